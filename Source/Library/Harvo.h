@@ -1,0 +1,9 @@
+// Harvo: a game-programming library for 64-bit Windows. The one header an
+// application includes; every public function lives in namespace Harvo.
+#pragma once
+
+#include "Public/HarvoSystem.h"
+#include "Public/HarvoCore.h"
+#include "Public/HarvoText.h"
+#include "Public/HarvoFile.h"
+#include "Public/HarvoMath.h"

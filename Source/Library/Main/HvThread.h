@@ -1,0 +1,46 @@
+// Locks and threads: the library's thin layer over critical sections and
+// threads. Records are owned by their users; the layer keeps no state.
+#pragma once
+
+#include "HvCommon.h"
+
+namespace Harvo {
+
+// A recursive lock that remembers where and by whom it was last entered.
+struct LOCK_RECORD {
+    CRITICAL_SECTION Section;
+    char OwnerFile[512];
+    int OwnerLine;
+    uint32_t OwnerThread;
+};
+
+struct THREAD_RECORD;
+typedef void (*THREAD_PROCEDURE)(THREAD_RECORD* thread, void* argument);
+
+struct THREAD_RECORD {
+    THREAD_PROCEDURE Procedure;
+    void* Argument;
+    HANDLE Thread;
+    uint32_t ThreadId;
+};
+
+int Thread_InitLock(LOCK_RECORD* lock);
+int Thread_DeleteLock(LOCK_RECORD* lock);
+int Thread_EnterLock(LOCK_RECORD* lock, const char* file, int line);
+int Thread_LeaveLock(LOCK_RECORD* lock);
+
+// 0, or -1 when no thread was created. The new thread suspends itself before
+// running the procedure; release it with Thread_Wake.
+int Thread_Start(THREAD_RECORD* thread, THREAD_PROCEDURE procedure, void* argument);
+void Thread_SuspendSelf();
+// 1 when the thread had been suspended (or the call failed), 0 when it was running.
+int Thread_Wake(THREAD_RECORD* thread);
+// Levels 0 lowest, 1 below normal, 2 normal, 3 highest; others change nothing.
+void Thread_SetPriority(THREAD_RECORD* thread, int level);
+int Thread_IsValid(const THREAD_RECORD* thread);
+void Thread_Close(THREAD_RECORD* thread);
+uint32_t Thread_GetId(const THREAD_RECORD* thread);
+uint32_t Thread_GetCurrentId();
+void Thread_SleepFor(uint32_t milliseconds);
+
+} // namespace Harvo

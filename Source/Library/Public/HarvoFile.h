@@ -1,0 +1,6 @@
+// Public functions: file access and archives.
+#pragma once
+
+namespace Harvo {
+
+} // namespace Harvo

@@ -1,0 +1,6 @@
+// Public functions: vectors, matrices and geometry.
+#pragma once
+
+namespace Harvo {
+
+} // namespace Harvo

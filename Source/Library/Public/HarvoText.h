@@ -1,0 +1,6 @@
+// Public functions: character codes and string utilities.
+#pragma once
+
+namespace Harvo {
+
+} // namespace Harvo

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Configures and builds the library, the demonstration application and the
+# tests into ./build with the MinGW-w64 toolchain and the dependency cache.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/.." && pwd)
+deps=${HV_DEPS_ROOT:-/var/cache/harvo-deps}/current/prefix
+build=${HV_BUILD_DIR:-$top/build}
+if [ ! -d "$deps/lib" ]; then
+    echo "build: no dependency cache at $deps; run tools/setup.sh first" >&2
+    exit 1
+fi
+deps=$(readlink -f "$deps")
+cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/MinGW64.cmake" -DHV_DEPS_PREFIX="$deps" \
+      -DCMAKE_PREFIX_PATH="$deps" >/dev/null
+cmake --build "$build" -j"$(nproc)" "$@"

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# One entry for users and CI: set up the machine, build, then run the
+# demonstration application (demo) or the test suite (test).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/.." && pwd)
+build=${HV_BUILD_DIR:-$top/build}
+what=${1:-}
+case "$what" in
+    demo|test) ;;
+    *) echo "usage: $0 demo|test" >&2; exit 2 ;;
+esac
+
+bash "$here/setup.sh"
+bash "$here/build.sh"
+
+if [ "$what" = demo ]; then
+    exec bash "$here/wine-session.sh" bash "$here/wine-run.sh" "$build/Source/Demo/HarvoDemo.exe"
+fi
+cd "$build"
+exec bash "$here/wine-session.sh" ctest --output-on-failure --timeout "${HV_TEST_TIMEOUT:-600}"

@@ -1,8 +1,11 @@
 // Library start-up, message processing and shut-down.
+#include "HvSystem.h"
 #include "Harvo.h"
 #include "Windows/HvWinAPI.h"
 
 namespace Harvo {
+
+SYSTEM_FLAGS SystemFlags;
 
 int StartLibrary()
 {
@@ -16,6 +19,11 @@ int EndLibrary()
 }
 
 int DispatchWindowMessages()
+{
+    return System_DispatchWindowMessages();
+}
+
+int System_DispatchWindowMessages()
 {
     return -1;
 }

@@ -1,0 +1,37 @@
+// System start-up and shut-down: the process-wide run flags, the start-up and
+// shut-down bodies, the message pass and the fatal-error exit.
+#pragma once
+
+#include "HvCommon.h"
+
+namespace Harvo {
+
+struct SYSTEM_FLAGS {
+    int Started;
+    int StartingUp;
+    int NoWindow;
+    int NoGraphics;
+    int NoSound;
+    int NoInput;
+    int QuitRequested;
+    int AsyncLoad;
+    int LastErrorCode;
+    wchar_t LastErrorMessage[1024];
+};
+
+extern SYSTEM_FLAGS SystemFlags;
+
+int System_StartLibrary();
+int System_EndLibrary();
+// One message pass; 0, or -1 once a quit was requested.
+int System_DispatchWindowMessages();
+
+void System_EnterLibraryLock();
+void System_LeaveLibraryLock();
+
+// Fatal exit: logs the text, shuts the library down and ends the process.
+int System_ExitWithErrorText(const wchar_t* text);
+int System_ExitWithErrorW(const wchar_t* text);
+int System_ExitWithErrorFormatW(const wchar_t* format, ...);
+
+} // namespace Harvo

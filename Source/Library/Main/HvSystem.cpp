@@ -1,31 +1,384 @@
-// Library start-up, message processing and shut-down.
+// Library start-up and shut-down: the public StartLibrary, EndLibrary and
+// DispatchWindowMessages, the library lock, the fatal-error exit. Owns
+// SYSTEM_FLAGS; starts and ends every other module in their fixed order.
 #include "HvSystem.h"
+
+#include "HvASyncLoad.h"
+#include "HvBaseImage.h"
+#include "HvChar.h"
+#include "HvFile.h"
+#include "HvGraphics.h"
+#include "HvGraphicsPlatform.h"
+#include "HvInput.h"
+#include "HvInputString.h"
+#include "HvLive2DCubism4.h"
+#include "HvLog.h"
+#include "HvMemory.h"
+#include "HvModel.h"
+#include "HvMovie.h"
+#include "HvNetwork.h"
+#include "HvScreenLog.h"
+#include "HvSoftImage.h"
+#include "HvSound.h"
+#include "HvSoundConvert.h"
+#include "HvUseCLib.h"
+#include "HvWindow.h"
 #include "Harvo.h"
 #include "Windows/HvWinAPI.h"
+
+#include <cwchar>
 
 namespace Harvo {
 
 SYSTEM_FLAGS SystemFlags;
 
+namespace {
+
+const int ERROR_CODE_START_FAILED = 0x01010001;
+
+wchar_t SavedCurrentDirectory[3072 / sizeof(wchar_t)];
+
+LIBRARY_LOCK& Lock()
+{
+    return WindowState.Lock;
+}
+
+void CreateLibraryLockEvents()
+{
+    LIBRARY_LOCK& lock = Lock();
+    lock.EventsCreated = 1;
+    for (auto& waiter : lock.Waiters) waiter.Event = WinAPI.CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    Thread_InitLock(&lock.Inner);
+}
+
+// Takes the lock when it is free with nobody queued, already ours, or free
+// with the caller first in the queue. Called with the inner lock held.
+int TryTakeLibraryLock(uint32_t caller)
+{
+    LIBRARY_LOCK& lock = Lock();
+    int mine = lock.Locked && lock.Owner == caller;
+    int freeForAnyone = !lock.Locked && lock.WaiterCount == 0;
+    int freeForFirst = !lock.Locked && lock.WaiterCount > 0 && lock.Waiters[0].ThreadId == caller;
+    if (!mine && !freeForAnyone && !freeForFirst) return 0;
+    if (freeForFirst) {
+        // The first entry's event moves behind the queued range; no event is lost.
+        HANDLE event = lock.Waiters[0].Event;
+        for (int i = 1; i < lock.WaiterCount; i++) lock.Waiters[i - 1] = lock.Waiters[i];
+        lock.Waiters[lock.WaiterCount - 1].ThreadId = 0;
+        lock.Waiters[lock.WaiterCount - 1].Event = event;
+        lock.WaiterCount--;
+    }
+    lock.Locked = 1;
+    lock.Owner = caller;
+    lock.Count++;
+    return 1;
+}
+
+int DisplayModeMatches(const DISPLAY_MODE& mode, int width, int height, int depth, int accept32)
+{
+    if (mode.Width != width || mode.Height != height) return 0;
+    return (accept32 && mode.ColorBitDepth == 32) || mode.ColorBitDepth == depth;
+}
+
+// 1 when the monitor has the mode; the count of -1 (no table) also ends the search.
+int FindDisplayMode(int width, int height, int depth, int accept32)
+{
+    int monitor = Graphics_Platform_GetTargetMonitor();
+    int count = Graphics_GetDisplayModeCount(monitor);
+    if (count < 0) return 1;
+    for (int i = 0; i < count; i++) {
+        DISPLAY_MODE mode;
+        Graphics_GetDisplayMode(&mode, i, monitor);
+        if (DisplayModeMatches(mode, width, height, depth, accept32)) return 1;
+    }
+    return 0;
+}
+
+int RefusesColorDepth()
+{
+    if (SystemFlags.NoWindow) return 0;
+    int desktop = System_GetDesktopBitsPerPixel();
+    int desktopMode = WindowState.Settings.WindowMode == 1 || Graphics_GetFullScreenModeInEffect() == 0;
+    return (desktop == 24 && desktopMode) || GetScreenBitDepth() == 24;
+}
+
+int FailStartUp()
+{
+    System_EndLibrary();
+    Log_IndentDecrease();
+    Log_AddTextW(L"ＨＶライブラリの初期化処理失敗");
+    SystemFlags.StartingUp = 0;
+    return -1;
+}
+
+void StartBaseModules()
+{
+    CharCode_Init();
+    Math_InitSinTable();
+    CharCode_InitSettings();
+    Theora_Initialize();
+    Archive_Initialize();
+    File_SetUserSourceOps(nullptr);
+    File_SourceGetCurrentDir(SavedCurrentDirectory, sizeof(SavedCurrentDirectory));
+    Log_OpenFile();
+}
+
+void EndModules()
+{
+    SoftImage_DeleteAll();
+    Log_TerminateScreenLog();
+    Network_Terminate();
+    Live2DModel_EndSystem();
+    Sound_StopBackgroundMusic();
+    MV1_EndModelSystem();
+    Graphics_Terminate();
+    BaseImage_Terminate();
+    SoftImage_UnregisterHandleType();
+    Movie_TerminateSystem();
+    Input_Terminate();
+    InputString_TerminateTsf();
+    Sound_TerminateSystem();
+    SoundConvert_TerminateSystem();
+    Window_Terminate();
+    System_TerminateCom();
+}
+
+void DestroyLeftoverWindows()
+{
+    if (SystemFlags.NoWindow) return;
+    for (;;) {
+        HWND window = WinAPI.FindWindowW(WindowState.Settings.ClassName, nullptr);
+        if (window == nullptr || window != WindowState.MainWindow) return;
+        WinAPI.DestroyWindow(window);
+        WinAPI.Sleep(100);
+    }
+}
+
+} // namespace
+
 int StartLibrary()
 {
-    WinAPI_EnsureLoaded();
-    return 0;
+    if (SystemFlags.Started) return 0;
+    System_EnterLibraryLock();
+    int result = System_StartLibrary();
+    System_LeaveLibraryLock();
+    return result;
 }
 
 int EndLibrary()
 {
-    return WinAPI_UnloadFunctions();
+    if (!SystemFlags.Started) return 0;
+    System_EnterLibraryLock();
+    int result = System_EndLibrary();
+    System_LeaveLibraryLock();
+    System_DisposeLibraryLock();
+    return result;
 }
 
 int DispatchWindowMessages()
 {
-    return System_DispatchWindowMessages();
+    System_EnterLibraryLock();
+    int result = System_DispatchWindowMessages();
+    System_LeaveLibraryLock();
+    return result;
 }
 
-int System_DispatchWindowMessages()
+void System_SearchDisplayMode()
 {
+    int accept32 = 0;
+    for (;;) {
+        int depth = GetScreenBitDepth();
+        int width, height;
+        GetMainScreenSize(&width, &height);
+        Log_AddFormatW(L"設定されている画面設定 %dx%d %dbit color", width, height, depth);
+        if (FindDisplayMode(width, height, depth, accept32)) return;
+        Log_AddTextW(L"対応している画面モードなし");
+        if (width != 640 || height != 480 || depth != 16) return;
+        if (GraphicsState.NotUseHardware) {
+            // One retry accepting 32-bit modes; a monitor without them ends the search.
+            if (accept32) return;
+            accept32 = 1;
+            continue;
+        }
+        SetScreenMode(640, 480, 32, GraphicsState.RefreshRate);
+    }
+}
+
+int System_StartLibrary()
+{
+    if (SystemFlags.Started) return 0;
+    Log_AddTextW(L"ＨＶライブラリの初期化処理開始");
+    Log_IndentIncrease();
+    WinAPI_EnsureLoaded();
+    SystemFlags.StartingUp = 1;
+    WindowState.QuitFlag = 0;
+    System_ClearQuitRequest();
+    StartBaseModules();
+
+    if (WindowState.Settings.WindowMode == 0 && Graphics_GetFullScreenModeInEffect() != 0) System_SearchDisplayMode();
+    if (RefusesColorDepth()) {
+        Log_AddTextW(L"ＨＶライブラリは２４ビットカラーモードに対応していません\n");
+        Log_IndentDecrease();
+        Log_AddErrorFormatW(ERROR_CODE_START_FAILED, L"ＨＶライブラリの初期化処理失敗");
+        System_EndLibrary();
+        SystemFlags.StartingUp = 0;
+        return -1;
+    }
+    System_InitPerformanceCounter();
+    System_LogSystemInfo();
+    Graphics_SetRestoreHandler(nullptr);
+    System_InitializeCom();
+
+    if (Window_Initialize() == -1) return FailStartUp();
+    if (!SystemFlags.NoInput && Input_Initialize() == -1) return FailStartUp();
+    if (!SystemFlags.NoSound) {
+        SoundConvert_InitializeSystem();
+        Sound_InitializeSystem();
+    }
+    if (!SystemFlags.NoGraphics) {
+        BaseImage_Initialize();
+        SoftImage_RegisterHandleType();
+        Movie_InitializeSystem();
+        if (Graphics_Initialize() < 0) return FailStartUp();
+    }
+    InputString_Initialize();
+    SystemFlags.Started = 1;
+
+    if (WindowState.Settings.WindowMode == 0 && Graphics_GetFullScreenModeInEffect() != 0 &&
+        !WindowState.UserWindowMode) {
+        Window_BringToFront(WindowState.MainWindow, 1);
+    }
+    Log_InitScreenLog();
+    SetDrawTargetScreen(-2);
+    SetDrawTargetScreen(-4);
+    if (!SystemFlags.NoGraphics) {
+        if (MV1_StartModelSystem() < 0) return FailStartUp();
+        Live2DModel_StartSystem();
+    }
+    SystemFlags.StartingUp = 0;
+    Log_IndentDecrease();
+    Log_AddTextW(L"ＨＶライブラリの初期化処理終了");
+    return 0;
+}
+
+// Ends every module in order. A start-up that failed before the library
+// counted as started is ended too, so that a later StartLibrary can succeed.
+int System_EndLibrary()
+{
+    if (!SystemFlags.Started && !SystemFlags.StartingUp) return 0;
+    WinAPI_EnsureLoaded();
+    WindowState.CloseState = WINDOW_CLOSE_SHUTDOWN;
+    EndModules();
+    SystemFlags.Started = 0;
+    if (!SystemFlags.NoWindow && WindowState.MainWindow != nullptr) {
+        while (System_DispatchWindowMessages() == 0 && !WindowState.QuitFlag && !WindowState.Destroyed) {
+        }
+    }
+    WinAPI.UnregisterClassW(WindowState.Settings.ClassName, WindowState.Instance);
+    DestroyLeftoverWindows();
+    File_SourceSetCurrentDir(SavedCurrentDirectory);
+    Archive_Terminate();
+    Memory_DumpAllocations();
+    Log_CloseFile();
+    Memory_Terminate();
+    WinAPI_UnloadFunctions();
+    return 0;
+}
+
+void System_EnterLibraryLock()
+{
+    WinAPI_EnsureLoaded();
+    LIBRARY_LOCK& lock = Lock();
+    if (!lock.EventsCreated) CreateLibraryLockEvents();
+    uint32_t caller = WinAPI.GetCurrentThreadId();
+    for (;;) {
+        Thread_EnterLock(&lock.Inner, HV_HERE);
+        if (TryTakeLibraryLock(caller)) {
+            Thread_LeaveLock(&lock.Inner);
+            return;
+        }
+        if (lock.WaiterCount == LIBRARY_LOCK_WAITER_MAX) {
+            Thread_LeaveLock(&lock.Inner);
+            WinAPI.Sleep(1);
+            continue;
+        }
+        HANDLE event = lock.Waiters[lock.WaiterCount].Event;
+        lock.Waiters[lock.WaiterCount].ThreadId = caller;
+        lock.WaiterCount++;
+        Thread_LeaveLock(&lock.Inner);
+        WinAPI.WaitForSingleObject(event, INFINITE);
+        WinAPI.ResetEvent(event);
+    }
+}
+
+void System_LeaveLibraryLock()
+{
+    WinAPI_EnsureLoaded();
+    LIBRARY_LOCK& lock = Lock();
+    Thread_EnterLock(&lock.Inner, HV_HERE);
+    int wake = 0;
+    if (lock.Count == 1) {
+        lock.Locked = 0;
+        lock.Owner = 0xFFFFFFFFu;
+        wake = lock.WaiterCount > 0;
+    }
+    lock.Count--;
+    HANDLE first = lock.Waiters[0].Event;
+    Thread_LeaveLock(&lock.Inner);
+    if (!wake) return;
+    WinAPI.SetEvent(first);
+    WinAPI.Sleep(0);
+}
+
+void System_DisposeLibraryLock()
+{
+    LIBRARY_LOCK& lock = Lock();
+    if (!lock.EventsCreated) return;
+    WinAPI_EnsureLoaded();
+    lock.EventsCreated = 0;
+    for (auto& waiter : lock.Waiters) {
+        WinAPI.CloseHandle(waiter.Event);
+        waiter.Event = nullptr;
+    }
+    Thread_DeleteLock(&lock.Inner);
+}
+
+void System_ClearQuitRequest()
+{
+    SystemFlags.QuitRequested = 0;
+}
+
+int System_ClearStateBlocks()
+{
+    memset(&GraphicsState, 0, sizeof(GraphicsState));
+    memset(&WindowState, 0, sizeof(WindowState));
+    return 0;
+}
+
+int System_ExitWithErrorText(const wchar_t* text)
+{
+    Log_AddTextW(text);
+    Log_AddTextW(L"\n");
+    System_EndLibrary();
+    System_DisposeLibraryLock();
+    WinAPI_EnsureLoaded();
+    WinAPI.ExitProcess(0xFFFFFFFFu);
     return -1;
+}
+
+int System_ExitWithErrorW(const wchar_t* text)
+{
+    return System_ExitWithErrorText(text);
+}
+
+int System_ExitWithErrorFormatW(const wchar_t* format, ...)
+{
+    wchar_t text[1024];
+    va_list args;
+    va_start(args, format);
+    CharCode_StrFormatBoundedVa(CHAR_CODE_UTF16LE, 1, CHAR_CODE_CP932, CHAR_CODE_UTF16LE, text, 1024, format, args);
+    va_end(args);
+    return System_ExitWithErrorText(text);
 }
 
 } // namespace Harvo

@@ -28,6 +28,23 @@ int System_DispatchWindowMessages();
 
 void System_EnterLibraryLock();
 void System_LeaveLibraryLock();
+// Closes the lock's events and inner lock; the next enter creates them again.
+void System_DisposeLibraryLock();
+
+void System_ClearQuitRequest();
+// Zeroes the graphics, window and sound state records.
+int System_ClearStateBlocks();
+// The full-screen display-mode search of the start-up; 640 x 480 x 16 may
+// become 640 x 480 x 32 (or accept 32-bit modes with software rendering).
+void System_SearchDisplayMode();
+
+// Windows half: desktop depth, clocks, system facts and COM.
+int System_GetDesktopBitsPerPixel();
+void System_InitPerformanceCounter();
+uint32_t System_GetMillisecondClock();
+int System_LogSystemInfo();
+int System_InitializeCom();
+int System_TerminateCom();
 
 // Fatal exit: logs the text, shuts the library down and ends the process.
 int System_ExitWithErrorText(const wchar_t* text);

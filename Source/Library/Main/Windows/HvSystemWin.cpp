@@ -1,0 +1,268 @@
+// The message pass and the Windows facts the start-up reads: desktop colour
+// depth, the performance counter, the processor count and COM. Drives the
+// per-frame services of the sound, loader, input, network and memory modules.
+#include "../HvASyncLoad.h"
+#include "../HvGraphicsPlatform.h"
+#include "../HvInput.h"
+#include "../HvInputString.h"
+#include "../HvMemory.h"
+#include "../HvNetwork.h"
+#include "../HvSound.h"
+#include "../HvSystem.h"
+#include "../HvWindow.h"
+#include "HvWinAPI.h"
+
+namespace Harvo {
+
+namespace {
+
+struct SYSTEM_WIN_STATE {
+    LARGE_INTEGER PerformanceFrequency;
+    int UsePerformanceCounter;
+    int ComStarted;
+};
+
+SYSTEM_WIN_STATE SystemWin;
+
+int IsMainThread()
+{
+    return WinAPI.GetCurrentThreadId() == WindowState.MainThreadId;
+}
+
+// Clips the cursor once it lies inside the client area of an active window.
+void ClipCursorToClient()
+{
+    WINDOW_STATE& w = WindowState;
+    if (!w.Settings.CursorClip || !w.Active || w.Minimised || Window_IsExclusiveFullScreen() || w.CursorClipped) return;
+    POINT cursor;
+    WinAPI.GetCursorPos(&cursor);
+    const RECT& client = w.ClientScreenRect;
+    if (cursor.x <= client.left || cursor.x > client.right || cursor.y <= client.top || cursor.y > client.bottom) return;
+    w.CursorClipped = 1;
+    WinAPI.ClipCursor(&client);
+}
+
+// Any message of the thread first, else a thread message, else one of the main window.
+int TakeMessage(MSG* message)
+{
+    if (WinAPI.PeekMessageW(message, nullptr, 0, 0, PM_NOREMOVE)) {
+        return WinAPI.PeekMessageW(message, nullptr, 0, 0, PM_REMOVE);
+    }
+    if (WinAPI.PeekMessageW(message, reinterpret_cast<HWND>(-1), 0, 0, PM_REMOVE)) return 1;
+    return WinAPI.PeekMessageW(message, WindowState.MainWindow, 0, 0, PM_REMOVE);
+}
+
+void TranslateAndDispatch(MSG* message)
+{
+    WINDOW_STATE& w = WindowState;
+    if (w.Accelerator != nullptr && WinAPI.TranslateAcceleratorW(w.MainWindow, w.Accelerator, message)) return;
+    WinAPI.TranslateMessage(message);
+    WinAPI.DispatchMessageW(message);
+}
+
+void PumpCompanionWindows()
+{
+    WINDOW_STATE& w = WindowState;
+    MSG message;
+    if (w.DialogWindow != nullptr && WinAPI.PeekMessageW(&message, w.DialogWindow, 0, 0, PM_REMOVE) &&
+        !WinAPI.IsDialogMessageW(w.DialogWindow, &message)) {
+        TranslateAndDispatch(&message);
+    }
+    for (int i = 0; i < w.PumpedWindowCount; i++) {
+        if (!WinAPI.PeekMessageW(&message, w.PumpedWindows[i], 0, 0, PM_REMOVE)) continue;
+        WinAPI.TranslateMessage(&message);
+        WinAPI.DispatchMessageW(&message);
+    }
+}
+
+enum DRAIN_RESULT { DRAIN_IDLE, DRAIN_HANDLED, DRAIN_QUIT };
+
+// Dispatches every waiting message; DRAIN_QUIT when a message arrived after the quit.
+DRAIN_RESULT DrainMessages()
+{
+    WINDOW_STATE& w = WindowState;
+    DRAIN_RESULT result = DRAIN_IDLE;
+    MSG message;
+    for (;;) {
+        int taken = TakeMessage(&message);
+        if (taken) {
+            result = DRAIN_HANDLED;
+            if (w.DialogWindow != nullptr && WinAPI.IsDialogMessageW(w.DialogWindow, &message)) {
+                PumpCompanionWindows();
+                continue;
+            }
+            if (message.message == WM_ACTIVATEAPP && !Window_IsExclusiveFullScreen()) {
+                w.Active = LOWORD(message.wParam) != 0 ? 1 : 0;
+            }
+            if (w.QuitFlag) return DRAIN_QUIT;
+            if (message.message == WM_QUIT) {
+                w.QuitFlag = 1;
+                SystemFlags.QuitRequested = 1;
+            }
+            TranslateAndDispatch(&message);
+        }
+        PumpCompanionWindows();
+        if (!taken) return result;
+    }
+}
+
+void ProcessSoundThreadWork()
+{
+    if (WindowState.Settings.LogicalProcessors > 1) return;
+    Sound_ProcessStreamSounds();
+    Sound_ProcessSoftSoundPlayers();
+    Sound_Update3DPlayingList();
+    Sound_PrunePlayingList();
+}
+
+void RepaintWhilePaused()
+{
+    WINDOW_STATE& w = WindowState;
+    uint32_t now = System_GetMillisecondClock();
+    if (!w.RepaintRequest || now - w.LastRepaintTime <= 64) return;
+    RepaintScreen();
+    w.LastRepaintTime = now;
+    w.RepaintRequest = 0;
+}
+
+// Keeps pumping while the application is paused (inactive or minimised and
+// not running in the background), serving sound, loading and housekeeping.
+void RunPausedLoop()
+{
+    WINDOW_STATE& w = WindowState;
+    int nothingHandled = 0;
+    int passes = 0;
+    int pauseNoted = 0;
+    for (;;) {
+        int inactive = Window_IsInactive();
+        int paused = !w.ForcedClose && w.Events.Count == 0 && inactive;
+        if (!paused && (nothingHandled || w.QuitFlag)) return;
+        if (inactive && !pauseNoted) {
+            pauseNoted = 1;
+            w.PauseStartTime = System_GetMillisecondClock();
+            w.WasPaused = 1;
+        }
+        nothingHandled = 1;
+        if (inactive) {
+            WinAPI.Sleep(1);
+            RepaintWhilePaused();
+        }
+        DRAIN_RESULT drained = DrainMessages();
+        if (drained == DRAIN_QUIT) return;
+        if (drained == DRAIN_HANDLED) nothingHandled = 0;
+        if (Window_IsInactive()) {
+            Memory_PeriodicUpdate();
+            Network_PumpSocketMessages(1);
+            ProcessSoundThreadWork();
+            AsyncLoad_ProcessMainThreadRequests();
+            WinAPI.Sleep(1);
+        }
+        if (w.QuitFlag || !IsMainThread()) return;
+        passes++;
+        if (w.CloseState != WINDOW_CLOSE_RUNNING && passes >= 10) return;
+    }
+}
+
+void ProcessQueuedEvents()
+{
+    WINDOW_EVENT_RING& ring = WindowState.Events;
+    if (WindowState.ForcedClose) return;
+    while (ring.Count > 0) {
+        int index = ring.Read;
+        ring.Read = (ring.Read + 1) % WINDOW_EVENT_RING_SIZE;
+        ring.Count--;
+        Window_ProcessEvent(ring.Activation[index], ring.Second[index], ring.FromAppActivation[index], 0);
+    }
+}
+
+void RunFrameServices()
+{
+    WINDOW_STATE& w = WindowState;
+    ProcessSoundThreadWork();
+    Sound_DeleteStoppedAutoDeleteSounds();
+    if (GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D9) Graphics_Platform_TrimSurfacePools();
+    if (!w.QuitFlag) AsyncLoad_ProcessMainThreadRequests();
+    Sound_UpdateMusicPlayback();
+    Input_UpdateKeyboardState(0);
+    Input_UpdatePadVibration();
+    Network_PumpSocketMessages(1);
+    Memory_PeriodicUpdate();
+    Sound_HandleOutputDeviceChange();
+    w.TextInputRunning = 1;
+    InputString_ProcessKeyInput();
+    w.TextInputRunning = 0;
+}
+
+} // namespace
+
+int System_DispatchWindowMessages()
+{
+    WINDOW_STATE& w = WindowState;
+    if (w.TextInputRunning) return 0;
+    WinAPI_EnsureLoaded();
+    w.InsideMessagePass = 1;
+    ClipCursorToClient();
+    if (!SystemFlags.NoWindow && w.MainWindow != nullptr) {
+        if (!w.UserWindowMode) RunPausedLoop();
+        ProcessQueuedEvents();
+    }
+    if (SystemFlags.NoWindow || w.MainWindow != nullptr) RunFrameServices();
+    w.InsideMessagePass = 0;
+    return w.QuitFlag ? -1 : 0;
+}
+
+// Bits per pixel of the desktop: BITSPIXEL times PLANES of the screen.
+int System_GetDesktopBitsPerPixel()
+{
+    WinAPI_EnsureLoaded();
+    HDC screen = WinAPI.GetDC(nullptr);
+    int bits = WinAPI.GetDeviceCaps(screen, BITSPIXEL) * WinAPI.GetDeviceCaps(screen, PLANES);
+    WinAPI.ReleaseDC(nullptr, screen);
+    return bits;
+}
+
+void System_InitPerformanceCounter()
+{
+    WinAPI_EnsureLoaded();
+    WinAPI.QueryPerformanceFrequency(&SystemWin.PerformanceFrequency);
+    SystemWin.UsePerformanceCounter = SystemWin.PerformanceFrequency.QuadPart != 0;
+}
+
+uint32_t System_GetMillisecondClock()
+{
+    WinAPI_EnsureLoaded();
+    if (WinAPI.WinmmModule != nullptr) return WinAPI.timeGetTime();
+    return WinAPI.GetTickCount();
+}
+
+// Records the processor count the message pass and the loader threads use.
+int System_LogSystemInfo()
+{
+    WinAPI_EnsureLoaded();
+    SYSTEM_INFO info;
+    WinAPI.GetSystemInfo(&info);
+    WindowState.Settings.LogicalProcessors = static_cast<int>(info.dwNumberOfProcessors);
+    return 0;
+}
+
+int System_InitializeCom()
+{
+    WinAPI_EnsureLoaded();
+    if (SystemWin.ComStarted) return 0;
+    HRESULT result = WinAPI.CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (FAILED(result)) return -1;
+    SystemWin.ComStarted = 1;
+    return 0;
+}
+
+int System_TerminateCom()
+{
+    if (!SystemWin.ComStarted) return 0;
+    WinAPI_EnsureLoaded();
+    WinAPI.CoFreeUnusedLibraries();
+    WinAPI.CoUninitialize();
+    SystemWin.ComStarted = 0;
+    return 0;
+}
+
+} // namespace Harvo

@@ -1,0 +1,287 @@
+// Start-up and shut-down, the library lock and the display-mode search.
+#include <gtest/gtest.h>
+
+#include "Harvo.h"
+#include "HvGraphics.h"
+#include "HvGraphicsPlatform.h"
+#include "HvSystem.h"
+#include "HvTestLibrary.h"
+#include "HvWinAPI.h"
+#include "HvWindow.h"
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace Harvo;
+using HarvoTest::StartedLibrary;
+
+namespace {
+
+int CountLibraryWindows()
+{
+    int count = 0;
+    HWND window = nullptr;
+    while ((window = FindWindowExW(nullptr, window, L"H123987V", nullptr)) != nullptr) count++;
+    return count;
+}
+
+} // namespace
+
+TEST(SystemStartUp, EndWithoutStartChangesNothing)
+{
+    ASSERT_EQ(SystemFlags.Started, 0);
+    WinAPI_EnsureLoaded();
+    EXPECT_EQ(EndLibrary(), 0);
+    EXPECT_EQ(WinAPI.Loaded, 1) << "the shut-down body must not run";
+    EXPECT_EQ(CountLibraryWindows(), 0);
+}
+
+TEST(SystemStartUp, StartsOnceEndsOnceAndStartsAgain)
+{
+    HarvoTest::UseWindowModeInBackground();
+    for (int run = 0; run < 2; run++) {
+        ASSERT_EQ(StartLibrary(), 0);
+        EXPECT_EQ(SystemFlags.Started, 1);
+        EXPECT_EQ(SystemFlags.StartingUp, 0);
+        HWND window = FindWindowW(L"H123987V", L"Harvo");
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window, WindowState.MainWindow);
+        EXPECT_EQ(GetActiveDrawTarget(), -4);
+
+        EXPECT_EQ(StartLibrary(), 0);
+        EXPECT_EQ(CountLibraryWindows(), 1) << "a second start-up starts nothing";
+
+        EXPECT_EQ(EndLibrary(), 0);
+        EXPECT_EQ(SystemFlags.Started, 0);
+        EXPECT_EQ(IsWindow(window), FALSE);
+        EXPECT_EQ(CountLibraryWindows(), 0);
+        EXPECT_EQ(WindowState.Lock.EventsCreated, 0);
+        EXPECT_EQ(EndLibrary(), 0);
+    }
+}
+
+TEST(SystemStartUp, RefusesATwentyFourBitRequestAndStartsAfterwards)
+{
+    HarvoTest::UseWindowModeInBackground();
+    SetScreenMode(640, 480, 24, 60);
+    EXPECT_EQ(StartLibrary(), -1);
+    EXPECT_EQ(SystemFlags.Started, 0);
+    EXPECT_EQ(SystemFlags.StartingUp, 0);
+    EXPECT_EQ(CountLibraryWindows(), 0);
+
+    SetScreenMode(640, 480, 32, 60);
+    EXPECT_EQ(StartLibrary(), 0);
+    EXPECT_EQ(EndLibrary(), 0);
+}
+
+TEST(SystemStartUp, SecondInstanceFailsAndTheFailureIsUndone)
+{
+    HarvoTest::UseWindowModeInBackground();
+    WNDCLASSEXW windowClass = {};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"H123987V";
+    ASSERT_NE(RegisterClassExW(&windowClass), 0);
+    HWND other = CreateWindowExW(0, L"H123987V", L"other", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                                 windowClass.hInstance, nullptr);
+    ASSERT_NE(other, nullptr);
+
+    EXPECT_EQ(StartLibrary(), -1);
+    EXPECT_EQ(SystemFlags.Started, 0);
+    EXPECT_EQ(SystemFlags.StartingUp, 0);
+    EXPECT_EQ(SystemFlags.QuitRequested, 1);
+
+    DestroyWindow(other);
+    UnregisterClassW(L"H123987V", windowClass.hInstance);
+    EXPECT_EQ(StartLibrary(), 0) << "a failed start-up must leave nothing that blocks the next one";
+    EXPECT_EQ(SystemFlags.QuitRequested, 0);
+    EXPECT_EQ(EndLibrary(), 0);
+}
+
+TEST_F(StartedLibrary, MessagePassReturnsMinusOneOnceTheWindowIsClosed)
+{
+    EXPECT_EQ(DispatchWindowMessages(), 0);
+    PostMessageW(WindowState.MainWindow, WM_CLOSE, 0, 0);
+    int passes = 0;
+    while (DispatchWindowMessages() == 0 && passes < 1000) passes++;
+    EXPECT_LT(passes, 1000);
+    EXPECT_EQ(WindowState.Destroyed, 1);
+    EXPECT_EQ(SystemFlags.QuitRequested, 1);
+    EXPECT_EQ(DispatchWindowMessages(), -1);
+    EXPECT_EQ(DispatchWindowMessages(), -1);
+}
+
+TEST_F(StartedLibrary, ActivationEventsBeyondTheRingAreProcessedAtOnce)
+{
+    WINDOW_STATE& w = WindowState;
+    w.InsideMessagePass = 1;
+    for (int i = 0; i < WINDOW_EVENT_RING_SIZE; i++) Window_PostEvent(i % 2, 0, 1, 0);
+    EXPECT_EQ(w.Events.Count, WINDOW_EVENT_RING_SIZE);
+    int activeBefore = w.Active;
+    Window_PostEvent(activeBefore ? 0 : 1, 0, 1, 0);
+    EXPECT_EQ(w.Events.Count, WINDOW_EVENT_RING_SIZE);
+    EXPECT_NE(w.Active, activeBefore) << "the 513th event is processed at once";
+    w.InsideMessagePass = 0;
+    EXPECT_EQ(DispatchWindowMessages(), 0);
+    EXPECT_EQ(w.Events.Count, 0);
+    EXPECT_EQ(w.Active, (WINDOW_EVENT_RING_SIZE - 1) % 2);
+}
+
+TEST(LibraryLock, IsRecursive)
+{
+    System_EnterLibraryLock();
+    System_EnterLibraryLock();
+    System_EnterLibraryLock();
+    std::atomic<int> entered{0};
+    std::thread other([&] {
+        System_EnterLibraryLock();
+        entered = 1;
+        System_LeaveLibraryLock();
+    });
+    System_LeaveLibraryLock();
+    System_LeaveLibraryLock();
+    Sleep(50);
+    EXPECT_EQ(entered.load(), 0) << "the owner still holds the lock once";
+    System_LeaveLibraryLock();
+    other.join();
+    EXPECT_EQ(entered.load(), 1);
+    EXPECT_EQ(WindowState.Lock.Count, 0);
+}
+
+TEST(LibraryLock, LetsWaitersInInArrivalOrder)
+{
+    System_EnterLibraryLock();
+    std::mutex orderLock;
+    std::vector<int> order;
+    auto record = [&](int who) {
+        std::lock_guard<std::mutex> guard(orderLock);
+        order.push_back(who);
+    };
+    std::vector<std::thread> waiters;
+    for (int who = 1; who <= 3; who++) {
+        int queued = WindowState.Lock.WaiterCount;
+        waiters.emplace_back([&, who] {
+            System_EnterLibraryLock();
+            record(who);
+            System_LeaveLibraryLock();
+        });
+        while (WindowState.Lock.WaiterCount == queued) Sleep(1);
+    }
+    System_LeaveLibraryLock();
+    System_EnterLibraryLock();
+    record(0);
+    System_LeaveLibraryLock();
+    for (std::thread& t : waiters) t.join();
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 0}));
+    EXPECT_EQ(WindowState.Lock.WaiterCount, 0);
+}
+
+TEST(LibraryLock, WorksAgainAfterItWasDisposed)
+{
+    System_EnterLibraryLock();
+    System_LeaveLibraryLock();
+    System_DisposeLibraryLock();
+    EXPECT_EQ(WindowState.Lock.EventsCreated, 0);
+    EXPECT_EQ(WindowState.Lock.Waiters[0].Event, nullptr);
+    System_EnterLibraryLock();
+    EXPECT_EQ(WindowState.Lock.EventsCreated, 1);
+    EXPECT_NE(WindowState.Lock.Waiters[0].Event, nullptr);
+    System_LeaveLibraryLock();
+}
+
+class DisplayModeSearch : public testing::Test {
+protected:
+    DISPLAY_MODE Modes[2] = {};
+    DISPLAY_MONITOR Monitor = {};
+
+    void UseModes(std::initializer_list<DISPLAY_MODE> modes)
+    {
+        int count = 0;
+        for (const DISPLAY_MODE& mode : modes) Modes[count++] = mode;
+        Monitor.Modes = Modes;
+        Monitor.ModeCount = count;
+        GraphicsPlatform.Monitors = &Monitor;
+        GraphicsPlatform.MonitorCount = 1;
+        GraphicsPlatform.PrimaryMonitor = 0;
+    }
+
+    void TearDown() override
+    {
+        GraphicsPlatform.Monitors = nullptr;
+        GraphicsPlatform.MonitorCount = 0;
+        GraphicsState.NotUseHardware = 0;
+        SetScreenMode(640, 480, 32, 60);
+    }
+
+    // The search runs on a thread so that a search that never ends fails the test.
+    static bool SearchEnds()
+    {
+        auto search = std::async(std::launch::async, [] { System_SearchDisplayMode(); });
+        if (search.wait_for(std::chrono::seconds(5)) == std::future_status::ready) return true;
+        ADD_FAILURE() << "the display-mode search does not end";
+        std::_Exit(1);
+    }
+};
+
+TEST_F(DisplayModeSearch, SoftwareRenderingWithoutAnyFittingModeGivesUp)
+{
+    UseModes({{800, 600, 32, 60}});
+    GraphicsState.NotUseHardware = 1;
+    SetScreenMode(640, 480, 16, 60);
+    EXPECT_TRUE(SearchEnds());
+    EXPECT_EQ(GetScreenBitDepth(), 16);
+}
+
+TEST_F(DisplayModeSearch, SoftwareRenderingAcceptsA32BitMode)
+{
+    UseModes({{640, 480, 32, 60}});
+    GraphicsState.NotUseHardware = 1;
+    SetScreenMode(640, 480, 16, 60);
+    EXPECT_TRUE(SearchEnds());
+    EXPECT_EQ(GetScreenBitDepth(), 16) << "the request stays, the 32-bit mode is accepted";
+}
+
+TEST_F(DisplayModeSearch, HardwareRenderingAsksFor32Bits)
+{
+    UseModes({{640, 480, 32, 75}});
+    SetScreenMode(640, 480, 16, 75);
+    EXPECT_TRUE(SearchEnds());
+    EXPECT_EQ(GetScreenBitDepth(), 32);
+    int width, height;
+    GetMainScreenSize(&width, &height);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+}
+
+TEST_F(DisplayModeSearch, OtherMissingModesEndAtOnce)
+{
+    UseModes({{640, 480, 32, 60}});
+    SetScreenMode(1024, 768, 32, 60);
+    EXPECT_TRUE(SearchEnds());
+    EXPECT_EQ(GetScreenBitDepth(), 32);
+}
+
+TEST(SystemState, ClearStateBlocksZeroesWholeRecords)
+{
+    ASSERT_EQ(SystemFlags.Started, 0);
+    WINDOW_SETTINGS saved = WindowState.Settings;
+    GRAPHICS_SYSTEM_STATE savedGraphics = GraphicsState;
+    WindowState.Settings.WindowMode = 1;
+    WindowState.Events.Write = 7;
+    GraphicsState.ColorBitDepth = 32;
+    GraphicsState.Initialized = 1;
+    EXPECT_EQ(System_ClearStateBlocks(), 0);
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&WindowState);
+    size_t nonZero = 0;
+    for (size_t i = 0; i < sizeof(WindowState); i++) nonZero += bytes[i] != 0;
+    EXPECT_EQ(nonZero, 0u);
+    EXPECT_EQ(GraphicsState.ColorBitDepth, 0);
+    EXPECT_EQ(GraphicsState.Initialized, 0);
+    WindowState.Settings = saved;
+    GraphicsState = savedGraphics;
+}

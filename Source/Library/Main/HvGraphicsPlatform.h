@@ -41,5 +41,9 @@ int Graphics_Platform_GetTargetMonitor();
 void Graphics_Platform_TrimSurfacePools();
 void Graphics_Platform_OnActivate();
 void Graphics_Platform_ReleaseDeviceObjects();
+// The DirectDraw object of the software and Direct3D 9 paths, null when there is none.
+void* Graphics_Platform_GetDirectDraw();
+// Switches the Direct3D 11 swap chain into or out of full screen.
+void Graphics_D3D11_SetFullscreenState(int on);
 
 } // namespace Harvo

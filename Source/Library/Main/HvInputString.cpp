@@ -5,6 +5,8 @@
 
 namespace Harvo {
 
+INPUT_STRING_STATE InputStringState;
+
 int InputString_Initialize()
 {
     return 0;

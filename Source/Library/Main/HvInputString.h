@@ -4,6 +4,15 @@
 
 namespace Harvo {
 
+// Text-input fields the window code reads.
+struct INPUT_STRING_STATE {
+    int ImeInUse;
+    int ImeSwitchedOn;
+    int ImeReapplyRequested;
+};
+
+extern INPUT_STRING_STATE InputStringState;
+
 int InputString_Initialize();
 int InputString_TerminateTsf();
 int InputString_ProcessKeyInput();

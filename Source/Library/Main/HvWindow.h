@@ -117,6 +117,8 @@ int Window_PostEvent(uint64_t activation, uint64_t second, int fromAppActivation
 // 0, or -1 when the application is ended because no restore function is registered.
 int Window_ProcessEvent(uint64_t activation, uint64_t second, int fromAppActivation, int noRepaint);
 
+// Switches desktop composition on (1) or off (0) where the system offers it.
+void Window_EnableDwmComposition(int on);
 // 1 when the window is in full screen with a display mode of its own.
 int Window_IsExclusiveFullScreen();
 // The pause test of the message pass: inactive or minimised, not running in the background.

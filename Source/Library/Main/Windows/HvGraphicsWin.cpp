@@ -87,4 +87,13 @@ void Graphics_Platform_ReleaseDeviceObjects()
 {
 }
 
+void* Graphics_Platform_GetDirectDraw()
+{
+    return nullptr;
+}
+
+void Graphics_D3D11_SetFullscreenState(int)
+{
+}
+
 } // namespace Harvo

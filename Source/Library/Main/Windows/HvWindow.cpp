@@ -8,6 +8,7 @@
 #include "../HvGraphics.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvInput.h"
+#include "../HvInputString.h"
 #include "../HvLog.h"
 #include "../HvMovie.h"
 #include "../HvSound.h"
@@ -178,9 +179,14 @@ int DesktopResolutionFullScreen()
 void BecomeActive()
 {
     WINDOW_STATE& w = WindowState;
+    if (InputStringState.ImeInUse && InputStringState.ImeSwitchedOn) InputStringState.ImeReapplyRequested = 1;
     if (!Window_IsExclusiveFullScreen()) Graphics_Platform_OnActivate();
     if (Window_IsExclusiveFullScreen() && SystemFlags.Started) {
-        Graphics_ReapplyDeviceSettings();
+        if (GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D11) {
+            Graphics_D3D11_SetFullscreenState(1);
+        } else {
+            Graphics_ReapplyDeviceSettings();
+        }
         w.DeviceReleasedOnDeactivation = 0;
         ResumeMoviesAndSound();
     } else {
@@ -190,11 +196,44 @@ void BecomeActive()
     Input_ReacquireDevices();
 }
 
+void LeaveExclusiveFullScreen()
+{
+    if (!SystemFlags.NoGraphics) {
+        if (GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D11) {
+            Graphics_D3D11_SetFullscreenState(0);
+        } else {
+            Graphics_Platform_ReleaseDeviceObjects();
+        }
+    }
+    if (WindowState.Settings.SystemVersion >= 264 || GraphicsState.NotUseHardware) {
+        WinAPI.ChangeDisplaySettingsW(nullptr, 0);
+        WinAPI.ShowWindow(WindowState.MainWindow, SW_MINIMIZE);
+    }
+}
+
+// Device objects that cannot survive the deactivation: without a restore
+// function the application is ended; -1 then.
+int LoseDeviceObjects()
+{
+    WINDOW_STATE& w = WindowState;
+    Window_EnableDwmComposition(1);
+    if (!HasGraphRestoreHandler() && !w.UserWindowMode) {
+        Log_AddTextW(L"復元関数が登録されていないため終了します\n");
+        if (!w.ForcedClose) WinAPI.PostMessageW(w.MainWindow, WM_CLOSE, 0, 0);
+        w.ForcedClose = 1;
+        return -1;
+    }
+    PauseMoviesAndSound();
+    w.DeviceReleasedOnDeactivation = 1;
+    return 0;
+}
+
 int BecomeInactive()
 {
     WINDOW_STATE& w = WindowState;
-    if (Window_IsExclusiveFullScreen()) {
-        if (!SystemFlags.NoGraphics) Graphics_Platform_ReleaseDeviceObjects();
+    if (Window_IsExclusiveFullScreen()) LeaveExclusiveFullScreen();
+    if (Window_IsExclusiveFullScreen() && Graphics_Platform_GetDirectDraw() != nullptr) {
+        if (LoseDeviceObjects() == -1) return -1;
     } else {
         if (!w.Settings.RunInBackground) PauseMoviesAndSound();
         Input_ReacquireDevices();
@@ -326,6 +365,13 @@ LRESULT CALLBACK Window_Procedure(HWND window, UINT message, WPARAM first, LPARA
     return WinAPI.DefWindowProcW(window, message, first, second);
 }
 
+void Window_EnableDwmComposition(int on)
+{
+    WinAPI_EnsureLoaded();
+    if (WinAPI.DwmEnableComposition == nullptr) return;
+    WinAPI.DwmEnableComposition(on ? DWM_EC_ENABLECOMPOSITION : DWM_EC_DISABLECOMPOSITION);
+}
+
 int Window_IsExclusiveFullScreen()
 {
     return Graphics_IsExclusiveFullScreen();
@@ -381,13 +427,18 @@ int Window_ProcessEvent(uint64_t activation, uint64_t, int fromAppActivation, in
         return 0;
     }
     w.Active = active;
-    int result = active ? (BecomeActive(), 0) : BecomeInactive();
+    if (active) {
+        BecomeActive();
+    } else if (BecomeInactive() == -1) {
+        w.InsideEventProcessing = 0;
+        return -1;
+    }
     Input_ApplyPadVibration();
     if (w.Settings.ActivationCallback != nullptr && !fromAppActivation) {
         w.Settings.ActivationCallback(active, w.Settings.ActivationData);
     }
     w.InsideEventProcessing = 0;
-    return result;
+    return 0;
 }
 
 } // namespace Harvo

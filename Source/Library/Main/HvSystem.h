@@ -2,6 +2,7 @@
 // shut-down bodies, the message pass and the fatal-error exit.
 #pragma once
 
+#include "HvClock.h"
 #include "HvCommon.h"
 
 namespace Harvo {
@@ -40,8 +41,6 @@ void System_SearchDisplayMode();
 
 // Windows half: desktop depth, clocks, system facts and COM.
 int System_GetDesktopBitsPerPixel();
-void System_InitPerformanceCounter();
-uint32_t System_GetMillisecondClock();
 int System_LogSystemInfo();
 int System_InitializeCom();
 int System_TerminateCom();

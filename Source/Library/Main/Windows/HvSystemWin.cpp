@@ -17,8 +17,6 @@ namespace Harvo {
 namespace {
 
 struct SYSTEM_WIN_STATE {
-    LARGE_INTEGER PerformanceFrequency;
-    int UsePerformanceCounter;
     int ComStarted;
 };
 
@@ -118,7 +116,7 @@ void ProcessSoundThreadWork()
 void RepaintWhilePaused()
 {
     WINDOW_STATE& w = WindowState;
-    uint32_t now = System_GetMillisecondClock();
+    uint32_t now = static_cast<uint32_t>(System_GetMillisecondClock());
     if (!w.RepaintRequest || now - w.LastRepaintTime <= 64) return;
     RepaintScreen();
     w.LastRepaintTime = now;
@@ -219,20 +217,6 @@ int System_GetDesktopBitsPerPixel()
     int bits = WinAPI.GetDeviceCaps(screen, BITSPIXEL) * WinAPI.GetDeviceCaps(screen, PLANES);
     WinAPI.ReleaseDC(nullptr, screen);
     return bits;
-}
-
-void System_InitPerformanceCounter()
-{
-    WinAPI_EnsureLoaded();
-    WinAPI.QueryPerformanceFrequency(&SystemWin.PerformanceFrequency);
-    SystemWin.UsePerformanceCounter = SystemWin.PerformanceFrequency.QuadPart != 0;
-}
-
-uint32_t System_GetMillisecondClock()
-{
-    WinAPI_EnsureLoaded();
-    if (WinAPI.WinmmModule != nullptr) return WinAPI.timeGetTime();
-    return WinAPI.GetTickCount();
 }
 
 // Records the processor count the message pass and the loader threads use.

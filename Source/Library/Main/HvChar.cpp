@@ -41,6 +41,11 @@ int CharCode_InitSettings()
     return 0;
 }
 
+int GetCharCodeSetting()
+{
+    return CHAR_CODE_CP932;
+}
+
 int CharCode_ConvertString(const void* source, int sourceLength, int sourceCode, void* destination,
                            size_t destinationSize, int destinationCode)
 {

@@ -25,6 +25,8 @@ enum CHAR_CODE {
 
 int CharCode_Init();
 int CharCode_InitSettings();
+// The code of the application's narrow strings.
+int GetCharCodeSetting();
 
 // Bytes written including the terminator (needed, with a null destination);
 // source length in units, negative up to the terminator.

@@ -105,6 +105,125 @@ int Graphics_ReapplyDeviceSettings()
     return 0;
 }
 
+int SetFullScreenModeRequest(int mode)
+{
+    if (GraphicsState.FullScreenModeRequest == mode && GraphicsState.FullScreenModeInEffect == mode) return 0;
+    GraphicsState.FullScreenModeRequest = mode;
+    GraphicsState.FullScreenModeInEffect = mode;
+    if (WindowState.MainWindow != nullptr && WindowState.Settings.WindowMode == 0) {
+        Window_FitSize();
+        Graphics_ChangeScreenMode(-1, -1, -1, 1, -1, 1);
+    }
+    return 0;
+}
+
+// Full screen shows the screen on the chosen monitor at its desktop size.
+int Graphics_SelectFullScreenDisplayMode()
+{
+    int monitor = Graphics_Platform_GetTargetMonitor();
+    if (GraphicsPlatform.Monitors == nullptr) Graphics_Platform_SetupDisplayInfo();
+    if (GraphicsPlatform.Monitors == nullptr || monitor >= GraphicsPlatform.MonitorCount) {
+        GetMainScreenSize(&GraphicsState.FullScreenWidth, &GraphicsState.FullScreenHeight);
+        return 0;
+    }
+    const DISPLAY_MONITOR& display = GraphicsPlatform.Monitors[monitor];
+    if (GraphicsState.FullScreenModeInEffect == 0) {
+        GraphicsState.FullScreenWidth = display.DesktopWidth;
+        GraphicsState.FullScreenHeight = display.DesktopHeight;
+    } else {
+        GetMainScreenSize(&GraphicsState.FullScreenWidth, &GraphicsState.FullScreenHeight);
+    }
+    return 0;
+}
+
+// Until a back-end exists the screen is only its settings: the new mode is
+// stored and the window re-fitted to it.
+int Graphics_ChangeScreenMode(int width, int height, int colorBits, int, int refreshRate, int)
+{
+    GetMainScreenSize(&GraphicsState.PreviousScreenWidth, &GraphicsState.PreviousScreenHeight);
+    GraphicsState.ModeChangeRunning = 1;
+    if (width != -1) GraphicsState.ScreenWidth = width;
+    if (height != -1) GraphicsState.ScreenHeight = height;
+    if (colorBits != -1) GraphicsState.ColorBitDepth = colorBits;
+    if (refreshRate != -1) GraphicsState.RefreshRate = refreshRate;
+    if (GraphicsState.FullScreenModeInEffect == 0) Window_ApplyWindowStyle(1);
+    GraphicsState.ModeChangeRunning = 0;
+    return 0;
+}
+
+int Graphics_GetScreenModeInfo(int* width, int* height, int* colorBits)
+{
+    GetMainScreenSize(width, height);
+    if (colorBits != nullptr) *colorBits = GetScreenBitDepth();
+    return 0;
+}
+
+// Full-screen modes 0, 1 and 3 centre the scaled screen inside the display; mode 2 shows it at the origin.
+int Graphics_DisplayToScreenPosition(int displayX, int displayY, int* x, int* y)
+{
+    int width, height;
+    GetMainScreenSize(&width, &height);
+    int displayWidth = GraphicsState.FullScreenWidth, displayHeight = GraphicsState.FullScreenHeight;
+    if (GraphicsState.FullScreenModeInEffect == 2 || displayWidth <= 0 || displayHeight <= 0) {
+        *x = displayX;
+        *y = displayY;
+        return 0;
+    }
+    double scale = static_cast<double>(displayWidth) / width;
+    if (static_cast<double>(displayHeight) / height < scale) scale = static_cast<double>(displayHeight) / height;
+    double left = (displayWidth - width * scale) / 2, top = (displayHeight - height * scale) / 2;
+    *x = static_cast<int>((displayX - left) / scale);
+    *y = static_cast<int>((displayY - top) / scale);
+    return 0;
+}
+
+int Graphics_ScreenToDisplayPosition(int screenX, int screenY, int* x, int* y)
+{
+    int width, height;
+    GetMainScreenSize(&width, &height);
+    int displayWidth = GraphicsState.FullScreenWidth, displayHeight = GraphicsState.FullScreenHeight;
+    if (GraphicsState.FullScreenModeInEffect == 2 || displayWidth <= 0 || displayHeight <= 0) {
+        *x = screenX;
+        *y = screenY;
+        return 0;
+    }
+    double scale = static_cast<double>(displayWidth) / width;
+    if (static_cast<double>(displayHeight) / height < scale) scale = static_cast<double>(displayHeight) / height;
+    double left = (displayWidth - width * scale) / 2, top = (displayHeight - height * scale) / 2;
+    *x = static_cast<int>(screenX * scale + left);
+    *y = static_cast<int>(screenY * scale + top);
+    return 0;
+}
+
+// Refused once the library has started.
+int EnablePresentVSync(int flag)
+{
+    if (SystemFlags.Started) return -1;
+    GraphicsState.VSyncOff = flag ? 0 : 1;
+    return 0;
+}
+
+int IsPresentVSyncEnabled()
+{
+    return GraphicsState.VSyncOff ? 0 : 1;
+}
+
+int SetClearColor(int red, int green, int blue, int alpha)
+{
+    GraphicsState.ClearColorSet = 1;
+    GraphicsState.ClearRed = red;
+    GraphicsState.ClearGreen = green;
+    GraphicsState.ClearBlue = blue;
+    GraphicsState.ClearAlpha = alpha;
+    return 0;
+}
+
+// Nothing to show until a back-end presents.
+int PresentScreen()
+{
+    return 0;
+}
+
 int GetActiveDrawTarget()
 {
     return GraphicsState.DrawTarget;

@@ -25,6 +25,16 @@ struct GRAPHICS_SYSTEM_STATE {
     int FullScreenModeInEffect;
     int NotUseHardware;
     int HardwareFlag;
+    int FullScreenWidth;
+    int FullScreenHeight;
+    int Screen320x240;
+    int ModeChangeRunning;
+    int PreviousScreenWidth;
+    int PreviousScreenHeight;
+    int PresentRunning;
+    int ClearColorSet;
+    int ClearRed, ClearGreen, ClearBlue, ClearAlpha;
+    int VSyncOff;
     GRAPHICS_RESTORE_HANDLER RestoreHandler;
     int UserRestoreHandler;
     int DrawTarget;
@@ -46,6 +56,19 @@ int HasGraphRestoreHandler();
 int Graphics_Initialize();
 int Graphics_Terminate();
 int SetDrawTargetScreen(int screen);
+// Stores the requested full-screen resolution mode and makes it the mode in effect; 0 when unchanged.
+int SetFullScreenModeRequest(int mode);
+int Graphics_SelectFullScreenDisplayMode();
+// -1 keeps the current width, height, bits or rate; -2 when it fell back to another mode.
+int Graphics_ChangeScreenMode(int width, int height, int colorBits, int modeChanged, int refreshRate,
+                              int resolutionModeChanged);
+int Graphics_GetScreenModeInfo(int* width, int* height, int* colorBits);
+int Graphics_DisplayToScreenPosition(int displayX, int displayY, int* x, int* y);
+int Graphics_ScreenToDisplayPosition(int screenX, int screenY, int* x, int* y);
+int EnablePresentVSync(int flag);
+int IsPresentVSyncEnabled();
+int SetClearColor(int red, int green, int blue, int alpha);
+int PresentScreen();
 // Presents the back buffer again without new drawing.
 int RepaintScreen();
 int Graphics_ReapplyDeviceSettings();

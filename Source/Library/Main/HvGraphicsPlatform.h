@@ -18,6 +18,8 @@ struct DISPLAY_MONITOR {
     int DesktopHeight;
     int ColorBitDepth;
     int RefreshRate;
+    int DpiX;
+    int DpiY;
     int ModeCount;
     DISPLAY_MODE* Modes;
 };

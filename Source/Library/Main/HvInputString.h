@@ -2,13 +2,21 @@
 // input for key-input handles.
 #pragma once
 
+#include "HvCommon.h"
+
 namespace Harvo {
 
 // Text-input fields the window code reads.
+constexpr int INPUT_CHAR_RING_SIZE = 1024;
+
 struct INPUT_STRING_STATE {
     int ImeInUse;
     int ImeSwitchedOn;
     int ImeReapplyRequested;
+    int Composing;
+    wchar_t CharRing[INPUT_CHAR_RING_SIZE];
+    int CharRingRead;
+    int CharRingWrite;
 };
 
 extern INPUT_STRING_STATE InputStringState;
@@ -16,5 +24,9 @@ extern INPUT_STRING_STATE InputStringState;
 int InputString_Initialize();
 int InputString_TerminateTsf();
 int InputString_ProcessKeyInput();
+// Appends a UTF-16 unit to the input character ring; -1 when full.
+int InputString_PushChar(wchar_t unit);
+int InputString_IsCharRingFull();
+LRESULT InputString_OnImeNotify(HWND window, UINT message, WPARAM first, LPARAM second);
 
 } // namespace Harvo

@@ -24,4 +24,9 @@ int Movie_ResumeAll()
     return 0;
 }
 
+int Movie_OnWindowMessage()
+{
+    return 0;
+}
+
 } // namespace Harvo

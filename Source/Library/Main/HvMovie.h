@@ -7,5 +7,7 @@ int Movie_InitializeSystem();
 int Movie_TerminateSystem();
 int Movie_PauseAll();
 int Movie_ResumeAll();
+// An empty hook on a display change.
+int Movie_OnWindowMessage();
 
 } // namespace Harvo

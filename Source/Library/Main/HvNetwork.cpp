@@ -14,4 +14,9 @@ int Network_Terminate()
     return 0;
 }
 
+LRESULT Network_OnSocketMessage(HWND, UINT, WPARAM, LPARAM)
+{
+    return 0;
+}
+
 } // namespace Harvo

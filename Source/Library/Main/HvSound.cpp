@@ -65,4 +65,9 @@ int Sound_SuspendSoftSoundPlayers(int)
     return 0;
 }
 
+int Sound_Platform_OnMciNotify()
+{
+    return 0;
+}
+
 } // namespace Harvo

@@ -16,5 +16,6 @@ int Sound_UpdateMusicPlayback();
 int Sound_HandleOutputDeviceChange();
 int Sound_SuspendSoundHandles(int pause);
 int Sound_SuspendSoftSoundPlayers(int pause);
+int Sound_Platform_OnMciNotify();
 
 } // namespace Harvo

@@ -17,6 +17,7 @@
 #include "HvModel.h"
 #include "HvMovie.h"
 #include "HvNetwork.h"
+#include "HvRandom.h"
 #include "HvScreenLog.h"
 #include "HvSoftImage.h"
 #include "HvSound.h"
@@ -245,7 +246,7 @@ int System_StartLibrary()
     SystemFlags.Started = 1;
 
     if (WindowState.Settings.WindowMode == 0 && Graphics_GetFullScreenModeInEffect() != 0 &&
-        !WindowState.UserWindowMode) {
+        !WindowState.Settings.UserWindowMode) {
         Window_BringToFront(WindowState.MainWindow, 1);
     }
     Log_InitScreenLog();
@@ -343,9 +344,123 @@ void System_DisposeLibraryLock()
     Thread_DeleteLock(&lock.Inner);
 }
 
-void System_ClearQuitRequest()
+int System_RequestQuit()
+{
+    SystemFlags.QuitRequested = 1;
+    return 0;
+}
+
+int System_IsQuitRequested()
+{
+    return SystemFlags.QuitRequested;
+}
+
+int System_ClearQuitRequest()
 {
     SystemFlags.QuitRequested = 0;
+    return 0;
+}
+
+int System_IsStarted()
+{
+    return SystemFlags.Started;
+}
+
+int System_SetAsyncLoadFlag(int flag)
+{
+    SystemFlags.AsyncLoad = flag;
+    return 0;
+}
+
+int System_GetAsyncLoadFlag()
+{
+    return SystemFlags.AsyncLoad != 0 ? 1 : 0;
+}
+
+int System_SetNoWindowFlag(int flag)
+{
+    SystemFlags.NoWindow = flag;
+    if (flag == 1) SystemFlags.NoGraphics = 1;
+    return 0;
+}
+
+int System_SetNoGraphicsFlag(int flag)
+{
+    SystemFlags.NoGraphics = flag;
+    return 0;
+}
+
+int System_GetNoGraphicsFlag()
+{
+    return SystemFlags.NoGraphics;
+}
+
+int System_SetNoSoundFlag(int flag)
+{
+    SystemFlags.NoSound = flag;
+    return 0;
+}
+
+int System_SetNoInputFlag(int flag)
+{
+    SystemFlags.NoInput = flag;
+    return 0;
+}
+
+int System_SetLastError(int code, const wchar_t* text)
+{
+    SystemFlags.LastErrorCode = code;
+    const int capacity = CountOf(SystemFlags.LastErrorMessage);
+    int length = 0;
+    if (text != nullptr) {
+        while (length < capacity - 1 && text[length] != 0) length++;
+        memcpy(SystemFlags.LastErrorMessage, text, length * sizeof(wchar_t));
+    }
+    SystemFlags.LastErrorMessage[length] = 0;
+    return 0;
+}
+
+int System_GetLastErrorCode()
+{
+    return SystemFlags.LastErrorCode;
+}
+
+uint32_t System_GetRandom32()
+{
+    return Random_MTNext();
+}
+
+int SleepMilliseconds(int milliseconds)
+{
+    Thread_SleepFor(milliseconds < 0 ? 0 : static_cast<uint32_t>(milliseconds));
+    return 0;
+}
+
+// Message passes with 1 ms sleeps until 4 ms are left, then a spin on the tick counter.
+int WaitMillisecondsPrecise(int milliseconds)
+{
+    uint64_t start = System_GetPerformanceCounter();
+    if (milliseconds > 4) {
+        uint64_t coarse = System_MillisecondsToTicks(static_cast<uint64_t>(milliseconds - 4));
+        while (System_GetPerformanceCounter() - start < coarse) {
+            if (System_DispatchWindowMessages() != 0) return 0;
+            Thread_SleepFor(1);
+        }
+    }
+    uint64_t whole = System_MillisecondsToTicks(static_cast<uint64_t>(milliseconds < 0 ? 0 : milliseconds));
+    while (System_GetPerformanceCounter() - start < whole) {
+    }
+    return 0;
+}
+
+int GetClipboardTextW(wchar_t* buffer, int bufferBytes)
+{
+    return System_GetClipboardTextW(buffer, bufferBytes);
+}
+
+int SetClipboardTextW(const wchar_t* text)
+{
+    return System_SetClipboardTextW(text);
 }
 
 int System_ClearStateBlocks()

@@ -17,7 +17,7 @@ struct SYSTEM_FLAGS {
     int QuitRequested;
     int AsyncLoad;
     int LastErrorCode;
-    wchar_t LastErrorMessage[1024];
+    wchar_t LastErrorMessage[8192 / sizeof(wchar_t)];
 };
 
 extern SYSTEM_FLAGS SystemFlags;
@@ -32,7 +32,28 @@ void System_LeaveLibraryLock();
 // Closes the lock's events and inner lock; the next enter creates them again.
 void System_DisposeLibraryLock();
 
-void System_ClearQuitRequest();
+int System_RequestQuit();
+int System_IsQuitRequested();
+int System_ClearQuitRequest();
+int System_IsStarted();
+int System_SetAsyncLoadFlag(int flag);
+// 1 when load functions are to queue their work.
+int System_GetAsyncLoadFlag();
+// 1 also switches graphics off.
+int System_SetNoWindowFlag(int flag);
+int System_SetNoGraphicsFlag(int flag);
+int System_GetNoGraphicsFlag();
+int System_SetNoSoundFlag(int flag);
+int System_SetNoInputFlag(int flag);
+// Null empties the message; the copy always stays terminated.
+int System_SetLastError(int code, const wchar_t* text);
+int System_GetLastErrorCode();
+// Clipboard text; with a null buffer the block size plus 1; a negative size copies without bound.
+int System_GetClipboardTextW(wchar_t* buffer, int bufferBytes);
+int System_SetClipboardTextW(const wchar_t* text);
+// 100 on mains power, else the charge; -1 when unknown.
+int System_GetBatteryPercent();
+uint32_t System_GetRandom32();
 // Zeroes the graphics, window and sound state records.
 int System_ClearStateBlocks();
 // The full-screen display-mode search of the start-up; 640 x 480 x 16 may

@@ -44,28 +44,87 @@ struct WINDOW_EVENT_RING {
 
 typedef void (*WINDOW_CALLBACK)(void* data);
 typedef void (*WINDOW_ACTIVE_CALLBACK)(int active, void* data);
+typedef LRESULT (*WINDOW_MESSAGE_HOOK)(HWND window, UINT message, WPARAM first, LPARAM second);
+
+constexpr int WINDOW_DROPPED_FILE_MAX = 1000;
+constexpr int WINDOW_TEXT_UNITS = 256;
 
 // What the application may set before start-up; the window start-up keeps it.
 struct WINDOW_SETTINGS {
-    wchar_t ClassName[256];
-    wchar_t WindowText[256];
+    wchar_t ClassName[WINDOW_TEXT_UNITS];
+    wchar_t WindowText[WINDOW_TEXT_UNITS];
     int WindowTextSet;
+    wchar_t ShutdownReason[512];
+
+    // Window mode and style.
     int WindowMode;
+    int StyleNumber;
+    int ZOrderType;
+    int UserModeToggle;
+    WINDOW_CALLBACK UserModeToggleCallback;
+    void* UserModeToggleData;
+    int ShowOnApply;
+    int WindowHidden;
+    int WindowMinimized;
+    int StartMinimized;
+
+    // Size, position and stretch.
+    int ResizableFrame;
+    int ResizeNoStretch;
+    double StretchRateX;
+    double StretchRateY;
+    int StretchRateSet;
+    int ClientSizeW, ClientSizeH, ClientSizeSet;
+    int WindowPosX, WindowPosY, WindowPosSet;
+    int MaxClientW, MaxClientH, MaxClientSet;
+    int MinClientW, MinClientH, MinClientSet;
+
+    // Behaviour.
     int RunInBackground;
     int AllowMultipleInstances;
-    int WindowModeSwitchByUser;
-    WINDOW_CALLBACK WindowModeChangedCallback;
-    void* WindowModeChangedData;
     WINDOW_ACTIVE_CALLBACK ActivationCallback;
     void* ActivationData;
-    int CursorClip;
+    WINDOW_MESSAGE_HOOK MessageHook;
+    WINDOW_CALLBACK ShutdownCallback;
+    void* ShutdownData;
     int CloseLeftToApplication;
     int NoQuitMessage;
-    int StartHidden;
-    int ScreenWidth;
-    int ScreenHeight;
+    int NoWindowFrame;
+    int NoPaint;
+    int CatchMaximize;
+    int CharRepeatInterval;
+    int CharRepeatIntervalSet;
+    int MenuAutoHideOff;
+    int PreserveFpu;
+    int DwmCompositionOff;
+    HWND DialogWindow;
+    HWND PumpedWindows[WINDOW_PUMPED_MAX];
+    int PumpedWindowCount;
+    HMODULE ResourceModule;
+    HICON IconHandle;
+    int IconId;
+
+    // Cursor and dropped files.
+    int CursorVisibleSetting;
+    int CursorIgnoresMenu;
+    int ConfineCursor;
+    int DropAccept;
+
+    // The application's own window.
+    int UserWindowMode;
+    HWND UserWindow;
+    HWND UserChildWindow;
+
+    // System facts recorded at start-up.
     int SystemVersion;
     int LogicalProcessors;
+    wchar_t OsName[256];
+    wchar_t CpuName[256];
+    int CpuMHz;
+    int HasMMX, HasSSE, HasSSE2;
+    int DirectXVersion;
+    int64_t TotalMemory;
+    int64_t FreeMemory;
 };
 
 struct WINDOW_STATE {
@@ -75,12 +134,9 @@ struct WINDOW_STATE {
     // Run state: cleared by the window start-up.
     HINSTANCE Instance;
     HWND MainWindow;
-    int UserWindowMode;
+    WNDPROC UserWindowProc;
     uint32_t MainThreadId;
     HACCEL Accelerator;
-    HWND DialogWindow;
-    HWND PumpedWindows[WINDOW_PUMPED_MAX];
-    int PumpedWindowCount;
     int ClassRegistered;
     int Active;
     int Minimised;
@@ -92,15 +148,44 @@ struct WINDOW_STATE {
     int InsideEventProcessing;
     int SetupInProgress;
     int Painting;
+    int PaintedMark;
     int TextInputRunning;
     int PendingModeToggle;
     int CursorClipped;
+    int CursorShown;
+    int ShownBefore;
+    int DisplayChanged;
+    int PausingForMove;
+    int MaximizePressed;
+    int MessageHookHandled;
+    int InModeSwitch;
+    int InStretchChange;
+    int NoActivateOnApply;
     RECT ClientScreenRect;
+    RECT WindowRect;
+    int FrameLeft, FrameRight, FrameTop, FrameBottom;
+    int CaptionHeight;
+    int MaximizedFit;
+    RECT MaximizedClientRect;
+    RECT MaximizedWindowRect;
+    RECT SavedNormalClientRect;
+    RECT SavedNormalWindowRect;
+    int SavedNormalValid;
+    RECT PreviousWindowRect;
+    int PendingSizeDeferredClear;
+    wchar_t LastSysChar;
+    wchar_t LastChar;
+    uint32_t LastCharTime;
+    int WheelVertical;
+    int WheelHorizontal;
+    wchar_t* DroppedFiles[WINDOW_DROPPED_FILE_MAX];
+    int DroppedFileCount;
     int DeviceReleasedOnDeactivation;
     int64_t PauseStartTime;
     int WasPaused;
     int RepaintRequest;
     uint32_t LastRepaintTime;
+    UINT TimerPeriod;
     WINDOW_EVENT_RING Events;
 };
 
@@ -119,6 +204,37 @@ int Window_ProcessEvent(uint64_t activation, uint64_t second, int fromAppActivat
 
 // Switches desktop composition on (1) or off (0) where the system offers it.
 void Window_EnableDwmComposition(int on);
+// The application's child window in user-window mode when one was given, else the main window.
+HWND Window_GetOutputHWND();
+
+// Window mode, style, size and stretch.
+int Window_SetWindowModeFlag(int flag);
+int Window_ApplyWindowStyle(int centre);
+int Window_FitSize();
+double Window_GetStretchRatio(double* x, double* y);
+int Window_ScreenToDrawPosition(int x, int y, int* outX, int* outY);
+void Window_GetScreenSizeForWindow(int* width, int* height);
+int Window_GetDisplayInfo(int* width, int* height, int* colorBits, int* refreshRate, int* left, int* top,
+                          int* desktopWidth, int* desktopHeight, int* dpiX, int* dpiY);
+int Window_GetDisplayDpi(int* x, int* y, int index);
+int Window_GetDrawAreaOnScreen(RECT* rect);
+
+// Cursor and dropped files.
+int Window_IsCursorInClientArea();
+int Window_GetCursorScreenPosition(int* x, int* y);
+int Window_SetCursorScreenPosition(int x, int y);
+int Window_ApplyDragFileAccept();
+void Window_AddDroppedFiles(WPARAM drop);
+int Window_MustPause();
+int Window_OnMove(LPARAM second);
+int Window_OnPaint(HDC dc, const RECT* rect, int force);
+int Window_OnSizing(WPARAM edge, RECT* rect);
+// A value of the style table: the window-mode style (extended 0) or extended style (1).
+DWORD Window_GetStyleTableEntry(int number, int extended);
+int Window_IsLayeredModeOn();
+int Window_IsClickThroughOn();
+// Height of the tool bar above the draw area, 0 without one.
+int Window_ToolbarHeight();
 // 1 when the window is in full screen with a display mode of its own.
 int Window_IsExclusiveFullScreen();
 // The pause test of the message pass: inactive or minimised, not running in the background.

@@ -1,6 +1,10 @@
 // Public functions: start-up, message processing and shut-down.
 #pragma once
 
+#include <windows.h>
+
+#include <cstddef>
+
 namespace Harvo {
 
 // Starts the library and opens the main window; 0, or -1 on failure.
@@ -9,5 +13,144 @@ int StartLibrary();
 int EndLibrary();
 // One pass of window messages and per-frame services; 0, or -1 once a quit was requested.
 int DispatchWindowMessages();
+
+// Window mode and style. ChangeWindowMode: 1 window, 0 full screen; before
+// start-up it selects the mode the window is created in.
+int ChangeWindowMode(int windowMode);
+// Style numbers 0-11; -1 outside.
+int SelectWindowStyle(int number);
+// 0 normal, 1 bottom, 2 top, 3 top-most; -1 outside.
+int SetWindowZOrder(int type, int activate);
+int SetWindowShown(int show);
+int SetWindowMinimized(int minimized);
+// Lets the user switch window mode with Alt+Enter and the maximise button.
+int AllowUserWindowModeToggle(int allow, void (*callback)(void* data), void* data);
+
+// Window size, position and stretch.
+int SetWindowClientSize(int width, int height);
+int SetWindowStretchRate(double x, double y);
+// stretch 1: resizing scales the picture; otherwise the client size changes alone.
+int AllowWindowResize(int resizable, int stretch);
+int SetWindowPosition(int x, int y);
+int PresetWindowPosition(int x, int y);
+int SetWindowMaxClientSize(int width, int height);
+int SetWindowMinClientSize(int width, int height);
+int GetWindowResizeSettings(int* stretch);
+int IsWindowMaximized();
+int GetWindowPosition(int* x, int* y);
+int GetWindowClientSize(int* width, int* height);
+int GetWindowFrameSizes(int* left, int* right, int* top, int* bottom);
+int GetWindowFrameBounds(RECT* rect);
+int GetDrawAreaOnScreen(RECT* rect);
+
+// Window text and identity; text forms in the application's code, with a length, and UTF-16.
+int SetWindowCaption(const char* text);
+int SetWindowCaptionLen(const char* text, size_t length);
+int SetWindowCaptionW(const wchar_t* text);
+int SetMainWindowText(const char* text);
+int SetMainWindowTitle(const char* text);
+int SetMainWindowTextLen(const char* text, size_t length);
+// -1 once the main window exists.
+int SetWindowClassName(const char* name);
+int SetWindowClassNameLen(const char* name, size_t length);
+int SetWindowClassNameW(const wchar_t* name);
+int IsAnotherInstanceRunning();
+int AllowMultipleInstances(int flag);
+
+// Behaviour of the window and the message processing.
+int SetKeepRunningWhileInactive(int flag);
+int SetActivationCallback(void (*callback)(int active, void* data), void* data);
+int SetWindowMessageHook(LRESULT (*hook)(HWND window, UINT message, WPARAM first, LPARAM second));
+int UseWindowMessageHookResult(int flag);
+int SetShutdownCallbackW(void (*callback)(void* data), void* data, const wchar_t* reason);
+int SetDestroyOnClose(int flag);
+int IsWindowCloseRequested(int reset);
+int SetPostQuitOnDestroy(int flag);
+int SetNoWindowFrame(int flag);
+int EnableWindowRepaint(int flag);
+int CatchMaximizeButton(int flag);
+int IsMaximizeButtonPressed(int clear);
+// Below 0 restores the default of 40 ms.
+int SetCharRepeatFilterTime(int milliseconds);
+int SetMenuFullScreenAutoHide(int flag);
+int SetDialogWindow(HWND window);
+// Further windows whose messages are processed with the library's; at most 100.
+int AddPumpedWindow(HWND window);
+int RemovePumpedWindow(HWND window);
+int SetResourceModule(HMODULE module);
+int SetWindowIconHandle(HICON icon);
+int SetWindowIconId(int id);
+int SetPreserveFpuPrecision(int flag);
+// The application's own window; -1 once the library has started.
+int AttachUserWindow(HWND window);
+int AttachUserChildWindow(HWND window);
+
+// Queries.
+HWND Window_GetMainHWND();
+int IsWindowActive();
+int IsWindowMinimized();
+int IsMainWindowDestroyed();
+int IsWindowClosing();
+int WasPausedWhileInactive(int reset);
+int WasPaintRequested();
+int GetLastSysCharW(wchar_t* character, int clear);
+HINSTANCE GetApplicationInstance();
+int IsPerformanceCounterAvailable();
+int GetWindowsVersionCode();
+int GetLibraryVersionInfo(int* library, int* directX, int* windows);
+int HasMMX();
+int HasSSE();
+int HasSSE2();
+const wchar_t* GetOsNameW();
+int GetAsyncLoadSetting();
+int GetLowWord(int value);
+int SetClipboardTextLenW(const wchar_t* text, size_t length);
+
+// Mouse cursor and dropped files.
+// 1 show, 0 hide; -1 re-applies the stored setting.
+int SetCursorVisible(int show);
+int IgnoreMenuForCursor(int flag);
+int AllowCursorOutsideWindow(int allow);
+int SetDragFileAccept(int accept);
+int GetDroppedFileCount();
+// Oldest first; -1 when none. A null buffer (or a size of 0 or less) returns the bytes needed.
+int GetDroppedFilePath(char* buffer, int bufferBytes);
+int GetDroppedFilePathW(wchar_t* buffer, int bufferBytes);
+int ClearDroppedFiles();
+
+// Sleeps; 0 for a negative time.
+int SleepMilliseconds(int milliseconds);
+// Waits on the high-resolution counter, running message passes while more than 4 ms are left.
+int WaitMillisecondsPrecise(int milliseconds);
+// Clipboard text. With a null buffer: the size needed plus 1; a negative size copies without bound.
+int GetClipboardTextW(wchar_t* buffer, int bufferBytes);
+int SetClipboardTextW(const wchar_t* text);
+
+// Keyboard and mouse (key codes of the DirectInput numbering: 1 is Escape).
+// Each polls after a message pass; the first call before start-up starts input and returns 0.
+int CheckKeyPressed(int keyCode);
+int GetAllKeyStates(char* states);
+// Per key: 1, 2, 3... while held, -1, -2... after release.
+int UpdateKeyPressCounters(int* counters);
+// Sources: 1 keyboard, 2 pads, 4 mouse. The first pressed key code, -1 for a
+// mouse button; 0 when nothing is pressed.
+int CheckAnyInputPressed(int sources);
+// Bits: 1 left, 2 right, 4 middle, 8 and 16 the extra buttons.
+int GetMouseButtons();
+int ReadMouseClick(int* button, int* x, int* y, int remove);
+int ReadMouseButtonEvent(int* button, int* x, int* y, int* kind, int remove);
+
+// Random numbers. A random handle is a private generator with its own seed.
+typedef void* RANDOM_HANDLE;
+// A number in 0 .. max from the library's generator.
+int System_RandomUpTo(int max);
+int SeedRandom(int seed);
+// Null when out of memory; a negative seed is drawn from the library's generator.
+RANDOM_HANDLE CreateRandomHandle(int seed);
+int DeleteRandomHandle(RANDOM_HANDLE handle);
+// -1 for a null handle.
+int SeedRandomHandle(RANDOM_HANDLE handle, int seed);
+// A number in 0 .. max; -1 for a null handle.
+int GetRandomWithHandle(RANDOM_HANDLE handle, int max);
 
 } // namespace Harvo

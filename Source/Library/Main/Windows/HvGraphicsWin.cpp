@@ -56,6 +56,10 @@ int Graphics_Platform_SetupDisplayInfo()
     monitor->ColorBitDepth = static_cast<int>(current.dmBitsPerPel);
     monitor->RefreshRate = static_cast<int>(current.dmDisplayFrequency);
     monitor->Rect = RECT{0, 0, monitor->DesktopWidth, monitor->DesktopHeight};
+    HDC screen = WinAPI.GetDC(nullptr);
+    monitor->DpiX = WinAPI.GetDeviceCaps(screen, LOGPIXELSX);
+    monitor->DpiY = WinAPI.GetDeviceCaps(screen, LOGPIXELSY);
+    WinAPI.ReleaseDC(nullptr, screen);
     GraphicsPlatform.Monitors = monitor;
     GraphicsPlatform.MonitorCount = 1;
     GraphicsPlatform.PrimaryMonitor = 0;

@@ -10,7 +10,11 @@
 #include "../HvSound.h"
 #include "../HvSystem.h"
 #include "../HvWindow.h"
+#include "Harvo.h"
 #include "HvWinAPI.h"
+
+#include <cstring>
+#include <cwchar>
 
 namespace Harvo {
 
@@ -31,7 +35,7 @@ int IsMainThread()
 void ClipCursorToClient()
 {
     WINDOW_STATE& w = WindowState;
-    if (!w.Settings.CursorClip || !w.Active || w.Minimised || Window_IsExclusiveFullScreen() || w.CursorClipped) return;
+    if (!w.Settings.ConfineCursor || !w.Active || w.Minimised || Window_IsExclusiveFullScreen() || w.CursorClipped) return;
     POINT cursor;
     WinAPI.GetCursorPos(&cursor);
     const RECT& client = w.ClientScreenRect;
@@ -62,12 +66,12 @@ void PumpCompanionWindows()
 {
     WINDOW_STATE& w = WindowState;
     MSG message;
-    if (w.DialogWindow != nullptr && WinAPI.PeekMessageW(&message, w.DialogWindow, 0, 0, PM_REMOVE) &&
-        !WinAPI.IsDialogMessageW(w.DialogWindow, &message)) {
+    if (w.Settings.DialogWindow != nullptr && WinAPI.PeekMessageW(&message, w.Settings.DialogWindow, 0, 0, PM_REMOVE) &&
+        !WinAPI.IsDialogMessageW(w.Settings.DialogWindow, &message)) {
         TranslateAndDispatch(&message);
     }
-    for (int i = 0; i < w.PumpedWindowCount; i++) {
-        if (!WinAPI.PeekMessageW(&message, w.PumpedWindows[i], 0, 0, PM_REMOVE)) continue;
+    for (int i = 0; i < w.Settings.PumpedWindowCount; i++) {
+        if (!WinAPI.PeekMessageW(&message, w.Settings.PumpedWindows[i], 0, 0, PM_REMOVE)) continue;
         WinAPI.TranslateMessage(&message);
         WinAPI.DispatchMessageW(&message);
     }
@@ -85,7 +89,7 @@ DRAIN_RESULT DrainMessages()
         int taken = TakeMessage(&message);
         if (taken) {
             result = DRAIN_HANDLED;
-            if (w.DialogWindow != nullptr && WinAPI.IsDialogMessageW(w.DialogWindow, &message)) {
+            if (w.Settings.DialogWindow != nullptr && WinAPI.IsDialogMessageW(w.Settings.DialogWindow, &message)) {
                 PumpCompanionWindows();
                 continue;
             }
@@ -161,6 +165,16 @@ void RunPausedLoop()
     }
 }
 
+// Alt+Enter or the maximise button asked for the other window mode.
+void ApplyPendingModeToggle()
+{
+    WINDOW_STATE& w = WindowState;
+    if (!w.PendingModeToggle || !w.Settings.UserModeToggle || !IsMainThread()) return;
+    w.PendingModeToggle = 0;
+    ChangeWindowMode(Window_IsExclusiveFullScreen() ? 1 : 0);
+    if (w.Settings.UserModeToggleCallback != nullptr) w.Settings.UserModeToggleCallback(w.Settings.UserModeToggleData);
+}
+
 void ProcessQueuedEvents()
 {
     WINDOW_EVENT_RING& ring = WindowState.Events;
@@ -201,7 +215,10 @@ int System_DispatchWindowMessages()
     w.InsideMessagePass = 1;
     ClipCursorToClient();
     if (!SystemFlags.NoWindow && w.MainWindow != nullptr) {
-        if (!w.UserWindowMode) RunPausedLoop();
+        if (!w.Settings.UserWindowMode) {
+            ApplyPendingModeToggle();
+            RunPausedLoop();
+        }
         ProcessQueuedEvents();
     }
     if (SystemFlags.NoWindow || w.MainWindow != nullptr) RunFrameServices();
@@ -247,6 +264,68 @@ int System_TerminateCom()
     WinAPI.CoUninitialize();
     SystemWin.ComStarted = 0;
     return 0;
+}
+
+int System_GetClipboardTextW(wchar_t* buffer, int bufferBytes)
+{
+    WinAPI_EnsureLoaded();
+    if (!WinAPI.OpenClipboard(WindowState.MainWindow)) return -1;
+    HANDLE block = WinAPI.IsClipboardFormatAvailable(CF_UNICODETEXT) ? WinAPI.GetClipboardData(CF_UNICODETEXT) : nullptr;
+    if (block == nullptr) {
+        WinAPI.CloseClipboard();
+        return -1;
+    }
+    const wchar_t* text = static_cast<const wchar_t*>(WinAPI.GlobalLock(block));
+    int blockBytes = static_cast<int>(WinAPI.GlobalSize(block));
+    int result = 0;
+    if (buffer == nullptr) {
+        result = blockBytes + 1;
+    } else if (text != nullptr) {
+        // A size of 0 or less asks for the needed size; it never means unbounded.
+        if (bufferBytes <= 0) {
+            result = blockBytes + 1;
+        } else {
+            int capacity = bufferBytes / static_cast<int>(sizeof(wchar_t));
+            int length = 0;
+            int blockUnits = blockBytes / static_cast<int>(sizeof(wchar_t));
+            while (length < capacity - 1 && length < blockUnits && text[length] != 0) length++;
+            if (capacity > 0) {
+                memcpy(buffer, text, length * sizeof(wchar_t));
+                buffer[length] = 0;
+            }
+        }
+    }
+    WinAPI.GlobalUnlock(block);
+    WinAPI.CloseClipboard();
+    return result;
+}
+
+int System_SetClipboardTextW(const wchar_t* text)
+{
+    WinAPI_EnsureLoaded();
+    size_t length = wcslen(text);
+    HGLOBAL block = WinAPI.GlobalAlloc(GMEM_MOVEABLE, (length + 1) * sizeof(wchar_t));
+    if (block == nullptr) return 0;
+    void* data = WinAPI.GlobalLock(block);
+    memcpy(data, text, (length + 1) * sizeof(wchar_t));
+    WinAPI.GlobalUnlock(block);
+    if (!WinAPI.OpenClipboard(WindowState.MainWindow)) {
+        WinAPI.GlobalFree(block);
+        return 0;
+    }
+    WinAPI.EmptyClipboard();
+    WinAPI.SetClipboardData(CF_UNICODETEXT, block);
+    WinAPI.CloseClipboard();
+    return 0;
+}
+
+int System_GetBatteryPercent()
+{
+    WinAPI_EnsureLoaded();
+    SYSTEM_POWER_STATUS status;
+    if (WinAPI.GetSystemPowerStatus == nullptr || !WinAPI.GetSystemPowerStatus(&status)) return -1;
+    if (status.ACLineStatus == 1) return 100;
+    return status.BatteryLifePercent == 255 ? -1 : status.BatteryLifePercent;
 }
 
 } // namespace Harvo

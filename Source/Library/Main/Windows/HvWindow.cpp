@@ -4,15 +4,21 @@
 #include "../HvWindow.h"
 
 #include "../HvASyncLoad.h"
+#include "../HvChar.h"
+#include "../HvClock.h"
 #include "../HvFile.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvInput.h"
 #include "../HvInputString.h"
 #include "../HvLog.h"
+#include "../HvMask.h"
+#include "../HvNetwork.h"
 #include "../HvMovie.h"
+#include "../HvRandom.h"
 #include "../HvSound.h"
 #include "../HvSystem.h"
+#include "Harvo.h"
 #include "HvWinAPI.h"
 
 #include <cstring>
@@ -27,13 +33,30 @@ namespace {
 const int ERROR_CODE_SECOND_INSTANCE = 0x01010002;
 const int ERROR_CODE_WINDOW_FAILED = 0x01010003;
 const int ERROR_CODE_THREADS_FAILED = 0x01010004;
-const DWORD WINDOW_MODE_STYLE = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-const DWORD FULL_SCREEN_STYLE = WS_POPUP;
+const DWORD WINDOW_MODE_STYLE_MAXIMIZE_BOX = 0x10000;
+const DWORD WINDOW_MODE_STYLE_VISIBLE = 0x10000000;
+const DWORD WINDOW_MODE_STYLE_SIZING = 0x40000;
+const DWORD EX_STYLE_LAYERED = 0x80000;
+const DWORD EX_STYLE_TRANSPARENT = 0x20;
+
+WINDOW_SETTINGS& Settings()
+{
+    return WindowState.Settings;
+}
+
+void FormatWide(wchar_t* buffer, size_t capacity, const wchar_t* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    CharCode_StrFormatBoundedVa(CHAR_CODE_UTF16LE, 1, GetCharCodeSetting(), CHAR_CODE_UTF16LE, buffer, capacity, format,
+                                args);
+    va_end(args);
+}
 
 void RequestQuit()
 {
     WindowState.QuitFlag = 1;
-    SystemFlags.QuitRequested = 1;
+    System_RequestQuit();
 }
 
 // Zeroes the run state; the settings and the library lock come before it.
@@ -45,20 +68,96 @@ void ClearRunState()
     WindowState.PauseStartTime = -1;
 }
 
+void LogMemoryStatus()
+{
+    MEMORYSTATUSEX status = {};
+    status.dwLength = sizeof(status);
+    typedef BOOL(WINAPI * GLOBAL_MEMORY_STATUS_EX)(MEMORYSTATUSEX*);
+    HMODULE kernel = WinAPI.GetModuleHandleW(L"Kernel32.dll");
+    GLOBAL_MEMORY_STATUS_EX statusEx =
+        kernel != nullptr && Settings().SystemVersion > 261
+            ? reinterpret_cast<GLOBAL_MEMORY_STATUS_EX>(reinterpret_cast<void*>(GetProcAddress(kernel, "GlobalMemoryStatusEx")))
+            : nullptr;
+    if (statusEx != nullptr && statusEx(&status)) {
+        Settings().TotalMemory = static_cast<int64_t>(status.ullTotalPhys);
+        Settings().FreeMemory = static_cast<int64_t>(status.ullAvailPhys);
+        Log_AddFormatW(L"メモリ総量:%.2fMB  空きメモリ領域:%.2fMB ", status.ullTotalPhys / 1048576.0,
+                       status.ullAvailPhys / 1048576.0);
+        return;
+    }
+    MEMORYSTATUS old = {};
+    old.dwLength = sizeof(old);
+    WinAPI.GlobalMemoryStatus(&old);
+    Settings().TotalMemory = static_cast<int64_t>(old.dwTotalPhys);
+    Settings().FreeMemory = static_cast<int64_t>(old.dwAvailPhys);
+    Log_AddFormatW(L"メモリ総量:%.2fMB  空きメモリ領域:%.2fMB ", old.dwTotalPhys / 1048576.0, old.dwAvailPhys / 1048576.0);
+    wchar_t text[64];
+    FormatWide(text, CountOf(text), L"%.2fMB\n", old.dwAvailPhys / 1048576.0);
+    WinAPI.OutputDebugStringW(text);
+}
+
+// Counts how often each clock changes until one changed 60 times or a second passed.
+void CheckTimerPrecision()
+{
+    if (!ClockState.UsePerformanceCounter) return;
+    Log_AddTextW(L"タイマーの精度を検査します\n");
+    DWORD startTime = WinAPI.timeGetTime();
+    DWORD lastTimer = startTime;
+    LARGE_INTEGER lastCounter;
+    WinAPI.QueryPerformanceCounter(&lastCounter);
+    int timerChanges = 0, counterChanges = 0;
+    while (timerChanges < 60 && counterChanges < 60 && WinAPI.timeGetTime() - startTime < 1000) {
+        DWORD timer = WinAPI.timeGetTime();
+        LARGE_INTEGER counter;
+        WinAPI.QueryPerformanceCounter(&counter);
+        if (timer != lastTimer) timerChanges++;
+        if (counter.QuadPart != lastCounter.QuadPart) counterChanges++;
+        lastTimer = timer;
+        lastCounter = counter;
+    }
+    Log_AddFormatW(L"精度結果 更新回数 マルチメディアタイマー：%d  パフォーマンスカウンター：%d", timerChanges,
+                   counterChanges);
+    if (counterChanges < timerChanges) {
+        Log_AddFormatW(L"Multi Media Timer を使用します Timer 精度 : %d.00 ms ", static_cast<int>(WindowState.TimerPeriod));
+        ClockState.UsePerformanceCounter = 0;
+        return;
+    }
+    Log_AddFormatW(L"パフォーマンスカウンターを使用します タイマー精度 : %lf KHz ",
+                   ClockState.PerformanceFrequency / 1000.0);
+}
+
+void StartTimers()
+{
+    System_InitPerformanceCounter();
+    TIMECAPS caps = {};
+    if (WinAPI.timeGetDevCaps(&caps, sizeof(caps)) == 0) {
+        WindowState.TimerPeriod = caps.wPeriodMin;
+        WinAPI.timeBeginPeriod(caps.wPeriodMin);
+    }
+    CheckTimerPrecision();
+}
+
 int CheckSecondInstance()
 {
     Log_AddTextW(L"ソフトの二重起動検査... ");
-    if (WinAPI.FindWindowW(WindowState.Settings.ClassName, nullptr) == nullptr) {
+    if (WinAPI.FindWindowW(Settings().ClassName, nullptr) == nullptr) {
         Log_AddTextW(L"二重起動はされていませんでした\n");
         return 0;
     }
-    if (WindowState.Settings.AllowMultipleInstances) {
+    if (Settings().AllowMultipleInstances) {
         Log_AddTextW(L"二重起動されていますが続行します\n");
         return 0;
     }
     Log_AddErrorFormatW(ERROR_CODE_SECOND_INSTANCE, L"二重起動されています、ソフトを終了します\n");
     RequestQuit();
     return -1;
+}
+
+HICON ClassIcon()
+{
+    if (Settings().IconHandle != nullptr) return Settings().IconHandle;
+    if (Settings().IconId != 0) return WinAPI.LoadIconW(WindowState.Instance, MAKEINTRESOURCEW(Settings().IconId));
+    return WinAPI.LoadIconW(nullptr, MAKEINTRESOURCEW(0x7F00));
 }
 
 void RegisterWindowClass()
@@ -68,10 +167,10 @@ void RegisterWindowClass()
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = Window_Procedure;
     windowClass.hInstance = WindowState.Instance;
-    windowClass.hIcon = WinAPI.LoadIconW(nullptr, MAKEINTRESOURCEW(0x7F00));
+    windowClass.hIcon = ClassIcon();
     windowClass.hCursor = WinAPI.LoadCursorW(nullptr, MAKEINTRESOURCEW(0x7F00));
     windowClass.hbrBackground = static_cast<HBRUSH>(WinAPI.GetStockObject(NULL_BRUSH));
-    windowClass.lpszClassName = WindowState.Settings.ClassName;
+    windowClass.lpszClassName = Settings().ClassName;
     Log_AddTextW(L"ウインドウクラスを登録します... ");
     if (WinAPI.RegisterClassExW(&windowClass) != 0) {
         WindowState.ClassRegistered = 1;
@@ -81,29 +180,79 @@ void RegisterWindowClass()
     RequestQuit();
 }
 
-HWND CreateWindowModeWindow(int width, int height)
+// The stretch ratios of the window start-up: the application's, else the
+// display's DPI scale, with a pending explicit size applied first.
+void StartUpStretch(int screenWidth, int screenHeight, double* ratioX, double* ratioY)
 {
+    WINDOW_SETTINGS& settings = Settings();
+    Window_GetStretchRatio(ratioX, ratioY);
+    if (settings.ClientSizeSet && !settings.ResizeNoStretch) {
+        *ratioX = static_cast<double>(settings.ClientSizeW) / screenWidth;
+        *ratioY = static_cast<double>(settings.ClientSizeH) / screenHeight;
+    }
+    if (settings.StretchRateSet || settings.ClientSizeSet) return;
+    int dpiX = 96, dpiY = 96;
+    Window_GetDisplayDpi(&dpiX, &dpiY, -1);
+    if (dpiX == 96 && dpiY == 96) return;
+    *ratioX *= dpiX / 96.0;
+    *ratioY *= dpiY / 96.0;
+}
+
+HWND CreateWindowModeWindow()
+{
+    WINDOW_SETTINGS& settings = Settings();
     Log_AddTextW(L"ウインドウモード起動用のウインドウを作成します\n");
-    RECT rect = {0, 0, width, height};
-    WinAPI.AdjustWindowRectEx(&rect, WINDOW_MODE_STYLE, FALSE, 0);
+    int style = settings.StyleNumber;
+    DWORD exStyle = Window_GetStyleTableEntry(style, 1);
+    if (Window_IsLayeredModeOn()) exStyle |= EX_STYLE_LAYERED | (Window_IsClickThroughOn() ? EX_STYLE_TRANSPARENT : 0);
+    DWORD windowStyle = Window_GetStyleTableEntry(style, 0);
+    if (settings.UserModeToggle) windowStyle |= WINDOW_MODE_STYLE_MAXIMIZE_BOX;
+    if (WindowState.ShownBefore) windowStyle |= WINDOW_MODE_STYLE_VISIBLE;
+    if (settings.ResizableFrame) windowStyle |= WINDOW_MODE_STYLE_SIZING;
+
+    int screenWidth, screenHeight;
+    Window_GetScreenSizeForWindow(&screenWidth, &screenHeight);
+    int clientWidth, clientHeight;
+    if (settings.ClientSizeSet && settings.ResizeNoStretch) {
+        clientWidth = settings.ClientSizeW;
+        clientHeight = settings.ClientSizeH;
+    } else {
+        double ratioX, ratioY;
+        StartUpStretch(screenWidth, screenHeight, &ratioX, &ratioY);
+        clientWidth = static_cast<int>(screenWidth * ratioX);
+        clientHeight = static_cast<int>(screenHeight * ratioY);
+    }
+    RECT rect = {0, 0, clientWidth, clientHeight};
+    WinAPI.AdjustWindowRectEx(&rect, windowStyle, FALSE, exStyle);
     RECT work;
     WinAPI.SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    int windowWidth = rect.right - rect.left;
-    int windowHeight = rect.bottom - rect.top;
+    int windowWidth = rect.right - rect.left, windowHeight = rect.bottom - rect.top;
     int left = work.left + (work.right - work.left - windowWidth) / 2;
     int top = work.top + (work.bottom - work.top - windowHeight) / 2;
     Log_AddFormatW(L"ウインドウ矩形 ( %d, %d )-( %d, %d )", left, top, left + windowWidth, top + windowHeight);
-    return WinAPI.CreateWindowExW(0, WindowState.Settings.ClassName, WindowState.Settings.WindowText,
-                                  WINDOW_MODE_STYLE, left, top, windowWidth, windowHeight, nullptr, nullptr,
-                                  WindowState.Instance, nullptr);
+    if (settings.WindowPosSet) {
+        left = settings.WindowPosX;
+        top = settings.WindowPosY;
+    }
+    return WinAPI.CreateWindowExW(exStyle, settings.ClassName, settings.WindowText, windowStyle, left, top,
+                                  windowWidth, windowHeight, nullptr, nullptr, WindowState.Instance, nullptr);
 }
 
-HWND CreateFullScreenWindow(int width, int height)
+HWND CreateFullScreenWindow()
 {
     Log_AddTextW(L"フルスクリーンモード用のウインドウを作成します\n");
-    return WinAPI.CreateWindowExW(0, WindowState.Settings.ClassName, WindowState.Settings.WindowText,
-                                  FULL_SCREEN_STYLE, 0, 0, width, height, nullptr, nullptr, WindowState.Instance,
-                                  nullptr);
+    int left = 0, top = 0, width, height;
+    Window_GetDisplayInfo(nullptr, nullptr, nullptr, nullptr, &left, &top, nullptr, nullptr, nullptr, nullptr);
+    Window_GetScreenSizeForWindow(&width, &height);
+    HWND window = WinAPI.CreateWindowExW(WS_EX_TOPMOST, Settings().ClassName, Settings().WindowText, WS_POPUP, left,
+                                         top, width, height, nullptr, nullptr, WindowState.Instance, nullptr);
+    int mode = Graphics_GetFullScreenModeInEffect();
+    int displayWidth = width, displayHeight = height;
+    Window_GetDisplayInfo(&displayWidth, &displayHeight, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, nullptr);
+    WindowState.ClientScreenRect = mode == 2 || mode == 3 ? RECT{left, top, left + width, top + height}
+                                                          : RECT{left, top, left + displayWidth, top + displayHeight};
+    return window;
 }
 
 void UpdateClientScreenRect()
@@ -115,34 +264,70 @@ void UpdateClientScreenRect()
     WindowState.ClientScreenRect = RECT{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
 }
 
+void ShowMainWindow()
+{
+    WINDOW_STATE& w = WindowState;
+    if (Settings().WindowHidden) return;
+    if (Settings().StartMinimized) {
+        WinAPI.ShowWindow(w.MainWindow, SW_MINIMIZE);
+        WinAPI.UpdateWindow(w.MainWindow);
+        return;
+    }
+    Log_AddTextW(L"ウインドウを表示します\n");
+    int show = Settings().WindowMode && Settings().StyleNumber == 8 ? SW_SHOWMAXIMIZED : SW_SHOW;
+    WinAPI.ShowWindow(w.MainWindow, show);
+    WinAPI.UpdateWindow(w.MainWindow);
+    if (WinAPI.RegisterTouchWindow != nullptr) WinAPI.RegisterTouchWindow(w.MainWindow, 0);
+}
+
+void SetImeForWindow(int enable)
+{
+    if (WinAPI.WINNLSEnableIME != nullptr) WinAPI.WINNLSEnableIME(WindowState.MainWindow, enable ? TRUE : FALSE);
+}
+
 int CreateMainWindow()
 {
     WINDOW_STATE& w = WindowState;
     if (CheckSecondInstance() == -1) return -1;
-    w.SetupInProgress = 1;
-    RegisterWindowClass();
-    if (!w.Settings.WindowTextSet) wcscpy(w.Settings.WindowText, L"Harvo");
-    int width, height;
-    GetMainScreenSize(&width, &height);
-    w.MainWindow = w.Settings.WindowMode ? CreateWindowModeWindow(width, height) : CreateFullScreenWindow(width, height);
-    if (w.MainWindow == nullptr) {
-        RequestQuit();
-        Log_AddErrorFormatW(ERROR_CODE_WINDOW_FAILED, L"ウインドウの作成に失敗しました\n");
-        return -1;
-    }
-    Log_AddTextW(L"ウインドウの作成に成功しました\n");
-    if (!w.Settings.StartHidden) {
-        Log_AddTextW(L"ウインドウを表示します\n");
-        WinAPI.ShowWindow(w.MainWindow, SW_SHOW);
-        WinAPI.UpdateWindow(w.MainWindow);
+    if (Settings().UserWindowMode) {
+        w.MainWindow = Settings().UserWindow;
+        w.UserWindowProc = reinterpret_cast<WNDPROC>(WinAPI.GetWindowLongPtrW(w.MainWindow, GWLP_WNDPROC));
+        WinAPI.SetWindowLongPtrW(w.MainWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Window_Procedure));
+    } else {
+        w.SetupInProgress = 1;
+        RegisterWindowClass();
+        if (!Settings().WindowTextSet) wcscpy(Settings().WindowText, L"Harvo");
+        w.MainWindow = Settings().WindowMode ? CreateWindowModeWindow() : CreateFullScreenWindow();
+        if (w.MainWindow == nullptr) {
+            RequestQuit();
+            Log_AddErrorFormatW(ERROR_CODE_WINDOW_FAILED, L"ウインドウの作成に失敗しました\n");
+            return -1;
+        }
+        Log_AddTextW(L"ウインドウの作成に成功しました\n");
+        ShowMainWindow();
     }
     w.ForcedClose = 0;
     w.Destroyed = 0;
     w.Active = 1;
+    if (Window_IsExclusiveFullScreen()) {
+        Log_AddTextW(L"カーソルを不可視にしました\n");
+        WinAPI.ShowCursor(FALSE);
+    }
+    Log_AddTextW(L"ＩＭＥを無効にしました\n");
+    if (!(Settings().StartMinimized && !InputStringState.ImeInUse)) SetImeForWindow(InputStringState.ImeInUse);
     if (!Window_IsExclusiveFullScreen()) UpdateClientScreenRect();
+    Settings().CursorVisibleSetting = Settings().WindowMode ? 1 : 0;
+    w.CursorShown = -1;
     w.CloseState = WINDOW_CLOSE_RUNNING;
-    if (!w.Settings.StartHidden) Window_BringToFront(w.MainWindow, 0);
-    w.SetupInProgress = 0;
+    if (!Settings().UserWindowMode) {
+        if (!Settings().WindowHidden && !Settings().StartMinimized) {
+            Window_BringToFront(w.MainWindow, 0);
+            Window_FitSize();
+        }
+        w.SetupInProgress = 0;
+    }
+    Settings().WindowPosSet = 0;
+    Window_ApplyDragFileAccept();
     return 0;
 }
 
@@ -217,7 +402,7 @@ int LoseDeviceObjects()
 {
     WINDOW_STATE& w = WindowState;
     Window_EnableDwmComposition(1);
-    if (!HasGraphRestoreHandler() && !w.UserWindowMode) {
+    if (!HasGraphRestoreHandler() && !w.Settings.UserWindowMode) {
         Log_AddTextW(L"復元関数が登録されていないため終了します\n");
         if (!w.ForcedClose) WinAPI.PostMessageW(w.MainWindow, WM_CLOSE, 0, 0);
         w.ForcedClose = 1;
@@ -238,31 +423,12 @@ int BecomeInactive()
         if (!w.Settings.RunInBackground) PauseMoviesAndSound();
         Input_ReacquireDevices();
     }
-    if (w.Settings.CursorClip) {
+    if (w.Settings.ConfineCursor) {
         WinAPI.ClipCursor(nullptr);
         w.CursorClipped = 0;
     }
     if (DesktopResolutionFullScreen()) SetTopmost(0);
     return 0;
-}
-
-LRESULT OnClose()
-{
-    WINDOW_STATE& w = WindowState;
-    Log_AddTextW(L"ウインドウを閉じようとしています\n");
-    if (!w.Settings.CloseLeftToApplication || w.CloseState == WINDOW_CLOSE_SHUTDOWN) WinAPI.DestroyWindow(w.MainWindow);
-    if (w.CloseState == WINDOW_CLOSE_RUNNING) w.CloseState = WINDOW_CLOSE_REQUESTED;
-    return 0;
-}
-
-void OnDestroy()
-{
-    WINDOW_STATE& w = WindowState;
-    Log_AddTextW(L"ウインドウが破棄されようとしています\n");
-    w.Destroyed = 1;
-    if (!w.Settings.NoQuitMessage) WinAPI.PostQuitMessage(0);
-    RequestQuit();
-    Log_AddTextW(L"ソフトを終了する準備が整いました\n");
 }
 
 } // namespace
@@ -277,8 +443,12 @@ int Window_Initialize()
     AsyncLoad_Initialize(w.MainThreadId);
     File_Initialize();
     Window_SetupClassName();
+    LogMemoryStatus();
+    StartTimers();
+    Random_MTSeed(System_GetMillisecondClock());
+    WinAPI.SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, SPIF_SENDCHANGE);
     if (!SystemFlags.NoWindow && CreateMainWindow() == -1) return -1;
-    if (AsyncLoad_StartThreads(w.Settings.LogicalProcessors) == -1) {
+    if (AsyncLoad_StartThreads(Settings().LogicalProcessors) == -1) {
         Log_AddErrorFormatW(ERROR_CODE_THREADS_FAILED, L"非同期読み込み処理を行うスレッドの立ち上げに失敗しました\n");
         RequestQuit();
         return -1;
@@ -289,28 +459,35 @@ int Window_Initialize()
 int Window_Terminate()
 {
     WINDOW_STATE& w = WindowState;
-    if (w.MainWindow == nullptr && !SystemFlags.NoWindow) {
-        AsyncLoad_StopThreads();
-        File_Terminate();
-        AsyncLoad_Terminate();
-        return 0;
-    }
     WinAPI_EnsureLoaded();
-    Log_AddTextW(L"ウィンドウ関連の終了処理... ");
+    if (w.MainWindow != nullptr || SystemFlags.NoWindow) {
+        Log_AddTextW(L"ウィンドウ関連の終了処理... ");
+        WinAPI.SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, TRUE, nullptr, SPIF_SENDCHANGE);
+    }
     if (SystemFlags.NoWindow) {
         RequestQuit();
-    } else {
-        if (!w.ForcedClose) WinAPI.PostMessageW(w.MainWindow, WM_CLOSE, 0, 0);
-        w.ForcedClose = 1;
-        while (System_DispatchWindowMessages() == 0 && !w.Destroyed) {
+    } else if (w.MainWindow != nullptr) {
+        SetImeForWindow(1);
+        SetCursorVisible(1);
+        if (Settings().UserWindowMode) {
+            WinAPI.SetWindowLongPtrW(w.MainWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(w.UserWindowProc));
+            RequestQuit();
+        } else {
+            if (!w.ForcedClose) WinAPI.PostMessageW(w.MainWindow, WM_CLOSE, 0, 0);
+            w.ForcedClose = 1;
+            while (System_DispatchWindowMessages() == 0 && !w.Destroyed) {
+            }
+            if (w.ClassRegistered) WinAPI.UnregisterClassW(Settings().ClassName, w.Instance);
+            w.ClassRegistered = 0;
         }
-        if (w.ClassRegistered) WinAPI.UnregisterClassW(w.Settings.ClassName, w.Instance);
-        w.ClassRegistered = 0;
+        ClearDroppedFiles();
     }
     AsyncLoad_StopThreads();
     File_Terminate();
     AsyncLoad_Terminate();
-    Log_AddTextW(L"完了\n");
+    if (w.TimerPeriod != 0) WinAPI.timeEndPeriod(w.TimerPeriod);
+    w.TimerPeriod = 0;
+    if (w.MainWindow != nullptr || SystemFlags.NoWindow) Log_AddTextW(L"完了\n");
     return 0;
 }
 
@@ -338,15 +515,246 @@ void Window_BringToFront(HWND window, int topmost)
     if (topmost) SetTopmost(1);
 }
 
-LRESULT CALLBACK Window_Procedure(HWND window, UINT message, WPARAM first, LPARAM second)
+namespace {
+
+// Control codes the text input receives for cursor and editing keys.
+int KeyDownControlCode(WPARAM key)
 {
-    WinAPI_EnsureLoaded();
+    switch (key) {
+    case VK_DELETE: return 0x10;
+    case VK_LEFT: return 0x1D;
+    case VK_RIGHT: return 0x1C;
+    case VK_UP: return 0x1E;
+    case VK_DOWN: return 0x1F;
+    case VK_HOME: return 0x1A;
+    case VK_END: return 0x19;
+    case VK_PRIOR: return 0x17;
+    case VK_NEXT: return 0x15;
+    default: return 0;
+    }
+}
+
+int CharRepeatInterval()
+{
+    return Settings().CharRepeatIntervalSet ? Settings().CharRepeatInterval : 40;
+}
+
+// A repeat of the same character within the filter time is dropped on Windows 10 and later.
+int IsCharRepeat(wchar_t character, int interval)
+{
+    WINDOW_STATE& w = WindowState;
+    if (Settings().SystemVersion < 268) return 0;
+    return character == w.LastChar && WinAPI.timeGetTime() - w.LastCharTime < static_cast<DWORD>(interval);
+}
+
+void RememberChar(wchar_t character)
+{
+    WindowState.LastChar = character;
+    WindowState.LastCharTime = WinAPI.timeGetTime();
+}
+
+void OnKeyDown(WPARAM key)
+{
+    if (InputString_IsCharRingFull()) return;
+    if (Settings().SystemVersion >= 268 && InputStringState.Composing) return;
+    wchar_t code = static_cast<wchar_t>(KeyDownControlCode(key));
+    if (code == 0) return;
+    if (Settings().SystemVersion >= 268 && code == WindowState.LastChar && WinAPI.timeGetTime() - WindowState.LastCharTime <= 40) {
+        return;
+    }
+    RememberChar(code);
+    InputString_PushChar(code);
+}
+
+void OnChar(WPARAM parameter)
+{
+    wchar_t character = static_cast<wchar_t>(parameter);
+    if (Settings().SystemVersion >= 268) {
+        if (InputStringState.Composing) return;
+        if (InputStringState.ImeInUse && InputStringState.ImeSwitchedOn && character >= 0x20) return;
+    }
+    if (IsCharRepeat(character, CharRepeatInterval())) return;
+    RememberChar(character);
+    if (character == 10) character = 13;
+    static const wchar_t Accepted[] = {1, 3, 8, 9, 13, 16, 22, 24, 27};
+    int accepted = character >= 0x20;
+    for (wchar_t control : Accepted) accepted = accepted || character == control;
+    if (accepted) InputString_PushChar(character);
+}
+
+void DrawPosition(LPARAM second, int* x, int* y)
+{
+    int px = static_cast<short>(LOWORD(second)), py = static_cast<short>(HIWORD(second));
+    if (!Window_IsExclusiveFullScreen()) {
+        px += WindowState.ClientScreenRect.left;
+        py += WindowState.ClientScreenRect.top + Window_ToolbarHeight();
+    }
+    Window_ScreenToDrawPosition(px, py, x, y);
+}
+
+void ApplyMouseCursorDisplay()
+{
+    int inside = Window_IsCursorInClientArea();
+    if (Settings().CursorVisibleSetting == 0 && (!Settings().WindowMode || inside)) {
+        WinAPI.SetCursor(nullptr);
+        while (WinAPI.ShowCursor(FALSE) >= 0) {
+        }
+        return;
+    }
+    while (WinAPI.ShowCursor(TRUE) < 0) {
+    }
+}
+
+void OnMouseButton(UINT message, LPARAM second)
+{
+    int x, y;
+    DrawPosition(second, &x, &y);
+    switch (message) {
+    case WM_LBUTTONDOWN: Input_AddMouseClickLog(1, x, y); Input_AddMouseButtonEventLog(1, x, y, 0, 0); break;
+    case WM_RBUTTONDOWN: Input_AddMouseClickLog(2, x, y); Input_AddMouseButtonEventLog(2, x, y, 0, 0); break;
+    case WM_MBUTTONDOWN: Input_AddMouseClickLog(4, x, y); Input_AddMouseButtonEventLog(4, x, y, 0, 0); break;
+    case WM_LBUTTONUP: Input_AddMouseButtonEventLog(1, x, y, 1, 0); break;
+    case WM_RBUTTONUP: Input_AddMouseButtonEventLog(2, x, y, 1, 0); break;
+    case WM_MBUTTONUP: Input_AddMouseButtonEventLog(4, x, y, 1, 0); break;
+    default: break;
+    }
+    ApplyMouseCursorDisplay();
+}
+
+// A delta against the current direction restarts the sum.
+void AddWheel(int* sum, WPARAM first)
+{
+    int delta = static_cast<short>(HIWORD(first));
+    if ((delta < 0 && *sum > 0) || (delta > 0 && *sum < 0)) {
+        *sum = delta;
+        return;
+    }
+    *sum += delta;
+}
+
+void PauseForMoveOrMenu()
+{
+    WINDOW_STATE& w = WindowState;
+    if (Window_IsExclusiveFullScreen() || w.PausingForMove) return;
+    w.PausingForMove = 1;
+    Window_ProcessEvent(0, 0, 0, 1);
+}
+
+void EndMoveOrMenuPause()
+{
+    if (!WindowState.PausingForMove) return;
+    WindowState.PausingForMove = 0;
+    Window_PostEvent(1, 0, 0, 1);
+}
+
+void RecordWindowRect()
+{
+    WinAPI.GetWindowRect(WindowState.MainWindow, &WindowState.WindowRect);
+}
+
+void OnSize(WPARAM type)
+{
+    WINDOW_STATE& w = WindowState;
+    RecordWindowRect();
+    int wasMinimised = w.Minimised;
+    if (type != SIZE_MAXIMIZED) w.MaximizedFit = 0;
+    w.Minimised = type == SIZE_MINIMIZED ? 1 : 0;
+    if (type != SIZE_MAXIMIZED) return;
+    if (Settings().UserModeToggle) {
+        if (!w.InModeSwitch && !w.SetupInProgress && !Window_IsExclusiveFullScreen()) w.PendingModeToggle = 1;
+        return;
+    }
+    if (!w.MaximizedFit && !wasMinimised) {
+        WinAPI.GetClientRect(w.MainWindow, &w.MaximizedClientRect);
+        w.MaximizedWindowRect = w.WindowRect;
+    }
+    w.MaximizedFit = 1;
+    Window_FitSize();
+}
+
+void OnClose()
+{
+    WINDOW_STATE& w = WindowState;
+    Log_AddTextW(L"ウインドウを閉じようとしています\n");
+    if (!Settings().CloseLeftToApplication || w.CloseState == WINDOW_CLOSE_SHUTDOWN) WinAPI.DestroyWindow(w.MainWindow);
+    if (w.CloseState == WINDOW_CLOSE_RUNNING) w.CloseState = WINDOW_CLOSE_REQUESTED;
+}
+
+void OnDestroy()
+{
+    WINDOW_STATE& w = WindowState;
+    Log_AddTextW(L"ウインドウが破棄されようとしています\n");
+    w.Destroyed = 1;
+    if (!Settings().NoQuitMessage) WinAPI.PostQuitMessage(0);
+    RequestQuit();
+    Log_AddTextW(L"ソフトを終了する準備が整いました\n");
+}
+
+void OnDisplayChange(WPARAM depth)
+{
+    WINDOW_STATE& w = WindowState;
+    if (Window_IsExclusiveFullScreen() || w.InModeSwitch) return;
+    int screenDepth = 0;
+    Graphics_GetScreenModeInfo(nullptr, nullptr, &screenDepth);
+    if (static_cast<int>(depth) == screenDepth) return;
+    if (!HasGraphRestoreHandler() || depth == 24 || depth == 8) {
+        Log_AddTextW(L"復元関数が登録されていないためか画面が24ビットカラー、又は8ビットカラーに変更されたため終了します\n");
+        if (!w.ForcedClose) WinAPI.PostMessageW(w.MainWindow, WM_CLOSE, 0, 0);
+        w.ForcedClose = 1;
+        return;
+    }
+    Movie_OnWindowMessage();
+    Movie_ResumeAll();
+    w.DisplayChanged = 1;
+}
+
+void OnPaintMessage()
+{
+    WINDOW_STATE& w = WindowState;
+    w.PaintedMark = 1;
+    PAINTSTRUCT paint;
+    HDC dc = WinAPI.BeginPaint(w.MainWindow, &paint);
+    if (!Window_IsExclusiveFullScreen()) {
+        w.Painting = 1;
+        Window_OnPaint(dc, &paint.rcPaint, 0);
+        w.Painting = 0;
+    }
+    WinAPI.EndPaint(w.MainWindow, &paint);
+}
+
+int OnSysCommand(WPARAM command)
+{
+    switch (command & 0xFFF0) {
+    case SC_MOVE:
+        PauseForMoveOrMenu();
+        return -1;
+    case SC_MAXIMIZE:
+        if (!Settings().CatchMaximize) return -1;
+        WindowState.MaximizePressed = 1;
+        return 1;
+    case SC_MONITORPOWER:
+    case SC_SCREENSAVE:
+        return 1;
+    default:
+        return -1;
+    }
+}
+
+// Handles one message; *handled is 1 when the message's result is the one returned.
+LRESULT HandleMessage(HWND window, UINT message, WPARAM first, LPARAM second, int* handled)
+{
+    WINDOW_STATE& w = WindowState;
+    *handled = 1;
     switch (message) {
     case WM_DESTROY:
-        OnDestroy();
+        if (!Settings().UserWindowMode) OnDestroy();
+        break;
+    case WM_MOVE:
+        RecordWindowRect();
+        if (!Window_IsExclusiveFullScreen() && !w.InModeSwitch) Window_OnMove(second);
         break;
     case WM_SIZE:
-        WindowState.Minimised = first == SIZE_MINIMIZED ? 1 : 0;
+        OnSize(first);
         break;
     case WM_ACTIVATE:
         Window_PostEvent(first, static_cast<uint64_t>(second), 0, 0);
@@ -354,15 +762,321 @@ LRESULT CALLBACK Window_Procedure(HWND window, UINT message, WPARAM first, LPARA
     case WM_ACTIVATEAPP:
         if (first == 0) Window_PostEvent(first, static_cast<uint64_t>(second), 1, 0);
         break;
-    case WM_MOVE:
-        if (!Window_IsExclusiveFullScreen()) UpdateClientScreenRect();
-        break;
+    case WM_PAINT:
+        OnPaintMessage();
+        return 0;
     case WM_CLOSE:
-        return OnClose();
+        if (Settings().UserWindowMode) break;
+        OnClose();
+        return 0;
+    case WM_ENDSESSION:
+        if (Settings().ShutdownCallback != nullptr && WinAPI.ShutdownBlockReasonCreate != nullptr) {
+            WinAPI.ShutdownBlockReasonCreate(window, Settings().ShutdownReason[0] != 0 ? Settings().ShutdownReason : L"Wait...");
+            Settings().ShutdownCallback(Settings().ShutdownData);
+            WinAPI.ShutdownBlockReasonDestroy(window);
+        }
+        break;
+    case WM_SETCURSOR:
+        EndMoveOrMenuPause();
+        break;
+    case WM_DISPLAYCHANGE:
+        OnDisplayChange(first);
+        break;
+    case WM_NCCALCSIZE:
+        if (Settings().NoWindowFrame) return 0;
+        break;
+    case WM_NCRBUTTONDOWN:
+    case WM_ENTERMENULOOP:
+    case WM_ENTERSIZEMOVE:
+        PauseForMoveOrMenu();
+        break;
+    case WM_EXITMENULOOP:
+    case WM_EXITSIZEMOVE:
+        EndMoveOrMenuPause();
+        break;
+    case WM_KEYDOWN:
+        OnKeyDown(first);
+        break;
+    case WM_CHAR:
+        OnChar(first);
+        break;
+    case WM_SYSCHAR:
+        w.LastSysChar = static_cast<wchar_t>(first);
+        if (first == 13 && Settings().UserModeToggle) {
+            w.PendingModeToggle = 1;
+            return 0;
+        }
+        if (w.Accelerator == nullptr) return 0;
+        break;
+    case WM_IME_STARTCOMPOSITION:
+    case WM_IME_ENDCOMPOSITION:
+    case WM_IME_COMPOSITION:
+    case WM_IME_SETCONTEXT:
+    case WM_IME_NOTIFY:
+    case WM_IME_REQUEST:
+        return InputString_OnImeNotify(window, message, first, second);
+    case WM_SYSCOMMAND: {
+        int result = OnSysCommand(first);
+        if (result >= 0) return result;
+        break;
+    }
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+        OnMouseButton(message, second);
+        break;
+    case WM_MOUSEWHEEL:
+        AddWheel(&w.WheelVertical, first);
+        break;
+    case WM_MOUSEHWHEEL:
+        AddWheel(&w.WheelHorizontal, first);
+        break;
+    case WM_SIZING:
+        Window_OnSizing(first, reinterpret_cast<RECT*>(second));
+        return TRUE;
+    case WM_MOVING:
+        RecordWindowRect();
+        if (Window_IsExclusiveFullScreen()) *reinterpret_cast<RECT*>(second) = w.WindowRect;
+        break;
+    case WM_DEVICECHANGE:
+        if (first == 7) Input_OnDeviceNodesChanged();
+        break;
+    case WM_DROPFILES:
+        Window_AddDroppedFiles(first);
+        break;
+    case 0x3B9:
+        Sound_Platform_OnMciNotify();
+        break;
+    case 0x46F:
+        if (first == 1) {
+            Input_SetF10KeyFlag();
+        } else {
+            Input_ClearF10KeyFlag();
+        }
+        break;
+    case 0x470:
+        if (first == 1) {
+            Input_SetMessageKeyFlag2();
+        } else {
+            Input_ClearMessageKeyFlag2();
+        }
+        break;
+    case 0x505:
+        return Network_OnSocketMessage(window, message, first, second);
     default:
         break;
     }
+    *handled = 0;
+    return 0;
+}
+
+} // namespace
+
+LRESULT CALLBACK Window_Procedure(HWND window, UINT message, WPARAM first, LPARAM second)
+{
+    WinAPI_EnsureLoaded();
+    WINDOW_STATE& w = WindowState;
+    LRESULT userResult = 0;
+    if (Settings().UserWindowMode && w.UserWindowProc != nullptr) {
+        userResult = w.UserWindowProc(window, message, first, second);
+    }
+    if (Settings().MessageHook != nullptr) {
+        w.MessageHookHandled = 0;
+        LRESULT hookResult = Settings().MessageHook(window, message, first, second);
+        if (w.MessageHookHandled) return hookResult;
+    }
+    int returns = 0;
+    LRESULT result = HandleMessage(window, message, first, second, &returns);
+    if (returns) return result;
+    if (Settings().UserWindowMode) return userResult;
     return WinAPI.DefWindowProcW(window, message, first, second);
+}
+
+// Records the client rectangle on the desktop; the mask screen follows the front screen.
+int Window_OnMove(LPARAM second)
+{
+    WINDOW_STATE& w = WindowState;
+    if (Settings().UserWindowMode) return 0;
+    RECT client;
+    WinAPI.GetClientRect(w.MainWindow, &client);
+    int x = static_cast<short>(LOWORD(second)), y = static_cast<short>(HIWORD(second));
+    w.ClientScreenRect = RECT{x, y, x + client.right, y + client.bottom};
+    if (GetActiveDrawTarget() == -4) {
+        EnableMaskScreen(0);
+        EnableMaskScreen(GetMaskScreenEnabled());
+    }
+    return 0;
+}
+
+int Window_OnPaint(HDC dc, const RECT* rect, int force)
+{
+    WINDOW_STATE& w = WindowState;
+    w.PaintedMark = 1;
+    if (Settings().NoPaint) return 0;
+    if (!SystemFlags.Started || force) {
+        HBRUSH brush = GraphicsState.ClearColorSet
+                           ? WinAPI.CreateSolidBrush(RGB(GraphicsState.ClearRed, GraphicsState.ClearGreen,
+                                                         GraphicsState.ClearBlue))
+                           : static_cast<HBRUSH>(WinAPI.GetStockObject(BLACK_BRUSH));
+        WinAPI.FillRect(dc, rect, brush);
+        if (GraphicsState.ClearColorSet) WinAPI.DeleteObject(brush);
+    }
+    if (!SystemFlags.Started || GetActiveDrawTarget() != -2) return 0;
+    int vsyncOff = GraphicsState.VSyncOff;
+    GraphicsState.VSyncOff = 1;
+    RECT client;
+    WinAPI.GetClientRect(w.MainWindow, &client);
+    uint32_t now = static_cast<uint32_t>(System_GetMillisecondClock());
+    if (EqualRect(&client, rect)) {
+        RepaintScreen();
+    } else if (w.RepaintRequest) {
+        if (now - w.LastRepaintTime > 64) RepaintScreen();
+    } else {
+        w.RepaintRequest = 1;
+        w.LastRepaintTime = now;
+    }
+    GraphicsState.VSyncOff = vsyncOff;
+    return 0;
+}
+
+// Keeps the dragged client size within the limits; with the aspect kept, the
+// leading edge decides the size and the stretch ratios follow it.
+int Window_OnSizing(WPARAM edge, RECT* rect)
+{
+    WINDOW_STATE& w = WindowState;
+    WINDOW_SETTINGS& settings = Settings();
+    if (Window_IsExclusiveFullScreen() || settings.UserWindowMode) return 0;
+    RecordWindowRect();
+    int displayWidth, displayHeight;
+    Window_GetDisplayInfo(&displayWidth, &displayHeight, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, nullptr);
+    int screenWidth, screenHeight;
+    GetMainScreenSize(&screenWidth, &screenHeight);
+    RECT client;
+    WinAPI.GetClientRect(w.MainWindow, &client);
+    int frameWidth = (w.WindowRect.right - w.WindowRect.left) - client.right;
+    int frameHeight = (w.WindowRect.bottom - w.WindowRect.top) - client.bottom;
+    int width = rect->right - rect->left - frameWidth;
+    int height = rect->bottom - rect->top - frameHeight;
+    if (width + frameWidth > displayWidth) width = displayWidth - frameWidth;
+    if (height + frameHeight > displayHeight) height = displayHeight - frameHeight;
+    int minWidth = settings.MinClientSet ? settings.MinClientW : 16;
+    int minHeight = settings.MinClientSet ? settings.MinClientH : 16;
+    if (settings.ResizeNoStretch || settings.ClientSizeSet) {
+        double ratioX, ratioY;
+        Window_GetStretchRatio(&ratioX, &ratioY);
+        int maxWidth = static_cast<int>(screenWidth * ratioX), maxHeight = static_cast<int>(screenHeight * ratioY);
+        if (settings.MaxClientSet && settings.MaxClientW < maxWidth) maxWidth = settings.MaxClientW;
+        if (settings.MaxClientSet && settings.MaxClientH < maxHeight) maxHeight = settings.MaxClientH;
+        width = width < minWidth ? minWidth : (width > maxWidth ? maxWidth : width);
+        height = height < minHeight ? minHeight : (height > maxHeight ? maxHeight : height);
+    } else {
+        int toolbar = Window_ToolbarHeight();
+        int widthLeads = edge == WMSZ_LEFT || edge == WMSZ_RIGHT ||
+                         ((edge != WMSZ_TOP && edge != WMSZ_BOTTOM) &&
+                          static_cast<double>(width) / screenWidth >= static_cast<double>(height) / screenHeight);
+        if (settings.MaxClientSet) {
+            if (width > settings.MaxClientW) width = settings.MaxClientW;
+            if (height > settings.MaxClientH) height = settings.MaxClientH;
+        }
+        if (settings.MinClientSet) {
+            if (width < settings.MinClientW) width = settings.MinClientW;
+            if (height < settings.MinClientH) height = settings.MinClientH;
+        }
+        double ratio = widthLeads ? static_cast<double>(width) / screenWidth
+                                  : static_cast<double>(height - toolbar) / screenHeight;
+        if (width < 16 || height < 16) {
+            ratio = screenWidth < screenHeight ? 16.0 / screenWidth : 16.0 / screenHeight;
+        }
+        width = static_cast<int>(screenWidth * ratio);
+        height = static_cast<int>(screenHeight * ratio) + toolbar;
+        settings.StretchRateX = ratio;
+        settings.StretchRateY = ratio;
+    }
+    int outerWidth = width + frameWidth, outerHeight = height + frameHeight;
+    if (edge == WMSZ_LEFT || edge == WMSZ_BOTTOMLEFT || edge == WMSZ_TOPLEFT) {
+        rect->left = rect->right - outerWidth;
+    } else {
+        rect->right = rect->left + outerWidth;
+    }
+    if (edge == WMSZ_TOP || edge == WMSZ_TOPLEFT || edge == WMSZ_TOPRIGHT) {
+        rect->top = rect->bottom - outerHeight;
+    } else {
+        rect->bottom = rect->top + outerHeight;
+    }
+    return 0;
+}
+
+int Window_FitSize()
+{
+    WINDOW_STATE& w = WindowState;
+    WINDOW_SETTINGS& settings = Settings();
+    if (w.MainWindow == nullptr || settings.UserWindowMode || Window_IsExclusiveFullScreen()) return 0;
+    WinAPI_EnsureLoaded();
+    int targetWidth, targetHeight;
+    if (!settings.WindowMode) {
+        Window_GetDisplayInfo(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &targetWidth, &targetHeight,
+                              nullptr, nullptr);
+    } else {
+        int screenWidth, screenHeight;
+        Window_GetScreenSizeForWindow(&screenWidth, &screenHeight);
+        double ratioX, ratioY;
+        Window_GetStretchRatio(&ratioX, &ratioY);
+        targetWidth = static_cast<int>(screenWidth * ratioX);
+        targetHeight = static_cast<int>(screenHeight * ratioY);
+    }
+    RECT windowRect, client;
+    WinAPI.GetWindowRect(w.MainWindow, &windowRect);
+    if (!WinAPI.GetClientRect(w.MainWindow, &client)) return 0;
+    int frameWidth = (windowRect.right - windowRect.left) - client.right;
+    int frameHeight = (windowRect.bottom - windowRect.top) - client.bottom;
+    int width, height;
+    if (settings.ResizeNoStretch || settings.ClientSizeSet) {
+        width = settings.ClientSizeSet ? settings.ClientSizeW : client.right;
+        height = settings.ClientSizeSet ? settings.ClientSizeH : client.bottom;
+        if (settings.ClientSizeSet && (settings.ResizableFrame || settings.ResizeNoStretch)) {
+            if (SystemFlags.StartingUp) {
+                w.PendingSizeDeferredClear = 1;
+            } else {
+                settings.ClientSizeSet = 0;
+            }
+        }
+        if (width > targetWidth) width = targetWidth;
+        if (height > targetHeight) height = targetHeight;
+        if (settings.MinClientSet) {
+            if (width < settings.MinClientW) width = settings.MinClientW;
+            if (height < settings.MinClientH) height = settings.MinClientH;
+        }
+        if (settings.MaxClientSet) {
+            if (width > settings.MaxClientW) width = settings.MaxClientW;
+            if (height > settings.MaxClientH) height = settings.MaxClientH;
+        }
+    } else {
+        width = targetWidth;
+        height = targetHeight + Window_ToolbarHeight();
+    }
+    w.ClientScreenRect.right = w.ClientScreenRect.left + width;
+    w.ClientScreenRect.bottom = w.ClientScreenRect.top + height;
+    RECT placed = {windowRect.left, windowRect.top, windowRect.left + width + frameWidth,
+                   windowRect.top + height + frameHeight};
+    if (settings.WindowPosSet) {
+        OffsetRect(&placed, settings.WindowPosX - placed.left, settings.WindowPosY - placed.top);
+        if (!SystemFlags.StartingUp && !GraphicsState.ModeChangeRunning) settings.WindowPosSet = 0;
+    } else if (w.MaximizedFit) {
+        placed = w.MaximizedWindowRect;
+        w.PreviousWindowRect = placed;
+    }
+    WinAPI.MoveWindow(w.MainWindow, placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top,
+                      TRUE);
+    if ((settings.WindowMode || Graphics_GetFullScreenModeInEffect() == 0) && !w.ShownBefore && !settings.WindowHidden) {
+        w.ShownBefore = 1;
+        Window_ApplyWindowStyle(0);
+    }
+    return 0;
 }
 
 void Window_EnableDwmComposition(int on)
@@ -386,7 +1100,7 @@ int Window_IsInactive()
 void Window_WaitWhileInactive()
 {
     WINDOW_STATE& w = WindowState;
-    if (SystemFlags.StartingUp || w.Painting || w.UserWindowMode || SystemFlags.NoWindow) return;
+    if (SystemFlags.StartingUp || w.Painting || w.Settings.UserWindowMode || SystemFlags.NoWindow) return;
     if (!Window_IsInactive() || w.QuitFlag || w.MainWindow == nullptr) return;
     w.PauseStartTime = System_GetMillisecondClock();
     w.WasPaused = 1;

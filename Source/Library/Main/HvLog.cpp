@@ -61,4 +61,9 @@ int Log_CloseFile()
     return 0;
 }
 
+int SetLogFileOutput(int)
+{
+    return 0;
+}
+
 } // namespace Harvo

@@ -14,5 +14,6 @@ int Log_IndentIncrease();
 int Log_IndentDecrease();
 int Log_OpenFile();
 int Log_CloseFile();
+int SetLogFileOutput(int flag);
 
 } // namespace Harvo

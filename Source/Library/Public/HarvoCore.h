@@ -3,4 +3,6 @@
 
 namespace Harvo {
 
+// 0 switches the log file off.
+int SetLogFileOutput(int flag);
 } // namespace Harvo

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace Harvo {
 
@@ -13,6 +14,23 @@ int StartLibrary();
 int EndLibrary();
 // One pass of window messages and per-frame services; 0, or -1 once a quit was requested.
 int DispatchWindowMessages();
+
+// Screen and drawing (graphics land with the graphics subsystems).
+int SetScreenMode(int width, int height, int colorBitDepth, int refreshRate);
+int SetFullScreenModeRequest(int mode);
+int EnablePresentVSync(int flag);
+int SetClearColor(int red, int green, int blue, int alpha);
+// -2 the back screen, -4 the front screen, or a graph handle.
+int SetDrawTargetScreen(int screen);
+int PresentScreen();
+int RenderBox(int x1, int y1, int x2, int y2, unsigned int color, int fill);
+int ClearDrawTarget(const RECT* rect);
+unsigned int MakeColorCode(int red, int green, int blue);
+int RenderFormattedString(int x, int y, unsigned int color, const char* format, ...);
+
+// Clocks: milliseconds (bit 31 cleared) and microseconds.
+int System_GetMillisecondClock();
+int64_t System_GetMicrosecondClock();
 
 // Window mode and style. ChangeWindowMode: 1 window, 0 full screen; before
 // start-up it selects the mode the window is created in.

@@ -2,6 +2,8 @@
 // depth, the performance counter, the processor count and COM. Drives the
 // per-frame services of the sound, loader, input, network and memory modules.
 #include "../HvASyncLoad.h"
+#include "../HvChar.h"
+#include "../HvLog.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvInput.h"
 #include "../HvInputString.h"
@@ -13,6 +15,9 @@
 #include "Harvo.h"
 #include "HvWinAPI.h"
 
+#include <intrin.h>
+
+#include <cstdarg>
 #include <cstring>
 #include <cwchar>
 
@@ -236,32 +241,183 @@ int System_GetDesktopBitsPerPixel()
     return bits;
 }
 
-// Records the processor count the message pass and the loader threads use.
+namespace {
+
+const wchar_t LIBRARY_VERSION_TEXT[] = L"3.24l";
+
+struct OS_VERSION {
+    const wchar_t* Name;
+    int Code;
+};
+
+// The name and code of an NT version; 10.0 splits into 10 and 11 by build.
+OS_VERSION NtVersion(DWORD major, DWORD minor, DWORD build)
+{
+    if (major == 3) return {L"NT 3.51", 260};
+    if (major == 4) return {L"4.0", 261};
+    if (major == 5) return minor == 0 ? OS_VERSION{L"2000", 262} : OS_VERSION{L"XP", 263};
+    if (major == 6) {
+        static const OS_VERSION Six[] = {{L"Vista", 264}, {L"7", 265}, {L"8", 266}, {L"8.1", 267}, {L"10", 268}};
+        return Six[minor < 4 ? minor : 4];
+    }
+    return build >= 22000 ? OS_VERSION{L"11", 269} : OS_VERSION{L"10", 268};
+}
+
+void FormatText(wchar_t* buffer, size_t capacity, const wchar_t* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    CharCode_StrFormatBoundedVa(CHAR_CODE_UTF16LE, 1, GetCharCodeSetting(), CHAR_CODE_UTF16LE, buffer, capacity, format,
+                                args);
+    va_end(args);
+}
+
+void DetectSystemVersion()
+{
+    WINDOW_SETTINGS& settings = WindowState.Settings;
+    OSVERSIONINFOW info = {};
+    info.dwOSVersionInfoSize = sizeof(info);
+    WinAPI.GetVersionExW(&info);
+    OS_VERSION version = {L"3.1", 0};
+    if (info.dwPlatformId == 1) {
+        version = info.dwMinorVersion == 0 ? OS_VERSION{L"95", 1}
+                                           : (info.dwMinorVersion == 10 ? OS_VERSION{L"98", 2} : OS_VERSION{L"Me", 3});
+    } else if (info.dwPlatformId == 2) {
+        DWORD major = info.dwMajorVersion, minor = info.dwMinorVersion, build = info.dwBuildNumber;
+        if (major >= 6 && minor >= 2 && WinAPI.RtlGetVersion != nullptr) {
+            RTL_OSVERSIONINFOW actual = {};
+            actual.dwOSVersionInfoSize = sizeof(actual);
+            if (WinAPI.RtlGetVersion(&actual) == 0) {
+                major = actual.dwMajorVersion;
+                minor = actual.dwMinorVersion;
+                build = actual.dwBuildNumber;
+            }
+        }
+        version = NtVersion(major, minor, build);
+        info.dwBuildNumber = build;
+    }
+    settings.SystemVersion = version.Code;
+    wchar_t name[128];
+    FormatText(name, CountOf(name), L"Windows%s", version.Name);
+    if (info.dwBuildNumber != 0) {
+        FormatText(settings.OsName, CountOf(settings.OsName), L"%s ( Build %d %s )", name,
+                   static_cast<int>(info.dwBuildNumber & 0xFFFF), info.szCSDVersion);
+    } else {
+        FormatText(settings.OsName, CountOf(settings.OsName), L"%s", name);
+    }
+    Log_AddTextW(settings.OsName);
+    Log_AddTextW(L"\n");
+}
+
+// Instruction-set level: 1 base, 3 MMX, 4 with SSE, 5 with SSE2.
+int DetectProcessor(char vendor[13], char brand[49], int* hasTsc)
+{
+    int registers[4];
+    __cpuid(registers, 0);
+    memcpy(vendor, &registers[1], 4);
+    memcpy(vendor + 4, &registers[3], 4);
+    memcpy(vendor + 8, &registers[2], 4);
+    vendor[12] = 0;
+    __cpuid(registers, 1);
+    int features = registers[3];
+    *hasTsc = (features >> 4) & 1;
+    brand[0] = 0;
+    __cpuid(registers, static_cast<int>(0x80000000u));
+    if (static_cast<unsigned>(registers[0]) > 0x80000003u) {
+        for (int leaf = 0; leaf < 3; leaf++) {
+            __cpuid(registers, static_cast<int>(0x80000002u + leaf));
+            memcpy(brand + leaf * 16, registers, 16);
+        }
+        brand[48] = 0;
+    }
+    int level = 1;
+    if (features & (1 << 23)) level = 3;
+    if (level == 3 && (features & (1 << 25))) level = 4;
+    if (level == 4 && (features & (1 << 26))) level = 5;
+    return level;
+}
+
+void MeasureProcessorSpeed()
+{
+    uint64_t start = __rdtsc();
+    int begin = System_GetMillisecondClock();
+    while (System_GetMillisecondClock() - begin < 100) {
+    }
+    uint64_t difference = __rdtsc() - start;
+    WindowState.Settings.CpuMHz = static_cast<int>(difference / 100000);
+    Log_AddFormatW(L"現時点のＣＰＵ動作速度：大体%.2fGHz", WindowState.Settings.CpuMHz / 1000.0);
+}
+
+void LogProcessor()
+{
+    WINDOW_SETTINGS& settings = WindowState.Settings;
+    char vendor[13], brand[49];
+    int hasTsc = 0;
+    int level = DetectProcessor(vendor, brand, &hasTsc);
+    if (hasTsc) MeasureProcessorSpeed();
+    settings.HasMMX = level >= 3;
+    settings.HasSSE = level >= 4;
+    settings.HasSSE2 = level >= 5;
+    if (level == 1) Log_AddTextW(L"ＭＭＸは使えません\n");
+    if (level >= 3) Log_AddTextW(L"ＭＭＸ命令を使用します\n");
+    if (level >= 4) Log_AddTextW(L"ＳＳＥ命令が使用可能です\n");
+    if (level >= 5) Log_AddTextW(L"ＳＳＥ２命令が使用可能です\n");
+    wchar_t wideVendor[13];
+    for (int i = 0; i < 13; i++) wideVendor[i] = static_cast<unsigned char>(vendor[i]);
+    Log_AddTextW(L"ＣＰＵベンダ：");
+    Log_AddTextW(wideVendor);
+    Log_AddTextW(L"\n");
+    if (brand[0] == 0) return;
+    for (int i = 0; i < 49; i++) settings.CpuName[i] = static_cast<unsigned char>(brand[i]);
+    Log_AddFormatW(L"ＣＰＵ名：%s", settings.CpuName);
+}
+
+} // namespace
+
 int System_LogSystemInfo()
 {
     WinAPI_EnsureLoaded();
+    WINDOW_SETTINGS& settings = WindowState.Settings;
+    Log_AddTextW(L"システムの情報を出力します\n");
+    Log_IndentIncrease();
+    Log_AddFormatW(L"ＨＶライブラリ Ver%s\n", LIBRARY_VERSION_TEXT);
     SYSTEM_INFO info;
     WinAPI.GetSystemInfo(&info);
-    WindowState.Settings.LogicalProcessors = static_cast<int>(info.dwNumberOfProcessors);
+    settings.LogicalProcessors = static_cast<int>(info.dwNumberOfProcessors);
+    Log_AddFormatW(L"論理プロセッサの数 : %d", settings.LogicalProcessors);
+    Log_AddTextW(L"ＯＳ  ");
+    DetectSystemVersion();
+    settings.DirectXVersion = 0x70000;
+    TIMECAPS caps = {};
+    if (WinAPI.timeGetDevCaps(&caps, sizeof(caps)) == 0) WinAPI.timeBeginPeriod(caps.wPeriodMin);
+    LogProcessor();
+    if (caps.wPeriodMin != 0) WinAPI.timeEndPeriod(caps.wPeriodMin);
+    Log_IndentDecrease();
     return 0;
 }
 
+// -1 when COM is already started.
 int System_InitializeCom()
 {
     WinAPI_EnsureLoaded();
-    if (SystemWin.ComStarted) return 0;
-    HRESULT result = WinAPI.CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    if (FAILED(result)) return -1;
+    if (SystemWin.ComStarted) return -1;
+    Log_AddTextW(L"ＣＯＭの初期化... ");
+    if (FAILED(WinAPI.CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
+        Log_AddTextW(L"失敗\n");
+        return -1;
+    }
+    Log_AddTextW(L"成功\n");
     SystemWin.ComStarted = 1;
     return 0;
 }
 
+// -1 when COM is not started.
 int System_TerminateCom()
 {
-    if (!SystemWin.ComStarted) return 0;
+    if (!SystemWin.ComStarted) return -1;
     WinAPI_EnsureLoaded();
-    WinAPI.CoFreeUnusedLibraries();
     WinAPI.CoUninitialize();
+    Log_AddTextW(L"ＣＯＭを終了... 完了\n");
     SystemWin.ComStarted = 0;
     return 0;
 }

@@ -495,7 +495,8 @@ void Window_SetupClassName()
 {
     WINDOW_SETTINGS& settings = WindowState.Settings;
     if (settings.ClassName[0] != 0) return;
-    const wchar_t* name = settings.WindowTextSet ? settings.WindowText : L"H123987V";
+    // An empty window text names no class: a class needs a name.
+    const wchar_t* name = settings.WindowTextSet && settings.WindowText[0] != 0 ? settings.WindowText : L"H123987V";
     wcsncpy(settings.ClassName, name, CountOf(settings.ClassName) - 1);
 }
 

@@ -1,0 +1,94 @@
+// The demonstration application as a user runs it: it opens its window, keeps
+// running, and ends with exit code 0 on Escape or when its window is closed.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+std::wstring DemoPath()
+{
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path);
+    folder.resize(folder.find_last_of(L"\\/") + 1);
+    return folder + L"..\\Source\\Demo\\HarvoDemo.exe";
+}
+
+class RunningDemo : public testing::Test {
+protected:
+    PROCESS_INFORMATION Process = {};
+    HWND Window = nullptr;
+
+    void SetUp() override
+    {
+        std::wstring path = DemoPath();
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof(startup);
+        ASSERT_TRUE(CreateProcessW(path.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                   &Process))
+            << "cannot start the demonstration application";
+        for (int i = 0; i < 400 && Window == nullptr; i++) {
+            if (WaitForSingleObject(Process.hProcess, 50) == WAIT_OBJECT_0) break;
+            Window = FindWindowW(L"H123987V", nullptr);
+        }
+        ASSERT_NE(Window, nullptr) << "the demonstration application's window did not appear";
+    }
+
+    void TearDown() override
+    {
+        if (WaitForSingleObject(Process.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(Process.hProcess, 99);
+        CloseHandle(Process.hThread);
+        CloseHandle(Process.hProcess);
+    }
+
+    DWORD WaitForExit()
+    {
+        if (WaitForSingleObject(Process.hProcess, 20000) != WAIT_OBJECT_0) return 0xFFFF;
+        DWORD code = 0;
+        GetExitCodeProcess(Process.hProcess, &code);
+        return code;
+    }
+
+    void PressEscape()
+    {
+        SetForegroundWindow(Window);
+        INPUT keys[2] = {};
+        keys[0].type = keys[1].type = INPUT_KEYBOARD;
+        keys[0].ki.wVk = keys[1].ki.wVk = VK_ESCAPE;
+        keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        SendInput(1, &keys[0], sizeof(INPUT));
+        Sleep(200);
+        SendInput(1, &keys[1], sizeof(INPUT));
+    }
+};
+
+} // namespace
+
+TEST_F(RunningDemo, OpensItsWindowAndEndsOnEscape)
+{
+    RECT client;
+    ASSERT_TRUE(GetClientRect(Window, &client));
+    EXPECT_EQ(client.right - client.left, 1280);
+    EXPECT_EQ(client.bottom - client.top, 720);
+    wchar_t title[64] = L"unset";
+    GetWindowTextW(Window, title, 64);
+    EXPECT_STREQ(title, L"") << "the demonstration application sets an empty title";
+    LONG_PTR style = GetWindowLongPtrW(Window, GWL_STYLE);
+    EXPECT_NE(style & WS_MAXIMIZEBOX, 0) << "window style 7 has a maximise box";
+    EXPECT_NE(style & WS_THICKFRAME, 0) << "the window can be resized";
+
+    Sleep(300);
+    EXPECT_EQ(WaitForSingleObject(Process.hProcess, 0), WAIT_TIMEOUT) << "the loop keeps running";
+    PressEscape();
+    EXPECT_EQ(WaitForExit(), 0u);
+}
+
+TEST_F(RunningDemo, EndsWhenItsWindowIsClosed)
+{
+    PostMessageW(Window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForExit(), 0u);
+    EXPECT_EQ(FindWindowW(L"H123987V", nullptr), nullptr);
+}

@@ -1,0 +1,244 @@
+// The main window's settings: mode and style, size and stretch, the settings
+// kept across start-up, pumped windows, the cursor and dropped files.
+#include <gtest/gtest.h>
+
+#include "Harvo.h"
+#include "HvGraphics.h"
+#include "HvSystem.h"
+#include "HvTestLibrary.h"
+#include "HvWindow.h"
+
+#include <shlobj.h>
+
+#include <string>
+#include <vector>
+
+using namespace Harvo;
+using HarvoTest::StartedLibrary;
+
+namespace {
+
+class WindowSettingsGuard : public testing::Test {
+protected:
+    WINDOW_SETTINGS Saved = WindowState.Settings;
+    GRAPHICS_SYSTEM_STATE SavedGraphics = GraphicsState;
+    void TearDown() override
+    {
+        WindowState.Settings = Saved;
+        GraphicsState = SavedGraphics;
+    }
+};
+
+// An HDROP as the shell would hand it to WM_DROPFILES.
+HGLOBAL MakeDrop(const std::vector<std::wstring>& paths)
+{
+    size_t units = 1;
+    for (const std::wstring& path : paths) units += path.size() + 1;
+    HGLOBAL block = GlobalAlloc(GHND, sizeof(DROPFILES) + units * sizeof(wchar_t));
+    DROPFILES* drop = static_cast<DROPFILES*>(GlobalLock(block));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    wchar_t* text = reinterpret_cast<wchar_t*>(drop + 1);
+    for (const std::wstring& path : paths) {
+        memcpy(text, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
+        text += path.size() + 1;
+    }
+    *text = 0;
+    GlobalUnlock(block);
+    return block;
+}
+
+} // namespace
+
+using WindowSettings = WindowSettingsGuard;
+
+TEST_F(WindowSettings, StretchRatesAreStoredAndRead)
+{
+    SetWindowStretchRate(2.0, 0);
+    double x, y;
+    Window_GetStretchRatio(&x, &y);
+    EXPECT_EQ(x, 2.0);
+    EXPECT_EQ(y, 2.0);
+    WindowState.Settings.StretchRateX = -1;
+    WindowState.Settings.StretchRateY = 0;
+    Window_GetStretchRatio(&x, &y);
+    EXPECT_EQ(x, 1.0);
+    EXPECT_EQ(y, 1.0);
+    EXPECT_EQ(WindowState.Settings.StretchRateX, 1.0);
+}
+
+TEST_F(WindowSettings, RefusedAndTruncatedSettings)
+{
+    EXPECT_EQ(SelectWindowStyle(12), -1);
+    EXPECT_EQ(SelectWindowStyle(-1), -1);
+    EXPECT_EQ(SetWindowZOrder(4, 1), -1);
+    std::wstring longName(300, L'n');
+    EXPECT_EQ(SetWindowClassNameW(longName.c_str()), 0);
+    EXPECT_EQ(std::wstring(WindowState.Settings.ClassName), longName.substr(0, 255));
+    SetShutdownCallbackW(nullptr, nullptr, L"");
+    EXPECT_STREQ(WindowState.Settings.ShutdownReason, L"Wait...");
+    SetCharRepeatFilterTime(-1);
+    EXPECT_EQ(WindowState.Settings.CharRepeatInterval, 40);
+    System_SetNoWindowFlag(1);
+    EXPECT_EQ(SystemFlags.NoGraphics, 1);
+    System_SetNoGraphicsFlag(0);
+    EXPECT_EQ(SystemFlags.NoWindow, 1);
+    EXPECT_EQ(SystemFlags.NoGraphics, 0);
+    System_SetNoWindowFlag(0);
+}
+
+TEST_F(WindowSettings, PumpedWindowListKeepsItsOrder)
+{
+    WindowState.Settings.PumpedWindowCount = 0;
+    HWND a = reinterpret_cast<HWND>(1), b = reinterpret_cast<HWND>(2), c = reinterpret_cast<HWND>(3);
+    for (HWND window : {a, b, c}) EXPECT_EQ(AddPumpedWindow(window), 0);
+    EXPECT_EQ(RemovePumpedWindow(b), 0);
+    ASSERT_EQ(WindowState.Settings.PumpedWindowCount, 2);
+    EXPECT_EQ(WindowState.Settings.PumpedWindows[0], a);
+    EXPECT_EQ(WindowState.Settings.PumpedWindows[1], c);
+    EXPECT_EQ(RemovePumpedWindow(b), -1);
+    for (int i = 2; i < 100; i++) EXPECT_EQ(AddPumpedWindow(a), 0);
+    EXPECT_EQ(AddPumpedWindow(a), -1) << "the 101st window is refused";
+    WindowState.Settings.PumpedWindowCount = 0;
+}
+
+TEST_F(WindowSettings, LastErrorMessageStaysTerminated)
+{
+    std::wstring longText(5000, L'e');
+    System_SetLastError(7, longText.c_str());
+    EXPECT_EQ(System_GetLastErrorCode(), 7);
+    EXPECT_EQ(std::wstring(SystemFlags.LastErrorMessage).size(), 8192 / sizeof(wchar_t) - 1);
+    System_SetLastError(0, nullptr);
+    EXPECT_EQ(SystemFlags.LastErrorMessage[0], 0);
+}
+
+TEST_F(WindowSettings, SettingsMadeBeforeStartUpSurviveIt)
+{
+    HarvoTest::UseWindowModeInBackground();
+    SetScreenMode(320, 200, 32, 60);
+    SetWindowCaptionW(L"Survivor");
+    SetWindowClassNameW(L"");
+    SelectWindowStyle(7);
+    AllowWindowResize(1, 1);
+    SetWindowStretchRate(2.0, 2.0);
+    ASSERT_EQ(StartLibrary(), 0);
+    HWND window = FindWindowW(L"Survivor", L"Survivor");
+    EXPECT_EQ(window, WindowState.MainWindow) << "a window text set before start-up names the class";
+    RECT client;
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, 640);
+    EXPECT_EQ(client.bottom, 400);
+    LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+    EXPECT_NE(style & WS_MAXIMIZEBOX, 0);
+    EXPECT_NE(style & WS_THICKFRAME, 0);
+    EXPECT_EQ(SetWindowClassNameW(L"Late"), -1) << "the class name is fixed once the window exists";
+    EXPECT_EQ(EndLibrary(), 0);
+    SetWindowCaptionW(L"Harvo");
+    WindowState.Settings.WindowTextSet = 0;
+    SetWindowClassNameW(L"");
+}
+
+class StartedWindow : public StartedLibrary {
+protected:
+    WINDOW_SETTINGS Saved = WindowState.Settings;
+    void TearDown() override
+    {
+        StartedLibrary::TearDown();
+        WindowState.Settings = Saved;
+    }
+};
+
+TEST_F(StartedWindow, StyleSevenWithTheUserToggleHasNoSizingFrame)
+{
+    AllowWindowResize(0, 1);
+    SelectWindowStyle(7);
+    AllowUserWindowModeToggle(1, nullptr, nullptr);
+    LONG_PTR style = GetWindowLongPtrW(WindowState.MainWindow, GWL_STYLE);
+    EXPECT_NE(style & WS_MINIMIZEBOX, 0);
+    EXPECT_NE(style & WS_MAXIMIZEBOX, 0);
+    EXPECT_EQ(style & WS_THICKFRAME, 0);
+    EXPECT_EQ(ChangeWindowMode(1), 0) << "already in window mode";
+}
+
+TEST_F(StartedWindow, ClientSizeAfterStartUpBecomesStretchRates)
+{
+    SetScreenMode(640, 480, 32, 60);
+    SetWindowClientSize(1280, 720);
+    double x, y;
+    Window_GetStretchRatio(&x, &y);
+    EXPECT_DOUBLE_EQ(x, 2.0);
+    EXPECT_DOUBLE_EQ(y, 1.5);
+    RECT client;
+    GetClientRect(WindowState.MainWindow, &client);
+    EXPECT_EQ(client.right, 1280);
+    EXPECT_EQ(client.bottom, 720);
+
+    SetWindowStretchRate(2.0, 2.0);
+    WindowState.ClientScreenRect = RECT{100, 200, 1380, 1160};
+    int drawX, drawY;
+    Window_ScreenToDrawPosition(300, 400, &drawX, &drawY);
+    EXPECT_EQ(drawX, 100);
+    EXPECT_EQ(drawY, 100);
+}
+
+TEST_F(StartedWindow, CentringLeavesRoomForTheTaskBar)
+{
+    WNDCLASSEXW trayClass = {};
+    trayClass.cbSize = sizeof(trayClass);
+    trayClass.lpfnWndProc = DefWindowProcW;
+    trayClass.hInstance = GetModuleHandleW(nullptr);
+    trayClass.lpszClassName = L"Shell_TrayWnd";
+    RegisterClassExW(&trayClass);
+    int displayWidth = GetSystemMetrics(SM_CXSCREEN), displayHeight = GetSystemMetrics(SM_CYSCREEN);
+    HWND tray = CreateWindowExW(0, L"Shell_TrayWnd", L"", WS_POPUP, 0, displayHeight - 40, displayWidth, 40, nullptr,
+                                nullptr, trayClass.hInstance, nullptr);
+    ASSERT_NE(tray, nullptr);
+    SelectWindowStyle(0);
+    RECT window;
+    GetWindowRect(WindowState.MainWindow, &window);
+    int outerWidth = window.right - window.left, outerHeight = window.bottom - window.top;
+    EXPECT_EQ(window.left, (displayWidth - outerWidth) / 2);
+    EXPECT_EQ(window.top, (displayHeight - 40 - outerHeight) / 2);
+    DestroyWindow(tray);
+    UnregisterClassW(L"Shell_TrayWnd", trayClass.hInstance);
+}
+
+TEST_F(StartedWindow, DroppedFilesWaitOldestFirstUpToAThousand)
+{
+    std::vector<std::wstring> paths;
+    for (int i = 0; i < 1005; i++) paths.push_back(L"C:\\drop\\" + std::to_wstring(i) + L".txt");
+    SendMessageW(WindowState.MainWindow, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(paths)), 0);
+    EXPECT_EQ(GetDroppedFileCount(), 1000);
+    EXPECT_EQ(GetDroppedFilePathW(nullptr, 0), static_cast<int>((paths[0].size() + 1) * sizeof(wchar_t)));
+    EXPECT_EQ(GetDroppedFilePathW(reinterpret_cast<wchar_t*>(8), 0), GetDroppedFilePathW(nullptr, 0))
+        << "a size of 0 asks for the size and never copies";
+    EXPECT_EQ(GetDroppedFileCount(), 1000);
+    wchar_t path[64];
+    EXPECT_EQ(GetDroppedFilePathW(path, sizeof(path)), 0);
+    EXPECT_EQ(std::wstring(path), paths[0]);
+    EXPECT_EQ(GetDroppedFilePathW(path, 8), 0);
+    EXPECT_STREQ(path, L"C:\\") << "a small buffer cuts the path and keeps it terminated";
+    EXPECT_EQ(GetDroppedFileCount(), 998);
+    EXPECT_EQ(ClearDroppedFiles(), 0);
+    EXPECT_EQ(GetDroppedFilePathW(path, sizeof(path)), -1);
+}
+
+TEST_F(StartedWindow, CloseLeftToTheApplicationKeepsTheWindow)
+{
+    SetDestroyOnClose(0);
+    SendMessageW(WindowState.MainWindow, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(WindowState.MainWindow));
+    EXPECT_EQ(IsWindowCloseRequested(1), 1);
+    EXPECT_EQ(IsWindowCloseRequested(0), 0);
+    EXPECT_EQ(DispatchWindowMessages(), 0);
+    SetDestroyOnClose(1);
+}
+
+TEST_F(StartedWindow, WheelSumRestartsOnAChangeOfDirection)
+{
+    WindowState.WheelVertical = 0;
+    for (int delta : {120, 120, -120}) {
+        SendMessageW(WindowState.MainWindow, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)), 0);
+    }
+    EXPECT_EQ(WindowState.WheelVertical, -120);
+}

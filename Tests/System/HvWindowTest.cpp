@@ -242,3 +242,41 @@ TEST_F(StartedWindow, WheelSumRestartsOnAChangeOfDirection)
     }
     EXPECT_EQ(WindowState.WheelVertical, -120);
 }
+
+TEST_F(StartedWindow, BuiltInHookLibraryIsWrittenGuardedAndRemoved)
+{
+    WindowState.Active = 1;
+    ASSERT_EQ(SetSystemKeyHookW(1, nullptr), 0);
+    const WINDOW_HOOK_STATE& hook = WindowState.Settings.Hook;
+    std::wstring path = hook.HookLibraryPath;
+    std::wstring folder = hook.HookFolder;
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    EXPECT_EQ(path.rfind(temp, 0), 0u) << "written under the temporary folder";
+    EXPECT_NE(folder.find(L"\\Harvo-"), std::wstring::npos) << "in a folder of its own";
+    EXPECT_EQ(path, folder + L"\\hhvv_MesHoooooook.dll");
+    EXPECT_EQ(hook.BuiltInWritten, 1);
+    EXPECT_NE(hook.HookModule, nullptr);
+    EXPECT_NE(hook.HookHandle, nullptr) << "the hook is installed while the window is active";
+
+    HANDLE writer = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(writer, INVALID_HANDLE_VALUE) << "nobody may change the library that gets loaded";
+    if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+    EXPECT_FALSE(DeleteFileW(path.c_str()));
+
+    Window_ProcessEvent(0, 0, 1, 1);
+    EXPECT_EQ(hook.HookModule, nullptr) << "deactivation removes the hook";
+    Window_ProcessEvent(1, 0, 1, 1);
+    EXPECT_NE(hook.HookModule, nullptr) << "activation installs it again";
+
+    EXPECT_EQ(SetSystemKeyHookW(0, nullptr), 0);
+    EXPECT_EQ(hook.HookModule, nullptr);
+    EXPECT_EQ(hook.HookHandle, nullptr);
+    EXPECT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << "the file stays until shut-down";
+    EXPECT_EQ(EndLibrary(), 0);
+    EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesW(folder.c_str()), INVALID_FILE_ATTRIBUTES);
+    HarvoTest::UseWindowModeInBackground();
+    ASSERT_EQ(StartLibrary(), 0);
+}

@@ -49,6 +49,20 @@ typedef LRESULT (*WINDOW_MESSAGE_HOOK)(HWND window, UINT message, WPARAM first, 
 constexpr int WINDOW_DROPPED_FILE_MAX = 1000;
 constexpr int WINDOW_TEXT_UNITS = 256;
 
+typedef int (*HOOK_ENTRY)(HWND window, HHOOK* slot, int enable);
+
+// The low-level keyboard hook and the hook library that holds it.
+struct WINDOW_HOOK_STATE {
+    int HookOn;
+    HHOOK HookHandle;
+    wchar_t HookLibraryPath[1536];
+    int BuiltInWritten;
+    HMODULE HookModule;
+    HOOK_ENTRY HookEntry;
+    wchar_t HookFolder[1536];
+    HANDLE HookFileLock;
+};
+
 // What the application may set before start-up; the window start-up keeps it.
 struct WINDOW_SETTINGS {
     wchar_t ClassName[WINDOW_TEXT_UNITS];
@@ -109,6 +123,8 @@ struct WINDOW_SETTINGS {
     int CursorIgnoresMenu;
     int ConfineCursor;
     int DropAccept;
+
+    WINDOW_HOOK_STATE Hook;
 
     // The application's own window.
     int UserWindowMode;
@@ -233,6 +249,9 @@ int Window_OnSizing(WPARAM edge, RECT* rect);
 DWORD Window_GetStyleTableEntry(int number, int extended);
 int Window_IsLayeredModeOn();
 int Window_IsClickThroughOn();
+// Keyboard hook: follows an activation change while the hook is on; removed at shut-down.
+void Window_ApplyKeyboardHook(int active);
+void Window_RemoveKeyboardHook();
 // Height of the tool bar above the draw area, 0 without one.
 int Window_ToolbarHeight();
 // 1 when the window is in full screen with a display mode of its own.

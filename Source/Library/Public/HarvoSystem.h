@@ -136,6 +136,13 @@ int GetDroppedFilePath(char* buffer, int bufferBytes);
 int GetDroppedFilePathW(wchar_t* buffer, int bufferBytes);
 int ClearDroppedFiles();
 
+// The low-level keyboard hook that swallows the Windows keys and Ctrl+Esc while
+// the application is active; a null path uses the built-in hook library.
+// 0, or -1 when the built-in library cannot be written.
+int SetSystemKeyHook(int flag, const char* path);
+int SetSystemKeyHookLen(int flag, const char* path, size_t length);
+int SetSystemKeyHookW(int flag, const wchar_t* path);
+
 // Sleeps; 0 for a negative time.
 int SleepMilliseconds(int milliseconds);
 // Waits on the high-resolution counter, running message passes while more than 4 ms are left.

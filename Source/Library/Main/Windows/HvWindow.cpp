@@ -469,6 +469,7 @@ int Window_Terminate()
     } else if (w.MainWindow != nullptr) {
         SetImeForWindow(1);
         SetCursorVisible(1);
+        Window_RemoveKeyboardHook();
         if (Settings().UserWindowMode) {
             WinAPI.SetWindowLongPtrW(w.MainWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(w.UserWindowProc));
             RequestQuit();
@@ -1152,6 +1153,7 @@ int Window_ProcessEvent(uint64_t activation, uint64_t, int fromAppActivation, in
     if (w.Settings.ActivationCallback != nullptr && !fromAppActivation) {
         w.Settings.ActivationCallback(active, w.Settings.ActivationData);
     }
+    Window_ApplyKeyboardHook(active);
     w.InsideEventProcessing = 0;
     return 0;
 }

@@ -35,13 +35,21 @@ void Math_SinCosD(double angle, double* sine, double* cosine)
     *cosine = cos(angle);
 }
 
+// NaN gives 0 and values beyond the range saturate, rather than leaving the
+// result to the processor.
 int Math_FloatToInt(float value)
 {
+    if (value != value) return 0;
+    if (value >= 2147483648.0f) return INT32_MAX;
+    if (value <= -2147483648.0f) return INT32_MIN;
     return static_cast<int>(value);
 }
 
 int64_t Math_DoubleToInt64(double value)
 {
+    if (value != value) return 0;
+    if (value >= 9223372036854775808.0) return INT64_MAX;
+    if (value <= -9223372036854775808.0) return INT64_MIN;
     return static_cast<int64_t>(value);
 }
 
@@ -164,6 +172,7 @@ int Int128_Divide64(const INT128_WORDS* dividend, const uint32_t divisor[2], uin
 void Int64_ShiftLeft(uint32_t value[2], int shift)
 {
     uint64_t whole = (static_cast<uint64_t>(value[1]) << 32) | value[0];
+    if (shift <= 0) return;
     whole = shift >= 64 ? 0 : whole << shift;
     value[0] = static_cast<uint32_t>(whole);
     value[1] = static_cast<uint32_t>(whole >> 32);
@@ -172,6 +181,7 @@ void Int64_ShiftLeft(uint32_t value[2], int shift)
 void Int64_ShiftRight(uint32_t value[2], int shift)
 {
     uint64_t whole = (static_cast<uint64_t>(value[1]) << 32) | value[0];
+    if (shift <= 0) return;
     whole = shift >= 64 ? 0 : whole >> shift;
     value[0] = static_cast<uint32_t>(whole);
     value[1] = static_cast<uint32_t>(whole >> 32);

@@ -158,20 +158,29 @@ int Graphics_GetScreenModeInfo(int* width, int* height, int* colorBits)
     return 0;
 }
 
-// Full-screen modes 0, 1 and 3 centre the scaled screen inside the display; mode 2 shows it at the origin.
-int Graphics_DisplayToScreenPosition(int displayX, int displayY, int* x, int* y)
+namespace {
+
+// The screen's place inside the display in full screen: modes 0, 1 and 3 centre
+// it scaled to fit, mode 2 shows it at the origin unscaled. 0 for the identity.
+int ScreenPlacement(double* scale, double* left, double* top)
 {
     int width, height;
     GetMainScreenSize(&width, &height);
     int displayWidth = GraphicsState.FullScreenWidth, displayHeight = GraphicsState.FullScreenHeight;
-    if (GraphicsState.FullScreenModeInEffect == 2 || displayWidth <= 0 || displayHeight <= 0) {
-        *x = displayX;
-        *y = displayY;
-        return 0;
-    }
-    double scale = static_cast<double>(displayWidth) / width;
-    if (static_cast<double>(displayHeight) / height < scale) scale = static_cast<double>(displayHeight) / height;
-    double left = (displayWidth - width * scale) / 2, top = (displayHeight - height * scale) / 2;
+    if (GraphicsState.FullScreenModeInEffect == 2 || displayWidth <= 0 || displayHeight <= 0) return 0;
+    *scale = static_cast<double>(displayWidth) / width;
+    if (static_cast<double>(displayHeight) / height < *scale) *scale = static_cast<double>(displayHeight) / height;
+    *left = (displayWidth - width * *scale) / 2;
+    *top = (displayHeight - height * *scale) / 2;
+    return 1;
+}
+
+} // namespace
+
+int Graphics_DisplayToScreenPosition(int displayX, int displayY, int* x, int* y)
+{
+    double scale = 1, left = 0, top = 0;
+    ScreenPlacement(&scale, &left, &top);
     *x = static_cast<int>((displayX - left) / scale);
     *y = static_cast<int>((displayY - top) / scale);
     return 0;
@@ -179,17 +188,8 @@ int Graphics_DisplayToScreenPosition(int displayX, int displayY, int* x, int* y)
 
 int Graphics_ScreenToDisplayPosition(int screenX, int screenY, int* x, int* y)
 {
-    int width, height;
-    GetMainScreenSize(&width, &height);
-    int displayWidth = GraphicsState.FullScreenWidth, displayHeight = GraphicsState.FullScreenHeight;
-    if (GraphicsState.FullScreenModeInEffect == 2 || displayWidth <= 0 || displayHeight <= 0) {
-        *x = screenX;
-        *y = screenY;
-        return 0;
-    }
-    double scale = static_cast<double>(displayWidth) / width;
-    if (static_cast<double>(displayHeight) / height < scale) scale = static_cast<double>(displayHeight) / height;
-    double left = (displayWidth - width * scale) / 2, top = (displayHeight - height * scale) / 2;
+    double scale = 1, left = 0, top = 0;
+    ScreenPlacement(&scale, &left, &top);
     *x = static_cast<int>(screenX * scale + left);
     *y = static_cast<int>(screenY * scale + top);
     return 0;

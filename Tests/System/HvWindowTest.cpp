@@ -280,3 +280,25 @@ TEST_F(StartedWindow, BuiltInHookLibraryIsWrittenGuardedAndRemoved)
     HarvoTest::UseWindowModeInBackground();
     ASSERT_EQ(StartLibrary(), 0);
 }
+
+TEST_F(StartedWindow, ClipboardTextRoundTripsAndSizesAreAskedNotAssumed)
+{
+    ASSERT_EQ(SetClipboardTextW(L"clip 日本"), 0);
+    int needed = GetClipboardTextW(nullptr, 0);
+    EXPECT_GE(needed, static_cast<int>(sizeof(L"clip 日本")) + 1);
+    wchar_t wide[32];
+    EXPECT_EQ(GetClipboardTextW(wide, sizeof(wide)), 0);
+    EXPECT_STREQ(wide, L"clip 日本");
+    wchar_t guard[4] = {L'x', L'x', L'x', L'x'};
+    EXPECT_EQ(GetClipboardTextW(guard, 0), needed) << "a size of 0 asks for the size";
+    EXPECT_EQ(guard[0], L'x');
+    EXPECT_EQ(GetClipboardTextW(guard, 6), 0);
+    EXPECT_STREQ(guard, L"cl");
+    EXPECT_EQ(guard[3], L'x') << "nothing is written past the buffer";
+
+    ASSERT_EQ(SetClipboardText("plain"), 0);
+    char narrow[16];
+    EXPECT_EQ(GetClipboardText(nullptr, 0), 6 + 1);
+    EXPECT_EQ(GetClipboardText(narrow, sizeof(narrow)), 0);
+    EXPECT_STREQ(narrow, "plain");
+}

@@ -420,6 +420,18 @@ int System_SetLastError(int code, const wchar_t* text)
     return 0;
 }
 
+int SetClipboardText(const char* text)
+{
+    int bytes = CharCode_ConvertString(text, -1, GetCharCodeSetting(), nullptr, 0, CHAR_CODE_UTF16LE);
+    wchar_t* wide = static_cast<wchar_t*>(Memory_Alloc(static_cast<size_t>(bytes > 0 ? bytes : 2), HV_HERE));
+    if (wide == nullptr) return -1;
+    CharCode_ConvertString(text, -1, GetCharCodeSetting(), wide, static_cast<size_t>(bytes > 0 ? bytes : 2),
+                           CHAR_CODE_UTF16LE);
+    int result = System_SetClipboardTextW(wide);
+    Memory_Free(wide);
+    return result;
+}
+
 int System_GetLastErrorCode()
 {
     return SystemFlags.LastErrorCode;
@@ -451,6 +463,51 @@ int WaitMillisecondsPrecise(int milliseconds)
     while (System_GetPerformanceCounter() - start < whole) {
     }
     return 0;
+}
+
+// The message in the application's character code, within the buffer.
+int System_GetLastErrorMessage(char* buffer, int bufferBytes)
+{
+    if (buffer == nullptr || bufferBytes <= 0) return 0;
+    CharCode_ConvertString(SystemFlags.LastErrorMessage, -1, GetWCharCodeSetting(), buffer,
+                           static_cast<size_t>(bufferBytes), GetCharCodeSetting());
+    return 0;
+}
+
+// Narrow clipboard text goes through the Unicode form and is converted; with a
+// null buffer (or a size of 0 or less) the size the conversion needs.
+int GetClipboardText(char* buffer, int bufferBytes)
+{
+    int wideBytes = System_GetClipboardTextW(nullptr, 0);
+    if (wideBytes < 0) return -1;
+    wchar_t* wide = static_cast<wchar_t*>(Memory_Alloc(static_cast<size_t>(wideBytes) + sizeof(wchar_t), HV_HERE));
+    if (wide == nullptr) return -1;
+    int result = System_GetClipboardTextW(wide, wideBytes + static_cast<int>(sizeof(wchar_t)));
+    if (result == 0) {
+        int needed = CharCode_ConvertString(wide, -1, CHAR_CODE_UTF16LE, nullptr, 0, GetCharCodeSetting());
+        if (buffer == nullptr || bufferBytes <= 0) {
+            result = needed + 1;
+        } else {
+            CharCode_ConvertString(wide, -1, CHAR_CODE_UTF16LE, buffer, static_cast<size_t>(bufferBytes),
+                                   GetCharCodeSetting());
+        }
+    }
+    Memory_Free(wide);
+    return result;
+}
+
+// Waits until nothing is held, then returns the first input pressed; 0 when a
+// message pass ends the wait.
+int WaitAnyInput()
+{
+    while (DispatchWindowMessages() == 0 && CheckAnyInputPressed(7) != 0) Thread_SleepFor(1);
+    int pressed = 0;
+    while (DispatchWindowMessages() == 0) {
+        pressed = CheckAnyInputPressed(7);
+        if (pressed != 0) return pressed;
+        Thread_SleepFor(1);
+    }
+    return pressed;
 }
 
 int GetClipboardTextW(wchar_t* buffer, int bufferBytes)

@@ -48,6 +48,7 @@ int System_SetNoInputFlag(int flag);
 // Null empties the message; the copy always stays terminated.
 int System_SetLastError(int code, const wchar_t* text);
 int System_GetLastErrorCode();
+int System_GetLastErrorMessage(char* buffer, int bufferBytes);
 // Clipboard text; with a null buffer the block size plus 1; a negative size copies without bound.
 int System_GetClipboardTextW(wchar_t* buffer, int bufferBytes);
 int System_SetClipboardTextW(const wchar_t* text);

@@ -148,8 +148,12 @@ int SleepMilliseconds(int milliseconds);
 // Waits on the high-resolution counter, running message passes while more than 4 ms are left.
 int WaitMillisecondsPrecise(int milliseconds);
 // Clipboard text. With a null buffer: the size needed plus 1; a negative size copies without bound.
+int GetClipboardText(char* buffer, int bufferBytes);
 int GetClipboardTextW(wchar_t* buffer, int bufferBytes);
+int SetClipboardText(const char* text);
 int SetClipboardTextW(const wchar_t* text);
+// Waits until no key, pad or mouse button is held, then until one is pressed; its code, or 0 on quit.
+int WaitAnyInput();
 
 // Keyboard and mouse (key codes of the DirectInput numbering: 1 is Escape).
 // Each polls after a message pass; the first call before start-up starts input and returns 0.

@@ -143,6 +143,28 @@ int SetSystemKeyHook(int flag, const char* path);
 int SetSystemKeyHookLen(int flag, const char* path, size_t length);
 int SetSystemKeyHookW(int flag, const wchar_t* path);
 
+// Profile (ini-style) files, from a file or an image in memory. charCode -1 is
+// the application's code; a byte-order mark decides over it. A null section
+// lists the sections, a null key the keys of the section, each name ended by
+// a zero and the list by one more. Units written, or -1.
+int ReadIniString(const char* section, const char* key, const char* defaultText, char* buffer, size_t bufferBytes,
+                  const char* path, int charCode);
+int ReadIniStringFromMemory(const char* section, const char* key, const char* defaultText, char* buffer,
+                            size_t bufferBytes, const void* image, size_t imageBytes, int charCode);
+int ReadIniInt(const char* section, const char* key, int defaultValue, const char* path, int charCode);
+int ReadIniIntFromMemory(const char* section, const char* key, int defaultValue, const void* image,
+                         size_t imageBytes, int charCode);
+int ReadIniStringLen(const char* section, size_t sectionLength, const char* key, size_t keyLength,
+                     const char* defaultText, size_t defaultLength, char* buffer, size_t bufferBytes,
+                     const char* path, size_t pathLength, int charCode);
+int ReadIniStringFromMemoryLen(const char* section, size_t sectionLength, const char* key, size_t keyLength,
+                               const char* defaultText, size_t defaultLength, char* buffer, size_t bufferBytes,
+                               const void* image, size_t imageBytes, int charCode);
+int ReadIniIntLen(const char* section, size_t sectionLength, const char* key, size_t keyLength, int defaultValue,
+                  const char* path, size_t pathLength, int charCode);
+int ReadIniIntFromMemoryLen(const char* section, size_t sectionLength, const char* key, size_t keyLength,
+                            int defaultValue, const void* image, size_t imageBytes, int charCode);
+
 // Sleeps; 0 for a negative time.
 int SleepMilliseconds(int milliseconds);
 // Waits on the high-resolution counter, running message passes while more than 4 ms are left.

@@ -1,0 +1,138 @@
+// Profile files: sections, keys, lists, character codes and damaged images.
+#include <gtest/gtest.h>
+
+#include "Harvo.h"
+#include "HvChar.h"
+#include "HvProfile.h"
+
+#include <cstring>
+#include <string>
+
+using namespace Harvo;
+
+namespace {
+
+// The image ends exactly at a page that cannot be read, so any read past it faults.
+class GuardedImage {
+public:
+    explicit GuardedImage(const std::string& bytes)
+    {
+        size_t pages = (bytes.size() + 4095) / 4096 + 1;
+        Base = static_cast<char*>(VirtualAlloc(nullptr, pages * 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        DWORD old;
+        VirtualProtect(Base + (pages - 1) * 4096, 4096, PAGE_NOACCESS, &old);
+        Data = Base + (pages - 1) * 4096 - bytes.size();
+        memcpy(Data, bytes.data(), bytes.size());
+        Size = bytes.size();
+    }
+    ~GuardedImage() { VirtualFree(Base, 0, MEM_RELEASE); }
+    char* Data;
+    size_t Size;
+
+private:
+    char* Base;
+};
+
+std::string Read(const std::string& image, const char* section, const char* key, const char* defaultText = "dflt",
+                 int code = -1)
+{
+    GuardedImage guarded(image);
+    char buffer[256];
+    memset(buffer, 'x', sizeof(buffer));
+    int units = ReadIniStringFromMemory(section, key, defaultText, buffer, sizeof(buffer), guarded.Data, guarded.Size, code);
+    if (units < 0) return "<error>";
+    return std::string(buffer, static_cast<size_t>(units));
+}
+
+} // namespace
+
+TEST(Profile, ValuesKeysAndSections)
+{
+    struct CASE {
+        const char* Image;
+        const char* Section;
+        const char* Key;
+        const char* Expected;
+    } cases[] = {
+        {"[Graphics]\r\nWidth = 640 ; screen\r\n", "Graphics", "Width", "640 ; screen"},
+        {"[Graphics]\nWidth 640\n", "Graphics", "Width", "dflt"},
+        {"[ Graphics ]\nWidth=1\n", "Graphics", "Width", "1"},
+        {"[graphics]\nWidth=1\n", "Graphics", "Width", "dflt"},
+        {"; comment\n[A]\nx=1\n[B]\nx=2\n", "B", "x", "2"},
+        {"[A]\nx=\n", "A", "x", ""},
+        {"[A]\nx=   \t\n", "A", "x", ""},
+        {"[A]\ny=1\n[B]\nx=2\n", "A", "x", "dflt"},
+        {"[A]\nx=last line without end", "A", "x", "last line without end"},
+        {"", "A", "x", "dflt"},
+        {"[A", "A", "x", "dflt"},
+        {"[A]\nx", "A", "x", "dflt"},
+        {"[A]\n=\n==\n]\nx=ok\n", "A", "x", "ok"},
+        {"[A]\n=\n[\nx=ok\n", "A", "x", "dflt"},
+        {"[A]\nx=a\x81", "A", "x", "a"},
+        {"[A\x81", "A", "x", "dflt"},
+    };
+    for (const CASE& c : cases) EXPECT_EQ(Read(c.Image, c.Section, c.Key), c.Expected) << c.Image;
+}
+
+TEST(Profile, ListsSectionsAndKeys)
+{
+    GuardedImage image("[A]\nk1=1\nno equals\nk2 = 2\n[B]\nk3=3\n[]\n");
+    char buffer[64];
+    EXPECT_EQ(ReadIniStringFromMemory(nullptr, nullptr, nullptr, buffer, sizeof(buffer), image.Data, image.Size, -1), 4);
+    EXPECT_EQ(std::string(buffer, 5), std::string("A\0B\0\0", 5));
+    EXPECT_EQ(ReadIniStringFromMemory("A", nullptr, nullptr, buffer, sizeof(buffer), image.Data, image.Size, -1), 6);
+    EXPECT_EQ(std::string(buffer, 7), std::string("k1\0k2\0\0", 7));
+    EXPECT_EQ(ReadIniStringFromMemory(nullptr, nullptr, nullptr, buffer, 1, image.Data, image.Size, -1), 0);
+}
+
+TEST(Profile, IntegersAndByteOrderMarks)
+{
+    std::string text = "[Count]\nvalue=-12\n";
+    EXPECT_EQ(ReadIniIntFromMemory("Count", "value", 7, text.data(), text.size(), -1), -12);
+    EXPECT_EQ(ReadIniIntFromMemory("Count", "missing", 7, text.data(), text.size(), -1), 7);
+    EXPECT_EQ(ReadIniIntFromMemory(nullptr, "value", 7, text.data(), text.size(), -1), 7);
+
+    std::u16string wide = u"\xFEFF[W]\r\nname=abc\r\n";
+    std::string bytes(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+    EXPECT_EQ(Read(bytes, "W", "name", "dflt", CHAR_CODE_CP1252), "abc") << "the byte-order mark decides";
+    EXPECT_EQ(Read("\xEF\xBB\xBF[U]\nv=1\n", "U", "v"), "1");
+}
+
+TEST(Profile, SmallBuffersStayTerminated)
+{
+    GuardedImage image("[A]\nx=abcdefgh\n");
+    char buffer[8];
+    memset(buffer, 'x', sizeof(buffer));
+    EXPECT_EQ(ReadIniStringFromMemory("A", "x", nullptr, buffer, 4, image.Data, image.Size, -1), 3);
+    EXPECT_STREQ(buffer, "abc");
+    EXPECT_EQ(buffer[4], 'x') << "nothing is written past the buffer";
+    EXPECT_EQ(ReadIniStringFromMemory("A", "x", nullptr, buffer, 1, image.Data, image.Size, -1), 0);
+    EXPECT_EQ(buffer[0], 0);
+}
+
+TEST(Profile, FilesAreReadWhole)
+{
+    char path[MAX_PATH];
+    GetTempPathA(MAX_PATH, path);
+    strcat(path, "harvo-profile-test.ini");
+    FILE* file = fopen(path, "wb");
+    fputs("[File]\nanswer=42\n", file);
+    fclose(file);
+    char buffer[16];
+    EXPECT_EQ(ReadIniString("File", "answer", nullptr, buffer, sizeof(buffer), path, -1), 2);
+    EXPECT_STREQ(buffer, "42");
+    EXPECT_EQ(ReadIniInt("File", "answer", 0, path, -1), 42);
+    remove(path);
+    EXPECT_EQ(ReadIniString("File", "answer", nullptr, buffer, sizeof(buffer), path, -1), -1);
+}
+
+TEST(Profile, LengthFormsCopyTheirTexts)
+{
+    std::string image = "[Section]\nkey=value\n";
+    char buffer[16];
+    EXPECT_EQ(ReadIniStringFromMemoryLen("Section!", 7, "key?", 3, nullptr, 0, buffer, sizeof(buffer), image.data(),
+                                         image.size(), -1),
+              5);
+    EXPECT_STREQ(buffer, "value");
+    EXPECT_EQ(ReadIniIntFromMemoryLen("Section", 7, "nokey", 5, 9, image.data(), image.size(), -1), 9);
+}

@@ -1,8 +1,40 @@
 // Public functions: memory, log and asynchronous-loading settings.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 namespace Harvo {
 
-// 0 switches the log file off.
+// Memory debugging; each setter returns the previous value.
+int SetMemoryCheckEachCall(int flag);
+int SetMemoryLogEachCall(int flag);
+int SetMemoryTotalsEachCall(int flag);
+// Calls for blocks of exactly this size are logged; a negative size logs every call.
+int64_t SetMemoryTraceSize(int64_t size);
+int DrawMemoryUsageMap(int x, int y, int width, int height);
+
+// Log settings; the name, folder and dated-name settings apply to the next file opened.
 int SetLogFileOutput(int flag);
+int SetLibraryLogOutput(int flag);
+int SetLogTimeStamp(int flag);
+int SetLogFileNameDated(int value);
+// -1 when the name needs more than 255 characters.
+int SetLogFileNameW(const wchar_t* name);
+int SetLogFileName(const char* name);
+int SetLogFileNameLen(const char* name, size_t length);
+// -1 when the path needs more than 1535 characters.
+int SetLogDirectoryW(const wchar_t* path);
+int SetLogDirectory(const char* path);
+int SetLogDirectoryLen(const char* path, size_t length);
+int IncreaseLogIndent();
+int DecreaseLogIndent();
+
+// Asynchronous loading.
+int SetAsyncLoadThreadCount(int count);
+// Waits until the handle's loads have finished; -1 for an invalid handle.
+int WaitHandleAsyncLoad(int handle);
+// Waits until no request is queued or running.
+int WaitAllAsyncLoads();
+
 } // namespace Harvo

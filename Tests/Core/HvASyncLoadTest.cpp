@@ -1,0 +1,536 @@
+// Asynchronous loading: the active limit, parameter packing, the request
+// table, request order, the priority thread, the hand-over of calls to the main
+// thread within its budget, the lock order of those calls, shut-down, and a
+// stress run of handles created, loaded and deleted from eight threads.
+#include "HvCoreTestSupport.h"
+#include "HvASyncLoad.h"
+#include "HvHandle.h"
+#include "HvMemory.h"
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+using namespace Harvo;
+using HarvoTest::LogCapture;
+
+namespace {
+
+bool WaitUntil(const std::function<bool()>& condition, int milliseconds = 10000)
+{
+    for (int i = 0; i < milliseconds; i++) {
+        if (condition()) return true;
+        AsyncLoad_ProcessMainThreadRequests();
+        Thread_SleepFor(1);
+    }
+    return condition();
+}
+
+// Requests whose callback runs a test function with the request.
+void RunBody(ASYNC_LOAD_REQUEST* request)
+{
+    int cursor = 0;
+    auto* body = static_cast<std::function<void(ASYNC_LOAD_REQUEST*)>*>(
+        AsyncLoad_GetPointer(AsyncLoad_GetParameters(request), &cursor));
+    (*body)(request);
+}
+
+ASYNC_LOAD_REQUEST* MakeRequest(std::function<void(ASYNC_LOAD_REQUEST*)>* body)
+{
+    ASYNC_LOAD_REQUEST* request = AsyncLoad_AllocRequest(8);
+    int cursor = 0;
+    AsyncLoad_PutPointer(AsyncLoad_GetParameters(request), &cursor, body);
+    request->Callback = RunBody;
+    return request;
+}
+
+class AsyncLoadFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        BaseCount = Memory_GetAllocCount();
+        SetAsyncLoadThreadCount(0);
+        ASSERT_EQ(0, AsyncLoad_Initialize(Thread_GetCurrentId()));
+    }
+
+    void TearDown() override
+    {
+        AsyncLoad_StopThreads();
+        AsyncLoad_Terminate();
+        SetAsyncLoadThreadCount(0);
+        EXPECT_EQ(BaseCount, Memory_GetAllocCount());
+    }
+
+    int BaseCount = 0;
+};
+
+} // namespace
+
+TEST(AsyncLoadLimit, ActiveLimitFromProcessorsAndSetting)
+{
+    struct CASE {
+        int Processors;
+        int Preset;
+        int Expected;
+        int After;
+        int ExpectedAfter;
+    } cases[] = {{1, 0, 1, 0, 1}, {8, 0, 7, 100, 32}, {40, 0, 39, -5, 1}, {4, -3, 1, 5, 5}, {4, 100, 32, 32, 32}};
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.Processors);
+        SetAsyncLoadThreadCount(c.Preset);
+        ASSERT_EQ(0, AsyncLoad_Initialize(Thread_GetCurrentId()));
+        EXPECT_EQ(-1, AsyncLoad_Initialize(Thread_GetCurrentId()));
+        ASSERT_EQ(0, AsyncLoad_StartThreads(c.Processors));
+        EXPECT_EQ(c.Expected, AsyncLoadState.ActiveLimit);
+        SetAsyncLoadThreadCount(c.After);
+        EXPECT_EQ(c.ExpectedAfter, AsyncLoadState.ActiveLimit);
+        AsyncLoad_StopThreads();
+        for (const ASYNC_LOAD_THREAD& slot : AsyncLoadState.Slots) {
+            EXPECT_EQ(1, slot.Ended);
+            EXPECT_EQ(0, Thread_IsValid(&slot.Thread));
+        }
+        EXPECT_EQ(0, AsyncLoad_Terminate());
+        EXPECT_EQ(-1, AsyncLoad_Terminate());
+        SetAsyncLoadThreadCount(0);
+    }
+}
+
+TEST(AsyncLoadPacking, RoundTripAndMeasuredSize)
+{
+    const uint8_t block[5] = {9, 8, 7, 6, 5};
+    auto pack = [&](uint8_t* area, int* cursor) {
+        AsyncLoad_PutByte(area, cursor, 0xAB);
+        AsyncLoad_PutInt(area, cursor, -123456);
+        AsyncLoad_PutFloat(area, cursor, 1.5f);
+        AsyncLoad_PutPointer(area, cursor, block);
+        AsyncLoad_PutInt64(area, cursor, -(1ll << 40));
+        AsyncLoad_PutUInt64(area, cursor, 0xFEDCBA9876543210ull);
+        AsyncLoad_PutSize(area, cursor, 77);
+        AsyncLoad_PutStringW(area, cursor, nullptr);
+        AsyncLoad_PutStringW(area, cursor, L"");
+        AsyncLoad_PutStringW(area, cursor, L"path\\file.png");
+        return AsyncLoad_PutBlock(area, cursor, block, sizeof(block));
+    };
+    int size = 0;
+    EXPECT_EQ(0, pack(nullptr, &size));
+    EXPECT_EQ(1 + 4 + 4 + 8 + 8 + 8 + 8 + 2 + 4 + 30 + 7, size);
+    std::vector<uint8_t> area(static_cast<size_t>(size));
+    int cursor = 0;
+    pack(area.data(), &cursor);
+    EXPECT_EQ(size, cursor);
+    cursor = 0;
+    EXPECT_EQ(0xAB, AsyncLoad_GetByte(area.data(), &cursor));
+    EXPECT_EQ(-123456, AsyncLoad_GetInt(area.data(), &cursor));
+    EXPECT_EQ(1.5f, AsyncLoad_GetFloat(area.data(), &cursor));
+    EXPECT_EQ(block, AsyncLoad_GetPointer(area.data(), &cursor));
+    EXPECT_EQ(-(1ll << 40), AsyncLoad_GetInt64(area.data(), &cursor));
+    EXPECT_EQ(0xFEDCBA9876543210ull, AsyncLoad_GetUInt64(area.data(), &cursor));
+    EXPECT_EQ(77u, AsyncLoad_GetSize(area.data(), &cursor));
+    EXPECT_EQ(nullptr, AsyncLoad_GetStringW(area.data(), &cursor));
+    const wchar_t* empty = AsyncLoad_GetStringW(area.data(), &cursor);
+    ASSERT_NE(nullptr, empty);
+    EXPECT_STREQ(L"", empty);
+    EXPECT_STREQ(L"path\\file.png", AsyncLoad_GetStringW(area.data(), &cursor));
+    size_t blockSize = 0;
+    const void* copy = AsyncLoad_GetBlock(area.data(), &cursor, &blockSize);
+    EXPECT_EQ(5u, blockSize);
+    EXPECT_EQ(0, memcmp(copy, block, 5));
+    EXPECT_EQ(size, cursor);
+}
+
+// Strings and blocks longer than their 16-bit prefixes are refused, and the
+// refusal sticks to the cursor so the measuring pass reports it.
+TEST(AsyncLoadPacking, OverlongStringsAndBlocksAreRefused)
+{
+    struct CASE {
+        size_t Length;
+        bool String;
+        bool Fits;
+    } cases[] = {{32765, true, true}, {32766, true, false}, {100000, true, false},
+                 {65533, false, true}, {65534, false, false}, {1u << 20, false, false}};
+    std::vector<uint8_t> data(1u << 20, 1);
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.Length);
+        std::wstring text(c.Length, L'x');
+        int cursor = 0;
+        int result = c.String ? AsyncLoad_PutStringW(nullptr, &cursor, text.c_str())
+                              : AsyncLoad_PutBlock(nullptr, &cursor, data.data(), c.Length);
+        EXPECT_EQ(c.Fits ? 0 : -1, result);
+        EXPECT_EQ(c.Fits, cursor > 0);
+        EXPECT_EQ(c.Fits ? 0 : -1, AsyncLoad_PutInt(nullptr, &cursor, 5));
+    }
+}
+
+TEST_F(AsyncLoadFixture, TableFillsWrapsAndShrinks)
+{
+    static std::function<void(ASYNC_LOAD_REQUEST*)> nothing = [](ASYNC_LOAD_REQUEST*) {};
+    for (int i = 0; i < 3; i++) ASSERT_EQ(0, AsyncLoad_AddRequest(MakeRequest(&nothing)));
+    EXPECT_EQ(3, AsyncLoadState.UsedEnd);
+    EXPECT_EQ(0, AsyncLoad_DeleteRequest(1, 0));
+    EXPECT_EQ(3, AsyncLoadState.UsedEnd);
+    EXPECT_EQ(0, AsyncLoad_DeleteRequest(2, 0));
+    EXPECT_EQ(1, AsyncLoadState.UsedEnd);
+    EXPECT_EQ(-1, AsyncLoad_DeleteRequest(2, 0));
+    EXPECT_EQ(0, AsyncLoad_DeleteRequest(0, 0));
+    EXPECT_EQ(0, AsyncLoadState.UsedEnd);
+
+    for (int i = 0; i < ASYNC_LOAD_REQUEST_LIMIT - 1; i++) ASSERT_EQ(0, AsyncLoad_AddRequest(MakeRequest(&nothing)));
+    ASYNC_LOAD_REQUEST* last = MakeRequest(&nothing);
+    ASSERT_EQ(0, AsyncLoad_AddRequest(last));
+    EXPECT_EQ(ASYNC_LOAD_REQUEST_LIMIT - 1, last->Index);
+    {
+        LogCapture log(L"AsyncFull.txt");
+        ASYNC_LOAD_REQUEST* refused = MakeRequest(&nothing);
+        EXPECT_EQ(-1, AsyncLoad_AddRequest(refused));
+        AsyncLoad_FreeRequest(refused);
+        EXPECT_EQ(HarvoTest::Utf8(L"非同期読み込みデータの数が許容量を越えました終了します"), log.Text());
+    }
+    EXPECT_EQ(0, AsyncLoad_DeleteRequest(100, 0));
+    ASYNC_LOAD_REQUEST* reused = MakeRequest(&nothing);
+    ASSERT_EQ(0, AsyncLoad_AddRequest(reused));
+    EXPECT_EQ(100, reused->Index);
+    EXPECT_EQ(ASYNC_LOAD_REQUEST_LIMIT, AsyncLoad_GetRequestCount());
+}
+
+TEST_F(AsyncLoadFixture, RequestsRunOnLoaderThreadsOldestFirst)
+{
+    std::mutex mutex;
+    std::vector<int> order;
+    std::vector<uint32_t> threads;
+    std::function<void(ASYNC_LOAD_REQUEST*)> record = [&](ASYNC_LOAD_REQUEST* request) {
+        std::lock_guard<std::mutex> guard(mutex);
+        order.push_back(request->Index);
+        threads.push_back(Thread_GetCurrentId());
+    };
+    ASYNC_LOAD_REQUEST* requests[4];
+    for (ASYNC_LOAD_REQUEST*& request : requests) {
+        request = MakeRequest(&record);
+        ASSERT_EQ(0, AsyncLoad_AddRequest(request));
+    }
+    // Equal stamps: the higher entry goes first; an older stamp beats both.
+    requests[0]->TimeStamp = requests[1]->TimeStamp = requests[3]->TimeStamp = 1000;
+    requests[2]->TimeStamp = 999;
+    SetAsyncLoadThreadCount(1);
+    ASSERT_EQ(0, AsyncLoad_StartThreads(2));
+    WaitAllAsyncLoads();
+    ASSERT_TRUE(WaitUntil([&] { return order.size() == 4; }));
+    EXPECT_EQ((std::vector<int>{2, 3, 1, 0}), order);
+    for (uint32_t id : threads) {
+        EXPECT_NE(Thread_GetCurrentId(), id);
+        bool general = false;
+        for (int i = 0; i < ASYNC_LOAD_GENERAL_THREADS; i++) general |= AsyncLoadState.Slots[i].Thread.ThreadId == id;
+        EXPECT_TRUE(general);
+    }
+    EXPECT_EQ(0, AsyncLoad_GetRequestCount());
+}
+
+TEST_F(AsyncLoadFixture, WaitHandsAQueuedRequestToThePriorityThread)
+{
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<uint32_t> ranOn{0};
+    std::atomic<int> blockerRunning{0};
+    std::function<void(ASYNC_LOAD_REQUEST*)> blocker = [&](ASYNC_LOAD_REQUEST*) {
+        blockerRunning = 1;
+        WaitForSingleObject(release, 10000);
+    };
+    std::function<void(ASYNC_LOAD_REQUEST*)> waited = [&](ASYNC_LOAD_REQUEST*) { ranOn = Thread_GetCurrentId(); };
+    SetAsyncLoadThreadCount(1);
+    ASSERT_EQ(0, AsyncLoad_StartThreads(4));
+    ASSERT_EQ(0, AsyncLoad_AddRequest(MakeRequest(&blocker)));
+    ASSERT_TRUE(WaitUntil([&] { return blockerRunning == 1; }));
+    ASYNC_LOAD_REQUEST* request = MakeRequest(&waited);
+    ASSERT_EQ(0, AsyncLoad_AddRequest(request));
+    int index = request->Index;
+    EXPECT_EQ(0, AsyncLoad_WaitRequest(index));
+    EXPECT_EQ(AsyncLoadState.Slots[ASYNC_LOAD_PRIORITY_SLOT].Thread.ThreadId, ranOn.load());
+    EXPECT_EQ(-1, AsyncLoad_WaitRequest(index));
+    EXPECT_EQ(-1, AsyncLoad_WaitRequest(ASYNC_LOAD_REQUEST_LIMIT));
+    int fromOther = 0;
+    std::thread other([&] { fromOther = AsyncLoad_WaitRequest(0); });
+    other.join();
+    EXPECT_EQ(-1, fromOther);
+    SetEvent(release);
+    WaitAllAsyncLoads();
+    CloseHandle(release);
+}
+
+// Two loader threads hand over calls of 5 ms each: one pass runs only the first,
+// the next pass the second; each thread gets its own call's result.
+TEST_F(AsyncLoadFixture, MainThreadCallsKeepOrderAndTheBudget)
+{
+    std::vector<intptr_t> ran;
+    std::atomic<int> results{0};
+    std::function<void(ASYNC_LOAD_REQUEST*)> handOver = [&](ASYNC_LOAD_REQUEST* request) {
+        ASYNC_MAIN_THREAD_CALL call = {};
+        call.Data[0] = request->Index;
+        call.Callback = [](ASYNC_MAIN_THREAD_CALL* c) -> int {
+            static_cast<std::vector<intptr_t>*>(reinterpret_cast<void*>(c->Data[1]))->push_back(c->Data[0]);
+            Sleep(5);
+            return AsyncLoad_IsMainThread() ? static_cast<int>(c->Data[0]) + 100 : -5;
+        };
+        call.Data[1] = reinterpret_cast<intptr_t>(&ran);
+        if (AsyncLoad_RunOnMainThread(&call) == static_cast<int>(call.Data[0]) + 100) results++;
+    };
+    SetAsyncLoadThreadCount(2);
+    ASSERT_EQ(0, AsyncLoad_StartThreads(4));
+    ASSERT_EQ(0, AsyncLoad_AddRequest(MakeRequest(&handOver)));
+    ASSERT_EQ(0, AsyncLoad_AddRequest(MakeRequest(&handOver)));
+    for (int i = 0; i < 10000 && AsyncLoadState.MainThreadQueueLength < 2; i++) Thread_SleepFor(1);
+    ASSERT_EQ(2, AsyncLoadState.MainThreadQueueLength);
+    intptr_t first = AsyncLoadState.MainThreadQueue[0]->Data[0];
+    AsyncLoad_ProcessMainThreadRequests();
+    ASSERT_EQ(1u, ran.size());
+    EXPECT_EQ(first, ran[0]);
+    AsyncLoad_ProcessMainThreadRequests();
+    EXPECT_EQ(2u, ran.size());
+    WaitAllAsyncLoads();
+    ASSERT_TRUE(WaitUntil([&] { return results == 2; }));
+
+    LogCapture log(L"AsyncNotLoader.txt");
+    ASYNC_MAIN_THREAD_CALL stray = {};
+    EXPECT_EQ(-1, AsyncLoad_RunOnMainThread(&stray));
+    EXPECT_EQ(HarvoTest::Utf8(L"非同期読み込みスレッド以外からメインスレッドへの処理依頼が行われました"), log.Text());
+    int fromOther = 0;
+    std::thread other([&] { fromOther = AsyncLoad_ProcessMainThreadRequests(); });
+    other.join();
+    EXPECT_EQ(-1, fromOther);
+}
+
+// A main-thread call that takes a handle type's lock while another thread holds
+// that lock and asks for the loader's lock: the calls must not run inside the
+// loader's lock, or the two would wait on each other for ever.
+TEST_F(AsyncLoadFixture, MainThreadCallsRunOutsideTheLoaderLock)
+{
+    ASSERT_EQ(0, Handle_RegisterType(HANDLE_TYPE_FONT, sizeof(HANDLE_HEADER), 16, nullptr, nullptr, nullptr, L"Font"));
+    std::function<void(ASYNC_LOAD_REQUEST*)> handOver = [&](ASYNC_LOAD_REQUEST*) {
+        ASYNC_MAIN_THREAD_CALL call = {};
+        call.Callback = [](ASYNC_MAIN_THREAD_CALL*) -> int {
+            int handle = Handle_Create(HANDLE_TYPE_FONT, 0, -1);
+            return Handle_Delete(handle);
+        };
+        AsyncLoad_RunOnMainThread(&call);
+    };
+    ASSERT_EQ(0, AsyncLoad_StartThreads(2));
+    ASSERT_EQ(0, AsyncLoad_AddRequest(MakeRequest(&handOver)));
+    for (int i = 0; i < 10000 && AsyncLoadState.MainThreadQueueLength < 1; i++) Thread_SleepFor(1);
+    std::atomic<int> holding{0};
+    std::thread other([&] {
+        Thread_EnterLock(&HandleTypes[HANDLE_TYPE_FONT].Lock, HV_HERE);
+        holding = 1;
+        Thread_SleepFor(100);
+        AsyncLoad_GetRequestCount();
+        Thread_LeaveLock(&HandleTypes[HANDLE_TYPE_FONT].Lock);
+    });
+    while (holding == 0) Thread_SleepFor(1);
+    AsyncLoad_ProcessMainThreadRequests();
+    other.join();
+    WaitAllAsyncLoads();
+    EXPECT_EQ(0, Handle_GetCount(HANDLE_TYPE_FONT));
+    Handle_UnregisterType(HANDLE_TYPE_FONT);
+}
+
+TEST_F(AsyncLoadFixture, RunOneRequestClearsTheBusyMark)
+{
+    EXPECT_EQ(-2, AsyncLoad_RunOneRequest(5));
+    int runs = 0;
+    std::function<void(ASYNC_LOAD_REQUEST*)> count = [&](ASYNC_LOAD_REQUEST*) {
+        runs++;
+        EXPECT_EQ(1, AsyncLoadState.Slots[5].Busy);
+    };
+    ASSERT_EQ(0, AsyncLoad_AddRequest(MakeRequest(&count)));
+    EXPECT_EQ(0, AsyncLoad_RunOneRequest(5));
+    EXPECT_EQ(1, runs);
+    EXPECT_EQ(0, AsyncLoadState.Slots[5].Busy);
+    EXPECT_EQ(0, AsyncLoad_GetRequestCount());
+}
+
+TEST_F(AsyncLoadFixture, DeletingAHandleCancelsItsQueuedRequest)
+{
+    ASSERT_EQ(0, Handle_RegisterType(HANDLE_TYPE_FILE, sizeof(HANDLE_HEADER), 16, nullptr, nullptr, nullptr, L"File"));
+    int runs = 0;
+    std::function<void(ASYNC_LOAD_REQUEST*)> count = [&](ASYNC_LOAD_REQUEST*) { runs++; };
+    int handle = Handle_Create(HANDLE_TYPE_FILE, 0, -1);
+    ASYNC_LOAD_REQUEST* request = MakeRequest(&count);
+    ASSERT_EQ(0, AsyncLoad_AddRequest(request));
+    Handle_AddPendingAsyncLoad(handle, request->Index);
+    EXPECT_EQ(1, Handle_IsAsyncLoading(handle));
+    EXPECT_EQ(0, Handle_Delete(handle));
+    EXPECT_EQ(nullptr, Handle_GetDataNoLock(handle));
+    EXPECT_EQ(0, AsyncLoad_GetRequestCount());
+    EXPECT_EQ(0, runs);
+    Handle_UnregisterType(HANDLE_TYPE_FILE);
+}
+
+// A handle whose last load fails and deletes it while the main thread waits:
+// the wait and the delete see the handle go and touch nothing freed.
+TEST_F(AsyncLoadFixture, WaitsSurviveTheHandleGoingAway)
+{
+    ASSERT_EQ(0, Handle_RegisterType(HANDLE_TYPE_FILE, sizeof(HANDLE_HEADER), 16, nullptr, nullptr, nullptr, L"File"));
+    ASSERT_EQ(0, AsyncLoad_StartThreads(3));
+    for (int round = 0; round < 2; round++) {
+        int handle = Handle_Create(HANDLE_TYPE_FILE, 0, -1);
+        std::function<void(ASYNC_LOAD_REQUEST*)> failing = [&](ASYNC_LOAD_REQUEST*) {
+            Thread_SleepFor(30);
+            Handle_FinishPendingAsyncLoad(handle);
+            Handle_Delete(handle);
+        };
+        Handle_AddPendingAsyncLoad(handle, -1);
+        ASSERT_EQ(0, AsyncLoad_AddRequest(MakeRequest(&failing)));
+        if (round == 0) {
+            EXPECT_EQ(0, Handle_WaitAsyncLoad(handle));
+        } else {
+            Handle_Delete(handle);
+        }
+        WaitAllAsyncLoads();
+        EXPECT_EQ(nullptr, Handle_GetDataNoLock(handle));
+    }
+    EXPECT_EQ(0, Handle_GetCount(HANDLE_TYPE_FILE));
+    Handle_UnregisterType(HANDLE_TYPE_FILE);
+}
+
+namespace {
+
+struct STRESS_BLOCK {
+    HANDLE_HEADER Header;
+    int Owner;
+    uint32_t Pattern[8];
+};
+
+constexpr int STRESS_TYPE = HANDLE_TYPE_GRAPH;
+std::atomic<int> StressFaults{0};
+std::atomic<int> StressLoads{0};
+
+int MainThreadEcho(ASYNC_MAIN_THREAD_CALL* call)
+{
+    return AsyncLoad_IsMainThread() ? static_cast<int>(call->Data[0] ^ 0x5555) : 0;
+}
+
+// The load body: checks its packed arguments and that the block is fresh, asks
+// the main thread once in a while, then fills the block for its handle.
+void StressLoad(ASYNC_LOAD_REQUEST* request)
+{
+    const uint8_t* area = AsyncLoad_GetParameters(request);
+    int cursor = 0;
+    int handle = AsyncLoad_GetInt(area, &cursor);
+    const wchar_t* name = AsyncLoad_GetStringW(area, &cursor);
+    size_t size = 0;
+    const uint32_t* seed = static_cast<const uint32_t*>(AsyncLoad_GetBlock(area, &cursor, &size));
+    if (name == nullptr || wcscmp(name, L"stress") != 0 || size != sizeof(uint32_t) || *seed != static_cast<uint32_t>(handle)) {
+        StressFaults++;
+    }
+    if (handle % 3 == 0) {
+        ASYNC_MAIN_THREAD_CALL call = {};
+        call.Callback = MainThreadEcho;
+        call.Data[0] = handle;
+        if (AsyncLoad_RunOnMainThread(&call) != (handle ^ 0x5555)) StressFaults++;
+    }
+    STRESS_BLOCK* block = reinterpret_cast<STRESS_BLOCK*>(Handle_GetDataNoLock(handle));
+    if (block == nullptr || block->Owner != 0) {
+        StressFaults++;
+    } else {
+        block->Owner = handle;
+        for (uint32_t& value : block->Pattern) value = static_cast<uint32_t>(handle) * 2654435761u;
+        block->Header.LoadResult = 1;
+    }
+    StressLoads++;
+    Handle_FinishPendingAsyncLoad(handle);
+}
+
+int QueueStressLoad(int handle)
+{
+    uint32_t seed = static_cast<uint32_t>(handle);
+    auto pack = [&](uint8_t* area, int* cursor) {
+        AsyncLoad_PutInt(area, cursor, handle);
+        AsyncLoad_PutStringW(area, cursor, L"stress");
+        AsyncLoad_PutBlock(area, cursor, &seed, sizeof(seed));
+    };
+    int size = 0;
+    pack(nullptr, &size);
+    ASYNC_LOAD_REQUEST* request = AsyncLoad_AllocRequest(size);
+    if (request == nullptr) return -1;
+    request->Callback = StressLoad;
+    int cursor = 0;
+    pack(AsyncLoad_GetParameters(request), &cursor);
+    // Holding the type's lock keeps the load from finishing before it is counted.
+    Thread_EnterLock(&HandleTypes[STRESS_TYPE].Lock, HV_HERE);
+    int result = AsyncLoad_AddRequest(request);
+    if (result == 0) Handle_AddPendingAsyncLoad(handle, request->Index);
+    Thread_LeaveLock(&HandleTypes[STRESS_TYPE].Lock);
+    if (result != 0) AsyncLoad_FreeRequest(request);
+    return result;
+}
+
+bool LoadedCorrectly(int handle)
+{
+    STRESS_BLOCK* block = reinterpret_cast<STRESS_BLOCK*>(Handle_GetDataNoLock(handle));
+    if (block == nullptr || block->Owner != handle || block->Header.Handle != handle) return false;
+    for (uint32_t value : block->Pattern) {
+        if (value != static_cast<uint32_t>(handle) * 2654435761u) return false;
+    }
+    return Handle_GetAsyncLoadResult(handle) == 1;
+}
+
+} // namespace
+
+TEST_F(AsyncLoadFixture, StressEightThreadsCreateLoadAndDelete)
+{
+    ASSERT_EQ(0, Handle_RegisterType(STRESS_TYPE, sizeof(STRESS_BLOCK), 4096, nullptr, nullptr, nullptr, L"Graph"));
+    ASSERT_EQ(0, AsyncLoad_StartThreads(8));
+    StressFaults = 0;
+    StressLoads = 0;
+    std::atomic<int> running{8};
+    std::atomic<int> cycles{0};
+    std::vector<std::thread> workers;
+    DWORD end = GetTickCount() + 3000;
+    for (int t = 0; t < 8; t++) {
+        workers.emplace_back([&, t] {
+            std::mt19937 random(static_cast<unsigned>(t) * 7919u + 1);
+            std::vector<int> mine;
+            while (GetTickCount() < end) {
+                int handle = Handle_Create(STRESS_TYPE, 0, -1);
+                if (handle < 0) {
+                    StressFaults++;
+                    break;
+                }
+                if (QueueStressLoad(handle) != 0) StressFaults++;
+                mine.push_back(handle);
+                if (mine.size() < 8 && random() % 2) continue;
+                size_t at = random() % mine.size();
+                int victim = mine[at];
+                mine.erase(mine.begin() + static_cast<long>(at));
+                switch (random() % 3) {
+                case 0:
+                    if (Handle_Delete(victim) != 0) StressFaults++;
+                    break;
+                case 1:
+                    while (Handle_IsAsyncLoading(victim) == 1) Thread_SleepFor(0);
+                    if (!LoadedCorrectly(victim)) StressFaults++;
+                    if (Handle_Delete(victim) != 0) StressFaults++;
+                    break;
+                default:
+                    if (Handle_RequestDelete(victim) != 0) StressFaults++;
+                    break;
+                }
+                cycles++;
+            }
+            for (int handle : mine) Handle_RequestDelete(handle);
+            running--;
+        });
+    }
+    while (running > 0) {
+        AsyncLoad_ProcessMainThreadRequests();
+        Thread_SleepFor(1);
+    }
+    for (std::thread& worker : workers) worker.join();
+    WaitAllAsyncLoads();
+    ASSERT_TRUE(WaitUntil([] { return Handle_GetCount(STRESS_TYPE) == 0; }));
+    EXPECT_EQ(0, StressFaults.load());
+    EXPECT_GT(cycles.load(), 100);
+    EXPECT_GT(StressLoads.load(), 100);
+    EXPECT_EQ(0, AsyncLoad_GetRequestCount());
+    Handle_UnregisterType(STRESS_TYPE);
+    std::printf("stress: %d delete cycles, %d loads run\n", cycles.load(), StressLoads.load());
+}

@@ -1,0 +1,523 @@
+// Heap allocator: block layout, tags, TLSF classes, merging, growth and
+// region hand-back, resizing, and the faults the checks and stops report.
+#include "HvCoreTestSupport.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <regex>
+#include <vector>
+
+using namespace Harvo;
+using HarvoTest::HEAP_STOPPED;
+using HarvoTest::LogCapture;
+
+namespace {
+
+struct REGION_SOURCE {
+    int Allocs = 0;
+    int Frees = 0;
+    bool Refuse = false;
+};
+
+REGION_SOURCE Source;
+
+int TestAllocRegion(uint32_t, HEAPMEM_CALLBACK_INFO* info, uint64_t size)
+{
+    if (Source.Refuse) return -1;
+    void* memory = malloc(size);
+    if (memory == nullptr) return -1;
+    info->Data[0] = reinterpret_cast<uint64_t>(memory);
+    info->Data[1] = size;
+    Source.Allocs++;
+    return 0;
+}
+
+uint64_t TestRegionAddress(uint32_t, HEAPMEM_CALLBACK_INFO* info)
+{
+    return info->Data[0];
+}
+
+uint64_t TestRegionSize(uint32_t, HEAPMEM_CALLBACK_INFO* info)
+{
+    return info->Data[1];
+}
+
+void TestFreeRegion(uint32_t, HEAPMEM_CALLBACK_INFO* info)
+{
+    free(reinterpret_cast<void*>(info->Data[0]));
+    Source.Frees++;
+}
+
+struct HEAP_LAYOUT {
+    const char* Name;
+    int Mode;
+    int Separate;
+};
+
+const HEAP_LAYOUT Layouts[] = {
+    {"ListInline", HEAP_MODE_LIST, 0},
+    {"TlsfInline", HEAP_MODE_TLSF, 0},
+    {"ListSeparate", HEAP_MODE_LIST, 1},
+    {"TlsfSeparate", HEAP_MODE_TLSF, 1},
+};
+
+// A heap over an owner region of 256 KiB, growing through the test callbacks.
+class HeapFixture {
+public:
+    explicit HeapFixture(int mode, int separate = 0, bool autoAlloc = true, uint64_t autoAllocSize = 0)
+        : Region(256 * 1024 + 64), Tags(separate ? 64 : 0), Infos(separate ? 8 : 0)
+    {
+        Source = REGION_SOURCE();
+        HEAP_SETTINGS settings = {};
+        settings.AllocMode = mode;
+        settings.AutoAlloc = autoAlloc ? 1 : 0;
+        settings.AutoAllocSize = autoAllocSize;
+        settings.AllocCallback = TestAllocRegion;
+        settings.AddressCallback = TestRegionAddress;
+        settings.SizeCallback = TestRegionSize;
+        settings.FreeCallback = TestFreeRegion;
+        settings.UseSeparateInfo = separate;
+        settings.SepTagArray = Tags.data();
+        settings.SepTagArrayLength = static_cast<uint32_t>(Tags.size());
+        settings.SepHeapMemArray = Infos.data();
+        settings.SepHeapMemArrayLength = static_cast<uint32_t>(Infos.size());
+        settings.FirstRegion = Region.data();
+        settings.FirstRegionSize = Region.size();
+        EXPECT_EQ(0, Heap_Initialize(&Heap, &settings));
+        Previous = Heap_SetStopHandler(HarvoTest::ThrowOnStop);
+    }
+
+    ~HeapFixture()
+    {
+        Heap_Terminate(&Heap);
+        Heap_SetStopHandler(Previous);
+    }
+
+    void* Alloc(uint64_t size, uint64_t alignment = 0, const char* path = "Heap.cpp", int line = 1)
+    {
+        return Heap_AllocMemory(&Heap, size, alignment, 0, path, line, 0);
+    }
+
+    // The user address whether the heap hands out tags or user pointers.
+    uint8_t* User(void* pointer) const
+    {
+        return static_cast<uint8_t*>(Heap_GetAllocMemoryAddress(pointer, Heap.UseSeparateInfo));
+    }
+
+    ALLOCMEMTAG* Tag(void* pointer) const { return Heap_GetAllocMemTag(pointer, Heap.UseSeparateInfo); }
+
+    int Free(void* pointer) { return Heap_FreeMemory(pointer, Heap.UseSeparateInfo); }
+
+    // Runs the statement and expects it to stop; releases the heap lock the stop left held.
+    template <typename Statement>
+    void ExpectStop(Statement statement, bool locked)
+    {
+        EXPECT_THROW(statement(), HEAP_STOPPED);
+        if (locked) Thread_LeaveLock(&Heap.Lock);
+    }
+
+    HEAPINFO Heap;
+    std::vector<uint8_t> Region;
+    std::vector<ALLOCMEMTAG> Tags;
+    std::vector<HEAPMEMINFO> Infos;
+    HEAP_STOP_HANDLER Previous = nullptr;
+};
+
+} // namespace
+
+TEST(HeapClasses, BitScansAndClassBoundaries)
+{
+    EXPECT_EQ(-1, Heap_GetMSBIndex(0));
+    EXPECT_EQ(-1, Heap_GetLSBIndex(0));
+    EXPECT_EQ(63, Heap_GetMSBIndex(0x8000000000000001ull));
+    EXPECT_EQ(0, Heap_GetLSBIndex(0x8000000000000001ull));
+    struct CASE {
+        uint64_t Size;
+        int Fli, Sli;
+    } cases[] = {{224, 7, 24}, {227, 7, 24}, {228, 7, 25}, {255, 7, 31}, {256, 8, 0}, {192, 7, 16},
+                 {16, 4, 0},   {31, 4, 0},   {1ull << 40, 40, 0}, {(1ull << 40) + (3ull << 35), 40, 3}};
+    for (const CASE& c : cases) {
+        int f, s;
+        Heap_GetClass(c.Size, &f, &s);
+        EXPECT_EQ(c.Fli, f) << c.Size;
+        EXPECT_EQ(c.Sli, s) << c.Size;
+    }
+}
+
+TEST(HeapAlloc, InlineLayoutAndAlignment)
+{
+    for (int mode : {HEAP_MODE_LIST, HEAP_MODE_TLSF}) {
+        HeapFixture fixture(mode);
+        EXPECT_EQ(nullptr, fixture.Alloc(0));
+        uint8_t* first = static_cast<uint8_t*>(fixture.Alloc(1));
+        ASSERT_NE(nullptr, first);
+        ALLOCMEMTAG* tag = fixture.Tag(first);
+        EXPECT_EQ(reinterpret_cast<uint8_t*>(tag) + 144, first);
+        uint32_t distance;
+        memcpy(&distance, first - 4, 4);
+        EXPECT_EQ(144u, distance);
+        EXPECT_EQ(0, memcmp(tag->MagicID, "KMEM", 4));
+        EXPECT_EQ(1u, tag->UserSize);
+        EXPECT_EQ(0u, tag->Size % 16);
+        for (uint64_t alignment : {0ull, 8ull, 16ull, 64ull, 48ull, 4096ull}) {
+            uint8_t* block = static_cast<uint8_t*>(fixture.Alloc(40, alignment));
+            ASSERT_NE(nullptr, block);
+            uint64_t expected = alignment < 16 ? 16 : alignment;
+            EXPECT_EQ(0u, reinterpret_cast<uint64_t>(block) % expected) << alignment;
+        }
+        EXPECT_EQ(0, Heap_ErrorCheck(&fixture.Heap));
+    }
+}
+
+TEST(HeapAlloc, TagRecordsPathLineAndNumber)
+{
+    HeapFixture fixture(HEAP_MODE_TLSF);
+    struct CASE {
+        const char* Path;
+        int Line;
+        const char* Name;
+        uint32_t StoredLine;
+    } cases[] = {
+        {"C:\\Work\\Source\\Library\\Main\\HvGraph.cpp", 12, "\\Main\\HvGraph.cpp", 12},
+        {"Exactly17Chars.cp", 5, "Exactly17Chars.cp", 5},
+        {"short.cpp", -7, "short.cpp", 0},
+        {nullptr, 70000, "NoName", 70000},
+    };
+    for (const CASE& c : cases) {
+        ALLOCMEMTAG* tag = fixture.Tag(fixture.Alloc(8, 0, c.Path, c.Line));
+        EXPECT_STREQ(c.Name, tag->FileName);
+        EXPECT_EQ(c.StoredLine, tag->Line | ((tag->Flags & HEAP_TAG_LINE_HIGH) << 16u));
+    }
+    // Relabelling by a same-size resize takes exactly one number.
+    void* block = fixture.Alloc(8);
+    ALLOCMEMTAG* tag = fixture.Tag(block);
+    fixture.Heap.NextAllocID = 0xFFFFFF;
+    Heap_ReallocMemory(block, 0, 8, 0, "a.cpp", 1);
+    EXPECT_EQ(0xFFFFFFu, tag->AllocIDLow | (tag->AllocIDHigh << 16u));
+    Heap_ReallocMemory(block, 0, 8, 0, "a.cpp", 1);
+    EXPECT_EQ(0u, tag->AllocIDLow | (tag->AllocIDHigh << 16u));
+}
+
+// Freeing the middle of three blocks between two free ones leaves one free tag.
+TEST(HeapFree, MergesWithBothNeighbours)
+{
+    for (const HEAP_LAYOUT& layout : Layouts) {
+        SCOPED_TRACE(layout.Name);
+        HeapFixture fixture(layout.Mode, layout.Separate);
+        void* blocks[4];
+        for (void*& block : blocks) block = fixture.Alloc(300);
+        fixture.Free(blocks[0]);
+        fixture.Free(blocks[2]);
+        uint32_t before = fixture.Heap.FreeTagNum;
+        int64_t freeBefore = fixture.Heap.TotalFreeSize;
+        int64_t middle = static_cast<int64_t>(fixture.Tag(blocks[1])->Size);
+        fixture.Free(blocks[1]);
+        EXPECT_EQ(before - 1, fixture.Heap.FreeTagNum);
+        EXPECT_EQ(freeBefore + middle, fixture.Heap.TotalFreeSize);
+        EXPECT_EQ(0, Heap_ErrorCheck(&fixture.Heap));
+        fixture.Free(blocks[3]);
+        EXPECT_EQ(1u, fixture.Heap.FreeTagNum);
+        EXPECT_EQ(0u, fixture.Heap.UseTagNum);
+        EXPECT_EQ(0, Heap_ErrorCheck(&fixture.Heap));
+    }
+}
+
+TEST(HeapGrowth, GrownRegionGoesBackOwnerRegionStays)
+{
+    for (const HEAP_LAYOUT& layout : Layouts) {
+        SCOPED_TRACE(layout.Name);
+        HeapFixture fixture(layout.Mode, layout.Separate);
+        int64_t ownerSize = Heap_GetTotalSize(&fixture.Heap);
+        void* big = fixture.Alloc(512 * 1024);
+        ASSERT_NE(nullptr, big);
+        EXPECT_EQ(1, Source.Allocs);
+        memset(fixture.User(big), 0x5A, 512 * 1024);
+        EXPECT_EQ(0, Heap_ErrorCheck(&fixture.Heap));
+        fixture.Free(big);
+        EXPECT_EQ(1, Source.Frees);
+        EXPECT_EQ(ownerSize, Heap_GetTotalSize(&fixture.Heap));
+        void* small = fixture.Alloc(100);
+        EXPECT_EQ(1, Source.Allocs);
+        fixture.Free(small);
+        EXPECT_EQ(ownerSize, Heap_GetTotalSize(&fixture.Heap));
+    }
+}
+
+TEST(HeapGrowth, RefusedGrowthLogsEveryAttemptAndFails)
+{
+    LogCapture log(L"HeapGrowth.txt");
+    HeapFixture fixture(HEAP_MODE_TLSF, 0, true, 0x400000);
+    Source.Refuse = true;
+    EXPECT_EQ(nullptr, fixture.Alloc(1024 * 1024));
+    EXPECT_EQ(3u, HarvoTest::CountOccurrences(log.Text(), HarvoTest::Utf8(L"ヒープ用メモリの確保に失敗しました")));
+    HeapFixture fixed(HEAP_MODE_LIST, 0, false);
+    EXPECT_EQ(nullptr, fixed.Alloc(1024 * 1024));
+    EXPECT_EQ(0, Source.Allocs);
+}
+
+TEST(HeapRealloc, SameSizeShrinkGrowInPlaceAndMove)
+{
+    for (const HEAP_LAYOUT& layout : Layouts) {
+        SCOPED_TRACE(layout.Name);
+        HeapFixture fixture(layout.Mode, layout.Separate);
+        void* block = fixture.Alloc(100, 0, "first.cpp", 1);
+        uint8_t* data = fixture.User(block);
+        for (int i = 0; i < 100; i++) data[i] = static_cast<uint8_t>(i);
+        uint32_t id = fixture.Tag(block)->AllocIDLow;
+        fixture.Heap.Time = 77;
+        EXPECT_EQ(block, Heap_ReallocMemory(block, layout.Separate, 100, 0, "again.cpp", 2));
+        EXPECT_NE(id, fixture.Tag(block)->AllocIDLow);
+        EXPECT_EQ(77, fixture.Tag(block)->Time);
+        EXPECT_STREQ("again.cpp", fixture.Tag(block)->FileName);
+        EXPECT_EQ(nullptr, Heap_ReallocMemory(block, layout.Separate, 0, 0, "zero.cpp", 3));
+        EXPECT_EQ(100u, Heap_GetAllocSize(block, layout.Separate));
+
+        // The rest of the region is free after the block: grows in place.
+        void* grown = Heap_ReallocMemory(block, layout.Separate, 5000, 0, "grow.cpp", 4);
+        EXPECT_EQ(block, grown);
+        EXPECT_EQ(5000u, fixture.Tag(grown)->UserSize);
+        for (int i = 0; i < 100; i++) ASSERT_EQ(static_cast<uint8_t>(i), fixture.User(grown)[i]);
+        EXPECT_EQ(0, Heap_ErrorCheck(&fixture.Heap));
+
+        void* wall = fixture.Alloc(64);
+        void* moved = Heap_ReallocMemory(grown, layout.Separate, 20000, 0, "move.cpp", 5);
+        ASSERT_NE(nullptr, moved);
+        EXPECT_NE(grown, moved);
+        for (int i = 0; i < 100; i++) ASSERT_EQ(static_cast<uint8_t>(i), fixture.User(moved)[i]);
+        EXPECT_EQ(2u, fixture.Heap.UseTagNum);
+        void* shrunk = Heap_ReallocMemory(moved, layout.Separate, 10, 0, "shrink.cpp", 6);
+        EXPECT_EQ(moved, shrunk);
+        for (int i = 0; i < 10; i++) ASSERT_EQ(static_cast<uint8_t>(i), fixture.User(shrunk)[i]);
+        EXPECT_EQ(0, Heap_ErrorCheck(&fixture.Heap));
+        fixture.Free(shrunk);
+        fixture.Free(wall);
+        EXPECT_EQ(0u, fixture.Heap.UseTagNum);
+    }
+}
+
+// Random allocations, resizes and frees against a shadow copy of each block's
+// contents; the heap must stay consistent and keep every byte.
+TEST(HeapStress, RandomOperationsKeepDataAndStructure)
+{
+    for (const HEAP_LAYOUT& layout : Layouts) {
+        SCOPED_TRACE(layout.Name);
+        HeapFixture fixture(layout.Mode, layout.Separate);
+        struct LIVE {
+            void* Block;
+            uint64_t Size;
+            uint8_t Seed;
+        };
+        std::vector<LIVE> live;
+        std::mt19937 random(1234);
+        auto fill = [&](LIVE& entry) {
+            uint8_t* data = fixture.User(entry.Block);
+            for (uint64_t i = 0; i < entry.Size; i++) data[i] = static_cast<uint8_t>(entry.Seed + i);
+        };
+        auto verify = [&](const LIVE& entry, uint64_t size) {
+            const uint8_t* data = fixture.User(entry.Block);
+            for (uint64_t i = 0; i < size; i++) {
+                if (data[i] != static_cast<uint8_t>(entry.Seed + i)) return false;
+            }
+            return true;
+        };
+        size_t limit = layout.Separate ? 20 : 200;
+        for (int step = 0; step < 3000; step++) {
+            int action = static_cast<int>(random() % 10);
+            if (action < 5 && live.size() < limit) {
+                uint64_t size = 1 + random() % (random() % 8 == 0 ? 300000 : 2000);
+                uint64_t alignment = (random() % 4 == 0) ? 64 : 0;
+                int fromTop = static_cast<int>(random() % 3 == 0);
+                void* block = Heap_AllocMemory(&fixture.Heap, size, alignment, fromTop, "s.cpp", step, 0);
+                if (block == nullptr) continue;
+                live.push_back({block, size, static_cast<uint8_t>(random())});
+                fill(live.back());
+            } else if (action < 8 && !live.empty()) {
+                size_t at = random() % live.size();
+                ASSERT_TRUE(verify(live[at], live[at].Size));
+                fixture.Free(live[at].Block);
+                live.erase(live.begin() + static_cast<long>(at));
+            } else if (!live.empty()) {
+                LIVE& entry = live[random() % live.size()];
+                uint64_t size = 1 + random() % 6000;
+                void* block = Heap_ReallocMemory(entry.Block, layout.Separate, size, 0, "r.cpp", 1);
+                if (block == nullptr) continue;
+                entry.Block = block;
+                ASSERT_TRUE(verify(entry, size < entry.Size ? size : entry.Size));
+                entry.Size = size;
+                fill(entry);
+            }
+            if (step % 50 == 0) {
+                ASSERT_EQ(0, Heap_ErrorCheck(&fixture.Heap));
+            }
+        }
+        for (const LIVE& entry : live) {
+            ASSERT_TRUE(verify(entry, entry.Size));
+            fixture.Free(entry.Block);
+        }
+        EXPECT_EQ(0, Heap_ErrorCheck(&fixture.Heap));
+        EXPECT_EQ(0u, fixture.Heap.UseTagNum);
+        EXPECT_EQ(Source.Allocs, Source.Frees);
+    }
+}
+
+TEST(HeapSeparate, EmptyTagPoolFailsCleanly)
+{
+    HeapFixture fixture(HEAP_MODE_TLSF, 1);
+    std::vector<void*> blocks;
+    for (void* block; (block = fixture.Alloc(32)) != nullptr;) blocks.push_back(block);
+    EXPECT_EQ(fixture.Tags.size() - 1, blocks.size());
+    EXPECT_EQ(0, Heap_ErrorCheck(&fixture.Heap));
+    // A resize that would need a new tag moves or fails, never half done.
+    EXPECT_EQ(nullptr, Heap_ReallocMemory(blocks[0], 1, 10, 0, "x.cpp", 1));
+    EXPECT_EQ(32u, Heap_GetAllocSize(blocks[0], 1));
+    EXPECT_EQ(-1, Heap_AddMemory(&fixture.Heap, nullptr, 0x100000));
+    EXPECT_EQ(0, Heap_ErrorCheck(&fixture.Heap));
+    for (void* block : blocks) fixture.Free(block);
+    EXPECT_EQ(0, Heap_ErrorCheck(&fixture.Heap));
+}
+
+TEST(HeapInfo, LineShowsFieldsAndDataAndHonoursNoDump)
+{
+    LogCapture log(L"HeapInfo.txt");
+    HeapFixture fixture(HEAP_MODE_TLSF);
+    uint8_t* block = static_cast<uint8_t*>(fixture.Alloc(5, 0, "Info.cpp", 70000));
+    memcpy(block, "\x01\x02\xab\xcd\xef", 5);
+    Heap_PrintMemTagInfo(block, 0);
+    void* hidden = Heap_AllocMemory(&fixture.Heap, 5, 0, 0, "Hidden.cpp", 9, 1);
+    Heap_PrintMemTagInfo(hidden, 0);
+    Heap_DumpUsedTags(&fixture.Heap);
+    // A free piece cut off by a split shows no stale user data.
+    Heap_PrintMemTagInfo(reinterpret_cast<ALLOCMEMTAG*>(fixture.Tag(hidden))->Next, 1);
+    std::string text = log.Text();
+    EXPECT_NE(std::string::npos, text.find("user size:         0(     0.000kb)  time:00000  file:Free "));
+    EXPECT_EQ(2u, HarvoTest::CountOccurrences(text, "  data:[01 02 ab cd ef]\r\n"));
+    EXPECT_EQ(0u, HarvoTest::CountOccurrences(text, "Hidden.cpp"));
+    EXPECT_NE(std::string::npos, text.find("user size:         5(     0.005kb)"));
+    EXPECT_NE(std::string::npos, text.find("file:Info.cpp" + std::string(20, ' ') + "line:70000 "));
+    EXPECT_EQ(0u, text.find("\tsize:"));
+}
+
+// Each fault the allocator must refuse: the statement, whether the heap lock is
+// held when it stops, and the message the log must show.
+TEST(HeapStops, FaultsAreLoggedWithTheirMessages)
+{
+    struct CASE {
+        const char* Name;
+        const wchar_t* Message;
+        bool Locked;
+        bool InfoLine;
+        void (*Fault)(HeapFixture& fixture);
+    } cases[] = {
+        {"DoubleFree", L"FreeMemory Error : 解放済みのメモリに対して再度解放しようとしました", true, true,
+         [](HeapFixture& f) {
+             void* keep = f.Alloc(64);
+             void* block = f.Alloc(64);
+             (void)keep;
+             f.Free(block);
+             f.Free(block);
+         }},
+        {"GuardOnFree", L"FreeMemory Error : デバッグ領域の破壊を確認しました", true, true,
+         [](HeapFixture& f) {
+             uint8_t* block = static_cast<uint8_t*>(f.Alloc(64));
+             block[64] = 0;
+             f.Free(block);
+         }},
+        {"BadMagicOnFree", L"FreeMemory Error : メモリタグの MagicID が不正です", false, false,
+         [](HeapFixture& f) {
+             uint8_t* block = static_cast<uint8_t*>(f.Alloc(64));
+             f.Tag(block)->MagicID[0] = 'X';
+             f.Free(block);
+         }},
+        {"GetSizeOfFreed", L"GetAllocSize Error : 解放済みのメモリに対して確保メモリサイズの取得を行おうとしました", false,
+         true,
+         [](HeapFixture& f) {
+             void* keep = f.Alloc(64);
+             void* block = f.Alloc(64);
+             (void)keep;
+             f.Free(block);
+             Heap_GetAllocSize(block, 0);
+         }},
+        {"ReallocFreed", L"ReallocMemory Error : 解放済みのメモリに対して再確保をしようとしました", true, true,
+         [](HeapFixture& f) {
+             void* keep = f.Alloc(64);
+             void* block = f.Alloc(64);
+             (void)keep;
+             f.Free(block);
+             Heap_ReallocMemory(block, 0, 128, 0, "x", 1);
+         }},
+        {"CheckGuardAfterTag", L"HeapErrorCheck Error : デバッグ領域の破壊を確認しました", true, true,
+         [](HeapFixture& f) {
+             uint8_t* block = static_cast<uint8_t*>(f.Alloc(64));
+             reinterpret_cast<uint8_t*>(f.Tag(block))[sizeof(ALLOCMEMTAG) + 3] = 0;
+             Heap_ErrorCheck(&f.Heap);
+         }},
+        {"CheckTotals", L"HeapErrorCheck Error : 総メモリサイズが一致しません  TotalSize:", true, false,
+         [](HeapFixture& f) {
+             f.Alloc(64);
+             f.Heap.TotalUseSize += 16;
+             Heap_ErrorCheck(&f.Heap);
+         }},
+        {"CheckUseCount", L"HeapErrorCheck Error : 使用メモリタグの数が一致しません  UseNum:1  Heap->UseTagNum:2", true,
+         false,
+         [](HeapFixture& f) {
+             f.Alloc(64);
+             f.Heap.UseTagNum++;
+             Heap_ErrorCheck(&f.Heap);
+         }},
+        {"CheckFreeCount", L"HeapErrorCheck Error : 空きメモリタグの数が一致しません  FreeNum:1  Heap->FreeTagNum:3", true,
+         false,
+         [](HeapFixture& f) {
+             f.Alloc(64);
+             f.Heap.FreeTagNum += 2;
+             Heap_ErrorCheck(&f.Heap);
+         }},
+        {"CheckClassInfo", L"HeapErrorCheck Error : TLSFエラー　　空きメモリタグカテゴリ情報エラー", true, false,
+         [](HeapFixture& f) {
+             f.Alloc(64);
+             f.Heap.FirstTag->Next->SLI ^= 1;
+             Heap_ErrorCheck(&f.Heap);
+         }},
+        {"CheckLinks", L"HeapErrorCheck Error : メモリタグの連結情報が不正です  ( MemTag->Prev + MemTag->Prev->Size ):0x",
+         true, true,
+         [](HeapFixture& f) {
+             void* block = f.Alloc(64);
+             f.Tag(block)->Flags |= HEAP_TAG_PREV_ADJACENT;
+             Heap_ErrorCheck(&f.Heap);
+         }},
+        {"CheckFreeNeighbours", L"HeapErrorCheck Error : 空きメモリタグが上位メモリアドレス方向に連続しています", true,
+         true,
+         [](HeapFixture& f) {
+             void* block = f.Alloc(64);
+             f.Tag(block)->Flags &= ~HEAP_TAG_USED;
+             f.Heap.UseFirstTag = f.Heap.UseLastTag = nullptr;
+             Heap_ErrorCheck(&f.Heap);
+         }},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.Name);
+        LogCapture log(L"HeapStops.txt");
+        HeapFixture fixture(HEAP_MODE_TLSF);
+        fixture.ExpectStop([&] { c.Fault(fixture); }, c.Locked);
+        std::string text = log.Text();
+        EXPECT_EQ(0u, text.find(HarvoTest::Utf8(c.Message))) << text;
+        EXPECT_EQ(c.InfoLine, text.find("\tsize:") != std::string::npos) << text;
+        // Addresses in the messages are written as 16 hex digits.
+        if (strcmp(c.Name, "CheckLinks") == 0) {
+            EXPECT_TRUE(std::regex_search(text, std::regex("\\):0x[0-9a-f]{16}  MemTag:0x[0-9a-f]{16}\r\n"))) << text;
+        }
+    }
+}
+
+TEST(HeapCheck, ConsistentHeapPassesSilently)
+{
+    LogCapture log(L"HeapCheck.txt");
+    for (const HEAP_LAYOUT& layout : Layouts) {
+        HeapFixture fixture(layout.Mode, layout.Separate);
+        void* a = fixture.Alloc(10);
+        fixture.Alloc(300000);
+        fixture.Free(a);
+        EXPECT_EQ(0, Heap_ErrorCheck(&fixture.Heap));
+    }
+    EXPECT_EQ("", log.Text());
+}

@@ -1,0 +1,242 @@
+// Memory front end: routing by size, totals, the trace switches, the dump on
+// failure, the leak count across shut-down and the fatal double free.
+#include "HvCoreTestSupport.h"
+#include "HvMemory.h"
+
+#include <cstring>
+
+using namespace Harvo;
+using HarvoTest::CountOccurrences;
+using HarvoTest::LogCapture;
+
+namespace {
+
+// Restores every switch the tests touch.
+class MemorySwitches : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        SetMemoryLogEachCall(0);
+        SetMemoryTotalsEachCall(0);
+        SetMemoryCheckEachCall(0);
+        SetMemoryTraceSize(0);
+    }
+};
+
+using MemoryFrontEnd = MemorySwitches;
+
+} // namespace
+
+TEST_F(MemoryFrontEnd, RoutesBySizeAndCountsAskedBytes)
+{
+    int count = Memory_GetAllocCount();
+    uint64_t total = Memory_GetAllocTotalSize();
+    void* tiny = Memory_Alloc(0, HV_HERE);
+    ASSERT_NE(nullptr, tiny);
+    memset(tiny, 1, 1);
+    EXPECT_EQ(1u, Heap_GetAllocSize(tiny, 0));
+    EXPECT_EQ(total + 1, Memory_GetAllocTotalSize());
+    void* edge = Memory_Alloc(0x10000, HV_HERE);
+    void* large = Memory_Alloc(0x10001, HV_HERE);
+    EXPECT_EQ(&MemoryState.SmallHeap, Heap_GetAllocMemTag(edge, 0)->OwnerHeap);
+    EXPECT_EQ(&MemoryState.LargeHeap, Heap_GetAllocMemTag(large, 0)->OwnerHeap);
+    EXPECT_EQ(count + 3, Memory_GetAllocCount());
+    EXPECT_EQ(total + 1 + 0x10000 + 0x10001, Memory_GetAllocTotalSize());
+    // A resize stays in the block's heap.
+    void* grown = Memory_Realloc(edge, 0x20000, HV_HERE);
+    ASSERT_NE(nullptr, grown);
+    EXPECT_EQ(&MemoryState.SmallHeap, Heap_GetAllocMemTag(grown, 0)->OwnerHeap);
+    EXPECT_EQ(total + 1 + 0x20000 + 0x10001, Memory_GetAllocTotalSize());
+    uint8_t* zero = static_cast<uint8_t*>(Memory_AllocZeroAligned(300, 256, HV_HERE));
+    EXPECT_EQ(0u, reinterpret_cast<uint64_t>(zero) % 256);
+    for (int i = 0; i < 300; i++) ASSERT_EQ(0, zero[i]);
+    Memory_Free(zero);
+    Memory_Free(tiny);
+    Memory_Free(grown);
+    Memory_Free(large);
+    Memory_Free(nullptr);
+    EXPECT_EQ(count, Memory_GetAllocCount());
+    EXPECT_EQ(total, Memory_GetAllocTotalSize());
+    EXPECT_EQ(0, Memory_CheckHeapsFull());
+}
+
+TEST_F(MemoryFrontEnd, ReallocOfNullAllocatesAndToZeroKeepsTheBlock)
+{
+    LogCapture log(L"MemoryRealloc.txt");
+    void* block = Memory_Realloc(nullptr, 24, HV_HERE);
+    ASSERT_NE(nullptr, block);
+    memcpy(block, "keep", 5);
+    uint64_t total = Memory_GetAllocTotalSize();
+    EXPECT_EQ(nullptr, Memory_Realloc(block, 0, HV_HERE));
+    EXPECT_STREQ("keep", static_cast<char*>(block));
+    EXPECT_EQ(total, Memory_GetAllocTotalSize());
+    EXPECT_EQ(1u, CountOccurrences(log.Text(), "Alloc memory dump\r\n"));
+    Memory_Free(block);
+}
+
+TEST_F(MemorySwitches, SettersReturnThePreviousValue)
+{
+    EXPECT_EQ(0, SetMemoryLogEachCall(1));
+    EXPECT_EQ(1, SetMemoryLogEachCall(0));
+    EXPECT_EQ(0, SetMemoryTotalsEachCall(2));
+    EXPECT_EQ(2, SetMemoryTotalsEachCall(0));
+    EXPECT_EQ(0, SetMemoryCheckEachCall(1));
+    EXPECT_EQ(1, SetMemoryCheckEachCall(0));
+    EXPECT_EQ(0, SetMemoryTraceSize(-1));
+    EXPECT_EQ(-1, SetMemoryTraceSize(0));
+}
+
+TEST_F(MemorySwitches, TraceSizeSelectsCalls)
+{
+    struct CASE {
+        int64_t TraceSize;
+        int LogEachCall;
+        size_t Allocs, Reallocs, Frees;
+    } cases[] = {{-1, 0, 2, 1, 2}, {100, 0, 1, 1, 1}, {0, 1, 2, 1, 2}, {0, 2, 0, 0, 0}, {0, 0, 0, 0, 0}};
+    for (const CASE& c : cases) {
+        LogCapture log(L"MemoryTrace.txt");
+        SetMemoryTraceSize(c.TraceSize);
+        SetMemoryLogEachCall(c.LogEachCall);
+        void* a = Memory_Alloc(100, HV_HERE);
+        void* b = Memory_Alloc(50, HV_HERE);
+        b = Memory_Realloc(b, 100, HV_HERE);
+        Memory_Free(a);
+        SetMemoryTraceSize(c.TraceSize == 100 ? 7 : c.TraceSize);
+        Memory_Free(b);
+        SetMemoryTraceSize(0);
+        SetMemoryLogEachCall(0);
+        std::string text = log.Text();
+        EXPECT_EQ(c.Allocs, CountOccurrences(text, "mem alloc  \tsize:")) << c.TraceSize << text;
+        EXPECT_EQ(c.Reallocs, CountOccurrences(text, "mem realloc  \tsize:")) << c.TraceSize;
+        EXPECT_EQ(c.Frees, CountOccurrences(text, "mem free  \tsize:")) << c.TraceSize;
+    }
+}
+
+// The log's own buffers for a long line stay out of the trace, so tracing
+// every call while logging cannot feed itself.
+TEST_F(MemorySwitches, TraceLeavesTheLogBuffersOut)
+{
+    LogCapture log(L"MemoryTraceLog.txt");
+    SetMemoryTraceSize(-1);
+    std::wstring longText(3000, L'z');
+    Log_AddTextW((longText + L"\n").c_str());
+    SetMemoryTraceSize(0);
+    std::string text = log.Text();
+    EXPECT_EQ(0u, CountOccurrences(text, "mem alloc"));
+    EXPECT_EQ(0u, CountOccurrences(text, "mem free"));
+    EXPECT_EQ(1u, CountOccurrences(text, std::string(3000, 'z') + "\r\n"));
+}
+
+TEST_F(MemorySwitches, TotalsLineAndCheckEachCall)
+{
+    ASSERT_EQ(0, Memory_GetAllocCount()) << "a block of an earlier test is still allocated";
+    LogCapture log(L"MemoryTotals.txt");
+    void* a = Memory_Alloc(10, HV_HERE);
+    void* b = Memory_Alloc(20, HV_HERE);
+    Memory_LogTotals();
+    SetMemoryTotalsEachCall(1);
+    SetMemoryCheckEachCall(1);
+    Memory_Free(a);
+    SetMemoryTotalsEachCall(0);
+    SetMemoryCheckEachCall(0);
+    Memory_Free(b);
+    std::string text = log.Text();
+    EXPECT_EQ(0u, text.find("\tTotal size:30(0.029kb)  Alloc num:2\r\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("\tTotal size:20(0.020kb)  Alloc num:1\r\n"));
+}
+
+TEST_F(MemoryFrontEnd, FailedAllocationDumpsOnceAndReturnsNull)
+{
+    LogCapture log(L"MemoryFail.txt");
+    void* live = Memory_Alloc(33, "Live.cpp", 5);
+    EXPECT_EQ(nullptr, Memory_Alloc(1ull << 60, HV_HERE));
+    std::string text = log.Text();
+    EXPECT_EQ(6u, CountOccurrences(text, HarvoTest::Utf8(L"ヒープ用メモリの確保に失敗しました")));
+    EXPECT_EQ(1u, CountOccurrences(text, "Alloc memory dump\r\n"));
+    EXPECT_EQ(1u, CountOccurrences(text, "file:Live.cpp"));
+    EXPECT_NE(std::string::npos, text.find("Alloc num:"));
+    Memory_Free(live);
+}
+
+TEST_F(MemoryFrontEnd, DumpBytesWritesRowsAndTheRest)
+{
+    LogCapture log(L"MemoryDump.txt");
+    unsigned char bytes[20];
+    for (int i = 0; i < 20; i++) bytes[i] = static_cast<unsigned char>('A' + i);
+    bytes[1] = 0;
+    Memory_DumpBytes(bytes, 20);
+    std::string text = log.Text();
+    EXPECT_NE(std::string::npos,
+              text.find(" : 41 00 43 44  45 46 47 48  49 4a 4b 4c  4d 4e 4f 50 : A.CD EFGH IJKL MNOP\r\n"));
+    EXPECT_NE(std::string::npos, text.find(" : 51 52 53 54 : QRST\r\n"));
+    EXPECT_EQ(2u, CountOccurrences(text, "\r\n") - 1);
+}
+
+TEST_F(MemoryFrontEnd, CountSurvivesTerminateAndMemoryRestarts)
+{
+    int count = Memory_GetAllocCount();
+    void* lost = Memory_Alloc(64, HV_HERE);
+    ASSERT_NE(nullptr, lost);
+    Memory_Terminate();
+    EXPECT_EQ(count + 1, Memory_GetAllocCount());
+    EXPECT_EQ(0, MemoryState.Started);
+    void* again = Memory_Alloc(64, HV_HERE);
+    ASSERT_NE(nullptr, again);
+    EXPECT_EQ(1, MemoryState.Started);
+    Memory_Free(again);
+    // The lost block went with its region; take it out of the totals by hand.
+    MemoryState.AllocCount--;
+    MemoryState.AllocatedBytes -= 64;
+    EXPECT_EQ(count, Memory_GetAllocCount());
+}
+
+// The second free stops the process; the child's log names the fault and the block.
+TEST(MemoryFrontEndDeath, DoubleFreeStopsTheProcess)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    std::wstring path = HarvoTest::TestFolder() + L"\\DeathLog.txt";
+    DeleteFileW(path.c_str());
+    Log_CloseFile();
+    SetLogTimeStamp(0);
+    SetLogDirectoryW(HarvoTest::TestFolder().c_str());
+    SetLogFileNameW(L"DeathLog.txt");
+    void* block = Memory_Alloc(16, "Twice.cpp", 3);
+    void* keep = Memory_Alloc(16, HV_HERE);
+    EXPECT_DEATH(
+        {
+            Memory_Free(block);
+            Memory_Free(block);
+        },
+        "");
+    std::string text = HarvoTest::ReadFileBytes(path);
+    EXPECT_NE(std::string::npos,
+              text.find(HarvoTest::Utf8(L"GetAllocSize Error : 解放済みのメモリに対して確保メモリサイズの取得を行おうとしました\r\n"
+                                        L"\tsize:")))
+        << text;
+    EXPECT_NE(std::string::npos, text.find("file:Twice.cpp"));
+    Memory_Free(block);
+    Memory_Free(keep);
+    Log_CloseFile();
+    SetLogTimeStamp(1);
+    DeleteFileW(path.c_str());
+}
+
+namespace {
+
+// At the end of the run every block of the library must be back: the leak
+// report lists nothing.
+class LeakReport : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        LogCapture log(L"LeakReport.txt");
+        Memory_DumpAllocations();
+        EXPECT_EQ(0, Memory_GetAllocCount());
+        EXPECT_EQ(0u, Memory_GetAllocTotalSize());
+        EXPECT_EQ(0u, CountOccurrences(log.Text(), "\tsize:")) << log.Text();
+    }
+};
+
+const ::testing::Environment* const LeakReportEnvironment = ::testing::AddGlobalTestEnvironment(new LeakReport);
+
+} // namespace

@@ -1,0 +1,148 @@
+// Locks and threads: owner records, recursion, the self-suspending start and
+// the wake rule, priorities and closing a running thread.
+#include "HvThread.h"
+#include "HvWinAPI.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+
+using namespace Harvo;
+
+namespace {
+
+struct SHARED {
+    LOCK_RECORD Lock;
+    std::atomic<int> Stage{0};
+    std::atomic<int> Ran{0};
+};
+
+void RecordRun(THREAD_RECORD*, void* argument)
+{
+    static_cast<SHARED*>(argument)->Ran = 1;
+}
+
+void EnterAndMark(THREAD_RECORD*, void* argument)
+{
+    SHARED* shared = static_cast<SHARED*>(argument);
+    Thread_EnterLock(&shared->Lock, "other.cpp", 2);
+    shared->Stage = 2;
+    Thread_LeaveLock(&shared->Lock);
+}
+
+void SpinUntilStage(THREAD_RECORD*, void* argument)
+{
+    SHARED* shared = static_cast<SHARED*>(argument);
+    shared->Ran = 1;
+    while (shared->Stage != 9) Thread_SleepFor(1);
+}
+
+// Wakes a started thread until the wake is reported; false when it never is.
+bool WakeUntilReported(THREAD_RECORD* thread)
+{
+    for (int i = 0; i < 2000; i++) {
+        if (Thread_Wake(thread) == 1) return true;
+        Thread_SleepFor(0);
+    }
+    return false;
+}
+
+bool WaitFor(const std::atomic<int>& value, int expected)
+{
+    for (int i = 0; i < 5000 && value != expected; i++) Thread_SleepFor(1);
+    return value == expected;
+}
+
+} // namespace
+
+TEST(ThreadLock, EnterRecordsOwnerAndCapsThePath)
+{
+    LOCK_RECORD lock;
+    memset(&lock, 0x55, sizeof(lock));
+    Thread_InitLock(&lock);
+    for (size_t i = 0; i < sizeof(lock.OwnerFile); i++) ASSERT_EQ(0, lock.OwnerFile[i]);
+    std::string longPath(600, 'p');
+    Thread_EnterLock(&lock, longPath.c_str(), 42);
+    EXPECT_EQ(511u, strlen(lock.OwnerFile));
+    EXPECT_EQ(std::string(511, 'p'), lock.OwnerFile);
+    EXPECT_EQ(42, lock.OwnerLine);
+    EXPECT_EQ(Thread_GetCurrentId(), lock.OwnerThread);
+    Thread_EnterLock(&lock, "short.cpp", 7);
+    EXPECT_STREQ("short.cpp", lock.OwnerFile);
+    EXPECT_EQ(7, lock.OwnerLine);
+    Thread_LeaveLock(&lock);
+    Thread_LeaveLock(&lock);
+    Thread_DeleteLock(&lock);
+}
+
+// A recursive enter does not block its owner; the lock stays held until the
+// last leave, and only then can another thread enter.
+TEST(ThreadLock, RecursiveEnterHoldsUntilLastLeave)
+{
+    SHARED shared;
+    Thread_InitLock(&shared.Lock);
+    Thread_EnterLock(&shared.Lock, "a.cpp", 1);
+    Thread_EnterLock(&shared.Lock, "a.cpp", 2);
+    THREAD_RECORD thread = {};
+    ASSERT_EQ(0, Thread_Start(&thread, EnterAndMark, &shared));
+    ASSERT_TRUE(WakeUntilReported(&thread));
+    Thread_LeaveLock(&shared.Lock);
+    Thread_SleepFor(50);
+    EXPECT_EQ(0, shared.Stage.load());
+    Thread_LeaveLock(&shared.Lock);
+    EXPECT_TRUE(WaitFor(shared.Stage, 2));
+    WinAPI.WaitForSingleObject(thread.Thread, 5000);
+    Thread_Close(&thread);
+    Thread_DeleteLock(&shared.Lock);
+}
+
+TEST(ThreadStart, ProcedureWaitsForTheWake)
+{
+    SHARED shared;
+    THREAD_RECORD thread = {};
+    ASSERT_EQ(0, Thread_Start(&thread, RecordRun, &shared));
+    EXPECT_EQ(1, Thread_IsValid(&thread));
+    EXPECT_NE(0u, Thread_GetId(&thread));
+    EXPECT_NE(Thread_GetCurrentId(), Thread_GetId(&thread));
+    Thread_SleepFor(50);
+    EXPECT_EQ(0, shared.Ran.load());
+    ASSERT_TRUE(WakeUntilReported(&thread));
+    EXPECT_TRUE(WaitFor(shared.Ran, 1));
+    EXPECT_EQ(WAIT_OBJECT_0, WinAPI.WaitForSingleObject(thread.Thread, 5000));
+    Thread_Close(&thread);
+    EXPECT_EQ(0, Thread_IsValid(&thread));
+}
+
+TEST(ThreadStart, WakeOfARunningThreadIsNotReported)
+{
+    SHARED shared;
+    THREAD_RECORD thread = {};
+    ASSERT_EQ(0, Thread_Start(&thread, SpinUntilStage, &shared));
+    ASSERT_TRUE(WakeUntilReported(&thread));
+    ASSERT_TRUE(WaitFor(shared.Ran, 1));
+    EXPECT_EQ(0, Thread_Wake(&thread));
+    int before = WinAPI.GetThreadPriority(thread.Thread);
+    for (int level : {4, -1, 100}) {
+        Thread_SetPriority(&thread, level);
+        EXPECT_EQ(before, WinAPI.GetThreadPriority(thread.Thread)) << level;
+    }
+    struct CASE {
+        int Level, Priority;
+    } levels[] = {{0, THREAD_PRIORITY_LOWEST}, {1, THREAD_PRIORITY_BELOW_NORMAL}, {2, THREAD_PRIORITY_NORMAL},
+                  {3, THREAD_PRIORITY_HIGHEST}};
+    for (const CASE& c : levels) {
+        Thread_SetPriority(&thread, c.Level);
+        EXPECT_EQ(c.Priority, WinAPI.GetThreadPriority(thread.Thread)) << c.Level;
+    }
+    // Closing the handle neither waits for nor ends the thread.
+    HANDLE copy = nullptr;
+    DuplicateHandle(GetCurrentProcess(), thread.Thread, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS);
+    Thread_Close(&thread);
+    EXPECT_EQ(0, Thread_IsValid(&thread));
+    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WinAPI.WaitForSingleObject(copy, 20));
+    shared.Stage = 9;
+    EXPECT_EQ(WAIT_OBJECT_0, WinAPI.WaitForSingleObject(copy, 5000));
+    CloseHandle(copy);
+}

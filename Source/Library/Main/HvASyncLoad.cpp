@@ -2,6 +2,7 @@
 // the priority thread, the hand-over of calls to the main thread and the
 // main thread's waits. Owns ASYNC_LOAD_STATE. Calls the locks and threads, the
 // allocator, the log and the system's message pass.
+#include "HvClock.h"
 #include "HvASyncLoad.h"
 #include "HvLog.h"
 #include "Public/HarvoCore.h"
@@ -23,7 +24,7 @@ constexpr int PREFIX_LIMIT = 0xFFFF;
 
 int Now()
 {
-    return Memory_GetMillisecondClock();
+    return System_GetMillisecondClock();
 }
 
 void Lock()

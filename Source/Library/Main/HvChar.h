@@ -6,6 +6,7 @@
 #pragma once
 
 #include "HvCommon.h"
+#include "Public/HarvoText.h"
 
 #include <cstdarg>
 

@@ -113,7 +113,7 @@ int FormatLineW(wchar_t* buffer, size_t capacity, const wchar_t* format, ...)
 {
     va_list args;
     va_start(args, format);
-    int written = CharCode_StrFormatBoundedVa(CHAR_CODE_UTF16LE, 1, CHAR_CODE_CP932, CHAR_CODE_UTF16LE, buffer,
+    int written = CharCode_StrFormatBoundedVa(CHAR_CODE_UTF16LE, 1, GetCharCodeSetting(), CHAR_CODE_UTF16LE, buffer,
                                               capacity, format, args);
     va_end(args);
     return written < 0 ? 0 : written;

@@ -3,6 +3,8 @@
 // LOG_STATE. Calls the locks, the allocator (only outside the log lock), the
 // character-code converter and printf core, and the system's last error.
 #include "HvLog.h"
+
+#include "HvClock.h"
 #include "Public/HarvoCore.h"
 #include "HvChar.h"
 #include "HvMemory.h"
@@ -16,7 +18,6 @@ namespace {
 
 constexpr int WIDE_CODE = CHAR_CODE_UTF16LE;
 // The application's narrow code until the character-code settings land.
-constexpr int NARROW_CODE = CHAR_CODE_CP932;
 constexpr size_t LINE_STACK_UNITS = 1024;
 constexpr size_t CONVERT_STACK_UNITS = 512;
 // Room for the longest folder, a separator and the longest name.
@@ -53,16 +54,6 @@ void Scratch_Release(SCRATCH* scratch)
     if (scratch->Heap != nullptr) Memory_Free(scratch->Heap);
 }
 
-void SetLastError(int code, const wchar_t* text)
-{
-    SystemFlags.LastErrorCode = code;
-    size_t length = WideLength(text);
-    size_t capacity = sizeof(SystemFlags.LastErrorMessage) / sizeof(wchar_t);
-    if (length >= capacity) length = capacity - 1;
-    wmemcpy(SystemFlags.LastErrorMessage, text, length);
-    SystemFlags.LastErrorMessage[length] = 0;
-}
-
 // Converts text of the given code (length in bytes or units, negative up to
 // the terminator) into the wide code, then writes it.
 int WriteConverted(int kind, int code, const void* text, int length, int sourceCode)
@@ -84,7 +75,7 @@ int WriteConverted(int kind, int code, const void* text, int length, int sourceC
 
 int FormatVa(int outputCode, int wide, void* buffer, size_t capacity, const void* format, va_list args)
 {
-    int written = CharCode_StrFormatBoundedVa(outputCode, wide, NARROW_CODE, WIDE_CODE, buffer, capacity, format, args);
+    int written = CharCode_StrFormatBoundedVa(outputCode, wide, GetCharCodeSetting(), WIDE_CODE, buffer, capacity, format, args);
     return written < 0 ? -1 : written;
 }
 
@@ -145,7 +136,7 @@ int Log_WriteText(int kind, int code, const wchar_t* text)
 {
     const int failure = code != 0 ? -1 : 0;
     if (text == nullptr) text = L"";
-    if (code != 0) SetLastError(code, text);
+    if (code != 0) System_SetLastError(code, text);
     if (LogState.LogOff || (kind == LOG_KIND_LIBRARY && LogState.LibraryOff)) return failure;
     if (!LogState.Opened) Log_OpenFile();
     if (!LogState.Opened) return failure;
@@ -170,7 +161,7 @@ int Log_WriteText(int kind, int code, const wchar_t* text)
     buffer[0] = 0;
     if (!LogState.LineOpen) {
         if (!LogState.NoTimeStamp) {
-            at += Log_FormatW(buffer, 16, L"%d:", Memory_GetMillisecondClock() - LogState.StartTime);
+            at += Log_FormatW(buffer, 16, L"%d:", System_GetMillisecondClock() - LogState.StartTime);
         }
         for (size_t i = 0; i < depth; i++) buffer[at++] = '\t';
         buffer[at] = 0;
@@ -219,13 +210,13 @@ int Log_AddError(int code, const wchar_t* text)
 
 int Log_AddApplicationText(const char* text)
 {
-    return WriteConverted(LOG_KIND_APPLICATION, 0, text, -1, NARROW_CODE);
+    return WriteConverted(LOG_KIND_APPLICATION, 0, text, -1, GetCharCodeSetting());
 }
 
 int Log_AddApplicationTextLen(const char* text, size_t length)
 {
     if (length > 0x7FFFFFF0) return -1;
-    return WriteConverted(LOG_KIND_APPLICATION, 0, text, static_cast<int>(length), NARROW_CODE);
+    return WriteConverted(LOG_KIND_APPLICATION, 0, text, static_cast<int>(length), GetCharCodeSetting());
 }
 
 int Log_AddApplicationError(const char* text)
@@ -293,14 +284,14 @@ int Log_AddErrorFormatNarrow(int code, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    FormatNarrowAndWrite(LOG_KIND_LIBRARY, code, NARROW_CODE, true, format, args);
+    FormatNarrowAndWrite(LOG_KIND_LIBRARY, code, GetCharCodeSetting(), true, format, args);
     va_end(args);
     return -1;
 }
 
 int Log_AddApplicationFormatVa(const char* format, va_list args)
 {
-    return FormatNarrowAndWrite(LOG_KIND_APPLICATION, 0, NARROW_CODE, true, format, args);
+    return FormatNarrowAndWrite(LOG_KIND_APPLICATION, 0, GetCharCodeSetting(), true, format, args);
 }
 
 int Log_AddApplicationFormat(const char* format, ...)
@@ -314,7 +305,7 @@ int Log_AddApplicationFormat(const char* format, ...)
 
 int Log_AddApplicationErrorFormatVa(const char* format, va_list args)
 {
-    FormatNarrowAndWrite(LOG_KIND_APPLICATION, 0, NARROW_CODE, true, format, args);
+    FormatNarrowAndWrite(LOG_KIND_APPLICATION, 0, GetCharCodeSetting(), true, format, args);
     return -1;
 }
 
@@ -329,7 +320,7 @@ int Log_AddApplicationErrorFormat(const char* format, ...)
 
 int Log_AddApplicationErrorFormatRawVa(const char* format, va_list args)
 {
-    FormatNarrowAndWrite(LOG_KIND_APPLICATION, 0, NARROW_CODE, false, format, args);
+    FormatNarrowAndWrite(LOG_KIND_APPLICATION, 0, GetCharCodeSetting(), false, format, args);
     return -1;
 }
 
@@ -398,7 +389,7 @@ int Log_OpenFile()
     LogWin_CreateFile(path);
     LogState.IndentDepth = 0;
     LogState.LineOpen = 0;
-    LogState.StartTime = Memory_GetMillisecondClock();
+    LogState.StartTime = System_GetMillisecondClock();
     LogState.Opened = 1;
     return 0;
 }
@@ -468,7 +459,7 @@ int SetNarrow(const char* text, int length, int units, int (*setter)(const wchar
     size_t count = length >= 0 ? static_cast<size_t>(length) : strlen(text);
     if (count >= static_cast<size_t>(units) * 4) return -1;
     wchar_t wide[LOG_DIRECTORY_UNITS * 4];
-    int written = CharCode_ConvertString(text, static_cast<int>(count), NARROW_CODE, wide, sizeof(wide), WIDE_CODE);
+    int written = CharCode_ConvertString(text, static_cast<int>(count), GetCharCodeSetting(), wide, sizeof(wide), WIDE_CODE);
     if (written <= 0) return -1;
     return setter(wide);
 }

@@ -2,6 +2,7 @@
 // or the large-block heap with the caller's source file and line, keeps the
 // totals, traces calls and writes the allocation dump. Owns MEMORY_STATE.
 // Calls the heap allocator, the log and its Windows half.
+#include "HvClock.h"
 #include "HvMemory.h"
 #include "HvLog.h"
 #include "Public/HarvoCore.h"
@@ -320,7 +321,7 @@ int Memory_Initialize()
 int Memory_PeriodicUpdate()
 {
     Lock();
-    uint32_t stamp = static_cast<uint32_t>(Memory_GetMillisecondClock() / 1000) & 0xFFFF;
+    uint32_t stamp = static_cast<uint32_t>(System_GetMillisecondClock() / 1000) & 0xFFFF;
     if (MemoryState.Started) {
         Heap_SetTime(&MemoryState.SmallHeap, stamp);
         Heap_SetTime(&MemoryState.LargeHeap, stamp);

@@ -55,8 +55,6 @@ int Memory_Initialize();
 int Memory_PeriodicUpdate();
 int Memory_Terminate();
 
-// The millisecond clock the memory system and the log stamp with.
-int Memory_GetMillisecondClock();
 
 // Platform part (Windows half).
 int Memory_Initialize_PF();

@@ -1,16 +1,10 @@
 // Windows half of the memory front end: the heaps' region callbacks over the
-// virtual memory functions, the clock and the platform hooks (which do nothing
+// virtual memory functions and the platform hooks (which do nothing
 // here). Calls the entry-point table.
 #include "../HvMemory.h"
 #include "HvWinAPI.h"
 
 namespace Harvo {
-
-int Memory_GetMillisecondClock()
-{
-    WinAPI_EnsureLoaded();
-    return static_cast<int>(WinAPI.timeGetTime() & 0x7FFFFFFF);
-}
 
 int Memory_Initialize_PF()
 {

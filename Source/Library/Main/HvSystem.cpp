@@ -107,7 +107,7 @@ int FailStartUp()
 {
     System_EndLibrary();
     Log_IndentDecrease();
-    Log_AddTextW(L"ＨＶライブラリの初期化処理失敗");
+    Log_AddFormatW(L"ＨＶライブラリの初期化処理失敗");
     SystemFlags.StartingUp = 0;
     return -1;
 }
@@ -193,7 +193,7 @@ void System_SearchDisplayMode()
         GetMainScreenSize(&width, &height);
         Log_AddFormatW(L"設定されている画面設定 %dx%d %dbit color", width, height, depth);
         if (FindDisplayMode(width, height, depth, accept32)) return;
-        Log_AddTextW(L"対応している画面モードなし");
+        Log_AddFormatW(L"対応している画面モードなし");
         if (width != 640 || height != 480 || depth != 16) return;
         if (GraphicsState.NotUseHardware) {
             // One retry accepting 32-bit modes; a monitor without them ends the search.
@@ -208,7 +208,7 @@ void System_SearchDisplayMode()
 int System_StartLibrary()
 {
     if (SystemFlags.Started) return 0;
-    Log_AddTextW(L"ＨＶライブラリの初期化処理開始");
+    Log_AddFormatW(L"ＨＶライブラリの初期化処理開始");
     Log_IndentIncrease();
     WinAPI_EnsureLoaded();
     SystemFlags.StartingUp = 1;
@@ -258,7 +258,7 @@ int System_StartLibrary()
     }
     SystemFlags.StartingUp = 0;
     Log_IndentDecrease();
-    Log_AddTextW(L"ＨＶライブラリの初期化処理終了");
+    Log_AddFormatW(L"ＨＶライブラリの初期化処理終了");
     return 0;
 }
 

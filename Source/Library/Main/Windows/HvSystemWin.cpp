@@ -298,15 +298,14 @@ void DetectSystemVersion()
     }
     settings.SystemVersion = version.Code;
     wchar_t name[128];
-    FormatText(name, CountOf(name), L"Windows%s", version.Name);
+    FormatText(name, CountOf(name), L"Windows %s", version.Name);
     if (info.dwBuildNumber != 0) {
         FormatText(settings.OsName, CountOf(settings.OsName), L"%s ( Build %d %s )", name,
                    static_cast<int>(info.dwBuildNumber & 0xFFFF), info.szCSDVersion);
     } else {
         FormatText(settings.OsName, CountOf(settings.OsName), L"%s", name);
     }
-    Log_AddTextW(settings.OsName);
-    Log_AddTextW(L"\n");
+    Log_AddFormatW(L"%s", settings.OsName);
 }
 
 // Instruction-set level: 1 base, 3 MMX, 4 with SSE, 5 with SSE2.
@@ -380,7 +379,9 @@ int System_LogSystemInfo()
     WINDOW_SETTINGS& settings = WindowState.Settings;
     Log_AddTextW(L"システムの情報を出力します\n");
     Log_IndentIncrease();
-    Log_AddFormatW(L"ＨＶライブラリ Ver%s\n", LIBRARY_VERSION_TEXT);
+    wchar_t version[64];
+    Log_FormatW(version, CountOf(version), L"ＨＶライブラリ Ver%s\n", LIBRARY_VERSION_TEXT);
+    Log_AddTextW(version);
     SYSTEM_INFO info;
     WinAPI.GetSystemInfo(&info);
     settings.LogicalProcessors = static_cast<int>(info.dwNumberOfProcessors);

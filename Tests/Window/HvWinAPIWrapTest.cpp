@@ -1,0 +1,283 @@
+// Text-converting wrappers: both paths give what the system's wide entry points
+// give; the ANSI path keeps to its lengths and bounds, takes heap blocks only
+// for long texts and frees them, and reports a failed block as the table says.
+#include <gtest/gtest.h>
+
+#include "HvChar.h"
+#include "HvWinAPI.h"
+#include "HvWinAPIWrap.h"
+
+#include <cstring>
+#include <cwchar>
+#include <string>
+
+using namespace Harvo;
+
+namespace {
+
+class WrapPath : public testing::TestWithParam<int> {
+protected:
+    void SetUp() override
+    {
+        WinAPI_EnsureLoaded();
+        ASSERT_EQ(WinAPI.UseUnicode, 1);
+        WinAPIWrap_ForceAnsi = GetParam();
+        WinAPIWrap_HeapStats = WINAPI_WRAP_HEAP_STATS{0, 0, 0, 0};
+    }
+    void TearDown() override
+    {
+        WinAPIWrap_ForceAnsi = 0;
+        WinAPIWrap_HeapStats.FailAfter = 0;
+    }
+};
+
+class AnsiPath : public WrapPath {};
+
+// The back-conversion into UTF-16 needs the narrow-to-wide converter.
+bool CanConvertBack()
+{
+    wchar_t out[4] = {};
+    return CharCode_ConvertString("a", -1, CHAR_CODE_UTF8, out, sizeof(out), CHAR_CODE_UTF16LE) == 4 && out[0] == L'a';
+}
+
+std::wstring Repeat(wchar_t c, int count)
+{
+    return std::wstring(static_cast<size_t>(count), c);
+}
+
+TEST_P(WrapPath, StringFunctionsMatchTheSystem)
+{
+    struct CASE {
+        const wchar_t* A;
+        const wchar_t* B;
+    } cases[] = {{L"abc", L"abc"}, {L"abc", L"abd"}, {L"abd", L"abc"}, {L"", L"a"}, {L"ab", L"a"}};
+    for (const CASE& c : cases) {
+        int expected = WinAPI.lstrcmpW(c.A, c.B);
+        int got = lstrcmp_Wrap(c.A, c.B);
+        EXPECT_EQ((got > 0) - (got < 0), (expected > 0) - (expected < 0)) << c.A << " " << c.B;
+        EXPECT_EQ(lstrlen_Wrap(c.A), static_cast<int>(wcslen(c.A)));
+        wchar_t copy[16];
+        EXPECT_EQ(lstrcpy_Wrap(copy, c.A), copy);
+        EXPECT_STREQ(copy, c.A);
+    }
+    EXPECT_EQ(lstrlen_Wrap(nullptr), 0);
+}
+
+// The copy always ends inside the count, whatever the source's length.
+TEST_P(WrapPath, BoundedCopyAlwaysTerminates)
+{
+    struct CASE {
+        int Count;
+        const wchar_t* Expected;
+    } cases[] = {{1, L""}, {2, L"a"}, {4, L"abc"}, {6, L"abcde"}, {7, L"abcdef"}, {20, L"abcdef"}};
+    for (const CASE& c : cases) {
+        wchar_t buffer[24];
+        wmemset(buffer, L'#', 24);
+        EXPECT_EQ(lstrcpyn_Wrap(buffer, L"abcdef", c.Count), buffer);
+        EXPECT_STREQ(buffer, c.Expected) << c.Count;
+        if (c.Count < 24) {
+            EXPECT_EQ(buffer[c.Count], L'#') << "wrote past the count " << c.Count;
+        }
+    }
+}
+
+TEST_P(WrapPath, VersionWithoutRecordIsRefused)
+{
+    EXPECT_EQ(GetVersionEx_Wrap(nullptr), 0);
+}
+
+TEST_P(WrapPath, MonitorRecordsComeBackFilled)
+{
+    HMONITOR monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    MONITORINFO expected = {};
+    expected.cbSize = sizeof(expected);
+    ASSERT_TRUE(WinAPI.GetMonitorInfoW(monitor, &expected));
+    MONITORINFO plain = {};
+    plain.cbSize = sizeof(plain);
+    EXPECT_TRUE(GetMonitorInfo_Wrap(monitor, &plain));
+    MONITORINFOEXW extended = {};
+    extended.cbSize = sizeof(extended);
+    EXPECT_TRUE(GetMonitorInfo_Wrap(monitor, &extended));
+    for (const RECT& got : {plain.rcMonitor, extended.rcMonitor}) {
+        EXPECT_EQ(got.right - got.left, expected.rcMonitor.right - expected.rcMonitor.left);
+        EXPECT_EQ(got.bottom - got.top, expected.rcMonitor.bottom - expected.rcMonitor.top);
+    }
+    EXPECT_EQ(extended.dwFlags, expected.dwFlags);
+}
+
+// Texts handed to the system arrive as the system's own ANSI readers see them.
+TEST_P(WrapPath, WindowAndMenuTextsReachTheSystem)
+{
+    HWND window = CreateWindowEx_Wrap(0, L"STATIC", L"First title", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                      nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    char text[64] = {};
+    GetWindowTextA(window, text, sizeof(text));
+    EXPECT_STREQ(text, "First title");
+    EXPECT_TRUE(SetWindowText_Wrap(window, L"Second"));
+    GetWindowTextA(window, text, sizeof(text));
+    EXPECT_STREQ(text, "Second");
+    DestroyWindow(window);
+
+    HMENU menu = CreateMenu();
+    wchar_t name[] = L"Open file";
+    MENUITEMINFOW item = {};
+    item.cbSize = sizeof(item);
+    item.fMask = MIIM_TYPE | MIIM_ID;
+    item.fType = MFT_STRING;
+    item.wID = 7;
+    item.dwTypeData = name;
+    EXPECT_TRUE(InsertMenuItem_Wrap(menu, 0, TRUE, &item));
+    GetMenuStringA(menu, 0, text, sizeof(text), MF_BYPOSITION);
+    EXPECT_STREQ(text, "Open file");
+    EXPECT_EQ(GetMenuItemID(menu, 0), 7u);
+    DestroyMenu(menu);
+}
+
+TEST_P(WrapPath, ClassRegistrationRoundTrip)
+{
+    WNDCLASSEXW windowClass = {};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"HvWrapTestClass";
+    ASSERT_NE(RegisterClassEx_Wrap(&windowClass), 0);
+    WNDCLASSEXA found = {};
+    found.cbSize = sizeof(found);
+    EXPECT_TRUE(GetClassInfoExA(windowClass.hInstance, "HvWrapTestClass", &found));
+    EXPECT_TRUE(UnregisterClass_Wrap(L"HvWrapTestClass", windowClass.hInstance));
+    EXPECT_FALSE(GetClassInfoExA(windowClass.hInstance, "HvWrapTestClass", &found));
+}
+
+TEST_P(WrapPath, DisplayModeRecordsComeBackFilled)
+{
+    DEVMODEW expected = {};
+    expected.dmSize = sizeof(expected);
+    ASSERT_TRUE(WinAPI.EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &expected));
+    DEVMODEW got = {};
+    got.dmSize = sizeof(got);
+    EXPECT_TRUE(EnumDisplaySettings_Wrap(nullptr, ENUM_CURRENT_SETTINGS, &got));
+    EXPECT_EQ(got.dmPelsWidth, expected.dmPelsWidth);
+    EXPECT_EQ(got.dmPelsHeight, expected.dmPelsHeight);
+    EXPECT_EQ(got.dmBitsPerPel, expected.dmBitsPerPel);
+    EXPECT_EQ(got.dmDisplayFrequency, expected.dmDisplayFrequency);
+    EXPECT_EQ(got.dmFields, expected.dmFields);
+}
+
+TEST_P(WrapPath, CurrentDirectoryCountsAsTheWideForm)
+{
+    if (GetParam() && !CanConvertBack()) GTEST_SKIP() << "narrow-to-wide conversion not available";
+    wchar_t expected[MAX_PATH];
+    DWORD expectedCount = WinAPI.GetCurrentDirectoryW(MAX_PATH, expected);
+    ASSERT_GT(expectedCount, 0u);
+    wchar_t got[MAX_PATH];
+    EXPECT_EQ(GetCurrentDirectory_Wrap(MAX_PATH, got), expectedCount);
+    EXPECT_STREQ(got, expected);
+    wchar_t small[2] = {L'#', L'#'};
+    EXPECT_EQ(GetCurrentDirectory_Wrap(2, small), expectedCount + 1) << "a short buffer gets the size needed";
+}
+
+TEST_P(WrapPath, CoCreateOnTheMainThreadGivesTheObject)
+{
+    const CLSID shellLink = {0x00021401, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+    const IID unknown = {0, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+    WinAPI.CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    void* direct = nullptr;
+    void* handed = nullptr;
+    HRESULT expected = CoCreateInstance_ASync(shellLink, nullptr, CLSCTX_INPROC_SERVER, unknown, &direct, 0);
+    EXPECT_EQ(CoCreateInstance_ASync(shellLink, nullptr, CLSCTX_INPROC_SERVER, unknown, &handed, 1), expected);
+    EXPECT_EQ(handed != nullptr, direct != nullptr);
+    if (direct != nullptr) static_cast<IUnknown*>(direct)->Release();
+    if (handed != nullptr) static_cast<IUnknown*>(handed)->Release();
+    WinAPI.CoUninitialize();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPaths, WrapPath, testing::Values(0, 1),
+                         [](const testing::TestParamInfo<int>& info) { return info.param ? "Ansi" : "Unicode"; });
+
+// Lower-casing keeps to its length even when the text runs on.
+TEST_P(AnsiPath, LowerCaseKeepsToItsLength)
+{
+    struct CASE {
+        const wchar_t* Text;
+        DWORD Length;
+        const wchar_t* Expected;
+    } cases[] = {
+        {L"ABCdef123GHI", 12, L"abcdef123ghi"},
+        {L"ABCdef123GHI", 3, L"abcdef123GHI"},
+        {L"ABCDEF", 0, L"ABCDEF"},
+        {L"AB", 10, L"ab"},
+        {L"[@Z`]", 5, L"[@z`]"},
+    };
+    for (const CASE& c : cases) {
+        wchar_t buffer[16];
+        wcscpy(buffer, c.Text);
+        EXPECT_EQ(CharLowerBuff_Wrap(buffer, c.Length), c.Length);
+        EXPECT_STREQ(buffer, c.Expected) << c.Text << " " << c.Length;
+    }
+}
+
+TEST_P(AnsiPath, WideOnlyFunctionsRefuse)
+{
+    LOGFONTW font = {};
+    EXPECT_EQ(EnumFontFamiliesEx_Wrap(nullptr, &font, nullptr, 0, 0), -1);
+    EXPECT_EQ(GetCharacterPlacement_Wrap(nullptr, L"abc", 3, 0, nullptr, 0), 0u);
+}
+
+// Up to 82 units convert on the stack; 83 take one heap block of 514 bytes, freed again.
+TEST_P(AnsiPath, LongTextsTakeOneHeapBlockEach)
+{
+    struct CASE {
+        int Units;
+        int Blocks;
+        size_t Size;
+    } cases[] = {{82, 0, 0}, {83, 1, 514}, {300, 1, 1816}};
+    for (const CASE& c : cases) {
+        WinAPIWrap_HeapStats = WINAPI_WRAP_HEAP_STATS{0, 0, 0, 0};
+        std::wstring path = L"Z:\\" + Repeat(L'x', c.Units - 3);
+        DeleteFile_Wrap(path.c_str());
+        EXPECT_EQ(WinAPIWrap_HeapStats.Taken, c.Blocks) << c.Units;
+        EXPECT_EQ(WinAPIWrap_HeapStats.LastSize, c.Size) << c.Units;
+        EXPECT_EQ(WinAPIWrap_HeapStats.Live, 0) << c.Units;
+    }
+}
+
+TEST_P(AnsiPath, FailedBlockStopsTheCallAndFreesTheOthers)
+{
+    std::wstring longText = Repeat(L'c', 100);
+    WinAPIWrap_HeapStats.FailAfter = 2;
+    HWND window = CreateWindowEx_Wrap(0, longText.c_str(), longText.c_str(), WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                      nullptr, nullptr);
+    EXPECT_EQ(window, nullptr);
+    EXPECT_EQ(WinAPIWrap_HeapStats.Taken, 1);
+    EXPECT_EQ(WinAPIWrap_HeapStats.Live, 0);
+
+    std::wstring path = L"Z:\\" + longText;
+    WinAPIWrap_HeapStats.FailAfter = 1;
+    EXPECT_EQ(CreateFile_Wrap(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), nullptr)
+        << "a null handle, not the invalid-handle value";
+}
+
+TEST_P(AnsiPath, MenuTextComesBackBounded)
+{
+    if (!CanConvertBack()) GTEST_SKIP() << "narrow-to-wide conversion not available";
+    HMENU menu = CreateMenu();
+    AppendMenuA(menu, MF_STRING, 3, "Settings");
+    wchar_t text[5];
+    wmemset(text, L'#', 5);
+    MENUITEMINFOW item = {};
+    item.cbSize = sizeof(item);
+    item.fMask = MIIM_TYPE | MIIM_ID;
+    item.dwTypeData = text;
+    item.cch = 4;
+    EXPECT_TRUE(GetMenuItemInfo_Wrap(menu, 0, TRUE, &item));
+    EXPECT_EQ(item.wID, 3u);
+    EXPECT_EQ(item.dwTypeData, text);
+    EXPECT_STREQ(text, L"Set");
+    EXPECT_EQ(text[4], L'#');
+    DestroyMenu(menu);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forced, AnsiPath, testing::Values(1));
+
+} // namespace

@@ -7,3 +7,4 @@
 #include "Public/HarvoText.h"
 #include "Public/HarvoFile.h"
 #include "Public/HarvoMath.h"
+#include "Public/HarvoWindow.h"

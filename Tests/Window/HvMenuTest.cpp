@@ -5,7 +5,12 @@
 
 #include "HvChar.h"
 #include "HvGraphics.h"
-#include "HvInterimSys.h"
+#include "HvASyncLoad.h"
+#include "HvChar.h"
+#include "HvGraphics.h"
+#include "HvInput.h"
+#include "HvWindow.h"
+#include "Harvo.h"
 #include "HvMenu.h"
 #include "HvTestLibrary.h"
 #include "HvWinAPI.h"
@@ -400,7 +405,8 @@ TEST_F(MenuOnWindow, FullScreenBarFollowsTheCursor)
 {
     HWND window = WindowState.MainWindow;
     ASSERT_EQ(AppendMenuItemByIdW(-1, L"Game", 1), 0);
-    POINT origin = {WindowState.ClientScreenRect.left, WindowState.ClientScreenRect.top};
+    // In exclusive full screen the display is the screen: positions are desktop positions.
+    POINT origin = {0, 0};
     POINT at = {0, 0};
     if (!SetCursorPos(origin.x + 20, origin.y + 100) || !GetCursorPos(&at) || at.y != origin.y + 100) {
         GTEST_SKIP() << "cursor cannot be moved onto the window";

@@ -3,7 +3,12 @@
 // identifiers find resources; the inactive-window image needs a window.
 #include <gtest/gtest.h>
 
-#include "HvInterimSys.h"
+#include "HvASyncLoad.h"
+#include "HvChar.h"
+#include "HvGraphics.h"
+#include "HvInput.h"
+#include "HvWindow.h"
+#include "Harvo.h"
 #include "HvMemory.h"
 #include "HvResource.h"
 #include "HvWinAPI.h"

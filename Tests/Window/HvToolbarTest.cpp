@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "HvGraphics.h"
-#include "HvInterimSys.h"
+#include "HvASyncLoad.h"
+#include "HvChar.h"
+#include "HvGraphics.h"
+#include "HvInput.h"
+#include "HvWindow.h"
+#include "Harvo.h"
 #include "HvMenu.h"
 #include "HvTestLibrary.h"
 #include "HvToolbar.h"

@@ -3,6 +3,8 @@
 // for long texts and frees them, and reports a failed block as the table says.
 #include <gtest/gtest.h>
 
+#include "HvTestLibrary.h"
+
 #include "HvChar.h"
 #include "HvWinAPI.h"
 #include "HvWinAPIWrap.h"
@@ -177,21 +179,6 @@ TEST_P(WrapPath, CurrentDirectoryCountsAsTheWideForm)
     EXPECT_EQ(GetCurrentDirectory_Wrap(2, small), expectedCount + 1) << "a short buffer gets the size needed";
 }
 
-TEST_P(WrapPath, CoCreateOnTheMainThreadGivesTheObject)
-{
-    const CLSID shellLink = {0x00021401, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-    const IID unknown = {0, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-    WinAPI.CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    void* direct = nullptr;
-    void* handed = nullptr;
-    HRESULT expected = CoCreateInstance_ASync(shellLink, nullptr, CLSCTX_INPROC_SERVER, unknown, &direct, 0);
-    EXPECT_EQ(CoCreateInstance_ASync(shellLink, nullptr, CLSCTX_INPROC_SERVER, unknown, &handed, 1), expected);
-    EXPECT_EQ(handed != nullptr, direct != nullptr);
-    if (direct != nullptr) static_cast<IUnknown*>(direct)->Release();
-    if (handed != nullptr) static_cast<IUnknown*>(handed)->Release();
-    WinAPI.CoUninitialize();
-}
-
 INSTANTIATE_TEST_SUITE_P(BothPaths, WrapPath, testing::Values(0, 1),
                          [](const testing::TestParamInfo<int>& info) { return info.param ? "Ansi" : "Unicode"; });
 
@@ -281,3 +268,19 @@ TEST_P(AnsiPath, MenuTextComesBackBounded)
 INSTANTIATE_TEST_SUITE_P(Forced, AnsiPath, testing::Values(1));
 
 } // namespace
+
+// With the loader's flag on the main thread itself the creation runs at once.
+using HarvoTest::StartedLibrary;
+
+TEST_F(StartedLibrary, CoCreateWithTheLoaderFlagOnTheMainThreadGivesTheObject)
+{
+    const CLSID shellLink = {0x00021401, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+    const IID unknown = {0, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+    void* direct = nullptr;
+    void* handed = nullptr;
+    HRESULT expected = CoCreateInstance_ASync(shellLink, nullptr, CLSCTX_INPROC_SERVER, unknown, &direct, 0);
+    EXPECT_EQ(CoCreateInstance_ASync(shellLink, nullptr, CLSCTX_INPROC_SERVER, unknown, &handed, 1), expected);
+    EXPECT_EQ(handed != nullptr, direct != nullptr);
+    if (direct != nullptr) static_cast<IUnknown*>(direct)->Release();
+    if (handed != nullptr) static_cast<IUnknown*>(handed)->Release();
+}

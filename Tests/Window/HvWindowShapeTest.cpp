@@ -3,7 +3,12 @@
 // section holds the picture below the caption in premultiplied form.
 #include <gtest/gtest.h>
 
-#include "HvInterimSys.h"
+#include "HvASyncLoad.h"
+#include "HvChar.h"
+#include "HvGraphics.h"
+#include "HvInput.h"
+#include "HvWindow.h"
+#include "Harvo.h"
 #include "HvTestLibrary.h"
 #include "HvWinAPI.h"
 #include "HvWindow.h"

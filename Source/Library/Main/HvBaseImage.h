@@ -1,7 +1,48 @@
-// Base images: start-up and shut-down of the image module.
+// Base images: the image record and colour-format description, the few image
+// operations the window code needs, and the image module's start and end.
 #pragma once
 
+#include "HvCommon.h"
+
 namespace Harvo {
+
+struct COLOR_FORMAT_DESC {
+    int ColorBitDepth;
+    int PixelByte;
+    int RedWidth, GreenWidth, BlueWidth, AlphaWidth;
+    int RedShift, GreenShift, BlueShift, AlphaShift;
+    uint32_t RedMask, GreenMask, BlueMask, AlphaMask, NoneMask;
+    int MaxPaletteNo;
+    uint32_t Palette[256];
+};
+
+struct BASEIMAGE {
+    COLOR_FORMAT_DESC ColorData;
+    int Width;
+    int Height;
+    int Pitch;
+    void* GraphData;
+    int MipMapCount;
+    int GraphDataCount;
+};
+
+int BaseImage_CreateXRGB8(int width, int height, BASEIMAGE* out);
+int BaseImage_CopyTo(int x, int y, const BASEIMAGE* source, BASEIMAGE* destination);
+uint32_t BaseImage_PackColor(const COLOR_FORMAT_DESC* format, int red, int green, int blue, int alpha);
+int BaseImage_Free(BASEIMAGE* image);
+int BaseImage_FreeLoaded(BASEIMAGE* image);
+int BaseImage_MakeSubView(const BASEIMAGE* image, int x1, int y1, int x2, int y2, BASEIMAGE* out);
+void BaseImage_DescribeARGB8(COLOR_FORMAT_DESC* format);
+void BaseImage_DescribeXRGB8(COLOR_FORMAT_DESC* format);
+int BaseImage_ConvertBlt(void* destination, int destinationPitch, const COLOR_FORMAT_DESC* destinationFormat,
+                         const void* source, int sourcePitch, const COLOR_FORMAT_DESC* sourceFormat,
+                         const void* alphaSource, int alphaPitch, const COLOR_FORMAT_DESC* alphaFormat,
+                         POINT destinationPoint, const RECT* sourceRect, int flag0, int keyToAlpha, int key,
+                         int flag3, int zeroColour, int alphaFromRed, int skipKey, int flag7);
+// Decodes an image file (name) or a memory image (memory, size) as colour with alpha; negative on failure.
+int BaseImage_LoadColorAlphaW(const wchar_t* fileName, const void* memory, size_t memorySize, BASEIMAGE* out);
+HBITMAP BaseImage_CreateDIBFromFileW(const wchar_t* fileName, int upsideDown, const BASEIMAGE* source);
+HBITMAP CreateDIBGraph(const BITMAPINFOHEADER* header, const void* rows, int flag, const BASEIMAGE* source);
 
 int BaseImage_Initialize();
 int BaseImage_Terminate();

@@ -229,4 +229,30 @@ int GetActiveDrawTarget()
     return GraphicsState.DrawTarget;
 }
 
+// Graphs and draw targets come with the graphics core: until then these fail.
+int CaptureDrawTargetToBaseImage(int, int, int, int, BASEIMAGE*)
+{
+    return -1;
+}
+
+int Graphics_CreateGraphFromBaseImages(const BASEIMAGE*, const BASEIMAGE*, int, int)
+{
+    return -1;
+}
+
+int DisposeGraph(int, int)
+{
+    return -1;
+}
+
+uint32_t Graphics_GetTransparentColor()
+{
+    return GraphicsState.TransparentColor;
+}
+
+// Only a Direct3D 9 device has a dialog-box mode; there is none yet.
+void Graphics_Platform_SetDialogBoxMode(int)
+{
+}
+
 } // namespace Harvo

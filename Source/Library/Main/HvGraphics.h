@@ -2,6 +2,7 @@
 // start-up and shut-down of graphics (drawing lands with the graphics core).
 #pragma once
 
+#include "HvBaseImage.h"
 #include "HvCommon.h"
 
 namespace Harvo {
@@ -35,6 +36,7 @@ struct GRAPHICS_SYSTEM_STATE {
     int ClearColorSet;
     int ClearRed, ClearGreen, ClearBlue, ClearAlpha;
     int VSyncOff;
+    uint32_t TransparentColor;
     GRAPHICS_RESTORE_HANDLER RestoreHandler;
     int UserRestoreHandler;
     int DrawTarget;
@@ -73,5 +75,13 @@ int PresentScreen();
 int RepaintScreen();
 int Graphics_ReapplyDeviceSettings();
 int GetActiveDrawTarget();
+int CaptureDrawTargetToBaseImage(int x1, int y1, int x2, int y2, BASEIMAGE* destination);
+int Graphics_CreateGraphFromBaseImages(const BASEIMAGE* colour, const BASEIMAGE* alpha, int textureFlag,
+                                       int asyncFlag);
+int DisposeGraph(int graph, int ignored);
+// The transparent (colour-key) colour as 0x00RRGGBB.
+uint32_t Graphics_GetTransparentColor();
+void Graphics_Platform_SetDialogBoxMode(int flag);
+
 
 } // namespace Harvo

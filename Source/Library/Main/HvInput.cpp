@@ -217,6 +217,15 @@ int CheckAnyInputPressed(int sources)
     return 0;
 }
 
+int GetMouseCursorPosition(int* x, int* y)
+{
+    int cursorX, cursorY;
+    Window_GetCursorScreenPosition(&cursorX, &cursorY);
+    if (x != nullptr) *x = cursorX;
+    if (y != nullptr) *y = cursorY;
+    return 0;
+}
+
 int GetMouseButtons()
 {
     return Input_Platform_GetMouseButtons();

@@ -57,4 +57,7 @@ int Input_Platform_GetMouseButtons();
 // The virtual key of a key code; 0xFFFF when the table has none.
 int Input_ConvertDikToVirtualKey(int keyCode);
 
+// The cursor position in screen coordinates of the library; may lie outside the screen.
+int GetMouseCursorPosition(int* x, int* y);
+
 } // namespace Harvo

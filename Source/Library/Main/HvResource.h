@@ -4,7 +4,11 @@
 #pragma once
 
 #include "HvCommon.h"
-#include "HvInterimSys.h"
+#include "HvASyncLoad.h"
+#include "HvChar.h"
+#include "HvGraphics.h"
+#include "HvInput.h"
+#include "HvWindow.h"
 #include "../Public/HarvoWindow.h"
 
 namespace Harvo {

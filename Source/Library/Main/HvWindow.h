@@ -108,7 +108,6 @@ struct WINDOW_SETTINGS {
     int CatchMaximize;
     int CharRepeatInterval;
     int CharRepeatIntervalSet;
-    int MenuAutoHideOff;
     int PreserveFpu;
     int DwmCompositionOff;
     HWND DialogWindow;
@@ -249,6 +248,11 @@ int Window_OnSizing(WPARAM edge, RECT* rect);
 DWORD Window_GetStyleTableEntry(int number, int extended);
 int Window_IsLayeredModeOn();
 int Window_IsClickThroughOn();
+void Window_SetNoActivateOnApply(int flag);
+int Window_GetStyleNumber();
+int Window_GetCursorDisplaySetting();
+// The module resources are read from: the one set, else the program's own.
+HMODULE Window_GetResourceModule();
 // Keyboard hook: follows an activation change while the hook is on; removed at shut-down.
 void Window_ApplyKeyboardHook(int active);
 void Window_RemoveKeyboardHook();

@@ -90,7 +90,6 @@ int CatchMaximizeButton(int flag);
 int IsMaximizeButtonPressed(int clear);
 // Below 0 restores the default of 40 ms.
 int SetCharRepeatFilterTime(int milliseconds);
-int SetMenuFullScreenAutoHide(int flag);
 int SetDialogWindow(HWND window);
 // Further windows whose messages are processed with the library's; at most 100.
 int AddPumpedWindow(HWND window);

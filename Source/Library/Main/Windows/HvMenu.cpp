@@ -6,10 +6,16 @@
 
 #include "../HvChar.h"
 #include "../HvGraphics.h"
-#include "../HvInterimSys.h"
+#include "../HvASyncLoad.h"
+#include "../HvChar.h"
+#include "../HvGraphics.h"
+#include "../HvInput.h"
+#include "../HvWindow.h"
+#include "Harvo.h"
 #include "../HvMemory.h"
 #include "../HvSystem.h"
 #include "../HvWindow.h"
+#include "Harvo.h"
 #include "HvWinAPI.h"
 #include "HvWinAPIWrap.h"
 

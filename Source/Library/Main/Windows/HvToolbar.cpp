@@ -5,11 +5,17 @@
 #include "../HvToolbar.h"
 
 #include "../HvGraphics.h"
-#include "../HvInterimSys.h"
+#include "../HvASyncLoad.h"
+#include "../HvChar.h"
+#include "../HvGraphics.h"
+#include "../HvInput.h"
+#include "../HvWindow.h"
+#include "Harvo.h"
 #include "../HvLog.h"
 #include "../HvMemory.h"
 #include "../HvResource.h"
 #include "../HvWindow.h"
+#include "Harvo.h"
 #include "HvWinAPI.h"
 #include "HvWinAPIWrap.h"
 

@@ -5,7 +5,11 @@
 #include "HvWinAPIWrap.h"
 
 #include "../HvChar.h"
-#include "../HvInterimSys.h"
+#include "../HvASyncLoad.h"
+#include "../HvChar.h"
+#include "../HvGraphics.h"
+#include "../HvInput.h"
+#include "../HvWindow.h"
 #include "../HvMemory.h"
 
 #include <cstddef>
@@ -913,7 +917,8 @@ UINT GetTempFileName_Wrap(LPCWSTR folder, LPCWSTR prefix, UINT unique, LPWSTR bu
 HRESULT CoCreateInstance_ASync(REFCLSID classId, LPUNKNOWN outer, DWORD context, REFIID interfaceId, LPVOID* result,
                                int asyncThread)
 {
-    if (!asyncThread) return WinAPI.CoCreateInstance(classId, outer, context, interfaceId, result);
+    // The main thread itself has nobody to hand the call to.
+    if (!asyncThread || AsyncLoad_IsMainThread()) return WinAPI.CoCreateInstance(classId, outer, context, interfaceId, result);
     ASYNC_MAIN_THREAD_CALL call;
     memset(&call, 0, sizeof(call));
     call.Callback = CoCreateInstance_ASyncCallback;

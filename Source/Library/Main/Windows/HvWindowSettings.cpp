@@ -236,12 +236,6 @@ int SetCharRepeatFilterTime(int milliseconds)
     return 0;
 }
 
-int SetMenuFullScreenAutoHide(int flag)
-{
-    Settings().MenuAutoHideOff = flag ? 0 : 1;
-    return 0;
-}
-
 int SetDialogWindow(HWND window)
 {
     Settings().DialogWindow = window;
@@ -302,6 +296,18 @@ int SetPreserveFpuPrecision(int flag)
     if (SystemFlags.Started) return -1;
     Settings().PreserveFpu = flag;
     return 0;
+}
+
+HMODULE Window_GetResourceModule()
+{
+    if (Settings().ResourceModule != nullptr) return Settings().ResourceModule;
+    WinAPI_EnsureLoaded();
+    return WinAPI.GetModuleHandleW(nullptr);
+}
+
+int Window_GetCursorDisplaySetting()
+{
+    return Settings().CursorVisibleSetting;
 }
 
 HWND Window_GetMainHWND()

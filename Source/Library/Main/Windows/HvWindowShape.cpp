@@ -7,6 +7,7 @@
 
 #include "../HvGraphics.h"
 #include "../HvWindow.h"
+#include "Harvo.h"
 #include "HvWinAPI.h"
 #include "HvWinAPIWrap.h"
 

@@ -234,6 +234,16 @@ DWORD Window_GetStyleTableEntry(int number, int extended)
     return extended ? WindowStyles[number].ExStyle : WindowStyles[number].Style;
 }
 
+void Window_SetNoActivateOnApply(int flag)
+{
+    WindowState.NoActivateOnApply = flag;
+}
+
+int Window_GetStyleNumber()
+{
+    return Settings().StyleNumber;
+}
+
 int Window_IsLayeredModeOn()
 {
     return 0;

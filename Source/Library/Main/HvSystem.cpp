@@ -4,6 +4,7 @@
 #include "HvSystem.h"
 
 #include "HvASyncLoad.h"
+#include "HvArchive_.h"
 #include "HvBaseImage.h"
 #include "HvChar.h"
 #include "HvFile.h"

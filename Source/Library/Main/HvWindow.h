@@ -3,6 +3,7 @@
 // ring and the run state of the main window.
 #pragma once
 
+#include "HvClock.h"
 #include "HvCommon.h"
 #include "HvThread.h"
 
@@ -248,6 +249,8 @@ int Window_OnSizing(WPARAM edge, RECT* rect);
 DWORD Window_GetStyleTableEntry(int number, int extended);
 int Window_IsLayeredModeOn();
 int Window_IsClickThroughOn();
+// A file time as local calendar time.
+void Window_FileTimeToDateTime(const FILETIME* time, DATE_TIME* out);
 void Window_SetNoActivateOnApply(int flag);
 int Window_GetStyleNumber();
 int Window_GetCursorDisplaySetting();

@@ -298,6 +298,16 @@ int SetPreserveFpuPrecision(int flag)
     return 0;
 }
 
+void Window_FileTimeToDateTime(const FILETIME* time, DATE_TIME* out)
+{
+    WinAPI_EnsureLoaded();
+    FILETIME local;
+    SYSTEMTIME calendar = {};
+    WinAPI.FileTimeToLocalFileTime(time, &local);
+    WinAPI.FileTimeToSystemTime(&local, &calendar);
+    *out = DATE_TIME{calendar.wYear, calendar.wMonth, calendar.wDay, calendar.wHour, calendar.wMinute, calendar.wSecond};
+}
+
 HMODULE Window_GetResourceModule()
 {
     if (Settings().ResourceModule != nullptr) return Settings().ResourceModule;

@@ -1,0 +1,169 @@
+// LZ codec: round trips over a table of inputs, the stream details that the
+// format fixes, and damaged or truncated streams that must fail cleanly.
+#include "HvArchive_.h"
+#include "HvArchiveWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+using namespace Harvo;
+using namespace HarvoTest;
+
+namespace {
+
+std::vector<uint8_t> Pack(const std::vector<uint8_t>& input)
+{
+    uint32_t size = Archive_EncodeLZ(input.data(), static_cast<uint32_t>(input.size()), nullptr);
+    std::vector<uint8_t> out(size);
+    EXPECT_EQ(size, Archive_EncodeLZ(input.data(), static_cast<uint32_t>(input.size()), out.data()));
+    return out;
+}
+
+struct RoundTripCase {
+    const char* Name;
+    std::vector<uint8_t> Input;
+};
+
+std::vector<uint8_t> Repeat(uint8_t value, size_t count)
+{
+    return std::vector<uint8_t>(count, value);
+}
+
+} // namespace
+
+TEST(ArchiveLZ, RoundTripsEveryKindOfInput)
+{
+    std::vector<uint8_t> mixed = TextBytes(300000, 5);
+    std::vector<uint8_t> noise = RandomBytes(70000, 6);
+    mixed.insert(mixed.end(), noise.begin(), noise.end());
+    const RoundTripCase cases[] = {
+        {"empty", {}},
+        {"one byte", {0x41}},
+        {"five bytes", Bytes("abcab")},
+        {"all equal", Repeat(0x00, 20000)},
+        {"all 0xFF", Repeat(0xFF, 9000)},
+        {"every byte value", [] { std::vector<uint8_t> v; for (int r = 0; r < 40; r++) for (int i = 0; i < 256; i++) v.push_back(uint8_t(i)); return v; }()},
+        {"random", RandomBytes(50000, 1)},
+        {"text", TextBytes(120000, 2)},
+        {"text and noise over 102400 bytes", mixed},
+        {"16 MiB", AssetBytes(16 * 1024 * 1024, 3)},
+    };
+    for (const RoundTripCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<uint8_t> packed = Pack(c.Input);
+        size_t n = c.Input.size();
+        ASSERT_LE(packed.size(), n + n / 256 + 9);
+        ASSERT_EQ(Archive_DecodeLZ(packed.data(), nullptr), n);
+        std::vector<uint8_t> out(n + 1, 0xCD);
+        ASSERT_EQ(Archive_DecodeLZ(packed.data(), out.data()), n);
+        EXPECT_EQ(out[n], 0xCD);
+        out.resize(n);
+        EXPECT_TRUE(out == c.Input);
+    }
+}
+
+TEST(ArchiveLZ, StreamLayoutFollowsTheFormat)
+{
+    std::vector<uint8_t> empty = Pack({});
+    ASSERT_EQ(empty.size(), 9u);
+    EXPECT_EQ(empty[8], 255);
+
+    // A run of equal bytes: one literal, then one match of distance 1.
+    std::vector<uint8_t> run = Pack(Repeat('x', 100));
+    uint8_t escape = run[8];
+    ASSERT_EQ(run.size(), 9u + 1 + 2 + 1 + 1);
+    EXPECT_EQ(run[9], 'x');
+    EXPECT_EQ(run[10], escape);
+    uint32_t code = run[11] > escape ? run[11] - 1 : run[11];
+    EXPECT_EQ(code & 3, 0u);          // one distance byte
+    EXPECT_EQ(code & 4, 4u);          // length 99 needs the extra length byte
+    EXPECT_EQ((code >> 3) | (run[12] << 5), 99u - 4);
+    EXPECT_EQ(run[13], 0);            // distance 1
+
+    // Bytes equal to the escape come out as escape pairs.
+    std::vector<uint8_t> input;
+    for (int i = 0; i < 255; i++) input.push_back(uint8_t(i));
+    input.push_back(0);               // 255 never occurs: it is the escape
+    std::vector<uint8_t> packed = Pack(input);
+    EXPECT_EQ(packed[8], 255);
+    input.push_back(255);
+    packed = Pack(input);
+    uint8_t esc = packed[8];
+    size_t pairs = 0;
+    for (size_t i = 9; i + 1 < packed.size(); i++) {
+        if (packed[i] == esc && packed[i + 1] == esc) { pairs++; i++; }
+    }
+    EXPECT_GE(pairs, 1u);
+    std::vector<uint8_t> out(input.size());
+    Archive_DecodeLZ(packed.data(), out.data());
+    EXPECT_TRUE(out == input);
+}
+
+TEST(ArchiveLZ, MatchLengthAndDistanceBoundaries)
+{
+    // Matches of 35 and 36 bytes (extra length byte from 36 on) and a
+    // distance of exactly 256 (two distance bytes).
+    for (size_t length : {35u, 36u}) {
+        std::vector<uint8_t> input = RandomBytes(length, 9);
+        std::vector<uint8_t> twice = input;
+        twice.push_back(0xEE);
+        twice.insert(twice.end(), input.begin(), input.end());
+        twice.push_back(0xEF);
+        std::vector<uint8_t> packed = Pack(twice);
+        std::vector<uint8_t> out(twice.size());
+        Archive_DecodeLZ(packed.data(), out.data());
+        EXPECT_TRUE(out == twice) << length;
+    }
+    std::vector<uint8_t> distant = RandomBytes(256, 10);
+    std::vector<uint8_t> head(distant.begin(), distant.begin() + 10);
+    distant.insert(distant.end(), head.begin(), head.end());
+    distant.push_back(1);
+    std::vector<uint8_t> packed = Pack(distant);
+    std::vector<uint8_t> out(distant.size());
+    Archive_DecodeLZ(packed.data(), out.data());
+    EXPECT_TRUE(out == distant);
+}
+
+TEST(ArchiveLZ, DamagedStreamsFailWithoutWritingPastTheOutput)
+{
+    std::vector<uint8_t> input = TextBytes(5000, 4);
+    std::vector<uint8_t> good = Pack(input);
+    struct Damage {
+        const char* Name;
+        std::function<void(std::vector<uint8_t>&)> Apply;
+    };
+    const Damage damages[] = {
+        {"packed size past the buffer", [](std::vector<uint8_t>& s) { s[4] = 0xFF; s[5] = 0xFF; s[6] = 0x0F; }},
+        {"packed size below the header", [](std::vector<uint8_t>& s) { s[4] = 3; s[5] = s[6] = s[7] = 0; }},
+        {"unpacked size too small", [](std::vector<uint8_t>& s) { s[0] = 10; s[1] = s[2] = s[3] = 0; }},
+        {"truncated body", [](std::vector<uint8_t>& s) { uint32_t n = uint32_t(s.size() - 40); memcpy(&s[4], &n, 4); }},
+        {"distance before the start", [](std::vector<uint8_t>& s) {
+             s[9] = s[8]; s[10] = uint8_t(s[8] == 0 ? 1 : 0); s[11] = 0xFF; }},
+        {"three-byte width code", [](std::vector<uint8_t>& s) {
+             uint8_t code = 3; if (code >= s[8]) code++; s[9] = s[8]; s[10] = code; }},
+        {"escape at the very end", [](std::vector<uint8_t>& s) { s[s.size() - 1] = s[8]; }},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.Name);
+        std::vector<uint8_t> stream = good;
+        d.Apply(stream);
+        std::vector<uint8_t> out(input.size() + 64, 0xAB);
+        int64_t result = Archive_DecodeLZBounded(stream.data(), stream.size(), out.data(), input.size());
+        EXPECT_EQ(result, -1);
+        for (size_t i = input.size(); i < out.size(); i++) ASSERT_EQ(out[i], 0xAB);
+    }
+    // The header-bounded form reports damage with its own value.
+    std::vector<uint8_t> stream = good;
+    stream[9] = stream[8];
+    stream[10] = uint8_t(stream[8] == 0 ? 1 : 0);
+    stream[11] = 0xFF;
+    std::vector<uint8_t> out(input.size());
+    EXPECT_EQ(Archive_DecodeLZ(stream.data(), out.data()), ARCHIVE_LZ_DAMAGED);
+    // A truncated buffer: every prefix fails rather than reading past it.
+    for (size_t cut : {size_t(0), size_t(5), size_t(9), good.size() / 2, good.size() - 1}) {
+        EXPECT_EQ(Archive_DecodeLZBounded(good.data(), cut, out.data(), out.size()), -1) << cut;
+    }
+    EXPECT_EQ(Archive_DecodeLZBounded(good.data(), good.size(), out.data(), out.size() - 1), -1);
+}

@@ -1,0 +1,294 @@
+// File module: the memory stream, installing tables (user adapters and the
+// archives switch), and the operating-system source read directly, on its
+// read thread, asynchronously and with read-ahead.
+#include "HvArchive_.h"
+#include "HvArchiveWriter.h"
+#include "HvFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace Harvo;
+using namespace HarvoTest;
+
+TEST(FileMemoryStream, ReadsWholeElementsSeeksAndReportsTheEnd)
+{
+    const char data[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    MEMORY_STREAM* stream = File_OpenMemoryStream(data, sizeof(data));
+    ASSERT_NE(stream, nullptr);
+    uintptr_t s = reinterpret_cast<uintptr_t>(stream);
+    const STREAM_OPS* ops = File_GetMemoryStreamOps();
+    char buffer[16] = {};
+    EXPECT_EQ(ops->Read(buffer, 4, 3, s), 2u);
+    EXPECT_EQ(0, memcmp(buffer, data, 8));
+    EXPECT_EQ(ops->Eof(s), 0);
+    // Less than one element left: the bytes arrive, but no whole element.
+    memset(buffer, 0x55, sizeof(buffer));
+    EXPECT_EQ(ops->Read(buffer, 4, 1, s), 0u);
+    EXPECT_EQ(buffer[0], 8);
+    EXPECT_EQ(buffer[1], 9);
+    EXPECT_EQ(ops->Tell(s), 10);
+    EXPECT_EQ(ops->Read(buffer, 1, 1, s), 0u);
+    EXPECT_NE(ops->Eof(s), 0);
+
+    const struct {
+        int64_t Offset;
+        int Origin;
+        int64_t Position;
+    } seeks[] = {{3, 0, 3}, {-5, 0, 0}, {100, 2, 10}, {-4, 2, 6}, {2, 1, 8}, {5, 7, 0}};
+    for (auto seek : seeks) {
+        EXPECT_EQ(ops->Seek(s, seek.Offset, seek.Origin), 0);
+        EXPECT_EQ(ops->Tell(s), seek.Position);
+        EXPECT_EQ(ops->Eof(s), 0);
+    }
+    EXPECT_EQ(ops->Read(buffer, 0, 5, s), 5u);
+    EXPECT_EQ(ops->Tell(s), 0);
+    EXPECT_EQ(ops->IsIdle(s), 1);
+    EXPECT_EQ(ops->Close(s), 0);
+}
+
+namespace {
+
+// A user table that serves one fixed file and counts its calls.
+int UserOpens = 0;
+uintptr_t UserOpen(const char*, int, int, int) { UserOpens++; return 77; }
+int UserClose(uintptr_t) { return 0; }
+int64_t UserTell(uintptr_t) { return 5; }
+int UserSeek(uintptr_t, int64_t, int) { return 0; }
+size_t UserRead(void*, size_t, size_t count, uintptr_t) { return count; }
+int UserEof(uintptr_t) { return 0; }
+int UserIdle(uintptr_t) { return 1; }
+int UserSetDir(const char*) { return 1; }
+int UserGetDir(char* buffer) { strcpy(buffer, "U:\\"); return 3; }
+uintptr_t UserFindFirst(const char*, FILE_FIND_INFO*) { return uintptr_t(-1); }
+int UserFindNext(uintptr_t, FILE_FIND_INFO*) { return -1; }
+int UserFindClose(uintptr_t) { return 0; }
+
+const FILE_SOURCE_USER_OPS USER_OPS = {UserOpen, UserClose, UserTell, UserSeek, UserRead, UserEof, UserIdle,
+                                       UserSetDir, UserGetDir, nullptr, UserFindFirst, UserFindNext, UserFindClose};
+
+} // namespace
+
+TEST(FileSourceTable, UserTablesAndTheArchivesSwitch)
+{
+    EXPECT_EQ(File_IsDefaultSourceOps(), 1);
+    EXPECT_EQ(File_GetSourceOps()->Open, ArchiveSourceOps.Open);
+
+    File_SetUserSourceOps(&USER_OPS);
+    EXPECT_EQ(File_IsDefaultSourceOps(), 0);
+    uintptr_t stream = File_SourceOpen(L"anything", 0, 1, 0);
+    EXPECT_EQ(stream, 77u);
+    EXPECT_EQ(UserOpens, 1);
+    EXPECT_EQ(File_SourceIsArchived(stream), 0);
+    EXPECT_EQ(File_SourceTell(stream), 5);
+    wchar_t directory[64] = {};
+    EXPECT_EQ(File_SourceGetCurrentDir(directory, sizeof(directory)), 3);
+    FILE_FIND_INFO_W info;
+    memset(&info, 0x5A, sizeof(info));
+    EXPECT_EQ(File_SourceFindFirst(L"*", &info), uintptr_t(-1));
+    EXPECT_EQ(reinterpret_cast<unsigned char*>(&info)[0], 0x5A);
+
+    // Switching archives off keeps the application's table in place.
+    File_EnableArchives(0);
+    EXPECT_EQ(File_SourceOpen(L"x", 0, 1, 0), 77u);
+    File_SetUserSourceOps(nullptr);
+    EXPECT_EQ(File_GetSourceOps()->Open, File_OsOpen);
+    EXPECT_EQ(File_IsDefaultSourceOps(), 1);
+    File_EnableArchives(1);
+    EXPECT_EQ(File_GetSourceOps()->Open, ArchiveSourceOps.Open);
+    EXPECT_EQ(File_SourceGetCurrentDir(directory, sizeof(directory)), 0);
+}
+
+class FileOsSource : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        content_ = RandomBytes(300000, 31);
+        scratch_.Write(L"data.bin", content_);
+        scratch_.Write(L"ten.bin", Bytes("0123456789"));
+    }
+    std::wstring PathOf(const wchar_t* name) const { return scratch_.Join(name); }
+
+    ScratchDirectory scratch_;
+    std::vector<uint8_t> content_;
+};
+
+TEST_F(FileOsSource, DirectReadsSeeksAndTheEndFlag)
+{
+    uintptr_t file = File_OsOpen(PathOf(L"ten.bin").c_str(), 0, 1, 0);
+    ASSERT_NE(file, 0u);
+    char buffer[16] = {};
+    EXPECT_EQ(File_OsRead(buffer, 4, 3, file), 2u);
+    EXPECT_EQ(File_OsRead(buffer, 4, 1, file), 0u);
+    EXPECT_EQ(File_OsEof(file), -1);
+    EXPECT_EQ(File_OsSeek(file, 0, 3), -1);
+    EXPECT_EQ(File_OsEof(file), -1);
+    EXPECT_EQ(File_OsSeek(file, -1, 0), 0);
+    EXPECT_EQ(File_OsTell(file), 0);
+    EXPECT_EQ(File_OsEof(file), 0);
+    EXPECT_EQ(File_OsRead(buffer, 0, 3, file), 0u);
+    EXPECT_EQ(File_OsSeek(file, 50, 0), 0);
+    EXPECT_EQ(File_OsTell(file), 10);
+    EXPECT_EQ(File_OsSeek(file, -3, 2), 0);
+    EXPECT_EQ(File_OsRead(buffer, 1, 10, file), 3u);
+    EXPECT_EQ(0, memcmp(buffer, "789", 3));
+    EXPECT_EQ(File_OsIsIdle(file), 1);
+    EXPECT_EQ(File_OsClose(file), 0);
+    EXPECT_EQ(File_OsOpen(PathOf(L"missing.bin").c_str(), 0, 1, 0), 0u);
+}
+
+TEST_F(FileOsSource, EveryModeReadsTheSameBytes)
+{
+    struct Mode {
+        const char* Name;
+        int ReadCache;
+        int Async;
+    };
+    for (Mode mode : {Mode{"direct", 0, 0}, Mode{"thread", 1, 0}, Mode{"asynchronous", 0, 1},
+                      Mode{"asynchronous with cache", 1, 1}}) {
+        SCOPED_TRACE(mode.Name);
+        uintptr_t file = File_OsOpen(PathOf(L"data.bin").c_str(), mode.ReadCache, 1, mode.Async);
+        ASSERT_NE(file, 0u);
+        std::vector<uint8_t> out(content_.size());
+        // Pieces that start inside and outside the read-ahead cache.
+        const size_t pieces[] = {1000, 65536, 100000, 3, 133461};
+        size_t at = 0;
+        for (size_t piece : pieces) {
+            EXPECT_EQ(File_OsRead(out.data() + at, 1, piece, file), piece);
+            at += piece;
+        }
+        while (File_OsIsIdle(file) == 0) Sleep(1);
+        EXPECT_TRUE(out == content_);
+        EXPECT_EQ(File_OsSeek(file, 123456, 0), 0);
+        uint8_t chunk[64];
+        EXPECT_EQ(File_OsRead(chunk, 64, 1, file), 1u);
+        while (File_OsIsIdle(file) == 0) Sleep(1);
+        EXPECT_EQ(0, memcmp(chunk, content_.data() + 123456, 64));
+        EXPECT_EQ(File_OsClose(file), 0);
+    }
+    EXPECT_EQ(File_OsOpen(PathOf(L"missing.bin").c_str(), 1, 1, 0), 0u);
+}
+
+TEST_F(FileOsSource, ReadAheadFillsTheCacheWhileIdle)
+{
+    uintptr_t handle = File_OsOpen(PathOf(L"data.bin").c_str(), 1, 1, 0);
+    ASSERT_NE(handle, 0u);
+    OS_FILE_STREAM* file = reinterpret_cast<OS_FILE_STREAM*>(handle);
+    for (int i = 0; i < 100 && file->CacheFill < int64_t(FILE_CACHE_SIZE); i++) Sleep(20);
+    EXPECT_EQ(file->CacheFill, int64_t(FILE_CACHE_SIZE));
+    std::vector<uint8_t> out(65536);
+    EXPECT_EQ(File_OsRead(out.data(), 1, out.size(), handle), out.size());
+    EXPECT_EQ(0, memcmp(out.data(), content_.data(), out.size()));
+    EXPECT_EQ(file->CacheStart, 65536);
+    EXPECT_EQ(file->CacheFill, 65536);
+    EXPECT_EQ(File_OsClose(handle), 0);
+}
+
+TEST_F(FileOsSource, FindsFilesAndDirectory)
+{
+    FILE_FIND_INFO_W info;
+    uintptr_t find = File_OsFindFirst(PathOf(L"*.bin").c_str(), &info);
+    ASSERT_NE(find, uintptr_t(-1));
+    int found = 0;
+    do {
+        found++;
+        EXPECT_EQ(info.IsDirectory, 0);
+        if (wcscmp(info.Name, L"ten.bin") == 0) {
+            EXPECT_EQ(info.Size, 10u);
+        }
+    } while (File_OsFindNext(find, &info) == 0);
+    EXPECT_EQ(found, 2);
+    EXPECT_EQ(File_OsFindClose(find), 0);
+    EXPECT_EQ(File_OsFindFirst(PathOf(L"*.none").c_str(), nullptr), uintptr_t(-1));
+    wchar_t directory[1024];
+    EXPECT_GT(File_OsGetCurrentDirBounded(directory, sizeof(directory)), 0);
+}
+
+TEST_F(FileOsSource, WriteFilesReportErrorsAndPatchInPlace)
+{
+    std::wstring path = PathOf(L"out.bin");
+    HANDLE file = File_CreateWriteFile(path.c_str());
+    ASSERT_NE(file, nullptr);
+    uint64_t written = 99;
+    EXPECT_EQ(File_WriteData(file, "", 0, &written), 0);
+    EXPECT_EQ(written, 0u);
+    EXPECT_EQ(File_WriteData(file, "0123456789", 10, &written), 0);
+    EXPECT_EQ(File_SeekWriteFile(file, 4, 0), 0);
+    EXPECT_EQ(File_WriteData(file, "ABCD", 4, nullptr), 0);
+    // Positions past 4 GiB reach the platform whole.
+    EXPECT_EQ(File_SeekWriteFile(file, 5ll << 30, 0), 0);
+    LONG high = 0;
+    DWORD low = SetFilePointer(file, 0, &high, FILE_CURRENT);
+    EXPECT_EQ((uint64_t(uint32_t(high)) << 32) | low, 5ull << 30);
+    File_CloseWriteFile(file);
+    uintptr_t check = File_OsOpen(path.c_str(), 0, 1, 0);
+    char buffer[16] = {};
+    EXPECT_EQ(File_OsRead(buffer, 1, 16, check), 10u);
+    EXPECT_EQ(std::string(buffer, 10), "0123ABCD89");
+    File_OsClose(check);
+
+    // Creating again replaces the file with an empty one.
+    file = File_CreateWriteFile(path.c_str());
+    ASSERT_NE(file, nullptr);
+    File_CloseWriteFile(file);
+    check = File_OsOpen(path.c_str(), 0, 1, 0);
+    EXPECT_EQ(File_OsRead(buffer, 1, 16, check), 0u);
+    File_OsClose(check);
+
+    // A handle that cannot write reports the failure.
+    HANDLE readOnly = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    written = 99;
+    EXPECT_EQ(File_WriteData(readOnly, "x", 1, &written), -1);
+    EXPECT_EQ(written, 0u);
+    CloseHandle(readOnly);
+    EXPECT_EQ(File_DeleteFile(path.c_str()), 0);
+    EXPECT_EQ(File_OsOpen(path.c_str(), 0, 1, 0), 0u);
+}
+
+TEST(FileWrite, LineFeedsBecomeCarriageReturnLineFeed)
+{
+    struct Case {
+        const char* Text;
+        int Code;
+        size_t Capacity;
+        const char* Expected;  // null: refused
+    };
+    const Case cases[] = {
+        {"a\nb\n", 65001, 64, "a\r\nb\r\n"},
+        {"\n\n", 65001, 64, "\r\n\r\n"},
+        {"\x82\x0A\n", 932, 64, "\x82\x0A\r\n"},  // the second byte of a two-byte character stays
+        {"a\nb\n", 65001, 5, nullptr},
+        {"plain", 65001, 5, "plain"},
+    };
+    for (const Case& c : cases) {
+        char text[64] = {};
+        strcpy(text, c.Text);
+        int length = File_ExpandLineFeeds(text, strlen(c.Text), c.Capacity, c.Code);
+        if (c.Expected == nullptr) {
+            EXPECT_EQ(length, -1) << c.Text;
+            continue;
+        }
+        EXPECT_EQ(std::string(text, length), c.Expected);
+    }
+}
+
+TEST(FileWrite, TemporaryFilesCarryTheExtensionAndLeaveNoPlaceholder)
+{
+    wchar_t path[1536];
+    HANDLE file = File_CreateTempFile(path, sizeof(path), L"mp4");
+    ASSERT_NE(file, nullptr);
+    std::wstring name(path);
+    EXPECT_EQ(name.substr(name.size() - 4), L".mp4");
+    EXPECT_NE(name.find(L"\\tmp"), std::wstring::npos);
+    EXPECT_EQ(File_WriteData(file, "movie", 5, nullptr), 0);
+    File_CloseWriteFile(file);
+    std::wstring placeholder = name.substr(0, name.size() - 4);
+    EXPECT_EQ(GetFileAttributesW(placeholder.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(File_DeleteFile(path), 0);
+    file = File_CreateTempFile(path, sizeof(path), nullptr);
+    ASSERT_NE(file, nullptr);
+    File_CloseWriteFile(file);
+    EXPECT_NE(GetFileAttributesW(path), INVALID_FILE_ATTRIBUTES);
+    File_DeleteFile(path);
+}

@@ -1,0 +1,140 @@
+// Path utilities: absolute and relative paths, splitting, elements, wildcard
+// matching and separators.
+#include "HvChar.h"
+#include "HvFile.h"
+#include "HvChar.h"
+#include "HvDirectory.h"
+#include "HvString.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace Harvo;
+
+namespace {
+
+std::wstring Absolute(const wchar_t* path, const wchar_t* base = L"C:\\work\\")
+{
+    wchar_t out[1024] = {};
+    EXPECT_EQ(File_MakeAbsolutePathW(path, out, sizeof(out), base), 0);
+    return out;
+}
+
+} // namespace
+
+TEST(Path, AbsolutePaths)
+{
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"data\\a.png", L"C:\\work\\data\\a.png"},
+        {L".\\x\\..\\y", L"C:\\work\\y"},
+        {L"\\tmp\\a", L"C:\\tmp\\a"},
+        {L"D:b\\c", L"D:\\b\\c"},
+        {L"C:\\a\\..\\..\\b", L"C:\\b"},
+        {L"//srv/share/f", L"\\\\srv\\share\\f"},
+        {L"a\\..", L"C:\\work\\a\\.."},
+        {L"a//b///c", L"C:\\work\\a\\b\\c"},
+    };
+    for (auto [path, expected] : cases) EXPECT_EQ(Absolute(path), expected) << std::wstring(path).size();
+    EXPECT_EQ(Absolute(nullptr), L"C:\\work\\");
+    // A result that does not fit is refused, never cut to another path.
+    wchar_t small[8] = {L'?'};
+    EXPECT_EQ(File_MakeAbsolutePathW(L"abcdefgh", small, sizeof(small), L"C:\\"), -1);
+    EXPECT_EQ(small[0], 0);
+    std::wstring element(1600, L'x');
+    wchar_t out[4096];
+    EXPECT_EQ(File_MakeAbsolutePathW(element.c_str(), out, sizeof(out), L"C:\\"), -1);
+}
+
+TEST(Path, SplittingAndElements)
+{
+    struct Split {
+        const wchar_t* Path;
+        const wchar_t* Name;
+        const wchar_t* Directory;
+    };
+    for (Split s : {Split{L"C:\\a\\b.txt", L"b.txt", L"C:\\a"}, Split{L"C:b", L"b", L"C"}, Split{L"b", L"b", L""},
+                    Split{L"C:", L"", L"C"}, Split{L"x/y/z", L"z", L"x/y"}}) {
+        wchar_t name[64], directory[64];
+        File_SplitPathW(s.Path, name, sizeof(name), directory, sizeof(directory));
+        EXPECT_STREQ(name, s.Name);
+        EXPECT_STREQ(directory, s.Directory);
+    }
+    struct Extension {
+        const wchar_t* Path;
+        const wchar_t* Base;
+        const wchar_t* Ext;
+    };
+    for (Extension e : {Extension{L"a.tar.gz", L"a.tar", L"gz"}, Extension{L".cfg", L"", L"cfg"},
+                        Extension{L"dir.d\\name.", L"name", L""}, Extension{L"noext", L"noext", L""}}) {
+        wchar_t base[64], ext[64];
+        File_SplitExtensionW(e.Path, base, sizeof(base), ext, sizeof(ext));
+        EXPECT_STREQ(base, e.Base);
+        EXPECT_STREQ(ext, e.Ext);
+    }
+    wchar_t element[64];
+    EXPECT_EQ(File_CopyPathElementW(L"abc\\def", element, sizeof(element)), 3);
+    EXPECT_STREQ(element, L"abc");
+    EXPECT_EQ(File_CopyPathElementW(L"abcdef", element, 4 * sizeof(wchar_t)), 3);
+    EXPECT_EQ(File_CopyPathElementW(L"abc", element, 1), 0);
+    EXPECT_EQ(File_CopyPathRootW(L"\\\\server\\share", element, sizeof(element)), 8);
+    EXPECT_STREQ(element, L"\\\\server");
+    EXPECT_EQ(File_CopyPathRootW(L"\\dir\\x", element, sizeof(element)), 4);
+    EXPECT_STREQ(element, L"\\dir");
+}
+
+TEST(Path, RelativePaths)
+{
+    struct Case {
+        const wchar_t* Path;
+        const wchar_t* Base;
+        const wchar_t* Expected;
+    };
+    for (Case c : {Case{L"C:\\a\\x\\f.txt", L"C:\\a\\b\\c", L"..\\..\\x\\f.txt"},
+                   Case{L"C:\\a\\f.txt", L"C:\\a\\b\\c\\", L"..\\..\\f.txt"},
+                   Case{L"C:\\a\\b\\c\\d\\f.txt", L"C:\\a\\b\\c", L"d\\f.txt"},
+                   Case{L"D:\\f.txt", L"C:\\a\\b\\c", L"D:\\f.txt"}, Case{L"C:\\a\\f.txt", L"C:\\a", L"f.txt"},
+                   Case{L"C:\\a\\f.txt", L"c:\\a", L"C:\\a\\f.txt"}}) {
+        wchar_t out[256];
+        EXPECT_EQ(File_MakeRelativePathW(c.Path, c.Base, out, sizeof(out)), 0);
+        EXPECT_STREQ(out, c.Expected) << c.Path;
+    }
+}
+
+TEST(Path, WildcardsAndSeparators)
+{
+    struct Case {
+        const wchar_t* String;
+        const wchar_t* Pattern;
+        int Result;
+    };
+    for (Case c : {Case{L"abc", L"a?c", 0}, Case{L"abc", L"*c", 0}, Case{L"abc", L"*d", -1}, Case{L"ab", L"abc", -1},
+                   Case{L"abcd", L"abc", 1}, Case{L"", L"*", 0}, Case{L"a", L"a*", 0}, Case{L"a.b.c", L"*.c", 0},
+                   Case{L"ABC", L"abc", -1}}) {
+        EXPECT_EQ(File_MatchWildcardW(c.String, c.Pattern), c.Result) << c.String << L" " << c.Pattern;
+    }
+    wchar_t path[16] = L"dir";
+    File_AddTrailingSeparatorW(path, sizeof(path));
+    EXPECT_STREQ(path, L"dir\\");
+    File_AddTrailingSeparatorW(path, sizeof(path));
+    EXPECT_STREQ(path, L"dir\\");
+    wchar_t slashes[] = L"a\\b\\c";
+    File_BackslashToSlashW(slashes);
+    EXPECT_STREQ(slashes, L"a/b/c");
+}
+
+TEST(Path, NarrowSeparatorsSkipTrailBytesOfTwoByteCharacters)
+{
+    int saved = CharCodeSettings.CharCode;
+    CharCodeSettings.CharCode = CHAR_CODE_CP932;
+    // 0x95 0x5C is one Shift-JIS character whose second byte looks like a back slash.
+    char text[] = "\x95\x5C\\a";
+    File_BackslashToSlash(text);
+    EXPECT_STREQ(text, "\x95\x5C/a");
+    char path[8] = "\x95\x5C";
+    File_AddTrailingSeparator(path, sizeof(path));
+    EXPECT_STREQ(path, "\x95\x5C\\");
+    File_AddTrailingSeparator(path, sizeof(path));
+    EXPECT_STREQ(path, "\x95\x5C\\");
+    CharCodeSettings.CharCode = saved;
+}

@@ -7,6 +7,7 @@
 #include "HvClock.h"
 #include "Public/HarvoCore.h"
 #include "HvChar.h"
+#include "HvFile.h"
 #include "HvMemory.h"
 #include "HvSystem.h"
 
@@ -407,7 +408,8 @@ int Log_GetFilePath(wchar_t* buffer, size_t size)
     size_t capacity = size / sizeof(wchar_t);
     if (capacity == 0) return -1;
     if (LogState.Directory[0] == 0) {
-        LogWin_GetCurrentDirectory(LogState.Directory, LOG_DIRECTORY_UNITS);
+        // The sources report success differently; an empty folder stays empty.
+        File_SourceGetCurrentDir(LogState.Directory, sizeof(LogState.Directory));
     }
     size_t at = 0;
     buffer[0] = 0;

@@ -37,18 +37,6 @@ int LogWin_AppendText(const wchar_t* path, const wchar_t* text, char* buffer, si
     return 0;
 }
 
-// Stands in for the file module's current directory until that module lands.
-int LogWin_GetCurrentDirectory(wchar_t* buffer, int capacity)
-{
-    WinAPI_EnsureLoaded();
-    DWORD length = WinAPI.GetCurrentDirectoryW(static_cast<DWORD>(capacity), buffer);
-    if (length == 0 || length >= static_cast<DWORD>(capacity)) {
-        buffer[0] = 0;
-        return 0;
-    }
-    return static_cast<int>(length);
-}
-
 void LogWin_GetLocalTime(int* year, int* month, int* day, int* hour, int* minute, int* second)
 {
     WinAPI_EnsureLoaded();

@@ -266,22 +266,112 @@ TEST_F(DisplayModeSearch, OtherMissingModesEndAtOnce)
     EXPECT_EQ(GetScreenBitDepth(), 32);
 }
 
-TEST(SystemState, ClearStateBlocksZeroesWholeRecords)
+TEST(SystemState, ClearStateBlocksZeroesWholeRecordsButKeepsTheLock)
 {
     ASSERT_EQ(SystemFlags.Started, 0);
     WINDOW_SETTINGS saved = WindowState.Settings;
     GRAPHICS_SYSTEM_STATE savedGraphics = GraphicsState;
+    System_EnterLibraryLock();
+    System_LeaveLibraryLock();
+    HANDLE firstEvent = WindowState.Lock.Waiters[0].Event;
     WindowState.Settings.WindowMode = 1;
     WindowState.Events.Write = 7;
     GraphicsState.ColorBitDepth = 32;
     GraphicsState.Initialized = 1;
     EXPECT_EQ(System_ClearStateBlocks(), 0);
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&WindowState);
-    size_t nonZero = 0;
-    for (size_t i = 0; i < sizeof(WindowState); i++) nonZero += bytes[i] != 0;
-    EXPECT_EQ(nonZero, 0u);
+    auto zeroBytes = [](const void* begin, const void* end) {
+        size_t nonZero = 0;
+        for (const unsigned char* at = static_cast<const unsigned char*>(begin); at < end; at++) nonZero += *at != 0;
+        return nonZero;
+    };
+    EXPECT_EQ(zeroBytes(&WindowState.Settings, &WindowState.Settings + 1), 0u);
+    EXPECT_EQ(zeroBytes(&WindowState.Instance, &WindowState + 1), 0u) << "the run state is cleared to its last field";
+    EXPECT_EQ(WindowState.Lock.Waiters[0].Event, firstEvent) << "the live lock is kept";
     EXPECT_EQ(GraphicsState.ColorBitDepth, 0);
     EXPECT_EQ(GraphicsState.Initialized, 0);
+    System_EnterLibraryLock();
+    System_LeaveLibraryLock();
     WindowState.Settings = saved;
     GraphicsState = savedGraphics;
+}
+
+namespace {
+
+BOOL WINAPI ClassicSixTwo(LPOSVERSIONINFOW info)
+{
+    info->dwMajorVersion = 6;
+    info->dwMinorVersion = 2;
+    info->dwBuildNumber = 9200;
+    info->dwPlatformId = 2;
+    info->szCSDVersion[0] = 0;
+    return TRUE;
+}
+
+LONG WINAPI TrueTen(PRTL_OSVERSIONINFOW info)
+{
+    info->dwMajorVersion = 10;
+    info->dwMinorVersion = 0;
+    info->dwBuildNumber = 19045;
+    return 0;
+}
+
+LONG WINAPI TrueEleven(PRTL_OSVERSIONINFOW info)
+{
+    TrueTen(info);
+    info->dwBuildNumber = 22631;
+    return 0;
+}
+
+} // namespace
+
+TEST(SystemInfo, TheTrueVersionDecidesOverTheClassicQuery)
+{
+    WinAPI_EnsureLoaded();
+    auto savedClassic = WinAPI.GetVersionExW;
+    auto savedTrue = WinAPI.RtlGetVersion;
+    WINDOW_SETTINGS saved = WindowState.Settings;
+    WinAPI.GetVersionExW = ClassicSixTwo;
+    WinAPI.RtlGetVersion = TrueTen;
+    System_LogSystemInfo();
+    EXPECT_EQ(WindowState.Settings.SystemVersion, 268);
+    EXPECT_NE(std::wstring(WindowState.Settings.OsName).find(L"10 ( Build 19045"), std::wstring::npos)
+        << std::wstring(WindowState.Settings.OsName).c_str();
+    WinAPI.RtlGetVersion = TrueEleven;
+    System_LogSystemInfo();
+    EXPECT_EQ(WindowState.Settings.SystemVersion, 269);
+    EXPECT_GT(WindowState.Settings.LogicalProcessors, 0);
+    WinAPI.GetVersionExW = savedClassic;
+    WinAPI.RtlGetVersion = savedTrue;
+    WindowState.Settings = saved;
+}
+
+TEST(SystemStartUp, AFailedStartUpKeepsItsLogLines)
+{
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    ASSERT_EQ(SetLogDirectoryW(folder), 0);
+    HarvoTest::UseWindowModeInBackground();
+    WNDCLASSEXW windowClass = {};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"H123987V";
+    RegisterClassExW(&windowClass);
+    HWND other = CreateWindowExW(0, L"H123987V", L"other", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                                 windowClass.hInstance, nullptr);
+    EXPECT_EQ(StartLibrary(), -1);
+    DestroyWindow(other);
+    UnregisterClassW(L"H123987V", windowClass.hInstance);
+    std::wstring path = std::wstring(folder) + L"Log.txt";
+    FILE* file = _wfopen(path.c_str(), L"rb");
+    ASSERT_NE(file, nullptr);
+    std::string text;
+    char chunk[4096];
+    size_t read;
+    while ((read = fread(chunk, 1, sizeof(chunk), file)) > 0) text.append(chunk, read);
+    fclose(file);
+    EXPECT_NE(text.find("ＨＶライブラリの初期化処理開始"), std::string::npos);
+    EXPECT_NE(text.find("二重起動されています、ソフトを終了します"), std::string::npos) << "the cause stays in the log";
+    EXPECT_NE(text.find("ＨＶライブラリの初期化処理失敗"), std::string::npos);
+    SetLogDirectoryW(L"");
 }

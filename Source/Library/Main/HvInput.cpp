@@ -102,6 +102,11 @@ int Input_OnDeviceNodesChanged()
     return 0;
 }
 
+void Input_UpdateTouchState(const TOUCH_RECORD* record)
+{
+    InputState.Touch = *record;
+}
+
 void Input_SetF10KeyFlag()
 {
     InputState.F10Flag = 1;

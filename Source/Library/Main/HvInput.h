@@ -17,6 +17,22 @@ struct MOUSE_BUTTON_EVENT {
     int Synthetic;
 };
 
+constexpr int TOUCH_POINT_MAX = 16;
+
+struct TOUCH_POINT {
+    int Device;
+    int Id;
+    int X;
+    int Y;
+};
+
+// The touch points of one WM_TOUCH, in screen coordinates of the library.
+struct TOUCH_RECORD {
+    uint64_t Time;
+    int Count;
+    TOUCH_POINT Points[TOUCH_POINT_MAX];
+};
+
 struct INPUT_STATE {
     int Started;
     uint32_t LastKeyboardRefresh;
@@ -31,6 +47,7 @@ struct INPUT_STATE {
     MOUSE_BUTTON_EVENT LastEvent[3];
     int F10Flag;
     int MessageKeyFlag2;
+    TOUCH_RECORD Touch;
 };
 
 extern INPUT_STATE InputState;
@@ -44,6 +61,8 @@ int Input_UpdatePadVibration();
 int Input_ApplyPadVibration();
 int Input_ReacquireDevices();
 int Input_OnDeviceNodesChanged();
+// Replaces the current touch points.
+void Input_UpdateTouchState(const TOUCH_RECORD* record);
 void Input_SetF10KeyFlag();
 void Input_ClearF10KeyFlag();
 void Input_SetMessageKeyFlag2();

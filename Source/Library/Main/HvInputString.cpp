@@ -24,6 +24,11 @@ int InputString_ProcessKeyInput()
     return 0;
 }
 
+int InputString_DeleteAllHandles()
+{
+    return 0;
+}
+
 // Full when write + 1 equals read, or read is 0 and write is at the end.
 int InputString_IsCharRingFull()
 {

@@ -24,6 +24,8 @@ extern INPUT_STRING_STATE InputStringState;
 int InputString_Initialize();
 int InputString_TerminateTsf();
 int InputString_ProcessKeyInput();
+// Deletes every key-input handle (window shut-down).
+int InputString_DeleteAllHandles();
 // Appends a UTF-16 unit to the input character ring; -1 when full.
 int InputString_PushChar(wchar_t unit);
 int InputString_IsCharRingFull();

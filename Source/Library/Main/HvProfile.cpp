@@ -436,11 +436,12 @@ int ReadIniStringFromMemory(const char* section, const char* key, const char* de
 int ReadIniString(const char* section, const char* key, const char* defaultText, char* buffer, size_t bufferBytes,
                   const char* path, int charCode)
 {
+    if (path == nullptr) return -1;
+    // A path too long for the buffer is refused, never cut to another path.
     wchar_t widePath[1024];
-    if (path == nullptr ||
-        CharCode_ConvertString(path, -1, GetCharCodeSetting(), widePath, sizeof(widePath), CHAR_CODE_UTF16LE) <= 0) {
-        return -1;
-    }
+    int needed = CharCode_ConvertString(path, -1, GetCharCodeSetting(), nullptr, 0, CHAR_CODE_UTF16LE);
+    if (needed <= 0 || static_cast<size_t>(needed) > sizeof(widePath)) return -1;
+    CharCode_ConvertString(path, -1, GetCharCodeSetting(), widePath, sizeof(widePath), CHAR_CODE_UTF16LE);
     void* image = nullptr;
     size_t imageBytes = 0;
     if (ReadWholeFile(widePath, &image, &imageBytes) == -1) return -1;

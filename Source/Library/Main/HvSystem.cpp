@@ -85,6 +85,7 @@ int DisplayModeMatches(const DISPLAY_MODE& mode, int width, int height, int dept
 // 1 when the monitor has the mode; the count of -1 (no table) also ends the search.
 int FindDisplayMode(int width, int height, int depth, int accept32)
 {
+    if (GraphicsPlatform.Monitors == nullptr) Graphics_Platform_SetupDisplayInfo();
     int monitor = Graphics_Platform_GetTargetMonitor();
     int count = Graphics_GetDisplayModeCount(monitor);
     if (count < 0) return 1;
@@ -104,11 +105,12 @@ int RefusesColorDepth()
     return (desktop == 24 && desktopMode) || GetScreenBitDepth() == 24;
 }
 
+// Logs the failure while the log is still open, then ends what was started.
 int FailStartUp()
 {
-    System_EndLibrary();
     Log_IndentDecrease();
     Log_AddFormatW(L"ＨＶライブラリの初期化処理失敗");
+    System_EndLibrary();
     SystemFlags.StartingUp = 0;
     return -1;
 }
@@ -145,12 +147,12 @@ void EndModules()
     System_TerminateCom();
 }
 
-void DestroyLeftoverWindows()
+void DestroyLeftoverWindows(HWND mainWindow)
 {
-    if (SystemFlags.NoWindow) return;
+    if (SystemFlags.NoWindow || mainWindow == nullptr) return;
     for (;;) {
         HWND window = WinAPI.FindWindowW(WindowState.Settings.ClassName, nullptr);
-        if (window == nullptr || window != WindowState.MainWindow) return;
+        if (window == nullptr || window != mainWindow) return;
         WinAPI.DestroyWindow(window);
         WinAPI.Sleep(100);
     }
@@ -258,6 +260,10 @@ int System_StartLibrary()
         Live2DModel_StartSystem();
     }
     SystemFlags.StartingUp = 0;
+    if (WindowState.PendingSizeDeferredClear) {
+        WindowState.Settings.ClientSizeSet = 0;
+        WindowState.PendingSizeDeferredClear = 0;
+    }
     Log_IndentDecrease();
     Log_AddFormatW(L"ＨＶライブラリの初期化処理終了");
     return 0;
@@ -270,14 +276,15 @@ int System_EndLibrary()
     if (!SystemFlags.Started && !SystemFlags.StartingUp) return 0;
     WinAPI_EnsureLoaded();
     WindowState.CloseState = WINDOW_CLOSE_SHUTDOWN;
+    HWND mainWindow = WindowState.MainWindow;
     EndModules();
     SystemFlags.Started = 0;
-    if (!SystemFlags.NoWindow && WindowState.MainWindow != nullptr) {
+    if (!SystemFlags.NoWindow && mainWindow != nullptr) {
         while (System_DispatchWindowMessages() == 0 && !WindowState.QuitFlag && !WindowState.Destroyed) {
         }
     }
     WinAPI.UnregisterClassW(WindowState.Settings.ClassName, WindowState.Instance);
-    DestroyLeftoverWindows();
+    DestroyLeftoverWindows(mainWindow);
     File_SourceSetCurrentDir(SavedCurrentDirectory);
     Archive_Terminate();
     Memory_DumpAllocations();
@@ -421,16 +428,23 @@ int System_SetLastError(int code, const wchar_t* text)
     return 0;
 }
 
-int SetClipboardText(const char* text)
+int SetClipboardTextLen(const char* text, size_t length)
 {
-    int bytes = CharCode_ConvertString(text, -1, GetCharCodeSetting(), nullptr, 0, CHAR_CODE_UTF16LE);
-    wchar_t* wide = static_cast<wchar_t*>(Memory_Alloc(static_cast<size_t>(bytes > 0 ? bytes : 2), HV_HERE));
+    int bytes = CharCode_ConvertString(text, static_cast<int>(length), GetCharCodeSetting(), nullptr, 0,
+                                       CHAR_CODE_UTF16LE);
+    size_t size = static_cast<size_t>(bytes > 0 ? bytes : 2);
+    wchar_t* wide = static_cast<wchar_t*>(Memory_Alloc(size, HV_HERE));
     if (wide == nullptr) return -1;
-    CharCode_ConvertString(text, -1, GetCharCodeSetting(), wide, static_cast<size_t>(bytes > 0 ? bytes : 2),
-                           CHAR_CODE_UTF16LE);
+    wide[0] = 0;
+    CharCode_ConvertString(text, static_cast<int>(length), GetCharCodeSetting(), wide, size, CHAR_CODE_UTF16LE);
     int result = System_SetClipboardTextW(wide);
     Memory_Free(wide);
     return result;
+}
+
+int SetClipboardText(const char* text)
+{
+    return SetClipboardTextLen(text, strlen(text));
 }
 
 int System_GetLastErrorCode()
@@ -475,26 +489,9 @@ int System_GetLastErrorMessage(char* buffer, int bufferBytes)
     return 0;
 }
 
-// Narrow clipboard text goes through the Unicode form and is converted; with a
-// null buffer (or a size of 0 or less) the size the conversion needs.
 int GetClipboardText(char* buffer, int bufferBytes)
 {
-    int wideBytes = System_GetClipboardTextW(nullptr, 0);
-    if (wideBytes < 0) return -1;
-    wchar_t* wide = static_cast<wchar_t*>(Memory_Alloc(static_cast<size_t>(wideBytes) + sizeof(wchar_t), HV_HERE));
-    if (wide == nullptr) return -1;
-    int result = System_GetClipboardTextW(wide, wideBytes + static_cast<int>(sizeof(wchar_t)));
-    if (result == 0) {
-        int needed = CharCode_ConvertString(wide, -1, CHAR_CODE_UTF16LE, nullptr, 0, GetCharCodeSetting());
-        if (buffer == nullptr || bufferBytes <= 0) {
-            result = needed + 1;
-        } else {
-            CharCode_ConvertString(wide, -1, CHAR_CODE_UTF16LE, buffer, static_cast<size_t>(bufferBytes),
-                                   GetCharCodeSetting());
-        }
-    }
-    Memory_Free(wide);
-    return result;
+    return System_GetClipboardText(buffer, bufferBytes);
 }
 
 // Waits until nothing is held, then returns the first input pressed; 0 when a
@@ -521,10 +518,14 @@ int SetClipboardTextW(const wchar_t* text)
     return System_SetClipboardTextW(text);
 }
 
+// The library lock inside the window state stays intact: clearing a live lock
+// would lose its events and break its critical section.
 int System_ClearStateBlocks()
 {
     memset(&GraphicsState, 0, sizeof(GraphicsState));
-    memset(&WindowState, 0, sizeof(WindowState));
+    memset(&WindowState.Settings, 0, sizeof(WindowState.Settings));
+    char* runState = reinterpret_cast<char*>(&WindowState.Instance);
+    memset(runState, 0, sizeof(WindowState) - static_cast<size_t>(runState - reinterpret_cast<char*>(&WindowState)));
     return 0;
 }
 
@@ -539,6 +540,7 @@ int System_ExitWithErrorText(const wchar_t* text)
     return -1;
 }
 
+// The log's own text code is UTF-16, so the text needs no conversion.
 int System_ExitWithErrorW(const wchar_t* text)
 {
     return System_ExitWithErrorText(text);
@@ -549,9 +551,26 @@ int System_ExitWithErrorFormatW(const wchar_t* format, ...)
     wchar_t text[1024];
     va_list args;
     va_start(args, format);
-    CharCode_StrFormatBoundedVa(CHAR_CODE_UTF16LE, 1, CHAR_CODE_CP932, CHAR_CODE_UTF16LE, text, 1024, format, args);
+    CharCode_StrFormatBoundedVa(CHAR_CODE_UTF16LE, 1, GetCharCodeSetting(), CHAR_CODE_UTF16LE, text, 1024, format,
+                                args);
     va_end(args);
     return System_ExitWithErrorText(text);
+}
+
+// A format in the application's code, formatted into 1024 UTF-16 units.
+int System_ExitWithErrorFormat(const char* format, ...)
+{
+    wchar_t wideFormat[1024];
+    if (CharCode_ConvertString(format, -1, GetCharCodeSetting(), wideFormat, sizeof(wideFormat), CHAR_CODE_UTF16LE) <= 0) {
+        return -1;
+    }
+    wchar_t text[1024];
+    va_list args;
+    va_start(args, format);
+    CharCode_StrFormatBoundedVa(CHAR_CODE_UTF16LE, 0, GetCharCodeSetting(), CHAR_CODE_UTF16LE, text, 1024, wideFormat,
+                                args);
+    va_end(args);
+    return System_ExitWithErrorW(text);
 }
 
 } // namespace Harvo

@@ -51,6 +51,7 @@ int System_GetLastErrorCode();
 int System_GetLastErrorMessage(char* buffer, int bufferBytes);
 // Clipboard text; with a null buffer the block size plus 1; a negative size copies without bound.
 int System_GetClipboardTextW(wchar_t* buffer, int bufferBytes);
+int System_GetClipboardText(char* buffer, int bufferBytes);
 int System_SetClipboardTextW(const wchar_t* text);
 // 100 on mains power, else the charge; -1 when unknown.
 int System_GetBatteryPercent();
@@ -71,5 +72,6 @@ int System_TerminateCom();
 int System_ExitWithErrorText(const wchar_t* text);
 int System_ExitWithErrorW(const wchar_t* text);
 int System_ExitWithErrorFormatW(const wchar_t* format, ...);
+int System_ExitWithErrorFormat(const char* format, ...);
 
 } // namespace Harvo

@@ -58,6 +58,7 @@ struct WINDOW_HOOK_STATE {
     HHOOK HookHandle;
     wchar_t HookLibraryPath[1536];
     int BuiltInWritten;
+    int UsesBuiltIn;
     HMODULE HookModule;
     HOOK_ENTRY HookEntry;
     wchar_t HookFolder[1536];
@@ -137,6 +138,8 @@ struct WINDOW_SETTINGS {
     wchar_t OsName[256];
     wchar_t CpuName[256];
     int CpuMHz;
+    int HasTimeStampCounter;
+    uint64_t CpuTicksPerSecond;
     int HasMMX, HasSSE, HasSSE2;
     int DirectXVersion;
     int64_t TotalMemory;
@@ -169,7 +172,6 @@ struct WINDOW_STATE {
     int PendingModeToggle;
     int CursorClipped;
     int CursorShown;
-    int ShownBefore;
     int DisplayChanged;
     int PausingForMove;
     int MaximizePressed;

@@ -80,6 +80,7 @@ int SetKeepRunningWhileInactive(int flag);
 int SetActivationCallback(void (*callback)(int active, void* data), void* data);
 int SetWindowMessageHook(LRESULT (*hook)(HWND window, UINT message, WPARAM first, LPARAM second));
 int UseWindowMessageHookResult(int flag);
+int SetShutdownCallback(void (*callback)(void* data), void* data, const char* reason);
 int SetShutdownCallbackW(void (*callback)(void* data), void* data, const wchar_t* reason);
 int SetDestroyOnClose(int flag);
 int IsWindowCloseRequested(int reset);
@@ -110,7 +111,17 @@ int IsMainWindowDestroyed();
 int IsWindowClosing();
 int WasPausedWhileInactive(int reset);
 int WasPaintRequested();
+int GetLastSysChar(char* character, int clear);
 int GetLastSysCharW(wchar_t* character, int clear);
+// 1 code page 932, 2 949, 3 950, 4 936, 5 1252, 6 32764; other numbers select 932.
+int SetApplicationCharSet(int type);
+// Texts of 256 units (null skips one); memory sizes in megabytes.
+int GetMachineInfo(char* osName, char* directXText, char* cpuName, int* cpuMHz, double* freeMemoryMB,
+                   double* totalMemoryMB, char* videoDriverFile, char* videoDriverName, double* freeVideoMB,
+                   double* totalVideoMB);
+int GetMachineInfoW(wchar_t* osName, wchar_t* directXText, wchar_t* cpuName, int* cpuMHz, double* freeMemoryMB,
+                    double* totalMemoryMB, wchar_t* videoDriverFile, wchar_t* videoDriverName, double* freeVideoMB,
+                    double* totalVideoMB);
 HINSTANCE GetApplicationInstance();
 int IsPerformanceCounterAvailable();
 int GetWindowsVersionCode();
@@ -172,6 +183,7 @@ int WaitMillisecondsPrecise(int milliseconds);
 int GetClipboardText(char* buffer, int bufferBytes);
 int GetClipboardTextW(wchar_t* buffer, int bufferBytes);
 int SetClipboardText(const char* text);
+int SetClipboardTextLen(const char* text, size_t length);
 int SetClipboardTextW(const wchar_t* text);
 // Waits until no key, pad or mouse button is held, then until one is pressed; its code, or 0 on quit.
 int WaitAnyInput();

@@ -272,6 +272,44 @@ void FormatText(wchar_t* buffer, size_t capacity, const wchar_t* format, ...)
     va_end(args);
 }
 
+int VersionAtLeast(DWORD major, DWORD minor)
+{
+    OSVERSIONINFOEXW wanted = {};
+    wanted.dwOSVersionInfoSize = sizeof(wanted);
+    wanted.dwMajorVersion = major;
+    wanted.dwMinorVersion = minor;
+    ULONGLONG mask = WinAPI.VerSetConditionMask(0, VER_MAJORVERSION, VER_GREATER_EQUAL);
+    mask = WinAPI.VerSetConditionMask(mask, VER_MINORVERSION, VER_GREATER_EQUAL);
+    return WinAPI.VerifyVersionInfoW(&wanted, VER_MAJORVERSION | VER_MINORVERSION, mask) ? 1 : 0;
+}
+
+// The classic query stops at 6.2 for programs without a manifest: the kernel's
+// own call tells the truth, else the verification functions are asked.
+void TrueVersion(DWORD* major, DWORD* minor, DWORD* build, OS_VERSION* version)
+{
+    version->Name = nullptr;
+    if (WinAPI.RtlGetVersion != nullptr) {
+        RTL_OSVERSIONINFOW actual = {};
+        actual.dwOSVersionInfoSize = sizeof(actual);
+        if (WinAPI.RtlGetVersion(&actual) == 0) {
+            *major = actual.dwMajorVersion;
+            *minor = actual.dwMinorVersion;
+            *build = actual.dwBuildNumber;
+            return;
+        }
+    }
+    if (WinAPI.VerifyVersionInfoW == nullptr || WinAPI.VerSetConditionMask == nullptr) return;
+    if (VersionAtLeast(10, 1)) {
+        *version = {L"10 After", 268};
+    } else if (VersionAtLeast(10, 0)) {
+        *version = {L"10", 268};
+    } else if (VersionAtLeast(6, 3)) {
+        *version = {L"8.1", 267};
+    } else {
+        *version = {L"8", 266};
+    }
+}
+
 void DetectSystemVersion()
 {
     WINDOW_SETTINGS& settings = WindowState.Settings;
@@ -279,26 +317,22 @@ void DetectSystemVersion()
     info.dwOSVersionInfoSize = sizeof(info);
     WinAPI.GetVersionExW(&info);
     OS_VERSION version = {L"3.1", 0};
+    const wchar_t* suffix = L"";
     if (info.dwPlatformId == 1) {
         version = info.dwMinorVersion == 0 ? OS_VERSION{L"95", 1}
                                            : (info.dwMinorVersion == 10 ? OS_VERSION{L"98", 2} : OS_VERSION{L"Me", 3});
+        if (version.Code == 1 && info.szCSDVersion[0] == L'C') suffix = L"OSR2";
+        if (version.Code == 2 && info.szCSDVersion[0] == L'A') suffix = L"SE";
     } else if (info.dwPlatformId == 2) {
         DWORD major = info.dwMajorVersion, minor = info.dwMinorVersion, build = info.dwBuildNumber;
-        if (major >= 6 && minor >= 2 && WinAPI.RtlGetVersion != nullptr) {
-            RTL_OSVERSIONINFOW actual = {};
-            actual.dwOSVersionInfoSize = sizeof(actual);
-            if (WinAPI.RtlGetVersion(&actual) == 0) {
-                major = actual.dwMajorVersion;
-                minor = actual.dwMinorVersion;
-                build = actual.dwBuildNumber;
-            }
-        }
-        version = NtVersion(major, minor, build);
+        version.Name = nullptr;
+        if (major >= 6 && minor >= 2) TrueVersion(&major, &minor, &build, &version);
+        if (version.Name == nullptr) version = NtVersion(major, minor, build);
         info.dwBuildNumber = build;
     }
     settings.SystemVersion = version.Code;
     wchar_t name[128];
-    FormatText(name, CountOf(name), L"Windows %s", version.Name);
+    FormatText(name, CountOf(name), L"Windows %s%s", version.Name, suffix);
     if (info.dwBuildNumber != 0) {
         FormatText(settings.OsName, CountOf(settings.OsName), L"%s ( Build %d %s )", name,
                    static_cast<int>(info.dwBuildNumber & 0xFFFF), info.szCSDVersion);
@@ -344,6 +378,7 @@ void MeasureProcessorSpeed()
     }
     uint64_t difference = __rdtsc() - start;
     WindowState.Settings.CpuMHz = static_cast<int>(difference / 100000);
+    WindowState.Settings.CpuTicksPerSecond = difference * 10;
     Log_AddFormatW(L"現時点のＣＰＵ動作速度：大体%.2fGHz", WindowState.Settings.CpuMHz / 1000.0);
 }
 
@@ -353,6 +388,7 @@ void LogProcessor()
     char vendor[13], brand[49];
     int hasTsc = 0;
     int level = DetectProcessor(vendor, brand, &hasTsc);
+    settings.HasTimeStampCounter = hasTsc;
     if (hasTsc) MeasureProcessorSpeed();
     settings.HasMMX = level >= 3;
     settings.HasSSE = level >= 4;
@@ -423,38 +459,51 @@ int System_TerminateCom()
     return 0;
 }
 
-int System_GetClipboardTextW(wchar_t* buffer, int bufferBytes)
+namespace {
+
+// Copies one clipboard format; with a null buffer (or a size of 0 or less) the
+// block's size plus 1. A copy always ends terminated inside the buffer.
+int ReadClipboard(UINT format, void* buffer, int bufferBytes, int unitSize)
 {
     WinAPI_EnsureLoaded();
     if (!WinAPI.OpenClipboard(WindowState.MainWindow)) return -1;
-    HANDLE block = WinAPI.IsClipboardFormatAvailable(CF_UNICODETEXT) ? WinAPI.GetClipboardData(CF_UNICODETEXT) : nullptr;
+    HANDLE block = WinAPI.IsClipboardFormatAvailable(format) ? WinAPI.GetClipboardData(format) : nullptr;
     if (block == nullptr) {
         WinAPI.CloseClipboard();
         return -1;
     }
-    const wchar_t* text = static_cast<const wchar_t*>(WinAPI.GlobalLock(block));
     int blockBytes = static_cast<int>(WinAPI.GlobalSize(block));
-    int result = 0;
-    if (buffer == nullptr) {
-        result = blockBytes + 1;
-    } else if (text != nullptr) {
-        // A size of 0 or less asks for the needed size; it never means unbounded.
-        if (bufferBytes <= 0) {
-            result = blockBytes + 1;
-        } else {
-            int capacity = bufferBytes / static_cast<int>(sizeof(wchar_t));
-            int length = 0;
-            int blockUnits = blockBytes / static_cast<int>(sizeof(wchar_t));
-            while (length < capacity - 1 && length < blockUnits && text[length] != 0) length++;
-            if (capacity > 0) {
-                memcpy(buffer, text, length * sizeof(wchar_t));
-                buffer[length] = 0;
-            }
-        }
+    if (buffer == nullptr || bufferBytes <= 0) {
+        WinAPI.CloseClipboard();
+        return blockBytes + 1;
     }
-    WinAPI.GlobalUnlock(block);
+    const char* data = static_cast<const char*>(WinAPI.GlobalLock(block));
+    int capacity = bufferBytes / unitSize, blockUnits = blockBytes / unitSize, length = 0;
+    if (data != nullptr) {
+        while (length < capacity - 1 && length < blockUnits) {
+            int zero = 1;
+            for (int b = 0; b < unitSize; b++) zero = zero && data[length * unitSize + b] == 0;
+            if (zero) break;
+            length++;
+        }
+        memcpy(buffer, data, static_cast<size_t>(length) * unitSize);
+        WinAPI.GlobalUnlock(block);
+    }
+    if (capacity > 0) memset(static_cast<char*>(buffer) + static_cast<size_t>(length) * unitSize, 0, unitSize);
     WinAPI.CloseClipboard();
-    return result;
+    return data != nullptr ? 0 : -1;
+}
+
+} // namespace
+
+int System_GetClipboardTextW(wchar_t* buffer, int bufferBytes)
+{
+    return ReadClipboard(CF_UNICODETEXT, buffer, bufferBytes, static_cast<int>(sizeof(wchar_t)));
+}
+
+int System_GetClipboardText(char* buffer, int bufferBytes)
+{
+    return ReadClipboard(CF_TEXT, buffer, bufferBytes, 1);
 }
 
 int System_SetClipboardTextW(const wchar_t* text)
@@ -464,6 +513,10 @@ int System_SetClipboardTextW(const wchar_t* text)
     HGLOBAL block = WinAPI.GlobalAlloc(GMEM_MOVEABLE, (length + 1) * sizeof(wchar_t));
     if (block == nullptr) return 0;
     void* data = WinAPI.GlobalLock(block);
+    if (data == nullptr) {
+        WinAPI.GlobalFree(block);
+        return 0;
+    }
     memcpy(data, text, (length + 1) * sizeof(wchar_t));
     WinAPI.GlobalUnlock(block);
     if (!WinAPI.OpenClipboard(WindowState.MainWindow)) {
@@ -471,7 +524,8 @@ int System_SetClipboardTextW(const wchar_t* text)
         return 0;
     }
     WinAPI.EmptyClipboard();
-    WinAPI.SetClipboardData(CF_UNICODETEXT, block);
+    // The clipboard owns the block only when it took it.
+    if (WinAPI.SetClipboardData(CF_UNICODETEXT, block) == nullptr) WinAPI.GlobalFree(block);
     WinAPI.CloseClipboard();
     return 0;
 }

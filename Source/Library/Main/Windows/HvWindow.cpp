@@ -13,6 +13,8 @@
 #include "../HvInputString.h"
 #include "../HvLog.h"
 #include "../HvMask.h"
+#include "../HvMemory.h"
+#include "../HvMenu.h"
 #include "../HvNetwork.h"
 #include "../HvMovie.h"
 #include "../HvRandom.h"
@@ -180,22 +182,23 @@ void RegisterWindowClass()
     RequestQuit();
 }
 
-// The stretch ratios of the window start-up: the application's, else the
-// display's DPI scale, with a pending explicit size applied first.
-void StartUpStretch(int screenWidth, int screenHeight, double* ratioX, double* ratioY)
+// The stretch ratios of the window start-up, stored so that the later fitting
+// keeps them: a pending explicit size becomes ratios, and without ratios of
+// the application's own the display's DPI scale is used.
+void ApplyStartUpStretch(int screenWidth, int screenHeight)
 {
     WINDOW_SETTINGS& settings = Settings();
-    Window_GetStretchRatio(ratioX, ratioY);
-    if (settings.ClientSizeSet && !settings.ResizeNoStretch) {
-        *ratioX = static_cast<double>(settings.ClientSizeW) / screenWidth;
-        *ratioY = static_cast<double>(settings.ClientSizeH) / screenHeight;
+    if (settings.ClientSizeSet) {
+        settings.StretchRateX = static_cast<double>(settings.ClientSizeW) / screenWidth;
+        settings.StretchRateY = static_cast<double>(settings.ClientSizeH) / screenHeight;
+        settings.ClientSizeSet = 0;
+        return;
     }
-    if (settings.StretchRateSet || settings.ClientSizeSet) return;
+    if (settings.StretchRateSet) return;
     int dpiX = 96, dpiY = 96;
     Window_GetDisplayDpi(&dpiX, &dpiY, -1);
-    if (dpiX == 96 && dpiY == 96) return;
-    *ratioX *= dpiX / 96.0;
-    *ratioY *= dpiY / 96.0;
+    settings.StretchRateX = dpiX / 96.0;
+    settings.StretchRateY = dpiY / 96.0;
 }
 
 HWND CreateWindowModeWindow()
@@ -207,7 +210,7 @@ HWND CreateWindowModeWindow()
     if (Window_IsLayeredModeOn()) exStyle |= EX_STYLE_LAYERED | (Window_IsClickThroughOn() ? EX_STYLE_TRANSPARENT : 0);
     DWORD windowStyle = Window_GetStyleTableEntry(style, 0);
     if (settings.UserModeToggle) windowStyle |= WINDOW_MODE_STYLE_MAXIMIZE_BOX;
-    if (WindowState.ShownBefore) windowStyle |= WINDOW_MODE_STYLE_VISIBLE;
+    if (settings.ShowOnApply) windowStyle |= WINDOW_MODE_STYLE_VISIBLE;
     if (settings.ResizableFrame) windowStyle |= WINDOW_MODE_STYLE_SIZING;
 
     int screenWidth, screenHeight;
@@ -217,8 +220,9 @@ HWND CreateWindowModeWindow()
         clientWidth = settings.ClientSizeW;
         clientHeight = settings.ClientSizeH;
     } else {
+        ApplyStartUpStretch(screenWidth, screenHeight);
         double ratioX, ratioY;
-        StartUpStretch(screenWidth, screenHeight, &ratioX, &ratioY);
+        Window_GetStretchRatio(&ratioX, &ratioY);
         clientWidth = static_cast<int>(screenWidth * ratioX);
         clientHeight = static_cast<int>(screenHeight * ratioY);
     }
@@ -267,6 +271,7 @@ void UpdateClientScreenRect()
 void ShowMainWindow()
 {
     WINDOW_STATE& w = WindowState;
+    if (WinAPI.RegisterTouchWindow != nullptr) WinAPI.RegisterTouchWindow(w.MainWindow, 0);
     if (Settings().WindowHidden) return;
     if (Settings().StartMinimized) {
         WinAPI.ShowWindow(w.MainWindow, SW_MINIMIZE);
@@ -277,7 +282,6 @@ void ShowMainWindow()
     int show = Settings().WindowMode && Settings().StyleNumber == 8 ? SW_SHOWMAXIMIZED : SW_SHOW;
     WinAPI.ShowWindow(w.MainWindow, show);
     WinAPI.UpdateWindow(w.MainWindow);
-    if (WinAPI.RegisterTouchWindow != nullptr) WinAPI.RegisterTouchWindow(w.MainWindow, 0);
 }
 
 void SetImeForWindow(int enable)
@@ -483,12 +487,14 @@ int Window_Terminate()
         }
         ClearDroppedFiles();
     }
+    InputString_DeleteAllHandles();
     AsyncLoad_StopThreads();
     File_Terminate();
     AsyncLoad_Terminate();
     if (w.TimerPeriod != 0) WinAPI.timeEndPeriod(w.TimerPeriod);
     w.TimerPeriod = 0;
     if (w.MainWindow != nullptr || SystemFlags.NoWindow) Log_AddTextW(L"完了\n");
+    w.MainWindow = nullptr;
     return 0;
 }
 
@@ -634,6 +640,32 @@ void AddWheel(int* sum, WPARAM first)
     *sum += delta;
 }
 
+// Up to 16 points on the stack, more from the heap; points lifted are dropped.
+void OnTouch(WPARAM first, LPARAM second)
+{
+    if (WinAPI.GetTouchInputInfo == nullptr) return;
+    UINT count = LOWORD(first);
+    HTOUCHINPUT handle = reinterpret_cast<HTOUCHINPUT>(second);
+    TOUCHINPUT stackInputs[TOUCH_POINT_MAX];
+    TOUCHINPUT* inputs = count <= TOUCH_POINT_MAX
+                             ? stackInputs
+                             : static_cast<TOUCHINPUT*>(Memory_Alloc(sizeof(TOUCHINPUT) * count, HV_HERE));
+    if (inputs != nullptr && WinAPI.GetTouchInputInfo(handle, count, inputs, sizeof(TOUCHINPUT))) {
+        TOUCH_RECORD record = {};
+        record.Time = count > 0 ? static_cast<uint64_t>(inputs[0].dwTime) * 1000 : 0;
+        for (UINT i = 0; i < count && record.Count < TOUCH_POINT_MAX; i++) {
+            if (inputs[i].dwFlags & TOUCHEVENTF_UP) continue;
+            TOUCH_POINT& point = record.Points[record.Count++];
+            point.Device = 0;
+            point.Id = static_cast<int>(inputs[i].dwID);
+            Window_ScreenToDrawPosition(inputs[i].x / 100, inputs[i].y / 100, &point.X, &point.Y);
+        }
+        Input_UpdateTouchState(&record);
+    }
+    if (inputs != stackInputs) Memory_Free(inputs);
+    WinAPI.CloseTouchInputHandle(handle);
+}
+
 void PauseForMoveOrMenu()
 {
     WINDOW_STATE& w = WindowState;
@@ -698,7 +730,10 @@ void OnDisplayChange(WPARAM depth)
     if (Window_IsExclusiveFullScreen() || w.InModeSwitch) return;
     int screenDepth = 0;
     Graphics_GetScreenModeInfo(nullptr, nullptr, &screenDepth);
-    if (static_cast<int>(depth) == screenDepth) return;
+    if (static_cast<int>(depth) == screenDepth) {
+        w.DisplayChanged = 1;
+        return;
+    }
     if (!HasGraphRestoreHandler() || depth == 24 || depth == 8) {
         Log_AddTextW(L"復元関数が登録されていないためか画面が24ビットカラー、又は8ビットカラーに変更されたため終了します\n");
         if (!w.ForcedClose) WinAPI.PostMessageW(w.MainWindow, WM_CLOSE, 0, 0);
@@ -734,6 +769,8 @@ int OnSysCommand(WPARAM command)
         if (!Settings().CatchMaximize) return -1;
         WindowState.MaximizePressed = 1;
         return 1;
+    case SC_KEYMENU:
+        return Settings().Hook.HookOn ? 0 : -1;
     case SC_MONITORPOWER:
     case SC_SCREENSAVE:
         return 1;
@@ -780,6 +817,7 @@ LRESULT HandleMessage(HWND window, UINT message, WPARAM first, LPARAM second, in
         break;
     case WM_SETCURSOR:
         EndMoveOrMenuPause();
+        ApplyMouseCursorDisplay();
         break;
     case WM_DISPLAYCHANGE:
         OnDisplayChange(first);
@@ -808,7 +846,7 @@ LRESULT HandleMessage(HWND window, UINT message, WPARAM first, LPARAM second, in
             w.PendingModeToggle = 1;
             return 0;
         }
-        if (w.Accelerator == nullptr) return 0;
+        if (Settings().Hook.HookOn || MenuState.RootMenu == nullptr) return 0;
         break;
     case WM_IME_STARTCOMPOSITION:
     case WM_IME_ENDCOMPOSITION:
@@ -850,6 +888,9 @@ LRESULT HandleMessage(HWND window, UINT message, WPARAM first, LPARAM second, in
     case WM_DROPFILES:
         Window_AddDroppedFiles(first);
         break;
+    case WM_TOUCH:
+        OnTouch(first, second);
+        break;
     case 0x3B9:
         Sound_Platform_OnMciNotify();
         break;
@@ -882,6 +923,8 @@ LRESULT CALLBACK Window_Procedure(HWND window, UINT message, WPARAM first, LPARA
 {
     WinAPI_EnsureLoaded();
     WINDOW_STATE& w = WindowState;
+    // Messages sent while CreateWindowEx runs already belong to the main window.
+    if (w.MainWindow == nullptr && w.SetupInProgress) w.MainWindow = window;
     LRESULT userResult = 0;
     if (Settings().UserWindowMode && w.UserWindowProc != nullptr) {
         userResult = w.UserWindowProc(window, message, first, second);
@@ -945,8 +988,70 @@ int Window_OnPaint(HDC dc, const RECT* rect, int force)
     return 0;
 }
 
-// Keeps the dragged client size within the limits; with the aspect kept, the
-// leading edge decides the size and the stretch ratios follow it.
+namespace {
+
+int Clamp(int value, int low, int high)
+{
+    return value < low ? low : (value > high ? high : value);
+}
+
+// Free resizing: the client size between the minimum and the stretched screen
+// (or the application's maximum); 1 when a limit cut the size.
+int LimitFreeSize(int* width, int* height, int screenWidth, int screenHeight)
+{
+    WINDOW_SETTINGS& settings = Settings();
+    int minWidth = settings.MinClientSet ? settings.MinClientW : 16;
+    int minHeight = settings.MinClientSet ? settings.MinClientH : 16;
+    double ratioX, ratioY;
+    Window_GetStretchRatio(&ratioX, &ratioY);
+    int maxWidth = static_cast<int>(screenWidth * ratioX), maxHeight = static_cast<int>(screenHeight * ratioY);
+    if (settings.MaxClientSet && settings.MaxClientW < maxWidth) maxWidth = settings.MaxClientW;
+    if (settings.MaxClientSet && settings.MaxClientH < maxHeight) maxHeight = settings.MaxClientH;
+    int limitedWidth = Clamp(*width, minWidth, maxWidth), limitedHeight = Clamp(*height, minHeight, maxHeight);
+    int limited = limitedWidth != *width || limitedHeight != *height;
+    *width = limitedWidth;
+    *height = limitedHeight;
+    return limited;
+}
+
+// Keep-aspect resizing: the leading dimension decides the ratio; a height (or
+// width) that breaks the application's limits takes the lead itself.
+void FitAspect(WPARAM edge, int* width, int* height, int screenWidth, int screenHeight, int maxWidth, int maxHeight)
+{
+    WINDOW_SETTINGS& settings = Settings();
+    int toolbar = Window_ToolbarHeight();
+    int minWidth = settings.MinClientSet ? settings.MinClientW : 0, minHeight = settings.MinClientSet ? settings.MinClientH : 0;
+    if (settings.MaxClientSet) {
+        if (settings.MaxClientW < maxWidth) maxWidth = settings.MaxClientW;
+        if (settings.MaxClientH < maxHeight) maxHeight = settings.MaxClientH;
+    }
+    int widthLeads = edge == WMSZ_LEFT || edge == WMSZ_RIGHT ||
+                     (edge != WMSZ_TOP && edge != WMSZ_BOTTOM &&
+                      static_cast<double>(*width) / screenWidth >= static_cast<double>(*height - toolbar) / screenHeight);
+    double ratio;
+    if (widthLeads) {
+        int w = Clamp(*width, minWidth, maxWidth);
+        ratio = static_cast<double>(w) / screenWidth;
+        int h = static_cast<int>(screenHeight * ratio) + toolbar;
+        if (h < minHeight || h > maxHeight) {
+            widthLeads = 0;
+            *height = Clamp(h, minHeight, maxHeight);
+        }
+    }
+    if (!widthLeads) ratio = static_cast<double>(Clamp(*height, minHeight, maxHeight) - toolbar) / screenHeight;
+    if (screenWidth * ratio < 16 || screenHeight * ratio < 16) {
+        ratio = screenWidth < screenHeight ? 16.0 / screenWidth : 16.0 / screenHeight;
+    }
+    *width = static_cast<int>(screenWidth * ratio);
+    *height = static_cast<int>(screenHeight * ratio) + toolbar;
+    settings.StretchRateX = ratio;
+    settings.StretchRateY = ratio;
+}
+
+} // namespace
+
+// Keeps the dragged client size within the limits and rebuilds the dragged
+// rectangle from the edge that moves.
 int Window_OnSizing(WPARAM edge, RECT* rect)
 {
     WINDOW_STATE& w = WindowState;
@@ -964,48 +1069,27 @@ int Window_OnSizing(WPARAM edge, RECT* rect)
     int frameHeight = (w.WindowRect.bottom - w.WindowRect.top) - client.bottom;
     int width = rect->right - rect->left - frameWidth;
     int height = rect->bottom - rect->top - frameHeight;
-    if (width + frameWidth > displayWidth) width = displayWidth - frameWidth;
-    if (height + frameHeight > displayHeight) height = displayHeight - frameHeight;
-    int minWidth = settings.MinClientSet ? settings.MinClientW : 16;
-    int minHeight = settings.MinClientSet ? settings.MinClientH : 16;
+    int largestWidth = displayWidth - frameWidth, largestHeight = displayHeight - frameHeight;
+    int cut = width > largestWidth || height > largestHeight;
+    if (width > largestWidth) width = largestWidth;
+    if (height > largestHeight) height = largestHeight;
+    int moveLeft, moveTop;
     if (settings.ResizeNoStretch || settings.ClientSizeSet) {
-        double ratioX, ratioY;
-        Window_GetStretchRatio(&ratioX, &ratioY);
-        int maxWidth = static_cast<int>(screenWidth * ratioX), maxHeight = static_cast<int>(screenHeight * ratioY);
-        if (settings.MaxClientSet && settings.MaxClientW < maxWidth) maxWidth = settings.MaxClientW;
-        if (settings.MaxClientSet && settings.MaxClientH < maxHeight) maxHeight = settings.MaxClientH;
-        width = width < minWidth ? minWidth : (width > maxWidth ? maxWidth : width);
-        height = height < minHeight ? minHeight : (height > maxHeight ? maxHeight : height);
+        if (!LimitFreeSize(&width, &height, screenWidth, screenHeight) && !cut) return 0;
+        moveLeft = edge != WMSZ_RIGHT && edge != WMSZ_TOPRIGHT && edge != WMSZ_BOTTOMRIGHT;
+        moveTop = edge != WMSZ_BOTTOM && edge != WMSZ_BOTTOMLEFT && edge != WMSZ_BOTTOMRIGHT;
     } else {
-        int toolbar = Window_ToolbarHeight();
-        int widthLeads = edge == WMSZ_LEFT || edge == WMSZ_RIGHT ||
-                         ((edge != WMSZ_TOP && edge != WMSZ_BOTTOM) &&
-                          static_cast<double>(width) / screenWidth >= static_cast<double>(height) / screenHeight);
-        if (settings.MaxClientSet) {
-            if (width > settings.MaxClientW) width = settings.MaxClientW;
-            if (height > settings.MaxClientH) height = settings.MaxClientH;
-        }
-        if (settings.MinClientSet) {
-            if (width < settings.MinClientW) width = settings.MinClientW;
-            if (height < settings.MinClientH) height = settings.MinClientH;
-        }
-        double ratio = widthLeads ? static_cast<double>(width) / screenWidth
-                                  : static_cast<double>(height - toolbar) / screenHeight;
-        if (width < 16 || height < 16) {
-            ratio = screenWidth < screenHeight ? 16.0 / screenWidth : 16.0 / screenHeight;
-        }
-        width = static_cast<int>(screenWidth * ratio);
-        height = static_cast<int>(screenHeight * ratio) + toolbar;
-        settings.StretchRateX = ratio;
-        settings.StretchRateY = ratio;
+        FitAspect(edge, &width, &height, screenWidth, screenHeight, largestWidth, largestHeight);
+        moveLeft = edge == WMSZ_LEFT || edge == WMSZ_BOTTOMLEFT || edge == WMSZ_TOPLEFT;
+        moveTop = edge == WMSZ_TOP || edge == WMSZ_TOPLEFT || edge == WMSZ_TOPRIGHT;
     }
     int outerWidth = width + frameWidth, outerHeight = height + frameHeight;
-    if (edge == WMSZ_LEFT || edge == WMSZ_BOTTOMLEFT || edge == WMSZ_TOPLEFT) {
+    if (moveLeft) {
         rect->left = rect->right - outerWidth;
     } else {
         rect->right = rect->left + outerWidth;
     }
-    if (edge == WMSZ_TOP || edge == WMSZ_TOPLEFT || edge == WMSZ_TOPRIGHT) {
+    if (moveTop) {
         rect->top = rect->bottom - outerHeight;
     } else {
         rect->bottom = rect->top + outerHeight;
@@ -1074,8 +1158,9 @@ int Window_FitSize()
     }
     WinAPI.MoveWindow(w.MainWindow, placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top,
                       TRUE);
-    if ((settings.WindowMode || Graphics_GetFullScreenModeInEffect() == 0) && !w.ShownBefore && !settings.WindowHidden) {
-        w.ShownBefore = 1;
+    if ((settings.WindowMode || Graphics_GetFullScreenModeInEffect() == 0) && !settings.ShowOnApply &&
+        !settings.WindowHidden) {
+        settings.ShowOnApply = 1;
         Window_ApplyWindowStyle(0);
     }
     return 0;
@@ -1102,8 +1187,7 @@ int Window_IsInactive()
 void Window_WaitWhileInactive()
 {
     WINDOW_STATE& w = WindowState;
-    if (SystemFlags.StartingUp || w.Painting || w.Settings.UserWindowMode || SystemFlags.NoWindow) return;
-    if (!Window_IsInactive() || w.QuitFlag || w.MainWindow == nullptr) return;
+    if (SystemFlags.StartingUp || !Window_MustPause() || w.QuitFlag || w.MainWindow == nullptr) return;
     w.PauseStartTime = System_GetMillisecondClock();
     w.WasPaused = 1;
     while (System_DispatchWindowMessages() == 0 && Window_IsInactive()) {

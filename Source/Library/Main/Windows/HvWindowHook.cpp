@@ -139,6 +139,9 @@ int WriteBuiltInLibrary()
 void InstallHook()
 {
     WINDOW_HOOK_STATE& hook = Hook();
+    if (hook.HookHandle != nullptr) return;
+    // The built-in file is removed at shut-down; a later start-up writes it anew.
+    if (hook.UsesBuiltIn && !hook.BuiltInWritten && WriteBuiltInLibrary() == -1) return;
     if (hook.HookModule == nullptr) hook.HookModule = LoadLibraryW(hook.HookLibraryPath);
     if (hook.HookModule == nullptr) return;
     hook.HookEntry = reinterpret_cast<HOOK_ENTRY>(reinterpret_cast<void*>(GetProcAddress(hook.HookModule, "SetMSGHookDll")));
@@ -180,10 +183,12 @@ int SetSystemKeyHookW(int flag, const wchar_t* path)
     WinAPI_EnsureLoaded();
     if (flag == 1 && path != nullptr) {
         DiscardBuiltIn();
+        hook.UsesBuiltIn = 0;
         wcsncpy(hook.HookLibraryPath, path, HOOK_PATH_UNITS - 1);
         hook.HookLibraryPath[HOOK_PATH_UNITS - 1] = 0;
-    } else if (flag == 1 && WriteBuiltInLibrary() == -1) {
-        return -1;
+    } else if (flag == 1) {
+        if (WriteBuiltInLibrary() == -1) return -1;
+        hook.UsesBuiltIn = 1;
     }
     Switch(flag);
     hook.HookOn = flag;
@@ -215,12 +220,12 @@ void Window_ApplyKeyboardHook(int active)
     Switch(active);
 }
 
+// The hook setting stays; a later start-up installs the hook again when active.
 void Window_RemoveKeyboardHook()
 {
     WinAPI_EnsureLoaded();
     UninstallHook();
     DiscardBuiltIn();
-    Hook().HookOn = 0;
 }
 
 } // namespace Harvo

@@ -179,6 +179,17 @@ int SetShutdownCallbackW(void (*callback)(void* data), void* data, const wchar_t
     return 0;
 }
 
+int SetShutdownCallback(void (*callback)(void* data), void* data, const char* reason)
+{
+    wchar_t wide[512];
+    wide[0] = 0;
+    if (reason != nullptr &&
+        CharCode_ConvertString(reason, -1, GetCharCodeSetting(), wide, sizeof(wide), CHAR_CODE_UTF16LE) < 0) {
+        return -1;
+    }
+    return SetShutdownCallbackW(callback, data, wide);
+}
+
 int SetDestroyOnClose(int flag)
 {
     Settings().CloseLeftToApplication = flag ? 0 : 1;
@@ -377,6 +388,60 @@ int GetLastSysCharW(wchar_t* character, int clear)
     int result = WindowState.LastSysChar;
     if (clear) WindowState.LastSysChar = 0;
     return result;
+}
+
+// The character in the application's code; its value is the result.
+int GetLastSysChar(char* character, int clear)
+{
+    wchar_t wide[2] = {WindowState.LastSysChar, 0};
+    char narrow[8] = {};
+    CharCode_ConvertString(wide, -1, CHAR_CODE_UTF16LE, narrow, sizeof(narrow), GetCharCodeSetting());
+    if (character != nullptr) *character = narrow[0];
+    if (clear) WindowState.LastSysChar = 0;
+    return static_cast<unsigned char>(narrow[0]);
+}
+
+// 1 code page 932, 2 949, 3 950, 4 936, 5 1252, 6 32764; any other number selects 932.
+int SetApplicationCharSet(int type)
+{
+    static const int Codes[] = {CHAR_CODE_CP932, CHAR_CODE_CP949, CHAR_CODE_CP950, CHAR_CODE_CP936, CHAR_CODE_CP1252,
+                                CHAR_CODE_LATIN9};
+    int code = type >= 1 && type <= 6 ? Codes[type - 1] : CHAR_CODE_CP932;
+    CharCode_SetCharCode(code);
+    return 0;
+}
+
+int GetMachineInfoW(wchar_t* osName, wchar_t* directXText, wchar_t* cpuName, int* cpuMHz, double* freeMemoryMB,
+                    double* totalMemoryMB, wchar_t* videoDriverFile, wchar_t* videoDriverName, double* freeVideoMB,
+                    double* totalVideoMB)
+{
+    const WINDOW_SETTINGS& settings = Settings();
+    if (osName != nullptr) wcscpy(osName, settings.OsName);
+    if (directXText != nullptr) wcscpy(directXText, L"DirectX 7.0");
+    if (cpuName != nullptr) wcscpy(cpuName, settings.CpuName);
+    if (cpuMHz != nullptr) *cpuMHz = settings.CpuMHz;
+    if (freeMemoryMB != nullptr) *freeMemoryMB = settings.FreeMemory / 1048576.0;
+    if (totalMemoryMB != nullptr) *totalMemoryMB = settings.TotalMemory / 1048576.0;
+    if (videoDriverFile != nullptr) videoDriverFile[0] = 0;
+    if (videoDriverName != nullptr) videoDriverName[0] = 0;
+    if (freeVideoMB != nullptr) *freeVideoMB = 0;
+    if (totalVideoMB != nullptr) *totalVideoMB = 0;
+    return 0;
+}
+
+int GetMachineInfo(char* osName, char* directXText, char* cpuName, int* cpuMHz, double* freeMemoryMB,
+                   double* totalMemoryMB, char* videoDriverFile, char* videoDriverName, double* freeVideoMB,
+                   double* totalVideoMB)
+{
+    wchar_t texts[5][256];
+    GetMachineInfoW(texts[0], texts[1], texts[2], cpuMHz, freeMemoryMB, totalMemoryMB, texts[3], texts[4], freeVideoMB,
+                    totalVideoMB);
+    char* outputs[5] = {osName, directXText, cpuName, videoDriverFile, videoDriverName};
+    for (int i = 0; i < 5; i++) {
+        if (outputs[i] == nullptr) continue;
+        CharCode_ConvertString(texts[i], -1, CHAR_CODE_UTF16LE, outputs[i], 256, GetCharCodeSetting());
+    }
+    return 0;
 }
 
 HINSTANCE GetApplicationInstance()

@@ -155,7 +155,6 @@ struct WINDOW_STATE {
     HWND MainWindow;
     WNDPROC UserWindowProc;
     uint32_t MainThreadId;
-    HACCEL Accelerator;
     int ClassRegistered;
     int Active;
     int Minimised;
@@ -249,8 +248,6 @@ int Window_OnPaint(HDC dc, const RECT* rect, int force);
 int Window_OnSizing(WPARAM edge, RECT* rect);
 // A value of the style table: the window-mode style (extended 0) or extended style (1).
 DWORD Window_GetStyleTableEntry(int number, int extended);
-int Window_IsLayeredModeOn();
-int Window_IsClickThroughOn();
 // A file time as local calendar time.
 void Window_FileTimeToDateTime(const FILETIME* time, DATE_TIME* out);
 void Window_SetNoActivateOnApply(int flag);

@@ -8,12 +8,14 @@
 #include "../HvInput.h"
 #include "../HvInputString.h"
 #include "../HvMemory.h"
+#include "../HvMenu.h"
 #include "../HvNetwork.h"
 #include "../HvSound.h"
 #include "../HvSystem.h"
 #include "../HvWindow.h"
 #include "Harvo.h"
 #include "HvWinAPI.h"
+#include "HvWinAPIWrap.h"
 
 #include <intrin.h>
 
@@ -62,7 +64,7 @@ int TakeMessage(MSG* message)
 void TranslateAndDispatch(MSG* message)
 {
     WINDOW_STATE& w = WindowState;
-    if (w.Accelerator != nullptr && WinAPI.TranslateAcceleratorW(w.MainWindow, w.Accelerator, message)) return;
+    if (MenuState.KeyTable != nullptr && TranslateAccelerator_Wrap(w.MainWindow, MenuState.KeyTable, message)) return;
     WinAPI.TranslateMessage(message);
     WinAPI.DispatchMessageW(message);
 }
@@ -223,6 +225,7 @@ int System_DispatchWindowMessages()
         if (!w.Settings.UserWindowMode) {
             ApplyPendingModeToggle();
             RunPausedLoop();
+            if (IsMainThread() && !MenuState.AlwaysShown) Window_UpdateFullScreenMenu();
         }
         ProcessQueuedEvents();
     }

@@ -19,6 +19,9 @@
 #include "../HvMovie.h"
 #include "../HvRandom.h"
 #include "../HvSound.h"
+#include "../HvWindowShape.h"
+#include "../HvToolbar.h"
+#include "../HvResource.h"
 #include "../HvSystem.h"
 #include "Harvo.h"
 #include "HvWinAPI.h"
@@ -38,8 +41,6 @@ const int ERROR_CODE_THREADS_FAILED = 0x01010004;
 const DWORD WINDOW_MODE_STYLE_MAXIMIZE_BOX = 0x10000;
 const DWORD WINDOW_MODE_STYLE_VISIBLE = 0x10000000;
 const DWORD WINDOW_MODE_STYLE_SIZING = 0x40000;
-const DWORD EX_STYLE_LAYERED = 0x80000;
-const DWORD EX_STYLE_TRANSPARENT = 0x20;
 
 WINDOW_SETTINGS& Settings()
 {
@@ -206,8 +207,7 @@ HWND CreateWindowModeWindow()
     WINDOW_SETTINGS& settings = Settings();
     Log_AddTextW(L"ウインドウモード起動用のウインドウを作成します\n");
     int style = settings.StyleNumber;
-    DWORD exStyle = Window_GetStyleTableEntry(style, 1);
-    if (Window_IsLayeredModeOn()) exStyle |= EX_STYLE_LAYERED | (Window_IsClickThroughOn() ? EX_STYLE_TRANSPARENT : 0);
+    DWORD exStyle = Window_GetStyleTableEntry(style, 1) | WindowShape_GetExtendedStyle();
     DWORD windowStyle = Window_GetStyleTableEntry(style, 0);
     if (settings.UserModeToggle) windowStyle |= WINDOW_MODE_STYLE_MAXIMIZE_BOX;
     if (settings.ShowOnApply) windowStyle |= WINDOW_MODE_STYLE_VISIBLE;
@@ -239,7 +239,8 @@ HWND CreateWindowModeWindow()
         top = settings.WindowPosY;
     }
     return WinAPI.CreateWindowExW(exStyle, settings.ClassName, settings.WindowText, windowStyle, left, top,
-                                  windowWidth, windowHeight, nullptr, nullptr, WindowState.Instance, nullptr);
+                                  windowWidth, windowHeight, nullptr, Menu_GetWindowCreationMenu(), WindowState.Instance,
+                                  nullptr);
 }
 
 HWND CreateFullScreenWindow()
@@ -293,6 +294,7 @@ int CreateMainWindow()
 {
     WINDOW_STATE& w = WindowState;
     if (CheckSecondInstance() == -1) return -1;
+    if (MenuState.InUse) Menu_PrepareForWindow();
     if (Settings().UserWindowMode) {
         w.MainWindow = Settings().UserWindow;
         w.UserWindowProc = reinterpret_cast<WNDPROC>(WinAPI.GetWindowLongPtrW(w.MainWindow, GWLP_WNDPROC));
@@ -474,6 +476,9 @@ int Window_Terminate()
         SetImeForWindow(1);
         SetCursorVisible(1);
         Window_RemoveKeyboardHook();
+        WindowShape_Terminate();
+        SetMenuInUse(0);
+        ConfigureToolbarW(nullptr, 0, -1);
         if (Settings().UserWindowMode) {
             WinAPI.SetWindowLongPtrW(w.MainWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(w.UserWindowProc));
             RequestQuit();
@@ -486,6 +491,7 @@ int Window_Terminate()
             w.ClassRegistered = 0;
         }
         ClearDroppedFiles();
+        Window_ReleaseInactiveImage();
     }
     InputString_DeleteAllHandles();
     AsyncLoad_StopThreads();
@@ -785,6 +791,12 @@ LRESULT HandleMessage(HWND window, UINT message, WPARAM first, LPARAM second, in
     WINDOW_STATE& w = WindowState;
     *handled = 1;
     switch (message) {
+    case WM_CREATE:
+        WindowShape_OnCreate(window);
+        break;
+    case WM_COMMAND:
+        if (!Toolbar_OnCommand(LOWORD(first))) Menu_OnCommand(LOWORD(first));
+        break;
     case WM_DESTROY:
         if (!Settings().UserWindowMode) OnDestroy();
         break;
@@ -794,6 +806,7 @@ LRESULT HandleMessage(HWND window, UINT message, WPARAM first, LPARAM second, in
         break;
     case WM_SIZE:
         OnSize(first);
+        Toolbar_OnParentSize(first, second);
         break;
     case WM_ACTIVATE:
         Window_PostEvent(first, static_cast<uint64_t>(second), 0, 0);
@@ -817,6 +830,7 @@ LRESULT HandleMessage(HWND window, UINT message, WPARAM first, LPARAM second, in
         break;
     case WM_SETCURSOR:
         EndMoveOrMenuPause();
+        Menu_OnSetCursor(LOWORD(second));
         ApplyMouseCursorDisplay();
         break;
     case WM_DISPLAYCHANGE:

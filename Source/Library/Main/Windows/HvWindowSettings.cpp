@@ -6,6 +6,7 @@
 #include "../HvClock.h"
 #include "../HvGraphics.h"
 #include "../HvMemory.h"
+#include "../HvMenu.h"
 #include "../HvSystem.h"
 #include "Harvo.h"
 #include "HvWinAPI.h"
@@ -550,7 +551,7 @@ int SetCursorVisible(int show)
     WINDOW_STATE& w = WindowState;
     WINDOW_SETTINGS& settings = Settings();
     if (show != -1) settings.CursorVisibleSetting = show;
-    int wanted = settings.CursorVisibleSetting == 1 ? 1 : 0;
+    int wanted = settings.CursorVisibleSetting == 1 || (!settings.CursorIgnoresMenu && Menu_ShouldBeShown()) ? 1 : 0;
     if (w.MainWindow == nullptr) return 0;
     if (show != -1 && wanted == w.CursorShown) return 0;
     WinAPI_EnsureLoaded();

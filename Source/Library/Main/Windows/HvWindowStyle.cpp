@@ -7,6 +7,8 @@
 #include "../HvGraphics.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvLog.h"
+#include "../HvMenu.h"
+#include "../HvToolbar.h"
 #include "../HvSystem.h"
 #include "Harvo.h"
 #include "HvWinAPI.h"
@@ -244,19 +246,9 @@ int Window_GetStyleNumber()
     return Settings().StyleNumber;
 }
 
-int Window_IsLayeredModeOn()
-{
-    return 0;
-}
-
-int Window_IsClickThroughOn()
-{
-    return 0;
-}
-
 int Window_ToolbarHeight()
 {
-    return 0;
+    return Window_GetToolbarHeight();
 }
 
 int ChangeWindowMode(int windowMode)
@@ -272,13 +264,19 @@ int ChangeWindowMode(int windowMode)
     Window_ApplyWindowStyle(1);
     int result = Graphics_ChangeScreenMode(-1, -1, -1, 1, -1, 0);
     w.InModeSwitch = 0;
+    if (windowMode == 0) MenuState.FullScreenMenuShown = 0;
     return result;
 }
 
+// A menu in use stays on the window in window mode and leaves it in full screen.
 int Window_SetWindowModeFlag(int flag)
 {
     Settings().WindowMode = flag;
     Log_AddTextW(flag ? L"ウインドウモードフラグが立てられました\n" : L"ウインドウモードフラグが倒されました\n");
+    if (MenuState.InUse && WindowState.MainWindow != nullptr) {
+        WinAPI_EnsureLoaded();
+        WinAPI.SetMenu(WindowState.MainWindow, flag ? MenuState.RootMenu : nullptr);
+    }
     return 0;
 }
 

@@ -66,34 +66,22 @@ FILE_MODULE_STATE FileState = {ArchiveSourceOps, {}, 1, FILE_STREAM_OPS, MEMORY_
 
 const size_t PATH_BUFFER_BYTES = 3072;
 
-int NarrowCode()
-{
-    if (CharCodeSettings.CharCode == 0) CharCode_InitSettings();
-    return CharCodeSettings.CharCode;
-}
-
-int WideCode()
-{
-    if (CharCodeSettings.WCharCode == 0) CharCode_InitSettings();
-    return CharCodeSettings.WCharCode;
-}
-
 // Path conversions refuse a path that does not fit rather than cut it.
 bool NarrowToWide(const char* source, wchar_t* out, size_t outBytes)
 {
     out[0] = 0;
-    int needed = CharCode_ConvertString(source, -1, NarrowCode(), nullptr, 0, WideCode());
+    int needed = CharCode_ConvertString(source, -1, GetCharCodeSetting(), nullptr, 0, GetWCharCodeSetting());
     if (needed <= 0 || size_t(needed) > outBytes) return false;
-    CharCode_ConvertString(source, -1, NarrowCode(), out, outBytes, WideCode());
+    CharCode_ConvertString(source, -1, GetCharCodeSetting(), out, outBytes, GetWCharCodeSetting());
     return true;
 }
 
 bool WideToNarrow(const wchar_t* source, char* out, size_t outBytes)
 {
     out[0] = 0;
-    int needed = CharCode_ConvertString(source, -1, WideCode(), nullptr, 0, NarrowCode());
+    int needed = CharCode_ConvertString(source, -1, GetWCharCodeSetting(), nullptr, 0, GetCharCodeSetting());
     if (needed <= 0 || size_t(needed) > outBytes) return false;
-    CharCode_ConvertString(source, -1, WideCode(), out, outBytes, NarrowCode());
+    CharCode_ConvertString(source, -1, GetWCharCodeSetting(), out, outBytes, GetCharCodeSetting());
     return true;
 }
 
@@ -175,7 +163,7 @@ int UserGetCurrentDir(wchar_t* buffer, size_t capacity)
                                                      : FileState.User.GetCurrentDir(narrow);
     narrow[sizeof(narrow) - 1] = 0;
     buffer[0] = 0;
-    CharCode_ConvertString(narrow, -1, NarrowCode(), buffer, capacity, WideCode());
+    CharCode_ConvertString(narrow, -1, GetCharCodeSetting(), buffer, capacity, GetWCharCodeSetting());
     return result;
 }
 
@@ -307,7 +295,7 @@ int File_SourceGetCurrentDirNarrow(char* buffer, size_t capacity)
     wchar_t wide[PATH_BUFFER_BYTES / 2] = {};
     int result = File_SourceGetCurrentDir(wide, sizeof(wide));
     if (capacity > 0) buffer[0] = 0;
-    CharCode_ConvertString(wide, -1, WideCode(), buffer, capacity, NarrowCode());
+    CharCode_ConvertString(wide, -1, GetWCharCodeSetting(), buffer, capacity, GetCharCodeSetting());
     return result;
 }
 
@@ -451,7 +439,7 @@ int File_IsDefaultSourceOps()
 int File_FindInfoToWide(const FILE_FIND_INFO* narrow, FILE_FIND_INFO_W* wide)
 {
     wide->Name[0] = 0;
-    CharCode_ConvertString(narrow->Name, -1, NarrowCode(), wide->Name, sizeof(wide->Name), WideCode());
+    CharCode_ConvertString(narrow->Name, -1, GetCharCodeSetting(), wide->Name, sizeof(wide->Name), GetWCharCodeSetting());
     wide->IsDirectory = narrow->IsDirectory;
     wide->Size = narrow->Size;
     wide->CreationTime = narrow->CreationTime;
@@ -462,7 +450,7 @@ int File_FindInfoToWide(const FILE_FIND_INFO* narrow, FILE_FIND_INFO_W* wide)
 int File_FindInfoToNarrow(const FILE_FIND_INFO_W* wide, FILE_FIND_INFO* narrow)
 {
     narrow->Name[0] = 0;
-    CharCode_ConvertString(wide->Name, -1, WideCode(), narrow->Name, sizeof(narrow->Name), NarrowCode());
+    CharCode_ConvertString(wide->Name, -1, GetWCharCodeSetting(), narrow->Name, sizeof(narrow->Name), GetCharCodeSetting());
     narrow->IsDirectory = wide->IsDirectory;
     narrow->Size = wide->Size;
     narrow->CreationTime = wide->CreationTime;
@@ -550,8 +538,8 @@ int File_WriteFormat(HANDLE file, const char* format, ...)
     char text[capacity * 2];
     va_list args;
     va_start(args, format);
-    int code = NarrowCode();
-    int units = CharCode_StrFormatBoundedVa(code, 0, code, WideCode(), text, capacity, format, args);
+    int code = GetCharCodeSetting();
+    int units = CharCode_StrFormatBoundedVa(code, 0, code, GetWCharCodeSetting(), text, capacity, format, args);
     va_end(args);
     if (units < 0) return -1;
     // Room for the carriage returns: the expansion never passes the buffer.

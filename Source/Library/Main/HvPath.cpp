@@ -101,26 +101,14 @@ int CopyOut(const wchar_t* text, wchar_t* out, size_t capacity)
     return 0;
 }
 
-int NarrowCode()
-{
-    if (CharCodeSettings.CharCode == 0) CharCode_InitSettings();
-    return CharCodeSettings.CharCode;
-}
-
-int WideCode()
-{
-    if (CharCodeSettings.WCharCode == 0) CharCode_InitSettings();
-    return CharCodeSettings.WCharCode;
-}
-
 // Narrow to UTF-16; false when the text did not fit.
 bool ToWide(const char* text, wchar_t* out, size_t outBytes)
 {
     out[0] = 0;
     if (text == nullptr) return true;
-    int needed = CharCode_ConvertString(text, -1, NarrowCode(), nullptr, 0, WideCode());
+    int needed = CharCode_ConvertString(text, -1, GetCharCodeSetting(), nullptr, 0, GetWCharCodeSetting());
     if (needed <= 0 || static_cast<size_t>(needed) > outBytes) return false;
-    CharCode_ConvertString(text, -1, NarrowCode(), out, outBytes, WideCode());
+    CharCode_ConvertString(text, -1, GetCharCodeSetting(), out, outBytes, GetWCharCodeSetting());
     return true;
 }
 
@@ -128,9 +116,9 @@ int ToNarrow(const wchar_t* text, char* out, size_t outBytes)
 {
     if (out == nullptr) return 0;
     if (outBytes > 0) out[0] = 0;
-    int needed = CharCode_ConvertString(text, -1, WideCode(), nullptr, 0, NarrowCode());
+    int needed = CharCode_ConvertString(text, -1, GetWCharCodeSetting(), nullptr, 0, GetCharCodeSetting());
     if (needed <= 0 || static_cast<size_t>(needed) > outBytes) return -1;
-    CharCode_ConvertString(text, -1, WideCode(), out, outBytes, NarrowCode());
+    CharCode_ConvertString(text, -1, GetWCharCodeSetting(), out, outBytes, GetCharCodeSetting());
     return 0;
 }
 
@@ -434,7 +422,7 @@ int File_MakeAbsolutePathLen(const char* path, size_t pathLength, char* out, con
                 if (Heap == nullptr) { Failed = true; return; }
                 target = Heap;
             }
-            CharCode_StrCopyUnits(NarrowCode(), target, text, length);
+            CharCode_StrCopyUnits(GetCharCodeSetting(), target, text, length);
             target[length] = 0;
             Text = target;
         }
@@ -459,7 +447,7 @@ int File_SplitExtension(const char* path, char* baseName, size_t baseCapacity, c
 static int NarrowCharBytes(const char* p)
 {
     int bytes = 0;
-    CharCode_DecodeChar(p, NarrowCode(), &bytes);
+    CharCode_DecodeChar(p, GetCharCodeSetting(), &bytes);
     return bytes > 0 ? bytes : 1;
 }
 

@@ -27,6 +27,7 @@
 #include "HvWindow.h"
 #include "Harvo.h"
 #include "Windows/HvWinAPI.h"
+#include "Windows/HvWinAPIWrap.h"
 
 #include <cwchar>
 
@@ -151,7 +152,7 @@ void DestroyLeftoverWindows(HWND mainWindow)
 {
     if (SystemFlags.NoWindow || mainWindow == nullptr) return;
     for (;;) {
-        HWND window = WinAPI.FindWindowW(WindowState.Settings.ClassName, nullptr);
+        HWND window = FindWindow_Wrap(WindowState.Settings.ClassName, nullptr);
         if (window == nullptr || window != mainWindow) return;
         WinAPI.DestroyWindow(window);
         WinAPI.Sleep(100);
@@ -283,7 +284,7 @@ int System_EndLibrary()
         while (System_DispatchWindowMessages() == 0 && !WindowState.QuitFlag && !WindowState.Destroyed) {
         }
     }
-    WinAPI.UnregisterClassW(WindowState.Settings.ClassName, WindowState.Instance);
+    UnregisterClass_Wrap(WindowState.Settings.ClassName, WindowState.Instance);
     DestroyLeftoverWindows(mainWindow);
     File_SourceSetCurrentDir(SavedCurrentDirectory);
     Archive_Terminate();

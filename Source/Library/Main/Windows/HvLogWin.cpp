@@ -4,15 +4,16 @@
 #include "../HvLog.h"
 #include "../HvChar.h"
 #include "HvWinAPI.h"
+#include "HvWinAPIWrap.h"
 
 namespace Harvo {
 
 int LogWin_CreateFile(const wchar_t* path)
 {
     WinAPI_EnsureLoaded();
-    WinAPI.DeleteFileW(path);
-    HANDLE file = WinAPI.CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return 0;
+    DeleteFile_Wrap(path);
+    HANDLE file = CreateFile_Wrap(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE || file == nullptr) return 0;
     static const unsigned char ByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
     DWORD written = 0;
     WinAPI.WriteFile(file, ByteOrderMark, sizeof(ByteOrderMark), &written, nullptr);
@@ -23,7 +24,8 @@ int LogWin_CreateFile(const wchar_t* path)
 int LogWin_AppendText(const wchar_t* path, const wchar_t* text, char* buffer, size_t bufferSize)
 {
     WinAPI_EnsureLoaded();
-    HANDLE file = WinAPI.CreateFileW(path, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFile_Wrap(path, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == nullptr) file = INVALID_HANDLE_VALUE;
     if (file != INVALID_HANDLE_VALUE) {
         WinAPI.SetFilePointer(file, 0, nullptr, FILE_END);
         int bytes = CharCode_ConvertString(text, -1, CHAR_CODE_UTF16LE, buffer, bufferSize, CHAR_CODE_UTF8);
@@ -32,7 +34,7 @@ int LogWin_AppendText(const wchar_t* path, const wchar_t* text, char* buffer, si
             WinAPI.WriteFile(file, buffer, static_cast<DWORD>(bytes - 1), &written, nullptr);
         }
     }
-    WinAPI.OutputDebugStringW(text);
+    OutputDebugString_Wrap(text);
     if (file != INVALID_HANDLE_VALUE) WinAPI.CloseHandle(file);
     return 0;
 }

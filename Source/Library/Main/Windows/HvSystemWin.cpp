@@ -54,11 +54,11 @@ void ClipCursorToClient()
 // Any message of the thread first, else a thread message, else one of the main window.
 int TakeMessage(MSG* message)
 {
-    if (WinAPI.PeekMessageW(message, nullptr, 0, 0, PM_NOREMOVE)) {
-        return WinAPI.PeekMessageW(message, nullptr, 0, 0, PM_REMOVE);
+    if (PeekMessage_Wrap(message, nullptr, 0, 0, PM_NOREMOVE)) {
+        return PeekMessage_Wrap(message, nullptr, 0, 0, PM_REMOVE);
     }
-    if (WinAPI.PeekMessageW(message, reinterpret_cast<HWND>(-1), 0, 0, PM_REMOVE)) return 1;
-    return WinAPI.PeekMessageW(message, WindowState.MainWindow, 0, 0, PM_REMOVE);
+    if (PeekMessage_Wrap(message, reinterpret_cast<HWND>(-1), 0, 0, PM_REMOVE)) return 1;
+    return PeekMessage_Wrap(message, WindowState.MainWindow, 0, 0, PM_REMOVE);
 }
 
 void TranslateAndDispatch(MSG* message)
@@ -66,21 +66,21 @@ void TranslateAndDispatch(MSG* message)
     WINDOW_STATE& w = WindowState;
     if (MenuState.KeyTable != nullptr && TranslateAccelerator_Wrap(w.MainWindow, MenuState.KeyTable, message)) return;
     WinAPI.TranslateMessage(message);
-    WinAPI.DispatchMessageW(message);
+    DispatchMessage_Wrap(message);
 }
 
 void PumpCompanionWindows()
 {
     WINDOW_STATE& w = WindowState;
     MSG message;
-    if (w.Settings.DialogWindow != nullptr && WinAPI.PeekMessageW(&message, w.Settings.DialogWindow, 0, 0, PM_REMOVE) &&
-        !WinAPI.IsDialogMessageW(w.Settings.DialogWindow, &message)) {
+    if (w.Settings.DialogWindow != nullptr && PeekMessage_Wrap(&message, w.Settings.DialogWindow, 0, 0, PM_REMOVE) &&
+        !IsDialogMessage_Wrap(w.Settings.DialogWindow, &message)) {
         TranslateAndDispatch(&message);
     }
     for (int i = 0; i < w.Settings.PumpedWindowCount; i++) {
-        if (!WinAPI.PeekMessageW(&message, w.Settings.PumpedWindows[i], 0, 0, PM_REMOVE)) continue;
+        if (!PeekMessage_Wrap(&message, w.Settings.PumpedWindows[i], 0, 0, PM_REMOVE)) continue;
         WinAPI.TranslateMessage(&message);
-        WinAPI.DispatchMessageW(&message);
+        DispatchMessage_Wrap(&message);
     }
 }
 
@@ -96,7 +96,7 @@ DRAIN_RESULT DrainMessages()
         int taken = TakeMessage(&message);
         if (taken) {
             result = DRAIN_HANDLED;
-            if (w.Settings.DialogWindow != nullptr && WinAPI.IsDialogMessageW(w.Settings.DialogWindow, &message)) {
+            if (w.Settings.DialogWindow != nullptr && IsDialogMessage_Wrap(w.Settings.DialogWindow, &message)) {
                 PumpCompanionWindows();
                 continue;
             }
@@ -283,7 +283,7 @@ int VersionAtLeast(DWORD major, DWORD minor)
     wanted.dwMinorVersion = minor;
     ULONGLONG mask = WinAPI.VerSetConditionMask(0, VER_MAJORVERSION, VER_GREATER_EQUAL);
     mask = WinAPI.VerSetConditionMask(mask, VER_MINORVERSION, VER_GREATER_EQUAL);
-    return WinAPI.VerifyVersionInfoW(&wanted, VER_MAJORVERSION | VER_MINORVERSION, mask) ? 1 : 0;
+    return VerifyVersionInfo_Wrap(&wanted, VER_MAJORVERSION | VER_MINORVERSION, mask) ? 1 : 0;
 }
 
 // The classic query stops at 6.2 for programs without a manifest: the kernel's
@@ -318,7 +318,7 @@ void DetectSystemVersion()
     WINDOW_SETTINGS& settings = WindowState.Settings;
     OSVERSIONINFOW info = {};
     info.dwOSVersionInfoSize = sizeof(info);
-    WinAPI.GetVersionExW(&info);
+    GetVersionEx_Wrap(&info);
     OS_VERSION version = {L"3.1", 0};
     const wchar_t* suffix = L"";
     if (info.dwPlatformId == 1) {

@@ -25,6 +25,7 @@
 #include "../HvSystem.h"
 #include "Harvo.h"
 #include "HvWinAPI.h"
+#include "HvWinAPIWrap.h"
 
 #include <cstring>
 #include <cwchar>
@@ -76,7 +77,7 @@ void LogMemoryStatus()
     MEMORYSTATUSEX status = {};
     status.dwLength = sizeof(status);
     typedef BOOL(WINAPI * GLOBAL_MEMORY_STATUS_EX)(MEMORYSTATUSEX*);
-    HMODULE kernel = WinAPI.GetModuleHandleW(L"Kernel32.dll");
+    HMODULE kernel = GetModuleHandle_Wrap(L"Kernel32.dll");
     GLOBAL_MEMORY_STATUS_EX statusEx =
         kernel != nullptr && Settings().SystemVersion > 261
             ? reinterpret_cast<GLOBAL_MEMORY_STATUS_EX>(reinterpret_cast<void*>(GetProcAddress(kernel, "GlobalMemoryStatusEx")))
@@ -96,7 +97,7 @@ void LogMemoryStatus()
     Log_AddFormatW(L"メモリ総量:%.2fMB  空きメモリ領域:%.2fMB ", old.dwTotalPhys / 1048576.0, old.dwAvailPhys / 1048576.0);
     wchar_t text[64];
     FormatWide(text, CountOf(text), L"%.2fMB\n", old.dwAvailPhys / 1048576.0);
-    WinAPI.OutputDebugStringW(text);
+    OutputDebugString_Wrap(text);
 }
 
 // Counts how often each clock changes until one changed 60 times or a second passed.
@@ -143,7 +144,7 @@ void StartTimers()
 int CheckSecondInstance()
 {
     Log_AddTextW(L"ソフトの二重起動検査... ");
-    if (WinAPI.FindWindowW(Settings().ClassName, nullptr) == nullptr) {
+    if (FindWindow_Wrap(Settings().ClassName, nullptr) == nullptr) {
         Log_AddTextW(L"二重起動はされていませんでした\n");
         return 0;
     }
@@ -159,8 +160,8 @@ int CheckSecondInstance()
 HICON ClassIcon()
 {
     if (Settings().IconHandle != nullptr) return Settings().IconHandle;
-    if (Settings().IconId != 0) return WinAPI.LoadIconW(WindowState.Instance, MAKEINTRESOURCEW(Settings().IconId));
-    return WinAPI.LoadIconW(nullptr, MAKEINTRESOURCEW(0x7F00));
+    if (Settings().IconId != 0) return LoadIcon_Wrap(WindowState.Instance, MAKEINTRESOURCEW(Settings().IconId));
+    return LoadIcon_Wrap(nullptr, MAKEINTRESOURCEW(0x7F00));
 }
 
 void RegisterWindowClass()
@@ -171,11 +172,11 @@ void RegisterWindowClass()
     windowClass.lpfnWndProc = Window_Procedure;
     windowClass.hInstance = WindowState.Instance;
     windowClass.hIcon = ClassIcon();
-    windowClass.hCursor = WinAPI.LoadCursorW(nullptr, MAKEINTRESOURCEW(0x7F00));
+    windowClass.hCursor = LoadCursor_Wrap(nullptr, MAKEINTRESOURCEW(0x7F00));
     windowClass.hbrBackground = static_cast<HBRUSH>(WinAPI.GetStockObject(NULL_BRUSH));
     windowClass.lpszClassName = Settings().ClassName;
     Log_AddTextW(L"ウインドウクラスを登録します... ");
-    if (WinAPI.RegisterClassExW(&windowClass) != 0) {
+    if (RegisterClassEx_Wrap(&windowClass) != 0) {
         WindowState.ClassRegistered = 1;
         Log_AddTextW(L"登録に成功しました\n");
         return;
@@ -229,7 +230,7 @@ HWND CreateWindowModeWindow()
     RECT rect = {0, 0, clientWidth, clientHeight};
     WinAPI.AdjustWindowRectEx(&rect, windowStyle, FALSE, exStyle);
     RECT work;
-    WinAPI.SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    SystemParametersInfo_Wrap(SPI_GETWORKAREA, 0, &work, 0);
     int windowWidth = rect.right - rect.left, windowHeight = rect.bottom - rect.top;
     int left = work.left + (work.right - work.left - windowWidth) / 2;
     int top = work.top + (work.bottom - work.top - windowHeight) / 2;
@@ -238,7 +239,7 @@ HWND CreateWindowModeWindow()
         left = settings.WindowPosX;
         top = settings.WindowPosY;
     }
-    return WinAPI.CreateWindowExW(exStyle, settings.ClassName, settings.WindowText, windowStyle, left, top,
+    return CreateWindowEx_Wrap(exStyle, settings.ClassName, settings.WindowText, windowStyle, left, top,
                                   windowWidth, windowHeight, nullptr, Menu_GetWindowCreationMenu(), WindowState.Instance,
                                   nullptr);
 }
@@ -249,7 +250,7 @@ HWND CreateFullScreenWindow()
     int left = 0, top = 0, width, height;
     Window_GetDisplayInfo(nullptr, nullptr, nullptr, nullptr, &left, &top, nullptr, nullptr, nullptr, nullptr);
     Window_GetScreenSizeForWindow(&width, &height);
-    HWND window = WinAPI.CreateWindowExW(WS_EX_TOPMOST, Settings().ClassName, Settings().WindowText, WS_POPUP, left,
+    HWND window = CreateWindowEx_Wrap(WS_EX_TOPMOST, Settings().ClassName, Settings().WindowText, WS_POPUP, left,
                                          top, width, height, nullptr, nullptr, WindowState.Instance, nullptr);
     int mode = Graphics_GetFullScreenModeInEffect();
     int displayWidth = width, displayHeight = height;
@@ -297,8 +298,8 @@ int CreateMainWindow()
     if (MenuState.InUse) Menu_PrepareForWindow();
     if (Settings().UserWindowMode) {
         w.MainWindow = Settings().UserWindow;
-        w.UserWindowProc = reinterpret_cast<WNDPROC>(WinAPI.GetWindowLongPtrW(w.MainWindow, GWLP_WNDPROC));
-        WinAPI.SetWindowLongPtrW(w.MainWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Window_Procedure));
+        w.UserWindowProc = reinterpret_cast<WNDPROC>(GetWindowLongPtr_Wrap(w.MainWindow, GWLP_WNDPROC));
+        SetWindowLongPtr_Wrap(w.MainWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Window_Procedure));
     } else {
         w.SetupInProgress = 1;
         RegisterWindowClass();
@@ -397,7 +398,7 @@ void LeaveExclusiveFullScreen()
         }
     }
     if (WindowState.Settings.SystemVersion >= 264 || GraphicsState.NotUseHardware) {
-        WinAPI.ChangeDisplaySettingsW(nullptr, 0);
+        ChangeDisplaySettings_Wrap(nullptr, 0);
         WinAPI.ShowWindow(WindowState.MainWindow, SW_MINIMIZE);
     }
 }
@@ -410,7 +411,7 @@ int LoseDeviceObjects()
     Window_EnableDwmComposition(1);
     if (!HasGraphRestoreHandler() && !w.Settings.UserWindowMode) {
         Log_AddTextW(L"復元関数が登録されていないため終了します\n");
-        if (!w.ForcedClose) WinAPI.PostMessageW(w.MainWindow, WM_CLOSE, 0, 0);
+        if (!w.ForcedClose) PostMessage_Wrap(w.MainWindow, WM_CLOSE, 0, 0);
         w.ForcedClose = 1;
         return -1;
     }
@@ -444,7 +445,7 @@ int Window_Initialize()
     ClearRunState();
     WinAPI_EnsureLoaded();
     WINDOW_STATE& w = WindowState;
-    w.Instance = WinAPI.GetModuleHandleW(nullptr);
+    w.Instance = GetModuleHandle_Wrap(nullptr);
     w.MainThreadId = WinAPI.GetCurrentThreadId();
     AsyncLoad_Initialize(w.MainThreadId);
     File_Initialize();
@@ -452,7 +453,7 @@ int Window_Initialize()
     LogMemoryStatus();
     StartTimers();
     Random_MTSeed(System_GetMillisecondClock());
-    WinAPI.SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, SPIF_SENDCHANGE);
+    SystemParametersInfo_Wrap(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, SPIF_SENDCHANGE);
     if (!SystemFlags.NoWindow && CreateMainWindow() == -1) return -1;
     if (AsyncLoad_StartThreads(Settings().LogicalProcessors) == -1) {
         Log_AddErrorFormatW(ERROR_CODE_THREADS_FAILED, L"非同期読み込み処理を行うスレッドの立ち上げに失敗しました\n");
@@ -468,7 +469,7 @@ int Window_Terminate()
     WinAPI_EnsureLoaded();
     if (w.MainWindow != nullptr || SystemFlags.NoWindow) {
         Log_AddTextW(L"ウィンドウ関連の終了処理... ");
-        WinAPI.SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, TRUE, nullptr, SPIF_SENDCHANGE);
+        SystemParametersInfo_Wrap(SPI_SETSCREENSAVEACTIVE, TRUE, nullptr, SPIF_SENDCHANGE);
     }
     if (SystemFlags.NoWindow) {
         RequestQuit();
@@ -480,14 +481,14 @@ int Window_Terminate()
         SetMenuInUse(0);
         ConfigureToolbarW(nullptr, 0, -1);
         if (Settings().UserWindowMode) {
-            WinAPI.SetWindowLongPtrW(w.MainWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(w.UserWindowProc));
+            SetWindowLongPtr_Wrap(w.MainWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(w.UserWindowProc));
             RequestQuit();
         } else {
-            if (!w.ForcedClose) WinAPI.PostMessageW(w.MainWindow, WM_CLOSE, 0, 0);
+            if (!w.ForcedClose) PostMessage_Wrap(w.MainWindow, WM_CLOSE, 0, 0);
             w.ForcedClose = 1;
             while (System_DispatchWindowMessages() == 0 && !w.Destroyed) {
             }
-            if (w.ClassRegistered) WinAPI.UnregisterClassW(Settings().ClassName, w.Instance);
+            if (w.ClassRegistered) UnregisterClass_Wrap(Settings().ClassName, w.Instance);
             w.ClassRegistered = 0;
         }
         ClearDroppedFiles();
@@ -521,10 +522,10 @@ void Window_BringToFront(HWND window, int topmost)
     DWORD windowThread = WinAPI.GetWindowThreadProcessId(window, nullptr);
     WinAPI.AttachThreadInput(windowThread, foregroundThread, TRUE);
     DWORD timeout = 0;
-    WinAPI.SystemParametersInfoW(SPI_GETFOREGROUNDLOCKTIMEOUT, 0, &timeout, 0);
-    WinAPI.SystemParametersInfoW(SPI_SETFOREGROUNDLOCKTIMEOUT, 0, nullptr, 0);
+    SystemParametersInfo_Wrap(SPI_GETFOREGROUNDLOCKTIMEOUT, 0, &timeout, 0);
+    SystemParametersInfo_Wrap(SPI_SETFOREGROUNDLOCKTIMEOUT, 0, nullptr, 0);
     WinAPI.SetForegroundWindow(window);
-    WinAPI.SystemParametersInfoW(SPI_SETFOREGROUNDLOCKTIMEOUT, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(timeout)), 0);
+    SystemParametersInfo_Wrap(SPI_SETFOREGROUNDLOCKTIMEOUT, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(timeout)), 0);
     WinAPI.AttachThreadInput(windowThread, foregroundThread, FALSE);
     if (topmost) SetTopmost(1);
 }
@@ -742,7 +743,7 @@ void OnDisplayChange(WPARAM depth)
     }
     if (!HasGraphRestoreHandler() || depth == 24 || depth == 8) {
         Log_AddTextW(L"復元関数が登録されていないためか画面が24ビットカラー、又は8ビットカラーに変更されたため終了します\n");
-        if (!w.ForcedClose) WinAPI.PostMessageW(w.MainWindow, WM_CLOSE, 0, 0);
+        if (!w.ForcedClose) PostMessage_Wrap(w.MainWindow, WM_CLOSE, 0, 0);
         w.ForcedClose = 1;
         return;
     }
@@ -952,7 +953,7 @@ LRESULT CALLBACK Window_Procedure(HWND window, UINT message, WPARAM first, LPARA
     LRESULT result = HandleMessage(window, message, first, second, &returns);
     if (returns) return result;
     if (Settings().UserWindowMode) return userResult;
-    return WinAPI.DefWindowProcW(window, message, first, second);
+    return DefWindowProc_Wrap(window, message, first, second);
 }
 
 // Records the client rectangle on the desktop; the mask screen follows the front screen.

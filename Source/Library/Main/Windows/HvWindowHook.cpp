@@ -9,6 +9,7 @@
 #include "../HvRandom.h"
 #include "Harvo.h"
 #include "HvWinAPI.h"
+#include "HvWinAPIWrap.h"
 
 #include <cstring>
 #include <cwchar>
@@ -50,7 +51,7 @@ int CreateFreshFolder(wchar_t* folder)
 {
     DIRECTORY_FUNC createDirectory = reinterpret_cast<DIRECTORY_FUNC>(KernelEntry("CreateDirectoryW"));
     if (createDirectory == nullptr) return -1;
-    DWORD length = WinAPI.GetTempPathW(HOOK_PATH_UNITS, folder);
+    DWORD length = GetTempPath_Wrap(HOOK_PATH_UNITS, folder);
     if (length == 0 || length >= static_cast<DWORD>(HOOK_PATH_UNITS)) return -1;
     if (folder[length - 1] != L'\\' && AppendPath(folder, L"\\") == -1) return -1;
     size_t base = wcslen(folder);
@@ -90,7 +91,7 @@ void DiscardBuiltIn()
     WINDOW_HOOK_STATE& hook = Hook();
     if (hook.HookFileLock != nullptr) WinAPI.CloseHandle(hook.HookFileLock);
     hook.HookFileLock = nullptr;
-    if (hook.BuiltInWritten) WinAPI.DeleteFileW(hook.HookLibraryPath);
+    if (hook.BuiltInWritten) DeleteFile_Wrap(hook.HookLibraryPath);
     REMOVE_DIRECTORY_FUNC removeDirectory = reinterpret_cast<REMOVE_DIRECTORY_FUNC>(KernelEntry("RemoveDirectoryW"));
     if (hook.HookFolder[0] != 0 && removeDirectory != nullptr) removeDirectory(hook.HookFolder);
     hook.HookFolder[0] = 0;
@@ -112,9 +113,10 @@ int WriteBuiltInLibrary()
         DiscardBuiltIn();
         return -1;
     }
-    HANDLE file = WinAPI.CreateFileW(hook.HookLibraryPath, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+    HANDLE file = CreateFile_Wrap(hook.HookLibraryPath, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                                      nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    // The wrapper fails with a null handle when it cannot convert the path.
+    if (file == INVALID_HANDLE_VALUE || file == nullptr) {
         DiscardBuiltIn();
         return -1;
     }
@@ -126,10 +128,10 @@ int WriteBuiltInLibrary()
         DiscardBuiltIn();
         return -1;
     }
-    hook.HookFileLock = WinAPI.CreateFileW(hook.HookLibraryPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    hook.HookFileLock = CreateFile_Wrap(hook.HookLibraryPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (hook.HookFileLock == INVALID_HANDLE_VALUE || !MatchesImage(hook.HookFileLock)) {
-        if (hook.HookFileLock == INVALID_HANDLE_VALUE) hook.HookFileLock = nullptr;
+    if (hook.HookFileLock == INVALID_HANDLE_VALUE) hook.HookFileLock = nullptr;
+    if (hook.HookFileLock == nullptr || !MatchesImage(hook.HookFileLock)) {
         DiscardBuiltIn();
         return -1;
     }
@@ -164,7 +166,7 @@ void Switch(int on)
 {
     if (WindowState.Settings.SystemVersion < 260) {
         UINT scratch = 0;
-        WinAPI.SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, on && WindowState.Active ? 1 : 0, &scratch, 0);
+        SystemParametersInfo_Wrap(SPI_SETSCREENSAVERRUNNING, on && WindowState.Active ? 1 : 0, &scratch, 0);
         return;
     }
     if (on) {

@@ -10,6 +10,7 @@
 #include "../HvSystem.h"
 #include "Harvo.h"
 #include "HvWinAPI.h"
+#include "HvWinAPIWrap.h"
 
 #include <cstring>
 #include <cwchar>
@@ -74,7 +75,7 @@ int SetWindowCaptionW(const wchar_t* text)
     Settings().WindowTextSet = 1;
     if (WindowState.MainWindow != nullptr) {
         WinAPI_EnsureLoaded();
-        WinAPI.SetWindowTextW(WindowState.MainWindow, Settings().WindowText);
+        SetWindowText_Wrap(WindowState.MainWindow, Settings().WindowText);
     }
     return 0;
 }
@@ -136,7 +137,7 @@ int IsAnotherInstanceRunning()
 {
     WinAPI_EnsureLoaded();
     Window_SetupClassName();
-    return WinAPI.FindWindowW(Settings().ClassName, nullptr) != nullptr ? 1 : 0;
+    return FindWindow_Wrap(Settings().ClassName, nullptr) != nullptr ? 1 : 0;
 }
 
 int AllowMultipleInstances(int flag)
@@ -288,7 +289,7 @@ int SetWindowIconHandle(HICON icon)
     Settings().IconHandle = icon;
     if (WindowState.MainWindow == nullptr) return 0;
     WinAPI_EnsureLoaded();
-    WinAPI.SetClassLongPtrW(WindowState.MainWindow, GCLP_HICON, reinterpret_cast<LONG_PTR>(icon));
+    SetClassLongPtr_Wrap(WindowState.MainWindow, GCLP_HICON, reinterpret_cast<LONG_PTR>(icon));
     return 0;
 }
 
@@ -297,8 +298,8 @@ int SetWindowIconId(int id)
     Settings().IconId = id;
     if (WindowState.MainWindow == nullptr) return 0;
     WinAPI_EnsureLoaded();
-    HICON icon = WinAPI.LoadIconW(WindowState.Instance, MAKEINTRESOURCEW(id != 0 ? id : 32512));
-    WinAPI.SetClassLongPtrW(WindowState.MainWindow, GCLP_HICON, reinterpret_cast<LONG_PTR>(icon));
+    HICON icon = LoadIcon_Wrap(WindowState.Instance, MAKEINTRESOURCEW(id != 0 ? id : 32512));
+    SetClassLongPtr_Wrap(WindowState.MainWindow, GCLP_HICON, reinterpret_cast<LONG_PTR>(icon));
     return 0;
 }
 
@@ -324,7 +325,7 @@ HMODULE Window_GetResourceModule()
 {
     if (Settings().ResourceModule != nullptr) return Settings().ResourceModule;
     WinAPI_EnsureLoaded();
-    return WinAPI.GetModuleHandleW(nullptr);
+    return GetModuleHandle_Wrap(nullptr);
 }
 
 int Window_GetCursorDisplaySetting()
@@ -562,7 +563,7 @@ int SetCursorVisible(int show)
     } else {
         ApplyCursorState(Window_IsCursorInClientArea() ? 0 : 1);
     }
-    WinAPI.PostMessageW(w.MainWindow, WM_SETCURSOR, reinterpret_cast<WPARAM>(w.MainWindow), 0);
+    PostMessage_Wrap(w.MainWindow, WM_SETCURSOR, reinterpret_cast<WPARAM>(w.MainWindow), 0);
     w.CursorShown = wanted;
     return 0;
 }
@@ -662,12 +663,12 @@ void Window_AddDroppedFiles(WPARAM dropParameter)
 {
     WINDOW_STATE& w = WindowState;
     HDROP drop = reinterpret_cast<HDROP>(dropParameter);
-    UINT count = WinAPI.DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    UINT count = DragQueryFile_Wrap(drop, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < count && w.DroppedFileCount < WINDOW_DROPPED_FILE_MAX; i++) {
-        UINT length = WinAPI.DragQueryFileW(drop, i, nullptr, 0);
+        UINT length = DragQueryFile_Wrap(drop, i, nullptr, 0);
         wchar_t* path = static_cast<wchar_t*>(Memory_Alloc((length + 1) * sizeof(wchar_t), HV_HERE));
         if (path == nullptr) break;
-        WinAPI.DragQueryFileW(drop, i, path, length + 1);
+        DragQueryFile_Wrap(drop, i, path, length + 1);
         w.DroppedFiles[w.DroppedFileCount++] = path;
     }
     WinAPI.DragFinish(drop);

@@ -12,6 +12,7 @@
 #include "../HvSystem.h"
 #include "Harvo.h"
 #include "HvWinAPI.h"
+#include "HvWinAPIWrap.h"
 
 #include <cmath>
 
@@ -108,7 +109,7 @@ void CentredPosition(int outerWidth, int outerHeight, int displayWidth, int disp
 {
     int centredX = (displayWidth - outerWidth) / 2 + originX;
     int centredY = (displayHeight - outerHeight) / 2 + originY;
-    HWND taskBar = WinAPI.FindWindowW(L"Shell_TrayWnd", nullptr);
+    HWND taskBar = FindWindow_Wrap(L"Shell_TrayWnd", nullptr);
     RECT bar;
     if (taskBar == nullptr || !WinAPI.GetWindowRect(taskBar, &bar)) {
         *x = centredX;
@@ -141,8 +142,8 @@ void ApplyWindowModeStyle(int centre, int width, int height, const RECT& previou
     if (settings.UserModeToggle) style |= WS_MAXIMIZEBOX;
     if (settings.ShowOnApply) style |= WS_VISIBLE;
     if (settings.ResizableFrame) style |= WS_THICKFRAME;
-    WinAPI.SetWindowLongPtrW(w.MainWindow, GWL_EXSTYLE, static_cast<LONG_PTR>(entry.ExStyle));
-    WinAPI.SetWindowLongPtrW(w.MainWindow, GWL_STYLE, static_cast<LONG_PTR>(style));
+    SetWindowLongPtr_Wrap(w.MainWindow, GWL_EXSTYLE, static_cast<LONG_PTR>(entry.ExStyle));
+    SetWindowLongPtr_Wrap(w.MainWindow, GWL_STYLE, static_cast<LONG_PTR>(style));
 
     int dpiX = 96, dpiY = 96;
     Window_GetDisplayDpi(&dpiX, &dpiY, -1);
@@ -212,8 +213,8 @@ void ApplyFullScreenStyle(int width, int height)
     WINDOW_STATE& w = WindowState;
     const DISPLAY_MONITOR* display = ChosenMonitor();
     Log_AddTextW(L"ウインドウスタイルをフルスクリーンモード用に変更します... ");
-    WinAPI.SetWindowLongPtrW(w.MainWindow, GWL_EXSTYLE, WS_EX_TOPMOST);
-    WinAPI.SetWindowLongPtrW(w.MainWindow, GWL_STYLE, static_cast<LONG_PTR>(WS_POPUP));
+    SetWindowLongPtr_Wrap(w.MainWindow, GWL_EXSTYLE, WS_EX_TOPMOST);
+    SetWindowLongPtr_Wrap(w.MainWindow, GWL_STYLE, static_cast<LONG_PTR>(WS_POPUP));
     RECT rect = display != nullptr ? display->Rect : RECT{0, 0, width, height};
     int mode = Graphics_GetFullScreenModeInEffect();
     if (mode == 2 || mode == 3) {
@@ -302,7 +303,7 @@ int Window_ApplyWindowStyle(int centre)
     }
     if (!w.NoActivateOnApply) WinAPI.SetActiveWindow(w.MainWindow);
     Window_ApplyDragFileAccept();
-    WinAPI.PostMessageW(w.MainWindow, WM_SETCURSOR, reinterpret_cast<WPARAM>(w.MainWindow), 0);
+    PostMessage_Wrap(w.MainWindow, WM_SETCURSOR, reinterpret_cast<WPARAM>(w.MainWindow), 0);
     return 0;
 }
 

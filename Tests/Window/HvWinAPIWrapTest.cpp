@@ -3,7 +3,9 @@
 // for long texts and frees them, and reports a failed block as the table says.
 #include <gtest/gtest.h>
 
+#include "Harvo.h"
 #include "HvTestLibrary.h"
+#include "HvWindow.h"
 
 #include "HvChar.h"
 #include "HvWinAPI.h"
@@ -283,4 +285,20 @@ TEST_F(StartedLibrary, CoCreateWithTheLoaderFlagOnTheMainThreadGivesTheObject)
     EXPECT_EQ(handed != nullptr, direct != nullptr);
     if (direct != nullptr) static_cast<IUnknown*>(direct)->Release();
     if (handed != nullptr) static_cast<IUnknown*>(handed)->Release();
+}
+
+// The whole start-up, message pass and shut-down also run on the ANSI entry points.
+TEST(AnsiSystem, LibraryStartsAndEndsThroughTheAnsiEntryPoints)
+{
+    WinAPIWrap_ForceAnsi = 1;
+    HarvoTest::UseWindowModeInBackground();
+    ASSERT_EQ(Harvo::StartLibrary(), 0);
+    EXPECT_NE(FindWindowA("H123987V", "Harvo"), nullptr);
+    PostMessageA(Harvo::WindowState.MainWindow, WM_CLOSE, 0, 0);
+    int passes = 0;
+    while (Harvo::DispatchWindowMessages() == 0 && passes < 100) passes++;
+    EXPECT_LT(passes, 100);
+    EXPECT_EQ(Harvo::EndLibrary(), 0);
+    EXPECT_EQ(FindWindowA("H123987V", nullptr), nullptr);
+    WinAPIWrap_ForceAnsi = 0;
 }

@@ -1,8 +1,11 @@
-// Graphics platform layer: the back-end selector and the table of display
-// monitors with their display modes.
+// Graphics platform layer: the back-end selector and its settings, the
+// platform steps of the graphics life cycle, and the table of display
+// monitors with their display modes. The dispatchers are in
+// HvGraphicsDispatch.h.
 #pragma once
 
 #include "HvGraphics.h"
+#include "HvGraphicsDispatch.h"
 
 namespace Harvo {
 
@@ -12,22 +15,39 @@ enum GRAPHICS_PLATFORM_API {
     GRAPHICS_PLATFORM_D3D11 = 2,
 };
 
+const int DISPLAY_DEVICE_NAME_LENGTH = 128;
+
 struct DISPLAY_MONITOR {
+    int IsPrimary;
+    HMONITOR Monitor;
+    int DpiX;
+    int DpiY;
     RECT Rect;
+    int Width;
+    int Height;
     int DesktopWidth;
     int DesktopHeight;
     int ColorBitDepth;
     int RefreshRate;
-    int DpiX;
-    int DpiY;
+    wchar_t DeviceName[DISPLAY_DEVICE_NAME_LENGTH];
     int ModeCount;
     DISPLAY_MODE* Modes;
 };
 
 struct GRAPHICS_PLATFORM_STATE {
     int Api;
+    // Settings, all read at device creation.
+    int NotUseDirect3D11;
+    // Kept here for the Direct3D 9 back-end's device creation.
+    int NotUseDirect3D9Ex;
+    int DesktopComposition;
+    int UseMultiThreadDevice;
+    int DialogBoxMode;
+    // Monitor table: built on first need, freed by the termination.
     DISPLAY_MONITOR* Monitors;
     int MonitorCount;
+    // Entries allocated: the fill pass never writes beyond it.
+    int MonitorCapacity;
     int PrimaryMonitor;
     int MonitorChosen;
     int ChosenMonitor;
@@ -35,17 +55,38 @@ struct GRAPHICS_PLATFORM_STATE {
 
 extern GRAPHICS_PLATFORM_STATE GraphicsPlatform;
 
+// Settings made before start-up; -1 once the library has started.
+int Graphics_Platform_SetUseDirect3D11(int flag);
+int Graphics_Platform_SetUseHardware(int flag);
+int Graphics_Platform_SetDesktopCompositionOff(int flag);
+// 0 never set, 1 keep desktop composition on, 2 switch it off.
+int Graphics_Platform_GetDesktopComposition();
+int Graphics_Platform_GetUseMultiThreadDevice();
+
+// Life cycle.
+int Graphics_Platform_SetupDevice();
+int Graphics_Platform_FinishDeviceSetup();
+int Graphics_Platform_RecreateDevice(int change, int width, int height, int depth, int rate);
+void Graphics_Platform_ReleaseDeviceObjects();
+void Graphics_Platform_CheckDeviceLost();
+void Graphics_Platform_ReleaseIdleSysMemResources();
+int Graphics_Platform_SetDialogBoxMode(int flag);
+int Graphics_Platform_TerminateDevice();
+int Graphics_Platform_Present();
+
 // Builds the monitor table; -1 when memory runs out.
 int Graphics_Platform_SetupDisplayInfo();
+BOOL CALLBACK Graphics_Platform_EnumMonitorCallback(HMONITOR monitor, HDC dc, LPRECT rect, LPARAM data);
 void Graphics_Platform_FreeDisplayInfo();
+// Appends a mode unless it is below 16 bits, a duplicate, or the list is at capacity; 1 when appended.
+int Graphics_Platform_AddDisplayMode(DISPLAY_MONITOR* monitor, int capacity, const DISPLAY_MODE& mode);
 // The application's chosen monitor when set, else the primary one.
 int Graphics_Platform_GetTargetMonitor();
 void Graphics_Platform_TrimSurfacePools();
 void Graphics_Platform_OnActivate();
-void Graphics_Platform_ReleaseDeviceObjects();
 // The DirectDraw object of the software and Direct3D 9 paths, null when there is none.
 void* Graphics_Platform_GetDirectDraw();
-// Switches the Direct3D 11 swap chain into or out of full screen.
+// Enters (1) or leaves (0) exclusive full screen on the Direct3D 11 main swap chain.
 void Graphics_D3D11_SetFullscreenState(int on);
 
 } // namespace Harvo

@@ -1,77 +1,579 @@
-// Graphics platform layer, Windows half: the monitor table read from the
-// display settings of the desktop.
+// Graphics platform layer, Windows half: chooses the back-end and runs its
+// life-cycle steps, dispatches every back-end operation to the active body
+// table, and builds the monitor table with each monitor's display modes.
+// Owns GRAPHICS_PLATFORM_STATE GraphicsPlatform and the Direct3D 9 body table.
+// Calls the back-end body tables, the log, the window module and the graphics core.
 #include "../HvGraphicsPlatform.h"
+#include "../HvGraphicsD3D11.h"
+#include "../HvLog.h"
 #include "../HvMemory.h"
+#include "../HvSystem.h"
+#include "../HvWindow.h"
+#include "../../Public/HarvoGraphicsPlatform.h"
 #include "HvWinAPI.h"
+
+#include <utility>
 
 namespace Harvo {
 
 GRAPHICS_PLATFORM_STATE GraphicsPlatform;
+// Filled by the Direct3D 9 back-end; until it lands every step fails or answers neutral.
+GRAPHICS_BACKEND_BODIES GraphicsD3D9Bodies;
 
 namespace {
 
-int CountDisplayModes()
+const int MinimumDisplayRefreshRate = 20;
+const int MinimumModeBits = 16;
+
+// A structure the public interface passes by value reaches the body as a
+// pointer to the dispatcher's own copy, so the body may change it.
+template <typename T>
+struct ARG_COPY {
+    T Value;
+    bool Present;
+    operator const T*() const { return Present ? &Value : nullptr; }
+};
+
+ARG_COPY<RECT> PassArg(const RECT* rect)
 {
-    DEVMODEW mode = {};
-    mode.dmSize = sizeof(mode);
-    int count = 0;
-    while (WinAPI.EnumDisplaySettingsW(nullptr, count, &mode)) count++;
-    return count;
+    return rect != nullptr ? ARG_COPY<RECT>{*rect, true} : ARG_COPY<RECT>{RECT{}, false};
 }
 
-// Fills at most capacity modes; the list may change between the two passes.
-int ReadDisplayModes(DISPLAY_MODE* modes, int capacity)
+ARG_COPY<VEC3> PassArg(const VEC3* vector)
 {
-    DEVMODEW mode = {};
-    mode.dmSize = sizeof(mode);
-    int count = 0;
-    while (count < capacity && WinAPI.EnumDisplaySettingsW(nullptr, count, &mode)) {
-        modes[count] = DISPLAY_MODE{static_cast<int>(mode.dmPelsWidth), static_cast<int>(mode.dmPelsHeight),
-                                    static_cast<int>(mode.dmBitsPerPel), static_cast<int>(mode.dmDisplayFrequency)};
-        count++;
+    return vector != nullptr ? ARG_COPY<VEC3>{*vector, true} : ARG_COPY<VEC3>{VEC3{}, false};
+}
+
+template <typename T>
+T&& PassArg(T&& value)
+{
+    return std::forward<T>(value);
+}
+
+template <typename F>
+struct BODY_CALL {
+    F Body;
+    template <typename... A>
+    auto operator()(A&&... args) const
+    {
+        return Body(PassArg(std::forward<A>(args))...);
     }
-    return count;
+};
+
+template <typename F>
+BODY_CALL<F> BodyCall(F body)
+{
+    return BODY_CALL<F>{body};
+}
+
+int Started()
+{
+    return System_IsStarted() ? 1 : 0;
+}
+
+int RectEmpty(const RECT* rect)
+{
+    return rect == nullptr || rect->left == rect->right || rect->top == rect->bottom;
+}
+
+void FillMonitorCaps(DISPLAY_MONITOR& monitor, HDC dc)
+{
+    monitor.Width = WinAPI.GetDeviceCaps(dc, HORZRES);
+    monitor.Height = WinAPI.GetDeviceCaps(dc, VERTRES);
+    monitor.DesktopWidth = WinAPI.GetDeviceCaps(dc, DESKTOPHORZRES);
+    monitor.DesktopHeight = WinAPI.GetDeviceCaps(dc, DESKTOPVERTRES);
+    if (monitor.DesktopWidth < 1 || monitor.DesktopHeight < 1) {
+        monitor.DesktopWidth = monitor.Width;
+        monitor.DesktopHeight = monitor.Height;
+    }
+    monitor.ColorBitDepth = WinAPI.GetDeviceCaps(dc, BITSPIXEL) * WinAPI.GetDeviceCaps(dc, PLANES);
+    monitor.RefreshRate = WinAPI.GetDeviceCaps(dc, VREFRESH);
+}
+
+void LogMonitor(int index, const DISPLAY_MONITOR& m, bool dpi)
+{
+    if (dpi) {
+        Log_AddFormatW(L"No.%d  モニター名：%ls　%dx%d　%dbit　%dHz  %dx%ddpi", index, m.DeviceName, m.DesktopWidth,
+                       m.DesktopHeight, m.ColorBitDepth, m.RefreshRate, m.DpiX, m.DpiY);
+    } else {
+        Log_AddFormatW(L"No.%d  モニター名：%ls　%dx%d　%dbit　%dHz", index, m.DeviceName, m.DesktopWidth,
+                       m.DesktopHeight, m.ColorBitDepth, m.RefreshRate);
+    }
+}
+
+void CopyDeviceName(wchar_t* destination, const wchar_t* source)
+{
+    int i = 0;
+    for (; i < DISPLAY_DEVICE_NAME_LENGTH - 1 && source[i] != 0; i++) destination[i] = source[i];
+    destination[i] = 0;
+}
+
+int SameName(const wchar_t* a, const wchar_t* b, int length)
+{
+    for (int i = 0; i < length; i++) {
+        if (a[i] != b[i]) return 0;
+        if (a[i] == 0) return 1;
+    }
+    return 1;
+}
+
+bool QueryMode(const wchar_t* device, int index, DEVMODEW* mode)
+{
+    *mode = DEVMODEW{};
+    mode->dmSize = sizeof(DEVMODEW);
+    return WinAPI.EnumDisplaySettingsW(device, index, mode) != FALSE;
+}
+
+// Counts a device's modes of 16 bits or more, and all modes enumerated.
+int CountModes(const wchar_t* device, int* enumerated)
+{
+    DEVMODEW mode;
+    int usable = 0;
+    int k = 0;
+    for (; QueryMode(device, k, &mode); k++) {
+        if (mode.dmBitsPerPel >= static_cast<DWORD>(MinimumModeBits)) usable++;
+    }
+    *enumerated = k;
+    return usable;
+}
+
+int ReadModeList(DISPLAY_MONITOR& monitor, const wchar_t* device)
+{
+    int enumerated = 0;
+    int capacity = CountModes(device, &enumerated);
+    // One spare entry keeps the allocation non-empty for a device without usable modes.
+    monitor.Modes = static_cast<DISPLAY_MODE*>(Memory_AllocZero(sizeof(DISPLAY_MODE) * (capacity + 1), HV_HERE));
+    monitor.ModeCount = 0;
+    if (monitor.Modes == nullptr) return -1;
+    DEVMODEW mode;
+    for (int k = 0; k < enumerated && QueryMode(device, k, &mode); k++) {
+        DISPLAY_MODE entry = {static_cast<int>(mode.dmPelsWidth), static_cast<int>(mode.dmPelsHeight),
+                              static_cast<int>(mode.dmBitsPerPel), static_cast<int>(mode.dmDisplayFrequency)};
+        Graphics_Platform_AddDisplayMode(&monitor, capacity, entry);
+    }
+    return 0;
+}
+
+int UseMultiMonitorPath()
+{
+    OSVERSIONINFOA version = {};
+    version.dwOSVersionInfoSize = sizeof(version);
+    if (!WinAPI.GetVersionExA(&version)) return 0;
+    return version.dwPlatformId >= VER_PLATFORM_WIN32_NT && version.dwMajorVersion >= 5;
+}
+
+void FillSingleMonitor(DISPLAY_MONITOR& monitor)
+{
+    HDC dc = WinAPI.GetDC(nullptr);
+    monitor.IsPrimary = 1;
+    monitor.Width = WinAPI.GetDeviceCaps(dc, HORZRES);
+    monitor.Height = WinAPI.GetDeviceCaps(dc, VERTRES);
+    monitor.DesktopWidth = monitor.Width;
+    monitor.DesktopHeight = monitor.Height;
+    monitor.ColorBitDepth = WinAPI.GetDeviceCaps(dc, BITSPIXEL) * WinAPI.GetDeviceCaps(dc, PLANES);
+    monitor.RefreshRate = WinAPI.GetDeviceCaps(dc, VREFRESH);
+    WinAPI.ReleaseDC(nullptr, dc);
+    monitor.Rect = RECT{0, 0, monitor.Width, monitor.Height};
+    CopyDeviceName(monitor.DeviceName, L"DISPLAY");
+    GraphicsPlatform.PrimaryMonitor = 0;
+    LogMonitor(0, monitor, false);
+}
+
+int ReadAllModeLists(bool multi, int deviceCount)
+{
+    if (!multi) return ReadModeList(GraphicsPlatform.Monitors[0], nullptr);
+    for (int j = 0; j < deviceCount; j++) {
+        DISPLAY_DEVICEW device = {};
+        device.cb = sizeof(device);
+        if (!WinAPI.EnumDisplayDevicesW(nullptr, j, &device, 0)) continue;
+        for (int i = 0; i < GraphicsPlatform.MonitorCount; i++) {
+            DISPLAY_MONITOR& monitor = GraphicsPlatform.Monitors[i];
+            if (!SameName(monitor.DeviceName, device.DeviceName, DISPLAY_DEVICE_NAME_LENGTH)) continue;
+            if (monitor.Modes != nullptr) break;
+            if (ReadModeList(monitor, device.DeviceName) < 0) return -1;
+            break;
+        }
+    }
+    return 0;
+}
+
+int CountDisplayDevices()
+{
+    int count = 0;
+    for (;; count++) {
+        DISPLAY_DEVICEW device = {};
+        device.cb = sizeof(device);
+        if (!WinAPI.EnumDisplayDevicesW(nullptr, count, &device, 0)) return count;
+    }
 }
 
 } // namespace
 
+GRAPHICS_BACKEND_BODIES* Graphics_Platform_ActiveBodies()
+{
+    if (GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D11) return &GraphicsD3D11Bodies;
+    if (GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D9) return &GraphicsD3D9Bodies;
+    return nullptr;
+}
+
+#define HV_GRAPHICS_DEFINE_DISPATCHER(ret, name, params, args, neutral) \
+    ret Graphics_Platform_##name params \
+    { \
+        GRAPHICS_BACKEND_BODIES* bodies = Graphics_Platform_ActiveBodies(); \
+        if (bodies == nullptr || bodies->name == nullptr) return neutral; \
+        return BodyCall(bodies->name) args; \
+    }
+HV_GRAPHICS_DISPATCH(HV_GRAPHICS_DEFINE_DISPATCHER)
+#undef HV_GRAPHICS_DEFINE_DISPATCHER
+
+namespace {
+
+// The adapter driving the monitor in use, asked through a factory of its own when needed.
+int VideoMemoryOfMonitorAdapter(uint64_t* total, uint64_t* inUse)
+{
+    D3D11_DEVICE_STATE& s = D3D11DeviceState;
+    bool ownLibrary = false;
+    bool ownFactory = false;
+    if (s.Factory == nullptr) {
+        ownLibrary = s.DXGILibrary == nullptr;
+        if (ownLibrary && DXGI_LoadDLL(0) < 0) return -1;
+        if (DXGI_CreateFactory(0) < 0) {
+            if (ownLibrary) DXGI_FreeDLL(0);
+            return -1;
+        }
+        ownFactory = true;
+    }
+    int result = -1;
+    if (Graphics_D3D11_EnumAdapters() == 0) {
+        if (GraphicsPlatform.Monitors == nullptr) Graphics_Platform_SetupDisplayInfo();
+        int monitor = Graphics_Platform_GetTargetMonitor();
+        const wchar_t* name = GraphicsPlatform.Monitors != nullptr && monitor >= 0 &&
+                                      monitor < GraphicsPlatform.MonitorCount
+                                  ? GraphicsPlatform.Monitors[monitor].DeviceName
+                                  : nullptr;
+        for (int a = 0; name != nullptr && result < 0 && a < s.AdapterCount; a++) {
+            for (int o = 0; o < s.Adapters[a].OutputCount; o++) {
+                if (WinAPI.lstrcmpW(s.Adapters[a].Outputs[o].DeviceName, name) != 0) continue;
+                IDXGIAdapter* adapter = nullptr;
+                HRESULT found = s.Factory6 != nullptr
+                                    ? DXGIFactory6_EnumAdapterByGpuPreference(
+                                          a, DXGI_GPU_PREFERENCE_HIGH_PERFORMANCE, __uuidof(IDXGIAdapter),
+                                          reinterpret_cast<void**>(&adapter))
+                                    : DXGIFactory_EnumAdapters(a, &adapter);
+                if (found < 0 || adapter == nullptr) break;
+                IDXGIAdapter3* adapter3 = nullptr;
+                DXGI_QUERY_VIDEO_MEMORY_INFO info = {};
+                if (DXGIAdapter_QueryAdapter3(adapter, &adapter3) >= 0 && adapter3 != nullptr) {
+                    if (DXGIAdapter3_QueryVideoMemoryInfoOf(adapter3, 0, DXGI_MEMORY_SEGMENT_GROUP_LOCAL, &info) >= 0) {
+                        if (total != nullptr) *total = s.Adapters[a].Desc.DedicatedVideoMemory;
+                        if (inUse != nullptr) *inUse = info.CurrentUsage;
+                        result = 0;
+                    }
+                    DXGIObject_Release(adapter3);
+                }
+                DXGIObject_Release(adapter);
+                break;
+            }
+        }
+    }
+    if (ownFactory) {
+        DXGI_ReleaseFactory();
+        if (ownLibrary) DXGI_FreeDLL(0);
+    }
+    return result;
+}
+
+} // namespace
+
+// The device's adapter first, then the monitor's adapter; DirectDraw's figures
+// belong to the Direct3D 9 body.
+int Graphics_Platform_GetVideoMemorySize(uint64_t* total, uint64_t* inUse)
+{
+    if (GraphicsD3D11Bodies.GetVideoMemorySize != nullptr && GraphicsD3D11Bodies.GetVideoMemorySize(total, inUse) == 0) {
+        return 0;
+    }
+    if (VideoMemoryOfMonitorAdapter(total, inUse) == 0) return 0;
+    if (GraphicsD3D9Bodies.GetVideoMemorySize != nullptr) return GraphicsD3D9Bodies.GetVideoMemorySize(total, inUse);
+    return -1;
+}
+
+int Graphics_Platform_CopyScreenRectToWindow(HWND window, const RECT* source, const RECT* destination)
+{
+    if (RectEmpty(source) || RectEmpty(destination)) return -1;
+    GRAPHICS_BACKEND_BODIES* bodies = Graphics_Platform_ActiveBodies();
+    if (bodies == nullptr || bodies->CopyScreenRectToWindow == nullptr) return 0;
+    return BodyCall(bodies->CopyScreenRectToWindow)(window, source, destination);
+}
+
+int Graphics_Platform_SetupFrontScreenTimer(int screen)
+{
+    GRAPHICS_BACKEND_BODIES* bodies = Graphics_Platform_ActiveBodies();
+    if (bodies == nullptr || bodies->SetupFrontScreenTimer == nullptr) return 0;
+    return bodies->SetupFrontScreenTimer(screen);
+}
+
+VEC4 Graphics_Platform_GetPixelF(VEC4* result, int x, int y)
+{
+    GRAPHICS_BACKEND_BODIES* bodies = Graphics_Platform_ActiveBodies();
+    if (bodies != nullptr && bodies->GetPixelF != nullptr) return bodies->GetPixelF(result, x, y);
+    VEC4 none = {-1.0f, -1.0f, -1.0f, -1.0f};
+    if (result != nullptr) *result = none;
+    return none;
+}
+
+// Before a back-end is chosen both keep the setting, whatever they answer.
+int Graphics_Platform_SetupZBuffer(int width, int height, int depth)
+{
+    GRAPHICS_BACKEND_BODIES* bodies = Graphics_Platform_ActiveBodies();
+    if (bodies != nullptr) return bodies->SetupZBuffer != nullptr ? bodies->SetupZBuffer(width, height, depth) : 0;
+    if (GraphicsD3D11Bodies.SetupZBuffer != nullptr) GraphicsD3D11Bodies.SetupZBuffer(width, height, depth);
+    if (GraphicsD3D9Bodies.SetupZBuffer != nullptr) GraphicsD3D9Bodies.SetupZBuffer(width, height, depth);
+    return 0;
+}
+
+int Graphics_Platform_GetDisplayRefreshRate()
+{
+    WinAPI_EnsureLoaded();
+    HDC dc = WinAPI.GetDC(WindowState.MainWindow);
+    if (dc == nullptr) return -1;
+    int rate = WinAPI.GetDeviceCaps(dc, VREFRESH);
+    WinAPI.ReleaseDC(WindowState.MainWindow, dc);
+    return rate >= MinimumDisplayRefreshRate ? rate : -1;
+}
+
+int Graphics_Platform_SetBackgroundColor(int, int, int, int)
+{
+    return 0;
+}
+
+int Graphics_Platform_SetUseDirect3D11(int flag)
+{
+    if (Started()) return -1;
+    GraphicsPlatform.NotUseDirect3D11 = flag ? 0 : 1;
+    return 0;
+}
+
+// Switching the hardware off also leaves Direct3D 11 and Direct3D 9Ex not allowed.
+int Graphics_Platform_SetUseHardware(int flag)
+{
+    if (Started()) return -1;
+    GraphicsState.NotUseHardware = flag ? 0 : 1;
+    if (!flag) {
+        GraphicsPlatform.NotUseDirect3D11 = 1;
+        GraphicsPlatform.NotUseDirect3D9Ex = 1;
+    }
+    return 0;
+}
+
+int Graphics_Platform_SetDesktopCompositionOff(int flag)
+{
+    if (Started()) return -1;
+    GraphicsPlatform.DesktopComposition = flag ? 2 : 1;
+    return 0;
+}
+
+int Graphics_Platform_GetDesktopComposition()
+{
+    return GraphicsPlatform.DesktopComposition;
+}
+
+int Graphics_Platform_GetUseMultiThreadDevice()
+{
+    return GraphicsPlatform.UseMultiThreadDevice;
+}
+
+int Graphics_Platform_SetupDevice()
+{
+    int result = -1;
+    if (!GraphicsState.NotUseHardware) {
+        GraphicsPlatform.Api = GRAPHICS_PLATFORM_SOFTWARE;
+        if (!GraphicsPlatform.NotUseDirect3D11) {
+            GraphicsPlatform.Api = GRAPHICS_PLATFORM_D3D11;
+            result = GraphicsD3D11Bodies.SetupDevice != nullptr ? GraphicsD3D11Bodies.SetupDevice() : -1;
+            if (result < 0) GraphicsPlatform.Api = GRAPHICS_PLATFORM_SOFTWARE;
+        }
+        if (result < 0) {
+            GraphicsPlatform.Api = GRAPHICS_PLATFORM_D3D9;
+            result = GraphicsD3D9Bodies.SetupDevice != nullptr ? GraphicsD3D9Bodies.SetupDevice() : -1;
+            if (result < 0) GraphicsPlatform.Api = GRAPHICS_PLATFORM_SOFTWARE;
+        }
+    }
+    return 0;
+}
+
+int Graphics_Platform_FinishDeviceSetup()
+{
+    GRAPHICS_BACKEND_BODIES* bodies = Graphics_Platform_ActiveBodies();
+    if (bodies == nullptr || bodies->FinishDeviceSetup == nullptr) return 0;
+    return bodies->FinishDeviceSetup() < 0 ? -1 : 0;
+}
+
+int Graphics_Platform_RecreateDevice(int change, int width, int height, int depth, int rate)
+{
+    GRAPHICS_BACKEND_BODIES* bodies = Graphics_Platform_ActiveBodies();
+    if (GraphicsState.HardwareFlag) {
+        if (bodies == nullptr || bodies->RecreateDevice == nullptr) return 0;
+        return bodies->RecreateDevice(change, width, height, depth, rate);
+    }
+    if (change == 1) {
+        GraphicsState.ScreenWidth = width;
+        GraphicsState.ScreenHeight = height;
+        GraphicsState.ColorBitDepth = depth;
+        GraphicsState.RefreshRate = rate;
+    }
+    if (System_GetNoGraphicsFlag()) return 0;
+    GraphicsState.FullScreenModeInEffect = GraphicsState.FullScreenModeRequest;
+    return 0;
+}
+
+void Graphics_Platform_ReleaseDeviceObjects()
+{
+    GRAPHICS_BACKEND_BODIES* bodies = Graphics_Platform_ActiveBodies();
+    if (bodies != nullptr && bodies->ReleaseDeviceObjects != nullptr) bodies->ReleaseDeviceObjects();
+}
+
+void Graphics_Platform_CheckDeviceLost()
+{
+    GRAPHICS_BACKEND_BODIES* bodies = Graphics_Platform_ActiveBodies();
+    if (bodies != nullptr && bodies->CheckDeviceLost != nullptr) bodies->CheckDeviceLost();
+}
+
+void Graphics_Platform_ReleaseIdleSysMemResources()
+{
+    if (GraphicsPlatform.Api != GRAPHICS_PLATFORM_D3D9) return;
+    if (GraphicsD3D9Bodies.ReleaseIdleSysMemTextures != nullptr) GraphicsD3D9Bodies.ReleaseIdleSysMemTextures();
+    if (GraphicsD3D9Bodies.ReleaseIdleSysMemSurfaces != nullptr) GraphicsD3D9Bodies.ReleaseIdleSysMemSurfaces();
+}
+
+// Not tied to the selector: the Direct3D 9 body tests for its own device.
+int Graphics_Platform_SetDialogBoxMode(int flag)
+{
+    if (GraphicsD3D9Bodies.SetDialogBoxMode == nullptr) return 0;
+    return GraphicsD3D9Bodies.SetDialogBoxMode(flag);
+}
+
+int Graphics_Platform_TerminateDevice()
+{
+    int result = 0;
+    if (GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D11 && GraphicsD3D11Bodies.TerminateDevice != nullptr) {
+        result = GraphicsD3D11Bodies.TerminateDevice();
+    } else if (GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D9 && GraphicsD3D9Bodies.TerminateDevice != nullptr) {
+        GraphicsD3D9Bodies.TerminateDevice();
+    }
+    Graphics_Platform_FreeDisplayInfo();
+    return result;
+}
+
+int Graphics_Platform_Present()
+{
+    GRAPHICS_BACKEND_BODIES* bodies = Graphics_Platform_ActiveBodies();
+    if (!GraphicsState.HardwareFlag || bodies == nullptr || bodies->Present == nullptr) return 0;
+    return bodies->Present();
+}
+
+int Graphics_Platform_AddDisplayMode(DISPLAY_MONITOR* monitor, int capacity, const DISPLAY_MODE& mode)
+{
+    if (mode.ColorBitDepth < MinimumModeBits || monitor->ModeCount >= capacity) return 0;
+    for (int i = 0; i < monitor->ModeCount; i++) {
+        const DISPLAY_MODE& m = monitor->Modes[i];
+        if (m.Width == mode.Width && m.Height == mode.Height && m.ColorBitDepth == mode.ColorBitDepth &&
+            m.RefreshRate == mode.RefreshRate) {
+            return 0;
+        }
+    }
+    monitor->Modes[monitor->ModeCount++] = mode;
+    return 1;
+}
+
+// Counts a monitor; with the table present fills its entry, never beyond the
+// entries allocated (a monitor attached between the passes is left out).
+BOOL CALLBACK Graphics_Platform_EnumMonitorCallback(HMONITOR handle, HDC, LPRECT, LPARAM)
+{
+    WinAPI_EnsureLoaded();
+    GRAPHICS_PLATFORM_STATE& p = GraphicsPlatform;
+    if (p.Monitors == nullptr) {
+        p.MonitorCount++;
+        return TRUE;
+    }
+    if (p.MonitorCount >= p.MonitorCapacity) return TRUE;
+    DISPLAY_MONITOR& monitor = p.Monitors[p.MonitorCount];
+    MONITORINFOEXW info = {};
+    info.cbSize = sizeof(info);
+    WinAPI.GetMonitorInfoW(handle, &info);
+    monitor.IsPrimary = (info.dwFlags & MONITORINFOF_PRIMARY) ? 1 : 0;
+    if (monitor.IsPrimary) p.PrimaryMonitor = p.MonitorCount;
+    monitor.Rect = info.rcMonitor;
+    CopyDeviceName(monitor.DeviceName, info.szDevice);
+    HDC dc = WinAPI.CreateDCW(monitor.DeviceName, nullptr, nullptr, nullptr);
+    if (dc != nullptr) {
+        FillMonitorCaps(monitor, dc);
+        WinAPI.DeleteDC(dc);
+    }
+    monitor.Monitor = handle;
+    bool dpi = WinAPI.GetDpiForMonitor != nullptr;
+    if (dpi) {
+        UINT x = 0;
+        UINT y = 0;
+        WinAPI.GetDpiForMonitor(handle, MDT_EFFECTIVE_DPI, &x, &y);
+        monitor.DpiX = static_cast<int>(x);
+        monitor.DpiY = static_cast<int>(y);
+    }
+    LogMonitor(p.MonitorCount, monitor, dpi);
+    p.MonitorCount++;
+    return TRUE;
+}
+
 int Graphics_Platform_SetupDisplayInfo()
 {
     WinAPI_EnsureLoaded();
+    GRAPHICS_PLATFORM_STATE& p = GraphicsPlatform;
     Graphics_Platform_FreeDisplayInfo();
-    DISPLAY_MONITOR* monitor = static_cast<DISPLAY_MONITOR*>(Memory_AllocZero(sizeof(DISPLAY_MONITOR), HV_HERE));
-    if (monitor == nullptr) return -1;
-    int capacity = CountDisplayModes();
-    monitor->Modes = static_cast<DISPLAY_MODE*>(Memory_AllocZero(sizeof(DISPLAY_MODE) * (capacity + 1), HV_HERE));
-    if (monitor->Modes == nullptr) {
-        Memory_Free(monitor);
+    Log_AddTextW(L"ディスプレイ情報のセットアップ開始\n");
+    Log_IndentIncrease();
+    bool multi = UseMultiMonitorPath() != 0;
+    int deviceCount = 1;
+    p.MonitorCount = 1;
+    if (multi) {
+        p.MonitorCount = 0;
+        WinAPI.EnumDisplayMonitors(nullptr, nullptr, Graphics_Platform_EnumMonitorCallback, 0);
+        deviceCount = CountDisplayDevices();
+        // Without any monitor reported the screen's own device context describes the desktop.
+        if (p.MonitorCount < 1) multi = false;
+    }
+    if (!multi) p.MonitorCount = 1;
+    Log_AddFormatW(L"モニターの数：%d  ディスプレイデバイスの数：%d", p.MonitorCount, deviceCount);
+    int capacity = p.MonitorCount;
+    p.MonitorCount = 0;
+    p.Monitors = static_cast<DISPLAY_MONITOR*>(Memory_AllocZero(sizeof(DISPLAY_MONITOR) * capacity, HV_HERE));
+    if (p.Monitors == nullptr) {
+        Log_AddTextW(L"[エラー]ディスプレイ情報保存用のメモリ確保に失敗しました\n");
+        Log_IndentDecrease();
         return -1;
     }
-    monitor->ModeCount = ReadDisplayModes(monitor->Modes, capacity);
-    DEVMODEW current = {};
-    current.dmSize = sizeof(current);
-    WinAPI.EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &current);
-    monitor->DesktopWidth = static_cast<int>(current.dmPelsWidth);
-    monitor->DesktopHeight = static_cast<int>(current.dmPelsHeight);
-    monitor->ColorBitDepth = static_cast<int>(current.dmBitsPerPel);
-    monitor->RefreshRate = static_cast<int>(current.dmDisplayFrequency);
-    monitor->Rect = RECT{0, 0, monitor->DesktopWidth, monitor->DesktopHeight};
-    HDC screen = WinAPI.GetDC(nullptr);
-    monitor->DpiX = WinAPI.GetDeviceCaps(screen, LOGPIXELSX);
-    monitor->DpiY = WinAPI.GetDeviceCaps(screen, LOGPIXELSY);
-    WinAPI.ReleaseDC(nullptr, screen);
-    GraphicsPlatform.Monitors = monitor;
-    GraphicsPlatform.MonitorCount = 1;
-    GraphicsPlatform.PrimaryMonitor = 0;
+    p.MonitorCapacity = capacity;
+    if (multi) {
+        WinAPI.EnumDisplayMonitors(nullptr, nullptr, Graphics_Platform_EnumMonitorCallback, 0);
+    } else {
+        FillSingleMonitor(p.Monitors[0]);
+        p.MonitorCount = 1;
+    }
+    int result = ReadAllModeLists(multi, deviceCount);
+    Log_IndentDecrease();
+    if (result < 0) return -1;
+    Log_AddTextW(L"ディスプレイ情報のセットアップ完了\n");
     return 0;
 }
 
 void Graphics_Platform_FreeDisplayInfo()
 {
-    for (int i = 0; i < GraphicsPlatform.MonitorCount; i++) Memory_Free(GraphicsPlatform.Monitors[i].Modes);
-    Memory_Free(GraphicsPlatform.Monitors);
-    GraphicsPlatform.Monitors = nullptr;
-    GraphicsPlatform.MonitorCount = 0;
+    GRAPHICS_PLATFORM_STATE& p = GraphicsPlatform;
+    if (p.Monitors != nullptr) {
+        for (int i = 0; i < p.MonitorCapacity; i++) Memory_Free(p.Monitors[i].Modes);
+        Memory_Free(p.Monitors);
+    }
+    p.Monitors = nullptr;
+    p.MonitorCount = 0;
+    p.MonitorCapacity = 0;
 }
 
 int Graphics_Platform_GetTargetMonitor()
@@ -81,14 +583,12 @@ int Graphics_Platform_GetTargetMonitor()
 
 void Graphics_Platform_TrimSurfacePools()
 {
+    Graphics_Platform_ReleaseIdleSysMemResources();
 }
 
 void Graphics_Platform_OnActivate()
 {
-}
-
-void Graphics_Platform_ReleaseDeviceObjects()
-{
+    Graphics_Platform_CheckDeviceLost();
 }
 
 void* Graphics_Platform_GetDirectDraw()
@@ -96,8 +596,78 @@ void* Graphics_Platform_GetDirectDraw()
     return nullptr;
 }
 
-void Graphics_D3D11_SetFullscreenState(int)
+int SetUseDirect3DVersion(int version)
 {
+    if (Started() || version < 0 || version > 3) return -1;
+    switch (version) {
+    case 0:
+        GraphicsState.NotUseHardware = 1;
+        Graphics_Platform_SetUseHardware(0);
+        Graphics_Platform_SetUseDirect3D11(0);
+        break;
+    case 1:
+    case 2:
+        GraphicsState.NotUseHardware = 0;
+        SetUseDirect3D9Ex(version == 2 ? 1 : 0);
+        break;
+    default:
+        GraphicsState.NotUseHardware = 0;
+        Graphics_Platform_SetUseHardware(1);
+        Graphics_Platform_SetUseDirect3D11(1);
+        break;
+    }
+    return 0;
+}
+
+int SetUseDirect3D9Ex(int flag)
+{
+    if (Started()) return -1;
+    Graphics_Platform_SetUseHardware(1);
+    Graphics_Platform_SetUseDirect3D11(0);
+    GraphicsPlatform.NotUseDirect3D9Ex = flag ? 0 : 1;
+    return 0;
+}
+
+int SetUseDirect3D11(int flag)
+{
+    return Graphics_Platform_SetUseDirect3D11(flag);
+}
+
+int SetUseHardware(int flag)
+{
+    return Graphics_Platform_SetUseHardware(flag);
+}
+
+int SetDirect3D11MinimumFeatureLevel(int level)
+{
+    return Graphics_D3D11_SetMinFeatureLevel(level);
+}
+
+int SetDesktopCompositionOff(int flag)
+{
+    return Graphics_Platform_SetDesktopCompositionOff(flag);
+}
+
+int SetUseMultiThreadDevice(int flag)
+{
+    if (Started()) return -1;
+    GraphicsPlatform.UseMultiThreadDevice = flag;
+    return 0;
+}
+
+int SetDialogBoxModeFlag(int flag)
+{
+    GraphicsPlatform.DialogBoxMode = flag;
+    if (GraphicsState.HardwareFlag && GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D9) {
+        Graphics_Platform_SetDialogBoxMode(0);
+        if (flag) Graphics_Platform_SetDialogBoxMode(1);
+    }
+    return 0;
+}
+
+int GetDialogBoxModeFlag()
+{
+    return GraphicsPlatform.DialogBoxMode;
 }
 
 } // namespace Harvo

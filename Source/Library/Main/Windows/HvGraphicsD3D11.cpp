@@ -1,0 +1,755 @@
+// Direct3D 11 back-end: life cycle (set-up, re-creation, release, shut-down),
+// the adapter table, the swap-chain targets with their back buffers, the
+// back-end's settings and its body table for the platform dispatchers.
+// Owns D3D11_BACKEND_STATE D3D11Backend and GraphicsD3D11Bodies. Calls the
+// device layer (HvD3D11Wrap), the log, the window module and the graphics core.
+#include "../HvGraphicsD3D11.h"
+#include "../HvGraphicsPlatform.h"
+#include "../HvLog.h"
+#include "../HvSystem.h"
+#include "../HvWindow.h"
+#include "HvWinAPI.h"
+
+namespace Harvo {
+
+D3D11_BACKEND_STATE D3D11Backend;
+
+namespace {
+
+const DXGI_FORMAT BackBufferFormat = DXGI_FORMAT_R8G8B8A8_UNORM;
+const UINT BackBufferCount = 2;
+const UINT BackBufferUsage = DXGI_USAGE_SHADER_INPUT | DXGI_USAGE_RENDER_TARGET_OUTPUT;
+const int DefaultRefreshRate = 60;
+
+// The depth of the screen's depth buffer, kept until the device is made.
+int DepthBufferBits;
+
+template <typename T>
+void ReleaseAndClear(T*& object)
+{
+    if (object == nullptr) return;
+    object->Release();
+    object = nullptr;
+}
+
+int ValidTarget(int index)
+{
+    return index >= 0 && index < D3D11_SWAP_CHAIN_TARGET_MAX;
+}
+
+void ReleaseTargetObjects(SWAP_CHAIN_TARGET& target)
+{
+    if (target.BackBufferSRV != nullptr) D3D11ShaderResourceView_Release(target.BackBufferSRV);
+    if (target.BackBufferRTV != nullptr) D3D11RenderTargetView_Release(target.BackBufferRTV);
+    if (target.BackBuffer != nullptr) D3D11Texture2D_Release(target.BackBuffer);
+    target.BackBufferSRV = nullptr;
+    target.BackBufferRTV = nullptr;
+    target.BackBuffer = nullptr;
+    ReleaseAndClear(target.Output);
+    ReleaseAndClear(target.Output1);
+    ReleaseAndClear(target.SwapChain);
+}
+
+int RefreshRateOrDefault()
+{
+    return GraphicsState.RefreshRate != 0 ? GraphicsState.RefreshRate : DefaultRefreshRate;
+}
+
+int CreateSwapChain(int index)
+{
+    SWAP_CHAIN_TARGET& target = D3D11Backend.Targets[index];
+    int rate = RefreshRateOrDefault();
+    int width = 0;
+    int height = 0;
+    int windowed = 1;
+    if (target.Main && Graphics_IsExclusiveFullScreen()) {
+        Graphics_SelectFullScreenDisplayMode();
+        width = GraphicsState.FullScreenWidth;
+        height = GraphicsState.FullScreenHeight;
+        windowed = 0;
+        D3D11Backend.ExclusiveFullScreen = 1;
+        Log_AddFormatW(L"[フルスクリーンモード %dx%d]", width, height);
+    } else if (target.Main) {
+        GetMainScreenSize(&width, &height);
+        D3D11Backend.ExclusiveFullScreen = 0;
+        const RECT& client = WindowState.WindowRect;
+        Log_AddFormatW(L"[ウインドウモード %dx%d ( %d, %d )-( %d, %d )]", width, height, static_cast<int>(client.left),
+                       static_cast<int>(client.top), static_cast<int>(client.right), static_cast<int>(client.bottom));
+    } else {
+        RECT client = {};
+        RECT frame = {};
+        WinAPI.GetClientRect(target.Window, &client);
+        WinAPI.GetWindowRect(target.Window, &frame);
+        width = client.right - client.left;
+        height = client.bottom - client.top;
+        D3D11Backend.ExclusiveFullScreen = 0;
+        Log_AddFormatW(L"[ウインドウモード %dx%d ( %d, %d )-( %d, %d ) Not Main Target]", width, height,
+                       static_cast<int>(frame.left), static_cast<int>(frame.top), static_cast<int>(frame.right),
+                       static_cast<int>(frame.bottom));
+    }
+    target.ExclusiveFullScreen = windowed ? 0 : 1;
+
+    HRESULT result;
+    D3D11_DEVICE_STATE& device = D3D11DeviceState;
+    if (device.Factory2 != nullptr) {
+        Log_AddTextW(L"IDXGISwapChain2 を作成します.... ");
+        DXGI_SWAP_CHAIN_DESC1 desc = {};
+        desc.Width = width;
+        desc.Height = height;
+        desc.Format = BackBufferFormat;
+        desc.SampleDesc.Count = 1;
+        desc.BufferUsage = BackBufferUsage;
+        desc.BufferCount = BackBufferCount;
+        desc.Scaling = DXGI_SCALING_STRETCH;
+        desc.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
+        desc.Flags = DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH;
+        DXGI_SWAP_CHAIN_FULLSCREEN_DESC fullscreen = {};
+        fullscreen.RefreshRate = DXGI_RATIONAL{static_cast<UINT>(rate), 1};
+        fullscreen.Windowed = windowed;
+        IDXGISwapChain1* chain = nullptr;
+        result = DXGIFactory2_CreateSwapChainForHwnd(device.Device, target.Window, &desc, &fullscreen, nullptr, &chain);
+        target.SwapChain = result >= 0 ? chain : nullptr;
+    } else {
+        Log_AddTextW(L"IDXGISwapChain を作成します.... ");
+        DXGI_SWAP_CHAIN_DESC desc = {};
+        desc.BufferDesc.Width = width;
+        desc.BufferDesc.Height = height;
+        desc.BufferDesc.RefreshRate = DXGI_RATIONAL{static_cast<UINT>(rate), 1};
+        desc.BufferDesc.Format = BackBufferFormat;
+        desc.SampleDesc.Count = 1;
+        desc.BufferUsage = BackBufferUsage;
+        desc.BufferCount = BackBufferCount;
+        desc.OutputWindow = target.Window;
+        desc.Windowed = windowed;
+        desc.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
+        desc.Flags = DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH;
+        result = DXGIFactory_CreateSwapChain(&desc, &target.SwapChain);
+        if (result < 0) target.SwapChain = nullptr;
+    }
+    if (target.SwapChain == nullptr) {
+        Log_AddFormatW(L"失敗 エラーコード：0x%08x", static_cast<unsigned>(result));
+        ReleaseTargetObjects(target);
+        return -1;
+    }
+    DXGIFactory_MakeWindowAssociation(target.Window, DXGI_MWA_NO_WINDOW_CHANGES | DXGI_MWA_NO_ALT_ENTER);
+    Log_AddTextW(L"成功\n");
+    Log_AddFormatW(device.Factory2 != nullptr ? L"IDXGIFactory2->CreateSwapChainForHwnd の戻り値：0x%08x"
+                                              : L"IDXGIFactory->CreateSwapChain の戻り値：0x%08x",
+                   static_cast<unsigned>(result));
+    DXGISwapChain_GetDesc(target.SwapChain, &target.Desc);
+    Log_AddTextW(L"IDXGIOutput を取得します.... ");
+    result = DXGISwapChain_GetContainingOutput(target.SwapChain, &target.Output);
+    if (result < 0) {
+        target.Output = nullptr;
+        Log_AddFormatW(L"失敗 エラーコード：0x%08x", static_cast<unsigned>(result));
+        ReleaseTargetObjects(target);
+        return -1;
+    }
+    if (target.Output->QueryInterface(__uuidof(IDXGIOutput1), reinterpret_cast<void**>(&target.Output1)) < 0) {
+        target.Output1 = nullptr;
+    }
+    Log_AddTextW(L"成功\n");
+    return 0;
+}
+
+int SetupBackBuffer(int index)
+{
+    if (!ValidTarget(index)) return -1;
+    SWAP_CHAIN_TARGET& target = D3D11Backend.Targets[index];
+    void* buffer = nullptr;
+    if (DXGISwapChain_GetBuffer(target.SwapChain, 0, __uuidof(ID3D11Texture2D), &buffer) != S_OK) {
+        Log_AddTextW(L"スワップチェインのバッファの ID3D11Texture2D の取得に失敗しました\n");
+        return -1;
+    }
+    target.BackBuffer = static_cast<ID3D11Texture2D*>(buffer);
+    D3D11Texture2D_GetDesc(target.BackBuffer, &target.BackBufferDesc);
+    if (D3D11Device_CreateShaderResourceView(target.BackBuffer, nullptr, &target.BackBufferSRV) != S_OK) {
+        target.BackBufferSRV = nullptr;
+        Log_AddTextW(L"スワップチェインのバッファの ID3D11ShaderResourceView の作成に失敗しました\n");
+        return -1;
+    }
+    if (D3D11Device_CreateRenderTargetView(target.BackBuffer, nullptr, &target.BackBufferRTV) != S_OK) {
+        target.BackBufferRTV = nullptr;
+        Log_AddTextW(L"スワップチェインのバッファの ID3D11RenderTargetView の作成に失敗しました\n");
+        return -1;
+    }
+    return 0;
+}
+
+void ReleaseAllTargets()
+{
+    for (int i = 0; i < D3D11_SWAP_CHAIN_TARGET_MAX; i++) Graphics_D3D11_SwapChainTarget_Release(nullptr, i);
+}
+
+int Started()
+{
+    return System_IsStarted() ? 1 : 0;
+}
+
+// Fixed answers of operations this back-end does not support.
+int AnswerZero()
+{
+    return 0;
+}
+
+int NotSupported()
+{
+    return 2;
+}
+
+int ReleaseDeviceObjectsBody()
+{
+    Graphics_D3D11_ReleaseDeviceObjects();
+    return 0;
+}
+
+int CheckDeviceLostBody()
+{
+    Graphics_D3D11_CheckDeviceLost();
+    return 0;
+}
+
+int SetDeviceLostCallback(GRAPHICS_DEVICE_CALLBACK callback, uint64_t data)
+{
+    D3D11Backend.DeviceLostCallback = callback;
+    D3D11Backend.DeviceLostData = data;
+    return 0;
+}
+
+int SetDeviceRestoreCallback(GRAPHICS_DEVICE_CALLBACK callback, uint64_t data)
+{
+    D3D11Backend.DeviceRestoreCallback = callback;
+    D3D11Backend.DeviceRestoreData = data;
+    return 0;
+}
+
+// Only the depth is kept, and only before the device exists.
+int SetupZBuffer(int, int, int depth)
+{
+    if (D3D11_IsDeviceCreated()) return 0;
+    if (depth <= 0) return 0;
+    if (depth != 16 && depth != 24 && depth != 32) return -1;
+    DepthBufferBits = depth;
+    return 0;
+}
+
+int CheckZBufferGraph(int, GRAPH_HANDLE*)
+{
+    return 0;
+}
+
+int CopyGraphZBuffer(GRAPH_HANDLE*, GRAPH_HANDLE*)
+{
+    return 0;
+}
+
+int CopyMovieFrameToGraph(MOVIE_HANDLE_RECORD*, GRAPH_HANDLE*)
+{
+    return 0;
+}
+
+int CopyScreenRectToWindow(HWND, const RECT*, const RECT*)
+{
+    return 0;
+}
+
+int FloodFill(int, int, int, uint64_t)
+{
+    return NotSupported();
+}
+
+int IgnoreInt(int)
+{
+    return AnswerZero();
+}
+
+int ShaderConstantQuery(const wchar_t*, SHADER_HANDLE*)
+{
+    return 0;
+}
+
+const float* ShaderConstantDefault(const wchar_t*, SHADER_HANDLE*)
+{
+    return nullptr;
+}
+
+int SetShaderConstants(int, int, int, const void*, int, int)
+{
+    return 0;
+}
+
+int ResetShaderConstants(int, int, int, int)
+{
+    return 0;
+}
+
+int ShadowMapDraw(SHADOW_MAP_HANDLE*)
+{
+    return 0;
+}
+
+// The current adapter's dedicated memory and its present usage.
+int GetVideoMemorySize(uint64_t* total, uint64_t* inUse)
+{
+    D3D11_DEVICE_STATE& s = D3D11DeviceState;
+    if (s.Adapter3 == nullptr || s.Adapter == nullptr) return -1;
+    DXGI_QUERY_VIDEO_MEMORY_INFO info = {};
+    if (s.Adapter3->QueryVideoMemoryInfo(0, DXGI_MEMORY_SEGMENT_GROUP_LOCAL, &info) < 0) return -1;
+    DXGI_ADAPTER_DESC desc = {};
+    if (DXGIAdapter_GetDescOfCurrent(&desc) < 0) return -1;
+    if (total != nullptr) *total = desc.DedicatedVideoMemory;
+    if (inUse != nullptr) *inUse = info.CurrentUsage;
+    return 0;
+}
+
+UINT DeviceFormatSupport(DXGI_FORMAT format)
+{
+    UINT support = 0;
+    return D3D11Device_CheckFormatSupport(format, &support) >= 0 ? support : 0;
+}
+
+const wchar_t* FeatureLevelName(int level)
+{
+    switch (level) {
+    case D3D_FEATURE_LEVEL_9_1: return L"D3D_FEATURE_LEVEL_9_1";
+    case D3D_FEATURE_LEVEL_9_2: return L"D3D_FEATURE_LEVEL_9_2";
+    case D3D_FEATURE_LEVEL_9_3: return L"D3D_FEATURE_LEVEL_9_3";
+    case D3D_FEATURE_LEVEL_10_0: return L"D3D_FEATURE_LEVEL_10_0";
+    case D3D_FEATURE_LEVEL_10_1: return L"D3D_FEATURE_LEVEL_10_1";
+    case D3D_FEATURE_LEVEL_11_0: return L"D3D_FEATURE_LEVEL_11_0";
+    case D3D_FEATURE_LEVEL_11_1: return L"D3D_FEATURE_LEVEL_11_1";
+    default: return L"";
+    }
+}
+
+GRAPHICS_BACKEND_BODIES MakeBodies()
+{
+    GRAPHICS_BACKEND_BODIES b = {};
+    b.SetupDevice = Graphics_D3D11_SetupDevice;
+    b.FinishDeviceSetup = Graphics_D3D11_FinishDeviceSetup;
+    b.RecreateDevice = Graphics_D3D11_RecreateDevice;
+    b.ReleaseDeviceObjects = ReleaseDeviceObjectsBody;
+    b.CheckDeviceLost = CheckDeviceLostBody;
+    b.TerminateDevice = Graphics_D3D11_TerminateDevice;
+    b.Present = Graphics_D3D11_Present;
+    b.IsDeviceCreated = Graphics_D3D11_IsDeviceCreated;
+    b.GetShaderModelLevel = Graphics_D3D11_GetShaderModelLevel;
+    b.SetDeviceLostCallback = SetDeviceLostCallback;
+    b.SetDeviceRestoreCallback = SetDeviceRestoreCallback;
+    b.ReleaseSystemMemoryPools = AnswerZero;
+    b.WaitVerticalBlank = Graphics_D3D11_WaitVSync;
+    b.CopyGraphZBuffer = CopyGraphZBuffer;
+    b.CopyMovieFrameToGraph = CopyMovieFrameToGraph;
+    b.FloodFill = FloodFill;
+    b.CheckZBufferGraph = CheckZBufferGraph;
+    b.SetMaxAnisotropy = IgnoreInt;
+    b.SetGraphCreateFlag = IgnoreInt;
+    b.GetShaderConstantIndex = ShaderConstantQuery;
+    b.GetShaderConstantRegisterCount = ShaderConstantQuery;
+    b.GetShaderConstantDefaultValue = ShaderConstantDefault;
+    b.SetShaderConstants = SetShaderConstants;
+    b.ResetShaderConstants = ResetShaderConstants;
+    b.BeginShadowMapDraw = ShadowMapDraw;
+    b.EndShadowMapDraw = ShadowMapDraw;
+    b.GetVideoMemorySize = GetVideoMemorySize;
+    b.CopyScreenRectToWindow = CopyScreenRectToWindow;
+    b.SetupZBuffer = SetupZBuffer;
+    return b;
+}
+
+} // namespace
+
+GRAPHICS_BACKEND_BODIES GraphicsD3D11Bodies = MakeBodies();
+
+int Graphics_D3D11_EnumAdapters()
+{
+    D3D11_DEVICE_STATE& s = D3D11DeviceState;
+    if (s.AdapterTableBuilt) return 0;
+    bool ownFactory = false;
+    if (s.Factory == nullptr) {
+        bool ownLibrary = s.DXGILibrary == nullptr;
+        if (ownLibrary && DXGI_LoadDLL(1) < 0) return -1;
+        if (DXGI_CreateFactory(1) < 0) {
+            if (ownLibrary) DXGI_FreeDLL(1);
+            return -1;
+        }
+        ownFactory = true;
+    }
+    Log_AddTextW(L"IDXGIAdapter を列挙\n");
+    s.AdapterCount = 0;
+    while (s.AdapterCount < DXGI_ADAPTER_MAX) {
+        IDXGIAdapter* adapter = nullptr;
+        HRESULT result = s.Factory6 != nullptr
+                             ? DXGIFactory6_EnumAdapterByGpuPreference(s.AdapterCount,
+                                                                       DXGI_GPU_PREFERENCE_HIGH_PERFORMANCE,
+                                                                       __uuidof(IDXGIAdapter),
+                                                                       reinterpret_cast<void**>(&adapter))
+                             : DXGIFactory_EnumAdapters(s.AdapterCount, &adapter);
+        if (result < 0 || adapter == nullptr) break;
+        DXGI_ADAPTER_INFO& info = s.Adapters[s.AdapterCount];
+        info = DXGI_ADAPTER_INFO{};
+        DXGIAdapter_GetDesc(adapter, &info.Desc);
+        Log_AddFormatW(L"\tAdapter No.%d Desc:%ls  VRAM:%dMB", s.AdapterCount, info.Desc.Description,
+                       static_cast<int>(info.Desc.DedicatedVideoMemory >> 20));
+        while (info.OutputCount < DXGI_ADAPTER_OUTPUT_MAX) {
+            IDXGIOutput* output = nullptr;
+            if (DXGIAdapter_EnumOutputs(adapter, info.OutputCount, &output) < 0 || output == nullptr) break;
+            DXGI_OUTPUT_DESC& desc = info.Outputs[info.OutputCount];
+            DXGIOutput_GetDesc(output, &desc);
+            const RECT& r = desc.DesktopCoordinates;
+            Log_AddFormatW(L"\t\tOutput Device No.%d Name:%ls ( %d, %d )-( %d, %d )", info.OutputCount,
+                           desc.DeviceName, static_cast<int>(r.left), static_cast<int>(r.top),
+                           static_cast<int>(r.right), static_cast<int>(r.bottom));
+            DXGIObject_Release(output);
+            info.OutputCount++;
+        }
+        DXGIObject_Release(adapter);
+        s.AdapterCount++;
+    }
+    if (ownFactory) {
+        DXGI_ReleaseFactory();
+        DXGI_FreeDLL(1);
+    }
+    s.AdapterTableBuilt = 1;
+    return 0;
+}
+
+int Graphics_D3D11_CreateDeviceAndReadCaps()
+{
+    D3D11_ReleaseDeviceAndAdapters();
+    if (DXGI_CreateFactory(1) < 0) return -1;
+    if (Graphics_D3D11_EnumAdapters() < 0) return -1;
+    if (D3D11_CreateDevice() < 0) return -1;
+    D3D11_DEVICE_STATE& s = D3D11DeviceState;
+    Graphics_D3D11_FillCaps(s.FeatureLevel, &D3D11Caps);
+    if (s.AdapterIndex >= 0 && s.AdapterIndex < s.AdapterCount) {
+        Log_AddFormatW(L"Graphics Device:%ls", s.Adapters[s.AdapterIndex].Desc.Description);
+    }
+    Graphics_D3D11_ChooseFormats(DeviceFormatSupport, GetScreenBitDepth(), &D3D11Formats);
+    Log_AddFormatW(L"使用する機能レベル:%ls", FeatureLevelName(s.FeatureLevel));
+    Log_AddFormatW(L"同時にレンダリングできるバッファの数:%d", D3D11Caps.MaxRenderTargets);
+    Log_AddFormatW(L"最大テクスチャサイズ　幅:%d 高さ:%d", D3D11Caps.MaxTextureWidth, D3D11Caps.MaxTextureHeight);
+    return 0;
+}
+
+int Graphics_D3D11_SwapChainTarget_Setup(HWND window, int mainTarget)
+{
+    WinAPI_EnsureLoaded();
+    D3D11_BACKEND_STATE& b = D3D11Backend;
+    int candidate = -1;
+    int seen = 0;
+    for (int i = 0; i < D3D11_SWAP_CHAIN_TARGET_MAX && seen < b.TargetCount; i++) {
+        if (!b.Targets[i].InUse) {
+            candidate = i;
+            continue;
+        }
+        seen++;
+        if (b.Targets[i].Desc.OutputWindow == window) return i;
+    }
+    if (b.TargetCount >= D3D11_SWAP_CHAIN_TARGET_MAX) return -1;
+    if (candidate < 0) {
+        for (int i = 0; i < D3D11_SWAP_CHAIN_TARGET_MAX; i++) {
+            if (!b.Targets[i].InUse) {
+                candidate = i;
+                break;
+            }
+        }
+    }
+    if (candidate < 0) return -1;
+    SWAP_CHAIN_TARGET& target = b.Targets[candidate];
+    target = SWAP_CHAIN_TARGET{};
+    target.Window = window;
+    target.Main = mainTarget;
+    if (CreateSwapChain(candidate) < 0) return -1;
+    if (SetupBackBuffer(candidate) < 0) {
+        ReleaseTargetObjects(target);
+        return -1;
+    }
+    target.InUse = 1;
+    b.TargetCount++;
+    return candidate;
+}
+
+int Graphics_D3D11_SwapChainTarget_ReleaseBackBuffer(int index)
+{
+    if (!ValidTarget(index)) return -1;
+    SWAP_CHAIN_TARGET& target = D3D11Backend.Targets[index];
+    if (target.BackBufferSRV != nullptr) D3D11ShaderResourceView_Release(target.BackBufferSRV);
+    if (target.BackBufferRTV != nullptr) D3D11RenderTargetView_Release(target.BackBufferRTV);
+    if (target.BackBuffer != nullptr) D3D11Texture2D_Release(target.BackBuffer);
+    target.BackBufferSRV = nullptr;
+    target.BackBufferRTV = nullptr;
+    target.BackBuffer = nullptr;
+    return 0;
+}
+
+int Graphics_D3D11_SwapChainTarget_ResizeBackBuffer(int index, int width, int height)
+{
+    if (width == 0 || height == 0 || !ValidTarget(index)) return -1;
+    SWAP_CHAIN_TARGET& target = D3D11Backend.Targets[index];
+    if (target.SwapChain == nullptr) return -1;
+    ID3D11RenderTargetView* none = nullptr;
+    D3D11DeviceContext_OMSetRenderTargets(1, &none, nullptr);
+    Graphics_D3D11_SwapChainTarget_ReleaseBackBuffer(index);
+    if (DXGISwapChain_ResizeBuffers(target.SwapChain, BackBufferCount, width, height, BackBufferFormat, 0) < 0) {
+        Log_AddTextW(L"バックバッファのサイズ変更に失敗しました\n");
+        return -1;
+    }
+    return SetupBackBuffer(index);
+}
+
+int Graphics_D3D11_SwapChainTarget_ResizeTarget(int index, int width, int height, int refreshRate)
+{
+    if (width == 0 || height == 0 || !ValidTarget(index)) return -1;
+    SWAP_CHAIN_TARGET& target = D3D11Backend.Targets[index];
+    if (target.SwapChain == nullptr) return -1;
+    DXGI_MODE_DESC mode = {};
+    mode.Width = width;
+    mode.Height = height;
+    mode.RefreshRate = DXGI_RATIONAL{static_cast<UINT>(refreshRate != 0 ? refreshRate : DefaultRefreshRate), 1};
+    mode.Format = BackBufferFormat;
+    if (DXGISwapChain_ResizeTarget(target.SwapChain, &mode) < 0) {
+        Log_AddTextW(L"ターゲットのサイズ変更に失敗しました\n");
+        return -1;
+    }
+    return 0;
+}
+
+int Graphics_D3D11_SwapChainTarget_Recreate(int index)
+{
+    if (!ValidTarget(index)) return -1;
+    SWAP_CHAIN_TARGET& target = D3D11Backend.Targets[index];
+    ID3D11RenderTargetView* none = nullptr;
+    if (D3D11_GetImmediateContext() != nullptr) D3D11DeviceContext_OMSetRenderTargets(1, &none, nullptr);
+    if (target.ExclusiveFullScreen && target.SwapChain != nullptr) {
+        DXGISwapChain_SetFullscreenState(target.SwapChain, 0, nullptr);
+    }
+    ReleaseTargetObjects(target);
+    if (CreateSwapChain(index) < 0) return -1;
+    return SetupBackBuffer(index);
+}
+
+int Graphics_D3D11_SwapChainTarget_Release(HWND window, int index)
+{
+    D3D11_BACKEND_STATE& b = D3D11Backend;
+    if (window != nullptr) {
+        index = -1;
+        for (int i = 0; i < D3D11_SWAP_CHAIN_TARGET_MAX; i++) {
+            if (b.Targets[i].InUse && b.Targets[i].Desc.OutputWindow == window) {
+                index = i;
+                break;
+            }
+        }
+    }
+    if (!ValidTarget(index) || !b.Targets[index].InUse) return -1;
+    ReleaseTargetObjects(b.Targets[index]);
+    b.Targets[index].InUse = 0;
+    b.TargetCount--;
+    return 0;
+}
+
+int Graphics_D3D11_SetMinFeatureLevel(int level)
+{
+    if (Started()) return -1;
+    if (level < 0 || level > D3D_FEATURE_LEVEL_11_1) return -1;
+    D3D11DeviceState.MinimumFeatureLevel = level;
+    return 0;
+}
+
+int Graphics_D3D11_SetUseWARPDriver(int flag)
+{
+    if (Started()) return -1;
+    D3D11DeviceState.UseWarp = flag;
+    return 0;
+}
+
+int Graphics_D3D11_SetUseBGRASupport(int flag)
+{
+    if (Started()) return -1;
+    D3D11DeviceState.BgraSupport = flag;
+    return 0;
+}
+
+int Graphics_D3D11_SetAdapterIndex(int index)
+{
+    if (Started()) return -1;
+    D3D11_DEVICE_STATE& s = D3D11DeviceState;
+    if (Graphics_D3D11_EnumAdapters() < 0) return -1;
+    if (GraphicsPlatform.Monitors == nullptr) Graphics_Platform_SetupDisplayInfo();
+    if (index < 0 || index >= s.AdapterCount || s.Adapters[index].OutputCount <= 0) return -1;
+    s.AdapterIndex = index;
+    const DXGI_ADAPTER_INFO& adapter = s.Adapters[index];
+    for (int m = 0; m < GraphicsPlatform.MonitorCount; m++) {
+        for (int o = 0; o < adapter.OutputCount; o++) {
+            if (WinAPI.lstrcmpW(GraphicsPlatform.Monitors[m].DeviceName, adapter.Outputs[o].DeviceName) != 0) continue;
+            GraphicsPlatform.MonitorChosen = 1;
+            GraphicsPlatform.ChosenMonitor = m;
+            return 0;
+        }
+    }
+    return -1;
+}
+
+void Graphics_D3D11_MaxLuminanceColor(int r, int g, int b, uint8_t* outR, uint8_t* outG, uint8_t* outB)
+{
+    if (r + g + b == 0) {
+        *outR = *outG = *outB = 255;
+        return;
+    }
+    int c[3] = {r > 255 ? 255 : r, g > 255 ? 255 : g, b > 255 ? 255 : b};
+    int high = 0;
+    int low = 0;
+    for (int i = 1; i < 3; i++) {
+        if (c[i] > c[high]) high = i;
+        if (c[i] < c[low]) low = i;
+    }
+    if (c[high] == c[low]) {
+        *outR = *outG = *outB = 255;
+        return;
+    }
+    int mid = 3 - high - low;
+    int s = (c[high] - c[low]) * 255 / c[high];
+    int t = (c[mid] - c[low]) * 255 / (c[high] - c[low]);
+    int result[3];
+    result[high] = 255;
+    result[low] = 255 - s;
+    result[mid] = 255 - (255 - t) * s / 255;
+    *outR = static_cast<uint8_t>(result[0]);
+    *outG = static_cast<uint8_t>(result[1]);
+    *outB = static_cast<uint8_t>(result[2]);
+}
+
+int Graphics_D3D11_WaitVSync(int count)
+{
+    IDXGIOutput* output = D3D11Backend.Targets[0].Output;
+    if (output == nullptr) return 0;
+    for (int i = 0; i < count; i++) DXGIOutput_WaitForVBlank(output);
+    return 0;
+}
+
+D3D11_INPUT_ELEMENT_DESC* Graphics_D3D11_MakeInputElementDesc(D3D11_INPUT_ELEMENT_DESC* desc, const char* semantic,
+                                                              UINT index, DXGI_FORMAT format, UINT slot,
+                                                              UINT offset)
+{
+    *desc = D3D11_INPUT_ELEMENT_DESC{semantic, index, format, slot, offset, D3D11_INPUT_PER_VERTEX_DATA, 0};
+    return desc;
+}
+
+int Graphics_D3D11_SetupDevice()
+{
+    return Graphics_D3D11_Device_Setup() < 0 ? -1 : 0;
+}
+
+int Graphics_D3D11_Device_Setup()
+{
+    if (D3D11_LoadDLL() < 0 || DXGI_LoadDLL(1) < 0 || Graphics_D3D11_CreateDeviceAndReadCaps() < 0 ||
+        Graphics_D3D11_SwapChainTarget_Setup(Window_GetOutputHWND(), 1) < 0) {
+        Graphics_D3D11_Device_Terminate();
+        return -1;
+    }
+    D3D11Backend.OutputTarget = 0;
+    GraphicsState.HardwareFlag = 1;
+    return 0;
+}
+
+int Graphics_D3D11_Device_Terminate()
+{
+    D3D11_BACKEND_STATE& b = D3D11Backend;
+    SWAP_CHAIN_TARGET& main = b.Targets[0];
+    if (b.ExclusiveFullScreen) {
+        b.ExclusiveFullScreen = 0;
+        if (main.SwapChain != nullptr) DXGISwapChain_SetFullscreenState(main.SwapChain, 0, nullptr);
+    }
+    ReleaseAllTargets();
+    D3D11_ReleaseDeviceAndAdapters();
+    DXGI_ReleaseFactory();
+    D3D11_FreeDLL();
+    DXGI_FreeDLL(1);
+    D3D11_LogObjectCount();
+    GraphicsState.HardwareFlag = 0;
+    return 0;
+}
+
+int Graphics_D3D11_FinishDeviceSetup()
+{
+    const float background[4] = {GraphicsState.ClearRed / 255.0f, GraphicsState.ClearGreen / 255.0f,
+                            GraphicsState.ClearBlue / 255.0f, GraphicsState.ClearAlpha / 255.0f};
+    ID3D11RenderTargetView* view = D3D11Backend.Targets[D3D11Backend.OutputTarget].BackBufferRTV;
+    if (view != nullptr) D3D11DeviceContext_ClearRenderTargetView(view, background);
+    return 0;
+}
+
+void Graphics_D3D11_ReleaseDeviceObjects()
+{
+    Graphics_D3D11_Device_Terminate();
+}
+
+int Graphics_D3D11_RecreateDevice(int change, int width, int height, int depth, int rate)
+{
+    D3D11_BACKEND_STATE& b = D3D11Backend;
+    if (b.DeviceLostCallback != nullptr) b.DeviceLostCallback(b.DeviceLostData);
+    if (!System_GetNoGraphicsFlag()) Graphics_D3D11_ReleaseDeviceObjects();
+    if (change == 1) {
+        GraphicsState.ScreenWidth = width;
+        GraphicsState.ScreenHeight = height;
+        GraphicsState.ColorBitDepth = depth;
+        GraphicsState.RefreshRate = rate;
+    }
+    if (System_GetNoGraphicsFlag()) return 0;
+    GraphicsState.FullScreenModeInEffect = GraphicsState.FullScreenModeRequest;
+    int result = Graphics_D3D11_Device_Setup();
+    if (result == 0 && b.DeviceRestoreCallback != nullptr) b.DeviceRestoreCallback(b.DeviceRestoreData);
+    return result;
+}
+
+int Graphics_D3D11_TerminateDevice()
+{
+    Graphics_D3D11_Device_Terminate();
+    return 0;
+}
+
+void Graphics_D3D11_CheckDeviceLost()
+{
+}
+
+int Graphics_D3D11_IsDeviceCreated()
+{
+    return D3D11_IsDeviceCreated();
+}
+
+int Graphics_D3D11_GetShaderModelLevel()
+{
+    switch (D3D11DeviceState.FeatureLevel) {
+    case D3D_FEATURE_LEVEL_9_1:
+    case D3D_FEATURE_LEVEL_9_2:
+    case D3D_FEATURE_LEVEL_9_3:
+        return 200;
+    case D3D_FEATURE_LEVEL_10_0:
+    case D3D_FEATURE_LEVEL_10_1:
+        return 400;
+    case D3D_FEATURE_LEVEL_11_0:
+    case D3D_FEATURE_LEVEL_11_1:
+        return 500;
+    default:
+        return 0;
+    }
+}
+
+// Shows the main target's back buffer, waiting for the vertical blank unless that is off.
+int Graphics_D3D11_Present()
+{
+    SWAP_CHAIN_TARGET& target = D3D11Backend.Targets[D3D11Backend.OutputTarget];
+    if (!D3D11_IsDeviceCreated() || !target.InUse || target.SwapChain == nullptr) return -1;
+    return DXGISwapChain_Present(target.SwapChain, GraphicsState.VSyncOff ? 0 : 1, 0) < 0 ? -1 : 0;
+}
+
+void Graphics_D3D11_SetFullscreenState(int on)
+{
+    D3D11_BACKEND_STATE& b = D3D11Backend;
+    SWAP_CHAIN_TARGET& main = b.Targets[0];
+    if (main.SwapChain == nullptr || (on ? 1 : 0) == b.ExclusiveFullScreen) return;
+    DXGISwapChain_SetFullscreenState(main.SwapChain, on, on ? main.Output : nullptr);
+    b.ExclusiveFullScreen = on ? 1 : 0;
+}
+
+} // namespace Harvo

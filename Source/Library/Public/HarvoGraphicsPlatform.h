@@ -1,0 +1,20 @@
+// Public functions: the graphics back-end settings made before start-up.
+#pragma once
+
+namespace Harvo {
+
+// 0 software only, 1 Direct3D 9, 2 Direct3D 9Ex, 3 Direct3D 11 with Direct3D 9 as fallback; -1 otherwise.
+int SetUseDirect3DVersion(int version);
+int SetUseDirect3D9Ex(int flag);
+int SetUseDirect3D11(int flag);
+// 0 draws in software only.
+int SetUseHardware(int flag);
+// A D3D_FEATURE_LEVEL value, 0 for the default list; -1 above 11_1 or once started.
+int SetDirect3D11MinimumFeatureLevel(int level);
+int SetDesktopCompositionOff(int flag);
+int SetUseMultiThreadDevice(int flag);
+// Accepted at any time.
+int SetDialogBoxModeFlag(int flag);
+int GetDialogBoxModeFlag();
+
+} // namespace Harvo

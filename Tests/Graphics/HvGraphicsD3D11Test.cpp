@@ -1,0 +1,272 @@
+// The Direct3D 11 back-end's life cycle on the main window: selection and
+// set-up with the swap chain, re-creation, release in order, and the fall
+// back when no Direct3D 11 device can be made.
+#include <gtest/gtest.h>
+
+#include "HvGraphicsD3D11.h"
+#include "HvGraphicsPlatform.h"
+#include "HvTestLibrary.h"
+#include "Public/HarvoGraphicsPlatform.h"
+#include "HvWinAPI.h"
+#include "HvWindow.h"
+
+#include <string>
+#include <vector>
+
+using namespace Harvo;
+using HarvoTest::StartedLibrary;
+
+namespace {
+
+int TotalCount()
+{
+    int total = 0;
+    for (int i = 0; i < D3D11_OBJECT_KIND_COUNT; i++) total += D3D11DeviceState.ObjectCount.Count[i];
+    return total;
+}
+
+class BackEnd : public StartedLibrary {
+protected:
+    GRAPHICS_PLATFORM_STATE SavedPlatform = GraphicsPlatform;
+    int SavedMinimum = D3D11DeviceState.MinimumFeatureLevel;
+
+    void TearDown() override
+    {
+        Graphics_Platform_TerminateDevice();
+        EXPECT_EQ(D3D11_IsDeviceCreated(), 0);
+        EXPECT_EQ(D3D11DeviceState.D3D11Library, nullptr);
+        EXPECT_EQ(D3D11DeviceState.DXGILibrary, nullptr);
+        EXPECT_EQ(D3D11Backend.TargetCount, 0);
+        EXPECT_EQ(TotalCount(), 0);
+        D3D11DeviceState.MinimumFeatureLevel = SavedMinimum;
+        GraphicsPlatform = SavedPlatform;
+        StartedLibrary::TearDown();
+    }
+};
+
+TEST_F(BackEnd, SelectsDirect3D11AndMakesTheSwapChainOnTheMainWindow)
+{
+    ASSERT_EQ(Graphics_Platform_SetupDevice(), 0);
+    ASSERT_EQ(GraphicsPlatform.Api, GRAPHICS_PLATFORM_D3D11);
+    EXPECT_EQ(GraphicsState.HardwareFlag, 1);
+    EXPECT_EQ(Graphics_Platform_IsDeviceCreated(), 1);
+    EXPECT_GE(D3D11DeviceState.FeatureLevel, D3D_FEATURE_LEVEL_11_0);
+    ASSERT_EQ(D3D11Backend.TargetCount, 1);
+    const SWAP_CHAIN_TARGET& main = D3D11Backend.Targets[0];
+    EXPECT_EQ(main.Desc.OutputWindow, WindowState.MainWindow);
+    int width = 0;
+    int height = 0;
+    GetMainScreenSize(&width, &height);
+    EXPECT_EQ(static_cast<int>(main.BackBufferDesc.Width), width);
+    EXPECT_EQ(static_cast<int>(main.BackBufferDesc.Height), height);
+    EXPECT_EQ(main.BackBufferDesc.Format, DXGI_FORMAT_R8G8B8A8_UNORM);
+    EXPECT_NE(main.BackBufferRTV, nullptr);
+    EXPECT_NE(main.Output, nullptr);
+    // The back buffer is counted once, and its two views.
+    EXPECT_EQ(D3D11DeviceState.ObjectCount.Count[D3D11_OBJECT_TEXTURE2D], 1);
+    EXPECT_EQ(D3D11DeviceState.ObjectCount.Count[D3D11_OBJECT_RENDER_TARGET_VIEW], 1);
+    EXPECT_EQ(Graphics_Platform_FinishDeviceSetup(), 0);
+    EXPECT_EQ(Graphics_Platform_Present(), 0);
+}
+
+TEST_F(BackEnd, SameWindowKeepsItsTargetAndAnotherWindowGetsOne)
+{
+    ASSERT_EQ(Graphics_Platform_SetupDevice(), 0);
+    ASSERT_EQ(GraphicsPlatform.Api, GRAPHICS_PLATFORM_D3D11);
+    int before = TotalCount();
+    int width = 0;
+    int height = 0;
+    EXPECT_EQ(Graphics_D3D11_SwapChainTarget_Setup(WindowState.MainWindow, 1), 0);
+    EXPECT_EQ(TotalCount(), before);
+    EXPECT_EQ(D3D11Backend.TargetCount, 1);
+    EXPECT_EQ(Graphics_D3D11_SwapChainTarget_ResizeBackBuffer(0, 320, 200), 0);
+    EXPECT_EQ(D3D11Backend.Targets[0].BackBufferDesc.Width, 320u);
+    EXPECT_EQ(TotalCount(), before);
+    EXPECT_EQ(Graphics_D3D11_SwapChainTarget_ResizeBackBuffer(0, 0, 200), -1);
+    GetMainScreenSize(&width, &height);
+    ASSERT_EQ(Graphics_D3D11_SwapChainTarget_Recreate(0), 0);
+    EXPECT_EQ(D3D11Backend.Targets[0].InUse, 1);
+    EXPECT_NE(D3D11Backend.Targets[0].SwapChain, nullptr);
+    EXPECT_EQ(static_cast<int>(D3D11Backend.Targets[0].BackBufferDesc.Width), width);
+    EXPECT_EQ(TotalCount(), before);
+    EXPECT_EQ(Graphics_D3D11_SwapChainTarget_Release(nullptr, 7), -1);
+}
+
+// Log texts as they reach the debugger output, in order.
+std::wstring Captured;
+void WINAPI CaptureDebugText(LPCWSTR text)
+{
+    Captured += text;
+}
+
+// Each expected text appears after the one before it.
+void ExpectInOrder(const std::wstring& log, const std::vector<std::wstring>& texts)
+{
+    size_t at = 0;
+    for (const std::wstring& text : texts) {
+        size_t found = log.find(text, at);
+        ASSERT_NE(found, std::wstring::npos) << "missing after offset " << at << ": " << testing::PrintToString(text);
+        at = found + text.size();
+    }
+}
+
+// The adapter table is built once per process, so its lines are not expected here.
+TEST_F(BackEnd, EachSetUpAndShutDownStepIsLogged)
+{
+    auto saved = WinAPI.OutputDebugStringW;
+    Captured.clear();
+    WinAPI.OutputDebugStringW = CaptureDebugText;
+    int result = Graphics_Platform_SetupDevice();
+    Graphics_Platform_TerminateDevice();
+    WinAPI.OutputDebugStringW = saved;
+    ASSERT_EQ(result, 0);
+    ExpectInOrder(Captured, {
+                                L"d3d11.dll の読み込み.... 成功\n",
+                                L"dxgi.dll の読み込み.... 成功\n",
+                                L"API CreateDXGIFactory2 のアドレスを取得します.... ",
+                                L"API CreateDXGIFactory6 のアドレスを取得します.... ",
+                                L"API D3D11CreateDevice のアドレスを取得します.... 成功\n",
+                                L"IDXGIAdapter を取得します.... 成功\n",
+                                L"IDXGIAdapter1 を取得します.... 成功\n",
+                                L"IDXGIAdapter2 を取得します.... ",
+                                L"IDXGIAdapter3 を取得します.... ",
+                                L"IDXGIAdapter4 を取得します.... ",
+                                L"Direct3D 11 FeatureLevel 11_0 以上を対象とします\n",
+                                L"ID3D11Device オブジェクトを取得します.... 成功\n",
+                                L"IDXGIDevice1 を取得します.... ",
+                                L"[ウインドウモード ",
+                                L"を作成します.... 成功\n",
+                                L"IDXGIOutput を取得します.... 成功\n",
+                                L"d3d11.dll の解放 1\n",
+                                L"dxgi.dll の解放 1\n",
+                                L"Direct3D11 のオブジェクト数を出力\n",
+                                L"Direct3D11 のオブジェクト合計数 : 0",
+                            });
+    // Nothing was left alive, so no interface line stands between the two count lines.
+    size_t head = Captured.find(L"Direct3D11 のオブジェクト数を出力\n");
+    size_t tail = Captured.find(L"Direct3D11 のオブジェクト合計数 : 0");
+    EXPECT_EQ(Captured.substr(head, tail - head).find(L"ID3D11"), std::wstring::npos);
+}
+
+std::vector<std::string> CallbackOrder;
+
+TEST_F(BackEnd, RecreationMakesEverythingAgainAtTheNewSize)
+{
+    ASSERT_EQ(Graphics_Platform_SetupDevice(), 0);
+    ASSERT_EQ(GraphicsPlatform.Api, GRAPHICS_PLATFORM_D3D11);
+    CallbackOrder.clear();
+    Graphics_Platform_SetDeviceLostCallback(
+        [](uint64_t data) {
+            CallbackOrder.push_back("lost" + std::to_string(data) + (D3D11_IsDeviceCreated() ? "+" : "-"));
+        },
+        1);
+    Graphics_Platform_SetDeviceRestoreCallback(
+        [](uint64_t data) {
+            CallbackOrder.push_back("restored" + std::to_string(data) + (D3D11_IsDeviceCreated() ? "+" : "-"));
+        },
+        2);
+    ID3D11Device* first = D3D11_GetDevice();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(Graphics_Platform_RecreateDevice(1, 800, 600, 32, 60), 0);
+    EXPECT_EQ(CallbackOrder, (std::vector<std::string>{"lost1+", "restored2+"}));
+    EXPECT_EQ(D3D11_IsDeviceCreated(), 1);
+    EXPECT_EQ(D3D11Backend.TargetCount, 1);
+    EXPECT_EQ(D3D11Backend.Targets[0].BackBufferDesc.Width, 800u);
+    EXPECT_EQ(D3D11Backend.Targets[0].BackBufferDesc.Height, 600u);
+    EXPECT_EQ(D3D11DeviceState.ObjectCount.Count[D3D11_OBJECT_TEXTURE2D], 1);
+    Graphics_Platform_SetDeviceLostCallback(nullptr, 0);
+    Graphics_Platform_SetDeviceRestoreCallback(nullptr, 0);
+    SetScreenMode(640, 480, 32, 60);
+}
+
+TEST_F(BackEnd, ReleasingDeviceObjectsLeavesNothingAlive)
+{
+    ASSERT_EQ(Graphics_Platform_SetupDevice(), 0);
+    ASSERT_EQ(GraphicsPlatform.Api, GRAPHICS_PLATFORM_D3D11);
+    Graphics_Platform_ReleaseDeviceObjects();
+    EXPECT_EQ(D3D11_IsDeviceCreated(), 0);
+    EXPECT_EQ(TotalCount(), 0);
+    EXPECT_EQ(Graphics_Platform_IsDeviceCreated(), 0);
+}
+
+// The Direct3D 9 back-end is not there yet, so its step fails too. A minimum
+// above every level (stored past the setter) must fail the creation rather
+// than let the runtime choose its own levels.
+TEST_F(BackEnd, NoDirect3D11DeviceFallsThroughDirect3D9ToSoftware)
+{
+    struct CASE {
+        int NotUseDirect3D11;
+        int Minimum;
+    };
+    for (const CASE& c : {CASE{1, 0}, CASE{0, 0xC000}}) {
+        GraphicsPlatform.NotUseDirect3D11 = c.NotUseDirect3D11;
+        D3D11DeviceState.MinimumFeatureLevel = c.Minimum;
+        ASSERT_EQ(Graphics_Platform_SetupDevice(), 0);
+        EXPECT_EQ(GraphicsPlatform.Api, GRAPHICS_PLATFORM_SOFTWARE);
+        EXPECT_EQ(D3D11_IsDeviceCreated(), 0);
+        EXPECT_EQ(D3D11DeviceState.D3D11Library, nullptr);
+        EXPECT_EQ(D3D11Backend.TargetCount, 0);
+        EXPECT_EQ(GraphicsState.HardwareFlag, 0);
+        EXPECT_EQ(TotalCount(), 0);
+    }
+}
+
+TEST_F(BackEnd, SettingsAreRefusedOnceStarted)
+{
+    EXPECT_EQ(SetDirect3D11MinimumFeatureLevel(0xA000), -1);
+    EXPECT_EQ(D3D11DeviceState.MinimumFeatureLevel, SavedMinimum);
+    EXPECT_EQ(Graphics_D3D11_SetUseWARPDriver(1), -1);
+    EXPECT_EQ(Graphics_Platform_SetUseDirect3D11(0), -1);
+    EXPECT_EQ(GraphicsPlatform.NotUseDirect3D11, SavedPlatform.NotUseDirect3D11);
+}
+
+class AdapterSetting : public testing::Test {
+protected:
+    GRAPHICS_PLATFORM_STATE SavedPlatform = GraphicsPlatform;
+    int SavedIndex = D3D11DeviceState.AdapterIndex;
+    void TearDown() override
+    {
+        Graphics_Platform_FreeDisplayInfo();
+        GraphicsPlatform = SavedPlatform;
+        D3D11DeviceState.AdapterIndex = SavedIndex;
+    }
+};
+
+TEST_F(AdapterSetting, IndexSelectsTheDisplayOfThatAdapter)
+{
+    GraphicsPlatform.Monitors = nullptr;
+    GraphicsPlatform.MonitorChosen = 0;
+    D3D11DeviceState.AdapterIndex = 0;
+    EXPECT_EQ(Graphics_D3D11_SetAdapterIndex(DXGI_ADAPTER_MAX), -1);
+    EXPECT_EQ(D3D11DeviceState.AdapterIndex, 0);
+    EXPECT_EQ(GraphicsPlatform.MonitorChosen, 0);
+    ASSERT_GE(D3D11DeviceState.AdapterCount, 1);
+    ASSERT_EQ(Graphics_D3D11_SetAdapterIndex(0), 0);
+    EXPECT_EQ(GraphicsPlatform.MonitorChosen, 1);
+    const DISPLAY_MONITOR& chosen = GraphicsPlatform.Monitors[GraphicsPlatform.ChosenMonitor];
+    EXPECT_EQ(std::wstring(chosen.DeviceName), std::wstring(D3D11DeviceState.Adapters[0].Outputs[0].DeviceName));
+    // The library was not started: the table was built with DXGI loaded and freed again.
+    EXPECT_EQ(D3D11DeviceState.DXGILibrary, nullptr);
+    EXPECT_EQ(DXGIFactory_IsCreated(), 0);
+}
+
+TEST(MaxLuminance, FullBrightnessKeepsHueAndSaturation)
+{
+    struct CASE {
+        int In[3];
+        int Out[3];
+    };
+    const CASE cases[] = {
+        {{0, 0, 0}, {255, 255, 255}},     {{128, 128, 128}, {255, 255, 255}}, {{300, 0, 0}, {255, 0, 0}},
+        {{100, 50, 0}, {255, 127, 0}},    {{0, 100, 100}, {0, 255, 255}},     {{0, 50, 100}, {0, 127, 255}},
+        {{200, 100, 200}, {255, 128, 255}}, {{10, 20, 40}, {64, 128, 255}},
+    };
+    for (const CASE& c : cases) {
+        uint8_t r = 0, g = 0, b = 0;
+        Graphics_D3D11_MaxLuminanceColor(c.In[0], c.In[1], c.In[2], &r, &g, &b);
+        EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{c.Out[0], c.Out[1], c.Out[2]}))
+            << c.In[0] << "," << c.In[1] << "," << c.In[2];
+    }
+}
+
+} // namespace

@@ -1,0 +1,481 @@
+// The graphics platform layer: every dispatcher reaches the body of the active
+// back-end with its arguments unchanged, the back-end selection order, the
+// settings made before start-up and the monitor and mode tables.
+#include <gtest/gtest.h>
+
+#include "HvGraphicsD3D11.h"
+#include "HvGraphicsPlatform.h"
+#include "HvMemory.h"
+#include "HvWinAPI.h"
+#include "Public/HarvoGraphicsPlatform.h"
+
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+using namespace Harvo;
+
+namespace {
+
+// What the last recording body saw.
+std::string Recorded;
+uint64_t RecordedSum;
+
+RECT RectArg = {3, 5, 7, 11};
+VEC3 VecArg = {1.5f, 2.5f, 3.5f};
+
+// A value of each argument type that differs by position, so swapped or
+// dropped arguments change the fingerprint.
+template <typename T>
+T ArgValue(size_t index)
+{
+    if constexpr (std::is_same_v<T, const RECT*>) {
+        return &RectArg;
+    } else if constexpr (std::is_same_v<T, const VEC3*>) {
+        return &VecArg;
+    } else if constexpr (std::is_pointer_v<T>) {
+        return reinterpret_cast<T>(static_cast<uintptr_t>(0x1000 * (index + 1)));
+    } else if constexpr (std::is_floating_point_v<T>) {
+        return static_cast<T>(index) + static_cast<T>(0.25);
+    } else {
+        return static_cast<T>(index * 3 + 1);
+    }
+}
+
+template <typename T>
+uint64_t Fingerprint(T value, size_t index)
+{
+    uint64_t weight = index + 1;
+    if constexpr (std::is_same_v<T, const RECT*>) {
+        return weight * (value->left + 10 * value->top + 100 * value->right + 1000 * value->bottom);
+    } else if constexpr (std::is_same_v<T, const VEC3*>) {
+        return weight * static_cast<uint64_t>(value->x * 4 + value->y * 40 + value->z * 400);
+    } else if constexpr (std::is_pointer_v<T>) {
+        return weight * static_cast<uint64_t>(reinterpret_cast<uintptr_t>(value));
+    } else if constexpr (std::is_floating_point_v<T>) {
+        return weight * static_cast<uint64_t>(value * 8);
+    } else {
+        return weight * static_cast<uint64_t>(value);
+    }
+}
+
+template <typename... A, size_t... I>
+uint64_t FingerprintAll(std::index_sequence<I...>, A... args)
+{
+    return (uint64_t{0} + ... + Fingerprint(args, I));
+}
+
+template <typename R>
+R Marker()
+{
+    if constexpr (std::is_pointer_v<R>) {
+        return reinterpret_cast<R>(static_cast<uintptr_t>(0x5150));
+    } else {
+        return static_cast<R>(7);
+    }
+}
+
+struct OUTCOME {
+    uint64_t SentSum;
+    bool Marked;
+    bool Neutral;
+};
+
+template <typename R, typename... A, size_t... I>
+OUTCOME CallWithValues(R (*dispatcher)(A...), R neutral, std::index_sequence<I...>)
+{
+    OUTCOME outcome;
+    outcome.SentSum = FingerprintAll(std::index_sequence<I...>{}, ArgValue<A>(I)...);
+    R result = dispatcher(ArgValue<A>(I)...);
+    outcome.Marked = result == Marker<R>();
+    outcome.Neutral = result == neutral;
+    return outcome;
+}
+
+template <typename R, typename... A>
+OUTCOME CallWithValues(R (*dispatcher)(A...), R neutral)
+{
+    return CallWithValues(dispatcher, neutral, std::index_sequence_for<A...>{});
+}
+
+struct DISPATCH_CASE {
+    const char* Name;
+    OUTCOME (*Run)();
+};
+
+#define HV_TEST_CASE(ret, name, params, args, neutral) \
+    {#name, [] { return CallWithValues(&Graphics_Platform_##name, static_cast<ret>(neutral)); }},
+const DISPATCH_CASE DispatchCases[] = {HV_GRAPHICS_DISPATCH(HV_TEST_CASE)};
+#undef HV_TEST_CASE
+
+// Every body of a table replaced by one that records its name, prefixed by the back-end.
+template <int BACKEND>
+void InstallRecorders(GRAPHICS_BACKEND_BODIES& bodies)
+{
+#define HV_TEST_RECORDER(ret, name, params, args, neutral) \
+    bodies.name = [](auto... a) -> ret { \
+        Recorded = std::string(BACKEND == 2 ? "D3D11:" : "D3D9:") + #name; \
+        RecordedSum = FingerprintAll(std::index_sequence_for<decltype(a)...>{}, a...); \
+        return Marker<ret>(); \
+    };
+    HV_GRAPHICS_DISPATCH(HV_TEST_RECORDER)
+#undef HV_TEST_RECORDER
+}
+
+class PlatformGuard : public testing::Test {
+protected:
+    GRAPHICS_BACKEND_BODIES SavedD3D11 = GraphicsD3D11Bodies;
+    GRAPHICS_BACKEND_BODIES SavedD3D9 = GraphicsD3D9Bodies;
+    GRAPHICS_PLATFORM_STATE SavedPlatform = GraphicsPlatform;
+    GRAPHICS_SYSTEM_STATE SavedGraphics = GraphicsState;
+
+    void TearDown() override
+    {
+        GraphicsD3D11Bodies = SavedD3D11;
+        GraphicsD3D9Bodies = SavedD3D9;
+        GraphicsPlatform = SavedPlatform;
+        GraphicsState = SavedGraphics;
+    }
+};
+
+class Dispatch : public PlatformGuard {
+protected:
+    void SetUp() override
+    {
+        InstallRecorders<2>(GraphicsD3D11Bodies);
+        InstallRecorders<1>(GraphicsD3D9Bodies);
+    }
+};
+
+TEST_F(Dispatch, EveryDispatcherReachesTheActiveBodyWithItsArguments)
+{
+    struct SELECTOR {
+        int Api;
+        const char* Prefix;
+    };
+    for (const SELECTOR& selector : {SELECTOR{2, "D3D11:"}, SELECTOR{1, "D3D9:"}}) {
+        GraphicsPlatform.Api = selector.Api;
+        for (const DISPATCH_CASE& c : DispatchCases) {
+            Recorded.clear();
+            RecordedSum = 0;
+            OUTCOME outcome = c.Run();
+            EXPECT_EQ(Recorded, std::string(selector.Prefix) + c.Name);
+            EXPECT_EQ(RecordedSum, outcome.SentSum) << c.Name << " changed its arguments";
+            EXPECT_TRUE(outcome.Marked) << c.Name << " did not pass the body's result on";
+        }
+    }
+}
+
+TEST_F(Dispatch, WithoutHardwareBackEndNoBodyIsCalledAndTheResultIsNeutral)
+{
+    for (int api : {0, 3, -1}) {
+        GraphicsPlatform.Api = api;
+        for (const DISPATCH_CASE& c : DispatchCases) {
+            Recorded.clear();
+            OUTCOME outcome = c.Run();
+            EXPECT_TRUE(Recorded.empty()) << c.Name << " called " << Recorded;
+            EXPECT_TRUE(outcome.Neutral) << c.Name;
+        }
+    }
+}
+
+TEST_F(Dispatch, MissingBodyGivesTheNeutralResult)
+{
+    GraphicsPlatform.Api = GRAPHICS_PLATFORM_D3D9;
+    GraphicsD3D9Bodies = GRAPHICS_BACKEND_BODIES{};
+    for (const DISPATCH_CASE& c : DispatchCases) EXPECT_TRUE(c.Run().Neutral) << c.Name;
+}
+
+// A body may change the structure it receives without touching the caller's.
+TEST_F(Dispatch, BodiesReceiveCopiesOfRectanglesAndPositions)
+{
+    GraphicsPlatform.Api = GRAPHICS_PLATFORM_D3D11;
+    GraphicsD3D11Bodies.ClearDrawTarget = [](const RECT* rect) {
+        const_cast<RECT*>(rect)->left = 99;
+        return 0;
+    };
+    GraphicsD3D11Bodies.DrawPixel3D = [](const VEC3* position, int, int, RECT*) {
+        const_cast<VEC3*>(position)->x = 99.0f;
+        return 0;
+    };
+    RECT rect = {1, 2, 3, 4};
+    VEC3 position = {1.0f, 2.0f, 3.0f};
+    RECT covered = {};
+    Graphics_Platform_ClearDrawTarget(&rect);
+    Graphics_Platform_DrawPixel3D(&position, 0, 0, &covered);
+    EXPECT_EQ(rect.left, 1);
+    EXPECT_EQ(position.x, 1.0f);
+    // A null rectangle stays null, and an out rectangle is the caller's own.
+    GraphicsD3D11Bodies.ClearDrawTarget = [](const RECT* rect) { return rect == nullptr ? 5 : 6; };
+    EXPECT_EQ(Graphics_Platform_ClearDrawTarget(nullptr), 5);
+    GraphicsD3D11Bodies.DrawPixel3D = [](const VEC3*, int, int, RECT* out) {
+        out->right = 42;
+        return 0;
+    };
+    Graphics_Platform_DrawPixel3D(&position, 0, 0, &covered);
+    EXPECT_EQ(covered.right, 42);
+}
+
+int CopyCalls;
+int CountCopy(HWND, const RECT*, const RECT*)
+{
+    return ++CopyCalls;
+}
+
+TEST_F(Dispatch, CopyScreenRectToWindowRefusesEmptyRectanglesBeforeAnyBody)
+{
+    GraphicsD3D9Bodies.CopyScreenRectToWindow = CountCopy;
+    GraphicsPlatform.Api = GRAPHICS_PLATFORM_D3D9;
+    const RECT good = {0, 0, 10, 10};
+    const RECT flat = {0, 5, 10, 5};
+    const RECT thin = {4, 0, 4, 10};
+    struct CASE {
+        const RECT* Source;
+        const RECT* Destination;
+        int Result;
+    };
+    for (const CASE& c : {CASE{&flat, &good, -1}, CASE{&good, &thin, -1}, CASE{nullptr, &good, -1},
+                          CASE{&good, &good, 1}}) {
+        CopyCalls = 0;
+        EXPECT_EQ(Graphics_Platform_CopyScreenRectToWindow(nullptr, c.Source, c.Destination), c.Result);
+        EXPECT_EQ(CopyCalls, c.Result > 0 ? 1 : 0);
+    }
+}
+
+TEST_F(Dispatch, GetPixelFWithoutBackEndAnswersMinusOne)
+{
+    GraphicsPlatform.Api = GRAPHICS_PLATFORM_SOFTWARE;
+    VEC4 out = {};
+    VEC4 result = Graphics_Platform_GetPixelF(&out, 1, 1);
+    for (float v : {out.x, out.y, out.z, out.w, result.x, result.w}) EXPECT_EQ(v, -1.0f);
+}
+
+int ZBufferCalls11;
+int ZBufferCalls9;
+TEST_F(Dispatch, SetupZBufferBeforeSelectionReachesBothBackEnds)
+{
+    GraphicsD3D11Bodies.SetupZBuffer = [](int, int, int) { return ++ZBufferCalls11 * 0 - 1; };
+    GraphicsD3D9Bodies.SetupZBuffer = [](int, int, int) { return ++ZBufferCalls9 * 0 - 1; };
+    GraphicsPlatform.Api = GRAPHICS_PLATFORM_SOFTWARE;
+    ZBufferCalls11 = ZBufferCalls9 = 0;
+    EXPECT_EQ(Graphics_Platform_SetupZBuffer(256, 256, 20), 0);
+    EXPECT_EQ(ZBufferCalls11, 1);
+    EXPECT_EQ(ZBufferCalls9, 1);
+    GraphicsPlatform.Api = GRAPHICS_PLATFORM_D3D11;
+    EXPECT_EQ(Graphics_Platform_SetupZBuffer(256, 256, 20), -1);
+    EXPECT_EQ(ZBufferCalls9, 1);
+}
+
+// Back-end selection with set-up bodies that record their order and answer as told.
+std::vector<std::string> SetupOrder;
+int D3D11Answer;
+int D3D9Answer;
+
+class Selection : public PlatformGuard {
+protected:
+    void SetUp() override
+    {
+        SetupOrder.clear();
+        GraphicsD3D11Bodies.SetupDevice = [] {
+            SetupOrder.push_back("D3D11");
+            return D3D11Answer;
+        };
+        GraphicsD3D9Bodies.SetupDevice = [] {
+            SetupOrder.push_back("D3D9");
+            return D3D9Answer;
+        };
+        GraphicsState.NotUseHardware = 0;
+        GraphicsPlatform.NotUseDirect3D11 = 0;
+        GraphicsPlatform.Api = -7;
+    }
+};
+
+TEST_F(Selection, FallsFromDirect3D11ToDirect3D9ToSoftware)
+{
+    struct CASE {
+        int NotUseHardware;
+        int NotUseDirect3D11;
+        int D3D11;
+        int D3D9;
+        std::vector<std::string> Order;
+        int Api;
+    };
+    const CASE cases[] = {
+        {0, 0, 0, 0, {"D3D11"}, GRAPHICS_PLATFORM_D3D11},
+        {0, 0, -1, 0, {"D3D11", "D3D9"}, GRAPHICS_PLATFORM_D3D9},
+        {0, 0, -1, -1, {"D3D11", "D3D9"}, GRAPHICS_PLATFORM_SOFTWARE},
+        {0, 1, 0, 0, {"D3D9"}, GRAPHICS_PLATFORM_D3D9},
+        {0, 1, 0, -1, {"D3D9"}, GRAPHICS_PLATFORM_SOFTWARE},
+        // Software only leaves the selector as it was.
+        {1, 0, 0, 0, {}, -7},
+    };
+    for (const CASE& c : cases) {
+        SetUp();
+        GraphicsState.NotUseHardware = c.NotUseHardware;
+        GraphicsPlatform.NotUseDirect3D11 = c.NotUseDirect3D11;
+        D3D11Answer = c.D3D11;
+        D3D9Answer = c.D3D9;
+        EXPECT_EQ(Graphics_Platform_SetupDevice(), 0);
+        EXPECT_EQ(SetupOrder, c.Order);
+        EXPECT_EQ(GraphicsPlatform.Api, c.Api);
+    }
+}
+
+TEST_F(Selection, MissingDirect3D9BackEndCountsAsFailure)
+{
+    GraphicsD3D9Bodies.SetupDevice = nullptr;
+    D3D11Answer = -1;
+    EXPECT_EQ(Graphics_Platform_SetupDevice(), 0);
+    EXPECT_EQ(GraphicsPlatform.Api, GRAPHICS_PLATFORM_SOFTWARE);
+}
+
+class Settings : public PlatformGuard {};
+
+TEST_F(Settings, UseDirect3DVersionSetsTheThreeFlags)
+{
+    struct CASE {
+        int Version;
+        int Result;
+        int NotUseHardware;
+        int NotUseDirect3D11;
+        int NotUseDirect3D9Ex;
+    };
+    const CASE cases[] = {
+        {0, 0, 1, 1, 1}, {1, 0, 0, 1, 1}, {2, 0, 0, 1, 0}, {3, 0, 0, 0, 5}, {4, -1, 5, 5, 5}, {-1, -1, 5, 5, 5},
+    };
+    for (const CASE& c : cases) {
+        GraphicsState.NotUseHardware = 5;
+        GraphicsPlatform.NotUseDirect3D11 = 5;
+        GraphicsPlatform.NotUseDirect3D9Ex = 5;
+        EXPECT_EQ(SetUseDirect3DVersion(c.Version), c.Result) << c.Version;
+        EXPECT_EQ(GraphicsState.NotUseHardware, c.NotUseHardware) << c.Version;
+        EXPECT_EQ(GraphicsPlatform.NotUseDirect3D11, c.NotUseDirect3D11) << c.Version;
+        EXPECT_EQ(GraphicsPlatform.NotUseDirect3D9Ex, c.NotUseDirect3D9Ex) << c.Version;
+    }
+}
+
+TEST_F(Settings, HardwareSwitchedBackOnStillExcludesDirect3D11)
+{
+    ASSERT_EQ(SetUseHardware(0), 0);
+    ASSERT_EQ(SetUseHardware(1), 0);
+    EXPECT_EQ(GraphicsState.NotUseHardware, 0);
+    EXPECT_EQ(GraphicsPlatform.NotUseDirect3D11, 1);
+    ASSERT_EQ(SetUseDirect3DVersion(1), 0);
+    ASSERT_EQ(SetUseDirect3DVersion(3), 0);
+    EXPECT_EQ(GraphicsPlatform.NotUseDirect3D11, 0);
+}
+
+TEST_F(Settings, DesktopCompositionAndDialogBoxMode)
+{
+    EXPECT_EQ(SetDesktopCompositionOff(1), 0);
+    EXPECT_EQ(Graphics_Platform_GetDesktopComposition(), 2);
+    EXPECT_EQ(SetDesktopCompositionOff(0), 0);
+    EXPECT_EQ(Graphics_Platform_GetDesktopComposition(), 1);
+    EXPECT_EQ(SetDialogBoxModeFlag(3), 0);
+    EXPECT_EQ(GetDialogBoxModeFlag(), 3);
+}
+
+// Without a device the monitor's adapter answers, through a factory made and released for it.
+TEST(VideoMemory, AnsweredWithoutDeviceAndWithoutOutputs)
+{
+    WinAPI_EnsureLoaded();
+    uint64_t total = 0;
+    uint64_t inUse = ~uint64_t{0};
+    int result = Graphics_Platform_GetVideoMemorySize(&total, &inUse);
+    ASSERT_EQ(result, 0);
+    EXPECT_GT(total, 0u);
+    EXPECT_NE(inUse, ~uint64_t{0});
+    EXPECT_EQ(Graphics_Platform_GetVideoMemorySize(nullptr, nullptr), result);
+    EXPECT_EQ(DXGIFactory_IsCreated(), 0);
+    EXPECT_EQ(D3D11DeviceState.DXGILibrary, nullptr);
+}
+
+// Mode lists: 16 bits and more, first occurrence wins, never past the allocation.
+TEST(DisplayModes, ListKeepsUsableDistinctModesWithinItsCapacity)
+{
+    DISPLAY_MODE storage[4] = {};
+    const DISPLAY_MODE guard = {-9, -9, -9, -9};
+    storage[3] = guard;
+    DISPLAY_MONITOR monitor = {};
+    monitor.Modes = storage;
+    struct CASE {
+        DISPLAY_MODE Mode;
+        int Added;
+    };
+    const CASE cases[] = {
+        {{640, 480, 32, 60}, 1}, {{640, 480, 8, 60}, 0},  {{640, 480, 15, 60}, 0}, {{640, 480, 32, 60}, 0},
+        {{640, 480, 32, 75}, 1}, {{800, 600, 16, 60}, 1}, {{1024, 768, 32, 60}, 0},
+    };
+    for (const CASE& c : cases) EXPECT_EQ(Graphics_Platform_AddDisplayMode(&monitor, 3, c.Mode), c.Added);
+    EXPECT_EQ(monitor.ModeCount, 3);
+    EXPECT_EQ(storage[1].RefreshRate, 75);
+    EXPECT_EQ(std::memcmp(&storage[3], &guard, sizeof(guard)), 0);
+}
+
+class Monitors : public PlatformGuard {
+protected:
+    void SetUp() override
+    {
+        WinAPI_EnsureLoaded();
+        GraphicsPlatform.Monitors = nullptr;
+        GraphicsPlatform.MonitorCount = 0;
+        GraphicsPlatform.MonitorCapacity = 0;
+    }
+    void TearDown() override
+    {
+        Graphics_Platform_FreeDisplayInfo();
+        PlatformGuard::TearDown();
+    }
+};
+
+TEST_F(Monitors, TableDescribesTheDesktop)
+{
+    ASSERT_EQ(Graphics_Platform_SetupDisplayInfo(), 0);
+    ASSERT_GE(GraphicsPlatform.MonitorCount, 1);
+    ASSERT_LT(GraphicsPlatform.PrimaryMonitor, GraphicsPlatform.MonitorCount);
+    const DISPLAY_MONITOR& primary = GraphicsPlatform.Monitors[GraphicsPlatform.PrimaryMonitor];
+    EXPECT_EQ(primary.IsPrimary, 1);
+    EXPECT_EQ(primary.DesktopWidth, WinAPI.GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(primary.DesktopHeight, WinAPI.GetSystemMetrics(SM_CYSCREEN));
+    EXPECT_GE(primary.ColorBitDepth, 16);
+    EXPECT_NE(primary.DeviceName[0], 0);
+    EXPECT_GT(primary.ModeCount, 0);
+    for (int i = 0; i < primary.ModeCount; i++) {
+        EXPECT_GE(primary.Modes[i].ColorBitDepth, 16);
+        for (int j = 0; j < i; j++) {
+            EXPECT_NE(std::memcmp(&primary.Modes[i], &primary.Modes[j], sizeof(DISPLAY_MODE)), 0);
+        }
+    }
+}
+
+// A monitor that appears between the counting and the filling pass finds the table full.
+TEST_F(Monitors, FillPassNeverWritesPastTheTable)
+{
+    DISPLAY_MONITOR* table = static_cast<DISPLAY_MONITOR*>(Memory_AllocZero(sizeof(DISPLAY_MONITOR) * 2, HV_HERE));
+    ASSERT_NE(table, nullptr);
+    std::memset(&table[1], 0x5A, sizeof(DISPLAY_MONITOR));
+    GraphicsPlatform.Monitors = table;
+    GraphicsPlatform.MonitorCapacity = 1;
+    GraphicsPlatform.MonitorCount = 0;
+    HMONITOR monitor = nullptr;
+    WinAPI.EnumDisplayMonitors(
+        nullptr, nullptr,
+        [](HMONITOR handle, HDC, LPRECT, LPARAM data) -> BOOL {
+            *reinterpret_cast<HMONITOR*>(data) = handle;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&monitor));
+    ASSERT_NE(monitor, nullptr);
+    for (int i = 0; i < 3; i++) EXPECT_EQ(Graphics_Platform_EnumMonitorCallback(monitor, nullptr, nullptr, 0), TRUE);
+    EXPECT_EQ(GraphicsPlatform.MonitorCount, 1);
+    EXPECT_EQ(table[0].Monitor, monitor);
+    const unsigned char* spare = reinterpret_cast<const unsigned char*>(&table[1]);
+    for (size_t i = 0; i < sizeof(DISPLAY_MONITOR); i++) ASSERT_EQ(spare[i], 0x5A) << i;
+    std::memset(&table[1], 0, sizeof(DISPLAY_MONITOR));
+    GraphicsPlatform.MonitorCapacity = 2;
+    Graphics_Platform_FreeDisplayInfo();
+}
+
+} // namespace

@@ -8,3 +8,4 @@
 #include "Public/HarvoFile.h"
 #include "Public/HarvoMath.h"
 #include "Public/HarvoWindow.h"
+#include "Public/HarvoGraphicsPlatform.h"

@@ -52,6 +52,7 @@ protected:
         return code;
     }
 
+    // Holds Escape for about a second, with the key repeats a held key sends.
     void PressEscape()
     {
         SetForegroundWindow(Window);
@@ -59,8 +60,9 @@ protected:
         keys[0].type = keys[1].type = INPUT_KEYBOARD;
         keys[0].ki.wVk = keys[1].ki.wVk = VK_ESCAPE;
         keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
-        SendInput(1, &keys[0], sizeof(INPUT));
-        Sleep(200);
+        for (int repeat = 0; repeat < 20 && WaitForSingleObject(Process.hProcess, 50) == WAIT_TIMEOUT; repeat++) {
+            SendInput(1, &keys[0], sizeof(INPUT));
+        }
         SendInput(1, &keys[1], sizeof(INPUT));
     }
 };

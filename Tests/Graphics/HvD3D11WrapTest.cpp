@@ -110,6 +110,7 @@ protected:
     void SetUp() override
     {
         StartedLibrary::SetUp();
+        Graphics_Platform_TerminateDevice();
         ASSERT_EQ(D3D11_LoadDLL(), 0);
         ASSERT_EQ(DXGI_LoadDLL(1), 0);
         ASSERT_EQ(Graphics_D3D11_CreateDeviceAndReadCaps(), 0);

@@ -25,10 +25,18 @@ int TotalCount()
     return total;
 }
 
+// The start-up made a device already; each test sets one up itself.
 class BackEnd : public StartedLibrary {
 protected:
     GRAPHICS_PLATFORM_STATE SavedPlatform = GraphicsPlatform;
     int SavedMinimum = D3D11DeviceState.MinimumFeatureLevel;
+
+    void SetUp() override
+    {
+        StartedLibrary::SetUp();
+        Graphics_Platform_TerminateDevice();
+        SavedPlatform = GraphicsPlatform;
+    }
 
     void TearDown() override
     {
@@ -94,9 +102,12 @@ TEST_F(BackEnd, SameWindowKeepsItsTargetAndAnotherWindowGetsOne)
 
 // Log texts as they reach the debugger output, in order.
 std::wstring Captured;
+// The log writes each line end as "\r\n"; the expected texts use "\n".
 void WINAPI CaptureDebugText(LPCWSTR text)
 {
-    Captured += text;
+    for (const wchar_t* at = text; *at != 0; at++) {
+        if (*at != L'\r') Captured += *at;
+    }
 }
 
 // Each expected text appears after the one before it.

@@ -74,8 +74,11 @@ int HasGraphRestoreHandler()
     return GraphicsState.UserRestoreHandler;
 }
 
+// Chooses and creates the back-end; -1 when no back-end could be set up.
 int Graphics_Initialize()
 {
+    if (Graphics_Platform_SetupDevice() == -1) return -1;
+    if (Graphics_Platform_FinishDeviceSetup() == -1) return -1;
     GraphicsState.Initialized = 1;
     return 0;
 }
@@ -84,7 +87,7 @@ int Graphics_Initialize()
 int Graphics_Terminate()
 {
     GraphicsState.Initialized = 0;
-    Graphics_Platform_FreeDisplayInfo();
+    Graphics_Platform_TerminateDevice();
     return 0;
 }
 
@@ -94,10 +97,9 @@ int SetDrawTargetScreen(int screen)
     return 0;
 }
 
-// Nothing to present until a back-end draws.
 int RepaintScreen()
 {
-    return 0;
+    return Graphics_Platform_Present();
 }
 
 int Graphics_ReapplyDeviceSettings()
@@ -218,10 +220,12 @@ int SetClearColor(int red, int green, int blue, int alpha)
     return 0;
 }
 
-// Nothing to show until a back-end presents.
 int PresentScreen()
 {
-    return 0;
+    GraphicsState.PresentRunning = 1;
+    int result = Graphics_Platform_Present();
+    GraphicsState.PresentRunning = 0;
+    return result;
 }
 
 int GetActiveDrawTarget()
@@ -250,9 +254,5 @@ uint32_t Graphics_GetTransparentColor()
     return GraphicsState.TransparentColor;
 }
 
-// Only a Direct3D 9 device has a dialog-box mode; there is none yet.
-void Graphics_Platform_SetDialogBoxMode(int)
-{
-}
 
 } // namespace Harvo

@@ -81,7 +81,6 @@ int Graphics_CreateGraphFromBaseImages(const BASEIMAGE* colour, const BASEIMAGE*
 int DisposeGraph(int graph, int ignored);
 // The transparent (colour-key) colour as 0x00RRGGBB.
 uint32_t Graphics_GetTransparentColor();
-void Graphics_Platform_SetDialogBoxMode(int flag);
 
 
 } // namespace Harvo

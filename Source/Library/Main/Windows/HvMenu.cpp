@@ -6,6 +6,7 @@
 
 #include "../HvChar.h"
 #include "../HvGraphics.h"
+#include "../HvGraphicsPlatform.h"
 #include "../HvASyncLoad.h"
 #include "../HvChar.h"
 #include "../HvGraphics.h"

@@ -128,10 +128,10 @@ TEST(LogSettings, PathJoinsFolderAndName)
         Log_GetFilePath(path, sizeof(path));
         EXPECT_STREQ(c.Expected, path);
     }
-    // No folder set: the current directory is fetched and remembered.
+    // No folder set: opening the log fetches the current directory and remembers it.
     LogState.Directory[0] = 0;
-    wchar_t path[512];
-    Log_GetFilePath(path, sizeof(path));
+    Log_OpenFile();
+    Log_CloseFile();
     wchar_t current[512];
     GetCurrentDirectoryW(512, current);
     EXPECT_STREQ(current, LogState.Directory);

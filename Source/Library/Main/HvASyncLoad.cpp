@@ -276,7 +276,13 @@ int AsyncLoad_StopThreads()
         while (!slot->Ended) {
             AsyncLoad_ProcessMainThreadRequests();
             Lock();
-            if (AsyncLoadState.AwakeCount <= 0) AsyncLoad_WakeThreads(0);
+            // A sleeping thread is woken whatever the awake count says, so it sees the end flag.
+            if (slot->Suspended) {
+                slot->Suspended = 0;
+                Thread_Wake(&slot->Thread);
+            } else if (AsyncLoadState.AwakeCount <= 0) {
+                AsyncLoad_WakeThreads(0);
+            }
             Unlock();
             Thread_SleepFor(1);
         }
@@ -381,8 +387,20 @@ int AsyncLoad_WaitRequest(int index)
 {
     if (!AsyncLoadState.Initialized || !AsyncLoad_IsMainThread()) return -1;
     if (index < 0 || index >= ASYNC_LOAD_REQUEST_LIMIT) return -1;
-    Lock();
-    ASYNC_LOAD_REQUEST* request = AsyncLoadState.Requests[index];
+    ASYNC_LOAD_THREAD* priority = &AsyncLoadState.Slots[ASYNC_LOAD_PRIORITY_SLOT];
+    ASYNC_LOAD_REQUEST* request = nullptr;
+    // The priority thread takes one request at a time: a hand-over waits until
+    // the one before it (say, of a wait that ended on a quit) has finished.
+    for (;;) {
+        Lock();
+        request = AsyncLoadState.Requests[index];
+        if (request == nullptr || request->Running) break;
+        if (!Thread_IsValid(&priority->Thread) || priority->Ended) break;
+        if (!AsyncLoadState.PriorityPending && priority->Suspended) break;
+        Unlock();
+        if (AsyncLoad_ServeWait() != 0) return -1;
+        Thread_SleepFor(1);
+    }
     if (request == nullptr) {
         Unlock();
         return -1;
@@ -397,7 +415,6 @@ int AsyncLoad_WaitRequest(int index)
         }
         return 0;
     }
-    ASYNC_LOAD_THREAD* priority = &AsyncLoadState.Slots[ASYNC_LOAD_PRIORITY_SLOT];
     if (!Thread_IsValid(&priority->Thread) || priority->Ended) {
         Unlock();
         return -1;
@@ -409,7 +426,7 @@ int AsyncLoad_WaitRequest(int index)
     AsyncLoadState.AwakeCount++;
     Unlock();
     volatile ASYNC_LOAD_THREAD* watched = priority;
-    while (Thread_Wake(&priority->Thread) == 0 && AsyncLoadState.PriorityPending && watched->CurrentRequest == nullptr) {
+    while (AsyncLoadState.PriorityPending && watched->CurrentRequest == nullptr && Thread_Wake(&priority->Thread) == 0) {
         Thread_SleepFor(0);
     }
     while (*static_cast<volatile int*>(&AsyncLoadState.PriorityPending) && AsyncLoad_ServeWait() == 0) {

@@ -63,6 +63,12 @@ HANDLE_HEADER* WaitOutsideLock(HANDLE_TYPE_RECORD* type, int handle, uint32_t sl
             return nullptr;
         }
         if (block->PendingLoads <= 0) return block;
+        // Nobody can finish the load when no loader runs, nor while the lock
+        // stays held across the wait (a callback deleting inside the lock).
+        if (!AsyncLoadState.Initialized || type->Lock.Section.RecursionCount > 1) {
+            Thread_LeaveLock(&type->Lock);
+            return nullptr;
+        }
         Thread_LeaveLock(&type->Lock);
         AsyncLoad_ProcessMainThreadRequests();
         Thread_SleepFor(sleep);
@@ -203,8 +209,9 @@ int Handle_Delete(int handle)
         return -1;
     }
     if (block->PendingLoads > 0) {
-        bool cancelled = block->RequestIndex >= 0 && AsyncLoad_DeleteRequest(block->RequestIndex, 1) == 0;
-        if (!cancelled) {
+        // A cancelled request is one load less; another load of the block may still run.
+        if (block->RequestIndex >= 0 && AsyncLoad_DeleteRequest(block->RequestIndex, 1) == 0) block->PendingLoads--;
+        if (block->PendingLoads > 0) {
             block = WaitOutsideLock(type, handle, 0);
             if (block == nullptr) return -1;
         }

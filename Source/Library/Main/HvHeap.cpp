@@ -448,6 +448,7 @@ void* AllocCore(HEAPINFO* heap, uint64_t size, uint64_t alignment, int fromTop, 
     alignment = EffectiveAlignment(heap, alignment);
     if (size > UINT64_MAX / 4) return nullptr;
     uint64_t rounded = AlignUp(size, alignment);
+    uint64_t searchSize = rounded;
     ALLOCMEMTAG* found = nullptr;
     uint64_t u = 0;
 
@@ -481,6 +482,7 @@ void* AllocCore(HEAPINFO* heap, uint64_t size, uint64_t alignment, int fromTop, 
     } else {
         uint64_t v = rounded + (separate ? 0 : MIN_INLINE_PIECE);
         v = alignment * ((v + 2 * alignment - 1) / alignment);
+        searchSize = v;
         found = FindTLSFTag(heap, v);
         if (found != nullptr) {
             uint64_t start = separate ? found->AllocAddress : Address(found) + USER_OFFSET;
@@ -498,7 +500,8 @@ void* AllocCore(HEAPINFO* heap, uint64_t size, uint64_t alignment, int fromTop, 
 
     if (found == nullptr) {
         if (!mayGrow) return nullptr;
-        return ExpandHeapAndAlloc(heap, size, alignment, fromTop, path, line, noDump, rounded);
+        // The new region must serve the size the free-block search asks for.
+        return ExpandHeapAndAlloc(heap, size, alignment, fromTop, path, line, noDump, searchSize);
     }
     return UseFreeMemTag(heap, found, u, size, rounded, fromTop, path, line, noDump);
 }

@@ -384,6 +384,8 @@ int Log_OpenFile()
     } else {
         wcscpy(LogState.FileName, L"Log.txt");
     }
+    // The folder is fetched here, outside the log lock, never while writing.
+    if (LogState.Directory[0] == 0) File_SourceGetCurrentDir(LogState.Directory, sizeof(LogState.Directory));
     wchar_t path[PATH_UNITS];
     Log_GetFilePath(path, sizeof(path));
     Thread_InitLock(&LogState.Lock);
@@ -407,10 +409,6 @@ int Log_GetFilePath(wchar_t* buffer, size_t size)
 {
     size_t capacity = size / sizeof(wchar_t);
     if (capacity == 0) return -1;
-    if (LogState.Directory[0] == 0) {
-        // The sources report success differently; an empty folder stays empty.
-        File_SourceGetCurrentDir(LogState.Directory, sizeof(LogState.Directory));
-    }
     size_t at = 0;
     buffer[0] = 0;
     CopyBounded(buffer, capacity, &at, LogState.Directory);

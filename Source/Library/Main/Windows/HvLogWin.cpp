@@ -8,12 +8,53 @@
 
 namespace Harvo {
 
+namespace {
+
+// The log runs inside its lock, where no memory may be taken: the narrow path
+// and text of the ANSI entry points are converted into buffers of the caller.
+HANDLE OpenLogFile(const wchar_t* path, DWORD creation)
+{
+    if (WinAPIWrap_UseUnicode()) {
+        return WinAPI.CreateFileW(path, GENERIC_WRITE, 0, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    char narrow[6144];
+    if (CharCode_ConvertString(path, -1, CHAR_CODE_UTF16LE, narrow, sizeof(narrow), GetCharCodeSetting()) <= 0) {
+        return INVALID_HANDLE_VALUE;
+    }
+    return WinAPI.CreateFileA(narrow, GENERIC_WRITE, 0, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+void DebugOutput(const wchar_t* text, char* buffer, size_t bufferSize)
+{
+    if (WinAPIWrap_UseUnicode()) {
+        WinAPI.OutputDebugStringW(text);
+        return;
+    }
+    if (CharCode_ConvertString(text, -1, CHAR_CODE_UTF16LE, buffer, bufferSize, GetCharCodeSetting()) > 0) {
+        WinAPI.OutputDebugStringA(buffer);
+    }
+}
+
+void DeleteLogFile(const wchar_t* path)
+{
+    if (WinAPIWrap_UseUnicode()) {
+        WinAPI.DeleteFileW(path);
+        return;
+    }
+    char narrow[6144];
+    if (CharCode_ConvertString(path, -1, CHAR_CODE_UTF16LE, narrow, sizeof(narrow), GetCharCodeSetting()) > 0) {
+        WinAPI.DeleteFileA(narrow);
+    }
+}
+
+} // namespace
+
 int LogWin_CreateFile(const wchar_t* path)
 {
     WinAPI_EnsureLoaded();
-    DeleteFile_Wrap(path);
-    HANDLE file = CreateFile_Wrap(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE || file == nullptr) return 0;
+    DeleteLogFile(path);
+    HANDLE file = OpenLogFile(path, CREATE_NEW);
+    if (file == INVALID_HANDLE_VALUE) return 0;
     static const unsigned char ByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
     DWORD written = 0;
     WinAPI.WriteFile(file, ByteOrderMark, sizeof(ByteOrderMark), &written, nullptr);
@@ -24,8 +65,7 @@ int LogWin_CreateFile(const wchar_t* path)
 int LogWin_AppendText(const wchar_t* path, const wchar_t* text, char* buffer, size_t bufferSize)
 {
     WinAPI_EnsureLoaded();
-    HANDLE file = CreateFile_Wrap(path, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == nullptr) file = INVALID_HANDLE_VALUE;
+    HANDLE file = OpenLogFile(path, OPEN_ALWAYS);
     if (file != INVALID_HANDLE_VALUE) {
         WinAPI.SetFilePointer(file, 0, nullptr, FILE_END);
         int bytes = CharCode_ConvertString(text, -1, CHAR_CODE_UTF16LE, buffer, bufferSize, CHAR_CODE_UTF8);
@@ -33,9 +73,9 @@ int LogWin_AppendText(const wchar_t* path, const wchar_t* text, char* buffer, si
             DWORD written = 0;
             WinAPI.WriteFile(file, buffer, static_cast<DWORD>(bytes - 1), &written, nullptr);
         }
+        WinAPI.CloseHandle(file);
     }
-    OutputDebugString_Wrap(text);
-    if (file != INVALID_HANDLE_VALUE) WinAPI.CloseHandle(file);
+    DebugOutput(text, buffer, bufferSize);
     return 0;
 }
 

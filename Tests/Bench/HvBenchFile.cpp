@@ -1,8 +1,10 @@
 // Benchmark of the file module: LZ unpacking against zlib's inflate of the same
-// data, and reading a 64 MiB file through the file-access table against a
-// plain ReadFile loop. Prints MB/s figures.
+// data, and reading a 64 MiB file through the file-access table and through
+// File handles (streamed in 1 MiB reads and loaded whole) against a plain
+// ReadFile loop, in the same run. Prints MB/s figures.
 #include "HvArchive_.h"
 #include "HvFile.h"
+#include "HvFileHandle.h"
 
 #include <windows.h>
 #include <zlib.h>
@@ -117,9 +119,27 @@ void BenchFileRead()
         for (size_t at = 0; at < size; at += chunk) ReadFile(h, buffer.data() + at, DWORD(chunk), &read, nullptr);
         CloseHandle(h);
     });
+    File_Initialize();
+    bool handleOk = true;
+    double streamed = BestOf(3, [&] {
+        int handle = OpenFileToHandleW(path, 0, 0);
+        for (size_t at = 0; at < size; at += chunk) {
+            if (ReadFileHandle(buffer.data() + at, int(chunk), handle) != int(chunk)) handleOk = false;
+        }
+        CloseFileHandle(handle);
+    });
+    handleOk = handleOk && buffer == data;
+    double whole = BestOf(3, [&] {
+        int handle = LoadFileToHandleW(path, 0);
+        if (GetLoadedFileSize(handle) != int64_t(size)) handleOk = false;
+        CloseFileHandle(handle);
+    });
+    File_Terminate();
     DeleteFileW(path);
     double mb = double(size) / (1024.0 * 1024.0);
     printf("64 MiB read through the file-access table: %8.1f MB/s\n", mb / table);
+    printf("64 MiB read through a File handle:         %8.1f MB/s %s\n", mb / streamed, handleOk ? "" : "(MISMATCH)");
+    printf("64 MiB loaded whole into a File handle:    %8.1f MB/s\n", mb / whole);
     printf("64 MiB read with a plain ReadFile loop:    %8.1f MB/s\n", mb / plain);
 }
 

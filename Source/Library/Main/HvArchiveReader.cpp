@@ -669,8 +669,8 @@ int MatchStep(ARCHIVE_SEARCH* search, FILE_FIND_INFO_W* info)
             created.dwHighDateTime = static_cast<DWORD>(entry->CreationTime >> 32);
             written.dwLowDateTime = static_cast<DWORD>(entry->LastWriteTime);
             written.dwHighDateTime = static_cast<DWORD>(entry->LastWriteTime >> 32);
-            Window_FileTimeToDateTime(&created, &info->CreationTime);
-            Window_FileTimeToDateTime(&written, &info->LastWriteTime);
+            File_FileTimeToDate(&created, &info->CreationTime);
+            File_FileTimeToDate(&written, &info->LastWriteTime);
         } else {
             Archive_ConvertText(i == count ? "." : "..", CHAR_CODE_CP1252, info->Name, sizeof(info->Name), wideCode);
             info->IsDirectory = 1;

@@ -6,8 +6,8 @@
 
 #include "HvArchive_.h"
 #include "HvChar.h"
-#include "HvChar.h"
 #include "HvDirectory.h"
+#include "HvFileHandle.h"
 #include "HvString.h"
 #include "HvLog.h"
 #include "HvMemory.h"
@@ -458,15 +458,18 @@ int File_FindInfoToNarrow(const FILE_FIND_INFO_W* wide, FILE_FIND_INFO* narrow)
     return 0;
 }
 
-// 0, or -1 when already started or the Windows layer fails. The "File"
-// handle type joins with the File handles.
 int File_Initialize()
 {
     if (FileState.Started) return -1;
     Log_AddTextW(L"ファイルアクセス処理の初期化...");
     FileState.FileStreamOps = FILE_STREAM_OPS;
     FileState.MemoryStreamOps = MEMORY_STREAM_OPS;
+    if (File_RegisterHandleType() < 0) {
+        Log_AddTextW(L"失敗\n");
+        return -1;
+    }
     if (FileWin_Initialize() < 0) {
+        File_UnregisterHandleType();
         Log_AddTextW(L"失敗\n");
         return -1;
     }
@@ -475,11 +478,18 @@ int File_Initialize()
     return 0;
 }
 
+// Deletes every File handle, then ends the Windows layer.
 int File_Terminate()
 {
-    if (!FileState.Started || FileWin_Terminate() < 0) return -1;
+    if (!FileState.Started) return -1;
+    File_UnregisterHandleType();
     FileState.Started = 0;
-    return 0;
+    return FileWin_Terminate();
+}
+
+int File_IsStarted()
+{
+    return FileState.Started;
 }
 
 // ---- Write files and temporary files --------------------------------------

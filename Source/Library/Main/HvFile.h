@@ -1,27 +1,18 @@
 // File module: the replaceable file-access table, the stream tables and the
 // memory stream, the operating-system file source (portable half here, Windows
-// half in HvFileWin.cpp) and the path utilities (HvPath.cpp).
+// half in HvFileWin.cpp) and the path utilities (HvPath.cpp). File handles
+// and their text and formatted reading are declared in HvFileHandle.h.
 #pragma once
 
-#include "HvClock.h"
 #include "HvCommon.h"
+#include "Public/HarvoFile.h"
 
 namespace Harvo {
 
 // ---- Records shared with the archive module and the loaders -------------
 
-typedef DATE_TIME FILE_DATE;
-
 struct FILE_FIND_INFO_W {
     wchar_t Name[260];
-    int IsDirectory;
-    uint64_t Size;
-    FILE_DATE CreationTime;
-    FILE_DATE LastWriteTime;
-};
-
-struct FILE_FIND_INFO {
-    char Name[260];
     int IsDirectory;
     uint64_t Size;
     FILE_DATE CreationTime;
@@ -164,8 +155,13 @@ int File_EnableArchives(int flag);
 int File_IsDefaultSourceOps();
 int File_FindInfoToWide(const FILE_FIND_INFO* narrow, FILE_FIND_INFO_W* wide);
 int File_FindInfoToNarrow(const FILE_FIND_INFO_W* wide, FILE_FIND_INFO* narrow);
+// 0, or -1 when already started or the Windows layer or the "File" handle
+// type cannot be started.
 int File_Initialize();
 int File_Terminate();
+int File_IsStarted();
+// A Windows file time as a local calendar date.
+void File_FileTimeToDate(const FILETIME* time, FILE_DATE* out);
 
 // ---- Operating-system file source ----------------------------------------
 

@@ -1,9 +1,83 @@
 // Public functions: file access and archives.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 
 namespace Harvo {
+
+// A local calendar date.
+struct FILE_DATE {
+    int Year;
+    int Month;
+    int Day;
+    int Hour;
+    int Minute;
+    int Second;
+};
+
+// One found file: the name in the narrow character code.
+struct FILE_FIND_INFO {
+    char Name[260];
+    int IsDirectory;
+    uint64_t Size;
+    FILE_DATE CreationTime;
+    FILE_DATE LastWriteTime;
+};
+
+// File handles. The open and read functions queue their work when the
+// asynchronous-load switch is on and return at once.
+// A streamed File handle; 0 on failure.
+int OpenFileToHandle(const char* path, int asyncRead);
+int OpenFileToHandleLen(const char* path, size_t length, int asyncRead);
+int OpenFileToHandleW(const wchar_t* path, int asyncRead, int asyncLoad);
+// A File handle over the whole file read into memory; -1 on failure.
+int LoadFileToHandle(const char* path);
+int LoadFileToHandleLen(const char* path, size_t length);
+int LoadFileToHandleW(const wchar_t* path, int asyncLoad);
+// A File handle that reads the block in place (never freed by it); 0 on failure.
+int OpenMemoryToHandle(const void* data, uint64_t size);
+int CloseFileHandle(int handle);
+int CloseLoadedFileHandle(int handle);
+// Bytes read; 0 when the read was queued; -1 on failure or a negative count.
+int ReadFileHandle(void* buffer, int count, int handle);
+// Origin 0 start, 1 current position, 2 end.
+int SeekFileHandle(int handle, int64_t offset, int origin);
+int64_t TellFileHandle(int handle);
+int64_t GetFileHandleSize(int handle);
+// 1 at the end of the data, 0 before it, -1 on a bad handle.
+int IsFileHandleAtEnd(int handle);
+// Non-zero once no operation of the handle is queued or running.
+int CheckFileHandleIdle(int handle);
+// The memory image of a fully loaded handle; null for a streamed one.
+const void* GetLoadedFileImage(int handle);
+int64_t GetLoadedFileSize(int handle);
+int64_t GetFileSizeByName(const char* path);
+int64_t GetFileSizeByNameLen(const char* path, size_t length);
+// A search handle, or -1 when nothing matches.
+int64_t FindFirstFileEntry(const char* pattern, FILE_FIND_INFO* info);
+int64_t FindFirstFileEntryLen(const char* pattern, size_t length, FILE_FIND_INFO* info);
+int FindNextFileEntry(int64_t find, FILE_FIND_INFO* info);
+int CloseFileEntryFind(int64_t find);
+// A list of every match, or -1 when nothing matches.
+int64_t CreateFileEntryList(const char* pattern);
+int64_t CreateFileEntryListLen(const char* pattern, size_t length);
+int GetFileEntryListCount(int64_t list);
+int GetFileEntryListItem(int index, FILE_FIND_INFO* info, int64_t list);
+int DeleteFileEntryList(int64_t list);
+
+// Text reading. The text code is found from a byte-order mark or by trying the
+// known codes on the first MiB; characters arrive in the narrow code.
+// 0 returns the handle to detection; -1 for a bad handle or an unknown code.
+int SetFileHandleCharCode(int handle, int charCode);
+// The next byte; -1 (0xFF) at the end of the data; 0 on a bad handle.
+char GetFileHandleChar(int handle);
+// One line without its CR LF, in narrow units; -1 at the end or on a bad handle.
+int GetFileHandleLine(char* buffer, int length, int handle);
+// Items stored; -1 when the end comes before any item or on failure.
+int ScanFileHandle(int handle, const char* format, ...);
+int ScanFileHandleV(int handle, const char* format, va_list args);
 
 // 1 when the archive holds the file, 0 when it does not, -1 when the archive
 // cannot be opened.

@@ -202,11 +202,18 @@ void ConvertFindData(const WIN32_FIND_DATAW* data, FILE_FIND_INFO_W* info)
     String_CopyBoundedW(info->Name, sizeof(info->Name), data->cFileName);
     info->IsDirectory = (data->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
     info->Size = (uint64_t(data->nFileSizeHigh) << 32) + data->nFileSizeLow;
-    Window_FileTimeToDateTime(&data->ftCreationTime, &info->CreationTime);
-    Window_FileTimeToDateTime(&data->ftLastWriteTime, &info->LastWriteTime);
+    File_FileTimeToDate(&data->ftCreationTime, &info->CreationTime);
+    File_FileTimeToDate(&data->ftLastWriteTime, &info->LastWriteTime);
 }
 
 } // namespace
+
+void File_FileTimeToDate(const FILETIME* time, FILE_DATE* out)
+{
+    DATE_TIME date = {};
+    Window_FileTimeToDateTime(time, &date);
+    *out = FILE_DATE{date.Year, date.Month, date.Day, date.Hour, date.Minute, date.Second};
+}
 
 int FileWin_Initialize()
 {

@@ -1,0 +1,187 @@
+// Text reading from File handles: the text code from byte-order marks and the
+// guess, lines ended only by CR LF, characters that do not fit left for the
+// next call, bytes read as characters, and the text-code setter.
+#include "HvArchiveWriter.h"
+#include "HvChar.h"
+#include "HvFileHandle.h"
+#include "Harvo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <list>
+
+using namespace Harvo;
+using namespace HarvoTest;
+
+namespace {
+
+class FileTextTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(File_Initialize(), 0);
+        savedCode_ = CharCode_GetCharCode();
+        CharCode_SetCharCode(CHAR_CODE_CP932);
+    }
+    void TearDown() override
+    {
+        for (int handle : handles_) CloseFileHandle(handle);
+        CharCode_SetCharCode(savedCode_);
+        EXPECT_EQ(File_Terminate(), 0);
+    }
+    int Open(const std::string& data)
+    {
+        blocks_.push_back(data);
+        int handle = OpenMemoryToHandle(blocks_.back().data(), blocks_.back().size());
+        handles_.push_back(handle);
+        return handle;
+    }
+    std::string Line(int handle, int length = 256)
+    {
+        char buffer[256];
+        int n = GetFileHandleLine(buffer, length, handle);
+        if (n < 0) return "<end>";
+        EXPECT_EQ(size_t(n), strlen(buffer));
+        return std::string(buffer, size_t(n));
+    }
+    int TextCodeOf(int handle) { return File_GetHandle(handle, 0)->TextCode; }
+
+    int savedCode_ = 0;
+    std::list<std::string> blocks_;
+    std::vector<int> handles_;
+};
+
+// "日本語" in UTF-8, UTF-16LE and Shift-JIS.
+const std::string JAPANESE_UTF8 = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
+const std::string JAPANESE_SJIS = "\x93\xFA\x96\x7B\x8C\xEA";
+
+} // namespace
+
+TEST_F(FileTextTest, TheTextCodeComesFromTheMarkOrTheGuess)
+{
+    const struct {
+        const char* Name;
+        std::string Data;
+        int Code;
+        std::string FirstLine;
+    } cases[] = {
+        {"UTF-8 mark", "\xEF\xBB\xBF" + JAPANESE_UTF8 + "\r\nx", CHAR_CODE_UTF8, JAPANESE_SJIS},
+        {"UTF-16LE mark", std::string("\xFF\xFE" "a\0b\0\r\0\n\0c\0", 12), CHAR_CODE_UTF16LE, "ab"},
+        {"UTF-16BE mark", std::string("\xFE\xFF\0a\0b", 6), CHAR_CODE_UTF16BE, "ab"},
+        {"UTF-8 guessed", JAPANESE_UTF8 + "\r\n", CHAR_CODE_UTF8, JAPANESE_SJIS},
+        {"Shift-JIS guessed", JAPANESE_SJIS + "\r\nabc", CHAR_CODE_CP932, JAPANESE_SJIS},
+        {"UTF-16LE guessed", std::string("\xE5\x65\x2C\x67\x9E\x8A", 6), CHAR_CODE_UTF16LE, JAPANESE_SJIS},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int handle = Open(c.Data);
+        EXPECT_EQ(Line(handle), c.FirstLine);
+        EXPECT_EQ(TextCodeOf(handle), c.Code);
+    }
+    // One byte: the guess runs over it; "x" with its zero fill is a valid
+    // UTF-32 character, of which the data then holds less than one unit.
+    int one = Open("x");
+    EXPECT_EQ(Line(one), "");
+    EXPECT_EQ(TextCodeOf(one), CHAR_CODE_UTF32LE);
+    EXPECT_EQ(Line(one), "<end>");
+
+    int empty = Open("");
+    EXPECT_EQ(Line(empty), "<end>");
+    EXPECT_EQ(TextCodeOf(empty), 0);
+
+    // Away from the start no detection happens: the mark is read as text.
+    int moved = Open("\xEF\xBB\xBF" "abc");
+    EXPECT_EQ(SeekFileHandle(moved, 1, 0), 0);
+    EXPECT_EQ(Line(moved), "\xBB\xBF" "abc");
+    EXPECT_EQ(TextCodeOf(moved), 0);
+}
+
+TEST_F(FileTextTest, LinesEndOnlyAtCarriageReturnLineFeed)
+{
+    int crlf = Open("abc\r\ndef");
+    EXPECT_EQ(Line(crlf), "abc");
+    EXPECT_EQ(Line(crlf), "def");
+    EXPECT_EQ(Line(crlf), "<end>");
+
+    SetFileHandleCharCode(Open("abc\ndef"), CHAR_CODE_CP932);
+    EXPECT_EQ(Line(handles_.back()), "abc\ndef");
+    int lone = Open("ab\rcd\r");
+    SetFileHandleCharCode(lone, CHAR_CODE_CP932);
+    EXPECT_EQ(Line(lone), "ab\rcd\r");
+
+    // A NUL ends the line and is not stored.
+    int nul = Open(std::string("ab\0cd", 5));
+    SetFileHandleCharCode(nul, CHAR_CODE_CP932);
+    EXPECT_EQ(Line(nul), "ab");
+    EXPECT_EQ(Line(nul), "cd");
+}
+
+TEST_F(FileTextTest, ShortBuffersLeaveTheRestForTheNextCall)
+{
+    int handle = Open("a" "\x82\xA0" "b\r\n");
+    SetFileHandleCharCode(handle, CHAR_CODE_CP932);
+    char buffer[8];
+    memset(buffer, 'Z', sizeof(buffer));
+    EXPECT_EQ(GetFileHandleLine(buffer, 0, handle), 0);
+    EXPECT_EQ(buffer[0], 'Z');
+    EXPECT_EQ(GetFileHandleLine(buffer, 1, handle), 0);
+    EXPECT_EQ(buffer[0], 0);
+    EXPECT_EQ(buffer[1], 'Z');
+    // Room for two units: the two-byte character after "a" does not fit.
+    EXPECT_EQ(GetFileHandleLine(buffer, 3, handle), 1);
+    EXPECT_STREQ(buffer, "a");
+    EXPECT_EQ(GetFileHandleLine(buffer, 3, handle), 2);
+    EXPECT_STREQ(buffer, "\x82\xA0");
+    EXPECT_EQ(Line(handle), "b");
+    // A CR whose LF does not fit stays unread.
+    int cr = Open("ab\rc");
+    SetFileHandleCharCode(cr, CHAR_CODE_CP932);
+    EXPECT_EQ(GetFileHandleLine(buffer, 3, cr), 2);
+    EXPECT_EQ(Line(cr), "\rc");
+}
+
+TEST_F(FileTextTest, BytesTheSetterAndBadHandles)
+{
+    int handle = Open("\xFF" "A");
+    EXPECT_EQ(GetFileHandleChar(handle), char(0xFF));
+    EXPECT_EQ(GetFileHandleChar(handle), 'A');
+    EXPECT_EQ(GetFileHandleChar(handle), char(-1));
+    EXPECT_EQ(TextCodeOf(handle), 0);
+
+    const struct {
+        int Code;
+        int Result;
+    } codes[] = {{0, 0}, {CHAR_CODE_UTF8, 0}, {CHAR_CODE_UTF32BE, 0}, {12345, -1}, {-1, -1}, {437, -1}};
+    for (auto c : codes) {
+        SCOPED_TRACE(c.Code);
+        SetFileHandleCharCode(handle, CHAR_CODE_CP936);
+        EXPECT_EQ(SetFileHandleCharCode(handle, c.Code), c.Result);
+        EXPECT_EQ(TextCodeOf(handle), c.Result == 0 ? c.Code : CHAR_CODE_CP936);
+    }
+
+    // A set code skips detection: the mark is the character U+FEFF.
+    int marked = Open(std::string("\xFF\xFE" "a\0", 4));
+    SetFileHandleCharCode(marked, CHAR_CODE_UTF16LE);
+    EXPECT_NE(Line(marked), "a");
+
+    CloseFileHandle(handle);
+    char buffer[8];
+    EXPECT_EQ(GetFileHandleChar(handle), 0);
+    EXPECT_EQ(GetFileHandleLine(buffer, 8, handle), -1);
+    EXPECT_EQ(SetFileHandleCharCode(handle, 0), -1);
+}
+
+TEST_F(FileTextTest, AsynchronouslyReadFilesAreReadAsText)
+{
+    ScratchDirectory scratch;
+    scratch.Write(L"lines.txt", Bytes("\xEF\xBB\xBF" "first\r\nsecond\r\n"));
+    int handle = OpenFileToHandleW(scratch.Join(L"lines.txt").c_str(), 1, 0);
+    ASSERT_GT(handle, 0);
+    EXPECT_EQ(Line(handle), "first");
+    EXPECT_EQ(Line(handle), "second");
+    // The end is known only after a read at the end was tried.
+    EXPECT_EQ(Line(handle), "");
+    EXPECT_EQ(Line(handle), "<end>");
+    EXPECT_EQ(CloseFileHandle(handle), 0);
+}

@@ -37,4 +37,8 @@ int WaitHandleAsyncLoad(int handle);
 // Waits until no request is queued or running.
 int WaitAllAsyncLoads();
 
+// The result a queued operation stored for its handle (the bytes of a queued
+// file read, say); -1 for a bad handle.
+int Handle_GetAsyncLoadResult(int handle);
+
 } // namespace Harvo

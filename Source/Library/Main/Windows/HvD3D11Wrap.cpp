@@ -9,6 +9,7 @@
 #include "../HvGraphicsPlatform.h"
 #include "../HvWindow.h"
 #include "HvWinAPI.h"
+#include "../HvASyncLoad.h"
 
 namespace Harvo {
 
@@ -153,13 +154,12 @@ void ReleaseDeviceObjectsOnFailure()
     ReleaseAndClear(s.DXGIDevice);
 }
 
-// The interim hand-over to the main thread: there are no loading threads
-// yet, so every caller is refused as the loader refuses a foreign thread.
-int RefuseForeignThread(D3D11_CALL_REQUEST* request)
+// The loader's main-thread call carries the Direct3D request and runs its callback.
+int RunRequestOnMainThread(ASYNC_MAIN_THREAD_CALL* call)
 {
-    request->Result = 0;
-    Log_AddTextW(L"非同期読み込みスレッド以外からメインスレッドへの処理依頼が行われました\n");
-    return -1;
+    D3D11_CALL_REQUEST* request = reinterpret_cast<D3D11_CALL_REQUEST*>(call->Data[0]);
+    request->Result = request->Callback(request);
+    return request->Result;
 }
 
 template <typename T>
@@ -177,7 +177,10 @@ uint64_t PointerSlot(const void* pointer)
 
 int D3D11_RunOnMainThread(D3D11_CALL_REQUEST* request)
 {
-    return RefuseForeignThread(request);
+    ASYNC_MAIN_THREAD_CALL call = {};
+    call.Callback = RunRequestOnMainThread;
+    call.Data[0] = reinterpret_cast<intptr_t>(request);
+    return AsyncLoad_RunOnMainThread(&call);
 }
 
 int D3D11_LoadDLL()

@@ -32,7 +32,7 @@ enum FORMAT_SIZE {
     FORMAT_SIZE_I64 = 6,
 };
 
-struct FORMAT_SPEC {
+struct FORMAT_FIELD {
     int Alternate, Zero, Space, Plus, Minus;
     int Width, Precision, Size, Type;
     int WidthStarted, PrecisionStarted, SizeStarted;
@@ -176,9 +176,9 @@ int DecimalText(int value, char* out)
     return count;
 }
 
-void ResetSpec(FORMAT_SPEC* spec)
+void ResetField(FORMAT_FIELD* field)
 {
-    *spec = FORMAT_SPEC{0, 0, 0, 0, 0, -1, -1, FORMAT_SIZE_NONE, -1, 0, 0, 0};
+    *field = FORMAT_FIELD{0, 0, 0, 0, 0, -1, -1, FORMAT_SIZE_NONE, -1, 0, 0, 0};
 }
 
 bool IsConversionLetter(uint32_t value)
@@ -193,72 +193,72 @@ bool IsConversionLetter(uint32_t value)
 }
 
 // Parses flags, width, precision and size after a '%'; returns the values taken.
-int ParseSpec(const uint32_t* values, FORMAT_SPEC* spec, va_list* args)
+int ParseField(const uint32_t* values, FORMAT_FIELD* field, va_list* args)
 {
-    ResetSpec(spec);
+    ResetField(field);
     int i = 0;
     for (;;) {
         uint32_t v = values[i];
         if (v == ' ' || v == '#' || v == '+' || v == '-') {
-            if (spec->WidthStarted) break;
-            if (v == ' ') spec->Space = 1;
-            if (v == '#') spec->Alternate = 1;
-            if (v == '+') spec->Plus = 1;
-            if (v == '-') spec->Minus = 1;
+            if (field->WidthStarted) break;
+            if (v == ' ') field->Space = 1;
+            if (v == '#') field->Alternate = 1;
+            if (v == '+') field->Plus = 1;
+            if (v == '-') field->Minus = 1;
             i++;
         } else if (v == '*') {
-            if (spec->SizeStarted) break;
+            if (field->SizeStarted) break;
             int argument = va_arg(*args, int);
-            if (spec->PrecisionStarted) {
-                spec->Precision = argument;
+            if (field->PrecisionStarted) {
+                field->Precision = argument;
             } else {
-                spec->Width = argument;
+                field->Width = argument;
             }
             i++;
         } else if (v == '.') {
-            if (spec->PrecisionStarted) break;
-            spec->WidthStarted = spec->PrecisionStarted = 1;
-            spec->Precision = 0;
+            if (field->PrecisionStarted) break;
+            field->WidthStarted = field->PrecisionStarted = 1;
+            field->Precision = 0;
             i++;
         } else if (v >= '0' && v <= '9') {
-            if (spec->SizeStarted) break;
+            if (field->SizeStarted) break;
             int count;
-            if (spec->PrecisionStarted) {
-                spec->Precision = CharCode_ParseDecimalValues(values + i, &count);
+            if (field->PrecisionStarted) {
+                field->Precision = CharCode_ParseDecimalValues(values + i, &count);
                 i += count;
-            } else if (!spec->WidthStarted && v == '0') {
-                spec->Zero = 1;
+            } else if (!field->WidthStarted && v == '0') {
+                field->Zero = 1;
                 i++;
             } else {
-                spec->WidthStarted = 1;
-                spec->Width = CharCode_ParseDecimalValues(values + i, &count);
+                field->WidthStarted = 1;
+                field->Width = CharCode_ParseDecimalValues(values + i, &count);
                 i += count;
             }
         } else if (v == 'h' || v == 'l' || v == 'w' || v == 'I') {
-            spec->WidthStarted = spec->PrecisionStarted = spec->SizeStarted = 1;
+            field->WidthStarted = field->PrecisionStarted = field->SizeStarted = 1;
             i++;
-            if (v == 'h') spec->Size = FORMAT_SIZE_H;
-            if (v == 'w') spec->Size = FORMAT_SIZE_W;
+            if (v == 'h') field->Size = FORMAT_SIZE_H;
+            if (v == 'w') field->Size = FORMAT_SIZE_W;
             if (v == 'l') {
-                spec->Size = FORMAT_SIZE_L;
+                field->Size = FORMAT_SIZE_L;
                 if (values[i] == 'l') {
-                    spec->Size = FORMAT_SIZE_LL;
+                    field->Size = FORMAT_SIZE_LL;
                     i++;
                 }
             }
             if (v == 'I') {
-                spec->Size = FORMAT_SIZE_I;
+                field->Size = FORMAT_SIZE_I;
                 if (values[i] == '3' && values[i + 1] == '2') {
-                    spec->Size = FORMAT_SIZE_I32;
+                    field->Size = FORMAT_SIZE_I32;
                     i += 2;
                 } else if (values[i] == '6' && values[i + 1] == '4') {
-                    spec->Size = FORMAT_SIZE_I64;
+                    field->Size = FORMAT_SIZE_I64;
                     i += 2;
                 }
             }
         } else {
             if (IsConversionLetter(v)) {
-                spec->Type = static_cast<int>(v);
+                field->Type = static_cast<int>(v);
                 i++;
             }
             break;
@@ -282,12 +282,12 @@ uint32_t CharArgument(int argument, int argumentCode)
 }
 
 // A string argument, converted to the output code when its code differs.
-int FormatStringArgument(const void* str, int argumentCode, const FORMAT_SPEC* spec, FORMAT_OUTPUT* out)
+int FormatStringArgument(const void* str, int argumentCode, const FORMAT_FIELD* field, FORMAT_OUTPUT* out)
 {
     if (str == nullptr) return 0;
     size_t before = out->Written;
     if (argumentCode == out->Code) {
-        out->Written += CharCode_FormatString(str, spec->Zero, spec->Minus, spec->Width, spec->Precision,
+        out->Written += CharCode_FormatString(str, field->Zero, field->Minus, field->Width, field->Precision,
                                               out->Base + out->Written, out->Room - out->Written, out->Code);
         return static_cast<int>(out->Written - before);
     }
@@ -297,13 +297,13 @@ int FormatStringArgument(const void* str, int argumentCode, const FORMAT_SPEC* s
     unsigned char* buffer = size <= sizeof(stack) ? stack : static_cast<unsigned char*>(Memory_Alloc(size, HV_HERE));
     if (buffer == nullptr) return 0;
     CharCode_ConvertString(str, -1, argumentCode, buffer, size, out->Code);
-    out->Written += CharCode_FormatString(buffer, spec->Zero, spec->Minus, spec->Width, spec->Precision,
+    out->Written += CharCode_FormatString(buffer, field->Zero, field->Minus, field->Width, field->Precision,
                                           out->Base + out->Written, out->Room - out->Written, out->Code);
     if (buffer != stack) Memory_Free(buffer);
     return static_cast<int>(out->Written - before);
 }
 
-void PerformConversion(const FORMAT_SPEC* spec, int wide, int charCode, int wcharCode, va_list* args,
+void PerformConversion(const FORMAT_FIELD* field, int wide, int charCode, int wcharCode, va_list* args,
                        FORMAT_OUTPUT* out)
 {
     int ownCode = wide ? wcharCode : charCode;
@@ -311,28 +311,28 @@ void PerformConversion(const FORMAT_SPEC* spec, int wide, int charCode, int wcha
     unsigned char* at = out->Base + out->Written;
     size_t left = out->Room - out->Written;
     int written = 0;
-    switch (spec->Type) {
+    switch (field->Type) {
     case 'c':
     case 'C': {
-        int argumentCode = spec->Type == 'c' ? ownCode : otherCode;
+        int argumentCode = field->Type == 'c' ? ownCode : otherCode;
         uint32_t value = CharArgument(va_arg(*args, int), argumentCode);
         if (argumentCode != out->Code) value = CharCode_ConvertChar(value, argumentCode, out->Code);
-        written = CharCode_FormatChar(value, spec->Zero, spec->Minus, spec->Width, at, left, out->Code);
+        written = CharCode_FormatChar(value, field->Zero, field->Minus, field->Width, at, left, out->Code);
         break;
     }
     case 'd':
     case 'i': {
         int64_t value;
-        if (spec->Size == FORMAT_SIZE_H) {
+        if (field->Size == FORMAT_SIZE_H) {
             value = static_cast<int16_t>(va_arg(*args, int));
-        } else if (Is64BitSize(spec->Size)) {
+        } else if (Is64BitSize(field->Size)) {
             value = va_arg(*args, long long);
         } else {
             value = va_arg(*args, int);
         }
         uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-        written = CharCode_FormatInteger(magnitude, value < 0, 1, 10, spec->Alternate, spec->Zero, spec->Minus,
-                                         spec->Plus, spec->Space, spec->Width, spec->Precision, 0, at, left, out->Code);
+        written = CharCode_FormatInteger(magnitude, value < 0, 1, 10, field->Alternate, field->Zero, field->Minus,
+                                         field->Plus, field->Space, field->Width, field->Precision, 0, at, left, out->Code);
         break;
     }
     case 'o':
@@ -340,16 +340,16 @@ void PerformConversion(const FORMAT_SPEC* spec, int wide, int charCode, int wcha
     case 'x':
     case 'X': {
         uint64_t value;
-        if (spec->Size == FORMAT_SIZE_H) {
+        if (field->Size == FORMAT_SIZE_H) {
             value = static_cast<uint16_t>(va_arg(*args, int));
-        } else if (Is64BitSize(spec->Size)) {
+        } else if (Is64BitSize(field->Size)) {
             value = va_arg(*args, unsigned long long);
         } else {
             value = va_arg(*args, unsigned int);
         }
-        int radix = spec->Type == 'o' ? 8 : spec->Type == 'u' ? 10 : 16;
-        written = CharCode_FormatInteger(value, 0, 0, radix, spec->Alternate, spec->Zero, spec->Minus, spec->Plus,
-                                         spec->Space, spec->Width, spec->Precision, spec->Type == 'X', at, left,
+        int radix = field->Type == 'o' ? 8 : field->Type == 'u' ? 10 : 16;
+        written = CharCode_FormatInteger(value, 0, 0, radix, field->Alternate, field->Zero, field->Minus, field->Plus,
+                                         field->Space, field->Width, field->Precision, field->Type == 'X', at, left,
                                          out->Code);
         break;
     }
@@ -361,20 +361,20 @@ void PerformConversion(const FORMAT_SPEC* spec, int wide, int charCode, int wcha
     case 'a':
     case 'A': {
         double value = va_arg(*args, double);
-        written = CharCode_FormatFloat(value, spec->Type, spec->Alternate, spec->Zero, spec->Minus, spec->Plus,
-                                       spec->Space, spec->Width, spec->Precision, at, left, out->Code);
+        written = CharCode_FormatFloat(value, field->Type, field->Alternate, field->Zero, field->Minus, field->Plus,
+                                       field->Space, field->Width, field->Precision, at, left, out->Code);
         break;
     }
     case 'p': {
         uint64_t value = reinterpret_cast<uintptr_t>(va_arg(*args, void*));
-        written = CharCode_FormatInteger(value, 0, 0, 16, spec->Alternate, spec->Zero, spec->Minus, spec->Plus,
-                                         spec->Space, spec->Width, 16, 1, at, left, out->Code);
+        written = CharCode_FormatInteger(value, 0, 0, 16, field->Alternate, field->Zero, field->Minus, field->Plus,
+                                         field->Space, field->Width, 16, 1, at, left, out->Code);
         break;
     }
     case 's':
     case 'S': {
         const void* str = va_arg(*args, const void*);
-        FormatStringArgument(str, spec->Type == 's' ? ownCode : otherCode, spec, out);
+        FormatStringArgument(str, field->Type == 's' ? ownCode : otherCode, field, out);
         return;
     }
     default:
@@ -737,9 +737,9 @@ int CharCode_StrFormatBoundedVa(int outputCode, int wide, int charCode, int wcha
             Put(&out, '%');
             i += 2;
         } else if (values[i] == '%') {
-            FORMAT_SPEC spec;
-            i += 1 + ParseSpec(values + i + 1, &spec, &list);
-            PerformConversion(&spec, wide, charCode, wcharCode, &list, &out);
+            FORMAT_FIELD field;
+            i += 1 + ParseField(values + i + 1, &field, &list);
+            PerformConversion(&field, wide, charCode, wcharCode, &list, &out);
         } else {
             Put(&out, values[i]);
             i++;

@@ -22,7 +22,7 @@ struct SCAN_STATE {
     va_list* Args;
 };
 
-struct SCAN_SPEC {
+struct SCAN_FIELD {
     int Width;
     int Suppress;
     int Short, Long, Is64;
@@ -54,9 +54,9 @@ void SkipTextBlanks(SCAN_STATE* s)
     s->Pos += CharCode_SkipBlankCodePoints(s->Text + s->Pos);
 }
 
-void* TakeDestination(SCAN_STATE* s, const SCAN_SPEC* spec)
+void* TakeDestination(SCAN_STATE* s, const SCAN_FIELD* field)
 {
-    return spec->Suppress ? nullptr : va_arg(*s->Args, void*);
+    return field->Suppress ? nullptr : va_arg(*s->Args, void*);
 }
 
 int DigitValue(uint32_t value, int radix)
@@ -91,27 +91,27 @@ bool StartNumber(SCAN_STATE* s, int* width, bool* negative, uint32_t* value)
     return true;
 }
 
-void StoreInteger(void* destination, const SCAN_SPEC* spec, uint64_t value)
+void StoreInteger(void* destination, const SCAN_FIELD* field, uint64_t value)
 {
     if (destination == nullptr) return;
-    if (spec->Is64) {
+    if (field->Is64) {
         *static_cast<int64_t*>(destination) = static_cast<int64_t>(value);
-    } else if (spec->Short) {
+    } else if (field->Short) {
         *static_cast<int16_t*>(destination) = static_cast<int16_t>(value);
     } else {
         *static_cast<int32_t*>(destination) = static_cast<int32_t>(value);
     }
 }
 
-SCAN_RESULT ScanInteger(SCAN_STATE* s, const SCAN_SPEC* spec)
+SCAN_RESULT ScanInteger(SCAN_STATE* s, const SCAN_FIELD* field)
 {
-    void* destination = TakeDestination(s, spec);
-    int width = spec->Width;
+    void* destination = TakeDestination(s, field);
+    int width = field->Width;
     bool negative;
     uint32_t v;
     if (!StartNumber(s, &width, &negative, &v)) return SCAN_STOP;
     int radix = 10;
-    switch (spec->Letter) {
+    switch (field->Letter) {
     case 'x': case 'X': radix = 16; break;
     case 'o': case 'O': radix = 8; break;
     case 'i': case 'I':
@@ -148,14 +148,14 @@ SCAN_RESULT ScanInteger(SCAN_STATE* s, const SCAN_SPEC* spec)
         s->Pos--;
     }
     if (digits == 0) return SCAN_STOP;
-    StoreInteger(destination, spec, negative ? 0 - value : value);
+    StoreInteger(destination, field, negative ? 0 - value : value);
     return SCAN_STORED;
 }
 
-SCAN_RESULT ScanFloat(SCAN_STATE* s, const SCAN_SPEC* spec)
+SCAN_RESULT ScanFloat(SCAN_STATE* s, const SCAN_FIELD* field)
 {
-    void* destination = TakeDestination(s, spec);
-    int width = spec->Width;
+    void* destination = TakeDestination(s, field);
+    int width = field->Width;
     bool negative;
     uint32_t v;
     if (!StartNumber(s, &width, &negative, &v)) return SCAN_STOP;
@@ -197,7 +197,7 @@ SCAN_RESULT ScanFloat(SCAN_STATE* s, const SCAN_SPEC* spec)
     if (digits.IntegerCount == 0 && digits.FractionCount == 0) return SCAN_STOP;
     double value = CharCode_DigitsToDouble(&digits);
     if (destination != nullptr) {
-        if (spec->Long) {
+        if (field->Long) {
             *static_cast<double*>(destination) = value;
         } else {
             *static_cast<float*>(destination) = static_cast<float>(value);
@@ -221,13 +221,13 @@ int StoreChar(const SCAN_STATE* s, uint32_t value, int storeCode, unsigned char*
     return bytes / CharCode_GetUnitSizeCore(storeCode);
 }
 
-SCAN_RESULT ScanChars(SCAN_STATE* s, const SCAN_SPEC* spec)
+SCAN_RESULT ScanChars(SCAN_STATE* s, const SCAN_FIELD* field)
 {
-    unsigned char* destination = static_cast<unsigned char*>(TakeDestination(s, spec));
-    int storeCode = StoreCodeOf(s, spec->Letter);
+    unsigned char* destination = static_cast<unsigned char*>(TakeDestination(s, field));
+    int storeCode = StoreCodeOf(s, field->Letter);
     int unitSize = CharCode_GetUnitSizeCore(storeCode);
     if (unitSize < 0) return SCAN_STOP;
-    int width = spec->Width < 0 ? 1 : spec->Width;
+    int width = field->Width < 0 ? 1 : field->Width;
     int units = 0;
     while (units < width) {
         if (AtEnd(s)) {
@@ -242,10 +242,10 @@ SCAN_RESULT ScanChars(SCAN_STATE* s, const SCAN_SPEC* spec)
     return SCAN_STORED;
 }
 
-SCAN_RESULT ScanString(SCAN_STATE* s, const SCAN_SPEC* spec)
+SCAN_RESULT ScanString(SCAN_STATE* s, const SCAN_FIELD* field)
 {
-    unsigned char* destination = static_cast<unsigned char*>(TakeDestination(s, spec));
-    int storeCode = StoreCodeOf(s, spec->Letter);
+    unsigned char* destination = static_cast<unsigned char*>(TakeDestination(s, field));
+    int storeCode = StoreCodeOf(s, field->Letter);
     int unitSize = CharCode_GetUnitSizeCore(storeCode);
     if (unitSize < 0) return SCAN_STOP;
     SkipTextBlanks(s);
@@ -264,7 +264,7 @@ SCAN_RESULT ScanString(SCAN_STATE* s, const SCAN_SPEC* spec)
         int written = StoreChar(s, v, storeCode, destination != nullptr ? destination + units * unitSize : nullptr);
         if (written == 0) break;
         units += written;
-    } while (spec->Width < 0 || units < spec->Width);
+    } while (field->Width < 0 || units < field->Width);
     if (destination != nullptr) CharCode_EncodeCharNoLimit(0, storeCode, destination + units * unitSize);
     return SCAN_STORED;
 }
@@ -325,14 +325,14 @@ bool ParseSet(SCAN_STATE* s, uint32_t* set, int* count, bool* negated)
     return true;
 }
 
-SCAN_RESULT ScanSet(SCAN_STATE* s, const SCAN_SPEC* spec)
+SCAN_RESULT ScanSet(SCAN_STATE* s, const SCAN_FIELD* field)
 {
-    if (spec->Short || spec->Long || spec->Is64) return SCAN_STOP;
+    if (field->Short || field->Long || field->Is64) return SCAN_STOP;
     uint32_t set[SetCapacity];
     int count;
     bool negated;
     if (!ParseSet(s, set, &count, &negated)) return SCAN_STOP;
-    unsigned char* destination = static_cast<unsigned char*>(TakeDestination(s, spec));
+    unsigned char* destination = static_cast<unsigned char*>(TakeDestination(s, field));
     SkipTextBlanks(s);
     if (AtEnd(s)) return SCAN_STOP;
     size_t bytes = 0;
@@ -351,7 +351,7 @@ SCAN_RESULT ScanSet(SCAN_STATE* s, const SCAN_SPEC* spec)
         unsigned char scratch[8];
         bytes += CharCode_EncodeCharNoLimit(v, s->InputCode, destination != nullptr ? destination + bytes : scratch);
         chars++;
-        if (spec->Width > 0 && chars >= spec->Width) break;
+        if (field->Width > 0 && chars >= field->Width) break;
     }
     if (destination != nullptr) CharCode_EncodeCharNoLimit(0, s->InputCode, destination + bytes);
     if (stopped) s->Pos--;
@@ -374,52 +374,52 @@ void MatchLiteral(SCAN_STATE* s, int start, int end)
 bool ScanConversion(SCAN_STATE* s)
 {
     const uint32_t* f = s->Format;
-    SCAN_SPEC spec = {-1, 0, 0, 0, 0, 0};
+    SCAN_FIELD field = {-1, 0, 0, 0, 0, 0};
     s->FormatPos++;
     if (f[s->FormatPos] == 0) return false;
     if (f[s->FormatPos] == '*') {
-        spec.Suppress = 1;
+        field.Suppress = 1;
         if (f[++s->FormatPos] == 0) return false;
     }
     if (f[s->FormatPos] >= '0' && f[s->FormatPos] <= '9') {
         int count;
-        spec.Width = CharCode_ParseDecimalValues(f + s->FormatPos, &count);
+        field.Width = CharCode_ParseDecimalValues(f + s->FormatPos, &count);
         s->FormatPos += count;
-        if (f[s->FormatPos] == 0 || spec.Width == 0) return false;
+        if (f[s->FormatPos] == 0 || field.Width == 0) return false;
     }
     uint32_t c = f[s->FormatPos];
     if (c == 'h' || c == 'H') {
-        spec.Short = 1;
+        field.Short = 1;
         s->FormatPos++;
     } else if (c == 'l' || c == 'L') {
-        spec.Long = 1;
+        field.Long = 1;
         s->FormatPos++;
     } else if (c == 'I' && f[s->FormatPos + 1] == '6' && f[s->FormatPos + 2] == '4') {
-        spec.Is64 = 1;
+        field.Is64 = 1;
         s->FormatPos += 3;
     }
     if (f[s->FormatPos] == 0) return false;
-    spec.Letter = static_cast<int>(f[s->FormatPos]);
+    field.Letter = static_cast<int>(f[s->FormatPos]);
     SCAN_RESULT result;
-    switch (spec.Letter) {
+    switch (field.Letter) {
     case 'd': case 'D': case 'u': case 'U': case 'x': case 'X': case 'o': case 'O': case 'i': case 'I':
         s->FormatPos++;
-        result = ScanInteger(s, &spec);
+        result = ScanInteger(s, &field);
         break;
     case 'f': case 'F': case 'g': case 'G': case 'e': case 'E':
         s->FormatPos++;
-        result = ScanFloat(s, &spec);
+        result = ScanFloat(s, &field);
         break;
     case 'c': case 'C':
         s->FormatPos++;
-        result = ScanChars(s, &spec);
+        result = ScanChars(s, &field);
         break;
     case 's': case 'S':
         s->FormatPos++;
-        result = ScanString(s, &spec);
+        result = ScanString(s, &field);
         break;
     case '[':
-        result = ScanSet(s, &spec);
+        result = ScanSet(s, &field);
         break;
     default:
         // Unknown letters count, and stay in the format as the start of a literal run.
@@ -427,7 +427,7 @@ bool ScanConversion(SCAN_STATE* s)
         break;
     }
     if (result == SCAN_STOP) return false;
-    if (!spec.Suppress) s->Stored++;
+    if (!field.Suppress) s->Stored++;
     return true;
 }
 

@@ -168,3 +168,16 @@ TEST(CharScan, ReadsBackWhatPrintWrote)
         EXPECT_EQ(hex, static_cast<unsigned>(c.Int));
     }
 }
+
+// A character of several units that does not fit the width stays in the text.
+TEST(CharScan, WidthsNeverCutACharacter)
+{
+    char one[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_EQ(CharCode_StrScan(CHAR_CODE_UTF8, 0, CHAR_CODE_UTF8, CHAR_CODE_UTF16LE, "\xC3\xA9", "%c", one), 1);
+    EXPECT_EQ(one[1], 'x') << "a 2-byte character does not fit a %c of one unit";
+    char word[8];
+    memset(word, 'x', sizeof(word));
+    CharCode_StrScan(CHAR_CODE_UTF8, 0, CHAR_CODE_UTF8, CHAR_CODE_UTF16LE, "ab\xC3\xA9", "%3s", word);
+    EXPECT_STREQ(word, "ab");
+    EXPECT_EQ(word[3], 'x') << "nothing is written past the width and its terminator";
+}

@@ -425,3 +425,24 @@ TEST(CharCode, FastPairsAgreeWithTheGeneralPath)
         }
     }
 }
+
+TEST(CharConversion, ALoneLeadSurrogateKeepsTheNextCharacter)
+{
+    const unsigned char text[] = {0x00, 0xD8, 0x41, 0x00, 0x00, 0x00};
+    wchar_t out[8] = {};
+    CharCode_ConvertString(text, -1, CHAR_CODE_UTF16LE, out, sizeof(out), CHAR_CODE_UTF16LE);
+    char utf8[16] = {};
+    CharCode_ConvertString(text, -1, CHAR_CODE_UTF16LE, utf8, sizeof(utf8), CHAR_CODE_UTF8);
+    EXPECT_NE(std::string(utf8).find('A'), std::string::npos) << "the unit after a lone lead surrogate is kept";
+    int bytes = 0;
+    EXPECT_EQ(CharCode_DecodeChar(text, CHAR_CODE_UTF16LE, &bytes), 0xD800u);
+    EXPECT_EQ(bytes, 2);
+}
+
+TEST(CharConversion, ALengthLimitedSourceIsNotReadPastItsLength)
+{
+    char source[2] = {'a', 'b'};
+    char out[8];
+    EXPECT_EQ(CharCode_ConvertString(source, 2, CHAR_CODE_UTF8, out, sizeof(out), CHAR_CODE_UTF8), 3);
+    EXPECT_STREQ(out, "ab");
+}

@@ -1035,6 +1035,7 @@ int ArchiveFile_Read(ARCHIVE_FILE_STREAM* stream, void* buffer, uint64_t count)
 
 int ArchiveFile_Seek(ARCHIVE_FILE_STREAM* stream, int64_t offset, int origin)
 {
+    if (stream->Entry == nullptr) return -1;
     CompletePending(stream);
     int64_t size = static_cast<int64_t>(stream->Entry->Size);
     int64_t target = origin == 1 ? int64_t(stream->Position) + offset : origin == 2 ? size + offset : offset;
@@ -1047,12 +1048,14 @@ int ArchiveFile_Seek(ARCHIVE_FILE_STREAM* stream, int64_t offset, int origin)
 
 int64_t ArchiveFile_Tell(ARCHIVE_FILE_STREAM* stream)
 {
+    if (stream->Entry == nullptr) return -1;
     CompletePending(stream);
     return static_cast<int64_t>(stream->Position);
 }
 
 int ArchiveFile_Eof(ARCHIVE_FILE_STREAM* stream)
 {
+    if (stream->Entry == nullptr) return -1;
     CompletePending(stream);
     return stream->EndFlag ? -1 : 0;
 }

@@ -507,6 +507,12 @@ int Archive_Initialize()
 int Archive_Terminate()
 {
     if (!ArchiveState.Started) return -1;
+    // Files still open keep their archives in use: close them before the cache goes.
+    for (int index = 0; index < ARCHIVE_OPEN_FILE_MAX && ArchiveState.OpenFileCount > 0; index++) {
+        ARCHIVE_OPEN_FILE* file = ArchiveState.OpenFiles[index];
+        if (file == nullptr) continue;
+        Archive_SourceClose(ARCHIVE_HANDLE_MARK | (uintptr_t(file->Check) << HANDLE_CHECK_SHIFT) | uintptr_t(index));
+    }
     Archive_ReleaseUnused(1);
     Thread_DeleteLock(&ArchiveState.Lock);
     ArchiveState.Started = 0;

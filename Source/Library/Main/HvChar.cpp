@@ -220,8 +220,8 @@ int CopySameCode(const void* source, int sourceLength, int unitSize, void* desti
     unsigned char* to = static_cast<unsigned char*>(destination);
     size_t copied = 0;
     for (;;) {
-        if (IsZeroUnit(from + copied * unitSize, unitSize)) break;
         if (sourceLength >= 0 && copied >= static_cast<size_t>(sourceLength)) break;
+        if (IsZeroUnit(from + copied * unitSize, unitSize)) break;
         if (to != nullptr && (copied + 2) * unitSize > destinationSize) break;
         if (to != nullptr) {
             for (int i = 0; i < unitSize; i++) to[copied * unitSize + i] = from[copied * unitSize + i];
@@ -300,6 +300,12 @@ struct READ_UTF16LE {
         if (p[1] >= 0xD8 && p[1] <= 0xDB) {
             uint32_t low = static_cast<uint32_t>(p[3]) << 8 | p[2];
             if (low == 0) return false;
+            if (low < 0xDC00 || low > 0xDFFF) {
+                value = unit;
+                p += 2;
+                units++;
+                return true;
+            }
             value = (((unit & 0x3FF) << 10) | (low & 0x3FF)) + 0x10000;
             p += 4;
             units += 2;
@@ -521,7 +527,15 @@ uint32_t CharCode_DecodeCharCore(const void* text, int code, int* bytes, int64_t
     case CHAR_CODE_UTF16BE: {
         bool big = code == CHAR_CODE_UTF16BE;
         value = ReadUnit16(p, big);
-        if (length == 4) value = (((value & 0x3FF) << 10) | (ReadUnit16(p + 2, big) & 0x3FF)) + 0x10000;
+        if (length == 4) {
+            uint32_t low = ReadUnit16(p + 2, big);
+            // A lead surrogate without its trail stands alone; the next unit is kept.
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                value = (((value & 0x3FF) << 10) | (low & 0x3FF)) + 0x10000;
+            } else {
+                length = 2;
+            }
+        }
         break;
     }
     case CHAR_CODE_UTF32LE:

@@ -5,6 +5,8 @@
 #include "HvCharPrint.h"
 #include "HvNumText.h"
 
+#include <cstring>
+
 namespace Harvo {
 
 namespace {
@@ -213,12 +215,17 @@ int StoreCodeOf(const SCAN_STATE* s, int letter)
 }
 
 // Writes one text value in the store code; returns its units.
-int StoreChar(const SCAN_STATE* s, uint32_t value, int storeCode, unsigned char* at)
+// Units stored; 0 when the character would not fit in the room left (in units;
+// negative means no limit), so a multi-unit character never runs past a width.
+int StoreChar(const SCAN_STATE* s, uint32_t value, int storeCode, unsigned char* at, int room)
 {
     if (s->InputCode != storeCode) value = CharCode_ConvertChar(value, s->InputCode, storeCode);
     unsigned char scratch[8];
-    int bytes = CharCode_EncodeCharNoLimit(value, storeCode, at != nullptr ? at : scratch);
-    return bytes / CharCode_GetUnitSizeCore(storeCode);
+    int unitSize = CharCode_GetUnitSizeCore(storeCode);
+    int units = CharCode_EncodeCharNoLimit(value, storeCode, scratch) / unitSize;
+    if (room >= 0 && units > room) return 0;
+    if (at != nullptr) memcpy(at, scratch, static_cast<size_t>(units) * unitSize);
+    return units;
 }
 
 SCAN_RESULT ScanChars(SCAN_STATE* s, const SCAN_FIELD* field)
@@ -235,8 +242,12 @@ SCAN_RESULT ScanChars(SCAN_STATE* s, const SCAN_FIELD* field)
             break;
         }
         uint32_t v = ReadValue(s);
-        int written = StoreChar(s, v, storeCode, destination != nullptr ? destination + units * unitSize : nullptr);
-        if (written == 0) break;
+        int written = StoreChar(s, v, storeCode, destination != nullptr ? destination + units * unitSize : nullptr,
+                                width - units);
+        if (written == 0) {
+            s->Pos--;
+            break;
+        }
         units += written;
     }
     return SCAN_STORED;
@@ -261,8 +272,12 @@ SCAN_RESULT ScanString(SCAN_STATE* s, const SCAN_FIELD* field)
             s->Pos--;
             break;
         }
-        int written = StoreChar(s, v, storeCode, destination != nullptr ? destination + units * unitSize : nullptr);
-        if (written == 0) break;
+        int written = StoreChar(s, v, storeCode, destination != nullptr ? destination + units * unitSize : nullptr,
+                                field->Width < 0 ? -1 : field->Width - units);
+        if (written == 0) {
+            s->Pos--;
+            break;
+        }
         units += written;
     } while (field->Width < 0 || units < field->Width);
     if (destination != nullptr) CharCode_EncodeCharNoLimit(0, storeCode, destination + units * unitSize);

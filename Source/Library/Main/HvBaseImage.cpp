@@ -12,24 +12,6 @@ namespace Harvo {
 
 namespace {
 
-void DescribeFromMasks(COLOR_FORMAT_DESC* format, uint32_t alphaMask)
-{
-    memset(format, 0, sizeof(*format));
-    format->ColorBitDepth = 32;
-    format->PixelByte = 4;
-    format->RedMask = 0xFF0000;
-    format->GreenMask = 0xFF00;
-    format->BlueMask = 0xFF;
-    format->AlphaMask = alphaMask;
-    format->NoneMask = alphaMask != 0 ? 0 : 0xFF000000;
-    format->RedWidth = format->GreenWidth = format->BlueWidth = 8;
-    format->AlphaWidth = alphaMask != 0 ? 8 : 0;
-    format->RedShift = 16;
-    format->GreenShift = 8;
-    format->BlueShift = 0;
-    format->AlphaShift = alphaMask != 0 ? 24 : 0;
-}
-
 int IsPlain32(const COLOR_FORMAT_DESC& format)
 {
     return format.PixelByte == 4 && format.RedMask == 0xFF0000 && format.GreenMask == 0xFF00 &&
@@ -65,11 +47,52 @@ unsigned int MakeColorCode(int red, int green, int blue)
            (static_cast<unsigned>(blue & 0xF8) >> 3);
 }
 
+namespace {
+
+// The lowest run of set bits of a mask: its shift and width; 0 and 0 for an empty mask.
+void MaskRun(uint32_t mask, int* shift, int* width)
+{
+    *shift = 0;
+    *width = 0;
+    if (mask == 0) return;
+    while (((mask >> *shift) & 1) == 0) (*shift)++;
+    while (*shift + *width < 32 && ((mask >> (*shift + *width)) & 1) != 0) (*width)++;
+}
+
+} // namespace
+
+int BaseImage_DescribeFromMasks(COLOR_FORMAT_DESC* format, int bits, uint32_t red, uint32_t green, uint32_t blue,
+                                uint32_t alpha, int channels, int channelBits, int floatFlag)
+{
+    memset(format, 0, sizeof(*format));
+    if (channels != 0 && channelBits != 0) {
+        format->ChannelNum = channels;
+        format->ChannelBitDepth = channelBits;
+        format->FloatTypeFlag = floatFlag;
+        format->PixelByte = channels * channelBits / 8;
+        return 0;
+    }
+    format->ColorBitDepth = bits;
+    format->PixelByte = bits / 8;
+    format->RedMask = red;
+    format->GreenMask = green;
+    format->BlueMask = blue;
+    format->AlphaMask = alpha;
+    uint32_t all = bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
+    format->NoneMask = all & ~(red | green | blue | alpha);
+    MaskRun(red, &format->RedShift, &format->RedWidth);
+    MaskRun(green, &format->GreenShift, &format->GreenWidth);
+    MaskRun(blue, &format->BlueShift, &format->BlueWidth);
+    MaskRun(alpha, &format->AlphaShift, &format->AlphaWidth);
+    MaskRun(format->NoneMask, &format->NoneLoc, &format->NoneWidth);
+    return 0;
+}
+
 int BaseImage_CreateXRGB8(int width, int height, BASEIMAGE* out)
 {
     if (width <= 0 || height <= 0 || width > 0x4000 || height > 0x4000) return -1;
     memset(out, 0, sizeof(*out));
-    DescribeFromMasks(&out->ColorData, 0);
+    BaseImage_DescribeXRGB8(&out->ColorData);
     out->Width = width;
     out->Height = height;
     out->Pitch = width * 4;
@@ -126,12 +149,12 @@ int BaseImage_MakeSubView(const BASEIMAGE* image, int x1, int y1, int x2, int y2
 
 void BaseImage_DescribeARGB8(COLOR_FORMAT_DESC* format)
 {
-    DescribeFromMasks(format, 0xFF000000);
+    BaseImage_DescribeFromMasks(format, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, 0, 0, 0);
 }
 
 void BaseImage_DescribeXRGB8(COLOR_FORMAT_DESC* format)
 {
-    DescribeFromMasks(format, 0);
+    BaseImage_DescribeFromMasks(format, 32, 0xFF0000, 0xFF00, 0xFF, 0, 0, 0, 0);
 }
 
 int BaseImage_ConvertBlt(void*, int, const COLOR_FORMAT_DESC*, const void*, int, const COLOR_FORMAT_DESC*, const void*,

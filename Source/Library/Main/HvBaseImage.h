@@ -7,6 +7,12 @@
 namespace Harvo {
 
 struct COLOR_FORMAT_DESC {
+    int FormatKind;
+    int ChannelNum;
+    int ChannelBitDepth;
+    int FloatTypeFlag;
+    int NoneLoc;
+    int NoneWidth;
     int ColorBitDepth;
     int PixelByte;
     int RedWidth, GreenWidth, BlueWidth, AlphaWidth;
@@ -32,6 +38,9 @@ uint32_t BaseImage_PackColor(const COLOR_FORMAT_DESC* format, int red, int green
 int BaseImage_Free(BASEIMAGE* image);
 int BaseImage_FreeLoaded(BASEIMAGE* image);
 int BaseImage_MakeSubView(const BASEIMAGE* image, int x1, int y1, int x2, int y2, BASEIMAGE* out);
+// Describes a mask format, or a channel format when channels and channel bits are both set; 0.
+int BaseImage_DescribeFromMasks(COLOR_FORMAT_DESC* format, int bits, uint32_t red, uint32_t green, uint32_t blue,
+                                uint32_t alpha, int channels, int channelBits, int floatFlag);
 void BaseImage_DescribeARGB8(COLOR_FORMAT_DESC* format);
 void BaseImage_DescribeXRGB8(COLOR_FORMAT_DESC* format);
 int BaseImage_ConvertBlt(void* destination, int destinationPitch, const COLOR_FORMAT_DESC* destinationFormat,

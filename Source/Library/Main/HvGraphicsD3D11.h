@@ -4,6 +4,8 @@
 // back-end's life cycle. Shared by HvD3D11Wrap.cpp and HvGraphicsD3D11.cpp.
 #pragma once
 
+#include "HvBaseImage.h"
+
 #include "HvCommon.h"
 
 #include <d3d11.h>
@@ -417,5 +419,9 @@ int Graphics_D3D11_GetShaderModelLevel();
 int Graphics_D3D11_Present();
 // Enters (1) or leaves (0) exclusive full screen on the main swap chain.
 void Graphics_D3D11_SetFullscreenState(int on);
+
+// The colour-format description of one of the seventeen texture formats the
+// back-end converts; null for any other format.
+const COLOR_FORMAT_DESC* Graphics_D3D11_GetDxgiColorFormat(DXGI_FORMAT format);
 
 } // namespace Harvo

@@ -226,6 +226,9 @@ HWND Window_GetOutputHWND();
 
 // Window mode, style, size and stretch.
 int Window_SetWindowModeFlag(int flag);
+// 1 in window mode, 0 in full screen.
+int Window_IsWindowed();
+int Window_GetRunInBackground();
 int Window_ApplyWindowStyle(int centre);
 int Window_FitSize();
 double Window_GetStretchRatio(double* x, double* y);

@@ -700,18 +700,7 @@ int CharCode_ConvertCharValues(const uint32_t* source, int sourceCode, uint32_t*
 
 int CharCode_StrToCodePoints(const void* text, int code, uint32_t* destination)
 {
-    const unsigned char* p = static_cast<const unsigned char*>(text);
-    size_t count = 0;
-    for (;;) {
-        int bytes;
-        uint32_t value = CharCode_DecodeChar(p, code, &bytes);
-        if (value == 0) break;
-        if (destination != nullptr) destination[count] = value;
-        count++;
-        p += bytes;
-    }
-    if (destination != nullptr) destination[count] = 0;
-    return static_cast<int>((count + 1) * 4);
+    return CharCode_StrToCodePointsBounded(text, code, destination, SIZE_MAX);
 }
 
 int CharCode_StrToCodePointsBounded(const void* text, int code, uint32_t* destination, size_t destinationSize)

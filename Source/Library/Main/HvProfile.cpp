@@ -367,6 +367,14 @@ void SetDelimiters(INI_PARSE_STATE& s)
     for (int i = 0; i < DELIM_COUNT; i++) s.Delimiters[i] = CharCode_ConvertChar(Ascii[i], CHAR_CODE_UTF16LE, s.FileCode);
 }
 
+const size_t INI_INT_TEXT_BYTES = 2048;
+
+// The number a value text starts with; the default when no text was read.
+int IntOrDefault(int units, const char* text, int defaultValue)
+{
+    return units > 0 ? CharCode_StrToInt(GetCharCodeSetting(), text) : defaultValue;
+}
+
 // The whole file through the file access (no read cache, no asynchronous read).
 int ReadWholeFile(const wchar_t* path, void** image, size_t* imageBytes)
 {
@@ -454,19 +462,16 @@ int ReadIniIntFromMemory(const char* section, const char* key, int defaultValue,
                          size_t imageBytes, int charCode)
 {
     if (section == nullptr || key == nullptr) return defaultValue;
-    char text[2048];
-    if (ReadIniStringFromMemory(section, key, nullptr, text, sizeof(text), image, imageBytes, charCode) <= 0) {
-        return defaultValue;
-    }
-    return CharCode_StrToInt(GetCharCodeSetting(), text);
+    char text[INI_INT_TEXT_BYTES];
+    int units = ReadIniStringFromMemory(section, key, nullptr, text, sizeof(text), image, imageBytes, charCode);
+    return IntOrDefault(units, text, defaultValue);
 }
 
 int ReadIniInt(const char* section, const char* key, int defaultValue, const char* path, int charCode)
 {
     if (section == nullptr || key == nullptr) return defaultValue;
-    char text[2048];
-    if (ReadIniString(section, key, nullptr, text, sizeof(text), path, charCode) <= 0) return defaultValue;
-    return CharCode_StrToInt(GetCharCodeSetting(), text);
+    char text[INI_INT_TEXT_BYTES];
+    return IntOrDefault(ReadIniString(section, key, nullptr, text, sizeof(text), path, charCode), text, defaultValue);
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "../HvMenu.h"
 #include "../HvNetwork.h"
 #include "../HvSound.h"
+#include "../HvString.h"
 #include "../HvSystem.h"
 #include "../HvWindow.h"
 #include "Harvo.h"
@@ -266,15 +267,6 @@ OS_VERSION NtVersion(DWORD major, DWORD minor, DWORD build)
     return build >= 22000 ? OS_VERSION{L"11", 269} : OS_VERSION{L"10", 268};
 }
 
-void FormatText(wchar_t* buffer, size_t capacity, const wchar_t* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    CharCode_StrFormatBoundedVa(CHAR_CODE_UTF16LE, 1, GetCharCodeSetting(), CHAR_CODE_UTF16LE, buffer, capacity, format,
-                                args);
-    va_end(args);
-}
-
 int VersionAtLeast(DWORD major, DWORD minor)
 {
     OSVERSIONINFOEXW wanted = {};
@@ -335,12 +327,12 @@ void DetectSystemVersion()
     }
     settings.SystemVersion = version.Code;
     wchar_t name[128];
-    FormatText(name, CountOf(name), L"Windows %s%s", version.Name, suffix);
+    String_FormatBoundedW(name, CountOf(name), L"Windows %s%s", version.Name, suffix);
     if (info.dwBuildNumber != 0) {
-        FormatText(settings.OsName, CountOf(settings.OsName), L"%s ( Build %d %s )", name,
+        String_FormatBoundedW(settings.OsName, CountOf(settings.OsName), L"%s ( Build %d %s )", name,
                    static_cast<int>(info.dwBuildNumber & 0xFFFF), info.szCSDVersion);
     } else {
-        FormatText(settings.OsName, CountOf(settings.OsName), L"%s", name);
+        String_FormatBoundedW(settings.OsName, CountOf(settings.OsName), L"%s", name);
     }
     Log_AddFormatW(L"%s", settings.OsName);
 }

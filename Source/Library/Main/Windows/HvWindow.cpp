@@ -22,6 +22,7 @@
 #include "../HvWindowShape.h"
 #include "../HvToolbar.h"
 #include "../HvResource.h"
+#include "../HvString.h"
 #include "../HvSystem.h"
 #include "Harvo.h"
 #include "HvWinAPI.h"
@@ -46,15 +47,6 @@ const DWORD WINDOW_MODE_STYLE_SIZING = 0x40000;
 WINDOW_SETTINGS& Settings()
 {
     return WindowState.Settings;
-}
-
-void FormatWide(wchar_t* buffer, size_t capacity, const wchar_t* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    CharCode_StrFormatBoundedVa(CHAR_CODE_UTF16LE, 1, GetCharCodeSetting(), CHAR_CODE_UTF16LE, buffer, capacity, format,
-                                args);
-    va_end(args);
 }
 
 void RequestQuit()
@@ -96,7 +88,7 @@ void LogMemoryStatus()
     Settings().FreeMemory = static_cast<int64_t>(old.dwAvailPhys);
     Log_AddFormatW(L"メモリ総量:%.2fMB  空きメモリ領域:%.2fMB ", old.dwTotalPhys / 1048576.0, old.dwAvailPhys / 1048576.0);
     wchar_t text[64];
-    FormatWide(text, CountOf(text), L"%.2fMB\n", old.dwAvailPhys / 1048576.0);
+    String_FormatBoundedW(text, CountOf(text), L"%.2fMB\n", old.dwAvailPhys / 1048576.0);
     OutputDebugString_Wrap(text);
 }
 

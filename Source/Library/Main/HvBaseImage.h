@@ -53,6 +53,57 @@ int BaseImage_LoadColorAlphaW(const wchar_t* fileName, const void* memory, size_
 HBITMAP BaseImage_CreateDIBFromFileW(const wchar_t* fileName, int upsideDown, const BASEIMAGE* source);
 HBITMAP CreateDIBGraph(const BITMAPINFOHEADER* header, const void* rows, int flag, const BASEIMAGE* source);
 
+int BaseImage_CreateARGB8(int width, int height, BASEIMAGE* out);
+// Pixels of pitch width x bytes rounded up to 4; 0 or -1.
+int BaseImage_CreateWithFormat(int width, int height, const COLOR_FORMAT_DESC* format, BASEIMAGE* out);
+// Block formats (kinds 1 to 11) and per-channel formats are not read here: -1.
+int BaseImage_GetPixelRGBA(const BASEIMAGE* image, int x, int y, int* r, int* g, int* b, int* a);
+int BaseImage_SetPixelRGBA(BASEIMAGE* image, int x, int y, int r, int g, int b, int a);
+// The pixel as 0xAARRGGBB (0 outside the image).
+uint32_t BaseImage_GetPixelARGB8(const BASEIMAGE* image, int x, int y);
+// Channels scaled to 0..255; alpha 0 when the format has none; a null output is skipped.
+void BaseImage_UnpackColor(const COLOR_FORMAT_DESC* format, uint32_t pixel, int* r, int* g, int* b, int* a);
+void BaseImage_UpdateUnusedMask(COLOR_FORMAT_DESC* format);
+void BaseImage_MirrorHorizontal(BASEIMAGE* image);
+// Bytes of pixel data: pitch x height, block formats by whole blocks, mip levels summed.
+size_t BaseImage_GetPixelDataSize(const BASEIMAGE* image);
+// Plain formats stay unchanged (0); block formats cannot be expanded without their decoder (-1).
+int BaseImage_ExpandBlockCompressed(BASEIMAGE* image, int freeOld);
+// 16-, 24- and 32-bit bitmaps into a copy of their pixels (1), -1 otherwise.
+int BaseImage_CreateFromBitmapInfo(const BITMAPINFO* info, const void* pixels, BASEIMAGE* out, int copy);
+
+// An image reader: decodes a whole file held in memory into a new image; 0, or -1 when it does not take the data.
+typedef int (*BASEIMAGE_READER)(const void* data, size_t size, BASEIMAGE* out);
+
+// Loader settings copied at request time: the conversion switch, the colour-key
+// switch, the transparent colour and the reader table tried in order.
+struct BASEIMAGE_LOAD_PARAM {
+    int ConvertFlag;
+    int UseTransparentColor;
+    uint32_t TransparentColor;
+    const BASEIMAGE_READER* Readers;
+    int ReaderCount;
+};
+
+struct BASEIMAGE_LOADER_SETTINGS {
+    int UseTransparentColor;
+    uint32_t TransparentColor;
+    const BASEIMAGE_READER* Readers;
+    int ReaderCount;
+};
+
+extern BASEIMAGE_LOADER_SETTINGS BaseImageLoader;
+void BaseImage_InitLoadParam(BASEIMAGE_LOAD_PARAM* param, int unused);
+// Installs the reader table later loads copy (the table must outlive them); null empties it.
+void BaseImage_SetReaders(const BASEIMAGE_READER* readers, int count);
+// The alpha file name: "_a" before the last '.' of the file part, appended without one; -1 when it does not fit.
+int BaseImage_MakeAlphaFileName(const wchar_t* fileName, wchar_t* out, size_t capacity);
+// The image reader entry point: -1 (colour not loaded), 0 (colour and alpha), 1 (colour only).
+int BaseImage_LoadColorAlphaWithParamW(const BASEIMAGE_LOAD_PARAM* param, const wchar_t* fileName,
+                                       const void* memory, size_t size, int fromMemory, const void* alphaMemory,
+                                       size_t alphaSize, int alphaFromMemory, BASEIMAGE* color, BASEIMAGE* alpha,
+                                       int mirror, int colorKeyOff);
+
 int BaseImage_Initialize();
 int BaseImage_Terminate();
 // The colour code of the current screen: A8R8G8B8 under hardware drawing and on

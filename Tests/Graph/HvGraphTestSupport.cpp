@@ -1,0 +1,218 @@
+#include "HvGraphTestSupport.h"
+
+#include "Harvo.h"
+#include "HvHandle.h"
+#include "HvMemory.h"
+#include "HvSystem.h"
+#include "HvTestLibrary.h"
+#include "Public/HarvoGraph.h"
+
+#include <cstring>
+
+using namespace Harvo;
+
+namespace HarvoTest {
+
+RECORDING_BACKEND Backend;
+
+int CallCount(const char* name)
+{
+    std::lock_guard<std::mutex> guard(Backend.Lock);
+    int count = 0;
+    for (const std::string& call : Backend.Calls) count += call == name ? 1 : 0;
+    return count;
+}
+
+namespace {
+
+void Note(const char* name)
+{
+    std::lock_guard<std::mutex> guard(Backend.Lock);
+    Backend.Calls.push_back(name);
+}
+
+void InstallRecorders(GRAPHICS_BACKEND_BODIES& bodies)
+{
+    bodies = GRAPHICS_BACKEND_BODIES{};
+    bodies.CreateGraphImageTexture = [](GRAPH_SHARED_IMAGE*, int onWorker) {
+        Note("CreateGraphImageTexture");
+        std::lock_guard<std::mutex> guard(Backend.Lock);
+        Backend.CreateOnWorker.push_back(onWorker);
+        return Backend.FailCreate ? -1 : 0;
+    };
+    bodies.ReleaseGraphImageTexture = [](GRAPH_SHARED_IMAGE*) {
+        Note("ReleaseGraphImageTexture");
+        return 0;
+    };
+    bodies.GetBaseImageConvFlags = [](GRAPH_SHARED_IMAGE*, int, int* colorFlag, int, int* alphaFlag) {
+        if (colorFlag != nullptr) *colorFlag = Backend.ExpandBlocks;
+        if (alphaFlag != nullptr) *alphaFlag = Backend.ExpandBlocks;
+        return 0;
+    };
+    bodies.BltBmpOrBaseImageToGraph3 = [](const RECT* source, int x, int y, int graph, const BASEIMAGE* color,
+                                          const BASEIMAGE* alpha, int option, int transparent, int tileMode,
+                                          int onWorker) {
+        RECORDED_UPLOAD u = {};
+        u.Source = *source;
+        u.X = x;
+        u.Y = y;
+        u.Graph = graph;
+        u.Option = option;
+        u.ColorKey = transparent;
+        u.TileMode = tileMode;
+        u.OnWorker = onWorker;
+        u.ColorWidth = color->Width;
+        u.ColorHeight = color->Height;
+        u.HasAlpha = alpha != nullptr;
+        u.InsideImage = source->left >= 0 && source->top >= 0 && source->right <= color->Width &&
+                        source->bottom <= color->Height;
+        if (color->GraphData != nullptr && u.InsideImage && source->right > source->left &&
+            color->ColorData.PixelByte == 4) {
+            u.FirstPixel = BaseImage_GetPixelARGB8(color, source->left, source->top) & 0xFFFFFF;
+        }
+        if (color->GraphData != nullptr && color->Width * color->Height <= 256) {
+            for (int py = 0; py < color->Height; py++) {
+                for (int px = 0; px < color->Width; px++) u.Pixels.push_back(BaseImage_GetPixelARGB8(color, px, py));
+            }
+        }
+        Note("BltBmpOrBaseImageToGraph3");
+        std::lock_guard<std::mutex> guard(Backend.Lock);
+        Backend.Uploads.push_back(u);
+        return 0;
+    };
+    bodies.SetShaderRenderTarget = [](int, int, int, int) {
+        Note("SetShaderRenderTarget");
+        return 0;
+    };
+    bodies.UnlockGraph = [](GRAPH_HANDLE*) {
+        Note("UnlockGraph");
+        return 0;
+    };
+    bodies.CopyGraphZBuffer = [](GRAPH_HANDLE*, GRAPH_HANDLE*) {
+        Note("CopyGraphZBuffer");
+        return 0;
+    };
+}
+
+} // namespace
+
+void GraphFixture::SetUpTestSuite()
+{
+    UseWindowModeInBackground();
+    ASSERT_EQ(StartLibrary(), 0);
+    ASSERT_EQ(Graphics_InitializeGraphs(), 0);
+}
+
+void GraphFixture::TearDownTestSuite()
+{
+    Graphics_TerminateGraphs();
+    EXPECT_EQ(EndLibrary(), 0);
+}
+
+void GraphFixture::SetUp()
+{
+    SavedD3D11 = GraphicsD3D11Bodies;
+    SavedPlatform = GraphicsPlatform;
+    SavedHost = GraphHost;
+    SavedSettings = GraphModule.Settings;
+    SavedSettings.DivHandles = nullptr;
+    SavedSettings.DivHandleCount = 0;
+    SavedInitialized = GraphicsState.Initialized;
+    SavedColorBits = GraphicsState.ColorBitDepth;
+    {
+        std::lock_guard<std::mutex> guard(Backend.Lock);
+        Backend.Calls.clear();
+        Backend.Uploads.clear();
+        Backend.CreateOnWorker.clear();
+        Backend.ExpandBlocks = 0;
+        Backend.FailCreate = 0;
+    }
+    InstallRecorders(GraphicsD3D11Bodies);
+    GraphicsPlatform.Api = GRAPHICS_PLATFORM_D3D11;
+    GraphicsState.Initialized = 1;
+    GraphicsState.ColorBitDepth = 32;
+    GraphHost = GRAPH_HOST_STATE{};
+    GraphHost.RenderTargetCount = 8;
+    GraphHost.ScreenColorBitDepth = 32;
+    for (int& target : GraphHost.RenderTargets) target = -1;
+    GraphHost.RenderTargets[0] = -2;
+    GraphHost.DepthBufferGraph = -2;
+    UseDevice(4096, 0);
+}
+
+void GraphFixture::TearDown()
+{
+    System_SetAsyncLoadFlag(0);
+    Handle_DeleteAll(HANDLE_TYPE_GRAPH, nullptr);
+    SetCreateDivGraphHandle(nullptr, 0);
+    GraphModule.Settings = SavedSettings;
+    BaseImage_SetReaders(nullptr, 0);
+    GraphicsD3D11Bodies = SavedD3D11;
+    GraphicsPlatform = SavedPlatform;
+    GraphHost = SavedHost;
+    GraphicsState.Initialized = SavedInitialized;
+    GraphicsState.ColorBitDepth = SavedColorBits;
+}
+
+void GraphFixture::UseDevice(int maxTexture, int pow2Required, int squareOnly)
+{
+    GraphHost.HardwarePathInUse = 1;
+    GraphHost.MaxTextureSize = maxTexture;
+    GraphHost.TexturePow2Required = pow2Required;
+    GraphHost.TextureNonPow2Conditional = 0;
+    GraphHost.TextureSquareOnly = squareOnly;
+}
+
+void GraphFixture::UseSoftwarePath()
+{
+    GraphHost.HardwarePathInUse = 0;
+    GraphicsPlatform.Api = GRAPHICS_PLATFORM_SOFTWARE;
+}
+
+BASEIMAGE MakeImage(int width, int height, uint32_t seed)
+{
+    BASEIMAGE image;
+    EXPECT_EQ(BaseImage_CreateWithFormat(width, height, MemImg_GetColorFormat(1, 0, 0), &image), 0);
+    for (int y = 0; y < height; y++) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(image.GraphData) + y * image.Pitch);
+        for (int x = 0; x < width; x++) {
+            row[x] = ((static_cast<uint32_t>(x) << 16) | (static_cast<uint32_t>(y) << 8)) + seed;
+        }
+    }
+    return image;
+}
+
+BASEIMAGE MakeBlockImage(int width, int height, int kind)
+{
+    BASEIMAGE image = {};
+    BaseImage_DescribeARGB8(&image.ColorData);
+    image.ColorData.FormatKind = kind;
+    image.Width = width;
+    image.Height = height;
+    image.Pitch = width * 4;
+    image.GraphData = Memory_AllocZero(static_cast<size_t>(image.Pitch) * height, HV_HERE);
+    return image;
+}
+
+GRAPH_HANDLE* Record(int graph)
+{
+    return Graphics_GetGraphRecord(graph, 0);
+}
+
+GRAPH_SETUP_PARAM LoadSetup()
+{
+    GRAPH_SETUP_PARAM param = {};
+    Graphics_FillGraphSetupParamsForLoad(&param);
+    Graphics_ReleaseGraphSetupParams(&param);
+    return param;
+}
+
+int MakeGraph(int width, int height)
+{
+    BASEIMAGE image = MakeImage(width, height);
+    int graph = Graphics_MakeGraphFromBaseImages(&image, nullptr, 0, 0);
+    BaseImage_Free(&image);
+    return graph;
+}
+
+} // namespace HarvoTest

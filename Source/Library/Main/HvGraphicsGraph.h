@@ -1,0 +1,529 @@
+// Graph handles: the graph record with its texture set, tiles and draw pieces,
+// the texture format request and colour-format table, the creation settings
+// and setup parameters, creation requests (synchronous and on loader threads),
+// copying images into graphs, the image-pair set-up, loading image files and
+// the remembered restore source.
+#pragma once
+
+#include "HvBaseImage.h"
+#include "HvCommon.h"
+#include "HvHandle.h"
+#include "HvThread.h"
+
+namespace Harvo {
+
+struct ASYNC_LOAD_REQUEST;
+
+// Loader settings copied at request time (the image module's record).
+struct BASEIMAGE_LOAD_PARAM {
+    int ConvertFlag;
+    int UseTransparentColor;
+    uint32_t TransparentColor;
+};
+
+constexpr int GRAPH_HANDLE_MAX = 0x40000;
+// Limits of the tiling: sizes per side and tiles per texture set.
+constexpr int GRAPH_TILE_SIZES_MAX = 32;
+constexpr int GRAPH_TILES_MAX = 256;
+// Draw pieces held inside the record itself.
+constexpr int GRAPH_DRAW_INFO_INLINE = 4;
+constexpr int STANDARD_COLOR_FORMAT_COUNT = 49;
+constexpr int SOFTWARE_COLOR_FORMAT_16 = 51;
+constexpr int SOFTWARE_COLOR_FORMAT_16_ALPHA = 52;
+constexpr int SOFTWARE_COLOR_FORMAT_32 = 53;
+constexpr int SOFTWARE_COLOR_FORMAT_32_ALPHA = 54;
+// A packed block carries a 16-bit length (size + 2): at most this many divided handles.
+constexpr int GRAPH_DIV_PACK_MAX = 16383;
+constexpr int GRAPH_PATH_BUFFER_BYTES = 2048;
+// Room of one back-end texture record per tile (the larger of the two back-ends' records).
+constexpr int GRAPH_PLATFORM_TEXTURE_BYTES = 256;
+
+// ---------------------------------------------------------------------------
+// Interim software image: the record the software path keeps its pixels in,
+// until the software-image module brings the full one (palettes, blending).
+struct MEMIMG_SHARED {
+    int RefCount;
+    int Pitch;
+    int ColorType;
+    int AlphaFlag;
+    int PaletteFlag;
+    int UserPixels;
+    uint32_t TransparentColor;
+    int TransparentIndex;
+    int UsedPaletteCount;
+    uint32_t Palette[256];
+    uint32_t SavedPalette[256];
+    COLOR_FORMAT_DESC Format;
+    uint8_t* Pixels;
+};
+
+struct MEMIMG {
+    int Valid;
+    int Width;
+    int Height;
+    uint8_t* Pixels;
+    MEMIMG_SHARED* Base;
+};
+
+// Colour types: 0 R5G6B5, 1 X8R8G8B8, 2 single 8-bit channel.
+const COLOR_FORMAT_DESC* MemImg_GetColorFormat(int colorType, int alphaFlag, int paletteFlag);
+// 0, or -1 when the pixels cannot be allocated.
+int MemImg_Create(MEMIMG* image, int width, int height, uint32_t transparentColor, int colorType, int paletteFlag,
+                  int alphaFlag);
+void MemImg_MakeSubImage(MEMIMG* view, const MEMIMG* source, int x, int y, int width, int height);
+void MemImg_Free(MEMIMG* image);
+int MemImg_CopyFromBaseImage(const BASEIMAGE* color, const BASEIMAGE* alpha, MEMIMG* image, int sourceX, int sourceY,
+                             int width, int height, int destX, int destY, int colorKey);
+
+// ---------------------------------------------------------------------------
+// What the graph module reads of the rest of the graphics core: the device
+// capabilities, the path test, the screen depth and the draw-state slots that
+// may hold a graph. The start-up of the graphics core fills it.
+struct GRAPH_HOST_STATE {
+    int HardwarePathInUse;
+    int DrawToUserScreenBuffer;
+    int MaxTextureSize;
+    int TexturePow2Required;
+    int TextureNonPow2Conditional;
+    int TextureSquareOnly;
+    int RenderTargetCount;
+    int ShadersAvailable;
+    int D3D9SetupDone;
+    int ScreenColorBitDepth;
+    int RenderTargets[8];
+    int DepthBufferGraph;
+};
+
+extern GRAPH_HOST_STATE GraphHost;
+
+// Hardware path usable: a hardware back-end in use and not drawing into the user's screen buffer.
+int Graphics_IsHardwarePathUsable();
+// Releases the draw-state uses of a graph that is being deleted (render-target slots, depth buffer).
+void Graphics_ReleaseGraphDrawTargetUses(int graph);
+
+// ---------------------------------------------------------------------------
+// Texture format request: 19 bytes that decide a texture set's pixel format.
+struct TEXTURE_FORMAT_REQUEST {
+    uint8_t Hardware;
+    uint8_t CubeMap;
+    uint8_t AlphaChannel;
+    uint8_t RenderTarget;
+    uint8_t SoftwareFormat;
+    uint8_t ManagedTexture;
+    uint8_t ReservedByte;
+    uint8_t PlatformFormat;
+    uint8_t BlockKind;
+    uint8_t MipLevels;
+    uint8_t UseColorKey;
+    uint8_t FloatChannels;
+    uint8_t BitDepth;
+    uint8_t ChannelCount;
+    uint8_t ChannelBitDepth;
+    uint8_t IsBlendGraph;
+    uint8_t PaletteTexture;
+    uint8_t SampleCount;
+    uint8_t SampleQuality;
+};
+
+// ---------------------------------------------------------------------------
+// Setup parameters: the creation settings copied at the time of a call.
+struct GRAPH_SETUP_PARAM {
+    uint32_t ColorKey;
+    int ColorBitDepth;
+    int ChannelFloat;
+    int ChannelCount;
+    int ChannelBitDepth;
+    int UseColorKey;
+    int EmptyGraphAlpha;
+    int CubeMap;
+    int IsBlendGraph;
+    int ManagedTexture;
+    int ReservedField;
+    int PlatformFormat;
+    int RenderTarget;
+    int RenderTargetAlpha;
+    int RenderTargetFloat;
+    int RenderTargetDepthBuffer;
+    int RenderTargetMipCount;
+    int RenderTargetChannelCount;
+    int RenderTargetDepthBitDepth;
+    int SampleCount;
+    int SampleQuality;
+    int MipLevels;
+    int UserMaxTextureSize;
+    int SpareFlag;
+    int NoAlphaFile;
+    int NoPaletteTexture;
+    int KeepOnDeleteAll;
+    int KeepUntilShutdown;
+    int WantedHandle;
+    int* DivHandles;
+    int DivHandleCount;
+    void* ExistingTexture;
+    // Filled only by the loading filler.
+    int NoColorKeyConversion;
+    int ColorKeyEdgeFill;
+    int ColorKeyFromTopLeft;
+};
+
+// The library-wide creation settings, as the setters store them (several negated).
+struct GRAPH_CREATE_SETTINGS {
+    uint32_t ColorKey;
+    int ColorBitDepth;
+    int ChannelBitDepth;
+    int EmptyGraphAlpha;
+    int UseColorKey;
+    int CubeMap;
+    int IsBlendGraph;
+    int NotManagedTexture;
+    int PlatformFormat;
+    int RenderTarget;
+    int RenderTargetAlpha;
+    int RenderTargetFloat;
+    int NoRenderTargetDepthBuffer;
+    int RenderTargetMipCount;
+    int RenderTargetChannelCount;
+    int RenderTargetDepthBitDepth;
+    int SampleCount;
+    int SampleQuality;
+    int UserMaxTextureSize;
+    int NotSpareFlag;
+    int NoAlphaFile;
+    int NoPaletteTexture;
+    int NoAuxFlag;
+    int WantedHandle;
+    int* DivHandles;
+    int DivHandleCount;
+    int NoColorKeyConversion;
+    int ColorKeyEdgeFill;
+    int ColorKeyFromTopLeft;
+    int NoRestoreSource;
+    int NoDivSizeCheck;
+};
+
+struct MOVIE_OPEN_PARAM {
+    int Values[3];
+};
+
+// ---------------------------------------------------------------------------
+// Graph records.
+struct GRAPH_TEXTURE_TILE {
+    void* PlatformTexture;
+    int X, Y;
+    int Width, Height;
+    int TextureWidth, TextureHeight;
+};
+
+struct GRAPH_SHARED_IMAGE {
+    int RefCount;
+    int ColorFormatIndex;
+    TEXTURE_FORMAT_REQUEST Format;
+    uint32_t ColorKey;
+    int Width, Height;
+    int HasDepthBuffer;
+    int DepthFormat;
+    int Restored;
+    void* ExistingTexture;
+    int MovieHandle;
+    // Software path: SoftwareImage; hardware path: MipLevels, TileCount, Tiles.
+    MEMIMG SoftwareImage;
+    int MipLevels;
+    int TileCount;
+    GRAPH_TEXTURE_TILE* Tiles;
+};
+
+struct GRAPH_DRAW_VERTEX {
+    float x, y, u, v;
+};
+
+struct GRAPH_DRAW_INFO {
+    int DrawX, DrawY;
+    float DrawXF, DrawYF;
+    int SrcX, SrcY;
+    float SrcXF, SrcYF;
+    int Width, Height;
+    float WidthF, HeightF;
+    GRAPH_DRAW_VERTEX Vertex[4];
+    uint8_t DiagonalSide[4];
+    GRAPH_TEXTURE_TILE* Tile;
+};
+
+struct GRAPH_RESTORE_SOURCE;
+
+struct GRAPH_HANDLE {
+    HANDLE_HEADER Header;
+    int* DeleteNotify;
+    GRAPH_RESTORE_SOURCE* RestoreSource;
+    int SourcePosX, SourcePosY;
+    float SourcePosXF, SourcePosYF;
+    GRAPH_SHARED_IMAGE* SharedImage;
+    int UsePosX, UsePosY;
+    float UsePosXF, UsePosYF;
+    int Width, Height;
+    float WidthF, HeightF;
+    void* FullColorImage;
+    int Locked;
+    void* LockImage;
+    int LockPitch;
+    int KeepOnDeleteAll;
+    int KeepUntilShutdown;
+    int DiscardOnDeviceLost;
+    // Software path: SoftwareImage; hardware path: DrawInfoCount and DrawInfo (grows past four).
+    MEMIMG SoftwareImage;
+    int DrawInfoCount;
+    GRAPH_DRAW_INFO DrawInfo[GRAPH_DRAW_INFO_INLINE];
+};
+
+// What a graph is refilled from after device loss; shared by reference count.
+struct GRAPH_RESTORE_SOURCE {
+    uint8_t Reserved[8];
+    wchar_t* FileName;
+    BASEIMAGE* RgbBaseImage;
+    BASEIMAGE* AlphaBaseImage;
+    void* ImageFileData;
+    int ImageFileSize;
+    void* AlphaFileData;
+    int AlphaFileSize;
+    int Mirror;
+    int LoaderConversion;
+    int NoColorKeyConversion;
+    int RefCount;
+};
+
+// ---------------------------------------------------------------------------
+// Creation requests.
+struct GRAPH_CREATE_PARAM {
+    BASEIMAGE_LOAD_PARAM LoadParam;
+    MOVIE_OPEN_PARAM MovieParam;
+    GRAPH_SETUP_PARAM SetupParam;
+    int NoRestoreSource;
+};
+
+struct GRAPH_CREATE_REQUEST {
+    GRAPH_CREATE_PARAM CreateParam;
+    int RefillExisting;
+    int GraphHandle;
+    int WholeImageGraph;
+    const wchar_t* FileName;
+    const void* ImageFileData;
+    int ImageFileSize;
+    const void* AlphaFileData;
+    int AlphaFileSize;
+    const BITMAPINFO* BitmapHeader;
+    const void* BitmapPixels;
+    const BITMAPINFO* AlphaBitmapHeader;
+    const void* AlphaBitmapPixels;
+    const BASEIMAGE* RgbBaseImage;
+    const BASEIMAGE* AlphaBaseImage;
+    int CellCount;
+    int CellsAcross;
+    int CellsDown;
+    int FloatCells;
+    int CellWidth;
+    float CellWidthF;
+    int CellHeight;
+    float CellHeightF;
+    int StepX;
+    float StepXF;
+    int StepY;
+    float StepYF;
+    int* CellGraphs;
+    int TextureOption;
+    int Mirror;
+    int MovieOpenOption;
+};
+
+// The image pair of one load.
+struct GRAPH_LOAD_IMAGES {
+    int Loaded;
+    int Result;
+    BASEIMAGE RgbImage;
+    BASEIMAGE AlphaImage;
+    BASEIMAGE* Rgb;
+    BASEIMAGE* Alpha;
+};
+
+// The graph module's state: the creation settings, the built tables and the
+// lock under which restore sources change hands.
+struct GRAPH_MODULE_STATE {
+    int Initialized;
+    GRAPH_CREATE_SETTINGS Settings;
+    int SettingsDrawStateApplied;
+    int FormatTableBuilt;
+    COLOR_FORMAT_DESC FormatTable[STANDARD_COLOR_FORMAT_COUNT];
+    int FixedFormatsBuilt;
+    COLOR_FORMAT_DESC FixedFormats[5];
+    LOCK_RECORD RestoreLock;
+    int RestoreLockCreated;
+};
+
+extern GRAPH_MODULE_STATE GraphModule;
+
+// ---------------------------------------------------------------------------
+// Module start and end (registers the graph handle type; deletes every graph).
+int Graphics_InitializeGraphs();
+int Graphics_TerminateGraphs();
+// The creation settings the graphics start-up resets (colour-key use on, colour depth 0).
+void Graphics_ResetGraphCreateSettings();
+
+// Graph records, texture sets and draw pieces.
+int Graphics_AllocGraphHandle(int wanted, int async);
+GRAPH_HANDLE* Graphics_GetGraphRecord(int graph, int noWait);
+int Graphics_IsValidGraphHandle(int graph);
+int Graphics_SetupGraphImage(GRAPH_SETUP_PARAM* param, int graph, int width, int height, int ignored, int alpha,
+                             int palette, int paletteBits, int blockKind, int mipLevels, int onLoader);
+void Graphics_InitGraphRecord(HANDLE_HEADER* block);
+int Graphics_DeleteGraphRecord(HANDLE_HEADER* block);
+void Graphics_DumpGraphRecord(HANDLE_HEADER* block);
+int Graphics_GetMipLevelSize(int width, int height, int level, int* outWidth, int* outHeight);
+int Graphics_SplitTextureSize(int length, int* sizes, int userMax, int blockCompressed);
+int Graphics_BuildGraphDrawInfo(int graph, int floatPositions, int onLoader);
+// Deletes a graph through the handle manager; 0 or -1.
+int Graphics_DisposeGraph(int graph);
+// Public names of the two graph entry points the window code uses.
+int DisposeGraph(int graph, int ignored);
+
+// Texture format request and colour-format table.
+int Graphics_BuildTextureFormatRequest(TEXTURE_FORMAT_REQUEST* out, const GRAPH_SETUP_PARAM* param, int width,
+                                       int height, int alpha, int palette, int paletteBits, int blockKind,
+                                       int mipLevels);
+int Graphics_SelectTextureFormatIndex(const TEXTURE_FORMAT_REQUEST* request);
+const COLOR_FORMAT_DESC* Graphics_GetColorFormatByIndex(int index);
+const COLOR_FORMAT_DESC* Graphics_GetColorFormatByRequest(const TEXTURE_FORMAT_REQUEST* request);
+const COLOR_FORMAT_DESC* Graphics_GetPlainTextureColorFormat(int alpha, int colorKey, int bits32, int renderTarget);
+const COLOR_FORMAT_DESC* Graphics_GetStandardColorFormat(int number);
+
+// Setup parameters.
+void Graphics_FillGraphSetupParams(GRAPH_SETUP_PARAM* param);
+void Graphics_FillGraphSetupParamsForLoad(GRAPH_SETUP_PARAM* param);
+void Graphics_InitGraphSetupParams(GRAPH_SETUP_PARAM* param, int bits, int alpha, int colorKey);
+void Graphics_InitScreenSetupParams(GRAPH_SETUP_PARAM* param, int bits, int alpha);
+void Graphics_InitGraphCreateParam(GRAPH_CREATE_PARAM* param);
+// Frees what a setup-parameter copy owns (its divided-handle array).
+void Graphics_ReleaseGraphSetupParams(GRAPH_SETUP_PARAM* param);
+int Graphics_GetNoRestoreSourceSetting(int* out);
+int Graphics_GetDivSizeCheckOff();
+
+// Sub-graphs.
+int Graphics_CreateSubGraphHandle(int floatFlag, int xi, float xf, int yi, float yf, int wi, float wf, int hi,
+                                  float hf, int source, int onLoader);
+int Graphics_SetupSubGraphChecked(int graph, int floatFlag, int xi, float xf, int yi, float yf, int wi, float wf,
+                                  int hi, float hf, int source, int onLoader);
+int Graphics_SetupSubGraph(int graph, int floatFlag, int xi, float xf, int yi, float yf, int wi, float wf, int hi,
+                           float hf, int source, int onLoader);
+
+// Creation requests.
+int Graphics_LoadGraphRequest(GRAPH_CREATE_REQUEST* request, int async, int onLoader);
+int Graphics_LoadDivGraphRequest(GRAPH_CREATE_REQUEST* request, int async, int onLoader);
+int Graphics_CreateEmptyGraph(const GRAPH_SETUP_PARAM* param, int width, int height, int ignored, int palette,
+                              int paletteBits, int async, int onLoader);
+int Graphics_SetupEmptyGraph(GRAPH_SETUP_PARAM* param, int graph, int width, int height, int ignored, int palette,
+                             int paletteBits, int alpha, int onLoader);
+void Graphics_LoadGraphRequestWorker(ASYNC_LOAD_REQUEST* request);
+void Graphics_LoadDivGraphRequestWorker(ASYNC_LOAD_REQUEST* request);
+void Graphics_CreateEmptyGraphWorker(ASYNC_LOAD_REQUEST* request);
+int Graphics_LoadGraphFromFileParam(const GRAPH_CREATE_PARAM* param, int refill, int graph, const wchar_t* fileName,
+                                    int textureOption, int mirror, int movieOption, int async, int onLoader);
+int Graphics_CreateGraphFromMemoryParam(const GRAPH_CREATE_PARAM* param, int refill, int graph, const void* data,
+                                        int size, const void* alphaData, int alphaSize, int textureOption, int mirror,
+                                        int async);
+int Graphics_CreateGraphFromBmpParam(const GRAPH_CREATE_PARAM* param, int refill, int graph, const BITMAPINFO* header,
+                                     const void* pixels, const BITMAPINFO* alphaHeader, const void* alphaPixels,
+                                     int textureOption, int mirror, int async);
+int Graphics_CreateGraphFromBaseImageParam(const GRAPH_CREATE_PARAM* param, int refill, int graph,
+                                           const BASEIMAGE* rgb, const BASEIMAGE* alpha, int textureOption,
+                                           int mirror, int async, int onLoader);
+int Graphics_LoadDivGraphFromFileParam(const GRAPH_CREATE_PARAM* param, int refill, const wchar_t* fileName,
+                                       int cellCount, int across, int down, int floatCells, int cellWidth,
+                                       float cellWidthF, int cellHeight, float cellHeightF, int* cellGraphs,
+                                       int textureOption, int mirror, int stepX, float stepXF, int stepY,
+                                       float stepYF, int async, int onLoader);
+int Graphics_CreateDivGraphFromMemoryParam(const GRAPH_CREATE_PARAM* param, int refill, const void* data, int size,
+                                           int cellCount, int across, int down, int floatCells, int cellWidth,
+                                           float cellWidthF, int cellHeight, float cellHeightF, int* cellGraphs,
+                                           int textureOption, int mirror, const void* alphaData, int alphaSize,
+                                           int async, int onLoader);
+int Graphics_CreateDivGraphFromBaseImageParam(const GRAPH_CREATE_PARAM* param, int refill, const BASEIMAGE* rgb,
+                                              const BASEIMAGE* alpha, int cellCount, int across, int down,
+                                              int floatCells, int cellWidth, float cellWidthF, int cellHeight,
+                                              float cellHeightF, int* cellGraphs, int textureOption, int mirror,
+                                              int async);
+
+// Copying images into graphs.
+int Graphics_CopyBaseImageToGraph(const RECT* source, int destX, int destY, int graph, const BASEIMAGE* color,
+                                  const BASEIMAGE* alpha, int isBlendGraph, int colorKey, int tileMode,
+                                  int onLoader);
+int Graphics_CopyImagesToGraph(const BASEIMAGE* color, const BASEIMAGE* alpha, int x, int y, int graph, int colorKey,
+                               int onLoader);
+int Graphics_CopyImagesToGraphRect(const BASEIMAGE* color, const BASEIMAGE* alpha, const RECT* source, int destX,
+                                   int destY, int graph, int colorKey, int onLoader);
+// A BASEIMAGE view of a Windows bitmap's pixels with the template's format; -1 when the bitmap cannot be read.
+int Graphics_BitmapToBaseImageView(const BASEIMAGE* templateImage, HBITMAP bitmap, BASEIMAGE* out);
+int Graphics_CopyImagesToGraphAt(const BASEIMAGE* templateImage, HBITMAP colorBitmap, HBITMAP alphaBitmap,
+                                 int bitmapFlag, const BASEIMAGE* color, const BASEIMAGE* alpha, const RECT* source,
+                                 int destX, int destY, int graph);
+int Graphics_RefillGraphFromImages(const BASEIMAGE* templateImage, HBITMAP colorBitmap, HBITMAP alphaBitmap,
+                                   int bitmapFlag, const BASEIMAGE* color, const BASEIMAGE* alpha, int x, int y,
+                                   int graph);
+int Graphics_ClipRectToDrawTile(const GRAPH_DRAW_INFO* piece, int originX, int originY, int width, int height,
+                                int destX, int destY, RECT* textureRect, RECT* sourceRect, int block);
+int Graphics_ClipRectToTextureTile(const GRAPH_TEXTURE_TILE* tile, int originX, int originY, int width, int height,
+                                   int destX, int destY, RECT* textureRect, RECT* sourceRect, int block);
+
+// Set-up for an image pair.
+int Graphics_SetupGraphFromImages(GRAPH_SETUP_PARAM* param, int recreate, int graph, const BASEIMAGE* color,
+                                  const BASEIMAGE* alpha, int textureFlag, int onLoader);
+int Graphics_SetupGraphForImage(GRAPH_SETUP_PARAM* param, int graph, const BASEIMAGE* color, const BASEIMAGE* alpha,
+                                int textureFlag, int onLoader);
+int Graphics_CreateGraphFromBaseImages(const BASEIMAGE* color, const BASEIMAGE* alpha, int textureFlag,
+                                       int onLoader);
+int Graphics_MakeGraphFromBaseImages(const BASEIMAGE* color, const BASEIMAGE* alpha, int textureFlag, int onLoader);
+int CreateDivGraphFromGraphImage(GRAPH_SETUP_PARAM* param, int recreate, int baseGraph, const BASEIMAGE* color,
+                                 const BASEIMAGE* alpha, int cellCount, int across, int down, int floatCells,
+                                 int cellWidth, float cellWidthF, int cellHeight, float cellHeightF, int stepX,
+                                 float stepXF, int stepY, float stepYF, int* cellGraphs, int textureFlag, int mirror,
+                                 int onLoader);
+
+// Loading bodies and restore sources.
+int Graphics_LoadGraphFromRequest(GRAPH_CREATE_REQUEST* request, int onLoader);
+int Graphics_CreateMovieGraph(GRAPH_CREATE_PARAM* param, int graph, const wchar_t* fileName, const void* data,
+                              int size, int textureFlag, int movieOption, int unused, int onLoader);
+int Graphics_LoadDivGraphFromRequest(GRAPH_CREATE_REQUEST* request, int onLoader);
+void Graphics_GetRequestImages(const GRAPH_CREATE_REQUEST* request, GRAPH_LOAD_IMAGES* images);
+void Graphics_ReleaseRequestImages(const GRAPH_CREATE_REQUEST* request, GRAPH_LOAD_IMAGES* images);
+int Graphics_SetRestoreSource(int noRestore, int graph, const wchar_t* fileName, const BASEIMAGE* templateImage,
+                              HBITMAP colorBitmap, HBITMAP alphaBitmap, const void* data, int size,
+                              const void* alphaData, int alphaSize, const BASEIMAGE* rgb, const BASEIMAGE* alpha,
+                              int mirror, int loaderConversion, int noColorKeyConversion, int shareWith,
+                              int onLoader);
+int Graphics_SetRestoreSourceDefault(int graph, const wchar_t* fileName, const BASEIMAGE* templateImage,
+                                     HBITMAP colorBitmap, HBITMAP alphaBitmap, const void* data, int size,
+                                     const void* alphaData, int alphaSize, const BASEIMAGE* rgb,
+                                     const BASEIMAGE* alpha, int mirror, int loaderConversion,
+                                     int noColorKeyConversion, int shareWith, int onLoader);
+// Short form: shares another graph's source (or clears this graph's when shareWith is -1).
+int Graphics_ShareRestoreSource(int graph, int shareWith, int onLoader);
+// Lowers a source's count under the restore lock; frees it at 0.
+void Graphics_ReleaseRestoreSource(GRAPH_RESTORE_SOURCE* source);
+
+// Single and divided general loads (the W forms do the work).
+int Graphics_ReadGraphFileW(const wchar_t* fileName, int textureOption, int mirror, int movieOption);
+int Graphics_ReadGraphFile(const char* fileName, int textureOption, int mirror, int movieOption);
+int Graphics_ReadGraphFileLen(const char* fileName, size_t length, int textureOption, int mirror, int movieOption);
+int Graphics_ReadDivGraphFile(const char* fileName, int cellCount, int across, int down, int sizeX, int sizeY,
+                              int* cellGraphs, int textureOption, int mirror, int strideX, int strideY);
+int Graphics_ReadDivGraphFileLen(const char* fileName, size_t length, int cellCount, int across, int down, int sizeX,
+                                 int sizeY, int* cellGraphs, int textureOption, int mirror, int strideX, int strideY);
+int Graphics_ReadDivGraphFileF(const char* fileName, int cellCount, int across, int down, float sizeX, float sizeY,
+                               int* cellGraphs, int textureOption, int mirror, float strideX, float strideY);
+int Graphics_ReadDivGraphFileFLen(const char* fileName, size_t length, int cellCount, int across, int down,
+                                  float sizeX, float sizeY, int* cellGraphs, int textureOption, int mirror,
+                                  float strideX, float strideY);
+int Graphics_ReadDivGraphFileW(const wchar_t* fileName, int cellCount, int across, int down, int floatCells,
+                               int cellWidth, float cellWidthF, int cellHeight, float cellHeightF, int* cellGraphs,
+                               int textureOption, int mirror, int stepX, float stepXF, int stepY, float stepYF);
+int Graphics_ReloadDivGraphFileW(const wchar_t* fileName, int cellCount, int across, int down, int floatCells,
+                                 int cellWidth, float cellWidthF, int cellHeight, float cellHeightF, int* cellGraphs,
+                                 int mirror);
+
+} // namespace Harvo

@@ -9,3 +9,5 @@
 #include "Public/HarvoMath.h"
 #include "Public/HarvoWindow.h"
 #include "Public/HarvoGraphicsPlatform.h"
+#include "Public/HarvoGraph.h"
+#include "Public/HarvoGraphics.h"

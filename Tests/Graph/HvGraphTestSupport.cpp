@@ -100,12 +100,10 @@ void GraphFixture::SetUpTestSuite()
 {
     UseWindowModeInBackground();
     ASSERT_EQ(StartLibrary(), 0);
-    ASSERT_EQ(Graphics_InitializeGraphs(), 0);
 }
 
 void GraphFixture::TearDownTestSuite()
 {
-    Graphics_TerminateGraphs();
     EXPECT_EQ(EndLibrary(), 0);
 }
 
@@ -113,12 +111,11 @@ void GraphFixture::SetUp()
 {
     SavedD3D11 = GraphicsD3D11Bodies;
     SavedPlatform = GraphicsPlatform;
-    SavedHost = GraphHost;
+    SavedGraphics = GraphicsState;
+    SavedDraw = GraphicsDrawState;
     SavedSettings = GraphModule.Settings;
     SavedSettings.DivHandles = nullptr;
     SavedSettings.DivHandleCount = 0;
-    SavedInitialized = GraphicsState.Initialized;
-    SavedColorBits = GraphicsState.ColorBitDepth;
     {
         std::lock_guard<std::mutex> guard(Backend.Lock);
         Backend.Calls.clear();
@@ -131,12 +128,10 @@ void GraphFixture::SetUp()
     GraphicsPlatform.Api = GRAPHICS_PLATFORM_D3D11;
     GraphicsState.Initialized = 1;
     GraphicsState.ColorBitDepth = 32;
-    GraphHost = GRAPH_HOST_STATE{};
-    GraphHost.RenderTargetCount = 8;
-    GraphHost.ScreenColorBitDepth = 32;
-    for (int& target : GraphHost.RenderTargets) target = -1;
-    GraphHost.RenderTargets[0] = -2;
-    GraphHost.DepthBufferGraph = -2;
+    GraphicsState.Caps.RenderTargetCount = 8;
+    for (int& target : GraphicsDrawState.RenderTargets) target = -1;
+    GraphicsDrawState.RenderTargets[0] = -2;
+    GraphicsDrawState.DepthBufferGraph = -2;
     UseDevice(4096, 0);
 }
 
@@ -149,23 +144,23 @@ void GraphFixture::TearDown()
     BaseImage_SetReaders(nullptr, 0);
     GraphicsD3D11Bodies = SavedD3D11;
     GraphicsPlatform = SavedPlatform;
-    GraphHost = SavedHost;
-    GraphicsState.Initialized = SavedInitialized;
-    GraphicsState.ColorBitDepth = SavedColorBits;
+    GraphicsState = SavedGraphics;
+    GraphicsDrawState = SavedDraw;
 }
 
 void GraphFixture::UseDevice(int maxTexture, int pow2Required, int squareOnly)
 {
-    GraphHost.HardwarePathInUse = 1;
-    GraphHost.MaxTextureSize = maxTexture;
-    GraphHost.TexturePow2Required = pow2Required;
-    GraphHost.TextureNonPow2Conditional = 0;
-    GraphHost.TextureSquareOnly = squareOnly;
+    GraphicsState.HardwareFlag = 1;
+    GraphicsState.DrawToUserScreenBuffer = 0;
+    GraphicsState.Caps.MaxTextureSize = maxTexture;
+    GraphicsState.Caps.TexturePow2Required = pow2Required;
+    GraphicsState.Caps.TextureNonPow2Conditional = 0;
+    GraphicsState.Caps.TextureSquareOnly = squareOnly;
 }
 
 void GraphFixture::UseSoftwarePath()
 {
-    GraphHost.HardwarePathInUse = 0;
+    GraphicsState.HardwareFlag = 0;
     GraphicsPlatform.Api = GRAPHICS_PLATFORM_SOFTWARE;
 }
 
@@ -210,7 +205,7 @@ GRAPH_SETUP_PARAM LoadSetup()
 int MakeGraph(int width, int height)
 {
     BASEIMAGE image = MakeImage(width, height);
-    int graph = Graphics_MakeGraphFromBaseImages(&image, nullptr, 0, 0);
+    int graph = Graphics_CreateGraphFromBaseImages(&image, nullptr, 0, 0);
     BaseImage_Free(&image);
     return graph;
 }

@@ -61,10 +61,9 @@ protected:
 private:
     Harvo::GRAPHICS_BACKEND_BODIES SavedD3D11{};
     Harvo::GRAPHICS_PLATFORM_STATE SavedPlatform{};
-    Harvo::GRAPH_HOST_STATE SavedHost{};
+    Harvo::GRAPHICS_SYSTEM_STATE SavedGraphics{};
+    Harvo::GRAPHICS_DRAW_STATE SavedDraw{};
     Harvo::GRAPH_CREATE_SETTINGS SavedSettings{};
-    int SavedInitialized = 0;
-    int SavedColorBits = 0;
 };
 
 // An X8R8G8B8 image whose pixel (x, y) is 0x00XXYY00 + seed, freed by the owner with BaseImage_Free.

@@ -322,7 +322,7 @@ TEST_F(GraphCopy, CreationFromBaseImagesOnALoaderThreadDoesNotWaitForItself)
 {
     BASEIMAGE image = MakeImage(32, 16);
     int graph = -1;
-    std::thread worker([&] { graph = Graphics_MakeGraphFromBaseImages(&image, nullptr, 0, 1); });
+    std::thread worker([&] { graph = Graphics_CreateGraphFromBaseImages(&image, nullptr, 0, 1); });
     worker.join();
     ASSERT_GT(graph, 0);
     EXPECT_EQ(Handle_IsAsyncLoading(graph), 0);

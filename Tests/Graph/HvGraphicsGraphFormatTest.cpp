@@ -93,7 +93,7 @@ TEST_F(GraphFormat, HardwareRequestsTakeTheirMipLevelsAndRenderTargetRules)
     EXPECT_EQ(r.UseColorKey, 0);
 
     p = LoadSetup();
-    GraphHost.ScreenColorBitDepth = 16;
+    GraphicsState.ColorBitDepth = 16;
     Graphics_BuildTextureFormatRequest(&r, &p, 8, 8, 0, 1, 4, 0, -1);
     EXPECT_EQ(r.BitDepth, 4);
     Graphics_BuildTextureFormatRequest(&r, &p, 8, 8, 0, 0, 8, 0, -1);

@@ -210,7 +210,7 @@ TEST_F(GraphLoad, SharedSourcesCountUnderALock)
         threads.emplace_back([&] {
             for (int i = 0; i < 3000; i++) {
                 int sub = Graphics_CreateSubGraphHandle(0, 1, 1.0f, 1, 1.0f, 4, 4.0f, 4, 4.0f, parent, 1);
-                if (sub < 0 || Graphics_DisposeGraph(sub) != 0) failures++;
+                if (sub < 0 || DisposeGraph(sub, 0) != 0) failures++;
             }
         });
     }
@@ -274,7 +274,7 @@ TEST_F(GraphLoad, GraphsStillLoadingCanBeSharedAndDeleted)
             ReaderHold = 0;
         });
         if (deleteIt) {
-            EXPECT_EQ(Graphics_DisposeGraph(graph), 0);
+            EXPECT_EQ(DisposeGraph(graph, 0), 0);
             EXPECT_EQ(QueryGraphSize(graph, nullptr, nullptr), -1);
         } else {
             int sub = CreateSubGraph(4, 4, 8, 8, graph);
@@ -283,7 +283,7 @@ TEST_F(GraphLoad, GraphsStillLoadingCanBeSharedAndDeleted)
             EXPECT_EQ(Record(graph)->SharedImage->RefCount, 2);
             EXPECT_EQ(Record(sub)->RestoreSource, Record(graph)->RestoreSource);
             EXPECT_EQ(Record(graph)->RestoreSource->RefCount, 2);
-            EXPECT_EQ(Graphics_DisposeGraph(graph), 0);
+            EXPECT_EQ(DisposeGraph(graph, 0), 0);
             EXPECT_EQ(QueryGraphSize(sub, nullptr, nullptr), 0);
         }
         release.join();
@@ -457,7 +457,7 @@ TEST_F(GraphLoad, DividedLoadsTakeWantedHandlesWhenThereAreEnough)
 {
     int probe = MakeGraph(1, 1);
     int wanted[2] = {probe + 7, probe + 9};
-    Graphics_DisposeGraph(probe);
+    DisposeGraph(probe, 0);
     SetCreateDivGraphHandle(wanted, 2);
     std::vector<uint8_t> bytes = TestImage(20, 10, 0);
     GRAPH_CREATE_PARAM param = Param();

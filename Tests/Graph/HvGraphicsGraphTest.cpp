@@ -210,29 +210,29 @@ TEST_F(GraphRecord, TheTextureSetLivesUntilItsLastGraphIsDeleted)
     int parent = MakeGraph(32, 32);
     int sub = CreateSubGraph(0, 0, 8, 8, parent);
     GRAPH_SHARED_IMAGE* set = Record(parent)->SharedImage;
-    EXPECT_EQ(Graphics_DisposeGraph(parent), 0);
+    EXPECT_EQ(DisposeGraph(parent, 0), 0);
     EXPECT_EQ(set->RefCount, 1);
     EXPECT_EQ(CallCount("ReleaseGraphImageTexture"), 0);
     EXPECT_EQ(QueryGraphSize(sub, nullptr, nullptr), 0);
-    EXPECT_EQ(Graphics_DisposeGraph(sub), 0);
+    EXPECT_EQ(DisposeGraph(sub, 0), 0);
     EXPECT_EQ(CallCount("ReleaseGraphImageTexture"), 1);
-    EXPECT_EQ(Graphics_DisposeGraph(sub), -1);
+    EXPECT_EQ(DisposeGraph(sub, 0), -1);
 }
 
 TEST_F(GraphRecord, DeletingAGraphClearsItsDrawTargetSlotsAndNotifies)
 {
     int graph = MakeGraph(16, 16);
-    GraphHost.RenderTargets[0] = graph;
-    GraphHost.RenderTargets[2] = graph;
-    GraphHost.DepthBufferGraph = graph;
+    GraphicsDrawState.RenderTargets[0] = graph;
+    GraphicsDrawState.RenderTargets[2] = graph;
+    GraphicsDrawState.DepthBufferGraph = graph;
     int deleted = 7;
     EXPECT_EQ(SetGraphDeletedFlagPointer(graph, &deleted), 0);
     EXPECT_EQ(deleted, 0);
-    Graphics_DisposeGraph(graph);
+    DisposeGraph(graph, 0);
     EXPECT_EQ(deleted, 1);
-    EXPECT_EQ(GraphHost.RenderTargets[0], -4);
-    EXPECT_EQ(GraphHost.RenderTargets[2], -1);
-    EXPECT_EQ(GraphHost.DepthBufferGraph, -2);
+    EXPECT_EQ(GraphicsDrawState.RenderTargets[0], -4);
+    EXPECT_EQ(GraphicsDrawState.RenderTargets[2], -1);
+    EXPECT_EQ(GraphicsDrawState.DepthBufferGraph, -2);
     EXPECT_EQ(CallCount("SetShaderRenderTarget"), 2);
 }
 
@@ -261,7 +261,7 @@ TEST_F(GraphRecord, QueriesSkipNullOutputsAndLeaveOutputsOfBadHandlesAlone)
     EXPECT_EQ(QueryGraphFileNameW(graph, nullptr), -1);
     EXPECT_EQ(QueryGraphPaletteEntry(graph, 0, &w, &w, &w), -1);
     int before = GetGraphHandleCount();
-    Graphics_DisposeGraph(graph);
+    DisposeGraph(graph, 0);
     EXPECT_EQ(GetGraphHandleCount(), before - 1);
 }
 

@@ -1,13 +1,36 @@
-// Graphics core settings and life cycle. Owns GRAPHICS_SYSTEM_STATE; asks the
-// platform layer for the monitor table.
+// Graphics core: the module record GRAPHICS_SYSTEM_STATE, start-up and shut-down
+// of the graphics core, the back-end settings and queries, and the screen-mode
+// settings. Calls the platform layer for the back-end life cycle, the handle
+// manager for the delete-all helpers and the draw-state module for its reset.
 #include "HvGraphics.h"
+#include "HvGraphicsGraph.h"
+#include "HvDraw.h"
 #include "HvGraphicsPlatform.h"
+#include "HvHandle.h"
 #include "HvSystem.h"
 #include "HvWindow.h"
+#include "Public/HarvoGraphics.h"
 
 namespace Harvo {
 
 GRAPHICS_SYSTEM_STATE GraphicsState;
+
+namespace {
+
+const int STARTUP_PRESENT_COUNT = 6;
+
+// The screen depth a user screen buffer format implies.
+int UserBufferColorDepth(int format)
+{
+    return format <= 2 ? 16 : 32;
+}
+
+int ClampToInt(uint64_t value)
+{
+    return value > 2147483647u ? 2147483647 : static_cast<int>(value);
+}
+
+} // namespace
 
 int Graphics_GetFullScreenModeInEffect()
 {
@@ -72,34 +95,6 @@ int Graphics_SetRestoreHandler(GRAPHICS_RESTORE_HANDLER handler)
 int HasGraphRestoreHandler()
 {
     return GraphicsState.UserRestoreHandler;
-}
-
-// Chooses and creates the back-end; -1 when no back-end could be set up.
-int Graphics_Initialize()
-{
-    if (Graphics_Platform_SetupDevice() == -1) return -1;
-    if (Graphics_Platform_FinishDeviceSetup() == -1) return -1;
-    GraphicsState.Initialized = 1;
-    return 0;
-}
-
-// 0 also when graphics never started.
-int Graphics_Terminate()
-{
-    GraphicsState.Initialized = 0;
-    Graphics_Platform_TerminateDevice();
-    return 0;
-}
-
-int SetDrawTargetScreen(int screen)
-{
-    GraphicsState.DrawTarget = screen;
-    return 0;
-}
-
-int RepaintScreen()
-{
-    return Graphics_Platform_Present();
 }
 
 int Graphics_ReapplyDeviceSettings()
@@ -197,54 +192,7 @@ int Graphics_ScreenToDisplayPosition(int screenX, int screenY, int* x, int* y)
     return 0;
 }
 
-// Refused once the library has started.
-int EnablePresentVSync(int flag)
-{
-    if (SystemFlags.Started) return -1;
-    GraphicsState.VSyncOff = flag ? 0 : 1;
-    return 0;
-}
-
-int IsPresentVSyncEnabled()
-{
-    return GraphicsState.VSyncOff ? 0 : 1;
-}
-
-int SetClearColor(int red, int green, int blue, int alpha)
-{
-    GraphicsState.ClearColorSet = 1;
-    GraphicsState.ClearRed = red;
-    GraphicsState.ClearGreen = green;
-    GraphicsState.ClearBlue = blue;
-    GraphicsState.ClearAlpha = alpha;
-    return 0;
-}
-
-int PresentScreen()
-{
-    GraphicsState.PresentRunning = 1;
-    int result = Graphics_Platform_Present();
-    GraphicsState.PresentRunning = 0;
-    return result;
-}
-
-int GetActiveDrawTarget()
-{
-    return GraphicsState.DrawTarget;
-}
-
-// Graphs and draw targets come with the graphics core: until then these fail.
 int CaptureDrawTargetToBaseImage(int, int, int, int, BASEIMAGE*)
-{
-    return -1;
-}
-
-int Graphics_CreateGraphFromBaseImages(const BASEIMAGE*, const BASEIMAGE*, int, int)
-{
-    return -1;
-}
-
-int DisposeGraph(int, int)
 {
     return -1;
 }
@@ -254,5 +202,177 @@ uint32_t Graphics_GetTransparentColor()
     return GraphicsState.TransparentColor;
 }
 
+
+int Graphics_Initialize()
+{
+    GRAPHICS_SYSTEM_STATE& g = GraphicsState;
+    if (g.Initialized) return 0;
+    if (g.ScreenWidth == 0 || g.ScreenHeight == 0) {
+        g.ScreenWidth = 640;
+        g.ScreenHeight = 480;
+    }
+    Math_SetProjectionScreenSize(g.ScreenWidth, g.ScreenHeight);
+    if (g.UserScreenBuffer != nullptr) g.ColorBitDepth = UserBufferColorDepth(g.UserScreenBufferFormat);
+    if (g.ColorBitDepth == 0) g.ColorBitDepth = 16;
+    Graphics_InitializeGraphs();
+    if (Graphics_Platform_SetupDevice() < 0) {
+        Graphics_TerminateGraphs();
+        return -1;
+    }
+    g.Initialized = 1;
+    if (g.HardwareFlag) Graphics_Platform_InitDeviceState();
+    Graphics_InitDrawState();
+    if (Graphics_Platform_FinishDeviceSetup() < 0) {
+        Graphics_Terminate();
+        return -1;
+    }
+    for (int i = 0; i < STARTUP_PRESENT_COUNT; i++) {
+        ClearDrawTarget(nullptr);
+        g.PresentRunning = 1;
+        Graphics_Platform_Present();
+        g.PresentRunning = 0;
+        Graphics_RecordPresentTime();
+    }
+    return 0;
+}
+
+int Graphics_Terminate()
+{
+    GRAPHICS_SYSTEM_STATE& g = GraphicsState;
+    if (!g.Initialized) return 0;
+    g.ShuttingDown = 1;
+    Graphics_DeleteAllGraphs(nullptr);
+    Graphics_DeleteAllVertexBuffers();
+    Graphics_DeleteAllIndexBuffers();
+    Graphics_DeleteAllShaderConstantBuffers();
+    Graphics_DeleteAllShaders();
+    Graphics_Platform_TerminateDevice();
+    Graphics_TerminateGraphs();
+    g.ShuttingDown = 0;
+    g.Initialized = 0;
+    return 0;
+}
+
+int Graphics_DeleteAllShaders()
+{
+    return GraphicsState.Initialized ? Handle_DeleteAll(HANDLE_TYPE_SHADER, nullptr) : 0;
+}
+
+int Graphics_DeleteAllShaderConstantBuffers()
+{
+    return GraphicsState.Initialized ? Handle_DeleteAll(HANDLE_TYPE_SHADERCONSTANTBUFFER, nullptr) : 0;
+}
+
+int Graphics_DeleteAllVertexBuffers()
+{
+    return Handle_DeleteAll(HANDLE_TYPE_VERTEXBUFFER, nullptr);
+}
+
+int Graphics_DeleteAllIndexBuffers()
+{
+    return Handle_DeleteAll(HANDLE_TYPE_INDEXBUFFER, nullptr);
+}
+
+int Graphics_GetReservedSetting()
+{
+    return 0;
+}
+
+int SetHardwareRenderingFlag(int flag)
+{
+    if (SystemFlags.Started) return -1;
+    GraphicsState.NotUseHardware = flag == 0 ? 1 : 0;
+    return 0;
+}
+
+int EnableHardwareRendering(int flag)
+{
+    return SetHardwareRenderingFlag(flag);
+}
+
+int SetSoftwareRenderingMode(int mode)
+{
+    return EnableHardwareRendering(mode == 1 ? 0 : 1);
+}
+
+int SetHardwareDisabled(int value)
+{
+    if (SystemFlags.Started) return -1;
+    GraphicsState.NotUseHardware = value;
+    return 0;
+}
+
+int GetHardwareRenderingFlag()
+{
+    if (!SystemFlags.Started) return GraphicsState.NotUseHardware ? 0 : 1;
+    return Graphics_HardwarePathUsable() ? 1 : 0;
+}
+
+int IsSoftwareRenderingInUse()
+{
+    return Graphics_HardwarePathUsable() ? 0 : 1;
+}
+
+int SetSceneMultiSampling(int samples, int quality)
+{
+    if (SystemFlags.Started) return 0;
+    GraphicsState.MultiSampleCount = samples;
+    GraphicsState.MultiSampleQuality = quality;
+    return 0;
+}
+
+int SetGraphicsResetOnModeChange(int flag)
+{
+    GraphicsState.KeepDeviceOnModeChange = flag == 0 ? 1 : 0;
+    return 0;
+}
+
+int SetLargeCoordinate3DMode(int flag)
+{
+    if (SystemFlags.Started) return -1;
+    GraphicsDrawState.LargeCoordinate3DMode = flag;
+    return 0;
+}
+
+int QueryMaxTextureSize(int* width, int* height)
+{
+    if (width != nullptr) *width = GraphicsState.Caps.MaxTextureWidth;
+    if (height != nullptr) *height = GraphicsState.Caps.MaxTextureHeight;
+    return 0;
+}
+
+int QueryMaxPrimitivesPerDraw()
+{
+    return GraphicsState.Caps.MaxPrimitiveCount;
+}
+
+int QueryMaxVertexIndex()
+{
+    return GraphicsState.Caps.MaxVertexIndex;
+}
+
+int GetShaderModelLevel()
+{
+    return Graphics_Platform_GetShaderModelLevel();
+}
+
+int QueryVideoMemory(int* total, int* free)
+{
+    uint64_t all = 0, used = 0;
+    if (Graphics_Platform_GetVideoMemorySize(&all, &used) < 0) return -1;
+    if (total != nullptr) *total = ClampToInt(all);
+    if (free != nullptr) *free = ClampToInt(used < all ? all - used : 0);
+    return 0;
+}
+
+int QueryVideoMemory64(uint64_t* total, uint64_t* used)
+{
+    return Graphics_Platform_GetVideoMemorySize(total, used);
+}
+
+int IsReservedSettingOff()
+{
+    return 1;
+}
 
 } // namespace Harvo

@@ -1,11 +1,28 @@
-// Graphics core: screen-mode settings, the back-end selection settings and the
-// start-up and shut-down of graphics (drawing lands with the graphics core).
+// Graphics core, shared internal header: the module record GRAPHICS_SYSTEM_STATE
+// (screen settings, back-end choice, capabilities, present statistics), the
+// draw-state block GRAPHICS_DRAW_STATE with the blend-mode numbering, the
+// transform record GRAPHICS_TRANSFORM_STATE and the camera record CAMERA_STATE,
+// and the functions the graphics modules (HvGraphics*.cpp) give each other.
 #pragma once
 
 #include "HvBaseImage.h"
 #include "HvCommon.h"
+#include "Public/HarvoGraphics.h"
+#include "Public/HarvoMath.h"
 
 namespace Harvo {
+
+struct GRAPH_HANDLE;
+
+// Draw-screen values.
+const int DRAW_SCREEN_BACK = -2;
+const int DRAW_SCREEN_OTHER = -3;
+const int DRAW_SCREEN_FRONT = -4;
+const int DRAW_SCREEN_SIZED = -6;
+const int DRAW_SCREEN_OTHER2 = -16;
+
+const int RENDER_TARGET_SLOTS = 8;
+const int SAMPLER_COUNT = 16;
 
 struct DISPLAY_MODE {
     int Width;
@@ -16,15 +33,38 @@ struct DISPLAY_MODE {
 
 typedef int (*GRAPHICS_RESTORE_HANDLER)();
 
+// Filled by the back-end when it creates its device.
+struct GRAPHICS_CAPABILITIES {
+    int RenderTargetCount;
+    int MaxTextureWidth;
+    int MaxTextureHeight;
+    int MaxTextureSize;
+    int MaxPrimitiveCount;
+    int MaxVertexIndex;
+    int TextureSquareOnly;
+    int TexturePow2Required;
+    int TextureNonPow2Conditional;
+    // The device blends with subtract operations natively.
+    int BlendOpSupported;
+    int SeparateAlphaBlendSupported;
+    // 1 when texel centres need no half-pixel offset.
+    int PixelCenterCoordinates;
+    int ShadersAvailable;
+};
+
 struct GRAPHICS_SYSTEM_STATE {
+    // Screen mode: ColorBitDepth 0 (not set), 8, 16 or 32; RefreshRate 0 = any.
     int ScreenWidth;
     int ScreenHeight;
     int ColorBitDepth;
     int RefreshRate;
     int ScreenModeSet;
+    // Full-screen resolution mode as requested and as in effect.
     int FullScreenModeRequest;
     int FullScreenModeInEffect;
+    // The application's request not to use hardware rendering.
     int NotUseHardware;
+    // 1 while a Direct3D 11 or Direct3D 9 device exists (set by the back-end).
     int HardwareFlag;
     int FullScreenWidth;
     int FullScreenHeight;
@@ -32,19 +72,241 @@ struct GRAPHICS_SYSTEM_STATE {
     int ModeChangeRunning;
     int PreviousScreenWidth;
     int PreviousScreenHeight;
+    // 1 while the platform present runs.
     int PresentRunning;
     int ClearColorSet;
     int ClearRed, ClearGreen, ClearBlue, ClearAlpha;
+    // 1 = presents do not wait for the vertical blank.
     int VSyncOff;
     uint32_t TransparentColor;
     GRAPHICS_RESTORE_HANDLER RestoreHandler;
     int UserRestoreHandler;
-    int DrawTarget;
     int Initialized;
+    // 1 while Graphics_Terminate deletes resources.
+    int ShuttingDown;
+    int MultiSampleCount;
+    int MultiSampleQuality;
+    // 1 = a screen-mode change keeps every resource.
+    int KeepDeviceOnModeChange;
+    // Counted by the back-ends, latched and restarted at each present.
+    int DrawCallCount;
+    int LastFrameDrawCalls;
+    // Performance-counter values: [0] of the last present, [1] of the one before.
+    uint64_t PresentTime[2];
+    GRAPHICS_CAPABILITIES Caps;
+    void* UserScreenBuffer;
+    int UserScreenBufferFormat;
+    int DrawToUserScreenBuffer;
+    int PresentSourceRectEnabled;
+    RECT PresentSourceRect;
+    // Set while a present draws the on-screen log.
+    int DrawingScreenLog;
 };
 
 extern GRAPHICS_SYSTEM_STATE GraphicsState;
 
+// The hardware path: a device exists and the library does not draw into the application's buffer.
+inline bool Graphics_HardwarePathUsable()
+{
+    return GraphicsState.HardwareFlag == 1 && GraphicsState.DrawToUserScreenBuffer == 0;
+}
+
+// The 33 blend modes shared by the core and the back-ends.
+enum DRAW_BLEND_MODE {
+    DRAW_BLEND_NONE = 0,
+    DRAW_BLEND_ALPHA = 1,
+    DRAW_BLEND_SUB = 3,
+    DRAW_BLEND_MUL = 4,
+    // The draw step of the subtraction emulation.
+    DRAW_BLEND_ADD_ALPHA = 5,
+    DRAW_BLEND_INVSRC = 10,
+    DRAW_BLEND_MULA = 11,
+    DRAW_BLEND_PMA_ALPHA = 17,
+    DRAW_BLEND_PMA_INVSRC = 20,
+    DRAW_BLEND_CUSTOM = 32,
+    DRAW_BLEND_MODE_COUNT = 33,
+};
+
+struct GRAPHICS_DRAW_STATE {
+    uint32_t WorkBufferSizes[3];
+    int BuiltinTextureHandles[10];
+    // Everything from ZTest2D on is zeroed by the reset.
+    int ZTest2D, ZWrite2D, ZCompare2D, ZBias2D;
+    int ZTest3D, ZWrite3D, ZCompare3D, ZBias3D;
+    int DrawAreaEmpty;
+    int AlphaInNoBlendMode;
+    int FillMode;
+    int CullMode;
+    int FrustumFarDepthNegative;
+    int AddressModeU[SAMPLER_COUNT];
+    int AddressModeV[SAMPLER_COUNT];
+    int AddressModeW[SAMPLER_COUNT];
+    int FogEnable;
+    int FogMode;
+    uint32_t FogColor;
+    float FogStart, FogEnd;
+    float FogDensity;
+    float Draw2DDepth;
+    int SamplingMode;
+    int MaxAnisotropy;
+    int LargeCoordinate3DMode;
+    int DrawTargetHasAlpha;
+    int BlendMode;
+    int BlendParam;
+    int CustomBlend[7];
+    int ShapeStateSaved;
+    int SavedBlendMode, SavedBlendParam, SavedSamplingMode;
+    uint32_t SavedBright;
+    int BlendGraph;
+    int BlendGraphBorderParam, BlendGraphBorderRange;
+    int BlendGraphOffsetX, BlendGraphOffsetY;
+    int BlendGraphCoordMode;
+    int AlphaTestMode;
+    int AlphaTestRef;
+    int SpecularOff;
+    int ShadowMapSlots[3];
+    int ShadowMapSlotCount;
+    int ShadowMapSetupRequested;
+    int ShadowMapDrawing;
+    int ShadowMapDrawingHandle;
+    // 0x00RRGGBB.
+    uint32_t Bright;
+    int ForceDiffuseColor;
+    float ColorOffsetF[3];
+    int ColorOffset[3];
+    int KeepDestAlpha;
+    int IgnoreTextureColor;
+    // Slot 0 is the draw screen.
+    int RenderTargets[RENDER_TARGET_SLOTS];
+    int RenderTargetSurfaces[RENDER_TARGET_SLOTS];
+    int RenderTargetMipLevels[RENDER_TARGET_SLOTS];
+    int DepthBufferGraph;
+    // Left, top, right, bottom; right and bottom exclusive.
+    int RequestedDrawArea[4];
+    int DrawArea[4];
+    float DrawAreaF[4];
+    int DrawTargetWidth, DrawTargetHeight;
+    float ViewportScale;
+    int User2DMatrixEnabled;
+    int Projection2DApplied;
+};
+
+extern GRAPHICS_DRAW_STATE GraphicsDrawState;
+// Set by every setter whose value the back-end reads at draw time; cleared by the back-end.
+extern int DrawStateDirty;
+
+struct GRAPHICS_TRANSFORM_STATE {
+    MAT4D User2DMatrixD;
+    MAT4 User2DMatrix;
+    int Matrices3DApplied;
+    int WorldApplied;
+    MAT4D WorldMatrixD;
+    MAT4 WorldMatrix;
+    int ViewApplied;
+    MAT4D ViewMatrixD;
+    MAT4 ViewMatrix;
+    int ProjectionApplied;
+    MAT4D ProjectionMatrixD;
+    MAT4 ProjectionMatrix;
+    // 0 perspective, 1 orthographic, 2 user matrix.
+    int ProjectionMode;
+    double NearDistance;
+    double FarDistance;
+    double PixelAspect;
+    double FieldOfView;
+    double OrthoHeight;
+    MAT4D ProjectionSource;
+    int ResetOnDrawTargetChangeOff;
+    MAT4D DrawAreaViewportD;
+    MAT4 DrawAreaViewport;
+    MAT4D DrawAreaViewportInverseD;
+    MAT4 DrawAreaViewportInverse;
+    MAT4D ViewportMatrixD;
+    MAT4 ViewportMatrix;
+    int ComposedValid;
+    MAT4D ComposedD;
+    MAT4 Composed;
+    int ComposedInverseValid;
+    MAT4D ComposedInverseD;
+    MAT4 ComposedInverse;
+    MAT4D WorldView;
+    MAT4D ViewProjectionViewport;
+    MAT4D BillboardD;
+    MAT4 Billboard;
+    // [depth 0 near, 1 far][row 0 top, 1 bottom][column 0 left, 1 right].
+    VEC3D FrustumCorners[2][2][2];
+    // Left, right, bottom, top, near, far; a x + b y + c z + d >= 0 inside.
+    VEC4D FrustumPlanes[6];
+    int ProjectionViewportInverseValid;
+    MAT4D ProjectionViewportInverse;
+    int TextureTransformEnabled;
+    int TextureTransformApplied;
+    MAT4 TextureTransformMatrix;
+};
+
+extern GRAPHICS_TRANSFORM_STATE TransformState;
+
+struct CAMERA_STATE {
+    VEC3D CameraEye;
+    VEC3D CameraTarget;
+    VEC3D CameraUp;
+    double CameraYaw;
+    double CameraPitch;
+    double CameraRoll;
+    MAT4D CameraViewMatrix;
+    double ViewportCenterX;
+    double ViewportCenterY;
+};
+
+extern CAMERA_STATE CameraState;
+
+// Screen draw settings saved and put back by drawing helpers.
+struct DRAW_SETTINGS_SNAPSHOT {
+    int HardwareRendering;
+    int ReservedSetting;
+    int ClearColor[4];
+    int BlendMode, BlendParam;
+    int SamplingMode;
+    int PresentVSync;
+    int DrawScreen;
+    MAT4D ViewMatrix;
+    MAT4D ProjectionMatrix;
+    MAT4D ViewportMatrix;
+    MAT4D WorldMatrix;
+    int ProjectionMode;
+    double FieldOfView, OrthoHeight, NearDistance, FarDistance, PixelAspect;
+    MAT4D UserProjectionMatrix;
+    RECT DrawArea;
+    int AddressModeU[SAMPLER_COUNT];
+    int AddressModeV[SAMPLER_COUNT];
+    int AddressModeW[SAMPLER_COUNT];
+    int MaxAnisotropy;
+    int CullMode;
+};
+
+// One vertex of a 2D list: position in draw-target pixels, texture coordinates in the whole texture.
+struct GRAPH_LIST_VERTEX {
+    float X, Y;
+    float U, V;
+};
+
+// Quad k uses vertices 4k to 4k + 3: top-left, top-right, bottom-left, bottom-right.
+struct GRAPH_QUAD_LIST {
+    int QuadCount;
+    const GRAPH_LIST_VERTEX* Vertices;
+    int GraphHandle;
+    int TransparencyFlag;
+};
+
+// Triangle k uses vertices 3k to 3k + 2.
+struct GRAPH_TRIANGLE_LIST {
+    int TriangleCount;
+    const GRAPH_LIST_VERTEX* Vertices;
+    int GraphHandle;
+    int TransparencyFlag;
+};
+
+// ---- Screen settings and the full-screen placement (HvGraphics.cpp).
 int Graphics_GetFullScreenModeInEffect();
 int Graphics_IsExclusiveFullScreen();
 int GetScreenBitDepth();
@@ -55,9 +317,6 @@ int Graphics_GetDisplayModeCount(int monitor);
 int Graphics_GetDisplayMode(DISPLAY_MODE* out, int index, int monitor);
 int Graphics_SetRestoreHandler(GRAPHICS_RESTORE_HANDLER handler);
 int HasGraphRestoreHandler();
-int Graphics_Initialize();
-int Graphics_Terminate();
-int SetDrawTargetScreen(int screen);
 // Stores the requested full-screen resolution mode and makes it the mode in effect; 0 when unchanged.
 int SetFullScreenModeRequest(int mode);
 int Graphics_SelectFullScreenDisplayMode();
@@ -67,20 +326,100 @@ int Graphics_ChangeScreenMode(int width, int height, int colorBits, int modeChan
 int Graphics_GetScreenModeInfo(int* width, int* height, int* colorBits);
 int Graphics_DisplayToScreenPosition(int displayX, int displayY, int* x, int* y);
 int Graphics_ScreenToDisplayPosition(int screenX, int screenY, int* x, int* y);
-int EnablePresentVSync(int flag);
-int IsPresentVSyncEnabled();
-int SetClearColor(int red, int green, int blue, int alpha);
-int PresentScreen();
-// Presents the back buffer again without new drawing.
-int RepaintScreen();
 int Graphics_ReapplyDeviceSettings();
-int GetActiveDrawTarget();
 int CaptureDrawTargetToBaseImage(int x1, int y1, int x2, int y2, BASEIMAGE* destination);
-int Graphics_CreateGraphFromBaseImages(const BASEIMAGE* colour, const BASEIMAGE* alpha, int textureFlag,
-                                       int asyncFlag);
-int DisposeGraph(int graph, int ignored);
 // The transparent (colour-key) colour as 0x00RRGGBB.
 uint32_t Graphics_GetTransparentColor();
 
+// ---- Module life (HvGraphics.cpp).
+// 0, or -1 when the back-end could not be set up or finished (everything undone).
+int Graphics_Initialize();
+// Always 0; also when graphics never started.
+int Graphics_Terminate();
+int Graphics_DeleteAllShaders();
+int Graphics_DeleteAllShaderConstantBuffers();
+int Graphics_DeleteAllVertexBuffers();
+int Graphics_DeleteAllIndexBuffers();
+int Graphics_GetReservedSetting();
+
+// ---- Present (HvGraphicsScreen.cpp).
+int Graphics_Present();
+int Graphics_RepaintScreen(int flag);
+void Graphics_RecordPresentTime();
+
+// ---- Draw target (HvGraphicsScreen.cpp).
+// The record of a valid graph handle, its pending load awaited; null otherwise.
+GRAPH_HANDLE* Graphics_FindGraph(int graph);
+// Size of a draw-screen value: the screen for -2 and -4, the stored draw size for -6,
+// a graph's size at the mip level; -1 for anything else.
+int Graphics_QueryDrawScreenSize(int screen, int mipLevel, int* width, int* height);
+int Graphics_SetupDrawTargetDepthBuffer();
+int Graphics_UpdateDrawTargetState();
+int Graphics_ResetDrawAreaAndCamera(int previous);
+
+// ---- Draw state (HvGraphicsState.cpp).
+int Graphics_InitDrawState();
+// Waits while the application is inactive, unless an activation is being processed.
+void Graphics_WaitWhileInactive();
+// Draws the pending vertex batch of the back-end.
+void Graphics_FlushBatch();
+int Graphics_SetBlendGraph(int graph, int kind, const int* params);
+uint32_t Graphics_GetDrawDiffuseColor();
+
+// ---- Transforms (HvGraphicsTransform.cpp).
+int Graphics_SetWorldMatrix(const MAT4* matrix);
+int Graphics_SetWorldMatrixD(const MAT4D* matrix);
+int Graphics_SetViewMatrix(const MAT4* matrix);
+int Graphics_SetViewMatrixD(const MAT4D* matrix);
+int Graphics_SetViewportMatrix(const MAT4* matrix);
+int Graphics_SetViewportMatrixD(const MAT4D* matrix);
+int Graphics_SetProjectionMatrixD(const MAT4D* matrix);
+int Graphics_ApplyProjectionMatrix(const MAT4* matrix);
+int Graphics_ApplyProjectionMatrixD(const MAT4D* matrix);
+int Graphics_Set2DMatrix(const MAT4* matrix);
+int Graphics_Set2DMatrixD(const MAT4D* matrix);
+int Graphics_Reset2DMatrix();
+int Graphics_SetWorldMatrixDirect(const MAT4* matrix);
+int Graphics_SetTextureTransformDirect(int enable, const MAT4* matrix, int sampler);
+int Graphics_GetWorldMatrix(MAT4* out);
+int Graphics_GetWorldMatrixD(MAT4D* out);
+int Graphics_GetViewMatrix(MAT4* out);
+int Graphics_GetViewMatrixD(MAT4D* out);
+int Graphics_GetProjectionMatrix(MAT4* out);
+int Graphics_GetProjectionMatrixD(MAT4D* out);
+int Graphics_GetViewportMatrix(MAT4* out);
+int Graphics_GetViewportMatrixD(MAT4D* out);
+int Graphics_GetDrawAreaViewportMatrix(MAT4* out);
+int Graphics_GetDrawAreaViewportMatrixD(MAT4D* out);
+int Graphics_RebuildProjection();
+int Graphics_ComposeMatrices();
+// Builds the draw-area viewport and its inverse from DrawArea.
+void Graphics_SetDrawAreaViewport();
+// Resets the transform record to identity matrices and the default projection parameters.
+void Graphics_ResetTransformState();
+// The world point of a screen position (x, y, depth z); (-1, -1, -1) while Composed is singular.
+VEC3D Graphics_UnprojectFromScreenD(VEC3D screen);
+
+// ---- Camera (HvGraphicsCamera.cpp).
+// The default camera for the current draw-screen size.
+int Graphics_ResetCameraForDrawScreen();
+int Graphics_DeriveCameraAngles();
+
+// ---- Draw prologue (HvGraphicsDraw2D.cpp).
+void Graphics_BeginDraw2D();
+void Graphics_BeginDraw3D(int worldSetByCaller);
+void Graphics_ReapplyFogEnable();
+void Graphics_BlendEmulationPrePass(const RECT* area);
+void Graphics_BlendEmulationPostPass(const RECT* area);
+int Graphics_CaptureScreenDrawSettings(DRAW_SETTINGS_SNAPSHOT* out);
+int Graphics_ApplyScreenDrawSettings(const DRAW_SETTINGS_SNAPSHOT* in);
+int Graphics_SetReservedSetting(int value);
+int Graphics_SetReservedSettingNegated(int value);
+
+// ---- 2D lists (HvGraphicsDraw2D.cpp): 0 drawn or nothing to do, -1 on failure, else the dispatcher's result.
+int Graphics_DrawQuadList2D(const GRAPH_QUAD_LIST* list);
+int Graphics_DrawTriangleList2D(const GRAPH_TRIANGLE_LIST* list);
+// 0 when a draw of the graph may go on with the blend graph set, -1 to refuse it.
+int Graphics_CheckBlendGraphSize(const GRAPH_HANDLE* graph);
 
 } // namespace Harvo

@@ -67,6 +67,7 @@ typedef void (*GRAPHICS_DEVICE_CALLBACK)(uint64_t data);
     X(int, ReleaseSystemMemoryPools, (), (), 0) \
     X(int, SetupSubBackBuffer, (int unused), (unused), 0) \
     X(int, WaitVerticalBlank, (int count), (count), 0) \
+    X(int, SetPresentVSync, (int flag), (flag), 0) \
     X(int, FlushVertexBatch, (int onWorker), (onWorker), 0) \
     X(int, CreateGraphImageTexture, (GRAPH_SHARED_IMAGE * image, int onWorker), (image, onWorker), 0) \
     X(int, ReleaseGraphImageTexture, (GRAPH_SHARED_IMAGE * image), (image), 0) \
@@ -320,7 +321,8 @@ typedef void (*GRAPHICS_DEVICE_CALLBACK)(uint64_t data);
       (window, source, destination), 0) \
     X(int, SetupFrontScreenTimer, (int screen), (screen), 0) \
     X(VEC4, GetPixelF, (VEC4 * result, int x, int y), (result, x, y), (VEC4{-1.0f, -1.0f, -1.0f, -1.0f})) \
-    X(int, SetupZBuffer, (int width, int height, int depth), (width, height, depth), 0)
+    X(int, SetupZBuffer, (int width, int height, int depth), (width, height, depth), 0) \
+    X(int, AllowHardwareVertexProcessing, (int flag), (flag), 0)
 
 #define HV_GRAPHICS_BODY_FIELD(ret, name, params, args, neutral) ret(*name) params;
 struct GRAPHICS_BACKEND_BODIES {

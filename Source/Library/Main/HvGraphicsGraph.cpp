@@ -1,8 +1,8 @@
 // Graph handles: the graph handle type, the record behind a graph with its
 // texture set, the tiling of a set into device textures, the draw pieces, the
-// queries, sub-graphs and the handle dump. Owns GRAPH_MODULE_STATE and the
-// interim GRAPH_HOST_STATE; calls the handle manager, the asynchronous loader,
-// the platform dispatchers and the interim software images.
+// queries, sub-graphs and the handle dump. Owns GRAPH_MODULE_STATE; reads the
+// core's device capabilities and draw-state slots; calls the handle manager, the
+// asynchronous loader, the platform dispatchers and the interim software images.
 #include "HvGraphicsGraph.h"
 #include "HvASyncLoad.h"
 #include "HvChar.h"
@@ -11,13 +11,13 @@
 #include "HvLog.h"
 #include "HvMemory.h"
 #include "Public/HarvoGraph.h"
+#include "Public/HarvoGraphics.h"
 
 #include <cstring>
 
 namespace Harvo {
 
 GRAPH_MODULE_STATE GraphModule;
-GRAPH_HOST_STATE GraphHost;
 
 namespace {
 
@@ -29,7 +29,7 @@ struct SPLIT_LIMITS {
 
 int Pow2Free()
 {
-    return GraphHost.TexturePow2Required == 0 || GraphHost.TextureNonPow2Conditional == 1;
+    return GraphicsState.Caps.TexturePow2Required == 0 || GraphicsState.Caps.TextureNonPow2Conditional == 1;
 }
 
 // The set of a valid graph; null for an invalid handle or a graph not set up.
@@ -159,7 +159,7 @@ int LayOutTiles(const int* across, int columns, const int* down, int rows, GRAPH
         top += down[y];
     }
     int count = columns * rows;
-    if (!GraphHost.TextureSquareOnly) return count;
+    if (!GraphicsState.Caps.TextureSquareOnly) return count;
     int existing = count;
     for (int i = 0; i < existing; i++) {
         GRAPH_TEXTURE_TILE& tile = tiles[i];
@@ -239,18 +239,16 @@ void Graphics_LeaveShareLock()
 
 int Graphics_IsHardwarePathUsable()
 {
-    return GraphHost.HardwarePathInUse == 1 && GraphHost.DrawToUserScreenBuffer == 0 ? 1 : 0;
+    return Graphics_HardwarePathUsable() ? 1 : 0;
 }
 
 void Graphics_ReleaseGraphDrawTargetUses(int graph)
 {
-    int count = GraphHost.RenderTargetCount > 8 ? 8 : GraphHost.RenderTargetCount;
+    int count = GraphicsState.Caps.RenderTargetCount > 8 ? 8 : GraphicsState.Caps.RenderTargetCount;
     for (int i = 0; i < count; i++) {
-        if (GraphHost.RenderTargets[i] != graph) continue;
-        GraphHost.RenderTargets[i] = i == 0 ? -4 : -1;
-        Graphics_Platform_SetShaderRenderTarget(i, GraphHost.RenderTargets[i], 0, 0);
+        if (GraphicsDrawState.RenderTargets[i] == graph) BindShaderRenderTarget(i, i == 0 ? -4 : -1, 0, 0);
     }
-    if (GraphHost.DepthBufferGraph == graph) GraphHost.DepthBufferGraph = -2;
+    if (GraphicsDrawState.DepthBufferGraph == graph) SetDrawTargetDepthBuffer(-2);
 }
 
 // ---------------------------------------------------------------------------
@@ -266,6 +264,24 @@ int Graphics_InitializeGraphs()
                         Graphics_DeleteGraphRecord, Graphics_DumpGraphRecord, L"Graph");
     Graphics_ResetGraphCreateSettings();
     GraphModule.Initialized = 1;
+    return 0;
+}
+
+namespace {
+
+// Graphs marked to stay survive; those kept only until shut-down go when it runs.
+int KeepGraphOnDeleteAll(HANDLE_HEADER* block)
+{
+    const GRAPH_HANDLE* graph = reinterpret_cast<const GRAPH_HANDLE*>(block);
+    return graph->KeepOnDeleteAll || (graph->KeepUntilShutdown && !GraphicsState.ShuttingDown) ? 1 : 0;
+}
+
+} // namespace
+
+int Graphics_DeleteAllGraphs(void*)
+{
+    Handle_DeleteAll(HANDLE_TYPE_GRAPH, KeepGraphOnDeleteAll);
+    Graphics_Platform_ReleaseSystemMemoryPools();
     return 0;
 }
 
@@ -342,7 +358,7 @@ int Graphics_GetMipLevelSize(int width, int height, int level, int* outWidth, in
     return 0;
 }
 
-int Graphics_DisposeGraph(int graph)
+int DisposeGraph(int graph, int)
 {
     if (Handle_IsValid(graph) == nullptr || (graph & HANDLE_TYPE_BITS) >> HANDLE_TYPE_SHIFT != HANDLE_TYPE_GRAPH) {
         return -1;
@@ -352,7 +368,7 @@ int Graphics_DisposeGraph(int graph)
 
 int Graphics_SplitTextureSize(int length, int* sizes, int userMax, int blockCompressed)
 {
-    SPLIT_LIMITS limits = {blockCompressed ? 4 : 1, userMax != 0 ? userMax : GraphHost.MaxTextureSize};
+    SPLIT_LIMITS limits = {blockCompressed ? 4 : 1, userMax != 0 ? userMax : GraphicsState.Caps.MaxTextureSize};
     if (limits.Max < limits.Min) return -1;
     if (Pow2Free() && length <= limits.Max) {
         sizes[0] = blockCompressed ? (length + 3) / 4 * 4 : length;
@@ -556,7 +572,7 @@ int Graphics_CreateSubGraphHandle(int floatFlag, int xi, float xf, int yi, float
     int rc = Graphics_SetupSubGraphChecked(graph, floatFlag, xi, xf, yi, yf, wi, wf, hi, hf, source, onLoader);
     if (onLoader) Handle_FinishPendingAsyncLoad(graph);
     if (rc < 0) {
-        Graphics_DisposeGraph(graph);
+        DisposeGraph(graph, 0);
         return -1;
     }
     return graph;

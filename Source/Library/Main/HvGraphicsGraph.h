@@ -68,26 +68,6 @@ void MemImg_Free(MEMIMG* image);
 int MemImg_CopyFromBaseImage(const BASEIMAGE* color, const BASEIMAGE* alpha, MEMIMG* image, int sourceX, int sourceY,
                              int width, int height, int destX, int destY, int colorKey);
 
-// ---------------------------------------------------------------------------
-// What the graph module reads of the rest of the graphics core: the device
-// capabilities, the path test, the screen depth and the draw-state slots that
-// may hold a graph. The start-up of the graphics core fills it.
-struct GRAPH_HOST_STATE {
-    int HardwarePathInUse;
-    int DrawToUserScreenBuffer;
-    int MaxTextureSize;
-    int TexturePow2Required;
-    int TextureNonPow2Conditional;
-    int TextureSquareOnly;
-    int RenderTargetCount;
-    int ShadersAvailable;
-    int D3D9SetupDone;
-    int ScreenColorBitDepth;
-    int RenderTargets[8];
-    int DepthBufferGraph;
-};
-
-extern GRAPH_HOST_STATE GraphHost;
 
 // Hardware path usable: a hardware back-end in use and not drawing into the user's screen buffer.
 int Graphics_IsHardwarePathUsable();
@@ -360,6 +340,8 @@ extern GRAPH_MODULE_STATE GraphModule;
 // ---------------------------------------------------------------------------
 // Module start and end (registers the graph handle type; deletes every graph).
 int Graphics_InitializeGraphs();
+// Deletes every graph except those marked to survive (shadow maps are not built yet); 0.
+int Graphics_DeleteAllGraphs(void* ignored);
 int Graphics_TerminateGraphs();
 // The creation settings the graphics start-up resets (colour-key use on, colour depth 0).
 void Graphics_ResetGraphCreateSettings();
@@ -376,9 +358,7 @@ void Graphics_DumpGraphRecord(HANDLE_HEADER* block);
 int Graphics_GetMipLevelSize(int width, int height, int level, int* outWidth, int* outHeight);
 int Graphics_SplitTextureSize(int length, int* sizes, int userMax, int blockCompressed);
 int Graphics_BuildGraphDrawInfo(int graph, int floatPositions, int onLoader);
-// Deletes a graph through the handle manager; 0 or -1.
-int Graphics_DisposeGraph(int graph);
-// Public names of the two graph entry points the window code uses.
+// Deletes a graph through the handle manager (the second argument is ignored); 0 or -1.
 int DisposeGraph(int graph, int ignored);
 
 // Texture format request and colour-format table.
@@ -480,7 +460,6 @@ int Graphics_SetupGraphForImage(GRAPH_SETUP_PARAM* param, int graph, const BASEI
                                 int textureFlag, int onLoader);
 int Graphics_CreateGraphFromBaseImages(const BASEIMAGE* color, const BASEIMAGE* alpha, int textureFlag,
                                        int onLoader);
-int Graphics_MakeGraphFromBaseImages(const BASEIMAGE* color, const BASEIMAGE* alpha, int textureFlag, int onLoader);
 int CreateDivGraphFromGraphImage(GRAPH_SETUP_PARAM* param, int recreate, int baseGraph, const BASEIMAGE* color,
                                  const BASEIMAGE* alpha, int cellCount, int across, int down, int floatCells,
                                  int cellWidth, float cellWidthF, int cellHeight, float cellHeightF, int stepX,

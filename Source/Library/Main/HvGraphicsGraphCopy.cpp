@@ -456,7 +456,7 @@ int Graphics_SetupGraphFromImages(GRAPH_SETUP_PARAM* param, int recreate, int gr
     return result;
 }
 
-int Graphics_MakeGraphFromBaseImages(const BASEIMAGE* color, const BASEIMAGE* alpha, int textureFlag, int onLoader)
+int Graphics_CreateGraphFromBaseImages(const BASEIMAGE* color, const BASEIMAGE* alpha, int textureFlag, int onLoader)
 {
     WaitWhileInactive(onLoader);
     GRAPH_SETUP_PARAM param = {};
@@ -467,23 +467,10 @@ int Graphics_MakeGraphFromBaseImages(const BASEIMAGE* color, const BASEIMAGE* al
     int rc = Graphics_SetupGraphFromImages(&param, 0, graph, color, alpha, textureFlag, onLoader);
     if (onLoader) Handle_FinishPendingAsyncLoad(graph);
     if (rc < 0) {
-        Graphics_DisposeGraph(graph);
+        DisposeGraph(graph, 0);
         return -1;
     }
     return graph;
-}
-
-// Public entry points of the window code; weak so that a placeholder elsewhere
-// does not clash while both exist.
-__attribute__((weak)) int Graphics_CreateGraphFromBaseImages(const BASEIMAGE* color, const BASEIMAGE* alpha,
-                                                            int textureFlag, int onLoader)
-{
-    return Graphics_MakeGraphFromBaseImages(color, alpha, textureFlag, onLoader);
-}
-
-__attribute__((weak)) int DisposeGraph(int graph, int)
-{
-    return Graphics_DisposeGraph(graph);
 }
 
 int RefillGraphFromBaseImages(const BASEIMAGE* color, const BASEIMAGE* alpha, int graph, int textureFlag)
@@ -504,7 +491,7 @@ int MakeGraphForBaseImages(const BASEIMAGE* color, const BASEIMAGE* alpha, int t
     int graph = Graphics_AllocGraphHandle(param.WantedHandle > 0 ? param.WantedHandle : -1, 0);
     if (graph < 0) return -1;
     if (Graphics_SetupGraphForImage(&param, graph, color, alpha, textureFlag, 0) < 0) {
-        Graphics_DisposeGraph(graph);
+        DisposeGraph(graph, 0);
         return -1;
     }
     return graph;

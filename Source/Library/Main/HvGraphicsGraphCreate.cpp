@@ -103,7 +103,7 @@ int FailRequest(GRAPH_CREATE_REQUEST* request, int onLoader)
 {
     if (onLoader) Handle_FinishPendingAsyncLoad(request->GraphHandle);
     if (!request->RefillExisting) {
-        Graphics_DisposeGraph(request->GraphHandle);
+        DisposeGraph(request->GraphHandle, 0);
         request->GraphHandle = -1;
     }
     return -1;
@@ -122,10 +122,10 @@ int FailDivRequest(GRAPH_CREATE_REQUEST* request, int onLoader)
     if (onLoader) FinishDivHandles(request);
     if (!request->RefillExisting) {
         for (int i = 0; i < request->CellCount; i++) {
-            if (request->CellGraphs[i] > 0) Graphics_DisposeGraph(request->CellGraphs[i]);
+            if (request->CellGraphs[i] > 0) DisposeGraph(request->CellGraphs[i], 0);
             request->CellGraphs[i] = -1;
         }
-        if (request->WholeImageGraph >= 0) Graphics_DisposeGraph(request->WholeImageGraph);
+        if (request->WholeImageGraph >= 0) DisposeGraph(request->WholeImageGraph, 0);
         request->WholeImageGraph = -1;
     }
     return -1;
@@ -192,7 +192,7 @@ void Graphics_LoadGraphRequestWorker(ASYNC_LOAD_REQUEST* queued)
     GetImageItems(area, &cursor, &request, &rgb, &alpha);
     int result = Graphics_LoadGraphFromRequest(&request, 1);
     StoreResultAndFinish(request.GraphHandle, result);
-    if (!request.RefillExisting && result < 0) Graphics_DisposeGraph(request.GraphHandle);
+    if (!request.RefillExisting && result < 0) DisposeGraph(request.GraphHandle, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -241,7 +241,7 @@ int Graphics_LoadDivGraphRequest(GRAPH_CREATE_REQUEST* request, int async, int o
     if (Graphics_LoadDivGraphFromRequest(request, onLoader) < 0) return FailDivRequest(request, onLoader);
     // Pending loads first: deleting a graph with a pending load of this thread would wait for itself.
     if (onLoader) FinishDivHandles(request);
-    if (!request->RefillExisting) Graphics_DisposeGraph(request->WholeImageGraph);
+    if (!request->RefillExisting) DisposeGraph(request->WholeImageGraph, 0);
     request->WholeImageGraph = -1;
     return 0;
 }
@@ -271,9 +271,9 @@ void Graphics_LoadDivGraphRequestWorker(ASYNC_LOAD_REQUEST* queued)
         int cell = 0;
         memcpy(&cell, static_cast<const uint8_t*>(handles) + i * sizeof(int), sizeof(int));
         StoreResultAndFinish(cell, result);
-        if (!request.RefillExisting && result < 0) Graphics_DisposeGraph(cell);
+        if (!request.RefillExisting && result < 0) DisposeGraph(cell, 0);
     }
-    if (!request.RefillExisting) Graphics_DisposeGraph(request.WholeImageGraph);
+    if (!request.RefillExisting) DisposeGraph(request.WholeImageGraph, 0);
     Memory_Free(cells);
 }
 
@@ -309,7 +309,7 @@ int Graphics_CreateEmptyGraph(const GRAPH_SETUP_PARAM* param, int width, int hei
         return graph;
     }
     if (onLoader) Handle_FinishPendingAsyncLoad(graph);
-    Graphics_DisposeGraph(graph);
+    DisposeGraph(graph, 0);
     return -1;
 }
 
@@ -324,7 +324,7 @@ void Graphics_CreateEmptyGraphWorker(ASYNC_LOAD_REQUEST* queued)
     for (int& value : v) value = AsyncLoad_GetInt(area, &cursor);
     int result = Graphics_SetupEmptyGraph(&setup, v[0], v[1], v[2], v[3], v[4], v[5], v[6], 1);
     StoreResultAndFinish(v[0], result);
-    if (result < 0) Graphics_DisposeGraph(v[0]);
+    if (result < 0) DisposeGraph(v[0], 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -136,7 +136,7 @@ int Graphics_BuildTextureFormatRequest(TEXTURE_FORMAT_REQUEST* out, const GRAPH_
         r.IsBlendGraph = static_cast<uint8_t>(p->IsBlendGraph);
     }
     if (r.Hardware) {
-        int bits = p->ColorBitDepth != 0 ? p->ColorBitDepth : alpha == 1 ? 32 : GraphHost.ScreenColorBitDepth;
+        int bits = p->ColorBitDepth != 0 ? p->ColorBitDepth : alpha == 1 ? 32 : GetScreenBitDepth();
         r.BitDepth = static_cast<uint8_t>(bits);
         r.ChannelCount = static_cast<uint8_t>(p->ChannelCount);
         r.ChannelBitDepth = static_cast<uint8_t>(p->ChannelCount > 0 ? p->ChannelBitDepth : 0);
@@ -160,7 +160,7 @@ int Graphics_BuildTextureFormatRequest(TEXTURE_FORMAT_REQUEST* out, const GRAPH_
         }
     } else {
         r.BlockKind = 0;
-        r.BitDepth = static_cast<uint8_t>(p->ColorBitDepth != 0 ? p->ColorBitDepth : GraphHost.ScreenColorBitDepth);
+        r.BitDepth = static_cast<uint8_t>(p->ColorBitDepth != 0 ? p->ColorBitDepth : GetScreenBitDepth());
         r.ChannelCount = r.ChannelBitDepth = r.FloatChannels = 0;
         r.CubeMap = r.ManagedTexture = r.UseColorKey = r.MipLevels = 0;
         r.SampleCount = r.SampleQuality = 0;

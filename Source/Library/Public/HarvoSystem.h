@@ -15,14 +15,10 @@ int EndLibrary();
 // One pass of window messages and per-frame services; 0, or -1 once a quit was requested.
 int DispatchWindowMessages();
 
-// Screen and drawing (graphics land with the graphics subsystems).
+// Screen mode (the draw target, present and draw state are in HarvoGraphics.h).
 int SetScreenMode(int width, int height, int colorBitDepth, int refreshRate);
 int SetFullScreenModeRequest(int mode);
-int EnablePresentVSync(int flag);
-int SetClearColor(int red, int green, int blue, int alpha);
-// -2 the back screen, -4 the front screen, or a graph handle.
-int SetDrawTargetScreen(int screen);
-int PresentScreen();
+// Drawing (land with the drawing subsystems).
 int RenderBox(int x1, int y1, int x2, int y2, unsigned int color, int fill);
 int ClearDrawTarget(const RECT* rect);
 unsigned int MakeColorCode(int red, int green, int blue);

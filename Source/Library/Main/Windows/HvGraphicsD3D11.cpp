@@ -635,6 +635,30 @@ D3D11_INPUT_ELEMENT_DESC* Graphics_D3D11_MakeInputElementDesc(D3D11_INPUT_ELEMEN
     return desc;
 }
 
+namespace {
+
+// The device capabilities as the graphics core reads them.
+void PublishCaps()
+{
+    const D3D11_CAPS& c = D3D11Caps;
+    GRAPHICS_CAPABILITIES& out = GraphicsState.Caps;
+    out.RenderTargetCount = c.MaxRenderTargets;
+    out.MaxTextureWidth = c.MaxTextureWidth;
+    out.MaxTextureHeight = c.MaxTextureHeight;
+    out.MaxTextureSize = c.MaxTextureWidth < c.MaxTextureHeight ? c.MaxTextureWidth : c.MaxTextureHeight;
+    out.MaxPrimitiveCount = c.MaxPrimitiveCount;
+    out.MaxVertexIndex = c.MaxVertexIndex;
+    out.TextureSquareOnly = c.SquareTexturesRequired;
+    out.TexturePow2Required = c.Pow2Required;
+    out.TextureNonPow2Conditional = c.NonPow2Conditional;
+    out.BlendOpSupported = c.SubtractiveBlendAvailable;
+    out.SeparateAlphaBlendSupported = c.KeepTargetAlphaAvailable;
+    out.PixelCenterCoordinates = c.NoHalfPixelOffset;
+    out.ShadersAvailable = 1;
+}
+
+} // namespace
+
 int Graphics_D3D11_SetupDevice()
 {
     return Graphics_D3D11_Device_Setup() < 0 ? -1 : 0;
@@ -649,6 +673,7 @@ int Graphics_D3D11_Device_Setup()
     }
     D3D11Backend.OutputTarget = 0;
     GraphicsState.HardwareFlag = 1;
+    PublishCaps();
     return 0;
 }
 

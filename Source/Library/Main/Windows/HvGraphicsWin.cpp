@@ -331,6 +331,13 @@ int Graphics_Platform_SetupZBuffer(int width, int height, int depth)
     return 0;
 }
 
+// A Direct3D 9 device-creation option: handed to that back-end whichever is active.
+int Graphics_Platform_AllowHardwareVertexProcessing(int flag)
+{
+    if (GraphicsD3D9Bodies.AllowHardwareVertexProcessing == nullptr) return 0;
+    return GraphicsD3D9Bodies.AllowHardwareVertexProcessing(flag);
+}
+
 int Graphics_Platform_GetDisplayRefreshRate()
 {
     WinAPI_EnsureLoaded();

@@ -4,6 +4,7 @@
 // table, the allocator, the image and graphics services.
 #include "../HvResource.h"
 
+#include "../HvGraphicsGraph.h"
 #include "../HvMemory.h"
 #include "../HvWindow.h"
 #include "HvWinAPI.h"

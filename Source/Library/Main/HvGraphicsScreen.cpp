@@ -1,0 +1,293 @@
+// Graphics screen: the present with its per-frame statistics (present times and
+// draw calls), the present settings (vertical sync, source rectangle, user
+// screen buffer), and the draw screen: selection, shader render targets and the
+// depth-buffer graph. Works on GRAPHICS_SYSTEM_STATE and GRAPHICS_DRAW_STATE;
+// calls the platform layer, the handle manager, the mask switch and the camera.
+#include "HvGraphics.h"
+#include "HvASyncLoad.h"
+#include "HvClock.h"
+#include "HvGraphicsGraph.h"
+#include "HvGraphicsPlatform.h"
+#include "HvHandle.h"
+#include "HvMask.h"
+#include "HvSystem.h"
+#include "Public/HarvoGraphics.h"
+
+namespace Harvo {
+
+namespace {
+
+bool IsScreenValue(int target)
+{
+    return target == DRAW_SCREEN_BACK || target == DRAW_SCREEN_OTHER || target == DRAW_SCREEN_FRONT ||
+           target == DRAW_SCREEN_OTHER2;
+}
+
+// A value with the graph type bits, an index below the graph maximum and a block in its slot.
+bool NamesGraphSlot(int target)
+{
+    if (target < 0 || (target & HANDLE_TYPE_BITS) >> HANDLE_TYPE_SHIFT != HANDLE_TYPE_GRAPH) return false;
+    const HANDLE_TYPE_RECORD& type = HandleTypes[HANDLE_TYPE_GRAPH];
+    int index = target & HANDLE_INDEX_BITS;
+    return type.Registered && index < type.MaxCount && type.Slots[index] != nullptr;
+}
+
+void MipLevelSize(int width, int height, int mipLevel, int* outWidth, int* outHeight)
+{
+    for (int i = 0; i < mipLevel && (width > 1 || height > 1); i++) {
+        width = width > 1 ? width / 2 : 1;
+        height = height > 1 ? height / 2 : 1;
+    }
+    *outWidth = width < 1 ? 1 : width;
+    *outHeight = height < 1 ? 1 : height;
+}
+
+int GraphRenderTargetFlag(const GRAPH_HANDLE* graph)
+{
+    return graph->SharedImage != nullptr && graph->SharedImage->Format.RenderTarget ? 1 : 0;
+}
+
+} // namespace
+
+// ---- Present.
+
+void Graphics_RecordPresentTime()
+{
+    GraphicsState.PresentTime[1] = GraphicsState.PresentTime[0];
+    GraphicsState.PresentTime[0] = System_GetPerformanceCounter();
+}
+
+// 0, or -1 before start-up, after a quit request or when the platform present failed.
+int Graphics_Present()
+{
+    GRAPHICS_SYSTEM_STATE& g = GraphicsState;
+    g.PresentRunning = 1;
+    if (g.DrawingScreenLog) {
+        g.PresentRunning = 0;
+        return 0;
+    }
+    if (!SystemFlags.Started || System_IsQuitRequested()) {
+        g.PresentRunning = 0;
+        return -1;
+    }
+    int result = Graphics_Platform_Present();
+    Graphics_RecordPresentTime();
+    g.LastFrameDrawCalls = g.DrawCallCount;
+    g.DrawCallCount = 0;
+    g.PresentRunning = 0;
+    return result;
+}
+
+int Graphics_RepaintScreen(int flag)
+{
+    if (GraphicsState.HardwareFlag) Graphics_Platform_SetupSubBackBuffer(flag);
+    return Graphics_Present();
+}
+
+int PresentScreen()
+{
+    return Graphics_Present();
+}
+
+int RepaintScreen()
+{
+    Graphics_RepaintScreen(0);
+    return 0;
+}
+
+int EnablePresentVSync(int flag)
+{
+    if (SystemFlags.Started) return -1;
+    GraphicsState.VSyncOff = flag == 0 ? 1 : 0;
+    Graphics_Platform_SetPresentVSync(flag);
+    return 0;
+}
+
+int IsPresentVSyncEnabled()
+{
+    return GraphicsState.VSyncOff ? 0 : 1;
+}
+
+int WaitForVerticalBlanks(int count)
+{
+    return Graphics_Platform_WaitVerticalBlank(count);
+}
+
+// Two presents with the same time stamp give 0 rather than a division by zero.
+float GetFrameRate()
+{
+    uint64_t last = GraphicsState.PresentTime[0], before = GraphicsState.PresentTime[1];
+    if (last <= before) return 0.0f;
+    return static_cast<float>(static_cast<double>(System_GetPerformanceFrequency()) /
+                              static_cast<double>(last - before));
+}
+
+int GetDrawCallCountLastFrame()
+{
+    return GraphicsState.LastFrameDrawCalls;
+}
+
+int SetUserScreenBuffer(void* buffer, int format)
+{
+    GRAPHICS_SYSTEM_STATE& g = GraphicsState;
+    if (SystemFlags.Started) {
+        if (g.UserScreenBuffer == nullptr || format != g.UserScreenBufferFormat) return -1;
+        g.UserScreenBuffer = buffer;
+        return 0;
+    }
+    g.UserScreenBuffer = buffer;
+    g.UserScreenBufferFormat = format;
+    g.DrawToUserScreenBuffer = format == 0 || format == 4 ? 1 : 0;
+    return 0;
+}
+
+int SetPresentSourceRect(int left, int top, int right, int bottom)
+{
+    GRAPHICS_SYSTEM_STATE& g = GraphicsState;
+    if (SystemFlags.Started) return -1;
+    if (left >= right || top >= bottom) {
+        g.PresentSourceRectEnabled = 0;
+        return -1;
+    }
+    g.PresentSourceRect = RECT{left, top, right, bottom};
+    g.PresentSourceRectEnabled = 1;
+    return 0;
+}
+
+// ---- Draw screen.
+
+GRAPH_HANDLE* Graphics_FindGraph(int graph)
+{
+    if (graph < 0 || (graph & HANDLE_TYPE_BITS) >> HANDLE_TYPE_SHIFT != HANDLE_TYPE_GRAPH) return nullptr;
+    HANDLE_HEADER* block = Handle_IsValid(graph);
+    if (block != nullptr && block->PendingLoads > 0) {
+        if (AsyncLoad_WaitRequest(block->RequestIndex) < 0) return nullptr;
+        block = Handle_IsValid(graph);
+    }
+    return reinterpret_cast<GRAPH_HANDLE*>(block);
+}
+
+int Graphics_QueryDrawScreenSize(int screen, int mipLevel, int* width, int* height)
+{
+    if (screen == DRAW_SCREEN_BACK || screen == DRAW_SCREEN_FRONT) {
+        *width = GraphicsState.ScreenWidth;
+        *height = GraphicsState.ScreenHeight;
+        return 0;
+    }
+    if (screen == DRAW_SCREEN_SIZED) {
+        *width = GraphicsDrawState.DrawTargetWidth;
+        *height = GraphicsDrawState.DrawTargetHeight;
+        return 0;
+    }
+    const GRAPH_HANDLE* graph = Graphics_FindGraph(screen);
+    if (graph == nullptr) return -1;
+    MipLevelSize(graph->Width, graph->Height, mipLevel, width, height);
+    return 0;
+}
+
+int Graphics_SetupDrawTargetDepthBuffer()
+{
+    return Graphics_Platform_SetupDrawTargetDepthBuffer();
+}
+
+int Graphics_UpdateDrawTargetState()
+{
+    return Graphics_Platform_RefreshDrawTargetAlphaFlag();
+}
+
+int Graphics_ResetDrawAreaAndCamera(int)
+{
+    GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
+    int width = 0, height = 0;
+    if (Graphics_QueryDrawScreenSize(d.RenderTargets[0], 0, &width, &height) < 0) width = height = 0;
+    if (TransformState.ResetOnDrawTargetChangeOff == 0) {
+        SetDrawClipRect(0, 0, width, height);
+        Graphics_ResetCameraForDrawScreen();
+    } else {
+        const int* requested = d.RequestedDrawArea;
+        SetDrawClipRect(requested[0], requested[1], requested[2], requested[3]);
+    }
+    return 0;
+}
+
+int SetDrawTargetScreen(int target)
+{
+    GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
+    if (!GraphicsState.Initialized) return -1;
+    Graphics_WaitWhileInactive();
+    GRAPH_HANDLE* graph = nullptr;
+    if (NamesGraphSlot(target)) {
+        graph = Graphics_FindGraph(target);
+        if (graph == nullptr || !GraphRenderTargetFlag(graph)) return -1;
+    }
+    GRAPH_HANDLE* previous = Graphics_FindGraph(d.RenderTargets[0]);
+    if (!IsScreenValue(target) && graph == nullptr) return -1;
+    if (!Graphics_HardwarePathUsable() && graph != nullptr && graph->SoftwareImage.Base != nullptr &&
+        graph->SoftwareImage.Base->AlphaFlag) {
+        return -1;
+    }
+    if (d.RenderTargets[0] == DRAW_SCREEN_FRONT) Graphics_RepaintScreen(1);
+    int maskWasOn = GetMaskScreenEnabled();
+    EnableMaskScreen(0);
+
+    int oldSurface = d.RenderTargetSurfaces[0], oldMip = d.RenderTargetMipLevels[0];
+    d.RenderTargets[0] = target;
+    d.RenderTargetSurfaces[0] = 0;
+    d.RenderTargetMipLevels[0] = 0;
+    int width, height;
+    if (Graphics_QueryDrawScreenSize(target, 0, &width, &height) == 0) {
+        d.DrawTargetWidth = width;
+        d.DrawTargetHeight = height;
+    }
+    Graphics_UpdateDrawTargetState();
+    if (Graphics_HardwarePathUsable()) {
+        Graphics_Platform_SetRenderTarget(target, oldSurface, oldMip, graph, previous, nullptr, nullptr);
+    }
+    Graphics_ResetDrawAreaAndCamera(target);
+    EnableMaskScreen(maskWasOn);
+    Graphics_Platform_SetupFrontScreenTimer(target);
+    return 0;
+}
+
+int GetDrawTargetScreen()
+{
+    return GraphicsDrawState.RenderTargets[0];
+}
+
+int GetActiveDrawTarget()
+{
+    return GetDrawTargetScreen();
+}
+
+// An invalid graph leaves the slot without a render target; -1 on the software path.
+int BindShaderRenderTarget(int index, int graph, int surface, int mipLevel)
+{
+    GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
+    if (index < 0 || index >= GraphicsState.Caps.RenderTargetCount) return -1;
+    if (index == 0 && surface == 0 && mipLevel == 0) return SetDrawTargetScreen(graph);
+    if (!Graphics_HardwarePathUsable()) return -1;
+    d.RenderTargets[index] = graph;
+    d.RenderTargetSurfaces[index] = surface;
+    d.RenderTargetMipLevels[index] = mipLevel;
+    int width, height;
+    if (index == 0 && Graphics_QueryDrawScreenSize(graph, mipLevel, &width, &height) == 0) {
+        d.DrawTargetWidth = width;
+        d.DrawTargetHeight = height;
+    }
+    Graphics_UpdateDrawTargetState();
+    if (Graphics_Platform_SetShaderRenderTarget(index, graph, surface, mipLevel) < 0) return -1;
+    if (index == 0) Graphics_ResetDrawAreaAndCamera(graph);
+    return 0;
+}
+
+int SetDrawTargetDepthBuffer(int graph)
+{
+    if (!GraphicsState.Initialized) return -1;
+    Graphics_WaitWhileInactive();
+    if (Graphics_Platform_CheckZBufferGraph(graph, Graphics_FindGraph(graph)) < 0) return -1;
+    GraphicsDrawState.DepthBufferGraph = graph;
+    Graphics_SetupDrawTargetDepthBuffer();
+    return 0;
+}
+
+} // namespace Harvo

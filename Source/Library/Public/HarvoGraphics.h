@@ -1,0 +1,212 @@
+// Public functions: the graphics core's back-end settings and queries, present,
+// the draw screen, the draw state (blend, bright, sampling, draw area, depth,
+// culling, fog), the matrices and the camera.
+#pragma once
+
+#include "HarvoMath.h"
+
+#include <windows.h>
+
+#include <cstdarg>
+#include <cstdint>
+
+namespace Harvo {
+
+// ---- Back-end settings and queries. Settings marked "before start-up" return -1 once started.
+// Before start-up; 0 asks for the software renderer.
+int SetHardwareRenderingFlag(int flag);
+int EnableHardwareRendering(int flag);
+// Only mode 1 asks for the software renderer.
+int SetSoftwareRenderingMode(int mode);
+// Before start-up; the value is stored as given (1 disables hardware rendering).
+int SetHardwareDisabled(int value);
+// Before start-up: 1 unless hardware was disabled; afterwards 1 while the hardware path is used.
+int GetHardwareRenderingFlag();
+int IsSoftwareRenderingInUse();
+// Stored before start-up, ignored afterwards; always 0.
+int SetSceneMultiSampling(int samples, int quality);
+int SetGraphicsResetOnModeChange(int flag);
+// Before start-up.
+int SetLargeCoordinate3DMode(int flag);
+int QueryMaxTextureSize(int* width, int* height);
+int QueryMaxPrimitivesPerDraw();
+int QueryMaxVertexIndex();
+// The shader model times 100; 0 without a hardware back-end.
+int GetShaderModelLevel();
+// Total and free bytes, each clamped to 2147483647; -1 when the platform cannot tell.
+int QueryVideoMemory(int* total, int* free);
+int QueryVideoMemory64(uint64_t* total, uint64_t* used);
+int IsReservedSettingOff();
+
+// ---- Present.
+// 0, or -1 before start-up, after a quit request or when the platform present failed.
+int PresentScreen();
+int RepaintScreen();
+// Before start-up.
+int EnablePresentVSync(int flag);
+int IsPresentVSyncEnabled();
+int WaitForVerticalBlanks(int count);
+// Presents per second from the last two presents; 0 while they have the same time stamp.
+float GetFrameRate();
+int GetDrawCallCountLastFrame();
+// Formats 0 to 4; after start-up only the buffer of the same format can be swapped.
+int SetUserScreenBuffer(void* buffer, int format);
+// Before start-up; -1 and switched off for an empty rectangle.
+int SetPresentSourceRect(int left, int top, int right, int bottom);
+
+// ---- Draw screen: -2 back screen, -4 front screen, or a render-target graph.
+int SetDrawTargetScreen(int target);
+int GetDrawTargetScreen();
+int GetActiveDrawTarget();
+int BindShaderRenderTarget(int index, int graph, int surface, int mipLevel);
+int SetDrawTargetDepthBuffer(int graph);
+
+// ---- Draw state.
+// Draws what the back-end has batched.
+int FlushPendingDraws();
+int SetBlendState(int mode, int param);
+int SetBlendStateCustom(int enable, int colorSrc, int colorDest, int colorOp, int alphaSrc, int alphaDest,
+                        int alphaOp, int param);
+int SetAlphaInNoBlendMode(int flag);
+// -1 when the device cannot blend alpha separately.
+int SetAlphaChannelBlend(int flag);
+int SetIgnoreTextureColor(int flag);
+int SetDrawBrightColor(int r, int g, int b);
+int SetDrawColorOffset(int r, int g, int b);
+int SetAlphaTestMode(int mode, int ref);
+int SetDrawSamplingMode(int mode);
+int SetAnisotropyLevel(int level);
+// Sampler 0 to 15, or -1 for all.
+int SetSamplerAddressMode(int mode, int sampler);
+int SetSamplerAddressModeUV(int modeU, int modeV, int sampler);
+int SetClearColor(int red, int green, int blue, int alpha);
+// -1 when the draw screen is not valid.
+int SetDrawClipRect(int left, int top, int right, int bottom);
+int ResetDrawClipRect();
+int AttachBlendGraph(int graph, int borderParam, int borderRange);
+// Kind 0 takes one ratio, kind 1 a border position and range, kind 2 nothing; -1 for other kinds.
+int SetBlendGraphWithKind(int graph, int kind, ...);
+int SetBlendGraphWithKindV(int graph, int kind, va_list args);
+// The Direct3D 9 device's vertex processing; -1 from that back-end once started.
+int AllowHardwareVertexProcessing(int flag);
+int SetBlendGraphOffset(int x, int y);
+// 0 image coordinates, 1 screen coordinates; -1 otherwise.
+int SetBlendGraphCoordMode(int mode);
+int GetBlendState(int* mode, int* param);
+int QueryBlendStateCustom(int* enable, int* colorSrc, int* colorDest, int* colorOp, int* alphaSrc, int* alphaDest,
+                          int* alphaOp, int* param);
+int QueryAlphaChannelBlend();
+int QueryIgnoreTextureColor();
+int QueryDrawBright(int* r, int* g, int* b);
+int QueryDrawColorOffset(int* r, int* g, int* b);
+int QueryAlphaTestMode(int* mode, int* ref);
+int QueryDrawSamplingMode();
+int QueryAnisotropyLevel();
+int GetDrawClipRect(RECT* out);
+int QueryPixelCenterFlag();
+// Switches the draw state for anti-aliased shapes once for a run of shapes.
+int BeginAntialiasedShapeBatch();
+
+// ---- Depth, culling and fog.
+int EnableDepthTest(int flag);
+int EnableDepthTest3D(int flag);
+int EnableDepthWrite(int flag);
+int EnableDepthWrite3D(int flag);
+int SetDepthCompareFunc(int func);
+int SetDepthCompareFunc3D(int func);
+int SetDepthBias(int bias);
+int SetDepthBias3D(int bias);
+int SetDraw2DDepth(float z);
+int SetFaceCullingMode(int mode);
+int SetFaceCulling(int mode);
+int EnableFog(int flag);
+int SetFogFormula(int mode);
+int ChangeFogColor(int r, int g, int b);
+int ChangeFogDensity(float density);
+int SetFogRange(float start, float end);
+int QueryFaceCullingMode();
+int QueryFogEnabled();
+int QueryFogFormula();
+int QueryFogColor(int* r, int* g, int* b);
+int QueryFogRange(float* start, float* end);
+float QueryFogDensity();
+
+// ---- Transform switch.
+int SetFrustumFarDepthNegative(int flag);
+int GetFrustumFarDepthNegative();
+
+// ---- Camera.
+int PointCamera(VEC3 eye, VEC3 target);
+int PointCameraD(VEC3D eye, VEC3D target);
+int PointCameraWithUp(VEC3 eye, VEC3 target, VEC3 up);
+int PointCameraWithUpD(VEC3D eye, VEC3D target, VEC3D up);
+int OrientCamera(VEC3 eye, float pitch, float yaw, float roll);
+int OrientCameraD(VEC3D eye, double pitch, double yaw, double roll);
+int SetCameraViewTransform(MAT4 matrix);
+int SetCameraViewTransformD(MAT4D matrix);
+int SetCameraClipRange(float nearDistance, float farDistance);
+int SetCameraClipRangeD(double nearDistance, double farDistance);
+int SetCameraPixelAspect(float factor);
+int SetCameraPixelAspectD(double factor);
+int UsePerspectiveCamera(float fieldOfView);
+int UsePerspectiveCameraD(double fieldOfView);
+int UseOrthographicCamera(float height);
+int UseOrthographicCameraD(double height);
+int UseCustomProjection(MAT4 matrix);
+int UseCustomProjectionD(MAT4D matrix);
+int SetCameraViewportCenter(float x, float y);
+int SetCameraViewportCenterD(double x, double y);
+// A scale within 1e-5 of zero becomes 1.
+int SetCameraViewportScale(float scale);
+int SetResetOnDrawTargetChange(int flag);
+int GetResetOnDrawTargetChange();
+// World, view, viewport and projection that map z = 0 one to one onto the screen pixels.
+int ResetTransformsToScreen();
+
+VEC3 QueryCameraEye();
+VEC3D QueryCameraEyeD();
+VEC3 QueryCameraTarget();
+VEC3D QueryCameraTargetD();
+VEC3 QueryCameraUp();
+VEC3D QueryCameraUpD();
+VEC3 QueryCameraDown();
+VEC3D QueryCameraDownD();
+// Directions are normalised; (-1, -1, -1) when eye and target coincide.
+VEC3 QueryCameraForward();
+VEC3D QueryCameraForwardD();
+VEC3 QueryCameraBackward();
+VEC3D QueryCameraBackwardD();
+VEC3 QueryCameraRight();
+VEC3D QueryCameraRightD();
+VEC3 QueryCameraLeft();
+VEC3D QueryCameraLeftD();
+float QueryCameraYaw();
+double QueryCameraYawD();
+float QueryCameraPitch();
+double QueryCameraPitchD();
+float QueryCameraRoll();
+double QueryCameraRollD();
+float QueryCameraNear();
+double QueryCameraNearD();
+float QueryCameraFar();
+double QueryCameraFarD();
+float QueryCameraFieldOfView();
+double QueryCameraFieldOfViewD();
+float QueryCameraOrthoHeight();
+double QueryCameraOrthoHeightD();
+float QueryCameraPixelAspect();
+double QueryCameraPixelAspectD();
+int QueryCameraViewportCenter(float* x, float* y);
+int QueryCameraViewportCenterD(double* x, double* y);
+MAT4 QueryCameraViewMatrix();
+MAT4D QueryCameraViewMatrixD();
+MAT4 QueryCameraProjectionMatrix();
+MAT4D QueryCameraProjectionMatrixD();
+MAT4 QueryCameraViewportMatrix();
+MAT4D QueryCameraViewportMatrixD();
+MAT4 QueryCameraBillboardMatrix();
+MAT4D QueryCameraBillboardMatrixD();
+MAT4 QueryDrawAreaViewportMatrix();
+MAT4D QueryDrawAreaViewportMatrixD();
+
+} // namespace Harvo

@@ -1,0 +1,253 @@
+// Present and draw screen: a present counts frames and draw calls and keeps its
+// result; the frame rate never divides by zero; the present settings refuse
+// after start-up; drawing is aimed at the back screen, the front screen and a
+// render-target graph, with the draw area and camera reset that go with it.
+#include "HvGraphicsCoreFixture.h"
+
+#include "HvMask.h"
+#include "Public/HarvoGraphics.h"
+
+#include <cmath>
+
+using namespace Harvo;
+using HarvoTest::CallNames;
+using HarvoTest::Calls;
+using HarvoTest::CallsNamed;
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+RECT DrawArea()
+{
+    RECT area;
+    GetDrawClipRect(&area);
+    return area;
+}
+
+bool AreaIs(int left, int top, int right, int bottom)
+{
+    RECT a = DrawArea();
+    return a.left == left && a.top == top && a.right == right && a.bottom == bottom;
+}
+
+class Present : public HarvoTest::RecordingBackEnd {
+protected:
+    void SetUp() override
+    {
+        RecordingBackEnd::SetUp();
+        SystemFlags.Started = 1;
+    }
+};
+
+class DrawScreen : public Present {};
+
+} // namespace
+
+TEST_F(Present, CountsFramesAndTheDrawCallsOfEachFrame)
+{
+    for (int i = 0; i < 3; i++) Graphics_Platform_DrawLine(0, 0, 10, 10, 0);
+    GraphicsState.PresentTime[0] = 5;
+    EXPECT_EQ(PresentScreen(), 0);
+    EXPECT_EQ(GetDrawCallCountLastFrame(), 3);
+    EXPECT_EQ(GraphicsState.DrawCallCount, 0);
+    EXPECT_EQ(GraphicsState.PresentTime[1], 5u);
+    EXPECT_GT(GraphicsState.PresentTime[0], 5u);
+    EXPECT_EQ(CallsNamed("Present").size(), 1u);
+    EXPECT_EQ(GraphicsState.PresentRunning, 0);
+
+    EXPECT_EQ(PresentScreen(), 0);
+    EXPECT_EQ(GetDrawCallCountLastFrame(), 0) << "the count restarts with every frame";
+}
+
+TEST_F(Present, AFailedPlatformPresentStillCountsTheFrame)
+{
+    HarvoTest::PresentResult = -1;
+    Graphics_Platform_DrawPixel(1, 1, 0);
+    EXPECT_EQ(PresentScreen(), -1);
+    EXPECT_EQ(GetDrawCallCountLastFrame(), 1);
+    EXPECT_NE(GraphicsState.PresentTime[0], 0u);
+}
+
+TEST_F(Present, NotStartedOrQuittingShowsNothingAndCountsNothing)
+{
+    for (int quit = 0; quit < 2; quit++) {
+        SystemFlags.Started = quit;
+        if (quit) System_RequestQuit();
+        GraphicsState.DrawCallCount = 2;
+        Calls.clear();
+        EXPECT_EQ(PresentScreen(), -1);
+        EXPECT_TRUE(Calls.empty());
+        EXPECT_EQ(GraphicsState.DrawCallCount, 2);
+        EXPECT_EQ(GraphicsState.PresentTime[0], 0u);
+        EXPECT_EQ(GraphicsState.PresentRunning, 0);
+    }
+}
+
+TEST_F(Present, FrameRateFromTheLastTwoPresentsNeverDividesByZero)
+{
+    uint64_t frequency = System_GetPerformanceFrequency();
+    GraphicsState.PresentTime[1] = 1000;
+    GraphicsState.PresentTime[0] = 1000 + frequency / 50;
+    EXPECT_NEAR(GetFrameRate(), 50.0f, 0.01f);
+    GraphicsState.PresentTime[0] = GraphicsState.PresentTime[1];
+    float same = GetFrameRate();
+    EXPECT_TRUE(std::isfinite(same));
+    EXPECT_EQ(same, 0.0f);
+    GraphicsState.PresentTime[0] = GraphicsState.PresentTime[1] = 0;
+    EXPECT_EQ(GetFrameRate(), 0.0f);
+}
+
+TEST_F(Present, SettingsRefusedAfterStartUp)
+{
+    SystemFlags.Started = 0;
+    EXPECT_EQ(EnablePresentVSync(0), 0);
+    EXPECT_EQ(IsPresentVSyncEnabled(), 0);
+    EXPECT_EQ(GraphicsState.VSyncOff, 1);
+    EXPECT_EQ(Calls, Strings{"SetPresentVSync(0)"});
+    EXPECT_EQ(SetPresentSourceRect(10, 10, 20, 30), 0);
+    EXPECT_EQ(GraphicsState.PresentSourceRectEnabled, 1);
+    EXPECT_EQ(GraphicsState.PresentSourceRect.bottom, 30);
+    EXPECT_EQ(SetPresentSourceRect(10, 10, 10, 30), -1);
+    EXPECT_EQ(GraphicsState.PresentSourceRectEnabled, 0);
+    uint32_t pixels[4], other[4];
+    EXPECT_EQ(SetUserScreenBuffer(pixels, 3), 0);
+    EXPECT_EQ(GraphicsState.DrawToUserScreenBuffer, 0);
+    EXPECT_EQ(SetUserScreenBuffer(pixels, 4), 0);
+    EXPECT_EQ(GraphicsState.DrawToUserScreenBuffer, 1);
+
+    SystemFlags.Started = 1;
+    EXPECT_EQ(EnablePresentVSync(1), -1);
+    EXPECT_EQ(IsPresentVSyncEnabled(), 0);
+    EXPECT_EQ(SetPresentSourceRect(0, 0, 5, 5), -1);
+    EXPECT_EQ(GraphicsState.PresentSourceRectEnabled, 0);
+    EXPECT_EQ(SetUserScreenBuffer(other, 0), -1);
+    EXPECT_EQ(GraphicsState.UserScreenBuffer, pixels);
+    EXPECT_EQ(SetUserScreenBuffer(other, 4), 0);
+    EXPECT_EQ(GraphicsState.UserScreenBuffer, other);
+}
+
+TEST_F(DrawScreen, LeavingTheFrontScreenPresentsOnceAndResetsAreaAndCamera)
+{
+    ASSERT_EQ(GetDrawTargetScreen(), -4);
+    SetDrawClipRect(5, 5, 50, 50);
+    CameraState.CameraEye = VEC3D{1, 2, 3};
+    EXPECT_EQ(SetDrawTargetScreen(-2), 0);
+    EXPECT_EQ(GetDrawTargetScreen(), -2);
+    EXPECT_EQ(GetActiveDrawTarget(), -2);
+    EXPECT_EQ(CallsNamed("Present").size(), 1u);
+    EXPECT_EQ(CallsNamed("SetRenderTarget"), Strings{"SetRenderTarget(-2,0,0,null,null,null,null)"});
+    EXPECT_EQ(CallNames().back(), "SetupFrontScreenTimer");
+    EXPECT_TRUE(AreaIs(0, 0, 640, 480));
+    EXPECT_EQ(QueryCameraEyeD().x, 320.0);
+
+    Calls.clear();
+    EXPECT_EQ(SetDrawTargetScreen(-2), 0);
+    EXPECT_TRUE(CallsNamed("Present").empty()) << "the back screen is shown by an explicit present only";
+    EXPECT_EQ(SetDrawTargetScreen(-4), 0);
+    EXPECT_EQ(CallsNamed("SetupFrontScreenTimer").back(), "SetupFrontScreenTimer(-4)");
+}
+
+TEST_F(DrawScreen, ARenderTargetGraphBecomesTheDrawScreenWithItsSize)
+{
+    SetDrawTargetScreen(-2);
+    int graph = MakeGraph(256, 128);
+    Calls.clear();
+    EXPECT_EQ(SetDrawTargetScreen(graph), 0);
+    EXPECT_EQ(GetDrawTargetScreen(), graph);
+    EXPECT_EQ(GraphicsDrawState.DrawTargetWidth, 256);
+    EXPECT_EQ(GraphicsDrawState.DrawTargetHeight, 128);
+    EXPECT_TRUE(AreaIs(0, 0, 256, 128));
+    EXPECT_EQ(CallsNamed("SetRenderTarget"),
+              Strings{"SetRenderTarget(" + std::to_string(graph) + ",0,0,p,null,null,null)"});
+    EXPECT_EQ(CallsNamed("RefreshDrawTargetAlphaFlag").size(), 1u);
+
+    Calls.clear();
+    EXPECT_EQ(SetDrawTargetScreen(-2), 0);
+    EXPECT_EQ(CallsNamed("SetRenderTarget"), Strings{"SetRenderTarget(-2,0,0,null,p,null,null)"});
+    EXPECT_EQ(GraphicsDrawState.DrawTargetWidth, 640);
+}
+
+TEST_F(DrawScreen, RefusedTargetsLeaveTheDrawScreenAlone)
+{
+    SetDrawTargetScreen(-2);
+    int plain = MakeGraph(64, 64, 0);
+    int stale = MakeGraph(64, 64);
+    DeleteGraph(stale);
+    Calls.clear();
+    for (int target : {plain, stale, 12345, -1, -5}) {
+        EXPECT_EQ(SetDrawTargetScreen(target), -1) << target;
+        EXPECT_EQ(GetDrawTargetScreen(), -2);
+    }
+    EXPECT_TRUE(Calls.empty());
+    GraphicsState.Initialized = 0;
+    EXPECT_EQ(SetDrawTargetScreen(-2), -1);
+}
+
+TEST_F(DrawScreen, MaskUseSurvivesAChangeOfDrawScreen)
+{
+    int saved = GetMaskScreenEnabled();
+    for (int on : {1, 0}) {
+        EnableMaskScreen(on);
+        EXPECT_EQ(SetDrawTargetScreen(-2), 0);
+        EXPECT_EQ(GetMaskScreenEnabled(), on);
+    }
+    EnableMaskScreen(saved);
+}
+
+// -3 and -16 select the screen like -2 but have no size of their own.
+TEST_F(DrawScreen, OtherScreenValuesAreAcceptedAndKeepTheDrawSize)
+{
+    SetDrawTargetScreen(-2);
+    for (int target : {-3, -16}) {
+        EXPECT_EQ(SetDrawTargetScreen(target), 0);
+        EXPECT_EQ(GraphicsDrawState.DrawTargetWidth, 640);
+    }
+}
+
+TEST_F(DrawScreen, WithoutTheResetTheRequestedAreaIsClippedToEachScreen)
+{
+    SetDrawTargetScreen(-2);
+    SetResetOnDrawTargetChange(0);
+    SetDrawClipRect(0, 0, 400, 300);
+    VEC3D eye = QueryCameraEyeD();
+    int graph = MakeGraph(256, 256);
+    EXPECT_EQ(SetDrawTargetScreen(graph), 0);
+    EXPECT_TRUE(AreaIs(0, 0, 256, 256));
+    EXPECT_EQ(QueryCameraEyeD().x, eye.x);
+    EXPECT_EQ(SetDrawTargetScreen(-2), 0);
+    EXPECT_TRUE(AreaIs(0, 0, 400, 300));
+}
+
+TEST_F(DrawScreen, ShaderRenderTargets)
+{
+    SetDrawTargetScreen(-2);
+    int graph = MakeGraph(256, 128);
+    EXPECT_EQ(BindShaderRenderTarget(8, graph, 0, 0), -1);
+    EXPECT_EQ(BindShaderRenderTarget(-1, graph, 0, 0), -1);
+    Calls.clear();
+    EXPECT_EQ(BindShaderRenderTarget(0, graph, 0, 2), 0);
+    EXPECT_EQ(GraphicsDrawState.DrawTargetWidth, 64);
+    EXPECT_EQ(GraphicsDrawState.DrawTargetHeight, 32);
+    EXPECT_TRUE(AreaIs(0, 0, 64, 32)) << "the area is clipped to the mip level drawn into";
+    EXPECT_EQ(CallsNamed("SetShaderRenderTarget"),
+              Strings{"SetShaderRenderTarget(0," + std::to_string(graph) + ",0,2)"});
+
+    EXPECT_EQ(BindShaderRenderTarget(3, -1, 0, 0), 0);
+    EXPECT_EQ(GraphicsDrawState.RenderTargets[3], -1);
+    EXPECT_EQ(BindShaderRenderTarget(0, graph, 0, 0), 0) << "slot 0 plain is the draw screen";
+    EXPECT_EQ(GetDrawTargetScreen(), graph);
+
+    GraphicsState.DrawToUserScreenBuffer = 1;
+    EXPECT_EQ(BindShaderRenderTarget(1, graph, 0, 0), -1);
+}
+
+TEST_F(DrawScreen, DepthBufferGraph)
+{
+    int graph = MakeGraph(64, 64);
+    EXPECT_EQ(SetDrawTargetDepthBuffer(graph), 0);
+    EXPECT_EQ(GraphicsDrawState.DepthBufferGraph, graph);
+    EXPECT_EQ(Calls, (Strings{"CheckZBufferGraph(" + std::to_string(graph) + ",p)", "SetupDrawTargetDepthBuffer()"}));
+    GraphicsState.Initialized = 0;
+    EXPECT_EQ(SetDrawTargetDepthBuffer(0), -1);
+}

@@ -70,8 +70,8 @@ TEST_F(BackEnd, SelectsDirect3D11AndMakesTheSwapChainOnTheMainWindow)
     EXPECT_EQ(main.BackBufferDesc.Format, DXGI_FORMAT_R8G8B8A8_UNORM);
     EXPECT_NE(main.BackBufferRTV, nullptr);
     EXPECT_NE(main.Output, nullptr);
-    // The back buffer is counted once, and its two views.
-    EXPECT_EQ(D3D11DeviceState.ObjectCount.Count[D3D11_OBJECT_TEXTURE2D], 1);
+    // The back buffer and the screen's depth buffer are counted once each, and the back buffer's two views.
+    EXPECT_EQ(D3D11DeviceState.ObjectCount.Count[D3D11_OBJECT_TEXTURE2D], 2);
     EXPECT_EQ(D3D11DeviceState.ObjectCount.Count[D3D11_OBJECT_RENDER_TARGET_VIEW], 1);
     EXPECT_EQ(Graphics_Platform_FinishDeviceSetup(), 0);
     EXPECT_EQ(Graphics_Platform_Present(), 0);
@@ -184,7 +184,7 @@ TEST_F(BackEnd, RecreationMakesEverythingAgainAtTheNewSize)
     EXPECT_EQ(D3D11Backend.TargetCount, 1);
     EXPECT_EQ(D3D11Backend.Targets[0].BackBufferDesc.Width, 800u);
     EXPECT_EQ(D3D11Backend.Targets[0].BackBufferDesc.Height, 600u);
-    EXPECT_EQ(D3D11DeviceState.ObjectCount.Count[D3D11_OBJECT_TEXTURE2D], 1);
+    EXPECT_EQ(D3D11DeviceState.ObjectCount.Count[D3D11_OBJECT_TEXTURE2D], 2);
     Graphics_Platform_SetDeviceLostCallback(nullptr, 0);
     Graphics_Platform_SetDeviceRestoreCallback(nullptr, 0);
     SetScreenMode(640, 480, 32, 60);

@@ -1,16 +1,79 @@
-// Drawing primitives until a back-end draws: there is no draw target yet, so
-// every drawing call has nothing to draw into.
+// Drawing primitives: the draw-call frame (pause wait, hardware or software
+// path) around boxes, and the clearing of the draw target and its depth.
+// Keeps no state of its own; calls the graphics core's state, the window
+// module and the platform dispatchers.
 #include "HvDraw.h"
+#include "HvGraphics.h"
+#include "HvGraphicsDispatch.h"
+#include "HvWindow.h"
 
 namespace Harvo {
 
-int RenderBox(int, int, int, int, unsigned int, int)
+namespace {
+
+// Hardware path: a Direct3D back-end is in use. The software renderer has no
+// draw target images yet, so the software path draws nothing.
+int HardwarePath()
 {
+    return GraphicsState.HardwareFlag;
+}
+
+void WaitWhileInactive()
+{
+    if (!WindowState.Active) Window_WaitWhileInactive();
+}
+
+const RECT* ClearRect(const RECT* rect)
+{
+    return rect != nullptr && (rect->left < 0 || rect->top < 0) ? nullptr : rect;
+}
+
+} // namespace
+
+int RenderBox(int x1, int y1, int x2, int y2, unsigned int color, int fill)
+{
+    return fill ? Graphics_DrawFilledBox(x1, y1, x2, y2, color) : Graphics_DrawBoxOutline(x1, y1, x2, y2, color);
+}
+
+int Graphics_DrawFilledBox(int x1, int y1, int x2, int y2, unsigned int color)
+{
+    int hardware = HardwarePath();
+    WaitWhileInactive();
+    if (!hardware) return 0;
+    return Graphics_Platform_FillBox(x1, y1, x2, y2, static_cast<int>(color));
+}
+
+int Graphics_DrawBoxOutline(int x1, int y1, int x2, int y2, unsigned int color)
+{
+    int hardware = HardwarePath();
+    WaitWhileInactive();
+    if (!hardware) return 0;
+    return Graphics_Platform_DrawLineBox(x1, y1, x2, y2, static_cast<int>(color));
+}
+
+int ClearDrawTarget(const RECT* rect)
+{
+    if (HardwarePath()) Graphics_Platform_ClearDrawTarget(ClearRect(rect));
     return 0;
 }
 
-int ClearDrawTarget(const RECT*)
+int ClearWholeDrawTarget()
 {
+    return ClearDrawTarget(nullptr);
+}
+
+int ClearDrawTargetDepth(const RECT* rect)
+{
+    if (HardwarePath()) Graphics_Platform_ClearDepthBuffer(ClearRect(rect));
+    return 0;
+}
+
+int GetClearColor(int* red, int* green, int* blue, int* alpha)
+{
+    if (red != nullptr) *red = GraphicsState.ClearRed;
+    if (green != nullptr) *green = GraphicsState.ClearGreen;
+    if (blue != nullptr) *blue = GraphicsState.ClearBlue;
+    if (alpha != nullptr) *alpha = GraphicsState.ClearAlpha;
     return 0;
 }
 

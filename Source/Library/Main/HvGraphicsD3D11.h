@@ -377,6 +377,9 @@ struct D3D11_BACKEND_STATE {
     uint64_t DeviceLostData;
     void (*DeviceRestoreCallback)(uint64_t);
     uint64_t DeviceRestoreData;
+    // The screen's multisampling, as asked before start-up and as fitted to the device.
+    int SampleCount;
+    int SampleQuality;
 };
 
 extern D3D11_BACKEND_STATE D3D11Backend;

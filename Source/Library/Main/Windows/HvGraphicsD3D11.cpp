@@ -3,7 +3,7 @@
 // back-end's settings and its body table for the platform dispatchers.
 // Owns D3D11_BACKEND_STATE D3D11Backend and GraphicsD3D11Bodies. Calls the
 // device layer (HvD3D11Wrap), the log, the window module and the graphics core.
-#include "../HvGraphicsD3D11.h"
+#include "../HvGraphicsD3D11State.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvLog.h"
 #include "../HvSystem.h"
@@ -20,9 +20,6 @@ const DXGI_FORMAT BackBufferFormat = DXGI_FORMAT_R8G8B8A8_UNORM;
 const UINT BackBufferCount = 2;
 const UINT BackBufferUsage = DXGI_USAGE_SHADER_INPUT | DXGI_USAGE_RENDER_TARGET_OUTPUT;
 const int DefaultRefreshRate = 60;
-
-// The depth of the screen's depth buffer, kept until the device is made.
-int DepthBufferBits;
 
 template <typename T>
 void ReleaseAndClear(T*& object)
@@ -53,6 +50,22 @@ void ReleaseTargetObjects(SWAP_CHAIN_TARGET& target)
 int RefreshRateOrDefault()
 {
     return GraphicsState.RefreshRate != 0 ? GraphicsState.RefreshRate : DefaultRefreshRate;
+}
+
+// The screen's sample count fitted to the device (1 below feature level 10_0), written back.
+DXGI_SAMPLE_DESC FitScreenSamples()
+{
+    D3D11_BACKEND_STATE& b = D3D11Backend;
+    UINT count = 1;
+    UINT quality = 0;
+    if (b.SampleCount > 1 && D3D11DeviceState.FeatureLevel >= D3D_FEATURE_LEVEL_10_0) {
+        count = static_cast<UINT>(b.SampleCount);
+        quality = static_cast<UINT>(b.SampleQuality);
+        D3D11Device_FitMultiSampleCountAndQuality(BackBufferFormat, &count, &quality, 0);
+    }
+    b.SampleCount = static_cast<int>(count);
+    b.SampleQuality = static_cast<int>(quality);
+    return DXGI_SAMPLE_DESC{count, quality};
 }
 
 int CreateSwapChain(int index)
@@ -88,6 +101,7 @@ int CreateSwapChain(int index)
                        static_cast<int>(frame.bottom));
     }
     target.ExclusiveFullScreen = windowed ? 0 : 1;
+    DXGI_SAMPLE_DESC samples = FitScreenSamples();
 
     HRESULT result;
     D3D11_DEVICE_STATE& device = D3D11DeviceState;
@@ -97,7 +111,7 @@ int CreateSwapChain(int index)
         desc.Width = width;
         desc.Height = height;
         desc.Format = BackBufferFormat;
-        desc.SampleDesc.Count = 1;
+        desc.SampleDesc = samples;
         desc.BufferUsage = BackBufferUsage;
         desc.BufferCount = BackBufferCount;
         desc.Scaling = DXGI_SCALING_STRETCH;
@@ -116,7 +130,7 @@ int CreateSwapChain(int index)
         desc.BufferDesc.Height = height;
         desc.BufferDesc.RefreshRate = DXGI_RATIONAL{static_cast<UINT>(rate), 1};
         desc.BufferDesc.Format = BackBufferFormat;
-        desc.SampleDesc.Count = 1;
+        desc.SampleDesc = samples;
         desc.BufferUsage = BackBufferUsage;
         desc.BufferCount = BackBufferCount;
         desc.OutputWindow = target.Window;
@@ -176,6 +190,18 @@ int SetupBackBuffer(int index)
     return 0;
 }
 
+// Unbinds the target's back buffer from the first render-target slot holding it; that slot, or -1.
+int UnbindBackBuffer(const SWAP_CHAIN_TARGET& target)
+{
+    if (target.BackBuffer == nullptr) return -1;
+    for (int i = 0; i < D3D11_TARGET_SLOTS; i++) {
+        if (D3D11State.TargetTextures[i] != target.BackBuffer) continue;
+        Graphics_D3D11_StateCache_SetRenderTarget(nullptr, nullptr, i);
+        return i;
+    }
+    return -1;
+}
+
 void ReleaseAllTargets()
 {
     for (int i = 0; i < D3D11_SWAP_CHAIN_TARGET_MAX; i++) Graphics_D3D11_SwapChainTarget_Release(nullptr, i);
@@ -229,7 +255,7 @@ int SetupZBuffer(int, int, int depth)
     if (D3D11_IsDeviceCreated()) return 0;
     if (depth <= 0) return 0;
     if (depth != 16 && depth != 24 && depth != 32) return -1;
-    DepthBufferBits = depth;
+    D3D11Screen.DepthBits = depth;
     return 0;
 }
 
@@ -342,7 +368,6 @@ GRAPHICS_BACKEND_BODIES MakeBodies()
     b.CopyMovieFrameToGraph = CopyMovieFrameToGraph;
     b.FloodFill = FloodFill;
     b.CheckZBufferGraph = CheckZBufferGraph;
-    b.SetMaxAnisotropy = IgnoreInt;
     b.SetGraphCreateFlag = IgnoreInt;
     b.GetShaderConstantIndex = ShaderConstantQuery;
     b.GetShaderConstantRegisterCount = ShaderConstantQuery;
@@ -354,6 +379,7 @@ GRAPHICS_BACKEND_BODIES MakeBodies()
     b.GetVideoMemorySize = GetVideoMemorySize;
     b.CopyScreenRectToWindow = CopyScreenRectToWindow;
     b.SetupZBuffer = SetupZBuffer;
+    Graphics_D3D11_FillDrawBodies(&b);
     return b;
 }
 
@@ -488,14 +514,15 @@ int Graphics_D3D11_SwapChainTarget_ResizeBackBuffer(int index, int width, int he
     if (width == 0 || height == 0 || !ValidTarget(index)) return -1;
     SWAP_CHAIN_TARGET& target = D3D11Backend.Targets[index];
     if (target.SwapChain == nullptr) return -1;
-    ID3D11RenderTargetView* none = nullptr;
-    D3D11DeviceContext_OMSetRenderTargets(1, &none, nullptr);
+    int slot = UnbindBackBuffer(target);
     Graphics_D3D11_SwapChainTarget_ReleaseBackBuffer(index);
     if (DXGISwapChain_ResizeBuffers(target.SwapChain, BackBufferCount, width, height, BackBufferFormat, 0) < 0) {
         Log_AddTextW(L"バックバッファのサイズ変更に失敗しました\n");
         return -1;
     }
-    return SetupBackBuffer(index);
+    if (SetupBackBuffer(index) < 0) return -1;
+    if (slot >= 0) Graphics_D3D11_StateCache_SetRenderTarget(target.BackBuffer, target.BackBufferRTV, slot);
+    return 0;
 }
 
 int Graphics_D3D11_SwapChainTarget_ResizeTarget(int index, int width, int height, int refreshRate)
@@ -519,14 +546,15 @@ int Graphics_D3D11_SwapChainTarget_Recreate(int index)
 {
     if (!ValidTarget(index)) return -1;
     SWAP_CHAIN_TARGET& target = D3D11Backend.Targets[index];
-    ID3D11RenderTargetView* none = nullptr;
-    if (D3D11_GetImmediateContext() != nullptr) D3D11DeviceContext_OMSetRenderTargets(1, &none, nullptr);
+    int slot = UnbindBackBuffer(target);
     if (target.ExclusiveFullScreen && target.SwapChain != nullptr) {
         DXGISwapChain_SetFullscreenState(target.SwapChain, 0, nullptr);
     }
     ReleaseTargetObjects(target);
     if (CreateSwapChain(index) < 0) return -1;
-    return SetupBackBuffer(index);
+    if (SetupBackBuffer(index) < 0) return -1;
+    if (slot >= 0) Graphics_D3D11_StateCache_SetRenderTarget(target.BackBuffer, target.BackBufferRTV, slot);
+    return 0;
 }
 
 int Graphics_D3D11_SwapChainTarget_Release(HWND window, int index)
@@ -672,6 +700,10 @@ int Graphics_D3D11_Device_Setup()
         return -1;
     }
     D3D11Backend.OutputTarget = 0;
+    if (Graphics_D3D11_DrawObjects_Setup() < 0) {
+        Graphics_D3D11_Device_Terminate();
+        return -1;
+    }
     GraphicsState.HardwareFlag = 1;
     PublishCaps();
     return 0;
@@ -681,6 +713,7 @@ int Graphics_D3D11_Device_Terminate()
 {
     D3D11_BACKEND_STATE& b = D3D11Backend;
     SWAP_CHAIN_TARGET& main = b.Targets[0];
+    Graphics_D3D11_DrawObjects_Release();
     if (b.ExclusiveFullScreen) {
         b.ExclusiveFullScreen = 0;
         if (main.SwapChain != nullptr) DXGISwapChain_SetFullscreenState(main.SwapChain, 0, nullptr);
@@ -697,10 +730,8 @@ int Graphics_D3D11_Device_Terminate()
 
 int Graphics_D3D11_FinishDeviceSetup()
 {
-    const float background[4] = {GraphicsState.ClearRed / 255.0f, GraphicsState.ClearGreen / 255.0f,
-                            GraphicsState.ClearBlue / 255.0f, GraphicsState.ClearAlpha / 255.0f};
-    ID3D11RenderTargetView* view = D3D11Backend.Targets[D3D11Backend.OutputTarget].BackBufferRTV;
-    if (view != nullptr) D3D11DeviceContext_ClearRenderTargetView(view, background);
+    Graphics_D3D11_StateCache_RefreshAll();
+    Graphics_D3D11_ClearDrawTarget(nullptr);
     return 0;
 }
 
@@ -758,14 +789,6 @@ int Graphics_D3D11_GetShaderModelLevel()
     default:
         return 0;
     }
-}
-
-// Shows the main target's back buffer, waiting for the vertical blank unless that is off.
-int Graphics_D3D11_Present()
-{
-    SWAP_CHAIN_TARGET& target = D3D11Backend.Targets[D3D11Backend.OutputTarget];
-    if (!D3D11_IsDeviceCreated() || !target.InUse || target.SwapChain == nullptr) return -1;
-    return DXGISwapChain_Present(target.SwapChain, GraphicsState.VSyncOff ? 0 : 1, 0) < 0 ? -1 : 0;
 }
 
 void Graphics_D3D11_SetFullscreenState(int on)

@@ -1,0 +1,466 @@
+// Direct3D 11 drawing bodies: filled boxes, box outlines and box sets into the
+// vertex batch, the clearing of the draw target, and the draw-state bodies the
+// dispatchers call (blend, bright, alpha test, custom blend, draw area,
+// sampling). Owns D3D11_CORE_DRAW_STATE D3D11CoreDraw, the core's draw state
+// as pushed to this back-end; calls the state cache, the batch and the prologue.
+#include "../HvGraphicsD3D11State.h"
+#include "../HvGraphicsPlatform.h"
+
+#include <utility>
+
+namespace Harvo {
+
+D3D11_CORE_DRAW_STATE D3D11CoreDraw;
+
+namespace {
+
+int NoDevice()
+{
+    return !D3D11_IsDeviceCreated();
+}
+
+// The vertex colour: each draw-colour channel scaled by the user's channel, the draw alpha kept.
+uint32_t ScaledColor(int color)
+{
+    uint32_t draw = D3D11State.Batch.DrawColor;
+    uint32_t r = (static_cast<uint32_t>(color) >> 16) & 0xFF;
+    uint32_t g = (static_cast<uint32_t>(color) >> 8) & 0xFF;
+    uint32_t b = static_cast<uint32_t>(color) & 0xFF;
+    uint32_t high = (draw >> 16) & 0xFF;
+    uint32_t mid = (draw >> 8) & 0xFF;
+    uint32_t low = draw & 0xFF;
+    uint32_t alpha = draw & 0xFF000000u;
+    if (D3D11Caps.VertexColorBGRA) return alpha | (high * r / 255) << 16 | (mid * g / 255) << 8 | (low * b / 255);
+    return alpha | (high * b / 255) << 16 | (mid * g / 255) << 8 | (low * r / 255);
+}
+
+uint32_t SetItemColor(const BOX_SET_ITEM& item)
+{
+    uint32_t alpha = static_cast<uint32_t>(item.Alpha & 0xFF) << 24;
+    uint32_t rgb = item.Color & 0xFFFFFF;
+    if (D3D11Caps.VertexColorBGRA) return rgb | alpha;
+    return alpha | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
+}
+
+// Two triangles of the rectangle; false when the batch has nowhere to write.
+bool AppendRect(int left, int top, int right, int bottom, uint32_t color)
+{
+    uint8_t* write = Graphics_D3D11_VertexBatch_Reserve(0, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST, 6);
+    if (write == nullptr) return false;
+    float z = D3D11CoreDraw.Depth2D;
+    float l = static_cast<float>(left), t = static_cast<float>(top);
+    float r = static_cast<float>(right), b = static_cast<float>(bottom);
+    const VERTEX_NOTEX_2D corners[6] = {{l, t, z, 1.0f, color}, {r, t, z, 1.0f, color}, {l, b, z, 1.0f, color},
+                                        {r, b, z, 1.0f, color}, {l, b, z, 1.0f, color}, {r, t, z, 1.0f, color}};
+    auto* out = reinterpret_cast<VERTEX_NOTEX_2D*>(write);
+    for (int i = 0; i < 6; i++) out[i] = corners[i];
+    Graphics_D3D11_VertexBatch_Advance(6);
+    return true;
+}
+
+// Clips to the draw area unless a 2D transform is in use; false when nothing is left.
+bool ClipRect(int& left, int& top, int& right, int& bottom)
+{
+    if (D3D11CoreDraw.Transform2D) return true;
+    const RECT& area = D3D11CoreDraw.DrawArea;
+    if (left < area.left) left = area.left;
+    if (top < area.top) top = area.top;
+    if (right > area.right) right = area.right;
+    if (bottom > area.bottom) bottom = area.bottom;
+    return left < right && top < bottom;
+}
+
+void SortCorners(int& x1, int& y1, int& x2, int& y2)
+{
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+}
+
+void UntexturedPrologue()
+{
+    if (D3D11State.Draw.Texture != nullptr) Graphics_D3D11_StateCache_SetTexture(nullptr, nullptr);
+    Graphics_D3D11_DrawPrologueIfNeeded(DRAW_FLAG_UNTEXTURED);
+}
+
+void ClipAndAppend(int left, int top, int right, int bottom, uint32_t color)
+{
+    if (ClipRect(left, top, right, bottom)) AppendRect(left, top, right, bottom, color);
+}
+
+void WriteAntiViewport(const RECT& area)
+{
+    float width = static_cast<float>(area.right - area.left);
+    float height = static_cast<float>(area.bottom - area.top);
+    const float matrix[4][4] = {{2.0f / width, 0, 0, 0},
+                                {0, -2.0f / height, 0, 0},
+                                {0, 0, 1, 0},
+                                {-2.0f * area.left / width - 1.0f, 2.0f * area.top / height + 1.0f, 0, 1}};
+    Graphics_D3D11_StateCache_SetAntiViewportMatrix(matrix);
+}
+
+// The bound depth buffer, else the screen's, to 1.
+void ClearDepth()
+{
+    ID3D11DepthStencilView* view = D3D11State.DepthView != nullptr ? D3D11State.DepthView : D3D11Screen.DepthView;
+    if (view != nullptr) D3D11DeviceContext_ClearDepthStencilView(view, D3D11_CLEAR_DEPTH, 1.0f, 0);
+}
+
+int RefreshDeviceStateBody()
+{
+    return Graphics_D3D11_RefreshDrawMode();
+}
+
+int SetTextureAddressModeBody(int mode, int sampler)
+{
+    if (mode < D3D11_TEXTURE_ADDRESS_WRAP || mode > D3D11_TEXTURE_ADDRESS_MIRROR_ONCE) return -1;
+    if (sampler < -1 || sampler >= D3D11_SAMPLER_SLOTS) return -1;
+    for (int i = 0; i < D3D11_SAMPLER_SLOTS; i++) {
+        if (sampler >= 0 && i != sampler) continue;
+        D3D11CoreDraw.AddressU[i] = D3D11CoreDraw.AddressV[i] = mode;
+    }
+    D3D11CoreDraw.SettingsChanged = 1;
+    return Graphics_D3D11_StateCache_SetSamplerAddress(mode, sampler);
+}
+
+int SetFogEnableBody(int on)
+{
+    D3D11CoreDraw.FogEnable = on;
+    D3D11CoreDraw.SettingsChanged = 1;
+    return 0;
+}
+
+int SetMaxAnisotropyBody(int level)
+{
+    D3D11CoreDraw.MaxAnisotropy = level <= 0 ? 1 : level > 16 ? 16 : level;
+    D3D11CoreDraw.SettingsChanged = 1;
+    return 0;
+}
+
+int SetLightingEnableBody(int on)
+{
+    D3D11CoreDraw.LightingEnable = on;
+    D3D11CoreDraw.SettingsChanged = 1;
+    return 0;
+}
+
+int SetPixelOptionCBody(int flag)
+{
+    return Graphics_D3D11_StateCache_SetPixelOptionC(flag);
+}
+
+int SetFogModeBody(int mode)
+{
+    return Graphics_D3D11_StateCache_SetFogMode(mode);
+}
+
+int SetFogColorBody(int color)
+{
+    return Graphics_D3D11_StateCache_SetFogColor(static_cast<uint32_t>(color) & 0xFFFFFF);
+}
+
+int SetFogStartEndBody(float start, float end)
+{
+    return Graphics_D3D11_StateCache_SetFogStartEnd(start, end);
+}
+
+int SetFogDensityBody(float density)
+{
+    return Graphics_D3D11_StateCache_SetFogDensity(density);
+}
+
+int SetAmbientLightBody(const float* color)
+{
+    return Graphics_D3D11_StateCache_SetAmbientLight(color);
+}
+
+int EnableLightBody(int slot, int on)
+{
+    return Graphics_D3D11_StateCache_SetLightEnable(slot, on);
+}
+
+int SetTextureAddressModeUVBody(int modeU, int modeV, int sampler)
+{
+    if (sampler < -1 || sampler >= D3D11_SAMPLER_SLOTS) return -1;
+    for (int i = 0; i < D3D11_SAMPLER_SLOTS; i++) {
+        if (sampler >= 0 && i != sampler) continue;
+        D3D11CoreDraw.AddressU[i] = modeU;
+        D3D11CoreDraw.AddressV[i] = modeV;
+    }
+    D3D11CoreDraw.SettingsChanged = 1;
+    if (Graphics_D3D11_StateCache_SetSamplerAddressU(modeU, sampler) < 0) return -1;
+    return Graphics_D3D11_StateCache_SetSamplerAddressV(modeV, sampler);
+}
+
+// The per-sampler form is not kept apart: the one transform applies to every sampler.
+int SetTextureTransformMatrixBody(int use, const MAT4* matrix, int)
+{
+    const MAT4 identity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    return Graphics_D3D11_StateCache_SetTextureTransform(use ? 1 : 0, (matrix != nullptr ? matrix : &identity)->m);
+}
+
+int SetWorldMatrixBody(const MAT4* matrix)
+{
+    Graphics_Platform_FlushVertexBatch(0);
+    return Graphics_D3D11_StateCache_SetWorldMatrix(matrix->m);
+}
+
+int SetViewMatrixBody(const MAT4* matrix)
+{
+    Graphics_Platform_FlushVertexBatch(0);
+    return Graphics_D3D11_StateCache_SetViewMatrix(matrix->m);
+}
+
+int SetProjectionMatrixBody(const MAT4* matrix)
+{
+    Graphics_Platform_FlushVertexBatch(0);
+    return Graphics_D3D11_StateCache_SetProjectionMatrix(matrix->m);
+}
+
+// Draw colour offset: (r, g, b) / 255 in the pixel base constants after the pixel options.
+int SetDrawColorOffsetBody(int r, int g, int b)
+{
+    if (NoDevice()) return -1;
+    Graphics_Platform_FlushVertexBatch(0);
+    float* p = Graphics_D3D11_ConstantFloats(D3D11_CB_PIXEL_BASE);
+    p[16] = r / 255.0f;
+    p[17] = g / 255.0f;
+    p[18] = b / 255.0f;
+    p[19] = 0.0f;
+    Graphics_D3D11_MarkConstantsChanged(D3D11_CB_PIXEL_BASE);
+    return 0;
+}
+
+int SetupSubBackBufferBody(int)
+{
+    return Graphics_D3D11_SetupSubBackBuffer();
+}
+
+// Per-pixel lighting needs feature level 10_0 once the device exists.
+int SetUsePixelLightingBody(int flag)
+{
+    int refused = D3D11_IsDeviceCreated() && D3D11DeviceState.FeatureLevel < D3D_FEATURE_LEVEL_10_0;
+    D3D11Screen.UsePixelLighting = flag && !refused ? 1 : 0;
+    return 0;
+}
+
+int SetQuadMappingModeBody(int flag)
+{
+    D3D11Screen.QuadMappingMode = flag;
+    return 0;
+}
+
+int InitDeviceStateBody()
+{
+    if (NoDevice()) return -1;
+    Graphics_D3D11_StateCache_SetDefaults();
+    return 0;
+}
+
+} // namespace
+
+void Graphics_D3D11_CoreDraw_Reset()
+{
+    D3D11_CORE_DRAW_STATE& c = D3D11CoreDraw;
+    c = D3D11_CORE_DRAW_STATE{};
+    c.SettingsChanged = 1;
+    c.BlendParam = 255;
+    c.BrightRed = c.BrightGreen = c.BrightBlue = 255;
+    c.AlphaTestMode = -1;
+    c.MaxAnisotropy = 16;
+    c.FillMode = D3D11_FILL_SOLID;
+    c.Depth2DSetting = D3D11_DEPTH_SETTING{0, 0, D3D11_COMPARISON_LESS_EQUAL, 0};
+    c.Depth3DSetting = D3D11_DEPTH_SETTING{0, 0, D3D11_COMPARISON_LESS_EQUAL, 0};
+    for (int i = 0; i < 16; i++) c.AddressU[i] = c.AddressV[i] = D3D11_TEXTURE_ADDRESS_CLAMP;
+    int width = 0;
+    int height = 0;
+    GetMainScreenSize(&width, &height);
+    c.DrawArea = RECT{0, 0, width, height};
+}
+
+int Graphics_D3D11_FillBox(int x1, int y1, int x2, int y2, int color)
+{
+    if (NoDevice()) return -1;
+    SortCorners(x1, y1, x2, y2);
+    if (!ClipRect(x1, y1, x2, y2)) return 0;
+    UntexturedPrologue();
+    AppendRect(x1, y1, x2, y2, ScaledColor(color));
+    return 0;
+}
+
+// Four one-pixel bars along the border; every border pixel is covered once.
+int Graphics_D3D11_DrawLineBox(int x1, int y1, int x2, int y2, int color)
+{
+    if (NoDevice()) return -1;
+    SortCorners(x1, y1, x2, y2);
+    if (x1 == x2 || y1 == y2) return 0;
+    int l = x1, t = y1, r = x2, b = y2;
+    if (!ClipRect(l, t, r, b)) return 0;
+    UntexturedPrologue();
+    uint32_t word = ScaledColor(color);
+    ClipAndAppend(x1, y1, x2, y1 + 1, word);
+    if (y2 - y1 > 1) ClipAndAppend(x1, y2 - 1, x2, y2, word);
+    if (y2 - y1 > 2) {
+        ClipAndAppend(x1, y1 + 1, x1 + 1, y2 - 1, word);
+        if (x2 - x1 > 1) ClipAndAppend(x2 - 1, y1 + 1, x2, y2 - 1, word);
+    }
+    return 0;
+}
+
+int Graphics_D3D11_DrawBoxSet(const BOX_SET_ITEM* items, int count)
+{
+    if (NoDevice()) return -1;
+    Graphics_Platform_FlushVertexBatch(0);
+    UntexturedPrologue();
+    for (int i = 0; i < count; i++) {
+        const BOX_SET_ITEM& item = items[i];
+        if (!AppendRect(item.X1, item.Y1, item.X2, item.Y2, SetItemColor(item))) break;
+    }
+    return 0;
+}
+
+// Every bound colour target in full, whatever the rectangle, and the depth buffer to 1.
+int Graphics_D3D11_ClearDrawTarget(const RECT*)
+{
+    if (NoDevice()) return -1;
+    Graphics_Platform_FlushVertexBatch(0);
+    const float color[4] = {GraphicsState.ClearRed / 255.0f, GraphicsState.ClearGreen / 255.0f,
+                            GraphicsState.ClearBlue / 255.0f, GraphicsState.ClearAlpha / 255.0f};
+    for (ID3D11RenderTargetView* view : D3D11State.TargetViews) {
+        if (view != nullptr) D3D11DeviceContext_ClearRenderTargetView(view, color);
+    }
+    ClearDepth();
+    return 0;
+}
+
+int Graphics_D3D11_ClearDepthBuffer(const RECT*)
+{
+    if (NoDevice()) return -1;
+    Graphics_Platform_FlushVertexBatch(0);
+    ClearDepth();
+    return 0;
+}
+
+int Graphics_D3D11_UpdateDiffuseColor(int)
+{
+    uint32_t color = Graphics_D3D11_ComputeDrawColor();
+    if (color != D3D11State.Batch.DrawColor) Graphics_Platform_FlushVertexBatch(0);
+    D3D11State.Batch.DrawColor = color;
+    return 0;
+}
+
+int Graphics_D3D11_SetBlendMode(int mode, int parameter)
+{
+    if (mode < 0 || mode > D3D11_BLEND_CUSTOM_ROW) return -1;
+    D3D11CoreDraw.BlendMode = mode;
+    D3D11CoreDraw.BlendParam = parameter;
+    D3D11CoreDraw.SettingsChanged = 1;
+    return Graphics_D3D11_UpdateDiffuseColor(0);
+}
+
+int Graphics_D3D11_SetDrawBright(int r, int g, int b)
+{
+    D3D11CoreDraw.BrightRed = r;
+    D3D11CoreDraw.BrightGreen = g;
+    D3D11CoreDraw.BrightBlue = b;
+    return Graphics_D3D11_UpdateDiffuseColor(0);
+}
+
+int Graphics_D3D11_SetAlphaTestMode(int mode, int reference)
+{
+    D3D11CoreDraw.AlphaTestMode = mode;
+    D3D11CoreDraw.AlphaTestRef = reference;
+    D3D11CoreDraw.SettingsChanged = 1;
+    return Graphics_D3D11_UpdateDiffuseColor(0);
+}
+
+// Values outside the library's factor (0-10) and operation (0-4) numbering are refused.
+int Graphics_D3D11_SetCustomBlendMode(int enable, int source, int destination, int operation, int sourceAlpha,
+                                      int destinationAlpha, int alphaOperation, int parameter)
+{
+    const int custom[7] = {enable, source, destination, operation, sourceAlpha, destinationAlpha, alphaOperation};
+    if (Graphics_D3D11_CustomBlendFactor(source) < 0 || Graphics_D3D11_CustomBlendFactor(destination) < 0 ||
+        Graphics_D3D11_CustomBlendFactor(sourceAlpha) < 0 || Graphics_D3D11_CustomBlendFactor(destinationAlpha) < 0 ||
+        Graphics_D3D11_CustomBlendOp(operation) < 0 || Graphics_D3D11_CustomBlendOp(alphaOperation) < 0) {
+        return -1;
+    }
+    for (int i = 0; i < 7; i++) D3D11CoreDraw.CustomBlend[i] = custom[i];
+    return Graphics_D3D11_SetBlendMode(D3D11_BLEND_CUSTOM_ROW, parameter);
+}
+
+int Graphics_D3D11_SetDrawClipRect(int x1, int y1, int x2, int y2)
+{
+    if (NoDevice() || x1 >= x2 || y1 >= y2) return -1;
+    RECT area = {x1, y1, x2, y2};
+    Graphics_D3D11_StateCache_SetViewportRect(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+                                              static_cast<float>(y2));
+    D3D11CoreDraw.DrawArea = area;
+    WriteAntiViewport(area);
+    D3D11CoreDraw.SettingsChanged = 1;
+    return 0;
+}
+
+int Graphics_D3D11_SetDrawSamplingMode(int mode)
+{
+    if (mode < 0 || mode > 2) return -1;
+    D3D11CoreDraw.SamplingMode = mode;
+    D3D11CoreDraw.SettingsChanged = 1;
+    return 0;
+}
+
+int Graphics_D3D11_FlushVertexBatch(int onWorker)
+{
+    return Graphics_D3D11_RenderVertexBatch(-1, onWorker);
+}
+
+int Graphics_D3D11_RefreshDrawMode()
+{
+    if (NoDevice()) return -1;
+    Graphics_D3D11_StateCache_RefreshAll();
+    D3D11State.Draw.ForceResend = 1;
+    Graphics_D3D11_StateCache_ApplyDrawMode();
+    Graphics_D3D11_DrawPrologue(0);
+    D3D11State.Draw.ForceResend = 0;
+    return 0;
+}
+
+void Graphics_D3D11_FillDrawBodies(GRAPHICS_BACKEND_BODIES* b)
+{
+    b->FlushVertexBatch = Graphics_D3D11_FlushVertexBatch;
+    b->FillBox = Graphics_D3D11_FillBox;
+    b->DrawLineBox = Graphics_D3D11_DrawLineBox;
+    b->DrawBoxSet = Graphics_D3D11_DrawBoxSet;
+    b->ClearDrawTarget = Graphics_D3D11_ClearDrawTarget;
+    b->ClearDepthBuffer = Graphics_D3D11_ClearDepthBuffer;
+    b->UpdateDiffuseColor = Graphics_D3D11_UpdateDiffuseColor;
+    b->SetBlendMode = Graphics_D3D11_SetBlendMode;
+    b->SetDrawBright = Graphics_D3D11_SetDrawBright;
+    b->SetAlphaTestMode = Graphics_D3D11_SetAlphaTestMode;
+    b->SetCustomBlendMode = Graphics_D3D11_SetCustomBlendMode;
+    b->SetDrawClipRect = Graphics_D3D11_SetDrawClipRect;
+    b->SetDrawSamplingMode = Graphics_D3D11_SetDrawSamplingMode;
+    b->SetMaxAnisotropy = SetMaxAnisotropyBody;
+    b->SetTextureAddressMode = SetTextureAddressModeBody;
+    b->SetFogEnable = SetFogEnableBody;
+    b->SetLightingEnable = SetLightingEnableBody;
+    b->SetPixelOptionC = SetPixelOptionCBody;
+    b->RefreshDeviceState = RefreshDeviceStateBody;
+    b->SetFogMode = SetFogModeBody;
+    b->SetFogColor = SetFogColorBody;
+    b->SetFogStartEnd = SetFogStartEndBody;
+    b->SetFogDensity = SetFogDensityBody;
+    b->SetAmbientLight = SetAmbientLightBody;
+    b->EnableLight = EnableLightBody;
+    b->SetTextureAddressModeUV = SetTextureAddressModeUVBody;
+    b->SetTextureTransformMatrix = SetTextureTransformMatrixBody;
+    b->SetWorldMatrix = SetWorldMatrixBody;
+    b->SetViewMatrix = SetViewMatrixBody;
+    b->SetProjectionMatrix = SetProjectionMatrixBody;
+    b->SetDrawColorOffset = SetDrawColorOffsetBody;
+    b->SetupSubBackBuffer = SetupSubBackBufferBody;
+    b->SetupFrontScreenTimer = Graphics_D3D11_SetDrawTargetScreen;
+    b->SetUsePixelLighting = SetUsePixelLightingBody;
+    b->SetQuadMappingMode = SetQuadMappingModeBody;
+    b->InitDeviceState = InitDeviceStateBody;
+}
+
+} // namespace Harvo

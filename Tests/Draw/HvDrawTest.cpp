@@ -1,0 +1,86 @@
+// The public box and clear functions end to end on Direct3D 11: the pixels a
+// box covers, either corner order, outline against fill, and the clear colour.
+#include "HvDrawTestSupport.h"
+
+#include "../../Source/Library/Public/HarvoDraw.h"
+
+using namespace Harvo;
+using HarvoTest::DrawDevice;
+using HarvoTest::PIXEL;
+using HarvoTest::ReadDrawTarget;
+
+TEST(ClearColour, EachGivenPointerReceivesItsComponent)
+{
+    SetClearColor(17, 34, 51, 68);
+    int blue = -1;
+    EXPECT_EQ(GetClearColor(nullptr, nullptr, &blue, nullptr), 0);
+    EXPECT_EQ(blue, 51);
+    int r = 0, g = 0, b = 0, a = 0;
+    GetClearColor(&r, &g, &b, &a);
+    EXPECT_EQ(r + g + b + a, 17 + 34 + 51 + 68);
+    SetClearColor(0, 0, 0, 0);
+}
+
+TEST_F(DrawDevice, ClearFillsTheWholeTargetWithTheClearColour)
+{
+    SetClearColor(17, 17, 17, 0);
+    const RECT partial = {-1, 0, 10, 10};
+    const RECT* rects[] = {nullptr, &partial};
+    for (const RECT* rect : rects) {
+        RenderBox(0, 0, 64, 64, 0xFFFFFFFF, 1);
+        EXPECT_EQ(ClearDrawTarget(rect), 0);
+        int width = 0;
+        std::vector<PIXEL> pixels = ReadDrawTarget(&width);
+        ASSERT_FALSE(pixels.empty());
+        for (size_t i : {size_t{0}, static_cast<size_t>(32 * width + 32), pixels.size() - 1}) {
+            EXPECT_EQ(pixels[i].R, 17);
+            EXPECT_EQ(pixels[i].G, 17);
+            EXPECT_EQ(pixels[i].B, 17);
+            EXPECT_EQ(pixels[i].A, 0);
+        }
+    }
+    EXPECT_EQ(ClearWholeDrawTarget(), 0);
+    EXPECT_EQ(ClearDrawTargetDepth(nullptr), 0);
+}
+
+#if HV_D3D11_HAS_BUILTIN_SHADERS
+
+// (10, 10)-(200, 200) covers x and y from 10 to 199, in whichever corner order.
+TEST_F(DrawDevice, BoxCoversItsHalfOpenRectangle)
+{
+    const int corners[][4] = {{10, 10, 200, 200}, {200, 200, 10, 10}, {200, 10, 10, 200}};
+    for (const auto& c : corners) {
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(RenderBox(c[0], c[1], c[2], c[3], MakeColorCode(0, 200, 100), 1), 0);
+        int width = 0;
+        std::vector<PIXEL> pixels = ReadDrawTarget(&width);
+        auto at = [&](int x, int y) { return pixels[y * width + x]; };
+        for (int y : {9, 10, 105, 199, 200}) {
+            for (int x : {9, 10, 105, 199, 200}) {
+                bool inside = x >= 10 && x < 200 && y >= 10 && y < 200;
+                EXPECT_EQ(at(x, y).G, inside ? 200 : 0) << x << ", " << y;
+                EXPECT_EQ(at(x, y).B, inside ? 100 : 0) << x << ", " << y;
+            }
+        }
+    }
+    ClearDrawTarget(nullptr);
+    EXPECT_EQ(RenderBox(10, 10, 10, 200, 0xFFFFFFFF, 1), 0);
+    EXPECT_EQ(ReadDrawTarget()[20 * 640 + 10].R, 0);
+}
+
+TEST_F(DrawDevice, OutlineDrawsOnlyTheBorder)
+{
+    ASSERT_EQ(RenderBox(10, 10, 200, 200, 0xFFFFFFFF, 0), 0);
+    int width = 0;
+    std::vector<PIXEL> pixels = ReadDrawTarget(&width);
+    auto red = [&](int x, int y) { return pixels[y * width + x].R; };
+    EXPECT_EQ(red(10, 10), 255);
+    EXPECT_EQ(red(199, 199), 255);
+    EXPECT_EQ(red(100, 10), 255);
+    EXPECT_EQ(red(10, 100), 255);
+    EXPECT_EQ(red(11, 11), 0);
+    EXPECT_EQ(red(100, 100), 0);
+    EXPECT_EQ(red(200, 200), 0);
+}
+
+#endif

@@ -1,0 +1,118 @@
+// Shared by the drawing tests: a started library on Direct3D 11 and the
+// read-back of the current draw target's pixels.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "HvDraw.h"
+#include "HvGraphics.h"
+#include "HvGraphicsD3D11State.h"
+#include "HvGraphicsPlatform.h"
+#include "HvTestLibrary.h"
+
+#include "HvASyncLoad.h"
+
+#include <functional>
+#include <vector>
+
+namespace HarvoTest {
+
+struct PIXEL {
+    int R, G, B, A;
+};
+
+inline int TotalLiveObjects()
+{
+    int total = 0;
+    for (int count : Harvo::D3D11DeviceState.ObjectCount.Count) total += count;
+    return total;
+}
+
+// A single-sampled texture's pixels read through a staging copy, pending drawing done first.
+inline std::vector<PIXEL> ReadTexture(ID3D11Texture2D* target, int* width = nullptr)
+{
+    using namespace Harvo;
+    Graphics_Platform_FlushVertexBatch(0);
+    D3D11_TEXTURE2D_DESC desc = {};
+    D3D11Texture2D_GetDesc(target, &desc);
+    desc.Usage = D3D11_USAGE_STAGING;
+    desc.BindFlags = 0;
+    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    desc.MiscFlags = 0;
+    ID3D11Texture2D* staging = nullptr;
+    std::vector<PIXEL> pixels;
+    if (D3D11Device_CreateTexture2D(&desc, nullptr, &staging) < 0) return pixels;
+    D3D11DeviceContext_CopyResource(staging, target);
+    D3D11_MAPPED_SUBRESOURCE mapped = {};
+    if (D3D11DeviceContext_Map(staging, 0, D3D11_MAP_READ, 0, &mapped) >= 0) {
+        for (UINT y = 0; y < desc.Height; y++) {
+            const uint8_t* row = static_cast<const uint8_t*>(mapped.pData) + y * mapped.RowPitch;
+            for (UINT x = 0; x < desc.Width; x++) {
+                const uint8_t* p = row + x * 4;
+                pixels.push_back(PIXEL{p[0], p[1], p[2], p[3]});
+            }
+        }
+        D3D11DeviceContext_Unmap(staging, 0);
+    }
+    D3D11Texture2D_Release(staging);
+    if (width != nullptr) *width = static_cast<int>(desc.Width);
+    return pixels;
+}
+
+// Render target 0 of the state cache.
+inline std::vector<PIXEL> ReadDrawTarget(int* width = nullptr)
+{
+    return ReadTexture(Harvo::D3D11State.TargetTextures[0], width);
+}
+
+inline void RunLoaderBody(Harvo::ASYNC_LOAD_REQUEST* request)
+{
+    int cursor = 0;
+    auto* body = static_cast<std::function<void()>*>(
+        Harvo::AsyncLoad_GetPointer(Harvo::AsyncLoad_GetParameters(request), &cursor));
+    (*body)();
+}
+
+// Queues the body to a loader thread; the caller serves its main-thread calls.
+inline bool QueueOnLoaderThread(std::function<void()>* body)
+{
+    using namespace Harvo;
+    ASYNC_LOAD_REQUEST* request = AsyncLoad_AllocRequest(8);
+    if (request == nullptr) return false;
+    int cursor = 0;
+    AsyncLoad_PutPointer(AsyncLoad_GetParameters(request), &cursor, body);
+    request->Callback = RunLoaderBody;
+    return AsyncLoad_AddRequest(request) == 0;
+}
+
+// Serves the loader threads' main-thread calls until the flag is set; false after about 5 s.
+template <typename FLAG>
+bool ServeUntil(const FLAG& done)
+{
+    for (int i = 0; i < 5000 && !done; i++) {
+        Harvo::AsyncLoad_ProcessMainThreadRequests();
+        Sleep(1);
+    }
+    return done;
+}
+
+// A started library whose Direct3D 11 device, draw state and clear colour are
+// reset for each test; every live object is gone after the shut-down.
+class DrawDevice : public StartedLibrary {
+protected:
+    void SetUp() override
+    {
+        StartedLibrary::SetUp();
+        ASSERT_EQ(Harvo::D3D11_IsDeviceCreated(), 1);
+        Harvo::SetClearColor(0, 0, 0, 0);
+        Harvo::ClearDrawTarget(nullptr);
+    }
+
+    void TearDown() override
+    {
+        StartedLibrary::TearDown();
+        EXPECT_EQ(TotalLiveObjects(), 0);
+    }
+};
+
+} // namespace HarvoTest

@@ -1,0 +1,205 @@
+// Vertex batch and prologue: one draw per full batch, empty flushes that draw
+// nothing, the colour word in both vertex-colour orders, a batch whose buffer
+// cannot be mapped, and the prologue run only when something changed.
+#include "HvDrawTestSupport.h"
+
+#include <atomic>
+
+using namespace Harvo;
+using HarvoTest::DrawDevice;
+
+namespace {
+
+const VERTEX_NOTEX_2D* PendingVertices()
+{
+    const VERTEX_BATCH_STATE& b = D3D11State.Batch;
+    return reinterpret_cast<const VERTEX_NOTEX_2D*>(b.Write - b.Count * static_cast<int>(sizeof(VERTEX_NOTEX_2D)));
+}
+
+} // namespace
+
+TEST_F(DrawDevice, FullBatchIsDrawnInOneCallBeforeTheBoxThatDoesNotFit)
+{
+    Graphics_Platform_FlushVertexBatch(0);
+    int draws = D3D11State.DrawCallCount;
+    for (int i = 0; i < 545; i++) ASSERT_EQ(Graphics_D3D11_FillBox(0, 0, 4, 4, 0xFFFFFF), 0);
+    EXPECT_EQ(D3D11State.Batch.Count, 3270);
+    EXPECT_EQ(D3D11State.DrawCallCount, draws);
+    ASSERT_EQ(Graphics_D3D11_FillBox(0, 0, 4, 4, 0xFFFFFF), 0);
+    EXPECT_EQ(D3D11State.DrawCallCount, draws + 1);
+    EXPECT_EQ(D3D11State.Batch.Count, 6);
+}
+
+TEST_F(DrawDevice, FlushFromALoaderThreadRunsOnTheMainThread)
+{
+    ASSERT_EQ(Graphics_D3D11_FillBox(0, 0, 4, 4, 0xFFFFFF), 0);
+    int draws = D3D11State.DrawCallCount;
+    std::atomic<int> result{-5};
+    std::atomic<int> done{0};
+    std::function<void()> body = [&] {
+        result = Graphics_Platform_FlushVertexBatch(1);
+        done = 1;
+    };
+    ASSERT_TRUE(HarvoTest::QueueOnLoaderThread(&body));
+    ASSERT_TRUE(HarvoTest::ServeUntil(done));
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_EQ(D3D11State.Batch.Count, 0);
+    EXPECT_EQ(D3D11State.DrawCallCount, draws + 1);
+}
+
+TEST_F(DrawDevice, EmptyFlushDrawsNothingAndStaysMapped)
+{
+    Graphics_Platform_FlushVertexBatch(0);
+    int draws = D3D11State.DrawCallCount;
+    EXPECT_EQ(Graphics_Platform_FlushVertexBatch(0), 0);
+    EXPECT_EQ(D3D11State.DrawCallCount, draws);
+    EXPECT_NE(D3D11State.Batch.Mapped, nullptr);
+    EXPECT_EQ(D3D11State.Batch.Write, D3D11State.Batch.Mapped);
+}
+
+TEST_F(DrawDevice, BoxVerticesCarryTheScaledColourInEitherOrder)
+{
+    int savedOrder = D3D11Caps.VertexColorBGRA;
+    const struct {
+        int Bgra;
+        uint32_t Bright, Color, Word;
+    } cases[] = {
+        {1, 0x80FF8000u, 0xFFFFFF, 0x80FF8000u}, {1, 0x80FF8000u, 0x646464, 0x80643200u},
+        {0, 0x800080FFu, 0xFFFFFF, 0x800080FFu}, {0, 0x800080FFu, 0x646464, 0x80003264u},
+    };
+    for (const auto& c : cases) {
+        D3D11Caps.VertexColorBGRA = c.Bgra;
+        D3D11State.Batch.DrawColor = c.Bright;
+        Graphics_Platform_FlushVertexBatch(0);
+        ASSERT_EQ(Graphics_D3D11_FillBox(200, 200, 10, 10, static_cast<int>(c.Color)), 0);
+        ASSERT_EQ(D3D11State.Batch.Count, 6);
+        const VERTEX_NOTEX_2D* v = PendingVertices();
+        EXPECT_EQ(v[0].Color, c.Word);
+        EXPECT_EQ(v[0].X, 10.0f);
+        EXPECT_EQ(v[0].Y, 10.0f);
+        EXPECT_EQ(v[3].X, 200.0f);
+        EXPECT_EQ(v[3].Y, 200.0f);
+        EXPECT_EQ(v[0].Rhw, 1.0f);
+    }
+    D3D11Caps.VertexColorBGRA = 1;
+    Graphics_Platform_SetDrawBright(255, 128, 0);
+    Graphics_Platform_SetBlendMode(1, 128);
+    EXPECT_EQ(D3D11State.Batch.DrawColor, 0x80FF8000u);
+    D3D11Caps.VertexColorBGRA = 0;
+    Graphics_Platform_UpdateDiffuseColor(0);
+    EXPECT_EQ(D3D11State.Batch.DrawColor, 0x800080FFu);
+    D3D11Caps.VertexColorBGRA = savedOrder;
+    Graphics_Platform_SetDrawBright(255, 255, 255);
+    Graphics_Platform_SetBlendMode(0, 255);
+}
+
+TEST_F(DrawDevice, BoxSetItemsKeepTheirOwnColourAndCorners)
+{
+    Graphics_Platform_SetDrawBright(10, 20, 30);
+    BOX_SET_ITEM items[2] = {{30, 40, 10, 20, 0xFF0000, 128}, {0, 0, 1, 1, 0x123456, 0x1FF}};
+    ASSERT_EQ(Graphics_Platform_DrawBoxSet(items, 2), 0);
+    ASSERT_EQ(D3D11State.Batch.Count, 12);
+    const VERTEX_NOTEX_2D* v = PendingVertices();
+    EXPECT_EQ(v[0].Color, D3D11Caps.VertexColorBGRA ? 0x80FF0000u : 0x800000FFu);
+    EXPECT_EQ(v[0].X, 30.0f);
+    EXPECT_EQ(v[3].Y, 20.0f);
+    EXPECT_EQ(v[6].Color >> 24, 0xFFu);
+    Graphics_Platform_SetDrawBright(255, 255, 255);
+}
+
+TEST_F(DrawDevice, BoxOutsideTheAreaOrOfNoWidthLeavesEverythingAlone)
+{
+    Graphics_D3D11_FillBox(0, 0, 2, 2, 0xFFFFFF);
+    Graphics_Platform_FlushVertexBatch(0);
+    int flags = D3D11State.Draw.LastFlags;
+    const int boxes[][4] = {{-50, -50, -10, -10}, {5000, 0, 6000, 10}, {10, 10, 10, 100}, {10, 40, 20, 40}};
+    for (const auto& b : boxes) {
+        EXPECT_EQ(Graphics_D3D11_FillBox(b[0], b[1], b[2], b[3], 0xFFFFFF), 0);
+        EXPECT_EQ(Graphics_D3D11_DrawLineBox(b[0], b[1], b[2], b[3], 0xFFFFFF), 0);
+    }
+    EXPECT_EQ(D3D11State.Batch.Count, 0);
+    EXPECT_EQ(D3D11State.Draw.LastFlags, flags);
+    D3D11CoreDraw.Transform2D = 1;
+    EXPECT_EQ(Graphics_D3D11_FillBox(10, 10, 10, 100, 0xFFFFFF), 0);
+    EXPECT_EQ(D3D11State.Batch.Count, 6);
+    D3D11CoreDraw.Transform2D = 0;
+}
+
+TEST_F(DrawDevice, OutlineCoversEachBorderPixelOnce)
+{
+    const struct {
+        int X1, Y1, X2, Y2, Bars, Pixels;
+    } cases[] = {{10, 10, 20, 15, 4, 26}, {10, 10, 11, 15, 3, 5}, {10, 10, 20, 11, 1, 10}, {10, 10, 20, 12, 2, 20}};
+    for (const auto& c : cases) {
+        Graphics_Platform_FlushVertexBatch(0);
+        ASSERT_EQ(Graphics_D3D11_DrawLineBox(c.X2, c.Y2, c.X1, c.Y1, 0xFFFFFF), 0);
+        ASSERT_EQ(D3D11State.Batch.Count, c.Bars * 6);
+        const VERTEX_NOTEX_2D* v = PendingVertices();
+        int area = 0;
+        for (int bar = 0; bar < c.Bars; bar++) {
+            const VERTEX_NOTEX_2D* q = v + bar * 6;
+            area += static_cast<int>((q[3].X - q[0].X) * (q[3].Y - q[0].Y));
+        }
+        EXPECT_EQ(area, c.Pixels);
+    }
+}
+
+TEST_F(DrawDevice, PrologueRunsOnlyWhenSomethingChanged)
+{
+    ASSERT_EQ(Graphics_D3D11_FillBox(0, 0, 4, 4, 0xFFFFFF), 0);
+    ASSERT_EQ(Graphics_D3D11_FillBox(0, 0, 4, 4, 0xFFFFFF), 0);
+    EXPECT_EQ(D3D11State.Draw.LastFlags, DRAW_FLAG_UNTEXTURED);
+    EXPECT_EQ(D3D11State.Draw.SettingsChanged, 0);
+    EXPECT_EQ(D3D11CoreDraw.SettingsChanged, 0);
+    int count = D3D11State.Batch.Count;
+    int draws = D3D11State.DrawCallCount;
+    ASSERT_EQ(Graphics_D3D11_FillBox(0, 0, 4, 4, 0xFFFFFF), 0);
+    EXPECT_EQ(D3D11State.Batch.Count, count + 6);
+    EXPECT_EQ(D3D11State.DrawCallCount, draws);
+    ASSERT_EQ(Graphics_Platform_SetBlendMode(2, 200), 0);
+    EXPECT_EQ(D3D11CoreDraw.SettingsChanged, 1);
+    ASSERT_EQ(Graphics_D3D11_FillBox(0, 0, 4, 4, 0xFFFFFF), 0);
+    EXPECT_EQ(D3D11State.Draw.BlendMode, 2);
+    EXPECT_EQ(D3D11State.Blend.Row, 2);
+    EXPECT_EQ(D3D11State.Batch.Count, 6);
+    Graphics_Platform_SetBlendMode(0, 255);
+}
+
+// A buffer that cannot be mapped leaves the batch without a place to write: nothing is written.
+TEST_F(DrawDevice, UnmappableBatchBufferIsNeverWrittenThrough)
+{
+    Graphics_Platform_FlushVertexBatch(0);
+    VERTEX_BATCH_STATE& b = D3D11State.Batch;
+    ID3D11Buffer* batch = b.Buffer;
+    D3D11DeviceContext_Unmap(batch, 0);
+    D3D11_BUFFER_DESC desc = {VERTEX_BATCH_BYTES, D3D11_USAGE_DEFAULT, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
+    ID3D11Buffer* fixed = nullptr;
+    ASSERT_GE(D3D11Device_CreateBuffer(&desc, nullptr, &fixed), 0);
+    b.Buffer = fixed;
+    b.Mapped = nullptr;
+    b.Write = nullptr;
+    int draws = D3D11State.DrawCallCount;
+    EXPECT_EQ(Graphics_D3D11_FillBox(0, 0, 8, 8, 0xFFFFFF), 0);
+    EXPECT_EQ(Graphics_D3D11_FillBox(0, 0, 8, 8, 0xFFFFFF), 0);
+    EXPECT_EQ(b.Count, 0);
+    EXPECT_EQ(b.Write, nullptr);
+    EXPECT_EQ(D3D11State.DrawCallCount, draws);
+
+    ID3D11Buffer* general = D3D11Screen.GeneralVertexBuffer;
+    UINT generalBytes = D3D11Screen.GeneralVertexBytes;
+    D3D11Screen.GeneralVertexBuffer = fixed;
+    D3D11Screen.GeneralVertexBytes = VERTEX_BATCH_BYTES;
+    const SWAP_CHAIN_TARGET& main = D3D11Backend.Targets[0];
+    EXPECT_EQ(Graphics_D3D11_SimpleTransferBlt(main.BackBuffer, main.BackBufferSRV, nullptr, main.BackBuffer,
+                                               main.BackBufferRTV, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr,
+                                               nullptr, nullptr, nullptr, nullptr, 0),
+              0);
+    EXPECT_EQ(D3D11State.DrawCallCount, draws);
+    D3D11Screen.GeneralVertexBuffer = general;
+    D3D11Screen.GeneralVertexBytes = generalBytes;
+
+    b.Buffer = batch;
+    D3D11Buffer_Release(fixed);
+    Graphics_D3D11_VertexBatch_Map();
+    EXPECT_NE(b.Write, nullptr);
+}

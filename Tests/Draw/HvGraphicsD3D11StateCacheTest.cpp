@@ -1,0 +1,234 @@
+// State cache: setters that compare before they flush, the bounded
+// shader-resource run, render targets that disagree in size, the filter reset
+// after any sampler filter, and the default device state.
+#include "HvDrawTestSupport.h"
+
+using namespace Harvo;
+using HarvoTest::DrawDevice;
+
+namespace {
+
+struct TARGET {
+    ID3D11Texture2D* Texture = nullptr;
+    ID3D11RenderTargetView* View = nullptr;
+
+    TARGET(UINT width, UINT height, UINT mips = 1)
+    {
+        D3D11_TEXTURE2D_DESC desc = {width, height, mips, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
+                                     D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE, 0, 0};
+        D3D11Device_CreateTexture2D(&desc, nullptr, &Texture);
+    }
+
+    void MakeView(UINT mip)
+    {
+        D3D11_RENDER_TARGET_VIEW_DESC desc = {};
+        desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+        desc.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2D;
+        desc.Texture2D.MipSlice = mip;
+        D3D11Device_CreateRenderTargetView(Texture, &desc, &View);
+    }
+
+    ~TARGET()
+    {
+        if (View != nullptr) D3D11RenderTargetView_Release(View);
+        if (Texture != nullptr) D3D11Texture2D_Release(Texture);
+    }
+};
+
+void AppendBox()
+{
+    ASSERT_EQ(Graphics_D3D11_FillBox(0, 0, 8, 8, 0xFFFFFF), 0);
+}
+
+} // namespace
+
+TEST_F(DrawDevice, AnUnchangedValueNeitherFlushesNorMarks)
+{
+    const int none[7] = {};
+    AppendBox();
+    int draws = D3D11State.DrawCallCount;
+    ASSERT_GT(D3D11State.Batch.Count, 0);
+    D3D11State.BlendChanged = 0;
+    EXPECT_EQ(Graphics_D3D11_StateCache_SetBlendMode(D3D11State.Blend.Row, none, 0), 0);
+    EXPECT_EQ(D3D11State.BlendChanged, 0);
+    EXPECT_GT(D3D11State.Batch.Count, 0);
+    EXPECT_EQ(Graphics_D3D11_StateCache_SetBlendMode(2, none, 0), 0);
+    EXPECT_EQ(D3D11State.Batch.Count, 0);
+    EXPECT_EQ(D3D11State.BlendChanged, 1);
+    EXPECT_EQ(D3D11State.DrawCallCount, draws + 1);
+    AppendBox();
+    EXPECT_EQ(Graphics_D3D11_StateCache_SetBlendMode(2, none, 0), 0);
+    EXPECT_GT(D3D11State.Batch.Count, 0);
+    D3D11State.Draw.ForceResend = 1;
+    EXPECT_EQ(Graphics_D3D11_StateCache_SetBlendMode(2, none, 0), 0);
+    D3D11State.Draw.ForceResend = 0;
+    EXPECT_EQ(D3D11State.Batch.Count, 0);
+}
+
+TEST_F(DrawDevice, ShaderResourceRunsStayInsideTheSlots)
+{
+    ID3D11ShaderResourceView* views[4] = {D3D11Backend.Targets[0].BackBufferSRV, nullptr, nullptr, nullptr};
+    const struct {
+        int First, Count, Result;
+    } cases[] = {{0, 4, 0}, {124, 4, 0}, {125, 4, -1}, {127, 2, -1}, {-1, 1, -1}, {0, -1, -1}, {0x7FFFFFFF, 2, -1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Graphics_D3D11_StateCache_SetShaderResources(c.First, c.Count, views), c.Result)
+            << c.First << " + " << c.Count;
+    }
+    EXPECT_EQ(D3D11State.Resources[124], views[0]);
+    EXPECT_EQ(D3D11State.Resources[127], nullptr);
+    ID3D11ShaderResourceView* clear[4] = {};
+    Graphics_D3D11_StateCache_SetShaderResources(124, 4, clear);
+    Graphics_D3D11_StateCache_SetShaderResources(0, 4, clear);
+}
+
+// Targets of different sizes fail and leave nothing bound, so no draw lands on the previous target.
+TEST_F(DrawDevice, RenderTargetsOfDifferentSizesFailAndBindNothing)
+{
+    TARGET small(64, 64);
+    small.MakeView(0);
+    ASSERT_NE(small.View, nullptr);
+    EXPECT_EQ(Graphics_D3D11_StateCache_SetRenderTarget(small.Texture, small.View, 1), -1);
+    EXPECT_EQ(D3D11State.TargetsBound, 0);
+    ID3D11RenderTargetView* bound[2] = {};
+    D3D11_GetImmediateContext()->OMGetRenderTargets(2, bound, nullptr);
+    EXPECT_EQ(bound[0], nullptr);
+    EXPECT_EQ(bound[1], nullptr);
+    for (ID3D11RenderTargetView* view : bound) {
+        if (view != nullptr) view->Release();
+    }
+    EXPECT_EQ(Graphics_D3D11_StateCache_SetRenderTarget(nullptr, nullptr, 1), 0);
+    EXPECT_EQ(D3D11State.TargetsBound, 1);
+    D3D11_GetImmediateContext()->OMGetRenderTargets(1, bound, nullptr);
+    EXPECT_EQ(bound[0], D3D11State.TargetViews[0]);
+    if (bound[0] != nullptr) bound[0]->Release();
+    EXPECT_EQ(Graphics_D3D11_StateCache_SetRenderTarget(nullptr, nullptr, 8), -1);
+}
+
+TEST_F(DrawDevice, TargetViewedAtAMipLevelSetsThatLevelsViewport)
+{
+    ID3D11Texture2D* screen = D3D11State.TargetTextures[0];
+    ID3D11RenderTargetView* screenView = D3D11State.TargetViews[0];
+    D3D11_VIEWPORT saved = D3D11State.Viewport;
+    {
+        TARGET mipped(256, 128, 3);
+        mipped.MakeView(2);
+        ASSERT_EQ(Graphics_D3D11_StateCache_SetRenderTarget(mipped.Texture, mipped.View, 0), 0);
+        EXPECT_EQ(D3D11State.Viewport.Width, 64.0f);
+        EXPECT_EQ(D3D11State.Viewport.Height, 32.0f);
+        Graphics_D3D11_StateCache_SetRenderTarget(screen, screenView, 0);
+    }
+    Graphics_D3D11_StateCache_SetViewport(saved);
+}
+
+// Whatever filter was set directly, the filter mode puts its own filter back on every slot.
+TEST_F(DrawDevice, FilterModeRestoresTheFilterAfterEveryFilterValue)
+{
+    const int filters[] = {0x00, 0x01, 0x04, 0x05, 0x10, 0x11, 0x14, 0x15, 0x55,
+                           0x80, 0x81, 0x84, 0x85, 0x90, 0x91, 0x94, 0x95, 0xD5};
+    for (int filter : filters) {
+        for (int index : {-1, 5}) {
+            ASSERT_EQ(Graphics_D3D11_StateCache_SetTextureFilterMode(0), 0);
+            ASSERT_EQ(Graphics_D3D11_StateCache_SetSamplerFilter(static_cast<D3D11_FILTER>(filter), index), 0);
+            ASSERT_EQ(Graphics_D3D11_StateCache_SetTextureFilterMode(0), 0);
+            for (int i = 0; i < D3D11_SAMPLER_SLOTS; i++) {
+                EXPECT_EQ(D3D11State.SamplerDesc[i].Filter, D3D11_FILTER_MIN_MAG_MIP_POINT)
+                    << "filter " << filter << " index " << index << " slot " << i;
+            }
+        }
+    }
+    EXPECT_EQ(Graphics_D3D11_StateCache_SetTextureFilterMode(3), -1);
+}
+
+TEST_F(DrawDevice, AnisotropyIsClampedPerSlotOrForAll)
+{
+    ASSERT_EQ(Graphics_D3D11_StateCache_SetMaxAnisotropy(0, -1), 0);
+    for (const D3D11_SAMPLER_DESC& d : D3D11State.SamplerDesc) EXPECT_EQ(d.MaxAnisotropy, 1u);
+    EXPECT_EQ(D3D11State.AnisotropyMode, 1);
+    ASSERT_EQ(Graphics_D3D11_StateCache_SetMaxAnisotropy(20, 3), 0);
+    EXPECT_EQ(D3D11State.SamplerDesc[3].MaxAnisotropy, 16u);
+    EXPECT_EQ(D3D11State.SamplerDesc[2].MaxAnisotropy, 1u);
+    EXPECT_EQ(D3D11State.AnisotropyMode, -1);
+    EXPECT_EQ(Graphics_D3D11_StateCache_SetMaxAnisotropy(4, 16), 0);
+    EXPECT_EQ(Graphics_D3D11_StateCache_ApplySamplerStates(), 0);
+}
+
+TEST_F(DrawDevice, ConstantBufferSlotsStayInsideTheStage)
+{
+    ID3D11Buffer* buffers[3] = {};
+    EXPECT_EQ(Graphics_D3D11_StateCache_SetVSConstantBuffers(12, 3, buffers), -1);
+    EXPECT_EQ(Graphics_D3D11_StateCache_SetPSConstantBuffers(11, 3, buffers), 0);
+}
+
+TEST_F(DrawDevice, DefaultsDescribeTheLibrarysStartingState)
+{
+    int width = 0;
+    int height = 0;
+    GetMainScreenSize(&width, &height);
+    Graphics_D3D11_StateCache_SetDefaults();
+    const D3D11_STATE_CACHE& s = D3D11State;
+    EXPECT_EQ(s.Viewport.TopLeftX, 0.0f);
+    EXPECT_EQ(s.Viewport.Width, static_cast<float>(width));
+    EXPECT_EQ(s.Viewport.Height, static_cast<float>(height));
+    EXPECT_EQ(s.Viewport.MaxDepth, 1.0f);
+    for (const D3D11_SAMPLER_DESC& d : s.SamplerDesc) {
+        EXPECT_EQ(d.Filter, D3D11_FILTER_MIN_MAG_MIP_POINT);
+        EXPECT_EQ(d.AddressU, D3D11_TEXTURE_ADDRESS_CLAMP);
+        EXPECT_EQ(d.AddressW, D3D11_TEXTURE_ADDRESS_CLAMP);
+    }
+    EXPECT_EQ(s.DepthStencilDesc.DepthEnable, FALSE);
+    EXPECT_EQ(s.DepthStencilDesc.DepthWriteMask, D3D11_DEPTH_WRITE_MASK_ZERO);
+    EXPECT_EQ(s.RasterizerDesc.CullMode, D3D11_CULL_NONE);
+    EXPECT_EQ(s.Blend.Row, 0);
+    EXPECT_EQ(s.Topology, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    EXPECT_EQ(s.Batch.SubKind, 1);
+    EXPECT_EQ(s.Draw.ShaderReselect, 1);
+    EXPECT_EQ(s.Draw.ForceResend, 0);
+    EXPECT_EQ(s.TargetTextures[0], D3D11Backend.Targets[0].BackBuffer);
+    EXPECT_NE(s.Batch.Write, nullptr);
+}
+
+// The draw-mode commit: blend row, batch sub-kind, wipe suppression and alpha test by the texture settings.
+TEST_F(DrawDevice, DrawModeCommitChoosesRowSubKindAndAlphaTest)
+{
+    int texture = 0;
+    int blendTexture = 0;
+    const int none[7] = {};
+    const struct {
+        const char* What;
+        int Mode, Textured, BlendType, UseAlpha, UseTransparent, WipePosition, WipeRange;
+        int Row, SubKind, Suppressed, AlphaOn, AlphaFunc, AlphaRef;
+    } cases[] = {
+        {"untextured mode 3", 3, 0, -1, 0, 0, 0, 0, 16, 0, 0, 0, 5, -1},
+        {"untextured mode 0", 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 5, -1},
+        {"texture alpha in mode 0", 0, 1, -1, 1, 0, 0, 0, 1, 1, 0, 1, 5, 0},
+        {"transparent colour", 0, 1, -1, 0, 1, 0, 0, 0, 1, 0, 1, 5, 16},
+        {"opaque texture in mode 1", 1, 1, -1, 0, 0, 0, 0, 1, 1, 0, 1, 5, 0},
+        {"opaque texture in mode 4", 4, 1, -1, 0, 0, 0, 0, 4, 1, 0, 0, 5, -1},
+        {"cross-fade", 0, 1, 0, 0, 0, 0, 0, 0, 2, 0, 0, 5, -1},
+        {"wipe at 255", 2, 1, 1, 0, 0, 255, 0, 0, 2, 1, 1, 7, 255},
+        {"hard wipe at 0 with alpha", 2, 1, 1, 1, 0, 0, 1, 0, 2, 0, 1, 7, 1},
+        {"soft wipe", 1, 1, 1, 0, 0, 100, 50, 1, 2, 0, 0, 5, -1},
+    };
+    for (const auto& c : cases) {
+        Graphics_D3D11_StateCache_SetTexture(c.Textured ? &texture : nullptr, nullptr);
+        Graphics_D3D11_StateCache_SetBlendTexture(c.BlendType >= 0 ? &blendTexture : nullptr, nullptr, 64, 64);
+        if (c.BlendType >= 0) {
+            const int params[2] = {c.BlendType == 1 ? c.WipePosition : 128, c.WipeRange};
+            Graphics_D3D11_StateCache_SetBlendTextureParam(c.BlendType, params);
+        }
+        Graphics_D3D11_StateCache_SetDrawBlend(c.Mode, none, c.UseTransparent, c.UseAlpha);
+        ASSERT_EQ(Graphics_D3D11_StateCache_ApplyDrawMode(), 0) << c.What;
+        EXPECT_EQ(D3D11State.Blend.Row, c.Row) << c.What;
+        EXPECT_EQ(D3D11State.Batch.SubKind, c.SubKind) << c.What;
+        EXPECT_EQ(D3D11State.Batch.Suppressed, c.Suppressed) << c.What;
+        EXPECT_EQ(D3D11State.AlphaTestOn, c.AlphaOn) << c.What;
+        EXPECT_EQ(D3D11State.AlphaTestFunc, c.AlphaFunc) << c.What;
+        EXPECT_EQ(D3D11State.AlphaTestRef, c.AlphaRef) << c.What;
+        EXPECT_EQ(D3D11State.Draw.ShaderReselect, 0) << c.What;
+    }
+    Graphics_D3D11_StateCache_SetTexture(nullptr, nullptr);
+    Graphics_D3D11_StateCache_SetBlendTexture(nullptr, nullptr, 0, 0);
+    Graphics_D3D11_StateCache_SetDrawBlend(0, none, 0, 0);
+    Graphics_D3D11_StateCache_ApplyDrawMode();
+}

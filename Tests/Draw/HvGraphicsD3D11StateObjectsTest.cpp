@@ -1,0 +1,169 @@
+// State objects: cache indices built only from values in range, the blend
+// table's rows as the device accepts them, and the caching and one-off life
+// of the objects on a real device.
+#include "HvDrawTestSupport.h"
+
+using namespace Harvo;
+using HarvoTest::DrawDevice;
+
+namespace {
+
+D3D11_RASTERIZER_DESC Rasterizer(int fill, int cull)
+{
+    return D3D11_RASTERIZER_DESC{static_cast<D3D11_FILL_MODE>(fill), static_cast<D3D11_CULL_MODE>(cull), FALSE, 0,
+                                 0.0f, 0.0f, TRUE, FALSE, TRUE, FALSE};
+}
+
+D3D11_DEPTH_STENCIL_DESC DepthStencil(int enable, int function)
+{
+    const D3D11_DEPTH_STENCILOP_DESC keep = {D3D11_STENCIL_OP_KEEP, D3D11_STENCIL_OP_KEEP, D3D11_STENCIL_OP_KEEP,
+                                             D3D11_COMPARISON_ALWAYS};
+    return D3D11_DEPTH_STENCIL_DESC{enable, D3D11_DEPTH_WRITE_MASK_ALL, static_cast<D3D11_COMPARISON_FUNC>(function),
+                                    FALSE, 0xFF, 0xFF, keep, keep};
+}
+
+D3D11_SAMPLER_DESC Sampler(int filter, int u, int v, int w, UINT anisotropy)
+{
+    return D3D11_SAMPLER_DESC{static_cast<D3D11_FILTER>(filter), static_cast<D3D11_TEXTURE_ADDRESS_MODE>(u),
+                              static_cast<D3D11_TEXTURE_ADDRESS_MODE>(v), static_cast<D3D11_TEXTURE_ADDRESS_MODE>(w),
+                              0.0f, anisotropy, D3D11_COMPARISON_ALWAYS, {0, 0, 0, 0}, -D3D11_FLOAT32_MAX,
+                              D3D11_FLOAT32_MAX};
+}
+
+int Count(D3D11_OBJECT_KIND kind)
+{
+    return D3D11DeviceState.ObjectCount.Count[kind];
+}
+
+} // namespace
+
+// Every index lies inside its cache; a value outside the API's range is no index at all.
+TEST(StateObjectIndex, OnlyCheckedValuesBecomeIndices)
+{
+    EXPECT_EQ(Graphics_D3D11_RasterizerCacheIndex(Rasterizer(3, 1)), 1 * 16 + 3 * 4 + 2 + 1);
+    EXPECT_EQ(Graphics_D3D11_RasterizerCacheIndex(Rasterizer(3, 3)), D3D11_RASTERIZER_CACHE - 1);
+    EXPECT_EQ(Graphics_D3D11_DepthStencilCacheIndex(DepthStencil(1, 8)), D3D11_DEPTH_STENCIL_CACHE - 1);
+    EXPECT_EQ(Graphics_D3D11_SamplerCacheIndex(Sampler(0xD5, 5, 5, 5, 16)), D3D11_SAMPLER_CACHE - 1);
+    EXPECT_EQ(Graphics_D3D11_SamplerCacheIndex(Sampler(0x15, 3, 3, 3, 2)), 7 * 648 + 3 * 108 + 3 * 18 + 3 * 3 + 1);
+    D3D11_BLEND_SELECTION keep = {31, {}, 1};
+    EXPECT_EQ(Graphics_D3D11_BlendCacheIndex(keep), 63);
+
+    const struct {
+        const char* What;
+        int Index;
+    } refused[] = {
+        {"fill 4", Graphics_D3D11_RasterizerCacheIndex(Rasterizer(4, 1))},
+        {"fill 1", Graphics_D3D11_RasterizerCacheIndex(Rasterizer(1, 1))},
+        {"cull 7", Graphics_D3D11_RasterizerCacheIndex(Rasterizer(3, 7))},
+        {"depth function 9", Graphics_D3D11_DepthStencilCacheIndex(DepthStencil(1, 9))},
+        {"depth function 0", Graphics_D3D11_DepthStencilCacheIndex(DepthStencil(1, 0))},
+        {"depth enable 2", Graphics_D3D11_DepthStencilCacheIndex(DepthStencil(2, 4))},
+        {"address 6", Graphics_D3D11_SamplerCacheIndex(Sampler(0, 6, 3, 3, 16))},
+        {"address 0", Graphics_D3D11_SamplerCacheIndex(Sampler(0, 3, 3, 0, 16))},
+        {"filter 0x02", Graphics_D3D11_SamplerCacheIndex(Sampler(0x02, 3, 3, 3, 16))},
+        {"anisotropy 4", Graphics_D3D11_SamplerCacheIndex(Sampler(0x55, 3, 3, 3, 4))},
+        {"row 32", Graphics_D3D11_BlendCacheIndex(D3D11_BLEND_SELECTION{32, {}, 0})},
+        {"row -1", Graphics_D3D11_BlendCacheIndex(D3D11_BLEND_SELECTION{-1, {}, 0})},
+        {"keep 2", Graphics_D3D11_BlendCacheIndex(D3D11_BLEND_SELECTION{5, {}, 2})},
+    };
+    for (const auto& c : refused) EXPECT_EQ(c.Index, -1) << c.What;
+}
+
+TEST(StateObjectIndex, CustomRowMapsTheLibraryNumberingAndRefusesTheRest)
+{
+    D3D11_BLEND_DESC unused = {};
+    D3D11_BLEND_DESC desc = {};
+    D3D11_BLEND_SELECTION custom = {32, {1, 4, 5, 2, 1, 9, 4}, 0};
+    ASSERT_EQ(Graphics_D3D11_BuildBlendDesc(custom, unused, &desc), 0);
+    const D3D11_RENDER_TARGET_BLEND_DESC& t = desc.RenderTarget[7];
+    EXPECT_EQ(t.SrcBlend, D3D11_BLEND_SRC_ALPHA);
+    EXPECT_EQ(t.DestBlend, D3D11_BLEND_INV_SRC_ALPHA);
+    EXPECT_EQ(t.BlendOp, D3D11_BLEND_OP_REV_SUBTRACT);
+    EXPECT_EQ(t.DestBlendAlpha, D3D11_BLEND_INV_DEST_ALPHA);
+    EXPECT_EQ(t.BlendOpAlpha, D3D11_BLEND_OP_MAX);
+    const int bad[][7] = {{1, 11, 0, 0, 1, 0, 0}, {1, 1, -1, 0, 1, 0, 0}, {1, 1, 0, 5, 1, 0, 0},
+                          {1, 1, 0, 0, 1, 0, 7}, {1, 1, 0, 0, 40, 0, 0}};
+    for (const auto& values : bad) {
+        D3D11_BLEND_SELECTION s = {32, {}, 0};
+        for (int i = 0; i < 7; i++) s.Custom[i] = values[i];
+        EXPECT_EQ(Graphics_D3D11_BuildBlendDesc(s, unused, &desc), -1);
+    }
+}
+
+TEST(StateObjectIndex, KeepTargetAlphaLeavesTheTargetAlpha)
+{
+    D3D11_BLEND_DESC unused = {};
+    D3D11_BLEND_DESC desc = {};
+    ASSERT_EQ(Graphics_D3D11_BuildBlendDesc(D3D11_BLEND_SELECTION{1, {}, 1}, unused, &desc), 0);
+    EXPECT_EQ(desc.RenderTarget[0].SrcBlend, D3D11_BLEND_SRC_ALPHA);
+    EXPECT_EQ(desc.RenderTarget[0].SrcBlendAlpha, D3D11_BLEND_ZERO);
+    EXPECT_EQ(desc.RenderTarget[0].DestBlendAlpha, D3D11_BLEND_ONE);
+}
+
+// Each table row makes a blend state the device accepts, row 31 included.
+TEST_F(DrawDevice, EveryBlendRowMakesAState)
+{
+    const int none[7] = {};
+    for (int keep = 0; keep <= 1; keep++) {
+        for (int row = 0; row < 32; row++) {
+            ASSERT_EQ(Graphics_D3D11_StateCache_SetBlendMode(row, none, keep), 0);
+            EXPECT_EQ(Graphics_D3D11_StateCache_ApplyBlendState(), 0) << "row " << row << " keep " << keep;
+            EXPECT_NE(D3D11State.BlendState, nullptr);
+            EXPECT_EQ(D3D11State.BlendOwned, 0);
+        }
+    }
+}
+
+TEST_F(DrawDevice, OutOfRangeSettingsAreRefusedAndChangeNothing)
+{
+    const int none[7] = {};
+    const int badCustom[7] = {1, 1, 12, 0, 1, 0, 0};
+    D3D11_STATE_CACHE before = D3D11State;
+    EXPECT_EQ(Graphics_D3D11_StateCache_SetFillMode(7), -1);
+    EXPECT_EQ(Graphics_D3D11_StateCache_SetDepthFunc(9), -1);
+    EXPECT_EQ(Graphics_D3D11_StateCache_SetDepthFunc(0), -1);
+    EXPECT_EQ(Graphics_D3D11_StateCache_SetSamplerAddress(0, 2), -1);
+    EXPECT_EQ(Graphics_D3D11_StateCache_SetSamplerAddressU(6, -1), -1);
+    EXPECT_EQ(Graphics_D3D11_StateCache_SetSamplerFilter(static_cast<D3D11_FILTER>(0x03), 0), -1);
+    EXPECT_EQ(Graphics_D3D11_StateCache_SetBlendMode(33, none, 0), -1);
+    EXPECT_EQ(Graphics_D3D11_StateCache_SetBlendMode(32, badCustom, 0), -1);
+    EXPECT_EQ(Graphics_Platform_SetCustomBlendMode(1, 1, 0, 9, 1, 0, 0, 255), -1);
+    EXPECT_EQ(D3D11State.RasterizerDesc.FillMode, before.RasterizerDesc.FillMode);
+    EXPECT_EQ(D3D11State.DepthStencilDesc.DepthFunc, before.DepthStencilDesc.DepthFunc);
+    EXPECT_EQ(D3D11State.SamplerDesc[2].AddressU, before.SamplerDesc[2].AddressU);
+    EXPECT_EQ(D3D11State.SamplerDesc[0].Filter, before.SamplerDesc[0].Filter);
+    EXPECT_EQ(D3D11State.Blend.Row, before.Blend.Row);
+    EXPECT_EQ(D3D11CoreDraw.BlendMode, 0);
+}
+
+TEST_F(DrawDevice, CommonDescriptionsAreMadeOnceAndOneOffsAreReleased)
+{
+    const int none[7] = {};
+    Graphics_D3D11_StateCache_ReleaseBlendStates();
+    int blends = Count(D3D11_OBJECT_BLEND_STATE);
+    for (int i = 0; i < 4; i++) {
+        Graphics_D3D11_StateCache_SetBlendMode(1 + i % 2, none, 0);
+        ASSERT_EQ(Graphics_D3D11_StateCache_ApplyBlendState(), 0);
+    }
+    EXPECT_EQ(Count(D3D11_OBJECT_BLEND_STATE), blends + 2);
+    const int custom[7] = {1, 4, 5, 0, 1, 0, 0};
+    for (int i = 0; i < 3; i++) {
+        Graphics_D3D11_StateCache_SetBlendMode(32, custom, i % 2);
+        ASSERT_EQ(Graphics_D3D11_StateCache_ApplyBlendState(), 0);
+        EXPECT_EQ(D3D11State.BlendOwned, 1);
+        EXPECT_EQ(Count(D3D11_OBJECT_BLEND_STATE), blends + 3);
+    }
+    Graphics_D3D11_StateCache_SetBlendMode(2, none, 0);
+    Graphics_D3D11_StateCache_ApplyBlendState();
+    EXPECT_EQ(Count(D3D11_OBJECT_BLEND_STATE), blends + 2);
+
+    int rasterizers = Count(D3D11_OBJECT_RASTERIZER_STATE);
+    Graphics_D3D11_StateCache_SetDepthBias(1);
+    ASSERT_EQ(Graphics_D3D11_StateCache_ApplyRasterizerState(), 0);
+    EXPECT_EQ(D3D11State.RasterizerOwned, 1);
+    EXPECT_EQ(Count(D3D11_OBJECT_RASTERIZER_STATE), rasterizers + 1);
+    Graphics_D3D11_StateCache_SetDepthBias(0);
+    ASSERT_EQ(Graphics_D3D11_StateCache_ApplyRasterizerState(), 0);
+    EXPECT_EQ(D3D11State.RasterizerOwned, 0);
+    EXPECT_EQ(Count(D3D11_OBJECT_RASTERIZER_STATE), rasterizers);
+}

@@ -11,3 +11,4 @@
 #include "Public/HarvoGraphicsPlatform.h"
 #include "Public/HarvoGraph.h"
 #include "Public/HarvoGraphics.h"
+#include "Public/HarvoDraw.h"

@@ -1,6 +1,6 @@
-// Present and the virtual screen: the first present makes the virtual screen
-// the draw target and keeps what was drawn, later frames go on drawing into
-// it, and every object is released at shut-down.
+// Present and the virtual screen: the start-up's presents make the virtual
+// screen the draw target and keep what was drawn, later frames go on drawing
+// into it, and every object is released at shut-down.
 #include "HvDrawTestSupport.h"
 
 using namespace Harvo;
@@ -8,12 +8,10 @@ using HarvoTest::DrawDevice;
 using HarvoTest::PIXEL;
 using HarvoTest::ReadDrawTarget;
 
-TEST_F(DrawDevice, FirstPresentMakesTheVirtualScreenTheDrawTarget)
+TEST_F(DrawDevice, StartUpPresentsMakeTheVirtualScreenTheDrawTarget)
 {
-    EXPECT_EQ(D3D11Screen.Sub.Texture, nullptr);
-    EXPECT_EQ(D3D11State.TargetTextures[0], D3D11Backend.Targets[0].BackBuffer);
+    ASSERT_NE(D3D11Screen.Sub.Texture, nullptr) << "the start-up presents six times";
     ASSERT_EQ(PresentScreen(), 0);
-    ASSERT_NE(D3D11Screen.Sub.Texture, nullptr);
     EXPECT_EQ(D3D11State.TargetTextures[0], D3D11Screen.Sub.Texture);
     EXPECT_EQ(D3D11State.TargetViews[0], D3D11Screen.Sub.TargetView);
     int width = 0;
@@ -84,6 +82,7 @@ TEST_F(DrawDevice, PictureDrawnBeforeTheFirstPresentIsKept)
 TEST_F(DrawDevice, ResizedBackBufferStaysRenderTargetZero)
 {
     SWAP_CHAIN_TARGET& main = D3D11Backend.Targets[0];
+    ASSERT_EQ(Graphics_D3D11_StateCache_SetRenderTarget(main.BackBuffer, main.BackBufferRTV, 0), 0);
     ASSERT_EQ(D3D11State.TargetTextures[0], main.BackBuffer);
     ASSERT_EQ(Graphics_D3D11_SwapChainTarget_ResizeBackBuffer(0, 320, 240), 0);
     EXPECT_EQ(main.BackBufferDesc.Width, 320u);

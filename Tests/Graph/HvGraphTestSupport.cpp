@@ -84,6 +84,14 @@ void InstallRecorders(GRAPHICS_BACKEND_BODIES& bodies)
         Note("SetShaderRenderTarget");
         return 0;
     };
+    bodies.SetRenderTarget = [](int, int, int, GRAPH_HANDLE*, GRAPH_HANDLE*, SHADOW_MAP_HANDLE*, SHADOW_MAP_HANDLE*) {
+        Note("SetRenderTarget");
+        return 0;
+    };
+    bodies.CheckZBufferGraph = [](int, GRAPH_HANDLE*) {
+        Note("CheckZBufferGraph");
+        return 0;
+    };
     bodies.UnlockGraph = [](GRAPH_HANDLE*) {
         Note("UnlockGraph");
         return 0;

@@ -233,7 +233,9 @@ TEST_F(GraphRecord, DeletingAGraphClearsItsDrawTargetSlotsAndNotifies)
     EXPECT_EQ(GraphicsDrawState.RenderTargets[0], -4);
     EXPECT_EQ(GraphicsDrawState.RenderTargets[2], -1);
     EXPECT_EQ(GraphicsDrawState.DepthBufferGraph, -2);
-    EXPECT_EQ(CallCount("SetShaderRenderTarget"), 2);
+    // Slot 0 goes back to the front screen as a draw-screen change, the others are unbound one by one.
+    EXPECT_EQ(CallCount("SetRenderTarget"), 1);
+    EXPECT_EQ(CallCount("SetShaderRenderTarget"), 1);
 }
 
 TEST_F(GraphRecord, QueriesSkipNullOutputsAndLeaveOutputsOfBadHandlesAlone)

@@ -53,7 +53,9 @@ TEST_F(GraphicsLife, StartUpRunsThePlatformStepsInOrderAndPresentsSixTimes)
     EXPECT_EQ(names[1], "InitDeviceState");
     auto finish = std::find(names.begin(), names.end(), "FinishDeviceSetup");
     ASSERT_NE(finish, names.end());
-    EXPECT_EQ(Strings(finish + 1, names.end()), Strings(6, "Present"));
+    Strings clearAndPresent;
+    for (int i = 0; i < 6; i++) clearAndPresent.insert(clearAndPresent.end(), {"ClearDrawTarget", "Present"});
+    EXPECT_EQ(Strings(finish + 1, names.end()), clearAndPresent);
     EXPECT_EQ(CallsNamed("SetRenderTarget").size(), 1u) << "the reset selects the front screen";
     EXPECT_NE(GraphicsState.PresentTime[1], 0u) << "two present times exist from the start";
     EXPECT_EQ(GetDrawTargetScreen(), -4);
@@ -94,7 +96,8 @@ TEST_F(GraphicsLife, ShutDownEndsTheBackEndOnce)
     EXPECT_EQ(Graphics_Terminate(), 0);
     EXPECT_EQ(GraphicsState.Initialized, 0);
     EXPECT_EQ(GraphicsState.ShuttingDown, 0);
-    EXPECT_EQ(Calls, Strings{"TerminateDevice()"});
+    // Graphs go first; the pools they used are released before the device ends.
+    EXPECT_EQ(Calls, (Strings{"ReleaseSystemMemoryPools()", "TerminateDevice()"}));
     Calls.clear();
     EXPECT_EQ(Graphics_Terminate(), 0);
     EXPECT_TRUE(Calls.empty());

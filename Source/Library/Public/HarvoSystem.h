@@ -18,9 +18,7 @@ int DispatchWindowMessages();
 // Screen mode (the draw target, present and draw state are in HarvoGraphics.h).
 int SetScreenMode(int width, int height, int colorBitDepth, int refreshRate);
 int SetFullScreenModeRequest(int mode);
-// Drawing (land with the drawing subsystems).
-int RenderBox(int x1, int y1, int x2, int y2, unsigned int color, int fill);
-int ClearDrawTarget(const RECT* rect);
+// Drawing (lands with the drawing subsystems; boxes and clears are in HarvoDraw.h).
 unsigned int MakeColorCode(int red, int green, int blue);
 int RenderFormattedString(int x, int y, unsigned int color, const char* format, ...);
 

@@ -514,7 +514,7 @@ void CALLBACK Graphics_D3D11_RepaintTimerProc(HWND window, UINT, UINT_PTR, DWORD
 {
     WinAPI_EnsureLoaded();
     WinAPI.KillTimer(window, RepaintTimerId);
-    if (GraphicsState.DrawTarget != FrontScreen) return;
+    if (GraphicsDrawState.RenderTargets[0] != FrontScreen || GraphicsDrawState.RenderTargetSurfaces[0] != 0) return;
     if (WindowState.Active) RepaintScreen();
     WinAPI.SetTimer(window, RepaintTimerId, RepaintMilliseconds, Graphics_D3D11_RepaintTimerProc);
 }

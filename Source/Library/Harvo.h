@@ -12,3 +12,4 @@
 #include "Public/HarvoGraph.h"
 #include "Public/HarvoGraphics.h"
 #include "Public/HarvoDraw.h"
+#include "Public/HarvoImage.h"

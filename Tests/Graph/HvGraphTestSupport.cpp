@@ -149,7 +149,6 @@ void GraphFixture::TearDown()
     Handle_DeleteAll(HANDLE_TYPE_GRAPH, nullptr);
     SetCreateDivGraphHandle(nullptr, 0);
     GraphModule.Settings = SavedSettings;
-    BaseImage_SetReaders(nullptr, 0);
     GraphicsD3D11Bodies = SavedD3D11;
     GraphicsPlatform = SavedPlatform;
     GraphicsState = SavedGraphics;

@@ -142,10 +142,11 @@ TEST_F(GraphCopy, BlockCompressedImagesGoInWholeBlocks)
     EXPECT_EQ(Graphics_CopyBaseImageToGraph(&rect, 0, 0, graph, &block, nullptr, 0, 0, 1, 0), 0);
     EXPECT_TRUE(Same(Backend.Uploads.back().Source, Rect(4, 0, 12, 12)));
     EXPECT_EQ(Backend.Uploads.back().ColorWidth, 12);
+    // A back-end that cannot take blocks gets the image expanded to single pixels.
     Backend.ExpandBlocks = 1;
     size_t uploads = Backend.Uploads.size();
-    EXPECT_EQ(Graphics_CopyBaseImageToGraph(&rect, 0, 0, graph, &block, nullptr, 0, 0, 1, 0), -1);
-    EXPECT_EQ(Backend.Uploads.size(), uploads);
+    EXPECT_EQ(Graphics_CopyBaseImageToGraph(&rect, 0, 0, graph, &block, nullptr, 0, 0, 1, 0), 0);
+    EXPECT_EQ(Backend.Uploads.size(), uploads + 1);
     BaseImage_Free(&block);
 }
 

@@ -200,7 +200,7 @@ TEST_F(GraphFormat, ColorKeyIsStoredModulo256AndIgnoredOnEightBitScreens)
 {
     EXPECT_EQ(SetColorKeyRGB(300, 0, 255), 0);
     EXPECT_EQ(LoadSetup().ColorKey, 0x2C00FFu);
-    EXPECT_EQ(BaseImageLoader.TransparentColor, 0x2C00FFu);
+    EXPECT_EQ(BaseImageState.ColorKey, 0x2C00FF);
     int r = -1, b = -1;
     EXPECT_EQ(GetColorKeyRGB(&r, nullptr, &b), 0);
     EXPECT_EQ(r, 0x2C);

@@ -41,12 +41,8 @@ std::vector<uint8_t> TestImage(int width, int height, uint32_t seed)
 std::atomic<int> ReaderHold{0};
 std::atomic<int> ReaderCalls{0};
 
-int ReadTestImage(const void* data, size_t size, BASEIMAGE* out)
+int ReadTestBytes(const void* data, size_t size, BASEIMAGE* out)
 {
-    ReaderCalls++;
-    for (int spin = 0; ReaderHold.load() && spin < 5000; spin++) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
     const uint8_t* p = static_cast<const uint8_t*>(data);
     if (size < 12 || memcmp(p, "HVTI", 4) != 0) return -1;
     int width = 0, height = 0;
@@ -61,7 +57,21 @@ int ReadTestImage(const void* data, size_t size, BASEIMAGE* out)
     return 0;
 }
 
-const BASEIMAGE_READER TestReaders[] = {ReadTestImage};
+// The application reader the tests install: the whole stream, decoded as above.
+int ReadTestImage(DATA_STREAM* stream, BASEIMAGE* out)
+{
+    ReaderCalls++;
+    for (int spin = 0; ReaderHold.load() && spin < 5000; spin++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[4096];
+    size_t read;
+    while ((read = stream->Ops.Read(buffer, 1, sizeof(buffer), stream->Stream)) > 0) {
+        bytes.insert(bytes.end(), buffer, buffer + read);
+    }
+    return ReadTestBytes(bytes.data(), bytes.size(), out);
+}
 
 std::wstring Folder()
 {
@@ -125,7 +135,7 @@ protected:
     void SetUp() override
     {
         GraphFixture::SetUp();
-        BaseImage_SetReaders(TestReaders, 1);
+        AddUserImageReader(ReadTestImage);
         ReaderHold = 0;
         ReaderCalls = 0;
         File_SourceGetCurrentDir(SavedDirectory, sizeof(SavedDirectory));
@@ -133,6 +143,7 @@ protected:
     void TearDown() override
     {
         ReaderHold = 0;
+        RemoveUserImageReader(ReadTestImage);
         File_SourceSetCurrentDir(SavedDirectory);
         GraphFixture::TearDown();
     }
@@ -301,22 +312,25 @@ TEST_F(GraphLoad, FailedAsynchronousLoadsLeaveAnInvalidHandle)
     EXPECT_EQ(GetGraphHandleCount(), before);
 }
 
-TEST_F(GraphLoad, AlphaFileNamesInsertBeforeTheLastDotOfTheFileName)
+TEST_F(GraphLoad, AlphaFileNamesInsertBeforeTheLastDotOfThePath)
 {
     struct CASE {
         const wchar_t* Name;
         const wchar_t* Alpha;
     };
     const CASE cases[] = {{L"pic.png", L"pic_a.png"}, {L"pic", L"pic_a"}, {L"a.b.png", L"a.b_a.png"},
-                          {L"dir.x\\pic", L"dir.x\\pic_a"}, {L"dir.x/pic.bmp", L"dir.x/pic_a.bmp"}, {L"", L"_a"}};
+                          {L"dir.x\\pic", L"dir_a.x\\pic"}, {L"dir.x/pic.bmp", L"dir.x/pic_a.bmp"}, {L"", L"_a"}};
     for (const CASE& c : cases) {
         wchar_t out[64];
-        ASSERT_EQ(BaseImage_MakeAlphaFileName(c.Name, out, 64), 0);
+        ASSERT_EQ(BaseImage_MakeAlphaFileName(c.Name, out, sizeof(out)), 0);
         EXPECT_EQ(std::wstring(out), c.Alpha);
     }
+    // The buffer size is in bytes; a name that does not fit is cut and still terminated.
     wchar_t small[6];
-    EXPECT_EQ(BaseImage_MakeAlphaFileName(L"abcd", small, 6), -1);
-    EXPECT_EQ(BaseImage_MakeAlphaFileName(L"abc", small, 6), 0);
+    EXPECT_EQ(BaseImage_MakeAlphaFileName(L"abcd", small, sizeof(small)), 0);
+    EXPECT_EQ(std::wstring(small), L"abcd_");
+    EXPECT_EQ(BaseImage_MakeAlphaFileName(L"abc", small, sizeof(small)), 0);
+    EXPECT_EQ(std::wstring(small), L"abc_a");
 }
 
 TEST_F(GraphLoad, FilesLoadWithTheirAlphaFileAndRecordTheirFullPath)

@@ -1,113 +1,298 @@
-// Base images: the image record and colour-format description, the few image
-// operations the window code needs, and the image module's start and end.
+// Base images: the image record and colour-format descriptors, pixel access,
+// the conversion engine, the decoder chain with its readers and writers, and
+// the image module's start and end. Portable halves in HvBaseImage*.cpp, the
+// GDI work in Windows/HvBaseImageWin.cpp.
 #pragma once
 
 #include "HvCommon.h"
+#include "HvFile.h"
+#include "Public/HarvoImage.h"
+
+#include <cstdio>
 
 namespace Harvo {
 
-struct COLOR_FORMAT_DESC {
-    int FormatKind;
-    int ChannelNum;
-    int ChannelBitDepth;
-    int FloatTypeFlag;
-    int NoneLoc;
-    int NoneWidth;
-    int ColorBitDepth;
-    int PixelByte;
-    int RedWidth, GreenWidth, BlueWidth, AlphaWidth;
-    int RedShift, GreenShift, BlueShift, AlphaShift;
-    uint32_t RedMask, GreenMask, BlueMask, AlphaMask, NoneMask;
-    int MaxPaletteNo;
-    uint32_t Palette[256];
+// ---- Module state ---------------------------------------------------------
+
+constexpr int USER_IMAGE_READER_MAX = 10;
+
+struct USER_IMAGE_READER_LIST {
+    USER_IMAGE_READER Readers[USER_IMAGE_READER_MAX];
+    int Count;
 };
 
-struct BASEIMAGE {
-    COLOR_FORMAT_DESC ColorData;
-    int Width;
-    int Height;
-    int Pitch;
-    void* GraphData;
-    int MipMapCount;
-    int GraphDataCount;
+// The application readers captured for one load.
+struct IMAGE_READER_SET {
+    USER_IMAGE_READER Readers[USER_IMAGE_READER_MAX];
+    int Count;
+    int HeaderOnly;
 };
 
-int BaseImage_CreateXRGB8(int width, int height, BASEIMAGE* out);
-int BaseImage_CopyTo(int x, int y, const BASEIMAGE* source, BASEIMAGE* destination);
-uint32_t BaseImage_PackColor(const COLOR_FORMAT_DESC* format, int red, int green, int blue, int alpha);
-int BaseImage_Free(BASEIMAGE* image);
-int BaseImage_FreeLoaded(BASEIMAGE* image);
-int BaseImage_MakeSubView(const BASEIMAGE* image, int x1, int y1, int x2, int y2, BASEIMAGE* out);
+// The load settings captured when a load is requested.
+struct BASEIMAGE_LOAD_PARAM {
+    IMAGE_READER_SET ReaderSet;
+    FILE_SOURCE_OPS FileOps;
+    STREAM_OPS FileStreamOps;
+    STREAM_OPS MemoryStreamOps;
+    int Premultiply;
+    int Expand;
+    int UseColorKey;
+    int ColorKey; // 0x00RRGGBB
+};
+
+struct BASEIMAGE_STATE {
+    int Started;
+    USER_IMAGE_READER_LIST UserReaders;
+    int PremultiplyOnLoad;
+    int ExpandOnLoad;
+    int UseColorKey;
+    int ColorKey;
+    int Bmp32AlphaCheck;
+    int DitherMode;
+    int NoUse16BitDIB;
+};
+
+extern BASEIMAGE_STATE BaseImageState;
+
+// Shared lookup tables, built by BaseImage_Initialize.
+extern uint8_t YUV_CLAMP_TABLE[1280];
+extern int32_t YUV_TO_RGB_TABLES[5][256];
+extern uint8_t ALPHA_MULTIPLY_TABLE[256][256];
+extern uint8_t ALPHA_DIVIDE_TABLE[256][256];
+
+// A library reader: 0 when it decoded the stream into the image.
+typedef int (*IMAGE_READER)(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly);
+
+// ---- Descriptors and records ------------------------------------------------
+
+int BaseImage_DescribeA1R5G5B5(COLOR_FORMAT_DESC* format);
+int BaseImage_DescribeX1R5G5B5(COLOR_FORMAT_DESC* format);
+int BaseImage_DescribeA4R4G4B4(COLOR_FORMAT_DESC* format);
+int BaseImage_DescribeR5G6B5(COLOR_FORMAT_DESC* format);
+int BaseImage_DescribeR5G5B5A1(COLOR_FORMAT_DESC* format);
+int BaseImage_DescribeRGB8(COLOR_FORMAT_DESC* format);
+int BaseImage_DescribeBGR8(COLOR_FORMAT_DESC* format);
+int BaseImage_DescribeARGB8(COLOR_FORMAT_DESC* format);
+int BaseImage_DescribeXRGB8(COLOR_FORMAT_DESC* format);
+int BaseImage_DescribeABGR8(COLOR_FORMAT_DESC* format);
+int BaseImage_DescribeBGRA8(COLOR_FORMAT_DESC* format);
+int BaseImage_DescribeRGBA8(COLOR_FORMAT_DESC* format);
+int BaseImage_DescribePal8(COLOR_FORMAT_DESC* format, int alpha);
+int BaseImage_DescribePal8KeepPalette(COLOR_FORMAT_DESC* format);
+int BaseImage_DescribeGray8(COLOR_FORMAT_DESC* format);
+int BaseImage_DescribeRGBAF16(COLOR_FORMAT_DESC* format);
+int BaseImage_DescribeRGBAF32(COLOR_FORMAT_DESC* format);
+
+// Create twins: 0, or -1 with a null pixel pointer when the pixels cannot be allocated.
+int BaseImage_CreateA1R5G5B5(int width, int height, BASEIMAGE* image);
+int BaseImage_CreateX1R5G5B5(int width, int height, BASEIMAGE* image);
+int BaseImage_CreateA4R4G4B4(int width, int height, BASEIMAGE* image);
+int BaseImage_CreateR5G6B5(int width, int height, BASEIMAGE* image);
+int BaseImage_CreateR5G5B5A1(int width, int height, BASEIMAGE* image);
+int BaseImage_CreateRGB8(int width, int height, BASEIMAGE* image);
+int BaseImage_CreateARGB8(int width, int height, BASEIMAGE* image);
+int BaseImage_CreateXRGB8(int width, int height, BASEIMAGE* image);
+int BaseImage_CreateABGR8(int width, int height, BASEIMAGE* image);
+int BaseImage_CreateBGRA8(int width, int height, BASEIMAGE* image);
+int BaseImage_CreateRGBA8(int width, int height, BASEIMAGE* image);
+int BaseImage_CreatePal8(int width, int height, BASEIMAGE* image, int alpha);
+int BaseImage_CreateRGBAF16(int width, int height, BASEIMAGE* image);
+int BaseImage_CreateRGBAF32(int width, int height, BASEIMAGE* image);
 // Describes a mask format, or a channel format when channels and channel bits are both set; 0.
 int BaseImage_DescribeFromMasks(COLOR_FORMAT_DESC* format, int bits, uint32_t red, uint32_t green, uint32_t blue,
                                 uint32_t alpha, int channels, int channelBits, int floatFlag);
-void BaseImage_DescribeARGB8(COLOR_FORMAT_DESC* format);
-void BaseImage_DescribeXRGB8(COLOR_FORMAT_DESC* format);
-int BaseImage_ConvertBlt(void* destination, int destinationPitch, const COLOR_FORMAT_DESC* destinationFormat,
-                         const void* source, int sourcePitch, const COLOR_FORMAT_DESC* sourceFormat,
-                         const void* alphaSource, int alphaPitch, const COLOR_FORMAT_DESC* alphaFormat,
-                         POINT destinationPoint, const RECT* sourceRect, int flag0, int keyToAlpha, int key,
-                         int flag3, int zeroColour, int alphaFromRed, int skipKey, int flag7);
-// Decodes an image file (name) or a memory image (memory, size) as colour with alpha; negative on failure.
-int BaseImage_LoadColorAlphaW(const wchar_t* fileName, const void* memory, size_t memorySize, BASEIMAGE* out);
-HBITMAP BaseImage_CreateDIBFromFileW(const wchar_t* fileName, int upsideDown, const BASEIMAGE* source);
-HBITMAP CreateDIBGraph(const BITMAPINFOHEADER* header, const void* rows, int flag, const BASEIMAGE* source);
-
-int BaseImage_CreateARGB8(int width, int height, BASEIMAGE* out);
-// Pixels of pitch width x bytes rounded up to 4; 0 or -1.
-int BaseImage_CreateWithFormat(int width, int height, const COLOR_FORMAT_DESC* format, BASEIMAGE* out);
-// Block formats (kinds 1 to 11) and per-channel formats are not read here: -1.
-int BaseImage_GetPixelRGBA(const BASEIMAGE* image, int x, int y, int* r, int* g, int* b, int* a);
-int BaseImage_SetPixelRGBA(BASEIMAGE* image, int x, int y, int r, int g, int b, int a);
-// The pixel as 0xAARRGGBB (0 outside the image).
-uint32_t BaseImage_GetPixelARGB8(const BASEIMAGE* image, int x, int y);
-// Channels scaled to 0..255; alpha 0 when the format has none; a null output is skipped.
-void BaseImage_UnpackColor(const COLOR_FORMAT_DESC* format, uint32_t pixel, int* r, int* g, int* b, int* a);
-void BaseImage_UpdateUnusedMask(COLOR_FORMAT_DESC* format);
-void BaseImage_MirrorHorizontal(BASEIMAGE* image);
-// Bytes of pixel data: pitch x height, block formats by whole blocks, mip levels summed.
-size_t BaseImage_GetPixelDataSize(const BASEIMAGE* image);
-// Plain formats stay unchanged (0); block formats cannot be expanded without their decoder (-1).
-int BaseImage_ExpandBlockCompressed(BASEIMAGE* image, int freeOld);
-// 16-, 24- and 32-bit bitmaps into a copy of their pixels (1), -1 otherwise.
-int BaseImage_CreateFromBitmapInfo(const BITMAPINFO* info, const void* pixels, BASEIMAGE* out, int copy);
-
-// An image reader: decodes a whole file held in memory into a new image; 0, or -1 when it does not take the data.
-typedef int (*BASEIMAGE_READER)(const void* data, size_t size, BASEIMAGE* out);
-
-// Loader settings copied at request time: the conversion switch, the colour-key
-// switch, the transparent colour and the reader table tried in order.
-struct BASEIMAGE_LOAD_PARAM {
-    int ConvertFlag;
-    int UseTransparentColor;
-    uint32_t TransparentColor;
-    const BASEIMAGE_READER* Readers;
-    int ReaderCount;
-};
-
-struct BASEIMAGE_LOADER_SETTINGS {
-    int UseTransparentColor;
-    uint32_t TransparentColor;
-    const BASEIMAGE_READER* Readers;
-    int ReaderCount;
-};
-
-extern BASEIMAGE_LOADER_SETTINGS BaseImageLoader;
-void BaseImage_InitLoadParam(BASEIMAGE_LOAD_PARAM* param, int unused);
-// Installs the reader table later loads copy (the table must outlive them); null empties it.
-void BaseImage_SetReaders(const BASEIMAGE_READER* readers, int count);
-// The alpha file name: "_a" before the last '.' of the file part, appended without one; -1 when it does not fit.
-int BaseImage_MakeAlphaFileName(const wchar_t* fileName, wchar_t* out, size_t capacity);
-// The image reader entry point: -1 (colour not loaded), 0 (colour and alpha), 1 (colour only).
-int BaseImage_LoadColorAlphaWithParamW(const BASEIMAGE_LOAD_PARAM* param, const wchar_t* fileName,
-                                       const void* memory, size_t size, int fromMemory, const void* alphaMemory,
-                                       size_t alphaSize, int alphaFromMemory, BASEIMAGE* color, BASEIMAGE* alpha,
-                                       int mirror, int colorKeyOff);
-
+int BaseImage_CreateWithFormat(int width, int height, const COLOR_FORMAT_DESC* format, BASEIMAGE* image);
+// A view of a rectangle sharing the pixels (never freed); 0, or -1 when refused.
+int BaseImage_MakeSubImageView(const BASEIMAGE* image, int left, int top, int right, int bottom, BASEIMAGE* out);
+int BaseImage_Free(BASEIMAGE* image);
+void BaseImage_FreeLoaded(BASEIMAGE* image);
+int BaseImage_FillUnusedBits(int left, int top, int right, int bottom, void* pixels, int pitch,
+                             const COLOR_FORMAT_DESC* format, uint32_t value);
+// 0, or -1 when the module is already started.
 int BaseImage_Initialize();
+// 0, or -1 when the module is not started.
 int BaseImage_Terminate();
-// The colour code of the current screen: A8R8G8B8 under hardware drawing and on
-// 32-bit software screens, R5G6B5 on 16-bit ones.
-unsigned int MakeColorCode(int red, int green, int blue);
+
+// True for exactly A8R8G8B8 (32 bits, 4 bytes, integer, no unused bits).
+int BaseImage_IsExactARGB8(const COLOR_FORMAT_DESC* format);
+
+// ---- Settings ------------------------------------------------------------------
+
+int BaseImage_SetPremultiplyOnLoad(int flag);
+int BaseImage_GetPremultiplyOnLoad();
+int BaseImage_SetExpandOnLoad(int flag);
+int BaseImage_GetExpandOnLoad();
+int BaseImage_SetDitherMode(int mode);
+int BaseImage_GetDitherMode();
+int BaseImage_SetBmp32AlphaCheck(int flag);
+int BaseImage_SetUse16BitDIB(int flag);
+// The graphics core's colour-key switch and key (0x00RRGGBB) copied into every load.
+int BaseImage_SetLoadColorKey(int useColorKey, int colorKey);
+
+// ---- Colour values and pixel access ---------------------------------------------
+
+uint32_t BaseImage_PackColor(const COLOR_FORMAT_DESC* format, unsigned int red, unsigned int green,
+                             unsigned int blue, unsigned int alpha);
+int BaseImage_UnpackColor(const COLOR_FORMAT_DESC* format, uint32_t value, int* red, int* green, int* blue,
+                          int* alpha);
+uint32_t BaseImage_ConvertPixelValue(const COLOR_FORMAT_DESC* destination, const COLOR_FORMAT_DESC* source,
+                                     uint32_t value);
+int BaseImage_GetPixelRGBA(BASEIMAGE* image, int x, int y, int* red, int* green, int* blue, int* alpha);
+int BaseImage_GetPixelRGBAF(BASEIMAGE* image, int x, int y, float* red, float* green, float* blue, float* alpha);
+uint32_t BaseImage_GetPixelARGB8(const BASEIMAGE* image, int x, int y);
+int BaseImage_GetPixelPaletteCode(const BASEIMAGE* image, int x, int y);
+int BaseImage_GetPaletteEntry(const BASEIMAGE* image, int index, int* red, int* green, int* blue, int* alpha);
+int BaseImage_GetHighestPaletteCode(const BASEIMAGE* image);
+// Bytes of pixel data (all mip levels), or -1 for an unknown format kind.
+int64_t BaseImage_GetDataSize(const BASEIMAGE* image);
+// The graphics core's name for the same size.
+inline int64_t BaseImage_GetPixelDataSize(const BASEIMAGE* image) { return BaseImage_GetDataSize(image); }
+float BaseImage_HalfToFloat(uint16_t half);
+uint16_t BaseImage_FloatToHalf(float value);
+FLOAT_COLOR BaseImage_MakeFloatColor(float red, float green, float blue, float alpha);
+BYTE_COLOR BaseImage_MakeByteColor(int red, int green, int blue, int alpha);
+
+// ---- Transforms and pixel writing -------------------------------------------------
+
+int BaseImage_SetPixelRGBA(BASEIMAGE* image, int x, int y, int red, int green, int blue, int alpha);
+int BaseImage_SetPixelRGBAF(BASEIMAGE* image, int x, int y, float red, float green, float blue, float alpha);
+int BaseImage_SetPixelPaletteCode(BASEIMAGE* image, int x, int y, int value);
+int BaseImage_SetPaletteEntry(BASEIMAGE* image, int index, int red, int green, int blue, int alpha);
+void BaseImage_UpdateUnusedMask(COLOR_FORMAT_DESC* format);
+int BaseImage_Turn180(BASEIMAGE* image);
+int BaseImage_MirrorHorizontalPlain(BASEIMAGE* image);
+int BaseImage_FlipVertical(BASEIMAGE* image);
+// -1 for an empty image.
+int BaseImage_MirrorHorizontal(BASEIMAGE* image);
+// Copies a rectangle into one of another size (filter 1 bilinear, else nearest); 0 or -1.
+int BaseImage_ScaleCopyRect(int srcX1, int srcY1, int srcX2, int srcY2, BASEIMAGE* source, int dstX1, int dstY1,
+                            int dstX2, int dstY2, BASEIMAGE* destination, int filter);
+int Math_AbsInt(int value);
+
+// ---- Drawing into images -------------------------------------------------------------
+
+// 0, or -1 when the row table cannot be allocated or a compressed image cannot be expanded.
+int BaseImage_DrawCircle(BASEIMAGE* image, int centerX, int centerY, int radius, int red, int green, int blue,
+                         int alpha, int fill);
+// The pixels from (x1, y1) towards (x2, y2), the end point excluded.
+int BaseImage_DrawLine(BASEIMAGE* image, int x1, int y1, int x2, int y2, int red, int green, int blue, int alpha);
+int BaseImage_FillColor(BASEIMAGE* image, int red, int green, int blue, int alpha);
+// -1 when the rectangle starts at or past the right or bottom edge or is empty.
+int BaseImage_FillRect(BASEIMAGE* image, int x, int y, int width, int height, int red, int green, int blue,
+                       int alpha);
+
+// ---- Rectangle copies and helpers --------------------------------------------------
+
+int BaseImage_CopyRectTo(int sourceX, int sourceY, int width, int height, int destinationX, int destinationY,
+                         BASEIMAGE* source, BASEIMAGE* destination);
+int BaseImage_CopyTo(int destinationX, int destinationY, BASEIMAGE* source, BASEIMAGE* destination);
+int BaseImage_BlendRectTo(int sourceX, int sourceY, int width, int height, int destinationX, int destinationY,
+                          BASEIMAGE* source, BASEIMAGE* destination, int opacity);
+int BaseImage_CopyRectKeyedTo(int sourceX, int sourceY, int width, int height, int destinationX, int destinationY,
+                              BASEIMAGE* source, BASEIMAGE* destination, int red, int green, int blue, int alpha);
+int BaseImage_ZeroRect(BASEIMAGE* image, int x, int y, int width, int height);
+// -1 compressed; 0 no alpha bits; 1 all alpha full; 2 only 0 or full; 3 values between.
+int BaseImage_CheckAlphaUse(const BASEIMAGE* image);
+int BaseImage_CompareFormats(const COLOR_FORMAT_DESC* a, const COLOR_FORMAT_DESC* b);
+
+// ---- Block-compressed images and premultiplied alpha ----------------------------------
+
+// Bytes of one face with all its mip levels of a block-compressed image.
+int64_t BaseImage_BlockFaceSize(const BASEIMAGE* image);
+int BaseImage_ExpandBlockCompressed(BASEIMAGE* image, int freeOldPixels);
+int BaseImage_PremultiplyAlpha(BASEIMAGE* image);
+int BaseImage_UnpremultiplyAlpha(BASEIMAGE* image);
+
+// ---- Mip levels ------------------------------------------------------------------------
+
+// Averages pairs or 2 x 2 blocks of a 16- or 32-bit level into the next; 0, or -1
+// for an odd size other than 1 or another pixel width.
+int BaseImage_HalveForMip(const COLOR_FORMAT_DESC* format, uint8_t* destination, int destinationPitch,
+                          const uint8_t* source, int sourcePitch, int destinationX, int destinationY, int sourceX,
+                          int sourceY, int sourceWidth, int sourceHeight);
+
+// ---- Conversion engine ----------------------------------------------------------------
+
+// Copies the source rectangle to the destination point converting every pixel;
+// 0, -1 for an empty rectangle or a refused 4-bit destination, or the largest
+// index of a plain 8-bit index copy.
+int BaseImage_ConvertBlt(void* destBuffer, int destPitch, const COLOR_FORMAT_DESC* destFormat, const void* srcBuffer,
+                         int srcPitch, const COLOR_FORMAT_DESC* srcFormat, const void* alphaBuffer, int alphaPitch,
+                         const COLOR_FORMAT_DESC* alphaFormat, POINT destPoint, const RECT* srcRect, int reverseX,
+                         int keyToAlpha, uint32_t keyColor, int ditherMode, int clearRGB, int redToAlpha,
+                         int skipKeyPixels, int remapPalette);
+
+// ---- Loading ----------------------------------------------------------------------------
+
+void BaseImage_InitReaderSet(IMAGE_READER_SET* set, int headerOnly);
+void BaseImage_InitLoadParam(BASEIMAGE_LOAD_PARAM* param, int headerOnly);
+int BaseImage_DecodeStream(const IMAGE_READER_SET* set, DATA_STREAM* stream, BASEIMAGE* image);
+int BaseImage_LoadWithParamW(const BASEIMAGE_LOAD_PARAM* param, const wchar_t* path, const void* memory,
+                             int memorySize, int fromMemory, int dibFlag, int reverse, int skipColorKey,
+                             BASEIMAGE* image, BITMAPINFO** dibInfo, void** dibPixels);
+int BaseImage_LoadColorAlphaWithParamW(const BASEIMAGE_LOAD_PARAM* param, const wchar_t* path,
+                                       const void* colorMemory, int colorSize, int colorFromMemory,
+                                       const void* alphaMemory, int alphaSize, int alphaSource, BASEIMAGE* color,
+                                       BASEIMAGE* alpha, int reverse, int skipColorKey);
+int BaseImage_LoadFromStream(DATA_STREAM* stream, BASEIMAGE* image);
+// The path with "_a" before its last '.' (appended without one), cut to the buffer; 0.
+int BaseImage_MakeAlphaFileName(const wchar_t* path, wchar_t* out, size_t outBytes);
+
+// ---- Readers ----------------------------------------------------------------------------
+
+int BaseImage_ReadBmp(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly);
+int BaseImage_ReadJpeg(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly);
+int BaseImage_ReadJpegEx(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly, int exifMode, void* exifBuffer,
+                         size_t exifBufferSize);
+int BaseImage_ReadPngLib(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly);
+int BaseImage_ReadTga(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly);
+int BaseImage_ReadDds(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly);
+int BaseImage_ReadRawBgra(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly);
+int BaseImage_ReadKbim(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly);
+
+// ---- Writers ----------------------------------------------------------------------------
+
+int BaseImage_WritePng(const wchar_t* path, const char* narrowPath, BASEIMAGE* image, int compressionLevel);
+int BaseImage_WriteJpeg(const wchar_t* path, const char* narrowPath, BASEIMAGE* image, int quality, int sampling);
+
+// A narrow path in the application's character code as UTF-16 in a buffer
+// of at most the given bytes; 0, or -1 when it does not fit.
+int BaseImage_NarrowPathToWide(const char* path, wchar_t* out, size_t outBytes);
+// The same for the first length units of the path.
+int BaseImage_NarrowLenPathToWide(const char* path, size_t length, wchar_t* out, size_t outBytes);
+
+// ---- YUV frame kernels (whole pixel groups; the caller supplies large enough buffers) --------
+
+int BaseImage_NV11ToBGRX(const void* frame, int width, int height, BASEIMAGE* image);
+int BaseImage_NV12ToBGRX(const void* frame, int stride, int height, BASEIMAGE* image);
+int BaseImage_YV12ToBGRX(const void* frame, int stride, int height, BASEIMAGE* image);
+int BaseImage_UYVYToBGRX(const void* frame, int width, int height, BASEIMAGE* image);
+int BaseImage_YUY2ToBGRX(const void* frame, int width, int height, BASEIMAGE* image);
+int BaseImage_YVYUToBGRX(const void* frame, int width, int height, BASEIMAGE* image);
+int BaseImage_SplitNV11(const void* frame, int width, int height, void* yOut, void* uvOut);
+int BaseImage_SplitNV12(const void* frame, int stride, int height, void* yOut, void* uvOut);
+int BaseImage_SplitYV12(const void* frame, int stride, int height, void* yOut, void* uvOut);
+int BaseImage_SplitYUY2(const void* frame, int width, int height, void* yOut, void* uvOut);
+int BaseImage_SplitUYVY(const void* frame, int width, int height, void* yOut, void* uvOut);
+int BaseImage_SplitYVYU(const void* frame, int width, int height, void* yOut, void* uvOut);
+
+// ---- Windows half -----------------------------------------------------------------------
+
+// Draws a DIB that the readers do not decode into 24-bit top-down rows through
+// GDI; 0 with a new pixel block and its pitch, or -1.
+int BaseImageWin_DrawDibTo24(const BITMAPINFO* info, const void* bits, int width, int height, void** pixels,
+                             int* pitch);
+// Copies a desktop rectangle through GDI into the image at (x, y), clipped to
+// its right and bottom edges; 0, or -1 for an empty rectangle or a GDI failure.
+int BaseImage_CaptureDesktop(int x1, int y1, int x2, int y2, BASEIMAGE* image, int destinationX, int destinationY);
+int BaseImage_ConvertToDIB(BASEIMAGE* image, BITMAPINFO* info, void** pixels, int copyFlag, int force24);
+// An image of a DIB: -1 on failure, 1 when it holds new pixels, else the copy
+// flag (0: the image refers to the given pixels).
+int BaseImage_ConvertFromDIB(const BITMAPINFO* info, const void* pixels, BASEIMAGE* image, int copyFlag);
+// The graphics core's name for the same conversion.
+inline int BaseImage_CreateFromBitmapInfo(const BITMAPINFO* info, const void* pixels, BASEIMAGE* image, int copyFlag)
+{
+    return BaseImage_ConvertFromDIB(info, pixels, image, copyFlag);
+}
 
 } // namespace Harvo

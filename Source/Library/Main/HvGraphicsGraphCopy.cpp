@@ -78,13 +78,13 @@ int FillColorKeyEdges(const BASEIMAGE* color, uint32_t key, BASEIMAGE* work)
     int hasAlpha = color->ColorData.AlphaWidth != 0;
     auto isKey = [&](int x, int y) {
         int r = 0, g = 0, b = 0;
-        BaseImage_GetPixelRGBA(color, x, y, &r, &g, &b, nullptr);
+        BaseImage_GetPixelRGBA(const_cast<BASEIMAGE*>(color), x, y, &r, &g, &b, nullptr);
         return r == kr && g == kg && b == kb;
     };
     for (int y = 0; y < color->Height; y++) {
         for (int x = 0; x < color->Width; x++) {
             int r = 0, g = 0, b = 0, a = 255;
-            BaseImage_GetPixelRGBA(color, x, y, &r, &g, &b, &a);
+            BaseImage_GetPixelRGBA(const_cast<BASEIMAGE*>(color), x, y, &r, &g, &b, &a);
             int keyed = r == kr && g == kg && b == kb;
             BaseImage_SetPixelRGBA(work, x, y, r, g, b, keyed ? 0 : hasAlpha ? a : 255);
         }
@@ -94,7 +94,7 @@ int FillColorKeyEdges(const BASEIMAGE* color, uint32_t key, BASEIMAGE* work)
         for (int x = 0; x < color->Width; x++) {
             if (isKey(x, y)) continue;
             int r = 0, g = 0, b = 0;
-            BaseImage_GetPixelRGBA(color, x, y, &r, &g, &b, nullptr);
+            BaseImage_GetPixelRGBA(const_cast<BASEIMAGE*>(color), x, y, &r, &g, &b, nullptr);
             for (const auto& n : Neighbours) {
                 int nx = x + n[0], ny = y + n[1];
                 if (nx < 0 || ny < 0 || nx >= color->Width || ny >= color->Height || !isKey(nx, ny)) continue;

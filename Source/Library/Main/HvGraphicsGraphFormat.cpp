@@ -248,7 +248,7 @@ void Graphics_ResetGraphCreateSettings()
 {
     Settings().UseColorKey = 1;
     Settings().ColorBitDepth = 0;
-    BaseImageLoader.UseTransparentColor = 1;
+    BaseImage_SetLoadColorKey(1, BaseImageState.ColorKey);
 }
 
 void Graphics_FillGraphSetupParams(GRAPH_SETUP_PARAM* p)
@@ -371,7 +371,7 @@ int SetColorKeyRGB(int r, int g, int b)
     uint32_t key = (static_cast<uint32_t>(r & 255) << 16) | (static_cast<uint32_t>(g & 255) << 8) |
                    static_cast<uint32_t>(b & 255);
     Settings().ColorKey = key;
-    BaseImageLoader.TransparentColor = key;
+    BaseImage_SetLoadColorKey(BaseImageState.UseColorKey, static_cast<int>(key));
     return 0;
 }
 
@@ -441,7 +441,7 @@ int GetCreateEmptyGraphAlpha()
 int SetUseColorKey(int flag)
 {
     Settings().UseColorKey = flag;
-    BaseImageLoader.UseTransparentColor = flag;
+    BaseImage_SetLoadColorKey(flag, BaseImageState.ColorKey);
     return 0;
 }
 

@@ -254,7 +254,7 @@ int Graphics_LoadGraphFromRequest(GRAPH_CREATE_REQUEST* request, int onLoader)
         Graphics_SetRestoreSource(param.NoRestoreSource, request->GraphHandle, request->FileName, nullptr, nullptr,
                                   nullptr, request->ImageFileData, request->ImageFileSize, request->AlphaFileData,
                                   request->AlphaFileSize, images.Rgb, images.Alpha, request->Mirror,
-                                  param.LoadParam.ConvertFlag, param.SetupParam.NoColorKeyConversion, -1, onLoader);
+                                  param.LoadParam.UseColorKey, param.SetupParam.NoColorKeyConversion, -1, onLoader);
     }
     Graphics_ReleaseRequestImages(request, &images);
     return result;
@@ -287,11 +287,11 @@ int Graphics_LoadDivGraphFromRequest(GRAPH_CREATE_REQUEST* request, int onLoader
     Graphics_SetRestoreSource(param.NoRestoreSource, first, request->FileName, nullptr, nullptr, nullptr,
                               request->ImageFileData, request->ImageFileSize, request->AlphaFileData,
                               request->AlphaFileSize, images.Rgb, images.Alpha, request->Mirror,
-                              param.LoadParam.ConvertFlag, param.SetupParam.NoColorKeyConversion, -1, onLoader);
+                              param.LoadParam.UseColorKey, param.SetupParam.NoColorKeyConversion, -1, onLoader);
     for (int i = 1; i < request->CellCount; i++) {
         Graphics_SetRestoreSource(param.NoRestoreSource, request->CellGraphs[i], nullptr, nullptr, nullptr, nullptr,
                                   nullptr, 0, nullptr, 0, nullptr, nullptr, request->Mirror,
-                                  param.LoadParam.ConvertFlag, param.SetupParam.NoColorKeyConversion, first, onLoader);
+                                  param.LoadParam.UseColorKey, param.SetupParam.NoColorKeyConversion, first, onLoader);
     }
     Graphics_ReleaseRequestImages(request, &images);
     return 0;

@@ -117,10 +117,10 @@ int MemImg_CopyFromBaseImage(const BASEIMAGE* color, const BASEIMAGE* alpha, MEM
             int sx = sourceX + x, dx = destX + x;
             if (sx < 0 || sx >= color->Width || dx < 0 || dx >= image->Width) continue;
             int r = 0, g = 0, b = 0, a = 255;
-            if (BaseImage_GetPixelRGBA(color, sx, sy, &r, &g, &b, &a) < 0) continue;
+            if (BaseImage_GetPixelRGBA(const_cast<BASEIMAGE*>(color), sx, sy, &r, &g, &b, &a) < 0) continue;
             if (color->ColorData.AlphaWidth == 0) a = 255;
             if (alpha != nullptr && alpha->GraphData != nullptr && sx < alpha->Width && sy < alpha->Height) {
-                BaseImage_GetPixelRGBA(alpha, sx, sy, nullptr, nullptr, &a, nullptr);
+                BaseImage_GetPixelRGBA(const_cast<BASEIMAGE*>(alpha), sx, sy, nullptr, nullptr, &a, nullptr);
             }
             uint32_t value = image->Base->ColorType == 2 ? static_cast<uint32_t>(b)
                                                           : BaseImage_PackColor(&format, r, g, b, a);

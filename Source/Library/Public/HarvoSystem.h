@@ -18,8 +18,7 @@ int DispatchWindowMessages();
 // Screen mode (the draw target, present and draw state are in HarvoGraphics.h).
 int SetScreenMode(int width, int height, int colorBitDepth, int refreshRate);
 int SetFullScreenModeRequest(int mode);
-// Drawing (lands with the drawing subsystems; boxes and clears are in HarvoDraw.h).
-unsigned int MakeColorCode(int red, int green, int blue);
+// Text drawing (lands with the font subsystem).
 int RenderFormattedString(int x, int y, unsigned int color, const char* format, ...);
 
 // Clocks: milliseconds (bit 31 cleared) and microseconds.

@@ -10,6 +10,7 @@
 #include "HvWinAPI.h"
 #include "HvWinAPIWrap.h"
 
+#include <climits>
 #include <cstring>
 
 namespace Harvo {
@@ -108,8 +109,11 @@ int Window_SetInactiveImage(const wchar_t* fileName, const void* memory, size_t 
     if (WindowState.MainWindow == nullptr) return 0;
     BASEIMAGE image;
     memset(&image, 0, sizeof(image));
-    int decoded = fileName != nullptr ? BaseImage_LoadColorAlphaW(fileName, nullptr, 0, &image)
-                                      : BaseImage_LoadColorAlphaW(nullptr, memory, size, &image);
+    if (fileName == nullptr && size > INT_MAX) return -1;
+    int decoded = fileName != nullptr
+                      ? BaseImage_LoadColorAlphaW(fileName, nullptr, 0, 0, nullptr, 0, 0, &image, nullptr, 0, 0)
+                      : BaseImage_LoadColorAlphaW(nullptr, memory, static_cast<int>(size), 1, nullptr, 0, 0, &image,
+                                                  nullptr, 0, 0);
     if (decoded < 0) return -1;
     Window_ReleaseInactiveImage();
     ResourceState.InactiveImage = image;

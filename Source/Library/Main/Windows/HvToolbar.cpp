@@ -77,7 +77,7 @@ HBITMAP BitmapFromResource(int resourceId)
     BITMAPINFO* info = nullptr;
     void* rows = nullptr;
     if (Window_LoadBitmapResource(resourceId, &info, &rows) != 0) return nullptr;
-    HBITMAP bitmap = CreateDIBGraph(&info->bmiHeader, rows, 0, nullptr);
+    HBITMAP bitmap = CreateDIBGraph(info, rows, 0, nullptr);
     Memory_Free(info);
     Memory_Free(rows);
     return bitmap;

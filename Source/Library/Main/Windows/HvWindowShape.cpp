@@ -304,7 +304,8 @@ HRGN Window_CreateRegionFromImage(const BASEIMAGE* image, int r, int g, int b)
     const BASEIMAGE* source = image;
     if (!IsXrgb8(image->ColorData)) {
         if (BaseImage_CreateXRGB8(image->Width, image->Height, &converted) != 0) return nullptr;
-        if (BaseImage_CopyTo(0, 0, image, &converted) != 0) {
+        // The copy expands a block-compressed image in place.
+        if (BaseImage_CopyTo(0, 0, const_cast<BASEIMAGE*>(image), &converted) != 0) {
             BaseImage_Free(&converted);
             return nullptr;
         }
@@ -325,8 +326,8 @@ int Window_UpdateLayeredWindowFromImage(const BASEIMAGE* image, const RECT* sour
     if (image == nullptr || image->GraphData == nullptr || image->Width <= 0 || image->Height <= 0) return -1;
     BASEIMAGE view = *image;
     if (sourceRect != nullptr &&
-        BaseImage_MakeSubView(image, sourceRect->left, sourceRect->top, sourceRect->right, sourceRect->bottom,
-                              &view) != 0) {
+        BaseImage_MakeSubImageView(image, sourceRect->left, sourceRect->top, sourceRect->right, sourceRect->bottom,
+                                   &view) != 0) {
         return -1;
     }
     if (WindowState.MainWindow == nullptr) return -1;

@@ -1,0 +1,313 @@
+// Base images: the DDS reader (mask formats, the Direct3D 9 format numbers,
+// DXT1-DXT5 and BC7 blocks kept compressed, mip maps and cube maps) and the
+// uncompressed DDS writer. No state; calls the allocator, the file module
+// and the log.
+#include "HvBaseImage.h"
+#include "HvLog.h"
+#include "HvMemory.h"
+
+#include <cstring>
+
+namespace Harvo {
+
+namespace {
+
+constexpr size_t DDS_HEADER_BYTES = 124;
+constexpr uint32_t DDSD_PITCH = 0x8;
+constexpr uint32_t DDSD_MIPMAPCOUNT = 0x20000;
+constexpr uint32_t DDPF_FOURCC = 0x4;
+constexpr uint32_t DDPF_RGB = 0x40;
+constexpr uint32_t DDSCAPS_MIPMAPS = 0x400008;
+constexpr uint32_t DDSCAPS2_CUBEMAP = 0x200;
+constexpr uint32_t DDSCAPS2_ALL_FACES = 0xFC00;
+constexpr int64_t DDS_MAX_BYTES = 0x7FFFFFFF;
+
+uint32_t U32(const uint8_t* p) { return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<uint32_t>(p[3]) << 24; }
+
+constexpr uint32_t FourCC(char a, char b, char c, char d)
+{
+    return static_cast<uint32_t>(a) | static_cast<uint32_t>(b) << 8 | static_cast<uint32_t>(c) << 16 |
+           static_cast<uint32_t>(d) << 24;
+}
+
+struct D3D9_FORMAT_ROW {
+    uint32_t Code;
+    int Bits;
+    uint32_t Red, Green, Blue, Alpha;
+    int Channels, ChannelBits, Float;
+};
+
+const D3D9_FORMAT_ROW D3D9_FORMATS[] = {
+    {20, 24, 0xFF0000, 0xFF00, 0xFF, 0, 0, 0, 0},
+    {21, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u, 0, 0, 0},
+    {22, 32, 0xFF0000, 0xFF00, 0xFF, 0, 0, 0, 0},
+    {23, 16, 0xF800, 0x7E0, 0x1F, 0, 0, 0, 0},
+    {24, 16, 0x7C00, 0x3E0, 0x1F, 0, 0, 0, 0},
+    {25, 16, 0x7C00, 0x3E0, 0x1F, 0x8000, 0, 0, 0},
+    {26, 16, 0xF00, 0xF0, 0xF, 0xF000, 0, 0, 0},
+    {27, 8, 0xE0, 0x1C, 0x3, 0, 0, 0, 0},
+    {29, 16, 0xE0, 0x1C, 0x3, 0xFF00, 0, 0, 0},
+    {30, 16, 0xF00, 0xF0, 0xF, 0, 0, 0, 0},
+    {31, 32, 0x3FF, 0xFFC00, 0x3FF00000, 0xC0000000u, 0, 0, 0},
+    {32, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000u, 0, 0, 0},
+    {33, 32, 0xFF, 0xFF00, 0xFF0000, 0, 0, 0, 0},
+    {34, 0, 0, 0, 0, 0, 2, 16, 0},
+    {35, 32, 0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000u, 0, 0, 0},
+    {36, 0, 0, 0, 0, 0, 4, 16, 0},
+    {81, 0, 0, 0, 0, 0, 1, 16, 0},
+    {111, 0, 0, 0, 0, 0, 1, 16, 1},
+    {112, 0, 0, 0, 0, 0, 2, 16, 1},
+    {113, 0, 0, 0, 0, 0, 4, 16, 1},
+    {114, 0, 0, 0, 0, 0, 1, 32, 1},
+    {115, 0, 0, 0, 0, 0, 2, 32, 1},
+    {116, 0, 0, 0, 0, 0, 4, 32, 1},
+};
+
+// The format kind of a block code; 0 when the code names no block format.
+int BlockKind(uint32_t code, DATA_STREAM* stream)
+{
+    const uint32_t codes[5] = {FourCC('D', 'X', 'T', '1'), FourCC('D', 'X', 'T', '2'), FourCC('D', 'X', 'T', '3'),
+                               FourCC('D', 'X', 'T', '4'), FourCC('D', 'X', 'T', '5')};
+    for (int i = 0; i < 5; i++) {
+        if (code == codes[i]) return i + 1;
+    }
+    if (code != FourCC('D', 'X', '1', '0')) return 0;
+    uint8_t dx10[20];
+    if (stream->Ops.Read(dx10, sizeof(dx10), 1, stream->Stream) != 1) return -1;
+    uint32_t dxgi = U32(dx10);
+    return dxgi == 98 ? 6 : dxgi == 99 ? 7 : 0;
+}
+
+void Put32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; i++) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// Fills the pixel-format part of a header (offsets 80-107); -1 with the log line for a refused format.
+int DescribeForWriting(const COLOR_FORMAT_DESC& f, uint8_t* h)
+{
+    const uint32_t byCount[3][5] = {{0, 111, 112, 0, 113}, {0, 114, 115, 0, 116}, {0, 81, 34, 0, 36}};
+    int count = f.ChannelNum;
+    if (f.FloatTypeFlag || (count != 0 && f.ChannelBitDepth == 16)) {
+        int row = f.FloatTypeFlag ? (f.ChannelBitDepth == 16 ? 0 : f.ChannelBitDepth == 32 ? 1 : -1) : 2;
+        if (row < 0) {
+            Log_AddTextW(L"ＤＤＳセーブエラー：非対応のfloat型ビット数です\n");
+            return -1;
+        }
+        if (count != 1 && count != 2 && count != 4) {
+            Log_AddTextW(row == 2 ? L"ＤＤＳセーブエラー：非対応の整数型1チャンネル16ビットの型チャンネル数です\n"
+                                  : L"ＤＤＳセーブエラー：非対応のfloat型チャンネル数です\n");
+            return -1;
+        }
+        Put32(h + 80, DDPF_FOURCC);
+        Put32(h + 84, byCount[row][count]);
+        return 0;
+    }
+    Put32(h + 80, DDPF_RGB);
+    if (count != 0) {
+        const uint32_t masks[5][4] = {{0, 0, 0, 0}, {0xFF, 0, 0, 0}, {0xFF00, 0xFF, 0, 0},
+                                      {0xFF0000, 0xFF00, 0xFF, 0}, {0xFF0000, 0xFF00, 0xFF, 0xFF000000u}};
+        int row = count <= 4 ? count : 0;
+        Put32(h + 88, row == 0 ? 0 : static_cast<uint32_t>(row * 8));
+        for (int i = 0; i < 4; i++) Put32(h + 92 + i * 4, masks[row][i]);
+        return 0;
+    }
+    if (f.AlphaWidth != 0) Put32(h + 80, DDPF_RGB | 0x1);
+    Put32(h + 88, f.ColorBitDepth);
+    Put32(h + 92, f.RedMask);
+    Put32(h + 96, f.GreenMask);
+    Put32(h + 100, f.BlueMask);
+    Put32(h + 104, f.AlphaMask);
+    return 0;
+}
+
+} // namespace
+
+int BaseImage_ReadDds(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
+{
+    const STREAM_OPS& ops = stream->Ops;
+    uintptr_t s = stream->Stream;
+    uint8_t magic[4];
+    if (ops.Read(magic, 4, 1, s) != 1 || memcmp(magic, "DDS", 3) != 0) return -1;
+    uint8_t sizeField[4];
+    if (ops.Read(sizeField, 4, 1, s) != 1) return -1;
+    uint32_t headerSize = U32(sizeField);
+    // The header record holds 124 bytes: other sizes are refused rather than read past it.
+    if (headerSize != DDS_HEADER_BYTES) return -1;
+    uint8_t h[DDS_HEADER_BYTES] = {};
+    memcpy(h, sizeField, 4);
+    if (ops.Read(h + 4, DDS_HEADER_BYTES - 4, 1, s) != 1) return -1;
+    uint32_t flags = U32(h + 4);
+    int height = static_cast<int32_t>(U32(h + 8));
+    int width = static_cast<int32_t>(U32(h + 12));
+    uint32_t pitchField = U32(h + 16);
+    uint32_t mipField = U32(h + 24);
+    uint32_t pfFlags = U32(h + 76);
+    uint32_t code = U32(h + 80);
+    int rgbBits = static_cast<int>(U32(h + 84));
+    uint32_t masks[4] = {U32(h + 88), U32(h + 92), U32(h + 96), U32(h + 100)};
+    uint32_t caps = U32(h + 104);
+    uint32_t caps2 = U32(h + 108);
+    if (width <= 0 || height <= 0 || width > 0x10000 || height > 0x10000) return -1;
+
+    COLOR_FORMAT_DESC& format = image->ColorData;
+    bool found = false;
+    int kind = 0;
+    if (pfFlags == DDPF_FOURCC) {
+        for (const D3D9_FORMAT_ROW& row : D3D9_FORMATS) {
+            if (row.Code != code) continue;
+            BaseImage_DescribeFromMasks(&format, row.Bits, row.Red, row.Green, row.Blue, row.Alpha, row.Channels,
+                                        row.ChannelBits, row.Float);
+            found = true;
+            break;
+        }
+    }
+    if (!found && (pfFlags & DDPF_FOURCC) != 0) {
+        memset(&format, 0, sizeof(format));
+        kind = BlockKind(code, stream);
+        if (kind < 0) return -1;
+        if (kind > 0) {
+            BaseImage_DescribeARGB8(&format);
+            format.FormatKind = static_cast<uint8_t>(kind);
+            format.ColorBitDepth = static_cast<uint8_t>(kind == 1 ? 4 : 8);
+            found = true;
+        }
+    }
+    if (!found && (pfFlags & DDPF_RGB) != 0) {
+        if (rgbBits == 8 && masks[0] == 0xFF) {
+            BaseImage_DescribeFromMasks(&format, 0, 0, 0, 0, 0, 1, 8, 0);
+        } else if (rgbBits == 16 && masks[0] == 0xFF00 && masks[1] == 0xFF) {
+            BaseImage_DescribeFromMasks(&format, 0, 0, 0, 0, 0, 2, 8, 0);
+        } else {
+            if (rgbBits != 8 && rgbBits != 16 && rgbBits != 24 && rgbBits != 32) return -1;
+            BaseImage_DescribeFromMasks(&format, rgbBits, masks[0], masks[1], masks[2], masks[3], 0, 0, 0);
+        }
+        found = true;
+    }
+    if (!found) return -1;
+    int mips = (flags & DDSD_MIPMAPCOUNT) && (caps & DDSCAPS_MIPMAPS) == DDSCAPS_MIPMAPS ? static_cast<int>(mipField) : 0;
+    if (mips < 0 || mips > 32) return -1;
+    int faces = (caps2 & DDSCAPS2_CUBEMAP) && (caps2 & DDSCAPS2_ALL_FACES) == DDSCAPS2_ALL_FACES ? 6 : 1;
+    image->Width = width;
+    image->Height = height;
+    image->MipMapCount = mips;
+    image->GraphDataCount = faces == 6 ? 6 : 0;
+    image->Pitch = 0;
+    if (headerOnly) return 0;
+
+    uint8_t* pixels = nullptr;
+    if (kind > 0) {
+        int64_t faceSize = BaseImage_BlockFaceSize(image);
+        if (faceSize * faces > DDS_MAX_BYTES) return -1;
+        size_t total = static_cast<size_t>(faceSize * faces);
+        pixels = static_cast<uint8_t*>(Memory_AllocZero(total, HV_HERE));
+        if (pixels == nullptr) return -1;
+        if (ops.Read(pixels, 1, total, s) == 0) {
+            Memory_Free(pixels);
+            return -1;
+        }
+    } else {
+        int64_t bytes = format.PixelByte;
+        if (bytes == 0) return -1;
+        int64_t pitch = (flags & DDSD_PITCH) ? static_cast<int64_t>(pitchField) : width * bytes;
+        // A pitch field narrower than a row would make readers run past each row's end.
+        if (pitch < width * bytes || pitch * height * faces > DDS_MAX_BYTES) return -1;
+        if (mips < 2) {
+            size_t total = static_cast<size_t>(pitch * height * faces);
+            pixels = static_cast<uint8_t*>(Memory_AllocZero(total, HV_HERE));
+            if (pixels == nullptr) return -1;
+            if (ops.Read(pixels, 1, total, s) == 0) {
+                Memory_Free(pixels);
+                return -1;
+            }
+        } else {
+            int64_t total = 0;
+            int64_t w = width, hgt = height;
+            for (int level = 0; level < mips; level++) {
+                total += (level == 0 ? pitch * hgt : w * hgt * bytes) * faces;
+                w = w > 1 ? w / 2 : 1;
+                hgt = hgt > 1 ? hgt / 2 : 1;
+            }
+            if (total > DDS_MAX_BYTES) return -1;
+            pixels = static_cast<uint8_t*>(Memory_AllocZero(static_cast<size_t>(total), HV_HERE));
+            if (pixels == nullptr) return -1;
+            w = width;
+            hgt = height;
+            size_t at = 0;
+            int read = 0;
+            for (; read < mips; read++) {
+                size_t levelBytes = static_cast<size_t>((read == 0 ? pitch * hgt : w * hgt * bytes) * faces);
+                if (ops.Read(pixels + at, 1, levelBytes, s) == 0) break;
+                at += levelBytes;
+                w = w > 1 ? w / 2 : 1;
+                hgt = hgt > 1 ? hgt / 2 : 1;
+            }
+            if (read == 0) {
+                Memory_Free(pixels);
+                return -1;
+            }
+            image->MipMapCount = read;
+        }
+        image->Pitch = static_cast<int>(pitch);
+    }
+    image->GraphData = pixels;
+    return 0;
+}
+
+int BaseImage_SaveDdsW(const wchar_t* path, const BASEIMAGE* images, int cubeMap, int mipCount)
+{
+    const BASEIMAGE& first = images[0];
+    // Compressed blocks have no uncompressed layout to write.
+    if (first.ColorData.FormatKind != 0) return -1;
+    int levels = mipCount > 1 ? mipCount : 1;
+    int faces = cubeMap ? 6 : 1;
+    uint8_t h[DDS_HEADER_BYTES + 4] = {'D', 'D', 'S', ' '};
+    uint8_t* header = h + 4;
+    if (DescribeForWriting(first.ColorData, h) != 0) return -1;
+    Put32(header, DDS_HEADER_BYTES);
+    Put32(header + 4, levels > 1 ? 0x2100F : 0x100F);
+    Put32(header + 8, static_cast<uint32_t>(first.Height));
+    Put32(header + 12, static_cast<uint32_t>(first.Width));
+    Put32(header + 16, static_cast<uint32_t>(first.Width * first.ColorData.PixelByte));
+    Put32(header + 24, levels > 1 ? static_cast<uint32_t>(levels) : 0);
+    Put32(header + 72, 32);
+    bool packedAlpha = first.ColorData.ChannelNum == 0 && !first.ColorData.FloatTypeFlag && first.ColorData.AlphaWidth != 0;
+    Put32(header + 104, levels > 1 ? 0x401008 : packedAlpha ? 0x1002 : 0x1000);
+    Put32(header + 108, cubeMap ? 0xFE00 : 0);
+    File_DeleteFile(path);
+    HANDLE file = File_CreateWriteFile(path);
+    if (file == nullptr) {
+        Log_AddTextW(L"ＤＤＳセーブ用ファイルのオープンに失敗しました\n");
+        return -1;
+    }
+    File_WriteData(file, h, sizeof(h), nullptr);
+    const uint8_t zeros[8] = {};
+    for (int i = 0; i < faces * levels; i++) {
+        const BASEIMAGE& image = images[i];
+        size_t rowBytes = static_cast<size_t>(image.Width) * image.ColorData.PixelByte;
+        for (int y = 0; y < image.Height; y++) {
+            File_WriteData(file, static_cast<const uint8_t*>(image.GraphData) + static_cast<ptrdiff_t>(y) * image.Pitch,
+                           rowBytes, nullptr);
+        }
+        size_t written = rowBytes * static_cast<size_t>(image.Height);
+        if (levels > 1 && written < 8) File_WriteData(file, zeros, 8 - written, nullptr);
+    }
+    File_CloseWriteFile(file);
+    return 0;
+}
+
+int BaseImage_SaveDds(const char* path, const BASEIMAGE* image)
+{
+    wchar_t wide[1024];
+    if (BaseImage_NarrowPathToWide(path, wide, sizeof(wide)) != 0) return -1;
+    return BaseImage_SaveDdsW(wide, image, 0, 1);
+}
+
+int BaseImage_SaveDdsLen(const char* path, size_t pathLength, const BASEIMAGE* image)
+{
+    wchar_t wide[1024];
+    if (BaseImage_NarrowLenPathToWide(path, pathLength, wide, sizeof(wide)) != 0) return -1;
+    return BaseImage_SaveDdsW(wide, image, 0, 1);
+}
+
+} // namespace Harvo

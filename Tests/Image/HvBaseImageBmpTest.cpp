@@ -1,0 +1,380 @@
+// The BMP reader on files the tests build (every bit depth, both row orders,
+// run-length codes, bit fields, the GDI path, damaged files) and the BMP
+// writer read back.
+#include "HvImageTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace Harvo;
+using namespace HarvoTest;
+
+namespace {
+
+struct BMP_SPEC {
+    int Width = 0, Height = 0, Bits = 24;
+    uint32_t Compression = 0;
+    std::vector<uint32_t> Table; // palette entries or masks after the header
+    Bytes Pixels;
+    uint32_t InfoSize = 40;
+};
+
+Bytes BuildBmp(const BMP_SPEC& s)
+{
+    ByteWriter w;
+    uint32_t table = s.InfoSize > 40 ? 0 : static_cast<uint32_t>(s.Table.size()) * 4;
+    uint32_t offset = 14 + s.InfoSize + table;
+    w.Text("BM").U32(offset + static_cast<uint32_t>(s.Pixels.size())).U32(0).U32(offset);
+    w.U32(s.InfoSize).U32(static_cast<uint32_t>(s.Width)).U32(static_cast<uint32_t>(s.Height)).U16(1).U16(s.Bits);
+    w.U32(s.Compression).U32(0).U32(0).U32(0).U32(0).U32(0);
+    if (s.InfoSize > 40) {
+        // A longer header holds the masks right after the 40 bytes, then zeros.
+        for (uint32_t i = 0; i < (s.InfoSize - 40) / 4; i++) w.U32(i < s.Table.size() ? s.Table[i] : 0);
+        w.Raw(s.Pixels);
+        return w.Data;
+    }
+    for (uint32_t v : s.Table) w.U32(v);
+    w.Raw(s.Pixels);
+    return w.Data;
+}
+
+// Rows of a w x h image of bytes-per-pixel b, each pixel value f(x, y), padded to 4.
+template <typename F>
+Bytes Rows(int width, int height, int bytes, bool bottomUp, F f)
+{
+    int stride = (width * bytes + 3) / 4 * 4;
+    Bytes data(static_cast<size_t>(stride) * height, 0);
+    for (int y = 0; y < height; y++) {
+        int fileRow = bottomUp ? height - 1 - y : y;
+        for (int x = 0; x < width; x++) {
+            uint32_t v = f(x, y);
+            for (int i = 0; i < bytes; i++) data[fileRow * stride + x * bytes + i] = static_cast<uint8_t>(v >> (8 * i));
+        }
+    }
+    return data;
+}
+
+std::vector<uint32_t> Grey(int entries)
+{
+    std::vector<uint32_t> table;
+    for (int i = 0; i < entries; i++) table.push_back(static_cast<uint32_t>(i * 0x010101 + 0xFF000000u));
+    return table;
+}
+
+TEST(BmpReader, TrueColourDepthsInBothRowOrders)
+{
+    const struct {
+        int Bits;
+        uint32_t Compression;
+        std::vector<uint32_t> Masks;
+        int Bytes;
+        uint32_t Red, Green, Unused;
+    } cases[] = {
+        {24, 0, {}, 3, 0xFF0000, 0xFF00, 0},
+        {32, 0, {}, 4, 0xFF0000, 0xFF00, 0},
+        {16, 0, {}, 2, 0x7C00, 0x3E0, 0x8000},
+        {16, 3, {0xF800, 0x7E0, 0x1F}, 2, 0xF800, 0x7E0, 0},
+        {16, 3, {0x7C00, 0x3E0, 0x1F}, 2, 0x7C00, 0x3E0, 0x8000},
+        {32, 3, {0xFF0000, 0xFF00, 0xFF}, 4, 0xFF0000, 0xFF00, 0xFF000000u},
+        {32, 3, {0xFF000000u, 0xFF0000, 0xFF00}, 4, 0xFF000000u, 0xFF0000, 0xFF},
+    };
+    for (const auto& c : cases) {
+        for (bool bottomUp : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.Bits << " bits, compression " << c.Compression << ", bottom-up "
+                                            << bottomUp);
+            BMP_SPEC s;
+            s.Width = 3;
+            s.Height = bottomUp ? 2 : -2;
+            s.Bits = c.Bits;
+            s.Compression = c.Compression;
+            s.Table = c.Masks;
+            auto value = [](int x, int y) { return static_cast<uint32_t>(0x11223344u + x * 0x01000301u + y * 0x010000); };
+            s.Pixels = Rows(3, 2, c.Bytes, bottomUp, value);
+            ImageHolder image;
+            ASSERT_EQ(ReadWith(BaseImage_ReadBmp, BuildBmp(s), image.get()), 0);
+            EXPECT_EQ(image->Width, 3);
+            EXPECT_EQ(image->Height, 2);
+            EXPECT_EQ(image->ColorData.PixelByte, c.Bytes);
+            EXPECT_EQ(image->ColorData.RedMask, c.Red);
+            EXPECT_EQ(image->ColorData.GreenMask, c.Green);
+            EXPECT_EQ(image->ColorData.NoneMask, c.Unused);
+            EXPECT_EQ(image->Pitch, (3 * c.Bytes + 3) / 4 * 4);
+            for (int y = 0; y < 2; y++) {
+                for (int x = 0; x < 3; x++) {
+                    uint32_t stored = 0;
+                    memcpy(&stored, static_cast<uint8_t*>(image->GraphData) + y * image->Pitch + x * c.Bytes, c.Bytes);
+                    uint32_t mask = c.Bytes == 4 ? 0xFFFFFFFFu : (1u << (8 * c.Bytes)) - 1;
+                    EXPECT_EQ(stored, value(x, y) & mask) << "row 0 is the top row";
+                }
+            }
+        }
+    }
+}
+
+TEST(BmpReader, PaletteDepthsGiveOneBytePerPixel)
+{
+    const struct {
+        int Bits, Highest;
+        Bytes Row; // one row of 5 pixels, already padded
+        uint8_t Expected[5];
+    } cases[] = {
+        {1, 15, {0xA8, 0, 0, 0}, {1, 0, 1, 0, 1}},
+        {4, 15, {0x12, 0x34, 0xF0, 0}, {1, 2, 3, 4, 15}},
+        {8, 255, {9, 8, 7, 200, 255, 0, 0, 0}, {9, 8, 7, 200, 255}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Bits);
+        BMP_SPEC s;
+        s.Width = 5;
+        s.Height = 2;
+        s.Bits = c.Bits;
+        s.Table = Grey(1 << c.Bits);
+        s.Pixels = Bytes(c.Row.size(), 0); // the bottom row: zeros
+        s.Pixels.insert(s.Pixels.end(), c.Row.begin(), c.Row.end());
+        ImageHolder image;
+        ASSERT_EQ(ReadWith(BaseImage_ReadBmp, BuildBmp(s), image.get()), 0);
+        EXPECT_EQ(image->ColorData.PixelByte, 1);
+        EXPECT_EQ(image->ColorData.MaxPaletteNo, c.Highest);
+        EXPECT_EQ(image->ColorData.Palette[1], 0x010101u) << "palette alpha cleared";
+        if (c.Bits == 1) {
+            EXPECT_EQ(image->ColorData.Palette[2], 0u) << "only 2 entries copied";
+        }
+        const uint8_t* top = static_cast<const uint8_t*>(image->GraphData);
+        EXPECT_EQ(0, memcmp(top, c.Expected, 5)) << "the last file row is the top row";
+        const uint8_t* bottom = top + image->Pitch;
+        for (int x = 0; x < 5; x++) EXPECT_EQ(bottom[x], 0);
+    }
+}
+
+TEST(BmpReader, Bmp32AlphaCheckSwitchesToXrgbOnlyForAllZeroAlpha)
+{
+    BMP_SPEC s;
+    s.Width = 2;
+    s.Height = 1;
+    s.Bits = 32;
+    s.Pixels = {1, 2, 3, 0, 4, 5, 6, 0};
+    for (int check : {0, 1}) {
+        BaseImage_SetBmp32AlphaCheck(check);
+        ImageHolder image;
+        ASSERT_EQ(ReadWith(BaseImage_ReadBmp, BuildBmp(s), image.get()), 0);
+        EXPECT_EQ(image->ColorData.AlphaWidth, check ? 0 : 8);
+    }
+    s.Pixels[7] = 1;
+    ImageHolder image;
+    ASSERT_EQ(ReadWith(BaseImage_ReadBmp, BuildBmp(s), image.get()), 0);
+    EXPECT_EQ(image->ColorData.AlphaWidth, 8) << "one alpha byte set";
+    BaseImage_SetBmp32AlphaCheck(0);
+}
+
+TEST(BmpReader, RunLengthCodesStayInsideTheImage)
+{
+    BMP_SPEC s;
+    s.Width = 4;
+    s.Height = 3;
+    s.Bits = 8;
+    s.Compression = 1;
+    s.Table = Grey(256);
+    // Bottom row: run of 3 x 5, end of line; middle: delta (2, 0), run 1 x 9, absolute 3 bytes (padded), end of
+    // line; a run of 200 pixels and a delta far outside must not write past the block; end of bitmap.
+    s.Pixels = {3, 5, 0, 0, 0, 2, 2, 0, 1, 9, 0, 3, 7, 8, 6, 0, 0, 0, 200, 4, 0, 2, 255, 255, 9, 9, 0, 1};
+    ImageHolder image;
+    ASSERT_EQ(ReadWith(BaseImage_ReadBmp, BuildBmp(s), image.get()), 0);
+    const uint8_t* p = static_cast<const uint8_t*>(image->GraphData);
+    const uint8_t expected[3][4] = {{4, 4, 4, 4}, {0, 0, 9, 7}, {5, 5, 5, 0}};
+    for (int y = 0; y < 3; y++) {
+        for (int x = 0; x < 4; x++) EXPECT_EQ(p[y * image->Pitch + x], expected[y][x]) << x << "," << y;
+    }
+
+    s.Compression = 2;
+    s.Bits = 4;
+    s.Table = Grey(16);
+    s.Pixels = {5, 0x12, 0, 0, 0, 3, 0xAB, 0xC0, 0, 1};
+    ImageHolder nibbles;
+    ASSERT_EQ(ReadWith(BaseImage_ReadBmp, BuildBmp(s), nibbles.get()), 0);
+    const uint8_t* q = static_cast<const uint8_t*>(nibbles->GraphData);
+    const uint8_t bottom[4] = {1, 2, 1, 2};
+    const uint8_t middle[4] = {10, 11, 12, 0};
+    EXPECT_EQ(0, memcmp(q + 2 * nibbles->Pitch, bottom, 4)) << "the run's fifth pixel is cut at the width";
+    EXPECT_EQ(0, memcmp(q + nibbles->Pitch, middle, 4));
+    EXPECT_EQ(nibbles->ColorData.MaxPaletteNo, 255);
+}
+
+TEST(BmpReader, OtherFormsGoThroughGdiAsR8G8B8)
+{
+    BMP_SPEC s;
+    s.Width = 3;
+    s.Height = 1;
+    s.Bits = 2;
+    s.Table = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+    s.Pixels = {0x1B, 0, 0, 0}; // 0, 1, 2, 3
+    ImageHolder image;
+    ASSERT_EQ(ReadWith(BaseImage_ReadBmp, BuildBmp(s), image.get()), 0);
+    EXPECT_EQ(image->ColorData.PixelByte, 3);
+    EXPECT_EQ(image->Pitch, 12) << "a 2-bit file GDI cannot draw still succeeds";
+
+    BMP_SPEC fields;
+    fields.Width = 1;
+    fields.Height = 1;
+    fields.Bits = 32;
+    fields.Compression = 3;
+    fields.Table = {0xFF, 0xFF00, 0xFF0000};
+    fields.Pixels = {0x10, 0x20, 0x30, 0};
+    ImageHolder drawn;
+    ASSERT_EQ(ReadWith(BaseImage_ReadBmp, BuildBmp(fields), drawn.get()), 0);
+    EXPECT_EQ(drawn->ColorData.PixelByte, 3) << "masks outside the table";
+    EXPECT_EQ(PixelOf(drawn.get(), 0, 0), (RGBA{0x10, 0x20, 0x30, 0}));
+
+    BMP_SPEC mismatched = fields;
+    mismatched.Bits = 16;
+    mismatched.Table = {0xFF0000, 0xFF00, 0xFF};
+    ImageHolder safe;
+    ASSERT_EQ(ReadWith(BaseImage_ReadBmp, BuildBmp(mismatched), safe.get()), 0) << "32-bit masks on a 16-bit file";
+    EXPECT_EQ(safe->ColorData.PixelByte, 3);
+}
+
+TEST(BmpReader, LongHeadersTakeMasksFromOffset54)
+{
+    BMP_SPEC s;
+    s.Width = 1;
+    s.Height = 1;
+    s.Bits = 16;
+    s.Compression = 3;
+    s.InfoSize = 124;
+    s.Table = {0xF800, 0x7E0, 0x1F};
+    s.Pixels = {0x1F, 0xF8, 0, 0};
+    ImageHolder image;
+    ASSERT_EQ(ReadWith(BaseImage_ReadBmp, BuildBmp(s), image.get()), 0);
+    EXPECT_EQ(image->ColorData.GreenWidth, 6);
+    EXPECT_EQ(PixelOf(image.get(), 0, 0), (RGBA{255, 0, 255, 0}));
+}
+
+TEST(BmpReader, HeaderOnlyAllocatesNothing)
+{
+    BMP_SPEC s;
+    s.Width = 7;
+    s.Height = -5;
+    s.Bits = 24;
+    s.Pixels = Bytes(24 * 5, 0);
+    ImageHolder image;
+    ASSERT_EQ(ReadWith(BaseImage_ReadBmp, BuildBmp(s), image.get(), 1), 0);
+    EXPECT_EQ(image->Width, 7);
+    EXPECT_EQ(image->Height, 5);
+    EXPECT_EQ(image->GraphData, nullptr);
+    EXPECT_EQ(image->ColorData.PixelByte, 3);
+}
+
+TEST(BmpReader, DamagedAndTruncatedFilesAreRefusedOrPadded)
+{
+    BMP_SPEC good;
+    good.Width = 4;
+    good.Height = 4;
+    good.Bits = 24;
+    good.Pixels = Rows(4, 4, 3, true, [](int x, int y) { return static_cast<uint32_t>(x + y * 4 + 1); });
+    Bytes file = BuildBmp(good);
+    // Every truncation inside the headers fails; one inside the pixels keeps what arrived.
+    for (size_t length = 0; length < file.size(); length++) {
+        Bytes cut(file.begin(), file.begin() + static_cast<ptrdiff_t>(length));
+        ImageHolder image;
+        int result = ReadWith(BaseImage_ReadBmp, cut, image.get());
+        if (length < 58) {
+            EXPECT_EQ(result, -1) << "cut at " << length;
+        } else {
+            ASSERT_EQ(result, 0) << "cut at " << length;
+            EXPECT_EQ(PixelOf(image.get(), 0, 3).B, 13) << "the first file row is the bottom row";
+        }
+    }
+    const struct {
+        const char* Name;
+        size_t Offset;
+        uint32_t Value;
+    } damages[] = {
+        {"zero width", 18, 0},           {"negative width", 18, 0xFFFFFFFF}, {"zero height", 22, 0},
+        {"huge width", 18, 0x7FFFFFFF},  {"huge height", 22, 0x80000001},    {"zero bit count", 28, 0},
+        {"offset past the end", 10, 0x10000},
+    };
+    for (const auto& d : damages) {
+        Bytes bad = file;
+        for (int i = 0; i < 4 && d.Offset + i < bad.size(); i++) {
+            if (d.Offset == 28 && i >= 2) break;
+            bad[d.Offset + i] = static_cast<uint8_t>(d.Value >> (8 * i));
+        }
+        ImageHolder image;
+        EXPECT_EQ(ReadWith(BaseImage_ReadBmp, bad, image.get()), -1) << d.Name;
+    }
+    Bytes notBmp = file;
+    notBmp[1] = 'X';
+    ImageHolder image;
+    EXPECT_EQ(ReadWith(BaseImage_ReadBmp, notBmp, image.get()), -1);
+}
+
+TEST(BmpWriter, WritesPaletteAndTrueColourFilesThatReadBack)
+{
+    ImageHolder argb;
+    ASSERT_EQ(BaseImage_CreateARGB8(3, 2, argb.get()), 0);
+    for (int y = 0; y < 2; y++) {
+        for (int x = 0; x < 3; x++) BaseImage_SetPixelRGBA(argb.get(), x, y, x * 40, y * 50, 7, 99);
+    }
+    std::wstring path = TempPath(L"argb.bmp");
+    ASSERT_EQ(BaseImage_SaveBmpW(path.c_str(), argb.get()), 0);
+    Bytes file = ReadFileBytes(path);
+    ASSERT_EQ(file.size(), 78u);
+    EXPECT_EQ(file[28], 24);
+    EXPECT_EQ(file[54], 7);
+    EXPECT_EQ(file[54 + 1], 50) << "the first stored row is the bottom row (green 50)";
+    EXPECT_EQ(file[54 + 9], 0) << "row padding is zero";
+    ImageHolder back;
+    ASSERT_EQ(BaseImage_LoadFileW(path.c_str(), back.get(), 0), 0);
+    for (int y = 0; y < 2; y++) {
+        for (int x = 0; x < 3; x++) EXPECT_EQ(PixelOf(back.get(), x, y), (RGBA{x * 40, y * 50, 7, 0}));
+    }
+
+    std::string narrow(path.begin(), path.end());
+    std::string longer = narrow + "XYZ";
+    RemoveFile(path);
+    ASSERT_EQ(BaseImage_SaveBmpLen(longer.c_str(), narrow.size(), argb.get()), 0) << "the Len form takes the length";
+    ImageHolder viaLen;
+    ASSERT_EQ(BaseImage_LoadFileLen(longer.c_str(), narrow.size(), viaLen.get(), 0), 0);
+    EXPECT_EQ(PixelOf(viaLen.get(), 2, 1), (RGBA{80, 50, 7, 0}));
+    ImageHolder viaNarrow;
+    ASSERT_EQ(BaseImage_LoadFile(narrow.c_str(), viaNarrow.get(), 0), 0);
+
+    ImageHolder palette;
+    ASSERT_EQ(BaseImage_CreatePal8(5, 1, palette.get(), 1), 0);
+    const uint8_t indices[5] = {0, 7, 255, 3, 64};
+    memcpy(palette->GraphData, indices, 5);
+    ASSERT_EQ(BaseImage_SaveBmpW(path.c_str(), palette.get()), 0);
+    file = ReadFileBytes(path);
+    ASSERT_EQ(file.size(), 1086u);
+    EXPECT_EQ(file[10] | file[11] << 8, 1078);
+    EXPECT_EQ(file[54 + 7 * 4 + 2], 255);
+    EXPECT_EQ(file[54 + 7 * 4 + 3], 0) << "palette alpha dropped";
+    ASSERT_EQ(BaseImage_LoadFileW(path.c_str(), back.get(), 0), 0);
+    EXPECT_EQ(0, memcmp(back->GraphData, indices, 5));
+
+    const struct {
+        int (*Create)(int, int, BASEIMAGE*);
+        uint32_t Pixel;
+        uint8_t B, G, R;
+    } formats[] = {{BaseImage_CreateR5G6B5, 0xFFFF, 248, 252, 248}, {BaseImage_CreateABGR8, 0x281E140A, 30, 20, 10},
+                   {BaseImage_CreateA4R4G4B4, 0x0F0F, 0xF0, 0, 0xF0}};
+    for (const auto& f : formats) {
+        ImageHolder image;
+        ASSERT_EQ(f.Create(1, 1, image.get()), 0);
+        memcpy(image->GraphData, &f.Pixel, image->ColorData.PixelByte);
+        ASSERT_EQ(BaseImage_SaveBmpW(path.c_str(), image.get()), 0);
+        file = ReadFileBytes(path);
+        ASSERT_EQ(file.size(), 58u);
+        EXPECT_EQ(file[54], f.B);
+        EXPECT_EQ(file[55], f.G);
+        EXPECT_EQ(file[56], f.R);
+    }
+    RemoveFile(path);
+    ImageHolder floats;
+    ASSERT_EQ(BaseImage_CreateRGBAF32(1, 1, floats.get()), 0);
+    EXPECT_EQ(BaseImage_SaveBmpW(path.c_str(), floats.get()), 0);
+    EXPECT_TRUE(ReadFileBytes(path).empty()) << "float images write no file";
+    EXPECT_EQ(BaseImage_SaveBmpW(L"Z:\\no\\such\\folder\\x.bmp", argb.get()), -1);
+}
+
+} // namespace

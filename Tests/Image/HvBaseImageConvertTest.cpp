@@ -1,0 +1,345 @@
+// The conversion engine: the general path against a per-pixel reference on a
+// table of format pairs, the special destinations, same-layout copies, the
+// fast paths' plain shifts, the options and the channel formats.
+#include "HvImageTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace Harvo;
+using namespace HarvoTest;
+
+namespace {
+
+COLOR_FORMAT_DESC Described(int (*describe)(COLOR_FORMAT_DESC*))
+{
+    COLOR_FORMAT_DESC f = {};
+    describe(&f);
+    return f;
+}
+
+COLOR_FORMAT_DESC Channels(int count, int bits, int isFloat)
+{
+    COLOR_FORMAT_DESC f;
+    BaseImage_DescribeFromMasks(&f, 0, 0, 0, 0, 0, count, bits, isFloat);
+    return f;
+}
+
+uint32_t ReadLE(const uint8_t* p, int bytes)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; i++) v |= static_cast<uint32_t>(p[i]) << (8 * i);
+    return v;
+}
+
+void WriteLE(uint8_t* p, int bytes, uint32_t v)
+{
+    for (int i = 0; i < bytes; i++) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// The general rule: widen a w-bit value by v x (2^dw - 1) / (2^sw - 1), narrow by dropping low bits.
+uint32_t Rescale(uint32_t v, int from, int to)
+{
+    if (from == to || from == 0) return v;
+    if (to > from) return static_cast<uint32_t>(uint64_t(v) * ((1u << to) - 1) / ((1u << from) - 1));
+    return v >> (from - to);
+}
+
+uint32_t Reference(const COLOR_FORMAT_DESC& s, const COLOR_FORMAT_DESC& d, const uint8_t* pixel)
+{
+    uint32_t v = s.ColorBitDepth == 8 ? s.Palette[pixel[0]] : ReadLE(pixel, s.PixelByte);
+    const uint32_t sm[4] = {s.RedMask, s.GreenMask, s.BlueMask, s.AlphaMask};
+    const int ss[4] = {s.RedShift, s.GreenShift, s.BlueShift, s.AlphaShift};
+    const int sw[4] = {s.RedWidth, s.GreenWidth, s.BlueWidth, s.AlphaWidth};
+    const int ds[4] = {d.RedShift, d.GreenShift, d.BlueShift, d.AlphaShift};
+    const int dw[4] = {d.RedWidth, d.GreenWidth, d.BlueWidth, d.AlphaWidth};
+    uint32_t out = 0;
+    for (int c = 0; c < 4; c++) {
+        uint32_t value;
+        if (c == 3 && dw[3] == 0) {
+            value = 0;
+        } else if (c == 3 && sw[3] == 0) {
+            value = (1u << dw[3]) - 1;
+        } else {
+            value = Rescale((v & sm[c]) >> ss[c], sw[c], dw[c]);
+        }
+        out |= value << ds[c];
+    }
+    return d.ColorBitDepth == 24 ? out : out | d.NoneMask;
+}
+
+struct PAIR {
+    const char* Name;
+    COLOR_FORMAT_DESC Source, Dest;
+};
+
+TEST(ConvertGeneralPath, MatchesThePerPixelReferenceOnFormatPairs)
+{
+    COLOR_FORMAT_DESC palette = {};
+    BaseImage_DescribePal8(&palette, 0);
+    COLOR_FORMAT_DESC paletteAlpha = {};
+    BaseImage_DescribePal8(&paletteAlpha, 1);
+    for (int i = 0; i < 256; i++) paletteAlpha.Palette[i] = (paletteAlpha.Palette[i] & 0xFFFFFF) | (i * 0x01000000u);
+    const PAIR pairs[] = {
+        {"R5G6B5 to A8R8G8B8", Described(BaseImage_DescribeR5G6B5), Described(BaseImage_DescribeARGB8)},
+        {"A8R8G8B8 to A4R4G4B4", Described(BaseImage_DescribeARGB8), Described(BaseImage_DescribeA4R4G4B4)},
+        {"A4R4G4B4 to A8R8G8B8", Described(BaseImage_DescribeA4R4G4B4), Described(BaseImage_DescribeARGB8)},
+        {"A1R5G5B5 to A8R8G8B8", Described(BaseImage_DescribeA1R5G5B5), Described(BaseImage_DescribeARGB8)},
+        {"R8G8B8 to A4R4G4B4", Described(BaseImage_DescribeRGB8), Described(BaseImage_DescribeA4R4G4B4)},
+        {"X8R8G8B8 to R8G8B8", Described(BaseImage_DescribeXRGB8), Described(BaseImage_DescribeRGB8)},
+        {"A8R8G8B8 to R5G6B5", Described(BaseImage_DescribeARGB8), Described(BaseImage_DescribeR5G6B5)},
+        {"B8G8R8A8 to A8R8G8B8", Described(BaseImage_DescribeBGRA8), Described(BaseImage_DescribeARGB8)},
+        {"R5G5B5A1 to A8R8G8B8", Described(BaseImage_DescribeR5G5B5A1), Described(BaseImage_DescribeARGB8)},
+        {"A8R8G8B8 to R5G5B5A1", Described(BaseImage_DescribeARGB8), Described(BaseImage_DescribeR5G5B5A1)},
+        {"palette to A4R4G4B4", palette, Described(BaseImage_DescribeA4R4G4B4)},
+        {"palette alpha to A1R5G5B5", paletteAlpha, Described(BaseImage_DescribeA1R5G5B5)},
+        {"X1R5G5B5 to R8G8B8", Described(BaseImage_DescribeX1R5G5B5), Described(BaseImage_DescribeRGB8)},
+    };
+    const int width = 7, height = 3, left = 2, top = 1, destX = 3, destY = 2;
+    for (const PAIR& pair : pairs) {
+        SCOPED_TRACE(pair.Name);
+        int sBytes = pair.Source.PixelByte, dBytes = pair.Dest.PixelByte;
+        int sPitch = (left + width + 1) * sBytes + 3, dPitch = (destX + width + 2) * dBytes + 1;
+        Bytes source(static_cast<size_t>(sPitch) * (top + height)), dest(static_cast<size_t>(dPitch) * (destY + height + 1));
+        uint32_t seed = 99;
+        for (uint8_t& b : source) b = static_cast<uint8_t>(NextRandom(&seed) >> 24);
+        for (size_t i = 0; i < dest.size(); i++) dest[i] = static_cast<uint8_t>(i * 7);
+        Bytes before = dest;
+        RECT rect = {left, top, left + width, top + height};
+        POINT point = {destX, destY};
+        ASSERT_EQ(BaseImage_ConvertBlt(dest.data(), dPitch, &pair.Dest, source.data(), sPitch, &pair.Source, nullptr, 0,
+                                       nullptr, point, &rect, 0, 0, 0, 0, 0, 0, 0, 0),
+                  0);
+        for (int y = 0; y < destY + height + 1; y++) {
+            for (int x = 0; x * dBytes < dPitch; x++) {
+                const uint8_t* d = dest.data() + y * dPitch + x * dBytes;
+                bool inside = x >= destX && x < destX + width && y >= destY && y < destY + height;
+                if (!inside) {
+                    for (int i = 0; i < dBytes && x * dBytes + i < dPitch; i++) {
+                        ASSERT_EQ(d[i], before[y * dPitch + x * dBytes + i]) << "written outside at " << x << "," << y;
+                    }
+                    continue;
+                }
+                const uint8_t* s = source.data() + (y - destY + top) * sPitch + (x - destX + left) * sBytes;
+                ASSERT_EQ(ReadLE(d, dBytes), Reference(pair.Source, pair.Dest, s) & (dBytes == 4 ? 0xFFFFFFFFu : (1u << (dBytes * 8)) - 1))
+                    << std::hex << "source " << ReadLE(s, sBytes) << " at " << std::dec << x << "," << y;
+            }
+        }
+    }
+}
+
+// Converts one source pixel into one destination pixel (destination prefilled) with options.
+uint32_t ConvertOne(const COLOR_FORMAT_DESC& dest, const COLOR_FORMAT_DESC& source, uint32_t pixel, uint32_t prefill = 0,
+                    int keyToAlpha = 0, uint32_t key = 0, int dither = 0, int clearRGB = 0, int redToAlpha = 0,
+                    int skip = 0, int* result = nullptr)
+{
+    uint8_t s[16] = {}, d[16] = {};
+    WriteLE(s, source.PixelByte < 4 ? source.PixelByte : 4, pixel);
+    WriteLE(d, dest.PixelByte < 4 ? dest.PixelByte : 4, prefill);
+    RECT rect = {0, 0, 1, 1};
+    POINT point = {0, 0};
+    int r = BaseImage_ConvertBlt(d, 16, &dest, s, 16, &source, nullptr, 0, nullptr, point, &rect, 0, keyToAlpha, key,
+                                 dither, clearRGB, redToAlpha, skip, 0);
+    if (result != nullptr) *result = r;
+    return ReadLE(d, dest.PixelByte < 4 ? dest.PixelByte : 4);
+}
+
+TEST(ConvertPaths, FastPathsShiftWhileTheGeneralPathSpreads)
+{
+    COLOR_FORMAT_DESC r565 = Described(BaseImage_DescribeR5G6B5), x1 = Described(BaseImage_DescribeX1R5G5B5);
+    COLOR_FORMAT_DESC a1 = Described(BaseImage_DescribeA1R5G5B5), a4 = Described(BaseImage_DescribeA4R4G4B4);
+    COLOR_FORMAT_DESC argb = Described(BaseImage_DescribeARGB8), xrgb = Described(BaseImage_DescribeXRGB8);
+    COLOR_FORMAT_DESC abgr = Described(BaseImage_DescribeABGR8), rgb = Described(BaseImage_DescribeRGB8);
+    COLOR_FORMAT_DESC bgr = Described(BaseImage_DescribeBGR8);
+    const struct {
+        const char* Name;
+        const COLOR_FORMAT_DESC *Dest, *Source;
+        uint32_t Pixel, Expected;
+    } cases[] = {
+        {"565 to X8R8G8B8 shifts", &xrgb, &r565, 0xFFFF, 0x00F8FCF8},
+        {"565 to A8R8G8B8 spreads", &argb, &r565, 0xFFFF, 0xFFFFFFFF},
+        {"565 red 16 spreads to 131", &argb, &r565, 16u << 11, 0xFF830000},
+        {"X1 to 565", &r565, &x1, 0x7FFF, 0xFFFF},
+        {"X1 low green to 565", &r565, &x1, 0x0020, 0x0060},
+        {"X1 to A4", &a4, &x1, 0x7FFF, 0xFFFF},
+        {"X1 blue to A4", &a4, &x1, 0x001F, 0xF00F},
+        {"565 to A1 sets alpha", &a1, &r565, 0x0000, 0x8000},
+        {"A8R8G8B8 to A4 narrows", &a4, &argb, 0x80FF7F01, 0x8F70},
+        {"A8R8G8B8 to X8 keeps the top byte", &xrgb, &argb, 0x12345678, 0x12345678},
+        {"A8R8G8B8 to A8B8G8R8", &abgr, &argb, 0x80112233, 0x80332211},
+        {"R8G8B8 to A8B8G8R8", &abgr, &rgb, 0x112233, 0xFF332211},
+        {"B8G8R8 to 565", &r565, &bgr, 0xF800FF, 0xF81F},
+        {"X8R8G8B8 to X1", &x1, &xrgb, 0xFFF80808, 0x7C21},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ConvertOne(*c.Dest, *c.Source, c.Pixel), c.Expected) << c.Name;
+}
+
+TEST(ConvertPaths, OptionsDitherKeyAndClear)
+{
+    COLOR_FORMAT_DESC argb = Described(BaseImage_DescribeARGB8), xrgb = Described(BaseImage_DescribeXRGB8);
+    COLOR_FORMAT_DESC a4 = Described(BaseImage_DescribeA4R4G4B4), rgb = Described(BaseImage_DescribeRGB8);
+    COLOR_FORMAT_DESC r565 = Described(BaseImage_DescribeR5G6B5);
+    EXPECT_EQ(ConvertOne(a4, argb, 0x80FF7F01, 0, 0, 0, 1), 0x8F81u) << "ordered dither, threshold 0";
+    EXPECT_EQ(ConvertOne(xrgb, argb, 0x12345678, 0, 0, 0, 1), 0xFF345678u) << "dither goes the general way";
+    EXPECT_EQ(ConvertOne(argb, rgb, 0xFF00FF, 0, 1, 0x00FF00FF), 0x00FF00FFu) << "key pixel transparent";
+    EXPECT_EQ(ConvertOne(argb, rgb, 0xFF00FE, 0, 1, 0x00FF00FF), 0xFFFF00FEu);
+    EXPECT_EQ(ConvertOne(argb, r565, 0xF81F, 0, 1, 0xFF00FF) >> 24, 0u) << "key quantised to the source";
+    EXPECT_EQ(ConvertOne(argb, r565, 0xF83F, 0, 1, 0xFF00FF) >> 24, 0xFFu);
+    EXPECT_EQ(ConvertOne(argb, xrgb, 0x00102030, 0, 0, 0, 0, 1), 0xFF000000u) << "clear RGB";
+    EXPECT_EQ(ConvertOne(argb, xrgb, 0x00802030, 0, 0, 0, 0, 0, 1), 0x80802030u) << "red to alpha";
+    EXPECT_EQ(ConvertOne(argb, argb, 0x80FF00FF, 0x11111111, 0, 0x80FF00FF, 0, 0, 0, 1), 0x11111111u)
+        << "skipped key pixel";
+    EXPECT_EQ(ConvertOne(argb, argb, 0x80FF00FE, 0x11111111, 0, 0x80FF00FF, 0, 0, 0, 1), 0x80FF00FEu);
+    EXPECT_EQ(ConvertOne(rgb, rgb, 0x00FF00FF, 0x111111, 0, 0x12FF00FF, 0, 0, 0, 1), 0x111111u)
+        << "24-bit key compared on 24 bits";
+    EXPECT_EQ(ConvertOne(argb, xrgb, 0x00FF00FF, 0x22222222, 0, 0xFF00FF, 0, 0, 0, 1), 0x22222222u)
+        << "X8R8G8B8 to A8R8G8B8 skip loop";
+    EXPECT_EQ(ConvertOne(argb, xrgb, 0x00FF00FE, 0x22222222, 0, 0xFF00FF, 0, 0, 0, 1), 0xFFFF00FEu);
+    int result = 0;
+    COLOR_FORMAT_DESC palette = {};
+    BaseImage_DescribePal8(&palette, 0);
+    ConvertOne(palette, r565, 0xFFFF, 0, 0, 0, 0, 0, 0, 0, &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ConvertOne(xrgb, palette, 0x07), 0xFFFF0000u) << "palette to X8R8G8B8 sets the top byte";
+}
+
+TEST(ConvertPaths, ErrorCarryDitherRunsAcrossTheRow)
+{
+    COLOR_FORMAT_DESC argb = Described(BaseImage_DescribeARGB8), a4 = Described(BaseImage_DescribeA4R4G4B4);
+    uint32_t source[4] = {0xFF080808, 0xFF080808, 0xFF080808, 0xFF080808};
+    uint16_t dest[4] = {};
+    RECT rect = {0, 0, 4, 1};
+    POINT point = {0, 0};
+    BaseImage_ConvertBlt(dest, 8, &a4, source, 16, &argb, nullptr, 0, nullptr, point, &rect, 0, 0, 0, 2, 0, 0, 0, 0);
+    // Dropped bits 8 of 15 per pixel: the carry passes 15 on every second pixel.
+    EXPECT_EQ(dest[0], 0xF000);
+    EXPECT_EQ(dest[1], 0xF111);
+    EXPECT_EQ(dest[2], 0xF000);
+    EXPECT_EQ(dest[3], 0xF111);
+}
+
+TEST(ConvertPaths, ReverseXAlphaImagesAndEmptyRectangles)
+{
+    COLOR_FORMAT_DESC argb = Described(BaseImage_DescribeARGB8), xrgb = Described(BaseImage_DescribeXRGB8);
+    uint32_t source[3] = {0x010101, 0x020202, 0x030303};
+    uint32_t dest[5] = {};
+    RECT rect = {0, 0, 3, 1};
+    POINT point = {1, 0};
+    BaseImage_ConvertBlt(dest, 20, &argb, source, 12, &xrgb, nullptr, 0, nullptr, point, &rect, 1, 0, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(dest[0], 0u);
+    EXPECT_EQ(dest[3], 0xFF010101u) << "the first source column lands at x + width - 1";
+    EXPECT_EQ(dest[1], 0xFF030303u);
+    EXPECT_EQ(dest[4], 0u);
+
+    uint32_t alpha[3] = {0x400000, 0x800000, 0xFF0000};
+    POINT origin = {0, 0};
+    BaseImage_ConvertBlt(dest, 20, &argb, source, 12, &xrgb, alpha, 12, &xrgb, origin, &rect, 0, 0, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(dest[0], 0x40010101u) << "alpha from the alpha image's red";
+    EXPECT_EQ(dest[2], 0xFF030303u);
+    RECT empty = {2, 0, 2, 1};
+    dest[0] = 7;
+    EXPECT_EQ(BaseImage_ConvertBlt(dest, 20, &argb, source, 12, &xrgb, nullptr, 0, nullptr, origin, &empty, 0, 0, 0, 0,
+                                   0, 0, 0, 0),
+              -1);
+    EXPECT_EQ(dest[0], 7u);
+}
+
+TEST(ConvertPaths, PaletteDestinationsAndFourBitRows)
+{
+    COLOR_FORMAT_DESC pal = {};
+    BaseImage_DescribePal8(&pal, 0);
+    uint8_t indices[3] = {1, 2, 3};
+    uint8_t out[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+    COLOR_FORMAT_DESC four = pal;
+    four.ColorBitDepth = 4;
+    RECT rect = {0, 0, 3, 1};
+    POINT even = {2, 0}, odd = {1, 0};
+    EXPECT_EQ(BaseImage_ConvertBlt(out, 4, &four, indices, 3, &pal, nullptr, 0, nullptr, odd, &rect, 0, 0, 0, 0, 0, 0, 0,
+                                   0),
+              -1);
+    EXPECT_EQ(BaseImage_ConvertBlt(out, 4, &four, indices, 3, &pal, nullptr, 0, nullptr, even, &rect, 0, 0, 0, 0, 0, 0,
+                                   0, 0),
+              0);
+    EXPECT_EQ(out[0], 0xEE);
+    EXPECT_EQ(out[1], 0x21);
+    EXPECT_EQ(out[2], 0x03);
+    EXPECT_EQ(out[3], 0xEE);
+
+    uint8_t copied[3] = {};
+    POINT origin = {0, 0};
+    EXPECT_EQ(BaseImage_ConvertBlt(copied, 3, &pal, indices, 3, &pal, nullptr, 0, nullptr, origin, &rect, 0, 0, 0, 0, 0,
+                                   0, 0, 1),
+              3)
+        << "identical palettes copy indices and return the largest";
+    COLOR_FORMAT_DESC other = pal;
+    other.Palette[9] = pal.Palette[2];
+    other.Palette[2] = 0x00010203;
+    EXPECT_EQ(BaseImage_ConvertBlt(copied, 3, &other, indices, 3, &pal, nullptr, 0, nullptr, origin, &rect, 0, 0, 0, 0,
+                                   0, 0, 0, 1),
+              0);
+    EXPECT_EQ(copied[1], 9) << "remapped through the colour";
+
+    COLOR_FORMAT_DESC rgb = Described(BaseImage_DescribeRGB8);
+    uint8_t row[24] = {};
+    row[15] = 0xFF; // blue of pixel 5
+    RECT fromFive = {5, 0, 6, 1};
+    uint8_t index = 0xEE;
+    BaseImage_ConvertBlt(&index, 1, &pal, row, 24, &rgb, nullptr, 0, nullptr, origin, &fromFive, 0, 0, 0, 0, 0, 0, 0,
+                         0);
+    EXPECT_EQ(index, BaseImage_PackColor(&pal, 0, 0, 0xFF, 0)) << "the left edge's pixel, in source units";
+}
+
+TEST(ConvertChannels, FloatAndSixteenBitChannelsConvertThroughTheGeneralPath)
+{
+    COLOR_FORMAT_DESC argb = Described(BaseImage_DescribeARGB8);
+    COLOR_FORMAT_DESC f32 = Channels(4, 32, 1), f16 = Channels(4, 16, 1), one = Channels(1, 32, 1);
+    COLOR_FORMAT_DESC i16 = Channels(2, 16, 0), i16x4 = Channels(4, 16, 0);
+    RECT rect = {0, 0, 1, 1};
+    POINT origin = {0, 0};
+    float source[4] = {1.5f, -0.5f, 0.5f, 1.0f};
+    uint32_t packed = 0;
+    BaseImage_ConvertBlt(&packed, 4, &argb, source, 16, &f32, nullptr, 0, nullptr, origin, &rect, 0, 0, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(packed, 0xFFFF007Fu);
+    float half[4] = {0.25f, 0, 0, 0};
+    BaseImage_ConvertBlt(&packed, 4, &argb, half, 16, &f32, nullptr, 0, nullptr, origin, &rect, 0, 0, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(packed >> 24, 0u) << "float alpha is kept, not replaced by the maximum";
+
+    uint16_t ints[2] = {0xFFFF, 0x80FF};
+    BaseImage_ConvertBlt(&packed, 4, &argb, ints, 4, &i16, nullptr, 0, nullptr, origin, &rect, 0, 0, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(packed, 0xFFFF80FFu) << "missing channels read 65535";
+
+    float single = 0.75f;
+    float wide[4] = {};
+    BaseImage_ConvertBlt(wide, 16, &f32, &single, 4, &one, nullptr, 0, nullptr, origin, &rect, 0, 0, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(wide[0], 0.75f);
+    EXPECT_EQ(wide[1], 1.0f);
+    EXPECT_EQ(wide[3], 1.0f);
+
+    uint16_t halves[4] = {};
+    BaseImage_ConvertBlt(halves, 8, &f16, source, 16, &f32, nullptr, 0, nullptr, origin, &rect, 0, 0, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(halves[0], BaseImage_FloatToHalf(1.5f)) << "float to half unclamped";
+    uint16_t clamped[4] = {};
+    BaseImage_ConvertBlt(clamped, 8, &i16x4, source, 16, &f32, nullptr, 0, nullptr, origin, &rect, 0, 0, 0, 0, 0, 0, 0,
+                         0);
+    EXPECT_EQ(clamped[0], 65535);
+    EXPECT_EQ(clamped[1], 0);
+    EXPECT_EQ(clamped[2], 32767);
+
+    uint32_t pixel = 0x80FF0033;
+    float back[4] = {};
+    BaseImage_ConvertBlt(back, 16, &f32, &pixel, 4, &argb, nullptr, 0, nullptr, origin, &rect, 0, 0, 0, 0, 0, 0, 0, 0);
+    EXPECT_FLOAT_EQ(back[0], 1.0f);
+    EXPECT_FLOAT_EQ(back[2], 0x33 / 255.0f);
+    EXPECT_FLOAT_EQ(back[3], 0x80 / 255.0f);
+    COLOR_FORMAT_DESC rgb = Described(BaseImage_DescribeRGB8);
+    uint32_t rgbPixel = 0x000000FF;
+    BaseImage_ConvertBlt(back, 16, &f32, &rgbPixel, 4, &rgb, nullptr, 0, nullptr, origin, &rect, 0, 0, 0, 0, 0, 0, 0, 0);
+    EXPECT_FLOAT_EQ(back[3], 1.0f) << "a packed format without alpha reads 1.0";
+
+    float copy[4] = {};
+    BaseImage_ConvertBlt(copy, 16, &f32, source, 16, &f32, nullptr, 0, nullptr, origin, &rect, 0, 0, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(0, memcmp(copy, source, 16)) << "identical float formats reproduce the source";
+}
+
+} // namespace

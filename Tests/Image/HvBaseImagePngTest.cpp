@@ -1,0 +1,221 @@
+// The libpng reader on PNG files the tests encode through libpng (every
+// colour type, tRNS, 16-bit and 1-bit samples, truncation) and the PNG
+// writer read back.
+#include "HvImageTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+
+using namespace Harvo;
+using namespace HarvoTest;
+
+namespace {
+
+struct PNG_SPEC {
+    int Width = 2, Height = 2, Depth = 8, Type = PNG_COLOR_TYPE_RGB;
+    Bytes Rows; // packed as the PNG stores them
+    std::vector<png_color> Palette;
+    Bytes TrnsAlpha;
+    bool TrnsColour = false;
+    png_color_16 Key{};
+};
+
+void AppendData(png_structp png, png_bytep data, png_size_t length)
+{
+    Bytes* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void NoFlush(png_structp) {}
+
+Bytes EncodePng(const PNG_SPEC& s)
+{
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_write_struct(&png, &info);
+        return Bytes();
+    }
+    png_set_write_fn(png, &out, AppendData, NoFlush);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(s.Width), static_cast<png_uint_32>(s.Height), s.Depth, s.Type,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!s.Palette.empty()) png_set_PLTE(png, info, s.Palette.data(), static_cast<int>(s.Palette.size()));
+    if (!s.TrnsAlpha.empty()) {
+        png_set_tRNS(png, info, s.TrnsAlpha.data(), static_cast<int>(s.TrnsAlpha.size()), nullptr);
+    } else if (s.TrnsColour) {
+        png_set_tRNS(png, info, nullptr, 0, &s.Key);
+    }
+    png_write_info(png, info);
+    size_t rowBytes = s.Rows.size() / static_cast<size_t>(s.Height);
+    for (int y = 0; y < s.Height; y++) png_write_row(png, s.Rows.data() + y * rowBytes);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+uint32_t Pixel32(BASEIMAGE* image, int x, int y)
+{
+    uint32_t v = 0;
+    memcpy(&v, static_cast<uint8_t*>(image->GraphData) + y * image->Pitch + x * image->ColorData.PixelByte,
+           image->ColorData.PixelByte);
+    return v;
+}
+
+TEST(PngReader, ColourTypesGiveTheirFormats)
+{
+    PNG_SPEC rgb;
+    rgb.Rows = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    ImageHolder image;
+    ASSERT_EQ(ReadWith(BaseImage_ReadPngLib, EncodePng(rgb), image.get()), 0);
+    EXPECT_EQ(image->ColorData.PixelByte, 3);
+    EXPECT_EQ(image->Pitch, 6);
+    EXPECT_EQ(Pixel32(image.get(), 1, 1), 0x0A0B0Cu) << "stored blue, green, red";
+
+    PNG_SPEC rgba;
+    rgba.Type = PNG_COLOR_TYPE_RGB_ALPHA;
+    rgba.Depth = 16;
+    rgba.Width = 1;
+    rgba.Height = 1;
+    rgba.Rows = {0x12, 0x99, 0x34, 0x99, 0x56, 0x99, 0x78, 0x99};
+    ImageHolder wide;
+    ASSERT_EQ(ReadWith(BaseImage_ReadPngLib, EncodePng(rgba), wide.get()), 0);
+    EXPECT_TRUE(BaseImage_IsExactARGB8(&wide->ColorData));
+    EXPECT_EQ(Pixel32(wide.get(), 0, 0), 0x78123456u) << "the high byte of each sample";
+
+    PNG_SPEC grey;
+    grey.Type = PNG_COLOR_TYPE_GRAY;
+    grey.Depth = 1;
+    grey.Width = 3;
+    grey.Height = 1;
+    grey.Rows = {0xA0};
+    ImageHolder bits;
+    ASSERT_EQ(ReadWith(BaseImage_ReadPngLib, EncodePng(grey), bits.get()), 0);
+    EXPECT_EQ(bits->ColorData.PixelByte, 1);
+    EXPECT_EQ(bits->ColorData.Palette[1], 0x010101u) << "grey ramp";
+    const uint8_t unpacked[3] = {1, 0, 1};
+    EXPECT_EQ(0, memcmp(bits->GraphData, unpacked, 3)) << "samples unpacked, not scaled";
+
+    PNG_SPEC greyAlpha;
+    greyAlpha.Type = PNG_COLOR_TYPE_GRAY_ALPHA;
+    greyAlpha.Width = 1;
+    greyAlpha.Height = 1;
+    greyAlpha.Rows = {0x40, 0x80};
+    ImageHolder ga;
+    ASSERT_EQ(ReadWith(BaseImage_ReadPngLib, EncodePng(greyAlpha), ga.get()), 0);
+    EXPECT_EQ(ga->Pitch, 4);
+    EXPECT_EQ(Pixel32(ga.get(), 0, 0), 0x80404040u);
+}
+
+TEST(PngReader, TransparencyChunks)
+{
+    PNG_SPEC palette;
+    palette.Type = PNG_COLOR_TYPE_PALETTE;
+    palette.Width = 2;
+    palette.Height = 1;
+    for (int i = 0; i < 16; i++) palette.Palette.push_back(png_color{static_cast<png_byte>(i), 0, 0});
+    palette.Rows = {3, 4};
+    palette.TrnsAlpha = {10, 20, 30, 40};
+    ImageHolder image;
+    ASSERT_EQ(ReadWith(BaseImage_ReadPngLib, EncodePng(palette), image.get()), 0);
+    EXPECT_EQ(image->ColorData.AlphaWidth, 8);
+    EXPECT_EQ(image->ColorData.NoneMask, 0xFF000000u);
+    EXPECT_EQ(image->ColorData.Palette[3], 0x28030000u);
+    EXPECT_EQ(image->ColorData.Palette[4], 0xFF040000u);
+    EXPECT_EQ(image->ColorData.Palette[16], 0u);
+    palette.TrnsAlpha.clear();
+    ImageHolder opaque;
+    ASSERT_EQ(ReadWith(BaseImage_ReadPngLib, EncodePng(palette), opaque.get()), 0);
+    EXPECT_EQ(opaque->ColorData.AlphaWidth, 0);
+    EXPECT_EQ(opaque->ColorData.Palette[4], 0x00040000u);
+
+    PNG_SPEC rgb;
+    rgb.Width = 2;
+    rgb.Height = 1;
+    rgb.Rows = {255, 0, 255, 255, 0, 254};
+    rgb.TrnsColour = true;
+    rgb.Key.red = 255;
+    rgb.Key.blue = 255;
+    ImageHolder keyed;
+    ASSERT_EQ(ReadWith(BaseImage_ReadPngLib, EncodePng(rgb), keyed.get()), 0);
+    EXPECT_EQ(keyed->Pitch, 8);
+    EXPECT_EQ(Pixel32(keyed.get(), 0, 0), 0x00FF00FFu);
+    EXPECT_EQ(Pixel32(keyed.get(), 1, 0), 0xFFFF00FEu);
+    ImageHolder header;
+    ASSERT_EQ(ReadWith(BaseImage_ReadPngLib, EncodePng(rgb), header.get(), 1), 0);
+    EXPECT_EQ(header->GraphData, nullptr);
+    EXPECT_EQ(header->Pitch, 8);
+    EXPECT_TRUE(BaseImage_IsExactARGB8(&header->ColorData));
+
+    PNG_SPEC grey;
+    grey.Type = PNG_COLOR_TYPE_GRAY;
+    grey.Width = 2;
+    grey.Height = 1;
+    grey.Rows = {0, 1};
+    grey.TrnsColour = true;
+    ImageHolder black;
+    ASSERT_EQ(ReadWith(BaseImage_ReadPngLib, EncodePng(grey), black.get()), 0);
+    EXPECT_EQ(Pixel32(black.get(), 0, 0), 0u);
+    EXPECT_EQ(Pixel32(black.get(), 1, 0), 0xFF010101u);
+}
+
+TEST(PngReader, TruncatedAndDamagedStreamsFail)
+{
+    PNG_SPEC rgb;
+    rgb.Width = 16;
+    rgb.Height = 16;
+    rgb.Rows = Bytes(16 * 16 * 3, 0x55);
+    Bytes file = EncodePng(rgb);
+    ASSERT_FALSE(file.empty());
+    for (size_t length : {size_t(0), size_t(7), size_t(8), size_t(30), file.size() / 2, file.size() - 13}) {
+        ImageHolder image;
+        EXPECT_EQ(ReadWith(BaseImage_ReadPngLib, Bytes(file.begin(), file.begin() + static_cast<ptrdiff_t>(length)),
+                           image.get()),
+                  -1)
+            << "cut at " << length;
+        EXPECT_EQ(image->GraphData, nullptr);
+    }
+    Bytes damaged = file;
+    damaged[20] ^= 0xFF; // inside IHDR: the CRC no longer matches
+    ImageHolder image;
+    EXPECT_EQ(ReadWith(BaseImage_ReadPngLib, damaged, image.get()), -1);
+}
+
+TEST(PngWriter, WritesRgbOrRgbaThatReadsBack)
+{
+    ImageHolder argb;
+    ASSERT_EQ(BaseImage_CreateARGB8(3, 2, argb.get()), 0);
+    ImageHolder r565;
+    ASSERT_EQ(BaseImage_CreateR5G6B5(3, 2, r565.get()), 0);
+    for (int y = 0; y < 2; y++) {
+        for (int x = 0; x < 3; x++) {
+            BaseImage_SetPixelRGBA(argb.get(), x, y, x * 80, y * 100, 33, 50 + x);
+            BaseImage_SetPixelRGBA(r565.get(), x, y, 255, x * 100, 0, 0);
+        }
+    }
+    std::wstring path = TempPath(L"write.png");
+    for (BASEIMAGE* image : {argb.get(), r565.get()}) {
+        ASSERT_EQ(BaseImage_SavePngW(path.c_str(), image, -1), 0);
+        Bytes file = ReadFileBytes(path);
+        ASSERT_GT(file.size(), 25u);
+        EXPECT_EQ(file[25], image->ColorData.AlphaWidth != 0 ? 6 : 2) << "colour type";
+        ImageHolder back;
+        ASSERT_EQ(BaseImage_LoadFileW(path.c_str(), back.get(), 0), 0);
+        for (int y = 0; y < 2; y++) {
+            for (int x = 0; x < 3; x++) {
+                RGBA expected = PixelOf(image, x, y);
+                if (image->ColorData.AlphaWidth == 0) expected.A = 0;
+                EXPECT_EQ(PixelOf(back.get(), x, y), expected) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_EQ(BaseImage_SavePngW(path.c_str(), argb.get(), 42), -1) << "a level outside zlib's range";
+    RemoveFile(path);
+    EXPECT_EQ(BaseImage_SavePngW(L"Z:\\no\\such\\folder\\x.png", argb.get(), -1), -1);
+}
+
+} // namespace

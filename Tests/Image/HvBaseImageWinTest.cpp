@@ -1,0 +1,216 @@
+// GDI bitmaps from images: the section layouts CreateDIBGraph chooses, the
+// rewritten target format, mirroring, and the colour + alpha file forms.
+#include "HvImageTestSupport.h"
+#include "HvMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace Harvo;
+using namespace HarvoTest;
+
+namespace {
+
+// A 3 x 1 BMP of the given bit count: pixels 1, 2, 3 (indices or blue values).
+Bytes SmallBmp(int bits)
+{
+    ByteWriter w;
+    int table = bits == 8 ? 256 * 4 : 0;
+    w.Text("BM").U32(0).U32(0).U32(static_cast<uint32_t>(54 + table));
+    w.U32(40).U32(3).U32(1).U16(1).U16(static_cast<uint32_t>(bits)).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0);
+    for (int i = 0; i < table / 4; i++) w.U32(static_cast<uint32_t>(i * 0x010101));
+    if (bits == 8) {
+        w.U8(1).U8(2).U8(3).U8(0);
+    } else {
+        w.U8(1).U8(0).U8(0).U8(2).U8(0).U8(0).U8(3).U8(0).U8(0).U8(0).U8(0).U8(0);
+    }
+    return w.Data;
+}
+
+DIBSECTION Section(HBITMAP bitmap)
+{
+    DIBSECTION section;
+    memset(&section, 0, sizeof(section));
+    GetObjectW(bitmap, sizeof(section), &section);
+    return section;
+}
+
+class DibGraph : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        BaseImage_SetDitherMode(0);
+        for (HBITMAP b : bitmaps_) DeleteObject(b);
+        for (const std::wstring& path : files_) RemoveFile(path);
+    }
+    std::wstring File(const std::wstring& name, const Bytes& bytes)
+    {
+        std::wstring path = TempPath(name);
+        WriteFileBytes(path, bytes);
+        files_.push_back(path);
+        return path;
+    }
+    HBITMAP Keep(HBITMAP b)
+    {
+        if (b != nullptr) bitmaps_.push_back(b);
+        return b;
+    }
+    std::vector<HBITMAP> bitmaps_;
+    std::vector<std::wstring> files_;
+};
+
+TEST_F(DibGraph, SectionLayoutsFollowTheTargetFormat)
+{
+    std::wstring rgb = File(L"dib24.bmp", SmallBmp(24));
+    std::wstring pal = File(L"dib8.bmp", SmallBmp(8));
+    COLOR_FORMAT_DESC target = {};
+    BaseImage_DescribeARGB8(&target);
+    HBITMAP bitmap = Keep(BaseImage_CreateDIBFromFileW(rgb.c_str(), 0, &target));
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(Section(bitmap).dsBm.bmBitsPixel, 24);
+    EXPECT_EQ(target.ColorBitDepth, 24) << "the caller learns it got R8G8B8";
+    EXPECT_EQ(static_cast<uint8_t*>(Section(bitmap).dsBm.bmBits)[3], 2);
+
+    HBITMAP palette = Keep(BaseImage_CreateDIBFromFileW(pal.c_str(), 0, nullptr));
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(Section(palette).dsBm.bmBitsPixel, 8);
+    EXPECT_EQ(static_cast<uint8_t*>(Section(palette).dsBm.bmBits)[2], 3);
+
+    BaseImage_DescribeR5G6B5(&target);
+    HBITMAP sixteen = Keep(BaseImage_CreateDIBFromFileW(rgb.c_str(), 0, &target));
+    ASSERT_NE(sixteen, nullptr);
+    DIBSECTION s = Section(sixteen);
+    EXPECT_EQ(s.dsBm.bmBitsPixel, 16);
+    EXPECT_EQ(s.dsBmih.biCompression, static_cast<DWORD>(BI_BITFIELDS));
+    EXPECT_EQ(s.dsBitfields[0], 0xF800u);
+    EXPECT_EQ(target.ColorBitDepth, 16);
+
+    BaseImage_SetDitherMode(1);
+    HBITMAP dithered = Keep(BaseImage_CreateDIBFromFileW(rgb.c_str(), 0, &target));
+    ASSERT_NE(dithered, nullptr);
+    EXPECT_EQ(Section(dithered).dsBm.bmBitsPixel, 24);
+    EXPECT_EQ(target.ColorBitDepth, 24);
+    BaseImage_DescribeR5G6B5(&target);
+    HBITMAP palette16 = Keep(BaseImage_CreateDIBFromFileW(pal.c_str(), 0, &target));
+    ASSERT_NE(palette16, nullptr);
+    EXPECT_EQ(Section(palette16).dsBm.bmBitsPixel, 8) << "a palette source stays 8-bit";
+}
+
+TEST_F(DibGraph, ReverseMirrorsAndAlphaFilesAreOptional)
+{
+    std::wstring rgb = File(L"mirror.bmp", SmallBmp(24));
+    HBITMAP mirrored = Keep(BaseImage_CreateDIBFromFileW(rgb.c_str(), 1, nullptr));
+    ASSERT_NE(mirrored, nullptr);
+    const uint8_t* bits = static_cast<const uint8_t*>(Section(mirrored).dsBm.bmBits);
+    EXPECT_EQ(bits[0], 3);
+    EXPECT_EQ(bits[6], 1);
+    EXPECT_EQ(Section(mirrored).dsBm.bmWidth, 3);
+
+    HBITMAP colour = nullptr, alpha = reinterpret_cast<HBITMAP>(1);
+    ASSERT_EQ(BaseImage_CreateColorAlphaDIBFromFileW(rgb.c_str(), &colour, &alpha, 0, nullptr), 0);
+    Keep(colour);
+    EXPECT_NE(colour, nullptr);
+    EXPECT_EQ(alpha, nullptr) << "no alpha file";
+    File(L"mirror_a.bmp", SmallBmp(24));
+    ASSERT_EQ(BaseImage_CreateColorAlphaDIBFromFileW(rgb.c_str(), &colour, &alpha, 0, nullptr), 0);
+    Keep(colour);
+    EXPECT_NE(Keep(alpha), nullptr);
+    std::wstring missing = TempPath(L"nothing.bmp");
+    EXPECT_EQ(BaseImage_CreateColorAlphaDIBFromFileW(missing.c_str(), &colour, &alpha, 0, nullptr), -1);
+    EXPECT_EQ(CreateDIBGraph(nullptr, nullptr, 0, nullptr), nullptr);
+
+    Bytes bytes = SmallBmp(24);
+    HBITMAP untouched = reinterpret_cast<HBITMAP>(1);
+    ASSERT_EQ(BaseImage_CreateColorAlphaDIBW(nullptr, bytes.data(), static_cast<int>(bytes.size()), bytes.data(), 0, 1,
+                                             &colour, &untouched, 0, nullptr),
+              0);
+    Keep(colour);
+    EXPECT_EQ(untouched, reinterpret_cast<HBITMAP>(1)) << "alpha size 0 leaves the output alone";
+    EXPECT_EQ(BaseImage_CreateColorAlphaDIBW(nullptr, bytes.data(), 4, nullptr, 0, 1, &colour, nullptr, 0, nullptr), -1);
+}
+
+TEST_F(DibGraph, Make24BitDibPadsRowsAndIsTopDown)
+{
+    const uint8_t rows[2][15] = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, {16, 17, 18}};
+    alignas(BITMAPINFO) uint8_t block[64];
+    memset(block, 0x55, sizeof(block));
+    BITMAPINFO* info = reinterpret_cast<BITMAPINFO*>(block);
+    void* pixels = nullptr;
+    ASSERT_EQ(BaseImage_Make24BitDIB(info, 5, 2, 15, rows, &pixels), 0);
+    EXPECT_EQ(info->bmiHeader.biHeight, -2);
+    EXPECT_EQ(info->bmiHeader.biBitCount, 24);
+    EXPECT_EQ(block[43], 0) << "44 bytes cleared";
+    const uint8_t* p = static_cast<const uint8_t*>(pixels);
+    EXPECT_EQ(p[14], 15);
+    EXPECT_EQ(p[15], 0) << "pitch 16: the padding byte is zero";
+    EXPECT_EQ(p[16], 16);
+    Memory_Free(pixels);
+}
+
+TEST_F(DibGraph, ImagesFromDibsDescribeDirectlyOrDrawThroughGdi)
+{
+    alignas(BITMAPINFO) uint8_t block[sizeof(BITMAPINFOHEADER) + 256 * 4] = {};
+    BITMAPINFO* info = reinterpret_cast<BITMAPINFO*>(block);
+    info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info->bmiHeader.biWidth = 2;
+    info->bmiHeader.biHeight = -2;
+    info->bmiHeader.biPlanes = 1;
+    info->bmiHeader.biBitCount = 16;
+    info->bmiHeader.biCompression = BI_BITFIELDS;
+    const uint32_t masks[3] = {0xF800, 0x7E0, 0x1F};
+    memcpy(info->bmiColors, masks, sizeof(masks));
+    uint16_t pixels[4] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
+    BASEIMAGE image;
+    ASSERT_EQ(BaseImage_ConvertFromDIB(info, pixels, &image, 0), 0);
+    EXPECT_EQ(image.GraphData, static_cast<void*>(pixels)) << "the image refers to the given pixels";
+    EXPECT_EQ(image.ColorData.GreenWidth, 6);
+    EXPECT_EQ(image.Pitch, 4);
+    EXPECT_EQ(PixelOf(&image, 1, 0), (RGBA{0, 255, 0, 0}));
+    ASSERT_EQ(BaseImage_CreateFromBitmapInfo(info, pixels, &image, 1), 1);
+    EXPECT_NE(image.GraphData, static_cast<void*>(pixels));
+    EXPECT_EQ(PixelOf(&image, 0, 1), (RGBA{0, 0, 255, 0}));
+    BaseImage_Free(&image);
+
+    info->bmiHeader.biBitCount = 32;
+    info->bmiHeader.biCompression = BI_RGB;
+    uint32_t wide[4] = {0x00102030, 0, 0, 0};
+    ASSERT_EQ(BaseImage_ConvertFromDIB(info, wide, &image, 0), 0);
+    EXPECT_EQ(image.ColorData.NoneMask, 0xFF000000u) << "plain 32 bits is X8R8G8B8";
+
+    info->bmiHeader.biHeight = 2;
+    info->bmiHeader.biBitCount = 24;
+    const uint8_t rows[16] = {1, 1, 1, 2, 2, 2, 0, 0, 3, 3, 3, 4, 4, 4, 0, 0};
+    ASSERT_EQ(BaseImage_ConvertFromDIB(info, rows, &image, 0), 1) << "bottom-up goes through GDI";
+    EXPECT_EQ(image.ColorData.PixelByte, 3);
+    EXPECT_EQ(PixelOf(&image, 0, 0).B, 3) << "the last stored row is the top row";
+    EXPECT_EQ(PixelOf(&image, 1, 1).B, 2);
+    BaseImage_Free(&image);
+    info->bmiHeader.biWidth = 0;
+    EXPECT_EQ(BaseImage_ConvertFromDIB(info, rows, &image, 0), -1);
+}
+
+TEST_F(DibGraph, DesktopCaptureClipsToTheDestination)
+{
+    ImageHolder image;
+    ASSERT_EQ(BaseImage_CreateARGB8(50, 80, image.get()), 0);
+    for (int i = 0; i < 50 * 80; i++) static_cast<uint32_t*>(image->GraphData)[i] = 0x12345678;
+    ASSERT_EQ(BaseImage_CaptureDesktop(0, 0, 100, 100, image.get(), 10, 10), 0);
+    const uint32_t* p = static_cast<const uint32_t*>(image->GraphData);
+    int written = 0;
+    for (int y = 0; y < 80; y++) {
+        for (int x = 0; x < 50; x++) {
+            bool inside = x >= 10 && y >= 10;
+            EXPECT_EQ(p[y * 50 + x] == 0x12345678, !inside) << x << "," << y;
+            if (inside) {
+                written++;
+                EXPECT_EQ(p[y * 50 + x] >> 24, 0xFFu) << "X8R8G8B8 copies with full alpha";
+            }
+        }
+    }
+    EXPECT_EQ(written, 40 * 70);
+    EXPECT_EQ(BaseImage_CaptureDesktop(5, 0, 5, 10, image.get(), 0, 0), -1);
+    EXPECT_EQ(BaseImage_CaptureDesktop(0, 0, 10, 10, image.get(), 50, 0), -1) << "nothing left after clipping";
+}
+
+} // namespace

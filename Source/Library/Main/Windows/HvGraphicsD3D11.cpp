@@ -4,6 +4,7 @@
 // Owns D3D11_BACKEND_STATE D3D11Backend and GraphicsD3D11Bodies. Calls the
 // device layer (HvD3D11Wrap), the log, the window module and the graphics core.
 #include "../HvGraphicsD3D11.h"
+#include "../HvGraphicsD3D11Shader.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvLog.h"
 #include "../HvSystem.h"
@@ -643,7 +644,8 @@ int Graphics_D3D11_SetupDevice()
 int Graphics_D3D11_Device_Setup()
 {
     if (D3D11_LoadDLL() < 0 || DXGI_LoadDLL(1) < 0 || Graphics_D3D11_CreateDeviceAndReadCaps() < 0 ||
-        Graphics_D3D11_SwapChainTarget_Setup(Window_GetOutputHWND(), 1) < 0) {
+        Graphics_D3D11_SwapChainTarget_Setup(Window_GetOutputHWND(), 1) < 0 || Graphics_D3D11_Shader_Initialize() < 0 ||
+        Graphics_D3D11_InputLayout_Create() < 0) {
         Graphics_D3D11_Device_Terminate();
         return -1;
     }
@@ -661,6 +663,9 @@ int Graphics_D3D11_Device_Terminate()
         if (main.SwapChain != nullptr) DXGISwapChain_SetFullscreenState(main.SwapChain, 0, nullptr);
     }
     ReleaseAllTargets();
+    Graphics_D3D11_InputLayout_Model_Release();
+    Graphics_D3D11_InputLayout_Release();
+    Graphics_D3D11_Shader_Terminate();
     D3D11_ReleaseDeviceAndAdapters();
     DXGI_ReleaseFactory();
     D3D11_FreeDLL();
@@ -705,6 +710,10 @@ int Graphics_D3D11_RecreateDevice(int change, int width, int height, int depth, 
 int Graphics_D3D11_TerminateDevice()
 {
     Graphics_D3D11_Device_Terminate();
+    // A device reset keeps the unpacked shader archives; only the end frees them.
+    Graphics_D3D11_ShaderArchive_ReleaseBase();
+    Graphics_D3D11_ShaderArchive_ReleaseDefault();
+    Graphics_D3D11_ShaderArchive_ReleaseModel();
     return 0;
 }
 

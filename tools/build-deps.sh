@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds the static dependencies and GoogleTest from Debian's source
-# packages into $HV_DEPS_ROOT/<key>/prefix. The key covers the package
-# versions, this script and the compiler, so a second run skips the build.
+# packages into $HV_DEPS_ROOT/<key>/prefix, and builds the shader compiler
+# library (vkd3d-shader from the source of Debian's Wine package) natively into
+# $HV_DEPS_ROOT/<key>/native. The key covers the package versions, this script
+# and the compilers, so a second run skips the build.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -9,6 +11,11 @@ root=${HV_DEPS_ROOT:-/var/cache/harvo-deps}
 jobs=$(nproc)
 host=x86_64-w64-mingw32
 sources=(zlib libpng1.6 libjpeg-turbo tiff libogg libvorbis opus opusfile libtheora bullet)
+# The shader compiler comes from a newer release's Wine source package, fetched
+# through an apt configuration of its own so that the machine's own package
+# lists and sources stay as they are.
+wine_suite=trixie
+wine_version=10.0~repack-6
 
 mkdir -p "$root"
 cd "$root"
@@ -17,7 +24,8 @@ if [ -z "$uris" ]; then
     echo "build-deps: apt-get source found no source packages (deb-src entry missing?)" >&2
     exit 1
 fi
-key=$( { echo "$uris"; cat "$0" "$here/../cmake/MinGW64.cmake"; $host-g++-posix --version | head -1; } | sha256sum | cut -c1-16)
+key=$( { echo "$uris"; echo "wine $wine_suite $wine_version"; cat "$here/$(basename "$0")" "$here/../cmake/MinGW64.cmake";
+        $host-g++-posix --version | head -1; gcc --version | head -1; } | sha256sum | cut -c1-16)
 work=$root/$key
 prefix=$work/prefix
 
@@ -50,6 +58,109 @@ auto_common=(--host=$host --prefix="$prefix" --disable-shared --enable-static
 
 log() { echo "build-deps: $*"; }
 quiet() { "$@" > "$work/last.log" 2>&1 || { tail -40 "$work/last.log"; exit 1; }; }
+
+# apt-get with its own source list, package lists and cache under $work/apt.
+apt_isolated() {
+    apt-get -o Dir::Etc::SourceList="$work/apt/sources.list" -o Dir::Etc::SourceParts=- \
+        -o Dir::State::Lists="$work/apt/lists" -o Dir::Cache="$work/apt/cache" "$@"
+}
+
+# vkd3d-shader as a native static library with its public header, from the
+# libs/vkd3d folder of the Wine source package. The folder expects a few
+# Windows and Direct3D headers; the stand-ins below give it the basic types,
+# result codes and the enums of the Direct3D headers of the same tree.
+build_vkd3d_shader() {
+    local mirror native=$work/native wine=$work/src/wine
+    mirror=$(awk '/^URIs:/{print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
+    mkdir -p "$work/apt/lists/partial" "$work/apt/cache/archives/partial" "$wine"
+    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] ${mirror:-http://deb.debian.org/debian} $wine_suite main" \
+        > "$work/apt/sources.list"
+    quiet apt_isolated update
+    (cd "$wine" && quiet apt_isolated source --download-only "wine=$wine_version")
+    local tarball
+    tarball=$(ls "$wine"/wine_*.orig.tar.*)
+    tar xf "$tarball" -C "$wine" --strip-components=1 --wildcards '*/libs/vkd3d/*' '*/include/wine/list.h' \
+        '*/include/wine/rbtree.h' '*/include/d3dcommon.idl' '*/include/d3dx9shader.h'
+    rm -rf "$work/apt"
+
+    local src=$wine/libs/vkd3d shim=$wine/shim gen=$wine/gen
+    mkdir -p "$shim/wine" "$gen" "$native/lib" "$native/include"
+    cp "$wine/include/wine/list.h" "$wine/include/wine/rbtree.h" "$shim/wine/"
+    cat > "$shim/windows.h" <<'HEADER'
+#ifndef HV_VKD3D_WINDOWS_H
+#define HV_VKD3D_WINDOWS_H
+#include <stddef.h>
+#include <stdint.h>
+typedef int32_t HRESULT;
+typedef int BOOL;
+typedef int INT;
+typedef int64_t INT64;
+typedef uint64_t UINT64;
+typedef intptr_t LONG_PTR;
+typedef uintptr_t ULONG_PTR;
+typedef unsigned char UCHAR;
+typedef uint8_t BYTE;
+typedef uint16_t WORD;
+typedef uint32_t DWORD;
+typedef uint32_t UINT;
+typedef int32_t LONG;
+typedef uint32_t ULONG;
+typedef size_t SIZE_T;
+typedef float FLOAT;
+typedef char CHAR;
+typedef const char* LPCSTR;
+typedef void* LPVOID;
+typedef uint16_t WCHAR;
+typedef struct _GUID { uint32_t Data1; uint16_t Data2; uint16_t Data3; uint8_t Data4[8]; } GUID, IID;
+#define S_OK ((HRESULT)0)
+#define S_FALSE ((HRESULT)1)
+#define E_NOTIMPL ((HRESULT)0x80004001)
+#define E_NOINTERFACE ((HRESULT)0x80004002)
+#define E_POINTER ((HRESULT)0x80004003)
+#define E_ABORT ((HRESULT)0x80004004)
+#define E_FAIL ((HRESULT)0x80004005)
+#define E_OUTOFMEMORY ((HRESULT)0x8007000E)
+#define E_INVALIDARG ((HRESULT)0x80070057)
+#define DXGI_ERROR_NOT_FOUND ((HRESULT)0x887a0002)
+#define DXGI_ERROR_MORE_DATA ((HRESULT)0x887a0003)
+#define DXGI_ERROR_UNSUPPORTED ((HRESULT)0x887a0004)
+#define DXGI_ERROR_ALREADY_EXISTS ((HRESULT)0x887a0036)
+#define SUCCEEDED(hr) ((HRESULT)(hr) >= 0)
+#define FAILED(hr) ((HRESULT)(hr) < 0)
+#define FIELD_OFFSET(type, field) ((LONG)offsetof(type, field))
+#define CONTAINING_RECORD(address, type, field) ((type *)((char *)(address) - offsetof(type, field)))
+#ifndef min
+#define min(a, b) (((a) < (b)) ? (a) : (b))
+#endif
+#ifndef max
+#define max(a, b) (((a) > (b)) ? (a) : (b))
+#endif
+#endif
+HEADER
+    local header
+    for header in d3dcommon:d3dcommon.idl d3dx9shader:d3dx9shader.h; do
+        { echo "#pragma once"; awk '/^typedef enum/,/^}/' "$wine/include/${header#*:}"; } > "$shim/${header%%:*}.h"
+    done
+    echo 'const char *vkd3d_dbg_env_name = "VKD3D_SHADER_DEBUG";' > "$gen/debug_env.c"
+    local grammar
+    for grammar in hlsl preproc; do
+        quiet bison -d -o "$gen/$grammar.tab.c" "$src/libs/vkd3d-shader/$grammar.y"
+        quiet flex -o "$gen/$grammar.yy.c" "$src/libs/vkd3d-shader/$grammar.l"
+    done
+    local flags=(-O2 -w -std=gnu11 -DHAVE_CONFIG_H -DHAVE_SYNC_ADD_AND_FETCH=1 -DHAVE_SYNC_BOOL_COMPARE_AND_SWAP=1
+                 -DHAVE_ATOMIC_EXCHANGE_N=1 -DHAVE_BUILTIN_ADD_OVERFLOW=1 -DHAVE_BUILTIN_CLZ=1 -DHAVE_PTHREAD_H=1
+                 -I"$src" -I"$src/include" -I"$src/include/private" -I"$src/libs/vkd3d-shader" -I"$shim" -I"$gen")
+    local objects=() c o
+    for c in "$src"/libs/vkd3d-shader/{checksum,d3d_asm,d3dbc,dxbc,dxil,fx,glsl,hlsl,hlsl_codegen,hlsl_constant_ops,ir,msl,spirv,tpf,vkd3d_shader_main}.c \
+             "$src"/libs/vkd3d-common/{debug,error,memory,utf8}.c "$gen"/{hlsl.tab,hlsl.yy,preproc.tab,preproc.yy,debug_env}.c; do
+        o=$wine/$(basename "$c" .c).o
+        objects+=("$o")
+        echo "gcc ${flags[*]@Q} -c ${c@Q} -o ${o@Q}"
+    done > "$wine/compile.list"
+    quiet xargs -d '\n' -P "$jobs" -I{} sh -c {} < "$wine/compile.list"
+    ar rcs "$native/lib/libvkd3d-shader.a" "${objects[@]}"
+    cp "$src/include/vkd3d_shader.h" "$src/include/vkd3d_types.h" "$native/include/"
+}
 
 log zlib
 (cd zlib-*/ && quiet env CHOST=$host CC=$host-gcc-posix AR=$host-ar RANLIB=$host-ranlib \
@@ -112,6 +223,9 @@ install -m644 bullet-src/src/btBulletCollisionCommon.h bullet-src/src/btBulletDy
 log googletest
 quiet cmake -S /usr/src/googletest -B build-gtest "${cmake_common[@]}" -Dgtest_disable_pthreads=OFF
 quiet cmake --build build-gtest -j"$jobs" --target install
+
+log vkd3d-shader
+build_vkd3d_shader
 
 rm -rf "$work/src"
 touch "$work/done"

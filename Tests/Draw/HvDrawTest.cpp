@@ -43,7 +43,6 @@ TEST_F(DrawDevice, ClearFillsTheWholeTargetWithTheClearColour)
     EXPECT_EQ(ClearDrawTargetDepth(nullptr), 0);
 }
 
-#if HV_D3D11_HAS_BUILTIN_SHADERS
 
 // (10, 10)-(200, 200) covers x and y from 10 to 199, in whichever corner order.
 TEST_F(DrawDevice, BoxCoversItsHalfOpenRectangle)
@@ -83,4 +82,3 @@ TEST_F(DrawDevice, OutlineDrawsOnlyTheBorder)
     EXPECT_EQ(red(200, 200), 0);
 }
 
-#endif

@@ -4,7 +4,6 @@
 // empty.
 #include "HvDrawTestSupport.h"
 
-#if HV_D3D11_HAS_BUILTIN_SHADERS
 
 #include <algorithm>
 #include <cmath>
@@ -252,4 +251,3 @@ TEST_F(Boxes, SimpleTransferCopiesAndScalesARectangle)
     D3D11Texture2D_Release(copy);
 }
 
-#endif

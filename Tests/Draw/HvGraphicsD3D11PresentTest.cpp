@@ -49,7 +49,6 @@ TEST_F(DrawDevice, MultisampledScreenIsFittedAndResolvedAtPresent)
     ASSERT_EQ(RenderBox(10, 10, 200, 200, MakeColorCode(0, 255, 0), 1), 0);
     ASSERT_EQ(PresentScreen(), 0);
     EXPECT_EQ(D3D11Screen.Sub.MultiSampleTexture != nullptr, fitted > 1);
-#if HV_D3D11_HAS_BUILTIN_SHADERS
     ASSERT_EQ(RenderBox(10, 10, 200, 200, MakeColorCode(0, 255, 0), 1), 0);
     ASSERT_EQ(PresentScreen(), 0);
     int width = 0;
@@ -57,11 +56,9 @@ TEST_F(DrawDevice, MultisampledScreenIsFittedAndResolvedAtPresent)
     ASSERT_FALSE(pixels.empty());
     EXPECT_EQ(pixels[100 * width + 100].G, 255);
     EXPECT_EQ(pixels[5 * width + 5].G, 0);
-#endif
     D3D11Backend.SampleCount = 0;
 }
 
-#if HV_D3D11_HAS_BUILTIN_SHADERS
 
 TEST_F(DrawDevice, PictureDrawnBeforeTheFirstPresentIsKept)
 {
@@ -77,7 +74,6 @@ TEST_F(DrawDevice, PictureDrawnBeforeTheFirstPresentIsKept)
     EXPECT_EQ(PresentScreen(), 0);
 }
 
-#endif
 
 TEST_F(DrawDevice, ResizedBackBufferStaysRenderTargetZero)
 {

@@ -8,14 +8,7 @@
 #include "HvGraphicsD3D11.h"
 #include "HvGraphicsDispatch.h"
 
-// The built-in shader objects and input layouts come with their own module;
-// until it is part of the build the drawing half binds none and draws nothing.
-#if __has_include("Windows/HvGraphicsD3D11Shader.cpp") || __has_include("HvGraphicsD3D11Shader.cpp")
-#define HV_D3D11_HAS_BUILTIN_SHADERS 1
 #include "HvGraphicsD3D11Shader.h"
-#else
-#define HV_D3D11_HAS_BUILTIN_SHADERS 0
-#endif
 
 namespace Harvo {
 

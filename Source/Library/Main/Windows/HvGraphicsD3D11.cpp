@@ -3,6 +3,7 @@
 // back-end's settings and its body table for the platform dispatchers.
 // Owns D3D11_BACKEND_STATE D3D11Backend and GraphicsD3D11Bodies. Calls the
 // device layer (HvD3D11Wrap), the log, the window module and the graphics core.
+#include "../HvGraphicsD3D11Shader.h"
 #include "../HvGraphicsD3D11State.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvLog.h"
@@ -719,6 +720,7 @@ int Graphics_D3D11_Device_Terminate()
         if (main.SwapChain != nullptr) DXGISwapChain_SetFullscreenState(main.SwapChain, 0, nullptr);
     }
     ReleaseAllTargets();
+    Graphics_D3D11_InputLayout_Model_Release();
     D3D11_ReleaseDeviceAndAdapters();
     DXGI_ReleaseFactory();
     D3D11_FreeDLL();
@@ -761,6 +763,10 @@ int Graphics_D3D11_RecreateDevice(int change, int width, int height, int depth, 
 int Graphics_D3D11_TerminateDevice()
 {
     Graphics_D3D11_Device_Terminate();
+    // A device reset keeps the unpacked shader archives; only the end frees them.
+    Graphics_D3D11_ShaderArchive_ReleaseBase();
+    Graphics_D3D11_ShaderArchive_ReleaseDefault();
+    Graphics_D3D11_ShaderArchive_ReleaseModel();
     return 0;
 }
 

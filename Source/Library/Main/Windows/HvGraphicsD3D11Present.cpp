@@ -554,13 +554,9 @@ ID3D11Texture2D* Graphics_D3D11_GetDepthBufferTexture2D()
 int Graphics_D3D11_DrawObjects_Setup()
 {
     if (Graphics_D3D11_VertexBatch_CreateBuffer() < 0) return -1;
-#if HV_D3D11_HAS_BUILTIN_SHADERS
     if (Graphics_D3D11_Shader_Initialize() < 0) return -1;
-#endif
     if (Graphics_D3D11_ConstantBuffer_CreateBuiltIn() < 0) return -1;
-#if HV_D3D11_HAS_BUILTIN_SHADERS
     if (Graphics_D3D11_InputLayout_Create() < 0) return -1;
-#endif
     if (Graphics_D3D11_SimpleTransferBlt_Setup() < 0) return -1;
     if (Graphics_D3D11_DepthBuffer_Setup() < 0) return -1;
     if (!Window_IsWindowed() && GraphicsState.FullScreenModeInEffect != 0 && Graphics_D3D11_SetupSubBackBuffer() < 0) {
@@ -583,12 +579,10 @@ void Graphics_D3D11_DrawObjects_Release()
     Graphics_D3D11_StateCache_ReleaseBlendStates();
     Graphics_D3D11_GeneralVertexBuffer_Release();
     Graphics_D3D11_VertexBatch_ReleaseBuffer();
-#if HV_D3D11_HAS_BUILTIN_SHADERS
     if (D3D11_IsDeviceCreated()) {
         Graphics_D3D11_InputLayout_Release();
         Graphics_D3D11_Shader_Terminate();
     }
-#endif
     Graphics_D3D11_ConstantBuffer_ReleaseBuiltIn();
     Graphics_D3D11_DepthBuffer_Release();
     Graphics_D3D11_ReleaseSubBackBuffer();

@@ -1,0 +1,533 @@
+// Direct3D 11 built-in shaders: unpacks the embedded shader archives (text ->
+// LZ stream -> size table and byte code), records where each shader lies,
+// builds the light-type combination tables and creates and releases the
+// shader objects. Owns D3D11BaseShaderArchive, D3D11DefaultShaderArchive,
+// D3D11ModelShaderArchive and D3D11BuiltinShaders. Calls the archive codecs,
+// the counted device wrappers, the allocator and the log.
+#include "../HvGraphicsD3D11Shader.h"
+
+#include "../HvHandle.h"
+#include "../HvLog.h"
+#include "../HvMemory.h"
+
+#include <cstring>
+
+namespace Harvo {
+
+const D3D11_SHADER_FAMILY D3D11_MODEL_SHADER_FAMILIES[D3D11_MODEL_SHADER_FAMILY_COUNT] = {
+    {2, 0},  {48, 1}, {192, 0}, {72, 0}, {240, 0}, {18, 0}, {6, 1},   {24, 1},  {6, 1},
+    {24, 1}, {960, 1}, {24, 0}, {2, 0},  {8, 0},   {10, 0}, {320, 0}, {120, 0}, {400, 0},
+};
+
+D3D11_BASE_SHADER_ARCHIVE D3D11BaseShaderArchive;
+D3D11_DEFAULT_SHADER_ARCHIVE D3D11DefaultShaderArchive;
+D3D11_MODEL_SHADER_ARCHIVE D3D11ModelShaderArchive;
+D3D11_BUILTIN_SHADERS D3D11BuiltinShaders;
+
+namespace {
+
+// One family of the base archive: where its blobs and objects are, its size,
+// its kind and the message logged when one of its shaders cannot be made.
+struct BASE_FAMILY {
+    SHADER_BLOB_REF* Refs;
+    void* Objects;
+    int Count;
+    int Vertex;
+    const wchar_t* Failure;
+};
+
+#define HV_BASE_FAMILY(field, vertex, message) \
+    {reinterpret_cast<SHADER_BLOB_REF*>(D3D11BaseShaderArchive.Refs.field), D3D11BuiltinShaders.field, \
+     static_cast<int>(sizeof(D3D11BaseShaderArchive.Refs.field) / sizeof(SHADER_BLOB_REF)), vertex, message}
+
+const BASE_FAMILY BASE_FAMILIES[] = {
+    HV_BASE_FAMILY(StandardVS, 1, L"標準描画用の複雑な処理を行わない頂点シェーダーオブジェクト No.%d の作成に失敗しました\n"),
+    HV_BASE_FAMILY(NoTexturePS, 0,
+                   L"固定機能パイプライン互換のピクセルシェーダーオブジェクト( テクスチャなし ) No.%d の作成に失敗しました\n"),
+    HV_BASE_FAMILY(TexturePS, 0,
+                   L"固定機能パイプライン互換のピクセルシェーダーオブジェクト( テクスチャあり ) No.%d の作成に失敗しました\n"),
+    HV_BASE_FAMILY(MaskPS, 0, L"マスク処理用のピクセルシェーダーオブジェクト No.%d の作成に失敗しました\n"),
+    HV_BASE_FAMILY(ReverseMaskPS, 0, L"反転効果マスク処理用のピクセルシェーダーオブジェクト No.%d の作成に失敗しました\n"),
+    HV_BASE_FAMILY(MaskChannelPS, 0, L"マスク処理用のピクセルシェーダーオブジェクト No.%d の作成に失敗しました\n"),
+    HV_BASE_FAMILY(ReverseMaskChannelPS, 0,
+                   L"反転効果マスク処理用のピクセルシェーダーオブジェクト No.%d の作成に失敗しました\n"),
+    HV_BASE_FAMILY(SimpleTransferVS, 1, L"単純転送用の頂点シェーダーオブジェクト No.%d の作成に失敗しました\n"),
+    HV_BASE_FAMILY(SimpleTransferTex8VS, 1,
+                   L"テクスチャ座標8個の単純転送用の頂点シェーダーオブジェクト No.%d の作成に失敗しました\n"),
+    HV_BASE_FAMILY(SimpleTransferPS, 0, L"単純転送用のピクセルシェーダーオブジェクト No.%d の作成に失敗しました\n"),
+};
+
+#undef HV_BASE_FAMILY
+
+// The default archive's families in archive order, as (refs, objects, count, vertex).
+struct DEFAULT_FAMILY {
+    SHADER_BLOB_REF* Refs;
+    void* Objects;
+    int Count;
+    int Vertex;
+};
+
+#define HV_DEFAULT_FAMILY(field, vertex) \
+    {reinterpret_cast<SHADER_BLOB_REF*>(D3D11DefaultShaderArchive.Refs.field), D3D11BuiltinShaders.field, \
+     static_cast<int>(sizeof(D3D11DefaultShaderArchive.Refs.field) / sizeof(SHADER_BLOB_REF)), vertex}
+
+const DEFAULT_FAMILY DEFAULT_FAMILIES[] = {
+    HV_DEFAULT_FAMILY(PixelLightingVS, 1),  HV_DEFAULT_FAMILY(PixelLightingPS, 0),
+    HV_DEFAULT_FAMILY(ShadowMapVS, 1),      HV_DEFAULT_FAMILY(NoLightingVS, 1),
+    HV_DEFAULT_FAMILY(VertexLightingVS, 1), HV_DEFAULT_FAMILY(ShadowMapPS, 0),
+    HV_DEFAULT_FAMILY(NoLightingPS, 0),     HV_DEFAULT_FAMILY(VertexLightingPS, 0),
+};
+
+#undef HV_DEFAULT_FAMILY
+
+int DeviceExists()
+{
+    return D3D11_GetDevice() != nullptr;
+}
+
+// Decodes the text in place the first time; the LZ stream's byte count.
+int DecodeText(SHADER_ARCHIVE_TEXT* text)
+{
+    if (text->Decoded) return 0;
+    if (text->Text == nullptr || text->TextLength < 6) return -1;
+    // Six characters hold the count; three bytes take four characters, a
+    // last group of one or two bytes two or three.
+    uint64_t count = Archive_DecodeBase64(text->Text, nullptr);
+    uint64_t needed = 6 + count / 3 * 4 + (count % 3 != 0 ? count % 3 + 1 : 0);
+    if (needed > text->TextLength) return -1;
+    Archive_DecodeBase64(text->Text, text->Text);
+    text->DecodedSize = static_cast<uint32_t>(count);
+    text->Decoded = 1;
+    return 0;
+}
+
+// The unpacked bytes of one archive text in a new buffer, or null.
+unsigned char* UnpackText(SHADER_ARCHIVE_TEXT* text, int zeroed, uint32_t* size)
+{
+    if (DecodeText(text) < 0 || text->DecodedSize < ARCHIVE_LZ_HEADER_SIZE) return nullptr;
+    uint32_t unpacked = Archive_DecodeLZ(text->Text, nullptr);
+    if (unpacked == ARCHIVE_LZ_DAMAGED || unpacked == 0) return nullptr;
+    unsigned char* buffer =
+        static_cast<unsigned char*>(zeroed ? Memory_AllocZero(unpacked, HV_HERE) : Memory_Alloc(unpacked, HV_HERE));
+    if (buffer == nullptr) return nullptr;
+    if (Archive_DecodeLZBounded(text->Text, text->DecodedSize, buffer, unpacked) != unpacked) {
+        Memory_Free(buffer);
+        return nullptr;
+    }
+    *size = unpacked;
+    return buffer;
+}
+
+void FreeBuffer(unsigned char** buffer)
+{
+    if (*buffer != nullptr) Memory_Free(*buffer);
+    *buffer = nullptr;
+}
+
+int BaseEntryCount()
+{
+    int count = 0;
+    for (const BASE_FAMILY& f : BASE_FAMILIES) count += f.Count;
+    return count;
+}
+
+// Walks the base table family by family; the walk itself was checked first.
+int WalkBase(const unsigned char* buffer, uint32_t size)
+{
+    static_assert(sizeof(D3D11_BASE_SHADER_REFS) == D3D11_BASE_SHADER_COUNT * sizeof(SHADER_BLOB_REF), "");
+    SHADER_BLOB_REF check[D3D11_BASE_SHADER_COUNT] = {};
+    if (BaseEntryCount() != D3D11_BASE_SHADER_COUNT ||
+        Graphics_D3D11_ShaderArchive_Walk(buffer, size, check, D3D11_BASE_SHADER_COUNT) < 0) {
+        return -1;
+    }
+    const uint16_t* sizes = reinterpret_cast<const uint16_t*>(buffer);
+    const unsigned char* code = buffer + D3D11_BASE_SHADER_COUNT * 2;
+    for (const BASE_FAMILY& f : BASE_FAMILIES) Graphics_D3D11_ShaderArchive_FillBlobRefs(&sizes, &code, f.Refs, f.Count);
+    return 0;
+}
+
+int WalkDefault(const unsigned char* buffer, uint32_t size)
+{
+    static SHADER_BLOB_REF check[D3D11_DEFAULT_SHADER_COUNT];
+    memset(check, 0, sizeof(check));
+    if (Graphics_D3D11_ShaderArchive_Walk(buffer, size, check, D3D11_DEFAULT_SHADER_COUNT) < 0) return -1;
+    const uint16_t* sizes = reinterpret_cast<const uint16_t*>(buffer);
+    const unsigned char* code = buffer + D3D11_DEFAULT_SHADER_COUNT * 2;
+    for (const DEFAULT_FAMILY& f : DEFAULT_FAMILIES) Graphics_D3D11_ShaderArchive_FillBlobRefs(&sizes, &code, f.Refs, f.Count);
+    return 0;
+}
+
+// Takes the graph handle type's lock when that type exists; without it no
+// other thread can be loading graphs or models.
+struct GRAPH_TYPE_LOCK {
+    LOCK_RECORD* Lock;
+    GRAPH_TYPE_LOCK() : Lock(HandleTypes[HANDLE_TYPE_GRAPH].Registered ? &HandleTypes[HANDLE_TYPE_GRAPH].Lock : nullptr)
+    {
+        if (Lock != nullptr) Thread_EnterLock(Lock, HV_HERE);
+    }
+    ~GRAPH_TYPE_LOCK()
+    {
+        if (Lock != nullptr) Thread_LeaveLock(Lock);
+    }
+};
+
+template <typename OBJECT>
+HRESULT CreateShader(const SHADER_BLOB_REF& ref, OBJECT** out);
+
+template <>
+HRESULT CreateShader(const SHADER_BLOB_REF& ref, ID3D11VertexShader** out)
+{
+    return D3D11Device_CreateVertexShader(ref.Code, static_cast<SIZE_T>(ref.Size), nullptr, out);
+}
+
+template <>
+HRESULT CreateShader(const SHADER_BLOB_REF& ref, ID3D11PixelShader** out)
+{
+    return D3D11Device_CreatePixelShader(ref.Code, static_cast<SIZE_T>(ref.Size), nullptr, out);
+}
+
+template <typename OBJECT>
+int CreateArray(const SHADER_BLOB_REF* refs, OBJECT** out, int count)
+{
+    for (int i = 0; i < count; i++) {
+        // A shader the archive does not hold cannot be made.
+        if (refs[i].Code == nullptr || refs[i].Size <= 0) return ~i;
+        if (CreateShader(refs[i], &out[i]) != S_OK) {
+            out[i] = nullptr;
+            return ~i;
+        }
+    }
+    return 0;
+}
+
+template <typename OBJECT>
+void ReleaseArray(OBJECT** objects, int count, ULONG (*release)(OBJECT*))
+{
+    for (int i = 0; i < count; i++) {
+        if (objects[i] == nullptr) continue;
+        release(objects[i]);
+        objects[i] = nullptr;
+    }
+}
+
+void ReleaseFamily(void* objects, int count, int vertex)
+{
+    if (vertex) {
+        Graphics_D3D11_VertexShaderArray_Release(static_cast<ID3D11VertexShader**>(objects), count);
+    } else {
+        Graphics_D3D11_PixelShaderArray_Release(static_cast<ID3D11PixelShader**>(objects), count);
+    }
+}
+
+void ReleaseModelShaders()
+{
+    int at = 0;
+    for (const D3D11_SHADER_FAMILY& f : D3D11_MODEL_SHADER_FAMILIES) {
+        for (int i = 0; i < f.Count; i++, at++) {
+            ID3D11DeviceChild*& object = D3D11BuiltinShaders.ModelShaders[at];
+            if (object == nullptr) continue;
+            if (f.Vertex) {
+                D3D11VertexShader_Release(static_cast<ID3D11VertexShader*>(object));
+            } else {
+                D3D11PixelShader_Release(static_cast<ID3D11PixelShader*>(object));
+            }
+            object = nullptr;
+        }
+    }
+}
+
+// Creates one shader of the default archive when it is not made yet.
+template <typename OBJECT>
+int EnsureShader(const SHADER_BLOB_REF* ref, OBJECT** slot, const wchar_t* failure)
+{
+    if (*slot != nullptr) return 0;
+    if (CreateArray(ref, slot, 1) == 0) return 0;
+    Log_AddTextW(failure);
+    return -1;
+}
+
+} // namespace
+
+void Graphics_D3D11_ShaderArchive_FillBlobRefs(const uint16_t** sizes, const unsigned char** code,
+                                               SHADER_BLOB_REF* out, int count)
+{
+    for (int i = 0; i < count; i++) {
+        const unsigned char* entry = reinterpret_cast<const unsigned char*>(*sizes);
+        uint16_t size = static_cast<uint16_t>(entry[0] | (entry[1] << 8));
+        (*sizes)++;
+        if (size == 0) continue;
+        out[i].Code = *code;
+        out[i].Size = size;
+        *code += size;
+    }
+}
+
+int Graphics_D3D11_ShaderArchive_Walk(const unsigned char* buffer, uint32_t bufferSize, SHADER_BLOB_REF* refs,
+                                      int entryCount)
+{
+    if (buffer == nullptr || entryCount <= 0) return -1;
+    uint64_t table = static_cast<uint64_t>(entryCount) * 2;
+    if (table > bufferSize) return -1;
+    uint64_t total = table;
+    for (int i = 0; i < entryCount; i++) total += buffer[2 * i] | (buffer[2 * i + 1] << 8);
+    if (total > bufferSize) return -1;
+    const uint16_t* sizes = reinterpret_cast<const uint16_t*>(buffer);
+    const unsigned char* code = buffer + table;
+    Graphics_D3D11_ShaderArchive_FillBlobRefs(&sizes, &code, refs, entryCount);
+    return 0;
+}
+
+void Graphics_D3D11_ShaderArchive_BuildLightTypeTables(LIGHT_TYPE_COMBINATION_TABLES* t)
+{
+    memset(t, 0, sizeof(*t));
+    int n = 0;
+    for (int a = 0; a < 4; a++)
+        for (int b = 0; b <= a; b++)
+            for (int c = 0; c <= b; c++)
+                for (int d = 0; d <= c; d++)
+                    for (int e = 0; e <= d; e++)
+                        for (int f = 0; f <= e; f++) {
+                            t->Light6Index[a][b][c][d][e][f] = static_cast<uint16_t>(n);
+                            const int types[6] = {a, b, c, d, e, f};
+                            for (int k = 0; k < 6; k++) t->Light6Types[n][k] = static_cast<uint8_t>(types[k]);
+                            n++;
+                        }
+    n = 0;
+    for (int a = 0; a < 4; a++)
+        for (int b = 0; b <= a; b++)
+            for (int c = 0; c <= b; c++) {
+                t->Light3Index[a][b][c] = static_cast<uint16_t>(n);
+                t->Light3Types[n][0] = static_cast<uint8_t>(a);
+                t->Light3Types[n][1] = static_cast<uint8_t>(b);
+                t->Light3Types[n][2] = static_cast<uint8_t>(c);
+                n++;
+            }
+    static const uint8_t KIND_TYPE[3] = {0, 1, 3};
+    n = 0;
+    for (int a = 0; a < 3; a++)
+        for (int b = 0; b <= a; b++)
+            for (int c = 0; c <= b; c++) {
+                t->Kind3Index[a][b][c] = static_cast<uint16_t>(n);
+                t->Kind3Types[n][0] = KIND_TYPE[a];
+                t->Kind3Types[n][1] = KIND_TYPE[b];
+                t->Kind3Types[n][2] = KIND_TYPE[c];
+                n++;
+            }
+}
+
+int Graphics_D3D11_ShaderArchive_SetupBase()
+{
+    D3D11_BASE_SHADER_ARCHIVE& a = D3D11BaseShaderArchive;
+    if (a.Base.Setup) return 1;
+    Graphics_D3D11_ShaderArchive_BuildLightTypeTables(&a.LightTypes);
+    uint32_t filterSize = 0;
+    a.Base.Buffer = UnpackText(&D3D11BaseShaderArchiveText, 0, &a.Base.BufferSize);
+    a.FilterBuffer = UnpackText(&D3D11FilterShaderArchiveText, 0, &filterSize);
+    a.ShaderFileBuffer = UnpackText(&D3D11ShaderFileArchiveText, 0, &a.ShaderFileSize);
+    int ok = a.Base.Buffer != nullptr && a.FilterBuffer != nullptr && a.ShaderFileBuffer != nullptr &&
+             WalkBase(a.Base.Buffer, a.Base.BufferSize) == 0 &&
+             Graphics_D3D11_ShaderArchive_Walk(a.FilterBuffer, filterSize, a.FilterPS, D3D11_FILTER_SHADER_COUNT) == 0 &&
+             a.ShaderFileSize <= 0x7FFFFFFF;
+    if (ok) {
+        Archive_InitRecord(&a.ShaderFiles);
+        ok = Archive_OpenFromMemory(&a.ShaderFiles, a.ShaderFileBuffer, static_cast<int>(a.ShaderFileSize), 0, 0,
+                                    nullptr, nullptr) >= 0;
+    }
+    if (!ok) {
+        FreeBuffer(&a.Base.Buffer);
+        FreeBuffer(&a.FilterBuffer);
+        FreeBuffer(&a.ShaderFileBuffer);
+        memset(&a.Refs, 0, sizeof(a.Refs));
+        memset(a.FilterPS, 0, sizeof(a.FilterPS));
+        return 0;
+    }
+    a.Base.Setup = 1;
+    return 1;
+}
+
+int Graphics_D3D11_ShaderArchive_SetupDefault()
+{
+    GRAPH_TYPE_LOCK lock;
+    D3D11_DEFAULT_SHADER_ARCHIVE& a = D3D11DefaultShaderArchive;
+    if (a.Base.Setup) return 1;
+    a.Base.Buffer = UnpackText(&D3D11DefaultShaderArchiveText, 1, &a.Base.BufferSize);
+    if (a.Base.Buffer == nullptr || WalkDefault(a.Base.Buffer, a.Base.BufferSize) < 0) {
+        FreeBuffer(&a.Base.Buffer);
+        memset(&a.Refs, 0, sizeof(a.Refs));
+        return 0;
+    }
+    a.Base.Setup = 1;
+    return 1;
+}
+
+int Graphics_D3D11_ShaderArchive_SetupModel()
+{
+    GRAPH_TYPE_LOCK lock;
+    D3D11_MODEL_SHADER_ARCHIVE& a = D3D11ModelShaderArchive;
+    if (a.Base.Setup) return 1;
+    a.Base.Buffer = UnpackText(&D3D11ModelShaderArchiveText, 1, &a.Base.BufferSize);
+    if (a.Base.Buffer == nullptr ||
+        Graphics_D3D11_ShaderArchive_Walk(a.Base.Buffer, a.Base.BufferSize, a.Refs, D3D11_MODEL_SHADER_COUNT) < 0) {
+        FreeBuffer(&a.Base.Buffer);
+        memset(a.Refs, 0, sizeof(a.Refs));
+        return 0;
+    }
+    a.Base.Setup = 1;
+    return 1;
+}
+
+int Graphics_D3D11_ShaderArchive_ReleaseBase()
+{
+    D3D11_BASE_SHADER_ARCHIVE& a = D3D11BaseShaderArchive;
+    if (a.Base.Setup) Archive_CloseMemory(&a.ShaderFiles);
+    FreeBuffer(&a.Base.Buffer);
+    FreeBuffer(&a.FilterBuffer);
+    FreeBuffer(&a.ShaderFileBuffer);
+    // No reference may point into the freed buffers.
+    memset(&a.Refs, 0, sizeof(a.Refs));
+    memset(a.FilterPS, 0, sizeof(a.FilterPS));
+    a.Base.Setup = 0;
+    return 1;
+}
+
+int Graphics_D3D11_ShaderArchive_ReleaseDefault()
+{
+    D3D11_DEFAULT_SHADER_ARCHIVE& a = D3D11DefaultShaderArchive;
+    FreeBuffer(&a.Base.Buffer);
+    memset(&a.Refs, 0, sizeof(a.Refs));
+    a.Base.Setup = 0;
+    return 1;
+}
+
+int Graphics_D3D11_ShaderArchive_ReleaseModel()
+{
+    D3D11_MODEL_SHADER_ARCHIVE& a = D3D11ModelShaderArchive;
+    FreeBuffer(&a.Base.Buffer);
+    memset(a.Refs, 0, sizeof(a.Refs));
+    a.Base.Setup = 0;
+    return 1;
+}
+
+int Graphics_D3D11_VertexShaderArray_Create(const SHADER_BLOB_REF* refs, ID3D11VertexShader** out, int count)
+{
+    return CreateArray(refs, out, count);
+}
+
+int Graphics_D3D11_PixelShaderArray_Create(const SHADER_BLOB_REF* refs, ID3D11PixelShader** out, int count)
+{
+    return CreateArray(refs, out, count);
+}
+
+void Graphics_D3D11_VertexShaderArray_Release(ID3D11VertexShader** objects, int count)
+{
+    ReleaseArray(objects, count, D3D11VertexShader_Release);
+}
+
+void Graphics_D3D11_PixelShaderArray_Release(ID3D11PixelShader** objects, int count)
+{
+    ReleaseArray(objects, count, D3D11PixelShader_Release);
+}
+
+void Graphics_D3D11_RasterizerStateArray_Release(ID3D11RasterizerState** objects, int count)
+{
+    ReleaseArray(objects, count, D3D11RasterizerState_Release);
+}
+
+void Graphics_D3D11_SamplerStateArray_Release(ID3D11SamplerState** objects, int count)
+{
+    ReleaseArray(objects, count, D3D11SamplerState_Release);
+}
+
+int Graphics_D3D11_Shader_Initialize()
+{
+    Graphics_D3D11_Shader_Terminate();
+    Log_AddTextW(L"シェーダーコード関係の初期化.... ");
+    D3D11BuiltinShaders.Initialized = 1;
+    if (!Graphics_D3D11_ShaderArchive_SetupBase()) {
+        Log_AddTextW(L"シェーダーコードを展開するメモリ領域の確保に失敗しました\n");
+        D3D11BuiltinShaders.Initialized = 0;
+        return -1;
+    }
+    for (const BASE_FAMILY& f : BASE_FAMILIES) {
+        int result = f.Vertex ? CreateArray(f.Refs, static_cast<ID3D11VertexShader**>(f.Objects), f.Count)
+                              : CreateArray(f.Refs, static_cast<ID3D11PixelShader**>(f.Objects), f.Count);
+        if (result == 0) continue;
+        Log_AddFormatW(f.Failure, ~result);
+        D3D11BuiltinShaders.Initialized = 0;
+        return -1;
+    }
+    Log_AddTextW(L"成功\n");
+    return 0;
+}
+
+int Graphics_D3D11_Shader_Terminate()
+{
+    if (!DeviceExists()) return -1;
+    for (const BASE_FAMILY& f : BASE_FAMILIES) ReleaseFamily(f.Objects, f.Count, f.Vertex);
+    for (const DEFAULT_FAMILY& f : DEFAULT_FAMILIES) ReleaseFamily(f.Objects, f.Count, f.Vertex);
+    ReleaseModelShaders();
+    return 0;
+}
+
+int Graphics_D3D11_GetAlphaTestVariant(int alphaTestOn, int compareMode)
+{
+    return alphaTestOn && compareMode != 5 ? 1 : 0;
+}
+
+int Graphics_D3D11_Shader_ChooseNormal3D(const D3D11_NORMAL3D_STATE* s, D3D11_NORMAL3D_CHOICE* choice)
+{
+    const int shadow = s->ShadowIndex, fog = s->FogIndex, blend = s->BlendClass, alpha = s->AlphaTestVariant;
+    if (shadow < 0 || shadow >= D3D11_SHADOW_VARIANT_COUNT || fog < 0 || fog >= D3D11_FOG_MODE_COUNT || blend < 0 ||
+        blend >= D3D11_BLEND_CLASS_COUNT || alpha < 0 || alpha >= D3D11_ALPHA_TEST_VARIANT_COUNT) {
+        return -1;
+    }
+    D3D11_DEFAULT_SHADER_REFS& r = D3D11DefaultShaderArchive.Refs;
+    D3D11_BUILTIN_SHADERS& o = D3D11BuiltinShaders;
+    if (s->ShadowMapDraw) {
+        *choice = {&r.ShadowMapVS[0], &o.ShadowMapVS[0], &r.ShadowMapPS[alpha], &o.ShadowMapPS[alpha]};
+        return 0;
+    }
+    if (!s->Lighting) {
+        *choice = {&r.NoLightingVS[fog], &o.NoLightingVS[fog], &r.NoLightingPS[blend][alpha],
+                   &o.NoLightingPS[blend][alpha]};
+        return 0;
+    }
+    int t[D3D11_LIGHT_SLOT_COUNT];
+    for (int i = 0; i < D3D11_LIGHT_SLOT_COUNT; i++) {
+        t[i] = s->LightTypes[i];
+        if (t[i] < 0 || t[i] > 3) return -1;
+    }
+    const LIGHT_TYPE_COMBINATION_TABLES& tables = D3D11BaseShaderArchive.LightTypes;
+    int c6 = tables.Light6Index[t[0]][t[1]][t[2]][t[3]][t[4]][t[5]];
+    int c3 = tables.Light3Index[t[0]][t[1]][t[2]];
+    static const int KIND[4] = {0, 1, 1, 2};
+    int k3 = tables.Kind3Index[KIND[t[0]]][KIND[t[1]]][KIND[t[2]]];
+    const SHADER_BLOB_REF& pixelVS = r.PixelLightingVS[shadow][fog];
+    const SHADER_BLOB_REF& pixelPS = r.PixelLightingPS[shadow][c6][blend][alpha];
+    if ((s->EnabledLightCount > 3 || s->PerPixelLighting) && pixelVS.Size > 0 && pixelPS.Size > 0) {
+        *choice = {&pixelVS, &o.PixelLightingVS[shadow][fog], &pixelPS, &o.PixelLightingPS[shadow][c6][blend][alpha]};
+        return 0;
+    }
+    *choice = {&r.VertexLightingVS[shadow][fog][c3], &o.VertexLightingVS[shadow][fog][c3],
+               &r.VertexLightingPS[shadow][k3][blend][alpha], &o.VertexLightingPS[shadow][k3][blend][alpha]};
+    return 0;
+}
+
+int Graphics_D3D11_Shader_Normal3DDraw_Create(const D3D11_NORMAL3D_STATE* state, ID3D11VertexShader** vertex,
+                                              ID3D11PixelShader** pixel)
+{
+    if (!Graphics_D3D11_ShaderArchive_SetupDefault()) return 0;
+    D3D11_NORMAL3D_CHOICE choice;
+    if (Graphics_D3D11_Shader_ChooseNormal3D(state, &choice) < 0) return 0;
+    if (EnsureShader(choice.VertexRef, choice.VertexShader,
+                     L"Graphics_D3D11_Shader_Normal3DDraw_Setup で頂点シェーダーの作成に失敗しました\n") < 0 ||
+        EnsureShader(choice.PixelRef, choice.PixelShader,
+                     L"Graphics_D3D11_Shader_Normal3DDraw_Setup でピクセルシェーダーの作成に失敗しました\n") < 0) {
+        return 0;
+    }
+    *vertex = *choice.VertexShader;
+    *pixel = *choice.PixelShader;
+    return 1;
+}
+
+} // namespace Harvo

@@ -1,0 +1,360 @@
+// Standard 3D shaders for VERTEX3D vertices: fixed-function lighting of up to
+// six lights in view space, fog, shadow maps and the blend classes of the base
+// pixel shaders.
+//   STAGE 0: per-pixel lighting. VS: SHADOW, FOG. PS: SHADOW, L0-L5 (light
+//            types of the six slots), BLEND_CLASS, ALPHA_TEST.
+//   STAGE 1: shadow-map drawing. VS: VARIANT. PS: ALPHA_TEST.
+//   STAGE 2: no lighting. VS: FOG. PS: BLEND_CLASS, ALPHA_TEST.
+//   STAGE 3: per-vertex lighting. VS: SHADOW, FOG, L0-L2. PS: SHADOW, K0-K2
+//            (light kinds 0 none, 1 point or spot, 2 directional), BLEND_CLASS,
+//            ALPHA_TEST.
+// Light types: 0 none, 1 point, 2 spot, 3 directional. Fog modes: 0 none, 1
+// exponential, 2 squared exponential, 3 linear. All vertex shaders write
+// DEFAULT_VS_OUTPUT and all pixel shaders read it, so any pair links. The
+// pixel shaders always sample the texture in t0: untextured drawing binds a
+// white one.
+#include "HvShaderCommon.hlsli"
+
+#ifndef SHADOW
+#define SHADOW 0
+#endif
+#ifndef FOG
+#define FOG 0
+#endif
+#ifndef BLEND_CLASS
+#define BLEND_CLASS 0
+#endif
+#ifndef ALPHA_TEST
+#define ALPHA_TEST 0
+#endif
+
+struct DEFAULT_VS_OUTPUT {
+    float4 Position : SV_POSITION;
+    float4 Diffuse : COLOR0;        // lit colour (STAGE 3, 2) or material diffuse (STAGE 0)
+    float4 Specular : COLOR1;       // lit specular (STAGE 3) or material specular (STAGE 0)
+    float4 TexCoord : TEXCOORD0;    // uv, specular enable, depth for the shadow map
+    float4 ViewPosition : TEXCOORD1; // xyz, fog factor
+    float4 ViewNormal : TEXCOORD2;
+    float4 ShadowPosition0 : TEXCOORD3;
+    float4 ShadowPosition1 : TEXCOORD4;
+    float4 ShadowPosition2 : TEXCOORD5;
+    float4 LightDiffuse0 : TEXCOORD6;   // per-vertex lighting: each light's share
+    float4 LightDiffuse1 : TEXCOORD7;
+    float4 LightDiffuse2 : TEXCOORD8;
+    float4 LightSpecular0 : TEXCOORD9;
+    float4 LightSpecular1 : TEXCOORD10;
+    float4 LightSpecular2 : TEXCOORD11;
+};
+
+// The diffuse and specular share of one light at a view-space point.
+struct LIGHT_SHARE {
+    float3 Diffuse;
+    float3 Specular;
+};
+
+LIGHT_SHARE LightShare(int type, LIGHT_SLOT light, float3 position, float3 normal, float3 diffuse, float3 specular,
+                       float specularOn)
+{
+    LIGHT_SHARE share;
+    share.Diffuse = float3(0.0, 0.0, 0.0);
+    share.Specular = float3(0.0, 0.0, 0.0);
+    float3 toLight;
+    float factor = 1.0;
+    if (type == 3) {
+        toLight = -normalize(light.Direction);
+    } else {
+        float3 d = light.Position - position;
+        float distanceSquared = dot(d, d);
+        if (distanceSquared > light.RangeSquared) return share;
+        float distance = sqrt(distanceSquared);
+        toLight = d / max(distance, 1e-12);
+        float3 a = light.Attenuation.xyz;
+        factor = 1.0 / max(a.x + a.y * distance + a.z * distanceSquared, 1e-12);
+        if (type == 2) {
+            float rho = dot(-toLight, normalize(light.Direction));
+            float spot = saturate((rho - light.CosHalfPhi) * light.SpotFactor);
+            factor *= pow(spot, light.Falloff);
+        }
+    }
+    float lambert = max(dot(normal, toLight), 0.0);
+    share.Diffuse = factor * (light.Ambient.rgb + lambert * light.Diffuse * diffuse);
+    if (lambert > 0.0) {
+        float3 halfway = normalize(toLight - normalize(position));
+        float highlight = pow(max(dot(normal, halfway), 0.0), MaterialPower);
+        share.Specular = factor * specularOn * highlight * light.Specular * specular;
+    }
+    return share;
+}
+
+// ---- Vertex stage ----------------------------------------------------------------
+
+#ifdef VERTEX_STAGE
+cbuffer VertexBaseConstants : register(b1)
+{
+    float4 AntiViewport[4];
+    float4 Projection[4];
+    float4 View[3];
+    float4 World[3];
+    float4 OutlineWidth;
+    float DiffuseFromVertex;
+    float SpecularFromVertex;
+    float SpecularEnable;
+    float VertexBasePad;
+};
+
+cbuffer VertexAuxiliaryConstants : register(b2)
+{
+    float4 ShadowMatrix[3][4];
+    float4 TextureMatrix[2];
+};
+
+struct VS_INPUT {
+    float3 Position : POSITION0;
+    float3 Normal : NORMAL0;
+    float4 Diffuse : COLOR0;
+    float4 Specular : COLOR1;
+    float2 TexCoord0 : TEXCOORD0;
+    float2 TexCoord1 : TEXCOORD1;
+};
+
+float4 Rows4(float4 v, float4 r0, float4 r1, float4 r2, float4 r3)
+{
+    return float4(dot(v, r0), dot(v, r1), dot(v, r2), dot(v, r3));
+}
+
+float FogFactor(float depth)
+{
+#if FOG == 1
+    return saturate(pow(FogE, -depth * FogDensity));
+#elif FOG == 2
+    return saturate(pow(FogE, -(depth * FogDensity) * (depth * FogDensity)));
+#elif FOG == 3
+    return saturate(FogLinearAdd + depth * FogLinearScale);
+#else
+    return 1.0;
+#endif
+}
+
+DEFAULT_VS_OUTPUT VSMain(VS_INPUT input)
+{
+    DEFAULT_VS_OUTPUT o = (DEFAULT_VS_OUTPUT)0;
+    float4 local = float4(input.Position, 1.0);
+    float4 world = float4(dot(local, World[0]), dot(local, World[1]), dot(local, World[2]), 1.0);
+    float4 view = float4(dot(world, View[0]), dot(world, View[1]), dot(world, View[2]), 1.0);
+    o.Position = Rows4(view, Projection[0], Projection[1], Projection[2], Projection[3]);
+    float4 localNormal = float4(input.Normal, 0.0);
+    float3 worldNormal = float3(dot(localNormal, World[0]), dot(localNormal, World[1]), dot(localNormal, World[2]));
+    float4 w = float4(worldNormal, 0.0);
+    float3 normal = normalize(float3(dot(w, View[0]), dot(w, View[1]), dot(w, View[2])) + 1e-20);
+    float4 uv = float4(input.TexCoord0, 1.0, 0.0);
+    o.TexCoord = float4(dot(uv, TextureMatrix[0]), dot(uv, TextureMatrix[1]), SpecularEnable, 0.0);
+    o.ViewPosition = float4(view.xyz, FogFactor(view.z));
+    o.ViewNormal = float4(normal, 0.0);
+    float4 diffuse = DiffuseFromVertex != 0.0 ? input.Diffuse : MaterialDiffuse;
+    float4 specular = SpecularFromVertex != 0.0 ? input.Specular : MaterialSpecular;
+#if SHADOW
+    o.ShadowPosition0 = Rows4(world, ShadowMatrix[0][0], ShadowMatrix[0][1], ShadowMatrix[0][2], ShadowMatrix[0][3]);
+    o.ShadowPosition1 = Rows4(world, ShadowMatrix[1][0], ShadowMatrix[1][1], ShadowMatrix[1][2], ShadowMatrix[1][3]);
+    o.ShadowPosition2 = Rows4(world, ShadowMatrix[2][0], ShadowMatrix[2][1], ShadowMatrix[2][2], ShadowMatrix[2][3]);
+#endif
+
+#if STAGE == 0
+    o.Diffuse = diffuse;
+    o.Specular = specular;
+#elif STAGE == 1
+    o.Diffuse = input.Diffuse;
+    o.TexCoord.w = o.Position.z / max(o.Position.w, 1e-12);
+#elif STAGE == 2
+    o.Diffuse = input.Diffuse;
+    o.Specular = input.Specular;
+#else
+    o.Diffuse = float4(AmbientEmissive.rgb, diffuse.a);
+    o.Specular = float4(0.0, 0.0, 0.0, 0.0);
+#define VERTEX_LIGHT(slot, type, diffuseOut, specularOut) \
+    { \
+        LIGHT_SHARE s = LightShare(type, Lights[slot], view.xyz, normal, diffuse.rgb, specular.rgb, SpecularEnable); \
+        diffuseOut = float4(s.Diffuse, 0.0); \
+        specularOut = float4(s.Specular, 0.0); \
+    }
+#if L0 != 0
+    VERTEX_LIGHT(0, L0, o.LightDiffuse0, o.LightSpecular0)
+#endif
+#if L1 != 0
+    VERTEX_LIGHT(1, L1, o.LightDiffuse1, o.LightSpecular1)
+#endif
+#if L2 != 0
+    VERTEX_LIGHT(2, L2, o.LightDiffuse2, o.LightSpecular2)
+#endif
+#endif
+    return o;
+}
+#endif
+
+// ---- Pixel stage -----------------------------------------------------------------
+
+#ifdef PIXEL_STAGE
+cbuffer PixelBaseConstants : register(b1)
+{
+    float4 FactorColor;
+    float PixelConstantFlag;
+    float AlphaTestRef;
+    float2 PixelBasePad0;
+    int AlphaTestFunc;
+    int PixelOptionC;
+    int2 PixelBasePad1;
+    float3 PixelOptionA;
+    float PixelOptionB;
+    float4 DrawColorOffset;
+};
+
+// Per shadow-map slot: depth bias, second bias, factor per light (1 = that
+// light is shadowed by this map).
+struct SHADOW_SLOT {
+    float4 Bias;      // x: depth bias, y: second bias, zw: factors of lights 0 and 1
+    float4 Factor;    // x: factor of light 2
+};
+
+cbuffer PixelAuxiliaryConstants : register(b2)
+{
+    SHADOW_SLOT ShadowSlots[3];
+};
+
+Texture2D DrawTexture : register(t0);
+SamplerState DrawSampler : register(s0);
+Texture2D ShadowMap0 : register(t8);
+Texture2D ShadowMap1 : register(t9);
+Texture2D ShadowMap2 : register(t10);
+SamplerState ShadowSampler0 : register(s8);
+SamplerState ShadowSampler1 : register(s9);
+SamplerState ShadowSampler2 : register(s10);
+
+bool AlphaPasses(float alpha)
+{
+    int a = (int)floor(alpha * 255.0 + 0.5);
+    int r = (int)floor(AlphaTestRef * 255.0 + 0.5);
+#if ALPHA_TEST
+    switch (AlphaTestFunc) {
+    case 1: return false;
+    case 2: return a < r;
+    case 3: return a == r;
+    case 4: return a <= r;
+    case 5: return a > r;
+    case 6: return a != r;
+    case 7: return a >= r;
+    default: return true;
+    }
+#else
+    return a > r;
+#endif
+}
+
+// 1 where the point is lit by the map, 0 in its shadow; 1 outside the map or
+// for a slot without a shadow map (its matrix gives w < 0).
+float ShadowTest(Texture2D map, SamplerState s, float4 position, float bias)
+{
+    if (position.w <= 0.0) return 1.0;
+    float3 p = position.xyz / position.w;
+    float2 uv = float2(p.x * 0.5 + 0.5, 0.5 - p.y * 0.5);
+    if (any(uv < 0.0) || any(uv > 1.0)) return 1.0;
+    return p.z - bias <= map.Sample(s, uv).r ? 1.0 : 0.0;
+}
+
+// The shadow factor of each of the first three lights.
+float3 LightShadows(DEFAULT_VS_OUTPUT input)
+{
+#if SHADOW
+    float lit0 = ShadowTest(ShadowMap0, ShadowSampler0, input.ShadowPosition0, ShadowSlots[0].Bias.x);
+    float lit1 = ShadowTest(ShadowMap1, ShadowSampler1, input.ShadowPosition1, ShadowSlots[1].Bias.x);
+    float lit2 = ShadowTest(ShadowMap2, ShadowSampler2, input.ShadowPosition2, ShadowSlots[2].Bias.x);
+    float3 one = float3(1.0, 1.0, 1.0);
+    float3 result = lerp(one, float3(lit0, lit0, lit0), float3(ShadowSlots[0].Bias.zw, ShadowSlots[0].Factor.x));
+    result *= lerp(one, float3(lit1, lit1, lit1), float3(ShadowSlots[1].Bias.zw, ShadowSlots[1].Factor.x));
+    result *= lerp(one, float3(lit2, lit2, lit2), float3(ShadowSlots[2].Bias.zw, ShadowSlots[2].Factor.x));
+    return result;
+#else
+    return float3(1.0, 1.0, 1.0);
+#endif
+}
+
+float4 Finish(float4 color, DEFAULT_VS_OUTPUT input)
+{
+    color.rgb = saturate(color.rgb + DrawColorOffset.rgb);
+#if BLEND_CLASS == 1
+    color.rgb = color.rgb * color.a + (1.0 - color.a);
+#elif BLEND_CLASS == 3 || BLEND_CLASS == 6
+    color.rgb = saturate(color.rgb * 4.0);
+#endif
+#if BLEND_CLASS >= 4
+    color.rgb *= color.a;
+#endif
+    color.rgb = lerp(FogColor.rgb, color.rgb, input.ViewPosition.w);
+    if (!AlphaPasses(color.a)) discard;
+    return color;
+}
+
+float4 PSMain(DEFAULT_VS_OUTPUT input) : SV_TARGET
+{
+    float4 texel = DrawTexture.Sample(DrawSampler, input.TexCoord.xy);
+#if BLEND_CLASS == 2 || BLEND_CLASS == 5
+    texel.rgb = 1.0 - texel.rgb;  // the inverted classes invert the texture colour
+#endif
+#if STAGE == 1
+    if (!AlphaPasses(texel.a * input.Diffuse.a)) discard;
+    return float4(input.TexCoord.w, 0.0, 0.0, 1.0);
+#elif STAGE == 2
+    return Finish(texel * input.Diffuse + float4(input.Specular.rgb, 0.0), input);
+#elif STAGE == 3
+    float3 shadows = LightShadows(input);
+    float3 lit = input.Diffuse.rgb;
+    float3 highlight = float3(0.0, 0.0, 0.0);
+#if K0 != 0
+    lit += shadows.x * input.LightDiffuse0.rgb;
+    highlight += shadows.x * input.LightSpecular0.rgb;
+#endif
+#if K1 != 0
+    lit += shadows.y * input.LightDiffuse1.rgb;
+    highlight += shadows.y * input.LightSpecular1.rgb;
+#endif
+#if K2 != 0
+    lit += shadows.z * input.LightDiffuse2.rgb;
+    highlight += shadows.z * input.LightSpecular2.rgb;
+#endif
+    float4 color = float4(saturate(lit), input.Diffuse.a) * texel;
+    color.rgb = saturate(color.rgb + highlight);
+    return Finish(color, input);
+#else
+    float3 shadows = LightShadows(input);
+    float3 normal = normalize(input.ViewNormal.xyz + 1e-20);
+    float3 lit = AmbientEmissive.rgb;
+    float3 highlight = float3(0.0, 0.0, 0.0);
+#define PIXEL_LIGHT(slot, type, shadow) \
+    { \
+        LIGHT_SHARE s = LightShare(type, Lights[slot], input.ViewPosition.xyz, normal, input.Diffuse.rgb, \
+                                   input.Specular.rgb, input.TexCoord.z); \
+        lit += (shadow) * s.Diffuse; \
+        highlight += (shadow) * s.Specular; \
+    }
+#if L0 != 0
+    PIXEL_LIGHT(0, L0, shadows.x)
+#endif
+#if L1 != 0
+    PIXEL_LIGHT(1, L1, shadows.y)
+#endif
+#if L2 != 0
+    PIXEL_LIGHT(2, L2, shadows.z)
+#endif
+#if L3 != 0
+    PIXEL_LIGHT(3, L3, 1.0)
+#endif
+#if L4 != 0
+    PIXEL_LIGHT(4, L4, 1.0)
+#endif
+#if L5 != 0
+    PIXEL_LIGHT(5, L5, 1.0)
+#endif
+    float4 color = float4(saturate(lit), input.Diffuse.a) * texel;
+    color.rgb = saturate(color.rgb + highlight);
+    return Finish(color, input);
+#endif
+}
+#endif

@@ -1,0 +1,331 @@
+// Build-time shader compiler: reads a manifest of shader families, compiles
+// every entry from HLSL to Direct3D 11 byte code with vkd3d-shader, and writes
+// one unpacked shader archive: a table of 16-bit little-endian sizes, one per
+// entry in manifest order, followed by the byte code of every entry.
+//
+//   HvShaderCompiler <manifest> <output archive>
+//
+// Manifest lines (blank lines and lines starting with '#' are skipped):
+//   <profile> <source file> <entry point> [NAME=value | NAME=first..last]...
+//   empty <count>
+// Range values expand to one entry each; the first range varies slowest, so
+// the order matches a C array indexed [first range][second range]....
+// NAME=desc(count,first..last) is one axis of the sequences of count values
+// t1 >= t2 >= ... in the range, t1 slowest and each inner value rising from
+// first up to its outer one; it defines NAME0 ... NAME<count - 1>.
+// "empty" adds entries of size 0 (no such shader). Source files are looked up
+// next to the manifest. Entries compile on several threads. Any failure exits
+// non-zero and writes nothing, so the build stops.
+#include <vkd3d_shader.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Define {
+    std::string Name;
+    int First;
+    int Last;  // First == Last for a plain value
+    std::string Text;  // the value when it is not a number range
+    int Count = 0;  // a desc(...) axis of this many values
+};
+
+struct Job {
+    std::string Profile;
+    std::string Source;
+    std::string Entry;
+    std::vector<std::pair<std::string, std::string>> Macros;
+    std::string Label;
+};
+
+std::string directoryOf(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+bool readFile(const std::string& path, std::string* text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    *text = buffer.str();
+    return true;
+}
+
+bool parseInt(const std::string& text, int* value)
+{
+    if (text.empty()) return false;
+    char* end = nullptr;
+    long parsed = std::strtol(text.c_str(), &end, 10);
+    if (*end != '\0' || parsed < 0 || parsed > 100000) return false;
+    *value = static_cast<int>(parsed);
+    return true;
+}
+
+bool parseDefine(const std::string& word, Define* define)
+{
+    size_t equals = word.find('=');
+    if (equals == std::string::npos || equals == 0) return false;
+    define->Name = word.substr(0, equals);
+    std::string value = word.substr(equals + 1);
+    if (value.compare(0, 5, "desc(") == 0 && value.back() == ')') {
+        std::string inner = value.substr(5, value.size() - 6);
+        size_t comma = inner.find(',');
+        Define range;
+        if (comma == std::string::npos || !parseInt(inner.substr(0, comma), &define->Count) ||
+            define->Count < 1 || define->Count > 8 || !parseDefine("R=" + inner.substr(comma + 1), &range) ||
+            !range.Text.empty()) {
+            return false;
+        }
+        define->First = range.First;
+        define->Last = range.Last;
+        define->Text.clear();
+        return true;
+    }
+    size_t dots = value.find("..");
+    if (dots == std::string::npos) {
+        define->First = define->Last = 0;
+        define->Text = value;
+        return true;
+    }
+    define->Text.clear();
+    return parseInt(value.substr(0, dots), &define->First) && parseInt(value.substr(dots + 2), &define->Last) &&
+           define->First <= define->Last;
+}
+
+void expand(const std::vector<Define>& defines, size_t index, Job current, std::vector<Job>* jobs);
+
+// The non-increasing sequences of a desc axis, from position `at` on, each
+// value at most `limit`.
+void expandSequence(const std::vector<Define>& defines, size_t index, int at, int limit, Job current,
+                    std::vector<Job>* jobs)
+{
+    const Define& d = defines[index];
+    if (at == d.Count) {
+        expand(defines, index + 1, current, jobs);
+        return;
+    }
+    for (int v = d.First; v <= limit; v++) {
+        Job next = current;
+        std::string name = d.Name + std::to_string(at);
+        next.Macros.emplace_back(name, std::to_string(v));
+        next.Label += " " + name + "=" + std::to_string(v);
+        expandSequence(defines, index, at + 1, v, next, jobs);
+    }
+}
+
+// Appends one job per combination of the ranges, the first range slowest.
+void expand(const std::vector<Define>& defines, size_t index, Job current, std::vector<Job>* jobs)
+{
+    if (index == defines.size()) {
+        jobs->push_back(current);
+        return;
+    }
+    const Define& d = defines[index];
+    if (d.Count > 0) {
+        expandSequence(defines, index, 0, d.Last, current, jobs);
+        return;
+    }
+    if (!d.Text.empty() || d.First == d.Last) {
+        std::string value = d.Text.empty() ? std::to_string(d.First) : d.Text;
+        current.Macros.emplace_back(d.Name, value);
+        current.Label += " " + d.Name + "=" + value;
+        expand(defines, index + 1, current, jobs);
+        return;
+    }
+    for (int v = d.First; v <= d.Last; v++) {
+        Job next = current;
+        next.Macros.emplace_back(d.Name, std::to_string(v));
+        next.Label += " " + d.Name + "=" + std::to_string(v);
+        expand(defines, index + 1, next, jobs);
+    }
+}
+
+// Null jobs (empty Profile) stand for entries of size 0.
+bool readManifest(const std::string& path, std::vector<Job>* jobs)
+{
+    std::ifstream in(path);
+    if (!in) {
+        std::cerr << path << ": cannot be read\n";
+        return false;
+    }
+    std::string dir = directoryOf(path);
+    std::string line;
+    int lineNumber = 0;
+    while (std::getline(in, line)) {
+        lineNumber++;
+        std::istringstream words(line);
+        std::string first;
+        if (!(words >> first) || first[0] == '#') continue;
+        if (first == "empty") {
+            std::string countText;
+            int count = 0;
+            if (!(words >> countText) || !parseInt(countText, &count)) {
+                std::cerr << path << ":" << lineNumber << ": bad empty count\n";
+                return false;
+            }
+            jobs->insert(jobs->end(), count, Job());
+            continue;
+        }
+        Job base;
+        base.Profile = first;
+        std::string source;
+        if (!(words >> source >> base.Entry)) {
+            std::cerr << path << ":" << lineNumber << ": expected profile, source and entry point\n";
+            return false;
+        }
+        base.Source = dir + "/" + source;
+        base.Label = source + ":" + base.Entry;
+        std::vector<Define> defines;
+        std::string word;
+        while (words >> word) {
+            Define d;
+            if (!parseDefine(word, &d)) {
+                std::cerr << path << ":" << lineNumber << ": bad define " << word << "\n";
+                return false;
+            }
+            defines.push_back(d);
+        }
+        expand(defines, 0, base, jobs);
+    }
+    return true;
+}
+
+// Includes are found next to the including file.
+int openInclude(const char* filename, bool, const char*, void* context, vkd3d_shader_code* out)
+{
+    const std::string* dir = static_cast<const std::string*>(context);
+    std::string text;
+    if (!readFile(*dir + "/" + filename, &text)) return VKD3D_ERROR;
+    void* copy = std::malloc(text.size() + 1);
+    if (copy == nullptr) return VKD3D_ERROR_OUT_OF_MEMORY;
+    std::copy(text.begin(), text.end(), static_cast<char*>(copy));
+    out->code = copy;
+    out->size = text.size();
+    return VKD3D_OK;
+}
+
+void closeInclude(const vkd3d_shader_code* code, void*)
+{
+    std::free(const_cast<void*>(code->code));
+}
+
+// Compiles one entry; what the compiler says goes to *errors.
+bool compile(const Job& job, std::vector<uint8_t>* blob, std::string* errors)
+{
+    std::string text;
+    if (!readFile(job.Source, &text)) {
+        *errors += job.Source + ": cannot be read\n";
+        return false;
+    }
+    std::string dir = directoryOf(job.Source);
+    std::vector<vkd3d_shader_macro> macros;
+    for (const auto& m : job.Macros) macros.push_back({m.first.c_str(), m.second.c_str()});
+
+    vkd3d_shader_preprocess_info preprocess = {};
+    preprocess.type = VKD3D_SHADER_STRUCTURE_TYPE_PREPROCESS_INFO;
+    preprocess.macros = macros.data();
+    preprocess.macro_count = static_cast<unsigned int>(macros.size());
+    preprocess.pfn_open_include = openInclude;
+    preprocess.pfn_close_include = closeInclude;
+    preprocess.include_context = &dir;
+
+    vkd3d_shader_hlsl_source_info hlsl = {};
+    hlsl.type = VKD3D_SHADER_STRUCTURE_TYPE_HLSL_SOURCE_INFO;
+    hlsl.next = &preprocess;
+    hlsl.entry_point = job.Entry.c_str();
+    hlsl.profile = job.Profile.c_str();
+
+    vkd3d_shader_compile_info info = {};
+    info.type = VKD3D_SHADER_STRUCTURE_TYPE_COMPILE_INFO;
+    info.next = &hlsl;
+    info.source.code = text.data();
+    info.source.size = text.size();
+    info.source_type = VKD3D_SHADER_SOURCE_HLSL;
+    info.target_type = VKD3D_SHADER_TARGET_DXBC_TPF;
+    info.log_level = VKD3D_SHADER_LOG_WARNING;
+    info.source_name = job.Source.c_str();
+
+    vkd3d_shader_code output = {};
+    char* messages = nullptr;
+    int result = vkd3d_shader_compile(&info, &output, &messages);
+    if (messages != nullptr) *errors += messages;
+    vkd3d_shader_free_messages(messages);
+    if (result < 0) {
+        *errors += "failed to compile " + job.Label + " (" + std::to_string(result) + ")\n";
+        return false;
+    }
+    const uint8_t* bytes = static_cast<const uint8_t*>(output.code);
+    blob->assign(bytes, bytes + output.size);
+    vkd3d_shader_free_shader_code(&output);
+    if (blob->empty() || blob->size() > 0xFFFF) {
+        *errors += job.Label + ": " + std::to_string(blob->size()) + " bytes do not fit a 16-bit size\n";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::cerr << "usage: HvShaderCompiler <manifest> <output archive>\n";
+        return 2;
+    }
+    std::vector<Job> jobs;
+    if (!readManifest(argv[1], &jobs)) return 1;
+    if (jobs.empty() || jobs.size() > 65535) {
+        std::cerr << argv[1] << ": " << jobs.size() << " entries\n";
+        return 1;
+    }
+    // Entries are compiled by a few threads, each taking the next one.
+    std::vector<std::vector<uint8_t>> blobs(jobs.size());
+    std::atomic<size_t> next(0);
+    std::atomic<bool> failed(false);
+    std::mutex messages;
+    auto work = [&]() {
+        for (size_t i = next++; i < jobs.size() && !failed; i = next++) {
+            if (jobs[i].Profile.empty()) continue;
+            std::string errors;
+            if (!compile(jobs[i], &blobs[i], &errors)) failed = true;
+            if (!errors.empty()) {
+                std::lock_guard<std::mutex> hold(messages);
+                std::cerr << errors;
+            }
+        }
+    };
+    unsigned threads = std::max(1u, std::min(16u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; t++) pool.emplace_back(work);
+    for (std::thread& t : pool) t.join();
+    if (failed) return 1;
+    std::vector<uint8_t> table, code;
+    for (const std::vector<uint8_t>& blob : blobs) {
+        table.push_back(static_cast<uint8_t>(blob.size()));
+        table.push_back(static_cast<uint8_t>(blob.size() >> 8));
+        code.insert(code.end(), blob.begin(), blob.end());
+    }
+    std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(table.data()), static_cast<std::streamsize>(table.size()));
+    out.write(reinterpret_cast<const char*>(code.data()), static_cast<std::streamsize>(code.size()));
+    if (!out) {
+        std::cerr << argv[2] << ": cannot be written\n";
+        return 1;
+    }
+    std::cout << argv[2] << ": " << jobs.size() << " entries, " << table.size() + code.size() << " bytes\n";
+    return 0;
+}

@@ -1,0 +1,117 @@
+// The input layouts: the model formats built element by element, and every
+// standard and simple-transfer layout made against its vertex shader on the
+// real device under Wine.
+#include <gtest/gtest.h>
+
+#include "HvGraphicsD3D11Shader.h"
+#include "HvGraphicsPlatform.h"
+#include "HvTestLibrary.h"
+#include "HvWinAPI.h"
+
+#include <cstring>
+#include <string>
+
+using namespace Harvo;
+using HarvoTest::StartedLibrary;
+
+namespace {
+
+std::wstring Captured;
+void WINAPI CaptureDebugText(LPCWSTR text)
+{
+    for (const wchar_t* at = text; *at != 0; at++) {
+        if (*at != L'\r') Captured += *at;
+    }
+}
+
+class LayoutDevice : public StartedLibrary {
+protected:
+    void SetUp() override
+    {
+        StartedLibrary::SetUp();
+        ASSERT_EQ(GraphicsPlatform.Api, GRAPHICS_PLATFORM_D3D11);
+    }
+    int Count() const { return D3D11DeviceState.ObjectCount.Count[D3D11_OBJECT_INPUT_LAYOUT]; }
+};
+
+TEST_F(LayoutDevice, StartUpMakesTheStandardAndTransferLayoutsWithBgraColours)
+{
+    for (ID3D11InputLayout* layout : D3D11InputLayouts.Standard) EXPECT_NE(layout, nullptr);
+    EXPECT_NE(D3D11InputLayouts.SimpleTransfer, nullptr);
+    EXPECT_NE(D3D11InputLayouts.SimpleTransferTex8, nullptr);
+    EXPECT_EQ(Count(), 10);
+    // Feature level 11_0 takes BGRA vertex colours; the transfer formats have none.
+    int colours = 0;
+    for (const D3D11_VERTEX_FORMAT& f : D3D11StandardVertexFormats) {
+        for (int e = 0; e < f.ElementCount; e++) {
+            if (strcmp(f.Elements[e].SemanticName, "COLOR") != 0) continue;
+            EXPECT_EQ(f.Elements[e].Format, DXGI_FORMAT_B8G8R8A8_UNORM) << f.Name;
+            colours++;
+        }
+    }
+    EXPECT_EQ(colours, 12);
+    for (int e = 0; e < D3D11SimpleTransferTex8VertexFormat.ElementCount; e++) {
+        EXPECT_EQ(D3D11SimpleTransferTex8VertexFormat.Elements[e].Format, DXGI_FORMAT_R32G32_FLOAT);
+    }
+}
+
+TEST_F(LayoutDevice, ReleaseAndCreateAgainKeepTheCount)
+{
+    ASSERT_EQ(Graphics_D3D11_InputLayout_Release(), 0);
+    EXPECT_EQ(Count(), 0);
+    EXPECT_EQ(D3D11InputLayouts.Standard[7], nullptr);
+    ASSERT_EQ(Graphics_D3D11_InputLayout_Create(), 0);
+    ASSERT_EQ(Graphics_D3D11_InputLayout_Create(), 0);
+    EXPECT_EQ(Count(), 10);
+}
+
+TEST_F(LayoutDevice, LayoutWhoseShaderDoesNotMatchFailsWithItsLogLine)
+{
+    SHADER_BLOB_REF saved = D3D11BaseShaderArchive.Refs.StandardVS[4];
+    // The transfer shader reads float2 positions and no colour.
+    D3D11BaseShaderArchive.Refs.StandardVS[4] = D3D11BaseShaderArchive.Refs.SimpleTransferTex8VS[0];
+    auto output = WinAPI.OutputDebugStringW;
+    Captured.clear();
+    WinAPI.OutputDebugStringW = CaptureDebugText;
+    int result = Graphics_D3D11_InputLayout_Create();
+    WinAPI.OutputDebugStringW = output;
+    D3D11BaseShaderArchive.Refs.StandardVS[4] = saved;
+    EXPECT_EQ(result, -1);
+    EXPECT_NE(Captured.find(L"各種 ID3D11InputLayout の作成.... 標準描画用の ID3D11InputLayout の作成に失敗\n"),
+              std::wstring::npos);
+    EXPECT_EQ(D3D11InputLayouts.Standard[4], nullptr);
+    ASSERT_EQ(Graphics_D3D11_InputLayout_Create(), 0);
+}
+
+TEST(ModelLayouts, ElementsFollowBumpAndSkinningWithARunningOffset)
+{
+    D3D11_VERTEX_FORMAT f;
+    EXPECT_EQ(Graphics_D3D11_InputLayout_BuildModelFormat(0, 0, &f), 6);
+    EXPECT_EQ(f.Stride, 64u);
+    EXPECT_EQ(Graphics_D3D11_InputLayout_BuildModelFormat(1, 2, &f), 12);
+    EXPECT_STREQ(f.Elements[11].SemanticName, "BLENDWEIGHT");
+    EXPECT_EQ(f.Elements[11].SemanticIndex, 1u);
+    EXPECT_EQ(f.Elements[11].AlignedByteOffset, 112u);
+    EXPECT_EQ(f.Stride, 128u);
+    EXPECT_EQ(f.Elements[8].Format, DXGI_FORMAT_R8G8B8A8_UINT);
+    EXPECT_EQ(Graphics_D3D11_InputLayout_BuildModelFormat(0, 1, &f), 8);
+    EXPECT_STREQ(f.Elements[6].SemanticName, "BLENDINDICES");
+    EXPECT_EQ(f.Elements[6].AlignedByteOffset, 64u);
+}
+
+TEST_F(LayoutDevice, ModelLayoutWithoutItsVertexShaderFailsWithTheLogLine)
+{
+    ASSERT_EQ(Graphics_D3D11_ShaderArchive_SetupModel(), 1);
+    auto output = WinAPI.OutputDebugStringW;
+    Captured.clear();
+    WinAPI.OutputDebugStringW = CaptureDebugText;
+    int result = Graphics_D3D11_InputLayout_Model_Create(1, 2);
+    WinAPI.OutputDebugStringW = output;
+    EXPECT_EQ(result, -1);
+    EXPECT_NE(Captured.find(L"Graphics_D3D11_InputLayout_Model_Create で頂点シェーダーの作成に失敗しました\n"),
+              std::wstring::npos);
+    EXPECT_EQ(D3D11InputLayouts.Model[1][2], nullptr);
+    EXPECT_EQ(Graphics_D3D11_InputLayout_Model_Create(2, 0), -1);
+}
+
+} // namespace

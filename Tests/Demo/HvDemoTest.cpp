@@ -94,3 +94,37 @@ TEST_F(RunningDemo, EndsWhenItsWindowIsClosed)
     EXPECT_EQ(WaitForExit(), 0u);
     EXPECT_EQ(FindWindowW(L"H123987V", nullptr), nullptr);
 }
+
+namespace {
+
+// Reads one pixel of the window's client area from the screen, as the user sees it.
+COLORREF ClientPixel(HWND window, int x, int y)
+{
+    POINT point = {x, y};
+    ClientToScreen(window, &point);
+    HDC screen = GetDC(nullptr);
+    COLORREF colour = GetPixel(screen, point.x, point.y);
+    ReleaseDC(nullptr, screen);
+    return colour;
+}
+
+} // namespace
+
+TEST_F(RunningDemo, ShowsItsBoxOnTheClearedScreen)
+{
+    Sleep(1500);
+    ASSERT_EQ(WaitForSingleObject(Process.hProcess, 0), WAIT_TIMEOUT);
+    // The box's colour code is the frame number: red stays 0 for the first 65536 frames.
+    const int inside[][2] = {{10, 10}, {105, 105}, {199, 199}};
+    for (const auto& p : inside) {
+        COLORREF colour = ClientPixel(Window, p[0], p[1]);
+        EXPECT_EQ(GetRValue(colour), 0) << "box pixel (" << p[0] << ", " << p[1] << ")";
+        EXPECT_NE(colour, RGB(17, 17, 17)) << "box pixel (" << p[0] << ", " << p[1] << ")";
+    }
+    const int outside[][2] = {{9, 100}, {200, 100}, {100, 200}, {640, 400}, {1279, 719}};
+    for (const auto& p : outside) {
+        EXPECT_EQ(ClientPixel(Window, p[0], p[1]), RGB(17, 17, 17)) << "background (" << p[0] << ", " << p[1] << ")";
+    }
+    PostMessageW(Window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForExit(), 0u);
+}

@@ -5,6 +5,7 @@
 // D3D11ModelShaderArchive and D3D11BuiltinShaders. Calls the archive codecs,
 // the counted device wrappers, the allocator and the log.
 #include "../HvGraphicsD3D11Shader.h"
+#include "../HvGraphicsD3D11State.h"
 
 #include "../HvHandle.h"
 #include "../HvLog.h"
@@ -463,6 +464,9 @@ int Graphics_D3D11_Shader_Initialize()
 int Graphics_D3D11_Shader_Terminate()
 {
     if (!DeviceExists()) return -1;
+    // The cache must not keep pointers to the objects released below.
+    Graphics_D3D11_StateCache_SetVertexShader(nullptr, 0);
+    Graphics_D3D11_StateCache_SetPixelShader(nullptr, 0);
     for (const BASE_FAMILY& f : BASE_FAMILIES) ReleaseFamily(f.Objects, f.Count, f.Vertex);
     for (const DEFAULT_FAMILY& f : DEFAULT_FAMILIES) ReleaseFamily(f.Objects, f.Count, f.Vertex);
     ReleaseModelShaders();

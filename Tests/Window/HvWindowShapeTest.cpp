@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "HvASyncLoad.h"
+#include "HvBaseImage.h"
 #include "HvChar.h"
 #include "HvGraphics.h"
 #include "HvInput.h"
@@ -91,6 +92,34 @@ TEST(WindowShape, ImageRegionLeavesOutTheKeyColour)
         ExpectRegion(region, c.Expected);
         DeleteObject(region);
     }
+}
+
+TEST(WindowShape, ImageFileCutsTheShapeToItsNonBlackPixels)
+{
+    WinAPI_EnsureLoaded();
+    BASEIMAGE image = {};
+    ASSERT_EQ(BaseImage_CreateXRGB8(4, 2, &image), 0);
+    for (int y = 0; y < 2; y++) {
+        for (int x = 0; x < 4; x++) {
+            int on = !(x == 2 && y == 0) && !(x == 0 && y == 1);
+            BaseImage_SetPixelRGBA(&image, x, y, on ? 255 : 0, on ? 255 : 0, on ? 255 : 0, 255);
+        }
+    }
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    std::wstring path = std::wstring(folder) + L"HarvoShapeMask.bmp";
+    ASSERT_EQ(BaseImage_SaveBmpW(path.c_str(), &image), 0);
+    BaseImage_Free(&image);
+    ASSERT_EQ(SetWindowShapeFromFileW(path.c_str()), 0);
+    EXPECT_EQ(HasWindowShape(), 1);
+    const bool expected[2][4] = {{true, true, false, true}, {false, true, true, true}};
+    for (int y = 0; y < 2; y++) {
+        for (int x = 0; x < 4; x++) {
+            EXPECT_EQ(PtInRegion(WindowShapeState.WindowRegion, x, y) != 0, expected[y][x]) << x << ", " << y;
+        }
+    }
+    EXPECT_EQ(SetWindowShapeFromFileW(nullptr), 0);
+    DeleteFileW(path.c_str());
 }
 
 TEST(WindowShape, StoredRegionReachesANewWindowAndOutlivesRemoval)

@@ -376,12 +376,9 @@ int SetWindowShapeFromFileW(const wchar_t* fileName)
     int height = dib.dsBm.bmHeight;
     int bytesPerPixel = dib.dsBm.bmBitsPixel / 8;
     int pitch = ((width * dib.dsBm.bmBitsPixel / 8) + 3) & ~3;
+    // The image module's DIB sections are top-down (what GetObject reports of
+    // their height cannot be relied on to say so).
     const uint8_t* top = static_cast<const uint8_t*>(dib.dsBm.bmBits);
-    // A bottom-up DIB keeps its top row last.
-    if (dib.dsBmih.biHeight > 0) {
-        top += static_cast<ptrdiff_t>(height - 1) * pitch;
-        pitch = -pitch;
-    }
     HRGN region = Window_CreateRegionFromMask(width, height, top, pitch, bytesPerPixel);
     WinAPI.DeleteObject(bitmap);
     if (region == nullptr) return -1;

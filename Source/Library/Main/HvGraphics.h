@@ -348,8 +348,6 @@ int Graphics_RepaintScreen(int flag);
 void Graphics_RecordPresentTime();
 
 // ---- Draw target (HvGraphicsScreen.cpp).
-// The record of a valid graph handle, its pending load awaited; null otherwise.
-GRAPH_HANDLE* Graphics_FindGraph(int graph);
 // Size of a draw-screen value: the screen for -2 and -4, the stored draw size for -6,
 // a graph's size at the mip level; -1 for anything else.
 int Graphics_QueryDrawScreenSize(int screen, int mipLevel, int* width, int* height);

@@ -75,11 +75,11 @@ int SubmitList(const LIST* list)
     if (!SystemFlags.Started) return -1;
     if (GraphicsDrawState.DrawAreaEmpty) return 0;
     Graphics_WaitWhileInactive();
-    GRAPH_HANDLE* graph = Graphics_FindGraph(list->GraphHandle);
+    GRAPH_HANDLE* graph = Graphics_GetGraphRecord(list->GraphHandle, 0);
     if (graph == nullptr) return -1;
     GRAPH_HANDLE* blend = nullptr;
     if (GraphicsDrawState.BlendGraph > 0) {
-        blend = Graphics_FindGraph(GraphicsDrawState.BlendGraph);
+        blend = Graphics_GetGraphRecord(GraphicsDrawState.BlendGraph, 0);
         if (Graphics_CheckBlendGraphSize(graph) != 0) return -1;
     }
     bool hardwarePath = Graphics_HardwarePathUsable();
@@ -276,7 +276,7 @@ int Graphics_CheckBlendGraphSize(const GRAPH_HANDLE* graph)
 {
     if (Graphics_HardwarePathUsable()) return 0;
     if (GraphicsDrawState.BlendGraphCoordMode != 0) return -1;
-    const GRAPH_HANDLE* blend = Graphics_FindGraph(GraphicsDrawState.BlendGraph);
+    const GRAPH_HANDLE* blend = Graphics_GetGraphRecord(GraphicsDrawState.BlendGraph, 0);
     if (blend == nullptr) return -1;
     return blend->Width < graph->Width || blend->Height < graph->Height ? -1 : 0;
 }

@@ -303,7 +303,7 @@ int Graphics_AllocGraphHandle(int wanted, int async)
 
 GRAPH_HANDLE* Graphics_GetGraphRecord(int graph, int noWait)
 {
-    if ((graph & HANDLE_TYPE_BITS) >> HANDLE_TYPE_SHIFT != HANDLE_TYPE_GRAPH) return nullptr;
+    if (graph < 0 || (graph & HANDLE_TYPE_BITS) >> HANDLE_TYPE_SHIFT != HANDLE_TYPE_GRAPH) return nullptr;
     HANDLE_HEADER* block = Handle_IsValid(graph);
     if (block == nullptr || noWait || block->PendingLoads == 0) return reinterpret_cast<GRAPH_HANDLE*>(block);
     // A failed wait still counts when the load finished meanwhile and the graph survived it.

@@ -156,17 +156,6 @@ int SetPresentSourceRect(int left, int top, int right, int bottom)
 
 // ---- Draw screen.
 
-GRAPH_HANDLE* Graphics_FindGraph(int graph)
-{
-    if (graph < 0 || (graph & HANDLE_TYPE_BITS) >> HANDLE_TYPE_SHIFT != HANDLE_TYPE_GRAPH) return nullptr;
-    HANDLE_HEADER* block = Handle_IsValid(graph);
-    if (block != nullptr && block->PendingLoads > 0) {
-        if (AsyncLoad_WaitRequest(block->RequestIndex) < 0) return nullptr;
-        block = Handle_IsValid(graph);
-    }
-    return reinterpret_cast<GRAPH_HANDLE*>(block);
-}
-
 int Graphics_QueryDrawScreenSize(int screen, int mipLevel, int* width, int* height)
 {
     if (screen == DRAW_SCREEN_BACK || screen == DRAW_SCREEN_FRONT) {
@@ -179,7 +168,7 @@ int Graphics_QueryDrawScreenSize(int screen, int mipLevel, int* width, int* heig
         *height = GraphicsDrawState.DrawTargetHeight;
         return 0;
     }
-    const GRAPH_HANDLE* graph = Graphics_FindGraph(screen);
+    const GRAPH_HANDLE* graph = Graphics_GetGraphRecord(screen, 0);
     if (graph == nullptr) return -1;
     MipLevelSize(graph->Width, graph->Height, mipLevel, width, height);
     return 0;
@@ -217,10 +206,10 @@ int SetDrawTargetScreen(int target)
     Graphics_WaitWhileInactive();
     GRAPH_HANDLE* graph = nullptr;
     if (NamesGraphSlot(target)) {
-        graph = Graphics_FindGraph(target);
+        graph = Graphics_GetGraphRecord(target, 0);
         if (graph == nullptr || !GraphRenderTargetFlag(graph)) return -1;
     }
-    GRAPH_HANDLE* previous = Graphics_FindGraph(d.RenderTargets[0]);
+    GRAPH_HANDLE* previous = Graphics_GetGraphRecord(d.RenderTargets[0], 0);
     if (!IsScreenValue(target) && graph == nullptr) return -1;
     if (!Graphics_HardwarePathUsable() && graph != nullptr && graph->SoftwareImage.Base != nullptr &&
         graph->SoftwareImage.Base->AlphaFlag) {
@@ -284,7 +273,7 @@ int SetDrawTargetDepthBuffer(int graph)
 {
     if (!GraphicsState.Initialized) return -1;
     Graphics_WaitWhileInactive();
-    if (Graphics_Platform_CheckZBufferGraph(graph, Graphics_FindGraph(graph)) < 0) return -1;
+    if (Graphics_Platform_CheckZBufferGraph(graph, Graphics_GetGraphRecord(graph, 0)) < 0) return -1;
     GraphicsDrawState.DepthBufferGraph = graph;
     Graphics_SetupDrawTargetDepthBuffer();
     return 0;

@@ -4,6 +4,7 @@
 // fog. Setters compare, wait, flush, store, mark dirty and push to the platform
 // layer's dispatchers in that order; calls the window module to wait.
 #include "HvGraphics.h"
+#include "HvGraphicsGraph.h"
 #include "HvGraphicsPlatform.h"
 #include "HvWindow.h"
 #include "Public/HarvoGraphics.h"
@@ -343,7 +344,7 @@ int Graphics_SetBlendGraph(int graph, int kind, const int* params)
     GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
     GRAPH_HANDLE* record = nullptr;
     if (graph > 0) {
-        record = Graphics_FindGraph(graph);
+        record = Graphics_GetGraphRecord(graph, 0);
         if (record == nullptr) return -1;
     }
     d.BlendGraph = record != nullptr ? graph : -1;

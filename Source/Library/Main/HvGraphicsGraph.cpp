@@ -237,11 +237,6 @@ void Graphics_LeaveShareLock()
     if (GraphModule.RestoreLockCreated) Thread_LeaveLock(&GraphModule.RestoreLock);
 }
 
-int Graphics_IsHardwarePathUsable()
-{
-    return Graphics_HardwarePathUsable() ? 1 : 0;
-}
-
 void Graphics_ReleaseGraphDrawTargetUses(int graph)
 {
     int count = GraphicsState.Caps.RenderTargetCount > 8 ? 8 : GraphicsState.Caps.RenderTargetCount;

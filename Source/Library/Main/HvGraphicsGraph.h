@@ -69,8 +69,6 @@ int MemImg_CopyFromBaseImage(const BASEIMAGE* color, const BASEIMAGE* alpha, MEM
                              int width, int height, int destX, int destY, int colorKey);
 
 
-// Hardware path usable: a hardware back-end in use and not drawing into the user's screen buffer.
-int Graphics_IsHardwarePathUsable();
 // The lock around the reference counts of texture sets and restore sources
 // (graphs are made and deleted on loader threads too).
 void Graphics_EnterShareLock();

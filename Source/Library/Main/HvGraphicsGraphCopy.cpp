@@ -396,7 +396,7 @@ int Graphics_SetupGraphForImage(GRAPH_SETUP_PARAM* param, int graph, const BASEI
     if (alpha != nullptr && (alpha->Width != color->Width || alpha->Height != color->Height)) return -1;
     param->CubeMap = color->GraphDataCount == 6 ? 1 : 0;
     const COLOR_FORMAT_DESC& f = color->ColorData;
-    int palette = IsPalette8(f) && (Graphics_IsHardwarePathUsable() || !PaletteHasAlpha(f)) && alpha == nullptr &&
+    int palette = IsPalette8(f) && (Graphics_HardwarePathUsable() || !PaletteHasAlpha(f)) && alpha == nullptr &&
                   param->NoPaletteTexture == 0;
     GRAPH_SETUP_PARAM channelParam;
     GRAPH_SETUP_PARAM* use = param;

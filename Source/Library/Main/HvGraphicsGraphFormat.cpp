@@ -113,7 +113,7 @@ int Graphics_BuildTextureFormatRequest(TEXTURE_FORMAT_REQUEST* out, const GRAPH_
 {
     TEXTURE_FORMAT_REQUEST r;
     memset(&r, 0, sizeof(r));
-    r.Hardware = static_cast<uint8_t>(Graphics_IsHardwarePathUsable());
+    r.Hardware = static_cast<uint8_t>(Graphics_HardwarePathUsable() ? 1 : 0);
     r.ManagedTexture = static_cast<uint8_t>(p->ManagedTexture);
     r.CubeMap = static_cast<uint8_t>(p->CubeMap);
     r.ReservedByte = static_cast<uint8_t>(p->ReservedField);

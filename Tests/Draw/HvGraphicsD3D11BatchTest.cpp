@@ -1,9 +1,11 @@
 // Vertex batch and prologue: one draw per full batch, empty flushes that draw
 // nothing, the colour word in both vertex-colour orders, a batch whose buffer
-// cannot be mapped, and the prologue run only when something changed.
+// cannot be mapped, the prologue run only when something changed, and the
+// lights and material a lit prologue takes from the graphics core.
 #include "HvDrawTestSupport.h"
 
 #include <atomic>
+#include <cmath>
 
 using namespace Harvo;
 using HarvoTest::DrawDevice;
@@ -202,4 +204,79 @@ TEST_F(DrawDevice, UnmappableBatchBufferIsNeverWrittenThrough)
     D3D11Buffer_Release(fixed);
     Graphics_D3D11_VertexBatch_Map();
     EXPECT_NE(b.Write, nullptr);
+}
+
+// A lit draw takes the core's lights, material and colour sources into the fixed-function cache; an unlit one
+// switches lighting off again.
+TEST_F(DrawDevice, LitProloguePushesTheCoreLightsAndMaterial)
+{
+    const MATERIAL_PARAM material = {{1, 0.5f, 0, 1}, {0.25f, 0.25f, 0.25f, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 8.0f};
+    ASSERT_EQ(SetDrawMaterial(&material), 0);
+    ASSERT_EQ(UseVertexDiffuseColor(0), 0);
+    ASSERT_EQ(EnableSpecular(0), 0);
+    int point = CreatePointLight(VEC3{1, 2, 3}, 500.0f, 0.5f, 0, 0);
+    ASSERT_GE(point, 0);
+    const D3D11_FIXED_FUNCTION& f = D3D11State.Fixed;
+    Graphics_D3D11_DrawPrologue(DRAW_FLAG_LIGHTING | DRAW_FLAG_SPECULAR);
+    EXPECT_EQ(f.LightingEnable, 1);
+    EXPECT_EQ(f.LightEnable[0], 1);
+    EXPECT_EQ(f.LightEnable[1], 1);
+    EXPECT_EQ(f.Lights[0].Type, 3);
+    EXPECT_FLOAT_EQ(f.Lights[0].Direction[1], -1.0f / std::sqrt(3.0f));
+    EXPECT_EQ(f.Lights[1].Type, 1);
+    EXPECT_EQ(f.Lights[1].Position[2], 3.0f);
+    EXPECT_EQ(f.Lights[1].Range, 500.0f);
+    EXPECT_EQ(f.Material.Diffuse[1], 0.5f);
+    EXPECT_EQ(f.Material.Power, 8.0f);
+    EXPECT_EQ(LightingState.MaterialChanged, 0);
+    EXPECT_EQ(f.DiffuseFromVertex, 0);
+    EXPECT_EQ(f.SpecularFromVertex, 1);
+    EXPECT_EQ(f.SpecularEnable, 0) << "specular switched off in the core";
+
+    ASSERT_EQ(DeleteLightHandle(point), 0);
+    ASSERT_EQ(EnableSpecular(1), 0);
+    Graphics_D3D11_DrawPrologue(DRAW_FLAG_LIGHTING | DRAW_FLAG_SPECULAR);
+    EXPECT_EQ(f.LightEnable[1], 0) << "the deleted light's index is switched off";
+    EXPECT_EQ(f.SpecularEnable, 1);
+    Graphics_D3D11_DrawPrologue(DRAW_FLAG_UNTEXTURED);
+    EXPECT_EQ(f.LightingEnable, 0);
+    EXPECT_EQ(f.SpecularEnable, 0);
+
+    ASSERT_EQ(EnableLighting(0), 0);
+    Graphics_D3D11_DrawPrologue(DRAW_FLAG_LIGHTING);
+    EXPECT_EQ(f.LightingEnable, 0) << "lighting switched off in the core";
+    EnableLighting(1);
+    UseVertexDiffuseColor(1);
+    const MATERIAL_PARAM standard = {{0.8f, 0.8f, 0.8f, 1}, {0, 0, 0, 0}, {0.8f, 0.8f, 0.8f, 0}, {0, 0, 0, 0}, 20};
+    SetDrawMaterial(&standard);
+}
+
+// The standard 3D pair bound after a lit prologue is the one the cache's lights choose.
+TEST_F(DrawDevice, Normal3DSetupBindsThePairOfTheEnabledLights)
+{
+    struct CASE {
+        const char* What;
+        int Lighting;
+        int ExtraPoint;
+    };
+    for (const CASE& c : {CASE{"unlit", 0, 0}, CASE{"default light", 1, 0}, CASE{"two lights", 1, 1}}) {
+        SCOPED_TRACE(c.What);
+        int point = c.ExtraPoint ? CreatePointLight(VEC3{0, 0, 0}, 100.0f, 1.0f, 0, 0) : -1;
+        EnableLighting(c.Lighting);
+        Graphics_D3D11_DrawPrologue(DRAW_FLAG_LIGHTING);
+        ASSERT_EQ(Graphics_D3D11_Shader_Normal3DDraw_Setup(), 1);
+        D3D11_NORMAL3D_STATE expected = {};
+        expected.Lighting = c.Lighting;
+        expected.LightTypes[0] = 3;
+        expected.LightTypes[1] = c.ExtraPoint ? 1 : 0;
+        expected.EnabledLightCount = 1 + c.ExtraPoint;
+        expected.BlendClass = D3D11_BLEND_TABLE[0].Kind;
+        D3D11_NORMAL3D_CHOICE choice = {};
+        ASSERT_EQ(Graphics_D3D11_Shader_ChooseNormal3D(&expected, &choice), 0);
+        EXPECT_NE(D3D11State.VertexShader, nullptr);
+        EXPECT_EQ(D3D11State.VertexShader, *choice.VertexShader);
+        EXPECT_EQ(D3D11State.PixelShader, *choice.PixelShader);
+        if (point >= 0) DeleteLightHandle(point);
+    }
+    EnableLighting(1);
 }

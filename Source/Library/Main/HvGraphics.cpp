@@ -1,7 +1,8 @@
 // Graphics core: the module record GRAPHICS_SYSTEM_STATE, start-up and shut-down
 // of the graphics core, the back-end settings and queries, and the screen-mode
 // settings. Calls the platform layer for the back-end life cycle, the handle
-// manager for the delete-all helpers and the draw-state module for its reset.
+// manager for the delete-all helpers, the draw-state module for its reset and
+// the light module for the default light.
 #include "HvGraphics.h"
 #include "HvGraphicsGraph.h"
 #include "HvDraw.h"
@@ -222,7 +223,7 @@ int Graphics_Initialize()
     g.Initialized = 1;
     if (g.HardwareFlag) Graphics_Platform_InitDeviceState();
     Graphics_InitDrawState();
-    if (Graphics_Platform_FinishDeviceSetup() < 0) {
+    if (Graphics_InitLighting() < 0 || Graphics_Platform_FinishDeviceSetup() < 0) {
         Graphics_Terminate();
         return -1;
     }
@@ -246,6 +247,7 @@ int Graphics_Terminate()
     Graphics_DeleteAllIndexBuffers();
     Graphics_DeleteAllShaderConstantBuffers();
     Graphics_DeleteAllShaders();
+    Graphics_TerminateLighting();
     Graphics_Platform_TerminateDevice();
     Graphics_TerminateGraphs();
     g.ShuttingDown = 0;

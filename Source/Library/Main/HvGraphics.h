@@ -1,7 +1,8 @@
 // Graphics core, shared internal header: the module record GRAPHICS_SYSTEM_STATE
 // (screen settings, back-end choice, capabilities, present statistics), the
 // draw-state block GRAPHICS_DRAW_STATE with the blend-mode numbering, the
-// transform record GRAPHICS_TRANSFORM_STATE and the camera record CAMERA_STATE,
+// transform record GRAPHICS_TRANSFORM_STATE, the camera record CAMERA_STATE, the
+// light table and lighting switches LIGHTING_STATE,
 // and the functions the graphics modules (HvGraphics*.cpp) give each other.
 #pragma once
 
@@ -419,5 +420,80 @@ int Graphics_DrawQuadList2D(const GRAPH_QUAD_LIST* list);
 int Graphics_DrawTriangleList2D(const GRAPH_TRIANGLE_LIST* list);
 // 0 when a draw of the graph may go on with the blend graph set, -1 to refuse it.
 int Graphics_CheckBlendGraphSize(const GRAPH_HANDLE* graph);
+
+// ---- Lights (HvGraphicsLight.cpp).
+const int LIGHT_TABLE_SIZE = 4096;
+const int LIGHT_LIST_SIZE = 256;
+const int LIGHT_SHADOW_SLOTS = 3;
+
+enum LIGHT_KIND {
+    LIGHT_KIND_POINT = 1,
+    LIGHT_KIND_SPOT = 2,
+    LIGHT_KIND_DIRECTIONAL = 3,
+};
+
+// The device light layout, handed to the back-ends as it stands.
+struct LIGHT_PARAM {
+    int Kind;
+    FLOAT_COLOR Diffuse;
+    FLOAT_COLOR Specular;
+    FLOAT_COLOR Ambient;
+    VEC3 Position;
+    VEC3 Direction;
+    float Range;
+    float Falloff;
+    float Attenuation0, Attenuation1, Attenuation2;
+    float Theta;
+    float Phi;
+};
+
+struct LIGHT_HANDLE {
+    int CheckValue;
+    int Handle;
+    LIGHT_PARAM Param;
+    // Index the back-end knows the light by, -1 while it is not in the enabled list.
+    int ListIndex;
+    int Enabled;
+    // Parameters changed since the last push to the back-end.
+    int Changed;
+    int ShadowSlotOff[LIGHT_SHADOW_SLOTS];
+};
+
+struct LIGHTING_STATE {
+    LIGHT_HANDLE* LightTable[LIGHT_TABLE_SIZE];
+    int LightCount;
+    // One past the highest slot handed out.
+    int NextFreeSlot;
+    int CheckCounter;
+    int EnabledCount;
+    int LastEnabledIndex;
+    int EnabledList[LIGHT_LIST_SIZE];
+    int LightsChanged;
+    // Set by a back-end that re-created its device: every enabled light is pushed again.
+    int ForceLightPush;
+    int DefaultLight;
+    int LightingOff;
+    MATERIAL_PARAM Material;
+    int MaterialChanged;
+    FLOAT_COLOR GlobalAmbient;
+    int VertexDiffuseOff;
+    int VertexSpecularOff;
+    int LightingShaderSwitchOff;
+};
+
+extern LIGHTING_STATE LightingState;
+
+// The record of a valid light handle, else null.
+LIGHT_HANDLE* Graphics_FindLight(int light);
+// A new enabled light of kind 0 with the default values; -1 when no slot or memory is left.
+int Graphics_CreateLight();
+// Start-up: the material defaults, the lights to be pushed again and the default light; -1 when it cannot be made.
+int Graphics_InitLighting();
+// Shut-down: deletes every light, the default one last.
+int Graphics_TerminateLighting();
+// Rebuilds the enabled list and pushes what changed to the back-end; 0.
+int Graphics_UpdateEnabledLights();
+int Graphics_UpdateLightsAndShadowParams();
+int Graphics_UpdateShadowMapMatrices();
 
 } // namespace Harvo

@@ -245,6 +245,9 @@ int Graphics_D3D11_Shader_ChooseNormal3D(const D3D11_NORMAL3D_STATE* state, D3D1
 // is not created yet; 1 with both shaders, 0 on failure.
 int Graphics_D3D11_Shader_Normal3DDraw_Create(const D3D11_NORMAL3D_STATE* state, ID3D11VertexShader** vertex,
                                               ID3D11PixelShader** pixel);
+// Chooses the standard 3D pair for the current lights, fog, blend and alpha test (no shadow map), creates what
+// is missing and binds it; 1 with both bound, 0 on failure.
+int Graphics_D3D11_Shader_Normal3DDraw_Setup();
 // 1 when alpha testing is on and its compare mode is not 5 (greater), else 0.
 int Graphics_D3D11_GetAlphaTestVariant(int alphaTestOn, int compareMode);
 

@@ -83,8 +83,6 @@ struct D3D11_CORE_DRAW_STATE {
     int FillMode;
     int CullMode;
     int FogEnable;
-    int LightingEnable;
-    int SpecularOff;
     int KeepDestAlpha;
     int PixelOption;
     int DrawTargetBlend;

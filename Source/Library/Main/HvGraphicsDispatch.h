@@ -140,6 +140,7 @@ typedef void (*GRAPHICS_DEVICE_CALLBACK)(uint64_t data);
     X(int, SetAmbientLight, (const float* color), (color), 0) \
     X(int, EnableLight, (int slot, int on), (slot, on), 0) \
     X(int, SetLight, (int slot, const LIGHT_HANDLE* light), (slot, light), 0) \
+    X(int, SetLightingShaderFlag, (int flag), (flag), 0) \
     X(int, SetPixelOptionC, (int flag), (flag), 0) \
     X(int, SetUsePixelLighting, (int flag), (flag), 0) \
     X(int, SetQuadMappingMode, (int flag), (flag), 0) \

@@ -1,8 +1,9 @@
 // Public functions: the graphics core's back-end settings and queries, present,
 // the draw screen, the draw state (blend, bright, sampling, draw area, depth,
-// culling, fog), the matrices and the camera.
+// culling, fog), the matrices, the camera, and the lights and material.
 #pragma once
 
+#include "HarvoImage.h"
 #include "HarvoMath.h"
 
 #include <windows.h>
@@ -208,5 +209,86 @@ MAT4 QueryCameraBillboardMatrix();
 MAT4D QueryCameraBillboardMatrixD();
 MAT4 QueryDrawAreaViewportMatrix();
 MAT4D QueryDrawAreaViewportMatrixD();
+
+// ---- Lights and material. Light functions return 0, or -1 for an invalid light handle; every per-light
+// function but SetLightKind has a form with DefaultLight in place of Light that works on the default light.
+struct MATERIAL_PARAM {
+    FLOAT_COLOR Diffuse;
+    FLOAT_COLOR Ambient;
+    FLOAT_COLOR Specular;
+    FLOAT_COLOR Emissive;
+    float Power;
+};
+
+// New lights are enabled; each creator answers the handle or -1. The directional light's direction is normalised.
+int CreateDirectionalLight(VEC3 direction);
+int CreatePointLight(VEC3 position, float range, float atten0, float atten1, float atten2);
+// The spot direction is kept as given.
+int CreateSpotLight(VEC3 position, VEC3 direction, float outerAngle, float innerAngle, float range, float atten0,
+                    float atten1, float atten2);
+int DeleteLightHandle(int light);
+// Deletes every light but the default one.
+int Graphics_DeleteUserLights();
+int SetDefaultLightDirectional(VEC3 direction);
+int SetDefaultLightPoint(VEC3 position, float range, float atten0, float atten1, float atten2);
+int SetDefaultLightSpot(VEC3 position, VEC3 direction, float outerAngle, float innerAngle, float range,
+                        float atten0, float atten1, float atten2);
+// Kind 1 point, 2 spot, 3 directional; -1 for another kind.
+int SetLightKind(int light, int kind);
+int SetLightEnabled(int light, int flag);
+int SetDefaultLightEnabled(int flag);
+// The colour setters store alpha as 0.
+int SetLightDiffuse(int light, FLOAT_COLOR color);
+int SetDefaultLightDiffuse(FLOAT_COLOR color);
+int SetLightSpecular(int light, FLOAT_COLOR color);
+int SetDefaultLightSpecular(FLOAT_COLOR color);
+int SetLightAmbient(int light, FLOAT_COLOR color);
+int SetDefaultLightAmbient(FLOAT_COLOR color);
+int SetLightPosition(int light, VEC3 position);
+int SetDefaultLightPosition(VEC3 position);
+// Normalised; a zero vector is kept as it is.
+int SetLightDirection(int light, VEC3 direction);
+int SetDefaultLightDirection(VEC3 direction);
+int SetLightRangeAttenuation(int light, float range, float atten0, float atten1, float atten2);
+int SetDefaultLightRangeAttenuation(float range, float atten0, float atten1, float atten2);
+int SetLightConeAngles(int light, float outerAngle, float innerAngle);
+int SetDefaultLightConeAngles(float outerAngle, float innerAngle);
+// Shadow-map slot 0..2 (else -1): whether the light casts into it.
+int SetLightShadowSlot(int light, int slot, int flag);
+int SetDefaultLightShadowSlot(int slot, int flag);
+// Getters: -1.0 in every component, or -1, for an invalid light handle.
+FLOAT_COLOR QueryLightDiffuse(int light);
+FLOAT_COLOR QueryDefaultLightDiffuse();
+FLOAT_COLOR QueryLightSpecular(int light);
+FLOAT_COLOR QueryDefaultLightSpecular();
+FLOAT_COLOR QueryLightAmbient(int light);
+FLOAT_COLOR QueryDefaultLightAmbient();
+VEC3 QueryLightPosition(int light);
+VEC3 QueryDefaultLightPosition();
+VEC3 QueryLightDirection(int light);
+VEC3 QueryDefaultLightDirection();
+// Null pointers are skipped.
+int QueryLightConeAngles(int light, float* outerAngle, float* innerAngle);
+int QueryDefaultLightConeAngles(float* outerAngle, float* innerAngle);
+int QueryLightRangeAttenuation(int light, float* range, float* atten0, float* atten1, float* atten2);
+int QueryDefaultLightRangeAttenuation(float* range, float* atten0, float* atten1, float* atten2);
+int QueryLightEnabled(int light);
+int QueryDefaultLightEnabled();
+int QueryLightKind(int light);
+int QueryDefaultLightKind();
+// The enabled lights in the order the back-end knows them: directional, then spot, then point lights.
+int QueryEnabledLightCount();
+// -1 unless 0 <= index < 256 and index < QueryEnabledLightCount().
+int QueryEnabledLight(int index);
+int EnableLighting(int flag);
+int EnableSpecular(int flag);
+// -1 for a null material.
+int SetDrawMaterial(const MATERIAL_PARAM* material);
+// 1 (the default) takes the colour from the vertices, 0 from the material.
+int UseVertexDiffuseColor(int flag);
+int UseVertexSpecularColor(int flag);
+int SetLightingShaderFlag(int flag);
+// r, g and b clamped to 0..1; only a hardware back-end takes it.
+int SetAmbientLightColor(FLOAT_COLOR color);
 
 } // namespace Harvo

@@ -3,6 +3,7 @@
 // back-end's settings and its body table for the platform dispatchers.
 // Owns D3D11_BACKEND_STATE D3D11Backend and GraphicsD3D11Bodies. Calls the
 // device layer (HvD3D11Wrap), the log, the window module and the graphics core.
+#include "../HvGraphics.h"
 #include "../HvGraphicsD3D11Shader.h"
 #include "../HvGraphicsD3D11State.h"
 #include "../HvGraphicsPlatform.h"
@@ -686,6 +687,14 @@ void PublishCaps()
     out.ShadersAvailable = 1;
 }
 
+// The new device knows no light and the default material: every enabled light and the material go again.
+void ReapplyLighting()
+{
+    LightingState.ForceLightPush = 1;
+    LightingState.MaterialChanged = 1;
+    EnableLighting(!LightingState.LightingOff);
+}
+
 } // namespace
 
 int Graphics_D3D11_SetupDevice()
@@ -756,6 +765,7 @@ int Graphics_D3D11_RecreateDevice(int change, int width, int height, int depth, 
     if (System_GetNoGraphicsFlag()) return 0;
     GraphicsState.FullScreenModeInEffect = GraphicsState.FullScreenModeRequest;
     int result = Graphics_D3D11_Device_Setup();
+    if (result == 0) ReapplyLighting();
     if (result == 0 && b.DeviceRestoreCallback != nullptr) b.DeviceRestoreCallback(b.DeviceRestoreData);
     return result;
 }

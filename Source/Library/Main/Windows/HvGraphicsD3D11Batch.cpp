@@ -4,6 +4,7 @@
 // that brings the state cache in line with the core's draw state. Works on the
 // batch and draw-setting blocks of D3D11State; calls the state cache, the
 // built-in shaders, the device wrappers and the system module.
+#include "../HvGraphics.h"
 #include "../HvGraphicsD3D11State.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvLog.h"
@@ -380,16 +381,48 @@ int Graphics_D3D11_StateCache_SetPixelOptionC(int value)
     return SetPixelOption(D3D11State.Draw.PixelOptionC, value, 9, 1, true);
 }
 
+namespace {
+
+// Lights, material, colour sources and specular from the graphics core's lighting state.
+void PrologueLighting(int flags)
+{
+    D3D11_FIXED_FUNCTION& f = D3D11State.Fixed;
+    LIGHTING_STATE& l = LightingState;
+    if ((flags & DRAW_FLAG_LIGHTING) && !l.LightingOff) {
+        if (l.LightsChanged) Graphics_UpdateEnabledLights();
+        if (f.LightingEnable == 0) Graphics_D3D11_StateCache_SetLightingEnable(1);
+    } else if (f.LightingEnable == 1) {
+        Graphics_D3D11_StateCache_SetLightingEnable(0);
+    }
+    if (l.MaterialChanged) {
+        l.MaterialChanged = 0;
+        const MATERIAL_PARAM& m = l.Material;
+        const D3D11_MATERIAL material = {{m.Diffuse.r, m.Diffuse.g, m.Diffuse.b, m.Diffuse.a},
+                                         {m.Ambient.r, m.Ambient.g, m.Ambient.b, m.Ambient.a},
+                                         {m.Specular.r, m.Specular.g, m.Specular.b, m.Specular.a},
+                                         {m.Emissive.r, m.Emissive.g, m.Emissive.b, m.Emissive.a},
+                                         m.Power};
+        Graphics_D3D11_StateCache_SetMaterial(material);
+    }
+    int diffuseFromVertex = !l.VertexDiffuseOff;
+    if (diffuseFromVertex != f.DiffuseFromVertex) Graphics_D3D11_StateCache_SetDiffuseFromVertex(diffuseFromVertex);
+    int specularFromVertex = !l.VertexSpecularOff;
+    if (specularFromVertex != f.SpecularFromVertex) {
+        Graphics_D3D11_StateCache_SetSpecularFromVertex(specularFromVertex);
+    }
+    int specular = (flags & DRAW_FLAG_SPECULAR) && !GraphicsDrawState.SpecularOff ? 1 : 0;
+    if (specular != f.SpecularEnable) Graphics_D3D11_StateCache_SetSpecularEnable(specular);
+}
+
+} // namespace
+
 void Graphics_D3D11_DrawPrologue(int flags)
 {
     D3D11_STATE_CACHE& s = D3D11State;
     D3D11_CORE_DRAW_STATE& core = D3D11CoreDraw;
     s.Draw.SettingsChanged = 0;
     core.SettingsChanged = 0;
-    int lighting = (flags & DRAW_FLAG_LIGHTING) && core.LightingEnable ? 1 : 0;
-    if (lighting != s.Fixed.LightingEnable) Graphics_D3D11_StateCache_SetLightingEnable(lighting);
-    int specular = (flags & DRAW_FLAG_SPECULAR) && !core.SpecularOff ? 1 : 0;
-    if (specular != s.Fixed.SpecularEnable) Graphics_D3D11_StateCache_SetSpecularEnable(specular);
+    PrologueLighting(flags);
     PrologueDepth(flags);
     if (static_cast<int>(s.RasterizerDesc.FillMode) != core.FillMode) Graphics_D3D11_StateCache_SetFillMode(core.FillMode);
     int fog = (flags & DRAW_FLAG_FOG) ? core.FogEnable : 0;

@@ -3,6 +3,7 @@
 // dispatchers call (blend, bright, alpha test, custom blend, draw area,
 // sampling). Owns D3D11_CORE_DRAW_STATE D3D11CoreDraw, the core's draw state
 // as pushed to this back-end; calls the state cache, the batch and the prologue.
+#include "../HvGraphics.h"
 #include "../HvGraphicsD3D11State.h"
 #include "../HvGraphicsPlatform.h"
 
@@ -138,9 +139,8 @@ int SetMaxAnisotropyBody(int level)
 
 int SetLightingEnableBody(int on)
 {
-    D3D11CoreDraw.LightingEnable = on;
     D3D11CoreDraw.SettingsChanged = 1;
-    return 0;
+    return Graphics_D3D11_StateCache_SetLightingEnable(on ? 1 : 0);
 }
 
 int SetPixelOptionCBody(int flag)
@@ -176,6 +176,27 @@ int SetAmbientLightBody(const float* color)
 int EnableLightBody(int slot, int on)
 {
     return Graphics_D3D11_StateCache_SetLightEnable(slot, on);
+}
+
+// The device knows list indexes 0 to 5; the rest are refused.
+int SetLightBody(int slot, const LIGHT_HANDLE* record)
+{
+    if (record == nullptr) return -1;
+    const LIGHT_PARAM& p = record->Param;
+    const D3D11_LIGHT light = {p.Kind,
+                               {p.Diffuse.r, p.Diffuse.g, p.Diffuse.b, p.Diffuse.a},
+                               {p.Specular.r, p.Specular.g, p.Specular.b, p.Specular.a},
+                               {p.Ambient.r, p.Ambient.g, p.Ambient.b, p.Ambient.a},
+                               {p.Position.x, p.Position.y, p.Position.z},
+                               {p.Direction.x, p.Direction.y, p.Direction.z},
+                               p.Range,
+                               p.Falloff,
+                               p.Attenuation0,
+                               p.Attenuation1,
+                               p.Attenuation2,
+                               p.Theta,
+                               p.Phi};
+    return Graphics_D3D11_StateCache_SetLight(slot, light);
 }
 
 int SetTextureAddressModeUVBody(int modeU, int modeV, int sampler)
@@ -450,6 +471,7 @@ void Graphics_D3D11_FillDrawBodies(GRAPHICS_BACKEND_BODIES* b)
     b->SetFogDensity = SetFogDensityBody;
     b->SetAmbientLight = SetAmbientLightBody;
     b->EnableLight = EnableLightBody;
+    b->SetLight = SetLightBody;
     b->SetTextureAddressModeUV = SetTextureAddressModeUVBody;
     b->SetTextureTransformMatrix = SetTextureTransformMatrixBody;
     b->SetWorldMatrix = SetWorldMatrixBody;

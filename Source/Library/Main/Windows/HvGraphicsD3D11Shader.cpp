@@ -1,9 +1,10 @@
 // Direct3D 11 built-in shaders: unpacks the embedded shader archives (text ->
 // LZ stream -> size table and byte code), records where each shader lies,
-// builds the light-type combination tables and creates and releases the
-// shader objects. Owns D3D11BaseShaderArchive, D3D11DefaultShaderArchive,
+// builds the light-type combination tables, creates and releases the shader
+// objects and binds the standard 3D pair for the state cache's lights. Owns D3D11BaseShaderArchive, D3D11DefaultShaderArchive,
 // D3D11ModelShaderArchive and D3D11BuiltinShaders. Calls the archive codecs,
 // the counted device wrappers, the allocator and the log.
+#include "../HvGraphics.h"
 #include "../HvGraphicsD3D11Shader.h"
 #include "../HvGraphicsD3D11State.h"
 
@@ -531,6 +532,57 @@ int Graphics_D3D11_Shader_Normal3DDraw_Create(const D3D11_NORMAL3D_STATE* state,
     }
     *vertex = *choice.VertexShader;
     *pixel = *choice.PixelShader;
+    return 1;
+}
+
+namespace {
+
+// The shader blend class of the draw: the blend row the commit would choose, through the blend table.
+int Normal3DBlendClass()
+{
+    const D3D11_DRAW_SETTINGS& d = D3D11State.Draw;
+    int row = d.BlendMode;
+    if (row == 0) {
+        if (D3D11CoreDraw.DrawTargetBlend) row = 14;
+        if (d.Texture != nullptr && d.UseTextureAlpha == 1) row = 1;
+    } else if (row == 3) {
+        row = 16;
+    }
+    if (row < 0 || row >= D3D11_BLEND_ROWS) row = 0;
+    return D3D11_BLEND_TABLE[row].Kind;
+}
+
+// The standard 3D shader state from the light table, the fixed-function cache and the blend table.
+D3D11_NORMAL3D_STATE GatherNormal3DState()
+{
+    const D3D11_STATE_CACHE& s = D3D11State;
+    const D3D11_FIXED_FUNCTION& f = s.Fixed;
+    D3D11_NORMAL3D_STATE state = {};
+    state.ShadowMapDraw = GraphicsDrawState.ShadowMapDrawing ? 1 : 0;
+    state.Lighting = f.LightingEnable;
+    for (int i = 0; i < D3D11_LIGHT_SLOT_COUNT; i++) {
+        if (f.LightEnable[i] != 1) continue;
+        state.LightTypes[i] = f.Lights[i].Type;
+        state.EnabledLightCount++;
+    }
+    state.PerPixelLighting = D3D11Screen.UsePixelLighting;
+    state.FogIndex = f.FogEnable ? f.FogMode : 0;
+    state.BlendClass = Normal3DBlendClass();
+    state.AlphaTestVariant = Graphics_D3D11_GetAlphaTestVariant(s.AlphaTestOn, s.AlphaTestFunc);
+    return state;
+}
+
+} // namespace
+
+int Graphics_D3D11_Shader_Normal3DDraw_Setup()
+{
+    const D3D11_NORMAL3D_STATE state = GatherNormal3DState();
+    ID3D11VertexShader* vertex = nullptr;
+    ID3D11PixelShader* pixel = nullptr;
+    if (!Graphics_D3D11_Shader_Normal3DDraw_Create(&state, &vertex, &pixel)) return 0;
+    Graphics_D3D11_StateCache_SetVertexShader(vertex, 1);
+    if (D3D11State.GeometryShader != nullptr) Graphics_D3D11_StateCache_ResetGeometryShader();
+    Graphics_D3D11_StateCache_SetPixelShader(pixel, 1);
     return 1;
 }
 

@@ -32,25 +32,7 @@ SamplerState BlendSampler : register(s1);
 #endif
 #endif
 
-bool AlphaPasses(float alpha)
-{
-    int a = (int)floor(alpha * 255.0 + 0.5);
-    int r = (int)floor(AlphaTestRef * 255.0 + 0.5);
-#if ALPHA_TEST
-    switch (AlphaTestFunc) {
-    case 1: return false;
-    case 2: return a < r;
-    case 3: return a == r;
-    case 4: return a <= r;
-    case 5: return a > r;
-    case 6: return a != r;
-    case 7: return a >= r;
-    default: return true;
-    }
-#else
-    return a > r;
-#endif
-}
+#include "HvAlphaTest.hlsli"
 
 float4 PSMain(BASE_VS_OUTPUT input) : SV_TARGET
 {

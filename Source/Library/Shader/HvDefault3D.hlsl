@@ -228,25 +228,7 @@ SamplerState ShadowSampler0 : register(s8);
 SamplerState ShadowSampler1 : register(s9);
 SamplerState ShadowSampler2 : register(s10);
 
-bool AlphaPasses(float alpha)
-{
-    int a = (int)floor(alpha * 255.0 + 0.5);
-    int r = (int)floor(AlphaTestRef * 255.0 + 0.5);
-#if ALPHA_TEST
-    switch (AlphaTestFunc) {
-    case 1: return false;
-    case 2: return a < r;
-    case 3: return a == r;
-    case 4: return a <= r;
-    case 5: return a > r;
-    case 6: return a != r;
-    case 7: return a >= r;
-    default: return true;
-    }
-#else
-    return a > r;
-#endif
-}
+#include "HvAlphaTest.hlsli"
 
 // 1 where the point is lit by the map, 0 in its shadow; 1 outside the map or
 // for a slot without a shadow map (its matrix gives w < 0).

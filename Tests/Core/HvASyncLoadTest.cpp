@@ -1,13 +1,18 @@
 // Asynchronous loading: the active limit, parameter packing, the request
 // table, request order, the priority thread, the hand-over of calls to the main
-// thread within its budget, the lock order of those calls, shut-down, and a
-// stress run of handles created, loaded and deleted from eight threads.
+// thread within its budget, the lock order of those calls, shut-down (also of
+// threads still on their way to sleep, on a loaded machine), and a stress run
+// of handles created, loaded and deleted from eight threads. Every wait is
+// bounded; a watchdog ends the run when a loader call itself never returns.
 #include "HvCoreTestSupport.h"
 #include "HvASyncLoad.h"
 #include "HvHandle.h"
 #include "HvMemory.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <random>
@@ -27,6 +32,100 @@ bool WaitUntil(const std::function<bool()>& condition, int milliseconds = 10000)
         Thread_SleepFor(1);
     }
     return condition();
+}
+
+// Ends the run with a message naming the test when the test outlives its
+// bound: a lost wake-up inside the loader would otherwise stall the suite.
+class Watchdog {
+public:
+    explicit Watchdog(int seconds) : Watcher([this, seconds] { Watch(seconds); }) {}
+
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> guard(Mutex);
+            Done = true;
+        }
+        Finished.notify_one();
+        Watcher.join();
+    }
+
+private:
+    void Watch(int seconds)
+    {
+        std::unique_lock<std::mutex> lock(Mutex);
+        if (Finished.wait_for(lock, std::chrono::seconds(seconds), [this] { return Done; })) return;
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::fprintf(stderr, "watchdog: %s.%s did not finish within %d s\n", test ? test->test_suite_name() : "?",
+                     test ? test->name() : "?", seconds);
+        std::fflush(stderr);
+        std::_Exit(3);
+    }
+
+    std::mutex Mutex;
+    std::condition_variable Finished;
+    bool Done = false;
+    std::thread Watcher;
+};
+
+constexpr int TEST_BOUND_SECONDS = 120;
+
+// Busy threads that keep every processor occupied, so that loader threads
+// start and fall asleep late, as on a heavily loaded machine.
+class CpuLoad {
+public:
+    explicit CpuLoad(unsigned threads)
+    {
+        for (unsigned i = 0; i < threads; i++) {
+            Spinners.emplace_back([this] {
+                while (!Stop.load(std::memory_order_relaxed)) {
+                }
+            });
+        }
+    }
+
+    ~CpuLoad()
+    {
+        Stop = true;
+        for (std::thread& spinner : Spinners) spinner.join();
+    }
+
+private:
+    std::atomic<bool> Stop{false};
+    std::vector<std::thread> Spinners;
+};
+
+bool AllRequestsFinish()
+{
+    return WaitUntil([] { return AsyncLoad_GetRequestCount() == 0; });
+}
+
+// Whether every loader thread has really suspended itself, probed by the
+// suspend count, which a suspension of our own reports and the resume restores.
+bool LoaderThreadsAsleep()
+{
+    for (const ASYNC_LOAD_THREAD& slot : AsyncLoadState.Slots) {
+        if (!Thread_IsValid(&slot.Thread)) continue;
+        DWORD previous = SuspendThread(slot.Thread.Thread);
+        ResumeThread(slot.Thread.Thread);
+        if (previous == 0 || previous == static_cast<DWORD>(-1)) return false;
+    }
+    return true;
+}
+
+// Waits without serving the main-thread queue.
+bool WaitWithoutPump(const std::function<bool()>& condition, int milliseconds = 10000)
+{
+    for (int i = 0; i < milliseconds && !condition(); i++) Thread_SleepFor(1);
+    return condition();
+}
+
+int CurrentSlot()
+{
+    for (int i = 0; i < ASYNC_LOAD_SLOT_COUNT; i++) {
+        if (AsyncLoadState.Slots[i].Thread.ThreadId == Thread_GetCurrentId()) return i;
+    }
+    return -1;
 }
 
 // Requests whose callback runs a test function with the request.
@@ -64,6 +163,7 @@ protected:
         EXPECT_EQ(BaseCount, Memory_GetAllocCount());
     }
 
+    Watchdog Guard{TEST_BOUND_SECONDS};
     int BaseCount = 0;
 };
 
@@ -78,6 +178,7 @@ TEST(AsyncLoadLimit, ActiveLimitFromProcessorsAndSetting)
         int After;
         int ExpectedAfter;
     } cases[] = {{1, 0, 1, 0, 1}, {8, 0, 7, 100, 32}, {40, 0, 39, -5, 1}, {4, -3, 1, 5, 5}, {4, 100, 32, 32, 32}};
+    Watchdog guard(TEST_BOUND_SECONDS);
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.Processors);
         SetAsyncLoadThreadCount(c.Preset);
@@ -215,7 +316,7 @@ TEST_F(AsyncLoadFixture, RequestsRunOnLoaderThreadsOldestFirst)
     requests[2]->TimeStamp = 999;
     SetAsyncLoadThreadCount(1);
     ASSERT_EQ(0, AsyncLoad_StartThreads(2));
-    WaitAllAsyncLoads();
+    ASSERT_TRUE(AllRequestsFinish());
     ASSERT_TRUE(WaitUntil([&] { return order.size() == 4; }));
     EXPECT_EQ((std::vector<int>{2, 3, 1, 0}), order);
     for (uint32_t id : threads) {
@@ -253,7 +354,7 @@ TEST_F(AsyncLoadFixture, WaitHandsAQueuedRequestToThePriorityThread)
     other.join();
     EXPECT_EQ(-1, fromOther);
     SetEvent(release);
-    WaitAllAsyncLoads();
+    EXPECT_TRUE(AllRequestsFinish());
     CloseHandle(release);
 }
 
@@ -276,9 +377,11 @@ TEST_F(AsyncLoadFixture, MainThreadCallsKeepOrderAndTheBudget)
     };
     SetAsyncLoadThreadCount(2);
     ASSERT_EQ(0, AsyncLoad_StartThreads(4));
+    // The queuing wakes the threads only once they have suspended themselves.
+    ASSERT_TRUE(WaitUntil(LoaderThreadsAsleep));
     ASSERT_EQ(0, AsyncLoad_AddRequest(MakeRequest(&handOver)));
     ASSERT_EQ(0, AsyncLoad_AddRequest(MakeRequest(&handOver)));
-    for (int i = 0; i < 10000 && AsyncLoadState.MainThreadQueueLength < 2; i++) Thread_SleepFor(1);
+    ASSERT_TRUE(WaitWithoutPump([] { return AsyncLoadState.MainThreadQueueLength >= 2; }));
     ASSERT_EQ(2, AsyncLoadState.MainThreadQueueLength);
     intptr_t first = AsyncLoadState.MainThreadQueue[0]->Data[0];
     AsyncLoad_ProcessMainThreadRequests();
@@ -286,7 +389,7 @@ TEST_F(AsyncLoadFixture, MainThreadCallsKeepOrderAndTheBudget)
     EXPECT_EQ(first, ran[0]);
     AsyncLoad_ProcessMainThreadRequests();
     EXPECT_EQ(2u, ran.size());
-    WaitAllAsyncLoads();
+    ASSERT_TRUE(AllRequestsFinish());
     ASSERT_TRUE(WaitUntil([&] { return results == 2; }));
 
     LogCapture log(L"AsyncNotLoader.txt");
@@ -314,8 +417,9 @@ TEST_F(AsyncLoadFixture, MainThreadCallsRunOutsideTheLoaderLock)
         AsyncLoad_RunOnMainThread(&call);
     };
     ASSERT_EQ(0, AsyncLoad_StartThreads(2));
+    ASSERT_TRUE(WaitUntil(LoaderThreadsAsleep));
     ASSERT_EQ(0, AsyncLoad_AddRequest(MakeRequest(&handOver)));
-    for (int i = 0; i < 10000 && AsyncLoadState.MainThreadQueueLength < 1; i++) Thread_SleepFor(1);
+    ASSERT_TRUE(WaitWithoutPump([] { return AsyncLoadState.MainThreadQueueLength >= 1; }));
     std::atomic<int> holding{0};
     std::thread other([&] {
         Thread_EnterLock(&HandleTypes[HANDLE_TYPE_FONT].Lock, HV_HERE);
@@ -324,12 +428,127 @@ TEST_F(AsyncLoadFixture, MainThreadCallsRunOutsideTheLoaderLock)
         AsyncLoad_GetRequestCount();
         Thread_LeaveLock(&HandleTypes[HANDLE_TYPE_FONT].Lock);
     });
-    while (holding == 0) Thread_SleepFor(1);
+    EXPECT_TRUE(WaitWithoutPump([&] { return holding == 1; }));
     AsyncLoad_ProcessMainThreadRequests();
     other.join();
-    WaitAllAsyncLoads();
+    EXPECT_TRUE(AllRequestsFinish());
     EXPECT_EQ(0, Handle_GetCount(HANDLE_TYPE_FONT));
     Handle_UnregisterType(HANDLE_TYPE_FONT);
+}
+
+// Stops right after starts on a loaded machine: a thread marked asleep may not
+// have suspended itself yet when the stop resumes it. That resume does
+// nothing, and a stop that counted it as done would wait for ever.
+TEST_F(AsyncLoadFixture, StopEndsThreadsStillOnTheirWayToSleep)
+{
+    constexpr int CYCLES = 30;
+    unsigned processors = std::thread::hardware_concurrency();
+    CpuLoad load(2 * (processors == 0 ? 4 : processors));
+    std::atomic<int> runs{0};
+    std::function<void(ASYNC_LOAD_REQUEST*)> count = [&](ASYNC_LOAD_REQUEST*) { runs++; };
+    for (int cycle = 0; cycle < CYCLES; cycle++) {
+        SCOPED_TRACE(cycle);
+        ASSERT_EQ(0, AsyncLoad_StartThreads(4));
+        ASSERT_EQ(0, AsyncLoad_AddRequest(MakeRequest(&count)));
+        ASSERT_EQ(0, AsyncLoad_StopThreads());
+        for (const ASYNC_LOAD_THREAD& slot : AsyncLoadState.Slots) {
+            EXPECT_EQ(1, slot.Ended);
+            EXPECT_EQ(0, Thread_IsValid(&slot.Thread));
+        }
+        // The request either ran before the stop or is still queued.
+        EXPECT_EQ(cycle + 1, runs + AsyncLoad_GetRequestCount());
+    }
+}
+
+// The moment between a loader thread marking itself asleep and suspending
+// itself, held open: the request body below is that thread, marked asleep by
+// the test, and suspends itself only after the stop's first resume found it
+// running. That resume did nothing; the stop must try again, not count it.
+TEST_F(AsyncLoadFixture, StopRetriesAResumeThatFoundTheThreadRunning)
+{
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<int> runner{-1};
+    std::function<void(ASYNC_LOAD_REQUEST*)> lateSleeper = [&](ASYNC_LOAD_REQUEST*) {
+        runner = CurrentSlot();
+        WaitForSingleObject(release, 10000);
+        Thread_SuspendSelf();
+    };
+    SetAsyncLoadThreadCount(1);
+    ASSERT_EQ(0, AsyncLoad_StartThreads(2));
+    ASSERT_TRUE(WaitUntil(LoaderThreadsAsleep));
+    ASSERT_EQ(0, AsyncLoad_AddRequest(MakeRequest(&lateSleeper)));
+    ASSERT_TRUE(WaitWithoutPump([&] { return runner >= 0; }));
+    ASYNC_LOAD_THREAD* slot = &AsyncLoadState.Slots[runner];
+    Thread_EnterLock(&AsyncLoadState.Lock, HV_HERE);
+    slot->Suspended = 1;
+    AsyncLoadState.AwakeCount--;
+    Thread_LeaveLock(&AsyncLoadState.Lock);
+    // Lets the thread go to sleep once the stop has tried it, and rescues a
+    // stop that lost the wake-up so that the run goes on.
+    std::atomic<int> rescued{0};
+    HANDLE thread = slot->Thread.Thread;
+    std::thread helper([&] {
+        Thread_SleepFor(50);
+        SetEvent(release);
+        if (WaitWithoutPump([&] { return slot->Ended == 1; }, 5000)) return;
+        rescued = 1;
+        ResumeThread(thread);
+    });
+    EXPECT_EQ(0, AsyncLoad_StopThreads());
+    helper.join();
+    EXPECT_EQ(0, rescued.load());
+    for (const ASYNC_LOAD_THREAD& each : AsyncLoadState.Slots) EXPECT_EQ(1, each.Ended);
+    EXPECT_EQ(0, AsyncLoad_GetRequestCount());
+    CloseHandle(release);
+}
+
+// A stop that finds a thread asleep while its main-thread call still waits
+// behind another (the pump's budget ran out) must not resume it before the call
+// ran: the thread would return a result never computed and leave the main
+// thread a call whose owner has gone on.
+TEST_F(AsyncLoadFixture, StopResumesAThreadOnlyAfterItsCallRan)
+{
+    static ASYNC_MAIN_THREAD_CALL call;
+    static ASYNC_MAIN_THREAD_CALL slow;
+    static std::atomic<int> callRuns{0};
+    call = {};
+    slow = {};
+    callRuns = 0;
+    std::atomic<int> result{-1};
+    std::function<void(ASYNC_LOAD_REQUEST*)> handOver = [&](ASYNC_LOAD_REQUEST*) {
+        call.Callback = [](ASYNC_MAIN_THREAD_CALL*) -> int {
+            callRuns++;
+            return AsyncLoad_IsMainThread() ? 100 : -5;
+        };
+        result = AsyncLoad_RunOnMainThread(&call);
+    };
+    SetAsyncLoadThreadCount(1);
+    ASSERT_EQ(0, AsyncLoad_StartThreads(2));
+    ASSERT_TRUE(WaitUntil(LoaderThreadsAsleep));
+    ASSERT_EQ(0, AsyncLoad_AddRequest(MakeRequest(&handOver)));
+    ASSERT_TRUE(WaitWithoutPump([] { return AsyncLoadState.MainThreadQueueLength >= 1; }));
+    ASSERT_EQ(0, AsyncLoadState.MainThreadQueue[0]->SlotIndex);
+    ASSERT_TRUE(WaitWithoutPump([] {
+        DWORD previous = SuspendThread(AsyncLoadState.Slots[0].Thread.Thread);
+        ResumeThread(AsyncLoadState.Slots[0].Thread.Thread);
+        return previous != 0 && previous != static_cast<DWORD>(-1);
+    }));
+    // Another thread's call ahead of it, longer than the pump's budget.
+    slow.Callback = [](ASYNC_MAIN_THREAD_CALL*) -> int {
+        Sleep(8);
+        return 0;
+    };
+    slow.SlotIndex = ASYNC_LOAD_GENERAL_THREADS - 1;
+    Thread_EnterLock(&AsyncLoadState.Lock, HV_HERE);
+    AsyncLoadState.MainThreadQueue[1] = AsyncLoadState.MainThreadQueue[0];
+    AsyncLoadState.MainThreadQueue[0] = &slow;
+    AsyncLoadState.MainThreadQueueLength = 2;
+    Thread_LeaveLock(&AsyncLoadState.Lock);
+    ASSERT_EQ(0, AsyncLoad_StopThreads());
+    EXPECT_EQ(1, callRuns.load());
+    EXPECT_EQ(100, result.load());
+    EXPECT_EQ(0, AsyncLoadState.MainThreadQueueLength);
+    EXPECT_EQ(0, AsyncLoad_GetRequestCount());
 }
 
 TEST_F(AsyncLoadFixture, RunOneRequestClearsTheBusyMark)
@@ -384,7 +603,7 @@ TEST_F(AsyncLoadFixture, WaitsSurviveTheHandleGoingAway)
         } else {
             Handle_Delete(handle);
         }
-        WaitAllAsyncLoads();
+        EXPECT_TRUE(AllRequestsFinish());
         EXPECT_EQ(nullptr, Handle_GetDataNoLock(handle));
     }
     EXPECT_EQ(0, Handle_GetCount(HANDLE_TYPE_FILE));
@@ -506,7 +725,9 @@ TEST_F(AsyncLoadFixture, StressEightThreadsCreateLoadAndDelete)
                     if (Handle_Delete(victim) != 0) StressFaults++;
                     break;
                 case 1:
-                    while (Handle_IsAsyncLoading(victim) == 1) Thread_SleepFor(0);
+                    for (DWORD until = GetTickCount() + 20000; Handle_IsAsyncLoading(victim) == 1 && GetTickCount() < until;) {
+                        Thread_SleepFor(0);
+                    }
                     if (!LoadedCorrectly(victim)) StressFaults++;
                     if (Handle_Delete(victim) != 0) StressFaults++;
                     break;
@@ -520,12 +741,9 @@ TEST_F(AsyncLoadFixture, StressEightThreadsCreateLoadAndDelete)
             running--;
         });
     }
-    while (running > 0) {
-        AsyncLoad_ProcessMainThreadRequests();
-        Thread_SleepFor(1);
-    }
+    EXPECT_TRUE(WaitUntil([&] { return running == 0; }, 60000));
     for (std::thread& worker : workers) worker.join();
-    WaitAllAsyncLoads();
+    ASSERT_TRUE(AllRequestsFinish());
     ASSERT_TRUE(WaitUntil([] { return Handle_GetCount(STRESS_TYPE) == 0; }));
     EXPECT_EQ(0, StressFaults.load());
     EXPECT_GT(cycles.load(), 100);

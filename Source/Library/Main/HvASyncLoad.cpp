@@ -54,17 +54,6 @@ int FindSlotById(uint32_t id)
     return -1;
 }
 
-// Marks the slot asleep under the lock, then suspends outside it.
-void SuspendIdle(ASYNC_LOAD_THREAD* slot)
-{
-    Lock();
-    slot->Suspended = 1;
-    slot->IdleTime = Now();
-    AsyncLoadState.AwakeCount--;
-    Unlock();
-    Thread_SuspendSelf();
-}
-
 // The general request to run next: the oldest not running, the later entry on a tie.
 ASYNC_LOAD_REQUEST* PickGeneralRequest()
 {
@@ -75,6 +64,24 @@ ASYNC_LOAD_REQUEST* PickGeneralRequest()
         if (best == nullptr || request->TimeStamp <= best->TimeStamp) best = request;
     }
     return best;
+}
+
+// Marks the slot asleep under the lock, then suspends outside it. Work that
+// arrived since the caller looked (its queuing counted this thread as awake and
+// so woke no one) or the end flag keeps the thread running instead.
+void SuspendIdle(ASYNC_LOAD_THREAD* slot, bool priority)
+{
+    Lock();
+    bool work = priority ? AsyncLoadState.PriorityPending != 0 : PickGeneralRequest() != nullptr;
+    if (work || AsyncLoadState.EndFlag) {
+        Unlock();
+        return;
+    }
+    slot->Suspended = 1;
+    slot->IdleTime = Now();
+    AsyncLoadState.AwakeCount--;
+    Unlock();
+    Thread_SuspendSelf();
 }
 
 // Step 3 of the wake step: the general slot to wake, or -1.
@@ -123,16 +130,26 @@ void FreeAllRequests()
     AsyncLoadState.UsedEnd = 0;
 }
 
-// Wakes a suspended slot until the resume is reported or the slot ended.
+// Under the lock: resumes a slot marked asleep. A thread marked asleep may not
+// have suspended itself yet; then the resume does nothing and the flag stays
+// set, so that the caller's next round retries instead of losing the wake-up.
+void ResumeIfReported(ASYNC_LOAD_THREAD* slot)
+{
+    if (!Thread_Wake(&slot->Thread)) return;
+    slot->Suspended = 0;
+    slot->WaitingForMainThread = 0;
+    AsyncLoadState.AwakeCount++;
+}
+
+// Wakes a suspended slot until the resume is reported or the slot ended. A
+// slot whose main-thread call has not run yet is left to the pump, which
+// resumes it once the call's result is in.
 void WakeUntilRunning(int index)
 {
     ASYNC_LOAD_THREAD* slot = &AsyncLoadState.Slots[index];
     while (!slot->Ended) {
         Lock();
-        if (slot->Suspended && Thread_Wake(&slot->Thread)) {
-            slot->Suspended = 0;
-            AsyncLoadState.AwakeCount++;
-        }
+        if (slot->Suspended && !slot->MainCallPending) ResumeIfReported(slot);
         Unlock();
         AsyncLoad_ProcessMainThreadRequests();
         Thread_SleepFor(1);
@@ -277,9 +294,8 @@ int AsyncLoad_StopThreads()
             AsyncLoad_ProcessMainThreadRequests();
             Lock();
             // A sleeping thread is woken whatever the awake count says, so it sees the end flag.
-            if (slot->Suspended) {
-                slot->Suspended = 0;
-                Thread_Wake(&slot->Thread);
+            if (slot->Suspended && !slot->MainCallPending) {
+                ResumeIfReported(slot);
             } else if (AsyncLoadState.AwakeCount <= 0) {
                 AsyncLoad_WakeThreads(0);
             }
@@ -579,7 +595,7 @@ void AsyncLoad_WorkerMain(THREAD_RECORD* thread, void*)
     volatile ASYNC_LOAD_STATE* state = &AsyncLoadState;
     while (!state->EndFlag) {
         if (priority ? state->PriorityPending == 0 : state->UsedEnd == 0) {
-            SuspendIdle(slot);
+            SuspendIdle(slot, priority);
             continue;
         }
         Lock();
@@ -597,7 +613,7 @@ void AsyncLoad_WorkerMain(THREAD_RECORD* thread, void*)
                 AsyncLoad_WakeThreads(1);
                 Unlock();
             }
-            SuspendIdle(slot);
+            SuspendIdle(slot, priority);
             continue;
         }
         request->Running = 1;

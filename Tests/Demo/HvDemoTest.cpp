@@ -112,9 +112,15 @@ COLORREF ClientPixel(HWND window, int x, int y)
 
 TEST_F(RunningDemo, ShowsItsBoxOnTheClearedScreen)
 {
-    Sleep(1500);
-    ASSERT_EQ(WaitForSingleObject(Process.hProcess, 0), WAIT_TIMEOUT);
     // The box's colour code is the frame number: red stays 0 for the first 65536 frames.
+    auto boxShown = [&] {
+        COLORREF colour = ClientPixel(Window, 105, 105);
+        return GetRValue(colour) == 0 && colour != RGB(17, 17, 17) &&
+               ClientPixel(Window, 640, 400) == RGB(17, 17, 17);
+    };
+    for (int i = 0; i < 200 && !boxShown(); i++) {
+        ASSERT_EQ(WaitForSingleObject(Process.hProcess, 50), WAIT_TIMEOUT);
+    }
     const int inside[][2] = {{10, 10}, {105, 105}, {199, 199}};
     for (const auto& p : inside) {
         COLORREF colour = ClientPixel(Window, p[0], p[1]);

@@ -187,16 +187,16 @@ TEST(HeapAlloc, TagRecordsPathLineAndNumber)
     for (const CASE& c : cases) {
         ALLOCMEMTAG* tag = fixture.Tag(fixture.Alloc(8, 0, c.Path, c.Line));
         EXPECT_STREQ(c.Name, tag->FileName);
-        EXPECT_EQ(c.StoredLine, tag->Line | ((tag->Flags & HEAP_TAG_LINE_HIGH) << 16u));
+        EXPECT_EQ(c.StoredLine, static_cast<uint32_t>(tag->Line | ((tag->Flags & HEAP_TAG_LINE_HIGH) << 16u)));
     }
     // Relabelling by a same-size resize takes exactly one number.
     void* block = fixture.Alloc(8);
     ALLOCMEMTAG* tag = fixture.Tag(block);
     fixture.Heap.NextAllocID = 0xFFFFFF;
     Heap_ReallocMemory(block, 0, 8, 0, "a.cpp", 1);
-    EXPECT_EQ(0xFFFFFFu, tag->AllocIDLow | (tag->AllocIDHigh << 16u));
+    EXPECT_EQ(0xFFFFFFu, static_cast<uint32_t>(tag->AllocIDLow | (tag->AllocIDHigh << 16u)));
     Heap_ReallocMemory(block, 0, 8, 0, "a.cpp", 1);
-    EXPECT_EQ(0u, tag->AllocIDLow | (tag->AllocIDHigh << 16u));
+    EXPECT_EQ(0u, static_cast<uint32_t>(tag->AllocIDLow | (tag->AllocIDHigh << 16u)));
 }
 
 // Freeing the middle of three blocks between two free ones leaves one free tag.

@@ -83,7 +83,7 @@ TEST_F(RunningDemo, OpensItsWindowAndEndsOnEscape)
     EXPECT_NE(style & WS_THICKFRAME, 0) << "the window can be resized";
 
     Sleep(300);
-    EXPECT_EQ(WaitForSingleObject(Process.hProcess, 0), WAIT_TIMEOUT) << "the loop keeps running";
+    EXPECT_EQ(WaitForSingleObject(Process.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the loop keeps running";
     PressEscape();
     EXPECT_EQ(WaitForExit(), 0u);
 }
@@ -119,7 +119,7 @@ TEST_F(RunningDemo, ShowsItsBoxOnTheClearedScreen)
                ClientPixel(Window, 640, 400) == RGB(17, 17, 17);
     };
     for (int i = 0; i < 200 && !boxShown(); i++) {
-        ASSERT_EQ(WaitForSingleObject(Process.hProcess, 50), WAIT_TIMEOUT);
+        ASSERT_EQ(WaitForSingleObject(Process.hProcess, 50), static_cast<DWORD>(WAIT_TIMEOUT));
     }
     const int inside[][2] = {{10, 10}, {105, 105}, {199, 199}};
     for (const auto& p : inside) {

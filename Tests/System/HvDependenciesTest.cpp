@@ -11,7 +11,11 @@
 #include <theora/theoradec.h>
 #include <tiffio.h>
 #include <vorbis/codec.h>
+// The header defines callback sets as static variables that a user may leave unused.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-variable"
 #include <vorbis/vorbisfile.h>
+#pragma GCC diagnostic pop
 #include <zlib.h>
 
 #include <cstring>

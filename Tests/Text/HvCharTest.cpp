@@ -291,11 +291,11 @@ TEST(CharCode, ValueArrays)
 {
     uint32_t values[8];
     EXPECT_EQ(CharCode_StrToCodePoints("a\xE3\x81\x82", CHAR_CODE_UTF8, values), 12);
-    EXPECT_EQ(values[0], 'a');
+    EXPECT_EQ(values[0], uint32_t('a'));
     EXPECT_EQ(values[1], 0x3042u);
     EXPECT_EQ(values[2], 0u);
     EXPECT_EQ(CharCode_StrToCodePointsBounded("abcd", CHAR_CODE_UTF8, values, 12), 12);
-    EXPECT_EQ(values[1], 'b');
+    EXPECT_EQ(values[1], uint32_t('b'));
     EXPECT_EQ(values[2], 0u);
     EXPECT_EQ(CharCode_StrToCodePointsBounded("abcd", CHAR_CODE_UTF8, values, 3), 0);
     EXPECT_EQ(CharCode_StrToCodePointsBounded("abcd", CHAR_CODE_UTF8, nullptr, 0), 20);
@@ -303,7 +303,7 @@ TEST(CharCode, ValueArrays)
     const uint32_t source[] = {'a', 0x3042, 0x1F600, 0};
     uint32_t converted[8];
     EXPECT_EQ(CharCode_ConvertCharValues(source, CHAR_CODE_UTF32LE, converted, sizeof(converted), CHAR_CODE_CP932), 12);
-    EXPECT_EQ(converted[0], 'a');
+    EXPECT_EQ(converted[0], uint32_t('a'));
     EXPECT_EQ(converted[1], 0x82A0u);
     EXPECT_EQ(converted[2], 0u);
 

@@ -147,7 +147,7 @@ TEST(String, PositionsAndSettingCharacters)
     EXPECT_EQ(units, 1);
     EXPECT_EQ(CharCode_StrGetCharAtCharPos(SJ, text, 4, &units), 0u);
     EXPECT_EQ(units, 0);
-    EXPECT_EQ(CharCode_StrGetCharAtUnitPos(SJ, text, 3, &units), 'b');
+    EXPECT_EQ(CharCode_StrGetCharAtUnitPos(SJ, text, 3, &units), uint32_t('b'));
     EXPECT_EQ(CharCode_StrGetCharAtUnitPos(SJ, text, 5, &units), 0u);
     EXPECT_EQ(units, 0);
 

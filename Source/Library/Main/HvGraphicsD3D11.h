@@ -423,6 +423,23 @@ int Graphics_D3D11_Present();
 // Enters (1) or leaves (0) exclusive full screen on the main swap chain.
 void Graphics_D3D11_SetFullscreenState(int on);
 
+// Releases a counted object through its release wrapper and clears the
+// pointer; nothing for null.
+template <typename OBJECT>
+void D3D11_ReleaseObject(OBJECT*& object, ULONG (*release)(OBJECT*))
+{
+    if (object == nullptr) return;
+    release(object);
+    object = nullptr;
+}
+
+// The same for every entry of an array.
+template <typename OBJECT>
+void D3D11_ReleaseObjectArray(OBJECT** objects, int count, ULONG (*release)(OBJECT*))
+{
+    for (int i = 0; i < count; i++) D3D11_ReleaseObject(objects[i], release);
+}
+
 // The colour-format description of one of the seventeen texture formats the
 // back-end converts; null for any other format.
 const COLOR_FORMAT_DESC* Graphics_D3D11_GetDxgiColorFormat(DXGI_FORMAT format);

@@ -32,14 +32,6 @@ const UINT_PTR RepaintTimerId = 0x7FFF;
 const UINT RepaintMilliseconds = 32;
 const int FrontScreen = -4;
 
-template <typename T>
-void ReleaseCounted(T*& object, ULONG (*release)(T*))
-{
-    if (object == nullptr) return;
-    release(object);
-    object = nullptr;
-}
-
 const D3D11_DEPTH_FORMAT& DepthFormat()
 {
     int bits = D3D11Screen.DepthBits;
@@ -218,8 +210,8 @@ int Graphics_D3D11_DepthBuffer_Setup()
 
 void Graphics_D3D11_DepthBuffer_Release()
 {
-    ReleaseCounted(D3D11Screen.DepthView, D3D11DepthStencilView_Release);
-    ReleaseCounted(D3D11Screen.DepthTexture, D3D11Texture2D_Release);
+    D3D11_ReleaseObject(D3D11Screen.DepthView, D3D11DepthStencilView_Release);
+    D3D11_ReleaseObject(D3D11Screen.DepthTexture, D3D11Texture2D_Release);
 }
 
 int Graphics_D3D11_GeneralVertexBuffer_Reserve(UINT bytes)
@@ -243,7 +235,7 @@ int Graphics_D3D11_GeneralVertexBuffer_Reserve(UINT bytes)
 
 void Graphics_D3D11_GeneralVertexBuffer_Release()
 {
-    ReleaseCounted(D3D11Screen.GeneralVertexBuffer, D3D11Buffer_Release);
+    D3D11_ReleaseObject(D3D11Screen.GeneralVertexBuffer, D3D11Buffer_Release);
     D3D11Screen.GeneralVertexBytes = 0;
 }
 
@@ -315,10 +307,10 @@ int Graphics_D3D11_SetupSubBackBuffer()
 int Graphics_D3D11_ReleaseSubBackBuffer()
 {
     SUB_BACK_BUFFER_STATE& sub = D3D11Screen.Sub;
-    ReleaseCounted(sub.ResourceView, D3D11ShaderResourceView_Release);
-    ReleaseCounted(sub.TargetView, D3D11RenderTargetView_Release);
-    ReleaseCounted(sub.MultiSampleTexture, D3D11Texture2D_Release);
-    ReleaseCounted(sub.Texture, D3D11Texture2D_Release);
+    D3D11_ReleaseObject(sub.ResourceView, D3D11ShaderResourceView_Release);
+    D3D11_ReleaseObject(sub.TargetView, D3D11RenderTargetView_Release);
+    D3D11_ReleaseObject(sub.MultiSampleTexture, D3D11Texture2D_Release);
+    D3D11_ReleaseObject(sub.Texture, D3D11Texture2D_Release);
     return 0;
 }
 
@@ -368,10 +360,10 @@ int Graphics_D3D11_SimpleTransferBlt_Setup()
 int Graphics_D3D11_SimpleTransferBlt_Release()
 {
     D3D11_SCREEN_BUFFERS& s = D3D11Screen;
-    for (ID3D11SamplerState*& sampler : s.TransferSampler) ReleaseCounted(sampler, D3D11SamplerState_Release);
-    ReleaseCounted(s.TransferRasterizer, D3D11RasterizerState_Release);
-    ReleaseCounted(s.TransferDepthStencil, D3D11DepthStencilState_Release);
-    for (ID3D11BlendState*& blend : s.TransferBlend) ReleaseCounted(blend, D3D11BlendState_Release);
+    for (ID3D11SamplerState*& sampler : s.TransferSampler) D3D11_ReleaseObject(sampler, D3D11SamplerState_Release);
+    D3D11_ReleaseObject(s.TransferRasterizer, D3D11RasterizerState_Release);
+    D3D11_ReleaseObject(s.TransferDepthStencil, D3D11DepthStencilState_Release);
+    for (ID3D11BlendState*& blend : s.TransferBlend) D3D11_ReleaseObject(blend, D3D11BlendState_Release);
     return 0;
 }
 

@@ -202,16 +202,6 @@ int CreateArray(const SHADER_BLOB_REF* refs, OBJECT** out, int count)
     return 0;
 }
 
-template <typename OBJECT>
-void ReleaseArray(OBJECT** objects, int count, ULONG (*release)(OBJECT*))
-{
-    for (int i = 0; i < count; i++) {
-        if (objects[i] == nullptr) continue;
-        release(objects[i]);
-        objects[i] = nullptr;
-    }
-}
-
 void ReleaseFamily(void* objects, int count, int vertex)
 {
     if (vertex) {
@@ -422,22 +412,22 @@ int Graphics_D3D11_PixelShaderArray_Create(const SHADER_BLOB_REF* refs, ID3D11Pi
 
 void Graphics_D3D11_VertexShaderArray_Release(ID3D11VertexShader** objects, int count)
 {
-    ReleaseArray(objects, count, D3D11VertexShader_Release);
+    D3D11_ReleaseObjectArray(objects, count, D3D11VertexShader_Release);
 }
 
 void Graphics_D3D11_PixelShaderArray_Release(ID3D11PixelShader** objects, int count)
 {
-    ReleaseArray(objects, count, D3D11PixelShader_Release);
+    D3D11_ReleaseObjectArray(objects, count, D3D11PixelShader_Release);
 }
 
 void Graphics_D3D11_RasterizerStateArray_Release(ID3D11RasterizerState** objects, int count)
 {
-    ReleaseArray(objects, count, D3D11RasterizerState_Release);
+    D3D11_ReleaseObjectArray(objects, count, D3D11RasterizerState_Release);
 }
 
 void Graphics_D3D11_SamplerStateArray_Release(ID3D11SamplerState** objects, int count)
 {
-    ReleaseArray(objects, count, D3D11SamplerState_Release);
+    D3D11_ReleaseObjectArray(objects, count, D3D11SamplerState_Release);
 }
 
 int Graphics_D3D11_Shader_Initialize()

@@ -86,14 +86,14 @@ int ApplyObject(int index, OBJECT** cache, const DESC& desc, OBJECT*& bound, int
     return 0;
 }
 
+// Drops the bound object: released when the cache made it for itself, else
+// only forgotten (its owner releases it).
 template <typename OBJECT>
-void ReleaseArray(OBJECT** objects, int count, ULONG (*release)(OBJECT*))
+void ReleaseBound(OBJECT*& bound, int& owned, ULONG (*release)(OBJECT*))
 {
-    for (int i = 0; i < count; i++) {
-        if (objects[i] == nullptr) continue;
-        release(objects[i]);
-        objects[i] = nullptr;
-    }
+    if (owned) D3D11_ReleaseObject(bound, release);
+    bound = nullptr;
+    owned = 0;
 }
 
 int ShouldApply(int& changed)
@@ -265,9 +265,7 @@ int Graphics_D3D11_StateCache_ApplyBlendState()
 {
     D3D11_STATE_CACHE& s = D3D11State;
     if (!ShouldApply(s.BlendChanged)) return 0;
-    if (s.BlendOwned && s.BlendState != nullptr) D3D11BlendState_Release(s.BlendState);
-    s.BlendState = nullptr;
-    s.BlendOwned = 0;
+    ReleaseBound(s.BlendState, s.BlendOwned, D3D11BlendState_Release);
     const wchar_t* message = s.Blend.Row == -1   ? L"ID3D11BlendState の作成に失敗しました　箇所１\n"
                              : s.Blend.Row == 32 ? L"ID3D11BlendState の作成に失敗しました　箇所３\n"
                                                  : L"ID3D11BlendState の作成に失敗しました　箇所２\n";
@@ -317,10 +315,8 @@ int Graphics_D3D11_StateCache_ReleaseRasterizerStates()
 {
     D3D11_STATE_CACHE& s = D3D11State;
     s.RasterizerChanged = 0;
-    if (s.RasterizerOwned && s.Rasterizer != nullptr) D3D11RasterizerState_Release(s.Rasterizer);
-    s.Rasterizer = nullptr;
-    s.RasterizerOwned = 0;
-    ReleaseArray(s.RasterizerCache, D3D11_RASTERIZER_CACHE, D3D11RasterizerState_Release);
+    ReleaseBound(s.Rasterizer, s.RasterizerOwned, D3D11RasterizerState_Release);
+    Graphics_D3D11_RasterizerStateArray_Release(s.RasterizerCache, D3D11_RASTERIZER_CACHE);
     return 0;
 }
 
@@ -328,10 +324,8 @@ int Graphics_D3D11_StateCache_ReleaseDepthStencilStates()
 {
     D3D11_STATE_CACHE& s = D3D11State;
     s.DepthStencilChanged = 0;
-    if (s.DepthStencilOwned && s.DepthStencil != nullptr) D3D11DepthStencilState_Release(s.DepthStencil);
-    s.DepthStencil = nullptr;
-    s.DepthStencilOwned = 0;
-    ReleaseArray(s.DepthStencilCache, D3D11_DEPTH_STENCIL_CACHE, D3D11DepthStencilState_Release);
+    ReleaseBound(s.DepthStencil, s.DepthStencilOwned, D3D11DepthStencilState_Release);
+    D3D11_ReleaseObjectArray(s.DepthStencilCache, D3D11_DEPTH_STENCIL_CACHE, D3D11DepthStencilState_Release);
     return 0;
 }
 
@@ -339,10 +333,8 @@ int Graphics_D3D11_StateCache_ReleaseBlendStates()
 {
     D3D11_STATE_CACHE& s = D3D11State;
     s.BlendChanged = 0;
-    if (s.BlendOwned && s.BlendState != nullptr) D3D11BlendState_Release(s.BlendState);
-    s.BlendState = nullptr;
-    s.BlendOwned = 0;
-    ReleaseArray(s.BlendCache, D3D11_BLEND_CACHE, D3D11BlendState_Release);
+    ReleaseBound(s.BlendState, s.BlendOwned, D3D11BlendState_Release);
+    D3D11_ReleaseObjectArray(s.BlendCache, D3D11_BLEND_CACHE, D3D11BlendState_Release);
     return 0;
 }
 
@@ -352,11 +344,9 @@ int Graphics_D3D11_StateCache_ReleaseSamplerStates()
     s.SamplersChanged = 0;
     for (int i = 0; i < D3D11_SAMPLER_SLOTS; i++) {
         s.SamplerChanged[i] = 0;
-        if (s.SamplerOwned[i] && s.Samplers[i] != nullptr) D3D11SamplerState_Release(s.Samplers[i]);
-        s.SamplerOwned[i] = 0;
-        s.Samplers[i] = nullptr;
+        ReleaseBound(s.Samplers[i], s.SamplerOwned[i], D3D11SamplerState_Release);
     }
-    ReleaseArray(s.SamplerCache, D3D11_SAMPLER_CACHE, D3D11SamplerState_Release);
+    Graphics_D3D11_SamplerStateArray_Release(s.SamplerCache, D3D11_SAMPLER_CACHE);
     return 0;
 }
 

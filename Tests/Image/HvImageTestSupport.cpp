@@ -1,6 +1,8 @@
 // Shared helpers of the image tests and the environment that starts the
-// file and image modules once for the whole executable.
+// file and image modules (with COM, for the platform decoder) once for the
+// whole executable.
 #include "HvImageTestSupport.h"
+#include "HvSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +22,14 @@ public:
         if (!File_IsStarted()) {
             ASSERT_EQ(File_Initialize(), 0);
         }
+        // COM first, so that the image module can make the platform decoder's factory.
+        System_InitializeCom();
         BaseImage_Initialize();
     }
     void TearDown() override
     {
         BaseImage_Terminate();
+        System_TerminateCom();
         File_Terminate();
     }
 };

@@ -270,6 +270,7 @@ int BaseImage_FillUnusedBits(int left, int top, int right, int bottom, void* pix
 int BaseImage_Initialize()
 {
     if (BaseImageState.Started) return -1;
+    BaseImage_CreateWicFactory();
     for (int i = 0; i < 1280; i++) YUV_CLAMP_TABLE[i] = static_cast<uint8_t>(i < 512 ? 0 : i > 767 ? 255 : i - 512);
     for (int i = 0; i < 256; i++) {
         YUV_TO_RGB_TABLES[0][i] = (i - 128) * 26148;
@@ -292,6 +293,7 @@ int BaseImage_Initialize()
 int BaseImage_Terminate()
 {
     if (!BaseImageState.Started) return -1;
+    BaseImage_ReleaseWicFactory();
     BaseImageState.Started = 0;
     return 0;
 }

@@ -50,6 +50,9 @@ struct BASEIMAGE_STATE {
     int Bmp32AlphaCheck;
     int DitherMode;
     int NoUse16BitDIB;
+    // 1 once the platform decoder's factory creation was attempted: from then on
+    // the decoder chain tries the platform decoder last instead of first.
+    int PlatformDecoderTried;
 };
 
 extern BASEIMAGE_STATE BaseImageState;
@@ -247,6 +250,7 @@ int BaseImage_ReadJpegEx(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly, 
 int BaseImage_ReadPngLib(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly);
 int BaseImage_ReadTga(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly);
 int BaseImage_ReadDds(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly);
+int BaseImage_ReadTiff(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly);
 int BaseImage_ReadRawBgra(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly);
 int BaseImage_ReadKbim(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly);
 
@@ -277,6 +281,14 @@ int BaseImage_SplitUYVY(const void* frame, int width, int height, void* yOut, vo
 int BaseImage_SplitYVYU(const void* frame, int width, int height, void* yOut, void* uvOut);
 
 // ---- Windows half -----------------------------------------------------------------------
+
+// Creates the platform image decoder's factory and marks the attempt; 0 always.
+int BaseImage_CreateWicFactory();
+int BaseImage_ReleaseWicFactory();
+// Decodes the first frame of the whole memory block behind a memory stream
+// through the platform image decoder; 0, or -1 (no factory, another kind of
+// stream, or data the decoder refuses).
+int BaseImage_DecodeWic(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly);
 
 // Draws a DIB that the readers do not decode into 24-bit top-down rows through
 // GDI; 0 with a new pixel block and its pitch, or -1.

@@ -1,7 +1,8 @@
 // Base images: loading through the decoder chain. A file is read whole
 // through the load parameter's file-access table, wrapped in a memory stream
-// and offered to the application's readers, then to the library's; the load
-// settings then mirror, expand, premultiply or make a DIB. Also the size
+// and offered to the application's readers, then to the library's and the
+// platform decoder (first while its factory was never tried, else last); the
+// load settings then mirror, expand, premultiply or make a DIB. Also the size
 // queries, the Exif reader and the conversion to DIBs. Reads BaseImageState;
 // calls the file module, the readers and the allocator.
 #include "HvBaseImage.h"
@@ -17,7 +18,7 @@ namespace {
 
 const IMAGE_READER DEFAULT_READERS[] = {
     BaseImage_ReadBmp, BaseImage_ReadJpeg, BaseImage_ReadPngLib, BaseImage_ReadTga,
-    BaseImage_ReadDds, BaseImage_ReadRawBgra, BaseImage_ReadKbim,
+    BaseImage_ReadDds, BaseImage_ReadTiff, BaseImage_ReadRawBgra, BaseImage_ReadKbim,
 };
 
 // Bytes of the BITMAPINFO the DIB mode hands out: header, 256 colours and 4 more bytes.
@@ -29,6 +30,12 @@ void Rewind(DATA_STREAM* stream, BASEIMAGE* image)
 {
     stream->Ops.Seek(stream->Stream, 0, SEEK_SET);
     memset(image, 0, sizeof(*image));
+}
+
+bool TryReader(IMAGE_READER reader, const IMAGE_READER_SET* set, DATA_STREAM* stream, BASEIMAGE* image)
+{
+    Rewind(stream, image);
+    return reader(stream, image, set->HeaderOnly) == 0;
 }
 
 // The source bytes of a load: the whole file read into a buffer, or the caller's memory.
@@ -224,10 +231,12 @@ int BaseImage_DecodeStream(const IMAGE_READER_SET* set, DATA_STREAM* stream, BAS
         Rewind(stream, image);
         if (set->Readers[i](stream, image) == 0) return 0;
     }
+    int platformLast = BaseImageState.PlatformDecoderTried;
+    if (!platformLast && TryReader(BaseImage_DecodeWic, set, stream, image)) return 0;
     for (IMAGE_READER reader : DEFAULT_READERS) {
-        Rewind(stream, image);
-        if (reader(stream, image, set->HeaderOnly) == 0) return 0;
+        if (TryReader(reader, set, stream, image)) return 0;
     }
+    if (platformLast && TryReader(BaseImage_DecodeWic, set, stream, image)) return 0;
     memset(image, 0, sizeof(*image));
     return -1;
 }

@@ -234,6 +234,158 @@ TEST_F(StartedWindow, CloseLeftToTheApplicationKeepsTheWindow)
     SetDestroyOnClose(1);
 }
 
+// The main window maximised and restored by the system, with the maximise
+// bookkeeping set up beforehand as a case needs it.
+class MaximizedWindow : public StartedWindow {
+protected:
+    RECT Maximized{}; // where the system maximises the window
+
+    void SetUp() override
+    {
+        StartedWindow::SetUp();
+        ClearRecords();
+        Maximize();
+        Maximized = WindowState.WindowRect;
+        Restore();
+    }
+    void ClearRecords()
+    {
+        WindowState.MaximizedWindowRect = RECT{};
+        WindowState.MaximizedClientRect = RECT{};
+        WindowState.SavedNormalValid = 0;
+    }
+    void Maximize() { ShowWindow(WindowState.MainWindow, SW_MAXIMIZE); }
+    void Restore() { ShowWindow(WindowState.MainWindow, SW_RESTORE); }
+    RECT WindowNow()
+    {
+        RECT r;
+        GetWindowRect(WindowState.MainWindow, &r);
+        return r;
+    }
+    RECT ClientNow()
+    {
+        RECT r;
+        GetClientRect(WindowState.MainWindow, &r);
+        return r;
+    }
+};
+
+RECT Shifted(RECT r, LONG dx, LONG dy)
+{
+    return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+bool operator==(const RECT& a, const RECT& b)
+{
+    return EqualRect(&a, &b) != 0;
+}
+
+void PrintTo(const RECT& r, std::ostream* out)
+{
+    *out << "(" << r.left << ", " << r.top << ")-(" << r.right << ", " << r.bottom << ")";
+}
+
+TEST_F(MaximizedWindow, FirstMaximizeRecordsAndSavesRestoreClearsTheLatch)
+{
+    ASSERT_GT(Maximized.right - Maximized.left, 0);
+    ClearRecords();
+    Maximize();
+    EXPECT_EQ(WindowState.MaximizedFit, 1);
+    EXPECT_EQ(WindowState.MaximizedWindowRect, Maximized);
+    EXPECT_EQ(WindowState.MaximizedClientRect, ClientNow());
+    EXPECT_EQ(WindowNow(), Maximized) << "the fitting keeps the recorded placement";
+    EXPECT_EQ(WindowState.PreviousWindowRect, Maximized);
+    EXPECT_EQ(WindowState.SavedNormalValid, 1);
+    EXPECT_EQ(WindowState.SavedNormalWindowRect, Maximized);
+    EXPECT_EQ(WindowState.SavedNormalClientRect, WindowState.MaximizedClientRect);
+    Restore();
+    EXPECT_EQ(WindowState.MaximizedFit, 0);
+    EXPECT_EQ(WindowState.MaximizedWindowRect, Maximized) << "the record outlives the restore";
+}
+
+TEST_F(MaximizedWindow, RecordShiftsByTheLastPlacementUnlessThreeEdgesStay)
+{
+    const RECT marker = {0, 0, 3, 3}; // an old client record no real maximise produces
+    struct CASE {
+        const char* Name;
+        RECT OldWindow;
+        RECT Previous;
+        RECT WantWindow;
+        bool KeepsOldClient;
+    } cases[] = {
+        {"same place: old records kept", Maximized, Maximized, Maximized, true},
+        {"one edge moved: old records kept", RECT{Maximized.left, Maximized.top, Maximized.right, Maximized.bottom - 40},
+         RECT{Maximized.left, Maximized.top, Maximized.right, Maximized.bottom - 40},
+         RECT{Maximized.left, Maximized.top, Maximized.right, Maximized.bottom - 40}, true},
+        {"placed away: shifted by as much", Maximized, Shifted(Maximized, 30, 20), Shifted(Maximized, 30, 20), false},
+        {"other monitor: new record", Shifted(Maximized, 1920, 0), Shifted(Maximized, 1920, 0), Maximized, false},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WindowState.MaximizedWindowRect = c.OldWindow;
+        WindowState.MaximizedClientRect = marker;
+        WindowState.PreviousWindowRect = c.Previous;
+        Maximize();
+        EXPECT_EQ(WindowState.MaximizedWindowRect, c.WantWindow);
+        EXPECT_EQ(WindowState.MaximizedClientRect, c.KeepsOldClient ? marker : ClientNow());
+        EXPECT_EQ(WindowNow(), c.WantWindow);
+        Restore();
+    }
+}
+
+TEST_F(MaximizedWindow, SavedNormalRectangleIsDroppedWhenBarelyTouched)
+{
+    const RECT& m = Maximized;
+    struct CASE {
+        const char* Name;
+        RECT Saved;
+        bool Kept;
+    } cases[] = {
+        {"well inside", RECT{m.left + 100, m.top + 100, m.left + 400, m.top + 300}, true},
+        {"32 pixels shared", RECT{m.right - 32, m.top, m.right + 500, m.bottom}, true},
+        {"31 pixels shared on the right", RECT{m.right - 31, m.top, m.right + 500, m.bottom}, false},
+        {"31 pixels shared at the top", RECT{m.left, m.top - 400, m.right, m.top + 31}, false},
+        {"beside it", RECT{m.right + 10, m.top, m.right + 600, m.bottom}, false},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ClearRecords();
+        WindowState.SavedNormalValid = 1;
+        WindowState.SavedNormalWindowRect = c.Saved;
+        Maximize();
+        EXPECT_EQ(WindowState.SavedNormalValid, 1);
+        EXPECT_EQ(WindowState.SavedNormalWindowRect, c.Kept ? c.Saved : Maximized);
+        Restore();
+    }
+}
+
+TEST_F(MaximizedWindow, FromMinimisedOrWithTheUserToggleNothingIsRecorded)
+{
+    const RECT earlier = {50, 60, 850, 660};
+    ClearRecords();
+    WindowState.MaximizedWindowRect = earlier;
+    ShowWindow(WindowState.MainWindow, SW_MINIMIZE);
+    EXPECT_EQ(WindowState.Minimised, 1);
+    Maximize();
+    EXPECT_EQ(WindowState.Minimised, 0);
+    EXPECT_EQ(WindowState.MaximizedFit, 1);
+    EXPECT_EQ(WindowState.MaximizedWindowRect, earlier);
+    EXPECT_EQ(WindowState.SavedNormalValid, 0);
+    EXPECT_EQ(WindowNow(), earlier) << "placed at the earlier record";
+    Restore();
+
+    ClearRecords();
+    WindowState.Settings.UserModeToggle = 1;
+    WindowState.PendingModeToggle = 0;
+    Maximize();
+    EXPECT_EQ(WindowState.PendingModeToggle, 1);
+    EXPECT_EQ(WindowState.MaximizedFit, 0);
+    EXPECT_EQ(WindowState.SavedNormalValid, 0);
+    WindowState.PendingModeToggle = 0;
+    WindowState.Settings.UserModeToggle = 0;
+    Restore();
+}
+
 TEST_F(StartedWindow, WheelSumRestartsOnAChangeOfDirection)
 {
     WindowState.WheelVertical = 0;

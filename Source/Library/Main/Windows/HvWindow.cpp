@@ -43,6 +43,8 @@ const int ERROR_CODE_THREADS_FAILED = 0x01010004;
 const DWORD WINDOW_MODE_STYLE_MAXIMIZE_BOX = 0x10000;
 const DWORD WINDOW_MODE_STYLE_VISIBLE = 0x10000000;
 const DWORD WINDOW_MODE_STYLE_SIZING = 0x40000;
+// A saved normal rectangle sharing less than this with the maximised one is dropped.
+const LONG MAXIMIZED_NORMAL_OVERLAP_MIN = 32;
 
 WINDOW_SETTINGS& Settings()
 {
@@ -685,6 +687,50 @@ void RecordWindowRect()
     WinAPI.GetWindowRect(WindowState.MainWindow, &WindowState.WindowRect);
 }
 
+int EqualEdgeCount(const RECT& a, const RECT& b)
+{
+    return (a.left == b.left) + (a.top == b.top) + (a.right == b.right) + (a.bottom == b.bottom);
+}
+
+// True when the two rectangles share less than a 32-pixel strip on either axis.
+bool BarelyOverlaps(const RECT& a, const RECT& b)
+{
+    return a.left > b.right - MAXIMIZED_NORMAL_OVERLAP_MIN || a.right < b.left + MAXIMIZED_NORMAL_OVERLAP_MIN ||
+           a.top > b.bottom - MAXIMIZED_NORMAL_OVERLAP_MIN || a.bottom < b.top + MAXIMIZED_NORMAL_OVERLAP_MIN;
+}
+
+// Records where the system maximised the window. The new window rectangle
+// moves by as much as the window was last placed away from the old record;
+// a change of at most one edge keeps the old records. A saved normal
+// rectangle that the record barely touches belongs to another place and is
+// dropped; without one, the record is saved.
+void RecordMaximizedRects()
+{
+    WINDOW_STATE& w = WindowState;
+    RECT oldClient = w.MaximizedClientRect;
+    RECT oldWindow = w.MaximizedWindowRect;
+    WinAPI.GetClientRect(w.MainWindow, &w.MaximizedClientRect);
+    w.MaximizedWindowRect = w.WindowRect;
+    // Before the first record there is nothing to measure the shift from.
+    if (oldWindow.right > oldWindow.left && oldWindow.bottom > oldWindow.top) {
+        LONG dx = w.PreviousWindowRect.left - oldWindow.left, dy = w.PreviousWindowRect.top - oldWindow.top;
+        w.MaximizedWindowRect.left += dx;
+        w.MaximizedWindowRect.right += dx;
+        w.MaximizedWindowRect.top += dy;
+        w.MaximizedWindowRect.bottom += dy;
+    }
+    if (EqualEdgeCount(w.MaximizedWindowRect, oldWindow) >= 3) {
+        w.MaximizedClientRect = oldClient;
+        w.MaximizedWindowRect = oldWindow;
+    }
+    if (w.SavedNormalValid && BarelyOverlaps(w.MaximizedWindowRect, w.SavedNormalWindowRect)) w.SavedNormalValid = 0;
+    if (!w.SavedNormalValid) {
+        w.SavedNormalClientRect = w.MaximizedClientRect;
+        w.SavedNormalWindowRect = w.MaximizedWindowRect;
+        w.SavedNormalValid = 1;
+    }
+}
+
 void OnSize(WPARAM type)
 {
     WINDOW_STATE& w = WindowState;
@@ -693,14 +739,11 @@ void OnSize(WPARAM type)
     if (type != SIZE_MAXIMIZED) w.MaximizedFit = 0;
     w.Minimised = type == SIZE_MINIMIZED ? 1 : 0;
     if (type != SIZE_MAXIMIZED) return;
-    if (Settings().UserModeToggle) {
-        if (!w.InModeSwitch && !w.SetupInProgress && !Window_IsExclusiveFullScreen()) w.PendingModeToggle = 1;
+    if (Settings().UserModeToggle && !w.InModeSwitch && !w.SetupInProgress && !Window_IsExclusiveFullScreen()) {
+        w.PendingModeToggle = 1;
         return;
     }
-    if (!w.MaximizedFit && !wasMinimised) {
-        WinAPI.GetClientRect(w.MainWindow, &w.MaximizedClientRect);
-        w.MaximizedWindowRect = w.WindowRect;
-    }
+    if (!w.MaximizedFit && !wasMinimised) RecordMaximizedRects();
     w.MaximizedFit = 1;
     Window_FitSize();
 }

@@ -52,7 +52,9 @@ protected:
         return code;
     }
 
-    // Holds Escape for about a second, with the key repeats a held key sends.
+    // Holds Escape, with the key repeats a held key sends, until the application
+    // ends or ten seconds pass: on a busy machine one frame can outlast a short
+    // press, and a poll after the release would never see the key down.
     void PressEscape()
     {
         SetForegroundWindow(Window);
@@ -60,7 +62,7 @@ protected:
         keys[0].type = keys[1].type = INPUT_KEYBOARD;
         keys[0].ki.wVk = keys[1].ki.wVk = VK_ESCAPE;
         keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
-        for (int repeat = 0; repeat < 20 && WaitForSingleObject(Process.hProcess, 50) == WAIT_TIMEOUT; repeat++) {
+        for (int repeat = 0; repeat < 200 && WaitForSingleObject(Process.hProcess, 50) == WAIT_TIMEOUT; repeat++) {
             SendInput(1, &keys[0], sizeof(INPUT));
         }
         SendInput(1, &keys[1], sizeof(INPUT));

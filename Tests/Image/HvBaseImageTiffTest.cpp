@@ -1,7 +1,8 @@
 // The TIFF reader on files the tests encode through libtiff in memory (RGB,
-// RGBA, grey, palette, 16-bit samples, both byte orders, strips of several
+// RGBA, grey, palette, CMYK, 16-bit samples, both byte orders, strips of several
 // heights, uncompressed, LZW and deflate), on hand-built files without a
-// rows-per-strip tag, and on damaged data.
+// rows-per-strip tag, and on damaged data; tiled files are left to the
+// platform decoder.
 #include "HvImageTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -135,7 +136,8 @@ Bytes EncodeTiff(const TIFF_SPEC& s)
     TIFFSetField(tif, TIFFTAG_COMPRESSION, s.Compression);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     if (s.Compression != COMPRESSION_NONE) TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-    if (s.Samples == 4) {
+    if (s.Photometric == PHOTOMETRIC_SEPARATED) TIFFSetField(tif, TIFFTAG_INKSET, INKSET_CMYK);
+    if (s.Samples == 4 && s.Photometric == PHOTOMETRIC_RGB) {
         uint16_t extra = s.ExtraSample;
         TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
     }
@@ -189,6 +191,10 @@ RGBA Expected(const TIFF_SPEC& s, uint32_t x, uint32_t y)
         return RGBA{i, 255 - i, i / 2, 255};
     }
     if (s.Photometric == PHOTOMETRIC_MINISBLACK) return RGBA{eight(0), eight(0), eight(0), 255};
+    if (s.Photometric == PHOTOMETRIC_SEPARATED) {
+        int k = 255 - eight(3);
+        return RGBA{k * (255 - eight(0)) / 255, k * (255 - eight(1)) / 255, k * (255 - eight(2)) / 255, 255};
+    }
     if (s.Samples == 3) return RGBA{eight(0), eight(1), eight(2), 255};
     int a = eight(3);
     if (s.ExtraSample == EXTRASAMPLE_ASSOCALPHA) return RGBA{eight(0), eight(1), eight(2), a};
@@ -205,6 +211,7 @@ const TIFF_SPEC LAYOUTS[] = {
     {"rgba8 unassociated lzw", 9, 6, 4, 8, PHOTOMETRIC_RGB, COMPRESSION_LZW, 0, EXTRASAMPLE_UNASSALPHA, false, 0},
     {"grey8 deflate", 21, 11, 1, 8, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE, 3, 0, false, 0},
     {"palette8 one strip", 16, 16, 1, 8, PHOTOMETRIC_PALETTE, COMPRESSION_NONE, 16, 0, false, 0},
+    {"cmyk8 lzw", 8, 6, 4, 8, PHOTOMETRIC_SEPARATED, COMPRESSION_LZW, 4, 0, false, 0},
     {"rgb16 lzw", 11, 7, 3, 16, PHOTOMETRIC_RGB, COMPRESSION_LZW, 3, 0, false, 0},
     {"grey16 big-endian", 5, 8, 1, 16, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE, 0, 0, true, 0},
     {"rgba16 associated deflate", 6, 5, 4, 16, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE, 2, EXTRASAMPLE_ASSOCALPHA,
@@ -262,7 +269,7 @@ TEST(TiffReader, HeaderOnlyGivesSizeAndFormatWithoutPixels)
     EXPECT_EQ(image->GraphData, nullptr);
 }
 
-TEST(TiffReader, TiledFilesAreRefusedByTheStripReader)
+TEST(TiffReader, TiledFilesAreLeftToThePlatformDecoder)
 {
     TIFF_SPEC tiled = {"rgb8 tiled", 40, 24, 3, 8, PHOTOMETRIC_RGB, COMPRESSION_LZW, 0, 0, false, 16};
     Bytes file = EncodeTiff(tiled);
@@ -271,6 +278,21 @@ TEST(TiffReader, TiledFilesAreRefusedByTheStripReader)
     EXPECT_EQ(ReadWith(BaseImage_ReadTiff, file, image.get()), -1);
     EXPECT_EQ(image->GraphData, nullptr);
     EXPECT_EQ(image->Width, 0);
+
+    // The decoder chain hands such a file on to the platform decoder, which reads tiles.
+    ImageHolder chained;
+    ASSERT_EQ(DecodeBytes(file, chained.get()), 0);
+    ASSERT_EQ(chained->Width, 40);
+    ASSERT_EQ(chained->Height, 24);
+    int wrong = 0;
+    for (uint32_t y = 0; y < tiled.Height; y++) {
+        for (uint32_t x = 0; x < tiled.Width; x++) {
+            RGBA want = Expected(tiled, x, y);
+            RGBA got = PixelOf(chained.get(), static_cast<int>(x), static_cast<int>(y));
+            if (got.R != want.R || got.G != want.G || got.B != want.B) wrong++;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 // A little-endian grey file built by hand: one IFD of SHORT and LONG entries

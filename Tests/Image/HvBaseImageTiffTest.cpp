@@ -355,7 +355,8 @@ Bytes WithLastStripJammed(const Bytes& file)
     uint64_t* counts = nullptr;
     uint32_t strips = TIFFNumberOfStrips(tif);
     Bytes jammed;
-    if (strips > 1 && TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets) && TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts)) {
+    if (strips > 1 && TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets) &&
+        TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts)) {
         jammed = file;
         memset(jammed.data() + offsets[strips - 1], 0xFF, static_cast<size_t>(counts[strips - 1]));
     }

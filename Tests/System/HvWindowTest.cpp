@@ -306,6 +306,7 @@ TEST_F(MaximizedWindow, FirstMaximizeRecordsAndSavesRestoreClearsTheLatch)
 TEST_F(MaximizedWindow, RecordShiftsByTheLastPlacementUnlessThreeEdgesStay)
 {
     const RECT marker = {0, 0, 3, 3}; // an old client record no real maximise produces
+    const RECT shorter = {Maximized.left, Maximized.top, Maximized.right, Maximized.bottom - 40};
     struct CASE {
         const char* Name;
         RECT OldWindow;
@@ -314,9 +315,7 @@ TEST_F(MaximizedWindow, RecordShiftsByTheLastPlacementUnlessThreeEdgesStay)
         bool KeepsOldClient;
     } cases[] = {
         {"same place: old records kept", Maximized, Maximized, Maximized, true},
-        {"one edge moved: old records kept", RECT{Maximized.left, Maximized.top, Maximized.right, Maximized.bottom - 40},
-         RECT{Maximized.left, Maximized.top, Maximized.right, Maximized.bottom - 40},
-         RECT{Maximized.left, Maximized.top, Maximized.right, Maximized.bottom - 40}, true},
+        {"one edge moved: old records kept", shorter, shorter, shorter, true},
         {"placed away: shifted by as much", Maximized, Shifted(Maximized, 30, 20), Shifted(Maximized, 30, 20), false},
         {"other monitor: new record", Shifted(Maximized, 1920, 0), Shifted(Maximized, 1920, 0), Maximized, false},
     };

@@ -4,6 +4,7 @@
 // manager for the delete-all helpers, the draw-state module for its reset and
 // the light module for the default light.
 #include "HvGraphics.h"
+#include "HvFont.h"
 #include "HvGraphicsGraph.h"
 #include "HvDraw.h"
 #include "HvGraphicsPlatform.h"
@@ -223,6 +224,7 @@ int Graphics_Initialize()
     g.Initialized = 1;
     if (g.HardwareFlag) Graphics_Platform_InitDeviceState();
     Graphics_InitDrawState();
+    Font_InitializeManager();
     if (Graphics_InitLighting() < 0 || Graphics_Platform_FinishDeviceSetup() < 0) {
         Graphics_Terminate();
         return -1;
@@ -240,6 +242,7 @@ int Graphics_Initialize()
 int Graphics_Terminate()
 {
     GRAPHICS_SYSTEM_STATE& g = GraphicsState;
+    Font_TerminateManager();
     if (!g.Initialized) return 0;
     g.ShuttingDown = 1;
     Graphics_DeleteAllGraphs(nullptr);

@@ -1,0 +1,368 @@
+// Font data files ("FNTF"): prepared glyph images with their metrics. Reads
+// a file or its image in memory into a font handle (checking every count and
+// offset against what it indexes), finds a character's glyph entry and hands
+// its image, unpacked when needed, to the cache writer. Fills the
+// FontData* fields of FONT_HANDLE_RECORD; calls the archive LZ codec, the file
+// source and the font manager.
+#include "HvFont.h"
+
+#include "HvASyncLoad.h"
+#include "HvArchive_.h"
+#include "HvChar.h"
+#include "HvFile.h"
+#include "HvLog.h"
+#include "HvMemory.h"
+#include "HvString.h"
+#include "HvSystem.h"
+#include "HvWindow.h"
+
+#include <cstring>
+
+namespace Harvo {
+
+namespace {
+
+const uint32_t HEAD_SIZE = 24;
+const uint32_t NAME_OFFSET = 24;
+const uint32_t SETTINGS_OFFSET = 280;
+const uint32_t IMAGE_KIND_OFFSET = 344;
+const uint32_t GLYPHS_OFFSET = 412;
+const uint32_t VERSION0_GAP = 44;
+const uint32_t VERSION0_MOVED_FROM = 300;
+const uint32_t GLYPH_ENTRY_SIZE = 32;
+const uint32_t KERNING_ENTRY_SIZE = 16;
+
+uint32_t ReadU32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<uint32_t>(p[3]) << 24;
+}
+
+uint16_t ReadU16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+// The fields of one 32-byte glyph entry.
+struct DATA_GLYPH {
+    uint32_t Code;
+    int Packed;
+    int OffsetX, OffsetY, Advance;
+    int Width, Height;
+    uint32_t ImageOffset;
+    uint32_t Pitch;
+};
+
+DATA_GLYPH ReadGlyph(const uint8_t* p)
+{
+    DATA_GLYPH g;
+    g.Code = ReadU32(p);
+    g.Packed = p[4];
+    g.OffsetX = static_cast<int16_t>(ReadU16(p + 6));
+    g.OffsetY = static_cast<int16_t>(ReadU16(p + 8));
+    g.Advance = static_cast<int16_t>(ReadU16(p + 10));
+    g.Width = ReadU16(p + 12);
+    g.Height = ReadU16(p + 14);
+    g.ImageOffset = ReadU32(p + 16);
+    g.Pitch = ReadU32(p + 20);
+    return g;
+}
+
+uint32_t BytesPerLine(int imageType, int width)
+{
+    if (imageType == 0) return static_cast<uint32_t>((width + 7) / 8);
+    if (imageType == 4) return static_cast<uint32_t>((width + 1) / 2);
+    return static_cast<uint32_t>(width);
+}
+
+// A glyph whose image lies inside the file and fits the work area.
+bool GlyphIsSound(const DATA_GLYPH& g, int imageType, uint64_t imageSize, uint32_t workSize)
+{
+    if (g.Width == 0 || g.Height == 0) return true;
+    if (g.Pitch < BytesPerLine(imageType, g.Width)) return false;
+    uint64_t bytes = static_cast<uint64_t>(g.Pitch) * static_cast<uint64_t>(g.Height);
+    if (!g.Packed) return g.ImageOffset <= imageSize && bytes <= imageSize - g.ImageOffset;
+    return bytes <= workSize && g.ImageOffset <= imageSize && imageSize - g.ImageOffset >= ARCHIVE_LZ_HEADER_SIZE;
+}
+
+int KindToType(int kind, int edgeSize, int* imageType, int* fontType)
+{
+    bool edge = edgeSize > 0;
+    switch (kind) {
+    case 0:
+        *imageType = 0;
+        *fontType = edge ? HV_FONTTYPE_EDGE : HV_FONTTYPE_NORMAL;
+        return 0;
+    case 1:
+        *imageType = 4;
+        *fontType = edge ? HV_FONTTYPE_ANTIALIASING_EDGE_4X4 : HV_FONTTYPE_ANTIALIASING_4X4;
+        return 0;
+    case 2:
+        *imageType = 8;
+        *fontType = edge ? HV_FONTTYPE_ANTIALIASING_EDGE_8X8 : HV_FONTTYPE_ANTIALIASING_8X8;
+        return 0;
+    default: return -1;
+    }
+}
+
+// Reads the image into the handle's record; 0, or -1 for a damaged or refused image.
+int ReadDataImage(FONT_HANDLE_RECORD* font, const uint8_t* file, uint32_t size, int edgeSize)
+{
+    if (size < HEAD_SIZE + ARCHIVE_LZ_HEADER_SIZE || memcmp(file, "FNTF", 4) != 0) return -1;
+    uint16_t version = ReadU16(file + 4);
+    if (version > 1) return -1;
+    uint32_t imageOffset = ReadU32(file + 8), workSize = ReadU32(file + 12);
+    uint32_t glyphCount = ReadU32(file + 16), extraCount = ReadU32(file + 20);
+    if (imageOffset < HEAD_SIZE || imageOffset > size || extraCount > glyphCount) return -1;
+    uint32_t unpacked = Archive_DecodeLZ(file + HEAD_SIZE, nullptr);
+    if (unpacked == ARCHIVE_LZ_DAMAGED) return -1;
+    uint32_t gap = version == 0 ? VERSION0_GAP : 0;
+    uint64_t glyphsAt = GLYPHS_OFFSET - gap;
+    uint64_t needed = glyphsAt + static_cast<uint64_t>(glyphCount) * GLYPH_ENTRY_SIZE;
+    if (HEAD_SIZE + static_cast<uint64_t>(unpacked) < needed || unpacked > 0x10000000u || workSize > 0x10000000u) {
+        return -1;
+    }
+    uint64_t headerBytes = HEAD_SIZE + static_cast<uint64_t>(unpacked) + gap;
+    uint64_t total = size + headerBytes + (65536ull + extraCount) * sizeof(void*) + workSize;
+    uint8_t* block = static_cast<uint8_t*>(Memory_AllocZero(static_cast<size_t>(total), HV_HERE));
+    if (block == nullptr) return -1;
+    font->IsFontDataFile = 1;
+    font->FontDataBlock = block;
+    font->FontDataSize = static_cast<int>(size);
+    memcpy(block, file, size);
+    uint8_t* header = block + size;
+    memcpy(header, file, HEAD_SIZE);
+    if (Archive_DecodeLZBounded(file + HEAD_SIZE, size - HEAD_SIZE, header + HEAD_SIZE, unpacked) !=
+        static_cast<int64_t>(unpacked)) {
+        return -1;
+    }
+    if (version == 0) {
+        memmove(header + VERSION0_MOVED_FROM + gap, header + VERSION0_MOVED_FROM,
+                static_cast<size_t>(HEAD_SIZE + unpacked - VERSION0_MOVED_FROM));
+        memset(header + VERSION0_MOVED_FROM, 0, gap);
+    }
+    FONT_SETTINGS_BLOCK settings;
+    memcpy(&settings, header + SETTINGS_OFFSET, sizeof(settings));
+    if (version == 0) settings.KerningPairCount = 0;
+    uint64_t kerningEnd = GLYPHS_OFFSET + static_cast<uint64_t>(glyphCount) * GLYPH_ENTRY_SIZE +
+        static_cast<uint64_t>(settings.KerningPairCount) * KERNING_ENTRY_SIZE;
+    if (kerningEnd > headerBytes) return -1;
+    font->FontDataHeader = header;
+    font->FontDataGlyphs = header + GLYPHS_OFFSET;
+    font->FontDataImages = block + imageOffset;
+    font->FontDataImageSize = static_cast<int>(size - imageOffset);
+    font->FontDataCodeTable = reinterpret_cast<const uint8_t**>(header + headerBytes);
+    font->FontDataExtraGlyphs = font->FontDataCodeTable + 65536;
+    font->FontDataWork = reinterpret_cast<uint8_t*>(font->FontDataExtraGlyphs + extraCount);
+    font->FontDataWorkSize = workSize;
+    font->KerningPairs = settings.KerningPairCount != 0
+        ? reinterpret_cast<FONT_KERNING_PAIR*>(header + GLYPHS_OFFSET + glyphCount * GLYPH_ENTRY_SIZE)
+        : nullptr;
+    if (KindToType(header[IMAGE_KIND_OFFSET], edgeSize, &font->FontDataImageType, &font->FontType) < 0) return -1;
+    uint32_t extraFound = 0;
+    for (uint32_t i = 0; i < glyphCount; i++) {
+        const uint8_t* entry = font->FontDataGlyphs + i * GLYPH_ENTRY_SIZE;
+        DATA_GLYPH g = ReadGlyph(entry);
+        if (!GlyphIsSound(g, font->FontDataImageType, size - imageOffset, workSize)) return -1;
+        if (g.Code < 0x10000) {
+            font->FontDataCodeTable[g.Code] = entry;
+            continue;
+        }
+        if (extraFound == extraCount) return -1;
+        font->FontDataExtraGlyphs[extraFound++] = entry;
+    }
+    font->FontDataExtraCount = static_cast<int>(extraFound);
+    font->Settings = settings;
+    return 0;
+}
+
+void CreateFromDataAsync(ASYNC_LOAD_REQUEST* request)
+{
+    const uint8_t* area = AsyncLoad_GetParameters(request);
+    int cursor = 0;
+    size_t size = 0;
+    FONT_CREATE_PARAM param;
+    memcpy(&param, AsyncLoad_GetBlock(area, &cursor, &size), sizeof(param));
+    int handle = AsyncLoad_GetInt(area, &cursor);
+    const void* image = AsyncLoad_GetPointer(area, &cursor);
+    int imageSize = AsyncLoad_GetInt(area, &cursor);
+    int edgeSize = AsyncLoad_GetInt(area, &cursor);
+    int result = Font_CreateFromDataImage(&param, handle, image, imageSize, edgeSize, 1);
+    HANDLE_HEADER* header = Handle_GetDataNoLock(handle);
+    if (header != nullptr) header->LoadResult = result;
+    Handle_FinishPendingAsyncLoad(handle);
+    if (result < 0) Handle_Delete(handle);
+}
+
+void PackDataRequest(uint8_t* area, int* cursor, const FONT_CREATE_PARAM* param, int handle, const void* image,
+                     int size, int edgeSize)
+{
+    AsyncLoad_PutBlock(area, cursor, param, sizeof(*param));
+    AsyncLoad_PutInt(area, cursor, handle);
+    AsyncLoad_PutPointer(area, cursor, image);
+    AsyncLoad_PutInt(area, cursor, size);
+    AsyncLoad_PutInt(area, cursor, edgeSize);
+}
+
+// Reads a whole file through the file source; null when it cannot be opened or held.
+uint8_t* ReadWholeFile(const wchar_t* path, int* size)
+{
+    uintptr_t stream = File_SourceOpen(path, 0, 1, 0);
+    if (stream == 0) {
+        Log_AddFormatW(L"Font Data File Open Error : %s", path);
+        return nullptr;
+    }
+    File_SourceSeek(stream, 0, SEEK_END);
+    int64_t length = File_SourceTell(stream);
+    File_SourceSeek(stream, 0, SEEK_SET);
+    uint8_t* data = length > 0 && length < 0x7FFFFFFF
+        ? static_cast<uint8_t*>(Memory_Alloc(static_cast<size_t>(length), HV_HERE))
+        : nullptr;
+    if (data == nullptr) {
+        Log_AddFormatW(L"Font Data File Load : Memory Alloc Error : %s", path);
+        File_SourceClose(stream);
+        return nullptr;
+    }
+    size_t read = File_SourceRead(data, 1, static_cast<size_t>(length), stream);
+    File_SourceClose(stream);
+    *size = static_cast<int>(read);
+    return data;
+}
+
+} // namespace
+
+int Font_CreateFromDataImage(const FONT_CREATE_PARAM* param, int handle, const void* image, int size, int edgeSize,
+                             int onLoader)
+{
+    FONT_HANDLE_RECORD* font = reinterpret_cast<FONT_HANDLE_RECORD*>(Handle_GetDataNoLock(handle));
+    if (font == nullptr || image == nullptr || size <= 0) return -1;
+    if (edgeSize < 0) edgeSize = 0;
+    if (ReadDataImage(font, static_cast<const uint8_t*>(image), static_cast<uint32_t>(size), edgeSize) < 0) {
+        Memory_Free(font->FontDataBlock);
+        font->FontDataBlock = nullptr;
+        font->KerningPairs = nullptr;
+        return -1;
+    }
+    font->EdgeSize = edgeSize;
+    font->CharSpacing = 0;
+    font->LineSpacingSet = 0;
+    font->LineSpacing = 0;
+    font->CharCodeFormat = -1;
+    font->DeleteFlagPointer = nullptr;
+    CharCode_ConvertString(font->FontDataHeader + NAME_OFFSET, -1, CHAR_CODE_UTF16LE, font->FontName,
+                           sizeof(font->FontName), CharCode_GetWCharCode());
+    font->FontName[FONT_NAME_UNITS - 1] = 0;
+    CharCode_ConvertString(font->FontName, -1, CharCode_GetWCharCode(), font->FontNameNarrow,
+                           sizeof(font->FontNameNarrow), CharCode_GetCharCode());
+    if (Font_MakeEdgeBrush(font) < 0) return -1;
+    if (Font_Platform_CreateGdiFont(param, font, 0) != 0 || CreateFontToHandle(param, font, onLoader) < 0) {
+        Font_Platform_ReleaseGdiFont(font);
+        Memory_Free(font->FontDataBlock);
+        font->FontDataBlock = nullptr;
+        font->KerningPairs = nullptr;
+        return -1;
+    }
+    return 0;
+}
+
+int Font_CreateFromDataImageHandle(const FONT_CREATE_PARAM* param, const void* image, int size, int edgeSize,
+                                   int wanted, int async)
+{
+    Window_WaitWhileInactive();
+    int handle = Handle_Create(HANDLE_TYPE_FONT, 0, wanted);
+    if (handle < 0) return -1;
+    if (async) {
+        int length = 0;
+        PackDataRequest(nullptr, &length, param, handle, image, size, edgeSize);
+        ASYNC_LOAD_REQUEST* request = AsyncLoad_AllocRequest(length);
+        if (request != nullptr) {
+            request->Callback = CreateFromDataAsync;
+            int cursor = 0;
+            PackDataRequest(AsyncLoad_GetParameters(request), &cursor, param, handle, image, size, edgeSize);
+            int index = AsyncLoad_AddRequest(request);
+            if (index >= 0) {
+                Handle_AddPendingAsyncLoad(handle, index);
+                return handle;
+            }
+            AsyncLoad_FreeRequest(request);
+        }
+        Handle_Delete(handle);
+        return -1;
+    }
+    if (Font_CreateFromDataImage(param, handle, image, size, edgeSize, 0) < 0) {
+        Handle_Delete(handle);
+        return -1;
+    }
+    return handle;
+}
+
+const uint8_t* Font_FindDataGlyph(const FONT_HANDLE_RECORD* font, uint32_t code, uint32_t selector)
+{
+    if (selector != 0) return nullptr;
+    if (code < 0x10000) return font->FontDataCodeTable[code];
+    for (int i = 0; i < font->FontDataExtraCount; i++) {
+        if (ReadU32(font->FontDataExtraGlyphs[i]) == code) return font->FontDataExtraGlyphs[i];
+    }
+    return nullptr;
+}
+
+int Font_WriteDataGlyph(FONT_HANDLE_RECORD* font, FONT_GLYPH_ENTRY* entry, const uint8_t* glyph, int mark)
+{
+    DATA_GLYPH g = ReadGlyph(glyph);
+    const uint8_t* image = font->FontDataImages + g.ImageOffset;
+    bool empty = g.Width == 0 || g.Height == 0;
+    if (!empty && g.Packed) {
+        uint64_t available = static_cast<uint64_t>(font->FontDataImageSize) - g.ImageOffset;
+        uint64_t bytes = static_cast<uint64_t>(g.Pitch) * static_cast<uint64_t>(g.Height);
+        if (Archive_DecodeLZBounded(image, available, font->FontDataWork, font->FontDataWorkSize) !=
+            static_cast<int64_t>(bytes)) {
+            return -1;
+        }
+        image = font->FontDataWork;
+    }
+    Font_WriteCacheGlyph(font, entry, g.Code, 0, empty ? 1 : 0, font->FontDataImageType, empty ? nullptr : image,
+                         g.Width, g.Height, static_cast<int>(g.Pitch), g.OffsetX, g.OffsetY, g.Advance, mark);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Public loaders.
+
+int CreateFontHandleFromDataMemory(const void* image, int size, int edgeSize)
+{
+    FONT_CREATE_PARAM param;
+    Font_InitCreateParam(&param);
+    return Font_CreateFromDataImageHandle(&param, image, size, edgeSize, -1, System_GetAsyncLoadFlag());
+}
+
+int CreateFontHandleFromDataFileW(const wchar_t* path, int edgeSize)
+{
+    if (path == nullptr) return -1;
+    int size = 0;
+    uint8_t* data = ReadWholeFile(path, &size);
+    if (data == nullptr) return -1;
+    FONT_CREATE_PARAM param;
+    Font_InitCreateParam(&param);
+    int handle = Font_CreateFromDataImageHandle(&param, data, size, edgeSize, -1, 0);
+    Memory_Free(data);
+    return handle;
+}
+
+int CreateFontHandleFromDataFileLen(const char* path, size_t length, int edgeSize)
+{
+    if (path == nullptr) return -1;
+    wchar_t stack[512];
+    wchar_t* heap = nullptr;
+    if (Font_ConvertToWide(path, static_cast<int>(length), CharCode_GetCharCode(), stack, 512, &heap) < 0) return -1;
+    int result = CreateFontHandleFromDataFileW(heap != nullptr ? heap : stack, edgeSize);
+    Memory_Free(heap);
+    return result;
+}
+
+int CreateFontHandleFromDataFile(const char* path, int edgeSize)
+{
+    if (path == nullptr) return -1;
+    return CreateFontHandleFromDataFileLen(path, static_cast<size_t>(CharCode_StrLength(CharCode_GetCharCode(), path)),
+                                           edgeSize);
+}
+
+} // namespace Harvo

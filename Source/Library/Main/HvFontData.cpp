@@ -74,14 +74,17 @@ uint32_t BytesPerLine(int imageType, int width)
     return static_cast<uint32_t>(width);
 }
 
-// A glyph whose image lies inside the file and fits the work area.
-bool GlyphIsSound(const DATA_GLYPH& g, int imageType, uint64_t imageSize, uint32_t workSize)
+// A glyph whose image lies inside the file and, packed, unpacks to exactly its lines within the work area.
+bool GlyphIsSound(const DATA_GLYPH& g, int imageType, const uint8_t* images, uint64_t imageSize, uint32_t workSize)
 {
     if (g.Width == 0 || g.Height == 0) return true;
-    if (g.Pitch < BytesPerLine(imageType, g.Width)) return false;
+    if (g.Pitch < BytesPerLine(imageType, g.Width) || g.ImageOffset > imageSize) return false;
     uint64_t bytes = static_cast<uint64_t>(g.Pitch) * static_cast<uint64_t>(g.Height);
-    if (!g.Packed) return g.ImageOffset <= imageSize && bytes <= imageSize - g.ImageOffset;
-    return bytes <= workSize && g.ImageOffset <= imageSize && imageSize - g.ImageOffset >= ARCHIVE_LZ_HEADER_SIZE;
+    uint64_t available = imageSize - g.ImageOffset;
+    if (!g.Packed) return bytes <= available;
+    if (bytes > workSize || available < ARCHIVE_LZ_HEADER_SIZE) return false;
+    const uint8_t* stream = images + g.ImageOffset;
+    return ReadU32(stream) == bytes && ReadU32(stream + 4) <= available;
 }
 
 int KindToType(int kind, int edgeSize, int* imageType, int* fontType)
@@ -162,7 +165,7 @@ int ReadDataImage(FONT_HANDLE_RECORD* font, const uint8_t* file, uint32_t size, 
     for (uint32_t i = 0; i < glyphCount; i++) {
         const uint8_t* entry = font->FontDataGlyphs + i * GLYPH_ENTRY_SIZE;
         DATA_GLYPH g = ReadGlyph(entry);
-        if (!GlyphIsSound(g, font->FontDataImageType, size - imageOffset, workSize)) return -1;
+        if (!GlyphIsSound(g, font->FontDataImageType, font->FontDataImages, size - imageOffset, workSize)) return -1;
         if (g.Code < 0x10000) {
             font->FontDataCodeTable[g.Code] = entry;
             continue;

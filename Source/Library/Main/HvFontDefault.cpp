@@ -95,7 +95,7 @@ void MakeFallbackGraphs()
                                            128, 16, 8, 0, 8, 8.0f, 16, 16.0f, d.FallbackGlyphGraphs, 1, 0, nullptr, 0,
                                            0, 0);
     SetColorKeyRGB(r, g, b);
-    for (int& graph : d.FallbackGlyphGraphs) SetGraphDeletedFlagPointer(graph, &graph);
+    for (int& graph : d.FallbackGlyphGraphs) Handle_SetDeleteFlagPointer(graph, &graph);
     SetGraphCreateAuxFlag(aux);
 }
 

@@ -11,6 +11,7 @@
 #include "HvGraphicsGraph.h"
 #include "HvGraphicsPlatform.h"
 #include "HvMath.h"
+#include "HvMemImg.h"
 #include "HvMemory.h"
 #include "HvString.h"
 #include "Public/HarvoMath.h"

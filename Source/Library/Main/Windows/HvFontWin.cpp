@@ -224,10 +224,9 @@ int EncodeUtf16(uint32_t code, wchar_t* out)
 void FreeScriptCache(SCRIPT_CACHE* cache)
 {
     typedef HRESULT(WINAPI * FREE_CACHE)(SCRIPT_CACHE*);
-    FREE_CACHE freeCache =
-        WinAPI.Usp10Module != nullptr
-            ? reinterpret_cast<FREE_CACHE>(reinterpret_cast<void*>(GetProcAddress(WinAPI.Usp10Module, "ScriptFreeCache")))
-            : nullptr;
+    FREE_CACHE freeCache = WinAPI.Usp10Module != nullptr
+        ? reinterpret_cast<FREE_CACHE>(reinterpret_cast<void*>(GetProcAddress(WinAPI.Usp10Module, "ScriptFreeCache")))
+        : nullptr;
     if (freeCache != nullptr) freeCache(cache);
 }
 

@@ -279,6 +279,18 @@ int CreateSplit(MASK_LOAD_ARGS a, int* handles)
     return -1;
 }
 
+MASK_LOAD_ARGS SplitArgs(int kind, int total, int across, int down, int tileWidth, int tileHeight)
+{
+    MASK_LOAD_ARGS a = {};
+    a.Kind = kind;
+    a.Total = total;
+    a.Across = across;
+    a.Down = down;
+    a.TileWidth = tileWidth;
+    a.TileHeight = tileHeight;
+    return a;
+}
+
 // The path made absolute against the current directory; false when it does not fit.
 bool AbsolutePath(const wchar_t* path, wchar_t* out)
 {
@@ -300,14 +312,8 @@ int ReadSplitFromWidePath(const wchar_t* path, int total, int across, int down, 
 {
     wchar_t absolute[MASK_PATH_CHARS];
     if (!AbsolutePath(path, absolute)) return -1;
-    MASK_LOAD_ARGS a = {};
-    a.Kind = MASK_LOAD_SPLIT_FILE;
+    MASK_LOAD_ARGS a = SplitArgs(MASK_LOAD_SPLIT_FILE, total, across, down, tileWidth, tileHeight);
     a.Path = absolute;
-    a.Total = total;
-    a.Across = across;
-    a.Down = down;
-    a.TileWidth = tileWidth;
-    a.TileHeight = tileHeight;
     return CreateSplit(a, handles);
 }
 
@@ -516,15 +522,9 @@ int ReadSplitMaskFromMemory(const void* image, int size, int total, int across, 
                             int tileHeight, int* handles)
 {
     if (image == nullptr || size <= 0) return -1;
-    MASK_LOAD_ARGS a = {};
-    a.Kind = MASK_LOAD_SPLIT_MEMORY;
+    MASK_LOAD_ARGS a = SplitArgs(MASK_LOAD_SPLIT_MEMORY, total, across, down, tileWidth, tileHeight);
     a.Image = image;
     a.Size = size;
-    a.Total = total;
-    a.Across = across;
-    a.Down = down;
-    a.TileWidth = tileWidth;
-    a.TileHeight = tileHeight;
     return CreateSplit(a, handles);
 }
 

@@ -32,34 +32,24 @@ bool HardwarePath()
     return Graphics_HardwarePathUsable();
 }
 
-int ScreenColorType()
-{
-    return GetScreenBitDepth() == 32 ? 1 : 0;
-}
-
 // The software image of the current draw target: the draw-target graph's,
 // else none (the software renderer keeps no screen image yet).
 MEMIMG* SoftwareDrawTarget()
 {
     GRAPH_HANDLE* graph = Graphics_GetGraphRecord(GraphicsDrawState.RenderTargets[0], 1);
-    if (graph == nullptr || !graph->SoftwareImage.Valid) return nullptr;
+    if (graph == nullptr || !MemImg_IsValid(&graph->SoftwareImage)) return nullptr;
     return &graph->SoftwareImage;
 }
 
-// Copies a rectangle between two images of one pixel size, clipped to both.
+// Copies a rectangle between two images of one pixel size at the same place, clipped to both.
 void CopyImageRect(MEMIMG* destination, const MEMIMG* source, RECT rect)
 {
-    if (!destination->Valid || !source->Valid) return;
-    int bytes = source->Base->Format.PixelByte;
-    if (bytes != destination->Base->Format.PixelByte) return;
+    if (!MemImg_IsValid(destination) || !MemImg_IsValid(source)) return;
+    if (MemImg_PixelBytes(source) != MemImg_PixelBytes(destination)) return;
     Mask_ClipRect(&rect, RECT{0, 0, source->Width, source->Height});
     Mask_ClipRect(&rect, RECT{0, 0, destination->Width, destination->Height});
-    size_t rowBytes = static_cast<size_t>(rect.right - rect.left) * bytes;
-    for (LONG y = rect.top; y < rect.bottom; y++) {
-        const uint8_t* from = source->Pixels + static_cast<size_t>(source->Base->Pitch) * y + rect.left * bytes;
-        uint8_t* to = destination->Pixels + static_cast<size_t>(destination->Base->Pitch) * y + rect.left * bytes;
-        std::memcpy(to, from, rowBytes);
-    }
+    if (rect.left == rect.right || rect.top == rect.bottom) return;
+    MemImg_CopyRect(destination, source, &rect, rect.left, rect.top);
 }
 
 // Carries the work image's pixels into the target where the mask lets them through.
@@ -82,13 +72,13 @@ void SoftwareEndDraw(RECT rect)
 {
     MASK_SCREEN_STATE& m = MaskState;
     MEMIMG* target = SoftwareDrawTarget();
-    if (!m.Active || m.Buffer == nullptr || !m.WorkImage.Valid || target == nullptr) return;
+    if (!m.Active || m.Buffer == nullptr || !MemImg_IsValid(&m.WorkImage) || target == nullptr) return;
     // The target may be larger than the mask screen was made; nothing past it is read.
     Mask_ClipRect(&rect, RECT{0, 0, m.Width, m.Height});
     Mask_ClipRect(&rect, RECT{0, 0, target->Width, target->Height});
     int inverted = m.InvertFlag == 1 ? 1 : 0;
-    int bytes = target->Base->Format.PixelByte;
-    if (bytes != m.WorkImage.Base->Format.PixelByte) return;
+    int bytes = MemImg_PixelBytes(target);
+    if (bytes != MemImg_PixelBytes(&m.WorkImage)) return;
     if (bytes == 2) CopyBackThroughMask<uint16_t>(target, rect, inverted);
     if (bytes == 4) CopyBackThroughMask<uint32_t>(target, rect, inverted);
 }
@@ -97,14 +87,14 @@ void SoftwareEndDraw(RECT rect)
 int SetupWorkImage(MEMIMG* old)
 {
     MASK_SCREEN_STATE& m = MaskState;
-    if (!m.WorkImage.Valid) {
-        if (MemImg_Create(&m.WorkImage, m.Width, m.Height, 0, ScreenColorType(), 0, 0) < 0) {
+    if (!MemImg_IsValid(&m.WorkImage)) {
+        if (MemImg_CreateDefault(&m.WorkImage, m.Width, m.Height, -1) < 0) {
             Log_AddTextW(L"マスク用 MEMIMG の作成に失敗しました");
             return -1;
         }
         m.WorkImageCreated = 1;
     }
-    if (old != nullptr && old->Valid) {
+    if (old != nullptr && MemImg_IsValid(old)) {
         CopyImageRect(&m.WorkImage, old, RECT{0, 0, old->Width, old->Height});
         MemImg_Free(old);
     }

@@ -9,6 +9,7 @@
 #include "HvDraw.h"
 #include "HvGraphicsPlatform.h"
 #include "HvHandle.h"
+#include "HvMask.h"
 #include "HvSystem.h"
 #include "HvWindow.h"
 #include "Public/HarvoGraphics.h"
@@ -229,6 +230,7 @@ int Graphics_Initialize()
     if (g.HardwareFlag) Graphics_Platform_InitDeviceState();
     Graphics_InitDrawState();
     Font_InitializeManager();
+    Mask_Initialize();
     if (Graphics_InitLighting() < 0 || Graphics_Platform_FinishDeviceSetup() < 0) {
         Graphics_Terminate();
         return -1;
@@ -249,6 +251,7 @@ int Graphics_Terminate()
     Font_TerminateManager();
     if (!g.Initialized) return 0;
     g.ShuttingDown = 1;
+    Mask_Terminate();
     Graphics_DeleteAllGraphs(nullptr);
     Graphics_DeleteAllVertexBuffers();
     Graphics_DeleteAllIndexBuffers();

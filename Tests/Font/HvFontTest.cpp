@@ -3,6 +3,7 @@
 #include "HvFontTestSupport.h"
 
 #include "HvChar.h"
+#include "HvSystem.h"
 #include "HvWinAPI.h"
 
 using namespace Harvo;
@@ -278,6 +279,25 @@ TEST_F(StartedFontLibrary, WithoutSystemFontsTheDefaultFontIsTheBuiltInBitmapFon
     // The fallback stays whatever the settings, until its graphs are gone.
     ChangeDefaultFontSize(24);
     EXPECT_EQ(FontModule.Default.DefaultFontIsFallback, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StartedFontLibrary, AsynchronousCreationIsWaitedForByEveryUse)
+{
+    System_SetAsyncLoadFlag(1);
+    int font = CreateFontHandleW(L"Tahoma", 20, 6, HV_FONTTYPE_NORMAL, 0, 0, 0, -1);
+    std::vector<uint8_t> nothing(10, 0);
+    int broken = CreateFontHandleFromDataMemory(nothing.data(), static_cast<int>(nothing.size()), 0);
+    System_SetAsyncLoadFlag(0);
+    ASSERT_GE(font, 0);
+    ASSERT_GE(broken, 0);
+    EXPECT_EQ(GetFontHandleSize(font), 20);
+    EXPECT_EQ(IsFontHandleValid(font), 1);
+    EXPECT_EQ(IsFontHandleValid(broken), 0);
+    EXPECT_EQ(GetFontHandleSize(broken), -1);
 }
 
 } // namespace

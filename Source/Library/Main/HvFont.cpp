@@ -154,46 +154,13 @@ void CreateHandleAsync(ASYNC_LOAD_REQUEST* request)
 {
     const uint8_t* area = AsyncLoad_GetParameters(request);
     int cursor = 0;
-    size_t size = 0;
     FONT_CREATE_PARAM param;
-    memcpy(&param, AsyncLoad_GetBlock(area, &cursor, &size), sizeof(param));
-    int handle = AsyncLoad_GetInt(area, &cursor);
+    int handle = Font_ReadRequestHead(area, &cursor, &param);
     const wchar_t* name = AsyncLoad_GetStringW(area, &cursor);
     int values[6];
     for (int& v : values) v = AsyncLoad_GetInt(area, &cursor);
-    int result = Font_SetupHandle(&param, handle, name[0] != 0 ? name : nullptr, values[0], values[1], values[2],
-                                  values[3], values[4], values[5], 1);
-    HANDLE_HEADER* header = Handle_GetDataNoLock(handle);
-    if (header != nullptr) header->LoadResult = result;
-    Handle_FinishPendingAsyncLoad(handle);
-    if (result < 0) Handle_Delete(handle);
-}
-
-void PackCreateRequest(uint8_t* area, int* cursor, const FONT_CREATE_PARAM* param, int handle, const wchar_t* name,
-                       const int* values)
-{
-    AsyncLoad_PutBlock(area, cursor, param, sizeof(*param));
-    AsyncLoad_PutInt(area, cursor, handle);
-    AsyncLoad_PutStringW(area, cursor, name != nullptr ? name : L"");
-    for (int i = 0; i < 6; i++) AsyncLoad_PutInt(area, cursor, values[i]);
-}
-
-int QueueCreateRequest(const FONT_CREATE_PARAM* param, int handle, const wchar_t* name, const int* values)
-{
-    int size = 0;
-    PackCreateRequest(nullptr, &size, param, handle, name, values);
-    ASYNC_LOAD_REQUEST* request = AsyncLoad_AllocRequest(size);
-    if (request == nullptr) return -1;
-    request->Callback = CreateHandleAsync;
-    int cursor = 0;
-    PackCreateRequest(AsyncLoad_GetParameters(request), &cursor, param, handle, name, values);
-    int index = AsyncLoad_AddRequest(request);
-    if (index < 0) {
-        AsyncLoad_FreeRequest(request);
-        return -1;
-    }
-    Handle_AddPendingAsyncLoad(handle, index);
-    return 0;
+    Font_FinishAsyncCreate(handle, Font_SetupHandle(&param, handle, name[0] != 0 ? name : nullptr, values[0],
+                                                    values[1], values[2], values[3], values[4], values[5], 1));
 }
 
 struct REMEMBERED_SPACING {
@@ -444,6 +411,21 @@ int Font_CreateCacheTexture(FONT_HANDLE_RECORD* font, int onLoader)
 // ---------------------------------------------------------------------------
 // Creation.
 
+int Font_ReadRequestHead(const uint8_t* area, int* cursor, FONT_CREATE_PARAM* param)
+{
+    size_t size = 0;
+    memcpy(param, AsyncLoad_GetBlock(area, cursor, &size), sizeof(*param));
+    return AsyncLoad_GetInt(area, cursor);
+}
+
+void Font_FinishAsyncCreate(int handle, int result)
+{
+    HANDLE_HEADER* header = Handle_GetDataNoLock(handle);
+    if (header != nullptr) header->LoadResult = result;
+    Handle_FinishPendingAsyncLoad(handle);
+    if (result < 0) Handle_Delete(handle);
+}
+
 int Font_CreateHandle(const FONT_CREATE_PARAM* param, const wchar_t* name, int size, int thickness, int type,
                       int charSet, int edgeSize, int italic, int wanted, int async)
 {
@@ -452,7 +434,13 @@ int Font_CreateHandle(const FONT_CREATE_PARAM* param, const wchar_t* name, int s
     if (handle < 0) return -1;
     if (async) {
         const int values[6] = {size, thickness, type, charSet, edgeSize, italic};
-        if (QueueCreateRequest(param, handle, name, values) == 0) return handle;
+        int queued = Font_QueueCreateRequest(handle, CreateHandleAsync, [&](uint8_t* area, int* cursor) {
+            AsyncLoad_PutBlock(area, cursor, param, sizeof(*param));
+            AsyncLoad_PutInt(area, cursor, handle);
+            AsyncLoad_PutStringW(area, cursor, name != nullptr ? name : L"");
+            for (int v : values) AsyncLoad_PutInt(area, cursor, v);
+        });
+        if (queued == 0) return handle;
         Handle_Delete(handle);
         return -1;
     }

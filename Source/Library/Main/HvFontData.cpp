@@ -182,28 +182,12 @@ void CreateFromDataAsync(ASYNC_LOAD_REQUEST* request)
 {
     const uint8_t* area = AsyncLoad_GetParameters(request);
     int cursor = 0;
-    size_t size = 0;
     FONT_CREATE_PARAM param;
-    memcpy(&param, AsyncLoad_GetBlock(area, &cursor, &size), sizeof(param));
-    int handle = AsyncLoad_GetInt(area, &cursor);
+    int handle = Font_ReadRequestHead(area, &cursor, &param);
     const void* image = AsyncLoad_GetPointer(area, &cursor);
     int imageSize = AsyncLoad_GetInt(area, &cursor);
     int edgeSize = AsyncLoad_GetInt(area, &cursor);
-    int result = Font_CreateFromDataImage(&param, handle, image, imageSize, edgeSize, 1);
-    HANDLE_HEADER* header = Handle_GetDataNoLock(handle);
-    if (header != nullptr) header->LoadResult = result;
-    Handle_FinishPendingAsyncLoad(handle);
-    if (result < 0) Handle_Delete(handle);
-}
-
-void PackDataRequest(uint8_t* area, int* cursor, const FONT_CREATE_PARAM* param, int handle, const void* image,
-                     int size, int edgeSize)
-{
-    AsyncLoad_PutBlock(area, cursor, param, sizeof(*param));
-    AsyncLoad_PutInt(area, cursor, handle);
-    AsyncLoad_PutPointer(area, cursor, image);
-    AsyncLoad_PutInt(area, cursor, size);
-    AsyncLoad_PutInt(area, cursor, edgeSize);
+    Font_FinishAsyncCreate(handle, Font_CreateFromDataImage(&param, handle, image, imageSize, edgeSize, 1));
 }
 
 // Reads a whole file through the file source; null when it cannot be opened or held.
@@ -274,20 +258,14 @@ int Font_CreateFromDataImageHandle(const FONT_CREATE_PARAM* param, const void* i
     int handle = Handle_Create(HANDLE_TYPE_FONT, 0, wanted);
     if (handle < 0) return -1;
     if (async) {
-        int length = 0;
-        PackDataRequest(nullptr, &length, param, handle, image, size, edgeSize);
-        ASYNC_LOAD_REQUEST* request = AsyncLoad_AllocRequest(length);
-        if (request != nullptr) {
-            request->Callback = CreateFromDataAsync;
-            int cursor = 0;
-            PackDataRequest(AsyncLoad_GetParameters(request), &cursor, param, handle, image, size, edgeSize);
-            int index = AsyncLoad_AddRequest(request);
-            if (index >= 0) {
-                Handle_AddPendingAsyncLoad(handle, index);
-                return handle;
-            }
-            AsyncLoad_FreeRequest(request);
-        }
+        int queued = Font_QueueCreateRequest(handle, CreateFromDataAsync, [&](uint8_t* area, int* cursor) {
+            AsyncLoad_PutBlock(area, cursor, param, sizeof(*param));
+            AsyncLoad_PutInt(area, cursor, handle);
+            AsyncLoad_PutPointer(area, cursor, image);
+            AsyncLoad_PutInt(area, cursor, size);
+            AsyncLoad_PutInt(area, cursor, edgeSize);
+        });
+        if (queued == 0) return handle;
         Handle_Delete(handle);
         return -1;
     }

@@ -21,6 +21,11 @@ struct FILE_GLYPH {
     bool Pack;
 };
 
+uint32_t ReadU32Of(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<uint32_t>(p[3]) << 24;
+}
+
 void Put16(std::vector<uint8_t>& out, size_t at, uint32_t v)
 {
     out[at] = static_cast<uint8_t>(v);
@@ -193,6 +198,33 @@ TEST_F(FontData, EdgedDataFontsGrowTheirGlyphs)
     EXPECT_EQ(advance, 9 + 4);
     EXPECT_EQ(w, 8 + 4);
     EXPECT_EQ(h, 4 + 4);
+}
+
+TEST_F(FontData, TheWriterStoresEachListedCharacterOnceAndTheFileReadsBack)
+{
+    wchar_t folder[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, folder);
+    char path[MAX_PATH * 2] = {};
+    WideCharToMultiByte(CP_ACP, 0, folder, -1, path, MAX_PATH, nullptr, nullptr);
+    strcat(path, "hv_font_writer_test.fnt");
+    ASSERT_EQ(WriteFontDataFile(path, "Tahoma", 16, 0, 6, 0, 0, "AAB "), 0);
+    int font = CreateFontHandleFromDataFile(path, 0);
+    ASSERT_GE(font, 0);
+    FONT_HANDLE_RECORD* record = FontRecord(font);
+    EXPECT_EQ(ReadU32Of(record->FontDataBlock + 16), 3u);
+    EXPECT_EQ(record->FontDataCodeTable['C'], nullptr);
+    // The glyphs read back are the ones a font made from the same face draws.
+    int face = CreateFontHandleW(L"Tahoma", 16, 6, HV_FONTTYPE_NORMAL, 0, 0, 0, -1);
+    for (const wchar_t* text : {L"A", L"B", L" "}) {
+        int a[5] = {}, b[5] = {};
+        ASSERT_EQ(GetFontHandleCharMetricsW(font, text, &a[0], &a[1], &a[2], &a[3], &a[4]), 0);
+        ASSERT_EQ(GetFontHandleCharMetricsW(face, text, &b[0], &b[1], &b[2], &b[3], &b[4]), 0);
+        for (int i = 0; i < 5; i++) EXPECT_EQ(a[i], b[i]) << i;
+    }
+    EXPECT_EQ(MeasureStringWidthToHandleW(L"ABBA", 0, -1, font, 0), MeasureStringWidthToHandleW(L"ABBA", 0, -1, face, 0));
+    DeleteFontHandle(font);
+    EXPECT_EQ(WriteFontDataFile(path, "Tahoma", 16, 3, 6, 0, 0, "A"), -1);
+    DeleteFileA(path);
 }
 
 } // namespace

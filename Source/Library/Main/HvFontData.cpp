@@ -17,6 +17,8 @@
 #include "HvWindow.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace Harvo {
 
@@ -344,6 +346,258 @@ int CreateFontHandleFromDataFile(const char* path, int edgeSize)
     if (path == nullptr) return -1;
     return CreateFontHandleFromDataFileLen(path, static_cast<size_t>(CharCode_StrLength(CharCode_GetCharCode(), path)),
                                            edgeSize);
+}
+
+// ---------------------------------------------------------------------------
+// The writer.
+
+namespace {
+
+const uint32_t WRITER_IMAGE_BLOCK = 0x2000000;
+const uint32_t WRITER_GLYPH_SLACK = 0x8000;
+const int WRITER_BATCH = 16;
+
+struct WRITER_BUFFERS {
+    uint8_t* Header;
+    uint8_t* Images;
+    uint32_t ImageCapacity;
+    uint8_t* Glyph;
+    uint32_t GlyphCapacity;
+};
+
+void PutU16(uint8_t* p, uint32_t v)
+{
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void PutU32(uint8_t* p, uint32_t v)
+{
+    PutU16(p, v & 0xFFFF);
+    PutU16(p + 2, v >> 16);
+}
+
+void FreeWriter(WRITER_BUFFERS& b)
+{
+    Memory_Free(b.Header);
+    Memory_Free(b.Images);
+    Memory_Free(b.Glyph);
+}
+
+// The characters to write as code points: the list decoded in the font's code, first occurrences only.
+std::vector<uint32_t> WriterCharacters(const char* list, int code)
+{
+    std::vector<uint32_t> out;
+    if (list == nullptr) {
+        for (uint32_t c = 1; c <= 0xFFFF; c++) out.push_back(c);
+        return out;
+    }
+    for (const char* p = list; *p != 0;) {
+        int bytes = 0;
+        uint32_t value = CharCode_DecodeChar(p, code, &bytes);
+        if (bytes <= 0 || value == 0) break;
+        p += bytes;
+        uint32_t point = CharCode_ConvertChar(value, code, CHAR_CODE_UTF32LE);
+        bool seen = false;
+        for (uint32_t c : out) seen = seen || c == point;
+        if (!seen) out.push_back(point);
+    }
+    return out;
+}
+
+// One glyph's pixels from the cache image at its cell, in the file's image kind.
+void ConvertGlyph(const FONT_HANDLE_RECORD* font, const FONT_GLYPH_ENTRY* glyph, int kind, uint32_t pitch,
+                  uint8_t* out)
+{
+    const BASEIMAGE& image = font->CacheImage;
+    const COLOR_FORMAT_DESC& f = image.ColorData;
+    int cell = font->Settings.CellSize;
+    int left = glyph->SlotColumn * cell + 1, top = glyph->SlotRow * cell + 1;
+    memset(out, 0, static_cast<size_t>(pitch) * glyph->Height);
+    for (int y = 0; y < glyph->Height; y++) {
+        const uint8_t* row = static_cast<const uint8_t*>(image.GraphData) + (top + y) * image.Pitch;
+        for (int x = 0; x < glyph->Width; x++) {
+            const uint8_t* p = row + (left + x) * f.PixelByte;
+            uint32_t pixel = f.PixelByte == 2 ? *reinterpret_cast<const uint16_t*>(p) : *reinterpret_cast<const uint32_t*>(p);
+            uint32_t alpha = (pixel & f.AlphaMask) >> f.AlphaShift;
+            uint8_t* line = out + y * pitch;
+            if (kind == 0 && alpha != 0) line[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+            if (kind == 1) line[x >> 1] |= static_cast<uint8_t>((alpha >> (f.AlphaWidth - 4)) << ((x & 1) ? 0 : 4));
+            if (kind == 2) line[x] = static_cast<uint8_t>(alpha >> (f.AlphaWidth - 8));
+        }
+    }
+}
+
+// Adds one glyph's entry and image; 0, or -1 after logging.
+int WriteGlyph(const FONT_HANDLE_RECORD* font, const FONT_GLYPH_ENTRY* glyph, int kind, WRITER_BUFFERS& b,
+               uint8_t* entries, uint32_t* count, uint32_t* position, uint32_t* largest)
+{
+    uint32_t pitch = BytesPerLine(kind == 0 ? 0 : kind == 1 ? 4 : 8, glyph->Width);
+    uint32_t size = pitch * glyph->Height;
+    if (b.GlyphCapacity < size) {
+        Memory_Free(b.Glyph);
+        b.GlyphCapacity = size + WRITER_GLYPH_SLACK;
+        b.Glyph = static_cast<uint8_t*>(Memory_Alloc(b.GlyphCapacity, HV_HERE));
+        if (b.Glyph == nullptr) {
+            Log_AddTextW(L"フォントデータ画像一時記憶用メモリの確保に失敗しました\n");
+            return -1;
+        }
+    }
+    ConvertGlyph(font, glyph, kind, pitch, b.Glyph);
+    if (b.ImageCapacity - *position < 2 * size + ARCHIVE_LZ_HEADER_SIZE) {
+        uint32_t capacity = b.ImageCapacity + 2 * size + WRITER_IMAGE_BLOCK;
+        uint8_t* grown = static_cast<uint8_t*>(Memory_Realloc(b.Images, capacity, HV_HERE));
+        if (grown == nullptr) {
+            Log_AddTextW(L"フォントデータファイルヘッダ情報一時記憶用メモリの拡張に失敗しました\n");
+            return -1;
+        }
+        b.Images = grown;
+        b.ImageCapacity = capacity;
+    }
+    uint8_t* at = b.Images + *position;
+    uint32_t stored = size == 0 ? 0 : Archive_EncodeLZ(b.Glyph, size, at);
+    int packed = stored != 0 && stored < size;
+    if (!packed) {
+        memcpy(at, b.Glyph, size);
+        stored = size;
+    }
+    uint8_t* entry = entries + *count * GLYPH_ENTRY_SIZE;
+    PutU32(entry, glyph->CodePoint);
+    entry[4] = static_cast<uint8_t>(packed);
+    PutU16(entry + 6, static_cast<uint16_t>(glyph->DrawOffsetX));
+    PutU16(entry + 8, static_cast<uint16_t>(glyph->DrawOffsetY));
+    PutU16(entry + 10, static_cast<uint16_t>(glyph->Advance));
+    PutU16(entry + 12, glyph->Width);
+    PutU16(entry + 14, glyph->Height);
+    PutU32(entry + 20, pitch);
+    uint32_t offset = *position;
+    // Identical images (with identical metrics) are stored once.
+    for (uint32_t i = 0; i < *count; i++) {
+        const uint8_t* earlier = entries + i * GLYPH_ENTRY_SIZE;
+        DATA_GLYPH e = ReadGlyph(earlier);
+        if (memcmp(earlier + 4, entry + 4, 12) != 0) continue;
+        uint32_t length = e.Packed ? ReadU32(b.Images + e.ImageOffset + 4) : e.Pitch * e.Height;
+        if (length == stored && memcmp(b.Images + e.ImageOffset, at, stored) == 0) {
+            offset = e.ImageOffset;
+            break;
+        }
+    }
+    PutU32(entry + 16, offset);
+    if (offset == *position) *position += stored;
+    (*count)++;
+    if (size > *largest) *largest = size;
+    return 0;
+}
+
+int WriteOut(const wchar_t* path, const uint8_t* head, const uint8_t* packed, uint32_t packedSize,
+             const uint8_t* images, uint32_t imageSize)
+{
+    HANDLE file = File_CreateWriteFile(path);
+    if (file == nullptr) {
+        Log_AddTextW(L"フォントデータファイルのオープンに失敗しました\n");
+        return -1;
+    }
+    uint64_t written = 0;
+    int result = File_WriteData(file, head, HEAD_SIZE, &written) | File_WriteData(file, packed, packedSize, &written) |
+                 File_WriteData(file, images, imageSize, &written);
+    File_CloseWriteFile(file);
+    return result < 0 ? -1 : 0;
+}
+
+// Makes the source font with the writer's cache settings; the handle or -1.
+int MakeSourceFont(const char* name, int size, int kind, int thickness, int italic, int charSet)
+{
+    FONT_CREATE_PARAM saved = FontModule.CreateSettings;
+    FONT_CREATE_PARAM& s = FontModule.CreateSettings;
+    s.NoTextureCache = 0;
+    s.CacheCharCount = WRITER_BATCH;
+    s.PremultipliedAlpha = 0;
+    s.TextureCache16Bit = kind == 0 ? 1 : 0;
+    int type = kind == 0 ? HV_FONTTYPE_NORMAL : HV_FONTTYPE_ANTIALIASING_8X8;
+    int font = CreateFontHandle(name, size, thickness, type, charSet, 0, italic, -1);
+    FontModule.CreateSettings = saved;
+    return font;
+}
+
+int WriteFontData(const wchar_t* path, int source, int kind, const char* list)
+{
+    FONT_HANDLE_RECORD* font = Font_GetHandleRecord(source);
+    if (font == nullptr || !font->UseTextureCache) return -1;
+    if (font->PlatformData->IsRasterFont) kind = 0;
+    int code = GetFontHandleCharCode(source);
+    std::vector<uint32_t> characters = WriterCharacters(list, code);
+    size_t headerPart = GLYPHS_OFFSET + GLYPH_ENTRY_SIZE * characters.size();
+    WRITER_BUFFERS b = {};
+    b.Header = static_cast<uint8_t*>(Memory_AllocZero(headerPart * 3, HV_HERE));
+    b.Images = static_cast<uint8_t*>(Memory_AllocZero(WRITER_IMAGE_BLOCK, HV_HERE));
+    b.ImageCapacity = WRITER_IMAGE_BLOCK;
+    if (b.Header == nullptr || b.Images == nullptr) {
+        Log_AddTextW(L"フォントデータファイルヘッダ情報一時記憶用メモリの確保に失敗しました\n");
+        FreeWriter(b);
+        return -1;
+    }
+    uint8_t* header = b.Header;
+    memcpy(header, "FNTF", 4);
+    PutU16(header + 4, 1);
+    for (int i = 0; i < FONT_NAME_UNITS && font->FontName[i] != 0; i++) PutU16(header + NAME_OFFSET + i * 2, font->FontName[i]);
+    memcpy(header + SETTINGS_OFFSET, &font->Settings, sizeof(font->Settings));
+    PutU16(header + SETTINGS_OFFSET + 14, static_cast<uint32_t>(code));
+    header[IMAGE_KIND_OFFSET] = static_cast<uint8_t>(kind);
+    uint32_t count = 0, extra = 0, position = 0, largest = 0;
+    for (size_t p = 0; p < characters.size(); p++) {
+        if (p % WRITER_BATCH == 0) {
+            size_t n = characters.size() - p < WRITER_BATCH ? characters.size() - p : WRITER_BATCH;
+            std::vector<uint32_t> selectors(n, 0);
+            Font_CacheGlyphs(static_cast<int>(n), &characters[p], selectors.data(), font, 0);
+        }
+        FONT_HANDLE_RECORD* user = nullptr;
+        int ox = 0, oy = 0;
+        const FONT_GLYPH_ENTRY* glyph = Font_LookupGlyph(font, characters[p], 0, &user, &ox, &oy, 0);
+        if (glyph == nullptr || user != font || (glyph->Width == 0 && glyph->Height == 0 && glyph->Advance == 0)) {
+            continue;
+        }
+        if (WriteGlyph(font, glyph, kind, b, header + GLYPHS_OFFSET, &count, &position, &largest) < 0) {
+            FreeWriter(b);
+            return -1;
+        }
+        if (characters[p] >= 0x10000) extra++;
+    }
+    uint32_t partSize = static_cast<uint32_t>(GLYPHS_OFFSET - HEAD_SIZE + GLYPH_ENTRY_SIZE * count);
+    uint8_t* packed = b.Header + headerPart;
+    uint32_t packedSize = Archive_EncodeLZ(header + HEAD_SIZE, partSize, packed);
+    PutU32(header + 8, HEAD_SIZE + packedSize);
+    PutU32(header + 12, largest);
+    PutU32(header + 16, count);
+    PutU32(header + 20, extra);
+    int result = packedSize == 0 ? -1 : WriteOut(path, header, packed, packedSize, b.Images, position);
+    FreeWriter(b);
+    return result;
+}
+
+} // namespace
+
+int WriteFontDataFile(const char* path, const char* name, int size, int kind, int thickness, int italic, int charSet,
+                      const char* list)
+{
+    if (path == nullptr || kind < 0 || kind > 2) return -1;
+    wchar_t stack[512];
+    wchar_t* heap = nullptr;
+    if (Font_ConvertToWide(path, -1, CharCode_GetCharCode(), stack, 512, &heap) < 0) return -1;
+    int source = MakeSourceFont(name, size, kind, thickness, italic, charSet);
+    int result = source < 0 ? -1 : WriteFontData(heap != nullptr ? heap : stack, source, kind, list);
+    if (source >= 0) DeleteFontHandle(source);
+    Memory_Free(heap);
+    return result;
+}
+
+int WriteFontDataFileLen(const char* path, size_t pathLength, const char* name, size_t nameLength, int size,
+                         int kind, int thickness, int italic, int charSet, const char* list, size_t listLength)
+{
+    std::string p(path != nullptr ? path : "", path != nullptr ? pathLength : 0);
+    std::string n(name != nullptr ? name : "", name != nullptr ? nameLength : 0);
+    std::string l(list != nullptr ? list : "", list != nullptr ? listLength : 0);
+    return WriteFontDataFile(path != nullptr ? p.c_str() : nullptr, name != nullptr ? n.c_str() : nullptr, size, kind,
+                             thickness, italic, charSet, list != nullptr ? l.c_str() : nullptr);
 }
 
 } // namespace Harvo

@@ -50,6 +50,12 @@ int CreateFontHandleFromDataFile(const char* path, int edgeSize);
 int CreateFontHandleFromDataFileLen(const char* path, size_t length, int edgeSize);
 int CreateFontHandleFromDataFileW(const wchar_t* path, int edgeSize);
 int CreateFontHandleFromDataMemory(const void* image, int size, int edgeSize);
+// Writes a font data file of a system font: image kind 0 (1 bit), 1 (4 bits) or 2 (8 bits); a null
+// list writes every character the font has up to U+FFFF. 0 or -1.
+int WriteFontDataFile(const char* path, const char* name, int size, int kind, int thickness, int italic, int charSet,
+                      const char* list);
+int WriteFontDataFileLen(const char* path, size_t pathLength, const char* name, size_t nameLength, int size,
+                         int kind, int thickness, int italic, int charSet, const char* list, size_t listLength);
 
 // ---- Creation settings for fonts made afterwards; 0.
 int SetFontUseTextureCache(int flag);

@@ -7,6 +7,7 @@
 #include "HvBaseImage.h"
 
 #include "HvCommon.h"
+#include "HvGraphicsGraph.h"
 
 #include <d3d11.h>
 #include <dxgi1_6.h>
@@ -318,8 +319,6 @@ struct D3D11_CAPS {
     int VertexColorBGRA;
     int MaxPrimitiveCount;
 };
-
-const int STANDARD_COLOR_FORMAT_COUNT = 49;
 
 struct D3D11_DEPTH_FORMAT {
     DXGI_FORMAT Texture;

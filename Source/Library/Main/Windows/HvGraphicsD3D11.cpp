@@ -382,6 +382,7 @@ GRAPHICS_BACKEND_BODIES MakeBodies()
     b.CopyScreenRectToWindow = CopyScreenRectToWindow;
     b.SetupZBuffer = SetupZBuffer;
     Graphics_D3D11_FillDrawBodies(&b);
+    Graphics_D3D11_FillGraphDrawBodies(&b);
     return b;
 }
 

@@ -34,6 +34,18 @@ int CopyColorImage(int graph, int x, int y, int width, int height, int r, int g,
     return result < 0 ? -1 : 0;
 }
 
+// Draws with the blend graph attached, then puts the previous blend graph back; 0.
+template <typename DRAW>
+int WithBlendGraph(int blendGraph, int borderParam, int borderRange, DRAW draw)
+{
+    const GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
+    int saved[3] = {d.BlendGraph, d.BlendGraphBorderParam, d.BlendGraphBorderRange};
+    AttachBlendGraph(blendGraph, borderParam, borderRange);
+    draw();
+    AttachBlendGraph(saved[0], saved[1], saved[2]);
+    return 0;
+}
+
 // The index of the lowest set bit and the run of set bits from there; 0 and 0 for no bits.
 void MaskShiftWidth(uint32_t mask, uint8_t* shift, uint8_t* width)
 {
@@ -101,37 +113,24 @@ int PaintGraphRegion(int graph, int x, int y, int width, int height, int red, in
 
 int RenderGraphBlended(int x, int y, int graph, int transparent, int blendGraph, int borderParam, int borderRange)
 {
-    const GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
-    int saved[3] = {d.BlendGraph, d.BlendGraphBorderParam, d.BlendGraphBorderRange};
-    AttachBlendGraph(blendGraph, borderParam, borderRange);
-    RenderGraph(x, y, graph, transparent);
-    AttachBlendGraph(saved[0], saved[1], saved[2]);
-    return 0;
+    return WithBlendGraph(blendGraph, borderParam, borderRange, [&] { RenderGraph(x, y, graph, transparent); });
 }
 
 int RenderGraphBlendedF(float x, float y, int graph, int transparent, int blendGraph, int borderParam,
                         int borderRange)
 {
-    const GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
-    int saved[3] = {d.BlendGraph, d.BlendGraphBorderParam, d.BlendGraphBorderRange};
-    AttachBlendGraph(blendGraph, borderParam, borderRange);
-    RenderGraphF(x, y, graph, transparent);
-    AttachBlendGraph(saved[0], saved[1], saved[2]);
-    return 0;
+    return WithBlendGraph(blendGraph, borderParam, borderRange, [&] { RenderGraphF(x, y, graph, transparent); });
 }
 
 int RenderGraphBlendedWithOrigin(int x, int y, int graph, int transparent, int originX, int originY, int blendGraph,
                                  int borderParam, int borderRange)
 {
-    const GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
-    int saved[5] = {d.BlendGraph, d.BlendGraphBorderParam, d.BlendGraphBorderRange, d.BlendGraphOffsetX,
-                    d.BlendGraphOffsetY};
-    AttachBlendGraph(blendGraph, borderParam, borderRange);
-    SetBlendGraphOffset(originX, originY);
-    RenderGraph(x, y, graph, transparent);
-    SetBlendGraphOffset(saved[3], saved[4]);
-    AttachBlendGraph(saved[0], saved[1], saved[2]);
-    return 0;
+    return WithBlendGraph(blendGraph, borderParam, borderRange, [&] {
+        int savedX = GraphicsDrawState.BlendGraphOffsetX, savedY = GraphicsDrawState.BlendGraphOffsetY;
+        SetBlendGraphOffset(originX, originY);
+        RenderGraph(x, y, graph, transparent);
+        SetBlendGraphOffset(savedX, savedY);
+    });
 }
 
 int RenderBaseImage(int x, int y, const BASEIMAGE* image)

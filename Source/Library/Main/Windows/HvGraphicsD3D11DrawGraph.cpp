@@ -49,10 +49,11 @@ const GRAPH_DRAW_INFO& BlendTileFor(const GRAPH_HANDLE* graph, const GRAPH_HANDL
     return blend->DrawInfoCount == graph->DrawInfoCount ? blend->DrawInfo[i] : blend->DrawInfo[0];
 }
 
-int GraphFlags(const GRAPH_HANDLE* graph, int callerFlags)
+// Any non-zero transparency flag counts as the transparent bit alone.
+int GraphFlags(const GRAPH_HANDLE* graph, int transparent, int extra = 0)
 {
     const TEXTURE_FORMAT_REQUEST& f = graph->SharedImage->Format;
-    int flags = callerFlags | DRAW_FLAG_TEXTURED;
+    int flags = (transparent ? DRAW_FLAG_TRANSPARENT : 0) | extra | DRAW_FLAG_TEXTURED;
     if (f.AlphaChannel) flags |= DRAW_FLAG_TEXTURE_ALPHA;
     if (f.UseColorKey) flags |= DRAW_FLAG_TEXTURE_ALPHA_TEST;
     return flags;
@@ -193,7 +194,7 @@ struct AFFINE_HALVES {
 int DrawGraphQuadAffine(const int* x, const int* y, GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, int transparent)
 {
     if (NoDevice()) return -1;
-    BeginGraphDraw(graph, blend, GraphFlags(graph, transparent | DRAW_FLAG_KEEP_ALPHA_TEST));
+    BeginGraphDraw(graph, blend, GraphFlags(graph, transparent, DRAW_FLAG_KEEP_ALPHA_TEST));
     AFFINE_HALVES map = {};
     for (int k = 0; k < 4; k++) {
         map.X[k] = static_cast<float>(x[k]);
@@ -471,7 +472,7 @@ int Graphics_D3D11_DrawGraph(int x, int y, float fx, float fy, GRAPH_HANDLE* gra
                              int transparent, int intPos)
 {
     if (NoDevice()) return -1;
-    int flags = GraphFlags(graph, transparent | (intPos == 1 ? DRAW_FLAG_KEEP_ALPHA_TEST : 0));
+    int flags = GraphFlags(graph, transparent, intPos == 1 ? DRAW_FLAG_KEEP_ALPHA_TEST : 0);
     return DrawGraphScaled(x, y, x + graph->Width, y + graph->Height, fx, fy, 1.0f, 1.0f, graph, blend, flags);
 }
 
@@ -480,7 +481,7 @@ int Graphics_D3D11_DrawGraphStretched(int x1, int y1, int x2, int y2, float fx1,
 {
     if (NoDevice() || x1 == x2 || y1 == y2) return -1;
     bool keep = intPos == 1 && D3D11CoreDraw.SamplingMode != 1;
-    int flags = GraphFlags(graph, transparent | (keep ? DRAW_FLAG_KEEP_ALPHA_TEST : 0));
+    int flags = GraphFlags(graph, transparent, keep ? DRAW_FLAG_KEEP_ALPHA_TEST : 0);
     float sx = (fx2 - fx1) / graph->WidthF, sy = (fy2 - fy1) / graph->HeightF;
     return DrawGraphScaled(x1 < x2 ? x1 : x2, y1 < y2 ? y1 : y2, x1 < x2 ? x2 : x1, y1 < y2 ? y2 : y1, fx1, fy1, sx,
                            sy, graph, blend, flags);

@@ -33,11 +33,11 @@ typedef std::function<void(double sx, double sy, double* gx, double* gy)> TO_GRA
 
 class GraphDraw : public HarvoTest::DrawDevice {
 protected:
-    // A graph of the pattern, or of one colour when solid is set; alpha as given per texel.
-    int MakeGraph(int width, int height, std::function<PIXEL(int, int)> texel)
+    // A graph of the given texels, with an alpha channel unless opaque is set.
+    int MakeGraph(int width, int height, std::function<PIXEL(int, int)> texel, bool opaque = false)
     {
         BASEIMAGE image = {};
-        if (BaseImage_CreateARGB8(width, height, &image) < 0) return -1;
+        if ((opaque ? BaseImage_CreateXRGB8 : BaseImage_CreateARGB8)(width, height, &image) < 0) return -1;
         for (int y = 0; y < height; y++) {
             for (int x = 0; x < width; x++) {
                 PIXEL p = texel(x, y);
@@ -348,11 +348,15 @@ TEST_F(GraphDraw, TransparencyHonoursTheAlphaChannel)
 TEST_F(GraphDraw, TransparentColourTexelsAreLeftOut)
 {
     SetColorKeyRGB(255, 0, 255);
+    int useKey = GetUseColorKey();
     SetUseColorKey(1);
+    int depth = GetGraphColorBitDepth();
+    SetGraphColorBitDepth(32);
     int graph = MakeGraph(SIDE, SIDE, [](int x, int y) {
         return (x + y) % 3 == 0 ? PIXEL{255, 0, 255, 255} : Pattern(x, y);
-    });
-    SetUseColorKey(0);
+    }, true);
+    SetGraphColorBitDepth(depth);
+    SetUseColorKey(useKey);
     ASSERT_NE(graph, -1);
     RenderBox(0, 0, 64, 64, MakeColorCode(0, 200, 0), 1);
     ASSERT_EQ(RenderGraph(20, 20, graph, 1), 0);

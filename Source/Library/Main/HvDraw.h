@@ -15,8 +15,6 @@ int ClearWholeDrawTarget();
 int ClearDrawTargetDepth(const RECT* rect);
 int GetClearColor(int* red, int* green, int* blue, int* alpha);
 
-// FillGraph with the loader's no-wait flag.
-int Graphics_FillGraph(int graph, int red, int green, int blue, int alpha, int noWait);
 // The pivoted XY cores: a free quadrangle when turned and scaled unevenly, else the cheaper draw.
 int Graphics_DrawGraphPivotedXY(float x, float y, float cx, float cy, double scaleX, double scaleY, double angle,
                                 int graph, int transparent, int flipX, int flipY, int intPos);

@@ -1,4 +1,4 @@
-// Graph utilities around drawing: filling a graph or a rectangle of it with a
+// Graph utilities around drawing: filling a rectangle of a graph with a
 // colour, drawing with a blend graph for one call, drawing a BASEIMAGE,
 // deleting the graphs that share an image, ending an anti-aliased shape batch,
 // a few getters and the colour format from channel masks. Keeps no state;
@@ -21,15 +21,13 @@ int Clamp255(int v)
 }
 
 // A work image of one colour copied into the graph's rectangle at (x, y).
-int CopyColorImage(int graph, int x, int y, int width, int height, int r, int g, int b, int a, bool whole)
+int CopyColorImage(int graph, int x, int y, int width, int height, int r, int g, int b, int a)
 {
     BASEIMAGE image = {};
     if (BaseImage_CreateARGB8(width, height, &image) < 0) return -1;
     BaseImage_FillColor(&image, r, g, b, a);
     const RECT source = {0, 0, width, height};
-    int result = whole ? Graphics_RefillGraphFromImages(nullptr, nullptr, nullptr, 0, &image, nullptr, 0, 0, graph)
-                       : Graphics_CopyImagesToGraphAt(nullptr, nullptr, nullptr, 0, &image, nullptr, &source, x, y,
-                                                      graph);
+    int result = Graphics_CopyImagesToGraphAt(nullptr, nullptr, nullptr, 0, &image, nullptr, &source, x, y, graph);
     BaseImage_Free(&image);
     return result < 0 ? -1 : 0;
 }
@@ -59,30 +57,6 @@ void MaskShiftWidth(uint32_t mask, uint8_t* shift, uint8_t* width)
 
 } // namespace
 
-int Graphics_FillGraph(int graph, int red, int green, int blue, int alpha, int noWait)
-{
-    GRAPH_HANDLE* g = Graphics_GetGraphRecord(graph, noWait);
-    if (g == nullptr || g->SharedImage == nullptr) return -1;
-    const GRAPH_SHARED_IMAGE* image = g->SharedImage;
-    if (g->Width < image->Width || g->Height < image->Height) {
-        return PaintGraphRegion(graph, 0, 0, g->Width, g->Height, red, green, blue, alpha);
-    }
-    red = Clamp255(red);
-    green = Clamp255(green);
-    blue = Clamp255(blue);
-    alpha = Clamp255(alpha);
-    // The software renderer is not built: an image without device textures has nothing to fill.
-    if (!Graphics_GraphInDeviceTextures(g)) return -1;
-    int result = Graphics_Platform_FillGraph(g, red, green, blue, alpha, noWait);
-    if (result == 2) return CopyColorImage(graph, 0, 0, g->Width, g->Height, red, green, blue, alpha, true);
-    return result < 0 ? -1 : 0;
-}
-
-int FillGraph(int graph, int red, int green, int blue, int alpha)
-{
-    return Graphics_FillGraph(graph, red, green, blue, alpha, 0);
-}
-
 // An empty rectangle changes nothing and answers 0.
 int PaintGraphRegion(int graph, int x, int y, int width, int height, int red, int green, int blue, int alpha)
 {
@@ -108,7 +82,7 @@ int PaintGraphRegion(int graph, int x, int y, int width, int height, int red, in
         Graphics_ApplyScreenDrawSettings(&saved);
         return 0;
     }
-    return CopyColorImage(graph, x, y, width, height, red, green, blue, alpha, false);
+    return CopyColorImage(graph, x, y, width, height, red, green, blue, alpha);
 }
 
 int RenderGraphBlended(int x, int y, int graph, int transparent, int blendGraph, int borderParam, int borderRange)

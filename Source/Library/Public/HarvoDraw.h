@@ -120,9 +120,8 @@ int RenderGraphPivotedXYFastF(float x, float y, float cx, float cy, float scaleX
                               int graph, int transparent, int flipX, int flipY);
 
 // ---- Graph utilities.
-// Sets every pixel of the graph (or of the rectangle) to the colour and alpha, each clamped into
-// 0-255; 0, or -1 for an invalid graph or a rectangle reaching outside it.
-int FillGraph(int graph, int red, int green, int blue, int alpha);
+// Sets every pixel of the rectangle of the graph to the colour and alpha, each clamped into 0-255;
+// 0, or -1 for an invalid graph or a rectangle reaching outside it.
 int PaintGraphRegion(int graph, int x, int y, int width, int height, int red, int green, int blue, int alpha);
 // Draws with the blend graph attached for this one call; 0.
 int RenderGraphBlended(int x, int y, int graph, int transparent, int blendGraph, int borderParam, int borderRange);

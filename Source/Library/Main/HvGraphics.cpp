@@ -8,6 +8,7 @@
 #include "HvDraw.h"
 #include "HvGraphicsPlatform.h"
 #include "HvHandle.h"
+#include "HvMask.h"
 #include "HvSystem.h"
 #include "HvWindow.h"
 #include "Public/HarvoGraphics.h"
@@ -66,6 +67,7 @@ int SetScreenMode(int width, int height, int colorBitDepth, int refreshRate)
     GraphicsState.ColorBitDepth = colorBitDepth;
     GraphicsState.RefreshRate = refreshRate;
     GraphicsState.ScreenModeSet = 1;
+    MemImg_SetDefaultColorType(colorBitDepth == 32 ? MEMIMG_COLOR_X8R8G8B8 : MEMIMG_COLOR_R5G6B5);
     return 0;
 }
 
@@ -144,6 +146,7 @@ int Graphics_ChangeScreenMode(int width, int height, int colorBits, int, int ref
     if (height != -1) GraphicsState.ScreenHeight = height;
     if (colorBits != -1) GraphicsState.ColorBitDepth = colorBits;
     if (refreshRate != -1) GraphicsState.RefreshRate = refreshRate;
+    MemImg_SetDefaultColorType(GetScreenBitDepth() == 32 ? MEMIMG_COLOR_X8R8G8B8 : MEMIMG_COLOR_R5G6B5);
     if (GraphicsState.FullScreenModeInEffect == 0) Window_ApplyWindowStyle(1);
     GraphicsState.ModeChangeRunning = 0;
     return 0;
@@ -210,6 +213,8 @@ int Graphics_Initialize()
     Math_SetProjectionScreenSize(g.ScreenWidth, g.ScreenHeight);
     if (g.UserScreenBuffer != nullptr) g.ColorBitDepth = UserBufferColorDepth(g.UserScreenBufferFormat);
     if (g.ColorBitDepth == 0) g.ColorBitDepth = 16;
+    MemImg_SetDefaultColorType(g.ColorBitDepth == 32 ? MEMIMG_COLOR_X8R8G8B8 : MEMIMG_COLOR_R5G6B5);
+    MemImg_InitTables();
     Graphics_InitializeGraphs();
     if (Graphics_Platform_SetupDevice() < 0) {
         Graphics_TerminateGraphs();
@@ -218,6 +223,7 @@ int Graphics_Initialize()
     g.Initialized = 1;
     if (g.HardwareFlag) Graphics_Platform_InitDeviceState();
     Graphics_InitDrawState();
+    Mask_Initialize();
     if (Graphics_InitLighting() < 0 || Graphics_Platform_FinishDeviceSetup() < 0) {
         Graphics_Terminate();
         return -1;
@@ -237,6 +243,7 @@ int Graphics_Terminate()
     GRAPHICS_SYSTEM_STATE& g = GraphicsState;
     if (!g.Initialized) return 0;
     g.ShuttingDown = 1;
+    Mask_Terminate();
     Graphics_DeleteAllGraphs(nullptr);
     Graphics_DeleteAllVertexBuffers();
     Graphics_DeleteAllIndexBuffers();

@@ -9,6 +9,7 @@
 #include "../HvGraphicsD3D11Texture.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvLog.h"
+#include "../HvMask.h"
 #include "../HvSystem.h"
 #include "../HvWindow.h"
 #include "HvWinAPI.h"
@@ -754,6 +755,7 @@ int Graphics_D3D11_FinishDeviceSetup()
 
 void Graphics_D3D11_ReleaseDeviceObjects()
 {
+    Mask_ReleaseScreen();
     Graphics_D3D11_Device_Terminate();
 }
 
@@ -773,6 +775,7 @@ int Graphics_D3D11_RecreateDevice(int change, int width, int height, int depth, 
     int result = Graphics_D3D11_Device_Setup();
     if (result == 0) Graphics_D3D11_RecreateHandleResources();
     if (result == 0) ReapplyLighting();
+    if (result == 0) Mask_RestoreScreen();
     if (result == 0 && b.DeviceRestoreCallback != nullptr) b.DeviceRestoreCallback(b.DeviceRestoreData);
     return result;
 }

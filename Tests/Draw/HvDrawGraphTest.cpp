@@ -405,6 +405,44 @@ TEST_F(GraphDraw, BlendModesCombineTheGraphWithTheTarget)
     DisposeGraph(graph, 0);
 }
 
+// A wipe blend graph with no border range shows the graph where the blend graph's blue reaches the
+// border position: here its right half. The offset moves the blend graph against the graph, and
+// in screen mode the blend graph sits at the offset on the screen; outside it the clamped edge
+// texel decides.
+TEST_F(GraphDraw, BlendGraphWipesTheGraphWhereItIsDark)
+{
+    int graph = PatternGraph();
+    int blend = MakeGraph(SIDE, SIDE, [](int x, int) {
+        int v = x < SIDE / 2 ? 0 : 255;
+        return PIXEL{v, v, v, 255};
+    });
+    ASSERT_NE(graph, -1);
+    ASSERT_NE(blend, -1);
+    struct CASE {
+        int OffsetX, CoordMode, FirstShown;
+    };
+    // Graph at x = 20: mode 0 shows from graph x 8 - offset, mode 1 from screen x offset + 8.
+    const CASE cases[] = {{0, 0, 8}, {4, 0, 4}, {0, 1, -12}, {26, 1, 14}};
+    for (const CASE& c : cases) {
+        ClearDrawTarget(nullptr);
+        SetBlendGraphCoordMode(c.CoordMode);
+        ASSERT_EQ(RenderGraphBlendedWithOrigin(20, 20, graph, 0, c.OffsetX, 0, blend, 128, 0), 0);
+        EXPECT_EQ(GraphicsDrawState.BlendGraph, -1);
+        Read();
+        for (int x = 0; x < SIDE; x++) {
+            PIXEL want = x >= c.FirstShown ? Pattern(x, 3) : PIXEL{0, 0, 0, 0};
+            EXPECT_EQ(At(20 + x, 23).R, want.R) << "offset " << c.OffsetX << ", mode " << c.CoordMode << ", x " << x;
+        }
+    }
+    SetBlendGraphCoordMode(0);
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(RenderGraph(20, 20, graph, 0), 0);
+    Read();
+    EXPECT_EQ(At(20, 23).R, Pattern(0, 3).R);
+    DisposeGraph(blend, 0);
+    DisposeGraph(graph, 0);
+}
+
 // Painting replaces colour and alpha (each clamped) inside the rectangle only; a rectangle
 // reaching past the graph is refused.
 TEST_F(GraphDraw, FillGraphAndPaintGraphRegionReplaceTexels)

@@ -12,9 +12,6 @@
 
 namespace Harvo {
 
-// Number of standard colour formats of graph textures (indices shared by graphs and back-ends).
-constexpr int STANDARD_COLOR_FORMAT_COUNT = 49;
-
 // ---- Module state ---------------------------------------------------------
 
 constexpr int USER_IMAGE_READER_MAX = 10;

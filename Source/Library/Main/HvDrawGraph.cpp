@@ -401,9 +401,12 @@ int RenderGraphTiled(int x1, int y1, int x2, int y2, int offsetX, int offsetY, d
     if (!Graphics_GraphInDeviceTextures(g)) return 0;
     bool emulate = GraphicsDrawState.BlendMode == DRAW_BLEND_SUB && !GraphicsState.Caps.BlendOpSupported;
     RECT area = OrderedRect(x1, y1, x2, y2);
-    if (emulate) Graphics_BlendEmulationPrePass(&area);
-    Graphics_DrawGraphTiledRotated(x1, y1, x2, y2, offsetX, offsetY, scale, angle, g, blend, transparent);
-    if (emulate) Graphics_BlendEmulationPostPass(&area);
+    Mask_DrawMasked(area, [&] {
+        if (emulate) Graphics_BlendEmulationPrePass(&area);
+        Graphics_DrawGraphTiledRotated(x1, y1, x2, y2, offsetX, offsetY, scale, angle, g, blend, transparent);
+        if (emulate) Graphics_BlendEmulationPostPass(&area);
+        return 0;
+    });
     return 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include "HvGraphics.h"
 #include "HvGraphicsGraph.h"
+#include "HvMask.h"
 #include "HvSystem.h"
 
 namespace Harvo {
@@ -15,8 +16,8 @@ void Graphics_ClampToDrawArea(RECT* rect);
 // The graph lives in device textures.
 bool Graphics_GraphInDeviceTextures(const GRAPH_HANDLE* graph);
 
-// Runs the frame around draw(graph, blend, inDeviceTextures). makeRect() builds the draw
-// rectangle, only when the subtraction emulation needs it. -1 when the library is not started
+// Runs the frame around draw(graph, blend, inDeviceTextures). makeRect(graph) builds the draw
+// rectangle, only when the mask or the subtraction emulation needs it. -1 when the library is not started
 // (only with testStarted), for an invalid graph or a refused blend graph; 0 for an empty draw
 // area; else the draw's result.
 template <typename MAKE_RECT, typename DRAW>
@@ -36,12 +37,15 @@ int Graphics_RunGraphDrawFrame(int graphHandle, bool testStarted, MAKE_RECT make
     if (Graphics_HardwarePathUsable() && !d.Projection2DApplied) Graphics_BeginDraw2D();
     bool device = Graphics_GraphInDeviceTextures(graph);
     bool emulate = d.BlendMode == DRAW_BLEND_SUB && !GraphicsState.Caps.BlendOpSupported && device;
-    if (!emulate) return draw(graph, blend, device);
+    if (!emulate && !MaskState.Active) return draw(graph, blend, device);
     RECT area = makeRect(graph);
-    Graphics_BlendEmulationPrePass(&area);
-    int result = draw(graph, blend, device);
-    Graphics_BlendEmulationPostPass(&area);
-    return result;
+    return Mask_DrawMasked(area, [&] {
+        if (!emulate) return draw(graph, blend, device);
+        Graphics_BlendEmulationPrePass(&area);
+        int result = draw(graph, blend, device);
+        Graphics_BlendEmulationPostPass(&area);
+        return result;
+    });
 }
 
 // Free quadrangles, corners clockwise from the graph's top-left; the extra flag goes to the

@@ -466,6 +466,22 @@ int DrawTriangleList2DBody(const GRAPH_TRIANGLE_LIST* list, GRAPH_HANDLE* graph,
     return DrawList<3>(list->TriangleCount, list->Vertices, list->TransparencyFlag, graph, blend);
 }
 
+// The blend graph's first tile becomes the blend texture with its parameters; a graph without
+// device textures leaves none, and the draw state then holds no blend graph either.
+int SetBlendGraphBody(GRAPH_HANDLE* graph, int type, const int* params)
+{
+    if (NoDevice()) return -1;
+    bool textured = graph != nullptr && graph->SharedImage != nullptr && graph->SharedImage->Format.Hardware &&
+                    graph->DrawInfoCount > 0;
+    if (!textured) {
+        Graphics_D3D11_StateCache_SetBlendTexture(nullptr, nullptr, 0, 0);
+        if (graph != nullptr) GraphicsDrawState.BlendGraph = -1;
+        return 0;
+    }
+    BindBlendTile(graph->DrawInfo[0]);
+    return Graphics_D3D11_StateCache_SetBlendTextureParam(type, params);
+}
+
 } // namespace
 
 int Graphics_D3D11_DrawGraph(int x, int y, float fx, float fy, GRAPH_HANDLE* graph, GRAPH_HANDLE* blend,
@@ -578,6 +594,7 @@ void Graphics_D3D11_FillGraphDrawBodies(GRAPHICS_BACKEND_BODIES* b)
     b->DrawGraphRotatedF = Graphics_D3D11_DrawGraphRotatedF;
     b->DrawQuadList2D = DrawQuadList2DBody;
     b->DrawTriangleList2D = DrawTriangleList2DBody;
+    b->SetBlendGraph = SetBlendGraphBody;
 }
 
 } // namespace Harvo

@@ -80,6 +80,21 @@ TEXELS ReadLevel(ID3D11Texture2D* texture, int level = 0)
     return out;
 }
 
+// A single-level (or mip-mapped) B8G8R8A8 texture of the test's own.
+ID3D11Texture2D* MakeTexture(int width, int height, int levels)
+{
+    D3D11_TEXTURE2D_DESC desc = {};
+    desc.Width = width;
+    desc.Height = height;
+    desc.MipLevels = levels;
+    desc.ArraySize = 1;
+    desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+    desc.SampleDesc = DXGI_SAMPLE_DESC{1, 0};
+    desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+    ID3D11Texture2D* texture = nullptr;
+    return D3D11Device_CreateTexture2D(&desc, nullptr, &texture) < 0 ? nullptr : texture;
+}
+
 GRAPH_TEXTURE_D3D11* FirstTexture(int graph)
 {
     GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
@@ -178,16 +193,8 @@ TEST_F(GraphTexture, PlainUploadRepeatsTheLastColumnAndRowInsideALargerTexture)
     };
     const CASE cases[] = {{128, 64, true, true}, {100, 64, false, true}, {128, 60, true, false}};
     for (const CASE& c : cases) {
-        D3D11_TEXTURE2D_DESC desc = {};
-        desc.Width = c.TextureWidth;
-        desc.Height = c.TextureHeight;
-        desc.MipLevels = 1;
-        desc.ArraySize = 1;
-        desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-        desc.SampleDesc = DXGI_SAMPLE_DESC{1, 0};
-        desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
-        ID3D11Texture2D* texture = nullptr;
-        ASSERT_GE(D3D11Device_CreateTexture2D(&desc, nullptr, &texture), 0);
+        ID3D11Texture2D* texture = MakeTexture(c.TextureWidth, c.TextureHeight, 1);
+        ASSERT_NE(texture, nullptr);
         std::vector<uint32_t> zeros(static_cast<size_t>(c.TextureWidth) * c.TextureHeight, 0);
         D3D11DeviceContext_UpdateSubresource(texture, 0, nullptr, zeros.data(), c.TextureWidth * 4, 0);
         BASEIMAGE image = MakePattern(100, 60);
@@ -195,7 +202,7 @@ TEST_F(GraphTexture, PlainUploadRepeatsTheLastColumnAndRowInsideALargerTexture)
         const RECT whole = {0, 0, 100, 60};
         EXPECT_EQ(Graphics_D3D11_BltBmpOrBaseImageToGraph3_NoMipMapBlt(
                       &shared, &whole, &whole, texture, c.TextureWidth, c.TextureHeight, 100, 60, &image, nullptr,
-                      Graphics_D3D11_GetDxgiColorFormat(desc.Format), 0, 0, 0),
+                      Graphics_D3D11_GetDxgiColorFormat(DXGI_FORMAT_B8G8R8A8_UNORM), 0, 0, 0),
                   0);
         BaseImage_Free(&image);
         TEXELS texels = ReadLevel(texture);
@@ -216,16 +223,8 @@ TEST_F(GraphTexture, PlainUploadRepeatsTheLastColumnAndRowInsideALargerTexture)
 
 TEST_F(GraphTexture, MipUploadBuildsEverySmallerLevel)
 {
-    D3D11_TEXTURE2D_DESC desc = {};
-    desc.Width = 8;
-    desc.Height = 8;
-    desc.MipLevels = 4;
-    desc.ArraySize = 1;
-    desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-    desc.SampleDesc = DXGI_SAMPLE_DESC{1, 0};
-    desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
-    ID3D11Texture2D* texture = nullptr;
-    ASSERT_GE(D3D11Device_CreateTexture2D(&desc, nullptr, &texture), 0);
+    ID3D11Texture2D* texture = MakeTexture(8, 8, 4);
+    ASSERT_NE(texture, nullptr);
     // Left half red, right half blue.
     BASEIMAGE image = {};
     BaseImage_CreateARGB8(8, 8, &image);
@@ -236,7 +235,8 @@ TEST_F(GraphTexture, MipUploadBuildsEverySmallerLevel)
     shared.MipLevels = 4;
     const RECT whole = {0, 0, 8, 8};
     EXPECT_EQ(Graphics_D3D11_BltBmpOrBaseImageToGraph3_MipMapBlt(&shared, &whole, &whole, texture, 8, 8, &image,
-                                                                 nullptr, Graphics_D3D11_GetDxgiColorFormat(desc.Format),
+                                                                 nullptr,
+                                                                 Graphics_D3D11_GetDxgiColorFormat(DXGI_FORMAT_B8G8R8A8_UNORM),
                                                                  0, 0, 0),
               0);
     BaseImage_Free(&image);
@@ -262,11 +262,17 @@ TEST_F(GraphTexture, BoxesDrawnIntoARenderTargetGraphLandInItsTexture)
         SetClearColor(0, 0, 255, 255);
         ClearDrawTarget(nullptr);
         ASSERT_EQ(RenderBox(8, 4, 24, 12, Code(255, 128, 0), 1), 0);
+        EXPECT_EQ(FirstTexture(graph)->MultiSampleTexture != nullptr, samples > 1);
+        const RGBA box = Stored(graph, RGBA{255, 128, 0, 255});
+        const RGBA clear = Stored(graph, RGBA{0, 0, 255, 255});
+        // Read while still drawn into: a multisampled graph is resolved for the read.
+        const uint32_t boxCode = 0xFF000000u | box.R << 16 | box.G << 8 | box.B;
+        EXPECT_EQ(static_cast<uint32_t>(GetScreenPixel(23, 11)), boxCode) << samples;
+        EXPECT_EQ(static_cast<uint32_t>(GetScreenPixel(24, 11)), 0xFF000000u | clear.B) << samples;
+        EXPECT_EQ(GetScreenPixel(64, 0), -1);
         ASSERT_EQ(SetDrawTargetScreen(-2), 0);
         TEXELS texels = ReadGraph(graph);
         ASSERT_EQ(texels.Width, 64);
-        const RGBA box = Stored(graph, RGBA{255, 128, 0, 255});
-        const RGBA clear = Stored(graph, RGBA{0, 0, 255, 255});
         for (int y = 0; y < 32; y++) {
             for (int x = 0; x < 64; x++) {
                 bool inside = x >= 8 && x < 24 && y >= 4 && y < 12;
@@ -365,6 +371,10 @@ TEST_F(GraphTexture, FillGraphReplacesOnlyTheGraphsOwnPixels)
         }
     }
     EXPECT_EQ(FillGraph(-1, 0, 0, 0, 0), -1);
+    EXPECT_EQ(FillGraph(plain, 1, 2, 3, 255), 0);
+    texels = ReadGraph(plain);
+    EXPECT_EQ(texels.At(0, 0), (RGBA{1, 2, 3, 255}));
+    EXPECT_EQ(texels.At(31, 15), (RGBA{1, 2, 3, 255}));
 }
 
 TEST_F(GraphTexture, LockedPixelsGoBackIntoTheGraphOnUnlock)
@@ -422,6 +432,14 @@ TEST_F(GraphTexture, GraphsMadeOnALoaderThreadGetTheirTextures)
     ASSERT_GE(texels.Width, 12);
     EXPECT_EQ(texels.At(11, 5), Pattern(11, 5));
     EXPECT_EQ(texels.At(3, 2), Pattern(3, 2));
+}
+
+TEST_F(GraphTexture, MultiSampleQualityIsAskedOfTheDefaultRenderTargetFormat)
+{
+    EXPECT_EQ(Graphics_D3D11_GetMultiSampleQuality(1), 0);
+    int atSixteen = Graphics_D3D11_GetMultiSampleQuality(16);
+    EXPECT_EQ(Graphics_D3D11_GetMultiSampleQuality(64), atSixteen);
+    EXPECT_GE(Graphics_D3D11_GetMultiSampleQuality(4), 0);
 }
 
 TEST_F(GraphTexture, DeletingGraphsReleasesEveryDeviceObject)

@@ -7,6 +7,7 @@
 #include "HvGraphics.h"
 #include "HvGraphicsDispatch.h"
 #include "HvGraphicsGraph.h"
+#include "HvMemImg.h"
 
 #include <cstring>
 
@@ -30,15 +31,15 @@ int IsHardwareGraph(const GRAPH_HANDLE* graph)
 // A BASEIMAGE view of a rectangle of a software image; -1 when the image has no pixels.
 int SoftwareView(const MEMIMG& image, int left, int top, int width, int height, BASEIMAGE* view)
 {
-    if (!image.Valid || image.Base == nullptr) return -1;
+    if (!MemImg_IsValid(&image) || image.Base == nullptr || image.Base->ColorFormat == nullptr) return -1;
     const MEMIMG_SHARED& base = *image.Base;
     *view = BASEIMAGE{};
-    view->ColorData = base.Format;
+    view->ColorData = *base.ColorFormat;
     view->Width = width;
     view->Height = height;
     view->Pitch = base.Pitch;
     view->GraphData = image.Pixels + static_cast<size_t>(top) * base.Pitch +
-                      static_cast<size_t>(left) * base.Format.PixelByte;
+                      static_cast<size_t>(left) * base.ColorFormat->PixelByte;
     return 0;
 }
 
@@ -102,7 +103,7 @@ int Graphics_ReadDrawScreenPixel(int x, int y)
     if (!InsideDrawScreen(x, y)) return -1;
     if (Graphics_HardwarePathUsable()) return Graphics_Platform_GetPixel(x, y);
     const MEMIMG* image = DrawScreenSoftwareImage();
-    if (image == nullptr || !image->Valid) return -1;
+    if (image == nullptr || !MemImg_IsValid(image)) return -1;
     const uint8_t* row = image->Pixels + static_cast<size_t>(y) * image->Base->Pitch;
     if (GraphicsState.ColorBitDepth == 16) {
         uint16_t value;
@@ -172,16 +173,12 @@ int Graphics_CopyScreenRectToGraph(int source, int surface, int mipLevel, int x1
                    ? -1
                    : 0;
     }
-    if (from == nullptr || IsHardwareGraph(from)) return -1;
-    BASEIMAGE fromView, toView;
-    if (SoftwareView(from->SoftwareImage, 0, 0, from->Width, from->Height, &fromView) < 0 ||
-        SoftwareView(to->SoftwareImage, 0, 0, to->Width, to->Height, &toView) < 0) {
+    if (from == nullptr || IsHardwareGraph(from) || !MemImg_IsValid(&from->SoftwareImage) ||
+        !MemImg_IsValid(&to->SoftwareImage)) {
         return -1;
     }
     const RECT rect = {x1, y1, x2, y2};
-    BaseImage_ConvertBlt(toView.GraphData, toView.Pitch, &toView.ColorData, fromView.GraphData, fromView.Pitch,
-                         &fromView.ColorData, nullptr, 0, nullptr, POINT{destX, destY}, &rect, 0, 0, 0, 0, 0, 0, 0,
-                         0);
+    MemImg_CopyRect(&to->SoftwareImage, &from->SoftwareImage, &rect, destX, destY);
     return 0;
 }
 
@@ -210,7 +207,7 @@ int LockGraphPixels(int target, int* pitch, void** pixels, const COLOR_FORMAT_DE
         if (SoftwareView(graph->SoftwareImage, 0, 0, graph->Width, graph->Height, &view) < 0) return -1;
         if (pitch != nullptr) *pitch = view.Pitch;
         if (pixels != nullptr) *pixels = view.GraphData;
-        if (format != nullptr) *format = &graph->SoftwareImage.Base->Format;
+        if (format != nullptr) *format = graph->SoftwareImage.Base->ColorFormat;
         graph->Locked = 1;
         return 0;
     }
@@ -244,9 +241,10 @@ int Graphics_FillGraph(int graph, int r, int g, int b, int a, int noWait)
         BaseImage_Free(&fill);
         return result < 0 ? -1 : 0;
     }
-    BASEIMAGE view;
-    if (SoftwareView(record->SoftwareImage, 0, 0, record->Width, record->Height, &view) < 0) return -1;
-    return BaseImage_FillColor(&view, r, g, b, 255) < 0 ? -1 : 0;
+    if (!MemImg_IsValid(&record->SoftwareImage)) return -1;
+    const RECT whole = {0, 0, record->Width, record->Height};
+    MemImg_DrawFilledBox(&record->SoftwareImage, &whole, MakeColorCode(r, g, b));
+    return 0;
 }
 
 int FillGraph(int graph, int r, int g, int b, int a)
@@ -260,15 +258,19 @@ int SetGraphPaletteEntry(int graph, int index, unsigned int color)
     GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
     if (record == nullptr || record->SharedImage == nullptr || IsHardwareGraph(record)) return -1;
     MEMIMG_SHARED* base = record->SoftwareImage.Base;
-    if (base == nullptr || !base->PaletteFlag) return -1;
+    if (base == nullptr || !base->UsePalette || base->Palette == nullptr || base->ColorFormat == nullptr) return -1;
     int r = 0, g = 0, b = 0;
     SplitColorCode(color, &r, &g, &b);
-    const COLOR_FORMAT_DESC& f = base->Format;
+    const COLOR_FORMAT_DESC& f = *base->ColorFormat;
     uint32_t entry = f.NoneMask | static_cast<uint32_t>(r >> (8 - f.RedWidth)) << f.RedShift |
                      static_cast<uint32_t>(g >> (8 - f.GreenWidth)) << f.GreenShift |
                      static_cast<uint32_t>(b >> (8 - f.BlueWidth)) << f.BlueShift;
-    if (base->ColorType == 0) base->Palette[index] = entry & 0xFFFF;
-    if (base->ColorType == 1) base->Palette[index] = entry;
+    if (base->ColorType == 0) {
+        const uint16_t value = static_cast<uint16_t>(entry);
+        memcpy(base->Palette + static_cast<size_t>(index) * 2, &value, 2);
+    } else if (base->ColorType == 1) {
+        memcpy(base->Palette + static_cast<size_t>(index) * 4, &entry, 4);
+    }
     return 0;
 }
 

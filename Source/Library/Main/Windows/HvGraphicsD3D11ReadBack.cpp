@@ -39,46 +39,15 @@ D3D11_TEXTURE2D_DESC SingleLevelDesc(const D3D11_TEXTURE2D_DESC& from, int width
     return desc;
 }
 
-// Channels of one pixel of a view as floats in 0..1 (float formats as stored); 0 when readable.
-int ReadPixelFloats(const BASEIMAGE& view, float rgba[4])
+// Channels of the view's first pixel in 0..1 (float formats as stored, missing channels 1); zeros when the
+// pixel size is not one the pixel reader knows.
+void ReadPixelFloats(BASEIMAGE& view, float rgba[4])
 {
-    const COLOR_FORMAT_DESC& f = view.ColorData;
-    const uint8_t* p = static_cast<const uint8_t*>(view.GraphData);
-    rgba[0] = rgba[1] = rgba[2] = rgba[3] = 0.0f;
-    if (f.FloatTypeFlag) {
-        if (f.ChannelBitDepth != 16 && f.ChannelBitDepth != 32) return 0;
-        for (int c = 0; c < 4; c++) {
-            if (c >= f.ChannelNum) {
-                rgba[c] = 1.0f;
-                continue;
-            }
-            if (f.ChannelBitDepth == 16) {
-                uint16_t half;
-                memcpy(&half, p + c * 2, 2);
-                rgba[c] = BaseImage_HalfToFloat(half);
-            } else {
-                memcpy(&rgba[c], p + c * 4, 4);
-            }
-        }
-        return 0;
+    const float missing = view.ColorData.FloatTypeFlag ? 1.0f : 0.0f;
+    for (int c = 0; c < 4; c++) rgba[c] = missing;
+    if (BaseImage_GetPixelRGBAF(&view, 0, 0, &rgba[0], &rgba[1], &rgba[2], &rgba[3]) < 0) {
+        for (int c = 0; c < 4; c++) rgba[c] = 0.0f;
     }
-    uint32_t value = 0;
-    if (f.PixelByte == 2) {
-        uint16_t v;
-        memcpy(&v, p, 2);
-        value = v;
-    } else if (f.PixelByte == 4) {
-        memcpy(&value, p, 4);
-    } else {
-        return 0;
-    }
-    int r = 0, g = 0, b = 0, a = 0;
-    BaseImage_UnpackColor(&f, value, &r, &g, &b, &a);
-    rgba[0] = r / 255.0f;
-    rgba[1] = g / 255.0f;
-    rgba[2] = b / 255.0f;
-    rgba[3] = a / 255.0f;
-    return 0;
 }
 
 int LockDrawTargetBody(const RECT* rect, BASEIMAGE* view, int, GRAPH_HANDLE* graph, int face, int mipLevel, int,
@@ -185,7 +154,11 @@ int Graphics_D3D11_LockDrawTarget(const RECT* rect, BASEIMAGE* view, GRAPH_HANDL
     if (graph != nullptr) {
         const GRAPH_SHARED_IMAGE* image = graph->SharedImage;
         if (image != nullptr && tileIndex >= 0 && tileIndex < image->TileCount) {
-            texture = Graphics_D3D11_TileTexture(&image->Tiles[tileIndex])->Texture;
+            const GRAPH_TEXTURE_TILE* tile = &image->Tiles[tileIndex];
+            // A multisampled graph that is still drawn into has its newest pixels in the multisample twin.
+            int levels = image->MipLevels > 0 ? image->MipLevels : 1;
+            Graphics_D3D11_ResolveMultiSample(tile, face * levels, Graphics_D3D11_ImageDxgiFormat(image));
+            texture = Graphics_D3D11_TileTexture(tile)->Texture;
         }
     } else if (D3D11Screen.Sub.Texture != nullptr) {
         SUB_BACK_BUFFER_STATE& sub = D3D11Screen.Sub;

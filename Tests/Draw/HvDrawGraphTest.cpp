@@ -61,8 +61,9 @@ protected:
 
     // Every pixel of the box whose centre maps clearly inside a texel shows that texel, and every
     // one that maps clearly outside the graph shows the background; pixels on texel edges are
-    // skipped. Fails unless most of the box was checked.
-    void ExpectMapped(RECT box, TO_GRAPH toGraph, PIXEL background = PIXEL{0, 0, 0, 0})
+    // skipped, and so are those the map answers NaN for. Fails unless most of the box was checked.
+    void ExpectMapped(RECT box, TO_GRAPH toGraph, PIXEL background = PIXEL{0, 0, 0, 0}, int width = SIDE,
+                      int height = SIDE, std::function<PIXEL(int, int)> texel = Pattern)
     {
         int checked = 0, total = 0;
         for (int y = box.top; y < box.bottom; y++) {
@@ -70,13 +71,14 @@ protected:
                 total++;
                 double gx = 0, gy = 0;
                 toGraph(x + 0.5, y + 0.5, &gx, &gy);
+                if (std::isnan(gx)) continue;
                 const double edge = 0.05;
-                bool outside = gx < -edge || gy < -edge || gx > SIDE + edge || gy > SIDE + edge;
+                bool outside = gx < -edge || gy < -edge || gx > width + edge || gy > height + edge;
                 double fx = gx - std::floor(gx), fy = gy - std::floor(gy);
                 bool onEdge = fx < edge || fx > 1 - edge || fy < edge || fy > 1 - edge;
                 if (!outside && onEdge) continue;
-                if (!outside && (gx < 0 || gy < 0 || gx >= SIDE || gy >= SIDE)) continue;
-                PIXEL want = outside ? background : Pattern(static_cast<int>(gx), static_cast<int>(gy));
+                if (!outside && (gx < 0 || gy < 0 || gx >= width || gy >= height)) continue;
+                PIXEL want = outside ? background : texel(static_cast<int>(gx), static_cast<int>(gy));
                 PIXEL got = At(x, y);
                 checked++;
                 ASSERT_TRUE(got.R == want.R && got.G == want.G && got.B == want.B)
@@ -250,6 +252,64 @@ TEST_F(GraphDraw, QuadrangleMapsTheGraphCornersOntoTheGivenCorners)
     DisposeGraph(graph, 0);
 }
 
+// With textures of at most 16 x 16 a 32 x 32 graph is held in four tiles; every draw still shows
+// each texel where it belongs, and a list draw, which needs one tile, is refused.
+TEST_F(GraphDraw, GraphsOfSeveralTilesDrawTileByTile)
+{
+    const int side = 32;
+    auto texel = [](int x, int y) { return PIXEL{8 * x, 8 * y, 90, 255}; };
+    SetMaxTextureSize(16);
+    int graph = MakeGraph(side, side, texel);
+    SetMaxTextureSize(0);
+    ASSERT_NE(graph, -1);
+    const GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->DrawInfoCount, 4);
+    const PIXEL none = {0, 0, 0, 0};
+    ASSERT_EQ(RenderGraph(20, 30, graph, 0), 0);
+    Read();
+    ExpectMapped(RECT{16, 26, 56, 66}, [](double sx, double sy, double* gx, double* gy) {
+        *gx = sx - 20;
+        *gy = sy - 30;
+    }, none, side, side, texel);
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(RenderGraphStretched(148, 20, 100, 84, graph, 0), 0);
+    Read();
+    ExpectMapped(RECT{96, 16, 152, 88}, [](double sx, double sy, double* gx, double* gy) {
+        *gx = (sx - 148) * 32 / -48;
+        *gy = (sy - 20) / 2;
+    }, none, side, side, texel);
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(RenderGraphRotated(100, 100, 1.0, PI / 2, graph, 0, 0, 0), 0);
+    Read();
+    ExpectMapped(RECT{80, 80, 120, 120}, [](double sx, double sy, double* gx, double* gy) {
+        *gx = 16 + (sy - 100);
+        *gy = 16 - (sx - 100);
+    }, none, side, side, texel);
+    const GRAPH_LIST_VERTEX quad[4] = {{0, 0, 0, 0}, {8, 0, 1, 0}, {0, 8, 0, 1}, {8, 8, 1, 1}};
+    GRAPH_QUAD_LIST list = {1, quad, graph, 0};
+    EXPECT_EQ(Graphics_DrawQuadList2D(&list), -1);
+    DisposeGraph(graph, 0);
+}
+
+// A triangle list maps each vertex's texture coordinates: here the graph's upper-left half at twice its size.
+TEST_F(GraphDraw, TriangleListDrawsTexturedTriangles)
+{
+    int graph = PatternGraph();
+    ASSERT_NE(graph, -1);
+    const GRAPH_LIST_VERTEX triangle[3] = {{10, 10, 0, 0}, {42, 10, 1, 0}, {10, 42, 0, 1}};
+    GRAPH_TRIANGLE_LIST list = {1, triangle, graph, 0};
+    ASSERT_EQ(Graphics_DrawTriangleList2D(&list), 0);
+    Read();
+    ExpectMapped(RECT{6, 6, 46, 46}, [](double sx, double sy, double* gx, double* gy) {
+        double rx = sx - 10, ry = sy - 10;
+        bool nearDiagonal = std::fabs(rx + ry - 32) < 1.5;
+        *gx = nearDiagonal ? NAN : rx + ry > 32 ? -1 : rx / 2;
+        *gy = ry / 2;
+    });
+    DisposeGraph(graph, 0);
+}
+
 // A 128 x 96 fill with a 16 x 16 graph: 13 x 13 tiles whose first top-left corner lies at
 // (64 - 104, 48 - 104); nothing outside the rectangle, and the draw area back afterwards.
 TEST_F(GraphDraw, TiledFillRepeatsTheGraphInsideTheRectangleOnly)
@@ -272,6 +332,11 @@ TEST_F(GraphDraw, TiledFillRepeatsTheGraphInsideTheRectangleOnly)
         }
     }
     EXPECT_EQ(RenderGraphTiled(0, 0, 0, 96, 0, 0, 1.0, 0.0, graph, 0), 0);
+    // A scale of 0 would collapse every tile to a point and grow their count without bound.
+    ClearDrawTarget(nullptr);
+    EXPECT_EQ(RenderGraphTiled(0, 0, 128, 96, 0, 0, 0.0, 0.0, graph, 0), 0);
+    Read();
+    EXPECT_EQ(At(64, 48).R, 0);
     EXPECT_EQ(RenderGraphTiled(0, 0, 10, 10, 0, 0, 1.0, 0.0, -1, 0), -1);
     DisposeGraph(graph, 0);
 }
@@ -451,6 +516,7 @@ TEST_F(GraphDraw, FillGraphAndPaintGraphRegionReplaceTexels)
     ASSERT_NE(graph, -1);
     ASSERT_EQ(PaintGraphRegion(graph, 4, 4, 4, 2, 300, 10, 20, -5), 0);
     EXPECT_EQ(PaintGraphRegion(graph, 13, 0, 4, 2, 0, 0, 0, 255), -1);
+    EXPECT_EQ(PaintGraphRegion(graph, 2, 2, 0, -3, 0, 0, 0, 255), 0);
     ASSERT_EQ(RenderGraph(0, 0, graph, 0), 0);
     Read();
     for (int y = 0; y < SIDE; y++) {

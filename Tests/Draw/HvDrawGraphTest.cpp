@@ -7,6 +7,7 @@
 
 #include "../../Source/Library/Public/HarvoDraw.h"
 #include "../../Source/Library/Public/HarvoGraph.h"
+#include "../../Source/Library/Public/HarvoMask.h"
 #include "HvBaseImage.h"
 #include "HvGraphicsDrawGraph.h"
 #include "HvGraphicsGraph.h"
@@ -711,4 +712,35 @@ TEST(GraphMonitors, RectangleFindsTheMonitorItCoversMost)
     EXPECT_EQ(Graphics_FindMonitorForRect(RECT{300, 0, 400, 100}), nullptr);
     GraphicsPlatform.Monitors = savedTable;
     GraphicsPlatform.MonitorCount = savedCount;
+}
+
+// Under the mask screen a graph lands only where the mask leaves the screen open, whichever
+// graph draw runs the frame; the draw goes to the real target beneath the mask.
+TEST_F(GraphDraw, MaskScreenProtectsWhereItIsSet)
+{
+    int graph = PatternGraph();
+    ASSERT_NE(graph, -1);
+    ASSERT_EQ(OpenMaskScreen(), 0);
+    std::vector<uint8_t> block(8 * 40, 255);
+    ASSERT_EQ(RenderMaskData(100, 80, 8, 40, block.data(), 2), 0);
+    const std::function<int()> draws[] = {
+        [&] { return RenderGraph(100, 100, graph, 0); },
+        [&] { return RenderGraphRotated(108, 108, 1.0, 0.0, graph, 0, 0, 0); },
+        [&] { return RenderGraphQuad(100, 100, 116, 100, 116, 116, 100, 116, graph, 0); },
+    };
+    for (const auto& draw : draws) {
+        EnableMaskScreen(0);
+        ClearDrawTarget(nullptr);
+        EnableMaskScreen(1);
+        ASSERT_EQ(draw(), 0);
+        Pixels = HarvoTest::ReadTexture(D3D11Screen.Sub.Texture, &Width);
+        ASSERT_FALSE(Pixels.empty());
+        ExpectMapped(RECT{96, 96, 120, 120}, [](double sx, double sy, double* gx, double* gy) {
+            bool masked = sx >= 100 && sx < 108 && sy >= 96 && sy < 120;
+            *gx = masked ? -1 : sx - 100;
+            *gy = sy - 100;
+        });
+    }
+    CloseMaskScreen();
+    DisposeGraph(graph, 0);
 }

@@ -221,7 +221,8 @@ TEST_F(FontData, TheWriterStoresEachListedCharacterOnceAndTheFileReadsBack)
         ASSERT_EQ(GetFontHandleCharMetricsW(face, text, &b[0], &b[1], &b[2], &b[3], &b[4]), 0);
         for (int i = 0; i < 5; i++) EXPECT_EQ(a[i], b[i]) << i;
     }
-    EXPECT_EQ(MeasureStringWidthToHandleW(L"ABBA", 0, -1, font, 0), MeasureStringWidthToHandleW(L"ABBA", 0, -1, face, 0));
+    EXPECT_EQ(MeasureStringWidthToHandleW(L"ABBA", 0, -1, font, 0),
+              MeasureStringWidthToHandleW(L"ABBA", 0, -1, face, 0));
     DeleteFontHandle(font);
     EXPECT_EQ(WriteFontDataFile(path, "Tahoma", 16, 3, 6, 0, 0, "A"), -1);
     DeleteFileA(path);

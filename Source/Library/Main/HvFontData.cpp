@@ -406,8 +406,7 @@ std::vector<uint32_t> WriterCharacters(const char* list, int code)
 }
 
 // One glyph's pixels from the cache image at its cell, in the file's image kind.
-void ConvertGlyph(const FONT_HANDLE_RECORD* font, const FONT_GLYPH_ENTRY* glyph, int kind, uint32_t pitch,
-                  uint8_t* out)
+void ConvertGlyph(const FONT_HANDLE_RECORD* font, const FONT_GLYPH_ENTRY* glyph, int kind, uint32_t pitch, uint8_t* out)
 {
     const BASEIMAGE& image = font->CacheImage;
     const COLOR_FORMAT_DESC& f = image.ColorData;
@@ -418,7 +417,8 @@ void ConvertGlyph(const FONT_HANDLE_RECORD* font, const FONT_GLYPH_ENTRY* glyph,
         const uint8_t* row = static_cast<const uint8_t*>(image.GraphData) + (top + y) * image.Pitch;
         for (int x = 0; x < glyph->Width; x++) {
             const uint8_t* p = row + (left + x) * f.PixelByte;
-            uint32_t pixel = f.PixelByte == 2 ? *reinterpret_cast<const uint16_t*>(p) : *reinterpret_cast<const uint32_t*>(p);
+            uint32_t pixel =
+                f.PixelByte == 2 ? *reinterpret_cast<const uint16_t*>(p) : *reinterpret_cast<const uint32_t*>(p);
             uint32_t alpha = (pixel & f.AlphaMask) >> f.AlphaShift;
             uint8_t* line = out + y * pitch;
             if (kind == 0 && alpha != 0) line[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
@@ -499,7 +499,7 @@ int WriteOut(const wchar_t* path, const uint8_t* head, const uint8_t* packed, ui
     }
     uint64_t written = 0;
     int result = File_WriteData(file, head, HEAD_SIZE, &written) | File_WriteData(file, packed, packedSize, &written) |
-                 File_WriteData(file, images, imageSize, &written);
+        File_WriteData(file, images, imageSize, &written);
     File_CloseWriteFile(file);
     return result < 0 ? -1 : 0;
 }
@@ -539,7 +539,8 @@ int WriteFontData(const wchar_t* path, int source, int kind, const char* list)
     uint8_t* header = b.Header;
     memcpy(header, "FNTF", 4);
     PutU16(header + 4, 1);
-    for (int i = 0; i < FONT_NAME_UNITS && font->FontName[i] != 0; i++) PutU16(header + NAME_OFFSET + i * 2, font->FontName[i]);
+    for (int i = 0; i < FONT_NAME_UNITS && font->FontName[i] != 0; i++)
+        PutU16(header + NAME_OFFSET + i * 2, font->FontName[i]);
     memcpy(header + SETTINGS_OFFSET, &font->Settings, sizeof(font->Settings));
     PutU16(header + SETTINGS_OFFSET + 14, static_cast<uint32_t>(code));
     header[IMAGE_KIND_OFFSET] = static_cast<uint8_t>(kind);
@@ -590,8 +591,8 @@ int WriteFontDataFile(const char* path, const char* name, int size, int kind, in
     return result;
 }
 
-int WriteFontDataFileLen(const char* path, size_t pathLength, const char* name, size_t nameLength, int size,
-                         int kind, int thickness, int italic, int charSet, const char* list, size_t listLength)
+int WriteFontDataFileLen(const char* path, size_t pathLength, const char* name, size_t nameLength, int size, int kind,
+                         int thickness, int italic, int charSet, const char* list, size_t listLength)
 {
     std::string p(path != nullptr ? path : "", path != nullptr ? pathLength : 0);
     std::string n(name != nullptr ? name : "", name != nullptr ? nameLength : 0);

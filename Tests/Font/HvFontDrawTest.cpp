@@ -1,0 +1,108 @@
+// Strings drawn through the Direct3D 11 back-end from the glyph texture cache:
+// the pixels read back match the glyphs GDI draws for the same font.
+#include "HvFontTestSupport.h"
+
+#include "../Draw/HvDrawTestSupport.h"
+
+using namespace Harvo;
+using HarvoTest::GDI_GLYPH;
+using HarvoTest::PIXEL;
+using HarvoTest::ReferenceGlyph;
+
+namespace {
+
+const wchar_t FACE[] = L"Tahoma";
+
+class DrawnText : public HarvoTest::StartedFontLibrary {
+protected:
+    void SetUp() override
+    {
+        HarvoTest::StartedFontLibrary::SetUp();
+        SetFontSizeAdjustFlag(0);
+        SetDrawTargetScreen(-2);
+        ClearDrawTarget(nullptr);
+    }
+
+    // The reference image of a string: glyph levels at their pen positions (0..max).
+    std::vector<int> Reference(const wchar_t* text, int x, int y, int width, int height, UINT format, int shift)
+    {
+        std::vector<int> levels(static_cast<size_t>(width) * height, 0);
+        int pen = 0;
+        for (const wchar_t* c = text; *c != 0; c++) {
+            GDI_GLYPH g = ReferenceGlyph(FACE, 16, 6, *c, format);
+            for (int gy = 0; gy < g.Height; gy++) {
+                for (int gx = 0; gx < g.Width; gx++) {
+                    int px = x + pen + g.OriginX + gx, py = y - shift + g.Top + gy;
+                    if (px >= 0 && py >= 0 && px < width && py < height) levels[py * width + px] = g.At(gx, gy);
+                }
+            }
+            pen += g.Advance;
+        }
+        return levels;
+    }
+};
+
+TEST_F(DrawnText, PlainGlyphsLandOnTheGdiPixels)
+{
+    int font = CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_NORMAL, 0, 0, 0, -1);
+    ASSERT_EQ(CheckFontHandleTextureCache(font), 1);
+    const int x = 20, y = 30;
+    EXPECT_EQ(RenderStringToHandleW(x, y, L"Hi 42", 5, 0xFFFFFF, font, 0, 0), 0);
+    int width = 0;
+    std::vector<PIXEL> pixels = HarvoTest::ReadDrawTarget(&width);
+    ASSERT_EQ(width, 640);
+    int height = static_cast<int>(pixels.size()) / width;
+    std::vector<int> want =
+        Reference(L"Hi 42", x, y, width, height, GGO_BITMAP, HarvoTest::FontRecord(font)->Settings.LeadingAdjust / 2);
+    int wrong = 0, lit = 0;
+    for (size_t i = 0; i < pixels.size(); i++) {
+        int expected = want[i] ? 255 : 0;
+        lit += want[i];
+        wrong += pixels[i].R != expected || pixels[i].G != expected || pixels[i].B != expected;
+    }
+    EXPECT_GT(lit, 20);
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(DrawnText, AntiAliasedGlyphsBlendTheirLevelsWithinOneStep)
+{
+    int font = CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_ANTIALIASING, 0, 0, 0, -1);
+    SetBlendState(1, 255);
+    const int x = 5, y = 8;
+    RenderStringToHandleW(x, y, L"ag", 2, 0xFFFFFF, font, 0, 0);
+    int width = 0;
+    std::vector<PIXEL> pixels = HarvoTest::ReadDrawTarget(&width);
+    int height = static_cast<int>(pixels.size()) / width;
+    std::vector<int> want = Reference(L"ag", x, y, width, height, GGO_GRAY8_BITMAP,
+                                      HarvoTest::FontRecord(font)->Settings.LeadingAdjust / 2);
+    int worst = 0;
+    for (size_t i = 0; i < pixels.size(); i++) {
+        int alpha = want[i] == 0 ? 0 : (want[i] - 1) * 4;
+        int diff = pixels[i].R - alpha;
+        if (diff < 0) diff = -diff;
+        if (diff > worst) worst = diff;
+    }
+    EXPECT_LE(worst, 6);
+}
+
+TEST_F(DrawnText, TheDefaultFontDrawsNumbersInTheColourGiven)
+{
+    EXPECT_EQ(RenderFormattedString(0, 0, MakeColorCode(255, 255, 255), "%d", 60), 0);
+    int width = 0;
+    std::vector<PIXEL> pixels = HarvoTest::ReadDrawTarget(&width);
+    int white = 0, other = 0;
+    for (int y = 0; y < 20; y++) {
+        for (int x = 0; x < 40; x++) {
+            const PIXEL& p = pixels[static_cast<size_t>(y) * width + x];
+            white += p.R == 255 && p.G == 255 && p.B == 255;
+            other += p.R != p.G || p.G != p.B;
+        }
+    }
+    EXPECT_GT(white, 10);
+    EXPECT_EQ(other, 0);
+    EXPECT_EQ(RenderStringToHandleW(0, 0, L"x", 1, 0, 12345, 0, 0), -1);
+    EXPECT_EQ(RenderStringToHandleW(0, 0, L"x", 0, 0, 12345, 0, 0), 0);
+    EXPECT_EQ(RenderStringToHandle(0, 0, "x", 0, 12345, 0, 0), -1);
+}
+
+} // namespace

@@ -106,3 +106,57 @@ TEST_F(DrawnText, TheDefaultFontDrawsNumbersInTheColourGiven)
 }
 
 } // namespace
+
+namespace {
+
+struct LIT {
+    int Count = 0;
+    int Left = 100000, Top = 100000, Right = -1, Bottom = -1;
+};
+
+LIT LitPixels(const std::vector<PIXEL>& pixels, int width)
+{
+    LIT lit;
+    for (size_t i = 0; i < pixels.size(); i++) {
+        if (pixels[i].R < 128) continue;
+        int x = static_cast<int>(i) % width, y = static_cast<int>(i) / width;
+        lit.Count++;
+        lit.Left = x < lit.Left ? x : lit.Left;
+        lit.Right = x > lit.Right ? x : lit.Right;
+        lit.Top = y < lit.Top ? y : lit.Top;
+        lit.Bottom = y > lit.Bottom ? y : lit.Bottom;
+    }
+    return lit;
+}
+
+TEST_F(DrawnText, RotatedStringsTurnAboutTheirCentre)
+{
+    int font = CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_NORMAL, 0, 0, 0, -1);
+    int width = 0;
+    RenderStringToHandleW(200, 100, L"Hi", 2, 0xFFFFFF, font, 0, 0);
+    std::vector<PIXEL> plain = HarvoTest::ReadDrawTarget(&width);
+    ClearDrawTarget(nullptr);
+    EXPECT_EQ(RenderRotatedStringToHandleW(200, 100, 1.0, 1.0, 0.0, 0.0, 0.0, 0xFFFFFF, font, 0, 0, L"Hi", 2), 0);
+    std::vector<PIXEL> unturned = HarvoTest::ReadDrawTarget(&width);
+    int different = 0;
+    for (size_t i = 0; i < plain.size(); i++) different += plain[i].R != unturned[i].R;
+    EXPECT_EQ(different, 0);
+
+    LIT upright = LitPixels(plain, width);
+    ClearDrawTarget(nullptr);
+    RenderRotatedStringToHandleW(200, 100, 1.0, 1.0, 0.0, 0.0, 1.5707963267948966, 0xFFFFFF, font, 0, 0, L"Hi", 2);
+    LIT turned = LitPixels(HarvoTest::ReadDrawTarget(&width), width);
+    // A quarter turn clockwise about (200, 100): x runs down the screen, y runs to the left.
+    EXPECT_NEAR(turned.Count, upright.Count, upright.Count / 10);
+    EXPECT_NEAR(turned.Bottom - turned.Top, upright.Right - upright.Left, 1);
+    EXPECT_NEAR(turned.Right - turned.Left, upright.Bottom - upright.Top, 1);
+    EXPECT_LE(turned.Right, 200);
+    EXPECT_GE(turned.Top, 100 + (upright.Left - 200) - 1);
+
+    ClearDrawTarget(nullptr);
+    RenderRotatedStringToHandleW(200, 100, 2.0, 2.0, 0.0, 0.0, 0.0, 0xFFFFFF, font, 0, 0, L"Hi", 2);
+    LIT doubled = LitPixels(HarvoTest::ReadDrawTarget(&width), width);
+    EXPECT_NEAR(doubled.Count, 4 * upright.Count, upright.Count);
+}
+
+} // namespace

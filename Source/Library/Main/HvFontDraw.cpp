@@ -9,6 +9,7 @@
 #include "HvChar.h"
 #include "HvGraphics.h"
 #include "HvLog.h"
+#include "HvMask.h"
 #include "HvMemory.h"
 #include "HvString.h"
 #include "HvUseCLib.h"
@@ -29,6 +30,8 @@ struct DRAW_REQUEST {
     int IntPos;
     int Scaled;
     double RateX, RateY;
+    int Rotated;
+    double CenterX, CenterY, Angle;
 };
 
 // The glyphs of a texture-cache font, drawn through the back-end.
@@ -39,9 +42,10 @@ int TextureRenderString(const DRAW_REQUEST& r, const wchar_t* text, int length, 
     Font_CreateCacheTexture(font, 0);
     RECT clip = {GraphicsDrawState.DrawArea[0], GraphicsDrawState.DrawArea[1], GraphicsDrawState.DrawArea[2],
                  GraphicsDrawState.DrawArea[3]};
-    Font_RenderText(1, r.X, r.Y, r.XF, r.YF, r.IntPos, r.Scaled, r.Scaled ? r.RateX : 1.0, r.Scaled ? r.RateY : 1.0, 0,
-                    0.0f, 0.0f, 0.0, text, color, nullptr, &clip, 1, font, edgeColor, length, vertical, nullptr,
-                    nullptr, nullptr, 0, nullptr, FontModule.RenderParts);
+    Font_RenderText(1, r.X, r.Y, r.XF, r.YF, r.IntPos, r.Scaled, r.Scaled ? r.RateX : 1.0, r.Scaled ? r.RateY : 1.0,
+                    r.Rotated, static_cast<float>(r.CenterX), static_cast<float>(r.CenterY), r.Angle, text, color,
+                    nullptr, &clip, 1, font, edgeColor, length, vertical, nullptr, nullptr, nullptr, 0, nullptr,
+                    FontModule.RenderParts);
     return 0;
 }
 
@@ -49,6 +53,7 @@ int TextureRenderString(const DRAW_REQUEST& r, const wchar_t* text, int length, 
 RECT AffectedRect(const DRAW_REQUEST& r, const FONT_HANDLE_RECORD* font, int vertical)
 {
     const int* area = GraphicsDrawState.DrawArea;
+    if (r.Rotated) return RECT{area[0], area[1], area[2], area[3]};
     int height = font->Settings.Height, leading = font->Settings.LeadingAdjust;
     RECT rect;
     if (r.Scaled) {
@@ -88,23 +93,45 @@ int RenderCore(const DRAW_REQUEST& r, const wchar_t* text, size_t length, uint32
     int units = length > 0x7FFFFFFF ? -1 : static_cast<int>(length);
     bool emulate =
         GraphicsDrawState.BlendMode == DRAW_BLEND_SUB && !GraphicsState.Caps.BlendOpSupported && font->UseTextureCache;
-    if (!emulate) return TextureRenderString(r, text, units, color, font, edgeColor, vertical);
+    bool masked = MaskState.Active != 0;
+    if (!emulate && !masked) return TextureRenderString(r, text, units, color, font, edgeColor, vertical);
     RECT rect = AffectedRect(r, font, vertical);
-    if (rect.left >= GraphicsDrawState.DrawArea[2]) return 0;
-    Graphics_BlendEmulationPrePass(&rect);
+    if (!r.Rotated && rect.left >= GraphicsDrawState.DrawArea[2]) return 0;
+    RECT maskRect = rect;
+    if (masked) Mask_BeginMaskedDraw(&maskRect);
+    if (emulate) Graphics_BlendEmulationPrePass(&rect);
     TextureRenderString(r, text, units, color, font, edgeColor, vertical);
-    Graphics_BlendEmulationPostPass(&rect);
+    if (emulate) Graphics_BlendEmulationPostPass(&rect);
+    maskRect = rect;
+    if (masked) Mask_EndMaskedDraw(&maskRect);
     return 0;
 }
 
 DRAW_REQUEST AtInt(int x, int y)
 {
-    return DRAW_REQUEST{x, y, static_cast<float>(x), static_cast<float>(y), 1, 0, 1.0, 1.0};
+    return DRAW_REQUEST{x, y, static_cast<float>(x), static_cast<float>(y), 1, 0, 1.0, 1.0, 0, 0.0, 0.0, 0.0};
 }
 
 DRAW_REQUEST AtFloat(float x, float y)
 {
-    return DRAW_REQUEST{Math_FloatToInt(x), Math_FloatToInt(y), x, y, 0, 0, 1.0, 1.0};
+    return DRAW_REQUEST{Math_FloatToInt(x), Math_FloatToInt(y), x, y, 0, 0, 1.0, 1.0, 0, 0.0, 0.0, 0.0};
+}
+
+// A rotated string: the int form keeps its position, the float form hands the integer one as zeros.
+DRAW_REQUEST Rotated(DRAW_REQUEST r, double rateX, double rateY, double centerX, double centerY, double angle)
+{
+    if (!r.IntPos)
+        r.X = r.Y = 0;
+    else
+        r.XF = r.YF = 0.0f;
+    r.Scaled = 1;
+    r.RateX = rateX;
+    r.RateY = rateY;
+    r.Rotated = 1;
+    r.CenterX = centerX;
+    r.CenterY = centerY;
+    r.Angle = angle;
+    return r;
 }
 
 DRAW_REQUEST Scaled(DRAW_REQUEST r, double rateX, double rateY)
@@ -425,6 +452,98 @@ int RenderScaledVerticalStringFW(float x, float y, double rateX, double rateY, c
                                  unsigned int color, unsigned int edgeColor)
 {
     return RenderScaledStringToHandleFW(x, y, rateX, rateY, text, length, color, -2, edgeColor, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Rotated members.
+
+int RenderRotatedStringToHandleW(int x, int y, double rateX, double rateY, double centerX, double centerY, double angle,
+                                 unsigned int color, int handle, unsigned int edgeColor, int vertical,
+                                 const wchar_t* text, size_t length)
+{
+    return RenderCore(Rotated(AtInt(x, y), rateX, rateY, centerX, centerY, angle), text, length, color, handle,
+                      edgeColor, vertical);
+}
+
+int RenderRotatedStringToHandleFW(float x, float y, double rateX, double rateY, double centerX, double centerY,
+                                  double angle, unsigned int color, int handle, unsigned int edgeColor, int vertical,
+                                  const wchar_t* text, size_t length)
+{
+    return RenderCore(Rotated(AtFloat(x, y), rateX, rateY, centerX, centerY, angle), text, length, color, handle,
+                      edgeColor, vertical);
+}
+
+int RenderRotatedStringToHandle(int x, int y, double rateX, double rateY, double centerX, double centerY, double angle,
+                                unsigned int color, int handle, unsigned int edgeColor, int vertical, const char* text)
+{
+    return RenderNarrow(Rotated(AtInt(x, y), rateX, rateY, centerX, centerY, angle), text, -1, color, handle, edgeColor,
+                        vertical);
+}
+
+int RenderRotatedStringToHandleF(float x, float y, double rateX, double rateY, double centerX, double centerY,
+                                 double angle, unsigned int color, int handle, unsigned int edgeColor, int vertical,
+                                 const char* text)
+{
+    return RenderNarrow(Rotated(AtFloat(x, y), rateX, rateY, centerX, centerY, angle), text, -1, color, handle,
+                        edgeColor, vertical);
+}
+
+int RenderRotatedStringToHandleLen(int x, int y, double rateX, double rateY, double centerX, double centerY,
+                                   double angle, unsigned int color, int handle, unsigned int edgeColor, int vertical,
+                                   const char* text, size_t length)
+{
+    return RenderNarrow(Rotated(AtInt(x, y), rateX, rateY, centerX, centerY, angle), text, LengthOf(length), color,
+                        handle, edgeColor, vertical);
+}
+
+int RenderRotatedStringToHandleLenF(float x, float y, double rateX, double rateY, double centerX, double centerY,
+                                    double angle, unsigned int color, int handle, unsigned int edgeColor, int vertical,
+                                    const char* text, size_t length)
+{
+    return RenderNarrow(Rotated(AtFloat(x, y), rateX, rateY, centerX, centerY, angle), text, LengthOf(length), color,
+                        handle, edgeColor, vertical);
+}
+
+int RenderRotatedString(int x, int y, double rateX, double rateY, double centerX, double centerY, double angle,
+                        unsigned int color, unsigned int edgeColor, int vertical, const char* text)
+{
+    return RenderRotatedStringToHandle(x, y, rateX, rateY, centerX, centerY, angle, color, -2, edgeColor, vertical,
+                                       text);
+}
+
+int RenderRotatedStringF(float x, float y, double rateX, double rateY, double centerX, double centerY, double angle,
+                         unsigned int color, unsigned int edgeColor, int vertical, const char* text)
+{
+    return RenderRotatedStringToHandleF(x, y, rateX, rateY, centerX, centerY, angle, color, -2, edgeColor, vertical,
+                                        text);
+}
+
+int RenderRotatedStringLen(int x, int y, double rateX, double rateY, double centerX, double centerY, double angle,
+                           unsigned int color, unsigned int edgeColor, int vertical, const char* text, size_t length)
+{
+    return RenderRotatedStringToHandleLen(x, y, rateX, rateY, centerX, centerY, angle, color, -2, edgeColor, vertical,
+                                          text, length);
+}
+
+int RenderRotatedStringLenF(float x, float y, double rateX, double rateY, double centerX, double centerY, double angle,
+                            unsigned int color, unsigned int edgeColor, int vertical, const char* text, size_t length)
+{
+    return RenderRotatedStringToHandleLenF(x, y, rateX, rateY, centerX, centerY, angle, color, -2, edgeColor, vertical,
+                                           text, length);
+}
+
+int RenderRotatedStringW(int x, int y, double rateX, double rateY, double centerX, double centerY, double angle,
+                         unsigned int color, unsigned int edgeColor, int vertical, const wchar_t* text, size_t length)
+{
+    return RenderRotatedStringToHandleW(x, y, rateX, rateY, centerX, centerY, angle, color, -2, edgeColor, vertical,
+                                        text, length);
+}
+
+int RenderRotatedStringFW(float x, float y, double rateX, double rateY, double centerX, double centerY, double angle,
+                          unsigned int color, unsigned int edgeColor, int vertical, const wchar_t* text, size_t length)
+{
+    return RenderRotatedStringToHandleFW(x, y, rateX, rateY, centerX, centerY, angle, color, -2, edgeColor, vertical,
+                                         text, length);
 }
 
 // ---------------------------------------------------------------------------

@@ -324,6 +324,41 @@ int RenderScaledVerticalStringW(int x, int y, double rateX, double rateY, const 
 int RenderScaledVerticalStringFW(float x, float y, double rateX, double rateY, const wchar_t* text, size_t length,
                                  unsigned int color, unsigned int edgeColor);
 
+// ---- Rotated strings: the point (centerX, centerY) of the upright string, scaled by the rates,
+// lands on (x, y) and the string turns about it by the angle in radians (clockwise on the screen).
+int RenderRotatedStringToHandleW(int x, int y, double rateX, double rateY, double centerX, double centerY,
+                                 double angle, unsigned int color, int handle, unsigned int edgeColor, int vertical,
+                                 const wchar_t* text, size_t length);
+int RenderRotatedStringToHandleFW(float x, float y, double rateX, double rateY, double centerX, double centerY,
+                                  double angle, unsigned int color, int handle, unsigned int edgeColor, int vertical,
+                                  const wchar_t* text, size_t length);
+int RenderRotatedStringToHandle(int x, int y, double rateX, double rateY, double centerX, double centerY,
+                                double angle, unsigned int color, int handle, unsigned int edgeColor, int vertical,
+                                const char* text);
+int RenderRotatedStringToHandleF(float x, float y, double rateX, double rateY, double centerX, double centerY,
+                                 double angle, unsigned int color, int handle, unsigned int edgeColor, int vertical,
+                                 const char* text);
+int RenderRotatedStringToHandleLen(int x, int y, double rateX, double rateY, double centerX, double centerY,
+                                   double angle, unsigned int color, int handle, unsigned int edgeColor, int vertical,
+                                   const char* text, size_t length);
+int RenderRotatedStringToHandleLenF(float x, float y, double rateX, double rateY, double centerX, double centerY,
+                                    double angle, unsigned int color, int handle, unsigned int edgeColor,
+                                    int vertical, const char* text, size_t length);
+int RenderRotatedString(int x, int y, double rateX, double rateY, double centerX, double centerY, double angle,
+                        unsigned int color, unsigned int edgeColor, int vertical, const char* text);
+int RenderRotatedStringF(float x, float y, double rateX, double rateY, double centerX, double centerY, double angle,
+                         unsigned int color, unsigned int edgeColor, int vertical, const char* text);
+int RenderRotatedStringLen(int x, int y, double rateX, double rateY, double centerX, double centerY, double angle,
+                           unsigned int color, unsigned int edgeColor, int vertical, const char* text, size_t length);
+int RenderRotatedStringLenF(float x, float y, double rateX, double rateY, double centerX, double centerY,
+                            double angle, unsigned int color, unsigned int edgeColor, int vertical, const char* text,
+                            size_t length);
+int RenderRotatedStringW(int x, int y, double rateX, double rateY, double centerX, double centerY, double angle,
+                         unsigned int color, unsigned int edgeColor, int vertical, const wchar_t* text, size_t length);
+int RenderRotatedStringFW(float x, float y, double rateX, double rateY, double centerX, double centerY, double angle,
+                          unsigned int color, unsigned int edgeColor, int vertical, const wchar_t* text,
+                          size_t length);
+
 // ---- Numbers; the label is drawn before "=".
 int RenderInteger(int x, int y, int value, int radix, unsigned int color, unsigned int edgeColor);
 int RenderIntegerToHandle(int x, int y, int value, int radix, unsigned int color, int handle, unsigned int edgeColor);

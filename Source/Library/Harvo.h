@@ -14,3 +14,4 @@
 #include "Public/HarvoDraw.h"
 #include "Public/HarvoImage.h"
 #include "Public/HarvoSoftImage.h"
+#include "Public/HarvoMask.h"

@@ -117,4 +117,34 @@ TEST_F(SoftwareScreen, DrawStateReachesTheSoftwareDrawers)
     EXPECT_EQ(ScreenPixel(102, 101), 0x1234u);
 }
 
+TEST_F(SoftwareScreen, CapturesIntoSoftImages)
+{
+    RenderBox(5, 5, 8, 7, Rgb565(255, 0, 0), 1);
+    int image = CreateSoftImageX8R8G8B8(6, 6);
+    ASSERT_NE(image, -1);
+    ClearSoftImageToColor(image, 1, 2, 3, 0);
+    EXPECT_EQ(CaptureDrawTargetToSoftImageAt(4, 4, 9, 8, image, 1, 1), 0);
+    int r, g, b;
+    ReadSoftImagePixel(image, 2, 2, &r, &g, &b, nullptr);
+    EXPECT_GE(r, 248) << "screen (5, 5) is red";
+    EXPECT_EQ(g + b, 0);
+    ReadSoftImagePixel(image, 1, 1, &r, &g, &b, nullptr);
+    EXPECT_EQ(r + g, 0) << "screen (4, 4) is the background";
+    EXPECT_GE(b, 64);
+    ReadSoftImagePixel(image, 5, 4, &r, &g, &b, nullptr);
+    EXPECT_EQ(r + g, 0) << "the last column and row captured are x2 - 1 and y2 - 1";
+    ReadSoftImagePixel(image, 0, 0, &r, &g, &b, nullptr);
+    EXPECT_EQ(r + g + b, 1 + 2 + 3) << "outside the destination rectangle nothing changes";
+    ReadSoftImagePixel(image, 5, 5, &r, &g, &b, nullptr);
+    EXPECT_EQ(r + g + b, 1 + 2 + 3);
+
+    EXPECT_EQ(CaptureDrawTargetToSoftImage(5, 5, 5, 8, image), -1);
+    EXPECT_EQ(CaptureDrawTargetToSoftImage(0, 0, 7, 2, image), -1) << "wider than the soft image";
+    EXPECT_EQ(CaptureDrawTargetToSoftImageAt(0, 0, 4, 4, image, 3, 0), -1);
+    EXPECT_EQ(CaptureDrawTargetToSoftImage(636, 0, 642, 2, image), -1) << "past the screen";
+    EXPECT_EQ(CaptureDrawTargetToSoftImage(0, 0, 2, 2, -1), -1);
+    EXPECT_EQ(CaptureDrawTargetToSoftImage(0, 0, 6, 6, image), 0);
+    DisposeSoftImage(image);
+}
+
 } // namespace

@@ -337,6 +337,8 @@ int Graphics_GetScreenModeInfo(int* width, int* height, int* colorBits);
 int Graphics_DisplayToScreenPosition(int displayX, int displayY, int* x, int* y);
 int Graphics_ScreenToDisplayPosition(int screenX, int screenY, int* x, int* y);
 int Graphics_ReapplyDeviceSettings();
+// The rectangle (x2, y2 excluded) of the draw target into the image at (destX, destY); 0 or -1.
+int CaptureDrawTargetToBaseImageAt(int x1, int y1, int x2, int y2, BASEIMAGE* image, int destX, int destY);
 int CaptureDrawTargetToBaseImage(int x1, int y1, int x2, int y2, BASEIMAGE* destination);
 // The transparent (colour-key) colour as 0x00RRGGBB.
 uint32_t Graphics_GetTransparentColor();
@@ -347,6 +349,8 @@ int Graphics_CreateScreenImages();
 int Graphics_FreeScreenImages();
 // Points SoftDrawTarget at the draw-target graph's software image, else at the screen.
 void Graphics_SelectSoftDrawTarget();
+// Copies a rectangle of the target, which it must lie in, converted into the image; 0 or -1.
+int Graphics_SoftCaptureDrawTarget(int x1, int y1, int x2, int y2, BASEIMAGE* image, int destX, int destY);
 // Fills the rectangle (null: the whole target) with the background colour.
 int Graphics_SoftClearDrawTarget(const RECT* rect);
 int Graphics_SoftDrawPixel(int x, int y, uint32_t color);

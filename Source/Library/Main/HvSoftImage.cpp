@@ -7,6 +7,7 @@
 #include "HvASyncLoad.h"
 #include "HvCharName.h"
 #include "HvFile.h"
+#include "HvGraphics.h"
 #include "HvSystem.h"
 #include "HvWindow.h"
 #include "HvWindowShape.h"
@@ -543,7 +544,19 @@ int CopySoftImageRectKeyed(int srcX, int srcY, int width, int height, int source
     });
 }
 
-// ---- The desktop and the layered main window ----------------------------------------------------------
+// ---- The screen, the desktop and the layered main window ------------------------------------------------
+
+int CaptureDrawTargetToSoftImage(int x1, int y1, int x2, int y2, int handle)
+{
+    return WithImage(handle, [&](BASEIMAGE* image) { return CaptureDrawTargetToBaseImage(x1, y1, x2, y2, image); });
+}
+
+int CaptureDrawTargetToSoftImageAt(int x1, int y1, int x2, int y2, int handle, int destX, int destY)
+{
+    return WithImage(handle, [&](BASEIMAGE* image) {
+        return CaptureDrawTargetToBaseImageAt(x1, y1, x2, y2, image, destX, destY);
+    });
+}
 
 int CaptureDesktopToSoftImage(int x1, int y1, int x2, int y2, int handle, int destX, int destY)
 {

@@ -77,7 +77,10 @@ int BlendSoftImageRect(int srcX, int srcY, int width, int height, int source, in
 int CopySoftImageRectKeyed(int srcX, int srcY, int width, int height, int source, int destX, int destY,
                            int destination, int keyR, int keyG, int keyB, int keyA);
 
-// ---- The desktop and the layered main window.
+// ---- The draw target, the desktop and the layered main window.
+// The draw target's rectangle (x2, y2 excluded) into the soft image at (0, 0) or at (destX, destY).
+int CaptureDrawTargetToSoftImage(int x1, int y1, int x2, int y2, int handle);
+int CaptureDrawTargetToSoftImageAt(int x1, int y1, int x2, int y2, int handle, int destX, int destY);
 int CaptureDesktopToSoftImage(int x1, int y1, int x2, int y2, int handle, int destX, int destY);
 int ShowSoftImageOnLayeredWindow(int handle);
 int ShowSoftImageRectOnLayeredWindow(int handle, int left, int top, int right, int bottom);

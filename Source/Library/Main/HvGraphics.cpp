@@ -196,20 +196,6 @@ int Graphics_ScreenToDisplayPosition(int screenX, int screenY, int* x, int* y)
     return 0;
 }
 
-// The software path copies from its draw-target image; the hardware path has no screen read-back yet (-1).
-int CaptureDrawTargetToBaseImageAt(int x1, int y1, int x2, int y2, BASEIMAGE* image, int destX, int destY)
-{
-    if (x1 < 0 || y1 < 0 || x1 >= x2 || y1 >= y2 || destX < 0 || destY < 0) return -1;
-    if ((x2 - x1) + destX > image->Width || (y2 - y1) + destY > image->Height) return -1;
-    if (Graphics_HardwarePathUsable()) return -1;
-    return Graphics_SoftCaptureDrawTarget(x1, y1, x2, y2, image, destX, destY);
-}
-
-int CaptureDrawTargetToBaseImage(int x1, int y1, int x2, int y2, BASEIMAGE* image)
-{
-    return CaptureDrawTargetToBaseImageAt(x1, y1, x2, y2, image, 0, 0);
-}
-
 uint32_t Graphics_GetTransparentColor()
 {
     return GraphicsState.TransparentColor;

@@ -77,14 +77,6 @@ void Graphics_SelectSoftDrawTarget()
         graph != nullptr && MemImg_IsValid(&graph->SoftwareImage) ? &graph->SoftwareImage : &GraphicsState.ScreenImage;
 }
 
-int Graphics_SoftCaptureDrawTarget(int x1, int y1, int x2, int y2, BASEIMAGE* image, int destX, int destY)
-{
-    MEMIMG* target = Target();
-    if (target == nullptr || x2 > target->Width || y2 > target->Height || image->GraphData == nullptr) return -1;
-    MemImg_CopyToBaseImage(image, target, x1, y1, x2 - x1, y2 - y1, destX, destY, 0, 0);
-    return 0;
-}
-
 int Graphics_SoftClearDrawTarget(const RECT* rect)
 {
     MEMIMG* target = Target();

@@ -554,7 +554,7 @@ int CaptureDrawTargetToSoftImage(int x1, int y1, int x2, int y2, int handle)
 int CaptureDrawTargetToSoftImageAt(int x1, int y1, int x2, int y2, int handle, int destX, int destY)
 {
     return WithImage(handle, [&](BASEIMAGE* image) {
-        return CaptureDrawTargetToBaseImageAt(x1, y1, x2, y2, image, destX, destY);
+        return Graphics_CaptureScreenRectToBaseImage(x1, y1, x2, y2, image, destX, destY);
     });
 }
 

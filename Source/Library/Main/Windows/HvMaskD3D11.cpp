@@ -5,7 +5,7 @@
 // cache and the simple transfer of the Direct3D 11 back-end.
 #include "HvMaskD3D11.h"
 #include "../HvGraphics.h"
-#include "../HvGraphicsD3D11State.h"
+#include "../HvGraphicsD3D11Texture.h"
 #include "../HvLog.h"
 #include "../HvMask.h"
 
@@ -98,10 +98,39 @@ int CreateScreenObjects(int width, int height)
     return 0;
 }
 
+GRAPH_TEXTURE_D3D11* FirstTileTexture(const GRAPH_HANDLE* graph)
+{
+    const GRAPH_SHARED_IMAGE* image = graph != nullptr ? graph->SharedImage : nullptr;
+    if (image == nullptr || image->TileCount <= 0 || image->Tiles == nullptr) return nullptr;
+    return Graphics_D3D11_TileTexture(&image->Tiles[0]);
+}
+
+// The render-target view of the draw-target graph's current face and level; null when there is none.
+ID3D11RenderTargetView* GraphTargetView(const GRAPH_HANDLE* graph, const GRAPH_TEXTURE_D3D11* t)
+{
+    const GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
+    const GRAPH_SHARED_IMAGE* image = graph->SharedImage;
+    int faces = image->Format.CubeMap ? 6 : 1;
+    int levels = image->MipLevels > 0 ? image->MipLevels : 1;
+    int face = d.RenderTargetSurfaces[0], level = d.RenderTargetMipLevels[0];
+    if (t->TargetViews == nullptr || face < 0 || face >= faces || level < 0 || level >= levels) return nullptr;
+    return t->TargetViews[face * levels + level];
+}
+
 // The draw target's own render target, read through its resource view: the
-// virtual screen when there is one, else the main back buffer.
+// draw-target graph, else the virtual screen when there is one, else the main
+// back buffer. A multisampled target is drawn in a twin no view reads: none.
 bool RealDrawTarget(ID3D11Texture2D** texture, ID3D11RenderTargetView** target, ID3D11ShaderResourceView** view)
 {
+    const GRAPH_HANDLE* graph = Graphics_GetGraphRecord(GraphicsDrawState.RenderTargets[0], 1);
+    if (graph != nullptr) {
+        const GRAPH_TEXTURE_D3D11* t = FirstTileTexture(graph);
+        if (t == nullptr || t->MultiSampleTexture != nullptr) return false;
+        *texture = t->Texture;
+        *target = GraphTargetView(graph, t);
+        *view = t->ResourceView;
+        return *texture != nullptr && *target != nullptr && *view != nullptr;
+    }
     const SUB_BACK_BUFFER_STATE& sub = D3D11Screen.Sub;
     if (sub.Texture != nullptr && sub.MultiSampleTexture == nullptr) {
         *texture = sub.Texture;
@@ -186,12 +215,25 @@ int Mask_D3D11_EndDraw(const RECT* rect)
     MASK_D3D11_STATE& s = MaskD3D11;
     MASK_SCREEN_STATE& m = MaskState;
     if (!MaskInUse() || s.TargetTexture == nullptr) return 0;
-    if (m.MaskGraph != 0 && Graphics_GetGraphRecord(m.MaskGraph, 1) == nullptr) m.MaskGraph = 0;
+    const GRAPH_HANDLE* graph = Graphics_GetGraphRecord(m.MaskGraph, 1);
+    if (m.MaskGraph != 0 && graph == nullptr) m.MaskGraph = 0;
+    const GRAPH_TEXTURE_D3D11* t = FirstTileTexture(graph);
     int inverted = m.InvertFlag != 0 ? 1 : 0;
-    ID3D11PixelShader* shader = inverted ? D3D11BuiltinShaders.ReverseMaskPS[0] : D3D11BuiltinShaders.MaskPS[0];
+    const D3D11_BUILTIN_SHADERS& shaders = D3D11BuiltinShaders;
+    ID3D11Texture2D* input = s.ImageTexture;
+    ID3D11ShaderResourceView* inputView = s.ImageView;
+    ID3D11PixelShader* shader = inverted ? shaders.ReverseMaskPS[0] : shaders.MaskPS[0];
+    int blend = 0;
+    if (t != nullptr && t->Texture != nullptr && t->ResourceView != nullptr) {
+        int channel = m.MaskGraphChannel;
+        input = t->Texture;
+        inputView = t->ResourceView;
+        shader = inverted ? shaders.ReverseMaskChannelPS[channel] : shaders.MaskChannelPS[channel];
+        blend = 1;
+    }
     if (shader == nullptr) return 0;
-    Graphics_D3D11_SimpleTransferBlt(s.ScreenTexture, s.ScreenView, rect, s.TargetTexture, s.TargetView, rect, 0, 0,
-                                     nullptr, shader, s.ImageTexture, s.ImageView, rect, nullptr, nullptr, nullptr, 0);
+    Graphics_D3D11_SimpleTransferBlt(s.ScreenTexture, s.ScreenView, rect, s.TargetTexture, s.TargetView, rect, 0, blend,
+                                     nullptr, shader, input, inputView, rect, nullptr, nullptr, nullptr, 0);
     return 0;
 }
 
@@ -224,17 +266,20 @@ int Mask_D3D11_SwitchTarget()
 {
     MASK_D3D11_STATE& s = MaskD3D11;
     Graphics_Platform_FlushVertexBatch(0);
-    ID3D11Texture2D* texture = nullptr;
-    ID3D11RenderTargetView* target = nullptr;
-    ID3D11ShaderResourceView* view = nullptr;
     if (MaskInUse()) {
-        texture = s.ScreenTexture;
-        target = s.ScreenTarget;
-    } else if (!RealDrawTarget(&texture, &target, &view)) {
-        return 0;
+        Graphics_D3D11_StateCache_SetRenderTarget(s.ScreenTexture, s.ScreenTarget, 0);
+        Graphics_SetupDrawTargetDepthBuffer();
+        // The mask screen may have grown past the target's depth buffer, which then cannot go with it.
+        const D3D11_STATE_CACHE& c = D3D11State;
+        if (c.DepthTexture != nullptr &&
+            (c.DepthDesc.Width != c.TargetDescs[0].Width || c.DepthDesc.Height != c.TargetDescs[0].Height)) {
+            Graphics_D3D11_StateCache_SetDepthTarget(nullptr, nullptr);
+        }
+    } else {
+        const GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
+        Graphics_D3D11_ApplyDrawTarget(d.RenderTargets[0], Graphics_GetGraphRecord(d.RenderTargets[0], 1), nullptr,
+                                       nullptr, nullptr);
     }
-    Graphics_D3D11_StateCache_SetRenderTarget(texture, target, 0);
-    Graphics_SetupDrawTargetDepthBuffer();
     const int* area = GraphicsDrawState.DrawArea;
     D3D11State.Draw.ForceResend = 1;
     Graphics_D3D11_StateCache_SetViewportRect(static_cast<float>(area[0]), static_cast<float>(area[1]),

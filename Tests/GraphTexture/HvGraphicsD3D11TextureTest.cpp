@@ -434,6 +434,88 @@ TEST_F(GraphTexture, GraphsMadeOnALoaderThreadGetTheirTextures)
     EXPECT_EQ(texels.At(3, 2), Pattern(3, 2));
 }
 
+TEST_F(GraphTexture, RenderTargetsBindTheirOwnTheScreensOrNoDepthBuffer)
+{
+    enum BOUND { OWN, SCREEN, NONE };
+    struct CASE {
+        int OwnDepth, Bits, Width, Height;
+        BOUND Bound;
+    };
+    const CASE cases[] = {{1, 16, 64, 32, OWN}, {1, 24, 64, 32, OWN}, {0, 16, 640, 480, SCREEN}, {0, 16, 64, 32, NONE}};
+    for (const CASE& c : cases) {
+        SetRenderTargetDepthBuffer(c.OwnDepth);
+        SetRenderTargetDepthBitDepth(c.Bits);
+        int graph = MakeRenderTarget(c.Width, c.Height);
+        SetRenderTargetDepthBuffer(1);
+        SetRenderTargetDepthBitDepth(16);
+        ASSERT_GE(graph, 0);
+        GRAPH_TEXTURE_D3D11* t = FirstTexture(graph);
+        EXPECT_EQ(t->DepthTexture != nullptr, c.OwnDepth == 1) << c.Bits;
+        // Only a depth format other than D16 can be sampled.
+        const int sampled = c.OwnDepth && c.Bits == 24 && D3D11Formats.Depth24.Texture != DXGI_FORMAT_D16_UNORM;
+        EXPECT_EQ(t->DepthResourceView != nullptr, sampled == 1) << c.Bits;
+        ASSERT_EQ(SetDrawTargetScreen(graph), 0);
+        ID3D11DepthStencilView* wanted = c.Bound == OWN      ? t->DepthViews[0]
+                                         : c.Bound == SCREEN ? D3D11Screen.DepthView
+                                                             : nullptr;
+        EXPECT_EQ(D3D11State.DepthView, wanted) << c.Width << " x " << c.Height;
+        ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+        EXPECT_EQ(D3D11State.DepthView, D3D11Screen.DepthView);
+        EXPECT_EQ(DisposeGraph(graph, 0), 0);
+    }
+}
+
+TEST_F(GraphTexture, MipLevelsAndCubeFacesAreDrawnAndReadOneByOne)
+{
+    SetRenderTargetMipLevels(3);
+    int mipped = MakeRenderTarget(64, 32);
+    SetRenderTargetMipLevels(1);
+    SetCreateCubeMapFlag(1);
+    int cube = MakeRenderTarget(16, 16, 4);
+    SetCreateCubeMapFlag(0);
+    ASSERT_GE(mipped, 0);
+    ASSERT_GE(cube, 0);
+    GRAPH_TEXTURE_D3D11* t = FirstTexture(cube);
+    EXPECT_EQ(t->MultiSampleTexture, nullptr);
+    D3D11_SHADER_RESOURCE_VIEW_DESC resource = {};
+    t->ResourceView->GetDesc(&resource);
+    EXPECT_EQ(resource.ViewDimension, D3D11_SRV_DIMENSION_TEXTURECUBE);
+    for (int face = 0; face < 6; face++) {
+        D3D11_RENDER_TARGET_VIEW_DESC view = {};
+        ASSERT_NE(t->TargetViews[face], nullptr);
+        t->TargetViews[face]->GetDesc(&view);
+        EXPECT_EQ(view.ViewDimension, D3D11_RTV_DIMENSION_TEXTURE2DARRAY);
+        EXPECT_EQ(view.Texture2DArray.FirstArraySlice, static_cast<UINT>(face));
+        EXPECT_EQ(view.Texture2DArray.ArraySize, 1u);
+    }
+    struct CASE {
+        int Graph, Surface, Level, Width, Height;
+    };
+    const CASE cases[] = {{mipped, 0, 1, 32, 16}, {mipped, 0, 2, 16, 8}, {cube, 3, 0, 16, 16}};
+    for (const CASE& c : cases) {
+        ASSERT_EQ(BindShaderRenderTarget(0, c.Graph, c.Surface, c.Level), 0);
+        EXPECT_EQ(GraphicsDrawState.DrawTargetWidth, c.Width);
+        SetClearColor(0, 0, 0, 255);
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(RenderBox(c.Width - 4, c.Height - 2, c.Width, c.Height, Code(255, 255, 255), 1), 0);
+        const RECT whole = {0, 0, c.Width, c.Height};
+        BASEIMAGE view = {};
+        ASSERT_EQ(Graphics_LockScreenPixels(&whole, &view, c.Graph, c.Surface, c.Level, 1, 0), 0);
+        EXPECT_EQ(view.Width, c.Width);
+        EXPECT_EQ(view.Height, c.Height);
+        int r = 0, g = 0, b = 0, a = 0;
+        BaseImage_GetPixelRGBA(&view, c.Width - 1, c.Height - 1, &r, &g, &b, &a);
+        EXPECT_EQ((RGBA{r, g, b, 255}), (RGBA{255, 255, 255, 255})) << c.Surface << " / " << c.Level;
+        BaseImage_GetPixelRGBA(&view, c.Width - 5, c.Height - 1, &r, &g, &b, &a);
+        EXPECT_EQ((RGBA{r, g, b, 255}), (RGBA{0, 0, 0, 255})) << c.Surface << " / " << c.Level;
+        Graphics_UnlockScreenPixels();
+    }
+    ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+    const RECT outside = {0, 0, 33, 16};
+    BASEIMAGE view = {};
+    EXPECT_EQ(Graphics_LockScreenPixels(&outside, &view, mipped, 0, 1, 1, 0), -1);
+}
+
 TEST_F(GraphTexture, MultiSampleQualityIsAskedOfTheDefaultRenderTargetFormat)
 {
     EXPECT_EQ(Graphics_D3D11_GetMultiSampleQuality(1), 0);

@@ -63,8 +63,18 @@ void BindDepthOf(const GRAPH_HANDLE* graph, int level)
     Graphics_D3D11_StateCache_SetDepthTarget(t->DepthTexture, t->DepthViews[level]);
 }
 
+// The screen's depth buffer goes with render target 0 only when their sizes agree (a mask screen larger
+// than the screen, say, is drawn without one): a depth buffer of another size would unbind every target.
 void BindScreenDepth()
 {
+    const D3D11_STATE_CACHE& s = D3D11State;
+    const D3D11_TEXTURE2D_DESC& target = s.TargetDescs[0];
+    const int fits = s.TargetTextures[0] == nullptr || (static_cast<int>(target.Width) == D3D11Screen.DepthWidth &&
+                                                        static_cast<int>(target.Height) == D3D11Screen.DepthHeight);
+    if (!fits) {
+        Graphics_D3D11_StateCache_SetDepthTarget(nullptr, nullptr);
+        return;
+    }
     Graphics_D3D11_StateCache_SetDepthTarget(D3D11Screen.DepthTexture, D3D11Screen.DepthView);
 }
 

@@ -267,16 +267,18 @@ TEST_F(MaskDevice, MaskGraphMustBeAValidRenderTarget)
 namespace {
 
 // A 32-bit render-target graph, so that its channels keep 8-bit values and read back 4 bytes a texel.
-int MakeRenderTarget(int width, int height)
+int MakeRenderTarget(int width, int height, int samples = 0)
 {
     int bits = GetCreateGraphColorBitDepth();
     SetCreateGraphColorBitDepth(32);
     SetCreateRenderTargetFlag(1);
+    SetRenderTargetMultiSample(samples, 0);
     GRAPH_SETUP_PARAM param = {};
     Graphics_FillGraphSetupParams(&param);
     int graph = Graphics_CreateEmptyGraph(&param, width, height, 0, 0, 0, 0, 0);
     Graphics_ReleaseGraphSetupParams(&param);
     SetCreateRenderTargetFlag(0);
+    SetRenderTargetMultiSample(0, 0);
     SetCreateGraphColorBitDepth(bits);
     return graph;
 }
@@ -326,30 +328,35 @@ TEST_F(MaskDevice, MaskGraphChannelWeighsTheDrawnPixel)
 }
 
 // A draw-target graph larger than the screen enlarges the mask screen, which keeps its bytes.
+// A draw-target graph larger than the screen enlarges the mask screen, which
+// keeps its bytes; a multisampled graph is masked through its resolved pixels.
 TEST_F(MaskDevice, LargerDrawTargetGrowsTheMaskAndIsMaskedToo)
 {
-    int graph = MakeRenderTarget(800, 600);
-    ASSERT_GT(graph, 0);
-    ASSERT_EQ(FillGraph(graph, 0, 0, 0, 255), 0);
-    ASSERT_EQ(OpenMaskScreen(), 0);
-    std::vector<uint8_t> block(100, 255);
-    ASSERT_EQ(RenderMaskData(600, 400, 10, 10, block.data(), 2), 0);
-    ASSERT_EQ(SetDrawTargetScreen(graph), 0);
-    EXPECT_EQ(MaskState.Width, 800);
-    EXPECT_EQ(MaskState.Height, 600);
-    EXPECT_EQ(MaskState.Buffer[405 * 800 + 605], 255);
-    EXPECT_EQ(D3D11State.TargetTextures[0], MaskD3D11.ScreenTexture);
-    std::vector<uint8_t> corner(100, 255);
-    ASSERT_EQ(RenderMaskData(780, 580, 10, 10, corner.data(), 2), 0);
-    ASSERT_EQ(RenderBox(590, 390, 800, 600, MakeColorCode(255, 255, 255), 1), 0);
-    ASSERT_EQ(SetDrawTargetScreen(DRAW_SCREEN_BACK), 0);
-    EXPECT_EQ(MaskState.Width, 800);
-    int width = 0;
-    std::vector<PIXEL> pixels = ReadTexture(GraphTexture(graph), &width);
-    ASSERT_EQ(width, 800);
-    EXPECT_EQ(pixels[395 * width + 595].R, 255);
-    EXPECT_EQ(pixels[405 * width + 605].R, 0);
-    EXPECT_EQ(pixels[500 * width + 700].R, 255);
-    EXPECT_EQ(pixels[585 * width + 785].R, 0);
-    EXPECT_EQ(DisposeGraph(graph, 0), 0);
+    for (int samples : {0, 4}) {
+        int graph = MakeRenderTarget(800, 600, samples);
+        ASSERT_GT(graph, 0);
+        ASSERT_EQ(FillGraph(graph, 0, 0, 0, 255), 0);
+        ASSERT_EQ(OpenMaskScreen(), 0);
+        std::vector<uint8_t> block(100, 255);
+        ASSERT_EQ(RenderMaskData(600, 400, 10, 10, block.data(), 2), 0);
+        ASSERT_EQ(SetDrawTargetScreen(graph), 0);
+        EXPECT_EQ(MaskState.Width, 800);
+        EXPECT_EQ(MaskState.Height, 600);
+        EXPECT_EQ(MaskState.Buffer[405 * 800 + 605], 255);
+        EXPECT_EQ(D3D11State.TargetTextures[0], MaskD3D11.ScreenTexture);
+        std::vector<uint8_t> corner(100, 255);
+        ASSERT_EQ(RenderMaskData(780, 580, 10, 10, corner.data(), 2), 0);
+        ASSERT_EQ(RenderBox(590, 390, 800, 600, MakeColorCode(255, 255, 255), 1), 0);
+        ASSERT_EQ(SetDrawTargetScreen(DRAW_SCREEN_BACK), 0);
+        EXPECT_EQ(MaskState.Width, 800);
+        int width = 0;
+        std::vector<PIXEL> pixels = ReadTexture(GraphTexture(graph), &width);
+        ASSERT_EQ(width, 800);
+        EXPECT_EQ(pixels[395 * width + 595].R, 255) << samples;
+        EXPECT_EQ(pixels[405 * width + 605].R, 0) << samples;
+        EXPECT_EQ(pixels[500 * width + 700].R, 255) << samples;
+        EXPECT_EQ(pixels[585 * width + 785].R, 0) << samples;
+        ASSERT_EQ(CloseMaskScreen(), 0);
+        EXPECT_EQ(DisposeGraph(graph, 0), 0);
+    }
 }

@@ -117,32 +117,42 @@ ID3D11RenderTargetView* GraphTargetView(const GRAPH_HANDLE* graph, const GRAPH_T
     return t->TargetViews[face * levels + level];
 }
 
-// The draw target's own render target, read through its resource view: the
-// draw-target graph, else the virtual screen when there is one, else the main
-// back buffer. A multisampled target is drawn in a twin no view reads: none.
-bool RealDrawTarget(ID3D11Texture2D** texture, ID3D11RenderTargetView** target, ID3D11ShaderResourceView** view)
+// The draw target's own render target: the draw-target graph, else the virtual
+// screen when there is one, else the main back buffer. A multisampled one is
+// drawn in its twin and read through the single-sampled texture, which a
+// resolve brings up to date first when asked to. False when there is none.
+bool RealDrawTarget(bool resolve, ID3D11Texture2D** texture, ID3D11RenderTargetView** target,
+                    ID3D11ShaderResourceView** view)
 {
+    *texture = nullptr;
+    *target = nullptr;
+    *view = nullptr;
     const GRAPH_HANDLE* graph = Graphics_GetGraphRecord(GraphicsDrawState.RenderTargets[0], 1);
     if (graph != nullptr) {
         const GRAPH_TEXTURE_D3D11* t = FirstTileTexture(graph);
-        if (t == nullptr || t->MultiSampleTexture != nullptr) return false;
-        *texture = t->Texture;
+        if (t == nullptr) return false;
+        if (resolve && t->MultiSampleTexture != nullptr) {
+            Graphics_D3D11_ResolveMultiSample(&graph->SharedImage->Tiles[0], GraphicsDrawState.RenderTargetSurfaces[0],
+                                              Graphics_D3D11_ImageDxgiFormat(graph->SharedImage));
+        }
+        *texture = t->MultiSampleTexture != nullptr ? t->MultiSampleTexture : t->Texture;
         *target = GraphTargetView(graph, t);
         *view = t->ResourceView;
-        return *texture != nullptr && *target != nullptr && *view != nullptr;
-    }
-    const SUB_BACK_BUFFER_STATE& sub = D3D11Screen.Sub;
-    if (sub.Texture != nullptr && sub.MultiSampleTexture == nullptr) {
-        *texture = sub.Texture;
+    } else if (D3D11Screen.Sub.Texture != nullptr) {
+        const SUB_BACK_BUFFER_STATE& sub = D3D11Screen.Sub;
+        if (resolve && sub.MultiSampleTexture != nullptr) {
+            D3D11DeviceContext_ResolveSubresource(sub.Texture, 0, sub.MultiSampleTexture, 0, sub.Format);
+        }
+        *texture = sub.MultiSampleTexture != nullptr ? sub.MultiSampleTexture : sub.Texture;
         *target = sub.TargetView;
         *view = sub.ResourceView;
-        return true;
+    } else {
+        const SWAP_CHAIN_TARGET& main = D3D11Backend.Targets[0];
+        *texture = main.BackBuffer;
+        *target = main.BackBufferRTV;
+        *view = main.BackBufferSRV;
     }
-    const SWAP_CHAIN_TARGET& main = D3D11Backend.Targets[0];
-    *texture = main.BackBuffer;
-    *target = main.BackBufferRTV;
-    *view = main.BackBufferSRV;
-    return main.BackBuffer != nullptr;
+    return *texture != nullptr && *target != nullptr && *view != nullptr;
 }
 
 bool MaskInUse()
@@ -206,7 +216,11 @@ int Mask_D3D11_BeginDraw(const RECT* rect)
     MASK_D3D11_STATE& s = MaskD3D11;
     if (!MaskInUse()) return 0;
     ID3D11ShaderResourceView* view = nullptr;
-    if (!RealDrawTarget(&s.TargetTexture, &s.TargetView, &view)) return 0;
+    if (!RealDrawTarget(true, &s.TargetTexture, &s.TargetView, &view)) {
+        s.TargetTexture = nullptr;
+        s.TargetView = nullptr;
+        return 0;
+    }
     Graphics_D3D11_SimpleTransferBlt(s.TargetTexture, view, rect, s.ScreenTexture, s.ScreenTarget, rect, 0, 0, nullptr,
                                      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
     return 0;

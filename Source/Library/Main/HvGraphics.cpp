@@ -223,6 +223,7 @@ int Graphics_Initialize()
     }
     g.Initialized = 1;
     if (g.HardwareFlag) Graphics_Platform_InitDeviceState();
+    if (!Graphics_HardwarePathUsable()) Graphics_CreateScreenImages();
     Graphics_InitDrawState();
     Font_InitializeManager();
     Mask_Initialize();
@@ -254,6 +255,7 @@ int Graphics_Terminate()
     Graphics_DeleteAllShaders();
     Graphics_TerminateLighting();
     Graphics_Platform_TerminateDevice();
+    Graphics_FreeScreenImages();
     Graphics_TerminateGraphs();
     g.ShuttingDown = 0;
     g.Initialized = 0;

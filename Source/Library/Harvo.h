@@ -12,4 +12,5 @@
 #include "Public/HarvoGraph.h"
 #include "Public/HarvoGraphics.h"
 #include "Public/HarvoDraw.h"
+#include "Public/HarvoShader.h"
 #include "Public/HarvoImage.h"

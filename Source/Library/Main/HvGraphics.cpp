@@ -7,6 +7,7 @@
 #include "HvGraphicsGraph.h"
 #include "HvDraw.h"
 #include "HvGraphicsPlatform.h"
+#include "HvGraphicsShader.h"
 #include "HvHandle.h"
 #include "HvSystem.h"
 #include "HvWindow.h"
@@ -216,7 +217,9 @@ int Graphics_Initialize()
     if (g.UserScreenBuffer != nullptr) g.ColorBitDepth = UserBufferColorDepth(g.UserScreenBufferFormat);
     if (g.ColorBitDepth == 0) g.ColorBitDepth = 16;
     Graphics_InitializeGraphs();
+    Graphics_InitializeResourceHandles();
     if (Graphics_Platform_SetupDevice() < 0) {
+        Graphics_TerminateResourceHandles();
         Graphics_TerminateGraphs();
         return -1;
     }
@@ -242,6 +245,7 @@ int Graphics_Terminate()
     GRAPHICS_SYSTEM_STATE& g = GraphicsState;
     if (!g.Initialized) return 0;
     g.ShuttingDown = 1;
+    Graphics_DeleteAllShadowMaps();
     Graphics_DeleteAllGraphs(nullptr);
     Graphics_DeleteAllVertexBuffers();
     Graphics_DeleteAllIndexBuffers();
@@ -249,6 +253,7 @@ int Graphics_Terminate()
     Graphics_DeleteAllShaders();
     Graphics_TerminateLighting();
     Graphics_Platform_TerminateDevice();
+    Graphics_TerminateResourceHandles();
     Graphics_TerminateGraphs();
     g.ShuttingDown = 0;
     g.Initialized = 0;

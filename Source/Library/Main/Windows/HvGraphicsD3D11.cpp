@@ -4,6 +4,7 @@
 // Owns D3D11_BACKEND_STATE D3D11Backend and GraphicsD3D11Bodies. Calls the
 // device layer (HvD3D11Wrap), the log, the window module and the graphics core.
 #include "../HvGraphics.h"
+#include "../HvGraphicsD3D11Resource.h"
 #include "../HvGraphicsD3D11Shader.h"
 #include "../HvGraphicsD3D11State.h"
 #include "../HvGraphicsPlatform.h"
@@ -311,11 +312,6 @@ int ResetShaderConstants(int, int, int, int)
     return 0;
 }
 
-int ShadowMapDraw(SHADOW_MAP_HANDLE*)
-{
-    return 0;
-}
-
 // The current adapter's dedicated memory and its present usage.
 int GetVideoMemorySize(uint64_t* total, uint64_t* inUse)
 {
@@ -376,12 +372,11 @@ GRAPHICS_BACKEND_BODIES MakeBodies()
     b.GetShaderConstantDefaultValue = ShaderConstantDefault;
     b.SetShaderConstants = SetShaderConstants;
     b.ResetShaderConstants = ResetShaderConstants;
-    b.BeginShadowMapDraw = ShadowMapDraw;
-    b.EndShadowMapDraw = ShadowMapDraw;
     b.GetVideoMemorySize = GetVideoMemorySize;
     b.CopyScreenRectToWindow = CopyScreenRectToWindow;
     b.SetupZBuffer = SetupZBuffer;
     Graphics_D3D11_FillDrawBodies(&b);
+    Graphics_D3D11_FillResourceBodies(&b);
     return b;
 }
 

@@ -1,0 +1,151 @@
+// Direct3D 11 drawing with the application's shaders: the state set-up from
+// the graphics core's shader bindings (shaders, shader textures, blend and
+// alpha test straight into the state cache) and the draws of vertex buffers
+// of shader vertices, with or without an index buffer. Also the body table
+// entries of the device-resource files. Calls the state cache, the draw
+// prologue and the graphics core's records.
+#include "../HvGraphicsD3D11Resource.h"
+
+namespace Harvo {
+
+namespace {
+
+const int SHADER_DRAW_FLAGS =
+    DRAW_FLAG_SPECULAR | DRAW_FLAG_SAMPLER_ADDRESS | DRAW_FLAG_USER_SHADER | DRAW_FLAG_CULLING;
+const int SHADER_DRAW_3D_FLAGS = DRAW_FLAG_LIGHTING | DRAW_FLAG_FOG;
+const int LAYOUT_VERTEX3DSHADER = 6;
+const int LAYOUT_VERTEX2DSHADER = 7;
+const int ALPHA_TEST_GREATER = 5;
+const int BLEND_SUB = 3;
+const int BLEND_SUB_ROW = 16;
+
+// The view a shader-texture slot gives: a shadow map's colour view (graph textures come from the graph module).
+ID3D11ShaderResourceView* ShaderTextureView(int handle)
+{
+    if (!Graphics_IsShadowMapHandle(handle)) return nullptr;
+    const SHADOW_MAP_HANDLE* shadowMap = Graphics_GetShadowMapRecord(handle, 0);
+    return shadowMap != nullptr ? Graphics_D3D11_ShadowMapResourceView(shadowMap) : nullptr;
+}
+
+void BindShaderTextures()
+{
+    ID3D11ShaderResourceView* views[SHADER_TEXTURE_SLOTS] = {};
+    int count = 0;
+    for (int i = 0; i < SHADER_TEXTURE_SLOTS; i++) {
+        views[i] = ShaderTextureView(ShaderDrawBindings.Textures[i]);
+        if (views[i] != nullptr) count = i + 1;
+    }
+    if (count > 0) Graphics_D3D11_StateCache_SetShaderResources(0, count, views);
+}
+
+// The 3D set-up of a vertex-buffer draw: transforms, batch, user shaders, then the buffer itself.
+int SetupBufferDraw(VERTEX_BUFFER_HANDLE* vertices, int primitive)
+{
+    Graphics_BeginDraw3D(0);
+    Graphics_D3D11_FlushVertexBatch(0);
+    Graphics_D3D11_SetupUserShaderDraw(SHADER_DRAW_3D_FLAGS, 0);
+    Graphics_D3D11_StateCache_SetPrimitiveTopology(primitive);
+    Graphics_D3D11_StateCache_SetInputLayout(Graphics_D3D11_BatchInputLayout(LAYOUT_VERTEX3DSHADER));
+    Graphics_D3D11_StateCache_SetVertexBuffer(Graphics_D3D11_DeviceBufferOf(vertices),
+                                              static_cast<UINT>(sizeof(VERTEX3DSHADER)));
+    return 0;
+}
+
+VERTEX_BUFFER_HANDLE* ShaderVertexBuffer(int buffer)
+{
+    VERTEX_BUFFER_HANDLE* record = Graphics_GetVertexBufferRecord(buffer, 0);
+    if (record == nullptr || record->ElementType != 1 || Graphics_D3D11_DeviceBufferOf(record) == nullptr) {
+        return nullptr;
+    }
+    return record;
+}
+
+} // namespace
+
+int Graphics_D3D11_SetupUserShaderDraw(int baseFlags, int is2D)
+{
+    D3D11_STATE_CACHE& s = D3D11State;
+    const D3D11_CORE_DRAW_STATE& core = D3D11CoreDraw;
+    int flags = baseFlags | SHADER_DRAW_FLAGS | (is2D ? 0 : DRAW_FLAG_DEPTH_3D);
+    if (s.Draw.Texture != nullptr) Graphics_D3D11_StateCache_SetTexture(nullptr, nullptr);
+    Graphics_D3D11_DrawPrologueIfNeeded(flags);
+    if (core.AlphaTestMode != -1) {
+        Graphics_D3D11_StateCache_SetAlphaTestRef(core.AlphaTestRef);
+        Graphics_D3D11_StateCache_SetAlphaTestFunc(core.AlphaTestMode);
+    } else {
+        Graphics_D3D11_StateCache_SetAlphaTestRef(-1);
+        Graphics_D3D11_StateCache_SetAlphaTestFunc(ALPHA_TEST_GREATER);
+    }
+    int row = core.BlendMode == BLEND_SUB ? BLEND_SUB_ROW : core.BlendMode;
+    Graphics_D3D11_StateCache_SetBlendMode(row, core.CustomBlend, core.KeepDestAlpha);
+    BindShaderTextures();
+    const SHADER_DRAW_BINDINGS& bindings = ShaderDrawBindings;
+    if (Graphics_D3D11_StateCache_SetVertexShaderHandle(bindings.VertexShader) < 0) {
+        int layout = is2D ? LAYOUT_VERTEX2DSHADER : LAYOUT_VERTEX3DSHADER;
+        Graphics_D3D11_StateCache_SetVertexShader(Graphics_D3D11_BatchVertexShader(layout), 0);
+    }
+    if (Graphics_D3D11_StateCache_SetGeometryShaderHandle(bindings.GeometryShader) < 0 && s.GeometryShader != nullptr) {
+        Graphics_D3D11_StateCache_ResetGeometryShader();
+    }
+    Graphics_D3D11_StateCache_SetPixelShaderHandle(bindings.PixelShader);
+    return 0;
+}
+
+int Graphics_D3D11_DrawShaderPrimitiveBuffer(int buffer, int primitive, int first, int count)
+{
+    VERTEX_BUFFER_HANDLE* vertices = ShaderVertexBuffer(buffer);
+    if (vertices == nullptr || !D3D11_IsDeviceCreated()) return -1;
+    SetupBufferDraw(vertices, primitive);
+    Graphics_D3D11_StateCache_CommitForDraw();
+    D3D11DeviceContext_Draw(static_cast<UINT>(count), static_cast<UINT>(first));
+    D3D11State.DrawCallCount++;
+    return 0;
+}
+
+int Graphics_D3D11_DrawIndexedShaderPrimitiveBuffer(int vertexBuffer, int indexBuffer, int primitive, int baseVertex,
+                                                    int, int, int firstIndex, int indexCount)
+{
+    VERTEX_BUFFER_HANDLE* vertices = ShaderVertexBuffer(vertexBuffer);
+    INDEX_BUFFER_HANDLE* indices = Graphics_GetIndexBufferRecord(indexBuffer, 0);
+    if (vertices == nullptr || indices == nullptr || Graphics_D3D11_DeviceBufferOf(indices) == nullptr ||
+        !D3D11_IsDeviceCreated()) {
+        return -1;
+    }
+    SetupBufferDraw(vertices, primitive);
+    DXGI_FORMAT format = indices->ElementType == 1 ? DXGI_FORMAT_R32_UINT : DXGI_FORMAT_R16_UINT;
+    Graphics_D3D11_StateCache_SetIndexBuffer(Graphics_D3D11_DeviceBufferOf(indices), format);
+    Graphics_D3D11_StateCache_CommitForDraw();
+    D3D11DeviceContext_DrawIndexed(static_cast<UINT>(indexCount), static_cast<UINT>(firstIndex), baseVertex);
+    D3D11State.DrawCallCount++;
+    return 0;
+}
+
+void Graphics_D3D11_FillResourceBodies(GRAPHICS_BACKEND_BODIES* b)
+{
+    b->CreateVertexBuffer = Graphics_D3D11_CreateVertexBuffer;
+    b->SetVertexBufferData = Graphics_D3D11_SetVertexBufferData;
+    b->ReleaseVertexBuffer = Graphics_D3D11_ReleaseVertexBuffer;
+    b->CreateIndexBuffer = Graphics_D3D11_CreateIndexBuffer;
+    b->SetIndexBufferData = Graphics_D3D11_SetIndexBufferData;
+    b->ReleaseIndexBuffer = Graphics_D3D11_ReleaseIndexBuffer;
+    b->CreateShader = Graphics_D3D11_CreateShader;
+    b->ReleaseShader = Graphics_D3D11_ReleaseShader;
+    b->CreateShaderConstantBuffer = Graphics_D3D11_ShaderConstantBuffer_Create;
+    b->GetShaderConstantBufferData = Graphics_D3D11_ShaderConstantBuffer_GetData;
+    b->SetShaderConstantBuffer = Graphics_D3D11_ShaderConstantBuffer_Bind;
+    b->UpdateShaderConstantBuffer = Graphics_D3D11_ShaderConstantBuffer_Update;
+    b->ReleaseShaderConstantBuffer = Graphics_D3D11_ShaderConstantBuffer_Release;
+    b->LoadModelShaders = Graphics_D3D11_SetupModelShaders;
+    b->GetMultiSampleQuality = Graphics_D3D11_GetMultiSampleQuality;
+    b->CreateShadowMap = Graphics_D3D11_CreateShadowMapTexture;
+    b->ReleaseShadowMap = Graphics_D3D11_ReleaseShadowMapTexture;
+    b->BeginShadowMapDraw = Graphics_D3D11_BeginShadowMapDraw;
+    b->EndShadowMapDraw = Graphics_D3D11_EndShadowMapDraw;
+    b->SetUseShadowMap = Graphics_D3D11_SetShadowMapSlot;
+    b->UpdateShadowMapParams = Graphics_D3D11_UpdateShadowMapParams;
+    b->UpdateShadowMapMatrices = Graphics_D3D11_UpdateShadowMapMatrices;
+    b->DrawShaderPrimitiveBuffer = Graphics_D3D11_DrawShaderPrimitiveBuffer;
+    b->DrawIndexedShaderPrimitiveBuffer = Graphics_D3D11_DrawIndexedShaderPrimitiveBuffer;
+}
+
+} // namespace Harvo

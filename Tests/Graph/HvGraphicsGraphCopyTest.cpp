@@ -301,10 +301,16 @@ TEST_F(GraphCopy, SoftwarePalettesAreReadAndRevertedPerEntry)
     MEMIMG_SHARED* base = Record(graph)->SoftwareImage.Base;
     int r = -1, g = -1, b = -1;
     EXPECT_EQ(QueryGraphPaletteEntry(graph, 5, &r, &g, &b), -1);
-    base->PaletteFlag = 1;
-    base->UsedPaletteCount = 6;
-    base->Palette[5] = 0x00102030;
-    base->SavedPalette[5] = 0x00405060;
+    // The image gets a palette block as a palette creation would give it; freeing the graph releases it.
+    base->Palette = static_cast<uint8_t*>(Memory_AllocZero(2048, HV_HERE));
+    ASSERT_NE(base->Palette, nullptr);
+    base->PaletteCopy = base->Palette + 1024;
+    uint32_t* palette = reinterpret_cast<uint32_t*>(base->Palette);
+    uint32_t* saved = reinterpret_cast<uint32_t*>(base->PaletteCopy);
+    base->UsePalette = 1;
+    base->PaletteCount = 6;
+    palette[5] = 0x00102030;
+    saved[5] = 0x00405060;
     EXPECT_EQ(QueryGraphPaletteEntry(graph, 5, &r, &g, &b), 0);
     EXPECT_EQ(r, 0x10);
     EXPECT_EQ(g, 0x20);
@@ -313,10 +319,10 @@ TEST_F(GraphCopy, SoftwarePalettesAreReadAndRevertedPerEntry)
     EXPECT_EQ(r, 0x40);
     EXPECT_EQ(QueryGraphPaletteEntry(graph, 256, &r, &g, &b), -1);
     EXPECT_EQ(RevertGraphPalette(graph), 0);
-    EXPECT_EQ(base->Palette[5], 0x00405060u);
-    base->SavedPalette[6] = 7;
+    EXPECT_EQ(palette[5], 0x00405060u);
+    saved[6] = 7;
     RevertGraphPalette(graph);
-    EXPECT_EQ(base->Palette[6], 0u);
+    EXPECT_EQ(palette[6], 0u);
 }
 
 TEST_F(GraphCopy, CreationFromBaseImagesOnALoaderThreadDoesNotWaitForItself)

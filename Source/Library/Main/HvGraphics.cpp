@@ -67,6 +67,7 @@ int SetScreenMode(int width, int height, int colorBitDepth, int refreshRate)
     GraphicsState.ColorBitDepth = colorBitDepth;
     GraphicsState.RefreshRate = refreshRate;
     GraphicsState.ScreenModeSet = 1;
+    MemImg_SetDefaultColorType(colorBitDepth == 32 ? MEMIMG_COLOR_X8R8G8B8 : MEMIMG_COLOR_R5G6B5);
     return 0;
 }
 
@@ -145,6 +146,7 @@ int Graphics_ChangeScreenMode(int width, int height, int colorBits, int, int ref
     if (height != -1) GraphicsState.ScreenHeight = height;
     if (colorBits != -1) GraphicsState.ColorBitDepth = colorBits;
     if (refreshRate != -1) GraphicsState.RefreshRate = refreshRate;
+    MemImg_SetDefaultColorType(GetScreenBitDepth() == 32 ? MEMIMG_COLOR_X8R8G8B8 : MEMIMG_COLOR_R5G6B5);
     if (GraphicsState.FullScreenModeInEffect == 0) Window_ApplyWindowStyle(1);
     GraphicsState.ModeChangeRunning = 0;
     return 0;
@@ -216,6 +218,8 @@ int Graphics_Initialize()
     Math_SetProjectionScreenSize(g.ScreenWidth, g.ScreenHeight);
     if (g.UserScreenBuffer != nullptr) g.ColorBitDepth = UserBufferColorDepth(g.UserScreenBufferFormat);
     if (g.ColorBitDepth == 0) g.ColorBitDepth = 16;
+    MemImg_SetDefaultColorType(g.ColorBitDepth == 32 ? MEMIMG_COLOR_X8R8G8B8 : MEMIMG_COLOR_R5G6B5);
+    MemImg_InitTables();
     Graphics_InitializeGraphs();
     Graphics_InitializeResourceHandles();
     if (Graphics_Platform_SetupDevice() < 0) {

@@ -185,7 +185,7 @@ int SetupSoftwareImage(GRAPH_SHARED_IMAGE* set, int width, int height)
 {
     const TEXTURE_FORMAT_REQUEST& f = set->Format;
     if (f.IsBlendGraph) {
-        if (MemImg_Create(&set->SoftwareImage, width, height, 0, 2, 0, 0) < 0) {
+        if (MemImg_Create(&set->SoftwareImage, width, height, -1, 0, MEMIMG_COLOR_MONO8, 0, 0, 0, nullptr) < 0) {
             Log_AddTextW(L"ブレンド画像用メモリイメージの作成に失敗しました\n");
             return -1;
         }
@@ -200,7 +200,8 @@ int SetupSoftwareImage(GRAPH_SHARED_IMAGE* set, int width, int height)
         key = BaseImage_PackColor(MemImg_GetColorFormat(is16 ? 0 : 1, f.AlphaChannel, 0), (c >> 16) & 0xFF,
                                   (c >> 8) & 0xFF, c & 0xFF, 255);
     }
-    if (MemImg_Create(&set->SoftwareImage, width, height, key, is16 ? 0 : 1, f.PaletteTexture, f.AlphaChannel) < 0) {
+    if (MemImg_Create(&set->SoftwareImage, width, height, -1, key, is16 ? 0 : 1, f.PaletteTexture, f.AlphaChannel, 0,
+                      nullptr) < 0) {
         Log_AddTextW(L"メモリイメージの作成に失敗しました\n");
         return -1;
     }
@@ -215,10 +216,12 @@ int ReadPaletteEntry(int graph, int index, int saved, int* r, int* g, int* b)
     GRAPH_SHARED_IMAGE* set = SetOf(record);
     if (set == nullptr || IsHardwareSet(set)) return -1;
     MEMIMG_SHARED* base = record->SoftwareImage.Base;
-    if (base == nullptr || !base->PaletteFlag || (base->ColorType != 0 && base->ColorType != 1)) return -1;
-    uint32_t entry = saved ? base->SavedPalette[index] : base->Palette[index];
-    if (base->ColorType == 0) entry &= 0xFFFF;
-    BaseImage_UnpackColor(&base->Format, entry, r, g, b, nullptr);
+    if (base == nullptr || !base->UsePalette || (base->ColorType != 0 && base->ColorType != 1)) return -1;
+    const uint8_t* palette = saved ? base->PaletteCopy : base->Palette;
+    int entryBytes = MemImg_PaletteEntryBytes(base);
+    uint32_t entry = 0;
+    memcpy(&entry, palette + index * entryBytes, static_cast<size_t>(entryBytes));
+    BaseImage_UnpackColor(base->ColorFormat, entry, r, g, b, nullptr);
     return 0;
 }
 
@@ -406,6 +409,8 @@ int Graphics_BuildGraphDrawInfo(int graph, int floatPositions, int onLoader)
     GRAPH_SHARED_IMAGE* set = SetOf(record);
     if (set == nullptr) return -1;
     if (!IsHardwareSet(set)) {
+        // A view is overwritten, not released, by the sub-image maker: drop the one a rebuild replaces.
+        MemImg_Free(&record->SoftwareImage);
         MemImg_MakeSubImage(&record->SoftwareImage, &set->SoftwareImage, record->UsePosX, record->UsePosY,
                             record->Width, record->Height);
         return 0;
@@ -653,9 +658,9 @@ int RevertGraphPalette(int graph)
     GRAPH_SHARED_IMAGE* set = SetOf(record);
     if (set == nullptr || IsHardwareSet(set)) return -1;
     MEMIMG_SHARED* base = record->SoftwareImage.Base;
-    if (base == nullptr || !base->PaletteFlag || (base->ColorType != 0 && base->ColorType != 1)) return -1;
-    int count = base->UsedPaletteCount < 0 ? 0 : base->UsedPaletteCount > 256 ? 256 : base->UsedPaletteCount;
-    memcpy(base->Palette, base->SavedPalette, static_cast<size_t>(count) * sizeof(uint32_t));
+    if (base == nullptr || !base->UsePalette || (base->ColorType != 0 && base->ColorType != 1)) return -1;
+    int count = base->PaletteCount < 0 ? 0 : base->PaletteCount > 256 ? 256 : base->PaletteCount;
+    memcpy(base->Palette, base->PaletteCopy, static_cast<size_t>(count * MemImg_PaletteEntryBytes(base)));
     return 0;
 }
 

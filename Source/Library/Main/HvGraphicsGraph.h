@@ -8,6 +8,7 @@
 #include "HvBaseImage.h"
 #include "HvCommon.h"
 #include "HvHandle.h"
+#include "HvMemImg.h"
 #include "HvThread.h"
 
 namespace Harvo {
@@ -30,44 +31,6 @@ constexpr int GRAPH_DIV_PACK_MAX = 16383;
 constexpr int GRAPH_PATH_BUFFER_BYTES = 2048;
 // Room of one back-end texture record per tile (the larger of the two back-ends' records).
 constexpr int GRAPH_PLATFORM_TEXTURE_BYTES = 256;
-
-// ---------------------------------------------------------------------------
-// Interim software image: the record the software path keeps its pixels in,
-// until the software-image module brings the full one (palettes, blending).
-struct MEMIMG_SHARED {
-    int RefCount;
-    int Pitch;
-    int ColorType;
-    int AlphaFlag;
-    int PaletteFlag;
-    int UserPixels;
-    uint32_t TransparentColor;
-    int TransparentIndex;
-    int UsedPaletteCount;
-    uint32_t Palette[256];
-    uint32_t SavedPalette[256];
-    COLOR_FORMAT_DESC Format;
-    uint8_t* Pixels;
-};
-
-struct MEMIMG {
-    int Valid;
-    int Width;
-    int Height;
-    uint8_t* Pixels;
-    MEMIMG_SHARED* Base;
-};
-
-// Colour types: 0 R5G6B5, 1 X8R8G8B8, 2 single 8-bit channel.
-const COLOR_FORMAT_DESC* MemImg_GetColorFormat(int colorType, int alphaFlag, int paletteFlag);
-// 0, or -1 when the pixels cannot be allocated.
-int MemImg_Create(MEMIMG* image, int width, int height, uint32_t transparentColor, int colorType, int paletteFlag,
-                  int alphaFlag);
-void MemImg_MakeSubImage(MEMIMG* view, const MEMIMG* source, int x, int y, int width, int height);
-void MemImg_Free(MEMIMG* image);
-int MemImg_CopyFromBaseImage(const BASEIMAGE* color, const BASEIMAGE* alpha, MEMIMG* image, int sourceX, int sourceY,
-                             int width, int height, int destX, int destY, int colorKey);
-
 
 // The lock around the reference counts of texture sets and restore sources
 // (graphs are made and deleted on loader threads too).

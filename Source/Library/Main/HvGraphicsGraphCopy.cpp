@@ -122,16 +122,19 @@ int PaletteHasAlpha(const COLOR_FORMAT_DESC& f)
 void SetTransparentPaletteIndex(GRAPH_SHARED_IMAGE* set)
 {
     MEMIMG_SHARED* base = set->SoftwareImage.Base;
-    if (!set->Format.PaletteTexture || base == nullptr || !base->PaletteFlag) return;
+    if (!set->Format.PaletteTexture || base == nullptr || !base->UsePalette) return;
     uint32_t key = GraphModule.Settings.ColorKey;
     int colorType = set->Format.BitDepth == 16 ? 0 : 1;
     uint32_t packed = BaseImage_PackColor(MemImg_GetColorFormat(colorType, set->Format.AlphaChannel, 0),
                                           (key >> 16) & 0xFF, (key >> 8) & 0xFF, key & 0xFF, 255);
     uint32_t mask = base->ColorType == 1 ? 0xFFFFFF : 0xFFFF;
-    base->TransparentIndex = 0;
+    int entryBytes = MemImg_PaletteEntryBytes(base);
+    base->TransColor = 0;
     for (int i = 0; i < 256; i++) {
-        if ((base->Palette[i] & mask) == (packed & mask)) {
-            base->TransparentIndex = i;
+        uint32_t entry = 0;
+        memcpy(&entry, base->Palette + i * entryBytes, static_cast<size_t>(entryBytes));
+        if ((entry & mask) == (packed & mask)) {
+            base->TransColor = static_cast<uint32_t>(i);
             return;
         }
     }

@@ -223,7 +223,7 @@ int SetDrawTargetScreen(int target)
     GRAPH_HANDLE* previous = Graphics_GetGraphRecord(d.RenderTargets[0], 0);
     if (!IsScreenValue(target) && graph == nullptr) return -1;
     if (!Graphics_HardwarePathUsable() && graph != nullptr && graph->SoftwareImage.Base != nullptr &&
-        graph->SoftwareImage.Base->AlphaFlag) {
+        graph->SoftwareImage.Base->UseAlpha) {
         return -1;
     }
     if (d.RenderTargets[0] == DRAW_SCREEN_FRONT) Graphics_RepaintScreen(1);

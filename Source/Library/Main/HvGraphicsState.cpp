@@ -173,6 +173,7 @@ int SetBlendState(int mode, int param)
     if (d.BlendMode != mode) DrawStateDirty = 1;
     d.BlendMode = mode;
     d.BlendParam = param;
+    MemImg_SetDrawBlendMode(mode, param);
     if (Graphics_HardwarePathUsable()) Graphics_Platform_SetBlendMode(mode, param);
     return 0;
 }
@@ -227,7 +228,11 @@ int SetDrawBrightColor(int r, int g, int b)
     g = Clamp255(g);
     b = Clamp255(b);
     GraphicsDrawState.Bright = static_cast<uint32_t>(r << 16 | g << 8 | b);
-    if (Graphics_HardwarePathUsable()) Graphics_Platform_SetDrawBright(r, g, b);
+    if (Graphics_HardwarePathUsable()) {
+        Graphics_Platform_SetDrawBright(r, g, b);
+    } else {
+        MemImg_SetDrawBright(GraphicsDrawState.Bright);
+    }
     return 0;
 }
 
@@ -326,6 +331,8 @@ int SetDrawClipRect(int left, int top, int right, int bottom)
         d.DrawAreaF[i] = static_cast<float>(area[i]);
     }
     d.DrawAreaEmpty = area[0] == area[2] || area[1] == area[3] ? 1 : 0;
+    RECT softArea = {area[0], area[1], area[2], area[3]};
+    MemImg_SetDrawArea(&softArea);
     if (d.DrawAreaEmpty) return 0;
     Graphics_SetDrawAreaViewport();
     if (Graphics_HardwarePathUsable()) Graphics_Platform_SetDrawClipRect(area[0], area[1], area[2], area[3]);
@@ -357,6 +364,7 @@ int Graphics_SetBlendGraph(int graph, int kind, const int* params)
         values[1] = Clamp255(params[1]);
         d.BlendGraphBorderParam = values[0];
         d.BlendGraphBorderRange = values[1];
+        if (!Graphics_HardwarePathUsable()) MemImg_BuildLevelTable(values[0], values[1]);
     }
     if (Graphics_HardwarePathUsable()) Graphics_Platform_SetBlendGraph(record, kind, values);
     return 0;

@@ -1,0 +1,834 @@
+// Software images: the primitive drawers. One per-pixel operation (bright
+// colour, then the blend mode) written once as a template for each colour type
+// and blend kind; the pixel, line, box, circle and oval drawers pick one
+// instantiation per call and run a walk specialised for it. Also the scan-line
+// flood fill. Reads MemImgDrawState and the blend tables of HvMemImg.cpp.
+#include "HvMemImg.h"
+#include "HvMemory.h"
+#include "Public/HarvoMath.h"
+
+#include <cstring>
+
+namespace Harvo {
+
+namespace {
+
+// What a blend mode and parameter come to; the drawers run nothing for OP_NONE.
+enum PIXEL_OP_KIND {
+    OP_NONE = -1,
+    OP_STORE,
+    OP_ALPHA,
+    OP_ADD,
+    OP_SUB,
+    OP_MUL,
+    OP_INVERT,
+    OP_MUL_BLEND,
+};
+
+// The per-call values of the pixel operation.
+struct PIXEL_CONTEXT {
+    // The colour after the bright colour, and its channels.
+    uint32_t Color;
+    int R, G, B;
+    // The colour scaled by the parameter, packed (add and subtract).
+    uint32_t Scaled;
+    int Param;
+    // Row Param of the delta table, at column 256: Delta[k] = Param x k / 255.
+    const int32_t* Delta;
+};
+
+int SelectOp(int mode, int param)
+{
+    switch (mode) {
+    case 0: return OP_STORE;
+    case 1: return param == 0 ? OP_NONE : param == 255 ? OP_STORE : OP_ALPHA;
+    case 2: return param == 0 ? OP_NONE : OP_ADD;
+    case 3: return param == 0 ? OP_NONE : OP_SUB;
+    case 4: return OP_MUL;
+    case 10: return OP_INVERT;
+    case 11: return OP_MUL_BLEND;
+    default: return OP_NONE;
+    }
+}
+
+// Prepares the colour once per call; the operation to run, or OP_NONE.
+int PrepareContext(int colorType, uint32_t color, PIXEL_CONTEXT* c)
+{
+    const MEMIMG_DRAW_STATE& s = MemImgDrawState;
+    int op = SelectOp(s.BlendMode, s.BlendParam);
+    if (op == OP_NONE || (colorType != MEMIMG_COLOR_R5G6B5 && colorType != MEMIMG_COLOR_X8R8G8B8)) return OP_NONE;
+    int param = s.BlendParam < 0 ? 0 : s.BlendParam > 255 ? 255 : s.BlendParam;
+    uint32_t bright = s.DrawBright & 0xFFFFFF;
+    uint32_t fr = bright >> 16, fg = (bright >> 8) & 0xFF, fb = bright & 0xFF;
+    const int32_t* scale = MemImgBlendScaleTable[param];
+    if (colorType == MEMIMG_COLOR_R5G6B5) {
+        if (bright != 0xFFFFFF) {
+            color = (((color >> 11) & 31) * fr >> 8) << 11 | (((color >> 5) & 63) * fg >> 8) << 5 |
+                    ((color & 31) * fb >> 8);
+        }
+        c->R = static_cast<int>((color >> 11) & 31);
+        c->G = static_cast<int>((color >> 5) & 63);
+        c->B = static_cast<int>(color & 31);
+        c->Scaled = (static_cast<uint32_t>(scale[c->R]) << 11) + (static_cast<uint32_t>(scale[c->G]) << 5) +
+                    static_cast<uint32_t>(scale[c->B]);
+        c->Scaled &= 0xFFFF;
+    } else {
+        if (bright != 0xFFFFFF) {
+            color = (color & 0xFF000000) | (((color >> 16) & 0xFF) * fr >> 8) << 16 |
+                    (((color >> 8) & 0xFF) * fg >> 8) << 8 | ((color & 0xFF) * fb >> 8);
+        }
+        c->R = static_cast<int>((color >> 16) & 0xFF);
+        c->G = static_cast<int>((color >> 8) & 0xFF);
+        c->B = static_cast<int>(color & 0xFF);
+        c->Scaled = static_cast<uint32_t>(scale[c->R]) << 16 | static_cast<uint32_t>(scale[c->G]) << 8 |
+                    static_cast<uint32_t>(scale[c->B]);
+    }
+    c->Color = color;
+    c->Param = param;
+    c->Delta = &MemImgBlendDeltaTable[param][256];
+    return op;
+}
+
+// R5G6B5: d is the 16-bit pixel; the result's low 16 bits are written.
+template <int OP>
+uint32_t Blend16(uint32_t d, const PIXEL_CONTEXT& c)
+{
+    int dr = static_cast<int>(d >> 11), dg = static_cast<int>((d >> 5) & 63), db = static_cast<int>(d & 31);
+    const int32_t* delta = c.Delta;
+    auto pack = [](int r, int g, int b) {
+        return static_cast<uint32_t>(r) << 11 | static_cast<uint32_t>(g) << 5 | static_cast<uint32_t>(b);
+    };
+    if constexpr (OP == OP_STORE) {
+        return c.Color;
+    } else if constexpr (OP == OP_ALPHA) {
+        return pack(dr + delta[c.R - dr], dg + delta[c.G - dg], db + delta[c.B - db]);
+    } else if constexpr (OP == OP_ADD) {
+        uint32_t m = c.Scaled;
+        uint32_t o = (m & 0xF7DEF7DF) + (d & 0xF7DEF7DF);
+        uint32_t t = o & 0x08210820;
+        return (t - (t >> 5)) | o | ((m | d) & 0x08210820);
+    } else if constexpr (OP == OP_SUB) {
+        uint32_t o = (d | 0x08210820) - (c.Scaled & 0xF7DEF7DF);
+        uint32_t t = o & 0x08210820;
+        return (t - (t >> 5)) & o;
+    } else if constexpr (OP == OP_MUL) {
+        uint32_t s = c.Color;
+        return ((s & 0xF800) * (d & 0xF800) >> 16 & 0xF800) | ((s & 0x07E0) * (d & 0x07E0) >> 11 & 0x07E0) |
+               ((s & 0x1F) * (d & 0x1F) >> 5);
+    } else if constexpr (OP == OP_INVERT) {
+        return pack(dr + delta[(31 - c.R) - dr], dg + delta[(63 - c.G) - dg], db + delta[(31 - c.B) - db]);
+    } else {
+        return pack(dr + delta[((c.R * dr) >> 5) - dr], dg + delta[((c.G * dg) >> 6) - dg],
+                    db + delta[((c.B * db) >> 5) - db]);
+    }
+}
+
+// X8R8G8B8: the per-channel operations keep byte 3 of the pixel.
+template <int OP>
+uint32_t Blend32(uint32_t d, const PIXEL_CONTEXT& c)
+{
+    int dr = static_cast<int>((d >> 16) & 0xFF), dg = static_cast<int>((d >> 8) & 0xFF);
+    int db = static_cast<int>(d & 0xFF);
+    int p = c.Param;
+    auto pack = [d](int r, int g, int b) {
+        return (d & 0xFF000000) | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
+               static_cast<uint32_t>(b);
+    };
+    auto toward = [p](int target, int dc) { return ((target - dc) * p + dc * 256) >> 8; };
+    if constexpr (OP == OP_STORE) {
+        return c.Color;
+    } else if constexpr (OP == OP_ALPHA) {
+        return pack(toward(c.R, dr), toward(c.G, dg), toward(c.B, db));
+    } else if constexpr (OP == OP_ADD) {
+        uint32_t m = c.Scaled;
+        uint32_t o = (m & 0x00FEFEFF) + (d & 0x00FEFEFF);
+        uint32_t t = o & 0x01010100;
+        return o | (t - (t >> 8)) | ((m | d) & 0x00010100);
+    } else if constexpr (OP == OP_SUB) {
+        uint32_t o = (d | 0x01010100) - (c.Scaled & 0xFEFEFEFF);
+        uint32_t t = o & 0x01010100;
+        return (t - (t >> 8)) & o;
+    } else if constexpr (OP == OP_MUL) {
+        return pack((c.R * dr) >> 8, (c.G * dg) >> 8, (c.B * db) >> 8);
+    } else if constexpr (OP == OP_INVERT) {
+        return pack(toward(255 - c.R, dr), toward(255 - c.G, dg), toward(255 - c.B, db));
+    } else {
+        return pack(toward((c.R * dr) >> 8, dr), toward((c.G * dg) >> 8, dg), toward((c.B * db) >> 8, db));
+    }
+}
+
+// One instantiation of the pixel operation: the unit the walks below are specialised on.
+template <int TYPE, int OP>
+struct PixelOp {
+    static constexpr int Bytes = TYPE == MEMIMG_COLOR_R5G6B5 ? 2 : 4;
+    static void Apply(uint8_t* p, const PIXEL_CONTEXT& c)
+    {
+        if constexpr (TYPE == MEMIMG_COLOR_R5G6B5) {
+            uint16_t d;
+            memcpy(&d, p, 2);
+            uint16_t out = static_cast<uint16_t>(Blend16<OP>(d, c));
+            memcpy(p, &out, 2);
+        } else {
+            uint32_t d;
+            memcpy(&d, p, 4);
+            uint32_t out = Blend32<OP>(d, c);
+            memcpy(p, &out, 4);
+        }
+    }
+};
+
+template <int TYPE, typename F>
+void WithOpOfType(int op, F& f)
+{
+    switch (op) {
+    case OP_STORE: f(PixelOp<TYPE, OP_STORE>{}); break;
+    case OP_ALPHA: f(PixelOp<TYPE, OP_ALPHA>{}); break;
+    case OP_ADD: f(PixelOp<TYPE, OP_ADD>{}); break;
+    case OP_SUB: f(PixelOp<TYPE, OP_SUB>{}); break;
+    case OP_MUL: f(PixelOp<TYPE, OP_MUL>{}); break;
+    case OP_INVERT: f(PixelOp<TYPE, OP_INVERT>{}); break;
+    case OP_MUL_BLEND: f(PixelOp<TYPE, OP_MUL_BLEND>{}); break;
+    default: break;
+    }
+}
+
+// Calls f once with the pixel operation of the colour type and kind: each drawer's
+// walk is instantiated for all fourteen, so no pixel dispatches again.
+template <typename F>
+void WithPixelOp(int colorType, int op, F&& f)
+{
+    if (colorType == MEMIMG_COLOR_R5G6B5) WithOpOfType<MEMIMG_COLOR_R5G6B5>(op, f);
+    if (colorType == MEMIMG_COLOR_X8R8G8B8) WithOpOfType<MEMIMG_COLOR_X8R8G8B8>(op, f);
+}
+
+// The draw area, kept inside the image as well: the drawers then never write
+// outside the image even when a caller's area reaches past it.
+RECT DrawRect(const MEMIMG* image)
+{
+    RECT a = MemImgDrawState.DrawArea;
+    if (a.left < 0) a.left = 0;
+    if (a.top < 0) a.top = 0;
+    if (a.right > image->Width) a.right = image->Width;
+    if (a.bottom > image->Height) a.bottom = image->Height;
+    return a;
+}
+
+bool IsEmpty(const RECT& a)
+{
+    return a.right <= a.left || a.bottom <= a.top;
+}
+
+// Palette and alpha images have other pixel layouts than the drawers write.
+bool IsDrawable(const MEMIMG* image)
+{
+    const MEMIMG_SHARED* base = image->Base;
+    return !base->UsePalette && !base->UseAlpha &&
+           (base->ColorType == MEMIMG_COLOR_R5G6B5 || base->ColorType == MEMIMG_COLOR_X8R8G8B8);
+}
+
+bool Inside(const RECT& a, int x, int y)
+{
+    return x >= a.left && x < a.right && y >= a.top && y < a.bottom;
+}
+
+uint8_t* PixelAt(const MEMIMG* image, int x, int y, int bytes)
+{
+    return image->Pixels + static_cast<intptr_t>(y) * image->Base->Pitch + static_cast<intptr_t>(x) * bytes;
+}
+
+// ---- Lines --------------------------------------------------------------------
+
+struct LINE_WALK {
+    int X, Y, Dx, Dy;
+};
+
+// Brings a coordinate of the first point into low .. high - 1, or of the last
+// point into low - 1 .. high (the last point is never drawn); true when it moved.
+bool ClampEnd(int* c, int low, int high, bool first)
+{
+    if (*c < low) {
+        *c = first ? low : low - 1;
+        return true;
+    }
+    if (*c >= high) {
+        *c = first ? high - 1 : high;
+        return true;
+    }
+    return false;
+}
+
+// Clips a line along its slope; false when nothing of it is left.
+bool ClipLine(const RECT& a, int x1, int y1, int x2, int y2, LINE_WALK* out)
+{
+    int L = a.left, T = a.top, R = a.right, B = a.bottom;
+    int minX = x1 < x2 ? x1 : x2, maxX = x1 < x2 ? x2 : x1;
+    int minY = y1 < y2 ? y1 : y2, maxY = y1 < y2 ? y2 : y1;
+    if (maxX < L || maxY < T || minX >= R || minY >= B) return false;
+    double kx = y1 == y2 ? 0.0 : static_cast<double>(x2 - x1) / static_cast<double>(y2 - y1);
+    double ky = x1 == x2 ? 0.0 : static_cast<double>(y2 - y1) / static_cast<double>(x2 - x1);
+    double bx = static_cast<double>(x1) - kx * static_cast<double>(y1);
+    double by = static_cast<double>(y1) - ky * static_cast<double>(x1);
+    auto yAt = [&](int x) { return Math_DoubleToInt(static_cast<double>(x) * ky + by); };
+    auto xAt = [&](int y) { return Math_DoubleToInt(static_cast<double>(y) * kx + bx); };
+    if (ClampEnd(&x1, L, R, true)) y1 = yAt(x1);
+    if (ClampEnd(&x2, L, R, false)) y2 = yAt(x2);
+    if (ClampEnd(&y1, T, B, true)) x1 = xAt(y1);
+    if (ClampEnd(&y2, T, B, false)) x2 = xAt(y2);
+    ClampEnd(&x1, L, R, true);
+    ClampEnd(&y1, T, B, true);
+    ClampEnd(&x2, L, R, false);
+    ClampEnd(&y2, T, B, false);
+    *out = LINE_WALK{x1, y1, x2 - x1, y2 - y1};
+    return out->Dx != 0 || out->Dy != 0;
+}
+
+// The walk toward the last point may touch the row or column just outside the
+// area in its minor direction: such positions are skipped.
+template <typename Op>
+void WalkLine(const MEMIMG* image, const RECT& a, const LINE_WALK& w, const PIXEL_CONTEXT& c)
+{
+    int sx = w.Dx < 0 ? -1 : 1, sy = w.Dy < 0 ? -1 : 1;
+    int adx = w.Dx < 0 ? -w.Dx : w.Dx, ady = w.Dy < 0 ? -w.Dy : w.Dy;
+    bool xMajor = adx >= ady;
+    int major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
+    int x = w.X, y = w.Y;
+    int error = major / 2;
+    for (int n = major; n > 0; n--) {
+        if (Inside(a, x, y)) Op::Apply(PixelAt(image, x, y, Op::Bytes), c);
+        error += minor;
+        bool minorStep = error >= major;
+        if (minorStep) error -= major;
+        if (xMajor) {
+            x += sx;
+            if (minorStep) y += sy;
+        } else {
+            y += sy;
+            if (minorStep) x += sx;
+        }
+    }
+}
+
+// ---- Circles and ovals ------------------------------------------------------------
+
+// The area with its right and bottom lowered to the last drawable column and row.
+struct SHAPE_AREA {
+    int L, T, R, B;
+};
+
+SHAPE_AREA ShapeArea(const MEMIMG* image)
+{
+    RECT a = DrawRect(image);
+    return SHAPE_AREA{a.left, a.top, a.right - 1, a.bottom - 1};
+}
+
+// Fills the spans of a filled shape; each row once, recorded in the row table.
+template <typename Op>
+struct SpanFiller {
+    const MEMIMG* Image;
+    SHAPE_AREA Area;
+    uint8_t* Rows;
+    const PIXEL_CONTEXT* Context;
+    void operator()(int row, int p, int q) const
+    {
+        // Half-width 0 with an even width leaves nothing of a span: drawn as nothing.
+        if (q < p) return;
+        if (q < Area.L || p > Area.R || row < Area.T || row > Area.B) return;
+        if (Rows[row]) return;
+        p = p < Area.L ? Area.L : p;
+        q = q > Area.R ? Area.R : q;
+        Rows[row] = 1;
+        uint8_t* d = PixelAt(Image, p, row, Op::Bytes);
+        for (int x = p; x <= q; x++, d += Op::Bytes) Op::Apply(d, *Context);
+    }
+};
+
+// Plots the points of an outline, each clipped by itself.
+template <typename Op>
+struct PointPlotter {
+    const MEMIMG* Image;
+    SHAPE_AREA Area;
+    const PIXEL_CONTEXT* Context;
+    void operator()(int x, int y) const
+    {
+        if (x < Area.L || x > Area.R || y < Area.T || y > Area.B) return;
+        Op::Apply(PixelAt(Image, x, y, Op::Bytes), *Context);
+    }
+};
+
+template <typename Span>
+void WalkFilledCircle(int x, int y, int radius, int ex, int ey, const Span& span)
+{
+    int a = radius, b = 0, d = 3 - 2 * radius;
+    if (ey == 0) span(y, x - a, x + a - ex);
+    if (d >= 0) {
+        span(y + a - ey, x - b, x + b - ex);
+        span(y - a, x - b, x + b - ex);
+        a--;
+        d -= 4 * a;
+    }
+    for (;;) {
+        b++;
+        d += 4 * b + 2;
+        if (a < b) return;
+        span(y + b - ey, x - a, x + a - ex);
+        span(y - b, x - a, x + a - ex);
+        if (d < 0) continue;
+        span(y + a - ey, x - b, x + b - ex);
+        span(y - a, x - b, x + b - ex);
+        a--;
+        d -= 4 * a;
+    }
+}
+
+template <typename Plot>
+void WalkCircleOutline(int x, int y, int radius, int ex, int ey, const Plot& plot)
+{
+    int a = radius, b = 0, d = 3 - 2 * radius;
+    if (ey == 0) {
+        plot(x - a, y);
+        plot(x + a - ex, y);
+    }
+    if (ex == 0) {
+        plot(x, y + a - ey);
+        plot(x, y - a);
+    }
+    for (;;) {
+        if (d >= 0) {
+            a--;
+            d -= 4 * a;
+        }
+        b++;
+        d += 4 * b + 2;
+        if (a < b) return;
+        plot(x - a, y + b - ey);
+        plot(x + a - ex, y + b - ey);
+        plot(x - a, y - b);
+        plot(x + a - ex, y - b);
+        plot(x - b, y + a - ey);
+        plot(x + b - ex, y + a - ey);
+        plot(x - b, y - a);
+        plot(x + b - ex, y - a);
+    }
+}
+
+// The quarter-oval walk shared by both oval forms. 64-bit values keep the
+// threshold R x R / r exact for radii whose square passes 32 bits.
+struct OVAL_WALK {
+    int64_t R, r, Q, A, u, v, E1, E2;
+    // 1 when the last step moved the position (u, v).
+    int Moved;
+    // 1 when the last step advanced v.
+    int Advanced;
+
+    OVAL_WALK(int major, int minor)
+        : R(major), r(minor), Q(static_cast<int64_t>(major) * major / minor), A(0), u(major), v(0),
+          E1(3 - 2 * static_cast<int64_t>(major)), E2(3 - 4 * static_cast<int64_t>(major)), Moved(0), Advanced(0)
+    {
+    }
+
+    void AddMinor()
+    {
+        A += r;
+        if (A < Q) return;
+        v++;
+        A -= Q;
+        Advanced = 1;
+    }
+
+    void Step()
+    {
+        Moved = Advanced = 0;
+        if (E1 < 0) {
+            AddMinor();
+            Moved = Advanced;
+            E1 += 4 * v + 2;
+            E2 += 4 * v;
+            return;
+        }
+        Moved = 1;
+        u--;
+        if (E2 >= 0) {
+            E1 -= 4 * u;
+            E2 -= 4 * u - 2;
+            return;
+        }
+        AddMinor();
+        E1 += 4 * v - 4 * u + 2;
+        E2 += 4 * v - 4 * u + 2;
+    }
+};
+
+template <typename Span>
+void WalkFilledOval(int x, int y, int rx, int ry, int sx, int sy, const Span& span)
+{
+    if (rx >= ry) {
+        OVAL_WALK w(rx, ry);
+        if (sy == 0) span(y, x - rx, x + rx - sx);
+        w.Step();
+        while (w.u >= 0) {
+            if (w.Advanced) {
+                int u = static_cast<int>(w.u), v = static_cast<int>(w.v);
+                span(y + v - sy, x - u, x + u - sx);
+                span(y - v, x - u, x + u - sx);
+            }
+            w.Step();
+        }
+        return;
+    }
+    OVAL_WALK w(ry, rx);
+    while (w.u >= 0) {
+        if (w.E1 >= 0) {
+            int u = static_cast<int>(w.u), v = static_cast<int>(w.v);
+            span(y - u, x - v, x + v - sx);
+            span(y + u - sy, x - v, x + v - sx);
+        }
+        w.Step();
+    }
+}
+
+template <typename Plot>
+void WalkOvalOutline(int x, int y, int rx, int ry, int sx, int sy, const Plot& plot)
+{
+    bool xMajor = rx >= ry;
+    OVAL_WALK w(xMajor ? rx : ry, xMajor ? ry : rx);
+    int minorShift = xMajor ? sy : sx, majorShift = xMajor ? sx : sy;
+    if (minorShift == 0) {
+        if (xMajor) {
+            plot(x - rx, y);
+            plot(x + rx - sx, y);
+        } else {
+            plot(x, y - ry);
+            plot(x, y + ry - sy);
+        }
+    }
+    w.Step();
+    while (w.u > 0) {
+        if (w.Moved) {
+            int u = static_cast<int>(w.u), v = static_cast<int>(w.v);
+            if (xMajor) {
+                plot(x - u, y + v - sy);
+                plot(x + u - sx, y + v - sy);
+                plot(x - u, y - v);
+                plot(x + u - sx, y - v);
+            } else {
+                plot(x + v - sx, y - u);
+                plot(x + v - sx, y + u - sy);
+                plot(x - v, y - u);
+                plot(x - v, y + u - sy);
+            }
+        }
+        w.Step();
+    }
+    if (majorShift != 0) return;
+    int v = static_cast<int>(w.v);
+    if (xMajor) {
+        plot(x, y - v);
+        plot(x, y + v - sy);
+    } else {
+        plot(x - v, y);
+        plot(x + v - sx, y);
+    }
+}
+
+// Runs a filled shape's walk with a row table of one byte per row down to the area's bottom.
+template <typename Walk>
+void FillShape(const MEMIMG* image, int op, const PIXEL_CONTEXT& c, const Walk& walk)
+{
+    SHAPE_AREA area = ShapeArea(image);
+    uint8_t* rows = static_cast<uint8_t*>(Memory_AllocZero(static_cast<size_t>(area.B + 1), HV_HERE));
+    if (rows == nullptr) return;
+    WithPixelOp(image->Base->ColorType, op, [&](auto pixelOp) {
+        using Op = decltype(pixelOp);
+        walk(SpanFiller<Op>{image, area, rows, &c});
+    });
+    Memory_Free(rows);
+}
+
+template <typename Walk>
+void PlotShape(const MEMIMG* image, int op, const PIXEL_CONTEXT& c, const Walk& walk)
+{
+    SHAPE_AREA area = ShapeArea(image);
+    WithPixelOp(image->Base->ColorType, op, [&](auto pixelOp) {
+        using Op = decltype(pixelOp);
+        walk(PointPlotter<Op>{image, area, &c});
+    });
+}
+
+// ---- Flood fill -------------------------------------------------------------------------
+
+struct FILL_POINT {
+    int X, Y;
+};
+
+// A first-in, first-out ring of points that grows when it is full, so that no
+// queued point is ever overwritten.
+struct POINT_QUEUE {
+    FILL_POINT* Points;
+    int Capacity;
+    int Read;
+    int Count;
+};
+
+const int FILL_QUEUE_START = 8000;
+
+bool QueuePush(POINT_QUEUE* q, int x, int y)
+{
+    if (q->Count == q->Capacity) {
+        int grown = q->Capacity * 2;
+        FILL_POINT* points =
+            static_cast<FILL_POINT*>(Memory_Alloc(static_cast<size_t>(grown) * sizeof(FILL_POINT), HV_HERE));
+        if (points == nullptr) return false;
+        for (int i = 0; i < q->Count; i++) points[i] = q->Points[(q->Read + i) % q->Capacity];
+        Memory_Free(q->Points);
+        q->Points = points;
+        q->Capacity = grown;
+        q->Read = 0;
+    }
+    q->Points[(q->Read + q->Count) % q->Capacity] = FILL_POINT{x, y};
+    q->Count++;
+    return true;
+}
+
+FILL_POINT QueuePop(POINT_QUEUE* q)
+{
+    FILL_POINT p = q->Points[q->Read];
+    q->Read = (q->Read + 1) % q->Capacity;
+    q->Count--;
+    return p;
+}
+
+template <typename PIXEL>
+PIXEL* FillPixel(const MEMIMG* image, int x, int y)
+{
+    return reinterpret_cast<PIXEL*>(PixelAt(image, x, y, static_cast<int>(sizeof(PIXEL))));
+}
+
+// The scan-line fill. Inside(x, y) says whether a pixel belongs to the region
+// (read from the probe image); Take(x, y) fills it and marks it taken.
+template <typename InRegion, typename Take>
+void ScanFill(POINT_QUEUE* queue, const RECT& a, const InRegion& inRegion, const Take& take)
+{
+    while (queue->Count > 0) {
+        FILL_POINT point = QueuePop(queue);
+        int x = point.X, y = point.Y;
+        if (!inRegion(x, y)) continue;
+        while (inRegion(x, y) && x > a.left) x--;
+        if (!inRegion(x, y)) x++;
+        bool up = false, down = false;
+        while (x < a.right && inRegion(x, y)) {
+            take(x, y);
+            if (y - 1 >= a.top) {
+                bool in = inRegion(x, y - 1);
+                if (in && !up && !QueuePush(queue, x, y - 1)) return;
+                up = in;
+            }
+            if (y + 1 < a.bottom) {
+                bool in = inRegion(x, y + 1);
+                if (in && !down && !QueuePush(queue, x, y + 1)) return;
+                down = in;
+            }
+            x++;
+        }
+    }
+}
+
+template <typename PIXEL>
+void FillSameColor(MEMIMG* image, POINT_QUEUE* queue, const RECT& a, int seedX, int seedY, PIXEL color)
+{
+    PIXEL target = *FillPixel<PIXEL>(image, seedX, seedY);
+    if (color == target) return;
+    ScanFill(
+        queue, a, [&](int x, int y) { return *FillPixel<PIXEL>(image, x, y) == target; },
+        [&](int x, int y) { *FillPixel<PIXEL>(image, x, y) = color; });
+}
+
+// The work image is read and marked, the image itself only written.
+template <typename PIXEL>
+void FillToBorder(MEMIMG* image, const MEMIMG* work, POINT_QUEUE* queue, const RECT& a, PIXEL color, PIXEL border)
+{
+    ScanFill(
+        queue, a, [&](int x, int y) { return *FillPixel<PIXEL>(work, x, y) != border; },
+        [&](int x, int y) {
+            *FillPixel<PIXEL>(work, x, y) = border;
+            *FillPixel<PIXEL>(image, x, y) = color;
+        });
+}
+
+} // namespace
+
+// ---- Pixels ---------------------------------------------------------------------------
+
+void MemImg_DrawPixel(MEMIMG* image, int x, int y, uint32_t color)
+{
+    if (!IsDrawable(image)) return;
+    RECT a = DrawRect(image);
+    if (!Inside(a, x, y)) return;
+    PIXEL_CONTEXT c;
+    int op = PrepareContext(image->Base->ColorType, color, &c);
+    WithPixelOp(image->Base->ColorType, op, [&](auto pixelOp) {
+        using Op = decltype(pixelOp);
+        Op::Apply(PixelAt(image, x, y, Op::Bytes), c);
+    });
+}
+
+// Raw stores of images without palette or alpha; a later entry at one position wins.
+void MemImg_DrawPixels(MEMIMG* image, const PIXEL_SET_ENTRY* entries, int count)
+{
+    if (!IsDrawable(image) || entries == nullptr) return;
+    RECT a = DrawRect(image);
+    bool wide = image->Base->ColorType == MEMIMG_COLOR_X8R8G8B8;
+    for (int i = 0; i < count; i++) {
+        const PIXEL_SET_ENTRY& e = entries[i];
+        if (!Inside(a, e.X, e.Y)) continue;
+        if (wide) {
+            memcpy(PixelAt(image, e.X, e.Y, 4), &e.Color, 4);
+        } else {
+            uint16_t v = static_cast<uint16_t>(e.Color);
+            memcpy(PixelAt(image, e.X, e.Y, 2), &v, 2);
+        }
+    }
+}
+
+// ---- Lines ---------------------------------------------------------------------------
+
+void MemImg_DrawLine(MEMIMG* image, int x1, int y1, int x2, int y2, uint32_t color)
+{
+    if (!IsDrawable(image)) return;
+    RECT a = DrawRect(image);
+    if (IsEmpty(a)) return;
+    LINE_WALK walk;
+    if (!ClipLine(a, x1, y1, x2, y2, &walk)) return;
+    PIXEL_CONTEXT c;
+    int op = PrepareContext(image->Base->ColorType, color, &c);
+    WithPixelOp(image->Base->ColorType, op, [&](auto pixelOp) { WalkLine<decltype(pixelOp)>(image, a, walk, c); });
+}
+
+void MemImg_DrawLines(MEMIMG* image, const LINE_DRAW_RECORD* lines, int count)
+{
+    for (int i = 0; i < count; i++) {
+        const LINE_DRAW_RECORD& l = lines[i];
+        MemImg_DrawLine(image, l.X1, l.Y1, l.X2, l.Y2, l.Color);
+    }
+}
+
+// ---- Boxes ---------------------------------------------------------------------------
+
+void MemImg_DrawFilledBox(MEMIMG* image, const RECT* rect, uint32_t color)
+{
+    if (!IsDrawable(image)) return;
+    RECT box = {0, 0, image->Width, image->Height};
+    if (rect != nullptr) {
+        box.left = rect->left < rect->right ? rect->left : rect->right;
+        box.right = rect->left < rect->right ? rect->right : rect->left;
+        box.top = rect->top < rect->bottom ? rect->top : rect->bottom;
+        box.bottom = rect->top < rect->bottom ? rect->bottom : rect->top;
+    }
+    RECT a = DrawRect(image);
+    if (IsEmpty(a)) return;
+    Rect_Clip(&box, &a);
+    int width = box.right - box.left, height = box.bottom - box.top;
+    if (width <= 0 || height <= 0) return;
+    PIXEL_CONTEXT c;
+    int op = PrepareContext(image->Base->ColorType, color, &c);
+    WithPixelOp(image->Base->ColorType, op, [&](auto pixelOp) {
+        using Op = decltype(pixelOp);
+        for (int y = box.top; y < box.bottom; y++) {
+            uint8_t* p = PixelAt(image, box.left, y, Op::Bytes);
+            for (int x = 0; x < width; x++, p += Op::Bytes) Op::Apply(p, c);
+        }
+    });
+}
+
+void MemImg_DrawFilledBoxXY(MEMIMG* image, int x1, int y1, int x2, int y2, uint32_t color)
+{
+    RECT rect = {x1, y1, x2, y2};
+    MemImg_DrawFilledBox(image, &rect, color);
+}
+
+void MemImg_DrawFilledBoxes(MEMIMG* image, const BOX_DRAW_RECORD* boxes, int count)
+{
+    for (int i = 0; i < count; i++) {
+        const BOX_DRAW_RECORD& b = boxes[i];
+        MemImg_DrawFilledBoxXY(image, b.Left, b.Top, b.Right, b.Bottom, b.Color);
+    }
+}
+
+// Top, right, bottom and left lines; for a box of at least 2 x 2 each border pixel once.
+void MemImg_DrawBoxOutline(MEMIMG* image, int x1, int y1, int x2, int y2, uint32_t color)
+{
+    MemImg_DrawLine(image, x1, y1, x2, y1, color);
+    MemImg_DrawLine(image, x2 - 1, y1 + 1, x2 - 1, y2, color);
+    MemImg_DrawLine(image, x1, y2 - 1, x2 - 1, y2 - 1, color);
+    MemImg_DrawLine(image, x1, y1 + 1, x1, y2 - 1, color);
+}
+
+// ---- Circles and ovals -----------------------------------------------------------------
+
+void MemImg_DrawCircle(MEMIMG* image, int x, int y, int radius, uint32_t color, int fill, int evenWidth,
+                       int evenHeight)
+{
+    if (!IsDrawable(image) || radius < 0 || IsEmpty(DrawRect(image))) return;
+    int ex = evenWidth ? 1 : 0, ey = evenHeight ? 1 : 0;
+    PIXEL_CONTEXT c;
+    int op = PrepareContext(image->Base->ColorType, color, &c);
+    if (op == OP_NONE) return;
+    if (fill) {
+        FillShape(image, op, c, [&](const auto& span) { WalkFilledCircle(x, y, radius, ex, ey, span); });
+    } else {
+        PlotShape(image, op, c, [&](const auto& plot) { WalkCircleOutline(x, y, radius, ex, ey, plot); });
+    }
+}
+
+void MemImg_DrawOval(MEMIMG* image, int x, int y, int radiusX, int radiusY, uint32_t color, int fill, int shiftX,
+                     int shiftY)
+{
+    if (radiusX == 0 || radiusY == 0 || !IsDrawable(image) || IsEmpty(DrawRect(image))) return;
+    int rx = radiusX < 0 ? -radiusX : radiusX, ry = radiusY < 0 ? -radiusY : radiusY;
+    PIXEL_CONTEXT c;
+    int op = PrepareContext(image->Base->ColorType, color, &c);
+    if (op == OP_NONE) return;
+    if (fill) {
+        FillShape(image, op, c, [&](const auto& span) { WalkFilledOval(x, y, rx, ry, shiftX, shiftY, span); });
+    } else {
+        PlotShape(image, op, c, [&](const auto& plot) { WalkOvalOutline(x, y, rx, ry, shiftX, shiftY, plot); });
+    }
+}
+
+// ---- Flood fill -------------------------------------------------------------------------
+
+void MemImg_FloodFill(MEMIMG* image, int x, int y, uint32_t color, int64_t border)
+{
+    if (!IsDrawable(image)) return;
+    RECT a = DrawRect(image);
+    if (!Inside(a, x, y)) return;
+    POINT_QUEUE queue = {nullptr, FILL_QUEUE_START, 0, 0};
+    queue.Points =
+        static_cast<FILL_POINT*>(Memory_Alloc(static_cast<size_t>(FILL_QUEUE_START) * sizeof(FILL_POINT), HV_HERE));
+    if (queue.Points == nullptr) return;
+    QueuePush(&queue, x, y);
+    bool wide = image->Base->ColorType == MEMIMG_COLOR_X8R8G8B8;
+    if (border == -1) {
+        if (wide) {
+            FillSameColor<uint32_t>(image, &queue, a, x, y, color);
+        } else {
+            FillSameColor<uint16_t>(image, &queue, a, x, y, static_cast<uint16_t>(color));
+        }
+    } else {
+        MEMIMG work;
+        memset(&work, 0, sizeof(work));
+        if (MemImg_Create(&work, image->Width, image->Height, -1, 0, image->Base->ColorType, 0, 0, 0, nullptr) == 0) {
+            MemImg_CopyRect(&work, image, nullptr, 0, 0);
+            uint32_t b = static_cast<uint32_t>(border);
+            if (wide) {
+                FillToBorder<uint32_t>(image, &work, &queue, a, color, b);
+            } else {
+                FillToBorder<uint16_t>(image, &work, &queue, a, static_cast<uint16_t>(color),
+                                       static_cast<uint16_t>(b));
+            }
+            MemImg_Free(&work);
+        }
+    }
+    Memory_Free(queue.Points);
+}
+
+} // namespace Harvo

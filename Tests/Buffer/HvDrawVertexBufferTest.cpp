@@ -173,4 +173,46 @@ TEST_F(ShaderDraw, ShaderFormsRefuseBuffersTheyCannotDraw)
     DisposeIndexBuffer(indices);
 }
 
+TEST_F(ShaderDraw, ADeviceRecreationKeepsBuffersShadersAndConstants)
+{
+    const uint32_t colour = 0xFF3060C0;
+    const SHADER_VERTEX_3D quad[6] = {ShaderVertex(-1, 1, 0.5f, colour), ShaderVertex(1, 1, 0.5f, colour),
+                                      ShaderVertex(-1, -1, 0.5f, colour), ShaderVertex(-1, -1, 0.5f, colour),
+                                      ShaderVertex(1, 1, 0.5f, colour), ShaderVertex(1, -1, 0.5f, colour)};
+    int buffer = MakeVertexBuffer(6, 1);
+    ASSERT_EQ(WriteVertexBufferData(0, quad, 6, buffer), 0);
+    // Written through the memory pointer and never committed: the new device buffer holds it all the same.
+    auto* memory = static_cast<SHADER_VERTEX_3D*>(GetVertexBufferMemory(buffer));
+    for (int i = 0; i < 6; i++) memory[i].Position.z = 0.25f;
+    int constants = MakeShaderConstantBuffer(16);
+    const float value[4] = {0.5f, 0.25f, 1.0f, 1.0f};
+    std::memcpy(GetShaderConstantBufferMemory(constants), value, sizeof(value));
+    ASSERT_EQ(CommitShaderConstantBuffer(constants), 0);
+
+    ASSERT_EQ(Graphics_Platform_RecreateDevice(1, GraphicsState.ScreenWidth, GraphicsState.ScreenHeight,
+                                               GraphicsState.ColorBitDepth, 60),
+              0);
+    const VERTEX_BUFFER_HANDLE* record = Graphics_GetVertexBufferRecord(buffer, 0);
+    std::vector<uint8_t> device = HarvoTest::ReadDeviceBuffer(Graphics_D3D11_DeviceBufferOf(record));
+    ASSERT_EQ(device.size(), sizeof(quad));
+    EXPECT_EQ(std::memcmp(device.data(), memory, sizeof(quad)), 0);
+
+    SetClearColor(0, 0, 0, 0);
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(BindPixelShader(ColourPixel), 0);
+    ASSERT_EQ(RenderVertexBufferTrianglesShader(buffer), 0);
+    int width = 0;
+    PIXEL expected = SeenColour(colour);
+    PIXEL got = ReadDrawTarget(&width)[100 * width + 100];
+    EXPECT_TRUE(got.R == expected.R && got.G == expected.G && got.B == expected.B) << got.R << " " << got.G;
+
+    ASSERT_EQ(BindShaderConstantBuffer(constants, 1, 4), 0);
+    ASSERT_EQ(BindPixelShader(ConstantPixel), 0);
+    ASSERT_EQ(RenderVertexBufferTrianglesShader(buffer), 0);
+    got = ReadDrawTarget(&width)[100 * width + 100];
+    EXPECT_TRUE(Near(got.R, 128) && Near(got.G, 64) && Near(got.B, 255)) << got.R << " " << got.G << " " << got.B;
+    DisposeShaderConstantBuffer(constants);
+    DisposeVertexBuffer(buffer);
+}
+
 } // namespace

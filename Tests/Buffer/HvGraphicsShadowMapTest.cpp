@@ -235,4 +235,44 @@ TEST_F(ShadowMaps, DrawnDepthLandsInTheMapAndShadersReadIt)
     DisposeVertexBuffer(buffer);
 }
 
+TEST_F(ShadowMaps, StandardShadersWriteDepthIntoAMapAndReadBoundMaps)
+{
+    int map = CreateShadowMap(32, 32);
+    ASSERT_GE(map, 0);
+    ASSERT_EQ(Graphics_D3D11_StateCache_SetLightingEnable(1), 0);
+    Graphics_UpdateEnabledLights();
+    // The standard pair the state asks for, with the shadow variant as given.
+    auto expected = [](int shadowDraw, int shadowIndex) {
+        D3D11_NORMAL3D_STATE state = {};
+        state.ShadowMapDraw = shadowDraw;
+        state.Lighting = D3D11State.Fixed.LightingEnable;
+        for (int i = 0; i < D3D11_LIGHT_SLOT_COUNT; i++) {
+            if (D3D11State.Fixed.LightEnable[i] != 1) continue;
+            state.LightTypes[i] = D3D11State.Fixed.Lights[i].Type;
+            state.EnabledLightCount++;
+        }
+        state.ShadowIndex = shadowIndex;
+        state.FogIndex = D3D11State.Fixed.FogEnable ? D3D11State.Fixed.FogMode : 0;
+        state.AlphaTestVariant = Graphics_D3D11_GetAlphaTestVariant(D3D11State.AlphaTestOn, D3D11State.AlphaTestFunc);
+        D3D11_NORMAL3D_CHOICE choice = {};
+        EXPECT_EQ(Graphics_D3D11_Shader_ChooseNormal3D(&state, &choice), 0);
+        return choice.PixelShader;
+    };
+    ASSERT_EQ(Graphics_D3D11_Shader_Normal3DDraw_Setup(), 1);
+    EXPECT_EQ(D3D11State.PixelShader, *expected(0, 0));
+    ASSERT_EQ(BindShadowMap(0, map), 0);
+    ASSERT_EQ(Graphics_D3D11_Shader_Normal3DDraw_Setup(), 1);
+    EXPECT_EQ(D3D11State.PixelShader, *expected(0, 1));
+    EXPECT_NE(*expected(0, 1), *expected(0, 0));
+    const SHADOW_MAP_HANDLE* record = Graphics_GetShadowMapRecord(map, 0);
+    EXPECT_EQ(D3D11State.Resources[D3D11_SHADOW_MAP_RESOURCE_SLOT], Graphics_D3D11_ShadowMapResourceView(record));
+    ASSERT_EQ(BeginShadowMapRendering(map), 0);
+    ASSERT_EQ(Graphics_D3D11_Shader_Normal3DDraw_Setup(), 1);
+    EXPECT_EQ(D3D11State.PixelShader, *expected(1, 0));
+    EXPECT_EQ(D3D11State.TargetViews[0], record->BackEndObjects[SHADOW_MAP_D3D11_TARGET_VIEW]);
+    ASSERT_EQ(EndShadowMapRendering(), 0);
+    EXPECT_NE(D3D11State.TargetViews[0], record->BackEndObjects[SHADOW_MAP_D3D11_TARGET_VIEW]);
+    Graphics_D3D11_StateCache_SetLightingEnable(0);
+}
+
 } // namespace

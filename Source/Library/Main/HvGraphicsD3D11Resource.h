@@ -28,6 +28,8 @@ ID3D11Buffer* Graphics_D3D11_DeviceBufferOf(const BUFFER_HANDLE* buffer);
 // ---- User shaders and constant buffers (HvGraphicsD3D11UserShader.cpp).
 int Graphics_D3D11_CreateShader(int shader, int kind, const void* code, int size, int freeCode, int onWorker);
 int Graphics_D3D11_ReleaseShader(SHADER_HANDLE* shader);
+// Makes the device shader again from the handle's copy of the code; 0 or -1.
+int Graphics_D3D11_RecreateShaderObject(SHADER_HANDLE* shader);
 int Graphics_D3D11_ShaderConstantBuffer_Create(int buffer, int size, int onWorker);
 void* Graphics_D3D11_ShaderConstantBuffer_GetData(SHADER_CONSTANT_BUFFER_HANDLE* buffer);
 int Graphics_D3D11_ShaderConstantBuffer_Bind(SHADER_CONSTANT_BUFFER_HANDLE* buffer, int stage, int slot);
@@ -69,6 +71,11 @@ int Graphics_D3D11_DrawShaderPrimitiveBuffer(int buffer, int primitive, int firs
 int Graphics_D3D11_DrawIndexedShaderPrimitiveBuffer(int vertices, int indices, int primitive, int baseVertex,
                                                     int lowestVertex, int vertexCount, int firstIndex,
                                                     int indexCount);
+
+// Device re-creation: the handles' device objects go before the old device
+// and come back on the new one from what the handles keep (code, contents, size).
+void Graphics_D3D11_ReleaseHandleDeviceObjects();
+void Graphics_D3D11_RecreateHandleDeviceObjects();
 
 // Fills the body-table entries of the operations these files provide.
 void Graphics_D3D11_FillResourceBodies(GRAPHICS_BACKEND_BODIES* bodies);

@@ -743,6 +743,7 @@ int Graphics_D3D11_FinishDeviceSetup()
 
 void Graphics_D3D11_ReleaseDeviceObjects()
 {
+    Graphics_D3D11_ReleaseHandleDeviceObjects();
     Graphics_D3D11_Device_Terminate();
 }
 
@@ -760,7 +761,10 @@ int Graphics_D3D11_RecreateDevice(int change, int width, int height, int depth, 
     if (System_GetNoGraphicsFlag()) return 0;
     GraphicsState.FullScreenModeInEffect = GraphicsState.FullScreenModeRequest;
     int result = Graphics_D3D11_Device_Setup();
-    if (result == 0) ReapplyLighting();
+    if (result == 0) {
+        Graphics_D3D11_RecreateHandleDeviceObjects();
+        ReapplyLighting();
+    }
     if (result == 0 && b.DeviceRestoreCallback != nullptr) b.DeviceRestoreCallback(b.DeviceRestoreData);
     return result;
 }

@@ -120,6 +120,67 @@ int Graphics_D3D11_DrawIndexedShaderPrimitiveBuffer(int vertexBuffer, int indexB
     return 0;
 }
 
+namespace {
+
+// Calls visit with the block of every handle of the type.
+template <typename VISIT>
+void ForEachHandle(int type, VISIT visit)
+{
+    const HANDLE_TYPE_RECORD& record = HandleTypes[type];
+    if (!record.Registered || record.Count == 0) return;
+    for (int i = record.LowestUsed; i <= record.HighestUsed; i++) {
+        if (record.Slots[i] != nullptr) visit(record.Slots[i]);
+    }
+}
+
+D3D11_CONSTANT_BUFFER* ConstantsOf(HANDLE_HEADER* block)
+{
+    return static_cast<D3D11_CONSTANT_BUFFER*>(*reinterpret_cast<SHADER_CONSTANT_BUFFER_HANDLE*>(block)->BackEnd);
+}
+
+} // namespace
+
+void Graphics_D3D11_ReleaseHandleDeviceObjects()
+{
+    ForEachHandle(HANDLE_TYPE_VERTEXBUFFER, [](HANDLE_HEADER* block) {
+        Graphics_D3D11_ReleaseVertexBuffer(reinterpret_cast<VERTEX_BUFFER_HANDLE*>(block));
+    });
+    ForEachHandle(HANDLE_TYPE_INDEXBUFFER, [](HANDLE_HEADER* block) {
+        Graphics_D3D11_ReleaseIndexBuffer(reinterpret_cast<INDEX_BUFFER_HANDLE*>(block));
+    });
+    ForEachHandle(HANDLE_TYPE_SHADER, [](HANDLE_HEADER* block) {
+        Graphics_D3D11_ReleaseShader(reinterpret_cast<SHADER_HANDLE*>(block));
+    });
+    ForEachHandle(HANDLE_TYPE_SHADOWMAP, [](HANDLE_HEADER* block) {
+        Graphics_D3D11_ReleaseShadowMapTexture(reinterpret_cast<SHADOW_MAP_HANDLE*>(block));
+    });
+    // Constant buffers keep their records and copies; only the device buffer goes with the device.
+    ForEachHandle(HANDLE_TYPE_SHADERCONSTANTBUFFER, [](HANDLE_HEADER* block) {
+        D3D11_CONSTANT_BUFFER* constants = ConstantsOf(block);
+        if (constants != nullptr) D3D11_ReleaseObject(constants->Buffer, D3D11Buffer_Release);
+    });
+}
+
+void Graphics_D3D11_RecreateHandleDeviceObjects()
+{
+    ForEachHandle(HANDLE_TYPE_VERTEXBUFFER, [](HANDLE_HEADER* block) {
+        Graphics_D3D11_VertexBuffer_CreateDeviceBuffer(reinterpret_cast<VERTEX_BUFFER_HANDLE*>(block), 1);
+    });
+    ForEachHandle(HANDLE_TYPE_INDEXBUFFER, [](HANDLE_HEADER* block) {
+        Graphics_D3D11_IndexBuffer_CreateDeviceBuffer(reinterpret_cast<INDEX_BUFFER_HANDLE*>(block), 1);
+    });
+    ForEachHandle(HANDLE_TYPE_SHADER, [](HANDLE_HEADER* block) {
+        Graphics_D3D11_RecreateShaderObject(reinterpret_cast<SHADER_HANDLE*>(block));
+    });
+    ForEachHandle(HANDLE_TYPE_SHADOWMAP, [](HANDLE_HEADER* block) {
+        Graphics_D3D11_CreateShadowMapTexture(reinterpret_cast<SHADOW_MAP_HANDLE*>(block), 0);
+    });
+    ForEachHandle(HANDLE_TYPE_SHADERCONSTANTBUFFER, [](HANDLE_HEADER* block) {
+        D3D11_CONSTANT_BUFFER* constants = ConstantsOf(block);
+        if (constants != nullptr) Graphics_D3D11_ConstantBuffer_RecreateDevice(constants);
+    });
+}
+
 void Graphics_D3D11_FillResourceBodies(GRAPHICS_BACKEND_BODIES* b)
 {
     b->CreateVertexBuffer = Graphics_D3D11_CreateVertexBuffer;

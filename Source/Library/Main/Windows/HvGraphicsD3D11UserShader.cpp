@@ -112,6 +112,18 @@ int Graphics_D3D11_ReleaseShader(SHADER_HANDLE* shader)
     return 0;
 }
 
+int Graphics_D3D11_RecreateShaderObject(SHADER_HANDLE* shader)
+{
+    void*& object = shader->BackEnd->Object;
+    if (object != nullptr || shader->Code == nullptr) return 0;
+    if (CreateDeviceShader(shader->Kind, shader->Code, shader->CodeSize, 0, &object) < 0 || object == nullptr) {
+        object = nullptr;
+        Log_AddTextW(CreationMessage(shader->Kind));
+        return -1;
+    }
+    return 0;
+}
+
 int Graphics_D3D11_ShaderConstantBuffer_Create(int buffer, int size, int onWorker)
 {
     SHADER_CONSTANT_BUFFER_HANDLE* record = Graphics_GetShaderConstantBufferRecord(buffer, onWorker);

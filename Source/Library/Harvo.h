@@ -14,3 +14,4 @@
 #include "Public/HarvoDraw.h"
 #include "Public/HarvoShader.h"
 #include "Public/HarvoImage.h"
+#include "Public/HarvoMask.h"

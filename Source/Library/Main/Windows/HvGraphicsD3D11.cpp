@@ -9,6 +9,7 @@
 #include "../HvGraphicsD3D11State.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvLog.h"
+#include "../HvMask.h"
 #include "../HvSystem.h"
 #include "../HvWindow.h"
 #include "HvWinAPI.h"
@@ -743,6 +744,7 @@ int Graphics_D3D11_FinishDeviceSetup()
 
 void Graphics_D3D11_ReleaseDeviceObjects()
 {
+    Mask_ReleaseScreen();
     Graphics_D3D11_ReleaseHandleDeviceObjects();
     Graphics_D3D11_Device_Terminate();
 }
@@ -764,6 +766,7 @@ int Graphics_D3D11_RecreateDevice(int change, int width, int height, int depth, 
     if (result == 0) {
         Graphics_D3D11_RecreateHandleDeviceObjects();
         ReapplyLighting();
+        Mask_RestoreScreen();
     }
     if (result == 0 && b.DeviceRestoreCallback != nullptr) b.DeviceRestoreCallback(b.DeviceRestoreData);
     return result;

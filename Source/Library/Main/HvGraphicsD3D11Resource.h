@@ -65,8 +65,29 @@ ID3D11ShaderResourceView* Graphics_D3D11_ShadowMapResourceView(const SHADOW_MAP_
 // Binds the views of the shadow maps in the draw state's slots for the 3D shaders; 1 when any slot holds one.
 int Graphics_D3D11_BindShadowMapViews();
 
+// ---- Immediate submits (HvGraphicsD3D11Submit.cpp). The caller has drawn the batch already.
+// Layout 0-7, a D3D11_PRIMITIVE_TOPOLOGY value, built-in-shader flag; 0, or -1 when nothing was drawn.
+int Graphics_D3D11_SubmitVertices(int layout, int topology, const void* vertices, int count, int builtInShader);
+// Index format DXGI_FORMAT_R16_UINT or DXGI_FORMAT_R32_UINT.
+int Graphics_D3D11_SubmitIndexedVertices(int layout, int topology, const void* vertices, int vertexCount,
+                                         const void* indices, int indexCount, int format, int builtInShader);
+// A dynamic, CPU-written buffer of at least bytes plus 16 KiB headroom, rounded up to 16; 0 or -1.
+int Graphics_D3D11_CreateGeneralBuffer(uint32_t bytes, UINT bindFlag, ID3D11Buffer** buffer, UINT* byteWidth);
+int Graphics_D3D11_GeneralIndexBuffer_Grow(uint32_t bytes, int format);
+int Graphics_D3D11_GeneralIndexBuffer_Release(int format);
+
 // ---- Drawing with user shaders (HvGraphicsD3D11ShaderDraw.cpp).
 int Graphics_D3D11_SetupUserShaderDraw(int baseFlags, int is2D);
+int Graphics_D3D11_DrawShaderPrimitive2D(VERTEX2DSHADER* vertices, int count, int primitive);
+int Graphics_D3D11_DrawIndexedShaderPrimitive2D(VERTEX2DSHADER* vertices, int vertexCount, const uint16_t* indices,
+                                                int indexCount, int primitive);
+int Graphics_D3D11_DrawIndexed32ShaderPrimitive2D(VERTEX2DSHADER* vertices, int vertexCount, const uint32_t* indices,
+                                                  int indexCount, int primitive);
+int Graphics_D3D11_DrawShaderPrimitive3D(VERTEX3DSHADER* vertices, int count, int primitive);
+int Graphics_D3D11_DrawIndexedShaderPrimitive3D(VERTEX3DSHADER* vertices, int vertexCount, const uint16_t* indices,
+                                                int indexCount, int primitive);
+int Graphics_D3D11_DrawIndexed32ShaderPrimitive3D(VERTEX3DSHADER* vertices, int vertexCount, const uint32_t* indices,
+                                                  int indexCount, int primitive);
 int Graphics_D3D11_DrawShaderPrimitiveBuffer(int buffer, int primitive, int first, int count);
 int Graphics_D3D11_DrawIndexedShaderPrimitiveBuffer(int vertices, int indices, int primitive, int baseVertex,
                                                     int lowestVertex, int vertexCount, int firstIndex,

@@ -31,6 +31,10 @@ struct VERTEX3D : VERTEX_3D_NORMAL {
 struct VERTEX3DSHADER : SHADER_VERTEX_3D {
 };
 
+struct VERTEX2DSHADER : SHADER_VERTEX_2D {
+};
+
+static_assert(sizeof(VERTEX2DSHADER) == 40, "shader 2D vertices are a device format");
 static_assert(sizeof(VERTEX3D) == 48, "vertex type 0 is a device format");
 static_assert(sizeof(VERTEX3DSHADER) == 88, "vertex type 1 is a device format");
 

@@ -80,7 +80,7 @@ void SaveDrawSettings(SHADOW_MAP_SAVED_SETTINGS* saved)
         saved->Surfaces[i] = d.RenderTargetSurfaces[i];
         saved->MipLevels[i] = d.RenderTargetMipLevels[i];
     }
-    saved->MaskScreen = GetMaskScreenEnabled();
+    saved->MaskScreen = QueryMaskScreenEnabled();
     saved->Fog = d.FogEnable;
     saved->Camera = CameraState;
     saved->ProjectionMode = t.ProjectionMode;

@@ -21,6 +21,15 @@ struct VERTEX_3D_NORMAL {
     float SU, SV;
 };
 
+// 2D vertices of shader drawing: 40 bytes, positions in screen pixels.
+struct SHADER_VERTEX_2D {
+    float X, Y, Z, Rhw;
+    uint8_t Diffuse[4];
+    uint8_t Specular[4];
+    float U, V;
+    float SU, SV;
+};
+
 // Vertex type 1: 88 bytes, read by the application's vertex shader.
 struct SHADER_VERTEX_3D {
     VEC3 Position;
@@ -145,6 +154,28 @@ int RenderIndexedVertexBufferRangeShader(int vertexBuffer, int indexBuffer, int 
                                          int lowestVertex, int vertexCount, int firstIndex, int indexCount);
 int RenderIndexedVertexBufferShader(int vertexBuffer, int indexBuffer, int type);
 int RenderIndexedVertexBufferTrianglesShader(int vertexBuffer, int indexBuffer);
+
+// ---- Drawing arrays with the bound shaders (2D: the library's vertex shader, 3D: the bound one).
+int RenderPrimitives2DShader(const SHADER_VERTEX_2D* vertices, int vertexCount, int type);
+int RenderTriangleList2DShader(const SHADER_VERTEX_2D* vertices, int triangleCount);
+int RenderIndexedPrimitives2DShader(const SHADER_VERTEX_2D* vertices, int vertexCount, const uint16_t* indices,
+                                    int indexCount, int type);
+int RenderIndexedTriangleList2DShader(const SHADER_VERTEX_2D* vertices, int vertexCount, const uint16_t* indices,
+                                      int triangleCount);
+int RenderIndexedPrimitives2DShaderIndex32(const SHADER_VERTEX_2D* vertices, int vertexCount, const uint32_t* indices,
+                                           int indexCount, int type);
+int RenderIndexedTriangleList2DShaderIndex32(const SHADER_VERTEX_2D* vertices, int vertexCount,
+                                             const uint32_t* indices, int triangleCount);
+int RenderPrimitives3DShader(const SHADER_VERTEX_3D* vertices, int vertexCount, int type);
+int RenderTriangleList3DShader(const SHADER_VERTEX_3D* vertices, int triangleCount);
+int RenderIndexedPrimitives3DShader(const SHADER_VERTEX_3D* vertices, int vertexCount, const uint16_t* indices,
+                                    int indexCount, int type);
+int RenderIndexedTriangleList3DShader(const SHADER_VERTEX_3D* vertices, int vertexCount, const uint16_t* indices,
+                                      int triangleCount);
+int RenderIndexedPrimitives3DShaderIndex32(const SHADER_VERTEX_3D* vertices, int vertexCount, const uint32_t* indices,
+                                           int indexCount, int type);
+int RenderIndexedTriangleList3DShaderIndex32(const SHADER_VERTEX_3D* vertices, int vertexCount,
+                                             const uint32_t* indices, int triangleCount);
 
 // ---- Shadow maps: depth textures drawn from a directional light.
 int CreateShadowMap(int width, int height);

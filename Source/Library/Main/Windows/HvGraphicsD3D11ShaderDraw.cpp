@@ -51,6 +51,27 @@ int SetupBufferDraw(VERTEX_BUFFER_HANDLE* vertices, int primitive)
     return 0;
 }
 
+// The set-up of an array draw: 2D arrays keep the library's vertex shader, 3D ones take the bound one.
+int SetupArrayDraw(bool is2D)
+{
+    if (!D3D11_IsDeviceCreated()) return -1;
+    Graphics_D3D11_FlushVertexBatch(0);
+    Graphics_D3D11_SetupUserShaderDraw(is2D ? 0 : SHADER_DRAW_3D_FLAGS, is2D ? 1 : 0);
+    if (!is2D) Graphics_BeginDraw3D(0);
+    return 0;
+}
+
+template <typename INDEX>
+int DrawIndexedArray(bool is2D, const void* vertices, int vertexCount, const INDEX* indices, int indexCount,
+                     int primitive)
+{
+    if (SetupArrayDraw(is2D) < 0) return -1;
+    DXGI_FORMAT format = sizeof(INDEX) == 2 ? DXGI_FORMAT_R16_UINT : DXGI_FORMAT_R32_UINT;
+    Graphics_D3D11_SubmitIndexedVertices(is2D ? LAYOUT_VERTEX2DSHADER : LAYOUT_VERTEX3DSHADER, primitive, vertices,
+                                         vertexCount, indices, indexCount, format, is2D ? 1 : 0);
+    return 0;
+}
+
 VERTEX_BUFFER_HANDLE* ShaderVertexBuffer(int buffer)
 {
     VERTEX_BUFFER_HANDLE* record = Graphics_GetVertexBufferRecord(buffer, 0);
@@ -89,6 +110,44 @@ int Graphics_D3D11_SetupUserShaderDraw(int baseFlags, int is2D)
     }
     Graphics_D3D11_StateCache_SetPixelShaderHandle(bindings.PixelShader);
     return 0;
+}
+
+int Graphics_D3D11_DrawShaderPrimitive2D(VERTEX2DSHADER* vertices, int count, int primitive)
+{
+    if (SetupArrayDraw(true) < 0) return -1;
+    Graphics_D3D11_SubmitVertices(LAYOUT_VERTEX2DSHADER, primitive, vertices, count, 1);
+    return 0;
+}
+
+int Graphics_D3D11_DrawIndexedShaderPrimitive2D(VERTEX2DSHADER* vertices, int vertexCount, const uint16_t* indices,
+                                                int indexCount, int primitive)
+{
+    return DrawIndexedArray(true, vertices, vertexCount, indices, indexCount, primitive);
+}
+
+int Graphics_D3D11_DrawIndexed32ShaderPrimitive2D(VERTEX2DSHADER* vertices, int vertexCount, const uint32_t* indices,
+                                                  int indexCount, int primitive)
+{
+    return DrawIndexedArray(true, vertices, vertexCount, indices, indexCount, primitive);
+}
+
+int Graphics_D3D11_DrawShaderPrimitive3D(VERTEX3DSHADER* vertices, int count, int primitive)
+{
+    if (SetupArrayDraw(false) < 0) return -1;
+    Graphics_D3D11_SubmitVertices(LAYOUT_VERTEX3DSHADER, primitive, vertices, count, 0);
+    return 0;
+}
+
+int Graphics_D3D11_DrawIndexedShaderPrimitive3D(VERTEX3DSHADER* vertices, int vertexCount, const uint16_t* indices,
+                                                int indexCount, int primitive)
+{
+    return DrawIndexedArray(false, vertices, vertexCount, indices, indexCount, primitive);
+}
+
+int Graphics_D3D11_DrawIndexed32ShaderPrimitive3D(VERTEX3DSHADER* vertices, int vertexCount, const uint32_t* indices,
+                                                  int indexCount, int primitive)
+{
+    return DrawIndexedArray(false, vertices, vertexCount, indices, indexCount, primitive);
 }
 
 int Graphics_D3D11_DrawShaderPrimitiveBuffer(int buffer, int primitive, int first, int count)
@@ -205,6 +264,12 @@ void Graphics_D3D11_FillResourceBodies(GRAPHICS_BACKEND_BODIES* b)
     b->SetUseShadowMap = Graphics_D3D11_SetShadowMapSlot;
     b->UpdateShadowMapParams = Graphics_D3D11_UpdateShadowMapParams;
     b->UpdateShadowMapMatrices = Graphics_D3D11_UpdateShadowMapMatrices;
+    b->DrawShaderPrimitive2D = Graphics_D3D11_DrawShaderPrimitive2D;
+    b->DrawIndexedShaderPrimitive2D = Graphics_D3D11_DrawIndexedShaderPrimitive2D;
+    b->DrawIndexed32ShaderPrimitive2D = Graphics_D3D11_DrawIndexed32ShaderPrimitive2D;
+    b->DrawShaderPrimitive3D = Graphics_D3D11_DrawShaderPrimitive3D;
+    b->DrawIndexedShaderPrimitive3D = Graphics_D3D11_DrawIndexedShaderPrimitive3D;
+    b->DrawIndexed32ShaderPrimitive3D = Graphics_D3D11_DrawIndexed32ShaderPrimitive3D;
     b->DrawShaderPrimitiveBuffer = Graphics_D3D11_DrawShaderPrimitiveBuffer;
     b->DrawIndexedShaderPrimitiveBuffer = Graphics_D3D11_DrawIndexedShaderPrimitiveBuffer;
 }

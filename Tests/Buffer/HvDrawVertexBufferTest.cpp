@@ -215,4 +215,30 @@ TEST_F(ShaderDraw, ADeviceRecreationKeepsBuffersShadersAndConstants)
     DisposeVertexBuffer(buffer);
 }
 
+TEST_F(ShaderDraw, GraphsInShaderTextureSlotsAreSampledByThePixelShader)
+{
+    GRAPH_SETUP_PARAM param = {};
+    Graphics_FillGraphSetupParams(&param);
+    int graph = Graphics_CreateEmptyGraph(&param, 16, 16, 0, 0, 0, 0, 0);
+    Graphics_ReleaseGraphSetupParams(&param);
+    ASSERT_GE(graph, 0);
+    // Red 132 is 16 of 31 in a 5-bit channel as well: the same grey for every texture format.
+    ASSERT_EQ(FillGraph(graph, 132, 100, 50, 255), 0);
+    const SHADER_VERTEX_3D quad[6] = {ShaderVertex(-1, 1, 0.5f, 0), ShaderVertex(1, 1, 0.5f, 0),
+                                      ShaderVertex(-1, -1, 0.5f, 0), ShaderVertex(-1, -1, 0.5f, 0),
+                                      ShaderVertex(1, 1, 0.5f, 0), ShaderVertex(1, -1, 0.5f, 0)};
+    int buffer = MakeVertexBuffer(6, 1);
+    ASSERT_EQ(WriteVertexBufferData(0, quad, 6, buffer), 0);
+    int reader = HarvoTest::MakeShader(HarvoTest::TEST_PS_SHADOW_TEXTURE);
+    ASSERT_EQ(BindPixelShader(reader), 0);
+    // The reading shader shows the red channel of texture slot 0 as grey.
+    ASSERT_EQ(BindShaderTexture(0, graph), 0);
+    ASSERT_EQ(RenderVertexBufferTrianglesShader(buffer), 0);
+    int width = 0;
+    PIXEL got = ReadDrawTarget(&width)[240 * width + 320];
+    EXPECT_TRUE(got.R == 132 && got.G == 132 && got.B == 132) << got.R << " " << got.G << " " << got.B;
+    BindShaderTexture(0, -1);
+    DisposeVertexBuffer(buffer);
+}
+
 } // namespace

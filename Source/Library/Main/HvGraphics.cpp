@@ -197,11 +197,6 @@ int Graphics_ScreenToDisplayPosition(int screenX, int screenY, int* x, int* y)
     return 0;
 }
 
-int CaptureDrawTargetToBaseImage(int, int, int, int, BASEIMAGE*)
-{
-    return -1;
-}
-
 uint32_t Graphics_GetTransparentColor()
 {
     return GraphicsState.TransparentColor;

@@ -36,7 +36,6 @@ int Graphics_D3D11_ShaderConstantBuffer_Bind(SHADER_CONSTANT_BUFFER_HANDLE* buff
 int Graphics_D3D11_ShaderConstantBuffer_Update(SHADER_CONSTANT_BUFFER_HANDLE* buffer);
 int Graphics_D3D11_ShaderConstantBuffer_Release(SHADER_CONSTANT_BUFFER_HANDLE* buffer);
 int Graphics_D3D11_SetupModelShaders();
-int Graphics_D3D11_GetMultiSampleQuality(int samples);
 // Bind the object of a valid shader handle of the kind; -1 (nothing bound) for anything else.
 int Graphics_D3D11_StateCache_SetVertexShaderHandle(int shader);
 int Graphics_D3D11_StateCache_SetGeometryShaderHandle(int shader);

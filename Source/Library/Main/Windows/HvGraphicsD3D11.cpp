@@ -7,6 +7,7 @@
 #include "../HvGraphicsD3D11Resource.h"
 #include "../HvGraphicsD3D11Shader.h"
 #include "../HvGraphicsD3D11State.h"
+#include "../HvGraphicsD3D11Texture.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvLog.h"
 #include "../HvMask.h"
@@ -377,6 +378,7 @@ GRAPHICS_BACKEND_BODIES MakeBodies()
     b.CopyScreenRectToWindow = CopyScreenRectToWindow;
     b.SetupZBuffer = SetupZBuffer;
     Graphics_D3D11_FillDrawBodies(&b);
+    Graphics_D3D11_FillTextureBodies(&b);
     Graphics_D3D11_FillResourceBodies(&b);
     return b;
 }
@@ -719,6 +721,9 @@ int Graphics_D3D11_Device_Terminate()
 {
     D3D11_BACKEND_STATE& b = D3D11Backend;
     SWAP_CHAIN_TARGET& main = b.Targets[0];
+    Graphics_D3D11_UnlockDrawTarget();
+    Graphics_D3D11_ReleaseGraphHandleTextures();
+    Graphics_D3D11_Texture_TerminateCommonBuffer();
     Graphics_D3D11_DrawObjects_Release();
     if (b.ExclusiveFullScreen) {
         b.ExclusiveFullScreen = 0;
@@ -764,6 +769,7 @@ int Graphics_D3D11_RecreateDevice(int change, int width, int height, int depth, 
     GraphicsState.FullScreenModeInEffect = GraphicsState.FullScreenModeRequest;
     int result = Graphics_D3D11_Device_Setup();
     if (result == 0) {
+        Graphics_D3D11_RecreateHandleResources();
         Graphics_D3D11_RecreateHandleDeviceObjects();
         ReapplyLighting();
         Mask_RestoreScreen();

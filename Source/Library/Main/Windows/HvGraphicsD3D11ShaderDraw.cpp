@@ -5,6 +5,8 @@
 // entries of the device-resource files. Calls the state cache, the draw
 // prologue and the graphics core's records.
 #include "../HvGraphicsD3D11Resource.h"
+#include "../HvGraphicsD3D11Texture.h"
+#include "../HvGraphicsGraph.h"
 
 namespace Harvo {
 
@@ -19,12 +21,18 @@ const int ALPHA_TEST_GREATER = 5;
 const int BLEND_SUB = 3;
 const int BLEND_SUB_ROW = 16;
 
-// The view a shader-texture slot gives: a shadow map's colour view (graph textures come from the graph module).
+// The view a shader-texture slot gives: a graph's first texture tile, or a shadow map's depth colour.
 ID3D11ShaderResourceView* ShaderTextureView(int handle)
 {
-    if (!Graphics_IsShadowMapHandle(handle)) return nullptr;
-    const SHADOW_MAP_HANDLE* shadowMap = Graphics_GetShadowMapRecord(handle, 0);
-    return shadowMap != nullptr ? Graphics_D3D11_ShadowMapResourceView(shadowMap) : nullptr;
+    if (Graphics_IsShadowMapHandle(handle)) {
+        const SHADOW_MAP_HANDLE* shadowMap = Graphics_GetShadowMapRecord(handle, 0);
+        return shadowMap != nullptr ? Graphics_D3D11_ShadowMapResourceView(shadowMap) : nullptr;
+    }
+    const GRAPH_HANDLE* graph = Graphics_GetGraphRecord(handle, 0);
+    const GRAPH_SHARED_IMAGE* image = graph != nullptr ? graph->SharedImage : nullptr;
+    if (image == nullptr || image->TileCount <= 0 || image->Tiles == nullptr) return nullptr;
+    const GRAPH_TEXTURE_D3D11* texture = Graphics_D3D11_TileTexture(&image->Tiles[0]);
+    return texture != nullptr ? texture->ResourceView : nullptr;
 }
 
 void BindShaderTextures()
@@ -256,7 +264,6 @@ void Graphics_D3D11_FillResourceBodies(GRAPHICS_BACKEND_BODIES* b)
     b->UpdateShaderConstantBuffer = Graphics_D3D11_ShaderConstantBuffer_Update;
     b->ReleaseShaderConstantBuffer = Graphics_D3D11_ShaderConstantBuffer_Release;
     b->LoadModelShaders = Graphics_D3D11_SetupModelShaders;
-    b->GetMultiSampleQuality = Graphics_D3D11_GetMultiSampleQuality;
     b->CreateShadowMap = Graphics_D3D11_CreateShadowMapTexture;
     b->ReleaseShadowMap = Graphics_D3D11_ReleaseShadowMapTexture;
     b->BeginShadowMapDraw = Graphics_D3D11_BeginShadowMapDraw;

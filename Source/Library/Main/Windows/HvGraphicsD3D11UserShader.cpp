@@ -1,8 +1,8 @@
 // Direct3D 11 user shaders and shader constant buffers: the device shader
 // behind a shader handle (with the handle's own copy of the byte code), the
-// constant-buffer record behind a constant-buffer handle, binding them, the
-// multisample quality query and the model shader archive set-up. Calls the
-// device wrappers, the state cache, the constant-buffer records and the log.
+// constant-buffer record behind a constant-buffer handle, binding them, and
+// the model shader archive set-up. Calls the device wrappers, the state
+// cache, the constant-buffer records and the log.
 #include "../HvGraphicsD3D11Resource.h"
 
 #include "../HvLog.h"
@@ -171,17 +171,6 @@ int Graphics_D3D11_ShaderConstantBuffer_Release(SHADER_CONSTANT_BUFFER_HANDLE* b
 int Graphics_D3D11_SetupModelShaders()
 {
     return Graphics_D3D11_ShaderArchive_SetupModel() ? 0 : -1;
-}
-
-int Graphics_D3D11_GetMultiSampleQuality(int samples)
-{
-    if (!D3D11_IsDeviceCreated()) return 0;
-    if (samples <= 1) return 0;
-    UINT colour = 0, depth = 0;
-    if (D3D11Device_CheckMultisampleQualityLevels(D3D11Formats.ScreenRender, samples, &colour) < 0) colour = 0;
-    if (D3D11Device_CheckMultisampleQualityLevels(D3D11Formats.Depth16.Texture, samples, &depth) < 0) depth = 0;
-    if (colour == 0 || depth == 0) return -1;
-    return static_cast<int>(colour < depth ? colour : depth) - 1;
 }
 
 int Graphics_D3D11_StateCache_SetVertexShaderHandle(int shader)

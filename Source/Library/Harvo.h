@@ -14,4 +14,5 @@
 #include "Public/HarvoDraw.h"
 #include "Public/HarvoShader.h"
 #include "Public/HarvoImage.h"
+#include "Public/HarvoSoftImage.h"
 #include "Public/HarvoMask.h"

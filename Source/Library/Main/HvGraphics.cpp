@@ -225,6 +225,7 @@ int Graphics_Initialize()
     }
     g.Initialized = 1;
     if (g.HardwareFlag) Graphics_Platform_InitDeviceState();
+    if (!Graphics_HardwarePathUsable()) Graphics_CreateScreenImages();
     Graphics_InitDrawState();
     Mask_Initialize();
     if (Graphics_InitLighting() < 0 || Graphics_Platform_FinishDeviceSetup() < 0) {
@@ -256,6 +257,7 @@ int Graphics_Terminate()
     Graphics_TerminateLighting();
     Graphics_Platform_TerminateDevice();
     Graphics_TerminateResourceHandles();
+    Graphics_FreeScreenImages();
     Graphics_TerminateGraphs();
     g.ShuttingDown = 0;
     g.Initialized = 0;

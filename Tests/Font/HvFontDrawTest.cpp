@@ -3,6 +3,7 @@
 #include "HvFontTestSupport.h"
 
 #include "../Draw/HvDrawTestSupport.h"
+#include "HvMemImg.h"
 
 using namespace Harvo;
 using HarvoTest::GDI_GLYPH;
@@ -157,6 +158,49 @@ TEST_F(DrawnText, RotatedStringsTurnAboutTheirCentre)
     RenderRotatedStringToHandleW(200, 100, 2.0, 2.0, 0.0, 0.0, 0.0, 0xFFFFFF, font, 0, 0, L"Hi", 2);
     LIT doubled = LitPixels(HarvoTest::ReadDrawTarget(&width), width);
     EXPECT_NEAR(doubled.Count, 4 * upright.Count, upright.Count);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SoftwareText, PlainGlyphsAreCopiedIntoTheSoftwareScreen)
+{
+    HarvoTest::UseWindowModeInBackground();
+    SetScreenMode(640, 480, 32, 60);
+    ASSERT_EQ(SetSoftwareRenderingMode(1), 0);
+    ASSERT_EQ(StartLibrary(), 0);
+    SetFontSizeAdjustFlag(0);
+    int font = CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_NORMAL, 0, 0, 0, -1);
+    EXPECT_EQ(CheckFontHandleTextureCache(font), 0);
+    MemImg_FillRectRaw(&GraphicsState.ScreenImage, nullptr, 0);
+    const int x = 30, y = 40;
+    EXPECT_EQ(RenderStringToHandleW(x, y, L"Hi", 2, MakeColorCode(255, 255, 255), font, 0, 0), 0);
+    int shift = HarvoTest::FontRecord(font)->Settings.LeadingAdjust / 2;
+    std::vector<int> want(640 * 480, 0);
+    int pen = 0;
+    for (wchar_t c : {L'H', L'i'}) {
+        GDI_GLYPH g = ReferenceGlyph(FACE, 16, 6, c, GGO_BITMAP);
+        for (int gy = 0; gy < g.Height; gy++) {
+            for (int gx = 0; gx < g.Width; gx++) {
+                if (g.At(gx, gy)) want[(y - shift + g.Top + gy) * 640 + x + pen + g.OriginX + gx] = 1;
+            }
+        }
+        pen += g.Advance;
+    }
+    int wrong = 0, lit = 0;
+    for (int py = 0; py < 480; py++) {
+        for (int px = 0; px < 640; px++) {
+            uint32_t pixel = MemImg_GetPixelRaw(&GraphicsState.ScreenImage, px, py) & 0xFFFFFF;
+            lit += want[py * 640 + px];
+            wrong += pixel != (want[py * 640 + px] ? 0xFFFFFFu : 0u);
+        }
+    }
+    EXPECT_GT(lit, 20);
+    EXPECT_EQ(wrong, 0);
+    SetFontSizeAdjustFlag(1);
+    EXPECT_EQ(EndLibrary(), 0);
+    SetSoftwareRenderingMode(0);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "HvGraphics.h"
 #include "HvLog.h"
 #include "HvMask.h"
+#include "HvMemImg.h"
 #include "HvMemory.h"
 #include "HvString.h"
 #include "HvUseCLib.h"
@@ -47,6 +48,33 @@ int TextureRenderString(const DRAW_REQUEST& r, const wchar_t* text, int length, 
                     nullptr, &clip, 1, font, edgeColor, length, vertical, nullptr, nullptr, nullptr, 0, nullptr,
                     FontModule.RenderParts);
     return 0;
+}
+
+// The glyphs of a memory-cache font, copied straight into the software draw target when neither
+// blending nor anti-aliasing needs a composition.
+int SoftRenderString(const DRAW_REQUEST& r, const wchar_t* text, int length, uint32_t color, FONT_HANDLE_RECORD* font,
+                     uint32_t edgeColor, int vertical)
+{
+    MEMIMG* target = GraphicsState.SoftDrawTarget;
+    if (target == nullptr || r.Scaled || r.Rotated) return 0;
+    const GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
+    bool plain = !Font_IsAntiAliasType(font->FontType);
+    bool direct = plain && (d.BlendMode == DRAW_BLEND_NONE || (d.BlendMode == DRAW_BLEND_ALPHA && d.BlendParam == 255));
+    if (!direct) return 0;
+    RECT clip = {d.DrawArea[0], d.DrawArea[1], d.DrawArea[2], d.DrawArea[3]};
+    int x = r.IntPos ? r.X : Math_FloatToInt(r.XF), y = r.IntPos ? r.Y : Math_FloatToInt(r.YF);
+    Font_RenderText(1, x, y, static_cast<float>(x), static_cast<float>(y), 1, 0, 1.0, 1.0, 0, 0.0f, 0.0f, 0.0, text,
+                    color, target, &clip, 1, font, edgeColor, length, vertical, nullptr, nullptr, nullptr, 0, nullptr,
+                    FontModule.RenderParts);
+    return 0;
+}
+
+// The path of a font: its texture cache through the back-end, or its memory cache into software images.
+int RenderPath(const DRAW_REQUEST& r, const wchar_t* text, int length, uint32_t color, FONT_HANDLE_RECORD* font,
+               uint32_t edgeColor, int vertical)
+{
+    if (font->UseTextureCache) return TextureRenderString(r, text, length, color, font, edgeColor, vertical);
+    return SoftRenderString(r, text, length, color, font, edgeColor, vertical);
 }
 
 // The affected rectangle of the plain cores, for the subtraction emulation.
@@ -94,13 +122,13 @@ int RenderCore(const DRAW_REQUEST& r, const wchar_t* text, size_t length, uint32
     bool emulate =
         GraphicsDrawState.BlendMode == DRAW_BLEND_SUB && !GraphicsState.Caps.BlendOpSupported && font->UseTextureCache;
     bool masked = MaskState.Active != 0;
-    if (!emulate && !masked) return TextureRenderString(r, text, units, color, font, edgeColor, vertical);
+    if (!emulate && !masked) return RenderPath(r, text, units, color, font, edgeColor, vertical);
     RECT rect = AffectedRect(r, font, vertical);
     if (!r.Rotated && rect.left >= GraphicsDrawState.DrawArea[2]) return 0;
     RECT maskRect = rect;
     if (masked) Mask_BeginMaskedDraw(&maskRect);
     if (emulate) Graphics_BlendEmulationPrePass(&rect);
-    TextureRenderString(r, text, units, color, font, edgeColor, vertical);
+    RenderPath(r, text, units, color, font, edgeColor, vertical);
     if (emulate) Graphics_BlendEmulationPostPass(&rect);
     maskRect = rect;
     if (masked) Mask_EndMaskedDraw(&maskRect);

@@ -8,6 +8,7 @@
 
 #include "HvBaseImage.h"
 #include "HvCommon.h"
+#include "HvMemImg.h"
 #include "Public/HarvoGraphics.h"
 #include "Public/HarvoMath.h"
 
@@ -102,6 +103,10 @@ struct GRAPHICS_SYSTEM_STATE {
     RECT PresentSourceRect;
     // Set while a present draws the on-screen log.
     int DrawingScreenLog;
+    // Software path: the screen image the present shows, and a work image of
+    // the screen's size into which a partial present stretches its rectangle.
+    MEMIMG ScreenImage;
+    MEMIMG AuxScreenImage;
 };
 
 extern GRAPHICS_SYSTEM_STATE GraphicsState;
@@ -327,6 +332,8 @@ int Graphics_ChangeScreenMode(int width, int height, int colorBits, int modeChan
 int Graphics_GetScreenModeInfo(int* width, int* height, int* colorBits);
 int Graphics_DisplayToScreenPosition(int displayX, int displayY, int* x, int* y);
 int Graphics_ScreenToDisplayPosition(int screenX, int screenY, int* x, int* y);
+// Where the screen is shown inside the display in full screen; the identity in mode 2.
+int Graphics_GetFullScreenScaleRect(RECT* rect);
 int Graphics_ReapplyDeviceSettings();
 int CaptureDrawTargetToBaseImage(int x1, int y1, int x2, int y2, BASEIMAGE* destination);
 // The transparent (colour-key) colour as 0x00RRGGBB.

@@ -13,3 +13,4 @@
 #include "Public/HarvoGraphics.h"
 #include "Public/HarvoDraw.h"
 #include "Public/HarvoImage.h"
+#include "Public/HarvoMask.h"

@@ -186,13 +186,15 @@ TEST_F(DrawScreen, RefusedTargetsLeaveTheDrawScreenAlone)
 
 TEST_F(DrawScreen, MaskUseSurvivesAChangeOfDrawScreen)
 {
-    int saved = GetMaskScreenEnabled();
+    ASSERT_EQ(Mask_Initialize(), 0);
+    ASSERT_EQ(OpenMaskScreen(), 0);
     for (int on : {1, 0}) {
-        EnableMaskScreen(on);
+        EXPECT_EQ(EnableMaskScreen(on), 0);
         EXPECT_EQ(SetDrawTargetScreen(-2), 0);
-        EXPECT_EQ(GetMaskScreenEnabled(), on);
+        EXPECT_EQ(QueryMaskScreenEnabled(), on);
+        EXPECT_EQ(MaskState.Active, on);
     }
-    EnableMaskScreen(saved);
+    EXPECT_EQ(Mask_Terminate(), 0);
 }
 
 // -3 and -16 select the screen like -2 but have no size of their own.

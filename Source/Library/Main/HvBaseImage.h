@@ -15,6 +15,8 @@ namespace Harvo {
 // ---- Module state ---------------------------------------------------------
 
 constexpr int USER_IMAGE_READER_MAX = 10;
+// Entries of the graphics core's table of standard colour formats.
+constexpr int STANDARD_COLOR_FORMAT_COUNT = 49;
 
 struct USER_IMAGE_READER_LIST {
     USER_IMAGE_READER Readers[USER_IMAGE_READER_MAX];

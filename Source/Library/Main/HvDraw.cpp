@@ -5,6 +5,7 @@
 #include "HvDraw.h"
 #include "HvGraphics.h"
 #include "HvGraphicsDispatch.h"
+#include "HvMask.h"
 #include "HvWindow.h"
 
 namespace Harvo {
@@ -21,6 +22,12 @@ int HardwarePath()
 void WaitWhileInactive()
 {
     if (!WindowState.Active) Window_WaitWhileInactive();
+}
+
+// The pixels a box covers, in either corner order.
+RECT BoxRect(int x1, int y1, int x2, int y2)
+{
+    return RECT{x1 < x2 ? x1 : x2, y1 < y2 ? y1 : y2, x1 < x2 ? x2 : x1, y1 < y2 ? y2 : y1};
 }
 
 const RECT* ClearRect(const RECT* rect)
@@ -40,7 +47,8 @@ int Graphics_DrawFilledBox(int x1, int y1, int x2, int y2, unsigned int color)
     int hardware = HardwarePath();
     WaitWhileInactive();
     if (!hardware) return 0;
-    return Graphics_Platform_FillBox(x1, y1, x2, y2, static_cast<int>(color));
+    return Mask_DrawMasked(BoxRect(x1, y1, x2, y2),
+                           [&] { return Graphics_Platform_FillBox(x1, y1, x2, y2, static_cast<int>(color)); });
 }
 
 int Graphics_DrawBoxOutline(int x1, int y1, int x2, int y2, unsigned int color)
@@ -48,11 +56,13 @@ int Graphics_DrawBoxOutline(int x1, int y1, int x2, int y2, unsigned int color)
     int hardware = HardwarePath();
     WaitWhileInactive();
     if (!hardware) return 0;
-    return Graphics_Platform_DrawLineBox(x1, y1, x2, y2, static_cast<int>(color));
+    return Mask_DrawMasked(BoxRect(x1, y1, x2, y2),
+                           [&] { return Graphics_Platform_DrawLineBox(x1, y1, x2, y2, static_cast<int>(color)); });
 }
 
 int ClearDrawTarget(const RECT* rect)
 {
+    Mask_ClosePendingDraw();
     if (HardwarePath()) Graphics_Platform_ClearDrawTarget(ClearRect(rect));
     return 0;
 }

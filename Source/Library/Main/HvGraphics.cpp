@@ -8,6 +8,7 @@
 #include "HvDraw.h"
 #include "HvGraphicsPlatform.h"
 #include "HvHandle.h"
+#include "HvMask.h"
 #include "HvSystem.h"
 #include "HvWindow.h"
 #include "Public/HarvoGraphics.h"
@@ -240,6 +241,7 @@ int Graphics_Initialize()
     g.Initialized = 1;
     if (g.HardwareFlag) Graphics_Platform_InitDeviceState();
     Graphics_InitDrawState();
+    Mask_Initialize();
     if (Graphics_InitLighting() < 0 || Graphics_Platform_FinishDeviceSetup() < 0) {
         Graphics_Terminate();
         return -1;
@@ -259,6 +261,7 @@ int Graphics_Terminate()
     GRAPHICS_SYSTEM_STATE& g = GraphicsState;
     if (!g.Initialized) return 0;
     g.ShuttingDown = 1;
+    Mask_Terminate();
     Graphics_DeleteAllGraphs(nullptr);
     Graphics_DeleteAllVertexBuffers();
     Graphics_DeleteAllIndexBuffers();

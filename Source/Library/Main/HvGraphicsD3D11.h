@@ -319,8 +319,6 @@ struct D3D11_CAPS {
     int MaxPrimitiveCount;
 };
 
-const int STANDARD_COLOR_FORMAT_COUNT = 49;
-
 struct D3D11_DEPTH_FORMAT {
     DXGI_FORMAT Texture;
     DXGI_FORMAT View;

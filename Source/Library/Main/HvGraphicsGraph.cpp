@@ -218,8 +218,9 @@ int ReadPaletteEntry(int graph, int index, int saved, int* r, int* g, int* b)
     MEMIMG_SHARED* base = record->SoftwareImage.Base;
     if (base == nullptr || !base->UsePalette || (base->ColorType != 0 && base->ColorType != 1)) return -1;
     const uint8_t* palette = saved ? base->PaletteCopy : base->Palette;
+    int entryBytes = MemImg_PaletteEntryBytes(base);
     uint32_t entry = 0;
-    memcpy(&entry, palette + index * MemImg_PaletteEntryBytes(base), static_cast<size_t>(MemImg_PaletteEntryBytes(base)));
+    memcpy(&entry, palette + index * entryBytes, static_cast<size_t>(entryBytes));
     BaseImage_UnpackColor(base->ColorFormat, entry, r, g, b, nullptr);
     return 0;
 }

@@ -21,7 +21,6 @@ constexpr int GRAPH_TILE_SIZES_MAX = 32;
 constexpr int GRAPH_TILES_MAX = 256;
 // Draw pieces held inside the record itself.
 constexpr int GRAPH_DRAW_INFO_INLINE = 4;
-constexpr int STANDARD_COLOR_FORMAT_COUNT = 49;
 constexpr int SOFTWARE_COLOR_FORMAT_16 = 51;
 constexpr int SOFTWARE_COLOR_FORMAT_16_ALPHA = 52;
 constexpr int SOFTWARE_COLOR_FORMAT_32 = 53;

@@ -61,6 +61,7 @@ void Graphics_RecordPresentTime()
 int Graphics_Present()
 {
     GRAPHICS_SYSTEM_STATE& g = GraphicsState;
+    Mask_ClosePendingDraw();
     g.PresentRunning = 1;
     if (g.DrawingScreenLog) {
         g.PresentRunning = 0;
@@ -216,7 +217,7 @@ int SetDrawTargetScreen(int target)
         return -1;
     }
     if (d.RenderTargets[0] == DRAW_SCREEN_FRONT) Graphics_RepaintScreen(1);
-    int maskWasOn = GetMaskScreenEnabled();
+    int maskWasOn = Mask_IsScreenEnabled();
     EnableMaskScreen(0);
 
     int oldSurface = d.RenderTargetSurfaces[0], oldMip = d.RenderTargetMipLevels[0];
@@ -227,6 +228,8 @@ int SetDrawTargetScreen(int target)
     if (Graphics_QueryDrawScreenSize(target, 0, &width, &height) == 0) {
         d.DrawTargetWidth = width;
         d.DrawTargetHeight = height;
+        // The mask screen grows to cover the new target, keeping its contents.
+        if (MaskState.Created && !d.ShadowMapSetupRequested) Mask_SetupScreen(1, width, height);
     }
     Graphics_UpdateDrawTargetState();
     if (Graphics_HardwarePathUsable()) {

@@ -6,6 +6,7 @@
 #include "HvGraphics.h"
 #include "HvGraphicsGraph.h"
 #include "HvGraphicsPlatform.h"
+#include "HvMask.h"
 #include "HvWindow.h"
 #include "Public/HarvoGraphics.h"
 
@@ -143,6 +144,8 @@ int Graphics_InitDrawState()
     SetFogFormula(FOG_LINEAR);
     ChangeFogColor(255, 255, 255);
     SetFogRange(0.0f, FOG_END_DEFAULT);
+    MaskState.Enabled = 1;
+    MaskState.Active = 0;
 
     d.RenderTargets[0] = DRAW_SCREEN_BACK;
     d.RenderTargetSurfaces[0] = 0;
@@ -314,6 +317,7 @@ int SetClearColor(int red, int green, int blue, int alpha)
 int SetDrawClipRect(int left, int top, int right, int bottom)
 {
     GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
+    Mask_ClosePendingDraw();
     Graphics_FlushBatch();
     d.RequestedDrawArea[0] = left;
     d.RequestedDrawArea[1] = top;

@@ -140,8 +140,8 @@ void BuildPremultiplied(const MEMIMG* image)
                       (((w & 0x001F) * a >> 8) & 0x001F) | a << 16;
             } else {
                 uint32_t a = w >> 24;
-                out = (((w & 0xFF) * a) >> 8) | (((w >> 8 & 0xFF) * a) >> 8) << 8 | (((w >> 16 & 0xFF) * a) >> 8) << 16 |
-                      a << 24;
+                out = (((w & 0xFF) * a) >> 8) | (((w >> 8 & 0xFF) * a) >> 8) << 8 |
+                      (((w >> 16 & 0xFF) * a) >> 8) << 16 | a << 24;
             }
             memcpy(d, &out, 4);
         }

@@ -127,7 +127,8 @@ uint32_t Blend16(uint32_t d, const PIXEL_CONTEXT& c)
 template <int OP>
 uint32_t Blend32(uint32_t d, const PIXEL_CONTEXT& c)
 {
-    int dr = static_cast<int>((d >> 16) & 0xFF), dg = static_cast<int>((d >> 8) & 0xFF), db = static_cast<int>(d & 0xFF);
+    int dr = static_cast<int>((d >> 16) & 0xFF), dg = static_cast<int>((d >> 8) & 0xFF);
+    int db = static_cast<int>(d & 0xFF);
     int p = c.Param;
     auto pack = [d](int r, int g, int b) {
         return (d & 0xFF000000) | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
@@ -241,6 +242,21 @@ struct LINE_WALK {
     int X, Y, Dx, Dy;
 };
 
+// Brings a coordinate of the first point into low .. high - 1, or of the last
+// point into low - 1 .. high (the last point is never drawn); true when it moved.
+bool ClampEnd(int* c, int low, int high, bool first)
+{
+    if (*c < low) {
+        *c = first ? low : low - 1;
+        return true;
+    }
+    if (*c >= high) {
+        *c = first ? high - 1 : high;
+        return true;
+    }
+    return false;
+}
+
 // Clips a line along its slope; false when nothing of it is left.
 bool ClipLine(const RECT& a, int x1, int y1, int x2, int y2, LINE_WALK* out)
 {
@@ -254,38 +270,14 @@ bool ClipLine(const RECT& a, int x1, int y1, int x2, int y2, LINE_WALK* out)
     double by = static_cast<double>(y1) - ky * static_cast<double>(x1);
     auto yAt = [&](int x) { return Math_DoubleToInt(static_cast<double>(x) * ky + by); };
     auto xAt = [&](int y) { return Math_DoubleToInt(static_cast<double>(y) * kx + bx); };
-    if (x1 < L) {
-        x1 = L;
-        y1 = yAt(x1);
-    } else if (x1 >= R) {
-        x1 = R - 1;
-        y1 = yAt(x1);
-    }
-    if (x2 < L) {
-        x2 = L - 1;
-        y2 = yAt(x2);
-    } else if (x2 >= R) {
-        x2 = R;
-        y2 = yAt(x2);
-    }
-    if (y1 < T) {
-        y1 = T;
-        x1 = xAt(y1);
-    } else if (y1 >= B) {
-        y1 = B - 1;
-        x1 = xAt(y1);
-    }
-    if (y2 < T) {
-        y2 = T - 1;
-        x2 = xAt(y2);
-    } else if (y2 >= B) {
-        y2 = B;
-        x2 = xAt(y2);
-    }
-    x1 = x1 < L ? L : x1 >= R ? R - 1 : x1;
-    y1 = y1 < T ? T : y1 >= B ? B - 1 : y1;
-    x2 = x2 < L ? L - 1 : x2 >= R ? R : x2;
-    y2 = y2 < T ? T - 1 : y2 >= B ? B : y2;
+    if (ClampEnd(&x1, L, R, true)) y1 = yAt(x1);
+    if (ClampEnd(&x2, L, R, false)) y2 = yAt(x2);
+    if (ClampEnd(&y1, T, B, true)) x1 = xAt(y1);
+    if (ClampEnd(&y2, T, B, false)) x2 = xAt(y2);
+    ClampEnd(&x1, L, R, true);
+    ClampEnd(&y1, T, B, true);
+    ClampEnd(&x2, L, R, false);
+    ClampEnd(&y2, T, B, false);
     *out = LINE_WALK{x1, y1, x2 - x1, y2 - y1};
     return out->Dx != 0 || out->Dy != 0;
 }
@@ -816,16 +808,23 @@ void MemImg_FloodFill(MEMIMG* image, int x, int y, uint32_t color, int64_t borde
     QueuePush(&queue, x, y);
     bool wide = image->Base->ColorType == MEMIMG_COLOR_X8R8G8B8;
     if (border == -1) {
-        if (wide) FillSameColor<uint32_t>(image, &queue, a, x, y, color);
-        else FillSameColor<uint16_t>(image, &queue, a, x, y, static_cast<uint16_t>(color));
+        if (wide) {
+            FillSameColor<uint32_t>(image, &queue, a, x, y, color);
+        } else {
+            FillSameColor<uint16_t>(image, &queue, a, x, y, static_cast<uint16_t>(color));
+        }
     } else {
         MEMIMG work;
         memset(&work, 0, sizeof(work));
         if (MemImg_Create(&work, image->Width, image->Height, -1, 0, image->Base->ColorType, 0, 0, 0, nullptr) == 0) {
             MemImg_CopyRect(&work, image, nullptr, 0, 0);
             uint32_t b = static_cast<uint32_t>(border);
-            if (wide) FillToBorder<uint32_t>(image, &work, &queue, a, color, b);
-            else FillToBorder<uint16_t>(image, &work, &queue, a, static_cast<uint16_t>(color), static_cast<uint16_t>(b));
+            if (wide) {
+                FillToBorder<uint32_t>(image, &work, &queue, a, color, b);
+            } else {
+                FillToBorder<uint16_t>(image, &work, &queue, a, static_cast<uint16_t>(color),
+                                       static_cast<uint16_t>(b));
+            }
             MemImg_Free(&work);
         }
     }

@@ -8,6 +8,7 @@
 #include "../HvGraphicsD3D11State.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvLog.h"
+#include "../HvMask.h"
 #include "../HvSystem.h"
 #include "../HvWindow.h"
 #include "HvWinAPI.h"
@@ -748,6 +749,7 @@ int Graphics_D3D11_FinishDeviceSetup()
 
 void Graphics_D3D11_ReleaseDeviceObjects()
 {
+    Mask_ReleaseScreen();
     Graphics_D3D11_Device_Terminate();
 }
 
@@ -766,6 +768,7 @@ int Graphics_D3D11_RecreateDevice(int change, int width, int height, int depth, 
     GraphicsState.FullScreenModeInEffect = GraphicsState.FullScreenModeRequest;
     int result = Graphics_D3D11_Device_Setup();
     if (result == 0) ReapplyLighting();
+    if (result == 0) Mask_RestoreScreen();
     if (result == 0 && b.DeviceRestoreCallback != nullptr) b.DeviceRestoreCallback(b.DeviceRestoreData);
     return result;
 }

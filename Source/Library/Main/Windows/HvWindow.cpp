@@ -1001,8 +1001,9 @@ int Window_OnMove(LPARAM second)
     int x = static_cast<short>(LOWORD(second)), y = static_cast<short>(HIWORD(second));
     w.ClientScreenRect = RECT{x, y, x + client.right, y + client.bottom};
     if (GetActiveDrawTarget() == -4) {
+        int maskWasOn = Mask_IsScreenEnabled();
         EnableMaskScreen(0);
-        EnableMaskScreen(GetMaskScreenEnabled());
+        EnableMaskScreen(maskWasOn);
     }
     return 0;
 }

@@ -1,0 +1,270 @@
+// Masks on Direct3D 11: the mask image texture that mirrors the mask buffer,
+// the mask-screen texture drawing goes into while the mask is active, the copy
+// of the real target under a masked draw into it and the masked transfer back
+// at its end. Owns MASK_D3D11_STATE; calls the object wrappers, the state
+// cache and the simple transfer of the Direct3D 11 back-end.
+#include "HvMaskD3D11.h"
+#include "../HvGraphics.h"
+#include "../HvGraphicsD3D11State.h"
+#include "../HvLog.h"
+#include "../HvMask.h"
+
+namespace Harvo {
+
+MASK_D3D11_STATE MaskD3D11;
+
+namespace {
+
+// Uploads a rectangle of the mask buffer into the mask image texture.
+void UploadBuffer(const RECT& rect)
+{
+    const MASK_SCREEN_STATE& m = MaskState;
+    if (MaskD3D11.ImageTexture == nullptr || m.Buffer == nullptr) return;
+    D3D11_BOX box = {static_cast<UINT>(rect.left), static_cast<UINT>(rect.top), 0, static_cast<UINT>(rect.right),
+                     static_cast<UINT>(rect.bottom), 1};
+    const uint8_t* start = m.Buffer + static_cast<size_t>(m.Pitch) * rect.top + rect.left;
+    D3D11DeviceContext_UpdateSubresource(MaskD3D11.ImageTexture, 0, &box, start, static_cast<UINT>(m.Pitch), 0);
+}
+
+int Fail(const wchar_t* message)
+{
+    Log_AddTextW(message);
+    return -1;
+}
+
+int CreateTexture(int width, int height, DXGI_FORMAT format, UINT binding, ID3D11Texture2D** texture)
+{
+    D3D11_TEXTURE2D_DESC desc = {};
+    desc.Width = static_cast<UINT>(width);
+    desc.Height = static_cast<UINT>(height);
+    desc.MipLevels = 1;
+    desc.ArraySize = 1;
+    desc.Format = format;
+    desc.SampleDesc = DXGI_SAMPLE_DESC{1, 0};
+    desc.Usage = D3D11_USAGE_DEFAULT;
+    desc.BindFlags = binding;
+    if (D3D11Device_CreateTexture2D(&desc, nullptr, texture) >= 0) return 0;
+    *texture = nullptr;
+    return -1;
+}
+
+int CreateResourceView(ID3D11Texture2D* texture, DXGI_FORMAT format, ID3D11ShaderResourceView** view)
+{
+    D3D11_SHADER_RESOURCE_VIEW_DESC desc = {};
+    desc.Format = format;
+    desc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
+    desc.Texture2D.MostDetailedMip = 0;
+    desc.Texture2D.MipLevels = 1;
+    if (D3D11Device_CreateShaderResourceView(texture, &desc, view) >= 0) return 0;
+    *view = nullptr;
+    return -1;
+}
+
+int CreateImageObjects(int width, int height)
+{
+    MASK_D3D11_STATE& s = MaskD3D11;
+    if (s.ImageTexture != nullptr) return 0;
+    DXGI_FORMAT format = D3D11Formats.SingleChannel8;
+    if (CreateTexture(width, height, format, D3D11_BIND_SHADER_RESOURCE, &s.ImageTexture) < 0) {
+        return Fail(L"マスクイメージ用テクスチャの作成に失敗しました");
+    }
+    if (CreateResourceView(s.ImageTexture, format, &s.ImageView) < 0) {
+        return Fail(L"マスクイメージテクスチャ用シェーダーリソースビューの作成に失敗しました");
+    }
+    UploadBuffer(RECT{0, 0, width, height});
+    return 0;
+}
+
+int CreateScreenObjects(int width, int height)
+{
+    MASK_D3D11_STATE& s = MaskD3D11;
+    if (s.ScreenTexture != nullptr) return 0;
+    DXGI_FORMAT format = D3D11Formats.Screen;
+    if (CreateTexture(width, height, format, D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET,
+                      &s.ScreenTexture) < 0) {
+        return Fail(L"マスク用スクリーンテクスチャの作成に失敗しました\n");
+    }
+    if (CreateResourceView(s.ScreenTexture, format, &s.ScreenView) < 0) {
+        return Fail(L"マスクスクリーンテクスチャ用シェーダーリソースビューの作成に失敗しました");
+    }
+    D3D11_RENDER_TARGET_VIEW_DESC desc = {};
+    desc.Format = format;
+    desc.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2D;
+    desc.Texture2D.MipSlice = 0;
+    if (D3D11Device_CreateRenderTargetView(s.ScreenTexture, &desc, &s.ScreenTarget) < 0) {
+        s.ScreenTarget = nullptr;
+        return Fail(L"マスクスクリーンテクスチャ用レンダーターゲットビューの作成に失敗しました");
+    }
+    return 0;
+}
+
+// The draw target's own render target, read through its resource view: the
+// virtual screen when there is one, else the main back buffer.
+bool RealDrawTarget(ID3D11Texture2D** texture, ID3D11RenderTargetView** target, ID3D11ShaderResourceView** view)
+{
+    const SUB_BACK_BUFFER_STATE& sub = D3D11Screen.Sub;
+    if (sub.Texture != nullptr && sub.MultiSampleTexture == nullptr) {
+        *texture = sub.Texture;
+        *target = sub.TargetView;
+        *view = sub.ResourceView;
+        return true;
+    }
+    const SWAP_CHAIN_TARGET& main = D3D11Backend.Targets[0];
+    *texture = main.BackBuffer;
+    *target = main.BackBufferRTV;
+    *view = main.BackBufferSRV;
+    return main.BackBuffer != nullptr;
+}
+
+bool MaskInUse()
+{
+    return MaskState.Active && MaskD3D11.ScreenTexture != nullptr;
+}
+
+} // namespace
+
+int Mask_D3D11_MoveAside()
+{
+    MASK_D3D11_STATE& s = MaskD3D11;
+    s.OldScreenTexture = s.ScreenTexture;
+    s.OldScreenView = s.ScreenView;
+    s.OldScreenTarget = s.ScreenTarget;
+    s.ScreenTexture = nullptr;
+    s.ScreenView = nullptr;
+    s.ScreenTarget = nullptr;
+    D3D11_ReleaseObject(s.ImageView, D3D11ShaderResourceView_Release);
+    D3D11_ReleaseObject(s.ImageTexture, D3D11Texture2D_Release);
+    return 0;
+}
+
+int Mask_D3D11_Create(int width, int height)
+{
+    if (!D3D11_IsDeviceCreated()) return -1;
+    if (D3D11Formats.ScreenRender == DXGI_FORMAT_UNKNOWN) {
+        return Fail(L"マスク描画用カラーバッファで使用できるテクスチャフォーマットがありませんでした");
+    }
+    if (D3D11Formats.SingleChannel8 == DXGI_FORMAT_UNKNOWN) {
+        return Fail(L"マスク描画用アルファチャンネルバッファで使用できるテクスチャフォーマットがありませんでした");
+    }
+    if (CreateImageObjects(width, height) < 0) return -1;
+    return CreateScreenObjects(width, height);
+}
+
+int Mask_D3D11_CarryOver(int oldWidth, int oldHeight)
+{
+    MASK_D3D11_STATE& s = MaskD3D11;
+    RECT old = {0, 0, oldWidth, oldHeight};
+    UploadBuffer(old);
+    if (s.OldScreenTexture != nullptr && s.ScreenTexture != nullptr) {
+        Graphics_D3D11_SimpleTransferBlt(s.OldScreenTexture, s.OldScreenView, &old, s.ScreenTexture, s.ScreenTarget,
+                                         &old, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                         nullptr, 0);
+    }
+    for (int i = 0; i < D3D11_TARGET_SLOTS; i++) {
+        if (s.OldScreenTexture == nullptr || D3D11State.TargetTextures[i] != s.OldScreenTexture) continue;
+        Graphics_D3D11_StateCache_SetRenderTarget(s.ScreenTexture, s.ScreenTarget, i);
+    }
+    D3D11_ReleaseObject(s.OldScreenTarget, D3D11RenderTargetView_Release);
+    D3D11_ReleaseObject(s.OldScreenView, D3D11ShaderResourceView_Release);
+    D3D11_ReleaseObject(s.OldScreenTexture, D3D11Texture2D_Release);
+    return 0;
+}
+
+int Mask_D3D11_BeginDraw(const RECT* rect)
+{
+    MASK_D3D11_STATE& s = MaskD3D11;
+    if (!MaskInUse()) return 0;
+    ID3D11ShaderResourceView* view = nullptr;
+    if (!RealDrawTarget(&s.TargetTexture, &s.TargetView, &view)) return 0;
+    Graphics_D3D11_SimpleTransferBlt(s.TargetTexture, view, rect, s.ScreenTexture, s.ScreenTarget, rect, 0, 0, nullptr,
+                                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+    return 0;
+}
+
+int Mask_D3D11_EndDraw(const RECT* rect)
+{
+    MASK_D3D11_STATE& s = MaskD3D11;
+    MASK_SCREEN_STATE& m = MaskState;
+    if (!MaskInUse() || s.TargetTexture == nullptr) return 0;
+    if (m.MaskGraph != 0 && Graphics_GetGraphRecord(m.MaskGraph, 1) == nullptr) m.MaskGraph = 0;
+    int inverted = m.InvertFlag != 0 ? 1 : 0;
+    ID3D11PixelShader* shader = inverted ? D3D11BuiltinShaders.ReverseMaskPS[0] : D3D11BuiltinShaders.MaskPS[0];
+    if (shader == nullptr) return 0;
+    Graphics_D3D11_SimpleTransferBlt(s.ScreenTexture, s.ScreenView, rect, s.TargetTexture, s.TargetView, rect, 0, 0,
+                                     nullptr, shader, s.ImageTexture, s.ImageView, rect, nullptr, nullptr, nullptr, 0);
+    return 0;
+}
+
+int Mask_D3D11_Fill(int)
+{
+    if (MaskState.Buffer == nullptr) return 0;
+    UploadBuffer(RECT{0, 0, MaskState.Width, MaskState.Height});
+    return 0;
+}
+
+int Mask_D3D11_Release()
+{
+    MASK_D3D11_STATE& s = MaskD3D11;
+    for (int i = 0; i < D3D11_TARGET_SLOTS; i++) {
+        if (s.ScreenTexture != nullptr && D3D11State.TargetTextures[i] == s.ScreenTexture) {
+            Graphics_D3D11_StateCache_SetRenderTarget(nullptr, nullptr, i);
+        }
+    }
+    D3D11_ReleaseObject(s.ScreenTarget, D3D11RenderTargetView_Release);
+    D3D11_ReleaseObject(s.ScreenView, D3D11ShaderResourceView_Release);
+    D3D11_ReleaseObject(s.ScreenTexture, D3D11Texture2D_Release);
+    D3D11_ReleaseObject(s.ImageView, D3D11ShaderResourceView_Release);
+    D3D11_ReleaseObject(s.ImageTexture, D3D11Texture2D_Release);
+    s.TargetTexture = nullptr;
+    s.TargetView = nullptr;
+    return 0;
+}
+
+int Mask_D3D11_SwitchTarget()
+{
+    MASK_D3D11_STATE& s = MaskD3D11;
+    Graphics_Platform_FlushVertexBatch(0);
+    ID3D11Texture2D* texture = nullptr;
+    ID3D11RenderTargetView* target = nullptr;
+    ID3D11ShaderResourceView* view = nullptr;
+    if (MaskInUse()) {
+        texture = s.ScreenTexture;
+        target = s.ScreenTarget;
+    } else if (!RealDrawTarget(&texture, &target, &view)) {
+        return 0;
+    }
+    Graphics_D3D11_StateCache_SetRenderTarget(texture, target, 0);
+    Graphics_SetupDrawTargetDepthBuffer();
+    const int* area = GraphicsDrawState.DrawArea;
+    D3D11State.Draw.ForceResend = 1;
+    Graphics_D3D11_StateCache_SetViewportRect(static_cast<float>(area[0]), static_cast<float>(area[1]),
+                                              static_cast<float>(area[2]), static_cast<float>(area[3]));
+    D3D11State.Draw.ForceResend = 0;
+    return 0;
+}
+
+int Mask_D3D11_UpdateRect(const RECT* rect)
+{
+    RECT clipped = *rect;
+    Mask_ClipRect(&clipped, RECT{0, 0, MaskState.Width, MaskState.Height});
+    if (clipped.left == clipped.right || clipped.top == clipped.bottom) return 0;
+    UploadBuffer(clipped);
+    return 0;
+}
+
+namespace {
+
+MASK_PLATFORM_BODIES MakeBodies()
+{
+    MASK_PLATFORM_BODIES b = {};
+#define HV_MASK_FILL_BODY(name, params, args) b.name = Mask_D3D11_##name;
+    HV_MASK_PLATFORM(HV_MASK_FILL_BODY)
+#undef HV_MASK_FILL_BODY
+    return b;
+}
+
+} // namespace
+
+MASK_PLATFORM_BODIES MaskD3D11Bodies = MakeBodies();
+
+} // namespace Harvo

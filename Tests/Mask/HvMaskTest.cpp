@@ -1,0 +1,241 @@
+// The mask screen on Direct3D 11: opening and closing, masked boxes read back
+// from the real draw target against the mask the test wrote, nesting, the
+// invert flag, enlarging while bound, a device-style release and restore, and
+// the calls refused without a mask screen.
+#include "../Draw/HvDrawTestSupport.h"
+
+#include "HvMask.h"
+#include "Windows/HvMaskD3D11.h"
+
+#include "../../Source/Library/Public/HarvoDraw.h"
+
+#include <vector>
+
+using namespace Harvo;
+using HarvoTest::DrawDevice;
+using HarvoTest::PIXEL;
+using HarvoTest::ReadTexture;
+
+namespace {
+
+// The real target under the mask screen: the virtual screen.
+std::vector<PIXEL> ReadScreen(int* width)
+{
+    return ReadTexture(D3D11Screen.Sub.Texture, width);
+}
+
+uint8_t Checker(int x, int y)
+{
+    return ((x / 10 + y / 10) % 2) != 0 ? 200 : 0;
+}
+
+class MaskDevice : public DrawDevice {
+protected:
+    void TearDown() override
+    {
+        SetMaskInvert(0);
+        CloseMaskScreen();
+        DrawDevice::TearDown();
+    }
+};
+
+} // namespace
+
+TEST(MaskScreen, RefusedWhileTheModuleIsNotSetUp)
+{
+    ASSERT_EQ(MaskState.SetupFlag, 0);
+    EXPECT_EQ(OpenMaskScreen(), -1);
+    EXPECT_EQ(CloseMaskScreen(), -1);
+    EXPECT_EQ(EnableMaskScreen(1), -1);
+    EXPECT_EQ(AssignMaskGraph(-1), -1);
+    EXPECT_EQ(ClearMaskScreen(0), -1);
+    EXPECT_EQ(CreateBlankMask(4, 4), -1);
+    EXPECT_EQ(RenderMaskData(0, 0, 1, 1, "", 2), -1);
+    EXPECT_EQ(SelectMaskGraphChannel(2), 0);
+    EXPECT_EQ(SelectMaskGraphChannel(4), -1);
+    EXPECT_EQ(SelectMaskGraphChannel(-1), -1);
+    EXPECT_EQ(MaskState.MaskGraphChannel, 2);
+    SelectMaskGraphChannel(0);
+}
+
+TEST_F(MaskDevice, OpenMakesAZeroScreenInUseAndCloseReleasesIt)
+{
+    int before = HarvoTest::TotalLiveObjects();
+    EXPECT_EQ(MaskState.Enabled, 1);
+    EXPECT_EQ(MaskState.Active, 0);
+    EXPECT_EQ(EnableMaskScreen(1), -1);
+    ASSERT_EQ(OpenMaskScreen(), 0);
+    EXPECT_EQ(MaskState.Width, 640);
+    EXPECT_EQ(MaskState.Height, 480);
+    EXPECT_EQ(MaskState.Pitch, 640);
+    ASSERT_NE(MaskState.Buffer, nullptr);
+    std::vector<uint8_t> zero(static_cast<size_t>(640) * 480, 0);
+    EXPECT_EQ(std::memcmp(MaskState.Buffer, zero.data(), zero.size()), 0);
+    EXPECT_EQ(QueryMaskScreenEnabled(), 1);
+    EXPECT_EQ(MaskState.Active, 1);
+    EXPECT_EQ(D3D11State.TargetTextures[0], MaskD3D11.ScreenTexture);
+    ASSERT_EQ(EnableMaskScreen(0), 0);
+    EXPECT_EQ(MaskState.Active, 0);
+    EXPECT_EQ(D3D11State.TargetTextures[0], D3D11Screen.Sub.Texture);
+    ASSERT_EQ(EnableMaskScreen(1), 0);
+    ASSERT_EQ(CloseMaskScreen(), 0);
+    EXPECT_EQ(QueryMaskScreenEnabled(), 0);
+    EXPECT_EQ(MaskState.Active, 0);
+    EXPECT_EQ(MaskState.Buffer, nullptr);
+    EXPECT_EQ(D3D11State.TargetTextures[0], D3D11Screen.Sub.Texture);
+    EXPECT_EQ(HarvoTest::TotalLiveObjects(), before);
+    EXPECT_EQ(ClearMaskScreen(1), -1);
+}
+
+// Green under everything, then a white box through a checkerboard mask of
+// bytes 200 and 0: the box lands where the mask lets it through (any non-zero
+// byte protects; invert flags 1 and 2 both swap the meaning on Direct3D 11).
+TEST_F(MaskDevice, MaskedBoxLandsOnlyWhereTheMaskLetsItThrough)
+{
+    const int W = 200, H = 140;
+    std::vector<uint8_t> pattern(static_cast<size_t>(W) * H);
+    for (int y = 0; y < H; y++) {
+        for (int x = 0; x < W; x++) pattern[static_cast<size_t>(y) * W + x] = Checker(x, y);
+    }
+    for (int invert : {0, 1, 2}) {
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(RenderBox(0, 0, W, H, MakeColorCode(0, 255, 0), 1), 0);
+        ASSERT_EQ(OpenMaskScreen(), 0);
+        SetMaskInvert(invert);
+        ASSERT_EQ(RenderMaskData(0, 0, W, H, pattern.data(), 2), 0);
+        ASSERT_EQ(RenderBox(20, 25, 180, 125, MakeColorCode(255, 255, 255), 1), 0);
+        ASSERT_EQ(CloseMaskScreen(), 0);
+        int width = 0;
+        std::vector<PIXEL> pixels = ReadScreen(&width);
+        ASSERT_FALSE(pixels.empty());
+        int wrong = 0;
+        for (int y = 0; y < H; y++) {
+            for (int x = 0; x < W; x++) {
+                bool inBox = x >= 20 && x < 180 && y >= 25 && y < 125;
+                bool through = (Checker(x, y) == 0) != (invert != 0);
+                int red = inBox && through ? 255 : 0;
+                const PIXEL& p = pixels[static_cast<size_t>(y) * width + x];
+                if (p.R != red || p.G != 255) wrong++;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "invert " << invert;
+    }
+}
+
+TEST_F(MaskDevice, OnlyTheOutermostEndCopiesBack)
+{
+    ASSERT_EQ(OpenMaskScreen(), 0);
+    RECT outer = {0, 0, 64, 64};
+    RECT begin = outer;
+    Mask_BeginMaskedDraw(&begin);
+    ASSERT_EQ(RenderBox(10, 10, 20, 20, MakeColorCode(255, 255, 255), 1), 0);
+    EXPECT_EQ(MaskState.Nesting, 1);
+    int width = 0;
+    EXPECT_EQ(ReadScreen(&width)[15 * width + 15].R, 0);
+    RECT end = outer;
+    Mask_EndMaskedDraw(&end);
+    EXPECT_EQ(MaskState.Nesting, 0);
+    EXPECT_EQ(ReadScreen(&width)[15 * width + 15].R, 255);
+    // An end without a begin closes nothing.
+    Mask_EndMaskedDraw(&end);
+    EXPECT_EQ(MaskState.Nesting, 0);
+}
+
+// A rectangle empty after clipping copies nothing but still closes its level;
+// the hooks clip in place to the draw area.
+TEST_F(MaskDevice, HooksClipInPlaceAndEmptyEndsStillClose)
+{
+    ASSERT_EQ(OpenMaskScreen(), 0);
+    RECT rect = {-20, 470, 700, 400};
+    Mask_BeginMaskedDraw(&rect);
+    EXPECT_EQ(rect.left, 0);
+    EXPECT_EQ(rect.top, 470);
+    EXPECT_EQ(rect.right, 640);
+    EXPECT_EQ(rect.bottom, 470);
+    Mask_EndMaskedDraw(&rect);
+    EXPECT_EQ(MaskState.Nesting, 0);
+}
+
+TEST_F(MaskDevice, ClearMaskScreenDecidesForTheWholeScreen)
+{
+    ASSERT_EQ(OpenMaskScreen(), 0);
+    for (int flag : {1, 0}) {
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(ClearMaskScreen(flag), 0);
+        EXPECT_EQ(MaskState.Buffer[479 * MaskState.Pitch + 639], flag ? 255 : 0);
+        ASSERT_EQ(RenderBox(100, 100, 300, 300, MakeColorCode(255, 255, 255), 1), 0);
+        int width = 0;
+        std::vector<PIXEL> pixels = ReadScreen(&width);
+        EXPECT_EQ(pixels[200 * width + 200].R, flag ? 0 : 255);
+    }
+}
+
+// A pending masked draw over the draw area is closed by the next clear.
+TEST_F(MaskDevice, PendingDrawClosesAtTheNextClear)
+{
+    ASSERT_EQ(OpenMaskScreen(), 0);
+    Mask_OpenPendingDraw();
+    EXPECT_EQ(MaskState.PendingEnd, 1);
+    EXPECT_EQ(MaskState.Nesting, 1);
+    Mask_OpenPendingDraw();
+    EXPECT_EQ(MaskState.Nesting, 1);
+    ClearDrawTarget(nullptr);
+    EXPECT_EQ(MaskState.PendingEnd, 0);
+    EXPECT_EQ(MaskState.Nesting, 0);
+}
+
+TEST_F(MaskDevice, EnlargingKeepsContentsAndRebindsTheSlot)
+{
+    ASSERT_EQ(OpenMaskScreen(), 0);
+    std::vector<uint8_t> block(100, 77);
+    ASSERT_EQ(RenderMaskData(630, 470, 10, 10, block.data(), 2), 0);
+    ID3D11Texture2D* old = MaskD3D11.ScreenTexture;
+    ASSERT_EQ(Mask_SetupScreen(1, 800, 600), 0);
+    EXPECT_EQ(MaskState.Width, 800);
+    EXPECT_EQ(MaskState.Pitch, 800);
+    EXPECT_EQ(MaskState.Buffer[475 * 800 + 635], 77);
+    EXPECT_EQ(MaskState.Buffer[475 * 800 + 645], 0);
+    EXPECT_NE(MaskD3D11.ScreenTexture, old);
+    EXPECT_EQ(D3D11State.TargetTextures[0], MaskD3D11.ScreenTexture);
+    D3D11_TEXTURE2D_DESC desc = {};
+    D3D11Texture2D_GetDesc(MaskD3D11.ScreenTexture, &desc);
+    EXPECT_EQ(desc.Width, 800u);
+    ASSERT_EQ(Mask_SetupScreen(1, 320, 240), 0);
+    EXPECT_EQ(MaskState.Width, 800);
+    EXPECT_EQ(MaskState.Height, 600);
+    // The carried-over mask image still protects its corner.
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(RenderBox(620, 460, 640, 480, MakeColorCode(255, 255, 255), 1), 0);
+    int width = 0;
+    std::vector<PIXEL> pixels = ReadScreen(&width);
+    EXPECT_EQ(pixels[465 * width + 625].R, 255);
+    EXPECT_EQ(pixels[475 * width + 635].R, 0);
+}
+
+TEST_F(MaskDevice, ReleaseAndRestoreGiveAZeroMaskInUseAgain)
+{
+    ASSERT_EQ(OpenMaskScreen(), 0);
+    ASSERT_EQ(ClearMaskScreen(1), 0);
+    ASSERT_EQ(Mask_ReleaseScreen(), 0);
+    EXPECT_EQ(MaskState.Buffer, nullptr);
+    EXPECT_EQ(MaskD3D11.ScreenTexture, nullptr);
+    EXPECT_EQ(MaskD3D11.ImageTexture, nullptr);
+    ASSERT_EQ(Mask_RestoreScreen(), 0);
+    ASSERT_NE(MaskState.Buffer, nullptr);
+    EXPECT_EQ(MaskState.Buffer[0], 0);
+    EXPECT_EQ(MaskState.Active, 1);
+    EXPECT_EQ(D3D11State.TargetTextures[0], MaskD3D11.ScreenTexture);
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(RenderBox(0, 0, 8, 8, MakeColorCode(255, 255, 255), 1), 0);
+    int width = 0;
+    EXPECT_EQ(ReadScreen(&width)[4 * width + 4].R, 255);
+}
+
+TEST_F(MaskDevice, MaskGraphMustBeAValidRenderTarget)
+{
+    ASSERT_EQ(AssignMaskGraph(-1), 0);
+    EXPECT_EQ(MaskState.MaskGraph, 0);
+    EXPECT_EQ(AssignMaskGraph(12345), -1);
+    EXPECT_EQ(AssignMaskGraph(HANDLE_TYPE_GRAPH << HANDLE_TYPE_SHIFT), -1);
+    EXPECT_EQ(MaskState.MaskGraph, 0);
+}

@@ -389,24 +389,27 @@ std::vector<BLIT_CASE> AllCases()
     return cases;
 }
 
-TEST(MemImgDraw, EveryVariantMatchesTheChannelFormulas)
+// Draws every case and compares each destination pixel with the reference: a
+// pixel at (x, y) whose source pixel map() gives is blended, the rest kept.
+template <class DRAW, class MAP>
+void ExpectEveryCase(int seed, int width, int height, int destWidth, int destHeight, bool plain, DRAW draw, MAP map)
 {
     MemImg_InitTables();
-    std::mt19937 rng(7);
+    std::mt19937 rng(seed);
     for (const BLIT_CASE& c : AllCases()) {
-        SCENE scene(c, 9, 5, 16, 10, rng);
+        SCENE scene(c, width, height, destWidth, destHeight, rng);
         std::vector<uint32_t> before;
-        for (int y = 0; y < 10; y++) {
-            for (int x = 0; x < 16; x++) before.push_back(scene.Dest.Get(x, y));
+        for (int y = 0; y < destHeight; y++) {
+            for (int x = 0; x < destWidth; x++) before.push_back(scene.Dest.Get(x, y));
         }
-        ApplySettings(c.S, {0, 0, 16, 10});
-        MemImg_Draw(&scene.Dest.M, &scene.Source.M, 4, 3, c.Trans, c.Blend ? &scene.Blend.M : nullptr);
+        ApplySettings(c.S, {0, 0, destWidth, destHeight});
+        draw(scene, c);
         int wrong = 0;
-        for (int y = 0; y < 10 && wrong < 3; y++) {
-            for (int x = 0; x < 16 && wrong < 3; x++) {
-                uint32_t old = before[size_t(y * 16 + x)];
-                bool inside = x >= 4 && x < 13 && y >= 3 && y < 8;
-                uint32_t want = inside ? scene.Expected(x - 4, y - 3, old, true) : old;
+        for (int y = 0; y < destHeight && wrong < 3; y++) {
+            for (int x = 0; x < destWidth && wrong < 3; x++) {
+                uint32_t old = before[size_t(y * destWidth + x)];
+                int u, v;
+                uint32_t want = map(x, y, &u, &v) ? scene.Expected(u, v, old, plain) : old;
                 if (scene.Dest.Get(x, y) != want) {
                     ADD_FAILURE() << Describe(c) << " at (" << x << ", " << y << ") got " << std::hex
                                   << scene.Dest.Get(x, y) << " want " << want << " over " << old;
@@ -417,34 +420,35 @@ TEST(MemImgDraw, EveryVariantMatchesTheChannelFormulas)
     }
 }
 
+TEST(MemImgDraw, EveryVariantMatchesTheChannelFormulas)
+{
+    // A 9 x 5 source at (4, 3).
+    ExpectEveryCase(
+        7, 9, 5, 16, 10, true,
+        [](SCENE& scene, const BLIT_CASE& c) {
+            MemImg_Draw(&scene.Dest.M, &scene.Source.M, 4, 3, c.Trans, c.Blend ? &scene.Blend.M : nullptr);
+        },
+        [](int x, int y, int* u, int* v) {
+            *u = x - 4;
+            *v = y - 3;
+            return *u >= 0 && *u < 9 && *v >= 0 && *v < 5;
+        });
+}
+
 TEST(MemImgDrawScaled, EveryVariantMatchesTheChannelFormulas)
 {
-    MemImg_InitTables();
-    std::mt19937 rng(11);
-    for (const BLIT_CASE& c : AllCases()) {
-        // Twice the size, mirrored left to right: destination (x, y) shows source (3 - x / 2, y / 2).
-        SCENE scene(c, 4, 3, 10, 8, rng);
-        std::vector<uint32_t> before;
-        for (int y = 0; y < 8; y++) {
-            for (int x = 0; x < 10; x++) before.push_back(scene.Dest.Get(x, y));
-        }
-        ApplySettings(c.S, {0, 0, 10, 8});
-        RECT rect = {9, 1, 1, 7};
-        MemImg_DrawScaled(&scene.Dest.M, &scene.Source.M, &rect, c.Trans, c.Blend ? &scene.Blend.M : nullptr);
-        int wrong = 0;
-        for (int y = 0; y < 8 && wrong < 3; y++) {
-            for (int x = 0; x < 10 && wrong < 3; x++) {
-                uint32_t old = before[size_t(y * 10 + x)];
-                bool inside = x >= 1 && x < 9 && y >= 1 && y < 7;
-                uint32_t want = inside ? scene.Expected(3 - (x - 1) / 2, (y - 1) / 2, old, false) : old;
-                if (scene.Dest.Get(x, y) != want) {
-                    ADD_FAILURE() << Describe(c) << " at (" << x << ", " << y << ") got " << std::hex
-                                  << scene.Dest.Get(x, y) << " want " << want << " over " << old;
-                    wrong++;
-                }
-            }
-        }
-    }
+    // A 4 x 3 source twice the size, mirrored left to right, at (1, 1).
+    ExpectEveryCase(
+        11, 4, 3, 10, 8, false,
+        [](SCENE& scene, const BLIT_CASE& c) {
+            RECT rect = {9, 1, 1, 7};
+            MemImg_DrawScaled(&scene.Dest.M, &scene.Source.M, &rect, c.Trans, c.Blend ? &scene.Blend.M : nullptr);
+        },
+        [](int x, int y, int* u, int* v) {
+            *u = 3 - (x - 1) / 2;
+            *v = (y - 1) / 2;
+            return x >= 1 && x < 9 && y >= 1 && y < 7;
+        });
 }
 
 // Single pixels with values worked out by hand.

@@ -87,6 +87,10 @@ int Graphics_Platform_TerminateDevice();
 int Graphics_Platform_Present();
 // 0, or -1 for a window the system rejects or one the Direct3D 11 back-end cannot present to.
 int Graphics_Platform_SetPresentTargetWindow(HWND window, double scaleX, double scaleY);
+// The software path's parts of two dispatchers: a rectangle of the screen
+// image stretched into a rectangle of a window, and the front-screen timer.
+int Graphics_Software_CopyScreenRectToWindow(HWND window, const RECT* source, const RECT* destination);
+int Graphics_Software_SetupFrontScreenTimer(int screen);
 // Repaints the front screen every 32 ms while it is the draw target.
 void CALLBACK Graphics_Platform_FrontScreenTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time);
 

@@ -95,9 +95,8 @@ const MEMIMG* Present_SourceImage(int screenWidth, int screenHeight)
     return &GraphicsState.AuxScreenImage;
 }
 
-// The header for the picture, rows top-down; false when it has no GDI layout.
-bool Present_FillHeader(PRESENT_BITMAP_INFO* info, const MEMIMG* source, int screenWidth, int screenHeight,
-                        const void** pixels)
+// Rows top-down, colours by the three masks.
+void Present_StartHeader(PRESENT_BITMAP_INFO* info, int screenHeight)
 {
     *info = {};
     BITMAPINFOHEADER& h = info->Header;
@@ -105,27 +104,41 @@ bool Present_FillHeader(PRESENT_BITMAP_INFO* info, const MEMIMG* source, int scr
     h.biHeight = -screenHeight;
     h.biPlanes = 1;
     h.biCompression = BI_BITFIELDS;
-    if (GraphicsState.UserScreenBuffer != nullptr) {
-        int type = GraphicsState.UserScreenBufferFormat;
-        if (type < 0 || type >= CountOf(USER_BUFFER_FORMATS)) return false;
-        const USER_BUFFER_FORMAT& f = USER_BUFFER_FORMATS[type];
-        h.biWidth = screenWidth;
-        h.biBitCount = f.Bits;
-        info->Masks[0] = f.Red;
-        info->Masks[1] = f.Green;
-        info->Masks[2] = f.Blue;
-        *pixels = GraphicsState.UserScreenBuffer;
-        return true;
-    }
-    const COLOR_FORMAT_DESC* format = source->Base->ColorFormat;
+}
+
+// The header of an image, rows top-down; false when the image has no GDI layout.
+bool Present_ImageHeader(PRESENT_BITMAP_INFO* info, const MEMIMG* image, int screenHeight)
+{
+    Present_StartHeader(info, screenHeight);
+    const COLOR_FORMAT_DESC* format = image->Base->ColorFormat;
     if (format->ColorBitDepth != 16 && format->ColorBitDepth != 32) return false;
-    h.biBitCount = format->ColorBitDepth;
+    info->Header.biBitCount = format->ColorBitDepth;
     // A header row then spans exactly one row of the image, padding included.
-    h.biWidth = source->Base->Pitch / format->PixelByte;
+    info->Header.biWidth = image->Base->Pitch / format->PixelByte;
     info->Masks[0] = format->RedMask;
     info->Masks[1] = format->GreenMask;
     info->Masks[2] = format->BlueMask;
-    *pixels = source->Pixels;
+    return true;
+}
+
+// The header for the picture: the user's screen buffer when there is one, else the image.
+bool Present_FillHeader(PRESENT_BITMAP_INFO* info, const MEMIMG* source, int screenWidth, int screenHeight,
+                        const void** pixels)
+{
+    if (GraphicsState.UserScreenBuffer == nullptr) {
+        *pixels = source->Pixels;
+        return Present_ImageHeader(info, source, screenHeight);
+    }
+    Present_StartHeader(info, screenHeight);
+    int type = GraphicsState.UserScreenBufferFormat;
+    if (type < 0 || type >= CountOf(USER_BUFFER_FORMATS)) return false;
+    const USER_BUFFER_FORMAT& f = USER_BUFFER_FORMATS[type];
+    info->Header.biWidth = screenWidth;
+    info->Header.biBitCount = f.Bits;
+    info->Masks[0] = f.Red;
+    info->Masks[1] = f.Green;
+    info->Masks[2] = f.Blue;
+    *pixels = GraphicsState.UserScreenBuffer;
     return true;
 }
 
@@ -230,6 +243,36 @@ int Graphics_Platform_SetPresentTargetWindow(HWND window, double scaleX, double 
 int SetPresentTargetWindow(HWND window, double scaleX, double scaleY)
 {
     return Graphics_Platform_SetPresentTargetWindow(window, scaleX, scaleY);
+}
+
+int Graphics_Software_CopyScreenRectToWindow(HWND window, const RECT* source, const RECT* destination)
+{
+    const MEMIMG& screen = GraphicsState.ScreenImage;
+    if (!MemImg_IsValid(&screen)) return 0;
+    WinAPI_EnsureLoaded();
+    if (!GraphicsState.VSyncOff) DirectDraw_WaitForVerticalBlank();
+    int screenWidth, screenHeight;
+    GetMainScreenSize(&screenWidth, &screenHeight);
+    PRESENT_BITMAP_INFO info;
+    if (!Present_ImageHeader(&info, &screen, screenHeight)) return 0;
+    HDC dc = WinAPI.GetDC(window);
+    if (dc == nullptr) return 0;
+    // The source's vertical position counts from the bottom row even for a top-down picture.
+    WinAPI.StretchDIBits(dc, destination->left, destination->top, destination->right - destination->left,
+                         destination->bottom - destination->top, source->left, screenHeight - source->bottom,
+                         source->right - source->left, source->bottom - source->top, screen.Pixels,
+                         reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, RASTER_SOURCE_COPY);
+    WinAPI.ReleaseDC(window, dc);
+    return 0;
+}
+
+int Graphics_Software_SetupFrontScreenTimer(int screen)
+{
+    if (screen != DRAW_SCREEN_FRONT) return 0;
+    WinAPI_EnsureLoaded();
+    WinAPI.SetTimer(WindowState.MainWindow, FRONT_SCREEN_TIMER_ID, FRONT_SCREEN_TIMER_MS,
+                    Graphics_Platform_FrontScreenTimerProc);
+    return 0;
 }
 
 void CALLBACK Graphics_Platform_FrontScreenTimerProc(HWND, UINT, UINT_PTR, DWORD)

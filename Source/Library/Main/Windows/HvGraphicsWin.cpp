@@ -301,6 +301,7 @@ int Graphics_Platform_GetVideoMemorySize(uint64_t* total, uint64_t* inUse)
 int Graphics_Platform_CopyScreenRectToWindow(HWND window, const RECT* source, const RECT* destination)
 {
     if (RectEmpty(source) || RectEmpty(destination)) return -1;
+    if (!GraphicsState.HardwareFlag) return Graphics_Software_CopyScreenRectToWindow(window, source, destination);
     GRAPHICS_BACKEND_BODIES* bodies = Graphics_Platform_ActiveBodies();
     if (bodies == nullptr || bodies->CopyScreenRectToWindow == nullptr) return 0;
     return BodyCall(bodies->CopyScreenRectToWindow)(window, source, destination);
@@ -308,6 +309,7 @@ int Graphics_Platform_CopyScreenRectToWindow(HWND window, const RECT* source, co
 
 int Graphics_Platform_SetupFrontScreenTimer(int screen)
 {
+    if (GraphicsPlatform.Api == GRAPHICS_PLATFORM_SOFTWARE) return Graphics_Software_SetupFrontScreenTimer(screen);
     GRAPHICS_BACKEND_BODIES* bodies = Graphics_Platform_ActiveBodies();
     if (bodies == nullptr || bodies->SetupFrontScreenTimer == nullptr) return 0;
     return bodies->SetupFrontScreenTimer(screen);

@@ -2,6 +2,9 @@
 // screen the draw target and keep what was drawn, later frames go on drawing
 // into it, and every object is released at shut-down.
 #include "HvDrawTestSupport.h"
+#include "HvResource.h"
+#include "HvWindow.h"
+#include "HvWindowShape.h"
 
 using namespace Harvo;
 using HarvoTest::DrawDevice;
@@ -109,4 +112,171 @@ TEST_F(DrawDevice, AnotherOutputWindowGetsItsOwnSwapChainAndNullReturnsToTheMain
     EXPECT_EQ(Graphics_D3D11_GetBackBufferTexture2D(), D3D11Screen.Sub.Texture);
     EXPECT_EQ(Graphics_D3D11_GetBackBufferRenderTargetView(), D3D11Screen.Sub.TargetView);
     EXPECT_NE(Graphics_D3D11_GetDepthBufferTexture2D(), nullptr);
+}
+
+namespace {
+
+// What the next swap-chain present would show.
+std::vector<PIXEL> ReadBackBuffer(int* width)
+{
+    return HarvoTest::ReadTexture(D3D11Backend.Targets[0].BackBuffer, width);
+}
+
+// Makes the virtual screen again after a test changed what it is made from.
+void RemakeVirtualScreen()
+{
+    SWAP_CHAIN_TARGET& main = D3D11Backend.Targets[0];
+    ASSERT_EQ(Graphics_D3D11_StateCache_SetRenderTarget(main.BackBuffer, main.BackBufferRTV, 0), 0);
+    Graphics_D3D11_ReleaseSubBackBuffer();
+    ASSERT_EQ(Graphics_D3D11_SetupSubBackBuffer(), 0);
+}
+
+struct USER_IMAGE_CASE {
+    int Format;
+    uint32_t Pixel;
+    int R, G, B;
+};
+
+} // namespace
+
+// The application's screen image reaches the window in each of its formats,
+// converted where the texture holds another one.
+TEST_F(DrawDevice, UserScreenImageIsUploadedAtEveryPresent)
+{
+    const USER_IMAGE_CASE cases[] = {
+        {0, 0xF800, 255, 0, 0},      {1, 0x07C0 | 1, 0, 255, 0}, {2, 0x001F, 0, 0, 255},
+        {3, 0xFF00FF00u, 0, 255, 0}, {4, 0x00FF0000, 255, 0, 0},
+    };
+    int width = 0;
+    int height = 0;
+    GetMainScreenSize(&width, &height);
+    for (const USER_IMAGE_CASE& c : cases) {
+        SCOPED_TRACE(c.Format);
+        std::vector<uint32_t> image(static_cast<size_t>(width) * height);
+        if (c.Format <= 2) {
+            uint16_t* half = reinterpret_cast<uint16_t*>(image.data());
+            for (int i = 0; i < width * height; i++) half[i] = static_cast<uint16_t>(c.Pixel);
+        } else {
+            for (uint32_t& p : image) p = c.Pixel;
+        }
+        GraphicsState.UserScreenBuffer = image.data();
+        GraphicsState.UserScreenBufferFormat = c.Format;
+        RemakeVirtualScreen();
+        EXPECT_EQ(D3D11Screen.Sub.TargetView, nullptr);
+        if (c.Format == 1) {
+            EXPECT_NE(D3D11Screen.Sub.ConversionBuffer, nullptr);
+        }
+        if (c.Format == 3) {
+            EXPECT_EQ(D3D11Screen.Sub.ConversionBuffer, nullptr);
+        }
+        ASSERT_EQ(Graphics_D3D11_PrepareBackBuffer(0), 0);
+        int backWidth = 0;
+        std::vector<PIXEL> pixels = ReadBackBuffer(&backWidth);
+        ASSERT_FALSE(pixels.empty());
+        const PIXEL& p = pixels[100 * backWidth + 100];
+        EXPECT_NEAR(p.R, c.R, 8);
+        EXPECT_NEAR(p.G, c.G, 8);
+        EXPECT_NEAR(p.B, c.B, 8);
+    }
+    GraphicsState.UserScreenBuffer = nullptr;
+    GraphicsState.UserScreenBufferFormat = 0;
+    RemakeVirtualScreen();
+    EXPECT_NE(D3D11Screen.Sub.TargetView, nullptr);
+}
+
+// A valid area is what the present shows, scaled to the window; an empty one
+// fails the present.
+TEST_F(DrawDevice, ValidAreaIsPresentedAndAnEmptyOneFails)
+{
+    ASSERT_EQ(RenderBox(0, 0, 50, 50, MakeColorCode(255, 0, 0), 1), 0);
+    ASSERT_EQ(RenderBox(50, 0, 100, 50, MakeColorCode(0, 0, 255), 1), 0);
+    GraphicsState.PresentSourceRectEnabled = 1;
+    GraphicsState.PresentSourceRect = RECT{0, 0, 100, 50};
+    ASSERT_EQ(Graphics_D3D11_PrepareBackBuffer(0), 0);
+    int width = 0;
+    std::vector<PIXEL> pixels = ReadBackBuffer(&width);
+    ASSERT_FALSE(pixels.empty());
+    int height = static_cast<int>(pixels.size()) / width;
+    const PIXEL& left = pixels[(height / 2) * width + width / 4];
+    const PIXEL& right = pixels[(height / 2) * width + width * 3 / 4];
+    EXPECT_EQ(left.R, 255);
+    EXPECT_EQ(right.B, 255);
+    GraphicsState.PresentSourceRect = RECT{10, 10, 10, 50};
+    EXPECT_EQ(Graphics_D3D11_Present(), -1);
+    GraphicsState.PresentSourceRectEnabled = 0;
+}
+
+// A maximised window that fits the screen shows it centred with its aspect
+// kept, the sides in the background colour.
+TEST_F(DrawDevice, FittedMaximisedWindowCentresThePicture)
+{
+    int width = 0;
+    int height = 0;
+    GetMainScreenSize(&width, &height);
+    ASSERT_EQ(RenderBox(0, 0, width, height, MakeColorCode(0, 255, 0), 1), 0);
+    WINDOW_STATE& w = WindowState;
+    RECT client = w.ClientScreenRect;
+    int clientWidth = width * 2;
+    int clientHeight = height * 3 / 2;
+    w.ClientScreenRect = RECT{0, 0, clientWidth, clientHeight};
+    w.MaximizedClientRect = RECT{0, 0, clientWidth + 1, clientHeight + 1};
+    w.MaximizedFit = 1;
+    SetClearColor(0, 0, 255, 0);
+    EXPECT_EQ(Graphics_D3D11_PrepareBackBuffer(0), 0);
+    int backWidth = 0;
+    std::vector<PIXEL> pixels = ReadBackBuffer(&backWidth);
+    w.MaximizedFit = 0;
+    w.ClientScreenRect = client;
+    ASSERT_EQ(backWidth, clientWidth);
+    int scaledWidth = static_cast<int>(width * 1.5);
+    int x0 = (clientWidth - scaledWidth) / 2;
+    int row = clientHeight / 2;
+    EXPECT_EQ(pixels[row * backWidth + x0 / 2].B, 255) << "left margin";
+    EXPECT_EQ(pixels[row * backWidth + x0 + 4].G, 255) << "picture";
+    EXPECT_EQ(pixels[row * backWidth + x0 + scaledWidth + x0 / 2].B, 255) << "right margin";
+    EXPECT_EQ(Graphics_D3D11_Present(), 0);
+}
+
+// While the application is inactive and shows its pause image, presents do
+// not reach the window unless they draw that image.
+TEST_F(DrawDevice, PresentWaitsWhileThePauseImageIsShown)
+{
+    SWAP_CHAIN_TARGET& main = D3D11Backend.Targets[0];
+    const float marker[4] = {1, 0, 1, 1};
+    D3D11DeviceContext_ClearRenderTargetView(main.BackBufferRTV, marker);
+    int active = WindowState.Active;
+    uint32_t dummy = 0;
+    WindowState.Active = 0;
+    ResourceState.InactiveImage.GraphData = &dummy;
+    EXPECT_EQ(Graphics_D3D11_Present(), 0);
+    int width = 0;
+    std::vector<PIXEL> pixels = ReadBackBuffer(&width);
+    EXPECT_EQ(pixels[5 * width + 5].R, 255);
+    EXPECT_EQ(pixels[5 * width + 5].B, 255);
+    ResourceState.DrawingInactiveImage = 1;
+    EXPECT_EQ(Graphics_D3D11_Present(), 0);
+    pixels = ReadBackBuffer(&width);
+    EXPECT_EQ(pixels[5 * width + 5].R, 0);
+    ResourceState.DrawingInactiveImage = 0;
+    ResourceState.InactiveImage.GraphData = nullptr;
+    WindowState.Active = active;
+}
+
+// A layered window gets the back screen's pixels instead of a swap-chain present.
+TEST_F(DrawDevice, LayeredWindowIsUpdatedFromTheBackScreen)
+{
+    HWND window = WindowState.MainWindow;
+    LONG_PTR style = GetWindowLongPtrW(window, GWL_EXSTYLE);
+    SetWindowLongPtrW(window, GWL_EXSTYLE, style | WS_EX_LAYERED);
+    WindowShapeState.LayeredAlpha = 1;
+    ASSERT_EQ(RenderBox(0, 0, 20, 100, MakeColorCode(255, 0, 0), 1), 0);
+    int result = Graphics_D3D11_Present();
+    WindowShapeState.LayeredAlpha = 0;
+    SetWindowLongPtrW(window, GWL_EXSTYLE, style);
+    ASSERT_EQ(result, 0);
+    ASSERT_NE(WindowShapeState.LayeredBits, nullptr);
+    // Row 50 lies inside the box below any caption rows the section starts with.
+    uint32_t pixel = WindowShapeState.LayeredBits[50 * WindowShapeState.LayeredWidth + 5];
+    EXPECT_EQ((pixel >> 16) & 0xFF, 255u);
+    EXPECT_EQ(pixel & 0xFF, 0u);
 }

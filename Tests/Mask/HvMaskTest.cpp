@@ -24,6 +24,15 @@ std::vector<PIXEL> ReadScreen(int* width)
     return ReadTexture(D3D11Screen.Sub.Texture, width);
 }
 
+// While the mask is in use a clear goes into the mask-screen texture; this one clears the real target.
+void ClearRealTarget()
+{
+    int on = QueryMaskScreenEnabled();
+    EnableMaskScreen(0);
+    ClearDrawTarget(nullptr);
+    EnableMaskScreen(on);
+}
+
 uint8_t Checker(int x, int y)
 {
     return ((x / 10 + y / 10) % 2) != 0 ? 200 : 0;
@@ -160,7 +169,7 @@ TEST_F(MaskDevice, ClearMaskScreenDecidesForTheWholeScreen)
 {
     ASSERT_EQ(OpenMaskScreen(), 0);
     for (int flag : {1, 0}) {
-        ClearDrawTarget(nullptr);
+        ClearRealTarget();
         ASSERT_EQ(ClearMaskScreen(flag), 0);
         EXPECT_EQ(MaskState.Buffer[479 * MaskState.Pitch + 639], flag ? 255 : 0);
         ASSERT_EQ(RenderBox(100, 100, 300, 300, MakeColorCode(255, 255, 255), 1), 0);
@@ -168,6 +177,15 @@ TEST_F(MaskDevice, ClearMaskScreenDecidesForTheWholeScreen)
         std::vector<PIXEL> pixels = ReadScreen(&width);
         EXPECT_EQ(pixels[200 * width + 200].R, flag ? 0 : 255);
     }
+    // The back-end's fill sends the CPU bytes as they are, whatever its flag.
+    std::memset(MaskState.Buffer, 255, static_cast<size_t>(MaskState.Pitch) * 240);
+    ASSERT_EQ(Mask_Platform_Fill(0), 0);
+    ClearRealTarget();
+    ASSERT_EQ(RenderBox(100, 100, 300, 300, MakeColorCode(255, 255, 255), 1), 0);
+    int width = 0;
+    std::vector<PIXEL> pixels = ReadScreen(&width);
+    EXPECT_EQ(pixels[200 * width + 200].R, 0);
+    EXPECT_EQ(pixels[250 * width + 200].R, 255);
 }
 
 // A pending masked draw over the draw area is closed by the next clear.
@@ -189,6 +207,9 @@ TEST_F(MaskDevice, EnlargingKeepsContentsAndRebindsTheSlot)
     ASSERT_EQ(OpenMaskScreen(), 0);
     std::vector<uint8_t> block(100, 77);
     ASSERT_EQ(RenderMaskData(630, 470, 10, 10, block.data(), 2), 0);
+    // Opening again keeps what is there.
+    ASSERT_EQ(OpenMaskScreen(), 0);
+    EXPECT_EQ(MaskState.Buffer[475 * 640 + 635], 77);
     ID3D11Texture2D* old = MaskD3D11.ScreenTexture;
     ASSERT_EQ(Mask_SetupScreen(1, 800, 600), 0);
     EXPECT_EQ(MaskState.Width, 800);
@@ -204,7 +225,7 @@ TEST_F(MaskDevice, EnlargingKeepsContentsAndRebindsTheSlot)
     EXPECT_EQ(MaskState.Width, 800);
     EXPECT_EQ(MaskState.Height, 600);
     // The carried-over mask image still protects its corner.
-    ClearDrawTarget(nullptr);
+    ClearRealTarget();
     ASSERT_EQ(RenderBox(620, 460, 640, 480, MakeColorCode(255, 255, 255), 1), 0);
     int width = 0;
     std::vector<PIXEL> pixels = ReadScreen(&width);
@@ -225,7 +246,7 @@ TEST_F(MaskDevice, ReleaseAndRestoreGiveAZeroMaskInUseAgain)
     EXPECT_EQ(MaskState.Buffer[0], 0);
     EXPECT_EQ(MaskState.Active, 1);
     EXPECT_EQ(D3D11State.TargetTextures[0], MaskD3D11.ScreenTexture);
-    ClearDrawTarget(nullptr);
+    ClearRealTarget();
     ASSERT_EQ(RenderBox(0, 0, 8, 8, MakeColorCode(255, 255, 255), 1), 0);
     int width = 0;
     EXPECT_EQ(ReadScreen(&width)[4 * width + 4].R, 255);

@@ -7,6 +7,7 @@
 #include "HvBaseImage.h"
 
 #include "HvCommon.h"
+#include "HvGraphicsGraph.h"
 
 #include <d3d11.h>
 #include <dxgi1_6.h>

@@ -440,6 +440,8 @@ struct SUB_BACK_BUFFER_STATE {
     ID3D11RenderTargetView* TargetView;
     ID3D11ShaderResourceView* ResourceView;
     DXGI_FORMAT Format;
+    // The application's screen image in the texture's format, when the two differ.
+    void* ConversionBuffer;
 };
 
 struct D3D11_SCREEN_BUFFERS {
@@ -467,6 +469,10 @@ void Graphics_D3D11_DepthBuffer_Release();
 int Graphics_D3D11_GeneralVertexBuffer_Reserve(UINT bytes);
 void Graphics_D3D11_GeneralVertexBuffer_Release();
 int Graphics_D3D11_SetupSubBackBuffer();
+// The present up to the swap chain: the virtual screen (made when the present
+// needs it) scaled into the back buffer of target index, resized to its
+// window's client area first. 0, or -1 for an empty valid area.
+int Graphics_D3D11_PrepareBackBuffer(int index);
 int Graphics_D3D11_ReleaseSubBackBuffer();
 int Graphics_D3D11_SimpleTransferBlt_Setup();
 int Graphics_D3D11_SimpleTransferBlt_Release();

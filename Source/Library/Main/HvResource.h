@@ -16,6 +16,8 @@ namespace Harvo {
 struct RESOURCE_STATE {
     BASEIMAGE InactiveImage;
     int InactiveGraph;
+    // 1 while the inactive-window image is being drawn (presents then go through).
+    int DrawingInactiveImage;
 };
 
 extern RESOURCE_STATE ResourceState;

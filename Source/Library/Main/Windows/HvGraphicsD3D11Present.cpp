@@ -7,8 +7,13 @@
 // wrappers, the window module and the log.
 #include "../HvGraphicsD3D11State.h"
 #include "../HvGraphicsPlatform.h"
+#include "../HvGraphicsGraph.h"
 #include "../HvLog.h"
+#include "../HvMemory.h"
+#include "../HvResource.h"
+#include "../HvToolbar.h"
 #include "../HvWindow.h"
+#include "../HvWindowShape.h"
 #include "HvWinAPI.h"
 
 #include <cstring>
@@ -31,6 +36,10 @@ const int CALLER_VERTEX_FLOATS = 21;
 const UINT_PTR RepaintTimerId = 0x7FFF;
 const UINT RepaintMilliseconds = 32;
 const int FrontScreen = -4;
+const int BackScreen = -2;
+// Rows of the format table: the device's 16-bit colour and 16-bit alpha-test formats.
+const int ColorRole16 = 6;
+const int ColorRoleAlphaTest16 = 10;
 
 const D3D11_DEPTH_FORMAT& DepthFormat()
 {
@@ -95,9 +104,38 @@ void RestoreCachedState(bool blendSampler, bool blendView, bool thirdView)
     if (thirdView) D3D11DeviceContext_PSSetShaderResources(2, 1, &s.Resources[2]);
 }
 
-// The screen placed into the back buffer: centred and scaled to fit in full
-// screen (mode 2 unscaled at the origin), stretched by the window ratio in window mode.
-RECT PresentDestination(int width, int height, const D3D11_TEXTURE2D_DESC& back)
+// The main window's picture rectangle: stretched by the window ratio, centred
+// while the maximised window fits the screen, and kept clear of the tool bar.
+RECT MainWindowDestination(int width, int height, double sx, double sy)
+{
+    const WINDOW_STATE& w = WindowState;
+    int fitSuspended = w.Settings.ResizeNoStretch || w.Settings.ClientSizeSet;
+    int clientWidth = w.ClientScreenRect.right - w.ClientScreenRect.left;
+    int clientHeight = w.ClientScreenRect.bottom - w.ClientScreenRect.top;
+    int scaledWidth = static_cast<int>(width * sx);
+    int scaledHeight = static_cast<int>(height * sy);
+    int x0 = 0;
+    int y0 = 0;
+    if (w.MaximizedFit && !fitSuspended) {
+        x0 = (clientWidth - scaledWidth) / 2;
+        y0 = (clientHeight - scaledHeight) / 2;
+    }
+    RECT destination = {x0, y0, x0 + scaledWidth, y0 + scaledHeight};
+    if (Window_GetToolbarHeight() == 0) return destination;
+    if (fitSuspended) {
+        destination.top = Window_GetToolbarHeight();
+        destination.bottom = destination.top + scaledHeight;
+    } else {
+        destination.bottom = clientHeight;
+        destination.top = clientHeight - scaledHeight;
+    }
+    return destination;
+}
+
+// Where the screen goes in the back buffer: centred and scaled to fit in full
+// screen (mode 2 unscaled at the origin), by the window rules in window mode.
+// The source shrinks to 320 x 240 under the small-screen emulation.
+RECT PresentDestination(int width, int height, const D3D11_TEXTURE2D_DESC& back, RECT* source)
 {
     if (!Window_IsWindowed()) {
         if (GraphicsState.FullScreenModeInEffect == 2) return RECT{0, 0, width, height};
@@ -113,10 +151,49 @@ RECT PresentDestination(int width, int height, const D3D11_TEXTURE2D_DESC& back)
     double sy = 1.0;
     Window_GetStretchRatio(&sx, &sy);
     if (D3D11Backend.OutputTarget != 0) {
-        sx *= D3D11Screen.OutputScaleX;
-        sy *= D3D11Screen.OutputScaleY;
+        return RECT{0, 0, static_cast<int>(width * sx * D3D11Screen.OutputScaleX),
+                    static_cast<int>(height * sy * D3D11Screen.OutputScaleY)};
     }
-    return RECT{0, 0, static_cast<int>(width * sx), static_cast<int>(height * sy)};
+    if (GraphicsState.Screen320x240) {
+        *source = RECT{0, 0, 320, 240};
+        return RECT{0, 0, static_cast<int>(640 * sx), static_cast<int>(480 * sy)};
+    }
+    return MainWindowDestination(width, height, sx, sy);
+}
+
+// The valid area clipped to the screen, or the whole screen; false when it is
+// less than one pixel wide or high.
+bool PresentSource(const SUB_BACK_BUFFER_STATE& sub, RECT* source)
+{
+    *source = RECT{0, 0, sub.Width, sub.Height};
+    if (!GraphicsState.PresentSourceRectEnabled) return true;
+    RECT screen = *source;
+    const RECT& area = GraphicsState.PresentSourceRect;
+    *source = RECT{area.left > 0 ? area.left : 0, area.top > 0 ? area.top : 0,
+                   area.right < screen.right ? area.right : screen.right,
+                   area.bottom < screen.bottom ? area.bottom : screen.bottom};
+    return source->right - source->left >= 1 && source->bottom - source->top >= 1;
+}
+
+// On the output the target was made for, else on the one holding its window.
+void WaitForVerticalBlank(const SWAP_CHAIN_TARGET& target)
+{
+    if (target.Output != nullptr) {
+        DXGIOutput_WaitForVBlank(target.Output);
+        return;
+    }
+    IDXGIOutput* output = nullptr;
+    if (target.SwapChain == nullptr || DXGISwapChain_GetContainingOutput(target.SwapChain, &output) < 0) return;
+    if (output == nullptr) return;
+    DXGIOutput_WaitForVBlank(output);
+    DXGIObject_Release(output);
+}
+
+// While the application is inactive and shows its pause image, only the
+// drawing of that image reaches the window.
+bool PresentAllowed()
+{
+    return WindowState.Active || ResourceState.DrawingInactiveImage || ResourceState.InactiveImage.GraphData == nullptr;
 }
 
 void ClipToBackBuffer(RECT& source, RECT& destination, const D3D11_TEXTURE2D_DESC& back)
@@ -168,6 +245,85 @@ int SubBackBufferFail(const wchar_t* format, DXGI_FORMAT texture)
     const SUB_BACK_BUFFER_STATE& sub = D3D11Screen.Sub;
     Log_AddFormatW(format, static_cast<int>(texture), sub.Width, sub.Height);
     return -1;
+}
+
+bool Supports2D(DXGI_FORMAT format)
+{
+    UINT support = 0;
+    return D3D11Device_CheckFormatSupport(format, &support) >= 0 && (support & D3D11_FORMAT_SUPPORT_TEXTURE2D) != 0;
+}
+
+DXGI_FORMAT FiveFiveFiveTextureFormat()
+{
+    if (Supports2D(DXGI_FORMAT_B5G5R5A1_UNORM)) return DXGI_FORMAT_B5G5R5A1_UNORM;
+    if (Supports2D(DXGI_FORMAT_B5G6R5_UNORM)) return DXGI_FORMAT_B5G6R5_UNORM;
+    return D3D11Formats.Roles[ColorRoleAlphaTest16];
+}
+
+// The texture an application's screen image is uploaded into, and whether its
+// pixels must be converted on the way.
+DXGI_FORMAT UserScreenTextureFormat(int userFormat, int* convert)
+{
+    DXGI_FORMAT format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    switch (userFormat) {
+    case 0:
+        format = D3D11Formats.Roles[ColorRole16];
+        *convert = format != DXGI_FORMAT_B5G6R5_UNORM;
+        return format;
+    case 1:
+        *convert = 1;
+        return FiveFiveFiveTextureFormat();
+    case 2:
+        format = FiveFiveFiveTextureFormat();
+        *convert = format != DXGI_FORMAT_B5G5R5A1_UNORM;
+        return format;
+    case 4:
+        *convert = !Supports2D(DXGI_FORMAT_B8G8R8A8_UNORM);
+        return *convert ? DXGI_FORMAT_R8G8B8A8_UNORM : DXGI_FORMAT_B8G8R8A8_UNORM;
+    default:
+        *convert = 0;
+        return format;
+    }
+}
+
+int TextureBytesPerPixel(DXGI_FORMAT format)
+{
+    return format == DXGI_FORMAT_B5G6R5_UNORM || format == DXGI_FORMAT_B5G5R5A1_UNORM ||
+                   format == DXGI_FORMAT_B4G4R4A4_UNORM
+               ? 2
+               : 4;
+}
+
+int UserImageBytesPerPixel(int userFormat)
+{
+    return userFormat <= 2 ? 2 : 4;
+}
+
+int ReserveConversionBuffer(SUB_BACK_BUFFER_STATE& sub)
+{
+    size_t bytes = static_cast<size_t>(sub.Width) * sub.Height * TextureBytesPerPixel(sub.Format);
+    sub.ConversionBuffer = Memory_AllocZero(bytes, HV_HERE);
+    return sub.ConversionBuffer != nullptr ? 0 : -1;
+}
+
+// Uploads the application's screen image into the virtual screen, through the
+// conversion buffer when the texture holds another format.
+void UploadUserScreenImage(SUB_BACK_BUFFER_STATE& sub)
+{
+    int userFormat = GraphicsState.UserScreenBufferFormat;
+    const void* pixels = GraphicsState.UserScreenBuffer;
+    UINT pitch = static_cast<UINT>(sub.Width * UserImageBytesPerPixel(userFormat));
+    if (sub.ConversionBuffer != nullptr) {
+        RECT all = {0, 0, sub.Width, sub.Height};
+        int destinationPitch = sub.Width * TextureBytesPerPixel(sub.Format);
+        BaseImage_ConvertBlt(sub.ConversionBuffer, destinationPitch, Graphics_D3D11_GetDxgiColorFormat(sub.Format), pixels,
+                             static_cast<int>(pitch), Graphics_GetStandardColorFormat(userFormat), nullptr, 0, nullptr,
+                             POINT{0, 0}, &all, 0, 0, 0, 0, 0, 0, 0, 0);
+        pixels = sub.ConversionBuffer;
+        pitch = static_cast<UINT>(destinationPitch);
+    }
+    D3D11_BOX box = {0, 0, 0, static_cast<UINT>(sub.Width), static_cast<UINT>(sub.Height), 1};
+    D3D11DeviceContext_UpdateSubresource(sub.Texture, 0, &box, pixels, pitch, 0);
 }
 
 } // namespace
@@ -246,7 +402,9 @@ int Graphics_D3D11_SetupSubBackBuffer()
     if (!D3D11_IsDeviceCreated()) return -1;
     Graphics_Platform_FlushVertexBatch(0);
     GetMainScreenSize(&sub.Width, &sub.Height);
-    sub.Format = ScreenFormat;
+    int user = GraphicsState.UserScreenBuffer != nullptr;
+    int convert = 0;
+    sub.Format = user ? UserScreenTextureFormat(GraphicsState.UserScreenBufferFormat, &convert) : ScreenFormat;
     D3D11_TEXTURE2D_DESC desc = {};
     desc.Width = sub.Width;
     desc.Height = sub.Height;
@@ -257,7 +415,7 @@ int Graphics_D3D11_SetupSubBackBuffer()
     desc.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
     UINT count = 1;
     UINT quality = 0;
-    if (ScreenSampleCount(&count, &quality)) {
+    if (!user && ScreenSampleCount(&count, &quality)) {
         desc.SampleDesc = DXGI_SAMPLE_DESC{count, quality};
         if (D3D11Device_CreateTexture2D(&desc, nullptr, &sub.MultiSampleTexture) < 0) {
             sub.MultiSampleTexture = nullptr;
@@ -265,39 +423,51 @@ int Graphics_D3D11_SetupSubBackBuffer()
                                      ScreenFormat);
         }
     }
+    if (user) {
+        desc.Format = sub.Format;
+        desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+        if (convert && ReserveConversionBuffer(sub) < 0) {
+            Log_AddTextW(L"サブバックバッファへのテクスチャ転送用のメモリ確保に失敗しました\n");
+            return -1;
+        }
+    }
     desc.SampleDesc = DXGI_SAMPLE_DESC{1, 0};
     if (D3D11Device_CreateTexture2D(&desc, nullptr, &sub.Texture) < 0) {
         sub.Texture = nullptr;
         return SubBackBufferFail(L"サブバックバッファ用テクスチャの作成に失敗しました  Format:%d  SizeX:%d  SizeY:%d \n",
-                                 ScreenFormat);
+                                 sub.Format);
     }
     ID3D11Texture2D* drawn = sub.MultiSampleTexture != nullptr ? sub.MultiSampleTexture : sub.Texture;
-    D3D11_RENDER_TARGET_VIEW_DESC target = {};
-    target.Format = ScreenFormat;
-    target.ViewDimension = sub.MultiSampleTexture != nullptr ? D3D11_RTV_DIMENSION_TEXTURE2DMS : D3D11_RTV_DIMENSION_TEXTURE2D;
-    if (D3D11Device_CreateRenderTargetView(drawn, &target, &sub.TargetView) < 0) {
-        sub.TargetView = nullptr;
-        return SubBackBufferFail(L"サブバックバッファ用レンダーターゲットビューの作成に失敗しました  Format:%d  SizeX:%d  SizeY:%d \n",
-                                 ScreenFormat);
+    if (!user) {
+        D3D11_RENDER_TARGET_VIEW_DESC target = {};
+        target.Format = ScreenFormat;
+        target.ViewDimension =
+            sub.MultiSampleTexture != nullptr ? D3D11_RTV_DIMENSION_TEXTURE2DMS : D3D11_RTV_DIMENSION_TEXTURE2D;
+        if (D3D11Device_CreateRenderTargetView(drawn, &target, &sub.TargetView) < 0) {
+            sub.TargetView = nullptr;
+            return SubBackBufferFail(L"サブバックバッファ用レンダーターゲットビューの作成に失敗しました  Format:%d  SizeX:%d  SizeY:%d \n",
+                                     ScreenFormat);
+        }
     }
     D3D11_SHADER_RESOURCE_VIEW_DESC resource = {};
-    resource.Format = ScreenFormat;
+    resource.Format = sub.Format;
     resource.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
     resource.Texture2D.MipLevels = 1;
     if (D3D11Device_CreateShaderResourceView(sub.Texture, &resource, &sub.ResourceView) < 0) {
         sub.ResourceView = nullptr;
         return SubBackBufferFail(L"サブバックバッファ用シェーダーリソースビューの作成に失敗しました  Format:%d  SizeX:%d  SizeY:%d \n",
-                                 ScreenFormat);
+                                 sub.Format);
     }
     SWAP_CHAIN_TARGET& main = D3D11Backend.Targets[0];
-    if (main.BackBuffer != nullptr && sub.MultiSampleTexture == nullptr) {
+    if (!user && main.BackBuffer != nullptr) {
         RECT copy = {0, 0, static_cast<LONG>(main.BackBufferDesc.Width < static_cast<UINT>(sub.Width) ? main.BackBufferDesc.Width : sub.Width),
                      static_cast<LONG>(main.BackBufferDesc.Height < static_cast<UINT>(sub.Height) ? main.BackBufferDesc.Height : sub.Height)};
-        Graphics_D3D11_SimpleTransferBlt(main.BackBuffer, main.BackBufferSRV, &copy, sub.Texture, sub.TargetView, &copy,
+        Graphics_D3D11_SimpleTransferBlt(main.BackBuffer, main.BackBufferSRV, &copy, drawn, sub.TargetView, &copy,
                                          0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
     }
     const float black[4] = {0, 0, 0, 0};
     if (main.BackBufferRTV != nullptr) D3D11DeviceContext_ClearRenderTargetView(main.BackBufferRTV, black);
+    if (user) return 0;
     D3D11State.Draw.ForceResend = 1;
     Graphics_D3D11_StateCache_SetRenderTarget(drawn, sub.TargetView, 0);
     D3D11State.Draw.ForceResend = 0;
@@ -311,6 +481,8 @@ int Graphics_D3D11_ReleaseSubBackBuffer()
     D3D11_ReleaseObject(sub.TargetView, D3D11RenderTargetView_Release);
     D3D11_ReleaseObject(sub.MultiSampleTexture, D3D11Texture2D_Release);
     D3D11_ReleaseObject(sub.Texture, D3D11Texture2D_Release);
+    if (sub.ConversionBuffer != nullptr) Memory_Free(sub.ConversionBuffer);
+    sub.ConversionBuffer = nullptr;
     return 0;
 }
 
@@ -456,37 +628,94 @@ int Graphics_D3D11_SimpleTransferBlt(ID3D11Texture2D* source, ID3D11ShaderResour
     return 0;
 }
 
+// The layered main window shows the back screen: its pixels are read through a
+// staging copy and handed to the window module. -1 when they cannot be read.
+int UpdateLayeredWindow(const SUB_BACK_BUFFER_STATE& sub)
+{
+    if (sub.Texture == nullptr) return -1;
+    D3D11_TEXTURE2D_DESC desc = {};
+    D3D11Texture2D_GetDesc(sub.Texture, &desc);
+    desc.Usage = D3D11_USAGE_STAGING;
+    desc.BindFlags = 0;
+    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    desc.MiscFlags = 0;
+    ID3D11Texture2D* staging = nullptr;
+    if (D3D11Device_CreateTexture2D(&desc, nullptr, &staging) < 0) return -1;
+    D3D11DeviceContext_CopyResource(staging, sub.Texture);
+    D3D11_MAPPED_SUBRESOURCE mapped = {};
+    int result = -1;
+    if (D3D11DeviceContext_Map(staging, 0, D3D11_MAP_READ, 0, &mapped) >= 0) {
+        BASEIMAGE image = {};
+        image.ColorData = *Graphics_D3D11_GetDxgiColorFormat(sub.Format);
+        image.Width = sub.Width;
+        image.Height = sub.Height;
+        image.Pitch = static_cast<int>(mapped.RowPitch);
+        image.GraphData = mapped.pData;
+        result = Window_UpdateLayeredWindowFromImage(&image, nullptr, 0, 0);
+        D3D11DeviceContext_Unmap(staging, 0);
+    }
+    D3D11Texture2D_Release(staging);
+    return result;
+}
+
+// The virtual screen (or its valid area) scaled into the target's back buffer;
+// -1 for an empty valid area.
+int CopyToBackBuffer(SUB_BACK_BUFFER_STATE& sub, SWAP_CHAIN_TARGET& target)
+{
+    RECT source;
+    if (!PresentSource(sub, &source)) return -1;
+    RECT destination = PresentDestination(sub.Width, sub.Height, target.BackBufferDesc, &source);
+    ClipToBackBuffer(source, destination, target.BackBufferDesc);
+    if (static_cast<UINT>(sub.Width) != target.BackBufferDesc.Width ||
+        static_cast<UINT>(sub.Height) != target.BackBufferDesc.Height) {
+        const float background[4] = {GraphicsState.ClearRed / 255.0f, GraphicsState.ClearGreen / 255.0f,
+                                     GraphicsState.ClearBlue / 255.0f, GraphicsState.ClearAlpha / 255.0f};
+        D3D11DeviceContext_ClearRenderTargetView(target.BackBufferRTV, background);
+    }
+    if (GraphicsState.UserScreenBuffer != nullptr) UploadUserScreenImage(sub);
+    if (sub.MultiSampleTexture != nullptr) {
+        D3D11DeviceContext_ResolveSubresource(sub.Texture, 0, sub.MultiSampleTexture, 0, ScreenFormat);
+    }
+    Graphics_D3D11_SimpleTransferBlt(sub.Texture, sub.ResourceView, &source, target.BackBuffer, target.BackBufferRTV,
+                                     &destination, 1, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, 0);
+    return 0;
+}
+
+int Graphics_D3D11_PrepareBackBuffer(int index)
+{
+    if (Window_IsWindowed() || GraphicsState.FullScreenModeInEffect != 2 || GraphicsState.PresentSourceRectEnabled ||
+        GraphicsState.UserScreenBuffer != nullptr) {
+        Graphics_D3D11_SetupSubBackBuffer();
+    }
+    Graphics_Platform_FlushVertexBatch(0);
+    ResizeToClient(index);
+    SWAP_CHAIN_TARGET& target = D3D11Backend.Targets[index];
+    SUB_BACK_BUFFER_STATE& sub = D3D11Screen.Sub;
+    if (sub.Texture == nullptr || target.BackBuffer == nullptr) return 0;
+    return CopyToBackBuffer(sub, target);
+}
+
 int Graphics_D3D11_Present()
 {
     WinAPI_EnsureLoaded();
     if (!D3D11_IsDeviceCreated()) return -1;
-    if (Window_IsWindowed() || GraphicsState.FullScreenModeInEffect != 2) Graphics_D3D11_SetupSubBackBuffer();
-    Graphics_Platform_FlushVertexBatch(0);
+    if (!PresentAllowed()) return 0;
     int index = D3D11Backend.OutputTarget;
     SWAP_CHAIN_TARGET& target = D3D11Backend.Targets[index];
-    if (!target.InUse || !WinAPI.IsWindow(target.Window)) return 0;
-    ResizeToClient(index);
-    SUB_BACK_BUFFER_STATE& sub = D3D11Screen.Sub;
-    if (sub.Texture != nullptr && target.BackBuffer != nullptr) {
-        RECT source = {0, 0, sub.Width, sub.Height};
-        RECT destination = PresentDestination(sub.Width, sub.Height, target.BackBufferDesc);
-        ClipToBackBuffer(source, destination, target.BackBufferDesc);
-        if (static_cast<UINT>(sub.Width) != target.BackBufferDesc.Width ||
-            static_cast<UINT>(sub.Height) != target.BackBufferDesc.Height) {
-            const float background[4] = {GraphicsState.ClearRed / 255.0f, GraphicsState.ClearGreen / 255.0f,
-                                         GraphicsState.ClearBlue / 255.0f, GraphicsState.ClearAlpha / 255.0f};
-            D3D11DeviceContext_ClearRenderTargetView(target.BackBufferRTV, background);
-        }
-        if (sub.MultiSampleTexture != nullptr) {
-            D3D11DeviceContext_ResolveSubresource(sub.Texture, 0, sub.MultiSampleTexture, 0, ScreenFormat);
-        }
-        Graphics_D3D11_SimpleTransferBlt(sub.Texture, sub.ResourceView, &source, target.BackBuffer, target.BackBufferRTV,
-                                         &destination, 1, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                         nullptr, 0);
+    if (!target.InUse || !WinAPI.IsWindow(target.Window)) {
+        Graphics_Platform_FlushVertexBatch(0);
+        return 0;
     }
-    if (target.SwapChain != nullptr &&
-        DXGISwapChain_Present(target.SwapChain, GraphicsState.VSyncOff ? 0 : 1, 0) < 0) {
-        return -1;
+    if (Graphics_D3D11_PrepareBackBuffer(index) < 0) return -1;
+    if (WindowShapeState.LayeredColorKey || WindowShapeState.LayeredAlpha) {
+        if (!GraphicsState.VSyncOff) WaitForVerticalBlank(D3D11Backend.Targets[0]);
+        if (UpdateLayeredWindow(D3D11Screen.Sub) < 0) return -1;
+    } else if (target.SwapChain != nullptr) {
+        if (DXGISwapChain_Present(target.SwapChain, GraphicsState.VSyncOff ? 0 : 1, 0) < 0) return -1;
+        if (WindowState.Settings.RunInBackground && !GraphicsState.VSyncOff && WindowState.Minimised) {
+            WaitForVerticalBlank(target);
+        }
     }
     Graphics_D3D11_RefreshDrawMode();
     return 0;

@@ -301,7 +301,9 @@ int Graphics_Platform_GetVideoMemorySize(uint64_t* total, uint64_t* inUse)
 int Graphics_Platform_CopyScreenRectToWindow(HWND window, const RECT* source, const RECT* destination)
 {
     if (RectEmpty(source) || RectEmpty(destination)) return -1;
-    if (!GraphicsState.HardwareFlag) return Graphics_Software_CopyScreenRectToWindow(window, source, destination);
+    if (GraphicsPlatform.Api == GRAPHICS_PLATFORM_SOFTWARE) {
+        return Graphics_Software_CopyScreenRectToWindow(window, source, destination);
+    }
     GRAPHICS_BACKEND_BODIES* bodies = Graphics_Platform_ActiveBodies();
     if (bodies == nullptr || bodies->CopyScreenRectToWindow == nullptr) return 0;
     return BodyCall(bodies->CopyScreenRectToWindow)(window, source, destination);

@@ -109,15 +109,20 @@ TEST_F(DrawDevice, TargetViewedAtAMipLevelSetsThatLevelsViewport)
 {
     ID3D11Texture2D* screen = D3D11State.TargetTextures[0];
     ID3D11RenderTargetView* screenView = D3D11State.TargetViews[0];
+    // The screen's depth buffer is bound with the screen; the smaller target goes without one.
+    ID3D11Texture2D* depth = D3D11State.DepthTexture;
+    ID3D11DepthStencilView* depthView = D3D11State.DepthView;
     D3D11_VIEWPORT saved = D3D11State.Viewport;
     {
         TARGET mipped(256, 128, 3);
         mipped.MakeView(2);
+        Graphics_D3D11_StateCache_SetDepthTarget(nullptr, nullptr);
         ASSERT_EQ(Graphics_D3D11_StateCache_SetRenderTarget(mipped.Texture, mipped.View, 0), 0);
         EXPECT_EQ(D3D11State.Viewport.Width, 64.0f);
         EXPECT_EQ(D3D11State.Viewport.Height, 32.0f);
         Graphics_D3D11_StateCache_SetRenderTarget(screen, screenView, 0);
     }
+    Graphics_D3D11_StateCache_SetDepthTarget(depth, depthView);
     Graphics_D3D11_StateCache_SetViewport(saved);
 }
 

@@ -209,11 +209,6 @@ int Graphics_GetFullScreenScaleRect(RECT* rect)
     return 0;
 }
 
-int CaptureDrawTargetToBaseImage(int, int, int, int, BASEIMAGE*)
-{
-    return -1;
-}
-
 uint32_t Graphics_GetTransparentColor()
 {
     return GraphicsState.TransparentColor;

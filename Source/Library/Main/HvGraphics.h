@@ -335,7 +335,6 @@ int Graphics_ScreenToDisplayPosition(int screenX, int screenY, int* x, int* y);
 // Where the screen is shown inside the display in full screen; the identity in mode 2.
 int Graphics_GetFullScreenScaleRect(RECT* rect);
 int Graphics_ReapplyDeviceSettings();
-int CaptureDrawTargetToBaseImage(int x1, int y1, int x2, int y2, BASEIMAGE* destination);
 // The transparent (colour-key) colour as 0x00RRGGBB.
 uint32_t Graphics_GetTransparentColor();
 
@@ -367,6 +366,19 @@ int Graphics_ResetDrawAreaAndCamera(int previous);
 int Graphics_InitDrawState();
 // Waits while the application is inactive, unless an activation is being processed.
 void Graphics_WaitWhileInactive();
+
+// ---- Screen pixel access (HvGraphicsPixel.cpp).
+// Target -1 is the draw screen with its surface and mip level; a view of the rectangle, 0 or -1.
+int Graphics_LockScreenPixels(const RECT* rect, BASEIMAGE* view, int target, int surface, int mipLevel, int lockMode,
+                              int tileIndex);
+int Graphics_UnlockScreenPixels();
+int Graphics_ReadDrawScreenPixel(int x, int y);
+int Graphics_CaptureScreenRectToBaseImage(int x1, int y1, int x2, int y2, BASEIMAGE* destination, int destX,
+                                          int destY);
+// Source is a screen value or a graph; 0 or -1.
+int Graphics_CopyScreenRectToGraph(int source, int surface, int mipLevel, int x1, int y1, int x2, int y2, int destX,
+                                   int destY, int destination);
+int Graphics_FillGraph(int graph, int r, int g, int b, int a, int noWait);
 // Draws the pending vertex batch of the back-end.
 void Graphics_FlushBatch();
 int Graphics_SetBlendGraph(int graph, int kind, const int* params);

@@ -290,6 +290,8 @@ void D3D11DeviceContext_RSSetState(ID3D11RasterizerState* state);
 void D3D11DeviceContext_RSSetViewports(UINT count, const D3D11_VIEWPORT* viewports);
 void D3D11DeviceContext_ResolveSubresource(ID3D11Resource* destination, UINT destinationIndex, ID3D11Resource* source,
                                            UINT sourceIndex, DXGI_FORMAT format);
+void D3D11DeviceContext_CopySubresourceRegion(ID3D11Resource* destination, UINT destinationIndex, UINT x, UINT y,
+                                              UINT z, ID3D11Resource* source, UINT sourceIndex, const D3D11_BOX* box);
 void D3D11RenderTargetView_GetDesc(ID3D11RenderTargetView* view, D3D11_RENDER_TARGET_VIEW_DESC* desc);
 void D3D11Texture2D_GetDesc(ID3D11Texture2D* texture, D3D11_TEXTURE2D_DESC* desc);
 // The resource carries a reference added by the platform, not counted.

@@ -15,7 +15,16 @@ struct COLOR_FORMAT_DESC;
 struct TEXTURE_FORMAT_REQUEST;
 
 // ---- Graph textures.
+// The graph's pixels for direct access until UnlockGraphPixels (write-only skips reading them first).
+// Each output may be null; 0, or -1 for the screen on a hardware back-end, an invalid or locked graph.
+int LockGraphPixels(int graph, int* pitch, void** pixels, const COLOR_FORMAT_DESC** format, int writeOnly);
 int UnlockGraphPixels(int graph);
+// Fills the whole graph (only its own rectangle of a shared image); components are clamped to 0..255.
+int FillGraph(int graph, int red, int green, int blue, int alpha);
+// Copies (x1, y1)-(x2, y2) of the source graph to (destX, destY) of the destination.
+int CopyGraphRectToGraph(int source, int x1, int y1, int x2, int y2, int destX, int destY, int destination);
+// Software images with a palette only; the colour is a colour code.
+int SetGraphPaletteEntry(int graph, int index, unsigned int color);
 // Bits 16, 24 or 32; negative keeps the current depth format.
 int SetGraphDepthBuffer(int graph, int useDepthBuffer, int bits);
 int CopyGraphDepthBuffer(int destination, int source);
@@ -141,6 +150,10 @@ int ReloadGraphFromFile(const char* fileName, int graph, int mirror = 0);
 int ReloadGraphFromFileLen(const char* fileName, size_t fileNameLength, int graph, int mirror = 0);
 int ReloadGraphFromFileW(const wchar_t* fileName, int graph, int mirror = 0);
 int ReloadMirroredGraphFromFile(const char* fileName, int graph);
+// Loads the file, draws it at (x, y) and deletes the graph; 0, or -1 when the file does not load.
+int RenderImageFile(int x, int y, const char* fileName, int transparent);
+int RenderImageFileLen(int x, int y, const char* fileName, size_t fileNameLength, int transparent);
+int RenderImageFileW(int x, int y, const wchar_t* fileName, int transparent);
 int ReloadMirroredGraphFromFileLen(const char* fileName, size_t fileNameLength, int graph);
 int ReloadMirroredGraphFromFileW(const wchar_t* fileName, int graph);
 int ReadDivGraphsFromFile(const char* fileName, int cellCount, int across, int down, int sizeX, int sizeY,

@@ -62,6 +62,16 @@ int GetActiveDrawTarget();
 int BindShaderRenderTarget(int index, int graph, int surface, int mipLevel);
 int SetDrawTargetDepthBuffer(int graph);
 
+// ---- Pixels of the draw screen. Rectangles are (x1, y1)-(x2, y2), x2 and y2 exclusive.
+// 0xFFRRGGBB on a hardware back-end, the raw pixel value on the software path; -1 outside the draw screen.
+int GetScreenPixel(int x, int y);
+// Channels in 0..1; four -1 outside the draw screen or when it cannot be read.
+FLOAT_COLOR GetScreenPixelColorF(int x, int y);
+// Copies the rectangle into the image at (0, 0); 0, or -1 when it does not fit or cannot be read.
+int CaptureDrawTargetToBaseImage(int x1, int y1, int x2, int y2, BASEIMAGE* destination);
+// The graph must be exactly the rectangle's size.
+int CaptureDrawTargetToGraph(int x1, int y1, int x2, int y2, int graph);
+
 // ---- Draw state.
 // Draws what the back-end has batched.
 int FlushPendingDraws();

@@ -218,6 +218,13 @@ void D3D11DeviceContext_ResolveSubresource(ID3D11Resource* destination, UINT des
     D3D11DeviceState.ImmediateContext->ResolveSubresource(destination, destinationIndex, source, sourceIndex, format);
 }
 
+void D3D11DeviceContext_CopySubresourceRegion(ID3D11Resource* destination, UINT destinationIndex, UINT x, UINT y,
+                                              UINT z, ID3D11Resource* source, UINT sourceIndex, const D3D11_BOX* box)
+{
+    D3D11DeviceState.ImmediateContext->CopySubresourceRegion(destination, destinationIndex, x, y, z, source,
+                                                             sourceIndex, box);
+}
+
 void D3D11RenderTargetView_GetDesc(ID3D11RenderTargetView* view, D3D11_RENDER_TARGET_VIEW_DESC* desc)
 {
     view->GetDesc(desc);

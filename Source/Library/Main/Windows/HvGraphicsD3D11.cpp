@@ -6,6 +6,7 @@
 #include "../HvGraphics.h"
 #include "../HvGraphicsD3D11Shader.h"
 #include "../HvGraphicsD3D11State.h"
+#include "../HvGraphicsD3D11Texture.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvLog.h"
 #include "../HvMask.h"
@@ -383,6 +384,8 @@ GRAPHICS_BACKEND_BODIES MakeBodies()
     b.CopyScreenRectToWindow = CopyScreenRectToWindow;
     b.SetupZBuffer = SetupZBuffer;
     Graphics_D3D11_FillDrawBodies(&b);
+    Graphics_D3D11_FillTextureBodies(&b);
+    Graphics_D3D11_FillGraphDrawBodies(&b);
     return b;
 }
 
@@ -724,6 +727,9 @@ int Graphics_D3D11_Device_Terminate()
 {
     D3D11_BACKEND_STATE& b = D3D11Backend;
     SWAP_CHAIN_TARGET& main = b.Targets[0];
+    Graphics_D3D11_UnlockDrawTarget();
+    Graphics_D3D11_ReleaseGraphHandleTextures();
+    Graphics_D3D11_Texture_TerminateCommonBuffer();
     Graphics_D3D11_DrawObjects_Release();
     if (b.ExclusiveFullScreen) {
         b.ExclusiveFullScreen = 0;
@@ -767,6 +773,7 @@ int Graphics_D3D11_RecreateDevice(int change, int width, int height, int depth, 
     if (System_GetNoGraphicsFlag()) return 0;
     GraphicsState.FullScreenModeInEffect = GraphicsState.FullScreenModeRequest;
     int result = Graphics_D3D11_Device_Setup();
+    if (result == 0) Graphics_D3D11_RecreateHandleResources();
     if (result == 0) ReapplyLighting();
     if (result == 0) Mask_RestoreScreen();
     if (result == 0 && b.DeviceRestoreCallback != nullptr) b.DeviceRestoreCallback(b.DeviceRestoreData);

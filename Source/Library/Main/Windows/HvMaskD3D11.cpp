@@ -163,6 +163,8 @@ int Mask_D3D11_CarryOver(int oldWidth, int oldHeight)
     for (int i = 0; i < D3D11_TARGET_SLOTS; i++) {
         if (s.OldScreenTexture == nullptr || D3D11State.TargetTextures[i] != s.OldScreenTexture) continue;
         Graphics_D3D11_StateCache_SetRenderTarget(s.ScreenTexture, s.ScreenTarget, i);
+        // The new size may no longer fit the bound depth buffer.
+        if (i == 0) Graphics_SetupDrawTargetDepthBuffer();
     }
     D3D11_ReleaseObject(s.OldScreenTarget, D3D11RenderTargetView_Release);
     D3D11_ReleaseObject(s.OldScreenView, D3D11ShaderResourceView_Release);

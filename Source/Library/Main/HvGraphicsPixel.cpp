@@ -1,0 +1,277 @@
+// Screen pixel access: the lock of a rectangle of a screen or graph as a
+// BASEIMAGE view, the pixel queries of the draw screen, captures of the draw
+// screen into images and graphs, graph-to-graph copies, direct pixel access to
+// a graph, filling a graph with one colour and palette entries of software
+// images. Owns the screen-lock flag; the hardware path goes through the
+// platform dispatchers, the software path reads the graphs' software images.
+#include "HvGraphics.h"
+#include "HvGraphicsDispatch.h"
+#include "HvGraphicsGraph.h"
+#include "HvMemImg.h"
+
+#include <cstring>
+
+namespace Harvo {
+
+namespace {
+
+// Set by a successful screen lock, cleared by the unlock: one lock at a time.
+int ScreenPixelsLocked = 0;
+
+int Clamp255(int value)
+{
+    return value < 0 ? 0 : value > 255 ? 255 : value;
+}
+
+int IsHardwareGraph(const GRAPH_HANDLE* graph)
+{
+    return graph->SharedImage != nullptr && graph->SharedImage->Format.Hardware != 0;
+}
+
+// A BASEIMAGE view of a rectangle of a software image; -1 when the image has no pixels.
+int SoftwareView(const MEMIMG& image, int left, int top, int width, int height, BASEIMAGE* view)
+{
+    if (!MemImg_IsValid(&image) || image.Base == nullptr || image.Base->ColorFormat == nullptr) return -1;
+    const MEMIMG_SHARED& base = *image.Base;
+    *view = BASEIMAGE{};
+    view->ColorData = *base.ColorFormat;
+    view->Width = width;
+    view->Height = height;
+    view->Pitch = base.Pitch;
+    view->GraphData = image.Pixels + static_cast<size_t>(top) * base.Pitch +
+                      static_cast<size_t>(left) * base.ColorFormat->PixelByte;
+    return 0;
+}
+
+// The software image of the draw screen; null while it is a screen (no software screen image exists).
+const MEMIMG* DrawScreenSoftwareImage()
+{
+    const GRAPH_HANDLE* graph = Graphics_GetGraphRecord(GraphicsDrawState.RenderTargets[0], 0);
+    return graph != nullptr && !IsHardwareGraph(graph) ? &graph->SoftwareImage : nullptr;
+}
+
+int InsideDrawScreen(int x, int y)
+{
+    const GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
+    return x >= 0 && y >= 0 && x < d.DrawTargetWidth && y < d.DrawTargetHeight;
+}
+
+} // namespace
+
+int Graphics_LockScreenPixels(const RECT* rect, BASEIMAGE* view, int target, int surface, int mipLevel, int lockMode,
+                              int tileIndex)
+{
+    const GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
+    if (target == -1) {
+        target = d.RenderTargets[0];
+        surface = d.RenderTargetSurfaces[0];
+        mipLevel = d.RenderTargetMipLevels[0];
+    }
+    if (surface == -1) surface = 0;
+    if (mipLevel == -1) mipLevel = 0;
+    GRAPH_HANDLE* graph = Graphics_GetGraphRecord(target, 0);
+    int width = d.DrawTargetWidth, height = d.DrawTargetHeight;
+    if (graph != nullptr) Graphics_GetMipLevelSize(graph->Width, graph->Height, mipLevel, &width, &height);
+    if (rect->left < 0 || rect->top < 0 || rect->left >= rect->right || rect->top >= rect->bottom ||
+        rect->right > width || rect->bottom > height) {
+        return -1;
+    }
+    if (!Graphics_HardwarePathUsable()) {
+        if (graph == nullptr || IsHardwareGraph(graph)) return -1;
+        if (SoftwareView(graph->SoftwareImage, rect->left, rect->top, rect->right - rect->left,
+                         rect->bottom - rect->top, view) < 0) {
+            return -1;
+        }
+    } else if (Graphics_Platform_LockDrawTarget(rect, view, target, graph, surface, mipLevel, lockMode, tileIndex) <
+               0) {
+        return -1;
+    }
+    ScreenPixelsLocked = 1;
+    return 0;
+}
+
+int Graphics_UnlockScreenPixels()
+{
+    if (!ScreenPixelsLocked) return 0;
+    if (Graphics_HardwarePathUsable()) Graphics_Platform_UnlockDrawTarget();
+    ScreenPixelsLocked = 0;
+    return 0;
+}
+
+int Graphics_ReadDrawScreenPixel(int x, int y)
+{
+    if (!InsideDrawScreen(x, y)) return -1;
+    if (Graphics_HardwarePathUsable()) return Graphics_Platform_GetPixel(x, y);
+    const MEMIMG* image = DrawScreenSoftwareImage();
+    if (image == nullptr || !MemImg_IsValid(image)) return -1;
+    const uint8_t* row = image->Pixels + static_cast<size_t>(y) * image->Base->Pitch;
+    if (GraphicsState.ColorBitDepth == 16) {
+        uint16_t value;
+        memcpy(&value, row + static_cast<size_t>(x) * 2, 2);
+        return value;
+    }
+    if (GraphicsState.ColorBitDepth == 32) {
+        uint32_t value;
+        memcpy(&value, row + static_cast<size_t>(x) * 4, 4);
+        return static_cast<int>(value);
+    }
+    return -1;
+}
+
+int GetScreenPixel(int x, int y)
+{
+    return Graphics_ReadDrawScreenPixel(x, y);
+}
+
+FLOAT_COLOR GetScreenPixelColorF(int x, int y)
+{
+    const FLOAT_COLOR none = {-1.0f, -1.0f, -1.0f, -1.0f};
+    if (!InsideDrawScreen(x, y)) return none;
+    if (Graphics_HardwarePathUsable()) {
+        VEC4 c = Graphics_Platform_GetPixelF(nullptr, x, y);
+        return FLOAT_COLOR{c.x, c.y, c.z, c.w};
+    }
+    int value = Graphics_ReadDrawScreenPixel(x, y);
+    if (value == -1 && DrawScreenSoftwareImage() == nullptr) return none;
+    const COLOR_FORMAT_DESC* format = MemImg_GetColorFormat(GraphicsState.ColorBitDepth == 16 ? 0 : 1, 0, 0);
+    int r = 0, g = 0, b = 0, a = 0;
+    BaseImage_UnpackColor(format, static_cast<uint32_t>(value), &r, &g, &b, &a);
+    return FLOAT_COLOR{r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
+}
+
+int Graphics_CaptureScreenRectToBaseImage(int x1, int y1, int x2, int y2, BASEIMAGE* destination, int destX,
+                                          int destY)
+{
+    if (x1 < 0 || y1 < 0 || x1 >= x2 || y1 >= y2) return -1;
+    if (destination->Width < destX + x2 - x1 || destination->Height < destY + y2 - y1) return -1;
+    const RECT rect = {x1, y1, x2, y2};
+    BASEIMAGE view = {};
+    if (Graphics_LockScreenPixels(&rect, &view, -1, 0, 0, 1, 0) < 0) return -1;
+    BaseImage_CopyTo(destX, destY, &view, destination);
+    Graphics_UnlockScreenPixels();
+    return 0;
+}
+
+int CaptureDrawTargetToBaseImage(int x1, int y1, int x2, int y2, BASEIMAGE* destination)
+{
+    return Graphics_CaptureScreenRectToBaseImage(x1, y1, x2, y2, destination, 0, 0);
+}
+
+int Graphics_CopyScreenRectToGraph(int source, int surface, int mipLevel, int x1, int y1, int x2, int y2, int destX,
+                                   int destY, int destination)
+{
+    GRAPH_HANDLE* to = Graphics_GetGraphRecord(destination, 0);
+    if (to == nullptr || to->SharedImage == nullptr) return -1;
+    GRAPH_HANDLE* from = Graphics_GetGraphRecord(source, 0);
+    int width = from != nullptr ? from->Width : GraphicsDrawState.DrawTargetWidth;
+    int height = from != nullptr ? from->Height : GraphicsDrawState.DrawTargetHeight;
+    if (x1 < 0 || x1 >= x2 || x2 > width || y1 < 0 || y1 >= y2 || y2 > height) return -1;
+    if (to->Width < destX + x2 - x1 || to->Height < destY + y2 - y1) return -1;
+    if (IsHardwareGraph(to)) {
+        return Graphics_Platform_CopyScreenRectToGraph(to, from, source, surface, mipLevel, width, height, x1, y1, x2,
+                                                       y2, destX, destY) < 0
+                   ? -1
+                   : 0;
+    }
+    if (from == nullptr || IsHardwareGraph(from) || !MemImg_IsValid(&from->SoftwareImage) ||
+        !MemImg_IsValid(&to->SoftwareImage)) {
+        return -1;
+    }
+    const RECT rect = {x1, y1, x2, y2};
+    MemImg_CopyRect(&to->SoftwareImage, &from->SoftwareImage, &rect, destX, destY);
+    return 0;
+}
+
+int CaptureDrawTargetToGraph(int x1, int y1, int x2, int y2, int graph)
+{
+    const GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
+    if (record == nullptr || record->Width != x2 - x1 || record->Height != y2 - y1) return -1;
+    const GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
+    return Graphics_CopyScreenRectToGraph(d.RenderTargets[0], d.RenderTargetSurfaces[0], d.RenderTargetMipLevels[0],
+                                          x1, y1, x2, y2, 0, 0, graph);
+}
+
+int CopyGraphRectToGraph(int source, int x1, int y1, int x2, int y2, int destX, int destY, int destination)
+{
+    if (Graphics_GetGraphRecord(source, 0) == nullptr) return -1;
+    return Graphics_CopyScreenRectToGraph(source, 0, 0, x1, y1, x2, y2, destX, destY, destination);
+}
+
+int LockGraphPixels(int target, int* pitch, void** pixels, const COLOR_FORMAT_DESC** format, int writeOnly)
+{
+    if (target == DRAW_SCREEN_BACK || target == DRAW_SCREEN_FRONT) return -1;
+    GRAPH_HANDLE* graph = Graphics_GetGraphRecord(target, 0);
+    if (graph == nullptr || graph->SharedImage == nullptr || graph->Locked) return -1;
+    if (!IsHardwareGraph(graph)) {
+        BASEIMAGE view;
+        if (SoftwareView(graph->SoftwareImage, 0, 0, graph->Width, graph->Height, &view) < 0) return -1;
+        if (pitch != nullptr) *pitch = view.Pitch;
+        if (pixels != nullptr) *pixels = view.GraphData;
+        if (format != nullptr) *format = graph->SoftwareImage.Base->ColorFormat;
+        graph->Locked = 1;
+        return 0;
+    }
+    const COLOR_FORMAT_DESC* lockFormat = nullptr;
+    if (Graphics_Platform_LockGraph(graph, &lockFormat, writeOnly) < 0) return -1;
+    if (pitch != nullptr) *pitch = graph->LockPitch;
+    if (pixels != nullptr) *pixels = graph->LockImage;
+    if (format != nullptr) *format = lockFormat;
+    graph->Locked = 1;
+    return 0;
+}
+
+int Graphics_FillGraph(int graph, int r, int g, int b, int a, int noWait)
+{
+    GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, noWait);
+    if (record == nullptr || record->SharedImage == nullptr) return -1;
+    r = Clamp255(r);
+    g = Clamp255(g);
+    b = Clamp255(b);
+    a = Clamp255(a);
+    const GRAPH_SHARED_IMAGE* image = record->SharedImage;
+    // A part of a larger image takes an image upload, which writes only its own rectangle.
+    const int part = record->Width != image->Width || record->Height != image->Height;
+    if (IsHardwareGraph(record)) {
+        int result = part ? 2 : Graphics_Platform_FillGraph(record, r, g, b, a, noWait);
+        if (result != 2) return result < 0 ? -1 : 0;
+        BASEIMAGE fill = {};
+        if (BaseImage_CreateARGB8(record->Width, record->Height, &fill) < 0) return -1;
+        BaseImage_FillColor(&fill, r, g, b, a);
+        result = Graphics_CopyImagesToGraph(&fill, nullptr, 0, 0, graph, 0, 0);
+        BaseImage_Free(&fill);
+        return result < 0 ? -1 : 0;
+    }
+    if (!MemImg_IsValid(&record->SoftwareImage)) return -1;
+    const RECT whole = {0, 0, record->Width, record->Height};
+    MemImg_DrawFilledBox(&record->SoftwareImage, &whole, MakeColorCode(r, g, b));
+    return 0;
+}
+
+int FillGraph(int graph, int r, int g, int b, int a)
+{
+    return Graphics_FillGraph(graph, r, g, b, a, 0);
+}
+
+int SetGraphPaletteEntry(int graph, int index, unsigned int color)
+{
+    if (index < 0 || index > 255) return -1;
+    GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
+    if (record == nullptr || record->SharedImage == nullptr || IsHardwareGraph(record)) return -1;
+    MEMIMG_SHARED* base = record->SoftwareImage.Base;
+    if (base == nullptr || !base->UsePalette || base->Palette == nullptr || base->ColorFormat == nullptr) return -1;
+    int r = 0, g = 0, b = 0;
+    SplitColorCode(color, &r, &g, &b);
+    const COLOR_FORMAT_DESC& f = *base->ColorFormat;
+    uint32_t entry = f.NoneMask | static_cast<uint32_t>(r >> (8 - f.RedWidth)) << f.RedShift |
+                     static_cast<uint32_t>(g >> (8 - f.GreenWidth)) << f.GreenShift |
+                     static_cast<uint32_t>(b >> (8 - f.BlueWidth)) << f.BlueShift;
+    if (base->ColorType == 0) {
+        const uint16_t value = static_cast<uint16_t>(entry);
+        memcpy(base->Palette + static_cast<size_t>(index) * 2, &value, 2);
+    } else if (base->ColorType == 1) {
+        memcpy(base->Palette + static_cast<size_t>(index) * 4, &entry, 4);
+    }
+    return 0;
+}
+
+} // namespace Harvo

@@ -1,0 +1,543 @@
+// Graph textures on Direct3D 11: graphs made, filled, drawn into, locked and
+// captured on a real device, with every texture read back through a staging
+// copy of the test's own and compared with colours the test computes.
+#include "../Draw/HvDrawTestSupport.h"
+
+#include "Harvo.h"
+#include "HvGraphicsD3D11Texture.h"
+#include "HvGraphicsGraph.h"
+#include "HvHandle.h"
+
+#include <atomic>
+#include <cstring>
+
+using namespace Harvo;
+
+namespace HarvoTest {
+
+namespace {
+
+struct RGBA {
+    int R, G, B, A;
+};
+
+bool operator==(const RGBA& a, const RGBA& b)
+{
+    return a.R == b.R && a.G == b.G && a.B == b.B && a.A == b.A;
+}
+
+std::ostream& operator<<(std::ostream& out, const RGBA& c)
+{
+    return out << "(" << c.R << ", " << c.G << ", " << c.B << ", " << c.A << ")";
+}
+
+// One level of a single-sampled texture, decoded through the format's description, read independently of
+// the library's read-back.
+struct TEXELS {
+    int Width = 0, Height = 0;
+    std::vector<RGBA> Pixels;
+    RGBA At(int x, int y) const { return Pixels[static_cast<size_t>(y) * Width + x]; }
+};
+
+TEXELS ReadLevel(ID3D11Texture2D* texture, int level = 0)
+{
+    TEXELS out;
+    Graphics_Platform_FlushVertexBatch(0);
+    D3D11_TEXTURE2D_DESC desc = {};
+    D3D11Texture2D_GetDesc(texture, &desc);
+    const COLOR_FORMAT_DESC* format = Graphics_D3D11_GetDxgiColorFormat(desc.Format);
+    if (format == nullptr) return out;
+    out.Width = desc.Width >> level > 0 ? static_cast<int>(desc.Width >> level) : 1;
+    out.Height = desc.Height >> level > 0 ? static_cast<int>(desc.Height >> level) : 1;
+    D3D11_TEXTURE2D_DESC copy = {};
+    copy.Width = out.Width;
+    copy.Height = out.Height;
+    copy.MipLevels = 1;
+    copy.ArraySize = 1;
+    copy.Format = desc.Format;
+    copy.SampleDesc = DXGI_SAMPLE_DESC{1, 0};
+    copy.Usage = D3D11_USAGE_STAGING;
+    copy.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    ID3D11Texture2D* staging = nullptr;
+    if (D3D11Device_CreateTexture2D(&copy, nullptr, &staging) < 0) return out;
+    D3D11DeviceContext_CopySubresourceRegion(staging, 0, 0, 0, 0, texture, level, nullptr);
+    D3D11_MAPPED_SUBRESOURCE mapped = {};
+    if (D3D11DeviceContext_Map(staging, 0, D3D11_MAP_READ, 0, &mapped) >= 0) {
+        for (int y = 0; y < out.Height; y++) {
+            const uint8_t* row = static_cast<const uint8_t*>(mapped.pData) + static_cast<size_t>(y) * mapped.RowPitch;
+            for (int x = 0; x < out.Width; x++) {
+                uint32_t value = 0;
+                memcpy(&value, row + static_cast<size_t>(x) * format->PixelByte, format->PixelByte);
+                RGBA c = {};
+                BaseImage_UnpackColor(format, value, &c.R, &c.G, &c.B, &c.A);
+                if (format->AlphaWidth == 0) c.A = 255;
+                out.Pixels.push_back(c);
+            }
+        }
+        D3D11DeviceContext_Unmap(staging, 0);
+    }
+    D3D11Texture2D_Release(staging);
+    return out;
+}
+
+// A single-level (or mip-mapped) B8G8R8A8 texture of the test's own.
+ID3D11Texture2D* MakeTexture(int width, int height, int levels)
+{
+    D3D11_TEXTURE2D_DESC desc = {};
+    desc.Width = width;
+    desc.Height = height;
+    desc.MipLevels = levels;
+    desc.ArraySize = 1;
+    desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+    desc.SampleDesc = DXGI_SAMPLE_DESC{1, 0};
+    desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+    ID3D11Texture2D* texture = nullptr;
+    return D3D11Device_CreateTexture2D(&desc, nullptr, &texture) < 0 ? nullptr : texture;
+}
+
+GRAPH_TEXTURE_D3D11* FirstTexture(int graph)
+{
+    GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
+    if (record == nullptr || record->SharedImage == nullptr || record->SharedImage->TileCount == 0) return nullptr;
+    return Graphics_D3D11_TileTexture(&record->SharedImage->Tiles[0]);
+}
+
+TEXELS ReadGraph(int graph)
+{
+    GRAPH_TEXTURE_D3D11* t = FirstTexture(graph);
+    return t != nullptr && t->Texture != nullptr ? ReadLevel(t->Texture) : TEXELS{};
+}
+
+// The colour as the graph's texture format stores it (render targets follow the screen's 16-bit depth).
+RGBA Stored(int graph, RGBA c)
+{
+    D3D11_TEXTURE2D_DESC desc = {};
+    D3D11Texture2D_GetDesc(FirstTexture(graph)->Texture, &desc);
+    const COLOR_FORMAT_DESC* format = Graphics_D3D11_GetDxgiColorFormat(desc.Format);
+    RGBA out = {};
+    BaseImage_UnpackColor(format, BaseImage_PackColor(format, c.R, c.G, c.B, c.A), &out.R, &out.G, &out.B, &out.A);
+    if (format->AlphaWidth == 0) out.A = 255;
+    return out;
+}
+
+// The colour of pixel (x, y) of the test pattern.
+RGBA Pattern(int x, int y)
+{
+    return RGBA{(x * 5) & 0xFF, (y * 7) & 0xFF, (x + y) & 0xFF, 255};
+}
+
+BASEIMAGE MakePattern(int width, int height)
+{
+    BASEIMAGE image = {};
+    BaseImage_CreateARGB8(width, height, &image);
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            RGBA c = Pattern(x, y);
+            BaseImage_SetPixelRGBA(&image, x, y, c.R, c.G, c.B, c.A);
+        }
+    }
+    return image;
+}
+
+int MakePatternGraph(int width, int height)
+{
+    BASEIMAGE image = MakePattern(width, height);
+    int graph = Graphics_CreateGraphFromBaseImages(&image, nullptr, 0, 0);
+    BaseImage_Free(&image);
+    return graph;
+}
+
+int MakeRenderTarget(int width, int height, int samples = 0)
+{
+    SetCreateRenderTargetFlag(1);
+    SetRenderTargetMultiSample(samples, 0);
+    GRAPH_SETUP_PARAM param = {};
+    Graphics_FillGraphSetupParams(&param);
+    int graph = Graphics_CreateEmptyGraph(&param, width, height, 0, 0, 0, 0, 0);
+    Graphics_ReleaseGraphSetupParams(&param);
+    SetCreateRenderTargetFlag(0);
+    SetRenderTargetMultiSample(0, 0);
+    return graph;
+}
+
+unsigned int Code(int r, int g, int b)
+{
+    return MakeColorCode(r, g, b);
+}
+
+class GraphTexture : public DrawDevice {};
+
+} // namespace
+
+TEST_F(GraphTexture, LoadedGraphHoldsItsPixelsInItsTexture)
+{
+    int graph = MakePatternGraph(40, 24);
+    ASSERT_GE(graph, 0);
+    GRAPH_TEXTURE_D3D11* t = FirstTexture(graph);
+    ASSERT_NE(t, nullptr);
+    EXPECT_NE(t->ResourceView, nullptr);
+    EXPECT_EQ(t->TargetViews, nullptr);
+    TEXELS texels = ReadGraph(graph);
+    ASSERT_GE(texels.Width, 40);
+    ASSERT_GE(texels.Height, 24);
+    for (int y = 0; y < 24; y++) {
+        for (int x = 0; x < 40; x++) ASSERT_EQ(texels.At(x, y), Pattern(x, y)) << x << ", " << y;
+    }
+}
+
+TEST_F(GraphTexture, PlainUploadRepeatsTheLastColumnAndRowInsideALargerTexture)
+{
+    struct CASE {
+        int TextureWidth, TextureHeight;
+        bool ColumnRepeated, RowRepeated;
+    };
+    const CASE cases[] = {{128, 64, true, true}, {100, 64, false, true}, {128, 60, true, false}};
+    for (const CASE& c : cases) {
+        ID3D11Texture2D* texture = MakeTexture(c.TextureWidth, c.TextureHeight, 1);
+        ASSERT_NE(texture, nullptr);
+        std::vector<uint32_t> zeros(static_cast<size_t>(c.TextureWidth) * c.TextureHeight, 0);
+        D3D11DeviceContext_UpdateSubresource(texture, 0, nullptr, zeros.data(), c.TextureWidth * 4, 0);
+        BASEIMAGE image = MakePattern(100, 60);
+        GRAPH_SHARED_IMAGE shared = {};
+        const RECT whole = {0, 0, 100, 60};
+        EXPECT_EQ(Graphics_D3D11_BltBmpOrBaseImageToGraph3_NoMipMapBlt(
+                      &shared, &whole, &whole, texture, c.TextureWidth, c.TextureHeight, 100, 60, &image, nullptr,
+                      Graphics_D3D11_GetDxgiColorFormat(DXGI_FORMAT_B8G8R8A8_UNORM), 0, 0, 0),
+                  0);
+        BaseImage_Free(&image);
+        TEXELS texels = ReadLevel(texture);
+        D3D11Texture2D_Release(texture);
+        const RGBA empty = {0, 0, 0, 0};
+        EXPECT_EQ(texels.At(99, 59), Pattern(99, 59));
+        if (c.TextureWidth > 100) {
+            EXPECT_EQ(texels.At(100, 30), c.ColumnRepeated ? Pattern(99, 30) : empty);
+        }
+        if (c.TextureHeight > 60) {
+            EXPECT_EQ(texels.At(50, 60), c.RowRepeated ? Pattern(50, 59) : empty);
+        }
+        if (c.TextureWidth > 100 && c.TextureHeight > 60) {
+            EXPECT_EQ(texels.At(100, 60), Pattern(99, 59));
+        }
+    }
+}
+
+TEST_F(GraphTexture, MipUploadBuildsEverySmallerLevel)
+{
+    ID3D11Texture2D* texture = MakeTexture(8, 8, 4);
+    ASSERT_NE(texture, nullptr);
+    // Left half red, right half blue.
+    BASEIMAGE image = {};
+    BaseImage_CreateARGB8(8, 8, &image);
+    for (int y = 0; y < 8; y++) {
+        for (int x = 0; x < 8; x++) BaseImage_SetPixelRGBA(&image, x, y, x < 4 ? 200 : 0, 0, x < 4 ? 0 : 100, 255);
+    }
+    GRAPH_SHARED_IMAGE shared = {};
+    shared.MipLevels = 4;
+    const RECT whole = {0, 0, 8, 8};
+    EXPECT_EQ(Graphics_D3D11_BltBmpOrBaseImageToGraph3_MipMapBlt(&shared, &whole, &whole, texture, 8, 8, &image,
+                                                                 nullptr,
+                                                                 Graphics_D3D11_GetDxgiColorFormat(DXGI_FORMAT_B8G8R8A8_UNORM),
+                                                                 0, 0, 0),
+              0);
+    BaseImage_Free(&image);
+    TEXELS level1 = ReadLevel(texture, 1);
+    TEXELS level3 = ReadLevel(texture, 3);
+    D3D11Texture2D_Release(texture);
+    ASSERT_EQ(level1.Width, 4);
+    EXPECT_EQ(level1.At(1, 3), (RGBA{200, 0, 0, 255}));
+    EXPECT_EQ(level1.At(2, 0), (RGBA{0, 0, 100, 255}));
+    ASSERT_EQ(level3.Width, 1);
+    RGBA mixed = level3.At(0, 0);
+    EXPECT_NEAR(mixed.R, 100, 1);
+    EXPECT_NEAR(mixed.B, 50, 1);
+    EXPECT_EQ(mixed.G, 0);
+}
+
+TEST_F(GraphTexture, BoxesDrawnIntoARenderTargetGraphLandInItsTexture)
+{
+    for (int samples : {0, 4}) {
+        int graph = MakeRenderTarget(64, 32, samples);
+        ASSERT_GE(graph, 0);
+        ASSERT_EQ(SetDrawTargetScreen(graph), 0);
+        SetClearColor(0, 0, 255, 255);
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(RenderBox(8, 4, 24, 12, Code(255, 128, 0), 1), 0);
+        EXPECT_EQ(FirstTexture(graph)->MultiSampleTexture != nullptr, samples > 1);
+        const RGBA box = Stored(graph, RGBA{255, 128, 0, 255});
+        const RGBA clear = Stored(graph, RGBA{0, 0, 255, 255});
+        // Read while still drawn into: a multisampled graph is resolved for the read.
+        const uint32_t boxCode = 0xFF000000u | box.R << 16 | box.G << 8 | box.B;
+        EXPECT_EQ(static_cast<uint32_t>(GetScreenPixel(23, 11)), boxCode) << samples;
+        EXPECT_EQ(static_cast<uint32_t>(GetScreenPixel(24, 11)), 0xFF000000u | clear.B) << samples;
+        EXPECT_EQ(GetScreenPixel(64, 0), -1);
+        ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+        TEXELS texels = ReadGraph(graph);
+        ASSERT_EQ(texels.Width, 64);
+        for (int y = 0; y < 32; y++) {
+            for (int x = 0; x < 64; x++) {
+                bool inside = x >= 8 && x < 24 && y >= 4 && y < 12;
+                RGBA wanted = inside ? box : clear;
+                ASSERT_EQ(texels.At(x, y), wanted) << samples << " samples at " << x << ", " << y;
+            }
+        }
+        EXPECT_EQ(DisposeGraph(graph, 0), 0);
+    }
+}
+
+TEST_F(GraphTexture, ScreenPixelsReadBackWhatWasDrawn)
+{
+    ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+    SetClearColor(10, 20, 30, 255);
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(RenderBox(100, 50, 140, 70, Code(250, 200, 150), 1), 0);
+    EXPECT_EQ(static_cast<uint32_t>(GetScreenPixel(100, 50)), 0xFFFAC896u);
+    EXPECT_EQ(static_cast<uint32_t>(GetScreenPixel(139, 69)), 0xFFFAC896u);
+    EXPECT_EQ(static_cast<uint32_t>(GetScreenPixel(140, 69)), 0xFF0A141Eu);
+    EXPECT_EQ(GetScreenPixel(640, 0), -1);
+    EXPECT_EQ(GetScreenPixel(-1, 0), -1);
+    FLOAT_COLOR c = GetScreenPixelColorF(120, 60);
+    EXPECT_FLOAT_EQ(c.r, 250 / 255.0f);
+    EXPECT_FLOAT_EQ(c.g, 200 / 255.0f);
+    EXPECT_FLOAT_EQ(c.b, 150 / 255.0f);
+    FLOAT_COLOR outside = GetScreenPixelColorF(0, 480);
+    EXPECT_EQ(outside.r, -1.0f);
+    EXPECT_EQ(outside.a, -1.0f);
+
+    BASEIMAGE image = {};
+    ASSERT_EQ(BaseImage_CreateARGB8(60, 40, &image), 0);
+    ASSERT_EQ(CaptureDrawTargetToBaseImage(90, 40, 150, 80, &image), 0);
+    for (int y = 0; y < 40; y++) {
+        for (int x = 0; x < 60; x++) {
+            int r, g, b, a;
+            BaseImage_GetPixelRGBA(&image, x, y, &r, &g, &b, &a);
+            bool inside = x + 90 >= 100 && x + 90 < 140 && y + 40 >= 50 && y + 40 < 70;
+            RGBA wanted = inside ? RGBA{250, 200, 150, 255} : RGBA{10, 20, 30, 255};
+            ASSERT_EQ((RGBA{r, g, b, a}), wanted) << x << ", " << y;
+        }
+    }
+    EXPECT_EQ(CaptureDrawTargetToBaseImage(0, 0, 61, 40, &image), -1);
+    EXPECT_EQ(CaptureDrawTargetToBaseImage(600, 0, 641, 10, &image), -1);
+    BaseImage_Free(&image);
+}
+
+TEST_F(GraphTexture, CapturesIntoGraphsCopyTheScreenRectangle)
+{
+    ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+    SetClearColor(0, 0, 0, 255);
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(RenderBox(20, 20, 30, 25, Code(0, 255, 0), 1), 0);
+    // A render-target graph takes the transfer blit, a plain graph the lock and upload.
+    int targets[] = {MakeRenderTarget(16, 8), MakePatternGraph(16, 8)};
+    for (int graph : targets) {
+        ASSERT_GE(graph, 0);
+        EXPECT_EQ(CaptureDrawTargetToGraph(16, 18, 32, 27, graph), -1);
+        ASSERT_EQ(CaptureDrawTargetToGraph(16, 18, 32, 26, graph), 0);
+        TEXELS texels = ReadGraph(graph);
+        const RGBA box = Stored(graph, RGBA{0, 255, 0, 255});
+        const RGBA clear = Stored(graph, RGBA{0, 0, 0, 255});
+        for (int y = 0; y < 8; y++) {
+            for (int x = 0; x < 16; x++) {
+                bool inside = x + 16 >= 20 && x + 16 < 30 && y + 18 >= 20 && y + 18 < 25;
+                RGBA wanted = inside ? box : clear;
+                ASSERT_EQ(texels.At(x, y), wanted) << graph << " at " << x << ", " << y;
+            }
+        }
+    }
+    EXPECT_EQ(CopyGraphRectToGraph(targets[1], 4, 2, 14, 7, 1, 1, targets[0]), 0);
+    EXPECT_EQ(ReadGraph(targets[0]).At(1 + 20 - 16 - 4, 1 + 20 - 18 - 2), Stored(targets[0], RGBA{0, 255, 0, 255}));
+    EXPECT_EQ(CopyGraphRectToGraph(targets[1], 0, 0, 17, 8, 0, 0, targets[0]), -1);
+}
+
+TEST_F(GraphTexture, FillGraphReplacesOnlyTheGraphsOwnPixels)
+{
+    int target = MakeRenderTarget(32, 16);
+    int plain = MakePatternGraph(32, 16);
+    int part = CreateSubGraph(8, 4, 10, 6, plain);
+    ASSERT_GE(target, 0);
+    ASSERT_GE(plain, 0);
+    ASSERT_GE(part, 0);
+    EXPECT_EQ(FillGraph(target, 12, 34, 300, -5), 0);
+    TEXELS filled = ReadGraph(target);
+    EXPECT_EQ(filled.At(0, 0), Stored(target, RGBA{12, 34, 255, 0}));
+    EXPECT_EQ(filled.At(31, 15), filled.At(0, 0));
+
+    EXPECT_EQ(FillGraph(part, 90, 80, 70, 255), 0);
+    TEXELS texels = ReadGraph(plain);
+    for (int y = 0; y < 16; y++) {
+        for (int x = 0; x < 32; x++) {
+            bool inside = x >= 8 && x < 18 && y >= 4 && y < 10;
+            RGBA wanted = inside ? RGBA{90, 80, 70, 255} : Pattern(x, y);
+            ASSERT_EQ(texels.At(x, y), wanted) << x << ", " << y;
+        }
+    }
+    EXPECT_EQ(FillGraph(-1, 0, 0, 0, 0), -1);
+    EXPECT_EQ(FillGraph(plain, 1, 2, 3, 255), 0);
+    texels = ReadGraph(plain);
+    EXPECT_EQ(texels.At(0, 0), (RGBA{1, 2, 3, 255}));
+    EXPECT_EQ(texels.At(31, 15), (RGBA{1, 2, 3, 255}));
+}
+
+TEST_F(GraphTexture, LockedPixelsGoBackIntoTheGraphOnUnlock)
+{
+    int graph = MakePatternGraph(20, 10);
+    ASSERT_GE(graph, 0);
+    int pitch = 0;
+    void* pixels = nullptr;
+    const COLOR_FORMAT_DESC* format = nullptr;
+    ASSERT_EQ(LockGraphPixels(graph, &pitch, &pixels, &format, 0), 0);
+    ASSERT_NE(format, nullptr);
+    EXPECT_EQ(pitch, 20 * format->PixelByte);
+    EXPECT_EQ(LockGraphPixels(graph, nullptr, nullptr, nullptr, 0), -1);
+    auto texel = [&](int x, int y) { return static_cast<uint8_t*>(pixels) + y * pitch + x * format->PixelByte; };
+    uint32_t value = 0;
+    memcpy(&value, texel(7, 3), format->PixelByte);
+    RGBA read = {};
+    BaseImage_UnpackColor(format, value, &read.R, &read.G, &read.B, &read.A);
+    read.A = 255;
+    EXPECT_EQ(read, Pattern(7, 3));
+    value = BaseImage_PackColor(format, 1, 2, 3, 255);
+    memcpy(texel(19, 9), &value, format->PixelByte);
+    ASSERT_EQ(UnlockGraphPixels(graph), 0);
+    TEXELS texels = ReadGraph(graph);
+    EXPECT_EQ(texels.At(19, 9), (RGBA{1, 2, 3, 255}));
+    EXPECT_EQ(texels.At(18, 9), Pattern(18, 9));
+
+    // Write-only: every pixel written, none read first.
+    ASSERT_EQ(LockGraphPixels(graph, &pitch, &pixels, &format, 1), 0);
+    value = BaseImage_PackColor(format, 9, 8, 7, 255);
+    for (int y = 0; y < 10; y++) {
+        for (int x = 0; x < 20; x++) memcpy(texel(x, y), &value, format->PixelByte);
+    }
+    ASSERT_EQ(UnlockGraphPixels(graph), 0);
+    texels = ReadGraph(graph);
+    EXPECT_EQ(texels.At(0, 0), (RGBA{9, 8, 7, 255}));
+    EXPECT_EQ(texels.At(19, 9), (RGBA{9, 8, 7, 255}));
+    EXPECT_EQ(LockGraphPixels(-2, &pitch, &pixels, &format, 0), -1);
+}
+
+TEST_F(GraphTexture, GraphsMadeOnALoaderThreadGetTheirTextures)
+{
+    std::atomic<int> graph{-1};
+    std::atomic<bool> finished{false};
+    std::function<void()> body = [&graph, &finished] {
+        BASEIMAGE image = MakePattern(12, 6);
+        graph = Graphics_CreateGraphFromBaseImages(&image, nullptr, 0, 1);
+        BaseImage_Free(&image);
+        finished = true;
+    };
+    ASSERT_TRUE(QueueOnLoaderThread(&body));
+    ASSERT_TRUE(ServeUntil(finished));
+    ASSERT_GE(graph.load(), 0);
+    TEXELS texels = ReadGraph(graph);
+    ASSERT_GE(texels.Width, 12);
+    EXPECT_EQ(texels.At(11, 5), Pattern(11, 5));
+    EXPECT_EQ(texels.At(3, 2), Pattern(3, 2));
+}
+
+TEST_F(GraphTexture, RenderTargetsBindTheirOwnTheScreensOrNoDepthBuffer)
+{
+    enum BOUND { OWN, SCREEN, NONE };
+    struct CASE {
+        int OwnDepth, Bits, Width, Height;
+        BOUND Bound;
+    };
+    const CASE cases[] = {{1, 16, 64, 32, OWN}, {1, 24, 64, 32, OWN}, {0, 16, 640, 480, SCREEN}, {0, 16, 64, 32, NONE}};
+    for (const CASE& c : cases) {
+        SetRenderTargetDepthBuffer(c.OwnDepth);
+        SetRenderTargetDepthBitDepth(c.Bits);
+        int graph = MakeRenderTarget(c.Width, c.Height);
+        SetRenderTargetDepthBuffer(1);
+        SetRenderTargetDepthBitDepth(16);
+        ASSERT_GE(graph, 0);
+        GRAPH_TEXTURE_D3D11* t = FirstTexture(graph);
+        EXPECT_EQ(t->DepthTexture != nullptr, c.OwnDepth == 1) << c.Bits;
+        // Only a depth format other than D16 can be sampled.
+        const int sampled = c.OwnDepth && c.Bits == 24 && D3D11Formats.Depth24.Texture != DXGI_FORMAT_D16_UNORM;
+        EXPECT_EQ(t->DepthResourceView != nullptr, sampled == 1) << c.Bits;
+        ASSERT_EQ(SetDrawTargetScreen(graph), 0);
+        ID3D11DepthStencilView* wanted = c.Bound == OWN      ? t->DepthViews[0]
+                                         : c.Bound == SCREEN ? D3D11Screen.DepthView
+                                                             : nullptr;
+        EXPECT_EQ(D3D11State.DepthView, wanted) << c.Width << " x " << c.Height;
+        ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+        EXPECT_EQ(D3D11State.DepthView, D3D11Screen.DepthView);
+        EXPECT_EQ(DisposeGraph(graph, 0), 0);
+    }
+}
+
+TEST_F(GraphTexture, MipLevelsAndCubeFacesAreDrawnAndReadOneByOne)
+{
+    SetRenderTargetMipLevels(3);
+    int mipped = MakeRenderTarget(64, 32);
+    SetRenderTargetMipLevels(1);
+    SetCreateCubeMapFlag(1);
+    int cube = MakeRenderTarget(16, 16, 4);
+    SetCreateCubeMapFlag(0);
+    ASSERT_GE(mipped, 0);
+    ASSERT_GE(cube, 0);
+    GRAPH_TEXTURE_D3D11* t = FirstTexture(cube);
+    EXPECT_EQ(t->MultiSampleTexture, nullptr);
+    D3D11_SHADER_RESOURCE_VIEW_DESC resource = {};
+    t->ResourceView->GetDesc(&resource);
+    EXPECT_EQ(resource.ViewDimension, D3D11_SRV_DIMENSION_TEXTURECUBE);
+    for (int face = 0; face < 6; face++) {
+        D3D11_RENDER_TARGET_VIEW_DESC view = {};
+        ASSERT_NE(t->TargetViews[face], nullptr);
+        t->TargetViews[face]->GetDesc(&view);
+        EXPECT_EQ(view.ViewDimension, D3D11_RTV_DIMENSION_TEXTURE2DARRAY);
+        EXPECT_EQ(view.Texture2DArray.FirstArraySlice, static_cast<UINT>(face));
+        EXPECT_EQ(view.Texture2DArray.ArraySize, 1u);
+    }
+    struct CASE {
+        int Graph, Surface, Level, Width, Height;
+    };
+    const CASE cases[] = {{mipped, 0, 1, 32, 16}, {mipped, 0, 2, 16, 8}, {cube, 3, 0, 16, 16}};
+    for (const CASE& c : cases) {
+        ASSERT_EQ(BindShaderRenderTarget(0, c.Graph, c.Surface, c.Level), 0);
+        EXPECT_EQ(GraphicsDrawState.DrawTargetWidth, c.Width);
+        SetClearColor(0, 0, 0, 255);
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(RenderBox(c.Width - 4, c.Height - 2, c.Width, c.Height, Code(255, 255, 255), 1), 0);
+        const RECT whole = {0, 0, c.Width, c.Height};
+        BASEIMAGE view = {};
+        ASSERT_EQ(Graphics_LockScreenPixels(&whole, &view, c.Graph, c.Surface, c.Level, 1, 0), 0);
+        EXPECT_EQ(view.Width, c.Width);
+        EXPECT_EQ(view.Height, c.Height);
+        int r = 0, g = 0, b = 0, a = 0;
+        BaseImage_GetPixelRGBA(&view, c.Width - 1, c.Height - 1, &r, &g, &b, &a);
+        EXPECT_EQ((RGBA{r, g, b, 255}), (RGBA{255, 255, 255, 255})) << c.Surface << " / " << c.Level;
+        BaseImage_GetPixelRGBA(&view, c.Width - 5, c.Height - 1, &r, &g, &b, &a);
+        EXPECT_EQ((RGBA{r, g, b, 255}), (RGBA{0, 0, 0, 255})) << c.Surface << " / " << c.Level;
+        Graphics_UnlockScreenPixels();
+    }
+    ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+    const RECT outside = {0, 0, 33, 16};
+    BASEIMAGE view = {};
+    EXPECT_EQ(Graphics_LockScreenPixels(&outside, &view, mipped, 0, 1, 1, 0), -1);
+}
+
+TEST_F(GraphTexture, MultiSampleQualityIsAskedOfTheDefaultRenderTargetFormat)
+{
+    EXPECT_EQ(Graphics_D3D11_GetMultiSampleQuality(1), 0);
+    int atSixteen = Graphics_D3D11_GetMultiSampleQuality(16);
+    EXPECT_EQ(Graphics_D3D11_GetMultiSampleQuality(64), atSixteen);
+    EXPECT_GE(Graphics_D3D11_GetMultiSampleQuality(4), 0);
+}
+
+TEST_F(GraphTexture, DeletingGraphsReleasesEveryDeviceObject)
+{
+    int before = TotalLiveObjects();
+    int graphs[] = {MakePatternGraph(30, 30), MakeRenderTarget(16, 16), MakeRenderTarget(24, 8, 4)};
+    for (int graph : graphs) ASSERT_GE(graph, 0);
+    int sub = CreateSubGraph(2, 2, 4, 4, graphs[0]);
+    ASSERT_GE(sub, 0);
+    EXPECT_GT(TotalLiveObjects(), before);
+    ASSERT_EQ(SetDrawTargetScreen(graphs[1]), 0);
+    ASSERT_EQ(RenderBox(0, 0, 4, 4, Code(1, 2, 3), 1), 0);
+    for (int graph : graphs) EXPECT_EQ(DisposeGraph(graph, 0), 0);
+    EXPECT_EQ(DisposeGraph(sub, 0), 0);
+    EXPECT_EQ(GetDrawTargetScreen(), -4);
+    EXPECT_EQ(TotalLiveObjects(), before);
+}
+
+} // namespace HarvoTest

@@ -70,7 +70,7 @@ int Present_Layered()
     view.Height = screen.Height;
     view.Pitch = screen.Base->Pitch;
     view.GraphData = screen.Pixels;
-    return Window_UpdateLayeredWindowFromImage(&view, nullptr, 1, 0) < 0 ? -1 : 0;
+    return Window_UpdateLayeredWindowFromImage(&view, nullptr, 0, 0) < 0 ? -1 : 0;
 }
 
 // The picture to show: the screen, or the partial-screen rectangle of it

@@ -249,13 +249,14 @@ TEST(MemImgBlend, DrawersStayInsideTheImage)
     MemImg_DrawOval(&view, 2, 2, 9, 4, 0x00FFFFFF, 1, 0, 0);
     MemImg_DrawOval(&view, 2, 2, 4, 9, 0x00FFFFFF, 0, 0, 0);
     MemImg_DrawPixel(&view, 5, 1, 0x00FFFFFF);
-    const PIXEL_SET_ENTRY far[] = {{-1, 0, 0x00FFFFFF, 0}, {4, 3, 0x00FFFFFF, 0}};
-    MemImg_DrawPixels(&view, far, 2);
+    const PIXEL_SET_ENTRY outside[] = {{-1, 0, 0x00FFFFFF, 0}, {4, 3, 0x00FFFFFF, 0}};
+    MemImg_DrawPixels(&view, outside, 2);
     MemImg_FloodFill(&view, 0, 0, 0x00222222, -1);
     for (int y = 0; y < 12; y++) {
         for (int x = 0; x < 12; x++) {
             bool inside = x >= 4 && x < 8 && y >= 4 && y < 8;
-            if (!inside) ASSERT_EQ(parent.Get(x, y), 0x00111111u) << x << "," << y;
+            if (inside) continue;
+            ASSERT_EQ(parent.Get(x, y), 0x00111111u) << x << "," << y;
         }
     }
     EXPECT_EQ(MemImg_GetPixelRaw(&view, 3, 3), 0x00222222u);

@@ -252,6 +252,7 @@ int Graphics_Terminate()
     Graphics_TerminateLighting();
     Graphics_Platform_TerminateDevice();
     Graphics_TerminateGraphs();
+    Graphics_ReleaseWorkBuffers();
     g.ShuttingDown = 0;
     g.Initialized = 0;
     return 0;

@@ -4,6 +4,8 @@
 // manager for the delete-all helpers, the draw-state module for its reset and
 // the light module for the default light.
 #include "HvGraphics.h"
+#include "HvLive2DCubism4.h"
+#include "HvModel.h"
 #include "HvGraphicsGraph.h"
 #include "HvDraw.h"
 #include "HvGraphicsPlatform.h"
@@ -197,6 +199,19 @@ int Graphics_ScreenToDisplayPosition(int screenX, int screenY, int* x, int* y)
     return 0;
 }
 
+int Graphics_GetFullScreenScaleRect(RECT* rect)
+{
+    int width, height;
+    GetMainScreenSize(&width, &height);
+    double scale = 1, left = 0, top = 0;
+    ScreenPlacement(&scale, &left, &top);
+    rect->left = static_cast<LONG>(left);
+    rect->top = static_cast<LONG>(top);
+    rect->right = static_cast<LONG>(left + width * scale);
+    rect->bottom = static_cast<LONG>(top + height * scale);
+    return 0;
+}
+
 uint32_t Graphics_GetTransparentColor()
 {
     return GraphicsState.TransparentColor;
@@ -248,6 +263,9 @@ int Graphics_Terminate()
     if (!g.Initialized) return 0;
     g.ShuttingDown = 1;
     Mask_Terminate();
+    MV1DeleteAllModels();
+    MV1DeleteAllModelBases();
+    Live2DCloseAllModels();
     Graphics_DeleteAllShadowMaps();
     Graphics_DeleteAllGraphs(nullptr);
     Graphics_DeleteAllVertexBuffers();

@@ -465,6 +465,26 @@ TEST_F(GraphTexture, RenderTargetsBindTheirOwnTheScreensOrNoDepthBuffer)
     }
 }
 
+TEST_F(GraphTexture, ADepthBufferMadeAnewWhileDrawnIntoIsBoundAgain)
+{
+    int graph = MakeRenderTarget(32, 16);
+    ASSERT_GE(graph, 0);
+    ASSERT_EQ(SetDrawTargetScreen(graph), 0);
+    ID3D11DepthStencilView* old = D3D11State.DepthView;
+    ASSERT_NE(old, nullptr);
+    ASSERT_EQ(SetGraphDepthBuffer(graph, 1, 32), 0);
+    GRAPH_TEXTURE_D3D11* t = FirstTexture(graph);
+    EXPECT_EQ(D3D11State.DepthView, t->DepthViews[0]);
+    EXPECT_EQ(D3D11State.TargetsBound, 1);
+    ASSERT_EQ(RenderBox(0, 0, 2, 2, Code(255, 255, 255), 1), 0);
+    ASSERT_EQ(SetGraphDepthBuffer(graph, 0, -1), 0);
+    EXPECT_EQ(t->DepthTexture, nullptr);
+    EXPECT_EQ(D3D11State.DepthView, nullptr);
+    ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+    EXPECT_EQ(ReadGraph(graph).At(1, 1), Stored(graph, RGBA{255, 255, 255, 255}));
+    EXPECT_EQ(ReadGraph(graph).At(2, 1), Stored(graph, RGBA{0, 0, 0, 0}));
+}
+
 TEST_F(GraphTexture, MipLevelsAndCubeFacesAreDrawnAndReadOneByOne)
 {
     SetRenderTargetMipLevels(3);

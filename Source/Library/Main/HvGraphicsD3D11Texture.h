@@ -45,7 +45,6 @@ int Graphics_D3D11_ReleaseShaderResourceView(ID3D11ShaderResourceView* view);
 // -1 without a device, 2 for a graph that is no render target, 0 after clearing.
 int Graphics_D3D11_FillGraphColor(GRAPH_HANDLE* graph, int r, int g, int b, int a);
 const COLOR_FORMAT_DESC* Graphics_D3D11_GetScreenColorFormat();
-const COLOR_FORMAT_DESC* Graphics_D3D11_GetDefaultColorFormat();
 // The highest quality level of a default render-target graph with that sample count, or -1.
 int Graphics_D3D11_GetMultiSampleQuality(int samples);
 int Graphics_D3D11_ReapplyFogEnable();
@@ -104,7 +103,6 @@ int Graphics_D3D11_ApplyDrawTarget(int screen, GRAPH_HANDLE* graph, GRAPH_HANDLE
 int Graphics_D3D11_ApplyDepthBuffer(ID3D11DepthStencilView* outsideDepth);
 int Graphics_D3D11_SetupDrawTargetDepthBuffer();
 int Graphics_D3D11_SetShaderRenderTarget(int slot, int graph, int face, int level);
-int Graphics_D3D11_ClearDrawTargetDepth();
 // The texture and view the screen is drawn into: the virtual screen, else the main back buffer.
 void Graphics_D3D11_ScreenTarget(ID3D11Texture2D** texture, ID3D11RenderTargetView** view);
 

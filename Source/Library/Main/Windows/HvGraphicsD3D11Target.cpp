@@ -242,15 +242,6 @@ int Graphics_D3D11_SetShaderRenderTarget(int slot, int graph, int face, int leve
     return 0;
 }
 
-int Graphics_D3D11_ClearDrawTargetDepth()
-{
-    if (D3D11State.DepthView != nullptr) {
-        Graphics_Platform_FlushVertexBatch(0);
-        D3D11DeviceContext_ClearDepthStencilView(D3D11State.DepthView, D3D11_CLEAR_DEPTH, 1.0f, 0);
-    }
-    return 0;
-}
-
 void Graphics_D3D11_FillTargetBodies(GRAPHICS_BACKEND_BODIES* b)
 {
     b->SetRenderTarget = SetRenderTargetBody;

@@ -544,6 +544,35 @@ TEST_F(GraphTexture, MultiSampleQualityIsAskedOfTheDefaultRenderTargetFormat)
     EXPECT_GE(Graphics_D3D11_GetMultiSampleQuality(4), 0);
 }
 
+TEST_F(GraphTexture, ANewDeviceGivesEveryGraphItsObjectsAgain)
+{
+    int plain = MakePatternGraph(20, 20);
+    int target = MakeRenderTarget(16, 16);
+    ASSERT_GE(plain, 0);
+    ASSERT_GE(target, 0);
+    // Counted after a present, which makes the virtual screen, so that both counts hold it.
+    PresentScreen();
+    const int before = TotalLiveObjects();
+    ASSERT_EQ(Graphics_Platform_RecreateDevice(0, 0, 0, 0, 0), 0);
+    PresentScreen();
+    EXPECT_EQ(TotalLiveObjects(), before);
+    for (int graph : {plain, target}) {
+        GRAPH_TEXTURE_D3D11* t = FirstTexture(graph);
+        EXPECT_NE(t->Texture, nullptr);
+        EXPECT_NE(t->ResourceView, nullptr);
+    }
+    ASSERT_NE(FirstTexture(target)->TargetViews, nullptr);
+    // The new objects work: the render target is drawn into and the plain graph takes an upload.
+    ASSERT_EQ(SetDrawTargetScreen(target), 0);
+    SetClearColor(0, 0, 0, 255);
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(RenderBox(0, 0, 8, 8, Code(255, 255, 255), 1), 0);
+    ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+    EXPECT_EQ(ReadGraph(target).At(7, 7), Stored(target, RGBA{255, 255, 255, 255}));
+    EXPECT_EQ(FillGraph(plain, 40, 80, 120, 255), 0);
+    EXPECT_EQ(ReadGraph(plain).At(19, 19), (RGBA{40, 80, 120, 255}));
+}
+
 TEST_F(GraphTexture, DeletingGraphsReleasesEveryDeviceObject)
 {
     int before = TotalLiveObjects();

@@ -346,6 +346,17 @@ TEST_F(GraphTexture, CapturesIntoGraphsCopyTheScreenRectangle)
     EXPECT_EQ(CopyGraphRectToGraph(targets[1], 4, 2, 14, 7, 1, 1, targets[0]), 0);
     EXPECT_EQ(ReadGraph(targets[0]).At(1 + 20 - 16 - 4, 1 + 20 - 18 - 2), Stored(targets[0], RGBA{0, 255, 0, 255}));
     EXPECT_EQ(CopyGraphRectToGraph(targets[1], 0, 0, 17, 8, 0, 0, targets[0]), -1);
+    // A part of a larger graph is read at its own place, into either kind of graph.
+    int source = MakePatternGraph(40, 30);
+    int part = CreateSubGraph(10, 5, 20, 20, source);
+    ASSERT_GE(part, 0);
+    for (int graph : targets) {
+        ASSERT_EQ(CopyGraphRectToGraph(part, 2, 3, 10, 8, 0, 0, graph), 0);
+        RGBA wanted = Stored(graph, Pattern(10 + 2, 5 + 3));
+        EXPECT_EQ(ReadGraph(graph).At(0, 0), wanted) << graph;
+        wanted = Stored(graph, Pattern(10 + 9, 5 + 7));
+        EXPECT_EQ(ReadGraph(graph).At(7, 4), wanted) << graph;
+    }
 }
 
 TEST_F(GraphTexture, FillGraphReplacesOnlyTheGraphsOwnPixels)
@@ -463,6 +474,34 @@ TEST_F(GraphTexture, RenderTargetsBindTheirOwnTheScreensOrNoDepthBuffer)
         EXPECT_EQ(D3D11State.DepthView, D3D11Screen.DepthView);
         EXPECT_EQ(DisposeGraph(graph, 0), 0);
     }
+}
+
+TEST_F(GraphTexture, ADepthGraphServesDrawScreensOfItsOwnSize)
+{
+    SetRenderTargetDepthBuffer(0);
+    int target = MakeRenderTarget(32, 16);
+    SetRenderTargetDepthBuffer(1);
+    int same = MakeRenderTarget(32, 16);
+    int larger = MakeRenderTarget(64, 64);
+    int screenSized = MakeRenderTarget(640, 480);
+    for (int graph : {target, same, larger, screenSized}) ASSERT_GE(graph, 0);
+    struct CASE {
+        int DrawScreen, DepthGraph;
+        ID3D11DepthStencilView* Wanted;
+    };
+    const CASE cases[] = {{target, same, FirstTexture(same)->DepthViews[0]},
+                          {target, larger, nullptr},
+                          {-2, screenSized, FirstTexture(screenSized)->DepthViews[0]},
+                          {-2, larger, D3D11Screen.DepthView}};
+    for (const CASE& c : cases) {
+        ASSERT_EQ(SetDrawTargetDepthBuffer(c.DepthGraph), 0);
+        ASSERT_EQ(SetDrawTargetScreen(c.DrawScreen), 0);
+        EXPECT_EQ(D3D11State.DepthView, c.Wanted) << c.DrawScreen << " with " << c.DepthGraph;
+        EXPECT_EQ(D3D11State.TargetsBound, 1);
+        ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+    }
+    ASSERT_EQ(SetDrawTargetDepthBuffer(-2), 0);
+    EXPECT_EQ(D3D11State.DepthView, D3D11Screen.DepthView);
 }
 
 TEST_F(GraphTexture, ADepthBufferMadeAnewWhileDrawnIntoIsBoundAgain)

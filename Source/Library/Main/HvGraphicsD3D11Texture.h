@@ -32,6 +32,12 @@ inline GRAPH_TEXTURE_D3D11* Graphics_D3D11_TileTexture(const GRAPH_TEXTURE_TILE*
     return tile != nullptr ? static_cast<GRAPH_TEXTURE_D3D11*>(tile->PlatformTexture) : nullptr;
 }
 
+// The rectangle moved by (dx, dy).
+inline RECT Graphics_D3D11_MoveRect(const RECT& r, int dx, int dy)
+{
+    return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
 // The DXGI format of an image's colour format; DXGI_FORMAT_UNKNOWN when the device has none.
 DXGI_FORMAT Graphics_D3D11_ImageDxgiFormat(const GRAPH_SHARED_IMAGE* image);
 

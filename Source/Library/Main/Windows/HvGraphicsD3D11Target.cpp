@@ -188,9 +188,10 @@ int Graphics_D3D11_ApplyDepthBuffer(ID3D11DepthStencilView* outsideDepth)
     if (target != nullptr && FirstTile(target) == nullptr) target = nullptr;
     if (depth != nullptr && FirstTile(depth) == nullptr) depth = nullptr;
     if (target != nullptr) {
-        const int smaller = depth == nullptr || TextureWidth(depth) < TextureWidth(target) ||
-                            TextureHeight(depth) < TextureHeight(target);
-        if (!smaller) {
+        // The state cache binds targets and depth only at one size: a larger depth graph cannot serve.
+        const int fits = depth != nullptr && TextureWidth(depth) == TextureWidth(target) &&
+                         TextureHeight(depth) == TextureHeight(target);
+        if (fits) {
             BindDepthOf(depth, level);
             return 0;
         }

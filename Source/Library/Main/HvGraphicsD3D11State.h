@@ -184,6 +184,21 @@ struct VERTEX_NOTEX_2D {
     uint32_t Color;
 };
 
+// Layout 1: one texture.
+struct VERTEX_TEX_2D {
+    float X, Y, Z, Rhw;
+    uint32_t Color;
+    float U, V;
+};
+
+// Layout 2: the blend texture's coordinates in TEXCOORD0, the graph's in TEXCOORD1.
+struct VERTEX_BLENDTEX_2D {
+    float X, Y, Z, Rhw;
+    uint32_t Color, Specular;
+    float BlendU, BlendV;
+    float U, V;
+};
+
 struct D3D11_LIGHT {
     int Type;
     float Diffuse[4], Specular[4], Ambient[4];
@@ -526,5 +541,24 @@ void CALLBACK Graphics_D3D11_RepaintTimerProc(HWND window, UINT message, UINT_PT
 int Graphics_D3D11_RefreshDrawMode();
 // Fills the body-table entries of the operations this half provides.
 void Graphics_D3D11_FillDrawBodies(GRAPHICS_BACKEND_BODIES* bodies);
+
+// Graph drawing (HvGraphicsD3D11DrawGraph.cpp): 0, or -1 without a device (and for the cases
+// the bodies refuse: a stretched rectangle of no width or height, a rotation of scale 0, a list
+// over a graph of several tiles).
+int Graphics_D3D11_DrawGraph(int x, int y, float fx, float fy, GRAPH_HANDLE* graph, GRAPH_HANDLE* blend,
+                             int transparent, int intPos);
+int Graphics_D3D11_DrawGraphStretched(int x1, int y1, int x2, int y2, float fx1, float fy1, float fx2, float fy2,
+                                      GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, int transparent, int intPos);
+// Corners in Z order: top-left, top-right, bottom-left, bottom-right.
+int Graphics_D3D11_DrawGraphQuad(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, GRAPH_HANDLE* graph,
+                                 GRAPH_HANDLE* blend, int transparent, unsigned char extra);
+int Graphics_D3D11_DrawGraphQuadF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                                  GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, int transparent, unsigned char extra);
+int Graphics_D3D11_DrawGraphRotated(int x, int y, float fx, float fy, double scale, double angle,
+                                    GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, int transparent, int reverseX,
+                                    int reverseY, int intPos);
+int Graphics_D3D11_DrawGraphRotatedF(int x, int y, float fx, float fy, float scale, float angle, GRAPH_HANDLE* graph,
+                                     GRAPH_HANDLE* blend, int transparent, int reverseX, int reverseY, int intPos);
+void Graphics_D3D11_FillGraphDrawBodies(GRAPHICS_BACKEND_BODIES* bodies);
 
 } // namespace Harvo

@@ -5,6 +5,7 @@
 // Calls the image reader, the file module and the character-code module.
 #include "HvGraphicsGraph.h"
 #include "HvChar.h"
+#include "HvDraw.h"
 #include "HvFile.h"
 #include "HvLog.h"
 #include "HvMemory.h"
@@ -469,6 +470,28 @@ int ReloadGraphFromFile(const char* fileName, int graph, int mirror)
 int ReloadGraphFromFileLen(const char* fileName, size_t length, int graph, int mirror)
 {
     return WideNameLen(fileName, length, [&](const wchar_t* w) { return ReloadGraphFromFileW(w, graph, mirror); });
+}
+
+// Always loaded at once, whatever the asynchronous switch says; the graph is gone on return.
+int RenderImageFileW(int x, int y, const wchar_t* fileName, int transparent)
+{
+    GRAPH_CREATE_PARAM param;
+    Graphics_InitGraphCreateParam(&param);
+    int graph = Graphics_LoadGraphFromFileParam(&param, 0, -1, fileName, 1, 0, 0, 0, 0);
+    if (graph < 0) return -1;
+    RenderGraph(x, y, graph, transparent);
+    DisposeGraph(graph, 0);
+    return 0;
+}
+
+int RenderImageFile(int x, int y, const char* fileName, int transparent)
+{
+    return WideName(fileName, [&](const wchar_t* w) { return RenderImageFileW(x, y, w, transparent); });
+}
+
+int RenderImageFileLen(int x, int y, const char* fileName, size_t length, int transparent)
+{
+    return WideNameLen(fileName, length, [&](const wchar_t* w) { return RenderImageFileW(x, y, w, transparent); });
 }
 
 int ReloadMirroredGraphFromFileW(const wchar_t* fileName, int graph)

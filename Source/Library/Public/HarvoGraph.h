@@ -150,6 +150,10 @@ int ReloadGraphFromFile(const char* fileName, int graph, int mirror = 0);
 int ReloadGraphFromFileLen(const char* fileName, size_t fileNameLength, int graph, int mirror = 0);
 int ReloadGraphFromFileW(const wchar_t* fileName, int graph, int mirror = 0);
 int ReloadMirroredGraphFromFile(const char* fileName, int graph);
+// Loads the file, draws it at (x, y) and deletes the graph; 0, or -1 when the file does not load.
+int RenderImageFile(int x, int y, const char* fileName, int transparent);
+int RenderImageFileLen(int x, int y, const char* fileName, size_t fileNameLength, int transparent);
+int RenderImageFileW(int x, int y, const wchar_t* fileName, int transparent);
 int ReloadMirroredGraphFromFileLen(const char* fileName, size_t fileNameLength, int graph);
 int ReloadMirroredGraphFromFileW(const wchar_t* fileName, int graph);
 int ReadDivGraphsFromFile(const char* fileName, int cellCount, int across, int down, int sizeX, int sizeY,

@@ -385,6 +385,7 @@ GRAPHICS_BACKEND_BODIES MakeBodies()
     b.SetupZBuffer = SetupZBuffer;
     Graphics_D3D11_FillDrawBodies(&b);
     Graphics_D3D11_FillTextureBodies(&b);
+    Graphics_D3D11_FillGraphDrawBodies(&b);
     return b;
 }
 

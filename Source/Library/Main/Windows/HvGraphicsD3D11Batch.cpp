@@ -161,6 +161,16 @@ void PrologueCulling(int flags)
     if (cached != D3D11_CULL_NONE) Graphics_D3D11_StateCache_SetCullMode(0);
 }
 
+// The core's texture transform, once after each change; the next draw runs the prologue again.
+void PrologueTextureTransform()
+{
+    GRAPHICS_TRANSFORM_STATE& t = TransformState;
+    if (t.TextureTransformApplied) return;
+    Graphics_D3D11_StateCache_SetTextureTransform(t.TextureTransformEnabled, t.TextureTransformMatrix.m);
+    t.TextureTransformApplied = 1;
+    D3D11State.Draw.SettingsChanged = 1;
+}
+
 } // namespace
 
 int Graphics_D3D11_VertexBatch_CreateBuffer()
@@ -430,6 +440,7 @@ void Graphics_D3D11_DrawPrologue(int flags)
     if (!(flags & DRAW_FLAG_USER_SHADER)) PrologueShaderSelection(flags);
     PrologueSamplers(flags);
     PrologueCulling(flags);
+    PrologueTextureTransform();
     s.Draw.LastFlags = flags;
 }
 

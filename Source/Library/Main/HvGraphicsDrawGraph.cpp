@@ -1,0 +1,131 @@
+// Graph drawing cores: the quadrangle cores (integer and float corners) and
+// the rotated, scaled and scrolled tiled fill, each run through the graph
+// draw frame and handed to the platform dispatchers. Keeps no state of its
+// own; reads GRAPHICS_DRAW_STATE and the graph records.
+#include "HvGraphicsDrawGraph.h"
+
+#include "HvGraphicsDispatch.h"
+#include "HvMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Harvo {
+
+namespace {
+
+const int QUAD_RECT_MIN_START_INT = 0xFFFFFF;
+const int QUAD_RECT_MIN_START_FLOAT = 0x0FFFFFFF;
+// Beyond this many tiles per side a fill would only cost time: 513 x 513 tiles cover any screen
+// at the smallest scale that still shows a pixel of each tile.
+const int TILED_FILL_COUNT_MAX = 513;
+
+RECT BoundingRect(const int* x, const int* y, int minStart)
+{
+    RECT r = {minStart, minStart, 0, 0};
+    for (int k = 0; k < 4; k++) {
+        r.left = std::min<LONG>(r.left, x[k]);
+        r.top = std::min<LONG>(r.top, y[k]);
+        r.right = std::max<LONG>(r.right, x[k]);
+        r.bottom = std::max<LONG>(r.bottom, y[k]);
+    }
+    return r;
+}
+
+} // namespace
+
+void Graphics_ClampToDrawArea(RECT* rect)
+{
+    const int* a = GraphicsDrawState.DrawArea;
+    auto clamp = [](LONG v, int low, int high) { return v < low ? low : v > high ? high : v; };
+    rect->left = clamp(rect->left, a[0], a[2]);
+    rect->right = clamp(rect->right, a[0], a[2]);
+    rect->top = clamp(rect->top, a[1], a[3]);
+    rect->bottom = clamp(rect->bottom, a[1], a[3]);
+}
+
+bool Graphics_GraphInDeviceTextures(const GRAPH_HANDLE* graph)
+{
+    return graph->SharedImage != nullptr && graph->SharedImage->Format.Hardware;
+}
+
+int Graphics_DrawGraphQuad(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int graph,
+                           int transparent, int extra)
+{
+    const int x[4] = {x1, x2, x3, x4}, y[4] = {y1, y2, y3, y4};
+    auto rect = [&](GRAPH_HANDLE*) {
+        RECT r = BoundingRect(x, y, QUAD_RECT_MIN_START_INT);
+        Graphics_ClampToDrawArea(&r);
+        return r;
+    };
+    auto draw = [&](GRAPH_HANDLE* g, GRAPH_HANDLE* blend, bool device) {
+        if (!device) return 0;
+        return Graphics_Platform_DrawGraphQuad(x1, y1, x2, y2, x4, y4, x3, y3, g, blend, transparent,
+                                               static_cast<unsigned char>(extra));
+    };
+    return Graphics_RunGraphDrawFrame(graph, false, rect, draw);
+}
+
+// The emulation rectangle of the float core is not clamped into the draw area.
+int Graphics_DrawGraphQuadF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                            int graph, int transparent, int extra)
+{
+    auto rect = [&](GRAPH_HANDLE*) {
+        const int x[4] = {Math_FloatToInt(x1), Math_FloatToInt(x2), Math_FloatToInt(x3), Math_FloatToInt(x4)};
+        const int y[4] = {Math_FloatToInt(y1), Math_FloatToInt(y2), Math_FloatToInt(y3), Math_FloatToInt(y4)};
+        return BoundingRect(x, y, QUAD_RECT_MIN_START_FLOAT);
+    };
+    auto draw = [&](GRAPH_HANDLE* g, GRAPH_HANDLE* blend, bool device) {
+        if (!device) return 0;
+        return Graphics_Platform_DrawGraphQuadF(x1, y1, x2, y2, x4, y4, x3, y3, g, blend, transparent,
+                                                static_cast<unsigned char>(extra));
+    };
+    return Graphics_RunGraphDrawFrame(graph, false, rect, draw);
+}
+
+int Graphics_TiledFillCount(int x1, int y1, int x2, int y2, int width, int height, double scale)
+{
+    double s = scale <= 0.0 ? 0.0001 : scale;
+    double dx = x2 - x1, dy = y2 - y1;
+    double count = std::sqrt(dx * dx + dy * dy) / (std::min(width, height) * s) + 2.0;
+    int n = count >= TILED_FILL_COUNT_MAX ? TILED_FILL_COUNT_MAX : static_cast<int>(count);
+    return n % 2 == 0 ? n + 1 : n;
+}
+
+// A scale of 0 or less draws nothing: every tile would collapse to a point.
+int Graphics_DrawGraphTiledRotated(int x1, int y1, int x2, int y2, int scrollX, int scrollY, double scale,
+                                   double angle, GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, int transparent)
+{
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    if (scale <= 0.0 || graph->Width <= 0 || graph->Height <= 0) return 0;
+    int w = graph->Width, h = graph->Height;
+    int sx = scrollX % w, sy = scrollY % h;
+    float s = static_cast<float>(scale);
+    float sinA, cosA, sinB, cosB;
+    Math_SinCos(static_cast<float>(angle), &sinA, &cosA);
+    Math_SinCos(static_cast<float>(angle + 1.5707964), &sinB, &cosB);
+    const float colX = w * cosA * s, colY = w * sinA * s;
+    const float rowX = h * cosB * s, rowY = h * sinB * s;
+    int n = Graphics_TiledFillCount(x1, y1, x2, y2, w, h, scale);
+    float cx = x1 + (x2 - x1) / 2.0f, cy = y1 + (y2 - y1) / 2.0f;
+    RECT saved = {};
+    GetDrawClipRect(&saved);
+    SetDrawClipRect(x1, y1, x2, y2);
+    bool hardware = Graphics_HardwarePathUsable();
+    if (hardware && !GraphicsDrawState.Projection2DApplied) Graphics_BeginDraw2D();
+    float fx = (-sx - (n * w) / 2) * s, fy = (-sy - (n * h) / 2) * s;
+    float rowStartX = fx * cosA - fy * sinA + cx, rowStartY = fx * sinA + fy * cosA + cy;
+    for (int row = 0; row < n; row++, rowStartX += rowX, rowStartY += rowY) {
+        float px = rowStartX, py = rowStartY;
+        for (int col = 0; col < n; col++, px += colX, py += colY) {
+            Graphics_Platform_DrawGraphQuadF(px, py, px + colX, py + colY, px + rowX, py + rowY, px + colX + rowX,
+                                             py + colY + rowY, graph, blend, transparent, 1);
+        }
+    }
+    SetDrawClipRect(saved.left, saved.top, saved.right, saved.bottom);
+    if (hardware && !GraphicsDrawState.Projection2DApplied) Graphics_BeginDraw2D();
+    return 0;
+}
+
+} // namespace Harvo

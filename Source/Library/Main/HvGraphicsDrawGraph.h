@@ -1,0 +1,63 @@
+// Graph drawing cores, shared internal header: the frame every graph draw
+// runs (empty draw area, pause wait, graph and blend-graph lookup, 2D switch,
+// subtraction emulation around the draw rectangle), and the quadrangle and
+// tiled-fill cores the public drawing functions hand their work to.
+#pragma once
+
+#include "HvGraphics.h"
+#include "HvGraphicsGraph.h"
+#include "HvMask.h"
+#include "HvSystem.h"
+
+namespace Harvo {
+
+// Left and right into the draw area's left and right, top and bottom into its top and bottom.
+void Graphics_ClampToDrawArea(RECT* rect);
+// The graph lives in device textures.
+bool Graphics_GraphInDeviceTextures(const GRAPH_HANDLE* graph);
+
+// Runs the frame around draw(graph, blend, inDeviceTextures). makeRect(graph) builds the draw
+// rectangle, only when the mask or the subtraction emulation needs it. -1 when the library is not started
+// (only with testStarted), for an invalid graph or a refused blend graph; 0 for an empty draw
+// area; else the draw's result.
+template <typename MAKE_RECT, typename DRAW>
+int Graphics_RunGraphDrawFrame(int graphHandle, bool testStarted, MAKE_RECT makeRect, DRAW draw)
+{
+    if (testStarted && !SystemFlags.Started) return -1;
+    GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
+    if (d.DrawAreaEmpty) return 0;
+    Graphics_WaitWhileInactive();
+    GRAPH_HANDLE* graph = Graphics_GetGraphRecord(graphHandle, 0);
+    if (graph == nullptr) return -1;
+    GRAPH_HANDLE* blend = nullptr;
+    if (d.BlendGraph > 0) {
+        blend = Graphics_GetGraphRecord(d.BlendGraph, 0);
+        if (Graphics_CheckBlendGraphSize(graph) != 0) return -1;
+    }
+    if (Graphics_HardwarePathUsable() && !d.Projection2DApplied) Graphics_BeginDraw2D();
+    bool device = Graphics_GraphInDeviceTextures(graph);
+    bool emulate = d.BlendMode == DRAW_BLEND_SUB && !GraphicsState.Caps.BlendOpSupported && device;
+    if (!emulate && !MaskState.Active) return draw(graph, blend, device);
+    RECT area = makeRect(graph);
+    return Mask_DrawMasked(area, [&] {
+        if (!emulate) return draw(graph, blend, device);
+        Graphics_BlendEmulationPrePass(&area);
+        int result = draw(graph, blend, device);
+        Graphics_BlendEmulationPostPass(&area);
+        return result;
+    });
+}
+
+// Free quadrangles, corners clockwise from the graph's top-left; the extra flag goes to the
+// back-end unchanged. 0 for an empty draw area or when drawn, -1 for an invalid graph.
+int Graphics_DrawGraphQuad(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int graph,
+                           int transparent, int extra);
+int Graphics_DrawGraphQuadF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                            int graph, int transparent, int extra);
+// Fills the rectangle with the graph repeated, rotated, scaled and scrolled; always 0.
+int Graphics_DrawGraphTiledRotated(int x1, int y1, int x2, int y2, int scrollX, int scrollY, double scale,
+                                   double angle, GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, int transparent);
+// The tile count per side of a tiled fill (odd), capped so that a tiny scale stays bounded.
+int Graphics_TiledFillCount(int x1, int y1, int x2, int y2, int width, int height, double scale);
+
+} // namespace Harvo

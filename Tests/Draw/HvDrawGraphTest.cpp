@@ -1,0 +1,564 @@
+// Graph drawing end to end on Direct3D 11: a patterned graph drawn at a
+// position, stretched, mirrored, rotated, as a quadrangle, tiled and as a
+// region of itself, with its alpha channel or transparent colour honoured
+// and in several blend modes. Every case reads the draw target back and maps
+// each pixel centre into the graph itself to know the colour it must show.
+#include "HvDrawTestSupport.h"
+
+#include "../../Source/Library/Public/HarvoDraw.h"
+#include "../../Source/Library/Public/HarvoGraph.h"
+#include "HvBaseImage.h"
+#include "HvGraphicsGraph.h"
+
+#include <cmath>
+#include <functional>
+
+using namespace Harvo;
+using HarvoTest::PIXEL;
+using HarvoTest::ReadDrawTarget;
+
+namespace {
+
+const int SIDE = 16;
+const double PI = 3.14159265358979323846;
+
+// Texel (x, y) of the pattern: red along x, green along y, so every texel differs.
+PIXEL Pattern(int x, int y)
+{
+    return PIXEL{20 + 12 * x, 20 + 12 * y, 90, 255};
+}
+
+// Screen pixel centre to graph coordinates; false when the pixel is not to be checked.
+typedef std::function<void(double sx, double sy, double* gx, double* gy)> TO_GRAPH;
+
+class GraphDraw : public HarvoTest::DrawDevice {
+protected:
+    // A graph of the given texels, with an alpha channel unless opaque is set.
+    int MakeGraph(int width, int height, std::function<PIXEL(int, int)> texel, bool opaque = false)
+    {
+        BASEIMAGE image = {};
+        if ((opaque ? BaseImage_CreateXRGB8 : BaseImage_CreateARGB8)(width, height, &image) < 0) return -1;
+        for (int y = 0; y < height; y++) {
+            for (int x = 0; x < width; x++) {
+                PIXEL p = texel(x, y);
+                BaseImage_SetPixelRGBA(&image, x, y, p.R, p.G, p.B, p.A);
+            }
+        }
+        int graph = Graphics_CreateGraphFromBaseImages(&image, nullptr, 1, 0);
+        BaseImage_Free(&image);
+        return graph;
+    }
+
+    int PatternGraph() { return MakeGraph(SIDE, SIDE, Pattern); }
+
+    void Read()
+    {
+        Pixels = ReadDrawTarget(&Width);
+        ASSERT_FALSE(Pixels.empty());
+    }
+
+    PIXEL At(int x, int y) const { return Pixels[static_cast<size_t>(y) * Width + x]; }
+
+    // Every pixel of the box whose centre maps clearly inside a texel shows that texel, and every
+    // one that maps clearly outside the graph shows the background; pixels on texel edges are
+    // skipped, and so are those the map answers NaN for. Fails unless most of the box was checked.
+    void ExpectMapped(RECT box, TO_GRAPH toGraph, PIXEL background = PIXEL{0, 0, 0, 0}, int width = SIDE,
+                      int height = SIDE, std::function<PIXEL(int, int)> texel = Pattern)
+    {
+        int checked = 0, total = 0;
+        for (int y = box.top; y < box.bottom; y++) {
+            for (int x = box.left; x < box.right; x++) {
+                total++;
+                double gx = 0, gy = 0;
+                toGraph(x + 0.5, y + 0.5, &gx, &gy);
+                if (std::isnan(gx)) continue;
+                const double edge = 0.05;
+                bool outside = gx < -edge || gy < -edge || gx > width + edge || gy > height + edge;
+                double fx = gx - std::floor(gx), fy = gy - std::floor(gy);
+                bool onEdge = fx < edge || fx > 1 - edge || fy < edge || fy > 1 - edge;
+                if (!outside && onEdge) continue;
+                if (!outside && (gx < 0 || gy < 0 || gx >= width || gy >= height)) continue;
+                PIXEL want = outside ? background : texel(static_cast<int>(gx), static_cast<int>(gy));
+                PIXEL got = At(x, y);
+                checked++;
+                ASSERT_TRUE(got.R == want.R && got.G == want.G && got.B == want.B)
+                    << "pixel " << x << ", " << y << " (graph " << gx << ", " << gy << ") is " << got.R << " "
+                    << got.G << " " << got.B << ", not " << want.R << " " << want.G << " " << want.B;
+            }
+        }
+        EXPECT_GT(checked, total / 2);
+    }
+
+    std::vector<PIXEL> Pixels;
+    int Width = 0;
+};
+
+bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// The inset of a sixteenth of a texel the two-triangle quadrangle puts on each edge.
+double QuadInset(double g)
+{
+    return 0.0625 + g * (SIDE - 0.125) / SIDE;
+}
+
+} // namespace
+
+TEST_F(GraphDraw, AtAPositionEachPixelShowsItsTexelAndTheGraphIsClippedAtTheEdge)
+{
+    int graph = PatternGraph();
+    ASSERT_NE(graph, -1);
+    const int positions[][2] = {{20, 30}, {-5, -3}};
+    for (const auto& p : positions) {
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(RenderGraph(p[0], p[1], graph, 0), 0);
+        Read();
+        int x0 = p[0], y0 = p[1];
+        RECT box = {std::max(0, x0 - 4), std::max(0, y0 - 4), x0 + SIDE + 4, y0 + SIDE + 4};
+        ExpectMapped(box, [&](double sx, double sy, double* gx, double* gy) {
+            *gx = sx - x0;
+            *gy = sy - y0;
+        });
+    }
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(RenderGraphF(40.0f, 50.0f, graph, 0), 0);
+    Read();
+    ExpectMapped(RECT{36, 46, 60, 70}, [](double sx, double sy, double* gx, double* gy) {
+        *gx = sx - 40;
+        *gy = sy - 50;
+    });
+    EXPECT_EQ(RenderGraph(0, 0, graph + 1, 0), -1);
+    DisposeGraph(graph, 0);
+}
+
+// Reversed corners mirror; the flipped and mirrored forms are stretched draws of the graph's own box.
+TEST_F(GraphDraw, StretchedAndFlippedDrawsMapTheCornersOntoTheGraphCorners)
+{
+    int graph = PatternGraph();
+    ASSERT_NE(graph, -1);
+    struct CASE {
+        int X1, Y1, X2, Y2;
+        std::function<int()> Draw;
+    };
+    const CASE cases[] = {
+        {40, 40, 72, 56, [&] { return RenderGraphStretched(40, 40, 72, 56, graph, 0); }},
+        {72, 40, 40, 56, [&] { return RenderGraphStretched(72, 40, 40, 56, graph, 0); }},
+        {40, 88, 88, 40, [&] { return RenderGraphStretchedF(40.0f, 88.0f, 88.0f, 40.0f, graph, 0); }},
+        {56, 40, 40, 56, [&] { return RenderGraphMirrored(40, 40, graph, 0); }},
+        {56, 56, 40, 40, [&] { return RenderGraphFlipped(40, 40, graph, 0, 1, 5); }},
+        {40, 56, 56, 40, [&] { return RenderGraphFlippedF(40.0f, 40.0f, graph, 0, 0, 1); }},
+    };
+    for (const CASE& c : cases) {
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(c.Draw(), 0);
+        Read();
+        RECT box = {std::min(c.X1, c.X2) - 3, std::min(c.Y1, c.Y2) - 3, std::max(c.X1, c.X2) + 3,
+                    std::max(c.Y1, c.Y2) + 3};
+        ExpectMapped(box, [&](double sx, double sy, double* gx, double* gy) {
+            *gx = (sx - c.X1) * SIDE / (c.X2 - c.X1);
+            *gy = (sy - c.Y1) * SIDE / (c.Y2 - c.Y1);
+        });
+    }
+    DisposeGraph(graph, 0);
+}
+
+// An even-sized graph turns about its centre, which sits on the given position.
+TEST_F(GraphDraw, RotatedDrawsTurnClockwiseAboutTheCentre)
+{
+    int graph = PatternGraph();
+    ASSERT_NE(graph, -1);
+    struct CASE {
+        double Scale, Angle;
+        int FlipX;
+    };
+    const CASE cases[] = {{1.0, PI / 2, 0}, {2.0, 0.0, 0}, {1.5, PI / 6, 0}, {1.0, PI, 1}};
+    for (const CASE& c : cases) {
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(RenderGraphRotated(100, 100, c.Scale, c.Angle, graph, 0, c.FlipX, 0), 0);
+        Read();
+        double cs = std::cos(c.Angle), sn = std::sin(c.Angle);
+        ExpectMapped(RECT{60, 60, 140, 140}, [&](double sx, double sy, double* gx, double* gy) {
+            double dx = sx - 100, dy = sy - 100;
+            double ox = (dx * cs + dy * sn) / c.Scale, oy = (-dx * sn + dy * cs) / c.Scale;
+            *gx = 8 + (c.FlipX ? -ox : ox);
+            *gy = 8 + oy;
+        });
+    }
+    EXPECT_EQ(RenderGraphRotated(100, 100, 0.0, 0.5, graph, 0, 0, 0), -1);
+    // A pivot at the top-left corner with no turn and no scale is a plain draw there.
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(RenderGraphPivoted(30, 40, 0, 0, 1.0, 0.0, graph, 0, 0, 0), 0);
+    Read();
+    ExpectMapped(RECT{26, 36, 50, 60}, [](double sx, double sy, double* gx, double* gy) {
+        *gx = sx - 30;
+        *gy = sy - 40;
+    });
+    // Pivoting on the centre by a quarter turn matches the centred rotation.
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(RenderGraphPivotedF(100.0f, 100.0f, 8.0f, 8.0f, 1.0, PI / 2, graph, 0, 0, 0), 0);
+    Read();
+    ExpectMapped(RECT{80, 80, 120, 120}, [](double sx, double sy, double* gx, double* gy) {
+        *gx = 8 + (sy - 100);
+        *gy = 8 - (sx - 100);
+    });
+    DisposeGraph(graph, 0);
+}
+
+TEST_F(GraphDraw, QuadrangleMapsTheGraphCornersOntoTheGivenCorners)
+{
+    int graph = PatternGraph();
+    ASSERT_NE(graph, -1);
+    // An axis-aligned box is a stretched draw.
+    ASSERT_EQ(RenderGraphQuad(10, 10, 42, 10, 42, 26, 10, 26, graph, 0), 0);
+    Read();
+    ExpectMapped(RECT{6, 6, 46, 30}, [](double sx, double sy, double* gx, double* gy) {
+        *gx = (sx - 10) / 2;
+        *gy = sy - 10;
+    });
+    // A sheared parallelogram, once with the corners listed anticlockwise (mirrored).
+    for (int mirrored = 0; mirrored < 2; mirrored++) {
+        ClearDrawTarget(nullptr);
+        if (mirrored) {
+            ASSERT_EQ(RenderGraphQuadF(58, 40, 42, 40, 50, 56, 66, 56, graph, 0), 0);
+        } else {
+            ASSERT_EQ(RenderGraphQuadF(42, 40, 58, 40, 66, 56, 50, 56, graph, 0), 0);
+        }
+        Read();
+        ExpectMapped(RECT{38, 36, 70, 60}, [&](double sx, double sy, double* gx, double* gy) {
+            double rowY = sy - 40, rowX = sx - 42 - rowY / 2;
+            if (rowX < 0 || rowX > SIDE || rowY < 0 || rowY > SIDE) {
+                *gx = rowX;
+                *gy = rowY;
+                return;
+            }
+            *gx = QuadInset(mirrored ? SIDE - rowX : rowX);
+            *gy = QuadInset(rowY);
+        });
+    }
+    // A trapezoid is subdivided: its corners still show the graph's corner texels.
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(RenderGraphQuadF(100, 100, 140, 100, 160, 140, 80, 140, graph, 0), 0);
+    Read();
+    const struct {
+        int X, Y, Tx, Ty;
+    } corners[] = {{101, 101, 0, 0}, {138, 101, 15, 0}, {82, 138, 0, 15}, {157, 138, 15, 15}};
+    for (const auto& c : corners) {
+        EXPECT_EQ(At(c.X, c.Y).R, Pattern(c.Tx, c.Ty).R) << c.X << ", " << c.Y;
+        EXPECT_EQ(At(c.X, c.Y).G, Pattern(c.Tx, c.Ty).G) << c.X << ", " << c.Y;
+    }
+    EXPECT_EQ(At(85, 101).B, 0);
+    DisposeGraph(graph, 0);
+}
+
+// With textures of at most 16 x 16 a 32 x 32 graph is held in four tiles; every draw still shows
+// each texel where it belongs, and a list draw, which needs one tile, is refused.
+TEST_F(GraphDraw, GraphsOfSeveralTilesDrawTileByTile)
+{
+    const int side = 32;
+    auto texel = [](int x, int y) { return PIXEL{8 * x, 8 * y, 90, 255}; };
+    SetMaxTextureSize(16);
+    int graph = MakeGraph(side, side, texel);
+    SetMaxTextureSize(0);
+    ASSERT_NE(graph, -1);
+    const GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->DrawInfoCount, 4);
+    const PIXEL none = {0, 0, 0, 0};
+    ASSERT_EQ(RenderGraph(20, 30, graph, 0), 0);
+    Read();
+    ExpectMapped(RECT{16, 26, 56, 66}, [](double sx, double sy, double* gx, double* gy) {
+        *gx = sx - 20;
+        *gy = sy - 30;
+    }, none, side, side, texel);
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(RenderGraphStretched(148, 20, 100, 84, graph, 0), 0);
+    Read();
+    ExpectMapped(RECT{96, 16, 152, 88}, [](double sx, double sy, double* gx, double* gy) {
+        *gx = (sx - 148) * 32 / -48;
+        *gy = (sy - 20) / 2;
+    }, none, side, side, texel);
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(RenderGraphRotated(100, 100, 1.0, PI / 2, graph, 0, 0, 0), 0);
+    Read();
+    ExpectMapped(RECT{80, 80, 120, 120}, [](double sx, double sy, double* gx, double* gy) {
+        *gx = 16 + (sy - 100);
+        *gy = 16 - (sx - 100);
+    }, none, side, side, texel);
+    const GRAPH_LIST_VERTEX quad[4] = {{0, 0, 0, 0}, {8, 0, 1, 0}, {0, 8, 0, 1}, {8, 8, 1, 1}};
+    GRAPH_QUAD_LIST list = {1, quad, graph, 0};
+    EXPECT_EQ(Graphics_DrawQuadList2D(&list), -1);
+    DisposeGraph(graph, 0);
+}
+
+// A triangle list maps each vertex's texture coordinates: here the graph's upper-left half at twice its size.
+TEST_F(GraphDraw, TriangleListDrawsTexturedTriangles)
+{
+    int graph = PatternGraph();
+    ASSERT_NE(graph, -1);
+    const GRAPH_LIST_VERTEX triangle[3] = {{10, 10, 0, 0}, {42, 10, 1, 0}, {10, 42, 0, 1}};
+    GRAPH_TRIANGLE_LIST list = {1, triangle, graph, 0};
+    ASSERT_EQ(Graphics_DrawTriangleList2D(&list), 0);
+    Read();
+    ExpectMapped(RECT{6, 6, 46, 46}, [](double sx, double sy, double* gx, double* gy) {
+        double rx = sx - 10, ry = sy - 10;
+        bool nearDiagonal = std::fabs(rx + ry - 32) < 1.5;
+        *gx = nearDiagonal ? NAN : rx + ry > 32 ? -1 : rx / 2;
+        *gy = ry / 2;
+    });
+    DisposeGraph(graph, 0);
+}
+
+// A 128 x 96 fill with a 16 x 16 graph: 13 x 13 tiles whose first top-left corner lies at
+// (64 - 104, 48 - 104); nothing outside the rectangle, and the draw area back afterwards.
+TEST_F(GraphDraw, TiledFillRepeatsTheGraphInsideTheRectangleOnly)
+{
+    int graph = PatternGraph();
+    ASSERT_NE(graph, -1);
+    RECT before = {};
+    GetDrawClipRect(&before);
+    ASSERT_EQ(RenderGraphTiled(0, 0, 128, 96, 0, 0, 1.0, 0.0, graph, 0), 0);
+    RECT after = {};
+    GetDrawClipRect(&after);
+    EXPECT_TRUE(SameRect(before, after));
+    Read();
+    for (int y = 0; y < 100; y += 3) {
+        for (int x = 0; x < 132; x += 5) {
+            bool inside = x < 128 && y < 96;
+            PIXEL want = inside ? Pattern((x + 40) % SIDE, (y + 56) % SIDE) : PIXEL{0, 0, 0, 0};
+            ASSERT_EQ(At(x, y).R, want.R) << x << ", " << y;
+            ASSERT_EQ(At(x, y).G, want.G) << x << ", " << y;
+        }
+    }
+    EXPECT_EQ(RenderGraphTiled(0, 0, 0, 96, 0, 0, 1.0, 0.0, graph, 0), 0);
+    // A scale of 0 would collapse every tile to a point and grow their count without bound.
+    ClearDrawTarget(nullptr);
+    EXPECT_EQ(RenderGraphTiled(0, 0, 128, 96, 0, 0, 0.0, 0.0, graph, 0), 0);
+    Read();
+    EXPECT_EQ(At(64, 48).R, 0);
+    EXPECT_EQ(RenderGraphTiled(0, 0, 10, 10, 0, 0, 1.0, 0.0, -1, 0), -1);
+    DisposeGraph(graph, 0);
+}
+
+TEST_F(GraphDraw, RegionDrawsOnlyTheRectangleOfTheGraph)
+{
+    int graph = PatternGraph();
+    ASSERT_NE(graph, -1);
+    int handles = GetGraphHandleCount();
+    RECT before = {};
+    GetDrawClipRect(&before);
+    struct CASE {
+        int FlipX, FlipY;
+        std::function<int()> Draw;
+    };
+    const CASE cases[] = {
+        {0, 0, [&] { return RenderGraphRegion(50, 60, 4, 2, 8, 6, graph, 0, 0, 0); }},
+        {1, 0, [&] { return RenderGraphRegion(50, 60, 4, 2, 8, 6, graph, 0, 1, 0); }},
+        {0, 1, [&] { return RenderGraphRegion(50, 60, 4, 2, 8, 6, graph, 0, 0, 1); }},
+        {0, 0, [&] { return RenderGraphRegionF(50.0f, 60.0f, 4, 2, 8, 6, graph, 0, 0, 0); }},
+        {1, 1, [&] { return RenderGraphFloatRegionF(50.0f, 60.0f, 4.0f, 2.0f, 8.0f, 6.0f, graph, 0, 1, 1); }},
+        {0, 0, [&] { return RenderGraphRegionStretched(50, 60, 58, 66, 4, 2, 8, 6, graph, 0); }},
+        {1, 0, [&] { return RenderGraphRegionStretched(58, 60, 50, 66, 4, 2, 8, 6, graph, 0); }},
+        {0, 0, [&] { return RenderGraphRegionStretchedF(50.0f, 60.0f, 58.0f, 66.0f, 4, 2, 8, 6, graph, 0); }},
+    };
+    for (const CASE& c : cases) {
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(c.Draw(), 0);
+        RECT after = {};
+        GetDrawClipRect(&after);
+        EXPECT_TRUE(SameRect(before, after));
+        EXPECT_EQ(GetGraphHandleCount(), handles);
+        Read();
+        ExpectMapped(RECT{40, 50, 70, 76}, [&](double sx, double sy, double* gx, double* gy) {
+            double rx = sx - 50, ry = sy - 60;
+            if (rx < 0 || rx > 8 || ry < 0 || ry > 6) {
+                *gx = -1;
+                *gy = -1;
+                return;
+            }
+            *gx = 4 + (c.FlipX ? 8 - rx : rx);
+            *gy = 2 + (c.FlipY ? 6 - ry : ry);
+        });
+    }
+    EXPECT_EQ(RenderGraphRegion(50, 60, 4, 2, 0, 6, graph, 0, 0, 0), -1);
+    EXPECT_EQ(RenderGraphRegionStretchedF(0, 0, 10, 10, 4, 2, 8, -1, graph, 0), -1);
+    DisposeGraph(graph, 0);
+}
+
+// Over a blue background: the graph's transparent texels show the background only with the
+// transparency flag.
+TEST_F(GraphDraw, TransparencyHonoursTheAlphaChannel)
+{
+    int graph = MakeGraph(SIDE, SIDE, [](int x, int y) {
+        PIXEL p = Pattern(x, y);
+        p.A = x < SIDE / 2 ? 0 : 255;
+        return p;
+    });
+    ASSERT_NE(graph, -1);
+    const PIXEL blue = {0, 0, 255, 255};
+    for (int transparent = 0; transparent < 2; transparent++) {
+        RenderBox(0, 0, 64, 64, MakeColorCode(blue.R, blue.G, blue.B), 1);
+        ASSERT_EQ(RenderGraph(10, 10, graph, transparent), 0);
+        Read();
+        for (int x = 10; x < 10 + SIDE; x++) {
+            PIXEL want = transparent && x - 10 < SIDE / 2 ? blue : Pattern(x - 10, 5);
+            EXPECT_EQ(At(x, 15).R, want.R) << "transparency " << transparent << " at " << x;
+            EXPECT_EQ(At(x, 15).B, want.B) << "transparency " << transparent << " at " << x;
+        }
+    }
+    DisposeGraph(graph, 0);
+}
+
+TEST_F(GraphDraw, TransparentColourTexelsAreLeftOut)
+{
+    SetColorKeyRGB(255, 0, 255);
+    int useKey = GetUseColorKey();
+    SetUseColorKey(1);
+    int depth = GetGraphColorBitDepth();
+    SetGraphColorBitDepth(32);
+    int graph = MakeGraph(SIDE, SIDE, [](int x, int y) {
+        return (x + y) % 3 == 0 ? PIXEL{255, 0, 255, 255} : Pattern(x, y);
+    }, true);
+    SetGraphColorBitDepth(depth);
+    SetUseColorKey(useKey);
+    ASSERT_NE(graph, -1);
+    RenderBox(0, 0, 64, 64, MakeColorCode(0, 200, 0), 1);
+    ASSERT_EQ(RenderGraph(20, 20, graph, 1), 0);
+    Read();
+    for (int y = 0; y < SIDE; y++) {
+        for (int x = 0; x < SIDE; x++) {
+            PIXEL want = (x + y) % 3 == 0 ? PIXEL{0, 200, 0, 255} : Pattern(x, y);
+            ASSERT_EQ(At(20 + x, 20 + y).R, want.R) << x << ", " << y;
+            ASSERT_EQ(At(20 + x, 20 + y).G, want.G) << x << ", " << y;
+        }
+    }
+    DisposeGraph(graph, 0);
+}
+
+// One graph colour over one background colour in each mode, against the blend each mode names.
+TEST_F(GraphDraw, BlendModesCombineTheGraphWithTheTarget)
+{
+    const PIXEL src = {200, 100, 50, 255}, dst = {40, 80, 120, 255};
+    int graph = MakeGraph(SIDE, SIDE, [&](int, int) { return src; });
+    ASSERT_NE(graph, -1);
+    auto clamp = [](double v) { return static_cast<int>(v > 255 ? 255 : v); };
+    struct CASE {
+        int Mode, Param;
+        std::function<int(int s, int d, double a)> Blend;
+    };
+    const CASE cases[] = {
+        {DRAW_BLEND_NONE, 255, [](int s, int, double) { return s; }},
+        {DRAW_BLEND_ALPHA, 128, [&](int s, int d, double a) { return clamp(s * a + d * (1 - a)); }},
+        {2, 128, [&](int s, int d, double a) { return clamp(d + s * a); }},
+        {DRAW_BLEND_MUL, 255, [&](int s, int d, double) { return clamp(d * s / 255.0); }},
+    };
+    for (const CASE& c : cases) {
+        SetBlendState(DRAW_BLEND_NONE, 255);
+        RenderBox(0, 0, 64, 64, MakeColorCode(dst.R, dst.G, dst.B), 1);
+        SetBlendState(c.Mode, c.Param);
+        ASSERT_EQ(RenderGraph(8, 8, graph, 0), 0);
+        SetBlendState(DRAW_BLEND_NONE, 255);
+        Read();
+        double a = c.Param / 255.0;
+        PIXEL got = At(15, 15);
+        EXPECT_NEAR(got.R, c.Blend(src.R, dst.R, a), 2) << "mode " << c.Mode;
+        EXPECT_NEAR(got.G, c.Blend(src.G, dst.G, a), 2) << "mode " << c.Mode;
+        EXPECT_NEAR(got.B, c.Blend(src.B, dst.B, a), 2) << "mode " << c.Mode;
+        EXPECT_EQ(At(30, 30).R, dst.R) << "mode " << c.Mode;
+    }
+    DisposeGraph(graph, 0);
+}
+
+// A wipe blend graph with no border range shows the graph where the blend graph's blue reaches the
+// border position: here its right half. The offset moves the blend graph against the graph, and
+// in screen mode the blend graph sits at the offset on the screen; outside it the clamped edge
+// texel decides.
+TEST_F(GraphDraw, BlendGraphWipesTheGraphWhereItIsDark)
+{
+    int graph = PatternGraph();
+    int blend = MakeGraph(SIDE, SIDE, [](int x, int) {
+        int v = x < SIDE / 2 ? 0 : 255;
+        return PIXEL{v, v, v, 255};
+    });
+    ASSERT_NE(graph, -1);
+    ASSERT_NE(blend, -1);
+    struct CASE {
+        int OffsetX, CoordMode, FirstShown;
+    };
+    // Graph at x = 20: mode 0 shows from graph x 8 - offset, mode 1 from screen x offset + 8.
+    const CASE cases[] = {{0, 0, 8}, {4, 0, 4}, {0, 1, -12}, {26, 1, 14}};
+    for (const CASE& c : cases) {
+        ClearDrawTarget(nullptr);
+        SetBlendGraphCoordMode(c.CoordMode);
+        ASSERT_EQ(RenderGraphBlendedWithOrigin(20, 20, graph, 0, c.OffsetX, 0, blend, 128, 0), 0);
+        EXPECT_EQ(GraphicsDrawState.BlendGraph, -1);
+        Read();
+        for (int x = 0; x < SIDE; x++) {
+            PIXEL want = x >= c.FirstShown ? Pattern(x, 3) : PIXEL{0, 0, 0, 0};
+            EXPECT_EQ(At(20 + x, 23).R, want.R) << "offset " << c.OffsetX << ", mode " << c.CoordMode << ", x " << x;
+        }
+    }
+    SetBlendGraphCoordMode(0);
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(RenderGraph(20, 20, graph, 0), 0);
+    Read();
+    EXPECT_EQ(At(20, 23).R, Pattern(0, 3).R);
+    DisposeGraph(blend, 0);
+    DisposeGraph(graph, 0);
+}
+
+// Painting replaces colour and alpha (each clamped) inside the rectangle only; a rectangle
+// reaching past the graph is refused.
+TEST_F(GraphDraw, FillGraphAndPaintGraphRegionReplaceTexels)
+{
+    int graph = PatternGraph();
+    ASSERT_NE(graph, -1);
+    ASSERT_EQ(PaintGraphRegion(graph, 4, 4, 4, 2, 300, 10, 20, -5), 0);
+    EXPECT_EQ(PaintGraphRegion(graph, 13, 0, 4, 2, 0, 0, 0, 255), -1);
+    EXPECT_EQ(PaintGraphRegion(graph, 2, 2, 0, -3, 0, 0, 0, 255), 0);
+    ASSERT_EQ(RenderGraph(0, 0, graph, 0), 0);
+    Read();
+    for (int y = 0; y < SIDE; y++) {
+        for (int x = 0; x < SIDE; x++) {
+            bool painted = x >= 4 && x < 8 && y >= 4 && y < 6;
+            PIXEL want = painted ? PIXEL{255, 10, 20, 0} : Pattern(x, y);
+            ASSERT_EQ(At(x, y).R, want.R) << x << ", " << y;
+            ASSERT_EQ(At(x, y).G, want.G) << x << ", " << y;
+        }
+    }
+    ASSERT_EQ(FillGraph(graph, 1, 2, 3, 255), 0);
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(RenderGraph(0, 0, graph, 0), 0);
+    Read();
+    EXPECT_EQ(At(9, 9).R, 1);
+    EXPECT_EQ(At(9, 9).B, 3);
+    DisposeGraph(graph, 0);
+}
+
+TEST(GraphUtilities, ColourFormatFromMasks)
+{
+    const struct {
+        uint32_t Bits, R, G, B, A;
+        int RedWidth, GreenShift, NoneMask, NoneLoc, NoneWidth, PixelByte;
+    } cases[] = {
+        {16, 0xF800, 0x07E0, 0x001F, 0, 5, 5, 0, 0, 0, 2},
+        {32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0, 8, 8, static_cast<int>(0xFF000000u), 24, 8, 4},
+    };
+    for (const auto& c : cases) {
+        PIXEL_MASK_FORMAT in = {{7, 7, 7}, 0xAB00 | c.Bits, c.R, c.G, c.B, c.A};
+        COLOR_FORMAT_DESC out = {};
+        out.MaxPaletteNo = 99;
+        ASSERT_EQ(BuildColorFormatFromMasks(&in, &out), 0);
+        EXPECT_EQ(out.ColorBitDepth, c.Bits);
+        EXPECT_EQ(out.PixelByte, c.PixelByte);
+        EXPECT_EQ(out.RedWidth, c.RedWidth);
+        EXPECT_EQ(out.GreenShift, c.GreenShift);
+        EXPECT_EQ(out.BlueShift, 0);
+        EXPECT_EQ(out.AlphaWidth, 0);
+        EXPECT_EQ(static_cast<int>(out.NoneMask), c.NoneMask);
+        EXPECT_EQ(out.NoneLoc, c.NoneLoc);
+        EXPECT_EQ(out.NoneWidth, c.NoneWidth);
+        EXPECT_EQ(out.MaxPaletteNo, 99);
+    }
+}

@@ -7,11 +7,16 @@
 
 #include "../../Source/Library/Public/HarvoDraw.h"
 #include "../../Source/Library/Public/HarvoGraph.h"
+#include "../../Source/Library/Public/HarvoMask.h"
 #include "HvBaseImage.h"
+#include "HvGraphicsDrawGraph.h"
 #include "HvGraphicsGraph.h"
+#include "HvGraphicsPlatform.h"
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <string>
 
 using namespace Harvo;
 using HarvoTest::PIXEL;
@@ -561,4 +566,181 @@ TEST(GraphUtilities, ColourFormatFromMasks)
         EXPECT_EQ(out.NoneWidth, c.NoneWidth);
         EXPECT_EQ(out.MaxPaletteNo, 99);
     }
+}
+
+// A 16 x 16 24-bit bottom-up bitmap file of the pattern.
+std::string WritePatternBmp()
+{
+    char folder[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, folder);
+    std::string path = std::string(folder) + "HvDrawGraphTest.bmp";
+    const uint32_t rowBytes = SIDE * 3, size = 54 + rowBytes * SIDE;
+    uint8_t header[54] = {'B', 'M'};
+    auto put32 = [&](int at, uint32_t v) {
+        for (int i = 0; i < 4; i++) header[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    put32(2, size);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, SIDE);
+    put32(22, SIDE);
+    header[26] = 1;
+    header[28] = 24;
+    put32(34, rowBytes * SIDE);
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return std::string();
+    std::fwrite(header, 1, sizeof(header), file);
+    for (int y = SIDE - 1; y >= 0; y--) {
+        for (int x = 0; x < SIDE; x++) {
+            PIXEL p = Pattern(x, y);
+            const uint8_t bgr[3] = {static_cast<uint8_t>(p.B), static_cast<uint8_t>(p.G), static_cast<uint8_t>(p.R)};
+            std::fwrite(bgr, 1, 3, file);
+        }
+    }
+    std::fclose(file);
+    return path;
+}
+
+// Base images and image files are drawn through a graph that is gone afterwards.
+TEST_F(GraphDraw, BaseImagesAndImageFilesDrawStraightToTheScreen)
+{
+    int handles = GetGraphHandleCount();
+    BASEIMAGE image = {};
+    ASSERT_EQ(BaseImage_CreateARGB8(SIDE, SIDE, &image), 0);
+    for (int y = 0; y < SIDE; y++) {
+        for (int x = 0; x < SIDE; x++) BaseImage_SetPixelRGBA(&image, x, y, Pattern(x, y).R, Pattern(x, y).G, 90, 255);
+    }
+    ASSERT_EQ(RenderBaseImage(30, 40, &image), 0);
+    BaseImage_Free(&image);
+    Read();
+    ExpectMapped(RECT{26, 36, 50, 60}, [](double sx, double sy, double* gx, double* gy) {
+        *gx = sx - 30;
+        *gy = sy - 40;
+    });
+    std::string path = WritePatternBmp();
+    ASSERT_FALSE(path.empty());
+    ClearDrawTarget(nullptr);
+    // A file without alpha makes a graph of the creation colour depth: 32 bits keep the pattern exact.
+    int depth = GetGraphColorBitDepth();
+    SetGraphColorBitDepth(32);
+    ASSERT_EQ(RenderImageFile(70, 20, path.c_str(), 0), 0);
+    SetGraphColorBitDepth(depth);
+    Read();
+    ExpectMapped(RECT{66, 16, 90, 40}, [](double sx, double sy, double* gx, double* gy) {
+        *gx = sx - 70;
+        *gy = sy - 20;
+    });
+    std::remove(path.c_str());
+    EXPECT_EQ(RenderImageFile(0, 0, path.c_str(), 0), -1);
+    EXPECT_EQ(GetGraphHandleCount(), handles);
+}
+
+// Turned and scaled unevenly, the pivoted XY draw becomes a free quadrangle about the pivot.
+TEST_F(GraphDraw, PivotedXYTurnsAndScalesAboutThePivot)
+{
+    int graph = PatternGraph();
+    ASSERT_NE(graph, -1);
+    ASSERT_EQ(RenderGraphPivotedXY(100, 100, 4, 8, 2.0, 1.0, PI / 2, graph, 0, 0, 0), 0);
+    Read();
+    ExpectMapped(RECT{80, 80, 120, 140}, [](double sx, double sy, double* gx, double* gy) {
+        double dx = sx - 100, dy = sy - 100;
+        double ox = dy / 2.0, oy = -dx;
+        bool inside = ox >= -4 && ox <= 12 && oy >= -8 && oy <= 8;
+        *gx = inside ? QuadInset(4 + ox) : 4 + ox;
+        *gy = inside ? QuadInset(8 + oy) : 8 + oy;
+    });
+    DisposeGraph(graph, 0);
+}
+
+TEST_F(GraphDraw, TileMapPlacesCellsOnTheFirstGraphsGrid)
+{
+    const PIXEL solid = {250, 10, 10, 255};
+    int graphs[2] = {PatternGraph(), MakeGraph(8, 8, [&](int, int) { return solid; })};
+    ASSERT_NE(graphs[0], -1);
+    ASSERT_NE(graphs[1], -1);
+    const int map[4] = {0, 1, -1, 0};
+    Graphics_BeginDraw2D();
+    ASSERT_EQ(Graphics_DrawGraphTileMap(10, 20, 2, 2, map, 2, 0, graphs, 0), 0);
+    Read();
+    ExpectMapped(RECT{10, 20, 26, 36}, [](double sx, double sy, double* gx, double* gy) {
+        *gx = sx - 10;
+        *gy = sy - 20;
+    });
+    ExpectMapped(RECT{26, 36, 42, 52}, [](double sx, double sy, double* gx, double* gy) {
+        *gx = sx - 26;
+        *gy = sy - 36;
+    });
+    EXPECT_EQ(At(30, 24).R, solid.R);
+    EXPECT_EQ(At(30, 30).R, 0);
+    EXPECT_EQ(At(15, 40).R, 0);
+    const int broken[1] = {0};
+    const int badGraphs[1] = {-1};
+    EXPECT_EQ(Graphics_DrawGraphTileMap(0, 0, 1, 1, broken, 1, 0, badGraphs, 0), -1);
+    DisposeGraph(graphs[0], 0);
+    DisposeGraph(graphs[1], 0);
+}
+
+// Deleting the graphs that share an image takes the source and its sub-graphs, nothing else.
+TEST_F(GraphDraw, SharedGraphsGoTogether)
+{
+    int graph = PatternGraph(), other = PatternGraph();
+    int subs[2] = {CreateSubGraph(0, 0, 8, 8, graph), CreateSubGraph(8, 8, 8, 8, graph)};
+    ASSERT_NE(subs[0], -1);
+    ASSERT_NE(subs[1], -1);
+    int w = 0, h = 0;
+    EXPECT_EQ(GetGraphDrawTargetFlag(graph), 0);
+    ASSERT_EQ(DisposeSharedGraphs(subs[1]), 0);
+    for (int gone : {graph, subs[0], subs[1]}) EXPECT_EQ(QueryGraphSize(gone, &w, &h), -1);
+    EXPECT_EQ(QueryGraphSize(other, &w, &h), 0);
+    EXPECT_EQ(DisposeSharedGraphs(graph), -1);
+    EXPECT_EQ(GetGraphDrawTargetFlag(graph), -1);
+    DisposeGraph(other, 0);
+}
+
+// Equal overlaps keep the monitor listed first; a larger one later wins; no overlap, none.
+TEST(GraphMonitors, RectangleFindsTheMonitorItCoversMost)
+{
+    DISPLAY_MONITOR monitors[2] = {};
+    monitors[0].Rect = RECT{0, 0, 100, 100};
+    monitors[1].Rect = RECT{100, 0, 200, 100};
+    DISPLAY_MONITOR* savedTable = GraphicsPlatform.Monitors;
+    int savedCount = GraphicsPlatform.MonitorCount;
+    GraphicsPlatform.Monitors = monitors;
+    GraphicsPlatform.MonitorCount = 2;
+    EXPECT_EQ(Graphics_FindMonitorForRect(RECT{50, 0, 150, 100}), &monitors[0]);
+    EXPECT_EQ(Graphics_FindMonitorForRect(RECT{60, 0, 170, 50}), &monitors[1]);
+    EXPECT_EQ(Graphics_FindMonitorForRect(RECT{300, 0, 400, 100}), nullptr);
+    GraphicsPlatform.Monitors = savedTable;
+    GraphicsPlatform.MonitorCount = savedCount;
+}
+
+// Under the mask screen a graph lands only where the mask leaves the screen open, whichever
+// graph draw runs the frame; the draw goes to the real target beneath the mask.
+TEST_F(GraphDraw, MaskScreenProtectsWhereItIsSet)
+{
+    int graph = PatternGraph();
+    ASSERT_NE(graph, -1);
+    ASSERT_EQ(OpenMaskScreen(), 0);
+    std::vector<uint8_t> block(8 * 40, 255);
+    ASSERT_EQ(RenderMaskData(100, 80, 8, 40, block.data(), 2), 0);
+    const std::function<int()> draws[] = {
+        [&] { return RenderGraph(100, 100, graph, 0); },
+        [&] { return RenderGraphRotated(108, 108, 1.0, 0.0, graph, 0, 0, 0); },
+        [&] { return RenderGraphQuad(100, 100, 116, 100, 116, 116, 100, 116, graph, 0); },
+    };
+    for (const auto& draw : draws) {
+        EnableMaskScreen(0);
+        ClearDrawTarget(nullptr);
+        EnableMaskScreen(1);
+        ASSERT_EQ(draw(), 0);
+        Pixels = HarvoTest::ReadTexture(D3D11Screen.Sub.Texture, &Width);
+        ASSERT_FALSE(Pixels.empty());
+        ExpectMapped(RECT{96, 96, 120, 120}, [](double sx, double sy, double* gx, double* gy) {
+            bool masked = sx >= 100 && sx < 108 && sy >= 96 && sy < 120;
+            *gx = masked ? -1 : sx - 100;
+            *gy = sy - 100;
+        });
+    }
+    CloseMaskScreen();
+    DisposeGraph(graph, 0);
 }

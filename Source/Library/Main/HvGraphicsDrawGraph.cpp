@@ -1,10 +1,12 @@
-// Graph drawing cores: the quadrangle cores (integer and float corners) and
-// the rotated, scaled and scrolled tiled fill, each run through the graph
-// draw frame and handed to the platform dispatchers. Keeps no state of its
-// own; reads GRAPHICS_DRAW_STATE and the graph records.
+// Graph drawing cores: the quadrangle cores (integer and float corners), the
+// tile map and the rotated, scaled and scrolled tiled fill, handed to the
+// platform dispatchers, and the monitor a rectangle lies on most. Keeps no
+// state of its own; reads GRAPHICS_DRAW_STATE, the graph records and the
+// monitor table.
 #include "HvGraphicsDrawGraph.h"
 
 #include "HvGraphicsDispatch.h"
+#include "HvGraphicsPlatform.h"
 #include "HvMath.h"
 
 #include <algorithm>
@@ -19,6 +21,13 @@ const int QUAD_RECT_MIN_START_FLOAT = 0x0FFFFFFF;
 // Beyond this many tiles per side a fill would only cost time: 513 x 513 tiles cover any screen
 // at the smallest scale that still shows a pixel of each tile.
 const int TILED_FILL_COUNT_MAX = 513;
+
+// The overlap of [a0, a1) with [b0, b1) when either start lies in the other span, else -1.
+LONG Overlap(LONG a0, LONG a1, LONG b0, LONG b1)
+{
+    bool meets = (a0 >= b0 && a0 < b1) || (b0 >= a0 && b0 < a1);
+    return meets ? std::min(a1, b1) - std::max(a0, b0) : -1;
+}
 
 RECT BoundingRect(const int* x, const int* y, int minStart)
 {
@@ -81,6 +90,49 @@ int Graphics_DrawGraphQuadF(float x1, float y1, float x2, float y2, float x3, fl
                                                 static_cast<unsigned char>(extra));
     };
     return Graphics_RunGraphDrawFrame(graph, false, rect, draw);
+}
+
+int Graphics_DrawGraphTileMap(int x, int y, int columns, int rows, const int* map, int pitch, int,
+                              const int* graphs, int transparent)
+{
+    if (!Graphics_Platform_IsDeviceCreated() || !HandleTypes[HANDLE_TYPE_GRAPH].Registered) return -1;
+    const GRAPH_HANDLE* first = Graphics_GetGraphRecord(graphs[0], 0);
+    if (first == nullptr) return -1;
+    const int cellW = first->Width, cellH = first->Height;
+    const float cellWF = first->WidthF, cellHF = first->HeightF;
+    GRAPH_HANDLE* blend = GraphicsDrawState.BlendGraph > 0 ? Graphics_GetGraphRecord(GraphicsDrawState.BlendGraph, 0)
+                                                           : nullptr;
+    int iy = y;
+    float fy = static_cast<float>(y);
+    for (int r = 0; r < rows; r++, iy += cellH, fy += cellHF) {
+        int ix = x;
+        float fx = static_cast<float>(x);
+        for (int c = 0; c < columns; c++, ix += cellW, fx += cellWF) {
+            int entry = map[r * pitch + c];
+            if (entry == -1) continue;
+            GRAPH_HANDLE* cell = Graphics_GetGraphRecord(graphs[entry], 0);
+            if (cell == nullptr) return -1;
+            Graphics_Platform_DrawGraph(ix, iy, fx, fy, cell, blend, transparent, 1);
+        }
+    }
+    return 0;
+}
+
+const DISPLAY_MONITOR* Graphics_FindMonitorForRect(const RECT& rect)
+{
+    const DISPLAY_MONITOR* best = nullptr;
+    LONG bestArea = 0;
+    for (int i = 0; GraphicsPlatform.Monitors != nullptr && i < GraphicsPlatform.MonitorCount; i++) {
+        const DISPLAY_MONITOR& m = GraphicsPlatform.Monitors[i];
+        LONG w = Overlap(m.Rect.left, m.Rect.right, rect.left, rect.right);
+        LONG h = Overlap(m.Rect.top, m.Rect.bottom, rect.top, rect.bottom);
+        if (w < 0 || h < 0) continue;
+        if (best == nullptr || w * h > bestArea) {
+            best = &m;
+            bestArea = w * h;
+        }
+    }
+    return best;
 }
 
 int Graphics_TiledFillCount(int x1, int y1, int x2, int y2, int width, int height, double scale)

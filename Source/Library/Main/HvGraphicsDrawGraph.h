@@ -54,6 +54,13 @@ int Graphics_DrawGraphQuad(int x1, int y1, int x2, int y2, int x3, int y3, int x
                            int transparent, int extra);
 int Graphics_DrawGraphQuadF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
                             int graph, int transparent, int extra);
+// Draws each cell of the map (indices into graphs, -1 empty) on the grid of graphs[0]'s size;
+// 0, or -1 without a device or for an invalid graph (the cells drawn so far stay).
+int Graphics_DrawGraphTileMap(int x, int y, int columns, int rows, const int* map, int pitch, int unused,
+                              const int* graphs, int transparent);
+struct DISPLAY_MONITOR;
+// The monitor sharing the largest area with the desktop rectangle (the first of equals); null for none.
+const DISPLAY_MONITOR* Graphics_FindMonitorForRect(const RECT& rect);
 // Fills the rectangle with the graph repeated, rotated, scaled and scrolled; always 0.
 int Graphics_DrawGraphTiledRotated(int x1, int y1, int x2, int y2, int scrollX, int scrollY, double scale,
                                    double angle, GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, int transparent);

@@ -120,10 +120,10 @@ RGBA Stored(int graph, RGBA c)
     return out;
 }
 
-// The colour of pixel (x, y) of the test pattern.
+// The colour of pixel (x, y) of the test pattern; never black, the colour key of loaded files.
 RGBA Pattern(int x, int y)
 {
-    return RGBA{(x * 5) & 0xFF, (y * 7) & 0xFF, (x + y) & 0xFF, 255};
+    return RGBA{(x * 5) & 0xFF, (y * 7) & 0xFF, (x + y) % 255 + 1, 255};
 }
 
 BASEIMAGE MakePattern(int width, int height)
@@ -182,6 +182,36 @@ TEST_F(GraphTexture, LoadedGraphHoldsItsPixelsInItsTexture)
     ASSERT_GE(texels.Height, 24);
     for (int y = 0; y < 24; y++) {
         for (int x = 0; x < 40; x++) ASSERT_EQ(texels.At(x, y), Pattern(x, y)) << x << ", " << y;
+    }
+}
+
+TEST_F(GraphTexture, GraphsLoadedFromFilesHoldTheFilesPixels)
+{
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    struct CASE {
+        const wchar_t* Name;
+        bool Png;
+    };
+    const CASE cases[] = {{L"HarvoGraphTexture.bmp", false}, {L"HarvoGraphTexture.png", true}};
+    for (const CASE& c : cases) {
+        std::wstring path = std::wstring(folder) + c.Name;
+        BASEIMAGE image = MakePattern(33, 17);
+        ASSERT_EQ(c.Png ? BaseImage_SavePngW(path.c_str(), &image, 6) : BaseImage_SaveBmpW(path.c_str(), &image), 0);
+        BaseImage_Free(&image);
+        int graph = ReadGraphFromFileW(path.c_str());
+        DeleteFileW(path.c_str());
+        ASSERT_GE(graph, 0);
+        TEXELS texels = ReadGraph(graph);
+        ASSERT_GE(texels.Width, 33);
+        ASSERT_GE(texels.Height, 17);
+        for (int y = 0; y < 17; y++) {
+            for (int x = 0; x < 33; x++) {
+                RGBA wanted = Stored(graph, Pattern(x, y));
+                ASSERT_EQ(texels.At(x, y), wanted) << x << ", " << y;
+            }
+        }
+        EXPECT_EQ(DisposeGraph(graph, 0), 0);
     }
 }
 

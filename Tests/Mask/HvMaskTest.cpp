@@ -4,10 +4,13 @@
 // the calls refused without a mask screen.
 #include "../Draw/HvDrawTestSupport.h"
 
+#include "HvGraphicsD3D11Texture.h"
+#include "HvGraphicsGraph.h"
 #include "HvMask.h"
 #include "Windows/HvMaskD3D11.h"
 
 #include "../../Source/Library/Public/HarvoDraw.h"
+#include "../../Source/Library/Public/HarvoGraph.h"
 
 #include <vector>
 
@@ -259,4 +262,101 @@ TEST_F(MaskDevice, MaskGraphMustBeAValidRenderTarget)
     EXPECT_EQ(AssignMaskGraph(12345), -1);
     EXPECT_EQ(AssignMaskGraph(HANDLE_TYPE_GRAPH << HANDLE_TYPE_SHIFT), -1);
     EXPECT_EQ(MaskState.MaskGraph, 0);
+}
+
+namespace {
+
+// A 32-bit render-target graph, so that its channels keep 8-bit values and read back 4 bytes a texel.
+int MakeRenderTarget(int width, int height, int samples = 0)
+{
+    int bits = GetCreateGraphColorBitDepth();
+    SetCreateGraphColorBitDepth(32);
+    SetCreateRenderTargetFlag(1);
+    SetRenderTargetMultiSample(samples, 0);
+    GRAPH_SETUP_PARAM param = {};
+    Graphics_FillGraphSetupParams(&param);
+    int graph = Graphics_CreateEmptyGraph(&param, width, height, 0, 0, 0, 0, 0);
+    Graphics_ReleaseGraphSetupParams(&param);
+    SetCreateRenderTargetFlag(0);
+    SetRenderTargetMultiSample(0, 0);
+    SetCreateGraphColorBitDepth(bits);
+    return graph;
+}
+
+ID3D11Texture2D* GraphTexture(int graph)
+{
+    const GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
+    if (record == nullptr || record->SharedImage == nullptr || record->SharedImage->TileCount <= 0) return nullptr;
+    const GRAPH_TEXTURE_D3D11* t = Graphics_D3D11_TileTexture(&record->SharedImage->Tiles[0]);
+    return t != nullptr ? t->Texture : nullptr;
+}
+
+} // namespace
+
+// White over black through a mask graph filled with red 128, green 0, blue 255:
+// the selected channel weighs the drawn pixel (inverted forms the other way).
+TEST_F(MaskDevice, MaskGraphChannelWeighsTheDrawnPixel)
+{
+    int graph = MakeRenderTarget(640, 480);
+    ASSERT_GT(graph, 0);
+    ASSERT_EQ(FillGraph(graph, 128, 0, 255, 255), 0);
+
+    ASSERT_EQ(OpenMaskScreen(), 0);
+    ASSERT_EQ(AssignMaskGraph(graph), 0);
+    EXPECT_EQ(MaskState.MaskGraph, graph);
+    struct CASE {
+        int Channel, Invert, Red;
+    };
+    const CASE cases[] = {{1, 0, 127}, {2, 0, 255}, {3, 0, 0}, {1, 1, 128}, {2, 1, 0}, {3, 1, 255}};
+    for (const CASE& c : cases) {
+        ASSERT_EQ(SelectMaskGraphChannel(c.Channel), 0);
+        SetMaskInvert(c.Invert);
+        ClearRealTarget();
+        ASSERT_EQ(RenderBox(10, 10, 50, 50, MakeColorCode(255, 255, 255), 1), 0);
+        int width = 0;
+        int red = ReadScreen(&width)[30 * width + 30].R;
+        EXPECT_NEAR(red, c.Red, 1) << "channel " << c.Channel << " invert " << c.Invert;
+    }
+    // Once the graph is gone the mask image (all zero: everything passes) is used and the graph forgotten.
+    SetMaskInvert(0);
+    ASSERT_EQ(DisposeGraph(graph, 0), 0);
+    ClearRealTarget();
+    ASSERT_EQ(RenderBox(10, 10, 50, 50, MakeColorCode(255, 255, 255), 1), 0);
+    int width = 0;
+    EXPECT_EQ(ReadScreen(&width)[30 * width + 30].R, 255);
+    EXPECT_EQ(MaskState.MaskGraph, 0);
+}
+
+// A draw-target graph larger than the screen enlarges the mask screen, which keeps its bytes.
+// A draw-target graph larger than the screen enlarges the mask screen, which
+// keeps its bytes; a multisampled graph is masked through its resolved pixels.
+TEST_F(MaskDevice, LargerDrawTargetGrowsTheMaskAndIsMaskedToo)
+{
+    for (int samples : {0, 4}) {
+        int graph = MakeRenderTarget(800, 600, samples);
+        ASSERT_GT(graph, 0);
+        ASSERT_EQ(FillGraph(graph, 0, 0, 0, 255), 0);
+        ASSERT_EQ(OpenMaskScreen(), 0);
+        std::vector<uint8_t> block(100, 255);
+        ASSERT_EQ(RenderMaskData(600, 400, 10, 10, block.data(), 2), 0);
+        ASSERT_EQ(SetDrawTargetScreen(graph), 0);
+        EXPECT_EQ(MaskState.Width, 800);
+        EXPECT_EQ(MaskState.Height, 600);
+        EXPECT_EQ(MaskState.Buffer[405 * 800 + 605], 255);
+        EXPECT_EQ(D3D11State.TargetTextures[0], MaskD3D11.ScreenTexture);
+        std::vector<uint8_t> corner(100, 255);
+        ASSERT_EQ(RenderMaskData(780, 580, 10, 10, corner.data(), 2), 0);
+        ASSERT_EQ(RenderBox(590, 390, 800, 600, MakeColorCode(255, 255, 255), 1), 0);
+        ASSERT_EQ(SetDrawTargetScreen(DRAW_SCREEN_BACK), 0);
+        EXPECT_EQ(MaskState.Width, 800);
+        int width = 0;
+        std::vector<PIXEL> pixels = ReadTexture(GraphTexture(graph), &width);
+        ASSERT_EQ(width, 800);
+        EXPECT_EQ(pixels[395 * width + 595].R, 255) << samples;
+        EXPECT_EQ(pixels[405 * width + 605].R, 0) << samples;
+        EXPECT_EQ(pixels[500 * width + 700].R, 255) << samples;
+        EXPECT_EQ(pixels[585 * width + 785].R, 0) << samples;
+        ASSERT_EQ(CloseMaskScreen(), 0);
+        EXPECT_EQ(DisposeGraph(graph, 0), 0);
+    }
 }

@@ -5,7 +5,7 @@
 // cache and the simple transfer of the Direct3D 11 back-end.
 #include "HvMaskD3D11.h"
 #include "../HvGraphics.h"
-#include "../HvGraphicsD3D11State.h"
+#include "../HvGraphicsD3D11Texture.h"
 #include "../HvLog.h"
 #include "../HvMask.h"
 
@@ -98,22 +98,61 @@ int CreateScreenObjects(int width, int height)
     return 0;
 }
 
-// The draw target's own render target, read through its resource view: the
-// virtual screen when there is one, else the main back buffer.
-bool RealDrawTarget(ID3D11Texture2D** texture, ID3D11RenderTargetView** target, ID3D11ShaderResourceView** view)
+GRAPH_TEXTURE_D3D11* FirstTileTexture(const GRAPH_HANDLE* graph)
 {
-    const SUB_BACK_BUFFER_STATE& sub = D3D11Screen.Sub;
-    if (sub.Texture != nullptr && sub.MultiSampleTexture == nullptr) {
-        *texture = sub.Texture;
+    const GRAPH_SHARED_IMAGE* image = graph != nullptr ? graph->SharedImage : nullptr;
+    if (image == nullptr || image->TileCount <= 0 || image->Tiles == nullptr) return nullptr;
+    return Graphics_D3D11_TileTexture(&image->Tiles[0]);
+}
+
+// The render-target view of the draw-target graph's current face and level; null when there is none.
+ID3D11RenderTargetView* GraphTargetView(const GRAPH_HANDLE* graph, const GRAPH_TEXTURE_D3D11* t)
+{
+    const GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
+    const GRAPH_SHARED_IMAGE* image = graph->SharedImage;
+    int faces = image->Format.CubeMap ? 6 : 1;
+    int levels = image->MipLevels > 0 ? image->MipLevels : 1;
+    int face = d.RenderTargetSurfaces[0], level = d.RenderTargetMipLevels[0];
+    if (t->TargetViews == nullptr || face < 0 || face >= faces || level < 0 || level >= levels) return nullptr;
+    return t->TargetViews[face * levels + level];
+}
+
+// The draw target's own render target: the draw-target graph, else the virtual
+// screen when there is one, else the main back buffer. A multisampled one is
+// drawn in its twin and read through the single-sampled texture, which a
+// resolve brings up to date first when asked to. False when there is none.
+bool RealDrawTarget(bool resolve, ID3D11Texture2D** texture, ID3D11RenderTargetView** target,
+                    ID3D11ShaderResourceView** view)
+{
+    *texture = nullptr;
+    *target = nullptr;
+    *view = nullptr;
+    const GRAPH_HANDLE* graph = Graphics_GetGraphRecord(GraphicsDrawState.RenderTargets[0], 1);
+    if (graph != nullptr) {
+        const GRAPH_TEXTURE_D3D11* t = FirstTileTexture(graph);
+        if (t == nullptr) return false;
+        if (resolve && t->MultiSampleTexture != nullptr) {
+            Graphics_D3D11_ResolveMultiSample(&graph->SharedImage->Tiles[0], GraphicsDrawState.RenderTargetSurfaces[0],
+                                              Graphics_D3D11_ImageDxgiFormat(graph->SharedImage));
+        }
+        *texture = t->MultiSampleTexture != nullptr ? t->MultiSampleTexture : t->Texture;
+        *target = GraphTargetView(graph, t);
+        *view = t->ResourceView;
+    } else if (D3D11Screen.Sub.Texture != nullptr) {
+        const SUB_BACK_BUFFER_STATE& sub = D3D11Screen.Sub;
+        if (resolve && sub.MultiSampleTexture != nullptr) {
+            D3D11DeviceContext_ResolveSubresource(sub.Texture, 0, sub.MultiSampleTexture, 0, sub.Format);
+        }
+        *texture = sub.MultiSampleTexture != nullptr ? sub.MultiSampleTexture : sub.Texture;
         *target = sub.TargetView;
         *view = sub.ResourceView;
-        return true;
+    } else {
+        const SWAP_CHAIN_TARGET& main = D3D11Backend.Targets[0];
+        *texture = main.BackBuffer;
+        *target = main.BackBufferRTV;
+        *view = main.BackBufferSRV;
     }
-    const SWAP_CHAIN_TARGET& main = D3D11Backend.Targets[0];
-    *texture = main.BackBuffer;
-    *target = main.BackBufferRTV;
-    *view = main.BackBufferSRV;
-    return main.BackBuffer != nullptr;
+    return *texture != nullptr && *target != nullptr && *view != nullptr;
 }
 
 bool MaskInUse()
@@ -177,7 +216,11 @@ int Mask_D3D11_BeginDraw(const RECT* rect)
     MASK_D3D11_STATE& s = MaskD3D11;
     if (!MaskInUse()) return 0;
     ID3D11ShaderResourceView* view = nullptr;
-    if (!RealDrawTarget(&s.TargetTexture, &s.TargetView, &view)) return 0;
+    if (!RealDrawTarget(true, &s.TargetTexture, &s.TargetView, &view)) {
+        s.TargetTexture = nullptr;
+        s.TargetView = nullptr;
+        return 0;
+    }
     Graphics_D3D11_SimpleTransferBlt(s.TargetTexture, view, rect, s.ScreenTexture, s.ScreenTarget, rect, 0, 0, nullptr,
                                      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
     return 0;
@@ -188,12 +231,25 @@ int Mask_D3D11_EndDraw(const RECT* rect)
     MASK_D3D11_STATE& s = MaskD3D11;
     MASK_SCREEN_STATE& m = MaskState;
     if (!MaskInUse() || s.TargetTexture == nullptr) return 0;
-    if (m.MaskGraph != 0 && Graphics_GetGraphRecord(m.MaskGraph, 1) == nullptr) m.MaskGraph = 0;
+    const GRAPH_HANDLE* graph = Graphics_GetGraphRecord(m.MaskGraph, 1);
+    if (m.MaskGraph != 0 && graph == nullptr) m.MaskGraph = 0;
+    const GRAPH_TEXTURE_D3D11* t = FirstTileTexture(graph);
     int inverted = m.InvertFlag != 0 ? 1 : 0;
-    ID3D11PixelShader* shader = inverted ? D3D11BuiltinShaders.ReverseMaskPS[0] : D3D11BuiltinShaders.MaskPS[0];
+    const D3D11_BUILTIN_SHADERS& shaders = D3D11BuiltinShaders;
+    ID3D11Texture2D* input = s.ImageTexture;
+    ID3D11ShaderResourceView* inputView = s.ImageView;
+    ID3D11PixelShader* shader = inverted ? shaders.ReverseMaskPS[0] : shaders.MaskPS[0];
+    int blend = 0;
+    if (t != nullptr && t->Texture != nullptr && t->ResourceView != nullptr) {
+        int channel = m.MaskGraphChannel;
+        input = t->Texture;
+        inputView = t->ResourceView;
+        shader = inverted ? shaders.ReverseMaskChannelPS[channel] : shaders.MaskChannelPS[channel];
+        blend = 1;
+    }
     if (shader == nullptr) return 0;
-    Graphics_D3D11_SimpleTransferBlt(s.ScreenTexture, s.ScreenView, rect, s.TargetTexture, s.TargetView, rect, 0, 0,
-                                     nullptr, shader, s.ImageTexture, s.ImageView, rect, nullptr, nullptr, nullptr, 0);
+    Graphics_D3D11_SimpleTransferBlt(s.ScreenTexture, s.ScreenView, rect, s.TargetTexture, s.TargetView, rect, 0, blend,
+                                     nullptr, shader, input, inputView, rect, nullptr, nullptr, nullptr, 0);
     return 0;
 }
 
@@ -226,17 +282,20 @@ int Mask_D3D11_SwitchTarget()
 {
     MASK_D3D11_STATE& s = MaskD3D11;
     Graphics_Platform_FlushVertexBatch(0);
-    ID3D11Texture2D* texture = nullptr;
-    ID3D11RenderTargetView* target = nullptr;
-    ID3D11ShaderResourceView* view = nullptr;
     if (MaskInUse()) {
-        texture = s.ScreenTexture;
-        target = s.ScreenTarget;
-    } else if (!RealDrawTarget(&texture, &target, &view)) {
-        return 0;
+        Graphics_D3D11_StateCache_SetRenderTarget(s.ScreenTexture, s.ScreenTarget, 0);
+        Graphics_SetupDrawTargetDepthBuffer();
+        // The mask screen may have grown past the target's depth buffer, which then cannot go with it.
+        const D3D11_STATE_CACHE& c = D3D11State;
+        if (c.DepthTexture != nullptr &&
+            (c.DepthDesc.Width != c.TargetDescs[0].Width || c.DepthDesc.Height != c.TargetDescs[0].Height)) {
+            Graphics_D3D11_StateCache_SetDepthTarget(nullptr, nullptr);
+        }
+    } else {
+        const GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
+        Graphics_D3D11_ApplyDrawTarget(d.RenderTargets[0], Graphics_GetGraphRecord(d.RenderTargets[0], 1), nullptr,
+                                       nullptr, nullptr);
     }
-    Graphics_D3D11_StateCache_SetRenderTarget(texture, target, 0);
-    Graphics_SetupDrawTargetDepthBuffer();
     const int* area = GraphicsDrawState.DrawArea;
     D3D11State.Draw.ForceResend = 1;
     Graphics_D3D11_StateCache_SetViewportRect(static_cast<float>(area[0]), static_cast<float>(area[1]),

@@ -147,13 +147,13 @@ int MakePatternGraph(int width, int height)
     return graph;
 }
 
-int MakeRenderTarget(int width, int height, int samples = 0)
+int MakeRenderTarget(int width, int height, int samples = 0, int onLoader = 0)
 {
     SetCreateRenderTargetFlag(1);
     SetRenderTargetMultiSample(samples, 0);
     GRAPH_SETUP_PARAM param = {};
     Graphics_FillGraphSetupParams(&param);
-    int graph = Graphics_CreateEmptyGraph(&param, width, height, 0, 0, 0, 0, 0);
+    int graph = Graphics_CreateEmptyGraph(&param, width, height, 0, 0, 0, 0, onLoader);
     Graphics_ReleaseGraphSetupParams(&param);
     SetCreateRenderTargetFlag(0);
     SetRenderTargetMultiSample(0, 0);
@@ -459,11 +459,13 @@ TEST_F(GraphTexture, LockedPixelsGoBackIntoTheGraphOnUnlock)
 TEST_F(GraphTexture, GraphsMadeOnALoaderThreadGetTheirTextures)
 {
     std::atomic<int> graph{-1};
+    std::atomic<int> target{-1};
     std::atomic<bool> finished{false};
-    std::function<void()> body = [&graph, &finished] {
+    std::function<void()> body = [&graph, &target, &finished] {
         BASEIMAGE image = MakePattern(12, 6);
         graph = Graphics_CreateGraphFromBaseImages(&image, nullptr, 0, 1);
         BaseImage_Free(&image);
+        target = MakeRenderTarget(8, 8, 0, 1);
         finished = true;
     };
     ASSERT_TRUE(QueueOnLoaderThread(&body));
@@ -473,6 +475,14 @@ TEST_F(GraphTexture, GraphsMadeOnALoaderThreadGetTheirTextures)
     ASSERT_GE(texels.Width, 12);
     EXPECT_EQ(texels.At(11, 5), Pattern(11, 5));
     EXPECT_EQ(texels.At(3, 2), Pattern(3, 2));
+    // A render target made there has its views, cleared through the main thread.
+    ASSERT_GE(target.load(), 0);
+    GRAPH_TEXTURE_D3D11* t = FirstTexture(target);
+    ASSERT_NE(t->TargetViews, nullptr);
+    EXPECT_NE(t->TargetViews[0], nullptr);
+    ASSERT_NE(t->DepthViews, nullptr);
+    EXPECT_NE(t->DepthViews[0], nullptr);
+    EXPECT_EQ(ReadGraph(target).At(7, 7), Stored(target, RGBA{0, 0, 0, 0}));
 }
 
 TEST_F(GraphTexture, RenderTargetsBindTheirOwnTheScreensOrNoDepthBuffer)

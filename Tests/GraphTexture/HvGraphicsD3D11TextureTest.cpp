@@ -7,11 +7,13 @@
 #include "HvGraphicsD3D11Texture.h"
 #include "HvGraphicsGraph.h"
 #include "HvHandle.h"
+#include "HvTestGraphs.h"
 
 #include <atomic>
 #include <cstring>
 
 using namespace Harvo;
+using HarvoTest::MakeRenderTarget;
 
 namespace HarvoTest {
 
@@ -147,18 +149,6 @@ int MakePatternGraph(int width, int height)
     return graph;
 }
 
-int MakeRenderTarget(int width, int height, int samples = 0)
-{
-    SetCreateRenderTargetFlag(1);
-    SetRenderTargetMultiSample(samples, 0);
-    GRAPH_SETUP_PARAM param = {};
-    Graphics_FillGraphSetupParams(&param);
-    int graph = Graphics_CreateEmptyGraph(&param, width, height, 0, 0, 0, 0, 0);
-    Graphics_ReleaseGraphSetupParams(&param);
-    SetCreateRenderTargetFlag(0);
-    SetRenderTargetMultiSample(0, 0);
-    return graph;
-}
 
 unsigned int Code(int r, int g, int b)
 {

@@ -7,6 +7,7 @@
 #include "HvGraphicsGraph.h"
 #include "HvMask.h"
 #include "HvMemImg.h"
+#include "HvTestGraphs.h"
 #include "HvTestLibrary.h"
 
 #include "Harvo.h"
@@ -33,23 +34,12 @@ protected:
     }
 };
 
-int MakeSoftwareTarget(int width, int height)
-{
-    SetCreateRenderTargetFlag(1);
-    GRAPH_SETUP_PARAM param = {};
-    Graphics_FillGraphSetupParams(&param);
-    int graph = Graphics_CreateEmptyGraph(&param, width, height, 0, 0, 0, 0, 0);
-    Graphics_ReleaseGraphSetupParams(&param);
-    SetCreateRenderTargetFlag(0);
-    return graph;
-}
-
 } // namespace
 
 TEST_F(SoftwareMask, EndCarriesTheWorkImageBackWhereTheMaskLetsIt)
 {
     ASSERT_EQ(GraphicsState.HardwareFlag, 0);
-    int graph = MakeSoftwareTarget(64, 32);
+    int graph = HarvoTest::MakeRenderTarget(64, 32);
     ASSERT_GT(graph, 0);
     ASSERT_EQ(SetDrawTargetScreen(graph), 0);
     ASSERT_EQ(OpenMaskScreen(), 0);

@@ -7,6 +7,7 @@
 #include "HvGraphicsD3D11Texture.h"
 #include "HvGraphicsGraph.h"
 #include "HvMask.h"
+#include "HvTestGraphs.h"
 #include "Windows/HvMaskD3D11.h"
 
 #include "../../Source/Library/Public/HarvoDraw.h"
@@ -269,18 +270,7 @@ namespace {
 // A 32-bit render-target graph, so that its channels keep 8-bit values and read back 4 bytes a texel.
 int MakeRenderTarget(int width, int height, int samples = 0)
 {
-    int bits = GetCreateGraphColorBitDepth();
-    SetCreateGraphColorBitDepth(32);
-    SetCreateRenderTargetFlag(1);
-    SetRenderTargetMultiSample(samples, 0);
-    GRAPH_SETUP_PARAM param = {};
-    Graphics_FillGraphSetupParams(&param);
-    int graph = Graphics_CreateEmptyGraph(&param, width, height, 0, 0, 0, 0, 0);
-    Graphics_ReleaseGraphSetupParams(&param);
-    SetCreateRenderTargetFlag(0);
-    SetRenderTargetMultiSample(0, 0);
-    SetCreateGraphColorBitDepth(bits);
-    return graph;
+    return HarvoTest::MakeRenderTarget(width, height, samples, 32);
 }
 
 ID3D11Texture2D* GraphTexture(int graph)

@@ -13,4 +13,5 @@
 #include "Public/HarvoGraphics.h"
 #include "Public/HarvoDraw.h"
 #include "Public/HarvoImage.h"
+#include "Public/HarvoSoftImage.h"
 #include "Public/HarvoMask.h"

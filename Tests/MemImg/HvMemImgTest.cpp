@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -426,6 +427,27 @@ TEST(MemImgTransfers, LoadsImageFiles)
     MemImg_Free(&image);
     EXPECT_EQ(MemImg_LoadImageFile(L"Z:\\no\\such\\image.bmp", &image, 0, -1, 0), -1);
     EXPECT_EQ(MemImg_IsValid(&image), 0);
+
+    // Damaged files: cut after the headers, cut inside them, and no image at all.
+    FILE* file = _wfopen(path.c_str(), L"rb");
+    ASSERT_NE(file, nullptr);
+    std::vector<char> bytes(4096);
+    bytes.resize(fread(bytes.data(), 1, bytes.size(), file));
+    fclose(file);
+    const size_t lengths[] = {54, 20, 0};
+    for (size_t length : lengths) {
+        std::wstring damaged = TempFilePath(L"memimg_damaged.bmp");
+        file = _wfopen(damaged.c_str(), L"wb");
+        ASSERT_NE(file, nullptr);
+        fwrite(bytes.data(), 1, length, file);
+        fclose(file);
+        int blocks = Memory_GetAllocCount();
+        MEMIMG broken{};
+        EXPECT_EQ(MemImg_LoadImageFile(damaged.c_str(), &broken, 0, 1, 0), -1) << length << " bytes";
+        EXPECT_EQ(MemImg_IsValid(&broken), 0);
+        EXPECT_EQ(Memory_GetAllocCount(), blocks) << "nothing is left allocated";
+        DeleteFileW(damaged.c_str());
+    }
     DeleteFileW(path.c_str());
 }
 

@@ -12,11 +12,10 @@ namespace Harvo {
 
 namespace {
 
-// Hardware path: a Direct3D back-end is in use. The software renderer has no
-// draw target images yet, so the software path draws nothing.
+// Hardware path: a Direct3D back-end is in use; otherwise drawing lands in the software draw target.
 int HardwarePath()
 {
-    return GraphicsState.HardwareFlag;
+    return Graphics_HardwarePathUsable() ? 1 : 0;
 }
 
 void WaitWhileInactive()
@@ -46,24 +45,31 @@ int Graphics_DrawFilledBox(int x1, int y1, int x2, int y2, unsigned int color)
 {
     int hardware = HardwarePath();
     WaitWhileInactive();
-    if (!hardware) return 0;
-    return Mask_DrawMasked(BoxRect(x1, y1, x2, y2),
-                           [&] { return Graphics_Platform_FillBox(x1, y1, x2, y2, static_cast<int>(color)); });
+    return Mask_DrawMasked(BoxRect(x1, y1, x2, y2), [&] {
+        return hardware ? Graphics_Platform_FillBox(x1, y1, x2, y2, static_cast<int>(color))
+                        : Graphics_SoftDrawFilledBox(x1, y1, x2, y2, color);
+    });
 }
 
 int Graphics_DrawBoxOutline(int x1, int y1, int x2, int y2, unsigned int color)
 {
     int hardware = HardwarePath();
     WaitWhileInactive();
-    if (!hardware) return 0;
-    return Mask_DrawMasked(BoxRect(x1, y1, x2, y2),
-                           [&] { return Graphics_Platform_DrawLineBox(x1, y1, x2, y2, static_cast<int>(color)); });
+    return Mask_DrawMasked(BoxRect(x1, y1, x2, y2), [&] {
+        if (hardware) return Graphics_Platform_DrawLineBox(x1, y1, x2, y2, static_cast<int>(color));
+        RECT box = BoxRect(x1, y1, x2, y2);
+        return Graphics_SoftDrawBoxOutline(box.left, box.top, box.right, box.bottom, color);
+    });
 }
 
 int ClearDrawTarget(const RECT* rect)
 {
     Mask_ClosePendingDraw();
-    if (HardwarePath()) Graphics_Platform_ClearDrawTarget(ClearRect(rect));
+    if (HardwarePath()) {
+        Graphics_Platform_ClearDrawTarget(ClearRect(rect));
+    } else {
+        Graphics_SoftClearDrawTarget(ClearRect(rect));
+    }
     return 0;
 }
 

@@ -222,6 +222,7 @@ int Graphics_Initialize()
     }
     g.Initialized = 1;
     if (g.HardwareFlag) Graphics_Platform_InitDeviceState();
+    if (!Graphics_HardwarePathUsable()) Graphics_CreateScreenImages();
     Graphics_InitDrawState();
     Mask_Initialize();
     if (Graphics_InitLighting() < 0 || Graphics_Platform_FinishDeviceSetup() < 0) {
@@ -251,6 +252,7 @@ int Graphics_Terminate()
     Graphics_DeleteAllShaders();
     Graphics_TerminateLighting();
     Graphics_Platform_TerminateDevice();
+    Graphics_FreeScreenImages();
     Graphics_TerminateGraphs();
     g.ShuttingDown = 0;
     g.Initialized = 0;

@@ -8,6 +8,7 @@
 
 #include "HvBaseImage.h"
 #include "HvCommon.h"
+#include "HvMemImg.h"
 #include "Public/HarvoGraphics.h"
 #include "Public/HarvoMath.h"
 
@@ -102,6 +103,14 @@ struct GRAPHICS_SYSTEM_STATE {
     RECT PresentSourceRect;
     // Set while a present draws the on-screen log.
     int DrawingScreenLog;
+    // Software path: the screen, the present's auxiliary image and the font renderer's work images,
+    // all of the screen size; the image software drawing writes to and the blend graph's image or null.
+    MEMIMG ScreenImage;
+    MEMIMG AuxScreenImage;
+    MEMIMG FontWorkImage;
+    MEMIMG FontWorkAlphaImage;
+    MEMIMG* SoftDrawTarget;
+    MEMIMG* SoftBlendImage;
 };
 
 extern GRAPHICS_SYSTEM_STATE GraphicsState;
@@ -330,6 +339,24 @@ int Graphics_ScreenToDisplayPosition(int screenX, int screenY, int* x, int* y);
 int Graphics_ReapplyDeviceSettings();
 // The transparent (colour-key) colour as 0x00RRGGBB.
 uint32_t Graphics_GetTransparentColor();
+
+// ---- Software path (HvGraphicsSoft.cpp): the screen images and the drawers on SoftDrawTarget; 0 unless said.
+// 0, or -1 after logging which image could not be made.
+int Graphics_CreateScreenImages();
+int Graphics_FreeScreenImages();
+// Points SoftDrawTarget at the draw-target graph's software image, else at the screen.
+void Graphics_SelectSoftDrawTarget();
+// Fills the rectangle (null: the whole target) with the background colour.
+int Graphics_SoftClearDrawTarget(const RECT* rect);
+int Graphics_SoftDrawPixel(int x, int y, uint32_t color);
+int Graphics_SoftSetPixelList(const PIXEL_SET_ENTRY* points, int count);
+int Graphics_SoftDrawLine(int x1, int y1, int x2, int y2, uint32_t color);
+int Graphics_SoftDrawLineList(const LINE_DRAW_RECORD* lines, int count);
+int Graphics_SoftDrawBoxOutline(int x1, int y1, int x2, int y2, uint32_t color);
+int Graphics_SoftDrawFilledBox(int x1, int y1, int x2, int y2, uint32_t color);
+int Graphics_SoftDrawFilledBoxList(const BOX_DRAW_RECORD* boxes, int count);
+int Graphics_SoftDrawCircle(int x, int y, int radius, uint32_t color, int fill, int evenWidth, int evenHeight);
+int Graphics_SoftDrawOval(int x, int y, int radiusX, int radiusY, uint32_t color, int fill, int shiftX, int shiftY);
 
 // ---- Module life (HvGraphics.cpp).
 // 0, or -1 when the back-end could not be set up or finished (everything undone).

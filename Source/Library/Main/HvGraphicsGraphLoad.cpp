@@ -4,6 +4,7 @@
 // the public file-loading functions in their narrow, length and UTF-16 forms.
 // Calls the image reader, the file module and the character-code module.
 #include "HvGraphicsGraph.h"
+#include "HvCharName.h"
 #include "HvChar.h"
 #include "HvDraw.h"
 #include "HvFile.h"
@@ -20,8 +21,6 @@ namespace Harvo {
 
 namespace {
 
-constexpr size_t NAME_BUFFER_UNITS = 512;
-constexpr size_t COPY_BUFFER_BYTES = 512;
 
 size_t Align8(size_t value)
 {
@@ -303,63 +302,6 @@ int Graphics_LoadDivGraphFromRequest(GRAPH_CREATE_REQUEST* request, int onLoader
 
 namespace {
 
-// Narrow conversion (convertAlways 0) and converting Len (convertAlways 1, length given).
-template <typename CALL>
-int ConvertName(const char* name, int length, int convertAlways, CALL call)
-{
-    if (name == nullptr) return call(static_cast<const wchar_t*>(nullptr));
-    int code = CharCode_GetCharCode();
-    int wideCode = CharCode_GetWCharCode();
-    if (!convertAlways && code == wideCode) return call(reinterpret_cast<const wchar_t*>(name));
-    if (!convertAlways) length = CharCode_StrLength(code, name);
-    if (length < 0) return -1;
-    wchar_t stackBuffer[NAME_BUFFER_UNITS];
-    wchar_t* buffer = stackBuffer;
-    size_t capacity = 2 * static_cast<size_t>(length) + 32;
-    if (static_cast<size_t>(length) + 16 > NAME_BUFFER_UNITS) {
-        buffer = static_cast<wchar_t*>(Memory_Alloc(capacity, HV_HERE));
-        if (buffer == nullptr) return -1;
-    }
-    CharCode_ConvertString(name, length, code, buffer, capacity, wideCode);
-    int result = call(static_cast<const wchar_t*>(buffer));
-    if (buffer != stackBuffer) Memory_Free(buffer);
-    return result;
-}
-
-template <typename CALL>
-int WideName(const char* name, CALL call)
-{
-    return ConvertName(name, 0, 0, call);
-}
-
-template <typename CALL>
-int WideNameLen(const char* name, size_t length, CALL call)
-{
-    if (length > 0x3FFFFFFF) return -1;
-    return ConvertName(name, static_cast<int>(length), 1, call);
-}
-
-// Copying Len: a terminated copy in the application's code for the plain form.
-template <typename CALL>
-int CopiedName(const char* name, size_t length, CALL call)
-{
-    if (name == nullptr) return call(static_cast<const char*>(nullptr));
-    if (length > 0x3FFFFFFF) return -1;
-    int code = CharCode_GetCharCode();
-    size_t unit = static_cast<size_t>(CharCode_GetUnitSize(code));
-    char stackBuffer[COPY_BUFFER_BYTES];
-    char* buffer = stackBuffer;
-    if ((length + 1) * unit > COPY_BUFFER_BYTES) {
-        buffer = static_cast<char*>(Memory_Alloc((length + 16) * unit, HV_HERE));
-        if (buffer == nullptr) return -1;
-    }
-    CharCode_StrCopyUnits(code, buffer, name, static_cast<int>(length));
-    memset(buffer + length * unit, 0, unit);
-    int result = call(static_cast<const char*>(buffer));
-    if (buffer != stackBuffer) Memory_Free(buffer);
-    return result;
-}
-
 int NoTextureOption(int noTextureFlag)
 {
     return noTextureFlag == 0 ? 1 : 0;
@@ -380,13 +322,13 @@ int Graphics_ReadGraphFileW(const wchar_t* fileName, int textureOption, int mirr
 
 int Graphics_ReadGraphFile(const char* fileName, int textureOption, int mirror, int movieOption)
 {
-    return WideName(fileName,
+    return CharCode_CallWithWide(fileName,
                     [&](const wchar_t* w) { return Graphics_ReadGraphFileW(w, textureOption, mirror, movieOption); });
 }
 
 int Graphics_ReadGraphFileLen(const char* fileName, size_t length, int textureOption, int mirror, int movieOption)
 {
-    return WideNameLen(fileName, length, [&](const wchar_t* w) {
+    return CharCode_CallWithWideLen(fileName, length, [&](const wchar_t* w) {
         return Graphics_ReadGraphFileW(w, textureOption, mirror, movieOption);
     });
 }
@@ -403,7 +345,9 @@ int ReadGraphFromFile(const char* fileName, int noTextureFlag)
 
 int ReadGraphFromFileLen(const char* fileName, size_t length, int noTextureFlag)
 {
-    return CopiedName(fileName, length, [&](const char* n) { return ReadGraphFromFile(n, noTextureFlag); });
+    return CharCode_CallWithCopied(fileName, length, [&](const char* n) {
+        return ReadGraphFromFile(n, noTextureFlag);
+    });
 }
 
 int ReadMirroredGraphFromFileW(const wchar_t* fileName, int noTextureFlag)
@@ -418,7 +362,9 @@ int ReadMirroredGraphFromFile(const char* fileName, int noTextureFlag)
 
 int ReadMirroredGraphFromFileLen(const char* fileName, size_t length, int noTextureFlag)
 {
-    return CopiedName(fileName, length, [&](const char* n) { return ReadMirroredGraphFromFile(n, noTextureFlag); });
+    return CharCode_CallWithCopied(fileName, length, [&](const char* n) {
+        return ReadMirroredGraphFromFile(n, noTextureFlag);
+    });
 }
 
 int ReadMovieGraphFromFileW(const wchar_t* fileName, int movieFlag)
@@ -433,7 +379,9 @@ int ReadMovieGraphFromFile(const char* fileName, int movieFlag)
 
 int ReadMovieGraphFromFileLen(const char* fileName, size_t length, int movieFlag)
 {
-    return CopiedName(fileName, length, [&](const char* n) { return ReadMovieGraphFromFile(n, movieFlag); });
+    return CharCode_CallWithCopied(fileName, length, [&](const char* n) {
+        return ReadMovieGraphFromFile(n, movieFlag);
+    });
 }
 
 int ReadBlendGraphFromFileW(const wchar_t* fileName)
@@ -447,12 +395,12 @@ int ReadBlendGraphFromFileW(const wchar_t* fileName)
 
 int ReadBlendGraphFromFile(const char* fileName)
 {
-    return WideName(fileName, [](const wchar_t* w) { return ReadBlendGraphFromFileW(w); });
+    return CharCode_CallWithWide(fileName, [](const wchar_t* w) { return ReadBlendGraphFromFileW(w); });
 }
 
 int ReadBlendGraphFromFileLen(const char* fileName, size_t length)
 {
-    return WideNameLen(fileName, length, [](const wchar_t* w) { return ReadBlendGraphFromFileW(w); });
+    return CharCode_CallWithWideLen(fileName, length, [](const wchar_t* w) { return ReadBlendGraphFromFileW(w); });
 }
 
 int ReloadGraphFromFileW(const wchar_t* fileName, int graph, int mirror)
@@ -464,12 +412,14 @@ int ReloadGraphFromFileW(const wchar_t* fileName, int graph, int mirror)
 
 int ReloadGraphFromFile(const char* fileName, int graph, int mirror)
 {
-    return WideName(fileName, [&](const wchar_t* w) { return ReloadGraphFromFileW(w, graph, mirror); });
+    return CharCode_CallWithWide(fileName, [&](const wchar_t* w) { return ReloadGraphFromFileW(w, graph, mirror); });
 }
 
 int ReloadGraphFromFileLen(const char* fileName, size_t length, int graph, int mirror)
 {
-    return WideNameLen(fileName, length, [&](const wchar_t* w) { return ReloadGraphFromFileW(w, graph, mirror); });
+    return CharCode_CallWithWideLen(fileName, length, [&](const wchar_t* w) {
+        return ReloadGraphFromFileW(w, graph, mirror);
+    });
 }
 
 // Always loaded at once, whatever the asynchronous switch says; the graph is gone on return.
@@ -486,12 +436,14 @@ int RenderImageFileW(int x, int y, const wchar_t* fileName, int transparent)
 
 int RenderImageFile(int x, int y, const char* fileName, int transparent)
 {
-    return WideName(fileName, [&](const wchar_t* w) { return RenderImageFileW(x, y, w, transparent); });
+    return CharCode_CallWithWide(fileName, [&](const wchar_t* w) { return RenderImageFileW(x, y, w, transparent); });
 }
 
 int RenderImageFileLen(int x, int y, const char* fileName, size_t length, int transparent)
 {
-    return WideNameLen(fileName, length, [&](const wchar_t* w) { return RenderImageFileW(x, y, w, transparent); });
+    return CharCode_CallWithWideLen(fileName, length, [&](const wchar_t* w) {
+        return RenderImageFileW(x, y, w, transparent);
+    });
 }
 
 int ReloadMirroredGraphFromFileW(const wchar_t* fileName, int graph)
@@ -506,7 +458,7 @@ int ReloadMirroredGraphFromFile(const char* fileName, int graph)
 
 int ReloadMirroredGraphFromFileLen(const char* fileName, size_t length, int graph)
 {
-    return CopiedName(fileName, length, [&](const char* n) { return ReloadGraphFromFile(n, graph, 1); });
+    return CharCode_CallWithCopied(fileName, length, [&](const char* n) { return ReloadGraphFromFile(n, graph, 1); });
 }
 
 // ---------------------------------------------------------------------------
@@ -548,7 +500,7 @@ int DivFloatW(const wchar_t* fileName, int cellCount, int across, int down, floa
 int Graphics_ReadDivGraphFile(const char* fileName, int cellCount, int across, int down, int sizeX, int sizeY,
                               int* cellGraphs, int textureOption, int mirror, int strideX, int strideY)
 {
-    return WideName(fileName, [&](const wchar_t* w) {
+    return CharCode_CallWithWide(fileName, [&](const wchar_t* w) {
         return DivIntW(w, cellCount, across, down, sizeX, sizeY, cellGraphs, textureOption, mirror, strideX, strideY);
     });
 }
@@ -556,7 +508,7 @@ int Graphics_ReadDivGraphFile(const char* fileName, int cellCount, int across, i
 int Graphics_ReadDivGraphFileLen(const char* fileName, size_t length, int cellCount, int across, int down, int sizeX,
                                  int sizeY, int* cellGraphs, int textureOption, int mirror, int strideX, int strideY)
 {
-    return WideNameLen(fileName, length, [&](const wchar_t* w) {
+    return CharCode_CallWithWideLen(fileName, length, [&](const wchar_t* w) {
         return DivIntW(w, cellCount, across, down, sizeX, sizeY, cellGraphs, textureOption, mirror, strideX, strideY);
     });
 }
@@ -564,7 +516,7 @@ int Graphics_ReadDivGraphFileLen(const char* fileName, size_t length, int cellCo
 int Graphics_ReadDivGraphFileF(const char* fileName, int cellCount, int across, int down, float sizeX, float sizeY,
                                int* cellGraphs, int textureOption, int mirror, float strideX, float strideY)
 {
-    return WideName(fileName, [&](const wchar_t* w) {
+    return CharCode_CallWithWide(fileName, [&](const wchar_t* w) {
         return DivFloatW(w, cellCount, across, down, sizeX, sizeY, cellGraphs, textureOption, mirror, strideX, strideY);
     });
 }
@@ -573,7 +525,7 @@ int Graphics_ReadDivGraphFileFLen(const char* fileName, size_t length, int cellC
                                   float sizeX, float sizeY, int* cellGraphs, int textureOption, int mirror,
                                   float strideX, float strideY)
 {
-    return WideNameLen(fileName, length, [&](const wchar_t* w) {
+    return CharCode_CallWithWideLen(fileName, length, [&](const wchar_t* w) {
         return DivFloatW(w, cellCount, across, down, sizeX, sizeY, cellGraphs, textureOption, mirror, strideX, strideY);
     });
 }
@@ -588,7 +540,7 @@ int ReadDivGraphsFromFile(const char* fileName, int cellCount, int across, int d
 int ReadDivGraphsFromFileLen(const char* fileName, size_t length, int cellCount, int across, int down, int sizeX,
                              int sizeY, int* cellGraphs, int noTextureFlag, int strideX, int strideY)
 {
-    return CopiedName(fileName, length, [&](const char* n) {
+    return CharCode_CallWithCopied(fileName, length, [&](const char* n) {
         return ReadDivGraphsFromFile(n, cellCount, across, down, sizeX, sizeY, cellGraphs, noTextureFlag, strideX,
                                      strideY);
     });
@@ -604,7 +556,7 @@ int ReadDivGraphsFromFileF(const char* fileName, int cellCount, int across, int 
 int ReadDivGraphsFromFileFLen(const char* fileName, size_t length, int cellCount, int across, int down, float sizeX,
                               float sizeY, int* cellGraphs, int noTextureFlag, float strideX, float strideY)
 {
-    return CopiedName(fileName, length, [&](const char* n) {
+    return CharCode_CallWithCopied(fileName, length, [&](const char* n) {
         return ReadDivGraphsFromFileF(n, cellCount, across, down, sizeX, sizeY, cellGraphs, noTextureFlag, strideX,
                                       strideY);
     });
@@ -621,7 +573,7 @@ int ReadMirroredDivGraphsFromFileLen(const char* fileName, size_t length, int ce
                                      int sizeX, int sizeY, int* cellGraphs, int noTextureFlag, int strideX,
                                      int strideY)
 {
-    return CopiedName(fileName, length, [&](const char* n) {
+    return CharCode_CallWithCopied(fileName, length, [&](const char* n) {
         return ReadMirroredDivGraphsFromFile(n, cellCount, across, down, sizeX, sizeY, cellGraphs, noTextureFlag,
                                              strideX, strideY);
     });
@@ -638,7 +590,7 @@ int ReadMirroredDivGraphsFromFileFLen(const char* fileName, size_t length, int c
                                       float sizeX, float sizeY, int* cellGraphs, int noTextureFlag, float strideX,
                                       float strideY)
 {
-    return CopiedName(fileName, length, [&](const char* n) {
+    return CharCode_CallWithCopied(fileName, length, [&](const char* n) {
         return ReadMirroredDivGraphsFromFileF(n, cellCount, across, down, sizeX, sizeY, cellGraphs, noTextureFlag,
                                               strideX, strideY);
     });
@@ -658,7 +610,7 @@ int Graphics_ReloadDivGraphFileW(const wchar_t* fileName, int cellCount, int acr
 int ReloadDivGraphsFromFile(const char* fileName, int cellCount, int across, int down, int sizeX, int sizeY,
                             int* cellGraphs, int mirror)
 {
-    return WideName(fileName, [&](const wchar_t* w) {
+    return CharCode_CallWithWide(fileName, [&](const wchar_t* w) {
         return Graphics_ReloadDivGraphFileW(w, cellCount, across, down, 0, sizeX, static_cast<float>(sizeX), sizeY,
                                             static_cast<float>(sizeY), cellGraphs, mirror);
     });
@@ -667,7 +619,7 @@ int ReloadDivGraphsFromFile(const char* fileName, int cellCount, int across, int
 int ReloadDivGraphsFromFileLen(const char* fileName, size_t length, int cellCount, int across, int down, int sizeX,
                                int sizeY, int* cellGraphs, int mirror)
 {
-    return WideNameLen(fileName, length, [&](const wchar_t* w) {
+    return CharCode_CallWithWideLen(fileName, length, [&](const wchar_t* w) {
         return Graphics_ReloadDivGraphFileW(w, cellCount, across, down, 0, sizeX, static_cast<float>(sizeX), sizeY,
                                             static_cast<float>(sizeY), cellGraphs, mirror);
     });
@@ -676,7 +628,7 @@ int ReloadDivGraphsFromFileLen(const char* fileName, size_t length, int cellCoun
 int ReloadDivGraphsFromFileF(const char* fileName, int cellCount, int across, int down, float sizeX, float sizeY,
                              int* cellGraphs, int mirror)
 {
-    return WideName(fileName, [&](const wchar_t* w) {
+    return CharCode_CallWithWide(fileName, [&](const wchar_t* w) {
         return Graphics_ReloadDivGraphFileW(w, cellCount, across, down, 1, static_cast<int>(sizeX), sizeX,
                                             static_cast<int>(sizeY), sizeY, cellGraphs, mirror);
     });
@@ -685,7 +637,7 @@ int ReloadDivGraphsFromFileF(const char* fileName, int cellCount, int across, in
 int ReloadDivGraphsFromFileFLen(const char* fileName, size_t length, int cellCount, int across, int down, float sizeX,
                                 float sizeY, int* cellGraphs, int mirror)
 {
-    return WideNameLen(fileName, length, [&](const wchar_t* w) {
+    return CharCode_CallWithWideLen(fileName, length, [&](const wchar_t* w) {
         return Graphics_ReloadDivGraphFileW(w, cellCount, across, down, 1, static_cast<int>(sizeX), sizeX,
                                             static_cast<int>(sizeY), sizeY, cellGraphs, mirror);
     });
@@ -700,7 +652,7 @@ int ReloadMirroredDivGraphsFromFile(const char* fileName, int cellCount, int acr
 int ReloadMirroredDivGraphsFromFileLen(const char* fileName, size_t length, int cellCount, int across, int down,
                                        int sizeX, int sizeY, int* cellGraphs)
 {
-    return CopiedName(fileName, length, [&](const char* n) {
+    return CharCode_CallWithCopied(fileName, length, [&](const char* n) {
         return ReloadMirroredDivGraphsFromFile(n, cellCount, across, down, sizeX, sizeY, cellGraphs);
     });
 }
@@ -714,7 +666,7 @@ int ReloadMirroredDivGraphsFromFileF(const char* fileName, int cellCount, int ac
 int ReloadMirroredDivGraphsFromFileFLen(const char* fileName, size_t length, int cellCount, int across, int down,
                                         float sizeX, float sizeY, int* cellGraphs)
 {
-    return CopiedName(fileName, length, [&](const char* n) {
+    return CharCode_CallWithCopied(fileName, length, [&](const char* n) {
         return ReloadMirroredDivGraphsFromFileF(n, cellCount, across, down, sizeX, sizeY, cellGraphs);
     });
 }

@@ -47,7 +47,8 @@ int SoftwareView(const MEMIMG& image, int left, int top, int width, int height, 
 const MEMIMG* DrawScreenSoftwareImage()
 {
     const GRAPH_HANDLE* graph = Graphics_GetGraphRecord(GraphicsDrawState.RenderTargets[0], 0);
-    return graph != nullptr && !IsHardwareGraph(graph) ? &graph->SoftwareImage : nullptr;
+    if (graph == nullptr) return MemImg_IsValid(&GraphicsState.ScreenImage) ? &GraphicsState.ScreenImage : nullptr;
+    return !IsHardwareGraph(graph) ? &graph->SoftwareImage : nullptr;
 }
 
 int InsideDrawScreen(int x, int y)
@@ -77,9 +78,11 @@ int Graphics_LockScreenPixels(const RECT* rect, BASEIMAGE* view, int target, int
         return -1;
     }
     if (!Graphics_HardwarePathUsable()) {
-        if (graph == nullptr || IsHardwareGraph(graph)) return -1;
-        if (SoftwareView(graph->SoftwareImage, rect->left, rect->top, rect->right - rect->left,
-                         rect->bottom - rect->top, view) < 0) {
+        // A screen value reads the software screen.
+        if (graph != nullptr && IsHardwareGraph(graph)) return -1;
+        const MEMIMG& image = graph != nullptr ? graph->SoftwareImage : GraphicsState.ScreenImage;
+        if (SoftwareView(image, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, view) <
+            0) {
             return -1;
         }
     } else if (Graphics_Platform_LockDrawTarget(rect, view, target, graph, surface, mipLevel, lockMode, tileIndex) <

@@ -234,6 +234,8 @@ int SetDrawTargetScreen(int target)
     Graphics_UpdateDrawTargetState();
     if (Graphics_HardwarePathUsable()) {
         Graphics_Platform_SetRenderTarget(target, oldSurface, oldMip, graph, previous, nullptr, nullptr);
+    } else {
+        Graphics_SelectSoftDrawTarget();
     }
     Graphics_ResetDrawAreaAndCamera(target);
     EnableMaskScreen(maskWasOn);

@@ -370,7 +370,11 @@ int Graphics_SetBlendGraph(int graph, int kind, const int* params)
         d.BlendGraphBorderRange = values[1];
         if (!Graphics_HardwarePathUsable()) MemImg_BuildLevelTable(values[0], values[1]);
     }
-    if (Graphics_HardwarePathUsable()) Graphics_Platform_SetBlendGraph(record, kind, values);
+    if (Graphics_HardwarePathUsable()) {
+        Graphics_Platform_SetBlendGraph(record, kind, values);
+    } else {
+        GraphicsState.SoftBlendImage = record != nullptr ? &record->SoftwareImage : nullptr;
+    }
     return 0;
 }
 

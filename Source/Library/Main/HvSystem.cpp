@@ -138,7 +138,7 @@ void EndModules()
     MV1_EndModelSystem();
     Graphics_Terminate();
     BaseImage_Terminate();
-    SoftImage_UnregisterHandleType();
+    SoftImage_Terminate();
     Movie_TerminateSystem();
     Input_Terminate();
     InputString_TerminateTsf();
@@ -242,7 +242,7 @@ int System_StartLibrary()
     }
     if (!SystemFlags.NoGraphics) {
         BaseImage_Initialize();
-        SoftImage_RegisterHandleType();
+        SoftImage_Initialize();
         Movie_InitializeSystem();
         if (Graphics_Initialize() < 0) return FailStartUp();
     }

@@ -95,33 +95,6 @@ void StartModule()
     if (!File_IsStarted()) File_Initialize();
 }
 
-// Packs the parameters with pack(area, cursor), queues the request and counts
-// it as the handle's pending operation; 0, or -1 when nothing was queued. The
-// type's lock is held across both so that the loader cannot finish the request
-// before it is counted.
-template <typename Pack>
-int QueueRequest(int handle, ASYNC_LOAD_CALLBACK callback, Pack pack)
-{
-    int size = 0;
-    pack(nullptr, &size);
-    if (size < 0) return -1;
-    ASYNC_LOAD_REQUEST* request = AsyncLoad_AllocRequest(size);
-    if (request == nullptr) return -1;
-    request->Callback = callback;
-    int cursor = 0;
-    pack(AsyncLoad_GetParameters(request), &cursor);
-    LOCK_RECORD* lock = &HandleTypes[HANDLE_TYPE_FILE].Lock;
-    Thread_EnterLock(lock, HV_HERE);
-    if (AsyncLoad_AddRequest(request) < 0) {
-        Thread_LeaveLock(lock);
-        AsyncLoad_FreeRequest(request);
-        return -1;
-    }
-    Handle_AddPendingAsyncLoad(handle, request->Index);
-    Thread_LeaveLock(lock);
-    return 0;
-}
-
 void StoreResult(int handle, int result)
 {
     FILE_HANDLE* file = LookupHandle(handle);
@@ -182,12 +155,12 @@ int QueueOpen(int handle, const wchar_t* path, int asyncRead, int whole)
     wchar_t absolute[ABSOLUTE_PATH_BYTES / sizeof(wchar_t)];
     if (File_MakeAbsolutePathW(path, absolute, sizeof(absolute), nullptr) < 0) return -1;
     if (whole) {
-        return QueueRequest(handle, LoadToHandle_ASyncCallback, [&](uint8_t* area, int* cursor) {
+        return Handle_QueueAsyncRequest(handle, LoadToHandle_ASyncCallback, [&](uint8_t* area, int* cursor) {
             AsyncLoad_PutInt(area, cursor, handle);
             AsyncLoad_PutStringW(area, cursor, absolute);
         });
     }
-    return QueueRequest(handle, OpenToHandle_ASyncCallback, [&](uint8_t* area, int* cursor) {
+    return Handle_QueueAsyncRequest(handle, OpenToHandle_ASyncCallback, [&](uint8_t* area, int* cursor) {
         AsyncLoad_PutInt(area, cursor, handle);
         AsyncLoad_PutStringW(area, cursor, absolute);
         AsyncLoad_PutInt(area, cursor, asyncRead);
@@ -331,7 +304,7 @@ int File_ReadHandleDispatch(int handle, void* buffer, int count, int async)
     if (File_GetHandle(handle, 0) == nullptr) return -1;
     if (count < 0 || (buffer == nullptr && count > 0)) return -1;
     if (!async) return File_ReadHandle(handle, buffer, count, 0);
-    int queued = QueueRequest(handle, ReadHandle_ASyncCallback, [&](uint8_t* area, int* cursor) {
+    int queued = Handle_QueueAsyncRequest(handle, ReadHandle_ASyncCallback, [&](uint8_t* area, int* cursor) {
         AsyncLoad_PutInt(area, cursor, handle);
         AsyncLoad_PutPointer(area, cursor, buffer);
         AsyncLoad_PutInt(area, cursor, count);
@@ -352,7 +325,7 @@ int File_SeekHandleDispatch(int handle, int64_t offset, int origin, int async)
 {
     if (File_GetHandle(handle, 0) == nullptr) return -1;
     if (!async) return File_SeekHandle(handle, offset, origin, 0);
-    int queued = QueueRequest(handle, SeekHandle_ASyncCallback, [&](uint8_t* area, int* cursor) {
+    int queued = Handle_QueueAsyncRequest(handle, SeekHandle_ASyncCallback, [&](uint8_t* area, int* cursor) {
         AsyncLoad_PutInt(area, cursor, handle);
         AsyncLoad_PutInt64(area, cursor, offset);
         AsyncLoad_PutInt(area, cursor, origin);

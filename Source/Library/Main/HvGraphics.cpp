@@ -7,6 +7,7 @@
 #include "HvGraphicsGraph.h"
 #include "HvDraw.h"
 #include "HvGraphicsPlatform.h"
+#include "HvGraphicsShader.h"
 #include "HvHandle.h"
 #include "HvMask.h"
 #include "HvSystem.h"
@@ -216,7 +217,9 @@ int Graphics_Initialize()
     MemImg_SetDefaultColorType(g.ColorBitDepth == 32 ? MEMIMG_COLOR_X8R8G8B8 : MEMIMG_COLOR_R5G6B5);
     MemImg_InitTables();
     Graphics_InitializeGraphs();
+    Graphics_InitializeResourceHandles();
     if (Graphics_Platform_SetupDevice() < 0) {
+        Graphics_TerminateResourceHandles();
         Graphics_TerminateGraphs();
         return -1;
     }
@@ -245,6 +248,7 @@ int Graphics_Terminate()
     if (!g.Initialized) return 0;
     g.ShuttingDown = 1;
     Mask_Terminate();
+    Graphics_DeleteAllShadowMaps();
     Graphics_DeleteAllGraphs(nullptr);
     Graphics_DeleteAllVertexBuffers();
     Graphics_DeleteAllIndexBuffers();
@@ -252,6 +256,7 @@ int Graphics_Terminate()
     Graphics_DeleteAllShaders();
     Graphics_TerminateLighting();
     Graphics_Platform_TerminateDevice();
+    Graphics_TerminateResourceHandles();
     Graphics_FreeScreenImages();
     Graphics_TerminateGraphs();
     g.ShuttingDown = 0;

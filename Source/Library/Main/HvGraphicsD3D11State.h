@@ -48,6 +48,8 @@ extern D3D11_CONSTANT_BUFFER_STATE D3D11ConstantBuffers;
 D3D11_CONSTANT_BUFFER* Graphics_D3D11_ConstantBuffer_Create(uint32_t size, int onWorker);
 int Graphics_D3D11_ConstantBuffer_Delete(D3D11_CONSTANT_BUFFER* record);
 int Graphics_D3D11_ConstantBuffer_Upload(D3D11_CONSTANT_BUFFER* record);
+// Makes the device buffer of a record whose buffer went with the old device, and sends the copy; 0 or -1.
+int Graphics_D3D11_ConstantBuffer_RecreateDevice(D3D11_CONSTANT_BUFFER* record);
 int Graphics_D3D11_ConstantBuffer_SetVS(uint32_t first, uint32_t count, D3D11_CONSTANT_BUFFER* const* records);
 int Graphics_D3D11_ConstantBuffer_SetPS(uint32_t first, uint32_t count, D3D11_CONSTANT_BUFFER* const* records);
 int Graphics_D3D11_ConstantBuffer_SetGS(uint32_t first, uint32_t count, D3D11_CONSTANT_BUFFER* const* records);

@@ -8,6 +8,7 @@
 #include "HvClock.h"
 #include "HvGraphicsGraph.h"
 #include "HvGraphicsPlatform.h"
+#include "HvGraphicsShader.h"
 #include "HvHandle.h"
 #include "HvMask.h"
 #include "HvSystem.h"
@@ -169,6 +170,13 @@ int Graphics_QueryDrawScreenSize(int screen, int mipLevel, int* width, int* heig
         *height = GraphicsDrawState.DrawTargetHeight;
         return 0;
     }
+    if (Graphics_IsShadowMapHandle(screen)) {
+        const SHADOW_MAP_HANDLE* shadowMap = Graphics_GetShadowMapRecord(screen, 0);
+        if (shadowMap == nullptr) return -1;
+        *width = shadowMap->Width;
+        *height = shadowMap->Height;
+        return 0;
+    }
     const GRAPH_HANDLE* graph = Graphics_GetGraphRecord(screen, 0);
     if (graph == nullptr) return -1;
     MipLevelSize(graph->Width, graph->Height, mipLevel, width, height);
@@ -204,6 +212,9 @@ int SetDrawTargetScreen(int target)
 {
     GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
     if (!GraphicsState.Initialized) return -1;
+    if (Graphics_IsShadowMapHandle(target)) return Graphics_SetShadowMapDrawTarget(target);
+    // Another draw screen ends the drawing into a shadow map.
+    if (d.ShadowMapDrawing) EndShadowMapRendering();
     Graphics_WaitWhileInactive();
     GRAPH_HANDLE* graph = nullptr;
     if (NamesGraphSlot(target)) {

@@ -355,6 +355,24 @@ int Handle_WaitAsyncLoad(int handle)
     return 0;
 }
 
+int Handle_AddAsyncRequest(int handle, ASYNC_LOAD_REQUEST* request)
+{
+    HANDLE_TYPE_RECORD* type = TypeOf(handle);
+    if (type == nullptr) {
+        AsyncLoad_FreeRequest(request);
+        return -1;
+    }
+    Thread_EnterLock(&type->Lock, HV_HERE);
+    if (AsyncLoad_AddRequest(request) < 0) {
+        Thread_LeaveLock(&type->Lock);
+        AsyncLoad_FreeRequest(request);
+        return -1;
+    }
+    Handle_AddPendingAsyncLoad(handle, request->Index);
+    Thread_LeaveLock(&type->Lock);
+    return 0;
+}
+
 int WaitHandleAsyncLoad(int handle)
 {
     return Handle_WaitAsyncLoad(handle);

@@ -4,6 +4,7 @@
 // Handle_IsValid against the shared type table.
 #pragma once
 
+#include "HvASyncLoad.h"
 #include "HvThread.h"
 
 namespace Harvo {
@@ -129,10 +130,34 @@ int Handle_IsAsyncLoading(int handle);
 int Handle_GetAsyncLoadResult(int handle);
 int Handle_IsDeleteRequested(int handle);
 int Handle_WaitAsyncLoad(int handle);
+// Queues a request and counts it as the handle's pending load, under the
+// type's lock so that no loader finishes it before it is counted; 0, or -1
+// with the request freed.
+int Handle_AddAsyncRequest(int handle, ASYNC_LOAD_REQUEST* request);
 int Handle_ResizeData(int handle, uint64_t size);
 int Handle_GetCount(int type);
 int Handle_GetMaxCount(int type);
 int Handle_Dump(int type);
+
+// Packs the parameters with pack(area, cursor) (a sizing pass with a null area
+// first) and queues them for the handle; 0, or -1 when nothing was queued.
+template <typename PACK>
+int Handle_QueueAsyncRequest(int handle, ASYNC_LOAD_CALLBACK callback, PACK pack)
+{
+    int size = 0;
+    pack(static_cast<uint8_t*>(nullptr), &size);
+    if (size < 0) return -1;
+    ASYNC_LOAD_REQUEST* request = AsyncLoad_AllocRequest(size);
+    if (request == nullptr) return -1;
+    request->Callback = callback;
+    int cursor = 0;
+    pack(AsyncLoad_GetParameters(request), &cursor);
+    if (cursor != size) {
+        AsyncLoad_FreeRequest(request);
+        return -1;
+    }
+    return Handle_AddAsyncRequest(handle, request);
+}
 
 void Handle_ListInit(HANDLE_LIST_NODE* head, HANDLE_LIST_NODE* tail);
 void Handle_ListAddNode(HANDLE_LIST_NODE* after, HANDLE_LIST_NODE* node, int handle, void* data);

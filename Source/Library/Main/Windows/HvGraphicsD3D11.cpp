@@ -4,6 +4,7 @@
 // Owns D3D11_BACKEND_STATE D3D11Backend and GraphicsD3D11Bodies. Calls the
 // device layer (HvD3D11Wrap), the log, the window module and the graphics core.
 #include "../HvGraphics.h"
+#include "../HvGraphicsD3D11Resource.h"
 #include "../HvGraphicsD3D11Shader.h"
 #include "../HvGraphicsD3D11State.h"
 #include "../HvGraphicsD3D11Texture.h"
@@ -313,11 +314,6 @@ int ResetShaderConstants(int, int, int, int)
     return 0;
 }
 
-int ShadowMapDraw(SHADOW_MAP_HANDLE*)
-{
-    return 0;
-}
-
 // The current adapter's dedicated memory and its present usage.
 int GetVideoMemorySize(uint64_t* total, uint64_t* inUse)
 {
@@ -378,14 +374,13 @@ GRAPHICS_BACKEND_BODIES MakeBodies()
     b.GetShaderConstantDefaultValue = ShaderConstantDefault;
     b.SetShaderConstants = SetShaderConstants;
     b.ResetShaderConstants = ResetShaderConstants;
-    b.BeginShadowMapDraw = ShadowMapDraw;
-    b.EndShadowMapDraw = ShadowMapDraw;
     b.GetVideoMemorySize = GetVideoMemorySize;
     b.CopyScreenRectToWindow = CopyScreenRectToWindow;
     b.SetupZBuffer = SetupZBuffer;
     Graphics_D3D11_FillDrawBodies(&b);
     Graphics_D3D11_FillTextureBodies(&b);
     Graphics_D3D11_FillGraphDrawBodies(&b);
+    Graphics_D3D11_FillResourceBodies(&b);
     return b;
 }
 
@@ -756,6 +751,7 @@ int Graphics_D3D11_FinishDeviceSetup()
 void Graphics_D3D11_ReleaseDeviceObjects()
 {
     Mask_ReleaseScreen();
+    Graphics_D3D11_ReleaseHandleDeviceObjects();
     Graphics_D3D11_Device_Terminate();
 }
 
@@ -773,9 +769,12 @@ int Graphics_D3D11_RecreateDevice(int change, int width, int height, int depth, 
     if (System_GetNoGraphicsFlag()) return 0;
     GraphicsState.FullScreenModeInEffect = GraphicsState.FullScreenModeRequest;
     int result = Graphics_D3D11_Device_Setup();
-    if (result == 0) Graphics_D3D11_RecreateHandleResources();
-    if (result == 0) ReapplyLighting();
-    if (result == 0) Mask_RestoreScreen();
+    if (result == 0) {
+        Graphics_D3D11_RecreateHandleResources();
+        Graphics_D3D11_RecreateHandleDeviceObjects();
+        ReapplyLighting();
+        Mask_RestoreScreen();
+    }
     if (result == 0 && b.DeviceRestoreCallback != nullptr) b.DeviceRestoreCallback(b.DeviceRestoreData);
     return result;
 }

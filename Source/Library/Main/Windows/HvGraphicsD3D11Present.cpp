@@ -5,6 +5,7 @@
 // device objects. Owns D3D11_SCREEN_BUFFERS D3D11Screen; calls the state
 // cache, the constant buffers, the batch, the built-in shaders, the device
 // wrappers, the window module and the log.
+#include "../HvGraphicsD3D11Resource.h"
 #include "../HvGraphicsD3D11State.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvGraphicsGraph.h"
@@ -25,7 +26,6 @@ D3D11_SCREEN_BUFFERS D3D11Screen;
 namespace {
 
 const DXGI_FORMAT ScreenFormat = DXGI_FORMAT_R8G8B8A8_UNORM;
-const UINT GeneralVertexSlack = 16384;
 
 // Floats per blit vertex: clip x, y and source and blend coordinates (plain),
 // or clip x, y and eight coordinate pairs (custom); the caller's custom vertex
@@ -375,17 +375,11 @@ int Graphics_D3D11_GeneralVertexBuffer_Reserve(UINT bytes)
     D3D11_SCREEN_BUFFERS& s = D3D11Screen;
     if (s.GeneralVertexBuffer != nullptr && s.GeneralVertexBytes >= bytes) return 0;
     Graphics_D3D11_GeneralVertexBuffer_Release();
-    D3D11_BUFFER_DESC desc = {};
-    desc.ByteWidth = (bytes + GeneralVertexSlack + 15) / 16 * 16;
-    desc.Usage = D3D11_USAGE_DYNAMIC;
-    desc.BindFlags = D3D11_BIND_VERTEX_BUFFER;
-    desc.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
-    if (D3D11Device_CreateBuffer(&desc, nullptr, &s.GeneralVertexBuffer) < 0 || s.GeneralVertexBuffer == nullptr) {
-        s.GeneralVertexBuffer = nullptr;
+    if (Graphics_D3D11_CreateGeneralBuffer(bytes, D3D11_BIND_VERTEX_BUFFER, &s.GeneralVertexBuffer,
+                                           &s.GeneralVertexBytes) < 0) {
         Log_AddFormatW(L"汎用描画用の頂点バッファの作成に失敗しました( サイズ %d byte )\n", static_cast<int>(bytes));
         return -1;
     }
-    s.GeneralVertexBytes = desc.ByteWidth;
     return 0;
 }
 
@@ -799,6 +793,8 @@ void Graphics_D3D11_DrawObjects_Release()
     Graphics_D3D11_StateCache_ReleaseDepthStencilStates();
     Graphics_D3D11_StateCache_ReleaseBlendStates();
     Graphics_D3D11_GeneralVertexBuffer_Release();
+    Graphics_D3D11_GeneralIndexBuffer_Release(DXGI_FORMAT_R16_UINT);
+    Graphics_D3D11_GeneralIndexBuffer_Release(DXGI_FORMAT_R32_UINT);
     Graphics_D3D11_VertexBatch_ReleaseBuffer();
     if (D3D11_IsDeviceCreated()) {
         Graphics_D3D11_InputLayout_Release();

@@ -5,6 +5,7 @@
 // D3D11ModelShaderArchive and D3D11BuiltinShaders. Calls the archive codecs,
 // the counted device wrappers, the allocator and the log.
 #include "../HvGraphics.h"
+#include "../HvGraphicsD3D11Resource.h"
 #include "../HvGraphicsD3D11Shader.h"
 #include "../HvGraphicsD3D11State.h"
 
@@ -566,7 +567,11 @@ D3D11_NORMAL3D_STATE GatherNormal3DState()
 
 int Graphics_D3D11_Shader_Normal3DDraw_Setup()
 {
-    const D3D11_NORMAL3D_STATE state = GatherNormal3DState();
+    D3D11_NORMAL3D_STATE state = GatherNormal3DState();
+    // Bound shadow maps are read by the shadow variants; a map being drawn into is bound nowhere.
+    if (!state.ShadowMapDraw && GraphicsDrawState.ShadowMapSlotCount > 0) {
+        state.ShadowIndex = Graphics_D3D11_BindShadowMapViews();
+    }
     ID3D11VertexShader* vertex = nullptr;
     ID3D11PixelShader* pixel = nullptr;
     if (!Graphics_D3D11_Shader_Normal3DDraw_Create(&state, &vertex, &pixel)) return 0;

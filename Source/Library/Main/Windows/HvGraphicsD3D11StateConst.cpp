@@ -116,6 +116,21 @@ void WriteLight(int index)
     slot[26] = l.Attenuation2;
 }
 
+// The record's device buffer of its size; 0 or -1 (logged).
+int CreateDeviceBuffer(D3D11_CONSTANT_BUFFER* record, int onWorker)
+{
+    D3D11_BUFFER_DESC desc = {};
+    desc.ByteWidth = record->Size;
+    desc.Usage = D3D11_USAGE_DEFAULT;
+    desc.BindFlags = D3D11_BIND_CONSTANT_BUFFER;
+    if (D3D11Device_CreateBuffer_ASync(&desc, nullptr, &record->Buffer, onWorker) < 0 || record->Buffer == nullptr) {
+        record->Buffer = nullptr;
+        Log_AddTextW(L"定数バッファ用の ID3D11Buffer の作成に失敗しました\n");
+        return -1;
+    }
+    return 0;
+}
+
 } // namespace
 
 // Before the records exist (no device) writes land in a scratch block and are dropped.
@@ -143,16 +158,11 @@ D3D11_CONSTANT_BUFFER* Graphics_D3D11_ConstantBuffer_Create(uint32_t size, int o
         Log_AddTextW(L"定数バッファ情報を格納するメモリ領域の確保に失敗しました\n");
         return nullptr;
     }
-    D3D11_BUFFER_DESC desc = {};
-    desc.ByteWidth = size;
-    desc.Usage = D3D11_USAGE_DEFAULT;
-    desc.BindFlags = D3D11_BIND_CONSTANT_BUFFER;
-    if (D3D11Device_CreateBuffer_ASync(&desc, nullptr, &record->Buffer, onWorker) < 0 || record->Buffer == nullptr) {
-        Log_AddTextW(L"定数バッファ用の ID3D11Buffer の作成に失敗しました\n");
+    record->Size = size;
+    if (CreateDeviceBuffer(record, onWorker) < 0) {
         Memory_Free(record);
         return nullptr;
     }
-    record->Size = size;
     record->Data = reinterpret_cast<uint8_t*>(record + 1);
     LOCK_RECORD& lock = ListLock();
     Thread_EnterLock(&lock, HV_HERE);
@@ -184,6 +194,14 @@ int Graphics_D3D11_ConstantBuffer_Delete(D3D11_CONSTANT_BUFFER* record)
     if (record->Buffer != nullptr) D3D11Buffer_Release(record->Buffer);
     Memory_Free(record);
     return 0;
+}
+
+int Graphics_D3D11_ConstantBuffer_RecreateDevice(D3D11_CONSTANT_BUFFER* record)
+{
+    if (record->Buffer != nullptr) return 0;
+    if (CreateDeviceBuffer(record, 0) < 0) return -1;
+    record->Changed = 1;
+    return Graphics_D3D11_ConstantBuffer_Upload(record);
 }
 
 int Graphics_D3D11_ConstantBuffer_Upload(D3D11_CONSTANT_BUFFER* record)

@@ -1,0 +1,141 @@
+// Drawing vertex and index buffer handles: whole or a range, with or without
+// an index buffer, with a graph (or untextured) or with the application's
+// shaders. The vertices stay on the device; this module validates the
+// handles and hands them to the back-end through the platform layer.
+#include "HvGraphicsShader.h"
+
+#include "HvGraphicsGraph.h"
+#include "HvGraphicsPlatform.h"
+
+namespace Harvo {
+
+namespace {
+
+const int NO_TEXTURE = -5;
+const int TRIANGLE_LIST = 4;
+
+// The graph of a graph-form draw: null for no texture; -1 for an invalid graph, 0 when
+// nothing is to be drawn, 1 to draw.
+int ResolveGraph(int graph, GRAPH_HANDLE** record)
+{
+    *record = nullptr;
+    if (graph == NO_TEXTURE) return Graphics_HardwarePathUsable() ? 1 : 0;
+    *record = Graphics_GetGraphRecord(graph, 0);
+    if (*record == nullptr) return -1;
+    const GRAPH_SHARED_IMAGE* image = (*record)->SharedImage;
+    return image != nullptr && image->Format.Hardware && Graphics_HardwarePathUsable() ? 1 : 0;
+}
+
+// Runs a graph-form draw inside the frame: 3D matrices, subtraction emulation over the draw area.
+template <typename DRAW>
+int DrawGraphForm(int draw, DRAW drawBody)
+{
+    if (!draw) return 0;
+    if (!TransformState.Matrices3DApplied) Graphics_BeginDraw3D(0);
+    bool emulate = GraphicsDrawState.BlendMode == DRAW_BLEND_SUB && !GraphicsState.Caps.BlendOpSupported;
+    if (!emulate) return drawBody();
+    const int* a = GraphicsDrawState.DrawArea;
+    RECT area = {a[0], a[1], a[2], a[3]};
+    Graphics_BlendEmulationPrePass(&area);
+    int result = drawBody();
+    Graphics_BlendEmulationPostPass(&area);
+    return result;
+}
+
+} // namespace
+
+int RenderVertexBufferRange(int vertexBuffer, int type, int first, int count, int graph, int transparent)
+{
+    Graphics_WaitWhileInactive();
+    GRAPH_HANDLE* graphRecord = nullptr;
+    int draw = ResolveGraph(graph, &graphRecord);
+    if (draw < 0) return -1;
+    VERTEX_BUFFER_HANDLE* vertices = Graphics_GetVertexBufferRecord(vertexBuffer, 0);
+    if (vertices == nullptr) return -1;
+    return DrawGraphForm(draw, [&]() {
+        return Graphics_Platform_DrawPrimitiveBuffer(vertices, type, first, count, graphRecord, transparent);
+    });
+}
+
+int RenderVertexBuffer(int vertexBuffer, int type, int graph, int transparent)
+{
+    const VERTEX_BUFFER_HANDLE* vertices = Graphics_GetVertexBufferRecord(vertexBuffer, 0);
+    if (vertices == nullptr) return -1;
+    return RenderVertexBufferRange(vertexBuffer, type, 0, vertices->ElementCount, graph, transparent);
+}
+
+int RenderVertexBufferTriangles(int vertexBuffer, int graph, int transparent)
+{
+    return RenderVertexBuffer(vertexBuffer, TRIANGLE_LIST, graph, transparent);
+}
+
+int RenderIndexedVertexBufferRange(int vertexBuffer, int indexBuffer, int type, int baseVertex, int lowestVertex,
+                                   int vertexCount, int firstIndex, int indexCount, int graph, int transparent)
+{
+    Graphics_WaitWhileInactive();
+    GRAPH_HANDLE* graphRecord = nullptr;
+    int draw = ResolveGraph(graph, &graphRecord);
+    if (draw < 0) return -1;
+    VERTEX_BUFFER_HANDLE* vertices = Graphics_GetVertexBufferRecord(vertexBuffer, 0);
+    INDEX_BUFFER_HANDLE* indices = vertices != nullptr ? Graphics_GetIndexBufferRecord(indexBuffer, 0) : nullptr;
+    if (indices == nullptr) return -1;
+    return DrawGraphForm(draw, [&]() {
+        return Graphics_Platform_DrawIndexedPrimitiveBuffer(vertices, indices, type, baseVertex, lowestVertex,
+                                                            vertexCount, firstIndex, indexCount, graphRecord,
+                                                            transparent);
+    });
+}
+
+int RenderIndexedVertexBuffer(int vertexBuffer, int indexBuffer, int type, int graph, int transparent)
+{
+    const VERTEX_BUFFER_HANDLE* vertices = Graphics_GetVertexBufferRecord(vertexBuffer, 0);
+    const INDEX_BUFFER_HANDLE* indices = vertices != nullptr ? Graphics_GetIndexBufferRecord(indexBuffer, 0) : nullptr;
+    if (indices == nullptr) return -1;
+    return RenderIndexedVertexBufferRange(vertexBuffer, indexBuffer, type, 0, 0, vertices->ElementCount, 0,
+                                          indices->ElementCount, graph, transparent);
+}
+
+int RenderIndexedVertexBufferTriangles(int vertexBuffer, int indexBuffer, int graph, int transparent)
+{
+    return RenderIndexedVertexBuffer(vertexBuffer, indexBuffer, TRIANGLE_LIST, graph, transparent);
+}
+
+int RenderVertexBufferRangeShader(int vertexBuffer, int type, int first, int count)
+{
+    return Graphics_Platform_DrawShaderPrimitiveBuffer(vertexBuffer, type, first, count);
+}
+
+int RenderVertexBufferShader(int vertexBuffer, int type)
+{
+    const VERTEX_BUFFER_HANDLE* vertices = Graphics_GetVertexBufferRecord(vertexBuffer, 0);
+    if (vertices == nullptr) return -1;
+    return RenderVertexBufferRangeShader(vertexBuffer, type, 0, vertices->ElementCount);
+}
+
+int RenderVertexBufferTrianglesShader(int vertexBuffer)
+{
+    return RenderVertexBufferShader(vertexBuffer, TRIANGLE_LIST);
+}
+
+int RenderIndexedVertexBufferRangeShader(int vertexBuffer, int indexBuffer, int type, int baseVertex,
+                                         int lowestVertex, int vertexCount, int firstIndex, int indexCount)
+{
+    return Graphics_Platform_DrawIndexedShaderPrimitiveBuffer(vertexBuffer, indexBuffer, type, baseVertex,
+                                                              lowestVertex, vertexCount, firstIndex, indexCount);
+}
+
+int RenderIndexedVertexBufferShader(int vertexBuffer, int indexBuffer, int type)
+{
+    const VERTEX_BUFFER_HANDLE* vertices = Graphics_GetVertexBufferRecord(vertexBuffer, 0);
+    const INDEX_BUFFER_HANDLE* indices = vertices != nullptr ? Graphics_GetIndexBufferRecord(indexBuffer, 0) : nullptr;
+    if (indices == nullptr) return -1;
+    return RenderIndexedVertexBufferRangeShader(vertexBuffer, indexBuffer, type, 0, 0, vertices->ElementCount, 0,
+                                                indices->ElementCount);
+}
+
+int RenderIndexedVertexBufferTrianglesShader(int vertexBuffer, int indexBuffer)
+{
+    return RenderIndexedVertexBufferShader(vertexBuffer, indexBuffer, TRIANGLE_LIST);
+}
+
+} // namespace Harvo

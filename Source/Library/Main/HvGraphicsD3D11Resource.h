@@ -1,0 +1,103 @@
+// Direct3D 11 back-end, device resources of the graphics core's handles: the
+// device buffers of vertex and index buffers, user shaders and shader
+// constant buffers, shadow-map textures with their constant buffers, and the
+// drawing of vertex buffers with the bound user shaders. Shared by
+// HvGraphicsD3D11Buffer.cpp, HvGraphicsD3D11UserShader.cpp,
+// HvGraphicsD3D11ShadowMap.cpp and HvGraphicsD3D11ShaderDraw.cpp.
+#pragma once
+
+#include "HvGraphicsD3D11State.h"
+#include "HvGraphicsShader.h"
+
+namespace Harvo {
+
+// ---- Vertex and index buffers (HvGraphicsD3D11Buffer.cpp).
+// Creates the device buffer into the record's slot; with upload set, writes the whole copy again. 0 or -1.
+int Graphics_D3D11_VertexBuffer_CreateDeviceBuffer(VERTEX_BUFFER_HANDLE* buffer, int upload);
+int Graphics_D3D11_IndexBuffer_CreateDeviceBuffer(INDEX_BUFFER_HANDLE* buffer, int upload);
+int Graphics_D3D11_VertexBuffer_ReleaseDeviceBuffer(VERTEX_BUFFER_HANDLE* buffer);
+int Graphics_D3D11_IndexBuffer_ReleaseDeviceBuffer(INDEX_BUFFER_HANDLE* buffer);
+int Graphics_D3D11_CreateVertexBuffer(VERTEX_BUFFER_HANDLE* buffer);
+int Graphics_D3D11_CreateIndexBuffer(INDEX_BUFFER_HANDLE* buffer);
+int Graphics_D3D11_SetVertexBufferData(VERTEX_BUFFER_HANDLE* buffer, int first, const void* data, int count);
+int Graphics_D3D11_SetIndexBufferData(INDEX_BUFFER_HANDLE* buffer, int first, const void* data, int count);
+int Graphics_D3D11_ReleaseVertexBuffer(VERTEX_BUFFER_HANDLE* buffer);
+int Graphics_D3D11_ReleaseIndexBuffer(INDEX_BUFFER_HANDLE* buffer);
+ID3D11Buffer* Graphics_D3D11_DeviceBufferOf(const BUFFER_HANDLE* buffer);
+
+// ---- User shaders and constant buffers (HvGraphicsD3D11UserShader.cpp).
+int Graphics_D3D11_CreateShader(int shader, int kind, const void* code, int size, int freeCode, int onWorker);
+int Graphics_D3D11_ReleaseShader(SHADER_HANDLE* shader);
+// Makes the device shader again from the handle's copy of the code; 0 or -1.
+int Graphics_D3D11_RecreateShaderObject(SHADER_HANDLE* shader);
+int Graphics_D3D11_ShaderConstantBuffer_Create(int buffer, int size, int onWorker);
+void* Graphics_D3D11_ShaderConstantBuffer_GetData(SHADER_CONSTANT_BUFFER_HANDLE* buffer);
+int Graphics_D3D11_ShaderConstantBuffer_Bind(SHADER_CONSTANT_BUFFER_HANDLE* buffer, int stage, int slot);
+int Graphics_D3D11_ShaderConstantBuffer_Update(SHADER_CONSTANT_BUFFER_HANDLE* buffer);
+int Graphics_D3D11_ShaderConstantBuffer_Release(SHADER_CONSTANT_BUFFER_HANDLE* buffer);
+int Graphics_D3D11_SetupModelShaders();
+// Bind the object of a valid shader handle of the kind; -1 (nothing bound) for anything else.
+int Graphics_D3D11_StateCache_SetVertexShaderHandle(int shader);
+int Graphics_D3D11_StateCache_SetGeometryShaderHandle(int shader);
+int Graphics_D3D11_StateCache_SetPixelShaderHandle(int shader);
+
+// ---- Shadow maps (HvGraphicsD3D11ShadowMap.cpp).
+enum SHADOW_MAP_D3D11_OBJECT {
+    SHADOW_MAP_D3D11_TEXTURE,
+    SHADOW_MAP_D3D11_RESOURCE_VIEW,
+    SHADOW_MAP_D3D11_TARGET_VIEW,
+    SHADOW_MAP_D3D11_DEPTH_TEXTURE,
+    SHADOW_MAP_D3D11_DEPTH_VIEW,
+};
+
+// Shader-resource slot of shadow-map slot 0; the three maps are read from here on.
+const int D3D11_SHADOW_MAP_RESOURCE_SLOT = 8;
+
+int Graphics_D3D11_CreateShadowMapTexture(SHADOW_MAP_HANDLE* shadowMap, int onWorker);
+int Graphics_D3D11_ReleaseShadowMapTexture(SHADOW_MAP_HANDLE* shadowMap);
+int Graphics_D3D11_UpdateShadowMapParams();
+int Graphics_D3D11_UpdateShadowMapMatrices();
+int Graphics_D3D11_SetShadowMapSlot(int slot, SHADOW_MAP_HANDLE* shadowMap);
+int Graphics_D3D11_BeginShadowMapDraw(SHADOW_MAP_HANDLE* shadowMap);
+int Graphics_D3D11_EndShadowMapDraw(SHADOW_MAP_HANDLE* shadowMap);
+ID3D11ShaderResourceView* Graphics_D3D11_ShadowMapResourceView(const SHADOW_MAP_HANDLE* shadowMap);
+// Binds the views of the shadow maps in the draw state's slots for the 3D shaders; 1 when any slot holds one.
+int Graphics_D3D11_BindShadowMapViews();
+
+// ---- Immediate submits (HvGraphicsD3D11Submit.cpp). The caller has drawn the batch already.
+// Layout 0-7, a D3D11_PRIMITIVE_TOPOLOGY value, built-in-shader flag; 0, or -1 when nothing was drawn.
+int Graphics_D3D11_SubmitVertices(int layout, int topology, const void* vertices, int count, int builtInShader);
+// Index format DXGI_FORMAT_R16_UINT or DXGI_FORMAT_R32_UINT.
+int Graphics_D3D11_SubmitIndexedVertices(int layout, int topology, const void* vertices, int vertexCount,
+                                         const void* indices, int indexCount, int format, int builtInShader);
+// A dynamic, CPU-written buffer of at least bytes plus 16 KiB headroom, rounded up to 16; 0 or -1.
+int Graphics_D3D11_CreateGeneralBuffer(uint32_t bytes, UINT bindFlag, ID3D11Buffer** buffer, UINT* byteWidth);
+int Graphics_D3D11_GeneralIndexBuffer_Grow(uint32_t bytes, int format);
+int Graphics_D3D11_GeneralIndexBuffer_Release(int format);
+
+// ---- Drawing with user shaders (HvGraphicsD3D11ShaderDraw.cpp).
+int Graphics_D3D11_SetupUserShaderDraw(int baseFlags, int is2D);
+int Graphics_D3D11_DrawShaderPrimitive2D(VERTEX2DSHADER* vertices, int count, int primitive);
+int Graphics_D3D11_DrawIndexedShaderPrimitive2D(VERTEX2DSHADER* vertices, int vertexCount, const uint16_t* indices,
+                                                int indexCount, int primitive);
+int Graphics_D3D11_DrawIndexed32ShaderPrimitive2D(VERTEX2DSHADER* vertices, int vertexCount, const uint32_t* indices,
+                                                  int indexCount, int primitive);
+int Graphics_D3D11_DrawShaderPrimitive3D(VERTEX3DSHADER* vertices, int count, int primitive);
+int Graphics_D3D11_DrawIndexedShaderPrimitive3D(VERTEX3DSHADER* vertices, int vertexCount, const uint16_t* indices,
+                                                int indexCount, int primitive);
+int Graphics_D3D11_DrawIndexed32ShaderPrimitive3D(VERTEX3DSHADER* vertices, int vertexCount, const uint32_t* indices,
+                                                  int indexCount, int primitive);
+int Graphics_D3D11_DrawShaderPrimitiveBuffer(int buffer, int primitive, int first, int count);
+int Graphics_D3D11_DrawIndexedShaderPrimitiveBuffer(int vertices, int indices, int primitive, int baseVertex,
+                                                    int lowestVertex, int vertexCount, int firstIndex,
+                                                    int indexCount);
+
+// Device re-creation: the handles' device objects go before the old device
+// and come back on the new one from what the handles keep (code, contents, size).
+void Graphics_D3D11_ReleaseHandleDeviceObjects();
+void Graphics_D3D11_RecreateHandleDeviceObjects();
+
+// Fills the body-table entries of the operations these files provide.
+void Graphics_D3D11_FillResourceBodies(GRAPHICS_BACKEND_BODIES* bodies);
+
+} // namespace Harvo

@@ -1,0 +1,135 @@
+// Direct3D 11 immediate submits: vertex arrays (and index arrays) that
+// already sit in a caller's memory are copied into the back-end's dynamic
+// general-purpose buffers and drawn with one call, outside the vertex batch.
+// Owns the two general index buffers (16-bit and 32-bit indices); the general
+// vertex buffer belongs to the screen buffers. Calls the state cache.
+#include "../HvGraphicsD3D11Resource.h"
+
+#include "../HvLog.h"
+
+#include <cstring>
+
+namespace Harvo {
+
+namespace {
+
+const UINT GENERAL_BUFFER_SLACK = 16384;
+const int LAYOUT_VERTEX3D = 5;
+
+struct GENERAL_INDEX_BUFFER {
+    ID3D11Buffer* Buffer;
+    UINT Bytes;
+};
+
+GENERAL_INDEX_BUFFER GeneralIndexBuffers[2];
+
+int FormatIndex(int format)
+{
+    return format == DXGI_FORMAT_R16_UINT ? 0 : 1;
+}
+
+int IndexSize(int format)
+{
+    return format == DXGI_FORMAT_R16_UINT ? 2 : 4;
+}
+
+// Maps a dynamic buffer for a full rewrite and copies the bytes in; 0 or -1.
+int Fill(ID3D11Buffer* buffer, const void* data, size_t bytes)
+{
+    D3D11_MAPPED_SUBRESOURCE mapped = {};
+    if (D3D11DeviceContext_Map(buffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped) < 0 || mapped.pData == nullptr) {
+        return -1;
+    }
+    std::memcpy(mapped.pData, data, bytes);
+    D3D11DeviceContext_Unmap(buffer, 0);
+    return 0;
+}
+
+// Layout, vertices and shaders of a submit; -1 when the buffer is missing or the 3D shaders cannot be set up.
+int PrepareSubmit(int layout, int topology, const void* vertices, int count, int builtInShader, bool indexed)
+{
+    UINT bytes = static_cast<UINT>(count) * static_cast<UINT>(VERTEX_LAYOUT_STRIDE[layout]);
+    if (count <= 0 || Graphics_D3D11_GeneralVertexBuffer_Reserve(bytes) < 0) return -1;
+    if (Fill(D3D11Screen.GeneralVertexBuffer, vertices, bytes) < 0) return -1;
+    Graphics_D3D11_StateCache_SetPrimitiveTopology(topology);
+    Graphics_D3D11_StateCache_SetInputLayout(Graphics_D3D11_BatchInputLayout(layout));
+    if (builtInShader) {
+        if (layout == LAYOUT_VERTEX3D) {
+            if (!Graphics_D3D11_Shader_Normal3DDraw_Setup()) return -1;
+        } else {
+            Graphics_D3D11_StateCache_SetVertexShader(Graphics_D3D11_BatchVertexShader(layout), 1);
+            if (indexed) Graphics_D3D11_StateCache_ResetGeometryShader();
+        }
+    }
+    Graphics_D3D11_StateCache_SetVertexBuffer(D3D11Screen.GeneralVertexBuffer,
+                                              static_cast<UINT>(VERTEX_LAYOUT_STRIDE[layout]));
+    return 0;
+}
+
+} // namespace
+
+int Graphics_D3D11_CreateGeneralBuffer(uint32_t bytes, UINT bindFlag, ID3D11Buffer** buffer, UINT* byteWidth)
+{
+    D3D11_BUFFER_DESC desc = {};
+    desc.ByteWidth = (bytes + GENERAL_BUFFER_SLACK + 15) / 16 * 16;
+    desc.Usage = D3D11_USAGE_DYNAMIC;
+    desc.BindFlags = bindFlag;
+    desc.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
+    if (D3D11Device_CreateBuffer(&desc, nullptr, buffer) < 0 || *buffer == nullptr) {
+        *buffer = nullptr;
+        *byteWidth = 0;
+        return -1;
+    }
+    *byteWidth = desc.ByteWidth;
+    return 0;
+}
+
+int Graphics_D3D11_GeneralIndexBuffer_Grow(uint32_t bytes, int format)
+{
+    GENERAL_INDEX_BUFFER& general = GeneralIndexBuffers[FormatIndex(format)];
+    if (general.Buffer != nullptr && general.Bytes >= bytes) return 0;
+    Graphics_D3D11_GeneralIndexBuffer_Release(format);
+    if (Graphics_D3D11_CreateGeneralBuffer(bytes, D3D11_BIND_INDEX_BUFFER, &general.Buffer, &general.Bytes) < 0) {
+        Log_AddFormatW(L"汎用描画用のインデックスバッファの作成に失敗しました( サイズ %d byte )\n",
+                       static_cast<int>(bytes));
+        return -1;
+    }
+    return 0;
+}
+
+int Graphics_D3D11_GeneralIndexBuffer_Release(int format)
+{
+    GENERAL_INDEX_BUFFER& general = GeneralIndexBuffers[FormatIndex(format)];
+    if (general.Buffer != nullptr && D3D11State.IndexBuffer == general.Buffer) {
+        Graphics_D3D11_StateCache_SetIndexBuffer(nullptr, DXGI_FORMAT_R16_UINT);
+    }
+    D3D11_ReleaseObject(general.Buffer, D3D11Buffer_Release);
+    general.Bytes = 0;
+    return 0;
+}
+
+int Graphics_D3D11_SubmitVertices(int layout, int topology, const void* vertices, int count, int builtInShader)
+{
+    if (PrepareSubmit(layout, topology, vertices, count, builtInShader, false) < 0) return -1;
+    Graphics_D3D11_StateCache_CommitForDraw();
+    D3D11DeviceContext_Draw(static_cast<UINT>(count), 0);
+    D3D11State.DrawCallCount++;
+    return 0;
+}
+
+int Graphics_D3D11_SubmitIndexedVertices(int layout, int topology, const void* vertices, int vertexCount,
+                                         const void* indices, int indexCount, int format, int builtInShader)
+{
+    UINT bytes = static_cast<UINT>(indexCount) * static_cast<UINT>(IndexSize(format));
+    if (indexCount <= 0 || Graphics_D3D11_GeneralIndexBuffer_Grow(bytes, format) < 0) return -1;
+    ID3D11Buffer* indexBuffer = GeneralIndexBuffers[FormatIndex(format)].Buffer;
+    if (Fill(indexBuffer, indices, bytes) < 0) return -1;
+    if (PrepareSubmit(layout, topology, vertices, vertexCount, builtInShader, true) < 0) return -1;
+    Graphics_D3D11_StateCache_SetIndexBuffer(indexBuffer, static_cast<DXGI_FORMAT>(format));
+    Graphics_D3D11_StateCache_CommitForDraw();
+    D3D11DeviceContext_DrawIndexed(static_cast<UINT>(indexCount), 0, 0);
+    D3D11State.DrawCallCount++;
+    return 0;
+}
+
+} // namespace Harvo

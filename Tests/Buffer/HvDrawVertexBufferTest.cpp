@@ -1,0 +1,244 @@
+// Drawing vertex buffers with the application's shaders on Direct3D 11: the
+// pixels a triangle and indexed quads cover, read back from the draw target,
+// constant-buffer contents reaching the pixel shader, and refused buffers.
+#include "HvBufferTestSupport.h"
+
+using namespace Harvo;
+using HarvoTest::PIXEL;
+using HarvoTest::ReadDrawTarget;
+using HarvoTest::ShaderVertex;
+
+namespace {
+
+class ShaderDraw : public HarvoTest::StartedLibrary {
+protected:
+    void SetUp() override
+    {
+        HarvoTest::StartedLibrary::SetUp();
+        Vertex = HarvoTest::MakeShader(HarvoTest::TEST_VS_PASS_THROUGH);
+        ColourPixel = HarvoTest::MakeShader(HarvoTest::TEST_PS_VERTEX_COLOUR);
+        ConstantPixel = HarvoTest::MakeShader(HarvoTest::TEST_PS_CONSTANT_COLOUR);
+        ASSERT_GE(Vertex, 0);
+        ASSERT_GE(ColourPixel, 0);
+        ASSERT_GE(ConstantPixel, 0);
+        ASSERT_EQ(BindVertexShader(Vertex), 0);
+        SetClearColor(0, 0, 0, 0);
+        ClearDrawTarget(nullptr);
+    }
+
+    // The colour the shader reads from a vertex's diffuse bytes, by the layout's colour format.
+    static PIXEL SeenColour(uint32_t argb)
+    {
+        const D3D11_VERTEX_FORMAT& format = D3D11StandardVertexFormats[6];
+        bool bgra = false;
+        for (int i = 0; i < format.ElementCount; i++) {
+            const D3D11_INPUT_ELEMENT_DESC& e = format.Elements[i];
+            if (std::strcmp(e.SemanticName, "COLOR") == 0 && e.SemanticIndex == 0) {
+                bgra = e.Format == DXGI_FORMAT_B8G8R8A8_UNORM;
+            }
+        }
+        int r = (argb >> 16) & 0xFF, b = argb & 0xFF;
+        return PIXEL{bgra ? r : b, static_cast<int>((argb >> 8) & 0xFF), bgra ? b : r, static_cast<int>(argb >> 24)};
+    }
+
+    int Vertex = -1, ColourPixel = -1, ConstantPixel = -1;
+};
+
+bool Near(int a, int b)
+{
+    return a - b <= 1 && b - a <= 1;
+}
+
+TEST_F(ShaderDraw, ATriangleFromAVertexBufferCoversItsHalfOfTheScreen)
+{
+    const uint32_t colour = 0xFF204080;
+    const SHADER_VERTEX_3D triangle[3] = {ShaderVertex(-1, -1, 0.5f, colour), ShaderVertex(-1, 1, 0.5f, colour),
+                                          ShaderVertex(1, 1, 0.5f, colour)};
+    int buffer = MakeVertexBuffer(3, 1);
+    ASSERT_GE(buffer, 0);
+    ASSERT_EQ(WriteVertexBufferData(0, triangle, 3, buffer), 0);
+    ASSERT_EQ(BindPixelShader(ColourPixel), 0);
+    ASSERT_EQ(RenderVertexBufferTrianglesShader(buffer), 0);
+
+    int width = 0;
+    std::vector<PIXEL> pixels = ReadDrawTarget(&width);
+    ASSERT_EQ(width, 640);
+    PIXEL expected = SeenColour(colour);
+    // The triangle covers the pixels above the diagonal from the bottom-left to the top-right corner.
+    const int points[][2] = {{10, 10}, {300, 100}, {20, 400}, {600, 10}, {600, 400}, {400, 300}, {100, 470}};
+    for (const auto& p : points) {
+        int x = p[0], y = p[1];
+        bool inside = (x + 0.5) / 640.0 * 2.0 - 1.0 < 1.0 - (y + 0.5) / 480.0 * 2.0;
+        const PIXEL& got = pixels[y * width + x];
+        EXPECT_EQ(got.R, inside ? expected.R : 0) << x << ", " << y;
+        EXPECT_EQ(got.G, inside ? expected.G : 0) << x << ", " << y;
+        EXPECT_EQ(got.B, inside ? expected.B : 0) << x << ", " << y;
+    }
+    DisposeVertexBuffer(buffer);
+}
+
+TEST_F(ShaderDraw, IndexedQuadsReadIndicesOfTheirTypeFromTheBaseVertex)
+{
+    // Vertices 0-3 lie off the screen; vertices 4-7 are the whole screen.
+    const uint32_t colour = 0xFF10E070;
+    const SHADER_VERTEX_3D vertices[8] = {
+        ShaderVertex(5, 5, 0.5f, colour),   ShaderVertex(6, 5, 0.5f, colour),   ShaderVertex(5, 6, 0.5f, colour),
+        ShaderVertex(6, 6, 0.5f, colour),   ShaderVertex(-1, 1, 0.5f, colour),  ShaderVertex(1, 1, 0.5f, colour),
+        ShaderVertex(-1, -1, 0.5f, colour), ShaderVertex(1, -1, 0.5f, colour)};
+    const uint16_t indices16[6] = {0, 1, 2, 2, 1, 3};
+    const uint32_t indices32[6] = {0, 1, 2, 2, 1, 3};
+    int buffer = MakeVertexBuffer(8, 1);
+    ASSERT_EQ(WriteVertexBufferData(0, vertices, 8, buffer), 0);
+    ASSERT_EQ(BindPixelShader(ColourPixel), 0);
+    PIXEL expected = SeenColour(colour);
+    for (int type = 0; type < 2; type++) {
+        int indexBuffer = MakeIndexBuffer(6, type);
+        ASSERT_GE(indexBuffer, 0);
+        const void* indices = type == 0 ? static_cast<const void*>(indices16) : indices32;
+        ASSERT_EQ(WriteIndexBufferData(0, indices, 6, indexBuffer), 0);
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(RenderIndexedVertexBufferRangeShader(buffer, indexBuffer, 4, 4, 0, 4, 0, 6), 0);
+        int width = 0;
+        std::vector<PIXEL> pixels = ReadDrawTarget(&width);
+        for (int y : {0, 240, 479}) {
+            for (int x : {0, 320, 639}) {
+                const PIXEL& got = pixels[y * width + x];
+                EXPECT_TRUE(got.R == expected.R && got.G == expected.G && got.B == expected.B)
+                    << "index type " << type << " at " << x << ", " << y << ": " << got.R << " " << got.G << " "
+                    << got.B;
+            }
+        }
+        DisposeIndexBuffer(indexBuffer);
+    }
+    DisposeVertexBuffer(buffer);
+}
+
+TEST_F(ShaderDraw, ConstantBufferContentsReachThePixelShaderWhenCommitted)
+{
+    const SHADER_VERTEX_3D quad[6] = {ShaderVertex(-1, 1, 0.5f, 0), ShaderVertex(1, 1, 0.5f, 0),
+                                      ShaderVertex(-1, -1, 0.5f, 0), ShaderVertex(-1, -1, 0.5f, 0),
+                                      ShaderVertex(1, 1, 0.5f, 0), ShaderVertex(1, -1, 0.5f, 0)};
+    int buffer = MakeVertexBuffer(6, 1);
+    ASSERT_EQ(WriteVertexBufferData(0, quad, 6, buffer), 0);
+    int constants = MakeShaderConstantBuffer(16);
+    ASSERT_GE(constants, 0);
+    auto* colour = static_cast<float*>(GetShaderConstantBufferMemory(constants));
+    const float first[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    std::memcpy(colour, first, sizeof(first));
+    ASSERT_EQ(CommitShaderConstantBuffer(constants), 0);
+    ASSERT_EQ(BindShaderConstantBuffer(constants, 1, 4), 0);
+    ASSERT_EQ(BindPixelShader(ConstantPixel), 0);
+
+    auto drawnCentre = [&]() {
+        ClearDrawTarget(nullptr);
+        EXPECT_EQ(RenderVertexBufferTrianglesShader(buffer), 0);
+        int width = 0;
+        std::vector<PIXEL> pixels = ReadDrawTarget(&width);
+        return pixels[240 * width + 320];
+    };
+    PIXEL got = drawnCentre();
+    EXPECT_TRUE(Near(got.R, 64) && Near(got.G, 128) && Near(got.B, 191)) << got.R << " " << got.G << " " << got.B;
+
+    // A change of the memory alone does not reach the device; its commit does.
+    colour[0] = 1.0f;
+    colour[2] = 0.0f;
+    got = drawnCentre();
+    EXPECT_TRUE(Near(got.R, 64) && Near(got.B, 191)) << got.R << " " << got.B;
+    ASSERT_EQ(CommitShaderConstantBuffer(constants), 0);
+    got = drawnCentre();
+    EXPECT_TRUE(Near(got.R, 255) && Near(got.G, 128) && Near(got.B, 0)) << got.R << " " << got.G << " " << got.B;
+    DisposeShaderConstantBuffer(constants);
+    DisposeVertexBuffer(buffer);
+}
+
+TEST_F(ShaderDraw, ShaderFormsRefuseBuffersTheyCannotDraw)
+{
+    int plain = MakeVertexBuffer(3, 0);
+    int shaderVertices = MakeVertexBuffer(3, 1);
+    int indices = MakeIndexBuffer(3, 0);
+    ASSERT_GE(plain, 0);
+    ASSERT_GE(shaderVertices, 0);
+    ASSERT_GE(indices, 0);
+    int draws = D3D11State.DrawCallCount;
+    EXPECT_EQ(RenderVertexBufferTrianglesShader(plain), -1);
+    EXPECT_EQ(RenderIndexedVertexBufferTrianglesShader(plain, indices), -1);
+    EXPECT_EQ(RenderIndexedVertexBufferTrianglesShader(shaderVertices, shaderVertices), -1);
+    EXPECT_EQ(RenderVertexBufferRangeShader(indices, 4, 0, 3), -1);
+    EXPECT_EQ(RenderVertexBufferShader(-1, 4), -1);
+    EXPECT_EQ(D3D11State.DrawCallCount, draws);
+    EXPECT_EQ(RenderIndexedVertexBufferTrianglesShader(shaderVertices, indices), 0);
+    EXPECT_EQ(D3D11State.DrawCallCount, draws + 1);
+    DisposeVertexBuffer(plain);
+    DisposeVertexBuffer(shaderVertices);
+    DisposeIndexBuffer(indices);
+}
+
+TEST_F(ShaderDraw, ADeviceRecreationKeepsBuffersShadersAndConstants)
+{
+    const uint32_t colour = 0xFF3060C0;
+    const SHADER_VERTEX_3D quad[6] = {ShaderVertex(-1, 1, 0.5f, colour), ShaderVertex(1, 1, 0.5f, colour),
+                                      ShaderVertex(-1, -1, 0.5f, colour), ShaderVertex(-1, -1, 0.5f, colour),
+                                      ShaderVertex(1, 1, 0.5f, colour), ShaderVertex(1, -1, 0.5f, colour)};
+    int buffer = MakeVertexBuffer(6, 1);
+    ASSERT_EQ(WriteVertexBufferData(0, quad, 6, buffer), 0);
+    // Written through the memory pointer and never committed: the new device buffer holds it all the same.
+    auto* memory = static_cast<SHADER_VERTEX_3D*>(GetVertexBufferMemory(buffer));
+    for (int i = 0; i < 6; i++) memory[i].Position.z = 0.25f;
+    int constants = MakeShaderConstantBuffer(16);
+    const float value[4] = {0.5f, 0.25f, 1.0f, 1.0f};
+    std::memcpy(GetShaderConstantBufferMemory(constants), value, sizeof(value));
+    ASSERT_EQ(CommitShaderConstantBuffer(constants), 0);
+
+    ASSERT_EQ(Graphics_Platform_RecreateDevice(1, GraphicsState.ScreenWidth, GraphicsState.ScreenHeight,
+                                               GraphicsState.ColorBitDepth, 60),
+              0);
+    const VERTEX_BUFFER_HANDLE* record = Graphics_GetVertexBufferRecord(buffer, 0);
+    std::vector<uint8_t> device = HarvoTest::ReadDeviceBuffer(Graphics_D3D11_DeviceBufferOf(record));
+    ASSERT_EQ(device.size(), sizeof(quad));
+    EXPECT_EQ(std::memcmp(device.data(), memory, sizeof(quad)), 0);
+
+    SetClearColor(0, 0, 0, 0);
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(BindPixelShader(ColourPixel), 0);
+    ASSERT_EQ(RenderVertexBufferTrianglesShader(buffer), 0);
+    int width = 0;
+    PIXEL expected = SeenColour(colour);
+    PIXEL got = ReadDrawTarget(&width)[100 * width + 100];
+    EXPECT_TRUE(got.R == expected.R && got.G == expected.G && got.B == expected.B) << got.R << " " << got.G;
+
+    ASSERT_EQ(BindShaderConstantBuffer(constants, 1, 4), 0);
+    ASSERT_EQ(BindPixelShader(ConstantPixel), 0);
+    ASSERT_EQ(RenderVertexBufferTrianglesShader(buffer), 0);
+    got = ReadDrawTarget(&width)[100 * width + 100];
+    EXPECT_TRUE(Near(got.R, 128) && Near(got.G, 64) && Near(got.B, 255)) << got.R << " " << got.G << " " << got.B;
+    DisposeShaderConstantBuffer(constants);
+    DisposeVertexBuffer(buffer);
+}
+
+TEST_F(ShaderDraw, GraphsInShaderTextureSlotsAreSampledByThePixelShader)
+{
+    GRAPH_SETUP_PARAM param = {};
+    Graphics_FillGraphSetupParams(&param);
+    int graph = Graphics_CreateEmptyGraph(&param, 16, 16, 0, 0, 0, 0, 0);
+    Graphics_ReleaseGraphSetupParams(&param);
+    ASSERT_GE(graph, 0);
+    // Red 132 is 16 of 31 in a 5-bit channel as well: the same grey for every texture format.
+    ASSERT_EQ(FillGraph(graph, 132, 100, 50, 255), 0);
+    const SHADER_VERTEX_3D quad[6] = {ShaderVertex(-1, 1, 0.5f, 0), ShaderVertex(1, 1, 0.5f, 0),
+                                      ShaderVertex(-1, -1, 0.5f, 0), ShaderVertex(-1, -1, 0.5f, 0),
+                                      ShaderVertex(1, 1, 0.5f, 0), ShaderVertex(1, -1, 0.5f, 0)};
+    int buffer = MakeVertexBuffer(6, 1);
+    ASSERT_EQ(WriteVertexBufferData(0, quad, 6, buffer), 0);
+    int reader = HarvoTest::MakeShader(HarvoTest::TEST_PS_SHADOW_TEXTURE);
+    ASSERT_EQ(BindPixelShader(reader), 0);
+    // The reading shader shows the red channel of texture slot 0 as grey.
+    ASSERT_EQ(BindShaderTexture(0, graph), 0);
+    ASSERT_EQ(RenderVertexBufferTrianglesShader(buffer), 0);
+    int width = 0;
+    PIXEL got = ReadDrawTarget(&width)[240 * width + 320];
+    EXPECT_TRUE(got.R == 132 && got.G == 132 && got.B == 132) << got.R << " " << got.G << " " << got.B;
+    BindShaderTexture(0, -1);
+    DisposeVertexBuffer(buffer);
+}
+
+} // namespace

@@ -1,0 +1,278 @@
+// Shadow maps: the light axes, the cover box and the fitted light camera, the
+// slots and shader-texture bindings, beginning and ending with the draw
+// settings put back, and on Direct3D 11 a map that receives drawn depth and is
+// read by a shader afterwards.
+#include "HvBufferTestSupport.h"
+
+#include <cmath>
+
+using namespace Harvo;
+using HarvoTest::PIXEL;
+using HarvoTest::ShaderVertex;
+
+namespace {
+
+class ShadowMaps : public HarvoTest::StartedLibrary {
+};
+
+bool Same(VEC3 a, VEC3 b)
+{
+    return std::fabs(a.x - b.x) < 1e-6f && std::fabs(a.y - b.y) < 1e-6f && std::fabs(a.z - b.z) < 1e-6f;
+}
+
+VEC3 Column(const MAT4& m, int column)
+{
+    return VEC3{m.m[0][column], m.m[1][column], m.m[2][column]};
+}
+
+TEST_F(ShadowMaps, LightDirectionsGiveAnOrthonormalLightFrame)
+{
+    int map = CreateShadowMap(64, 64);
+    ASSERT_GE(map, 0);
+    const SHADOW_MAP_HANDLE* record = Graphics_GetShadowMapRecord(map, 0);
+    // The default direction (0, -1, 0).
+    EXPECT_TRUE(Same(Column(record->LightRotation, 0), VEC3{0, 0, -1}));
+    EXPECT_TRUE(Same(Column(record->LightRotation, 1), VEC3{1, 0, 0}));
+    EXPECT_TRUE(Same(Column(record->LightRotation, 2), VEC3{0, -1, 0}));
+    MAT4 viewProjection;
+    ASSERT_EQ(QueryShadowMapViewProjection(map, &viewProjection), 0);
+    const MAT4 zero = {};
+    EXPECT_EQ(std::memcmp(&viewProjection, &zero, sizeof(MAT4)), 0);
+
+    const VEC3 directions[] = {{1, 2, 3}, {0, 0, 1}, {0, 5, 0}, {0, 0, 0}};
+    for (VEC3 d : directions) {
+        ASSERT_EQ(SetShadowMapLightDir(map, d), 0);
+        VEC3 x = Column(record->LightRotation, 0), y = Column(record->LightRotation, 1);
+        VEC3 z = Column(record->LightRotation, 2);
+        EXPECT_TRUE(Same(z, Vec3GetNormalized(d))) << d.x << " " << d.y << " " << d.z;
+        EXPECT_NEAR(Vec3Dot(x, y), 0.0f, 1e-5f);
+        EXPECT_NEAR(Vec3Dot(x, z), 0.0f, 1e-5f);
+        EXPECT_NEAR(Vec3LengthSq(x), 1.0f, 1e-5f);
+        EXPECT_NEAR(Vec3LengthSq(y), 1.0f, 1e-5f);
+        EXPECT_TRUE(Same(Column(record->LightView, 2), z));
+        EXPECT_TRUE(Same(record->LightDirection, d));
+    }
+    EXPECT_EQ(SetShadowMapLightDir(-1, VEC3{0, 1, 0}), -1);
+    // Deleters of other handle types leave the map alone.
+    EXPECT_EQ(DisposeShader(map), -1);
+    EXPECT_NE(Graphics_GetShadowMapRecord(map, 0), nullptr);
+}
+
+TEST_F(ShadowMaps, CoverBoxesAreSortedAndFlatOnesRefused)
+{
+    int map = CreateShadowMap(32, 32);
+    ASSERT_GE(map, 0);
+    const SHADOW_MAP_HANDLE* record = Graphics_GetShadowMapRecord(map, 0);
+    ASSERT_EQ(SetShadowMapCoverArea(map, VEC3{1, 2, 3}, VEC3{0, 5, 1}), 0);
+    EXPECT_TRUE(Same(record->CoverMin, VEC3{0, 2, 1}));
+    EXPECT_TRUE(Same(record->CoverMax, VEC3{1, 5, 3}));
+    EXPECT_TRUE(Same(record->CoverCorners[0], VEC3{0, 2, 1}));
+    EXPECT_TRUE(Same(record->CoverCorners[5], VEC3{1, 2, 3}));
+    EXPECT_TRUE(Same(record->CoverCorners[7], VEC3{1, 5, 3}));
+    EXPECT_EQ(record->CoverAreaSet, 1);
+    // A flat box: its sorted corners are stored, the previous box stays in use.
+    EXPECT_EQ(SetShadowMapCoverArea(map, VEC3{0, 1, 0}, VEC3{4, 1, 4}), -1);
+    EXPECT_TRUE(Same(record->CoverCorners[7], VEC3{1, 5, 3}));
+    EXPECT_EQ(record->CoverAreaSet, 1);
+    EXPECT_EQ(ClearShadowMapCoverArea(map), 0);
+    EXPECT_EQ(record->CoverAreaSet, 0);
+    EXPECT_EQ(ClearShadowMapCoverArea(map + 1), -1);
+    EXPECT_EQ(Graphics_DeleteTypedHandle(map, HANDLE_TYPE_SHADOWMAP), 0);
+}
+
+TEST_F(ShadowMaps, TheFittedCameraMapsTheBoxOntoTheUnitCube)
+{
+    int map = CreateShadowMap(32, 32);
+    ASSERT_EQ(SetShadowMapLightDir(map, VEC3{1, -2, 0.5f}), 0);
+    ASSERT_EQ(SetShadowMapCoverArea(map, VEC3{-3, 0, -2}, VEC3{5, 4, 6}), 0);
+    ASSERT_EQ(BeginShadowMapRendering(map), 0);
+    ASSERT_EQ(EndShadowMapRendering(), 0);
+    MAT4 m;
+    ASSERT_EQ(QueryShadowMapViewProjection(map, &m), 0);
+    VEC3 low = {1e9f, 1e9f, 1e9f}, high = {-1e9f, -1e9f, -1e9f};
+    for (int i = 0; i < 8; i++) {
+        VEC3 p = {(i & 1) ? 5.0f : -3.0f, (i & 2) ? 4.0f : 0.0f, (i & 4) ? 6.0f : -2.0f};
+        VEC3 q = Vec3Transform(p, m);
+        low = VEC3{std::fmin(low.x, q.x), std::fmin(low.y, q.y), std::fmin(low.z, q.z)};
+        high = VEC3{std::fmax(high.x, q.x), std::fmax(high.y, q.y), std::fmax(high.z, q.z)};
+    }
+    EXPECT_NEAR(low.x, -1.0f, 1e-4f);
+    EXPECT_NEAR(low.y, -1.0f, 1e-4f);
+    EXPECT_NEAR(low.z, 0.0f, 1e-4f);
+    EXPECT_NEAR(high.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(high.y, 1.0f, 1e-4f);
+    EXPECT_NEAR(high.z, 1.0f, 1e-4f);
+}
+
+TEST_F(ShadowMaps, BeginAndEndPutTheDrawSettingsBack)
+{
+    int map = CreateShadowMap(128, 128);
+    ASSERT_GE(map, 0);
+    PointCamera(VEC3{10, 20, -30}, VEC3{1, 2, 3});
+    UseOrthographicCamera(500.0f);
+    EnableFog(1);
+    MAT4 viewBefore, projectionBefore;
+    Graphics_GetViewMatrix(&viewBefore);
+    Graphics_GetProjectionMatrix(&projectionBefore);
+    int modeBefore = TransformState.ProjectionMode;
+    int screenBefore = GetDrawTargetScreen();
+
+    EXPECT_EQ(EndShadowMapRendering(), -1);
+    ASSERT_EQ(BindShadowMap(1, map), 0);
+    EXPECT_EQ(GraphicsDrawState.ShadowMapSlotCount, 1);
+    ASSERT_EQ(BeginShadowMapRendering(map), 0);
+    // Beginning unbinds the map from its slot; a second begin is refused.
+    EXPECT_EQ(GraphicsDrawState.ShadowMapSlots[1], 0);
+    EXPECT_EQ(GraphicsDrawState.ShadowMapSlotCount, 0);
+    EXPECT_EQ(BeginShadowMapRendering(map), -1);
+    EXPECT_EQ(GetDrawTargetScreen(), map);
+    EXPECT_EQ(GraphicsDrawState.DrawArea[2], 128);
+    EXPECT_EQ(GraphicsDrawState.FogEnable, 0);
+    EXPECT_EQ(TransformState.ProjectionMode, 2);
+    ASSERT_EQ(EndShadowMapRendering(), 0);
+    EXPECT_EQ(EndShadowMapRendering(), -1);
+
+    MAT4 viewAfter, projectionAfter;
+    Graphics_GetViewMatrix(&viewAfter);
+    Graphics_GetProjectionMatrix(&projectionAfter);
+    EXPECT_EQ(std::memcmp(&viewAfter, &viewBefore, sizeof(MAT4)), 0);
+    EXPECT_EQ(std::memcmp(&projectionAfter, &projectionBefore, sizeof(MAT4)), 0);
+    EXPECT_EQ(TransformState.ProjectionMode, modeBefore);
+    EXPECT_EQ(GetDrawTargetScreen(), screenBefore);
+    EXPECT_EQ(GraphicsDrawState.FogEnable, 1);
+    EXPECT_EQ(GraphicsDrawState.DrawArea[2], 640);
+    EnableFog(0);
+}
+
+TEST_F(ShadowMaps, SlotsAndShaderTexturesTakeOnlyValidHandles)
+{
+    int map = CreateShadowMap(16, 16);
+    ASSERT_GE(map, 0);
+    struct Case {
+        int Result, Expected;
+        const char* Name;
+    };
+    const Case slotCases[] = {
+        {BindShadowMap(3, map), -1, "slot 3"},       {BindShadowMap(-1, map), -1, "slot -1"},
+        {BindShadowMap(0, map + 1), -1, "bad map"},  {BindShadowMap(2, map), 0, "slot 2"},
+        {BindShaderTexture(16, map), -1, "index 16"}, {BindShaderTexture(3, -2), -1, "handle -2"},
+        {BindShaderTexture(3, map), 0, "index 3"},   {BindShaderTexture(-1, map), -1, "index -1"},
+    };
+    for (const Case& c : slotCases) EXPECT_EQ(c.Result, c.Expected) << c.Name;
+    EXPECT_EQ(GraphicsDrawState.ShadowMapSlots[2], map);
+    EXPECT_EQ(ShaderDrawBindings.Textures[3], map);
+    EXPECT_EQ(BindShaderTexture(3, -1), 0);
+    EXPECT_EQ(ShaderDrawBindings.Textures[3], 0);
+
+    // The matrix entries of an empty slot give w = -1; a bound slot holds its transposed matrix.
+    const float* matrices = Graphics_D3D11_ConstantFloats(D3D11_CB_VERTEX_AUX);
+    const float* parameters = Graphics_D3D11_ConstantFloats(D3D11_CB_PIXEL_AUX);
+    EXPECT_EQ(matrices[3], -1.0f);
+    EXPECT_EQ(matrices[15], -1.0f);
+    EXPECT_EQ(parameters[0], 1.0f);
+    EXPECT_EQ(parameters[1], 0.0f);
+    ASSERT_EQ(SetShadowMapDepthBias(map, 0.125f), 0);
+    EXPECT_EQ(parameters[16], 0.125f);
+    EXPECT_EQ(parameters[17], 0.0007f);
+    const SHADOW_MAP_HANDLE* record = Graphics_GetShadowMapRecord(map, 0);
+    EXPECT_EQ(matrices[32 + 1], record->LightViewProjection.m[1][0]);
+    // Deleting the map empties its slot.
+    EXPECT_EQ(Graphics_DeleteTypedHandle(map, HANDLE_TYPE_SHADOWMAP), 0);
+    EXPECT_EQ(GraphicsDrawState.ShadowMapSlots[2], 0);
+    EXPECT_EQ(GraphicsDrawState.ShadowMapSlotCount, 0);
+    EXPECT_EQ(matrices[32 + 3], -1.0f);
+}
+
+TEST_F(ShadowMaps, DrawnDepthLandsInTheMapAndShadersReadIt)
+{
+    int map = CreateShadowMap(64, 32);
+    ASSERT_GE(map, 0);
+    const SHADOW_MAP_HANDLE* record = Graphics_GetShadowMapRecord(map, 0);
+    auto* texture = static_cast<ID3D11Texture2D*>(record->BackEndObjects[SHADOW_MAP_D3D11_TEXTURE]);
+    D3D11_TEXTURE2D_DESC desc = {};
+    D3D11Texture2D_GetDesc(texture, &desc);
+    EXPECT_EQ(desc.Format, DXGI_FORMAT_R16_FLOAT);
+    EXPECT_EQ(desc.Width, 64u);
+
+    int vertex = HarvoTest::MakeShader(HarvoTest::TEST_VS_PASS_THROUGH);
+    int depth = HarvoTest::MakeShader(HarvoTest::TEST_PS_DEPTH);
+    int reader = HarvoTest::MakeShader(HarvoTest::TEST_PS_SHADOW_TEXTURE);
+    // A quad over the left three quarters of the map at depth 0.25.
+    const SHADER_VERTEX_3D half[6] = {ShaderVertex(-1, 1, 0.25f, 0), ShaderVertex(0.5f, 1, 0.25f, 0),
+                                      ShaderVertex(-1, -1, 0.25f, 0), ShaderVertex(-1, -1, 0.25f, 0),
+                                      ShaderVertex(0.5f, 1, 0.25f, 0), ShaderVertex(0.5f, -1, 0.25f, 0)};
+    int buffer = MakeVertexBuffer(6, 1);
+    ASSERT_EQ(WriteVertexBufferData(0, half, 6, buffer), 0);
+    ASSERT_EQ(BindVertexShader(vertex), 0);
+    ASSERT_EQ(BindPixelShader(depth), 0);
+    ASSERT_EQ(BeginShadowMapRendering(map), 0);
+    ASSERT_EQ(RenderVertexBufferTrianglesShader(buffer), 0);
+    ASSERT_EQ(EndShadowMapRendering(), 0);
+
+    int width = 0;
+    Graphics_Platform_FlushVertexBatch(0);
+    std::vector<float> values = HarvoTest::ReadHalfTexture(texture, &width);
+    ASSERT_EQ(values.size(), 64u * 32u);
+    for (int y : {0, 16, 31}) {
+        EXPECT_NEAR(values[y * width + 5], 0.25f, 1e-3f) << y;
+        EXPECT_NEAR(values[y * width + 60], 1.0f, 1e-3f) << y;
+    }
+
+    // Drawing goes to the screen again, and a shader reads the map's middle through its texture slot.
+    SetClearColor(0, 0, 0, 0);
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(BindShaderTexture(0, map), 0);
+    ASSERT_EQ(BindPixelShader(reader), 0);
+    ASSERT_EQ(RenderVertexBufferTrianglesShader(buffer), 0);
+    int screenWidth = 0;
+    std::vector<PIXEL> pixels = HarvoTest::ReadDrawTarget(&screenWidth);
+    ASSERT_EQ(screenWidth, 640);
+    // The map's middle holds depth 0.25: grey 64 where the quad covers the screen.
+    EXPECT_EQ(pixels[240 * screenWidth + 100].R, 64);
+    EXPECT_EQ(pixels[240 * screenWidth + 100].G, 64);
+    EXPECT_EQ(pixels[240 * screenWidth + 620].R, 0);
+    BindShaderTexture(0, -1);
+    DisposeVertexBuffer(buffer);
+}
+
+TEST_F(ShadowMaps, StandardShadersWriteDepthIntoAMapAndReadBoundMaps)
+{
+    int map = CreateShadowMap(32, 32);
+    ASSERT_GE(map, 0);
+    ASSERT_EQ(Graphics_D3D11_StateCache_SetLightingEnable(1), 0);
+    Graphics_UpdateEnabledLights();
+    // The standard pair the state asks for, with the shadow variant as given.
+    auto expected = [](int shadowDraw, int shadowIndex) {
+        D3D11_NORMAL3D_STATE state = {};
+        state.ShadowMapDraw = shadowDraw;
+        state.Lighting = D3D11State.Fixed.LightingEnable;
+        for (int i = 0; i < D3D11_LIGHT_SLOT_COUNT; i++) {
+            if (D3D11State.Fixed.LightEnable[i] != 1) continue;
+            state.LightTypes[i] = D3D11State.Fixed.Lights[i].Type;
+            state.EnabledLightCount++;
+        }
+        state.ShadowIndex = shadowIndex;
+        state.FogIndex = D3D11State.Fixed.FogEnable ? D3D11State.Fixed.FogMode : 0;
+        state.AlphaTestVariant = Graphics_D3D11_GetAlphaTestVariant(D3D11State.AlphaTestOn, D3D11State.AlphaTestFunc);
+        D3D11_NORMAL3D_CHOICE choice = {};
+        EXPECT_EQ(Graphics_D3D11_Shader_ChooseNormal3D(&state, &choice), 0);
+        return choice.PixelShader;
+    };
+    ASSERT_EQ(Graphics_D3D11_Shader_Normal3DDraw_Setup(), 1);
+    EXPECT_EQ(D3D11State.PixelShader, *expected(0, 0));
+    ASSERT_EQ(BindShadowMap(0, map), 0);
+    ASSERT_EQ(Graphics_D3D11_Shader_Normal3DDraw_Setup(), 1);
+    EXPECT_EQ(D3D11State.PixelShader, *expected(0, 1));
+    EXPECT_NE(*expected(0, 1), *expected(0, 0));
+    const SHADOW_MAP_HANDLE* record = Graphics_GetShadowMapRecord(map, 0);
+    EXPECT_EQ(D3D11State.Resources[D3D11_SHADOW_MAP_RESOURCE_SLOT], Graphics_D3D11_ShadowMapResourceView(record));
+    ASSERT_EQ(BeginShadowMapRendering(map), 0);
+    ASSERT_EQ(Graphics_D3D11_Shader_Normal3DDraw_Setup(), 1);
+    EXPECT_EQ(D3D11State.PixelShader, *expected(1, 0));
+    EXPECT_EQ(D3D11State.TargetViews[0], record->BackEndObjects[SHADOW_MAP_D3D11_TARGET_VIEW]);
+    ASSERT_EQ(EndShadowMapRendering(), 0);
+    EXPECT_NE(D3D11State.TargetViews[0], record->BackEndObjects[SHADOW_MAP_D3D11_TARGET_VIEW]);
+    Graphics_D3D11_StateCache_SetLightingEnable(0);
+}
+
+} // namespace

@@ -7,11 +7,13 @@
 #include "HvGraphicsD3D11Texture.h"
 #include "HvGraphicsGraph.h"
 #include "HvHandle.h"
+#include "HvTestGraphs.h"
 
 #include <atomic>
 #include <cstring>
 
 using namespace Harvo;
+using HarvoTest::MakeRenderTarget;
 
 namespace HarvoTest {
 
@@ -147,18 +149,6 @@ int MakePatternGraph(int width, int height)
     return graph;
 }
 
-int MakeRenderTarget(int width, int height, int samples = 0, int onLoader = 0)
-{
-    SetCreateRenderTargetFlag(1);
-    SetRenderTargetMultiSample(samples, 0);
-    GRAPH_SETUP_PARAM param = {};
-    Graphics_FillGraphSetupParams(&param);
-    int graph = Graphics_CreateEmptyGraph(&param, width, height, 0, 0, 0, 0, onLoader);
-    Graphics_ReleaseGraphSetupParams(&param);
-    SetCreateRenderTargetFlag(0);
-    SetRenderTargetMultiSample(0, 0);
-    return graph;
-}
 
 unsigned int Code(int r, int g, int b)
 {
@@ -465,7 +455,7 @@ TEST_F(GraphTexture, GraphsMadeOnALoaderThreadGetTheirTextures)
         BASEIMAGE image = MakePattern(12, 6);
         graph = Graphics_CreateGraphFromBaseImages(&image, nullptr, 0, 1);
         BaseImage_Free(&image);
-        target = MakeRenderTarget(8, 8, 0, 1);
+        target = MakeRenderTarget(8, 8, 0, 0, 1);
         finished = true;
     };
     ASSERT_TRUE(QueueOnLoaderThread(&body));

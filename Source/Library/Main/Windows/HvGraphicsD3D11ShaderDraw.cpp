@@ -277,6 +277,10 @@ void Graphics_D3D11_FillResourceBodies(GRAPHICS_BACKEND_BODIES* b)
     b->DrawShaderPrimitive3D = Graphics_D3D11_DrawShaderPrimitive3D;
     b->DrawIndexedShaderPrimitive3D = Graphics_D3D11_DrawIndexedShaderPrimitive3D;
     b->DrawIndexed32ShaderPrimitive3D = Graphics_D3D11_DrawIndexed32ShaderPrimitive3D;
+    b->ApplyViewMatrix = Graphics_D3D11_ApplyViewMatrix;
+    b->RefreshProjectionMatrix = Graphics_D3D11_RefreshProjectionMatrix;
+    b->DrawPrimitiveBuffer = Graphics_D3D11_DrawPrimitiveBuffer;
+    b->DrawIndexedPrimitiveBuffer = Graphics_D3D11_DrawIndexedPrimitiveBuffer;
     b->DrawShaderPrimitiveBuffer = Graphics_D3D11_DrawShaderPrimitiveBuffer;
     b->DrawIndexedShaderPrimitiveBuffer = Graphics_D3D11_DrawIndexedShaderPrimitiveBuffer;
 }

@@ -6,11 +6,14 @@
 #include "HvASyncLoad.h"
 #include "HvChar.h"
 #include "HvGraphics.h"
+#include "HvGraphicsGraph.h"
+#include "HvGraphicsPlatform.h"
 #include "HvInput.h"
 #include "HvWindow.h"
 #include "Harvo.h"
 #include "HvMemory.h"
 #include "HvResource.h"
+#include "HvTestLibrary.h"
 #include "HvWinAPI.h"
 #include "HvWindow.h"
 
@@ -173,3 +176,125 @@ TEST(InactiveImage, NeedsTheMainWindowAndADecodableImage)
 }
 
 } // namespace
+
+namespace {
+
+// A 24-bit BMP file of one colour.
+std::vector<uint8_t> MakeBmpFile(int width, int height, uint8_t r, uint8_t g, uint8_t b)
+{
+    size_t rowBytes = (static_cast<size_t>(width) * 3 + 3) & ~static_cast<size_t>(3);
+    BITMAPFILEHEADER file = {};
+    BITMAPINFOHEADER info = {};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof(file) + sizeof(info);
+    file.bfSize = static_cast<DWORD>(file.bfOffBits + rowBytes * height);
+    info.biSize = sizeof(info);
+    info.biWidth = width;
+    info.biHeight = height;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    std::vector<uint8_t> bytes(file.bfSize);
+    memcpy(bytes.data(), &file, sizeof(file));
+    memcpy(bytes.data() + sizeof(file), &info, sizeof(info));
+    for (int y = 0; y < height; y++) {
+        uint8_t* row = bytes.data() + file.bfOffBits + rowBytes * y;
+        for (int x = 0; x < width; x++) {
+            row[x * 3] = b;
+            row[x * 3 + 1] = g;
+            row[x * 3 + 2] = r;
+        }
+    }
+    return bytes;
+}
+
+// One pixel of the main window's client area as the user sees it.
+COLORREF ClientPixel(int x, int y)
+{
+    POINT point = {x, y};
+    ClientToScreen(WindowState.MainWindow, &point);
+    HDC screen = GetDC(nullptr);
+    COLORREF colour = GetPixel(screen, point.x, point.y);
+    ReleaseDC(nullptr, screen);
+    return colour;
+}
+
+// The window shows the colour within two seconds.
+bool WindowShows(COLORREF colour)
+{
+    for (int i = 0; i < 40; i++) {
+        if (ClientPixel(320, 240) == colour) return true;
+        Sleep(50);
+    }
+    return false;
+}
+
+class InactiveImageDrawing : public HarvoTest::StartedLibrary {
+protected:
+    void SetUp() override
+    {
+        HarvoTest::StartedLibrary::SetUp();
+        ASSERT_EQ(RenderBox(0, 0, 640, 480, MakeColorCode(0, 255, 0), 1), 0);
+        ASSERT_EQ(PresentScreen(), 0);
+        ASSERT_TRUE(WindowShows(RGB(0, 255, 0)));
+        std::vector<uint8_t> file = MakeBmpFile(32, 24, 0, 0, 255);
+        ASSERT_EQ(SetInactiveImageFromMemory(file.data(), file.size()), 0);
+    }
+};
+
+} // namespace
+
+// The image is stretched over the window, the screen behind it is kept, and
+// the settings the drawing changes come back.
+TEST_F(InactiveImageDrawing, CoversTheWindowAndKeepsTheScreen)
+{
+    int vsync = IsPresentVSyncEnabled();
+    int target = GetActiveDrawTarget();
+    ASSERT_EQ(Window_DrawInactiveImage(), 0);
+    EXPECT_TRUE(WindowShows(RGB(0, 0, 255)));
+    EXPECT_EQ(GetScreenPixel(10, 10), static_cast<int>(MakeColorCode(0, 255, 0)));
+    EXPECT_EQ(GetScreenPixel(630, 470), static_cast<int>(MakeColorCode(0, 255, 0)));
+    EXPECT_EQ(ResourceState.DrawingInactiveImage, 0);
+    EXPECT_EQ(WindowState.Settings.RunInBackground, 1);
+    EXPECT_EQ(IsPresentVSyncEnabled(), vsync);
+    EXPECT_EQ(GetActiveDrawTarget(), target);
+}
+
+// A graph lost since the image was set is made again before drawing.
+TEST_F(InactiveImageDrawing, MakesItsGraphAgainWhenItIsGone)
+{
+    ASSERT_EQ(DisposeGraph(ResourceState.InactiveGraph, 0), 0);
+    ASSERT_EQ(Window_DrawInactiveImage(), 0);
+    int width = 0, height = 0;
+    EXPECT_EQ(QueryGraphSize(ResourceState.InactiveGraph, &width, &height), 0);
+    EXPECT_EQ(width, 32);
+    EXPECT_EQ(height, 24);
+    EXPECT_TRUE(WindowShows(RGB(0, 0, 255)));
+}
+
+// While the paused window shows the image, presents keep off the window and a
+// paint shows the image again.
+TEST_F(InactiveImageDrawing, PausedWindowPaintsTheImage)
+{
+    ASSERT_EQ(RenderBox(0, 0, 640, 480, MakeColorCode(255, 0, 0), 1), 0);
+    WindowState.Active = 0;
+    WindowState.Settings.RunInBackground = 0;
+    EXPECT_EQ(Graphics_Platform_Present(), 0);
+    EXPECT_FALSE(WindowShows(RGB(255, 0, 0)));
+    RECT client;
+    GetClientRect(WindowState.MainWindow, &client);
+    HDC dc = GetDC(WindowState.MainWindow);
+    EXPECT_EQ(Window_OnPaint(dc, &client, 0), 0);
+    ReleaseDC(WindowState.MainWindow, dc);
+    EXPECT_TRUE(WindowShows(RGB(0, 0, 255)));
+    WindowState.Settings.RunInBackground = 1;
+    WindowState.Active = 1;
+}
+
+TEST(InactiveImage, DrawingNeedsAnImage)
+{
+    HarvoTest::UseWindowModeInBackground();
+    ASSERT_EQ(StartLibrary(), 0);
+    EXPECT_EQ(Window_DrawInactiveImage(), -1);
+    EXPECT_EQ(EndLibrary(), 0);
+    EXPECT_EQ(Window_DrawInactiveImage(), 0) << "nothing to do once the library has ended";
+}

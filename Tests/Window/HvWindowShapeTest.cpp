@@ -268,3 +268,27 @@ TEST_F(LayeredWindow, SixteenBitPicturesExpandToEightBitChannels)
 }
 
 } // namespace
+
+// The shape taken from the screen keeps every pixel that is not the
+// transparent colour: two drawn boxes on a cleared screen.
+TEST_F(LayeredWindow, ScreenShapeKeepsThePixelsOutsideTheTransparentColour)
+{
+    SetClearColor(0, 0, 0, 0);
+    ASSERT_EQ(ClearDrawTarget(nullptr), 0);
+    ASSERT_EQ(RenderBox(10, 20, 60, 40, MakeColorCode(255, 255, 255), 1), 0);
+    ASSERT_EQ(RenderBox(100, 20, 110, 30, MakeColorCode(0, 0, 1), 1), 0);
+    ASSERT_EQ(SetWindowShapeFromScreen(), 0);
+    ASSERT_EQ(HasWindowShape(), 1);
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(GetWindowRgn(WindowState.MainWindow, region), ERROR);
+    RECT box;
+    GetRgnBox(region, &box);
+    POINT origin = {box.left - 10, box.top - 20};
+    EXPECT_EQ(box.right - box.left, 100);
+    EXPECT_EQ(box.bottom - box.top, 20);
+    EXPECT_TRUE(PtInRegion(region, origin.x + 30, origin.y + 30));
+    EXPECT_TRUE(PtInRegion(region, origin.x + 105, origin.y + 25));
+    EXPECT_FALSE(PtInRegion(region, origin.x + 80, origin.y + 25));
+    EXPECT_FALSE(PtInRegion(region, origin.x + 105, origin.y + 35));
+    DeleteObject(region);
+}

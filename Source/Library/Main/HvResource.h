@@ -29,6 +29,9 @@ int Window_LoadBitmapResource(int id, BITMAPINFO** info, void** pixels);
 // The body of the above on the resource's bytes: every part is checked against size.
 int Window_SplitBitmapResource(const void* data, size_t size, BITMAPINFO** info, void** pixels);
 int Window_SetInactiveImage(const wchar_t* fileName, const void* memory, size_t size);
+// Shows the inactive-window image over the screen while the application is
+// paused: 0 (also while the library shuts down), -1 without an image.
+int Window_DrawInactiveImage();
 // Window shut-down: frees the inactive-window image and deletes its graph.
 void Window_ReleaseInactiveImage();
 

@@ -6,7 +6,9 @@
 
 #include "../HvGraphicsGraph.h"
 #include "../HvMemory.h"
+#include "../HvSystem.h"
 #include "../HvWindow.h"
+#include "Harvo.h"
 #include "HvWinAPI.h"
 #include "HvWinAPIWrap.h"
 
@@ -128,6 +130,61 @@ void Window_ReleaseInactiveImage()
     DisposeGraph(ResourceState.InactiveGraph, 0);
     memset(&ResourceState.InactiveImage, 0, sizeof(ResourceState.InactiveImage));
     ResourceState.InactiveGraph = -1;
+}
+
+namespace {
+
+// Draws the inactive-window image over the screen, presents, and puts the
+// screen back as it was; the image is stretched when its size is not the screen's.
+int PaintInactiveImageOverScreen(int screenWidth, int screenHeight)
+{
+    GRAPH_SETUP_PARAM param;
+    Graphics_InitGraphSetupParams(&param, 32, 0, 0);
+    int saved = Graphics_CreateEmptyGraph(&param, screenWidth, screenHeight, 0, 0, 0, 0, 0);
+    if (saved < 0) return -1;
+    CaptureDrawTargetToGraph(0, 0, screenWidth, screenHeight, saved);
+    int width = 0, height = 0;
+    QueryGraphSize(ResourceState.InactiveGraph, &width, &height);
+    if (width == screenWidth && height == screenHeight) {
+        RenderGraph(0, 0, ResourceState.InactiveGraph, 0);
+    } else {
+        RenderGraphStretched(0, 0, screenWidth, screenHeight, ResourceState.InactiveGraph, 0);
+    }
+    RepaintScreen();
+    RenderGraph(0, 0, saved, 0);
+    DisposeGraph(saved, 0);
+    return 0;
+}
+
+} // namespace
+
+int Window_DrawInactiveImage()
+{
+    if (!SystemFlags.Started || GraphicsState.ShuttingDown) return 0;
+    if (ResourceState.InactiveImage.GraphData == nullptr) return -1;
+    WINDOW_SETTINGS& settings = WindowState.Settings;
+    int runInBackground = settings.RunInBackground;
+    settings.RunInBackground = 1;
+    if (Graphics_GetGraphRecord(ResourceState.InactiveGraph, 0) == nullptr) {
+        ResourceState.InactiveGraph = Graphics_CreateGraphFromBaseImages(&ResourceState.InactiveImage, nullptr, 1, 0);
+        if (ResourceState.InactiveGraph < 0) {
+            settings.RunInBackground = runInBackground;
+            return -1;
+        }
+    }
+    ResourceState.DrawingInactiveImage = 1;
+    DRAW_SETTINGS_SNAPSHOT snapshot;
+    Graphics_CaptureScreenDrawSettings(&snapshot);
+    SetDrawTargetScreen(-2);
+    SetDrawSamplingMode(1);
+    EnablePresentVSync(0);
+    int screenWidth = 0, screenHeight = 0;
+    GetMainScreenSize(&screenWidth, &screenHeight);
+    int result = PaintInactiveImageOverScreen(screenWidth, screenHeight);
+    Graphics_ApplyScreenDrawSettings(&snapshot);
+    settings.RunInBackground = runInBackground;
+    ResourceState.DrawingInactiveImage = 0;
+    return result;
 }
 
 // Integer identifiers (pointer values up to 0xFFFF) pass unconverted.

@@ -1013,6 +1013,10 @@ int Window_OnPaint(HDC dc, const RECT* rect, int force)
     WINDOW_STATE& w = WindowState;
     w.PaintedMark = 1;
     if (Settings().NoPaint) return 0;
+    if (!w.Active && ResourceState.InactiveImage.GraphData != nullptr && !Settings().RunInBackground) {
+        if (!w.Minimised) Window_DrawInactiveImage();
+        return 0;
+    }
     if (!SystemFlags.Started || force) {
         HBRUSH brush = GraphicsState.ClearColorSet
                            ? WinAPI.CreateSolidBrush(RGB(GraphicsState.ClearRed, GraphicsState.ClearGreen,
@@ -1261,7 +1265,7 @@ int Window_PostEvent(uint64_t activation, uint64_t second, int fromAppActivation
     return 0;
 }
 
-int Window_ProcessEvent(uint64_t activation, uint64_t, int fromAppActivation, int)
+int Window_ProcessEvent(uint64_t activation, uint64_t, int fromAppActivation, int noRepaint)
 {
     WINDOW_STATE& w = WindowState;
     WinAPI_EnsureLoaded();
@@ -1283,6 +1287,8 @@ int Window_ProcessEvent(uint64_t activation, uint64_t, int fromAppActivation, in
     } else if (BecomeInactive() == -1) {
         w.InsideEventProcessing = 0;
         return -1;
+    } else if (!noRepaint) {
+        Window_DrawInactiveImage();
     }
     Input_ApplyPadVibration();
     if (w.Settings.ActivationCallback != nullptr && !fromAppActivation) {

@@ -26,7 +26,8 @@ int MakeFilledTexture(int entry, int size, uint8_t value)
         handle = -1;
         return -1;
     }
-    for (int y = 0; y < size; y++) std::memset(static_cast<uint8_t*>(image.GraphData) + y * image.Pitch, value, size * 4);
+    uint8_t* pixels = static_cast<uint8_t*>(image.GraphData);
+    for (int y = 0; y < size; y++) std::memset(pixels + y * image.Pitch, value, static_cast<size_t>(size) * 4);
     GRAPH_CREATE_PARAM param = {};
     Graphics_InitGraphCreateParam(&param);
     Graphics_InitGraphSetupParams(&param.SetupParam, 16, 1, 0);

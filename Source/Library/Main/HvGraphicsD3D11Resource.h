@@ -76,6 +76,10 @@ int Graphics_D3D11_DrawIndexedPrimitiveBuffer(VERTEX_BUFFER_HANDLE* vertices, IN
                                               int primitive, int baseVertex, int lowestVertex, int vertexCount,
                                               int firstIndex, int indexCount, GRAPH_HANDLE* graph, int transparent);
 
+// The draw call of a set-up buffer draw: the vertices alone, or through the index buffer's indices; 0.
+int Graphics_D3D11_DrawFromVertexBuffer(int first, int count);
+int Graphics_D3D11_DrawFromIndexBuffer(INDEX_BUFFER_HANDLE* indices, int firstIndex, int indexCount, int baseVertex);
+
 // ---- Immediate submits (HvGraphicsD3D11Submit.cpp). The caller has drawn the batch already.
 // Layout 0-7, a D3D11_PRIMITIVE_TOPOLOGY value, built-in-shader flag; 0, or -1 when nothing was drawn.
 int Graphics_D3D11_SubmitVertices(int layout, int topology, const void* vertices, int count, int builtInShader);

@@ -84,10 +84,7 @@ int Graphics_D3D11_DrawPrimitiveBuffer(VERTEX_BUFFER_HANDLE* buffer, int primiti
                                        GRAPH_HANDLE* graph, int transparent)
 {
     if (!D3D11_IsDeviceCreated() || SetupBufferDraw(buffer, primitive, graph, transparent) < 0) return -1;
-    Graphics_D3D11_StateCache_CommitForDraw();
-    D3D11DeviceContext_Draw(static_cast<UINT>(count), static_cast<UINT>(first));
-    D3D11State.DrawCallCount++;
-    return 0;
+    return Graphics_D3D11_DrawFromVertexBuffer(first, count);
 }
 
 int Graphics_D3D11_DrawIndexedPrimitiveBuffer(VERTEX_BUFFER_HANDLE* vertices, INDEX_BUFFER_HANDLE* indices,
@@ -96,6 +93,19 @@ int Graphics_D3D11_DrawIndexedPrimitiveBuffer(VERTEX_BUFFER_HANDLE* vertices, IN
 {
     if (!D3D11_IsDeviceCreated() || Graphics_D3D11_DeviceBufferOf(indices) == nullptr) return -1;
     if (SetupBufferDraw(vertices, primitive, graph, transparent) < 0) return -1;
+    return Graphics_D3D11_DrawFromIndexBuffer(indices, firstIndex, indexCount, baseVertex);
+}
+
+int Graphics_D3D11_DrawFromVertexBuffer(int first, int count)
+{
+    Graphics_D3D11_StateCache_CommitForDraw();
+    D3D11DeviceContext_Draw(static_cast<UINT>(count), static_cast<UINT>(first));
+    D3D11State.DrawCallCount++;
+    return 0;
+}
+
+int Graphics_D3D11_DrawFromIndexBuffer(INDEX_BUFFER_HANDLE* indices, int firstIndex, int indexCount, int baseVertex)
+{
     DXGI_FORMAT format = indices->ElementType == 1 ? DXGI_FORMAT_R32_UINT : DXGI_FORMAT_R16_UINT;
     Graphics_D3D11_StateCache_SetIndexBuffer(Graphics_D3D11_DeviceBufferOf(indices), format);
     Graphics_D3D11_StateCache_CommitForDraw();

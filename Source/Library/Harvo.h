@@ -14,5 +14,6 @@
 #include "Public/HarvoDraw.h"
 #include "Public/HarvoShader.h"
 #include "Public/HarvoImage.h"
+#include "Public/HarvoFont.h"
 #include "Public/HarvoSoftImage.h"
 #include "Public/HarvoMask.h"

@@ -136,3 +136,23 @@ TEST_F(RunningDemo, ShowsItsBoxOnTheClearedScreen)
     PostMessageW(Window, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitForExit(), 0u);
 }
+
+TEST_F(RunningDemo, PrintsItsFrameCountInWhiteAtTheTopLeft)
+{
+    // The count is drawn on every frame with the default font, over the box where they meet.
+    auto whitePixels = [&] {
+        int white = 0;
+        for (int y = 0; y < 20; y++) {
+            for (int x = 0; x < 24; x++) white += ClientPixel(Window, x, y) == RGB(255, 255, 255);
+        }
+        return white;
+    };
+    int white = 0;
+    for (int i = 0; i < 100 && (white = whitePixels()) < 6; i++) {
+        ASSERT_EQ(WaitForSingleObject(Process.hProcess, 50), static_cast<DWORD>(WAIT_TIMEOUT));
+    }
+    EXPECT_GE(white, 6);
+    for (int x = 40; x < 60; x++) EXPECT_EQ(ClientPixel(Window, x, 5), RGB(17, 17, 17)) << x;
+    PostMessageW(Window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForExit(), 0u);
+}

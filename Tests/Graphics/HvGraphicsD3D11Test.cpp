@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "HvGraphicsD3D11.h"
+#include "HvHandle.h"
 #include "HvGraphicsPlatform.h"
 #include "HvTestLibrary.h"
 #include "Public/HarvoGraphicsPlatform.h"
@@ -178,13 +179,15 @@ TEST_F(BackEnd, RecreationMakesEverythingAgainAtTheNewSize)
         2);
     ID3D11Device* first = D3D11_GetDevice();
     ASSERT_NE(first, nullptr);
+    // The graphs made at start-up (the default font's glyph cache) get their textures again too.
+    int graphs = Handle_GetCount(HANDLE_TYPE_GRAPH);
     EXPECT_EQ(Graphics_Platform_RecreateDevice(1, 800, 600, 32, 60), 0);
     EXPECT_EQ(CallbackOrder, (std::vector<std::string>{"lost1+", "restored2+"}));
     EXPECT_EQ(D3D11_IsDeviceCreated(), 1);
     EXPECT_EQ(D3D11Backend.TargetCount, 1);
     EXPECT_EQ(D3D11Backend.Targets[0].BackBufferDesc.Width, 800u);
     EXPECT_EQ(D3D11Backend.Targets[0].BackBufferDesc.Height, 600u);
-    EXPECT_EQ(D3D11DeviceState.ObjectCount.Count[D3D11_OBJECT_TEXTURE2D], 2);
+    EXPECT_EQ(D3D11DeviceState.ObjectCount.Count[D3D11_OBJECT_TEXTURE2D], 2 + graphs);
     Graphics_Platform_SetDeviceLostCallback(nullptr, 0);
     Graphics_Platform_SetDeviceRestoreCallback(nullptr, 0);
     SetScreenMode(640, 480, 32, 60);

@@ -1,8 +1,379 @@
-// Fonts and text drawing: printf-style text on the default font.
+// Fonts and text drawing, shared internal header: the font handle record with
+// its glyph cache, the creation settings, the module state with the default
+// font, and the functions the font files (HvFont*.cpp) and the Windows glyph
+// rasteriser (Windows/HvFontWin.cpp) give each other.
 #pragma once
+
+#include "HvASyncLoad.h"
+#include "HvBaseImage.h"
+#include "HvCommon.h"
+#include "HvHandle.h"
+#include "Public/HarvoFont.h"
 
 namespace Harvo {
 
-int RenderFormattedString(int x, int y, unsigned int color, const char* format, ...);
+struct MEMIMG;
+
+constexpr int FONT_HANDLE_MAX = 256;
+constexpr int FONT_CACHE_SLOTS_MAX = 2024;
+constexpr int FONT_EXTRA_GLYPHS_MAX = 1024;
+constexpr int FONT_SUBSTITUTE_IMAGES_MAX = 256;
+constexpr int FONT_SUBSTITUTE_FONTS_MAX = 16;
+constexpr int FONT_NAME_UNITS = 256;
+constexpr int FONT_NAME_NARROW_BYTES = 256;
+// Strings up to this many units are laid out in the static work arrays.
+constexpr int FONT_RUN_STATIC_UNITS = 1024;
+constexpr uint32_t FONT_SELECTOR_FIRST = 0xE0100;
+constexpr uint32_t FONT_SELECTOR_LAST = 0xE01EF;
+
+// Font type bits.
+constexpr int FONT_TYPE_EDGE_BIT = 0x01;
+constexpr int FONT_TYPE_ANTIALIAS_BIT = 0x02;
+constexpr int FONT_TYPE_GRADE_BITS = 0x30;
+
+// Formats of a glyph image handed to the cache writer.
+enum GLYPH_SOURCE_FORMAT {
+    GLYPH_SOURCE_MONO = 0,
+    GLYPH_SOURCE_MONO_4X = 1,
+    GLYPH_SOURCE_MONO_8X = 2,
+    GLYPH_SOURCE_MONO_16X = 3,
+    GLYPH_SOURCE_NIBBLE = 4,
+    GLYPH_SOURCE_BYTE_MASK = 5,
+    GLYPH_SOURCE_LEVELS_17 = 6,
+    GLYPH_SOURCE_LEVELS_65 = 7,
+    GLYPH_SOURCE_LEVELS_256 = 8,
+};
+
+struct FONT_KERNING_PAIR {
+    uint32_t First;
+    uint32_t Second;
+    int32_t Amount;
+    uint32_t Reserved;
+};
+
+struct FONT_GLYPH_INDEX_CELL;
+
+struct FONT_GLYPH_ENTRY {
+    uint32_t CodePoint;
+    uint32_t VariationSelector;
+    uint8_t Valid;
+    uint8_t Substitute;
+    int16_t DrawOffsetX;
+    int16_t DrawOffsetY;
+    int16_t Advance;
+    uint16_t Width;
+    uint16_t Height;
+    // Slot number, -1 in the sentinel; the graph handle in a substitute image.
+    int Slot;
+    int SlotColumn;
+    int SlotRow;
+    FONT_KERNING_PAIR* Kerning;
+    uint32_t KerningCount;
+    FONT_GLYPH_INDEX_CELL* IndexCell;
+};
+
+struct FONT_GLYPH_INDEX_CELL {
+    int Valid;
+    FONT_GLYPH_ENTRY* Entry;
+};
+
+struct FONT_SUBSTITUTE_FONT {
+    int Handle;
+    int OffsetX;
+    int OffsetY;
+};
+
+// The creation settings of one request, copied when it is made.
+struct FONT_CREATE_PARAM {
+    int NoTextureCache;
+    int TextureCache16Bit;
+    int CacheCharCount;
+    int PremultipliedAlpha;
+    int NoSizeAdjust;
+};
+
+// The settings block, stored unchanged in font data files.
+#pragma pack(push, 1)
+struct FONT_SETTINGS_BLOCK {
+    uint16_t Thickness;
+    uint16_t Size;
+    uint16_t Height;
+    uint16_t LeadingAdjust;
+    uint8_t Italic;
+    uint8_t Reserved0;
+    uint16_t CellSize;
+    uint16_t CharSet;
+    uint16_t CharSetCodePage;
+    uint16_t Baseline;
+    uint16_t Reserved1;
+    uint32_t KerningPairCount;
+    uint8_t Reserved2[40];
+};
+#pragma pack(pop)
+static_assert(sizeof(FONT_SETTINGS_BLOCK) == 64, "font data files carry the block as it stands");
+
+// The Windows half's objects of one font.
+struct FONT_PLATFORM_DATA {
+    int IsRasterFont;
+    HBITMAP Dib;
+    uint8_t* DibBits;
+    int DibPitch;
+    HFONT GdiFont;
+    void* UnicodeRanges;
+    uint8_t* GlyphBuffer;
+    uint32_t GlyphBufferSize;
+};
+
+struct FONT_HANDLE_RECORD {
+    HANDLE_HEADER Header;
+    FONT_PLATFORM_DATA* PlatformData;
+    int* DeleteFlagPointer;
+    int IsFontDataFile;
+    // Font data file (HvFontData.cpp).
+    uint8_t* FontDataBlock;
+    int FontDataSize;
+    uint8_t* FontDataHeader;
+    uint8_t* FontDataGlyphs;
+    const uint8_t* FontDataImages;
+    int FontDataImageSize;
+    int FontDataImageType;
+    const uint8_t** FontDataCodeTable;
+    const uint8_t** FontDataExtraGlyphs;
+    int FontDataExtraCount;
+    uint8_t* FontDataWork;
+    uint32_t FontDataWorkSize;
+    // Glyph cache.
+    FONT_GLYPH_ENTRY GlyphCache[FONT_CACHE_SLOTS_MAX + 1];
+    FONT_GLYPH_INDEX_CELL GlyphIndex[65536];
+    int ExtraGlyphCount;
+    FONT_GLYPH_ENTRY* ExtraGlyphs[FONT_EXTRA_GLYPHS_MAX];
+    uint32_t CacheNextSlot;
+    int CacheCharCount;
+    uint8_t* CacheMemory;
+    int CacheMemoryPitch;
+    int CacheMemoryBitDepth;
+    FONT_KERNING_PAIR* KerningPairs;
+    int SubstituteImageCount;
+    FONT_GLYPH_ENTRY SubstituteImages[FONT_SUBSTITUTE_IMAGES_MAX];
+    int SubstituteFontCount;
+    FONT_SUBSTITUTE_FONT SubstituteFonts[FONT_SUBSTITUTE_FONTS_MAX];
+    char FontNameNarrow[FONT_NAME_NARROW_BYTES];
+    wchar_t FontName[FONT_NAME_UNITS];
+    FONT_SETTINGS_BLOCK Settings;
+    int CharCodeFormat;
+    int CharSpacing;
+    int LineSpacingSet;
+    int LineSpacing;
+    int FontType;
+    int EdgeSize;
+    BASEIMAGE EdgeBrush;
+    int CacheWidth;
+    int CacheHeight;
+    int CacheRows;
+    uint8_t* WorkBuffer;
+    uint32_t WorkBufferSize;
+    int QuadScreens[4];
+    int CacheTexture;
+    int CacheEdgeTexture;
+    int CacheTextureLost;
+    BASEIMAGE CacheImage;
+    uint32_t CacheTextureBitDepth;
+    uint32_t CachePremultiplied;
+    int CacheTextureWidth;
+    int CacheTextureHeight;
+    float CacheTextureInvWidth;
+    float CacheTextureInvHeight;
+    int CacheDirty;
+    int CacheDirtyRect[4];
+    int UseTextureCache;
+    // Depth guard of the substitute-font search (a font listed as its own substitute).
+    int SearchDepth;
+    FONT_PLATFORM_DATA Platform;
+};
+
+// The library default font and the settings it is made from.
+struct FONT_DEFAULT_STATE {
+    int DefaultFontHandle;
+    int AppDefaultFontHandle;
+    wchar_t DefaultFontName[FONT_NAME_UNITS];
+    int DefaultFontSize;
+    int DefaultFontThickness;
+    int DefaultFontType;
+    int DefaultFontCharSet;
+    int DefaultFontCharSetChanged;
+    int DefaultFontEdgeSize;
+    int DefaultFontItalic;
+    int DefaultFontCharSpacing;
+    int DefaultFontLineSpacingSet;
+    int DefaultFontLineSpacing;
+    int DefaultFontIsFallback;
+    int FallbackGlyphGraphs[128];
+    uint8_t* FallbackGlyphImage;
+    uint32_t FallbackGlyphImageSize;
+    // Set-before-initialisation marks, one per setting.
+    int NameMarked, SizeMarked, ThicknessMarked, TypeMarked, CharSetMarked, EdgeSizeMarked, ItalicMarked;
+    int CharSpacingMarked, LineSpacingMarked;
+};
+
+struct FONT_MODULE_STATE {
+    int FontSystemInitialized;
+    FONT_CREATE_PARAM CreateSettings;
+    int ForceAntiAlias;
+    int RenderParts;
+    uint16_t IdeographicSpace;
+    uint8_t BitCountTable[256];
+    uint8_t Level16Table[256];
+    uint8_t Level64Table[256];
+    uint8_t Gray4To16Table[16];
+    uint8_t Gray4To64Table[16];
+    uint8_t Level65To256Table[65];
+    FONT_DEFAULT_STATE Default;
+};
+
+extern FONT_MODULE_STATE FontModule;
+
+inline bool Font_IsEdgeType(int type)
+{
+    return (type & FONT_TYPE_EDGE_BIT) != 0;
+}
+
+inline bool Font_IsAntiAliasType(int type)
+{
+    return (type & FONT_TYPE_ANTIALIAS_BIT) != 0;
+}
+
+// ---- Manager and handles (HvFont.cpp).
+int Font_InitializeManager();
+int Font_ReinitializeAll();
+int Font_ResetAllHandles(int terminating);
+int Font_RecreateAllHandles();
+int Font_TerminateManager();
+void Font_InitHandleBlock(HANDLE_HEADER* block);
+int Font_TerminateHandleBlock(HANDLE_HEADER* block);
+void Font_InitCreateParam(FONT_CREATE_PARAM* param);
+int Font_CreateHandle(const FONT_CREATE_PARAM* param, const wchar_t* name, int size, int thickness, int type,
+                      int charSet, int edgeSize, int italic, int wanted, int async);
+int Font_SetupHandle(const FONT_CREATE_PARAM* param, int handle, const wchar_t* name, int size, int thickness, int type,
+                     int charSet, int edgeSize, int italic, int onLoader);
+int Font_MakeEdgeBrush(FONT_HANDLE_RECORD* font);
+// Packs a creation request (a sizing pass, then the contents) and queues it with one pending load
+// on the handle; 0, or -1 when it cannot be allocated or queued.
+template <typename PACK>
+int Font_QueueCreateRequest(int handle, ASYNC_LOAD_CALLBACK callback, PACK pack)
+{
+    int size = 0;
+    pack(nullptr, &size);
+    ASYNC_LOAD_REQUEST* request = AsyncLoad_AllocRequest(size);
+    if (request == nullptr) return -1;
+    request->Callback = callback;
+    int cursor = 0;
+    pack(AsyncLoad_GetParameters(request), &cursor);
+    int index = AsyncLoad_AddRequest(request);
+    if (index < 0) {
+        AsyncLoad_FreeRequest(request);
+        return -1;
+    }
+    Handle_AddPendingAsyncLoad(handle, index);
+    return 0;
+}
+// The creation settings and handle at the head of a queued creation request; the handle.
+int Font_ReadRequestHead(const uint8_t* area, int* cursor, FONT_CREATE_PARAM* param);
+// Ends a creation made on a loader thread: stores the result, counts the load down, deletes a failed handle.
+void Font_FinishAsyncCreate(int handle, int result);
+// The cache set-up at the end of every creation; 0 or -1 after logging why.
+int CreateFontToHandle(const FONT_CREATE_PARAM* param, FONT_HANDLE_RECORD* font, int onLoader);
+int Font_ResetGlyphCache(FONT_HANDLE_RECORD* font);
+int Font_CreateCacheTexture(FONT_HANDLE_RECORD* font, int onLoader);
+// The record of a font handle (-2 = the default font), waiting for a pending load; null when bad.
+FONT_HANDLE_RECORD* Font_GetHandleRecord(int handle);
+// The same without resolving -2.
+FONT_HANDLE_RECORD* Font_GetHandleRecordNoDefault(int handle);
+int Font_ResolveDefaultHandle();
+int Font_EnsureDefaultFont();
+
+// ---- Default font (HvFontDefault.cpp).
+// Gives every default-font setting not changed before initialisation its default; clears the marks.
+void Font_ApplyDefaultSettings();
+// Frees the built-in bitmap image and deletes its graphs.
+void Font_ReleaseFallback();
+FONT_GLYPH_ENTRY* Font_LookupGlyph(FONT_HANDLE_RECORD* font, uint32_t code, uint32_t selector,
+                                   FONT_HANDLE_RECORD** supplier, int* offsetX, int* offsetY, int substituteImages);
+uint32_t Font_DecodeUtf16Char(const void* text, int byteOrder, int* bytes);
+// Converts a string in a code into UTF-16 in the caller's buffer or a heap block
+// (length in units, negative to the terminator); the UTF-16 length, or -1.
+int Font_ConvertToWide(const void* text, int length, int code, wchar_t* stack, int stackUnits, wchar_t** heap);
+
+// ---- Glyph cache and rasteriser (HvFontCache.cpp).
+FONT_GLYPH_ENTRY* Font_CacheGlyphs(int count, const uint32_t* codes, const uint32_t* selectors,
+                                   FONT_HANDLE_RECORD* font, int mark);
+int Font_MarkCacheDirty(FONT_HANDLE_RECORD* font, const int* rect);
+int Font_FlushCacheTexture(FONT_HANDLE_RECORD* font);
+int Font_WriteCacheGlyph(FONT_HANDLE_RECORD* font, FONT_GLYPH_ENTRY* entry, uint32_t code, uint32_t selector,
+                         int noImage, int format, const uint8_t* image, int width, int height, int pitch, int originX,
+                         int topOffset, int advance, int mark);
+void Font_BuildTables();
+
+// ---- Text engine (HvFontText.cpp).
+int Font_DecodeGlyphRun(FONT_HANDLE_RECORD* font, const wchar_t* text, int length, uint32_t* codes, uint32_t* selectors,
+                        int* count);
+int Font_RenderText(int mode, int x, int y, float xf, float yf, int intPos, int scale, double rateX, double rateY,
+                    int rotate, float centerX, float centerY, double angle, const wchar_t* text, uint32_t color,
+                    MEMIMG* destination, const RECT* clip, int transparent, FONT_HANDLE_RECORD* font,
+                    uint32_t edgeColor, int length, int vertical, int* outSize, int* outLines,
+                    DRAW_CHAR_INFO* placements, uint64_t capacity, int* outCount, int parts);
+
+// ---- Glyph drawing through graphs (HvFontGlyph.cpp).
+// One glyph as the text engine hands it over: pen and line offset already scaled.
+struct FONT_GLYPH_DRAW {
+    double Pen, Line;
+    int X, Y;
+    float XF, YF;
+    int IntPos;
+    int Scale;
+    double RateX, RateY;
+    int Rotate;
+    float CenterX, CenterY;
+    float Sin, Cos;
+    float PixelShift;
+    int Vertical;
+    int Parts;
+    uint32_t BodyBright, EdgeBright;
+    int SourceLeft, SourceTop;
+};
+void Font_DrawGlyphGraph(const FONT_HANDLE_RECORD* font, const FONT_GLYPH_ENTRY* glyph, const FONT_GLYPH_DRAW* draw);
+// Sets the draw bright when it differs from the current one (low 24 bits of value).
+void Font_SetDrawBright(uint32_t value);
+
+// ---- Font data files (HvFontData.cpp).
+int Font_CreateFromDataImageHandle(const FONT_CREATE_PARAM* param, const void* image, int size, int edgeSize,
+                                   int wanted, int async);
+int Font_CreateFromDataImage(const FONT_CREATE_PARAM* param, int handle, const void* image, int size, int edgeSize,
+                             int onLoader);
+// The file glyph entry of a character, or null.
+const uint8_t* Font_FindDataGlyph(const FONT_HANDLE_RECORD* font, uint32_t code, uint32_t selector);
+// Hands one file glyph to the cache writer; 0 or -1.
+int Font_WriteDataGlyph(FONT_HANDLE_RECORD* font, FONT_GLYPH_ENTRY* entry, const uint8_t* glyph, int mark);
+
+// ---- Windows glyph rasteriser (Windows/HvFontWin.cpp).
+int Font_Platform_Initialize();
+int Font_Platform_Terminate();
+int Font_Platform_CreateGdiFont(const FONT_CREATE_PARAM* param, FONT_HANDLE_RECORD* font, int charSetNotGiven);
+int Font_Platform_ReleaseGdiFont(FONT_HANDLE_RECORD* font);
+int Font_Platform_CreateRasterSurface(const FONT_CREATE_PARAM* param, FONT_HANDLE_RECORD* font, int onLoader);
+int Font_Platform_BeginTextCache(FONT_HANDLE_RECORD* font);
+int Font_Platform_RenderGlyph(FONT_HANDLE_RECORD* font, FONT_GLYPH_ENTRY* entry, uint32_t code, uint32_t selector,
+                              int mark);
+int Font_Platform_EndTextCache(FONT_HANDLE_RECORD* font);
+int Font_Platform_ReleaseHandle(FONT_HANDLE_RECORD* font);
+// Names of the installed fonts (64 units each), filled by the enumeration.
+struct FONT_ENUM_CONTEXT {
+    wchar_t* Names;
+    int Count;
+    int Capacity;
+    int JapaneseOnly;
+    int Found;
+    const wchar_t* FaceName;
+};
+int Font_Platform_EnumFontNames(FONT_ENUM_CONTEXT* context, int useCharSet, int charSet);
 
 } // namespace Harvo

@@ -4,6 +4,7 @@
 // manager for the delete-all helpers, the draw-state module for its reset and
 // the light module for the default light.
 #include "HvGraphics.h"
+#include "HvFont.h"
 #include "HvLive2DCubism4.h"
 #include "HvModel.h"
 #include "HvGraphicsGraph.h"
@@ -242,6 +243,7 @@ int Graphics_Initialize()
     if (g.HardwareFlag) Graphics_Platform_InitDeviceState();
     if (!Graphics_HardwarePathUsable()) Graphics_CreateScreenImages();
     Graphics_InitDrawState();
+    Font_InitializeManager();
     Mask_Initialize();
     if (Graphics_InitLighting() < 0 || Graphics_Platform_FinishDeviceSetup() < 0) {
         Graphics_Terminate();
@@ -260,6 +262,7 @@ int Graphics_Initialize()
 int Graphics_Terminate()
 {
     GRAPHICS_SYSTEM_STATE& g = GraphicsState;
+    Font_TerminateManager();
     if (!g.Initialized) return 0;
     g.ShuttingDown = 1;
     Mask_Terminate();

@@ -18,8 +18,6 @@ int DispatchWindowMessages();
 // Screen mode (the draw target, present and draw state are in HarvoGraphics.h).
 int SetScreenMode(int width, int height, int colorBitDepth, int refreshRate);
 int SetFullScreenModeRequest(int mode);
-// Text drawing (lands with the font subsystem).
-int RenderFormattedString(int x, int y, unsigned int color, const char* format, ...);
 
 // Clocks: milliseconds (bit 31 cleared) and microseconds.
 int System_GetMillisecondClock();

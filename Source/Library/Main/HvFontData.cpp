@@ -1,0 +1,604 @@
+// Font data files ("FNTF"): prepared glyph images with their metrics. Reads
+// a file or its image in memory into a font handle (checking every count and
+// offset against what it indexes), finds a character's glyph entry and hands
+// its image, unpacked when needed, to the cache writer. Fills the
+// FontData* fields of FONT_HANDLE_RECORD; calls the archive LZ codec, the file
+// source and the font manager.
+#include "HvFont.h"
+
+#include "HvASyncLoad.h"
+#include "HvArchive_.h"
+#include "HvChar.h"
+#include "HvFile.h"
+#include "HvLog.h"
+#include "HvMemory.h"
+#include "HvString.h"
+#include "HvSystem.h"
+#include "HvWindow.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace Harvo {
+
+namespace {
+
+const uint32_t HEAD_SIZE = 24;
+const uint32_t NAME_OFFSET = 24;
+const uint32_t SETTINGS_OFFSET = 280;
+const uint32_t IMAGE_KIND_OFFSET = 344;
+const uint32_t GLYPHS_OFFSET = 412;
+const uint32_t VERSION0_GAP = 44;
+const uint32_t VERSION0_MOVED_FROM = 300;
+const uint32_t GLYPH_ENTRY_SIZE = 32;
+const uint32_t KERNING_ENTRY_SIZE = 16;
+
+uint32_t ReadU32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<uint32_t>(p[3]) << 24;
+}
+
+uint16_t ReadU16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+// The fields of one 32-byte glyph entry.
+struct DATA_GLYPH {
+    uint32_t Code;
+    int Packed;
+    int OffsetX, OffsetY, Advance;
+    int Width, Height;
+    uint32_t ImageOffset;
+    uint32_t Pitch;
+};
+
+DATA_GLYPH ReadGlyph(const uint8_t* p)
+{
+    DATA_GLYPH g;
+    g.Code = ReadU32(p);
+    g.Packed = p[4];
+    g.OffsetX = static_cast<int16_t>(ReadU16(p + 6));
+    g.OffsetY = static_cast<int16_t>(ReadU16(p + 8));
+    g.Advance = static_cast<int16_t>(ReadU16(p + 10));
+    g.Width = ReadU16(p + 12);
+    g.Height = ReadU16(p + 14);
+    g.ImageOffset = ReadU32(p + 16);
+    g.Pitch = ReadU32(p + 20);
+    return g;
+}
+
+uint32_t BytesPerLine(int imageType, int width)
+{
+    if (imageType == 0) return static_cast<uint32_t>((width + 7) / 8);
+    if (imageType == 4) return static_cast<uint32_t>((width + 1) / 2);
+    return static_cast<uint32_t>(width);
+}
+
+// A glyph whose image lies inside the file and, packed, unpacks to exactly its lines within the work area.
+bool GlyphIsSound(const DATA_GLYPH& g, int imageType, const uint8_t* images, uint64_t imageSize, uint32_t workSize)
+{
+    if (g.Width == 0 || g.Height == 0) return true;
+    if (g.Pitch < BytesPerLine(imageType, g.Width) || g.ImageOffset > imageSize) return false;
+    uint64_t bytes = static_cast<uint64_t>(g.Pitch) * static_cast<uint64_t>(g.Height);
+    uint64_t available = imageSize - g.ImageOffset;
+    if (!g.Packed) return bytes <= available;
+    if (bytes > workSize || available < ARCHIVE_LZ_HEADER_SIZE) return false;
+    const uint8_t* stream = images + g.ImageOffset;
+    return ReadU32(stream) == bytes && ReadU32(stream + 4) <= available;
+}
+
+int KindToType(int kind, int edgeSize, int* imageType, int* fontType)
+{
+    bool edge = edgeSize > 0;
+    switch (kind) {
+    case 0:
+        *imageType = 0;
+        *fontType = edge ? HV_FONTTYPE_EDGE : HV_FONTTYPE_NORMAL;
+        return 0;
+    case 1:
+        *imageType = 4;
+        *fontType = edge ? HV_FONTTYPE_ANTIALIASING_EDGE_4X4 : HV_FONTTYPE_ANTIALIASING_4X4;
+        return 0;
+    case 2:
+        *imageType = 8;
+        *fontType = edge ? HV_FONTTYPE_ANTIALIASING_EDGE_8X8 : HV_FONTTYPE_ANTIALIASING_8X8;
+        return 0;
+    default: return -1;
+    }
+}
+
+// Reads the image into the handle's record; 0, or -1 for a damaged or refused image.
+int ReadDataImage(FONT_HANDLE_RECORD* font, const uint8_t* file, uint32_t size, int edgeSize)
+{
+    if (size < HEAD_SIZE + ARCHIVE_LZ_HEADER_SIZE || memcmp(file, "FNTF", 4) != 0) return -1;
+    uint16_t version = ReadU16(file + 4);
+    if (version > 1) return -1;
+    uint32_t imageOffset = ReadU32(file + 8), workSize = ReadU32(file + 12);
+    uint32_t glyphCount = ReadU32(file + 16), extraCount = ReadU32(file + 20);
+    if (imageOffset < HEAD_SIZE || imageOffset > size || extraCount > glyphCount) return -1;
+    uint32_t unpacked = Archive_DecodeLZ(file + HEAD_SIZE, nullptr);
+    if (unpacked == ARCHIVE_LZ_DAMAGED) return -1;
+    uint32_t gap = version == 0 ? VERSION0_GAP : 0;
+    uint64_t glyphsAt = GLYPHS_OFFSET - gap;
+    uint64_t needed = glyphsAt + static_cast<uint64_t>(glyphCount) * GLYPH_ENTRY_SIZE;
+    if (HEAD_SIZE + static_cast<uint64_t>(unpacked) < needed || unpacked > 0x10000000u || workSize > 0x10000000u) {
+        return -1;
+    }
+    uint64_t headerBytes = HEAD_SIZE + static_cast<uint64_t>(unpacked) + gap;
+    uint64_t total = size + headerBytes + (65536ull + extraCount) * sizeof(void*) + workSize;
+    uint8_t* block = static_cast<uint8_t*>(Memory_AllocZero(static_cast<size_t>(total), HV_HERE));
+    if (block == nullptr) return -1;
+    font->IsFontDataFile = 1;
+    font->FontDataBlock = block;
+    font->FontDataSize = static_cast<int>(size);
+    memcpy(block, file, size);
+    uint8_t* header = block + size;
+    memcpy(header, file, HEAD_SIZE);
+    if (Archive_DecodeLZBounded(file + HEAD_SIZE, size - HEAD_SIZE, header + HEAD_SIZE, unpacked) !=
+        static_cast<int64_t>(unpacked)) {
+        return -1;
+    }
+    if (version == 0) {
+        memmove(header + VERSION0_MOVED_FROM + gap, header + VERSION0_MOVED_FROM,
+                static_cast<size_t>(HEAD_SIZE + unpacked - VERSION0_MOVED_FROM));
+        memset(header + VERSION0_MOVED_FROM, 0, gap);
+    }
+    FONT_SETTINGS_BLOCK settings;
+    memcpy(&settings, header + SETTINGS_OFFSET, sizeof(settings));
+    if (version == 0) settings.KerningPairCount = 0;
+    uint64_t kerningEnd = GLYPHS_OFFSET + static_cast<uint64_t>(glyphCount) * GLYPH_ENTRY_SIZE +
+        static_cast<uint64_t>(settings.KerningPairCount) * KERNING_ENTRY_SIZE;
+    if (kerningEnd > headerBytes) return -1;
+    font->FontDataHeader = header;
+    font->FontDataGlyphs = header + GLYPHS_OFFSET;
+    font->FontDataImages = block + imageOffset;
+    font->FontDataImageSize = static_cast<int>(size - imageOffset);
+    font->FontDataCodeTable = reinterpret_cast<const uint8_t**>(header + headerBytes);
+    font->FontDataExtraGlyphs = font->FontDataCodeTable + 65536;
+    font->FontDataWork = reinterpret_cast<uint8_t*>(font->FontDataExtraGlyphs + extraCount);
+    font->FontDataWorkSize = workSize;
+    font->KerningPairs = settings.KerningPairCount != 0
+        ? reinterpret_cast<FONT_KERNING_PAIR*>(header + GLYPHS_OFFSET + glyphCount * GLYPH_ENTRY_SIZE)
+        : nullptr;
+    if (KindToType(header[IMAGE_KIND_OFFSET], edgeSize, &font->FontDataImageType, &font->FontType) < 0) return -1;
+    uint32_t extraFound = 0;
+    for (uint32_t i = 0; i < glyphCount; i++) {
+        const uint8_t* entry = font->FontDataGlyphs + i * GLYPH_ENTRY_SIZE;
+        DATA_GLYPH g = ReadGlyph(entry);
+        if (!GlyphIsSound(g, font->FontDataImageType, font->FontDataImages, size - imageOffset, workSize)) return -1;
+        if (g.Code < 0x10000) {
+            font->FontDataCodeTable[g.Code] = entry;
+            continue;
+        }
+        if (extraFound == extraCount) return -1;
+        font->FontDataExtraGlyphs[extraFound++] = entry;
+    }
+    font->FontDataExtraCount = static_cast<int>(extraFound);
+    font->Settings = settings;
+    return 0;
+}
+
+void CreateFromDataAsync(ASYNC_LOAD_REQUEST* request)
+{
+    const uint8_t* area = AsyncLoad_GetParameters(request);
+    int cursor = 0;
+    FONT_CREATE_PARAM param;
+    int handle = Font_ReadRequestHead(area, &cursor, &param);
+    const void* image = AsyncLoad_GetPointer(area, &cursor);
+    int imageSize = AsyncLoad_GetInt(area, &cursor);
+    int edgeSize = AsyncLoad_GetInt(area, &cursor);
+    Font_FinishAsyncCreate(handle, Font_CreateFromDataImage(&param, handle, image, imageSize, edgeSize, 1));
+}
+
+// Reads a whole file through the file source; null when it cannot be opened or held.
+uint8_t* ReadWholeFile(const wchar_t* path, int* size)
+{
+    uintptr_t stream = File_SourceOpen(path, 0, 1, 0);
+    if (stream == 0) {
+        Log_AddFormatW(L"Font Data File Open Error : %s", path);
+        return nullptr;
+    }
+    File_SourceSeek(stream, 0, SEEK_END);
+    int64_t length = File_SourceTell(stream);
+    File_SourceSeek(stream, 0, SEEK_SET);
+    uint8_t* data = length > 0 && length < 0x7FFFFFFF
+        ? static_cast<uint8_t*>(Memory_Alloc(static_cast<size_t>(length), HV_HERE))
+        : nullptr;
+    if (data == nullptr) {
+        Log_AddFormatW(L"Font Data File Load : Memory Alloc Error : %s", path);
+        File_SourceClose(stream);
+        return nullptr;
+    }
+    size_t read = File_SourceRead(data, 1, static_cast<size_t>(length), stream);
+    File_SourceClose(stream);
+    *size = static_cast<int>(read);
+    return data;
+}
+
+} // namespace
+
+int Font_CreateFromDataImage(const FONT_CREATE_PARAM* param, int handle, const void* image, int size, int edgeSize,
+                             int onLoader)
+{
+    FONT_HANDLE_RECORD* font = reinterpret_cast<FONT_HANDLE_RECORD*>(Handle_GetDataNoLock(handle));
+    if (font == nullptr || image == nullptr || size <= 0) return -1;
+    if (edgeSize < 0) edgeSize = 0;
+    if (ReadDataImage(font, static_cast<const uint8_t*>(image), static_cast<uint32_t>(size), edgeSize) < 0) {
+        Memory_Free(font->FontDataBlock);
+        font->FontDataBlock = nullptr;
+        font->KerningPairs = nullptr;
+        return -1;
+    }
+    font->EdgeSize = edgeSize;
+    font->CharSpacing = 0;
+    font->LineSpacingSet = 0;
+    font->LineSpacing = 0;
+    font->CharCodeFormat = -1;
+    font->DeleteFlagPointer = nullptr;
+    CharCode_ConvertString(font->FontDataHeader + NAME_OFFSET, -1, CHAR_CODE_UTF16LE, font->FontName,
+                           sizeof(font->FontName), CharCode_GetWCharCode());
+    font->FontName[FONT_NAME_UNITS - 1] = 0;
+    CharCode_ConvertString(font->FontName, -1, CharCode_GetWCharCode(), font->FontNameNarrow,
+                           sizeof(font->FontNameNarrow), CharCode_GetCharCode());
+    if (Font_MakeEdgeBrush(font) < 0) return -1;
+    if (Font_Platform_CreateGdiFont(param, font, 0) != 0 || CreateFontToHandle(param, font, onLoader) < 0) {
+        Font_Platform_ReleaseGdiFont(font);
+        Memory_Free(font->FontDataBlock);
+        font->FontDataBlock = nullptr;
+        font->KerningPairs = nullptr;
+        return -1;
+    }
+    return 0;
+}
+
+int Font_CreateFromDataImageHandle(const FONT_CREATE_PARAM* param, const void* image, int size, int edgeSize,
+                                   int wanted, int async)
+{
+    Window_WaitWhileInactive();
+    int handle = Handle_Create(HANDLE_TYPE_FONT, 0, wanted);
+    if (handle < 0) return -1;
+    if (async) {
+        int queued = Font_QueueCreateRequest(handle, CreateFromDataAsync, [&](uint8_t* area, int* cursor) {
+            AsyncLoad_PutBlock(area, cursor, param, sizeof(*param));
+            AsyncLoad_PutInt(area, cursor, handle);
+            AsyncLoad_PutPointer(area, cursor, image);
+            AsyncLoad_PutInt(area, cursor, size);
+            AsyncLoad_PutInt(area, cursor, edgeSize);
+        });
+        if (queued == 0) return handle;
+        Handle_Delete(handle);
+        return -1;
+    }
+    if (Font_CreateFromDataImage(param, handle, image, size, edgeSize, 0) < 0) {
+        Handle_Delete(handle);
+        return -1;
+    }
+    return handle;
+}
+
+const uint8_t* Font_FindDataGlyph(const FONT_HANDLE_RECORD* font, uint32_t code, uint32_t selector)
+{
+    if (selector != 0) return nullptr;
+    if (code < 0x10000) return font->FontDataCodeTable[code];
+    for (int i = 0; i < font->FontDataExtraCount; i++) {
+        if (ReadU32(font->FontDataExtraGlyphs[i]) == code) return font->FontDataExtraGlyphs[i];
+    }
+    return nullptr;
+}
+
+int Font_WriteDataGlyph(FONT_HANDLE_RECORD* font, FONT_GLYPH_ENTRY* entry, const uint8_t* glyph, int mark)
+{
+    DATA_GLYPH g = ReadGlyph(glyph);
+    const uint8_t* image = font->FontDataImages + g.ImageOffset;
+    bool empty = g.Width == 0 || g.Height == 0;
+    if (!empty && g.Packed) {
+        uint64_t available = static_cast<uint64_t>(font->FontDataImageSize) - g.ImageOffset;
+        uint64_t bytes = static_cast<uint64_t>(g.Pitch) * static_cast<uint64_t>(g.Height);
+        if (Archive_DecodeLZBounded(image, available, font->FontDataWork, font->FontDataWorkSize) !=
+            static_cast<int64_t>(bytes)) {
+            return -1;
+        }
+        image = font->FontDataWork;
+    }
+    Font_WriteCacheGlyph(font, entry, g.Code, 0, empty ? 1 : 0, font->FontDataImageType, empty ? nullptr : image,
+                         g.Width, g.Height, static_cast<int>(g.Pitch), g.OffsetX, g.OffsetY, g.Advance, mark);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Public loaders.
+
+int CreateFontHandleFromDataMemory(const void* image, int size, int edgeSize)
+{
+    FONT_CREATE_PARAM param;
+    Font_InitCreateParam(&param);
+    return Font_CreateFromDataImageHandle(&param, image, size, edgeSize, -1, System_GetAsyncLoadFlag());
+}
+
+int CreateFontHandleFromDataFileW(const wchar_t* path, int edgeSize)
+{
+    if (path == nullptr) return -1;
+    int size = 0;
+    uint8_t* data = ReadWholeFile(path, &size);
+    if (data == nullptr) return -1;
+    FONT_CREATE_PARAM param;
+    Font_InitCreateParam(&param);
+    int handle = Font_CreateFromDataImageHandle(&param, data, size, edgeSize, -1, 0);
+    Memory_Free(data);
+    return handle;
+}
+
+int CreateFontHandleFromDataFileLen(const char* path, size_t length, int edgeSize)
+{
+    if (path == nullptr) return -1;
+    wchar_t stack[512];
+    wchar_t* heap = nullptr;
+    if (Font_ConvertToWide(path, static_cast<int>(length), CharCode_GetCharCode(), stack, 512, &heap) < 0) return -1;
+    int result = CreateFontHandleFromDataFileW(heap != nullptr ? heap : stack, edgeSize);
+    Memory_Free(heap);
+    return result;
+}
+
+int CreateFontHandleFromDataFile(const char* path, int edgeSize)
+{
+    if (path == nullptr) return -1;
+    return CreateFontHandleFromDataFileLen(path, static_cast<size_t>(CharCode_StrLength(CharCode_GetCharCode(), path)),
+                                           edgeSize);
+}
+
+// ---------------------------------------------------------------------------
+// The writer.
+
+namespace {
+
+const uint32_t WRITER_IMAGE_BLOCK = 0x2000000;
+const uint32_t WRITER_GLYPH_SLACK = 0x8000;
+const int WRITER_BATCH = 16;
+
+struct WRITER_BUFFERS {
+    uint8_t* Header;
+    uint8_t* Images;
+    uint32_t ImageCapacity;
+    uint8_t* Glyph;
+    uint32_t GlyphCapacity;
+};
+
+void PutU16(uint8_t* p, uint32_t v)
+{
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void PutU32(uint8_t* p, uint32_t v)
+{
+    PutU16(p, v & 0xFFFF);
+    PutU16(p + 2, v >> 16);
+}
+
+void FreeWriter(WRITER_BUFFERS& b)
+{
+    Memory_Free(b.Header);
+    Memory_Free(b.Images);
+    Memory_Free(b.Glyph);
+}
+
+// The characters to write as code points: the list decoded in the font's code, first occurrences only.
+std::vector<uint32_t> WriterCharacters(const char* list, int code)
+{
+    std::vector<uint32_t> out;
+    if (list == nullptr) {
+        for (uint32_t c = 1; c <= 0xFFFF; c++) out.push_back(c);
+        return out;
+    }
+    for (const char* p = list; *p != 0;) {
+        int bytes = 0;
+        uint32_t value = CharCode_DecodeChar(p, code, &bytes);
+        if (bytes <= 0 || value == 0) break;
+        p += bytes;
+        uint32_t point = CharCode_ConvertChar(value, code, CHAR_CODE_UTF32LE);
+        bool seen = false;
+        for (uint32_t c : out) seen = seen || c == point;
+        if (!seen) out.push_back(point);
+    }
+    return out;
+}
+
+// One glyph's pixels from the cache image at its cell, in the file's image kind.
+void ConvertGlyph(const FONT_HANDLE_RECORD* font, const FONT_GLYPH_ENTRY* glyph, int kind, uint32_t pitch, uint8_t* out)
+{
+    const BASEIMAGE& image = font->CacheImage;
+    const COLOR_FORMAT_DESC& f = image.ColorData;
+    int cell = font->Settings.CellSize;
+    int left = glyph->SlotColumn * cell + 1, top = glyph->SlotRow * cell + 1;
+    memset(out, 0, static_cast<size_t>(pitch) * glyph->Height);
+    for (int y = 0; y < glyph->Height; y++) {
+        const uint8_t* row = static_cast<const uint8_t*>(image.GraphData) + (top + y) * image.Pitch;
+        for (int x = 0; x < glyph->Width; x++) {
+            const uint8_t* p = row + (left + x) * f.PixelByte;
+            uint32_t pixel =
+                f.PixelByte == 2 ? *reinterpret_cast<const uint16_t*>(p) : *reinterpret_cast<const uint32_t*>(p);
+            uint32_t alpha = (pixel & f.AlphaMask) >> f.AlphaShift;
+            uint8_t* line = out + y * pitch;
+            if (kind == 0 && alpha != 0) line[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+            if (kind == 1) line[x >> 1] |= static_cast<uint8_t>((alpha >> (f.AlphaWidth - 4)) << ((x & 1) ? 0 : 4));
+            if (kind == 2) line[x] = static_cast<uint8_t>(alpha >> (f.AlphaWidth - 8));
+        }
+    }
+}
+
+// Adds one glyph's entry and image; 0, or -1 after logging.
+int WriteGlyph(const FONT_HANDLE_RECORD* font, const FONT_GLYPH_ENTRY* glyph, int kind, WRITER_BUFFERS& b,
+               uint8_t* entries, uint32_t* count, uint32_t* position, uint32_t* largest)
+{
+    uint32_t pitch = BytesPerLine(kind == 0 ? 0 : kind == 1 ? 4 : 8, glyph->Width);
+    uint32_t size = pitch * glyph->Height;
+    if (b.GlyphCapacity < size) {
+        Memory_Free(b.Glyph);
+        b.GlyphCapacity = size + WRITER_GLYPH_SLACK;
+        b.Glyph = static_cast<uint8_t*>(Memory_Alloc(b.GlyphCapacity, HV_HERE));
+        if (b.Glyph == nullptr) {
+            Log_AddTextW(L"フォントデータ画像一時記憶用メモリの確保に失敗しました\n");
+            return -1;
+        }
+    }
+    ConvertGlyph(font, glyph, kind, pitch, b.Glyph);
+    if (b.ImageCapacity - *position < 2 * size + ARCHIVE_LZ_HEADER_SIZE) {
+        uint32_t capacity = b.ImageCapacity + 2 * size + WRITER_IMAGE_BLOCK;
+        uint8_t* grown = static_cast<uint8_t*>(Memory_Realloc(b.Images, capacity, HV_HERE));
+        if (grown == nullptr) {
+            Log_AddTextW(L"フォントデータファイルヘッダ情報一時記憶用メモリの拡張に失敗しました\n");
+            return -1;
+        }
+        b.Images = grown;
+        b.ImageCapacity = capacity;
+    }
+    uint8_t* at = b.Images + *position;
+    uint32_t stored = size == 0 ? 0 : Archive_EncodeLZ(b.Glyph, size, at);
+    int packed = stored != 0 && stored < size;
+    if (!packed) {
+        memcpy(at, b.Glyph, size);
+        stored = size;
+    }
+    uint8_t* entry = entries + *count * GLYPH_ENTRY_SIZE;
+    PutU32(entry, glyph->CodePoint);
+    entry[4] = static_cast<uint8_t>(packed);
+    PutU16(entry + 6, static_cast<uint16_t>(glyph->DrawOffsetX));
+    PutU16(entry + 8, static_cast<uint16_t>(glyph->DrawOffsetY));
+    PutU16(entry + 10, static_cast<uint16_t>(glyph->Advance));
+    PutU16(entry + 12, glyph->Width);
+    PutU16(entry + 14, glyph->Height);
+    PutU32(entry + 20, pitch);
+    uint32_t offset = *position;
+    // Identical images (with identical metrics) are stored once.
+    for (uint32_t i = 0; i < *count; i++) {
+        const uint8_t* earlier = entries + i * GLYPH_ENTRY_SIZE;
+        DATA_GLYPH e = ReadGlyph(earlier);
+        if (memcmp(earlier + 4, entry + 4, 12) != 0) continue;
+        uint32_t length = e.Packed ? ReadU32(b.Images + e.ImageOffset + 4) : e.Pitch * e.Height;
+        if (length == stored && memcmp(b.Images + e.ImageOffset, at, stored) == 0) {
+            offset = e.ImageOffset;
+            break;
+        }
+    }
+    PutU32(entry + 16, offset);
+    if (offset == *position) *position += stored;
+    (*count)++;
+    if (size > *largest) *largest = size;
+    return 0;
+}
+
+int WriteOut(const wchar_t* path, const uint8_t* head, const uint8_t* packed, uint32_t packedSize,
+             const uint8_t* images, uint32_t imageSize)
+{
+    HANDLE file = File_CreateWriteFile(path);
+    if (file == nullptr) {
+        Log_AddTextW(L"フォントデータファイルのオープンに失敗しました\n");
+        return -1;
+    }
+    uint64_t written = 0;
+    int result = File_WriteData(file, head, HEAD_SIZE, &written) | File_WriteData(file, packed, packedSize, &written) |
+        File_WriteData(file, images, imageSize, &written);
+    File_CloseWriteFile(file);
+    return result < 0 ? -1 : 0;
+}
+
+// Makes the source font with the writer's cache settings; the handle or -1.
+int MakeSourceFont(const char* name, int size, int kind, int thickness, int italic, int charSet)
+{
+    FONT_CREATE_PARAM saved = FontModule.CreateSettings;
+    FONT_CREATE_PARAM& s = FontModule.CreateSettings;
+    s.NoTextureCache = 0;
+    s.CacheCharCount = WRITER_BATCH;
+    s.PremultipliedAlpha = 0;
+    s.TextureCache16Bit = kind == 0 ? 1 : 0;
+    int type = kind == 0 ? HV_FONTTYPE_NORMAL : HV_FONTTYPE_ANTIALIASING_8X8;
+    int font = CreateFontHandle(name, size, thickness, type, charSet, 0, italic, -1);
+    FontModule.CreateSettings = saved;
+    return font;
+}
+
+int WriteFontData(const wchar_t* path, int source, int kind, const char* list)
+{
+    FONT_HANDLE_RECORD* font = Font_GetHandleRecord(source);
+    if (font == nullptr || !font->UseTextureCache) return -1;
+    if (font->PlatformData->IsRasterFont) kind = 0;
+    int code = GetFontHandleCharCode(source);
+    std::vector<uint32_t> characters = WriterCharacters(list, code);
+    size_t headerPart = GLYPHS_OFFSET + GLYPH_ENTRY_SIZE * characters.size();
+    WRITER_BUFFERS b = {};
+    b.Header = static_cast<uint8_t*>(Memory_AllocZero(headerPart * 3, HV_HERE));
+    b.Images = static_cast<uint8_t*>(Memory_AllocZero(WRITER_IMAGE_BLOCK, HV_HERE));
+    b.ImageCapacity = WRITER_IMAGE_BLOCK;
+    if (b.Header == nullptr || b.Images == nullptr) {
+        Log_AddTextW(L"フォントデータファイルヘッダ情報一時記憶用メモリの確保に失敗しました\n");
+        FreeWriter(b);
+        return -1;
+    }
+    uint8_t* header = b.Header;
+    memcpy(header, "FNTF", 4);
+    PutU16(header + 4, 1);
+    for (int i = 0; i < FONT_NAME_UNITS && font->FontName[i] != 0; i++)
+        PutU16(header + NAME_OFFSET + i * 2, font->FontName[i]);
+    memcpy(header + SETTINGS_OFFSET, &font->Settings, sizeof(font->Settings));
+    PutU16(header + SETTINGS_OFFSET + 14, static_cast<uint32_t>(code));
+    header[IMAGE_KIND_OFFSET] = static_cast<uint8_t>(kind);
+    uint32_t count = 0, extra = 0, position = 0, largest = 0;
+    for (size_t p = 0; p < characters.size(); p++) {
+        if (p % WRITER_BATCH == 0) {
+            size_t n = characters.size() - p < WRITER_BATCH ? characters.size() - p : WRITER_BATCH;
+            std::vector<uint32_t> selectors(n, 0);
+            Font_CacheGlyphs(static_cast<int>(n), &characters[p], selectors.data(), font, 0);
+        }
+        FONT_HANDLE_RECORD* user = nullptr;
+        int ox = 0, oy = 0;
+        const FONT_GLYPH_ENTRY* glyph = Font_LookupGlyph(font, characters[p], 0, &user, &ox, &oy, 0);
+        if (glyph == nullptr || user != font || (glyph->Width == 0 && glyph->Height == 0 && glyph->Advance == 0)) {
+            continue;
+        }
+        if (WriteGlyph(font, glyph, kind, b, header + GLYPHS_OFFSET, &count, &position, &largest) < 0) {
+            FreeWriter(b);
+            return -1;
+        }
+        if (characters[p] >= 0x10000) extra++;
+    }
+    uint32_t partSize = static_cast<uint32_t>(GLYPHS_OFFSET - HEAD_SIZE + GLYPH_ENTRY_SIZE * count);
+    uint8_t* packed = b.Header + headerPart;
+    uint32_t packedSize = Archive_EncodeLZ(header + HEAD_SIZE, partSize, packed);
+    PutU32(header + 8, HEAD_SIZE + packedSize);
+    PutU32(header + 12, largest);
+    PutU32(header + 16, count);
+    PutU32(header + 20, extra);
+    int result = packedSize == 0 ? -1 : WriteOut(path, header, packed, packedSize, b.Images, position);
+    FreeWriter(b);
+    return result;
+}
+
+} // namespace
+
+int WriteFontDataFile(const char* path, const char* name, int size, int kind, int thickness, int italic, int charSet,
+                      const char* list)
+{
+    if (path == nullptr || kind < 0 || kind > 2) return -1;
+    wchar_t stack[512];
+    wchar_t* heap = nullptr;
+    if (Font_ConvertToWide(path, -1, CharCode_GetCharCode(), stack, 512, &heap) < 0) return -1;
+    int source = MakeSourceFont(name, size, kind, thickness, italic, charSet);
+    int result = source < 0 ? -1 : WriteFontData(heap != nullptr ? heap : stack, source, kind, list);
+    if (source >= 0) DeleteFontHandle(source);
+    Memory_Free(heap);
+    return result;
+}
+
+int WriteFontDataFileLen(const char* path, size_t pathLength, const char* name, size_t nameLength, int size, int kind,
+                         int thickness, int italic, int charSet, const char* list, size_t listLength)
+{
+    std::string p(path != nullptr ? path : "", path != nullptr ? pathLength : 0);
+    std::string n(name != nullptr ? name : "", name != nullptr ? nameLength : 0);
+    std::string l(list != nullptr ? list : "", list != nullptr ? listLength : 0);
+    return WriteFontDataFile(path != nullptr ? p.c_str() : nullptr, name != nullptr ? n.c_str() : nullptr, size, kind,
+                             thickness, italic, charSet, list != nullptr ? l.c_str() : nullptr);
+}
+
+} // namespace Harvo

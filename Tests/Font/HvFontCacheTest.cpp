@@ -1,0 +1,249 @@
+// The glyph cache and its rasteriser: cached pixels compared with the glyph
+// GDI draws for the same font, the level scales, supersampled reduction, the
+// edge kernel, the ring of slots, and glyphs copied out of a memory cache.
+#include "HvFontTestSupport.h"
+
+#include "HvMemImg.h"
+
+using namespace Harvo;
+using HarvoTest::FontRecord;
+using HarvoTest::GDI_GLYPH;
+using HarvoTest::ReferenceGlyph;
+using HarvoTest::StartedFontLibrary;
+
+namespace {
+
+const wchar_t FACE[] = L"Tahoma";
+
+class GlyphCache : public StartedFontLibrary {
+protected:
+    void SetUp() override
+    {
+        StartedFontLibrary::SetUp();
+        SetFontSizeAdjustFlag(0);
+    }
+
+    // Caches one character and returns its entry.
+    const FONT_GLYPH_ENTRY* Cache(FONT_HANDLE_RECORD* font, wchar_t character)
+    {
+        FONT_HANDLE_RECORD* user = nullptr;
+        int ox = 0, oy = 0;
+        return Font_LookupGlyph(font, character, 0, &user, &ox, &oy, 0);
+    }
+};
+
+uint32_t TexturePixel(const FONT_HANDLE_RECORD* font, int x, int y)
+{
+    const BASEIMAGE& image = font->CacheImage;
+    const uint8_t* p = static_cast<const uint8_t*>(image.GraphData) + y * image.Pitch + x * image.ColorData.PixelByte;
+    return image.ColorData.PixelByte == 2 ? *reinterpret_cast<const uint16_t*>(p)
+                                          : *reinterpret_cast<const uint32_t*>(p);
+}
+
+int MemoryBit(const FONT_HANDLE_RECORD* font, int x, int y)
+{
+    const uint8_t* row = font->CacheMemory + y * font->CacheMemoryPitch;
+    return (row[x >> 3] >> (7 - (x & 7))) & 1;
+}
+
+TEST_F(GlyphCache, PlainTextureGlyphsAreTheGdiBitmapInOpaqueWhite)
+{
+    int handle = CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_NORMAL, 0, 0, 0, -1);
+    FONT_HANDLE_RECORD* font = FontRecord(handle);
+    ASSERT_NE(font, nullptr);
+    ASSERT_EQ(font->UseTextureCache, 1);
+    const FONT_GLYPH_ENTRY* glyph = Cache(font, L'A');
+    ASSERT_NE(glyph, nullptr);
+    GDI_GLYPH want = ReferenceGlyph(FACE, 16, 6, L'A', GGO_BITMAP);
+    ASSERT_GT(want.Width, 0);
+    EXPECT_EQ(glyph->Width, want.Width);
+    EXPECT_EQ(glyph->Height, want.Height);
+    EXPECT_EQ(glyph->DrawOffsetX, want.OriginX);
+    EXPECT_EQ(glyph->DrawOffsetY, want.Top);
+    EXPECT_EQ(glyph->Advance, want.Advance);
+    const COLOR_FORMAT_DESC& f = font->CacheImage.ColorData;
+    uint32_t white = f.RedMask | f.GreenMask | f.BlueMask;
+    int cell = font->Settings.CellSize;
+    int left = glyph->SlotColumn * cell + 1, top = glyph->SlotRow * cell + 1;
+    int mismatches = 0;
+    for (int y = 0; y < want.Height; y++) {
+        for (int x = 0; x < want.Width; x++) {
+            uint32_t expected = want.At(x, y) ? white | f.AlphaMask : white;
+            mismatches += TexturePixel(font, left + x, top + y) != expected;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(TexturePixel(font, left - 1, top - 1), white);
+}
+
+TEST_F(GlyphCache, GreyTextureGlyphsKeepTheGdiLevelsInTheirAlpha)
+{
+    int handle = CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_ANTIALIASING, 0, 0, 0, -1);
+    FONT_HANDLE_RECORD* font = FontRecord(handle);
+    ASSERT_EQ(font->UseTextureCache, 1);
+    ASSERT_EQ(font->CacheTextureBitDepth, 32u);
+    const FONT_GLYPH_ENTRY* glyph = Cache(font, L'g');
+    ASSERT_NE(glyph, nullptr);
+    GDI_GLYPH want = ReferenceGlyph(FACE, 16, 6, L'g', GGO_GRAY8_BITMAP);
+    ASSERT_EQ(glyph->Width, want.Width);
+    ASSERT_EQ(glyph->Height, want.Height);
+    int cell = font->Settings.CellSize;
+    int left = glyph->SlotColumn * cell + 1, top = glyph->SlotRow * cell + 1;
+    int mismatches = 0, partial = 0;
+    for (int y = 0; y < want.Height; y++) {
+        for (int x = 0; x < want.Width; x++) {
+            int v = want.At(x, y);
+            uint32_t alpha = v == 0 ? 0 : static_cast<uint32_t>(v - 1) << 2;
+            partial += v > 0 && v < 64;
+            mismatches += TexturePixel(font, left + x, top + y) != (0x00FFFFFFu | alpha << 24);
+        }
+    }
+    EXPECT_GT(partial, 0);
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST_F(GlyphCache, MemoryCachesHoldOneBitAndSupersampledLevels)
+{
+    SetFontUseTextureCache(0);
+    int plain = CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_NORMAL, 0, 0, 0, -1);
+    int sampled = CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_ANTIALIASING_4X4, 0, 0, 0, -1);
+    FONT_HANDLE_RECORD* font = FontRecord(plain);
+    ASSERT_EQ(font->UseTextureCache, 0);
+    EXPECT_EQ(font->CacheMemoryBitDepth, 1);
+    int cell = font->Settings.CellSize;
+    int slots = 327680 / (cell * cell);
+    EXPECT_EQ(font->CacheCharCount, slots < 20 ? 20 : slots > 2024 ? 2024 : slots);
+    const FONT_GLYPH_ENTRY* glyph = Cache(font, L'W');
+    GDI_GLYPH want = ReferenceGlyph(FACE, 16, 6, L'W', GGO_BITMAP);
+    ASSERT_EQ(glyph->Width, want.Width);
+    int mismatches = 0;
+    for (int y = 0; y < want.Height; y++) {
+        for (int x = 0; x < want.Width; x++)
+            mismatches += MemoryBit(font, x, glyph->SlotRow * cell + y) != want.At(x, y);
+    }
+    EXPECT_EQ(mismatches, 0);
+
+    FONT_HANDLE_RECORD* big = FontRecord(sampled);
+    ASSERT_EQ(big->UseTextureCache, 0);
+    const FONT_GLYPH_ENTRY* level = Cache(big, L'W');
+    GDI_GLYPH source = ReferenceGlyph(FACE, 64, 6, L'W', GGO_BITMAP);
+    int phase = ((source.Top % 4) + 4) % 4;
+    ASSERT_EQ(level->DrawOffsetY, (source.Top - phase) / 4);
+    ASSERT_EQ(level->Height, (source.Height + phase + 3) / 4);
+    int bigCell = big->Settings.CellSize;
+    mismatches = 0;
+    int covered = 0;
+    for (int y = 0; y < level->Height; y++) {
+        for (int x = 0; x < level->Width; x++) {
+            int count = 0;
+            for (int sy = y * 4 - phase; sy < y * 4 - phase + 4; sy++) {
+                for (int sx = x * 4; sx < x * 4 + 4; sx++) {
+                    if (sy >= 0 && sy < source.Height && sx < source.Width) count += source.At(sx, sy);
+                }
+            }
+            int stored = big->CacheMemory[(level->SlotRow * bigCell + y) * big->CacheMemoryPitch + x];
+            covered += count == 16;
+            mismatches += stored != (count > 0 ? count - 1 : 0);
+        }
+    }
+    EXPECT_GT(covered, 0);
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST_F(GlyphCache, EdgesOfSizeOneAreACrossInMemory)
+{
+    SetFontUseTextureCache(0);
+    int handle = CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_EDGE, 0, 1, 0, -1);
+    FONT_HANDLE_RECORD* font = FontRecord(handle);
+    ASSERT_EQ(font->CacheMemoryBitDepth, 8);
+    const FONT_GLYPH_ENTRY* glyph = Cache(font, L'o');
+    GDI_GLYPH body = ReferenceGlyph(FACE, 16, 6, L'o', GGO_BITMAP);
+    EXPECT_EQ(glyph->Width, body.Width + 2);
+    EXPECT_EQ(glyph->Height, body.Height + 2);
+    EXPECT_EQ(glyph->Advance, body.Advance + 2);
+    int cell = font->Settings.CellSize;
+    auto at = [&](int x, int y) -> int {
+        if (x < 0 || y < 0 || x >= glyph->Width || y >= glyph->Height) return 0;
+        return font->CacheMemory[(glyph->SlotRow * cell + y) * font->CacheMemoryPitch + x];
+    };
+    auto isBody = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < body.Width && y < body.Height && body.At(x, y) == 1;
+    };
+    int wrong = 0;
+    for (int y = -1; y <= glyph->Height; y++) {
+        for (int x = -1; x <= glyph->Width; x++) {
+            bool inBody = isBody(x - 1, y - 1);
+            bool nextToBody = isBody(x - 2, y - 1) || isBody(x, y - 1) || isBody(x - 1, y - 2) || isBody(x - 1, y);
+            int want = inBody ? 1 : nextToBody ? 2 : 0;
+            wrong += at(x, y) != want;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(GlyphCache, TheRingReusesTheOldestSlots)
+{
+    SetFontUseTextureCache(0);
+    SetFontCacheCharCount(20);
+    int handle = CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_NORMAL, 0, 0, 0, -1);
+    FONT_HANDLE_RECORD* font = FontRecord(handle);
+    ASSERT_EQ(font->CacheCharCount, 20);
+    uint32_t codes[25], selectors[25] = {};
+    for (int i = 0; i < 25; i++) codes[i] = 'A' + static_cast<uint32_t>(i);
+    const FONT_GLYPH_ENTRY* last = Font_CacheGlyphs(25, codes, selectors, font, 1);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->CodePoint, uint32_t('Y'));
+    for (int i = 0; i < 25; i++) EXPECT_EQ(font->GlyphIndex[codes[i]].Valid, i >= 5 ? 1 : 0) << char(codes[i]);
+    EXPECT_EQ(font->CacheNextSlot, 5u);
+    EXPECT_EQ(MeasureStringWidthToHandle("AAAA", -1, handle, 0), 4 * Cache(font, L'A')->Advance);
+    EXPECT_EQ(font->GlyphIndex['A'].Entry->Slot, 5);
+    EXPECT_EQ(font->GlyphIndex['F'].Valid, 0);
+    EXPECT_EQ(Font_CacheGlyphs(0, codes, selectors, font, 1), nullptr);
+}
+
+TEST_F(GlyphCache, CharactersAboveTheBasicPlaneGoToTheLongList)
+{
+    SetFontUseTextureCache(0);
+    int handle = CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_NORMAL, 0, 0, 0, -1);
+    FONT_HANDLE_RECORD* font = FontRecord(handle);
+    uint32_t codes[2] = {0xFFFF, 0x10000}, selectors[2] = {};
+    Font_CacheGlyphs(2, codes, selectors, font, 1);
+    EXPECT_EQ(font->GlyphIndex[0xFFFF].Valid, 1);
+    ASSERT_EQ(font->ExtraGlyphCount, 1);
+    EXPECT_EQ(font->ExtraGlyphs[0]->CodePoint, 0x10000u);
+    EXPECT_EQ(ResetFontHandleGlyphCache(handle), 0);
+    EXPECT_EQ(font->ExtraGlyphCount, 0);
+    EXPECT_EQ(font->GlyphIndex[0xFFFF].Valid, 0);
+}
+
+TEST_F(GlyphCache, MemoryGlyphsAreCopiedIntoSoftwareImagesWhereGdiSetsPixels)
+{
+    SetFontUseTextureCache(0);
+    int handle = CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_NORMAL, 0, 0, 0, -1);
+    FONT_HANDLE_RECORD* font = FontRecord(handle);
+    MEMIMG image = {};
+    ASSERT_EQ(MemImg_CreateDefault(&image, 64, 32, MEMIMG_COLOR_X8R8G8B8), 0);
+    MemImg_FillRectRaw(&image, nullptr, 0x123456);
+    RECT clip = {0, 0, 64, 32};
+    const int x = 10, y = 5;
+    int width = Font_RenderText(1, x, y, 0.0f, 0.0f, 1, 0, 1.0, 1.0, 0, 0.0f, 0.0f, 0.0, L"H", 0xFF8040, &image, &clip,
+                                1, font, 0, -1, 0, nullptr, nullptr, nullptr, 0, nullptr, 0);
+    GDI_GLYPH want = ReferenceGlyph(FACE, 16, 6, L'H', GGO_BITMAP);
+    EXPECT_EQ(width, want.Advance);
+    int shift = font->Settings.LeadingAdjust / 2;
+    int wrong = 0, set = 0;
+    for (int py = 0; py < 32; py++) {
+        for (int px = 0; px < 64; px++) {
+            int gx = px - x - want.OriginX, gy = py - (y - shift) - want.Top;
+            bool inGlyph = gx >= 0 && gy >= 0 && gx < want.Width && gy < want.Height && want.At(gx, gy);
+            uint32_t pixel = MemImg_GetPixelRaw(&image, px, py) & 0xFFFFFF;
+            set += inGlyph;
+            wrong += pixel != (inGlyph ? 0xFF8040u : 0x123456u);
+        }
+    }
+    EXPECT_GT(set, 10);
+    EXPECT_EQ(wrong, 0);
+    MemImg_Free(&image);
+}
+
+} // namespace

@@ -1,0 +1,231 @@
+// Font data files: images built here are read into fonts whose glyphs come
+// from the file (raw and packed, version 0 and 1, duplicates), and damaged
+// images are refused without reading out of bounds.
+#include "HvFontTestSupport.h"
+
+#include "HvArchive_.h"
+
+#include <cstring>
+
+using namespace Harvo;
+using HarvoTest::FontRecord;
+using HarvoTest::StartedFontLibrary;
+
+namespace {
+
+struct FILE_GLYPH {
+    uint32_t Code;
+    int16_t OffsetX, OffsetY, Advance;
+    uint16_t Width, Height;
+    std::vector<uint8_t> Image; // 1 bit per pixel, (width + 7) / 8 bytes per line
+    bool Pack;
+};
+
+uint32_t ReadU32Of(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<uint32_t>(p[3]) << 24;
+}
+
+void Put16(std::vector<uint8_t>& out, size_t at, uint32_t v)
+{
+    out[at] = static_cast<uint8_t>(v);
+    out[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v)
+{
+    Put16(out, at, v & 0xFFFF);
+    Put16(out, at + 2, v >> 16);
+}
+
+std::vector<uint8_t> Pack(const std::vector<uint8_t>& data)
+{
+    std::vector<uint8_t> out(data.size() * 2 + 64);
+    out.resize(Archive_EncodeLZ(data.data(), static_cast<uint32_t>(data.size()), out.data()));
+    return out;
+}
+
+// A version-1 image of 1-bit glyphs (version 0 moves everything from offset 300 down by 44 bytes).
+std::vector<uint8_t> BuildImage(const std::vector<FILE_GLYPH>& glyphs, int version = 1)
+{
+    std::vector<uint8_t> images;
+    size_t glyphsAt = version == 0 ? 368 : 412;
+    std::vector<uint8_t> header(glyphsAt - 24 + 32 * glyphs.size(), 0);
+    const wchar_t name[] = L"Test Data";
+    for (size_t i = 0; name[i] != 0; i++) Put16(header, 0 + i * 2, name[i]);
+    Put16(header, 256 + 0, 6);
+    Put16(header, 256 + 2, 12);
+    Put16(header, 256 + 4, 14);
+    Put16(header, 256 + 10, 10);
+    Put16(header, 256 + 14, 0xFFFF);
+    Put16(header, 256 + 16, 11);
+    header[version == 0 ? 276 : 320] = 0;
+    uint32_t extra = 0, largest = 0;
+    for (size_t i = 0; i < glyphs.size(); i++) {
+        const FILE_GLYPH& g = glyphs[i];
+        size_t at = glyphsAt - 24 + 32 * i;
+        Put32(header, at, g.Code);
+        std::vector<uint8_t> stored = g.Pack ? Pack(g.Image) : g.Image;
+        header[at + 4] = g.Pack ? 1 : 0;
+        Put16(header, at + 6, static_cast<uint16_t>(g.OffsetX));
+        Put16(header, at + 8, static_cast<uint16_t>(g.OffsetY));
+        Put16(header, at + 10, static_cast<uint16_t>(g.Advance));
+        Put16(header, at + 12, g.Width);
+        Put16(header, at + 14, g.Height);
+        Put32(header, at + 16, static_cast<uint32_t>(images.size()));
+        Put32(header, at + 20, (g.Width + 7u) / 8u);
+        images.insert(images.end(), stored.begin(), stored.end());
+        extra += g.Code > 0xFFFF;
+        if (g.Image.size() > largest) largest = static_cast<uint32_t>(g.Image.size());
+    }
+    std::vector<uint8_t> packed = Pack(header);
+    std::vector<uint8_t> file(24, 0);
+    memcpy(file.data(), "FNTF", 4);
+    Put16(file, 4, static_cast<uint32_t>(version));
+    Put32(file, 8, static_cast<uint32_t>(24 + packed.size()));
+    Put32(file, 12, largest);
+    Put32(file, 16, static_cast<uint32_t>(glyphs.size()));
+    Put32(file, 20, extra);
+    file.insert(file.end(), packed.begin(), packed.end());
+    file.insert(file.end(), images.begin(), images.end());
+    return file;
+}
+
+// An 8 x 4 glyph: a frame of set pixels.
+FILE_GLYPH FrameGlyph(uint32_t code, bool pack)
+{
+    return FILE_GLYPH{code, 1, 2, 9, 8, 4, {0xFF, 0x81, 0x81, 0xFF}, pack};
+}
+
+class FontData : public StartedFontLibrary {
+protected:
+    void SetUp() override
+    {
+        StartedFontLibrary::SetUp();
+        SetFontUseTextureCache(0);
+    }
+};
+
+TEST_F(FontData, GlyphsComeFromTheFileRawOrPacked)
+{
+    std::vector<uint8_t> file = BuildImage({FrameGlyph('A', false), FrameGlyph('B', true), FrameGlyph(0x1F600, true)});
+    int font = CreateFontHandleFromDataMemory(file.data(), static_cast<int>(file.size()), 0);
+    ASSERT_GE(font, 0);
+    FONT_HANDLE_RECORD* record = FontRecord(font);
+    EXPECT_EQ(record->FontType, HV_FONTTYPE_NORMAL);
+    EXPECT_EQ(GetFontHandleSize(font), 12);
+    EXPECT_STREQ(record->FontName, L"Test Data");
+    for (const wchar_t* text : {L"A", L"B", L"\xD83D\xDE00"}) {
+        int ox = 0, oy = 0, advance = 0, w = 0, h = 0;
+        ASSERT_EQ(GetFontHandleCharMetricsW(font, text, &ox, &oy, &advance, &w, &h), 0);
+        EXPECT_EQ(ox, 1);
+        EXPECT_EQ(oy, 2);
+        EXPECT_EQ(advance, 9);
+        EXPECT_EQ(w, 8);
+        EXPECT_EQ(h, 4);
+    }
+    FONT_HANDLE_RECORD* user = nullptr;
+    int ox = 0, oy = 0;
+    const FONT_GLYPH_ENTRY* glyph = Font_LookupGlyph(record, 'B', 0, &user, &ox, &oy, 0);
+    ASSERT_NE(glyph, nullptr);
+    int cell = record->Settings.CellSize;
+    const uint8_t frame[4] = {0xFF, 0x81, 0x81, 0xFF};
+    for (int y = 0; y < 4; y++)
+        EXPECT_EQ(record->CacheMemory[(glyph->SlotRow * cell + y) * record->CacheMemoryPitch], frame[y]);
+    EXPECT_EQ(GetFontHandleCharMetricsW(font, L"C", nullptr, nullptr, nullptr, nullptr, nullptr), -1);
+    EXPECT_EQ(MeasureStringWidthToHandleW(L"ABC", 0, -1, font, 0), 18);
+}
+
+TEST_F(FontData, VersionZeroAndDuplicateCodesReadLikeTheWriterMeantThem)
+{
+    FILE_GLYPH first = FrameGlyph('A', false), second = FrameGlyph('A', false);
+    second.Advance = 5;
+    std::vector<uint8_t> file = BuildImage({first, second}, 0);
+    int font = CreateFontHandleFromDataMemory(file.data(), static_cast<int>(file.size()), 0);
+    ASSERT_GE(font, 0);
+    int advance = 0;
+    EXPECT_EQ(GetFontHandleCharMetricsW(font, L"A", nullptr, nullptr, &advance, nullptr, nullptr), 0);
+    EXPECT_EQ(advance, 5);
+    EXPECT_EQ(FontRecord(font)->Settings.KerningPairCount, 0u);
+}
+
+TEST_F(FontData, DamagedImagesAreRefused)
+{
+    std::vector<uint8_t> good = BuildImage({FrameGlyph('A', false), FrameGlyph('B', true)});
+    auto refused = [](std::vector<uint8_t> file) {
+        return CreateFontHandleFromDataMemory(file.data(), static_cast<int>(file.size()), 0) == -1;
+    };
+    std::vector<uint8_t> version = good;
+    version[4] = 2;
+    EXPECT_TRUE(refused(version));
+    std::vector<uint8_t> magic = good;
+    magic[0] = 'X';
+    EXPECT_TRUE(refused(magic));
+    std::vector<uint8_t> offset = good;
+    Put32(offset, 8, static_cast<uint32_t>(good.size() + 1));
+    EXPECT_TRUE(refused(offset));
+    std::vector<uint8_t> count = good;
+    Put32(count, 16, 1000);
+    EXPECT_TRUE(refused(count));
+    std::vector<uint8_t> extra = good;
+    Put32(extra, 20, 3);
+    EXPECT_TRUE(refused(extra));
+    std::vector<uint8_t> truncated(good.begin(), good.end() - 3);
+    EXPECT_TRUE(refused(truncated));
+    EXPECT_TRUE(refused(std::vector<uint8_t>(good.begin(), good.begin() + 30)));
+    EXPECT_FALSE(refused(good));
+}
+
+TEST_F(FontData, ImagesAboveThePlaneNeedTheirCountAndSelectorsFindNothing)
+{
+    std::vector<uint8_t> file = BuildImage({FrameGlyph(0x20000, false)});
+    Put32(file, 20, 0);
+    EXPECT_EQ(CreateFontHandleFromDataMemory(file.data(), static_cast<int>(file.size()), 0), -1);
+    file = BuildImage({FrameGlyph('A', false)});
+    int font = CreateFontHandleFromDataMemory(file.data(), static_cast<int>(file.size()), 0);
+    const wchar_t withSelector[] = {L'A', 0xDB40, 0xDD00, 0};
+    EXPECT_EQ(GetFontHandleCharMetricsW(font, withSelector, nullptr, nullptr, nullptr, nullptr, nullptr), -1);
+}
+
+TEST_F(FontData, EdgedDataFontsGrowTheirGlyphs)
+{
+    std::vector<uint8_t> file = BuildImage({FrameGlyph('A', false)});
+    int font = CreateFontHandleFromDataMemory(file.data(), static_cast<int>(file.size()), 2);
+    ASSERT_GE(font, 0);
+    EXPECT_EQ(FontRecord(font)->FontType, HV_FONTTYPE_EDGE);
+    int advance = 0, w = 0, h = 0;
+    EXPECT_EQ(GetFontHandleCharMetricsW(font, L"A", nullptr, nullptr, &advance, &w, &h), 0);
+    EXPECT_EQ(advance, 9 + 4);
+    EXPECT_EQ(w, 8 + 4);
+    EXPECT_EQ(h, 4 + 4);
+}
+
+TEST_F(FontData, TheWriterStoresEachListedCharacterOnceAndTheFileReadsBack)
+{
+    wchar_t folder[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, folder);
+    char path[MAX_PATH * 2] = {};
+    WideCharToMultiByte(CP_ACP, 0, folder, -1, path, MAX_PATH, nullptr, nullptr);
+    strcat(path, "hv_font_writer_test.fnt");
+    ASSERT_EQ(WriteFontDataFile(path, "Tahoma", 16, 0, 6, 0, 0, "AAB "), 0);
+    int font = CreateFontHandleFromDataFile(path, 0);
+    ASSERT_GE(font, 0);
+    FONT_HANDLE_RECORD* record = FontRecord(font);
+    EXPECT_EQ(ReadU32Of(record->FontDataBlock + 16), 3u);
+    EXPECT_EQ(record->FontDataCodeTable['C'], nullptr);
+    // The glyphs read back are the ones a font made from the same face draws.
+    int face = CreateFontHandleW(L"Tahoma", 16, 6, HV_FONTTYPE_NORMAL, 0, 0, 0, -1);
+    for (const wchar_t* text : {L"A", L"B", L" "}) {
+        int a[5] = {}, b[5] = {};
+        ASSERT_EQ(GetFontHandleCharMetricsW(font, text, &a[0], &a[1], &a[2], &a[3], &a[4]), 0);
+        ASSERT_EQ(GetFontHandleCharMetricsW(face, text, &b[0], &b[1], &b[2], &b[3], &b[4]), 0);
+        for (int i = 0; i < 5; i++) EXPECT_EQ(a[i], b[i]) << i;
+    }
+    EXPECT_EQ(MeasureStringWidthToHandleW(L"ABBA", 0, -1, font, 0),
+              MeasureStringWidthToHandleW(L"ABBA", 0, -1, face, 0));
+    DeleteFontHandle(font);
+    EXPECT_EQ(WriteFontDataFile(path, "Tahoma", 16, 3, 6, 0, 0, "A"), -1);
+    DeleteFileA(path);
+}
+
+} // namespace

@@ -1,0 +1,206 @@
+// Strings drawn through the Direct3D 11 back-end from the glyph texture cache:
+// the pixels read back match the glyphs GDI draws for the same font.
+#include "HvFontTestSupport.h"
+
+#include "../Draw/HvDrawTestSupport.h"
+#include "HvMemImg.h"
+
+using namespace Harvo;
+using HarvoTest::GDI_GLYPH;
+using HarvoTest::PIXEL;
+using HarvoTest::ReferenceGlyph;
+
+namespace {
+
+const wchar_t FACE[] = L"Tahoma";
+
+class DrawnText : public HarvoTest::StartedFontLibrary {
+protected:
+    void SetUp() override
+    {
+        HarvoTest::StartedFontLibrary::SetUp();
+        SetFontSizeAdjustFlag(0);
+        SetDrawTargetScreen(-2);
+        ClearDrawTarget(nullptr);
+    }
+
+    // The reference image of a string: glyph levels at their pen positions (0..max).
+    std::vector<int> Reference(const wchar_t* text, int x, int y, int width, int height, UINT format, int shift)
+    {
+        std::vector<int> levels(static_cast<size_t>(width) * height, 0);
+        int pen = 0;
+        for (const wchar_t* c = text; *c != 0; c++) {
+            GDI_GLYPH g = ReferenceGlyph(FACE, 16, 6, *c, format);
+            for (int gy = 0; gy < g.Height; gy++) {
+                for (int gx = 0; gx < g.Width; gx++) {
+                    int px = x + pen + g.OriginX + gx, py = y - shift + g.Top + gy;
+                    if (px >= 0 && py >= 0 && px < width && py < height) levels[py * width + px] = g.At(gx, gy);
+                }
+            }
+            pen += g.Advance;
+        }
+        return levels;
+    }
+};
+
+TEST_F(DrawnText, PlainGlyphsLandOnTheGdiPixels)
+{
+    int font = CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_NORMAL, 0, 0, 0, -1);
+    ASSERT_EQ(CheckFontHandleTextureCache(font), 1);
+    const int x = 20, y = 30;
+    EXPECT_EQ(RenderStringToHandleW(x, y, L"Hi 42", 5, 0xFFFFFF, font, 0, 0), 0);
+    int width = 0;
+    std::vector<PIXEL> pixels = HarvoTest::ReadDrawTarget(&width);
+    ASSERT_EQ(width, 640);
+    int height = static_cast<int>(pixels.size()) / width;
+    std::vector<int> want =
+        Reference(L"Hi 42", x, y, width, height, GGO_BITMAP, HarvoTest::FontRecord(font)->Settings.LeadingAdjust / 2);
+    int wrong = 0, lit = 0;
+    for (size_t i = 0; i < pixels.size(); i++) {
+        int expected = want[i] ? 255 : 0;
+        lit += want[i];
+        wrong += pixels[i].R != expected || pixels[i].G != expected || pixels[i].B != expected;
+    }
+    EXPECT_GT(lit, 20);
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(DrawnText, AntiAliasedGlyphsBlendTheirLevelsWithinOneStep)
+{
+    int font = CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_ANTIALIASING, 0, 0, 0, -1);
+    SetBlendState(1, 255);
+    const int x = 5, y = 8;
+    RenderStringToHandleW(x, y, L"ag", 2, 0xFFFFFF, font, 0, 0);
+    int width = 0;
+    std::vector<PIXEL> pixels = HarvoTest::ReadDrawTarget(&width);
+    int height = static_cast<int>(pixels.size()) / width;
+    std::vector<int> want = Reference(L"ag", x, y, width, height, GGO_GRAY8_BITMAP,
+                                      HarvoTest::FontRecord(font)->Settings.LeadingAdjust / 2);
+    int worst = 0;
+    for (size_t i = 0; i < pixels.size(); i++) {
+        int alpha = want[i] == 0 ? 0 : (want[i] - 1) * 4;
+        int diff = pixels[i].R - alpha;
+        if (diff < 0) diff = -diff;
+        if (diff > worst) worst = diff;
+    }
+    EXPECT_LE(worst, 6);
+}
+
+TEST_F(DrawnText, TheDefaultFontDrawsNumbersInTheColourGiven)
+{
+    EXPECT_EQ(RenderFormattedString(0, 0, MakeColorCode(255, 255, 255), "%d", 60), 0);
+    int width = 0;
+    std::vector<PIXEL> pixels = HarvoTest::ReadDrawTarget(&width);
+    int white = 0, other = 0;
+    for (int y = 0; y < 20; y++) {
+        for (int x = 0; x < 40; x++) {
+            const PIXEL& p = pixels[static_cast<size_t>(y) * width + x];
+            white += p.R == 255 && p.G == 255 && p.B == 255;
+            other += p.R != p.G || p.G != p.B;
+        }
+    }
+    EXPECT_GT(white, 10);
+    EXPECT_EQ(other, 0);
+    EXPECT_EQ(RenderStringToHandleW(0, 0, L"x", 1, 0, 12345, 0, 0), -1);
+    EXPECT_EQ(RenderStringToHandleW(0, 0, L"x", 0, 0, 12345, 0, 0), 0);
+    EXPECT_EQ(RenderStringToHandle(0, 0, "x", 0, 12345, 0, 0), -1);
+}
+
+} // namespace
+
+namespace {
+
+struct LIT {
+    int Count = 0;
+    int Left = 100000, Top = 100000, Right = -1, Bottom = -1;
+};
+
+LIT LitPixels(const std::vector<PIXEL>& pixels, int width)
+{
+    LIT lit;
+    for (size_t i = 0; i < pixels.size(); i++) {
+        if (pixels[i].R < 128) continue;
+        int x = static_cast<int>(i) % width, y = static_cast<int>(i) / width;
+        lit.Count++;
+        lit.Left = x < lit.Left ? x : lit.Left;
+        lit.Right = x > lit.Right ? x : lit.Right;
+        lit.Top = y < lit.Top ? y : lit.Top;
+        lit.Bottom = y > lit.Bottom ? y : lit.Bottom;
+    }
+    return lit;
+}
+
+TEST_F(DrawnText, RotatedStringsTurnAboutTheirCentre)
+{
+    int font = CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_NORMAL, 0, 0, 0, -1);
+    int width = 0;
+    RenderStringToHandleW(200, 100, L"Hi", 2, 0xFFFFFF, font, 0, 0);
+    std::vector<PIXEL> plain = HarvoTest::ReadDrawTarget(&width);
+    ClearDrawTarget(nullptr);
+    EXPECT_EQ(RenderRotatedStringToHandleW(200, 100, 1.0, 1.0, 0.0, 0.0, 0.0, 0xFFFFFF, font, 0, 0, L"Hi", 2), 0);
+    std::vector<PIXEL> unturned = HarvoTest::ReadDrawTarget(&width);
+    int different = 0;
+    for (size_t i = 0; i < plain.size(); i++) different += plain[i].R != unturned[i].R;
+    EXPECT_EQ(different, 0);
+
+    LIT upright = LitPixels(plain, width);
+    ClearDrawTarget(nullptr);
+    RenderRotatedStringToHandleW(200, 100, 1.0, 1.0, 0.0, 0.0, 1.5707963267948966, 0xFFFFFF, font, 0, 0, L"Hi", 2);
+    LIT turned = LitPixels(HarvoTest::ReadDrawTarget(&width), width);
+    // A quarter turn clockwise about (200, 100): x runs down the screen, y runs to the left.
+    EXPECT_NEAR(turned.Count, upright.Count, upright.Count / 10);
+    EXPECT_NEAR(turned.Bottom - turned.Top, upright.Right - upright.Left, 1);
+    EXPECT_NEAR(turned.Right - turned.Left, upright.Bottom - upright.Top, 1);
+    EXPECT_LE(turned.Right, 200);
+    EXPECT_GE(turned.Top, 100 + (upright.Left - 200) - 1);
+
+    ClearDrawTarget(nullptr);
+    RenderRotatedStringToHandleW(200, 100, 2.0, 2.0, 0.0, 0.0, 0.0, 0xFFFFFF, font, 0, 0, L"Hi", 2);
+    LIT doubled = LitPixels(HarvoTest::ReadDrawTarget(&width), width);
+    EXPECT_NEAR(doubled.Count, 4 * upright.Count, upright.Count);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SoftwareText, PlainGlyphsAreCopiedIntoTheSoftwareScreen)
+{
+    HarvoTest::UseWindowModeInBackground();
+    SetScreenMode(640, 480, 32, 60);
+    ASSERT_EQ(SetSoftwareRenderingMode(1), 0);
+    ASSERT_EQ(StartLibrary(), 0);
+    SetFontSizeAdjustFlag(0);
+    int font = CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_NORMAL, 0, 0, 0, -1);
+    EXPECT_EQ(CheckFontHandleTextureCache(font), 0);
+    MemImg_FillRectRaw(&GraphicsState.ScreenImage, nullptr, 0);
+    const int x = 30, y = 40;
+    EXPECT_EQ(RenderStringToHandleW(x, y, L"Hi", 2, MakeColorCode(255, 255, 255), font, 0, 0), 0);
+    int shift = HarvoTest::FontRecord(font)->Settings.LeadingAdjust / 2;
+    std::vector<int> want(640 * 480, 0);
+    int pen = 0;
+    for (wchar_t c : {L'H', L'i'}) {
+        GDI_GLYPH g = ReferenceGlyph(FACE, 16, 6, c, GGO_BITMAP);
+        for (int gy = 0; gy < g.Height; gy++) {
+            for (int gx = 0; gx < g.Width; gx++) {
+                if (g.At(gx, gy)) want[(y - shift + g.Top + gy) * 640 + x + pen + g.OriginX + gx] = 1;
+            }
+        }
+        pen += g.Advance;
+    }
+    int wrong = 0, lit = 0;
+    for (int py = 0; py < 480; py++) {
+        for (int px = 0; px < 640; px++) {
+            uint32_t pixel = MemImg_GetPixelRaw(&GraphicsState.ScreenImage, px, py) & 0xFFFFFF;
+            lit += want[py * 640 + px];
+            wrong += pixel != (want[py * 640 + px] ? 0xFFFFFFu : 0u);
+        }
+    }
+    EXPECT_GT(lit, 20);
+    EXPECT_EQ(wrong, 0);
+    SetFontSizeAdjustFlag(1);
+    EXPECT_EQ(EndLibrary(), 0);
+    SetSoftwareRenderingMode(0);
+}
+
+} // namespace

@@ -241,4 +241,90 @@ TEST_F(ShaderDraw, GraphsInShaderTextureSlotsAreSampledByThePixelShader)
     DisposeVertexBuffer(buffer);
 }
 
+// A plain 3D vertex at the world point that the camera shows at screen pixel (x, y) and depth z.
+VERTEX_3D_NORMAL WorldVertexAt(float x, float y, float z, uint32_t argb)
+{
+    VEC3D world = Graphics_UnprojectFromScreenD(VEC3D{x, y, z});
+    VERTEX_3D_NORMAL v = {};
+    v.Position = VEC3{static_cast<float>(world.x), static_cast<float>(world.y), static_cast<float>(world.z)};
+    v.Normal = VEC3{0, 0, -1};
+    std::memcpy(v.Diffuse, &argb, 4);
+    return v;
+}
+
+TEST_F(ShaderDraw, PlainVerticesDrawUntexturedThroughTheStandardShading)
+{
+    EnableLighting(0);
+    const uint32_t colour = 0xFF4080C0;
+    // The screen rectangle (100, 100)-(300, 200) as two triangles, indexed from vertex 1 on.
+    const VERTEX_3D_NORMAL vertices[5] = {
+        WorldVertexAt(0, 0, 0.5f, 0xFFFFFFFF), WorldVertexAt(100, 100, 0.5f, colour),
+        WorldVertexAt(300, 100, 0.5f, colour), WorldVertexAt(100, 200, 0.5f, colour),
+        WorldVertexAt(300, 200, 0.5f, colour)};
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    int buffer = MakeVertexBuffer(5, 0);
+    int indexBuffer = MakeIndexBuffer(6, 0);
+    ASSERT_EQ(WriteVertexBufferData(0, vertices, 5, buffer), 0);
+    ASSERT_EQ(WriteIndexBufferData(0, indices, 6, indexBuffer), 0);
+    ASSERT_EQ(RenderIndexedVertexBufferRange(buffer, indexBuffer, 4, 1, 0, 4, 0, 6, -5, 1), 0);
+
+    const D3D11_VERTEX_FORMAT& format = D3D11StandardVertexFormats[5];
+    bool bgra = format.Elements[2].Format == DXGI_FORMAT_B8G8R8A8_UNORM;
+    // Bytes b, g, r, a = C0, 80, 40, FF; without BGRA vertex colours the device reads them as r, g, b, a.
+    PIXEL expected = {bgra ? 0x40 : 0xC0, 0x80, bgra ? 0xC0 : 0x40, 0xFF};
+    int width = 0;
+    std::vector<PIXEL> pixels = ReadDrawTarget(&width);
+    struct Case {
+        int X, Y;
+        bool Inside;
+    };
+    const Case cases[] = {{101, 101, true}, {298, 198, true}, {200, 150, true}, {98, 150, false},
+                          {302, 150, false}, {200, 98, false}, {200, 202, false}, {10, 10, false}};
+    for (const Case& c : cases) {
+        const PIXEL& got = pixels[c.Y * width + c.X];
+        bool drawn = Near(got.R, expected.R) && Near(got.G, expected.G) && Near(got.B, expected.B);
+        bool clear = got.R == 0 && got.G == 0 && got.B == 0;
+        EXPECT_TRUE(c.Inside ? drawn : clear) << c.X << ", " << c.Y << ": " << got.R << " " << got.G << " " << got.B;
+    }
+    // Shader vertices are no plain vertices.
+    int shaderVertices = MakeVertexBuffer(3, 1);
+    EXPECT_EQ(RenderVertexBufferTriangles(shaderVertices, -5, 1), -1);
+    EXPECT_EQ(RenderVertexBufferTriangles(buffer, 0x7FFFFFF0, 1), -1);
+    DisposeVertexBuffer(shaderVertices);
+    DisposeIndexBuffer(indexBuffer);
+    DisposeVertexBuffer(buffer);
+    EnableLighting(1);
+}
+
+TEST_F(ShaderDraw, TheStandardShadowPassWritesLightSpaceDepth)
+{
+    int map = CreateShadowMap(32, 32);
+    ASSERT_GE(map, 0);
+    // Light along +z: light space is world space, and the box's depth 0..100 becomes 0..1.
+    ASSERT_EQ(SetShadowMapLightDir(map, VEC3{0, 0, 1}), 0);
+    ASSERT_EQ(SetShadowMapCoverArea(map, VEC3{0, 0, 0}, VEC3{640, 480, 100}), 0);
+    auto at = [](float x, float y) {
+        VERTEX_3D_NORMAL v = {};
+        v.Position = VEC3{x, y, 25.0f};
+        v.Normal = VEC3{0, 0, -1};
+        std::memset(v.Diffuse, 0xFF, 4);
+        return v;
+    };
+    const VERTEX_3D_NORMAL quad[6] = {at(-100, 580), at(740, 580), at(-100, -100),
+                                      at(-100, -100), at(740, 580), at(740, -100)};
+    int buffer = MakeVertexBuffer(6, 0);
+    ASSERT_EQ(WriteVertexBufferData(0, quad, 6, buffer), 0);
+    ASSERT_EQ(BeginShadowMapRendering(map), 0);
+    ASSERT_EQ(RenderVertexBufferTriangles(buffer, -5, 0), 0);
+    ASSERT_EQ(EndShadowMapRendering(), 0);
+    const SHADOW_MAP_HANDLE* record = Graphics_GetShadowMapRecord(map, 0);
+    int width = 0;
+    Graphics_Platform_FlushVertexBatch(0);
+    std::vector<float> values = HarvoTest::ReadHalfTexture(
+        static_cast<ID3D11Texture2D*>(record->BackEndObjects[SHADOW_MAP_D3D11_TEXTURE]), &width);
+    ASSERT_EQ(values.size(), 32u * 32u);
+    for (int i : {0, 31, 16 * 32 + 16, 32 * 32 - 1}) EXPECT_NEAR(values[i], 0.25f, 2e-3f) << i;
+    DisposeVertexBuffer(buffer);
+}
+
 } // namespace

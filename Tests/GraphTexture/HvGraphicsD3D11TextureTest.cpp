@@ -7,11 +7,13 @@
 #include "HvGraphicsD3D11Texture.h"
 #include "HvGraphicsGraph.h"
 #include "HvHandle.h"
+#include "HvTestGraphs.h"
 
 #include <atomic>
 #include <cstring>
 
 using namespace Harvo;
+using HarvoTest::MakeRenderTarget;
 
 namespace HarvoTest {
 
@@ -120,10 +122,10 @@ RGBA Stored(int graph, RGBA c)
     return out;
 }
 
-// The colour of pixel (x, y) of the test pattern.
+// The colour of pixel (x, y) of the test pattern; never black, the colour key of loaded files.
 RGBA Pattern(int x, int y)
 {
-    return RGBA{(x * 5) & 0xFF, (y * 7) & 0xFF, (x + y) & 0xFF, 255};
+    return RGBA{(x * 5) & 0xFF, (y * 7) & 0xFF, (x + y) % 255 + 1, 255};
 }
 
 BASEIMAGE MakePattern(int width, int height)
@@ -147,18 +149,6 @@ int MakePatternGraph(int width, int height)
     return graph;
 }
 
-int MakeRenderTarget(int width, int height, int samples = 0)
-{
-    SetCreateRenderTargetFlag(1);
-    SetRenderTargetMultiSample(samples, 0);
-    GRAPH_SETUP_PARAM param = {};
-    Graphics_FillGraphSetupParams(&param);
-    int graph = Graphics_CreateEmptyGraph(&param, width, height, 0, 0, 0, 0, 0);
-    Graphics_ReleaseGraphSetupParams(&param);
-    SetCreateRenderTargetFlag(0);
-    SetRenderTargetMultiSample(0, 0);
-    return graph;
-}
 
 unsigned int Code(int r, int g, int b)
 {
@@ -182,6 +172,36 @@ TEST_F(GraphTexture, LoadedGraphHoldsItsPixelsInItsTexture)
     ASSERT_GE(texels.Height, 24);
     for (int y = 0; y < 24; y++) {
         for (int x = 0; x < 40; x++) ASSERT_EQ(texels.At(x, y), Pattern(x, y)) << x << ", " << y;
+    }
+}
+
+TEST_F(GraphTexture, GraphsLoadedFromFilesHoldTheFilesPixels)
+{
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    struct CASE {
+        const wchar_t* Name;
+        bool Png;
+    };
+    const CASE cases[] = {{L"HarvoGraphTexture.bmp", false}, {L"HarvoGraphTexture.png", true}};
+    for (const CASE& c : cases) {
+        std::wstring path = std::wstring(folder) + c.Name;
+        BASEIMAGE image = MakePattern(33, 17);
+        ASSERT_EQ(c.Png ? BaseImage_SavePngW(path.c_str(), &image, 6) : BaseImage_SaveBmpW(path.c_str(), &image), 0);
+        BaseImage_Free(&image);
+        int graph = ReadGraphFromFileW(path.c_str());
+        DeleteFileW(path.c_str());
+        ASSERT_GE(graph, 0);
+        TEXELS texels = ReadGraph(graph);
+        ASSERT_GE(texels.Width, 33);
+        ASSERT_GE(texels.Height, 17);
+        for (int y = 0; y < 17; y++) {
+            for (int x = 0; x < 33; x++) {
+                RGBA wanted = Stored(graph, Pattern(x, y));
+                ASSERT_EQ(texels.At(x, y), wanted) << x << ", " << y;
+            }
+        }
+        EXPECT_EQ(DisposeGraph(graph, 0), 0);
     }
 }
 
@@ -346,6 +366,17 @@ TEST_F(GraphTexture, CapturesIntoGraphsCopyTheScreenRectangle)
     EXPECT_EQ(CopyGraphRectToGraph(targets[1], 4, 2, 14, 7, 1, 1, targets[0]), 0);
     EXPECT_EQ(ReadGraph(targets[0]).At(1 + 20 - 16 - 4, 1 + 20 - 18 - 2), Stored(targets[0], RGBA{0, 255, 0, 255}));
     EXPECT_EQ(CopyGraphRectToGraph(targets[1], 0, 0, 17, 8, 0, 0, targets[0]), -1);
+    // A part of a larger graph is read at its own place, into either kind of graph.
+    int source = MakePatternGraph(40, 30);
+    int part = CreateSubGraph(10, 5, 20, 20, source);
+    ASSERT_GE(part, 0);
+    for (int graph : targets) {
+        ASSERT_EQ(CopyGraphRectToGraph(part, 2, 3, 10, 8, 0, 0, graph), 0);
+        RGBA wanted = Stored(graph, Pattern(10 + 2, 5 + 3));
+        EXPECT_EQ(ReadGraph(graph).At(0, 0), wanted) << graph;
+        wanted = Stored(graph, Pattern(10 + 9, 5 + 7));
+        EXPECT_EQ(ReadGraph(graph).At(7, 4), wanted) << graph;
+    }
 }
 
 TEST_F(GraphTexture, FillGraphReplacesOnlyTheGraphsOwnPixels)
@@ -418,11 +449,13 @@ TEST_F(GraphTexture, LockedPixelsGoBackIntoTheGraphOnUnlock)
 TEST_F(GraphTexture, GraphsMadeOnALoaderThreadGetTheirTextures)
 {
     std::atomic<int> graph{-1};
+    std::atomic<int> target{-1};
     std::atomic<bool> finished{false};
-    std::function<void()> body = [&graph, &finished] {
+    std::function<void()> body = [&graph, &target, &finished] {
         BASEIMAGE image = MakePattern(12, 6);
         graph = Graphics_CreateGraphFromBaseImages(&image, nullptr, 0, 1);
         BaseImage_Free(&image);
+        target = MakeRenderTarget(8, 8, 0, 0, 1);
         finished = true;
     };
     ASSERT_TRUE(QueueOnLoaderThread(&body));
@@ -432,6 +465,14 @@ TEST_F(GraphTexture, GraphsMadeOnALoaderThreadGetTheirTextures)
     ASSERT_GE(texels.Width, 12);
     EXPECT_EQ(texels.At(11, 5), Pattern(11, 5));
     EXPECT_EQ(texels.At(3, 2), Pattern(3, 2));
+    // A render target made there has its views, cleared through the main thread.
+    ASSERT_GE(target.load(), 0);
+    GRAPH_TEXTURE_D3D11* t = FirstTexture(target);
+    ASSERT_NE(t->TargetViews, nullptr);
+    EXPECT_NE(t->TargetViews[0], nullptr);
+    ASSERT_NE(t->DepthViews, nullptr);
+    EXPECT_NE(t->DepthViews[0], nullptr);
+    EXPECT_EQ(ReadGraph(target).At(7, 7), Stored(target, RGBA{0, 0, 0, 0}));
 }
 
 TEST_F(GraphTexture, RenderTargetsBindTheirOwnTheScreensOrNoDepthBuffer)
@@ -463,6 +504,54 @@ TEST_F(GraphTexture, RenderTargetsBindTheirOwnTheScreensOrNoDepthBuffer)
         EXPECT_EQ(D3D11State.DepthView, D3D11Screen.DepthView);
         EXPECT_EQ(DisposeGraph(graph, 0), 0);
     }
+}
+
+TEST_F(GraphTexture, ADepthGraphServesDrawScreensOfItsOwnSize)
+{
+    SetRenderTargetDepthBuffer(0);
+    int target = MakeRenderTarget(32, 16);
+    SetRenderTargetDepthBuffer(1);
+    int same = MakeRenderTarget(32, 16);
+    int larger = MakeRenderTarget(64, 64);
+    int screenSized = MakeRenderTarget(640, 480);
+    for (int graph : {target, same, larger, screenSized}) ASSERT_GE(graph, 0);
+    struct CASE {
+        int DrawScreen, DepthGraph;
+        ID3D11DepthStencilView* Wanted;
+    };
+    const CASE cases[] = {{target, same, FirstTexture(same)->DepthViews[0]},
+                          {target, larger, nullptr},
+                          {-2, screenSized, FirstTexture(screenSized)->DepthViews[0]},
+                          {-2, larger, D3D11Screen.DepthView}};
+    for (const CASE& c : cases) {
+        ASSERT_EQ(SetDrawTargetDepthBuffer(c.DepthGraph), 0);
+        ASSERT_EQ(SetDrawTargetScreen(c.DrawScreen), 0);
+        EXPECT_EQ(D3D11State.DepthView, c.Wanted) << c.DrawScreen << " with " << c.DepthGraph;
+        EXPECT_EQ(D3D11State.TargetsBound, 1);
+        ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+    }
+    ASSERT_EQ(SetDrawTargetDepthBuffer(-2), 0);
+    EXPECT_EQ(D3D11State.DepthView, D3D11Screen.DepthView);
+}
+
+TEST_F(GraphTexture, ADepthBufferMadeAnewWhileDrawnIntoIsBoundAgain)
+{
+    int graph = MakeRenderTarget(32, 16);
+    ASSERT_GE(graph, 0);
+    ASSERT_EQ(SetDrawTargetScreen(graph), 0);
+    ID3D11DepthStencilView* old = D3D11State.DepthView;
+    ASSERT_NE(old, nullptr);
+    ASSERT_EQ(SetGraphDepthBuffer(graph, 1, 32), 0);
+    GRAPH_TEXTURE_D3D11* t = FirstTexture(graph);
+    EXPECT_EQ(D3D11State.DepthView, t->DepthViews[0]);
+    EXPECT_EQ(D3D11State.TargetsBound, 1);
+    ASSERT_EQ(RenderBox(0, 0, 2, 2, Code(255, 255, 255), 1), 0);
+    ASSERT_EQ(SetGraphDepthBuffer(graph, 0, -1), 0);
+    EXPECT_EQ(t->DepthTexture, nullptr);
+    EXPECT_EQ(D3D11State.DepthView, nullptr);
+    ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+    EXPECT_EQ(ReadGraph(graph).At(1, 1), Stored(graph, RGBA{255, 255, 255, 255}));
+    EXPECT_EQ(ReadGraph(graph).At(2, 1), Stored(graph, RGBA{0, 0, 0, 0}));
 }
 
 TEST_F(GraphTexture, MipLevelsAndCubeFacesAreDrawnAndReadOneByOne)
@@ -522,6 +611,35 @@ TEST_F(GraphTexture, MultiSampleQualityIsAskedOfTheDefaultRenderTargetFormat)
     int atSixteen = Graphics_D3D11_GetMultiSampleQuality(16);
     EXPECT_EQ(Graphics_D3D11_GetMultiSampleQuality(64), atSixteen);
     EXPECT_GE(Graphics_D3D11_GetMultiSampleQuality(4), 0);
+}
+
+TEST_F(GraphTexture, ANewDeviceGivesEveryGraphItsObjectsAgain)
+{
+    int plain = MakePatternGraph(20, 20);
+    int target = MakeRenderTarget(16, 16);
+    ASSERT_GE(plain, 0);
+    ASSERT_GE(target, 0);
+    // Counted after a present, which makes the virtual screen, so that both counts hold it.
+    PresentScreen();
+    const int before = TotalLiveObjects();
+    ASSERT_EQ(Graphics_Platform_RecreateDevice(0, 0, 0, 0, 0), 0);
+    PresentScreen();
+    EXPECT_EQ(TotalLiveObjects(), before);
+    for (int graph : {plain, target}) {
+        GRAPH_TEXTURE_D3D11* t = FirstTexture(graph);
+        EXPECT_NE(t->Texture, nullptr);
+        EXPECT_NE(t->ResourceView, nullptr);
+    }
+    ASSERT_NE(FirstTexture(target)->TargetViews, nullptr);
+    // The new objects work: the render target is drawn into and the plain graph takes an upload.
+    ASSERT_EQ(SetDrawTargetScreen(target), 0);
+    SetClearColor(0, 0, 0, 255);
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(RenderBox(0, 0, 8, 8, Code(255, 255, 255), 1), 0);
+    ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+    EXPECT_EQ(ReadGraph(target).At(7, 7), Stored(target, RGBA{255, 255, 255, 255}));
+    EXPECT_EQ(FillGraph(plain, 40, 80, 120, 255), 0);
+    EXPECT_EQ(ReadGraph(plain).At(19, 19), (RGBA{40, 80, 120, 255}));
 }
 
 TEST_F(GraphTexture, DeletingGraphsReleasesEveryDeviceObject)

@@ -1,12 +1,14 @@
-// The mask screen on the software path: a masked draw saves the target's
-// pixels into the work image and its end carries the work image back where
-// the mask lets drawing through; only an invert flag of exactly 1 inverts here.
+// The mask screen on the software path: while the mask is active drawing goes
+// into the work image, a masked draw saves the target's pixels there first and
+// its end carries the work image back where the mask lets drawing through;
+// only an invert flag of exactly 1 inverts here.
 #include <gtest/gtest.h>
 
 #include "HvGraphics.h"
 #include "HvGraphicsGraph.h"
 #include "HvMask.h"
 #include "HvMemImg.h"
+#include "HvTestGraphs.h"
 #include "HvTestLibrary.h"
 
 #include "Harvo.h"
@@ -33,23 +35,12 @@ protected:
     }
 };
 
-int MakeSoftwareTarget(int width, int height)
-{
-    SetCreateRenderTargetFlag(1);
-    GRAPH_SETUP_PARAM param = {};
-    Graphics_FillGraphSetupParams(&param);
-    int graph = Graphics_CreateEmptyGraph(&param, width, height, 0, 0, 0, 0, 0);
-    Graphics_ReleaseGraphSetupParams(&param);
-    SetCreateRenderTargetFlag(0);
-    return graph;
-}
-
 } // namespace
 
 TEST_F(SoftwareMask, EndCarriesTheWorkImageBackWhereTheMaskLetsIt)
 {
     ASSERT_EQ(GraphicsState.HardwareFlag, 0);
-    int graph = MakeSoftwareTarget(64, 32);
+    int graph = HarvoTest::MakeRenderTarget(64, 32);
     ASSERT_GT(graph, 0);
     ASSERT_EQ(SetDrawTargetScreen(graph), 0);
     ASSERT_EQ(OpenMaskScreen(), 0);
@@ -77,4 +68,31 @@ TEST_F(SoftwareMask, EndCarriesTheWorkImageBackWhereTheMaskLetsIt)
         }
     }
     SetDrawTargetScreen(DRAW_SCREEN_BACK);
+}
+
+// A box drawn on the software screen through a mask that protects its left half.
+TEST_F(SoftwareMask, BoxesOnTheSoftwareScreenFollowTheMask)
+{
+    MEMIMG* screen = &GraphicsState.ScreenImage;
+    ASSERT_TRUE(MemImg_IsValid(screen));
+    const unsigned int white = MakeColorCode(255, 255, 255);
+    ClearDrawTarget(nullptr);
+    uint32_t background = MemImg_GetPixelRaw(screen, 30, 30);
+    ASSERT_EQ(RenderBox(0, 0, 4, 4, white, 1), 0);
+    uint32_t drawn = MemImg_GetPixelRaw(screen, 1, 1);
+    ASSERT_NE(drawn, background);
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(OpenMaskScreen(), 0);
+    EXPECT_EQ(GraphicsState.SoftDrawTarget, &MaskState.WorkImage);
+    uint8_t protect[20 * 40];
+    for (uint8_t& b : protect) b = 255;
+    ASSERT_EQ(RenderMaskData(10, 10, 20, 40, protect, 2), 0);
+    ASSERT_EQ(RenderBox(10, 10, 50, 50, white, 1), 0);
+    for (int x : {9, 10, 29, 30, 49, 50}) {
+        bool inBox = x >= 10 && x < 50;
+        bool through = inBox && x >= 30;
+        EXPECT_EQ(MemImg_GetPixelRaw(screen, x, 20), through ? drawn : background) << x;
+    }
+    ASSERT_EQ(CloseMaskScreen(), 0);
+    EXPECT_EQ(GraphicsState.SoftDrawTarget, screen);
 }

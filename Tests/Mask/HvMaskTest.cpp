@@ -7,6 +7,8 @@
 #include "HvGraphicsD3D11Texture.h"
 #include "HvGraphicsGraph.h"
 #include "HvMask.h"
+#include "HvTestGraphs.h"
+#include "HvWindow.h"
 #include "Windows/HvMaskD3D11.h"
 
 #include "../../Source/Library/Public/HarvoDraw.h"
@@ -236,6 +238,18 @@ TEST_F(MaskDevice, EnlargingKeepsContentsAndRebindsTheSlot)
     EXPECT_EQ(pixels[475 * width + 635].R, 0);
 }
 
+// A move of the main window re-applies the mask on the front screen and keeps it in use.
+TEST_F(MaskDevice, WindowMoveKeepsTheMaskInUse)
+{
+    ASSERT_EQ(SetDrawTargetScreen(DRAW_SCREEN_FRONT), 0);
+    ASSERT_EQ(OpenMaskScreen(), 0);
+    ASSERT_EQ(Window_OnMove(MAKELPARAM(20, 30)), 0);
+    EXPECT_EQ(QueryMaskScreenEnabled(), 1);
+    EXPECT_EQ(MaskState.Active, 1);
+    EXPECT_EQ(D3D11State.TargetTextures[0], MaskD3D11.ScreenTexture);
+    ASSERT_EQ(SetDrawTargetScreen(DRAW_SCREEN_BACK), 0);
+}
+
 TEST_F(MaskDevice, ReleaseAndRestoreGiveAZeroMaskInUseAgain)
 {
     ASSERT_EQ(OpenMaskScreen(), 0);
@@ -269,18 +283,7 @@ namespace {
 // A 32-bit render-target graph, so that its channels keep 8-bit values and read back 4 bytes a texel.
 int MakeRenderTarget(int width, int height, int samples = 0)
 {
-    int bits = GetCreateGraphColorBitDepth();
-    SetCreateGraphColorBitDepth(32);
-    SetCreateRenderTargetFlag(1);
-    SetRenderTargetMultiSample(samples, 0);
-    GRAPH_SETUP_PARAM param = {};
-    Graphics_FillGraphSetupParams(&param);
-    int graph = Graphics_CreateEmptyGraph(&param, width, height, 0, 0, 0, 0, 0);
-    Graphics_ReleaseGraphSetupParams(&param);
-    SetCreateRenderTargetFlag(0);
-    SetRenderTargetMultiSample(0, 0);
-    SetCreateGraphColorBitDepth(bits);
-    return graph;
+    return HarvoTest::MakeRenderTarget(width, height, samples, 32);
 }
 
 ID3D11Texture2D* GraphTexture(int graph)
@@ -341,6 +344,12 @@ TEST_F(MaskDevice, LargerDrawTargetGrowsTheMaskAndIsMaskedToo)
         ASSERT_EQ(RenderMaskData(600, 400, 10, 10, block.data(), 2), 0);
         ASSERT_EQ(SetDrawTargetScreen(graph), 0);
         EXPECT_EQ(MaskState.Width, 800);
+        // Opened while the larger graph is the target, the mask covers it at once.
+        ASSERT_EQ(CloseMaskScreen(), 0);
+        ASSERT_EQ(OpenMaskScreen(), 0);
+        EXPECT_EQ(MaskState.Width, 800);
+        EXPECT_EQ(MaskState.Height, 600);
+        ASSERT_EQ(RenderMaskData(600, 400, 10, 10, block.data(), 2), 0);
         EXPECT_EQ(MaskState.Height, 600);
         EXPECT_EQ(MaskState.Buffer[405 * 800 + 605], 255);
         EXPECT_EQ(D3D11State.TargetTextures[0], MaskD3D11.ScreenTexture);

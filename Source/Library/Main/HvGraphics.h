@@ -488,6 +488,10 @@ int Graphics_DrawTriangleList2D(const GRAPH_TRIANGLE_LIST* list);
 // 0 when a draw of the graph may go on with the blend graph set, -1 to refuse it.
 int Graphics_CheckBlendGraphSize(const GRAPH_HANDLE* graph);
 
+// ---- Built-in textures (HvGraphicsBuiltinTexture.cpp).
+// The 8 x 8 white graph untextured primitives are drawn through, made on first use; -1 when it cannot be made.
+int Graphics_GetWhiteTexture();
+
 // ---- Lights (HvGraphicsLight.cpp).
 const int LIGHT_TABLE_SIZE = 4096;
 const int LIGHT_LIST_SIZE = 256;

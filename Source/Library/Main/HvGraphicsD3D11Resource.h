@@ -64,6 +64,22 @@ ID3D11ShaderResourceView* Graphics_D3D11_ShadowMapResourceView(const SHADOW_MAP_
 // Binds the views of the shadow maps in the draw state's slots for the 3D shaders; 1 when any slot holds one.
 int Graphics_D3D11_BindShadowMapViews();
 
+// ---- Vertex buffers drawn with the built-in 3D shading (HvGraphicsD3D11BufferDraw.cpp).
+// The view constant, and the projection constant rebuilt from the transform record; 0, -1 without a device.
+int Graphics_D3D11_ApplyViewMatrix(const MAT4* matrix);
+int Graphics_D3D11_RefreshProjectionMatrix(const MAT4* ignored);
+// Flushes, sets the graph's texture (the white texture without one) and runs the prologue; 0 or -1.
+int Graphics_D3D11_SetupPrimitiveDraw3D(int baseFlags, GRAPH_HANDLE* graph, int callerFlags, int tile);
+int Graphics_D3D11_DrawPrimitiveBuffer(VERTEX_BUFFER_HANDLE* buffer, int primitive, int first, int count,
+                                       GRAPH_HANDLE* graph, int transparent);
+int Graphics_D3D11_DrawIndexedPrimitiveBuffer(VERTEX_BUFFER_HANDLE* vertices, INDEX_BUFFER_HANDLE* indices,
+                                              int primitive, int baseVertex, int lowestVertex, int vertexCount,
+                                              int firstIndex, int indexCount, GRAPH_HANDLE* graph, int transparent);
+
+// The draw call of a set-up buffer draw: the vertices alone, or through the index buffer's indices; 0.
+int Graphics_D3D11_DrawFromVertexBuffer(int first, int count);
+int Graphics_D3D11_DrawFromIndexBuffer(INDEX_BUFFER_HANDLE* indices, int firstIndex, int indexCount, int baseVertex);
+
 // ---- Immediate submits (HvGraphicsD3D11Submit.cpp). The caller has drawn the batch already.
 // Layout 0-7, a D3D11_PRIMITIVE_TOPOLOGY value, built-in-shader flag; 0, or -1 when nothing was drawn.
 int Graphics_D3D11_SubmitVertices(int layout, int topology, const void* vertices, int count, int builtInShader);

@@ -32,6 +32,12 @@ inline GRAPH_TEXTURE_D3D11* Graphics_D3D11_TileTexture(const GRAPH_TEXTURE_TILE*
     return tile != nullptr ? static_cast<GRAPH_TEXTURE_D3D11*>(tile->PlatformTexture) : nullptr;
 }
 
+// The rectangle moved by (dx, dy).
+inline RECT Graphics_D3D11_MoveRect(const RECT& r, int dx, int dy)
+{
+    return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
 // The DXGI format of an image's colour format; DXGI_FORMAT_UNKNOWN when the device has none.
 DXGI_FORMAT Graphics_D3D11_ImageDxgiFormat(const GRAPH_SHARED_IMAGE* image);
 
@@ -45,7 +51,6 @@ int Graphics_D3D11_ReleaseShaderResourceView(ID3D11ShaderResourceView* view);
 // -1 without a device, 2 for a graph that is no render target, 0 after clearing.
 int Graphics_D3D11_FillGraphColor(GRAPH_HANDLE* graph, int r, int g, int b, int a);
 const COLOR_FORMAT_DESC* Graphics_D3D11_GetScreenColorFormat();
-const COLOR_FORMAT_DESC* Graphics_D3D11_GetDefaultColorFormat();
 // The highest quality level of a default render-target graph with that sample count, or -1.
 int Graphics_D3D11_GetMultiSampleQuality(int samples);
 int Graphics_D3D11_ReapplyFogEnable();
@@ -104,7 +109,6 @@ int Graphics_D3D11_ApplyDrawTarget(int screen, GRAPH_HANDLE* graph, GRAPH_HANDLE
 int Graphics_D3D11_ApplyDepthBuffer(ID3D11DepthStencilView* outsideDepth);
 int Graphics_D3D11_SetupDrawTargetDepthBuffer();
 int Graphics_D3D11_SetShaderRenderTarget(int slot, int graph, int face, int level);
-int Graphics_D3D11_ClearDrawTargetDepth();
 // The texture and view the screen is drawn into: the virtual screen, else the main back buffer.
 void Graphics_D3D11_ScreenTarget(ID3D11Texture2D** texture, ID3D11RenderTargetView** view);
 

@@ -7,7 +7,7 @@
 #include "HvGraphicsShader.h"
 
 #include "HvASyncLoad.h"
-#include "HvChar.h"
+#include "HvCharName.h"
 #include "HvFile.h"
 #include "HvGraphicsPlatform.h"
 #include "HvLog.h"
@@ -21,38 +21,11 @@ SHADER_DRAW_BINDINGS ShaderDrawBindings;
 namespace {
 
 const int ABSOLUTE_PATH_BYTES = 2048;
-const int NAME_STACK_UNITS = 512;
 const int MULTI_SAMPLE_LIMIT = 16;
 
 bool ShadersUsable()
 {
     return Graphics_Platform_IsDeviceCreated() && GraphicsState.Caps.ShadersAvailable;
-}
-
-// The wide form of an application string (length < 0: up to the terminator) handed to call.
-template <typename RESULT, typename CALL>
-RESULT WithWideText(const char* text, int length, RESULT failure, CALL call)
-{
-    if (text == nullptr) return failure;
-    int code = CharCode_GetCharCode();
-    int wide = CharCode_GetWCharCode();
-    int bytes = CharCode_ConvertString(text, length, code, nullptr, 0, wide);
-    if (bytes <= 0) return failure;
-    wchar_t stack[NAME_STACK_UNITS];
-    wchar_t* buffer = stack;
-    if (static_cast<size_t>(bytes) > sizeof(stack)) {
-        buffer = static_cast<wchar_t*>(Memory_Alloc(static_cast<size_t>(bytes), HV_HERE));
-        if (buffer == nullptr) return failure;
-    }
-    CharCode_ConvertString(text, length, code, buffer, static_cast<size_t>(bytes), wide);
-    RESULT result = call(static_cast<const wchar_t*>(buffer));
-    if (buffer != stack) Memory_Free(buffer);
-    return result;
-}
-
-int LenOf(size_t length)
-{
-    return length > 0x3FFFFFFF ? -1 : static_cast<int>(length);
 }
 
 int ReadShaderFile(int kind, const wchar_t* path)
@@ -282,12 +255,12 @@ int Graphics_TerminateShaderHandle(HANDLE_HEADER* block)
 
 int ReadVertexShaderFromFile(const char* path)
 {
-    return WithWideText(path, -1, -1, [](const wchar_t* w) { return ReadVertexShaderFromFileW(w); });
+    return CharCode_CallWithWide(path, [](const wchar_t* w) { return ReadVertexShaderFromFileW(w); });
 }
 
 int ReadVertexShaderFromFileLen(const char* path, size_t length)
 {
-    return WithWideText(path, LenOf(length), -1, [](const wchar_t* w) { return ReadVertexShaderFromFileW(w); });
+    return CharCode_CallWithWideLen(path, length, [](const wchar_t* w) { return ReadVertexShaderFromFileW(w); });
 }
 
 int ReadVertexShaderFromFileW(const wchar_t* path)
@@ -297,12 +270,12 @@ int ReadVertexShaderFromFileW(const wchar_t* path)
 
 int ReadPixelShaderFromFile(const char* path)
 {
-    return WithWideText(path, -1, -1, [](const wchar_t* w) { return ReadPixelShaderFromFileW(w); });
+    return CharCode_CallWithWide(path, [](const wchar_t* w) { return ReadPixelShaderFromFileW(w); });
 }
 
 int ReadPixelShaderFromFileLen(const char* path, size_t length)
 {
-    return WithWideText(path, LenOf(length), -1, [](const wchar_t* w) { return ReadPixelShaderFromFileW(w); });
+    return CharCode_CallWithWideLen(path, length, [](const wchar_t* w) { return ReadPixelShaderFromFileW(w); });
 }
 
 int ReadPixelShaderFromFileW(const wchar_t* path)
@@ -312,12 +285,12 @@ int ReadPixelShaderFromFileW(const wchar_t* path)
 
 int ReadGeometryShaderFromFile(const char* path)
 {
-    return WithWideText(path, -1, -1, [](const wchar_t* w) { return ReadGeometryShaderFromFileW(w); });
+    return CharCode_CallWithWide(path, [](const wchar_t* w) { return ReadGeometryShaderFromFileW(w); });
 }
 
 int ReadGeometryShaderFromFileLen(const char* path, size_t length)
 {
-    return WithWideText(path, LenOf(length), -1, [](const wchar_t* w) { return ReadGeometryShaderFromFileW(w); });
+    return CharCode_CallWithWideLen(path, length, [](const wchar_t* w) { return ReadGeometryShaderFromFileW(w); });
 }
 
 int ReadGeometryShaderFromFileW(const wchar_t* path)
@@ -357,13 +330,13 @@ int BindGeometryShader(int shader)
 
 int FindShaderConstantRegister(const char* name, int shader)
 {
-    return WithWideText(name, -1, -1, [&](const wchar_t* w) { return FindShaderConstantRegisterW(w, shader); });
+    return CharCode_CallWithWide(name, [&](const wchar_t* w) { return FindShaderConstantRegisterW(w, shader); });
 }
 
 int FindShaderConstantRegisterLen(const char* name, size_t length, int shader)
 {
-    return WithWideText(name, LenOf(length), -1,
-                        [&](const wchar_t* w) { return FindShaderConstantRegisterW(w, shader); });
+    return CharCode_CallWithWideLen(name, length,
+                                    [&](const wchar_t* w) { return FindShaderConstantRegisterW(w, shader); });
 }
 
 // The first register of the named constant.
@@ -376,13 +349,14 @@ int FindShaderConstantRegisterW(const wchar_t* name, int shader)
 
 int FindShaderConstantRegisterCount(const char* name, int shader)
 {
-    return WithWideText(name, -1, -1, [&](const wchar_t* w) { return FindShaderConstantRegisterCountW(w, shader); });
+    return CharCode_CallWithWide(name,
+                                 [&](const wchar_t* w) { return FindShaderConstantRegisterCountW(w, shader); });
 }
 
 int FindShaderConstantRegisterCountLen(const char* name, size_t length, int shader)
 {
-    return WithWideText(name, LenOf(length), -1,
-                        [&](const wchar_t* w) { return FindShaderConstantRegisterCountW(w, shader); });
+    return CharCode_CallWithWideLen(name, length,
+                                    [&](const wchar_t* w) { return FindShaderConstantRegisterCountW(w, shader); });
 }
 
 int FindShaderConstantRegisterCountW(const wchar_t* name, int shader)
@@ -394,14 +368,22 @@ int FindShaderConstantRegisterCountW(const wchar_t* name, int shader)
 
 const float* FindShaderConstantDefaultValue(const char* name, int shader)
 {
-    return WithWideText(name, -1, static_cast<const float*>(nullptr),
-                        [&](const wchar_t* w) { return FindShaderConstantDefaultValueW(w, shader); });
+    const float* value = nullptr;
+    CharCode_CallWithWide(name, [&](const wchar_t* w) {
+        value = FindShaderConstantDefaultValueW(w, shader);
+        return 0;
+    });
+    return value;
 }
 
 const float* FindShaderConstantDefaultValueLen(const char* name, size_t length, int shader)
 {
-    return WithWideText(name, LenOf(length), static_cast<const float*>(nullptr),
-                        [&](const wchar_t* w) { return FindShaderConstantDefaultValueW(w, shader); });
+    const float* value = nullptr;
+    CharCode_CallWithWideLen(name, length, [&](const wchar_t* w) {
+        value = FindShaderConstantDefaultValueW(w, shader);
+        return 0;
+    });
+    return value;
 }
 
 const float* FindShaderConstantDefaultValueW(const wchar_t* name, int shader)

@@ -32,13 +32,23 @@ bool HardwarePath()
     return Graphics_HardwarePathUsable();
 }
 
-// The software image of the current draw target: the draw-target graph's,
-// else none (the software renderer keeps no screen image yet).
+// The software image of the current draw target: the draw-target graph's, else the screen's.
 MEMIMG* SoftwareDrawTarget()
 {
     GRAPH_HANDLE* graph = Graphics_GetGraphRecord(GraphicsDrawState.RenderTargets[0], 1);
-    if (graph == nullptr || !MemImg_IsValid(&graph->SoftwareImage)) return nullptr;
-    return &graph->SoftwareImage;
+    if (graph != nullptr && MemImg_IsValid(&graph->SoftwareImage)) return &graph->SoftwareImage;
+    return MemImg_IsValid(&GraphicsState.ScreenImage) ? &GraphicsState.ScreenImage : nullptr;
+}
+
+// Software drawing goes into the work image while the mask is active, else into the draw target's image.
+void SelectSoftwareTarget()
+{
+    MASK_SCREEN_STATE& m = MaskState;
+    if (m.Active && MemImg_IsValid(&m.WorkImage)) {
+        GraphicsState.SoftDrawTarget = &m.WorkImage;
+        return;
+    }
+    Graphics_SelectSoftDrawTarget();
 }
 
 // Copies a rectangle between two images of one pixel size at the same place, clipped to both.
@@ -249,7 +259,11 @@ int EnableMaskScreen(int flag)
     Mask_ClosePendingDraw();
     m.Enabled = flag;
     m.Active = flag && m.Created ? 1 : 0;
-    if (HardwarePath()) Mask_Platform_SwitchTarget();
+    if (HardwarePath()) {
+        Mask_Platform_SwitchTarget();
+    } else {
+        SelectSoftwareTarget();
+    }
     return 0;
 }
 
@@ -351,6 +365,7 @@ int Mask_ReleaseScreen()
     Memory_Free(m.Buffer);
     m.Buffer = nullptr;
     if (m.WorkImageCreated) {
+        if (GraphicsState.SoftDrawTarget == &m.WorkImage) Graphics_SelectSoftDrawTarget();
         MemImg_Free(&m.WorkImage);
         m.WorkImage = MEMIMG{};
         m.WorkImageCreated = 0;

@@ -50,6 +50,19 @@ void ReadPixelFloats(BASEIMAGE& view, float rgba[4])
     }
 }
 
+// The rectangle of a graph moved to where the graph lies in the texture of the given tile (a part of a
+// larger image lies at an offset).
+RECT RectInTile(const GRAPH_HANDLE* graph, const GRAPH_TEXTURE_TILE* tile, const RECT* rect)
+{
+    RECT r = rect != nullptr ? *rect : RECT{0, 0, graph->Width, graph->Height};
+    for (int i = 0; i < graph->DrawInfoCount; i++) {
+        const GRAPH_DRAW_INFO& piece = graph->DrawInfo[i];
+        if (piece.Tile != tile) continue;
+        return Graphics_D3D11_MoveRect(r, piece.SrcX - piece.DrawX, piece.SrcY - piece.DrawY);
+    }
+    return r;
+}
+
 int LockDrawTargetBody(const RECT* rect, BASEIMAGE* view, int, GRAPH_HANDLE* graph, int face, int mipLevel, int,
                        int tileIndex)
 {
@@ -151,6 +164,7 @@ int Graphics_D3D11_LockDrawTarget(const RECT* rect, BASEIMAGE* view, GRAPH_HANDL
 {
     Graphics_Platform_FlushVertexBatch(0);
     ID3D11Texture2D* texture = nullptr;
+    RECT inTile = rect != nullptr ? *rect : RECT{};
     if (graph != nullptr) {
         const GRAPH_SHARED_IMAGE* image = graph->SharedImage;
         if (image != nullptr && tileIndex >= 0 && tileIndex < image->TileCount) {
@@ -159,6 +173,7 @@ int Graphics_D3D11_LockDrawTarget(const RECT* rect, BASEIMAGE* view, GRAPH_HANDL
             int levels = image->MipLevels > 0 ? image->MipLevels : 1;
             Graphics_D3D11_ResolveMultiSample(tile, face * levels, Graphics_D3D11_ImageDxgiFormat(image));
             texture = Graphics_D3D11_TileTexture(tile)->Texture;
+            if (rect != nullptr) inTile = RectInTile(graph, tile, rect);
         }
     } else if (D3D11Screen.Sub.Texture != nullptr) {
         SUB_BACK_BUFFER_STATE& sub = D3D11Screen.Sub;
@@ -170,7 +185,8 @@ int Graphics_D3D11_LockDrawTarget(const RECT* rect, BASEIMAGE* view, GRAPH_HANDL
         texture = D3D11Backend.Targets[0].BackBuffer;
     }
     Graphics_D3D11_UnlockDrawTarget();
-    if (Graphics_D3D11_ReadBackTexture(texture, face, mipLevel, rect, view, &DrawTargetStaging) < 0) {
+    if (Graphics_D3D11_ReadBackTexture(texture, face, mipLevel, rect != nullptr ? &inTile : nullptr, view,
+                                       &DrawTargetStaging) < 0) {
         Log_AddTextW(L"描画対象バッファのロックに失敗しました\n");
         return -1;
     }

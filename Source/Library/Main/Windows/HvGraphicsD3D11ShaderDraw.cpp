@@ -163,10 +163,7 @@ int Graphics_D3D11_DrawShaderPrimitiveBuffer(int buffer, int primitive, int firs
     VERTEX_BUFFER_HANDLE* vertices = ShaderVertexBuffer(buffer);
     if (vertices == nullptr || !D3D11_IsDeviceCreated()) return -1;
     SetupBufferDraw(vertices, primitive);
-    Graphics_D3D11_StateCache_CommitForDraw();
-    D3D11DeviceContext_Draw(static_cast<UINT>(count), static_cast<UINT>(first));
-    D3D11State.DrawCallCount++;
-    return 0;
+    return Graphics_D3D11_DrawFromVertexBuffer(first, count);
 }
 
 int Graphics_D3D11_DrawIndexedShaderPrimitiveBuffer(int vertexBuffer, int indexBuffer, int primitive, int baseVertex,
@@ -179,12 +176,7 @@ int Graphics_D3D11_DrawIndexedShaderPrimitiveBuffer(int vertexBuffer, int indexB
         return -1;
     }
     SetupBufferDraw(vertices, primitive);
-    DXGI_FORMAT format = indices->ElementType == 1 ? DXGI_FORMAT_R32_UINT : DXGI_FORMAT_R16_UINT;
-    Graphics_D3D11_StateCache_SetIndexBuffer(Graphics_D3D11_DeviceBufferOf(indices), format);
-    Graphics_D3D11_StateCache_CommitForDraw();
-    D3D11DeviceContext_DrawIndexed(static_cast<UINT>(indexCount), static_cast<UINT>(firstIndex), baseVertex);
-    D3D11State.DrawCallCount++;
-    return 0;
+    return Graphics_D3D11_DrawFromIndexBuffer(indices, firstIndex, indexCount, baseVertex);
 }
 
 namespace {
@@ -277,6 +269,10 @@ void Graphics_D3D11_FillResourceBodies(GRAPHICS_BACKEND_BODIES* b)
     b->DrawShaderPrimitive3D = Graphics_D3D11_DrawShaderPrimitive3D;
     b->DrawIndexedShaderPrimitive3D = Graphics_D3D11_DrawIndexedShaderPrimitive3D;
     b->DrawIndexed32ShaderPrimitive3D = Graphics_D3D11_DrawIndexed32ShaderPrimitive3D;
+    b->ApplyViewMatrix = Graphics_D3D11_ApplyViewMatrix;
+    b->RefreshProjectionMatrix = Graphics_D3D11_RefreshProjectionMatrix;
+    b->DrawPrimitiveBuffer = Graphics_D3D11_DrawPrimitiveBuffer;
+    b->DrawIndexedPrimitiveBuffer = Graphics_D3D11_DrawIndexedPrimitiveBuffer;
     b->DrawShaderPrimitiveBuffer = Graphics_D3D11_DrawShaderPrimitiveBuffer;
     b->DrawIndexedShaderPrimitiveBuffer = Graphics_D3D11_DrawIndexedShaderPrimitiveBuffer;
 }

@@ -188,9 +188,10 @@ int Graphics_D3D11_ApplyDepthBuffer(ID3D11DepthStencilView* outsideDepth)
     if (target != nullptr && FirstTile(target) == nullptr) target = nullptr;
     if (depth != nullptr && FirstTile(depth) == nullptr) depth = nullptr;
     if (target != nullptr) {
-        const int smaller = depth == nullptr || TextureWidth(depth) < TextureWidth(target) ||
-                            TextureHeight(depth) < TextureHeight(target);
-        if (!smaller) {
+        // The state cache binds targets and depth only at one size: a larger depth graph cannot serve.
+        const int fits = depth != nullptr && TextureWidth(depth) == TextureWidth(target) &&
+                         TextureHeight(depth) == TextureHeight(target);
+        if (fits) {
             BindDepthOf(depth, level);
             return 0;
         }
@@ -239,15 +240,6 @@ int Graphics_D3D11_SetShaderRenderTarget(int slot, int graph, int face, int leve
     d.RenderTargetSurfaces[slot] = 0;
     d.RenderTargetMipLevels[slot] = 0;
     Graphics_D3D11_StateCache_SetRenderTarget(nullptr, nullptr, slot);
-    return 0;
-}
-
-int Graphics_D3D11_ClearDrawTargetDepth()
-{
-    if (D3D11State.DepthView != nullptr) {
-        Graphics_Platform_FlushVertexBatch(0);
-        D3D11DeviceContext_ClearDepthStencilView(D3D11State.DepthView, D3D11_CLEAR_DEPTH, 1.0f, 0);
-    }
     return 0;
 }
 

@@ -47,6 +47,21 @@ int FailSized(const wchar_t* format, DXGI_FORMAT dxgi, const GRAPH_TEXTURE_TILE&
     return -1;
 }
 
+// Takes the tile's objects out of the state cache's bindings before they go.
+void UnbindTileObjects(const GRAPH_TEXTURE_D3D11* t)
+{
+    D3D11_STATE_CACHE& s = D3D11State;
+    for (int slot = 0; slot < D3D11_TARGET_SLOTS; slot++) {
+        if (s.TargetTextures[slot] == nullptr) continue;
+        if (s.TargetTextures[slot] == t->Texture || s.TargetTextures[slot] == t->MultiSampleTexture) {
+            Graphics_D3D11_StateCache_SetRenderTarget(nullptr, nullptr, slot);
+        }
+    }
+    if (t->DepthTexture != nullptr && s.DepthTexture == t->DepthTexture) {
+        Graphics_D3D11_StateCache_SetDepthTarget(nullptr, nullptr);
+    }
+}
+
 void ReleaseDepthObjects(GRAPH_TEXTURE_D3D11* t, int levels)
 {
     if (t->DepthViews != nullptr) {
@@ -109,10 +124,15 @@ int CreateTargetViews(const GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TILE&
     return 0;
 }
 
+// *rebind becomes 1 when the released depth buffer was bound and the draw target's depth must be chosen again.
 int CreateDepthObjects(const GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TILE& tile, GRAPH_TEXTURE_D3D11* t,
-                       UINT samples, UINT quality, int onWorker)
+                       UINT samples, UINT quality, int onWorker, int* rebind)
 {
     int levels = LevelCount(image);
+    if (t->DepthTexture != nullptr && D3D11State.DepthTexture == t->DepthTexture) {
+        Graphics_D3D11_StateCache_SetDepthTarget(nullptr, nullptr);
+        *rebind = 1;
+    }
     ReleaseDepthObjects(t, levels);
     if (!NeedsOwnDepth(image, samples)) return 0;
     const D3D11_DEPTH_FORMAT& depth = DepthFormatOf(image);
@@ -190,10 +210,12 @@ int CreateResourceViews(const GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TIL
     return 0;
 }
 
-void ClearTargets(const GRAPH_SHARED_IMAGE* image, GRAPH_TEXTURE_D3D11* t, int onWorker)
+// New depth buffers start at 1; the colour targets are cleared only when their texture is new, so that
+// making the depth buffer anew keeps what was drawn.
+void ClearTargets(const GRAPH_SHARED_IMAGE* image, GRAPH_TEXTURE_D3D11* t, int newTexture, int onWorker)
 {
     const float black[4] = {0, 0, 0, 0};
-    int views = FaceCount(image) * LevelCount(image);
+    int views = newTexture ? FaceCount(image) * LevelCount(image) : 0;
     for (int i = 0; t->TargetViews != nullptr && i < views; i++) {
         if (t->TargetViews[i] != nullptr) D3D11DeviceContext_ClearRenderTargetView_ASync(t->TargetViews[i], black, onWorker);
     }
@@ -205,7 +227,7 @@ void ClearTargets(const GRAPH_SHARED_IMAGE* image, GRAPH_TEXTURE_D3D11* t, int o
 }
 
 int CreateTileObjects(GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TILE& tile, DXGI_FORMAT format, UINT samples,
-                      UINT quality, int onWorker)
+                      UINT quality, int onWorker, int* rebind)
 {
     GRAPH_TEXTURE_D3D11* t = Graphics_D3D11_TileTexture(&tile);
     image->Format.ManagedTexture = 0;
@@ -214,6 +236,7 @@ int CreateTileObjects(GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TILE& tile,
         return CreateResourceViews(image, tile, t, format, onWorker);
     }
     const int renderTarget = image->Format.RenderTarget != 0;
+    const int newTexture = t->Texture == nullptr;
     D3D11_TEXTURE2D_DESC desc = {};
     desc.Width = tile.TextureWidth;
     desc.Height = tile.TextureHeight;
@@ -239,10 +262,10 @@ int CreateTileObjects(GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TILE& tile,
     }
     if (renderTarget) {
         if (CreateTargetViews(image, tile, t, format, samples, onWorker) < 0) return -1;
-        if (CreateDepthObjects(image, tile, t, samples, quality, onWorker) < 0) return -1;
+        if (CreateDepthObjects(image, tile, t, samples, quality, onWorker, rebind) < 0) return -1;
     }
     if (CreateResourceViews(image, tile, t, format, onWorker) < 0) return -1;
-    if (renderTarget) ClearTargets(image, t, onWorker);
+    if (renderTarget) ClearTargets(image, t, newTexture, onWorker);
     return 0;
 }
 
@@ -260,6 +283,7 @@ void FitImageSamples(const GRAPH_SHARED_IMAGE* image, DXGI_FORMAT format, UINT* 
 
 void ReleaseTileObjects(const GRAPH_SHARED_IMAGE* image, GRAPH_TEXTURE_D3D11* t)
 {
+    UnbindTileObjects(t);
     if (t->TargetViews != nullptr) {
         D3D11_ReleaseObjectArray(t->TargetViews, FaceCount(image) * LevelCount(image), D3D11RenderTargetView_Release);
         Memory_Free(t->TargetViews);
@@ -332,10 +356,14 @@ int Graphics_D3D11_CreateGraphImageTexture(GRAPH_SHARED_IMAGE* image, int onWork
     UINT samples = 1;
     UINT quality = 0;
     FitImageSamples(image, format, &samples, &quality, onWorker);
-    for (int i = 0; i < image->TileCount; i++) {
-        if (CreateTileObjects(image, image->Tiles[i], format, samples, quality, onWorker) < 0) return -1;
+    int rebind = 0;
+    int result = 0;
+    for (int i = 0; i < image->TileCount && result == 0; i++) {
+        result = CreateTileObjects(image, image->Tiles[i], format, samples, quality, onWorker, &rebind);
     }
-    return 0;
+    // A render target that is drawn into while its depth buffer is made anew binds the new one.
+    if (rebind) Graphics_SetupDrawTargetDepthBuffer();
+    return result;
 }
 
 int Graphics_D3D11_ReleaseGraphImageTexture(GRAPH_SHARED_IMAGE* image)
@@ -386,11 +414,6 @@ int Graphics_D3D11_FillGraphColor(GRAPH_HANDLE* graph, int r, int g, int b, int 
 const COLOR_FORMAT_DESC* Graphics_D3D11_GetScreenColorFormat()
 {
     return Graphics_D3D11_GetDxgiColorFormat(D3D11Formats.Screen);
-}
-
-const COLOR_FORMAT_DESC* Graphics_D3D11_GetDefaultColorFormat()
-{
-    return Graphics_D3D11_GetDxgiColorFormat(DXGI_FORMAT_R8G8B8A8_UNORM);
 }
 
 int Graphics_D3D11_GetMultiSampleQuality(int samples)

@@ -356,8 +356,15 @@ int Graphics_D3D11_CopyScreenRectToGraph(GRAPH_HANDLE* destination, GRAPH_HANDLE
             to->TargetViews == nullptr || to->TargetViews[0] == nullptr) {
             return 0;
         }
-        const RECT fromRect = {left, top, right, bottom};
-        const RECT toRect = {destX, destY, destX + right - left, destY + bottom - top};
+        RECT fromRect = {left, top, right, bottom};
+        RECT toRect = {destX, destY, destX + right - left, destY + bottom - top};
+        // Parts of larger images lie at an offset inside their textures.
+        if (source != nullptr && source->DrawInfoCount > 0) {
+            fromRect = Graphics_D3D11_MoveRect(fromRect, source->DrawInfo[0].SrcX, source->DrawInfo[0].SrcY);
+        }
+        if (destination->DrawInfoCount > 0) {
+            toRect = Graphics_D3D11_MoveRect(toRect, destination->DrawInfo[0].SrcX, destination->DrawInfo[0].SrcY);
+        }
         Graphics_D3D11_SimpleTransferBlt(from, fromView, &fromRect, to->Texture, to->TargetViews[0], &toRect, 0, 0,
                                          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
         return 0;

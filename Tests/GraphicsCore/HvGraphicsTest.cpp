@@ -4,6 +4,7 @@
 // start-up on the real Direct3D 11 device that aims at both screens and presents.
 #include "HvGraphicsCoreFixture.h"
 
+#include "HvHandle.h"
 #include "HvTestLibrary.h"
 #include "Public/HarvoGraphics.h"
 
@@ -101,6 +102,24 @@ TEST_F(GraphicsLife, ShutDownEndsTheBackEndOnce)
     Calls.clear();
     EXPECT_EQ(Graphics_Terminate(), 0);
     EXPECT_TRUE(Calls.empty());
+}
+
+// Shut-down deletes the models, model bases and Live2D models that exist, in
+// whichever module owns them, before the graphs they draw with.
+TEST_F(GraphicsLife, ShutDownDeletesModelAndLive2DHandles)
+{
+    const int types[] = {13, 14, 20};
+    ASSERT_EQ(Graphics_Initialize(), 0);
+    for (int type : types) {
+        ASSERT_EQ(Handle_RegisterType(type, sizeof(HANDLE_HEADER), 8, nullptr, nullptr, nullptr, L"Test"), 0);
+        ASSERT_GE(Handle_Create(type, 0, -1), 0);
+        ASSERT_GE(Handle_Create(type, 0, -1), 0);
+    }
+    EXPECT_EQ(Graphics_Terminate(), 0);
+    for (int type : types) {
+        EXPECT_EQ(Handle_GetCount(type), 0) << "type " << type;
+        Handle_UnregisterType(type);
+    }
 }
 
 TEST_F(BackEndSettings, HardwareRenderingRequestsBeforeAndAfterStartUp)

@@ -4,6 +4,8 @@
 // manager for the delete-all helpers, the draw-state module for its reset and
 // the light module for the default light.
 #include "HvGraphics.h"
+#include "HvLive2DCubism4.h"
+#include "HvModel.h"
 #include "HvGraphicsGraph.h"
 #include "HvDraw.h"
 #include "HvGraphicsPlatform.h"
@@ -248,6 +250,9 @@ int Graphics_Terminate()
     if (!g.Initialized) return 0;
     g.ShuttingDown = 1;
     Mask_Terminate();
+    MV1DeleteAllModels();
+    MV1DeleteAllModelBases();
+    Live2DCloseAllModels();
     Graphics_DeleteAllShadowMaps();
     Graphics_DeleteAllGraphs(nullptr);
     Graphics_DeleteAllVertexBuffers();

@@ -5,5 +5,7 @@ namespace Harvo {
 
 int Live2DModel_StartSystem();
 int Live2DModel_EndSystem();
+// Deletes every Live2D model (handle type 20); 0.
+int Live2DCloseAllModels();
 
 } // namespace Harvo

@@ -5,5 +5,8 @@ namespace Harvo {
 
 int MV1_StartModelSystem();
 int MV1_EndModelSystem();
+// Delete every model (handle type 14) and every model base (type 13); 0.
+int MV1DeleteAllModels();
+int MV1DeleteAllModelBases();
 
 } // namespace Harvo

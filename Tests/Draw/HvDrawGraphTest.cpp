@@ -166,6 +166,7 @@ TEST_F(GraphDraw, StretchedAndFlippedDrawsMapTheCornersOntoTheGraphCorners)
             *gy = (sy - c.Y1) * SIDE / (c.Y2 - c.Y1);
         });
     }
+    EXPECT_EQ(RenderGraphStretched(40, 40, 40, 56, graph, 0), -1);
     DisposeGraph(graph, 0);
 }
 
@@ -367,25 +368,31 @@ TEST_F(GraphDraw, RegionDrawsOnlyTheRectangleOfTheGraph)
         {1, 0, [&] { return RenderGraphRegionStretched(58, 60, 50, 66, 4, 2, 8, 6, graph, 0); }},
         {0, 0, [&] { return RenderGraphRegionStretchedF(50.0f, 60.0f, 58.0f, 66.0f, 4, 2, 8, 6, graph, 0); }},
     };
-    for (const CASE& c : cases) {
-        ClearDrawTarget(nullptr);
-        ASSERT_EQ(c.Draw(), 0);
-        RECT after = {};
-        GetDrawClipRect(&after);
-        EXPECT_TRUE(SameRect(before, after));
-        EXPECT_EQ(GetGraphHandleCount(), handles);
-        Read();
-        ExpectMapped(RECT{40, 50, 70, 76}, [&](double sx, double sy, double* gx, double* gy) {
-            double rx = sx - 50, ry = sy - 60;
-            if (rx < 0 || rx > 8 || ry < 0 || ry > 6) {
-                *gx = -1;
-                *gy = -1;
-                return;
-            }
-            *gx = 4 + (c.FlipX ? 8 - rx : rx);
-            *gy = 2 + (c.FlipY ? 6 - ry : ry);
-        });
+    // Under a 2D matrix (here one that changes nothing) the regions go through temporary sub-graphs.
+    const MAT4 identity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    for (int matrix = 0; matrix < 2; matrix++) {
+        if (matrix) Graphics_Set2DMatrix(&identity);
+        for (const CASE& c : cases) {
+            ClearDrawTarget(nullptr);
+            ASSERT_EQ(c.Draw(), 0);
+            RECT after = {};
+            GetDrawClipRect(&after);
+            EXPECT_TRUE(SameRect(before, after));
+            EXPECT_EQ(GetGraphHandleCount(), handles);
+            Read();
+            ExpectMapped(RECT{40, 50, 70, 76}, [&](double sx, double sy, double* gx, double* gy) {
+                double rx = sx - 50, ry = sy - 60;
+                if (rx < 0 || rx > 8 || ry < 0 || ry > 6) {
+                    *gx = -1;
+                    *gy = -1;
+                    return;
+                }
+                *gx = 4 + (c.FlipX ? 8 - rx : rx);
+                *gy = 2 + (c.FlipY ? 6 - ry : ry);
+            });
+        }
     }
+    Graphics_Reset2DMatrix();
     EXPECT_EQ(RenderGraphRegion(50, 60, 4, 2, 0, 6, graph, 0, 0, 0), -1);
     EXPECT_EQ(RenderGraphRegionStretchedF(0, 0, 10, 10, 4, 2, 8, -1, graph, 0), -1);
     DisposeGraph(graph, 0);

@@ -277,6 +277,7 @@ int Graphics_Terminate()
     Graphics_TerminateResourceHandles();
     Graphics_FreeScreenImages();
     Graphics_TerminateGraphs();
+    Graphics_ReleaseWorkBuffers();
     g.ShuttingDown = 0;
     g.Initialized = 0;
     return 0;

@@ -449,6 +449,28 @@ VEC3D Graphics_UnprojectFromScreenD(VEC3D screen);
 int Graphics_ResetCameraForDrawScreen();
 int Graphics_DeriveCameraAngles();
 
+// ---- Outline span tables and work buffers (HvGraphicsSpans.cpp).
+// One scan row of a ring: where its outer outline begins and ends and where the gap lies.
+struct SCAN_SPAN {
+    int16_t OuterLeft;
+    int16_t OuterRight;
+    int16_t InnerLeft;
+    int16_t InnerRight;
+    // Bits 0-3: OuterLeft, OuterRight, InnerLeft, InnerRight hold a value.
+    int16_t Flags;
+};
+
+// Fill a zeroed table indexed by row (draw-area bottom rows) with a ring of the thickness; only
+// rows inside the draw area are written. 0; the oval answers -1 when a ring radius is not positive.
+int Graphics_BuildCircleSpans(int cx, int cy, int radius, int thickness, SCAN_SPAN* table);
+int Graphics_BuildOvalSpans(int cx, int cy, int rx, int ry, int thickness, SCAN_SPAN* table);
+// Work buffer 0 (vertex scratch), 1 (span tables) or 2 grows to at least size bytes and never
+// shrinks; 0, or -1 for another index or when memory runs out (the old block stays).
+int Graphics_ReserveWorkBuffer(int index, uint32_t size);
+// The block of a work buffer, null before its first reserve.
+void* Graphics_WorkBuffer(int index);
+int Graphics_ReleaseWorkBuffers();
+
 // ---- Draw prologue (HvGraphicsDraw2D.cpp).
 void Graphics_BeginDraw2D();
 void Graphics_BeginDraw3D(int worldSetByCaller);

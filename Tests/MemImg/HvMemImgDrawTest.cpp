@@ -232,6 +232,37 @@ TEST(MemImgBlend, EveryDrawerAppliesTheSamePixelOperation)
     }
 }
 
+// A draw area larger than the image never lets a drawer write past the image: a view's neighbours stay.
+TEST(MemImgBlend, DrawersStayInsideTheImage)
+{
+    ImageHolder parent(12, 12, 1, 0x00111111);
+    MEMIMG view{};
+    MemImg_MakeSubImage(&view, parent.get(), 4, 4, 4, 4);
+    ASSERT_EQ(MemImg_IsValid(&view), 1);
+    SetDrawState(-20, -20, 40, 40);
+    MemImg_DrawFilledBox(&view, nullptr, 0x00FFFFFF);
+    MemImg_DrawFilledBoxXY(&view, -10, -10, 30, 30, 0x00FFFFFF);
+    MemImg_DrawLine(&view, -10, 1, 30, 2, 0x00FFFFFF);
+    MemImg_DrawLine(&view, 1, -10, 2, 30, 0x00FFFFFF);
+    MemImg_DrawCircle(&view, 2, 2, 9, 0x00FFFFFF, 1, 0, 0);
+    MemImg_DrawCircle(&view, 2, 2, 5, 0x00FFFFFF, 0, 0, 0);
+    MemImg_DrawOval(&view, 2, 2, 9, 4, 0x00FFFFFF, 1, 0, 0);
+    MemImg_DrawOval(&view, 2, 2, 4, 9, 0x00FFFFFF, 0, 0, 0);
+    MemImg_DrawPixel(&view, 5, 1, 0x00FFFFFF);
+    const PIXEL_SET_ENTRY outside[] = {{-1, 0, 0x00FFFFFF, 0}, {4, 3, 0x00FFFFFF, 0}};
+    MemImg_DrawPixels(&view, outside, 2);
+    MemImg_FloodFill(&view, 0, 0, 0x00222222, -1);
+    for (int y = 0; y < 12; y++) {
+        for (int x = 0; x < 12; x++) {
+            bool inside = x >= 4 && x < 8 && y >= 4 && y < 8;
+            if (inside) continue;
+            ASSERT_EQ(parent.Get(x, y), 0x00111111u) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(MemImg_GetPixelRaw(&view, 3, 3), 0x00222222u);
+    MemImg_Free(&view);
+}
+
 TEST(MemImgPixels, ClipAndRawStores)
 {
     SetDrawState(2, 2, 6, 5);

@@ -483,4 +483,33 @@ TEST_F(SoftImages, HandleLimitAndModuleLife)
     EXPECT_NE(after, -1);
 }
 
+// A soft image drawn on the screen comes back through a capture into another soft image.
+TEST_F(SoftImages, DrawnOnTheScreenAndCapturedBack)
+{
+    int picture = Keep(CreateSoftImageX8R8G8B8(4, 3));
+    Paint(picture, 4, 3);
+    SetDrawTargetScreen(-2);
+    SetClearColor(0, 0, 0, 255);
+    ClearDrawTarget(nullptr);
+    EXPECT_EQ(RenderSoftImage(20, 10, picture), 0);
+    EXPECT_EQ(RenderSoftImage(0, 0, -1), -1);
+    int back = Keep(CreateSoftImageX8R8G8B8(6, 5));
+    ClearSoftImageToColor(back, 1, 2, 3, 255);
+    ASSERT_EQ(CaptureDrawTargetToSoftImageAt(19, 9, 24, 13, back, 1, 1), 0);
+    for (int y = 0; y < 3; y++) {
+        for (int x = 0; x < 4; x++) {
+            // The 16-bit screen keeps five bits of each channel.
+            RGBA want = Pixel(picture, x, y), got = Pixel(back, x + 2, y + 2);
+            EXPECT_NEAR(got.R, want.R, 7) << x << "," << y;
+            EXPECT_NEAR(got.G, want.G, 7) << x << "," << y;
+            EXPECT_NEAR(got.B, want.B, 7) << x << "," << y;
+        }
+    }
+    RGBA border = Pixel(back, 1, 1);
+    EXPECT_EQ(border.R + border.G + border.B, 0) << "around the picture the cleared screen";
+    RGBA untouched = Pixel(back, 0, 0);
+    EXPECT_EQ(untouched.R + untouched.G + untouched.B, 1 + 2 + 3);
+    EXPECT_EQ(CaptureDrawTargetToSoftImage(0, 0, 7, 1, back), -1) << "wider than the soft image";
+}
+
 } // namespace

@@ -147,4 +147,38 @@ TEST_F(SoftwareScreen, CapturesIntoSoftImages)
     DisposeSoftImage(image);
 }
 
+// Graphs keep software pixels and are drawn into the screen at their size and stretched.
+TEST_F(SoftwareScreen, GraphsAndSoftImagesAreDrawnIntoTheScreen)
+{
+    int picture = CreateSoftImageX8R8G8B8(4, 3);
+    ASSERT_NE(picture, -1);
+    for (int y = 0; y < 3; y++) {
+        for (int x = 0; x < 4; x++) WriteSoftImagePixel(picture, x, y, 40 + x * 60, 30 + y * 80, 200 - x * 40, 255);
+    }
+    auto expected = [&](int x, int y) {
+        int r, g, b;
+        ReadSoftImagePixel(picture, x, y, &r, &g, &b, nullptr);
+        return Rgb565(r, g, b);
+    };
+    EXPECT_EQ(RenderSoftImage(50, 60, picture), 0);
+    for (int y = 0; y < 3; y++) {
+        for (int x = 0; x < 4; x++) EXPECT_EQ(ScreenPixel(50 + x, 60 + y), expected(x, y)) << x << "," << y;
+    }
+    EXPECT_EQ(ScreenPixel(49, 60), Rgb565(0, 0, 64));
+    EXPECT_EQ(ScreenPixel(54, 62), Rgb565(0, 0, 64));
+    EXPECT_EQ(ScreenPixel(53, 63), Rgb565(0, 0, 64));
+
+    int copy = CreateSoftImageR5G6B5(4, 3);
+    CopySoftImageRect(0, 0, 4, 3, picture, 0, 0, copy);
+    const uint16_t* source = static_cast<const uint16_t*>(QuerySoftImagePixelAddress(copy));
+    ASSERT_NE(source, nullptr);
+    SetDrawClipRect(0, 0, 102, 200);
+    EXPECT_EQ(RenderSoftImage(100, 100, copy), 0) << "drawn clipped by the clip rectangle";
+    EXPECT_EQ(ScreenPixel(101, 100), static_cast<uint32_t>(source[1])) << "a 16-bit picture is copied as it is";
+    EXPECT_EQ(ScreenPixel(102, 100), Rgb565(0, 0, 64));
+    ResetDrawClipRect();
+    DisposeSoftImage(copy);
+    DisposeSoftImage(picture);
+}
+
 } // namespace

@@ -54,7 +54,8 @@ int DrawGraphAt(int x, int y, float fx, float fy, int graph, int transparent, in
 {
     auto rect = [&](GRAPH_HANDLE* g) { return OrderedRect(x, y, x + g->Width, y + g->Height); };
     auto draw = [&](GRAPH_HANDLE* g, GRAPH_HANDLE* blend, bool device) {
-        return device ? Graphics_Platform_DrawGraph(x, y, fx, fy, g, blend, transparent, intPos) : 0;
+        if (!device) return Graphics_SoftDrawGraph(x, y, g, transparent);
+        return Graphics_Platform_DrawGraph(x, y, fx, fy, g, blend, transparent, intPos);
     };
     return Graphics_RunGraphDrawFrame(graph, testStarted, rect, draw);
 }
@@ -64,7 +65,7 @@ int DrawGraphStretched(int x1, int y1, int x2, int y2, float fx1, float fy1, flo
 {
     auto rect = [&](GRAPH_HANDLE*) { return OrderedRect(x1, y1, x2, y2); };
     auto draw = [&](GRAPH_HANDLE* g, GRAPH_HANDLE* blend, bool device) {
-        if (!device) return 0;
+        if (!device) return Graphics_SoftDrawGraphStretched(x1, y1, x2, y2, g, transparent);
         return Graphics_Platform_DrawGraphStretched(x1, y1, x2, y2, fx1, fy1, fx2, fy2, g, blend, transparent,
                                                     intPos);
     };

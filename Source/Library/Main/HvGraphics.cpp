@@ -199,6 +199,19 @@ int Graphics_ScreenToDisplayPosition(int screenX, int screenY, int* x, int* y)
     return 0;
 }
 
+int Graphics_GetFullScreenScaleRect(RECT* rect)
+{
+    int width, height;
+    GetMainScreenSize(&width, &height);
+    double scale = 1, left = 0, top = 0;
+    ScreenPlacement(&scale, &left, &top);
+    rect->left = static_cast<LONG>(left);
+    rect->top = static_cast<LONG>(top);
+    rect->right = static_cast<LONG>(left + width * scale);
+    rect->bottom = static_cast<LONG>(top + height * scale);
+    return 0;
+}
+
 uint32_t Graphics_GetTransparentColor()
 {
     return GraphicsState.TransparentColor;

@@ -336,6 +336,8 @@ int Graphics_ChangeScreenMode(int width, int height, int colorBits, int modeChan
 int Graphics_GetScreenModeInfo(int* width, int* height, int* colorBits);
 int Graphics_DisplayToScreenPosition(int displayX, int displayY, int* x, int* y);
 int Graphics_ScreenToDisplayPosition(int screenX, int screenY, int* x, int* y);
+// Where the screen is shown inside the display in full screen; the identity in mode 2.
+int Graphics_GetFullScreenScaleRect(RECT* rect);
 int Graphics_ReapplyDeviceSettings();
 // The transparent (colour-key) colour as 0x00RRGGBB.
 uint32_t Graphics_GetTransparentColor();
@@ -357,6 +359,10 @@ int Graphics_SoftDrawFilledBox(int x1, int y1, int x2, int y2, uint32_t color);
 int Graphics_SoftDrawFilledBoxList(const BOX_DRAW_RECORD* boxes, int count);
 int Graphics_SoftDrawCircle(int x, int y, int radius, uint32_t color, int fill, int evenWidth, int evenHeight);
 int Graphics_SoftDrawOval(int x, int y, int radiusX, int radiusY, uint32_t color, int fill, int shiftX, int shiftY);
+// A graph's software image at its own size with its top-left at (x, y), or stretched into the rectangle,
+// with the blend graph's image when one is set.
+int Graphics_SoftDrawGraph(int x, int y, const GRAPH_HANDLE* graph, int transparent);
+int Graphics_SoftDrawGraphStretched(int x1, int y1, int x2, int y2, const GRAPH_HANDLE* graph, int transparent);
 
 // ---- Module life (HvGraphics.cpp).
 // 0, or -1 when the back-end could not be set up or finished (everything undone).

@@ -55,6 +55,18 @@ struct GRAPHICS_PLATFORM_STATE {
 
 extern GRAPHICS_PLATFORM_STATE GraphicsPlatform;
 
+// The software present's target (HvGraphicsPresentWin.cpp).
+struct GRAPHICS_PRESENT_STATE {
+    // Null: presents go to the output window.
+    HWND TargetWindow;
+    double ScaleX;
+    double ScaleY;
+    // Full-screen presents that still paint the display black first.
+    int BlackFrameCount;
+};
+
+extern GRAPHICS_PRESENT_STATE GraphicsPresentState;
+
 // Settings made before start-up; -1 once the library has started.
 int Graphics_Platform_SetUseDirect3D11(int flag);
 int Graphics_Platform_SetUseHardware(int flag);
@@ -73,6 +85,14 @@ void Graphics_Platform_ReleaseIdleSysMemResources();
 int Graphics_Platform_SetDialogBoxMode(int flag);
 int Graphics_Platform_TerminateDevice();
 int Graphics_Platform_Present();
+// 0, or -1 for a window the system rejects or one the Direct3D 11 back-end cannot present to.
+int Graphics_Platform_SetPresentTargetWindow(HWND window, double scaleX, double scaleY);
+// The software path's parts of two dispatchers: a rectangle of the screen
+// image stretched into a rectangle of a window, and the front-screen timer.
+int Graphics_Software_CopyScreenRectToWindow(HWND window, const RECT* source, const RECT* destination);
+int Graphics_Software_SetupFrontScreenTimer(int screen);
+// Repaints the front screen every 32 ms while it is the draw target.
+void CALLBACK Graphics_Platform_FrontScreenTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time);
 
 // Builds the monitor table; -1 when memory runs out.
 int Graphics_Platform_SetupDisplayInfo();

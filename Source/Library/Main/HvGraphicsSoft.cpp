@@ -5,6 +5,7 @@
 #include "HvGraphics.h"
 #include "HvGraphicsGraph.h"
 #include "HvLog.h"
+#include "HvMemImgBlit.h"
 
 #include <cstring>
 
@@ -143,6 +144,22 @@ int Graphics_SoftDrawCircle(int x, int y, int radius, uint32_t color, int fill, 
 int Graphics_SoftDrawOval(int x, int y, int radiusX, int radiusY, uint32_t color, int fill, int shiftX, int shiftY)
 {
     if (MEMIMG* target = Target()) MemImg_DrawOval(target, x, y, radiusX, radiusY, color, fill, shiftX, shiftY);
+    return 0;
+}
+
+int Graphics_SoftDrawGraph(int x, int y, const GRAPH_HANDLE* graph, int transparent)
+{
+    MEMIMG* target = Target();
+    if (target == nullptr || !MemImg_IsValid(&graph->SoftwareImage)) return 0;
+    MemImg_Draw(target, &graph->SoftwareImage, x, y, transparent, GraphicsState.SoftBlendImage);
+    return 0;
+}
+
+int Graphics_SoftDrawGraphStretched(int x1, int y1, int x2, int y2, const GRAPH_HANDLE* graph, int transparent)
+{
+    MEMIMG* target = Target();
+    if (target == nullptr || !MemImg_IsValid(&graph->SoftwareImage)) return 0;
+    MemImg_DrawScaledXY(target, &graph->SoftwareImage, x1, y1, x2, y2, transparent, GraphicsState.SoftBlendImage);
     return 0;
 }
 

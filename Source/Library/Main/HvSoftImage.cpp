@@ -7,6 +7,7 @@
 #include "HvASyncLoad.h"
 #include "HvCharName.h"
 #include "HvFile.h"
+#include "Public/HarvoDraw.h"
 #include "HvGraphics.h"
 #include "HvSystem.h"
 #include "HvWindow.h"
@@ -545,6 +546,15 @@ int CopySoftImageRectKeyed(int srcX, int srcY, int width, int height, int source
 }
 
 // ---- The screen, the desktop and the layered main window ------------------------------------------------
+
+// Drawn through a temporary graph; 0 also when no graph can be made.
+int RenderSoftImage(int x, int y, int handle)
+{
+    return WithImage(handle, [&](BASEIMAGE* image) {
+        RenderBaseImage(x, y, image);
+        return 0;
+    });
+}
 
 int CaptureDrawTargetToSoftImage(int x1, int y1, int x2, int y2, int handle)
 {

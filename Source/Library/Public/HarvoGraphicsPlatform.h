@@ -1,6 +1,8 @@
 // Public functions: the graphics back-end settings made before start-up.
 #pragma once
 
+#include <windows.h>
+
 namespace Harvo {
 
 // 0 software only, 1 Direct3D 9, 2 Direct3D 9Ex, 3 Direct3D 11 with Direct3D 9 as fallback; -1 otherwise.
@@ -16,5 +18,7 @@ int SetUseMultiThreadDevice(int flag);
 // Accepted at any time.
 int SetDialogBoxModeFlag(int flag);
 int GetDialogBoxModeFlag();
+// Shows software presents in another window (null: the output window again); the scales are kept for the back-ends.
+int SetPresentTargetWindow(HWND window, double scaleX, double scaleY);
 
 } // namespace Harvo

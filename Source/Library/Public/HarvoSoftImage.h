@@ -78,6 +78,8 @@ int CopySoftImageRectKeyed(int srcX, int srcY, int width, int height, int source
                            int destination, int keyR, int keyG, int keyB, int keyA);
 
 // ---- The draw target, the desktop and the layered main window.
+// Draws the soft image at (x, y) of the draw target, with transparency when it has alpha bits.
+int RenderSoftImage(int x, int y, int handle);
 // The draw target's rectangle (x2, y2 excluded) into the soft image at (0, 0) or at (destX, destY).
 int CaptureDrawTargetToSoftImage(int x1, int y1, int x2, int y2, int handle);
 int CaptureDrawTargetToSoftImageAt(int x1, int y1, int x2, int y2, int handle, int destX, int destY);

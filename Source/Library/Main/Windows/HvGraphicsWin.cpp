@@ -10,6 +10,7 @@
 #include "../HvSystem.h"
 #include "../HvWindow.h"
 #include "../../Public/HarvoGraphicsPlatform.h"
+#include "HvDirectDraw.h"
 #include "HvWinAPI.h"
 
 #include <utility>
@@ -300,6 +301,9 @@ int Graphics_Platform_GetVideoMemorySize(uint64_t* total, uint64_t* inUse)
 int Graphics_Platform_CopyScreenRectToWindow(HWND window, const RECT* source, const RECT* destination)
 {
     if (RectEmpty(source) || RectEmpty(destination)) return -1;
+    if (GraphicsPlatform.Api == GRAPHICS_PLATFORM_SOFTWARE) {
+        return Graphics_Software_CopyScreenRectToWindow(window, source, destination);
+    }
     GRAPHICS_BACKEND_BODIES* bodies = Graphics_Platform_ActiveBodies();
     if (bodies == nullptr || bodies->CopyScreenRectToWindow == nullptr) return 0;
     return BodyCall(bodies->CopyScreenRectToWindow)(window, source, destination);
@@ -307,6 +311,7 @@ int Graphics_Platform_CopyScreenRectToWindow(HWND window, const RECT* source, co
 
 int Graphics_Platform_SetupFrontScreenTimer(int screen)
 {
+    if (GraphicsPlatform.Api == GRAPHICS_PLATFORM_SOFTWARE) return Graphics_Software_SetupFrontScreenTimer(screen);
     GRAPHICS_BACKEND_BODIES* bodies = Graphics_Platform_ActiveBodies();
     if (bodies == nullptr || bodies->SetupFrontScreenTimer == nullptr) return 0;
     return bodies->SetupFrontScreenTimer(screen);
@@ -405,6 +410,10 @@ int Graphics_Platform_SetupDevice()
             if (result < 0) GraphicsPlatform.Api = GRAPHICS_PLATFORM_SOFTWARE;
         }
     }
+    if (result >= 0) return 0;
+    // The software path runs without vertical-blank waits when DirectDraw is missing.
+    DirectDraw_Create();
+    DirectDraw_MeasureRefreshPeriod();
     return 0;
 }
 
@@ -422,6 +431,7 @@ int Graphics_Platform_RecreateDevice(int change, int width, int height, int dept
         if (bodies == nullptr || bodies->RecreateDevice == nullptr) return 0;
         return bodies->RecreateDevice(change, width, height, depth, rate);
     }
+    if (!System_GetNoGraphicsFlag()) DirectDraw_Release();
     if (change == 1) {
         GraphicsState.ScreenWidth = width;
         GraphicsState.ScreenHeight = height;
@@ -430,6 +440,8 @@ int Graphics_Platform_RecreateDevice(int change, int width, int height, int dept
     }
     if (System_GetNoGraphicsFlag()) return 0;
     GraphicsState.FullScreenModeInEffect = GraphicsState.FullScreenModeRequest;
+    if (DirectDraw_Create() < 0) return -1;
+    DirectDraw_MeasureRefreshPeriod();
     return 0;
 }
 
@@ -467,15 +479,10 @@ int Graphics_Platform_TerminateDevice()
     } else if (GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D9 && GraphicsD3D9Bodies.TerminateDevice != nullptr) {
         GraphicsD3D9Bodies.TerminateDevice();
     }
+    // The DirectDraw object would otherwise outlive the library.
+    DirectDraw_Release();
     Graphics_Platform_FreeDisplayInfo();
     return result;
-}
-
-int Graphics_Platform_Present()
-{
-    GRAPHICS_BACKEND_BODIES* bodies = Graphics_Platform_ActiveBodies();
-    if (!GraphicsState.HardwareFlag || bodies == nullptr || bodies->Present == nullptr) return 0;
-    return bodies->Present();
 }
 
 int Graphics_Platform_AddDisplayMode(DISPLAY_MONITOR* monitor, int capacity, const DISPLAY_MODE& mode)
@@ -596,11 +603,6 @@ void Graphics_Platform_TrimSurfacePools()
 void Graphics_Platform_OnActivate()
 {
     Graphics_Platform_CheckDeviceLost();
-}
-
-void* Graphics_Platform_GetDirectDraw()
-{
-    return nullptr;
 }
 
 int SetUseDirect3DVersion(int version)

@@ -1,0 +1,183 @@
+// DirectDraw timing of the software path: owns DIRECTDRAW_STATE, the one
+// DirectDraw object made through COM, and paces presents by its vertical-blank
+// waits. Calls the Windows table, the clock, the log and the window module.
+#include <initguid.h>
+
+#include "HvDirectDraw.h"
+
+#include <ddraw.h>
+
+#include "HvWinAPI.h"
+#include "../HvClock.h"
+#include "../HvGraphicsPlatform.h"
+#include "../HvLog.h"
+#include "../HvSystem.h"
+#include "../HvWindow.h"
+
+namespace Harvo {
+
+namespace {
+
+constexpr DWORD DIRECTDRAW_CLSCTX_ALL = 0x17;
+constexpr int MEASURE_AGREEING = 10;
+constexpr int MEASURE_ROUNDS = 60;
+
+bool DirectDraw_InVerticalBlank()
+{
+    BOOL inBlank = FALSE;
+    if (DirectDrawState.Object == nullptr) return false;
+    DirectDrawState.Object->GetVerticalBlankStatus(&inBlank);
+    return inBlank != FALSE;
+}
+
+// Polls until the display is (or is no longer) in the vertical blank; with
+// pumping, message processing runs before each poll and a non-zero result
+// stops the wait. False when the object went away or the pump stopped it.
+bool DirectDraw_PollBlank(bool wantInBlank, bool pump)
+{
+    for (;;) {
+        if (pump && System_DispatchWindowMessages() != 0) return false;
+        if (DirectDrawState.Object == nullptr) return false;
+        if (DirectDraw_InVerticalBlank() == wantInBlank) return true;
+    }
+}
+
+void DirectDraw_BlockingWait()
+{
+    DirectDrawState.Object->WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr);
+    DirectDrawState.LastWaitTime = System_GetPerformanceCounter();
+}
+
+} // namespace
+
+DIRECTDRAW_STATE DirectDrawState = {nullptr, DIRECTDRAW_PERIOD_UNMEASURED, 0};
+
+int DirectDraw_Create()
+{
+    WinAPI_EnsureLoaded();
+    DirectDraw_Release();
+    Log_AddTextW(L"DirectDraw オブジェクトの取得を行います....  ");
+    IDirectDraw7* object = nullptr;
+    HRESULT result = WinAPI.CoCreateInstance(CLSID_DirectDraw7, nullptr, DIRECTDRAW_CLSCTX_ALL, IID_IDirectDraw7,
+                                             reinterpret_cast<void**>(&object));
+    if (FAILED(result) || object == nullptr) {
+        Log_AddErrorW(0x01020001, L"オブジェクトの取得に失敗しました\n");
+        return -1;
+    }
+    Log_AddTextW(L"成功\n");
+    Log_AddTextW(L"引き続き初期化処理... ");
+    if (FAILED(object->Initialize(nullptr))) {
+        Log_AddErrorW(0x01020002, L"DirectDrawオブジェクトの初期化に失敗しました\n");
+        object->Release();
+        return -1;
+    }
+    Log_AddTextW(L"初期化に成功しました\n");
+    DirectDrawState.Object = object;
+    DWORD flags = DDSCL_NORMAL;
+    if (WindowState.Settings.PreserveFpu) flags |= DDSCL_FPUPRESERVE;
+    object->SetCooperativeLevel(WindowState.MainWindow, flags);
+    if (Graphics_Platform_GetDesktopComposition() == 2) Window_EnableDwmComposition(0);
+    return 0;
+}
+
+int DirectDraw_Release()
+{
+    if (DirectDrawState.Object != nullptr) DirectDrawState.Object->Release();
+    DirectDrawState.Object = nullptr;
+    return 0;
+}
+
+IDirectDraw7* DirectDraw_GetObject()
+{
+    return DirectDrawState.Object;
+}
+
+void* Graphics_Platform_GetDirectDraw()
+{
+    return DirectDrawState.Object;
+}
+
+int DirectDraw_GetAvailableVidMem(int* total, int* free)
+{
+    if (DirectDrawState.Object == nullptr) return -1;
+    DDSCAPS2 caps = {};
+    caps.dwCaps = DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM;
+    DWORD totalBytes = 0;
+    DWORD freeBytes = 0;
+    if (FAILED(DirectDrawState.Object->GetAvailableVidMem(&caps, &totalBytes, &freeBytes))) return -1;
+    if (total != nullptr) *total = static_cast<int>(totalBytes);
+    if (free != nullptr) *free = static_cast<int>(freeBytes);
+    return 0;
+}
+
+void DirectDraw_WaitForVerticalBlank()
+{
+    if (DirectDrawState.Object == nullptr) return;
+    WinAPI_EnsureLoaded();
+    uint64_t spacing = System_MillisecondsToTicks(4);
+    if (DirectDrawState.RefreshPeriod != DIRECTDRAW_PERIOD_UNMEASURED) {
+        // A display faster than 333 Hz leaves no spacing at all.
+        uint64_t margin = System_MillisecondsToTicks(3);
+        spacing = DirectDrawState.RefreshPeriod > margin ? DirectDrawState.RefreshPeriod - margin : 0;
+    }
+    if (System_GetPerformanceCounter() - DirectDrawState.LastWaitTime >= spacing) {
+        DirectDraw_BlockingWait();
+        WinAPI.Sleep(0);
+        return;
+    }
+    WinAPI.Sleep(0);
+    while (System_GetPerformanceCounter() - DirectDrawState.LastWaitTime < spacing) WinAPI.Sleep(1);
+    DirectDraw_BlockingWait();
+}
+
+int DirectDraw_WaitVerticalBlankCount(int count)
+{
+    if (count == 1) {
+        if (DirectDraw_PollBlank(false, false)) DirectDraw_PollBlank(true, false);
+        return 0;
+    }
+    if (!WindowState.Active) Window_WaitWhileInactive();
+    if (DirectDrawState.Object == nullptr) return -1;
+    if (count == 0) {
+        DirectDraw_PollBlank(true, true);
+        return 0;
+    }
+    for (int i = 0; i < count; i++) {
+        if (DirectDraw_PollBlank(false, true)) DirectDraw_PollBlank(true, true);
+        if (System_DispatchWindowMessages() < 0) return -1;
+    }
+    return 0;
+}
+
+void DirectDraw_MeasureRefreshPeriod()
+{
+    DirectDrawState.RefreshPeriod = DIRECTDRAW_PERIOD_UNMEASURED;
+    if (DirectDrawState.Object != nullptr) {
+        uint64_t tolerance = System_MillisecondsToTicks(1);
+        uint64_t previous = 0;
+        uint64_t sum = 0;
+        int agreeing = 0;
+        DirectDrawState.Object->WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr);
+        uint64_t start = System_GetPerformanceCounter();
+        for (int round = 0; agreeing < MEASURE_AGREEING && round < MEASURE_ROUNDS; round++) {
+            DirectDrawState.Object->WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr);
+            uint64_t now = System_GetPerformanceCounter();
+            uint64_t interval = now - start;
+            uint64_t difference = previous > interval ? previous - interval : interval - previous;
+            if (difference < tolerance) {
+                sum += interval;
+                agreeing++;
+            } else {
+                sum = 0;
+                agreeing = 0;
+            }
+            start = now;
+            previous = interval;
+            if (agreeing >= MEASURE_AGREEING) DirectDrawState.RefreshPeriod = sum / agreeing;
+            WinAPI.Sleep(5);
+        }
+    }
+    DirectDraw_WaitForVerticalBlank();
+}
+
+} // namespace Harvo

@@ -100,13 +100,13 @@ void StoreResultAndFinish(int handle, int result)
 {
     SOFT_IMAGE_RECORD* record = RecordNoWait(handle);
     if (record != nullptr) {
-        // A failed picture is emptied before the handle counts as loaded, so that a
-        // call on the main thread before its deletion meets a 0 x 0 image, not a broken one.
+        // A failed picture is emptied and marked before the handle counts as loaded;
+        // the record check then treats the handle as gone until it is deleted.
         if (result < 0) BaseImage_Free(&record->Image);
         record->Header.LoadResult = result;
     }
     Handle_FinishPendingAsyncLoad(handle);
-    if (result < 0) DisposeSoftImage(handle);
+    if (result < 0) Handle_Delete(handle);
 }
 
 template <SOFT_IMAGE_FAMILY FAMILY>
@@ -247,13 +247,17 @@ int SoftImage_DeleteAll()
 }
 
 // A failed wait still counts when the load finished meanwhile and the soft image survived it.
+// A handle whose load failed counts as gone at once: the loader thread deletes
+// it right after finishing, and no call may meet it in between.
 SOFT_IMAGE_RECORD* SoftImage_GetRecord(int handle)
 {
     SOFT_IMAGE_RECORD* record = RecordNoWait(handle);
-    if (record == nullptr || record->Header.PendingLoads == 0) return record;
-    int waited = AsyncLoad_WaitRequest(record->Header.RequestIndex);
-    record = RecordNoWait(handle);
-    if (record == nullptr || (waited < 0 && record->Header.PendingLoads != 0)) return nullptr;
+    if (record != nullptr && record->Header.PendingLoads != 0) {
+        int waited = AsyncLoad_WaitRequest(record->Header.RequestIndex);
+        record = RecordNoWait(handle);
+        if (record != nullptr && waited < 0 && record->Header.PendingLoads != 0) return nullptr;
+    }
+    if (record == nullptr || record->Header.LoadResult < 0) return nullptr;
     return record;
 }
 

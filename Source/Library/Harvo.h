@@ -13,6 +13,7 @@
 #include "Public/HarvoGraphics.h"
 #include "Public/HarvoDraw.h"
 #include "Public/HarvoShader.h"
+#include "Public/HarvoPrimitive.h"
 #include "Public/HarvoImage.h"
 #include "Public/HarvoFont.h"
 #include "Public/HarvoSoftImage.h"

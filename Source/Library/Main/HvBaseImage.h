@@ -123,6 +123,9 @@ int BaseImage_IsExactARGB8(const COLOR_FORMAT_DESC* format);
 // ---- Settings ------------------------------------------------------------------
 
 // The load settings the application sets are in the public header.
+// The Bmp32 alpha check for the calling thread only (one load's own setting); -1 follows the library-wide one.
+int BaseImage_SetThreadBmp32AlphaCheck(int flag);
+int BaseImage_GetBmp32AlphaCheck();
 // The graphics core's colour-key switch and key (0x00RRGGBB) copied into every load.
 int BaseImage_SetLoadColorKey(int useColorKey, int colorKey);
 

@@ -12,6 +12,7 @@
 #include "Public/HarvoGraph.h"
 #include "Public/HarvoGraphics.h"
 #include "Public/HarvoDraw.h"
+#include "Public/HarvoShapes.h"
 #include "Public/HarvoShader.h"
 #include "Public/HarvoImage.h"
 #include "Public/HarvoFont.h"

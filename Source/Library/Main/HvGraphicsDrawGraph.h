@@ -16,6 +16,23 @@ void Graphics_ClampToDrawArea(RECT* rect);
 // The graph lives in device textures.
 bool Graphics_GraphInDeviceTextures(const GRAPH_HANDLE* graph);
 
+// Runs draw() inside the mask's begin and end while the mask screen is in use, and between the two
+// white fills of the subtraction emulation when emulate is set. makeRect() builds the draw
+// rectangle, only when one of them needs it.
+template <typename MAKE_RECT, typename DRAW>
+int Graphics_DrawInBracket(bool emulate, MAKE_RECT makeRect, DRAW draw)
+{
+    if (!emulate && !MaskState.Active) return draw();
+    const RECT area = makeRect();
+    return Mask_DrawMasked(area, [&] {
+        if (!emulate) return draw();
+        Graphics_BlendEmulationPrePass(&area);
+        int result = draw();
+        Graphics_BlendEmulationPostPass(&area);
+        return result;
+    });
+}
+
 // Runs the frame around draw(graph, blend, inDeviceTextures). makeRect(graph) builds the draw
 // rectangle, only when the mask or the subtraction emulation needs it. -1 when the library is not started
 // (only with testStarted), for an invalid graph or a refused blend graph; 0 for an empty draw
@@ -37,15 +54,8 @@ int Graphics_RunGraphDrawFrame(int graphHandle, bool testStarted, MAKE_RECT make
     if (Graphics_HardwarePathUsable() && !d.Projection2DApplied) Graphics_BeginDraw2D();
     bool device = Graphics_GraphInDeviceTextures(graph);
     bool emulate = d.BlendMode == DRAW_BLEND_SUB && !GraphicsState.Caps.BlendOpSupported && device;
-    if (!emulate && !MaskState.Active) return draw(graph, blend, device);
-    RECT area = makeRect(graph);
-    return Mask_DrawMasked(area, [&] {
-        if (!emulate) return draw(graph, blend, device);
-        Graphics_BlendEmulationPrePass(&area);
-        int result = draw(graph, blend, device);
-        Graphics_BlendEmulationPostPass(&area);
-        return result;
-    });
+    return Graphics_DrawInBracket(
+        emulate, [&] { return makeRect(graph); }, [&] { return draw(graph, blend, device); });
 }
 
 // Free quadrangles, corners clockwise from the graph's top-left; the extra flag goes to the
@@ -55,7 +65,8 @@ int Graphics_DrawGraphQuad(int x1, int y1, int x2, int y2, int x3, int y3, int x
 int Graphics_DrawGraphQuadF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
                             int graph, int transparent, int extra);
 // Draws each cell of the map (indices into graphs, -1 empty) on the grid of graphs[0]'s size;
-// 0, or -1 without a device or for an invalid graph (the cells drawn so far stay).
+// every other cell must index the array. 0, or -1 without a device, for an invalid graph or a
+// cell below -1 (the cells drawn so far stay).
 int Graphics_DrawGraphTileMap(int x, int y, int columns, int rows, const int* map, int pitch, int unused,
                               const int* graphs, int transparent);
 struct DISPLAY_MONITOR;

@@ -368,3 +368,43 @@ TEST_F(SoundHandles, FileSoundPlaysStopsAndIsReplaced)
     EXPECT_EQ(PlayFileSoundW(L"HvSoundTest_missing.wav", SOUND_PLAY_BACKGROUND), -1);
     EXPECT_EQ(HandleTypes[HANDLE_TYPE_SOUND].Count, 0);
 }
+
+// Passes move the buffers also without a capture: 22050 Hz ones by half the
+// pass, loops wrapped within their length; a capture near the 4 GB limit of
+// the WAVE sizes keeps only the frames that fit.
+TEST_F(SoundHandles, CapturePassesMoveBuffersAndStopAtTheSizeLimit)
+{
+    std::vector<uint8_t> slow = MakeWaveImage(WAVE_LAYOUT{1, 1, 22050, 16, 0, 0}, HarvoTest::PatternBytes(2 * 1000, 4));
+    std::vector<uint8_t> fast = MakeWaveImage(WAVE_LAYOUT{1, 2, 44100, 16, 0, 0}, HarvoTest::PatternBytes(4 * 300, 5));
+    int half = CreateSoundHandleFromMemImage(slow.data(), slow.size(), 1);
+    int looped = CreateSoundHandleFromMemImage(fast.data(), fast.size(), 1);
+    ASSERT_EQ(PlaySoundHandle(half, SOUND_PLAY_LOOP, 1), 0);
+    ASSERT_EQ(PlaySoundHandle(looped, SOUND_PLAY_LOOP, 1), 0);
+    SOUND_BUFFER_RECORD* h = &Sound_GetHandleRecord(half, 0)->Buffers[0];
+    SOUND_BUFFER_RECORD* l = &Sound_GetHandleRecord(looped, 0)->Buffers[0];
+    ASSERT_EQ(ProcessSoundCapture(999), 0);
+    EXPECT_EQ(h->PlayPosition, 499);
+    EXPECT_EQ(l->PlayPosition, 999 % 300);
+    ASSERT_EQ(ProcessSoundCapture(2501), 0);
+    EXPECT_EQ(h->PlayPosition, (499 + 1250) % 1000);
+    EXPECT_EQ(l->PlayPosition, (99 + 2501) % 300);
+    EXPECT_EQ(h->MixPosition, h->PlayPosition);
+    EXPECT_EQ(ProcessSoundCapture(-1), -1);
+
+    std::wstring path = File(L"limit", {});
+    ASSERT_EQ(BeginSoundCapture(path.c_str()), 0);
+    const uint64_t most = (0xFFFFFFFFull - 38) / 4;
+    SoundState.CaptureFrames = most - 10;
+    ASSERT_EQ(ProcessSoundCapture(100), 0);
+    ASSERT_EQ(ProcessSoundCapture(100), 0);
+    EXPECT_EQ(SoundState.CaptureFrames, most);
+    ASSERT_EQ(Sound_EndSoundCapture(), 0);
+    std::vector<uint8_t> bytes = HarvoTest::ReadBytes(path);
+    ASSERT_EQ(bytes.size(), 46u + 4 * 10);
+    uint32_t riff, data;
+    memcpy(&riff, bytes.data() + 4, 4);
+    memcpy(&data, bytes.data() + 42, 4);
+    EXPECT_EQ(riff, static_cast<uint32_t>(4 * most + 38));
+    EXPECT_EQ(data, static_cast<uint32_t>(4 * most));
+    EXPECT_GE(riff, data);
+}

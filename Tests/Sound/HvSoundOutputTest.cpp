@@ -48,6 +48,7 @@ protected:
     {
         EndLibrary();
         SoundState.Output = SOUND_OUTPUT_SETTINGS{};
+        SetSoundCaptureMixing(0);
     }
     void Start()
     {
@@ -232,4 +233,28 @@ TEST_F(OutputChoice, WaitingPlayReturnsAfterTheEnd)
     EXPECT_EQ(b->PlayPosition, frames);
     uint64_t device = static_cast<uint64_t>(frames) * SoundState.SelfMixing.Format.nSamplesPerSec / 44100;
     EXPECT_GE(FramesMixed() - before + 1, device);
+}
+
+// Capture mixing on a DirectSound output: the buffers keep their frames and
+// move only with the capture passes.
+TEST_F(OutputChoice, CaptureMixingOnDirectSoundSelfMixes)
+{
+    ASSERT_EQ(SetWasapiOutput(0, 0, 0, 0), 0);
+    ASSERT_EQ(SetSoundCaptureMixing(1), 0);
+    Start();
+    ASSERT_EQ(SoundState.OutputKind, SOUND_OUTPUT_DIRECTSOUND);
+    EXPECT_EQ(Sound_IsSelfMixing(), 1);
+    std::vector<int16_t> samples = Ramp(1000);
+    std::vector<uint8_t> image = HarvoTest::Stereo16Wave(samples);
+    int handle = CreateSoundHandleFromMemImage(image.data(), image.size(), 1);
+    ASSERT_NE(handle, -1);
+    SOUND_BUFFER_RECORD* b = &Sound_GetHandleRecord(handle, 0)->Buffers[0];
+    EXPECT_EQ(b->PlatformObject, nullptr);
+    ASSERT_NE(b->WaveData, nullptr);
+    EXPECT_EQ(memcmp(b->WaveData->Data, samples.data(), samples.size() * 2), 0);
+    ASSERT_EQ(PlaySoundHandle(handle, SOUND_PLAY_BACKGROUND, 1), 0);
+    ASSERT_EQ(ProcessSoundCapture(600), 0);
+    EXPECT_EQ(b->PlayPosition, 600);
+    ASSERT_EQ(ProcessSoundCapture(600), 0);
+    EXPECT_EQ(IsSoundHandlePlaying(handle), 0);
 }

@@ -18,3 +18,4 @@
 #include "Public/HarvoFont.h"
 #include "Public/HarvoSoftImage.h"
 #include "Public/HarvoMask.h"
+#include "Public/HarvoModel.h"

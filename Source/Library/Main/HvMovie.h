@@ -10,4 +10,13 @@ int Movie_ResumeAll();
 // An empty hook on a display change.
 int Movie_OnWindowMessage();
 
+// 1 once Media Foundation was started by the movie module or the sound
+// converter; whoever starts it sets the flag first and starts it only once.
+extern int Movie_MediaFoundationStarted;
+// Shuts Media Foundation down when the flag is set, and clears it.
+void Movie_ShutdownMediaFoundation();
+
+// Windows half.
+void Movie_ShutdownMediaFoundation_PF();
+
 } // namespace Harvo

@@ -1,0 +1,59 @@
+// Movies, Windows half: the Theora decoder's platform functions (its decoding
+// thread and the platform surface) and the Media Foundation shut-down.
+// On Direct3D 11, and without a hardware back-end, no surface is kept: the
+// movie graph takes the frame image or the plane graphs instead.
+#include "HvMovie.h"
+#include "HvUseCLibOgg.h"
+
+#include "HvLog.h"
+#include "HvWinAPI.h"
+
+namespace Harvo {
+
+int Theora_Platform_StartDecodeThread(THEORA_DECODER* decoder)
+{
+    decoder->HoldRequest = 1;
+    decoder->DecodeState = THEORA_DECODE_IDLE;
+    if (Thread_Start(&decoder->DecodeThread, Theora_Platform_DecodeThreadProc, decoder) != 0) {
+        Log_AddTextW(L"Theora ムービーデコード用スレッドの作成に失敗しました\n");
+        return -1;
+    }
+    // The new thread suspends itself first; wake it once it has.
+    while (Thread_Wake(&decoder->DecodeThread) == 0) Thread_SleepFor(0);
+    return 0;
+}
+
+void Theora_Platform_DecodeThreadProc(THREAD_RECORD* /*thread*/, void* decoder)
+{
+    while (Theora_DecodeStep(static_cast<THEORA_DECODER*>(decoder)) != THEORA_STEP_STOPPED) {
+    }
+}
+
+int Theora_Platform_ResetSurfaceState(THEORA_DECODER* decoder)
+{
+    decoder->SurfaceUsable = 0;
+    decoder->SurfaceFormat = 0;
+    return 0;
+}
+
+void* Theora_Platform_GetSurface(THEORA_DECODER* /*decoder*/)
+{
+    return nullptr;
+}
+
+void Theora_Platform_ReleaseSurface(THEORA_DECODER* /*decoder*/)
+{
+}
+
+int Theora_Platform_UploadFrame(THEORA_DECODER* /*decoder*/, THEORA_FRAME_STOCK_ENTRY* /*entry*/, int /*onWorker*/)
+{
+    return 0;
+}
+
+void Movie_ShutdownMediaFoundation_PF()
+{
+    WinAPI_EnsureLoaded();
+    if (WinAPI.MFShutdown != nullptr) WinAPI.MFShutdown();
+}
+
+} // namespace Harvo

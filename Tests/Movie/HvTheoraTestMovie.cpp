@@ -1,0 +1,164 @@
+#include "HvTheoraTestMovie.h"
+
+#include <cstring>
+
+#include <ogg/ogg.h>
+#include <theora/theoraenc.h>
+
+namespace HarvoTest {
+
+namespace {
+
+void AppendPage(std::vector<uint8_t>* out, const ogg_page& page)
+{
+    out->insert(out->end(), page.header, page.header + page.header_len);
+    out->insert(out->end(), page.body, page.body + page.body_len);
+}
+
+void FlushPages(ogg_stream_state* stream, std::vector<uint8_t>* out)
+{
+    ogg_page page;
+    while (ogg_stream_flush(stream, &page) > 0) AppendPage(out, page);
+}
+
+void OutPages(ogg_stream_state* stream, std::vector<uint8_t>* out)
+{
+    ogg_page page;
+    while (ogg_stream_pageout(stream, &page) > 0) AppendPage(out, page);
+}
+
+// Moves the frame number a granule position claims by a difference.
+int64_t ShiftGranule(int64_t granule, int shift, int64_t by)
+{
+    return granule + (by << shift);
+}
+
+struct Planes {
+    std::vector<uint8_t> Data[3];
+    th_ycbcr_buffer Buffer;
+};
+
+void FillPlanes(const TEST_MOVIE& movie, int frame, Planes* planes)
+{
+    int shift = movie.Chroma == TEST_CHROMA_420 ? 1 : 0;
+    for (int p = 0; p < 3; p++) {
+        int width = p == 0 ? movie.FrameWidth : movie.FrameWidth >> shift;
+        int height = p == 0 ? movie.FrameHeight : movie.FrameHeight >> shift;
+        planes->Data[p].resize(static_cast<size_t>(width) * height);
+        for (int y = 0; y < height; y++) {
+            for (int x = 0; x < width; x++) {
+                int scale = p == 0 ? 0 : shift;
+                planes->Data[p][static_cast<size_t>(y) * width + x] = movie.Sample(frame, p, x << scale, y << scale);
+            }
+        }
+        planes->Buffer[p].width = width;
+        planes->Buffer[p].height = height;
+        planes->Buffer[p].stride = width;
+        planes->Buffer[p].data = planes->Data[p].data();
+    }
+}
+
+} // namespace
+
+int FlatLuminance(int frame)
+{
+    return 40 + 15 * frame;
+}
+
+uint8_t FlatFrameSample(int frame, int plane, int, int)
+{
+    static const int Base[3][2] = {{40, 15}, {90, 3}, {170, -4}};
+    return static_cast<uint8_t>(Base[plane][0] + Base[plane][1] * frame);
+}
+
+std::vector<uint8_t> EncodeTestMovie(const TEST_MOVIE& movie)
+{
+    th_info info;
+    th_info_init(&info);
+    info.frame_width = static_cast<ogg_uint32_t>(movie.FrameWidth);
+    info.frame_height = static_cast<ogg_uint32_t>(movie.FrameHeight);
+    info.pic_width = static_cast<ogg_uint32_t>(movie.PictureWidth);
+    info.pic_height = static_cast<ogg_uint32_t>(movie.PictureHeight);
+    info.pic_x = static_cast<ogg_uint32_t>(movie.PictureX);
+    info.pic_y = static_cast<ogg_uint32_t>(movie.PictureY);
+    info.fps_numerator = movie.FpsNumerator;
+    info.fps_denominator = movie.FpsDenominator;
+    info.aspect_numerator = 1;
+    info.aspect_denominator = 1;
+    info.colorspace = TH_CS_UNSPECIFIED;
+    info.pixel_fmt = movie.Chroma == TEST_CHROMA_420 ? TH_PF_420 : TH_PF_444;
+    info.target_bitrate = 0;
+    info.quality = 63;
+    info.keyframe_granule_shift = 6;
+    th_enc_ctx* encoder = th_encode_alloc(&info);
+    std::vector<uint8_t> out;
+    if (encoder == nullptr) return out;
+    ogg_uint32_t every = static_cast<ogg_uint32_t>(movie.KeyframeEvery);
+    th_encode_ctl(encoder, TH_ENCCTL_SET_KEYFRAME_FREQUENCY_FORCE, &every, sizeof(every));
+
+    th_comment comment;
+    th_comment_init(&comment);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 0x5eed);
+    ogg_packet packet;
+    std::vector<uint8_t> header;
+    for (int index = 0; th_encode_flushheader(encoder, &comment, &packet) > 0; index++) {
+        if (index == 0 && movie.ZeroFrameRate) {
+            // Bytes 22 to 25 of the identification header hold the numerator.
+            header.assign(packet.packet, packet.packet + packet.bytes);
+            memset(&header[22], 0, 4);
+            packet.packet = header.data();
+        }
+        ogg_stream_packetin(&stream, &packet);
+        if (index == 0) FlushPages(&stream, &out);
+    }
+    FlushPages(&stream, &out);
+
+    Planes planes;
+    for (int frame = 0; frame < movie.Frames && !movie.HeadersOnly; frame++) {
+        FillPlanes(movie, frame, &planes);
+        th_encode_ycbcr_in(encoder, planes.Buffer);
+        int last = frame == movie.Frames - 1;
+        while (th_encode_packetout(encoder, last, &packet) > 0) {
+            if (movie.SkipTimeFrameAt >= 0 && frame >= movie.SkipTimeFrameAt) {
+                packet.granulepos = ShiftGranule(packet.granulepos, info.keyframe_granule_shift, 1);
+            }
+            if (frame == movie.HugeClaimAt) {
+                packet.granulepos = ShiftGranule(packet.granulepos, info.keyframe_granule_shift,
+                                                 movie.HugeClaim - frame - 1);
+            }
+            ogg_stream_packetin(&stream, &packet);
+            if (movie.PagePerPacket) FlushPages(&stream, &out);
+            else OutPages(&stream, &out);
+        }
+    }
+    FlushPages(&stream, &out);
+    ogg_stream_clear(&stream);
+    th_comment_clear(&comment);
+    th_encode_free(encoder);
+    th_info_clear(&info);
+    return out;
+}
+
+std::vector<uint8_t> EncodeForeignStream()
+{
+    std::vector<uint8_t> out;
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 77);
+    static unsigned char bytes[3][30] = {{1, 'v', 'o', 'r', 'b', 'i', 's'}, {3, 'v', 'o', 'r', 'b', 'i', 's'},
+                                         {5, 'v', 'o', 'r', 'b', 'i', 's'}};
+    for (int i = 0; i < 3; i++) {
+        ogg_packet packet = {};
+        packet.packet = bytes[i];
+        packet.bytes = sizeof(bytes[i]);
+        packet.b_o_s = i == 0;
+        packet.e_o_s = i == 2;
+        packet.packetno = i;
+        ogg_stream_packetin(&stream, &packet);
+        FlushPages(&stream, &out);
+    }
+    ogg_stream_clear(&stream);
+    return out;
+}
+
+} // namespace HarvoTest

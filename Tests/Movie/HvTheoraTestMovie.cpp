@@ -71,7 +71,7 @@ uint8_t FlatFrameSample(int frame, int plane, int, int)
     return static_cast<uint8_t>(Base[plane][0] + Base[plane][1] * frame);
 }
 
-std::vector<uint8_t> EncodeTestMovie(const TEST_MOVIE& movie)
+std::vector<uint8_t> EncodeTestMovie(const TEST_MOVIE& movie, std::vector<uint8_t>* keyframes)
 {
     th_info info;
     th_info_init(&info);
@@ -127,6 +127,7 @@ std::vector<uint8_t> EncodeTestMovie(const TEST_MOVIE& movie)
                 packet.granulepos = ShiftGranule(packet.granulepos, info.keyframe_granule_shift,
                                                  movie.HugeClaim - frame - 1);
             }
+            if (keyframes != nullptr) keyframes->push_back(th_packet_iskeyframe(&packet) == 1 ? 1 : 0);
             ogg_stream_packetin(&stream, &packet);
             if (movie.PagePerPacket) FlushPages(&stream, &out);
             else OutPages(&stream, &out);

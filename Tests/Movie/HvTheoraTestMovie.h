@@ -43,7 +43,8 @@ struct TEST_MOVIE {
 uint8_t FlatFrameSample(int frame, int plane, int x, int y);
 int FlatLuminance(int frame);
 
-std::vector<uint8_t> EncodeTestMovie(const TEST_MOVIE& movie);
+// The encoded stream; keyframes, when given, receives 1 or 0 per video packet.
+std::vector<uint8_t> EncodeTestMovie(const TEST_MOVIE& movie, std::vector<uint8_t>* keyframes = nullptr);
 // A stream of one logical stream that is not Theora.
 std::vector<uint8_t> EncodeForeignStream();
 

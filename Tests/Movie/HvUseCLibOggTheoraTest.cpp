@@ -10,8 +10,10 @@
 #include "HvUseCLibOgg.h"
 #include "HvWinAPI.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <future>
 
 using namespace Harvo;
 using namespace HarvoTest;
@@ -60,6 +62,11 @@ double MeanLuminance(THEORA_DECODER* d)
         for (int x = 0; x < e->LuminanceWidth; x++) sum += e->LuminancePlane[y * e->LuminancePitch + x];
     }
     return sum / (e->LuminanceWidth * e->LuminanceHeight);
+}
+
+int CyclingLuminance(int frame)
+{
+    return 20 + (frame * 37) % 211;
 }
 
 void ExpectShows(THEORA_DECODER* d, int frame)
@@ -268,6 +275,46 @@ TEST_F(Theora, ADroppedFrameShowsTheNextPicture)
     EXPECT_NEAR(MeanLuminance(open.Decoder), FlatLuminance(7), CODEC_TOLERANCE);
 }
 
+// Flat frames whose luminance cycles, for movies longer than 256 frames.
+uint8_t CyclingSample(int frame, int plane, int, int)
+{
+    return static_cast<uint8_t>(plane == 0 ? CyclingLuminance(frame) : 128);
+}
+
+TEST_F(Theora, LongMoviesGrowEveryTable)
+{
+    // 2500 packets on a page each: the page, keyframe and time tables all
+    // grow past their first 1000 and 2000 entries.
+    TEST_MOVIE movie;
+    movie.FrameWidth = movie.PictureWidth = 16;
+    movie.FrameHeight = movie.PictureHeight = 16;
+    movie.Frames = 2500;
+    movie.KeyframeEvery = 64;
+    movie.Sample = CyclingSample;
+    std::vector<uint8_t> keyframes;
+    OpenMovie open(EncodeTestMovie(movie, &keyframes));
+    ASSERT_NE(open.Decoder, nullptr);
+    THEORA_DECODER* d = open.Decoder;
+    ASSERT_EQ(keyframes.size(), 2500u);
+    EXPECT_EQ(d->FrameCount, 2500);
+    EXPECT_EQ(d->DataFrameCount, 2500);
+    EXPECT_EQ(d->PageCount, 2500);
+    int wrong = 0;
+    for (int k = 0; k < 2500; k++) {
+        wrong += d->TimeToDataTable[k] != k || d->KeyframeTable[k] != keyframes[k] || d->PageTable[k].Packets != 1 ||
+                 d->PageTable[k].FirstDataFrame != k;
+    }
+    EXPECT_EQ(wrong, 0);
+    for (int frame : {999, 1000, 2001, 2499, 1500}) {
+        Theora_SeekToFrame(d, frame);
+        EXPECT_NEAR(MeanLuminance(d), CyclingLuminance(frame), CODEC_TOLERANCE) << "frame " << frame;
+    }
+    Theora_SeekToFrame(d, 2499);
+    Theora_AdvanceFrames(d, 2);
+    EXPECT_EQ(Theora_GetCurrentFrame(d), 1);
+    EXPECT_NEAR(MeanLuminance(d), CyclingLuminance(1), CODEC_TOLERANCE);
+}
+
 TEST_F(Theora, TheFrameImageFollowsTheFormulaOnTheDecodedPlanes)
 {
     struct Case {
@@ -407,6 +454,56 @@ TEST_F(Theora, StoppingEndsTheThreadAndFreesEverything)
     File_CloseMemoryStream(reinterpret_cast<uintptr_t>(stream));
 }
 
+// Waits, within a bound, until the decoding thread reaches a state.
+bool ReachesState(THEORA_DECODER* d, int state)
+{
+    for (int look = 0; look < 10000; look++) {
+        THEORA_LOCK(d);
+        int now = d->DecodeState;
+        Thread_LeaveLock(&d->Lock);
+        if (now == state) return true;
+        Sleep(1);
+    }
+    return false;
+}
+
+TEST_F(Theora, AStoppedThreadEndsSeeksAndConversionsAtOnce)
+{
+    TEST_MOVIE movie;
+    movie.Sample = FlatFrameSample;
+    OpenMovie open(EncodeTestMovie(movie));
+    ASSERT_NE(open.Decoder, nullptr);
+    THEORA_DECODER* d = open.Decoder;
+    const BASEIMAGE* image = Theora_GetFrameBaseImage(d);
+    const uint8_t* pixels = static_cast<const uint8_t*>(image->GraphData);
+    std::vector<uint8_t> first(pixels, pixels + image->Pitch * image->Height);
+    THEORA_LOCK(d);
+    d->StopRequest = 1;
+    Thread_LeaveLock(&d->Lock);
+    ASSERT_TRUE(ReachesState(d, THEORA_DECODE_STOPPED));
+
+    // A thread that has stopped never parks: the seek must not wait for it.
+    std::future<int> seek = std::async(std::launch::async, [d] { return Theora_SeekToFrame(d, 6); });
+    if (seek.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "the seek waits for a thread that has stopped";
+        THEORA_LOCK(d);
+        d->DecodeState = THEORA_DECODE_HELD;
+        Thread_LeaveLock(&d->Lock);
+    }
+    EXPECT_EQ(seek.get(), 0);
+    EXPECT_EQ(Theora_GetCurrentFrame(d), 6);
+    THEORA_LOCK(d);
+    EXPECT_EQ(d->RepositionRequest, 0);
+    // Undo what a waiting seek needed to let go, so that the rest ends.
+    d->DecodeState = THEORA_DECODE_STOPPED;
+    d->RepositionRequest = 0;
+    Thread_LeaveLock(&d->Lock);
+    // Nothing more can be decoded: the conversion gives up and the image keeps frame 0.
+    EXPECT_EQ(Theora_ConvertFrame(d, 1, 1, 0, 0), 0);
+    EXPECT_EQ(d->ImageHoldsFrame, 0);
+    EXPECT_EQ(memcmp(Theora_GetFrameBaseImage(d)->GraphData, first.data(), first.size()), 0);
+}
+
 TEST_F(Theora, DamagedStreamsAreRefusedWithoutALeak)
 {
     TEST_MOVIE good;
@@ -448,6 +545,8 @@ TEST_F(Theora, DamagedStreamsAreRefusedWithoutALeak)
             EXPECT_EQ(open.Decoder, nullptr) << c.name;
         }
         EXPECT_EQ(Memory_GetAllocCount(), blocks) << c.name;
+        // A write past a block breaks its guard area, which stops the program here.
+        Memory_CheckHeaps();
     }
 }
 

@@ -21,4 +21,5 @@
 #include "Public/HarvoSoftImage.h"
 #include "Public/HarvoMask.h"
 #include "Public/HarvoSound.h"
+#include "Public/HarvoMovie.h"
 #include "Public/HarvoModel.h"

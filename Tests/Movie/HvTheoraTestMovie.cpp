@@ -71,6 +71,15 @@ uint8_t FlatFrameSample(int frame, int plane, int, int)
     return static_cast<uint8_t>(Base[plane][0] + Base[plane][1] * frame);
 }
 
+uint8_t TexturedSample(int frame, int plane, int x, int y)
+{
+    uint32_t noise = static_cast<uint32_t>(x * 73856093u ^ y * 19349663u);
+    noise = (noise ^ (noise >> 13)) * 1274126177u;
+    if (plane == 0) return static_cast<uint8_t>(((x + 3 * frame) + (y >> 1)) % 200 + 16 + (noise >> 29));
+    if (plane == 1) return static_cast<uint8_t>(128 + ((x + frame) & 63) - 32);
+    return static_cast<uint8_t>(128 + ((y + 2 * frame) & 63) - 32);
+}
+
 std::vector<uint8_t> EncodeTestMovie(const TEST_MOVIE& movie, std::vector<uint8_t>* keyframes)
 {
     th_info info;

@@ -44,6 +44,9 @@ uint8_t FlatFrameSample(int frame, int plane, int x, int y);
 int FlatLuminance(int frame);
 
 // The encoded stream; keyframes, when given, receives 1 or 0 per video packet.
+// A moving gradient under a fixed texture, so that every frame has detail and motion.
+uint8_t TexturedSample(int frame, int plane, int x, int y);
+
 std::vector<uint8_t> EncodeTestMovie(const TEST_MOVIE& movie, std::vector<uint8_t>* keyframes = nullptr);
 // A stream of one logical stream that is not Theora.
 std::vector<uint8_t> EncodeForeignStream();

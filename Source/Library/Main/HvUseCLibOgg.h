@@ -112,7 +112,7 @@ struct THEORA_DECODER {
     int PlanesHoldFrame;
     void** SurfaceSlotPointer;
     void* SurfaceSlot;
-    // Start time in milliseconds, kept for the movie handle that owns the decoder.
+    // Millisecond clock reading when the decoding thread was started.
     int StartTime;
     // Room in the three tables while the open builds them.
     int PageCapacity;
@@ -133,6 +133,8 @@ int Theora_GetYPlaneGraph(THEORA_DECODER* decoder);
 int Theora_GetUVPlaneGraph(THEORA_DECODER* decoder);
 void* Theora_GetFrameSurface(THEORA_DECODER* decoder);
 int Theora_IsDecodeIdle(THEORA_DECODER* decoder);
+// Where the picture lies inside the encoded frame (and the frame image), from its top-left.
+void Theora_GetPictureOffset(const THEORA_DECODER* decoder, int* x, int* y);
 // Reads up to count bytes into the sync state; the bytes that arrived.
 int Theora_FeedSyncBuffer(THEORA_DECODER* decoder, int count);
 // The next complete page of the sync state, past skipped garbage: 1, or 0 when

@@ -307,6 +307,12 @@ void* Theora_GetFrameSurface(THEORA_DECODER* decoder)
     return Theora_Platform_GetSurface(decoder);
 }
 
+void Theora_GetPictureOffset(const THEORA_DECODER* decoder, int* x, int* y)
+{
+    *x = static_cast<int>(decoder->Info.offset_x);
+    *y = static_cast<int>(decoder->Info.offset_y);
+}
+
 int Theora_IsDecodeIdle(THEORA_DECODER* decoder)
 {
     THEORA_LOCK(decoder);

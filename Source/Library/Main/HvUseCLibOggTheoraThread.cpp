@@ -310,13 +310,14 @@ int Theora_SeekToFrame(THEORA_DECODER* decoder, int frame)
     return 0;
 }
 
+// Whole arithmetic: a time at the very start of a frame takes that frame, which
+// the division by a rounded frame duration would miss.
 int Theora_SeekToTimeUs(THEORA_DECODER* decoder, int64_t microseconds)
 {
-    double framesPerSecond = static_cast<double>(decoder->Info.fps_numerator) / decoder->Info.fps_denominator;
-    double frame = static_cast<double>(microseconds) / (1000000.0 / framesPerSecond);
-    if (frame < 0) frame = 0;
-    if (frame > INT_MAX) frame = INT_MAX;
-    return Theora_SeekToFrame(decoder, static_cast<int>(frame));
+    if (microseconds < 0) microseconds = 0;
+    unsigned __int128 frames = static_cast<unsigned __int128>(microseconds) * decoder->Info.fps_numerator /
+                               (static_cast<unsigned __int128>(decoder->Info.fps_denominator) * 1000000u);
+    return Theora_SeekToFrame(decoder, frames > INT_MAX ? INT_MAX : static_cast<int>(frames));
 }
 
 int Theora_AdvanceFrames(THEORA_DECODER* decoder, int frames)

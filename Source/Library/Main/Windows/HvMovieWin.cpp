@@ -1,10 +1,12 @@
 // Movies, Windows half: the Theora decoder's platform functions (its decoding
-// thread and the platform surface) and the Media Foundation shut-down.
-// On Direct3D 11, and without a hardware back-end, no surface is kept: the
-// movie graph takes the frame image or the plane graphs instead.
+// thread and the platform surface), the platform movie back-end's entry points
+// and the Media Foundation shut-down. No back-end keeps a Theora surface: the
+// movie graph takes the frame image or the plane graphs instead. Files that
+// are not Ogg Theora are not played: the platform open refuses them.
 #include "HvMovie.h"
 #include "HvUseCLibOgg.h"
 
+#include "HvClock.h"
 #include "HvLog.h"
 #include "HvWinAPI.h"
 
@@ -14,6 +16,7 @@ int Theora_Platform_StartDecodeThread(THEORA_DECODER* decoder)
 {
     decoder->HoldRequest = 1;
     decoder->DecodeState = THEORA_DECODE_IDLE;
+    decoder->StartTime = System_GetMillisecondClock();
     if (Thread_Start(&decoder->DecodeThread, Theora_Platform_DecodeThreadProc, decoder) != 0) {
         Log_AddTextW(L"Theora ムービーデコード用スレッドの作成に失敗しました\n");
         return -1;
@@ -48,6 +51,27 @@ void Theora_Platform_ReleaseSurface(THEORA_DECODER* /*decoder*/)
 int Theora_Platform_UploadFrame(THEORA_DECODER* /*decoder*/, THEORA_FRAME_STOCK_ENTRY* /*entry*/, int /*onWorker*/)
 {
     return 0;
+}
+
+int Movie_Platform_Initialize()
+{
+    return 0;
+}
+
+int Movie_Platform_Terminate()
+{
+    return 0;
+}
+
+int Movie_Platform_Open(MOVIE_HANDLE_RECORD* /*record*/, const MOVIE_OPEN_PARAM* /*param*/,
+                        const wchar_t* /*fileName*/, int* /*outWidth*/, int* /*outHeight*/, int /*platformOption*/,
+                        int /*noSound*/, int /*async*/)
+{
+    return -1;
+}
+
+void Movie_Platform_Release(MOVIE_HANDLE_RECORD* /*record*/)
+{
 }
 
 void Movie_ShutdownMediaFoundation_PF()

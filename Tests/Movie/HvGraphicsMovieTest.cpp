@@ -206,21 +206,33 @@ TEST_F(GraphMovie, ThePictureShowsNoPadding)
 
 TEST_F(GraphMovie, TheRightHalfBecomesTheAlpha)
 {
-    SetMovieAlphaInRightHalf(1);
-    int graph = LoadMovieGraph(Movie(HalvesSample, 4));
-    ASSERT_GE(graph, 0);
-    int width = 0, height = 0;
-    QueryGraphSize(graph, &width, &height);
-    EXPECT_EQ(width, 32);
-    EXPECT_EQ(height, 48);
-    for (int frame : {0, 3}) {
-        SeekGraphMovieFrame(graph, frame);
-        // Drawing refreshes the graph; the graph's own pixels carry the alpha.
-        RenderGraph(0, 0, graph, 1);
-        // Columns next to the middle blur across it.
-        EXPECT_EQ(CountStrays(graph, 28, 48, GreyOf(40 + 10 * frame), GreyOf(200 - 20 * frame)), 0) << frame;
+    // In device textures, then in a software image under the software renderer.
+    for (int hardware : {1, 0}) {
+        if (!hardware) {
+            EndLibrary();
+            SetUseHardware(0);
+            ASSERT_EQ(StartLibrary(), 0);
+        }
+        SetMovieAlphaInRightHalf(1);
+        int graph = LoadMovieGraph(Movie(HalvesSample, 4));
+        ASSERT_GE(graph, 0);
+        int width = 0, height = 0;
+        QueryGraphSize(graph, &width, &height);
+        EXPECT_EQ(width, 32);
+        EXPECT_EQ(height, 48);
+        for (int frame : {0, 3}) {
+            SeekGraphMovieFrame(graph, frame);
+            // Drawing refreshes the graph; the graph's own pixels carry the alpha.
+            RenderGraph(0, 0, graph, 1);
+            // Columns next to the middle blur across it.
+            EXPECT_EQ(CountStrays(graph, 28, 48, GreyOf(40 + 10 * frame), GreyOf(200 - 20 * frame)), 0)
+                << "hardware " << hardware << ", frame " << frame;
+        }
+        DisposeGraph(graph);
     }
-    DisposeGraph(graph);
+    EndLibrary();
+    SetUseHardware(1);
+    ASSERT_EQ(StartLibrary(), 0);
 }
 
 TEST_F(GraphMovie, ControlsByGraphHandle)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Harvo.h"
+#include "HvMemory.h"
 #include "HvModelRead.h"
 #include "HvTestLibrary.h"
 

@@ -292,6 +292,7 @@ void MergeComponents(MV1_READ_MODEL* model, MV1_READ_ANIM* anim, int firstTarget
     sets[0]->Type = MV1_ANIMKEY_TYPE_VECTOR;
     sets[0]->DataType = static_cast<uint8_t>(vectorTarget);
     sets[0]->KeyData = keys;
+    sets[0]->Reduced = static_cast<uint8_t>(sets[0]->Reduced | sets[1]->Reduced | sets[2]->Reduced);
     UnlinkKeySet(model, anim, sets[1]);
     UnlinkKeySet(model, anim, sets[2]);
 }
@@ -343,6 +344,7 @@ int MV1_AnimKeyValueSize(int type)
 
 void MV1_ReadModel_ReduceKeySet(MV1_READ_MODEL* model, MV1_READ_KEYSET* keySet, int testOnly)
 {
+    if (keySet->Reduced) return;
     int n = keySet->Num;
     float step = 0.0f;
     bool even = EvenlySpaced(keySet, &step);
@@ -390,6 +392,7 @@ void MV1_ReadModel_ReduceKeySet(MV1_READ_MODEL* model, MV1_READ_KEYSET* keySet, 
         keySet->KeyTime = keptTimes;
         keySet->Num = kept;
         keySet->TimeType = 1;
+        keySet->Reduced = 1;
         if (kept == 1) {
             model->KeyDataSize -= 4;
             keySet->TimeType = 0;

@@ -46,6 +46,10 @@ TEST_F(ModelConversion, SkinnedBarHasTheRecordsAndCountsOfItsGeometry)
     const int triangles = 2 * (4 * s + 2);
     EXPECT_EQ(base->FrameNum, 2);
     EXPECT_EQ(base->Frame[1].Parent, &base->Frame[0]);
+    EXPECT_STREQ(base->Frame[1].NameW, L"bone");
+    EXPECT_STREQ(base->Frame[1].Name, "bone");
+    EXPECT_STREQ(base->AnimSet[0].NameW, L"wave");
+    EXPECT_STREQ(base->Shape[0].NameW, L"lift");
     EXPECT_EQ(base->MeshNum, 1);
     EXPECT_EQ(base->Frame[0].PositionNum, 4 * (s + 1));
     // Square corners keep one vertex per side meeting there: two along the bar, three at its ends.

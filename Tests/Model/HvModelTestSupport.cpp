@@ -1,6 +1,7 @@
 #include "HvModelTestSupport.h"
 
 #include "HvASyncLoad.h"
+#include "HvChar.h"
 
 #include <cstring>
 
@@ -28,6 +29,8 @@ int TestModelLoader(const MV1_LOAD_PARAM* loadParam)
     if (std::memcmp(image->Tag, TAG, sizeof TAG) != 0) return -1;
     MV1_READ_MODEL model;
     MV1_ReadModel_Init(&model);
+    // Recipes pass their names in the program's own narrow code.
+    model.NameCharCode = CharCodeSettings.CharCode;
     int handle = -1;
     if ((*image->Recipe)(&model)) {
         handle = MV1_ReadModel_ConvertToModelBase(loadParam, &model, loadParam->Directory, loadParam->FileCallbacks,

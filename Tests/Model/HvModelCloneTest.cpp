@@ -88,75 +88,16 @@ TEST_F(ModelClones, CloneRecalculatesNormalsWhenTheLoadSettingsSaySo)
     EXPECT_EQ(Instance(source)->Base->Mesh[0].VertexNum, 4);
 }
 
-// A 2x2 24-bit bottom-up BMP.
-std::vector<uint8_t> SmallBmp()
-{
-    std::vector<uint8_t> file(70, 0);
-    auto put32 = [&file](size_t at, uint32_t v) { memcpy(&file[at], &v, 4); };
-    file[0] = 'B';
-    file[1] = 'M';
-    put32(2, 70);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, 2);
-    put32(22, 2);
-    file[26] = 1;
-    file[28] = 24;
-    const uint8_t pixels[2][8] = {{0, 0, 255, 0, 255, 0, 0, 0}, {255, 0, 0, 255, 255, 255, 0, 0}};
-    memcpy(&file[54], pixels, sizeof pixels);
-    return file;
-}
-
-int ReadTextureFile(const char*, void** image, int* size, void* user)
-{
-    const std::vector<uint8_t>* file = static_cast<const std::vector<uint8_t>*>(user);
-    *image = const_cast<uint8_t*>(file->data());
-    *size = static_cast<int>(file->size());
-    return 0;
-}
-
-int ReleaseTextureFile(void*, void*)
-{
-    return 0;
-}
-
-std::vector<uint8_t> GraphBytes(int graph)
-{
-    int width = 0, height = 0, pitch = 0;
-    void* pixels = nullptr;
-    const COLOR_FORMAT_DESC* format = nullptr;
-    std::vector<uint8_t> bytes;
-    if (QueryGraphSize(graph, &width, &height) < 0 || LockGraphPixels(graph, &pitch, &pixels, &format, 0) < 0) {
-        return bytes;
-    }
-    for (int y = 0; y < height; y++) {
-        const uint8_t* row = static_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * pitch;
-        bytes.insert(bytes.end(), row, row + static_cast<size_t>(width) * format->PixelByte);
-    }
-    UnlockGraphPixels(graph);
-    return bytes;
-}
-
 TEST_F(ModelClones, CloneKeepsTexturePixelsTheSourceKeptNoFileOf)
 {
-    std::vector<uint8_t> bmp = SmallBmp();
-    const ModelImage* image = Image([](MV1_READ_MODEL* m) {
-        MV1_READ_MATERIAL* material = MV1_ReadModel_AddMaterial(m, "painted");
-        MV1_READ_TEXTURE* texture = MV1_ReadModel_AddTexture(m, "paint", "paint.bmp", nullptr, 0, 0, false, false, false, false);
-        material->DiffuseTextureNum = 1;
-        material->DiffuseTextures[0] = texture;
-        MV1_READ_MESH* mesh = AddMesh(m, MV1_ReadModel_AddFrame(m, "quad", nullptr),
-                                      {VEC3{0, 0, 0}, VEC3{1, 0, 0}, VEC3{1, 1, 0}, VEC3{0, 1, 0}}, {{0, 1, 2, 3}});
-        mesh->MaterialNum = 1;
-        mesh->Materials[0] = material;
-        return true;
-    });
+    std::vector<uint8_t> bmp = SmallBmp(24, 0);
+    const ModelImage* image = Image(BuildTexturedQuad);
     int source = MV1LoadModelFromImage(image, static_cast<int>(sizeof(ModelImage)), ReadTextureFile, ReleaseTextureFile, &bmp);
     ASSERT_GE(source, 0);
     const MV1_BASE_TEXTURE& original = Instance(source)->Base->Texture[0];
     ASSERT_GT(original.GraphHandle, 0);
     ASSERT_EQ(original.ColorImage, nullptr); // the file image went after the graph was made
-    std::vector<uint8_t> expected = GraphBytes(original.GraphHandle);
+    std::vector<int> expected = GraphColours(original.GraphHandle);
     ASSERT_FALSE(expected.empty());
     int clone = MV1CloneModel(source);
     ASSERT_GE(clone, 0);
@@ -167,7 +108,10 @@ TEST_F(ModelClones, CloneKeepsTexturePixelsTheSourceKeptNoFileOf)
     EXPECT_EQ(copy.Height, 2);
     EXPECT_STREQ(copy.NameW, L"paint");
     EXPECT_EQ(MV1DeleteModelHandle(source), 0);
-    EXPECT_EQ(GraphBytes(copy.GraphHandle), expected);
+    // The copy's format may hold more bits than the source's: colours agree to the source's precision.
+    std::vector<int> colours = GraphColours(copy.GraphHandle);
+    ASSERT_EQ(colours.size(), expected.size());
+    for (size_t i = 0; i < colours.size(); i++) EXPECT_NEAR(colours[i], expected[i], 8) << "component " << i;
 }
 
 } // namespace

@@ -175,6 +175,88 @@ bool BuildSkinnedBar(MV1_READ_MODEL* model, const BarShape& bar)
     return true;
 }
 
+bool BuildTexturedQuad(MV1_READ_MODEL* m)
+{
+    MV1_READ_MATERIAL* material = MV1_ReadModel_AddMaterial(m, "painted");
+    MV1_READ_TEXTURE* texture = MV1_ReadModel_AddTexture(m, "paint", "paint.bmp", nullptr, 0, 0, false, false, false, false);
+    material->DiffuseTextureNum = 1;
+    material->DiffuseTextures[0] = texture;
+    MV1_READ_MESH* mesh = AddMesh(m, MV1_ReadModel_AddFrame(m, "quad", nullptr),
+                                  {VEC3{0, 0, 0}, VEC3{1, 0, 0}, VEC3{1, 1, 0}, VEC3{0, 1, 0}}, {{0, 1, 2, 3}});
+    mesh->MaterialNum = 1;
+    mesh->Materials[0] = material;
+    return true;
+}
+
+std::vector<uint8_t> SmallBmp(int bits, uint8_t alpha)
+{
+    const int bytes = bits / 8, pitch = (2 * bytes + 3) / 4 * 4;
+    const uint32_t size = 54 + 2 * static_cast<uint32_t>(pitch);
+    std::vector<uint8_t> file(size, 0);
+    auto put32 = [&file](size_t at, uint32_t v) { std::memcpy(&file[at], &v, 4); };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, size);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 2);
+    put32(22, 2);
+    file[26] = 1;
+    file[28] = static_cast<uint8_t>(bits);
+    const uint8_t colours[4][3] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}, {255, 255, 255}};
+    for (int p = 0; p < 4; p++) {
+        uint8_t* at = &file[54 + static_cast<size_t>(p / 2) * pitch + static_cast<size_t>(p % 2) * bytes];
+        std::memcpy(at, colours[p], 3);
+        if (bytes == 4) at[3] = alpha;
+    }
+    return file;
+}
+
+int ReadTextureFile(const char* path, void** image, int* size, void* user)
+{
+    // Only the colour file exists: a look for a separate alpha file finds nothing.
+    const char* name = std::strrchr(path, '/');
+    const char* back = std::strrchr(path, '\\');
+    if (back != nullptr && (name == nullptr || back > name)) name = back;
+    if (std::strcmp(name != nullptr ? name + 1 : path, "paint.bmp") != 0) return -1;
+    const std::vector<uint8_t>* file = static_cast<const std::vector<uint8_t>*>(user);
+    *image = const_cast<uint8_t*>(file->data());
+    *size = static_cast<int>(file->size());
+    return 0;
+}
+
+int ReleaseTextureFile(void*, void*)
+{
+    return 0;
+}
+
+std::vector<int> GraphColours(int graph)
+{
+    int width = 0, height = 0, pitch = 0;
+    void* pixels = nullptr;
+    const COLOR_FORMAT_DESC* format = nullptr;
+    std::vector<int> colours;
+    if (QueryGraphSize(graph, &width, &height) < 0 || LockGraphPixels(graph, &pitch, &pixels, &format, 0) < 0) {
+        return colours;
+    }
+    const uint32_t masks[3] = {format->RedMask, format->GreenMask, format->BlueMask};
+    const int shifts[3] = {format->RedShift, format->GreenShift, format->BlueShift};
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            const uint8_t* at = static_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * pitch +
+                                static_cast<size_t>(x) * format->PixelByte;
+            uint32_t v = 0;
+            for (int i = 0; i < format->PixelByte && i < 4; i++) v |= static_cast<uint32_t>(at[i]) << (8 * i);
+            for (int c = 0; c < 3; c++) {
+                uint32_t full = masks[c] >> shifts[c];
+                colours.push_back(full == 0 ? 0 : static_cast<int>(((v & masks[c]) >> shifts[c]) * 255 / full));
+            }
+        }
+    }
+    UnlockGraphPixels(graph);
+    return colours;
+}
+
 // ---- Records of loaded models.
 
 MV1_INST_MODEL* Instance(int model)

@@ -68,6 +68,16 @@ struct BarShape {
 };
 bool BuildSkinnedBar(Harvo::MV1_READ_MODEL* model, const BarShape& bar);
 
+// A quad whose material has one texture read from "paint.bmp" (through the load's file callbacks).
+bool BuildTexturedQuad(Harvo::MV1_READ_MODEL* model);
+// A 2x2 BMP of 24 bits, or of 32 bits with the given alpha in every pixel.
+std::vector<uint8_t> SmallBmp(int bits, uint8_t alpha);
+// File callbacks that hand out the bytes of the std::vector<uint8_t> given as user data for "paint.bmp".
+int ReadTextureFile(const char* path, void** image, int* size, void* user);
+int ReleaseTextureFile(void* image, void* user);
+// A graph's pixels, row after row, as red, green and blue from 0 to 255.
+std::vector<int> GraphColours(int graph);
+
 // ---- Records of loaded models.
 
 Harvo::MV1_INST_MODEL* Instance(int model);

@@ -45,7 +45,9 @@ TEST_F(AsyncModelLoads, LoadsFromEightThreadsWithDeletesMeanwhileLeaveNothingBeh
         int handle = MV1LoadModelFromImage(image, static_cast<int>(sizeof(ModelImage)));
         ASSERT_GE(handle, 0);
         bool kept = i % 3 != 2;
-        if (!kept) EXPECT_EQ(MV1DeleteModelHandle(handle), 0);
+        if (!kept) {
+            EXPECT_EQ(MV1DeleteModelHandle(handle), 0);
+        }
         loads.push_back(Load{handle, bar.Segments, kept});
     }
     SystemFlags.AsyncLoad = 0;

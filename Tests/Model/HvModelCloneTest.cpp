@@ -47,7 +47,9 @@ TEST_F(ModelClones, CloneHasBaseDataOfItsOwnThatOutlivesTheSource)
     for (int i = 0; i < base->FrameNum; i++) {
         EXPECT_TRUE(Inside(base->Frame[i].NameW, base));
         EXPECT_EQ(base->Frame[i].Container, base);
-        if (base->Frame[i].Parent != nullptr) EXPECT_TRUE(Inside(base->Frame[i].Parent, base));
+        if (base->Frame[i].Parent != nullptr) {
+            EXPECT_TRUE(Inside(base->Frame[i].Parent, base));
+        }
     }
     EXPECT_TRUE(InsideVertexBlock(base->Frame[0].Position, base));
     EXPECT_TRUE(InsideVertexBlock(base->Mesh[0].Vertex, base));

@@ -158,8 +158,11 @@ TEST_F(ModelConversion, ListsKeepTheBoneLimitAndFacesOverItGoToAFreeBoneList)
         bool freeBone = false;
         for (int i = 0; i < mesh->TriangleListNum; i++) {
             const MV1_BASE_TRIANGLE_LIST& list = mesh->TriangleList[i];
-            if (list.VertexType == 3) freeBone = true;
-            else EXPECT_LE(list.UseBoneNum, c.Limit);
+            if (list.VertexType == 3) {
+                freeBone = true;
+            } else {
+                EXPECT_LE(list.UseBoneNum, c.Limit);
+            }
         }
         EXPECT_EQ(freeBone, c.FreeBoneList);
         // Every face lies in a list that holds all its bones.
@@ -200,7 +203,9 @@ TEST_F(ModelConversion, ListsCloseOnceTheyReach65500Indices)
     for (int i = 0; i < base->TriangleListNum; i++) {
         const MV1_BASE_TRIANGLE_LIST& list = base->TriangleList[i];
         EXPECT_LE(list.IndexNum, 65502);
-        if (i + 1 < base->TriangleListNum) EXPECT_GE(list.IndexNum, 65500);
+        if (i + 1 < base->TriangleListNum) {
+            EXPECT_GE(list.IndexNum, 65500);
+        }
         for (int k = 0; k < list.IndexNum; k++) ASSERT_LT(list.Index[k], list.VertexNum);
     }
 }

@@ -235,7 +235,9 @@ TEST_F(ModelEdges, AReloadReplacesTheGraphAndTakesTheNewSemiTransparency)
         EXPECT_EQ(texture->SemiTransFlag, c.SemiTrans);
         EXPECT_GT(texture->GraphHandle, 0);
         // The replaced graph goes: the count of graphs stays.
-        if (texture->GraphHandle != old) EXPECT_LT(QueryGraphSize(old, nullptr, nullptr), 0);
+        if (texture->GraphHandle != old) {
+            EXPECT_LT(QueryGraphSize(old, nullptr, nullptr), 0);
+        }
         EXPECT_EQ(GetGraphHandleCount(), graphs);
         // The BMP switch applied to this load only.
         EXPECT_EQ(BaseImageState.Bmp32AlphaCheck, global);

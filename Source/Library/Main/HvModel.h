@@ -951,8 +951,10 @@ int MV1_RecalcFrameBaseNormals(int base, int frame, float smoothingAngle);
 
 // ---- Instances (HvModelInstance.cpp).
 int MV1MakeModel(int model, int base, int async);
-int MV1_CloneModelBase(int base);
 int MV1GetModelBounds(int model, VEC3* max, VEC3* min, int async);
+
+// ---- Clones (HvModelClone.cpp).
+int MV1_CloneModelBase(int base);
 
 // ---- Frame matrices (HvModelFrame.cpp).
 void MV1_UpdateFrameMatrices(MV1_INST_MODEL* model, uint8_t physicsSkip);

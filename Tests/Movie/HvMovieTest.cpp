@@ -190,6 +190,8 @@ TEST_F(Movie, RefusedInputLeavesNothingBehind)
     TEST_MOVIE headersOnly = StepMovie(30, 1, 4);
     headersOnly.HeadersOnly = true;
     size_t headers = EncodeTestMovie(headersOnly).size();
+    TEST_MOVIE stillRate = StepMovie(30, 1, 4);
+    stillRate.ZeroFrameRate = true;
     std::vector<uint8_t> notOgg = good;
     notOgg[0] = 'P';
     std::wstring empty = TestFolder() + L"\\empty.ogv";
@@ -203,6 +205,8 @@ TEST_F(Movie, RefusedInputLeavesNothingBehind)
     } cases[] = {
         {"truncated headers", std::vector<uint8_t>(good.begin(), good.begin() + headers - 10), nullptr},
         {"memory that is not Ogg", notOgg, nullptr},
+        {"frame rate 0", EncodeTestMovie(stillRate), nullptr},
+        {"no pictures", EncodeTestMovie(headersOnly), nullptr},
         {"a 0-byte file", {}, empty.c_str()},
         {"a missing file", {}, L"no such movie.ogv"},
     };

@@ -9,6 +9,7 @@
 
 #include "Harvo.h"
 #include "HvGraphicsGraph.h"
+#include "HvSystem.h"
 #include "HvMovie.h"
 #include "HvSound.h"
 
@@ -168,6 +169,20 @@ TEST_F(GraphMovie, DrawnFramesShowTheEncodedLuminance)
     EXPECT_EQ(argb[(47 * 64 + 63) * 4 + 3], 255);
     EXPECT_EQ(DisposeGraph(graph), 0);
     EXPECT_EQ(HandleTypes[HANDLE_TYPE_MOVIE].Count, 0);
+}
+
+TEST_F(GraphMovie, MoviesOpenOnALoaderThread)
+{
+    System_SetAsyncLoadFlag(1);
+    int graph = LoadMovieGraph(Movie(StepSample, 10));
+    System_SetAsyncLoadFlag(0);
+    ASSERT_GE(graph, 0);
+    // Every call on the graph waits for its load; the movie then works as any other.
+    EXPECT_EQ(WaitHandleAsyncLoad(graph), 0);
+    EXPECT_EQ(GetGraphMovieFrameCount(graph), 10);
+    EXPECT_EQ(SeekGraphMovieFrame(graph, 6), 0);
+    EXPECT_EQ(CountDrawnStrays(graph, GreyOf(StepLuminance(6))), 0);
+    DisposeGraph(graph);
 }
 
 TEST_F(GraphMovie, ThePictureShowsNoPadding)

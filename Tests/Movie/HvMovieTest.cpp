@@ -154,6 +154,10 @@ TEST_F(Movie, EachMovieKeepsItsOwnDecoder)
     Movie_SeekFrame(first, 10);
     Movie_SeekFrame(second, 20);
     EXPECT_EQ(Movie_DeleteHandle(first), 0);
+    EXPECT_EQ(Movie_MarkSurfaceLost(first), -1);
+    // A lost device surface only marks the decoder; its frames go on as before.
+    EXPECT_EQ(Movie_MarkSurfaceLost(second), 0);
+    EXPECT_EQ(Movie_GetRecord(second)->Decoder->SurfaceLost, 1);
     for (int frame : {25, 3, 39}) {
         EXPECT_EQ(Movie_SeekFrame(second, frame), 0);
         EXPECT_EQ(Movie_GetCurrentFrame(second), frame);

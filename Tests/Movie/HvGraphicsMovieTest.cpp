@@ -167,6 +167,11 @@ TEST_F(GraphMovie, DrawnFramesShowTheEncodedLuminance)
     ASSERT_NE(argb, nullptr);
     EXPECT_NEAR(argb[(47 * 64 + 63) * 4], GreyOf(StepLuminance(12)), PIXEL_TOLERANCE);
     EXPECT_EQ(argb[(47 * 64 + 63) * 4 + 3], 255);
+    // A frame converted for the application first still reaches the graph.
+    EXPECT_EQ(AdvanceGraphMovieFrames(graph, 2), 0);
+    argb = static_cast<const uint8_t*>(GetGraphMovieArgbImage(graph));
+    EXPECT_NEAR(argb[0], GreyOf(StepLuminance(14)), PIXEL_TOLERANCE);
+    EXPECT_EQ(CountDrawnStrays(graph, GreyOf(StepLuminance(14))), 0);
     EXPECT_EQ(DisposeGraph(graph), 0);
     EXPECT_EQ(HandleTypes[HANDLE_TYPE_MOVIE].Count, 0);
 }

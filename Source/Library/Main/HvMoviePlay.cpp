@@ -44,6 +44,12 @@ uint64_t Fixed16(double value)
     return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int>(value * 65536.0)));
 }
 
+// The shown frame changed: a graph must take it again, whoever converts it first.
+void FrameMoved(MOVIE_HANDLE_RECORD* record)
+{
+    record->GraphFrameShown = 0;
+}
+
 // The movie clock restarts at the start of the shown frame.
 void ClockToShownFrame(MOVIE_HANDLE_RECORD* record)
 {
@@ -82,6 +88,7 @@ void RunClock(MOVIE_HANDLE_RECORD* record, int frames)
             if (!record->SoundLongerThanMovie) PlaySoundHandle(record->SoundHandle, 1, 1);
         }
         Theora_AdvanceFrames(record->Decoder, advance);
+        FrameMoved(record);
         record->LastFrameChangeUs = now;
     }
     if (frame == current && frame == frames - 1 && !loops) {
@@ -177,6 +184,7 @@ int Movie_SeekMs(int handle, int ms)
     record->FrameUpdated = 0;
     if (ms >= record->TotalTimeMs) return -1;
     Theora_SeekToTimeUs(record->Decoder, static_cast<int64_t>(ms) * 1000);
+    FrameMoved(record);
     ClockToShownFrame(record);
     MoveSoundTrack(record);
     return 0;
@@ -189,6 +197,7 @@ int Movie_SeekFrame(int handle, int frame)
     record->FrameUpdated = 0;
     if (frame >= record->FrameCount) return -1;
     Theora_SeekToFrame(record->Decoder, frame);
+    FrameMoved(record);
     ClockToShownFrame(record);
     MoveSoundTrack(record);
     return 0;
@@ -201,6 +210,7 @@ int Movie_AdvanceFrames(int handle, int frames)
     record->FrameUpdated = 0;
     if (record->Playing) return -1;
     Theora_AdvanceFrames(record->Decoder, frames);
+    FrameMoved(record);
     return 0;
 }
 

@@ -4,6 +4,9 @@
 
 #include <ogg/ogg.h>
 #include <theora/theoraenc.h>
+#include <vorbis/vorbisenc.h>
+
+#include <cmath>
 
 namespace HarvoTest {
 
@@ -31,6 +34,59 @@ void OutPages(ogg_stream_state* stream, std::vector<uint8_t>* out)
 int64_t ShiftGranule(int64_t granule, int shift, int64_t by)
 {
     return granule + (by << shift);
+}
+
+// The pages of a Vorbis stream in the three places a multiplexed file puts them.
+struct VORBIS_PAGES {
+    std::vector<uint8_t> First, Headers, Data;
+};
+
+constexpr int TONE_RATE = 22050;
+
+VORBIS_PAGES EncodeTone(double seconds)
+{
+    VORBIS_PAGES pages;
+    vorbis_info info;
+    vorbis_info_init(&info);
+    vorbis_encode_init_vbr(&info, 1, TONE_RATE, 0.1f);
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    vorbis_dsp_state dsp;
+    vorbis_analysis_init(&dsp, &info);
+    vorbis_block block;
+    vorbis_block_init(&dsp, &block);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 0x50d);
+    ogg_packet id, commentPacket, codebooks;
+    vorbis_analysis_headerout(&dsp, &comment, &id, &commentPacket, &codebooks);
+    ogg_stream_packetin(&stream, &id);
+    FlushPages(&stream, &pages.First);
+    ogg_stream_packetin(&stream, &commentPacket);
+    ogg_stream_packetin(&stream, &codebooks);
+    FlushPages(&stream, &pages.Headers);
+    long total = static_cast<long>(seconds * TONE_RATE);
+    for (long done = 0; done <= total; done += 1024) {
+        long count = total - done < 1024 ? total - done : 1024;
+        if (count > 0) {
+            float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(count));
+            for (long i = 0; i < count; i++) buffer[0][i] = 0.1f * std::sin(static_cast<float>(done + i) * 0.05f);
+        }
+        vorbis_analysis_wrote(&dsp, static_cast<int>(count));
+        ogg_packet packet;
+        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+            vorbis_analysis(&block, nullptr);
+            vorbis_bitrate_addblock(&block);
+            while (vorbis_bitrate_flushpacket(&dsp, &packet)) ogg_stream_packetin(&stream, &packet);
+        }
+        if (count == 0) break;
+    }
+    FlushPages(&stream, &pages.Data);
+    ogg_stream_clear(&stream);
+    vorbis_block_clear(&block);
+    vorbis_dsp_clear(&dsp);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return pages;
 }
 
 struct Planes {
@@ -111,6 +167,8 @@ std::vector<uint8_t> EncodeTestMovie(const TEST_MOVIE& movie, std::vector<uint8_
     ogg_stream_init(&stream, 0x5eed);
     ogg_packet packet;
     std::vector<uint8_t> header;
+    VORBIS_PAGES sound;
+    if (movie.SoundSeconds > 0) sound = EncodeTone(movie.SoundSeconds);
     for (int index = 0; th_encode_flushheader(encoder, &comment, &packet) > 0; index++) {
         if (index == 0 && movie.ZeroFrameRate) {
             // Bytes 22 to 25 of the identification header hold the numerator.
@@ -119,9 +177,13 @@ std::vector<uint8_t> EncodeTestMovie(const TEST_MOVIE& movie, std::vector<uint8_
             packet.packet = header.data();
         }
         ogg_stream_packetin(&stream, &packet);
-        if (index == 0) FlushPages(&stream, &out);
+        if (index == 0) {
+            FlushPages(&stream, &out);
+            out.insert(out.end(), sound.First.begin(), sound.First.end());
+        }
     }
     FlushPages(&stream, &out);
+    out.insert(out.end(), sound.Headers.begin(), sound.Headers.end());
 
     Planes planes;
     for (int frame = 0; frame < movie.Frames && !movie.HeadersOnly; frame++) {
@@ -143,6 +205,7 @@ std::vector<uint8_t> EncodeTestMovie(const TEST_MOVIE& movie, std::vector<uint8_
         }
     }
     FlushPages(&stream, &out);
+    out.insert(out.end(), sound.Data.begin(), sound.Data.end());
     ogg_stream_clear(&stream);
     th_comment_clear(&comment);
     th_encode_free(encoder);

@@ -37,6 +37,8 @@ struct TEST_MOVIE {
     bool ZeroFrameRate = false;
     // Leaves the video packets out (headers only).
     bool HeadersOnly = false;
+    // A Vorbis sound track of this many seconds (a quiet tone, mono, 22050 Hz); 0 none.
+    double SoundSeconds = 0;
 };
 
 // Flat frames: Y = 40 + 15 k, U = 90 + 3 k, V = 170 - 4 k.

@@ -160,10 +160,13 @@ TEST_F(Theora, OpeningReportsTheStreamFacts)
         uint32_t numerator, denominator;
         int frames, width, height, x, y;
         TEST_CHROMA chroma;
+        double soundSeconds;
     };
-    const Case cases[] = {{30, 1, 12, 64, 48, 0, 0, TEST_CHROMA_420},
-                          {30000, 1001, 5, 50, 38, 6, 4, TEST_CHROMA_420},
-                          {24, 1, 3, 61, 47, 3, 1, TEST_CHROMA_444}};
+    // The last movie carries a Vorbis track beside the pictures, which the decoder passes over.
+    const Case cases[] = {{30, 1, 12, 64, 48, 0, 0, TEST_CHROMA_420, 0},
+                          {30000, 1001, 5, 50, 38, 6, 4, TEST_CHROMA_420, 0},
+                          {24, 1, 3, 61, 47, 3, 1, TEST_CHROMA_444, 0},
+                          {25, 1, 10, 64, 48, 0, 0, TEST_CHROMA_420, 1.0}};
     for (const Case& c : cases) {
         TEST_MOVIE movie;
         movie.FpsNumerator = c.numerator;
@@ -175,6 +178,7 @@ TEST_F(Theora, OpeningReportsTheStreamFacts)
         movie.PictureY = c.y;
         movie.Chroma = c.chroma;
         movie.Sample = FlatFrameSample;
+        movie.SoundSeconds = c.soundSeconds;
         OpenMovie open(EncodeTestMovie(movie));
         ASSERT_NE(open.Decoder, nullptr);
         THEORA_MOVIE_INFO info = {};

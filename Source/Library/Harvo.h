@@ -18,4 +18,5 @@
 #include "Public/HarvoFont.h"
 #include "Public/HarvoSoftImage.h"
 #include "Public/HarvoMask.h"
+#include "Public/HarvoSound.h"
 #include "Public/HarvoModel.h"

@@ -8,6 +8,7 @@
 #include "HvBaseImage.h"
 #include "HvCommon.h"
 #include "HvHandle.h"
+#include "HvMemory.h"
 #include "Public/HarvoFont.h"
 
 #include <cstdarg>
@@ -305,6 +306,26 @@ uint32_t Font_DecodeUtf16Char(const void* text, int byteOrder, int* bytes);
 // (length in units, negative to the terminator); the UTF-16 length, or -1.
 int Font_ConvertToWide(const void* text, int length, int code, wchar_t* stack, int stackUnits, wchar_t** heap);
 
+// A char string converted in the character code of the font handle (-2 resolved; length -1 = to the
+// terminator) and handed to draw(UTF-16 text, its length, the resolved handle); draw's result, -1 when
+// the handle's code cannot be read or the buffer had, 0 for a null string.
+template <typename DRAW>
+int Font_WithWideText(const char* text, int length, int handle, DRAW draw)
+{
+    if (handle == -2) handle = Font_ResolveDefaultHandle();
+    int code = GetFontHandleCharCode(handle);
+    if (code < 0) return -1;
+    if (text == nullptr) return 0;
+    const int stackUnits = 512;
+    wchar_t stack[stackUnits];
+    wchar_t* heap = nullptr;
+    int units = Font_ConvertToWide(text, length, code, stack, stackUnits, &heap);
+    if (units < 0) return -1;
+    int result = draw(heap != nullptr ? heap : stack, units, handle);
+    Memory_Free(heap);
+    return result;
+}
+
 // ---- Glyph cache and rasteriser (HvFontCache.cpp).
 FONT_GLYPH_ENTRY* Font_CacheGlyphs(int count, const uint32_t* codes, const uint32_t* selectors,
                                    FONT_HANDLE_RECORD* font, int mark);
@@ -374,6 +395,13 @@ int Font_SoftRenderString(int x, int y, const wchar_t* text, int length, uint32_
                           uint32_t edgeColor, int vertical);
 int Font_SoftRenderScaledString(int x, int y, double rateX, double rateY, const wchar_t* text, int length,
                                 uint32_t color, FONT_HANDLE_RECORD* font, uint32_t edgeColor, int vertical);
+
+// ---- Strings into caller-described pixel buffers (HvFontImage.cpp).
+// A memory-cache font's string stored or blended into the image (clip null = the whole image; colours
+// are pixel values of the image's format); the last line's extent along the writing direction, 0 for
+// an empty string, -1 for a bad or texture-cache font or a glyph that cannot be had.
+int Font_RenderStringToMemoryImageW(int x, int y, const wchar_t* text, int length, uint32_t color, uint32_t edgeColor,
+                                    const BASEIMAGE* image, const RECT* clip, int handle, int vertical, int* outSize);
 
 // ---- Strings on four corners through the texture cache (HvFontQuad.cpp).
 struct FONT_QUAD_REQUEST {

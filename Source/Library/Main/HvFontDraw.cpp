@@ -196,18 +196,9 @@ DRAW_REQUEST Scaled(DRAW_REQUEST r, double rateX, double rateY)
 int RenderNarrow(const DRAW_REQUEST& r, const char* text, int length, uint32_t color, int handle, uint32_t edgeColor,
                  int vertical)
 {
-    if (handle == -2) handle = Font_ResolveDefaultHandle();
-    int code = GetFontHandleCharCode(handle);
-    if (code < 0) return -1;
-    if (text == nullptr) return 0;
-    wchar_t stack[STACK_UNITS];
-    wchar_t* heap = nullptr;
-    int units = Font_ConvertToWide(text, length, code, stack, STACK_UNITS, &heap);
-    if (units < 0) return -1;
-    int result =
-        RenderCore(r, heap != nullptr ? heap : stack, static_cast<size_t>(units), color, handle, edgeColor, vertical);
-    Memory_Free(heap);
-    return result;
+    return Font_WithWideText(text, length, handle, [&](const wchar_t* wide, int units, int font) {
+        return RenderCore(r, wide, static_cast<size_t>(units), color, font, edgeColor, vertical);
+    });
 }
 
 int LengthOf(size_t length)

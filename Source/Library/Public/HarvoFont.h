@@ -10,6 +10,8 @@
 
 namespace Harvo {
 
+struct BASEIMAGE;
+
 // Font types: bit 0 edge, bit 1 anti-aliasing, bits 4-5 the supersampling grade.
 const int HV_FONTTYPE_NORMAL = 0x00;
 const int HV_FONTTYPE_EDGE = 0x01;
@@ -623,6 +625,30 @@ int RenderFormattedRotatedStringToHandleFVa(float x, float y, double rateX, doub
 int RenderFormattedRotatedStringToHandleFW(float x, float y, double rateX, double rateY, double centerX, double centerY,
                                            double angle, unsigned int color, int handle, unsigned int edgeColor,
                                            int vertical, const wchar_t* format, ...);
+
+// ---- Strings written into images the caller describes. The memory-image forms take a font without a
+// texture cache and store or blend the colours (pixel values of the image's format) into 8-, 16- or
+// 32-bit pixels inside the clip (null = the whole image); they give the last line's extent along the
+// writing direction and the whole extent in outSize (two ints, may be null). The base-image forms copy
+// a texture-cache font's glyphs (white with coverage in alpha) converted to the image's format, and an
+// edged font's edges into the edge image of the same size (may be null); 0. Both -1 on failure.
+int RenderStringOnMemoryImageToHandle(int x, int y, const char* text, unsigned int color, unsigned int edgeColor,
+                                      const BASEIMAGE* image, const RECT* clip, int handle, int vertical,
+                                      int* outSize);
+int RenderStringOnMemoryImageToHandleLen(int x, int y, const char* text, size_t length, unsigned int color,
+                                         unsigned int edgeColor, const BASEIMAGE* image, const RECT* clip, int handle,
+                                         int vertical, int* outSize);
+int RenderStringOnBaseImage(int x, int y, const char* text, BASEIMAGE* image, BASEIMAGE* edgeImage, int vertical);
+int RenderStringOnBaseImageLen(int x, int y, const char* text, size_t length, BASEIMAGE* image, BASEIMAGE* edgeImage,
+                               int vertical);
+int RenderStringOnBaseImageW(int x, int y, const wchar_t* text, int length, BASEIMAGE* image, BASEIMAGE* edgeImage,
+                             int vertical);
+int RenderStringOnBaseImageToHandle(int x, int y, const char* text, BASEIMAGE* image, BASEIMAGE* edgeImage, int handle,
+                                    int vertical);
+int RenderStringOnBaseImageToHandleLen(int x, int y, const char* text, size_t length, BASEIMAGE* image,
+                                       BASEIMAGE* edgeImage, int handle, int vertical);
+int RenderStringOnBaseImageToHandleW(int x, int y, const wchar_t* text, int length, BASEIMAGE* image,
+                                     BASEIMAGE* edgeImage, int handle, int vertical);
 
 // ---- Installed fonts. Lists hold entries of 64 units (W forms) or 64 bytes in the char code setting;
 // at most capacity names are written (none for 0) and the result is the number found, stopping at

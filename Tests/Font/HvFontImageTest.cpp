@@ -115,6 +115,18 @@ TEST_F(SoftwareTextImage, PlainAndEdgedGlyphsMatchTheSoftwareScreen)
         EXPECT_GT(text, 20);
         EXPECT_EQ(edged > 20, c.Type == HV_FONTTYPE_EDGE);
         EXPECT_EQ(wrong, 0);
+        // Any 16-bit layout takes the low 16 bits of the colours.
+        TestImage low(BaseImage_CreateA4R4G4B4);
+        OnImage(30, 40, "Hig", 0x12345678, 0x9ABCDEF0, low, font);
+        int lowWrong = 0;
+        for (int y = 0; y < HEIGHT; y++) {
+            for (int x = 0; x < WIDTH; x++) {
+                uint32_t got = image.At(x, y) & 0xFFFFFF;
+                uint32_t want = got == (color & 0xFFFFFF) ? 0x5678 : got == (edge & 0xFFFFFF) ? 0xDEF0 : 0;
+                lowWrong += low.At(x, y) != want;
+            }
+        }
+        EXPECT_EQ(lowWrong, 0);
         DeleteFontHandle(font);
     }
 }

@@ -2,7 +2,7 @@
 // target and read back against the studio-range formula of the encoded
 // luminance; the picture inside a padded frame, right-half alpha, the controls
 // by graph handle, the linear volume and the size queries.
-#include "HvTestFiles.h"
+#include "../Core/HvCoreTestSupport.h"
 #include "HvTestGraphs.h"
 #include "HvTestLibrary.h"
 #include "HvTheoraTestMovie.h"

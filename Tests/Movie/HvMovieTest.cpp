@@ -1,7 +1,7 @@
 // Movie handles on Ogg Theora movies encoded by the test: opening from memory
 // and from files, the frame clock driven by a clock of the test's own, play,
 // pause, seeks, loops and the end, and refused input.
-#include "HvTestFiles.h"
+#include "../Core/HvCoreTestSupport.h"
 #include "HvTestLibrary.h"
 #include "HvTheoraTestMovie.h"
 

@@ -7,6 +7,7 @@
 #include <vorbis/vorbisenc.h>
 
 #include <cmath>
+#include <cstdio>
 
 namespace HarvoTest {
 
@@ -211,6 +212,15 @@ std::vector<uint8_t> EncodeTestMovie(const TEST_MOVIE& movie, std::vector<uint8_
     th_encode_free(encoder);
     th_info_clear(&info);
     return out;
+}
+
+bool WriteFileBytes(const std::wstring& path, const std::vector<uint8_t>& bytes)
+{
+    FILE* file = _wfopen(path.c_str(), L"wb");
+    if (file == nullptr) return false;
+    bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    fclose(file);
+    return written;
 }
 
 std::vector<uint8_t> EncodeForeignStream()

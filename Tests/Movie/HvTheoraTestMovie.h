@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace HarvoTest {
@@ -50,6 +51,9 @@ int FlatLuminance(int frame);
 uint8_t TexturedSample(int frame, int plane, int x, int y);
 
 std::vector<uint8_t> EncodeTestMovie(const TEST_MOVIE& movie, std::vector<uint8_t>* keyframes = nullptr);
+// Writes the bytes as the whole file; false when it cannot be written.
+bool WriteFileBytes(const std::wstring& path, const std::vector<uint8_t>& bytes);
+
 // A stream of one logical stream that is not Theora.
 std::vector<uint8_t> EncodeForeignStream();
 

@@ -132,7 +132,9 @@ THEORA_FRAME_STOCK_ENTRY* WaitForCurrentEntry(THEORA_DECODER* d)
     for (;;) {
         THEORA_LOCK(d);
         int state = d->DecodeState;
-        if (state == THEORA_DECODE_REPOSITIONING) {
+        // Until the thread has taken a seek's reposition the stock still holds
+        // the frames of before, which it is about to overwrite.
+        if (state == THEORA_DECODE_REPOSITIONING || (d->RepositionRequest && state != THEORA_DECODE_STOPPED)) {
             Thread_LeaveLock(&d->Lock);
             Thread_SleepFor(1);
             continue;

@@ -1,7 +1,8 @@
 // The application's vertex arrays drawn with the library's shading on
 // Direct3D 11: every 2D and 3D form, plain and indexed with 16- and 32-bit
 // indices, lights exactly the pixel rectangle of an axis-aligned quad in the
-// vertex colour; colours interpolate across a quad; a read-only array in a
+// vertex colour; colours interpolate across a quad; graphs map texel for
+// texel, a part of a graph onto its place in the texture; a read-only array in a
 // protected page is drawn, and left as it was, on the path that swaps red and
 // blue; bad arguments are refused.
 #include "HvDrawSceneTestSupport.h"
@@ -163,6 +164,41 @@ TEST_F(VertexArrays, VertexColoursInterpolateAcrossTheQuad)
         }
         EXPECT_EQ(wrong, 0) << form.Name;
     }
+}
+
+TEST_F(VertexArrays, GraphsMapTexelForTexel)
+{
+    // A 32 x 32 graph of distinct texels and its 16 x 16 part at (8, 4); each drawn one texel a pixel.
+    auto texel = [](int x, int y) { return PIXEL{8 * x, 8 * y, 100, 255}; };
+    const int graph = HarvoTest::MakeTexelGraph(32, 32, texel);
+    const int part = CreateSubGraph(8, 4, 16, 16, graph);
+    ASSERT_GT(part, 0);
+    const COLOR_BGRA8 white = {255, 255, 255, 255};
+    auto quad = [&](float left, float top, float size) {
+        ARRAYS a = Build(Box(left, top, left + size, top + size, white, white), 6);
+        const float u[6] = {0, 1, 0, 0, 1, 1}, v[6] = {0, 0, 1, 1, 0, 1};
+        for (int i = 0; i < 6; i++) {
+            a.Screen[i].U = a.Compact[i].U = u[i];
+            a.Screen[i].V = a.Compact[i].V = v[i];
+        }
+        return a;
+    };
+    ARRAYS whole = quad(40, 40, 32), sub = quad(100, 40, 16), plain = quad(140, 40, 32);
+    ASSERT_EQ(RenderTriangleList2D(whole.Screen, 2, graph, 0), 0);
+    // The compact form maps 0..1 onto the part's place in the texture with graph coordinates on, and
+    // onto the whole 32 x 32 texture without them.
+    ASSERT_EQ(RenderTriangleList2DCompact(sub.Compact, 2, part, 0, 1), 0);
+    ASSERT_EQ(RenderTriangleList2DCompact(plain.Compact, 2, part, 0, 0), 0);
+    PICTURE p = ReadPicture();
+    int wrong = 0;
+    for (int y = 0; y < 32; y++) {
+        for (int x = 0; x < 32; x++) {
+            if (!SameColour(p.At(40 + x, 40 + y), texel(x, y))) wrong++;
+            if (!SameColour(p.At(140 + x, 40 + y), texel(x, y))) wrong++;
+            if (x < 16 && y < 16 && !SameColour(p.At(100 + x, 40 + y), texel(8 + x, 4 + y))) wrong++;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(VertexArrays, ReadOnlyArraysAreDrawnOnThePathThatSwapsRedAndBlue)

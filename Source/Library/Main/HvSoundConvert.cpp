@@ -26,12 +26,15 @@ struct SOUND_CONVERT_CANDIDATE {
     int RewindAfter;
 };
 
-// Ogg and the platform decoders join this order as they are built.
+// The platform decoders join this order as they are built.
 const SOUND_CONVERT_CANDIDATE SetupOrder[] = {
     {SOUND_CONVERT_KIND_WAVE, SOUND_CONVERT_SKIP_WAVE, 1},
+    {SOUND_CONVERT_KIND_VORBIS, SOUND_CONVERT_SKIP_VORBIS, 1},
+    {SOUND_CONVERT_KIND_OPUS, SOUND_CONVERT_SKIP_OPUS, 1},
 };
 
-const SOUND_CONVERT_OPS* const KindOps[SOUND_CONVERT_KIND_COUNT] = {&SoundConvertWaveOps};
+const SOUND_CONVERT_OPS* const KindOps[SOUND_CONVERT_KIND_COUNT] = {&SoundConvertWaveOps, &SoundConvertVorbisOps,
+                                                                    &SoundConvertOpusOps};
 
 const SOUND_CONVERT_OPS* OpsOf(const SOUND_CONVERT_STATE* state)
 {

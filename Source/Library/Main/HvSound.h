@@ -206,6 +206,9 @@ struct SOUND_HANDLE_RECORD {
     VEC3 NextPlayPosition3D;
     float NextPlayRadius3D;
     VEC3 NextPlayVelocity3D;
+    // -1 after parameters of its own were set.
+    int ReverbPreset;
+    SOUND_REVERB_PARAM ReverbParam;
     // ---- Stream handles (HvSoundStream.cpp).
     int UnionSourceHandle;
     int UnionUserCount;
@@ -441,6 +444,11 @@ int Sound_VolumeFrom255(int volume);
 int Sound_PanFrom255(int pan);
 // Samples of the whole handle; with noWait a pending load is not waited for.
 int64_t Sound_GetTotalSamples(int handle, int noWait);
+
+// ---- 3D sound (HvSound3D.cpp) ---------------------------------------------------------------
+
+// Marks every 3D buffer changed after a listener change; playing ones are committed at once.
+int Sound_Mark3DChangedAll();
 
 // ---- Stream handles (HvSoundStream.cpp) ------------------------------------------------------
 

@@ -1,9 +1,12 @@
-// Public functions: sound handles and the sound output. Loading WAVE sounds
-// from files, memory images and raw PCM; duplicating and deleting; playing
-// (play types 0 wait, 1 background, 3 loop), stopping and the sound file;
+// Public functions: sound handles and the sound output. Loading WAVE and Ogg
+// sounds from files, memory images and raw PCM; duplicating and deleting;
+// playing (play types 0 wait, 1 background, 3 loop), stopping and the sound
+// file; settings and queries; 3D sound; stream handles assembled from parts;
 // the output choice before start-up; capture of what plays into a WAVE file.
 // Functions taking a handle return -1 for a bad handle or without an output.
 #pragma once
+
+#include "HarvoMath.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +14,32 @@
 namespace Harvo {
 
 struct DATA_STREAM;
+
+// Reverb parameters of a 3D sound, laid out as the platform reverb's own block.
+struct SOUND_REVERB_PARAM {
+    float WetDryMix;
+    uint32_t ReflectionsDelay;
+    uint8_t ReverbDelay;
+    uint8_t RearDelay;
+    uint8_t PositionLeft;
+    uint8_t PositionRight;
+    uint8_t PositionMatrixLeft;
+    uint8_t PositionMatrixRight;
+    uint8_t EarlyDiffusion;
+    uint8_t LateDiffusion;
+    uint8_t LowEQGain;
+    uint8_t LowEQCutoff;
+    uint8_t HighEQGain;
+    uint8_t HighEQCutoff;
+    float RoomFilterFreq;
+    float RoomFilterMain;
+    float RoomFilterHF;
+    float ReflectionsGain;
+    float ReverbGain;
+    float DecayTime;
+    float Density;
+    float RoomSize;
+};
 
 // ---- Output choice (before start-up; -1 once the sound system runs).
 int SetWasapiOutput(int on, int exclusive, int64_t latency, int sampleRate);
@@ -99,6 +128,35 @@ int SetSoundHandleLoopEndMs(int64_t milliseconds, int handle);
 // -1 unless start < end.
 int SetSoundHandleLoopAreaSamples(int64_t start, int64_t end, int handle);
 int SetSoundHandleLoopAreaMs(int64_t start, int64_t end, int handle);
+
+// ---- 3D sound: handles loaded while SetSoundCreate3D is on (others give -1).
+// Positions, radii and velocities in application units (see the metre scale);
+// angles in radians; zero vectors and radii of 0 or less are refused.
+int SetSoundHandle3DPosition(VEC3 position, int handle);
+int SetSoundHandle3DRadius(float radius, int handle);
+int SetSoundHandle3DVelocity(VEC3 velocity, int handle);
+int SetSoundHandle3DInnerRadius(float radius, int handle);
+int SetSoundHandle3DConeAngles(float a, float b, int handle);
+int SetSoundHandle3DConeVolumes(float inner, float outer, int handle);
+int SetSoundHandle3DOrientation(VEC3 target, VEC3 up, int handle);
+int SetSoundHandle3DFacing(VEC3 target, int handle);
+// Presets 0..29.
+int SetSoundHandle3DReverbPreset(int preset, int handle);
+int SetSoundHandle3DReverbParam(const SOUND_REVERB_PARAM* param, int handle);
+int SetNextPlaySoundHandle3DPosition(VEC3 position, int handle);
+int SetNextPlaySoundHandle3DRadius(float radius, int handle);
+int SetNextPlaySoundHandle3DVelocity(VEC3 velocity, int handle);
+int SetAllSoundHandles3DReverbPreset(int preset, int playingOnly);
+int SetAllSoundHandles3DReverbParam(const SOUND_REVERB_PARAM* param, int playingOnly);
+int GetSoundReverbPresetParam(SOUND_REVERB_PARAM* param, int preset);
+int GetSoundHandleReverbParam(SOUND_REVERB_PARAM* param, int handle);
+int SetSoundListenerPose(VEC3 position, VEC3 target, VEC3 up);
+int SetSoundListenerPositionAndTarget(VEC3 position, VEC3 target);
+int SetSoundListenerVelocity(VEC3 velocity);
+int SetSoundListenerConeAngles(float a, float b);
+int SetSoundListenerConeVolumes(float inner, float outer);
+// Application units per metre; before start-up only.
+int SetSound3DMetreScale(float unitsPerMetre);
 
 // ---- Stream handles assembled part by part (up to three parts of one format).
 // Loop count: passes after the first, -1 endless. Data type: 0 decoded into

@@ -10,8 +10,13 @@
 #include <audioclient.h>
 #include <dsound.h>
 #include <mmdeviceapi.h>
+#include <mmsystem.h>
 
 namespace Harvo {
+
+// Sub-formats of extensible device formats.
+inline constexpr GUID SUBTYPE_PCM = {0x00000001, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+inline constexpr GUID SUBTYPE_FLOAT = {0x00000003, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 
 // The library's own declaration of the endpoint notification interface.
 struct K_IMMNotificationClient : public IUnknown {
@@ -67,11 +72,30 @@ struct SOUND_DIRECTSOUND_STATE {
     IDirectSoundBuffer* Silent;
 };
 
+struct SOUND_WAVEOUT_STATE {
+    HWAVEOUT Device;
+    WAVEHDR Headers[2];
+    int Prepared[2];
+    // Both blocks back to back.
+    uint8_t* Data;
+    // Frames per block.
+    int BlockLength;
+    volatile int Stop;
+    // Bit i: block i came back from the device; the event wakes the feeder.
+    volatile LONG DoneMask;
+    HANDLE Done;
+    THREAD_RECORD Feeder;
+    // Blocks written to the device so far.
+    volatile LONG64 Writes;
+    WAVEFORMATEXTENSIBLE Format;
+};
+
 struct SOUND_OUTPUT_STATE {
     // The IDirectSound interface, or 1 for the library's own mixing; null without output.
     void* Object;
     SOUND_WASAPI_STATE Wasapi;
     SOUND_DIRECTSOUND_STATE DirectSound;
+    SOUND_WAVEOUT_STATE WaveOut;
     THREAD_RECORD StreamThread;
     // 0 running, 1 stop requested, 2 ended.
     volatile int StreamStopState;
@@ -86,6 +110,11 @@ int Sound_Platform_StartThread(THREAD_RECORD* thread, THREAD_PROCEDURE procedure
 int Sound_Platform_StartWasapi();
 // Ends the WASAPI output; the mixing flag stays for a restart.
 int Sound_Platform_EndWasapi();
+
+int Sound_Platform_StartWaveOut();
+int Sound_Platform_EndWaveOut();
+void CALLBACK Sound_Platform_OnWaveOutDone(HWAVEOUT device, UINT message, DWORD_PTR instance, DWORD_PTR parameter1,
+                                           DWORD_PTR parameter2);
 
 int Sound_Platform_StartDirectSound();
 int Sound_Platform_CompleteDirectSound();

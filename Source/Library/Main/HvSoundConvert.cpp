@@ -108,7 +108,24 @@ int64_t SoundConvert_ReadData(SOUND_CONVERT_STATE* state, void* buffer, uint64_t
     const SOUND_CONVERT_OPS* ops = OpsOf(state);
     uint8_t* out = static_cast<uint8_t*>(buffer);
     uint64_t copied = 0;
+    // The Ogg decoders write whole steps straight into the caller's block.
+    bool direct = state->Kind == SOUND_CONVERT_KIND_VORBIS || state->Kind == SOUND_CONVERT_KIND_OPUS;
     while (copied < size) {
+        if (direct && state->ValidBytes == 0 && size - copied >= static_cast<uint64_t>(state->ConvertBufferSize)) {
+            uint8_t* own = state->ConvertBuffer;
+            state->ConvertBuffer = out + copied;
+            int step = ops == nullptr ? -1 : ops->DecodeStep(state);
+            state->ConvertBuffer = own;
+            if (step == -1 || state->ValidBytes <= 0) {
+                state->ValidBytes = 0;
+                break;
+            }
+            copied += static_cast<uint64_t>(state->ValidBytes);
+            state->Position += state->ValidBytes;
+            state->ValidBytes = 0;
+            state->ReadOffset = 0;
+            continue;
+        }
         if (state->ValidBytes == 0) {
             state->ReadOffset = 0;
             if (ops == nullptr || ops->DecodeStep(state) == -1 || state->ValidBytes <= 0) break;

@@ -568,6 +568,10 @@ int Sound_Platform_StartStreamThread();
 int Sound_Platform_StopStreamThread();
 int Sound_Platform_RestartOutputIfDeviceChanged();
 int Sound_Platform_IsOutputReady();
+// The listener of SoundState handed to an output that calculates 3D itself; 0.
+int Sound_Platform_SetListenerPose();
+int Sound_Platform_SetListenerVelocity();
+int Sound_Platform_SetListenerCone();
 // The WASAPI clock: position and frequency; -1 when there is none.
 int Sound_Platform_GetWasapiClock(uint64_t* position, uint64_t* frequency);
 

@@ -229,8 +229,8 @@ int SetAllSoundHandles3DReverbParam(const SOUND_REVERB_PARAM* param, int playing
     return 0;
 }
 
-// The output's own preset values: only an XAudio2 output carries them, and
-// the outputs that run here (WASAPI, DirectSound) answer -1.
+// The output's own preset values: no output here carries preset tables, so
+// every valid preset answers -1 and leaves the parameters untouched.
 int GetSoundReverbPresetParam(SOUND_REVERB_PARAM*, int preset)
 {
     if (!Sound_Platform_IsOutputReady() || preset < 0 || preset >= REVERB_PRESETS) return -1;
@@ -265,6 +265,7 @@ int SetSoundListenerPose(VEC3 position, VEC3 target, VEC3 up)
     l.Front = front;
     l.Up = top;
     l.Right = right;
+    Sound_Platform_SetListenerPose();
     Sound_Mark3DChangedAll();
     return 0;
 }
@@ -280,6 +281,7 @@ int SetSoundListenerVelocity(VEC3 velocity)
     VEC3 v = ToMetres(velocity);
     if (Near(v, SoundState.Listener.Velocity)) return 0;
     SoundState.Listener.Velocity = v;
+    Sound_Platform_SetListenerVelocity();
     Sound_Mark3DChangedAll();
     return 0;
 }
@@ -295,6 +297,7 @@ int SetSoundListenerConeAngles(float a, float b)
     if (Near(inner, l.ConeInnerAngle) && Near(outer, l.ConeOuterAngle)) return 0;
     l.ConeInnerAngle = inner;
     l.ConeOuterAngle = outer;
+    Sound_Platform_SetListenerCone();
     Sound_Mark3DChangedAll();
     return 0;
 }
@@ -306,6 +309,7 @@ int SetSoundListenerConeVolumes(float inner, float outer)
     if (Near(inner, l.ConeInnerVolume) && Near(outer, l.ConeOuterVolume)) return 0;
     l.ConeInnerVolume = inner;
     l.ConeOuterVolume = outer;
+    Sound_Platform_SetListenerCone();
     Sound_Mark3DChangedAll();
     return 0;
 }

@@ -25,7 +25,7 @@ struct SOUND_OUTPUT_BACKEND {
 const SOUND_OUTPUT_BACKEND OutputBackends[] = {
     {nullptr, nullptr},
     {Sound_Platform_StartDirectSound, Sound_Platform_EndDirectSound},
-    {nullptr, nullptr},
+    {Sound_Platform_StartXAudio2, Sound_Platform_EndXAudio2},
     {Sound_Platform_StartWasapi, Sound_Platform_EndWasapi},
     {nullptr, nullptr},
     {Sound_Platform_StartWaveOut, Sound_Platform_EndWaveOut},

@@ -59,41 +59,12 @@ std::vector<int16_t> Material(int frames, int rate)
     return samples;
 }
 
-struct MEMORY_SOURCE {
-    const std::vector<uint8_t>* File;
-    size_t At;
-};
-
-size_t MemRead(void* buffer, size_t size, size_t count, void* source)
-{
-    MEMORY_SOURCE* m = static_cast<MEMORY_SOURCE*>(source);
-    size_t bytes = std::min(size * count, m->File->size() - m->At);
-    memcpy(buffer, m->File->data() + m->At, bytes);
-    m->At += bytes;
-    return size ? bytes / size : 0;
-}
-
-int MemSeek(void* source, ogg_int64_t offset, int origin)
-{
-    MEMORY_SOURCE* m = static_cast<MEMORY_SOURCE*>(source);
-    int64_t base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? static_cast<int64_t>(m->At)
-                                                               : static_cast<int64_t>(m->File->size());
-    if (base + offset < 0 || base + offset > static_cast<int64_t>(m->File->size())) return -1;
-    m->At = static_cast<size_t>(base + offset);
-    return 0;
-}
-
-long MemTell(void* source)
-{
-    return static_cast<long>(static_cast<MEMORY_SOURCE*>(source)->At);
-}
-
 // ov_read of up to the given frames into one growing block, as a whole load keeps it.
 size_t DecodeVorbis(const std::vector<uint8_t>& file, int64_t frames)
 {
-    MEMORY_SOURCE source{&file, 0};
+    HarvoTest::OGG_MEMORY_SOURCE source{&file, 0};
     OggVorbis_File vf;
-    ov_callbacks callbacks = {MemRead, MemSeek, nullptr, MemTell};
+    ov_callbacks callbacks = {HarvoTest::OggMemoryRead, HarvoTest::OggMemorySeek, nullptr, HarvoTest::OggMemoryTell};
     if (ov_open_callbacks(&source, &vf, nullptr, 0, callbacks) != 0) return 0;
     int64_t total = ov_pcm_total(&vf, -1);
     if (frames < 0 || frames > total) frames = total;

@@ -1,7 +1,7 @@
 // Stream sound handles heard through the mixer: part repeats, endless loops
 // and their end, chained parts, the end of the data, a ring shared by two
 // handles, stop and restart, positions, loop points turning a normal handle
-// into a stream, streamed Ogg, and refused parts. Each pass refills the
+// into a stream, streamed Ogg, a movie's sound track, and refused parts. Each pass refills the
 // streams before it mixes, so the refill never depends on the streaming thread.
 #include "HvSoundTestWave.h"
 #include "HvTestOgg.h"
@@ -9,6 +9,7 @@
 #include "Harvo.h"
 
 #include <gtest/gtest.h>
+#include <ogg/ogg.h>
 
 using namespace Harvo;
 
@@ -92,6 +93,38 @@ protected:
 std::vector<int16_t> Silence(int frames)
 {
     return std::vector<int16_t>(2 * static_cast<size_t>(frames), 0);
+}
+
+// The Vorbis file with a second logical stream woven in, as a movie file
+// carries its picture: its first page before the Vorbis one, a page of it
+// among the sound pages halfway through, and its last page at the end.
+std::vector<uint8_t> WithOtherStream(const std::vector<uint8_t>& vorbis)
+{
+    ogg_stream_state other;
+    ogg_stream_init(&other, 4242);
+    std::vector<std::vector<uint8_t>> pages;
+    for (int i = 0; i < 3; i++) {
+        std::vector<uint8_t> data(i == 0 ? 42 : 300, static_cast<uint8_t>(0x40 + i));
+        if (i == 0) memcpy(data.data(), "\x80theora", 7);
+        ogg_packet packet{data.data(), static_cast<long>(data.size()), i == 0, i == 2, i, i};
+        ogg_stream_packetin(&other, &packet);
+        ogg_page page;
+        while (ogg_stream_flush(&other, &page) != 0) {
+            std::vector<uint8_t> bytes(page.header, page.header + page.header_len);
+            bytes.insert(bytes.end(), page.body, page.body + page.body_len);
+            pages.push_back(bytes);
+        }
+    }
+    ogg_stream_clear(&other);
+    std::vector<size_t> at = HarvoTest::OggPageOffsets(vorbis);
+    at.push_back(vorbis.size());
+    std::vector<uint8_t> out = pages[0];
+    for (size_t i = 0; i + 1 < at.size(); i++) {
+        if (i == at.size() / 2) out.insert(out.end(), pages[1].begin(), pages[1].end());
+        out.insert(out.end(), vorbis.begin() + static_cast<long>(at[i]), vorbis.begin() + static_cast<long>(at[i + 1]));
+    }
+    out.insert(out.end(), pages[2].begin(), pages[2].end());
+    return out;
 }
 
 } // namespace
@@ -292,4 +325,50 @@ TEST_F(StreamSounds, RefusedParts)
     int many = Stream({PartSamples(400, 1)}, {200});
     ASSERT_EQ(PlaySoundHandle(many, SOUND_PLAY_BACKGROUND, 1), 0);
     EXPECT_TRUE(Hear(400 * 201 + 1000) == Join(Repeat(PartSamples(400, 1), 201), Silence(1000)));
+}
+
+// A movie's sound track: a streaming handle that tries only the Vorbis reader
+// on a file with another logical stream, from memory and from a file; it
+// plays the Vorbis stream alone. Files the Vorbis reader cannot take give -1.
+TEST_F(StreamSounds, MovieSoundTrackPlaysTheVorbisStreamOnly)
+{
+    const int frames = 120000;
+    std::vector<int16_t> tone = HarvoTest::ToneSamples(frames, 2, RATE, 550.0);
+    std::vector<uint8_t> vorbis = HarvoTest::EncodeVorbis(tone, 2, RATE);
+    std::vector<int16_t> decoded = HarvoTest::DecodeVorbisReference(vorbis);
+    ASSERT_EQ(decoded.size(), tone.size());
+    std::vector<uint8_t> movie = WithOtherStream(vorbis);
+    SOUND_LOAD_PARAM param;
+    Sound_InitLoadParam(&param);
+    param.KeepOnDeleteAll = 1;
+    param.DataType = 2;
+    param.DisabledDecoders = -3;
+    param.ConvertOption2 = 1;
+    int h = Sound_LoadFromMemImageWithParam(&param, 1, -1, movie.data(), movie.size(), 1, -1, 0, 0);
+    ASSERT_NE(h, -1);
+    EXPECT_EQ(Sound_GetHandleRecord(h, 0)->Kind, SOUND_KIND_STREAM);
+    EXPECT_EQ(GetSoundHandleTotalTimeMs(h), frames * 1000LL / RATE);
+    EXPECT_EQ(GetSoundHandleFrequency(h), RATE);
+    ASSERT_EQ(PlaySoundHandle(h, SOUND_PLAY_BACKGROUND, 1), 0);
+    EXPECT_TRUE(Hear(frames + 1000) == Join(decoded, Silence(1000)));
+    EXPECT_TRUE(RunsOut(h));
+    ASSERT_EQ(SetSoundHandlePlayPositionMs(200, h), 0);
+    ASSERT_EQ(PlaySoundHandle(h, SOUND_PLAY_BACKGROUND, 0), 0);
+    int from = RATE / 5;
+    EXPECT_TRUE(Hear(2000) == Frames(decoded, from, from + 2000)) << "a seek lands in the Vorbis stream";
+    DeleteSoundHandle(h, 0);
+    const std::wstring path = L"HvSoundTest_movie.ogv";
+    HarvoTest::WriteBytes(path, movie);
+    param.DataType = 3;
+    int file = Sound_LoadFileWithParam(&param, path.c_str(), 1, -1, 0, 0);
+    ASSERT_NE(file, -1);
+    ASSERT_EQ(PlaySoundHandle(file, SOUND_PLAY_BACKGROUND, 1), 0);
+    EXPECT_TRUE(Hear(frames) == decoded);
+    DeleteSoundHandle(file, 0);
+    HarvoTest::RemoveFile(path);
+    param.DataType = 2;
+    std::vector<uint8_t> wave = HarvoTest::Stereo16Wave(tone, RATE);
+    std::vector<uint8_t> opus = HarvoTest::EncodeOpus(HarvoTest::ToneSamples(9600, 2, 48000, 550.0), 2);
+    for (const std::vector<uint8_t>* other : {&wave, &opus})
+        EXPECT_EQ(Sound_LoadFromMemImageWithParam(&param, 1, -1, other->data(), other->size(), 1, -1, 0, 0), -1);
 }

@@ -188,3 +188,30 @@ TEST_F(XAudio2Output, ReverbTailOutlastsTheStop)
     x.Submix->GetEffectState(0, &enabled);
     EXPECT_FALSE(enabled);
 }
+
+// Reverb values set on a 3D handle reach its reverb effect.
+TEST_F(XAudio2Output, ReverbValuesReachTheEffect)
+{
+    int h = Mono(44100, 5, 1);
+    ASSERT_NE(h, -1);
+    SOUND_REVERB_PARAM p{100.0f, 5, 5, 5, 6, 6, 27, 27, 8, 8, 8, 4, 8, 4, 5000.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                         1.0f, 100.0f, 100.0f};
+    p.WetDryMix = 60.0f;
+    p.DecayTime = 2.5f;
+    p.ReflectionsDelay = 40;
+    ASSERT_EQ(PlaySoundHandle(h, SOUND_PLAY_LOOP, 1), 0);
+    ASSERT_EQ(SetSoundHandle3DReverbParam(&p, h), 0);
+    // The engine takes new values on its next pass.
+    auto now = [&] {
+        SOUND_REVERB_PARAM got{};
+        Voice(h).Submix->GetEffectParameters(0, &got, sizeof(got));
+        return got;
+    };
+    SOUND_REVERB_PARAM got{};
+    for (int i = 0; i < 200 && (got = now()).DecayTime != 2.5f; i++) WinAPI.Sleep(5);
+    EXPECT_FLOAT_EQ(got.DecayTime, 2.5f);
+    EXPECT_FLOAT_EQ(got.WetDryMix, 60.0f);
+    EXPECT_EQ(got.ReflectionsDelay, 40u);
+    EXPECT_EQ(got.PositionMatrixLeft, 27);
+    StopSoundHandle(h, 0);
+}

@@ -61,14 +61,11 @@ void PacketIn(ogg_stream_state* stream, std::vector<uint8_t>& bytes, int64_t gra
     ogg_stream_packetin(stream, &packet);
 }
 
-struct MEMORY_SOURCE {
-    const std::vector<uint8_t>* File;
-    size_t At;
-};
+} // namespace
 
-size_t MemRead(void* buffer, size_t size, size_t count, void* source)
+size_t OggMemoryRead(void* buffer, size_t size, size_t count, void* source)
 {
-    MEMORY_SOURCE* m = static_cast<MEMORY_SOURCE*>(source);
+    OGG_MEMORY_SOURCE* m = static_cast<OGG_MEMORY_SOURCE*>(source);
     size_t left = m->File->size() - m->At;
     size_t bytes = size * count < left ? size * count : left;
     memcpy(buffer, m->File->data() + m->At, bytes);
@@ -76,9 +73,9 @@ size_t MemRead(void* buffer, size_t size, size_t count, void* source)
     return size ? bytes / size : 0;
 }
 
-int MemSeek(void* source, ogg_int64_t offset, int origin)
+int OggMemorySeek(void* source, long long offset, int origin)
 {
-    MEMORY_SOURCE* m = static_cast<MEMORY_SOURCE*>(source);
+    OGG_MEMORY_SOURCE* m = static_cast<OGG_MEMORY_SOURCE*>(source);
     int64_t base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? static_cast<int64_t>(m->At)
                                                                : static_cast<int64_t>(m->File->size());
     int64_t target = base + offset;
@@ -87,12 +84,10 @@ int MemSeek(void* source, ogg_int64_t offset, int origin)
     return 0;
 }
 
-long MemTell(void* source)
+long OggMemoryTell(void* source)
 {
-    return static_cast<long>(static_cast<MEMORY_SOURCE*>(source)->At);
+    return static_cast<long>(static_cast<OGG_MEMORY_SOURCE*>(source)->At);
 }
-
-} // namespace
 
 std::vector<uint8_t> EncodeVorbis(const std::vector<int16_t>& samples, int channels, int rate,
                                   const std::vector<std::string>& comments)
@@ -203,9 +198,9 @@ std::vector<uint8_t> EncodeOpus(const std::vector<int16_t>& samples, int channel
 std::vector<int16_t> DecodeVorbisReference(const std::vector<uint8_t>& file, int* channels, int* rate)
 {
     std::vector<int16_t> out;
-    MEMORY_SOURCE source{&file, 0};
+    OGG_MEMORY_SOURCE source{&file, 0};
     OggVorbis_File decoder;
-    ov_callbacks callbacks = {MemRead, MemSeek, nullptr, MemTell};
+    ov_callbacks callbacks = {OggMemoryRead, OggMemorySeek, nullptr, OggMemoryTell};
     if (ov_open_callbacks(&source, &decoder, nullptr, 0, callbacks) != 0) return out;
     vorbis_info* info = ov_info(&decoder, -1);
     if (channels != nullptr) *channels = info->channels;

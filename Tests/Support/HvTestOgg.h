@@ -22,6 +22,15 @@ std::vector<int16_t> DecodeOpusReference(const std::vector<uint8_t>& file, int* 
 // A tone of two channels (or one) as test material.
 std::vector<int16_t> ToneSamples(int frames, int channels, int rate, double hz);
 
+// A file in memory read through vorbisfile's callbacks.
+struct OGG_MEMORY_SOURCE {
+    const std::vector<uint8_t>* File;
+    size_t At;
+};
+size_t OggMemoryRead(void* buffer, size_t size, size_t count, void* source);
+int OggMemorySeek(void* source, long long offset, int origin);
+long OggMemoryTell(void* source);
+
 // Byte offsets of the "OggS" page starts of a file.
 std::vector<size_t> OggPageOffsets(const std::vector<uint8_t>& file);
 

@@ -572,6 +572,8 @@ int Sound_Platform_IsOutputReady();
 int Sound_Platform_SetListenerPose();
 int Sound_Platform_SetListenerVelocity();
 int Sound_Platform_SetListenerCone();
+// The reverb values on the buffer's own reverb, where the output has one; 0 or -1.
+int Sound_Platform_SetReverbParam(SOUND_BUFFER_RECORD* buffer, const SOUND_REVERB_PARAM* param);
 // The WASAPI clock: position and frequency; -1 when there is none.
 int Sound_Platform_GetWasapiClock(uint64_t* position, uint64_t* frequency);
 

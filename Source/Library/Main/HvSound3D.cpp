@@ -85,10 +85,12 @@ void StoreReverbPreset(SOUND_HANDLE_RECORD* r, int preset)
     r->ReverbPreset = preset;
 }
 
+// Kept on the handle, and handed to an output whose reverb takes them.
 void StoreReverbParam(SOUND_HANDLE_RECORD* r, const SOUND_REVERB_PARAM* param)
 {
     r->ReverbPreset = -1;
     r->ReverbParam = *param;
+    for (int i = 0; i < r->BufferCount; i++) Sound_Platform_SetReverbParam(&r->Buffers[i], param);
 }
 
 // Every handle of the 3D list, or of the playing-3D list, under its lock.

@@ -606,4 +606,12 @@ int Sound_Platform_SetListenerCone()
     return 0;
 }
 
+// The values keep the engine's own reverb parameter layout, 52 bytes.
+int Sound_Platform_SetReverbParam(SOUND_BUFFER_RECORD* b, const SOUND_REVERB_PARAM* param)
+{
+    static_assert(sizeof(SOUND_REVERB_PARAM) == 52, "the reverb parameter layout");
+    if (SoundState.BufferOps != &SoundBufferXAudio2Ops || Of(b) == nullptr || Of(b)->Submix == nullptr) return -1;
+    return FAILED(Of(b)->Submix->SetEffectParameters(0, param, sizeof(*param), XAUDIO2_COMMIT_NOW)) ? -1 : 0;
+}
+
 } // namespace Harvo

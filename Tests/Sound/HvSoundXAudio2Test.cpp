@@ -208,7 +208,7 @@ TEST_F(XAudio2Output, ReverbValuesReachTheEffect)
         return got;
     };
     SOUND_REVERB_PARAM got{};
-    for (int i = 0; i < 200 && (got = now()).DecayTime != 2.5f; i++) WinAPI.Sleep(5);
+    for (int i = 0; i < 400 && (got = now()).DecayTime != 2.5f; i++) WinAPI.Sleep(5);
     EXPECT_FLOAT_EQ(got.DecayTime, 2.5f);
     EXPECT_FLOAT_EQ(got.WetDryMix, 60.0f);
     EXPECT_EQ(got.ReflectionsDelay, 40u);

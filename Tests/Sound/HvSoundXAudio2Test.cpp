@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 using namespace Harvo;
@@ -30,6 +31,7 @@ protected:
         EndLibrary();
         SoundState.Output = SOUND_OUTPUT_SETTINGS{};
         SetSoundCreate3D(0);
+        SetSound3DMetreScale(0);
     }
     // A 16-bit mono sound of the given frames, each sample its index times the step.
     int Mono(int frames, int step, int is3D)
@@ -162,6 +164,61 @@ TEST_F(XAudio2Output, ThreeDSoundGetsMatrixAndFrequencyFromItsPlace)
         Voice(h).Voice->GetFrequencyRatio(&ratio);
         if (row.Faster) EXPECT_GT(ratio, 1.01f) << row.Speed;
         else EXPECT_LT(ratio, 0.99f) << row.Speed;
+    }
+    StopSoundHandle(h, 0);
+}
+
+// With a metre scale of 2 units, the matrix and Doppler ratio equal the 3D
+// calculation called here on the values the test set, converted to metres.
+TEST_F(XAudio2Output, MatrixEqualsTheCalculationOnTheValuesSet)
+{
+    EndLibrary();
+    ASSERT_EQ(SetSound3DMetreScale(2.0f), 0);
+    ASSERT_EQ(SetXAudio2Output(1), 0);
+    ASSERT_EQ(StartLibrary(), 0);
+    int h = Mono(44100, 5, 1);
+    ASSERT_NE(h, -1);
+    ASSERT_EQ(SetSoundListenerConeAngles(1.0f, 4.0f), 0);
+    ASSERT_EQ(SetSoundListenerConeVolumes(1.0f, 0.5f), 0);
+    ASSERT_EQ(SetSoundHandle3DRadius(30.0f, h), 0);
+    ASSERT_EQ(PlaySoundHandle(h, SOUND_PLAY_LOOP, 1), 0);
+    const SOUND_XAUDIO2_STATE& a = SoundOutput.XAudio2;
+    struct ROW {
+        VEC3 Listener, Target, Position, Velocity;
+    } const rows[] = {
+        {{0, 0, 0}, {0, 0, 10}, {8, 0, 6}, {0, 0, 0}},
+        {{2, 0, 4}, {2, 0, -10}, {-6, 2, 0}, {4, 0, 0}},
+        {{0, 0, 0}, {10, 0, 0}, {0, 0, 12}, {0, 0, -20}},
+    };
+    int index = 0;
+    for (const ROW& row : rows) {
+        SCOPED_TRACE(index++);
+        ASSERT_EQ(SetSoundListenerPositionAndTarget(row.Listener, row.Target), 0);
+        ASSERT_EQ(SetSoundHandle3DVelocity(row.Velocity, h), 0);
+        ASSERT_EQ(SetSoundHandle3DPosition(row.Position, h), 0);
+        auto metres = [](VEC3 v) { return X3D_VECTOR{v.x / 2.0f, v.y / 2.0f, v.z / 2.0f}; };
+        VEC3 d = Vec3Sub(row.Target, row.Listener);
+        float length = std::sqrt(Vec3Dot(d, d));
+        X3D_CONE cone{1.0f, 4.0f, 1.0f, 0.5f, 1.0f, 1.0f, 1.0f, 1.0f};
+        X3D_LISTENER listener{{d.x / length, d.y / length, d.z / length}, {0, 1, 0}, metres(row.Listener), {0, 0, 0},
+                              &cone};
+        // The emitter's curves and inner radius are the voice's own; place, motion and range are the test's.
+        X3D_EMITTER emitter = Voice(h).Emitter;
+        emitter.Position = metres(row.Position);
+        emitter.Velocity = metres(row.Velocity);
+        emitter.CurveDistanceScaler = 15.0f;
+        std::vector<float> matrix(static_cast<size_t>(a.Channels), 0.0f);
+        X3D_DSP_SETTINGS dsp{};
+        dsp.pMatrixCoefficients = matrix.data();
+        dsp.SrcChannelCount = 1;
+        dsp.DstChannelCount = static_cast<UINT32>(a.Channels);
+        UINT32 flags = 0x1 | 0x20;
+        a.Calculate(a.Instance, &listener, &emitter, flags, &dsp);
+        std::vector<float> got = Matrix(h);
+        for (int c = 0; c < a.Channels; c++) EXPECT_NEAR(got[static_cast<size_t>(c)], matrix[static_cast<size_t>(c)], 1e-5f) << c;
+        float ratio = 0.0f;
+        Voice(h).Voice->GetFrequencyRatio(&ratio);
+        EXPECT_NEAR(ratio, dsp.DopplerFactor, 1e-5f);
     }
     StopSoundHandle(h, 0);
 }

@@ -17,3 +17,4 @@
 #include "Public/HarvoFont.h"
 #include "Public/HarvoSoftImage.h"
 #include "Public/HarvoMask.h"
+#include "Public/HarvoInput.h"

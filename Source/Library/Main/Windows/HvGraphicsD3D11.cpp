@@ -4,6 +4,7 @@
 // Owns D3D11_BACKEND_STATE D3D11Backend and GraphicsD3D11Bodies. Calls the
 // device layer (HvD3D11Wrap), the log, the window module and the graphics core.
 #include "../HvGraphics.h"
+#include "../HvInput.h"
 #include "../HvGraphicsD3D11Resource.h"
 #include "../HvGraphicsD3D11Shader.h"
 #include "../HvGraphicsD3D11State.h"
@@ -765,6 +766,10 @@ int Graphics_D3D11_RecreateDevice(int change, int width, int height, int depth, 
         GraphicsState.ScreenHeight = height;
         GraphicsState.ColorBitDepth = depth;
         GraphicsState.RefreshRate = rate;
+    } else {
+        // A new device without a new screen size restarts the input devices.
+        Input_Terminate();
+        Input_Initialize();
     }
     if (System_GetNoGraphicsFlag()) return 0;
     GraphicsState.FullScreenModeInEffect = GraphicsState.FullScreenModeRequest;

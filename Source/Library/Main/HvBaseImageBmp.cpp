@@ -1,7 +1,7 @@
 // Base images: the BMP reader (uncompressed 1- to 32-bit, RLE8, RLE4 and
 // four bit-field layouts; other forms drawn by GDI in the Windows half) and
-// the BMP writer (8-bit palette or 24-bit files). Reads Bmp32AlphaCheck of
-// BaseImageState; calls the file module, the allocator and the log.
+// the BMP writer (8-bit palette or 24-bit files). Reads the 32-bit alpha check
+// in force for the thread; calls the file module, the allocator and the log.
 #include "HvBaseImage.h"
 #include "HvLog.h"
 #include "HvMemory.h"
@@ -282,7 +282,7 @@ int BaseImage_ReadBmp(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
         } else if (r.BitCount == 24) {
             BaseImage_DescribeRGB8(&format);
         } else {
-            bool xrgb = BaseImageState.Bmp32AlphaCheck && !headerOnly &&
+            bool xrgb = BaseImage_GetBmp32AlphaCheck() && !headerOnly &&
                         AllAlphaZero(r.Pixels, static_cast<int64_t>(r.Width) * r.Height);
             if (xrgb) {
                 BaseImage_DescribeXRGB8(&format);

@@ -19,4 +19,5 @@
 #include "Public/HarvoSoftImage.h"
 #include "Public/HarvoMask.h"
 #include "Public/HarvoInput.h"
+#include "Public/HarvoKeyInput.h"
 #include "Public/HarvoModel.h"

@@ -43,7 +43,9 @@ TEST_P(KeyboardModes, InjectedKeysReachTheQueries)
 {
     SetUseDirectInput(GetParam());
     ASSERT_EQ(RestartInputDevices(), 0);
-    if (GetParam() == 1) ASSERT_NE(InputState.Platform.Keyboard, nullptr) << "the DirectInput keyboard exists";
+    if (GetParam() == 1) {
+        ASSERT_NE(InputState.Platform.Keyboard, nullptr) << "the DirectInput keyboard exists";
+    }
     SetForegroundWindow(WindowState.MainWindow);
     Settle();
     SendKey('A', true);

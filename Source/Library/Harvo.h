@@ -12,6 +12,7 @@
 #include "Public/HarvoGraph.h"
 #include "Public/HarvoGraphics.h"
 #include "Public/HarvoDraw.h"
+#include "Public/HarvoShapes.h"
 #include "Public/HarvoShader.h"
 #include "Public/HarvoPrimitive.h"
 #include "Public/HarvoImage.h"
@@ -20,4 +21,5 @@
 #include "Public/HarvoMask.h"
 #include "Public/HarvoInput.h"
 #include "Public/HarvoKeyInput.h"
+#include "Public/HarvoSound.h"
 #include "Public/HarvoModel.h"

@@ -5,6 +5,7 @@
 #include "Public/HarvoSystem.h"
 #include "Public/HarvoCore.h"
 #include "Public/HarvoText.h"
+#include "Public/HarvoTextParser.h"
 #include "Public/HarvoFile.h"
 #include "Public/HarvoMath.h"
 #include "Public/HarvoWindow.h"

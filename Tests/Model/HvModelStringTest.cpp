@@ -50,6 +50,13 @@ TEST_F(ModelPaths, PathsSplitIntoAnAbsoluteDirectoryAndANameWithoutExtension)
         EXPECT_EQ(std::wstring(directory), c.Directory);
         EXPECT_EQ(std::wstring(name), c.Name);
     }
+    // A path longer than the work buffers is cut to them.
+    const std::wstring longPath = L"C:\\" + std::wstring(3000, L'd') + L"\\" + std::wstring(2000, L'n') + L".x";
+    wchar_t longName[4096], longDirectory[4096];
+    MV1_SplitModelFilePath(longPath.c_str(), longName, sizeof longName, longDirectory, sizeof longDirectory);
+    EXPECT_LT(std::wstring(longName).size(), 1536u);
+    EXPECT_EQ(std::wstring(longName).find_first_not_of(L'n'), std::wstring::npos);
+    EXPECT_LT(std::wstring(longDirectory).size(), 1024u);
     // A name longer than its buffer is cut to it.
     wchar_t small[4], directory[1024];
     MV1_SplitModelFilePath(L"C:\\models\\hero.x", small, sizeof small, directory, sizeof directory);

@@ -12,13 +12,6 @@ namespace {
 
 class BaseDataPreparation : public ModelLibrary {};
 
-MAT4 Identity()
-{
-    MAT4 m;
-    Mat4IdentityOut(&m);
-    return m;
-}
-
 struct SemiTransCase {
     const char* Name;
     std::function<void(MV1_READ_MATERIAL*)> Change;

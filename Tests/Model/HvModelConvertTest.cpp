@@ -95,13 +95,6 @@ TEST_F(ModelConversion, GeneratedNormalsOfSharpEdgesAreTheFaceNormals)
 
 // ---- Triangle lists: the bone limit and the index limit.
 
-MAT4 Identity()
-{
-    MAT4 m;
-    Mat4IdentityOut(&m);
-    return m;
-}
-
 // A strip whose stations each follow one of 60 bones, and one triangle whose corners use four bones each.
 bool BuildManyBoneStrip(MV1_READ_MODEL* m)
 {

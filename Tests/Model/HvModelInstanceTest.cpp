@@ -11,13 +11,6 @@ namespace {
 
 class ModelBounds : public ModelLibrary {};
 
-MAT4 Identity()
-{
-    MAT4 m;
-    Mat4IdentityOut(&m);
-    return m;
-}
-
 struct Box {
     VEC3 Max;
     VEC3 Min;

@@ -226,13 +226,6 @@ TEST_F(KeyConversion, EulerKeysRebuildTheirMatricesInTheChosenOrder)
 
 class SkinBones : public ModelLibrary {};
 
-MAT4 Identity()
-{
-    MAT4 m;
-    Mat4IdentityOut(&m);
-    return m;
-}
-
 // A mesh of the root skinned to frames 3, 1 and 2 in that order, and one of frame 4 skinned to frame 1 alone.
 bool BuildShuffledBones(MV1_READ_MODEL* m)
 {

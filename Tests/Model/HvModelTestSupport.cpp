@@ -69,6 +69,13 @@ int ModelLibrary::Load(ModelRecipe recipe)
 
 // ---- Builder helpers.
 
+MAT4 Identity()
+{
+    MAT4 m;
+    Mat4IdentityOut(&m);
+    return m;
+}
+
 MV1_READ_MESH* AddMesh(MV1_READ_MODEL* model, MV1_READ_FRAME* frame, const std::vector<VEC3>& positions,
                        const std::vector<std::vector<int>>& faces)
 {

@@ -49,6 +49,7 @@ template <typename T> T* ChainArray(Harvo::MV1_READ_MODEL* model, size_t count)
     return static_cast<T*>(block);
 }
 
+Harvo::MAT4 Identity();
 // A mesh of the given positions and polygons (position indices), normals made by the conversion.
 Harvo::MV1_READ_MESH* AddMesh(Harvo::MV1_READ_MODEL* model, Harvo::MV1_READ_FRAME* frame,
                               const std::vector<Harvo::VEC3>& positions, const std::vector<std::vector<int>>& faces);

@@ -1,6 +1,6 @@
 // The model back-end operations as the model core drives them: the bodies of
 // the active back-end get every call with its arguments, in the order a load,
-// an asynchronous load and the deletions make them; without a hardware
+// an asynchronous load, the deletions and a device reset make them; without a hardware
 // back-end no body runs and every operation reports success.
 #include "HvModelTestSupport.h"
 
@@ -92,6 +92,26 @@ TEST_F(ModelDispatch, LoadsAndDeletionsReachTheBackEndInTheirOrder)
         expected.insert(expected.end(), static_cast<size_t>(lists), "ReleaseTriangleListVertexWork");
         EXPECT_EQ(Calls, expected);
     }
+}
+
+TEST_F(ModelDispatch, ADeviceResetReleasesAndRebuildsTheBuffersOfEveryModel)
+{
+    int first = Load([](MV1_READ_MODEL* m) { return BuildSkinnedBar(m, BarShape{}); });
+    ASSERT_GE(first, 0);
+    int second = MV1CopyModel(first);
+    ASSERT_GE(second, 0);
+    const std::string b = std::to_string(Instance(first)->BaseHandle);
+    Calls.clear();
+    EXPECT_EQ(MV1_ReleaseAllVertexBuffers(), 0);
+    const std::vector<std::string> released = {"ReleaseModelBaseVertexBuffer " + b,
+                                               "ReleaseModelVertexBuffer " + std::to_string(first),
+                                               "ReleaseModelVertexBuffer " + std::to_string(second)};
+    EXPECT_EQ(Calls, released);
+    Calls.clear();
+    EXPECT_EQ(MV1_RecreateAllVertexBuffers(0), 0);
+    EXPECT_EQ(Calls, std::vector<std::string>{"SetupModelBaseVertexBuffer " + b + " 1 0"});
+    EXPECT_EQ(MV1DeleteModelHandle(second), 0);
+    EXPECT_EQ(MV1DeleteModelHandle(first), 0);
 }
 
 TEST_F(ModelDispatch, WithoutAHardwareBackEndNoBodyRunsAndEveryOperationSucceeds)

@@ -11,6 +11,8 @@ if [ ! -d "$deps/lib" ]; then
     exit 1
 fi
 deps=$(readlink -f "$deps")
+# Real image files for the reader tests (tools/fetch-test-files.sh).
+files=$(readlink -f "${HV_DEPS_ROOT:-/var/cache/harvo-deps}/test-files/current" || true)
 cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/MinGW64.cmake" -DHV_DEPS_PREFIX="$deps" \
-      -DCMAKE_PREFIX_PATH="$deps" >/dev/null
+      -DCMAKE_PREFIX_PATH="$deps" -DHV_TEST_FILES="$files" >/dev/null
 cmake --build "$build" -j"$(nproc)" "$@"

@@ -22,7 +22,7 @@ bool ReadAll(DATA_STREAM* stream, void* buffer, size_t size)
 
 bool SaneSize(int width, int height)
 {
-    return width > 0 && height > 0 && width <= RAW_MAX_SIDE && height <= RAW_MAX_SIDE;
+    return width <= RAW_MAX_SIDE && height <= RAW_MAX_SIDE && BaseImage_SizeAllowed(width, height);
 }
 
 // Bytes the pixel block must hold for the record's layout; -1 when the layout is not sane.

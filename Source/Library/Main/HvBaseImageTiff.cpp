@@ -1,6 +1,8 @@
 // Base images: the TIFF reader. libtiff reads the file through client
-// callbacks on the library's stream and decodes it strip by strip with its
-// RGBA strip reader, so every layout that reader understands comes out A8R8G8B8.
+// callbacks on the library's stream and decodes it with its RGBA image
+// interface, so every layout, tiling, sample plan and compression that
+// interface understands comes out A8R8G8B8, turned upright by the
+// orientation tag and with straight (not premultiplied) alpha.
 // No state; calls libtiff, the log and the allocator.
 #include "HvBaseImage.h"
 #include "HvLog.h"
@@ -92,36 +94,62 @@ TIFF* OpenTiff(TIFF_CLIENT* client)
     if (options == nullptr) return nullptr;
     TIFFOpenOptionsSetErrorHandlerExtR(options, Tiff_ErrorHandler, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options, Tiff_WarningHandler, nullptr);
+    // libtiff's own buffers stay within what an image of the largest accepted size needs.
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(BaseImage_GetMaxPixelCount() * 8));
     TIFF* tif = TIFFClientOpenExt("Read", "r", client, Tiff_ReadProc, Tiff_WriteProc, Tiff_SeekProc, Tiff_CloseProc,
                                   Tiff_SizeProc, Tiff_MapProc, Tiff_UnmapProc, options);
     TIFFOpenOptionsFree(options);
     return tif;
 }
 
-// Copies one strip of raster rows (bottom row first, red in the low byte)
-// into the image rows it covers as blue, green, red, alpha.
-void StoreStrip(const uint32_t* raster, uint32_t width, uint32_t firstRow, uint32_t rows, uint8_t* pixels)
+// Rows and columns of the stored raster that the orientation tag reverses
+// (orientations 5-8 also swap rows and columns).
+const bool FLIP_STORED_ROWS[9] = {false, false, false, true, true, false, true, true, false};
+const bool FLIP_STORED_COLUMNS[9] = {false, false, true, true, false, false, false, true, true};
+
+// The orientation libtiff leaves unflipped for a tag value: 5-8 keep their rows
+// as stored when asked for the upright orientation they share a flip with.
+uint16_t StoredOrder(uint16_t orientation)
 {
-    size_t pitch = static_cast<size_t>(width) * 4;
-    for (uint32_t i = 0; i < rows; i++) {
-        const uint32_t* source = raster + static_cast<size_t>(i) * width;
-        uint8_t* destination = pixels + static_cast<size_t>(firstRow + rows - 1 - i) * pitch;
-        for (uint32_t x = 0; x < width; x++, destination += 4) {
-            uint32_t v = source[x];
-            destination[0] = static_cast<uint8_t>(v >> 16);
-            destination[1] = static_cast<uint8_t>(v >> 8);
-            destination[2] = static_cast<uint8_t>(v);
-            destination[3] = static_cast<uint8_t>(v >> 24);
+    return static_cast<uint16_t>(orientation > 4 ? orientation - 4 : orientation);
+}
+
+// Copies the raster as stored (top row first, red in the low byte) into the
+// upright image as blue, green, red, alpha.
+void StoreUpright(const uint32_t* raster, uint32_t width, uint32_t height, uint16_t orientation, uint8_t* pixels)
+{
+    bool transposed = orientation > 4;
+    uint32_t outWidth = transposed ? height : width;
+    uint32_t outHeight = transposed ? width : height;
+    for (uint32_t y = 0; y < outHeight; y++) {
+        uint8_t* d = pixels + static_cast<size_t>(y) * outWidth * 4;
+        for (uint32_t x = 0; x < outWidth; x++, d += 4) {
+            uint32_t row = transposed ? x : y, column = transposed ? y : x;
+            if (FLIP_STORED_ROWS[orientation]) row = height - 1 - row;
+            if (FLIP_STORED_COLUMNS[orientation]) column = width - 1 - column;
+            uint32_t v = raster[static_cast<size_t>(row) * width + column];
+            d[0] = static_cast<uint8_t>(v >> 16);
+            d[1] = static_cast<uint8_t>(v >> 8);
+            d[2] = static_cast<uint8_t>(v);
+            d[3] = static_cast<uint8_t>(v >> 24);
         }
     }
 }
 
-int Fail(TIFF* tif, void* strip, void* pixels)
+// Colours multiplied by alpha in the file are divided back out.
+void Unpremultiply(uint8_t* pixels, size_t count)
 {
-    if (strip != nullptr) Memory_Free(strip);
-    if (pixels != nullptr) Memory_Free(pixels);
+    for (size_t i = 0; i < count; i++, pixels += 4) {
+        for (int c = 0; c < 3; c++) pixels[c] = ALPHA_DIVIDE_TABLE[pixels[c]][pixels[3]];
+    }
+}
+
+int Fail(TIFF* tif, TIFFRGBAImage* rgba, void* raster)
+{
+    if (rgba != nullptr) TIFFRGBAImageEnd(rgba);
+    if (raster != nullptr) Memory_Free(raster);
     TIFFClose(tif);
-    return -1;
+    return IMAGE_READER_REFUSED;
 }
 
 } // namespace
@@ -134,50 +162,68 @@ int BaseImage_ReadTiff(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
     client.End = stream->Ops.Tell(stream->Stream);
     stream->Ops.Seek(stream->Stream, start, SEEK_SET);
 
-    char order[2] = {};
-    if (stream->Ops.Read(order, 2, 1, stream->Stream) != 1) return -1;
-    if (!(order[0] == 'I' && order[1] == 'I') && !(order[0] == 'M' && order[1] == 'M')) return -1;
-    stream->Ops.Seek(stream->Stream, -2, SEEK_CUR);
+    // The byte order and the version (42, or 43 for big files) mark a TIFF
+    // file; one that libtiff then cannot read is refused.
+    uint8_t mark[4] = {};
+    if (stream->Ops.Read(mark, 4, 1, stream->Stream) != 1) return -1;
+    bool little = mark[0] == 'I' && mark[1] == 'I';
+    if (!little && !(mark[0] == 'M' && mark[1] == 'M')) return -1;
+    int version = little ? mark[2] | mark[3] << 8 : mark[2] << 8 | mark[3];
+    if (version != 42 && version != 43) return -1;
+    stream->Ops.Seek(stream->Stream, -4, SEEK_CUR);
 
     TIFF* tif = OpenTiff(&client);
-    if (tif == nullptr) return -1;
-    uint32_t width = 0, height = 0, rowsPerStrip = 0;
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
-    if (TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip) != 1 || rowsPerStrip == 0 || rowsPerStrip > height) {
-        rowsPerStrip = height;
+    if (tif == nullptr) return IMAGE_READER_REFUSED;
+    char message[1024] = {};
+    TIFFRGBAImage rgba;
+    memset(&rgba, 0, sizeof(rgba));
+    if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&rgba, tif, 0, message)) {
+        TIFFClose(tif);
+        return IMAGE_READER_REFUSED;
     }
-    uint64_t pitch = static_cast<uint64_t>(width) * 4;
-    if (width == 0 || height == 0 || pitch * height > TIFF_MAX_BYTES) return Fail(tif, nullptr, nullptr);
-
-    uint32_t* strip = nullptr;
-    uint8_t* pixels = nullptr;
-    if (!headerOnly) {
-        strip = static_cast<uint32_t*>(Memory_Alloc(static_cast<size_t>(pitch * rowsPerStrip), HV_HERE));
-        pixels = static_cast<uint8_t*>(Memory_Alloc(static_cast<size_t>(pitch * height), HV_HERE));
-        if (strip == nullptr || pixels == nullptr) return Fail(tif, strip, pixels);
-    }
-    image->Width = static_cast<int>(width);
-    image->Height = static_cast<int>(height);
-    image->Pitch = static_cast<int>(pitch);
+    uint32_t width = rgba.width, height = rgba.height;
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    if (orientation < ORIENTATION_TOPLEFT || orientation > ORIENTATION_LEFTBOT) orientation = ORIENTATION_TOPLEFT;
+    uint64_t pixelBytes = static_cast<uint64_t>(width) * height * 4;
+    if (!BaseImage_SizeAllowed(width, height) || pixelBytes > TIFF_MAX_BYTES) return Fail(tif, &rgba, nullptr);
+    bool transposed = orientation > 4;
+    image->Width = static_cast<int>(transposed ? height : width);
+    image->Height = static_cast<int>(transposed ? width : height);
+    image->Pitch = image->Width * 4;
     BaseImage_DescribeARGB8(&image->ColorData);
     if (headerOnly) {
+        TIFFRGBAImageEnd(&rgba);
         TIFFClose(tif);
         return 0;
     }
-    // Stopping at the first damaged strip keeps a short or undecodable strip
-    // from passing as a whole image.
-    for (uint32_t row = 0; row < height; row += rowsPerStrip) {
-        if (TIFFReadRGBAStripExt(tif, row, strip, 1) == 0) {
-            memset(image, 0, sizeof(*image));
-            return Fail(tif, strip, pixels);
+    // libtiff multiplies unassociated alpha into the colours through this
+    // table; made the identity it leaves them as the file holds them.
+    bool associated = rgba.alpha == EXTRASAMPLE_ASSOCALPHA;
+    if (rgba.UaToAa != nullptr) {
+        for (int a = 0; a < 256; a++) {
+            for (int v = 0; v < 256; v++) rgba.UaToAa[a << 8 | v] = static_cast<uint8_t>(v);
         }
-        uint32_t rows = height - row < rowsPerStrip ? height - row : rowsPerStrip;
-        StoreStrip(strip, width, row, rows, pixels);
     }
+    rgba.req_orientation = StoredOrder(orientation);
+    uint32_t* raster = static_cast<uint32_t*>(Memory_AllocZero(static_cast<size_t>(pixelBytes), HV_HERE));
+    uint8_t* pixels = static_cast<uint8_t*>(Memory_Alloc(static_cast<size_t>(pixelBytes), HV_HERE));
+    if (raster == nullptr || pixels == nullptr) {
+        if (pixels != nullptr) Memory_Free(pixels);
+        return Fail(tif, &rgba, raster);
+    }
+    // A damaged strip or tile fails the read instead of passing as a whole image.
+    if (!TIFFRGBAImageGet(&rgba, raster, width, height)) {
+        Memory_Free(pixels);
+        memset(image, 0, sizeof(*image));
+        return Fail(tif, &rgba, raster);
+    }
+    StoreUpright(raster, width, height, orientation, pixels);
+    if (associated) Unpremultiply(pixels, static_cast<size_t>(width) * height);
     image->GraphData = pixels;
+    TIFFRGBAImageEnd(&rgba);
     TIFFClose(tif);
-    Memory_Free(strip);
+    Memory_Free(raster);
     return 0;
 }
 

@@ -9,8 +9,9 @@
 #include <csetjmp>
 #include <cstring>
 
-#include <jerror.h>
+// jpeglib.h first: jerror.h numbers its messages by the library version jpeglib.h sets.
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace Harvo {
 

@@ -192,7 +192,7 @@ bool DecodeTiff(const fs::path& path, Picture* out, int* orientation)
     std::vector<uint32_t> raster;
     bool ok = width > 0 && height > 0 && static_cast<uint64_t>(width) * height < (uint64_t(1) << 26);
     if (ok) raster.resize(static_cast<size_t>(width) * height);
-    ok = ok && TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 0) != 0;
+    ok = ok && TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 1) != 0;
     TIFFClose(tif);
     if (!ok) return false;
     out->Width = static_cast<int>(width);
@@ -212,6 +212,7 @@ struct Rule {
     int Channels = 4;           // 1: red only (one-channel images), 2: red and green, 3: colour, 4: all
     bool Premultiplied = false; // the reference's colours are multiplied by alpha
     int MaxWrong = 0;           // pixels that may differ (references drawn apart from the file)
+    bool BothMultiplied = false; // both sides' colours multiplied by alpha before the comparison
 };
 
 int Differs(int a, int b, int tolerance)
@@ -243,12 +244,17 @@ testing::AssertionResult MatchesReference(const fs::path& path, const Picture& r
             if (rule.Channels == 2) got.B = want.B = 0;
             // The colour of a transparent pixel (alpha within the tolerance of 0) is no part of the picture.
             if (want.A <= rule.Tolerance && got.A <= rule.Tolerance) continue;
-            if (rule.Premultiplied && got.A >= 0) {
+            if (rule.BothMultiplied) {
+                want.R = want.R * want.A / 255;
+                want.G = want.G * want.A / 255;
+                want.B = want.B * want.A / 255;
+            }
+            if (rule.Premultiplied || rule.BothMultiplied) {
                 got.R = got.R * got.A / 255;
                 got.G = got.G * got.A / 255;
                 got.B = got.B * got.A / 255;
             }
-            int t = rule.Premultiplied && want.A < 255 ? rule.Tolerance + 1 : rule.Tolerance;
+            int t = (rule.Premultiplied || rule.BothMultiplied) && want.A < 255 ? rule.Tolerance + 1 : rule.Tolerance;
             if (Differs(got.R, want.R, t) || Differs(got.G, want.G, t) || Differs(got.B, want.B, t) ||
                 Differs(got.A, want.A, rule.Tolerance)) {
                 if (wrong++ == 0) {
@@ -339,14 +345,18 @@ TEST(RealFiles, TiffOrientationTurnsThePictureUpright)
     }
 }
 
-// The RGBa file holds associated alpha; its reference rounds 16-bit alpha
-// down, so a pixel of alpha 1 here may be a transparent one there.
+// The RGBa file holds associated alpha, which comes out divided back out:
+// held against the straight reference with both multiplied by alpha again,
+// as the colours of faint pixels lose their precision in 8 bits.
 TEST(RealFiles, TiffWithAssociatedAlphaComesOutStraight)
 {
     for (const char* name : {"tiff_16bit_RGBa", "tiff_16bit_RGB"}) {
         Picture ref;
         ASSERT_TRUE(DecodePng(Slurp(Pillow(std::string(name) + "_target.png")), &ref));
-        EXPECT_TRUE(MatchesReference(Pillow(std::string(name) + ".tiff"), ref, Rule{1}));
+        Rule rule;
+        rule.Tolerance = 1;
+        rule.BothMultiplied = true;
+        EXPECT_TRUE(MatchesReference(Pillow(std::string(name) + ".tiff"), ref, rule));
     }
 }
 

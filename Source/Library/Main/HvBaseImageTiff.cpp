@@ -177,7 +177,7 @@ int BaseImage_ReadTiff(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
     char message[1024] = {};
     TIFFRGBAImage rgba;
     memset(&rgba, 0, sizeof(rgba));
-    if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&rgba, tif, 0, message)) {
+    if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&rgba, tif, 1, message)) {
         TIFFClose(tif);
         return IMAGE_READER_REFUSED;
     }

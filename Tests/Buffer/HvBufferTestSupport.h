@@ -53,7 +53,7 @@ inline Harvo::SHADER_VERTEX_3D ShaderVertex(float x, float y, float z, uint32_t 
 {
     Harvo::SHADER_VERTEX_3D v = {};
     v.Position = Harvo::VEC3{x, y, z};
-    std::memcpy(v.Diffuse, &argb, 4);
+    std::memcpy(&v.Diffuse, &argb, 4);
     return v;
 }
 

@@ -248,7 +248,7 @@ VERTEX_3D_NORMAL WorldVertexAt(float x, float y, float z, uint32_t argb)
     VERTEX_3D_NORMAL v = {};
     v.Position = VEC3{static_cast<float>(world.x), static_cast<float>(world.y), static_cast<float>(world.z)};
     v.Normal = VEC3{0, 0, -1};
-    std::memcpy(v.Diffuse, &argb, 4);
+    std::memcpy(&v.Diffuse, &argb, 4);
     return v;
 }
 
@@ -307,7 +307,7 @@ TEST_F(ShaderDraw, TheStandardShadowPassWritesLightSpaceDepth)
         VERTEX_3D_NORMAL v = {};
         v.Position = VEC3{x, y, 25.0f};
         v.Normal = VEC3{0, 0, -1};
-        std::memset(v.Diffuse, 0xFF, 4);
+        std::memset(&v.Diffuse, 0xFF, 4);
         return v;
     };
     const VERTEX_3D_NORMAL quad[6] = {at(-100, 580), at(740, 580), at(-100, -100),

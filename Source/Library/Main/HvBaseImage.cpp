@@ -335,6 +335,22 @@ int BaseImage_SetBmp32AlphaCheck(int flag)
     return 0;
 }
 
+namespace {
+// Loads on different threads each keep their own switch.
+thread_local int ThreadBmp32AlphaCheck = -1;
+} // namespace
+
+int BaseImage_SetThreadBmp32AlphaCheck(int flag)
+{
+    ThreadBmp32AlphaCheck = flag;
+    return 0;
+}
+
+int BaseImage_GetBmp32AlphaCheck()
+{
+    return ThreadBmp32AlphaCheck >= 0 ? ThreadBmp32AlphaCheck : BaseImageState.Bmp32AlphaCheck;
+}
+
 int BaseImage_SetUse16BitDIB(int flag)
 {
     BaseImageState.NoUse16BitDIB = flag == 1 ? 0 : 1;

@@ -137,6 +137,9 @@ int BaseImage_GetExpandOnLoad();
 int BaseImage_SetDitherMode(int mode);
 int BaseImage_GetDitherMode();
 int BaseImage_SetBmp32AlphaCheck(int flag);
+// The same switch for the calling thread only (one load's own setting); -1 follows the library-wide one.
+int BaseImage_SetThreadBmp32AlphaCheck(int flag);
+int BaseImage_GetBmp32AlphaCheck();
 int BaseImage_SetUse16BitDIB(int flag);
 // True when a reader may allocate a width x height image: both sides positive
 // and the pixel count within the limit. Readers ask before any allocation.

@@ -4,6 +4,8 @@
 // handles and hands them to the back-end through the platform layer.
 #include "HvGraphicsShader.h"
 
+#include "HvDrawPrimitive.h"
+
 #include "HvGraphicsGraph.h"
 #include "HvGraphicsPlatform.h"
 
@@ -11,20 +13,7 @@ namespace Harvo {
 
 namespace {
 
-const int NO_TEXTURE = -5;
 const int TRIANGLE_LIST = 4;
-
-// The graph of a graph-form draw: null for no texture; -1 for an invalid graph, 0 when
-// nothing is to be drawn, 1 to draw.
-int ResolveGraph(int graph, GRAPH_HANDLE** record)
-{
-    *record = nullptr;
-    if (graph == NO_TEXTURE) return Graphics_HardwarePathUsable() ? 1 : 0;
-    *record = Graphics_GetGraphRecord(graph, 0);
-    if (*record == nullptr) return -1;
-    const GRAPH_SHARED_IMAGE* image = (*record)->SharedImage;
-    return image != nullptr && image->Format.Hardware && Graphics_HardwarePathUsable() ? 1 : 0;
-}
 
 // Runs a graph-form draw inside the frame: 3D matrices, subtraction emulation over the draw area.
 template <typename DRAW>
@@ -48,7 +37,7 @@ int RenderVertexBufferRange(int vertexBuffer, int type, int first, int count, in
 {
     Graphics_WaitWhileInactive();
     GRAPH_HANDLE* graphRecord = nullptr;
-    int draw = ResolveGraph(graph, &graphRecord);
+    int draw = Graphics_ResolveDrawGraph(graph, &graphRecord);
     if (draw < 0) return -1;
     VERTEX_BUFFER_HANDLE* vertices = Graphics_GetVertexBufferRecord(vertexBuffer, 0);
     if (vertices == nullptr) return -1;
@@ -74,7 +63,7 @@ int RenderIndexedVertexBufferRange(int vertexBuffer, int indexBuffer, int type, 
 {
     Graphics_WaitWhileInactive();
     GRAPH_HANDLE* graphRecord = nullptr;
-    int draw = ResolveGraph(graph, &graphRecord);
+    int draw = Graphics_ResolveDrawGraph(graph, &graphRecord);
     if (draw < 0) return -1;
     VERTEX_BUFFER_HANDLE* vertices = Graphics_GetVertexBufferRecord(vertexBuffer, 0);
     INDEX_BUFFER_HANDLE* indices = vertices != nullptr ? Graphics_GetIndexBufferRecord(indexBuffer, 0) : nullptr;

@@ -9,6 +9,7 @@
 #include "HvModel.h"
 #include "HvGraphicsGraph.h"
 #include "HvDraw.h"
+#include "HvDrawPrimitive.h"
 #include "HvGraphicsPlatform.h"
 #include "HvGraphicsShader.h"
 #include "HvHandle.h"
@@ -281,6 +282,8 @@ int Graphics_Terminate()
     Graphics_FreeScreenImages();
     Graphics_TerminateGraphs();
     Graphics_ReleaseWorkBuffers();
+    Graphics_ReleaseVertexWorkBuffer();
+    Graphics_ReleaseShapeWorkBuffers();
     g.ShuttingDown = 0;
     g.Initialized = 0;
     return 0;

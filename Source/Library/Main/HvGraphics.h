@@ -441,8 +441,20 @@ int Graphics_ComposeMatrices();
 void Graphics_SetDrawAreaViewport();
 // Resets the transform record to identity matrices and the default projection parameters.
 void Graphics_ResetTransformState();
-// The world point of a screen position (x, y, depth z); (-1, -1, -1) while Composed is singular.
-VEC3D Graphics_UnprojectFromScreenD(VEC3D screen);
+
+// ---- Large coordinates and billboards (HvGraphics3DDraw.cpp).
+// What Graphics_BeginLarge3DPosDraw replaces; the caller keeps it for Graphics_EndLarge3DPosDraw.
+struct LARGE_3D_POS_DRAW_INFO {
+    MAT4D SavedWorld;
+    MAT4D SavedView;
+};
+
+// Re-bases 3D drawing on base: positions are then sent relative to it, the world matrix carries
+// the offset into view space and the view is the identity until the end call.
+void Graphics_BeginLarge3DPosDraw(LARGE_3D_POS_DRAW_INFO* info, VEC3D base);
+void Graphics_EndLarge3DPosDraw(const LARGE_3D_POS_DRAW_INFO* info);
+// v (x right, y up in the view plane; z ignored) turned into world space and added to offset.
+void Graphics_RotateByBillboardMatrix(VEC3* v, VEC3 offset);
 
 // ---- Camera (HvGraphicsCamera.cpp).
 // The default camera for the current draw-screen size.

@@ -81,15 +81,51 @@ int Graphics_D3D11_DrawFromVertexBuffer(int first, int count);
 int Graphics_D3D11_DrawFromIndexBuffer(INDEX_BUFFER_HANDLE* indices, int firstIndex, int indexCount, int baseVertex);
 
 // ---- Immediate submits (HvGraphicsD3D11Submit.cpp). The caller has drawn the batch already.
-// Layout 0-7, a D3D11_PRIMITIVE_TOPOLOGY value, built-in-shader flag; 0, or -1 when nothing was drawn.
-int Graphics_D3D11_SubmitVertices(int layout, int topology, const void* vertices, int count, int builtInShader);
+// How the caller's vertices are written into the mapped buffer when they are not copied as they are:
+// count vertices from source to destination; the caller's array is only read.
+struct D3D11_VERTEX_COPY {
+    void (*Write)(uint8_t* destination, const uint8_t* source, int count, const void* context);
+    const void* Context;
+};
+
+// Layout 0-7, a D3D11_PRIMITIVE_TOPOLOGY value, built-in-shader flag, an optional writer; 0, or -1
+// when nothing was drawn.
+int Graphics_D3D11_SubmitVertices(int layout, int topology, const void* vertices, int count, int builtInShader,
+                                  const D3D11_VERTEX_COPY* copy = nullptr);
 // Index format DXGI_FORMAT_R16_UINT or DXGI_FORMAT_R32_UINT.
 int Graphics_D3D11_SubmitIndexedVertices(int layout, int topology, const void* vertices, int vertexCount,
-                                         const void* indices, int indexCount, int format, int builtInShader);
+                                         const void* indices, int indexCount, int format, int builtInShader,
+                                         const D3D11_VERTEX_COPY* copy = nullptr);
 // A dynamic, CPU-written buffer of at least bytes plus 16 KiB headroom, rounded up to 16; 0 or -1.
 int Graphics_D3D11_CreateGeneralBuffer(uint32_t bytes, UINT bindFlag, ID3D11Buffer** buffer, UINT* byteWidth);
 int Graphics_D3D11_GeneralIndexBuffer_Grow(uint32_t bytes, int format);
 int Graphics_D3D11_GeneralIndexBuffer_Release(int format);
+
+// ---- The caller's vertex arrays with the built-in shaders (HvGraphicsD3D11VertexArray.cpp). 0, or -1
+// without a device, for a topology the device has not (a fan), a missing texture or a failed submit.
+// With the shadow-map flag the graph argument carries a shadow-map handle value.
+int Graphics_D3D11_DrawVertexArray2D(VERTEX2D* vertices, int count, int topology, GRAPH_HANDLE* graph,
+                                     int transparent, int uvMode, int placed3D, int reverseX, int reverseY, int tile,
+                                     int shadowMap);
+int Graphics_D3D11_DrawPrimitive2D(VERTEX2D* vertices, int count, int topology, GRAPH_HANDLE* graph, int transparent,
+                                   int placed3D, int unused1, int unused2, int tile);
+int Graphics_D3D11_DrawPrimitive3DSimple(VERTEX_3D* vertices, int count, int topology, GRAPH_HANDLE* graph,
+                                         int transparent);
+int Graphics_D3D11_DrawPrimitive3D(VERTEX3D* vertices, int count, int topology, GRAPH_HANDLE* graph,
+                                   int transparent);
+int Graphics_D3D11_DrawIndexedPrimitive2D(VERTEX2D* vertices, int vertexCount, const uint16_t* indices,
+                                          int indexCount, int topology, GRAPH_HANDLE* graph, int transparent);
+int Graphics_D3D11_DrawIndexed32Primitive2D(VERTEX2D* vertices, int vertexCount, const uint32_t* indices,
+                                            int indexCount, int topology, GRAPH_HANDLE* graph, int transparent);
+int Graphics_D3D11_DrawIndexedPrimitive3DSimple(VERTEX_3D* vertices, int vertexCount, const uint16_t* indices,
+                                                int indexCount, int topology, GRAPH_HANDLE* graph, int transparent);
+int Graphics_D3D11_DrawIndexed32Primitive3DSimple(VERTEX_3D* vertices, int vertexCount, const uint32_t* indices,
+                                                  int indexCount, int topology, GRAPH_HANDLE* graph, int transparent);
+int Graphics_D3D11_DrawIndexedPrimitive3D(VERTEX3D* vertices, int vertexCount, const uint16_t* indices,
+                                          int indexCount, int topology, GRAPH_HANDLE* graph, int transparent);
+int Graphics_D3D11_DrawIndexed32Primitive3D(VERTEX3D* vertices, int vertexCount, const uint32_t* indices,
+                                            int indexCount, int topology, GRAPH_HANDLE* graph, int transparent);
+void Graphics_D3D11_FillVertexArrayBodies(GRAPHICS_BACKEND_BODIES* bodies);
 
 // ---- Drawing with user shaders (HvGraphicsD3D11ShaderDraw.cpp).
 int Graphics_D3D11_SetupUserShaderDraw(int baseFlags, int is2D);

@@ -16,6 +16,23 @@ void Graphics_ClampToDrawArea(RECT* rect);
 // The graph lives in device textures.
 bool Graphics_GraphInDeviceTextures(const GRAPH_HANDLE* graph);
 
+// Runs draw() inside the mask's begin and end while the mask screen is in use, and between the two
+// white fills of the subtraction emulation when emulate is set. makeRect() builds the draw
+// rectangle, only when one of them needs it.
+template <typename MAKE_RECT, typename DRAW>
+int Graphics_DrawInBracket(bool emulate, MAKE_RECT makeRect, DRAW draw)
+{
+    if (!emulate && !MaskState.Active) return draw();
+    const RECT area = makeRect();
+    return Mask_DrawMasked(area, [&] {
+        if (!emulate) return draw();
+        Graphics_BlendEmulationPrePass(&area);
+        int result = draw();
+        Graphics_BlendEmulationPostPass(&area);
+        return result;
+    });
+}
+
 // Runs the frame around draw(graph, blend, inDeviceTextures). makeRect(graph) builds the draw
 // rectangle, only when the mask or the subtraction emulation needs it. -1 when the library is not started
 // (only with testStarted), for an invalid graph or a refused blend graph; 0 for an empty draw
@@ -37,15 +54,8 @@ int Graphics_RunGraphDrawFrame(int graphHandle, bool testStarted, MAKE_RECT make
     if (Graphics_HardwarePathUsable() && !d.Projection2DApplied) Graphics_BeginDraw2D();
     bool device = Graphics_GraphInDeviceTextures(graph);
     bool emulate = d.BlendMode == DRAW_BLEND_SUB && !GraphicsState.Caps.BlendOpSupported && device;
-    if (!emulate && !MaskState.Active) return draw(graph, blend, device);
-    RECT area = makeRect(graph);
-    return Mask_DrawMasked(area, [&] {
-        if (!emulate) return draw(graph, blend, device);
-        Graphics_BlendEmulationPrePass(&area);
-        int result = draw(graph, blend, device);
-        Graphics_BlendEmulationPostPass(&area);
-        return result;
-    });
+    return Graphics_DrawInBracket(
+        emulate, [&] { return makeRect(graph); }, [&] { return draw(graph, blend, device); });
 }
 
 // Free quadrangles, corners clockwise from the graph's top-left; the extra flag goes to the

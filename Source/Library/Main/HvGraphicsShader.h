@@ -9,6 +9,8 @@
 #include "HvHandle.h"
 #include "Public/HarvoShader.h"
 
+#include <cstddef>
+
 namespace Harvo {
 
 const int SHADER_HANDLE_MAX = 4096;
@@ -24,7 +26,14 @@ enum SHADER_KIND {
     SHADER_KIND_GEOMETRY = 2,
 };
 
-// The vertex layouts of vertex buffers, as the device reads them.
+// The vertex layouts of vertex arrays and buffers, as the device reads them: the application's
+// records unchanged.
+struct VERTEX2D : VERTEX_2D_COLOR_UV {
+};
+
+struct VERTEX_3D : VERTEX_3D_COLOR_UV {
+};
+
 struct VERTEX3D : VERTEX_3D_NORMAL {
 };
 
@@ -34,6 +43,9 @@ struct VERTEX3DSHADER : SHADER_VERTEX_3D {
 struct VERTEX2DSHADER : SHADER_VERTEX_2D {
 };
 
+static_assert(sizeof(VERTEX2D) == 28 && offsetof(VERTEX2D, Color) == 16, "2D vertices are a device format");
+static_assert(sizeof(VERTEX_3D) == 24 && offsetof(VERTEX_3D, Color) == 12, "3D vertices are a device format");
+static_assert(offsetof(VERTEX3D, Diffuse) == 24 && offsetof(VERTEX3D, Specular) == 28, "vertex type 0 colours");
 static_assert(sizeof(VERTEX2DSHADER) == 40, "shader 2D vertices are a device format");
 static_assert(sizeof(VERTEX3D) == 48, "vertex type 0 is a device format");
 static_assert(sizeof(VERTEX3DSHADER) == 88, "vertex type 1 is a device format");
@@ -188,6 +200,18 @@ int Graphics_TerminateShadowMapRecord(HANDLE_HEADER* block);
 void Graphics_FitShadowMapCamera(SHADOW_MAP_HANDLE* record);
 // 1 when the value names the shadow-map handle type (valid or not).
 int Graphics_IsShadowMapHandle(int handle);
+// The 2D vertex-array draw takes a shadow-map handle value in place of its graph record when its
+// shadow-map flag is set; these carry the value through the pointer argument and back.
+inline GRAPH_HANDLE* Graphics_ShadowMapAsGraphArgument(int shadowMap)
+{
+    return reinterpret_cast<GRAPH_HANDLE*>(static_cast<intptr_t>(shadowMap));
+}
+
+inline int Graphics_ShadowMapFromGraphArgument(const GRAPH_HANDLE* argument)
+{
+    return static_cast<int>(reinterpret_cast<intptr_t>(argument));
+}
+
 // The draw-screen switch to a shadow map asked for by BeginShadowMapRendering; 0 or -1.
 int Graphics_SetShadowMapDrawTarget(int shadowMap);
 // Deletes every shadow-map handle; 0.

@@ -7,6 +7,7 @@
 // screen and the back-ends through the platform layer.
 #include "HvGraphicsShader.h"
 
+#include "HvDrawPrimitive.h"
 #include "HvGraphicsPlatform.h"
 #include "HvMask.h"
 #include "HvSystem.h"
@@ -440,6 +441,40 @@ int BindShaderTexture(int index, int handle)
     }
     ShaderDrawBindings.Textures[index] = handle;
     return 0;
+}
+
+int RenderShadowMapTexture(int shadowMap, int x1, int y1, int x2, int y2)
+{
+    Graphics_WaitWhileInactive();
+    if (Graphics_GetShadowMapRecord(shadowMap, 0) == nullptr) return -1;
+    const GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
+    float offset = GraphicsState.Caps.PixelCenterCoordinates ? 0.0f : -0.5f;
+    float left = x1 + offset, right = x2 + offset, top = y1 + offset, bottom = y2 + offset;
+    auto vertex = [&](float x, float y, float u, float v) {
+        VERTEX2D out = {};
+        out.X = x;
+        out.Y = y;
+        out.Z = d.Draw2DDepth;
+        out.Rhw = 1.0f;
+        out.Color = COLOR_BGRA8{255, 255, 255, 255};
+        out.U = u;
+        out.V = v;
+        return out;
+    };
+    VERTEX2D vertices[6] = {vertex(left, top, 0, 0),     vertex(right, top, 1, 0), vertex(left, bottom, 0, 1),
+                            vertex(right, bottom, 1, 1), vertex(left, bottom, 0, 1), vertex(right, top, 1, 0)};
+    bool hardware = Graphics_HardwarePathUsable();
+    if (hardware && !d.Projection2DApplied) Graphics_BeginDraw2D();
+    auto area = [&] {
+        RECT r = {x1, y1, x2, y2};
+        Graphics_ClampToDrawArea(&r);
+        return r;
+    };
+    return Graphics_DrawInBracket(Graphics_NeedsBlendEmulation(hardware), area, [&] {
+        if (!hardware) return 0;
+        return Graphics_Platform_DrawVertexArray2D(vertices, 6, PRIMITIVE_TRIANGLE_LIST,
+                                                   Graphics_ShadowMapAsGraphArgument(shadowMap), 0, 0, 0, 0, 0, 0, 1);
+    });
 }
 
 } // namespace Harvo

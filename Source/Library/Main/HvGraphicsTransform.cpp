@@ -36,17 +36,6 @@ void Recompose()
     Graphics_ComposeMatrices();
 }
 
-// The inverse of Composed, built on first use; false while Composed is singular.
-bool EnsureComposedInverse()
-{
-    GRAPHICS_TRANSFORM_STATE& t = TransformState;
-    if (t.ComposedInverseValid) return true;
-    if (Mat4InverseOutD(&t.ComposedInverseD, &t.ComposedD) < 0) return false;
-    Mat4DToMat4Out(&t.ComposedInverse, &t.ComposedInverseD);
-    t.ComposedInverseValid = 1;
-    return true;
-}
-
 void BuildFrustum()
 {
     GRAPHICS_TRANSFORM_STATE& t = TransformState;
@@ -110,17 +99,6 @@ void Graphics_ResetTransformState()
     t.PixelAspect = 1.0;
     t.FieldOfView = DEFAULT_FIELD_OF_VIEW;
     t.OrthoHeight = 1.0;
-}
-
-VEC3D Graphics_UnprojectFromScreenD(VEC3D screen)
-{
-    if (!EnsureComposedInverse()) return VEC3D{-1.0, -1.0, -1.0};
-    VEC3D world;
-    double w = 1.0;
-    double outW;
-    Vec3TransformWOutD(&world, &outW, &screen, &w, &TransformState.ComposedInverseD);
-    if (outW == 0.0) return VEC3D{-1.0, -1.0, -1.0};
-    return VEC3D{world.x / outW, world.y / outW, world.z / outW};
 }
 
 int Graphics_ComposeMatrices()

@@ -220,6 +220,48 @@ MAT4D QueryCameraBillboardMatrixD();
 MAT4 QueryDrawAreaViewportMatrix();
 MAT4D QueryDrawAreaViewportMatrixD();
 
+// ---- Coordinate conversions. Screen positions are draw-screen pixels (x right, y down) with a depth
+// 0 at the near plane and 1 at the far plane; float forms use the float matrices, D forms the double ones.
+// World to screen divides by w whatever its sign: points behind the eye come out mirrored.
+VEC3 Graphics_ProjectToScreen(VEC3 position);
+VEC3D Graphics_ProjectToScreenD(VEC3D position);
+// Before the division by w: (x, y, z, w).
+VEC4 Graphics_ProjectToScreenW(VEC3 position);
+VEC4D Graphics_ProjectToScreenWD(VEC3D position);
+// Writes the screen x and y to the pointers that are not null; -1 (nothing written) for a null position
+// or a point nearer than the near plane.
+int ProjectPointToScreen(const VEC3* position, float* x, float* y);
+int ProjectPointToScreenD(const VEC3D* position, double* x, double* y);
+// (-1, -1, -1) while the composed matrix is singular.
+VEC3 Graphics_UnprojectFromScreen(VEC3 screen);
+VEC3D Graphics_UnprojectFromScreenD(VEC3D screen);
+// The third value is a linear depth 0..1 between the camera's near and far distances.
+VEC3 Graphics_UnprojectLinearDepth(VEC3 screen);
+VEC3D Graphics_UnprojectLinearDepthD(VEC3D screen);
+VEC3 Graphics_WorldToViewSpace(VEC3 position);
+VEC3D Graphics_WorldToViewSpaceD(VEC3D position);
+// Screen pixels a world width along the camera's right axis covers at the position.
+double MeasureProjectedWidthD(VEC3D position, double width);
+// Frustum planes in the order left, right, bottom, top, near, far; a point on a plane is inside.
+int IsPointOutsideFrustum(VEC3 point);
+int IsPointOutsideFrustumD(VEC3D point);
+// Bit i set when the point lies outside plane i; 0 inside.
+int GetFrustumOutcode(VEC3 point);
+int GetFrustumOutcodeD(VEC3D point);
+// The box of two opposite corners; 1 only when it lies wholly outside one plane.
+int IsBoxOutsideFrustum(VEC3 corner1, VEC3 corner2);
+int IsBoxOutsideFrustumD(VEC3D corner1, VEC3D corner2);
+// The same for eight corners.
+int Graphics_TestBoxAgainstFrustum(const VEC3* corners);
+int Graphics_TestBoxAgainstFrustumD(const VEC3D* corners);
+
+// ---- Texture-coordinate transform of 3D drawing (every sampler); 0.
+// Rotation about the centre, then the offset, then the scale; (0, 0, 1, 1, 0, 0, 0) switches it off.
+int SetTextureCoordTransform(float offsetU, float offsetV, float scaleU, float scaleV, float centerU, float centerV,
+                             float angle);
+int SetTextureCoordTransformMatrix(MAT4 matrix);
+int ResetTextureCoordTransform();
+
 // ---- Lights and material. Light functions return 0, or -1 for an invalid light handle; every per-light
 // function but SetLightKind has a form with DefaultLight in place of Light that works on the default light.
 struct MATERIAL_PARAM {

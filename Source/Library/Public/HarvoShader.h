@@ -9,14 +9,50 @@
 
 namespace Harvo {
 
-// ---- Vertex records of vertex buffers (packed, the device reads them as they are).
+// ---- Vertex records the application hands over (packed, the device reads them as they are).
+
+// A vertex colour; read as a little-endian 32-bit value it is 0xAARRGGBB.
+struct COLOR_BGRA8 {
+    uint8_t B, G, R, A;
+};
+
+// Primitive types of the vertex-array and vertex-buffer draws (Direct3D 11 has no fan).
+enum PRIMITIVE_TYPE {
+    PRIMITIVE_POINT_LIST = 1,
+    PRIMITIVE_LINE_LIST = 2,
+    PRIMITIVE_LINE_STRIP = 3,
+    PRIMITIVE_TRIANGLE_LIST = 4,
+    PRIMITIVE_TRIANGLE_STRIP = 5,
+    PRIMITIVE_TRIANGLE_FAN = 6,
+};
+
+// 2D vertices in screen pixels: 28 bytes.
+struct VERTEX_2D_COLOR_UV {
+    float X, Y, Z, Rhw;
+    COLOR_BGRA8 Color;
+    float U, V;
+};
+
+// 2D vertices of the compact forms: 20 bytes; depth and rhw come from the library.
+struct VERTEX_2D_COMPACT {
+    float X, Y;
+    float U, V;
+    COLOR_BGRA8 Color;
+};
+
+// 3D vertices without normals: 24 bytes.
+struct VERTEX_3D_COLOR_UV {
+    VEC3 Position;
+    COLOR_BGRA8 Color;
+    float U, V;
+};
 
 // Vertex type 0: 48 bytes.
 struct VERTEX_3D_NORMAL {
     VEC3 Position;
     VEC3 Normal;
-    uint8_t Diffuse[4];   // b, g, r, a
-    uint8_t Specular[4];  // b, g, r, a
+    COLOR_BGRA8 Diffuse;
+    COLOR_BGRA8 Specular;
     float U, V;
     float SU, SV;
 };
@@ -24,8 +60,8 @@ struct VERTEX_3D_NORMAL {
 // 2D vertices of shader drawing: 40 bytes, positions in screen pixels.
 struct SHADER_VERTEX_2D {
     float X, Y, Z, Rhw;
-    uint8_t Diffuse[4];
-    uint8_t Specular[4];
+    COLOR_BGRA8 Diffuse;
+    COLOR_BGRA8 Specular;
     float U, V;
     float SU, SV;
 };
@@ -37,8 +73,8 @@ struct SHADER_VERTEX_3D {
     VEC3 Normal;
     VEC3 Tangent;
     VEC3 Binormal;
-    uint8_t Diffuse[4];
-    uint8_t Specular[4];
+    COLOR_BGRA8 Diffuse;
+    COLOR_BGRA8 Specular;
     float U, V;
     float SU, SV;
 };
@@ -191,5 +227,18 @@ int BeginShadowMapRendering(int shadowMap);
 int EndShadowMapRendering();
 // Slot 0-2; a negative handle empties the slot.
 int BindShadowMap(int slot, int shadowMap);
+// Shows the map's depth texture in the rectangle of the draw target (x1 > x2 mirrors it); 0, or -1 for
+// an invalid handle.
+int RenderShadowMapTexture(int shadowMap, int x1, int y1, int x2, int y2);
+
+// ---- Tangents and binormals from positions and first texture coordinates, triangle by triangle;
+// vertices no triangle uses are left alone. -1, with nothing changed, for a negative count, a null
+// array or an index not below the vertex count.
+int ComputeVertexTangentsIndexed(SHADER_VERTEX_3D* vertices, int vertexCount, const uint16_t* indices,
+                                 int triangleCount);
+int ComputeVertexTangentsIndexed32(SHADER_VERTEX_3D* vertices, int vertexCount, const uint32_t* indices,
+                                   int triangleCount);
+// The vertices three by three as triangles.
+int ComputeVertexTangents(SHADER_VERTEX_3D* vertices, int triangleCount);
 
 } // namespace Harvo

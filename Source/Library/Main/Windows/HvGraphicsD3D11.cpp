@@ -4,6 +4,7 @@
 // Owns D3D11_BACKEND_STATE D3D11Backend and GraphicsD3D11Bodies. Calls the
 // device layer (HvD3D11Wrap), the log, the window module and the graphics core.
 #include "../HvGraphics.h"
+#include "../HvGraphicsD3D11DrawGraph.h"
 #include "../HvGraphicsD3D11Resource.h"
 #include "../HvGraphicsD3D11Shader.h"
 #include "../HvGraphicsD3D11State.h"
@@ -381,6 +382,8 @@ GRAPHICS_BACKEND_BODIES MakeBodies()
     Graphics_D3D11_FillTextureBodies(&b);
     Graphics_D3D11_FillGraphDrawBodies(&b);
     Graphics_D3D11_FillResourceBodies(&b);
+    Graphics_D3D11_FillVertexArrayBodies(&b);
+    Graphics_D3D11_FillBillboardBodies(&b);
     return b;
 }
 

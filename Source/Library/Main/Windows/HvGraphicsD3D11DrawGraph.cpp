@@ -4,6 +4,7 @@
 // the blend graph's texture as second texture. Keeps no state between calls;
 // calls the draw-setting cache, the prologue, the state commit and the batch.
 #include "../HvGraphics.h"
+#include "../HvGraphicsD3D11DrawGraph.h"
 #include "../HvGraphicsD3D11State.h"
 #include "../HvGraphicsD3D11Texture.h"
 #include "../HvGraphicsGraph.h"
@@ -15,10 +16,13 @@ namespace Harvo {
 
 namespace {
 
-// One corner as the drawers build it: screen position, graph and blend texture coordinates.
-struct CORNER {
-    float X, Y, U, V, BU, BV;
-};
+using CORNER = D3D11_GRAPH_CORNER;
+
+// 2D corners at the 2D draw depth.
+void AppendCorners(const CORNER* corners, const int* order, int count)
+{
+    Graphics_D3D11_AppendGraphCorners(corners, order, count, GraphicsDrawState.Draw2DDepth, 1.0f);
+}
 
 const int QUAD_ORDER[6] = {0, 1, 2, 3, 2, 1};
 const int QUAD_ORDER_REVERSED[6] = {0, 2, 1, 3, 1, 2};
@@ -28,93 +32,6 @@ const int GRID_SIDE = 8;
 int NoDevice()
 {
     return !D3D11_IsDeviceCreated();
-}
-
-void BindTile(const GRAPH_DRAW_INFO& tile)
-{
-    const GRAPH_TEXTURE_D3D11* t = Graphics_D3D11_TileTexture(tile.Tile);
-    Graphics_D3D11_StateCache_SetTexture(t->Texture, t->ResourceView);
-}
-
-void BindBlendTile(const GRAPH_DRAW_INFO& tile)
-{
-    const GRAPH_TEXTURE_D3D11* t = Graphics_D3D11_TileTexture(tile.Tile);
-    Graphics_D3D11_StateCache_SetBlendTexture(t->Texture, t->ResourceView, tile.Tile->TextureWidth,
-                                              tile.Tile->TextureHeight);
-}
-
-// Tile i of the graph pairs with tile i of the blend graph when both have as many, else with its first.
-const GRAPH_DRAW_INFO& BlendTileFor(const GRAPH_HANDLE* graph, const GRAPH_HANDLE* blend, int i)
-{
-    return blend->DrawInfoCount == graph->DrawInfoCount ? blend->DrawInfo[i] : blend->DrawInfo[0];
-}
-
-// Any non-zero transparency flag counts as the transparent bit alone.
-int GraphFlags(const GRAPH_HANDLE* graph, int transparent, int extra = 0)
-{
-    const TEXTURE_FORMAT_REQUEST& f = graph->SharedImage->Format;
-    int flags = (transparent ? DRAW_FLAG_TRANSPARENT : 0) | extra | DRAW_FLAG_TEXTURED;
-    if (f.AlphaChannel) flags |= DRAW_FLAG_TEXTURE_ALPHA;
-    if (f.UseColorKey) flags |= DRAW_FLAG_TEXTURE_ALPHA_TEST;
-    return flags;
-}
-
-// Binds tile i (and its blend tile) and commits the draw mode when a texture changed.
-void BindTilePair(const GRAPH_HANDLE* graph, const GRAPH_HANDLE* blend, int i)
-{
-    BindTile(graph->DrawInfo[i]);
-    if (blend != nullptr) BindBlendTile(BlendTileFor(graph, blend, i));
-    if (D3D11State.Draw.TextureChanged) Graphics_D3D11_StateCache_ApplyDrawMode();
-}
-
-// The common start of every graph drawer: the first tile pair bound (a stale blend texture
-// unbound) and the prologue run under its call rule.
-void BeginGraphDraw(const GRAPH_HANDLE* graph, const GRAPH_HANDLE* blend, int flags)
-{
-    BindTile(graph->DrawInfo[0]);
-    if (blend != nullptr) {
-        BindBlendTile(BlendTileFor(graph, blend, 0));
-    } else if (D3D11State.Draw.BlendTexture != nullptr) {
-        Graphics_D3D11_StateCache_SetBlendTexture(nullptr, nullptr, 0, 0);
-    }
-    Graphics_D3D11_DrawPrologueIfNeeded(flags);
-    if (D3D11State.Draw.TextureChanged) Graphics_D3D11_StateCache_ApplyDrawMode();
-}
-
-// Writes the corners in the given order in the layout of the current sub-kind; textured
-// sub-kinds only.
-void AppendCorners(const CORNER* corners, const int* order, int count)
-{
-    int subKind = D3D11State.Batch.SubKind;
-    if (subKind != 1 && subKind != 2) return;
-    uint8_t* write = Graphics_D3D11_VertexBatch_Reserve(0, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST, count);
-    if (write == nullptr) return;
-    float z = GraphicsDrawState.Draw2DDepth;
-    uint32_t color = D3D11State.Batch.DrawColor;
-    for (int i = 0; i < count; i++) {
-        const CORNER& c = corners[order[i]];
-        if (subKind == 2) {
-            reinterpret_cast<VERTEX_BLENDTEX_2D*>(write)[i] = {c.X, c.Y, z, 1.0f, color, 0, c.BU, c.BV, c.U, c.V};
-        } else {
-            reinterpret_cast<VERTEX_TEX_2D*>(write)[i] = {c.X, c.Y, z, 1.0f, color, c.U, c.V};
-        }
-    }
-    Graphics_D3D11_VertexBatch_Advance(count);
-}
-
-// Blend coordinates: from the final screen position in position mode 1, else from the corner's
-// position in the graph; origin is the blend tile's corner the coordinates are taken against.
-void SetBlendCoords(CORNER& c, float graphX, float graphY, const GRAPH_DRAW_VERTEX& origin)
-{
-    const GRAPHICS_DRAW_STATE& s = GraphicsDrawState;
-    const D3D11_DRAW_SETTINGS& d = D3D11State.Draw;
-    if (s.BlendGraphCoordMode == 1) {
-        c.BU = (c.X - origin.x - s.BlendGraphOffsetX) * d.BlendTextureInvWidth;
-        c.BV = (c.Y - origin.y - s.BlendGraphOffsetY) * d.BlendTextureInvHeight;
-        return;
-    }
-    c.BU = (graphX - origin.x + s.BlendGraphOffsetX) * d.BlendTextureInvWidth;
-    c.BV = (graphY - origin.y + s.BlendGraphOffsetY) * d.BlendTextureInvHeight;
 }
 
 bool InsideDrawArea(int left, int top, int right, int bottom)
@@ -149,12 +66,12 @@ void ClampCorner(CORNER& c, float du, float dv)
 int DrawGraphScaled(int left, int top, int right, int bottom, float fx, float fy, float sx, float sy,
                     GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, int flags)
 {
-    BeginGraphDraw(graph, blend, flags);
+    Graphics_D3D11_BeginGraphDraw(graph, blend, flags);
     bool clip = !GraphicsDrawState.User2DMatrixEnabled && !InsideDrawArea(left, top, right, bottom);
     if (clip && !OverlapsDrawArea(left, top, right, bottom)) return 0;
     for (int i = 0; i < graph->DrawInfoCount; i++) {
         const GRAPH_DRAW_INFO& t = graph->DrawInfo[i];
-        if (i > 0) BindTilePair(graph, blend, i);
+        if (i > 0) Graphics_D3D11_BindGraphTilePair(graph, blend, i);
         const GRAPH_DRAW_VERTEX& tl = t.Vertex[0];
         float gx[2] = {tl.x, t.Vertex[1].x}, gy[2] = {tl.y, t.Vertex[2].y};
         float u[2] = {tl.u, t.Vertex[1].u}, v[2] = {tl.v, t.Vertex[2].v};
@@ -162,7 +79,8 @@ int DrawGraphScaled(int left, int top, int right, int bottom, float fx, float fy
         for (int k = 0; k < 4; k++) {
             int h = k & 1, w = k >> 1;
             c[k] = CORNER{gx[h] * sx + fx, gy[w] * sy + fy, u[h], v[w], 0.0f, 0.0f};
-            if (blend != nullptr) SetBlendCoords(c[k], gx[h], gy[w], BlendTileFor(graph, blend, i).Vertex[0]);
+            if (blend == nullptr) continue;
+            Graphics_D3D11_SetBlendCoords(c[k], gx[h], gy[w], Graphics_D3D11_BlendTileFor(graph, blend, i).Vertex[0]);
         }
         if (clip) {
             float du = 1.0f / (t.Tile->TextureWidth * sx), dv = 1.0f / (t.Tile->TextureHeight * sy);
@@ -194,7 +112,8 @@ struct AFFINE_HALVES {
 int DrawGraphQuadAffine(const int* x, const int* y, GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, int transparent)
 {
     if (NoDevice()) return -1;
-    BeginGraphDraw(graph, blend, GraphFlags(graph, transparent, DRAW_FLAG_KEEP_ALPHA_TEST));
+    int flags = Graphics_D3D11_GraphDrawFlags(graph, transparent, DRAW_FLAG_KEEP_ALPHA_TEST);
+    Graphics_D3D11_BeginGraphDraw(graph, blend, flags);
     AFFINE_HALVES map = {};
     for (int k = 0; k < 4; k++) {
         map.X[k] = static_cast<float>(x[k]);
@@ -204,12 +123,13 @@ int DrawGraphQuadAffine(const int* x, const int* y, GRAPH_HANDLE* graph, GRAPH_H
     map.H = graph->HeightF;
     for (int i = 0; i < graph->DrawInfoCount; i++) {
         const GRAPH_DRAW_INFO& t = graph->DrawInfo[i];
-        if (i > 0) BindTilePair(graph, blend, i);
+        if (i > 0) Graphics_D3D11_BindGraphTilePair(graph, blend, i);
         CORNER q[4];
         for (int k = 0; k < 4; k++) {
             q[k] = map.Map(t.Vertex[k], t.DiagonalSide[k] != 0);
             if (blend != nullptr) {
-                SetBlendCoords(q[k], t.Vertex[k].x, t.Vertex[k].y, BlendTileFor(graph, blend, i).Vertex[0]);
+                const GRAPH_DRAW_VERTEX& origin = Graphics_D3D11_BlendTileFor(graph, blend, i).Vertex[0];
+                Graphics_D3D11_SetBlendCoords(q[k], t.Vertex[k].x, t.Vertex[k].y, origin);
             }
         }
         float cross = (q[1].X - q[0].X) * (q[2].Y - q[0].Y) - (q[2].X - q[0].X) * (q[1].Y - q[0].Y);
@@ -256,7 +176,7 @@ bool Near(float a, float b)
 // parallelogram, else the grid.
 void DrawGraphQuadTileF(const float* x, const float* y, const GRAPH_DRAW_INFO& t, int noSubdivision)
 {
-    BindTile(t);
+    Graphics_D3D11_BindGraphTile(t);
     if (D3D11State.Draw.TextureChanged) Graphics_D3D11_StateCache_ApplyDrawMode();
     bool edgesMatch = Near(x[1] - x[0], x[3] - x[2]) && Near(y[1] - y[0], y[3] - y[2]) &&
                       Near(x[2] - x[0], x[3] - x[1]) && Near(y[2] - y[0], y[3] - y[1]);
@@ -392,7 +312,7 @@ int DrawRotated(ROTATION& r, GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, int pixel
     bool single = graph->DrawInfoCount == 1 && r.Shortcut;
     for (int i = 0; i < graph->DrawInfoCount; i++) {
         const GRAPH_DRAW_INFO& t = graph->DrawInfo[i];
-        if (i > 0) BindTilePair(graph, blend, i);
+        if (i > 0) Graphics_D3D11_BindGraphTilePair(graph, blend, i);
         CORNER c[4];
         if (single) {
             float ox0, oy0, ox1, oy1;
@@ -410,8 +330,8 @@ int DrawRotated(ROTATION& r, GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, int pixel
             c[k].V = v[k >> 1];
         }
         if (blend != nullptr) {
-            const GRAPH_DRAW_VERTEX& origin = BlendTileFor(graph, blend, i).Vertex[0];
-            for (int k = 0; k < 4; k++) SetBlendCoords(c[k], gx[k & 1], gy[k >> 1], origin);
+            const GRAPH_DRAW_VERTEX& origin = Graphics_D3D11_BlendTileFor(graph, blend, i).Vertex[0];
+            for (int k = 0; k < 4; k++) Graphics_D3D11_SetBlendCoords(c[k], gx[k & 1], gy[k >> 1], origin);
         } else if (pixelRules && (single || r.Rotating)) {
             AdjustHalfPixel(r, c, single);
         }
@@ -436,7 +356,7 @@ int DrawList(int count, const GRAPH_LIST_VERTEX* vertices, int transparent, GRAP
              GRAPH_HANDLE* blend)
 {
     if (NoDevice() || graph->DrawInfoCount != 1) return -1;
-    BeginGraphDraw(graph, blend, GraphFlags(graph, transparent));
+    Graphics_D3D11_BeginGraphDraw(graph, blend, Graphics_D3D11_GraphDrawFlags(graph, transparent));
     static const int* const ORDER = N == 4 ? QUAD_ORDER : TRIANGLE_ORDER;
     const int emitted = N == 4 ? 6 : 3;
     const GRAPH_DRAW_INFO& t = graph->DrawInfo[0];
@@ -449,7 +369,7 @@ int DrawList(int count, const GRAPH_LIST_VERTEX* vertices, int transparent, GRAP
             // Graph mode compares corner k of the two tiles; screen mode takes the blend tile's first.
             const GRAPH_DRAW_VERTEX* b = blend->DrawInfo[0].Vertex;
             const GRAPH_DRAW_VERTEX& origin = GraphicsDrawState.BlendGraphCoordMode == 1 ? b[0] : b[k];
-            SetBlendCoords(c[k], t.Vertex[k].x, t.Vertex[k].y, origin);
+            Graphics_D3D11_SetBlendCoords(c[k], t.Vertex[k].x, t.Vertex[k].y, origin);
         }
         AppendCorners(c, ORDER, emitted);
     }
@@ -478,7 +398,7 @@ int SetBlendGraphBody(GRAPH_HANDLE* graph, int type, const int* params)
         if (graph != nullptr) GraphicsDrawState.BlendGraph = -1;
         return 0;
     }
-    BindBlendTile(graph->DrawInfo[0]);
+    Graphics_D3D11_BindBlendGraphTile(graph->DrawInfo[0]);
     return Graphics_D3D11_StateCache_SetBlendTextureParam(type, params);
 }
 
@@ -488,7 +408,7 @@ int Graphics_D3D11_DrawGraph(int x, int y, float fx, float fy, GRAPH_HANDLE* gra
                              int transparent, int intPos)
 {
     if (NoDevice()) return -1;
-    int flags = GraphFlags(graph, transparent, intPos == 1 ? DRAW_FLAG_KEEP_ALPHA_TEST : 0);
+    int flags = Graphics_D3D11_GraphDrawFlags(graph, transparent, intPos == 1 ? DRAW_FLAG_KEEP_ALPHA_TEST : 0);
     return DrawGraphScaled(x, y, x + graph->Width, y + graph->Height, fx, fy, 1.0f, 1.0f, graph, blend, flags);
 }
 
@@ -497,7 +417,7 @@ int Graphics_D3D11_DrawGraphStretched(int x1, int y1, int x2, int y2, float fx1,
 {
     if (NoDevice() || x1 == x2 || y1 == y2) return -1;
     bool keep = intPos == 1 && D3D11CoreDraw.SamplingMode != 1;
-    int flags = GraphFlags(graph, transparent, keep ? DRAW_FLAG_KEEP_ALPHA_TEST : 0);
+    int flags = Graphics_D3D11_GraphDrawFlags(graph, transparent, keep ? DRAW_FLAG_KEEP_ALPHA_TEST : 0);
     float sx = (fx2 - fx1) / graph->WidthF, sy = (fy2 - fy1) / graph->HeightF;
     return DrawGraphScaled(x1 < x2 ? x1 : x2, y1 < y2 ? y1 : y2, x1 < x2 ? x2 : x1, y1 < y2 ? y2 : y1, fx1, fy1, sx,
                            sy, graph, blend, flags);
@@ -531,7 +451,7 @@ int Graphics_D3D11_DrawGraphQuadF(float x1, float y1, float x2, float y2, float 
                                             Math_FloatToInt(x4), Math_FloatToInt(y4), graph, blend, transparent,
                                             extra);
     }
-    BeginGraphDraw(graph, nullptr, GraphFlags(graph, transparent));
+    Graphics_D3D11_BeginGraphDraw(graph, nullptr, Graphics_D3D11_GraphDrawFlags(graph, transparent));
     const float x[4] = {x1, x2, x3, x4}, y[4] = {y1, y2, y3, y4};
     if (graph->DrawInfoCount == 1) {
         DrawGraphQuadTileF(x, y, graph->DrawInfo[0], 0);
@@ -558,7 +478,7 @@ int Graphics_D3D11_DrawGraphRotated(int x, int y, float fx, float fy, double sca
                                     int reverseY, int intPos)
 {
     if (NoDevice() || scale == 0.0) return -1;
-    BeginGraphDraw(graph, blend, GraphFlags(graph, transparent));
+    Graphics_D3D11_BeginGraphDraw(graph, blend, Graphics_D3D11_GraphDrawFlags(graph, transparent));
     ROTATION r = {};
     float sine = 0.0f, cosine = 1.0f;
     if (angle != 0.0) Math_SinCos(static_cast<float>(angle), &sine, &cosine);
@@ -571,7 +491,7 @@ int Graphics_D3D11_DrawGraphRotatedF(int, int, float fx, float fy, float scale, 
                                      GRAPH_HANDLE* blend, int transparent, int reverseX, int reverseY, int)
 {
     if (NoDevice() || scale == 0.0f) return -1;
-    BeginGraphDraw(graph, blend, GraphFlags(graph, transparent));
+    Graphics_D3D11_BeginGraphDraw(graph, blend, Graphics_D3D11_GraphDrawFlags(graph, transparent));
     ROTATION r = {};
     float sine = 0.0f, cosine = 1.0f;
     if (angle != 0.0f) Math_SinCosFast(angle, &sine, &cosine);

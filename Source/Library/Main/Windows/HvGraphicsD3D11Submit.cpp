@@ -33,24 +33,30 @@ int IndexSize(int format)
     return format == DXGI_FORMAT_R16_UINT ? 2 : 4;
 }
 
-// Maps a dynamic buffer for a full rewrite and copies the bytes in; 0 or -1.
-int Fill(ID3D11Buffer* buffer, const void* data, size_t bytes)
+// Maps a dynamic buffer for a full rewrite and copies the bytes in, through the copy's writer
+// when there is one; 0 or -1.
+int Fill(ID3D11Buffer* buffer, const void* data, size_t bytes, int count = 0, const D3D11_VERTEX_COPY* copy = nullptr)
 {
     D3D11_MAPPED_SUBRESOURCE mapped = {};
     if (D3D11DeviceContext_Map(buffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped) < 0 || mapped.pData == nullptr) {
         return -1;
     }
-    std::memcpy(mapped.pData, data, bytes);
+    if (copy != nullptr) {
+        copy->Write(static_cast<uint8_t*>(mapped.pData), static_cast<const uint8_t*>(data), count, copy->Context);
+    } else {
+        std::memcpy(mapped.pData, data, bytes);
+    }
     D3D11DeviceContext_Unmap(buffer, 0);
     return 0;
 }
 
 // Layout, vertices and shaders of a submit; -1 when the buffer is missing or the 3D shaders cannot be set up.
-int PrepareSubmit(int layout, int topology, const void* vertices, int count, int builtInShader, bool indexed)
+int PrepareSubmit(int layout, int topology, const void* vertices, int count, int builtInShader, bool indexed,
+                  const D3D11_VERTEX_COPY* copy)
 {
     UINT bytes = static_cast<UINT>(count) * static_cast<UINT>(VERTEX_LAYOUT_STRIDE[layout]);
     if (count <= 0 || Graphics_D3D11_GeneralVertexBuffer_Reserve(bytes) < 0) return -1;
-    if (Fill(D3D11Screen.GeneralVertexBuffer, vertices, bytes) < 0) return -1;
+    if (Fill(D3D11Screen.GeneralVertexBuffer, vertices, bytes, count, copy) < 0) return -1;
     Graphics_D3D11_StateCache_SetPrimitiveTopology(topology);
     Graphics_D3D11_StateCache_SetInputLayout(Graphics_D3D11_BatchInputLayout(layout));
     if (builtInShader) {
@@ -108,9 +114,10 @@ int Graphics_D3D11_GeneralIndexBuffer_Release(int format)
     return 0;
 }
 
-int Graphics_D3D11_SubmitVertices(int layout, int topology, const void* vertices, int count, int builtInShader)
+int Graphics_D3D11_SubmitVertices(int layout, int topology, const void* vertices, int count, int builtInShader,
+                                  const D3D11_VERTEX_COPY* copy)
 {
-    if (PrepareSubmit(layout, topology, vertices, count, builtInShader, false) < 0) return -1;
+    if (PrepareSubmit(layout, topology, vertices, count, builtInShader, false, copy) < 0) return -1;
     Graphics_D3D11_StateCache_CommitForDraw();
     D3D11DeviceContext_Draw(static_cast<UINT>(count), 0);
     D3D11State.DrawCallCount++;
@@ -118,13 +125,14 @@ int Graphics_D3D11_SubmitVertices(int layout, int topology, const void* vertices
 }
 
 int Graphics_D3D11_SubmitIndexedVertices(int layout, int topology, const void* vertices, int vertexCount,
-                                         const void* indices, int indexCount, int format, int builtInShader)
+                                         const void* indices, int indexCount, int format, int builtInShader,
+                                         const D3D11_VERTEX_COPY* copy)
 {
     UINT bytes = static_cast<UINT>(indexCount) * static_cast<UINT>(IndexSize(format));
     if (indexCount <= 0 || Graphics_D3D11_GeneralIndexBuffer_Grow(bytes, format) < 0) return -1;
     ID3D11Buffer* indexBuffer = GeneralIndexBuffers[FormatIndex(format)].Buffer;
     if (Fill(indexBuffer, indices, bytes) < 0) return -1;
-    if (PrepareSubmit(layout, topology, vertices, vertexCount, builtInShader, true) < 0) return -1;
+    if (PrepareSubmit(layout, topology, vertices, vertexCount, builtInShader, true, copy) < 0) return -1;
     Graphics_D3D11_StateCache_SetIndexBuffer(indexBuffer, static_cast<DXGI_FORMAT>(format));
     Graphics_D3D11_StateCache_CommitForDraw();
     D3D11DeviceContext_DrawIndexed(static_cast<UINT>(indexCount), 0, 0);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # One entry for users and CI: set up the machine, build, then run the
-# demonstration application (demo) or the test suite (test).
+# demonstration application (demo) or the test suite and the fuzz targets (test).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/.." && pwd)
@@ -18,4 +18,6 @@ if [ "$what" = demo ]; then
     exec bash "$here/wine-session.sh" bash "$here/wine-run.sh" "$build/Source/Demo/HarvoDemo.exe"
 fi
 cd "$build"
-exec bash "$here/wine-session.sh" ctest --output-on-failure --timeout "${HV_TEST_TIMEOUT:-600}"
+bash "$here/wine-session.sh" ctest --output-on-failure --timeout "${HV_TEST_TIMEOUT:-600}"
+# Then every fuzz target of the parsers for a bounded time (Tests/Fuzz/README.md).
+exec bash "$here/fuzz.sh" "${HV_FUZZ_SECONDS:-20}"

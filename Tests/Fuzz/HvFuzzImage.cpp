@@ -1,8 +1,9 @@
 // Fuzz target of one image reader, chosen when the target is built
 // (HV_FUZZ_READER, an index into the table below), or of the whole decoder
-// chain with the load settings. A decoded image is read back pixel by pixel
-// (block images expanded) so that a pixel block shorter than its record
-// says shows up as an out-of-bounds read.
+// chain with the load settings. A decoded image is read back (block images
+// expanded) along its first and last rows and its last column, so that a
+// pixel block shorter than its record says shows up as an out-of-bounds read
+// without every pixel of a large image taking its turn.
 #include "HvBaseImage.h"
 #include "HvFile.h"
 
@@ -35,9 +36,11 @@ void TouchPixels(BASEIMAGE* image)
     // Channel and float formats are read by their own pixel functions.
     if (image->ColorData.FormatKind != 0 && BaseImage_ExpandBlockCompressed(image, 1) != 0) return;
     int r, g, b, a;
-    for (int y = 0; y < image->Height; y++) {
-        for (int x = 0; x < image->Width; x++) BaseImage_GetPixelRGBA(image, x, y, &r, &g, &b, &a);
+    for (int x = 0; x < image->Width; x++) {
+        BaseImage_GetPixelRGBA(image, x, 0, &r, &g, &b, &a);
+        BaseImage_GetPixelRGBA(image, x, image->Height - 1, &r, &g, &b, &a);
     }
+    for (int y = 0; y < image->Height; y++) BaseImage_GetPixelRGBA(image, image->Width - 1, y, &r, &g, &b, &a);
 }
 
 } // namespace

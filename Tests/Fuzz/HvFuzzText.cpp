@@ -1,8 +1,9 @@
 // Fuzz target of one parser of outside data that is not an image, chosen
 // when the target is built (HV_FUZZ_PARSER): the archive codecs (LZ and
-// Huffman streams), archive images opened from memory, JSON, profile files
-// and the tokenizer.
+// Huffman streams), archive images opened from memory, JSON, profile files,
+// the tokenizer and font data file images.
 #include "HvArchive_.h"
+#include "HvFontDataFile.h"
 #include "HvJson.h"
 #include "HvProfile.h"
 #include "HvTokenizer.h"
@@ -95,8 +96,50 @@ void Tokenize(const uint8_t* data, size_t size)
     }
 }
 
+// Reads the image and every glyph image it holds, as drawing would.
+void ReadFontImage(const uint8_t* data, size_t size)
+{
+    FONT_HANDLE_RECORD* font = static_cast<FONT_HANDLE_RECORD*>(calloc(1, sizeof(FONT_HANDLE_RECORD)));
+    if (font == nullptr) return;
+    if (FontData_ReadImage(font, data, static_cast<uint32_t>(size), data[size - 1] & 1) == 0) {
+        volatile uint8_t sum = 0;
+        for (uint32_t code = 0; code < 0x10000; code++) {
+            const uint8_t* entry = Font_FindDataGlyph(font, code, 0);
+            if (entry == nullptr) continue;
+            FONT_DATA_GLYPH g = FontData_ReadGlyph(entry);
+            const uint8_t* image = g.Width == 0 || g.Height == 0 ? nullptr : FontData_GlyphImage(font, g);
+            if (image == nullptr) continue;
+            for (uint64_t i = 0; i < static_cast<uint64_t>(g.Pitch) * g.Height; i++) sum = sum + image[i];
+        }
+    }
+    free(font->FontDataBlock);
+    free(font);
+}
+
+// The header part of a font data image comes LZ-packed; so that mutations
+// reach its fields, the input holds it unpacked after the 24-byte head and
+// a 4-byte length, and is packed here before the image is read.
+void ReadFontData(const uint8_t* data, size_t size)
+{
+    if (size < FONT_DATA_HEAD_SIZE + 4 || size > FUZZ_OUTPUT_BYTES) return;
+    uint32_t part = FontData_ReadU32(data + FONT_DATA_HEAD_SIZE);
+    const uint8_t* unpacked = data + FONT_DATA_HEAD_SIZE + 4;
+    size_t rest = size - FONT_DATA_HEAD_SIZE - 4;
+    if (part > rest) part = static_cast<uint32_t>(rest);
+    uint32_t packed = Archive_EncodeLZ(unpacked, part, nullptr);
+    if (packed == 0) return;
+    std::vector<uint8_t> image(FONT_DATA_HEAD_SIZE + packed + rest - part);
+    memcpy(image.data(), data, FONT_DATA_HEAD_SIZE);
+    Archive_EncodeLZ(unpacked, part, image.data() + FONT_DATA_HEAD_SIZE);
+    memcpy(image.data() + FONT_DATA_HEAD_SIZE + packed, unpacked + part, rest - part);
+    // The image offset counts from the start of the file as written.
+    uint32_t imageOffset = FontData_ReadU32(data + 8) + FONT_DATA_HEAD_SIZE + packed;
+    for (int i = 0; i < 4; i++) image[8 + i] = static_cast<uint8_t>(imageOffset >> (8 * i));
+    ReadFontImage(image.data(), image.size());
+}
+
 void (*const PARSERS[])(const uint8_t*, size_t) = {DecodeLZ, DecodeHuffman, OpenArchive, ParseJson, ReadProfile,
-                                                   Tokenize};
+                                                   Tokenize, ReadFontData};
 
 } // namespace
 

@@ -86,6 +86,31 @@ void ReleaseWrite(PNG_WRITE* w)
     png_destroy_write_struct(&w->Png, w->Info != nullptr ? &w->Info : nullptr);
 }
 
+// Whether every chunk up to IEND (or the end) lies inside the data: libpng
+// takes a chunk's length from the file and may allocate that much before it
+// reads the chunk, so lengths are held against the data first.
+bool ChunksInsideData(DATA_STREAM* stream)
+{
+    stream->Ops.Seek(stream->Stream, 0, SEEK_END);
+    int64_t end = stream->Ops.Tell(stream->Stream);
+    int64_t at = 8;
+    bool inside = false;
+    while (at + 12 <= end) {
+        uint8_t head[8];
+        stream->Ops.Seek(stream->Stream, at, SEEK_SET);
+        if (stream->Ops.Read(head, 8, 1, stream->Stream) != 1) break;
+        int64_t length = static_cast<int64_t>(head[0]) << 24 | head[1] << 16 | head[2] << 8 | head[3];
+        if (length > end - at - 12) break;
+        if (memcmp(head + 4, "IEND", 4) == 0) {
+            inside = true;
+            break;
+        }
+        at += length + 12;
+    }
+    stream->Ops.Seek(stream->Stream, 0, SEEK_SET);
+    return inside || at == end;
+}
+
 } // namespace
 
 int BaseImage_ReadPngLib(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
@@ -94,6 +119,7 @@ int BaseImage_ReadPngLib(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
     stream->Ops.Read(signature, 8, 1, stream->Stream);
     stream->Ops.Seek(stream->Stream, 0, SEEK_SET);
     if (memcmp(signature, PNG_SIGNATURE, 8) != 0) return -1;
+    if (!ChunksInsideData(stream)) return IMAGE_READER_REFUSED;
 
     PNG_READ* r = static_cast<PNG_READ*>(Memory_AllocZero(sizeof(PNG_READ), HV_HERE));
     if (r == nullptr) return -1;
@@ -137,6 +163,7 @@ int BaseImage_ReadPngLib(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
     }
     png_set_strip_16(r->Png);
     png_set_bgr(r->Png);
+    png_set_interlace_handling(r->Png);
     png_read_update_info(r->Png, r->Info);
     size_t rowBytes = png_get_rowbytes(r->Png, r->Info);
     // The decoded size is checked before anything is allocated for it.

@@ -169,7 +169,7 @@ int Describe(const PNG_CHUNKS& c, PNG_DECODE* d, BASEIMAGE* image)
     d->Depth = h[8];
     d->ColorType = h[9];
     if (h[10] != 0 || h[11] != 0 || h[12] != 0) return -1;
-    if (width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF) return -1;
+    if (width == 0 || height == 0 || !BaseImage_SizeAllowed(width, height)) return -1;
     d->Width = static_cast<int>(width);
     d->Height = static_cast<int>(height);
     int depth = d->Depth;
@@ -235,6 +235,7 @@ int Describe(const PNG_CHUNKS& c, PNG_DECODE* d, BASEIMAGE* image)
     int bitsPerPixel = depth * d->Channels;
     d->RowSize = (static_cast<size_t>(width) * bitsPerPixel + 7) / 8;
     d->Step = bitsPerPixel / 8 > 0 ? bitsPerPixel / 8 : 1;
+    if (static_cast<int64_t>(d->Width) * f.PixelByte > 0x7FFFFFFF) return -1;
     image->Width = d->Width;
     image->Height = d->Height;
     image->Pitch = d->Width * f.PixelByte;
@@ -289,7 +290,7 @@ int BaseImage_DecodePngDirect(DATA_STREAM* stream, BASEIMAGE* image, int infoOnl
     if (infoOnly) return 0;
 
     int64_t scratchBytes = static_cast<int64_t>(d.RowSize + 1) * d.Height;
-    if (!BaseImage_SizeAllowed(d.Width, d.Height) || scratchBytes > PNG_MAX_SCRATCH ||
+    if (scratchBytes > PNG_MAX_SCRATCH ||
         static_cast<int64_t>(image->Pitch) * d.Height > PNG_MAX_SCRATCH) {
         return -1;
     }

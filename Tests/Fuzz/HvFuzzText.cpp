@@ -3,6 +3,7 @@
 // Huffman streams), archive images opened from memory, JSON, profile files,
 // the tokenizer and font data file images.
 #include "HvArchive_.h"
+#include "HvChar.h"
 #include "HvFontDataFile.h"
 #include "HvJson.h"
 #include "HvProfile.h"
@@ -40,15 +41,16 @@ void OpenArchive(const uint8_t* data, size_t size)
     if (Archive_OpenFromMemory(&reader, image.data(), static_cast<int>(image.size()), 0, 0, nullptr, nullptr) != 0) {
         return;
     }
+    // Patterns and names go to the reader in the archive's own character code.
+    char pattern[16] = {};
+    CharCode_ConvertString("*", -1, CHAR_CODE_UTF8, pattern, sizeof(pattern), reader.NameCodePage);
     FILE_FIND_INFO_W info;
-    ARCHIVE_SEARCH* search = Archive_FindFirst(&reader, "*", &info);
-    if (search != nullptr) {
+    ARCHIVE_SEARCH* search = Archive_FindFirst(&reader, pattern, &info);
+    if (search != reinterpret_cast<ARCHIVE_SEARCH*>(intptr_t(-1))) {
         int files = 0;
         do {
-            char name[512];
-            size_t i = 0;
-            for (; info.Name[i] != 0 && i < sizeof(name) - 1; i++) name[i] = static_cast<char>(info.Name[i]);
-            name[i] = 0;
+            char name[512] = {};
+            CharCode_ConvertString(info.Name, -1, CharCode_GetWCharCode(), name, sizeof(name), reader.NameCodePage);
             ARCHIVE_FILE_STREAM file;
             if (ArchiveFile_Open(&file, &reader, name, 0) == 0) {
                 uint8_t buffer[4096];

@@ -321,7 +321,8 @@ TEST(RealFiles, TiffMatchesLibtiff)
         Picture ref;
         int orientation = 1;
         if (!DecodeTiff(path, &ref, &orientation)) {
-            EXPECT_TRUE(LoadFails(path));
+            // 12-bit grey, which libtiff's RGBA interface leaves out, is checked on its own below.
+            if (path.filename() != "12bit.cropped.tif") EXPECT_TRUE(LoadFails(path));
         } else if (orientation <= 4) {
             EXPECT_TRUE(MatchesReference(path, ref, Rule{0, 4, true}));
         }
@@ -358,6 +359,33 @@ TEST(RealFiles, TiffWithAssociatedAlphaComesOutStraight)
         rule.BothMultiplied = true;
         EXPECT_TRUE(MatchesReference(Pillow(std::string(name) + ".tiff"), ref, rule));
     }
+}
+
+// 12-bit grey, held against the same samples stored 16 bits wide in its twin
+// file, scaled from 12 bits to 8.
+TEST(RealFiles, TiffTwelveBitGreyIsScaledToEightBits)
+{
+    TIFF* tif = TIFFOpen(Pillow("12in16bit.tif").string().c_str(), "rm");
+    ASSERT_NE(tif, nullptr);
+    uint32_t width = 0, height = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    Picture ref;
+    ref.Width = static_cast<int>(width);
+    ref.Height = static_cast<int>(height);
+    ref.Pixels.resize(static_cast<size_t>(width) * height);
+    std::vector<uint16_t> row(static_cast<size_t>(TIFFScanlineSize(tif)) / 2 + 1);
+    bool read = true;
+    for (uint32_t y = 0; y < height && read; y++) {
+        read = TIFFReadScanline(tif, row.data(), y, 0) >= 0;
+        for (uint32_t x = 0; x < width; x++) {
+            int level = (row[x] * 255 + 2047) / 4095;
+            ref.Pixels[static_cast<size_t>(y) * width + x] = RGBA{level, level, level, 255};
+        }
+    }
+    TIFFClose(tif);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(MatchesReference(Pillow("12bit.cropped.tif"), ref, Rule{}));
 }
 
 // The bitmap suite's files with the reference picture its pages show for them.

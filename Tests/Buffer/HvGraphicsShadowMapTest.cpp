@@ -56,6 +56,14 @@ TEST_F(ShadowMaps, LightDirectionsGiveAnOrthonormalLightFrame)
     // Deleters of other handle types leave the map alone.
     EXPECT_EQ(DisposeShader(map), -1);
     EXPECT_NE(Graphics_GetShadowMapRecord(map, 0), nullptr);
+    // Its own deleter takes it once; other handles are refused.
+    int shader = HarvoTest::MakeShader(HarvoTest::TEST_PS_DEPTH);
+    ASSERT_GE(shader, 0);
+    EXPECT_EQ(DisposeShadowMap(shader), -1);
+    EXPECT_EQ(DisposeShadowMap(map), 0);
+    EXPECT_EQ(Graphics_GetShadowMapRecord(map, 0), nullptr);
+    EXPECT_EQ(DisposeShadowMap(map), -1);
+    EXPECT_EQ(DisposeShader(shader), 0);
 }
 
 TEST_F(ShadowMaps, CoverBoxesAreSortedAndFlatOnesRefused)

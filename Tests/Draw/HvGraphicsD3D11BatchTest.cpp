@@ -233,7 +233,7 @@ TEST_F(DrawDevice, LitProloguePushesTheCoreLightsAndMaterial)
     EXPECT_EQ(f.SpecularFromVertex, 1);
     EXPECT_EQ(f.SpecularEnable, 0) << "specular switched off in the core";
 
-    ASSERT_EQ(DeleteLightHandle(point), 0);
+    ASSERT_EQ(DisposeLight(point), 0);
     ASSERT_EQ(EnableSpecular(1), 0);
     Graphics_D3D11_DrawPrologue(DRAW_FLAG_LIGHTING | DRAW_FLAG_SPECULAR);
     EXPECT_EQ(f.LightEnable[1], 0) << "the deleted light's index is switched off";
@@ -276,7 +276,7 @@ TEST_F(DrawDevice, Normal3DSetupBindsThePairOfTheEnabledLights)
         EXPECT_NE(D3D11State.VertexShader, nullptr);
         EXPECT_EQ(D3D11State.VertexShader, *choice.VertexShader);
         EXPECT_EQ(D3D11State.PixelShader, *choice.PixelShader);
-        if (point >= 0) DeleteLightHandle(point);
+        if (point >= 0) DisposeLight(point);
     }
     EnableLighting(1);
 }

@@ -174,7 +174,7 @@ TEST_F(Lights, LeavingTheListMovesTheLaterLightsDownAndSwitchesTheTailOff)
                                  "EnableLight(2,0)"}));
     EXPECT_EQ(QueryEnabledLight(0), second);
 
-    EXPECT_EQ(DeleteLightHandle(second), 0);
+    EXPECT_EQ(DisposeLight(second), 0);
     EXPECT_EQ(Update(), (Strings{"SetLight(0,1)", "EnableLight(0,1)", "EnableLight(1,0)"}));
     EXPECT_EQ(QueryEnabledLightCount(), 1);
     EXPECT_EQ(QueryEnabledLight(0), third);
@@ -189,7 +189,7 @@ TEST_F(Lights, LeavingTheListMovesTheLaterLightsDownAndSwitchesTheTailOff)
 TEST_F(Lights, InvalidHandlesAreRefusedByEveryFunction)
 {
     int deleted = MakePoint();
-    ASSERT_EQ(DeleteLightHandle(deleted), 0);
+    ASSERT_EQ(DisposeLight(deleted), 0);
     int live = MakePoint();
     const int type11 = 11 << 26;
     struct CASE {
@@ -230,7 +230,7 @@ TEST_F(Lights, InvalidHandlesAreRefusedByEveryFunction)
         EXPECT_EQ(SetLightDirection(c.Handle, ORIGIN), -1);
         EXPECT_EQ(SetLightKind(c.Handle, 1), -1);
         EXPECT_EQ(SetLightShadowSlot(c.Handle, 0, 1), -1);
-        EXPECT_EQ(DeleteLightHandle(c.Handle), -1);
+        EXPECT_EQ(DisposeLight(c.Handle), -1);
     }
     EXPECT_EQ(QueryLightKind(live), 1);
     EXPECT_EQ(LightingState.LightCount, 2);
@@ -282,9 +282,9 @@ TEST_F(Lights, SlotsAreReusedAndCheckValuesWrap)
     EXPECT_EQ(a & 0x3FFFF, 1);
     EXPECT_EQ(b & 0x3FFFF, 2);
     EXPECT_EQ(LightingState.NextFreeSlot, 3);
-    EXPECT_EQ(DeleteLightHandle(a), 0);
+    EXPECT_EQ(DisposeLight(a), 0);
     EXPECT_EQ(LightingState.NextFreeSlot, 3) << "a hole below the mark leaves it";
-    EXPECT_EQ(DeleteLightHandle(b), 0);
+    EXPECT_EQ(DisposeLight(b), 0);
     EXPECT_EQ(LightingState.NextFreeSlot, 1) << "the mark drops past the empty slots";
     EXPECT_EQ(QueryLightKind(a), -1);
     EXPECT_EQ(Graphics_DeleteUserLights(), 0);
@@ -298,7 +298,7 @@ TEST_F(Lights, AFullTableRefusesANewLightUntilASlotIsFree)
     ASSERT_EQ(handles.back() & 0x3FFFF, LIGHT_TABLE_SIZE - 1);
     EXPECT_EQ(MakePoint(), -1);
     EXPECT_EQ(LightingState.LightCount, LIGHT_TABLE_SIZE);
-    ASSERT_EQ(DeleteLightHandle(handles[99]), 0);
+    ASSERT_EQ(DisposeLight(handles[99]), 0);
     int again = MakePoint();
     EXPECT_EQ(again & 0x3FFFF, 100);
     EXPECT_EQ(QueryLightKind(again), 1);

@@ -1,5 +1,6 @@
 #include "HvTestGraphs.h"
 
+#include "HvBaseImage.h"
 #include "HvGraphicsGraph.h"
 #include "Public/HarvoGraph.h"
 
@@ -19,6 +20,19 @@ int MakeRenderTarget(int width, int height, int samples, int bits, int onLoader)
     SetCreateRenderTargetFlag(0);
     SetRenderTargetMultiSample(0, 0);
     SetCreateGraphColorBitDepth(savedBits);
+    return graph;
+}
+
+int MakeSolidGraph(int width, int height, int r, int g, int b, int a)
+{
+    using namespace Harvo;
+    BASEIMAGE image = {};
+    if (BaseImage_CreateARGB8(width, height, &image) < 0) return -1;
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) BaseImage_SetPixelRGBA(&image, x, y, r, g, b, a);
+    }
+    int graph = Graphics_CreateGraphFromBaseImages(&image, nullptr, 1, 0);
+    BaseImage_Free(&image);
     return graph;
 }
 

@@ -7,4 +7,7 @@ namespace HarvoTest {
 // made as a loader thread makes it. The handle or -1.
 int MakeRenderTarget(int width, int height, int samples = 0, int bits = 0, int onLoader = 0);
 
+// A graph of one colour with an alpha channel, in device textures on Direct3D; the handle or -1.
+int MakeSolidGraph(int width, int height, int r, int g, int b, int a = 255);
+
 } // namespace HarvoTest

@@ -1,27 +1,14 @@
-// Drawing primitives: the draw-call frame (pause wait, hardware or software
-// path) around boxes, and the clearing of the draw target and its depth.
-// Keeps no state of its own; calls the graphics core's state, the window
-// module and the platform dispatchers.
+// Drawing primitives: boxes inside the draw-call frame, and the clearing of
+// the draw target and its depth. Keeps no state of its own; calls the graphics
+// core's state, the mask and the platform dispatchers.
 #include "HvDraw.h"
 #include "HvGraphics.h"
 #include "HvGraphicsDispatch.h"
 #include "HvMask.h"
-#include "HvWindow.h"
 
 namespace Harvo {
 
 namespace {
-
-// Hardware path: a Direct3D back-end is in use; otherwise drawing lands in the software draw target.
-int HardwarePath()
-{
-    return Graphics_HardwarePathUsable() ? 1 : 0;
-}
-
-void WaitWhileInactive()
-{
-    if (!WindowState.Active) Window_WaitWhileInactive();
-}
 
 // The pixels a box covers, in either corner order.
 RECT BoxRect(int x1, int y1, int x2, int y2)
@@ -43,9 +30,7 @@ int RenderBox(int x1, int y1, int x2, int y2, unsigned int color, int fill)
 
 int Graphics_DrawFilledBox(int x1, int y1, int x2, int y2, unsigned int color)
 {
-    int hardware = HardwarePath();
-    WaitWhileInactive();
-    return Mask_DrawMasked(BoxRect(x1, y1, x2, y2), [&] {
+    return Graphics_RunShapeFrame(BoxRect(x1, y1, x2, y2), [&](bool hardware) {
         return hardware ? Graphics_Platform_FillBox(x1, y1, x2, y2, static_cast<int>(color))
                         : Graphics_SoftDrawFilledBox(x1, y1, x2, y2, color);
     });
@@ -53,11 +38,9 @@ int Graphics_DrawFilledBox(int x1, int y1, int x2, int y2, unsigned int color)
 
 int Graphics_DrawBoxOutline(int x1, int y1, int x2, int y2, unsigned int color)
 {
-    int hardware = HardwarePath();
-    WaitWhileInactive();
-    return Mask_DrawMasked(BoxRect(x1, y1, x2, y2), [&] {
+    RECT box = BoxRect(x1, y1, x2, y2);
+    return Graphics_RunShapeFrame(box, [&](bool hardware) {
         if (hardware) return Graphics_Platform_DrawLineBox(x1, y1, x2, y2, static_cast<int>(color));
-        RECT box = BoxRect(x1, y1, x2, y2);
         return Graphics_SoftDrawBoxOutline(box.left, box.top, box.right, box.bottom, color);
     });
 }
@@ -65,7 +48,7 @@ int Graphics_DrawBoxOutline(int x1, int y1, int x2, int y2, unsigned int color)
 int ClearDrawTarget(const RECT* rect)
 {
     Mask_ClosePendingDraw();
-    if (HardwarePath()) {
+    if (Graphics_HardwarePathUsable()) {
         Graphics_Platform_ClearDrawTarget(ClearRect(rect));
     } else {
         Graphics_SoftClearDrawTarget(ClearRect(rect));
@@ -80,7 +63,7 @@ int ClearWholeDrawTarget()
 
 int ClearDrawTargetDepth(const RECT* rect)
 {
-    if (HardwarePath()) Graphics_Platform_ClearDepthBuffer(ClearRect(rect));
+    if (Graphics_HardwarePathUsable()) Graphics_Platform_ClearDepthBuffer(ClearRect(rect));
     return 0;
 }
 

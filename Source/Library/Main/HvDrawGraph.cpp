@@ -74,39 +74,6 @@ int DrawGraphStretched(int x1, int y1, int x2, int y2, float fx1, float fy1, flo
 
 // ---- Regions.
 
-// The draw area narrowed for one call, written into the draw state without the setter (nothing is
-// pushed to the back-end) and put back by Restore.
-struct NARROWED_AREA {
-    int Saved[4];
-    float SavedF[4];
-    int SavedEmpty;
-
-    void Narrow(int left, int top, int right, int bottom)
-    {
-        GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
-        std::copy(d.DrawArea, d.DrawArea + 4, Saved);
-        std::copy(d.DrawAreaF, d.DrawAreaF + 4, SavedF);
-        SavedEmpty = d.DrawAreaEmpty;
-        RECT area = {left, top, right, bottom};
-        const RECT clip = {Saved[0], Saved[1], Saved[2], Saved[3]};
-        Rect_Clip(&area, &clip);
-        const int values[4] = {area.left, area.top, area.right, area.bottom};
-        for (int i = 0; i < 4; i++) {
-            d.DrawArea[i] = values[i];
-            d.DrawAreaF[i] = static_cast<float>(values[i]);
-        }
-        d.DrawAreaEmpty = SavedEmpty || area.left >= area.right || area.top >= area.bottom ? 1 : 0;
-    }
-
-    void Restore() const
-    {
-        GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
-        std::copy(Saved, Saved + 4, d.DrawArea);
-        std::copy(SavedF, SavedF + 4, d.DrawAreaF);
-        d.DrawAreaEmpty = SavedEmpty;
-    }
-};
-
 // Draws the region through a temporary sub-graph; -1 when the region is empty, else 0.
 template <typename DRAW>
 int WithSubGraph(int x, int y, int width, int height, int graph, DRAW draw)

@@ -9,6 +9,7 @@
 #include "HvGraphicsDispatch.h"
 
 #include "HvGraphicsD3D11Shader.h"
+#include "Public/HarvoShapes.h"
 
 namespace Harvo {
 
@@ -183,6 +184,12 @@ extern const int VERTEX_BATCH_LAYOUT[2][3];
 
 struct VERTEX_NOTEX_2D {
     float X, Y, Z, Rhw;
+    uint32_t Color;
+};
+
+// Layout 3: a world position and one colour (batch kind 1).
+struct VERTEX_NOTEX_3D {
+    float X, Y, Z;
     uint32_t Color;
 };
 
@@ -511,11 +518,13 @@ void Graphics_D3D11_DrawObjects_Release();
 
 // ---- Drawing bodies ------------------------------------------------------
 
-struct BOX_SET_ITEM {
-    int X1, Y1, X2, Y2;
-    uint32_t Color;
-    int Alpha;
-};
+// The vertex colour of an untextured shape: the draw colour's channels scaled by the colour
+// code's red, green and blue (truncating), the draw alpha kept, in vertex-colour order.
+uint32_t Graphics_D3D11_UserColor(int color);
+// The colour word of a set item: its own red, green and blue with the low byte of its alpha.
+uint32_t Graphics_D3D11_SetItemColor(uint32_t color, int alpha);
+// Unbinds the draw texture and runs the prologue with the flags under its call rule.
+void Graphics_D3D11_BeginUntexturedDraw(int flags);
 
 int Graphics_D3D11_FillBox(int x1, int y1, int x2, int y2, int color);
 int Graphics_D3D11_DrawLineBox(int x1, int y1, int x2, int y2, int color);

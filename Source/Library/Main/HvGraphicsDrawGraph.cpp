@@ -110,6 +110,7 @@ int Graphics_DrawGraphTileMap(int x, int y, int columns, int rows, const int* ma
         for (int c = 0; c < columns; c++, ix += cellW, fx += cellWF) {
             int entry = map[r * pitch + c];
             if (entry == -1) continue;
+            if (entry < -1) return -1;
             GRAPH_HANDLE* cell = Graphics_GetGraphRecord(graphs[entry], 0);
             if (cell == nullptr) return -1;
             Graphics_Platform_DrawGraph(ix, iy, fx, fy, cell, blend, transparent, 1);

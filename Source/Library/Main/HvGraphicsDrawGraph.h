@@ -65,7 +65,8 @@ int Graphics_DrawGraphQuad(int x1, int y1, int x2, int y2, int x3, int y3, int x
 int Graphics_DrawGraphQuadF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
                             int graph, int transparent, int extra);
 // Draws each cell of the map (indices into graphs, -1 empty) on the grid of graphs[0]'s size;
-// 0, or -1 without a device or for an invalid graph (the cells drawn so far stay).
+// every other cell must index the array. 0, or -1 without a device, for an invalid graph or a
+// cell below -1 (the cells drawn so far stay).
 int Graphics_DrawGraphTileMap(int x, int y, int columns, int rows, const int* map, int pitch, int unused,
                               const int* graphs, int transparent);
 struct DISPLAY_MONITOR;

@@ -229,7 +229,7 @@ int Graphics_InitLighting()
 int Graphics_TerminateLighting()
 {
     Graphics_DeleteUserLights();
-    DeleteLightHandle(LightingState.DefaultLight);
+    DisposeLight(LightingState.DefaultLight);
     LightingState.DefaultLight = -1;
     return 0;
 }
@@ -281,7 +281,7 @@ int CreateSpotLight(VEC3 position, VEC3 direction, float outerAngle, float inner
     });
 }
 
-int DeleteLightHandle(int handle)
+int DisposeLight(int handle)
 {
     LIGHTING_STATE& s = LightingState;
     LIGHT_HANDLE* light = Graphics_FindLight(handle);
@@ -303,7 +303,7 @@ int Graphics_DeleteUserLights()
     LIGHTING_STATE& s = LightingState;
     for (int slot = s.NextFreeSlot - 1; slot >= 0; slot--) {
         const LIGHT_HANDLE* light = s.LightTable[slot];
-        if (light != nullptr && light->Handle != s.DefaultLight) DeleteLightHandle(light->Handle);
+        if (light != nullptr && light->Handle != s.DefaultLight) DisposeLight(light->Handle);
     }
     return 0;
 }

@@ -271,6 +271,11 @@ int CreateShadowMap(int width, int height)
     return Graphics_CreateShadowMapEx(width, height, System_GetAsyncLoadFlag(), 0);
 }
 
+int DisposeShadowMap(int shadowMap)
+{
+    return Graphics_DeleteTypedHandle(shadowMap, HANDLE_TYPE_SHADOWMAP);
+}
+
 int QueryShadowMapViewProjection(int shadowMap, MAT4* out)
 {
     SHADOW_MAP_HANDLE* record = Graphics_GetShadowMapRecord(shadowMap, 0);

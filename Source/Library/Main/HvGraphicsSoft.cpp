@@ -110,9 +110,11 @@ int Graphics_SoftDrawLineList(const LINE_DRAW_RECORD* lines, int count)
     return 0;
 }
 
-// Four lines, each leaving out its last point, so every border pixel is drawn once.
+// Four lines, each leaving out its last point, so every border pixel is drawn once; a box with no
+// width or height has no border.
 int Graphics_SoftDrawBoxOutline(int x1, int y1, int x2, int y2, uint32_t color)
 {
+    if (x1 == x2 || y1 == y2) return 0;
     int param = GraphicsDrawState.BlendParam;
     const LINE_DRAW_RECORD lines[4] = {
         {x1, y1, x2 - 1, y1, color, param},

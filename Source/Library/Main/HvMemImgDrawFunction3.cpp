@@ -5,6 +5,7 @@
 // flood fill. Reads MemImgDrawState and the blend tables of HvMemImg.cpp.
 #include "HvMemImg.h"
 #include "HvMemory.h"
+#include "HvShapeWalk.h"
 #include "Public/HarvoMath.h"
 
 #include <cstring>
@@ -355,181 +356,6 @@ struct PointPlotter {
     }
 };
 
-template <typename Span>
-void WalkFilledCircle(int x, int y, int radius, int ex, int ey, const Span& span)
-{
-    int a = radius, b = 0, d = 3 - 2 * radius;
-    if (ey == 0) span(y, x - a, x + a - ex);
-    if (d >= 0) {
-        span(y + a - ey, x - b, x + b - ex);
-        span(y - a, x - b, x + b - ex);
-        a--;
-        d -= 4 * a;
-    }
-    for (;;) {
-        b++;
-        d += 4 * b + 2;
-        if (a < b) return;
-        span(y + b - ey, x - a, x + a - ex);
-        span(y - b, x - a, x + a - ex);
-        if (d < 0) continue;
-        span(y + a - ey, x - b, x + b - ex);
-        span(y - a, x - b, x + b - ex);
-        a--;
-        d -= 4 * a;
-    }
-}
-
-template <typename Plot>
-void WalkCircleOutline(int x, int y, int radius, int ex, int ey, const Plot& plot)
-{
-    int a = radius, b = 0, d = 3 - 2 * radius;
-    if (ey == 0) {
-        plot(x - a, y);
-        plot(x + a - ex, y);
-    }
-    if (ex == 0) {
-        plot(x, y + a - ey);
-        plot(x, y - a);
-    }
-    for (;;) {
-        if (d >= 0) {
-            a--;
-            d -= 4 * a;
-        }
-        b++;
-        d += 4 * b + 2;
-        if (a < b) return;
-        plot(x - a, y + b - ey);
-        plot(x + a - ex, y + b - ey);
-        plot(x - a, y - b);
-        plot(x + a - ex, y - b);
-        plot(x - b, y + a - ey);
-        plot(x + b - ex, y + a - ey);
-        plot(x - b, y - a);
-        plot(x + b - ex, y - a);
-    }
-}
-
-// The quarter-oval walk shared by both oval forms. 64-bit values keep the
-// threshold R x R / r exact for radii whose square passes 32 bits.
-struct OVAL_WALK {
-    int64_t R, r, Q, A, u, v, E1, E2;
-    // 1 when the last step moved the position (u, v).
-    int Moved;
-    // 1 when the last step advanced v.
-    int Advanced;
-
-    OVAL_WALK(int major, int minor)
-        : R(major), r(minor), Q(static_cast<int64_t>(major) * major / minor), A(0), u(major), v(0),
-          E1(3 - 2 * static_cast<int64_t>(major)), E2(3 - 4 * static_cast<int64_t>(major)), Moved(0), Advanced(0)
-    {
-    }
-
-    void AddMinor()
-    {
-        A += r;
-        if (A < Q) return;
-        v++;
-        A -= Q;
-        Advanced = 1;
-    }
-
-    void Step()
-    {
-        Moved = Advanced = 0;
-        if (E1 < 0) {
-            AddMinor();
-            Moved = Advanced;
-            E1 += 4 * v + 2;
-            E2 += 4 * v;
-            return;
-        }
-        Moved = 1;
-        u--;
-        if (E2 >= 0) {
-            E1 -= 4 * u;
-            E2 -= 4 * u - 2;
-            return;
-        }
-        AddMinor();
-        E1 += 4 * v - 4 * u + 2;
-        E2 += 4 * v - 4 * u + 2;
-    }
-};
-
-template <typename Span>
-void WalkFilledOval(int x, int y, int rx, int ry, int sx, int sy, const Span& span)
-{
-    if (rx >= ry) {
-        OVAL_WALK w(rx, ry);
-        if (sy == 0) span(y, x - rx, x + rx - sx);
-        w.Step();
-        while (w.u >= 0) {
-            if (w.Advanced) {
-                int u = static_cast<int>(w.u), v = static_cast<int>(w.v);
-                span(y + v - sy, x - u, x + u - sx);
-                span(y - v, x - u, x + u - sx);
-            }
-            w.Step();
-        }
-        return;
-    }
-    OVAL_WALK w(ry, rx);
-    while (w.u >= 0) {
-        if (w.E1 >= 0) {
-            int u = static_cast<int>(w.u), v = static_cast<int>(w.v);
-            span(y - u, x - v, x + v - sx);
-            span(y + u - sy, x - v, x + v - sx);
-        }
-        w.Step();
-    }
-}
-
-template <typename Plot>
-void WalkOvalOutline(int x, int y, int rx, int ry, int sx, int sy, const Plot& plot)
-{
-    bool xMajor = rx >= ry;
-    OVAL_WALK w(xMajor ? rx : ry, xMajor ? ry : rx);
-    int minorShift = xMajor ? sy : sx, majorShift = xMajor ? sx : sy;
-    if (minorShift == 0) {
-        if (xMajor) {
-            plot(x - rx, y);
-            plot(x + rx - sx, y);
-        } else {
-            plot(x, y - ry);
-            plot(x, y + ry - sy);
-        }
-    }
-    w.Step();
-    while (w.u > 0) {
-        if (w.Moved) {
-            int u = static_cast<int>(w.u), v = static_cast<int>(w.v);
-            if (xMajor) {
-                plot(x - u, y + v - sy);
-                plot(x + u - sx, y + v - sy);
-                plot(x - u, y - v);
-                plot(x + u - sx, y - v);
-            } else {
-                plot(x + v - sx, y - u);
-                plot(x + v - sx, y + u - sy);
-                plot(x - v, y - u);
-                plot(x - v, y + u - sy);
-            }
-        }
-        w.Step();
-    }
-    if (majorShift != 0) return;
-    int v = static_cast<int>(w.v);
-    if (xMajor) {
-        plot(x, y - v);
-        plot(x, y + v - sy);
-    } else {
-        plot(x - v, y);
-        plot(x + v - sx, y);
-    }
-}
-
 // Runs a filled shape's walk with a row table of one byte per row down to the area's bottom.
 template <typename Walk>
 void FillShape(const MEMIMG* image, int op, const PIXEL_CONTEXT& c, const Walk& walk)
@@ -773,9 +599,9 @@ void MemImg_DrawCircle(MEMIMG* image, int x, int y, int radius, uint32_t color, 
     int op = PrepareContext(image->Base->ColorType, color, &c);
     if (op == OP_NONE) return;
     if (fill) {
-        FillShape(image, op, c, [&](const auto& span) { WalkFilledCircle(x, y, radius, ex, ey, span); });
+        FillShape(image, op, c, [&](const auto& span) { ShapeWalk_FilledCircle(x, y, radius, ex, ey, span); });
     } else {
-        PlotShape(image, op, c, [&](const auto& plot) { WalkCircleOutline(x, y, radius, ex, ey, plot); });
+        PlotShape(image, op, c, [&](const auto& plot) { ShapeWalk_CircleOutline(x, y, radius, ex, ey, plot); });
     }
 }
 
@@ -788,9 +614,9 @@ void MemImg_DrawOval(MEMIMG* image, int x, int y, int radiusX, int radiusY, uint
     int op = PrepareContext(image->Base->ColorType, color, &c);
     if (op == OP_NONE) return;
     if (fill) {
-        FillShape(image, op, c, [&](const auto& span) { WalkFilledOval(x, y, rx, ry, shiftX, shiftY, span); });
+        FillShape(image, op, c, [&](const auto& span) { ShapeWalk_FilledOval(x, y, rx, ry, shiftX, shiftY, span); });
     } else {
-        PlotShape(image, op, c, [&](const auto& plot) { WalkOvalOutline(x, y, rx, ry, shiftX, shiftY, plot); });
+        PlotShape(image, op, c, [&](const auto& plot) { ShapeWalk_OvalOutline(x, y, rx, ry, shiftX, shiftY, plot); });
     }
 }
 

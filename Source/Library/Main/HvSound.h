@@ -1,8 +1,346 @@
-// Sound handles and output: start-up and shut-down of the sound system and the per-frame
-// services the message pass runs; playback lands with the sound subsystem.
+// Sound handles and output: the sound system's module state and its handle
+// records, the sound-buffer layer, the library's own mixer, loading, playing
+// and capture. The portable modules (HvSound*.cpp) share this header with the
+// Windows half (Windows/HvSound*Win.cpp), which starts the output devices and
+// drives platform buffers through the table it installs.
 #pragma once
 
+#include "HvHandle.h"
+#include "HvRingBuffer.h"
+#include "HvSoundConvert.h"
+#include "Public/HarvoMath.h"
+#include "Public/HarvoSound.h"
+
 namespace Harvo {
+
+constexpr int SOUND_BUFFER_MAX = 10;
+constexpr int SOUND_CHANNEL_VOLUMES = 8;
+constexpr int SOUND_HANDLE_MAX = 0x8000;
+constexpr int SOFTSOUND_HANDLE_MAX = 8192;
+constexpr int MUSIC_HANDLE_MAX = 256;
+constexpr int SOUND_OUTPUT_RATE_DEFAULT = 44100;
+// A decoded sound longer than this many seconds is played as a stream.
+constexpr int SOUND_STREAM_SECONDS = 180;
+
+// ---- Sample memory and buffers ------------------------------------------------
+
+// The frames one buffer and its duplicates share; one allocation.
+struct SOUND_WAVE_DATA {
+    void* Data;
+    void* StereoData;
+    int Size;
+    int RefCount;
+};
+
+struct SOUND_BUFFER_RECORD {
+    int Valid;
+    int Pan;
+    int ChannelVolume[SOUND_CHANNEL_VOLUMES];
+    // Hz; -1 = the format's own rate.
+    int Frequency;
+    // Set by every frequency change, never cleared: it turns the clock-based position estimate off.
+    int FrequencyChanged;
+    int SampleCount;
+    WAVEFORMATEX Format;
+    SOUND_WAVE_DATA* WaveData;
+    int Playing;
+    // Frames: the position the buffer reports, and the next frame the mixer takes.
+    int PlayPosition;
+    int MixPosition;
+    double ResamplePosition;
+    int Resampling;
+    int Loop;
+    float PanFactor;
+    float VolumeFactor;
+    int ReverbState;
+    int ReverbTailStart;
+    int StartTimeValid;
+    // Output-clock time, in frames at the buffer's rate, at which frame 0 would have played.
+    uint64_t StartTime;
+    int InMixList;
+    POINTER_LIST_NODE MixListNode;
+    int Is3D;
+    VEC3 Position3D;
+    VEC3 Front3D;
+    VEC3 Up3D;
+    VEC3 Velocity3D;
+    float ConeInnerAngle;
+    float ConeOuterAngle;
+    float ConeInnerVolume;
+    float ConeOuterVolume;
+    float Radius3D;
+    float InnerRadius3D;
+    int Changed3D;
+    float Volume3D;
+    float Pan3D;
+    // The platform's object of the buffer (a DirectSound buffer); null when self-mixed.
+    void* PlatformObject;
+};
+
+// Two locked regions of a buffer and how much of each is written.
+struct STREAM_WRITER {
+    uint8_t* Region[2];
+    uint32_t Written[2];
+    uint32_t Room[2];
+};
+
+// The platform's half of every buffer operation; 2 = answered from the record
+// and the sample memory by the buffer layer.
+struct SOUND_BUFFER_PLATFORM_OPS {
+    int (*HasObject)(const SOUND_BUFFER_RECORD* buffer);
+    int (*Create)(SOUND_BUFFER_RECORD* buffer, uint32_t size, const WAVEFORMATEX* format,
+                  const SOUND_BUFFER_RECORD* source, int is3D);
+    int (*Init3D)(SOUND_BUFFER_RECORD* buffer, const SOUND_BUFFER_RECORD* source, int is3D);
+    int (*Release)(SOUND_BUFFER_RECORD* buffer);
+    int (*IsPlaying)(SOUND_BUFFER_RECORD* buffer);
+    int (*CheckReverbTail)(SOUND_BUFFER_RECORD* buffer);
+    int (*Play)(SOUND_BUFFER_RECORD* buffer, int loop);
+    int (*Stop)(SOUND_BUFFER_RECORD* buffer, int cutTail);
+    int (*GetPosition)(SOUND_BUFFER_RECORD* buffer, uint32_t* play, uint32_t* write);
+    int (*SetPlayPosition)(SOUND_BUFFER_RECORD* buffer, uint32_t bytes);
+    int (*GetFrequency)(SOUND_BUFFER_RECORD* buffer, int* hz);
+    int (*SetFrequency)(SOUND_BUFFER_RECORD* buffer, int hz);
+    int (*Lock)(SOUND_BUFFER_RECORD* buffer, uint32_t offset, uint32_t size, void** region1, uint32_t* size1,
+                void** region2, uint32_t* size2);
+    int (*Unlock)(SOUND_BUFFER_RECORD* buffer, void* region1, uint32_t size1, void* region2, uint32_t size2);
+    int (*ApplyVolumePan)(SOUND_BUFFER_RECORD* buffer);
+    int (*Commit3D)(SOUND_BUFFER_RECORD* buffer);
+    int (*SetConeAngles)(SOUND_BUFFER_RECORD* buffer, float inner, float outer);
+    int (*SetConeVolumes)(SOUND_BUFFER_RECORD* buffer, float inner, float outer);
+    int (*SetOrientation)(SOUND_BUFFER_RECORD* buffer);
+    int (*SetInnerRadius)(SOUND_BUFFER_RECORD* buffer, float radius);
+    int (*SetPosition3D)(SOUND_BUFFER_RECORD* buffer, VEC3 position);
+    int (*SetRadius3D)(SOUND_BUFFER_RECORD* buffer, float radius);
+    int (*SetVelocity3D)(SOUND_BUFFER_RECORD* buffer, VEC3 velocity);
+};
+
+// ---- Handle records ---------------------------------------------------------------
+
+enum {
+    SOUND_KIND_NORMAL = 0,
+    SOUND_KIND_STREAM = 1,
+};
+
+// Play types.
+enum {
+    SOUND_PLAY_WAIT = 0,
+    SOUND_PLAY_BACKGROUND = 1,
+    SOUND_PLAY_LOOP = 3,
+};
+
+// Entries of NextPlaySet.
+enum {
+    SOUND_NEXT_PAN = 8,
+    SOUND_NEXT_FREQUENCY = 9,
+    SOUND_NEXT_POSITION = 10,
+    SOUND_NEXT_RADIUS = 11,
+    SOUND_NEXT_VELOCITY = 12,
+    SOUND_NEXT_COUNT = 13,
+};
+
+struct SOUND_HANDLE_RECORD {
+    HANDLE_HEADER Header;
+    HANDLE_LIST_NODE Node3D;
+    int Is3D;
+    int InPlaying3DList;
+    HANDLE_LIST_NODE NodePlaying3D;
+    int InPlayingList;
+    HANDLE_LIST_NODE NodePlaying;
+    int DeleteWhenStopped;
+    HANDLE_LIST_NODE NodeDeleteWhenStopped;
+    int KeepOnDeleteAll;
+    int BufferCount;
+    int Suspended[SOUND_BUFFER_MAX];
+    int WasPlaying[SOUND_BUFFER_MAX];
+    SOUND_BUFFER_RECORD Buffers[SOUND_BUFFER_MAX];
+    WAVEFORMATEX Format;
+    int Kind;
+    int PlayType;
+    int PcmSize;
+    void* PcmData;
+    int* PcmRefCount;
+    // A WAVE image the handle's queued load reads and frees (made from raw PCM).
+    void* OwnedImage;
+    int CurrentBuffer;
+    int ChannelVolume[SOUND_CHANNEL_VOLUMES];
+    int Pan;
+    int Frequency;
+    VEC3 Position3D;
+    float Radius3D;
+    VEC3 Velocity3D;
+    int PitchRateEnabled;
+    float PitchRate;
+    uint8_t NextPlaySet[SOUND_NEXT_COUNT];
+    int NextPlayChannelVolume[SOUND_CHANNEL_VOLUMES];
+    int NextPlayPan;
+    int NextPlayFrequency;
+    VEC3 NextPlayPosition3D;
+    float NextPlayRadius3D;
+    VEC3 NextPlayVelocity3D;
+};
+
+struct SOFTSOUND_HANDLE_RECORD {
+    HANDLE_HEADER Header;
+    int IsPlayer;
+    WAVEFORMATEX Format;
+    int64_t FrameCount;
+    void* Data;
+    int QueuedFrames;
+    RING_BUFFER Ring;
+    SOUND_BUFFER_RECORD Buffer;
+    int PlayerPlaying;
+    int PlayerLinked;
+    HANDLE_LIST_NODE PlayerNode;
+    int Suspended;
+    int WasPlaying;
+};
+
+struct MUSIC_HANDLE_RECORD {
+    HANDLE_HEADER Header;
+    int Volume;
+    int Playing;
+    int SeenPlaying;
+    void* MidiData;
+    int MidiSize;
+};
+
+// ---- Module state -----------------------------------------------------------------
+
+struct SOUND_LISTENER {
+    VEC3 Position;
+    VEC3 Front;
+    VEC3 Up;
+    VEC3 Velocity;
+    float ConeInnerAngle;
+    float ConeOuterAngle;
+    float ConeInnerVolume;
+    float ConeOuterVolume;
+    VEC3 Right;
+};
+
+// What the mixer owns and reads.
+struct SOUND_SELF_MIXING_STATE {
+    // Sound buffers are self-mixed so that capture passes can mix them.
+    int CaptureMode;
+    // The output (WASAPI, ASIO, waveOut) feeds the device through the mixer.
+    int MixingOutputActive;
+    // The device format, written by the output's start-up.
+    WAVEFORMATEX Format;
+    int ValidBits;
+    int FloatOutput;
+    int BigEndian;
+    int FloatMixing;
+    void* Scratch;
+    int ScratchCapacity;
+    uint64_t FramesMixed;
+    int Limiting;
+    float HeldGain;
+    int ReleaseCounter;
+    int ReleaseLength;
+    int StartLead;
+    int64_t PendingMix;
+    POINTER_LIST_NODE ListHead;
+    POINTER_LIST_NODE ListTail;
+    LOCK_RECORD Lock;
+};
+
+enum SOUND_OUTPUT_KIND {
+    SOUND_OUTPUT_NONE = 0,
+    SOUND_OUTPUT_DIRECTSOUND = 1,
+    SOUND_OUTPUT_XAUDIO2 = 2,
+    SOUND_OUTPUT_WASAPI = 3,
+    SOUND_OUTPUT_ASIO = 4,
+    SOUND_OUTPUT_WAVEOUT = 5,
+};
+
+struct SOUND_OUTPUT_SETTINGS {
+    int XAudio2;
+    int DirectSoundFamily;
+    int Asio;
+    int WaveOut;
+    int SoftwareBuffers;
+    int AsioOptionsGiven;
+    int AsioBufferSize;
+    int AsioSampleRate;
+    int AsioDriverIndex;
+    int WaveOutOptionsGiven;
+    int WaveOutBufferLength;
+    int WaveOutSampleRate;
+    int WasapiOptionsGiven;
+    int WasapiExclusive;
+    int64_t WasapiLatency;
+    int WasapiSampleRate;
+};
+
+struct SOUND_MODULE_STATE {
+    int Started;
+    int OutputSampleRate;
+    int MetreScaleSet;
+    float MetreScale;
+    SOUND_LISTENER Listener;
+    HANDLE_LIST_NODE Handles3DHead, Handles3DTail;
+    LOCK_RECORD Handles3DLock;
+    HANDLE_LIST_NODE PlayingHead, PlayingTail;
+    LOCK_RECORD PlayingLock;
+    HANDLE_LIST_NODE StreamHead, StreamTail;
+    LOCK_RECORD StreamLock;
+    HANDLE_LIST_NODE PlayerHead, PlayerTail;
+    HANDLE_LIST_NODE DeleteWhenStoppedHead, DeleteWhenStoppedTail;
+    HANDLE_LIST_NODE Playing3DHead, Playing3DTail;
+    LOCK_RECORD Playing3DLock;
+    int LocksMade;
+    int SoundFileHandle;
+    int Create3D;
+    int VolumeCurve;
+    int MidiPlayMode;
+    int PlayPositionFromMixCursor;
+    SOUND_OUTPUT_SETTINGS Output;
+    // The running output's kind, and the platform half of every buffer operation.
+    int OutputKind;
+    const SOUND_BUFFER_PLATFORM_OPS* BufferOps;
+    SOUND_SELF_MIXING_STATE SelfMixing;
+    int CreateDataType;
+    int CreatePitchEnabled;
+    float CreatePitchRate;
+    float CreatePitchCents;
+    int CreateTimeStretchEnabled;
+    float CreateTimeStretchRate;
+    int64_t CreateLoopStartMs, CreateLoopEndMs;
+    int64_t CreateLoopStartSample, CreateLoopEndSample;
+    int CreateIgnoreLoopInfo;
+    int CreateDisabledDecoders;
+    int CreateConvertOption1;
+    int CreateConvertOption2;
+    int CaptureOn;
+    uint64_t CaptureFrames;
+    HANDLE CaptureFile;
+    int16_t SineTable[65536];
+    int16_t Pcm8To16Table[256];
+};
+
+extern SOUND_MODULE_STATE SoundState;
+
+// ---- Load parameters ----------------------------------------------------------------
+
+struct SOUND_LOAD_PARAM {
+    int KeepOnDeleteAll;
+    int Is3D;
+    int DataType;
+    int PitchEnabled;
+    float PitchRate;
+    int TimeStretchEnabled;
+    float TimeStretchRate;
+    int64_t LoopAreaStartMs;
+    int64_t LoopAreaStartSample;
+    int64_t LoopAreaEndMs;
+    int64_t LoopAreaEndSample;
+    int IgnoreLoopInfo;
+    int DisabledDecoders;
+    int ConvertOption1;
+    int ConvertOption2;
+};
+
+// ---- The sound system (HvSound.cpp) -------------------------------------------------
 
 int Sound_InitializeSystem();
 int Sound_TerminateSystem();
@@ -17,5 +355,108 @@ int Sound_HandleOutputDeviceChange();
 int Sound_SuspendSoundHandles(int pause);
 int Sound_SuspendSoftSoundPlayers(int pause);
 int Sound_Platform_OnMciNotify();
+
+// The record of a sound handle after the sound-handle check, or null; with
+// noWait a pending load is not waited for.
+SOUND_HANDLE_RECORD* Sound_GetHandleRecord(int handle, int noWait);
+SOUND_HANDLE_RECORD* Sound_GetHandleRecordNoOutputCheck(int handle, int noWait);
+SOFTSOUND_HANDLE_RECORD* Sound_GetSoftSoundRecord(int handle);
+int Sound_IsSelfMixing();
+uint64_t Sound_MsToSamples(uint64_t rate, uint64_t milliseconds);
+uint64_t Sound_SamplesToMs(uint64_t rate, uint64_t samples);
+// Silence bytes (127 for 8-bit formats) into the writer's regions; bytes written.
+uint32_t Sound_FillSilence(const WAVEFORMATEX* format, STREAM_WRITER* writer, uint32_t bytes);
+
+// ---- Play preparation (HvSoundPlay.cpp) -----------------------------------------------
+
+int Sound_AddHandle(int is3D, int keepOnDeleteAll, int async);
+int Sound_PrepareNextBuffer(SOUND_HANDLE_RECORD* record, int restart);
+// Halts every buffer of the handle and clears its focus-pause marks; -1 when a state cannot be read.
+int Sound_StopHandleBuffers(SOUND_HANDLE_RECORD* record);
+
+// ---- The mixer (HvSoundMix.cpp) --------------------------------------------------------
+
+int Sound_MixSelfMixingOutput(void* left, void* right, uint32_t stride, uint32_t frames);
+// Sets the release length from the mixer's device rate (the output rate when none is stored).
+void Sound_ResetLimiter();
+
+// ---- Sound buffers (HvSoundBuffer.cpp) -------------------------------------------------
+
+SOUND_WAVE_DATA* Sound_AllocWaveData(int size, int stereoCopy);
+SOUND_WAVE_DATA* Sound_AddRefWaveData(SOUND_WAVE_DATA* data);
+int Sound_ReleaseWaveData(SOUND_WAVE_DATA* data);
+float Sound_DecibelToLinear(float db);
+float Sound_LinearToDecibel(float factor);
+int Sound_AllocMixingScratch(int floatMixing, int frames);
+uint32_t Sound_ReadConverterIntoWriter(STREAM_WRITER* writer, SOUND_CONVERT_STATE* converter, uint32_t count);
+
+int SoundBuffer_Create(SOUND_BUFFER_RECORD* buffer, uint32_t size, const WAVEFORMATEX* format,
+                       const SOUND_BUFFER_RECORD* source, int is3D);
+int SoundBuffer_Duplicate(SOUND_BUFFER_RECORD* buffer, const SOUND_BUFFER_RECORD* source, int is3D);
+int SoundBuffer_Release(SOUND_BUFFER_RECORD* buffer);
+int SoundBuffer_IsUsable(const SOUND_BUFFER_RECORD* buffer);
+int SoundBuffer_IsPlaying(SOUND_BUFFER_RECORD* buffer);
+int SoundBuffer_CheckReverbTail(SOUND_BUFFER_RECORD* buffer);
+int SoundBuffer_Start(SOUND_BUFFER_RECORD* buffer, int loop);
+int SoundBuffer_Halt(SOUND_BUFFER_RECORD* buffer, int cutTail);
+int SoundBuffer_GetPlayPosition(SOUND_BUFFER_RECORD* buffer, uint32_t* play, uint32_t* write);
+int SoundBuffer_SetPlayPosition(SOUND_BUFFER_RECORD* buffer, uint32_t bytes);
+int SoundBuffer_LockRegion(SOUND_BUFFER_RECORD* buffer, uint32_t offset, uint32_t size, void** region1,
+                           uint32_t* size1, void** region2, uint32_t* size2);
+int SoundBuffer_UnlockRegion(SOUND_BUFFER_RECORD* buffer, void* region1, uint32_t size1, void* region2,
+                             uint32_t size2);
+int SoundBuffer_ChangeFrequency(SOUND_BUFFER_RECORD* buffer, int hz);
+int SoundBuffer_GetFrequency(SOUND_BUFFER_RECORD* buffer, int* hz);
+int SoundBuffer_ChangePan(SOUND_BUFFER_RECORD* buffer, int pan);
+int SoundBuffer_GetPan(SOUND_BUFFER_RECORD* buffer, int* pan);
+int SoundBuffer_ChangeChannelVolume(SOUND_BUFFER_RECORD* buffer, int channel, int volume);
+int SoundBuffer_ChangeVolumeAllChannels(SOUND_BUFFER_RECORD* buffer, int volume);
+int SoundBuffer_GetChannelVolume(SOUND_BUFFER_RECORD* buffer, int channel, int* volume);
+int SoundBuffer_ApplyVolumePan(SOUND_BUFFER_RECORD* buffer);
+int SoundBuffer_Change3DPosition(SOUND_BUFFER_RECORD* buffer, VEC3 position);
+int SoundBuffer_Change3DVelocity(SOUND_BUFFER_RECORD* buffer, VEC3 velocity);
+int SoundBuffer_Change3DRadius(SOUND_BUFFER_RECORD* buffer, float radius);
+int SoundBuffer_Change3DInnerRadius(SOUND_BUFFER_RECORD* buffer, float radius);
+int SoundBuffer_Change3DConeAngles(SOUND_BUFFER_RECORD* buffer, float inner, float outer);
+int SoundBuffer_Change3DConeVolumes(SOUND_BUFFER_RECORD* buffer, float inner, float outer);
+int SoundBuffer_Change3DOrientation(SOUND_BUFFER_RECORD* buffer, VEC3 target, VEC3 up);
+int SoundBuffer_Commit3DChanges(SOUND_BUFFER_RECORD* buffer, int force);
+// The library's own distance, cone and pan calculation, then the volume and pan.
+int Sound_Commit3DOwn(SOUND_BUFFER_RECORD* buffer);
+// One level and one pan (1/100 dB, -10000..10000) for a buffer with one volume and pan control.
+void Sound_FoldVolumePan(const SOUND_BUFFER_RECORD* buffer, int* volume, int* pan);
+// The pan mapping of the mixer: -1..1 from -10000..10000.
+float Sound_PanToFactor(int pan);
+int SoundBuffer_ResampleLinear(const void* source, int sourceLength, void* destination, int destinationCount,
+                               int sourceChannels, int sourceBits, int destinationBits, float step, int loop,
+                               int* endFrame, float* position, int* ended, int* written);
+
+// ---- Loading (HvSoundLoad.cpp) ----------------------------------------------------------
+
+void Sound_InitLoadParam(SOUND_LOAD_PARAM* param);
+int Sound_LoadFileWithParam(const SOUND_LOAD_PARAM* param, const wchar_t* path, int bufferCount, int unionHandle,
+                            int async, int noWait);
+int Sound_LoadFromMemImageWithParam(const SOUND_LOAD_PARAM* param, int create, int handle, const void* image,
+                                    size_t size, int bufferCount, int unionHandle, int async, int noWait);
+int Sound_MakeWaveImage(void** image, size_t* imageSize, const void* format, uint32_t formatSize,
+                        const void* data, uint64_t dataSize);
+int Sound_CreateHandleBuffers(const WAVEFORMATEX* format, uint32_t byteSize, int kind, int count, int handle,
+                              int sourceHandle, int noWait);
+
+// ---- Capture (HvSoundCapture.cpp) --------------------------------------------------------
+
+int SoundBuffer_MixIntoCapture(SOUND_BUFFER_RECORD* buffer, uint32_t frames, int16_t* block);
+int Sound_EndSoundCapture();
+
+// ---- Windows half (Windows/HvSoundWin.cpp and the output files) ---------------------------
+
+int Sound_Platform_StartOutput();
+int Sound_Platform_EndOutput();
+int Sound_Platform_StartStreamThread();
+int Sound_Platform_StopStreamThread();
+int Sound_Platform_RestartOutputIfDeviceChanged();
+int Sound_Platform_IsOutputReady();
+// The WASAPI clock: position and frequency; -1 when there is none.
+int Sound_Platform_GetWasapiClock(uint64_t* position, uint64_t* frequency);
 
 } // namespace Harvo

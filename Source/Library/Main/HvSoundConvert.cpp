@@ -1,17 +1,207 @@
-// Sound decoding: start-up and shut-down of the platform decoder layer, and the Ogg
-// Theora start-up hook.
-// Nothing of this module runs yet: each step succeeds without work.
+// Sound converter front end: tries the back-ends in a fixed order at set-up,
+// then hands out the chosen one's PCM through one conversion buffer and
+// dispatches seeks, sizes, loop points and the release on the kind. Owns the
+// layer's started flag; the back-ends own their records in the state's area.
 #include "HvSoundConvert.h"
+#include "HvMemory.h"
+
+#include <cstdio>
+#include <cstring>
 
 namespace Harvo {
 
+namespace {
+
+struct SOUND_CONVERT_LAYER {
+    int Started;
+};
+
+SOUND_CONVERT_LAYER ConvertLayer;
+
+// One entry of the set-up order: the kind it makes, the skip bit that leaves
+// it out, and whether the stream is rewound after it refused.
+struct SOUND_CONVERT_CANDIDATE {
+    int Kind;
+    int SkipFlag;
+    int RewindAfter;
+};
+
+// Ogg and the platform decoders join this order as they are built.
+const SOUND_CONVERT_CANDIDATE SetupOrder[] = {
+    {SOUND_CONVERT_KIND_WAVE, SOUND_CONVERT_SKIP_WAVE, 1},
+};
+
+const SOUND_CONVERT_OPS* const KindOps[SOUND_CONVERT_KIND_COUNT] = {&SoundConvertWaveOps};
+
+const SOUND_CONVERT_OPS* OpsOf(const SOUND_CONVERT_STATE* state)
+{
+    if (state->Kind < 0 || state->Kind >= SOUND_CONVERT_KIND_COUNT) return nullptr;
+    return KindOps[state->Kind];
+}
+
+void Rewind(SOUND_CONVERT_STATE* state)
+{
+    state->Stream.Ops.Seek(state->Stream.Stream, 0, SEEK_SET);
+}
+
+// The first candidate that takes the stream, or nullptr.
+const SOUND_CONVERT_OPS* FindBackend(SOUND_CONVERT_STATE* state, int flags)
+{
+    for (const SOUND_CONVERT_CANDIDATE& candidate : SetupOrder) {
+        if (flags & candidate.SkipFlag) continue;
+        const SOUND_CONVERT_OPS* ops = KindOps[candidate.Kind];
+        if (ops->Setup(state) == 0) return ops;
+        if (candidate.RewindAfter) Rewind(state);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// -1 when already started.
 int SoundConvert_InitializeSystem()
 {
+    if (ConvertLayer.Started) return -1;
+    ConvertLayer.Started = 1;
     return 0;
 }
 
 int SoundConvert_TerminateSystem()
 {
+    if (!ConvertLayer.Started) return -1;
+    ConvertLayer.Started = 0;
+    return 0;
+}
+
+// 0, or -1 when no back-end takes the stream (nothing is left allocated).
+int SoundConvert_Setup(SOUND_CONVERT_STATE* state, const DATA_STREAM* stream, int flags, int vorbisBytesPerSample,
+                       int vorbisSwitch)
+{
+    state->Initialized = 0;
+    state->VorbisBytesPerSample = vorbisBytesPerSample;
+    state->VorbisSwitch = vorbisSwitch;
+    state->Stream = *stream;
+    state->StartPosition = 0;
+    state->ConvertBuffer = nullptr;
+    Rewind(state);
+    const SOUND_CONVERT_OPS* ops = FindBackend(state, flags);
+    if (ops == nullptr) return -1;
+    state->AtEnd = 0;
+    state->ConvertBuffer = static_cast<uint8_t*>(Memory_Alloc(static_cast<size_t>(state->ConvertBufferSize), HV_HERE));
+    if (state->ConvertBuffer == nullptr) {
+        ops->Release(state);
+        return -1;
+    }
+    state->ValidBytes = 0;
+    state->ReadOffset = 0;
+    state->Position = 0;
+    state->Initialized = 1;
+    return 0;
+}
+
+int64_t SoundConvert_ReadData(SOUND_CONVERT_STATE* state, void* buffer, uint64_t size)
+{
+    if (!state->Initialized || state->AtEnd) return 0;
+    const SOUND_CONVERT_OPS* ops = OpsOf(state);
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    uint64_t copied = 0;
+    while (copied < size) {
+        if (state->ValidBytes == 0) {
+            state->ReadOffset = 0;
+            if (ops == nullptr || ops->DecodeStep(state) == -1 || state->ValidBytes <= 0) break;
+        }
+        uint64_t n = size - copied;
+        if (n > static_cast<uint64_t>(state->ValidBytes)) n = static_cast<uint64_t>(state->ValidBytes);
+        memcpy(out + copied, state->ConvertBuffer + state->ReadOffset, static_cast<size_t>(n));
+        copied += n;
+        state->ValidBytes -= static_cast<int64_t>(n);
+        state->ReadOffset += static_cast<int64_t>(n);
+        state->Position += static_cast<int64_t>(n);
+    }
+    if (copied < size) state->AtEnd = 1;
+    return static_cast<int64_t>(copied);
+}
+
+int SoundConvert_IsAtEnd(const SOUND_CONVERT_STATE* state)
+{
+    return state->AtEnd;
+}
+
+// 0 when nothing had to be done, else the back-end seek's result. Only a seek
+// to exactly where the converter stands, before its end, is left out: any
+// other target moves the decoder, however close.
+int SoundConvert_SeekToSample(SOUND_CONVERT_STATE* state, uint64_t sample)
+{
+    int64_t target = static_cast<int64_t>(sample * state->OutFormat.nBlockAlign);
+    if (target == state->Position && !state->AtEnd) return 0;
+    const SOUND_CONVERT_OPS* ops = OpsOf(state);
+    if (ops == nullptr) return -1;
+    int result = ops->Seek(state, sample);
+    state->AtEnd = 0;
+    return result;
+}
+
+int SoundConvert_SetStartSample(SOUND_CONVERT_STATE* state, uint64_t sample)
+{
+    state->StartPosition = static_cast<int64_t>(sample * state->OutFormat.nBlockAlign);
+    return 0;
+}
+
+// A plain PCM WAVE file is read from the stream in one read; the size is what
+// was really read, so a file cut short gives a shorter block, not garbage.
+int SoundConvert_DecodeAll(SOUND_CONVERT_STATE* state, WAVEFORMATEX* format, void** data, int64_t* size)
+{
+    int64_t total = SoundConvert_GetTotalBytes(state);
+    if (total < 0) return -1;
+    uint8_t* block = static_cast<uint8_t*>(Memory_Alloc(total > 0 ? static_cast<size_t>(total) : 1, HV_HERE));
+    if (block == nullptr) return -1;
+    SoundConvert_SeekToSample(state, 0);
+    int64_t got;
+    if (state->Kind == SOUND_CONVERT_KIND_WAVE && SoundConvert_WaveIsPlainPcm(state)) {
+        size_t read = state->Stream.Ops.Read(block, 1, static_cast<size_t>(total), state->Stream.Stream);
+        got = static_cast<int64_t>(read) - static_cast<int64_t>(read % state->OutFormat.nBlockAlign);
+        state->Position += got;
+    } else {
+        got = SoundConvert_ReadData(state, block, static_cast<uint64_t>(total));
+    }
+    SoundConvert_GetOutFormat(state, format);
+    *data = block;
+    *size = got;
+    return 0;
+}
+
+// 0 with both values from the data; else -1 with both -1.
+int SoundConvert_GetLoopRange(SOUND_CONVERT_STATE* state, int64_t* start, int64_t* end)
+{
+    if (start != nullptr) *start = -1;
+    if (end != nullptr) *end = -1;
+    const SOUND_CONVERT_OPS* ops = OpsOf(state);
+    if (ops == nullptr || ops->GetLoopRange == nullptr) return -1;
+    return ops->GetLoopRange(state, start, end);
+}
+
+// -1 when the back-end cannot tell.
+int64_t SoundConvert_GetTotalBytes(SOUND_CONVERT_STATE* state)
+{
+    const SOUND_CONVERT_OPS* ops = OpsOf(state);
+    return ops != nullptr ? ops->GetTotalBytes(state) : -1;
+}
+
+int SoundConvert_GetOutFormat(const SOUND_CONVERT_STATE* state, WAVEFORMATEX* out)
+{
+    *out = state->OutFormat;
+    return 0;
+}
+
+// -1 when not set up. The stream stays open: it is the caller's.
+int SoundConvert_Release(SOUND_CONVERT_STATE* state)
+{
+    if (!state->Initialized) return -1;
+    if (state->ConvertBuffer != nullptr) Memory_Free(state->ConvertBuffer);
+    state->ConvertBuffer = nullptr;
+    const SOUND_CONVERT_OPS* ops = OpsOf(state);
+    if (ops != nullptr) ops->Release(state);
+    state->Initialized = 0;
     return 0;
 }
 

@@ -1,11 +1,100 @@
-// Sound decoding: start-up and shut-down of the platform decoder layer, and the Ogg
-// Theora start-up hook.
+// Sound converter: turns one sound stream (a file or a memory block) into PCM,
+// whole or piece by piece, through the first back-end that takes the stream.
+// The front end and the WAVE / RF64 reader live here; Ogg and the platform
+// decoders add their back-ends to the same table.
 #pragma once
+
+#include "HvFile.h"
+
+#include <mmreg.h>
 
 namespace Harvo {
 
+enum SOUND_CONVERT_KIND {
+    SOUND_CONVERT_KIND_WAVE = 0,
+    SOUND_CONVERT_KIND_VORBIS = 1,
+    SOUND_CONVERT_KIND_OPUS = 2,
+    SOUND_CONVERT_KIND_ACM = 3,
+    SOUND_CONVERT_KIND_DIRECTSHOW = 4,
+    SOUND_CONVERT_KIND_MF = 5,
+    SOUND_CONVERT_KIND_COUNT = 6,
+};
+
+// Decoder-skip bits of SoundConvert_Setup.
+enum {
+    SOUND_CONVERT_SKIP_WAVE = 1,
+    SOUND_CONVERT_SKIP_VORBIS = 2,
+    SOUND_CONVERT_SKIP_OPUS = 4,
+    SOUND_CONVERT_SKIP_ACM_WAVE = 8,
+    SOUND_CONVERT_SKIP_ACM_MP3 = 16,
+    SOUND_CONVERT_SKIP_DIRECTSHOW = 32,
+    SOUND_CONVERT_SKIP_MF = 64,
+};
+
+constexpr int SOUND_CONVERT_AREA_BYTES = 1024;
+
+struct SOUND_CONVERT_STATE {
+    int Initialized;
+    // Set once a read delivered fewer bytes than asked for; a carried-out seek clears it.
+    int AtEnd;
+    int Kind;
+    DATA_STREAM Stream;
+    int64_t DataStart;
+    int64_t DataSize;
+    WAVEFORMATEX OutFormat;
+    alignas(8) uint8_t BackendArea[SOUND_CONVERT_AREA_BYTES];
+    uint8_t* ConvertBuffer;
+    int64_t ConvertBufferSize;
+    int64_t ValidBytes;
+    int64_t ReadOffset;
+    int64_t Position;
+    int64_t StartPosition;
+    int VorbisBytesPerSample;
+    int VorbisSwitch;
+};
+
+// The operations every back-end offers; the set-up fills the state's back-end
+// area, the decode step refills the conversion buffer from its start.
+struct SOUND_CONVERT_OPS {
+    int (*Setup)(SOUND_CONVERT_STATE* state);
+    // 0, or -1 at the end of the data.
+    int (*DecodeStep)(SOUND_CONVERT_STATE* state);
+    int (*Seek)(SOUND_CONVERT_STATE* state, uint64_t sample);
+    int64_t (*GetTotalBytes)(SOUND_CONVERT_STATE* state);
+    // Null for a kind that knows no loop points.
+    int (*GetLoopRange)(SOUND_CONVERT_STATE* state, int64_t* start, int64_t* end);
+    void (*Release)(SOUND_CONVERT_STATE* state);
+};
+
 int SoundConvert_InitializeSystem();
 int SoundConvert_TerminateSystem();
+
+int SoundConvert_Setup(SOUND_CONVERT_STATE* state, const DATA_STREAM* stream, int flags, int vorbisBytesPerSample,
+                       int vorbisSwitch);
+// Bytes copied; fewer than asked sets the end flag.
+int64_t SoundConvert_ReadData(SOUND_CONVERT_STATE* state, void* buffer, uint64_t size);
+int SoundConvert_IsAtEnd(const SOUND_CONVERT_STATE* state);
+int SoundConvert_SeekToSample(SOUND_CONVERT_STATE* state, uint64_t sample);
+int SoundConvert_SetStartSample(SOUND_CONVERT_STATE* state, uint64_t sample);
+// A new block of the whole PCM (the caller frees it with Memory_Free); 0 or -1.
+int SoundConvert_DecodeAll(SOUND_CONVERT_STATE* state, WAVEFORMATEX* format, void** data, int64_t* size);
+int SoundConvert_GetLoopRange(SOUND_CONVERT_STATE* state, int64_t* start, int64_t* end);
+int64_t SoundConvert_GetTotalBytes(SOUND_CONVERT_STATE* state);
+int SoundConvert_GetOutFormat(const SOUND_CONVERT_STATE* state, WAVEFORMATEX* out);
+int SoundConvert_Release(SOUND_CONVERT_STATE* state);
+
+// The WAVE / RF64 reader (kind 0).
+extern const SOUND_CONVERT_OPS SoundConvertWaveOps;
+int SoundConvert_WaveSetup(SOUND_CONVERT_STATE* state);
+int SoundConvert_WaveDecodeStep(SOUND_CONVERT_STATE* state);
+int SoundConvert_WaveSeek(SOUND_CONVERT_STATE* state, uint64_t sample);
+int64_t SoundConvert_WaveGetTotalBytes(SOUND_CONVERT_STATE* state);
+int SoundConvert_WaveGetLoopRange(SOUND_CONVERT_STATE* state, int64_t* start, int64_t* end);
+void SoundConvert_WaveRelease(SOUND_CONVERT_STATE* state);
+// 1 when the WAVE reader hands out the file's own integer PCM (a whole decode reads it in one go).
+int SoundConvert_WaveIsPlainPcm(const SOUND_CONVERT_STATE* state);
+
+// Theora start-up hook of the movie decoder, run at library start-up.
 int Theora_Initialize();
 
 } // namespace Harvo

@@ -1,6 +1,7 @@
 // Public functions: memory, log and asynchronous-loading settings.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -29,6 +30,21 @@ int SetLogDirectory(const char* path);
 int SetLogDirectoryLen(const char* path, size_t length);
 int IncreaseLogIndent();
 int DecreaseLogIndent();
+
+// The application's log entries, in its narrow character code; they are
+// written while the library's own messages are switched off. 0, or -1 when a
+// buffer cannot be had; the Error forms always return -1.
+int Log_AddApplicationText(const char* text);
+int Log_AddApplicationTextLen(const char* text, size_t length);
+int Log_AddApplicationError(const char* text);
+// Formatted (at most 2048 characters) with a line feed appended; the Raw form
+// appends none.
+int Log_AddApplicationFormat(const char* format, ...);
+int Log_AddApplicationFormatVa(const char* format, va_list args);
+int Log_AddApplicationErrorFormat(const char* format, ...);
+int Log_AddApplicationErrorFormatVa(const char* format, va_list args);
+int Log_AddApplicationErrorFormatRaw(const char* format, ...);
+int Log_AddApplicationErrorFormatRawVa(const char* format, va_list args);
 
 // Asynchronous loading.
 int SetAsyncLoadThreadCount(int count);

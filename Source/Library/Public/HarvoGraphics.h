@@ -278,7 +278,7 @@ int CreatePointLight(VEC3 position, float range, float atten0, float atten1, flo
 // The spot direction is kept as given.
 int CreateSpotLight(VEC3 position, VEC3 direction, float outerAngle, float innerAngle, float range, float atten0,
                     float atten1, float atten2);
-int DeleteLightHandle(int light);
+int DisposeLight(int light);
 // Deletes every light but the default one.
 int Graphics_DeleteUserLights();
 int SetDefaultLightDirectional(VEC3 direction);

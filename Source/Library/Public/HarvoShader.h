@@ -215,6 +215,8 @@ int RenderIndexedTriangleList3DShaderIndex32(const SHADER_VERTEX_3D* vertices, i
 
 // ---- Shadow maps: depth textures drawn from a directional light.
 int CreateShadowMap(int width, int height);
+// 0, or -1 when it is no shadow map.
+int DisposeShadowMap(int shadowMap);
 int QueryShadowMapViewProjection(int shadowMap, MAT4* out);
 int SetShadowMapLightDir(int shadowMap, VEC3 direction);
 // The world box the map covers; -1 for a box flat on any axis.

@@ -6,6 +6,7 @@
 #include "../HvGraphics.h"
 #include "../HvGraphicsD3D11DrawGraph.h"
 #include "../HvGraphicsD3D11Resource.h"
+#include "../HvGraphicsD3D11Shape.h"
 #include "../HvGraphicsD3D11Shader.h"
 #include "../HvGraphicsD3D11State.h"
 #include "../HvGraphicsD3D11Texture.h"
@@ -379,6 +380,7 @@ GRAPHICS_BACKEND_BODIES MakeBodies()
     b.CopyScreenRectToWindow = CopyScreenRectToWindow;
     b.SetupZBuffer = SetupZBuffer;
     Graphics_D3D11_FillDrawBodies(&b);
+    Graphics_D3D11_FillShapeBodies(&b);
     Graphics_D3D11_FillTextureBodies(&b);
     Graphics_D3D11_FillGraphDrawBodies(&b);
     Graphics_D3D11_FillResourceBodies(&b);

@@ -72,8 +72,10 @@ int SetPixelOption(int& cached, int value, int floatFirst, int floatCount, bool 
 void PrologueDepth(int flags)
 {
     const D3D11_STATE_CACHE& s = D3D11State;
-    const D3D11_DEPTH_SETTING& d =
-        (flags & DRAW_FLAG_DEPTH_3D) != 0 ? D3D11CoreDraw.Depth3DSetting : D3D11CoreDraw.Depth2DSetting;
+    const GRAPHICS_DRAW_STATE& g = GraphicsDrawState;
+    const D3D11_DEPTH_SETTING d = (flags & DRAW_FLAG_DEPTH_3D) != 0
+                                      ? D3D11_DEPTH_SETTING{g.ZTest3D, g.ZWrite3D, g.ZCompare3D, g.ZBias3D}
+                                      : D3D11_DEPTH_SETTING{g.ZTest2D, g.ZWrite2D, g.ZCompare2D, g.ZBias2D};
     int cachedWrite = s.DepthStencilDesc.DepthWriteMask == D3D11_DEPTH_WRITE_MASK_ALL ? 1 : 0;
     if (d.Enable != 0) {
         if (s.DepthStencilDesc.DepthEnable == 0) Graphics_D3D11_StateCache_SetDepthEnable(1);
@@ -155,7 +157,7 @@ void PrologueCulling(int flags)
     int cached = D3D11State.RasterizerDesc.CullMode;
     if (flags & DRAW_FLAG_CULLING) {
         int mode = cached == D3D11_CULL_FRONT ? 2 : cached == D3D11_CULL_BACK ? 1 : 0;
-        if (mode != D3D11CoreDraw.CullMode) Graphics_D3D11_StateCache_SetCullMode(D3D11CoreDraw.CullMode);
+        if (mode != GraphicsDrawState.CullMode) Graphics_D3D11_StateCache_SetCullMode(GraphicsDrawState.CullMode);
         return;
     }
     if (cached != D3D11_CULL_NONE) Graphics_D3D11_StateCache_SetCullMode(0);

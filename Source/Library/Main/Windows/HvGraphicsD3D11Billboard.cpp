@@ -141,8 +141,13 @@ int Graphics_D3D11_DrawBillboard3D(const VEC3* position, float cx, float cy, flo
         SetTileEdges(tile, t);
         if (reverseX) std::swap(tile.U[0], tile.U[1]);
         if (reverseY) std::swap(tile.V[0], tile.V[1]);
-        float lx[2] = {(t.Vertex[0].x - ax) * scale, (t.Vertex[1].x - ax) * scale};
-        float ly[2] = {(h - ay - t.Vertex[0].y) * scale, (h - ay - t.Vertex[2].y) * scale};
+        // Mirrored, a tile also moves to the mirrored place of its part: its far edge comes first.
+        float left = reverseX ? w - t.Vertex[1].x : t.Vertex[0].x;
+        float right = reverseX ? w - t.Vertex[0].x : t.Vertex[1].x;
+        float top = reverseY ? h - t.Vertex[2].y : t.Vertex[0].y;
+        float bottom = reverseY ? h - t.Vertex[0].y : t.Vertex[2].y;
+        float lx[2] = {(left - ax) * scale, (right - ax) * scale};
+        float ly[2] = {(h - ay - top) * scale, (h - ay - bottom) * scale};
         for (int k = 0; k < 4; k++) {
             float x = lx[k & 1], y = ly[k >> 1];
             if (angle != 0.0f) {

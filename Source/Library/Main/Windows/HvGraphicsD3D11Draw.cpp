@@ -20,35 +20,12 @@ int NoDevice()
     return !D3D11_IsDeviceCreated();
 }
 
-// The vertex colour: each draw-colour channel scaled by the user's channel, the draw alpha kept.
-uint32_t ScaledColor(int color)
-{
-    uint32_t draw = D3D11State.Batch.DrawColor;
-    uint32_t r = (static_cast<uint32_t>(color) >> 16) & 0xFF;
-    uint32_t g = (static_cast<uint32_t>(color) >> 8) & 0xFF;
-    uint32_t b = static_cast<uint32_t>(color) & 0xFF;
-    uint32_t high = (draw >> 16) & 0xFF;
-    uint32_t mid = (draw >> 8) & 0xFF;
-    uint32_t low = draw & 0xFF;
-    uint32_t alpha = draw & 0xFF000000u;
-    if (D3D11Caps.VertexColorBGRA) return alpha | (high * r / 255) << 16 | (mid * g / 255) << 8 | (low * b / 255);
-    return alpha | (high * b / 255) << 16 | (mid * g / 255) << 8 | (low * r / 255);
-}
-
-uint32_t SetItemColor(const BOX_SET_ITEM& item)
-{
-    uint32_t alpha = static_cast<uint32_t>(item.Alpha & 0xFF) << 24;
-    uint32_t rgb = item.Color & 0xFFFFFF;
-    if (D3D11Caps.VertexColorBGRA) return rgb | alpha;
-    return alpha | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
-}
-
 // Two triangles of the rectangle; false when the batch has nowhere to write.
 bool AppendRect(int left, int top, int right, int bottom, uint32_t color)
 {
     uint8_t* write = Graphics_D3D11_VertexBatch_Reserve(0, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST, 6);
     if (write == nullptr) return false;
-    float z = D3D11CoreDraw.Depth2D;
+    float z = GraphicsDrawState.Draw2DDepth;
     float l = static_cast<float>(left), t = static_cast<float>(top);
     float r = static_cast<float>(right), b = static_cast<float>(bottom);
     const VERTEX_NOTEX_2D corners[6] = {{l, t, z, 1.0f, color}, {r, t, z, 1.0f, color}, {l, b, z, 1.0f, color},
@@ -75,12 +52,6 @@ void SortCorners(int& x1, int& y1, int& x2, int& y2)
 {
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
-}
-
-void UntexturedPrologue()
-{
-    if (D3D11State.Draw.Texture != nullptr) Graphics_D3D11_StateCache_SetTexture(nullptr, nullptr);
-    Graphics_D3D11_DrawPrologueIfNeeded(DRAW_FLAG_UNTEXTURED);
 }
 
 void ClipAndAppend(int left, int top, int right, int bottom, uint32_t color)
@@ -298,13 +269,42 @@ void Graphics_D3D11_CoreDraw_Reset()
     c.DrawArea = RECT{0, 0, width, height};
 }
 
+// The draw colour scaled channel by channel by the colour code's red, green and blue, its alpha kept.
+uint32_t Graphics_D3D11_UserColor(int color)
+{
+    uint32_t draw = D3D11State.Batch.DrawColor;
+    uint32_t r = (static_cast<uint32_t>(color) >> 16) & 0xFF;
+    uint32_t g = (static_cast<uint32_t>(color) >> 8) & 0xFF;
+    uint32_t b = static_cast<uint32_t>(color) & 0xFF;
+    uint32_t high = (draw >> 16) & 0xFF;
+    uint32_t mid = (draw >> 8) & 0xFF;
+    uint32_t low = draw & 0xFF;
+    uint32_t alpha = draw & 0xFF000000u;
+    if (D3D11Caps.VertexColorBGRA) return alpha | (high * r / 255) << 16 | (mid * g / 255) << 8 | (low * b / 255);
+    return alpha | (high * b / 255) << 16 | (mid * g / 255) << 8 | (low * r / 255);
+}
+
+uint32_t Graphics_D3D11_SetItemColor(uint32_t color, int alpha)
+{
+    uint32_t a = static_cast<uint32_t>(alpha & 0xFF) << 24;
+    uint32_t rgb = color & 0xFFFFFF;
+    if (D3D11Caps.VertexColorBGRA) return rgb | a;
+    return a | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
+}
+
+void Graphics_D3D11_BeginUntexturedDraw(int flags)
+{
+    if (D3D11State.Draw.Texture != nullptr) Graphics_D3D11_StateCache_SetTexture(nullptr, nullptr);
+    Graphics_D3D11_DrawPrologueIfNeeded(flags);
+}
+
 int Graphics_D3D11_FillBox(int x1, int y1, int x2, int y2, int color)
 {
     if (NoDevice()) return -1;
     SortCorners(x1, y1, x2, y2);
     if (!ClipRect(x1, y1, x2, y2)) return 0;
-    UntexturedPrologue();
-    AppendRect(x1, y1, x2, y2, ScaledColor(color));
+    Graphics_D3D11_BeginUntexturedDraw(DRAW_FLAG_UNTEXTURED);
+    AppendRect(x1, y1, x2, y2, Graphics_D3D11_UserColor(color));
     return 0;
 }
 
@@ -316,8 +316,8 @@ int Graphics_D3D11_DrawLineBox(int x1, int y1, int x2, int y2, int color)
     if (x1 == x2 || y1 == y2) return 0;
     int l = x1, t = y1, r = x2, b = y2;
     if (!ClipRect(l, t, r, b)) return 0;
-    UntexturedPrologue();
-    uint32_t word = ScaledColor(color);
+    Graphics_D3D11_BeginUntexturedDraw(DRAW_FLAG_UNTEXTURED);
+    uint32_t word = Graphics_D3D11_UserColor(color);
     ClipAndAppend(x1, y1, x2, y1 + 1, word);
     if (y2 - y1 > 1) ClipAndAppend(x1, y2 - 1, x2, y2, word);
     if (y2 - y1 > 2) {
@@ -331,10 +331,10 @@ int Graphics_D3D11_DrawBoxSet(const BOX_SET_ITEM* items, int count)
 {
     if (NoDevice()) return -1;
     Graphics_Platform_FlushVertexBatch(0);
-    UntexturedPrologue();
+    Graphics_D3D11_BeginUntexturedDraw(DRAW_FLAG_UNTEXTURED);
     for (int i = 0; i < count; i++) {
         const BOX_SET_ITEM& item = items[i];
-        if (!AppendRect(item.X1, item.Y1, item.X2, item.Y2, SetItemColor(item))) break;
+        if (!AppendRect(item.X1, item.Y1, item.X2, item.Y2, Graphics_D3D11_SetItemColor(item.Color, item.Alpha))) break;
     }
     return 0;
 }

@@ -1,0 +1,319 @@
+// Playing and stopping sound handles: handle creation for the loaders, the
+// preparation of the next buffer of every play, the playing state, the
+// immediate volume level, and the sound file played through one
+// library-owned handle. Works on the handle records of HvSound.h through the
+// buffer layer; the playing lists are the sound system's.
+#include "HvSound.h"
+#include "HvCharName.h"
+#include "HvLog.h"
+#include "HvMemory.h"
+#include "HvSystem.h"
+#include "HvUseCLib.h"
+#include "HvWindow.h"
+
+namespace Harvo {
+
+namespace {
+
+// Stack room of PlaySoundHandles; more handles take a heap block.
+constexpr int PLAY_MANY_STACK = 256;
+
+void WaitWhileInactive()
+{
+    if (!WindowState.Active && !WindowState.InsideEventProcessing) Window_WaitWhileInactive();
+}
+
+// Hands a buffer the handle's settings, one-shot next-play values first.
+void ApplySettings(SOUND_HANDLE_RECORD* r, SOUND_BUFFER_RECORD* b)
+{
+    for (int i = 0; i < SOUND_CHANNEL_VOLUMES; i++) {
+        int volume = r->NextPlaySet[i] ? r->NextPlayChannelVolume[i] : r->ChannelVolume[i];
+        r->NextPlaySet[i] = 0;
+        SoundBuffer_ChangeChannelVolume(b, i, volume);
+    }
+    SoundBuffer_ChangePan(b, r->NextPlaySet[SOUND_NEXT_PAN] ? r->NextPlayPan : r->Pan);
+    int frequency = r->NextPlaySet[SOUND_NEXT_FREQUENCY] ? r->NextPlayFrequency : r->Frequency;
+    r->NextPlaySet[SOUND_NEXT_PAN] = r->NextPlaySet[SOUND_NEXT_FREQUENCY] = 0;
+    if (r->PitchRateEnabled) frequency = Math_FloatToInt(static_cast<float>(frequency) * r->PitchRate);
+    SoundBuffer_ChangeFrequency(b, frequency);
+    if (!r->Is3D) return;
+    SoundBuffer_Change3DPosition(b, r->NextPlaySet[SOUND_NEXT_POSITION] ? r->NextPlayPosition3D : r->Position3D);
+    SoundBuffer_Change3DRadius(b, r->NextPlaySet[SOUND_NEXT_RADIUS] ? r->NextPlayRadius3D : r->Radius3D);
+    SoundBuffer_Change3DVelocity(b, r->NextPlaySet[SOUND_NEXT_VELOCITY] ? r->NextPlayVelocity3D : r->Velocity3D);
+    r->NextPlaySet[SOUND_NEXT_POSITION] = r->NextPlaySet[SOUND_NEXT_RADIUS] = r->NextPlaySet[SOUND_NEXT_VELOCITY] = 0;
+    SoundBuffer_Commit3DChanges(b, 0);
+}
+
+void JoinPlayingLists(int handle, SOUND_HANDLE_RECORD* r)
+{
+    SOUND_MODULE_STATE& s = SoundState;
+    if (r->Is3D) {
+        Thread_EnterLock(&s.Playing3DLock, HV_HERE);
+        if (!r->InPlaying3DList) {
+            r->InPlaying3DList = 1;
+            Handle_ListAddNode(&s.Playing3DHead, &r->NodePlaying3D, handle, r);
+        }
+        Thread_LeaveLock(&s.Playing3DLock);
+    }
+    Thread_EnterLock(&s.PlayingLock, HV_HERE);
+    if (!r->InPlayingList) {
+        r->InPlayingList = 1;
+        Handle_ListAddNode(&s.PlayingHead, &r->NodePlaying, handle, r);
+    }
+    Thread_LeaveLock(&s.PlayingLock);
+}
+
+// Processes messages until the test says the sound ended or a quit comes.
+template <typename STILL_PLAYING>
+void WaitForEnd(STILL_PLAYING stillPlaying)
+{
+    while (System_DispatchWindowMessages() == 0 && stillPlaying()) Thread_SleepFor(1);
+}
+
+// Lets every playing buffer finish its current pass.
+void EndLoops(SOUND_HANDLE_RECORD* r)
+{
+    bool ownMixing = Sound_IsSelfMixing() || SoundState.OutputKind == SOUND_OUTPUT_XAUDIO2;
+    for (int i = 0; i < r->BufferCount; i++) {
+        SOUND_BUFFER_RECORD* b = &r->Buffers[i];
+        if (SoundBuffer_IsPlaying(b) != 1) continue;
+        if (ownMixing) {
+            b->Loop = 0;
+            continue;
+        }
+        SoundBuffer_Halt(b, 0);
+        SoundBuffer_Start(b, 0);
+    }
+}
+
+} // namespace
+
+// ---- Handles and play preparation -----------------------------------------------------------
+
+// A new "Sound" handle carrying the two flags; a 3D handle joins the 3D list.
+int Sound_AddHandle(int is3D, int keepOnDeleteAll, int async)
+{
+    int handle = Handle_Create(HANDLE_TYPE_SOUND, async, -1);
+    if (handle == -1) return -1;
+    SOUND_HANDLE_RECORD* r = reinterpret_cast<SOUND_HANDLE_RECORD*>(Handle_IsValid(handle));
+    if (r == nullptr) {
+        Handle_Delete(handle);
+        return -1;
+    }
+    r->Is3D = is3D;
+    r->KeepOnDeleteAll = keepOnDeleteAll;
+    if (is3D) {
+        Thread_EnterLock(&SoundState.Handles3DLock, HV_HERE);
+        Handle_ListAddNode(&SoundState.Handles3DHead, &r->Node3D, handle, r);
+        Thread_LeaveLock(&SoundState.Handles3DLock);
+    }
+    return handle;
+}
+
+// 0 with the next buffer ready (CurrentBuffer names it), 1 when it still plays
+// and restart is 0, -1 when it does not exist. Restart 1 plays from the start,
+// any other value from where the previous buffer is now.
+int Sound_PrepareNextBuffer(SOUND_HANDLE_RECORD* r, int restart)
+{
+    if (r->BufferCount <= 0) return -1;
+    uint32_t position = 0;
+    SoundBuffer_GetPlayPosition(&r->Buffers[r->CurrentBuffer], &position, nullptr);
+    r->CurrentBuffer = (r->CurrentBuffer + 1) % r->BufferCount;
+    SOUND_BUFFER_RECORD* b = &r->Buffers[r->CurrentBuffer];
+    int playing = SoundBuffer_IsPlaying(b);
+    if (playing == -1) return -1;
+    if (playing) {
+        if (restart == 0) return 1;
+        SoundBuffer_Halt(b, 0);
+    }
+    SoundBuffer_SetPlayPosition(b, restart == 1 ? 0 : position);
+    ApplySettings(r, b);
+    return 0;
+}
+
+int Sound_StopHandleBuffers(SOUND_HANDLE_RECORD* r)
+{
+    for (int i = 0; i < r->BufferCount; i++) {
+        r->Suspended[i] = 0;
+        r->WasPlaying[i] = 0;
+        int playing = SoundBuffer_IsPlaying(&r->Buffers[i]);
+        if (playing == -1) return -1;
+        if (playing) SoundBuffer_Halt(&r->Buffers[i], 1);
+    }
+    return 0;
+}
+
+// ---- Playing ------------------------------------------------------------------------------------
+
+int PlaySoundHandle(int handle, int playType, int restart)
+{
+    if (!Sound_Platform_IsOutputReady()) return -1;
+    WaitWhileInactive();
+    SOUND_HANDLE_RECORD* r = Sound_GetHandleRecord(handle, 0);
+    if (r == nullptr || r->Kind != SOUND_KIND_NORMAL) return -1;
+    int prepared = Sound_PrepareNextBuffer(r, restart);
+    if (prepared == 1) return 0;
+    if (SoundBuffer_Start(&r->Buffers[r->CurrentBuffer], playType == SOUND_PLAY_LOOP) != 0) return -1;
+    JoinPlayingLists(handle, r);
+    if (playType == SOUND_PLAY_WAIT) WaitForEnd([&] { return IsSoundHandlePlaying(handle) == 1; });
+    return 0;
+}
+
+// Starts several handles together; entries that are no sound handles are skipped.
+int PlaySoundHandles(const int* handles, int count, int playType, int restart)
+{
+    if (!SoundState.Started || !Sound_Platform_IsOutputReady()) return -1;
+    if (handles == nullptr || count <= 0) return 0;
+    LOCK_RECORD* lock = &HandleTypes[HANDLE_TYPE_SOUND].Lock;
+    Thread_EnterLock(lock, HV_HERE);
+    SOUND_HANDLE_RECORD* stackRecords[PLAY_MANY_STACK];
+    SOUND_HANDLE_RECORD** records = stackRecords;
+    if (count > PLAY_MANY_STACK) {
+        size_t bytes = sizeof(*records) * static_cast<size_t>(count);
+        records = static_cast<SOUND_HANDLE_RECORD**>(Memory_Alloc(bytes, HV_HERE));
+        if (records == nullptr) {
+            Log_AddFormatW(L"%d 個のサウンドデータのポインタを格納するメモリ領域の確保に失敗しました", count);
+            Thread_LeaveLock(lock);
+            return 0;
+        }
+    }
+    for (int i = 0; i < count; i++) {
+        records[i] = Sound_GetHandleRecord(handles[i], 0);
+        if (records[i] != nullptr && records[i]->Kind != SOUND_KIND_NORMAL) records[i] = nullptr;
+        if (records[i] != nullptr) Sound_PrepareNextBuffer(records[i], restart);
+    }
+    for (int i = 0; i < count; i++) {
+        if (records[i] != nullptr)
+            SoundBuffer_Start(&records[i]->Buffers[records[i]->CurrentBuffer], playType == SOUND_PLAY_LOOP);
+    }
+    Thread_LeaveLock(lock);
+    if (records != stackRecords) Memory_Free(records);
+    if (playType != SOUND_PLAY_WAIT) return 0;
+    WaitForEnd([&] {
+        for (int i = 0; i < count; i++) {
+            if (IsSoundHandlePlaying(handles[i]) == 1) return true;
+        }
+        return false;
+    });
+    return 0;
+}
+
+// With endLoopOnly the sound runs to the end of its current pass.
+int StopSoundHandle(int handle, int endLoopOnly)
+{
+    SOUND_HANDLE_RECORD* r = Sound_GetHandleRecord(handle, 0);
+    if (r == nullptr || r->Kind != SOUND_KIND_NORMAL) return -1;
+    if (!endLoopOnly) return Sound_StopHandleBuffers(r);
+    EndLoops(r);
+    return 0;
+}
+
+// 1 while any buffer plays (a paused one counts as it was before the pause);
+// a buffer whose state cannot be read does not count.
+int IsSoundHandlePlaying(int handle)
+{
+    SOUND_HANDLE_RECORD* r = Sound_GetHandleRecord(handle, 0);
+    if (r == nullptr || r->Kind != SOUND_KIND_NORMAL) return -1;
+    for (int i = 0; i < r->BufferCount; i++) {
+        int playing = r->Suspended[i] ? r->WasPlaying[i] : SoundBuffer_IsPlaying(&r->Buffers[i]);
+        if (playing == 1) return 1;
+    }
+    return 0;
+}
+
+// Volume 0..10000 (10000 = full), applied to every buffer and kept for later plays.
+int SetSoundHandleVolumeLevel(int volume, int handle)
+{
+    SOUND_HANDLE_RECORD* r = Sound_GetHandleRecord(handle, 0);
+    if (r == nullptr) return -1;
+    int level = volume - 10000 < -10000 ? -10000 : volume - 10000;
+    for (int i = 0; i < r->BufferCount; i++) SoundBuffer_ChangeVolumeAllChannels(&r->Buffers[i], level);
+    for (int& v : r->ChannelVolume) v = level;
+    return 0;
+}
+
+// ---- The sound file ---------------------------------------------------------------------------------
+
+// Loads the file at once into the library's one sound-file handle and plays it from the start.
+int PlayFileSoundW(const wchar_t* path, int playType)
+{
+    if (!Sound_Platform_IsOutputReady()) return -1;
+    if (SoundState.SoundFileHandle != -1) DeleteSoundHandle(SoundState.SoundFileHandle, 0);
+    SOUND_LOAD_PARAM param;
+    Sound_InitLoadParam(&param);
+    int handle = Sound_LoadFileWithParam(&param, path, 1, -1, 0, 0);
+    SoundState.SoundFileHandle = handle;
+    if (handle == -1) return -1;
+    PlaySoundHandle(handle, playType, 1);
+    return 0;
+}
+
+int PlayFileSound(const char* path, int playType)
+{
+    return CharCode_CallWithWide(path, [&](const wchar_t* w) { return PlayFileSoundW(w, playType); });
+}
+
+int PlayFileSoundLen(const char* path, size_t length, int playType)
+{
+    return CharCode_CallWithWideLen(path, length, [&](const wchar_t* w) { return PlayFileSoundW(w, playType); });
+}
+
+int PlayFileSoundCompat(const char* path, int playType)
+{
+    return PlayFileSound(path, playType);
+}
+
+int PlayFileSoundCompatLen(const char* path, size_t length, int playType)
+{
+    return CharCode_CallWithCopied(path, length, [&](const char* copy) { return PlayFileSound(copy, playType); });
+}
+
+int PlaySoundFromFile(const char* path, int playType)
+{
+    return PlayFileSoundCompat(path, playType);
+}
+
+int PlaySoundFromFileLen(const char* path, size_t length, int playType)
+{
+    return PlayFileSoundCompatLen(path, length, playType);
+}
+
+int PlaySoundFromFileW(const wchar_t* path, int playType)
+{
+    return PlayFileSoundW(path, playType);
+}
+
+int StopFileSound()
+{
+    int handle = SoundState.SoundFileHandle;
+    return handle == -1 ? 0 : StopSoundHandle(handle, 0);
+}
+
+int StopSoundFromFile()
+{
+    return StopFileSound();
+}
+
+int IsFileSoundPlaying()
+{
+    int handle = SoundState.SoundFileHandle;
+    return handle == -1 ? 0 : IsSoundHandlePlaying(handle);
+}
+
+int IsSoundFromFilePlaying()
+{
+    return IsFileSoundPlaying();
+}
+
+int SetFileSoundVolume(int volume)
+{
+    int handle = SoundState.SoundFileHandle;
+    return handle == -1 ? 0 : SetSoundHandleVolumeLevel(volume, handle);
+}
+
+int SetSoundFromFileVolume(int volume)
+{
+    return SetFileSoundVolume(volume);
+}
+
+} // namespace Harvo

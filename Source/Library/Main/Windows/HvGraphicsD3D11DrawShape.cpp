@@ -1,0 +1,437 @@
+// Direct3D 11 shape bodies. Pixels, lines, triangles and quadrangles go into
+// the vertex batch; circles and ovals are rasterised on the CPU into whole-pixel
+// spans (fills, thick outlines) and points (thin outlines), collected in work
+// buffer 0 and handed to the device 2000 vertices at a time, so that they light
+// the pixels the software images light. Keeps no state between calls; calls the
+// batch, the prologue, the shape walks, the span tables and the immediate submit.
+#include "../HvGraphics.h"
+#include "../HvGraphicsD3D11Resource.h"
+#include "../HvGraphicsD3D11Shape.h"
+#include "../HvLog.h"
+#include "../HvShapeWalk.h"
+#include "../HvUseCLib.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Harvo {
+
+namespace {
+
+const int KIND_2D = 0;
+const int KIND_3D = 1;
+const int LAYOUT_NOTEX_2D = 0;
+const int FLAGS_2D = DRAW_FLAG_UNTEXTURED;
+const int FLAGS_3D = DRAW_FLAG_DEPTH_3D | DRAW_FLAG_FOG | DRAW_FLAG_UNTEXTURED;
+const int FLAGS_TRIANGLE_3D = DRAW_FLAG_CULLING | FLAGS_3D;
+const int POINTS = D3D11_PRIMITIVE_TOPOLOGY_POINTLIST;
+const int LINES = D3D11_PRIMITIVE_TOPOLOGY_LINELIST;
+const int TRIANGLES = D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST;
+const int SPAN_INNER_EDGES = 0xC;
+// Vertical places of the lines inside their pixel row: fills, thick outlines and points.
+const float FILL_ROW_OFFSET = 0.2f;
+const float RUN_ROW_OFFSET = 0.1f;
+const float PIXEL_OFFSET = 0.1f;
+
+int NoDevice()
+{
+    return !D3D11_IsDeviceCreated();
+}
+
+VERTEX_NOTEX_2D Vertex2D(float x, float y, uint32_t color)
+{
+    return VERTEX_NOTEX_2D{x, y, GraphicsDrawState.Draw2DDepth, 1.0f, color};
+}
+
+VERTEX_NOTEX_3D Vertex3D(const VEC3& p, uint32_t color)
+{
+    return VERTEX_NOTEX_3D{p.x, p.y, p.z, color};
+}
+
+// One primitive into the batch after the room check; false when the batch has nowhere to write.
+template <typename VERTEX, int N>
+bool Append(int kind, int topology, const VERTEX (&vertices)[N])
+{
+    uint8_t* write = Graphics_D3D11_VertexBatch_Reserve(kind, topology, N);
+    if (write == nullptr) return false;
+    std::memcpy(write, vertices, sizeof(vertices));
+    Graphics_D3D11_VertexBatch_Advance(N);
+    return true;
+}
+
+// The set drawers start from an empty batch and give each item its own colour word.
+template <typename ITEM, typename EMIT>
+int DrawSet(const ITEM* items, int count, EMIT emit)
+{
+    if (NoDevice() || items == nullptr || count < 0) return -1;
+    Graphics_Platform_FlushVertexBatch(0);
+    Graphics_D3D11_BeginUntexturedDraw(FLAGS_2D);
+    for (int i = 0; i < count; i++) {
+        if (!emit(items[i], Graphics_D3D11_SetItemColor(items[i].Color, items[i].Alpha))) break;
+    }
+    return 0;
+}
+
+// Measuring mode of the 3D shapes: the screen rectangle of the projected points (composed matrix,
+// row vectors, divided by w), widened by one pixel on every side.
+int MeasureRect(const VEC3* const* points, int count, RECT* rect)
+{
+    if (rect == nullptr) return -1;
+    Graphics_ComposeMatrices();
+    const float(&m)[4][4] = TransformState.Composed.m;
+    float minX = 1e8f, minY = 1e8f, maxX = -1e8f, maxY = -1e8f;
+    for (int i = 0; i < count; i++) {
+        const VEC3& p = *points[i];
+        float w = p.x * m[0][3] + p.y * m[1][3] + p.z * m[2][3] + m[3][3];
+        float x = (p.x * m[0][0] + p.y * m[1][0] + p.z * m[2][0] + m[3][0]) / w;
+        float y = (p.x * m[0][1] + p.y * m[1][1] + p.z * m[2][1] + m[3][1]) / w;
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+    *rect = RECT{Math_FloatToInt(minX) - 1, Math_FloatToInt(minY) - 1, Math_FloatToInt(maxX) + 1,
+                 Math_FloatToInt(maxY) + 1};
+    return 0;
+}
+
+// ---- Circles and ovals.
+
+// Collects the spans and points of one shape and hands them over as a line list (spans) or a point
+// list (points) whenever D3D11_SHAPE_VERTEX_MAX vertices wait, and once more at the end.
+struct SHAPE_EMITTER {
+    VERTEX_NOTEX_2D* Vertices;
+    int Count;
+    int Topology;
+    RECT Clip;
+    uint32_t Color;
+    // Fills: one byte per row of the draw area, set once the row has its span.
+    uint8_t* Rows;
+
+    void Flush()
+    {
+        if (Count > 0) Graphics_D3D11_SubmitVertices(LAYOUT_NOTEX_2D, Topology, Vertices, Count, 1);
+        Count = 0;
+    }
+
+    void Add(float x, float y) { Vertices[Count++] = Vertex2D(x, y, Color); }
+
+    void Emitted()
+    {
+        if (Count >= D3D11_SHAPE_VERTEX_MAX) Flush();
+    }
+
+    // Pixels x1 to x2 of row y, cut at the clip's left and right; dy places the line in the row.
+    void Run(int y, int x1, int x2, float dy)
+    {
+        x1 = std::max(x1, static_cast<int>(Clip.left));
+        x2 = std::min(x2, static_cast<int>(Clip.right - 1));
+        if (x1 > x2) return;
+        Add(x1 + PIXEL_OFFSET, y + dy);
+        Add(x2 + 1 + PIXEL_OFFSET, y + dy);
+        Emitted();
+    }
+
+    // A fill's row once; a span whose right lies left of its left marks its row and lights nothing.
+    void Span(int y, int x1, int x2)
+    {
+        if (x2 < Clip.left || x1 >= Clip.right || y < Clip.top || y >= Clip.bottom || Rows[y]) return;
+        Rows[y] = 1;
+        Run(y, x1, x2, FILL_ROW_OFFSET);
+    }
+
+    void Point(int x, int y)
+    {
+        if (x < Clip.left || x >= Clip.right || y < Clip.top || y >= Clip.bottom) return;
+        Add(x + PIXEL_OFFSET, y + PIXEL_OFFSET);
+        Emitted();
+    }
+
+    // The reading rule of span tables: one run per row, or two around the ring's hole.
+    void SpanTable(const SCAN_SPAN* table)
+    {
+        for (int y = Clip.top; y < Clip.bottom; y++) {
+            const SCAN_SPAN& s = table[y];
+            if (s.Flags == 0) continue;
+            if ((s.Flags & SPAN_INNER_EDGES) == 0 || s.InnerRight <= s.InnerLeft) {
+                Run(y, s.OuterLeft, s.OuterRight, RUN_ROW_OFFSET);
+                continue;
+            }
+            Run(y, s.OuterLeft, s.InnerLeft, RUN_ROW_OFFSET);
+            Run(y, s.InnerRight, s.OuterRight, RUN_ROW_OFFSET);
+        }
+    }
+};
+
+// The start every circle and oval body shares: the batch drawn, then (unless refused) the device,
+// the vertex scratch, the prologue, the clip rectangle and the colour. False when it gave up.
+bool BeginShape(SHAPE_EMITTER* e, int color, int topology, bool refused)
+{
+    Graphics_Platform_FlushVertexBatch(0);
+    if (refused || NoDevice()) return false;
+    if (Graphics_ReserveWorkBuffer(0, D3D11_SHAPE_VERTEX_MAX * sizeof(VERTEX_NOTEX_2D)) < 0) return false;
+    Graphics_D3D11_BeginUntexturedDraw(FLAGS_2D);
+    const int* area = GraphicsDrawState.DrawArea;
+    *e = SHAPE_EMITTER{static_cast<VERTEX_NOTEX_2D*>(Graphics_WorkBuffer(0)), 0, topology,
+                       RECT{area[0], area[1], area[2], area[3]}, Graphics_D3D11_UserColor(color), nullptr};
+    return true;
+}
+
+// The row table of a fill in work buffer 1, cleared; false (logged) when it cannot grow.
+bool ReserveRows(SHAPE_EMITTER* e)
+{
+    uint32_t rows = static_cast<uint32_t>(std::max(0L, e->Clip.bottom));
+    if (Graphics_ReserveWorkBuffer(1, rows) < 0) {
+        Log_AddTextW(L"メモリの確保に失敗しました in G_D3D_DrawCircle\n");
+        return false;
+    }
+    e->Rows = static_cast<uint8_t*>(Graphics_WorkBuffer(1));
+    if (rows > 0) std::memset(e->Rows, 0, rows);
+    return true;
+}
+
+// A cleared span table over the draw area's rows in work buffer 1, null when it cannot grow.
+SCAN_SPAN* ReserveSpanTable(const SHAPE_EMITTER& e)
+{
+    uint32_t bytes = static_cast<uint32_t>(std::max(0L, e.Clip.bottom)) * sizeof(SCAN_SPAN);
+    if (Graphics_ReserveWorkBuffer(1, bytes) < 0) return nullptr;
+    auto* table = static_cast<SCAN_SPAN*>(Graphics_WorkBuffer(1));
+    if (bytes > 0) std::memset(table, 0, bytes);
+    return table;
+}
+
+// Fills through the row table, outlines as points; both handed over to the end.
+template <typename FILL_WALK, typename OUTLINE_WALK>
+int DrawRound(int color, int fill, bool refused, FILL_WALK fillWalk, OUTLINE_WALK outlineWalk)
+{
+    SHAPE_EMITTER e;
+    if (!BeginShape(&e, color, fill ? LINES : POINTS, refused)) return -1;
+    if (fill) {
+        if (!ReserveRows(&e)) return -1;
+        fillWalk([&](int y, int x1, int x2) { e.Span(y, x1, x2); });
+    } else {
+        outlineWalk([&](int x, int y) { e.Point(x, y); });
+    }
+    e.Flush();
+    return 0;
+}
+
+// Thick outlines: the builder fills the span table, whose rows are drawn as runs.
+template <typename BUILD>
+int DrawRing(int color, int thickness, BUILD build)
+{
+    if (thickness <= 1) return -1;
+    SHAPE_EMITTER e;
+    if (!BeginShape(&e, color, LINES, false)) return -1;
+    SCAN_SPAN* table = ReserveSpanTable(e);
+    if (table == nullptr || build(table) < 0) return -1;
+    e.SpanTable(table);
+    e.Flush();
+    return 0;
+}
+
+// ---- Triangles and quadrangles.
+
+template <typename COORD>
+int DrawQuad(const COORD (&x)[4], const COORD (&y)[4], int color, int fill)
+{
+    if (NoDevice()) return -1;
+    Graphics_D3D11_BeginUntexturedDraw(FLAGS_2D);
+    uint32_t c = Graphics_D3D11_UserColor(color);
+    VERTEX_NOTEX_2D p[4];
+    for (int i = 0; i < 4; i++) p[i] = Vertex2D(static_cast<float>(x[i]), static_cast<float>(y[i]), c);
+    if (fill) {
+        const VERTEX_NOTEX_2D triangles[6] = {p[0], p[1], p[3], p[2], p[3], p[1]};
+        Append(KIND_2D, TRIANGLES, triangles);
+        return 0;
+    }
+    for (int i = 0; i < 4; i++) {
+        const VERTEX_NOTEX_2D edge[2] = {p[i], p[(i + 1) % 4]};
+        Append(KIND_2D, LINES, edge);
+    }
+    return 0;
+}
+
+} // namespace
+
+int Graphics_D3D11_DrawLine(int x1, int y1, int x2, int y2, int color)
+{
+    if (NoDevice()) return -1;
+    if (x1 == x2 && y1 == y2) return 0;
+    Graphics_D3D11_BeginUntexturedDraw(FLAGS_2D);
+    float ax = x1 + 0.5f, ay = y1 + 0.5f, bx = x2 + 0.5f, by = y2 + 0.5f;
+    // Axis-aligned lines move a tenth back along themselves: the first pixel lit, the last not.
+    if (x1 == x2) {
+        float d = y1 < y2 ? -0.1f : 0.1f;
+        ay += d;
+        by += d;
+    } else if (y1 == y2) {
+        float d = x1 < x2 ? -0.1f : 0.1f;
+        ax += d;
+        bx += d;
+    }
+    uint32_t c = Graphics_D3D11_UserColor(color);
+    const VERTEX_NOTEX_2D line[2] = {Vertex2D(ax, ay, c), Vertex2D(bx, by, c)};
+    Append(KIND_2D, LINES, line);
+    return 0;
+}
+
+// The ends lie on pixel corners; only the second end of an axis-aligned line moves back a tenth.
+int Graphics_D3D11_DrawLineSet(const LINE_SET_ITEM* items, int count)
+{
+    return DrawSet(items, count, [](const LINE_SET_ITEM& item, uint32_t c) {
+        float bx = static_cast<float>(item.X2), by = static_cast<float>(item.Y2);
+        if (item.X1 == item.X2) {
+            by += item.Y1 < item.Y2 ? -0.1f : 0.1f;
+        } else if (item.Y1 == item.Y2) {
+            bx += item.X1 < item.X2 ? -0.1f : 0.1f;
+        }
+        const VERTEX_NOTEX_2D line[2] = {
+            Vertex2D(static_cast<float>(item.X1), static_cast<float>(item.Y1), c), Vertex2D(bx, by, c)};
+        return Append(KIND_2D, LINES, line);
+    });
+}
+
+int Graphics_D3D11_DrawPixel(int x, int y, int color)
+{
+    if (NoDevice()) return -1;
+    Graphics_D3D11_BeginUntexturedDraw(FLAGS_2D);
+    const VERTEX_NOTEX_2D point[1] = {Vertex2D(x + PIXEL_OFFSET, y + PIXEL_OFFSET, Graphics_D3D11_UserColor(color))};
+    Append(KIND_2D, POINTS, point);
+    return 0;
+}
+
+int Graphics_D3D11_DrawPixelSet(const PIXEL_SET_ITEM* items, int count)
+{
+    return DrawSet(items, count, [](const PIXEL_SET_ITEM& item, uint32_t c) {
+        const VERTEX_NOTEX_2D point[1] = {Vertex2D(item.X + PIXEL_OFFSET, item.Y + PIXEL_OFFSET, c)};
+        return Append(KIND_2D, POINTS, point);
+    });
+}
+
+int Graphics_D3D11_DrawPixel3D(const VEC3* position, int color, int draw, RECT* rect)
+{
+    const VEC3* points[1] = {position};
+    if (!draw) return MeasureRect(points, 1, rect);
+    if (NoDevice()) return -1;
+    Graphics_D3D11_BeginUntexturedDraw(FLAGS_3D);
+    const VERTEX_NOTEX_3D point[1] = {Vertex3D(*position, Graphics_D3D11_UserColor(color))};
+    Append(KIND_3D, POINTS, point);
+    return 0;
+}
+
+int Graphics_D3D11_DrawLine3D(const VEC3* start, const VEC3* end, int color, int draw, RECT* rect)
+{
+    const VEC3* points[2] = {start, end};
+    if (!draw) return MeasureRect(points, 2, rect);
+    if (NoDevice()) return -1;
+    Graphics_D3D11_BeginUntexturedDraw(FLAGS_3D);
+    uint32_t c = Graphics_D3D11_UserColor(color);
+    const VERTEX_NOTEX_3D line[2] = {Vertex3D(*start, c), Vertex3D(*end, c)};
+    Append(KIND_3D, LINES, line);
+    return 0;
+}
+
+int Graphics_D3D11_DrawTriangle3D(const VEC3* p1, const VEC3* p2, const VEC3* p3, int color, int fill, int draw,
+                                  RECT* rect)
+{
+    const VEC3* points[3] = {p1, p2, p3};
+    if (!draw) return MeasureRect(points, 3, rect);
+    if (NoDevice()) return -1;
+    Graphics_D3D11_BeginUntexturedDraw(FLAGS_TRIANGLE_3D);
+    uint32_t c = Graphics_D3D11_UserColor(color);
+    const VERTEX_NOTEX_3D a = Vertex3D(*p1, c), b = Vertex3D(*p2, c), d = Vertex3D(*p3, c);
+    if (fill) {
+        const VERTEX_NOTEX_3D triangle[3] = {a, b, d};
+        Append(KIND_3D, TRIANGLES, triangle);
+        return 0;
+    }
+    const VERTEX_NOTEX_3D edges[6] = {a, b, b, d, d, a};
+    Append(KIND_3D, LINES, edges);
+    return 0;
+}
+
+int Graphics_D3D11_DrawCircle(int x, int y, int r, int color, int fill, int evenWidth, int evenHeight)
+{
+    int ex = evenWidth ? 1 : 0, ey = evenHeight ? 1 : 0;
+    return DrawRound(
+        color, fill, false, [&](auto span) { ShapeWalk_FilledCircle(x, y, r, ex, ey, span); },
+        [&](auto plot) { ShapeWalk_CircleOutline(x, y, r, ex, ey, plot); });
+}
+
+int Graphics_D3D11_DrawCircleThick(int x, int y, int r, int color, int thickness)
+{
+    return DrawRing(color, thickness,
+                    [&](SCAN_SPAN* table) { return Graphics_BuildCircleSpans(x, y, r, thickness, table); });
+}
+
+int Graphics_D3D11_DrawOval(int x, int y, int rx, int ry, int color, int fill, int evenWidth, int evenHeight)
+{
+    int ex = evenWidth ? 1 : 0, ey = evenHeight ? 1 : 0;
+    int ax = rx < 0 ? -rx : rx, ay = ry < 0 ? -ry : ry;
+    return DrawRound(
+        color, fill, rx == 0 || ry == 0, [&](auto span) { ShapeWalk_FilledOval(x, y, ax, ay, ex, ey, span); },
+        [&](auto plot) { ShapeWalk_OvalOutline(x, y, ax, ay, ex, ey, plot); });
+}
+
+int Graphics_D3D11_DrawOvalThick(int x, int y, int rx, int ry, int color, int thickness)
+{
+    return DrawRing(color, thickness,
+                    [&](SCAN_SPAN* table) { return Graphics_BuildOvalSpans(x, y, rx, ry, thickness, table); });
+}
+
+// The first vertex stays; the other two change places when the culling mode would drop the triangle.
+int Graphics_D3D11_DrawTriangle(int x1, int y1, int x2, int y2, int x3, int y3, int color, int fill)
+{
+    if (NoDevice()) return -1;
+    Graphics_D3D11_BeginUntexturedDraw(FLAGS_2D);
+    uint32_t c = Graphics_D3D11_UserColor(color);
+    const VERTEX_NOTEX_2D a = Vertex2D(static_cast<float>(x1), static_cast<float>(y1), c);
+    const VERTEX_NOTEX_2D b = Vertex2D(static_cast<float>(x2), static_cast<float>(y2), c);
+    const VERTEX_NOTEX_2D d = Vertex2D(static_cast<float>(x3), static_cast<float>(y3), c);
+    if (!fill) {
+        const VERTEX_NOTEX_2D edges[6] = {a, b, b, d, d, a};
+        Append(KIND_2D, LINES, edges);
+        return 0;
+    }
+    int64_t cross = static_cast<int64_t>(x2 - x1) * (y3 - y1) - static_cast<int64_t>(y2 - y1) * (x3 - x1);
+    int cull = GraphicsDrawState.CullMode;
+    bool swap = (cull == 1 && cross <= 0) || (cull == 2 && cross >= 0);
+    const VERTEX_NOTEX_2D triangle[3] = {a, swap ? d : b, swap ? b : d};
+    Append(KIND_2D, TRIANGLES, triangle);
+    return 0;
+}
+
+int Graphics_D3D11_DrawQuadrangle(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int color,
+                                  int fill)
+{
+    const int x[4] = {x1, x2, x3, x4}, y[4] = {y1, y2, y3, y4};
+    return DrawQuad(x, y, color, fill);
+}
+
+int Graphics_D3D11_DrawQuadrangleF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                                   int color, int fill)
+{
+    const float x[4] = {x1, x2, x3, x4}, y[4] = {y1, y2, y3, y4};
+    return DrawQuad(x, y, color, fill);
+}
+
+void Graphics_D3D11_FillShapeBodies(GRAPHICS_BACKEND_BODIES* b)
+{
+    b->DrawPixel = Graphics_D3D11_DrawPixel;
+    b->DrawPixelSet = Graphics_D3D11_DrawPixelSet;
+    b->DrawLine = Graphics_D3D11_DrawLine;
+    b->DrawLineSet = Graphics_D3D11_DrawLineSet;
+    b->DrawPixel3D = Graphics_D3D11_DrawPixel3D;
+    b->DrawLine3D = Graphics_D3D11_DrawLine3D;
+    b->DrawTriangle3D = Graphics_D3D11_DrawTriangle3D;
+    b->DrawCircle = Graphics_D3D11_DrawCircle;
+    b->DrawCircleThick = Graphics_D3D11_DrawCircleThick;
+    b->DrawOval = Graphics_D3D11_DrawOval;
+    b->DrawOvalThick = Graphics_D3D11_DrawOvalThick;
+    b->DrawTriangle = Graphics_D3D11_DrawTriangle;
+    b->DrawQuadrangle = Graphics_D3D11_DrawQuadrangle;
+    b->DrawQuadrangleF = Graphics_D3D11_DrawQuadrangleF;
+}
+
+} // namespace Harvo

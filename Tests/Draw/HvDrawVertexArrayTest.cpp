@@ -1,0 +1,237 @@
+// The application's vertex arrays drawn with the library's shading on
+// Direct3D 11: every 2D and 3D form, plain and indexed with 16- and 32-bit
+// indices, lights exactly the pixel rectangle of an axis-aligned quad in the
+// vertex colour; colours interpolate across a quad; a read-only array in a
+// protected page is drawn, and left as it was, on the path that swaps red and
+// blue; bad arguments are refused.
+#include "HvDrawSceneTestSupport.h"
+
+#include "HvGraphicsD3D11.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+using namespace Harvo;
+using HarvoTest::PICTURE;
+using HarvoTest::PIXEL;
+using HarvoTest::ReadPicture;
+using HarvoTest::SameColour;
+
+namespace {
+
+// Corners top-left, top-right, bottom-left, bottom-right in screen pixels, each with its colour.
+struct QUAD {
+    float X[4], Y[4];
+    COLOR_BGRA8 Color[4];
+};
+
+QUAD Box(float left, float top, float right, float bottom, COLOR_BGRA8 left1, COLOR_BGRA8 right1)
+{
+    return QUAD{{left, right, left, right}, {top, top, bottom, bottom}, {left1, right1, left1, right1}};
+}
+
+const uint16_t INDICES16[6] = {0, 1, 2, 2, 1, 3};
+const uint32_t INDICES32[6] = {0, 1, 2, 2, 1, 3};
+const int LIST[6] = {0, 1, 2, 2, 1, 3};
+
+struct ARRAYS {
+    VERTEX_2D_COLOR_UV Screen[6];
+    VERTEX_2D_COMPACT Compact[6];
+    VERTEX_3D_COLOR_UV Simple[6];
+    VERTEX_3D_NORMAL Lit[6];
+};
+
+// The quad's corners (count 4, for the indexed forms) or its two triangles (count 6) in every record;
+// the 3D records sit on the plane z = 0 of the pixel camera.
+ARRAYS Build(const QUAD& q, int count)
+{
+    ARRAYS a = {};
+    const float height = static_cast<float>(GraphicsState.ScreenHeight);
+    for (int i = 0; i < count; i++) {
+        int c = count == 6 ? LIST[i] : i;
+        a.Screen[i] = VERTEX_2D_COLOR_UV{q.X[c], q.Y[c], 0.0f, 1.0f, q.Color[c], 0.0f, 0.0f};
+        a.Compact[i] = VERTEX_2D_COMPACT{q.X[c], q.Y[c], 0.0f, 0.0f, q.Color[c]};
+        a.Simple[i] = VERTEX_3D_COLOR_UV{VEC3{q.X[c], height - q.Y[c], 0.0f}, q.Color[c], 0.0f, 0.0f};
+        a.Lit[i].Position = VEC3{q.X[c], height - q.Y[c], 0.0f};
+        a.Lit[i].Normal = VEC3{0.0f, 0.0f, -1.0f};
+        a.Lit[i].Diffuse = q.Color[c];
+    }
+    return a;
+}
+
+// One public form drawing the quad; answers the draw's result.
+struct FORM {
+    const char* Name;
+    std::function<int(const QUAD&)> Draw;
+};
+
+const int NONE = -5;
+
+std::vector<FORM> Forms()
+{
+    return {
+        {"2D list", [](const QUAD& q) { return RenderTriangleList2D(Build(q, 6).Screen, 2, NONE, 0); }},
+        {"2D strip", [](const QUAD& q) { return RenderPrimitives2D(Build(q, 4).Screen, 4, 5, NONE, 0); }},
+        {"2D indexed 16",
+         [](const QUAD& q) { return RenderIndexedTriangleList2D(Build(q, 4).Screen, 4, INDICES16, 2, NONE, 0); }},
+        {"2D indexed 32",
+         [](const QUAD& q) {
+             return RenderIndexedPrimitives2DIndex32(Build(q, 4).Screen, 4, INDICES32, 6, 4, NONE, 0);
+         }},
+        {"2D compact", [](const QUAD& q) { return RenderTriangleList2DCompact(Build(q, 6).Compact, 2, NONE, 0, 0); }},
+        {"3D colour list", [](const QUAD& q) { return RenderTriangleList3DColorUV(Build(q, 6).Simple, 2, NONE, 0); }},
+        {"3D colour list, second form",
+         [](const QUAD& q) { return RenderTriangleList3DColorUVAlt(Build(q, 6).Simple, 2, NONE, 0); }},
+        {"3D colour indexed 16",
+         [](const QUAD& q) { return RenderIndexedPrimitives3DColorUV(Build(q, 4).Simple, 4, INDICES16, 6, 4, NONE, 0); }},
+        {"3D colour indexed 32",
+         [](const QUAD& q) {
+             return RenderIndexedPrimitives3DColorUVIndex32(Build(q, 4).Simple, 4, INDICES32, 6, 4, NONE, 0);
+         }},
+        {"3D list", [](const QUAD& q) { return RenderTriangleList3D(Build(q, 6).Lit, 2, NONE, 0); }},
+        {"3D indexed 16",
+         [](const QUAD& q) { return RenderIndexedTriangleList3D(Build(q, 4).Lit, 4, INDICES16, 2, NONE, 0); }},
+        {"3D indexed 32",
+         [](const QUAD& q) { return RenderIndexedTriangleList3DIndex32(Build(q, 4).Lit, 4, INDICES32, 2, NONE, 0); }},
+    };
+}
+
+class VertexArrays : public HarvoTest::DrawDevice {
+protected:
+    void SetUp() override
+    {
+        HarvoTest::DrawDevice::SetUp();
+        EnableLighting(0);
+        HarvoTest::UsePixelOrthographicCamera();
+    }
+
+    void TearDown() override
+    {
+        D3D11Caps.VertexColorBGRA = SavedBGRA;
+        HarvoTest::DrawDevice::TearDown();
+    }
+
+    // Every pixel inside the rectangle has the colour, every other one is black.
+    static void ExpectRectangle(const PICTURE& p, RECT r, PIXEL colour, const std::string& name)
+    {
+        int wrong = 0;
+        for (int y = 0; y < p.Height; y++) {
+            for (int x = 0; x < p.Width; x++) {
+                bool inside = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+                if (!SameColour(p.At(x, y), inside ? colour : PIXEL{0, 0, 0, 0})) wrong++;
+            }
+        }
+        RECT box = p.LitBox();
+        EXPECT_EQ(wrong, 0) << name << ": lit box " << box.left << "," << box.top << " - " << box.right << ","
+                            << box.bottom;
+    }
+
+    int SavedBGRA = D3D11Caps.VertexColorBGRA;
+};
+
+const COLOR_BGRA8 ORANGE = {50, 100, 200, 255};
+const PIXEL ORANGE_PIXEL = {200, 100, 50, 255};
+
+} // namespace
+
+TEST_F(VertexArrays, EveryFormLightsTheQuadsPixelRectangle)
+{
+    const QUAD quad = Box(24, 40, 88, 72, ORANGE, ORANGE);
+    for (const FORM& form : Forms()) {
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(form.Draw(quad), 0) << form.Name;
+        ExpectRectangle(ReadPicture(), RECT{24, 40, 88, 72}, ORANGE_PIXEL, form.Name);
+    }
+}
+
+TEST_F(VertexArrays, VertexColoursInterpolateAcrossTheQuad)
+{
+    // Red on the left edge, blue on the right one, 255 pixels apart.
+    const QUAD quad = Box(0, 10, 255, 30, COLOR_BGRA8{0, 0, 255, 255}, COLOR_BGRA8{255, 0, 0, 255});
+    const std::vector<FORM> forms = Forms();
+    for (const FORM& form : {forms[0], forms[5]}) {
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(form.Draw(quad), 0) << form.Name;
+        PICTURE p = ReadPicture();
+        int wrong = 0;
+        for (int x = 0; x < 255; x++) {
+            double t = (x + 0.5) / 255.0;
+            PIXEL expected = {static_cast<int>(std::lround(255 * (1 - t))), 0,
+                              static_cast<int>(std::lround(255 * t)), 255};
+            if (!SameColour(p.At(x, 20), expected, 1)) wrong++;
+        }
+        EXPECT_EQ(wrong, 0) << form.Name;
+    }
+}
+
+TEST_F(VertexArrays, ReadOnlyArraysAreDrawnOnThePathThatSwapsRedAndBlue)
+{
+    // The arrays live in a page the process may only read; a write into them would fault.
+    void* page = VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    ASSERT_NE(page, nullptr);
+    const QUAD quad = Box(10, 10, 50, 30, ORANGE, ORANGE);
+    ARRAYS arrays = Build(quad, 4);
+    ARRAYS* readOnly = static_cast<ARRAYS*>(page);
+    std::memcpy(readOnly, &arrays, sizeof arrays);
+    DWORD old = 0;
+    ASSERT_TRUE(VirtualProtect(page, 4096, PAGE_READONLY, &old));
+    // The input layouts were made reading the colour as BGRA; with the flag cleared afterwards the
+    // library writes its copy as RGBA, so the picture shows red and blue exchanged.
+    D3D11Caps.VertexColorBGRA = 0;
+    const PIXEL swapped = {ORANGE_PIXEL.B, ORANGE_PIXEL.G, ORANGE_PIXEL.R, 255};
+    struct CASE {
+        const char* Name;
+        std::function<int()> Draw;
+    };
+    const CASE cases[] = {
+        {"2D strip", [&] { return RenderPrimitives2D(readOnly->Screen, 4, 5, NONE, 0); }},
+        {"2D indexed", [&] { return RenderIndexedTriangleList2D(readOnly->Screen, 4, INDICES16, 2, NONE, 0); }},
+        {"3D colour indexed 32",
+         [&] { return RenderIndexedPrimitives3DColorUVIndex32(readOnly->Simple, 4, INDICES32, 6, 4, NONE, 0); }},
+        {"3D indexed 16",
+         [&] { return RenderIndexedTriangleList3D(readOnly->Lit, 4, INDICES16, 2, NONE, 0); }},
+    };
+    for (const CASE& c : cases) {
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(c.Draw(), 0) << c.Name;
+        ExpectRectangle(ReadPicture(), RECT{10, 10, 50, 30}, swapped, c.Name);
+    }
+    EXPECT_EQ(std::memcmp(readOnly, &arrays, sizeof arrays), 0);
+    VirtualFree(page, 0, MEM_RELEASE);
+}
+
+TEST_F(VertexArrays, DrawBrightScalesACopyAndTheArrayStays)
+{
+    const QUAD quad = Box(10, 10, 50, 30, ORANGE, ORANGE);
+    ARRAYS arrays = Build(quad, 6), before = arrays;
+    SetDrawBrightColor(255, 128, 0);
+    ASSERT_EQ(RenderTriangleList2D(arrays.Screen, 2, NONE, 0), 0);
+    ExpectRectangle(ReadPicture(), RECT{10, 10, 50, 30}, PIXEL{200, 100 * 128 / 255, 0, 255}, "bright");
+    EXPECT_EQ(std::memcmp(&arrays, &before, sizeof arrays), 0);
+}
+
+TEST_F(VertexArrays, BadArgumentsAreRefused)
+{
+    ARRAYS a = Build(Box(10, 10, 50, 30, ORANGE, ORANGE), 6);
+    struct CASE {
+        const char* Name;
+        int Result;
+    };
+    const CASE cases[] = {
+        {"negative count", RenderPrimitives2D(a.Screen, -3, 4, NONE, 0)},
+        {"negative triangles", RenderTriangleList3D(a.Lit, -1, NONE, 0)},
+        {"null vertices", RenderTriangleList2D(nullptr, 2, NONE, 0)},
+        {"null indices", RenderIndexedTriangleList2D(a.Screen, 4, nullptr, 2, NONE, 0)},
+        {"count not a whole list", RenderPrimitives2D(a.Screen, 4, 4, NONE, 0)},
+        {"odd line list", RenderPrimitives3DColorUV(a.Simple, 3, 2, NONE, 0)},
+        {"unknown type", RenderPrimitives3D(a.Lit, 6, 7, NONE, 0)},
+        {"type 0", RenderIndexedPrimitives3DIndex32(a.Lit, 6, INDICES32, 6, 0, NONE, 0)},
+        {"fan, which the device has not", RenderPrimitives2D(a.Screen, 6, 6, NONE, 0)},
+        {"triangle count beyond an int of indices", RenderTriangleList2D(a.Screen, 0x7FFFFFFF, NONE, 0)},
+        {"invalid graph", RenderTriangleList2D(a.Screen, 2, 12345, 0)},
+    };
+    for (const CASE& c : cases) EXPECT_EQ(c.Result, -1) << c.Name;
+    EXPECT_EQ(ReadPicture().LitBox().right, 0) << "nothing was drawn";
+    EXPECT_EQ(RenderTriangleList2D(a.Screen, 0, NONE, 0), 0) << "no triangles";
+}

@@ -1,0 +1,107 @@
+// The Direct3D 11 shape bodies below the public functions: the 3D point, line
+// and triangle in measuring and drawing mode, the draw calls of sets and of
+// shapes that outgrow the vertex scratch, and the set items' colour words.
+#include "HvShapesTestSupport.h"
+
+#include "HvGraphicsD3D11Shape.h"
+#include "HvGraphicsDispatch.h"
+
+using namespace Harvo;
+using HarvoTest::LitPixels;
+using HarvoTest::PIXEL_SET;
+
+namespace {
+
+class ShapeBodies : public HarvoTest::DrawDevice {
+protected:
+    // The world point that the current camera puts on the screen position, at mid depth.
+    static VEC3 WorldAt(double x, double y)
+    {
+        Graphics_ComposeMatrices();
+        VEC3D p = Graphics_UnprojectFromScreenD(VEC3D{x, y, 0.5});
+        return VEC3{static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
+    }
+
+    // Draw calls made while the body ran and the batch was drawn after it.
+    template <typename DRAW>
+    static int DrawCalls(DRAW draw)
+    {
+        Graphics_Platform_FlushVertexBatch(0);
+        int before = D3D11State.DrawCallCount;
+        draw();
+        Graphics_Platform_FlushVertexBatch(0);
+        return D3D11State.DrawCallCount - before;
+    }
+};
+
+bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+} // namespace
+
+// Draw flag 0 only writes the rectangle: truncated screen extremes widened by one pixel.
+TEST_F(ShapeBodies, MeasuringModeWritesTheCoveredRectangle)
+{
+    const VEC3 point = WorldAt(100.7, 50.2), a = WorldAt(10.3, 20.4), b = WorldAt(30.6, 5.2), c = WorldAt(64.5, 90.9);
+    RECT rect = {};
+    ASSERT_EQ(Graphics_Platform_DrawPixel3D(&point, 0xFFFFFF, 0, &rect), 0);
+    EXPECT_TRUE(SameRect(rect, RECT{99, 49, 101, 51})) << rect.left << " " << rect.top;
+    ASSERT_EQ(Graphics_Platform_DrawLine3D(&a, &b, 0xFFFFFF, 0, &rect), 0);
+    EXPECT_TRUE(SameRect(rect, RECT{9, 4, 31, 21})) << rect.left << " " << rect.top;
+    ASSERT_EQ(Graphics_Platform_DrawTriangle3D(&a, &b, &c, 0xFFFFFF, 1, 0, &rect), 0);
+    EXPECT_TRUE(SameRect(rect, RECT{9, 4, 65, 91})) << rect.left << " " << rect.top;
+    EXPECT_EQ(Graphics_D3D11_DrawLine3D(&a, &b, 0xFFFFFF, 0, nullptr), -1);
+    EXPECT_TRUE(LitPixels().empty());
+}
+
+// Drawn through the 3D batch kind: the projected line, point and triangle.
+TEST_F(ShapeBodies, ThreeDShapesLightTheirProjectedPixels)
+{
+    Graphics_BeginDraw3D(0);
+    const VEC3 a = WorldAt(100.5, 200.5), b = WorldAt(301.5, 260.5), point = WorldAt(400.5, 100.5);
+    ASSERT_EQ(Graphics_Platform_DrawLine3D(&a, &b, 0xFFFFFF, 1, nullptr), 0);
+    ASSERT_EQ(Graphics_Platform_DrawPixel3D(&point, 0xFFFFFF, 1, nullptr), 0);
+    bool tie = false;
+    PIXEL_SET want = HarvoTest::DiamondLine(100.5, 200.5, 301.5, 260.5, &tie);
+    want.insert({400, 100});
+    EXPECT_PIXELS(want, LitPixels());
+
+    EXPECT_FALSE(tie);
+
+    ClearDrawTarget(nullptr);
+    const VEC3 p1 = WorldAt(10, 10), p2 = WorldAt(41, 20), p3 = WorldAt(6, 44);
+    ASSERT_EQ(Graphics_Platform_DrawTriangle3D(&p1, &p2, &p3, 0xFFFFFF, 1, 1, nullptr), 0);
+    const double x[3] = {10, 41, 6}, y[3] = {10, 20, 44};
+    PIXEL_SET lit = LitPixels();
+    EXPECT_TRUE(HarvoTest::Within(HarvoTest::PolygonWithin(x, y, 1e-3), lit));
+    EXPECT_TRUE(HarvoTest::Within(lit, HarvoTest::PolygonWithin(x, y, -1e-3)));
+    Graphics_BeginDraw2D();
+}
+
+// Sets start in an empty batch: 2000 lines fill it with 1637 and spill 363 into a second draw.
+// Circles hand over every 2000 vertices.
+TEST_F(ShapeBodies, SetsAndLargeShapesDrawInBatchFuls)
+{
+    std::vector<LINE_SET_ITEM> lines(2000, LINE_SET_ITEM{10, 10, 200, 70, 0xFFFFFF, 255});
+    EXPECT_EQ(DrawCalls([&] { Graphics_Platform_DrawLineSet(lines.data(), 1637); }), 1);
+    EXPECT_EQ(DrawCalls([&] { Graphics_Platform_DrawLineSet(lines.data(), 2000); }), 2);
+    std::vector<PIXEL_SET_ITEM> points(3276, PIXEL_SET_ITEM{3, 3, 0xFFFFFF, 255});
+    EXPECT_EQ(DrawCalls([&] { Graphics_Platform_DrawPixelSet(points.data(), 3275); }), 1);
+    EXPECT_EQ(DrawCalls([&] { Graphics_Platform_DrawPixelSet(points.data(), 3276); }), 2);
+    // A circle in view hands its points over once, one wholly outside the draw area not at all.
+    EXPECT_EQ(DrawCalls([] { Graphics_Platform_DrawCircle(320, 240, 200, 0xFFFFFF, 0, 0, 0); }), 1);
+    EXPECT_EQ(DrawCalls([] { Graphics_Platform_DrawCircle(320, 240, 2000, 0xFFFFFF, 0, 0, 0); }), 0);
+    EXPECT_EQ(DrawCalls([] { Graphics_Platform_DrawLine(5, 5, 5, 5, 0xFFFFFF); }), 0);
+}
+
+// A set item's word: its own red, green and blue with its alpha's low byte, in vertex-colour order.
+TEST_F(ShapeBodies, SetItemColourWordsFollowTheVertexOrder)
+{
+    uint32_t word = Graphics_D3D11_SetItemColor(0xFF8000, 0x180);
+    EXPECT_EQ(word >> 24, 0x80u);
+    EXPECT_EQ((word >> 8) & 0xFF, 0x80u);
+    EXPECT_EQ(D3D11Caps.VertexColorBGRA ? (word >> 16) & 0xFF : word & 0xFF, 0xFFu);
+    EXPECT_EQ(D3D11Caps.VertexColorBGRA ? word & 0xFF : (word >> 16) & 0xFF, 0u);
+}

@@ -1,0 +1,274 @@
+// The sound converter's WAVE reader on images the tests write: every sample
+// layout it takes, pieces and seeks, loop points, and files it must refuse.
+#include "HvSoundTestWave.h"
+
+#include "Harvo.h"
+#include "HvMemory.h"
+#include "HvSoundConvert.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+using namespace Harvo;
+using HarvoTest::MakeWaveImage;
+using HarvoTest::WAVE_LAYOUT;
+
+namespace {
+
+// A converter on a memory image; the stream and the converter go with it.
+class Converter {
+public:
+    explicit Converter(const std::vector<uint8_t>& image) : Image(image)
+    {
+        Memory = File_OpenMemoryStream(Image.data(), Image.size());
+        DATA_STREAM stream{*File_GetMemoryStreamOps(), reinterpret_cast<uintptr_t>(Memory)};
+        Result = SoundConvert_Setup(&State, &stream, 0, 2, 0);
+    }
+    ~Converter()
+    {
+        if (Result == 0) SoundConvert_Release(&State);
+        File_CloseMemoryStream(reinterpret_cast<uintptr_t>(Memory));
+    }
+    std::vector<uint8_t> DecodeAll(WAVEFORMATEX* format)
+    {
+        void* data = nullptr;
+        int64_t size = 0;
+        std::vector<uint8_t> out;
+        if (SoundConvert_DecodeAll(&State, format, &data, &size) != 0) return out;
+        out.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+        Memory_Free(data);
+        return out;
+    }
+    std::vector<uint8_t> Read(size_t size)
+    {
+        std::vector<uint8_t> out(size);
+        out.resize(static_cast<size_t>(SoundConvert_ReadData(&State, out.data(), size)));
+        return out;
+    }
+
+    std::vector<uint8_t> Image;
+    MEMORY_STREAM* Memory;
+    SOUND_CONVERT_STATE State{};
+    int Result;
+};
+
+struct LAYOUT_ROW {
+    const char* Name;
+    WAVE_LAYOUT Layout;
+    size_t DataBytes;
+};
+
+} // namespace
+
+// Integer PCM comes out as stored, in every width and container form.
+TEST(SoundConvertWave, IntegerLayoutsComeOutAsStored)
+{
+    const LAYOUT_ROW rows[] = {
+        {"8-bit mono", {1, 1, 8000, 8, 0, 0}, 8001},
+        {"16-bit stereo", {1, 2, 44100, 16, 0, 0}, 4 * 30000},
+        {"24-bit stereo", {1, 2, 48000, 24, 0, 0}, 6 * 5000},
+        {"32-bit 6 channels", {1, 6, 22050, 32, 0, 0}, 24 * 777},
+        {"RF64 16-bit mono", {1, 1, 44100, 16, 1, 0}, 2 * 50000},
+        {"extensible 16-bit stereo", {1, 2, 44100, 16, 0, 1}, 4 * 2000},
+        {"extensible 24-bit mono", {1, 1, 96000, 24, 0, 1}, 3 * 1000},
+    };
+    for (const LAYOUT_ROW& row : rows) {
+        SCOPED_TRACE(row.Name);
+        std::vector<uint8_t> data = HarvoTest::PatternBytes(row.DataBytes, 7);
+        // A chunk the reader does not know sits between fmt and data.
+        std::vector<uint8_t> list = {'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0};
+        Converter c(MakeWaveImage(row.Layout, data, list));
+        ASSERT_EQ(c.Result, 0);
+        WAVEFORMATEX format{};
+        std::vector<uint8_t> out = c.DecodeAll(&format);
+        uint16_t align = static_cast<uint16_t>(row.Layout.Channels * row.Layout.Bits / 8);
+        EXPECT_EQ(format.wFormatTag, WAVE_FORMAT_PCM);
+        EXPECT_EQ(format.nChannels, row.Layout.Channels);
+        EXPECT_EQ(format.nSamplesPerSec, row.Layout.Rate);
+        EXPECT_EQ(format.wBitsPerSample, row.Layout.Bits);
+        EXPECT_EQ(format.nBlockAlign, align);
+        EXPECT_EQ(format.nAvgBytesPerSec, row.Layout.Rate * align);
+        EXPECT_EQ(SoundConvert_GetTotalBytes(&c.State), static_cast<int64_t>(row.DataBytes / align * align));
+        ASSERT_EQ(out.size(), row.DataBytes / align * align);
+        EXPECT_EQ(memcmp(out.data(), data.data(), out.size()), 0);
+    }
+}
+
+TEST(SoundConvertWave, FloatSamplesBecome16BitTruncatedAndClamped)
+{
+    const std::vector<float> samples = {0.5f,  1.0f,  -1.0f, -0.00001f, 2.0f,
+                                        -3.0f, 0.25f, -0.75f, 0.99999f, -0.5000305f};
+    const int16_t expected[] = {16384, 32767, -32768, 0, 32767, -32768, 8192, -24576, 32767, -16385};
+    for (int extensible = 0; extensible < 2; extensible++) {
+        SCOPED_TRACE(extensible ? "extensible" : "tag 3");
+        Converter c(MakeWaveImage(WAVE_LAYOUT{3, 2, 44100, 32, 0, extensible}, HarvoTest::FloatBytes(samples)));
+        ASSERT_EQ(c.Result, 0);
+        EXPECT_EQ(SoundConvert_GetTotalBytes(&c.State), static_cast<int64_t>(samples.size() * 2));
+        WAVEFORMATEX format{};
+        std::vector<uint8_t> out = c.DecodeAll(&format);
+        EXPECT_EQ(format.wBitsPerSample, 16);
+        EXPECT_EQ(format.nBlockAlign, 4);
+        ASSERT_EQ(out.size(), sizeof(expected));
+        for (size_t i = 0; i < samples.size(); i++) {
+            int16_t v;
+            memcpy(&v, out.data() + i * 2, 2);
+            EXPECT_EQ(v, expected[i]) << "sample " << i;
+        }
+    }
+}
+
+// Three seconds read in odd pieces, with seeks, match the data; the end flag
+// comes with the first short read and a seek clears it.
+TEST(SoundConvertWave, PiecesSeeksAndTheEndFlag)
+{
+    const int frames = 3 * 44100 + 17;
+    std::vector<uint8_t> data = HarvoTest::PatternBytes(static_cast<size_t>(frames) * 4, 99);
+    Converter w(MakeWaveImage(WAVE_LAYOUT{1, 2, 44100, 16, 0, 0}, data));
+    ASSERT_EQ(w.Result, 0);
+    std::vector<uint8_t> all;
+    while (!SoundConvert_IsAtEnd(&w.State)) {
+        std::vector<uint8_t> piece = w.Read(12345);
+        all.insert(all.end(), piece.begin(), piece.end());
+        ASSERT_LE(all.size(), data.size());
+    }
+    EXPECT_EQ(all, data);
+    EXPECT_EQ(w.Read(10).size(), 0u) << "nothing after the end";
+
+    // A seek to exactly where the reader stands at the end is carried out.
+    ASSERT_EQ(SoundConvert_SeekToSample(&w.State, frames), 0);
+    EXPECT_EQ(SoundConvert_IsAtEnd(&w.State), 0);
+    EXPECT_EQ(w.Read(8).size(), 0u);
+
+    for (uint64_t sample : {uint64_t{0}, uint64_t{44099}, uint64_t{44100}, uint64_t{100000}, uint64_t{frames - 1}}) {
+        ASSERT_EQ(SoundConvert_SeekToSample(&w.State, sample), 0);
+        std::vector<uint8_t> piece = w.Read(400);
+        size_t expect = std::min<size_t>(400, data.size() - sample * 4);
+        ASSERT_EQ(piece.size(), expect) << sample;
+        EXPECT_EQ(memcmp(piece.data(), data.data() + sample * 4, expect), 0) << sample;
+    }
+    // A seek back to the current position is left out and reading goes on.
+    ASSERT_EQ(SoundConvert_SeekToSample(&w.State, 0), 0);
+    std::vector<uint8_t> first = w.Read(40);
+    ASSERT_EQ(SoundConvert_SeekToSample(&w.State, 10), 0);
+    std::vector<uint8_t> next = w.Read(40);
+    EXPECT_EQ(memcmp(next.data(), data.data() + 40, 40), 0);
+
+    // A float file seeks by its own frame size.
+    std::vector<float> floats(2 * 44200);
+    for (size_t i = 0; i < floats.size(); i++) floats[i] = static_cast<float>(i % 1000) / 2000.0f;
+    Converter f(MakeWaveImage(WAVE_LAYOUT{3, 2, 44100, 32, 0, 0}, HarvoTest::FloatBytes(floats)));
+    ASSERT_EQ(f.Result, 0);
+    ASSERT_EQ(SoundConvert_SeekToSample(&f.State, 44100), 0);
+    EXPECT_EQ(f.State.Position, 44100 * 4);
+    std::vector<uint8_t> piece = f.Read(8);
+    ASSERT_EQ(piece.size(), 8u);
+    int16_t v;
+    memcpy(&v, piece.data(), 2);
+    EXPECT_EQ(v, static_cast<int16_t>(floats[88200] * 32768.0f));
+}
+
+TEST(SoundConvertWave, LoopPointsFromTheFirstSmplLoop)
+{
+    std::vector<uint8_t> smpl = {'s', 'm', 'p', 'l', 60, 0, 0, 0};
+    std::vector<uint8_t> body(60, 0);
+    auto put = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; i++) body[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    put(28, 1);
+    put(44, 1000);
+    put(48, 3000);
+    smpl.insert(smpl.end(), body.begin(), body.end());
+    std::vector<uint8_t> data = HarvoTest::PatternBytes(4 * 4000, 3);
+    for (int behind = 0; behind < 2; behind++) {
+        std::vector<uint8_t> image = behind ? MakeWaveImage(WAVE_LAYOUT{1, 2, 44100, 16, 0, 0}, data)
+                                            : MakeWaveImage(WAVE_LAYOUT{1, 2, 44100, 16, 0, 0}, data, smpl);
+        if (behind) {
+            image.insert(image.end(), smpl.begin(), smpl.end());
+            uint32_t riff = static_cast<uint32_t>(image.size() - 8);
+            memcpy(image.data() + 4, &riff, 4);
+        }
+        Converter c(image);
+        ASSERT_EQ(c.Result, 0);
+        int64_t start = 0, end = 0;
+        EXPECT_EQ(SoundConvert_GetLoopRange(&c.State, &start, &end), 0);
+        EXPECT_EQ(start, 1000);
+        EXPECT_EQ(end, 3000);
+        WAVEFORMATEX format{};
+        EXPECT_EQ(c.DecodeAll(&format), data) << "the smpl chunk is no sample data";
+    }
+    Converter plain(MakeWaveImage(WAVE_LAYOUT{1, 2, 44100, 16, 0, 0}, data));
+    int64_t start = 0, end = 0;
+    EXPECT_EQ(SoundConvert_GetLoopRange(&plain.State, &start, &end), -1);
+    EXPECT_EQ(start, -1);
+    EXPECT_EQ(end, -1);
+}
+
+namespace {
+
+std::vector<uint8_t> WithField(std::vector<uint8_t> image, size_t at, std::vector<uint8_t> bytes)
+{
+    memcpy(image.data() + at, bytes.data(), bytes.size());
+    return image;
+}
+
+} // namespace
+
+// Files the reader cannot hand out whole frames of are refused with nothing
+// held; every cut of a good file is either refused or read up to its cut.
+TEST(SoundConvertWave, BadFilesAreRefusedAndCutFilesEndAtTheCut)
+{
+    std::vector<uint8_t> data = HarvoTest::PatternBytes(4 * 300, 5);
+    std::vector<uint8_t> good = MakeWaveImage(WAVE_LAYOUT{1, 2, 44100, 16, 0, 0}, data);
+    // Offsets in the image: fmt body at 20 (tag 20, channels 22, rate 24, block align 32, bits 34).
+    std::vector<uint8_t> shortFmt = good;
+    shortFmt[16] = 14;
+    shortFmt.erase(shortFmt.begin() + 34, shortFmt.begin() + 36);
+    std::vector<uint8_t> noData = good;
+    noData.resize(36);
+    std::vector<uint8_t> rf64NoDs64 = WithField(good, 0, {'R', 'F', '6', '4'});
+    const struct {
+        const char* Name;
+        std::vector<uint8_t> Image;
+    } refused[] = {
+        {"short fmt", shortFmt},
+        {"0 channels", WithField(good, 22, {0, 0})},
+        {"0 block align", WithField(good, 32, {0, 0})},
+        {"0 samples per second", WithField(good, 24, {0, 0, 0, 0})},
+        {"unknown tag", WithField(good, 20, {0x55, 0})},
+        {"64-bit float", MakeWaveImage(WAVE_LAYOUT{3, 1, 44100, 64, 0, 0}, HarvoTest::PatternBytes(800, 1))},
+        {"float with a wrong block align", WithField(MakeWaveImage(WAVE_LAYOUT{3, 2, 44100, 32, 0, 0}, data), 32,
+                                                    {4, 0})},
+        {"extensible of another family",
+         WithField(MakeWaveImage(WAVE_LAYOUT{1, 2, 44100, 16, 0, 1}, data), 46, {0x12})},
+        {"no data chunk", noData},
+        {"RF64 without ds64", rf64NoDs64},
+        {"not RIFF", WithField(good, 8, {'A', 'V', 'I', ' '})},
+        {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 12)},
+    };
+    int blocks = Memory_GetAllocCount();
+    for (const auto& row : refused) {
+        Converter c(row.Image);
+        EXPECT_EQ(c.Result, -1) << row.Name;
+    }
+    EXPECT_EQ(Memory_GetAllocCount(), blocks);
+
+    // A data chunk announcing more than the file holds ends at the file's end, in whole frames.
+    for (size_t cut = 0; cut <= good.size(); cut++) {
+        std::vector<uint8_t> image(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut));
+        Converter c(image);
+        if (cut < 44) {
+            EXPECT_EQ(c.Result, -1) << cut;
+            continue;
+        }
+        ASSERT_EQ(c.Result, 0) << cut;
+        size_t held = (cut - 44) / 4 * 4;
+        EXPECT_EQ(SoundConvert_GetTotalBytes(&c.State), static_cast<int64_t>(held)) << cut;
+        WAVEFORMATEX format{};
+        std::vector<uint8_t> out = c.DecodeAll(&format);
+        ASSERT_EQ(out.size(), held) << cut;
+        EXPECT_EQ(memcmp(out.data(), data.data(), held), 0) << cut;
+    }
+    EXPECT_EQ(Memory_GetAllocCount(), blocks);
+}

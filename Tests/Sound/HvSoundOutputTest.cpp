@@ -1,0 +1,260 @@
+// The sound output under Wine's null device: WASAPI shared by default, the
+// exclusive-mode fall-back, DirectSound when WASAPI is turned off, and the
+// restart after a change of the default device.
+#include "HvSoundTestWave.h"
+
+#include "Harvo.h"
+#include "HvSoundWin.h"
+
+#include <gtest/gtest.h>
+
+using namespace Harvo;
+
+namespace {
+
+// Waits (bounded) until the condition holds; the null device runs at its own pace.
+template <typename CONDITION>
+bool WaitFor(CONDITION condition)
+{
+    for (int i = 0; i < 1000; i++) {
+        if (condition()) return true;
+        WinAPI.Sleep(5);
+    }
+    return condition();
+}
+
+uint64_t FramesMixed()
+{
+    Thread_EnterLock(&SoundState.SelfMixing.Lock, HV_HERE);
+    uint64_t frames = SoundState.SelfMixing.FramesMixed;
+    Thread_LeaveLock(&SoundState.SelfMixing.Lock);
+    return frames;
+}
+
+std::vector<int16_t> Ramp(int frames)
+{
+    std::vector<int16_t> samples;
+    for (int i = 0; i < frames; i++) {
+        samples.push_back(static_cast<int16_t>(i * 7 % 20000 - 10000));
+        samples.push_back(static_cast<int16_t>(i * 13 % 20000 - 10000));
+    }
+    return samples;
+}
+
+// Each test chooses its output; the settings go back to the defaults after it.
+class OutputChoice : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        EndLibrary();
+        SoundState.Output = SOUND_OUTPUT_SETTINGS{};
+        SetSoundCaptureMixing(0);
+    }
+    void Start()
+    {
+        HarvoTest::UseWindowModeInBackground();
+        ASSERT_EQ(StartLibrary(), 0);
+    }
+};
+
+} // namespace
+
+TEST(SoundEndpoint, DefaultRenderEndpointOpens)
+{
+    WinAPI_EnsureLoaded();
+    HRESULT com = WinAPI.CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    void* object = nullptr;
+    ASSERT_EQ(WinAPI.CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL,
+                                      __uuidof(IMMDeviceEnumerator), &object),
+              S_OK);
+    IMMDeviceEnumerator* enumerator = static_cast<IMMDeviceEnumerator*>(object);
+    IMMDevice* device = nullptr;
+    EXPECT_EQ(enumerator->GetDefaultAudioEndpoint(eRender, eConsole, &device), S_OK);
+    if (device != nullptr) device->Release();
+    enumerator->Release();
+    if (SUCCEEDED(com)) WinAPI.CoUninitialize();
+}
+
+TEST_F(OutputChoice, DefaultStartIsSharedWasapiThatKeepsMixing)
+{
+    Start();
+    EXPECT_EQ(GetSoundOutputObject(), reinterpret_cast<const void*>(1));
+    EXPECT_EQ(SoundState.OutputKind, SOUND_OUTPUT_WASAPI);
+    EXPECT_EQ(SoundOutput.Wasapi.Exclusive, 0);
+    EXPECT_EQ(SoundState.SelfMixing.MixingOutputActive, 1);
+    // The mixer writes the device's own format.
+    EXPECT_EQ(SoundState.SelfMixing.Format.nSamplesPerSec, SoundOutput.Wasapi.Format.Format.nSamplesPerSec);
+    EXPECT_EQ(SoundState.SelfMixing.Format.nBlockAlign, SoundOutput.Wasapi.Format.Format.nBlockAlign);
+    EXPECT_EQ(SoundState.SelfMixing.ReleaseLength,
+              static_cast<int>(SoundOutput.Wasapi.Format.Format.nSamplesPerSec / 2));
+    uint64_t first = FramesMixed();
+    EXPECT_TRUE(WaitFor([&] { return FramesMixed() > first + SoundOutput.Wasapi.BufferFrames; }));
+    EXPECT_EQ(SetWasapiOutput(1, 1, 0, 0), -1) << "output settings are refused while the sound system runs";
+}
+
+TEST_F(OutputChoice, RefusedExclusiveModeFallsBackToShared)
+{
+    ASSERT_EQ(SetWasapiOutput(1, 1, 0, 48000), 0);
+    Start();
+    EXPECT_EQ(SoundState.OutputKind, SOUND_OUTPUT_WASAPI);
+    EXPECT_EQ(SoundOutput.Wasapi.Exclusive, 0);
+    EXPECT_EQ(SoundState.Output.WasapiExclusive, 0);
+    EXPECT_EQ(SoundState.Output.DirectSoundFamily, 0);
+    // A latency under the minimum period is raised to it.
+    EXPECT_EQ(SoundOutput.Wasapi.Latency, SoundOutput.Wasapi.MinimumPeriod);
+    uint64_t first = FramesMixed();
+    EXPECT_TRUE(WaitFor([&] { return FramesMixed() > first; }));
+}
+
+TEST_F(OutputChoice, DirectSoundPlaysAdvancesAndStops)
+{
+    ASSERT_EQ(SetWasapiOutput(0, 0, 0, 0), 0);
+    Start();
+    ASSERT_EQ(SoundState.OutputKind, SOUND_OUTPUT_DIRECTSOUND);
+    const void* object = GetSoundOutputObject();
+    EXPECT_NE(object, nullptr);
+    EXPECT_NE(object, reinterpret_cast<const void*>(1));
+    EXPECT_EQ(Sound_IsSelfMixing(), 0);
+    EXPECT_NE(SoundOutput.DirectSound.Silent, nullptr);
+
+    std::vector<int16_t> samples = Ramp(44100);
+    std::vector<uint8_t> image = HarvoTest::Stereo16Wave(samples);
+    int handle = CreateSoundHandleFromMemImage(image.data(), image.size(), 1);
+    ASSERT_NE(handle, -1);
+    SOUND_HANDLE_RECORD* r = Sound_GetHandleRecord(handle, 0);
+    ASSERT_NE(r, nullptr);
+    SOUND_BUFFER_RECORD* b = &r->Buffers[0];
+    ASSERT_NE(b->PlatformObject, nullptr);
+
+    // The platform buffer holds the frames as loaded.
+    void* region[2];
+    uint32_t size[2];
+    ASSERT_EQ(SoundBuffer_LockRegion(b, 0, static_cast<uint32_t>(samples.size() * 2), &region[0], &size[0], &region[1],
+                                     &size[1]),
+              0);
+    EXPECT_EQ(size[0] + size[1], samples.size() * 2);
+    EXPECT_EQ(memcmp(region[0], samples.data(), size[0]), 0);
+    SoundBuffer_UnlockRegion(b, region[0], size[0], region[1], size[1]);
+
+    ASSERT_EQ(PlaySoundHandle(handle, SOUND_PLAY_LOOP, 1), 0);
+    EXPECT_EQ(IsSoundHandlePlaying(handle), 1);
+    uint32_t start = 0, write = 0;
+    SoundBuffer_GetPlayPosition(b, &start, &write);
+    EXPECT_TRUE(WaitFor([&] {
+        uint32_t play = 0;
+        SoundBuffer_GetPlayPosition(b, &play, nullptr);
+        return play != start;
+    }));
+    EXPECT_EQ(StopSoundHandle(handle, 0), 0);
+    EXPECT_EQ(IsSoundHandlePlaying(handle), 0);
+    EXPECT_EQ(DeleteSoundHandle(handle, 0), 0);
+}
+
+// Volume and pan folded into the one level and one pan of a DirectSound buffer.
+TEST_F(OutputChoice, DirectSoundVolumeAndPanFold)
+{
+    ASSERT_EQ(SetWasapiOutput(0, 0, 0, 0), 0);
+    Start();
+    WAVEFORMATEX stereo{WAVE_FORMAT_PCM, 2, 44100, 44100 * 4, 4, 16, 0};
+    WAVEFORMATEX six{WAVE_FORMAT_PCM, 6, 44100, 44100 * 12, 12, 16, 0};
+    struct ROW {
+        const WAVEFORMATEX* Format;
+        int Pan, Left, Right;
+        int Volume, OutPan;
+    } rows[] = {
+        {&stereo, -5000, 0, 0, 0, -5000},
+        {&stereo, 0, -2000, 0, 0, 2000},
+        {&stereo, 0, 0, -2000, 0, -2000},
+        {&stereo, 3000, -1000, -1000, -1000, 3000},
+        {&six, 1234, -300, -9000, -300, 1234},
+    };
+    for (const ROW& row : rows) {
+        SOUND_BUFFER_RECORD b{};
+        ASSERT_EQ(SoundBuffer_Create(&b, 4800, row.Format, nullptr, 0), 0);
+        b.Pan = row.Pan;
+        b.ChannelVolume[0] = row.Left;
+        b.ChannelVolume[1] = row.Right;
+        EXPECT_EQ(SoundBuffer_ApplyVolumePan(&b), 0);
+        LONG volume = 1, pan = 1;
+        IDirectSoundBuffer* object = static_cast<IDirectSoundBuffer*>(b.PlatformObject);
+        object->GetVolume(&volume);
+        object->GetPan(&pan);
+        EXPECT_EQ(volume, row.Volume) << row.Pan << " " << row.Left << " " << row.Right;
+        EXPECT_EQ(pan, row.OutPan) << row.Pan << " " << row.Left << " " << row.Right;
+        SoundBuffer_Release(&b);
+    }
+}
+
+TEST_F(OutputChoice, DefaultDeviceChangeRestartsWasapi)
+{
+    Start();
+    ASSERT_NE(SoundOutput.Wasapi.Notification, nullptr);
+    std::vector<uint8_t> image = HarvoTest::Stereo16Wave(Ramp(4410));
+    int handle = CreateSoundHandleFromMemImage(image.data(), image.size(), 1);
+    ASSERT_NE(handle, -1);
+    ASSERT_EQ(PlaySoundHandle(handle, SOUND_PLAY_LOOP, 1), 0);
+
+    // Other roles and capture devices change nothing.
+    SoundOutput.Wasapi.Notification->OnDefaultDeviceChanged(eCapture, eConsole, L"other");
+    SoundOutput.Wasapi.Notification->OnDefaultDeviceChanged(eRender, eMultimedia, L"other");
+    EXPECT_EQ(SoundOutput.DefaultDeviceChanged, 0);
+
+    IAudioClient* before = SoundOutput.Wasapi.Client;
+    before->AddRef();
+    EXPECT_EQ(SoundOutput.Wasapi.Notification->OnDefaultDeviceChanged(eRender, eConsole, L"new"), S_OK);
+    EXPECT_EQ(SoundOutput.DefaultDeviceChanged, 1);
+    EXPECT_EQ(Sound_HandleOutputDeviceChange(), 0);
+    EXPECT_EQ(SoundOutput.DefaultDeviceChanged, 0);
+    EXPECT_NE(SoundOutput.Wasapi.Client, before) << "a new audio client was made";
+    before->Release();
+    EXPECT_EQ(SoundState.OutputKind, SOUND_OUTPUT_WASAPI);
+    EXPECT_EQ(GetSoundOutputObject(), reinterpret_cast<const void*>(1));
+
+    // The looping sound goes on through the new client.
+    SOUND_BUFFER_RECORD* b = &Sound_GetHandleRecord(handle, 0)->Buffers[0];
+    uint64_t first = FramesMixed();
+    EXPECT_TRUE(WaitFor([&] { return FramesMixed() > first + 4410; }));
+    EXPECT_EQ(IsSoundHandlePlaying(handle), 1);
+    EXPECT_TRUE(b->InMixList);
+}
+
+// Play type 0 returns once the output has played the sound to its end.
+TEST_F(OutputChoice, WaitingPlayReturnsAfterTheEnd)
+{
+    Start();
+    const int frames = 4410;
+    std::vector<uint8_t> image = HarvoTest::Stereo16Wave(Ramp(frames));
+    int handle = CreateSoundHandleFromMemImage(image.data(), image.size(), 1);
+    ASSERT_NE(handle, -1);
+    uint64_t before = FramesMixed();
+    ASSERT_EQ(PlaySoundHandle(handle, SOUND_PLAY_WAIT, 1), 0);
+    EXPECT_EQ(IsSoundHandlePlaying(handle), 0);
+    SOUND_BUFFER_RECORD* b = &Sound_GetHandleRecord(handle, 0)->Buffers[0];
+    EXPECT_EQ(b->PlayPosition, frames);
+    uint64_t device = static_cast<uint64_t>(frames) * SoundState.SelfMixing.Format.nSamplesPerSec / 44100;
+    EXPECT_GE(FramesMixed() - before + 1, device);
+}
+
+// Capture mixing on a DirectSound output: the buffers keep their frames and
+// move only with the capture passes.
+TEST_F(OutputChoice, CaptureMixingOnDirectSoundSelfMixes)
+{
+    ASSERT_EQ(SetWasapiOutput(0, 0, 0, 0), 0);
+    ASSERT_EQ(SetSoundCaptureMixing(1), 0);
+    Start();
+    ASSERT_EQ(SoundState.OutputKind, SOUND_OUTPUT_DIRECTSOUND);
+    EXPECT_EQ(Sound_IsSelfMixing(), 1);
+    std::vector<int16_t> samples = Ramp(1000);
+    std::vector<uint8_t> image = HarvoTest::Stereo16Wave(samples);
+    int handle = CreateSoundHandleFromMemImage(image.data(), image.size(), 1);
+    ASSERT_NE(handle, -1);
+    SOUND_BUFFER_RECORD* b = &Sound_GetHandleRecord(handle, 0)->Buffers[0];
+    EXPECT_EQ(b->PlatformObject, nullptr);
+    ASSERT_NE(b->WaveData, nullptr);
+    EXPECT_EQ(memcmp(b->WaveData->Data, samples.data(), samples.size() * 2), 0);
+    ASSERT_EQ(PlaySoundHandle(handle, SOUND_PLAY_BACKGROUND, 1), 0);
+    ASSERT_EQ(ProcessSoundCapture(600), 0);
+    EXPECT_EQ(b->PlayPosition, 600);
+    ASSERT_EQ(ProcessSoundCapture(600), 0);
+    EXPECT_EQ(IsSoundHandlePlaying(handle), 0);
+}

@@ -17,7 +17,6 @@ bash "$here/build.sh"
 if [ "$what" = demo ]; then
     exec bash "$here/wine-session.sh" bash "$here/wine-run.sh" "$build/Source/Demo/HarvoDemo.exe"
 fi
-cd "$build"
-bash "$here/wine-session.sh" ctest --output-on-failure --timeout "${HV_TEST_TIMEOUT:-600}"
+HV_BUILD_DIR=$build bash "$here/run-tests.sh" || exit 1
 # Then every fuzz target of the parsers for a bounded time (Tests/Fuzz/README.md).
 exec bash "$here/fuzz.sh" "${HV_FUZZ_SECONDS:-20}"

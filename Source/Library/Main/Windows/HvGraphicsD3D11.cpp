@@ -5,6 +5,7 @@
 // device layer (HvD3D11Wrap), the log, the window module and the graphics core.
 #include "../HvGraphics.h"
 #include "../HvGraphicsD3D11DrawGraph.h"
+#include "../HvInput.h"
 #include "../HvGraphicsD3D11Resource.h"
 #include "../HvGraphicsD3D11Shape.h"
 #include "../HvGraphicsD3D11Shader.h"
@@ -770,6 +771,10 @@ int Graphics_D3D11_RecreateDevice(int change, int width, int height, int depth, 
         GraphicsState.ScreenHeight = height;
         GraphicsState.ColorBitDepth = depth;
         GraphicsState.RefreshRate = rate;
+    } else {
+        // A new device without a new screen size restarts the input devices.
+        Input_Terminate();
+        Input_Initialize();
     }
     if (System_GetNoGraphicsFlag()) return 0;
     GraphicsState.FullScreenModeInEffect = GraphicsState.FullScreenModeRequest;

@@ -13,7 +13,6 @@
 #include "HvMemory.h"
 #include "HvSystem.h"
 #include "HvThread.h"
-#include "HvUseCLib.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -40,13 +39,10 @@ void* Memory_ReallocCore(void* block, size_t size, size_t, const char*, int)
 void Memory_Free(void* block) { free(block); }
 int Memory_GetAllocCount() { return 0; }
 
-void Memory_Copy(void* destination, const void* source, size_t size) { memcpy(destination, source, size); }
-void Memory_Move(void* destination, const void* source, size_t size) { memmove(destination, source, size); }
-void Memory_Fill(void* destination, int value, size_t size) { memset(destination, value, size); }
-int Memory_Compare(const void* a, const void* b, int size) { return memcmp(a, b, static_cast<size_t>(size)); }
+} // namespace Harvo
 
-// The C runtime's class bits of a double.
-int Math_FloatClassD(double value)
+// The Windows C runtime's class bits of a double, for the library's C-runtime module.
+extern "C" int _fpclass(double value)
 {
     bool negative = std::signbit(value);
     switch (std::fpclassify(value)) {
@@ -57,6 +53,8 @@ int Math_FloatClassD(double value)
     default: return negative ? 0x8 : 0x100;
     }
 }
+
+namespace Harvo {
 
 // No graphics: images are described for a 32-bit screen.
 GRAPHICS_SYSTEM_STATE GraphicsState;

@@ -7,7 +7,7 @@
 #include "HvFontDataFile.h"
 #include "HvJson.h"
 #include "HvProfile.h"
-#include "HvTokenizer.h"
+#include "Public/HarvoTextParser.h"
 
 #include <cstdint>
 #include <cstdlib>

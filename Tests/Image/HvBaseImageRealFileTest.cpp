@@ -433,10 +433,17 @@ TEST(RealFiles, TgaMatchesTheSuiteReferences)
         EXPECT_TRUE(MatchesReference(path, ref, Rule{}));
         count++;
     }
-    Picture ref;
-    ASSERT_TRUE(DecodePng(Slurp(Pillow("tga/common/200x32_p.png")), &ref));
-    EXPECT_TRUE(MatchesReference(Pillow("200x32_p_bl_raw_origin.tga"), ref, Rule{}));
-    Report("TGA", count + 1);
+    // A file with an origin field, and one whose run-length packets run on past the end of a row.
+    const std::pair<const char*, const char*> others[] = {
+        {"200x32_p_bl_raw_origin.tga", "tga/common/200x32_p.png"},
+        {"cross_scan_line.tga", "cross_scan_line.png"},
+    };
+    for (const auto& [file, picture] : others) {
+        Picture ref;
+        ASSERT_TRUE(DecodePng(Slurp(Pillow(picture)), &ref)) << picture;
+        EXPECT_TRUE(MatchesReference(Pillow(file), ref, Rule{}));
+    }
+    Report("TGA", count + std::size(others));
 }
 
 // The top-right and bottom-right files are the bottom-left one with only

@@ -418,7 +418,22 @@ TEST(RealFiles, BmpMatchesTheSuiteReferences)
                                 strstr(file, "111110") != nullptr ? 4 : 1;
         EXPECT_TRUE(MatchesReference(Pillow(std::string("bmp/") + file), ref, Rule{tolerance}));
     }
-    Report("BMP", std::size(BMP_SUITE));
+    // Test images of the same library: a photograph with its PNG twin, and the suite's picture
+    // with an alpha mask over the bytes that are zero, held by its colours (its alpha is 0).
+    const struct {
+        const char* File;
+        const char* Reference;
+        int Channels;
+    } others[] = {
+        {"hopper.bmp", "hopper.png", 4},
+        {"rgb32bf-abgr.bmp", "bmp/html/rgb24.png", 3},
+    };
+    for (const auto& row : others) {
+        Picture ref;
+        ASSERT_TRUE(DecodePng(Slurp(Pillow(row.Reference)), &ref)) << row.Reference;
+        EXPECT_TRUE(MatchesReference(Pillow(row.File), ref, Rule{1, row.Channels}));
+    }
+    Report("BMP", std::size(BMP_SUITE) + std::size(others));
 }
 
 TEST(RealFiles, TgaMatchesTheSuiteReferences)

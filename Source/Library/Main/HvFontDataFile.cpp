@@ -106,7 +106,10 @@ int FontData_ReadImage(FONT_HANDLE_RECORD* font, const uint8_t* file, uint32_t s
         return -1;
     }
     uint64_t headerBytes = FONT_DATA_HEAD_SIZE + static_cast<uint64_t>(unpacked) + gap;
-    uint64_t total = size + headerBytes + (65536ull + extraCount) * sizeof(void*) + workSize;
+    // The pointer tables behind the header part start on a pointer boundary, whatever the sizes before them.
+    uint64_t tableAt = (size + headerBytes + alignof(const uint8_t*) - 1) / alignof(const uint8_t*) *
+                       alignof(const uint8_t*);
+    uint64_t total = tableAt + (65536ull + extraCount) * sizeof(void*) + workSize;
     uint8_t* block = static_cast<uint8_t*>(Memory_AllocZero(static_cast<size_t>(total), HV_HERE));
     if (block == nullptr) return -1;
     font->IsFontDataFile = 1;
@@ -134,7 +137,7 @@ int FontData_ReadImage(FONT_HANDLE_RECORD* font, const uint8_t* file, uint32_t s
     font->FontDataGlyphs = header + FONT_DATA_GLYPHS_OFFSET;
     font->FontDataImages = block + imageOffset;
     font->FontDataImageSize = static_cast<int>(size - imageOffset);
-    font->FontDataCodeTable = reinterpret_cast<const uint8_t**>(header + headerBytes);
+    font->FontDataCodeTable = reinterpret_cast<const uint8_t**>(block + tableAt);
     font->FontDataExtraGlyphs = font->FontDataCodeTable + 65536;
     font->FontDataWork = reinterpret_cast<uint8_t*>(font->FontDataExtraGlyphs + extraCount);
     font->FontDataWorkSize = workSize;

@@ -54,11 +54,11 @@ run() {
     if timeout "$limit" "$out/build/fuzz-$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -malloc_limit_mb=1024 -max_len=131072 -print_final_stats=1 -artifact_prefix="$out/artifacts/$name/" \
         "$out/corpus/$name" "$regression/$name" "$out/seeds/$name" >"$log" 2>&1; then
-        echo "fuzz: $name $(grep -o 'number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$') executions"
+        echo "fuzz: $name $(grep -ao 'number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$') executions"
         return 0
     fi
     echo "fuzz: $name FAILED (log $log)"
-    grep -m5 -E 'ERROR|SUMMARY|Test unit written' "$log" || tail -5 "$log"
+    grep -a -m5 -E 'ERROR|SUMMARY|Test unit written' "$log" || tail -5 "$log"
     for artifact in "$out/artifacts/$name"/*; do
         [ -f "$artifact" ] && cp "$artifact" "$regression/$name/" && echo "fuzz: $artifact joins $regression/$name"
     done

@@ -147,9 +147,7 @@ TEST(BmpReader, PaletteDepthsGiveOneBytePerPixel)
     }
 }
 
-// The format leaves the fourth byte of BI_RGB pixels unused: zero in every
-// pixel is no alpha, whatever the switch says; one byte set makes it alpha.
-TEST(BmpReader, Bmp32AllZeroFourthBytesAreNoAlpha)
+TEST(BmpReader, Bmp32AlphaCheckSwitchesToXrgbOnlyForAllZeroAlpha)
 {
     BMP_SPEC s;
     s.Width = 2;
@@ -160,7 +158,7 @@ TEST(BmpReader, Bmp32AllZeroFourthBytesAreNoAlpha)
         BaseImage_SetBmp32AlphaCheck(check);
         ImageHolder image;
         ASSERT_EQ(ReadWith(BaseImage_ReadBmp, BuildBmp(s), image.get()), 0);
-        EXPECT_EQ(image->ColorData.AlphaWidth, 0);
+        EXPECT_EQ(image->ColorData.AlphaWidth, check ? 0 : 8);
     }
     s.Pixels[7] = 1;
     ImageHolder image;

@@ -392,8 +392,8 @@ int BaseImage_ReadBmp(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
             BaseImage_DescribeX1R5G5B5(&format);
         } else if (r.BitCount == 24) {
             BaseImage_DescribeRGB8(&format);
-        } else if (!headerOnly && AllAlphaZero(r.Pixels, r.Width, r.Height, pitch)) {
-            // The fourth byte is unused by the format; one that is zero everywhere is no alpha.
+        } else if (!headerOnly && BaseImage_GetBmp32AlphaCheck() && AllAlphaZero(r.Pixels, r.Width, r.Height, pitch)) {
+            // The fourth byte is taken as alpha; with the check on, one that is zero everywhere is no alpha.
             BaseImage_DescribeXRGB8(&format);
         } else {
             BaseImage_DescribeARGB8(&format);

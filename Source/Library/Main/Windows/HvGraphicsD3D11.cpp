@@ -14,6 +14,7 @@
 #include "../HvGraphicsPlatform.h"
 #include "../HvLog.h"
 #include "../HvMask.h"
+#include "../HvModel.h"
 #include "../HvSystem.h"
 #include "../HvWindow.h"
 #include "HvWinAPI.h"
@@ -728,6 +729,7 @@ int Graphics_D3D11_Device_Terminate()
 {
     D3D11_BACKEND_STATE& b = D3D11Backend;
     SWAP_CHAIN_TARGET& main = b.Targets[0];
+    MV1_ReleaseAllVertexBuffers();
     Graphics_D3D11_UnlockDrawTarget();
     Graphics_D3D11_ReleaseGraphHandleTextures();
     Graphics_D3D11_Texture_TerminateCommonBuffer();
@@ -784,6 +786,7 @@ int Graphics_D3D11_RecreateDevice(int change, int width, int height, int depth, 
         Graphics_D3D11_RecreateHandleDeviceObjects();
         ReapplyLighting();
         Mask_RestoreScreen();
+        MV1_RecreateAllVertexBuffers(0);
     }
     if (result == 0 && b.DeviceRestoreCallback != nullptr) b.DeviceRestoreCallback(b.DeviceRestoreData);
     return result;

@@ -11,6 +11,7 @@ packages=(mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix cmake 
           libgl1-mesa-dri googletest nasm dpkg-dev xdotool bison flex autoconf automake libtool
           pkg-config ca-certificates gcc g++ xz-utils debian-archive-keyring libasound2
           clang libclang-rt-dev libwine-dev libpng-dev libjpeg-dev libtiff-dev zlib1g-dev
+          libogg-dev libvorbis-dev libopus-dev libopusfile-dev libtheora-dev
           fonts-ipafont-gothic)
 
 missing=()

@@ -22,3 +22,4 @@
 #include "Public/HarvoMask.h"
 #include "Public/HarvoSound.h"
 #include "Public/HarvoModel.h"
+#include "Public/HarvoNetwork.h"

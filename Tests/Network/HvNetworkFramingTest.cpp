@@ -196,6 +196,11 @@ TEST_F(Framing, BufferGrowsWithArrivingBytes)
     ASSERT_TRUE(WaitUntil([&] { return Network_GetRecord(Handle)->RecvRemaining == (0x08 << 24) - 1000; }));
     EXPECT_LE(Network_GetRecord(Handle)->RecvBuffer.Capacity, 2 * NETWORK_RECV_STEP);
     EXPECT_EQ(0, GetNetWorkDataLength(Handle));
+    // A peer gone mid-chunk does not hold the close sequence up.
+    Peer.Close();
+    DWORD start = GetTickCount();
+    EXPECT_EQ(0, DeleteNetWorkHandle(Handle));
+    EXPECT_LT(GetTickCount() - start, DWORD(NETWORK_FLUSH_MILLISECONDS));
 }
 
 // Deleting a handle whose queued receive waits returns within the watchdog time.

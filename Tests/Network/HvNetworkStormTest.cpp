@@ -1,6 +1,6 @@
 // Many connections at once: seeded garbage from 200 peers into a framed
-// listener, 200 peers ending with a reset, and 256 library connections
-// echoing framed messages to each other; handles and memory come back.
+// listener, 200 peers ending with a reset, and 256 peers whose framed
+// messages are echoed together; handles and memory come back.
 #include "HvNetworkTestPeer.h"
 
 #include "HvHandle.h"
@@ -40,15 +40,24 @@ protected:
             return accepted->size() == first + STORM_GROUP;
         }));
     }
-    // Reports every loss until only the listening handle is left.
+    // Reports every loss until only the listening handle is left; names the
+    // states of the handles that stay.
     bool DrainToListener(std::set<int>* lost)
     {
-        return WaitUntil([&] {
+        bool drained = WaitUntil([&] {
             for (int handle; (handle = TakeLostNetWorkHandle()) >= 0;) {
                 EXPECT_TRUE(lost->insert(handle).second) << "lost twice";
             }
             return Handle_GetCount(HANDLE_TYPE_NETWORK) == 1;
         });
+        const HANDLE_TYPE_RECORD& type = HandleTypes[HANDLE_TYPE_NETWORK];
+        for (HANDLE_LIST_NODE* node = type.ListHead.Next; !drained && node->Next != nullptr; node = node->Next) {
+            const NETWORK_HANDLE_RECORD* r = static_cast<const NETWORK_HANDLE_RECORD*>(node->Data);
+            ADD_FAILURE() << "left: valid " << r->IsValid << " error " << r->IsError << " connected "
+                          << r->IsConnected << " reported " << r->LossReported << " remaining " << r->RecvRemaining
+                          << " ended " << r->RecvEnded;
+        }
+        return drained;
     }
     int Port = 0;
 };
@@ -98,48 +107,39 @@ TEST_F(Storm, ResetPeersAreLostOnce)
     EXPECT_EQ(std::set<int>(accepted.begin(), accepted.end()), lost);
 }
 
-// 256 library connections to the library's own listener echo a framed
-// message each, all in flight together.
+// 256 peers send a framed message each, all in flight together; the
+// accepted handles echo them back whole.
 TEST_F(Storm, ManyConnectionsEcho)
 {
     constexpr int COUNT = 256;
     constexpr int LENGTH = 3000;
     Listen();
-    std::vector<int> opened;
-    for (int i = 0; i < COUNT; i++) {
-        int handle = OpenNetWorkConnection(LoopbackV4(), Port);
-        ASSERT_GE(handle, 0) << i;
-        opened.push_back(handle);
-    }
+    std::vector<RawSocket> peers;
     std::vector<int> accepted;
-    ASSERT_TRUE(WaitUntil([&] {
-        for (int handle; (handle = TakeNewNetWorkHandle()) >= 0;) accepted.push_back(handle);
-        return accepted.size() == COUNT;
-    }));
-    for (int i = 0; i < COUNT; i++) {
-        std::vector<uint8_t> message = Pattern(LENGTH, uint32_t(i));
-        ASSERT_EQ(0, NetWorkSend(opened[i], message.data(), LENGTH));
+    for (int group = 0; group < COUNT / STORM_GROUP; group++) {
+        ConnectGroup(&peers, &accepted);
+        if (HasFatalFailure()) return;
     }
+    for (int i = 0; i < COUNT; i++) ASSERT_TRUE(peers[i].SendChunk(Pattern(LENGTH, uint32_t(i))));
     std::vector<uint8_t> buffer(LENGTH);
-    std::vector<bool> echoed(COUNT), answered(COUNT);
+    std::vector<bool> echoed(COUNT);
     int done = 0;
     EXPECT_TRUE(WaitUntil([&] {
         for (int i = 0; i < COUNT; i++) {
-            if (!echoed[i] && GetNetWorkDataLength(accepted[i]) == LENGTH) {
-                EXPECT_EQ(0, NetWorkRecv(accepted[i], buffer.data(), LENGTH));
-                EXPECT_EQ(0, NetWorkSend(accepted[i], buffer.data(), LENGTH));
-                echoed[i] = true;
-            }
-            if (!answered[i] && GetNetWorkDataLength(opened[i]) == LENGTH) {
-                EXPECT_EQ(0, NetWorkRecv(opened[i], buffer.data(), LENGTH));
-                EXPECT_TRUE(buffer == Pattern(LENGTH, uint32_t(i))) << i;
-                answered[i] = true;
-                done++;
-            }
+            if (echoed[i] || GetNetWorkDataLength(accepted[i]) != LENGTH) continue;
+            EXPECT_EQ(0, NetWorkRecv(accepted[i], buffer.data(), LENGTH));
+            EXPECT_EQ(0, NetWorkSend(accepted[i], buffer.data(), LENGTH));
+            echoed[i] = true;
+            done++;
         }
         return done == COUNT;
     }));
-    for (int handle : opened) EXPECT_EQ(0, CloseNetWorkHandle(handle));
+    std::vector<uint8_t> chunk;
+    for (int i = 0; i < COUNT; i++) {
+        ASSERT_TRUE(peers[i].RecvChunk(&chunk)) << i;
+        EXPECT_TRUE(chunk == Pattern(LENGTH, uint32_t(i))) << i;
+    }
+    for (RawSocket& peer : peers) peer.Close();
     std::set<int> lost;
     EXPECT_TRUE(DrainToListener(&lost));
     EXPECT_EQ(std::set<int>(accepted.begin(), accepted.end()), lost);

@@ -65,6 +65,13 @@ struct NETWORK_HANDLE_RECORD {
     int UDPWritable;
     // The rest of a chunk arriving when the buffer was cleared is dropped.
     int RecvDropping;
+    // A read or write event that came while a transfer ran; served by the
+    // next pump, since WinSock posts no new event until the socket is used.
+    int ReadPending;
+    int WritePending;
+    // The bytes of a length prefix that has not arrived whole yet.
+    uint8_t RecvPrefix[4];
+    int RecvPrefixBytes;
     // Set once a read or write met the end of the stream or a hard error, so
     // the close sequence does not wait for bytes that cannot come or go.
     int RecvEnded;
@@ -144,6 +151,8 @@ int Network_RunQueued(int handle, BODY body)
 int Network_Connect(const IPV4_ADDRESS* v4, const IPV6_ADDRESS* v6, int port, int noWait);
 int RecvSocket(int handle);
 int SendSocket(int handle);
+// Runs the transfers whose events came while another transfer ran (the pump calls it).
+void Network_ServePendingTransfers();
 int AcceptNetWork();
 
 // Windows half.

@@ -54,17 +54,22 @@ int StreamEnded(int result)
     return result == 0 || (result < 0 && Network_LastError() != NETWORK_ERROR_WOULD_BLOCK);
 }
 
-// Reads the next length prefix once all four bytes are there; 1 when a chunk
-// starts, 0 when the prefix is not complete, -1 for a damaged length.
+// Collects the next length prefix; 1 when a chunk starts, 0 while the prefix
+// is not complete, -1 for a damaged length. The bytes are taken as they come:
+// a peek that leaves them in the socket would post the next read event at
+// once, and the message pass would never run dry.
 int ReadPrefix(NETWORK_HANDLE_RECORD* record)
 {
-    uint8_t prefix[4];
-    int peeked = Network_RecvBytes(record->Socket, prefix, 4, 1);
-    if (peeked < 4) {
-        if (StreamEnded(peeked)) record->RecvEnded = 1;
+    int have = record->RecvPrefixBytes;
+    int received = Network_RecvBytes(record->Socket, record->RecvPrefix + have, 4 - have, 0);
+    if (received <= 0) {
+        if (StreamEnded(received)) record->RecvEnded = 1;
         return 0;
     }
-    if (Network_RecvBytes(record->Socket, prefix, 4, 0) < 4) return 0;
+    record->RecvPrefixBytes = have + received;
+    if (record->RecvPrefixBytes < 4) return 0;
+    record->RecvPrefixBytes = 0;
+    const uint8_t* prefix = record->RecvPrefix;
     int32_t length = int32_t(uint32_t(prefix[0]) | uint32_t(prefix[1]) << 8 | uint32_t(prefix[2]) << 16 |
                              uint32_t(prefix[3]) << 24);
     if (length < 0 || length > NETWORK_MAX_CHUNK_BYTES) {
@@ -201,13 +206,19 @@ int SendChunks(int handle)
 }
 
 // The shared guard of the two transfer operations: lock, kind and re-entry.
+// A call that meets a running transfer marks its handle for the next pump.
 template <typename BODY>
-int Transfer(int handle, int* busy, BODY body)
+int Transfer(int handle, int* busy, int NETWORK_HANDLE_RECORD::*pending, BODY body)
 {
     if (!NetworkState.Started) return -1;
     NETWORK_LOCK lock;
     NETWORK_HANDLE_RECORD* record = Network_GetRecord(handle);
-    if (record == nullptr || record->IsUDP || *busy) return -1;
+    if (record == nullptr || record->IsUDP) return -1;
+    if (*busy) {
+        record->*pending = 1;
+        return -1;
+    }
+    record->*pending = 0;
     *busy = 1;
     Network_PumpSocketMessages(0);
     int result = body();
@@ -367,7 +378,7 @@ int WithDataRecord(int handle, const wchar_t* operation, BODY body)
 
 int RecvSocket(int handle)
 {
-    return Transfer(handle, &RecvSocketBusy, [&] {
+    return Transfer(handle, &RecvSocketBusy, &NETWORK_HANDLE_RECORD::ReadPending, [&] {
         NETWORK_HANDLE_RECORD* record = DataRecord(handle, L"RecvSocket");
         if (record == nullptr) return -1;
         return record->UseFraming ? ReceiveChunks(handle) : 0;
@@ -376,7 +387,29 @@ int RecvSocket(int handle)
 
 int SendSocket(int handle)
 {
-    return Transfer(handle, &SendSocketBusy, [&] { return SendChunks(handle); });
+    return Transfer(handle, &SendSocketBusy, &NETWORK_HANDLE_RECORD::WritePending,
+                    [&] { return SendChunks(handle); });
+}
+
+void Network_ServePendingTransfers()
+{
+    static int serving;
+    if (serving || RecvSocketBusy || SendSocketBusy || !HandleTypes[HANDLE_TYPE_NETWORK].Registered) return;
+    serving = 1;
+    for (int found = 1; found;) {
+        found = 0;
+        const HANDLE_TYPE_RECORD& type = HandleTypes[HANDLE_TYPE_NETWORK];
+        for (HANDLE_LIST_NODE* node = type.ListHead.Next; node->Next != nullptr; node = node->Next) {
+            NETWORK_HANDLE_RECORD* record = static_cast<NETWORK_HANDLE_RECORD*>(node->Data);
+            if (!record->ReadPending && !record->WritePending) continue;
+            int handle = node->Handle;
+            if (record->ReadPending) RecvSocket(handle);
+            if (Network_GetRecord(handle) != nullptr && Network_GetRecord(handle)->WritePending) SendSocket(handle);
+            found = 1;
+            break;
+        }
+    }
+    serving = 0;
 }
 
 int NetWorkSend(int handle, const void* data, int length)

@@ -43,6 +43,7 @@ void ResetTransfer(NETWORK_HANDLE_RECORD* record)
     record->SendChunkLength = 0;
     record->SendHeaderRemaining = 0;
     record->RecvDropping = 0;
+    record->RecvPrefixBytes = 0;
     record->RecvEnded = 0;
     record->SendEnded = 0;
 }

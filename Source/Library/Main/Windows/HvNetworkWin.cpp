@@ -260,6 +260,7 @@ int Network_PumpSocketMessages(int closePass)
         WinAPI.TranslateMessage(&message);
         WinAPI.DispatchMessageW(&message);
     }
+    Network_ServePendingTransfers();
     return 0;
 }
 

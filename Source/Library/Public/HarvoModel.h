@@ -32,6 +32,8 @@ int MV1LoadModelFromImage(const void* image, int size, MV1_FILE_READ_FUNC readFu
 // ---- Models.
 // A further Model of the same model base data; the new handle, or -1.
 int MV1CopyModel(int model);
+// A Model on a copy of the model's base data; the new handle, or -1.
+int MV1CloneModel(int model);
 int MV1DeleteModelHandle(int model);
 int MV1DeleteAllModels();
 int MV1DeleteAllModelBases();

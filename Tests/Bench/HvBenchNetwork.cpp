@@ -63,17 +63,24 @@ int FreePort()
     return ntohs(address.sin_port);
 }
 
+// A plain listening socket on a free loopback port.
+SOCKET PlainListener(sockaddr_in* address)
+{
+    *address = {};
+    address->sin_family = AF_INET;
+    address->sin_port = htons(u_short(FreePort()));
+    address->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    bind(listener, reinterpret_cast<sockaddr*>(address), sizeof(*address));
+    listen(listener, 1);
+    return listener;
+}
+
 // A connected pair of plain blocking sockets.
 void PlainPair(SOCKET* client, SOCKET* server)
 {
-    int port = FreePort();
-    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(u_short(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    listen(listener, 1);
+    sockaddr_in address;
+    SOCKET listener = PlainListener(&address);
     *client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     connect(*client, reinterpret_cast<sockaddr*>(&address), sizeof(address));
     *server = accept(listener, nullptr, nullptr);
@@ -199,16 +206,10 @@ double PlainRoundTrips()
 // Round trips per second of a library connection against a plain echo.
 double LibraryRoundTrips(int framed)
 {
-    int port = FreePort();
-    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(u_short(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    listen(listener, 1);
+    sockaddr_in address;
+    SOCKET listener = PlainListener(&address);
     SetNetWorkFraming(framed);
-    int client = OpenNetWorkConnection(IPV4_ADDRESS{{127, 0, 0, 1}}, port);
+    int client = OpenNetWorkConnection(IPV4_ADDRESS{{127, 0, 0, 1}}, ntohs(address.sin_port));
     SOCKET accepted = accept(listener, nullptr, nullptr);
     closesocket(listener);
     std::thread echo(EchoThread, accepted);

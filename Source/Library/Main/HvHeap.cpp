@@ -99,14 +99,19 @@ void SetDebugArea(ALLOCMEMTAG* tag)
     memset(Pointer<void>(Address(tag) + tag->Size - HEAP_GUARD_SIZE), HEAP_GUARD_BYTE, HEAP_GUARD_SIZE);
 }
 
+// Compared a word at a time: every free and resize checks both areas.
+bool GuardIntact(uint64_t address)
+{
+    static_assert(HEAP_GUARD_SIZE == 16, "two words per guard area");
+    constexpr uint64_t Word = 0x0101010101010101ull * HEAP_GUARD_BYTE;
+    uint64_t words[2];
+    memcpy(words, Pointer<const void>(address), sizeof(words));
+    return words[0] == Word && words[1] == Word;
+}
+
 bool CheckDebugArea(const ALLOCMEMTAG* tag)
 {
-    const uint8_t* head = Pointer<const uint8_t>(Address(tag) + TAG_SIZE);
-    const uint8_t* tail = Pointer<const uint8_t>(Address(tag) + tag->Size - HEAP_GUARD_SIZE);
-    for (uint64_t i = 0; i < HEAP_GUARD_SIZE; i++) {
-        if (head[i] != HEAP_GUARD_BYTE || tail[i] != HEAP_GUARD_BYTE) return false;
-    }
-    return true;
+    return GuardIntact(Address(tag) + TAG_SIZE) && GuardIntact(Address(tag) + tag->Size - HEAP_GUARD_SIZE);
 }
 
 int FormatLineW(wchar_t* buffer, size_t capacity, const wchar_t* format, ...)
@@ -279,9 +284,12 @@ void SetupMemTag(HEAPINFO* heap, ALLOCMEMTAG* tag, bool used, bool setName, cons
     if (setName) {
         const char* name = path != nullptr ? path : (used ? "NoName" : "Free");
         size_t length = strlen(name);
-        if (length > FILE_NAME_CHARS) name += length - FILE_NAME_CHARS;
+        if (length > FILE_NAME_CHARS) {
+            name += length - FILE_NAME_CHARS;
+            length = FILE_NAME_CHARS;
+        }
         memset(tag->FileName, 0, sizeof(tag->FileName));
-        memcpy(tag->FileName, name, strlen(name));
+        memcpy(tag->FileName, name, length);
         uint32_t lineValue = line < 0 ? 0 : static_cast<uint32_t>(line);
         tag->Line = static_cast<uint16_t>(lineValue & 0xFFFF);
         tag->Flags = static_cast<uint8_t>((tag->Flags & ~HEAP_TAG_LINE_HIGH) | ((lineValue >> 16) & 3));

@@ -45,11 +45,12 @@ HEAP_SETTINGS HeapSettings(uint64_t growth)
     return settings;
 }
 
+// The switches first: with tracing off (the usual case) the tag is not looked up.
 bool IsTraced(uint64_t size, void* block)
 {
-    if (Heap_GetAllocMemTag(block, 0)->Flags & HEAP_TAG_NO_DUMP) return false;
-    return static_cast<int32_t>(MemoryState.TraceSize & 0xFFFFFFFF) < 0 ||
-           static_cast<uint64_t>(MemoryState.TraceSize) == size || MemoryState.LogEachCall == 1;
+    bool traced = static_cast<int32_t>(MemoryState.TraceSize & 0xFFFFFFFF) < 0 ||
+                  static_cast<uint64_t>(MemoryState.TraceSize) == size || MemoryState.LogEachCall == 1;
+    return traced && !(Heap_GetAllocMemTag(block, 0)->Flags & HEAP_TAG_NO_DUMP);
 }
 
 void Trace(const wchar_t* word, void* block)

@@ -1,6 +1,7 @@
 // Locks and threads over the Windows critical sections and threads, called
 // through the entry-point table.
 #include "../HvThread.h"
+#include "../HvUseCLib.h"
 #include "HvWinAPI.h"
 
 #include <cstring>
@@ -40,7 +41,7 @@ int Thread_EnterLock(LOCK_RECORD* lock, const char* file, int line)
     WinAPI_EnsureLoaded();
     uint32_t thread = WinAPI.GetCurrentThreadId();
     WinAPI.EnterCriticalSection(&lock->Section);
-    size_t length = file != nullptr ? strnlen(file, sizeof(lock->OwnerFile) - 1) : 0;
+    size_t length = file != nullptr ? Memory_ZeroUnitOffset(file, sizeof(lock->OwnerFile) - 1, 1) : 0;
     memcpy(lock->OwnerFile, file, length);
     lock->OwnerFile[length] = 0;
     lock->OwnerLine = line;

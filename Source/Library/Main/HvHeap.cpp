@@ -5,6 +5,7 @@
 #include "HvHeap.h"
 #include "HvChar.h"
 #include "HvLog.h"
+#include "HvUseCLib.h"
 
 #include <cstdarg>
 #include <cstdlib>
@@ -28,14 +29,17 @@ constexpr int FILE_NAME_CHARS = 17;
 
 HEAP_STOP_HANDLER StopHandler = nullptr;
 
-uint64_t AlignUp(uint64_t value, uint64_t alignment)
-{
-    return (value + alignment - 1) / alignment * alignment;
-}
-
+// Any alignment works; a power of two, the usual case, takes a mask instead
+// of the division, with the same result.
 uint64_t AlignDown(uint64_t value, uint64_t alignment)
 {
+    if ((alignment & (alignment - 1)) == 0) return value & ~(alignment - 1);
     return value / alignment * alignment;
+}
+
+uint64_t AlignUp(uint64_t value, uint64_t alignment)
+{
+    return AlignDown(value + alignment - 1, alignment);
 }
 
 uint64_t Address(const void* pointer)
@@ -283,13 +287,15 @@ void SetupMemTag(HEAPINFO* heap, ALLOCMEMTAG* tag, bool used, bool setName, cons
                                       (used ? HEAP_TAG_USED : 0) | (noDump ? HEAP_TAG_NO_DUMP : 0));
     if (setName) {
         const char* name = path != nullptr ? path : (used ? "NoName" : "Free");
-        size_t length = strlen(name);
-        if (length > FILE_NAME_CHARS) {
-            name += length - FILE_NAME_CHARS;
-            length = FILE_NAME_CHARS;
+        size_t length = Memory_ZeroUnitOffset(name, SIZE_MAX, 1);
+        // The usual long path copies a fixed 17 bytes, which needs no library call.
+        if (length >= FILE_NAME_CHARS) {
+            memcpy(tag->FileName, name + length - FILE_NAME_CHARS, FILE_NAME_CHARS);
+            tag->FileName[FILE_NAME_CHARS] = 0;
+        } else {
+            memset(tag->FileName, 0, sizeof(tag->FileName));
+            memcpy(tag->FileName, name, length);
         }
-        memset(tag->FileName, 0, sizeof(tag->FileName));
-        memcpy(tag->FileName, name, length);
         uint32_t lineValue = line < 0 ? 0 : static_cast<uint32_t>(line);
         tag->Line = static_cast<uint16_t>(lineValue & 0xFFFF);
         tag->Flags = static_cast<uint8_t>((tag->Flags & ~HEAP_TAG_LINE_HIGH) | ((lineValue >> 16) & 3));
@@ -489,7 +495,7 @@ void* AllocCore(HEAPINFO* heap, uint64_t size, uint64_t alignment, int fromTop, 
         }
     } else {
         uint64_t v = rounded + (separate ? 0 : MIN_INLINE_PIECE);
-        v = alignment * ((v + 2 * alignment - 1) / alignment);
+        v = AlignDown(v + 2 * alignment - 1, alignment);
         searchSize = v;
         found = FindTLSFTag(heap, v);
         if (found != nullptr) {

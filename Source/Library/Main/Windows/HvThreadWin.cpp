@@ -4,6 +4,8 @@
 #include "../HvUseCLib.h"
 #include "HvWinAPI.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
 
 namespace Harvo {
@@ -17,6 +19,34 @@ DWORD WINAPI Thread_Entry(void* parameter)
     thread->Procedure(thread, thread->Argument);
     WinAPI.ExitThread(0);
     return 0;
+}
+
+// A contended critical section hands itself to a sleeping waiter, a thread
+// switch per hand-over. The library's locks are held briefly (an allocation
+// is a few hundred instructions), so a short spin on try-enter takes most of
+// them without queueing; only then does the thread block.
+constexpr int LOCK_SPINS = 256;
+
+typedef BOOL(WINAPI* TRY_ENTER)(CRITICAL_SECTION*);
+
+// Fetched once by name beside the entry-point table; null leaves only the blocking enter.
+TRY_ENTER TryEnterEntry()
+{
+    static const TRY_ENTER entry = WinAPI.Kernel32Module == nullptr
+                                       ? nullptr
+                                       : reinterpret_cast<TRY_ENTER>(reinterpret_cast<void*>(
+                                             GetProcAddress(WinAPI.Kernel32Module, "TryEnterCriticalSection")));
+    return entry;
+}
+
+void EnterSection(CRITICAL_SECTION* section)
+{
+    TRY_ENTER tryEnter = TryEnterEntry();
+    for (int spin = 0; tryEnter != nullptr && spin < LOCK_SPINS; spin++) {
+        if (tryEnter(section)) return;
+        _mm_pause();
+    }
+    WinAPI.EnterCriticalSection(section);
 }
 
 } // namespace
@@ -40,7 +70,7 @@ int Thread_EnterLock(LOCK_RECORD* lock, const char* file, int line)
 {
     WinAPI_EnsureLoaded();
     uint32_t thread = WinAPI.GetCurrentThreadId();
-    WinAPI.EnterCriticalSection(&lock->Section);
+    EnterSection(&lock->Section);
     size_t length = file != nullptr ? Memory_ZeroUnitOffset(file, sizeof(lock->OwnerFile) - 1, 1) : 0;
     memcpy(lock->OwnerFile, file, length);
     lock->OwnerFile[length] = 0;

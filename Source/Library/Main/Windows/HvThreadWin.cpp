@@ -49,7 +49,57 @@ void EnterSection(CRITICAL_SECTION* section)
     WinAPI.EnterCriticalSection(section);
 }
 
+// Fiber-local storage, whose callbacks run on a thread as it ends; fetched by
+// name beside the entry-point table like the try-enter.
+struct LOCAL_ENTRIES {
+    DWORD(WINAPI* Alloc)(PFLS_CALLBACK_FUNCTION);
+    PVOID(WINAPI* Get)(DWORD);
+    BOOL(WINAPI* Set)(DWORD, PVOID);
+};
+
+template <typename T>
+void Fetch(T* entry, const char* name)
+{
+    FARPROC address = WinAPI.Kernel32Module != nullptr ? GetProcAddress(WinAPI.Kernel32Module, name) : nullptr;
+    memcpy(entry, &address, sizeof(*entry));
+}
+
+const LOCAL_ENTRIES& LocalEntries()
+{
+    static const LOCAL_ENTRIES entries = [] {
+        LOCAL_ENTRIES e = {};
+        Fetch(&e.Alloc, "FlsAlloc");
+        Fetch(&e.Get, "FlsGetValue");
+        Fetch(&e.Set, "FlsSetValue");
+        return e;
+    }();
+    return entries;
+}
+
 } // namespace
+
+int Thread_CreateLocalSlot(THREAD_END_CALLBACK callback)
+{
+    WinAPI_EnsureLoaded();
+    const LOCAL_ENTRIES& e = LocalEntries();
+    if (e.Alloc == nullptr || e.Get == nullptr || e.Set == nullptr) return -1;
+    // One calling convention on x64: the callback is called as it is.
+    PFLS_CALLBACK_FUNCTION end = nullptr;
+    static_assert(sizeof(end) == sizeof(callback), "function pointers of one size");
+    memcpy(&end, &callback, sizeof(end));
+    DWORD slot = e.Alloc(end);
+    return slot == FLS_OUT_OF_INDEXES ? -1 : static_cast<int>(slot);
+}
+
+void* Thread_GetLocal(int slot)
+{
+    return LocalEntries().Get(static_cast<DWORD>(slot));
+}
+
+int Thread_SetLocal(int slot, void* value)
+{
+    return LocalEntries().Set(static_cast<DWORD>(slot), value) ? 0 : -1;
+}
 
 int Thread_InitLock(LOCK_RECORD* lock)
 {

@@ -11,6 +11,13 @@ if [ ! -d "$deps/lib" ]; then
     exit 1
 fi
 deps=$(readlink -f "$deps")
+# Developers' machines share compiled objects between work trees through ccache
+# when it is installed; CI builds from nothing.
+launcher=()
+if command -v ccache >/dev/null 2>&1 && [ -z "${CI:-}" ]; then
+    export CCACHE_BASEDIR=$top CCACHE_NOHASHDIR=1 CCACHE_IGNOREOPTIONS='-fmacro-prefix-map=*'
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/MinGW64.cmake" -DHV_DEPS_PREFIX="$deps" \
-      -DCMAKE_PREFIX_PATH="$deps" >/dev/null
+      -DCMAKE_PREFIX_PATH="$deps" "${launcher[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)" "$@"

@@ -17,5 +17,4 @@ bash "$here/build.sh"
 if [ "$what" = demo ]; then
     exec bash "$here/wine-session.sh" bash "$here/wine-run.sh" "$build/Source/Demo/HarvoDemo.exe"
 fi
-cd "$build"
-exec bash "$here/wine-session.sh" ctest --output-on-failure --timeout "${HV_TEST_TIMEOUT:-600}"
+HV_BUILD_DIR=$build exec bash "$here/run-tests.sh"

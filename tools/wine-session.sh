@@ -2,36 +2,81 @@
 # Runs a command with Wine ready: creates the prefix once, starts Xvfb when no
 # display is set and keeps one wineserver up for the whole command, then
 # stops what it started.
+#
+# With HV_TEST_SLOTS=N (N > 1) it prepares N independent slots instead, each
+# with a prefix, a display and a wineserver of its own, so that N test
+# programs can run at once without sharing windows, focus or input; it writes
+# the slots' table to HV_SLOT_TABLE for tools/wine-run.sh and a resource file
+# for ctest to HV_SLOT_RESOURCES.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/wine-env.sh"
 
-started_xvfb=
+started_xvfb=()
+started_prefixes=()
+
+# Starts an Xvfb on a free display number and sets display to ":number".
+start_display() {
+    local fd n
+    exec {fd}<> <(:)
+    Xvfb -displayfd "$fd" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+    started_xvfb+=($!)
+    read -r -t 10 -u "$fd" n || { echo "wine-session: Xvfb did not start" >&2; return 1; }
+    exec {fd}<&-
+    display=":$n"
+}
+
+# Creates the prefix WINEPREFIX once and starts its services, detached, so
+# that ctest does not wait for their output.
+prepare_prefix() {
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        mkdir -p "$WINEPREFIX"
+        wineboot -i >/dev/null 2>&1
+        # Without a window manager, destroying a managed window waits 2 s for one.
+        wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+        wineserver -w
+    fi
+    (setsid wineserver -p </dev/null >/dev/null 2>&1 &)
+    setsid wine cmd /c exit </dev/null >/dev/null 2>&1
+    started_prefixes+=("$WINEPREFIX")
+}
+
+stop_all() {
+    local p
+    for p in "${started_prefixes[@]}"; do WINEPREFIX=$p wineserver -k >/dev/null 2>&1; done
+    for p in "${started_xvfb[@]}"; do kill "$p" 2>/dev/null; done
+}
+trap stop_all EXIT
+
+slots=${HV_TEST_SLOTS:-1}
+if [ "$slots" -gt 1 ]; then
+    base=$WINEPREFIX
+    table=$(mktemp /tmp/harvo-slots.XXXXXX)
+    resources=$(mktemp /tmp/harvo-slots.XXXXXX.json)
+    entries=()
+    preparing=()
+    for k in $(seq 1 "$slots"); do
+        start_display || exit 1
+        WINEPREFIX=$base-slot$k DISPLAY=$display prepare_prefix &
+        preparing+=($!)
+        echo "$k $base-slot$k $display" >> "$table"
+        entries+=("{\"id\": \"$k\", \"slots\": 1}")
+    done
+    wait "${preparing[@]}"
+    for k in $(seq 1 "$slots"); do started_prefixes+=("$base-slot$k"); done
+    printf '{"version": {"major": 1, "minor": 0}, "local": [{"slots": [%s]}]}\n' \
+        "$(IFS=,; echo "${entries[*]}")" > "$resources"
+    export HV_SLOT_TABLE=$table HV_SLOT_RESOURCES=$resources
+    "$@"
+    status=$?
+    rm -f "$table" "$resources"
+    exit $status
+fi
+
 if [ -z "${DISPLAY:-}" ]; then
-    # Xvfb picks a free display number itself and reports it on the pipe.
-    exec {display_fd}<> <(:)
-    Xvfb -displayfd "$display_fd" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-    started_xvfb=$!
-    read -r -t 10 -u "$display_fd" n || { echo "wine-session: Xvfb did not start" >&2; exit 1; }
-    export DISPLAY=":$n"
+    start_display || exit 1
+    export DISPLAY=$display
 fi
-
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    mkdir -p "$WINEPREFIX"
-    wineboot -i >/dev/null 2>&1
-    # Without a window manager, destroying a managed window waits 2 s for one.
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-    wineserver -w
-fi
-
-# Detached service processes, so that ctest does not wait for their output.
-(setsid wineserver -p </dev/null >/dev/null 2>&1 &)
-setsid wine cmd /c exit </dev/null >/dev/null 2>&1
-
+prepare_prefix
 "$@"
-status=$?
-
-wineserver -k >/dev/null 2>&1
-[ -z "$started_xvfb" ] || kill "$started_xvfb" 2>/dev/null
-exit $status

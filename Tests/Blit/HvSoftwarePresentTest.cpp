@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace Harvo;
@@ -197,6 +198,32 @@ TEST_P(SoftwarePresent, CopiesAScreenRectangleToTheWindow)
         }
     }
     EXPECT_TRUE(shown);
+}
+
+// The whole screen placed at an offset of the client area: what falls outside
+// the client area is cut from both rectangles, so the rest lands unscaled.
+TEST_P(SoftwarePresent, CopiesTheScreenToAnOffsetInTheWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(1.0));
+    ExpectWindow(SCREEN_W, SCREEN_H, QuadrantColor);
+    for (POINT offset : {POINT{8, 4}, POINT{-8, -4}, POINT{-4, 6}}) {
+        bool shown = false;
+        for (int attempt = 0; attempt < 20 && !shown; attempt++) {
+            ASSERT_EQ(CopyScreenToWindowAt(Window_GetOutputHWND(), offset.x, offset.y), 0);
+            DispatchWindowMessages();
+            std::vector<uint32_t> pixels = CaptureClient(SCREEN_W, SCREEN_H);
+            shown = true;
+            for (int y = std::max(0, int(offset.y)); y < std::min(SCREEN_H, SCREEN_H + int(offset.y)); y++) {
+                for (int x = std::max(0, int(offset.x)); x < std::min(SCREEN_W, SCREEN_W + int(offset.x)); x++) {
+                    shown &= pixels[size_t(y * SCREEN_W + x)] == QuadrantColor(x - offset.x, y - offset.y);
+                }
+            }
+        }
+        EXPECT_TRUE(shown) << offset.x << ", " << offset.y;
+    }
+    RECT whole = {0, 0, SCREEN_W, SCREEN_H};
+    EndLibrary();
+    EXPECT_EQ(CopyScreenRectToWindow(Window_GetOutputHWND(), &whole, &whole), -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(ColorDepths, SoftwarePresent, testing::Values(16, 32));

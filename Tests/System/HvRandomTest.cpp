@@ -3,7 +3,9 @@
 
 #include "Harvo.h"
 #include "HvRandom.h"
+#include "HvSystem.h"
 
+#include <random>
 #include <set>
 #include <vector>
 
@@ -106,4 +108,17 @@ TEST(Random, NegativeSeedComesFromTheGlobalGenerator)
     for (int i = 0; i < 20; i++) EXPECT_EQ(GetRandomWithHandle(a, 100000), GetRandomWithHandle(b, 100000));
     DeleteRandomHandle(a);
     DeleteRandomHandle(b);
+}
+
+// A caller's state record loaded with the standard seeding gives the standard library's MT19937.
+TEST(Random, CallerStateGivesTheReferenceSequence)
+{
+    MT_RANDOM_STATE state = {};
+    state.State[0] = 5489u;
+    for (uint32_t i = 1; i < MT_STATE_WORDS; i++) {
+        state.State[i] = 1812433253u * (state.State[i - 1] ^ (state.State[i - 1] >> 30)) + i;
+    }
+    state.Position = MT_STATE_WORDS;
+    std::mt19937 reference;
+    for (int i = 0; i < 2000; i++) ASSERT_EQ(System_GetRandom32State(&state), reference()) << "draw " << i;
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "HvTokenizer.h"
+#include "Harvo.h"
 
 using namespace Harvo;
 

@@ -109,7 +109,6 @@ int BaseImage_DescribeFromMasks(COLOR_FORMAT_DESC* format, int bits, uint32_t re
 int BaseImage_CreateWithFormat(int width, int height, const COLOR_FORMAT_DESC* format, BASEIMAGE* image);
 // A view of a rectangle sharing the pixels (never freed); 0, or -1 when refused.
 int BaseImage_MakeSubImageView(const BASEIMAGE* image, int left, int top, int right, int bottom, BASEIMAGE* out);
-int BaseImage_Free(BASEIMAGE* image);
 void BaseImage_FreeLoaded(BASEIMAGE* image);
 int BaseImage_FillUnusedBits(int left, int top, int right, int bottom, void* pixels, int pitch,
                              const COLOR_FORMAT_DESC* format, uint32_t value);
@@ -123,17 +122,10 @@ int BaseImage_IsExactARGB8(const COLOR_FORMAT_DESC* format);
 
 // ---- Settings ------------------------------------------------------------------
 
-int BaseImage_SetPremultiplyOnLoad(int flag);
-int BaseImage_GetPremultiplyOnLoad();
-int BaseImage_SetExpandOnLoad(int flag);
-int BaseImage_GetExpandOnLoad();
-int BaseImage_SetDitherMode(int mode);
-int BaseImage_GetDitherMode();
-int BaseImage_SetBmp32AlphaCheck(int flag);
-// The same switch for the calling thread only (one load's own setting); -1 follows the library-wide one.
+// The load settings the application sets are in the public header.
+// The Bmp32 alpha check for the calling thread only (one load's own setting); -1 follows the library-wide one.
 int BaseImage_SetThreadBmp32AlphaCheck(int flag);
 int BaseImage_GetBmp32AlphaCheck();
-int BaseImage_SetUse16BitDIB(int flag);
 // The graphics core's colour-key switch and key (0x00RRGGBB) copied into every load.
 int BaseImage_SetLoadColorKey(int useColorKey, int colorKey);
 

@@ -510,7 +510,7 @@ int Font_InitializeManager()
     if (m.FontSystemInitialized == 1) return -1;
     m.FontSystemInitialized = 1;
     Handle_RegisterType(HANDLE_TYPE_FONT, sizeof(FONT_HANDLE_RECORD), FONT_HANDLE_MAX, Font_InitHandleBlock,
-                        Font_TerminateHandleBlock, nullptr, L"Font");
+                        Font_TerminateHandleBlock, Font_DumpHandleBlock, L"Font");
     const wchar_t ideographic[2] = {0x3000, 0};
     uint16_t converted[4] = {};
     CharCode_ConvertString(ideographic, -1, CHAR_CODE_UTF16LE, converted, sizeof(converted), CharCode_GetWCharCode());

@@ -8,7 +8,10 @@
 #include "HvBaseImage.h"
 #include "HvCommon.h"
 #include "HvHandle.h"
+#include "HvMemory.h"
 #include "Public/HarvoFont.h"
+
+#include <cstdarg>
 
 namespace Harvo {
 
@@ -303,6 +306,26 @@ uint32_t Font_DecodeUtf16Char(const void* text, int byteOrder, int* bytes);
 // (length in units, negative to the terminator); the UTF-16 length, or -1.
 int Font_ConvertToWide(const void* text, int length, int code, wchar_t* stack, int stackUnits, wchar_t** heap);
 
+// A char string converted in the character code of the font handle (-2 resolved; length -1 = to the
+// terminator) and handed to draw(UTF-16 text, its length, the resolved handle); draw's result, -1 when
+// the handle's code cannot be read or the buffer had, 0 for a null string.
+template <typename DRAW>
+int Font_WithWideText(const char* text, int length, int handle, DRAW draw)
+{
+    if (handle == -2) handle = Font_ResolveDefaultHandle();
+    int code = GetFontHandleCharCode(handle);
+    if (code < 0) return -1;
+    if (text == nullptr) return 0;
+    const int stackUnits = 512;
+    wchar_t stack[stackUnits];
+    wchar_t* heap = nullptr;
+    int units = Font_ConvertToWide(text, length, code, stack, stackUnits, &heap);
+    if (units < 0) return -1;
+    int result = draw(heap != nullptr ? heap : stack, units, handle);
+    Memory_Free(heap);
+    return result;
+}
+
 // ---- Glyph cache and rasteriser (HvFontCache.cpp).
 FONT_GLYPH_ENTRY* Font_CacheGlyphs(int count, const uint32_t* codes, const uint32_t* selectors,
                                    FONT_HANDLE_RECORD* font, int mark);
@@ -321,6 +344,81 @@ int Font_RenderText(int mode, int x, int y, float xf, float yf, int intPos, int 
                     MEMIMG* destination, const RECT* clip, int transparent, FONT_HANDLE_RECORD* font,
                     uint32_t edgeColor, int length, int vertical, int* outSize, int* outLines,
                     DRAW_CHAR_INFO* placements, uint64_t capacity, int* outCount, int parts);
+
+// ---- Formatted strings (HvFontFormat.cpp): where and how the formatted text is drawn.
+enum {
+    FONT_PLACE_PLAIN = 0,
+    FONT_PLACE_SCALED = 1,
+    FONT_PLACE_QUAD = 2,
+    FONT_PLACE_ROTATED = 3,
+};
+
+struct FONT_FORMAT_TARGET {
+    int Placement;
+    // 0: the int position and corners; 1: the float ones.
+    int Float;
+    int X, Y;
+    float XF, YF;
+    int Corners[8];
+    float CornersF[8];
+    double RateX, RateY;
+    double CenterX, CenterY, Angle;
+    uint32_t Color, EdgeColor;
+    int Vertical;
+};
+
+// Formats char text in the drawing font's character code and draws it; -1 for a bad font handle or
+// a failed format (nothing is drawn then), else the draw function's result.
+int Font_FormatAndDraw(const FONT_FORMAT_TARGET& target, int handle, const char* format, va_list args);
+FONT_FORMAT_TARGET Font_FormatAt(int x, int y, unsigned int color, unsigned int edgeColor, int vertical);
+FONT_FORMAT_TARGET Font_FormatScaledAt(int x, int y, double rateX, double rateY, unsigned int color,
+                                       unsigned int edgeColor, int vertical);
+FONT_FORMAT_TARGET Font_FormatQuadAt(const int* corners, unsigned int color, unsigned int edgeColor, int vertical);
+FONT_FORMAT_TARGET Font_FormatQuadAtF(const float* corners, unsigned int color, unsigned int edgeColor, int vertical);
+FONT_FORMAT_TARGET Font_FormatRotated(FONT_FORMAT_TARGET target, double rateX, double rateY, double centerX,
+                                      double centerY, double angle);
+
+// ---- Software-renderer strings (HvFontSoft.cpp).
+// A string staged in the graphics core's font work image, with what the staging changed.
+struct FONT_WORK_IMAGE {
+    MEMIMG* Image;
+    int Width, Height;
+    // The part of the image the string covers, from (0, 0).
+    RECT Rect;
+    RECT SavedArea;
+    uint32_t SavedBright;
+};
+
+int Font_RenderStringToWorkImage(FONT_HANDLE_RECORD* font, const wchar_t* text, int length, uint32_t color,
+                                 uint32_t edgeColor, int vertical, FONT_WORK_IMAGE* out);
+int Font_SoftRenderString(int x, int y, const wchar_t* text, int length, uint32_t color, FONT_HANDLE_RECORD* font,
+                          uint32_t edgeColor, int vertical);
+int Font_SoftRenderScaledString(int x, int y, double rateX, double rateY, const wchar_t* text, int length,
+                                uint32_t color, FONT_HANDLE_RECORD* font, uint32_t edgeColor, int vertical);
+
+// ---- Strings into caller-described pixel buffers (HvFontImage.cpp).
+// A memory-cache font's string stored or blended into the image (clip null = the whole image; colours
+// are pixel values of the image's format); the last line's extent along the writing direction, 0 for
+// an empty string, -1 for a bad or texture-cache font or a glyph that cannot be had.
+int Font_RenderStringToMemoryImageW(int x, int y, const wchar_t* text, int length, uint32_t color, uint32_t edgeColor,
+                                    const BASEIMAGE* image, const RECT* clip, int handle, int vertical, int* outSize);
+
+// ---- Strings on four corners through the texture cache (HvFontQuad.cpp).
+struct FONT_QUAD_REQUEST {
+    // 1: Corners hold the corners; 0: CornersF do.
+    int IntCorners;
+    int Corners[8];
+    float CornersF[8];
+    const wchar_t* Text;
+    int Length;
+    uint32_t Color;
+    FONT_HANDLE_RECORD* Font;
+    uint32_t EdgeColor;
+    int Vertical;
+};
+
+// 0, or -1 when the string has no extent, or its placements or a work screen cannot be had.
+int Font_TextureRenderQuadString(const FONT_QUAD_REQUEST& request);
 
 // ---- Glyph drawing through graphs (HvFontGlyph.cpp).
 // One glyph as the text engine hands it over: pen and line offset already scaled.
@@ -366,14 +464,34 @@ int Font_Platform_RenderGlyph(FONT_HANDLE_RECORD* font, FONT_GLYPH_ENTRY* entry,
 int Font_Platform_EndTextCache(FONT_HANDLE_RECORD* font);
 int Font_Platform_ReleaseHandle(FONT_HANDLE_RECORD* font);
 // Names of the installed fonts (64 units each), filled by the enumeration.
+// Names entries of FONT_ENUM_NAME_UNITS units; Room entries are allocated, and a Growable list
+// (of Memory_Alloc) grows when they are used up; Failed is set when it cannot.
+constexpr int FONT_ENUM_NAME_UNITS = 64;
 struct FONT_ENUM_CONTEXT {
     wchar_t* Names;
     int Count;
+    // The listing stops at this count; 0 = no limit.
     int Capacity;
     int JapaneseOnly;
     int Found;
     const wchar_t* FaceName;
+    int Room;
+    int Growable;
+    int Failed;
 };
 int Font_Platform_EnumFontNames(FONT_ENUM_CONTEXT* context, int useCharSet, int charSet);
+
+// Reads a whole file through the file source (HvFontData.cpp); null after logging the message with
+// logPath when it cannot be opened or held. The caller frees the block.
+uint8_t* Font_ReadWholeFile(const wchar_t* path, const wchar_t* logPath, int* size, const wchar_t* openError,
+                            const wchar_t* memoryError);
+
+// ---- Font dump and font-name listing (HvFontList.cpp).
+int Font_DumpHandle(FONT_HANDLE_RECORD* font);
+void Font_DumpHandleBlock(HANDLE_HEADER* block);
+int Font_ListFontNamesW(wchar_t* list, int capacity, int japaneseOnly, int useCharSet, int charSet,
+                        const wchar_t* faceName, int checkOnly);
+int Font_ListFontNames(char* list, int capacity, int japaneseOnly, int useCharSet, int charSet, const char* faceName,
+                       int checkOnly);
 
 } // namespace Harvo

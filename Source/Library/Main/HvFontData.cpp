@@ -192,12 +192,16 @@ void CreateFromDataAsync(ASYNC_LOAD_REQUEST* request)
     Font_FinishAsyncCreate(handle, Font_CreateFromDataImage(&param, handle, image, imageSize, edgeSize, 1));
 }
 
-// Reads a whole file through the file source; null when it cannot be opened or held.
-uint8_t* ReadWholeFile(const wchar_t* path, int* size)
+} // namespace
+
+// Reads a whole file through the file source, logging the given message with the path when it cannot
+// be opened or held; null then. The caller frees the block.
+uint8_t* Font_ReadWholeFile(const wchar_t* path, const wchar_t* logPath, int* size, const wchar_t* openError,
+                            const wchar_t* memoryError)
 {
     uintptr_t stream = File_SourceOpen(path, 0, 1, 0);
     if (stream == 0) {
-        Log_AddFormatW(L"Font Data File Open Error : %s", path);
+        Log_AddFormatW(openError, logPath);
         return nullptr;
     }
     File_SourceSeek(stream, 0, SEEK_END);
@@ -207,7 +211,7 @@ uint8_t* ReadWholeFile(const wchar_t* path, int* size)
         ? static_cast<uint8_t*>(Memory_Alloc(static_cast<size_t>(length), HV_HERE))
         : nullptr;
     if (data == nullptr) {
-        Log_AddFormatW(L"Font Data File Load : Memory Alloc Error : %s", path);
+        Log_AddFormatW(memoryError, logPath);
         File_SourceClose(stream);
         return nullptr;
     }
@@ -216,8 +220,6 @@ uint8_t* ReadWholeFile(const wchar_t* path, int* size)
     *size = static_cast<int>(read);
     return data;
 }
-
-} // namespace
 
 int Font_CreateFromDataImage(const FONT_CREATE_PARAM* param, int handle, const void* image, int size, int edgeSize,
                              int onLoader)
@@ -321,7 +323,8 @@ int CreateFontHandleFromDataFileW(const wchar_t* path, int edgeSize)
 {
     if (path == nullptr) return -1;
     int size = 0;
-    uint8_t* data = ReadWholeFile(path, &size);
+    uint8_t* data = Font_ReadWholeFile(path, path, &size, L"Font Data File Open Error : %s",
+                                       L"Font Data File Load : Memory Alloc Error : %s");
     if (data == nullptr) return -1;
     FONT_CREATE_PARAM param;
     Font_InitCreateParam(&param);

@@ -33,6 +33,10 @@ struct DRAW_REQUEST {
     double RateX, RateY;
     int Rotated;
     double CenterX, CenterY, Angle;
+    // Four-corner strings: int corners with IntPos 1, float corners with IntPos 0.
+    int Quad;
+    int Corners[8];
+    float CornersF[8];
 };
 
 // The glyphs of a texture-cache font, drawn through the back-end.
@@ -50,38 +54,36 @@ int TextureRenderString(const DRAW_REQUEST& r, const wchar_t* text, int length, 
     return 0;
 }
 
-// The glyphs of a memory-cache font, copied straight into the software draw target when neither
-// blending nor anti-aliasing needs a composition.
+// The glyphs of a memory-cache font, in the software renderer; its rotated and four-corner strings are
+// not drawn there (-1).
 int SoftRenderString(const DRAW_REQUEST& r, const wchar_t* text, int length, uint32_t color, FONT_HANDLE_RECORD* font,
                      uint32_t edgeColor, int vertical)
 {
-    MEMIMG* target = GraphicsState.SoftDrawTarget;
-    if (target == nullptr || r.Scaled || r.Rotated) return 0;
-    const GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
-    bool plain = !Font_IsAntiAliasType(font->FontType);
-    bool direct = plain && (d.BlendMode == DRAW_BLEND_NONE || (d.BlendMode == DRAW_BLEND_ALPHA && d.BlendParam == 255));
-    if (!direct) return 0;
-    RECT clip = {d.DrawArea[0], d.DrawArea[1], d.DrawArea[2], d.DrawArea[3]};
+    if (r.Rotated || r.Quad) return -1;
     int x = r.IntPos ? r.X : Math_FloatToInt(r.XF), y = r.IntPos ? r.Y : Math_FloatToInt(r.YF);
-    Font_RenderText(1, x, y, static_cast<float>(x), static_cast<float>(y), 1, 0, 1.0, 1.0, 0, 0.0f, 0.0f, 0.0, text,
-                    color, target, &clip, 1, font, edgeColor, length, vertical, nullptr, nullptr, nullptr, 0, nullptr,
-                    FontModule.RenderParts);
-    return 0;
+    if (r.Scaled) return Font_SoftRenderScaledString(x, y, r.RateX, r.RateY, text, length, color, font, edgeColor, vertical);
+    return Font_SoftRenderString(x, y, text, length, color, font, edgeColor, vertical);
 }
 
 // The path of a font: its texture cache through the back-end, or its memory cache into software images.
 int RenderPath(const DRAW_REQUEST& r, const wchar_t* text, int length, uint32_t color, FONT_HANDLE_RECORD* font,
                uint32_t edgeColor, int vertical)
 {
-    if (font->UseTextureCache) return TextureRenderString(r, text, length, color, font, edgeColor, vertical);
-    return SoftRenderString(r, text, length, color, font, edgeColor, vertical);
+    if (!font->UseTextureCache) return SoftRenderString(r, text, length, color, font, edgeColor, vertical);
+    if (!r.Quad) return TextureRenderString(r, text, length, color, font, edgeColor, vertical);
+    FONT_QUAD_REQUEST quad = {r.IntPos, {}, {}, text, length, color, font, edgeColor, vertical};
+    for (int i = 0; i < 8; i++) {
+        quad.Corners[i] = r.Corners[i];
+        quad.CornersF[i] = r.CornersF[i];
+    }
+    return Font_TextureRenderQuadString(quad);
 }
 
 // The affected rectangle of the plain cores, for the subtraction emulation.
 RECT AffectedRect(const DRAW_REQUEST& r, const FONT_HANDLE_RECORD* font, int vertical)
 {
     const int* area = GraphicsDrawState.DrawArea;
-    if (r.Rotated) return RECT{area[0], area[1], area[2], area[3]};
+    if (r.Rotated || r.Quad) return RECT{area[0], area[1], area[2], area[3]};
     int height = font->Settings.Height, leading = font->Settings.LeadingAdjust;
     RECT rect;
     if (r.Scaled) {
@@ -124,25 +126,25 @@ int RenderCore(const DRAW_REQUEST& r, const wchar_t* text, size_t length, uint32
     bool masked = MaskState.Active != 0;
     if (!emulate && !masked) return RenderPath(r, text, units, color, font, edgeColor, vertical);
     RECT rect = AffectedRect(r, font, vertical);
-    if (!r.Rotated && rect.left >= GraphicsDrawState.DrawArea[2]) return 0;
+    if (!r.Rotated && !r.Quad && rect.left >= GraphicsDrawState.DrawArea[2]) return 0;
     RECT maskRect = rect;
     if (masked) Mask_BeginMaskedDraw(&maskRect);
     if (emulate) Graphics_BlendEmulationPrePass(&rect);
-    RenderPath(r, text, units, color, font, edgeColor, vertical);
+    int result = RenderPath(r, text, units, color, font, edgeColor, vertical);
     if (emulate) Graphics_BlendEmulationPostPass(&rect);
     maskRect = rect;
     if (masked) Mask_EndMaskedDraw(&maskRect);
-    return 0;
+    return result;
 }
 
 DRAW_REQUEST AtInt(int x, int y)
 {
-    return DRAW_REQUEST{x, y, static_cast<float>(x), static_cast<float>(y), 1, 0, 1.0, 1.0, 0, 0.0, 0.0, 0.0};
+    return DRAW_REQUEST{x, y, static_cast<float>(x), static_cast<float>(y), 1, 0, 1.0, 1.0, 0, 0.0, 0.0, 0.0, 0, {}, {}};
 }
 
 DRAW_REQUEST AtFloat(float x, float y)
 {
-    return DRAW_REQUEST{Math_FloatToInt(x), Math_FloatToInt(y), x, y, 0, 0, 1.0, 1.0, 0, 0.0, 0.0, 0.0};
+    return DRAW_REQUEST{Math_FloatToInt(x), Math_FloatToInt(y), x, y, 0, 0, 1.0, 1.0, 0, 0.0, 0.0, 0.0, 0, {}, {}};
 }
 
 // A rotated string: the int form keeps its position, the float form hands the integer one as zeros.
@@ -162,6 +164,26 @@ DRAW_REQUEST Rotated(DRAW_REQUEST r, double rateX, double rateY, double centerX,
     return r;
 }
 
+// Corners clockwise from the top-left of the upright string; the float form hands int zeros and
+// the int form float zeros.
+DRAW_REQUEST QuadAtInt(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
+{
+    DRAW_REQUEST r = AtInt(0, 0);
+    r.Quad = 1;
+    const int corners[8] = {x1, y1, x2, y2, x3, y3, x4, y4};
+    for (int i = 0; i < 8; i++) r.Corners[i] = corners[i];
+    return r;
+}
+
+DRAW_REQUEST QuadAtFloat(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4)
+{
+    DRAW_REQUEST r = AtFloat(0.0f, 0.0f);
+    r.Quad = 1;
+    const float corners[8] = {x1, y1, x2, y2, x3, y3, x4, y4};
+    for (int i = 0; i < 8; i++) r.CornersF[i] = corners[i];
+    return r;
+}
+
 DRAW_REQUEST Scaled(DRAW_REQUEST r, double rateX, double rateY)
 {
     r.Scaled = 1;
@@ -174,18 +196,9 @@ DRAW_REQUEST Scaled(DRAW_REQUEST r, double rateX, double rateY)
 int RenderNarrow(const DRAW_REQUEST& r, const char* text, int length, uint32_t color, int handle, uint32_t edgeColor,
                  int vertical)
 {
-    if (handle == -2) handle = Font_ResolveDefaultHandle();
-    int code = GetFontHandleCharCode(handle);
-    if (code < 0) return -1;
-    if (text == nullptr) return 0;
-    wchar_t stack[STACK_UNITS];
-    wchar_t* heap = nullptr;
-    int units = Font_ConvertToWide(text, length, code, stack, STACK_UNITS, &heap);
-    if (units < 0) return -1;
-    int result =
-        RenderCore(r, heap != nullptr ? heap : stack, static_cast<size_t>(units), color, handle, edgeColor, vertical);
-    Memory_Free(heap);
-    return result;
+    return Font_WithWideText(text, length, handle, [&](const wchar_t* wide, int units, int font) {
+        return RenderCore(r, wide, static_cast<size_t>(units), color, font, edgeColor, vertical);
+    });
 }
 
 int LengthOf(size_t length)
@@ -573,6 +586,88 @@ int RenderRotatedStringFW(float x, float y, double rateX, double rateY, double c
     return RenderRotatedStringToHandleFW(x, y, rateX, rateY, centerX, centerY, angle, color, -2, edgeColor, vertical,
                                          text, length);
 }
+
+// ---------------------------------------------------------------------------
+// Four-corner members. The corners take the upright string's top-left, top-right, bottom-right and
+// bottom-left.
+
+#define HV_QUAD_INT_ARGS int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4
+#define HV_QUAD_FLOAT_ARGS float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4
+#define HV_QUAD_CORNERS x1, y1, x2, y2, x3, y3, x4, y4
+
+int RenderQuadStringToHandleW(HV_QUAD_INT_ARGS, unsigned int color, int handle, unsigned int edgeColor, int vertical,
+                              const wchar_t* text, size_t length)
+{
+    return RenderCore(QuadAtInt(HV_QUAD_CORNERS), text, length, color, handle, edgeColor, vertical);
+}
+
+int RenderQuadStringToHandleFW(HV_QUAD_FLOAT_ARGS, unsigned int color, int handle, unsigned int edgeColor,
+                               int vertical, const wchar_t* text, size_t length)
+{
+    return RenderCore(QuadAtFloat(HV_QUAD_CORNERS), text, length, color, handle, edgeColor, vertical);
+}
+
+int RenderQuadStringToHandle(HV_QUAD_INT_ARGS, unsigned int color, int handle, unsigned int edgeColor, int vertical,
+                             const char* text)
+{
+    return RenderNarrow(QuadAtInt(HV_QUAD_CORNERS), text, -1, color, handle, edgeColor, vertical);
+}
+
+int RenderQuadStringToHandleF(HV_QUAD_FLOAT_ARGS, unsigned int color, int handle, unsigned int edgeColor,
+                              int vertical, const char* text)
+{
+    return RenderNarrow(QuadAtFloat(HV_QUAD_CORNERS), text, -1, color, handle, edgeColor, vertical);
+}
+
+int RenderQuadStringToHandleLen(HV_QUAD_INT_ARGS, unsigned int color, int handle, unsigned int edgeColor,
+                                int vertical, const char* text, size_t length)
+{
+    return RenderNarrow(QuadAtInt(HV_QUAD_CORNERS), text, LengthOf(length), color, handle, edgeColor, vertical);
+}
+
+int RenderQuadStringToHandleLenF(HV_QUAD_FLOAT_ARGS, unsigned int color, int handle, unsigned int edgeColor,
+                                 int vertical, const char* text, size_t length)
+{
+    return RenderNarrow(QuadAtFloat(HV_QUAD_CORNERS), text, LengthOf(length), color, handle, edgeColor, vertical);
+}
+
+int RenderQuadString(HV_QUAD_INT_ARGS, unsigned int color, unsigned int edgeColor, int vertical, const char* text)
+{
+    return RenderQuadStringToHandle(HV_QUAD_CORNERS, color, -2, edgeColor, vertical, text);
+}
+
+int RenderQuadStringF(HV_QUAD_FLOAT_ARGS, unsigned int color, unsigned int edgeColor, int vertical, const char* text)
+{
+    return RenderQuadStringToHandleF(HV_QUAD_CORNERS, color, -2, edgeColor, vertical, text);
+}
+
+int RenderQuadStringLen(HV_QUAD_INT_ARGS, unsigned int color, unsigned int edgeColor, int vertical, const char* text,
+                        size_t length)
+{
+    return RenderQuadStringToHandleLen(HV_QUAD_CORNERS, color, -2, edgeColor, vertical, text, length);
+}
+
+int RenderQuadStringLenF(HV_QUAD_FLOAT_ARGS, unsigned int color, unsigned int edgeColor, int vertical,
+                         const char* text, size_t length)
+{
+    return RenderQuadStringToHandleLenF(HV_QUAD_CORNERS, color, -2, edgeColor, vertical, text, length);
+}
+
+int RenderQuadStringW(HV_QUAD_INT_ARGS, unsigned int color, unsigned int edgeColor, int vertical, const wchar_t* text,
+                      size_t length)
+{
+    return RenderQuadStringToHandleW(HV_QUAD_CORNERS, color, -2, edgeColor, vertical, text, length);
+}
+
+int RenderQuadStringFW(HV_QUAD_FLOAT_ARGS, unsigned int color, unsigned int edgeColor, int vertical,
+                       const wchar_t* text, size_t length)
+{
+    return RenderQuadStringToHandleFW(HV_QUAD_CORNERS, color, -2, edgeColor, vertical, text, length);
+}
+
+#undef HV_QUAD_INT_ARGS
+#undef HV_QUAD_FLOAT_ARGS
+#undef HV_QUAD_CORNERS
 
 // ---------------------------------------------------------------------------
 // Numbers.

@@ -8,6 +8,8 @@
 #include "HvChar.h"
 #include "HvString.h"
 
+#include <array>
+
 namespace Harvo {
 
 namespace {
@@ -15,53 +17,161 @@ namespace {
 const int FORMAT_BYTES = 2048;
 const int FORMAT_UNITS = 2048;
 
-struct FORMAT_TARGET {
-    int X, Y;
-    float XF, YF;
-    int Float;
-    unsigned int Color, EdgeColor;
-    int Vertical;
-};
-
-FORMAT_TARGET AtInt(int x, int y, unsigned int color, unsigned int edgeColor, int vertical)
+FONT_FORMAT_TARGET AtInt(int x, int y, unsigned int color, unsigned int edgeColor, int vertical)
 {
-    return FORMAT_TARGET{x, y, 0.0f, 0.0f, 0, color, edgeColor, vertical};
+    FONT_FORMAT_TARGET t = {};
+    t.X = x;
+    t.Y = y;
+    t.Color = color;
+    t.EdgeColor = edgeColor;
+    t.Vertical = vertical;
+    t.RateX = t.RateY = 1.0;
+    return t;
 }
 
-FORMAT_TARGET AtFloat(float x, float y, unsigned int color, unsigned int edgeColor, int vertical)
+FONT_FORMAT_TARGET AtFloat(float x, float y, unsigned int color, unsigned int edgeColor, int vertical)
 {
-    return FORMAT_TARGET{0, 0, x, y, 1, color, edgeColor, vertical};
+    FONT_FORMAT_TARGET t = AtInt(0, 0, color, edgeColor, vertical);
+    t.XF = x;
+    t.YF = y;
+    t.Float = 1;
+    return t;
 }
 
-// The char forms: the text is formatted in the font's character code; -1 for a bad font handle.
-int FormatNarrow(const FORMAT_TARGET& t, int handle, const char* format, va_list args)
+// The draw function of the placement for text in the font's character code.
+int DrawNarrow(const FONT_FORMAT_TARGET& t, int handle, const char* text)
 {
-    if (handle == -2) handle = Font_ResolveDefaultHandle();
-    int code = GetFontHandleCharCode(handle);
-    if (code < 0) return -1;
-    char text[FORMAT_BYTES];
-    text[0] = 0;
-    // Codes of wider units get as many units as the byte buffer holds.
-    size_t capacity = static_cast<size_t>(FORMAT_BYTES / CharCode_GetUnitSize(code));
-    if (CharCode_StrFormatBoundedVa(code, 0, CharCode_GetCharCode(), CharCode_GetWCharCode(), text, capacity, format,
-                                    args) < 0) {
-        return -1;
+    const int* c = t.Corners;
+    const float* f = t.CornersF;
+    switch (t.Placement) {
+    case FONT_PLACE_SCALED:
+        return t.Float ? RenderScaledStringToHandleF(t.XF, t.YF, t.RateX, t.RateY, text, t.Color, handle, t.EdgeColor,
+                                                     t.Vertical)
+                       : RenderScaledStringToHandle(t.X, t.Y, t.RateX, t.RateY, text, t.Color, handle, t.EdgeColor,
+                                                    t.Vertical);
+    case FONT_PLACE_QUAD:
+        return t.Float ? RenderQuadStringToHandleF(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], t.Color, handle,
+                                                   t.EdgeColor, t.Vertical, text)
+                       : RenderQuadStringToHandle(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], t.Color, handle,
+                                                  t.EdgeColor, t.Vertical, text);
+    case FONT_PLACE_ROTATED:
+        return t.Float ? RenderRotatedStringToHandleF(t.XF, t.YF, t.RateX, t.RateY, t.CenterX, t.CenterY, t.Angle,
+                                                      t.Color, handle, t.EdgeColor, t.Vertical, text)
+                       : RenderRotatedStringToHandle(t.X, t.Y, t.RateX, t.RateY, t.CenterX, t.CenterY, t.Angle,
+                                                     t.Color, handle, t.EdgeColor, t.Vertical, text);
+    default:
+        return t.Float ? RenderStringToHandleF(t.XF, t.YF, text, t.Color, handle, t.EdgeColor, t.Vertical)
+                       : RenderStringToHandle(t.X, t.Y, text, t.Color, handle, t.EdgeColor, t.Vertical);
     }
-    if (t.Float) return RenderStringToHandleF(t.XF, t.YF, text, t.Color, handle, t.EdgeColor, t.Vertical);
-    return RenderStringToHandle(t.X, t.Y, text, t.Color, handle, t.EdgeColor, t.Vertical);
 }
 
-int FormatWide(const FORMAT_TARGET& t, int handle, const wchar_t* format, va_list args)
+// The draw function of the placement for UTF-16 text.
+int DrawWide(const FONT_FORMAT_TARGET& t, int handle, const wchar_t* text, size_t length)
+{
+    const int* c = t.Corners;
+    const float* f = t.CornersF;
+    switch (t.Placement) {
+    case FONT_PLACE_SCALED:
+        return t.Float ? RenderScaledStringToHandleFW(t.XF, t.YF, t.RateX, t.RateY, text, length, t.Color, handle,
+                                                      t.EdgeColor, t.Vertical)
+                       : RenderScaledStringToHandleW(t.X, t.Y, t.RateX, t.RateY, text, length, t.Color, handle,
+                                                     t.EdgeColor, t.Vertical);
+    case FONT_PLACE_QUAD:
+        return t.Float ? RenderQuadStringToHandleFW(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], t.Color, handle,
+                                                    t.EdgeColor, t.Vertical, text, length)
+                       : RenderQuadStringToHandleW(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], t.Color, handle,
+                                                   t.EdgeColor, t.Vertical, text, length);
+    case FONT_PLACE_ROTATED:
+        return t.Float ? RenderRotatedStringToHandleFW(t.XF, t.YF, t.RateX, t.RateY, t.CenterX, t.CenterY, t.Angle,
+                                                       t.Color, handle, t.EdgeColor, t.Vertical, text, length)
+                       : RenderRotatedStringToHandleW(t.X, t.Y, t.RateX, t.RateY, t.CenterX, t.CenterY, t.Angle,
+                                                      t.Color, handle, t.EdgeColor, t.Vertical, text, length);
+    default:
+        return t.Float ? RenderStringToHandleFW(t.XF, t.YF, text, length, t.Color, handle, t.EdgeColor, t.Vertical)
+                       : RenderStringToHandleW(t.X, t.Y, text, length, t.Color, handle, t.EdgeColor, t.Vertical);
+    }
+}
+
+int FormatNarrow(const FONT_FORMAT_TARGET& t, int handle, const char* format, va_list args)
+{
+    return Font_FormatAndDraw(t, handle, format, args);
+}
+
+int FormatWide(const FONT_FORMAT_TARGET& t, int handle, const wchar_t* format, va_list args)
 {
     wchar_t text[FORMAT_UNITS];
     text[0] = 0;
     if (String_FormatBoundedVaW(text, FORMAT_UNITS, format, args) < 0) return -1;
     size_t length = static_cast<size_t>(CharCode_StrLength(CharCode_GetWCharCode(), text));
-    if (t.Float) return RenderStringToHandleFW(t.XF, t.YF, text, length, t.Color, handle, t.EdgeColor, t.Vertical);
-    return RenderStringToHandleW(t.X, t.Y, text, length, t.Color, handle, t.EdgeColor, t.Vertical);
+    return DrawWide(t, handle, text, length);
+}
+
+FONT_FORMAT_TARGET Scaled(FONT_FORMAT_TARGET t, double rateX, double rateY)
+{
+    t.Placement = FONT_PLACE_SCALED;
+    t.RateX = rateX;
+    t.RateY = rateY;
+    return t;
 }
 
 } // namespace
+
+// The char forms: the text is formatted in the font's character code (so that the format itself is
+// read in that code), into a buffer of as many units of that code as 2048 bytes hold; -1 for a bad
+// font handle or a failed format, which draws nothing.
+int Font_FormatAndDraw(const FONT_FORMAT_TARGET& target, int handle, const char* format, va_list args)
+{
+    if (handle == -2) handle = Font_ResolveDefaultHandle();
+    int code = GetFontHandleCharCode(handle);
+    if (code < 0) return -1;
+    alignas(4) char text[FORMAT_BYTES];
+    text[0] = 0;
+    size_t capacity = static_cast<size_t>(FORMAT_BYTES / CharCode_GetUnitSize(code));
+    if (CharCode_StrFormatBoundedVa(code, 0, CharCode_GetCharCode(), CharCode_GetWCharCode(), text, capacity, format,
+                                    args) < 0) {
+        return -1;
+    }
+    return DrawNarrow(target, handle, text);
+}
+
+FONT_FORMAT_TARGET Font_FormatQuadAt(const int* corners, unsigned int color, unsigned int edgeColor, int vertical)
+{
+    FONT_FORMAT_TARGET t = AtInt(0, 0, color, edgeColor, vertical);
+    t.Placement = FONT_PLACE_QUAD;
+    for (int i = 0; i < 8; i++) t.Corners[i] = corners[i];
+    return t;
+}
+
+FONT_FORMAT_TARGET Font_FormatQuadAtF(const float* corners, unsigned int color, unsigned int edgeColor, int vertical)
+{
+    FONT_FORMAT_TARGET t = AtFloat(0.0f, 0.0f, color, edgeColor, vertical);
+    t.Placement = FONT_PLACE_QUAD;
+    for (int i = 0; i < 8; i++) t.CornersF[i] = corners[i];
+    return t;
+}
+
+FONT_FORMAT_TARGET Font_FormatRotated(FONT_FORMAT_TARGET t, double rateX, double rateY, double centerX, double centerY,
+                                      double angle)
+{
+    t.Placement = FONT_PLACE_ROTATED;
+    t.RateX = rateX;
+    t.RateY = rateY;
+    t.CenterX = centerX;
+    t.CenterY = centerY;
+    t.Angle = angle;
+    return t;
+}
+
+FONT_FORMAT_TARGET Font_FormatAt(int x, int y, unsigned int color, unsigned int edgeColor, int vertical)
+{
+    return AtInt(x, y, color, edgeColor, vertical);
+}
+
+FONT_FORMAT_TARGET Font_FormatScaledAt(int x, int y, double rateX, double rateY, unsigned int color,
+                                       unsigned int edgeColor, int vertical)
+{
+    return Scaled(AtInt(x, y, color, edgeColor, vertical), rateX, rateY);
+}
 
 int RenderFormattedStringVa(int x, int y, unsigned int color, const char* format, va_list args)
 {
@@ -376,5 +486,105 @@ int RenderFormattedVerticalStringToHandleFW(float x, float y, unsigned int color
     va_end(args);
     return result;
 }
+
+// ---------------------------------------------------------------------------
+// Scaled, four-corner and rotated members, generated: each char line makes the variadic member and
+// its Va form, each wide line the variadic UTF-16 member.
+
+#define HV_UNPAREN(...) __VA_ARGS__
+#define HV_FORMAT_CHAR(NAME, PARAMS, TARGET, HANDLE)                                                         \
+    int NAME##Va(HV_UNPAREN PARAMS, const char* format, va_list args)                                        \
+    {                                                                                                        \
+        return FormatNarrow(TARGET, HANDLE, format, args);                                                   \
+    }                                                                                                        \
+    int NAME(HV_UNPAREN PARAMS, const char* format, ...)                                                     \
+    {                                                                                                        \
+        va_list args;                                                                                        \
+        va_start(args, format);                                                                              \
+        int result = FormatNarrow(TARGET, HANDLE, format, args);                                             \
+        va_end(args);                                                                                        \
+        return result;                                                                                       \
+    }
+#define HV_FORMAT_WIDE(NAME, PARAMS, TARGET, HANDLE)                                                         \
+    int NAME(HV_UNPAREN PARAMS, const wchar_t* format, ...)                                                  \
+    {                                                                                                        \
+        va_list args;                                                                                        \
+        va_start(args, format);                                                                              \
+        int result = FormatWide(TARGET, HANDLE, format, args);                                               \
+        va_end(args);                                                                                        \
+        return result;                                                                                       \
+    }
+
+#define HV_SCALED_INT int x, int y, double rateX, double rateY, unsigned int color
+#define HV_SCALED_FLOAT float x, float y, double rateX, double rateY, unsigned int color
+#define HV_AT_SCALED(AT, EDGE, VERTICAL) Scaled(AT(x, y, color, EDGE, VERTICAL), rateX, rateY)
+
+// Both directions of the scaled family; the wide default-font vertical members edge in their colour.
+#define HV_SCALED_FAMILY(DIRECTION, VERTICAL, WIDE_EDGE)                                                             \
+    HV_FORMAT_CHAR(RenderFormattedScaled##DIRECTION##String, (HV_SCALED_INT), HV_AT_SCALED(AtInt, 0, VERTICAL), -2) \
+    HV_FORMAT_CHAR(RenderFormattedScaled##DIRECTION##StringF, (HV_SCALED_FLOAT), HV_AT_SCALED(AtFloat, 0, VERTICAL), \
+                   -2)                                                                                              \
+    HV_FORMAT_CHAR(RenderFormattedScaled##DIRECTION##StringToHandle, (HV_SCALED_INT, int handle),                   \
+                   HV_AT_SCALED(AtInt, 0, VERTICAL), handle)                                                        \
+    HV_FORMAT_CHAR(RenderFormattedScaled##DIRECTION##StringToHandleF, (HV_SCALED_FLOAT, int handle),                \
+                   HV_AT_SCALED(AtFloat, 0, VERTICAL), handle)                                                      \
+    HV_FORMAT_CHAR(RenderFormattedScaled##DIRECTION##StringWithEdge, (HV_SCALED_INT, unsigned int edgeColor),       \
+                   HV_AT_SCALED(AtInt, edgeColor, VERTICAL), -2)                                                    \
+    HV_FORMAT_CHAR(RenderFormattedScaled##DIRECTION##StringWithEdgeF, (HV_SCALED_FLOAT, unsigned int edgeColor),    \
+                   HV_AT_SCALED(AtFloat, edgeColor, VERTICAL), -2)                                                  \
+    HV_FORMAT_CHAR(RenderFormattedScaled##DIRECTION##StringWithEdgeToHandle,                                        \
+                   (HV_SCALED_INT, unsigned int edgeColor, int handle), HV_AT_SCALED(AtInt, edgeColor, VERTICAL),   \
+                   handle)                                                                                          \
+    HV_FORMAT_CHAR(RenderFormattedScaled##DIRECTION##StringWithEdgeToHandleF,                                       \
+                   (HV_SCALED_FLOAT, unsigned int edgeColor, int handle), HV_AT_SCALED(AtFloat, edgeColor, VERTICAL), \
+                   handle)                                                                                          \
+    HV_FORMAT_WIDE(RenderFormattedScaled##DIRECTION##StringW, (HV_SCALED_INT), HV_AT_SCALED(AtInt, WIDE_EDGE, VERTICAL), \
+                   -2)                                                                                              \
+    HV_FORMAT_WIDE(RenderFormattedScaled##DIRECTION##StringFW, (HV_SCALED_FLOAT),                                   \
+                   HV_AT_SCALED(AtFloat, WIDE_EDGE, VERTICAL), -2)                                                  \
+    HV_FORMAT_WIDE(RenderFormattedScaled##DIRECTION##StringToHandleW, (HV_SCALED_INT, int handle),                  \
+                   HV_AT_SCALED(AtInt, 0, VERTICAL), handle)                                                        \
+    HV_FORMAT_WIDE(RenderFormattedScaled##DIRECTION##StringToHandleFW, (HV_SCALED_FLOAT, int handle),               \
+                   HV_AT_SCALED(AtFloat, 0, VERTICAL), handle)
+
+HV_SCALED_FAMILY(, 0, 0)
+HV_SCALED_FAMILY(Vertical, 1, color)
+
+#define HV_QUAD_INT int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, unsigned int color
+#define HV_QUAD_FLOAT float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, unsigned int color
+#define HV_QUAD_TAIL unsigned int edgeColor, int vertical
+#define HV_AT_QUAD(TYPE, MAKE) MAKE(std::array<TYPE, 8>{x1, y1, x2, y2, x3, y3, x4, y4}.data(), color, edgeColor, vertical)
+
+HV_FORMAT_CHAR(RenderFormattedQuadString, (HV_QUAD_INT, HV_QUAD_TAIL), HV_AT_QUAD(int, Font_FormatQuadAt), -2)
+HV_FORMAT_CHAR(RenderFormattedQuadStringF, (HV_QUAD_FLOAT, HV_QUAD_TAIL), HV_AT_QUAD(float, Font_FormatQuadAtF), -2)
+HV_FORMAT_CHAR(RenderFormattedQuadStringToHandle, (HV_QUAD_INT, int handle, HV_QUAD_TAIL),
+               HV_AT_QUAD(int, Font_FormatQuadAt), handle)
+HV_FORMAT_CHAR(RenderFormattedQuadStringToHandleF, (HV_QUAD_FLOAT, int handle, HV_QUAD_TAIL),
+               HV_AT_QUAD(float, Font_FormatQuadAtF), handle)
+HV_FORMAT_WIDE(RenderFormattedQuadStringW, (HV_QUAD_INT, HV_QUAD_TAIL), HV_AT_QUAD(int, Font_FormatQuadAt), -2)
+HV_FORMAT_WIDE(RenderFormattedQuadStringFW, (HV_QUAD_FLOAT, HV_QUAD_TAIL), HV_AT_QUAD(float, Font_FormatQuadAtF), -2)
+HV_FORMAT_WIDE(RenderFormattedQuadStringToHandleW, (HV_QUAD_INT, int handle, HV_QUAD_TAIL),
+               HV_AT_QUAD(int, Font_FormatQuadAt), handle)
+HV_FORMAT_WIDE(RenderFormattedQuadStringToHandleFW, (HV_QUAD_FLOAT, int handle, HV_QUAD_TAIL),
+               HV_AT_QUAD(float, Font_FormatQuadAtF), handle)
+
+#define HV_ROTATED_INT                                                                                       \
+    int x, int y, double rateX, double rateY, double centerX, double centerY, double angle, unsigned int color
+#define HV_ROTATED_FLOAT                                                                                     \
+    float x, float y, double rateX, double rateY, double centerX, double centerY, double angle, unsigned int color
+#define HV_AT_ROTATED(AT) Font_FormatRotated(AT(x, y, color, edgeColor, vertical), rateX, rateY, centerX, centerY, angle)
+
+HV_FORMAT_CHAR(RenderFormattedRotatedString, (HV_ROTATED_INT, HV_QUAD_TAIL), HV_AT_ROTATED(AtInt), -2)
+HV_FORMAT_CHAR(RenderFormattedRotatedStringF, (HV_ROTATED_FLOAT, HV_QUAD_TAIL), HV_AT_ROTATED(AtFloat), -2)
+HV_FORMAT_CHAR(RenderFormattedRotatedStringToHandle, (HV_ROTATED_INT, int handle, HV_QUAD_TAIL),
+               HV_AT_ROTATED(AtInt), handle)
+HV_FORMAT_CHAR(RenderFormattedRotatedStringToHandleF, (HV_ROTATED_FLOAT, int handle, HV_QUAD_TAIL),
+               HV_AT_ROTATED(AtFloat), handle)
+HV_FORMAT_WIDE(RenderFormattedRotatedStringW, (HV_ROTATED_INT, HV_QUAD_TAIL), HV_AT_ROTATED(AtInt), -2)
+HV_FORMAT_WIDE(RenderFormattedRotatedStringFW, (HV_ROTATED_FLOAT, HV_QUAD_TAIL), HV_AT_ROTATED(AtFloat), -2)
+HV_FORMAT_WIDE(RenderFormattedRotatedStringToHandleW, (HV_ROTATED_INT, int handle, HV_QUAD_TAIL),
+               HV_AT_ROTATED(AtInt), handle)
+HV_FORMAT_WIDE(RenderFormattedRotatedStringToHandleFW, (HV_ROTATED_FLOAT, int handle, HV_QUAD_TAIL),
+               HV_AT_ROTATED(AtFloat), handle)
 
 } // namespace Harvo

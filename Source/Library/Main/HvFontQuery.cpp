@@ -182,9 +182,11 @@ uint32_t Font_DecodeUtf16Char(const void* text, int byteOrder, int* bytes)
                                               : static_cast<uint32_t>(q[0] << 8 | q[1]);
     };
     uint32_t first = unit(p);
-    if (first >= 0xD800 && first <= 0xDBFF) {
+    // A high surrogate combines with whatever follows, but never with the terminator.
+    uint32_t second = first >= 0xD800 && first <= 0xDBFF ? unit(p + 2) : 0;
+    if (second != 0) {
         *bytes = 4;
-        return (((first & 0x3FF) << 10) | (unit(p + 2) & 0x3FF)) + 0x10000;
+        return (((first & 0x3FF) << 10) | (second & 0x3FF)) + 0x10000;
     }
     *bytes = 2;
     return first;

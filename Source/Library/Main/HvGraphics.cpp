@@ -100,6 +100,11 @@ int Graphics_SetRestoreHandler(GRAPHICS_RESTORE_HANDLER handler)
     return 0;
 }
 
+int SetGraphRestoreHandler(GRAPHICS_RESTORE_HANDLER handler)
+{
+    return Graphics_SetRestoreHandler(handler);
+}
+
 int HasGraphRestoreHandler()
 {
     return GraphicsState.UserRestoreHandler;

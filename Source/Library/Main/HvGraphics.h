@@ -342,6 +342,11 @@ int Graphics_ReapplyDeviceSettings();
 // The transparent (colour-key) colour as 0x00RRGGBB.
 uint32_t Graphics_GetTransparentColor();
 
+// ---- Depth-only drawing (HvDrawDepthOnly.cpp): the draw state that stamps depth 0.9 (flag set) or 0.0
+// and keeps the colour target, and back; a begin inside a begin is ignored and logged, and so is its end.
+void Graphics_BeginDepthOnlyDraw(int depthFlag);
+void Graphics_EndDepthOnlyDraw();
+
 // ---- Software path (HvGraphicsSoft.cpp): the screen images and the drawers on SoftDrawTarget; 0 unless said.
 // 0, or -1 after logging which image could not be made.
 int Graphics_CreateScreenImages();

@@ -425,6 +425,10 @@ int CreateDivGraphFromGraphImage(GRAPH_SETUP_PARAM* param, int recreate, int bas
                                  int cellWidth, float cellWidthF, int cellHeight, float cellHeightF, int stepX,
                                  float stepXF, int stepY, float stepYF, int* cellGraphs, int textureFlag, int mirror,
                                  int onLoader);
+// Refills existing cell graphs from an image pair, or from bitmaps with the bitmap flag 1; the steps are the cell size.
+int Graphics_RefillDivGraphFromImages(const BASEIMAGE* templateImage, HBITMAP colorBitmap, HBITMAP alphaBitmap,
+                                      int bitmapFlag, const BASEIMAGE* color, const BASEIMAGE* alpha, int cellCount,
+                                      int across, int down, int cellWidth, int cellHeight, int* cellGraphs, int mirror);
 
 // Loading bodies and restore sources.
 int Graphics_LoadGraphFromRequest(GRAPH_CREATE_REQUEST* request, int onLoader);

@@ -613,4 +613,79 @@ int CreateDivGraphFromGraphImage(GRAPH_SETUP_PARAM* param, int recreate, int bas
     return 0;
 }
 
+int Graphics_RefillDivGraphFromImages(const BASEIMAGE* templateImage, HBITMAP colorBitmap, HBITMAP alphaBitmap,
+                                      int bitmapFlag, const BASEIMAGE* color, const BASEIMAGE* alpha, int cellCount,
+                                      int across, int down, int cellWidth, int cellHeight, int* cellGraphs, int mirror)
+{
+    if (!GraphicsState.Initialized || cellGraphs == nullptr || cellCount <= 0 || across <= 0 || down <= 0) return -1;
+    BASEIMAGE colorView, alphaView;
+    const BASEIMAGE *c = nullptr, *a = nullptr;
+    if (RefillPair(templateImage, colorBitmap, alphaBitmap, bitmapFlag, color, alpha, &colorView, &alphaView, &c, &a) <
+        0) {
+        return -1;
+    }
+    CELL_GRID grid = {cellCount, across, down, cellWidth, cellHeight, static_cast<float>(cellWidth),
+                      static_cast<float>(cellHeight), mirror};
+    int result = CopyImagesToDivGraphs(c, a, grid, cellGraphs, ColorKeyWanted(), 0);
+    if (result != 0) return result;
+    if (bitmapFlag) {
+        Graphics_SetRestoreSourceDefault(cellGraphs[0], nullptr, templateImage, colorBitmap, alphaBitmap, nullptr, 0,
+                                         nullptr, 0, nullptr, nullptr, mirror, 0, 0, -1, 0);
+    } else {
+        Graphics_SetRestoreSourceDefault(cellGraphs[0], nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0,
+                                         color, alpha, mirror, 0, 0, -1, 0);
+    }
+    for (int i = 1; i < cellCount; i++) Graphics_ShareRestoreSource(cellGraphs[i], cellGraphs[0], 0);
+    return result;
+}
+
+int MakeDivGraphsFromBaseImagesSync(const BASEIMAGE* color, const BASEIMAGE* alpha, int cellCount, int across,
+                                    int down, int floatCells, int cellWidth, float cellWidthF, int cellHeight,
+                                    float cellHeightF, int* cellGraphs, int textureFlag, int mirror)
+{
+    if (cellGraphs == nullptr || cellCount <= 0) return -1;
+    for (int i = 0; i < cellCount; i++) cellGraphs[i] = -1;
+    // A grid too small for the count fails the division; no handle is made for it.
+    if (across <= 0 || down <= 0 || static_cast<int64_t>(across) * down < cellCount) return -1;
+    int base = Graphics_AllocGraphHandle(-1, 0);
+    if (base < 0) return -1;
+    for (int i = 0; i < cellCount; i++) cellGraphs[i] = 0;
+    int made = 0;
+    while (made < cellCount && (cellGraphs[made] = Graphics_AllocGraphHandle(-1, 0)) >= 0) made++;
+    int result = -1;
+    if (made == cellCount) {
+        GRAPH_SETUP_PARAM param = {};
+        Graphics_FillGraphSetupParamsForLoad(&param);
+        Graphics_ReleaseGraphSetupParams(&param);
+        result = CreateDivGraphFromGraphImage(&param, 0, base, color, alpha, cellCount, across, down, floatCells,
+                                              cellWidth, cellWidthF, cellHeight, cellHeightF, 0, 0.0f, 0, 0.0f,
+                                              cellGraphs, textureFlag, mirror, 0);
+    }
+    if (result < 0) {
+        for (int i = 0; i < made; i++) DisposeGraph(cellGraphs[i], 0);
+    }
+    DisposeGraph(base, 0);
+    return result < 0 ? -1 : 0;
+}
+
+int RefillDivGraphFromBaseImages(const BASEIMAGE* color, const BASEIMAGE* alpha, int cellCount, int across, int down,
+                                 int floatCells, int cellWidth, float cellWidthF, int cellHeight, float cellHeightF,
+                                 int* cellGraphs, int textureFlag, int mirror)
+{
+    WaitWhileInactive(0);
+    GRAPH_SETUP_PARAM param = {};
+    Graphics_FillGraphSetupParamsForLoad(&param);
+    Graphics_ReleaseGraphSetupParams(&param);
+    return CreateDivGraphFromGraphImage(&param, 1, -1, color, alpha, cellCount, across, down, floatCells, cellWidth,
+                                        cellWidthF, cellHeight, cellHeightF, 0, 0.0f, 0, 0.0f, cellGraphs,
+                                        textureFlag, mirror, 0);
+}
+
+int RefillDivGraphFromBmp(const BASEIMAGE* templateImage, HBITMAP colorBitmap, HBITMAP alphaBitmap, int cellCount,
+                          int across, int down, int cellWidth, int cellHeight, int* cellGraphs, int mirror)
+{
+    return Graphics_RefillDivGraphFromImages(templateImage, colorBitmap, alphaBitmap, 1, nullptr, nullptr, cellCount,
+                                             across, down, cellWidth, cellHeight, cellGraphs, mirror);
+}
+
 } // namespace Harvo

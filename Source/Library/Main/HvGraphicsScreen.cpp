@@ -2,7 +2,8 @@
 // draw calls), the present settings (vertical sync, source rectangle, user
 // screen buffer), and the draw screen: selection, shader render targets and the
 // depth-buffer graph. Works on GRAPHICS_SYSTEM_STATE and GRAPHICS_DRAW_STATE;
-// calls the platform layer, the handle manager, the mask switch and the camera.
+// calls the platform layer, the handle manager, the mask switch, the camera and
+// the on-screen log.
 #include "HvGraphics.h"
 #include "HvASyncLoad.h"
 #include "HvClock.h"
@@ -11,8 +12,11 @@
 #include "HvGraphicsShader.h"
 #include "HvHandle.h"
 #include "HvMask.h"
+#include "HvScreenLog.h"
 #include "HvSystem.h"
 #include "Public/HarvoGraphics.h"
+
+#include <cstring>
 
 namespace Harvo {
 
@@ -48,6 +52,29 @@ int GraphRenderTargetFlag(const GRAPH_HANDLE* graph)
     return graph->SharedImage != nullptr && graph->SharedImage->Format.RenderTarget ? 1 : 0;
 }
 
+// Draws the on-screen log over the whole screen, unblended at full brightness, and puts the
+// application's draw area, blend mode and bright colour back afterwards.
+void DrawScreenLogOverFrame()
+{
+    GRAPHICS_SYSTEM_STATE& g = GraphicsState;
+    GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
+    int requested[4], area[4];
+    std::memcpy(requested, d.RequestedDrawArea, sizeof(requested));
+    std::memcpy(area, d.DrawArea, sizeof(area));
+    int blendMode = d.BlendMode, blendParam = d.BlendParam;
+    uint32_t bright = d.Bright;
+    SetDrawClipRect(0, 0, g.ScreenWidth, g.ScreenHeight);
+    SetBlendState(DRAW_BLEND_NONE, 0);
+    SetDrawBrightColor(255, 255, 255);
+    g.DrawingScreenLog = 1;
+    ScreenLog_Draw();
+    g.DrawingScreenLog = 0;
+    SetDrawClipRect(area[0], area[1], area[2], area[3]);
+    std::memcpy(d.RequestedDrawArea, requested, sizeof(requested));
+    SetBlendState(blendMode, blendParam);
+    SetDrawBrightColor((bright >> 16) & 0xFF, (bright >> 8) & 0xFF, bright & 0xFF);
+}
+
 } // namespace
 
 // ---- Present.
@@ -72,6 +99,7 @@ int Graphics_Present()
         g.PresentRunning = 0;
         return -1;
     }
+    if (ScreenLog_IsShown()) DrawScreenLogOverFrame();
     int result = Graphics_Platform_Present();
     Graphics_RecordPresentTime();
     g.LastFrameDrawCalls = g.DrawCallCount;

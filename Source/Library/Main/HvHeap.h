@@ -182,6 +182,8 @@ int64_t Heap_GetTotalSize(HEAPINFO* heap);
 int Heap_ErrorCheck(HEAPINFO* heap);
 int Heap_DumpUsedTags(HEAPINFO* heap);
 void Heap_PrintMemTagInfo(void* pointer, int isTag);
+// Draws the heap's blocks (used red, free green) into the rectangle; 0 (HvHeapMap.cpp).
+int Heap_DrawUsageMap(HEAPINFO* heap, int x, int y, int width, int height);
 
 // The previous handler; null restores the default.
 HEAP_STOP_HANDLER Heap_SetStopHandler(HEAP_STOP_HANDLER handler);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "HvThread.h"
+#include "Public/HarvoCore.h"
 
 #include <cstdarg>
 
@@ -44,10 +45,6 @@ int Log_AddText(const wchar_t* text);
 int Log_AddErrorW(int code, const wchar_t* text);
 int Log_AddErrorShiftJIS(int code, const char* text);
 int Log_AddError(int code, const wchar_t* text);
-int Log_AddApplicationText(const char* text);
-int Log_AddApplicationTextLen(const char* text, size_t length);
-// Always -1.
-int Log_AddApplicationError(const char* text);
 
 // Formatted writers; all but the Raw form append a line feed.
 int Log_AddFormatW(const wchar_t* format, ...);
@@ -57,12 +54,6 @@ int Log_AddErrorFormat(int code, const wchar_t* format, ...);
 int Log_WriteFormat(int kind, int code, const wchar_t* format, ...);
 int Log_AddFormatShiftJIS(const char* format, ...);
 int Log_AddErrorFormatNarrow(int code, const char* format, ...);
-int Log_AddApplicationFormat(const char* format, ...);
-int Log_AddApplicationFormatVa(const char* format, va_list args);
-int Log_AddApplicationErrorFormat(const char* format, ...);
-int Log_AddApplicationErrorFormatVa(const char* format, va_list args);
-int Log_AddApplicationErrorFormatRaw(const char* format, ...);
-int Log_AddApplicationErrorFormatRawVa(const char* format, va_list args);
 
 // Formats into a wide-code buffer; units written before the terminator.
 int Log_FormatW(wchar_t* buffer, size_t capacity, const wchar_t* format, ...);

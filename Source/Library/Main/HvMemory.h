@@ -49,7 +49,7 @@ int Memory_LogTotals();
 int Memory_DumpAllocations();
 int Memory_CheckHeaps();
 int Memory_CheckHeapsFull();
-// Draws both heaps' usage maps; waits for the drawing functions, draws nothing yet.
+// Draws both heaps' usage maps.
 int Memory_DrawUsageMap(int x, int y, int width, int height);
 int Memory_DumpBytes(const void* data, int count);
 

@@ -512,8 +512,10 @@ struct MV1_BASE_MODEL {
     int TriangleNum;
     int TriangleListVertexNum;
     int StringSize;
+    int StringCapacity;
     char* StringBuffer;
     int StringSizeW;
+    int StringCapacityW;
     wchar_t* StringBufferW;
     int AnimKeyDataSize;
     uint8_t* AnimKeyData;
@@ -934,13 +936,25 @@ int MV1_ReleaseAllVertexBuffers();
 int MV1_RecreateAllVertexBuffers(int onWorker);
 // Tangents and binormals of the normal records the mesh's vertices use; 0 or -1.
 int MV1_SetupTangents(MV1_BASE_MESH* mesh);
+
+// ---- Vertex optimisation and normal recalculation (HvModelOptimize.cpp).
+int MV1_OptimizeFrameVertices(MV1_BASE_FRAME* frame);
+// 1 done, 0 nothing to do, -1 on a memory failure.
+int MV1_RecalcFrameNormals(MV1_BASE_FRAME* frame, float smoothingAngle);
+// The model-wide forms on a base record, for the thread that is making it (no handle check, no wait).
+int MV1_OptimizeModelBaseVerticesRecord(MV1_BASE_MODEL* base);
+int MV1_RecalcModelBaseNormalsRecord(MV1_BASE_MODEL* base, float smoothingAngle, int onWorker);
 int MV1_OptimizeModelBaseVertices(int base);
+int MV1_OptimizeFrameBaseVertices(int base, int frame);
 int MV1_RecalcModelBaseNormals(int base, float smoothingAngle, int async);
+int MV1_RecalcFrameBaseNormals(int base, int frame, float smoothingAngle);
 
 // ---- Instances (HvModelInstance.cpp).
 int MV1MakeModel(int model, int base, int async);
-int MV1_CloneModelBase(int base);
 int MV1GetModelBounds(int model, VEC3* max, VEC3* min, int async);
+
+// ---- Clones (HvModelClone.cpp).
+int MV1_CloneModelBase(int base);
 
 // ---- Frame matrices (HvModelFrame.cpp).
 void MV1_UpdateFrameMatrices(MV1_INST_MODEL* model, uint8_t physicsSkip);
@@ -977,6 +991,8 @@ int MV1_LoadModelBaseTextureImages(MV1_BASE_MODEL* base, MV1_BASE_TEXTURE* textu
 int MV1CreateTextureColorBaseImage(BASEIMAGE* color, BASEIMAGE* alpha, const void* colorFile, int colorSize,
                                    const void* alphaFile, int alphaSize, int bump, float bumpDistance, int reverse);
 int MV1_CreateDefaultTextures();
+// A new texture graph holding a copy of another graph's pixels; 0, or -1 (graph -1).
+int MV1_CopyTextureGraph(int source, int* graph);
 
 // ---- Draw state (HvModelApi.cpp).
 bool MV1_DrawState_SetAmbientScale(MV1_DRAW_MATERIAL* state, const MV1_CHANGE_INFO* link, FLOAT_COLOR color);

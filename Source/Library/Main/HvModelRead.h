@@ -405,6 +405,8 @@ struct MV1_READ_KEYSET {
     void* KeyData;
     MV1_READ_KEYSET* Prev;
     MV1_READ_KEYSET* Next;
+    // Set once keys were dropped: a second reduction would measure against kept keys only and drift further.
+    uint8_t Reduced;
 };
 
 struct MV1_BONE_SET {

@@ -17,6 +17,8 @@ const float HALF_PI = 1.5707964f;
 const float TWO_PI = 6.2831855f;
 const float CONSTANT_TOLERANCE = 1e-6f;
 const float EVEN_TOLERANCE = 1e-6f;
+// The longest run of keys one reduction step may drop: bounds the work of checking each run.
+const int REDUCE_RUN_MAX = 1024;
 const float START_TOLERANCE = 1.0000000116860974e-07f;
 
 typedef int (*EULER_EXTRACT)(const MAT4*, float*, float*, float*);
@@ -290,6 +292,7 @@ void MergeComponents(MV1_READ_MODEL* model, MV1_READ_ANIM* anim, int firstTarget
     sets[0]->Type = MV1_ANIMKEY_TYPE_VECTOR;
     sets[0]->DataType = static_cast<uint8_t>(vectorTarget);
     sets[0]->KeyData = keys;
+    sets[0]->Reduced = static_cast<uint8_t>(sets[0]->Reduced | sets[1]->Reduced | sets[2]->Reduced);
     UnlinkKeySet(model, anim, sets[1]);
     UnlinkKeySet(model, anim, sets[2]);
 }
@@ -341,6 +344,7 @@ int MV1_AnimKeyValueSize(int type)
 
 void MV1_ReadModel_ReduceKeySet(MV1_READ_MODEL* model, MV1_READ_KEYSET* keySet, int testOnly)
 {
+    if (keySet->Reduced) return;
     int n = keySet->Num;
     float step = 0.0f;
     bool even = EvenlySpaced(keySet, &step);
@@ -354,19 +358,31 @@ void MV1_ReadModel_ReduceKeySet(MV1_READ_MODEL* model, MV1_READ_KEYSET* keySet, 
     int kept = 0;
     const float* last = nullptr;
     float lastTime = 0.0f;
+    int lastIndex = 0;
+    // Every key dropped since the last kept one must lie on the new line, not just the newest: a slow curve
+    // would otherwise drift from its keys far beyond the tolerance.
+    auto dropsStayClose = [&](int j) {
+        if (j - lastIndex > REDUCE_RUN_MAX) return false;
+        const float* after = KeyValue(keySet, j + 1, kind.Size);
+        float afterTime = KeyTimeAt(keySet, j + 1);
+        for (int i = lastIndex + 1; i <= j; i++) {
+            if (!Interpolated(last, lastTime, KeyValue(keySet, i, kind.Size), KeyTimeAt(keySet, i), after, afterTime,
+                              floats, kind.Tolerance))
+                return false;
+        }
+        return true;
+    };
     for (int j = 0; j < n; j++) {
         const float* key = KeyValue(keySet, j, kind.Size);
         float time = KeyTimeAt(keySet, j);
-        if (j > 0 && j < n - 1 &&
-            Interpolated(last, lastTime, key, time, KeyValue(keySet, j + 1, kind.Size), KeyTimeAt(keySet, j + 1),
-                         floats, kind.Tolerance))
-            continue;
+        if (j > 0 && j < n - 1 && dropsStayClose(j)) continue;
         if (j > 0 && j == n - 1 && kept == 1 && Memory_Compare(key, last, static_cast<size_t>(kind.Size)) == 0) continue;
         uint8_t* to = block + static_cast<size_t>(kept) * kind.Size;
         Memory_Copy(to, key, static_cast<size_t>(kind.Size));
         keptTimes[kept++] = time;
         last = reinterpret_cast<const float*>(to);
         lastTime = time;
+        lastIndex = j;
     }
     bool worthwhile = kept == 1 || (kept < n && (!even || kept * (kind.Size + 4) < kind.Size * n));
     if (worthwhile && (!testOnly || kept == 1)) {
@@ -376,6 +392,7 @@ void MV1_ReadModel_ReduceKeySet(MV1_READ_MODEL* model, MV1_READ_KEYSET* keySet, 
         keySet->KeyTime = keptTimes;
         keySet->Num = kept;
         keySet->TimeType = 1;
+        keySet->Reduced = 1;
         if (kept == 1) {
             model->KeyDataSize -= 4;
             keySet->TimeType = 0;

@@ -395,18 +395,25 @@ int32_t MonoOf(int32_t l, int32_t r)
     return (l + r) >> 1;
 }
 
-template <typename PUT, typename CELL>
-void WriteBlock(const CELL* cells, uint8_t* left, uint8_t* right, uint32_t stride, uint32_t frames, bool mono)
+template <typename PUT, bool MONO, typename CELL>
+void WriteFrames(const CELL* __restrict cells, uint8_t* left, uint8_t* right, uint32_t stride, uint32_t frames)
 {
     for (uint32_t i = 0; i < frames; i++) {
         size_t at = static_cast<size_t>(i) * stride;
-        if (mono) {
+        if (MONO) {
             PUT::Put(left + at, MonoOf(cells[2 * i], cells[2 * i + 1]));
         } else {
             PUT::Put(left + at, cells[2 * i]);
             PUT::Put(right + at, cells[2 * i + 1]);
         }
     }
+}
+
+template <typename PUT, typename CELL>
+void WriteBlock(const CELL* cells, uint8_t* left, uint8_t* right, uint32_t stride, uint32_t frames, bool mono)
+{
+    if (mono) WriteFrames<PUT, true>(cells, left, right, stride, frames);
+    else WriteFrames<PUT, false>(cells, left, right, stride, frames);
 }
 
 // Writes the scratch (or, without one, silence) in the device's format;

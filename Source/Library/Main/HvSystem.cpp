@@ -458,6 +458,11 @@ uint32_t System_GetRandom32()
     return Random_MTNext();
 }
 
+uint32_t System_GetRandom32State(MT_RANDOM_STATE* state)
+{
+    return Random_MTNextState(state);
+}
+
 int SleepMilliseconds(int milliseconds)
 {
     Thread_SleepFor(milliseconds < 0 ? 0 : static_cast<uint32_t>(milliseconds));

@@ -4,6 +4,7 @@
 
 #include "HvClock.h"
 #include "HvCommon.h"
+#include "HvRandom.h"
 
 namespace Harvo {
 
@@ -56,6 +57,8 @@ int System_SetClipboardTextW(const wchar_t* text);
 // 100 on mains power, else the charge; -1 when unknown.
 int System_GetBatteryPercent();
 uint32_t System_GetRandom32();
+// The next value of a caller's own generator state.
+uint32_t System_GetRandom32State(MT_RANDOM_STATE* state);
 // Zeroes the graphics, window and sound state records.
 int System_ClearStateBlocks();
 // The full-screen display-mode search of the start-up; 640 x 480 x 16 may

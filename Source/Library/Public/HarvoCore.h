@@ -1,6 +1,7 @@
-// Public functions: memory, log and asynchronous-loading settings.
+// Public functions: memory, log, on-screen log and asynchronous-loading settings.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -29,6 +30,43 @@ int SetLogDirectory(const char* path);
 int SetLogDirectoryLen(const char* path, size_t length);
 int IncreaseLogIndent();
 int DecreaseLogIndent();
+
+// The application's log entries, in its narrow character code; they are
+// written while the library's own messages are switched off. 0, or -1 when a
+// buffer cannot be had; the Error forms always return -1.
+int Log_AddApplicationText(const char* text);
+int Log_AddApplicationTextLen(const char* text, size_t length);
+int Log_AddApplicationError(const char* text);
+// Formatted (at most 2048 characters) with a line feed appended; the Raw form
+// appends none.
+int Log_AddApplicationFormat(const char* format, ...);
+int Log_AddApplicationFormatVa(const char* format, va_list args);
+int Log_AddApplicationErrorFormat(const char* format, ...);
+int Log_AddApplicationErrorFormatVa(const char* format, va_list args);
+int Log_AddApplicationErrorFormatRaw(const char* format, ...);
+int Log_AddApplicationErrorFormatRawVa(const char* format, va_list args);
+
+// On-screen log: text printed here is drawn over every presented frame. Narrow text is in the
+// char code setting; tabs become spaces, a line feed starts a new line, other control codes are dropped.
+int ScreenLog_PrintW(const wchar_t* text);
+int ScreenLog_Print(const char* text);
+int ScreenLog_PrintLineW(const wchar_t* text, int newLine);
+int ScreenLog_PrintLine(const char* text, int newLine);
+int ScreenLog_PrintLineLen(const char* text, size_t length, int newLine);
+// Formats into 2048 units; -1 when the format fails.
+int ScreenLog_PrintFormatW(const wchar_t* format, ...);
+int ScreenLog_PrintFormat(const char* format, ...);
+int ScreenLog_PrintFormatVa(const char* format, va_list args);
+// Empties the log and stops showing it.
+int ClearScreenLog();
+int SetScreenLogShown(int value);
+// An empty area draws over the whole screen.
+int SetScreenLogDrawArea(int left, int top, int right, int bottom);
+// A font handle of the application; 0 or less: the log's own font.
+int SetScreenLogFontHandle(int handle);
+// A negative size is 16.
+int SetScreenLogFontSize(int size);
+int SetScreenLogColor(unsigned int color, unsigned int edgeColor);
 
 // Asynchronous loading.
 int SetAsyncLoadThreadCount(int count);

@@ -107,5 +107,16 @@ int SetArchiveFileExtensionLen(const char* extension, size_t extensionLength);
 int SetArchiveKeyText(const char* keyText);
 int SetArchiveKeyTextLen(const char* keyText, size_t keyTextLength);
 int SetPlainFilesBeforeArchives(int flag);
+// Non-zero reads through the packed archives, 0 the file system only; a
+// file-access table the application installed stays in place. 0.
+int File_EnableArchives(int flag);
+
+// Paths in the narrow character code, made absolute against the base folder
+// (null: the current folder of the file access) or relative to a folder.
+// 0, or -1 when the result does not fit the output.
+int File_MakeAbsolutePath(const char* path, char* out, size_t capacity, const char* base);
+// The path and base with their lengths; the output is not bounded.
+int File_MakeAbsolutePathLen(const char* path, size_t pathLength, char* out, const char* base, size_t baseLength);
+int File_MakeRelativePath(const char* path, const char* directory, char* out, size_t capacity);
 
 } // namespace Harvo

@@ -6,8 +6,11 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <windows.h>
 
 namespace Harvo {
+
+struct BASEIMAGE;
 
 // Font types: bit 0 edge, bit 1 anti-aliasing, bits 4-5 the supersampling grade.
 const int HV_FONTTYPE_NORMAL = 0x00;
@@ -324,6 +327,35 @@ int RenderScaledVerticalStringW(int x, int y, double rateX, double rateY, const 
 int RenderScaledVerticalStringFW(float x, float y, double rateX, double rateY, const wchar_t* text, size_t length,
                                  unsigned int color, unsigned int edgeColor);
 
+// ---- Four-corner strings: the upright string's top-left, top-right, bottom-right and bottom-left
+// land on corners 1 to 4. -1 in the software renderer.
+int RenderQuadStringToHandleW(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, unsigned int color,
+                              int handle, unsigned int edgeColor, int vertical, const wchar_t* text, size_t length);
+int RenderQuadStringToHandleFW(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                               unsigned int color, int handle, unsigned int edgeColor, int vertical,
+                               const wchar_t* text, size_t length);
+int RenderQuadStringToHandle(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, unsigned int color,
+                             int handle, unsigned int edgeColor, int vertical, const char* text);
+int RenderQuadStringToHandleF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                              unsigned int color, int handle, unsigned int edgeColor, int vertical, const char* text);
+int RenderQuadStringToHandleLen(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, unsigned int color,
+                                int handle, unsigned int edgeColor, int vertical, const char* text, size_t length);
+int RenderQuadStringToHandleLenF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                                 unsigned int color, int handle, unsigned int edgeColor, int vertical,
+                                 const char* text, size_t length);
+int RenderQuadString(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, unsigned int color,
+                     unsigned int edgeColor, int vertical, const char* text);
+int RenderQuadStringF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                      unsigned int color, unsigned int edgeColor, int vertical, const char* text);
+int RenderQuadStringLen(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, unsigned int color,
+                        unsigned int edgeColor, int vertical, const char* text, size_t length);
+int RenderQuadStringLenF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                         unsigned int color, unsigned int edgeColor, int vertical, const char* text, size_t length);
+int RenderQuadStringW(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, unsigned int color,
+                      unsigned int edgeColor, int vertical, const wchar_t* text, size_t length);
+int RenderQuadStringFW(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                       unsigned int color, unsigned int edgeColor, int vertical, const wchar_t* text, size_t length);
+
 // ---- Rotated strings: the point (centerX, centerY) of the upright string, scaled by the rates,
 // lands on (x, y) and the string turns about it by the angle in radians (clockwise on the screen).
 int RenderRotatedStringToHandleW(int x, int y, double rateX, double rateY, double centerX, double centerY,
@@ -441,5 +473,205 @@ int RenderFormattedVerticalStringFW(float x, float y, unsigned int color, const 
 int RenderFormattedVerticalStringToHandleW(int x, int y, unsigned int color, int handle, const wchar_t* format, ...);
 int RenderFormattedVerticalStringToHandleFW(float x, float y, unsigned int color, int handle, const wchar_t* format,
                                             ...);
+
+
+// ---- Formatted scaled, four-corner and rotated strings.
+int RenderFormattedScaledString(int x, int y, double rateX, double rateY, unsigned int color, const char* format, ...);
+int RenderFormattedScaledStringVa(int x, int y, double rateX, double rateY, unsigned int color, const char* format,
+                                  va_list args);
+int RenderFormattedScaledStringToHandle(int x, int y, double rateX, double rateY, unsigned int color, int handle,
+                                        const char* format, ...);
+int RenderFormattedScaledStringToHandleVa(int x, int y, double rateX, double rateY, unsigned int color, int handle,
+                                          const char* format, va_list args);
+int RenderFormattedScaledStringWithEdge(int x, int y, double rateX, double rateY, unsigned int color,
+                                        unsigned int edgeColor, const char* format, ...);
+int RenderFormattedScaledStringWithEdgeVa(int x, int y, double rateX, double rateY, unsigned int color,
+                                          unsigned int edgeColor, const char* format, va_list args);
+int RenderFormattedScaledStringWithEdgeToHandle(int x, int y, double rateX, double rateY, unsigned int color,
+                                                unsigned int edgeColor, int handle, const char* format, ...);
+int RenderFormattedScaledStringWithEdgeToHandleVa(int x, int y, double rateX, double rateY, unsigned int color,
+                                                  unsigned int edgeColor, int handle, const char* format, va_list args);
+int RenderFormattedScaledStringF(float x, float y, double rateX, double rateY, unsigned int color, const char* format,
+                                 ...);
+int RenderFormattedScaledStringFVa(float x, float y, double rateX, double rateY, unsigned int color, const char* format,
+                                   va_list args);
+int RenderFormattedScaledStringToHandleF(float x, float y, double rateX, double rateY, unsigned int color, int handle,
+                                         const char* format, ...);
+int RenderFormattedScaledStringToHandleFVa(float x, float y, double rateX, double rateY, unsigned int color, int handle,
+                                           const char* format, va_list args);
+int RenderFormattedScaledStringWithEdgeF(float x, float y, double rateX, double rateY, unsigned int color,
+                                         unsigned int edgeColor, const char* format, ...);
+int RenderFormattedScaledStringWithEdgeFVa(float x, float y, double rateX, double rateY, unsigned int color,
+                                           unsigned int edgeColor, const char* format, va_list args);
+int RenderFormattedScaledStringWithEdgeToHandleF(float x, float y, double rateX, double rateY, unsigned int color,
+                                                 unsigned int edgeColor, int handle, const char* format, ...);
+int RenderFormattedScaledStringWithEdgeToHandleFVa(float x, float y, double rateX, double rateY, unsigned int color,
+                                                   unsigned int edgeColor, int handle, const char* format,
+                                                   va_list args);
+int RenderFormattedScaledStringW(int x, int y, double rateX, double rateY, unsigned int color, const wchar_t* format,
+                                 ...);
+int RenderFormattedScaledStringToHandleW(int x, int y, double rateX, double rateY, unsigned int color, int handle,
+                                         const wchar_t* format, ...);
+int RenderFormattedScaledStringFW(float x, float y, double rateX, double rateY, unsigned int color,
+                                  const wchar_t* format, ...);
+int RenderFormattedScaledStringToHandleFW(float x, float y, double rateX, double rateY, unsigned int color, int handle,
+                                          const wchar_t* format, ...);
+int RenderFormattedScaledVerticalString(int x, int y, double rateX, double rateY, unsigned int color,
+                                        const char* format, ...);
+int RenderFormattedScaledVerticalStringVa(int x, int y, double rateX, double rateY, unsigned int color,
+                                          const char* format, va_list args);
+int RenderFormattedScaledVerticalStringToHandle(int x, int y, double rateX, double rateY, unsigned int color,
+                                                int handle, const char* format, ...);
+int RenderFormattedScaledVerticalStringToHandleVa(int x, int y, double rateX, double rateY, unsigned int color,
+                                                  int handle, const char* format, va_list args);
+int RenderFormattedScaledVerticalStringWithEdge(int x, int y, double rateX, double rateY, unsigned int color,
+                                                unsigned int edgeColor, const char* format, ...);
+int RenderFormattedScaledVerticalStringWithEdgeVa(int x, int y, double rateX, double rateY, unsigned int color,
+                                                  unsigned int edgeColor, const char* format, va_list args);
+int RenderFormattedScaledVerticalStringWithEdgeToHandle(int x, int y, double rateX, double rateY, unsigned int color,
+                                                        unsigned int edgeColor, int handle, const char* format, ...);
+int RenderFormattedScaledVerticalStringWithEdgeToHandleVa(int x, int y, double rateX, double rateY, unsigned int color,
+                                                          unsigned int edgeColor, int handle, const char* format,
+                                                          va_list args);
+int RenderFormattedScaledVerticalStringF(float x, float y, double rateX, double rateY, unsigned int color,
+                                         const char* format, ...);
+int RenderFormattedScaledVerticalStringFVa(float x, float y, double rateX, double rateY, unsigned int color,
+                                           const char* format, va_list args);
+int RenderFormattedScaledVerticalStringToHandleF(float x, float y, double rateX, double rateY, unsigned int color,
+                                                 int handle, const char* format, ...);
+int RenderFormattedScaledVerticalStringToHandleFVa(float x, float y, double rateX, double rateY, unsigned int color,
+                                                   int handle, const char* format, va_list args);
+int RenderFormattedScaledVerticalStringWithEdgeF(float x, float y, double rateX, double rateY, unsigned int color,
+                                                 unsigned int edgeColor, const char* format, ...);
+int RenderFormattedScaledVerticalStringWithEdgeFVa(float x, float y, double rateX, double rateY, unsigned int color,
+                                                   unsigned int edgeColor, const char* format, va_list args);
+int RenderFormattedScaledVerticalStringWithEdgeToHandleF(float x, float y, double rateX, double rateY,
+                                                         unsigned int color, unsigned int edgeColor, int handle,
+                                                         const char* format, ...);
+int RenderFormattedScaledVerticalStringWithEdgeToHandleFVa(float x, float y, double rateX, double rateY,
+                                                           unsigned int color, unsigned int edgeColor, int handle,
+                                                           const char* format, va_list args);
+int RenderFormattedScaledVerticalStringW(int x, int y, double rateX, double rateY, unsigned int color,
+                                         const wchar_t* format, ...);
+int RenderFormattedScaledVerticalStringToHandleW(int x, int y, double rateX, double rateY, unsigned int color,
+                                                 int handle, const wchar_t* format, ...);
+int RenderFormattedScaledVerticalStringFW(float x, float y, double rateX, double rateY, unsigned int color,
+                                          const wchar_t* format, ...);
+int RenderFormattedScaledVerticalStringToHandleFW(float x, float y, double rateX, double rateY, unsigned int color,
+                                                  int handle, const wchar_t* format, ...);
+int RenderFormattedQuadString(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, unsigned int color,
+                              unsigned int edgeColor, int vertical, const char* format, ...);
+int RenderFormattedQuadStringVa(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, unsigned int color,
+                                unsigned int edgeColor, int vertical, const char* format, va_list args);
+int RenderFormattedQuadStringW(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, unsigned int color,
+                               unsigned int edgeColor, int vertical, const wchar_t* format, ...);
+int RenderFormattedQuadStringToHandle(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4,
+                                      unsigned int color, int handle, unsigned int edgeColor, int vertical,
+                                      const char* format, ...);
+int RenderFormattedQuadStringToHandleVa(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4,
+                                        unsigned int color, int handle, unsigned int edgeColor, int vertical,
+                                        const char* format, va_list args);
+int RenderFormattedQuadStringToHandleW(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4,
+                                       unsigned int color, int handle, unsigned int edgeColor, int vertical,
+                                       const wchar_t* format, ...);
+int RenderFormattedQuadStringF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                               unsigned int color, unsigned int edgeColor, int vertical, const char* format, ...);
+int RenderFormattedQuadStringFVa(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                                 unsigned int color, unsigned int edgeColor, int vertical, const char* format,
+                                 va_list args);
+int RenderFormattedQuadStringFW(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                                unsigned int color, unsigned int edgeColor, int vertical, const wchar_t* format, ...);
+int RenderFormattedQuadStringToHandleF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                                       unsigned int color, int handle, unsigned int edgeColor, int vertical,
+                                       const char* format, ...);
+int RenderFormattedQuadStringToHandleFVa(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                                         unsigned int color, int handle, unsigned int edgeColor, int vertical,
+                                         const char* format, va_list args);
+int RenderFormattedQuadStringToHandleFW(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                                        unsigned int color, int handle, unsigned int edgeColor, int vertical,
+                                        const wchar_t* format, ...);
+int RenderFormattedRotatedString(int x, int y, double rateX, double rateY, double centerX, double centerY, double angle,
+                                 unsigned int color, unsigned int edgeColor, int vertical, const char* format, ...);
+int RenderFormattedRotatedStringVa(int x, int y, double rateX, double rateY, double centerX, double centerY,
+                                   double angle, unsigned int color, unsigned int edgeColor, int vertical,
+                                   const char* format, va_list args);
+int RenderFormattedRotatedStringW(int x, int y, double rateX, double rateY, double centerX, double centerY,
+                                  double angle, unsigned int color, unsigned int edgeColor, int vertical,
+                                  const wchar_t* format, ...);
+int RenderFormattedRotatedStringToHandle(int x, int y, double rateX, double rateY, double centerX, double centerY,
+                                         double angle, unsigned int color, int handle, unsigned int edgeColor,
+                                         int vertical, const char* format, ...);
+int RenderFormattedRotatedStringToHandleVa(int x, int y, double rateX, double rateY, double centerX, double centerY,
+                                           double angle, unsigned int color, int handle, unsigned int edgeColor,
+                                           int vertical, const char* format, va_list args);
+int RenderFormattedRotatedStringToHandleW(int x, int y, double rateX, double rateY, double centerX, double centerY,
+                                          double angle, unsigned int color, int handle, unsigned int edgeColor,
+                                          int vertical, const wchar_t* format, ...);
+int RenderFormattedRotatedStringF(float x, float y, double rateX, double rateY, double centerX, double centerY,
+                                  double angle, unsigned int color, unsigned int edgeColor, int vertical,
+                                  const char* format, ...);
+int RenderFormattedRotatedStringFVa(float x, float y, double rateX, double rateY, double centerX, double centerY,
+                                    double angle, unsigned int color, unsigned int edgeColor, int vertical,
+                                    const char* format, va_list args);
+int RenderFormattedRotatedStringFW(float x, float y, double rateX, double rateY, double centerX, double centerY,
+                                   double angle, unsigned int color, unsigned int edgeColor, int vertical,
+                                   const wchar_t* format, ...);
+int RenderFormattedRotatedStringToHandleF(float x, float y, double rateX, double rateY, double centerX, double centerY,
+                                          double angle, unsigned int color, int handle, unsigned int edgeColor,
+                                          int vertical, const char* format, ...);
+int RenderFormattedRotatedStringToHandleFVa(float x, float y, double rateX, double rateY, double centerX,
+                                            double centerY, double angle, unsigned int color, int handle,
+                                            unsigned int edgeColor, int vertical, const char* format, va_list args);
+int RenderFormattedRotatedStringToHandleFW(float x, float y, double rateX, double rateY, double centerX, double centerY,
+                                           double angle, unsigned int color, int handle, unsigned int edgeColor,
+                                           int vertical, const wchar_t* format, ...);
+
+// ---- Strings written into images the caller describes. The memory-image forms take a font without a
+// texture cache and store or blend the colours (pixel values of the image's format) into 8-, 16- or
+// 32-bit pixels inside the clip (null = the whole image); they give the last line's extent along the
+// writing direction and the whole extent in outSize (two ints, may be null). The base-image forms copy
+// a texture-cache font's glyphs (white with coverage in alpha) converted to the image's format, and an
+// edged font's edges into the edge image of the same size (may be null); 0. Both -1 on failure.
+int RenderStringOnMemoryImageToHandle(int x, int y, const char* text, unsigned int color, unsigned int edgeColor,
+                                      const BASEIMAGE* image, const RECT* clip, int handle, int vertical,
+                                      int* outSize);
+int RenderStringOnMemoryImageToHandleLen(int x, int y, const char* text, size_t length, unsigned int color,
+                                         unsigned int edgeColor, const BASEIMAGE* image, const RECT* clip, int handle,
+                                         int vertical, int* outSize);
+int RenderStringOnBaseImage(int x, int y, const char* text, BASEIMAGE* image, BASEIMAGE* edgeImage, int vertical);
+int RenderStringOnBaseImageLen(int x, int y, const char* text, size_t length, BASEIMAGE* image, BASEIMAGE* edgeImage,
+                               int vertical);
+int RenderStringOnBaseImageW(int x, int y, const wchar_t* text, int length, BASEIMAGE* image, BASEIMAGE* edgeImage,
+                             int vertical);
+int RenderStringOnBaseImageToHandle(int x, int y, const char* text, BASEIMAGE* image, BASEIMAGE* edgeImage, int handle,
+                                    int vertical);
+int RenderStringOnBaseImageToHandleLen(int x, int y, const char* text, size_t length, BASEIMAGE* image,
+                                       BASEIMAGE* edgeImage, int handle, int vertical);
+int RenderStringOnBaseImageToHandleW(int x, int y, const wchar_t* text, int length, BASEIMAGE* image,
+                                     BASEIMAGE* edgeImage, int handle, int vertical);
+
+// ---- Installed fonts. Lists hold entries of 64 units (W forms) or 64 bytes in the char code setting;
+// at most capacity names are written (none for 0) and the result is the number found, stopping at
+// the capacity when it is not 0; -1 on failure. Names beginning with '@' (vertical variants) are left out.
+int ListFontNames(char* list, int capacity, int japaneseOnly);
+int ListFontNamesW(wchar_t* list, int capacity, int japaneseOnly);
+int ListFontNamesByCharSet(char* list, int capacity, int charSet);
+int ListFontNamesByCharSetW(wchar_t* list, int capacity, int charSet);
+int ListFontNamesByName(char* list, int capacity, const char* faceName, int charSet);
+int ListFontNamesByNameLen(char* list, int capacity, const char* faceName, size_t length, int charSet);
+int ListFontNamesByNameW(wchar_t* list, int capacity, const wchar_t* faceName, int charSet);
+// 1 when a font of the face exists in the charset, else 0.
+int IsFontInstalled(const char* faceName, int charSet);
+int IsFontInstalledLen(const char* faceName, size_t length, int charSet);
+int IsFontInstalledW(const wchar_t* faceName, int charSet);
+
+// ---- Font files made available to this process; null on failure. The memory image may be freed once
+// registered.
+HANDLE RegisterFontFile(const char* path);
+HANDLE RegisterFontFileLen(const char* path, size_t length);
+HANDLE RegisterFontFileW(const wchar_t* path);
+HANDLE RegisterFontFromMemory(const void* image, int size);
+// 0, or -1 when the handle is refused.
+int UnregisterFontFromMemory(HANDLE resource);
 
 } // namespace Harvo

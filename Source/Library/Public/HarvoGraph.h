@@ -31,8 +31,16 @@ int CopyGraphDepthBuffer(int destination, int source);
 int RevertGraphPalette(int graph);
 // 1 when the graph is a multisampled render target, else 0.
 int IsGraphMultiSampled(int graph);
+// Deletes a graph (a queued load of it is cancelled, a running one waited for); the second argument is ignored.
+int DisposeGraph(int graph, int ignored = 0);
 // 1 deletes the graph after a device re-creation instead of refilling it.
 int SetGraphDiscardOnDeviceLost(int graph, int flag);
+// The function run in place of the default graph restore after a device
+// re-creation; null brings the default back.
+typedef int (*GRAPHICS_RESTORE_HANDLER)();
+int SetGraphRestoreHandler(GRAPHICS_RESTORE_HANDLER handler);
+// 1 while the application's own restore function is installed, else 0.
+int HasGraphRestoreHandler();
 // The descriptor of a standard colour-format index (0 to 48), or null.
 const COLOR_FORMAT_DESC* GetGraphColorFormatByIndex(int index);
 const COLOR_FORMAT_DESC* GetGraphColorFormatByRequest(const TEXTURE_FORMAT_REQUEST* request);
@@ -132,6 +140,17 @@ int RefillGraphFromBmp(const BASEIMAGE* templateImage, HBITMAP colorBitmap, HBIT
 int RefillGraphFromBaseImages(const BASEIMAGE* color, const BASEIMAGE* alpha, int graph, int textureFlag);
 // A graph of the image's size and format, without its pixels.
 int MakeGraphForBaseImages(const BASEIMAGE* color, const BASEIMAGE* alpha, int textureFlag);
+// Cuts an image pair into cellCount graphs of a grid, row by row (mirror 1 numbers the columns from the right);
+// floatCells 1 uses the float cell sizes. 0, or -1 with every cell graph deleted again.
+int MakeDivGraphsFromBaseImagesSync(const BASEIMAGE* color, const BASEIMAGE* alpha, int cellCount, int across,
+                                    int down, int floatCells, int cellWidth, float cellWidthF, int cellHeight,
+                                    float cellHeightF, int* cellGraphs, int textureFlag, int mirror);
+// Copies a new image of the same layout into existing cell graphs; 0 or -1.
+int RefillDivGraphFromBaseImages(const BASEIMAGE* color, const BASEIMAGE* alpha, int cellCount, int across, int down,
+                                 int floatCells, int cellWidth, float cellWidthF, int cellHeight, float cellHeightF,
+                                 int* cellGraphs, int textureFlag, int mirror);
+int RefillDivGraphFromBmp(const BASEIMAGE* templateImage, HBITMAP colorBitmap, HBITMAP alphaBitmap, int cellCount,
+                          int across, int down, int cellWidth, int cellHeight, int* cellGraphs, int mirror);
 
 // ---- Loading image files (with the asynchronous-load switch on the handle returns at once).
 int ReadGraphFromFile(const char* fileName, int noTextureFlag = 0);

@@ -21,4 +21,13 @@ int GetDialogBoxModeFlag();
 // Shows software presents in another window (null: the output window again); the scales are kept for the back-ends.
 int SetPresentTargetWindow(HWND window, double scaleX, double scaleY);
 
+// Copies the source rectangle of the back screen into the destination
+// rectangle of a window's client area; 0, or -1 before start-up, after a quit
+// request or in full screen other than mode 0.
+int CopyScreenRectToWindow(HWND window, const RECT* source, const RECT* destination);
+// The whole back screen with its top-left corner at (x, y) of the client area.
+int CopyScreenToWindowAt(HWND window, int x, int y);
+// Sends every cached device state to the device again.
+int RefreshDeviceState();
+
 } // namespace Harvo

@@ -57,6 +57,25 @@ typedef int (*USER_IMAGE_READER)(DATA_STREAM* stream, BASEIMAGE* image);
 unsigned int MakeColorCode(int red, int green, int blue);
 int SplitColorCode(unsigned int color, int* red, int* green, int* blue);
 
+// ---- Image records. Frees the pixels an image was created or loaded with and
+// zeroes the record; 0, also for a zeroed record.
+int BaseImage_Free(BASEIMAGE* image);
+
+// ---- Load settings, read by every later load.
+// Non-zero converts decoded images to premultiplied alpha.
+int BaseImage_SetPremultiplyOnLoad(int flag);
+int BaseImage_GetPremultiplyOnLoad();
+// Non-zero expands block-compressed images to A8R8G8B8.
+int BaseImage_SetExpandOnLoad(int flag);
+int BaseImage_GetExpandOnLoad();
+// Colour reduction into formats with fewer bits: 0 none, 1 ordered 4 x 4, 2 error carry.
+int BaseImage_SetDitherMode(int mode);
+int BaseImage_GetDitherMode();
+// Non-zero loads a 32-bit BMP whose alpha bytes are all 0 without alpha.
+int BaseImage_SetBmp32AlphaCheck(int flag);
+// 1 allows 16-bit DIBs (the default); any other value makes 24-bit ones instead.
+int BaseImage_SetUse16BitDIB(int flag);
+
 // ---- Readers and copies.
 // 0, or -1 when the reader is already listed or all 10 slots are full.
 int AddUserImageReader(USER_IMAGE_READER reader);

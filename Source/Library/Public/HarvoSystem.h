@@ -17,6 +17,10 @@ int DispatchWindowMessages();
 
 // Screen mode (the draw target, present and draw state are in HarvoGraphics.h).
 int SetScreenMode(int width, int height, int colorBitDepth, int refreshRate);
+// The screen size set (640 x 480 when none is); either output may be null.
+int GetMainScreenSize(int* width, int* height);
+// The colour depth asked for (16 when none is).
+int GetScreenBitDepth();
 int SetFullScreenModeRequest(int mode);
 
 // Clocks: milliseconds (bit 31 cleared) and microseconds.
@@ -192,6 +196,8 @@ int CheckAnyInputPressed(int sources);
 int GetMouseButtons();
 int ReadMouseClick(int* button, int* x, int* y, int remove);
 int ReadMouseButtonEvent(int* button, int* x, int* y, int* kind, int remove);
+// Screen coordinates of the library; may lie outside the screen.
+int GetMouseCursorPosition(int* x, int* y);
 
 // Random numbers. A random handle is a private generator with its own seed.
 typedef void* RANDOM_HANDLE;

@@ -6,6 +6,8 @@
 // through the entry-point table.
 #include "../HvFont.h"
 
+#include "../HvChar.h"
+#include "../HvFile.h"
 #include "../HvLog.h"
 #include "../HvMemory.h"
 #include "../HvString.h"
@@ -25,7 +27,7 @@ const BYTE WINDOWS_CHARSETS[8] = {DEFAULT_CHARSET, SHIFTJIS_CHARSET, HANGUL_CHAR
 const wchar_t FALLBACK_FACE[] = L"ＭＳ ゴシック";
 const MAT2 IDENTITY = {{0, 1}, {0, 0}, {0, 0}, {0, 1}};
 const int FACE_LIST_STACK = 16;
-const int FACE_NAME_UNITS = 64;
+const int FACE_NAME_UNITS = FONT_ENUM_NAME_UNITS;
 
 // The DC in which glyphs are cached; one per process.
 struct TEXT_CACHE_STATE {
@@ -60,6 +62,22 @@ HFONT MakeGdiFont(int height, int thickness, int italic, BYTE charSet, const wch
                            face != nullptr ? face : L"");
 }
 
+// Doubles a growable list; false (and Failed for a growable one) when there is no more room.
+bool GrowNames(FONT_ENUM_CONTEXT* context)
+{
+    if (!context->Growable) return false;
+    size_t entry = sizeof(wchar_t) * FACE_NAME_UNITS;
+    int room = context->Room > 0 ? context->Room * 2 : 16;
+    void* grown = Memory_Realloc(context->Names, entry * static_cast<size_t>(room), HV_HERE);
+    if (grown == nullptr) {
+        context->Failed = 1;
+        return false;
+    }
+    context->Names = static_cast<wchar_t*>(grown);
+    context->Room = room;
+    return true;
+}
+
 int CALLBACK CollectFont(const LOGFONTW* logFont, const TEXTMETRICW*, DWORD fontType, LPARAM data)
 {
     FONT_ENUM_CONTEXT* context = reinterpret_cast<FONT_ENUM_CONTEXT*>(data);
@@ -78,6 +96,7 @@ int CALLBACK CollectFont(const LOGFONTW* logFont, const TEXTMETRICW*, DWORD font
     for (int i = 0; i < context->Count; i++) {
         if (String_CompareW(context->Names + i * FACE_NAME_UNITS, name) == 0) return 1;
     }
+    if (context->Count >= context->Room && !GrowNames(context)) return 0;
     String_CopyBoundedW(context->Names + context->Count * FACE_NAME_UNITS, FACE_NAME_UNITS, name);
     context->Count++;
     return context->Capacity != 0 && context->Count >= context->Capacity ? 0 : 1;
@@ -88,7 +107,7 @@ bool FaceInCharSet(const wchar_t* face, int charSet)
 {
     if (face[0] == L'@') face++;
     wchar_t stackNames[FACE_LIST_STACK * FACE_NAME_UNITS];
-    FONT_ENUM_CONTEXT context = {stackNames, 0, FACE_LIST_STACK, 0, 0, face};
+    FONT_ENUM_CONTEXT context = {stackNames, 0, FACE_LIST_STACK, 0, 0, face, FACE_LIST_STACK, 0, 0};
     Font_Platform_EnumFontNames(&context, 1, charSet);
     if (context.Count < FACE_LIST_STACK) {
         for (int i = 0; i < context.Count; i++) {
@@ -98,7 +117,7 @@ bool FaceInCharSet(const wchar_t* face, int charSet)
     }
     wchar_t* names = static_cast<wchar_t*>(Memory_Alloc(sizeof(wchar_t) * FACE_NAME_UNITS * 1024, HV_HERE));
     if (names == nullptr) return false;
-    FONT_ENUM_CONTEXT all = {names, 0, 1024, 0, 0, face};
+    FONT_ENUM_CONTEXT all = {names, 0, 1024, 0, 0, face, 1024, 0, 0};
     Font_Platform_EnumFontNames(&all, 1, charSet);
     bool found = false;
     for (int i = 0; i < all.Count && !found; i++) found = String_CompareW(names + i * FACE_NAME_UNITS, face) == 0;
@@ -563,6 +582,64 @@ int Font_Platform_ReleaseHandle(FONT_HANDLE_RECORD* font)
     Memory_Free(p->UnicodeRanges);
     p->UnicodeRanges = nullptr;
     return 0;
+}
+
+// ---- Font resources of the process.
+
+HANDLE RegisterFontFromMemory(const void* image, int size)
+{
+    WinAPI_EnsureLoaded();
+    if (image == nullptr || size <= 0 || WinAPI.AddFontMemResourceEx == nullptr) return nullptr;
+    DWORD fonts = 0;
+    return WinAPI.AddFontMemResourceEx(const_cast<void*>(image), static_cast<DWORD>(size), nullptr, &fonts);
+}
+
+HANDLE RegisterFontFileW(const wchar_t* path)
+{
+    if (path == nullptr) return nullptr;
+    wchar_t absolute[2048];
+    if (File_MakeAbsolutePathW(path, absolute, 2048, nullptr) < 0) String_CopyBoundedW(absolute, 2048, path);
+    int size = 0;
+    uint8_t* data = Font_ReadWholeFile(path, absolute, &size, L"Font File Open Error : %s",
+                                       L"Font File Memory Alloc Error : %s");
+    if (data == nullptr) return nullptr;
+    HANDLE resource = RegisterFontFromMemory(data, size);
+    Memory_Free(data);
+    return resource;
+}
+
+namespace {
+
+// A narrow path (of the char code setting; length -1 to the terminator) converted, then registered.
+HANDLE RegisterNarrowFontFile(const char* path, int length)
+{
+    if (path == nullptr) return nullptr;
+    wchar_t stack[512];
+    wchar_t* heap = nullptr;
+    if (Font_ConvertToWide(path, length, CharCode_GetCharCode(), stack, 512, &heap) < 0) return nullptr;
+    HANDLE resource = RegisterFontFileW(heap != nullptr ? heap : stack);
+    Memory_Free(heap);
+    return resource;
+}
+
+} // namespace
+
+HANDLE RegisterFontFileLen(const char* path, size_t length)
+{
+    return length > 0x7FFFFFF0 ? nullptr : RegisterNarrowFontFile(path, static_cast<int>(length));
+}
+
+HANDLE RegisterFontFile(const char* path)
+{
+    return RegisterNarrowFontFile(path, -1);
+}
+
+// 0, or -1 when the system lacks the call or refuses the handle.
+int UnregisterFontFromMemory(HANDLE resource)
+{
+    WinAPI_EnsureLoaded();
+    if (resource == nullptr || WinAPI.RemoveFontMemResourceEx == nullptr) return -1;
+    return WinAPI.RemoveFontMemResourceEx(resource) ? 0 : -1;
 }
 
 } // namespace Harvo

@@ -679,4 +679,49 @@ int GetDialogBoxModeFlag()
     return GraphicsPlatform.DialogBoxMode;
 }
 
+// -1 before start-up, after a quit request and in a full screen that is not
+// stretched from a window (mode 0).
+int CopyScreenRectToWindow(HWND window, const RECT* source, const RECT* destination)
+{
+    if (!Started() || System_IsQuitRequested()) return -1;
+    if (!Window_IsWindowed() && Graphics_GetFullScreenModeInEffect() != 0) return -1;
+    return Graphics_Platform_CopyScreenRectToWindow(window, source, destination);
+}
+
+// The whole screen with its top-left corner at (x, y) of the client area; the
+// parts outside the client area are cut from both rectangles alike.
+int CopyScreenToWindowAt(HWND window, int x, int y)
+{
+    WinAPI_EnsureLoaded();
+    RECT client = {};
+    WinAPI.GetClientRect(window, &client);
+    int width = 0;
+    int height = 0;
+    GetMainScreenSize(&width, &height);
+    RECT source = {0, 0, width, height};
+    RECT destination = {client.left + x, client.top + y, client.left + x + width, client.top + y + height};
+    if (destination.left < client.left) {
+        source.left += client.left - destination.left;
+        destination.left = client.left;
+    }
+    if (destination.top < client.top) {
+        source.top += client.top - destination.top;
+        destination.top = client.top;
+    }
+    if (destination.right > client.right) {
+        source.right -= destination.right - client.right;
+        destination.right = client.right;
+    }
+    if (destination.bottom > client.bottom) {
+        source.bottom -= destination.bottom - client.bottom;
+        destination.bottom = client.bottom;
+    }
+    return CopyScreenRectToWindow(window, &source, &destination);
+}
+
+int RefreshDeviceState()
+{
+    return Graphics_Platform_RefreshDeviceState();
+}
+
 } // namespace Harvo

@@ -1,8 +1,14 @@
 // Windows half of the log: creates the file with its byte-order mark, appends
 // one converted entry per write and sends it to the debugger output. Calls the
-// entry-point table and the character-code converter.
+// entry-point table and the character-code converter. Also says whether the
+// on-screen log has a device to draw with.
 #include "../HvLog.h"
 #include "../HvChar.h"
+#include "../HvGraphics.h"
+#include "../HvGraphicsD3D11.h"
+#include "../HvGraphicsPlatform.h"
+#include "../HvScreenLog.h"
+#include "../HvWindow.h"
 #include "HvWinAPI.h"
 #include "HvWinAPIWrap.h"
 
@@ -90,6 +96,16 @@ void LogWin_GetLocalTime(int* year, int* month, int* day, int* hour, int* minute
     *hour = time.wHour;
     *minute = time.wMinute;
     *second = time.wSecond;
+}
+
+// The on-screen log draws through the device of the running back-end.
+int LogWin_CanShowScreenLog()
+{
+    if (WindowState.MainWindow == nullptr) return 0;
+    if (!GraphicsState.HardwareFlag) return Graphics_Platform_GetDirectDraw() != nullptr ? 1 : 0;
+    if (GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D9) return Graphics_Platform_GetDirectDraw() != nullptr ? 1 : 0;
+    if (GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D11) return D3D11_IsDeviceCreated() ? 1 : 0;
+    return 0;
 }
 
 } // namespace Harvo

@@ -1,6 +1,6 @@
-// Text tokenizer: splits a byte text (keeping Shift-JIS double-byte characters
-// together) or a UTF-16 text into tokens, skipping blanks, line ends, chosen
-// separators and C-style comments; quoted strings are single tokens.
+// Public text parser: splits a byte text (keeping Shift-JIS double-byte
+// characters together) or a UTF-16 text into tokens, skipping blanks, line
+// ends, chosen separators and C-style comments; quoted strings are single tokens.
 #pragma once
 
 #include <cstddef>

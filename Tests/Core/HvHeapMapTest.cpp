@@ -1,0 +1,141 @@
+// The heap usage map: the pixels of a test heap's map against the runs computed from its blocks, the
+// black box of a heap without regions, and the library's own map drawn while another thread
+// allocates.
+#include "../Draw/HvDrawTestSupport.h"
+
+#include "Harvo.h"
+#include "HvMemory.h"
+
+#include <atomic>
+#include <thread>
+
+using namespace Harvo;
+
+namespace {
+
+const int MAP_X = 40, MAP_Y = 30, MAP_WIDTH = 64, MAP_HEIGHT = 16;
+
+class HeapMap : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        HarvoTest::UseWindowModeInBackground();
+        SetScreenMode(640, 480, 32, 60);
+        ASSERT_EQ(StartLibrary(), 0);
+        SetDrawTargetScreen(-2);
+        ClearDrawTarget(nullptr);
+    }
+    void TearDown() override { EXPECT_EQ(EndLibrary(), 0); }
+
+    // The map as the test computes it: each block's pixels lit red (used) or green (free), added.
+    static std::vector<HarvoTest::PIXEL> Expected(const HEAPINFO& heap)
+    {
+        std::vector<HarvoTest::PIXEL> map(MAP_WIDTH * MAP_HEIGHT, HarvoTest::PIXEL{0, 0, 0, 0});
+        float scale = static_cast<float>(MAP_WIDTH * MAP_HEIGHT) /
+                      static_cast<float>(heap.TotalUseSize + heap.TotalFreeSize);
+        for (const ALLOCMEMTAG* tag = heap.FirstTag; tag != nullptr; tag = tag->Next) {
+            uint64_t offset = reinterpret_cast<uint64_t>(tag) - heap.FirstHeapMem->UseStart;
+            int64_t first = static_cast<int64_t>(static_cast<float>(offset) * scale);
+            int64_t count = static_cast<int64_t>(static_cast<float>(tag->Size) * scale);
+            if (count < 1) count = 1;
+            bool used = (tag->Flags & HEAP_TAG_USED) != 0;
+            for (int64_t p = first; p < first + count && p < MAP_WIDTH * MAP_HEIGHT; p++) {
+                (used ? map[p].R : map[p].G) = 255;
+            }
+        }
+        return map;
+    }
+
+    static std::vector<HarvoTest::PIXEL> Shown()
+    {
+        std::vector<HarvoTest::PIXEL> screen = HarvoTest::ReadDrawTarget();
+        std::vector<HarvoTest::PIXEL> map;
+        for (int y = 0; y < MAP_HEIGHT; y++) {
+            for (int x = 0; x < MAP_WIDTH; x++) map.push_back(screen[(MAP_Y + y) * 640 + MAP_X + x]);
+        }
+        return map;
+    }
+};
+
+TEST_F(HeapMap, BlocksShowAsRedAndGreenRunsAtTheirOffsets)
+{
+    alignas(16) static uint8_t region[64 * 1024];
+    HEAPINFO heap = {};
+    HEAP_SETTINGS settings = {};
+    settings.AllocMode = HEAP_MODE_LIST;
+    settings.FirstRegion = region;
+    settings.FirstRegionSize = sizeof(region);
+    ASSERT_EQ(Heap_Initialize(&heap, &settings), 0);
+    void* a = Heap_AllocMemory(&heap, 9000, 0, 0, "Map.cpp", 1, 0);
+    void* b = Heap_AllocMemory(&heap, 3000, 0, 0, "Map.cpp", 2, 0);
+    void* c = Heap_AllocMemory(&heap, 20000, 0, 0, "Map.cpp", 3, 0);
+    ASSERT_TRUE(a != nullptr && b != nullptr && c != nullptr);
+    Heap_FreeMemory(b, 0);
+
+    SetDrawClipRect(5, 5, 600, 400);
+    EXPECT_EQ(Heap_DrawUsageMap(&heap, MAP_X, MAP_Y, MAP_WIDTH, MAP_HEIGHT), 0);
+    std::vector<HarvoTest::PIXEL> shown = Shown(), want = Expected(heap);
+    int wrong = 0, red = 0, green = 0;
+    for (size_t i = 0; i < want.size(); i++) {
+        wrong += shown[i].R != want[i].R || shown[i].G != want[i].G || shown[i].B != 0;
+        red += want[i].R > 0;
+        green += want[i].G > 0;
+    }
+    EXPECT_GT(red, 100);
+    EXPECT_GT(green, 100);
+    EXPECT_EQ(wrong, 0);
+    RECT area = {};
+    GetDrawClipRect(&area);
+    EXPECT_EQ(area.right, 600);
+
+    Heap_FreeMemory(a, 0);
+    Heap_FreeMemory(c, 0);
+    Heap_Terminate(&heap);
+}
+
+TEST_F(HeapMap, AHeapWithoutRegionsDrawsTheBlackBox)
+{
+    HEAPINFO heap = {};
+    HEAP_SETTINGS settings = {};
+    ASSERT_EQ(Heap_Initialize(&heap, &settings), 0);
+    RenderBox(0, 0, 640, 480, MakeColorCode(0, 0, 255), 1);
+    EXPECT_EQ(Heap_DrawUsageMap(&heap, MAP_X, MAP_Y, MAP_WIDTH, MAP_HEIGHT), 0);
+    std::vector<HarvoTest::PIXEL> screen = HarvoTest::ReadDrawTarget();
+    int black = 0;
+    for (int y = 0; y < MAP_HEIGHT; y++) {
+        for (int x = 0; x < MAP_WIDTH; x++) {
+            const HarvoTest::PIXEL& p = screen[(MAP_Y + y) * 640 + MAP_X + x];
+            black += p.R == 0 && p.G == 0 && p.B == 0;
+        }
+    }
+    EXPECT_EQ(black, MAP_WIDTH * MAP_HEIGHT);
+    EXPECT_EQ(screen[(MAP_Y - 1) * 640 + MAP_X].B, 255);
+    Heap_Terminate(&heap);
+}
+
+// Another thread allocating and freeing while the main thread draws both maps must neither deadlock
+// nor upset the heaps.
+TEST_F(HeapMap, TheLibrarysMapIsDrawnWhileAnotherThreadAllocates)
+{
+    std::atomic<bool> stop(false);
+    std::atomic<int> rounds(0);
+    std::thread worker([&] {
+        while (!stop) {
+            void* block = Memory_Alloc(static_cast<size_t>(64 + rounds % 4000), "Map.cpp", 1);
+            Memory_Free(block);
+            rounds++;
+        }
+    });
+    for (int wait = 0; wait < 5000 && rounds == 0; wait++) Sleep(1);
+    for (int i = 0; i < 40; i++) {
+        EXPECT_EQ(DrawMemoryUsageMap(0, 0, 320, 200), 0);
+        FlushPendingDraws();
+    }
+    stop = true;
+    worker.join();
+    EXPECT_GT(rounds.load(), 0);
+    EXPECT_EQ(Heap_ErrorCheck(&MemoryState.SmallHeap), 0);
+    EXPECT_EQ(Heap_ErrorCheck(&MemoryState.LargeHeap), 0);
+}
+
+} // namespace

@@ -1,0 +1,46 @@
+// File handles, archives and paths as an application calls them.
+#include "HvHeaderTest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+using namespace Harvo;
+
+TEST(FileHeader, MemoryHandleReadsInPlace)
+{
+    const char data[] = "0123456789";
+    int handle = OpenMemoryToHandle(data, 10);
+    ASSERT_GT(handle, 0);
+    char read[8] = {};
+    EXPECT_EQ(4, ReadFileHandle(read, 4, handle));
+    EXPECT_STREQ("0123", read);
+    EXPECT_EQ(4, TellFileHandle(handle));
+    EXPECT_EQ(10, GetFileHandleSize(handle));
+    EXPECT_EQ(0, SeekFileHandle(handle, -1, 2));
+    EXPECT_EQ(1, ReadFileHandle(read, 4, handle));
+    EXPECT_EQ('9', read[0]);
+    EXPECT_EQ(0, CloseFileHandle(handle));
+    EXPECT_EQ(-1, CloseFileHandle(handle));
+}
+
+TEST(FileHeader, PathsAndArchives)
+{
+    char out[260];
+    EXPECT_EQ(0, File_MakeAbsolutePath("b\\..\\c\\f.txt", out, sizeof(out), "C:\\a"));
+    EXPECT_STREQ("C:\\a\\c\\f.txt", out);
+    EXPECT_EQ(0, File_MakeAbsolutePathLen("c\\f.txt and more", 7, out, "C:\\a", 4));
+    EXPECT_STREQ("C:\\a\\c\\f.txt", out);
+    EXPECT_EQ(0, File_MakeRelativePath("C:\\a\\x\\f.txt", "C:\\a\\b", out, sizeof(out)));
+    EXPECT_STREQ("..\\x\\f.txt", out);
+
+    EXPECT_EQ(0, File_EnableArchives(0));
+    EXPECT_EQ(0, File_EnableArchives(1));
+    std::string missing = "C:\\no such folder\\pack";
+    EXPECT_EQ(-1, CheckFileInArchive((missing + ".hva").c_str(), "f.txt"));
+    EXPECT_EQ(-1, GetFileSizeByName((missing + "\\f.txt").c_str()));
+}
+
+} // namespace

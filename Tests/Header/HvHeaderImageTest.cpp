@@ -1,0 +1,63 @@
+// Image records and load settings, soft images and masks as an application
+// calls them.
+#include "HvHeaderTest.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Harvo;
+
+TEST(ImageHeader, ImageFilesAndLoadSettings)
+{
+    std::vector<unsigned char> bmp = HarvoHeaderTest::MakeBmp(3, 2, {1, 2, 3, 4, 5, 6});
+    int width = 0, height = 0;
+    EXPECT_EQ(0, GetImageSizeFromMemory(bmp.data(), static_cast<int>(bmp.size()), &width, &height));
+    EXPECT_EQ(3, width);
+    EXPECT_EQ(2, height);
+    BASEIMAGE image = {};
+    ASSERT_EQ(0, BaseImage_LoadFromMem(bmp.data(), static_cast<int>(bmp.size()), &image, 0));
+    EXPECT_EQ(3, image.Width);
+    EXPECT_EQ(0, BaseImage_Free(&image));
+    EXPECT_EQ(0, image.Width);
+    EXPECT_EQ(nullptr, image.GraphData);
+
+    int dither = BaseImage_GetDitherMode();
+    EXPECT_EQ(0, BaseImage_SetDitherMode(2));
+    EXPECT_EQ(2, BaseImage_GetDitherMode());
+    BaseImage_SetDitherMode(dither);
+    EXPECT_EQ(0, BaseImage_SetPremultiplyOnLoad(1));
+    EXPECT_NE(0, BaseImage_GetPremultiplyOnLoad());
+    BaseImage_SetPremultiplyOnLoad(0);
+    EXPECT_EQ(0, BaseImage_SetExpandOnLoad(1));
+    EXPECT_NE(0, BaseImage_GetExpandOnLoad());
+    BaseImage_SetExpandOnLoad(0);
+    EXPECT_EQ(0, BaseImage_SetBmp32AlphaCheck(0));
+    EXPECT_EQ(0, BaseImage_SetUse16BitDIB(1));
+}
+
+TEST(ImageHeader, SoftImagesAndMasks)
+{
+    int soft = CreateSoftImageA8R8G8B8(4, 4);
+    ASSERT_GE(soft, 0);
+    EXPECT_EQ(0, WriteSoftImagePixel(soft, 1, 2, 10, 20, 30, 40));
+    int r = 0, g = 0, b = 0, a = 0;
+    EXPECT_EQ(0, ReadSoftImagePixel(soft, 1, 2, &r, &g, &b, &a));
+    EXPECT_EQ(10, r);
+    EXPECT_EQ(20, g);
+    EXPECT_EQ(30, b);
+    EXPECT_EQ(40, a);
+    EXPECT_EQ(0, DisposeSoftImage(soft));
+    EXPECT_EQ(-1, DisposeSoftImage(soft));
+
+    int mask = CreateBlankMask(8, 4);
+    ASSERT_GE(mask, 0);
+    int width = 0, height = 0;
+    EXPECT_EQ(0, QueryMaskSize(&width, &height, mask));
+    EXPECT_EQ(8, width);
+    EXPECT_EQ(4, height);
+    EXPECT_EQ(0, ReleaseMask(mask));
+    EXPECT_EQ(-1, QueryMaskSize(&width, &height, mask));
+}
+
+} // namespace

@@ -1,0 +1,166 @@
+// Attached animations sampled against interpolations the test computes:
+// linear keys, quaternion keys turned by slerp, two sets blended by their
+// rates, and key sets the conversion reduced.
+#include "HvModelTestSupport.h"
+
+#include <cmath>
+
+using namespace Harvo;
+using namespace HarvoTest;
+
+namespace {
+
+class AttachedAnimations : public ModelLibrary {
+protected:
+    // Attaches a set of the model and returns its slot.
+    int Attach(int model, int set)
+    {
+        int slot = MV1AttachAnimSet(model, set);
+        EXPECT_GE(slot, 0);
+        return slot;
+    }
+    void SetTime(MV1_INST_MODEL* model, int slot, float time)
+    {
+        MV1_ApplyAttachedAnimTime(model, slot, model->AttachedAnimSlots[slot].Anim, time);
+    }
+    void SetRate(MV1_INST_MODEL* model, int slot, int frame, float rate)
+    {
+        model->AttachedAnimFrameTable[static_cast<size_t>(frame) * model->AttachedAnimSlotCount + slot].BlendRate = rate;
+    }
+};
+
+// Two frames, the second at (1, 0, 0) under the first.
+MV1_READ_FRAME* TwoFrames(MV1_READ_MODEL* m)
+{
+    MV1_READ_FRAME* root = MV1_ReadModel_AddFrame(m, "root", nullptr);
+    MV1_READ_FRAME* arm = MV1_ReadModel_AddFrame(m, "arm", root);
+    arm->Translate = VEC3{1, 0, 0};
+    return arm;
+}
+
+VEC3D TranslationOf(const MAT4D& m)
+{
+    return VEC3D{m.m[3][0], m.m[3][1], m.m[3][2]};
+}
+
+TEST_F(AttachedAnimations, LinearKeysAreInterpolatedByTime)
+{
+    const std::vector<float> times = {0.0f, 4.0f, 10.0f};
+    const std::vector<float> values = {1, 0, 0, 2, 2, 0, 1, -1, 3};
+    int model = Load([&](MV1_READ_MODEL* m) {
+        TwoFrames(m);
+        MV1_READ_ANIM* anim = AddAnim(m, MV1_ReadModel_AddAnimSet(m, "move"), 1, 10.0f);
+        AddKeys(m, anim, MV1_ANIMKEY_TYPE_VECTOR, MV1_ANIMKEY_DATATYPE_TRANSLATE, times, values);
+        return true;
+    });
+    ASSERT_GE(model, 0);
+    MV1_INST_MODEL* instance = Instance(model);
+    int slot = Attach(model, 0);
+    for (float t : {0.0f, 1.0f, 4.0f, 6.5f, 10.0f}) {
+        SCOPED_TRACE(t);
+        int k = t < 4.0f ? 0 : 1;
+        float f = (t - times[k]) / (times[k + 1] - times[k]);
+        SetTime(instance, slot, t);
+        UpdateFrames(instance);
+        VEC3D p = TranslationOf(FrameWorld(instance, 1));
+        EXPECT_NEAR(p.x, values[3 * k] + f * (values[3 * k + 3] - values[3 * k]), 1e-5);
+        EXPECT_NEAR(p.y, values[3 * k + 1] + f * (values[3 * k + 4] - values[3 * k + 1]), 1e-5);
+        EXPECT_NEAR(p.z, values[3 * k + 2] + f * (values[3 * k + 5] - values[3 * k + 2]), 1e-5);
+    }
+}
+
+TEST_F(AttachedAnimations, QuaternionKeysTurnAtAnEvenRate)
+{
+    const double full = 2.0 * 3.14159265358979 / 3.0; // a turn of 120 degrees: slerp and a normalised lerp differ
+    int model = Load([&](MV1_READ_MODEL* m) {
+        TwoFrames(m);
+        MV1_READ_ANIM* anim = AddAnim(m, MV1_ReadModel_AddAnimSet(m, "turn"), 1, 8.0f);
+        float s = static_cast<float>(std::sin(full / 2)), c = static_cast<float>(std::cos(full / 2));
+        AddKeys(m, anim, MV1_ANIMKEY_TYPE_QUATERNION_X, MV1_ANIMKEY_DATATYPE_ROTATE, {0.0f, 8.0f}, {0, 0, 0, 1, 0, 0, s, c});
+        return true;
+    });
+    ASSERT_GE(model, 0);
+    MV1_INST_MODEL* instance = Instance(model);
+    int slot = Attach(model, 0);
+    SetTime(instance, slot, 8.0f);
+    UpdateFrames(instance);
+    // The sense of the turn is the quaternion form's; the end key says which it is.
+    MAT4D end = FrameWorld(instance, 1);
+    double sense = end.m[0][1] > 0 ? 1.0 : -1.0;
+    for (float t : {0.0f, 2.0f, 3.0f, 6.0f, 8.0f}) {
+        SCOPED_TRACE(t);
+        SetTime(instance, slot, t);
+        UpdateFrames(instance);
+        MAT4D expected;
+        Mat4RotationZOutD(&expected, sense * full * t / 8.0);
+        MAT4D actual = FrameWorld(instance, 1);
+        for (int r = 0; r < 3; r++)
+            for (int c = 0; c < 3; c++) EXPECT_NEAR(actual.m[r][c], expected.m[r][c], 1e-5) << r << "," << c;
+    }
+}
+
+TEST_F(AttachedAnimations, TwoSetsBlendTheirDifferencesFromTheRestPoseByRate)
+{
+    int model = Load([&](MV1_READ_MODEL* m) {
+        TwoFrames(m);
+        MV1_READ_ANIM* a = AddAnim(m, MV1_ReadModel_AddAnimSet(m, "along"), 1, 10.0f);
+        AddKeys(m, a, MV1_ANIMKEY_TYPE_VECTOR, MV1_ANIMKEY_DATATYPE_TRANSLATE, {0.0f, 10.0f}, {1, 0, 0, 3, 0, 0});
+        MV1_READ_ANIM* b = AddAnim(m, MV1_ReadModel_AddAnimSet(m, "up"), 1, 10.0f);
+        AddKeys(m, b, MV1_ANIMKEY_TYPE_VECTOR, MV1_ANIMKEY_DATATYPE_TRANSLATE, {0.0f, 10.0f}, {1, 0, 0, 1, 4, 0});
+        return true;
+    });
+    ASSERT_GE(model, 0);
+    MV1_INST_MODEL* instance = Instance(model);
+    int along = Attach(model, 0), up = Attach(model, 1);
+    struct Case {
+        float TimeA, TimeB, RateA, RateB;
+    };
+    for (const Case& c : {Case{5, 2.5f, 0.3f, 0.7f}, Case{10, 10, 0.5f, 0.5f}, Case{2, 8, 1.0f, 0.25f}}) {
+        SCOPED_TRACE(c.RateA);
+        SetTime(instance, along, c.TimeA);
+        SetTime(instance, up, c.TimeB);
+        SetRate(instance, along, 1, c.RateA);
+        SetRate(instance, up, 1, c.RateB);
+        UpdateFrames(instance);
+        // The rest pose is (1, 0, 0); each set adds its rate times its offset from it.
+        VEC3D p = TranslationOf(FrameWorld(instance, 1));
+        EXPECT_NEAR(p.x, 1.0 + c.RateA * (2.0 * c.TimeA / 10.0), 1e-5);
+        EXPECT_NEAR(p.y, c.RateB * (4.0 * c.TimeB / 10.0), 1e-5);
+        EXPECT_NEAR(p.z, 0.0, 1e-5);
+    }
+}
+
+TEST_F(AttachedAnimations, ReducedKeysStayWithinTheirToleranceOfEveryDroppedKey)
+{
+    // A slow curve: each key lies close to the line to its next one, far from the line over the whole run.
+    const int n = 201;
+    const double a = 1e-8;
+    std::vector<float> times, values;
+    for (int i = 0; i < n; i++) {
+        times.push_back(static_cast<float>(i));
+        values.insert(values.end(), {1.0f, static_cast<float>(a * i * i), 0.0f});
+    }
+    int model = Load([&](MV1_READ_MODEL* m) {
+        TwoFrames(m);
+        MV1_READ_ANIM* anim = AddAnim(m, MV1_ReadModel_AddAnimSet(m, "curve"), 1, static_cast<float>(n - 1));
+        AddKeys(m, anim, MV1_ANIMKEY_TYPE_VECTOR, MV1_ANIMKEY_DATATYPE_TRANSLATE, times, values);
+        return true;
+    });
+    ASSERT_GE(model, 0);
+    MV1_INST_MODEL* instance = Instance(model);
+    const MV1_BASE_ANIM& anim = instance->Base->AnimSet[0].Anim[0];
+    int keys = 0;
+    for (int k = 0; k < anim.KeySetNum; k++) keys += anim.KeySet[k].Num;
+    EXPECT_LT(keys, n);
+    int slot = Attach(model, 0);
+    for (int i = 0; i < n; i++) {
+        SetTime(instance, slot, times[i]);
+        UpdateFrames(instance);
+        VEC3D p = TranslationOf(FrameWorld(instance, 1));
+        // The moving component is split off into one-float keys, reduced with a tolerance of 1e-5.
+        EXPECT_NEAR(p.y, a * i * i, 1.05e-5) << "key " << i;
+        EXPECT_NEAR(p.x, 1.0, 1e-6) << "key " << i;
+    }
+}
+
+} // namespace

@@ -1,0 +1,267 @@
+// The conversion of intermediate models into model base data: the records
+// and counts of a skinned bar, the triangle lists' bone and index limits, the
+// generated normals, and bad intermediate models refused without leftovers.
+#include "HvModelTestSupport.h"
+
+#include <cmath>
+#include <functional>
+#include <set>
+#include <string>
+
+using namespace Harvo;
+using namespace HarvoTest;
+
+namespace {
+
+class ModelConversion : public ModelLibrary {};
+
+VEC3 PositionOf(const MV1_BASE_MESH* mesh, uint32_t vertex)
+{
+    const MV1_BASE_FRAME* frame = mesh->Container;
+    return MV1_FramePosition(frame, MV1_MeshVertex(mesh, static_cast<int>(vertex))->PositionIndex)->Position;
+}
+
+VEC3 FaceNormal(const MV1_BASE_MESH* mesh, const MV1_MESH_FACE& face)
+{
+    VEC3 p0 = PositionOf(mesh, face.VertexIndex[0]);
+    VEC3 p1 = PositionOf(mesh, face.VertexIndex[1]);
+    VEC3 p2 = PositionOf(mesh, face.VertexIndex[2]);
+    return Vec3GetNormalized(Vec3Cross(Vec3Sub(p1, p0), Vec3Sub(p2, p0)));
+}
+
+int TotalIndices(const MV1_BASE_MODEL* base)
+{
+    int total = 0;
+    for (int i = 0; i < base->TriangleListNum; i++) total += base->TriangleList[i].IndexNum;
+    return total;
+}
+
+TEST_F(ModelConversion, SkinnedBarHasTheRecordsAndCountsOfItsGeometry)
+{
+    const BarShape bar;
+    int model = Load([bar](MV1_READ_MODEL* m) { return BuildSkinnedBar(m, bar); });
+    ASSERT_GE(model, 0);
+    const MV1_BASE_MODEL* base = Instance(model)->Base;
+    const int s = bar.Segments;
+    const int triangles = 2 * (4 * s + 2);
+    EXPECT_EQ(base->FrameNum, 2);
+    EXPECT_EQ(base->Frame[1].Parent, &base->Frame[0]);
+    EXPECT_STREQ(base->Frame[1].NameW, L"bone");
+    EXPECT_STREQ(base->Frame[1].Name, "bone");
+    EXPECT_STREQ(base->AnimSet[0].NameW, L"wave");
+    EXPECT_STREQ(base->Shape[0].NameW, L"lift");
+    EXPECT_EQ(base->MeshNum, 1);
+    EXPECT_EQ(base->Frame[0].PositionNum, 4 * (s + 1));
+    // Square corners keep one vertex per side meeting there: two along the bar, three at its ends.
+    EXPECT_EQ(base->Mesh[0].VertexNum, 8 * (s + 1) + 8);
+    EXPECT_EQ(base->Mesh[0].FaceNum, triangles);
+    EXPECT_EQ(base->TriangleNum, triangles);
+    EXPECT_EQ(TotalIndices(base), 3 * triangles);
+    EXPECT_EQ(base->SkinBoneNum, 2);
+    // Lists of up to four bones a vertex: the frame's position records keep four pairs.
+    EXPECT_EQ(base->Frame[0].MaxBoneBlendNum, 4);
+    for (int i = 0; i < base->TriangleListNum; i++) {
+        EXPECT_EQ(base->TriangleList[i].VertexType, 1);
+        EXPECT_LE(base->TriangleList[i].UseBoneNum, 2);
+    }
+    ASSERT_EQ(base->ShapeNum, 1);
+    EXPECT_EQ(base->Frame[0].ShapeNum, 1);
+    EXPECT_EQ(base->ShapeMeshNum, 1);
+    // The moved end: four positions of three vertices each.
+    EXPECT_EQ(base->ShapeMesh[0].VertexNum, 12);
+    EXPECT_EQ(base->AnimSetNum, 1);
+    EXPECT_EQ(base->AnimNum, 1);
+    EXPECT_EQ(base->AnimSet[0].Anim[0].TargetFrameIndex, 1);
+    EXPECT_EQ(MV1DeleteModelHandle(model), 0);
+}
+
+TEST_F(ModelConversion, GeneratedNormalsOfSharpEdgesAreTheFaceNormals)
+{
+    const BarShape bar;
+    int model = Load([bar](MV1_READ_MODEL* m) { return BuildSkinnedBar(m, bar); });
+    ASSERT_GE(model, 0);
+    const MV1_BASE_MESH* mesh = &Instance(model)->Base->Mesh[0];
+    const MV1_BASE_FRAME* frame = mesh->Container;
+    for (int f = 0; f < mesh->FaceNum; f++) {
+        VEC3 expected = FaceNormal(mesh, mesh->Face[f]);
+        for (uint32_t v : mesh->Face[f].VertexIndex) {
+            const VEC3& n = frame->Normal[MV1_MeshVertex(mesh, static_cast<int>(v))->NormalIndex].Normal;
+            EXPECT_NEAR(n.x, expected.x, 1e-5f);
+            EXPECT_NEAR(n.y, expected.y, 1e-5f);
+            EXPECT_NEAR(n.z, expected.z, 1e-5f);
+        }
+    }
+}
+
+// ---- Triangle lists: the bone limit and the index limit.
+
+MAT4 Identity()
+{
+    MAT4 m;
+    Mat4IdentityOut(&m);
+    return m;
+}
+
+// A strip whose stations each follow one of 60 bones, and one triangle whose corners use four bones each.
+bool BuildManyBoneStrip(MV1_READ_MODEL* m)
+{
+    const int bones = 60, segments = 120;
+    MV1_READ_FRAME* root = MV1_ReadModel_AddFrame(m, "root", nullptr);
+    for (int b = 0; b < bones; b++) MV1_ReadModel_AddFrame(m, ("b" + std::to_string(b)).c_str(), root);
+    std::vector<VEC3> positions;
+    std::vector<std::vector<int>> faces;
+    for (int i = 0; i <= segments; i++) {
+        positions.push_back(VEC3{static_cast<float>(i), 0, 0});
+        positions.push_back(VEC3{static_cast<float>(i), 1, 0});
+        if (i > 0) faces.push_back({2 * i - 2, 2 * i - 1, 2 * i + 1, 2 * i});
+    }
+    const int greedy = static_cast<int>(positions.size());
+    positions.insert(positions.end(), {VEC3{0, 0, 5}, VEC3{1, 0, 5}, VEC3{0, 1, 5}});
+    faces.push_back({greedy, greedy + 2, greedy + 1});
+    MV1_READ_MESH* mesh = AddMesh(m, root, positions, faces);
+    for (int b = 0; b < bones; b++) {
+        std::vector<std::pair<int, float>> weights;
+        for (int i = b; i <= segments; i += bones) weights.insert(weights.end(), {{2 * i, 1.0f}, {2 * i + 1, 1.0f}});
+        if (b < 12) weights.emplace_back(greedy + b / 4, 0.25f);
+        AddSkinWeight(m, mesh, 1 + b, Identity(), weights);
+    }
+    return true;
+}
+
+// The frame skin bones the positions of a face use.
+std::set<int> FaceBones(const MV1_BASE_MESH* mesh, const MV1_MESH_FACE& face)
+{
+    const MV1_BASE_FRAME* frame = mesh->Container;
+    std::set<int> bones;
+    for (uint32_t v : face.VertexIndex) {
+        MV1_MESH_POSITION* p = MV1_FramePosition(frame, MV1_MeshVertex(mesh, static_cast<int>(v))->PositionIndex);
+        const MV1_SKINBONE_BLEND* blend = MV1_PositionBlend(p);
+        for (int k = 0; k < frame->MaxBoneBlendNum && blend[k].BoneIndex != -1; k++) bones.insert(blend[k].BoneIndex);
+    }
+    return bones;
+}
+
+TEST_F(ModelConversion, ListsKeepTheBoneLimitAndFacesOverItGoToAFreeBoneList)
+{
+    struct Case {
+        int Limit;
+        bool FreeBoneList; // the triangle of twelve bones cannot share a list
+    };
+    for (const Case& c : {Case{8, true}, Case{12, false}, Case{54, false}}) {
+        SCOPED_TRACE(c.Limit);
+        ASSERT_EQ(MV1SetLoadModelTriangleListMaxBones(c.Limit), 0);
+        int model = Load(BuildManyBoneStrip);
+        ASSERT_GE(model, 0);
+        const MV1_BASE_MODEL* base = Instance(model)->Base;
+        const MV1_BASE_MESH* mesh = &base->Mesh[0];
+        EXPECT_EQ(TotalIndices(base), 3 * mesh->FaceNum);
+        bool freeBone = false;
+        for (int i = 0; i < mesh->TriangleListNum; i++) {
+            const MV1_BASE_TRIANGLE_LIST& list = mesh->TriangleList[i];
+            if (list.VertexType == 3) {
+                freeBone = true;
+            } else {
+                EXPECT_LE(list.UseBoneNum, c.Limit);
+            }
+        }
+        EXPECT_EQ(freeBone, c.FreeBoneList);
+        // Every face lies in a list that holds all its bones.
+        for (int f = 0; f < mesh->FaceNum; f++) {
+            const MV1_BASE_TRIANGLE_LIST& list = mesh->TriangleList[mesh->Face[f].TriangleListIndex];
+            if (list.VertexType == 3) continue;
+            std::set<int> used(list.UseBone, list.UseBone + list.UseBoneNum);
+            for (int bone : FaceBones(mesh, mesh->Face[f])) EXPECT_EQ(used.count(bone), 1u) << "face " << f;
+        }
+        EXPECT_EQ(MV1DeleteModelHandle(model), 0);
+    }
+    MV1SetLoadModelTriangleListMaxBones(0);
+}
+
+TEST_F(ModelConversion, ListsCloseOnceTheyReach65500Indices)
+{
+    const int columns = 200, rows = 120;
+    int model = Load([](MV1_READ_MODEL* m) {
+        std::vector<VEC3> positions;
+        std::vector<std::vector<int>> faces;
+        for (int y = 0; y <= rows; y++)
+            for (int x = 0; x <= columns; x++) positions.push_back(VEC3{static_cast<float>(x), static_cast<float>(y), 0});
+        for (int y = 0; y < rows; y++) {
+            for (int x = 0; x < columns; x++) {
+                int a = y * (columns + 1) + x;
+                faces.push_back({a, a + columns + 1, a + columns + 2, a + 1});
+            }
+        }
+        AddMesh(m, MV1_ReadModel_AddFrame(m, "grid", nullptr), positions, faces);
+        return true;
+    });
+    ASSERT_GE(model, 0);
+    const MV1_BASE_MODEL* base = Instance(model)->Base;
+    const int indices = 6 * columns * rows;
+    EXPECT_EQ(TotalIndices(base), indices);
+    EXPECT_EQ(base->TriangleListNum, (indices + 65499) / 65500);
+    // A list takes faces while it holds fewer than 65500 indices: the last face may take it to 65502.
+    for (int i = 0; i < base->TriangleListNum; i++) {
+        const MV1_BASE_TRIANGLE_LIST& list = base->TriangleList[i];
+        EXPECT_LE(list.IndexNum, 65502);
+        if (i + 1 < base->TriangleListNum) {
+            EXPECT_GE(list.IndexNum, 65500);
+        }
+        for (int k = 0; k < list.IndexNum; k++) ASSERT_LT(list.Index[k], list.VertexNum);
+    }
+}
+
+// ---- Bad intermediate models.
+
+struct BadModel {
+    const char* Name;
+    std::function<void(MV1_READ_MODEL*)> Break;
+};
+
+bool BuildAndBreak(MV1_READ_MODEL* m, const BadModel& bad)
+{
+    BuildSkinnedBar(m, BarShape{});
+    bad.Break(m);
+    return true;
+}
+
+TEST_F(ModelConversion, BadIntermediateModelsFailWithoutLeavingAnything)
+{
+    const std::vector<BadModel> cases = {
+        {"frame count past the list", [](MV1_READ_MODEL* m) { m->FrameNum++; }},
+        {"face position index", [](MV1_READ_MODEL* m) { m->MeshFirst->Faces[3].VertexIndex[1] = 999; }},
+        {"face of two corners", [](MV1_READ_MODEL* m) { m->MeshFirst->Faces[0].IndexNum = 2; }},
+        {"parent cycle", [](MV1_READ_MODEL* m) { m->FrameFirst->Parent = m->FrameLast; }},
+        {"skin weight frame", [](MV1_READ_MODEL* m) { m->MeshFirst->SkinWeights[1]->TargetFrame = 7; }},
+        {"skin weight position", [](MV1_READ_MODEL* m) { m->MeshFirst->SkinWeights[0]->Data[0].TargetVertex = -1; }},
+        {"mesh materials past 1024", [](MV1_READ_MODEL* m) { m->MeshFirst->MaterialNum = 1025; }},
+        {"animation frame", [](MV1_READ_MODEL* m) { m->AnimFirst->TargetFrameIndex = 2; }},
+        {"shape position", [](MV1_READ_MODEL* m) { m->ShapeFirst->Vertex[0].TargetPosition = 1000; }},
+        {"texture layers past 8",
+         [](MV1_READ_MODEL* m) {
+             MV1_READ_MATERIAL* material = MV1_ReadModel_AddMaterial(m, "layered");
+             MV1_READ_TEXTURE* texture = MV1_ReadModel_AddTexture(m, "t", nullptr, nullptr, 0, 0, false, false, false, false);
+             material->DiffuseTextureNum = 9;
+             for (int i = 0; i < 9; i++) material->DiffuseTextures[i] = texture;
+         }},
+        {"joint body",
+         [](MV1_READ_MODEL* m) {
+             MV1_ReadModel_AddRigidBody(m, "body", m->FrameFirst);
+             MV1_ReadModel_AddPhysicsJoint(m, "joint")->RigidBodyB = 3;
+         }},
+    };
+    // A first load sets up what every model load shares; it stays until the library ends.
+    int good = Load([](MV1_READ_MODEL* m) { return BuildSkinnedBar(m, BarShape{}); });
+    ASSERT_GE(good, 0);
+    EXPECT_EQ(MV1DeleteModelHandle(good), 0);
+    for (const BadModel& bad : cases) {
+        SCOPED_TRACE(bad.Name);
+        int blocks = Memory_GetAllocCount();
+        int model = Load([&bad](MV1_READ_MODEL* m) { return BuildAndBreak(m, bad); });
+        EXPECT_EQ(model, -1);
+        EXPECT_EQ(Handle_GetCount(HANDLE_TYPE_MODELBASE), 0);
+        EXPECT_EQ(Handle_GetCount(HANDLE_TYPE_MODEL), 0);
+        EXPECT_EQ(Memory_GetAllocCount(), blocks);
+    }
+}
+
+} // namespace

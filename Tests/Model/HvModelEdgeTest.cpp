@@ -1,0 +1,274 @@
+// Edges of the model core: key lookups of one key or of equal times, shape
+// keys naming no shape, fans of more than 1024 faces, tangents of faces
+// without texture extent, handles deleted while a user waits, texture
+// reloads and their BMP switch, and files too large to read.
+#include "HvModelTestSupport.h"
+
+#include "HvBaseImage.h"
+#include "HvSystem.h"
+
+#include <winioctl.h>
+
+#include <cmath>
+#include <cstdio>
+
+using namespace Harvo;
+using namespace HarvoTest;
+
+namespace {
+
+class ModelEdges : public ModelLibrary {
+protected:
+    void TearDown() override
+    {
+        SystemFlags.AsyncLoad = 0;
+        ModelLibrary::TearDown();
+    }
+};
+
+// ---- Key lookup.
+
+struct KeyCase {
+    const char* Name;
+    uint8_t TimeType;
+    std::vector<float> Times; // explicit times, or start and unit time
+    int Num;
+    float Query;
+    int Index;
+};
+
+TEST(KeyLookup, OneKeyOrEqualTimesGiveAKeyAndAFiniteFraction)
+{
+    const std::vector<KeyCase> cases = {
+        {"one key, before it", 1, {5}, 1, 0, 0},
+        {"one key, after it", 1, {5}, 1, 9, 0},
+        {"equal times", 1, {5, 5}, 2, 5, 1},
+        {"equal times, before them", 1, {5, 5}, 2, 1, 0},
+        {"far beyond the last key", 1, {0, 10}, 2, 3e38f, 1},
+        {"evenly spaced, no unit time", 0, {2, 0}, 1, 7, 0},
+        {"evenly spaced, beyond the last key", 0, {0, 1}, 3, 1e30f, 2},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<float> times = c.Times;
+        MV1_BASE_KEYSET keys = {};
+        keys.TimeType = c.TimeType;
+        keys.Num = c.Num;
+        if (c.TimeType == 1) {
+            keys.KeyTime = times.data();
+        } else {
+            keys.StartTime = times[0];
+            keys.UnitTime = times[1];
+        }
+        float fraction = -1.0f;
+        int index = MV1_KeySetFindKey(&keys, c.Query, &fraction);
+        EXPECT_EQ(index, c.Index);
+        EXPECT_TRUE(std::isfinite(fraction));
+        int seek = MV1_KeySetSeek(&keys, c.Query, c.Query, 0, 1);
+        EXPECT_GE(seek, 0);
+        EXPECT_LT(seek, c.Num);
+    }
+}
+
+TEST_F(ModelEdges, AnimationsOfOneKeyOrOfEqualTimesHoldTheKeysValue)
+{
+    int model = Load([](MV1_READ_MODEL* m) {
+        MV1_ReadModel_AddFrame(m, "root", nullptr);
+        MV1_READ_ANIMSET* set = MV1_ReadModel_AddAnimSet(m, "still");
+        AddKeys(m, AddAnim(m, set, 0, 6.0f), MV1_ANIMKEY_TYPE_VECTOR, MV1_ANIMKEY_DATATYPE_TRANSLATE, {3.0f, 3.0f},
+                {2, 4, 6, 2, 4, 6});
+        return true;
+    });
+    ASSERT_GE(model, 0);
+    MV1_INST_MODEL* instance = Instance(model);
+    int slot = MV1AttachAnimSet(model, 0);
+    ASSERT_GE(slot, 0);
+    for (float t : {0.0f, 3.0f, 6.0f}) {
+        MV1_ApplyAttachedAnimTime(instance, slot, instance->AttachedAnimSlots[slot].Anim, t);
+        UpdateFrames(instance);
+        MAT4D world = FrameWorld(instance, 0);
+        EXPECT_NEAR(world.m[3][0], 2.0, 1e-6) << t;
+        EXPECT_NEAR(world.m[3][1], 4.0, 1e-6) << t;
+        EXPECT_NEAR(world.m[3][2], 6.0, 1e-6) << t;
+    }
+}
+
+TEST_F(ModelEdges, ShapeKeysOfNoShapeOfTheFrameAreSkipped)
+{
+    int model = Load([](MV1_READ_MODEL* m) {
+        BuildSkinnedBar(m, BarShape{});
+        MV1_READ_ANIM* anim = AddAnim(m, MV1_ReadModel_AddAnimSet(m, "morph"), 0, 4.0f);
+        AddKeys(m, anim, MV1_ANIMKEY_TYPE_LINEAR, MV1_ANIMKEY_DATATYPE_SHAPE, {0.0f, 4.0f}, {0.25f, 0.75f})->TargetShapeIndex = 0;
+        AddKeys(m, anim, MV1_ANIMKEY_TYPE_LINEAR, MV1_ANIMKEY_DATATYPE_SHAPE, {0.0f, 4.0f}, {1.0f, 1.0f})->TargetShapeIndex = 3;
+        return true;
+    });
+    ASSERT_GE(model, 0);
+    MV1_INST_MODEL* instance = Instance(model);
+    int slot = MV1AttachAnimSet(model, 1);
+    ASSERT_GE(slot, 0);
+    MV1_ATTACHED_ANIM* anim = instance->AttachedAnimSlots[slot].Anim;
+    MV1_ApplyAttachedAnimTime(instance, slot, anim, 2.0f);
+    ASSERT_EQ(MV1_EvaluateAttachedAnim(instance, slot, anim), 0);
+    const MV1_ANIM_STATE& state = anim->AnimStates[0];
+    EXPECT_NEAR(state.ShapeWeights[0], 0.5f, 1e-6f);
+    int skipped = 0;
+    for (int k = 0; k < state.BaseAnim->KeySetNum; k++) skipped += state.KeyCursors[k].ShapeIndex < 0;
+    EXPECT_EQ(skipped, 1);
+}
+
+// ---- Normals around one vertex of many faces, and tangents of faces without texture extent.
+
+bool BuildDisc(MV1_READ_MODEL* m, int segments, bool flatUVs)
+{
+    std::vector<VEC3> positions = {VEC3{0, 0, 0}};
+    std::vector<std::vector<int>> faces;
+    for (int i = 0; i < segments; i++) {
+        float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(segments);
+        positions.push_back(VEC3{std::cos(a), std::sin(a), 0});
+        faces.push_back({0, 1 + i, 1 + (i + 1) % segments});
+    }
+    MV1_READ_MESH* mesh = AddMesh(m, MV1_ReadModel_AddFrame(m, "disc", nullptr), positions, faces);
+    if (flatUVs) {
+        mesh->UVNum[0] = 1;
+        mesh->UVs[0] = ChainArray<VEC4>(m, 1);
+        for (int f = 0; f < mesh->FaceNum; f++)
+            for (int k = 0; k < 3; k++) mesh->Faces[f].UVIndex[0][k] = 0;
+    }
+    return true;
+}
+
+void ExpectCentreNormalsUp(const MV1_BASE_MODEL* base)
+{
+    const MV1_BASE_MESH* mesh = &base->Mesh[0];
+    int centre = 0;
+    for (int v = 0; v < mesh->VertexNum; v++) {
+        const MV1_MESH_VERTEX* vertex = MV1_MeshVertex(mesh, v);
+        if (vertex->PositionIndex != 0) continue;
+        centre++;
+        const VEC3& n = mesh->Container->Normal[vertex->NormalIndex].Normal;
+        EXPECT_NEAR(n.z, 1.0f, 1e-5f);
+    }
+    EXPECT_GE(centre, 1);
+}
+
+TEST_F(ModelEdges, AVertexOfMoreThan1024FacesGetsItsNormals)
+{
+    int model = Load([](MV1_READ_MODEL* m) { return BuildDisc(m, 1100, false); });
+    ASSERT_GE(model, 0);
+    MV1_INST_MODEL* instance = Instance(model);
+    ExpectCentreNormalsUp(instance->Base);
+    ASSERT_EQ(MV1_RecalcModelBaseNormals(instance->BaseHandle, 0.5f, 0), 0);
+    ExpectCentreNormalsUp(instance->Base);
+}
+
+TEST_F(ModelEdges, TangentsOfFacesWithoutTextureExtentAreFinite)
+{
+    int model = Load([](MV1_READ_MODEL* m) { return BuildDisc(m, 6, true); });
+    ASSERT_GE(model, 0);
+    MV1_INST_MODEL* instance = Instance(model);
+    for (int pass = 0; pass < 2; pass++) {
+        SCOPED_TRACE(pass == 0 ? "made by the conversion" : "made again with the normals");
+        const MV1_BASE_FRAME* frame = &instance->Base->Frame[0];
+        for (int i = 0; i < frame->NormalNum; i++) {
+            const MV1_MESH_NORMAL& n = frame->Normal[i];
+            for (float v : {n.Tangent.x, n.Tangent.y, n.Tangent.z, n.Binormal.x, n.Binormal.y, n.Binormal.z}) {
+                EXPECT_TRUE(std::isfinite(v));
+            }
+        }
+        ASSERT_EQ(MV1_RecalcModelBaseNormals(instance->BaseHandle, 0.5f, 0), 0);
+    }
+}
+
+// ---- Handles.
+
+TEST_F(ModelEdges, AUserWaitingForALoadThatFailsGetsAFailure)
+{
+    const ModelImage* image = Image([](MV1_READ_MODEL* m) {
+        BuildSkinnedBar(m, BarShape{40, 8.0f});
+        m->MeshFirst->Faces[0].VertexIndex[0] = 100000;
+        return true;
+    });
+    SystemFlags.AsyncLoad = 1;
+    int model = MV1LoadModelFromImage(image, static_cast<int>(sizeof(ModelImage)));
+    SystemFlags.AsyncLoad = 0;
+    ASSERT_GE(model, 0);
+    // The copy waits for the load, which deletes the handle when it fails.
+    EXPECT_EQ(MV1CopyModel(model), -1);
+    EXPECT_EQ(WaitAllAsyncLoads(), 0);
+    EXPECT_EQ(Handle_GetCount(HANDLE_TYPE_MODEL), 0);
+    EXPECT_EQ(Handle_GetCount(HANDLE_TYPE_MODELBASE), 0);
+}
+
+// ---- Texture reloads.
+
+bool WriteFile(const char* path, const std::vector<uint8_t>& bytes)
+{
+    FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && ok;
+}
+
+TEST_F(ModelEdges, AReloadReplacesTheGraphAndTakesTheNewSemiTransparency)
+{
+    std::vector<uint8_t> opaque = SmallBmp(24, 0);
+    int model = MV1LoadModelFromImage(Image(BuildTexturedQuad), static_cast<int>(sizeof(ModelImage)), ReadTextureFile,
+                                      ReleaseTextureFile, &opaque);
+    ASSERT_GE(model, 0);
+    MV1_BASE_MODEL* base = Instance(model)->Base;
+    MV1_BASE_TEXTURE* texture = &base->Texture[0];
+    ASSERT_EQ(texture->SemiTransFlag, 0);
+    const int global = BaseImageState.Bmp32AlphaCheck;
+    ASSERT_TRUE(WriteFile("HvModelReloadHalf.bmp", SmallBmp(32, 128)));
+    ASSERT_TRUE(WriteFile("HvModelReloadClear.bmp", SmallBmp(32, 0)));
+    struct Case {
+        const wchar_t* Path;
+        int ZeroAlphaOpaque;
+        int SemiTrans;
+    };
+    for (const Case& c : {Case{L"HvModelReloadHalf.bmp", 0, 1}, Case{L"HvModelReloadClear.bmp", 1, 0},
+                          Case{L"HvModelReloadClear.bmp", 0, 1}}) {
+        SCOPED_TRACE(c.ZeroAlphaOpaque);
+        int graphs = GetGraphHandleCount();
+        int old = texture->GraphHandle;
+        ASSERT_EQ(MV1_LoadModelBaseTextureImages(base, texture, c.Path, nullptr, 0, 0, 0, c.ZeroAlphaOpaque, 0), 0);
+        EXPECT_EQ(texture->SemiTransFlag, c.SemiTrans);
+        EXPECT_GT(texture->GraphHandle, 0);
+        // The replaced graph goes: the count of graphs stays.
+        if (texture->GraphHandle != old) {
+            EXPECT_LT(QueryGraphSize(old, nullptr, nullptr), 0);
+        }
+        EXPECT_EQ(GetGraphHandleCount(), graphs);
+        // The BMP switch applied to this load only.
+        EXPECT_EQ(BaseImageState.Bmp32AlphaCheck, global);
+        EXPECT_EQ(BaseImage_GetBmp32AlphaCheck(), global);
+    }
+    std::remove("HvModelReloadHalf.bmp");
+    std::remove("HvModelReloadClear.bmp");
+}
+
+TEST_F(ModelEdges, FilesOf2GiBOrMoreAreRefused)
+{
+    const wchar_t* path = L"HvModelHuge.bin";
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) GTEST_SKIP() << "no file to write";
+    DWORD returned = 0;
+    DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+    LARGE_INTEGER size;
+    size.QuadPart = 0x80000000LL;
+    bool made = SetFilePointerEx(file, size, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    CloseHandle(file);
+    if (!made) {
+        DeleteFileW(path);
+        GTEST_SKIP() << "no room for a 2 GiB file";
+    }
+    int blocks = Memory_GetAllocCount();
+    void* image = nullptr;
+    int bytes = 0;
+    EXPECT_EQ(MV1_LoadWholeFileW(path, &image, &bytes), -1);
+    EXPECT_EQ(image, nullptr);
+    EXPECT_EQ(Memory_GetAllocCount(), blocks);
+    DeleteFileW(path);
+}
+
+} // namespace

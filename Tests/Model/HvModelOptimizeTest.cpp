@@ -1,0 +1,181 @@
+// Rewrites of model base data: normals recalculated over neighbouring faces
+// by a smoothing angle, and equal positions merged.
+#include "HvModelTestSupport.h"
+
+#include <cmath>
+#include <functional>
+
+using namespace Harvo;
+using namespace HarvoTest;
+
+namespace {
+
+class BaseRewrites : public ModelLibrary {};
+
+const float DEGREE = 3.14159265f / 180.0f;
+
+VEC3 Unit(VEC3 v)
+{
+    return Vec3Scale(v, 1.0f / std::sqrt(Vec3Dot(v, v)));
+}
+
+// Two triangles over the edge from (0,0,0) to (1,0,0); the second is tilted 60 degrees from the first,
+// wound as a neighbour on one surface or, inconsistently, the same way round.
+bool BuildFold(MV1_READ_MODEL* m, bool consistent)
+{
+    const VEC3 tip = {0.5f, -0.5f, 0.8660254f};
+    std::vector<std::vector<int>> faces = {{0, 1, 2}, consistent ? std::vector<int>{1, 0, 3} : std::vector<int>{0, 1, 3}};
+    AddMesh(m, MV1_ReadModel_AddFrame(m, "fold", nullptr), {VEC3{0, 0, 0}, VEC3{1, 0, 0}, VEC3{0.5f, 1, 0}, tip}, faces);
+    return true;
+}
+
+// The normals of a position's vertices.
+std::vector<VEC3> NormalsAt(const MV1_BASE_MESH* mesh, int position)
+{
+    std::vector<VEC3> normals;
+    for (int v = 0; v < mesh->VertexNum; v++) {
+        const MV1_MESH_VERTEX* vertex = MV1_MeshVertex(mesh, v);
+        if (vertex->PositionIndex == position) normals.push_back(mesh->Container->Normal[vertex->NormalIndex].Normal);
+    }
+    return normals;
+}
+
+void ExpectNear(const VEC3& a, const VEC3& b)
+{
+    EXPECT_NEAR(a.x, b.x, 1e-5f);
+    EXPECT_NEAR(a.y, b.y, 1e-5f);
+    EXPECT_NEAR(a.z, b.z, 1e-5f);
+}
+
+// Every list's packed normals follow its mesh's vertices, and the base's totals add up.
+void ExpectConsistent(const MV1_BASE_MODEL* base)
+{
+    int normals = 0, listVertices = 0;
+    for (int f = 0; f < base->FrameNum; f++) normals += base->Frame[f].NormalNum;
+    for (int i = 0; i < base->TriangleListNum; i++) {
+        const MV1_BASE_TRIANGLE_LIST& list = base->TriangleList[i];
+        listVertices += list.VertexNum;
+        if (list.VertexType != 0) continue;
+        const uint8_t* records = MV1_AlignPositions(list.NormalPosition);
+        for (int k = 0; k < list.VertexNum; k++) {
+            const MV1_MESH_VERTEX* vertex = MV1_MeshVertex(list.Container, list.MeshVertexIndex[k]);
+            VEC3 packed;
+            memcpy(&packed, records + static_cast<size_t>(k) * list.PosUnitSize + 16, sizeof packed);
+            ExpectNear(packed, list.Container->Container->Normal[vertex->NormalIndex].Normal);
+        }
+    }
+    EXPECT_EQ(base->MeshNormalNum, normals);
+    EXPECT_EQ(base->TriangleListVertexNum, listVertices);
+}
+
+TEST_F(BaseRewrites, RecalculatedNormalsAreSharedAcrossEdgesWithinTheSmoothingAngle)
+{
+    const VEC3 first = {0, 0, 1};
+    const VEC3 second = {0, 0.8660254f, 0.5f};
+    struct Case {
+        const char* Name;
+        bool Consistent;
+        float Degrees;
+        bool Shared;
+    };
+    for (const Case& c : {Case{"within the angle", true, 89.5f, true}, Case{"beyond the angle", true, 45.0f, false},
+                          Case{"wound the same way", false, 179.0f, false}}) {
+        SCOPED_TRACE(c.Name);
+        int model = Load([&c](MV1_READ_MODEL* m) { return BuildFold(m, c.Consistent); });
+        ASSERT_GE(model, 0);
+        MV1_INST_MODEL* instance = Instance(model);
+        ASSERT_EQ(MV1_RecalcModelBaseNormals(instance->BaseHandle, c.Degrees * DEGREE, 0), 0);
+        const MV1_BASE_MESH* mesh = &instance->Base->Mesh[0];
+        for (int position : {0, 1}) {
+            std::vector<VEC3> normals = NormalsAt(mesh, position);
+            if (c.Shared) {
+                ASSERT_EQ(normals.size(), 1u);
+                ExpectNear(normals[0], Unit(Vec3Add(first, second)));
+            } else {
+                EXPECT_EQ(normals.size(), 2u);
+            }
+        }
+        EXPECT_EQ(mesh->VertexNum, c.Shared ? 4 : 6);
+        EXPECT_EQ(mesh->Container->NormalNum, c.Shared ? 4 : 6);
+        ExpectConsistent(instance->Base);
+        EXPECT_EQ(MV1DeleteModelHandle(model), 0);
+    }
+}
+
+TEST_F(BaseRewrites, AroundAnInnerVertexTheFanClosesOverAllItsFaces)
+{
+    // A low pyramid: four faces around an apex, each tilted 20 degrees.
+    const float h = std::tan(20.0f * DEGREE);
+    int model = Load([h](MV1_READ_MODEL* m) {
+        AddMesh(m, MV1_ReadModel_AddFrame(m, "cap", nullptr),
+                {VEC3{0, 0, h}, VEC3{1, -1, 0}, VEC3{1, 1, 0}, VEC3{-1, 1, 0}, VEC3{-1, -1, 0}},
+                {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 1}});
+        return true;
+    });
+    ASSERT_GE(model, 0);
+    MV1_INST_MODEL* instance = Instance(model);
+    ASSERT_EQ(MV1_RecalcModelBaseNormals(instance->BaseHandle, 45.0f * DEGREE, 0), 0);
+    std::vector<VEC3> apex = NormalsAt(&instance->Base->Mesh[0], 0);
+    ASSERT_EQ(apex.size(), 1u);
+    ExpectNear(apex[0], VEC3{0, 0, 1});
+}
+
+TEST_F(BaseRewrites, RecalculationLeavesShapesWithoutNormalChanges)
+{
+    int model = Load([](MV1_READ_MODEL* m) { return BuildSkinnedBar(m, BarShape{}); });
+    ASSERT_GE(model, 0);
+    MV1_INST_MODEL* instance = Instance(model);
+    ASSERT_EQ(MV1_RecalcModelBaseNormals(instance->BaseHandle, 89.5f * DEGREE, 0), 0);
+    const MV1_BASE_SHAPE_MESH& shape = instance->Base->ShapeMesh[0];
+    const MV1_BASE_MESH* mesh = shape.TargetMesh;
+    EXPECT_EQ(shape.VertexNum, 12);
+    for (int i = 0; i < shape.VertexNum; i++) {
+        const MV1_BASE_SHAPE_VERTEX& v = shape.Vertex[i];
+        ASSERT_LT(v.TargetMeshVertex, mesh->VertexNum);
+        EXPECT_EQ(MV1_MeshVertex(mesh, v.TargetMeshVertex)->PositionIndex / 4, BarShape{}.Segments);
+        EXPECT_EQ(v.Position.y, 1.0f);
+        EXPECT_EQ(v.Normal.x, 0.0f);
+        EXPECT_EQ(v.Normal.y, 0.0f);
+        EXPECT_EQ(v.Normal.z, 0.0f);
+    }
+    ExpectConsistent(instance->Base);
+}
+
+TEST_F(BaseRewrites, OptimisationMergesBitIdenticalPositionsOnly)
+{
+    // Two triangles on their own positions: (1,0,0) appears twice, (0,1,0) once more as (0,1,-0).
+    int model = Load([](MV1_READ_MODEL* m) {
+        AddMesh(m, MV1_ReadModel_AddFrame(m, "pair", nullptr),
+                {VEC3{0, 0, 0}, VEC3{1, 0, 0}, VEC3{0, 1, 0}, VEC3{1, 0, 0}, VEC3{1, 1, 0}, VEC3{0, 1, -0.0f}},
+                {{0, 1, 2}, {3, 4, 5}});
+        return true;
+    });
+    ASSERT_GE(model, 0);
+    MV1_INST_MODEL* instance = Instance(model);
+    const MV1_BASE_FRAME* frame = &instance->Base->Frame[0];
+    ASSERT_EQ(frame->PositionNum, 6);
+    int positionBytes = instance->Base->MeshPositionSize;
+    ASSERT_EQ(MV1_OptimizeModelBaseVertices(instance->BaseHandle), 0);
+    EXPECT_EQ(frame->PositionNum, 5);
+    EXPECT_EQ(instance->Base->MeshPositionSize, positionBytes - frame->PosUnitSize);
+    const MV1_BASE_MESH* mesh = &instance->Base->Mesh[0];
+    for (int f = 0; f < mesh->FaceNum; f++) {
+        for (uint32_t v : mesh->Face[f].VertexIndex) {
+            int position = MV1_MeshVertex(mesh, static_cast<int>(v))->PositionIndex;
+            ASSERT_GE(position, 0);
+            ASSERT_LT(position, frame->PositionNum);
+        }
+    }
+    int atOne = 0;
+    for (int p = 0; p < frame->PositionNum; p++) {
+        const VEC3& q = MV1_FramePosition(frame, p)->Position;
+        atOne += q.x == 1.0f && q.y == 0.0f;
+    }
+    EXPECT_EQ(atOne, 1);
+    ExpectConsistent(instance->Base);
+    // Nothing left to merge: a second pass changes nothing.
+    ASSERT_EQ(MV1_OptimizeModelBaseVertices(instance->BaseHandle), 0);
+    EXPECT_EQ(frame->PositionNum, 5);
+}
+
+} // namespace

@@ -1,0 +1,298 @@
+// The geometry steps of the intermediate model: polygons split into triangles
+// with every index array following its corner, zero-area faces along hard
+// edges, and coincident positions merged when their skin influences agree.
+#include "HvModelTestSupport.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+using namespace Harvo;
+using namespace HarvoTest;
+
+namespace {
+
+using Triangle = std::array<int, 3>;
+
+// An intermediate model of its own, ended with the test.
+class ReadGeometry : public StartedLibrary {
+protected:
+    void SetUp() override
+    {
+        StartedLibrary::SetUp();
+        MV1_ReadModel_Init(&Model);
+        Frame = MV1_ReadModel_AddFrame(&Model, "frame", nullptr);
+    }
+    void TearDown() override
+    {
+        MV1_ReadModel_Terminate(&Model);
+        StartedLibrary::TearDown();
+    }
+    // A mesh of one polygon per entry; every corner's normal, colour and UV indices are its position index
+    // plus 100, 200 and 300 + 10 * set, so a corner copied whole can be told from one copied in part.
+    MV1_READ_MESH* Mesh(const std::vector<VEC3>& positions, const std::vector<std::vector<int>>& faces)
+    {
+        MV1_READ_MESH* mesh = AddMesh(&Model, Frame, positions, faces);
+        for (int f = 0; f < mesh->FaceNum; f++) {
+            MV1_READ_FACE* face = &mesh->Faces[f];
+            for (int k = 0; k < face->IndexNum; k++) {
+                int v = face->VertexIndex[k];
+                face->NormalIndex[k] = v + 100;
+                face->VertexColorIndex[k] = v + 200;
+                for (int s = 0; s < MV1_READ_MAX_UV_NUM; s++) face->UVIndex[s][k] = v + 300 + 10 * s;
+            }
+        }
+        return mesh;
+    }
+    MV1_READ_MODEL Model;
+    MV1_READ_FRAME* Frame = nullptr;
+};
+
+Triangle Corners(const MV1_READ_FACE& face)
+{
+    return Triangle{face.VertexIndex[0], face.VertexIndex[1], face.VertexIndex[2]};
+}
+
+// ---- Triangulation.
+
+struct PolygonCase {
+    const char* Name;
+    std::vector<VEC3> Positions; // one polygon of these corners in order
+    bool DoubleSided;
+    std::vector<Triangle> Expected; // polygon corners of each face, in face order
+};
+
+std::vector<VEC3> Regular(int corners)
+{
+    std::vector<VEC3> points;
+    for (int i = 0; i < corners; i++) {
+        float angle = 6.2831853f * static_cast<float>(i) / static_cast<float>(corners);
+        points.push_back(VEC3{std::cos(angle), std::sin(angle), 0});
+    }
+    return points;
+}
+
+TEST_F(ReadGeometry, PolygonsBecomeTrianglesOfTheirWindingWithWholeCorners)
+{
+    const std::vector<VEC3> reflex1 = {{0, 0, 0}, {1, 0.5f, 0}, {2, 0, 0}, {1, 2, 0}};
+    const std::vector<PolygonCase> cases = {
+        {"convex square", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, false, {{0, 1, 2}, {0, 2, 3}}},
+        {"reflex corner 1", reflex1, false, {{1, 2, 3}, {0, 1, 3}}},
+        {"reflex corner 3", {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {1.5f, 0.5f, 0}}, false, {{1, 2, 3}, {0, 1, 3}}},
+        {"pentagon", Regular(5), false, {{0, 1, 2}, {0, 2, 4}, {4, 2, 3}}},
+        {"hexagon", Regular(6), false, {{0, 1, 2}, {0, 2, 5}, {5, 2, 3}, {5, 3, 4}}},
+        {"double-sided triangle", Regular(3), true, {{0, 1, 2}, {2, 1, 0}}},
+        {"double-sided reflex quad", reflex1, true, {{1, 2, 3}, {3, 2, 1}, {0, 1, 3}, {3, 1, 0}}},
+        {"double-sided pentagon", Regular(5), true, {{0, 1, 2}, {2, 1, 0}, {0, 2, 4}, {4, 2, 0}, {4, 2, 3}, {3, 2, 4}}},
+    };
+    for (const PolygonCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<int> corners;
+        for (size_t i = 0; i < c.Positions.size(); i++) corners.push_back(static_cast<int>(i));
+        MV1_READ_MESH* mesh = Mesh(c.Positions, {corners});
+        MV1_READ_MATERIAL* material = MV1_ReadModel_AddMaterial(&Model, c.Name);
+        material->DuplicateBackFaces = c.DoubleSided ? 1 : 0;
+        mesh->MaterialNum = 1;
+        mesh->Materials[0] = material;
+        mesh->Faces[0].Normal = VEC3{0, 0, 1};
+        ASSERT_EQ(MV1_ReadModel_TriangulateMesh(&Model, mesh), 1);
+        ASSERT_EQ(mesh->FaceNum, static_cast<int>(c.Expected.size()));
+        EXPECT_EQ(mesh->FaceIndexCapacity, 3);
+        for (int f = 0; f < mesh->FaceNum; f++) {
+            const MV1_READ_FACE& face = mesh->Faces[f];
+            EXPECT_EQ(Corners(face), c.Expected[f]) << "face " << f;
+            EXPECT_EQ(face.IndexNum, 3);
+            EXPECT_EQ(face.PolygonNum, 1);
+            EXPECT_EQ(face.MaterialIndex, 0);
+            // Only the polygon's first triangle keeps the polygon's normal.
+            EXPECT_EQ(face.Normal.z, f == 0 ? 1.0f : 0.0f) << "face " << f;
+            for (int k = 0; k < 3; k++) {
+                int v = face.VertexIndex[k];
+                EXPECT_EQ(face.NormalIndex[k], v + 100);
+                EXPECT_EQ(face.VertexColorIndex[k], v + 200);
+                for (int s = 0; s < MV1_READ_MAX_UV_NUM; s++) EXPECT_EQ(face.UVIndex[s][k], v + 300 + 10 * s);
+            }
+        }
+    }
+}
+
+TEST_F(ReadGeometry, AMeshOfOneSidedTrianglesIsLeftAsItIs)
+{
+    MV1_READ_MESH* mesh = Mesh(Regular(4), {{0, 1, 2}, {0, 2, 3}});
+    mesh->Faces[1].PolygonNum = 7;
+    const MV1_READ_FACE* faces = mesh->Faces;
+    ASSERT_EQ(MV1_ReadModel_TriangulateMesh(&Model, mesh), 1);
+    EXPECT_EQ(mesh->Faces, faces);
+    EXPECT_EQ(mesh->FaceNum, 2);
+    EXPECT_EQ(mesh->Faces[1].PolygonNum, 7);
+}
+
+// ---- Degenerate polygons along hard edges.
+
+struct SeamCase {
+    const char* Name;
+    Triangle BCorners;  // positions of face B; face A is (0, 1, 2)
+    Triangle BNormals;  // normal indices of face B; face A has 0, 1, 2
+    std::vector<Triangle> AddedPositions;
+    std::vector<Triangle> AddedNormals;
+};
+
+TEST_F(ReadGeometry, EdgesWhoseSidesDifferInANormalGetTwoZeroAreaFaces)
+{
+    const std::vector<SeamCase> cases = {
+        {"shared normals", {2, 1, 3}, {2, 1, 3}, {}, {}},
+        // Edge 1-2 of A is corners 1 and 0 of B, whose corner 0 has a normal of its own.
+        {"opposite winding", {2, 1, 3}, {5, 1, 3}, {{1, 1, 2}, {2, 1, 2}}, {{1, 1, 2}, {2, 1, 5}}},
+        // A flipped neighbour runs along the edge the same way; corners 0 and 1 of B.
+        {"same winding", {1, 2, 3}, {1, 7, 3}, {{1, 1, 2}, {2, 1, 2}}, {{1, 1, 2}, {2, 1, 7}}},
+        // The same triangle turned: every edge is shared, and each has one end of two normals.
+        {"three edges", {1, 2, 0}, {6, 2, 7}, {{0, 0, 1}, {1, 0, 1}, {1, 1, 2}, {2, 1, 2}, {2, 2, 0}, {0, 2, 0}},
+         {{0, 7, 1}, {1, 7, 6}, {1, 6, 2}, {2, 6, 2}, {2, 2, 0}, {0, 2, 7}}},
+    };
+    const std::vector<VEC3> positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    for (const SeamCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MV1_READ_MESH* mesh = Mesh(positions, {{0, 1, 2}, {c.BCorners[0], c.BCorners[1], c.BCorners[2]}});
+        for (int k = 0; k < 3; k++) {
+            mesh->Faces[0].NormalIndex[k] = k;
+            mesh->Faces[1].NormalIndex[k] = c.BNormals[k];
+        }
+        mesh->Faces[0].MaterialIndex = 1;
+        ASSERT_EQ(MV1_ReadModel_AddDegeneratePolygons(&Model, mesh), 1);
+        ASSERT_EQ(mesh->FaceNum, 2 + static_cast<int>(c.AddedPositions.size()));
+        EXPECT_EQ(Corners(mesh->Faces[0]), (Triangle{0, 1, 2}));
+        EXPECT_EQ(Corners(mesh->Faces[1]), c.BCorners);
+        for (size_t i = 0; i < c.AddedPositions.size(); i++) {
+            const MV1_READ_FACE& face = mesh->Faces[2 + i];
+            EXPECT_EQ(Corners(face), c.AddedPositions[i]) << "added face " << i;
+            EXPECT_EQ((Triangle{face.NormalIndex[0], face.NormalIndex[1], face.NormalIndex[2]}), c.AddedNormals[i])
+                << "added face " << i;
+            // The lower-numbered face gives its material.
+            EXPECT_EQ(face.MaterialIndex, 1);
+        }
+    }
+}
+
+// ---- Coincident positions.
+
+struct MergeCase {
+    const char* Name;
+    std::vector<VEC3> Positions;
+    std::vector<float> WeightOfPosition; // one skin weight: each position's weight, 0 for none
+    std::vector<int> Remaining;          // the original position each new position comes from
+};
+
+TEST_F(ReadGeometry, PositionsWithinATolerancesOfEachOtherMergeWhenTheirInfluencesAgree)
+{
+    const float close = 0.9e-5f, apart = 1.2e-5f;
+    const float w = 0.5f, wNext = std::nextafter(0.5f, 1.0f);
+    const std::vector<MergeCase> cases = {
+        {"both join the first", {{0, 0, 0}, {close, 0, 0}, {0, -close, 0}}, {}, {0}},
+        {"a chain is measured from its first", {{0, 0, 0}, {close, 0, 0}, {2 * close, 0, 0}}, {}, {0, 2}},
+        {"beyond the tolerance", {{0, 0, 0}, {0, 0, apart}, {0, 0, 0}}, {}, {0, 1}},
+        {"equal weights", {{0, 0, 0}, {0, 0, 0}, {5, 0, 0}}, {w, w, 0}, {0, 2}},
+        {"weights a bit apart", {{0, 0, 0}, {0, 0, 0}, {5, 0, 0}}, {w, wNext, 0}, {0, 1, 2}},
+        {"one weighted, one not", {{0, 0, 0}, {0, 0, 0}, {5, 0, 0}}, {w, 0, 0}, {0, 1, 2}},
+    };
+    for (const MergeCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MV1_READ_MESH* mesh = Mesh(c.Positions, {{0, 1, 2}, {2, 1, 0}});
+        std::vector<std::pair<int, float>> weights;
+        for (size_t i = 0; i < c.WeightOfPosition.size(); i++) {
+            if (c.WeightOfPosition[i] != 0) weights.emplace_back(static_cast<int>(i), c.WeightOfPosition[i]);
+        }
+        MAT4 identity;
+        Mat4IdentityOut(&identity);
+        if (!weights.empty()) AddSkinWeight(&Model, mesh, 0, identity, weights);
+        ASSERT_EQ(MV1_ReadModel_OptimizeMeshPositions(&Model, mesh), 1);
+        ASSERT_EQ(mesh->PositionNum, static_cast<int>(c.Remaining.size()));
+        for (size_t i = 0; i < c.Remaining.size(); i++) {
+            EXPECT_EQ(mesh->Positions[i].x, c.Positions[c.Remaining[i]].x);
+            EXPECT_EQ(mesh->Positions[i].z, c.Positions[c.Remaining[i]].z);
+        }
+        // Every corner names the new number of the position it named, or of the one that took it over.
+        for (int f = 0; f < 2; f++) {
+            for (int k = 0; k < 3; k++) {
+                int v = mesh->Faces[f].VertexIndex[k];
+                ASSERT_GE(v, 0);
+                ASSERT_LT(v, mesh->PositionNum);
+                const VEC3& now = mesh->Positions[v];
+                const VEC3& was = c.Positions[f == 0 ? k : 2 - k];
+                EXPECT_LE(std::fabs(now.x - was.x), 1e-5f);
+                EXPECT_LE(std::fabs(now.y - was.y), 1e-5f);
+                EXPECT_LE(std::fabs(now.z - was.z), 1e-5f);
+            }
+        }
+        // A merged position's weight entry is switched off; the others follow their positions.
+        for (int e = 0; e < mesh->SkinWeightNum * static_cast<int>(weights.size()); e++) {
+            const MV1_READ_SKIN_WEIGHT_ONE& one = mesh->SkinWeights[0]->Data[e];
+            int original = weights[static_cast<size_t>(e)].first;
+            bool kept = std::find(c.Remaining.begin(), c.Remaining.end(), original) != c.Remaining.end();
+            EXPECT_EQ(one.Weight, kept ? weights[static_cast<size_t>(e)].second : 0.0f) << "entry " << e;
+            if (kept) {
+                EXPECT_EQ(c.Remaining[static_cast<size_t>(one.TargetVertex)], original) << "entry " << e;
+            }
+        }
+    }
+}
+
+// ---- Seams of a whole model.
+
+class DegenerateModels : public ModelLibrary {
+protected:
+    void TearDown() override
+    {
+        MV1SetLoadModelInsertDegeneratePolygons(0);
+        MV1SetLoadModelSmoothingAngle(1.5620697f);
+        ModelLibrary::TearDown();
+    }
+};
+
+bool BuildCube(MV1_READ_MODEL* m)
+{
+    std::vector<VEC3> corners;
+    for (int i = 0; i < 8; i++) corners.push_back(VEC3{static_cast<float>(i & 1), static_cast<float>((i >> 1) & 1), static_cast<float>(i >> 2)});
+    AddMesh(m, MV1_ReadModel_AddFrame(m, "cube", nullptr), corners,
+            {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}});
+    return true;
+}
+
+float FaceArea(const MV1_BASE_MESH* mesh, const MV1_MESH_FACE& face)
+{
+    VEC3 p[3];
+    for (int k = 0; k < 3; k++) {
+        p[k] = MV1_FramePosition(mesh->Container, MV1_MeshVertex(mesh, static_cast<int>(face.VertexIndex[k]))->PositionIndex)->Position;
+    }
+    return 0.5f * Vec3GetLength(Vec3Cross(Vec3Sub(p[1], p[0]), Vec3Sub(p[2], p[0])));
+}
+
+TEST_F(DegenerateModels, ACubeOfHardEdgesGainsTwoZeroAreaFacesAnEdge)
+{
+    struct Case {
+        const char* Name;
+        int Insert;
+        float SmoothingAngle;
+        int Faces;
+    };
+    for (const Case& c : {Case{"not asked for", 0, 1.5620697f, 12}, Case{"hard edges", 1, 1.5620697f, 36},
+                          Case{"smooth all round", 1, 3.0f, 12}}) {
+        SCOPED_TRACE(c.Name);
+        MV1SetLoadModelInsertDegeneratePolygons(c.Insert);
+        MV1SetLoadModelSmoothingAngle(c.SmoothingAngle);
+        int model = Load(BuildCube);
+        ASSERT_GE(model, 0);
+        const MV1_BASE_MESH* mesh = &Instance(model)->Base->Mesh[0];
+        ASSERT_EQ(mesh->FaceNum, c.Faces);
+        int flat = 0;
+        for (int f = 0; f < mesh->FaceNum; f++) {
+            float area = FaceArea(mesh, mesh->Face[f]);
+            if (area == 0.0f) flat++;
+            else EXPECT_NEAR(area, 0.5f, 1e-6f);
+        }
+        EXPECT_EQ(flat, c.Faces - 12);
+        EXPECT_EQ(MV1DeleteModelHandle(model), 0);
+    }
+}
+
+} // namespace

@@ -4,7 +4,8 @@
 // (window class, window, device and swap chain, one clear and present).
 // Without an argument it starts itself in both roles in turn, one warm-up each
 // and then three rounds, and prints the medians of wall time, CPU time and
-// peak memory of each and the ratios.
+// peak memory of each and the ratios. Each child reports its own CPU time and
+// peak memory on its output as it ends; the wall time is the parent's.
 #include "HvBenchD3D11.h"
 
 #include <psapi.h>
@@ -18,6 +19,25 @@ namespace {
 
 const int Rounds = 3;
 
+// The child's own figures on its output: CPU seconds and peak MiB.
+void ReportSelf()
+{
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    PROCESS_MEMORY_COUNTERS memory = {};
+    memory.cb = sizeof(memory);
+    K32GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory));
+    auto seconds = [](const FILETIME& time) {
+        ULARGE_INTEGER value;
+        value.LowPart = time.dwLowDateTime;
+        value.HighPart = time.dwHighDateTime;
+        return static_cast<double>(value.QuadPart) / 1e7;
+    };
+    std::printf("%.4f %.2f\n", seconds(kernel) + seconds(user),
+                static_cast<double>(std::max(memory.PeakWorkingSetSize, memory.PeakPagefileUsage)) / 1048576.0);
+    std::fflush(stdout);
+}
+
 int RunLibrary()
 {
     int width = 0;
@@ -26,6 +46,7 @@ int RunLibrary()
     Harvo::ClearDrawTarget(nullptr);
     Harvo::PresentScreen();
     Harvo::EndLibrary();
+    ReportSelf();
     return 0;
 }
 
@@ -91,6 +112,7 @@ int RunPlain()
     device->Release();
     DestroyWindow(window);
     UnregisterClassW(L"PlainStart", instance);
+    ReportSelf();
     return 0;
 }
 
@@ -100,14 +122,6 @@ struct RUN {
     double PeakMiB = 0;
 };
 
-double FileTimeSeconds(const FILETIME& time)
-{
-    ULARGE_INTEGER value;
-    value.LowPart = time.dwLowDateTime;
-    value.HighPart = time.dwHighDateTime;
-    return static_cast<double>(value.QuadPart) / 1e7;
-}
-
 // This program started again with the role as its argument; false when it could not be run.
 bool RunChild(const wchar_t* role, RUN* run)
 {
@@ -115,30 +129,45 @@ bool RunChild(const wchar_t* role, RUN* run)
     GetModuleFileNameW(nullptr, path, MAX_PATH);
     wchar_t commandLine[MAX_PATH + 32];
     _snwprintf(commandLine, MAX_PATH + 32, L"\"%ls\" %ls", path, role);
+    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return false;
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION process = {};
     LARGE_INTEGER start, end, frequency;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);
-    if (!CreateProcessW(nullptr, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    BOOL started =
+        CreateProcessW(nullptr, commandLine, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    CloseHandle(writeEnd);
+    if (!started) {
+        CloseHandle(readEnd);
         return false;
     }
+    char text[256] = {};
+    DWORD length = 0, got = 0;
+    while (length < sizeof(text) - 1 && ReadFile(readEnd, text + length, sizeof(text) - 1 - length, &got, nullptr) &&
+           got > 0) {
+        length += got;
+    }
+    CloseHandle(readEnd);
     WaitForSingleObject(process.hProcess, 120000);
     QueryPerformanceCounter(&end);
     DWORD code = 1;
     GetExitCodeProcess(process.hProcess, &code);
-    FILETIME created, exited, kernel, user;
-    GetProcessTimes(process.hProcess, &created, &exited, &kernel, &user);
-    PROCESS_MEMORY_COUNTERS memory = {};
-    memory.cb = sizeof(memory);
-    K32GetProcessMemoryInfo(process.hProcess, &memory, sizeof(memory));
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     run->Wall = static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
-    run->Cpu = FileTimeSeconds(kernel) + FileTimeSeconds(user);
-    run->PeakMiB = static_cast<double>(std::max(memory.PeakWorkingSetSize, memory.PeakPagefileUsage)) / 1048576.0;
-    return code == 0;
+    // The figures are the child's last line.
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r')) text[--length] = 0;
+    const char* last = std::strrchr(text, '\n');
+    return code == 0 && std::sscanf(last != nullptr ? last + 1 : text, "%lf %lf", &run->Cpu, &run->PeakMiB) == 2;
 }
 
 double Median(std::vector<double> values)

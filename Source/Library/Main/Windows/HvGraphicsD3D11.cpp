@@ -5,6 +5,7 @@
 // device layer (HvD3D11Wrap), the log, the window module and the graphics core.
 #include "../HvGraphics.h"
 #include "../HvGraphicsD3D11DrawGraph.h"
+#include "../HvInput.h"
 #include "../HvGraphicsD3D11Resource.h"
 #include "../HvGraphicsD3D11Shape.h"
 #include "../HvGraphicsD3D11Shader.h"
@@ -13,6 +14,7 @@
 #include "../HvGraphicsPlatform.h"
 #include "../HvLog.h"
 #include "../HvMask.h"
+#include "../HvModel.h"
 #include "../HvSystem.h"
 #include "../HvWindow.h"
 #include "HvWinAPI.h"
@@ -727,6 +729,7 @@ int Graphics_D3D11_Device_Terminate()
 {
     D3D11_BACKEND_STATE& b = D3D11Backend;
     SWAP_CHAIN_TARGET& main = b.Targets[0];
+    MV1_ReleaseAllVertexBuffers();
     Graphics_D3D11_UnlockDrawTarget();
     Graphics_D3D11_ReleaseGraphHandleTextures();
     Graphics_D3D11_Texture_TerminateCommonBuffer();
@@ -770,6 +773,10 @@ int Graphics_D3D11_RecreateDevice(int change, int width, int height, int depth, 
         GraphicsState.ScreenHeight = height;
         GraphicsState.ColorBitDepth = depth;
         GraphicsState.RefreshRate = rate;
+    } else {
+        // A new device without a new screen size restarts the input devices.
+        Input_Terminate();
+        Input_Initialize();
     }
     if (System_GetNoGraphicsFlag()) return 0;
     GraphicsState.FullScreenModeInEffect = GraphicsState.FullScreenModeRequest;
@@ -779,6 +786,7 @@ int Graphics_D3D11_RecreateDevice(int change, int width, int height, int depth, 
         Graphics_D3D11_RecreateHandleDeviceObjects();
         ReapplyLighting();
         Mask_RestoreScreen();
+        MV1_RecreateAllVertexBuffers(0);
     }
     if (result == 0 && b.DeviceRestoreCallback != nullptr) b.DeviceRestoreCallback(b.DeviceRestoreData);
     return result;

@@ -232,7 +232,9 @@ void Memory_Fill32(void* destination, uint32_t value, int count)
 
 namespace {
 
-unsigned ZeroUnits(const unsigned char* block, int unitSize)
+// An aligned 16-byte block never crosses a page, so reading the bytes around a
+// text's ends is safe; the address checker would still call them overreads.
+__attribute__((no_sanitize_address)) unsigned ZeroUnits(const unsigned char* block, int unitSize)
 {
     __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
     __m128i zero = _mm_setzero_si128();

@@ -5,6 +5,7 @@
 
 #include "HvBaseImage.h"
 #include "HvGraphicsGraph.h"
+#include "HvShapeWalk.h"
 
 using namespace Harvo;
 using namespace HarvoTest;
@@ -259,4 +260,55 @@ TEST_F(D3D9Device, RefusedInputChangesNothing)
     std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
     ASSERT_FALSE(p.empty());
     EXPECT_TRUE(Near(At(p, width, 0, 0), 0, 0, 0, 0));
+}
+
+// Filled and outlined circles and ovals light exactly the pixels of the shared walks.
+TEST_F(D3D9Device, CirclesAndOvalsLightThePixelsOfTheirWalks)
+{
+    struct SHAPE {
+        int Oval, X, Y, RX, RY, Fill;
+    };
+    const SHAPE shapes[] = {{0, 60, 60, 25, 25, 1}, {0, 160, 60, 30, 30, 0}, {1, 300, 80, 50, 20, 1},
+                            {1, 450, 80, 20, 45, 0}, {0, 5, 200, 20, 20, 1}};
+    for (const SHAPE& s : shapes) {
+        ClearDrawTarget(nullptr);
+        unsigned colour = MakeColorCode(255, 255, 255);
+        ASSERT_EQ(s.Oval ? RenderOval(s.X, s.Y, s.RX, s.RY, colour, s.Fill, 1) : RenderCircle(s.X, s.Y, s.RX, colour, s.Fill, 1), 0);
+        int width = 0;
+        std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
+        ASSERT_FALSE(p.empty());
+        int height = static_cast<int>(p.size()) / width;
+        std::vector<uint8_t> expected(p.size(), 0);
+        auto span = [&](int y, int x1, int x2) {
+            for (int x = x1; x <= x2; x++) {
+                if (x >= 0 && x < width && y >= 0 && y < height) expected[static_cast<size_t>(y) * width + x] = 1;
+            }
+        };
+        auto plot = [&](int x, int y) { span(y, x, x); };
+        if (s.Oval && s.Fill) ShapeWalk_FilledOval(s.X, s.Y, s.RX, s.RY, 0, 0, span);
+        if (s.Oval && !s.Fill) ShapeWalk_OvalOutline(s.X, s.Y, s.RX, s.RY, 0, 0, plot);
+        if (!s.Oval && s.Fill) ShapeWalk_FilledCircle(s.X, s.Y, s.RX, 0, 0, span);
+        if (!s.Oval && !s.Fill) ShapeWalk_CircleOutline(s.X, s.Y, s.RX, 0, 0, plot);
+        int wrong = 0;
+        for (size_t i = 0; i < p.size(); i++) {
+            if ((p[i].R == 255) != (expected[i] == 1)) wrong++;
+        }
+        EXPECT_EQ(wrong, 0) << s.Oval << " " << s.X << " " << s.Fill;
+    }
+}
+
+TEST_F(D3D9Device, TrianglesAndQuadranglesCoverTheirInside)
+{
+    ASSERT_EQ(RenderTriangle(10, 10, 110, 10, 10, 110, MakeColorCode(0, 255, 0), TRUE), 0);
+    ASSERT_EQ(RenderQuadrangle(200, 10, 300, 10, 300, 60, 200, 60, MakeColorCode(0, 0, 255), TRUE), 0);
+    int width = 0;
+    std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
+    ASSERT_FALSE(p.empty());
+    EXPECT_TRUE(Near(At(p, width, 30, 30), 0, 255, 0, 0));
+    EXPECT_TRUE(Near(At(p, width, 10, 10), 0, 255, 0, 0));
+    EXPECT_TRUE(Near(At(p, width, 90, 90), 0, 0, 0, 0));
+    EXPECT_TRUE(Near(At(p, width, 200, 10), 0, 0, 255, 0));
+    EXPECT_TRUE(Near(At(p, width, 299, 59), 0, 0, 255, 0));
+    EXPECT_TRUE(Near(At(p, width, 300, 30), 0, 0, 0, 0));
+    EXPECT_TRUE(Near(At(p, width, 250, 60), 0, 0, 0, 0));
 }

@@ -129,12 +129,19 @@ void* Graphics_D3D9_Batch_Reserve(DWORD fvf, D3DPRIMITIVETYPE type, int vertices
 void Graphics_D3D9_Batch_Advance(int vertices);
 int Graphics_D3D9_FlushVertexBatch(int onWorker);
 void Graphics_D3D9_ReleaseBatchObjects();
+// Untextured pieces into the batch (pixel rectangles, lines between pixel centres, points); false when full.
+bool Graphics_D3D9_AppendRect(int left, int top, int right, int bottom, D3DCOLOR color);
+bool Graphics_D3D9_AppendLine(float ax, float ay, float bx, float by, D3DCOLOR color);
+bool Graphics_D3D9_AppendPoint(int x, int y, D3DCOLOR color);
+// A colour code scaled by the draw colour, with its alpha.
+D3DCOLOR Graphics_D3D9_UserColor(int color);
 // The draw colour (bright and blend parameter as alpha) as D3DCOLOR.
 D3DCOLOR Graphics_D3D9_GetDiffuseColor();
 // The draw settings applied before a draw of the given texture (null: untextured).
 void Graphics_D3D9_ApplyDrawMode(IDirect3DTexture9* texture, int alphaChannel, int alphaTest);
 void Graphics_D3D9_FillDrawBodies(GRAPHICS_BACKEND_BODIES* b);
 void Graphics_D3D9_FillGraphDrawBodies(GRAPHICS_BACKEND_BODIES* b);
+void Graphics_D3D9_FillShapeBodies(GRAPHICS_BACKEND_BODIES* b);
 
 // ---- Graph textures (HvGraphicsD3D9Texture.cpp) ---------------------------
 struct GRAPH_TEXTURE_TILE;

@@ -14,7 +14,7 @@ namespace Harvo {
 
 namespace {
 
-const int BatchBytes = 65536;
+const int BatchBytes = 1 << 20;
 // Pixel centres sit on integer coordinates: a box edge lies half a pixel before them.
 const float EdgeOffset = -0.5f;
 
@@ -57,10 +57,6 @@ D3DCOLOR ScaleColor(int color, D3DCOLOR draw)
            ((draw & 0xFF) * b / 255);
 }
 
-D3DCOLOR UserColor(int color)
-{
-    return ScaleColor(color, Graphics_D3D9_GetDiffuseColor());
-}
 
 void SortCorners(int& x1, int& y1, int& x2, int& y2)
 {
@@ -84,7 +80,14 @@ D3D9_VERTEX_2D Vertex(float x, float y, D3DCOLOR color)
     return D3D9_VERTEX_2D{x, y, GraphicsDrawState.Draw2DDepth, 1.0f, color};
 }
 
-bool AppendRect(int left, int top, int right, int bottom, D3DCOLOR color)
+} // namespace
+
+D3DCOLOR Graphics_D3D9_UserColor(int color)
+{
+    return ScaleColor(color, Graphics_D3D9_GetDiffuseColor());
+}
+
+bool Graphics_D3D9_AppendRect(int left, int top, int right, int bottom, D3DCOLOR color)
 {
     auto* out = static_cast<D3D9_VERTEX_2D*>(Graphics_D3D9_Batch_Reserve(D3D9_FVF_2D, D3DPT_TRIANGLELIST, 6));
     if (out == nullptr) return false;
@@ -99,12 +102,7 @@ bool AppendRect(int left, int top, int right, int bottom, D3DCOLOR color)
     return true;
 }
 
-void ClipAndAppend(int left, int top, int right, int bottom, D3DCOLOR color)
-{
-    if (ClipRect(left, top, right, bottom)) AppendRect(left, top, right, bottom, color);
-}
-
-bool AppendLine(float ax, float ay, float bx, float by, D3DCOLOR color)
+bool Graphics_D3D9_AppendLine(float ax, float ay, float bx, float by, D3DCOLOR color)
 {
     auto* out = static_cast<D3D9_VERTEX_2D*>(Graphics_D3D9_Batch_Reserve(D3D9_FVF_2D, D3DPT_LINELIST, 2));
     if (out == nullptr) return false;
@@ -114,13 +112,20 @@ bool AppendLine(float ax, float ay, float bx, float by, D3DCOLOR color)
     return true;
 }
 
-bool AppendPoint(int x, int y, D3DCOLOR color)
+bool Graphics_D3D9_AppendPoint(int x, int y, D3DCOLOR color)
 {
     auto* out = static_cast<D3D9_VERTEX_2D*>(Graphics_D3D9_Batch_Reserve(D3D9_FVF_2D, D3DPT_POINTLIST, 1));
     if (out == nullptr) return false;
     out[0] = Vertex(static_cast<float>(x), static_cast<float>(y), color);
     Graphics_D3D9_Batch_Advance(1);
     return true;
+}
+
+namespace {
+
+void ClipAndAppend(int left, int top, int right, int bottom, D3DCOLOR color)
+{
+    if (ClipRect(left, top, right, bottom)) Graphics_D3D9_AppendRect(left, top, right, bottom, color);
 }
 
 // Axis-aligned lines move a tenth back along themselves: the first pixel lit, the last not.
@@ -152,7 +157,7 @@ int FillBoxBody(int x1, int y1, int x2, int y2, int color)
     SortCorners(x1, y1, x2, y2);
     if (!ClipRect(x1, y1, x2, y2)) return 0;
     Graphics_D3D9_ApplyDrawMode(nullptr, 0, 0);
-    AppendRect(x1, y1, x2, y2, UserColor(color));
+    Graphics_D3D9_AppendRect(x1, y1, x2, y2, Graphics_D3D9_UserColor(color));
     return 0;
 }
 
@@ -163,7 +168,7 @@ int DrawLineBoxBody(int x1, int y1, int x2, int y2, int color)
     SortCorners(x1, y1, x2, y2);
     if (x1 == x2 || y1 == y2) return 0;
     Graphics_D3D9_ApplyDrawMode(nullptr, 0, 0);
-    D3DCOLOR c = UserColor(color);
+    D3DCOLOR c = Graphics_D3D9_UserColor(color);
     ClipAndAppend(x1, y1, x2, y1 + 1, c);
     if (y2 - y1 > 1) ClipAndAppend(x1, y2 - 1, x2, y2, c);
     if (y2 - y1 > 2) {
@@ -181,7 +186,7 @@ int DrawBoxSetBody(const BOX_SET_ITEM* items, int count)
     for (int i = 0; i < count; i++) {
         BOX_SET_ITEM item = items[i];
         SortCorners(item.X1, item.Y1, item.X2, item.Y2);
-        if (!AppendRect(item.X1, item.Y1, item.X2, item.Y2, ItemColor(item.Color, item.Alpha))) break;
+        if (!Graphics_D3D9_AppendRect(item.X1, item.Y1, item.X2, item.Y2, ItemColor(item.Color, item.Alpha))) break;
     }
     return 0;
 }
@@ -193,7 +198,7 @@ int DrawLineBody(int x1, int y1, int x2, int y2, int color)
     Graphics_D3D9_ApplyDrawMode(nullptr, 0, 0);
     float ax, ay, bx, by;
     LineEnds(x1, y1, x2, y2, &ax, &ay, &bx, &by);
-    AppendLine(ax, ay, bx, by, UserColor(color));
+    Graphics_D3D9_AppendLine(ax, ay, bx, by, Graphics_D3D9_UserColor(color));
     return 0;
 }
 
@@ -206,7 +211,7 @@ int DrawLineSetBody(const LINE_SET_ITEM* items, int count)
         const LINE_SET_ITEM& item = items[i];
         float ax, ay, bx, by;
         LineEnds(item.X1, item.Y1, item.X2, item.Y2, &ax, &ay, &bx, &by);
-        if (!AppendLine(ax, ay, bx, by, ItemColor(item.Color, item.Alpha))) break;
+        if (!Graphics_D3D9_AppendLine(ax, ay, bx, by, ItemColor(item.Color, item.Alpha))) break;
     }
     return 0;
 }
@@ -215,7 +220,7 @@ int DrawPixelBody(int x, int y, int color)
 {
     if (NoDevice()) return -1;
     Graphics_D3D9_ApplyDrawMode(nullptr, 0, 0);
-    AppendPoint(x, y, UserColor(color));
+    Graphics_D3D9_AppendPoint(x, y, Graphics_D3D9_UserColor(color));
     return 0;
 }
 
@@ -225,7 +230,7 @@ int DrawPixelSetBody(const PIXEL_SET_ITEM* items, int count)
     if (count < 0 || (count > 0 && items == nullptr)) return -1;
     Graphics_D3D9_ApplyDrawMode(nullptr, 0, 0);
     for (int i = 0; i < count; i++) {
-        if (!AppendPoint(items[i].X, items[i].Y, ItemColor(items[i].Color, items[i].Alpha))) break;
+        if (!Graphics_D3D9_AppendPoint(items[i].X, items[i].Y, ItemColor(items[i].Color, items[i].Alpha))) break;
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "HvBaseImage.h"
 #include "HvGraphicsGraph.h"
 #include "HvShapeWalk.h"
+#include "HvGraphicsShader.h"
 
 using namespace Harvo;
 using namespace HarvoTest;
@@ -311,4 +312,44 @@ TEST_F(D3D9Device, TrianglesAndQuadranglesCoverTheirInside)
     EXPECT_TRUE(Near(At(p, width, 299, 59), 0, 0, 255, 0));
     EXPECT_TRUE(Near(At(p, width, 300, 30), 0, 0, 0, 0));
     EXPECT_TRUE(Near(At(p, width, 250, 60), 0, 0, 0, 0));
+}
+
+// A graph drawn as the caller's vertex quad lands texel for pixel like RenderGraph; indices past the array are refused.
+TEST_F(D3D9Device, VertexArraysDrawTheirGraphAndRefuseStrayIndices)
+{
+    int graph = MakePatternGraph(16, 16, 255);
+    ASSERT_GE(graph, 0);
+    auto corner = [](float x, float y, float u, float v) {
+        VERTEX_2D_COLOR_UV c = {x, y, 0.0f, 1.0f, COLOR_BGRA8{255, 255, 255, 255}, u, v};
+        return c;
+    };
+    const VERTEX_2D_COLOR_UV quad[4] = {corner(100, 100, 0, 0), corner(116, 100, 1, 0), corner(100, 116, 0, 1),
+                                        corner(116, 116, 1, 1)};
+    const VERTEX_2D_COLOR_UV list[6] = {quad[0], quad[1], quad[2], quad[3], quad[2], quad[1]};
+    ASSERT_EQ(RenderPrimitives2D(list, 6, PRIMITIVE_TRIANGLE_LIST, graph, FALSE), 0);
+    const uint16_t indices[6] = {0, 1, 2, 3, 2, 1};
+    const VERTEX_2D_COLOR_UV moved[4] = {corner(200, 100, 0, 0), corner(216, 100, 1, 0), corner(200, 116, 0, 1),
+                                         corner(216, 116, 1, 1)};
+    ASSERT_EQ(RenderIndexedPrimitives2D(moved, 4, indices, 6, PRIMITIVE_TRIANGLE_LIST, graph, FALSE), 0);
+    int width = 0;
+    std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
+    ASSERT_FALSE(p.empty());
+    int wrong = 0;
+    for (int y = 0; y < 16; y++) {
+        for (int x = 0; x < 16; x++) {
+            for (int left : {100, 200}) {
+                if (!Near(At(p, width, left + x, 100 + y), x * 17 & 255, y * 29 & 255, (x + y) * 7 & 255, 0)) wrong++;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(Near(At(p, width, 116, 100), 0, 0, 0, 0));
+    GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
+    ASSERT_NE(record, nullptr);
+    VERTEX2D* raw = static_cast<VERTEX2D*>(const_cast<VERTEX_2D_COLOR_UV*>(moved));
+    const uint16_t stray[3] = {0, 1, 4};
+    EXPECT_EQ(Graphics_Platform_DrawIndexedPrimitive2D(raw, 4, stray, 3, PRIMITIVE_TRIANGLE_LIST, record, 0), -1);
+    EXPECT_EQ(Graphics_Platform_DrawIndexedPrimitive2D(raw, 4, indices, 6, 9, record, 0), -1);
+    EXPECT_EQ(Graphics_Platform_DrawPrimitive2D(raw, -1, PRIMITIVE_TRIANGLE_LIST, record, 0, 0, 0, 0, 0), -1);
+    DisposeGraph(graph);
 }

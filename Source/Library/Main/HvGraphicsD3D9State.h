@@ -142,6 +142,7 @@ void Graphics_D3D9_ApplyDrawMode(IDirect3DTexture9* texture, int alphaChannel, i
 void Graphics_D3D9_FillDrawBodies(GRAPHICS_BACKEND_BODIES* b);
 void Graphics_D3D9_FillGraphDrawBodies(GRAPHICS_BACKEND_BODIES* b);
 void Graphics_D3D9_FillShapeBodies(GRAPHICS_BACKEND_BODIES* b);
+void Graphics_D3D9_FillVertexArrayBodies(GRAPHICS_BACKEND_BODIES* b);
 
 // ---- Graph textures (HvGraphicsD3D9Texture.cpp) ---------------------------
 struct GRAPH_TEXTURE_TILE;

@@ -44,6 +44,7 @@ UINT PrimitiveCount(D3DPRIMITIVETYPE type, int vertices)
     case D3DPT_TRIANGLELIST: return vertices / 3;
     case D3DPT_LINELIST: return vertices / 2;
     case D3DPT_TRIANGLESTRIP: return vertices - 2;
+    case D3DPT_LINESTRIP: return vertices - 1;
     default: return vertices;
     }
 }

@@ -216,7 +216,11 @@ int main()
     IDirect3DTexture9* texture = Graphics_D3D9_TileTexture(record->DrawInfo[0].Tile);
     std::printf("Direct3D 9%s, %dx%d, %d frames a run, medians of %d runs (items per second)\n",
                 Direct3D9_IsEx() ? "Ex" : "", width, height, Frames, Runs);
+    // One unmeasured run of each first, so that first-use costs fall outside the figures.
     LibraryBoxes(width, height);
+    PlainBoxes(width, height);
+    LibrarySprites(1000, sprite, width, height);
+    PlainSprites(1000, texture, width, height);
     double boxes = Median([&] { return LibraryBoxes(width, height); });
     double plainBoxes = Median([&] { return PlainBoxes(width, height); });
     Report("20,000 16x16 boxes", boxes, plainBoxes);

@@ -72,6 +72,9 @@ struct D3D9_STATE_CACHE {
     IDirect3DBaseTexture9* Textures[D3D9_STAGE_COUNT];
     IDirect3DSurface9* Targets[D3D9_TARGET_COUNT];
     DWORD FVF;
+    // Stream 0; DrawPrimitiveUP leaves it unbound.
+    IDirect3DVertexBuffer9* StreamBuffer;
+    UINT StreamStride;
     D3DVIEWPORT9 Viewport;
     RECT Scissor;
     D3DMATRIX Transforms[4];
@@ -92,6 +95,7 @@ int Graphics_D3D9_StateCache_SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE 
 int Graphics_D3D9_StateCache_SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value);
 int Graphics_D3D9_StateCache_SetTexture(DWORD stage, IDirect3DBaseTexture9* texture);
 int Graphics_D3D9_StateCache_SetFVF(DWORD fvf);
+int Graphics_D3D9_StateCache_SetStreamSource(IDirect3DVertexBuffer9* buffer, UINT stride);
 // Binding target 0 also sets the viewport to the whole target; -1 for a null target 0.
 int Graphics_D3D9_StateCache_SetRenderTarget(int index, IDirect3DSurface9* surface);
 int Graphics_D3D9_StateCache_ForceRenderTarget(int index, IDirect3DSurface9* surface);

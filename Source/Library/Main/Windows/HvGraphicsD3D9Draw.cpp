@@ -8,6 +8,7 @@
 #include "../HvGraphics.h"
 #include "../HvGraphicsPlatform.h"
 
+#include <cstring>
 #include <utility>
 
 namespace Harvo {
@@ -18,12 +19,17 @@ const int BatchBytes = 1 << 20;
 // Pixel centres sit on integer coordinates: a box edge lies half a pixel before them.
 const float EdgeOffset = -0.5f;
 
+// A dynamic vertex buffer takes each batch: appended behind the last one, or anew (discarded) when full.
 struct D3D9_VERTEX_BATCH {
     alignas(16) uint8_t Vertices[BatchBytes];
     DWORD FVF;
     UINT Stride;
     D3DPRIMITIVETYPE Type;
     int Count;
+    IDirect3DVertexBuffer9* Buffer;
+    UINT BufferUsed;
+    // The buffer cannot be made: batches go through DrawPrimitiveUP.
+    int NoBuffer;
 };
 
 D3D9_VERTEX_BATCH Batch;
@@ -383,6 +389,37 @@ void Graphics_D3D9_Batch_Advance(int vertices)
     Batch.Count += vertices;
 }
 
+namespace {
+
+// The vertices copied into the dynamic buffer; the first vertex's index there, or -1 to draw from memory.
+int UploadBatch(D3D9_VERTEX_BATCH& b, int count)
+{
+    if (b.NoBuffer) return -1;
+    if (b.Buffer == nullptr &&
+        Direct3DDevice9_CreateVertexBuffer(BatchBytes, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0, D3DPOOL_DEFAULT,
+                                           &b.Buffer, nullptr) != S_OK) {
+        b.Buffer = nullptr;
+        b.NoBuffer = 1;
+        return -1;
+    }
+    UINT bytes = static_cast<UINT>(count) * b.Stride;
+    // Whole vertices of this stride from the start of the free part.
+    UINT offset = (b.BufferUsed + b.Stride - 1) / b.Stride * b.Stride;
+    DWORD flags = D3DLOCK_NOOVERWRITE;
+    if (offset + bytes > BatchBytes) {
+        offset = 0;
+        flags = D3DLOCK_DISCARD;
+    }
+    void* data = nullptr;
+    if (Direct3DVertexBuffer9_Lock(b.Buffer, offset, bytes, &data, flags) != S_OK) return -1;
+    std::memcpy(data, b.Vertices, bytes);
+    Direct3DVertexBuffer9_Unlock(b.Buffer);
+    b.BufferUsed = offset + bytes;
+    return static_cast<int>(offset / b.Stride);
+}
+
+} // namespace
+
 int Graphics_D3D9_FlushVertexBatch(int)
 {
     D3D9_VERTEX_BATCH& b = Batch;
@@ -391,14 +428,26 @@ int Graphics_D3D9_FlushVertexBatch(int)
     b.Count = 0;
     Graphics_D3D9_EnsureSceneBegun();
     Graphics_D3D9_StateCache_SetFVF(b.FVF);
-    Direct3DDevice9_DrawPrimitiveUP(b.Type, PrimitiveCount(b.Type, count), b.Vertices, b.Stride);
+    int first = UploadBatch(b, count);
+    if (first >= 0) {
+        Graphics_D3D9_StateCache_SetStreamSource(b.Buffer, b.Stride);
+        Direct3DDevice9_DrawPrimitive(b.Type, static_cast<UINT>(first), PrimitiveCount(b.Type, count));
+    } else {
+        Graphics_D3D9_StateCache_SetStreamSource(nullptr, 0);
+        Direct3DDevice9_DrawPrimitiveUP(b.Type, PrimitiveCount(b.Type, count), b.Vertices, b.Stride);
+    }
     GraphicsState.DrawCallCount++;
     return 0;
 }
 
 void Graphics_D3D9_ReleaseBatchObjects()
 {
-    Batch.Count = 0;
+    D3D9_VERTEX_BATCH& b = Batch;
+    b.Count = 0;
+    if (b.Buffer != nullptr && D3D9State.StreamBuffer == b.Buffer) D3D9State.StreamBuffer = nullptr;
+    Direct3D9Object_ReleaseAndClear(b.Buffer);
+    b.BufferUsed = 0;
+    b.NoBuffer = 0;
 }
 
 D3DCOLOR Graphics_D3D9_GetDiffuseColor()

@@ -83,6 +83,8 @@ int DrawCopy(const D3D9_VERTEX_2D_TEX* vertices, int count, int type)
     if (primitives == 0) return 0;
     Graphics_D3D9_EnsureSceneBegun();
     Graphics_D3D9_StateCache_SetFVF(D3D9_FVF_2D_TEX);
+    // Drawing from memory leaves stream 0 unbound.
+    Graphics_D3D9_StateCache_SetStreamSource(nullptr, 0);
     Direct3DDevice9_DrawPrimitiveUP(static_cast<D3DPRIMITIVETYPE>(type), primitives, vertices,
                                     sizeof(D3D9_VERTEX_2D_TEX));
     GraphicsState.DrawCallCount++;
@@ -135,6 +137,8 @@ int DrawIndexed2D(VERTEX2D* vertices, int vertexCount, const INDEX* indices, int
     if (copy == nullptr) return -1;
     Graphics_D3D9_EnsureSceneBegun();
     Graphics_D3D9_StateCache_SetFVF(D3D9_FVF_2D_TEX);
+    // Drawing from memory leaves stream 0 unbound.
+    Graphics_D3D9_StateCache_SetStreamSource(nullptr, 0);
     Direct3DDevice9_DrawIndexedPrimitiveUP(static_cast<D3DPRIMITIVETYPE>(type), 0, vertexCount, primitives, indices,
                                            sizeof(INDEX) == 2 ? D3DFMT_INDEX16 : D3DFMT_INDEX32, copy,
                                            sizeof(D3D9_VERTEX_2D_TEX));

@@ -361,8 +361,14 @@ int Graphics_D3D11_ClearDepthBuffer(const RECT*)
     return 0;
 }
 
+// The graphics core's draw bright colour is the one in force: callers that write the field directly
+// (the anti-aliased shapes, the end of their batch, text) only ask for the vertex colour again.
 int Graphics_D3D11_UpdateDiffuseColor(int)
 {
+    uint32_t bright = GraphicsDrawState.Bright;
+    D3D11CoreDraw.BrightRed = static_cast<int>((bright >> 16) & 0xFF);
+    D3D11CoreDraw.BrightGreen = static_cast<int>((bright >> 8) & 0xFF);
+    D3D11CoreDraw.BrightBlue = static_cast<int>(bright & 0xFF);
     uint32_t color = Graphics_D3D11_ComputeDrawColor();
     if (color != D3D11State.Batch.DrawColor) Graphics_Platform_FlushVertexBatch(0);
     D3D11State.Batch.DrawColor = color;

@@ -14,6 +14,7 @@
 #include "Public/HarvoGraphics.h"
 #include "Public/HarvoDraw.h"
 #include "Public/HarvoShapes.h"
+#include "Public/HarvoShapesAA.h"
 #include "Public/HarvoDepthOnly.h"
 #include "Public/HarvoShader.h"
 #include "Public/HarvoPrimitive.h"

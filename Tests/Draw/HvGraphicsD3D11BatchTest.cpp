@@ -87,6 +87,8 @@ TEST_F(DrawDevice, BoxVerticesCarryTheScaledColourInEitherOrder)
         EXPECT_EQ(v[0].Rhw, 1.0f);
     }
     D3D11Caps.VertexColorBGRA = 1;
+    // The core stores the bright colour before it hands it on; the recompute reads it there.
+    GraphicsDrawState.Bright = 0xFF8000;
     Graphics_Platform_SetDrawBright(255, 128, 0);
     Graphics_Platform_SetBlendMode(1, 128);
     EXPECT_EQ(D3D11State.Batch.DrawColor, 0x80FF8000u);
@@ -94,6 +96,7 @@ TEST_F(DrawDevice, BoxVerticesCarryTheScaledColourInEitherOrder)
     Graphics_Platform_UpdateDiffuseColor(0);
     EXPECT_EQ(D3D11State.Batch.DrawColor, 0x800080FFu);
     D3D11Caps.VertexColorBGRA = savedOrder;
+    GraphicsDrawState.Bright = 0xFFFFFF;
     Graphics_Platform_SetDrawBright(255, 255, 255);
     Graphics_Platform_SetBlendMode(0, 255);
 }

@@ -508,6 +508,14 @@ int Graphics_CheckBlendGraphSize(const GRAPH_HANDLE* graph);
 // ---- Built-in textures (HvGraphicsBuiltinTexture.cpp).
 // The 8 x 8 white graph untextured primitives are drawn through, made on first use; -1 when it cannot be made.
 int Graphics_GetWhiteTexture();
+// 4 x 4 four-channel float graph of fixed random values (v, v, v, 1), made on first use; -1 when it cannot be made.
+int Graphics_GetFloatNoiseTexture();
+// Edge masks of the anti-aliased shapes, white with the mask as alpha, or the mask in every channel when
+// premultiplied is non-zero; made on first use, -1 when the graph cannot be made.
+int Graphics_GetAAEdgeTexture(int premultiplied);
+int Graphics_GetAAStrokeTexture(int premultiplied);
+int Graphics_GetAAOutlineTextureA(int premultiplied);
+int Graphics_GetAAOutlineTextureB(int premultiplied);
 
 // ---- Lights (HvGraphicsLight.cpp).
 const int LIGHT_TABLE_SIZE = 4096;

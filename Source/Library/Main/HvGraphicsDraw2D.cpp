@@ -6,6 +6,7 @@
 #include "HvGraphics.h"
 #include "HvGraphicsGraph.h"
 #include "HvGraphicsPlatform.h"
+#include "HvMask.h"
 #include "HvSystem.h"
 #include "Public/HarvoGraphics.h"
 
@@ -69,11 +70,23 @@ RECT ListDrawRect(const GRAPH_LIST_VERTEX* vertices, int count)
     return RECT{minX - 1, minY - 1, maxX + 1, maxY + 1};
 }
 
+// The draw itself: through the subtraction emulation passes when the back-end cannot subtract.
+template <typename TRAITS, typename LIST>
+int DispatchList(const LIST* list, GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, const RECT& area)
+{
+    bool emulate = GraphicsDrawState.BlendMode == DRAW_BLEND_SUB && !GraphicsState.Caps.BlendOpSupported;
+    if (!emulate) return TRAITS::Dispatch(list, graph, blend);
+    Graphics_BlendEmulationPrePass(&area);
+    int result = TRAITS::Dispatch(list, graph, blend);
+    Graphics_BlendEmulationPostPass(&area);
+    return result;
+}
+
 template <typename TRAITS, typename LIST>
 int SubmitList(const LIST* list)
 {
     if (!SystemFlags.Started) return -1;
-    if (GraphicsDrawState.DrawAreaEmpty) return 0;
+    if (GraphicsDrawState.DrawAreaEmpty || TRAITS::Count(list) <= 0) return 0;
     Graphics_WaitWhileInactive();
     GRAPH_HANDLE* graph = Graphics_GetGraphRecord(list->GraphHandle, 0);
     if (graph == nullptr) return -1;
@@ -88,13 +101,9 @@ int SubmitList(const LIST* list)
     bool inDeviceTextures = graph->SharedImage != nullptr && graph->SharedImage->Format.Hardware;
     if (!inDeviceTextures) return 0;
     bool emulate = GraphicsDrawState.BlendMode == DRAW_BLEND_SUB && !GraphicsState.Caps.BlendOpSupported;
-    if (!emulate) return TRAITS::Dispatch(list, graph, blend);
-    int vertexCount = TRAITS::Count(list) > 0 ? TRAITS::Count(list) * TRAITS::VerticesPerElement : 0;
-    RECT area = ListDrawRect(list->Vertices, vertexCount);
-    Graphics_BlendEmulationPrePass(&area);
-    int result = TRAITS::Dispatch(list, graph, blend);
-    Graphics_BlendEmulationPostPass(&area);
-    return result;
+    if (!emulate && !MaskState.Active) return TRAITS::Dispatch(list, graph, blend);
+    RECT area = ListDrawRect(list->Vertices, TRAITS::Count(list) * TRAITS::VerticesPerElement);
+    return Mask_DrawMasked(area, [&] { return DispatchList<TRAITS>(list, graph, blend, area); });
 }
 
 } // namespace

@@ -678,6 +678,17 @@ int SetGraphDiscardOnDeviceLost(int graph, int flag)
     return 0;
 }
 
+int Graphics_DeleteDiscardableGraphs()
+{
+    const HANDLE_TYPE_RECORD& type = HandleTypes[HANDLE_TYPE_GRAPH];
+    if (!type.Registered) return 0;
+    for (int i = type.LowestUsed; i >= 0 && i <= type.HighestUsed && i < type.MaxCount; i++) {
+        const GRAPH_HANDLE* slot = reinterpret_cast<const GRAPH_HANDLE*>(type.Slots[i]);
+        if (slot != nullptr && slot->SharedImage != nullptr && slot->DiscardOnDeviceLost) Handle_Delete(slot->Header.Handle);
+    }
+    return 0;
+}
+
 // ---------------------------------------------------------------------------
 // Queries.
 

@@ -300,6 +300,8 @@ extern GRAPH_MODULE_STATE GraphModule;
 int Graphics_InitializeGraphs();
 // Deletes every graph except those marked to survive (shadow maps are not built yet); 0.
 int Graphics_DeleteAllGraphs(void* ignored);
+// Deletes every graph marked to be discarded rather than restored after a new device; 0.
+int Graphics_DeleteDiscardableGraphs();
 int Graphics_TerminateGraphs();
 // The creation settings the graphics start-up resets (colour-key use on, colour depth 0).
 void Graphics_ResetGraphCreateSettings();

@@ -784,6 +784,7 @@ int Graphics_D3D11_RecreateDevice(int change, int width, int height, int depth, 
     if (result == 0) {
         Graphics_D3D11_RecreateHandleResources();
         Graphics_D3D11_RecreateHandleDeviceObjects();
+        Graphics_DeleteDiscardableGraphs();
         ReapplyLighting();
         Mask_RestoreScreen();
         MV1_RecreateAllVertexBuffers(0);

@@ -361,12 +361,27 @@ int Graphics_D3D11_ClearDepthBuffer(const RECT*)
     return 0;
 }
 
+namespace {
+
+// The draw colour from the back-end's bright colour and blend alpha. Every vertex carries its colour,
+// so a new one does not end the batch.
+int RecomputeDrawColor()
+{
+    D3D11State.Batch.DrawColor = Graphics_D3D11_ComputeDrawColor();
+    return 0;
+}
+
+} // namespace
+
+// The graphics core's draw bright colour is the one in force: callers that write the field directly
+// (the anti-aliased shapes, the end of their batch, text) only ask for the vertex colour again.
 int Graphics_D3D11_UpdateDiffuseColor(int)
 {
-    uint32_t color = Graphics_D3D11_ComputeDrawColor();
-    if (color != D3D11State.Batch.DrawColor) Graphics_Platform_FlushVertexBatch(0);
-    D3D11State.Batch.DrawColor = color;
-    return 0;
+    uint32_t bright = GraphicsDrawState.Bright;
+    D3D11CoreDraw.BrightRed = static_cast<int>((bright >> 16) & 0xFF);
+    D3D11CoreDraw.BrightGreen = static_cast<int>((bright >> 8) & 0xFF);
+    D3D11CoreDraw.BrightBlue = static_cast<int>(bright & 0xFF);
+    return RecomputeDrawColor();
 }
 
 int Graphics_D3D11_SetBlendMode(int mode, int parameter)
@@ -375,7 +390,7 @@ int Graphics_D3D11_SetBlendMode(int mode, int parameter)
     D3D11CoreDraw.BlendMode = mode;
     D3D11CoreDraw.BlendParam = parameter;
     D3D11CoreDraw.SettingsChanged = 1;
-    return Graphics_D3D11_UpdateDiffuseColor(0);
+    return RecomputeDrawColor();
 }
 
 int Graphics_D3D11_SetDrawBright(int r, int g, int b)
@@ -383,7 +398,7 @@ int Graphics_D3D11_SetDrawBright(int r, int g, int b)
     D3D11CoreDraw.BrightRed = r;
     D3D11CoreDraw.BrightGreen = g;
     D3D11CoreDraw.BrightBlue = b;
-    return Graphics_D3D11_UpdateDiffuseColor(0);
+    return RecomputeDrawColor();
 }
 
 int Graphics_D3D11_SetAlphaTestMode(int mode, int reference)
@@ -391,7 +406,7 @@ int Graphics_D3D11_SetAlphaTestMode(int mode, int reference)
     D3D11CoreDraw.AlphaTestMode = mode;
     D3D11CoreDraw.AlphaTestRef = reference;
     D3D11CoreDraw.SettingsChanged = 1;
-    return Graphics_D3D11_UpdateDiffuseColor(0);
+    return RecomputeDrawColor();
 }
 
 // Values outside the library's factor (0-10) and operation (0-4) numbering are refused.

@@ -24,4 +24,6 @@
 #include "Public/HarvoInput.h"
 #include "Public/HarvoKeyInput.h"
 #include "Public/HarvoSound.h"
+#include "Public/HarvoMovie.h"
 #include "Public/HarvoModel.h"
+#include "Public/HarvoNetwork.h"

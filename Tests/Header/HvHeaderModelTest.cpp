@@ -61,6 +61,9 @@ TEST(ModelHeader, HandlesThatNameNoModelAreRefused)
         EXPECT_EQ(-1, MV1GetBaseMaterialNormalTexIndex(handle, 0));
         EXPECT_EQ(-1, MV1AttachAnimSet(handle, 0));
         EXPECT_EQ(-1, MV1DetachAnimSet(handle, 0));
+        EXPECT_EQ(-1, MV1WriteMV1File(handle, "never.mv1"));
+        EXPECT_EQ(-1, MV1WriteMV1FileLen(handle, "never.mv1", 9));
+        EXPECT_EQ(-1, MV1WriteMV1FileW(handle, L"never.mv1"));
     }
     EXPECT_FLOAT_EQ(7.0f, max.x);
     EXPECT_FLOAT_EQ(7.0f, min.z);

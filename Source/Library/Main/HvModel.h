@@ -6,6 +6,7 @@
 
 #include "HvHandle.h"
 #include "HvModelMatrix.h"
+#include "HvModelPhysics.h"
 #include "HvGraphicsGraph.h"
 #include "Public/HarvoImage.h"
 #include "Public/HarvoModel.h"
@@ -649,19 +650,6 @@ struct MV1_INST_SHAPE {
     MV1_BASE_SHAPE* BaseShape;
     int ApplyType;
     float Weight;
-};
-
-// The physics module's own records of a world, a body and a joint.
-struct MV1_PHYSICS_WORLD {
-    void* World;
-};
-
-struct MV1_PHYSICS_BODY {
-    void* Body;
-};
-
-struct MV1_PHYSICS_JOINT {
-    void* Joint;
 };
 
 struct MV1_INST_PHYSICS_BODY {

@@ -13,6 +13,8 @@
 #include "HvLog.h"
 #include "HvMemory.h"
 #include "HvModelDispatch.h"
+#include "HvModelLoader.h"
+#include "HvModelMV1.h"
 #include "HvSystem.h"
 #include "HvWindow.h"
 
@@ -29,7 +31,7 @@ typedef int (*MV1_BUILTIN_READER)(const MV1_LOAD_PARAM* loadParam, int async);
 
 // The built-in file readers in the order they are tried; each file format's
 // reader joins this table when it exists, and the null entry ends it.
-const MV1_BUILTIN_READER BuiltinReaders[] = {nullptr};
+const MV1_BUILTIN_READER BuiltinReaders[] = {MV1_LoadMV1Model, MV1_LoadMqoModel, nullptr};
 
 int TryBuiltinReaders(const MV1_LOAD_PARAM* loadParam, int async)
 {

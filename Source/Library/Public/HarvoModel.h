@@ -44,6 +44,17 @@ int MV1GetModelBounds(int model, VEC3* max, VEC3* min, int asyncThread = 0);
 // The texture of a base material's first normal-map layer, or -1.
 int MV1GetBaseMaterialNormalTexIndex(int modelBase, int materialIndex);
 
+// ---- Saving. saveType bit 0 saves the meshes, bit 1 the animations (of animModel
+// when it is a valid Model handle); the other flags choose the packed forms.
+// 0, -1 on failure, -2 when an animation of animModel finds no frame.
+int MV1WriteMV1File(int model, const char* fileName, int saveType = 3, int animModel = -1, int animNameCheck = 1,
+                    int normal8Bit = 1, int position16Bit = 1, int weight8Bit = 0, int keyCompress = 1);
+int MV1WriteMV1FileLen(int model, const char* fileName, size_t fileNameLength, int saveType = 3, int animModel = -1,
+                       int animNameCheck = 1, int normal8Bit = 1, int position16Bit = 1, int weight8Bit = 0,
+                       int keyCompress = 1);
+int MV1WriteMV1FileW(int model, const wchar_t* fileName, int saveType = 3, int animModel = -1, int animNameCheck = 1,
+                     int normal8Bit = 1, int position16Bit = 1, int weight8Bit = 0, int keyCompress = 1);
+
 // ---- Animation sets: the attachment index, or -1; a source of -1 takes the model's own sets.
 int MV1AttachAnimSet(int model, int animSetIndex, int sourceModel = -1, int nameCheck = 1);
 int MV1DetachAnimSet(int model, int attachIndex);

@@ -1,0 +1,879 @@
+// MV1 files: unpacking an image and checking it whole before anything is
+// built from it. Every record chain is walked at most its count of steps,
+// every reference must name a record of its kind, every stream is read
+// through a bounded cursor and every index in it is checked against what it
+// indexes; the totals the reader sizes its blocks by must hold what the
+// records take. No state; calls the LZ decoder and the allocator.
+#include "HvModelMV1.h"
+
+#include "HvArchive_.h"
+#include "HvMemory.h"
+
+#include <cstring>
+
+namespace Harvo {
+
+namespace {
+
+// Bytes of a record and where it stores its own index, per kind.
+struct KIND_INFO {
+    uint32_t Size;
+    uint32_t IndexAt;
+    bool Chained;
+};
+
+const KIND_INFO KINDS[MV1_KIND_COUNT] = {
+    {sizeof(MV1_FILE_FRAME), 12, true},     {sizeof(MV1_FILE_MATERIAL), 12, true},
+    {sizeof(MV1_FILE_TEXTURE), 12, true},   {sizeof(MV1_FILE_MESH), 8, true},
+    {sizeof(MV1_FILE_LIGHT), 12, true},     {sizeof(MV1_FILE_SKIN_BONE), 8, true},
+    {sizeof(MV1_FILE_TRIANGLE_LIST), 8, true}, {sizeof(MV1_FILE_SHAPE), 12, true},
+    {sizeof(MV1_FILE_SHAPE_MESH), 8, true}, {sizeof(MV1_FILE_RIGIDBODY), 12, true},
+    {sizeof(MV1_FILE_JOINT), 12, true},     {sizeof(MV1_FILE_ANIMSET), 12, true},
+    {sizeof(MV1_FILE_KEYSET), 0, false},    {sizeof(MV1_FILE_ANIM), 0, true},
+};
+
+// Key values per type: 0 and 7 quaternions, 1 vectors, 2 4x3 matrices, 3 3x3 matrices, 4 to 6 one float.
+const int KEY_VALUE_FLOATS[8] = {4, 3, 12, 9, 1, 1, 1, 4};
+// What the file stores of them: types 3, 4 and 6 store none.
+const int KEY_STORED_FLOATS[8] = {4, 3, 12, 0, 0, 1, 0, 4};
+
+const float TWO_PI = 6.2831855f;
+// A reader allocates at most this many bytes per image byte (plus a little): a
+// list vertex takes one byte in the file and 68 in memory.
+const int64_t BUDGET_PER_BYTE = 128;
+const int64_t BUDGET_SLACK = 1 << 20;
+
+struct CURSOR {
+    const uint8_t* At;
+    const uint8_t* End;
+    bool Ok;
+
+    bool Has(uint64_t bytes) { return Ok && bytes <= static_cast<uint64_t>(End - At); }
+    template <typename T> T Read()
+    {
+        T value = T();
+        if (!Has(sizeof(T))) {
+            Ok = false;
+            return value;
+        }
+        std::memcpy(&value, At, sizeof(T));
+        At += sizeof(T);
+        return value;
+    }
+    void Skip(uint64_t bytes)
+    {
+        if (!Has(bytes)) Ok = false;
+        else At += bytes;
+    }
+};
+
+// A cursor from an image offset to the image's end.
+CURSOR CursorAt(const MV1_IMAGE* image, uint32_t offset)
+{
+    if (offset > image->Size) return CURSOR{image->Data, image->Data, false};
+    return CURSOR{image->Data + offset, image->Data + image->Size, true};
+}
+
+bool Fits(const MV1_IMAGE* image, uint32_t offset, uint64_t bytes)
+{
+    return offset <= image->Size && bytes <= image->Size - offset;
+}
+
+// Unsigned index of the width a flag gives: 1 u8, 2 u16, 4 u32.
+uint32_t ReadIndex(CURSOR& c, int bytes)
+{
+    if (bytes == 1) return c.Read<uint8_t>();
+    if (bytes == 2) return c.Read<uint16_t>();
+    return c.Read<uint32_t>();
+}
+
+bool WalkKind(MV1_IMAGE* image, MV1_FILE_KIND kind, uint32_t first)
+{
+    const KIND_INFO& info = KINDS[kind];
+    uint32_t* offsets = image->Offsets[kind];
+    int count = image->Count[kind];
+    uint32_t at = first;
+    for (int i = 0; i < count; i++) {
+        if (at == 0 || at % 4 != 0 || !Fits(image, at, info.Size)) return false;
+        int32_t index;
+        std::memcpy(&index, image->Data + at + info.IndexAt, sizeof index);
+        if (!info.Chained) index = i;
+        if (index != i) return false;
+        offsets[i] = at;
+        if (info.Chained && kind != MV1_KIND_ANIM) {
+            uint32_t next;
+            std::memcpy(&next, image->Data + at + 4, sizeof next);
+            at = next;
+        } else {
+            at += info.Size;
+        }
+    }
+    return true;
+}
+
+// A reference of a record to one of a kind: 0 (none) when allowed, else a record of that kind.
+bool RefOk(const MV1_IMAGE* image, MV1_FILE_KIND kind, uint32_t offset, bool allowNone)
+{
+    if (offset == 0) return allowNone;
+    return MV1_RecordIndex(image, kind, offset) >= 0;
+}
+
+bool NameOk(const MV1_IMAGE* image, uint32_t offset)
+{
+    const MV1_FILE_HEAD& h = image->Head;
+    if (offset >= static_cast<uint32_t>(h.StringSize)) return false;
+    const uint8_t* start = image->Data + h.String + offset;
+    return std::memchr(start, 0, static_cast<size_t>(h.StringSize) - offset) != nullptr;
+}
+
+// A run of `count` entries of `unit` bytes at `offset` that must lie inside a table.
+bool InTable(uint32_t offset, int64_t count, uint32_t unit, uint32_t table, int64_t tableCount)
+{
+    if (count == 0) return true;
+    if (offset < table || (offset - table) % unit != 0) return false;
+    int64_t first = (offset - table) / unit;
+    return count > 0 && first + count <= tableCount;
+}
+
+// A change-mask run: its flag words inside the instance's words, its mask words inside its table.
+bool MaskOk(const MV1_IMAGE* image, const MV1_FILE_CHANGE_MASK& m, int flagWords, uint32_t table, int tableBytes,
+            bool single)
+{
+    if (m.CheckBit == 0 || (m.CheckBit & (m.CheckBit - 1)) != 0) return false;
+    if (m.Target < 0 || m.Size == 0 || static_cast<int64_t>(m.Target) + m.Size > flagWords) return false;
+    if (single) return m.Fill == 0 && m.Size == 1;
+    (void)image;
+    return InTable(m.Fill, m.Size, 4, table, tableBytes / 4);
+}
+
+int DrawFlagWords(const MV1_FILE_HEAD& h)
+{
+    return (h.FrameNum + h.MeshNum + 32) / 32;
+}
+
+int MatrixFlagWords(const MV1_FILE_HEAD& h)
+{
+    return (h.FrameNum + 32) / 32;
+}
+
+bool CheckHead(MV1_IMAGE* image)
+{
+    MV1_FILE_HEAD& h = image->Head;
+    const int32_t counts[] = {h.FrameNum, h.MaterialNum, h.TextureNum, h.MeshNum, h.LightNum, h.SkinBoneNum,
+                              h.TriangleListNum, h.FrameUseSkinBoneNum, h.SkinBoneUseFrameNum, h.AnimKeySetNum,
+                              h.AnimNum, h.AnimSetNum, h.TopFrameNum, h.StringSize, h.ChangeDrawTableSize,
+                              h.ChangeMatrixTableSize, h.KeyDataSize};
+    for (int32_t n : counts) {
+        if (n < 0 || static_cast<uint32_t>(n) > image->Size) return false;
+    }
+    if (h.AnimKeySetNum > 0 && h.AnimKeySetUnitSize != static_cast<int32_t>(sizeof(MV1_FILE_KEYSET))) return false;
+    if (h.AnimNum > 0 && h.AnimUnitSize != static_cast<int32_t>(sizeof(MV1_FILE_ANIM))) return false;
+    // Records and tables are read in place, so they must start on a word boundary.
+    const uint32_t blocks[] = {h.ChangeDrawTable, h.ChangeMatrixTable, h.FrameUseSkinBone, h.SkinBoneUseFrame,
+                               h.Shape, h.Physics};
+    for (uint32_t offset : blocks) {
+        if (offset % 4 != 0) return false;
+    }
+    if (!Fits(image, h.String, static_cast<uint64_t>(h.StringSize))) return false;
+    if (h.StringSize > 0 && image->Data[h.String + h.StringSize - 1] != 0) return false;
+    if (!Fits(image, h.ChangeDrawTable, static_cast<uint64_t>(h.ChangeDrawTableSize)) ||
+        !Fits(image, h.ChangeMatrixTable, static_cast<uint64_t>(h.ChangeMatrixTableSize))) {
+        return false;
+    }
+    if (!Fits(image, h.FrameUseSkinBone, 4ull * h.FrameUseSkinBoneNum) ||
+        !Fits(image, h.SkinBoneUseFrame, 8ull * h.SkinBoneUseFrameNum)) {
+        return false;
+    }
+    if (h.Shape != 0) {
+        if (!Fits(image, h.Shape, sizeof image->ShapeHead)) return false;
+        std::memcpy(&image->ShapeHead, image->Data + h.Shape, sizeof image->ShapeHead);
+    }
+    if (h.Physics != 0) {
+        if (!Fits(image, h.Physics, sizeof image->PhysicsHead)) return false;
+        std::memcpy(&image->PhysicsHead, image->Data + h.Physics, sizeof image->PhysicsHead);
+    }
+    const MV1_FILE_SHAPE_HEAD& s = image->ShapeHead;
+    const MV1_FILE_PHYSICS_HEAD& p = image->PhysicsHead;
+    const int32_t more[] = {s.FrameLinkNum, s.ShapeNum, s.ShapeMeshNum, s.ShapeVertexNum, s.TargetMeshVertexNum,
+                            s.TriangleListVertexNum[0], s.TriangleListVertexNum[1], s.TriangleListVertexNum[2],
+                            s.TriangleListPositionSize3, p.RigidBodyNum, p.JointNum};
+    for (int32_t n : more) {
+        if (n < 0 || static_cast<uint32_t>(n) > image->Size) return false;
+    }
+    if (s.FrameLink % 4 != 0 || s.ShapeVertex % 4 != 0) return false;
+    if (s.ShapeVertexNum > 0 && s.ShapeVertexUnitSize != static_cast<int32_t>(sizeof(MV1_FILE_SHAPE_VERTEX))) return false;
+    if (!Fits(image, s.FrameLink, 8ull * s.FrameLinkNum) ||
+        !Fits(image, s.ShapeVertex, static_cast<uint64_t>(sizeof(MV1_FILE_SHAPE_VERTEX)) * s.ShapeVertexNum)) {
+        return false;
+    }
+    return true;
+}
+
+bool WalkAll(MV1_IMAGE* image)
+{
+    const MV1_FILE_HEAD& h = image->Head;
+    const int counts[MV1_KIND_COUNT] = {h.FrameNum,
+                                        h.MaterialNum,
+                                        h.TextureNum,
+                                        h.MeshNum,
+                                        h.LightNum,
+                                        h.SkinBoneNum,
+                                        h.TriangleListNum,
+                                        image->ShapeHead.ShapeNum,
+                                        image->ShapeHead.ShapeMeshNum,
+                                        image->PhysicsHead.RigidBodyNum,
+                                        image->PhysicsHead.JointNum,
+                                        h.AnimSetNum,
+                                        h.AnimKeySetNum,
+                                        h.AnimNum};
+    const uint32_t firsts[MV1_KIND_COUNT] = {h.Frame,
+                                             h.Material,
+                                             h.Texture,
+                                             h.Mesh,
+                                             h.Light,
+                                             h.SkinBone,
+                                             h.TriangleList,
+                                             image->ShapeHead.Shape,
+                                             image->ShapeHead.ShapeMesh,
+                                             image->PhysicsHead.RigidBody,
+                                             image->PhysicsHead.Joint,
+                                             h.AnimSet,
+                                             h.AnimKeySet,
+                                             h.Anim};
+    int64_t total = 0;
+    for (int k = 0; k < MV1_KIND_COUNT; k++) {
+        // Each record takes its own bytes of the image, so a count above that is damage.
+        if (static_cast<int64_t>(counts[k]) * KINDS[k].Size > image->Size) return false;
+        image->Count[k] = counts[k];
+        total += counts[k];
+    }
+    image->OffsetBlock = static_cast<uint32_t*>(Memory_Alloc(sizeof(uint32_t) * static_cast<size_t>(total + 1), HV_HERE));
+    if (image->OffsetBlock == nullptr) return false;
+    uint32_t* at = image->OffsetBlock;
+    for (int k = 0; k < MV1_KIND_COUNT; k++) {
+        image->Offsets[k] = at;
+        at += counts[k];
+        if (!WalkKind(image, static_cast<MV1_FILE_KIND>(k), firsts[k])) return false;
+    }
+    return true;
+}
+
+template <typename T> T Get(const MV1_IMAGE* image, MV1_FILE_KIND kind, int i)
+{
+    T record;
+    std::memcpy(&record, image->Data + image->Offsets[kind][i], sizeof record);
+    return record;
+}
+
+uint32_t TableWord(const MV1_IMAGE* image, uint32_t offset)
+{
+    uint32_t value;
+    std::memcpy(&value, image->Data + offset, sizeof value);
+    return value;
+}
+
+bool CheckFrames(const MV1_IMAGE* image)
+{
+    const MV1_FILE_HEAD& h = image->Head;
+    if (!RefOk(image, MV1_KIND_FRAME, h.FirstTopFrame, h.TopFrameNum == 0) ||
+        !RefOk(image, MV1_KIND_FRAME, h.LastTopFrame, h.TopFrameNum == 0)) {
+        return false;
+    }
+    for (int i = 0; i < h.FrameUseSkinBoneNum; i++) {
+        if (!RefOk(image, MV1_KIND_SKIN_BONE, TableWord(image, h.FrameUseSkinBone + 4 * i), false)) return false;
+    }
+    for (int i = 0; i < image->Count[MV1_KIND_FRAME]; i++) {
+        MV1_FILE_FRAME f = Get<MV1_FILE_FRAME>(image, MV1_KIND_FRAME, i);
+        if (!NameOk(image, f.Name) || f.RotateOrder < 0 || f.RotateOrder > 5) return false;
+        const uint32_t frames[] = {f.Parent, f.FirstChild, f.LastChild, f.PrevSibling, f.NextSibling};
+        for (uint32_t ref : frames) {
+            if (!RefOk(image, MV1_KIND_FRAME, ref, true)) return false;
+        }
+        // Parents come before their children, so the tree has no cycle.
+        if (f.Parent != 0 && MV1_RecordIndex(image, MV1_KIND_FRAME, f.Parent) >= i) return false;
+        if (f.TotalChildNum < 0 || f.TotalChildNum >= h.FrameNum || f.ChildNum < 0) return false;
+        if (!MaskOk(image, f.ChangeDrawMaterialInfo, DrawFlagWords(h), h.ChangeDrawTable, h.ChangeDrawTableSize, false) ||
+            !MaskOk(image, f.ChangeMatrixInfo, MatrixFlagWords(h), h.ChangeMatrixTable, h.ChangeMatrixTableSize, false)) {
+            return false;
+        }
+        if (f.MeshNum < 0 || f.DrivenSkinBoneNum < 0 || f.SkinBoneNum < 0 || f.PositionNum < 0 || f.NormalNum < 0) {
+            return false;
+        }
+        int mesh = f.MeshNum == 0 ? 0 : MV1_RecordIndex(image, MV1_KIND_MESH, f.Mesh);
+        if (mesh < 0 || static_cast<int64_t>(mesh) + f.MeshNum > h.MeshNum) return false;
+        int bone = f.DrivenSkinBoneNum == 0 ? 0 : MV1_RecordIndex(image, MV1_KIND_SKIN_BONE, f.DrivenSkinBone);
+        if (bone < 0 || static_cast<int64_t>(bone) + f.DrivenSkinBoneNum > h.SkinBoneNum) return false;
+        if (!InTable(f.SkinBone, f.SkinBoneNum, 4, h.FrameUseSkinBone, h.FrameUseSkinBoneNum)) return false;
+        if (!RefOk(image, MV1_KIND_LIGHT, f.Light, true)) return false;
+        if (f.ShapeLink != 0) {
+            const MV1_FILE_SHAPE_HEAD& s = image->ShapeHead;
+            if (!InTable(f.ShapeLink, 1, 8, s.FrameLink, s.FrameLinkNum)) return false;
+            MV1_FILE_SHAPE_LINK link;
+            std::memcpy(&link, image->Data + f.ShapeLink, sizeof link);
+            int first = link.ShapeNum == 0 ? 0 : MV1_RecordIndex(image, MV1_KIND_SHAPE, link.Shape);
+            if (link.ShapeNum < 0 || first < 0 || static_cast<int64_t>(first) + link.ShapeNum > s.ShapeNum) return false;
+        }
+        if (f.PositionNum > 0 && !MV1_DecodeFrameStream(image, &f, nullptr)) return false;
+    }
+    return true;
+}
+
+bool LayersOk(const MV1_FILE_LAYER* layers, int num, int textures)
+{
+    if (num < 0 || num > 8) return false;
+    for (int i = 0; i < num; i++) {
+        if (layers[i].Texture < 0 || layers[i].Texture >= textures) return false;
+    }
+    return true;
+}
+
+bool TextureIndexOk(int index, int textures)
+{
+    return index >= -1 && index < textures;
+}
+
+bool CheckMaterialsAndTextures(const MV1_IMAGE* image)
+{
+    const MV1_FILE_HEAD& h = image->Head;
+    int textures = h.TextureNum;
+    for (int i = 0; i < image->Count[MV1_KIND_MATERIAL]; i++) {
+        MV1_FILE_MATERIAL m = Get<MV1_FILE_MATERIAL>(image, MV1_KIND_MATERIAL, i);
+        if (!NameOk(image, m.Name) || !LayersOk(m.DiffuseLayer, m.DiffuseLayerNum, textures) ||
+            !LayersOk(m.SpecularLayer, m.SpecularLayerNum, textures) ||
+            !LayersOk(m.NormalLayer, m.NormalLayerNum, textures)) {
+            return false;
+        }
+        if (m.Toon == 0) continue;
+        if (m.Toon % 4 != 0 || !Fits(image, m.Toon, sizeof(MV1_FILE_MATERIAL_TOON))) return false;
+        MV1_FILE_MATERIAL_TOON t;
+        std::memcpy(&t, image->Data + m.Toon, sizeof t);
+        if (!TextureIndexOk(t.DiffuseToonTexture, textures) || !TextureIndexOk(t.SpecularToonTexture, textures)) {
+            return false;
+        }
+        if (t.HasSphereMap && !TextureIndexOk(t.SphereMapTexture, textures)) return false;
+    }
+    for (int i = 0; i < image->Count[MV1_KIND_TEXTURE]; i++) {
+        MV1_FILE_TEXTURE t = Get<MV1_FILE_TEXTURE>(image, MV1_KIND_TEXTURE, i);
+        // Path offset 0 means no path, so a path never lies there.
+        if (!NameOk(image, t.Name) || (t.ColorFilePath != 0 && !NameOk(image, t.ColorFilePath)) ||
+            (t.AlphaFilePath != 0 && !NameOk(image, t.AlphaFilePath))) {
+            return false;
+        }
+    }
+    for (int i = 0; i < image->Count[MV1_KIND_LIGHT]; i++) {
+        if (!NameOk(image, Get<MV1_FILE_LIGHT>(image, MV1_KIND_LIGHT, i).Name)) return false;
+    }
+    return true;
+}
+
+bool CheckMeshes(const MV1_IMAGE* image)
+{
+    const MV1_FILE_HEAD& h = image->Head;
+    for (int i = 0; i < image->Count[MV1_KIND_MESH]; i++) {
+        MV1_FILE_MESH m = Get<MV1_FILE_MESH>(image, MV1_KIND_MESH, i);
+        if (!RefOk(image, MV1_KIND_FRAME, m.Container, false) || !RefOk(image, MV1_KIND_MATERIAL, m.Material, false)) {
+            return false;
+        }
+        if (!MaskOk(image, m.ChangeInfo, DrawFlagWords(h), 0, 0, true)) return false;
+        if (m.UVUnitNum != 2) return false;
+        if (m.VertexNum < 0 || m.FaceNum < 0 || m.TriangleListNum < 0) return false;
+        int list = m.TriangleListNum == 0 ? 0 : MV1_RecordIndex(image, MV1_KIND_TRIANGLE_LIST, m.TriangleList);
+        if (list < 0 || static_cast<int64_t>(list) + m.TriangleListNum > h.TriangleListNum) return false;
+        int64_t triangles = 0;
+        for (int k = 0; k < m.TriangleListNum; k++) {
+            MV1_FILE_TRIANGLE_LIST t = Get<MV1_FILE_TRIANGLE_LIST>(image, MV1_KIND_TRIANGLE_LIST, list + k);
+            if (MV1_RecordIndex(image, MV1_KIND_MESH, t.Container) != i) return false;
+            triangles += t.IndexNum / 3;
+        }
+        if (triangles != m.FaceNum) return false;
+        if (m.VertexNum > 0 && !MV1_DecodeMeshStream(image, &m, nullptr)) return false;
+    }
+    for (int i = 0; i < image->Count[MV1_KIND_TRIANGLE_LIST]; i++) {
+        MV1_FILE_TRIANGLE_LIST t = Get<MV1_FILE_TRIANGLE_LIST>(image, MV1_KIND_TRIANGLE_LIST, i);
+        if (!RefOk(image, MV1_KIND_MESH, t.Container, false) || t.VertexType > 3 || t.IndexNum % 3 != 0) return false;
+        if (!MV1_DecodeListStream(image, &t, nullptr)) return false;
+    }
+    return true;
+}
+
+bool CheckSkinBones(const MV1_IMAGE* image)
+{
+    const MV1_FILE_HEAD& h = image->Head;
+    for (int i = 0; i < image->Count[MV1_KIND_SKIN_BONE]; i++) {
+        MV1_FILE_SKIN_BONE b = Get<MV1_FILE_SKIN_BONE>(image, MV1_KIND_SKIN_BONE, i);
+        if (b.BoneFrame < 0 || b.BoneFrame >= h.FrameNum || b.UseFrameNum < 0) return false;
+        if (b.UseFrame != 0 && !InTable(b.UseFrame, b.UseFrameNum, 8, h.SkinBoneUseFrame, h.SkinBoneUseFrameNum)) {
+            return false;
+        }
+    }
+    for (int i = 0; i < h.SkinBoneUseFrameNum; i++) {
+        int32_t use[2];
+        std::memcpy(use, image->Data + h.SkinBoneUseFrame + 8 * i, sizeof use);
+        if (use[0] < 0 || use[0] >= h.FrameNum) return false;
+        MV1_FILE_FRAME f = Get<MV1_FILE_FRAME>(image, MV1_KIND_FRAME, use[0]);
+        if (use[1] < 0 || use[1] >= f.SkinBoneNum) return false;
+    }
+    return true;
+}
+
+bool CheckShapes(const MV1_IMAGE* image)
+{
+    const MV1_FILE_SHAPE_HEAD& s = image->ShapeHead;
+    for (int i = 0; i < image->Count[MV1_KIND_SHAPE]; i++) {
+        MV1_FILE_SHAPE shape = Get<MV1_FILE_SHAPE>(image, MV1_KIND_SHAPE, i);
+        if (!NameOk(image, shape.Name) || !RefOk(image, MV1_KIND_FRAME, shape.Container, false)) return false;
+        int first = shape.MeshNum == 0 ? 0 : MV1_RecordIndex(image, MV1_KIND_SHAPE_MESH, shape.Mesh);
+        if (shape.MeshNum < 0 || first < 0 || static_cast<int64_t>(first) + shape.MeshNum > s.ShapeMeshNum) return false;
+    }
+    for (int i = 0; i < image->Count[MV1_KIND_SHAPE_MESH]; i++) {
+        MV1_FILE_SHAPE_MESH m = Get<MV1_FILE_SHAPE_MESH>(image, MV1_KIND_SHAPE_MESH, i);
+        int mesh = MV1_RecordIndex(image, MV1_KIND_MESH, m.TargetMesh);
+        if (mesh < 0 || m.VertexNum < 0) return false;
+        if (!InTable(m.Vertex, m.VertexNum, sizeof(MV1_FILE_SHAPE_VERTEX), s.ShapeVertex, s.ShapeVertexNum)) return false;
+        int vertices = Get<MV1_FILE_MESH>(image, MV1_KIND_MESH, mesh).VertexNum;
+        for (int k = 0; k < m.VertexNum; k++) {
+            int32_t target;
+            std::memcpy(&target, image->Data + m.Vertex + sizeof(MV1_FILE_SHAPE_VERTEX) * k, sizeof target);
+            if (target < 0 || target >= vertices) return false;
+        }
+    }
+    return true;
+}
+
+bool CheckPhysics(const MV1_IMAGE* image)
+{
+    for (int i = 0; i < image->Count[MV1_KIND_RIGIDBODY]; i++) {
+        MV1_FILE_RIGIDBODY b = Get<MV1_FILE_RIGIDBODY>(image, MV1_KIND_RIGIDBODY, i);
+        if (!NameOk(image, b.Name) || !RefOk(image, MV1_KIND_FRAME, b.Frame, false)) return false;
+    }
+    for (int i = 0; i < image->Count[MV1_KIND_JOINT]; i++) {
+        MV1_FILE_JOINT j = Get<MV1_FILE_JOINT>(image, MV1_KIND_JOINT, i);
+        if (!NameOk(image, j.Name) || !RefOk(image, MV1_KIND_RIGIDBODY, j.RigidBodyA, false) ||
+            !RefOk(image, MV1_KIND_RIGIDBODY, j.RigidBodyB, false)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CheckAnimations(const MV1_IMAGE* image, int64_t* keyBytes)
+{
+    const MV1_FILE_HEAD& h = image->Head;
+    for (int i = 0; i < image->Count[MV1_KIND_ANIMSET]; i++) {
+        MV1_FILE_ANIMSET s = Get<MV1_FILE_ANIMSET>(image, MV1_KIND_ANIMSET, i);
+        int first = s.AnimNum == 0 ? 0 : MV1_RecordIndex(image, MV1_KIND_ANIM, s.Anim);
+        if (!NameOk(image, s.Name) || s.AnimNum < 0 || first < 0 || static_cast<int64_t>(first) + s.AnimNum > h.AnimNum) {
+            return false;
+        }
+        for (int k = 0; k < s.AnimNum; k++) {
+            if (MV1_RecordIndex(image, MV1_KIND_ANIMSET, Get<MV1_FILE_ANIM>(image, MV1_KIND_ANIM, first + k).AnimSet) != i) {
+                return false;
+            }
+        }
+    }
+    for (int i = 0; i < image->Count[MV1_KIND_ANIM]; i++) {
+        MV1_FILE_ANIM a = Get<MV1_FILE_ANIM>(image, MV1_KIND_ANIM, i);
+        if (!RefOk(image, MV1_KIND_ANIMSET, a.AnimSet, false) || a.TargetFrameIndex < 0 ||
+            a.TargetFrameIndex >= h.FrameNum || a.KeySetNum < 0) {
+            return false;
+        }
+        int first = a.KeySetNum == 0 ? 0 : MV1_RecordIndex(image, MV1_KIND_KEYSET, a.KeySet);
+        if (first < 0 || static_cast<int64_t>(first) + a.KeySetNum > h.AnimKeySetNum) return false;
+    }
+    *keyBytes = 0;
+    for (int i = 0; i < image->Count[MV1_KIND_KEYSET]; i++) {
+        MV1_FILE_KEYSET k = Get<MV1_FILE_KEYSET>(image, MV1_KIND_KEYSET, i);
+        MV1_KEY_STREAM_OUT out = {};
+        if (!MV1_DecodeKeyStream(image, &k, &out)) return false;
+        *keyBytes += MV1_KeySetBytes(k.Type, out.TimeType, out.Num);
+        if (*keyBytes > h.KeyDataSize) return false;
+    }
+    return true;
+}
+
+// The totals the reader sizes its blocks by, from the records themselves.
+bool CheckTotals(const MV1_IMAGE* image)
+{
+    const MV1_FILE_HEAD& h = image->Head;
+    int64_t positions = 0, normals = 0, vertexBytes = 0, listVertices = 0, indices = 0, size3 = 0;
+    int64_t typed[3] = {0, 0, 0};
+    for (int i = 0; i < image->Count[MV1_KIND_FRAME]; i++) {
+        MV1_FILE_FRAME f = Get<MV1_FILE_FRAME>(image, MV1_KIND_FRAME, i);
+        positions += static_cast<int64_t>(f.PositionNum) * (12 + 8 * f.MaxBoneBlendNum);
+        normals += f.NormalNum;
+    }
+    for (int i = 0; i < image->Count[MV1_KIND_MESH]; i++) {
+        MV1_FILE_MESH m = Get<MV1_FILE_MESH>(image, MV1_KIND_MESH, i);
+        vertexBytes += static_cast<int64_t>(m.VertexNum) * (20 + 8 * m.UVSetUnitNum);
+    }
+    for (int i = 0; i < image->Count[MV1_KIND_TRIANGLE_LIST]; i++) {
+        MV1_FILE_TRIANGLE_LIST t = Get<MV1_FILE_TRIANGLE_LIST>(image, MV1_KIND_TRIANGLE_LIST, i);
+        listVertices += t.VertexNum;
+        indices += t.IndexNum;
+        if (t.VertexType < 3) {
+            typed[t.VertexType] += t.VertexNum;
+        } else {
+            MV1_LIST_STREAM_OUT out = {};
+            int use[64];
+            out.UseBone = use;
+            MV1_DecodeListStream(image, &t, &out);
+            size3 += static_cast<int64_t>(t.VertexNum) * ((8 * out.MaxBoneNum + 32 + 15) / 16 * 16);
+        }
+    }
+    if (positions != h.MeshPositionSize || normals != h.MeshNormalNum || listVertices != h.TriangleListMeshVertexIndexNum ||
+        indices != h.IndexNum || size3 != h.TriangleListPositionSize3 || typed[0] != h.TriangleListPositionNum[0] ||
+        typed[1] != h.TriangleListPositionNum[1] || typed[2] != h.TriangleListPositionNum[2]) {
+        return false;
+    }
+    int64_t faces = indices / 3;
+    int64_t bytes = positions + normals * 36 + vertexBytes + faces * 16 + listVertices * 4 + indices * 4 + size3 +
+                    (typed[0] * 32 + typed[1] * 48 + typed[2] * 64) + image->ShapeHead.ShapeVertexNum * 28LL +
+                    h.KeyDataSize + static_cast<int64_t>(h.StringSize) * 4;
+    return bytes <= BUDGET_PER_BYTE * image->Size + BUDGET_SLACK;
+}
+
+bool CheckImage(MV1_IMAGE* image)
+{
+    int64_t keyBytes = 0;
+    return CheckHead(image) && WalkAll(image) && CheckFrames(image) && CheckMaterialsAndTextures(image) &&
+           CheckMeshes(image) && CheckSkinBones(image) && CheckShapes(image) && CheckPhysics(image) &&
+           CheckAnimations(image, &keyBytes) && CheckTotals(image);
+}
+
+// ---- Streams.
+
+float Normalised16(uint16_t v, float scale)
+{
+    return static_cast<float>(v) / scale;
+}
+
+bool ReadPositions(CURSOR& c, const MV1_FILE_FRAME* f, MV1_FRAME_STREAM_OUT* out)
+{
+    int n = f->PositionNum;
+    float minimum[3] = {0, 0, 0}, range[3] = {0, 0, 0};
+    bool packed = (f->VertFlag & MV1_FRAME_POSITION16) != 0;
+    if (packed) {
+        for (int k = 0; k < 3; k++) {
+            minimum[k] = c.Read<float>();
+            range[k] = c.Read<float>();
+        }
+    }
+    if (!c.Has(static_cast<uint64_t>(n) * (packed ? 6 : 12))) return false;
+    for (int p = 0; p < n; p++) {
+        float v[3];
+        for (int k = 0; k < 3; k++) {
+            v[k] = packed ? minimum[k] + c.Read<uint16_t>() * range[k] / MV1_POSITION_STEPS : c.Read<float>();
+        }
+        if (out != nullptr) std::memcpy(out->Positions + static_cast<size_t>(p) * out->PosUnitSize, v, sizeof v);
+    }
+    return c.Ok;
+}
+
+bool ReadWeights(CURSOR& c, const MV1_FILE_FRAME* f, MV1_FRAME_STREAM_OUT* out)
+{
+    bool index16 = (f->VertFlag & MV1_FRAME_INDEX16) != 0;
+    bool weight16 = (f->VertFlag & MV1_FRAME_WEIGHT16) != 0;
+    uint32_t end = index16 ? 0xFFFF : 0xFF;
+    for (int p = 0; p < f->PositionNum; p++) {
+        struct SLOT {
+            int32_t Bone;
+            float Weight;
+        };
+        SLOT* slots = out == nullptr ? nullptr
+                                     : reinterpret_cast<SLOT*>(out->Positions + static_cast<size_t>(p) * out->PosUnitSize + 12);
+        int stored = 0;
+        float sum = 0.0f;
+        for (int s = 0; s < f->MaxBoneBlendNum; s++) {
+            uint32_t bone = index16 ? c.Read<uint16_t>() : c.Read<uint8_t>();
+            if (!c.Ok) return false;
+            if (bone == end) break;
+            if (bone >= static_cast<uint32_t>(f->SkinBoneNum)) return false;
+            uint32_t raw = weight16 ? c.Read<uint16_t>() : c.Read<uint8_t>();
+            float weight = Normalised16(static_cast<uint16_t>(raw), weight16 ? 65535.0f : 255.0f);
+            if (slots != nullptr) slots[s] = SLOT{static_cast<int32_t>(bone), weight};
+            sum += weight;
+            stored++;
+        }
+        if (slots == nullptr) continue;
+        for (int s = stored; s < f->MaxBoneBlendNum; s++) slots[s] = SLOT{-1, 0.0f};
+        // Weights were truncated when packed: the last of several takes up what is missing.
+        if (stored > 1 && sum < 1.0f) slots[stored - 1].Weight += 1.0f - sum;
+    }
+    return c.Ok;
+}
+
+bool ReadNormals(CURSOR& c, const MV1_FILE_FRAME* f, MV1_FRAME_STREAM_OUT* out)
+{
+    int format = f->VertFlag & MV1_FRAME_NORMAL_MASK;
+    if (format == 0) return true;
+    int components = (f->VertFlag & MV1_FRAME_TANGENTS) ? 9 : 3;
+    const int bytes[4] = {0, 1, 2, 4};
+    if (!c.Has(static_cast<uint64_t>(f->NormalNum) * components * bytes[format])) return false;
+    for (int n = 0; n < f->NormalNum; n++) {
+        float* record = out == nullptr ? nullptr : out->Normals + static_cast<size_t>(n) * 9;
+        for (int k = 0; k < components; k++) {
+            float v = format == 1 ? c.Read<int8_t>() / 127.0f : format == 2 ? c.Read<int16_t>() / 32767.0f : c.Read<float>();
+            if (record != nullptr) record[k] = v;
+        }
+    }
+    return c.Ok;
+}
+
+} // namespace
+
+bool MV1_DecodeFrameStream(const MV1_IMAGE* image, const MV1_FILE_FRAME* frame, MV1_FRAME_STREAM_OUT* out)
+{
+    CURSOR c = CursorAt(image, frame->VertexData);
+    if (!ReadPositions(c, frame, out)) return false;
+    if ((frame->VertFlag & MV1_FRAME_NO_WEIGHTS) == 0 && !ReadWeights(c, frame, out)) return false;
+    if ((frame->VertFlag & MV1_FRAME_NO_WEIGHTS) != 0 && out != nullptr) {
+        for (int p = 0; p < frame->PositionNum; p++) {
+            int32_t* slot = reinterpret_cast<int32_t*>(out->Positions + static_cast<size_t>(p) * out->PosUnitSize + 12);
+            for (int s = 0; s < frame->MaxBoneBlendNum; s++) slot[s * 2] = -1;
+        }
+    }
+    return ReadNormals(c, frame, out);
+}
+
+bool MV1_DecodeMeshStream(const MV1_IMAGE* image, const MV1_FILE_MESH* mesh, MV1_MESH_STREAM_OUT* out)
+{
+    CURSOR c = CursorAt(image, mesh->VertexData);
+    int frame = MV1_RecordIndex(image, MV1_KIND_FRAME, mesh->Container);
+    if (frame < 0) return false;
+    const MV1_FILE_FRAME* f = MV1_Record<MV1_FILE_FRAME>(image, MV1_KIND_FRAME, frame);
+    int32_t positions = f->PositionNum, normals = f->NormalNum;
+    const int widths[4] = {0, 1, 2, 4};
+    int positionWidth = widths[mesh->VertFlag & MV1_MESH_POSITION_INDEX_MASK];
+    int normalWidth = widths[(mesh->VertFlag >> MV1_MESH_NORMAL_INDEX_SHIFT) & 3];
+    bool shared = (mesh->VertFlag & MV1_MESH_SHARED_COLOURS) != 0;
+    int n = mesh->VertexNum;
+    auto vertex = [&](int v) -> uint8_t* {
+        return out == nullptr ? nullptr : out->Vertices + static_cast<size_t>(v) * out->VertUnitSize;
+    };
+    uint32_t colours[2] = {0, 0};
+    if (shared) {
+        colours[0] = c.Read<uint32_t>();
+        colours[1] = c.Read<uint32_t>();
+    }
+    const int width[2] = {positionWidth, normalWidth};
+    const int limit[2] = {positions, normals};
+    for (int part = 0; part < 2; part++) {
+        if (!c.Has(static_cast<uint64_t>(n) * width[part])) return false;
+        for (int v = 0; v < n; v++) {
+            uint32_t index = width[part] == 0 ? 0 : ReadIndex(c, width[part]);
+            if (index >= static_cast<uint32_t>(limit[part])) return false;
+            if (uint8_t* at = vertex(v)) std::memcpy(at + 4 * part, &index, 4);
+        }
+    }
+    for (int v = 0; v < n; v++) {
+        uint32_t pair[2] = {colours[0], colours[1]};
+        if (!shared) {
+            pair[0] = c.Read<uint32_t>();
+            pair[1] = c.Read<uint32_t>();
+        }
+        if (uint8_t* at = vertex(v)) std::memcpy(at + 8, pair, sizeof pair);
+    }
+    bool uv16 = (mesh->VertFlag & MV1_MESH_UV16) != 0;
+    if (!c.Has(static_cast<uint64_t>(n) * mesh->UVSetUnitNum * (uv16 ? 4 : 8))) return false;
+    for (int v = 0; v < n; v++) {
+        for (int k = 0; k < 2 * mesh->UVSetUnitNum; k++) {
+            float value = uv16 ? Normalised16(c.Read<uint16_t>(), 65535.0f) : c.Read<float>();
+            if (uint8_t* at = vertex(v)) std::memcpy(at + 20 + 4 * k, &value, 4);
+        }
+    }
+    bool outline = (mesh->VertFlag & MV1_MESH_OUTLINE_BITS) != 0;
+    if (outline && !c.Has((static_cast<uint64_t>(n) + 7) / 8)) return false;
+    const uint8_t* bits = c.At;
+    for (int v = 0; v < n && out != nullptr; v++) {
+        float scale = outline && (bits[v >> 3] >> (v & 7) & 1) == 0 ? 1.0f : 0.0f;
+        std::memcpy(vertex(v) + 16, &scale, 4);
+    }
+    return c.Ok;
+}
+
+bool MV1_DecodeListStream(const MV1_IMAGE* image, const MV1_FILE_TRIANGLE_LIST* list, MV1_LIST_STREAM_OUT* out)
+{
+    CURSOR c = CursorAt(image, list->VertexData);
+    int meshIndex = MV1_RecordIndex(image, MV1_KIND_MESH, list->Container);
+    if (meshIndex < 0 || list->VertexType > 3) return false;
+    const MV1_FILE_MESH* mesh = MV1_Record<MV1_FILE_MESH>(image, MV1_KIND_MESH, meshIndex);
+    int32_t vertices = mesh->VertexNum;
+    int frameIndex = MV1_RecordIndex(image, MV1_KIND_FRAME, mesh->Container);
+    if (frameIndex < 0) return false;
+    const MV1_FILE_FRAME* frame = MV1_Record<MV1_FILE_FRAME>(image, MV1_KIND_FRAME, frameIndex);
+    int32_t skinBones = frame->SkinBoneNum;
+    int maxBlend = frame->MaxBoneBlendNum;
+    if (list->VertexType == 1 || list->VertexType == 2) {
+        int used = c.Read<uint16_t>();
+        if (used > 54) return false;
+        for (int b = 0; b < used; b++) {
+            int bone = c.Read<uint16_t>();
+            if (bone >= skinBones) return false;
+            if (out != nullptr) out->UseBone[b] = bone;
+        }
+        if (out != nullptr) out->UseBoneNum = used;
+    } else if (list->VertexType == 3) {
+        int most = c.Read<uint16_t>();
+        if (most > maxBlend) return false;
+        if (out != nullptr) out->MaxBoneNum = most;
+    }
+    const int widths[4] = {1, 2, 4, 0};
+    int vertexWidth = widths[list->VertFlag & 3];
+    int indexWidth = widths[(list->VertFlag >> 2) & 3];
+    if (vertexWidth == 0 || indexWidth > 2) return false;
+    if (!c.Has(static_cast<uint64_t>(list->VertexNum) * vertexWidth + static_cast<uint64_t>(list->IndexNum) * indexWidth)) {
+        return false;
+    }
+    for (int v = 0; v < list->VertexNum; v++) {
+        uint32_t index = ReadIndex(c, vertexWidth);
+        if (index >= static_cast<uint32_t>(vertices)) return false;
+        if (out != nullptr && out->MeshVertexIndex != nullptr) out->MeshVertexIndex[v] = static_cast<int>(index);
+    }
+    for (int i = 0; i < list->IndexNum; i++) {
+        uint32_t index = ReadIndex(c, indexWidth);
+        if (index >= list->VertexNum) return false;
+        if (out != nullptr && out->Index != nullptr) out->Index[i] = static_cast<uint16_t>(index);
+    }
+    return c.Ok;
+}
+
+int MV1_KeyValueFloats(int type)
+{
+    return type >= 0 && type < 8 ? KEY_VALUE_FLOATS[type] : 0;
+}
+
+int MV1_KeyStoredFloats(int type)
+{
+    return type >= 0 && type < 8 ? KEY_STORED_FLOATS[type] : 0;
+}
+
+int64_t MV1_KeySetBytes(int type, uint8_t timeType, int64_t num)
+{
+    if (type < 0 || type > 7) return 0;
+    return num * (KEY_VALUE_FLOATS[type] * 4 + (timeType == 1 ? 4 : 0));
+}
+
+bool MV1_DecodeKeyStream(const MV1_IMAGE* image, const MV1_FILE_KEYSET* keySet, MV1_KEY_STREAM_OUT* out)
+{
+    CURSOR c = CursorAt(image, keySet->KeyData);
+    uint16_t flag = keySet->Flag;
+    if (keySet->Type > 7) return false;
+    out->TargetShapeIndex = keySet->DataType == 18 ? c.Read<uint16_t>() : -1;
+    int64_t num = (flag & MV1_KEY_ONE) ? 1 : (flag & MV1_KEY_COUNT8) ? c.Read<uint8_t>()
+                                         : (flag & MV1_KEY_COUNT16) ? c.Read<uint16_t>() : c.Read<uint32_t>();
+    if (!c.Ok || num > 0x7FFFFFFF) return false;
+    bool fill = out->KeyData != nullptr;
+    out->Num = static_cast<int>(num);
+    if (flag & MV1_KEY_ONE) {
+        out->TimeType = 0;
+        out->StartTime = 1.0f;
+        out->UnitTime = 1.0f;
+    } else if (flag & MV1_KEY_EVEN) {
+        out->TimeType = 0;
+        out->StartTime = (flag & MV1_KEY_START_ZERO) ? 0.0f : (flag & MV1_KEY_START16) ? c.Read<uint16_t>() : c.Read<float>();
+        out->UnitTime = (flag & MV1_KEY_STEP16) ? c.Read<uint16_t>() : c.Read<float>();
+    } else {
+        out->TimeType = 1;
+        float base = 0.0f, scale = 1.0f;
+        bool packed = (flag & MV1_KEY_TIME16) != 0;
+        if (packed) {
+            if (!MV1_DecodePow10Byte(c.Read<uint8_t>(), &base)) return false;
+            scale = MV1_DecodeDigitPow10Byte(c.Read<uint8_t>());
+        }
+        if (!c.Has(static_cast<uint64_t>(num) * (packed ? 2 : 4))) return false;
+        for (int64_t k = 0; k < num; k++) {
+            float time = packed ? c.Read<uint16_t>() * scale + base : c.Read<float>();
+            if (fill) out->KeyTime[k] = time;
+        }
+    }
+    int stored = KEY_STORED_FLOATS[keySet->Type];
+    int floats = KEY_VALUE_FLOATS[keySet->Type];
+    bool packed = (flag & MV1_KEY_VALUE16) != 0;
+    bool angle = (flag & (MV1_KEY_ANGLE_SIGNED | MV1_KEY_ANGLE_POSITIVE)) != 0;
+    if (angle && (!packed || keySet->Type != 5)) return false;
+    if (packed && (keySet->Type == 2 || stored == 0)) return false;
+    float base = 0.0f, scale = 1.0f;
+    if (packed && !angle) {
+        if (!MV1_DecodePow10Byte(c.Read<uint8_t>(), &base)) return false;
+        scale = MV1_DecodeDigitPow10Byte(c.Read<uint8_t>());
+    }
+    if (!c.Has(static_cast<uint64_t>(num) * stored * (packed ? 2 : 4))) return false;
+    for (int64_t k = 0; k < num; k++) {
+        for (int i = 0; i < floats; i++) {
+            float v = 0.0f;
+            if (i < stored) {
+                if (!packed) v = c.Read<float>();
+                else if (flag & MV1_KEY_ANGLE_SIGNED) v = c.Read<uint16_t>() * TWO_PI / 65535.0f - MV1_FILE_PI;
+                else if (flag & MV1_KEY_ANGLE_POSITIVE) v = c.Read<uint16_t>() * TWO_PI / 65535.0f;
+                else v = c.Read<uint16_t>() * scale + base;
+            }
+            if (fill) out->KeyData[k * floats + i] = v;
+        }
+    }
+    return c.Ok;
+}
+
+int MV1_RecordIndex(const MV1_IMAGE* image, MV1_FILE_KIND kind, uint32_t offset)
+{
+    if (offset == 0) return -1;
+    const KIND_INFO& info = KINDS[kind];
+    int count = image->Count[kind];
+    if (count == 0 || !Fits(image, offset, info.Size)) return -1;
+    int32_t index;
+    if (info.Chained) {
+        std::memcpy(&index, image->Data + offset + info.IndexAt, sizeof index);
+    } else {
+        uint32_t first = image->Offsets[kind][0];
+        if (offset < first || (offset - first) % info.Size != 0) return -1;
+        index = static_cast<int32_t>((offset - first) / info.Size);
+    }
+    if (index < 0 || index >= count || image->Offsets[kind][index] != offset) return -1;
+    return index;
+}
+
+const char* MV1_ImageName(const MV1_IMAGE* image, uint32_t offset)
+{
+    if (offset >= static_cast<uint32_t>(image->Head.StringSize)) return "";
+    return reinterpret_cast<const char*>(image->Data + image->Head.String + offset);
+}
+
+int MV1_OpenImage(MV1_IMAGE* image, const void* file, size_t size)
+{
+    std::memset(image, 0, sizeof *image);
+    const uint8_t* bytes = static_cast<const uint8_t*>(file);
+    if (file == nullptr || size < 4 || std::memcmp(bytes, MV1_FILE_MAGIC, 4) != 0) return 1;
+    int64_t unpacked = Archive_DecodeLZBounded(bytes + 4, size - 4, nullptr, 0xFFFFFFFFull - 4);
+    if (unpacked < static_cast<int64_t>(sizeof(MV1_FILE_HEAD)) - 4) return -1;
+    image->Data = static_cast<uint8_t*>(Memory_Alloc(static_cast<size_t>(unpacked) + 4, HV_HERE));
+    if (image->Data == nullptr) return -1;
+    image->Size = static_cast<uint32_t>(unpacked + 4);
+    if (Archive_DecodeLZBounded(bytes + 4, size - 4, image->Data + 4, static_cast<uint64_t>(unpacked)) != unpacked) {
+        MV1_CloseImage(image);
+        return -1;
+    }
+    std::memcpy(image->Data, MV1_FILE_MAGIC, 4);
+    std::memcpy(&image->Head, image->Data, sizeof image->Head);
+    if (!CheckImage(image)) {
+        MV1_CloseImage(image);
+        return -1;
+    }
+    return 0;
+}
+
+void MV1_CloseImage(MV1_IMAGE* image)
+{
+    Memory_Free(image->Data);
+    Memory_Free(image->OffsetBlock);
+    std::memset(image, 0, sizeof *image);
+}
+
+int MV1_CheckMV1File(const void* file, size_t size)
+{
+    MV1_IMAGE image;
+    int result = MV1_OpenImage(&image, file, size);
+    if (result != 0) return -1;
+    MV1_CloseImage(&image);
+    return 0;
+}
+
+} // namespace Harvo

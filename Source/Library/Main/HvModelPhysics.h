@@ -1,0 +1,99 @@
+// Model physics on Bullet: the records of a physics world, a rigid body and a
+// joint with their set-up records, and the operations the model instances
+// and the PMD and PMX motion baking call. Bullet's types stay inside
+// HvModelPhysicsWorld.cpp; a body keeps its offset from its bone as the 16
+// floats of an OpenGL-form matrix, which needs no Bullet header and no
+// alignment beyond a float's.
+#pragma once
+
+#include <cstdint>
+
+#include "Public/HarvoMath.h"
+
+class btDefaultCollisionConfiguration;
+class btCollisionDispatcher;
+class btAxisSweep3;
+class btSequentialImpulseConstraintSolver;
+class btDiscreteDynamicsWorld;
+class btCollisionShape;
+class btRigidBody;
+class btGeneric6DofSpringConstraint;
+
+namespace Harvo {
+
+struct K_btKinematicMotionState;
+
+struct MV1_PHYSICS_WORLD {
+    btDefaultCollisionConfiguration* CollisionConfiguration;
+    btCollisionDispatcher* Dispatcher;
+    btAxisSweep3* Broadphase;
+    btSequentialImpulseConstraintSolver* Solver;
+    btDiscreteDynamicsWorld* DynamicsWorld; // null: no world
+};
+
+// A rigid transform in the OpenGL layout Bullet reads and writes (the layout of a MAT4).
+struct MV1_PHYSICS_TRANSFORM {
+    float m[16];
+};
+
+struct MV1_PHYSICS_BODY {
+    int Disabled; // left out: no Bullet objects, every operation skips it
+    btCollisionShape* Shape;
+    btRigidBody* RigidBody;
+    MV1_PHYSICS_TRANSFORM Offset; // the body's pose relative to its bone
+    MV1_PHYSICS_TRANSFORM InverseOffset;
+    K_btKinematicMotionState* MotionState;
+};
+
+struct MV1_PHYSICS_JOINT {
+    int Disabled;
+    btGeneric6DofSpringConstraint* Constraint;
+};
+
+struct MV1_RIGIDBODY_SETUP_INFO {
+    int CollisionGroup;
+    uint32_t CollisionMask; // 16 bits used
+    int ShapeType;          // 0 sphere, 1 box, 2 capsule
+    float ShapeSize[3];
+    VEC3 Position;
+    VEC3 Rotation;
+    float Mass;
+    float LinearDamping;
+    float AngularDamping;
+    float Restitution;
+    float Friction;
+    int BodyType; // 0 kinematic, carried by its bone
+    const MAT4* BoneMatrix;
+};
+
+struct MV1_JOINT_SETUP_INFO {
+    btRigidBody* RigidBodyA;
+    btRigidBody* RigidBodyB;
+    VEC3 Position;
+    VEC3 Rotation;
+    VEC3 LinearLimitMin;
+    VEC3 LinearLimitMax;
+    VEC3 AngularLimitMin;
+    VEC3 AngularLimitMax;
+    VEC3 LinearSpring;
+    VEC3 AngularSpring;
+};
+
+int MV1_Physics_CreateWorld(MV1_PHYSICS_WORLD* world, const VEC3* gravity);
+// A shape kind other than 0, 1 or 2 leaves the body disabled.
+int MV1_Physics_AddRigidBody(MV1_PHYSICS_WORLD* world, MV1_PHYSICS_BODY* body, const MV1_RIGIDBODY_SETUP_INFO* info);
+int MV1_Physics_AddJoint(MV1_PHYSICS_WORLD* world, MV1_PHYSICS_JOINT* joint, const MV1_JOINT_SETUP_INFO* info);
+int MV1_Physics_SetBodyFromBone(MV1_PHYSICS_BODY* body, const MAT4* boneMatrix);
+int MV1_Physics_ReleaseRigidBody(MV1_PHYSICS_BODY* body);
+int MV1_Physics_ReleaseJoint(MV1_PHYSICS_JOINT* joint);
+// -1 when the world does not exist.
+int MV1_Physics_ReleaseWorld(MV1_PHYSICS_WORLD* world);
+
+// What the users of a world need beyond Bullet's own calls.
+int MV1_Physics_StepWorld(MV1_PHYSICS_WORLD* world, float step);
+// Writes bone x Offset into the motion state that Bullet reads a kinematic body from.
+void MV1_Physics_FollowBone(MV1_PHYSICS_BODY* body, const MAT4* boneMatrix);
+// The bone matrix a simulated body gives: its world transform x InverseOffset.
+void MV1_Physics_BodyToBone(const MV1_PHYSICS_BODY* body, MAT4* boneMatrix);
+
+} // namespace Harvo

@@ -1,0 +1,263 @@
+// MQO files made here: materials, an object in its frame's space, faces with
+// materials, UVs and colours, mirroring, the LF header, ZIP entries stored or
+// deflated, and damaged files refused without a leak.
+#include "HvModelTestSupport.h"
+
+#include "HvChar.h"
+#include "HvModelLoader.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include <zlib.h>
+
+using namespace Harvo;
+using namespace HarvoTest;
+
+namespace {
+
+const char CRLF_HEADER[] = "Metasequoia Document\r\nFormat Text Ver 1.0\r\n\r\n";
+const char LF_HEADER[] = "Metasequoia Document\nFormat Text Ver 1.1\n";
+
+const char BODY[] =
+    "Material 2 {\r\n"
+    "\t\"red\" col(0.5 0.5 0.5 1) dif(0.8) emi(0.5) power(5)\r\n"
+    "\t\"clear\" col(1 0 0 0.5)\r\n"
+    "}\r\n"
+    "Object \"box\" {\r\n"
+    "\tdepth 0\r\n"
+    "\ttranslation 1 2 3\r\n"
+    "\tvertex 4 {\r\n"
+    "\t\t1 2 3\r\n"
+    "\t\t2 2 3\r\n"
+    "\t\t2 3 3\r\n"
+    "\t\t1 3 3\r\n"
+    "\t}\r\n"
+    "\tface 3 {\r\n"
+    "\t\t4 V(0 1 2 3) M(0) UV(0 0 1 0 1 1 0 1) COL(16711935 16711935 16711935 16711935)\r\n"
+    "\t\t2 V(0 1)\r\n"
+    "\t\t3 V(0 2 3) M(1)\r\n"
+    "\t}\r\n"
+    "}\r\n"
+    "Eof\r\n";
+
+std::string Mqo(const char* header, const char* body)
+{
+    return std::string(header) + body;
+}
+
+std::vector<uint8_t> Deflate(const std::string& text)
+{
+    z_stream stream = {};
+    deflateInit2(&stream, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::vector<uint8_t> out(deflateBound(&stream, text.size()));
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+void PutLocalHeader(std::vector<uint8_t>& zip, const std::string& name, uint16_t method, const std::vector<uint8_t>& data,
+                    uint32_t unpacked)
+{
+    uint8_t h[30] = {'P', 'K', 3, 4};
+    std::memcpy(h + 8, &method, 2);
+    uint32_t packed = static_cast<uint32_t>(data.size());
+    std::memcpy(h + 18, &packed, 4);
+    std::memcpy(h + 22, &unpacked, 4);
+    uint16_t n = static_cast<uint16_t>(name.size());
+    std::memcpy(h + 26, &n, 2);
+    zip.insert(zip.end(), h, h + 30);
+    zip.insert(zip.end(), name.begin(), name.end());
+    zip.insert(zip.end(), data.begin(), data.end());
+}
+
+// A ZIP file: a text file first, then the MQO entry under the given name and method.
+std::vector<uint8_t> Zip(const std::string& text, const std::string& name, uint16_t method, int32_t sizeError = 0)
+{
+    std::vector<uint8_t> zip;
+    std::string readme = "read me";
+    PutLocalHeader(zip, "readme.txt", 0, std::vector<uint8_t>(readme.begin(), readme.end()), 7);
+    std::vector<uint8_t> data = method == 8 ? Deflate(text) : std::vector<uint8_t>(text.begin(), text.end());
+    PutLocalHeader(zip, name, method, data, static_cast<uint32_t>(text.size() + sizeError));
+    const uint8_t central[] = {'P', 'K', 1, 2, 0, 0};
+    zip.insert(zip.end(), central, central + sizeof central);
+    return zip;
+}
+
+class MqoFile : public ModelLibrary {
+protected:
+    int LoadBytes(const void* data, size_t size) { return MV1LoadModelFromImage(data, static_cast<int>(size)); }
+    int LoadText(const std::string& text) { return LoadBytes(text.data(), text.size()); }
+};
+
+MV1_BASE_MODEL* BaseOf(int model)
+{
+    return MV1_GetModelBaseNoWait(MV1GetBaseHandleOfModel(model));
+}
+
+const MV1_BASE_MATERIAL* MaterialNamed(const MV1_BASE_MODEL* base, const char* name)
+{
+    for (int i = 0; i < base->MaterialNum; i++) {
+        if (std::strcmp(base->Material[i].Name, name) == 0) return &base->Material[i];
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(MqoFile, MaterialsObjectAndFacesReadAsWritten)
+{
+    int model = LoadText(Mqo(CRLF_HEADER, BODY));
+    ASSERT_GE(model, 0);
+    const MV1_BASE_MODEL* base = BaseOf(model);
+    ASSERT_EQ(base->FrameNum, 1);
+    EXPECT_STREQ(base->Frame[0].Name, "box");
+    // translation 1 2 3 places the frame at (1, 2, -3); the first vertex lies at the frame's origin.
+    EXPECT_FLOAT_EQ(base->Frame[0].Translate.z, -3.0f);
+    const MV1_BASE_MATERIAL* red = MaterialNamed(base, "red");
+    ASSERT_NE(red, nullptr);
+    EXPECT_FLOAT_EQ(red->Diffuse.r, 0.4f);
+    EXPECT_FLOAT_EQ(red->Diffuse.a, 1.0f);
+    EXPECT_FLOAT_EQ(red->Emissive.g, 0.25f);
+    EXPECT_FLOAT_EQ(red->SpecularPower, 20.0f);
+    const MV1_BASE_MATERIAL* clear = MaterialNamed(base, "clear");
+    ASSERT_NE(clear, nullptr);
+    EXPECT_FLOAT_EQ(clear->Diffuse.r, 1.0f);
+    EXPECT_FLOAT_EQ(clear->Diffuse.a, 0.5f);
+    // The quad gives two triangles, the two-corner face is dropped, the triangle stays.
+    EXPECT_EQ(base->TriangleNum, 3);
+    const MV1_BASE_FRAME* frame = &base->Frame[0];
+    bool origin = false, corner = false;
+    for (int p = 0; p < frame->PositionNum; p++) {
+        const VEC3& v = MV1_FramePosition(frame, p)->Position;
+        origin = origin || (v.x == 0.0f && v.y == 0.0f && v.z == 0.0f);
+        corner = corner || (std::fabs(v.x - 1.0f) < 1e-5f && std::fabs(v.y - 1.0f) < 1e-5f && v.z == 0.0f);
+    }
+    EXPECT_TRUE(origin);
+    EXPECT_TRUE(corner);
+    // COL 16711935 on material red (0.4 grey): red 0.4, green 0, blue 0.4, alpha 0.
+    bool coloured = false;
+    for (int m = 0; m < base->MeshNum; m++) {
+        const MV1_BASE_MESH* mesh = &base->Mesh[m];
+        if (mesh->Material != red || mesh->VertexNum == 0) continue;
+        const uint8_t* c = MV1_MeshVertex(mesh, 0)->DiffuseColor;
+        coloured = c[2] == 102 && c[1] == 0 && c[0] == 102 && c[3] == 0;
+    }
+    EXPECT_TRUE(coloured);
+}
+
+TEST_F(MqoFile, TheLfHeaderEndsWhereItsLinesEnd)
+{
+    const char body[] = "Object \"a\" {\n vertex 3 {\n 0 0 0\n 1 0 0\n 0 1 0\n }\n face 1 {\n 3 V(0 1 2)\n }\n}\nEof\n";
+    int model = LoadText(Mqo(LF_HEADER, body));
+    ASSERT_GE(model, 0);
+    EXPECT_EQ(BaseOf(model)->FrameNum, 1);
+    EXPECT_EQ(BaseOf(model)->TriangleNum, 1);
+}
+
+TEST_F(MqoFile, MirroringAddsTheImageAndSharesVerticesOnThePlane)
+{
+    const char body[] =
+        "Object \"half\" {\r\n depth 0\r\n mirror 1\r\n mirror_axis 1\r\n vertex 3 {\r\n 0 0 0\r\n 1 0 0\r\n 0 1 0\r\n }\r\n"
+        " face 1 {\r\n 3 V(0 1 2)\r\n }\r\n}\r\nEof\r\n";
+    int model = LoadText(Mqo(CRLF_HEADER, body));
+    ASSERT_GE(model, 0);
+    const MV1_BASE_MODEL* base = BaseOf(model);
+    EXPECT_EQ(base->TriangleNum, 2);
+    bool mirrored = false;
+    const MV1_BASE_FRAME* frame = &base->Frame[0];
+    for (int p = 0; p < frame->PositionNum; p++) mirrored = mirrored || MV1_FramePosition(frame, p)->Position.x == -1.0f;
+    EXPECT_TRUE(mirrored);
+}
+
+TEST_F(MqoFile, ZipEntriesInflateOrCopyAndOthersFail)
+{
+    std::string text = Mqo(CRLF_HEADER, BODY);
+    struct ZipCase {
+        const char* Name;
+        std::string Entry;
+        uint16_t Method;
+        int32_t SizeError;
+        bool Loads;
+    };
+    const ZipCase cases[] = {
+        {"deflated", "model.mqo", 8, 0, true},   {"stored", "dir/a.mqo", 0, 0, true},
+        {"upper case", "MODEL.MQO", 8, 0, false}, {"other method", "model.mqo", 12, 0, false},
+        {"short output", "model.mqo", 8, 5, false}, {"stored size off", "model.mqo", 0, 3, false},
+    };
+    for (const ZipCase& c : cases) {
+        std::vector<uint8_t> zip = Zip(text, c.Entry, c.Method, c.SizeError);
+        int model = LoadBytes(zip.data(), zip.size());
+        EXPECT_EQ(model >= 0, c.Loads) << c.Name;
+        if (model >= 0) EXPECT_EQ(BaseOf(model)->TriangleNum, 3) << c.Name;
+    }
+}
+
+TEST_F(MqoFile, DamagedFilesFailWithoutALeak)
+{
+    std::string good = Mqo(CRLF_HEADER, BODY);
+    struct Damage {
+        const char* Name;
+        const char* From;
+        const char* To;
+    };
+    const Damage damages[] = {
+        {"material index past the materials", "M(1)", "M(7)"},
+        {"negative material", "M(1)", "M(-1)"},
+        {"vertex index past the vertices", "V(0 2 3)", "V(0 2 9)"},
+        {"huge vertex count", "vertex 4", "vertex 2147483647"},
+        {"huge face count", "face 3", "face 2147483647"},
+        {"material count", "Material 2", "Material 4294967295"},
+        {"unclosed string", "\"clear\"", "\"clear"},
+        {"corners past a face", "3 V(0 2 3)", "9999 V(0 2 3)"},
+    };
+    // The first load sets up the handle tables; they stay.
+    int warm = LoadText(good);
+    ASSERT_GE(warm, 0);
+    MV1DeleteModelHandle(warm);
+    int before = Memory_GetAllocCount();
+    for (const Damage& d : damages) {
+        std::string bad = good;
+        size_t at = bad.find(d.From);
+        ASSERT_NE(at, std::string::npos) << d.Name;
+        bad.replace(at, std::strlen(d.From), d.To);
+        EXPECT_EQ(LoadText(bad), -1) << d.Name;
+        EXPECT_EQ(Memory_GetAllocCount(), before) << d.Name;
+    }
+    // Every cut of the file loads or fails cleanly; the header alone has no object.
+    for (size_t n = 0; n < good.size(); n += 7) {
+        int model = LoadBytes(good.data(), n);
+        if (model >= 0) MV1DeleteModelHandle(model);
+    }
+    EXPECT_EQ(Memory_GetAllocCount(), before);
+}
+
+TEST(MqoText, WordsNumbersAndStringsStopAtTheEnd)
+{
+    const char text[] = "  abc_1 -1.5E3 (\"q\\x\" \"open";
+    MQO_MODEL m = {CHAR_CODE_CP932, reinterpret_cast<const uint8_t*>(text), static_cast<int>(sizeof text - 1),
+                   reinterpret_cast<const uint8_t*>(text)};
+    char word[16];
+    EXPECT_EQ(MV1_MQO_ReadWord(&m, word, sizeof word), 0);
+    EXPECT_STREQ(word, "abc_1");
+    EXPECT_FLOAT_EQ(MV1_MQO_ReadFloat(&m), -1.5f);
+    EXPECT_EQ(MV1_MQO_ReadWord(&m, word, sizeof word), 0);
+    EXPECT_STREQ(word, "E3");
+    EXPECT_EQ(MV1_MQO_ReadWord(&m, word, sizeof word), 0);
+    EXPECT_STREQ(word, "(");
+    EXPECT_EQ(MV1_MQO_ReadString(&m, word, sizeof word), 0);
+    EXPECT_STREQ(word, "q\\x");
+    EXPECT_EQ(MV1_MQO_ReadWord(&m, word, sizeof word), -1);
+    EXPECT_EQ(MV1_MQO_ReadWord(&m, word, sizeof word), 1);
+    const char stall[] = "Thing # x { a { b } }";
+    MQO_MODEL s = {CHAR_CODE_CP932, reinterpret_cast<const uint8_t*>(stall), static_cast<int>(sizeof stall - 1),
+                   reinterpret_cast<const uint8_t*>(stall)};
+    EXPECT_EQ(MV1_MQO_SkipChunk(&s), 0);
+    EXPECT_EQ(MV1_MQO_SkipSpace(&s, 0), 1);
+}

@@ -1,0 +1,468 @@
+// MV1 files: models saved with every packing option and read back equal per
+// field within a quantisation step, the written layout checked by a reader
+// of its own, the number codes, and damaged files refused without a leak.
+#include "HvModelTestSupport.h"
+
+#include "HvArchive_.h"
+#include "HvModelMV1.h"
+
+#include <windows.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+using namespace Harvo;
+using namespace HarvoTest;
+
+namespace {
+
+std::wstring TempPath(const wchar_t* name)
+{
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    return std::wstring(folder) + name;
+}
+
+std::vector<uint8_t> ReadAll(const std::wstring& path)
+{
+    std::vector<uint8_t> bytes;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return bytes;
+    DWORD size = GetFileSize(file, nullptr), read = 0;
+    bytes.resize(size);
+    ReadFile(file, bytes.data(), size, &read, nullptr);
+    CloseHandle(file);
+    return bytes;
+}
+
+MV1_BASE_MODEL* BaseOf(int model)
+{
+    return MV1_GetModelBaseNoWait(MV1GetBaseHandleOfModel(model));
+}
+
+// The image of an MV1 file: magic, then the unpacked bytes from offset 4.
+std::vector<uint8_t> Unpack(const std::vector<uint8_t>& file)
+{
+    int64_t size = Archive_DecodeLZBounded(file.data() + 4, file.size() - 4, nullptr, 1u << 30);
+    std::vector<uint8_t> image(static_cast<size_t>(size) + 4);
+    Archive_DecodeLZBounded(file.data() + 4, file.size() - 4, image.data() + 4, static_cast<uint64_t>(size));
+    std::memcpy(image.data(), "MV11", 4);
+    return image;
+}
+
+std::vector<uint8_t> Pack(const std::vector<uint8_t>& image)
+{
+    uint32_t size = Archive_EncodeLZ(image.data() + 4, static_cast<uint32_t>(image.size() - 4), nullptr);
+    std::vector<uint8_t> file(size + 4);
+    std::memcpy(file.data(), "MV11", 4);
+    Archive_EncodeLZ(image.data() + 4, static_cast<uint32_t>(image.size() - 4), file.data() + 4);
+    return file;
+}
+
+template <typename T> T Get(const std::vector<uint8_t>& image, size_t offset)
+{
+    T value;
+    std::memcpy(&value, image.data() + offset, sizeof value);
+    return value;
+}
+
+template <typename T> void Set(std::vector<uint8_t>& image, size_t offset, T value)
+{
+    std::memcpy(image.data() + offset, &value, sizeof value);
+}
+
+struct SaveCase {
+    const char* Name;
+    int Normal8, Position16, Weight8, KeyCompress;
+};
+
+const SaveCase SAVE_CASES[] = {
+    {"raw", 0, 0, 0, 0},
+    {"packed", 1, 1, 1, 1},
+    {"mixed", 0, 1, 0, 1},
+};
+
+class MV1File : public ModelLibrary {
+protected:
+    std::wstring Path = TempPath(L"harvo-mv1-test.mv1");
+    void TearDown() override
+    {
+        DeleteFileW(Path.c_str());
+        ModelLibrary::TearDown();
+    }
+    int Bar()
+    {
+        return Load([](MV1_READ_MODEL* m) { return BuildSkinnedBar(m, BarShape{}); });
+    }
+    std::vector<uint8_t> Save(int model, int saveType, const SaveCase& c)
+    {
+        EXPECT_EQ(MV1WriteMV1FileW(model, Path.c_str(), saveType, -1, 1, c.Normal8, c.Position16, c.Weight8, c.KeyCompress), 0);
+        return ReadAll(Path);
+    }
+    int LoadBytes(const std::vector<uint8_t>& bytes)
+    {
+        return MV1LoadModelFromImage(bytes.data(), static_cast<int>(bytes.size()));
+    }
+};
+
+float PositionStep(const MV1_BASE_FRAME* f, const SaveCase& c)
+{
+    if (!c.Position16) return 1e-6f;
+    float lo = 1e12f, hi = -1e12f;
+    for (int p = 0; p < f->PositionNum; p++) {
+        const VEC3& v = MV1_FramePosition(f, p)->Position;
+        for (float x : {v.x, v.y, v.z}) {
+            lo = x < lo ? x : lo;
+            hi = x > hi ? x : hi;
+        }
+    }
+    return (hi - lo) / 60000.0f * 1.01f + 1e-6f;
+}
+
+void ExpectFramesEqual(const MV1_BASE_MODEL* a, const MV1_BASE_MODEL* b, const SaveCase& c)
+{
+    ASSERT_EQ(a->FrameNum, b->FrameNum);
+    for (int i = 0; i < a->FrameNum; i++) {
+        const MV1_BASE_FRAME* fa = &a->Frame[i];
+        const MV1_BASE_FRAME* fb = &b->Frame[i];
+        EXPECT_EQ(std::wstring(fa->NameW), std::wstring(fb->NameW));
+        EXPECT_EQ(std::string(fa->Name), std::string(fb->Name));
+        EXPECT_EQ(fa->Parent == nullptr ? -1 : fa->Parent->Index, fb->Parent == nullptr ? -1 : fb->Parent->Index);
+        EXPECT_EQ(fa->Translate.x, fb->Translate.x);
+        EXPECT_EQ(fa->TotalChildNum, fb->TotalChildNum);
+        EXPECT_EQ(fa->TotalMeshNum, fb->TotalMeshNum);
+        EXPECT_EQ(fa->ChangeMatrixInfo.WordIndex, fb->ChangeMatrixInfo.WordIndex);
+        EXPECT_EQ(fa->ChangeMatrixInfo.FirstBit, fb->ChangeMatrixInfo.FirstBit);
+        EXPECT_EQ(fa->SmoothingAngle, fb->SmoothingAngle);
+        ASSERT_EQ(fa->PositionNum, fb->PositionNum);
+        ASSERT_EQ(fa->MaxBoneBlendNum, fb->MaxBoneBlendNum);
+        float step = PositionStep(fa, c);
+        float weightStep = c.Weight8 ? 1.0f / 255 : 1.0f / 65535;
+        for (int p = 0; p < fa->PositionNum; p++) {
+            const MV1_MESH_POSITION* pa = MV1_FramePosition(fa, p);
+            const MV1_MESH_POSITION* pb = MV1_FramePosition(fb, p);
+            EXPECT_NEAR(pa->Position.x, pb->Position.x, step);
+            EXPECT_NEAR(pa->Position.y, pb->Position.y, step);
+            EXPECT_NEAR(pa->Position.z, pb->Position.z, step);
+            const MV1_SKINBONE_BLEND* ba = MV1_PositionBlend(const_cast<MV1_MESH_POSITION*>(pa));
+            const MV1_SKINBONE_BLEND* bb = MV1_PositionBlend(const_cast<MV1_MESH_POSITION*>(pb));
+            for (int s = 0; s < fa->MaxBoneBlendNum; s++) {
+                EXPECT_EQ(ba[s].BoneIndex, bb[s].BoneIndex);
+                if (ba[s].BoneIndex < 0) break;
+                // A truncated weight can lose up to one step, the last of several takes up the rest.
+                EXPECT_NEAR(ba[s].BoneWeight, bb[s].BoneWeight, 2 * weightStep) << p << " " << s;
+            }
+        }
+        ASSERT_EQ(fa->NormalNum, fb->NormalNum);
+        float normalStep = c.Normal8 ? 1.0f / 127 : 1.0f / 32767;
+        for (int n = 0; n < fa->NormalNum; n++) {
+            EXPECT_NEAR(fa->Normal[n].Normal.x, fb->Normal[n].Normal.x, normalStep);
+            EXPECT_NEAR(fa->Normal[n].Normal.y, fb->Normal[n].Normal.y, normalStep);
+            EXPECT_NEAR(fa->Normal[n].Normal.z, fb->Normal[n].Normal.z, normalStep);
+        }
+    }
+}
+
+void ExpectMeshesEqual(const MV1_BASE_MODEL* a, const MV1_BASE_MODEL* b)
+{
+    ASSERT_EQ(a->MeshNum, b->MeshNum);
+    ASSERT_EQ(a->TriangleListNum, b->TriangleListNum);
+    EXPECT_EQ(a->TriangleNum, b->TriangleNum);
+    EXPECT_EQ(a->MeshFaceNum, b->MeshFaceNum);
+    for (int i = 0; i < a->MeshNum; i++) {
+        const MV1_BASE_MESH* ma = &a->Mesh[i];
+        const MV1_BASE_MESH* mb = &b->Mesh[i];
+        ASSERT_EQ(ma->VertexNum, mb->VertexNum);
+        EXPECT_EQ(ma->FaceNum, mb->FaceNum);
+        EXPECT_EQ(ma->Shape, mb->Shape);
+        EXPECT_EQ(ma->BackCulling, mb->BackCulling);
+        EXPECT_EQ(ma->UseVertexDiffuse, mb->UseVertexDiffuse);
+        EXPECT_EQ(ma->ChangeInfo.FirstBit, mb->ChangeInfo.FirstBit);
+        for (int v = 0; v < ma->VertexNum; v++) {
+            EXPECT_EQ(MV1_MeshVertex(ma, v)->PositionIndex, MV1_MeshVertex(mb, v)->PositionIndex);
+            EXPECT_EQ(MV1_MeshVertex(ma, v)->NormalIndex, MV1_MeshVertex(mb, v)->NormalIndex);
+            EXPECT_EQ(std::memcmp(MV1_MeshVertex(ma, v)->DiffuseColor, MV1_MeshVertex(mb, v)->DiffuseColor, 8), 0);
+        }
+        for (int f = 0; f < ma->FaceNum; f++) {
+            for (int k = 0; k < 3; k++) EXPECT_EQ(ma->Face[f].VertexIndex[k], mb->Face[f].VertexIndex[k]);
+        }
+    }
+    for (int i = 0; i < a->TriangleListNum; i++) {
+        const MV1_BASE_TRIANGLE_LIST* la = &a->TriangleList[i];
+        const MV1_BASE_TRIANGLE_LIST* lb = &b->TriangleList[i];
+        ASSERT_EQ(la->VertexNum, lb->VertexNum);
+        ASSERT_EQ(la->IndexNum, lb->IndexNum);
+        EXPECT_EQ(la->VertexType, lb->VertexType);
+        EXPECT_EQ(la->UseBoneNum, lb->UseBoneNum);
+        for (int k = 0; k < la->IndexNum; k++) EXPECT_EQ(la->Index[k], lb->Index[k]);
+        for (int k = 0; k < la->VertexNum; k++) EXPECT_EQ(la->MeshVertexIndex[k], lb->MeshVertexIndex[k]);
+    }
+    ASSERT_EQ(a->SkinBoneNum, b->SkinBoneNum);
+    for (int i = 0; i < a->SkinBoneNum; i++) {
+        EXPECT_EQ(a->SkinBone[i].BoneFrame, b->SkinBone[i].BoneFrame);
+        EXPECT_EQ(a->SkinBone[i].UseFrameNum, b->SkinBone[i].UseFrameNum);
+        EXPECT_EQ(std::memcmp(&a->SkinBone[i].ModelLocalMatrix, &b->SkinBone[i].ModelLocalMatrix, 48), 0);
+    }
+    ASSERT_EQ(a->ShapeNum, b->ShapeNum);
+    ASSERT_EQ(a->ShapeVertexNum, b->ShapeVertexNum);
+    ASSERT_EQ(a->ShapeMeshNum, b->ShapeMeshNum);
+    for (int i = 0; i < a->ShapeMeshNum; i++) {
+        const MV1_BASE_SHAPE_MESH* sa = &a->ShapeMesh[i];
+        const MV1_BASE_SHAPE_MESH* sb = &b->ShapeMesh[i];
+        ASSERT_EQ(sa->VertexNum, sb->VertexNum);
+        EXPECT_EQ(sa->TargetMesh - a->Mesh, sb->TargetMesh - b->Mesh);
+        for (int k = 0; k < sa->VertexNum; k++) {
+            EXPECT_EQ(sa->Vertex[k].TargetMeshVertex, sb->Vertex[k].TargetMeshVertex);
+            EXPECT_EQ(sa->Vertex[k].Position.y, sb->Vertex[k].Position.y);
+        }
+    }
+    EXPECT_EQ(a->ShapeTargetMeshVertexNum, b->ShapeTargetMeshVertexNum);
+}
+
+void ExpectKeysEqual(const MV1_BASE_MODEL* a, const MV1_BASE_MODEL* b, float tolerance)
+{
+    ASSERT_EQ(a->AnimSetNum, b->AnimSetNum);
+    ASSERT_EQ(a->AnimKeySetNum, b->AnimKeySetNum);
+    for (int i = 0; i < a->AnimSetNum; i++) EXPECT_EQ(std::wstring(a->AnimSet[i].NameW), std::wstring(b->AnimSet[i].NameW));
+    for (int i = 0; i < a->AnimKeySetNum; i++) {
+        const MV1_BASE_KEYSET* ka = &a->AnimKeySet[i];
+        const MV1_BASE_KEYSET* kb = &b->AnimKeySet[i];
+        ASSERT_EQ(ka->Num, kb->Num);
+        EXPECT_EQ(ka->Type, kb->Type);
+        EXPECT_EQ(ka->DataType, kb->DataType);
+        int floats = MV1_AnimKeyValueSize(ka->Type) / 4;
+        for (int k = 0; k < ka->Num; k++) {
+            float ta = ka->TimeType == 1 ? ka->KeyTime[k] : ka->StartTime + k * ka->UnitTime;
+            float tb = kb->TimeType == 1 ? kb->KeyTime[k] : kb->StartTime + k * kb->UnitTime;
+            EXPECT_NEAR(ta, tb, tolerance);
+            for (int v = 0; v < floats; v++) {
+                EXPECT_NEAR(static_cast<float*>(ka->KeyData)[k * floats + v], static_cast<float*>(kb->KeyData)[k * floats + v],
+                            tolerance);
+            }
+        }
+    }
+}
+
+} // namespace
+
+TEST_F(MV1File, EveryPackingReadsBackEqualAndSavesAreStable)
+{
+    int model = Bar();
+    ASSERT_GE(model, 0);
+    const MV1_BASE_MODEL* source = BaseOf(model);
+    for (const SaveCase& c : SAVE_CASES) {
+        SCOPED_TRACE(c.Name);
+        std::vector<uint8_t> first = Save(model, 3, c);
+        ASSERT_GT(first.size(), 4u);
+        EXPECT_EQ(Save(model, 3, c), first);
+        int loaded = LoadBytes(first);
+        ASSERT_GE(loaded, 0);
+        const MV1_BASE_MODEL* read = BaseOf(loaded);
+        ExpectFramesEqual(source, read, c);
+        ExpectMeshesEqual(source, read);
+        ExpectKeysEqual(source, read, c.KeyCompress ? 20.0f / 60000 * 1.01f : 0.0f);
+        MV1DeleteModelHandle(loaded);
+    }
+}
+
+TEST_F(MV1File, TheWrittenLayoutReadsByTheFileOffsets)
+{
+    int model = Bar();
+    ASSERT_GE(model, 0);
+    const MV1_BASE_MODEL* source = BaseOf(model);
+    std::vector<uint8_t> image = Unpack(Save(model, 3, SAVE_CASES[0]));
+    ASSERT_GE(image.size(), 432u);
+    EXPECT_EQ(Get<int32_t>(image, 32), source->FrameNum);
+    EXPECT_EQ(Get<int32_t>(image, 76), source->MeshNum);
+    EXPECT_EQ(image[249], 1);
+    uint32_t names = Get<uint32_t>(image, 176);
+    uint32_t frame = Get<uint32_t>(image, 36);
+    for (int i = 0; i < source->FrameNum; i++, frame = Get<uint32_t>(image, frame + 4)) {
+        ASSERT_NE(frame, 0u);
+        EXPECT_EQ(Get<int32_t>(image, frame + 12), i);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.data() + names + Get<uint32_t>(image, frame + 8))),
+                  std::string(source->Frame[i].Name));
+        EXPECT_EQ(Get<float>(image, frame + 76), source->Frame[i].Translate.x);
+        EXPECT_EQ(Get<int32_t>(image, frame + 188), source->Frame[i].PositionNum);
+        // The draw-state run lives in block A (16/24), the matrix run in block B (20/28).
+        uint32_t drawFill = Get<uint32_t>(image, frame + 20), matrixFill = Get<uint32_t>(image, frame + 36);
+        EXPECT_GE(drawFill, Get<uint32_t>(image, 24));
+        EXPECT_LT(drawFill, Get<uint32_t>(image, 24) + Get<uint32_t>(image, 16));
+        EXPECT_GE(matrixFill, Get<uint32_t>(image, 28));
+        EXPECT_LT(matrixFill, Get<uint32_t>(image, 28) + Get<uint32_t>(image, 20));
+    }
+    uint32_t mesh = Get<uint32_t>(image, 80);
+    EXPECT_EQ(Get<int32_t>(image, mesh + 64), source->Mesh[0].VertexNum);
+    EXPECT_EQ(image[mesh + 57], source->Mesh[0].BackCulling);
+    EXPECT_EQ(Get<int32_t>(image, mesh + 68), source->Mesh[0].FaceNum);
+    uint32_t key = Get<uint32_t>(image, 200);
+    EXPECT_EQ(Get<int32_t>(image, 196), 20);
+    EXPECT_EQ(Get<int32_t>(image, 208), 44);
+    EXPECT_EQ(image[key], source->AnimKeySet[0].Type);
+    EXPECT_EQ(Get<int32_t>(image, 172) % 16, 0);
+}
+
+TEST_F(MV1File, FramesOnlyAndAnimationOnlySaves)
+{
+    int model = Bar();
+    ASSERT_GE(model, 0);
+    const MV1_BASE_MODEL* source = BaseOf(model);
+    std::vector<uint8_t> bytes = Save(model, 0, SAVE_CASES[0]);
+    std::vector<uint8_t> image = Unpack(bytes);
+    EXPECT_EQ(Get<int32_t>(image, 76), 0);
+    EXPECT_EQ(Get<uint32_t>(image, 116), 0u);
+    EXPECT_EQ(Get<int32_t>(image, 196), 0);
+    int frames = LoadBytes(bytes);
+    ASSERT_GE(frames, 0);
+    const MV1_BASE_MODEL* read = BaseOf(frames);
+    ASSERT_EQ(read->FrameNum, source->FrameNum);
+    EXPECT_EQ(read->MeshNum, 0);
+    EXPECT_EQ(read->ShapeNum, source->ShapeNum);
+    // The rebuilt draw-state runs: the frame and its descendants from bit index + 1.
+    EXPECT_EQ(read->Frame[0].ChangeDrawMaterialInfo.FirstBit, 2u);
+    EXPECT_EQ(read->Frame[0].ChangeDrawMaterialInfo.MaskWords[0], 6u);
+    EXPECT_EQ(read->Frame[1].ChangeDrawMaterialInfo.MaskWords[0], 4u);
+    int animated = LoadBytes(Save(model, 2, SAVE_CASES[1]));
+    ASSERT_GE(animated, 0);
+    ExpectKeysEqual(source, BaseOf(animated), 20.0f / 60000 * 1.01f);
+}
+
+TEST_F(MV1File, KeyFormsOfOneKeyAngleAndUnstoredTypes)
+{
+    int model = Load([](MV1_READ_MODEL* m) {
+        MV1_ReadModel_AddFrame(m, "only", nullptr);
+        MV1_READ_ANIMSET* set = MV1_ReadModel_AddAnimSet(m, "keys");
+        MV1_READ_ANIM* anim = AddAnim(m, set, 0, 1.0f);
+        AddKeys(m, anim, MV1_ANIMKEY_TYPE_VECTOR, MV1_ANIMKEY_DATATYPE_TRANSLATE, {0.0f, 0.5f, 1.0f},
+                {1, 2, 3, 4, 5, 6, 7, 8, 9.5f});
+        return true;
+    });
+    ASSERT_GE(model, 0);
+    MV1_BASE_MODEL* base = BaseOf(model);
+    ASSERT_GE(base->AnimKeySetNum, 1);
+    // Forms the converter does not make, set on the base: one key at 1, angle keys, a 3x3 matrix set.
+    MV1_BASE_KEYSET* k = &base->AnimKeySet[0];
+    k->TimeType = 1;
+    k->Num = 3;
+    float times[3] = {0.0f, 0.5f, 1.0f};
+    k->KeyTime = times;
+    float angles[9] = {0.1f, 3.0f, 0.5f, 0, 0, 0, 0, 0, 0};
+    void* values = k->KeyData;
+    k->Type = 5;
+    k->DataType = 1;
+    k->KeyData = angles;
+    std::vector<uint8_t> image = Unpack(Save(model, 2, SAVE_CASES[1]));
+    uint32_t first = Get<uint32_t>(image, 200);
+    uint16_t flag = Get<uint16_t>(image, first + 2);
+    EXPECT_EQ(flag & 0x0600, 0x0400); // all within [0, 2 pi]: the positive angle form
+    EXPECT_EQ(flag & 0x0080, 0x0080);
+    uint32_t stream = Get<uint32_t>(image, first + 4);
+    EXPECT_EQ(image[stream], 3);
+    EXPECT_EQ(image[stream + 1], 0x80);     // offset code of 0
+    EXPECT_EQ(image[stream + 2], 0xD2);     // step 2e-5
+    EXPECT_EQ(Get<uint16_t>(image, stream + 5), 25000);
+    EXPECT_EQ(Get<uint16_t>(image, stream + 7), 50000);
+    k->TimeType = 0;
+    k->Num = 1;
+    k->StartTime = 1.0f;
+    k->UnitTime = 1.0f;
+    k->Type = 3;
+    float matrix[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    k->KeyData = matrix;
+    std::vector<uint8_t> file = Save(model, 2, SAVE_CASES[1]);
+    k->KeyData = values;
+    image = Unpack(file);
+    EXPECT_EQ(Get<uint16_t>(image, first + 2) & 1, 1);
+    int loaded = LoadBytes(file);
+    ASSERT_GE(loaded, 0);
+    const MV1_BASE_KEYSET* back = &BaseOf(loaded)->AnimKeySet[0];
+    EXPECT_EQ(back->Num, 1);
+    EXPECT_EQ(back->StartTime, 1.0f);
+    EXPECT_EQ(back->UnitTime, 1.0f);
+    // A 3x3 matrix key stores no values: it reads back as zeroes.
+    for (int i = 0; i < 9; i++) EXPECT_EQ(static_cast<const float*>(back->KeyData)[i], 0.0f);
+}
+
+TEST(MV1Codes, EncodersGiveTheNearestCodeOnTheSafeSide)
+{
+    const std::pair<float, uint8_t> offsets[] = {{-0.05f, 0x61}, {0.05f, 0x22}, {123.0f, 0x02}, {-123.0f, 0x43},
+                                                 {1e-20f, 0x80}, {0.0f, 0x80},  {1.0f, 0x00},   {0.001f, 0x23}};
+    for (const auto& c : offsets) EXPECT_EQ(MV1_EncodePow10Byte(c.first), c.second) << c.first;
+    const std::pair<float, uint8_t> steps[] = {{1.0f / 60000, 0xD2}, {0.5f, 0x95}, {3.0f, 0x03}, {2e8f, 0xFF}, {-1.0f, 0}};
+    for (const auto& c : steps) EXPECT_EQ(MV1_EncodeDigitPow10Byte(c.first), c.second) << c.first;
+    float value = 0;
+    EXPECT_TRUE(MV1_DecodePow10Byte(0x61, &value));
+    EXPECT_FLOAT_EQ(value, -0.1f);
+    EXPECT_FALSE(MV1_DecodePow10Byte(0x10, &value));
+    EXPECT_FLOAT_EQ(MV1_DecodeDigitPow10Byte(0xD2), 2e-5f);
+}
+
+// Damaged files: every truncation, counts past the end, bad offsets and indices.
+TEST_F(MV1File, DamagedFilesAreRefusedWithoutALeak)
+{
+    int model = Load([](MV1_READ_MODEL* m) { return BuildSkinnedBar(m, BarShape{1, 2.0f}); });
+    ASSERT_GE(model, 0);
+    std::vector<uint8_t> file = Save(model, 3, SAVE_CASES[1]);
+    std::vector<uint8_t> image = Unpack(file);
+    ASSERT_EQ(MV1_CheckMV1File(file.data(), file.size()), 0);
+    for (size_t n = 0; n < file.size(); n++) {
+        EXPECT_EQ(MV1_CheckMV1File(file.data(), n), -1) << n;
+    }
+    uint32_t frame = Get<uint32_t>(image, 36), mesh = Get<uint32_t>(image, 80), list = Get<uint32_t>(image, 112);
+    uint32_t key = Get<uint32_t>(image, 200);
+    uint32_t keyStream = Get<uint32_t>(image, key + 4);
+    uint32_t listStream = Get<uint32_t>(image, list + 24);
+    struct Damage {
+        const char* Name;
+        size_t Offset;
+        uint32_t Value;
+        int Bytes;
+    };
+    const uint32_t past = static_cast<uint32_t>(image.size());
+    const Damage damages[] = {
+        {"frame count max", 32, 0x7FFFFFFF, 4},
+        {"frame count -1", 32, 0xFFFFFFFF, 4},
+        {"mesh count", 76, 0x7FFFFFFF, 4},
+        {"frame offset past the end", 36, past, 4},
+        {"frame offset unaligned", 36, frame + 2, 4},
+        {"key-set count", 192, 0xFFFFFFFF, 4},
+        {"name block size", 172, 0x7FFFFFFF, 4},
+        {"frame name past the block", frame + 8, 0x7FFFFFF0, 4},
+        {"frame parent not a frame", frame + 276 + 56, mesh, 4},
+        {"draw-state run past its table", frame + 20, past - 4, 4},
+        {"draw-state run words", frame + 28, 0x7FFFFFFF, 4},
+        {"positions past the stream", frame + 188, 0x00FFFFFF, 4},
+        {"mesh vertex count", mesh + 64, 0x7FFFFFFF, 4},
+        {"mesh face count", mesh + 68, 99, 4},
+        {"values per UV set", mesh + 59, 3, 1},
+        {"mesh material", mesh + 16, frame, 4},
+        {"list vertex type", list + 16, 4, 2},
+        {"list index count", list + 22, 0xFFFF, 2},
+        {"list bone count", listStream, 0xFFFF, 2},
+        {"key data size", 180, 0, 4},
+        {"key count", keyStream, 0xFF, 1},
+        {"key value type", key, 9, 1},
+        {"skin-bone table entry", Get<uint32_t>(image, 56), 12345, 4},
+        {"use-frame frame index", Get<uint32_t>(image, 104), 0x7FFFFFFF, 4},
+    };
+    int allocations = Memory_GetAllocCount();
+    for (const Damage& d : damages) {
+        std::vector<uint8_t> bad = image;
+        ASSERT_LT(d.Offset + d.Bytes, bad.size()) << d.Name;
+        std::memcpy(bad.data() + d.Offset, &d.Value, d.Bytes);
+        std::vector<uint8_t> packed = Pack(bad);
+        EXPECT_EQ(MV1_CheckMV1File(packed.data(), packed.size()), -1) << d.Name;
+        EXPECT_EQ(LoadBytes(packed), -1) << d.Name;
+        EXPECT_EQ(Memory_GetAllocCount(), allocations) << d.Name;
+    }
+    // A power code with bit 4 in a packed key stream.
+    std::vector<uint8_t> bad = image;
+    uint16_t flag = Get<uint16_t>(bad, key + 2);
+    if (flag & 0x0080) {
+        bad[keyStream + 1] = 0x10;
+        std::vector<uint8_t> packed = Pack(bad);
+        EXPECT_EQ(MV1_CheckMV1File(packed.data(), packed.size()), -1);
+    }
+    EXPECT_EQ(LoadBytes(file) >= 0, true);
+}

@@ -44,6 +44,7 @@ TEST(SystemHeader, DisplaysAndFullScreenSettings)
     EXPECT_GE(largestWidth, 0);
     EXPECT_EQ(-1, SelectDisplay(displays));
     EXPECT_EQ(0, SelectDisplay(0));
+    EXPECT_EQ(0, SelectDisplayByIndex(0));
     int rate = GetDisplayRefreshRate();
     EXPECT_TRUE(rate == -1 || rate >= 20) << rate;
     int requested = -1, inEffect = -1;

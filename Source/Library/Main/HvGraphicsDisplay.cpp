@@ -377,6 +377,11 @@ int SelectDisplay(int index)
     return 0;
 }
 
+int SelectDisplayByIndex(int index)
+{
+    return SelectDisplay(index);
+}
+
 int GetDisplayRefreshRate()
 {
     return Graphics_Platform_GetDisplayRefreshRate();

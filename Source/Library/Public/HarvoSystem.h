@@ -56,6 +56,7 @@ int QueryLargestDisplayMode(int* width, int* height, int index);
 // The display full screen and new windows use from the next device creation; a negative index takes the one
 // under the mouse cursor.
 int SelectDisplay(int index);
+int SelectDisplayByIndex(int index);
 // Refresh rate of the display the main window is on; -1 when it cannot be read.
 int GetDisplayRefreshRate();
 

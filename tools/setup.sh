@@ -9,7 +9,8 @@ export HV_DEPS_ROOT=${HV_DEPS_ROOT:-/var/cache/harvo-deps}
 
 packages=(mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix cmake make wine xvfb xauth
           libgl1-mesa-dri googletest nasm dpkg-dev xdotool bison flex autoconf automake libtool
-          pkg-config ca-certificates gcc g++ xz-utils debian-archive-keyring libasound2)
+          pkg-config ca-certificates gcc g++ xz-utils debian-archive-keyring libasound2
+          fonts-ipafont-gothic)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -27,6 +27,24 @@ start_display() {
     display=":$n"
 }
 
+# Wine has no "ＭＳ ゴシック", the face of the default font, and would draw
+# its Latin letters and digits from a CJK font that lacks them: the prefix maps
+# the face, by both of its names, to IPA Gothic, which has them and the kana.
+map_default_font() {
+    local reg
+    if grep -qF '"MS Gothic"="IPAGothic"' "$WINEPREFIX/user.reg" &&
+       grep -qF '"\xff2d\xff33 \x30b4\x30b7\x30c3\x30af"="IPAGothic"' "$WINEPREFIX/user.reg"; then
+        return
+    fi
+    reg=$WINEPREFIX/drive_c/harvo-fonts.reg
+    { printf '\xff\xfe'; printf 'Windows Registry Editor Version 5.00\r\n\r\n%s\r\n%s\r\n%s\r\n' \
+        '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]' \
+        '"ＭＳ ゴシック"="IPAGothic"' '"MS Gothic"="IPAGothic"' | iconv -f UTF-8 -t UTF-16LE; } > "$reg"
+    wine reg import 'C:\harvo-fonts.reg' >/dev/null 2>&1
+    wineserver -w
+    rm -f "$reg"
+}
+
 # Creates the prefix WINEPREFIX once and starts its services, detached, so
 # that ctest does not wait for their output.
 prepare_prefix() {
@@ -37,6 +55,7 @@ prepare_prefix() {
         wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
         wineserver -w
     fi
+    map_default_font
     (setsid wineserver -p </dev/null >/dev/null 2>&1 &)
     setsid wine cmd /c exit </dev/null >/dev/null 2>&1
     started_prefixes+=("$WINEPREFIX")

@@ -107,6 +107,12 @@ TEST_F(Graphs3D, TiledGraphsLookLikeOneTexture)
         ClearDrawTarget(nullptr);
         EXPECT_EQ(RenderGraphBillboardQuad(point, -150, 60, 90, 100, 150, -60, -90, -100, graph, 1), 0);
         pictures.push_back(ReadPicture());
+        ClearDrawTarget(nullptr);
+        EXPECT_EQ(RenderGraphIn3DRotated(point.x, point.y, point.z, 4.0, 0.4, graph, 1, 1, 0), 0);
+        pictures.push_back(ReadPicture());
+        ClearDrawTarget(nullptr);
+        EXPECT_EQ(RenderGraphIn3DPivoted(point.x, point.y, point.z, 10, 4, 3.0, 5.0, -0.3, graph, 1, 0, 1), 0);
+        pictures.push_back(ReadPicture());
         return pictures;
     };
     const int whole = HarvoTest::MakeTexelGraph(40, 24, texel);
@@ -125,7 +131,8 @@ TEST_F(Graphs3D, TiledGraphsLookLikeOneTexture)
             if (!SameColour(expected[form].Pixels[i], actual[form].Pixels[i])) differing++;
         }
         EXPECT_GT(expected[form].LitBox().right - expected[form].LitBox().left, 100) << form;
-        EXPECT_EQ(differing, 0) << (form == 0 ? "billboard" : "billboard quad");
+        const char* names[] = {"billboard", "billboard quad", "rotated sprite", "pivoted sprite"};
+        EXPECT_EQ(differing, 0) << names[form];
     }
 }
 

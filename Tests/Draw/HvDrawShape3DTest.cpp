@@ -2,8 +2,8 @@
 // are screen pixels, lighting off: each solid's lit pixels against the
 // outline worked out here (a one-pixel ring around it left unchecked), edges
 // kept to the outline, the box list in batches, depth testing hiding the far
-// shape, the double forms far from the origin, a mesh past 16-bit indices and
-// refused arguments.
+// shape, the double forms far from the origin, a mesh past 16-bit indices,
+// refused arguments, and 3D lines, points and triangles.
 #include "HvDrawSceneTestSupport.h"
 
 #include <cmath>
@@ -296,4 +296,61 @@ TEST_F(Shapes, BadDivisionsAndAConeWithoutHeightAreRefused)
     EXPECT_EQ(ReadPicture().LitBox().right, 0) << "nothing drawn";
     EXPECT_EQ(RenderSphere3D(At(100, 100), 10, 0, WHITE, 0, 1), 0) << "no divisions is four around";
     EXPECT_NE(ReadPicture().LitBox().right, 0);
+}
+
+TEST_F(Shapes, LinesPointsAndTrianglesLightTheirPixels)
+{
+    // A white line along the middle of pixel row 60 under a red draw bright, the double form far out.
+    SetDrawBrightColor(255, 0, 0);
+    ASSERT_EQ(RenderLine3D(At(20, 60.5), At(120, 60.5), WHITE), 0);
+    GraphicsDrawState.LargeCoordinate3DMode = 1;
+    const double offset = 1e9;
+    PointCameraD(VEC3D{offset + GraphicsState.ScreenWidth / 2.0, Height / 2.0, -1000},
+                 VEC3D{offset + GraphicsState.ScreenWidth / 2.0, Height / 2.0, 0});
+    ASSERT_EQ(RenderLine3DD(VEC3D{offset + 20, Height - 80.5, 0}, VEC3D{offset + 120, Height - 80.5, 0}, WHITE), 0);
+    ASSERT_EQ(RenderPixel3DD(VEC3D{offset + 200.5, Height - 70.5, 0}, WHITE), 0);
+    GraphicsDrawState.LargeCoordinate3DMode = 0;
+    HarvoTest::UsePixelOrthographicCamera();
+    PICTURE p = ReadPicture();
+    int lit = 0, wrong = 0;
+    for (int y = 0; y < 100; y++) {
+        for (int x = 0; x < p.Width; x++) {
+            if (!p.Lit(x, y)) continue;
+            lit++;
+            bool onLine = (y == 60 || y == 80) && x >= 19 && x <= 120;
+            bool onPoint = y == 70 && x == 200;
+            if (!(onLine || onPoint) || !HarvoTest::SameColour(p.At(x, y), PIXEL{255, 0, 0, 255})) wrong++;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GE(lit, 2 * 99 + 1);
+
+    // A filled triangle covers its outline; its edges alone leave the inside dark.
+    SetDrawBrightColor(255, 255, 255);
+    const double corners[3][2] = {{300, 150}, {450, 300}, {300, 300}};
+    for (int fill : {1, 0}) {
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(RenderTriangle3D(At(300, 150), At(450, 300), At(300, 300), WHITE, fill), 0);
+        if (fill) {
+            ExpectOutline(ReadPicture(),
+                          [&](double x, double y) {
+                              double d = TriangleDistance(x, y, corners);
+                              return Classify(d, d);
+                          },
+                          "filled triangle");
+            continue;
+        }
+        PICTURE edges = ReadPicture();
+        ExpectOutline(edges,
+                      [&](double x, double y) {
+                          double d = TriangleDistance(x, y, corners);
+                          return d > 1.0 || d < -1.5 ? OUTSIDE : RING;
+                      },
+                      "triangle edges");
+        RECT box = edges.LitBox();
+        EXPECT_NEAR(box.left, 300, 1);
+        EXPECT_NEAR(box.top, 150, 1);
+        EXPECT_NEAR(box.right, 450, 1);
+        EXPECT_NEAR(box.bottom, 300, 1);
+    }
 }

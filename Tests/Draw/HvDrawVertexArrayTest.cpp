@@ -1,13 +1,15 @@
 // The application's vertex arrays drawn with the library's shading on
 // Direct3D 11: every 2D and 3D form, plain and indexed with 16- and 32-bit
 // indices, lights exactly the pixel rectangle of an axis-aligned quad in the
-// vertex colour; colours interpolate across a quad; a read-only array in a
+// vertex colour; colours interpolate across a quad; graphs map texel for
+// texel, a part of a graph onto its place in the texture; a read-only array in a
 // protected page is drawn, and left as it was, on the path that swaps red and
 // blue; bad arguments are refused.
 #include "HvDrawSceneTestSupport.h"
 
 #include "HvGraphicsD3D11.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -137,11 +139,16 @@ const PIXEL ORANGE_PIXEL = {200, 100, 50, 255};
 
 TEST_F(VertexArrays, EveryFormLightsTheQuadsPixelRectangle)
 {
+    // Forwards and backwards, so that every form also follows the others' shader choices.
     const QUAD quad = Box(24, 40, 88, 72, ORANGE, ORANGE);
-    for (const FORM& form : Forms()) {
-        ClearDrawTarget(nullptr);
-        ASSERT_EQ(form.Draw(quad), 0) << form.Name;
-        ExpectRectangle(ReadPicture(), RECT{24, 40, 88, 72}, ORANGE_PIXEL, form.Name);
+    std::vector<FORM> forms = Forms();
+    for (int pass = 0; pass < 2; pass++) {
+        for (const FORM& form : forms) {
+            ClearDrawTarget(nullptr);
+            ASSERT_EQ(form.Draw(quad), 0) << form.Name;
+            ExpectRectangle(ReadPicture(), RECT{24, 40, 88, 72}, ORANGE_PIXEL, form.Name);
+        }
+        std::reverse(forms.begin(), forms.end());
     }
 }
 
@@ -163,6 +170,41 @@ TEST_F(VertexArrays, VertexColoursInterpolateAcrossTheQuad)
         }
         EXPECT_EQ(wrong, 0) << form.Name;
     }
+}
+
+TEST_F(VertexArrays, GraphsMapTexelForTexel)
+{
+    // A 32 x 32 graph of distinct texels and its 16 x 16 part at (8, 4); each drawn one texel a pixel.
+    auto texel = [](int x, int y) { return PIXEL{8 * x, 8 * y, 100, 255}; };
+    const int graph = HarvoTest::MakeTexelGraph(32, 32, texel);
+    const int part = CreateSubGraph(8, 4, 16, 16, graph);
+    ASSERT_GT(part, 0);
+    const COLOR_BGRA8 white = {255, 255, 255, 255};
+    auto quad = [&](float left, float top, float size) {
+        ARRAYS a = Build(Box(left, top, left + size, top + size, white, white), 6);
+        const float u[6] = {0, 1, 0, 0, 1, 1}, v[6] = {0, 0, 1, 1, 0, 1};
+        for (int i = 0; i < 6; i++) {
+            a.Screen[i].U = a.Compact[i].U = u[i];
+            a.Screen[i].V = a.Compact[i].V = v[i];
+        }
+        return a;
+    };
+    ARRAYS whole = quad(40, 40, 32), sub = quad(100, 40, 16), plain = quad(140, 40, 32);
+    ASSERT_EQ(RenderTriangleList2D(whole.Screen, 2, graph, 0), 0);
+    // The compact form maps 0..1 onto the part's place in the texture with graph coordinates on, and
+    // onto the whole 32 x 32 texture without them.
+    ASSERT_EQ(RenderTriangleList2DCompact(sub.Compact, 2, part, 0, 1), 0);
+    ASSERT_EQ(RenderTriangleList2DCompact(plain.Compact, 2, part, 0, 0), 0);
+    PICTURE p = ReadPicture();
+    int wrong = 0;
+    for (int y = 0; y < 32; y++) {
+        for (int x = 0; x < 32; x++) {
+            if (!SameColour(p.At(40 + x, 40 + y), texel(x, y))) wrong++;
+            if (!SameColour(p.At(140 + x, 40 + y), texel(x, y))) wrong++;
+            if (x < 16 && y < 16 && !SameColour(p.At(100 + x, 40 + y), texel(8 + x, 4 + y))) wrong++;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(VertexArrays, ReadOnlyArraysAreDrawnOnThePathThatSwapsRedAndBlue)
@@ -234,4 +276,68 @@ TEST_F(VertexArrays, BadArgumentsAreRefused)
     for (const CASE& c : cases) EXPECT_EQ(c.Result, -1) << c.Name;
     EXPECT_EQ(ReadPicture().LitBox().right, 0) << "nothing was drawn";
     EXPECT_EQ(RenderTriangleList2D(a.Screen, 0, NONE, 0), 0) << "no triangles";
+}
+
+TEST_F(VertexArrays, TextureCoordinateTransformMovesTheTextureOf3DArrays)
+{
+    // The 32 x 32 quad shows a 32 x 32 graph; each transform sends the centre of pixel (x, y) to
+    // another texel, computed here from the transform's own arithmetic.
+    auto texel = [](int x, int y) { return PIXEL{8 * x, 8 * y, 100, 255}; };
+    const int graph = HarvoTest::MakeTexelGraph(32, 32, texel);
+    ASSERT_GT(graph, 0);
+    struct TRANSFORM {
+        const char* Name;
+        float OffsetU, OffsetV, ScaleU, ScaleV, Angle;
+        std::function<void(double u, double v, double* tu, double* tv)> Map;
+    };
+    const TRANSFORM transforms[] = {
+        {"moved, then halved", 0.5f, 0.0f, 0.5f, 0.5f, 0.0f,
+         [](double u, double v, double* tu, double* tv) {
+             *tu = (u + 0.5) * 0.5;
+             *tv = v * 0.5;
+         }},
+        // A quarter turn about the middle: (u, v) - centre turns to (-(v - 0.5), u - 0.5).
+        {"turned about the middle", 0.0f, 0.0f, 1.0f, 1.0f, 1.5707964f,
+         [](double u, double v, double* tu, double* tv) {
+             *tu = 0.5 - (v - 0.5);
+             *tv = 0.5 + (u - 0.5);
+         }},
+        {"reset", 0.0f, 0.0f, 1.0f, 1.0f, 0.0f,
+         [](double u, double v, double* tu, double* tv) {
+             *tu = u;
+             *tv = v;
+         }},
+    };
+    const COLOR_BGRA8 white = {255, 255, 255, 255};
+    ARRAYS a = Build(Box(40, 40, 72, 72, white, white), 6);
+    const float u[6] = {0, 1, 0, 0, 1, 1}, v[6] = {0, 0, 1, 1, 0, 1};
+    for (int i = 0; i < 6; i++) {
+        a.Simple[i].U = a.Lit[i].U = u[i];
+        a.Simple[i].V = a.Lit[i].V = v[i];
+    }
+    const FORM forms[] = {
+        {"3D colour list", [&](const QUAD&) { return RenderTriangleList3DColorUV(a.Simple, 2, graph, 0); }},
+        {"3D list", [&](const QUAD&) { return RenderTriangleList3D(a.Lit, 2, graph, 0); }},
+    };
+    for (const TRANSFORM& t : transforms) {
+        ASSERT_EQ(SetTextureCoordTransform(t.OffsetU, t.OffsetV, t.ScaleU, t.ScaleV, 0.5f, 0.5f, t.Angle), 0);
+        for (const FORM& form : forms) {
+            ClearDrawTarget(nullptr);
+            ASSERT_EQ(form.Draw(QUAD{}), 0) << form.Name;
+            PICTURE p = ReadPicture();
+            int wrong = 0;
+            for (int y = 0; y < 32; y++) {
+                for (int x = 0; x < 32; x++) {
+                    double tu = 0, tv = 0;
+                    t.Map((x + 0.5) / 32, (y + 0.5) / 32, &tu, &tv);
+                    PIXEL expected = texel(static_cast<int>(std::floor(tu * 32)), static_cast<int>(std::floor(tv * 32)));
+                    if (!SameColour(p.At(40 + x, 40 + y), expected)) wrong++;
+                }
+            }
+            EXPECT_EQ(wrong, 0) << t.Name << ", " << form.Name << ": pixel (0, 0) shows " << p.At(40, 40).R << ","
+                                << p.At(40, 40).G << "," << p.At(40, 40).B << " (31,0) " << p.At(71, 40).R << ","
+                                << p.At(71, 40).G << "," << p.At(71, 40).B << " (0,31) " << p.At(40, 71).R << ","
+                                << p.At(40, 71).G << "," << p.At(40, 71).B;
+        }
+    }
 }

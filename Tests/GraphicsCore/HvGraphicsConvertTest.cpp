@@ -114,6 +114,9 @@ TEST_F(Conversions, ProjectionAndUnprojectionRoundTrip)
         ExpectNear(Graphics_UnprojectFromScreenD(screen), p, 1e-6, "unprojected");
 
         VEC3 pf = Vec3DToVec3(p);
+        VEC4 wf = Graphics_ProjectToScreenW(pf);
+        EXPECT_NEAR(wf.w, h.w, std::fabs(h.w) * 1e-5 + 1e-3);
+        EXPECT_NEAR(wf.x / wf.w, screen.x, 1e-2);
         VEC3 screenF = Graphics_ProjectToScreen(pf);
         ExpectNear(Vec3ToVec3D(screenF), screen, 1e-2, "float projected");
         ExpectNear(Vec3ToVec3D(Graphics_UnprojectFromScreen(screenF)), p, 1e-2, "float unprojected");

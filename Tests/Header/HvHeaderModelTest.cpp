@@ -55,6 +55,7 @@ TEST(ModelHeader, HandlesThatNameNoModelAreRefused)
         SCOPED_TRACE(handle);
         EXPECT_EQ(-1, MV1CopyModel(handle));
         EXPECT_EQ(-1, MV1CloneModel(handle));
+        EXPECT_EQ(-1, MV1GetBaseHandleOfModel(handle));
         EXPECT_EQ(-1, MV1DeleteModelHandle(handle));
         EXPECT_EQ(-1, MV1GetModelBounds(handle, &max, &min));
         EXPECT_EQ(-1, MV1GetBaseMaterialNormalTexIndex(handle, 0));

@@ -4,6 +4,7 @@
 #include "HvModelTestSupport.h"
 
 #include <cmath>
+#include <string>
 
 using namespace Harvo;
 using namespace HarvoTest;
@@ -160,6 +161,126 @@ TEST_F(AttachedAnimations, ReducedKeysStayWithinTheirToleranceOfEveryDroppedKey)
         // The moving component is split off into one-float keys, reduced with a tolerance of 1e-5.
         EXPECT_NEAR(p.y, a * i * i, 1.05e-5) << "key " << i;
         EXPECT_NEAR(p.x, 1.0, 1e-6) << "key " << i;
+    }
+}
+
+// ---- Attaching and detaching.
+
+// Sets that each hold the frame at one place: set s puts frame "arm" at x = 2 + s.
+void PlacingSets(MV1_READ_MODEL* m, int armFrame, int sets)
+{
+    for (int s = 0; s < sets; s++) {
+        MV1_READ_ANIM* anim = AddAnim(m, MV1_ReadModel_AddAnimSet(m, ("place" + std::to_string(s)).c_str()), armFrame, 10);
+        const float x = 2.0f + static_cast<float>(s);
+        AddKeys(m, anim, MV1_ANIMKEY_TYPE_VECTOR, MV1_ANIMKEY_DATATYPE_TRANSLATE, {0, 10}, {x, 0, 0, x, 0, 0});
+    }
+}
+
+double ArmX(MV1_INST_MODEL* model, int frame)
+{
+    UpdateFrames(model);
+    return FrameWorld(model, frame).m[3][0];
+}
+
+TEST_F(AttachedAnimations, AttachmentsTakeTheLowestFreeSlotAndGrowPastFour)
+{
+    int model = Load([](MV1_READ_MODEL* m) {
+        TwoFrames(m);
+        PlacingSets(m, 1, 6);
+        return true;
+    });
+    ASSERT_GE(model, 0);
+    MV1_INST_MODEL* instance = Instance(model);
+    for (int s = 0; s < 6; s++) EXPECT_EQ(MV1AttachAnimSet(model, s), s);
+    EXPECT_GE(instance->AttachedAnimSlotCount, 8);
+    // Rates are not normalised: every set adds its whole offset from the rest pose at x = 1.
+    EXPECT_NEAR(ArmX(instance, 1), 1.0 + (1 + 2 + 3 + 4 + 5 + 6), 1e-5);
+    for (int slot = 1; slot < 6; slot++) EXPECT_EQ(MV1DetachAnimSet(model, slot), 0);
+    EXPECT_NEAR(ArmX(instance, 1), 2.0, 1e-5);
+    EXPECT_EQ(MV1AttachAnimSet(model, 3), 1);
+    EXPECT_NEAR(ArmX(instance, 1), 1.0 + 1 + 4, 1e-5);
+    EXPECT_EQ(MV1DetachAnimSet(model, 4), 0); // not in use
+    EXPECT_EQ(MV1DetachAnimSet(model, -1), -1);
+    EXPECT_EQ(MV1DetachAnimSet(model, instance->AttachedAnimSlotCount), -1);
+    EXPECT_EQ(MV1AttachAnimSet(model, 6), -1);
+    EXPECT_EQ(MV1DetachAnimSet(model, 0), 0);
+    EXPECT_EQ(MV1DetachAnimSet(model, 1), 0);
+    EXPECT_NEAR(ArmX(instance, 1), 1.0, 1e-5);
+}
+
+TEST_F(AttachedAnimations, SetsOfAnotherModelBindFramesByNameOrByPlace)
+{
+    int source = Load([](MV1_READ_MODEL* m) {
+        TwoFrames(m);
+        PlacingSets(m, 1, 1);
+        return true;
+    });
+    // The target's first child is another frame; its arm comes second.
+    int target = Load([](MV1_READ_MODEL* m) {
+        MV1_READ_FRAME* root = MV1_ReadModel_AddFrame(m, "root", nullptr);
+        MV1_ReadModel_AddFrame(m, "spare", root);
+        MV1_ReadModel_AddFrame(m, "arm", root)->Translate = VEC3{1, 0, 0};
+        return true;
+    });
+    ASSERT_GE(source, 0);
+    ASSERT_GE(target, 0);
+    MV1_INST_MODEL* instance = Instance(target);
+    struct Case {
+        int NameCheck;
+        double Spare, Arm;
+    };
+    for (const Case& c : {Case{1, 0.0, 2.0}, Case{0, 2.0, 1.0}}) {
+        SCOPED_TRACE(c.NameCheck);
+        int slot = MV1AttachAnimSet(target, 0, source, c.NameCheck);
+        ASSERT_GE(slot, 0);
+        EXPECT_NEAR(ArmX(instance, 1), c.Spare, 1e-5);
+        EXPECT_NEAR(ArmX(instance, 2), c.Arm, 1e-5);
+        EXPECT_EQ(MV1DetachAnimSet(target, slot), 0);
+    }
+}
+
+// ---- Rotation keys far apart.
+
+struct TurnCase {
+    const char* Name;
+    std::vector<float> Times;
+    std::vector<float> Angles; // about x
+    float Time;
+    double Expected;
+};
+
+TEST_F(AttachedAnimations, RotationKeysMoreThanAQuarterTurnApartBlendTheirMatrices)
+{
+    const double c = std::cos(2.0), s = std::sin(2.0);
+    const TurnCase cases[] = {
+        // Under a quarter turn apart the angle itself is interpolated.
+        {"angles", {0, 10}, {0, 1.5f}, 2.5f, 0.375},
+        // Further apart the two rotation matrices are blended and made orthonormal again.
+        {"matrices", {0, 10}, {0, 2.0f}, 2.5f, std::atan2(0.25 * s, 0.75 + 0.25 * c)},
+        {"before the first key", {2, 10}, {0.4f, 1.0f}, 0.0f, 0.4},
+    };
+    for (const TurnCase& tc : cases) {
+        SCOPED_TRACE(tc.Name);
+        int model = Load([&tc](MV1_READ_MODEL* m) {
+            TwoFrames(m);
+            MV1_READ_ANIM* anim = AddAnim(m, MV1_ReadModel_AddAnimSet(m, "turn"), 1, 10);
+            AddKeys(m, anim, MV1_ANIMKEY_TYPE_VECTOR, MV1_ANIMKEY_DATATYPE_ROTATE, tc.Times,
+                    {tc.Angles[0], 0, 0, tc.Angles[1], 0, 0});
+            return true;
+        });
+        ASSERT_GE(model, 0);
+        MV1_INST_MODEL* instance = Instance(model);
+        int slot = Attach(model, 0);
+        SetTime(instance, slot, tc.Time);
+        UpdateFrames(instance);
+        MAT4D world = FrameWorld(instance, 1);
+        // Rotation matrices take the fast sine and cosine.
+        EXPECT_NEAR(world.m[1][1], std::cos(tc.Expected), 1e-4);
+        EXPECT_NEAR(world.m[2][2], std::cos(tc.Expected), 1e-4);
+        EXPECT_NEAR(std::fabs(world.m[1][2]), std::sin(tc.Expected), 1e-4);
+        EXPECT_NEAR(world.m[0][0], 1.0, 1e-6);
+        EXPECT_NEAR(world.m[3][0], 1.0, 1e-6);
+        EXPECT_EQ(MV1DeleteModelHandle(model), 0);
     }
 }
 

@@ -95,13 +95,6 @@ TEST_F(ModelConversion, GeneratedNormalsOfSharpEdgesAreTheFaceNormals)
 
 // ---- Triangle lists: the bone limit and the index limit.
 
-MAT4 Identity()
-{
-    MAT4 m;
-    Mat4IdentityOut(&m);
-    return m;
-}
-
 // A strip whose stations each follow one of 60 bones, and one triangle whose corners use four bones each.
 bool BuildManyBoneStrip(MV1_READ_MODEL* m)
 {
@@ -235,6 +228,18 @@ TEST_F(ModelConversion, BadIntermediateModelsFailWithoutLeavingAnything)
         {"skin weight position", [](MV1_READ_MODEL* m) { m->MeshFirst->SkinWeights[0]->Data[0].TargetVertex = -1; }},
         {"mesh materials past 1024", [](MV1_READ_MODEL* m) { m->MeshFirst->MaterialNum = 1025; }},
         {"animation frame", [](MV1_READ_MODEL* m) { m->AnimFirst->TargetFrameIndex = 2; }},
+        // A position that no face uses may carry more weights than the frame's position records have room for.
+        {"weights past the frame's slots",
+         [](MV1_READ_MODEL* m) {
+             MV1_READ_MESH* mesh = m->MeshFirst;
+             const int stray = mesh->PositionNum;
+             VEC3* positions = ChainArray<VEC3>(m, static_cast<size_t>(stray) + 1);
+             for (int i = 0; i < stray; i++) positions[i] = mesh->Positions[i];
+             positions[stray] = VEC3{0, 9, 9};
+             mesh->Positions = positions;
+             mesh->PositionNum = stray + 1;
+             for (int w = 0; w < 5; w++) AddSkinWeight(m, mesh, w % 2, Identity(), {{stray, 0.2f}});
+         }},
         {"shape position", [](MV1_READ_MODEL* m) { m->ShapeFirst->Vertex[0].TargetPosition = 1000; }},
         {"texture layers past 8",
          [](MV1_READ_MODEL* m) {

@@ -1,7 +1,8 @@
 // Edges of the model core: key lookups of one key or of equal times, shape
 // keys naming no shape, fans of more than 1024 faces, tangents of faces
 // without texture extent, handles deleted while a user waits, texture
-// reloads and their BMP switch, and files too large to read.
+// reloads and their BMP switch, texture paths longer than the path buffers,
+// and files too large to read.
 #include "HvModelTestSupport.h"
 
 #include "HvBaseImage.h"
@@ -11,6 +12,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cwchar>
+#include <string>
 
 using namespace Harvo;
 using namespace HarvoTest;
@@ -245,6 +248,33 @@ TEST_F(ModelEdges, AReloadReplacesTheGraphAndTakesTheNewSemiTransparency)
     }
     std::remove("HvModelReloadHalf.bmp");
     std::remove("HvModelReloadClear.bmp");
+}
+
+TEST_F(ModelEdges, TexturePathsLongerThanThePathBuffersAreCutNotFollowed)
+{
+    static const std::string longName = "textures\\" + std::string(3000, 'x') + ".bmp";
+    std::vector<uint8_t> bmp = SmallBmp(24, 0);
+    const ModelImage* image = Image([](MV1_READ_MODEL* m) {
+        MV1_READ_MATERIAL* material = MV1_ReadModel_AddMaterial(m, "long");
+        MV1_READ_TEXTURE* texture =
+            MV1_ReadModel_AddTexture(m, "long", longName.c_str(), longName.c_str(), 0, 0, false, false, false, false);
+        material->DiffuseTextureNum = 1;
+        material->DiffuseTextures[0] = texture;
+        MV1_READ_MESH* mesh = AddMesh(m, MV1_ReadModel_AddFrame(m, "quad", nullptr),
+                                      {VEC3{0, 0, 0}, VEC3{1, 0, 0}, VEC3{1, 1, 0}}, {{0, 1, 2}});
+        mesh->MaterialNum = 1;
+        mesh->Materials[0] = material;
+        return true;
+    });
+    int model = MV1LoadModelFromImage(image, static_cast<int>(sizeof(ModelImage)), ReadTextureFile, ReleaseTextureFile, &bmp);
+    ASSERT_GE(model, 0);
+    const MV1_BASE_TEXTURE& texture = Instance(model)->Base->Texture[0];
+    // The file is not found: the texture takes the stand-in image, and what it keeps of the path fits its buffers.
+    EXPECT_GT(texture.GraphHandle, 0);
+    if (texture.ColorFilePathW != nullptr) {
+        EXPECT_LT(std::wcslen(texture.ColorFilePathW), 1024u);
+    }
+    EXPECT_EQ(MV1DeleteModelHandle(model), 0);
 }
 
 TEST_F(ModelEdges, FilesOf2GiBOrMoreAreRefused)

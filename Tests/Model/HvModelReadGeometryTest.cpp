@@ -1,6 +1,7 @@
 // The geometry steps of the intermediate model: polygons split into triangles
-// with every index array following its corner, zero-area faces along hard
-// edges, and coincident positions merged when their skin influences agree.
+// with every index array following its corner, normals of faces without
+// area, zero-area faces along hard edges, and coincident positions merged
+// when their skin influences agree.
 #include "HvModelTestSupport.h"
 
 #include <algorithm>
@@ -126,6 +127,25 @@ TEST_F(ReadGeometry, AMeshOfOneSidedTrianglesIsLeftAsItIs)
     EXPECT_EQ(mesh->Faces, faces);
     EXPECT_EQ(mesh->FaceNum, 2);
     EXPECT_EQ(mesh->Faces[1].PolygonNum, 7);
+}
+
+// ---- Normals.
+
+TEST_F(ReadGeometry, FacesOfNoAreaLeaveEveryNormalFinite)
+{
+    // The second triangle has two corners at one place; the third lies on a line.
+    MV1_READ_MESH* mesh = Mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {2, 0, 0}}, {{0, 1, 2}, {0, 1, 3}, {0, 1, 4}});
+    ASSERT_EQ(MV1_ReadModel_MakeMeshNormals(&Model, mesh), 1);
+    ASSERT_GT(mesh->NormalNum, 0);
+    for (int i = 0; i < mesh->NormalNum; i++) {
+        const VEC3& n = mesh->Normals[i];
+        EXPECT_TRUE(std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z)) << "normal " << i;
+    }
+    // The triangle with an area keeps its own normal at its corners.
+    for (int k = 0; k < 3; k++) {
+        const VEC3& n = mesh->Normals[mesh->Faces[0].NormalIndex[k]];
+        EXPECT_NEAR(std::fabs(n.z), 1.0f, 1e-6f) << "corner " << k;
+    }
 }
 
 // ---- Degenerate polygons along hard edges.

@@ -69,6 +69,13 @@ int ModelLibrary::Load(ModelRecipe recipe)
 
 // ---- Builder helpers.
 
+MAT4 Identity()
+{
+    MAT4 m;
+    Mat4IdentityOut(&m);
+    return m;
+}
+
 MV1_READ_MESH* AddMesh(MV1_READ_MODEL* model, MV1_READ_FRAME* frame, const std::vector<VEC3>& positions,
                        const std::vector<std::vector<int>>& faces)
 {
@@ -188,10 +195,10 @@ bool BuildTexturedQuad(MV1_READ_MODEL* m)
     return true;
 }
 
-std::vector<uint8_t> SmallBmp(int bits, uint8_t alpha)
+std::vector<uint8_t> MakeBmp(int width, int height, int bits, const std::function<uint32_t(int, int)>& pixel)
 {
-    const int bytes = bits / 8, pitch = (2 * bytes + 3) / 4 * 4;
-    const uint32_t size = 54 + 2 * static_cast<uint32_t>(pitch);
+    const int bytes = bits / 8, pitch = (width * bytes + 3) / 4 * 4;
+    const uint32_t size = 54 + static_cast<uint32_t>(pitch) * static_cast<uint32_t>(height);
     std::vector<uint8_t> file(size, 0);
     auto put32 = [&file](size_t at, uint32_t v) { std::memcpy(&file[at], &v, 4); };
     file[0] = 'B';
@@ -199,17 +206,26 @@ std::vector<uint8_t> SmallBmp(int bits, uint8_t alpha)
     put32(2, size);
     put32(10, 54);
     put32(14, 40);
-    put32(18, 2);
-    put32(22, 2);
+    put32(18, static_cast<uint32_t>(width));
+    put32(22, static_cast<uint32_t>(height));
     file[26] = 1;
     file[28] = static_cast<uint8_t>(bits);
-    const uint8_t colours[4][3] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}, {255, 255, 255}};
-    for (int p = 0; p < 4; p++) {
-        uint8_t* at = &file[54 + static_cast<size_t>(p / 2) * pitch + static_cast<size_t>(p % 2) * bytes];
-        std::memcpy(at, colours[p], 3);
-        if (bytes == 4) at[3] = alpha;
+    for (int y = 0; y < height; y++) {
+        uint8_t* row = &file[54 + static_cast<size_t>(height - 1 - y) * pitch];
+        for (int x = 0; x < width; x++) {
+            uint32_t c = pixel(x, y);
+            for (int k = 0; k < bytes; k++) row[x * bytes + k] = static_cast<uint8_t>(c >> (8 * k));
+        }
     }
     return file;
+}
+
+std::vector<uint8_t> SmallBmp(int bits, uint8_t alpha)
+{
+    // Blue and white above red and green.
+    const uint32_t colours[2][2] = {{0x0000ff, 0xffffff}, {0xff0000, 0x00ff00}};
+    const uint32_t a = static_cast<uint32_t>(alpha) << 24;
+    return MakeBmp(2, 2, bits, [&](int x, int y) { return colours[y][x] | a; });
 }
 
 int ReadTextureFile(const char* path, void** image, int* size, void* user)

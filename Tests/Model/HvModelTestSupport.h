@@ -49,6 +49,7 @@ template <typename T> T* ChainArray(Harvo::MV1_READ_MODEL* model, size_t count)
     return static_cast<T*>(block);
 }
 
+Harvo::MAT4 Identity();
 // A mesh of the given positions and polygons (position indices), normals made by the conversion.
 Harvo::MV1_READ_MESH* AddMesh(Harvo::MV1_READ_MODEL* model, Harvo::MV1_READ_FRAME* frame,
                               const std::vector<Harvo::VEC3>& positions, const std::vector<std::vector<int>>& faces);
@@ -70,6 +71,8 @@ bool BuildSkinnedBar(Harvo::MV1_READ_MODEL* model, const BarShape& bar);
 
 // A quad whose material has one texture read from "paint.bmp" (through the load's file callbacks).
 bool BuildTexturedQuad(Harvo::MV1_READ_MODEL* model);
+// A BMP of 24 or 32 bits; pixels as 0xAARRGGBB (alpha only in 32 bits), rows from the top.
+std::vector<uint8_t> MakeBmp(int width, int height, int bits, const std::function<uint32_t(int x, int y)>& pixel);
 // A 2x2 BMP of 24 bits, or of 32 bits with the given alpha in every pixel.
 std::vector<uint8_t> SmallBmp(int bits, uint8_t alpha);
 // File callbacks that hand out the bytes of the std::vector<uint8_t> given as user data for "paint.bmp".

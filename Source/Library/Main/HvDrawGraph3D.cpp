@@ -53,8 +53,31 @@ VEC3 InWorld(PLANE_POINT p, VEC3 position)
     return v;
 }
 
+// A point of the graph (fractions s of its width and t of its height from the top-left) inside the
+// sprite whose graph corners lie at c: the sprite is a parallelogram, so this is exact.
+PLANE_POINT AtGraphPoint(const PLANE_POINT* c, float s, float t)
+{
+    float topX = c[0].x + (c[1].x - c[0].x) * s, topY = c[0].y + (c[1].y - c[0].y) * s;
+    float bottomX = c[2].x + (c[3].x - c[2].x) * s, bottomY = c[2].y + (c[3].y - c[2].y) * s;
+    return PLANE_POINT{topX + (bottomX - topX) * t, topY + (bottomY - topY) * t};
+}
+
+// The plane point projected to a screen vertex; false behind the camera or on its plane, where the
+// division would mirror the point.
+bool ToScreen(PLANE_POINT p, VEC3 position, COLOR_BGRA8 color, VERTEX_2D_COLOR_UV* out)
+{
+    VEC3 world = InWorld(p, position), projected;
+    float one = 1.0f, w = 0.0f;
+    Vec3TransformWOut(&projected, &w, &world, &one, &TransformState.Composed);
+    if (!(w > 0.0f)) return false;
+    float rhw = 1.0f / w;
+    *out = VERTEX_2D_COLOR_UV{projected.x * rhw, projected.y * rhw, projected.z * rhw, rhw, color, 0.0f, 0.0f};
+    return true;
+}
+
 // The four corners (top-left, top-right, bottom-left, bottom-right of the graph) given by
-// corners(graph, out) around the position, projected and drawn as two screen triangles.
+// corners(graph, out) around the position, projected and drawn as two screen triangles per texture
+// tile, each tile at its own part of the sprite. Nothing is drawn when a corner is behind the camera.
 template <typename CORNERS_OF>
 int DrawProjected(float x, float y, float z, int graphHandle, int transparent, CORNERS_OF cornersOf)
 {
@@ -68,35 +91,44 @@ int DrawProjected(float x, float y, float z, int graphHandle, int transparent, C
     cornersOf(*graph, corners);
     const VEC3 position = {x, y, z};
     const COLOR_BGRA8 color = VertexColor();
-    VERTEX_2D_COLOR_UV screen[CORNERS];
     float minX = BOUNDS_START, minY = BOUNDS_START, maxX = -BOUNDS_START, maxY = -BOUNDS_START;
     for (int i = 0; i < CORNERS; i++) {
-        VEC3 world = InWorld(corners[i], position), projected;
-        float one = 1.0f, w = 0.0f;
-        Vec3TransformWOut(&projected, &w, &world, &one, &TransformState.Composed);
-        // Behind the camera (or on its plane) the division would mirror the corner: nothing is drawn.
-        if (!(w > 0.0f)) return 0;
-        float rhw = 1.0f / w;
-        screen[i] = VERTEX_2D_COLOR_UV{projected.x * rhw, projected.y * rhw, projected.z * rhw, rhw, color,
-                                       static_cast<float>(i & 1), static_cast<float>(i >> 1)};
-        minX = screen[i].X - 1 < minX ? screen[i].X - 1 : minX;
-        maxX = screen[i].X + 1 > maxX ? screen[i].X + 1 : maxX;
-        minY = screen[i].Y - 1 < minY ? screen[i].Y - 1 : minY;
-        maxY = screen[i].Y + 1 > maxY ? screen[i].Y + 1 : maxY;
+        VERTEX_2D_COLOR_UV screen;
+        if (!ToScreen(corners[i], position, color, &screen)) return 0;
+        minX = screen.X - 1 < minX ? screen.X - 1 : minX;
+        maxX = screen.X + 1 > maxX ? screen.X + 1 : maxX;
+        minY = screen.Y - 1 < minY ? screen.Y - 1 : minY;
+        maxY = screen.Y + 1 > maxY ? screen.Y + 1 : maxY;
     }
-    VERTEX2D vertices[QUAD_VERTICES];
-    for (int i = 0; i < QUAD_VERTICES; i++) static_cast<VERTEX_2D_COLOR_UV&>(vertices[i]) = screen[QUAD_ORDER[i]];
     auto area = [&] {
         RECT r = {static_cast<LONG>(minX), static_cast<LONG>(minY), static_cast<LONG>(maxX),
                   static_cast<LONG>(maxY)};
         Graphics_ClampToDrawArea(&r);
         return r;
     };
+    // Placeholder texture coordinates by corner: the back-end writes each tile's own into its six vertices.
+    auto drawTiles = [&] {
+        int result = 0;
+        for (int tile = 0; tile < graph->DrawInfoCount && result == 0; tile++) {
+            const GRAPH_DRAW_VERTEX* v = graph->DrawInfo[tile].Vertex;
+            VERTEX_2D_COLOR_UV screen[CORNERS];
+            for (int k = 0; k < CORNERS; k++) {
+                ToScreen(AtGraphPoint(corners, v[k].x / graph->WidthF, v[k].y / graph->HeightF), position, color,
+                         &screen[k]);
+                screen[k].U = static_cast<float>(k & 1);
+                screen[k].V = static_cast<float>(k >> 1);
+            }
+            VERTEX2D vertices[QUAD_VERTICES];
+            for (int i = 0; i < QUAD_VERTICES; i++) {
+                static_cast<VERTEX_2D_COLOR_UV&>(vertices[i]) = screen[QUAD_ORDER[i]];
+            }
+            result = Graphics_Platform_DrawVertexArray2D(vertices, QUAD_VERTICES, PRIMITIVE_TRIANGLE_LIST, graph,
+                                                         transparent, 1, 1, 0, 0, tile, 0);
+        }
+        return result;
+    };
     bool emulate = Graphics_NeedsBlendEmulation(Graphics_GraphInDeviceTextures(graph));
-    return Graphics_DrawInBracket(emulate, area, [&] {
-        return Graphics_Platform_DrawVertexArray2D(vertices, QUAD_VERTICES, PRIMITIVE_TRIANGLE_LIST, graph,
-                                                   transparent, 1, 1, 0, 0, 0, 0);
-    });
+    return Graphics_DrawInBracket(emulate, area, drawTiles);
 }
 
 // Corners from half extents: (-hw, hh), (hw, hh), (-hw, -hh), (hw, -hh).

@@ -1,6 +1,7 @@
 // Keyboard and mouse state polled by the application: key queries, press
-// counters and the mouse-button logs. Owns INPUT_STATE; refreshes through the
-// Windows half and waits through the window module while the application is paused.
+// counters, wheels and the mouse-button logs, and the start and end of input.
+// Owns INPUT_STATE; reaches the devices through the Windows half and waits
+// through the window module while the application is paused.
 #include "HvInput.h"
 
 #include "HvWindow.h"
@@ -35,33 +36,76 @@ void AppendEvent(const MOUSE_BUTTON_EVENT& event)
     InputState.LastEventValid[ButtonSlot(event.Button)] = 1;
 }
 
-// Waits while paused, then starts input on first use; 1 when the caller may go on.
-int Prologue(int* result)
-{
-    if (!WindowState.Active && !WindowState.InsideEventProcessing) Window_WaitWhileInactive();
-    if (InputState.Started) return 1;
-    *result = Input_EnsureStarted();
-    return 0;
-}
-
 void RemoveOldest(MOUSE_BUTTON_EVENT* log, int* count)
 {
     for (int i = 1; i < *count; i++) log[i - 1] = log[i];
     (*count)--;
 }
 
+int* WheelSum(int horizontal)
+{
+    if (horizontal) return &WindowState.WheelHorizontal;
+    if (!Input_Platform_UsesDirectInputMouse()) return &WindowState.WheelVertical;
+    // Reading the device feeds its wheel movement into the accumulator.
+    GetMouseButtons();
+    return &InputState.DeviceWheel;
+}
+
+int WheelSteps(int horizontal, int reset)
+{
+    int* sum = WheelSum(horizontal);
+    int steps = *sum / 120;
+    if (reset) *sum -= steps * 120;
+    return steps;
+}
+
+float WheelAmount(int horizontal, int reset)
+{
+    int* sum = WheelSum(horizontal);
+    float amount = static_cast<float>(*sum / 120.0);
+    if (reset) *sum = 0;
+    return amount;
+}
+
 } // namespace
+
+void Input_WaitWhilePaused()
+{
+    if (!WindowState.Active && !WindowState.InsideEventProcessing) Window_WaitWhileInactive();
+}
+
+int Input_Prologue(int* result)
+{
+    Input_WaitWhilePaused();
+    if (InputState.Started) return 1;
+    *result = Input_EnsureStarted();
+    return 0;
+}
 
 int Input_Initialize()
 {
-    if (InputState.Started) return 0;
-    memset(&InputState, 0, sizeof(InputState));
-    InputState.Started = 1;
+    INPUT_STATE& s = InputState;
+    if (s.Started) return 0;
+    s.Started = 1;
+    if (!s.DefaultDeadZoneSet) {
+        s.DefaultDeadZoneSet = 1;
+        s.DefaultDeadZone = PAD_DEFAULT_DEAD_ZONE;
+        s.DefaultDeadZoneFraction = PAD_DEFAULT_DEAD_ZONE_FRACTION;
+    }
+    if (Input_Platform_Initialize() != 0) {
+        s.Started = 0;
+        return -1;
+    }
+    for (PAD_RECORD& pad : s.Pads) {
+        for (uint32_t& pov : pad.State.Pov) pov = 0xFFFFFFFF;
+    }
     return 0;
 }
 
 int Input_Terminate()
 {
+    if (!InputState.Started) return 0;
+    if (Input_Platform_Terminate() != 0) return -1;
     InputState.Started = 0;
     return 0;
 }
@@ -80,31 +124,6 @@ int Input_UpdateKeyboardState(int processMessages)
     int result = Input_Platform_UpdateKeyboardState(processMessages);
     ReentryGuard = 0;
     return result;
-}
-
-int Input_UpdatePadVibration()
-{
-    return 0;
-}
-
-int Input_ApplyPadVibration()
-{
-    return 0;
-}
-
-int Input_ReacquireDevices()
-{
-    return 0;
-}
-
-int Input_OnDeviceNodesChanged()
-{
-    return 0;
-}
-
-void Input_UpdateTouchState(const TOUCH_RECORD* record)
-{
-    InputState.Touch = *record;
 }
 
 void Input_SetF10KeyFlag()
@@ -162,7 +181,7 @@ void Input_AddMouseButtonEventLog(int button, int x, int y, int kind, int synthe
 int CheckKeyPressed(int keyCode)
 {
     int result = 0;
-    if (!Prologue(&result)) return result;
+    if (!Input_Prologue(&result)) return result;
     Input_UpdateKeyboardState(1);
     if (keyCode < 0 || keyCode > 255) return 0;
     return (InputState.KeyboardState[keyCode] & 0x80) != 0 ? 1 : 0;
@@ -171,7 +190,7 @@ int CheckKeyPressed(int keyCode)
 int GetAllKeyStates(char* states)
 {
     int result = 0;
-    if (!Prologue(&result)) return result;
+    if (!Input_Prologue(&result)) return result;
     Input_UpdateKeyboardState(1);
     for (int i = 0; i < 256; i++) states[i] = (InputState.KeyboardState[i] & 0x80) != 0 ? 1 : 0;
     return 0;
@@ -180,7 +199,7 @@ int GetAllKeyStates(char* states)
 int UpdateKeyPressCounters(int* counters)
 {
     int result = 0;
-    if (!Prologue(&result)) return result;
+    if (!Input_Prologue(&result)) return result;
     Input_UpdateKeyboardState(1);
     for (int i = 0; i < 256; i++) {
         int& c = counters[i];
@@ -196,12 +215,12 @@ int UpdateKeyPressCounters(int* counters)
 }
 
 // The first pressed key code (lock keys skipped), 68 for a pending F10, -1
-// for a mouse button over the window; 0 when nothing is pressed.
+// for a pad or a mouse button over the window; 0 when nothing is pressed.
 int CheckAnyInputPressed(int sources)
 {
     if (WindowState.MainWindow == nullptr) return -1;
     int result = 0;
-    if (!Prologue(&result)) return result;
+    if (!Input_Prologue(&result)) return result;
     if (sources & 1) {
         Input_UpdateKeyboardState(1);
         for (int code = 0; code < 256; code++) {
@@ -209,15 +228,16 @@ int CheckAnyInputPressed(int sources)
         }
         if (InputState.F10Flag) return 68;
     }
-    if (sources & 4) {
-        int x, y;
-        Window_GetCursorScreenPosition(&x, &y);
-        RECT client = {};
-        GetWindowClientSize(reinterpret_cast<int*>(&client.right), reinterpret_cast<int*>(&client.bottom));
-        if (x >= 0 && y >= 0 && WindowState.Active && x <= client.right && y <= client.bottom &&
-            GetMouseButtons() != 0) {
-            return -1;
+    if (sources & 2) {
+        for (int id = 1; id <= InputState.PadCount; id++) {
+            if (GetPadInputBits(id) != 0) return -1;
         }
+    }
+    if (sources & 4) {
+        int x, y, width = 0, height = 0;
+        GetMouseCursorPosition(&x, &y);
+        GetWindowClientSize(&width, &height);
+        if (x >= 0 && y >= 0 && WindowState.Active && x <= width && y <= height && GetMouseButtons() != 0) return -1;
     }
     return 0;
 }
@@ -231,9 +251,35 @@ int GetMouseCursorPosition(int* x, int* y)
     return 0;
 }
 
+int SetMouseCursorPosition(int x, int y)
+{
+    Window_SetCursorScreenPosition(x, y);
+    return 0;
+}
+
 int GetMouseButtons()
 {
     return Input_Platform_GetMouseButtons();
+}
+
+int GetMouseWheelSteps(int reset)
+{
+    return WheelSteps(0, reset);
+}
+
+float GetMouseWheelAmount(int reset)
+{
+    return WheelAmount(0, reset);
+}
+
+int GetMouseHorizontalWheelSteps(int reset)
+{
+    return WheelSteps(1, reset);
+}
+
+float GetMouseHorizontalWheelAmount(int reset)
+{
+    return WheelAmount(1, reset);
 }
 
 int ReadMouseClick(int* button, int* x, int* y, int remove)
@@ -248,12 +294,13 @@ int ReadMouseClick(int* button, int* x, int* y, int remove)
     return 0;
 }
 
+// First logs what the log missed of the buttons' current state.
 int ReadMouseButtonEvent(int* button, int* x, int* y, int* kind, int remove)
 {
     INPUT_STATE& s = InputState;
     int buttons = GetMouseButtons();
     int cursorX, cursorY;
-    Window_GetCursorScreenPosition(&cursorX, &cursorY);
+    GetMouseCursorPosition(&cursorX, &cursorY);
     for (int bit : {1, 2, 4}) {
         int slot = ButtonSlot(bit);
         int down = (buttons & bit) != 0;
@@ -269,6 +316,12 @@ int ReadMouseButtonEvent(int* button, int* x, int* y, int* kind, int remove)
     if (kind != nullptr) *kind = entry.Kind;
     if (remove) RemoveOldest(s.EventLog, &s.EventLogCount);
     return 0;
+}
+
+int RestartInputDevices()
+{
+    Input_Terminate();
+    return Input_Initialize();
 }
 
 } // namespace Harvo

@@ -931,7 +931,7 @@ void MV1_SetupMeshBaseSemiTransFlags(MV1_BASE_MODEL* base);
 void MV1_SetupInstancedDraw(MV1_BASE_MODEL* base);
 void MV1_SetupToonOutlineIndices(MV1_BASE_TRIANGLE_LIST* list);
 int MV1_SetupTriangleListPositions(MV1_BASE_TRIANGLE_LIST* list);
-int MV1_SetupInstTriangleListPositions(MV1_INST_TRIANGLE_LIST* list);
+int MV1_SetupModelTriangleListPositions(MV1_INST_TRIANGLE_LIST* list);
 int MV1_ReleaseAllVertexBuffers();
 int MV1_RecreateAllVertexBuffers(int onWorker);
 int MV1_RestoreGraphicsResources();

@@ -337,7 +337,7 @@ int MV1_SetupTriangleListPositions(MV1_BASE_TRIANGLE_LIST* list)
     return 0;
 }
 
-int MV1_SetupInstTriangleListPositions(MV1_INST_TRIANGLE_LIST* list)
+int MV1_SetupModelTriangleListPositions(MV1_INST_TRIANGLE_LIST* list)
 {
     WriteListPositions(list->BaseTriangleList, MV1_AlignPositions(list->OwnPositions));
     return 0;

@@ -152,7 +152,7 @@ void SetupMeshes(MV1_INST_MODEL* model, uint8_t* block, const INSTANCE_LAYOUT& l
             if (type > 3) continue;
             list->OwnPositions = block + l.ShapePositions[type] + positionUsed[type];
             positionUsed[type] += static_cast<size_t>(ShapeListPositionBytes(list->BaseTriangleList));
-            MV1_SetupInstTriangleListPositions(list);
+            MV1_SetupModelTriangleListPositions(list);
         }
     }
 }
@@ -416,6 +416,13 @@ int MV1CopyModel(int model)
     if (MV1MakeModel(copy, record->BaseHandle, 0) == 0) return copy;
     MV1_DeleteModel(copy);
     return -1;
+}
+
+int MV1GetBaseHandleOfModel(int model)
+{
+    MV1_INST_MODEL* record = MV1_CheckModelHandle(model);
+    if (record == nullptr || record->Base == nullptr) return -1;
+    return record->BaseHandle;
 }
 
 int MV1GetModelBounds(int model, VEC3* max, VEC3* min, int async)

@@ -71,11 +71,14 @@ void Sound_OnSoundHandleInit(HANDLE_HEADER* block)
     record->Radius3D = 14.0f;
     record->DeleteWhenStopped = 0;
     record->PitchRate = 1.0f;
+    record->UnionSourceHandle = -1;
+    record->StreamBufferUser = -1;
 }
 
 int Sound_OnSoundHandleTerminate(HANDLE_HEADER* block)
 {
     SOUND_HANDLE_RECORD* record = SoundRecordOf(block);
+    if (record->Kind == SOUND_KIND_STREAM && Sound_ReleaseStreamHandle(record) == 1) return 1;
     if (record->Buffers[0].Valid) Sound_StopHandleBuffers(record);
     if (record->Is3D) {
         Thread_EnterLock(&SoundState.Handles3DLock, HV_HERE);
@@ -354,12 +357,6 @@ int DeleteAllMusicHandles()
 }
 
 // ---- Per-frame and per-tick keeping ----------------------------------------------------------
-
-// Stream refills and the beep service join this pass with the stream sounds.
-int Sound_ProcessStreamSounds()
-{
-    return Sound_Platform_IsOutputReady() ? 0 : -1;
-}
 
 // Soft-sound players are refilled here once they exist.
 int Sound_ProcessSoftSoundPlayers()

@@ -77,11 +77,13 @@ struct SOUND_BUFFER_RECORD {
     void* PlatformObject;
 };
 
-// Two locked regions of a buffer and how much of each is written.
+// Two locked regions of a buffer and how much of each is written; Start is
+// the ring position of the first region.
 struct STREAM_WRITER {
     uint8_t* Region[2];
     uint32_t Written[2];
     uint32_t Room[2];
+    uint32_t Start;
 };
 
 // The platform's half of every buffer operation; 2 = answered from the record
@@ -138,6 +140,33 @@ enum {
     SOUND_NEXT_COUNT = 13,
 };
 
+// Stream part data types.
+enum {
+    STREAM_DATA_DECODED = 0,
+    STREAM_DATA_COMPRESSED = 2,
+    STREAM_DATA_FROM_SOURCE = 3,
+};
+
+constexpr int STREAM_PART_MAX = 3;
+// StreamWritePos of a ring never filled.
+constexpr int STREAM_NEVER_FILLED = -800;
+
+// One source of a stream handle with its own decoder.
+struct STREAM_PART {
+    // Passes after the first; -1 repeats endlessly between the loop points.
+    int LoopCount;
+    int DataType;
+    // The memory image of types 0 and 2 (owned), null for type 3.
+    void* Data;
+    uint64_t DataSize;
+    // A memory stream over Data, or the caller's stream for type 3.
+    DATA_STREAM Stream;
+    int64_t LoopStartSample;
+    // -1: the end of the part's data.
+    int64_t LoopEndSample;
+    SOUND_CONVERT_STATE Converter;
+};
+
 struct SOUND_HANDLE_RECORD {
     HANDLE_HEADER Header;
     HANDLE_LIST_NODE Node3D;
@@ -177,6 +206,38 @@ struct SOUND_HANDLE_RECORD {
     VEC3 NextPlayPosition3D;
     float NextPlayRadius3D;
     VEC3 NextPlayVelocity3D;
+    // -1 after parameters of its own were set.
+    int ReverbPreset;
+    SOUND_REVERB_PARAM ReverbParam;
+    // ---- Stream handles (HvSoundStream.cpp).
+    int UnionSourceHandle;
+    int UnionUserCount;
+    int StreamBufferUser;
+    int DeletePendingWhileShared;
+    int StreamBufferSize;
+    int StreamWritePos;
+    int StreamFillBoundary;
+    STREAM_PART Parts[STREAM_PART_MAX + 1];
+    uint8_t PartClosesSource[STREAM_PART_MAX + 1];
+    int PartCount;
+    int CurrentPart;
+    int PartLoopCounter;
+    int64_t PartBytePos;
+    int HasFileStreamPart;
+    int64_t TotalSamples;
+    int64_t PlayedBytePos;
+    uint32_t LastPlayCursor;
+    uint8_t StreamPrepared;
+    uint8_t StreamEnded;
+    uint8_t LoopSeamPending;
+    uint8_t AllPartsPlayed;
+    int64_t LoopSeamBytePos;
+    int EndLoopRequested;
+    uint32_t EndDataRingPos;
+    uint32_t EndPlayCursor;
+    int LoopSeamRingPos;
+    int InStreamList;
+    HANDLE_LIST_NODE StreamListNode;
 };
 
 struct SOFTSOUND_HANDLE_RECORD {
@@ -373,6 +434,57 @@ int Sound_AddHandle(int is3D, int keepOnDeleteAll, int async);
 int Sound_PrepareNextBuffer(SOUND_HANDLE_RECORD* record, int restart);
 // Halts every buffer of the handle and clears its focus-pause marks; -1 when a state cannot be read.
 int Sound_StopHandleBuffers(SOUND_HANDLE_RECORD* record);
+// Hands a buffer the handle's settings, one-shot next-play values first.
+void Sound_ApplyPlaySettings(SOUND_HANDLE_RECORD* record, SOUND_BUFFER_RECORD* buffer);
+
+// ---- Settings and queries (HvSoundSettings.cpp, HvSoundQuery.cpp) -----------------------
+
+// Internal levels (1/100 dB) and pans from the 0..255 scales.
+int Sound_VolumeFrom255(int volume);
+int Sound_PanFrom255(int pan);
+// Samples of the whole handle; with noWait a pending load is not waited for.
+int64_t Sound_GetTotalSamples(int handle, int noWait);
+
+// ---- 3D sound (HvSound3D.cpp) ---------------------------------------------------------------
+
+// Marks every 3D buffer changed after a listener change; playing ones are committed at once.
+int Sound_Mark3DChangedAll();
+
+// ---- Stream handles (HvSoundStream.cpp) ------------------------------------------------------
+
+int AddSreamSound(SOUND_LOAD_PARAM* param, DATA_STREAM* stream, int loopCount, int handle, int dataType,
+                  int* mayClose, int unionHandle, int noWait);
+int Sound_AddStreamPartFromFileWithParam(SOUND_LOAD_PARAM* param, const wchar_t* path, int loopCount,
+                                         int handle, int dataType, int unionHandle, int noWait);
+int Sound_AddStreamPartFromMemImageWithParam(SOUND_LOAD_PARAM* param, const void* image, size_t size,
+                                             int loopCount, int handle, int dataType, int unionHandle, int noWait);
+int Sound_SetupStreamPlayback(int handle, int noWait);
+int Sound_SetupStreamPlaybackWaiting(int handle);
+// 0, or -1 when nothing was to be done.
+int Sound_RefillStream(int handle, int noWait);
+int Sound_UpdateStreamPlayPosition(int handle, int cursor, int noWait);
+int Sound_AdvanceStreamPart(SOUND_HANDLE_RECORD* record, STREAM_WRITER* writer, uint32_t playCursor);
+int Sound_StopStreamSound(int handle, int endLoopOnly);
+int Sound_ConvertToStreamHandle(int handle);
+int Sound_ReadWholeStream(DATA_STREAM* stream, void** block, size_t* size);
+// The buffer a stream plays through (its own or its union handle's); with
+// takeOver another handle using it is stopped, without it -1 is returned.
+int Sound_GetActiveBuffer(int handle, SOUND_HANDLE_RECORD* record, SOUND_BUFFER_RECORD** buffer, int takeOver);
+int Sound_IsStreamPlaying(int handle);
+int64_t Sound_GetStreamPlayPosition(int handle);
+int64_t Sound_GetStreamPlayPositionMs(int handle);
+// Releases the parts and leaves the union; 1 keeps the block while other handles share its ring.
+int Sound_ReleaseStreamHandle(SOUND_HANDLE_RECORD* record);
+int Sound_SetStreamPlayPositionCore(uint64_t bytes, int handle, int noWait);
+int Sound_SetLoopStartSample(int64_t sample, int handle, int noWait);
+int Sound_SetLoopEndSample(int64_t sample, int handle, int noWait);
+int Sound_SetLoopAreaSamples(int64_t start, int64_t end, int handle, int noWait);
+int Sound_SetLoopAreaMs(int64_t start, int64_t end, int handle, int noWait);
+int Sound_SetLoopStartMs(int64_t milliseconds, int handle, int noWait);
+int Sound_SetLoopEndMs(int64_t milliseconds, int handle, int noWait);
+// 0 with the stream buffer prepared and set, 1 when it plays and restart is 0.
+int Sound_PrepareStreamPlay(int handle, SOUND_HANDLE_RECORD* record, int playType, int restart,
+                            SOUND_BUFFER_RECORD** buffer);
 
 // ---- The mixer (HvSoundMix.cpp) --------------------------------------------------------
 
@@ -456,6 +568,12 @@ int Sound_Platform_StartStreamThread();
 int Sound_Platform_StopStreamThread();
 int Sound_Platform_RestartOutputIfDeviceChanged();
 int Sound_Platform_IsOutputReady();
+// The listener of SoundState handed to an output that calculates 3D itself; 0.
+int Sound_Platform_SetListenerPose();
+int Sound_Platform_SetListenerVelocity();
+int Sound_Platform_SetListenerCone();
+// The reverb values on the buffer's own reverb, where the output has one; 0 or -1.
+int Sound_Platform_SetReverbParam(SOUND_BUFFER_RECORD* buffer, const SOUND_REVERB_PARAM* param);
 // The WASAPI clock: position and frequency; -1 when there is none.
 int Sound_Platform_GetWasapiClock(uint64_t* position, uint64_t* frequency);
 

@@ -26,12 +26,15 @@ struct SOUND_CONVERT_CANDIDATE {
     int RewindAfter;
 };
 
-// Ogg and the platform decoders join this order as they are built.
+// The platform decoders join this order as they are built.
 const SOUND_CONVERT_CANDIDATE SetupOrder[] = {
     {SOUND_CONVERT_KIND_WAVE, SOUND_CONVERT_SKIP_WAVE, 1},
+    {SOUND_CONVERT_KIND_VORBIS, SOUND_CONVERT_SKIP_VORBIS, 1},
+    {SOUND_CONVERT_KIND_OPUS, SOUND_CONVERT_SKIP_OPUS, 1},
 };
 
-const SOUND_CONVERT_OPS* const KindOps[SOUND_CONVERT_KIND_COUNT] = {&SoundConvertWaveOps};
+const SOUND_CONVERT_OPS* const KindOps[SOUND_CONVERT_KIND_COUNT] = {&SoundConvertWaveOps, &SoundConvertVorbisOps,
+                                                                    &SoundConvertOpusOps};
 
 const SOUND_CONVERT_OPS* OpsOf(const SOUND_CONVERT_STATE* state)
 {
@@ -105,7 +108,24 @@ int64_t SoundConvert_ReadData(SOUND_CONVERT_STATE* state, void* buffer, uint64_t
     const SOUND_CONVERT_OPS* ops = OpsOf(state);
     uint8_t* out = static_cast<uint8_t*>(buffer);
     uint64_t copied = 0;
+    // The Ogg decoders write whole steps straight into the caller's block.
+    bool direct = state->Kind == SOUND_CONVERT_KIND_VORBIS || state->Kind == SOUND_CONVERT_KIND_OPUS;
     while (copied < size) {
+        if (direct && state->ValidBytes == 0 && size - copied >= static_cast<uint64_t>(state->ConvertBufferSize)) {
+            uint8_t* own = state->ConvertBuffer;
+            state->ConvertBuffer = out + copied;
+            int step = ops == nullptr ? -1 : ops->DecodeStep(state);
+            state->ConvertBuffer = own;
+            if (step == -1 || state->ValidBytes <= 0) {
+                state->ValidBytes = 0;
+                break;
+            }
+            copied += static_cast<uint64_t>(state->ValidBytes);
+            state->Position += state->ValidBytes;
+            state->ValidBytes = 0;
+            state->ReadOffset = 0;
+            continue;
+        }
         if (state->ValidBytes == 0) {
             state->ReadOffset = 0;
             if (ops == nullptr || ops->DecodeStep(state) == -1 || state->ValidBytes <= 0) break;

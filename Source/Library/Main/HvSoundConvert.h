@@ -94,6 +94,26 @@ void SoundConvert_WaveRelease(SOUND_CONVERT_STATE* state);
 // 1 when the WAVE reader hands out the file's own integer PCM (a whole decode reads it in one go).
 int SoundConvert_WaveIsPlainPcm(const SOUND_CONVERT_STATE* state);
 
+// The Ogg Vorbis (kind 1) and Ogg Opus (kind 2) back-ends.
+extern const SOUND_CONVERT_OPS SoundConvertVorbisOps;
+extern const SOUND_CONVERT_OPS SoundConvertOpusOps;
+int SoundConvert_VorbisSetup(SOUND_CONVERT_STATE* state);
+int SoundConvert_VorbisDecodeStep(SOUND_CONVERT_STATE* state);
+int SoundConvert_VorbisSeek(SOUND_CONVERT_STATE* state, uint64_t sample);
+int64_t SoundConvert_VorbisGetTotalBytes(SOUND_CONVERT_STATE* state);
+int SoundConvert_VorbisGetLoopRange(SOUND_CONVERT_STATE* state, int64_t* start, int64_t* end);
+void SoundConvert_VorbisRelease(SOUND_CONVERT_STATE* state);
+int SoundConvert_OpusSetup(SOUND_CONVERT_STATE* state);
+int SoundConvert_OpusDecodeStep(SOUND_CONVERT_STATE* state);
+int SoundConvert_OpusSeek(SOUND_CONVERT_STATE* state, uint64_t sample);
+int64_t SoundConvert_OpusGetTotalBytes(SOUND_CONVERT_STATE* state);
+void SoundConvert_OpusRelease(SOUND_CONVERT_STATE* state);
+
+// Comments of an Ogg Vorbis stream (the caller opens and closes it): the
+// count, or the name and value of one in the application's code; -1 on failure.
+int GetOggCommentNum(DATA_STREAM* stream);
+int GetOggComment(DATA_STREAM* stream, int index, char* name, int nameSize, char* value, int valueSize);
+
 // Theora start-up hook of the movie decoder, run at library start-up.
 int Theora_Initialize();
 

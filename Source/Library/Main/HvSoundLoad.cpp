@@ -99,10 +99,17 @@ int CopyPcmIntoBuffers(SOUND_HANDLE_RECORD* r)
     return 0;
 }
 
-// Decodes a file image whole; 0 with the format and a new PCM block, or -1 after logging.
-int DecodeImage(const SOUND_LOAD_PARAM* param, const void* image, size_t imageSize, WAVEFORMATEX* format,
-                void** pcm, int64_t* pcmSize)
+bool LoopAreaSet(const SOUND_LOAD_PARAM* p)
 {
+    return p->LoopAreaStartMs != p->LoopAreaEndMs || p->LoopAreaStartSample != p->LoopAreaEndSample;
+}
+
+// Decodes a file image whole; 0 with the format, a new PCM block and the
+// loop points the data carries (-1 when none or not asked for), or -1 after logging.
+int DecodeImage(const SOUND_LOAD_PARAM* param, const void* image, size_t imageSize, WAVEFORMATEX* format,
+                void** pcm, int64_t* pcmSize, int64_t loop[2])
+{
+    loop[0] = loop[1] = -1;
     MEMORY_STREAM* memory = File_OpenMemoryStream(image, imageSize);
     if (memory == nullptr) return -1;
     DATA_STREAM stream{*File_GetMemoryStreamOps(), reinterpret_cast<uintptr_t>(memory)};
@@ -115,33 +122,68 @@ int DecodeImage(const SOUND_LOAD_PARAM* param, const void* image, size_t imageSi
     } else {
         result = SoundConvert_DecodeAll(&converter, format, pcm, pcmSize);
         if (result < 0) Log_AddFormatW(L"音声ファイルを格納するメモリ領域の確保に失敗しました");
+        if (result == 0 && !LoopAreaSet(param) && !param->IgnoreLoopInfo)
+            SoundConvert_GetLoopRange(&converter, &loop[0], &loop[1]);
         SoundConvert_Release(&converter);
     }
     File_CloseMemoryStream(reinterpret_cast<uintptr_t>(memory));
     return result;
 }
 
-// Loads a file image into an existing, empty handle as a normal handle.
-// Loop points in the data and sounds longer than three minutes stay normal
-// handles until stream handles exist.
-int LoadSoundMemByMemImageBase(const SOUND_LOAD_PARAM* param, int handle, const void* image, size_t imageSize,
+// The loop area of the load parameters on a stream handle.
+void ApplyLoopArea(const SOUND_LOAD_PARAM* p, int handle, int noWait)
+{
+    if (p->IgnoreLoopInfo) return;
+    if (p->LoopAreaStartMs != p->LoopAreaEndMs)
+        Sound_SetLoopAreaMs(p->LoopAreaStartMs, p->LoopAreaEndMs, handle, noWait);
+    else if (p->LoopAreaStartSample != p->LoopAreaEndSample)
+        Sound_SetLoopAreaSamples(p->LoopAreaStartSample, p->LoopAreaEndSample, handle, noWait);
+}
+
+// The image as the one part of a stream handle, ready to play.
+int LoadStreamFromImage(SOUND_LOAD_PARAM* param, int handle, const void* image, size_t imageSize, int noWait)
+{
+    if (Sound_AddStreamPartFromMemImageWithParam(param, image, imageSize, 0, handle, param->DataType, -1, noWait) < 0)
+        return -1;
+    Sound_SetupStreamPlayback(handle, noWait);
+    ApplyLoopArea(param, handle, noWait);
+    return 0;
+}
+
+// Loads a file image into an existing, empty handle: decoded whole into the
+// buffers, or streamed when the settings ask for it, the data carries loop
+// points, it lasts more than three minutes or the buffers cannot be made.
+int LoadSoundMemByMemImageBase(const SOUND_LOAD_PARAM* loadParam, int handle, const void* image, size_t imageSize,
                                int bufferCount, int noWait)
 {
     if (bufferCount > SOUND_BUFFER_MAX) return -1;
     bufferCount = ClampBufferCount(bufferCount);
+    SOUND_LOAD_PARAM copy = *loadParam;
+    SOUND_LOAD_PARAM* param = &copy;
+    if (param->DataType != 0) return LoadStreamFromImage(param, handle, image, imageSize, noWait);
     WAVEFORMATEX format;
     void* pcm = nullptr;
     int64_t pcmSize = 0;
-    if (DecodeImage(param, image, imageSize, &format, &pcm, &pcmSize) < 0) return -1;
-    if (!IsPlayableFormat(format) || pcmSize < format.nBlockAlign || pcmSize > INT32_MAX) {
+    int64_t loop[2];
+    if (DecodeImage(param, image, imageSize, &format, &pcm, &pcmSize, loop) < 0) return -1;
+    if (!IsPlayableFormat(format) || pcmSize < format.nBlockAlign) {
         Log_AddFormatW(L"音声ファイルのＰＣＭへの変換に失敗しました");
         Memory_Free(pcm);
         return -1;
     }
-    if (Sound_CreateHandleBuffers(&format, static_cast<uint32_t>(pcmSize), SOUND_KIND_NORMAL, bufferCount, handle, -1,
+    bool loops = loop[0] >= 0 && loop[1] >= 0;
+    bool longSound = pcmSize > INT32_MAX ||
+                     (format.nAvgBytesPerSec > 0 && pcmSize / format.nAvgBytesPerSec > SOUND_STREAM_SECONDS);
+    if (loops || longSound ||
+        Sound_CreateHandleBuffers(&format, static_cast<uint32_t>(pcmSize), SOUND_KIND_NORMAL, bufferCount, handle, -1,
                                   noWait) < 0) {
         Memory_Free(pcm);
-        return -1;
+        param->DataType = 2;
+        if (loops) {
+            param->LoopAreaStartSample = loop[0];
+            param->LoopAreaEndSample = loop[1];
+        }
+        return LoadStreamFromImage(param, handle, image, imageSize, noWait);
     }
     SOUND_HANDLE_RECORD* r = RecordNoWait(handle);
     int* count = r != nullptr ? static_cast<int*>(Memory_Alloc(sizeof(int), HV_HERE)) : nullptr;
@@ -156,11 +198,20 @@ int LoadSoundMemByMemImageBase(const SOUND_LOAD_PARAM* param, int handle, const 
     r->PcmSize = static_cast<int>(pcmSize);
     r->PcmRefCount = count;
     *count = 1;
-    return CopyPcmIntoBuffers(r);
+    if (CopyPcmIntoBuffers(r) < 0) return -1;
+    ApplyLoopArea(param, handle, noWait);
+    return 0;
 }
 
 int Sound_LoadFileCore(const SOUND_LOAD_PARAM* param, int handle, const wchar_t* path, int bufferCount, int noWait)
 {
+    if (param->DataType != 0) {
+        SOUND_LOAD_PARAM copy = *param;
+        if (Sound_AddStreamPartFromFileWithParam(&copy, path, 0, handle, copy.DataType, -1, noWait) < 0) return -1;
+        Sound_SetupStreamPlayback(handle, noWait);
+        ApplyLoopArea(&copy, handle, noWait);
+        return 0;
+    }
     void* image = nullptr;
     size_t size = 0;
     if (Sound_ReadWholeFile(path, &image, &size, 1) < 0) {
@@ -395,7 +446,16 @@ int Sound_CreateHandleBuffers(const WAVEFORMATEX* format, uint32_t byteSize, int
     SOUND_HANDLE_RECORD* r = Sound_GetHandleRecordNoOutputCheck(handle, noWait);
     SOUND_HANDLE_RECORD* source =
         sourceHandle != -1 ? Sound_GetHandleRecordNoOutputCheck(sourceHandle, noWait) : nullptr;
-    if (r == nullptr || kind != SOUND_KIND_NORMAL || (sourceHandle != -1 && source == nullptr)) return -1;
+    if (r == nullptr || (sourceHandle != -1 && (source == nullptr || kind != SOUND_KIND_NORMAL))) return -1;
+    if (kind == SOUND_KIND_STREAM) {
+        if (SoundBuffer_Create(&r->Buffers[0], byteSize, format, nullptr, r->Is3D) < 0) {
+            Log_AddTextW(L"ストリーム風サウンドバッファの作成に失敗しました\n");
+            return -1;
+        }
+        r->BufferCount = 1;
+        r->Kind = kind;
+        return 0;
+    }
     if (source != nullptr) {
         format = &source->Format;
         byteSize = static_cast<uint32_t>(source->PcmSize);

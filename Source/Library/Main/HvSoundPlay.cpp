@@ -1,8 +1,7 @@
 // Playing and stopping sound handles: handle creation for the loaders, the
-// preparation of the next buffer of every play, the playing state, the
-// immediate volume level, and the sound file played through one
-// library-owned handle. Works on the handle records of HvSound.h through the
-// buffer layer; the playing lists are the sound system's.
+// preparation of the next buffer of every play, and the sound file played
+// through one library-owned handle. Works on the handle records of HvSound.h
+// through the buffer layer; the playing lists are the sound system's.
 #include "HvSound.h"
 #include "HvCharName.h"
 #include "HvLog.h"
@@ -23,8 +22,9 @@ void WaitWhileInactive()
     if (!WindowState.Active && !WindowState.InsideEventProcessing) Window_WaitWhileInactive();
 }
 
-// Hands a buffer the handle's settings, one-shot next-play values first.
-void ApplySettings(SOUND_HANDLE_RECORD* r, SOUND_BUFFER_RECORD* b)
+} // namespace
+
+void Sound_ApplyPlaySettings(SOUND_HANDLE_RECORD* r, SOUND_BUFFER_RECORD* b)
 {
     for (int i = 0; i < SOUND_CHANNEL_VOLUMES; i++) {
         int volume = r->NextPlaySet[i] ? r->NextPlayChannelVolume[i] : r->ChannelVolume[i];
@@ -44,6 +44,8 @@ void ApplySettings(SOUND_HANDLE_RECORD* r, SOUND_BUFFER_RECORD* b)
     SoundBuffer_Commit3DChanges(b, 0);
 }
 
+namespace {
+
 void JoinPlayingLists(int handle, SOUND_HANDLE_RECORD* r)
 {
     SOUND_MODULE_STATE& s = SoundState;
@@ -61,6 +63,15 @@ void JoinPlayingLists(int handle, SOUND_HANDLE_RECORD* r)
         Handle_ListAddNode(&s.PlayingHead, &r->NodePlaying, handle, r);
     }
     Thread_LeaveLock(&s.PlayingLock);
+}
+
+// The buffer to start: 0 when ready, 1 when it plays and restart is 0, -1 when it cannot play.
+int PrepareOne(int handle, SOUND_HANDLE_RECORD* r, int playType, int restart, SOUND_BUFFER_RECORD** buffer)
+{
+    if (r->Kind == SOUND_KIND_STREAM) return Sound_PrepareStreamPlay(handle, r, playType, restart, buffer);
+    int prepared = Sound_PrepareNextBuffer(r, restart);
+    *buffer = prepared == 0 ? &r->Buffers[r->CurrentBuffer] : nullptr;
+    return prepared;
 }
 
 // Processes messages until the test says the sound ended or a quit comes.
@@ -127,7 +138,7 @@ int Sound_PrepareNextBuffer(SOUND_HANDLE_RECORD* r, int restart)
         SoundBuffer_Halt(b, 0);
     }
     SoundBuffer_SetPlayPosition(b, restart == 1 ? 0 : position);
-    ApplySettings(r, b);
+    Sound_ApplyPlaySettings(r, b);
     return 0;
 }
 
@@ -150,10 +161,13 @@ int PlaySoundHandle(int handle, int playType, int restart)
     if (!Sound_Platform_IsOutputReady()) return -1;
     WaitWhileInactive();
     SOUND_HANDLE_RECORD* r = Sound_GetHandleRecord(handle, 0);
-    if (r == nullptr || r->Kind != SOUND_KIND_NORMAL) return -1;
-    int prepared = Sound_PrepareNextBuffer(r, restart);
-    if (prepared == 1) return 0;
-    if (SoundBuffer_Start(&r->Buffers[r->CurrentBuffer], playType == SOUND_PLAY_LOOP) != 0) return -1;
+    if (r == nullptr) return -1;
+    SOUND_BUFFER_RECORD* b = nullptr;
+    int prepared = PrepareOne(handle, r, playType, restart, &b);
+    if (prepared != 0) return prepared == 1 ? 0 : -1;
+    // A stream's ring always loops; the stream itself decides where it ends.
+    int loop = r->Kind == SOUND_KIND_STREAM || playType == SOUND_PLAY_LOOP;
+    if (b == nullptr || SoundBuffer_Start(b, loop) != 0) return -1;
     JoinPlayingLists(handle, r);
     if (playType == SOUND_PLAY_WAIT) WaitForEnd([&] { return IsSoundHandlePlaying(handle) == 1; });
     return 0;
@@ -177,15 +191,28 @@ int PlaySoundHandles(const int* handles, int count, int playType, int restart)
             return 0;
         }
     }
+    SOUND_BUFFER_RECORD* stackBuffers[PLAY_MANY_STACK];
+    SOUND_BUFFER_RECORD** buffers = stackBuffers;
+    if (count > PLAY_MANY_STACK) {
+        buffers = static_cast<SOUND_BUFFER_RECORD**>(Memory_Alloc(sizeof(*buffers) * static_cast<size_t>(count), HV_HERE));
+        if (buffers == nullptr) {
+            if (records != stackRecords) Memory_Free(records);
+            Thread_LeaveLock(lock);
+            return 0;
+        }
+    }
     for (int i = 0; i < count; i++) {
         records[i] = Sound_GetHandleRecord(handles[i], 0);
-        if (records[i] != nullptr && records[i]->Kind != SOUND_KIND_NORMAL) records[i] = nullptr;
-        if (records[i] != nullptr) Sound_PrepareNextBuffer(records[i], restart);
+        buffers[i] = nullptr;
+        if (records[i] != nullptr && PrepareOne(handles[i], records[i], playType, restart, &buffers[i]) != 0)
+            buffers[i] = nullptr;
     }
     for (int i = 0; i < count; i++) {
-        if (records[i] != nullptr)
-            SoundBuffer_Start(&records[i]->Buffers[records[i]->CurrentBuffer], playType == SOUND_PLAY_LOOP);
+        if (buffers[i] == nullptr) continue;
+        SoundBuffer_Start(buffers[i], records[i]->Kind == SOUND_KIND_STREAM || playType == SOUND_PLAY_LOOP);
+        JoinPlayingLists(handles[i], records[i]);
     }
+    if (buffers != stackBuffers) Memory_Free(buffers);
     Thread_LeaveLock(lock);
     if (records != stackRecords) Memory_Free(records);
     if (playType != SOUND_PLAY_WAIT) return 0;
@@ -202,33 +229,10 @@ int PlaySoundHandles(const int* handles, int count, int playType, int restart)
 int StopSoundHandle(int handle, int endLoopOnly)
 {
     SOUND_HANDLE_RECORD* r = Sound_GetHandleRecord(handle, 0);
-    if (r == nullptr || r->Kind != SOUND_KIND_NORMAL) return -1;
+    if (r == nullptr) return -1;
+    if (r->Kind == SOUND_KIND_STREAM) return Sound_StopStreamSound(handle, endLoopOnly);
     if (!endLoopOnly) return Sound_StopHandleBuffers(r);
     EndLoops(r);
-    return 0;
-}
-
-// 1 while any buffer plays (a paused one counts as it was before the pause);
-// a buffer whose state cannot be read does not count.
-int IsSoundHandlePlaying(int handle)
-{
-    SOUND_HANDLE_RECORD* r = Sound_GetHandleRecord(handle, 0);
-    if (r == nullptr || r->Kind != SOUND_KIND_NORMAL) return -1;
-    for (int i = 0; i < r->BufferCount; i++) {
-        int playing = r->Suspended[i] ? r->WasPlaying[i] : SoundBuffer_IsPlaying(&r->Buffers[i]);
-        if (playing == 1) return 1;
-    }
-    return 0;
-}
-
-// Volume 0..10000 (10000 = full), applied to every buffer and kept for later plays.
-int SetSoundHandleVolumeLevel(int volume, int handle)
-{
-    SOUND_HANDLE_RECORD* r = Sound_GetHandleRecord(handle, 0);
-    if (r == nullptr) return -1;
-    int level = volume - 10000 < -10000 ? -10000 : volume - 10000;
-    for (int i = 0; i < r->BufferCount; i++) SoundBuffer_ChangeVolumeAllChannels(&r->Buffers[i], level);
-    for (int& v : r->ChannelVolume) v = level;
     return 0;
 }
 

@@ -34,6 +34,8 @@ int MV1LoadModelFromImage(const void* image, int size, MV1_FILE_READ_FUNC readFu
 int MV1CopyModel(int model);
 // A Model on a copy of the model's base data; the new handle, or -1.
 int MV1CloneModel(int model);
+// The ModelBase handle of the model's base data, or -1.
+int MV1GetBaseHandleOfModel(int model);
 int MV1DeleteModelHandle(int model);
 int MV1DeleteAllModels();
 int MV1DeleteAllModelBases();

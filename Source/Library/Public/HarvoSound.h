@@ -1,14 +1,45 @@
-// Public functions: sound handles and the sound output. Loading WAVE sounds
-// from files, memory images and raw PCM; duplicating and deleting; playing
-// (play types 0 wait, 1 background, 3 loop), stopping and the sound file;
+// Public functions: sound handles and the sound output. Loading WAVE and Ogg
+// sounds from files, memory images and raw PCM; duplicating and deleting;
+// playing (play types 0 wait, 1 background, 3 loop), stopping and the sound
+// file; settings and queries; 3D sound; stream handles assembled from parts;
 // the output choice before start-up; capture of what plays into a WAVE file.
 // Functions taking a handle return -1 for a bad handle or without an output.
 #pragma once
+
+#include "HarvoMath.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace Harvo {
+
+struct DATA_STREAM;
+
+// Reverb parameters of a 3D sound, laid out as the platform reverb's own block.
+struct SOUND_REVERB_PARAM {
+    float WetDryMix;
+    uint32_t ReflectionsDelay;
+    uint8_t ReverbDelay;
+    uint8_t RearDelay;
+    uint8_t PositionLeft;
+    uint8_t PositionRight;
+    uint8_t PositionMatrixLeft;
+    uint8_t PositionMatrixRight;
+    uint8_t EarlyDiffusion;
+    uint8_t LateDiffusion;
+    uint8_t LowEQGain;
+    uint8_t LowEQCutoff;
+    uint8_t HighEQGain;
+    uint8_t HighEQCutoff;
+    float RoomFilterFreq;
+    float RoomFilterMain;
+    float RoomFilterHF;
+    float ReflectionsGain;
+    float ReverbGain;
+    float DecayTime;
+    float Density;
+    float RoomSize;
+};
 
 // ---- Output choice (before start-up; -1 once the sound system runs).
 int SetWasapiOutput(int on, int exclusive, int64_t latency, int sampleRate);
@@ -62,8 +93,120 @@ int PlaySoundHandle(int handle, int playType, int restart);
 int PlaySoundHandles(const int* handles, int count, int playType, int restart);
 // With endLoopOnly the current pass of a looping sound runs to its end.
 int StopSoundHandle(int handle, int endLoopOnly);
-int IsSoundHandlePlaying(int handle);
+
+// ---- Settings. Volumes 0..255 (logarithmic, 255 = full) or levels 0..10000
+// (10000 = full, 1/100 dB steps); pans -255..255 or -10000..10000; channels
+// 0..7; frequency in Hz, -1 for the sound's own rate. Immediate setters change
+// every buffer and are kept for later plays; next-play setters only the next play.
+int SetSoundHandleVolume(int volume, int handle);
 int SetSoundHandleVolumeLevel(int volume, int handle);
+int SetSoundHandleChannelVolume(int channel, int volume, int handle);
+int SetSoundHandleChannelVolumeLevel(int channel, int volume, int handle);
+int SetSoundHandlePan(int pan, int handle);
+int SetSoundHandlePanLevel(int pan, int handle);
+int SetSoundHandleFrequency(int frequency, int handle);
+int ResetSoundHandleFrequency(int handle);
+int SetNextPlaySoundHandleVolume(int volume, int handle);
+int SetNextPlaySoundHandleVolumeLevel(int volume, int handle);
+int SetNextPlaySoundHandleChannelVolume(int channel, int volume, int handle);
+int SetNextPlaySoundHandleChannelVolumeLevel(int channel, int volume, int handle);
+int SetNextPlaySoundHandlePan(int pan, int handle);
+int SetNextPlaySoundHandlePanLevel(int pan, int handle);
+int SetNextPlaySoundHandleFrequency(int frequency, int handle);
+// Positions in bytes, samples or ms from the start; -1 at or past the end.
+int SetSoundHandlePlayPosition(uint64_t bytes, int handle);
+int SetSoundHandlePlayPositionSamples(int64_t samples, int handle);
+int SetSoundHandlePlayPositionMs(int64_t milliseconds, int handle);
+int SetSoundHandleDeleteWhenStopped(int flag, int handle);
+// Loop points in samples or ms; setting one turns a normal handle into a
+// stream handle. -1 as a start turns the loop off, as an end means the end of the data.
+int SetSoundHandleLoopStartSamples(int64_t sample, int handle);
+int SetSoundHandleLoopStartMs(int64_t milliseconds, int handle);
+int SetSoundHandleLoopStartTime(int64_t milliseconds, int handle);
+int SetSoundHandleLoopEndSamples(int64_t sample, int handle);
+int SetSoundHandleLoopEndMs(int64_t milliseconds, int handle);
+// -1 unless start < end.
+int SetSoundHandleLoopAreaSamples(int64_t start, int64_t end, int handle);
+int SetSoundHandleLoopAreaMs(int64_t start, int64_t end, int handle);
+
+// ---- 3D sound: handles loaded while SetSoundCreate3D is on (others give -1).
+// Positions, radii and velocities in application units (see the metre scale);
+// angles in radians; zero vectors and radii of 0 or less are refused.
+int SetSoundHandle3DPosition(VEC3 position, int handle);
+int SetSoundHandle3DRadius(float radius, int handle);
+int SetSoundHandle3DVelocity(VEC3 velocity, int handle);
+int SetSoundHandle3DInnerRadius(float radius, int handle);
+int SetSoundHandle3DConeAngles(float a, float b, int handle);
+int SetSoundHandle3DConeVolumes(float inner, float outer, int handle);
+int SetSoundHandle3DOrientation(VEC3 target, VEC3 up, int handle);
+int SetSoundHandle3DFacing(VEC3 target, int handle);
+// Presets 0..29.
+int SetSoundHandle3DReverbPreset(int preset, int handle);
+int SetSoundHandle3DReverbParam(const SOUND_REVERB_PARAM* param, int handle);
+int SetNextPlaySoundHandle3DPosition(VEC3 position, int handle);
+int SetNextPlaySoundHandle3DRadius(float radius, int handle);
+int SetNextPlaySoundHandle3DVelocity(VEC3 velocity, int handle);
+int SetAllSoundHandles3DReverbPreset(int preset, int playingOnly);
+int SetAllSoundHandles3DReverbParam(const SOUND_REVERB_PARAM* param, int playingOnly);
+int GetSoundReverbPresetParam(SOUND_REVERB_PARAM* param, int preset);
+int GetSoundHandleReverbParam(SOUND_REVERB_PARAM* param, int handle);
+int SetSoundListenerPose(VEC3 position, VEC3 target, VEC3 up);
+int SetSoundListenerPositionAndTarget(VEC3 position, VEC3 target);
+int SetSoundListenerVelocity(VEC3 velocity);
+int SetSoundListenerConeAngles(float a, float b);
+int SetSoundListenerConeVolumes(float inner, float outer);
+// Application units per metre; before start-up only.
+int SetSound3DMetreScale(float unitsPerMetre);
+
+// ---- Stream handles assembled part by part (up to three parts of one format).
+// Loop count: passes after the first, -1 endless. Data type: 0 decoded into
+// memory, 2 kept compressed in memory, 3 decoded from the file as it plays.
+int CreateEmptySoundHandle(int wantedHandle);
+int AddStreamSoundPartFromFile(const char* path, int loopCount, int handle, int dataType, int unionHandle);
+int AddStreamSoundPartFromFileLen(const char* path, size_t length, int loopCount, int handle, int dataType,
+                                  int unionHandle);
+int AddStreamSoundPartFromFileW(const wchar_t* path, int loopCount, int handle, int dataType, int unionHandle);
+int AddStreamSoundPartFromMemImage(const void* image, size_t size, int loopCount, int handle, int dataType,
+                                   int unionHandle);
+// mayClose receives 1 when the caller may close its stream now, 0 when it must stay open for the handle.
+int AddStreamSoundPartFromStream(DATA_STREAM* stream, int loopCount, int handle, int dataType, int* mayClose,
+                                 int unionHandle);
+
+// ---- Settings every later load copies.
+int SetSoundCreate3D(int flag);
+// 0 decoded whole, 2 kept compressed in memory, 3 streamed from the file (1 counts as 0).
+int SetSoundCreateDataType(int type);
+int GetSoundCreateDataType();
+int SetSoundCreateIgnoreLoopInfo(int flag);
+int GetSoundCreateIgnoreLoopInfo();
+int SetSoundCreateLoopAreaSamples(int64_t start, int64_t end);
+int GetSoundCreateLoopAreaSamples(int64_t* start, int64_t* end);
+int SetSoundCreateLoopAreaMs(int64_t start, int64_t end);
+int GetSoundCreateLoopAreaMs(int64_t* start, int64_t* end);
+int SetSoundCreatePitchCents(float cents);
+float GetSoundCreatePitchCents();
+int SetSoundCreateTimeStretchRate(float rate);
+float GetSoundCreateTimeStretchRate();
+// Bit 0 skips the WAVE reader, bit 1 Ogg Vorbis, bit 2 Ogg Opus.
+int SetSoundCreateDisabledDecoders(int flags);
+int GetSoundCreateDisabledDecoders();
+
+// ---- Queries; -1 for a bad handle. Volumes read back on 0..256 or 0..10000.
+int IsSoundHandlePlaying(int handle);
+int GetSoundHandleFrequency(int handle);
+int GetSoundHandlePan(int handle);
+int GetSoundHandleChannelVolume(int channel, int handle);
+int GetSoundHandleChannelVolumeLevel(int channel, int handle);
+int GetSoundHandleVolume(int handle);
+int GetSoundHandleVolumeLevel(int handle);
+int64_t GetSoundHandlePlayPosition(int handle);
+int64_t GetSoundHandlePlayPositionSamples(int handle);
+int64_t GetSoundHandlePlayPositionMs(int handle);
+int64_t GetSoundHandleTotalSamples(int handle);
+int64_t GetSoundHandleTotalTimeMs(int handle);
+// Either out may be null; a loop end of -1 is the end of the data.
+int GetSoundHandleLoopSamples(int64_t* start, int64_t* end, int handle);
+int GetSoundHandleLoopMs(int64_t* start, int64_t* end, int handle);
 
 // ---- The sound file: one library-owned handle.
 int PlayFileSound(const char* path, int playType);

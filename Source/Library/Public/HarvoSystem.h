@@ -220,22 +220,6 @@ int SetClipboardTextW(const wchar_t* text);
 // Waits until no key, pad or mouse button is held, then until one is pressed; its code, or 0 on quit.
 int WaitAnyInput();
 
-// Keyboard and mouse (key codes of the DirectInput numbering: 1 is Escape).
-// Each polls after a message pass; the first call before start-up starts input and returns 0.
-int CheckKeyPressed(int keyCode);
-int GetAllKeyStates(char* states);
-// Per key: 1, 2, 3... while held, -1, -2... after release.
-int UpdateKeyPressCounters(int* counters);
-// Sources: 1 keyboard, 2 pads, 4 mouse. The first pressed key code, -1 for a
-// mouse button; 0 when nothing is pressed.
-int CheckAnyInputPressed(int sources);
-// Bits: 1 left, 2 right, 4 middle, 8 and 16 the extra buttons.
-int GetMouseButtons();
-int ReadMouseClick(int* button, int* x, int* y, int remove);
-int ReadMouseButtonEvent(int* button, int* x, int* y, int* kind, int remove);
-// Screen coordinates of the library; may lie outside the screen.
-int GetMouseCursorPosition(int* x, int* y);
-
 // Random numbers. A random handle is a private generator with its own seed.
 typedef void* RANDOM_HANDLE;
 // A number in 0 .. max from the library's generator.

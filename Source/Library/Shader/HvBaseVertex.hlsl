@@ -69,9 +69,10 @@ float4 WorldToClip(float3 p)
                   dot(view, Projection[3]));
 }
 
+// The coordinate is the point (u, v, 0, 1), so the matrix's fourth row moves it.
 float2 TransformTexCoord(float2 uv)
 {
-    float4 t = float4(uv, 1.0, 0.0);
+    float4 t = float4(uv, 0.0, 1.0);
     return float2(dot(t, TextureMatrix[0]), dot(t, TextureMatrix[1]));
 }
 

@@ -146,7 +146,8 @@ DEFAULT_VS_OUTPUT VSMain(VS_INPUT input)
     float3 worldNormal = float3(dot(localNormal, World[0]), dot(localNormal, World[1]), dot(localNormal, World[2]));
     float4 w = float4(worldNormal, 0.0);
     float3 normal = normalize(float3(dot(w, View[0]), dot(w, View[1]), dot(w, View[2])) + 1e-20);
-    float4 uv = float4(input.TexCoord0, 1.0, 0.0);
+    // The point (u, v, 0, 1): the texture matrix's fourth row moves it.
+    float4 uv = float4(input.TexCoord0, 0.0, 1.0);
     o.TexCoord = float4(dot(uv, TextureMatrix[0]), dot(uv, TextureMatrix[1]), SpecularEnable, 0.0);
     o.ViewPosition = float4(view.xyz, FogFactor(view.z));
     o.ViewNormal = float4(normal, 0.0);

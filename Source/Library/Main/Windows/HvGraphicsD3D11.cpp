@@ -5,6 +5,7 @@
 // device layer (HvD3D11Wrap), the log, the window module and the graphics core.
 #include "../HvGraphics.h"
 #include "../HvGraphicsD3D11DrawGraph.h"
+#include "../HvInput.h"
 #include "../HvGraphicsD3D11Resource.h"
 #include "../HvGraphicsD3D11Shape.h"
 #include "../HvGraphicsD3D11Shader.h"
@@ -14,6 +15,7 @@
 #include "../HvLog.h"
 #include "../HvMask.h"
 #include "../HvMemory.h"
+#include "../HvModel.h"
 #include "../HvSystem.h"
 #include "../HvWindow.h"
 #include "HvWinAPI.h"
@@ -790,6 +792,7 @@ int Graphics_D3D11_Device_Terminate()
 {
     D3D11_BACKEND_STATE& b = D3D11Backend;
     SWAP_CHAIN_TARGET& main = b.Targets[0];
+    MV1_ReleaseAllVertexBuffers();
     Graphics_D3D11_UnlockDrawTarget();
     Graphics_D3D11_ReleaseGraphHandleTextures();
     Graphics_D3D11_Texture_TerminateCommonBuffer();
@@ -828,7 +831,12 @@ namespace {
 
 void StoreNewMode(int change, int width, int height, int depth, int rate)
 {
-    if (change != 1) return;
+    if (change != 1) {
+        // A new device without a new screen size restarts the input devices.
+        Input_Terminate();
+        Input_Initialize();
+        return;
+    }
     Graphics_SetMainScreenSize(width, height);
     GraphicsState.ColorBitDepth = depth;
     GraphicsState.RefreshRate = rate;
@@ -891,6 +899,7 @@ int Graphics_D3D11_RecreateDevice(int change, int width, int height, int depth, 
     Graphics_D3D11_RecreateHandleDeviceObjects();
     ReapplyLighting();
     Mask_RestoreScreen();
+    MV1_RecreateAllVertexBuffers(0);
     // A device reset brings the graphs' pictures back; a mode change has dropped or keeps them itself.
     if (!GraphicsState.ModeChangeRunning) {
         Graphics_DeleteDiscardableGraphs();

@@ -577,7 +577,9 @@ int Graphics_D3D11_Shader_Normal3DDraw_Setup()
     if (!Graphics_D3D11_Shader_Normal3DDraw_Create(&state, &vertex, &pixel)) return 0;
     Graphics_D3D11_StateCache_SetVertexShader(vertex, 1);
     if (D3D11State.GeometryShader != nullptr) Graphics_D3D11_StateCache_ResetGeometryShader();
-    Graphics_D3D11_StateCache_SetPixelShader(pixel, 1);
+    // Not the draw mode's choice: the next prologue picks its own pixel shader again, else a later draw
+    // of another layout would run through this one.
+    Graphics_D3D11_StateCache_SetPixelShader(pixel, 0);
     return 1;
 }
 

@@ -199,8 +199,8 @@ int Graphics_D3D11_DrawVertexArray2D(VERTEX2D* vertices, int count, int topology
     flags |= uvMode == 1 ? DRAW_FLAG_SAMPLER_ADDRESS : PLAIN_2D_FLAGS;
     if (Setup2D(graph, flags, tile, shadowMap) < 0) return -1;
     VERTEX_REWRITE rewrite = RewriteFor<VERTEX2D>();
-    if (uvMode == 1 && !shadowMap && graph != nullptr && graph->DrawInfoCount > 0) {
-        const GRAPH_DRAW_VERTEX* corners = graph->DrawInfo[0].Vertex;
+    if (uvMode == 1 && !shadowMap && graph != nullptr) {
+        const GRAPH_DRAW_VERTEX* corners = graph->DrawInfo[tile].Vertex;
         rewrite.QuadUV = 1;
         rewrite.U[reverseX ? 1 : 0] = corners[0].u;
         rewrite.U[reverseX ? 0 : 1] = corners[3].u;

@@ -1,7 +1,7 @@
 // Sound output start-up and device selection: the output settings, the choice
 // among the output kinds with their fall-backs, the sound-streaming thread,
 // the restart after a change of the default device and its notification
-// client. Owns SoundOutput; calls the WASAPI and DirectSound files.
+// client. Owns SoundOutput; calls the WASAPI, waveOut and DirectSound files.
 #include "HvSoundWin.h"
 #include "../HvLog.h"
 #include "../HvMemory.h"
@@ -25,10 +25,10 @@ struct SOUND_OUTPUT_BACKEND {
 const SOUND_OUTPUT_BACKEND OutputBackends[] = {
     {nullptr, nullptr},
     {Sound_Platform_StartDirectSound, Sound_Platform_EndDirectSound},
-    {nullptr, nullptr},
+    {Sound_Platform_StartXAudio2, Sound_Platform_EndXAudio2},
     {Sound_Platform_StartWasapi, Sound_Platform_EndWasapi},
     {nullptr, nullptr},
-    {nullptr, nullptr},
+    {Sound_Platform_StartWaveOut, Sound_Platform_EndWaveOut},
 };
 
 int StartKind(int kind)

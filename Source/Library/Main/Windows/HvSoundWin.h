@@ -10,8 +10,14 @@
 #include <audioclient.h>
 #include <dsound.h>
 #include <mmdeviceapi.h>
+#include <mmsystem.h>
+#include <xaudio2.h>
 
 namespace Harvo {
+
+// Sub-formats of extensible device formats.
+inline constexpr GUID SUBTYPE_PCM = {0x00000001, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+inline constexpr GUID SUBTYPE_FLOAT = {0x00000003, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 
 // The library's own declaration of the endpoint notification interface.
 struct K_IMMNotificationClient : public IUnknown {
@@ -67,11 +73,130 @@ struct SOUND_DIRECTSOUND_STATE {
     IDirectSoundBuffer* Silent;
 };
 
+struct SOUND_WAVEOUT_STATE {
+    HWAVEOUT Device;
+    WAVEHDR Headers[2];
+    int Prepared[2];
+    // Both blocks back to back.
+    uint8_t* Data;
+    // Frames per block.
+    int BlockLength;
+    volatile int Stop;
+    // Bit i: block i came back from the device; the event wakes the feeder.
+    volatile LONG DoneMask;
+    HANDLE Done;
+    THREAD_RECORD Feeder;
+    // Blocks written to the device so far.
+    volatile LONG64 Writes;
+    WAVEFORMATEXTENSIBLE Format;
+};
+
+// The library's own declarations of the 3D calculation's structures, which
+// XAudio2_8.dll exports along with the engine (byte-packed, as it reads them).
+#pragma pack(push, 1)
+struct X3D_VECTOR {
+    float x, y, z;
+};
+struct X3D_DISTANCE_CURVE_POINT {
+    float Distance;
+    float DSPSetting;
+};
+struct X3D_DISTANCE_CURVE {
+    X3D_DISTANCE_CURVE_POINT* pPoints;
+    UINT32 PointCount;
+};
+struct X3D_CONE {
+    float InnerAngle, OuterAngle, InnerVolume, OuterVolume, InnerLPF, OuterLPF, InnerReverb, OuterReverb;
+};
+struct X3D_LISTENER {
+    X3D_VECTOR OrientFront;
+    X3D_VECTOR OrientTop;
+    X3D_VECTOR Position;
+    X3D_VECTOR Velocity;
+    X3D_CONE* pCone;
+};
+struct X3D_EMITTER {
+    X3D_CONE* pCone;
+    X3D_VECTOR OrientFront;
+    X3D_VECTOR OrientTop;
+    X3D_VECTOR Position;
+    X3D_VECTOR Velocity;
+    float InnerRadius;
+    float InnerRadiusAngle;
+    UINT32 ChannelCount;
+    float ChannelRadius;
+    float* pChannelAzimuths;
+    X3D_DISTANCE_CURVE* pVolumeCurve;
+    X3D_DISTANCE_CURVE* pLFECurve;
+    X3D_DISTANCE_CURVE* pLPFDirectCurve;
+    X3D_DISTANCE_CURVE* pLPFReverbCurve;
+    X3D_DISTANCE_CURVE* pReverbCurve;
+    float CurveDistanceScaler;
+    float DopplerScaler;
+};
+struct X3D_DSP_SETTINGS {
+    float* pMatrixCoefficients;
+    float* pDelayTimes;
+    UINT32 SrcChannelCount;
+    UINT32 DstChannelCount;
+    float LPFDirectCoefficient;
+    float LPFReverbCoefficient;
+    float ReverbLevel;
+    float DopplerFactor;
+    float EmitterToListenerAngle;
+    float EmitterToListenerDistance;
+    float EmitterVelocityComponent;
+    float ListenerVelocityComponent;
+};
+#pragma pack(pop)
+typedef BYTE X3D_HANDLE[20];
+
+class SOUNDBUFFER_CALLBACK;
+
+// One sound buffer's voices: the source voice, and for 3D buffers a submix
+// carrying the reverb effect, with the emitter the 3D calculation reads.
+struct XAUDIO2_BUFFER_STATE {
+    IXAudio2SourceVoice* Voice;
+    IXAudio2SubmixVoice* Submix;
+    IUnknown* Reverb;
+    SOUNDBUFFER_CALLBACK* Callback;
+    int VoiceChannels;
+    X3D_EMITTER Emitter;
+    X3D_CONE Cone;
+    float Azimuths[8];
+    volatile int Playing;
+    int Looping;
+    // Frames handed to the voice, and frames the voice has finished.
+    uint32_t Submit;
+    uint32_t Completed;
+    // 0 no tail, 1 playing with reverb, 2 the tail after the end.
+    int ReverbState;
+    uint32_t TailStart;
+};
+
+struct SOUND_XAUDIO2_STATE {
+    HMODULE Module;
+    IXAudio2* Engine;
+    IXAudio2MasteringVoice* Master;
+    DWORD ChannelMask;
+    int Channels;
+    X3D_HANDLE Instance;
+    X3D_LISTENER Listener;
+    X3D_CONE ListenerCone;
+    HRESULT(WINAPI* CreateAudioReverb)(IUnknown** effect);
+    void(WINAPI* Calculate)(const X3D_HANDLE instance, const X3D_LISTENER* listener, const X3D_EMITTER* emitter,
+                            UINT32 flags, X3D_DSP_SETTINGS* settings);
+    LOCK_RECORD PositionLock;
+    int LockMade;
+};
+
 struct SOUND_OUTPUT_STATE {
     // The IDirectSound interface, or 1 for the library's own mixing; null without output.
     void* Object;
     SOUND_WASAPI_STATE Wasapi;
     SOUND_DIRECTSOUND_STATE DirectSound;
+    SOUND_WAVEOUT_STATE WaveOut;
+    SOUND_XAUDIO2_STATE XAudio2;
     THREAD_RECORD StreamThread;
     // 0 running, 1 stop requested, 2 ended.
     volatile int StreamStopState;
@@ -86,6 +211,15 @@ int Sound_Platform_StartThread(THREAD_RECORD* thread, THREAD_PROCEDURE procedure
 int Sound_Platform_StartWasapi();
 // Ends the WASAPI output; the mixing flag stays for a restart.
 int Sound_Platform_EndWasapi();
+
+int Sound_Platform_StartWaveOut();
+int Sound_Platform_EndWaveOut();
+void CALLBACK Sound_Platform_OnWaveOutDone(HWAVEOUT device, UINT message, DWORD_PTR instance, DWORD_PTR parameter1,
+                                           DWORD_PTR parameter2);
+
+int Sound_Platform_StartXAudio2();
+int Sound_Platform_EndXAudio2();
+extern const SOUND_BUFFER_PLATFORM_OPS SoundBufferXAudio2Ops;
 
 int Sound_Platform_StartDirectSound();
 int Sound_Platform_CompleteDirectSound();

@@ -315,7 +315,7 @@ int CreateMainWindow()
         WinAPI.ShowCursor(FALSE);
     }
     Log_AddTextW(L"ＩＭＥを無効にしました\n");
-    if (!(Settings().StartMinimized && !InputStringState.ImeInUse)) SetImeForWindow(InputStringState.ImeInUse);
+    if (!(Settings().StartMinimized && !InputStringState.AppImeSetting)) SetImeForWindow(InputStringState.AppImeSetting);
     if (!Window_IsExclusiveFullScreen()) UpdateClientScreenRect();
     Settings().CursorVisibleSetting = Settings().WindowMode ? 1 : 0;
     w.CursorShown = -1;
@@ -365,7 +365,7 @@ int DesktopResolutionFullScreen()
 void BecomeActive()
 {
     WINDOW_STATE& w = WindowState;
-    if (InputStringState.ImeInUse && InputStringState.ImeSwitchedOn) InputStringState.ImeReapplyRequested = 1;
+    if (InputStringState.ImeEnabled && InputStringState.ImeOpen) InputStringState.ReopenStep = 1;
     if (!Window_IsExclusiveFullScreen()) Graphics_Platform_OnActivate();
     if (Window_IsExclusiveFullScreen() && SystemFlags.Started) {
         if (GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D11) {
@@ -580,7 +580,7 @@ void OnChar(WPARAM parameter)
     wchar_t character = static_cast<wchar_t>(parameter);
     if (Settings().SystemVersion >= 268) {
         if (InputStringState.Composing) return;
-        if (InputStringState.ImeInUse && InputStringState.ImeSwitchedOn && character >= 0x20) return;
+        if (InputStringState.ImeEnabled && InputStringState.ImeOpen && character >= 0x20) return;
     }
     if (IsCharRepeat(character, CharRepeatInterval())) return;
     RememberChar(character);

@@ -1,0 +1,59 @@
+// A shadow map's depth texture shown in a rectangle of the screen on
+// Direct3D 11: the map is drawn into (depth 0.25 over its left three quarters,
+// the cleared 1.0 elsewhere) and then shown stretched, and mirrored with the
+// corners exchanged; an invalid handle is refused.
+#include "HvBufferTestSupport.h"
+
+using namespace Harvo;
+using HarvoTest::PIXEL;
+using HarvoTest::ShaderVertex;
+
+namespace {
+
+class ShadowMapTexture : public HarvoTest::StartedLibrary {};
+
+} // namespace
+
+TEST_F(ShadowMapTexture, DepthShowsInTheRectangleTheWayRoundTheCornersSay)
+{
+    int map = CreateShadowMap(64, 32);
+    ASSERT_GE(map, 0);
+    const SHADER_VERTEX_3D quad[6] = {ShaderVertex(-1, 1, 0.25f, 0), ShaderVertex(0.5f, 1, 0.25f, 0),
+                                      ShaderVertex(-1, -1, 0.25f, 0), ShaderVertex(-1, -1, 0.25f, 0),
+                                      ShaderVertex(0.5f, 1, 0.25f, 0), ShaderVertex(0.5f, -1, 0.25f, 0)};
+    ASSERT_EQ(BindVertexShader(HarvoTest::MakeShader(HarvoTest::TEST_VS_PASS_THROUGH)), 0);
+    ASSERT_EQ(BindPixelShader(HarvoTest::MakeShader(HarvoTest::TEST_PS_DEPTH)), 0);
+    ASSERT_EQ(BeginShadowMapRendering(map), 0);
+    ASSERT_EQ(RenderTriangleList3DShader(quad, 2), 0);
+    ASSERT_EQ(EndShadowMapRendering(), 0);
+
+    SetClearColor(0, 0, 0, 0);
+    struct CASE {
+        const char* Name;
+        int X1, X2;
+        bool Mirrored;
+    };
+    // Twice the map's size: 128 x 64 pixels at (100, 50), the 0.25 part 96 pixels wide.
+    for (const CASE& c : {CASE{"as it is", 100, 228, false}, CASE{"mirrored", 228, 100, true}}) {
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(RenderShadowMapTexture(map, c.X1, 50, c.X2, 114), 0) << c.Name;
+        int width = 0;
+        std::vector<PIXEL> pixels = HarvoTest::ReadDrawTarget(&width);
+        int wrong = 0;
+        for (int y = 40; y < 124; y++) {
+            for (int x = 90; x < 240; x++) {
+                // Pixel of the picture counted from the map's left edge; where the two depths meet, at
+                // 96, the two pixels either side are not checked.
+                int inMap = c.Mirrored ? 227 - x : x - 100;
+                if (inMap == 95 || inMap == 96) continue;
+                bool inside = x >= 100 && x < 228 && y >= 50 && y < 114;
+                int expected = !inside ? 0 : inMap < 96 ? 64 : 255;
+                if (pixels[y * width + x].R != expected) wrong++;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << c.Name;
+    }
+    EXPECT_EQ(RenderShadowMapTexture(map + 77, 0, 0, 10, 10), -1);
+    BindVertexShader(-1);
+    BindPixelShader(-1);
+}

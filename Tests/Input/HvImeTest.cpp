@@ -1,0 +1,227 @@
+// IME text input through the IMM messages: the composition and its clauses,
+// the result reaching the active handle, the candidate list and its window's
+// page, the composition's pixels, the conversion-mode name and composition
+// replacement.
+#include <gtest/gtest.h>
+
+#include "../Draw/HvDrawTestSupport.h"
+#include "Harvo.h"
+#include "HvFont.h"
+#include "HvInputString.h"
+#include "HvTestImeFakes.h"
+#include "HvTestLibrary.h"
+#include "HvWindow.h"
+
+#include <msctf.h>
+
+#include <string>
+#include <vector>
+
+using namespace Harvo;
+using HarvoTest::FakeIme;
+using HarvoTest::StartedLibrary;
+
+namespace {
+
+class ImeInput : public StartedLibrary {
+protected:
+    void SetUp() override
+    {
+        StartedLibrary::SetUp();
+        HarvoTest::InstallFakeIme();
+        ASSERT_EQ(EnableImeInput(1), 0);
+        Post(WM_IME_NOTIFY, IMN_SETOPENSTATUS, 0);
+        ASSERT_EQ(InputStringState.ImeOpen, 1) << "the open status is read from the IME";
+    }
+    void TearDown() override
+    {
+        EnableImeInput(0);
+        HarvoTest::RemoveFakeIme();
+        StartedLibrary::TearDown();
+    }
+    static void Post(UINT message, WPARAM first, LPARAM second)
+    {
+        PostMessageW(WindowState.MainWindow, message, first, second);
+        for (int i = 0; i < 2; i++) DispatchWindowMessages();
+    }
+    // "かな" with both characters in one target clause and the cursor at the end.
+    static void Compose(const std::wstring& text)
+    {
+        FakeIme.Composition = text;
+        FakeIme.Cursor = static_cast<int>(text.size());
+        FakeIme.Clauses = {0, static_cast<DWORD>(text.size())};
+        FakeIme.Attributes.assign(text.size(), 1);
+        Post(WM_IME_COMPOSITION, 0, GCS_COMPSTR | GCS_CURSORPOS | GCS_COMPCLAUSE | GCS_COMPATTR);
+    }
+};
+
+} // namespace
+
+TEST_F(ImeInput, TheResultStringGoesToTheActiveHandleAndTheCompositionIsReported)
+{
+    int handle = CreateKeyInputHandle(20, 1, 0, 0, 0, 0);
+    ASSERT_EQ(ActivateKeyInputHandle(handle), 0);
+    Post(WM_IME_STARTCOMPOSITION, 0, 0);
+    EXPECT_EQ(InputStringState.Composing, 1);
+    Compose(L"\x304B\x306A");
+    EXPECT_STREQ(InputStringState.Composition, L"\x304B\x306A");
+    EXPECT_EQ(ConsumeImeActivityFlag(), 1);
+    EXPECT_EQ(ConsumeImeActivityFlag(), 0) << "reading clears it";
+
+    IME_COMPOSITION_DATA* data = QueryImeCompositionData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->ClauseCount, 1);
+    EXPECT_EQ(data->CandidateCount, 0);
+    ASSERT_EQ(ReplaceImeCompositionW(L"\x304B"), 0);
+    EXPECT_EQ(FakeIme.Replaced, L"\x304B");
+
+    FakeIme.Result = L"\x4EEE\x540D";
+    FakeIme.Composition.clear();
+    Post(WM_IME_COMPOSITION, 0, GCS_RESULTSTR);
+    Post(WM_IME_ENDCOMPOSITION, 0, 0);
+    wchar_t text[32] = {};
+    GetKeyInputHandleTextW(text, handle);
+    EXPECT_STREQ(text, L"\x4EEE\x540D");
+    EXPECT_EQ(InputStringState.Composing, 0);
+    EXPECT_EQ(QueryImeCompositionData(), nullptr) << "no composition, no data";
+
+    FakeIme.Replaced = L"none";
+    ASSERT_EQ(ReplaceImeCompositionW(L"\x304B"), 0);
+    EXPECT_EQ(FakeIme.Replaced, L"none") << "nothing to replace";
+    DisposeKeyInputHandle(handle);
+}
+
+TEST_F(ImeInput, TheCandidateWindowShowsThePageOfTheSelection)
+{
+    for (int i = 0; i < 12; i++) FakeIme.Candidates.push_back(L"c" + std::to_wstring(i));
+    FakeIme.Selection = 7;
+    // The IMM list is read only while no text-services manager delivers it.
+    struct WITHOUT_TSF {
+        ITfThreadMgrEx* Saved = InputStringState.ThreadManager;
+        WITHOUT_TSF() { InputStringState.ThreadManager = nullptr; }
+        ~WITHOUT_TSF() { InputStringState.ThreadManager = Saved; }
+    } withoutTsf;
+    Post(WM_IME_STARTCOMPOSITION, 0, 0);
+    Compose(L"\x304B\x306A");
+    Post(WM_IME_NOTIFY, IMN_OPENCANDIDATE, 1);
+    ASSERT_EQ(InputString_CandidateCount(), 12);
+    EXPECT_EQ(InputString_CandidateSelection(), 7);
+    EXPECT_STREQ(InputString_CandidateAt(11), L"c11");
+    EXPECT_STREQ(InputString_CandidateAt(12), L"") << "past the list";
+    FakeIme.Selection = 2;
+    Post(WM_IME_NOTIFY, IMN_CHANGECANDIDATE, 1);
+    EXPECT_EQ(InputString_CandidateSelection(), 2) << "a change reads the list again";
+    FakeIme.Selection = 7;
+    Post(WM_IME_NOTIFY, IMN_CHANGECANDIDATE, 1);
+
+    struct AREA_CASE {
+        int Height;
+        DWORD PageSize, PageStart;
+    };
+    int size = GetFontHandleSize(Font_ResolveDefaultHandle());
+    int pad = size / 3;
+    const AREA_CASE cases[] = {
+        {480, 5, 5},                                           // 12 candidates, selection 7: candidates 6..10
+        {6 * size + 2 * pad - 1, 4, 4},                        // one line too low for 5
+        {size, 1, 7},                                          // never below one line
+    };
+    for (const AREA_CASE& c : cases) {
+        SetDrawClipRect(0, 0, 640, c.Height);
+        FakeIme.Notifications.clear();
+        ASSERT_EQ(RenderImeComposition(0, 0, 5, 1), 0);
+        ASSERT_EQ(FakeIme.Notifications.size(), 2u) << c.Height;
+        EXPECT_EQ(FakeIme.Notifications[0], std::make_pair(static_cast<DWORD>(NI_SETCANDIDATE_PAGESIZE), c.PageSize))
+            << c.Height;
+        EXPECT_EQ(FakeIme.Notifications[1], std::make_pair(static_cast<DWORD>(NI_SETCANDIDATE_PAGESTART), c.PageStart))
+            << c.Height;
+    }
+    SetDrawClipRect(0, 0, 640, 480);
+    FakeIme.Notifications.clear();
+    EXPECT_EQ(RenderImeComposition(0, 0, 5, 0), 0);
+    EXPECT_TRUE(FakeIme.Notifications.empty()) << "without candidates drawn the IME is not told a page";
+
+    Post(WM_IME_NOTIFY, IMN_CLOSECANDIDATE, 1);
+    EXPECT_EQ(InputString_CandidateCount(), 0);
+    FakeIme.Open = FALSE;
+    Post(WM_IME_NOTIFY, IMN_SETOPENSTATUS, 0);
+    EXPECT_EQ(RenderImeComposition(0, 0, 5, 1), -1) << "a closed IME draws nothing";
+}
+
+TEST_F(ImeInput, TheModeNameFollowsTheConversionStatus)
+{
+    wchar_t native[64] = {}, alphanumeric[64] = {};
+    ASSERT_EQ(GetImeInputModeNameW(native), 0);
+    FakeIme.Conversion = 0;
+    ASSERT_EQ(GetImeInputModeNameW(alphanumeric), 0);
+    EXPECT_NE(native[0], 0);
+    EXPECT_STRNE(native, alphanumeric);
+    FakeIme.Open = FALSE;
+    Post(WM_IME_NOTIFY, IMN_SETOPENSTATUS, 0);
+    EXPECT_EQ(GetImeInputModeNameW(native), -1);
+}
+
+// Two clauses, the first the target: backgrounds, characters, cursor and clause marks as direct drawing.
+TEST_F(ImeInput, TheCompositionDrawsAsBoxesCharactersCursorAndClauseMarks)
+{
+    FakeIme.Composition = L"\x304B\x306A";
+    FakeIme.Cursor = 2;
+    FakeIme.Clauses = {0, 1, 2};
+    FakeIme.Attributes = {1, 0};
+    Post(WM_IME_STARTCOMPOSITION, 0, 0);
+    Post(WM_IME_COMPOSITION, 0, GCS_COMPSTR | GCS_CURSORPOS | GCS_COMPCLAUSE | GCS_COMPATTR);
+    InputStringState.CursorVisible = 1;
+    ClearWholeDrawTarget();
+    ASSERT_EQ(RenderImeComposition(30, 40, 5, 1), 0);
+    std::vector<HarvoTest::PIXEL> drawn = HarvoTest::ReadDrawTarget();
+
+    ClearWholeDrawTarget();
+    int font = Font_ResolveDefaultHandle(), size = GetFontHandleSize(font);
+    int w0 = MeasureStringWidthToHandleW(L"\x304B", 1, 1, font, 0);
+    int w1 = MeasureStringWidthToHandleW(L"\x306A", 1, 1, font, 0);
+    ASSERT_GT(w0, size / 20 * 4) << "both clauses are wide enough for a mark";
+    unsigned int red = MakeColorCode(255, 0, 0), yellow = MakeColorCode(255, 255, 0);
+    unsigned int black = MakeColorCode(0, 0, 0), white = MakeColorCode(255, 255, 255);
+    RenderBox(30, 40, 30 + w0, 40 + size, red, 1);
+    RenderBox(30 + w0, 40, 30 + w0 + w1, 40 + size, yellow, 1);
+    RenderStringToHandleW(30, 40, L"\x304B", 1, black, font, red, 0);
+    RenderStringToHandleW(30 + w0, 40, L"\x306A", 1, black, font, yellow, 0);
+    RenderBox(30 + w0 + w1, 40, 32 + w0 + w1, 40 + size, MakeColorCode(0, 255, 255), 1);
+    int step = size / 10;
+    RenderBox(30, 40 + size + step, 30 + w0, 40 + size + step * 3, white, 1);
+    RenderBox(30 + w0, 40 + size + step, 30 + w0 + w1, 40 + size + step * 2, white, 1);
+    std::vector<HarvoTest::PIXEL> expected = HarvoTest::ReadDrawTarget();
+    ASSERT_EQ(drawn.size(), expected.size());
+    size_t mismatches = 0;
+    for (size_t i = 0; i < drawn.size(); i++) {
+        mismatches += drawn[i].R != expected[i].R || drawn[i].G != expected[i].G || drawn[i].B != expected[i].B;
+    }
+    EXPECT_EQ(mismatches, 0u);
+}
+
+// With text services the UI element sink copies the list; a string longer on the second read is cut.
+TEST_F(ImeInput, TheTextServicesSinkCopiesTheCandidateListBounded)
+{
+    ASSERT_NE(InputStringState.UiSink, nullptr) << "text services started";
+    auto* sink = reinterpret_cast<ITfUIElementSink*>(InputStringState.UiSink);
+    struct FAKE_MANAGER {
+        ITfThreadMgrEx* Saved = InputStringState.ThreadManager;
+        FAKE_MANAGER() { InputStringState.ThreadManager = reinterpret_cast<ITfThreadMgrEx*>(HarvoTest::FakeTsfThreadManager()); }
+        ~FAKE_MANAGER() { InputStringState.ThreadManager = Saved; }
+    } fake;
+    HarvoTest::FakeTsfList.Candidates = {L"one", L"two", L"three"};
+    HarvoTest::FakeTsfList.Selection = 1;
+    HarvoTest::FakeTsfList.LongerOnSecondRead = true;
+    BOOL show = TRUE;
+    ASSERT_EQ(sink->BeginUIElement(7, &show), S_OK);
+    EXPECT_EQ(show, FALSE) << "the library draws the list itself";
+    ASSERT_EQ(InputString_CandidateCount(), 3);
+    EXPECT_EQ(InputString_CandidateSelection(), 1);
+    EXPECT_STREQ(InputString_CandidateAt(2), L"three") << "only the measured units are copied";
+
+    HarvoTest::FakeTsfList.Selection = 2;
+    HarvoTest::FakeTsfList.LongerOnSecondRead = false;
+    ASSERT_EQ(sink->UpdateUIElement(7), S_OK);
+    EXPECT_EQ(InputString_CandidateSelection(), 2);
+    ASSERT_EQ(sink->EndUIElement(7), S_OK);
+    EXPECT_EQ(InputString_CandidateCount(), 0) << "the last element's end frees the list";
+}

@@ -1,0 +1,274 @@
+// The key conversion of intermediate models: rotation-matrix keys turned into
+// unwrapped Euler keys in the first order without gimbal lock, vector keys
+// split by their constant components, and key sets reduced by the times of
+// their keys or made evenly spaced; and the skin bones of a converted model
+// merged where they repeat and sorted by the frames that move them.
+#include "HvModelTestSupport.h"
+
+#include <cmath>
+#include <string>
+
+using namespace Harvo;
+using namespace HarvoTest;
+
+namespace {
+
+const float PI = 3.1415927f;
+const float TWO_PI = 6.2831855f;
+
+// One key set as the conversion should leave it.
+struct ExpectedKeys {
+    int DataType;
+    int Type;
+    int TimeType;
+    std::vector<float> Times; // explicit times, or the start time and the step for evenly spaced keys
+    std::vector<float> Values;
+};
+
+struct KeyCase {
+    const char* Name;
+    std::function<void(MV1_READ_MODEL*, MV1_READ_ANIM*)> Build;
+    int RotateOrder;
+    std::vector<ExpectedKeys> Expected; // in the animation's list order
+};
+
+std::vector<float> MatrixKey(const MAT4& m)
+{
+    std::vector<float> key;
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 3; c++) key.push_back(m.m[r][c]);
+    return key;
+}
+
+// Matrix keys at times 0, 1, ... of the given rotations.
+void MatrixKeys(MV1_READ_MODEL* m, MV1_READ_ANIM* anim, const std::vector<MAT4>& rotations)
+{
+    std::vector<float> times, values;
+    for (size_t i = 0; i < rotations.size(); i++) {
+        times.push_back(static_cast<float>(i));
+        std::vector<float> key = MatrixKey(rotations[i]);
+        values.insert(values.end(), key.begin(), key.end());
+    }
+    AddKeys(m, anim, MV1_ANIMKEY_TYPE_MATRIX3X3, MV1_ANIMKEY_DATATYPE_MATRIX3X3, times, values);
+}
+
+MAT4 AboutX(float angle)
+{
+    MAT4 m;
+    Mat4RotationXOut(&m, angle);
+    return m;
+}
+
+MAT4 AboutY(float angle)
+{
+    MAT4 m;
+    Mat4RotationYOut(&m, angle);
+    return m;
+}
+
+// Vector keys of three equal components each.
+std::vector<float> Triples(const std::vector<float>& values)
+{
+    std::vector<float> out;
+    for (float v : values) out.insert(out.end(), {v, v, v});
+    return out;
+}
+
+MV1_READ_KEYSET* Translation(MV1_READ_MODEL* m, MV1_READ_ANIM* anim, const std::vector<float>& times,
+                             const std::vector<float>& values)
+{
+    return AddKeys(m, anim, MV1_ANIMKEY_TYPE_VECTOR, MV1_ANIMKEY_DATATYPE_TRANSLATE, times, values);
+}
+
+int ValueFloats(int type)
+{
+    return type == MV1_ANIMKEY_TYPE_VECTOR ? 3 : 1;
+}
+
+// The bytes the key sets' values and explicit times take.
+int KeyBytes(const MV1_READ_MODEL& m)
+{
+    int bytes = 0;
+    for (const MV1_READ_KEYSET* k = m.KeySetFirst; k != nullptr; k = k->ModelNext) {
+        bytes += k->Num * 4 * ValueFloats(k->Type) + (k->TimeType == 1 ? 4 * k->Num : 0);
+    }
+    return bytes;
+}
+
+class KeyConversion : public StartedLibrary {};
+
+TEST_F(KeyConversion, KeySetsTakeTheirConvertedAndReducedForms)
+{
+    const std::vector<KeyCase> cases = {
+        {"a quarter turn about y locks the first order",
+         [](MV1_READ_MODEL* m, MV1_READ_ANIM* a) { MatrixKeys(m, a, {AboutY(PI / 2), AboutY(PI / 2), AboutY(PI / 2)}); },
+         1,
+         {{MV1_ANIMKEY_DATATYPE_ROTATE, MV1_ANIMKEY_TYPE_VECTOR, 0, {0, 2}, {0, PI / 2, 0}}}},
+        {"a jump past minus a half turn is unwrapped",
+         [](MV1_READ_MODEL* m, MV1_READ_ANIM* a) { MatrixKeys(m, a, {AboutX(3.0f), AboutX(-3.0f)}); },
+         0,
+         {{MV1_ANIMKEY_DATATYPE_ROTATE_X, MV1_ANIMKEY_TYPE_LINEAR, 1, {0, 1}, {3.0f, -3.0f + TWO_PI}},
+          {MV1_ANIMKEY_DATATYPE_ROTATE_Y, MV1_ANIMKEY_TYPE_LINEAR, 0, {0, 1}, {0}},
+          {MV1_ANIMKEY_DATATYPE_ROTATE_Z, MV1_ANIMKEY_TYPE_LINEAR, 0, {0, 1}, {0}}}},
+        {"a jump past a quarter turn is unwrapped",
+         [](MV1_READ_MODEL* m, MV1_READ_ANIM* a) { MatrixKeys(m, a, {AboutX(0.0f), AboutX(2.0f)}); },
+         0,
+         {{MV1_ANIMKEY_DATATYPE_ROTATE_X, MV1_ANIMKEY_TYPE_LINEAR, 1, {0, 1}, {0.0f, 2.0f - TWO_PI}},
+          {MV1_ANIMKEY_DATATYPE_ROTATE_Y, MV1_ANIMKEY_TYPE_LINEAR, 0, {0, 1}, {0}},
+          {MV1_ANIMKEY_DATATYPE_ROTATE_Z, MV1_ANIMKEY_TYPE_LINEAR, 0, {0, 1}, {0}}}},
+        {"constant components are split off and shrink to one key",
+         [](MV1_READ_MODEL* m, MV1_READ_ANIM* a) {
+             Translation(m, a, {0, 1, 2, 3}, {0, 5, 5, 1, 5, 5, 0, 5, 5, 2, 5, 5});
+         },
+         0,
+         {{MV1_ANIMKEY_DATATYPE_TRANSLATE_X, MV1_ANIMKEY_TYPE_LINEAR, 0, {0, 1}, {0, 1, 0, 2}},
+          {MV1_ANIMKEY_DATATYPE_TRANSLATE_Y, MV1_ANIMKEY_TYPE_LINEAR, 0, {0, 3}, {5}},
+          {MV1_ANIMKEY_DATATYPE_TRANSLATE_Z, MV1_ANIMKEY_TYPE_LINEAR, 0, {0, 3}, {5}}}},
+        {"equal keys shrink to one",
+         [](MV1_READ_MODEL* m, MV1_READ_ANIM* a) { Translation(m, a, {0, 1, 2, 4}, Triples({2, 2, 2, 2})); },
+         0,
+         {{MV1_ANIMKEY_DATATYPE_TRANSLATE, MV1_ANIMKEY_TYPE_VECTOR, 0, {0, 4}, Triples({2})}}},
+        {"even explicit times become a start and a step",
+         [](MV1_READ_MODEL* m, MV1_READ_ANIM* a) { Translation(m, a, {2, 3, 4, 5}, Triples({0, 1, 0, 2})); },
+         0,
+         {{MV1_ANIMKEY_DATATYPE_TRANSLATE, MV1_ANIMKEY_TYPE_VECTOR, 0, {2, 1}, Triples({0, 1, 0, 2})}}},
+        {"two keys keep their times",
+         [](MV1_READ_MODEL* m, MV1_READ_ANIM* a) { Translation(m, a, {0, 1}, Triples({0, 1})); },
+         0,
+         {{MV1_ANIMKEY_DATATYPE_TRANSLATE, MV1_ANIMKEY_TYPE_VECTOR, 1, {0, 1}, Triples({0, 1})}}},
+        {"uneven times weigh a key by its time",
+         [](MV1_READ_MODEL* m, MV1_READ_ANIM* a) { Translation(m, a, {0, 1, 3}, Triples({0, 1, 3})); },
+         0,
+         {{MV1_ANIMKEY_DATATYPE_TRANSLATE, MV1_ANIMKEY_TYPE_VECTOR, 1, {0, 3}, Triples({0, 3})}}},
+        // Evenly spaced keys weigh by their times too: a key on the line from the last kept one is dropped
+        // however many keys lie between them.
+        {"even keys weigh a key by its time",
+         [](MV1_READ_MODEL* m, MV1_READ_ANIM* a) {
+             MV1_READ_KEYSET* k = Translation(m, a, {0, 1, 2, 3, 4, 5, 6, 7, 8}, Triples({0, 1, 2, 3, 4, 5, 6, 7, 20}));
+             m->KeyDataSize -= 4 * k->Num;
+             k->TimeType = 0;
+             k->StartTime = 0;
+             k->UnitTime = 1;
+         },
+         0,
+         {{MV1_ANIMKEY_DATATYPE_TRANSLATE, MV1_ANIMKEY_TYPE_VECTOR, 1, {0, 7, 8}, Triples({0, 7, 20})}}},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MV1_READ_MODEL m;
+        MV1_ReadModel_Init(&m);
+        MV1_ReadModel_AddFrame(&m, "frame", nullptr);
+        MV1_READ_ANIM* anim = AddAnim(&m, MV1_ReadModel_AddAnimSet(&m, "set"), 0, 0);
+        c.Build(&m, anim);
+        MV1_ReadModel_ConvertAnimKeys(&m);
+        EXPECT_EQ(anim->RotateOrder, c.RotateOrder);
+        ASSERT_EQ(anim->KeySetNum, static_cast<int>(c.Expected.size()));
+        EXPECT_GE(m.KeyDataSize, KeyBytes(m));
+        const MV1_READ_KEYSET* keys = anim->KeySetFirst;
+        for (size_t s = 0; s < c.Expected.size(); s++, keys = keys->Next) {
+            SCOPED_TRACE(s);
+            const ExpectedKeys& e = c.Expected[s];
+            ASSERT_NE(keys, nullptr);
+            EXPECT_EQ(keys->DataType, e.DataType);
+            ASSERT_EQ(keys->Type, e.Type);
+            ASSERT_EQ(keys->TimeType, e.TimeType);
+            const int floats = ValueFloats(e.Type);
+            ASSERT_EQ(keys->Num * floats, static_cast<int>(e.Values.size()));
+            if (e.TimeType == 0) {
+                EXPECT_EQ(keys->StartTime, e.Times[0]);
+                EXPECT_EQ(keys->UnitTime, e.Times[1]);
+            } else {
+                ASSERT_EQ(keys->Num, static_cast<int>(e.Times.size()));
+                for (int k = 0; k < keys->Num; k++) EXPECT_EQ(keys->KeyTime[k], e.Times[k]) << "key " << k;
+            }
+            const float* values = static_cast<const float*>(keys->KeyData);
+            for (size_t v = 0; v < e.Values.size(); v++) EXPECT_NEAR(values[v], e.Values[v], 2e-6f) << "value " << v;
+        }
+        MV1_ReadModel_Terminate(&m);
+    }
+}
+
+TEST_F(KeyConversion, EulerKeysRebuildTheirMatricesInTheChosenOrder)
+{
+    // Turns about all three axes, one of them a quarter turn about y in the middle.
+    std::vector<MAT4> rotations;
+    for (int i = 0; i < 5; i++) {
+        MAT4 m;
+        Mat4RotationXYZOut(&m, 0.3f * i, i == 2 ? 1.5707964f : -0.2f * i, 0.1f + 0.25f * i);
+        rotations.push_back(m);
+    }
+    MV1_READ_MODEL m;
+    MV1_ReadModel_Init(&m);
+    MV1_ReadModel_AddFrame(&m, "frame", nullptr);
+    MV1_READ_ANIM* anim = AddAnim(&m, MV1_ReadModel_AddAnimSet(&m, "set"), 0, 0);
+    MatrixKeys(&m, anim, rotations);
+    MV1_ReadModel_ConvertAnimKeys(&m);
+    ASSERT_EQ(anim->KeySetNum, 1);
+    const MV1_READ_KEYSET* keys = anim->KeySetFirst;
+    ASSERT_EQ(keys->Type, MV1_ANIMKEY_TYPE_VECTOR);
+    ASSERT_EQ(keys->Num, 5);
+    typedef int (*BUILD)(MAT4*, float, float, float);
+    const BUILD build[6] = {Mat4RotationXYZOut, Mat4RotationXZYOut, Mat4RotationYZXOut,
+                            Mat4RotationYXZOut, Mat4RotationZXYOut, Mat4RotationZYXOut};
+    ASSERT_GE(anim->RotateOrder, 0);
+    ASSERT_LT(anim->RotateOrder, 6);
+    const float* angles = static_cast<const float*>(keys->KeyData);
+    for (int i = 0; i < 5; i++) {
+        MAT4 rebuilt;
+        build[anim->RotateOrder](&rebuilt, angles[3 * i], angles[3 * i + 1], angles[3 * i + 2]);
+        for (int r = 0; r < 3; r++)
+            for (int c = 0; c < 3; c++) EXPECT_NEAR(rebuilt.m[r][c], rotations[i].m[r][c], 1e-5f) << i << r << c;
+    }
+    MV1_ReadModel_Terminate(&m);
+}
+
+// ---- Skin bones.
+
+class SkinBones : public ModelLibrary {};
+
+// A mesh of the root skinned to frames 3, 1 and 2 in that order, and one of frame 4 skinned to frame 1 alone.
+bool BuildShuffledBones(MV1_READ_MODEL* m)
+{
+    MV1_READ_FRAME* root = MV1_ReadModel_AddFrame(m, "root", nullptr);
+    for (const char* name : {"a", "b", "c"}) MV1_ReadModel_AddFrame(m, name, root);
+    MV1_READ_FRAME* other = MV1_ReadModel_AddFrame(m, "other", root);
+    const std::vector<VEC3> triangle = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    MV1_READ_MESH* mesh = AddMesh(m, root, triangle, {{0, 1, 2}});
+    AddSkinWeight(m, mesh, 3, Identity(), {{0, 1.0f}});
+    AddSkinWeight(m, mesh, 1, Identity(), {{1, 1.0f}});
+    AddSkinWeight(m, mesh, 2, Identity(), {{2, 1.0f}});
+    MV1_READ_MESH* second = AddMesh(m, other, triangle, {{0, 1, 2}});
+    AddSkinWeight(m, second, 1, Identity(), {{0, 1.0f}, {1, 1.0f}, {2, 1.0f}});
+    return true;
+}
+
+TEST_F(SkinBones, RepeatedBonesMergeAndBonesFollowTheOrderOfTheirFrames)
+{
+    int model = Load(BuildShuffledBones);
+    ASSERT_GE(model, 0);
+    const MV1_BASE_MODEL* base = Instance(model)->Base;
+    ASSERT_EQ(base->FrameNum, 5);
+    ASSERT_EQ(base->SkinBoneNum, 3);
+    for (int i = 0; i < 3; i++) EXPECT_EQ(base->SkinBone[i].BoneFrame, i + 1);
+    // The frames' lists still name the bones of their weights, now through the merged and moved records.
+    const MV1_BASE_FRAME& root = base->Frame[0];
+    ASSERT_EQ(root.SkinBoneNum, 3);
+    EXPECT_EQ(root.SkinBone[0], &base->SkinBone[2]);
+    EXPECT_EQ(root.SkinBone[1], &base->SkinBone[0]);
+    EXPECT_EQ(root.SkinBone[2], &base->SkinBone[1]);
+    const MV1_BASE_FRAME& other = base->Frame[4];
+    ASSERT_EQ(other.SkinBoneNum, 1);
+    EXPECT_EQ(other.SkinBone[0], &base->SkinBone[0]);
+    EXPECT_EQ(base->SkinBone[0].UseFrameNum, 2);
+    EXPECT_EQ(base->SkinBone[1].UseFrameNum, 1);
+    EXPECT_EQ(base->SkinBone[2].UseFrameNum, 1);
+    for (int f = 1; f <= 3; f++) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(base->Frame[f].DrivenSkinBoneNum, 1);
+        EXPECT_EQ(base->Frame[f].DrivenSkinBone, &base->SkinBone[f - 1]);
+    }
+    EXPECT_EQ(base->Frame[0].DrivenSkinBoneNum, 0);
+    EXPECT_EQ(MV1DeleteModelHandle(model), 0);
+}
+
+} // namespace

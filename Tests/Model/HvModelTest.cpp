@@ -1,0 +1,144 @@
+// The model system's tables: the application's loader functions (one entry
+// each, at most 128, tried in order for memory images only), the physics name
+// filter with its limits and modes, the settings a loader receives, and an
+// asynchronous load of a missing file.
+#include "HvModelTestSupport.h"
+
+#include "HvSystem.h"
+
+#include <cstring>
+#include <string>
+#include <utility>
+
+using namespace Harvo;
+using namespace HarvoTest;
+
+namespace {
+
+std::vector<int> Offered; // the loaders that saw an image, by number
+int SeenMaxBones = -1;
+
+template <int N> int Declining(const MV1_LOAD_PARAM* loadParam)
+{
+    Offered.push_back(N);
+    SeenMaxBones = loadParam->MaxBonesPerTriangleList;
+    return -1;
+}
+
+template <int... N> std::vector<MV1_MODEL_LOADER> LoaderList(std::integer_sequence<int, N...>)
+{
+    return {Declining<N>...};
+}
+
+// 127 loaders: with the fixture's own, the registry is full.
+const std::vector<MV1_MODEL_LOADER> Loaders = LoaderList(std::make_integer_sequence<int, MV1_MAX_LOADER_FUNCTIONS - 1>());
+
+class ModelSystem : public ModelLibrary {
+protected:
+    void TearDown() override
+    {
+        for (MV1_MODEL_LOADER loader : Loaders) MV1RemoveModelLoaderFunction(loader);
+        MV1ClearLoadPhysicsNameFilter();
+        MV1SetLoadPhysicsNameFilterMode(0);
+        MV1SetLoadModelTriangleListMaxBones(0);
+        SystemFlags.AsyncLoad = 0;
+        ModelLibrary::TearDown();
+    }
+};
+
+TEST_F(ModelSystem, LoadersAreKeptOnceEachInOrderUpToTheLimit)
+{
+    ASSERT_EQ(ModelState.Loaders.Num, 1);
+    EXPECT_EQ(MV1AddModelLoaderFunction(Loaders[0]), 0);
+    EXPECT_EQ(MV1AddModelLoaderFunction(Loaders[0]), 0);
+    EXPECT_EQ(ModelState.Loaders.Num, 2);
+    for (MV1_MODEL_LOADER loader : Loaders) ASSERT_EQ(MV1AddModelLoaderFunction(loader), 0);
+    EXPECT_EQ(ModelState.Loaders.Num, MV1_MAX_LOADER_FUNCTIONS);
+    // A full table refuses every loader, one it already holds too.
+    EXPECT_EQ(MV1AddModelLoaderFunction(Declining<1000>), -1);
+    EXPECT_EQ(MV1AddModelLoaderFunction(Loaders[5]), -1);
+    // Removing one keeps the others in their order.
+    EXPECT_EQ(MV1RemoveModelLoaderFunction(Loaders[1]), 0);
+    EXPECT_EQ(MV1RemoveModelLoaderFunction(Loaders[1]), 0);
+    EXPECT_EQ(ModelState.Loaders.Num, MV1_MAX_LOADER_FUNCTIONS - 1);
+    for (size_t i = 3; i < Loaders.size(); i++) MV1RemoveModelLoaderFunction(Loaders[i]);
+    Offered.clear();
+    const char junk[] = "no model";
+    EXPECT_EQ(MV1LoadModelFromImage(junk, sizeof junk), -1);
+    EXPECT_EQ(Offered, (std::vector<int>{0, 2}));
+    // A loader that takes the image ends the search; the later ones never see it.
+    Offered.clear();
+    int model = Load([](MV1_READ_MODEL* m) { return BuildSkinnedBar(m, BarShape{}); });
+    EXPECT_GE(model, 0);
+    EXPECT_TRUE(Offered.empty());
+    // Files are not offered to loaders.
+    EXPECT_EQ(MV1LoadModelFromFileW(L"HvModelMissing.x"), -1);
+    EXPECT_TRUE(Offered.empty());
+    EXPECT_EQ(Handle_GetCount(HANDLE_TYPE_MODEL), 1);
+    EXPECT_EQ(MV1DeleteModelHandle(model), 0);
+}
+
+TEST_F(ModelSystem, LoadersReceiveTheSettingsOfTheCall)
+{
+    ASSERT_EQ(MV1AddModelLoaderFunction(Loaders[0]), 0);
+    const char junk[] = "no model";
+    for (std::pair<int, int> setting : {std::pair<int, int>{0, 54}, {12, 12}, {54, 54}}) {
+        ASSERT_EQ(MV1SetLoadModelTriangleListMaxBones(setting.first), 0);
+        SeenMaxBones = -1;
+        EXPECT_EQ(MV1LoadModelFromImage(junk, sizeof junk), -1);
+        EXPECT_EQ(SeenMaxBones, setting.second) << setting.first;
+    }
+}
+
+TEST_F(ModelSystem, FilterNamesKeepTheirLimits)
+{
+    const std::wstring units62(62, L'a'), units63(63, L'a');
+    EXPECT_EQ(MV1AddLoadPhysicsNameFilterW(units62.c_str()), 0);
+    EXPECT_EQ(MV1AddLoadPhysicsNameFilterW(units63.c_str()), -1);
+    // 32 kana take 64 bytes in code page 932.
+    const std::wstring kana(32, L'\u30a2');
+    EXPECT_EQ(MV1AddLoadPhysicsNameFilterW(kana.c_str()), -1);
+    EXPECT_EQ(MV1AddLoadPhysicsNameFilterW(kana.substr(0, 31).c_str()), 0);
+    EXPECT_EQ(ModelState.NameFilter.Num, 2);
+    EXPECT_EQ(MV1ClearLoadPhysicsNameFilter(), 0);
+    for (int i = 0; i < MV1_MAX_PHYSICS_FILTER_NAMES; i++) {
+        ASSERT_EQ(MV1AddLoadPhysicsNameFilterW((L"n" + std::to_wstring(i)).c_str()), 0);
+    }
+    EXPECT_EQ(MV1AddLoadPhysicsNameFilterW(L"one more"), -1);
+}
+
+TEST_F(ModelSystem, TheFilterModeDecidesWhichBodiesAreLeftOut)
+{
+    ASSERT_EQ(MV1AddLoadPhysicsNameFilter("hair"), 0);
+    struct Case {
+        int Mode;
+        int Flag;
+        const char* Body;
+        int LeftOut;
+    };
+    const Case cases[] = {
+        {0, 0, "long_hair_2", 1}, {0, 0, "arm", 0}, {0, 1, "arm", 1},
+        {1, 1, "long_hair_2", 1}, {1, 1, "arm", 0}, {1, 0, "long_hair_2", 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(MV1SetLoadPhysicsNameFilterMode(c.Mode), 0);
+        const std::wstring wide(c.Body, c.Body + std::strlen(c.Body));
+        EXPECT_EQ(MV1_MatchPhysicsNameFilter(c.Body, c.Flag), c.LeftOut) << c.Mode << c.Flag << c.Body;
+        EXPECT_EQ(MV1_MatchPhysicsNameFilterW(wide.c_str(), c.Flag), c.LeftOut) << c.Mode << c.Flag << c.Body;
+    }
+}
+
+TEST_F(ModelSystem, AnAsynchronousLoadOfAMissingFileLeavesAHandleThatThenFails)
+{
+    SystemFlags.AsyncLoad = 1;
+    int model = MV1LoadModelFromFileW(L"HvModelMissing.x");
+    SystemFlags.AsyncLoad = 0;
+    ASSERT_GE(model, 0);
+    EXPECT_EQ(WaitAllAsyncLoads(), 0);
+    EXPECT_EQ(MV1GetModelBounds(model, nullptr, nullptr), -1);
+    EXPECT_EQ(MV1DeleteModelHandle(model), -1);
+    EXPECT_EQ(Handle_GetCount(HANDLE_TYPE_MODEL), 0);
+    EXPECT_EQ(Handle_GetCount(HANDLE_TYPE_MODELBASE), 0);
+}
+
+} // namespace

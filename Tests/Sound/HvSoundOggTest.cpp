@@ -1,0 +1,264 @@
+// Ogg Vorbis and Opus through the sound converter and the loaders: whole
+// loads and piecewise reads equal to the codec libraries' own decoding of the
+// same bytes, seeks, the loop comments, the comment readers, and damaged files.
+#include "HvSoundTestWave.h"
+#include "HvTestOgg.h"
+
+#include "Harvo.h"
+#include "HvChar.h"
+#include "HvLog.h"
+#include "HvMemory.h"
+
+#include <opusfile.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace Harvo;
+
+namespace {
+
+std::vector<int16_t> HandleSamples(int handle)
+{
+    SOUND_HANDLE_RECORD* r = Sound_GetHandleRecord(handle, 0);
+    if (r == nullptr || r->Buffers[0].WaveData == nullptr) return {};
+    const SOUND_BUFFER_RECORD& b = r->Buffers[0];
+    const int16_t* data = static_cast<const int16_t*>(b.WaveData->Data);
+    return std::vector<int16_t>(data, data + static_cast<size_t>(b.SampleCount) * b.Format.nChannels);
+}
+
+// A converter over a memory stream of the file; closes both at the end.
+class Converter {
+public:
+    explicit Converter(const std::vector<uint8_t>& file, int flags = 0)
+    {
+        Memory = File_OpenMemoryStream(file.data(), file.size());
+        Stream = DATA_STREAM{*File_GetMemoryStreamOps(), reinterpret_cast<uintptr_t>(Memory)};
+        memset(&State, 0, sizeof(State));
+        Result = SoundConvert_Setup(&State, &Stream, flags, 2, 0);
+    }
+    ~Converter()
+    {
+        if (Result == 0) SoundConvert_Release(&State);
+        File_CloseMemoryStream(reinterpret_cast<uintptr_t>(Memory));
+    }
+    // The samples of reads of the given byte sizes, in turn, until the end.
+    std::vector<int16_t> ReadInPieces(const std::vector<int>& sizes)
+    {
+        std::vector<uint8_t> bytes;
+        for (size_t i = 0;; i++) {
+            size_t at = bytes.size();
+            bytes.resize(at + static_cast<size_t>(sizes[i % sizes.size()]));
+            int64_t got = SoundConvert_ReadData(&State, bytes.data() + at, bytes.size() - at);
+            bool end = at + static_cast<size_t>(got) < bytes.size();
+            bytes.resize(at + static_cast<size_t>(got));
+            if (end) break;
+        }
+        std::vector<int16_t> out(bytes.size() / 2);
+        memcpy(out.data(), bytes.data(), out.size() * 2);
+        return out;
+    }
+    MEMORY_STREAM* Memory;
+    DATA_STREAM Stream;
+    SOUND_CONVERT_STATE State;
+    int Result;
+};
+
+// opusfile on the bytes read to the end, seeked to the sample, then read to the end again.
+std::vector<int16_t> OpusReferenceFrom(const std::vector<uint8_t>& file, int64_t sample)
+{
+    std::vector<int16_t> out;
+    int error = 0;
+    OggOpusFile* d = op_open_memory(file.data(), file.size(), &error);
+    if (d == nullptr) return out;
+    int channels = op_channel_count(d, -1);
+    opus_int16 buffer[11520];
+    while (op_read(d, buffer, 11520, nullptr) > 0) {
+    }
+    op_pcm_seek(d, sample);
+    int n;
+    while ((n = op_read(d, buffer, 11520, nullptr)) > 0) out.insert(out.end(), buffer, buffer + n * channels);
+    op_free(d);
+    return out;
+}
+
+struct CODEC_ROW {
+    const char* Name;
+    bool Opus;
+    int Channels;
+    int Rate;
+    int Frames;
+    int InputRate;
+};
+
+const CODEC_ROW CodecRows[] = {
+    {"Vorbis mono 22050", false, 1, 22050, 9000, 0},
+    {"Vorbis stereo 44100", false, 2, 44100, 20000, 0},
+    {"Opus mono", true, 1, 48000, 48000, 48000},
+    {"Opus stereo", true, 2, 48000, 30000, 48000},
+    {"Opus marked 44100", true, 2, 48000, 12000, 44100},
+};
+
+std::vector<uint8_t> Encode(const CODEC_ROW& row)
+{
+    std::vector<int16_t> tone = HarvoTest::ToneSamples(row.Frames, row.Channels, row.Rate, 440.0);
+    return row.Opus ? HarvoTest::EncodeOpus(tone, row.Channels, row.InputRate)
+                    : HarvoTest::EncodeVorbis(tone, row.Channels, row.Rate);
+}
+
+std::vector<int16_t> Reference(const CODEC_ROW& row, const std::vector<uint8_t>& file)
+{
+    return row.Opus ? HarvoTest::DecodeOpusReference(file) : HarvoTest::DecodeVorbisReference(file);
+}
+
+class OggSounds : public HarvoTest::CaptureLibrary {};
+
+} // namespace
+
+// A whole load holds what the codec library decodes, in the announced format.
+TEST_F(OggSounds, WholeLoadsEqualTheDecodersOutput)
+{
+    for (const CODEC_ROW& row : CodecRows) {
+        SCOPED_TRACE(row.Name);
+        std::vector<uint8_t> file = Encode(row);
+        ASSERT_FALSE(file.empty());
+        std::vector<int16_t> expect = Reference(row, file);
+        ASSERT_EQ(expect.size(), static_cast<size_t>(row.Frames * row.Channels)) << "the file keeps its length";
+        int handle = CreateSoundHandleFromMemImage(file.data(), file.size(), 2);
+        ASSERT_NE(handle, -1);
+        SOUND_HANDLE_RECORD* r = Sound_GetHandleRecord(handle, 0);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->Format.wFormatTag, WAVE_FORMAT_PCM);
+        EXPECT_EQ(r->Format.nChannels, row.Channels);
+        EXPECT_EQ(r->Format.nSamplesPerSec, static_cast<DWORD>(row.Rate));
+        EXPECT_EQ(r->Format.wBitsPerSample, 16);
+        EXPECT_EQ(r->Format.nBlockAlign, 2 * row.Channels);
+        EXPECT_EQ(GetSoundHandleTotalSamples(handle), row.Frames);
+        EXPECT_TRUE(HandleSamples(handle) == expect);
+        DeleteSoundHandle(handle, 0);
+    }
+}
+
+// Reads of odd sizes join up to the whole decode; a seek reads on as the
+// library's own seek does; the total is the samples times the block.
+TEST_F(OggSounds, ConverterReadsPiecesAndSeeks)
+{
+    for (const CODEC_ROW& row : CodecRows) {
+        SCOPED_TRACE(row.Name);
+        std::vector<uint8_t> file = Encode(row);
+        std::vector<int16_t> expect = Reference(row, file);
+        Converter c(file);
+        ASSERT_EQ(c.Result, 0);
+        EXPECT_EQ(c.State.Kind, row.Opus ? SOUND_CONVERT_KIND_OPUS : SOUND_CONVERT_KIND_VORBIS);
+        EXPECT_EQ(SoundConvert_GetTotalBytes(&c.State), int64_t(row.Frames) * 2 * row.Channels);
+        EXPECT_TRUE(c.ReadInPieces({6, 4000, 1, 9000, 2}) == expect);
+        EXPECT_EQ(SoundConvert_IsAtEnd(&c.State), 1);
+        int64_t target = row.Frames / 3;
+        ASSERT_EQ(SoundConvert_SeekToSample(&c.State, static_cast<uint64_t>(target)), 0);
+        EXPECT_EQ(SoundConvert_IsAtEnd(&c.State), 0);
+        std::vector<int16_t> after = c.ReadInPieces({3000});
+        if (row.Opus) {
+            EXPECT_TRUE(after == OpusReferenceFrom(file, target));
+        } else {
+            // Vorbis seeks are exact: the rest of the whole decode.
+            std::vector<int16_t> rest(expect.begin() + target * row.Channels, expect.end());
+            EXPECT_TRUE(after == rest);
+        }
+    }
+}
+
+// The loop comments as read at set-up; areas that leave the stream are dropped.
+TEST_F(OggSounds, LoopCommentsGiveTheLoopRange)
+{
+    struct ROW {
+        std::vector<std::string> Comments;
+        int64_t Start;
+        int64_t End;
+    } const rows[] = {
+        {{"LOOPSTART=1000", "LOOPLENGTH=2000"}, 1000, 3000},
+        {{"LOOPSTART=1000"}, 1000, 4000},
+        {{"LOOPLENGTH=500"}, 0, 500},
+        {{"LOOPSTART=-5"}, -1, -1},
+        {{"loopstart=10"}, -1, -1},
+        {{"LOOPSTART=10", "TITLE=x", "LOOPSTART=20"}, 20, 4000},
+        {{"LOOPSTART=3000", "LOOPLENGTH=2000"}, -1, -1},
+        {{"LOOPSTART=4000"}, -1, -1},
+        {{"LOOPSTART=1", "LOOPLENGTH=9223372036854775807"}, -1, -1},
+    };
+    std::vector<int16_t> tone = HarvoTest::ToneSamples(4000, 1, 8000, 300.0);
+    for (const ROW& row : rows) {
+        SCOPED_TRACE(row.Comments[0]);
+        std::vector<uint8_t> file = HarvoTest::EncodeVorbis(tone, 1, 8000, row.Comments);
+        Converter c(file);
+        ASSERT_EQ(c.Result, 0);
+        int64_t start = 7, end = 7;
+        EXPECT_EQ(SoundConvert_GetLoopRange(&c.State, &start, &end), row.Start < 0 ? -1 : 0);
+        EXPECT_EQ(start, row.Start);
+        EXPECT_EQ(end, row.End);
+    }
+}
+
+TEST_F(OggSounds, CommentsAreReadInTheApplicationsCode)
+{
+    std::vector<int16_t> tone = HarvoTest::ToneSamples(2000, 1, 8000, 300.0);
+    std::vector<uint8_t> file =
+        HarvoTest::EncodeVorbis(tone, 1, 8000, {"ARTIST=abc", "TITLE=\xE3\x81\x82=x", "BROKEN"});
+    Converter c(file, 0);
+    DATA_STREAM* s = &c.Stream;
+    s->Ops.Seek(s->Stream, 0, SEEK_SET);
+    EXPECT_EQ(GetOggCommentNum(s), 3);
+    char name[16], value[16];
+    s->Ops.Seek(s->Stream, 0, SEEK_SET);
+    ASSERT_EQ(GetOggComment(s, 0, name, 16, value, 16), 0);
+    EXPECT_STREQ(name, "ARTIST");
+    EXPECT_STREQ(value, "abc");
+    // A name buffer too small for name and terminator keeps a terminated beginning.
+    memset(name, 'z', sizeof(name));
+    s->Ops.Seek(s->Stream, 0, SEEK_SET);
+    ASSERT_EQ(GetOggComment(s, 0, name, 6, value, 2), 0);
+    EXPECT_STREQ(name, "ARTIS");
+    EXPECT_STREQ(value, "a");
+    EXPECT_EQ(name[6], 'z') << "nothing past the buffer";
+    // The value runs past a second "=" and converts to the narrow code (UTF-8 here, or a code page).
+    s->Ops.Seek(s->Stream, 0, SEEK_SET);
+    ASSERT_EQ(GetOggComment(s, 1, name, 16, value, 16), 0);
+    EXPECT_STREQ(name, "TITLE");
+    std::string expectValue(16, '\0');
+    int bytes = CharCode_EncodeChar(CharCode_ConvertChar(0x3042, CHAR_CODE_UTF8, CharCodeSettings.CharCode),
+                                    CharCodeSettings.CharCode, &expectValue[0], 16);
+    expectValue.resize(static_cast<size_t>(bytes));
+    EXPECT_EQ(std::string(value), expectValue + "=x");
+    s->Ops.Seek(s->Stream, 0, SEEK_SET);
+    EXPECT_EQ(GetOggComment(s, 2, name, 16, value, 16), -1) << "a comment without =";
+    for (int index : {-1, 3}) {
+        s->Ops.Seek(s->Stream, 0, SEEK_SET);
+        EXPECT_EQ(GetOggComment(s, index, name, 16, value, 16), -1);
+    }
+    std::vector<uint8_t> wave = HarvoTest::Stereo16Wave(std::vector<int16_t>(200, 0));
+    Converter w(wave);
+    EXPECT_EQ(GetOggCommentNum(&w.Stream), -1);
+    EXPECT_EQ(GetOggComment(&w.Stream, 0, name, 16, value, 16), -1);
+}
+
+// Damaged files give -1 from the loader and leave nothing behind.
+TEST_F(OggSounds, DamagedFilesAreRefused)
+{
+    std::vector<int16_t> tone = HarvoTest::ToneSamples(8000, 2, 44100, 500.0);
+    for (bool opus : {false, true}) {
+        SCOPED_TRACE(opus ? "Opus" : "Vorbis");
+        std::vector<uint8_t> file = opus ? HarvoTest::EncodeOpus(tone, 2) : HarvoTest::EncodeVorbis(tone, 2, 44100);
+        std::vector<size_t> pages = HarvoTest::OggPageOffsets(file);
+        ASSERT_GE(pages.size(), 3u);
+        // The third page is the first of the audio: both codecs put their headers on two pages.
+        size_t audioStart = pages[2];
+        std::vector<uint8_t> truncated(file.begin(), file.begin() + static_cast<long>(pages[1] + 20));
+        std::vector<uint8_t> badCrc = file;
+        badCrc[22] ^= 0x55;
+        std::vector<uint8_t> headersOnly(file.begin(), file.begin() + static_cast<long>(audioStart));
+        std::vector<uint8_t> cutAtStart(file.begin(), file.begin() + 10);
+        for (const std::vector<uint8_t>* bad : {&truncated, &badCrc, &headersOnly, &cutAtStart}) {
+            EXPECT_EQ(CreateSoundHandleFromMemImage(bad->data(), bad->size(), 1), -1);
+        }
+    }
+}

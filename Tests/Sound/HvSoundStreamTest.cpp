@@ -1,0 +1,374 @@
+// Stream sound handles heard through the mixer: part repeats, endless loops
+// and their end, chained parts, the end of the data, a ring shared by two
+// handles, stop and restart, positions, loop points turning a normal handle
+// into a stream, streamed Ogg, a movie's sound track, and refused parts. Each pass refills the
+// streams before it mixes, so the refill never depends on the streaming thread.
+#include "HvSoundTestWave.h"
+#include "HvTestOgg.h"
+
+#include "Harvo.h"
+
+#include <gtest/gtest.h>
+#include <ogg/ogg.h>
+
+using namespace Harvo;
+
+namespace {
+
+constexpr int RATE = 44100;
+constexpr int PASS = 1024;
+
+// Interleaved stereo frames whose values say which part and frame they are.
+std::vector<int16_t> PartSamples(int frames, int part)
+{
+    std::vector<int16_t> samples;
+    for (int i = 0; i < frames; i++) {
+        samples.push_back(static_cast<int16_t>(part * 4000 + i % 3000));
+        samples.push_back(static_cast<int16_t>(-part * 4000 - i % 2000));
+    }
+    return samples;
+}
+
+std::vector<int16_t> Repeat(const std::vector<int16_t>& part, int times)
+{
+    std::vector<int16_t> out;
+    for (int i = 0; i < times; i++) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+std::vector<int16_t> Join(std::vector<int16_t> a, const std::vector<int16_t>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The frames [from, to) of interleaved stereo samples.
+std::vector<int16_t> Frames(const std::vector<int16_t>& s, int from, int to)
+{
+    return std::vector<int16_t>(s.begin() + 2 * from, s.begin() + 2 * to);
+}
+
+class StreamSounds : public HarvoTest::CaptureLibrary {
+protected:
+    void SetUp() override
+    {
+        CaptureLibrary::SetUp();
+        SetDevice(2, RATE, 16, 16, 0);
+    }
+    // The mixer's output for the frames, refilling the streams before every pass.
+    std::vector<int16_t> Hear(int frames)
+    {
+        std::vector<int16_t> out;
+        for (int done = 0; done < frames; done += PASS) {
+            int n = frames - done < PASS ? frames - done : PASS;
+            Sound_ProcessStreamSounds();
+            std::vector<int16_t> pass(2 * static_cast<size_t>(n), 0x5A5A);
+            EXPECT_EQ(Sound_MixSelfMixingOutput(pass.data(), pass.data() + 1, 4, static_cast<uint32_t>(n)), 0);
+            out.insert(out.end(), pass.begin(), pass.end());
+        }
+        return out;
+    }
+    // A stream handle of the given parts (16-bit stereo images) and loop counts.
+    int Stream(const std::vector<std::vector<int16_t>>& parts, const std::vector<int>& loops, int dataType = 0,
+               int unionHandle = -1)
+    {
+        int handle = CreateEmptySoundHandle(-1);
+        EXPECT_NE(handle, -1);
+        for (size_t i = 0; i < parts.size(); i++) {
+            std::vector<uint8_t> image = HarvoTest::Stereo16Wave(parts[i], RATE);
+            EXPECT_EQ(AddStreamSoundPartFromMemImage(image.data(), image.size(), loops[i], handle, dataType,
+                                                     unionHandle),
+                      0);
+        }
+        return handle;
+    }
+    // Refills and mixes (bounded) until the handle stops.
+    bool RunsOut(int handle)
+    {
+        for (int i = 0; i < 400 && IsSoundHandlePlaying(handle) == 1; i++) Hear(PASS);
+        return IsSoundHandlePlaying(handle) == 0;
+    }
+};
+
+std::vector<int16_t> Silence(int frames)
+{
+    return std::vector<int16_t>(2 * static_cast<size_t>(frames), 0);
+}
+
+// The Vorbis file with a second logical stream woven in, as a movie file
+// carries its picture: its first page before the Vorbis one, a page of it
+// among the sound pages halfway through, and its last page at the end.
+std::vector<uint8_t> WithOtherStream(const std::vector<uint8_t>& vorbis)
+{
+    ogg_stream_state other;
+    ogg_stream_init(&other, 4242);
+    std::vector<std::vector<uint8_t>> pages;
+    for (int i = 0; i < 3; i++) {
+        std::vector<uint8_t> data(i == 0 ? 42 : 300, static_cast<uint8_t>(0x40 + i));
+        if (i == 0) memcpy(data.data(), "\x80theora", 7);
+        ogg_packet packet{data.data(), static_cast<long>(data.size()), i == 0, i == 2, i, i};
+        ogg_stream_packetin(&other, &packet);
+        ogg_page page;
+        while (ogg_stream_flush(&other, &page) != 0) {
+            std::vector<uint8_t> bytes(page.header, page.header + page.header_len);
+            bytes.insert(bytes.end(), page.body, page.body + page.body_len);
+            pages.push_back(bytes);
+        }
+    }
+    ogg_stream_clear(&other);
+    std::vector<size_t> at = HarvoTest::OggPageOffsets(vorbis);
+    at.push_back(vorbis.size());
+    std::vector<uint8_t> out = pages[0];
+    for (size_t i = 0; i + 1 < at.size(); i++) {
+        if (i == at.size() / 2) out.insert(out.end(), pages[1].begin(), pages[1].end());
+        out.insert(out.end(), vorbis.begin() + static_cast<long>(at[i]), vorbis.begin() + static_cast<long>(at[i + 1]));
+    }
+    out.insert(out.end(), pages[2].begin(), pages[2].end());
+    return out;
+}
+
+} // namespace
+
+// Loop counts 0, 1 and 3 play one, two and four passes, then silence, and the stream stops.
+TEST_F(StreamSounds, LoopCountsRepeatTheirPart)
+{
+    std::vector<int16_t> part = PartSamples(9000, 1);
+    for (int loops : {0, 1, 3}) {
+        SCOPED_TRACE(loops);
+        for (int dataType : {0, 2}) {
+            int h = Stream({part}, {loops}, dataType);
+            EXPECT_EQ(GetSoundHandleTotalSamples(h), 9000);
+            ASSERT_EQ(PlaySoundHandle(h, SOUND_PLAY_BACKGROUND, 1), 0);
+            int frames = 9000 * (loops + 1);
+            EXPECT_TRUE(Hear(frames + 2000) == Join(Repeat(part, loops + 1), Silence(2000)));
+            EXPECT_TRUE(RunsOut(h));
+            EXPECT_TRUE(Hear(PASS) == Silence(PASS));
+            DeleteSoundHandle(h, 0);
+        }
+    }
+}
+
+// An intro once, then an endless part; the end-loop stop lets the pass finish
+// and the following part play before the stream ends.
+TEST_F(StreamSounds, ChainedPartsAndTheEndOfAnEndlessLoop)
+{
+    std::vector<int16_t> intro = PartSamples(5000, 1), loop = PartSamples(7000, 2), outro = PartSamples(3000, 3);
+    int h = Stream({intro, loop, outro}, {0, -1, 0});
+    EXPECT_EQ(GetSoundHandleTotalSamples(h), 15000);
+    EXPECT_EQ(GetSoundHandleTotalTimeMs(h), 15000 * 1000 / RATE);
+    ASSERT_EQ(PlaySoundHandle(h, SOUND_PLAY_BACKGROUND, 1), 0);
+    std::vector<int16_t> heard = Hear(5000 + 7000 * 3 + 1000);
+    EXPECT_TRUE(heard == Join(Join(intro, Repeat(loop, 3)), Frames(loop, 0, 1000)));
+    EXPECT_EQ(IsSoundHandlePlaying(h), 1);
+    // The ring already holds the rest of this pass and the one after the
+    // pending seam; then the outro follows instead of another pass.
+    ASSERT_EQ(StopSoundHandle(h, 1), 0);
+    heard = Hear(6000 + 7000 + 3000 + 1000);
+    EXPECT_TRUE(heard == Join(Join(Join(Frames(loop, 1000, 7000), loop), outro), Silence(1000)));
+    EXPECT_TRUE(RunsOut(h));
+}
+
+// With play type loop the whole chain starts again after the last part;
+// positions count from the start and, after a seam, from where it jumped to.
+TEST_F(StreamSounds, LoopPlayRepeatsTheChainAndPositionsFollowTheSeams)
+{
+    std::vector<int16_t> a = PartSamples(4000, 1), b = PartSamples(6000, 2);
+    int h = Stream({a, b}, {0, 1});
+    ASSERT_EQ(PlaySoundHandle(h, SOUND_PLAY_LOOP, 1), 0);
+    std::vector<int16_t> heard = Hear(4096);
+    EXPECT_TRUE(heard == Frames(Join(a, b), 0, 4096));
+    EXPECT_EQ(GetSoundHandlePlayPositionSamples(h), 4096);
+    heard = Hear(16000 - 4096 + 3072);
+    EXPECT_TRUE(heard == Frames(Join(Join(Join(a, b), b), a), 4096, 16000 + 3072));
+    EXPECT_EQ(GetSoundHandlePlayPositionSamples(h), 3072) << "counted again from the start after the wrap";
+    EXPECT_EQ(IsSoundHandlePlaying(h), 1);
+    ASSERT_EQ(StopSoundHandle(h, 0), 0);
+    EXPECT_EQ(IsSoundHandlePlaying(h), 0);
+    EXPECT_TRUE(Hear(PASS) == Silence(PASS));
+    // Without restart it goes on where it stopped; with restart from the top.
+    ASSERT_EQ(PlaySoundHandle(h, SOUND_PLAY_LOOP, 0), 0);
+    EXPECT_TRUE(Hear(928) == Frames(a, 3072, 4000));
+    ASSERT_EQ(PlaySoundHandle(h, SOUND_PLAY_LOOP, 1), 0);
+    EXPECT_TRUE(Hear(2048) == Frames(a, 0, 2048));
+    StopSoundHandle(h, 0);
+}
+
+// Loop points on a normal handle make it a stream of the same value that
+// keeps its settings and flags; the loop returns to the start point.
+TEST_F(StreamSounds, LoopPointsConvertANormalHandle)
+{
+    std::vector<int16_t> pcm = PartSamples(20000, 2);
+    std::vector<uint8_t> image = HarvoTest::Stereo16Wave(pcm, RATE);
+    int h = CreateSoundHandleFromMemImage(image.data(), image.size(), 2);
+    ASSERT_NE(h, -1);
+    SOUND_HANDLE_RECORD* r = Sound_GetHandleRecord(h, 0);
+    r->KeepOnDeleteAll = 1;
+    ASSERT_EQ(SetSoundHandlePanLevel(-2500, h), 0);
+    EXPECT_EQ(SetSoundHandleLoopAreaSamples(9000, 9000, h), -1) << "start must lie before the end";
+    EXPECT_EQ(SetSoundHandleLoopStartSamples(20000, h), -1) << "inside the length";
+    EXPECT_EQ(r->Kind, SOUND_KIND_NORMAL);
+    int64_t start = 0, end = 0;
+    ASSERT_EQ(SetSoundHandleLoopAreaSamples(3000, 11000, h), 0);
+    r = Sound_GetHandleRecord(h, 0);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->Kind, SOUND_KIND_STREAM);
+    EXPECT_EQ(r->KeepOnDeleteAll, 1);
+    EXPECT_EQ(GetSoundHandlePan(h), -2500);
+    EXPECT_EQ(GetSoundHandleLoopSamples(&start, &end, h), 0);
+    EXPECT_EQ(start, 3000);
+    EXPECT_EQ(end, 11000);
+    EXPECT_EQ(GetSoundHandleLoopMs(&start, &end, h), 0);
+    EXPECT_EQ(start, 3000 * 1000 / RATE);
+    ASSERT_EQ(SetSoundHandlePanLevel(0, h), 0);
+    ASSERT_EQ(PlaySoundHandle(h, SOUND_PLAY_BACKGROUND, 1), 0);
+    std::vector<int16_t> heard = Hear(11000 + 8000 * 2);
+    EXPECT_TRUE(heard == Join(Frames(pcm, 0, 11000), Repeat(Frames(pcm, 3000, 11000), 2)));
+    StopSoundHandle(h, 0);
+    // A stream without loop points reports (0, -1).
+    int plain = Stream({pcm}, {0});
+    EXPECT_EQ(GetSoundHandleLoopSamples(&start, &end, plain), 0);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, -1);
+    EXPECT_EQ(SetSoundHandleLoopStartSamples(10, Stream({pcm, pcm}, {0, 0})), -1) << "two parts take no loop";
+}
+
+// Two handles share one ring: playing the second stops the first.
+TEST_F(StreamSounds, AUnionRingPlaysOneHandleAtATime)
+{
+    std::vector<int16_t> a = PartSamples(30000, 1), b = PartSamples(30000, 3);
+    int owner = Stream({a}, {0});
+    int sharer = Stream({b}, {0}, 0, owner);
+    SOUND_HANDLE_RECORD* s = Sound_GetHandleRecord(sharer, 0);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->UnionSourceHandle, owner);
+    ASSERT_EQ(PlaySoundHandle(owner, SOUND_PLAY_BACKGROUND, 1), 0);
+    EXPECT_TRUE(Hear(2048) == Frames(a, 0, 2048));
+    ASSERT_EQ(PlaySoundHandle(sharer, SOUND_PLAY_BACKGROUND, 1), 0);
+    EXPECT_EQ(IsSoundHandlePlaying(owner), 0);
+    EXPECT_EQ(IsSoundHandlePlaying(sharer), 1);
+    EXPECT_TRUE(Hear(4096) == Frames(b, 0, 4096));
+    // Deleting the owner first keeps its ring until the sharer goes.
+    EXPECT_EQ(DeleteSoundHandle(owner, 0), 0);
+    EXPECT_TRUE(Hear(1024) == Frames(b, 4096, 5120));
+    EXPECT_EQ(DeleteSoundHandle(sharer, 0), 0);
+    EXPECT_EQ(Sound_GetHandleRecord(owner, 0), nullptr);
+}
+
+// A stream's play position can be moved, also while it plays.
+TEST_F(StreamSounds, PositionsMoveTheStream)
+{
+    std::vector<int16_t> pcm = PartSamples(40000, 2);
+    int h = Stream({pcm}, {0});
+    ASSERT_EQ(SetSoundHandlePlayPositionSamples(10000, h), 0);
+    ASSERT_EQ(PlaySoundHandle(h, SOUND_PLAY_BACKGROUND, 0), 0);
+    EXPECT_TRUE(Hear(2048) == Frames(pcm, 10000, 12048));
+    EXPECT_EQ(GetSoundHandlePlayPositionSamples(h), 12048);
+    ASSERT_EQ(SetSoundHandlePlayPositionMs(500, h), 0);
+    EXPECT_EQ(IsSoundHandlePlaying(h), 1) << "a playing stream plays on from the new place";
+    EXPECT_TRUE(Hear(1024) == Frames(pcm, RATE / 2, RATE / 2 + 1024));
+    EXPECT_EQ(GetSoundHandlePlayPositionMs(h), (RATE / 2 + 1024) * 1000 / RATE);
+    EXPECT_EQ(SetSoundHandlePlayPositionSamples(40001, h), -1);
+    EXPECT_EQ(IsSoundHandlePlaying(h), 1);
+    StopSoundHandle(h, 0);
+}
+
+// Ogg files loaded with data type 3 (decoded as they play) and with loop
+// comments play what the codec library decodes.
+TEST_F(StreamSounds, OggStreamsPlayTheDecodersOutput)
+{
+    std::vector<int16_t> tone = HarvoTest::ToneSamples(30000, 2, RATE, 330.0);
+    std::vector<uint8_t> file = HarvoTest::EncodeVorbis(tone, 2, RATE, {"LOOPSTART=5000", "LOOPLENGTH=10000"});
+    std::vector<int16_t> decoded = HarvoTest::DecodeVorbisReference(file);
+    ASSERT_EQ(decoded.size(), tone.size());
+    int looped = CreateSoundHandleFromMemImage(file.data(), file.size(), 1);
+    ASSERT_NE(looped, -1);
+    EXPECT_EQ(Sound_GetHandleRecord(looped, 0)->Kind, SOUND_KIND_STREAM) << "loop comments make a stream";
+    ASSERT_EQ(PlaySoundHandle(looped, SOUND_PLAY_BACKGROUND, 1), 0);
+    EXPECT_TRUE(Hear(15000 + 10000 + 2000) ==
+                Join(Frames(decoded, 0, 15000), Join(Frames(decoded, 5000, 15000), Frames(decoded, 5000, 7000))));
+    StopSoundHandle(looped, 0);
+    // Data type 3 decodes from the open file as it plays.
+    std::vector<uint8_t> plain = HarvoTest::EncodeVorbis(tone, 2, RATE);
+    std::vector<int16_t> plainDecoded = HarvoTest::DecodeVorbisReference(plain);
+    const std::wstring path = L"HvSoundTest_stream.ogg";
+    HarvoTest::WriteBytes(path, plain);
+    SetSoundCreateDataType(3);
+    int streamed = CreateSoundHandleFromFileW(path.c_str(), 1);
+    SetSoundCreateDataType(0);
+    ASSERT_NE(streamed, -1);
+    EXPECT_EQ(Sound_GetHandleRecord(streamed, 0)->Parts[0].DataType, 3);
+    ASSERT_EQ(PlaySoundHandle(streamed, SOUND_PLAY_BACKGROUND, 1), 0);
+    EXPECT_TRUE(Hear(30000 + 1000) == Join(plainDecoded, Silence(1000)));
+    EXPECT_TRUE(RunsOut(streamed));
+    DeleteSoundHandle(streamed, 0);
+    HarvoTest::RemoveFile(path);
+}
+
+// Parts the stream cannot take are refused and leave the earlier parts.
+TEST_F(StreamSounds, RefusedParts)
+{
+    std::vector<int16_t> pcm = PartSamples(3000, 1);
+    std::vector<uint8_t> image = HarvoTest::Stereo16Wave(pcm, RATE);
+    std::vector<uint8_t> other = HarvoTest::Stereo16Wave(pcm, 22050);
+    int h = CreateEmptySoundHandle(-1);
+    for (int dataType : {1, 4, -1})
+        EXPECT_EQ(AddStreamSoundPartFromMemImage(image.data(), image.size(), 0, h, dataType, -1), -1) << dataType;
+    for (int i = 0; i < 3; i++) EXPECT_EQ(AddStreamSoundPartFromMemImage(image.data(), image.size(), 0, h, 0, -1), 0);
+    EXPECT_EQ(AddStreamSoundPartFromMemImage(image.data(), image.size(), 0, h, 0, -1), -1) << "three parts at most";
+    int two = Stream({pcm}, {0});
+    EXPECT_EQ(AddStreamSoundPartFromMemImage(other.data(), other.size(), 0, two, 0, -1), -1) << "another format";
+    std::vector<uint8_t> junk(100, 7);
+    EXPECT_EQ(AddStreamSoundPartFromMemImage(junk.data(), junk.size(), 0, two, 2, -1), -1);
+    EXPECT_EQ(GetSoundHandleTotalSamples(two), 3000);
+    EXPECT_EQ(GetSoundHandleTotalSamples(h), 9000);
+    // A loop count of 200 does not wrap into an endless loop.
+    int many = Stream({PartSamples(400, 1)}, {200});
+    ASSERT_EQ(PlaySoundHandle(many, SOUND_PLAY_BACKGROUND, 1), 0);
+    EXPECT_TRUE(Hear(400 * 201 + 1000) == Join(Repeat(PartSamples(400, 1), 201), Silence(1000)));
+}
+
+// A movie's sound track: a streaming handle that tries only the Vorbis reader
+// on a file with another logical stream, from memory and from a file; it
+// plays the Vorbis stream alone. Files the Vorbis reader cannot take give -1.
+TEST_F(StreamSounds, MovieSoundTrackPlaysTheVorbisStreamOnly)
+{
+    const int frames = 120000;
+    std::vector<int16_t> tone = HarvoTest::ToneSamples(frames, 2, RATE, 550.0);
+    std::vector<uint8_t> vorbis = HarvoTest::EncodeVorbis(tone, 2, RATE);
+    std::vector<int16_t> decoded = HarvoTest::DecodeVorbisReference(vorbis);
+    ASSERT_EQ(decoded.size(), tone.size());
+    std::vector<uint8_t> movie = WithOtherStream(vorbis);
+    SOUND_LOAD_PARAM param;
+    Sound_InitLoadParam(&param);
+    param.KeepOnDeleteAll = 1;
+    param.DataType = 2;
+    param.DisabledDecoders = -3;
+    param.ConvertOption2 = 1;
+    int h = Sound_LoadFromMemImageWithParam(&param, 1, -1, movie.data(), movie.size(), 1, -1, 0, 0);
+    ASSERT_NE(h, -1);
+    EXPECT_EQ(Sound_GetHandleRecord(h, 0)->Kind, SOUND_KIND_STREAM);
+    EXPECT_EQ(GetSoundHandleTotalTimeMs(h), frames * 1000LL / RATE);
+    EXPECT_EQ(GetSoundHandleFrequency(h), RATE);
+    ASSERT_EQ(PlaySoundHandle(h, SOUND_PLAY_BACKGROUND, 1), 0);
+    EXPECT_TRUE(Hear(frames + 1000) == Join(decoded, Silence(1000)));
+    EXPECT_TRUE(RunsOut(h));
+    ASSERT_EQ(SetSoundHandlePlayPositionMs(200, h), 0);
+    ASSERT_EQ(PlaySoundHandle(h, SOUND_PLAY_BACKGROUND, 0), 0);
+    int from = RATE / 5;
+    EXPECT_TRUE(Hear(2000) == Frames(decoded, from, from + 2000)) << "a seek lands in the Vorbis stream";
+    DeleteSoundHandle(h, 0);
+    const std::wstring path = L"HvSoundTest_movie.ogv";
+    HarvoTest::WriteBytes(path, movie);
+    param.DataType = 3;
+    int file = Sound_LoadFileWithParam(&param, path.c_str(), 1, -1, 0, 0);
+    ASSERT_NE(file, -1);
+    ASSERT_EQ(PlaySoundHandle(file, SOUND_PLAY_BACKGROUND, 1), 0);
+    EXPECT_TRUE(Hear(frames) == decoded);
+    DeleteSoundHandle(file, 0);
+    HarvoTest::RemoveFile(path);
+    param.DataType = 2;
+    std::vector<uint8_t> wave = HarvoTest::Stereo16Wave(tone, RATE);
+    std::vector<uint8_t> opus = HarvoTest::EncodeOpus(HarvoTest::ToneSamples(9600, 2, 48000, 550.0), 2);
+    for (const std::vector<uint8_t>* other : {&wave, &opus})
+        EXPECT_EQ(Sound_LoadFromMemImageWithParam(&param, 1, -1, other->data(), other->size(), 1, -1, 0, 0), -1);
+}

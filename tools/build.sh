@@ -11,6 +11,8 @@ if [ ! -d "$deps/lib" ]; then
     exit 1
 fi
 deps=$(readlink -f "$deps")
+# Real image files for the reader tests (tools/fetch-test-files.sh).
+files=$(readlink -f "${HV_DEPS_ROOT:-/var/cache/harvo-deps}/test-files/current" || true)
 # Developers' machines share compiled objects between work trees through ccache
 # when it is installed; CI builds from nothing.
 launcher=()
@@ -19,5 +21,5 @@ if command -v ccache >/dev/null 2>&1 && [ -z "${CI:-}" ]; then
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/MinGW64.cmake" -DHV_DEPS_PREFIX="$deps" \
-      -DCMAKE_PREFIX_PATH="$deps" "${launcher[@]}" >/dev/null
+      -DCMAKE_PREFIX_PATH="$deps" -DHV_TEST_FILES="$files" "${launcher[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)" "$@"

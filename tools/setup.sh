@@ -10,6 +10,8 @@ export HV_DEPS_ROOT=${HV_DEPS_ROOT:-/var/cache/harvo-deps}
 packages=(mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix cmake make wine xvfb xauth
           libgl1-mesa-dri googletest nasm dpkg-dev xdotool bison flex autoconf automake libtool
           pkg-config ca-certificates gcc g++ xz-utils debian-archive-keyring libasound2
+          clang libclang-rt-dev libwine-dev libpng-dev libjpeg-dev libtiff-dev zlib1g-dev
+          libogg-dev libvorbis-dev libopus-dev libopusfile-dev libtheora-dev
           fonts-ipafont-gothic)
 
 missing=()
@@ -46,3 +48,4 @@ if dpkg-query -W -f='${Status}' libz-mingw-w64-dev 2>/dev/null | grep -q 'instal
 fi
 
 bash "$here/build-deps.sh"
+bash "$here/fetch-test-files.sh"

@@ -136,6 +136,24 @@ TEST_F(FontData, GlyphsComeFromTheFileRawOrPacked)
     EXPECT_EQ(MeasureStringWidthToHandleW(L"ABC", 0, -1, font, 0), 18);
 }
 
+// The code tables live in the same block behind the file and its header part,
+// whose sizes may be odd; the tables start on a pointer boundary all the same.
+TEST_F(FontData, CodeTablesAreAlignedWhateverTheFileSize)
+{
+    std::vector<uint8_t> file = BuildImage({FrameGlyph('A', false), FrameGlyph(0x1F600, true)});
+    for (size_t tail = 0; tail < alignof(const uint8_t*); tail++) {
+        std::vector<uint8_t> image = file;
+        image.resize(file.size() + tail, 0);
+        int font = CreateFontHandleFromDataMemory(image.data(), static_cast<int>(image.size()), 0);
+        ASSERT_GE(font, 0) << tail;
+        FONT_HANDLE_RECORD* record = FontRecord(font);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(record->FontDataCodeTable) % alignof(const uint8_t*), 0u) << tail;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(record->FontDataExtraGlyphs) % alignof(const uint8_t*), 0u) << tail;
+        EXPECT_EQ(GetFontHandleCharMetricsW(font, L"\xD83D\xDE00", nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+        DeleteFontHandle(font);
+    }
+}
+
 TEST_F(FontData, VersionZeroAndDuplicateCodesReadLikeTheWriterMeantThem)
 {
     FILE_GLYPH first = FrameGlyph('A', false), second = FrameGlyph('A', false);

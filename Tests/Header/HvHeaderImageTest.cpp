@@ -34,6 +34,10 @@ TEST(ImageHeader, ImageFilesAndLoadSettings)
     BaseImage_SetExpandOnLoad(0);
     EXPECT_EQ(0, BaseImage_SetBmp32AlphaCheck(0));
     EXPECT_EQ(0, BaseImage_SetUse16BitDIB(1));
+    int64_t limit = BaseImage_GetMaxPixelCount();
+    EXPECT_EQ(0, BaseImage_SetMaxPixelCount(1 << 20));
+    EXPECT_EQ(BaseImage_GetMaxPixelCount(), 1 << 20);
+    BaseImage_SetMaxPixelCount(limit);
 }
 
 TEST(ImageHeader, SoftImagesAndMasks)

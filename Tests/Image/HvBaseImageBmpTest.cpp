@@ -175,32 +175,42 @@ TEST(BmpReader, RunLengthCodesStayInsideTheImage)
     s.Bits = 8;
     s.Compression = 1;
     s.Table = Grey(256);
-    // Bottom row: run of 3 x 5, end of line; middle: delta (2, 0), run 1 x 9, absolute 3 bytes (padded), end of
-    // line; a run of 200 pixels and a delta far outside must not write past the block; end of bitmap.
-    s.Pixels = {3, 5, 0, 0, 0, 2, 2, 0, 1, 9, 0, 3, 7, 8, 6, 0, 0, 0, 200, 4, 0, 2, 255, 255, 9, 9, 0, 1};
+    // Bottom row: run of 3 x 5, end of line; middle: run 1 x 9, absolute 3 bytes (padded), end of line; top:
+    // delta (2, 0), run of 2 x 4; end of bitmap.
+    s.Pixels = {3, 5, 0, 0, 1, 9, 0, 3, 7, 8, 6, 0, 0, 0, 0, 2, 2, 0, 2, 4, 0, 1};
     ImageHolder image;
     ASSERT_EQ(ReadWith(BaseImage_ReadBmp, BuildBmp(s), image.get()), 0);
     const uint8_t* p = static_cast<const uint8_t*>(image->GraphData);
-    const uint8_t expected[3][4] = {{4, 4, 4, 4}, {0, 0, 9, 7}, {5, 5, 5, 0}};
+    const uint8_t expected[3][4] = {{0, 0, 4, 4}, {9, 7, 8, 6}, {5, 5, 5, 0}};
     for (int y = 0; y < 3; y++) {
         for (int x = 0; x < 4; x++) EXPECT_EQ(p[y * image->Pitch + x], expected[y][x]) << x << "," << y;
+    }
+
+    // A run past the row's end or a delta past the image is a broken stream: it
+    // fails the read instead of writing past the block or passing as a picture.
+    for (const Bytes& broken : {Bytes{0, 0, 0, 0, 200, 4, 0, 1}, Bytes{0, 2, 255, 255, 9, 9, 0, 1}}) {
+        BMP_SPEC bad = s;
+        bad.Pixels = broken;
+        ImageHolder refused;
+        EXPECT_EQ(ReadWith(BaseImage_ReadBmp, BuildBmp(bad), refused.get()), -1);
+        EXPECT_EQ(refused->GraphData, nullptr);
     }
 
     s.Compression = 2;
     s.Bits = 4;
     s.Table = Grey(16);
-    s.Pixels = {5, 0x12, 0, 0, 0, 3, 0xAB, 0xC0, 0, 1};
+    s.Pixels = {4, 0x12, 0, 0, 0, 3, 0xAB, 0xC0, 0, 1};
     ImageHolder nibbles;
     ASSERT_EQ(ReadWith(BaseImage_ReadBmp, BuildBmp(s), nibbles.get()), 0);
     const uint8_t* q = static_cast<const uint8_t*>(nibbles->GraphData);
     const uint8_t bottom[4] = {1, 2, 1, 2};
     const uint8_t middle[4] = {10, 11, 12, 0};
-    EXPECT_EQ(0, memcmp(q + 2 * nibbles->Pitch, bottom, 4)) << "the run's fifth pixel is cut at the width";
+    EXPECT_EQ(0, memcmp(q + 2 * nibbles->Pitch, bottom, 4)) << "the run alternates its two nibbles";
     EXPECT_EQ(0, memcmp(q + nibbles->Pitch, middle, 4));
     EXPECT_EQ(nibbles->ColorData.MaxPaletteNo, 255);
 }
 
-TEST(BmpReader, OtherFormsGoThroughGdiAsR8G8B8)
+TEST(BmpReader, TwoBitFilesAndOtherMasksReadAsTheyStand)
 {
     BMP_SPEC s;
     s.Width = 3;
@@ -210,8 +220,12 @@ TEST(BmpReader, OtherFormsGoThroughGdiAsR8G8B8)
     s.Pixels = {0x1B, 0, 0, 0}; // 0, 1, 2, 3
     ImageHolder image;
     ASSERT_EQ(ReadWith(BaseImage_ReadBmp, BuildBmp(s), image.get()), 0);
-    EXPECT_EQ(image->ColorData.PixelByte, 3);
-    EXPECT_EQ(image->Pitch, 12) << "a 2-bit file GDI cannot draw still succeeds";
+    EXPECT_EQ(image->ColorData.PixelByte, 1);
+    const RGBA want[3] = {{0, 0, 0, 255}, {255, 0, 0, 255}, {0, 255, 0, 255}};
+    for (int x = 0; x < 3; x++) {
+        RGBA got = PixelOf(image.get(), x, 0);
+        EXPECT_EQ((RGBA{got.R, got.G, got.B, 255}), want[x]) << x;
+    }
 
     BMP_SPEC fields;
     fields.Width = 1;
@@ -222,15 +236,15 @@ TEST(BmpReader, OtherFormsGoThroughGdiAsR8G8B8)
     fields.Pixels = {0x10, 0x20, 0x30, 0};
     ImageHolder drawn;
     ASSERT_EQ(ReadWith(BaseImage_ReadBmp, BuildBmp(fields), drawn.get()), 0);
-    EXPECT_EQ(drawn->ColorData.PixelByte, 3) << "masks outside the table";
-    EXPECT_EQ(PixelOf(drawn.get(), 0, 0), (RGBA{0x10, 0x20, 0x30, 0}));
+    RGBA got = PixelOf(drawn.get(), 0, 0);
+    EXPECT_EQ((RGBA{got.R, got.G, got.B, 0}), (RGBA{0x10, 0x20, 0x30, 0})) << "masks outside the table";
 
     BMP_SPEC mismatched = fields;
     mismatched.Bits = 16;
     mismatched.Table = {0xFF0000, 0xFF00, 0xFF};
     ImageHolder safe;
-    ASSERT_EQ(ReadWith(BaseImage_ReadBmp, BuildBmp(mismatched), safe.get()), 0) << "32-bit masks on a 16-bit file";
-    EXPECT_EQ(safe->ColorData.PixelByte, 3);
+    EXPECT_EQ(ReadWith(BaseImage_ReadBmp, BuildBmp(mismatched), safe.get()), -1) << "32-bit masks on a 16-bit file";
+    EXPECT_EQ(safe->GraphData, nullptr);
 }
 
 TEST(BmpReader, LongHeadersTakeMasksFromOffset54)
@@ -272,12 +286,12 @@ TEST(BmpReader, DamagedAndTruncatedFilesAreRefusedOrPadded)
     good.Bits = 24;
     good.Pixels = Rows(4, 4, 3, true, [](int x, int y) { return static_cast<uint32_t>(x + y * 4 + 1); });
     Bytes file = BuildBmp(good);
-    // Every truncation inside the headers fails; one inside the pixels keeps what arrived.
+    // Every truncation before the first pixel byte fails; one inside the pixels keeps what arrived.
     for (size_t length = 0; length < file.size(); length++) {
         Bytes cut(file.begin(), file.begin() + static_cast<ptrdiff_t>(length));
         ImageHolder image;
         int result = ReadWith(BaseImage_ReadBmp, cut, image.get());
-        if (length < 58) {
+        if (length < 55) {
             EXPECT_EQ(result, -1) << "cut at " << length;
         } else {
             ASSERT_EQ(result, 0) << "cut at " << length;

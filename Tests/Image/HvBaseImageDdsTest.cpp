@@ -141,7 +141,7 @@ TEST(DdsReader, RefusesUnknownFormatsAndDamagedHeaders)
         const char* Name;
         uint32_t PfFlags, Code, Dxgi;
     } refused[] = {{"luminance only", 0x20000, 0, 0}, {"unknown code", 0x4, Code("ABCD"), 0},
-                   {"DX10 other format", 0x4, Code("DX10"), 28}};
+                   {"DX10 BC4", 0x4, Code("DX10"), 80}};
     for (const auto& r : refused) {
         DDS_SPEC s;
         s.PfFlags = r.PfFlags;

@@ -148,7 +148,7 @@ TEST(JpegReader, HeaderOnlyExifAndDeclinedStreams)
     EXPECT_EQ(ReadWith(BaseImage_ReadJpeg, notJpeg, image.get()), -1);
 }
 
-TEST(JpegReader, TruncatedDataStillDecodesGarbageFails)
+TEST(JpegReader, TruncatedDataAndGarbageFail)
 {
     JPEG_SPEC colour;
     colour.Width = colour.Height = 32;
@@ -156,9 +156,9 @@ TEST(JpegReader, TruncatedDataStillDecodesGarbageFails)
     for (int i = 0; i < 32 * 32 * 3; i++) colour.Samples.push_back(static_cast<uint8_t>(NextRandom(&seed) >> 24));
     Bytes file = EncodeJpeg(colour);
     ImageHolder cut;
-    ASSERT_EQ(ReadWith(BaseImage_ReadJpeg, Bytes(file.begin(), file.end() - 40), cut.get()), 0)
-        << "an inserted end-of-image marker completes the decode";
-    EXPECT_EQ(cut->Width, 32);
+    EXPECT_EQ(ReadWith(BaseImage_ReadJpeg, Bytes(file.begin(), file.end() - 40), cut.get()), -1)
+        << "rows made up after the data ends are no picture";
+    EXPECT_EQ(cut->GraphData, nullptr);
     for (size_t length : {size_t(1), size_t(2), size_t(20)}) {
         ImageHolder image;
         EXPECT_EQ(ReadWith(BaseImage_ReadJpeg, Bytes(file.begin(), file.begin() + static_cast<ptrdiff_t>(length)),

@@ -96,9 +96,8 @@ TEST(PngReader, ColourTypesGiveTheirFormats)
     ImageHolder bits;
     ASSERT_EQ(ReadWith(BaseImage_ReadPngLib, EncodePng(grey), bits.get()), 0);
     EXPECT_EQ(bits->ColorData.PixelByte, 1);
-    EXPECT_EQ(bits->ColorData.Palette[1], 0x010101u) << "grey ramp";
-    const uint8_t unpacked[3] = {1, 0, 1};
-    EXPECT_EQ(0, memcmp(bits->GraphData, unpacked, 3)) << "samples unpacked, not scaled";
+    const uint8_t scaled[3] = {255, 0, 255};
+    EXPECT_EQ(0, memcmp(bits->GraphData, scaled, 3)) << "grey levels below 8 bits scaled to 0-255";
 
     PNG_SPEC greyAlpha;
     greyAlpha.Type = PNG_COLOR_TYPE_GRAY_ALPHA;

@@ -129,12 +129,11 @@ TEST(TgaReader, RunLengthPacketsWithAndWithoutTheFooter)
     ASSERT_EQ(ReadWith(BaseImage_ReadTga, BuildTga(s), cut.get()), 0);
     EXPECT_EQ(Pixel(cut.get(), 2, 1), 0x030201u);
 
-    // Short data leaves the rest zero.
+    // Data that ends before the last pixel is a broken file, not a picture.
     s.Data = {0x81, 5, 5, 5};
     ImageHolder shortData;
-    ASSERT_EQ(ReadWith(BaseImage_ReadTga, BuildTga(s), shortData.get()), 0);
-    EXPECT_EQ(Pixel(shortData.get(), 1, 0), 0x050505u);
-    EXPECT_EQ(Pixel(shortData.get(), 2, 0), 0u);
+    EXPECT_EQ(ReadWith(BaseImage_ReadTga, BuildTga(s), shortData.get()), -1);
+    EXPECT_EQ(shortData->GraphData, nullptr);
 
     TGA_SPEC mapped;
     mapped.Type = 9;
@@ -154,7 +153,7 @@ TEST(TgaReader, RefusesOtherKindsAndDamagedFiles)
     const struct {
         const char* Name;
         int Type, Width, Depth, XOrigin;
-    } refused[] = {{"grey", 3, 2, 24, 0}, {"grey RLE", 11, 2, 24, 0}, {"origin", 2, 2, 24, 1},
+    } refused[] = {{"grey", 3, 2, 24, 0}, {"grey RLE", 11, 2, 24, 0},
                    {"40000 wide", 2, 40000, 24, 0}, {"8-bit true colour", 2, 2, 8, 0}};
     for (const auto& r : refused) {
         TGA_SPEC s;

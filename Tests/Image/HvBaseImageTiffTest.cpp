@@ -182,7 +182,7 @@ Bytes EncodeTiff(const TIFF_SPEC& s)
     return ok ? sink.Data : Bytes();
 }
 
-// What libtiff's RGBA interface makes of the pixel, as (r, g, b, a).
+// What the reader makes of the pixel, as (r, g, b, a): straight alpha.
 RGBA Expected(const TIFF_SPEC& s, uint32_t x, uint32_t y)
 {
     auto eight = [&](uint32_t c) { return static_cast<int>(Sample8(s, x, y, c)); };
@@ -197,10 +197,16 @@ RGBA Expected(const TIFF_SPEC& s, uint32_t x, uint32_t y)
     }
     if (s.Samples == 3) return RGBA{eight(0), eight(1), eight(2), 255};
     int a = eight(3);
-    if (s.ExtraSample == EXTRASAMPLE_ASSOCALPHA) return RGBA{eight(0), eight(1), eight(2), a};
-    // Unassociated alpha comes out multiplied in, rounded.
-    auto times = [&](int v) { return (v * a + 127) / 255; };
-    return RGBA{times(eight(0)), times(eight(1)), times(eight(2)), a};
+    if (s.ExtraSample == EXTRASAMPLE_UNASSALPHA) return RGBA{eight(0), eight(1), eight(2), a};
+    // Associated alpha is divided back out (to within 1: the reader rounds its own way).
+    auto divided = [&](int v) { return a == 0 ? 0 : std::min(255, v * 255 / a); };
+    return RGBA{divided(eight(0)), divided(eight(1)), divided(eight(2)), a};
+}
+
+bool Near(RGBA got, RGBA want)
+{
+    auto within1 = [](int g, int w) { return g - w <= 1 && w - g <= 1; };
+    return within1(got.R, want.R) && within1(got.G, want.G) && within1(got.B, want.B) && got.A == want.A;
 }
 
 const TIFF_SPEC LAYOUTS[] = {
@@ -227,7 +233,7 @@ void ExpectPixels(const TIFF_SPEC& s, BASEIMAGE* image)
         for (uint32_t x = 0; x < s.Width; x++) {
             RGBA want = Expected(s, x, y);
             RGBA got = PixelOf(image, static_cast<int>(x), static_cast<int>(y));
-            if (got == want || ++wrong > 3) continue;
+            if (Near(got, want) || ++wrong > 3) continue;
             ADD_FAILURE() << "pixel (" << x << ", " << y << ") " << testing::PrintToString(got) << " want "
                           << testing::PrintToString(want);
         }
@@ -269,17 +275,11 @@ TEST(TiffReader, HeaderOnlyGivesSizeAndFormatWithoutPixels)
     EXPECT_EQ(image->GraphData, nullptr);
 }
 
-TEST(TiffReader, TiledFilesAreLeftToThePlatformDecoder)
+TEST(TiffReader, TiledFilesReadBackThroughTheChain)
 {
     TIFF_SPEC tiled = {"rgb8 tiled", 40, 24, 3, 8, PHOTOMETRIC_RGB, COMPRESSION_LZW, 0, 0, false, 16};
     Bytes file = EncodeTiff(tiled);
     ASSERT_FALSE(file.empty());
-    ImageHolder image;
-    EXPECT_EQ(ReadWith(BaseImage_ReadTiff, file, image.get()), -1);
-    EXPECT_EQ(image->GraphData, nullptr);
-    EXPECT_EQ(image->Width, 0);
-
-    // The decoder chain hands such a file on to the platform decoder, which reads tiles.
     ImageHolder chained;
     ASSERT_EQ(DecodeBytes(file, chained.get()), 0);
     ASSERT_EQ(chained->Width, 40);

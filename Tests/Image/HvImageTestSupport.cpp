@@ -69,12 +69,14 @@ ByteWriter& ByteWriter::Raw(const Bytes& bytes)
 int ReadWith(IMAGE_READER reader, const Bytes& bytes, BASEIMAGE* image, int headerOnly)
 {
     MEMORY_STREAM* memory = File_OpenMemoryStream(bytes.data(), bytes.size());
-    if (memory == nullptr) return -2;
+    if (memory == nullptr) return -3;
     DATA_STREAM stream = {*File_GetMemoryStreamOps(), reinterpret_cast<uintptr_t>(memory)};
     memset(image, 0, sizeof(*image));
     int result = reader(&stream, image, headerOnly);
     stream.Ops.Close(stream.Stream);
-    return result;
+    // A refusal (the reader's format, but broken) fails the read as -1 does;
+    // the decoder chain's tests tell the two apart.
+    return result == IMAGE_READER_REFUSED ? -1 : result;
 }
 
 int DecodeBytes(const Bytes& bytes, BASEIMAGE* image)

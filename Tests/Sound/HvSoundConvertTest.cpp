@@ -119,6 +119,31 @@ TEST(SoundConvertWave, FloatSamplesBecome16BitTruncatedAndClamped)
     }
 }
 
+// Rates of hundreds of millions of frames a second are taken, but a decode step holds at
+// most 16 MiB in whole frames: the header alone does not size the buffers.
+TEST(SoundConvertWave, HugeRatesKeepTheStepBuffersBounded)
+{
+    std::vector<uint8_t> data = HarvoTest::PatternBytes(6 * 1000, 3);
+    const struct {
+        WAVE_LAYOUT Layout;
+        int64_t StepBytes;
+        size_t OutBytes;
+    } rows[] = {
+        {{1, 2, 700000000, 24, 0, 0}, (int64_t(1) << 24) / 6 * 6, data.size()},
+        {{3, 3, 300000000, 32, 0, 0}, (int64_t(1) << 24) / 6 * 6, data.size() / 2},
+    };
+    for (const auto& row : rows) {
+        Converter c(MakeWaveImage(row.Layout, data));
+        ASSERT_EQ(c.Result, 0) << row.Layout.Tag;
+        EXPECT_EQ(c.State.ConvertBufferSize, row.StepBytes) << row.Layout.Tag;
+        WAVEFORMATEX format{};
+        std::vector<uint8_t> first = c.Read(row.OutBytes);
+        EXPECT_EQ(first.size(), row.OutBytes) << row.Layout.Tag;
+        if (row.Layout.Tag == 1) EXPECT_EQ(first, data);
+        EXPECT_EQ(c.DecodeAll(&format).size(), row.OutBytes) << row.Layout.Tag;
+    }
+}
+
 // Three seconds read in odd pieces, with seeks, match the data; the end flag
 // comes with the first short read and a seek clears it.
 TEST(SoundConvertWave, PiecesSeeksAndTheEndFlag)
@@ -242,6 +267,7 @@ TEST(SoundConvertWave, BadFilesAreRefusedAndCutFilesEndAtTheCut)
                                                     {4, 0})},
         {"extensible of another family",
          WithField(MakeWaveImage(WAVE_LAYOUT{1, 2, 44100, 16, 0, 1}, data), 46, {0x12})},
+        {"bytes a second past 32 bits", WithField(good, 24, {0x00, 0x00, 0x00, 0x40})},
         {"no data chunk", noData},
         {"RF64 without ds64", rf64NoDs64},
         {"not RIFF", WithField(good, 8, {'A', 'V', 'I', ' '})},

@@ -217,14 +217,22 @@ bool UnpackHeaderBlock(ARCHIVE_READER* reader, unsigned char* stored, uint64_t s
     uint64_t size = reader->Header.HeaderBlockSize;
     if (size < sizeof(ARCHIVE_DIR_ENTRY)) return false;
     if (!reader->NoKey) Archive_ApplyKey(stored, static_cast<int64_t>(storedSize), 0, reader->Key);
+    // The block's size comes from the file: it is held against what the stored
+    // block can hold before a block of that size is taken.
+    bool unpacked = (reader->Header.Flags & ARCHIVE_FLAG_HEADER_UNPACKED) != 0;
+    int64_t lzSize = 0;
+    if (unpacked) {
+        if (size > storedSize) return false;
+    } else {
+        lzSize = Archive_DecodeHuffmanBounded(stored, storedSize, nullptr, storedSize * HUFFMAN_MAX_RATIO);
+        if (lzSize < int64_t(ARCHIVE_LZ_HEADER_SIZE) || size > uint64_t(lzSize) * LZ_MAX_RATIO) return false;
+    }
     reader->HeaderBlock = static_cast<unsigned char*>(Memory_Alloc(size, HV_HERE));
     if (reader->HeaderBlock == nullptr) return false;
-    if (reader->Header.Flags & ARCHIVE_FLAG_HEADER_UNPACKED) {
+    if (unpacked) {
         memcpy(reader->HeaderBlock, stored, size);
         return true;
     }
-    int64_t lzSize = Archive_DecodeHuffmanBounded(stored, storedSize, nullptr, storedSize * HUFFMAN_MAX_RATIO);
-    if (lzSize < int64_t(ARCHIVE_LZ_HEADER_SIZE) || size > uint64_t(lzSize) * LZ_MAX_RATIO) return false;
     unsigned char* lz = static_cast<unsigned char*>(Memory_Alloc(static_cast<size_t>(lzSize), HV_HERE));
     if (lz == nullptr) return false;
     bool ok = Archive_DecodeHuffmanBounded(stored, storedSize, lz, static_cast<uint64_t>(lzSize)) == lzSize &&
@@ -242,13 +250,15 @@ bool HeaderBlockRange(const ARCHIVE_READER* reader, uint64_t total, uint64_t* of
     return RangeInside(*offset, *size, total);
 }
 
+// The tables' offsets come from the file: they are checked before pointers are made from them.
 bool FinishOpen(ARCHIVE_READER* reader)
 {
+    if (!CheckTables(reader)) return false;
     reader->NameTable = reader->HeaderBlock;
     reader->FileTable = reinterpret_cast<ARCHIVE_FILE_ENTRY*>(reader->HeaderBlock + reader->Header.FileTableOffset);
     reader->RootDirectory = DirectoryAt(reader, 0);
     reader->CurrentDirectory = reader->RootDirectory;
-    return CheckTables(reader);
+    return true;
 }
 
 bool HeaderFromImage(ARCHIVE_READER* reader)

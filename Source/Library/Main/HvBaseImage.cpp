@@ -357,6 +357,24 @@ int BaseImage_SetUse16BitDIB(int flag)
     return 0;
 }
 
+int BaseImage_SetMaxPixelCount(int64_t count)
+{
+    BaseImageState.MaxPixelCount = count > 0 ? count : 0;
+    return 0;
+}
+
+int64_t BaseImage_GetMaxPixelCount()
+{
+    return BaseImageState.MaxPixelCount > 0 ? BaseImageState.MaxPixelCount : IMAGE_DEFAULT_MAX_PIXELS;
+}
+
+bool BaseImage_SizeAllowed(int64_t width, int64_t height)
+{
+    if (width <= 0 || height <= 0) return false;
+    int64_t limit = BaseImage_GetMaxPixelCount();
+    return width <= limit && height <= limit / width;
+}
+
 int BaseImage_SetLoadColorKey(int useColorKey, int colorKey)
 {
     BaseImageState.UseColorKey = useColorKey;

@@ -55,7 +55,11 @@ struct BASEIMAGE_STATE {
     // 1 once the platform decoder's factory creation was attempted: from then on
     // the decoder chain tries the platform decoder last instead of first.
     int PlatformDecoderTried;
+    // Largest pixel count a reader accepts; 0 means IMAGE_DEFAULT_MAX_PIXELS.
+    int64_t MaxPixelCount;
 };
+
+constexpr int64_t IMAGE_DEFAULT_MAX_PIXELS = int64_t(1) << 28;
 
 extern BASEIMAGE_STATE BaseImageState;
 
@@ -65,8 +69,11 @@ extern int32_t YUV_TO_RGB_TABLES[5][256];
 extern uint8_t ALPHA_MULTIPLY_TABLE[256][256];
 extern uint8_t ALPHA_DIVIDE_TABLE[256][256];
 
-// A library reader: 0 when it decoded the stream into the image.
+// A library reader: 0 when it decoded the stream into the image,
+// IMAGE_READER_REFUSED when the data is of its format but broken or of a kind
+// it does not decode (the load then fails), -1 when it is not its format.
 typedef int (*IMAGE_READER)(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly);
+constexpr int IMAGE_READER_REFUSED = -2;
 
 // ---- Descriptors and records ------------------------------------------------
 
@@ -126,6 +133,9 @@ int BaseImage_IsExactARGB8(const COLOR_FORMAT_DESC* format);
 // The Bmp32 alpha check for the calling thread only (one load's own setting); -1 follows the library-wide one.
 int BaseImage_SetThreadBmp32AlphaCheck(int flag);
 int BaseImage_GetBmp32AlphaCheck();
+// True when a reader may allocate a width x height image: both sides positive
+// and the pixel count within the limit. Readers ask before any allocation.
+bool BaseImage_SizeAllowed(int64_t width, int64_t height);
 // The graphics core's colour-key switch and key (0x00RRGGBB) copied into every load.
 int BaseImage_SetLoadColorKey(int useColorKey, int colorKey);
 
@@ -200,6 +210,8 @@ int BaseImage_CompareFormats(const COLOR_FORMAT_DESC* a, const COLOR_FORMAT_DESC
 // Bytes of one face with all its mip levels of a block-compressed image.
 int64_t BaseImage_BlockFaceSize(const BASEIMAGE* image);
 int BaseImage_ExpandBlockCompressed(BASEIMAGE* image, int freeOldPixels);
+// The 16 values of an interpolated 8-byte block (DXT4/DXT5 alpha, BC4 and BC5 channels).
+void BaseImage_DecodeAlphaBlock(const uint8_t* block, uint8_t* values);
 int BaseImage_PremultiplyAlpha(BASEIMAGE* image);
 int BaseImage_UnpremultiplyAlpha(BASEIMAGE* image);
 
@@ -244,6 +256,8 @@ int BaseImage_ReadBmp(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly);
 int BaseImage_ReadJpeg(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly);
 int BaseImage_ReadJpegEx(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly, int exifMode, void* exifBuffer,
                          size_t exifBufferSize);
+// The library's own decoder of non-interlaced PNG images in a memory stream; 0 or -1.
+int BaseImage_DecodePngDirect(DATA_STREAM* stream, BASEIMAGE* image, int infoOnly);
 int BaseImage_ReadPngLib(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly);
 int BaseImage_ReadTga(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly);
 int BaseImage_ReadDds(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly);

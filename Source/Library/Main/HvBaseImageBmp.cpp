@@ -1,7 +1,7 @@
-// Base images: the BMP reader (uncompressed 1- to 32-bit, RLE8, RLE4 and
-// four bit-field layouts; other forms drawn by GDI in the Windows half) and
-// the BMP writer (8-bit palette or 24-bit files). Reads the 32-bit alpha check
-// in force for the thread; calls the file module, the allocator and the log.
+// Base images: the BMP reader (Windows, OS/2 1.x and 2.x headers, files and
+// bare DIBs; uncompressed 1- to 32-bit, RLE8, RLE4 and bit fields with or
+// without alpha) and the BMP writer (8-bit palette or 24-bit files). No
+// state; calls the file module, the allocator and the log.
 #include "HvBaseImage.h"
 #include "HvLog.h"
 #include "HvMemory.h"
@@ -14,37 +14,140 @@ namespace Harvo {
 namespace {
 
 constexpr size_t FILE_HEADER_BYTES = 14;
-constexpr size_t INFO_READ_BYTES = 44; // the info header and the 4 bytes after it
-constexpr size_t COPY_PALETTE_BYTES = 1068;
-constexpr size_t COPY_MASK_BYTES = 52;
+constexpr size_t CORE_HEADER_BYTES = 12;   // OS/2 1.x: 16-bit sizes, 3-byte palette entries
+constexpr size_t INFO_HEADER_BYTES = 40;
+constexpr size_t MAX_HEADER_BYTES = 124;   // the version 5 header
 constexpr int64_t MAX_PIXEL_BYTES = INT_MAX;
+constexpr uint32_t BMP_RGB = 0, BMP_RLE8 = 1, BMP_RLE4 = 2, BMP_BITFIELDS = 3, BMP_ALPHABITFIELDS = 6;
 
 uint32_t U32(const uint8_t* p) { return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<uint32_t>(p[3]) << 24; }
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
+// The parsed headers of a file (or of a DIB without a file header).
+struct BMP_HEADER {
+    int64_t DataOffset;
+    int Width, FileHeight;
+    int BitCount;
+    uint32_t Compression;
+    uint32_t Masks[4]; // red, green, blue, alpha
+    int PaletteEntries;
+    uint32_t Palette[256];
+    bool Signed; // the file starts with "BM"
+};
+
 struct BMP_READ {
-    uint8_t* Header; // the zero-filled header copy
     uint8_t* Data;   // the pixel data from the data offset on, padded to the rows' size
     size_t DataSize; // bytes that came from the file
     uint8_t* Pixels;
     int Width, Height, FileHeight;
     int BitCount;
-    uint32_t Compression;
     int64_t RowSize;
+    bool Signed;
 };
 
 void FreeRead(BMP_READ* r)
 {
-    if (r->Header != nullptr) Memory_Free(r->Header);
     if (r->Data != nullptr) Memory_Free(r->Data);
     if (r->Pixels != nullptr) Memory_Free(r->Pixels);
-    r->Header = r->Data = r->Pixels = nullptr;
+    r->Data = r->Pixels = nullptr;
 }
 
+// A file with the "BM" signature that cannot be decoded is refused; a
+// headerless DIB is only guessed at and lets the next reader try.
 int Fail(BMP_READ* r)
 {
     FreeRead(r);
-    return -1;
+    return r->Signed ? IMAGE_READER_REFUSED : -1;
+}
+
+bool ValidHeaderSize(uint32_t size)
+{
+    return size == CORE_HEADER_BYTES || (size >= 16 && size <= 64) || size == 108 || size == 124;
+}
+
+int ReadHeaderFields(DATA_STREAM* stream, int64_t streamSize, BMP_HEADER* h);
+
+// Reads the headers, masks and palette through the stream. A file header
+// "BM" gives the data offset; without one the stream may start with the info
+// header of a DIB, whose pixels follow its masks and palette. -1 when the
+// data is no bitmap, IMAGE_READER_REFUSED when a file with the "BM"
+// signature has header fields that contradict the format.
+int ReadHeaders(DATA_STREAM* stream, int64_t streamSize, BMP_HEADER* h)
+{
+    int result = ReadHeaderFields(stream, streamSize, h);
+    return result == 0 || !h->Signed ? result : IMAGE_READER_REFUSED;
+}
+
+int ReadHeaderFields(DATA_STREAM* stream, int64_t streamSize, BMP_HEADER* h)
+{
+    const STREAM_OPS& ops = stream->Ops;
+    uintptr_t s = stream->Stream;
+    memset(h, 0, sizeof(*h));
+    uint8_t file[FILE_HEADER_BYTES];
+    if (ops.Read(file, FILE_HEADER_BYTES, 1, s) != 1) return -1;
+    bool hasFileHeader = file[0] == 'B' && file[1] == 'M';
+    h->Signed = hasFileHeader;
+    int64_t infoStart = hasFileHeader ? static_cast<int64_t>(FILE_HEADER_BYTES) : 0;
+    uint32_t headerSize = hasFileHeader ? 0 : U32(file);
+    if (!hasFileHeader && headerSize != INFO_HEADER_BYTES && headerSize != 108 && headerSize != 124) return -1;
+    uint8_t info[MAX_HEADER_BYTES] = {};
+    ops.Seek(s, infoStart, SEEK_SET);
+    if (ops.Read(info, 4, 1, s) != 1) return -1;
+    headerSize = U32(info);
+    if (!ValidHeaderSize(headerSize) || ops.Read(info + 4, headerSize - 4, 1, s) != 1) return -1;
+    bool core = headerSize == CORE_HEADER_BYTES;
+    int planes = core ? U16(info + 8) : U16(info + 12);
+    h->Width = core ? U16(info + 4) : static_cast<int32_t>(U32(info + 4));
+    h->FileHeight = core ? U16(info + 6) : static_cast<int32_t>(U32(info + 8));
+    h->BitCount = core ? U16(info + 10) : U16(info + 14);
+    h->Compression = core ? BMP_RGB : U32(info + 16);
+    int bits = h->BitCount;
+    bool knownBits = bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    if (planes != 1 || !knownBits || h->Width <= 0 || h->FileHeight == 0 || h->FileHeight == INT_MIN) return -1;
+    // OS/2 2.x headers number their own Huffman and RLE24 codings 3 and 4.
+    bool os2 = headerSize > INFO_HEADER_BYTES && headerSize <= 64;
+    uint32_t c = h->Compression;
+    bool fields = c == BMP_BITFIELDS || c == BMP_ALPHABITFIELDS;
+    if (c == BMP_RLE8 ? bits != 8 : c == BMP_RLE4 ? bits != 4 : fields ? (bits != 16 && bits != 32) || os2 : c != BMP_RGB) {
+        return -1;
+    }
+    int64_t at = infoStart + headerSize;
+    if (fields) {
+        // Headers of 52 bytes and more hold the masks; a 40-byte header is followed by them.
+        int count = c == BMP_ALPHABITFIELDS ? 4 : 3;
+        uint8_t masks[16] = {};
+        if (headerSize >= 52) {
+            memcpy(masks, info + 40, headerSize >= 56 ? 16 : 12);
+        } else {
+            if (ops.Read(masks, static_cast<size_t>(count) * 4, 1, s) != 1) return -1;
+            at += count * 4;
+        }
+        for (int i = 0; i < 4; i++) h->Masks[i] = U32(masks + i * 4);
+    }
+    int64_t dataOffset = hasFileHeader ? static_cast<int64_t>(U32(file + 10)) : -1;
+    if (bits <= 8) {
+        int entryBytes = core ? 3 : 4;
+        int64_t declared = core || headerSize < 36 ? 0 : U32(info + 32);
+        int64_t count = declared == 0 ? int64_t(1) << bits : declared;
+        // Declared colours that do not fit before the pixels (or the end) make the header broken.
+        int64_t paletteEnd = dataOffset > at ? dataOffset : streamSize;
+        if (declared != 0 && at + declared * entryBytes > paletteEnd) return -1;
+        // A palette may be shorter than the colours declared where the pixel data starts early.
+        if (dataOffset > at && (dataOffset - at) / entryBytes < count) count = (dataOffset - at) / entryBytes;
+        if (at + count * entryBytes > streamSize || count <= 0) return -1;
+        if (count > (int64_t(1) << bits)) count = int64_t(1) << bits;
+        uint8_t entries[256 * 4];
+        if (ops.Read(entries, static_cast<size_t>(count * entryBytes), 1, s) != 1) return -1;
+        for (int i = 0; i < count; i++) {
+            const uint8_t* e = entries + i * entryBytes;
+            h->Palette[i] = static_cast<uint32_t>(e[0] | e[1] << 8 | e[2] << 16);
+        }
+        h->PaletteEntries = static_cast<int>(count);
+        if (declared != 0) at += declared * entryBytes;
+        else at += count * entryBytes;
+    }
+    h->DataOffset = dataOffset >= 0 ? dataOffset : at;
+    return h->DataOffset <= streamSize ? 0 : -1;
 }
 
 // The file row of output row y: the last file row first for bottom-up files.
@@ -68,8 +171,9 @@ void UnpackBits(BMP_READ* r, int bits, int pitch)
 }
 
 // Decodes RLE8 (nibbles 0) or RLE4 codes from the file data through a bounded
-// cursor; codes that leave the image are dropped, data ending early keeps what decoded.
-void DecodeRle(BMP_READ* r, int nibbles, int pitch)
+// cursor. A code that writes outside the image, and data that ends before
+// the last row without an end-of-bitmap code, make the stream broken: -1.
+int DecodeRle(BMP_READ* r, int nibbles, int pitch)
 {
     const uint8_t* data = r->Data;
     size_t end = r->DataSize;
@@ -77,11 +181,11 @@ void DecodeRle(BMP_READ* r, int nibbles, int pitch)
     int64_t x = 0;
     int64_t row = 0;
     auto put = [&](int value) {
-        if (x >= 0 && x < r->Width && row >= 0 && row < r->Height) {
-            int64_t y = r->FileHeight > 0 ? r->Height - 1 - row : row;
-            r->Pixels[y * pitch + x] = static_cast<uint8_t>(value);
-        }
+        if (x >= r->Width || row >= r->Height) return false;
+        int64_t y = r->FileHeight > 0 ? r->Height - 1 - row : row;
+        r->Pixels[y * pitch + x] = static_cast<uint8_t>(value);
         x++;
+        return true;
     };
     while (at + 2 <= end) {
         int first = data[at];
@@ -89,30 +193,31 @@ void DecodeRle(BMP_READ* r, int nibbles, int pitch)
         at += 2;
         if (first > 0) {
             for (int i = 0; i < first; i++) {
-                put(nibbles ? (i % 2 == 0 ? second >> 4 : second & 15) : second);
+                if (!put(nibbles ? (i % 2 == 0 ? second >> 4 : second & 15) : second)) return -1;
             }
         } else if (second == 0) {
             x = 0;
             row++;
         } else if (second == 1) {
-            return;
+            return 0;
         } else if (second == 2) {
-            if (at + 2 > end) return;
+            if (at + 2 > end) return -1;
             x += data[at];
             row += data[at + 1];
             at += 2;
+            if (x > r->Width || row > r->Height) return -1;
         } else {
             size_t bytes = nibbles ? (static_cast<size_t>(second) + 1) / 2 : static_cast<size_t>(second);
-            if (at + bytes > end) bytes = end - at;
+            if (at + bytes > end) return -1;
             for (int i = 0; i < second; i++) {
-                size_t index = nibbles ? at + i / 2 : at + i;
-                if (index >= at + bytes) break;
-                put(nibbles ? (i % 2 == 0 ? data[index] >> 4 : data[index] & 15) : data[index]);
+                int value = nibbles ? (i % 2 == 0 ? data[at + i / 2] >> 4 : data[at + i / 2] & 15) : data[at + i];
+                if (!put(value)) return -1;
             }
             at += bytes;
             if (at % 2 != 0) at++;
         }
     }
+    return row >= r->Height - 1 ? 0 : -1;
 }
 
 // Rows in top-down order: the file data itself for top-down files, else a reversed copy.
@@ -132,11 +237,23 @@ int TopDownRows(BMP_READ* r)
     return 0;
 }
 
-void CopyPalette(COLOR_FORMAT_DESC* format, const uint8_t* header, int entries, int highest)
+void CopyPalette(COLOR_FORMAT_DESC* format, const BMP_HEADER& h, int highest)
 {
     BaseImage_DescribePal8KeepPalette(format);
-    for (int i = 0; i < entries; i++) format->Palette[i] = U32(header + 40 + i * 4) & 0xFFFFFFu;
+    for (int i = 0; i < h.PaletteEntries; i++) format->Palette[i] = h.Palette[i];
     format->MaxPaletteNo = highest;
+}
+
+// True when every index of the palette image lies inside the file's palette.
+bool IndicesInPalette(const BMP_READ& r, int pitch, int entries)
+{
+    for (int y = 0; y < r.Height; y++) {
+        const uint8_t* row = r.Pixels + static_cast<ptrdiff_t>(y) * pitch;
+        for (int x = 0; x < r.Width; x++) {
+            if (row[x] >= entries) return false;
+        }
+    }
+    return true;
 }
 
 struct BITFIELD_LAYOUT {
@@ -151,10 +268,29 @@ const BITFIELD_LAYOUT BITFIELD_LAYOUTS[] = {
     {0x7C00, 0x3E0, 0x1F, 16},
 };
 
-bool AllAlphaZero(const uint8_t* pixels, int64_t count)
+// Masks that each cover one run of bits inside the pixel and do not overlap.
+bool MasksUsable(const uint32_t* masks, int bits)
 {
-    for (int64_t i = 0; i < count; i++) {
-        if (pixels[i * 4 + 3] != 0) return false;
+    uint64_t limit = (uint64_t(1) << bits) - 1;
+    uint32_t seen = 0;
+    for (int i = 0; i < 4; i++) {
+        uint32_t m = masks[i];
+        if (m > limit || (m & seen) != 0) return false;
+        seen |= m;
+        if (m == 0) continue;
+        uint32_t low = m & (~m + 1);
+        if (((m + low) & m) != 0) return false;
+    }
+    return masks[0] != 0 || masks[1] != 0 || masks[2] != 0;
+}
+
+bool AllAlphaZero(const uint8_t* pixels, int width, int height, int pitch)
+{
+    for (int y = 0; y < height; y++) {
+        const uint8_t* row = pixels + static_cast<ptrdiff_t>(y) * pitch;
+        for (int x = 0; x < width; x++) {
+            if (row[x * 4 + 3] != 0) return false;
+        }
     }
     return true;
 }
@@ -199,52 +335,27 @@ int BaseImage_ReadBmp(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
     ops.Seek(s, 0, SEEK_END);
     int64_t streamSize = ops.Tell(s);
     ops.Seek(s, 0, SEEK_SET);
-    uint8_t fileHeader[FILE_HEADER_BYTES];
-    if (ops.Read(fileHeader, FILE_HEADER_BYTES, 1, s) != 1) return -1;
-    if (fileHeader[0] != 'B' || fileHeader[1] != 'M') return -1;
-    uint8_t info[INFO_READ_BYTES];
-    if (ops.Read(info, INFO_READ_BYTES, 1, s) != 1) return -1;
+    BMP_HEADER h;
+    int headers = ReadHeaders(stream, streamSize, &h);
+    if (headers != 0) return headers;
 
     BMP_READ r;
     memset(&r, 0, sizeof(r));
-    int width = static_cast<int32_t>(U32(info + 4));
-    r.FileHeight = static_cast<int32_t>(U32(info + 8));
-    r.BitCount = U16(info + 14);
-    r.Compression = U32(info + 16);
-    // Sizes from the file are checked before any block is sized by them.
-    if (width <= 0 || r.FileHeight == 0 || r.FileHeight == INT_MIN || r.BitCount == 0) return -1;
-    r.Width = width;
-    r.Height = Math_AbsInt(r.FileHeight);
+    r.Signed = h.Signed;
+    r.Width = h.Width;
+    r.FileHeight = h.FileHeight;
+    r.Height = Math_AbsInt(h.FileHeight);
+    r.BitCount = h.BitCount;
     r.RowSize = (static_cast<int64_t>(r.Width) * r.BitCount + 7) / 8;
     r.RowSize = (r.RowSize + 3) / 4 * 4;
-    if (r.RowSize * r.Height > MAX_PIXEL_BYTES || static_cast<int64_t>(r.Width) * 4 * r.Height > MAX_PIXEL_BYTES) {
-        return -1;
+    // Sizes from the file are checked before any block is sized by them.
+    if (!BaseImage_SizeAllowed(r.Width, r.Height) || r.RowSize * r.Height > MAX_PIXEL_BYTES ||
+        static_cast<int64_t>(r.Width) * 4 * r.Height > MAX_PIXEL_BYTES) {
+        return Fail(&r);
     }
-
-    size_t copyBytes = INFO_READ_BYTES;
-    if (r.BitCount <= 8) {
-        copyBytes = COPY_PALETTE_BYTES;
-    } else if (r.BitCount == 16 || r.BitCount == 32 || r.Compression == 3) {
-        copyBytes = COPY_MASK_BYTES;
-    }
-    r.Header = static_cast<uint8_t*>(Memory_AllocZero(copyBytes, HV_HERE));
-    if (r.Header == nullptr) return -1;
-    memcpy(r.Header, info, INFO_READ_BYTES);
-    if (r.BitCount <= 8) {
-        size_t rest = ((static_cast<size_t>(1) << r.BitCount) - 1) * 4;
-        if (rest > 0 && ops.Read(r.Header + INFO_READ_BYTES, 1, rest, s) == 0) return Fail(&r);
-    } else if (copyBytes == COPY_MASK_BYTES && r.Compression == 3) {
-        if (ops.Read(r.Header + INFO_READ_BYTES, 1, 8, s) == 0) return Fail(&r);
-    }
-    // GDI reads the copy as a 40-byte header with at most 2^bitcount colours.
-    WriteLE(r.Header, 40, 4);
-    WriteLE(r.Header + 32, 0, 4);
-
-    int64_t offset = U32(fileHeader + 10);
-    if (offset > streamSize) return Fail(&r);
-    ops.Seek(s, offset, SEEK_SET);
+    ops.Seek(s, h.DataOffset, SEEK_SET);
     if (!headerOnly) {
-        int64_t available = streamSize - ops.Tell(s);
+        int64_t available = streamSize - h.DataOffset;
         if (available <= 0) return Fail(&r);
         // Short pixel data is padded with zeros up to the rows the header declares.
         int64_t blockSize = available > r.RowSize * r.Height ? available : r.RowSize * r.Height;
@@ -257,76 +368,51 @@ int BaseImage_ReadBmp(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
     COLOR_FORMAT_DESC& format = image->ColorData;
     int pitch = static_cast<int>(r.RowSize);
     int widthPitch = (r.Width + 3) / 4 * 4;
-    int paletteEntries = r.BitCount <= 8 ? 1 << r.BitCount : 0;
-    bool gdi = false;
-    if (r.Compression == 1 || r.Compression == 2) {
+    bool palette = r.BitCount <= 8;
+    if (h.Compression == BMP_RLE8 || h.Compression == BMP_RLE4) {
         pitch = widthPitch;
-        CopyPalette(&format, r.Header, r.Compression == 1 ? 256 : 16, 255);
+        CopyPalette(&format, h, 255);
         if (!headerOnly) {
             r.Pixels = static_cast<uint8_t*>(Memory_AllocZero(static_cast<size_t>(pitch) * r.Height, HV_HERE));
-            if (r.Pixels == nullptr) return Fail(&r);
-            DecodeRle(&r, r.Compression == 2, pitch);
+            if (r.Pixels == nullptr || DecodeRle(&r, h.Compression == BMP_RLE4, pitch) != 0) return Fail(&r);
         }
-    } else if (r.Compression == 0 && (r.BitCount == 1 || r.BitCount == 4)) {
+    } else if (r.BitCount < 8) {
         pitch = widthPitch;
-        CopyPalette(&format, r.Header, paletteEntries, 15);
+        CopyPalette(&format, h, 15);
         if (!headerOnly) {
             r.Pixels = static_cast<uint8_t*>(Memory_Alloc(static_cast<size_t>(pitch) * r.Height, HV_HERE));
             if (r.Pixels == nullptr) return Fail(&r);
             UnpackBits(&r, r.BitCount, pitch);
         }
-    } else if (r.Compression == 0 && (r.BitCount == 8 || r.BitCount == 24 || r.BitCount == 32)) {
+    } else if (h.Compression == BMP_RGB) {
         if (!headerOnly && TopDownRows(&r) != 0) return Fail(&r);
         if (r.BitCount == 8) {
-            CopyPalette(&format, r.Header, 256, 255);
+            CopyPalette(&format, h, 255);
+        } else if (r.BitCount == 16) {
+            BaseImage_DescribeX1R5G5B5(&format);
         } else if (r.BitCount == 24) {
             BaseImage_DescribeRGB8(&format);
+        } else if (!headerOnly && BaseImage_GetBmp32AlphaCheck() && AllAlphaZero(r.Pixels, r.Width, r.Height, pitch)) {
+            // The fourth byte is taken as alpha; with the check on, one that is zero everywhere is no alpha.
+            BaseImage_DescribeXRGB8(&format);
         } else {
-            bool xrgb = BaseImage_GetBmp32AlphaCheck() && !headerOnly &&
-                        AllAlphaZero(r.Pixels, static_cast<int64_t>(r.Width) * r.Height);
-            if (xrgb) {
-                BaseImage_DescribeXRGB8(&format);
-            } else {
-                BaseImage_DescribeARGB8(&format);
-            }
+            BaseImage_DescribeARGB8(&format);
         }
-    } else if (r.Compression == 0 && r.BitCount == 16) {
-        if (!headerOnly && TopDownRows(&r) != 0) return Fail(&r);
-        BaseImage_DescribeX1R5G5B5(&format);
-    } else if (r.Compression == 3) {
-        uint32_t red = U32(r.Header + 40), green = U32(r.Header + 44), blue = U32(r.Header + 48);
+    } else {
         const BITFIELD_LAYOUT* layout = nullptr;
         for (const BITFIELD_LAYOUT& candidate : BITFIELD_LAYOUTS) {
-            if (candidate.Red == red && candidate.Green == green && candidate.Blue == blue) {
+            if (candidate.Red == h.Masks[0] && candidate.Green == h.Masks[1] && candidate.Blue == h.Masks[2] &&
+                candidate.Bits == r.BitCount && h.Masks[3] == 0) {
                 layout = &candidate;
                 break;
             }
         }
-        // A layout whose pixel size differs from the bit count would make rows
-        // overrun the file's row size: GDI draws such files.
-        if (layout == nullptr || layout->Bits != r.BitCount) {
-            gdi = true;
-        } else {
-            if (!headerOnly && TopDownRows(&r) != 0) return Fail(&r);
-            BaseImage_DescribeFromMasks(&format, layout->Bits, red, green, blue, 0, 0, 0, 0);
-        }
-    } else {
-        gdi = true;
+        // Any other set of channel runs is described as it stands, alpha included.
+        if (layout == nullptr && !MasksUsable(h.Masks, r.BitCount)) return Fail(&r);
+        if (!headerOnly && TopDownRows(&r) != 0) return Fail(&r);
+        BaseImage_DescribeFromMasks(&format, r.BitCount, h.Masks[0], h.Masks[1], h.Masks[2], h.Masks[3], 0, 0, 0);
     }
-    if (gdi) {
-        BaseImage_DescribeRGB8(&format);
-        pitch = 0;
-        if (!headerOnly) {
-            // Compressed forms are read by their size field: bound it by the data.
-            if (r.Compression != 0 && r.Compression != 3) WriteLE(r.Header + 20, static_cast<uint32_t>(r.DataSize), 4);
-            void* pixels = nullptr;
-            if (BaseImageWin_DrawDibTo24(reinterpret_cast<const BITMAPINFO*>(r.Header), r.Data, r.Width, r.Height,
-                                         &pixels, &pitch) != 0) {
-                return Fail(&r);
-            }
-            r.Pixels = static_cast<uint8_t*>(pixels);
-        }
-    }
+    if (palette && !headerOnly && !IndicesInPalette(r, pitch, h.PaletteEntries)) return Fail(&r);
     image->Width = r.Width;
     image->Height = r.Height;
     image->Pitch = pitch;

@@ -86,6 +86,29 @@ RGBA ColourFrom565(uint16_t c)
 }
 
 // Decodes one 4 x 4 block into the output at (x, y) of a face.
+} // namespace
+
+void BaseImage_DecodeAlphaBlock(const uint8_t* block, uint8_t* values)
+{
+    uint32_t a0 = block[0], a1 = block[1];
+    uint32_t palette[8] = {a0, a1};
+    if (a0 > a1) {
+        for (uint32_t i = 1; i <= 6; i++) palette[i + 1] = ((7 - i) * a0 + i * a1) / 7;
+    } else {
+        for (uint32_t i = 1; i <= 4; i++) palette[i + 1] = ((5 - i) * a0 + i * a1) / 5;
+        palette[6] = 0;
+        palette[7] = 255;
+    }
+    for (int i = 0; i < 16; i++) {
+        const uint8_t* group = block + (i < 8 ? 2 : 5);
+        uint32_t bits = static_cast<uint32_t>(group[0]) | static_cast<uint32_t>(group[1]) << 8 |
+                        static_cast<uint32_t>(group[2]) << 16;
+        values[i] = static_cast<uint8_t>(palette[(bits >> (3 * (i & 7))) & 7]);
+    }
+}
+
+namespace {
+
 void DecodeBlock(const uint8_t* block, int kind, uint8_t* out, int pitch)
 {
     const uint8_t* colour = kind == 1 ? block : block + 8;
@@ -104,19 +127,8 @@ void DecodeBlock(const uint8_t* block, int kind, uint8_t* out, int pitch)
         p[3] = p[2];
         p[3].A = 0;
     }
-    uint32_t alphas[8] = {};
-    if (kind == 4 || kind == 5) {
-        uint32_t a0 = block[0], a1 = block[1];
-        alphas[0] = a0;
-        alphas[1] = a1;
-        if (a0 > a1) {
-            for (uint32_t i = 1; i <= 6; i++) alphas[i + 1] = ((7 - i) * a0 + i * a1) / 7;
-        } else {
-            for (uint32_t i = 1; i <= 4; i++) alphas[i + 1] = ((5 - i) * a0 + i * a1) / 5;
-            alphas[6] = 0;
-            alphas[7] = 255;
-        }
-    }
+    uint8_t alphas[16] = {};
+    if (kind == 4 || kind == 5) BaseImage_DecodeAlphaBlock(block, alphas);
     for (int i = 0; i < 16; i++) {
         RGBA c = p[(indices >> (2 * i)) & 3];
         if (kind == 2 || kind == 3) {
@@ -125,10 +137,7 @@ void DecodeBlock(const uint8_t* block, int kind, uint8_t* out, int pitch)
                             static_cast<uint32_t>(word[2]) << 16 | static_cast<uint32_t>(word[3]) << 24;
             c.A = ((bits >> (4 * (i & 7))) & 15) * 17;
         } else if (kind == 4 || kind == 5) {
-            const uint8_t* group = block + (i < 8 ? 2 : 5);
-            uint32_t bits = static_cast<uint32_t>(group[0]) | static_cast<uint32_t>(group[1]) << 8 |
-                            static_cast<uint32_t>(group[2]) << 16;
-            c.A = alphas[(bits >> (3 * (i & 7))) & 7];
+            c.A = alphas[i];
         }
         if (kind == 2) {
             if (c.A == 0) {

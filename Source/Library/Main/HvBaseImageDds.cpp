@@ -63,19 +63,108 @@ const D3D9_FORMAT_ROW D3D9_FORMATS[] = {
     {116, 0, 0, 0, 0, 0, 4, 32, 1},
 };
 
-// The format kind of a block code; 0 when the code names no block format.
-int BlockKind(uint32_t code, DATA_STREAM* stream)
+// How the pixels of a file become the image: taken as they stand, or widened
+// at load from 16-bit luminance-alpha pixels.
+enum DDS_DECODE { DDS_AS_STORED, DDS_LUMINANCE_ALPHA };
+
+// A pixel format of the DX10 header (DXGI numbers) or of a four-character
+// code: a block kind, a mask format, a channel format, or a decoding.
+struct DDS_FORMAT_ROW {
+    uint32_t Code;
+    int Kind;
+    int Bits;
+    uint32_t Red, Green, Blue, Alpha;
+    int Channels, ChannelBits, Float;
+    DDS_DECODE Decode;
+};
+
+const DDS_FORMAT_ROW DXGI_FORMATS[] = {
+    {2, 0, 0, 0, 0, 0, 0, 4, 32, 1, DDS_AS_STORED},
+    {10, 0, 0, 0, 0, 0, 0, 4, 16, 1, DDS_AS_STORED},
+    {11, 0, 0, 0, 0, 0, 0, 4, 16, 0, DDS_AS_STORED},
+    {16, 0, 0, 0, 0, 0, 0, 2, 32, 1, DDS_AS_STORED},
+    {24, 0, 32, 0x3FF, 0xFFC00, 0x3FF00000, 0xC0000000u, 0, 0, 0, DDS_AS_STORED},
+    {27, 0, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000u, 0, 0, 0, DDS_AS_STORED},
+    {28, 0, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000u, 0, 0, 0, DDS_AS_STORED},
+    {29, 0, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000u, 0, 0, 0, DDS_AS_STORED},
+    {34, 0, 0, 0, 0, 0, 0, 2, 16, 1, DDS_AS_STORED},
+    {35, 0, 0, 0, 0, 0, 0, 2, 16, 0, DDS_AS_STORED},
+    {41, 0, 0, 0, 0, 0, 0, 1, 32, 1, DDS_AS_STORED},
+    {49, 0, 0, 0, 0, 0, 0, 2, 8, 0, DDS_AS_STORED},
+    {54, 0, 0, 0, 0, 0, 0, 1, 16, 1, DDS_AS_STORED},
+    {56, 0, 0, 0, 0, 0, 0, 1, 16, 0, DDS_AS_STORED},
+    {61, 0, 0, 0, 0, 0, 0, 1, 8, 0, DDS_AS_STORED},
+    {70, 1, 0, 0, 0, 0, 0, 0, 0, 0, DDS_AS_STORED},
+    {71, 1, 0, 0, 0, 0, 0, 0, 0, 0, DDS_AS_STORED},
+    {72, 1, 0, 0, 0, 0, 0, 0, 0, 0, DDS_AS_STORED},
+    {73, 3, 0, 0, 0, 0, 0, 0, 0, 0, DDS_AS_STORED},
+    {74, 3, 0, 0, 0, 0, 0, 0, 0, 0, DDS_AS_STORED},
+    {75, 3, 0, 0, 0, 0, 0, 0, 0, 0, DDS_AS_STORED},
+    {76, 5, 0, 0, 0, 0, 0, 0, 0, 0, DDS_AS_STORED},
+    {77, 5, 0, 0, 0, 0, 0, 0, 0, 0, DDS_AS_STORED},
+    {78, 5, 0, 0, 0, 0, 0, 0, 0, 0, DDS_AS_STORED},
+    {85, 0, 16, 0xF800, 0x7E0, 0x1F, 0, 0, 0, 0, DDS_AS_STORED},
+    {86, 0, 16, 0x7C00, 0x3E0, 0x1F, 0x8000, 0, 0, 0, DDS_AS_STORED},
+    {87, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u, 0, 0, 0, DDS_AS_STORED},
+    {88, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0, 0, 0, 0, DDS_AS_STORED},
+    {90, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u, 0, 0, 0, DDS_AS_STORED},
+    {91, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u, 0, 0, 0, DDS_AS_STORED},
+    {92, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0, 0, 0, 0, DDS_AS_STORED},
+    {93, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0, 0, 0, 0, DDS_AS_STORED},
+    {97, 6, 0, 0, 0, 0, 0, 0, 0, 0, DDS_AS_STORED},
+    {98, 6, 0, 0, 0, 0, 0, 0, 0, 0, DDS_AS_STORED},
+    {99, 7, 0, 0, 0, 0, 0, 0, 0, 0, DDS_AS_STORED},
+};
+
+const DDS_FORMAT_ROW FOURCC_FORMATS[] = {
+    {FourCC('D', 'X', 'T', '1'), 1, 0, 0, 0, 0, 0, 0, 0, 0, DDS_AS_STORED},
+    {FourCC('D', 'X', 'T', '2'), 2, 0, 0, 0, 0, 0, 0, 0, 0, DDS_AS_STORED},
+    {FourCC('D', 'X', 'T', '3'), 3, 0, 0, 0, 0, 0, 0, 0, 0, DDS_AS_STORED},
+    {FourCC('D', 'X', 'T', '4'), 4, 0, 0, 0, 0, 0, 0, 0, 0, DDS_AS_STORED},
+    {FourCC('D', 'X', 'T', '5'), 5, 0, 0, 0, 0, 0, 0, 0, 0, DDS_AS_STORED},
+};
+
+constexpr uint32_t DDPF_ALPHAPIXELS = 0x1;
+constexpr uint32_t DDPF_LUMINANCE = 0x20000;
+
+// Describes the format of a table row; the decoding it needs goes to decode.
+void DescribeRow(const DDS_FORMAT_ROW& row, COLOR_FORMAT_DESC* format, DDS_DECODE* decode)
 {
-    const uint32_t codes[5] = {FourCC('D', 'X', 'T', '1'), FourCC('D', 'X', 'T', '2'), FourCC('D', 'X', 'T', '3'),
-                               FourCC('D', 'X', 'T', '4'), FourCC('D', 'X', 'T', '5')};
-    for (int i = 0; i < 5; i++) {
-        if (code == codes[i]) return i + 1;
+    *decode = row.Decode;
+    if (row.Kind != 0) {
+        BaseImage_DescribeARGB8(format);
+        format->FormatKind = static_cast<uint8_t>(row.Kind);
+        format->ColorBitDepth = static_cast<uint8_t>(row.Kind == 1 ? 4 : 8);
+        return;
     }
-    if (code != FourCC('D', 'X', '1', '0')) return 0;
-    uint8_t dx10[20];
-    if (stream->Ops.Read(dx10, sizeof(dx10), 1, stream->Stream) != 1) return -1;
-    uint32_t dxgi = U32(dx10);
-    return dxgi == 98 ? 6 : dxgi == 99 ? 7 : 0;
+    BaseImage_DescribeFromMasks(format, row.Bits, row.Red, row.Green, row.Blue, row.Alpha, row.Channels,
+                                row.ChannelBits, row.Float);
+}
+
+template <size_t N>
+const DDS_FORMAT_ROW* FindRow(const DDS_FORMAT_ROW (&rows)[N], uint32_t code)
+{
+    for (const DDS_FORMAT_ROW& row : rows) {
+        if (row.Code == code) return &row;
+    }
+    return nullptr;
+}
+
+// Widens 16-bit luminance-alpha pixels (luminance in the low byte) to A8R8G8B8.
+uint8_t* WidenLuminanceAlpha(const uint8_t* source, int width, int height, int faces, int64_t pitch)
+{
+    size_t outPitch = static_cast<size_t>(width) * 4;
+    uint8_t* pixels = static_cast<uint8_t*>(Memory_Alloc(outPitch * height * faces, HV_HERE));
+    if (pixels == nullptr) return nullptr;
+    for (int64_t row = 0; row < static_cast<int64_t>(height) * faces; row++) {
+        const uint8_t* s = source + row * pitch;
+        uint8_t* d = pixels + row * outPitch;
+        for (int x = 0; x < width; x++, d += 4) {
+            d[0] = d[1] = d[2] = s[x * 2];
+            d[3] = s[x * 2 + 1];
+        }
+    }
+    return pixels;
 }
 
 void Put32(uint8_t* p, uint32_t v)
@@ -130,13 +219,13 @@ int BaseImage_ReadDds(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
     uint8_t magic[4];
     if (ops.Read(magic, 4, 1, s) != 1 || memcmp(magic, "DDS", 3) != 0) return -1;
     uint8_t sizeField[4];
-    if (ops.Read(sizeField, 4, 1, s) != 1) return -1;
+    if (ops.Read(sizeField, 4, 1, s) != 1) return IMAGE_READER_REFUSED;
     uint32_t headerSize = U32(sizeField);
     // The header record holds 124 bytes: other sizes are refused rather than read past it.
-    if (headerSize != DDS_HEADER_BYTES) return -1;
+    if (headerSize != DDS_HEADER_BYTES) return IMAGE_READER_REFUSED;
     uint8_t h[DDS_HEADER_BYTES] = {};
     memcpy(h, sizeField, 4);
-    if (ops.Read(h + 4, DDS_HEADER_BYTES - 4, 1, s) != 1) return -1;
+    if (ops.Read(h + 4, DDS_HEADER_BYTES - 4, 1, s) != 1) return IMAGE_READER_REFUSED;
     uint32_t flags = U32(h + 4);
     int height = static_cast<int32_t>(U32(h + 8));
     int width = static_cast<int32_t>(U32(h + 12));
@@ -148,28 +237,34 @@ int BaseImage_ReadDds(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
     uint32_t masks[4] = {U32(h + 88), U32(h + 92), U32(h + 96), U32(h + 100)};
     uint32_t caps = U32(h + 104);
     uint32_t caps2 = U32(h + 108);
-    if (width <= 0 || height <= 0 || width > 0x10000 || height > 0x10000) return -1;
+    if (width <= 0 || height <= 0 || width > 0x10000 || height > 0x10000) return IMAGE_READER_REFUSED;
 
+    // A file with the DDS signature whose pixel format is not decoded here is refused.
     COLOR_FORMAT_DESC& format = image->ColorData;
     bool found = false;
-    int kind = 0;
+    DDS_DECODE decode = DDS_AS_STORED;
+    const DDS_FORMAT_ROW* row = nullptr;
     if (pfFlags == DDPF_FOURCC) {
-        for (const D3D9_FORMAT_ROW& row : D3D9_FORMATS) {
-            if (row.Code != code) continue;
-            BaseImage_DescribeFromMasks(&format, row.Bits, row.Red, row.Green, row.Blue, row.Alpha, row.Channels,
-                                        row.ChannelBits, row.Float);
+        for (const D3D9_FORMAT_ROW& d3d9 : D3D9_FORMATS) {
+            if (d3d9.Code != code) continue;
+            BaseImage_DescribeFromMasks(&format, d3d9.Bits, d3d9.Red, d3d9.Green, d3d9.Blue, d3d9.Alpha,
+                                        d3d9.Channels, d3d9.ChannelBits, d3d9.Float);
             found = true;
             break;
         }
     }
     if (!found && (pfFlags & DDPF_FOURCC) != 0) {
         memset(&format, 0, sizeof(format));
-        kind = BlockKind(code, stream);
-        if (kind < 0) return -1;
-        if (kind > 0) {
-            BaseImage_DescribeARGB8(&format);
-            format.FormatKind = static_cast<uint8_t>(kind);
-            format.ColorBitDepth = static_cast<uint8_t>(kind == 1 ? 4 : 8);
+        if (code == FourCC('D', 'X', '1', '0')) {
+            uint8_t dx10[20];
+            if (ops.Read(dx10, sizeof(dx10), 1, s) != 1) return IMAGE_READER_REFUSED;
+            row = FindRow(DXGI_FORMATS, U32(dx10));
+        } else {
+            row = FindRow(FOURCC_FORMATS, code);
+        }
+        if (row == nullptr && (pfFlags & DDPF_RGB) == 0) return IMAGE_READER_REFUSED;
+        if (row != nullptr) {
+            DescribeRow(*row, &format, &decode);
             found = true;
         }
     }
@@ -179,14 +274,26 @@ int BaseImage_ReadDds(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
         } else if (rgbBits == 16 && masks[0] == 0xFF00 && masks[1] == 0xFF) {
             BaseImage_DescribeFromMasks(&format, 0, 0, 0, 0, 0, 2, 8, 0);
         } else {
-            if (rgbBits != 8 && rgbBits != 16 && rgbBits != 24 && rgbBits != 32) return -1;
+            if (rgbBits != 8 && rgbBits != 16 && rgbBits != 24 && rgbBits != 32) return IMAGE_READER_REFUSED;
             BaseImage_DescribeFromMasks(&format, rgbBits, masks[0], masks[1], masks[2], masks[3], 0, 0, 0);
         }
         found = true;
     }
-    if (!found) return -1;
+    if (!found && (pfFlags & DDPF_LUMINANCE) != 0) {
+        if (rgbBits == 8 && masks[0] == 0xFF && (pfFlags & DDPF_ALPHAPIXELS) == 0) {
+            BaseImage_DescribeGray8(&format);
+        } else if (rgbBits == 16 && masks[0] == 0xFF && masks[3] == 0xFF00 && (pfFlags & DDPF_ALPHAPIXELS) != 0) {
+            BaseImage_DescribeFromMasks(&format, 0, 0, 0, 0, 0, 2, 8, 0);
+            decode = DDS_LUMINANCE_ALPHA;
+        } else {
+            return IMAGE_READER_REFUSED;
+        }
+        found = true;
+    }
+    if (!found) return IMAGE_READER_REFUSED;
+    int kind = format.FormatKind;
     int mips = (flags & DDSD_MIPMAPCOUNT) && (caps & DDSCAPS_MIPMAPS) == DDSCAPS_MIPMAPS ? static_cast<int>(mipField) : 0;
-    if (mips < 0 || mips > 32) return -1;
+    if (mips < 0 || mips > 32 || !BaseImage_SizeAllowed(width, height)) return IMAGE_READER_REFUSED;
     int faces = (caps2 & DDSCAPS2_CUBEMAP) && (caps2 & DDSCAPS2_ALL_FACES) == DDSCAPS2_ALL_FACES ? 6 : 1;
     image->Width = width;
     image->Height = height;
@@ -194,31 +301,33 @@ int BaseImage_ReadDds(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
     image->GraphDataCount = faces == 6 ? 6 : 0;
     image->Pitch = 0;
     if (headerOnly) return 0;
+    // Luminance-alpha faces are widened as one run of rows, which mip levels would break.
+    if (decode == DDS_LUMINANCE_ALPHA && faces > 1 && mips > 1) return IMAGE_READER_REFUSED;
 
     uint8_t* pixels = nullptr;
     if (kind > 0) {
         int64_t faceSize = BaseImage_BlockFaceSize(image);
-        if (faceSize * faces > DDS_MAX_BYTES) return -1;
+        if (faceSize * faces > DDS_MAX_BYTES) return IMAGE_READER_REFUSED;
         size_t total = static_cast<size_t>(faceSize * faces);
         pixels = static_cast<uint8_t*>(Memory_AllocZero(total, HV_HERE));
-        if (pixels == nullptr) return -1;
+        if (pixels == nullptr) return IMAGE_READER_REFUSED;
         if (ops.Read(pixels, 1, total, s) == 0) {
             Memory_Free(pixels);
-            return -1;
+            return IMAGE_READER_REFUSED;
         }
     } else {
         int64_t bytes = format.PixelByte;
-        if (bytes == 0) return -1;
+        if (bytes == 0) return IMAGE_READER_REFUSED;
         int64_t pitch = (flags & DDSD_PITCH) ? static_cast<int64_t>(pitchField) : width * bytes;
         // A pitch field narrower than a row would make readers run past each row's end.
-        if (pitch < width * bytes || pitch * height * faces > DDS_MAX_BYTES) return -1;
+        if (pitch < width * bytes || pitch * height * faces > DDS_MAX_BYTES) return IMAGE_READER_REFUSED;
         if (mips < 2) {
             size_t total = static_cast<size_t>(pitch * height * faces);
             pixels = static_cast<uint8_t*>(Memory_AllocZero(total, HV_HERE));
-            if (pixels == nullptr) return -1;
+            if (pixels == nullptr) return IMAGE_READER_REFUSED;
             if (ops.Read(pixels, 1, total, s) == 0) {
                 Memory_Free(pixels);
-                return -1;
+                return IMAGE_READER_REFUSED;
             }
         } else {
             int64_t total = 0;
@@ -228,9 +337,9 @@ int BaseImage_ReadDds(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
                 w = w > 1 ? w / 2 : 1;
                 hgt = hgt > 1 ? hgt / 2 : 1;
             }
-            if (total > DDS_MAX_BYTES) return -1;
+            if (total > DDS_MAX_BYTES) return IMAGE_READER_REFUSED;
             pixels = static_cast<uint8_t*>(Memory_AllocZero(static_cast<size_t>(total), HV_HERE));
-            if (pixels == nullptr) return -1;
+            if (pixels == nullptr) return IMAGE_READER_REFUSED;
             w = width;
             hgt = height;
             size_t at = 0;
@@ -244,11 +353,21 @@ int BaseImage_ReadDds(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
             }
             if (read == 0) {
                 Memory_Free(pixels);
-                return -1;
+                return IMAGE_READER_REFUSED;
             }
             image->MipMapCount = read;
         }
         image->Pitch = static_cast<int>(pitch);
+    }
+    if (decode == DDS_LUMINANCE_ALPHA) {
+        // Only the top level of each face is widened.
+        uint8_t* decoded = WidenLuminanceAlpha(pixels, width, height, faces, image->Pitch);
+        Memory_Free(pixels);
+        if (decoded == nullptr) return IMAGE_READER_REFUSED;
+        pixels = decoded;
+        BaseImage_DescribeARGB8(&format);
+        image->Pitch = width * format.PixelByte;
+        image->MipMapCount = 0;
     }
     image->GraphData = pixels;
     return 0;

@@ -9,8 +9,9 @@
 #include <csetjmp>
 #include <cstring>
 
-#include <jerror.h>
+// jpeglib.h first: jerror.h numbers its messages by the library version jpeglib.h sets.
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace Harvo {
 
@@ -29,6 +30,7 @@ struct JPEG_SOURCE {
     int StartOfFile;
     DATA_STREAM* Stream;
     int64_t DataSize;
+    int Truncated; // set once the data ended and an end marker was made up
 };
 
 struct JPEG_DESTINATION {
@@ -73,6 +75,7 @@ boolean Jpeg_FillInputBuffer(j_decompress_ptr info)
     } else {
         if (source->StartOfFile) ERREXIT(info, JERR_INPUT_EMPTY);
         WARNMS(info, JWRN_JPEG_EOF);
+        source->Truncated = 1;
         source->Buffer[0] = 0xFF;
         source->Buffer[1] = JPEG_EOI;
         n = 2;
@@ -113,6 +116,7 @@ void Jpeg_SetStreamSource(j_decompress_ptr info, DATA_STREAM* stream)
     source->Public.resync_to_restart = jpeg_resync_to_restart;
     source->Public.term_source = Jpeg_TermSource;
     source->Stream = stream;
+    source->Truncated = 0;
     int64_t start = stream->Ops.Tell(stream->Stream);
     stream->Ops.Seek(stream->Stream, 0, SEEK_END);
     source->DataSize = stream->Ops.Tell(stream->Stream) - start;
@@ -212,10 +216,13 @@ int BaseImage_ReadJpeg(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
 int BaseImage_ReadJpegEx(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly, int exifMode, void* exifBuffer,
                          size_t exifBufferSize)
 {
-    uint8_t first = 0;
-    size_t got = stream->Ops.Read(&first, 1, 1, stream->Stream);
+    uint8_t start[2] = {};
+    size_t got = stream->Ops.Read(start, 1, 2, stream->Stream);
     stream->Ops.Seek(stream->Stream, 0, SEEK_SET);
-    if (got != 1 || first != 0xFF) return -1;
+    if (got < 1 || start[0] != 0xFF) return -1;
+    // Data that starts with the start-of-image marker is a JPEG file: when
+    // libjpeg cannot decode it the load fails instead of going on.
+    int failure = got == 2 && start[1] == 0xD8 ? IMAGE_READER_REFUSED : -1;
 
     JPEG_READ* r = static_cast<JPEG_READ*>(Memory_AllocZero(sizeof(JPEG_READ), HV_HERE));
     if (r == nullptr) return -1;
@@ -225,7 +232,7 @@ int BaseImage_ReadJpegEx(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly, 
         jpeg_destroy(reinterpret_cast<j_common_ptr>(&r->Info));
         if (r->Pixels != nullptr) Memory_Free(r->Pixels);
         Memory_Free(r);
-        return -1;
+        return failure;
     }
     jpeg_create_decompress(&r->Info);
     Jpeg_SetStreamSource(&r->Info, stream);
@@ -240,6 +247,8 @@ int BaseImage_ReadJpegEx(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly, 
         image->Pitch = 0;
         image->GraphData = nullptr;
     } else {
+        // The size is checked before libjpeg sizes its own buffers by it.
+        if (!BaseImage_SizeAllowed(r->Info.image_width, r->Info.image_height)) longjmp(r->Error.Recovery, 1);
         jpeg_start_decompress(&r->Info);
         int c = r->Info.output_components;
         int channels = c == 4 ? 3 : c;
@@ -270,6 +279,8 @@ int BaseImage_ReadJpegEx(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly, 
                 }
             }
         }
+        // Rows made up after the data ended are no picture: a truncated file fails.
+        if (reinterpret_cast<JPEG_SOURCE*>(r->Info.src)->Truncated) longjmp(r->Error.Recovery, 1);
         jpeg_finish_decompress(&r->Info);
         if (channels == 1) {
             BaseImage_DescribeGray8(&image->ColorData);

@@ -17,7 +17,7 @@ namespace Harvo {
 namespace {
 
 const IMAGE_READER DEFAULT_READERS[] = {
-    BaseImage_ReadBmp, BaseImage_ReadJpeg, BaseImage_ReadPngLib, BaseImage_ReadTga,
+    BaseImage_ReadBmp, BaseImage_ReadJpeg, BaseImage_DecodePngDirect, BaseImage_ReadPngLib, BaseImage_ReadTga,
     BaseImage_ReadDds, BaseImage_ReadTiff, BaseImage_ReadRawBgra, BaseImage_ReadKbim,
 };
 
@@ -32,10 +32,16 @@ void Rewind(DATA_STREAM* stream, BASEIMAGE* image)
     memset(image, 0, sizeof(*image));
 }
 
-bool TryReader(IMAGE_READER reader, const IMAGE_READER_SET* set, DATA_STREAM* stream, BASEIMAGE* image)
+// The reader's result: 0 decoded, IMAGE_READER_REFUSED for data of its format
+// that is broken or unsupported, any other value to let the next reader try.
+int TryReader(IMAGE_READER reader, const IMAGE_READER_SET* set, DATA_STREAM* stream, BASEIMAGE* image)
 {
     Rewind(stream, image);
-    return reader(stream, image, set->HeaderOnly) == 0;
+    int result = reader(stream, image, set->HeaderOnly);
+    if (result != 0 && result != IMAGE_READER_REFUSED) result = -1;
+    // A refusing reader may have described the format before it gave up.
+    if (result != 0) memset(image, 0, sizeof(*image));
+    return result;
 }
 
 // The source bytes of a load: the whole file read into a buffer, or the caller's memory.
@@ -231,12 +237,16 @@ int BaseImage_DecodeStream(const IMAGE_READER_SET* set, DATA_STREAM* stream, BAS
         Rewind(stream, image);
         if (set->Readers[i](stream, image) == 0) return 0;
     }
+    // Data that a library reader knows as its own format but refuses is not
+    // handed on: another decoder would only guess at a broken file.
     int platformLast = BaseImageState.PlatformDecoderTried;
-    if (!platformLast && TryReader(BaseImage_DecodeWic, set, stream, image)) return 0;
+    if (!platformLast && TryReader(BaseImage_DecodeWic, set, stream, image) == 0) return 0;
     for (IMAGE_READER reader : DEFAULT_READERS) {
-        if (TryReader(reader, set, stream, image)) return 0;
+        int result = TryReader(reader, set, stream, image);
+        if (result == 0) return 0;
+        if (result == IMAGE_READER_REFUSED) return -1;
     }
-    if (platformLast && TryReader(BaseImage_DecodeWic, set, stream, image)) return 0;
+    if (platformLast && TryReader(BaseImage_DecodeWic, set, stream, image) == 0) return 0;
     memset(image, 0, sizeof(*image));
     return -1;
 }

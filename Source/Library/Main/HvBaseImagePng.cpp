@@ -56,7 +56,6 @@ struct PNG_READ {
     png_bytepp Rows;
     png_bytep LibBlock;
     uint8_t* Pixels;
-    uint8_t* Converted;
 };
 
 void ReleaseRead(PNG_READ* r)
@@ -64,38 +63,7 @@ void ReleaseRead(PNG_READ* r)
     if (r->Rows != nullptr) Memory_Free(r->Rows);
     if (r->LibBlock != nullptr) png_free(r->Png, r->LibBlock);
     if (r->Pixels != nullptr) Memory_Free(r->Pixels);
-    if (r->Converted != nullptr) Memory_Free(r->Converted);
     png_destroy_read_struct(&r->Png, r->Info != nullptr ? &r->Info : nullptr, nullptr);
-}
-
-// Widens one- or three-sample rows to A8R8G8B8; alpha from the grey-alpha
-// sample, or 0 where the colour equals the tRNS colour.
-int WidenRows(PNG_READ* r, int width, int height, size_t rowBytes, int kind, const png_color_16* key)
-{
-    size_t pitch = static_cast<size_t>(width) * 4;
-    r->Converted = static_cast<uint8_t*>(Memory_Alloc(pitch * height, HV_HERE));
-    if (r->Converted == nullptr) return -1;
-    for (int y = 0; y < height; y++) {
-        const uint8_t* s = r->Pixels + y * rowBytes;
-        uint8_t* d = r->Converted + y * pitch;
-        for (int x = 0; x < width; x++, d += 4) {
-            if (kind == PNG_COLOR_TYPE_GRAY_ALPHA) {
-                d[0] = d[1] = d[2] = s[x * 2];
-                d[3] = s[x * 2 + 1];
-            } else if (kind == PNG_COLOR_TYPE_GRAY) {
-                d[0] = d[1] = d[2] = s[x];
-                d[3] = s[x] == key->gray ? 0 : 255;
-            } else {
-                const uint8_t* p = s + x * 3;
-                memcpy(d, p, 3);
-                d[3] = p[0] == key->blue && p[1] == key->green && p[2] == key->red ? 0 : 255;
-            }
-        }
-    }
-    Memory_Free(r->Pixels);
-    r->Pixels = r->Converted;
-    r->Converted = nullptr;
-    return 0;
 }
 
 struct PNG_WRITE {
@@ -118,6 +86,31 @@ void ReleaseWrite(PNG_WRITE* w)
     png_destroy_write_struct(&w->Png, w->Info != nullptr ? &w->Info : nullptr);
 }
 
+// Whether every chunk up to IEND (or the end) lies inside the data: libpng
+// takes a chunk's length from the file and may allocate that much before it
+// reads the chunk, so lengths are held against the data first.
+bool ChunksInsideData(DATA_STREAM* stream)
+{
+    stream->Ops.Seek(stream->Stream, 0, SEEK_END);
+    int64_t end = stream->Ops.Tell(stream->Stream);
+    int64_t at = 8;
+    bool inside = false;
+    while (at + 12 <= end) {
+        uint8_t head[8];
+        stream->Ops.Seek(stream->Stream, at, SEEK_SET);
+        if (stream->Ops.Read(head, 8, 1, stream->Stream) != 1) break;
+        int64_t length = static_cast<int64_t>(head[0]) << 24 | head[1] << 16 | head[2] << 8 | head[3];
+        if (length > end - at - 12) break;
+        if (memcmp(head + 4, "IEND", 4) == 0) {
+            inside = true;
+            break;
+        }
+        at += length + 12;
+    }
+    stream->Ops.Seek(stream->Stream, 0, SEEK_SET);
+    return inside || at == end;
+}
+
 } // namespace
 
 int BaseImage_ReadPngLib(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
@@ -126,6 +119,7 @@ int BaseImage_ReadPngLib(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
     stream->Ops.Read(signature, 8, 1, stream->Stream);
     stream->Ops.Seek(stream->Stream, 0, SEEK_SET);
     if (memcmp(signature, PNG_SIGNATURE, 8) != 0) return -1;
+    if (!ChunksInsideData(stream)) return IMAGE_READER_REFUSED;
 
     PNG_READ* r = static_cast<PNG_READ*>(Memory_AllocZero(sizeof(PNG_READ), HV_HERE));
     if (r == nullptr) return -1;
@@ -141,10 +135,11 @@ int BaseImage_ReadPngLib(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
         return -1;
     }
     PNG_READ_RECORD record;
+    // Data with the PNG signature that libpng cannot read fails the load.
     if (setjmp(*png_set_longjmp_fn(r->Png, longjmp, sizeof(jmp_buf))) != 0) {
         ReleaseRead(r);
         Memory_Free(r);
-        return -1;
+        return IMAGE_READER_REFUSED;
     }
     Png_SetStreamRead(r->Png, &record, stream);
     png_set_sig_bytes(r->Png, 0);
@@ -152,10 +147,23 @@ int BaseImage_ReadPngLib(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
     png_uint_32 width = 0, height = 0;
     int depth = 0, kind = 0, interlace = 0;
     png_get_IHDR(r->Png, r->Info, &width, &height, &depth, &kind, &interlace, nullptr, nullptr);
+    if (!BaseImage_SizeAllowed(width, height)) png_error(r->Png, "Image too large");
+    bool hasTrns = png_get_valid(r->Png, r->Info, PNG_INFO_tRNS) != 0;
+    // Palette indices are unpacked as they are; grey levels below 8 bits are
+    // scaled to 0-255, and a tRNS colour or grey level becomes alpha, compared
+    // at the file's own bit depth before 16-bit samples lose their low byte.
+    if (kind == PNG_COLOR_TYPE_PALETTE) {
+        png_set_packing(r->Png);
+    } else {
+        if (kind == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(r->Png);
+        if (hasTrns) png_set_tRNS_to_alpha(r->Png);
+        if ((kind & PNG_COLOR_MASK_COLOR) == 0 && (hasTrns || kind == PNG_COLOR_TYPE_GRAY_ALPHA)) {
+            png_set_gray_to_rgb(r->Png);
+        }
+    }
     png_set_strip_16(r->Png);
-    png_set_packing(r->Png);
-    png_set_packswap(r->Png);
     png_set_bgr(r->Png);
+    png_set_interlace_handling(r->Png);
     png_read_update_info(r->Png, r->Info);
     size_t rowBytes = png_get_rowbytes(r->Png, r->Info);
     // The decoded size is checked before anything is allocated for it.
@@ -180,13 +188,11 @@ int BaseImage_ReadPngLib(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
     }
     COLOR_FORMAT_DESC& format = image->ColorData;
     int pitch = static_cast<int>(rowBytes);
-    bool hasTrns = png_get_valid(r->Png, r->Info, PNG_INFO_tRNS) != 0;
     int channels = png_get_channels(r->Png, r->Info);
     png_bytep trnsAlpha = nullptr;
     int trnsCount = 0;
     png_color_16p trnsColour = nullptr;
     if (hasTrns) png_get_tRNS(r->Png, r->Info, &trnsAlpha, &trnsCount, &trnsColour);
-    int widen = -1;
     if (kind == PNG_COLOR_TYPE_PALETTE) {
         BaseImage_DescribePal8KeepPalette(&format);
         png_colorp palette = nullptr;
@@ -206,26 +212,12 @@ int BaseImage_ReadPngLib(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
             format.AlphaShift = 24;
             format.AlphaMask = 0xFF000000u;
         }
-    } else if (kind == PNG_COLOR_TYPE_GRAY_ALPHA) {
-        widen = kind;
-    } else if ((kind == PNG_COLOR_TYPE_RGB || kind == PNG_COLOR_TYPE_RGB_ALPHA) && channels == 4) {
+    } else if (channels == 4) {
         BaseImage_DescribeARGB8(&format);
-    } else if ((kind == PNG_COLOR_TYPE_RGB || kind == PNG_COLOR_TYPE_RGB_ALPHA) && hasTrns) {
-        widen = PNG_COLOR_TYPE_RGB;
-    } else if (kind == PNG_COLOR_TYPE_RGB || kind == PNG_COLOR_TYPE_RGB_ALPHA) {
+    } else if (channels == 3) {
         BaseImage_DescribeRGB8(&format);
-    } else if (hasTrns) {
-        widen = PNG_COLOR_TYPE_GRAY;
     } else {
         BaseImage_DescribeGray8(&format);
-    }
-    if (widen >= 0) {
-        BaseImage_DescribeARGB8(&format);
-        pitch = static_cast<int>(width) * 4;
-        if (!headerOnly && WidenRows(r, static_cast<int>(width), static_cast<int>(height), rowBytes, widen,
-                                     trnsColour) != 0) {
-            png_error(r->Png, "Out of memory");
-        }
     }
     image->Width = static_cast<int>(width);
     image->Height = static_cast<int>(height);

@@ -22,7 +22,7 @@ bool ReadAll(DATA_STREAM* stream, void* buffer, size_t size)
 
 bool SaneSize(int width, int height)
 {
-    return width > 0 && height > 0 && width <= RAW_MAX_SIDE && height <= RAW_MAX_SIDE;
+    return width <= RAW_MAX_SIDE && height <= RAW_MAX_SIDE && BaseImage_SizeAllowed(width, height);
 }
 
 // Bytes the pixel block must hold for the record's layout; -1 when the layout is not sane.
@@ -161,6 +161,10 @@ int BaseImage_ReadKbim(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
         *image = record;
         return 0;
     }
+    // The pixel block must be in the data before a block of its declared size is taken.
+    stream->Ops.Seek(stream->Stream, 0, SEEK_END);
+    int64_t end = stream->Ops.Tell(stream->Stream);
+    if (end < 0 || offset > static_cast<uint64_t>(end) || dataSize > static_cast<uint64_t>(end) - offset) return -1;
     stream->Ops.Seek(stream->Stream, offset, SEEK_SET);
     void* pixels = Memory_AllocZero(static_cast<size_t>(dataSize), HV_HERE);
     if (pixels == nullptr) return -1;

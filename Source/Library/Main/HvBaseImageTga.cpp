@@ -1,6 +1,6 @@
-// Base images: the TGA reader for colour-mapped and true-colour files,
-// uncompressed or run-length coded, 16, 24 or 32 bits, delivered top-down and
-// left to right. No state; calls the allocator.
+// Base images: the TGA reader for colour-mapped, true-colour and grey files,
+// uncompressed or run-length coded, 16, 24 or 32 bits (grey 8 or 16 with
+// alpha), delivered top-down and left to right. No state; calls the allocator.
 #include "HvBaseImage.h"
 #include "HvMemory.h"
 
@@ -37,8 +37,8 @@ int Fail(TGA_READ* t)
 }
 
 // Decodes run-length packets from data[0, size) until count values are written;
-// a packet running past the image is cut, short data leaves the rest zero.
-void DecodeRle(const uint8_t* data, size_t size, size_t valueBytes, size_t count, uint8_t* out)
+// a packet running past the image is cut. -1 when the data ends first.
+int DecodeRle(const uint8_t* data, size_t size, size_t valueBytes, size_t count, uint8_t* out)
 {
     size_t at = 0;
     size_t written = 0;
@@ -47,16 +47,29 @@ void DecodeRle(const uint8_t* data, size_t size, size_t valueBytes, size_t count
         size_t run = static_cast<size_t>(header & 0x7F) + 1;
         if (run > count - written) run = count - written;
         if (header & 0x80) {
-            if (at + valueBytes > size) return;
+            if (at + valueBytes > size) return -1;
             for (size_t i = 0; i < run; i++) memcpy(out + (written + i) * valueBytes, data + at, valueBytes);
             at += valueBytes;
         } else {
             size_t bytes = run * valueBytes;
-            if (at + bytes > size) return;
+            if (at + bytes > size) return -1;
             memcpy(out + written * valueBytes, data + at, bytes);
             at += bytes;
         }
         written += run;
+    }
+    return written == count ? 0 : -1;
+}
+
+// Grey with alpha (two bytes a pixel) widened in place to A8R8G8B8; the block holds four bytes a pixel.
+void WidenGreyAlpha(uint8_t* pixels, size_t count)
+{
+    for (size_t i = count; i-- > 0;) {
+        uint8_t grey = pixels[i * 2];
+        uint8_t alpha = pixels[i * 2 + 1];
+        uint8_t* d = pixels + i * 4;
+        d[0] = d[1] = d[2] = grey;
+        d[3] = alpha;
     }
 }
 
@@ -85,33 +98,40 @@ int BaseImage_ReadTga(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
     int width = h[12] | h[13] << 8;
     int height = h[14] | h[15] << 8;
     bool mapped = type == 1 || type == 9;
+    bool grey = type == 3 || type == 11;
     int depth = mapped ? h[7] : h[16];
     int descriptor = h[17];
-    if (type != 1 && type != 2 && type != 9 && type != 10) return -1;
-    if ((h[8] | h[9] << 8) != 0 || (h[10] | h[11] << 8) != 0) return -1;
+    // The origin fields place the image on a screen and do not change the pixels.
+    if (!mapped && !grey && type != 2 && type != 10) return -1;
     if (width > TGA_MAX_SIDE || height > TGA_MAX_SIDE) return -1;
-    if (depth != 16 && depth != 24 && depth != 32) return -1;
+    if (grey ? depth != 8 && depth != 16 : depth != 15 && depth != 16 && depth != 24 && depth != 32) return -1;
+    if (mapped && h[16] != 8) return -1;
 
     COLOR_FORMAT_DESC& format = image->ColorData;
-    if (depth == 16) {
-        BaseImage_DescribeX1R5G5B5(&format);
+    // Stored bytes a pixel, and the bytes of the delivered pixel.
+    int bytes = (depth + 7) / 8;
+    int outBytes = bytes;
+    if (grey && depth == 8) {
+        BaseImage_DescribeGray8(&format);
+    } else if (grey || depth == 32) {
+        BaseImage_DescribeARGB8(&format);
+        outBytes = 4;
     } else if (depth == 24) {
         BaseImage_DescribeRGB8(&format);
     } else {
-        BaseImage_DescribeARGB8(&format);
+        BaseImage_DescribeX1R5G5B5(&format);
     }
-    int bytes = depth / 8;
     image->Width = width;
     image->Height = height;
-    image->Pitch = width * bytes;
+    image->Pitch = width * outBytes;
     if (headerOnly) return 0;
     // An empty image has nothing to decode.
-    if (width == 0 || height == 0) return -1;
+    if (!BaseImage_SizeAllowed(width, height)) return -1;
 
     TGA_READ t;
     memset(&t, 0, sizeof(t));
     size_t pixelCount = static_cast<size_t>(width) * height;
-    size_t blockBytes = pixelCount * bytes;
+    size_t blockBytes = pixelCount * outBytes;
     t.Pixels = static_cast<uint8_t*>(Memory_AllocZero(blockBytes, HV_HERE));
     if (t.Pixels == nullptr) return -1;
     if (mapped) {
@@ -137,8 +157,9 @@ int BaseImage_ReadTga(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
         if (t.Data == nullptr) return Fail(&t);
         values = t.Data;
     }
-    if (type == 1 || type == 2) {
-        if (ops.Read(values, 1, pixelCount * valueBytes, s) == 0) return Fail(&t);
+    // Pixel data that ends before the last pixel makes the file broken.
+    if (type < 8) {
+        if (ops.Read(values, pixelCount * valueBytes, 1, s) != 1) return Fail(&t);
     } else {
         int64_t start = ops.Tell(s);
         int64_t end = hasFooter ? size - TGA_FOOTER_BYTES : size;
@@ -152,12 +173,15 @@ int BaseImage_ReadTga(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
             return Fail(&t);
         }
         // Indices decode into a zeroed block of their own before the colour map applies.
-        DecodeRle(data, got, valueBytes, pixelCount, values);
+        int decoded = DecodeRle(data, got, valueBytes, pixelCount, values);
         Memory_Free(data);
+        if (decoded != 0) return Fail(&t);
     }
     if (mapped) {
         for (size_t i = 0; i < pixelCount; i++) memcpy(t.Pixels + i * bytes, t.Map + t.Data[i] * bytes, bytes);
     }
+    if (grey && depth == 16) WidenGreyAlpha(t.Pixels, pixelCount);
+    bytes = outBytes;
     bool rightToLeft = (descriptor & 0x10) != 0;
     bool bottomUp = (descriptor & 0x20) == 0;
     if (rightToLeft || bottomUp) {

@@ -1,6 +1,9 @@
 // Base images: the TIFF reader. libtiff reads the file through client
-// callbacks on the library's stream and decodes it strip by strip with its
-// RGBA strip reader, so every layout that reader understands comes out A8R8G8B8.
+// callbacks on the library's stream and decodes it with its RGBA image
+// interface, so every layout, tiling, sample plan and compression that
+// interface understands comes out A8R8G8B8, turned upright by the
+// orientation tag and with straight (not premultiplied) alpha; grey of 9 to
+// 15 bits a sample, which that interface leaves out, is read row by row.
 // No state; calls libtiff, the log and the allocator.
 #include "HvBaseImage.h"
 #include "HvLog.h"
@@ -92,36 +95,124 @@ TIFF* OpenTiff(TIFF_CLIENT* client)
     if (options == nullptr) return nullptr;
     TIFFOpenOptionsSetErrorHandlerExtR(options, Tiff_ErrorHandler, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options, Tiff_WarningHandler, nullptr);
+    // libtiff's own buffers stay within what an image of the largest accepted size needs.
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(BaseImage_GetMaxPixelCount() * 8));
     TIFF* tif = TIFFClientOpenExt("Read", "r", client, Tiff_ReadProc, Tiff_WriteProc, Tiff_SeekProc, Tiff_CloseProc,
                                   Tiff_SizeProc, Tiff_MapProc, Tiff_UnmapProc, options);
     TIFFOpenOptionsFree(options);
     return tif;
 }
 
-// Copies one strip of raster rows (bottom row first, red in the low byte)
-// into the image rows it covers as blue, green, red, alpha.
-void StoreStrip(const uint32_t* raster, uint32_t width, uint32_t firstRow, uint32_t rows, uint8_t* pixels)
+// Rows and columns of the stored raster that the orientation tag reverses
+// (orientations 5-8 also swap rows and columns).
+const bool FLIP_STORED_ROWS[9] = {false, false, false, true, true, false, true, true, false};
+const bool FLIP_STORED_COLUMNS[9] = {false, false, true, true, false, false, false, true, true};
+
+// The orientation libtiff leaves unflipped for a tag value: 5-8 keep their rows
+// as stored when asked for the upright orientation they share a flip with.
+uint16_t StoredOrder(uint16_t orientation)
 {
-    size_t pitch = static_cast<size_t>(width) * 4;
-    for (uint32_t i = 0; i < rows; i++) {
-        const uint32_t* source = raster + static_cast<size_t>(i) * width;
-        uint8_t* destination = pixels + static_cast<size_t>(firstRow + rows - 1 - i) * pitch;
-        for (uint32_t x = 0; x < width; x++, destination += 4) {
-            uint32_t v = source[x];
-            destination[0] = static_cast<uint8_t>(v >> 16);
-            destination[1] = static_cast<uint8_t>(v >> 8);
-            destination[2] = static_cast<uint8_t>(v);
-            destination[3] = static_cast<uint8_t>(v >> 24);
+    return static_cast<uint16_t>(orientation > 4 ? orientation - 4 : orientation);
+}
+
+// Copies the raster as stored (top row first, red in the low byte) into the
+// upright image as blue, green, red, alpha.
+void StoreUpright(const uint32_t* raster, uint32_t width, uint32_t height, uint16_t orientation, uint8_t* pixels)
+{
+    bool transposed = orientation > 4;
+    uint32_t outWidth = transposed ? height : width;
+    uint32_t outHeight = transposed ? width : height;
+    for (uint32_t y = 0; y < outHeight; y++) {
+        uint8_t* d = pixels + static_cast<size_t>(y) * outWidth * 4;
+        for (uint32_t x = 0; x < outWidth; x++, d += 4) {
+            uint32_t row = transposed ? x : y, column = transposed ? y : x;
+            if (FLIP_STORED_ROWS[orientation]) row = height - 1 - row;
+            if (FLIP_STORED_COLUMNS[orientation]) column = width - 1 - column;
+            uint32_t v = raster[static_cast<size_t>(row) * width + column];
+            d[0] = static_cast<uint8_t>(v >> 16);
+            d[1] = static_cast<uint8_t>(v >> 8);
+            d[2] = static_cast<uint8_t>(v);
+            d[3] = static_cast<uint8_t>(v >> 24);
         }
     }
 }
 
-int Fail(TIFF* tif, void* strip, void* pixels)
+// Colours multiplied by alpha in the file are divided back out.
+void Unpremultiply(uint8_t* pixels, size_t count)
 {
-    if (strip != nullptr) Memory_Free(strip);
-    if (pixels != nullptr) Memory_Free(pixels);
+    for (size_t i = 0; i < count; i++, pixels += 4) {
+        for (int c = 0; c < 3; c++) pixels[c] = ALPHA_DIVIDE_TABLE[pixels[c]][pixels[3]];
+    }
+}
+
+int Fail(TIFF* tif, TIFFRGBAImage* rgba, void* raster)
+{
+    if (rgba != nullptr) TIFFRGBAImageEnd(rgba);
+    if (raster != nullptr) Memory_Free(raster);
     TIFFClose(tif);
-    return -1;
+    return IMAGE_READER_REFUSED;
+}
+
+uint16_t Orientation(TIFF* tif)
+{
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    if (orientation < ORIENTATION_TOPLEFT || orientation > ORIENTATION_LEFTBOT) orientation = ORIENTATION_TOPLEFT;
+    return orientation;
+}
+
+// Sets the upright size and the format; false when the image is too large.
+bool DescribeUpright(uint32_t width, uint32_t height, uint16_t orientation, BASEIMAGE* image)
+{
+    if (!BaseImage_SizeAllowed(width, height) || static_cast<uint64_t>(width) * height * 4 > TIFF_MAX_BYTES) {
+        return false;
+    }
+    bool transposed = orientation > 4;
+    image->Width = static_cast<int>(transposed ? height : width);
+    image->Height = static_cast<int>(transposed ? width : height);
+    image->Pitch = image->Width * 4;
+    BaseImage_DescribeARGB8(&image->ColorData);
+    return true;
+}
+
+// Grey strips of 9 to 15 bits a sample (12-bit scanner files), which the
+// RGBA interface leaves out.
+bool IsWideGrey(TIFF* tif)
+{
+    uint16_t bits = 0, samples = 1, photometric = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+    return grey && samples == 1 && bits > 8 && bits < 16 && !TIFFIsTiled(tif);
+}
+
+// Reads such a file row by row into a raster laid out as the RGBA
+// interface's, each sample scaled to 8 bits.
+bool ReadWideGrey(TIFF* tif, uint32_t width, uint32_t height, uint32_t* raster)
+{
+    uint16_t bits = 0, photometric = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    tmsize_t rowBytes = TIFFScanlineSize(tif);
+    if (rowBytes < static_cast<tmsize_t>((static_cast<uint64_t>(width) * bits + 7) / 8)) return false;
+    uint8_t* row = static_cast<uint8_t*>(Memory_Alloc(static_cast<size_t>(rowBytes), HV_HERE));
+    if (row == nullptr) return false;
+    uint32_t top = (1u << bits) - 1;
+    bool ok = true;
+    for (uint32_t y = 0; y < height && ok; y++) {
+        ok = TIFFReadScanline(tif, row, y, 0) >= 0;
+        uint64_t at = 0;
+        for (uint32_t x = 0; x < width && ok; x++) {
+            uint32_t v = 0;
+            for (int b = 0; b < bits; b++, at++) v = v << 1 | ((row[at >> 3] >> (7 - (at & 7))) & 1);
+            uint32_t level = (v * 255 + top / 2) / top;
+            if (photometric == PHOTOMETRIC_MINISWHITE) level = 255 - level;
+            raster[static_cast<size_t>(y) * width + x] = 0xFF000000u | level * 0x010101u;
+        }
+    }
+    Memory_Free(row);
+    return ok;
 }
 
 } // namespace
@@ -134,50 +225,68 @@ int BaseImage_ReadTiff(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
     client.End = stream->Ops.Tell(stream->Stream);
     stream->Ops.Seek(stream->Stream, start, SEEK_SET);
 
-    char order[2] = {};
-    if (stream->Ops.Read(order, 2, 1, stream->Stream) != 1) return -1;
-    if (!(order[0] == 'I' && order[1] == 'I') && !(order[0] == 'M' && order[1] == 'M')) return -1;
-    stream->Ops.Seek(stream->Stream, -2, SEEK_CUR);
+    // The byte order and the version (42, or 43 for big files) mark a TIFF
+    // file; one that libtiff then cannot read is refused.
+    uint8_t mark[4] = {};
+    if (stream->Ops.Read(mark, 4, 1, stream->Stream) != 1) return -1;
+    bool little = mark[0] == 'I' && mark[1] == 'I';
+    if (!little && !(mark[0] == 'M' && mark[1] == 'M')) return -1;
+    int version = little ? mark[2] | mark[3] << 8 : mark[2] << 8 | mark[3];
+    if (version != 42 && version != 43) return -1;
+    stream->Ops.Seek(stream->Stream, -4, SEEK_CUR);
 
     TIFF* tif = OpenTiff(&client);
-    if (tif == nullptr) return -1;
-    uint32_t width = 0, height = 0, rowsPerStrip = 0;
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    if (tif == nullptr) return IMAGE_READER_REFUSED;
+    char message[1024] = {};
+    TIFFRGBAImage rgba;
+    memset(&rgba, 0, sizeof(rgba));
+    bool wideGrey = IsWideGrey(tif);
+    if (!wideGrey && (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&rgba, tif, 1, message))) {
+        TIFFClose(tif);
+        return IMAGE_READER_REFUSED;
+    }
+    TIFFRGBAImage* begun = wideGrey ? nullptr : &rgba;
+    uint32_t width = 0, height = 0;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
-    if (TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip) != 1 || rowsPerStrip == 0 || rowsPerStrip > height) {
-        rowsPerStrip = height;
-    }
-    uint64_t pitch = static_cast<uint64_t>(width) * 4;
-    if (width == 0 || height == 0 || pitch * height > TIFF_MAX_BYTES) return Fail(tif, nullptr, nullptr);
-
-    uint32_t* strip = nullptr;
-    uint8_t* pixels = nullptr;
-    if (!headerOnly) {
-        strip = static_cast<uint32_t*>(Memory_Alloc(static_cast<size_t>(pitch * rowsPerStrip), HV_HERE));
-        pixels = static_cast<uint8_t*>(Memory_Alloc(static_cast<size_t>(pitch * height), HV_HERE));
-        if (strip == nullptr || pixels == nullptr) return Fail(tif, strip, pixels);
-    }
-    image->Width = static_cast<int>(width);
-    image->Height = static_cast<int>(height);
-    image->Pitch = static_cast<int>(pitch);
-    BaseImage_DescribeARGB8(&image->ColorData);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    uint16_t orientation = Orientation(tif);
+    if (!DescribeUpright(width, height, orientation, image)) return Fail(tif, begun, nullptr);
     if (headerOnly) {
+        if (begun != nullptr) TIFFRGBAImageEnd(begun);
         TIFFClose(tif);
         return 0;
     }
-    // Stopping at the first damaged strip keeps a short or undecodable strip
-    // from passing as a whole image.
-    for (uint32_t row = 0; row < height; row += rowsPerStrip) {
-        if (TIFFReadRGBAStripExt(tif, row, strip, 1) == 0) {
-            memset(image, 0, sizeof(*image));
-            return Fail(tif, strip, pixels);
+    size_t pixelBytes = static_cast<size_t>(width) * height * 4;
+    uint32_t* raster = static_cast<uint32_t*>(Memory_AllocZero(pixelBytes, HV_HERE));
+    uint8_t* pixels = static_cast<uint8_t*>(Memory_Alloc(pixelBytes, HV_HERE));
+    bool read = raster != nullptr && pixels != nullptr;
+    bool associated = false;
+    if (read && wideGrey) {
+        read = ReadWideGrey(tif, width, height, raster);
+    } else if (read) {
+        // libtiff multiplies unassociated alpha into the colours through this
+        // table; made the identity it leaves them as the file holds them.
+        associated = rgba.alpha == EXTRASAMPLE_ASSOCALPHA;
+        if (rgba.UaToAa != nullptr) {
+            for (int a = 0; a < 256; a++) {
+                for (int v = 0; v < 256; v++) rgba.UaToAa[a << 8 | v] = static_cast<uint8_t>(v);
+            }
         }
-        uint32_t rows = height - row < rowsPerStrip ? height - row : rowsPerStrip;
-        StoreStrip(strip, width, row, rows, pixels);
+        rgba.req_orientation = StoredOrder(orientation);
+        // A damaged strip or tile fails the read instead of passing as a whole image.
+        read = TIFFRGBAImageGet(&rgba, raster, width, height) != 0;
     }
+    if (!read) {
+        if (pixels != nullptr) Memory_Free(pixels);
+        memset(image, 0, sizeof(*image));
+        return Fail(tif, begun, raster);
+    }
+    StoreUpright(raster, width, height, orientation, pixels);
+    if (associated) Unpremultiply(pixels, static_cast<size_t>(width) * height);
     image->GraphData = pixels;
+    if (begun != nullptr) TIFFRGBAImageEnd(begun);
     TIFFClose(tif);
-    Memory_Free(strip);
+    Memory_Free(raster);
     return 0;
 }
 

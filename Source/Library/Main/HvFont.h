@@ -132,7 +132,7 @@ struct FONT_HANDLE_RECORD {
     FONT_PLATFORM_DATA* PlatformData;
     int* DeleteFlagPointer;
     int IsFontDataFile;
-    // Font data file (HvFontData.cpp).
+    // Font data file (HvFontDataFile.cpp).
     uint8_t* FontDataBlock;
     int FontDataSize;
     uint8_t* FontDataHeader;
@@ -442,7 +442,7 @@ void Font_DrawGlyphGraph(const FONT_HANDLE_RECORD* font, const FONT_GLYPH_ENTRY*
 // Sets the draw bright when it differs from the current one (low 24 bits of value).
 void Font_SetDrawBright(uint32_t value);
 
-// ---- Font data files (HvFontData.cpp).
+// ---- Font data files (HvFontData.cpp; glyph lookup in HvFontDataFile.cpp).
 int Font_CreateFromDataImageHandle(const FONT_CREATE_PARAM* param, const void* image, int size, int edgeSize,
                                    int wanted, int async);
 int Font_CreateFromDataImage(const FONT_CREATE_PARAM* param, int handle, const void* image, int size, int edgeSize,

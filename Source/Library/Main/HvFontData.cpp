@@ -1,10 +1,8 @@
-// Font data files ("FNTF"): prepared glyph images with their metrics. Reads
-// a file or its image in memory into a font handle (checking every count and
-// offset against what it indexes), finds a character's glyph entry and hands
-// its image, unpacked when needed, to the cache writer. Fills the
-// FontData* fields of FONT_HANDLE_RECORD; calls the archive LZ codec, the file
-// source and the font manager.
-#include "HvFont.h"
+// Font data files ("FNTF"): creates font handles from a file or its image in
+// memory (read by HvFontDataFile.cpp), hands a glyph's image to the cache
+// writer, and writes such files from a font. Calls the file image reader, the
+// archive LZ codec, the file source and the font manager.
+#include "HvFontDataFile.h"
 
 #include "HvASyncLoad.h"
 #include "HvArchive_.h"
@@ -23,162 +21,6 @@
 namespace Harvo {
 
 namespace {
-
-const uint32_t HEAD_SIZE = 24;
-const uint32_t NAME_OFFSET = 24;
-const uint32_t SETTINGS_OFFSET = 280;
-const uint32_t IMAGE_KIND_OFFSET = 344;
-const uint32_t GLYPHS_OFFSET = 412;
-const uint32_t VERSION0_GAP = 44;
-const uint32_t VERSION0_MOVED_FROM = 300;
-const uint32_t GLYPH_ENTRY_SIZE = 32;
-const uint32_t KERNING_ENTRY_SIZE = 16;
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<uint32_t>(p[3]) << 24;
-}
-
-uint16_t ReadU16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-// The fields of one 32-byte glyph entry.
-struct DATA_GLYPH {
-    uint32_t Code;
-    int Packed;
-    int OffsetX, OffsetY, Advance;
-    int Width, Height;
-    uint32_t ImageOffset;
-    uint32_t Pitch;
-};
-
-DATA_GLYPH ReadGlyph(const uint8_t* p)
-{
-    DATA_GLYPH g;
-    g.Code = ReadU32(p);
-    g.Packed = p[4];
-    g.OffsetX = static_cast<int16_t>(ReadU16(p + 6));
-    g.OffsetY = static_cast<int16_t>(ReadU16(p + 8));
-    g.Advance = static_cast<int16_t>(ReadU16(p + 10));
-    g.Width = ReadU16(p + 12);
-    g.Height = ReadU16(p + 14);
-    g.ImageOffset = ReadU32(p + 16);
-    g.Pitch = ReadU32(p + 20);
-    return g;
-}
-
-uint32_t BytesPerLine(int imageType, int width)
-{
-    if (imageType == 0) return static_cast<uint32_t>((width + 7) / 8);
-    if (imageType == 4) return static_cast<uint32_t>((width + 1) / 2);
-    return static_cast<uint32_t>(width);
-}
-
-// A glyph whose image lies inside the file and, packed, unpacks to exactly its lines within the work area.
-bool GlyphIsSound(const DATA_GLYPH& g, int imageType, const uint8_t* images, uint64_t imageSize, uint32_t workSize)
-{
-    if (g.Width == 0 || g.Height == 0) return true;
-    if (g.Pitch < BytesPerLine(imageType, g.Width) || g.ImageOffset > imageSize) return false;
-    uint64_t bytes = static_cast<uint64_t>(g.Pitch) * static_cast<uint64_t>(g.Height);
-    uint64_t available = imageSize - g.ImageOffset;
-    if (!g.Packed) return bytes <= available;
-    if (bytes > workSize || available < ARCHIVE_LZ_HEADER_SIZE) return false;
-    const uint8_t* stream = images + g.ImageOffset;
-    return ReadU32(stream) == bytes && ReadU32(stream + 4) <= available;
-}
-
-int KindToType(int kind, int edgeSize, int* imageType, int* fontType)
-{
-    bool edge = edgeSize > 0;
-    switch (kind) {
-    case 0:
-        *imageType = 0;
-        *fontType = edge ? HV_FONTTYPE_EDGE : HV_FONTTYPE_NORMAL;
-        return 0;
-    case 1:
-        *imageType = 4;
-        *fontType = edge ? HV_FONTTYPE_ANTIALIASING_EDGE_4X4 : HV_FONTTYPE_ANTIALIASING_4X4;
-        return 0;
-    case 2:
-        *imageType = 8;
-        *fontType = edge ? HV_FONTTYPE_ANTIALIASING_EDGE_8X8 : HV_FONTTYPE_ANTIALIASING_8X8;
-        return 0;
-    default: return -1;
-    }
-}
-
-// Reads the image into the handle's record; 0, or -1 for a damaged or refused image.
-int ReadDataImage(FONT_HANDLE_RECORD* font, const uint8_t* file, uint32_t size, int edgeSize)
-{
-    if (size < HEAD_SIZE + ARCHIVE_LZ_HEADER_SIZE || memcmp(file, "FNTF", 4) != 0) return -1;
-    uint16_t version = ReadU16(file + 4);
-    if (version > 1) return -1;
-    uint32_t imageOffset = ReadU32(file + 8), workSize = ReadU32(file + 12);
-    uint32_t glyphCount = ReadU32(file + 16), extraCount = ReadU32(file + 20);
-    if (imageOffset < HEAD_SIZE || imageOffset > size || extraCount > glyphCount) return -1;
-    uint32_t unpacked = Archive_DecodeLZ(file + HEAD_SIZE, nullptr);
-    if (unpacked == ARCHIVE_LZ_DAMAGED) return -1;
-    uint32_t gap = version == 0 ? VERSION0_GAP : 0;
-    uint64_t glyphsAt = GLYPHS_OFFSET - gap;
-    uint64_t needed = glyphsAt + static_cast<uint64_t>(glyphCount) * GLYPH_ENTRY_SIZE;
-    if (HEAD_SIZE + static_cast<uint64_t>(unpacked) < needed || unpacked > 0x10000000u || workSize > 0x10000000u) {
-        return -1;
-    }
-    uint64_t headerBytes = HEAD_SIZE + static_cast<uint64_t>(unpacked) + gap;
-    uint64_t total = size + headerBytes + (65536ull + extraCount) * sizeof(void*) + workSize;
-    uint8_t* block = static_cast<uint8_t*>(Memory_AllocZero(static_cast<size_t>(total), HV_HERE));
-    if (block == nullptr) return -1;
-    font->IsFontDataFile = 1;
-    font->FontDataBlock = block;
-    font->FontDataSize = static_cast<int>(size);
-    memcpy(block, file, size);
-    uint8_t* header = block + size;
-    memcpy(header, file, HEAD_SIZE);
-    if (Archive_DecodeLZBounded(file + HEAD_SIZE, size - HEAD_SIZE, header + HEAD_SIZE, unpacked) !=
-        static_cast<int64_t>(unpacked)) {
-        return -1;
-    }
-    if (version == 0) {
-        memmove(header + VERSION0_MOVED_FROM + gap, header + VERSION0_MOVED_FROM,
-                static_cast<size_t>(HEAD_SIZE + unpacked - VERSION0_MOVED_FROM));
-        memset(header + VERSION0_MOVED_FROM, 0, gap);
-    }
-    FONT_SETTINGS_BLOCK settings;
-    memcpy(&settings, header + SETTINGS_OFFSET, sizeof(settings));
-    if (version == 0) settings.KerningPairCount = 0;
-    uint64_t kerningEnd = GLYPHS_OFFSET + static_cast<uint64_t>(glyphCount) * GLYPH_ENTRY_SIZE +
-        static_cast<uint64_t>(settings.KerningPairCount) * KERNING_ENTRY_SIZE;
-    if (kerningEnd > headerBytes) return -1;
-    font->FontDataHeader = header;
-    font->FontDataGlyphs = header + GLYPHS_OFFSET;
-    font->FontDataImages = block + imageOffset;
-    font->FontDataImageSize = static_cast<int>(size - imageOffset);
-    font->FontDataCodeTable = reinterpret_cast<const uint8_t**>(header + headerBytes);
-    font->FontDataExtraGlyphs = font->FontDataCodeTable + 65536;
-    font->FontDataWork = reinterpret_cast<uint8_t*>(font->FontDataExtraGlyphs + extraCount);
-    font->FontDataWorkSize = workSize;
-    font->KerningPairs = settings.KerningPairCount != 0
-        ? reinterpret_cast<FONT_KERNING_PAIR*>(header + GLYPHS_OFFSET + glyphCount * GLYPH_ENTRY_SIZE)
-        : nullptr;
-    if (KindToType(header[IMAGE_KIND_OFFSET], edgeSize, &font->FontDataImageType, &font->FontType) < 0) return -1;
-    uint32_t extraFound = 0;
-    for (uint32_t i = 0; i < glyphCount; i++) {
-        const uint8_t* entry = font->FontDataGlyphs + i * GLYPH_ENTRY_SIZE;
-        DATA_GLYPH g = ReadGlyph(entry);
-        if (!GlyphIsSound(g, font->FontDataImageType, font->FontDataImages, size - imageOffset, workSize)) return -1;
-        if (g.Code < 0x10000) {
-            font->FontDataCodeTable[g.Code] = entry;
-            continue;
-        }
-        if (extraFound == extraCount) return -1;
-        font->FontDataExtraGlyphs[extraFound++] = entry;
-    }
-    font->FontDataExtraCount = static_cast<int>(extraFound);
-    font->Settings = settings;
-    return 0;
-}
 
 void CreateFromDataAsync(ASYNC_LOAD_REQUEST* request)
 {
@@ -227,7 +69,7 @@ int Font_CreateFromDataImage(const FONT_CREATE_PARAM* param, int handle, const v
     FONT_HANDLE_RECORD* font = reinterpret_cast<FONT_HANDLE_RECORD*>(Handle_GetDataNoLock(handle));
     if (font == nullptr || image == nullptr || size <= 0) return -1;
     if (edgeSize < 0) edgeSize = 0;
-    if (ReadDataImage(font, static_cast<const uint8_t*>(image), static_cast<uint32_t>(size), edgeSize) < 0) {
+    if (FontData_ReadImage(font, static_cast<const uint8_t*>(image), static_cast<uint32_t>(size), edgeSize) < 0) {
         Memory_Free(font->FontDataBlock);
         font->FontDataBlock = nullptr;
         font->KerningPairs = nullptr;
@@ -239,7 +81,7 @@ int Font_CreateFromDataImage(const FONT_CREATE_PARAM* param, int handle, const v
     font->LineSpacing = 0;
     font->CharCodeFormat = -1;
     font->DeleteFlagPointer = nullptr;
-    CharCode_ConvertString(font->FontDataHeader + NAME_OFFSET, -1, CHAR_CODE_UTF16LE, font->FontName,
+    CharCode_ConvertString(font->FontDataHeader + FONT_DATA_NAME_OFFSET, -1, CHAR_CODE_UTF16LE, font->FontName,
                            sizeof(font->FontName), CharCode_GetWCharCode());
     font->FontName[FONT_NAME_UNITS - 1] = 0;
     CharCode_ConvertString(font->FontName, -1, CharCode_GetWCharCode(), font->FontNameNarrow,
@@ -280,30 +122,12 @@ int Font_CreateFromDataImageHandle(const FONT_CREATE_PARAM* param, const void* i
     return handle;
 }
 
-const uint8_t* Font_FindDataGlyph(const FONT_HANDLE_RECORD* font, uint32_t code, uint32_t selector)
-{
-    if (selector != 0) return nullptr;
-    if (code < 0x10000) return font->FontDataCodeTable[code];
-    for (int i = 0; i < font->FontDataExtraCount; i++) {
-        if (ReadU32(font->FontDataExtraGlyphs[i]) == code) return font->FontDataExtraGlyphs[i];
-    }
-    return nullptr;
-}
-
 int Font_WriteDataGlyph(FONT_HANDLE_RECORD* font, FONT_GLYPH_ENTRY* entry, const uint8_t* glyph, int mark)
 {
-    DATA_GLYPH g = ReadGlyph(glyph);
-    const uint8_t* image = font->FontDataImages + g.ImageOffset;
+    FONT_DATA_GLYPH g = FontData_ReadGlyph(glyph);
     bool empty = g.Width == 0 || g.Height == 0;
-    if (!empty && g.Packed) {
-        uint64_t available = static_cast<uint64_t>(font->FontDataImageSize) - g.ImageOffset;
-        uint64_t bytes = static_cast<uint64_t>(g.Pitch) * static_cast<uint64_t>(g.Height);
-        if (Archive_DecodeLZBounded(image, available, font->FontDataWork, font->FontDataWorkSize) !=
-            static_cast<int64_t>(bytes)) {
-            return -1;
-        }
-        image = font->FontDataWork;
-    }
+    const uint8_t* image = empty ? nullptr : FontData_GlyphImage(font, g);
+    if (!empty && image == nullptr) return -1;
     Font_WriteCacheGlyph(font, entry, g.Code, 0, empty ? 1 : 0, font->FontDataImageType, empty ? nullptr : image,
                          g.Width, g.Height, static_cast<int>(g.Pitch), g.OffsetX, g.OffsetY, g.Advance, mark);
     return 0;
@@ -435,7 +259,7 @@ void ConvertGlyph(const FONT_HANDLE_RECORD* font, const FONT_GLYPH_ENTRY* glyph,
 int WriteGlyph(const FONT_HANDLE_RECORD* font, const FONT_GLYPH_ENTRY* glyph, int kind, WRITER_BUFFERS& b,
                uint8_t* entries, uint32_t* count, uint32_t* position, uint32_t* largest)
 {
-    uint32_t pitch = BytesPerLine(kind == 0 ? 0 : kind == 1 ? 4 : 8, glyph->Width);
+    uint32_t pitch = FontData_BytesPerLine(kind == 0 ? 0 : kind == 1 ? 4 : 8, glyph->Width);
     uint32_t size = pitch * glyph->Height;
     if (b.GlyphCapacity < size) {
         Memory_Free(b.Glyph);
@@ -464,7 +288,7 @@ int WriteGlyph(const FONT_HANDLE_RECORD* font, const FONT_GLYPH_ENTRY* glyph, in
         memcpy(at, b.Glyph, size);
         stored = size;
     }
-    uint8_t* entry = entries + *count * GLYPH_ENTRY_SIZE;
+    uint8_t* entry = entries + *count * FONT_DATA_GLYPH_ENTRY_SIZE;
     PutU32(entry, glyph->CodePoint);
     entry[4] = static_cast<uint8_t>(packed);
     PutU16(entry + 6, static_cast<uint16_t>(glyph->DrawOffsetX));
@@ -476,10 +300,10 @@ int WriteGlyph(const FONT_HANDLE_RECORD* font, const FONT_GLYPH_ENTRY* glyph, in
     uint32_t offset = *position;
     // Identical images (with identical metrics) are stored once.
     for (uint32_t i = 0; i < *count; i++) {
-        const uint8_t* earlier = entries + i * GLYPH_ENTRY_SIZE;
-        DATA_GLYPH e = ReadGlyph(earlier);
+        const uint8_t* earlier = entries + i * FONT_DATA_GLYPH_ENTRY_SIZE;
+        FONT_DATA_GLYPH e = FontData_ReadGlyph(earlier);
         if (memcmp(earlier + 4, entry + 4, 12) != 0) continue;
-        uint32_t length = e.Packed ? ReadU32(b.Images + e.ImageOffset + 4) : e.Pitch * e.Height;
+        uint32_t length = e.Packed ? FontData_ReadU32(b.Images + e.ImageOffset + 4) : e.Pitch * e.Height;
         if (length == stored && memcmp(b.Images + e.ImageOffset, at, stored) == 0) {
             offset = e.ImageOffset;
             break;
@@ -501,8 +325,8 @@ int WriteOut(const wchar_t* path, const uint8_t* head, const uint8_t* packed, ui
         return -1;
     }
     uint64_t written = 0;
-    int result = File_WriteData(file, head, HEAD_SIZE, &written) | File_WriteData(file, packed, packedSize, &written) |
-        File_WriteData(file, images, imageSize, &written);
+    int result = File_WriteData(file, head, FONT_DATA_HEAD_SIZE, &written) |
+        File_WriteData(file, packed, packedSize, &written) | File_WriteData(file, images, imageSize, &written);
     File_CloseWriteFile(file);
     return result < 0 ? -1 : 0;
 }
@@ -529,7 +353,7 @@ int WriteFontData(const wchar_t* path, int source, int kind, const char* list)
     if (font->PlatformData->IsRasterFont) kind = 0;
     int code = GetFontHandleCharCode(source);
     std::vector<uint32_t> characters = WriterCharacters(list, code);
-    size_t headerPart = GLYPHS_OFFSET + GLYPH_ENTRY_SIZE * characters.size();
+    size_t headerPart = FONT_DATA_GLYPHS_OFFSET + FONT_DATA_GLYPH_ENTRY_SIZE * characters.size();
     WRITER_BUFFERS b = {};
     b.Header = static_cast<uint8_t*>(Memory_AllocZero(headerPart * 3, HV_HERE));
     b.Images = static_cast<uint8_t*>(Memory_AllocZero(WRITER_IMAGE_BLOCK, HV_HERE));
@@ -543,10 +367,10 @@ int WriteFontData(const wchar_t* path, int source, int kind, const char* list)
     memcpy(header, "FNTF", 4);
     PutU16(header + 4, 1);
     for (int i = 0; i < FONT_NAME_UNITS && font->FontName[i] != 0; i++)
-        PutU16(header + NAME_OFFSET + i * 2, font->FontName[i]);
-    memcpy(header + SETTINGS_OFFSET, &font->Settings, sizeof(font->Settings));
-    PutU16(header + SETTINGS_OFFSET + 14, static_cast<uint32_t>(code));
-    header[IMAGE_KIND_OFFSET] = static_cast<uint8_t>(kind);
+        PutU16(header + FONT_DATA_NAME_OFFSET + i * 2, font->FontName[i]);
+    memcpy(header + FONT_DATA_SETTINGS_OFFSET, &font->Settings, sizeof(font->Settings));
+    PutU16(header + FONT_DATA_SETTINGS_OFFSET + 14, static_cast<uint32_t>(code));
+    header[FONT_DATA_IMAGE_KIND_OFFSET] = static_cast<uint8_t>(kind);
     uint32_t count = 0, extra = 0, position = 0, largest = 0;
     for (size_t p = 0; p < characters.size(); p++) {
         if (p % WRITER_BATCH == 0) {
@@ -560,16 +384,17 @@ int WriteFontData(const wchar_t* path, int source, int kind, const char* list)
         if (glyph == nullptr || user != font || (glyph->Width == 0 && glyph->Height == 0 && glyph->Advance == 0)) {
             continue;
         }
-        if (WriteGlyph(font, glyph, kind, b, header + GLYPHS_OFFSET, &count, &position, &largest) < 0) {
+        if (WriteGlyph(font, glyph, kind, b, header + FONT_DATA_GLYPHS_OFFSET, &count, &position, &largest) < 0) {
             FreeWriter(b);
             return -1;
         }
         if (characters[p] >= 0x10000) extra++;
     }
-    uint32_t partSize = static_cast<uint32_t>(GLYPHS_OFFSET - HEAD_SIZE + GLYPH_ENTRY_SIZE * count);
+    uint32_t partSize =
+        static_cast<uint32_t>(FONT_DATA_GLYPHS_OFFSET - FONT_DATA_HEAD_SIZE + FONT_DATA_GLYPH_ENTRY_SIZE * count);
     uint8_t* packed = b.Header + headerPart;
-    uint32_t packedSize = Archive_EncodeLZ(header + HEAD_SIZE, partSize, packed);
-    PutU32(header + 8, HEAD_SIZE + packedSize);
+    uint32_t packedSize = Archive_EncodeLZ(header + FONT_DATA_HEAD_SIZE, partSize, packed);
+    PutU32(header + 8, FONT_DATA_HEAD_SIZE + packedSize);
     PutU32(header + 12, largest);
     PutU32(header + 16, count);
     PutU32(header + 20, extra);

@@ -32,11 +32,19 @@ struct INI_PARSE_STATE {
     size_t Written;
 };
 
+size_t UnitBytes(int code)
+{
+    if (code == CHAR_CODE_UTF16LE || code == CHAR_CODE_UTF16BE) return 2;
+    if (code == CHAR_CODE_UTF32LE || code == CHAR_CODE_UTF32BE) return 4;
+    return 1;
+}
+
 // One character at an offset; 0 bytes at the end or where the bytes left do not hold it.
 uint32_t CharAt(const INI_PARSE_STATE& s, size_t offset, int* bytes)
 {
     *bytes = 0;
-    if (offset >= s.Size) return 0;
+    // A character's length is read from its first whole code unit.
+    if (offset >= s.Size || s.Size - offset < UnitBytes(s.FileCode)) return 0;
     int length = CharCode_GetCharBytes(s.Image + offset, s.FileCode);
     if (length <= 0 || offset + static_cast<size_t>(length) > s.Size) return 0;
     uint32_t value = CharCode_DecodeChar(s.Image + offset, s.FileCode, bytes);

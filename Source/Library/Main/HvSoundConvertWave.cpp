@@ -20,6 +20,9 @@ constexpr uint16_t TAG_EXTENSIBLE = 0xFFFE;
 constexpr uint32_t EXTENSIBLE_FMT_BYTES = 40;
 // The smpl header and one loop record.
 constexpr uint32_t SMPL_LOOP_BYTES = 60;
+// A decode step holds one second of sound, but no more than this: every real
+// rate and layout fits, and a header's rate cannot make the reader take gigabytes.
+constexpr int64_t WAVE_STEP_MAX_BYTES = 1 << 24;
 
 struct SOUND_CONVERT_WAVE {
     uint8_t* FloatBuffer;
@@ -132,9 +135,18 @@ uint16_t ExtensibleTag(const uint8_t* fmt, uint32_t size)
     return Le16(fmt + 24);
 }
 
+// Bytes of one decode step: a second of frames of the given size, capped in whole frames.
+int64_t StepBytes(uint32_t rate, uint16_t frameBytes)
+{
+    int64_t second = static_cast<int64_t>(rate) * frameBytes;
+    int64_t cap = WAVE_STEP_MAX_BYTES / frameBytes * frameBytes;
+    return second < cap ? second : cap;
+}
+
 // Fills the output format and the record from the fmt body; -1 refuses the file.
 // Files the reader cannot hand out whole frames of (no channels, no block
-// alignment, no rate, short bodies, floats other than 32-bit) are refused.
+// alignment, no rate, short bodies, floats other than 32-bit) are refused, and
+// so are files whose bytes a second pass the format's 32-bit byte rate.
 int TakeFormat(SOUND_CONVERT_STATE* state, const uint8_t* fmt, uint32_t size)
 {
     SOUND_CONVERT_WAVE* wave = WaveOf(state);
@@ -145,6 +157,7 @@ int TakeFormat(SOUND_CONVERT_STATE* state, const uint8_t* fmt, uint32_t size)
     uint16_t blockAlign = Le16(fmt + 12);
     uint16_t bits = Le16(fmt + 14);
     if (channels == 0 || blockAlign == 0 || rate == 0) return -1;
+    if (static_cast<uint64_t>(rate) * blockAlign > UINT32_MAX) return -1;
     if (tag == TAG_EXTENSIBLE) tag = ExtensibleTag(fmt, size);
     WAVEFORMATEX& out = state->OutFormat;
     memset(&out, 0, sizeof(out));
@@ -168,7 +181,7 @@ int TakeFormat(SOUND_CONVERT_STATE* state, const uint8_t* fmt, uint32_t size)
     out.wBitsPerSample = 16;
     out.nBlockAlign = static_cast<WORD>(2 * channels);
     out.nAvgBytesPerSec = out.nBlockAlign * rate;
-    wave->FloatBufferSize = static_cast<int64_t>(rate) * blockAlign;
+    wave->FloatBufferSize = StepBytes(rate, blockAlign);
     wave->FloatBuffer = static_cast<uint8_t*>(Memory_Alloc(static_cast<size_t>(wave->FloatBufferSize), HV_HERE));
     return wave->FloatBuffer != nullptr ? 0 : -1;
 }
@@ -241,7 +254,7 @@ int SoundConvert_WaveSetup(SOUND_CONVERT_STATE* state)
     uint16_t sourceBlock = wave->SourceFormat.nBlockAlign;
     state->DataSize = static_cast<int64_t>(announced - announced % sourceBlock);
     state->Kind = SOUND_CONVERT_KIND_WAVE;
-    state->ConvertBufferSize = static_cast<int64_t>(state->OutFormat.nSamplesPerSec) * state->OutFormat.nBlockAlign;
+    state->ConvertBufferSize = StepBytes(state->OutFormat.nSamplesPerSec, state->OutFormat.nBlockAlign);
     FindLoop(state, firstChunk, bodySize, rf64DataSize);
     SeekTo(state, state->DataStart);
     return 0;

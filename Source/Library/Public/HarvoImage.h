@@ -118,6 +118,12 @@ int BaseImage_LoadColorAlphaW(const wchar_t* path, const void* colorMemory, int 
 int BaseImage_ReadJpegExif(const char* path, void* buffer, size_t bufferSize);
 int BaseImage_ReadJpegExifW(const wchar_t* path, const void* memory, int memorySize, void* buffer, size_t bufferSize);
 
+// ---- The largest image the readers accept, in pixels (width x height of the
+// top level); larger files fail to load before any pixel memory is taken.
+// A count of 0 or less restores the default of 2^28 pixels. Set returns 0.
+int BaseImage_SetMaxPixelCount(int64_t count);
+int64_t BaseImage_GetMaxPixelCount();
+
 // ---- Sizes of image files and memory images without decoding their pixels; 0 or -1.
 int GetImageSizeFromFile(const char* path, int* width, int* height);
 int GetImageSizeFromFileLen(const char* path, size_t pathLength, int* width, int* height);

@@ -137,7 +137,7 @@ int BaseImage_DecodeWic(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
     }
     bool convert = DescribeFrameFormat(source, &image->ColorData);
     uint64_t pitch = static_cast<uint64_t>(width) * image->ColorData.PixelByte;
-    if (width == 0 || height == 0 || width > INT_MAX || pitch * height > INT_MAX) return Fail(&d, image);
+    if (!BaseImage_SizeAllowed(width, height) || pitch * height > INT_MAX) return Fail(&d, image);
     image->Width = static_cast<int>(width);
     image->Height = static_cast<int>(height);
     image->Pitch = static_cast<int>(pitch);

@@ -1,0 +1,140 @@
+// Native stand-ins for what the parsers reach outside the portable modules:
+// the allocator goes straight to malloc so that the address sanitizer sees
+// every block, the log is silent, locks do nothing (one thread), and the
+// Windows halves of files, threads and images fail as on a machine without
+// them. Nothing here is compiled into the library.
+#include "HvBaseImage.h"
+#include "HvChar.h"
+#include "HvClock.h"
+#include "HvDirectory.h"
+#include "HvFile.h"
+#include "HvGraphics.h"
+#include "HvLog.h"
+#include "HvMemory.h"
+#include "HvSystem.h"
+#include "HvThread.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace Harvo {
+
+MEMORY_STATE MemoryState;
+
+void* Memory_Alloc(size_t size, const char*, int) { return malloc(size == 0 ? 1 : size); }
+void* Memory_AllocAligned(size_t size, size_t, const char*, int) { return malloc(size == 0 ? 1 : size); }
+void* Memory_AllocZero(size_t size, const char*, int) { return calloc(1, size == 0 ? 1 : size); }
+void* Memory_AllocZeroAligned(size_t size, size_t, const char*, int) { return calloc(1, size == 0 ? 1 : size); }
+void* Memory_AllocCore(size_t size, size_t, const char*, int, int) { return malloc(size == 0 ? 1 : size); }
+void* Memory_Realloc(void* block, size_t size, const char*, int) { return realloc(block, size == 0 ? 1 : size); }
+void* Memory_ReallocAligned(void* block, size_t size, size_t, const char*, int)
+{
+    return realloc(block, size == 0 ? 1 : size);
+}
+void* Memory_ReallocCore(void* block, size_t size, size_t, const char*, int)
+{
+    return realloc(block, size == 0 ? 1 : size);
+}
+void Memory_Free(void* block) { free(block); }
+int Memory_GetAllocCount() { return 0; }
+
+} // namespace Harvo
+
+// The Windows C runtime's class bits of a double, for the library's C-runtime module.
+extern "C" int _fpclass(double value)
+{
+    bool negative = std::signbit(value);
+    switch (std::fpclassify(value)) {
+    case FP_NAN: return 0x2;
+    case FP_INFINITE: return negative ? 0x4 : 0x200;
+    case FP_ZERO: return negative ? 0x20 : 0x40;
+    case FP_SUBNORMAL: return negative ? 0x10 : 0x80;
+    default: return negative ? 0x8 : 0x100;
+    }
+}
+
+namespace Harvo {
+
+// No graphics: images are described for a 32-bit screen.
+GRAPHICS_SYSTEM_STATE GraphicsState;
+int GetScreenBitDepth() { return 32; }
+
+// No window and no loader threads: loads run at once on the calling thread.
+SYSTEM_FLAGS SystemFlags;
+int System_DispatchWindowMessages() { return -1; }
+int System_GetAsyncLoadFlag() { return 0; }
+int System_GetMillisecondClock() { return 0; }
+int System_SetLastError(int, const wchar_t*) { return 0; }
+
+// Without the platform's code pages only the library's own tables convert text.
+void CharCode_FillTableWin(int, CODE_PAGE_TABLE* table) { memset(table->Forward, 0, sizeof(table->Forward)); }
+int CharCode_GetOemCodePageWin() { return 932; }
+int Directory_SetCurrentUtf16Win(const wchar_t*) { return -1; }
+int Directory_GetCurrentUtf16Win(wchar_t* buffer, int capacity)
+{
+    if (capacity > 0) buffer[0] = 0;
+    return 0;
+}
+void File_FileTimeToDate(const FILETIME*, FILE_DATE* out) { memset(out, 0, sizeof(*out)); }
+
+int LogWin_CreateFile(const wchar_t*) { return 0; }
+int LogWin_AppendText(const wchar_t*, const wchar_t*, char*, size_t) { return 0; }
+void LogWin_GetLocalTime(int* year, int* month, int* day, int* hour, int* minute, int* second)
+{
+    *year = 2000;
+    *month = *day = 1;
+    *hour = *minute = *second = 0;
+}
+
+int Thread_InitLock(LOCK_RECORD*) { return 0; }
+int Thread_DeleteLock(LOCK_RECORD*) { return 0; }
+int Thread_EnterLock(LOCK_RECORD*, const char*, int) { return 0; }
+int Thread_LeaveLock(LOCK_RECORD*) { return 0; }
+uint32_t Thread_GetCurrentId() { return 1; }
+void Thread_SleepFor(uint32_t) {}
+int Thread_Start(THREAD_RECORD*, THREAD_PROCEDURE, void*) { return -1; }
+void Thread_SuspendSelf() {}
+int Thread_Wake(THREAD_RECORD*) { return -1; }
+void Thread_SetPriority(THREAD_RECORD*, int) {}
+int Thread_IsValid(const THREAD_RECORD*) { return 0; }
+void Thread_Close(THREAD_RECORD*) {}
+
+int FileWin_Initialize() { return 0; }
+int FileWin_Terminate() { return 0; }
+int FileWin_Open(OS_FILE_STREAM*, const wchar_t*, int, int) { return -1; }
+int FileWin_Close(OS_FILE_STREAM*) { return 0; }
+uint64_t FileWin_Read(OS_FILE_STREAM*, void*, size_t, size_t) { return 0; }
+int FileWin_Seek(OS_FILE_STREAM*, int64_t) { return -1; }
+int FileWin_SetPosition(HANDLE, int64_t) { return -1; }
+int FileWin_IsIdle(OS_FILE_STREAM*) { return 1; }
+int FileWin_FindFirst(OS_FIND_RECORD*, const wchar_t*, FILE_FIND_INFO_W*) { return -1; }
+int FileWin_FindNext(OS_FIND_RECORD*, FILE_FIND_INFO_W*) { return -1; }
+int FileWin_FindClose(OS_FIND_RECORD*) { return 0; }
+int FileWin_GetCurrentDir(wchar_t* buffer, size_t capacity)
+{
+    if (capacity > 0) buffer[0] = 0;
+    return 0;
+}
+int FileWin_SetCurrentDir(const wchar_t*) { return -1; }
+HANDLE FileWin_CreateWriteFile(const wchar_t*) { return nullptr; }
+void FileWin_CloseWriteFile(HANDLE) {}
+int FileWin_DeleteFile(const wchar_t*) { return -1; }
+int FileWin_WriteData(HANDLE, const void*, uint64_t, uint64_t* written)
+{
+    if (written != nullptr) *written = 0;
+    return -1;
+}
+int FileWin_SeekWriteFile(HANDLE, int64_t, int) { return -1; }
+HANDLE FileWin_CreateTempFile(wchar_t*, size_t, const wchar_t*) { return nullptr; }
+
+int BaseImage_CreateWicFactory()
+{
+    BaseImageState.PlatformDecoderTried = 1;
+    return 0;
+}
+int BaseImage_ReleaseWicFactory() { return 0; }
+int BaseImage_DecodeWic(DATA_STREAM*, BASEIMAGE*, int) { return -1; }
+int BaseImageWin_DrawDibTo24(const BITMAPINFO*, const void*, int, int, void**, int*) { return -1; }
+
+} // namespace Harvo

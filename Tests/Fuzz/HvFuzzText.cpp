@@ -1,0 +1,152 @@
+// Fuzz target of one parser of outside data that is not an image, chosen
+// when the target is built (HV_FUZZ_PARSER): the archive codecs (LZ and
+// Huffman streams), archive images opened from memory, JSON, profile files,
+// the tokenizer and font data file images.
+#include "HvArchive_.h"
+#include "HvChar.h"
+#include "HvFontDataFile.h"
+#include "HvJson.h"
+#include "HvProfile.h"
+#include "Public/HarvoTextParser.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+using namespace Harvo;
+
+namespace {
+
+constexpr uint64_t FUZZ_OUTPUT_BYTES = 1 << 20;
+
+void DecodeLZ(const uint8_t* data, size_t size)
+{
+    std::vector<uint8_t> out(FUZZ_OUTPUT_BYTES);
+    Archive_DecodeLZBounded(data, size, out.data(), out.size());
+}
+
+void DecodeHuffman(const uint8_t* data, size_t size)
+{
+    std::vector<uint8_t> out(FUZZ_OUTPUT_BYTES);
+    Archive_DecodeHuffmanBounded(data, size, out.data(), out.size());
+}
+
+// Opens the archive image, lists its root and reads every file found.
+void OpenArchive(const uint8_t* data, size_t size)
+{
+    std::vector<uint8_t> image(data, data + size);
+    ARCHIVE_READER reader;
+    Archive_InitRecord(&reader);
+    if (Archive_OpenFromMemory(&reader, image.data(), static_cast<int>(image.size()), 0, 0, nullptr, nullptr) != 0) {
+        return;
+    }
+    // Patterns and names go to the reader in the archive's own character code.
+    char pattern[16] = {};
+    CharCode_ConvertString("*", -1, CHAR_CODE_UTF8, pattern, sizeof(pattern), reader.NameCodePage);
+    FILE_FIND_INFO_W info;
+    ARCHIVE_SEARCH* search = Archive_FindFirst(&reader, pattern, &info);
+    if (search != reinterpret_cast<ARCHIVE_SEARCH*>(intptr_t(-1))) {
+        int files = 0;
+        do {
+            char name[512] = {};
+            CharCode_ConvertString(info.Name, -1, CharCode_GetWCharCode(), name, sizeof(name), reader.NameCodePage);
+            ARCHIVE_FILE_STREAM file;
+            if (ArchiveFile_Open(&file, &reader, name, 0) == 0) {
+                uint8_t buffer[4096];
+                while (ArchiveFile_Read(&file, buffer, sizeof(buffer)) > 0 && !ArchiveFile_Eof(&file)) {
+                }
+                ArchiveFile_Close(&file);
+            }
+        } while (++files < 64 && Archive_FindNext(search, &info) == 0);
+        Archive_FindClose(search);
+    }
+    Archive_Close(&reader);
+}
+
+void ParseJson(const uint8_t* data, size_t size)
+{
+    JSON_DOCUMENT document;
+    memset(&document, 0, sizeof(document));
+    Json_Parse(&document, data, size);
+    Json_Release(&document);
+}
+
+// The first text line names the section and the key; the rest is the file.
+void ReadProfile(const uint8_t* data, size_t size)
+{
+    char buffer[256];
+    ReadIniStringFromMemory("Section", "Key", "none", buffer, sizeof(buffer), data, size, 65001);
+    ReadIniIntFromMemory("Section", "Number", -1, data, size, 932);
+}
+
+void Tokenize(const uint8_t* data, size_t size)
+{
+    std::vector<char> text(data, data + size);
+    text.push_back(0);
+    K_TextParserT<char> parser;
+    if (!parser.SetMemory(text.data(), static_cast<int>(size))) return;
+    parser.SetCommentEnable(true);
+    char token[TEXT_PARSER_TOKEN_UNITS];
+    for (int i = 0; i < 4096 && parser.GetToken(token, false); i++) {
+        if (token[0] == '{') parser.SkipBlock("{", "}");
+    }
+    parser.Rewind();
+    int value = 0;
+    float real = 0;
+    while (parser.GetInt(&value) || parser.GetFloat(&real) || parser.SkipLine()) {
+    }
+}
+
+// Reads the image and every glyph image it holds, as drawing would.
+void ReadFontImage(const uint8_t* data, size_t size)
+{
+    FONT_HANDLE_RECORD* font = static_cast<FONT_HANDLE_RECORD*>(calloc(1, sizeof(FONT_HANDLE_RECORD)));
+    if (font == nullptr) return;
+    if (FontData_ReadImage(font, data, static_cast<uint32_t>(size), data[size - 1] & 1) == 0) {
+        volatile uint8_t sum = 0;
+        for (uint32_t code = 0; code < 0x10000; code++) {
+            const uint8_t* entry = Font_FindDataGlyph(font, code, 0);
+            if (entry == nullptr) continue;
+            FONT_DATA_GLYPH g = FontData_ReadGlyph(entry);
+            const uint8_t* image = g.Width == 0 || g.Height == 0 ? nullptr : FontData_GlyphImage(font, g);
+            if (image == nullptr) continue;
+            for (uint64_t i = 0; i < static_cast<uint64_t>(g.Pitch) * g.Height; i++) sum = sum + image[i];
+        }
+    }
+    free(font->FontDataBlock);
+    free(font);
+}
+
+// The header part of a font data image comes LZ-packed; so that mutations
+// reach its fields, the input holds it unpacked after the 24-byte head and
+// a 4-byte length, and is packed here before the image is read.
+void ReadFontData(const uint8_t* data, size_t size)
+{
+    if (size < FONT_DATA_HEAD_SIZE + 4 || size > FUZZ_OUTPUT_BYTES) return;
+    uint32_t part = FontData_ReadU32(data + FONT_DATA_HEAD_SIZE);
+    const uint8_t* unpacked = data + FONT_DATA_HEAD_SIZE + 4;
+    size_t rest = size - FONT_DATA_HEAD_SIZE - 4;
+    if (part > rest) part = static_cast<uint32_t>(rest);
+    uint32_t packed = Archive_EncodeLZ(unpacked, part, nullptr);
+    if (packed == 0) return;
+    std::vector<uint8_t> image(FONT_DATA_HEAD_SIZE + packed + rest - part);
+    memcpy(image.data(), data, FONT_DATA_HEAD_SIZE);
+    Archive_EncodeLZ(unpacked, part, image.data() + FONT_DATA_HEAD_SIZE);
+    memcpy(image.data() + FONT_DATA_HEAD_SIZE + packed, unpacked + part, rest - part);
+    // The image offset counts from the start of the file as written.
+    uint32_t imageOffset = FontData_ReadU32(data + 8) + FONT_DATA_HEAD_SIZE + packed;
+    for (int i = 0; i < 4; i++) image[8 + i] = static_cast<uint8_t>(imageOffset >> (8 * i));
+    ReadFontImage(image.data(), image.size());
+}
+
+void (*const PARSERS[])(const uint8_t*, size_t) = {DecodeLZ, DecodeHuffman, OpenArchive, ParseJson, ReadProfile,
+                                                   Tokenize, ReadFontData};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    PARSERS[HV_FUZZ_PARSER](data, size);
+    return 0;
+}

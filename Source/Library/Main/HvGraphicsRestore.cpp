@@ -10,6 +10,7 @@
 #include "HvHandle.h"
 #include "HvLog.h"
 #include "HvModel.h"
+#include "HvMovie.h"
 #include "HvSystem.h"
 
 #include <cwchar>
@@ -141,6 +142,7 @@ int Graphics_RestoreAllResources()
         Graphics_RestoreAllGraphs();
     }
     MV1_RestoreGraphicsResources();
+    Movie_OnGraphicsRestore();
     Font_RecreateAllHandles();
     System_SetAsyncLoadFlag(async);
     return 0;

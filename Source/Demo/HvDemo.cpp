@@ -15,7 +15,7 @@ void ConfigureBeforeStartUp()
     Harvo::SetLogFileOutput(0);
     Harvo::SetKeepRunningWhileInactive(1);
     Harvo::AllowWindowResize(1, 1);
-    Harvo::SetFullScreenModeRequest(1);
+    Harvo::SelectFullScreenMode(1);
     Harvo::SetMainWindowText("");
     Harvo::ChangeWindowMode(1);
     Harvo::SetScreenMode(1280, 720, 32, 60);

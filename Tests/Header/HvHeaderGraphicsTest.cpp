@@ -101,9 +101,12 @@ TEST(GraphicsHeader, PlatformSettingsAndRestoreHandler)
     EXPECT_EQ(0, RefreshDeviceState());
     EXPECT_EQ(0, SetGraphRestoreHandler(CountRestore));
     EXPECT_EQ(1, HasGraphRestoreHandler());
+    // Null brings the default restore back, so a restore function is still installed.
     EXPECT_EQ(0, SetGraphRestoreHandler(nullptr));
-    EXPECT_EQ(0, HasGraphRestoreHandler());
+    EXPECT_EQ(1, HasGraphRestoreHandler());
     EXPECT_EQ(0, RestoreCalls);
+    EXPECT_EQ(0, SetGraphicsLostCallback(nullptr, 0));
+    EXPECT_EQ(0, SetGraphicsRestoredCallback(nullptr, 0));
     // Direct3D 11 copies nothing into other windows; the rectangles are still checked.
     RECT empty = {0, 0, 0, 0}, some = {0, 0, 8, 8};
     EXPECT_EQ(-1, CopyScreenRectToWindow(Window_GetMainHWND(), &empty, &some));

@@ -27,6 +27,39 @@ TEST(SystemHeader, WindowShowsTheScreenMode)
     EXPECT_GE(System_GetMicrosecondClock(), before);
 }
 
+// The display table and the full-screen settings as an application reads them in window mode.
+TEST(SystemHeader, DisplaysAndFullScreenSettings)
+{
+    int displays = CountDisplays();
+    ASSERT_GE(displays, 1);
+    int width = 0, height = 0, primary = -1;
+    EXPECT_EQ(0, DescribeDisplay(0, nullptr, nullptr, &width, &height, &primary, nullptr));
+    EXPECT_GT(width, 0);
+    EXPECT_EQ(-1, DescribeDisplay(displays, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+    int modes = CountDisplayModes(0);
+    EXPECT_GE(modes, 0);
+    EXPECT_EQ(-1, QueryDisplayModeAt(modes, 0).Width);
+    int largestWidth = -1, largestHeight = -1;
+    EXPECT_EQ(0, QueryLargestDisplayMode(&largestWidth, &largestHeight, 0));
+    EXPECT_GE(largestWidth, 0);
+    EXPECT_EQ(-1, SelectDisplay(displays));
+    EXPECT_EQ(0, SelectDisplay(0));
+    EXPECT_EQ(0, SelectDisplayByIndex(0));
+    int rate = GetDisplayRefreshRate();
+    EXPECT_TRUE(rate == -1 || rate >= 20) << rate;
+    int requested = -1, inEffect = -1;
+    EXPECT_EQ(0, QueryFullScreenMode(&requested, &inEffect));
+    EXPECT_EQ(0, SelectFullScreenMode(requested));
+    EXPECT_EQ(-1, QueryFullScreenDisplayMode().Width);
+    EXPECT_EQ(0, SetFullScreenFilter(0, 0));
+    int stored = -1;
+    EXPECT_EQ(0, GetStoredScreenMode(nullptr, nullptr, &stored));
+    EXPECT_EQ(GetScreenBitDepth(), QueryScreenBitDepth());
+    EXPECT_EQ(-1, EnableSmallScreenEmulation(1));
+    EXPECT_EQ(0, SetDepthBufferSize(256, 256));
+    EXPECT_EQ(0, SetDepthBufferBitDepth(24));
+}
+
 // Two generators with one seed give one sequence, inside the asked range.
 TEST(SystemHeader, RandomHandlesRepeatTheirSeed)
 {

@@ -67,7 +67,9 @@ TEST(SystemStartUp, StartsOnceEndsOnceAndStartsAgain)
 TEST(SystemStartUp, RefusesATwentyFourBitRequestAndStartsAfterwards)
 {
     HarvoTest::UseWindowModeInBackground();
-    SetScreenMode(640, 480, 24, 60);
+    // The setter refuses 24 bits itself; a 24-bit screen still reaching start-up is refused there.
+    EXPECT_EQ(SetScreenMode(640, 480, 24, 60), -1);
+    GraphicsState.ColorBitDepth = 24;
     EXPECT_EQ(StartLibrary(), -1);
     EXPECT_EQ(SystemFlags.Started, 0);
     EXPECT_EQ(SystemFlags.StartingUp, 0);

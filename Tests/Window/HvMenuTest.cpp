@@ -405,14 +405,14 @@ TEST_F(MenuOnWindow, FullScreenBarFollowsTheCursor)
 {
     HWND window = WindowState.MainWindow;
     ASSERT_EQ(AppendMenuItemByIdW(-1, L"Game", 1), 0);
-    // In exclusive full screen the display is the screen: positions are desktop positions.
+    // Resolution mode 2 shows the screen 1:1 at the display's corner: positions are desktop positions.
     POINT origin = {0, 0};
     POINT at = {0, 0};
     if (!SetCursorPos(origin.x + 20, origin.y + 100) || !GetCursorPos(&at) || at.y != origin.y + 100) {
         GTEST_SKIP() << "cursor cannot be moved onto the window";
     }
     WindowState.Settings.WindowMode = 0;
-    GraphicsState.FullScreenModeInEffect = 1;
+    GraphicsState.FullScreenModeInEffect = 2;
     int hardware = GraphicsState.HardwareFlag;
     GraphicsState.HardwareFlag = 0;
     struct CASE {

@@ -18,6 +18,8 @@
 #include "HvWindow.h"
 #include "Public/HarvoGraphics.h"
 
+#include <cstring>
+
 namespace Harvo {
 
 GRAPHICS_SYSTEM_STATE GraphicsState;
@@ -44,11 +46,6 @@ int Graphics_GetFullScreenModeInEffect()
     return GraphicsState.FullScreenModeInEffect;
 }
 
-int Graphics_IsExclusiveFullScreen()
-{
-    return WindowState.Settings.WindowMode == 0 && GraphicsState.FullScreenModeInEffect != 0 ? 1 : 0;
-}
-
 // The requested colour depth, 16 when none was set.
 int GetScreenBitDepth()
 {
@@ -65,15 +62,36 @@ int GetMainScreenSize(int* width, int* height)
     return 0;
 }
 
+// 0, -1, or -2 when the change fell back to 640 x 480.
 int SetScreenMode(int width, int height, int colorBitDepth, int refreshRate)
 {
-    GraphicsState.ScreenWidth = width;
-    GraphicsState.ScreenHeight = height;
-    GraphicsState.ColorBitDepth = colorBitDepth;
-    GraphicsState.RefreshRate = refreshRate;
-    GraphicsState.ScreenModeSet = 1;
-    MemImg_SetDefaultColorType(colorBitDepth == 32 ? MEMIMG_COLOR_X8R8G8B8 : MEMIMG_COLOR_R5G6B5);
-    return 0;
+    GRAPHICS_SYSTEM_STATE& g = GraphicsState;
+    if (colorBitDepth == 0) colorBitDepth = 16;
+    if (g.Screen320x240) {
+        width = 320;
+        height = 240;
+    }
+    if (width <= 0 || height <= 0 || (colorBitDepth != 8 && colorBitDepth != 16 && colorBitDepth != 32)) return -1;
+    if (!System_IsStarted() && !SystemFlags.StartingUp) {
+        Graphics_SetMainScreenSize(width, height);
+        g.ColorBitDepth = colorBitDepth;
+        g.RefreshRate = refreshRate;
+        MemImg_SetDefaultColorType(colorBitDepth == 32 ? MEMIMG_COLOR_X8R8G8B8 : MEMIMG_COLOR_R5G6B5);
+        return 0;
+    }
+    const int before[4] = {g.ScreenWidth, g.ScreenHeight, g.ColorBitDepth, g.RefreshRate};
+    Graphics_ChangeScreenMode(width, height, colorBitDepth, 0, refreshRate, 0);
+    bool fullScreen = Graphics_IsDisplayModeFullScreen() != 0;
+    if (g.ScreenWidth == width && g.ScreenHeight == height &&
+        (fullScreen || (g.ColorBitDepth == colorBitDepth && g.RefreshRate == refreshRate))) {
+        return 0;
+    }
+    const int after[4] = {g.ScreenWidth, g.ScreenHeight, g.ColorBitDepth, g.RefreshRate};
+    if (memcmp(before, after, sizeof(before)) == 0) return -1;
+    if (g.ScreenWidth == 640 && g.ScreenHeight == 480 && (fullScreen || (g.ColorBitDepth == 16 && g.RefreshRate == 0))) {
+        return -2;
+    }
+    return -1;
 }
 
 int Graphics_GetDisplayModeCount(int monitor)
@@ -95,8 +113,7 @@ int Graphics_GetDisplayMode(DISPLAY_MODE* out, int index, int monitor)
 // Null installs the default restore.
 int Graphics_SetRestoreHandler(GRAPHICS_RESTORE_HANDLER handler)
 {
-    GraphicsState.RestoreHandler = handler;
-    GraphicsState.UserRestoreHandler = handler != nullptr ? 1 : 0;
+    GraphicsState.RestoreCallback = handler != nullptr ? handler : Graphics_RestoreAllGraphs;
     return 0;
 }
 
@@ -107,116 +124,13 @@ int SetGraphRestoreHandler(GRAPHICS_RESTORE_HANDLER handler)
 
 int HasGraphRestoreHandler()
 {
-    return GraphicsState.UserRestoreHandler;
-}
-
-int Graphics_ReapplyDeviceSettings()
-{
-    return 0;
-}
-
-int SetFullScreenModeRequest(int mode)
-{
-    if (GraphicsState.FullScreenModeRequest == mode && GraphicsState.FullScreenModeInEffect == mode) return 0;
-    GraphicsState.FullScreenModeRequest = mode;
-    GraphicsState.FullScreenModeInEffect = mode;
-    if (WindowState.MainWindow != nullptr && WindowState.Settings.WindowMode == 0) {
-        Window_FitSize();
-        Graphics_ChangeScreenMode(-1, -1, -1, 1, -1, 1);
-    }
-    return 0;
-}
-
-// Full screen shows the screen on the chosen monitor at its desktop size.
-int Graphics_SelectFullScreenDisplayMode()
-{
-    int monitor = Graphics_Platform_GetTargetMonitor();
-    if (GraphicsPlatform.Monitors == nullptr) Graphics_Platform_SetupDisplayInfo();
-    if (GraphicsPlatform.Monitors == nullptr || monitor >= GraphicsPlatform.MonitorCount) {
-        GetMainScreenSize(&GraphicsState.FullScreenWidth, &GraphicsState.FullScreenHeight);
-        return 0;
-    }
-    const DISPLAY_MONITOR& display = GraphicsPlatform.Monitors[monitor];
-    if (GraphicsState.FullScreenModeInEffect == 0) {
-        GraphicsState.FullScreenWidth = display.DesktopWidth;
-        GraphicsState.FullScreenHeight = display.DesktopHeight;
-    } else {
-        GetMainScreenSize(&GraphicsState.FullScreenWidth, &GraphicsState.FullScreenHeight);
-    }
-    return 0;
-}
-
-// Until a back-end exists the screen is only its settings: the new mode is
-// stored and the window re-fitted to it.
-int Graphics_ChangeScreenMode(int width, int height, int colorBits, int, int refreshRate, int)
-{
-    GetMainScreenSize(&GraphicsState.PreviousScreenWidth, &GraphicsState.PreviousScreenHeight);
-    GraphicsState.ModeChangeRunning = 1;
-    if (width != -1) GraphicsState.ScreenWidth = width;
-    if (height != -1) GraphicsState.ScreenHeight = height;
-    if (colorBits != -1) GraphicsState.ColorBitDepth = colorBits;
-    if (refreshRate != -1) GraphicsState.RefreshRate = refreshRate;
-    MemImg_SetDefaultColorType(GetScreenBitDepth() == 32 ? MEMIMG_COLOR_X8R8G8B8 : MEMIMG_COLOR_R5G6B5);
-    if (GraphicsState.FullScreenModeInEffect == 0) Window_ApplyWindowStyle(1);
-    GraphicsState.ModeChangeRunning = 0;
-    Movie_OnGraphicsRestore();
-    return 0;
+    return GraphicsState.RestoreCallback != nullptr ? 1 : 0;
 }
 
 int Graphics_GetScreenModeInfo(int* width, int* height, int* colorBits)
 {
     GetMainScreenSize(width, height);
     if (colorBits != nullptr) *colorBits = GetScreenBitDepth();
-    return 0;
-}
-
-namespace {
-
-// The screen's place inside the display in full screen: modes 0, 1 and 3 centre
-// it scaled to fit, mode 2 shows it at the origin unscaled. 0 for the identity.
-int ScreenPlacement(double* scale, double* left, double* top)
-{
-    int width, height;
-    GetMainScreenSize(&width, &height);
-    int displayWidth = GraphicsState.FullScreenWidth, displayHeight = GraphicsState.FullScreenHeight;
-    if (GraphicsState.FullScreenModeInEffect == 2 || displayWidth <= 0 || displayHeight <= 0) return 0;
-    *scale = static_cast<double>(displayWidth) / width;
-    if (static_cast<double>(displayHeight) / height < *scale) *scale = static_cast<double>(displayHeight) / height;
-    *left = (displayWidth - width * *scale) / 2;
-    *top = (displayHeight - height * *scale) / 2;
-    return 1;
-}
-
-} // namespace
-
-int Graphics_DisplayToScreenPosition(int displayX, int displayY, int* x, int* y)
-{
-    double scale = 1, left = 0, top = 0;
-    ScreenPlacement(&scale, &left, &top);
-    *x = static_cast<int>((displayX - left) / scale);
-    *y = static_cast<int>((displayY - top) / scale);
-    return 0;
-}
-
-int Graphics_ScreenToDisplayPosition(int screenX, int screenY, int* x, int* y)
-{
-    double scale = 1, left = 0, top = 0;
-    ScreenPlacement(&scale, &left, &top);
-    *x = static_cast<int>(screenX * scale + left);
-    *y = static_cast<int>(screenY * scale + top);
-    return 0;
-}
-
-int Graphics_GetFullScreenScaleRect(RECT* rect)
-{
-    int width, height;
-    GetMainScreenSize(&width, &height);
-    double scale = 1, left = 0, top = 0;
-    ScreenPlacement(&scale, &left, &top);
-    rect->left = static_cast<LONG>(left);
-    rect->top = static_cast<LONG>(top);
-    rect->right = static_cast<LONG>(left + width * scale);
-    rect->bottom = static_cast<LONG>(top + height * scale);
     return 0;
 }
 

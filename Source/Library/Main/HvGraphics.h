@@ -11,6 +11,7 @@
 #include "HvMemImg.h"
 #include "Public/HarvoGraphics.h"
 #include "Public/HarvoMath.h"
+#include "Public/HarvoSystem.h"
 
 namespace Harvo {
 
@@ -25,13 +26,6 @@ const int DRAW_SCREEN_OTHER2 = -16;
 
 const int RENDER_TARGET_SLOTS = 8;
 const int SAMPLER_COUNT = 16;
-
-struct DISPLAY_MODE {
-    int Width;
-    int Height;
-    int ColorBitDepth;
-    int RefreshRate;
-};
 
 typedef int (*GRAPHICS_RESTORE_HANDLER)();
 
@@ -60,7 +54,6 @@ struct GRAPHICS_SYSTEM_STATE {
     int ScreenHeight;
     int ColorBitDepth;
     int RefreshRate;
-    int ScreenModeSet;
     // Full-screen resolution mode as requested and as in effect.
     int FullScreenModeRequest;
     int FullScreenModeInEffect;
@@ -68,8 +61,13 @@ struct GRAPHICS_SYSTEM_STATE {
     int NotUseHardware;
     // 1 while a Direct3D 11 or Direct3D 9 device exists (set by the back-end).
     int HardwareFlag;
-    int FullScreenWidth;
-    int FullScreenHeight;
+    // The display mode full screen uses and the rectangle the screen is scaled into on it.
+    DISPLAY_MODE FullScreenDisplayMode;
+    RECT FullScreenScaleRect;
+    int FullScreenScalingFilter;
+    int FullScreenScalingParam;
+    int ScreenWidthOrDefault;
+    int ScreenHeightOrDefault;
     int Screen320x240;
     int ModeChangeRunning;
     int PreviousScreenWidth;
@@ -81,8 +79,8 @@ struct GRAPHICS_SYSTEM_STATE {
     // 1 = presents do not wait for the vertical blank.
     int VSyncOff;
     uint32_t TransparentColor;
-    GRAPHICS_RESTORE_HANDLER RestoreHandler;
-    int UserRestoreHandler;
+    // Run after a device re-creation in place of the default graph restore.
+    GRAPHICS_RESTORE_HANDLER RestoreCallback;
     int Initialized;
     // 1 while Graphics_Terminate deletes resources.
     int ShuttingDown;
@@ -318,7 +316,8 @@ struct GRAPH_TRIANGLE_LIST {
 
 // ---- Screen settings and the full-screen placement (HvGraphics.cpp).
 int Graphics_GetFullScreenModeInEffect();
-int Graphics_IsExclusiveFullScreen();
+// 1 when not windowed and a full-screen mode other than 0 is in effect.
+int Graphics_IsDisplayModeFullScreen();
 int GetScreenBitDepth();
 int GetMainScreenSize(int* width, int* height);
 int SetScreenMode(int width, int height, int colorBitDepth, int refreshRate);
@@ -327,18 +326,27 @@ int Graphics_GetDisplayModeCount(int monitor);
 int Graphics_GetDisplayMode(DISPLAY_MODE* out, int index, int monitor);
 int Graphics_SetRestoreHandler(GRAPHICS_RESTORE_HANDLER handler);
 int HasGraphRestoreHandler();
-// Stores the requested full-screen resolution mode and makes it the mode in effect; 0 when unchanged.
-int SetFullScreenModeRequest(int mode);
+// The restore sequence the back ends run after re-creating the device and the textures: discard, then restore.
+int Graphics_DeleteDiscardableGraphs();
+int Graphics_RestoreAllResources();
+// The default restore: every graph refilled from its restore source.
+int Graphics_RestoreAllGraphs();
 int Graphics_SelectFullScreenDisplayMode();
-// -1 keeps the current width, height, bits or rate; -2 when it fell back to another mode.
-int Graphics_ChangeScreenMode(int width, int height, int colorBits, int modeChanged, int refreshRate,
-                              int resolutionModeChanged);
+int Graphics_UpdateFullScreenScaleRect();
+const COLOR_FORMAT_DESC* Graphics_GetScreenColorInfo();
+void Graphics_SetMainScreenSize(int width, int height);
+int Graphics_SetDepthBufferFormat(int width, int height, int bitDepth);
+// -1 keeps the current width, height, bits or rate; either force flag changes even to the same mode.
+// 0, or -1 when no mode at all could be started.
+int Graphics_ChangeScreenMode(int width, int height, int colorBits, int force1, int refreshRate, int force2);
 int Graphics_GetScreenModeInfo(int* width, int* height, int* colorBits);
-int Graphics_DisplayToScreenPosition(int displayX, int displayY, int* x, int* y);
-int Graphics_ScreenToDisplayPosition(int screenX, int screenY, int* x, int* y);
-// Where the screen is shown inside the display in full screen; the identity in mode 2.
-int Graphics_GetFullScreenScaleRect(RECT* rect);
+// Display (desktop) positions to screen positions and back, through the full-screen placement.
+int Graphics_DisplayToScreenPos(int x, int y, int* outX, int* outY);
+int Graphics_ScreenToDisplayPos(int x, int y, int* outX, int* outY);
+// Resets the device for the current screen mode.
 int Graphics_ReapplyDeviceSettings();
+// Hands a new screen mode (size flag 1) or a reset (size flag 0) to the back end; the back end's result.
+int Graphics_ApplyScreenMode(int sizeFlag, int width, int height, int colorBits, int refreshRate);
 // The transparent (colour-key) colour as 0x00RRGGBB.
 uint32_t Graphics_GetTransparentColor();
 

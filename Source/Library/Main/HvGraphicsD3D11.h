@@ -381,6 +381,9 @@ struct D3D11_BACKEND_STATE {
     // The screen's multisampling, as asked before start-up and as fitted to the device.
     int SampleCount;
     int SampleQuality;
+    // 128 x 128 x 128 texels: the colour (2x, 2y, 2z) at full brightness, read by the built-in shaders.
+    ID3D11Texture3D* MaxLuminanceTexture;
+    ID3D11ShaderResourceView* MaxLuminanceView;
 };
 
 extern D3D11_BACKEND_STATE D3D11Backend;
@@ -403,6 +406,9 @@ int Graphics_D3D11_SetAdapterIndex(int index);
 
 // The colour of the same hue and saturation at full brightness.
 void Graphics_D3D11_MaxLuminanceColor(int r, int g, int b, uint8_t* outR, uint8_t* outG, uint8_t* outB);
+// Builds the maximum-luminance volume texture and its view; 0, or -1 with nothing left made.
+int Graphics_D3D11_MaxLuminanceTexture_Setup();
+void Graphics_D3D11_MaxLuminanceTexture_Release();
 // Waits count vertical blanks on the main target's output; 0.
 int Graphics_D3D11_WaitVSync(int count);
 D3D11_INPUT_ELEMENT_DESC* Graphics_D3D11_MakeInputElementDesc(D3D11_INPUT_ELEMENT_DESC* desc, const char* semantic,

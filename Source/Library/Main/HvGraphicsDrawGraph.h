@@ -45,7 +45,7 @@ int Graphics_RunGraphDrawFrame(int graphHandle, bool testStarted, MAKE_RECT make
     if (d.DrawAreaEmpty) return 0;
     Graphics_WaitWhileInactive();
     GRAPH_HANDLE* graph = Graphics_GetGraphRecord(graphHandle, 0);
-    if (graph == nullptr) return -1;
+    if (graph == nullptr || (graph->SharedImage != nullptr && graph->SharedImage->TexturesLost)) return -1;
     GRAPH_HANDLE* blend = nullptr;
     if (d.BlendGraph > 0) {
         blend = Graphics_GetGraphRecord(d.BlendGraph, 0);

@@ -672,9 +672,9 @@ int IsGraphMultiSampled(int graph)
 
 int SetGraphDiscardOnDeviceLost(int graph, int flag)
 {
-    GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
+    GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 1);
     if (record == nullptr) return -1;
-    record->DiscardOnDeviceLost = flag;
+    record->DiscardOnDeviceLost = flag != 0 ? 1 : 0;
     return 0;
 }
 

@@ -160,6 +160,8 @@ struct GRAPH_SHARED_IMAGE {
     int HasDepthBuffer;
     int DepthFormat;
     int Restored;
+    // 1 when the last device re-creation could not make the set's textures again: its graphs fail their draws.
+    int TexturesLost;
     void* ExistingTexture;
     int MovieHandle;
     // Software path: SoftwareImage; hardware path: MipLevels, TileCount, Tiles.

@@ -51,6 +51,8 @@ struct GRAPHICS_PLATFORM_STATE {
     int PrimaryMonitor;
     int MonitorChosen;
     int ChosenMonitor;
+    // 1 while the software path has switched the display's resolution; the shut-down puts the desktop back.
+    int DisplayModeChanged;
 };
 
 extern GRAPHICS_PLATFORM_STATE GraphicsPlatform;
@@ -102,6 +104,12 @@ void Graphics_Platform_FreeDisplayInfo();
 int Graphics_Platform_AddDisplayMode(DISPLAY_MONITOR* monitor, int capacity, const DISPLAY_MODE& mode);
 // The application's chosen monitor when set, else the primary one.
 int Graphics_Platform_GetTargetMonitor();
+// The primary screen's size, depth and refresh rate as the system reports them, for use without a display table.
+DISPLAY_MODE Graphics_Platform_GetDesktopMode();
+// Switches the display to the full-screen mode the software path shows the screen in; 0, or -1.
+int Graphics_Platform_ChangeScreenMode();
+// The mouse cursor in desktop coordinates.
+POINT Graphics_Platform_GetCursorPosition();
 void Graphics_Platform_TrimSurfacePools();
 void Graphics_Platform_OnActivate();
 // The DirectDraw object of the software and Direct3D 9 paths, null when there is none.

@@ -922,6 +922,7 @@ int MV1_SetupTriangleListPositions(MV1_BASE_TRIANGLE_LIST* list);
 int MV1_SetupModelTriangleListPositions(MV1_INST_TRIANGLE_LIST* list);
 int MV1_ReleaseAllVertexBuffers();
 int MV1_RecreateAllVertexBuffers(int onWorker);
+int MV1_RestoreGraphicsResources();
 // Tangents and binormals of the normal records the mesh's vertices use; 0 or -1.
 int MV1_SetupTangents(MV1_BASE_MESH* mesh);
 

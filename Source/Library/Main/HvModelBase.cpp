@@ -366,6 +366,12 @@ int MV1_RecreateAllVertexBuffers(int onWorker)
     return 0;
 }
 
+// Model textures are graphs and come back with the graph restore; models keep nothing else on the device.
+int MV1_RestoreGraphicsResources()
+{
+    return 0;
+}
+
 // ---- Tangents and binormals.
 
 int MV1_SetupTangents(MV1_BASE_MESH* mesh)

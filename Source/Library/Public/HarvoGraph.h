@@ -39,7 +39,7 @@ int SetGraphDiscardOnDeviceLost(int graph, int flag);
 // re-creation; null brings the default back.
 typedef int (*GRAPHICS_RESTORE_HANDLER)();
 int SetGraphRestoreHandler(GRAPHICS_RESTORE_HANDLER handler);
-// 1 while the application's own restore function is installed, else 0.
+// 1 while a restore function is installed (always after start-up), else 0.
 int HasGraphRestoreHandler();
 // The descriptor of a standard colour-format index (0 to 48), or null.
 const COLOR_FORMAT_DESC* GetGraphColorFormatByIndex(int index);

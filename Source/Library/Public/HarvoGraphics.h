@@ -27,6 +27,11 @@ int IsSoftwareRenderingInUse();
 // Stored before start-up, ignored afterwards; always 0.
 int SetSceneMultiSampling(int samples, int quality);
 int SetGraphicsResetOnModeChange(int flag);
+// Called with the value before a mode change or device reset releases device resources, and after they are
+// made again.
+typedef void (*GRAPHICS_EVENT_CALLBACK)(uint64_t data);
+int SetGraphicsLostCallback(GRAPHICS_EVENT_CALLBACK callback, uint64_t data);
+int SetGraphicsRestoredCallback(GRAPHICS_EVENT_CALLBACK callback, uint64_t data);
 // Before start-up.
 int SetLargeCoordinate3DMode(int flag);
 int QueryMaxTextureSize(int* width, int* height);

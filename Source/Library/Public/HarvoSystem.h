@@ -21,7 +21,44 @@ int SetScreenMode(int width, int height, int colorBitDepth, int refreshRate);
 int GetMainScreenSize(int* width, int* height);
 // The colour depth asked for (16 when none is).
 int GetScreenBitDepth();
-int SetFullScreenModeRequest(int mode);
+int QueryScreenBitDepth();
+// The screen size and depth as stored, 0 where none was set; either output may be null.
+int GetStoredScreenMode(int* width, int* height, int* colorBitDepth);
+// Draws on a 320 x 240 screen shown at 640 x 480; before start-up only (-1 after).
+int EnableSmallScreenEmulation(int flag);
+int SetDepthBufferSize(int width, int height);
+int SetDepthBufferBitDepth(int bitDepth);
+
+// A display mode; all four -1 stands for no mode.
+struct DISPLAY_MODE {
+    int Width;
+    int Height;
+    int ColorBitDepth;
+    int RefreshRate;
+};
+
+// Full screen: 0 the desktop mode scaled to fit, 1 the desktop mode when it holds the screen, 2 a mode of the
+// screen's size shown 1:1, 3 the largest mode scaled to fit.
+int SelectFullScreenMode(int mode);
+int QueryFullScreenMode(int* requested, int* inEffect);
+// The display mode full screen uses; all -1 in window mode or with mode 0.
+DISPLAY_MODE QueryFullScreenDisplayMode();
+// 0 bilinear, 1 nearest-neighbour scaling of the screen in full screen; the parameter is kept only.
+int SetFullScreenFilter(int filter, int parameter);
+
+// Displays: -1 (or the all -1 mode) for an index out of range or without a display table.
+int CountDisplays();
+int DescribeDisplay(int index, int* x, int* y, int* width, int* height, int* isPrimary, int* refreshRate);
+int CountDisplayModes(int index);
+DISPLAY_MODE QueryDisplayModeAt(int modeIndex, int index);
+// The mode with the largest area (0 x 0 without modes).
+int QueryLargestDisplayMode(int* width, int* height, int index);
+// The display full screen and new windows use from the next device creation; a negative index takes the one
+// under the mouse cursor.
+int SelectDisplay(int index);
+int SelectDisplayByIndex(int index);
+// Refresh rate of the display the main window is on; -1 when it cannot be read.
+int GetDisplayRefreshRate();
 
 // Clocks: milliseconds (bit 31 cleared) and microseconds.
 int System_GetMillisecondClock();

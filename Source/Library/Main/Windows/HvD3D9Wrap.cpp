@@ -80,8 +80,8 @@ int FillDesktopParameters(D3DPRESENT_PARAMETERS* p)
         p->BackBufferHeight = height;
     } else {
         Graphics_SelectFullScreenDisplayMode();
-        p->BackBufferWidth = GraphicsState.FullScreenWidth;
-        p->BackBufferHeight = GraphicsState.FullScreenHeight;
+        p->BackBufferWidth = GraphicsState.FullScreenDisplayMode.Width;
+        p->BackBufferHeight = GraphicsState.FullScreenDisplayMode.Height;
     }
     SetScreenDepthFromFormat(mode.Format);
     Window_EnableDwmComposition(Graphics_Platform_GetDesktopComposition() == 2 ? 0 : 1);
@@ -105,8 +105,8 @@ int FillExclusiveParameters(D3DPRESENT_PARAMETERS* p, D3DDISPLAYMODEEX* mode)
     p->BackBufferCount = 1;
     p->Windowed = FALSE;
     p->FullScreen_RefreshRateInHz = rate;
-    p->BackBufferWidth = GraphicsState.FullScreenWidth;
-    p->BackBufferHeight = GraphicsState.FullScreenHeight;
+    p->BackBufferWidth = GraphicsState.FullScreenDisplayMode.Width;
+    p->BackBufferHeight = GraphicsState.FullScreenDisplayMode.Height;
     p->SwapEffect = D3DSWAPEFFECT_DISCARD;
     mode->Size = sizeof(D3DDISPLAYMODEEX);
     mode->Width = p->BackBufferWidth;

@@ -262,8 +262,8 @@ int Direct3DDevice9_ScreenFlip()
 int Direct3DDevice9_CopySubBackBuffer(const RECT* source)
 {
     const GRAPHICS_D3D9_STATE& b = D3D9Backend;
-    RECT scale = {};
-    Graphics_GetFullScreenScaleRect(&scale);
+    Graphics_UpdateFullScreenScaleRect();
+    const RECT scale = GraphicsState.FullScreenScaleRect;
     D3DTEXTUREFILTERTYPE filter =
         (b.Caps.StretchRectFilterCaps & D3DPTFILTERCAPS_MAGFLINEAR) ? D3DTEXF_LINEAR : D3DTEXF_POINT;
     ClearBackBufferToBackground();

@@ -14,6 +14,7 @@
 #include "../HvGraphicsPlatform.h"
 #include "../HvLog.h"
 #include "../HvMask.h"
+#include "../HvMemory.h"
 #include "../HvModel.h"
 #include "../HvSystem.h"
 #include "../HvWindow.h"
@@ -84,10 +85,10 @@ int CreateSwapChain(int index)
     int width = 0;
     int height = 0;
     int windowed = 1;
-    if (target.Main && Graphics_IsExclusiveFullScreen()) {
+    if (target.Main && Graphics_IsDisplayModeFullScreen()) {
         Graphics_SelectFullScreenDisplayMode();
-        width = GraphicsState.FullScreenWidth;
-        height = GraphicsState.FullScreenHeight;
+        width = GraphicsState.FullScreenDisplayMode.Width;
+        height = GraphicsState.FullScreenDisplayMode.Height;
         windowed = 0;
         D3D11Backend.ExclusiveFullScreen = 1;
         Log_AddFormatW(L"[フルスクリーンモード %dx%d]", width, height);
@@ -655,6 +656,67 @@ void Graphics_D3D11_MaxLuminanceColor(int r, int g, int b, uint8_t* outR, uint8_
     *outB = static_cast<uint8_t>(result[2]);
 }
 
+void Graphics_D3D11_MaxLuminanceTexture_Release()
+{
+    D3D11_BACKEND_STATE& b = D3D11Backend;
+    if (b.MaxLuminanceView != nullptr) D3D11ShaderResourceView_Release(b.MaxLuminanceView);
+    if (b.MaxLuminanceTexture != nullptr) D3D11Texture3D_Release(b.MaxLuminanceTexture);
+    b.MaxLuminanceView = nullptr;
+    b.MaxLuminanceTexture = nullptr;
+}
+
+int Graphics_D3D11_MaxLuminanceTexture_Setup()
+{
+    const int side = 128;
+    D3D11_BACKEND_STATE& b = D3D11Backend;
+    if (!D3D11_IsDeviceCreated()) return -1;
+    Graphics_D3D11_MaxLuminanceTexture_Release();
+    D3D11_TEXTURE3D_DESC desc = {};
+    desc.Width = desc.Height = desc.Depth = side;
+    desc.MipLevels = 1;
+    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    desc.Usage = D3D11_USAGE_DEFAULT;
+    desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+    if (D3D11Device_CreateTexture3D(&desc, nullptr, &b.MaxLuminanceTexture) < 0) {
+        b.MaxLuminanceTexture = nullptr;
+        Log_AddTextW(L"RGBカラーを輝度を最大にしたRGB値に変換するためのボリュームテクスチャの作成に失敗しました\n");
+        return -1;
+    }
+    D3D11_SHADER_RESOURCE_VIEW_DESC view = {};
+    view.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    view.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE3D;
+    view.Texture3D.MostDetailedMip = 0;
+    view.Texture3D.MipLevels = 1;
+    if (D3D11Device_CreateShaderResourceView(b.MaxLuminanceTexture, &view, &b.MaxLuminanceView) < 0) {
+        b.MaxLuminanceView = nullptr;
+        Graphics_D3D11_MaxLuminanceTexture_Release();
+        Log_AddTextW(L"RGBカラーを輝度を最大にしたRGB値に変換する為のボリュームテクスチャ用シェーダーリソースビューの作成に失敗しました");
+        return -1;
+    }
+    const size_t bytes = sizeof(uint32_t) * side * side * side;
+    uint8_t* texels = static_cast<uint8_t*>(Memory_Alloc(bytes, HV_HERE));
+    if (texels == nullptr) {
+        Graphics_D3D11_MaxLuminanceTexture_Release();
+        Log_AddTextW(L"RGBカラーを輝度を最大にしたRGB値に変換するための転送元用メモリの確保に失敗しました\n");
+        return -1;
+    }
+    uint8_t* at = texels;
+    for (int z = 0; z < side; z++) {
+        for (int y = 0; y < side; y++) {
+            for (int x = 0; x < side; x++, at += 4) {
+                Graphics_D3D11_MaxLuminanceColor(2 * x, 2 * y, 2 * z, &at[2], &at[1], &at[0]);
+                // Colours too dark to have a hue count as white.
+                if (x < 8 && y < 8 && z < 8) at[0] = at[1] = at[2] = 255;
+                at[3] = 255;
+            }
+        }
+    }
+    D3D11_BOX box = {0, 0, 0, side, side, side};
+    D3D11DeviceContext_UpdateSubresource(b.MaxLuminanceTexture, 0, &box, texels, side * 4, side * side * 4);
+    Memory_Free(texels);
+    return 0;
+}
+
 int Graphics_D3D11_WaitVSync(int count)
 {
     IDXGIOutput* output = D3D11Backend.Targets[0].Output;
@@ -716,6 +778,7 @@ int Graphics_D3D11_Device_Setup()
         return -1;
     }
     D3D11Backend.OutputTarget = 0;
+    Graphics_D3D11_MaxLuminanceTexture_Setup();
     if (Graphics_D3D11_DrawObjects_Setup() < 0) {
         Graphics_D3D11_Device_Terminate();
         return -1;
@@ -734,6 +797,7 @@ int Graphics_D3D11_Device_Terminate()
     Graphics_D3D11_ReleaseGraphHandleTextures();
     Graphics_D3D11_Texture_TerminateCommonBuffer();
     Graphics_D3D11_DrawObjects_Release();
+    Graphics_D3D11_MaxLuminanceTexture_Release();
     if (b.ExclusiveFullScreen) {
         b.ExclusiveFullScreen = 0;
         if (main.SwapChain != nullptr) DXGISwapChain_SetFullscreenState(main.SwapChain, 0, nullptr);
@@ -763,34 +827,87 @@ void Graphics_D3D11_ReleaseDeviceObjects()
     Graphics_D3D11_Device_Terminate();
 }
 
-int Graphics_D3D11_RecreateDevice(int change, int width, int height, int depth, int rate)
+namespace {
+
+void StoreNewMode(int change, int width, int height, int depth, int rate)
 {
-    D3D11_BACKEND_STATE& b = D3D11Backend;
-    if (b.DeviceLostCallback != nullptr) b.DeviceLostCallback(b.DeviceLostData);
-    if (!System_GetNoGraphicsFlag()) Graphics_D3D11_ReleaseDeviceObjects();
-    if (change == 1) {
-        GraphicsState.ScreenWidth = width;
-        GraphicsState.ScreenHeight = height;
-        GraphicsState.ColorBitDepth = depth;
-        GraphicsState.RefreshRate = rate;
-    } else {
+    if (change != 1) {
         // A new device without a new screen size restarts the input devices.
         Input_Terminate();
         Input_Initialize();
+        return;
     }
+    Graphics_SetMainScreenSize(width, height);
+    GraphicsState.ColorBitDepth = depth;
+    GraphicsState.RefreshRate = rate;
+}
+
+// A mode change that keeps the device: only what has the screen's size is made again.
+int ResizeKeepingDevice(int change, int width, int height, int depth, int rate)
+{
+    D3D11_BACKEND_STATE& b = D3D11Backend;
+    if (b.DeviceLostCallback != nullptr) b.DeviceLostCallback(b.DeviceLostData);
+    Graphics_D3D11_FlushVertexBatch(0);
+    StoreNewMode(change, width, height, depth, rate);
+    GetMainScreenSize(&width, &height);
+    SUB_BACK_BUFFER_STATE& sub = D3D11Screen.Sub;
+    bool hadSub = sub.Texture != nullptr;
+    // The virtual screen and the depth buffer are usually bound: unbind each before it goes, bind its successor
+    // after.
+    int slot = -1;
+    for (int i = 0; i < D3D11_TARGET_SLOTS && hadSub; i++) {
+        if (D3D11State.TargetTextures[i] != sub.Texture) continue;
+        Graphics_D3D11_StateCache_SetRenderTarget(nullptr, nullptr, i);
+        slot = i;
+        break;
+    }
+    bool depthBound = D3D11State.DepthView != nullptr && D3D11State.DepthView == D3D11Screen.DepthView;
+    if (depthBound) Graphics_D3D11_StateCache_SetDepthTarget(nullptr, nullptr);
+    Graphics_D3D11_ReleaseSubBackBuffer();
+    Graphics_D3D11_DepthBuffer_Setup();
+    if (depthBound) Graphics_D3D11_StateCache_SetDepthTarget(D3D11Screen.DepthTexture, D3D11Screen.DepthView);
+    if (hadSub && Graphics_D3D11_SetupSubBackBuffer() == 0 && slot >= 0) {
+        Graphics_D3D11_StateCache_SetRenderTarget(sub.Texture, sub.TargetView, slot);
+    }
+    if (Window_IsWindowed()) {
+        Graphics_D3D11_SwapChainTarget_ResizeBackBuffer(0, width, height);
+    } else {
+        Graphics_D3D11_SwapChainTarget_Recreate(0);
+    }
+    Graphics_D3D11_StateCache_RefreshAll();
+    SetDrawClipRect(0, 0, width, height);
+    if (b.DeviceRestoreCallback != nullptr) b.DeviceRestoreCallback(b.DeviceRestoreData);
+    return 0;
+}
+
+} // namespace
+
+int Graphics_D3D11_RecreateDevice(int change, int width, int height, int depth, int rate)
+{
+    D3D11_BACKEND_STATE& b = D3D11Backend;
+    if (GraphicsState.ModeChangeRunning && GraphicsState.KeepDeviceOnModeChange && D3D11_IsDeviceCreated()) {
+        return ResizeKeepingDevice(change, width, height, depth, rate);
+    }
+    if (b.DeviceLostCallback != nullptr) b.DeviceLostCallback(b.DeviceLostData);
+    if (!System_GetNoGraphicsFlag()) Graphics_D3D11_ReleaseDeviceObjects();
+    StoreNewMode(change, width, height, depth, rate);
     if (System_GetNoGraphicsFlag()) return 0;
     GraphicsState.FullScreenModeInEffect = GraphicsState.FullScreenModeRequest;
     int result = Graphics_D3D11_Device_Setup();
-    if (result == 0) {
-        Graphics_D3D11_RecreateHandleResources();
-        Graphics_D3D11_RecreateHandleDeviceObjects();
-        Graphics_DeleteDiscardableGraphs();
-        ReapplyLighting();
-        Mask_RestoreScreen();
-        MV1_RecreateAllVertexBuffers(0);
+    if (result < 0) return result;
+    Graphics_D3D11_RecreateHandleResources();
+    Graphics_D3D11_RecreateHandleDeviceObjects();
+    Graphics_DeleteDiscardableGraphs();
+    ReapplyLighting();
+    Mask_RestoreScreen();
+    MV1_RecreateAllVertexBuffers(0);
+    // A device reset brings the graphs' pictures back; a mode change has dropped or keeps them itself.
+    if (!GraphicsState.ModeChangeRunning) {
+        Graphics_RestoreAllResources();
     }
-    if (result == 0 && b.DeviceRestoreCallback != nullptr) b.DeviceRestoreCallback(b.DeviceRestoreData);
-    return result;
+    if (b.DeviceRestoreCallback != nullptr) b.DeviceRestoreCallback(b.DeviceRestoreData);
+    Graphics_D3D11_StateCache_RefreshAll();
+    return 0;
 }
 
 int Graphics_D3D11_TerminateDevice()

@@ -150,14 +150,14 @@ void Present_FullScreen(HDC dc, const PRESENT_BITMAP_INFO& info, const void* pix
         p.BlackFrameCount--;
         WinAPI.SetWindowPos(WindowState.MainWindow, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         HGDIOBJ previous = WinAPI.SelectObject(dc, WinAPI.GetStockObject(BLACK_BRUSH));
-        WinAPI.Rectangle(dc, 0, 0, GraphicsState.FullScreenWidth, GraphicsState.FullScreenHeight);
+        WinAPI.Rectangle(dc, 0, 0, GraphicsState.FullScreenDisplayMode.Width, GraphicsState.FullScreenDisplayMode.Height);
         WinAPI.SelectObject(dc, previous);
     }
     const BITMAPINFO* bitmap = reinterpret_cast<const BITMAPINFO*>(&info);
     int mode = GraphicsState.FullScreenModeInEffect;
     if (mode == 0 || mode == 1 || mode == 3) {
-        RECT r = {};
-        Graphics_GetFullScreenScaleRect(&r);
+        Graphics_UpdateFullScreenScaleRect();
+        const RECT& r = GraphicsState.FullScreenScaleRect;
         WinAPI.StretchDIBits(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, 0, 0, screenWidth, screenHeight,
                              pixels, bitmap, DIB_RGB_COLORS, RASTER_SOURCE_COPY);
     } else if (mode == 2) {

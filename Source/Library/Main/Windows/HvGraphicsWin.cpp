@@ -392,6 +392,66 @@ int Graphics_Platform_GetUseMultiThreadDevice()
     return GraphicsPlatform.UseMultiThreadDevice;
 }
 
+namespace {
+
+// The software path in full screen with a resolution mode that changes the display.
+bool ChangesDisplayMode()
+{
+    return !Window_IsWindowed() && GraphicsState.FullScreenModeInEffect != 0;
+}
+
+} // namespace
+
+int Graphics_Platform_ChangeScreenMode()
+{
+    WinAPI_EnsureLoaded();
+    GRAPHICS_SYSTEM_STATE& g = GraphicsState;
+    Log_AddFormatW(L"画面モードの変更処理を開始します %u x %u  %u bit ", g.ScreenWidth, g.ScreenHeight,
+                   g.ColorBitDepth);
+    Log_IndentIncrease();
+    Graphics_SelectFullScreenDisplayMode();
+    const DISPLAY_MODE& chosen = g.FullScreenDisplayMode;
+    if (chosen.ColorBitDepth != 16 && chosen.ColorBitDepth != 32) {
+        Log_AddTextW(L"失敗しました\n");
+        Log_AddErrorW(0x01020003, L"ＨＶライブラリが対応していない画面カラーモードが指定されました\n");
+        Log_IndentDecrease();
+        return -1;
+    }
+    Log_AddTextW(L"画面解像度を変更します... ");
+    DEVMODEA mode = {};
+    mode.dmSize = sizeof(mode);
+    mode.dmBitsPerPel = g.ColorBitDepth;
+    mode.dmPelsWidth = chosen.Width;
+    mode.dmPelsHeight = chosen.Height;
+    mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+    if (g.RefreshRate != 0) {
+        mode.dmDisplayFrequency = g.RefreshRate;
+        mode.dmFields |= DM_DISPLAYFREQUENCY;
+    }
+    bool changed = WinAPI.ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN) == DISP_CHANGE_SUCCESSFUL;
+    if (!changed) {
+        // The display may refuse the rate only.
+        g.RefreshRate = 0;
+        mode.dmDisplayFrequency = 0;
+        mode.dmFields &= ~static_cast<DWORD>(DM_DISPLAYFREQUENCY);
+        changed = WinAPI.ChangeDisplaySettingsA(&mode, 0) == DISP_CHANGE_SUCCESSFUL;
+    }
+    if (!changed && g.NotUseHardware) {
+        mode.dmBitsPerPel = 32;
+        changed = WinAPI.ChangeDisplaySettingsA(&mode, 0) == DISP_CHANGE_SUCCESSFUL;
+    }
+    if (!changed) {
+        Log_AddErrorW(0x01020004, L"画面モードの変更に失敗しました\n");
+        Log_IndentDecrease();
+        return -1;
+    }
+    GraphicsPlatform.DisplayModeChanged = 1;
+    Log_AddTextW(L"成功しました\n");
+    GraphicsPresentState.BlackFrameCount = 10;
+    Log_IndentDecrease();
+    return 0;
+}
+
 int Graphics_Platform_SetupDevice()
 {
     int result = -1;
@@ -409,6 +469,7 @@ int Graphics_Platform_SetupDevice()
         }
     }
     if (result >= 0) return 0;
+    if (ChangesDisplayMode() && Graphics_Platform_ChangeScreenMode() < 0) return -1;
     // The software path runs without vertical-blank waits when DirectDraw is missing.
     DirectDraw_Create();
     DirectDraw_MeasureRefreshPeriod();
@@ -438,6 +499,7 @@ int Graphics_Platform_RecreateDevice(int change, int width, int height, int dept
     }
     if (System_GetNoGraphicsFlag()) return 0;
     GraphicsState.FullScreenModeInEffect = GraphicsState.FullScreenModeRequest;
+    if (ChangesDisplayMode() && Graphics_Platform_ChangeScreenMode() < 0) return -1;
     if (DirectDraw_Create() < 0) return -1;
     DirectDraw_MeasureRefreshPeriod();
     return 0;
@@ -479,6 +541,10 @@ int Graphics_Platform_TerminateDevice()
     }
     // The DirectDraw object would otherwise outlive the library.
     DirectDraw_Release();
+    if (GraphicsPlatform.DisplayModeChanged) {
+        WinAPI.ChangeDisplaySettingsA(nullptr, 0);
+        GraphicsPlatform.DisplayModeChanged = 0;
+    }
     Graphics_Platform_FreeDisplayInfo();
     return result;
 }
@@ -591,6 +657,26 @@ void Graphics_Platform_FreeDisplayInfo()
 int Graphics_Platform_GetTargetMonitor()
 {
     return GraphicsPlatform.MonitorChosen ? GraphicsPlatform.ChosenMonitor : GraphicsPlatform.PrimaryMonitor;
+}
+
+DISPLAY_MODE Graphics_Platform_GetDesktopMode()
+{
+    WinAPI_EnsureLoaded();
+    DISPLAY_MODE mode = {WinAPI.GetSystemMetrics(SM_CXSCREEN), WinAPI.GetSystemMetrics(SM_CYSCREEN), 0, 0};
+    HDC dc = WinAPI.GetDC(nullptr);
+    if (dc == nullptr) return mode;
+    mode.ColorBitDepth = WinAPI.GetDeviceCaps(dc, BITSPIXEL) * WinAPI.GetDeviceCaps(dc, PLANES);
+    mode.RefreshRate = WinAPI.GetDeviceCaps(dc, VREFRESH);
+    WinAPI.ReleaseDC(nullptr, dc);
+    return mode;
+}
+
+POINT Graphics_Platform_GetCursorPosition()
+{
+    WinAPI_EnsureLoaded();
+    POINT cursor = {-1000000, -1000000};
+    WinAPI.GetCursorPos(&cursor);
+    return cursor;
 }
 
 void Graphics_Platform_TrimSurfacePools()

@@ -1230,7 +1230,7 @@ void Window_EnableDwmComposition(int on)
 
 int Window_IsExclusiveFullScreen()
 {
-    return Graphics_IsExclusiveFullScreen();
+    return Graphics_IsDisplayModeFullScreen();
 }
 
 int Window_IsInactive()

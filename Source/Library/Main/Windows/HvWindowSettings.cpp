@@ -558,7 +558,7 @@ int SetCursorVisible(int show)
     WinAPI_EnsureLoaded();
     if (wanted) {
         ApplyCursorState(1);
-    } else if (Graphics_IsExclusiveFullScreen()) {
+    } else if (Graphics_IsDisplayModeFullScreen()) {
         ApplyCursorState(0);
     } else {
         ApplyCursorState(Window_IsCursorInClientArea() ? 0 : 1);
@@ -599,7 +599,7 @@ int Window_SetCursorScreenPosition(int x, int y)
     WINDOW_STATE& w = WindowState;
     if (!Settings().WindowMode) {
         int displayX = x, displayY = y;
-        if (Graphics_ScreenToDisplayPosition(x, y, &displayX, &displayY) != 0) {
+        if (Graphics_ScreenToDisplayPos(x, y, &displayX, &displayY) != 0) {
             displayX = x;
             displayY = y;
         }
@@ -632,7 +632,7 @@ int AllowCursorOutsideWindow(int allow)
     Settings().ConfineCursor = confine;
     if (!SystemFlags.Started) return 0;
     WinAPI_EnsureLoaded();
-    if (!confine || !w.Active || Graphics_IsExclusiveFullScreen()) {
+    if (!confine || !w.Active || Graphics_IsDisplayModeFullScreen()) {
         WinAPI.ClipCursor(nullptr);
         return 0;
     }

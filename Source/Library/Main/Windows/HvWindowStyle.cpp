@@ -52,7 +52,7 @@ WINDOW_SETTINGS& Settings()
 
 int IsFullScreenExclusive()
 {
-    return Graphics_IsExclusiveFullScreen();
+    return Graphics_IsDisplayModeFullScreen();
 }
 
 // The style applies now in window mode and in full screen at the desktop resolution.
@@ -540,7 +540,7 @@ int Window_ScreenToDrawPosition(int x, int y, int* outX, int* outY)
     WINDOW_STATE& w = WindowState;
     WINDOW_SETTINGS& settings = Settings();
     if (!settings.WindowMode) {
-        if (Graphics_DisplayToScreenPosition(x, y, outX, outY) == 0) return 0;
+        if (Graphics_DisplayToScreenPos(x, y, outX, outY) == 0) return 0;
         *outX = x;
         *outY = y;
         return 0;
@@ -564,8 +564,8 @@ void Window_GetScreenSizeForWindow(int* width, int* height)
 {
     if (!Settings().WindowMode) {
         Graphics_SelectFullScreenDisplayMode();
-        *width = GraphicsState.FullScreenWidth;
-        *height = GraphicsState.FullScreenHeight;
+        *width = GraphicsState.FullScreenDisplayMode.Width;
+        *height = GraphicsState.FullScreenDisplayMode.Height;
         return;
     }
     if (GraphicsState.Screen320x240) {

@@ -1,0 +1,151 @@
+// Shared by the graph-texture tests: graph textures read back through a
+// staging copy of the test's own, decoded through the format's description,
+// and the test pattern the graphs are made from.
+#pragma once
+
+#include "../Draw/HvDrawTestSupport.h"
+
+#include "HvBaseImage.h"
+#include "HvGraphicsD3D11Texture.h"
+#include "HvGraphicsGraph.h"
+
+#include <cstring>
+#include <ostream>
+#include <vector>
+
+namespace HarvoTest {
+
+using namespace Harvo;
+
+struct RGBA {
+    int R, G, B, A;
+};
+
+inline bool operator==(const RGBA& a, const RGBA& b)
+{
+    return a.R == b.R && a.G == b.G && a.B == b.B && a.A == b.A;
+}
+
+inline std::ostream& operator<<(std::ostream& out, const RGBA& c)
+{
+    return out << "(" << c.R << ", " << c.G << ", " << c.B << ", " << c.A << ")";
+}
+
+// One level of a single-sampled texture, decoded through the format's description, read independently of
+// the library's read-back.
+struct TEXELS {
+    int Width = 0, Height = 0;
+    std::vector<RGBA> Pixels;
+    RGBA At(int x, int y) const { return Pixels[static_cast<size_t>(y) * Width + x]; }
+};
+
+inline TEXELS ReadLevel(ID3D11Texture2D* texture, int level = 0)
+{
+    TEXELS out;
+    Graphics_Platform_FlushVertexBatch(0);
+    D3D11_TEXTURE2D_DESC desc = {};
+    D3D11Texture2D_GetDesc(texture, &desc);
+    const COLOR_FORMAT_DESC* format = Graphics_D3D11_GetDxgiColorFormat(desc.Format);
+    if (format == nullptr) return out;
+    out.Width = desc.Width >> level > 0 ? static_cast<int>(desc.Width >> level) : 1;
+    out.Height = desc.Height >> level > 0 ? static_cast<int>(desc.Height >> level) : 1;
+    D3D11_TEXTURE2D_DESC copy = {};
+    copy.Width = out.Width;
+    copy.Height = out.Height;
+    copy.MipLevels = 1;
+    copy.ArraySize = 1;
+    copy.Format = desc.Format;
+    copy.SampleDesc = DXGI_SAMPLE_DESC{1, 0};
+    copy.Usage = D3D11_USAGE_STAGING;
+    copy.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    ID3D11Texture2D* staging = nullptr;
+    if (D3D11Device_CreateTexture2D(&copy, nullptr, &staging) < 0) return out;
+    D3D11DeviceContext_CopySubresourceRegion(staging, 0, 0, 0, 0, texture, level, nullptr);
+    D3D11_MAPPED_SUBRESOURCE mapped = {};
+    if (D3D11DeviceContext_Map(staging, 0, D3D11_MAP_READ, 0, &mapped) >= 0) {
+        for (int y = 0; y < out.Height; y++) {
+            const uint8_t* row = static_cast<const uint8_t*>(mapped.pData) + static_cast<size_t>(y) * mapped.RowPitch;
+            for (int x = 0; x < out.Width; x++) {
+                uint32_t value = 0;
+                memcpy(&value, row + static_cast<size_t>(x) * format->PixelByte, format->PixelByte);
+                RGBA c = {};
+                BaseImage_UnpackColor(format, value, &c.R, &c.G, &c.B, &c.A);
+                if (format->AlphaWidth == 0) c.A = 255;
+                out.Pixels.push_back(c);
+            }
+        }
+        D3D11DeviceContext_Unmap(staging, 0);
+    }
+    D3D11Texture2D_Release(staging);
+    return out;
+}
+
+// A single-level (or mip-mapped) B8G8R8A8 texture of the test's own.
+inline ID3D11Texture2D* MakeTexture(int width, int height, int levels)
+{
+    D3D11_TEXTURE2D_DESC desc = {};
+    desc.Width = width;
+    desc.Height = height;
+    desc.MipLevels = levels;
+    desc.ArraySize = 1;
+    desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+    desc.SampleDesc = DXGI_SAMPLE_DESC{1, 0};
+    desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+    ID3D11Texture2D* texture = nullptr;
+    return D3D11Device_CreateTexture2D(&desc, nullptr, &texture) < 0 ? nullptr : texture;
+}
+
+inline GRAPH_TEXTURE_D3D11* FirstTexture(int graph)
+{
+    GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
+    if (record == nullptr || record->SharedImage == nullptr || record->SharedImage->TileCount == 0) return nullptr;
+    return Graphics_D3D11_TileTexture(&record->SharedImage->Tiles[0]);
+}
+
+inline TEXELS ReadGraph(int graph)
+{
+    GRAPH_TEXTURE_D3D11* t = FirstTexture(graph);
+    return t != nullptr && t->Texture != nullptr ? ReadLevel(t->Texture) : TEXELS{};
+}
+
+// The colour as the graph's texture format stores it (render targets follow the screen's 16-bit depth).
+inline RGBA Stored(int graph, RGBA c)
+{
+    D3D11_TEXTURE2D_DESC desc = {};
+    D3D11Texture2D_GetDesc(FirstTexture(graph)->Texture, &desc);
+    const COLOR_FORMAT_DESC* format = Graphics_D3D11_GetDxgiColorFormat(desc.Format);
+    RGBA out = {};
+    BaseImage_UnpackColor(format, BaseImage_PackColor(format, c.R, c.G, c.B, c.A), &out.R, &out.G, &out.B, &out.A);
+    if (format->AlphaWidth == 0) out.A = 255;
+    return out;
+}
+
+// The colour of pixel (x, y) of the test pattern; never black, the colour key of loaded files.
+inline RGBA Pattern(int x, int y)
+{
+    return RGBA{(x * 5) & 0xFF, (y * 7) & 0xFF, (x + y) % 255 + 1, 255};
+}
+
+inline BASEIMAGE MakePattern(int width, int height)
+{
+    BASEIMAGE image = {};
+    BaseImage_CreateARGB8(width, height, &image);
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            RGBA c = Pattern(x, y);
+            BaseImage_SetPixelRGBA(&image, x, y, c.R, c.G, c.B, c.A);
+        }
+    }
+    return image;
+}
+
+inline int MakePatternGraph(int width, int height)
+{
+    BASEIMAGE image = MakePattern(width, height);
+    int graph = Graphics_CreateGraphFromBaseImages(&image, nullptr, 0, 0);
+    BaseImage_Free(&image);
+    return graph;
+}
+
+
+} // namespace HarvoTest

@@ -1,0 +1,187 @@
+// Screen-mode changes in window mode on a real device: the re-creating change
+// (everything made again, the default font's settings kept), the
+// device-keeping change (graphs and their pixels kept, the back buffer
+// resized), sizes no display shows, bad arguments, and the lost and restored
+// callbacks.
+#include "HvGraphTexels.h"
+
+#include "Harvo.h"
+#include "HvGraphicsD3D11.h"
+
+using namespace Harvo;
+
+namespace HarvoTest {
+
+namespace {
+
+int LostCalls = 0, RestoredCalls = 0;
+uint64_t LostValue = 0, RestoredValue = 0;
+
+class ScreenMode : public DrawDevice {
+protected:
+    void SetUp() override
+    {
+        DrawDevice::SetUp();
+        Depth = GetScreenBitDepth();
+        Rate = GraphicsState.RefreshRate;
+        LostCalls = RestoredCalls = 0;
+        SetGraphicsLostCallback(
+            [](uint64_t value) {
+                LostCalls++;
+                LostValue = value;
+            },
+            11);
+        SetGraphicsRestoredCallback(
+            [](uint64_t value) {
+                RestoredCalls++;
+                RestoredValue = value;
+            },
+            22);
+    }
+
+    void TearDown() override
+    {
+        SetGraphicsLostCallback(nullptr, 0);
+        SetGraphicsRestoredCallback(nullptr, 0);
+        SetGraphicsResetOnModeChange(1);
+        SetScreenMode(640, 480, Depth, Rate);
+        DrawDevice::TearDown();
+    }
+
+    // The back screen with a line of text in the default font, as read back.
+    std::vector<PIXEL> TextPixels()
+    {
+        EXPECT_EQ(SetDrawTargetScreen(-2), 0);
+        ClearDrawTarget(nullptr);
+        RenderString(4, 4, "Harvo 123", MakeColorCode(255, 255, 255), 0);
+        int width = 0;
+        std::vector<PIXEL> all = ReadDrawTarget(&width);
+        std::vector<PIXEL> corner;
+        for (int y = 0; y < 48 && width > 0; y++) {
+            for (int x = 0; x < 160; x++) corner.push_back(all[static_cast<size_t>(y) * width + x]);
+        }
+        return corner;
+    }
+
+    int Depth = 32, Rate = 0;
+};
+
+bool SamePixels(const std::vector<PIXEL>& a, const std::vector<PIXEL>& b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); i++) {
+        if (a[i].R != b[i].R || a[i].G != b[i].G || a[i].B != b[i].B) return false;
+    }
+    return true;
+}
+
+bool AnyLit(const std::vector<PIXEL>& pixels)
+{
+    for (const PIXEL& p : pixels) {
+        if (p.R > 128) return true;
+    }
+    return false;
+}
+
+TEST_F(ScreenMode, TheRecreatingChangeStartsAgainWithTheDefaultFontsSettings)
+{
+    ASSERT_EQ(ChangeDefaultFontSize(22), 0);
+    std::vector<PIXEL> text = TextPixels();
+    ASSERT_TRUE(AnyLit(text));
+    int graph = MakePatternGraph(16, 16);
+    ASSERT_GE(graph, 0);
+    ASSERT_EQ(SetScreenMode(800, 600, Depth, Rate), 0);
+    EXPECT_EQ(GetDrawTargetScreen(), -4);
+    EXPECT_EQ(Graphics_GetGraphRecord(graph, 0), nullptr);
+    EXPECT_EQ(D3D11Backend.Targets[0].BackBufferDesc.Width, 800u);
+    EXPECT_EQ(D3D11Backend.Targets[0].BackBufferDesc.Height, 600u);
+    int width = 0, height = 0;
+    GetMainScreenSize(&width, &height);
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(height, 600);
+    EXPECT_EQ(GetDefaultFontSize(), 22);
+    EXPECT_TRUE(SamePixels(TextPixels(), text));
+    ASSERT_EQ(SetScreenMode(640, 480, Depth, Rate), 0);
+    EXPECT_EQ(D3D11Backend.Targets[0].BackBufferDesc.Width, 640u);
+    EXPECT_TRUE(SamePixels(TextPixels(), text));
+}
+
+TEST_F(ScreenMode, TheDeviceKeepingChangeKeepsGraphsAndTheirPixels)
+{
+    int graph = MakePatternGraph(16, 16);
+    ASSERT_GE(graph, 0);
+    SetGraphicsResetOnModeChange(0);
+    ASSERT_EQ(SetScreenMode(800, 600, Depth, Rate), 0);
+    EXPECT_EQ(LostCalls, 1);
+    EXPECT_EQ(RestoredCalls, 1);
+    EXPECT_EQ(LostValue, 11u);
+    EXPECT_EQ(RestoredValue, 22u);
+    EXPECT_EQ(D3D11Backend.Targets[0].BackBufferDesc.Width, 800u);
+    EXPECT_EQ(D3D11Backend.Targets[0].BackBufferDesc.Height, 600u);
+    ASSERT_NE(Graphics_GetGraphRecord(graph, 0), nullptr);
+    TEXELS texels = ReadGraph(graph);
+    ASSERT_GE(texels.Width, 16);
+    for (int y = 0; y < 16; y++) {
+        for (int x = 0; x < 16; x++) ASSERT_EQ(texels.At(x, y), Pattern(x, y)) << x << ", " << y;
+    }
+    // The whole new screen is drawn on: a box at its far corner reads back.
+    ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+    ClearDrawTarget(nullptr);
+    RenderGraph(784, 584, graph, FALSE);
+    int width = 0;
+    std::vector<PIXEL> screen = ReadDrawTarget(&width);
+    ASSERT_EQ(width, 800);
+    const PIXEL& p = screen[static_cast<size_t>(584 + 3) * width + 784 + 5];
+    RGBA wanted = Pattern(5, 3);
+    EXPECT_EQ(p.R, wanted.R);
+    EXPECT_EQ(p.G, wanted.G);
+    EXPECT_EQ(p.B, wanted.B);
+}
+
+TEST_F(ScreenMode, ASizeNoDisplayShowsChangesNothing)
+{
+    SetGraphicsResetOnModeChange(0);
+    int graph = MakePatternGraph(16, 16);
+    ASSERT_GE(graph, 0);
+    int largest = 0;
+    for (int i = 0; i < CountDisplays(); i++) {
+        int w = 0;
+        DescribeDisplay(i, nullptr, nullptr, &w, nullptr, nullptr, nullptr);
+        if (w > largest) largest = w;
+    }
+    EXPECT_EQ(SetScreenMode(largest + 16, 480, Depth, Rate), -1);
+    int width = 0, height = 0;
+    GetMainScreenSize(&width, &height);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+    EXPECT_EQ(D3D11Backend.Targets[0].BackBufferDesc.Width, 640u);
+    EXPECT_EQ(LostCalls, 0);
+    EXPECT_NE(Graphics_GetGraphRecord(graph, 0), nullptr);
+}
+
+TEST_F(ScreenMode, BadSizesAndDepthsAreRefusedAndStoreNothing)
+{
+    const int bad[][3] = {{0, 480, 32}, {640, -1, 32}, {-5, -5, 16}, {800, 600, 24}, {800, 600, 15}};
+    for (const auto& b : bad) {
+        SCOPED_TRACE(testing::Message() << b[0] << " x " << b[1] << " x " << b[2]);
+        EXPECT_EQ(SetScreenMode(b[0], b[1], b[2], 0), -1);
+        int width = 0, height = 0, depth = 0;
+        GetStoredScreenMode(&width, &height, &depth);
+        EXPECT_EQ(width, 640);
+        EXPECT_EQ(height, 480);
+        EXPECT_EQ(depth, Depth);
+    }
+    EXPECT_EQ(LostCalls, 0);
+}
+
+TEST_F(ScreenMode, AForcedDeviceResetRunsBothCallbacksOnce)
+{
+    ASSERT_EQ(Graphics_ReapplyDeviceSettings(), 0);
+    EXPECT_EQ(LostCalls, 1);
+    EXPECT_EQ(RestoredCalls, 1);
+    EXPECT_EQ(D3D11_IsDeviceCreated(), 1);
+}
+
+} // namespace
+
+} // namespace HarvoTest

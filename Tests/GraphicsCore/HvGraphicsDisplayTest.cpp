@@ -1,0 +1,325 @@
+// Displays and full screen on a display table of the test's own: the choice of
+// the display mode for each full-screen resolution mode, the scale rectangle,
+// the position conversions, the display queries with bad indices and the
+// screen-mode setters before start-up.
+#include <gtest/gtest.h>
+
+#include "HvGraphics.h"
+#include "HvGraphicsPlatform.h"
+#include "HvSystem.h"
+#include "HvWinAPI.h"
+#include "HvWindow.h"
+
+#include <string>
+#include <vector>
+
+using namespace Harvo;
+
+namespace Harvo {
+
+// Found by argument lookup when the assertions compare display modes.
+inline bool operator==(const DISPLAY_MODE& a, const DISPLAY_MODE& b)
+{
+    return a.Width == b.Width && a.Height == b.Height && a.ColorBitDepth == b.ColorBitDepth &&
+           a.RefreshRate == b.RefreshRate;
+}
+
+inline std::ostream& operator<<(std::ostream& out, const DISPLAY_MODE& m)
+{
+    return out << m.Width << "x" << m.Height << "x" << m.ColorBitDepth << "@" << m.RefreshRate;
+}
+
+} // namespace Harvo
+
+namespace {
+
+struct FAKE_DISPLAY {
+    RECT Rect;
+    int Width, Height, Depth, Rate;
+    std::vector<DISPLAY_MODE> Modes;
+};
+
+// Puts a display table in place of the platform's and the screen settings back afterwards.
+class FakeDisplays : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        SavedPlatform = GraphicsPlatform;
+        SavedGraphics = GraphicsState;
+        SavedWindowMode = WindowState.Settings.WindowMode;
+        SavedColorType = MemImgDrawState.DefaultColorType;
+        GraphicsPlatform.Monitors = nullptr;
+        GraphicsPlatform.MonitorChosen = 0;
+        GraphicsPlatform.PrimaryMonitor = 0;
+        WindowState.Settings.WindowMode = 0;
+    }
+
+    void TearDown() override
+    {
+        GraphicsPlatform = SavedPlatform;
+        GraphicsState = SavedGraphics;
+        WindowState.Settings.WindowMode = SavedWindowMode;
+        MemImgDrawState.DefaultColorType = SavedColorType;
+    }
+
+    void Use(const std::vector<FAKE_DISPLAY>& displays)
+    {
+        Fakes = displays;
+        Records.assign(Fakes.size(), DISPLAY_MONITOR{});
+        for (size_t i = 0; i < Fakes.size(); i++) {
+            DISPLAY_MONITOR& m = Records[i];
+            const FAKE_DISPLAY& f = Fakes[i];
+            m.IsPrimary = i == 0;
+            m.Rect = f.Rect;
+            m.Width = m.DesktopWidth = f.Width;
+            m.Height = m.DesktopHeight = f.Height;
+            m.ColorBitDepth = f.Depth;
+            m.RefreshRate = f.Rate;
+            m.ModeCount = static_cast<int>(f.Modes.size());
+            m.Modes = Fakes[i].Modes.data();
+        }
+        GraphicsPlatform.Monitors = Records.data();
+        GraphicsPlatform.MonitorCount = static_cast<int>(Records.size());
+    }
+
+    void Screen(int width, int height, int depth, int rate = 0)
+    {
+        GraphicsState.ScreenWidth = width;
+        GraphicsState.ScreenHeight = height;
+        GraphicsState.ColorBitDepth = depth;
+        GraphicsState.RefreshRate = rate;
+    }
+
+    // The display mode the resolution mode chooses and the mode then in effect.
+    DISPLAY_MODE Choose(int mode, int* inEffect)
+    {
+        GraphicsState.FullScreenModeRequest = GraphicsState.FullScreenModeInEffect = mode;
+        GraphicsState.FullScreenDisplayMode = DISPLAY_MODE{};
+        EXPECT_EQ(Graphics_SelectFullScreenDisplayMode(), 0);
+        *inEffect = GraphicsState.FullScreenModeInEffect;
+        return GraphicsState.FullScreenDisplayMode;
+    }
+
+    std::vector<FAKE_DISPLAY> Fakes;
+    std::vector<DISPLAY_MONITOR> Records;
+
+private:
+    GRAPHICS_PLATFORM_STATE SavedPlatform{};
+    GRAPHICS_SYSTEM_STATE SavedGraphics{};
+    int SavedWindowMode = 1;
+    int SavedColorType = 0;
+};
+
+const FAKE_DISPLAY WIDE = {{0, 0, 1920, 1080}, 1920, 1080, 32, 60,
+                           {{640, 480, 16, 60}, {1280, 960, 32, 60}, {1280, 960, 16, 75}, {1920, 1080, 32, 60},
+                            {2560, 1440, 16, 60}}};
+const FAKE_DISPLAY SMALL = {{1920, 0, 3200, 720}, 1280, 720, 32, 60, {{1280, 720, 32, 60}, {1280, 960, 32, 60}}};
+
+TEST_F(FakeDisplays, EachResolutionModeChoosesItsDisplayMode)
+{
+    struct CASE {
+        const char* Name;
+        int ScreenWidth, ScreenHeight, Depth, Rate;
+        int Display;
+        int Mode;
+        DISPLAY_MODE Wanted;
+        int InEffect;
+    } cases[] = {
+        {"0 uses the desktop", 640, 480, 16, 0, 0, 0, {1920, 1080, 32, 60}, 0},
+        {"1 with a desktop that holds the screen", 800, 600, 32, 0, 0, 1, {1920, 1080, 32, 60}, 1},
+        {"1 with a desktop too small hands over to 3", 1920, 1080, 32, 0, 1, 1, {1280, 960, 32, 60}, 3},
+        {"2 with an exact mode keeps 2", 640, 480, 16, 60, 0, 2, {640, 480, 16, 60}, 2},
+        {"2 with a multiple only shows it through 3", 640, 480, 32, 0, 1, 2, {1280, 960, 32, 60}, 3},
+        {"2 prefers the screen's depth and rate", 640, 480, 16, 75, 0, 2, {1280, 960, 16, 75}, 3},
+        {"2 without any multiple falls to 1", 700, 500, 32, 0, 0, 2, {1920, 1080, 32, 60}, 1},
+        {"3 takes a larger mode of another depth", 640, 480, 32, 0, 0, 3, {2560, 1440, 16, 60}, 3},
+        {"3 takes the largest mode of the screen's depth", 640, 480, 32, 0, 1, 3, {1280, 960, 32, 60}, 3},
+    };
+    Use({WIDE, SMALL});
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Screen(c.ScreenWidth, c.ScreenHeight, c.Depth, c.Rate);
+        ASSERT_EQ(SelectDisplay(c.Display), 0);
+        int inEffect = -1;
+        EXPECT_EQ(Choose(c.Mode, &inEffect), c.Wanted);
+        EXPECT_EQ(inEffect, c.InEffect);
+    }
+}
+
+TEST_F(FakeDisplays, ADisplayWithoutModesGivesNoModeInMode3)
+{
+    FAKE_DISPLAY bare = SMALL;
+    bare.Modes.clear();
+    Use({bare});
+    Screen(640, 480, 32);
+    int inEffect = -1;
+    EXPECT_EQ(Choose(3, &inEffect), (DISPLAY_MODE{-1, -1, -1, -1}));
+    int width = -1, height = -1;
+    EXPECT_EQ(QueryLargestDisplayMode(&width, &height, 0), 0);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
+}
+
+TEST_F(FakeDisplays, TheScaleRectangleFitsTheScreenAndPositionsConvertThroughIt)
+{
+    Use({WIDE, SMALL});
+    Screen(640, 480, 32);
+    GraphicsState.FullScreenModeInEffect = 0;
+    ASSERT_EQ(Graphics_UpdateFullScreenScaleRect(), 0);
+    const RECT& r = GraphicsState.FullScreenScaleRect;
+    EXPECT_EQ(r.left, 240);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.right, 1680);
+    EXPECT_EQ(r.bottom, 1080);
+    int x = 0, y = 0;
+    EXPECT_EQ(Graphics_DisplayToScreenPos(240 + 1440 / 2, 540, &x, &y), 0);
+    EXPECT_EQ(x, 320);
+    EXPECT_EQ(y, 240);
+    EXPECT_EQ(Graphics_ScreenToDisplayPos(320, 240, &x, &y), 0);
+    EXPECT_EQ(x, 960);
+    EXPECT_EQ(y, 540);
+    // A screen wider than the display is fitted by width: 1280 x 720 on 1280 x 960 (mode 3).
+    Screen(1280, 720, 32);
+    GraphicsState.FullScreenModeInEffect = 3;
+    GraphicsState.FullScreenDisplayMode = DISPLAY_MODE{1280, 960, 32, 60};
+    ASSERT_EQ(Graphics_UpdateFullScreenScaleRect(), 0);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 120);
+    EXPECT_EQ(r.right, 1280);
+    EXPECT_EQ(r.bottom, 840);
+    // On the second display the display's origin comes off first; mode 2 keeps positions as they are.
+    ASSERT_EQ(SelectDisplay(1), 0);
+    GraphicsState.FullScreenModeInEffect = 2;
+    EXPECT_EQ(Graphics_DisplayToScreenPos(1920 + 15, 25, &x, &y), 0);
+    EXPECT_EQ(x, 15);
+    EXPECT_EQ(y, 25);
+    EXPECT_EQ(Graphics_ScreenToDisplayPos(15, 25, &x, &y), 0);
+    EXPECT_EQ(x, 15);
+    // Any other mode writes nothing.
+    GraphicsState.FullScreenModeInEffect = 7;
+    x = y = -9;
+    EXPECT_EQ(Graphics_DisplayToScreenPos(5, 5, &x, &y), 0);
+    EXPECT_EQ(x, -9);
+    EXPECT_EQ(y, -9);
+}
+
+TEST_F(FakeDisplays, DisplayQueriesRefuseBadIndices)
+{
+    Use({WIDE, SMALL});
+    EXPECT_EQ(CountDisplays(), 2);
+    int x = -1, y = -1, w = -1, h = -1, primary = -1, rate = -1;
+    EXPECT_EQ(DescribeDisplay(1, &x, &y, &w, &h, &primary, &rate), 0);
+    EXPECT_EQ(x, 1920);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 720);
+    EXPECT_EQ(primary, 0);
+    EXPECT_EQ(rate, 60);
+    EXPECT_EQ(CountDisplayModes(0), 5);
+    EXPECT_EQ(QueryDisplayModeAt(3, 0), (DISPLAY_MODE{1920, 1080, 32, 60}));
+    const DISPLAY_MODE none = {-1, -1, -1, -1};
+    for (int bad : {-1, 2, 1000}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(DescribeDisplay(bad, &x, nullptr, nullptr, nullptr, nullptr, nullptr), -1);
+        EXPECT_EQ(CountDisplayModes(bad), -1);
+        EXPECT_EQ(QueryDisplayModeAt(0, bad), none);
+        EXPECT_EQ(QueryLargestDisplayMode(nullptr, nullptr, bad), -1);
+    }
+    EXPECT_EQ(QueryDisplayModeAt(5, 0), none);
+    EXPECT_EQ(QueryDisplayModeAt(-1, 0), none);
+    int width = 0, height = 0;
+    EXPECT_EQ(QueryLargestDisplayMode(&width, &height, 0), 0);
+    EXPECT_EQ(width, 2560);
+    EXPECT_EQ(height, 1440);
+    // A bad index leaves the selection as it was.
+    ASSERT_EQ(SelectDisplay(1), 0);
+    EXPECT_EQ(SelectDisplay(2), -1);
+    EXPECT_EQ(Graphics_Platform_GetTargetMonitor(), 1);
+}
+
+TEST_F(FakeDisplays, FullScreenDisplayModeIsNoModeInWindowModeOrMode0)
+{
+    Use({WIDE});
+    Screen(640, 480, 16, 60);
+    GraphicsState.FullScreenModeInEffect = 0;
+    EXPECT_EQ(QueryFullScreenDisplayMode(), (DISPLAY_MODE{-1, -1, -1, -1}));
+    GraphicsState.FullScreenModeInEffect = 2;
+    GraphicsState.FullScreenDisplayMode = DISPLAY_MODE{};
+    EXPECT_EQ(QueryFullScreenDisplayMode(), (DISPLAY_MODE{640, 480, 16, 60}));
+    WindowState.Settings.WindowMode = 1;
+    EXPECT_EQ(QueryFullScreenDisplayMode(), (DISPLAY_MODE{-1, -1, -1, -1}));
+}
+
+std::wstring Captured;
+void WINAPI CaptureDebugText(LPCWSTR text)
+{
+    for (const wchar_t* at = text; *at != 0; at++) {
+        if (*at != L'\r') Captured += *at;
+    }
+}
+
+// The software path switches the display itself: to the desktop mode it succeeds, a 24-bit choice is refused
+// before any change is tried.
+TEST_F(FakeDisplays, TheSoftwarePathSwitchesTheDisplayToSupportedDepthsOnly)
+{
+    WinAPI_EnsureLoaded();
+    DISPLAY_MODE desktop = Graphics_Platform_GetDesktopMode();
+    ASSERT_GT(desktop.Width, 0);
+    FAKE_DISPLAY same = {{0, 0, desktop.Width, desktop.Height}, desktop.Width, desktop.Height, 32, 0, {}};
+    FAKE_DISPLAY deep = same;
+    deep.Depth = 24;
+    auto saved = WinAPI.OutputDebugStringW;
+    WinAPI.OutputDebugStringW = CaptureDebugText;
+    Captured.clear();
+    Use({deep});
+    Screen(640, 480, 32);
+    GraphicsState.FullScreenModeInEffect = 0;
+    int refused = Graphics_Platform_ChangeScreenMode();
+    std::wstring refusedLog = Captured;
+    Captured.clear();
+    Use({same});
+    int changed = Graphics_Platform_ChangeScreenMode();
+    WinAPI.OutputDebugStringW = saved;
+    WinAPI.ChangeDisplaySettingsA(nullptr, 0);
+    EXPECT_EQ(refused, -1);
+    EXPECT_NE(refusedLog.find(L"ＨＶライブラリが対応していない画面カラーモードが指定されました"), std::wstring::npos);
+    EXPECT_EQ(refusedLog.find(L"画面解像度を変更します"), std::wstring::npos);
+    EXPECT_EQ(changed, 0);
+    EXPECT_NE(Captured.find(L"成功しました"), std::wstring::npos);
+    EXPECT_EQ(GraphicsPlatform.DisplayModeChanged, 1);
+    EXPECT_EQ(GraphicsPresentState.BlackFrameCount, 10);
+    GraphicsPresentState.BlackFrameCount = 0;
+}
+
+TEST_F(FakeDisplays, ScreenModeSettersBeforeStartUp)
+{
+    ASSERT_EQ(System_IsStarted(), 0);
+    ASSERT_EQ(WindowState.MainWindow, nullptr);
+    Screen(0, 0, 0);
+    int width = -1, height = -1, depth = -1;
+    EXPECT_EQ(GetStoredScreenMode(&width, &height, &depth), 0);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(depth, 0);
+    GetMainScreenSize(&width, &height);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+    EXPECT_EQ(GetScreenBitDepth(), 16);
+    EXPECT_EQ(SetScreenMode(800, 600, 24, 0), -1);
+    EXPECT_EQ(SetScreenMode(0, 600, 32, 0), -1);
+    GetStoredScreenMode(&width, nullptr, nullptr);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(SetScreenMode(800, 600, 0, 0), 0);
+    GetStoredScreenMode(&width, &height, &depth);
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(height, 600);
+    EXPECT_EQ(depth, 16);
+    EXPECT_EQ(EnableSmallScreenEmulation(1), 0);
+    EXPECT_EQ(SetScreenMode(1024, 768, 32, 0), 0);
+    GetStoredScreenMode(&width, &height, &depth);
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 240);
+    EXPECT_EQ(depth, 32);
+    EXPECT_EQ(GraphicsState.FullScreenScalingFilter, 1);
+}
+
+} // namespace

@@ -442,6 +442,31 @@ TEST(MemImgTriangle3DTest, ClipFlagOtherThanOneDoesNotClip)
     EXPECT_EQ(Counted(dest, &overdraw), Coverage(v, {0, 0, 40, 32}));
 }
 
+TEST(MemImgTriangle3DTest, ClippedPiecesKeepTheColourSourceAndTheWhiteSubstitute)
+{
+    // The draw area leaves out (0, 0) - (8, 8), and the blend mode would mix a filled substitute texture.
+    for (int clip = 0; clip < 2; clip++) {
+        SCOPED_TRACE(clip);
+        SetDrawState(10, 10, 40, 32, 0, 255, 0x804020);
+        GuardedImage dest(40, 32, MEMIMG_COLOR_X8R8G8B8, 0x77000000);
+        VERTEX_2D_COLOR_UV v[3] = {Vtx(9.5f, 9.25f, clip ? -0.5f : 0.25f, 1, 0.5f, 0.5f, 0xFF000000),
+                                   Vtx(38.5f, 12.75f, 0.5f, 1, 0.5f, 0.5f, 0xFF000000),
+                                   Vtx(20.5f, 31.25f, 0.5f, 1, 0.5f, 0.5f, 0xFF000000)};
+        Draw(dest.get(), nullptr, nullptr, v, 0, nullptr, 1, 0, clip);
+        // Bright colour times white, per channel b x 255 / 255; the vertex colours (black) play no part.
+        int drawn = 0;
+        for (int y = 0; y < 32; y++) {
+            for (int x = 0; x < 40; x++) {
+                uint32_t p = dest.Get(x, y);
+                if (p == 0x77000000) continue;
+                drawn++;
+                EXPECT_EQ(p, 0x77804020u) << x << "," << y;
+            }
+        }
+        EXPECT_GT(drawn, 100);
+    }
+}
+
 // ---- Blend steps -----------------------------------------------------------------------------------
 
 enum KIND { PLAIN, ALPHA, PALETTE };

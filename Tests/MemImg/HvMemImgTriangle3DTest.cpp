@@ -523,6 +523,7 @@ const BlendCase BLEND_CASES[] = {
     {"1 P0 nothing", 1, 1, 0, WB, 0, PLAIN, 0xFFFFFF, 0, 0, -1, WV, 0x123456, 0x123456},
     {"1 vertex alpha, P0 still draws", 1, 1, 0, WB, 1, PLAIN, 0xFFFFFF, 0, 0, -1, 0x80FFFFFF, 0x44000000, 0x447F7F7F},
     {"1 vertex alpha 0", 1, 1, 255, WB, 1, PLAIN, 0xFFFFFF, 0, 0, -1, 0x00FFFFFF, 0x44102030, 0x44102030},
+    {"1 bright X8", 1, 1, 128, 0x80FF00, 0, PLAIN, 0xFFFFFF, 0, 0, -1, WV, 0x66000000, 0x66407F00},
     // Mode 2.
     {"2 P128", 0, 2, 128, WB, 0, PLAIN, 0xFFFF, 0, 0, -1, WV, 0, 0x7BEF},
     {"2 X8 P128", 1, 2, 128, WB, 0, PLAIN, 0xFFFFFF, 0, 0, -1, WV, 0, 0x808080},
@@ -536,6 +537,7 @@ const BlendCase BLEND_CASES[] = {
     {"2 X8 texel alpha trans off", 1, 2, 255, WB, 0, ALPHA, 0xFFFFFF, 255, 0, -1, WV, 0, 0xFDFDFD},
     {"2 X8 texel alpha trans on", 1, 2, 255, WB, 0, ALPHA, 0xFFFFFF, 255, 1, -1, WV, 0, 0xFFFFFF},
     {"2 P0 nothing", 1, 2, 0, WB, 0, PLAIN, 0xFFFFFF, 0, 0, -1, WV, 0x123456, 0x123456},
+    {"2 bright R5", 0, 2, 255, 0x80FFFF, 0, PLAIN, 0xFFFF, 0, 0, -1, WV, 0, 0x7FFF},
     // Mode 3.
     {"3 R5 zero", 0, 3, 255, WB, 0, PLAIN, 0, 0, 0, -1, WV, 0xFFFF, 0xFFDF},
     {"3 R5 zero 0x1234", 0, 3, 255, WB, 0, PLAIN, 0, 0, 0, -1, WV, 0x1234, 0x1A14},
@@ -546,6 +548,7 @@ const BlendCase BLEND_CASES[] = {
     {"3 X8 texel alpha trans off", 1, 3, 255, WB, 0, ALPHA, 0xFFFFFF, 255, 0, -1, WV, 0x00FFFFFF, 0x00030302},
     {"3 P0 nothing", 1, 3, 0, WB, 0, PLAIN, 0xFFFFFF, 0, 0, -1, WV, 0x123456, 0x123456},
     {"3 P0 paletted draws", 1, 3, 0, WB, 0, PALETTE, 0xFFFFFF, 0, 0, -1, WV, 0xFF123456, 0x00133556},
+    {"3 bright X8 alpha image", 1, 3, 255, 0x80FFFF, 0, PLAIN, 0xFFFFFF, 0, 0, 128, WV, 0xFFFFFF, 0xC18180},
     // Mode 4.
     {"4 R5 white", 0, 4, 0, WB, 0, PLAIN, 0xFFFF, 0, 0, -1, WV, 0xFFFF, 0xF7DE},
     {"4 X8 white", 1, 4, 0, WB, 0, PLAIN, 0x00FFFFFF, 0, 0, -1, WV, 0x66FFFFFF, 0x66FEFEFE},
@@ -558,6 +561,7 @@ const BlendCase BLEND_CASES[] = {
     {"4 X8 alpha 255 trans on", 1, 4, 0, WB, 0, ALPHA, 0xFFFFFF, 255, 1, -1, WV, 0xFFFFFF, 0xFEFEFE},
     {"4 X8 alpha 255 trans off", 1, 4, 0, WB, 0, ALPHA, 0xFFFFFF, 255, 0, -1, WV, 0xFFFFFF, 0xFDFDFD},
     {"4 bright black", 1, 4, 0, 0, 0, PLAIN, 0xFFFFFF, 0, 0, -1, WV, 0xFFFFFF, 0},
+    {"4 bright palette", 1, 4, 0, 0x80FFFF, 0, PALETTE, 0xFFFFFF, 0, 0, -1, WV, 0xFFFFFF, 0x7FFEFE},
     // Mode 10.
     {"10 X8 P128", 1, 10, 128, WB, 0, PLAIN, 0x204060, 0, 0, -1, WV, 0x101010, 0x776757},
     {"10 X8 white P128", 1, 10, 128, WB, 0, PLAIN, 0xFFFFFF, 0, 0, -1, WV, 0x111111, 0x080808},
@@ -571,6 +575,7 @@ const BlendCase BLEND_CASES[] = {
     {"10 R5 texel alpha trans on", 0, 10, 255, WB, 0, ALPHA, 0, 255, 1, -1, WV, 0, 0xFFFF},
     {"10 R5 texel alpha trans off", 0, 10, 255, WB, 0, ALPHA, 0, 255, 0, -1, WV, 0, 0xF7DE},
     {"10 P0 keeps colour", 1, 10, 0, WB, 0, PLAIN, 0, 0, 0, -1, WV, 0x123456, 0x123456},
+    {"10 bright palette", 1, 10, 255, 0x8080FF, 0, PALETTE, 0, 0, 0, -1, WV, 0, 0x7F7FFE},
     // Mode 11.
     {"11 R5 P255", 0, 11, 255, WB, 0, PLAIN, 0x001F, 0, 0, -1, WV, 0x001F, 0x001E},
     {"11 R5 P255 black", 0, 11, 255, WB, 0, PLAIN, 0, 0, 0, -1, WV, 0x001F, 0},
@@ -592,6 +597,7 @@ const BlendCase BLEND_CASES[] = {
     {"11 X8 both 255 trans off", 1, 11, 255, WB, 0, ALPHA, 0, 255, 0, 255, WV, 0xFFFFFF, 0x020202},
     {"11 alpha 0 trans on weighs 0", 1, 11, 255, WB, 0, ALPHA, 0, 0, 1, -1, WV, 0x44FFFFFF, 0x44FFFFFF},
     {"11 R5 green kept", 0, 11, 128, WB, 0, ALPHA, 0x0020, 200, 0, -1, WV, 0x0240, 0x0160},
+    {"11 bright palette R5", 0, 11, 255, 0x80FFFF, 0, PALETTE, 0xFFFF, 0, 0, -1, WV, 0xFFFF, 0x77DE},
     // Blend modes the operation does not draw.
     {"mode 7", 1, 7, 255, WB, 0, PLAIN, 0xFFFFFF, 0, 0, -1, WV, 0x123456, 0x123456},
     {"mode -1", 1, -1, 255, WB, 0, PLAIN, 0xFFFFFF, 0, 0, -1, WV, 0x123456, 0x123456},

@@ -440,6 +440,10 @@ bool SetUp(const VERTEX_2D_COLOR_UV* vertex, const RECT& area, TRIANGLE_LOOP* lo
 
 // ---- The pixel loop.
 
+// Every step of a pixel is inlined into its loop, and the channel loops unrolled, so that the loop's
+// state stays in registers.
+#define PIXEL_STEP __attribute__((always_inline)) inline
+
 template <int TYPE>
 struct COLOR_LAYOUT;
 
@@ -470,6 +474,7 @@ uint32_t Pack(const uint32_t* ch)
 {
     using L = COLOR_LAYOUT<TYPE>;
     uint32_t out = 0;
+    #pragma GCC unroll 3
     for (int c = 0; c < 3; c++) out |= (ch[c] & ((1u << L::Width[c]) - 1)) << L::Shift[c];
     return out;
 }
@@ -513,7 +518,7 @@ struct TEXEL {
 };
 
 template <int TYPE, int KIND>
-TEXEL FetchTexel(const TRIANGLE_LOOP& l, const uint8_t* p)
+PIXEL_STEP TEXEL FetchTexel(const TRIANGLE_LOOP& l, const uint8_t* p)
 {
     TEXEL t{};
     if (KIND == KIND_PALETTE) {
@@ -548,7 +553,7 @@ struct PIXEL_FACTORS {
 
 // The colour source applied to one channel x of width w.
 template <int SOURCE>
-int32_t Modulate(const TRIANGLE_LOOP& l, const PIXEL_FACTORS& f, int c, uint32_t x)
+PIXEL_STEP int32_t Modulate(const TRIANGLE_LOOP& l, const PIXEL_FACTORS& f, int c, uint32_t x)
 {
     if (SOURCE == SOURCE_WHITE) return static_cast<int32_t>(x);
     if (SOURCE == SOURCE_BRIGHT) return l.BrightRow[c][x];
@@ -557,7 +562,7 @@ int32_t Modulate(const TRIANGLE_LOOP& l, const PIXEL_FACTORS& f, int c, uint32_t
 
 // Modes 0, 1, 10 and 11: d moved toward target by the variant's weight.
 template <int TYPE, int SOURCE, bool AIMG, int MODE>
-void BlendWeighted(const TRIANGLE_LOOP& l, const PIXEL_FACTORS& f, uint8_t* p, uint32_t d, const uint32_t* target)
+PIXEL_STEP void BlendWeighted(const TRIANGLE_LOOP& l, const PIXEL_FACTORS& f, uint8_t* p, uint32_t d, const uint32_t* target)
 {
     uint32_t out[3];
     uint32_t w = 0;
@@ -568,6 +573,7 @@ void BlendWeighted(const TRIANGLE_LOOP& l, const PIXEL_FACTORS& f, uint8_t* p, u
     else if (AIMG) w = f.Fa * factor, k = 8 + extra;
     else if (f.UseA) w = factor * f.A, k = 8 + extra;
     else if (TYPE == MEMIMG_COLOR_R5G6B5 && SOURCE != SOURCE_VERTEX) {
+        #pragma GCC unroll 3
         for (int c = 0; c < 3; c++) {
             uint32_t dc = Channel<TYPE>(d, c);
             out[c] = dc + static_cast<uint32_t>(l.ParamDelta[static_cast<int32_t>(target[c] - dc)]);
@@ -575,13 +581,14 @@ void BlendWeighted(const TRIANGLE_LOOP& l, const PIXEL_FACTORS& f, uint8_t* p, u
         StoreColor<TYPE>(p, d, out);
         return;
     } else w = factor, k = 8;
+    #pragma GCC unroll 3
     for (int c = 0; c < 3; c++) out[c] = Mix(Channel<TYPE>(d, c), target[c], w, k);
     StoreColor<TYPE>(p, d, out);
 }
 
 // Modes 2 and 3: the scaled source of one channel.
 template <int TYPE, int SOURCE, bool AIMG>
-uint32_t ScaledSource(const TRIANGLE_LOOP& l, const PIXEL_FACTORS& f, int c, uint32_t t)
+PIXEL_STEP uint32_t ScaledSource(const TRIANGLE_LOOP& l, const PIXEL_FACTORS& f, int c, uint32_t t)
 {
     if (SOURCE == SOURCE_VERTEX) {
         uint32_t vc = static_cast<uint32_t>(f.Vc[c]), av = static_cast<uint32_t>(f.Av);
@@ -633,7 +640,7 @@ uint32_t PackedSub(uint32_t q, uint32_t d)
 
 // Mode 4: the destination times the source and the factors, scaled back to the channel width.
 template <int TYPE, int SOURCE, bool AIMG>
-uint32_t Multiplied(const TRIANGLE_LOOP& l, const PIXEL_FACTORS& f, int c, uint32_t t, uint32_t d)
+PIXEL_STEP uint32_t Multiplied(const TRIANGLE_LOOP& l, const PIXEL_FACTORS& f, int c, uint32_t t, uint32_t d)
 {
     int w = COLOR_LAYOUT<TYPE>::Width[c];
     uint32_t m = t;
@@ -653,7 +660,7 @@ uint32_t Multiplied(const TRIANGLE_LOOP& l, const PIXEL_FACTORS& f, int c, uint3
 
 // Mode 11: the product of source and destination of one channel.
 template <int TYPE, int SOURCE>
-uint32_t MulProduct(const TRIANGLE_LOOP& l, const PIXEL_FACTORS& f, int c, uint32_t t, uint32_t d)
+PIXEL_STEP uint32_t MulProduct(const TRIANGLE_LOOP& l, const PIXEL_FACTORS& f, int c, uint32_t t, uint32_t d)
 {
     int w = COLOR_LAYOUT<TYPE>::Width[c];
     int32_t m;
@@ -664,7 +671,7 @@ uint32_t MulProduct(const TRIANGLE_LOOP& l, const PIXEL_FACTORS& f, int c, uint3
 
 // Mode 11, R5G6B5, bright white, no alpha image, texel alpha in use: green keeps five more fraction
 // bits of its product than red and blue.
-void BlendMulBlendGreenKept(const TRIANGLE_LOOP& l, const PIXEL_FACTORS& f, uint8_t* p, uint32_t d,
+PIXEL_STEP void BlendMulBlendGreenKept(const TRIANGLE_LOOP& l, const PIXEL_FACTORS& f, uint8_t* p, uint32_t d,
                             const uint32_t* t, const uint32_t* m)
 {
     const int TYPE = MEMIMG_COLOR_R5G6B5;
@@ -678,7 +685,7 @@ void BlendMulBlendGreenKept(const TRIANGLE_LOOP& l, const PIXEL_FACTORS& f, uint
 }
 
 template <int TYPE, int KIND, int SOURCE, bool AIMG, int MODE>
-void Blend(const TRIANGLE_LOOP& l, const PIXEL_FACTORS& f, const TEXEL& tx, uint8_t* p)
+PIXEL_STEP void Blend(const TRIANGLE_LOOP& l, const PIXEL_FACTORS& f, const TEXEL& tx, uint8_t* p)
 {
     uint32_t d = LoadPixel<TYPE>(p);
     uint32_t t[3] = {Channel<TYPE>(tx.Color, 0), Channel<TYPE>(tx.Color, 1), Channel<TYPE>(tx.Color, 2)};
@@ -688,6 +695,7 @@ void Blend(const TRIANGLE_LOOP& l, const PIXEL_FACTORS& f, const TEXEL& tx, uint
             StorePixel<TYPE>(p, tx.Raw);
             return;
         }
+        #pragma GCC unroll 3
         for (int c = 0; c < 3; c++) {
             uint32_t x = MODE == MODE_INVERT ? ((1u << COLOR_LAYOUT<TYPE>::Width[c]) - 1) - t[c] : t[c];
             target[c] = static_cast<uint32_t>(Modulate<SOURCE>(l, f, c, x));
@@ -695,13 +703,16 @@ void Blend(const TRIANGLE_LOOP& l, const PIXEL_FACTORS& f, const TEXEL& tx, uint
         if (MODE == MODE_NONE && !AIMG && !f.UseA) StoreColor<TYPE>(p, d, target);
         else BlendWeighted<TYPE, SOURCE, AIMG, MODE>(l, f, p, d, target);
     } else if (MODE == MODE_ADD || MODE == MODE_SUB) {
+        #pragma GCC unroll 3
         for (int c = 0; c < 3; c++) target[c] = ScaledSource<TYPE, SOURCE, AIMG>(l, f, c, t[c]);
         uint32_t q = Pack<TYPE>(target);
         StorePixel<TYPE>(p, MODE == MODE_ADD ? PackedAdd<TYPE>(q, d) : PackedSub<TYPE>(q, d));
     } else if (MODE == MODE_MUL) {
+        #pragma GCC unroll 3
         for (int c = 0; c < 3; c++) target[c] = Multiplied<TYPE, SOURCE, AIMG>(l, f, c, t[c], Channel<TYPE>(d, c));
         StoreColor<TYPE>(p, d, target);
     } else {
+        #pragma GCC unroll 3
         for (int c = 0; c < 3; c++) target[c] = MulProduct<TYPE, SOURCE>(l, f, c, t[c], Channel<TYPE>(d, c));
         if (TYPE == MEMIMG_COLOR_R5G6B5 && SOURCE == SOURCE_WHITE && KIND == KIND_ALPHA && !AIMG && f.UseA) {
             BlendMulBlendGreenKept(l, f, p, d, t, target);
@@ -721,7 +732,7 @@ uint32_t Depth16(int32_t z)
 
 // One pixel: depth, texture coordinates, texel, transparent test and texel alpha, then the blend step.
 template <int TYPE, int KIND, int SOURCE, bool AIMG, bool TRANS, int MODE>
-void DrawPixel(const TRIANGLE_LOOP& l, const int32_t* pv, uint8_t* p, uint8_t* z)
+PIXEL_STEP void DrawPixel(const TRIANGLE_LOOP& l, const int32_t* pv, uint8_t* p, uint8_t* z)
 {
     if (z != nullptr) {
         uint32_t z16 = Depth16(pv[PLANE_Z]);
@@ -730,7 +741,8 @@ void DrawPixel(const TRIANGLE_LOOP& l, const int32_t* pv, uint8_t* p, uint8_t* z
     }
     int32_t rhw = pv[PLANE_RHW];
     if (rhw == 0) return;
-    uint32_t w = static_cast<uint32_t>(W_NUMERATOR / rhw);
+    // The quotient in double is the integer quotient: its rounding error stays below 1 / |rhw|.
+    uint32_t w = static_cast<uint32_t>(static_cast<int32_t>(static_cast<double>(W_NUMERATOR) / rhw));
     uint32_t u = (static_cast<uint32_t>(pv[PLANE_U] >> 10) * l.TexWidth * w) >> 19;
     uint32_t v = (static_cast<uint32_t>(pv[PLANE_V] >> 10) * l.TexHeight * w) >> 19;
     if (u >= l.TexWidth || v >= l.TexHeight) return;
@@ -746,16 +758,18 @@ void DrawPixel(const TRIANGLE_LOOP& l, const int32_t* pv, uint8_t* p, uint8_t* z
     }
     if (AIMG) f.Fa = MemImgLevelTable[l.AlphaPixels[v * l.AlphaPitch + u]];
     if (SOURCE == SOURCE_VERTEX) {
+        #pragma GCC unroll 3
         for (int c = 0; c < 3; c++) f.Vc[c] = pv[PLANE_R + c] / 16384;
         f.Av = pv[PLANE_A] / 16384;
     }
     Blend<TYPE, KIND, SOURCE, AIMG, MODE>(l, f, tx, p);
 }
 
-// The row walk over TriangleSpanTable.
+// The row walk over TriangleSpanTable; the start state is copied so that no pixel store makes it reload.
 template <int TYPE, int KIND, int SOURCE, bool AIMG, bool TRANS, int MODE>
-void DrawSpans(const TRIANGLE_LOOP& l)
+void DrawSpans(const TRIANGLE_LOOP& start)
 {
+    const TRIANGLE_LOOP l = start;
     const int bytes = COLOR_LAYOUT<TYPE>::PixelBytes;
     int32_t line[PLANE_COUNT], add[PLANE_COUNT], addY[PLANE_COUNT];
     for (int i = 0; i < PLANE_COUNT; i++) {
@@ -870,6 +884,7 @@ void DrawWithTexture(MEMIMG* dest, MEMIMG* depth, const MEMIMG* texture, const V
     l.ParamScale = MemImgBlendScaleTable[param];
     l.ParamDelta = MemImgBlendDeltaTable[param] + 256;
     uint32_t bright = s.DrawBright & 0xFFFFFF;
+    #pragma GCC unroll 3
     for (int c = 0; c < 3; c++) l.BrightRow[c] = MemImgBlendScaleTable[(bright >> (16 - 8 * c)) & 0xFF];
     int source = vertexColor ? SOURCE_VERTEX : bright == 0xFFFFFF ? SOURCE_WHITE : SOURCE_BRIGHT;
     int kind = paletted ? KIND_PALETTE : tb->UseAlpha == 1 ? KIND_ALPHA : KIND_PLAIN;

@@ -13,6 +13,7 @@
 #include "Public/HarvoPrimitive.h"
 
 #include <climits>
+#include <type_traits>
 
 namespace Harvo {
 
@@ -128,10 +129,58 @@ const VERTEX* HandedVertices(const VERTEX* vertices, int count)
     return copy;
 }
 
+// The software branch of the 2D forms: each triangle of the array (index(k) gives its k-th vertex) drawn
+// with its vertex colours into the software draw target; points, lines and triangles with an index
+// outside the array are not drawn. Always 0.
+template <typename INDEX_AT>
+int SoftDrawTriangles2D(const VERTEX_2D_COLOR_UV* vertices, int vertexCount, int count, int type, INDEX_AT index,
+                        const GRAPH_HANDLE* g, int transparent)
+{
+    MEMIMG* target = GraphicsState.SoftDrawTarget;
+    if (target == nullptr || !MemImg_IsValid(target)) return 0;
+    const MEMIMG* texture = g != nullptr ? &g->SoftwareImage : nullptr;
+    if (texture != nullptr && !MemImg_IsValid(texture)) return 0;
+    int triangles = type == PRIMITIVE_TRIANGLE_LIST ? count / 3
+                    : (type == PRIMITIVE_TRIANGLE_STRIP || type == PRIMITIVE_TRIANGLE_FAN) && count >= 3 ? count - 2
+                                                                                                            : 0;
+    for (int t = 0; t < triangles; t++) {
+        int k[3] = {t, t + 1, t + 2};
+        if (type == PRIMITIVE_TRIANGLE_LIST) k[0] = 3 * t, k[1] = 3 * t + 1, k[2] = 3 * t + 2;
+        if (type == PRIMITIVE_TRIANGLE_FAN) k[0] = 0;
+        VERTEX_2D_COLOR_UV triangle[3];
+        bool inside = true;
+        for (int j = 0; j < 3; j++) {
+            int64_t i = index(k[j]);
+            inside = inside && i >= 0 && i < vertexCount;
+            if (inside) triangle[j] = vertices[i];
+        }
+        if (inside) MemImg_DrawTriangle3D(target, nullptr, texture, triangle, transparent, nullptr, 0, 0, 1, 0);
+    }
+    return 0;
+}
+
+int SoftDrawTriangles2D(const VERTEX_2D_COLOR_UV* vertices, int vertexCount, int type, const GRAPH_HANDLE* g,
+                        int transparent)
+{
+    return SoftDrawTriangles2D(vertices, vertexCount, vertexCount, type, [](int k) { return int64_t{k}; }, g,
+                               transparent);
+}
+
+// No software branch: the forms whose vertices are not 2D.
+struct NO_SOFT_PATH {
+    template <typename VERTEX>
+    int operator()(const VERTEX*, GRAPH_HANDLE*) const
+    {
+        return 0;
+    }
+};
+
 // The graph forms' frame: pause, graph, prologue, colour adjustment, then dispatch(vertices, graph
-// record) between the mask and emulation passes over the draw area. 0 without the draw flag.
-template <typename VERTEX, typename DISPATCH>
-int DrawGraphForm(bool is3D, const VERTEX* vertices, int vertexCount, int graph, DISPATCH dispatch)
+// record) between the mask and emulation passes over the draw area, or soft(vertices, graph record)
+// without a hardware back-end. 0 without the draw flag.
+template <typename VERTEX, typename DISPATCH, typename SOFT = NO_SOFT_PATH>
+int DrawGraphForm(bool is3D, const VERTEX* vertices, int vertexCount, int graph, DISPATCH dispatch,
+                  SOFT soft = SOFT{})
 {
     Graphics_WaitWhileInactive();
     GRAPH_HANDLE* record = nullptr;
@@ -142,6 +191,7 @@ int DrawGraphForm(bool is3D, const VERTEX* vertices, int vertexCount, int graph,
     const VERTEX* handed = HandedVertices(vertices, vertexCount);
     if (handed == nullptr) return -1;
     if (!is3D && hardware && !GraphicsDrawState.Projection2DApplied) Graphics_BeginDraw2D();
+    if (!hardware) return soft(handed, record);
     if (!draw) return 0;
     return Graphics_DrawInDrawAreaBracket(Graphics_NeedsBlendEmulation(true),
                                           [&] { return dispatch(handed, record); });
@@ -169,7 +219,6 @@ struct INDEXED_DISPATCH;
 
 template <>
 struct INDEXED_DISPATCH<VERTEX_2D_COLOR_UV> {
-    static const bool Is3D = false;
     static int Draw(const VERTEX_2D_COLOR_UV* v, int count, const uint16_t* i, int indexCount, int type,
                     GRAPH_HANDLE* g, int trans)
     {
@@ -184,7 +233,6 @@ struct INDEXED_DISPATCH<VERTEX_2D_COLOR_UV> {
 
 template <>
 struct INDEXED_DISPATCH<VERTEX_3D_COLOR_UV> {
-    static const bool Is3D = true;
     static int Draw(const VERTEX_3D_COLOR_UV* v, int count, const uint16_t* i, int indexCount, int type,
                     GRAPH_HANDLE* g, int trans)
     {
@@ -199,7 +247,6 @@ struct INDEXED_DISPATCH<VERTEX_3D_COLOR_UV> {
 
 template <>
 struct INDEXED_DISPATCH<VERTEX_3D_NORMAL> {
-    static const bool Is3D = true;
     static int Draw(const VERTEX_3D_NORMAL* v, int count, const uint16_t* i, int indexCount, int type,
                     GRAPH_HANDLE* g, int trans)
     {
@@ -218,11 +265,18 @@ int DrawIndexed(const VERTEX* vertices, int vertexCount, const INDEX* indices, i
 {
     if (!ValidIndexedArray(vertices, vertexCount, indices, indexCount, type)) return -1;
     if (indexCount == 0) return 0;
-    return DrawGraphForm(INDEXED_DISPATCH<VERTEX>::Is3D, vertices, vertexCount, graph,
-                         [&](const VERTEX* handed, GRAPH_HANDLE* record) {
-                             return INDEXED_DISPATCH<VERTEX>::Draw(handed, vertexCount, indices, indexCount, type,
-                                                                   record, transparent);
-                         });
+    auto dispatch = [&](const VERTEX* handed, GRAPH_HANDLE* record) {
+        return INDEXED_DISPATCH<VERTEX>::Draw(handed, vertexCount, indices, indexCount, type, record, transparent);
+    };
+    if constexpr (std::is_same<VERTEX, VERTEX_2D_COLOR_UV>::value) {
+        auto soft = [&](const VERTEX* handed, GRAPH_HANDLE* record) {
+            return SoftDrawTriangles2D(handed, vertexCount, indexCount, type,
+                                       [&](int k) { return static_cast<int64_t>(indices[k]); }, record, transparent);
+        };
+        return DrawGraphForm(false, vertices, vertexCount, graph, dispatch, soft);
+    } else {
+        return DrawGraphForm(true, vertices, vertexCount, graph, dispatch);
+    }
 }
 
 // The compact form's texture mapping onto the graph's place in its texture; false when the
@@ -293,9 +347,14 @@ int RenderPrimitives2D(const VERTEX_2D_COLOR_UV* vertices, int vertexCount, int 
 {
     if (!ValidArray(vertices, vertexCount, type)) return -1;
     if (vertexCount == 0) return 0;
-    return DrawGraphForm(false, vertices, vertexCount, graph, [&](const VERTEX_2D_COLOR_UV* v, GRAPH_HANDLE* g) {
-        return Graphics_Platform_DrawPrimitive2D(BackEnd(v), vertexCount, type, g, transparent, 0, 0, 0, 0);
-    });
+    return DrawGraphForm(
+        false, vertices, vertexCount, graph,
+        [&](const VERTEX_2D_COLOR_UV* v, GRAPH_HANDLE* g) {
+            return Graphics_Platform_DrawPrimitive2D(BackEnd(v), vertexCount, type, g, transparent, 0, 0, 0, 0);
+        },
+        [&](const VERTEX_2D_COLOR_UV* v, GRAPH_HANDLE* g) {
+            return SoftDrawTriangles2D(v, vertexCount, type, g, transparent);
+        });
 }
 
 int RenderTriangleList2D(const VERTEX_2D_COLOR_UV* vertices, int triangleCount, int graph, int transparent)
@@ -356,6 +415,7 @@ int RenderPrimitives2DCompact(const VERTEX_2D_COMPACT* vertices, int vertexCount
     bool emulate = Graphics_NeedsBlendEmulation(draw != 0);
     auto area = [&] { return CompactDrawRect(converted, vertexCount); };
     int result = Graphics_DrawInBracket(emulate, area, [&] {
+        if (!hardware) return SoftDrawTriangles2D(converted, vertexCount, type, record, transparent);
         if (!draw) return 0;
         return Graphics_Platform_DrawVertexArray2D(BackEnd(converted), vertexCount, type, record, transparent, 0, 0,
                                                    0, 0, 0, 0);

@@ -9,6 +9,8 @@
 
 namespace Harvo {
 
+struct VERTEX_2D_COLOR_UV;
+
 constexpr uint32_t MEMIMG_VALID_MARK = 0x12345678;
 
 enum MEMIMG_COLOR_TYPE {
@@ -160,5 +162,14 @@ void MemImg_DrawOval(MEMIMG* image, int x, int y, int radiusX, int radiusY, uint
                      int shiftY);
 // Border -1 fills the seed's colour region, otherwise everything up to the border colour (low 32 bits).
 void MemImg_FloodFill(MEMIMG* image, int x, int y, uint32_t color, int64_t border);
+
+// ---- The 3D triangle (HvMemImgTriangle3D.cpp): three pre-transformed vertices, a perspective-correct
+// texture (null: white), an optional 16-bit depth image of the destination's size and 8-bit alpha image
+// read at the texel. Gouraud 0 modulates by the bright colour, else by the vertex colours; clipFlag 1
+// clips at z = 0 and z = 1 and draws the pieces with clipZWriteFlag as their depth write. Bad input
+// draws nothing; two calls must not overlap.
+void MemImg_DrawTriangle3D(MEMIMG* destImg, MEMIMG* zImg, const MEMIMG* texImg, const VERTEX_2D_COLOR_UV* vertex,
+                           int transFlag, const MEMIMG* alphaImg, int zWriteFlag, int clipZWriteFlag, int gouraudFlag,
+                           int clipFlag);
 
 } // namespace Harvo

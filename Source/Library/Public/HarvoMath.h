@@ -161,7 +161,14 @@ inline VEC3 Vec3TransformNoTranslation(VEC3 v, MAT4 m)
 // ---- Scalars. Only values below zero are negated, so -0 stays -0.
 inline float Math_Abs(float x) { return x < 0.0f ? -x : x; }
 inline double Math_AbsD(double x) { return x < 0.0 ? -x : x; }
-inline int Math_DoubleToInt(double x) { return static_cast<int>(x); }
+// Truncates toward zero; saturates out of range, 0 for NaN (as Math_FloatToInt).
+inline int Math_DoubleToInt(double x)
+{
+    if (x != x) return 0;
+    if (x >= 2147483648.0) return INT32_MAX;
+    if (x <= -2147483648.0) return INT32_MIN;
+    return static_cast<int>(x);
+}
 
 // ---- Integer rectangles. Clips rect by clip; always 0.
 inline int Rect_Clip(RECT* rect, const RECT* clip)

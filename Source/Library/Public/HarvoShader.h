@@ -32,6 +32,7 @@ struct VERTEX_2D_COLOR_UV {
     COLOR_BGRA8 Color;
     float U, V;
 };
+static_assert(sizeof(VERTEX_2D_COLOR_UV) == 28, "the 2D vertex is 28 bytes");
 
 // 2D vertices of the compact forms: 20 bytes; depth and rhw come from the library.
 struct VERTEX_2D_COMPACT {

@@ -1,16 +1,19 @@
 // Software textured drawers: the textured and flat-colour triangle
-// (MemImg_DrawTexturedTriangle). No state of its own: each call reads the
-// MEMIMG draw state and tables (HvMemImg), sets up its geometry in 14.18 fixed
-// point and runs one span loop, a kernel of HvMemImgKernel instantiated per
-// pixel format, source kind, blend mode, blend image, bright colour and
-// transparency.
+// (MemImg_DrawTexturedTriangle), the textured quadrangle and the rotated blit.
+// No state of its own: each call reads the MEMIMG draw state and tables
+// (HvMemImg), sets up its geometry in 14.18 fixed point and runs one loop, a
+// kernel of HvMemImgKernel instantiated per pixel format, source kind, blend
+// mode, blend image, bright colour and transparency.
 #include "HvMemImgTextured.h"
 
 #include "HvMemImg.h"
 #include "HvMemImgKernel.h"
+#include "HvMemory.h"
+#include "HvUseCLib.h"
 #include "Public/HarvoMath.h"
 
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace Harvo {
@@ -280,9 +283,54 @@ bool Triangle_Setup(const MEMIMG_TRIANGLE_VERTEX* vertices, TRIANGLE_SETUP* s)
     return true;
 }
 
+// The columns [Left, Right) a first triangle drew in each row of the draw
+// area, so that a second one sharing its edge leaves them alone.
+struct ROW_MASK {
+    int Top;
+    int* Left;
+    int* Right;
+    bool Record;
+};
+
+void Walk_Emit(const TRIANGLE_CONTEXT& ctx, const TRIANGLE_SETUP& s, int row, int first, int end, int pixelBytes,
+               SPAN_LOOP span)
+{
+    if (end <= first) return;
+    uint32_t dx = uint32_t(first - s.X0);
+    uint32_t dy = uint32_t(row - s.Y0);
+    uint32_t u = s.U0 + s.DuDx * dx + s.DuDy * dy;
+    uint32_t v = s.V0 + s.DvDx * dx + s.DvDy * dy;
+    uint8_t* dest = ctx.Dest + ptrdiff_t(first) * pixelBytes + ptrdiff_t(row) * ctx.DestPitch;
+    span(ctx, dest, end - first, u, v);
+}
+
+// One row's clipped span, less the columns the mask holds for it.
+void Walk_Row(const TRIANGLE_CONTEXT& ctx, const TRIANGLE_SETUP& s, int row, int first, int end, int pixelBytes,
+              SPAN_LOOP span, ROW_MASK* mask)
+{
+    if (mask == nullptr) {
+        Walk_Emit(ctx, s, row, first, end, pixelBytes, span);
+        return;
+    }
+    int i = row - mask->Top;
+    if (mask->Record) {
+        mask->Left[i] = first;
+        mask->Right[i] = end;
+        Walk_Emit(ctx, s, row, first, end, pixelBytes, span);
+        return;
+    }
+    int maskLeft = mask->Left[i], maskRight = mask->Right[i];
+    if (maskRight <= maskLeft) {
+        Walk_Emit(ctx, s, row, first, end, pixelBytes, span);
+        return;
+    }
+    Walk_Emit(ctx, s, row, first, end < maskLeft ? end : maskLeft, pixelBytes, span);
+    Walk_Emit(ctx, s, row, first > maskRight ? first : maskRight, end, pixelBytes, span);
+}
+
 // Walks the rows from the top, handing each clipped span to the loop.
 void Triangle_Walk(const TRIANGLE_CONTEXT& ctx, const TRIANGLE_SETUP& s, const RECT& area, int pixelBytes,
-                   SPAN_LOOP span)
+                   SPAN_LOOP span, ROW_MASK* mask)
 {
     int slot1 = s.Left.Bends ? 0 : 1;
     int slot2 = s.Right.Bends ? 0 : 1;
@@ -297,14 +345,7 @@ void Triangle_Walk(const TRIANGLE_CONTEXT& ctx, const TRIANGLE_SETUP& s, const R
         if (row >= area.top) {
             int first = Fix_Floor(x1) < area.left ? area.left : Fix_Floor(x1);
             int end = Fix_Floor(x2) + 1 > area.right ? area.right : Fix_Floor(x2) + 1;
-            if (end > first) {
-                uint32_t dx = uint32_t(first - s.X0);
-                uint32_t dy = uint32_t(row - s.Y0);
-                uint32_t u = s.U0 + s.DuDx * dx + s.DuDy * dy;
-                uint32_t v = s.V0 + s.DvDx * dx + s.DvDy * dy;
-                uint8_t* dest = ctx.Dest + ptrdiff_t(first) * pixelBytes + ptrdiff_t(row) * ctx.DestPitch;
-                span(ctx, dest, end - first, u, v);
-            }
+            Walk_Row(ctx, s, row, first, end, pixelBytes, span, mask);
         }
         x1 += e1->StepX;
         x2 += e2->StepX;
@@ -327,10 +368,8 @@ void Triangle_Walk(const TRIANGLE_CONTEXT& ctx, const TRIANGLE_SETUP& s, const R
     }
 }
 
-} // namespace
-
-void MemImg_DrawTexturedTriangle(MEMIMG* destination, const MEMIMG* source, const MEMIMG_TRIANGLE_VERTEX* vertices,
-                                 int transFlag, const MEMIMG* blendImage, uint32_t color)
+void Triangle_Draw(MEMIMG* destination, const MEMIMG* source, const MEMIMG_TRIANGLE_VERTEX* vertices, int transFlag,
+                   const MEMIMG* blendImage, uint32_t color, ROW_MASK* mask)
 {
     if (destination == nullptr || vertices == nullptr) return;
     if (source != nullptr && source->Base->UseTransColor == 0) transFlag = 0;
@@ -376,7 +415,300 @@ void MemImg_DrawTexturedTriangle(MEMIMG* destination, const MEMIMG* source, cons
         span = SpanLoops[Span_Index(format, SourceKind(base), modeIndex, blendImage != nullptr, BrightInUse(),
                                     transFlag != 0)];
     }
-    Triangle_Walk(ctx, setup, area, format == FORMAT_32 ? 4 : 2, span);
+    Triangle_Walk(ctx, setup, area, format == FORMAT_32 ? 4 : 2, span, mask);
+}
+
+
+// ---- Rotated blit.
+
+struct ROTATED_CONTEXT : KERNEL_CONTEXT {
+    // Row addresses of the source and the blend image, sized per call.
+    const uint8_t* const* SourceRows;
+    const uint8_t* const* BlendRows;
+    uint8_t* Dest;
+    ptrdiff_t DestPitch;
+    int Width;
+    int Height;
+    uint32_t LimitU;
+    uint32_t LimitV;
+    // The source position of the top-left pixel, its steps per pixel and per row.
+    uint32_t U;
+    uint32_t V;
+    uint32_t DuDx;
+    uint32_t DvDx;
+    uint32_t DuRow;
+    uint32_t DvRow;
+};
+
+typedef void (*ROTATED_LOOP)(const ROTATED_CONTEXT& ctx);
+
+template <class F, int Kind, int Mode, bool Blend, bool Bright, bool Trans>
+void Rotated_Loop(const ROTATED_CONTEXT& ctx)
+{
+    constexpr int texelBytes = TexelBytes<F, Kind>();
+    uint8_t* destRow = ctx.Dest;
+    for (int row = 0; row < ctx.Height; row++, destRow += ctx.DestPitch) {
+        uint32_t u = ctx.U + uint32_t(row) * ctx.DuRow;
+        uint32_t v = ctx.V + uint32_t(row) * ctx.DvRow;
+        uint8_t* dest = destRow;
+        for (int x = 0; x < ctx.Width; x++, dest += sizeof(typename F::Pixel), u += ctx.DuDx, v += ctx.DvDx) {
+            if (u >= ctx.LimitU || v >= ctx.LimitV) continue;
+            uint32_t tx = u >> FIX_SHIFT;
+            uint32_t ty = v >> FIX_SHIFT;
+            const uint8_t* texel = ctx.SourceRows[ty] + tx * texelBytes;
+            const uint8_t* blend = Blend ? ctx.BlendRows[ty] + tx : nullptr;
+            Pixel<F, Kind, Mode, Blend, Bright, Trans>(ctx, texel, blend, dest);
+        }
+    }
+}
+
+constexpr int ROTATED_COUNT = FORMAT_COUNT * SOURCE_KIND_COUNT * MODE_COUNT * 8;
+
+constexpr int Rotated_Index(int format, int kind, int modeIndex, int blend, int bright, int trans)
+{
+    return (((format * SOURCE_KIND_COUNT + kind) * MODE_COUNT + modeIndex) * 2 + blend) * 4 + bright * 2 + trans;
+}
+
+template <size_t I>
+constexpr ROTATED_LOOP Rotated_At()
+{
+    constexpr bool trans = I % 2;
+    constexpr bool bright = (I / 2) % 2;
+    constexpr bool blend = (I / 4) % 2;
+    constexpr int mode = MODES[(I / 8) % MODE_COUNT];
+    constexpr int kind = (I / 8 / MODE_COUNT) % SOURCE_KIND_COUNT;
+    constexpr int format = I / 8 / MODE_COUNT / SOURCE_KIND_COUNT;
+    using F = std::conditional_t<format == FORMAT_16, FORMAT_R5G6B5, FORMAT_X8R8G8B8>;
+    return &Rotated_Loop<F, kind, mode, blend, bright, trans>;
+}
+
+template <size_t... I>
+constexpr std::array<ROTATED_LOOP, sizeof...(I)> Rotated_MakeTable(std::index_sequence<I...>)
+{
+    return {{Rotated_At<I>()...}};
+}
+
+const std::array<ROTATED_LOOP, ROTATED_COUNT> RotatedLoops =
+    Rotated_MakeTable(std::make_index_sequence<ROTATED_COUNT>());
+
+// Corners and centre stay inside the fixed-point range.
+bool Fixed_InRange(double v)
+{
+    return std::fabs(v) < double(MEMIMG_TEXTURED_MAX_COORD) * FIX_ONE;
+}
+
+struct ROTATED_SETUP {
+    int32_t SinN;
+    int32_t CosN;
+    int32_t SinA;
+    int32_t CosA;
+    // Corners 0 .. 3: the source's top-left, bottom-left, bottom-right and top-right.
+    int32_t Px[4];
+    int32_t Py[4];
+};
+
+// Sines, cosines and corners; false for an angle, scale or corner outside the fixed-point range.
+bool Rotated_Setup(const MEMIMG* source, int x, int y, float angle, float scaleX, float scaleY, ROTATED_SETUP* s)
+{
+    if (!std::isfinite(angle) || !std::isfinite(scaleX) || !std::isfinite(scaleY) || scaleX == 0.0f ||
+        scaleY == 0.0f || !Coord_InRange(x) || !Coord_InRange(y)) {
+        return false;
+    }
+    float sine, cosine;
+    Math_SinCos(-angle, &sine, &cosine);
+    s->SinN = Math_FloatToInt(sine * 262144.0f);
+    s->CosN = Math_FloatToInt(cosine * 262144.0f);
+    Math_SinCos(angle, &sine, &cosine);
+    s->SinA = Math_FloatToInt(sine * 262144.0f);
+    s->CosA = Math_FloatToInt(cosine * 262144.0f);
+    float hw = float(source->Width) * scaleX / 2.0f;
+    float hh = float(source->Height) * scaleY / 2.0f;
+    float a = hw * float(s->CosA), b = hw * float(s->SinA), c = hh * float(s->CosA), d = hh * float(s->SinA);
+    const float cx[4] = {-a + d, -a - d, a - d, a + d};
+    const float cy[4] = {-b - c, -b + c, b + c, b - c};
+    for (int i = 0; i < 4; i++) {
+        if (!Fixed_InRange(cx[i]) || !Fixed_InRange(cy[i])) return false;
+        double px = double(Math_FloatToInt(cx[i])) + double(x) * FIX_ONE;
+        double py = double(Math_FloatToInt(cy[i])) + double(y) * FIX_ONE;
+        if (!Fixed_InRange(px) || !Fixed_InRange(py)) return false;
+        s->Px[i] = int32_t(px);
+        s->Py[i] = int32_t(py);
+    }
+    return true;
+}
+
+// A value of the inverse mapping in int, or false when it leaves the range.
+bool Float_ToInt(float value, int64_t* out)
+{
+    if (!(std::fabs(value) < 2147483520.0f)) return false;
+    *out = Math_FloatToInt(value);
+    return true;
+}
+
+// The source position of destination pixel (px, py), at its integer coordinates.
+bool Rotated_Map(const ROTATED_SETUP& s, const MEMIMG* source, int x, int y, float scaleX, float scaleY, int px,
+                 int py, int64_t* u, int64_t* v)
+{
+    int64_t dx = px - x, dy = py - y;
+    if (!Float_ToInt(float(s.CosN * dx - s.SinN * dy) / scaleX, u) ||
+        !Float_ToInt(float(s.SinN * dx + s.CosN * dy) / scaleY, v)) {
+        return false;
+    }
+    *u += int64_t(uint32_t(source->Width) / 2) * FIX_ONE;
+    *v += int64_t(uint32_t(source->Height) / 2) * FIX_ONE;
+    return *u > INT32_MIN && *u < INT32_MAX && *v > INT32_MIN && *v < INT32_MAX;
+}
+
+// The corners' bounding rectangle with its margins, clipped to the drawable area.
+RECT Rotated_Rect(const int32_t* px, const int32_t* py, const RECT& area)
+{
+    int32_t minX = px[0], maxX = px[0], minY = py[0], maxY = py[0];
+    for (int i = 1; i < 4; i++) {
+        minX = px[i] < minX ? px[i] : minX;
+        maxX = px[i] > maxX ? px[i] : maxX;
+        minY = py[i] < minY ? py[i] : minY;
+        maxY = py[i] > maxY ? py[i] : maxY;
+    }
+    RECT rect = {Fix_Floor(minX) - 2, Fix_Floor(minY) - 2, Fix_Floor(maxX) + 4, Fix_Floor(maxY) + 4};
+    if (minY == maxY) rect.bottom = rect.top;
+    Rect_Clip(&rect, &area);
+    return rect;
+}
+
+// Mapping, steps and row tables of an unturned draw into rect; false when they leave the int range.
+bool Rotated_Prepare(ROTATED_CONTEXT* ctx, const ROTATED_SETUP& s, const MEMIMG* source, int x, int y, float scaleX,
+                     float scaleY, const RECT& rect)
+{
+    int64_t uTop, vTop, uEnd, vEnd, du, dv;
+    if (!Rotated_Map(s, source, x, y, scaleX, scaleY, rect.left, rect.top, &uTop, &vTop) ||
+        !Rotated_Map(s, source, x, y, scaleX, scaleY, rect.left, rect.bottom, &uEnd, &vEnd) ||
+        !Float_ToInt(float(s.CosA) / scaleX, &du) || !Float_ToInt(float(s.SinN) / scaleY, &dv)) {
+        return false;
+    }
+    int rows = rect.bottom - rect.top;
+    ctx->Width = rect.right - rect.left;
+    ctx->Height = rows;
+    ctx->U = uint32_t(uTop);
+    ctx->V = uint32_t(vTop);
+    ctx->DuRow = uint32_t((uEnd - uTop) / rows);
+    ctx->DvRow = uint32_t((vEnd - vTop) / rows);
+    ctx->DuDx = uint32_t(du);
+    ctx->DvDx = uint32_t(dv);
+    int width = source->Width < MEMIMG_TEXTURED_MAX_COORD ? source->Width : MEMIMG_TEXTURED_MAX_COORD;
+    int height = source->Height < MEMIMG_TEXTURED_MAX_COORD ? source->Height : MEMIMG_TEXTURED_MAX_COORD;
+    ctx->LimitU = uint32_t(width) << FIX_SHIFT;
+    ctx->LimitV = uint32_t(height) << FIX_SHIFT;
+    return true;
+}
+
+void Rows_Fill(const uint8_t** rows, const MEMIMG* image, int count)
+{
+    ptrdiff_t pitch = image->Base->Pitch;
+    for (int r = 0; r < count; r++) rows[r] = image->Pixels + r * pitch;
+}
+
+// Mirrored images are drawn as a quadrangle: the corners that receive the
+// source's top-left, top-right, bottom-left and bottom-right.
+void Rotated_DrawTurned(MEMIMG* destination, const MEMIMG* source, const ROTATED_SETUP& s, int transFlag, int turnX,
+                        int turnY, const MEMIMG* blendImage)
+{
+    static const int ORDER[3][4] = {{2, 1, 3, 0}, {3, 0, 2, 1}, {1, 2, 0, 3}};
+    const int* order = ORDER[turnX && turnY ? 0 : turnX ? 1 : 2];
+    POINT points[4];
+    for (int i = 0; i < 4; i++) points[i] = {Fix_Floor(s.Px[order[i]]), Fix_Floor(s.Py[order[i]])};
+    MemImg_DrawTexturedQuad(destination, source, points, transFlag, blendImage);
+}
+
+// Rows of the source (and of the blend image) for the walk; small images use the stack.
+constexpr int ROTATED_LOCAL_ROWS = 512;
+
+} // namespace
+
+void MemImg_DrawTexturedTriangle(MEMIMG* destination, const MEMIMG* source, const MEMIMG_TRIANGLE_VERTEX* vertices,
+                                 int transFlag, const MEMIMG* blendImage, uint32_t color)
+{
+    Triangle_Draw(destination, source, vertices, transFlag, blendImage, color, nullptr);
+}
+
+void MemImg_DrawTexturedQuad(MEMIMG* destination, const MEMIMG* source, const POINT* points, int transFlag,
+                             const MEMIMG* blendImage)
+{
+    if (destination == nullptr || source == nullptr || points == nullptr) return;
+    POINT pos[4];
+    Memory_Copy(pos, points, sizeof pos);
+    LONG minX = pos[0].x, maxX = pos[0].x, minY = pos[0].y, maxY = pos[0].y;
+    for (int i = 1; i < 4; i++) {
+        minX = pos[i].x < minX ? pos[i].x : minX;
+        maxX = pos[i].x > maxX ? pos[i].x : maxX;
+        minY = pos[i].y < minY ? pos[i].y : minY;
+        maxY = pos[i].y > maxY ? pos[i].y : maxY;
+    }
+    for (const POINT& p : pos) {
+        if (!Coord_InRange(p.x) || !Coord_InRange(p.y)) return;
+    }
+    RECT area = Textured_Area(destination);
+    RECT rect = {minX - 2, minY - 2, maxX + 4, maxY + 4};
+    Rect_Clip(&rect, &area);
+    if (rect.left == rect.right || rect.top == rect.bottom) return;
+
+    int w = source->Width, h = source->Height;
+    MEMIMG_TRIANGLE_VERTEX p[4] = {{int(pos[0].x), int(pos[0].y), 0, 0},
+                                   {int(pos[1].x), int(pos[1].y), w, 0},
+                                   {int(pos[2].x), int(pos[2].y), 0, h},
+                                   {int(pos[3].x), int(pos[3].y), w, h}};
+    int rows = area.bottom - area.top;
+    int* spans = static_cast<int*>(Memory_AllocZero(sizeof(int) * 2 * size_t(rows), HV_HERE));
+    if (spans == nullptr) return;
+    ROW_MASK mask = {int(area.top), spans, spans + rows, true};
+    Triangle_Draw(destination, source, p, transFlag, blendImage, 0, &mask);
+    mask.Record = false;
+    Triangle_Draw(destination, source, p + 1, transFlag, blendImage, 0, &mask);
+    Memory_Free(spans);
+}
+
+void MemImg_DrawRotated(MEMIMG* destination, const MEMIMG* source, int x, int y, float angle, float scaleX,
+                        float scaleY, int transFlag, int turnX, int turnY, const MEMIMG* blendImage)
+{
+    if (destination == nullptr || source == nullptr) return;
+    const MEMIMG_SHARED* base = source->Base;
+    if (base->UseTransColor == 0) transFlag = 0;
+    if (base->ColorType != destination->Base->ColorType || !Textured_Drawable(destination)) return;
+    if (!Textured_BlendFits(blendImage, source)) return;
+    ROTATED_SETUP setup;
+    if (!Rotated_Setup(source, x, y, angle, scaleX, scaleY, &setup)) return;
+    if (turnX || turnY) {
+        Rotated_DrawTurned(destination, source, setup, transFlag, turnX, turnY, blendImage);
+        return;
+    }
+    RECT rect = Rotated_Rect(setup.Px, setup.Py, Textured_Area(destination));
+    if (rect.right <= rect.left || rect.bottom <= rect.top) return;
+    int modeIndex = Textured_ModeIndex();
+    if (modeIndex < 0) return;
+    ROTATED_CONTEXT ctx = {};
+    if (!Rotated_Prepare(&ctx, setup, source, x, y, scaleX, scaleY, rect)) return;
+
+    int height = source->Height;
+    int tableRows = blendImage != nullptr ? 2 * height : height;
+    const uint8_t* local[ROTATED_LOCAL_ROWS];
+    const uint8_t** rows = local;
+    if (tableRows > ROTATED_LOCAL_ROWS) {
+        rows = static_cast<const uint8_t**>(Memory_Alloc(sizeof(uint8_t*) * size_t(tableRows), HV_HERE));
+        if (rows == nullptr) return;
+    }
+    Rows_Fill(rows, source, height);
+    ctx.SourceRows = rows;
+    if (blendImage != nullptr) {
+        Rows_Fill(rows + height, blendImage, height);
+        ctx.BlendRows = rows + height;
+    }
+    FillContext(&ctx, base->Palette, base->TransColor);
+    int pixelBytes = MemImg_PixelBytes(destination);
+    ctx.Dest = destination->Pixels + ptrdiff_t(rect.left) * pixelBytes + ptrdiff_t(rect.top) * destination->Base->Pitch;
+    ctx.DestPitch = destination->Base->Pitch;
+    int format = base->ColorType == MEMIMG_COLOR_X8R8G8B8 ? FORMAT_32 : FORMAT_16;
+    RotatedLoops[Rotated_Index(format, SourceKind(base), modeIndex, blendImage != nullptr, BrightInUse(),
+                               transFlag != 0)](ctx);
+    if (rows != local) Memory_Free(rows);
 }
 
 } // namespace Harvo

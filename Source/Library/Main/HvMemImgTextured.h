@@ -24,5 +24,13 @@ constexpr int MEMIMG_TEXTURED_MAX_COORD = 8192;
 // destination pixel value). Draws nothing on refused input.
 void MemImg_DrawTexturedTriangle(MEMIMG* destination, const MEMIMG* source, const MEMIMG_TRIANGLE_VERTEX* vertices,
                                  int transFlag, const MEMIMG* blendImage, uint32_t color);
+// The whole source onto four points (its top-left, top-right, bottom-left and
+// bottom-right corners) as two triangles; pixels on their shared edge are drawn once.
+void MemImg_DrawTexturedQuad(MEMIMG* destination, const MEMIMG* source, const POINT* points, int transFlag,
+                             const MEMIMG* blendImage);
+// The whole source with its centre on (x, y), turned by angle (radians,
+// clockwise on the screen), scaled, and mirrored by the turn flags.
+void MemImg_DrawRotated(MEMIMG* destination, const MEMIMG* source, int x, int y, float angle, float scaleX,
+                        float scaleY, int transFlag, int turnX, int turnY, const MEMIMG* blendImage);
 
 } // namespace Harvo

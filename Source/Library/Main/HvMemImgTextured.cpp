@@ -88,25 +88,31 @@ void Span_Flat(const TRIANGLE_CONTEXT& ctx, uint8_t* dest, int count, uint32_t, 
     }
 }
 
-constexpr int SPAN_COUNT = FORMAT_COUNT * KIND_COUNT * MODE_COUNT * 8;
-
-constexpr int Span_Index(int format, int kind, int modeIndex, int blend, int bright, int trans)
+// One loop table layout for both drawers: format, kind, mode, blend image,
+// bright colour and transparency, the last varying fastest.
+constexpr int Loop_Index(int kindCount, int format, int kind, int modeIndex, int blend, int bright, int trans)
 {
-    return (((format * KIND_COUNT + kind) * MODE_COUNT + modeIndex) * 2 + blend) * 4 + bright * 2 + trans;
+    return (((format * kindCount + kind) * MODE_COUNT + modeIndex) * 2 + blend) * 4 + bright * 2 + trans;
 }
+
+template <size_t I, int KindCount>
+struct LOOP_KEY {
+    static constexpr bool Trans = I % 2;
+    static constexpr bool Bright = (I / 2) % 2;
+    static constexpr bool Blend = (I / 4) % 2;
+    static constexpr int Mode = MODES[(I / 8) % MODE_COUNT];
+    static constexpr int Kind = (I / 8 / MODE_COUNT) % KindCount;
+    using F = std::conditional_t<I / 8 / MODE_COUNT / KindCount == FORMAT_16, FORMAT_R5G6B5, FORMAT_X8R8G8B8>;
+};
+
+constexpr int SPAN_COUNT = FORMAT_COUNT * KIND_COUNT * MODE_COUNT * 8;
 
 template <size_t I>
 constexpr SPAN_LOOP Span_At()
 {
-    constexpr bool trans = I % 2;
-    constexpr bool bright = (I / 2) % 2;
-    constexpr bool blend = (I / 4) % 2;
-    constexpr int mode = MODES[(I / 8) % MODE_COUNT];
-    constexpr int kind = (I / 8 / MODE_COUNT) % KIND_COUNT;
-    constexpr int format = I / 8 / MODE_COUNT / KIND_COUNT;
-    using F = std::conditional_t<format == FORMAT_16, FORMAT_R5G6B5, FORMAT_X8R8G8B8>;
-    if constexpr (kind == SOURCE_FLAT) return &Span_Flat<F, mode>;
-    else return &Span_Textured<F, kind, mode, blend, bright, trans>;
+    using K = LOOP_KEY<I, KIND_COUNT>;
+    if constexpr (K::Kind == SOURCE_FLAT) return &Span_Flat<typename K::F, K::Mode>;
+    else return &Span_Textured<typename K::F, K::Kind, K::Mode, K::Blend, K::Bright, K::Trans>;
 }
 
 template <size_t... I>
@@ -396,7 +402,7 @@ void Triangle_Draw(MEMIMG* destination, const MEMIMG* source, const MEMIMG_TRIAN
     if (source == nullptr) {
         FillContext(&ctx, nullptr, 0);
         ctx.Flat = Flat_Color(colorType, color);
-        span = SpanLoops[Span_Index(format, SOURCE_FLAT, modeIndex, 0, 0, 0)];
+        span = SpanLoops[Loop_Index(KIND_COUNT, format, SOURCE_FLAT, modeIndex, 0, 0, 0)];
     } else {
         const MEMIMG_SHARED* base = source->Base;
         FillContext(&ctx, base->Palette, base->TransColor);
@@ -412,7 +418,7 @@ void Triangle_Draw(MEMIMG* destination, const MEMIMG* source, const MEMIMG_TRIAN
         ctx.LimitV = uint32_t(height) << FIX_SHIFT;
         ctx.DuDx = setup.DuDx;
         ctx.DvDx = setup.DvDx;
-        span = SpanLoops[Span_Index(format, SourceKind(base), modeIndex, blendImage != nullptr, BrightInUse(),
+        span = SpanLoops[Loop_Index(KIND_COUNT, format, SourceKind(base), modeIndex, blendImage != nullptr, BrightInUse(),
                                     transFlag != 0)];
     }
     Triangle_Walk(ctx, setup, area, format == FORMAT_32 ? 4 : 2, span, mask);
@@ -464,22 +470,11 @@ void Rotated_Loop(const ROTATED_CONTEXT& ctx)
 
 constexpr int ROTATED_COUNT = FORMAT_COUNT * SOURCE_KIND_COUNT * MODE_COUNT * 8;
 
-constexpr int Rotated_Index(int format, int kind, int modeIndex, int blend, int bright, int trans)
-{
-    return (((format * SOURCE_KIND_COUNT + kind) * MODE_COUNT + modeIndex) * 2 + blend) * 4 + bright * 2 + trans;
-}
-
 template <size_t I>
 constexpr ROTATED_LOOP Rotated_At()
 {
-    constexpr bool trans = I % 2;
-    constexpr bool bright = (I / 2) % 2;
-    constexpr bool blend = (I / 4) % 2;
-    constexpr int mode = MODES[(I / 8) % MODE_COUNT];
-    constexpr int kind = (I / 8 / MODE_COUNT) % SOURCE_KIND_COUNT;
-    constexpr int format = I / 8 / MODE_COUNT / SOURCE_KIND_COUNT;
-    using F = std::conditional_t<format == FORMAT_16, FORMAT_R5G6B5, FORMAT_X8R8G8B8>;
-    return &Rotated_Loop<F, kind, mode, blend, bright, trans>;
+    using K = LOOP_KEY<I, SOURCE_KIND_COUNT>;
+    return &Rotated_Loop<typename K::F, K::Kind, K::Mode, K::Blend, K::Bright, K::Trans>;
 }
 
 template <size_t... I>
@@ -706,7 +701,7 @@ void MemImg_DrawRotated(MEMIMG* destination, const MEMIMG* source, int x, int y,
     ctx.Dest = destination->Pixels + ptrdiff_t(rect.left) * pixelBytes + ptrdiff_t(rect.top) * destination->Base->Pitch;
     ctx.DestPitch = destination->Base->Pitch;
     int format = base->ColorType == MEMIMG_COLOR_X8R8G8B8 ? FORMAT_32 : FORMAT_16;
-    RotatedLoops[Rotated_Index(format, SourceKind(base), modeIndex, blendImage != nullptr, BrightInUse(),
+    RotatedLoops[Loop_Index(SOURCE_KIND_COUNT, format, SourceKind(base), modeIndex, blendImage != nullptr, BrightInUse(),
                                transFlag != 0)](ctx);
     if (rows != local) Memory_Free(rows);
 }

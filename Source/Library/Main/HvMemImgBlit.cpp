@@ -7,6 +7,7 @@
 
 #include "HvMemImg.h"
 #include "HvMemImgKernel.h"
+#include "HvMemImgSimd.h"
 #include "Public/HarvoMath.h"
 
 #include <array>
@@ -50,6 +51,9 @@ struct BLIT_IMAGE {
 
 // Set up once per call; the chosen loop reads nothing else.
 struct BLIT_CONTEXT : KERNEL_CONTEXT {
+    // The vector rows of the level in force, for the vector loops.
+    const SIMD_ROWS* Rows;
+    SIMD_ROW Row;
     const uint8_t* Source;
     const uint8_t* Blend;
     uint8_t* Dest;
@@ -92,10 +96,11 @@ void Loop_PerPixel(const BLIT_CONTEXT& ctx)
     }
 }
 
-// The skip table's runs choose the operation; no pixel is tested. A run never
-// goes past the row and the walk never past the table.
-template <class F, int Kind, int Mode, bool Blend, bool Bright>
-void Loop_SkipTable(const BLIT_CONTEXT& ctx)
+// Walks the skip table's runs, handing each non-empty one to run(kind, source,
+// blend, destination, count). A run never goes past the row and the walk
+// never past the table.
+template <class F, bool Blend, class RUN>
+void SkipTable_Walk(const BLIT_CONTEXT& ctx, RUN run)
 {
     const uint8_t* code = ctx.SkipTable;
     const uint8_t* sourceRow = ctx.Source;
@@ -108,31 +113,37 @@ void Loop_SkipTable(const BLIT_CONTEXT& ctx)
         int left = ctx.Width;
         for (;;) {
             if (code >= ctx.SkipTableEnd) return;
-            uint8_t run = *code++;
-            if (run >= MEMIMG_SKIP_ROW_END) break;
-            int count = (run & 0x3F) + 1;
+            uint8_t byte = *code++;
+            if (byte >= MEMIMG_SKIP_ROW_END) break;
+            int count = (byte & 0x3F) + 1;
             if (count > left) count = left;
             left -= count;
-            int kind = run >> 6;
-            if (kind == MEMIMG_SKIP_TRANSPARENT) {
-                s += count * ctx.SourceStep;
-                d += count * sizeof(typename F::Pixel);
-                if (Blend) b += count;
-                continue;
-            }
-            int pixelClass = Kind == SOURCE_ALPHA && kind != MEMIMG_SKIP_OPAQUE ? PIXEL_TRANSLUCENT : PIXEL_OPAQUE;
-            for (int i = 0; i < count; i++) {
-                SOURCE_PIXEL pixel = Source_Fetch<F, Kind>(ctx, s);
-                Op_Draw<F, Mode, Blend, Bright, Kind>(ctx, pixelClass, pixel, Blend_Level<Blend>(ctx, b), d);
-                s += ctx.SourceStep;
-                d += sizeof(typename F::Pixel);
-                if (Blend) b++;
-            }
+            int kind = byte >> 6;
+            if (kind != MEMIMG_SKIP_TRANSPARENT) run(kind, s, b, d, count);
+            s += count * ctx.SourceStep;
+            d += count * sizeof(typename F::Pixel);
+            if (Blend) b += count;
         }
         sourceRow += ctx.SourceRowStep;
         destRow += ctx.DestRowStep;
         if (Blend) blendRow += ctx.BlendRowStep;
     }
+}
+
+// The skip table's runs choose the operation; no pixel is tested.
+template <class F, int Kind, int Mode, bool Blend, bool Bright>
+void Loop_SkipTable(const BLIT_CONTEXT& ctx)
+{
+    SkipTable_Walk<F, Blend>(ctx, [&](int kind, const uint8_t* s, const uint8_t* b, uint8_t* d, int count) {
+        int pixelClass = Kind == SOURCE_ALPHA && kind != MEMIMG_SKIP_OPAQUE ? PIXEL_TRANSLUCENT : PIXEL_OPAQUE;
+        for (int i = 0; i < count; i++) {
+            SOURCE_PIXEL pixel = Source_Fetch<F, Kind>(ctx, s);
+            Op_Draw<F, Mode, Blend, Bright, Kind>(ctx, pixelClass, pixel, Blend_Level<Blend>(ctx, b), d);
+            s += ctx.SourceStep;
+            d += sizeof(typename F::Pixel);
+            if (Blend) b++;
+        }
+    });
 }
 
 // Nearest-pixel stepping in 16.16: each source pixel is tested once for the
@@ -188,6 +199,108 @@ void Loop_Run(const BLIT_CONTEXT& ctx)
 }
 
 typedef void (*BLIT_LOOP)(const BLIT_CONTEXT& ctx);
+
+// ---- Vector forms of the hot loops: 32-bit images, modes 0 and 1, no blend
+// image, white bright. Each row runs a vector row of HvMemImgSimd, and the
+// pixel kernel of the same loop finishes what the vectors leave.
+
+// The vector level; -1 until it is first asked for.
+struct BLIT_SIMD_STATE {
+    int Level;
+    int Processor;
+};
+
+BLIT_SIMD_STATE BlitSimd = {-1, -1};
+
+int Simd_ProcessorLevel()
+{
+    if (BlitSimd.Processor < 0) {
+        __builtin_cpu_init();
+        BlitSimd.Processor = __builtin_cpu_supports("avx2") ? MEMIMG_SIMD_AVX2 : MEMIMG_SIMD_SSE2;
+    }
+    return BlitSimd.Processor;
+}
+
+const SIMD_ROWS* Simd_Rows()
+{
+    if (BlitSimd.Level < 0) BlitSimd.Level = Simd_ProcessorLevel();
+    if (BlitSimd.Level == MEMIMG_SIMD_AVX2) return &MemImgSimdRowsAvx2;
+    return BlitSimd.Level == MEMIMG_SIMD_SSE2 ? &MemImgSimdRowsSse2 : nullptr;
+}
+
+template <int Kind, int Mode, bool Trans, int RowKind>
+void Vector_Run(const BLIT_CONTEXT& ctx, const uint8_t* s, uint8_t* d, int count)
+{
+    constexpr bool copyAlpha = Mode == 0 && !Trans;
+    int done = ctx.Rows->Row[RowKind](ctx.Row, s, d, count);
+    for (int i = done; i < count; i++) {
+        Pixel<FORMAT_X8R8G8B8, Kind, Mode, false, false, Trans, copyAlpha>(ctx, s + 4 * i, nullptr, d + 4 * i);
+    }
+}
+
+// Mode 0 without the test copies whole rows, alpha sources included.
+void Loop_CopyRows(const BLIT_CONTEXT& ctx)
+{
+    const uint8_t* s = ctx.Source;
+    uint8_t* d = ctx.Dest;
+    for (int y = 0; y < ctx.Height; y++, s += ctx.SourceRowStep, d += ctx.DestRowStep) {
+        memcpy(d, s, size_t(ctx.Width) * 4);
+    }
+}
+
+template <int Kind, int Mode, bool Trans, int RowKind>
+void Loop_VectorRows(const BLIT_CONTEXT& ctx)
+{
+    const uint8_t* s = ctx.Source;
+    uint8_t* d = ctx.Dest;
+    for (int y = 0; y < ctx.Height; y++, s += ctx.SourceRowStep, d += ctx.DestRowStep) {
+        Vector_Run<Kind, Mode, Trans, RowKind>(ctx, s, d, ctx.Width);
+    }
+}
+
+// The skip table's runs as vector rows; translucent runs under mode 1 weigh
+// by parameter and alpha together and stay with the pixel kernel.
+template <int Kind, int Mode>
+void Loop_VectorSkip(const BLIT_CONTEXT& ctx)
+{
+    SkipTable_Walk<FORMAT_X8R8G8B8, false>(ctx, [&](int kind, const uint8_t* s, const uint8_t*, uint8_t* d, int count) {
+        if (kind == MEMIMG_SKIP_OPAQUE || Kind == SOURCE_PLAIN) {
+            if (Mode == 0) memcpy(d, s, size_t(count) * 4);
+            else Vector_Run<SOURCE_PLAIN, 1, false, SIMD_ROW_BLEND>(ctx, s, d, count);
+        } else if (Mode == 0) {
+            Vector_Run<SOURCE_ALPHA, 0, true, SIMD_ROW_ALPHA>(ctx, s, d, count);
+        } else {
+            for (int i = 0; i < count; i++) {
+                Pixel<FORMAT_X8R8G8B8, SOURCE_ALPHA, 1, false, false, true>(ctx, s + 4 * i, nullptr, d + 4 * i);
+            }
+        }
+    });
+}
+
+// The vector loop for a plain blit, or null where the pixel kernels run.
+BLIT_LOOP Blit_VectorLoop(const BLIT_IMAGE& source, int hasBlend, int walk, const SIMD_ROWS* rows)
+{
+    if (rows == nullptr || hasBlend || BrightInUse() || source.ColorType != MEMIMG_COLOR_X8R8G8B8 ||
+        source.UsePalette == 1) {
+        return nullptr;
+    }
+    int mode = MemImgDrawState.BlendMode;
+    if (mode == 1 && MemImgDrawState.BlendParam == 255) mode = 0;
+    if (mode != 0 && mode != 1) return nullptr;
+    bool alpha = source.UseAlpha == 1;
+    if (walk == WALK_SKIP_TABLE) {
+        if (alpha) return mode == 0 ? &Loop_VectorSkip<SOURCE_ALPHA, 0> : &Loop_VectorSkip<SOURCE_ALPHA, 1>;
+        return mode == 0 ? &Loop_VectorSkip<SOURCE_PLAIN, 0> : &Loop_VectorSkip<SOURCE_PLAIN, 1>;
+    }
+    bool trans = walk == WALK_PLAIN_TRANS;
+    if (mode == 0 && !trans) return &Loop_CopyRows;
+    // Alpha sources under mode 1 weigh by parameter and alpha together: no vector form.
+    if (alpha) return mode == 0 ? &Loop_VectorRows<SOURCE_ALPHA, 0, true, SIMD_ROW_ALPHA> : nullptr;
+    if (!trans) return &Loop_VectorRows<SOURCE_PLAIN, 1, false, SIMD_ROW_BLEND>;
+    return mode == 0 ? &Loop_VectorRows<SOURCE_PLAIN, 0, true, SIMD_ROW_KEY_COPY>
+                     : &Loop_VectorRows<SOURCE_PLAIN, 1, true, SIMD_ROW_KEY_BLEND>;
+}
+
 
 constexpr int LOOP_COUNT = FORMAT_COUNT * SOURCE_KIND_COUNT * MODE_COUNT * 2 * 2 * WALK_COUNT;
 
@@ -270,6 +383,22 @@ void Blit_FillTables(BLIT_CONTEXT* ctx, const BLIT_IMAGE& source)
     FillContext(ctx, source.Palette, source.TransColor);
 }
 
+// The draw area, kept inside the destination's view.
+RECT Blit_Area(const BLIT_IMAGE& dest)
+{
+    RECT area = MemImgDrawState.DrawArea;
+    RECT view = {0, 0, dest.Width, dest.Height};
+    Rect_Clip(&area, &view);
+    return area;
+}
+
+// A blend image is one byte per pixel and covers the source view.
+bool Blit_BlendFits(const MEMIMG* blendImage, const BLIT_IMAGE& source)
+{
+    return blendImage == nullptr || (MemImg_PixelBytes(blendImage) == 1 && blendImage->Width >= source.Width &&
+                                     blendImage->Height >= source.Height);
+}
+
 // The skip table describes the source only when the whole image is drawn whole.
 bool Blit_UseSkipTable(const BLIT_IMAGE& source, int transFlag, int width, int height)
 {
@@ -285,9 +414,10 @@ void MemImg_Draw(MEMIMG* destination, const MEMIMG* source, int x, int y, int tr
     BLIT_IMAGE src = Blit_Describe(source);
     BLIT_IMAGE dst = Blit_Describe(destination);
     if (src.UseTransColor == 0) transFlag = 0;
-    if (!Blit_FormatsMatch(dst, src)) return;
+    if (!Blit_FormatsMatch(dst, src) || !Blit_BlendFits(blendImage, src)) return;
     RECT rect = {x, y, x + src.Width, y + src.Height};
-    Rect_Clip(&rect, &MemImgDrawState.DrawArea);
+    RECT area = Blit_Area(dst);
+    Rect_Clip(&rect, &area);
     int width = rect.right - rect.left;
     int height = rect.bottom - rect.top;
     if (width <= 0 || height <= 0) return;
@@ -301,6 +431,9 @@ void MemImg_Draw(MEMIMG* destination, const MEMIMG* source, int x, int y, int tr
 
     BLIT_CONTEXT ctx = {};
     Blit_FillTables(&ctx, src);
+    ctx.Rows = Simd_Rows();
+    if (BLIT_LOOP vector = Blit_VectorLoop(src, blendImage != nullptr, walk, ctx.Rows)) loop = vector;
+    ctx.Row = {src.TransColor, MemImgDrawState.BlendParam & 0xFF};
     ctx.Width = width;
     ctx.Height = height;
     ctx.Source = src.Pixels + ptrdiff_t(sx) * src.PixelBytes + ptrdiff_t(sy) * src.Pitch;
@@ -327,7 +460,7 @@ void MemImg_DrawScaled(MEMIMG* destination, const MEMIMG* source, const RECT* re
     BLIT_IMAGE src = Blit_Describe(source);
     BLIT_IMAGE dst = Blit_Describe(destination);
     if (src.UseTransColor == 0) transFlag = 0;
-    if (!Blit_FormatsMatch(dst, src)) return;
+    if (!Blit_FormatsMatch(dst, src) || !Blit_BlendFits(blendImage, src)) return;
     RECT drawRect = *rect;
     int dirX = 1;
     int dirY = 1;
@@ -354,7 +487,8 @@ void MemImg_DrawScaled(MEMIMG* destination, const MEMIMG* source, const RECT* re
     uint32_t stepY = uint32_t((height * FIXED_ONE) / src.Height);
     if (stepX == 0 || stepY == 0) return;
     RECT unclipped = drawRect;
-    Rect_Clip(&drawRect, &MemImgDrawState.DrawArea);
+    RECT area = Blit_Area(dst);
+    Rect_Clip(&drawRect, &area);
     int clippedWidth = drawRect.right - drawRect.left;
     int clippedHeight = drawRect.bottom - drawRect.top;
     if (clippedWidth <= 0 || clippedHeight <= 0) return;
@@ -406,6 +540,19 @@ void MemImg_DrawTurned(MEMIMG* destination, const MEMIMG* source, int turnX, int
     int y1 = turnY ? y + h : y;
     int y2 = turnY ? y : y + h;
     MemImg_DrawScaledXY(destination, source, x1, y1, x2, y2, transFlag, blendImage);
+}
+
+int MemImg_SetSimdLevel(int level)
+{
+    int processor = Simd_ProcessorLevel();
+    BlitSimd.Level = level < MEMIMG_SIMD_NONE ? MEMIMG_SIMD_NONE : level > processor ? processor : level;
+    return BlitSimd.Level;
+}
+
+int MemImg_GetSimdLevel()
+{
+    if (BlitSimd.Level < 0) BlitSimd.Level = Simd_ProcessorLevel();
+    return BlitSimd.Level;
 }
 
 } // namespace Harvo

@@ -153,6 +153,15 @@ void Op_Interpolate(const KERNEL_CONTEXT& ctx, uint32_t color, int sa, int bf, u
     if (Blend) factor *= bf;
     if (UseAlpha) factor *= sa;
     uint32_t d = LoadPixel<Pixel>(dest);
+    // One 8-bit weight on 32-bit pixels: red and blue move together, as
+    // (t w + d (256 - w)) >> 8 never carries out of a channel.
+    if constexpr (F::Wide && shift == 8 && Mode != 10 && Mode != 11 && !Bright) {
+        uint32_t w = uint32_t(factor), keep = 256 - w;
+        uint32_t rb = (((color & 0xFF00FF) * w + (d & 0xFF00FF) * keep) >> 8) & 0xFF00FF;
+        uint32_t g = (((color & 0xFF00) * w + (d & 0xFF00) * keep) >> 8) & 0xFF00;
+        StorePixel<Pixel>(dest, static_cast<Pixel>((d & 0xFF000000) | rb | g));
+        return;
+    }
     uint32_t out = F::Untouched(d);
     for (int c = 0; c < 3; c++) {
         int dc = Channel<F>(d, c);

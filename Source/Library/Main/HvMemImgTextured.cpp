@@ -647,17 +647,26 @@ void MemImg_DrawTexturedQuad(MEMIMG* destination, const MEMIMG* source, const PO
     if (rect.left == rect.right || rect.top == rect.bottom) return;
 
     int w = source->Width, h = source->Height;
-    MEMIMG_TRIANGLE_VERTEX p[4] = {{int(pos[0].x), int(pos[0].y), 0, 0},
-                                   {int(pos[1].x), int(pos[1].y), w, 0},
-                                   {int(pos[2].x), int(pos[2].y), 0, h},
-                                   {int(pos[3].x), int(pos[3].y), w, h}};
+    const MEMIMG_TRIANGLE_VERTEX p[4] = {{int(pos[0].x), int(pos[0].y), 0, 0},
+                                         {int(pos[1].x), int(pos[1].y), w, 0},
+                                         {int(pos[2].x), int(pos[2].y), 0, h},
+                                         {int(pos[3].x), int(pos[3].y), w, h}};
+    MemImg_DrawTrianglePair(destination, source, p, transFlag, blendImage, 0);
+}
+
+void MemImg_DrawTrianglePair(MEMIMG* destination, const MEMIMG* source, const MEMIMG_TRIANGLE_VERTEX* vertices,
+                             int transFlag, const MEMIMG* blendImage, uint32_t color)
+{
+    if (destination == nullptr || vertices == nullptr) return;
+    RECT area = Textured_Area(destination);
+    if (area.bottom <= area.top) return;
     int rows = area.bottom - area.top;
     int* spans = static_cast<int*>(Memory_AllocZero(sizeof(int) * 2 * size_t(rows), HV_HERE));
     if (spans == nullptr) return;
     ROW_MASK mask = {int(area.top), spans, spans + rows, true};
-    Triangle_Draw(destination, source, p, transFlag, blendImage, 0, &mask);
+    Triangle_Draw(destination, source, vertices, transFlag, blendImage, color, &mask);
     mask.Record = false;
-    Triangle_Draw(destination, source, p + 1, transFlag, blendImage, 0, &mask);
+    Triangle_Draw(destination, source, vertices + 1, transFlag, blendImage, color, &mask);
     Memory_Free(spans);
 }
 

@@ -28,6 +28,9 @@ void MemImg_DrawTexturedTriangle(MEMIMG* destination, const MEMIMG* source, cons
 // bottom-right corners) as two triangles; pixels on their shared edge are drawn once.
 void MemImg_DrawTexturedQuad(MEMIMG* destination, const MEMIMG* source, const POINT* points, int transFlag,
                              const MEMIMG* blendImage);
+// Triangles (0, 1, 2) and (1, 2, 3) of four vertices; pixels on their shared edge are drawn once.
+void MemImg_DrawTrianglePair(MEMIMG* destination, const MEMIMG* source, const MEMIMG_TRIANGLE_VERTEX* vertices,
+                             int transFlag, const MEMIMG* blendImage, uint32_t color);
 // The whole source with its centre on (x, y), turned by angle (radians,
 // clockwise on the screen), scaled, and mirrored by the turn flags.
 void MemImg_DrawRotated(MEMIMG* destination, const MEMIMG* source, int x, int y, float angle, float scaleX,

@@ -53,6 +53,13 @@ TEST(ImageHeader, SoftImagesAndMasks)
     EXPECT_EQ(40, a);
     EXPECT_EQ(0, DisposeSoftImage(soft));
     EXPECT_EQ(-1, DisposeSoftImage(soft));
+    // Text into a deleted image is refused by every form.
+    EXPECT_EQ(-1, RenderStringOnSoftImage(0, 0, "A", soft, -1, 0));
+    EXPECT_EQ(-1, RenderStringOnSoftImageLen(0, 0, "AB", 1, soft, -1, 0));
+    EXPECT_EQ(-1, RenderStringOnSoftImageW(0, 0, L"A", soft, -1, 0));
+    EXPECT_EQ(-1, RenderStringOnSoftImageToHandle(0, 0, "A", soft, -1, -2, 0));
+    EXPECT_EQ(-1, RenderStringOnSoftImageToHandleLen(0, 0, "AB", 1, soft, -1, -2, 0));
+    EXPECT_EQ(-1, RenderStringOnSoftImageToHandleW(0, 0, L"A", soft, -1, -2, 0));
 
     int mask = CreateBlankMask(8, 4);
     ASSERT_GE(mask, 0);

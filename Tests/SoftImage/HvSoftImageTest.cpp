@@ -513,3 +513,54 @@ TEST_F(SoftImages, DrawnOnTheScreenAndCapturedBack)
 }
 
 } // namespace
+
+namespace {
+
+// The pixels of two soft images of the same size are the same; the count of pixels that are not black.
+int SameDrawn(int a, int b)
+{
+    int width = 0, height = 0, drawn = 0;
+    QuerySoftImageSize(a, &width, &height);
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            EXPECT_EQ(Pixel(a, x, y), Pixel(b, x, y)) << x << "," << y;
+            drawn += Pixel(a, x, y).R != 0;
+        }
+    }
+    return drawn;
+}
+
+// Text lands as the font module draws it into the same picture; the forms
+// agree with each other, and bad handles leave the image alone.
+TEST_F(SoftImages, TextIsDrawnAsOnItsPicture)
+{
+    int image = Keep(CreateSoftImageX8R8G8B8(64, 24)), expected = Keep(CreateSoftImageX8R8G8B8(64, 24));
+    int edge = Keep(CreateSoftImageX8R8G8B8(64, 24)), small = Keep(CreateSoftImageX8R8G8B8(8, 8));
+    for (int h : {image, expected, edge, small}) ClearSoftImageToColor(h, 0, 0, 0, 255);
+    EXPECT_EQ(RenderStringOnSoftImage(2, 2, "Ab", image, -1, 0), 0);
+    EXPECT_EQ(RenderStringOnBaseImageW(2, 2, L"Ab", -1, &SoftImage_GetRecord(expected)->Image, nullptr, 0), 0);
+    EXPECT_GT(SameDrawn(image, expected), 10);
+
+    // The Len forms stop after the given units; the handle forms take the default font as -2.
+    ClearSoftImageToColor(image, 0, 0, 0, 255);
+    ClearSoftImageToColor(expected, 0, 0, 0, 255);
+    EXPECT_EQ(RenderStringOnSoftImageLen(2, 2, "Abc", 1, image, -1, 0), 0);
+    EXPECT_EQ(RenderStringOnSoftImageToHandleW(2, 2, L"A", expected, -1, -2, 0), 0);
+    EXPECT_GT(SameDrawn(image, expected), 5);
+    ClearSoftImageToColor(image, 0, 0, 0, 255);
+    EXPECT_EQ(RenderStringOnSoftImageToHandleLen(2, 2, "A", 0, image, -1, -2, 0), 0);
+    EXPECT_EQ(RenderStringOnSoftImageToHandle(2, 2, "A", image, edge, -2, 0), 0);
+    EXPECT_EQ(RenderStringOnSoftImageW(2, 2, L"A", image, -1, 0), 0);
+
+    // A small edge image, or a deleted one, is refused and the image stays as it was.
+    ClearSoftImageToColor(expected, 0, 0, 0, 255);
+    CopySoftImageRect(0, 0, 64, 24, image, 0, 0, expected);
+    EXPECT_EQ(RenderStringOnSoftImage(20, 2, "Z", image, small, 0), -1);
+    int gone = CreateSoftImageX8R8G8B8(64, 24);
+    DisposeSoftImage(gone);
+    EXPECT_EQ(RenderStringOnSoftImage(20, 2, "Z", image, gone, 0), -1);
+    EXPECT_EQ(RenderStringOnSoftImageW(20, 2, L"Z", gone, -1, 0), -1);
+    SameDrawn(image, expected);
+}
+
+} // namespace

@@ -80,19 +80,13 @@ TEST_F(SoftwareShapes, BoxOutlinesOfNoWidthOrHeightDrawNothing)
 
 TEST_F(SoftwareShapes, ShapesNotDrawnInSoftwareAnswerMinusOne)
 {
-    int graph = HarvoTest::MakeSolidGraph(8, 8, 255, 0, 0);
-    ASSERT_GE(graph, 0);
-    const int cells[1] = {0};
-    const int graphs[1] = {graph};
     const int results[] = {
         RenderTriangle(0, 0, 30, 5, 3, 30, 0xFFFF, 1),
         RenderQuadrangle(0, 0, 30, 0, 30, 30, 0, 30, 0xFFFF, 0),
         RenderCircle(50, 50, 10, 0xFFFF, 0, 3),
         RenderOval(50, 50, 10, 5, 0xFFFF, 0, 3),
         RenderLine(0, 0, 40, 30, 0xFFFF, 4),
-        RenderTileMap(0, 0, 1, 1, cells, 0, 1, graphs, 0),
     };
     for (int result : results) EXPECT_EQ(result, -1);
     EXPECT_EQ(Changed(0, 0, 80, 80), 0);
-    DisposeGraph(graph, 0);
 }

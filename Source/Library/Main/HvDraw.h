@@ -100,6 +100,8 @@ struct NARROWED_AREA {
 };
 
 int RenderBox(int x1, int y1, int x2, int y2, unsigned int color, int fill);
+// The picture drawn through a temporary graph; 0, or -1 when no graph can be made.
+int Graphics_RenderBaseImage(int x, int y, const BASEIMAGE* image);
 int Graphics_DrawFilledBox(int x1, int y1, int x2, int y2, unsigned int color);
 int Graphics_DrawBoxOutline(int x1, int y1, int x2, int y2, unsigned int color);
 int ClearDrawTarget(const RECT* rect);

@@ -166,7 +166,7 @@ int DrawRotated(int ix, int iy, float fx, float fy, double scale, double angle, 
         return RotatedRect<double>(fx, fy, scale, sine, cosine, g);
     };
     auto draw = [&](GRAPH_HANDLE* g, GRAPH_HANDLE* blend, bool device) {
-        if (!device) return 0;
+        if (!device) return Graphics_SoftDrawRotatedGraphD(fx, fy, scale, angle, g, transparent, flipX, flipY);
         return Graphics_Platform_DrawGraphRotated(ix, iy, fx, fy, scale, angle, g, blend, transparent, Flag(flipX),
                                                   Flag(flipY), intPos);
     };
@@ -182,7 +182,7 @@ int DrawRotatedFast(int ix, int iy, float fx, float fy, float scale, float angle
         return RotatedRect<float>(fx, fy, scale, sine, cosine, g);
     };
     auto draw = [&](GRAPH_HANDLE* g, GRAPH_HANDLE* blend, bool device) {
-        if (!device) return 0;
+        if (!device) return Graphics_SoftDrawRotatedGraph(fx, fy, scale, angle, g, transparent, flipX, flipY);
         return Graphics_Platform_DrawGraphRotatedF(ix, iy, fx, fy, scale, angle, g, blend, transparent, Flag(flipX),
                                                    Flag(flipY), intPos);
     };
@@ -366,12 +366,16 @@ int RenderGraphTiled(int x1, int y1, int x2, int y2, int offsetX, int offsetY, d
     if (x1 == x2 || y1 == y2) return 0;
     GRAPH_HANDLE* blend = GraphicsDrawState.BlendGraph > 0 ? Graphics_GetGraphRecord(GraphicsDrawState.BlendGraph, 0)
                                                            : nullptr;
-    if (!Graphics_GraphInDeviceTextures(g)) return 0;
-    bool emulate = GraphicsDrawState.BlendMode == DRAW_BLEND_SUB && !GraphicsState.Caps.BlendOpSupported;
+    bool device = Graphics_GraphInDeviceTextures(g);
+    bool emulate = device && GraphicsDrawState.BlendMode == DRAW_BLEND_SUB && !GraphicsState.Caps.BlendOpSupported;
     RECT area = OrderedRect(x1, y1, x2, y2);
     Mask_DrawMasked(area, [&] {
         if (emulate) Graphics_BlendEmulationPrePass(&area);
-        Graphics_DrawGraphTiledRotated(x1, y1, x2, y2, offsetX, offsetY, scale, angle, g, blend, transparent);
+        if (device) {
+            Graphics_DrawGraphTiledRotated(x1, y1, x2, y2, offsetX, offsetY, scale, angle, g, blend, transparent);
+        } else {
+            Graphics_SoftDrawGraphTiledRotated(x1, y1, x2, y2, offsetX, offsetY, scale, angle, g, transparent);
+        }
         if (emulate) Graphics_BlendEmulationPostPass(&area);
         return 0;
     });

@@ -107,13 +107,19 @@ int RenderGraphBlendedWithOrigin(int x, int y, int graph, int transparent, int o
     });
 }
 
-int RenderBaseImage(int x, int y, const BASEIMAGE* image)
+int Graphics_RenderBaseImage(int x, int y, const BASEIMAGE* image)
 {
     if (image == nullptr) return 0;
     int graph = Graphics_CreateGraphFromBaseImages(image, nullptr, 1, 0);
-    if (graph == -1) return 0;
+    if (graph == -1) return -1;
     RenderGraph(x, y, graph, image->ColorData.AlphaWidth != 0 ? 1 : 0);
     DisposeGraph(graph, 0);
+    return 0;
+}
+
+int RenderBaseImage(int x, int y, const BASEIMAGE* image)
+{
+    Graphics_RenderBaseImage(x, y, image);
     return 0;
 }
 

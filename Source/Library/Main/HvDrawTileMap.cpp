@@ -10,12 +10,6 @@ namespace Harvo {
 
 namespace {
 
-// The software renderer does not draw tile maps yet.
-int SoftDrawGraphTileMap()
-{
-    return -1;
-}
-
 // The rectangle the cells cover; products held in 64 bits and cut to the int range.
 RECT TileMapRect(int x, int y, int columns, int rows, int width, int height)
 {
@@ -46,7 +40,7 @@ int RenderTileMap(int x, int y, int columns, int rows, const int* cells, int unu
         return r;
     };
     return Graphics_DrawInBracket(emulate, rect, [&] {
-        if (!device) return SoftDrawGraphTileMap();
+        if (!device) return Graphics_SoftDrawGraphTileMap(x, y, columns, rows, cells, pitch, unused, graphs, transparent);
         return Graphics_DrawGraphTileMap(x, y, columns, rows, cells, pitch, unused, graphs, transparent);
     });
 }

@@ -355,6 +355,8 @@ uint32_t Graphics_GetTransparentColor();
 void Graphics_BeginDepthOnlyDraw(int depthFlag);
 void Graphics_EndDepthOnlyDraw();
 
+struct MEMIMG_TRIANGLE_VERTEX;
+
 // ---- Software path (HvGraphicsSoft.cpp): the screen images and the drawers on SoftDrawTarget; 0 unless said.
 // 0, or -1 after logging which image could not be made.
 int Graphics_CreateScreenImages();
@@ -376,6 +378,27 @@ int Graphics_SoftDrawOval(int x, int y, int radiusX, int radiusY, uint32_t color
 // with the blend graph's image when one is set.
 int Graphics_SoftDrawGraph(int x, int y, const GRAPH_HANDLE* graph, int transparent);
 int Graphics_SoftDrawGraphStretched(int x1, int y1, int x2, int y2, const GRAPH_HANDLE* graph, int transparent);
+// Rings of the thickness from the span tables; 0, or -1 when the span table cannot be had or
+// (oval) a ring radius is not positive.
+int Graphics_SoftDrawThickCircle(int x, int y, int radius, uint32_t color, int thickness);
+int Graphics_SoftDrawThickOval(int x, int y, int radiusX, int radiusY, uint32_t color, int thickness);
+// Filled (fill 1) or as outlines; the quadrangle's corners run clockwise.
+int Graphics_SoftDrawTriangle(int x1, int y1, int x2, int y2, int x3, int y3, uint32_t color, int fill);
+int Graphics_SoftDrawQuadrangle(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, uint32_t color,
+                                int fill);
+// Three vertices {x, y, u, v} textured from the graph, or filled with the colour without one.
+int Graphics_SoftDrawTexturedTriangle(const MEMIMG_TRIANGLE_VERTEX* vertices, const GRAPH_HANDLE* graph,
+                                      int transparent, uint32_t color);
+// The graph turned about its centre, placed at the centre truncated toward zero.
+int Graphics_SoftDrawRotatedGraph(float x, float y, float scale, float angle, const GRAPH_HANDLE* graph,
+                                  int transparent, int reverseX, int reverseY);
+int Graphics_SoftDrawRotatedGraphD(float x, float y, double scale, double angle, const GRAPH_HANDLE* graph,
+                                   int transparent, int reverseX, int reverseY);
+// Corners in strip order: top-left, top-right, bottom-left, bottom-right.
+int Graphics_SoftDrawGraphQuad(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4,
+                               const GRAPH_HANDLE* graph, int transparent);
+int Graphics_SoftDrawGraphQuadF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                                const GRAPH_HANDLE* graph, int transparent);
 
 // ---- Module life (HvGraphics.cpp).
 // 0, or -1 when the back-end could not be set up or finished (everything undone).

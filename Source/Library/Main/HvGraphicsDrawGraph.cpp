@@ -68,7 +68,7 @@ int Graphics_DrawGraphQuad(int x1, int y1, int x2, int y2, int x3, int y3, int x
         return r;
     };
     auto draw = [&](GRAPH_HANDLE* g, GRAPH_HANDLE* blend, bool device) {
-        if (!device) return 0;
+        if (!device) return Graphics_SoftDrawGraphQuad(x1, y1, x2, y2, x4, y4, x3, y3, g, transparent);
         return Graphics_Platform_DrawGraphQuad(x1, y1, x2, y2, x4, y4, x3, y3, g, blend, transparent,
                                                static_cast<unsigned char>(extra));
     };
@@ -85,23 +85,25 @@ int Graphics_DrawGraphQuadF(float x1, float y1, float x2, float y2, float x3, fl
         return BoundingRect(x, y, QUAD_RECT_MIN_START_FLOAT);
     };
     auto draw = [&](GRAPH_HANDLE* g, GRAPH_HANDLE* blend, bool device) {
-        if (!device) return 0;
+        if (!device) return Graphics_SoftDrawGraphQuadF(x1, y1, x2, y2, x4, y4, x3, y3, g, transparent);
         return Graphics_Platform_DrawGraphQuadF(x1, y1, x2, y2, x4, y4, x3, y3, g, blend, transparent,
                                                 static_cast<unsigned char>(extra));
     };
     return Graphics_RunGraphDrawFrame(graph, false, rect, draw);
 }
 
-int Graphics_DrawGraphTileMap(int x, int y, int columns, int rows, const int* map, int pitch, int,
-                              const int* graphs, int transparent)
+namespace {
+
+// Walks the map's cells on the grid of graphs[0]'s size, integer and float
+// positions by repeated addition; draw(x, y, fx, fy, cell) draws one.
+template <typename DRAW>
+int WalkTileMap(int x, int y, int columns, int rows, const int* map, int pitch, const int* graphs, DRAW draw)
 {
-    if (!Graphics_Platform_IsDeviceCreated() || !HandleTypes[HANDLE_TYPE_GRAPH].Registered) return -1;
+    if (!HandleTypes[HANDLE_TYPE_GRAPH].Registered) return -1;
     const GRAPH_HANDLE* first = Graphics_GetGraphRecord(graphs[0], 0);
     if (first == nullptr) return -1;
     const int cellW = first->Width, cellH = first->Height;
     const float cellWF = first->WidthF, cellHF = first->HeightF;
-    GRAPH_HANDLE* blend = GraphicsDrawState.BlendGraph > 0 ? Graphics_GetGraphRecord(GraphicsDrawState.BlendGraph, 0)
-                                                           : nullptr;
     int iy = y;
     float fy = static_cast<float>(y);
     for (int r = 0; r < rows; r++, iy += cellH, fy += cellHF) {
@@ -113,10 +115,31 @@ int Graphics_DrawGraphTileMap(int x, int y, int columns, int rows, const int* ma
             if (entry < -1) return -1;
             GRAPH_HANDLE* cell = Graphics_GetGraphRecord(graphs[entry], 0);
             if (cell == nullptr) return -1;
-            Graphics_Platform_DrawGraph(ix, iy, fx, fy, cell, blend, transparent, 1);
+            draw(ix, iy, fx, fy, cell);
         }
     }
     return 0;
+}
+
+} // namespace
+
+int Graphics_DrawGraphTileMap(int x, int y, int columns, int rows, const int* map, int pitch, int,
+                              const int* graphs, int transparent)
+{
+    if (!Graphics_Platform_IsDeviceCreated()) return -1;
+    GRAPH_HANDLE* blend = GraphicsDrawState.BlendGraph > 0 ? Graphics_GetGraphRecord(GraphicsDrawState.BlendGraph, 0)
+                                                           : nullptr;
+    return WalkTileMap(x, y, columns, rows, map, pitch, graphs, [&](int ix, int iy, float fx, float fy, GRAPH_HANDLE* g) {
+        Graphics_Platform_DrawGraph(ix, iy, fx, fy, g, blend, transparent, 1);
+    });
+}
+
+int Graphics_SoftDrawGraphTileMap(int x, int y, int columns, int rows, const int* map, int pitch, int,
+                                  const int* graphs, int transparent)
+{
+    return WalkTileMap(x, y, columns, rows, map, pitch, graphs, [&](int ix, int iy, float, float, GRAPH_HANDLE* g) {
+        Graphics_SoftDrawGraph(ix, iy, g, transparent);
+    });
 }
 
 const DISPLAY_MONITOR* Graphics_FindMonitorForRect(const RECT& rect)
@@ -145,13 +168,18 @@ int Graphics_TiledFillCount(int x1, int y1, int x2, int y2, int width, int heigh
     return n % 2 == 0 ? n + 1 : n;
 }
 
-// A scale of 0 or less draws nothing: every tile would collapse to a point.
-int Graphics_DrawGraphTiledRotated(int x1, int y1, int x2, int y2, int scrollX, int scrollY, double scale,
-                                   double angle, GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, int transparent)
+namespace {
+
+// Fills the rectangle as its draw area with n x n tiles of the graph, each
+// handed to drawTile(P, P + C, P + R, P + C + R) as eight floats. A scale of 0
+// or less draws nothing: every tile would collapse to a point.
+template <typename DRAW_TILE>
+void TiledFill(int x1, int y1, int x2, int y2, int scrollX, int scrollY, double scale, double angle,
+               const GRAPH_HANDLE* graph, bool hardware, DRAW_TILE drawTile)
 {
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
-    if (scale <= 0.0 || graph->Width <= 0 || graph->Height <= 0) return 0;
+    if (scale <= 0.0 || graph->Width <= 0 || graph->Height <= 0) return;
     int w = graph->Width, h = graph->Height;
     int sx = scrollX % w, sy = scrollY % h;
     float s = static_cast<float>(scale);
@@ -165,19 +193,46 @@ int Graphics_DrawGraphTiledRotated(int x1, int y1, int x2, int y2, int scrollX, 
     RECT saved = {};
     GetDrawClipRect(&saved);
     SetDrawClipRect(x1, y1, x2, y2);
-    bool hardware = Graphics_HardwarePathUsable();
     if (hardware && !GraphicsDrawState.Projection2DApplied) Graphics_BeginDraw2D();
     float fx = (-sx - (n * w) / 2) * s, fy = (-sy - (n * h) / 2) * s;
     float rowStartX = fx * cosA - fy * sinA + cx, rowStartY = fx * sinA + fy * cosA + cy;
     for (int row = 0; row < n; row++, rowStartX += rowX, rowStartY += rowY) {
         float px = rowStartX, py = rowStartY;
         for (int col = 0; col < n; col++, px += colX, py += colY) {
-            Graphics_Platform_DrawGraphQuadF(px, py, px + colX, py + colY, px + rowX, py + rowY, px + colX + rowX,
-                                             py + colY + rowY, graph, blend, transparent, 1);
+            drawTile(px, py, px + colX, py + colY, px + rowX, py + rowY, px + colX + rowX, py + colY + rowY);
         }
     }
     SetDrawClipRect(saved.left, saved.top, saved.right, saved.bottom);
     if (hardware && !GraphicsDrawState.Projection2DApplied) Graphics_BeginDraw2D();
+}
+
+} // namespace
+
+int Graphics_DrawGraphTiledRotated(int x1, int y1, int x2, int y2, int scrollX, int scrollY, double scale,
+                                   double angle, GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, int transparent)
+{
+    TiledFill(x1, y1, x2, y2, scrollX, scrollY, scale, angle, graph, Graphics_HardwarePathUsable(),
+              [&](float ax, float ay, float bx, float by, float cx, float cy, float dx, float dy) {
+                  Graphics_Platform_DrawGraphQuadF(ax, ay, bx, by, cx, cy, dx, dy, graph, blend, transparent, 1);
+              });
+    return 0;
+}
+
+// Unturned tiles are stretched blits, turned ones quadrangles.
+int Graphics_SoftDrawGraphTiledRotated(int x1, int y1, int x2, int y2, int scrollX, int scrollY, double scale,
+                                       double angle, const GRAPH_HANDLE* graph, int transparent)
+{
+    TiledFill(x1, y1, x2, y2, scrollX, scrollY, scale, angle, graph, false,
+              [&](float ax, float ay, float bx, float by, float cx, float cy, float dx, float dy) {
+                  auto whole = [](float v) { return std::fabs(v) < 1.0e9f; };
+                  if (!whole(ax) || !whole(ay) || !whole(bx) || !whole(cy)) return;
+                  if (angle == 0.0) {
+                      Graphics_SoftDrawGraphStretched(Math_FloatToInt(ax), Math_FloatToInt(ay), Math_FloatToInt(bx),
+                                                      Math_FloatToInt(cy), graph, transparent);
+                  } else {
+                      Graphics_SoftDrawGraphQuadF(ax, ay, bx, by, cx, cy, dx, dy, graph, transparent);
+                  }
+              });
     return 0;
 }
 

@@ -70,12 +70,17 @@ int Graphics_DrawGraphQuadF(float x1, float y1, float x2, float y2, float x3, fl
 // cell below -1 (the cells drawn so far stay).
 int Graphics_DrawGraphTileMap(int x, int y, int columns, int rows, const int* map, int pitch, int unused,
                               const int* graphs, int transparent);
+// The same on the software draw target; the device is not needed.
+int Graphics_SoftDrawGraphTileMap(int x, int y, int columns, int rows, const int* map, int pitch, int unused,
+                                  const int* graphs, int transparent);
 struct DISPLAY_MONITOR;
 // The monitor sharing the largest area with the desktop rectangle (the first of equals); null for none.
 const DISPLAY_MONITOR* Graphics_FindMonitorForRect(const RECT& rect);
 // Fills the rectangle with the graph repeated, rotated, scaled and scrolled; always 0.
 int Graphics_DrawGraphTiledRotated(int x1, int y1, int x2, int y2, int scrollX, int scrollY, double scale,
                                    double angle, GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, int transparent);
+int Graphics_SoftDrawGraphTiledRotated(int x1, int y1, int x2, int y2, int scrollX, int scrollY, double scale,
+                                       double angle, const GRAPH_HANDLE* graph, int transparent);
 // The tile count per side of a tiled fill (odd), capped so that a tiny scale stays bounded.
 int Graphics_TiledFillCount(int x1, int y1, int x2, int y2, int width, int height, double scale);
 

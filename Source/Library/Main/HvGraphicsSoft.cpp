@@ -1,12 +1,16 @@
 // Graphics core, software path: the screen images of GRAPHICS_SYSTEM_STATE,
 // the choice of SoftDrawTarget, and the small drawers that hand pixels, lines,
-// boxes, circles and ovals to the software-image drawers on that target.
+// boxes, circles, ovals, rings, triangles and graphs (plain, stretched,
+// rotated, on quadrangles) to the software-image drawers on that target.
 // Clipping, blend mode and bright come from the software draw state.
 #include "HvGraphics.h"
 #include "HvGraphicsGraph.h"
 #include "HvLog.h"
 #include "HvMemImgBlit.h"
+#include "HvMemImgTextured.h"
+#include "HvUseCLib.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace Harvo {
@@ -30,6 +34,53 @@ uint32_t ClearValue(const MEMIMG* image)
     const GRAPHICS_SYSTEM_STATE& g = GraphicsState;
     return BaseImage_PackColor(image->Base->ColorFormat, static_cast<unsigned>(g.ClearRed),
                                static_cast<unsigned>(g.ClearGreen), static_cast<unsigned>(g.ClearBlue), 255);
+}
+
+// A float coordinate as a whole pixel, truncated; false outside the range the drawers take.
+bool WholePixel(float v, int* out)
+{
+    if (!(std::fabs(v) < float(MEMIMG_TEXTURED_MAX_COORD))) return false;
+    *out = Math_FloatToInt(v);
+    return true;
+}
+
+const MEMIMG* SourceOf(const GRAPH_HANDLE* graph)
+{
+    return graph != nullptr && MemImg_IsValid(&graph->SoftwareImage) ? &graph->SoftwareImage : nullptr;
+}
+
+// The runs of a ring's span table on the target: the gap of a row with an
+// inner outline is left out; both ends of a run are drawn.
+void DrawSpanRuns(MEMIMG* target, const SCAN_SPAN* table, const RECT& area, uint32_t color)
+{
+    for (LONG y = area.top; y < area.bottom; y++) {
+        const SCAN_SPAN& s = table[y];
+        if (s.Flags == 0) continue;
+        if ((s.Flags & 0xC) != 0 && s.InnerLeft < s.InnerRight) {
+            MemImg_DrawLine(target, s.OuterLeft, y, s.InnerLeft + 1, y, color);
+            MemImg_DrawLine(target, s.InnerRight, y, s.OuterRight + 1, y, color);
+        } else {
+            MemImg_DrawLine(target, s.OuterLeft, y, s.OuterRight + 1, y, color);
+        }
+    }
+}
+
+// Work buffer 1 as a zeroed span table with a row for each row above the draw area's bottom.
+template <typename BUILD>
+int DrawRing(uint32_t color, BUILD build)
+{
+    MEMIMG* target = Target();
+    if (target == nullptr) return 0;
+    const int* a = GraphicsDrawState.DrawArea;
+    RECT area = {a[0], a[1], a[2], a[3]};
+    if (area.bottom <= 0) return 0;
+    uint32_t bytes = uint32_t(area.bottom) * uint32_t(sizeof(SCAN_SPAN));
+    if (Graphics_ReserveWorkBuffer(1, bytes) < 0) return -1;
+    SCAN_SPAN* table = static_cast<SCAN_SPAN*>(Graphics_WorkBuffer(1));
+    memset(table, 0, bytes);
+    if (build(table) < 0) return -1;
+    DrawSpanRuns(target, table, area, color);
+    return 0;
 }
 
 } // namespace
@@ -163,6 +214,98 @@ int Graphics_SoftDrawGraphStretched(int x1, int y1, int x2, int y2, const GRAPH_
     if (target == nullptr || !MemImg_IsValid(&graph->SoftwareImage)) return 0;
     MemImg_DrawScaledXY(target, &graph->SoftwareImage, x1, y1, x2, y2, transparent, GraphicsState.SoftBlendImage);
     return 0;
+}
+
+int Graphics_SoftDrawThickCircle(int x, int y, int radius, uint32_t color, int thickness)
+{
+    return DrawRing(color, [&](SCAN_SPAN* t) { return Graphics_BuildCircleSpans(x, y, radius, thickness, t); });
+}
+
+int Graphics_SoftDrawThickOval(int x, int y, int radiusX, int radiusY, uint32_t color, int thickness)
+{
+    return DrawRing(color,
+                    [&](SCAN_SPAN* t) { return Graphics_BuildOvalSpans(x, y, radiusX, radiusY, thickness, t); });
+}
+
+int Graphics_SoftDrawTriangle(int x1, int y1, int x2, int y2, int x3, int y3, uint32_t color, int fill)
+{
+    if (fill == 1) {
+        const MEMIMG_TRIANGLE_VERTEX v[3] = {{x1, y1, 0, 0}, {x2, y2, 0, 0}, {x3, y3, 0, 0}};
+        return Graphics_SoftDrawTexturedTriangle(v, nullptr, 0, color);
+    }
+    int param = GraphicsDrawState.BlendParam;
+    const LINE_DRAW_RECORD lines[3] = {
+        {x1, y1, x2, y2, color, param}, {x2, y2, x3, y3, color, param}, {x3, y3, x1, y1, color, param}};
+    return Graphics_SoftDrawLineList(lines, 3);
+}
+
+// Filled as triangles (1, 2, 4) and (2, 4, 3), their shared diagonal drawn once.
+int Graphics_SoftDrawQuadrangle(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, uint32_t color,
+                                int fill)
+{
+    if (fill == 1) {
+        MEMIMG* target = Target();
+        const MEMIMG_TRIANGLE_VERTEX v[4] = {{x1, y1, 0, 0}, {x2, y2, 0, 0}, {x4, y4, 0, 0}, {x3, y3, 0, 0}};
+        if (target != nullptr) MemImg_DrawTrianglePair(target, nullptr, v, 0, nullptr, color);
+        return 0;
+    }
+    int param = GraphicsDrawState.BlendParam;
+    const LINE_DRAW_RECORD lines[4] = {{x1, y1, x2, y2, color, param},
+                                       {x2, y2, x3, y3, color, param},
+                                       {x3, y3, x4, y4, color, param},
+                                       {x4, y4, x1, y1, color, param}};
+    return Graphics_SoftDrawLineList(lines, 4);
+}
+
+int Graphics_SoftDrawTexturedTriangle(const MEMIMG_TRIANGLE_VERTEX* vertices, const GRAPH_HANDLE* graph,
+                                      int transparent, uint32_t color)
+{
+    MEMIMG* target = Target();
+    if (target == nullptr) return 0;
+    const MEMIMG* source = SourceOf(graph);
+    if (graph != nullptr && source == nullptr) return 0;
+    MemImg_DrawTexturedTriangle(target, source, vertices, transparent, GraphicsState.SoftBlendImage, color);
+    return 0;
+}
+
+int Graphics_SoftDrawRotatedGraph(float x, float y, float scale, float angle, const GRAPH_HANDLE* graph,
+                                  int transparent, int reverseX, int reverseY)
+{
+    MEMIMG* target = Target();
+    const MEMIMG* source = SourceOf(graph);
+    int cx, cy;
+    if (target == nullptr || source == nullptr || !WholePixel(x, &cx) || !WholePixel(y, &cy)) return 0;
+    MemImg_DrawRotated(target, source, cx, cy, angle, scale, scale, transparent, reverseX, reverseY,
+                       GraphicsState.SoftBlendImage);
+    return 0;
+}
+
+int Graphics_SoftDrawRotatedGraphD(float x, float y, double scale, double angle, const GRAPH_HANDLE* graph,
+                                   int transparent, int reverseX, int reverseY)
+{
+    return Graphics_SoftDrawRotatedGraph(x, y, float(scale), float(angle), graph, transparent, reverseX, reverseY);
+}
+
+int Graphics_SoftDrawGraphQuad(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4,
+                               const GRAPH_HANDLE* graph, int transparent)
+{
+    MEMIMG* target = Target();
+    const MEMIMG* source = SourceOf(graph);
+    if (target == nullptr || source == nullptr) return 0;
+    const POINT corners[4] = {{x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}};
+    MemImg_DrawTexturedQuad(target, source, corners, transparent, GraphicsState.SoftBlendImage);
+    return 0;
+}
+
+int Graphics_SoftDrawGraphQuadF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                                const GRAPH_HANDLE* graph, int transparent)
+{
+    const float f[8] = {x1, y1, x2, y2, x3, y3, x4, y4};
+    int c[8];
+    for (int i = 0; i < 8; i++) {
+        if (!WholePixel(f[i], &c[i])) return 0;
+    }
+    return Graphics_SoftDrawGraphQuad(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], graph, transparent);
 }
 
 } // namespace Harvo

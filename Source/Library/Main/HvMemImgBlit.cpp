@@ -6,6 +6,8 @@
 #include "HvMemImgBlit.h"
 
 #include "HvMemImg.h"
+#include "HvMemImgKernel.h"
+#include "HvMemImgSimd.h"
 #include "Public/HarvoMath.h"
 
 #include <array>
@@ -16,20 +18,17 @@ namespace Harvo {
 
 namespace {
 
+using namespace Kernel;
+
 constexpr int32_t FIXED_ONE = 0x10000;
 // The scaled blit's 16.16 arithmetic stays within 32 bits below these extents.
 constexpr int SCALED_MAX_DEST_EXTENT = 32767;
 constexpr int SCALED_MAX_SOURCE_EXTENT = 65536;
 
 enum BLIT_FORMAT { FORMAT_16, FORMAT_32, FORMAT_COUNT };
-enum BLIT_SOURCE_KIND { SOURCE_PALETTE, SOURCE_PLAIN, SOURCE_ALPHA, SOURCE_KIND_COUNT };
-enum BLIT_PIXEL_CLASS { PIXEL_SKIP, PIXEL_OPAQUE, PIXEL_TRANSLUCENT };
 // How the source is walked: the plain blit pixel by pixel with the transparency
 // test off or on, or by the skip table; the scaled blit with the test off or on.
 enum BLIT_WALK { WALK_PLAIN, WALK_PLAIN_TRANS, WALK_SKIP_TABLE, WALK_SCALED, WALK_SCALED_TRANS, WALK_COUNT };
-
-constexpr int BLIT_MODES[] = {0, 1, 2, 3, 4, 10, 11};
-constexpr int BLIT_MODE_COUNT = CountOf(BLIT_MODES);
 
 // What the blits read of an image and its base.
 struct BLIT_IMAGE {
@@ -51,16 +50,10 @@ struct BLIT_IMAGE {
 };
 
 // Set up once per call; the chosen loop reads nothing else.
-struct BLIT_CONTEXT {
-    const int32_t* ParamRow;
-    // Addressed at column 256, so a signed difference indexes it.
-    const int32_t* SignedParamRow;
-    // Rows of the bright colour's blue, green and red bytes.
-    const int32_t* BrightRow[3];
-    int Param;
-    const uint8_t* Palette;
-    uint32_t TransColor;
-    const uint8_t* LevelTable;
+struct BLIT_CONTEXT : KERNEL_CONTEXT {
+    // The vector rows of the level in force, for the vector loops.
+    const SIMD_ROWS* Rows;
+    SIMD_ROW Row;
     const uint8_t* Source;
     const uint8_t* Blend;
     uint8_t* Dest;
@@ -79,232 +72,6 @@ struct BLIT_CONTEXT {
     int32_t StartY;
 };
 
-struct SOURCE_PIXEL {
-    uint32_t Color;
-    // The value compared with the transparent colour.
-    uint32_t Key;
-    int Alpha;
-};
-
-template <typename T>
-T LoadPixel(const uint8_t* p)
-{
-    T v;
-    memcpy(&v, p, sizeof v);
-    return v;
-}
-
-template <typename T>
-void StorePixel(uint8_t* p, T v)
-{
-    memcpy(p, &v, sizeof v);
-}
-
-// Channel layouts; channel 0 is blue, 1 green, 2 red.
-struct FORMAT_R5G6B5 {
-    using Pixel = uint16_t;
-    static constexpr int Shift[3] = {0, 5, 11};
-    static constexpr int Bits[3] = {5, 6, 5};
-    static constexpr bool Wide = false;
-    // The packed add and subtract keep the lowest bits of green and red out of the sums.
-    static constexpr uint32_t SumMask = 0xF7DEF7DF;
-    static constexpr uint32_t CarryMask = 0x08210820;
-    static constexpr uint32_t LowBitMask = 0x08210820;
-    static constexpr int CarryShift = 5;
-    static uint32_t PaletteEntry(const uint8_t* palette, uint32_t index) { return LoadPixel<uint16_t>(palette + index * 2); }
-    static uint32_t AlphaColor(uint32_t v) { return v & 0xFFFF; }
-    static int AlphaOf(uint32_t v) { return (v >> 16) & 0xFF; }
-    static uint32_t Untouched(uint32_t) { return 0; }
-};
-
-struct FORMAT_X8R8G8B8 {
-    using Pixel = uint32_t;
-    static constexpr int Shift[3] = {0, 8, 16};
-    static constexpr int Bits[3] = {8, 8, 8};
-    static constexpr bool Wide = true;
-    static constexpr uint32_t SumMask = 0xFEFEFF;
-    static constexpr uint32_t CarryMask = 0x1010100;
-    static constexpr uint32_t LowBitMask = 0x10100;
-    static constexpr int CarryShift = 8;
-    static uint32_t PaletteEntry(const uint8_t* palette, uint32_t index) { return LoadPixel<uint32_t>(palette + index * 4); }
-    static uint32_t AlphaColor(uint32_t v) { return v; }
-    static int AlphaOf(uint32_t v) { return v >> 24; }
-    // Blends of 32-bit pixels leave the fourth byte as it was.
-    static uint32_t Untouched(uint32_t d) { return d & 0xFF000000; }
-};
-
-template <class F>
-int Channel(uint32_t v, int c)
-{
-    return static_cast<int>((v >> F::Shift[c]) & ((1u << F::Bits[c]) - 1));
-}
-
-template <bool Bright>
-int Brighten(const BLIT_CONTEXT& ctx, int c, int v)
-{
-    if constexpr (Bright) return ctx.BrightRow[c][v];
-    return v;
-}
-
-// Modes 0, 1, 10 and 11 move each channel toward a target by the product of
-// their factors (P, the blend-image level Bf, the source alpha Sa).
-template <class F, int Mode, bool Blend, bool Bright, int Kind, bool UseAlpha>
-void Op_Interpolate(const BLIT_CONTEXT& ctx, uint32_t color, int sa, int bf, uint8_t* dest)
-{
-    using Pixel = typename F::Pixel;
-    constexpr bool hasParam = Mode != 0;
-    constexpr int shift = 8 * (hasParam + Blend + UseAlpha);
-    if constexpr (shift == 0 && !Bright) {
-        StorePixel<Pixel>(dest, static_cast<Pixel>(color));
-        return;
-    }
-    // 16-bit pixels move by the parameter alone through the signed table row.
-    constexpr bool signedRow = !F::Wide && hasParam && !Blend && !UseAlpha;
-    // Alpha-blended multiply-and-blend of 16-bit pixels keeps five more bits of the green product.
-    constexpr bool fineGreen = !F::Wide && Mode == 11 && Kind == SOURCE_ALPHA && UseAlpha && !Blend && !Bright;
-    int64_t factor = 1;
-    if (hasParam) factor *= ctx.Param;
-    if (Blend) factor *= bf;
-    if (UseAlpha) factor *= sa;
-    uint32_t d = LoadPixel<Pixel>(dest);
-    uint32_t out = F::Untouched(d);
-    for (int c = 0; c < 3; c++) {
-        int dc = Channel<F>(d, c);
-        int sc = Channel<F>(color, c);
-        int target;
-        if constexpr (Mode == 10) target = Brighten<Bright>(ctx, c, (1 << F::Bits[c]) - 1 - sc);
-        else if constexpr (Mode == 11) target = (Brighten<Bright>(ctx, c, sc) * dc) >> F::Bits[c];
-        else target = Brighten<Bright>(ctx, c, sc);
-        int result;
-        if constexpr (shift == 0) {
-            result = target;
-        } else if constexpr (signedRow) {
-            result = dc + ctx.SignedParamRow[target - dc];
-        } else {
-            if (fineGreen && c == 1) {
-                int64_t h = (sc * dc) >> 1;
-                result = static_cast<int>(((int64_t(dc) << 21) + (h - 32 * dc) * sa * ctx.Param) >> 21);
-            } else {
-                result = static_cast<int>(((int64_t(dc) << shift) + int64_t(target - dc) * factor) >> shift);
-            }
-        }
-        out |= uint32_t(result) << F::Shift[c];
-    }
-    StorePixel<Pixel>(dest, static_cast<Pixel>(out));
-}
-
-// Mode 4: source times destination, scaled by powers of two.
-template <class F, bool Blend, bool Bright, bool UseAlpha>
-void Op_Multiply(const BLIT_CONTEXT& ctx, uint32_t color, int sa, int bf, uint8_t* dest)
-{
-    using Pixel = typename F::Pixel;
-    constexpr int shift = 8 * (Blend + UseAlpha);
-    uint64_t factor = 1;
-    if (Blend) factor *= bf;
-    if (UseAlpha) factor *= sa;
-    uint32_t d = LoadPixel<Pixel>(dest);
-    uint32_t out = F::Untouched(d);
-    for (int c = 0; c < 3; c++) {
-        uint64_t product = uint64_t(Brighten<Bright>(ctx, c, Channel<F>(color, c))) * Channel<F>(d, c) * factor;
-        out |= uint32_t(product >> (F::Bits[c] + shift)) << F::Shift[c];
-    }
-    StorePixel<Pixel>(dest, static_cast<Pixel>(out));
-}
-
-// Modes 2 and 3: the scaled source is added or subtracted with all channels
-// saturating in one packed operation.
-template <class F, int Mode, bool Blend, bool Bright, int Kind, bool UseAlpha>
-void Op_AddSub(const BLIT_CONTEXT& ctx, uint32_t color, int sa, int bf, uint8_t* dest)
-{
-    using Pixel = typename F::Pixel;
-    constexpr int weightShift = 8 * (Blend + UseAlpha);
-    // 16-bit alpha sources with a coloured bright weight the channel before bright.
-    constexpr bool alphaFirst = !F::Wide && Kind == SOURCE_ALPHA && UseAlpha && !Blend && Bright;
-    uint32_t weight = 1;
-    if (Blend) weight *= bf;
-    if (UseAlpha) weight *= sa;
-    uint32_t s = 0;
-    for (int c = 0; c < 3; c++) {
-        int sc = Channel<F>(color, c);
-        uint32_t v;
-        if constexpr (F::Wide && weightShift != 0) {
-            v = uint32_t((uint64_t(Brighten<Bright>(ctx, c, sc)) * weight * ctx.Param) >> (weightShift + 8));
-        } else if constexpr (alphaFirst) {
-            v = ctx.ParamRow[ctx.BrightRow[c][(sc * sa) >> 8]];
-        } else {
-            v = ctx.ParamRow[(uint64_t(Brighten<Bright>(ctx, c, sc)) * weight) >> weightShift];
-        }
-        s |= v << F::Shift[c];
-    }
-    uint32_t d = LoadPixel<Pixel>(dest);
-    uint32_t out;
-    if constexpr (Mode == 2) {
-        uint32_t t = (s & F::SumMask) + (d & F::SumMask);
-        uint32_t carry = t & F::CarryMask;
-        out = t | (carry - (carry >> F::CarryShift)) | ((s | d) & F::LowBitMask);
-    } else {
-        uint32_t t = (d | F::CarryMask) - (s & F::SumMask);
-        uint32_t carry = t & F::CarryMask;
-        out = t & (carry - (carry >> F::CarryShift));
-    }
-    StorePixel<Pixel>(dest, static_cast<Pixel>(out));
-}
-
-template <class F, int Mode, bool Blend, bool Bright, int Kind, bool UseAlpha>
-void Op_Apply(const BLIT_CONTEXT& ctx, uint32_t color, int sa, int bf, uint8_t* dest)
-{
-    if constexpr (Mode == 2 || Mode == 3) Op_AddSub<F, Mode, Blend, Bright, Kind, UseAlpha>(ctx, color, sa, bf, dest);
-    else if constexpr (Mode == 4) Op_Multiply<F, Blend, Bright, UseAlpha>(ctx, color, sa, bf, dest);
-    else Op_Interpolate<F, Mode, Blend, Bright, Kind, UseAlpha>(ctx, color, sa, bf, dest);
-}
-
-template <class F, int Mode, bool Blend, bool Bright, int Kind>
-void Op_Draw(const BLIT_CONTEXT& ctx, int pixelClass, const SOURCE_PIXEL& s, int bf, uint8_t* dest)
-{
-    if (Kind == SOURCE_ALPHA && pixelClass == PIXEL_TRANSLUCENT) {
-        Op_Apply<F, Mode, Blend, Bright, Kind, Kind == SOURCE_ALPHA>(ctx, s.Color, s.Alpha, bf, dest);
-    } else {
-        Op_Apply<F, Mode, Blend, Bright, Kind, false>(ctx, s.Color, s.Alpha, bf, dest);
-    }
-}
-
-template <class F, int Kind>
-SOURCE_PIXEL Source_Fetch(const BLIT_CONTEXT& ctx, const uint8_t* p)
-{
-    if constexpr (Kind == SOURCE_PALETTE) {
-        uint32_t index = *p;
-        return {F::PaletteEntry(ctx.Palette, index), index, 255};
-    } else if constexpr (Kind == SOURCE_PLAIN) {
-        uint32_t v = LoadPixel<typename F::Pixel>(p);
-        return {v, v, 255};
-    } else {
-        uint32_t v = LoadPixel<uint32_t>(p);
-        return {F::AlphaColor(v), v, F::AlphaOf(v)};
-    }
-}
-
-// With the test on: the transparent colour, or alpha 0, leaves the pixel
-// alone and alpha 255 draws opaque. With it off an alpha source blends every
-// pixel by its alpha, unless the plain blit copies it (copyAlpha).
-template <int Kind, bool Trans, bool CopyAlpha>
-int Source_Classify(const BLIT_CONTEXT& ctx, const SOURCE_PIXEL& s)
-{
-    if constexpr (Kind != SOURCE_ALPHA) {
-        return Trans && s.Key == ctx.TransColor ? PIXEL_SKIP : PIXEL_OPAQUE;
-    } else {
-        if constexpr (!Trans) return CopyAlpha ? PIXEL_OPAQUE : PIXEL_TRANSLUCENT;
-        if (s.Alpha == 0) return PIXEL_SKIP;
-        return s.Alpha == 255 ? PIXEL_OPAQUE : PIXEL_TRANSLUCENT;
-    }
-}
-
-template <bool Blend>
-int Blend_Level(const BLIT_CONTEXT& ctx, const uint8_t* blend)
-{
-    if constexpr (Blend) return ctx.LevelTable[*blend];
-    return 0;
-}
-
 template <class F, int Kind, int Mode, bool Blend, bool Bright, bool Trans>
 void Loop_PerPixel(const BLIT_CONTEXT& ctx)
 {
@@ -318,11 +85,7 @@ void Loop_PerPixel(const BLIT_CONTEXT& ctx)
         const uint8_t* b = blendRow;
         uint8_t* d = destRow;
         for (int x = 0; x < ctx.Width; x++) {
-            SOURCE_PIXEL pixel = Source_Fetch<F, Kind>(ctx, s);
-            int pixelClass = Source_Classify<Kind, Trans, copyAlpha>(ctx, pixel);
-            if (pixelClass != PIXEL_SKIP) {
-                Op_Draw<F, Mode, Blend, Bright, Kind>(ctx, pixelClass, pixel, Blend_Level<Blend>(ctx, b), d);
-            }
+            Pixel<F, Kind, Mode, Blend, Bright, Trans, copyAlpha>(ctx, s, b, d);
             s += ctx.SourceStep;
             d += sizeof(typename F::Pixel);
             if (Blend) b++;
@@ -333,10 +96,11 @@ void Loop_PerPixel(const BLIT_CONTEXT& ctx)
     }
 }
 
-// The skip table's runs choose the operation; no pixel is tested. A run never
-// goes past the row and the walk never past the table.
-template <class F, int Kind, int Mode, bool Blend, bool Bright>
-void Loop_SkipTable(const BLIT_CONTEXT& ctx)
+// Walks the skip table's runs, handing each non-empty one to run(kind, source,
+// blend, destination, count). A run never goes past the row and the walk
+// never past the table.
+template <class F, bool Blend, class RUN>
+void SkipTable_Walk(const BLIT_CONTEXT& ctx, RUN run)
 {
     const uint8_t* code = ctx.SkipTable;
     const uint8_t* sourceRow = ctx.Source;
@@ -349,31 +113,37 @@ void Loop_SkipTable(const BLIT_CONTEXT& ctx)
         int left = ctx.Width;
         for (;;) {
             if (code >= ctx.SkipTableEnd) return;
-            uint8_t run = *code++;
-            if (run >= MEMIMG_SKIP_ROW_END) break;
-            int count = (run & 0x3F) + 1;
+            uint8_t byte = *code++;
+            if (byte >= MEMIMG_SKIP_ROW_END) break;
+            int count = (byte & 0x3F) + 1;
             if (count > left) count = left;
             left -= count;
-            int kind = run >> 6;
-            if (kind == MEMIMG_SKIP_TRANSPARENT) {
-                s += count * ctx.SourceStep;
-                d += count * sizeof(typename F::Pixel);
-                if (Blend) b += count;
-                continue;
-            }
-            int pixelClass = Kind == SOURCE_ALPHA && kind != MEMIMG_SKIP_OPAQUE ? PIXEL_TRANSLUCENT : PIXEL_OPAQUE;
-            for (int i = 0; i < count; i++) {
-                SOURCE_PIXEL pixel = Source_Fetch<F, Kind>(ctx, s);
-                Op_Draw<F, Mode, Blend, Bright, Kind>(ctx, pixelClass, pixel, Blend_Level<Blend>(ctx, b), d);
-                s += ctx.SourceStep;
-                d += sizeof(typename F::Pixel);
-                if (Blend) b++;
-            }
+            int kind = byte >> 6;
+            if (kind != MEMIMG_SKIP_TRANSPARENT) run(kind, s, b, d, count);
+            s += count * ctx.SourceStep;
+            d += count * sizeof(typename F::Pixel);
+            if (Blend) b += count;
         }
         sourceRow += ctx.SourceRowStep;
         destRow += ctx.DestRowStep;
         if (Blend) blendRow += ctx.BlendRowStep;
     }
+}
+
+// The skip table's runs choose the operation; no pixel is tested.
+template <class F, int Kind, int Mode, bool Blend, bool Bright>
+void Loop_SkipTable(const BLIT_CONTEXT& ctx)
+{
+    SkipTable_Walk<F, Blend>(ctx, [&](int kind, const uint8_t* s, const uint8_t* b, uint8_t* d, int count) {
+        int pixelClass = Kind == SOURCE_ALPHA && kind != MEMIMG_SKIP_OPAQUE ? PIXEL_TRANSLUCENT : PIXEL_OPAQUE;
+        for (int i = 0; i < count; i++) {
+            SOURCE_PIXEL pixel = Source_Fetch<F, Kind>(ctx, s);
+            Op_Draw<F, Mode, Blend, Bright, Kind>(ctx, pixelClass, pixel, Blend_Level<Blend>(ctx, b), d);
+            s += ctx.SourceStep;
+            d += sizeof(typename F::Pixel);
+            if (Blend) b++;
+        }
+    });
 }
 
 // Nearest-pixel stepping in 16.16: each source pixel is tested once for the
@@ -430,11 +200,113 @@ void Loop_Run(const BLIT_CONTEXT& ctx)
 
 typedef void (*BLIT_LOOP)(const BLIT_CONTEXT& ctx);
 
-constexpr int LOOP_COUNT = FORMAT_COUNT * SOURCE_KIND_COUNT * BLIT_MODE_COUNT * 2 * 2 * WALK_COUNT;
+// ---- Vector forms of the hot loops: 32-bit images, modes 0 and 1, no blend
+// image, white bright. Each row runs a vector row of HvMemImgSimd, and the
+// pixel kernel of the same loop finishes what the vectors leave.
+
+// The vector level; -1 until it is first asked for.
+struct BLIT_SIMD_STATE {
+    int Level;
+    int Processor;
+};
+
+BLIT_SIMD_STATE BlitSimd = {-1, -1};
+
+int Simd_ProcessorLevel()
+{
+    if (BlitSimd.Processor < 0) {
+        __builtin_cpu_init();
+        BlitSimd.Processor = __builtin_cpu_supports("avx2") ? MEMIMG_SIMD_AVX2 : MEMIMG_SIMD_SSE2;
+    }
+    return BlitSimd.Processor;
+}
+
+const SIMD_ROWS* Simd_Rows()
+{
+    if (BlitSimd.Level < 0) BlitSimd.Level = Simd_ProcessorLevel();
+    if (BlitSimd.Level == MEMIMG_SIMD_AVX2) return &MemImgSimdRowsAvx2;
+    return BlitSimd.Level == MEMIMG_SIMD_SSE2 ? &MemImgSimdRowsSse2 : nullptr;
+}
+
+template <int Kind, int Mode, bool Trans, int RowKind>
+void Vector_Run(const BLIT_CONTEXT& ctx, const uint8_t* s, uint8_t* d, int count)
+{
+    constexpr bool copyAlpha = Mode == 0 && !Trans;
+    int done = ctx.Rows->Row[RowKind](ctx.Row, s, d, count);
+    for (int i = done; i < count; i++) {
+        Pixel<FORMAT_X8R8G8B8, Kind, Mode, false, false, Trans, copyAlpha>(ctx, s + 4 * i, nullptr, d + 4 * i);
+    }
+}
+
+// Mode 0 without the test copies whole rows, alpha sources included.
+void Loop_CopyRows(const BLIT_CONTEXT& ctx)
+{
+    const uint8_t* s = ctx.Source;
+    uint8_t* d = ctx.Dest;
+    for (int y = 0; y < ctx.Height; y++, s += ctx.SourceRowStep, d += ctx.DestRowStep) {
+        memcpy(d, s, size_t(ctx.Width) * 4);
+    }
+}
+
+template <int Kind, int Mode, bool Trans, int RowKind>
+void Loop_VectorRows(const BLIT_CONTEXT& ctx)
+{
+    const uint8_t* s = ctx.Source;
+    uint8_t* d = ctx.Dest;
+    for (int y = 0; y < ctx.Height; y++, s += ctx.SourceRowStep, d += ctx.DestRowStep) {
+        Vector_Run<Kind, Mode, Trans, RowKind>(ctx, s, d, ctx.Width);
+    }
+}
+
+// The skip table's runs as vector rows; translucent runs under mode 1 weigh
+// by parameter and alpha together and stay with the pixel kernel.
+template <int Kind, int Mode>
+void Loop_VectorSkip(const BLIT_CONTEXT& ctx)
+{
+    SkipTable_Walk<FORMAT_X8R8G8B8, false>(ctx, [&](int kind, const uint8_t* s, const uint8_t*, uint8_t* d, int count) {
+        if (kind == MEMIMG_SKIP_OPAQUE || Kind == SOURCE_PLAIN) {
+            if (Mode == 0) memcpy(d, s, size_t(count) * 4);
+            else Vector_Run<SOURCE_PLAIN, 1, false, SIMD_ROW_BLEND>(ctx, s, d, count);
+        } else if (Mode == 0) {
+            Vector_Run<SOURCE_ALPHA, 0, true, SIMD_ROW_ALPHA>(ctx, s, d, count);
+        } else {
+            for (int i = 0; i < count; i++) {
+                Pixel<FORMAT_X8R8G8B8, SOURCE_ALPHA, 1, false, false, true>(ctx, s + 4 * i, nullptr, d + 4 * i);
+            }
+        }
+    });
+}
+
+// The vector loop for a plain blit, or null where the pixel kernels run.
+BLIT_LOOP Blit_VectorLoop(const BLIT_IMAGE& source, int hasBlend, int walk, const SIMD_ROWS* rows)
+{
+    if (rows == nullptr || hasBlend || BrightInUse() || source.ColorType != MEMIMG_COLOR_X8R8G8B8 ||
+        source.UsePalette == 1) {
+        return nullptr;
+    }
+    int mode = MemImgDrawState.BlendMode;
+    if (mode == 1 && MemImgDrawState.BlendParam == 255) mode = 0;
+    if (mode != 0 && mode != 1) return nullptr;
+    bool alpha = source.UseAlpha == 1;
+    if (walk == WALK_SKIP_TABLE) {
+        if (alpha) return mode == 0 ? &Loop_VectorSkip<SOURCE_ALPHA, 0> : &Loop_VectorSkip<SOURCE_ALPHA, 1>;
+        return mode == 0 ? &Loop_VectorSkip<SOURCE_PLAIN, 0> : &Loop_VectorSkip<SOURCE_PLAIN, 1>;
+    }
+    bool trans = walk == WALK_PLAIN_TRANS;
+    if (mode == 0 && !trans) return &Loop_CopyRows;
+    // Alpha sources under mode 1 weigh by parameter and alpha together: no vector form.
+    if (alpha) return mode == 0 ? &Loop_VectorRows<SOURCE_ALPHA, 0, true, SIMD_ROW_ALPHA> : nullptr;
+    if (!trans) return &Loop_VectorRows<SOURCE_PLAIN, 1, false, SIMD_ROW_BLEND>;
+    return mode == 0 ? &Loop_VectorRows<SOURCE_PLAIN, 0, true, SIMD_ROW_KEY_COPY>
+                     : &Loop_VectorRows<SOURCE_PLAIN, 1, true, SIMD_ROW_KEY_BLEND>;
+}
+
+
+constexpr int LOOP_COUNT = FORMAT_COUNT * SOURCE_KIND_COUNT * MODE_COUNT * 2 * 2 * WALK_COUNT;
 
 constexpr int Loop_Index(int format, int kind, int modeIndex, int blend, int bright, int walk)
 {
-    return ((((format * SOURCE_KIND_COUNT + kind) * BLIT_MODE_COUNT + modeIndex) * 2 + blend) * 2 + bright) *
+    return ((((format * SOURCE_KIND_COUNT + kind) * MODE_COUNT + modeIndex) * 2 + blend) * 2 + bright) *
                WALK_COUNT +
            walk;
 }
@@ -445,9 +317,9 @@ constexpr BLIT_LOOP Loop_At()
     constexpr int walk = I % WALK_COUNT;
     constexpr bool bright = (I / WALK_COUNT) % 2;
     constexpr bool blend = (I / WALK_COUNT / 2) % 2;
-    constexpr int mode = BLIT_MODES[(I / WALK_COUNT / 4) % BLIT_MODE_COUNT];
-    constexpr int kind = (I / WALK_COUNT / 4 / BLIT_MODE_COUNT) % SOURCE_KIND_COUNT;
-    constexpr int format = I / WALK_COUNT / 4 / BLIT_MODE_COUNT / SOURCE_KIND_COUNT;
+    constexpr int mode = MODES[(I / WALK_COUNT / 4) % MODE_COUNT];
+    constexpr int kind = (I / WALK_COUNT / 4 / MODE_COUNT) % SOURCE_KIND_COUNT;
+    constexpr int format = I / WALK_COUNT / 4 / MODE_COUNT / SOURCE_KIND_COUNT;
     if constexpr (format == FORMAT_16) return &Loop_Run<FORMAT_R5G6B5, kind, mode, blend, bright, walk>;
     else return &Loop_Run<FORMAT_X8R8G8B8, kind, mode, blend, bright, walk>;
 }
@@ -488,20 +360,6 @@ bool Blit_FormatsMatch(const BLIT_IMAGE& dest, const BLIT_IMAGE& source)
     return dest.ColorType == source.ColorType && dest.UsePalette != 1 && dest.UseAlpha != 1;
 }
 
-int Blit_ModeIndex(int mode)
-{
-    for (int i = 0; i < BLIT_MODE_COUNT; i++) {
-        if (BLIT_MODES[i] == mode) return i;
-    }
-    return -1;
-}
-
-int Blit_SourceKind(const BLIT_IMAGE& source)
-{
-    if (source.UsePalette == 1) return SOURCE_PALETTE;
-    return source.UseAlpha == 1 ? SOURCE_ALPHA : SOURCE_PLAIN;
-}
-
 // The loop for the source and the draw state, or null when nothing is to be
 // drawn: an unserved colour type or blend mode, or a parameter that draws nothing.
 BLIT_LOOP Blit_SelectLoop(const BLIT_IMAGE& source, int hasBlend, int walk)
@@ -509,28 +367,36 @@ BLIT_LOOP Blit_SelectLoop(const BLIT_IMAGE& source, int hasBlend, int walk)
     if (source.ColorType != MEMIMG_COLOR_R5G6B5 && source.ColorType != MEMIMG_COLOR_X8R8G8B8) return nullptr;
     int mode = MemImgDrawState.BlendMode;
     int param = MemImgDrawState.BlendParam;
-    int kind = Blit_SourceKind(source);
+    int kind = source.UsePalette == 1 ? SOURCE_PALETTE : source.UseAlpha == 1 ? SOURCE_ALPHA : SOURCE_PLAIN;
     if (mode == 1 && param == 255) mode = 0;
     if ((mode == 1 || mode == 2) && param == 0) return nullptr;
     if (mode == 3 && param == 0 && kind != SOURCE_PALETTE) return nullptr;
-    int modeIndex = Blit_ModeIndex(mode);
+    int modeIndex = ModeIndex(mode);
     if (modeIndex < 0) return nullptr;
-    int bright = (MemImgDrawState.DrawBright & 0xFFFFFF) != 0xFFFFFF;
+    int bright = BrightInUse();
     int format = source.ColorType == MEMIMG_COLOR_X8R8G8B8 ? FORMAT_32 : FORMAT_16;
     return BlitLoops[Loop_Index(format, kind, modeIndex, hasBlend != 0, bright, walk)];
 }
 
 void Blit_FillTables(BLIT_CONTEXT* ctx, const BLIT_IMAGE& source)
 {
-    int param = MemImgDrawState.BlendParam & 0xFF;
-    uint32_t bright = MemImgDrawState.DrawBright;
-    ctx->Param = param;
-    ctx->ParamRow = MemImgBlendScaleTable[param];
-    ctx->SignedParamRow = MemImgBlendDeltaTable[param] + 256;
-    for (int c = 0; c < 3; c++) ctx->BrightRow[c] = MemImgBlendScaleTable[(bright >> (8 * c)) & 0xFF];
-    ctx->Palette = source.Palette;
-    ctx->TransColor = source.TransColor;
-    ctx->LevelTable = MemImgLevelTable;
+    FillContext(ctx, source.Palette, source.TransColor);
+}
+
+// The draw area, kept inside the destination's view.
+RECT Blit_Area(const BLIT_IMAGE& dest)
+{
+    RECT area = MemImgDrawState.DrawArea;
+    RECT view = {0, 0, dest.Width, dest.Height};
+    Rect_Clip(&area, &view);
+    return area;
+}
+
+// A blend image is one byte per pixel and covers the source view.
+bool Blit_BlendFits(const MEMIMG* blendImage, const BLIT_IMAGE& source)
+{
+    return blendImage == nullptr || (MemImg_PixelBytes(blendImage) == 1 && blendImage->Width >= source.Width &&
+                                     blendImage->Height >= source.Height);
 }
 
 // The skip table describes the source only when the whole image is drawn whole.
@@ -548,9 +414,10 @@ void MemImg_Draw(MEMIMG* destination, const MEMIMG* source, int x, int y, int tr
     BLIT_IMAGE src = Blit_Describe(source);
     BLIT_IMAGE dst = Blit_Describe(destination);
     if (src.UseTransColor == 0) transFlag = 0;
-    if (!Blit_FormatsMatch(dst, src)) return;
+    if (!Blit_FormatsMatch(dst, src) || !Blit_BlendFits(blendImage, src)) return;
     RECT rect = {x, y, x + src.Width, y + src.Height};
-    Rect_Clip(&rect, &MemImgDrawState.DrawArea);
+    RECT area = Blit_Area(dst);
+    Rect_Clip(&rect, &area);
     int width = rect.right - rect.left;
     int height = rect.bottom - rect.top;
     if (width <= 0 || height <= 0) return;
@@ -564,6 +431,9 @@ void MemImg_Draw(MEMIMG* destination, const MEMIMG* source, int x, int y, int tr
 
     BLIT_CONTEXT ctx = {};
     Blit_FillTables(&ctx, src);
+    ctx.Rows = Simd_Rows();
+    if (BLIT_LOOP vector = Blit_VectorLoop(src, blendImage != nullptr, walk, ctx.Rows)) loop = vector;
+    ctx.Row = {src.TransColor, MemImgDrawState.BlendParam & 0xFF};
     ctx.Width = width;
     ctx.Height = height;
     ctx.Source = src.Pixels + ptrdiff_t(sx) * src.PixelBytes + ptrdiff_t(sy) * src.Pitch;
@@ -590,7 +460,7 @@ void MemImg_DrawScaled(MEMIMG* destination, const MEMIMG* source, const RECT* re
     BLIT_IMAGE src = Blit_Describe(source);
     BLIT_IMAGE dst = Blit_Describe(destination);
     if (src.UseTransColor == 0) transFlag = 0;
-    if (!Blit_FormatsMatch(dst, src)) return;
+    if (!Blit_FormatsMatch(dst, src) || !Blit_BlendFits(blendImage, src)) return;
     RECT drawRect = *rect;
     int dirX = 1;
     int dirY = 1;
@@ -617,7 +487,8 @@ void MemImg_DrawScaled(MEMIMG* destination, const MEMIMG* source, const RECT* re
     uint32_t stepY = uint32_t((height * FIXED_ONE) / src.Height);
     if (stepX == 0 || stepY == 0) return;
     RECT unclipped = drawRect;
-    Rect_Clip(&drawRect, &MemImgDrawState.DrawArea);
+    RECT area = Blit_Area(dst);
+    Rect_Clip(&drawRect, &area);
     int clippedWidth = drawRect.right - drawRect.left;
     int clippedHeight = drawRect.bottom - drawRect.top;
     if (clippedWidth <= 0 || clippedHeight <= 0) return;
@@ -669,6 +540,19 @@ void MemImg_DrawTurned(MEMIMG* destination, const MEMIMG* source, int turnX, int
     int y1 = turnY ? y + h : y;
     int y2 = turnY ? y : y + h;
     MemImg_DrawScaledXY(destination, source, x1, y1, x2, y2, transFlag, blendImage);
+}
+
+int MemImg_SetSimdLevel(int level)
+{
+    int processor = Simd_ProcessorLevel();
+    BlitSimd.Level = level < MEMIMG_SIMD_NONE ? MEMIMG_SIMD_NONE : level > processor ? processor : level;
+    return BlitSimd.Level;
+}
+
+int MemImg_GetSimdLevel()
+{
+    if (BlitSimd.Level < 0) BlitSimd.Level = Simd_ProcessorLevel();
+    return BlitSimd.Level;
 }
 
 } // namespace Harvo

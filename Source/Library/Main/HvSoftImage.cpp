@@ -6,6 +6,7 @@
 #include "HvSoftImage.h"
 #include "HvASyncLoad.h"
 #include "HvCharName.h"
+#include "HvDraw.h"
 #include "HvFile.h"
 #include "Public/HarvoDraw.h"
 #include "HvGraphics.h"
@@ -551,13 +552,10 @@ int CopySoftImageRectKeyed(int srcX, int srcY, int width, int height, int source
 
 // ---- The screen, the desktop and the layered main window ------------------------------------------------
 
-// Drawn through a temporary graph; 0 also when no graph can be made.
+// Drawn through a temporary graph; -1 also when none can be made.
 int RenderSoftImage(int x, int y, int handle)
 {
-    return WithImage(handle, [&](BASEIMAGE* image) {
-        RenderBaseImage(x, y, image);
-        return 0;
-    });
+    return WithImage(handle, [&](BASEIMAGE* image) { return Graphics_RenderBaseImage(x, y, image); });
 }
 
 int CaptureDrawTargetToSoftImage(int x1, int y1, int x2, int y2, int handle)

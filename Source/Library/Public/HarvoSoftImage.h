@@ -119,4 +119,15 @@ int WriteSoftImageAsPng(const char* fileName, int handle, int compressionLevel);
 int WriteSoftImageAsPngLen(const char* fileName, size_t length, int handle, int compressionLevel);
 int WriteSoftImageAsPngW(const wchar_t* fileName, int handle, int compressionLevel);
 
+// ---- Text: the string drawn into the image, its edges into the edge image (-1: none, else of the
+// image's size); the default font or the font handle (-2: the default). 0, or -1 for a bad handle.
+int RenderStringOnSoftImage(int x, int y, const char* text, int image, int edgeImage, int vertical);
+int RenderStringOnSoftImageLen(int x, int y, const char* text, size_t length, int image, int edgeImage, int vertical);
+int RenderStringOnSoftImageW(int x, int y, const wchar_t* text, int image, int edgeImage, int vertical);
+int RenderStringOnSoftImageToHandle(int x, int y, const char* text, int image, int edgeImage, int font, int vertical);
+int RenderStringOnSoftImageToHandleLen(int x, int y, const char* text, size_t length, int image, int edgeImage,
+                                       int font, int vertical);
+int RenderStringOnSoftImageToHandleW(int x, int y, const wchar_t* text, int image, int edgeImage, int font,
+                                     int vertical);
+
 } // namespace Harvo

@@ -1,0 +1,314 @@
+// Software pixel kernels: what one destination pixel becomes under each blend
+// mode, for every source kind, blend image and bright colour. The blitters
+// (HvMemImgBlit), the rotated blit and the textured triangles
+// (HvMemImgTextured) instantiate them inside their own walks; each walk fills
+// a KERNEL_CONTEXT once per call from the MEMIMG draw state and tables.
+#pragma once
+
+#include "HvMemImg.h"
+
+#include <cstring>
+
+namespace Harvo {
+namespace Kernel {
+
+enum SOURCE_KIND { SOURCE_PALETTE, SOURCE_PLAIN, SOURCE_ALPHA, SOURCE_KIND_COUNT };
+enum PIXEL_CLASS { PIXEL_SKIP, PIXEL_OPAQUE, PIXEL_TRANSLUCENT };
+
+constexpr int MODES[] = {0, 1, 2, 3, 4, 10, 11};
+constexpr int MODE_COUNT = CountOf(MODES);
+
+// The per-call values the kernels read.
+struct KERNEL_CONTEXT {
+    const int32_t* ParamRow;
+    // Addressed at column 256, so a signed difference indexes it.
+    const int32_t* SignedParamRow;
+    // Rows of the bright colour's blue, green and red bytes.
+    const int32_t* BrightRow[3];
+    int Param;
+    const uint8_t* Palette;
+    uint32_t TransColor;
+    const uint8_t* LevelTable;
+};
+
+struct SOURCE_PIXEL {
+    uint32_t Color;
+    // The value compared with the transparent colour.
+    uint32_t Key;
+    int Alpha;
+};
+
+// The index of a drawn blend mode in MODES, or -1.
+inline int ModeIndex(int mode)
+{
+    for (int i = 0; i < MODE_COUNT; i++) {
+        if (MODES[i] == mode) return i;
+    }
+    return -1;
+}
+
+inline int SourceKind(const MEMIMG_SHARED* base)
+{
+    if (base->UsePalette == 1) return SOURCE_PALETTE;
+    return base->UseAlpha == 1 ? SOURCE_ALPHA : SOURCE_PLAIN;
+}
+
+// True when the draw state's bright colour changes colours.
+inline bool BrightInUse()
+{
+    return (MemImgDrawState.DrawBright & 0xFFFFFF) != 0xFFFFFF;
+}
+
+inline void FillContext(KERNEL_CONTEXT* ctx, const uint8_t* palette, uint32_t transColor)
+{
+    int param = MemImgDrawState.BlendParam & 0xFF;
+    uint32_t bright = MemImgDrawState.DrawBright;
+    ctx->Param = param;
+    ctx->ParamRow = MemImgBlendScaleTable[param];
+    ctx->SignedParamRow = MemImgBlendDeltaTable[param] + 256;
+    for (int c = 0; c < 3; c++) ctx->BrightRow[c] = MemImgBlendScaleTable[(bright >> (8 * c)) & 0xFF];
+    ctx->Palette = palette;
+    ctx->TransColor = transColor;
+    ctx->LevelTable = MemImgLevelTable;
+}
+
+template <typename T>
+T LoadPixel(const uint8_t* p)
+{
+    T v;
+    memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <typename T>
+void StorePixel(uint8_t* p, T v)
+{
+    memcpy(p, &v, sizeof v);
+}
+
+// Channel layouts; channel 0 is blue, 1 green, 2 red.
+struct FORMAT_R5G6B5 {
+    using Pixel = uint16_t;
+    static constexpr int Shift[3] = {0, 5, 11};
+    static constexpr int Bits[3] = {5, 6, 5};
+    static constexpr bool Wide = false;
+    // The packed add and subtract keep the lowest bits of green and red out of the sums.
+    static constexpr uint32_t SumMask = 0xF7DEF7DF;
+    static constexpr uint32_t CarryMask = 0x08210820;
+    static constexpr uint32_t LowBitMask = 0x08210820;
+    static constexpr int CarryShift = 5;
+    static uint32_t PaletteEntry(const uint8_t* palette, uint32_t index) { return LoadPixel<uint16_t>(palette + index * 2); }
+    static uint32_t AlphaColor(uint32_t v) { return v & 0xFFFF; }
+    static int AlphaOf(uint32_t v) { return (v >> 16) & 0xFF; }
+    static uint32_t Untouched(uint32_t) { return 0; }
+};
+
+struct FORMAT_X8R8G8B8 {
+    using Pixel = uint32_t;
+    static constexpr int Shift[3] = {0, 8, 16};
+    static constexpr int Bits[3] = {8, 8, 8};
+    static constexpr bool Wide = true;
+    static constexpr uint32_t SumMask = 0xFEFEFF;
+    static constexpr uint32_t CarryMask = 0x1010100;
+    static constexpr uint32_t LowBitMask = 0x10100;
+    static constexpr int CarryShift = 8;
+    static uint32_t PaletteEntry(const uint8_t* palette, uint32_t index) { return LoadPixel<uint32_t>(palette + index * 4); }
+    static uint32_t AlphaColor(uint32_t v) { return v; }
+    static int AlphaOf(uint32_t v) { return v >> 24; }
+    // Blends of 32-bit pixels leave the fourth byte as it was.
+    static uint32_t Untouched(uint32_t d) { return d & 0xFF000000; }
+};
+
+template <class F>
+inline int Channel(uint32_t v, int c)
+{
+    return static_cast<int>((v >> F::Shift[c]) & ((1u << F::Bits[c]) - 1));
+}
+
+template <bool Bright>
+int Brighten(const KERNEL_CONTEXT& ctx, int c, int v)
+{
+    if constexpr (Bright) return ctx.BrightRow[c][v];
+    return v;
+}
+
+// Modes 0, 1, 10 and 11 move each channel toward a target by the product of
+// their factors (P, the blend-image level Bf, the source alpha Sa).
+template <class F, int Mode, bool Blend, bool Bright, int Kind, bool UseAlpha>
+void Op_Interpolate(const KERNEL_CONTEXT& ctx, uint32_t color, int sa, int bf, uint8_t* dest)
+{
+    using Pixel = typename F::Pixel;
+    constexpr bool hasParam = Mode != 0;
+    constexpr int shift = 8 * (hasParam + Blend + UseAlpha);
+    if constexpr (shift == 0 && !Bright) {
+        StorePixel<Pixel>(dest, static_cast<Pixel>(color));
+        return;
+    }
+    // 16-bit pixels move by the parameter alone through the signed table row.
+    constexpr bool signedRow = !F::Wide && hasParam && !Blend && !UseAlpha;
+    // Alpha-blended multiply-and-blend of 16-bit pixels keeps five more bits of the green product.
+    constexpr bool fineGreen = !F::Wide && Mode == 11 && Kind == SOURCE_ALPHA && UseAlpha && !Blend && !Bright;
+    int64_t factor = 1;
+    if (hasParam) factor *= ctx.Param;
+    if (Blend) factor *= bf;
+    if (UseAlpha) factor *= sa;
+    uint32_t d = LoadPixel<Pixel>(dest);
+    // One 8-bit weight on 32-bit pixels: red and blue move together, as
+    // (t w + d (256 - w)) >> 8 never carries out of a channel.
+    if constexpr (F::Wide && shift == 8 && Mode != 10 && Mode != 11 && !Bright) {
+        uint32_t w = uint32_t(factor), keep = 256 - w;
+        uint32_t rb = (((color & 0xFF00FF) * w + (d & 0xFF00FF) * keep) >> 8) & 0xFF00FF;
+        uint32_t g = (((color & 0xFF00) * w + (d & 0xFF00) * keep) >> 8) & 0xFF00;
+        StorePixel<Pixel>(dest, static_cast<Pixel>((d & 0xFF000000) | rb | g));
+        return;
+    }
+    uint32_t out = F::Untouched(d);
+    for (int c = 0; c < 3; c++) {
+        int dc = Channel<F>(d, c);
+        int sc = Channel<F>(color, c);
+        int target;
+        if constexpr (Mode == 10) target = Brighten<Bright>(ctx, c, (1 << F::Bits[c]) - 1 - sc);
+        else if constexpr (Mode == 11) target = (Brighten<Bright>(ctx, c, sc) * dc) >> F::Bits[c];
+        else target = Brighten<Bright>(ctx, c, sc);
+        int result;
+        if constexpr (shift == 0) {
+            result = target;
+        } else if constexpr (signedRow) {
+            result = dc + ctx.SignedParamRow[target - dc];
+        } else {
+            if (fineGreen && c == 1) {
+                int64_t h = (sc * dc) >> 1;
+                result = static_cast<int>(((int64_t(dc) << 21) + (h - 32 * dc) * sa * ctx.Param) >> 21);
+            } else {
+                result = static_cast<int>(((int64_t(dc) << shift) + int64_t(target - dc) * factor) >> shift);
+            }
+        }
+        out |= uint32_t(result) << F::Shift[c];
+    }
+    StorePixel<Pixel>(dest, static_cast<Pixel>(out));
+}
+
+// Mode 4: source times destination, scaled by powers of two.
+template <class F, bool Blend, bool Bright, bool UseAlpha>
+void Op_Multiply(const KERNEL_CONTEXT& ctx, uint32_t color, int sa, int bf, uint8_t* dest)
+{
+    using Pixel = typename F::Pixel;
+    constexpr int shift = 8 * (Blend + UseAlpha);
+    uint64_t factor = 1;
+    if (Blend) factor *= bf;
+    if (UseAlpha) factor *= sa;
+    uint32_t d = LoadPixel<Pixel>(dest);
+    uint32_t out = F::Untouched(d);
+    for (int c = 0; c < 3; c++) {
+        uint64_t product = uint64_t(Brighten<Bright>(ctx, c, Channel<F>(color, c))) * Channel<F>(d, c) * factor;
+        out |= uint32_t(product >> (F::Bits[c] + shift)) << F::Shift[c];
+    }
+    StorePixel<Pixel>(dest, static_cast<Pixel>(out));
+}
+
+// Modes 2 and 3: the scaled source is added or subtracted with all channels
+// saturating in one packed operation.
+template <class F, int Mode, bool Blend, bool Bright, int Kind, bool UseAlpha>
+void Op_AddSub(const KERNEL_CONTEXT& ctx, uint32_t color, int sa, int bf, uint8_t* dest)
+{
+    using Pixel = typename F::Pixel;
+    constexpr int weightShift = 8 * (Blend + UseAlpha);
+    // 16-bit alpha sources with a coloured bright weight the channel before bright.
+    constexpr bool alphaFirst = !F::Wide && Kind == SOURCE_ALPHA && UseAlpha && !Blend && Bright;
+    uint32_t weight = 1;
+    if (Blend) weight *= bf;
+    if (UseAlpha) weight *= sa;
+    uint32_t s = 0;
+    for (int c = 0; c < 3; c++) {
+        int sc = Channel<F>(color, c);
+        uint32_t v;
+        if constexpr (F::Wide && weightShift != 0) {
+            v = uint32_t((uint64_t(Brighten<Bright>(ctx, c, sc)) * weight * ctx.Param) >> (weightShift + 8));
+        } else if constexpr (alphaFirst) {
+            v = ctx.ParamRow[ctx.BrightRow[c][(sc * sa) >> 8]];
+        } else {
+            v = ctx.ParamRow[(uint64_t(Brighten<Bright>(ctx, c, sc)) * weight) >> weightShift];
+        }
+        s |= v << F::Shift[c];
+    }
+    uint32_t d = LoadPixel<Pixel>(dest);
+    uint32_t out;
+    if constexpr (Mode == 2) {
+        uint32_t t = (s & F::SumMask) + (d & F::SumMask);
+        uint32_t carry = t & F::CarryMask;
+        out = t | (carry - (carry >> F::CarryShift)) | ((s | d) & F::LowBitMask);
+    } else {
+        uint32_t t = (d | F::CarryMask) - (s & F::SumMask);
+        uint32_t carry = t & F::CarryMask;
+        out = t & (carry - (carry >> F::CarryShift));
+    }
+    StorePixel<Pixel>(dest, static_cast<Pixel>(out));
+}
+
+template <class F, int Mode, bool Blend, bool Bright, int Kind, bool UseAlpha>
+void Op_Apply(const KERNEL_CONTEXT& ctx, uint32_t color, int sa, int bf, uint8_t* dest)
+{
+    if constexpr (Mode == 2 || Mode == 3) Op_AddSub<F, Mode, Blend, Bright, Kind, UseAlpha>(ctx, color, sa, bf, dest);
+    else if constexpr (Mode == 4) Op_Multiply<F, Blend, Bright, UseAlpha>(ctx, color, sa, bf, dest);
+    else Op_Interpolate<F, Mode, Blend, Bright, Kind, UseAlpha>(ctx, color, sa, bf, dest);
+}
+
+template <class F, int Mode, bool Blend, bool Bright, int Kind>
+void Op_Draw(const KERNEL_CONTEXT& ctx, int pixelClass, const SOURCE_PIXEL& s, int bf, uint8_t* dest)
+{
+    if (Kind == SOURCE_ALPHA && pixelClass == PIXEL_TRANSLUCENT) {
+        Op_Apply<F, Mode, Blend, Bright, Kind, Kind == SOURCE_ALPHA>(ctx, s.Color, s.Alpha, bf, dest);
+    } else {
+        Op_Apply<F, Mode, Blend, Bright, Kind, false>(ctx, s.Color, s.Alpha, bf, dest);
+    }
+}
+
+template <class F, int Kind>
+SOURCE_PIXEL Source_Fetch(const KERNEL_CONTEXT& ctx, const uint8_t* p)
+{
+    if constexpr (Kind == SOURCE_PALETTE) {
+        uint32_t index = *p;
+        return {F::PaletteEntry(ctx.Palette, index), index, 255};
+    } else if constexpr (Kind == SOURCE_PLAIN) {
+        uint32_t v = LoadPixel<typename F::Pixel>(p);
+        return {v, v, 255};
+    } else {
+        uint32_t v = LoadPixel<uint32_t>(p);
+        return {F::AlphaColor(v), v, F::AlphaOf(v)};
+    }
+}
+
+// With the test on: the transparent colour, or alpha 0, leaves the pixel
+// alone and alpha 255 draws opaque. With it off an alpha source blends every
+// pixel by its alpha, unless the plain blit copies it (copyAlpha).
+template <int Kind, bool Trans, bool CopyAlpha>
+int Source_Classify(const KERNEL_CONTEXT& ctx, const SOURCE_PIXEL& s)
+{
+    if constexpr (Kind != SOURCE_ALPHA) {
+        return Trans && s.Key == ctx.TransColor ? PIXEL_SKIP : PIXEL_OPAQUE;
+    } else {
+        if constexpr (!Trans) return CopyAlpha ? PIXEL_OPAQUE : PIXEL_TRANSLUCENT;
+        if (s.Alpha == 0) return PIXEL_SKIP;
+        return s.Alpha == 255 ? PIXEL_OPAQUE : PIXEL_TRANSLUCENT;
+    }
+}
+
+template <bool Blend>
+int Blend_Level(const KERNEL_CONTEXT& ctx, const uint8_t* blend)
+{
+    if constexpr (Blend) return ctx.LevelTable[*blend];
+    return 0;
+}
+
+// One visited pixel: fetch, the transparency or alpha decision, then the
+// mode's operation. CopyAlpha copies an alpha source as it is (the plain blit).
+template <class F, int Kind, int Mode, bool Blend, bool Bright, bool Trans, bool CopyAlpha = false>
+inline void Pixel(const KERNEL_CONTEXT& ctx, const uint8_t* texel, const uint8_t* blend, uint8_t* dest)
+{
+    SOURCE_PIXEL pixel = Source_Fetch<F, Kind>(ctx, texel);
+    int pixelClass = Source_Classify<Kind, Trans, CopyAlpha>(ctx, pixel);
+    if (pixelClass != PIXEL_SKIP) Op_Draw<F, Mode, Blend, Bright, Kind>(ctx, pixelClass, pixel, Blend_Level<Blend>(ctx, blend), dest);
+}
+
+} // namespace Kernel
+} // namespace Harvo

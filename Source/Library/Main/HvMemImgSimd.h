@@ -1,0 +1,46 @@
+// Software blitters, vector rows: the hot rows of the plain blit of 32-bit
+// images (blend modes 0 and 1, no blend image, white bright colour) in SSE2
+// and AVX2 forms, each giving the same bytes as the pixel kernels. The level
+// is picked once from the processor and can be forced lower.
+#pragma once
+
+#include "HvCommon.h"
+
+namespace Harvo {
+
+enum MEMIMG_SIMD_LEVEL { MEMIMG_SIMD_NONE = 0, MEMIMG_SIMD_SSE2 = 1, MEMIMG_SIMD_AVX2 = 2 };
+
+// Caps the vector level (MEMIMG_SIMD_NONE: the pixel kernels only); the level in force,
+// never above what the processor has.
+int MemImg_SetSimdLevel(int level);
+int MemImg_GetSimdLevel();
+
+// What a vector row reads besides the pixels: the transparent colour and the blend parameter.
+struct SIMD_ROW {
+    uint32_t Key;
+    int Param;
+};
+
+// A row of n 32-bit pixels from source onto destination; the count done, a
+// multiple of the vector width, the rest left to the pixel kernels.
+typedef int (*SIMD_ROW_FUNCTION)(const SIMD_ROW& row, const uint8_t* source, uint8_t* destination, int n);
+
+enum SIMD_ROW_KIND {
+    // Source with alpha, mode 0 with the test: alpha 255 copies, any other blends by it.
+    SIMD_ROW_ALPHA,
+    // Plain source, mode 1: blended by the parameter.
+    SIMD_ROW_BLEND,
+    // Plain source with the transparent colour skipped: mode 0 copies, mode 1 blends.
+    SIMD_ROW_KEY_COPY,
+    SIMD_ROW_KEY_BLEND,
+    SIMD_ROW_KIND_COUNT,
+};
+
+struct SIMD_ROWS {
+    SIMD_ROW_FUNCTION Row[SIMD_ROW_KIND_COUNT];
+};
+
+extern const SIMD_ROWS MemImgSimdRowsSse2;
+extern const SIMD_ROWS MemImgSimdRowsAvx2;
+
+} // namespace Harvo

@@ -1,0 +1,253 @@
+// Software textured triangles: every blend mode, source kind, blend image,
+// bright colour and transparency setting against the channel formulas; the
+// covered pixels and sampled texels of known triangles; flat colours; shared
+// edges that neither gap nor overlap; refused input that leaves every pixel.
+#include "HvBlitReference.h"
+#include "HvMemImg.h"
+#include "HvMemImgTextured.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace Harvo;
+
+namespace {
+
+using namespace BlitReference;
+
+struct SPAN {
+    int Row;
+    int Left;
+    int Right; // inclusive
+    bool operator==(const SPAN& o) const { return Row == o.Row && Left == o.Left && Right == o.Right; }
+};
+
+// The rows a flat draw of value 1 reached in a cleared 32-bit destination;
+// false when a row has a gap.
+bool CoveredRows(Image& dest, std::vector<SPAN>* rows, int* total)
+{
+    *total = 0;
+    for (int y = 0; y < dest.M.Height; y++) {
+        SPAN span = {y, -1, -1};
+        int count = 0;
+        for (int x = 0; x < dest.M.Width; x++) {
+            if (dest.Get(x, y) == 0) continue;
+            if (span.Left < 0) span.Left = x;
+            span.Right = x;
+            count++;
+        }
+        if (count == 0) continue;
+        if (count != span.Right - span.Left + 1) return false;
+        rows->push_back(span);
+        *total += count;
+    }
+    return true;
+}
+
+void FlatState(int width, int height)
+{
+    MemImg_InitTables();
+    ApplySettings({0, 255, 0xFFFFFF}, {0, 0, width, height});
+}
+
+TEST(MemImgTexturedTriangle, EveryVariantMatchesTheChannelFormulas)
+{
+    // A right triangle whose texels step one per pixel from its corner at (2, 1):
+    // row y covers x = 2 .. 12 - (y - 1); the 9 x 7 source leaves part of it undrawn.
+    ExpectEveryCase(
+        13, 9, 7, 16, 13, DRAWER_TEXTURED,
+        [](SCENE& scene, const BLIT_CASE& c) {
+            MEMIMG_TRIANGLE_VERTEX v[3] = {{2, 1, 0, 0}, {12, 1, 10, 0}, {2, 11, 0, 10}};
+            MemImg_DrawTexturedTriangle(&scene.Dest.M, &scene.Source.M, v, c.Trans,
+                                        c.Blend ? &scene.Blend.M : nullptr, 0);
+        },
+        [](int x, int y, int* u, int* v) {
+            *u = x - 2;
+            *v = y - 1;
+            return *v >= 0 && *v < 10 && *u >= 0 && *u <= 10 - *v && *u < 9 && *v < 7;
+        });
+}
+
+// The spans of known triangles, row by row.
+TEST(MemImgTexturedTriangle, CoversTheRowsOfKnownTriangles)
+{
+    const struct {
+        MEMIMG_TRIANGLE_VERTEX V[3];
+        int Total;
+        std::vector<SPAN> Rows;
+    } cases[] = {
+        {{{0, 0, 0, 0}, {10, 0, 0, 0}, {0, 10, 0, 0}},
+         65,
+         {{0, 0, 10}, {1, 0, 9}, {2, 0, 8}, {3, 0, 7}, {4, 0, 6}, {5, 0, 5}, {6, 0, 4}, {7, 0, 3}, {8, 0, 2}, {9, 0, 1}}},
+        {{{0, 0, 0, 0}, {10, 0, 0, 0}, {5, 1, 0, 0}}, 11, {{0, 0, 10}}},
+        // The middle vertex right of the long edge.
+        {{{0, 0, 0, 0}, {4, 2, 0, 0}, {0, 4, 0, 0}}, 12, {{0, 0, 0}, {1, 0, 2}, {2, 0, 4}, {3, 0, 2}}},
+        // The right edge's lower part starts one unit right of (10, 3): row 6 reaches 11 only.
+        {{{10, 3, 0, 0}, {12, 7, 0, 0}, {4, 0, 0, 0}},
+         16,
+         {{0, 4, 4}, {1, 5, 6}, {2, 6, 8}, {3, 7, 10}, {4, 9, 11}, {5, 10, 11}, {6, 11, 11}}},
+        // Flat bottom with its left vertex listed last.
+        {{{3, 2, 0, 0}, {9, 6, 0, 0}, {1, 6, 0, 0}}, 16, {{2, 3, 3}, {3, 3, 5}, {4, 2, 6}, {5, 2, 8}}},
+    };
+    for (const auto& c : cases) {
+        Image dest(1, 16, 12);
+        FlatState(16, 12);
+        MemImg_DrawTexturedTriangle(&dest.M, nullptr, c.V, 0, nullptr, 1);
+        std::vector<SPAN> rows;
+        int total;
+        ASSERT_TRUE(CoveredRows(dest, &rows, &total));
+        EXPECT_EQ(total, c.Total) << c.V[0].x << "," << c.V[0].y;
+        EXPECT_TRUE(rows == c.Rows) << c.V[0].x << "," << c.V[0].y;
+    }
+}
+
+TEST(MemImgTexturedTriangle, SamplesTheTexelOfTheGradients)
+{
+    MemImg_InitTables();
+    Image source(1, 16, 16);
+    for (int y = 0; y < 16; y++) {
+        for (int x = 0; x < 16; x++) source.Set(x, y, uint32_t(0x100 * y + x + 1));
+    }
+    Image dest(1, 12, 12);
+    ApplySettings({0, 255, 0xFFFFFF}, {0, 0, 12, 12});
+    MEMIMG_TRIANGLE_VERTEX v[3] = {{0, 0, 0, 0}, {8, 0, 16, 0}, {0, 8, 0, 16}};
+    MemImg_DrawTexturedTriangle(&dest.M, &source.M, v, 0, nullptr, 0);
+    // Twice the texels per pixel: (x, y) samples (2x, 2y).
+    EXPECT_EQ(dest.Get(3, 2), source.Get(6, 4));
+    for (int y = 0; y < 8; y++) {
+        for (int x = 0; x <= 8 - y; x++) {
+            if (2 * x < 16 && 2 * y < 16) {
+                EXPECT_EQ(dest.Get(x, y), source.Get(2 * x, 2 * y)) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(MemImgTexturedTriangle, FlatColourTakesTheBrightColour)
+{
+    MemImg_InitTables();
+    const struct {
+        int Type;
+        uint32_t Color;
+        uint32_t Want;
+    } cases[] = {
+        {0, 0xFFFF, 0x7BEF},
+        // Bits above the 16-bit pixel are dropped, not read as a red beyond 31.
+        {0, 0x1FFFF, 0x7BEF},
+        {1, 0xAAC08040, 0xAA604020},
+    };
+    for (const auto& c : cases) {
+        Image dest(c.Type, 6, 6);
+        ApplySettings({0, 0, 0x808080}, {0, 0, 6, 6});
+        MEMIMG_TRIANGLE_VERTEX v[3] = {{0, 0, 0, 0}, {5, 0, 0, 0}, {0, 5, 0, 0}};
+        MemImg_DrawTexturedTriangle(&dest.M, nullptr, v, 1, nullptr, c.Color);
+        EXPECT_EQ(dest.Get(0, 0), c.Want) << std::hex << c.Color;
+        EXPECT_EQ(dest.Get(5, 5), 0u);
+    }
+}
+
+// Two triangles of a quadrangle leave no gap in any row, and the shape only
+// moves with its offset, negative ones included: no row shifts, no seam opens.
+TEST(MemImgTexturedTriangle, SharedEdgesNeitherGapNorOverlap)
+{
+    MemImg_InitTables();
+    const MEMIMG_TRIANGLE_VERTEX quad[4] = {{3, 1, 0, 0}, {17, 4, 0, 0}, {14, 15, 0, 0}, {1, 11, 0, 0}};
+    auto draw = [&](Image& dest, int ox, int oy) {
+        ApplySettings({0, 255, 0xFFFFFF}, {0, 0, 24, 20});
+        const int ia[3] = {0, 1, 2}, ib[3] = {0, 2, 3};
+        MEMIMG_TRIANGLE_VERTEX a[3], b[3];
+        for (int i = 0; i < 3; i++) {
+            a[i] = {quad[ia[i]].x + ox, quad[ia[i]].y + oy, 0, 0};
+            b[i] = {quad[ib[i]].x + ox, quad[ib[i]].y + oy, 0, 0};
+        }
+        MemImg_DrawTexturedTriangle(&dest.M, nullptr, a, 0, nullptr, 1);
+        MemImg_DrawTexturedTriangle(&dest.M, nullptr, b, 0, nullptr, 1);
+    };
+    Image reference(1, 24, 20);
+    draw(reference, 0, 0);
+    std::vector<SPAN> rows;
+    int total;
+    ASSERT_TRUE(CoveredRows(reference, &rows, &total));
+    EXPECT_EQ(rows.size(), 14u);
+    EXPECT_GT(total, 140);
+    for (int oy = -9; oy <= 3; oy += 4) {
+        for (int ox = -10; ox <= 3; ox += 3) {
+            Image dest(1, 24, 20);
+            draw(dest, ox, oy);
+            for (int y = 0; y < 20; y++) {
+                for (int x = 0; x < 24; x++) {
+                    uint32_t got = dest.Get(x, y);
+                    int rx = x - ox, ry = y - oy;
+                    uint32_t want = rx >= 0 && rx < 24 && ry >= 0 && ry < 20 ? reference.Get(rx, ry) : got;
+                    ASSERT_EQ(got, want) << ox << "," << oy << " at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+// Refused draws leave every pixel; a draw area wider than the destination view
+// reaches only the view.
+TEST(MemImgTexturedTriangle, RefusedInputAndGuardRows)
+{
+    MemImg_InitTables();
+    Image big(1, 20, 20);
+    for (int y = 0; y < 20; y++) {
+        for (int x = 0; x < 20; x++) big.Set(x, y, 0x55000000u + uint32_t(y * 20 + x));
+    }
+    Image source(1, 8, 8), small(2, 4, 4), wide(0, 8, 8), alphaDest(1, 20, 20, 0, 1);
+    Image fullBlend(2, 8, 8), wrongBlend(0, 8, 8);
+    for (int y = 0; y < 8; y++) {
+        for (int x = 0; x < 8; x++) source.Set(x, y, 0x00FFFFFF);
+    }
+    MEMIMG view = {};
+    MemImg_MakeSubImage(&view, &big.M, 4, 5, 8, 6);
+    MEMIMG_TRIANGLE_VERTEX cover[3] = {{-30, -30, 0, 0}, {60, -30, 0, 0}, {-30, 60, 0, 0}};
+    MEMIMG_TRIANGLE_VERTEX huge[3] = {{0, 0, 0, 0}, {8192, 0, 8, 0}, {0, 8, 0, 8}};
+    MEMIMG_TRIANGLE_VERTEX line[3] = {{0, 0, 0, 0}, {5, 5, 3, 3}, {10, 10, 7, 7}};
+    MEMIMG_TRIANGLE_VERTEX plain[3] = {{0, 0, 0, 0}, {6, 0, 6, 0}, {0, 6, 0, 6}};
+    const struct {
+        const char* What;
+        MEMIMG* Dest;
+        const MEMIMG* Source;
+        const MEMIMG_TRIANGLE_VERTEX* V;
+        const MEMIMG* Blend;
+        int Mode;
+    } refused[] = {
+        {"huge coordinate", &view, &source.M, huge, nullptr, 0},
+        {"collinear", &view, &source.M, line, nullptr, 0},
+        {"small blend image", &view, &source.M, plain, &small.M, 0},
+        {"two-byte blend image", &view, &source.M, plain, &wrongBlend.M, 0},
+        {"colour types differ", &view, &wide.M, plain, nullptr, 0},
+        {"destination with alpha", &alphaDest.M, &source.M, plain, nullptr, 0},
+        {"blend mode 7", &view, &source.M, plain, nullptr, 7},
+        {"no vertices", &view, &source.M, nullptr, nullptr, 0},
+    };
+    for (const auto& r : refused) {
+        std::vector<uint32_t> before;
+        for (int i = 0; i < 400; i++) before.push_back(r.Dest == &alphaDest.M ? 0 : big.Get(i % 20, i / 20));
+        ApplySettings({r.Mode, 255, 0xFFFFFF}, {0, 0, 20, 20});
+        MemImg_DrawTexturedTriangle(r.Dest, r.Source, r.V, 0, r.Blend, 0);
+        for (int i = 0; i < 400; i++) {
+            uint32_t now = r.Dest == &alphaDest.M ? alphaDest.Get(i % 20, i / 20) : big.Get(i % 20, i / 20);
+            ASSERT_EQ(now, before[size_t(i)]) << r.What << " at " << i % 20 << "," << i / 20;
+        }
+    }
+    // The same blend image of the source's size draws.
+    MemImg_BuildLevelTable(0, 0);
+    ApplySettings({0, 255, 0xFFFFFF}, {0, 0, 20, 20});
+    MemImg_DrawTexturedTriangle(&view, &source.M, plain, 0, &fullBlend.M, 0);
+    EXPECT_NE(big.Get(4, 5), 0x55000000u + 5 * 20 + 4);
+    // A flat draw over everything, with the draw area past the view, stays in the view.
+    MemImg_DrawTexturedTriangle(&view, nullptr, cover, 0, nullptr, 0x12345678);
+    for (int y = 0; y < 20; y++) {
+        for (int x = 0; x < 20; x++) {
+            bool inside = x >= 4 && x < 12 && y >= 5 && y < 11;
+            uint32_t want = inside ? 0x12345678u : 0x55000000u + uint32_t(y * 20 + x);
+            ASSERT_EQ(big.Get(x, y), want) << x << "," << y;
+        }
+    }
+}
+
+} // namespace

@@ -21,6 +21,24 @@ using HarvoBench::Seconds;
 
 namespace {
 
+// A plain loop over raw ARGB words for the blends whose result per channel is
+// s + ((t - s) x blend alpha): t from the per-channel formula, alpha kept from the source.
+template <typename TARGET>
+std::function<void(const uint32_t*, const uint32_t*, uint32_t*, int)> PlainBlend(TARGET target)
+{
+    return [target](const uint32_t* s, const uint32_t* b, uint32_t* d, int n) {
+        for (int i = 0; i < n; i++) {
+            uint32_t out = s[i] & 0xFF000000u;
+            int ra = 256 * (b[i] >> 24);
+            for (int c = 0; c < 24; c += 8) {
+                int sv = (s[i] >> c) & 255, bv = (b[i] >> c) & 255;
+                out |= static_cast<uint32_t>(sv + (((target(sv, bv) - sv) * ra) >> 16)) << c;
+            }
+            d[i] = out;
+        }
+    };
+}
+
 const int SIDE = 1024;
 const double MPIX = SIDE * SIDE / 1e6;
 
@@ -134,31 +152,8 @@ std::vector<KIND_RUN> Kinds()
         static std::vector<std::string> names(IMAGE_BLEND_NUM);
         names[kind] = std::string("blend ") + BLENDS[kind % 17] + (kind >= 17 ? " pma" : "");
         std::function<void(const uint32_t*, const uint32_t*, uint32_t*, int)> plain;
-        if (kind == 0) {
-            plain = [](const uint32_t* s, const uint32_t* b, uint32_t* d, int n) {
-                for (int i = 0; i < n; i++) {
-                    uint32_t out = s[i] & 0xFF000000u;
-                    int ra = 256 * (b[i] >> 24);
-                    for (int c = 0; c < 24; c += 8) {
-                        int sv = (s[i] >> c) & 255, bv = (b[i] >> c) & 255;
-                        out |= static_cast<uint32_t>(sv + (((bv - sv) * ra) >> 16)) << c;
-                    }
-                    d[i] = out;
-                }
-            };
-        } else if (kind == 2) {
-            plain = [](const uint32_t* s, const uint32_t* b, uint32_t* d, int n) {
-                for (int i = 0; i < n; i++) {
-                    uint32_t out = s[i] & 0xFF000000u;
-                    int ra = 256 * (b[i] >> 24);
-                    for (int c = 0; c < 24; c += 8) {
-                        int sv = (s[i] >> c) & 255, bv = (b[i] >> c) & 255;
-                        out |= static_cast<uint32_t>(sv + (((((sv * bv) >> 8) - sv) * ra) >> 16)) << c;
-                    }
-                    d[i] = out;
-                }
-            };
-        }
+        if (kind == 0) plain = PlainBlend([](int, int bv) { return bv; });
+        else if (kind == 2) plain = PlainBlend([](int sv, int bv) { return (sv * bv) >> 8; });
         k.push_back({names[kind].c_str(),
                      [kind](int s, int b, int d) { return ApplyGraphBlendTo(s, b, d, 255, kind); }, plain});
     }
@@ -180,7 +175,7 @@ int main()
         s[i] = i * 2654435761u;
         b[i] = i * 40503u + 7;
     }
-    std::printf("%-22s %12s %12s %12s %8s\n", "kind (Mpix/s)", "CPU body", "plain loop", "Direct3D 11", "ratio");
+    std::printf("%-26s %12s %12s %12s %8s\n", "kind (Mpix/s)", "CPU body", "plain loop", "Direct3D 11", "ratio");
     for (const KIND_RUN& k : Kinds()) {
         double cpu = 0, gpu = 0, plain = 0;
         {
@@ -195,10 +190,10 @@ int main()
         });
         if (k.Plain) plain = Median3([&] { k.Plain(s.data(), b.data(), d.data(), SIDE * SIDE); });
         if (k.Plain) {
-            std::printf("%-22s %12.1f %12.1f %12.1f %8.2f%s\n", k.Name, MPIX / cpu, MPIX / plain, MPIX / gpu,
+            std::printf("%-26s %12.1f %12.1f %12.1f %8.2f%s\n", k.Name, MPIX / cpu, MPIX / plain, MPIX / gpu,
                         plain / cpu, gpu > cpu ? "  (Direct3D 11 slower than CPU)" : "");
         } else {
-            std::printf("%-22s %12.1f %12s %12.1f %8s%s\n", k.Name, MPIX / cpu, "-", MPIX / gpu, "-",
+            std::printf("%-26s %12.1f %12s %12.1f %8s%s\n", k.Name, MPIX / cpu, "-", MPIX / gpu, "-",
                         gpu > cpu ? "  (Direct3D 11 slower than CPU)" : "");
         }
     }

@@ -22,6 +22,7 @@
 #include "Public/HarvoFont.h"
 #include "Public/HarvoSoftImage.h"
 #include "Public/HarvoMask.h"
+#include "Public/HarvoFilter.h"
 #include "Public/HarvoInput.h"
 #include "Public/HarvoKeyInput.h"
 #include "Public/HarvoSound.h"

@@ -72,3 +72,54 @@ TEST(ImageHeader, SoftImagesAndMasks)
 }
 
 } // namespace
+
+namespace {
+
+int MaskTextVa(int flag, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int result = Harvo::RenderFormattedMaskTextVa(0, 0, flag, format, args);
+    va_end(args);
+    return result;
+}
+
+int MaskTextToHandleVa(int font, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int result = Harvo::RenderFormattedMaskTextToHandleVa(0, 0, 1, font, format, args);
+    va_end(args);
+    return result;
+}
+
+} // namespace
+
+TEST(ImageHeader, TextIntoTheMaskScreen)
+{
+    using namespace Harvo;
+    EXPECT_EQ(-1, RenderMaskText(0, 0, 1, "A"));
+    ASSERT_EQ(0, OpenMaskScreen());
+    // Glyphs reach the mask through a font cached in memory.
+    const int useTexture = GetFontUseTextureCache();
+    SetFontUseTextureCache(0);
+    const int font = CreateFontHandle(nullptr, 16, -1, -1, -1, -1, 0, -1);
+    SetFontUseTextureCache(useTexture);
+    ASSERT_GE(font, 0);
+    ChangeDefaultFontHandle(font);
+    EXPECT_GT(RenderMaskText(0, 0, 1, "A"), 0);
+    EXPECT_GT(RenderMaskTextLen(0, 0, 1, "AB", 1), 0);
+    EXPECT_GT(RenderMaskTextW(0, 0, 1, L"A", static_cast<size_t>(-1)), 0);
+    EXPECT_GT(RenderMaskTextToHandle(0, 0, 1, font, "A"), 0);
+    EXPECT_GT(RenderMaskTextToHandleLen(0, 0, 1, font, "AB", 1), 0);
+    EXPECT_GT(RenderMaskTextToHandleW(0, 0, 1, font, L"A", 1), 0);
+    EXPECT_GT(RenderFormattedMaskText(0, 0, 1, "%d", 7), 0);
+    EXPECT_GT(MaskTextVa(1, "%d", 7), 0);
+    EXPECT_GT(RenderFormattedMaskTextW(0, 0, 1, L"%d", 7), 0);
+    EXPECT_GT(RenderFormattedMaskTextToHandle(0, 0, 1, font, "%d", 7), 0);
+    EXPECT_GT(MaskTextToHandleVa(font, "%d", 7), 0);
+    EXPECT_GT(RenderFormattedMaskTextToHandleW(0, 0, 0, font, L"%d", 7), 0);
+    ChangeDefaultFontHandle(-1);
+    DeleteFontHandle(font);
+    EXPECT_EQ(0, CloseMaskScreen());
+}

@@ -5,6 +5,9 @@
 #include "../Draw/HvDrawTestSupport.h"
 
 #include "HvBaseImage.h"
+#include "HvFont.h"
+#include "../../Source/Library/Public/HarvoFont.h"
+#include "HvGraphics.h"
 #include "HvMask.h"
 #include "HvSystem.h"
 #include "Windows/HvWinAPI.h"
@@ -325,4 +328,62 @@ TEST_F(MaskHandles, BitmapsGiveTheFirstByteOfEachPixel)
                                                        Blue(6, 2)}));
     EXPECT_EQ(CopyBitmapToMask(bitmap, 6, 1, mask), -1);
     WinAPI.DeleteObject(bitmap);
+}
+
+namespace {
+
+// The string's glyphs stored as 255 into a zeroed 8-bit image of the mask screen's size, by the font engine.
+std::vector<uint8_t> GlyphBytes(int x, int y, const wchar_t* text)
+{
+    std::vector<uint8_t> bytes(static_cast<size_t>(MaskState.Pitch) * MaskState.Height, 0);
+    BASEIMAGE image = {};
+    BaseImage_DescribePal8KeepPalette(&image.ColorData);
+    image.Width = MaskState.Width;
+    image.Height = MaskState.Height;
+    image.Pitch = MaskState.Pitch;
+    image.GraphData = bytes.data();
+    RECT all = {0, 0, image.Width, image.Height};
+    Font_RenderStringToMemoryImageW(x, y, text, -1, 255, 255, &image, &all, -2, 0, nullptr);
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(MaskHandles, TextLandsWhereItsGlyphsAre)
+{
+    EXPECT_EQ(RenderMaskText(0, 0, 1, "A"), -1);  // no mask screen
+    ASSERT_EQ(OpenMaskScreen(), 0);
+    // Glyphs reach the mask through a font cached in memory, made the default here.
+    const int useTexture = GetFontUseTextureCache();
+    SetFontUseTextureCache(0);
+    const int font = CreateFontHandle(nullptr, 16, -1, -1, -1, -1, 0, -1);
+    SetFontUseTextureCache(useTexture);
+    ASSERT_GE(font, 0);
+    ChangeDefaultFontHandle(font);
+    const std::vector<uint8_t> glyphs = GlyphBytes(20, 30, L"Hv8");
+    size_t lit = 0;
+    for (uint8_t b : glyphs) lit += b != 0;
+    ASSERT_GT(lit, 20u);
+    EXPECT_GT(RenderFormattedMaskText(20, 30, 1, "Hv%d", 8), 0);
+    std::vector<uint8_t> screen(MaskState.Buffer, MaskState.Buffer + glyphs.size());
+    EXPECT_EQ(screen, glyphs);
+    // Flag 0 clears exactly the glyph bytes of a full mask.
+    ASSERT_EQ(ClearMaskScreen(1), 0);
+    EXPECT_GT(RenderMaskTextW(20, 30, 0, L"Hv8xx", 3), 0);
+    for (size_t i = 0; i < glyphs.size(); i++) {
+        ASSERT_EQ(MaskState.Buffer[i], glyphs[i] != 0 ? 0 : 255) << i;
+    }
+    // The draw area clips: nothing lands outside it.
+    ASSERT_EQ(ClearMaskScreen(0), 0);
+    SetDrawClipRect(0, 0, 25, 480);
+    EXPECT_GE(RenderMaskTextToHandle(20, 30, 1, font, "Hv8"), 0);
+    SetDrawClipRect(0, 0, GraphicsDrawState.DrawTargetWidth, GraphicsDrawState.DrawTargetHeight);
+    for (int y = 0; y < MaskState.Height; y++) {
+        for (int x = 0; x < MaskState.Width; x++) {
+            const size_t i = static_cast<size_t>(y) * MaskState.Pitch + x;
+            ASSERT_EQ(MaskState.Buffer[i], x < 25 ? glyphs[i] : 0) << x << "," << y;
+        }
+    }
+    ChangeDefaultFontHandle(-1);
+    DeleteFontHandle(font);
 }

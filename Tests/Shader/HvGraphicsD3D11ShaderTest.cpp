@@ -267,8 +267,17 @@ TEST_F(EmbeddedArchives, BaseSetUpUnpacksAllThreeAndHoldsEveryBaseShader)
     EXPECT_EQ(a.Refs.StandardVS[0].Code, a.Base.Buffer + D3D11_BASE_SHADER_COUNT * 2);
     EXPECT_EQ(static_cast<const unsigned char*>(a.Refs.SimpleTransferPS[0].Code) + a.Refs.SimpleTransferPS[0].Size,
               a.Base.Buffer + a.Base.BufferSize);
-    for (const SHADER_BLOB_REF& r : a.FilterPS) EXPECT_EQ(r.Size, 0);
-    EXPECT_NE(a.ShaderFileBuffer, nullptr);
+    // Every RGBA-mix table entry and the named filter shaders.
+    for (const SHADER_BLOB_REF& r : a.FilterPS) EXPECT_TRUE(IsBytecode(r));
+    ASSERT_NE(a.ShaderFileBuffer, nullptr);
+    D3D11_BASE_SHADER_ARCHIVE& files = D3D11BaseShaderArchive;
+    for (const char* name : {"Mono.pso", "BasBF_Multiple_AOnly_PMA.pso", "RGBAMix_SRSGSBBA.pso", "Lanczos3.pso"}) {
+        int offset = 0, size = 0;
+        EXPECT_GE(Archive_FindFileLocation(&files.ShaderFiles, 32765, name, &offset, &size), 0) << name;
+        SHADER_BLOB_REF file = {static_cast<const unsigned char*>(Archive_GetMemoryImage(&files.ShaderFiles)) + offset,
+                                size};
+        EXPECT_TRUE(IsBytecode(file)) << name;
+    }
     EXPECT_EQ(a.LightTypes.Light6Index[3][3][3][3][3][3], 83);
 }
 

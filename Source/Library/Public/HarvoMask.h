@@ -6,6 +6,9 @@
 
 #include <windows.h>
 
+#include <cstdarg>
+#include <cstddef>
+
 namespace Harvo {
 
 struct BASEIMAGE;
@@ -65,5 +68,21 @@ int CaptureMaskScreenToMask(int x1, int y1, int x2, int y2, int mask);
 int RenderMask(int x, int y, int mask, int mode);
 // Fills the rectangle with copies of the mask, tiled from (x1, y1).
 int RenderMaskTiled(int x1, int y1, int x2, int y2, int mask);
+
+// ---- Text into the mask screen: glyph pixels become 255 (flag non-zero) or 0;
+// the font renderer's result (the extent drawn), -1 while no mask screen exists.
+// Lengths are in characters, (size_t)-1 to the terminator.
+int RenderMaskText(int x, int y, int flag, const char* text);
+int RenderMaskTextLen(int x, int y, int flag, const char* text, size_t length);
+int RenderMaskTextW(int x, int y, int flag, const wchar_t* text, size_t length);
+int RenderMaskTextToHandle(int x, int y, int flag, int font, const char* text);
+int RenderMaskTextToHandleLen(int x, int y, int flag, int font, const char* text, size_t length);
+int RenderMaskTextToHandleW(int x, int y, int flag, int font, const wchar_t* text, size_t length);
+int RenderFormattedMaskText(int x, int y, int flag, const char* format, ...);
+int RenderFormattedMaskTextVa(int x, int y, int flag, const char* format, va_list args);
+int RenderFormattedMaskTextW(int x, int y, int flag, const wchar_t* format, ...);
+int RenderFormattedMaskTextToHandle(int x, int y, int flag, int font, const char* format, ...);
+int RenderFormattedMaskTextToHandleVa(int x, int y, int flag, int font, const char* format, va_list args);
+int RenderFormattedMaskTextToHandleW(int x, int y, int flag, int font, const wchar_t* format, ...);
 
 } // namespace Harvo

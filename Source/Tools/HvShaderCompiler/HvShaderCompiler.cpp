@@ -4,6 +4,11 @@
 // entry in manifest order, followed by the byte code of every entry.
 //
 //   HvShaderCompiler <manifest> <output archive>
+//   HvShaderCompiler --named <manifest> <output list>
+//
+// The second form reads lines "<file name> <profile> <source> <entry point>
+// [NAME=value]..." (no ranges) and writes a list of named shaders: per entry a
+// 16-bit name length, the name, a 16-bit code size and the code.
 //
 // Manifest lines (blank lines and lines starting with '#' are skipped):
 //   <profile> <source file> <entry point> [NAME=value | NAME=first..last]...
@@ -47,6 +52,7 @@ struct Job {
     std::string Entry;
     std::vector<std::pair<std::string, std::string>> Macros;
     std::string Label;
+    std::string Name;  // the named form's file name
 };
 
 std::string directoryOf(const std::string& path)
@@ -155,7 +161,7 @@ void expand(const std::vector<Define>& defines, size_t index, Job current, std::
 }
 
 // Null jobs (empty Profile) stand for entries of size 0.
-bool readManifest(const std::string& path, std::vector<Job>* jobs)
+bool readManifest(const std::string& path, bool named, std::vector<Job>* jobs)
 {
     std::ifstream in(path);
     if (!in) {
@@ -181,6 +187,13 @@ bool readManifest(const std::string& path, std::vector<Job>* jobs)
             continue;
         }
         Job base;
+        if (named) {
+            base.Name = first;
+            if (!(words >> first) || first.size() > 0xFFFF) {
+                std::cerr << path << ":" << lineNumber << ": expected a name and a profile\n";
+                return false;
+            }
+        }
         base.Profile = first;
         std::string source;
         if (!(words >> source >> base.Entry)) {
@@ -199,9 +212,20 @@ bool readManifest(const std::string& path, std::vector<Job>* jobs)
             }
             defines.push_back(d);
         }
+        size_t before = jobs->size();
         expand(defines, 0, base, jobs);
+        if (named && jobs->size() != before + 1) {
+            std::cerr << path << ":" << lineNumber << ": a named shader takes no ranges\n";
+            return false;
+        }
     }
     return true;
+}
+
+void putU16(std::vector<uint8_t>* out, size_t v)
+{
+    out->push_back(static_cast<uint8_t>(v));
+    out->push_back(static_cast<uint8_t>(v >> 8));
 }
 
 // Includes are found next to the including file.
@@ -282,14 +306,17 @@ bool compile(const Job& job, std::vector<uint8_t>* blob, std::string* errors)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::cerr << "usage: HvShaderCompiler <manifest> <output archive>\n";
+    const bool named = argc == 4 && std::string(argv[1]) == "--named";
+    if (argc != 3 && !named) {
+        std::cerr << "usage: HvShaderCompiler [--named] <manifest> <output>\n";
         return 2;
     }
+    const char* manifest = argv[named ? 2 : 1];
+    const char* output = argv[named ? 3 : 2];
     std::vector<Job> jobs;
-    if (!readManifest(argv[1], &jobs)) return 1;
+    if (!readManifest(manifest, named, &jobs)) return 1;
     if (jobs.empty() || jobs.size() > 65535) {
-        std::cerr << argv[1] << ": " << jobs.size() << " entries\n";
+        std::cerr << manifest << ": " << jobs.size() << " entries\n";
         return 1;
     }
     // Entries are compiled by a few threads, each taking the next one.
@@ -314,18 +341,24 @@ int main(int argc, char** argv)
     for (std::thread& t : pool) t.join();
     if (failed) return 1;
     std::vector<uint8_t> table, code;
-    for (const std::vector<uint8_t>& blob : blobs) {
-        table.push_back(static_cast<uint8_t>(blob.size()));
-        table.push_back(static_cast<uint8_t>(blob.size() >> 8));
+    for (size_t i = 0; i < blobs.size(); i++) {
+        const std::vector<uint8_t>& blob = blobs[i];
+        if (named) {
+            putU16(&code, jobs[i].Name.size());
+            code.insert(code.end(), jobs[i].Name.begin(), jobs[i].Name.end());
+            putU16(&code, blob.size());
+        } else {
+            putU16(&table, blob.size());
+        }
         code.insert(code.end(), blob.begin(), blob.end());
     }
-    std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+    std::ofstream out(output, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(table.data()), static_cast<std::streamsize>(table.size()));
     out.write(reinterpret_cast<const char*>(code.data()), static_cast<std::streamsize>(code.size()));
     if (!out) {
-        std::cerr << argv[2] << ": cannot be written\n";
+        std::cerr << output << ": cannot be written\n";
         return 1;
     }
-    std::cout << argv[2] << ": " << jobs.size() << " entries, " << table.size() + code.size() << " bytes\n";
+    std::cout << output << ": " << jobs.size() << " entries, " << table.size() + code.size() << " bytes\n";
     return 0;
 }

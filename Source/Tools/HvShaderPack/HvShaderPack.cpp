@@ -4,11 +4,12 @@
 // decoding it again before it is written.
 //
 //   HvShaderPack <unpacked archive> <output .cpp> <symbol>
-//   HvShaderPack --empty-file-archive <output .cpp> <symbol>
+//   HvShaderPack --file-archive <named shader list> <output .cpp> <symbol>
 //
-// The second form packs a file archive of the archive module's format that
-// holds no file (header block unpacked, no key): the shader-file archive
-// until the filters bring their shader files.
+// The second form turns the named list of HvShaderCompiler --named into a
+// file archive of the archive module's format (header block unpacked, no
+// key, files stored plain), one file per shader.
+#include "HvArchiveWriter.h"
 #include "HvArchive_.h"
 #include "HvMemory.h"
 
@@ -42,52 +43,40 @@ using Harvo::Archive_DecodeLZ;
 using Harvo::Archive_EncodeBase64;
 using Harvo::Archive_EncodeLZ;
 
-void putU16(std::vector<uint8_t>& out, uint16_t v)
-{
-    for (int i = 0; i < 2; i++) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-void putU32(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; i++) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-void putU64(std::vector<uint8_t>& out, uint64_t v)
-{
-    for (int i = 0; i < 8; i++) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-// A 64-byte header, then the header block: an empty name table, the root's
-// 72-byte file entry (all zero) and the root's 32-byte directory entry.
-std::vector<uint8_t> emptyFileArchive()
-{
-    const uint64_t fileTable = 0, directoryTable = 72, blockSize = 72 + 32;
-    std::vector<uint8_t> out;
-    out.push_back('H');
-    out.push_back('V');
-    putU16(out, 8);                          // version
-    putU32(out, static_cast<uint32_t>(blockSize));
-    putU64(out, 64);                         // data offset
-    putU64(out, 64);                         // header block offset: no data
-    putU64(out, fileTable);
-    putU64(out, directoryTable);
-    putU32(out, 65001);                      // names in UTF-8
-    putU32(out, 0x1 | 0x2);                  // no key, header block unpacked
-    out.push_back(255);                      // Huffman portion
-    out.resize(64, 0);
-    out.resize(64 + 72, 0);                  // root file entry
-    putU64(out, 0);                          // root directory: its file entry
-    putU64(out, ~0ull);                      // no parent
-    putU64(out, 0);                          // no files
-    putU64(out, 72);                         // first file entry would follow the root's
-    return out;
-}
-
 bool readFile(const std::string& path, std::vector<uint8_t>* bytes)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+// The named list as a file archive; false when the list is damaged.
+bool fileArchive(const std::vector<uint8_t>& list, std::vector<uint8_t>* archive)
+{
+    std::vector<HarvoArchive::ArchiveInput> inputs;
+    size_t at = 0;
+    auto u16 = [&](size_t* v) {
+        if (list.size() - at < 2) return false;
+        *v = list[at] | list[at + 1] << 8;
+        at += 2;
+        return true;
+    };
+    while (at < list.size()) {
+        size_t nameSize = 0, codeSize = 0;
+        HarvoArchive::ArchiveInput input;
+        if (!u16(&nameSize) || list.size() - at < nameSize) return false;
+        input.Path.assign(list.begin() + at, list.begin() + at + nameSize);
+        at += nameSize;
+        if (!u16(&codeSize) || list.size() - at < codeSize) return false;
+        input.Data.assign(list.begin() + at, list.begin() + at + codeSize);
+        at += codeSize;
+        inputs.push_back(input);
+    }
+    HarvoArchive::ArchiveOptions options;
+    options.NoKey = true;
+    options.HeaderUnpacked = true;
+    *archive = HarvoArchive::WriteArchive(inputs, options);
     return true;
 }
 
@@ -133,28 +122,34 @@ bool writeSource(const std::string& path, const std::string& symbol, const std::
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::cerr << "usage: HvShaderPack <unpacked archive> | --empty-file-archive <output .cpp> <symbol>\n";
+    if (argc != 4 && argc != 5) {
+        std::cerr << "usage: HvShaderPack [--file-archive] <input> <output .cpp> <symbol>\n";
         return 2;
     }
+    const bool files = std::strcmp(argv[1], "--file-archive") == 0;
+    const char* input = argv[files ? 2 : 1];
+    const char* output = argv[files ? 3 : 2];
+    const char* symbol = argv[files ? 4 : 3];
     std::vector<uint8_t> data;
-    if (std::strcmp(argv[1], "--empty-file-archive") == 0) {
-        data = emptyFileArchive();
-    } else if (!readFile(argv[1], &data) || data.empty()) {
-        std::cerr << argv[1] << ": cannot be read or is empty\n";
+    if (!readFile(input, &data) || (!files && data.empty())) {
+        std::cerr << input << ": cannot be read or is empty\n";
+        return 1;
+    }
+    if (files && !fileArchive(std::vector<uint8_t>(data), &data)) {
+        std::cerr << input << ": damaged shader list\n";
         return 1;
     }
     std::string text;
     if (data.size() > 0x7FFFFFFF || !pack(data, &text)) {
-        std::cerr << argv[1] << ": packing failed\n";
+        std::cerr << input << ": packing failed\n";
         return 1;
     }
     if (text.find_first_of("\"\\?") != std::string::npos) {
         std::cerr << "the text alphabet needs escaping in C++ source\n";
         return 1;
     }
-    if (!writeSource(argv[2], argv[3], text, data.size())) {
-        std::cerr << argv[2] << ": cannot be written\n";
+    if (!writeSource(output, symbol, text, data.size())) {
+        std::cerr << output << ": cannot be written\n";
         return 1;
     }
     return 0;

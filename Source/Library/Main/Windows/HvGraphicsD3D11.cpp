@@ -9,6 +9,7 @@
 #include "../HvGraphicsD3D11Resource.h"
 #include "../HvGraphicsD3D11Shape.h"
 #include "../HvGraphicsD3D11Shader.h"
+#include "../HvGraphFilter.h"
 #include "../HvGraphicsD3D11State.h"
 #include "../HvGraphicsD3D11Texture.h"
 #include "../HvGraphicsPlatform.h"
@@ -785,6 +786,8 @@ int Graphics_D3D11_Device_Setup()
     }
     GraphicsState.HardwareFlag = 1;
     PublishCaps();
+    // Filter shaders and work resources of the old device are gone.
+    GraphFilter_ResetTables();
     return 0;
 }
 

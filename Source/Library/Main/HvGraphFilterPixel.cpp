@@ -1,0 +1,540 @@
+// Filter kinds whose CPU bodies work pixel by pixel: luminance filters (mono,
+// bright clip, two colour, gradient map), channel filters (invert,
+// replacement, to and from premultiplied alpha, RGBA mix), the box
+// down-scale, lightness and hue (brightness scale, HSB), the level filter and
+// YUV to RGB. Each kind operation normalises its parameters and hands them to
+// the hardware pass when shaders are ready, else runs its body here over the
+// working images of the front end (HvGraphFilter.cpp).
+#include "HvGraphFilter.h"
+
+#include "HvBaseImage.h"
+#include "HvGraphics.h"
+#include "HvHandle.h"
+#include "HvMath.h"
+#include "HvUseCLib.h"
+#include "Public/HarvoGraph.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace Harvo {
+
+namespace {
+
+bool ShadersReady()
+{
+    return GraphicsState.Caps.ShadersAvailable == 1;
+}
+
+float Clamp(float v, float lo, float hi)
+{
+    return v < lo ? lo : v > hi ? hi : v;
+}
+
+int ClampByte(int v)
+{
+    return v < 0 ? 0 : v > 255 ? 255 : v;
+}
+
+uint8_t Mul(int c, int a)
+{
+    return ALPHA_MULTIPLY_TABLE[c][a];
+}
+
+uint8_t Div(int c, int a)
+{
+    return ALPHA_DIVIDE_TABLE[c][a];
+}
+
+// The three colour bytes (blue, green, red), made straight in the premultiplied form.
+void StraightColor(const uint8_t* p, int pm, int out[3])
+{
+    for (int i = 0; i < 3; i++) out[i] = pm ? Div(p[i], p[3]) : p[i];
+}
+
+// Luminance in 12-bit fixed point (weights sum to 4094).
+int Luminance(const int c[3])
+{
+    return 466 * c[0] + 2404 * c[1] + 1224 * c[2];
+}
+
+int PixelLuminance(const uint8_t* p, int pm)
+{
+    int c[3];
+    StraightColor(p, pm, c);
+    return Luminance(c);
+}
+
+uint32_t PremultiplyWord(uint32_t word)
+{
+    uint8_t b[4];
+    std::memcpy(b, &word, 4);
+    for (int i = 0; i < 3; i++) b[i] = Mul(b[i], b[3]);
+    std::memcpy(&word, b, 4);
+    return word;
+}
+
+void PutWord(uint8_t* d, uint32_t word)
+{
+    std::memcpy(d, &word, 4);
+}
+
+// ---- HSL helpers (integer).
+
+struct HSL {
+    int Max, Min, L, Sat;
+};
+
+HSL MeasureHsl(const int c[3])
+{
+    HSL h;
+    h.Max = c[0] > c[1] ? c[0] : c[1];
+    h.Max = c[2] > h.Max ? c[2] : h.Max;
+    h.Min = c[0] < c[1] ? c[0] : c[1];
+    h.Min = c[2] < h.Min ? c[2] : h.Min;
+    h.L = (h.Max + h.Min) >> 1;
+    if (h.Max == h.Min) {
+        h.Sat = 0;
+    } else {
+        int d = h.L <= 128 ? h.Max + h.Min : 512 - h.Max - h.Min;
+        h.Sat = (h.Max - h.Min) * 256 / d;
+    }
+    return h;
+}
+
+// The distances of blue, green and red from the maximum, in 256ths of the range.
+void HueDistances(const int c[3], const HSL& h, int* dB, int* dG, int* dR)
+{
+    int d = h.Max - h.Min;
+    *dB = (h.Max - c[0]) * 256 / d;
+    *dG = (h.Max - c[1]) * 256 / d;
+    *dR = (h.Max - c[2]) * 256 / d;
+}
+
+// Rebuilds blue, green, red from a pure colour, a saturation and a lightness.
+void RebuildHsl(const int pure[3], int sat, int lightness, int out[3])
+{
+    for (int i = 0; i < 3; i++) {
+        int q = pure[i] + (((128 - pure[i]) * (256 - sat)) >> 8);
+        out[i] = lightness <= 128 ? (q * lightness * 2) >> 8 : q + (((255 - q) * (lightness * 2 - 256)) >> 8);
+    }
+}
+
+void StoreColor(uint8_t* d, const int c[3], int alpha, int pm)
+{
+    for (int i = 0; i < 3; i++) d[i] = pm ? Mul(c[i] & 255, alpha) : static_cast<uint8_t>(c[i]);
+    d[3] = static_cast<uint8_t>(alpha);
+}
+
+// ---- Level curve.
+
+int CurveValue(int i, float gamma)
+{
+    float v = Math_Pow(i / 255.0f, 1.0f / gamma) * 255.0f;
+    return v > 255.0f ? 255 : static_cast<int>(v);
+}
+
+// The 256 x 1 gamma graph the hardware level pass samples, made on first use and
+// refilled when the gamma moved.
+void RefreshGammaGraph(float gamma)
+{
+    int* cache = GraphFilterState.Cache;
+    int& graph = cache[GRAPH_FILTER_SLOT_GAMMA_GRAPH];
+    float stored = GRAPH_FILTER_NO_GAMMA;
+    bool created = false;
+    if (graph < 0) {
+        GRAPH_SETUP_PARAM param = {};
+        Graphics_InitGraphSetupParams(&param, 32, 0, 0);
+        graph = Graphics_CreateEmptyGraph(&param, 256, 1, 0, 0, 0, 0, 0);
+        if (graph < 0) {
+            graph = -1;
+            return;
+        }
+        Handle_SetDeleteFlagPointer(graph, &graph);
+        std::memcpy(&cache[GRAPH_FILTER_SLOT_GAMMA_VALUE], &stored, sizeof(stored));
+        created = true;
+    }
+    std::memcpy(&stored, &cache[GRAPH_FILTER_SLOT_GAMMA_VALUE], sizeof(stored));
+    if (!created && Math_Abs(stored - gamma) <= 0.0001f) return;
+    BASEIMAGE image = {};
+    if (BaseImage_CreateXRGB8(256, 1, &image) < 0) return;
+    uint8_t* row = static_cast<uint8_t*>(image.GraphData);
+    for (int i = 0; i < 256; i++) std::memset(row + i * 4, CurveValue(i, gamma), 4);
+    Graphics_RefillGraphFromImages(nullptr, nullptr, nullptr, 0, &image, nullptr, 0, 0, graph);
+    std::memcpy(&cache[GRAPH_FILTER_SLOT_GAMMA_VALUE], &gamma, sizeof(gamma));
+    BaseImage_Free(&image);
+}
+
+// ---- YUV.
+
+int YuvChannel(int sum)
+{
+    return sum < 0 ? 0 : sum > 255 * 32768 ? 255 : sum >> 15;
+}
+
+// Block size along one axis from the luma and chroma sizes: 1, 2 or 4.
+int ChromaRatio(int luma, int chroma)
+{
+    return chroma == luma ? 1 : chroma == luma / 2 ? 2 : 4;
+}
+
+} // namespace
+
+// ---- Luminance filters ----------------------------------------------------------
+
+int GraphFilter_Mono(GRAPH_FILTER_INFO* info, float cb, float cr)
+{
+    cb = Clamp(cb / 200.0f, -0.5f, 0.5f);
+    cr = Clamp(cr / 200.0f, -0.5f, 0.5f);
+    if (ShadersReady()) return GraphFilter_Platform_Mono(info, cb, cr);
+    const int offR = static_cast<int>(1.402f * cr * 255.0f * 4096.0f);
+    const int offG = static_cast<int>((-0.34414f * cb - 0.71414f * cr) * 255.0f * 4096.0f);
+    const int offB = static_cast<int>(1.772f * cb * 255.0f * 4096.0f);
+    return GraphFilter_RunCpu(info, 1, [&](const uint8_t* s, const uint8_t*, uint8_t* d) {
+        int l = PixelLuminance(s, 0);
+        d[0] = static_cast<uint8_t>(ClampByte((l + offB) >> 12));
+        d[1] = static_cast<uint8_t>(ClampByte((l + offG) >> 12));
+        d[2] = static_cast<uint8_t>(ClampByte((l + offR) >> 12));
+        d[3] = s[3];
+    });
+}
+
+int GraphFilter_BrightClip(GRAPH_FILTER_INFO* info, int compare, float threshold, int fill,
+                           const GRAPH_FILTER_COLOR* color, int pm)
+{
+    if ((compare != 2 && compare != 5) || (fill != 0 && color == nullptr)) return -1;
+    const float x = Clamp(threshold / 255.0f, 0.0f, 1.0f);
+    if (ShadersReady()) return GraphFilter_Platform_BrightClip(info, compare, x, fill, color, pm);
+    const int t = static_cast<int>(x * 255.0f * 4096.0f);
+    uint32_t fillWord = color != nullptr ? GraphFilter_ColorWord(*color) : 0;
+    if (pm) fillWord = PremultiplyWord(fillWord);
+    const bool greater = compare == 5;
+    return GraphFilter_RunCpu(info, 0, [&](const uint8_t* s, const uint8_t*, uint8_t* d) {
+        int l = PixelLuminance(s, pm);
+        bool clipped = greater ? l > t : l < t;
+        if (!clipped) {
+            std::memcpy(d, s, 4);
+        } else if (fill != 0) {
+            PutWord(d, fillWord);
+        }
+    });
+}
+
+int GraphFilter_TwoColor(GRAPH_FILTER_INFO* info, float threshold, const GRAPH_FILTER_COLOR* dark,
+                         const GRAPH_FILTER_COLOR* bright, int pm)
+{
+    if (dark == nullptr || bright == nullptr) return -1;
+    if (ShadersReady()) return GraphFilter_Platform_TwoColor(info, threshold, dark, bright, pm);
+    const int t = static_cast<int>(threshold * 4096.0f);
+    uint32_t darkWord = GraphFilter_ColorWord(*dark), brightWord = GraphFilter_ColorWord(*bright);
+    if (pm) {
+        darkWord = PremultiplyWord(darkWord);
+        brightWord = PremultiplyWord(brightWord);
+    }
+    return GraphFilter_RunCpu(info, 1, [&](const uint8_t* s, const uint8_t*, uint8_t* d) {
+        PutWord(d, PixelLuminance(s, pm) < t ? darkWord : brightWord);
+    });
+}
+
+int GraphFilter_GradientMap(GRAPH_FILTER_INFO* info, int gradient, int reverse, int pm)
+{
+    if (ShadersReady()) return GraphFilter_Platform_GradientMap(info, gradient, reverse, pm);
+    int w = 0, h = 0;
+    BASEIMAGE image = {};
+    if (QueryGraphSize(gradient, &w, &h) < 0 || GraphFilter_ReadGraphRect(gradient, &image, nullptr) < 0) return -1;
+    uint32_t map[256];
+    const uint8_t* top = GraphFilter_Row(image, 0);
+    for (int i = 0; i < 256; i++) {
+        uint32_t word = 0;
+        std::memcpy(&word, top + (w * i / 256) * 4, 4);
+        map[reverse != 0 ? 255 - i : i] = pm ? PremultiplyWord(word) : word;
+    }
+    BaseImage_Free(&image);
+    return GraphFilter_RunCpu(info, 1, [&](const uint8_t* s, const uint8_t*, uint8_t* d) {
+        PutWord(d, map[PixelLuminance(s, pm) >> 12]);
+    });
+}
+
+// ---- Channel filters -----------------------------------------------------------
+
+int GraphFilter_Invert(GRAPH_FILTER_INFO* info, int pm)
+{
+    if (ShadersReady()) return GraphFilter_Platform_Invert(info, pm);
+    return GraphFilter_RunCpu(info, 1, [&](const uint8_t* s, const uint8_t*, uint8_t* d) {
+        for (int i = 0; i < 3; i++) d[i] = pm ? Mul(255 - Div(s[i], s[3]), s[3]) : static_cast<uint8_t>(255 - s[i]);
+        d[3] = s[3];
+    });
+}
+
+int GraphFilter_Replacement(GRAPH_FILTER_INFO* info, uint32_t from, uint32_t to, int pm)
+{
+    if (ShadersReady()) return GraphFilter_Platform_Replacement(info, from, to, pm);
+    uint8_t f[4], t[4];
+    std::memcpy(f, &from, 4);
+    std::memcpy(t, &to, 4);
+    const uint32_t toWord = pm ? PremultiplyWord(to) : to;
+    return GraphFilter_RunCpu(info, 1, [&](const uint8_t* s, const uint8_t*, uint8_t* d) {
+        int c[3];
+        StraightColor(s, pm, c);
+        bool match = c[0] == f[0] && c[1] == f[1] && c[2] == f[2] && s[3] == f[3];
+        if (match) {
+            PutWord(d, toWord);
+        } else {
+            std::memcpy(d, s, 4);
+        }
+    });
+}
+
+int GraphFilter_PremultipliedAlpha(GRAPH_FILTER_INFO* info)
+{
+    if (ShadersReady()) return GraphFilter_Platform_PremultipliedAlpha(info);
+    return GraphFilter_RunCpu(info, 1, [](const uint8_t* s, const uint8_t*, uint8_t* d) {
+        for (int i = 0; i < 3; i++) d[i] = static_cast<uint8_t>((s[i] * s[3]) >> 8);
+        d[3] = s[3];
+    });
+}
+
+int GraphFilter_InterpolatedAlpha(GRAPH_FILTER_INFO* info)
+{
+    if (ShadersReady()) return GraphFilter_Platform_InterpolatedAlpha(info);
+    return GraphFilter_RunCpu(info, 1, [](const uint8_t* s, const uint8_t*, uint8_t* d) {
+        for (int i = 0; i < 3; i++) {
+            int v = s[3] == 0 ? 0 : s[i] * 255 / s[3];
+            d[i] = static_cast<uint8_t>(v > 255 ? 255 : v);
+        }
+        d[3] = s[3];
+    });
+}
+
+int GraphBlend_RgbaMix(GRAPH_FILTER_INFO* info, int sr, int sg, int sb, int sa, int pm)
+{
+    const int limit = ShadersReady() ? 15 : 7;
+    const int selectors[4] = {sr, sg, sb, sa};
+    for (int s : selectors) {
+        if (s < 0 || s > limit) return -1;
+    }
+    if (ShadersReady()) return GraphFilter_Platform_RgbaMix(info, sr, sg, sb, sa, pm);
+    // Selector n names byte ORDER[n & 3] (red, green, blue, alpha of a BGRA pixel) of the source or blend pixel.
+    static const int ORDER[4] = {2, 1, 0, 3};
+    const int outByte[4] = {2, 1, 0, 3};
+    return GraphFilter_RunCpu(info, 1, [&](const uint8_t* s, const uint8_t* b, uint8_t* d) {
+        for (int i = 0; i < 4; i++) {
+            const uint8_t* from = selectors[i] >= 4 ? b : s;
+            d[outByte[i]] = from[ORDER[selectors[i] & 3]];
+        }
+    });
+}
+
+int GraphFilter_DownScale(GRAPH_FILTER_INFO* info, int divisor)
+{
+    if (ShadersReady()) return GraphFilter_Platform_DownScale(info, divisor);
+    const int shift = divisor == 2 ? 2 : divisor == 4 ? 4 : 6;
+    const int w = (info->X2 - info->X1) / divisor, h = (info->Y2 - info->Y1) / divisor;
+    if (GraphFilter_ReadImages(info, 1, w, h, nullptr) < 0) return -1;
+    for (int y = 0; y < h; y++) {
+        uint8_t* d = GraphFilter_Row(info->ResultImage, y);
+        for (int x = 0; x < w; x++, d += 4) {
+            int sum[4] = {0, 0, 0, 0};
+            for (int j = 0; j < divisor; j++) {
+                const uint8_t* s = GraphFilter_Row(info->SourceImage, y * divisor + j) + x * divisor * 4;
+                for (int i = 0; i < divisor * 4; i++) sum[i & 3] += s[i];
+            }
+            for (int c = 0; c < 4; c++) d[c] = static_cast<uint8_t>(sum[c] >> shift);
+        }
+    }
+    if (info->ClearSource && info->Source == info->Target && info->Pass == 0) {
+        BASEIMAGE zero = {};
+        const int cw = info->X2 - info->X1, ch = info->Y2 - info->Y1;
+        if (BaseImage_CreateARGB8(cw, ch, &zero) == 0) {
+            BaseImage_FillColor(&zero, 0, 0, 0, 0);
+            RECT all = {0, 0, cw, ch};
+            Graphics_CopyBaseImageToGraph(&all, info->X1, info->Y1, info->Source, &zero, nullptr, 0, 0, 0, 0);
+            BaseImage_Free(&zero);
+        }
+    }
+    return GraphFilter_WriteResult(info);
+}
+
+// ---- Lightness and hue ---------------------------------------------------------
+
+int GraphFilter_BrightnessScale(GRAPH_FILTER_INFO* info, int minimum, int maximum, int pm)
+{
+    minimum = minimum < 0 ? 0 : minimum > 254 ? 254 : minimum;
+    maximum = maximum < 1 ? 1 : maximum > 255 ? 255 : maximum;
+    if (minimum == maximum) maximum = minimum + 1;
+    if (ShadersReady()) return GraphFilter_Platform_BrightnessScale(info, minimum, maximum, pm);
+    const int f = 0xFF000 / (maximum - minimum);
+    return GraphFilter_RunCpu(info, 1, [&](const uint8_t* s, const uint8_t*, uint8_t* d) {
+        int c[3];
+        StraightColor(s, pm, c);
+        HSL h = MeasureHsl(c);
+        int pure[3] = {0, 0, 255};  // blue, green, red: red when grey
+        if (h.Max != h.Min) {
+            int dB, dG, dR;
+            HueDistances(c, h, &dB, &dG, &dR);
+            if (c[2] == h.Max) {
+                pure[2] = 255;
+                pure[1] = dG < dB ? dB - dG : 0;
+                pure[0] = dG < dB ? 0 : dG - dB;
+            } else if (c[1] == h.Max) {
+                pure[2] = dB < dR ? 0 : dB - dR;
+                pure[1] = 255;
+                pure[0] = dB < dR ? dR - dB : 0;
+            } else {
+                pure[2] = dR < dG ? dG - dR : 0;
+                pure[1] = dR < dG ? 0 : dR - dG;
+                pure[0] = 255;
+            }
+        }
+        int out[3];
+        RebuildHsl(pure, h.Sat, ClampByte(((h.L - minimum) * f) >> 12), out);
+        StoreColor(d, out, s[3], pm);
+    });
+}
+
+int GraphFilter_Hsb(GRAPH_FILTER_INFO* info, int type, float hue, float saturation, float bright, int pm)
+{
+    float h = type == 0 ? Clamp(hue / 360.0f, -0.5f, 0.5f) : Clamp(hue / 360.0f, 0.0f, 1.0f);
+    float s = Clamp(saturation / 100.0f, -1.0f, 1.0f);
+    float v = bright / 100.0f;
+    if (ShadersReady()) return GraphFilter_Platform_Hsb(info, type, h * 6.0f, s, v, pm);
+    int hh = static_cast<int>(h * 6.0f * 256.0f);
+    const int ss = static_cast<int>((s > 0.0f ? s * 5.0f : s) * 256.0f);
+    const int bb = static_cast<int>(v * 256.0f);
+    if (type == 1 && hh >= 1536) hh -= 1536;
+    return GraphFilter_RunCpu(info, 1, [&](const uint8_t* p, const uint8_t*, uint8_t* d) {
+        int c[3];
+        StraightColor(p, pm, c);
+        for (int& x : c) x = bb <= 0 ? (x * (bb + 256)) >> 8 : x + (((255 - x) * bb) >> 8);
+        HSL m = MeasureHsl(c);
+        int hueValue = hh;
+        if (type != 1) {
+            int own = 0;
+            if (m.Max != m.Min) {
+                int dB, dG, dR;
+                HueDistances(c, m, &dB, &dG, &dR);
+                own = c[2] == m.Max ? dB - dG : c[1] == m.Max ? 512 + dR - dB : 1024 + dG - dR;
+                if (own < 0) own += 1536;
+            }
+            hueValue = own + hh;
+            if (hueValue < 0) hueValue += 1536;
+            else if (hueValue >= 1536) hueValue -= 1536;
+        }
+        int sat = (m.Sat * (ss + 256)) >> 8;
+        if (sat > 256) sat = 256;
+        const int f = hueValue & 255;
+        int pure[3] = {0, 0, 0};  // blue, green, red
+        switch (hueValue >> 8) {
+        case 0: pure[2] = 255; pure[1] = f; break;
+        case 1: pure[1] = 255; pure[2] = 255 - f; break;
+        case 2: pure[1] = 255; pure[0] = f; break;
+        case 3: pure[0] = 255; pure[1] = 255 - f; break;
+        case 4: pure[0] = 255; pure[2] = f; break;
+        default: pure[2] = 255; pure[0] = 255 - f; break;
+        }
+        int out[3];
+        RebuildHsl(pure, sat, m.L, out);
+        StoreColor(d, out, p[3], pm);
+    });
+}
+
+// ---- Level ------------------------------------------------------------------------
+
+int GraphFilter_Level(GRAPH_FILTER_INFO* info, float inMin, float inMax, float gamma, float outMin, float outMax,
+                      int pm)
+{
+    float a = Clamp(inMin / 255.0f, 0.0f, 1.0f), b = Clamp(inMax / 255.0f, 0.0f, 1.0f);
+    float e = Clamp(outMin / 255.0f, 0.0f, 1.0f), f = Clamp(outMax / 255.0f, 0.0f, 1.0f);
+    float g = gamma < 0.001f ? 0.001f : gamma;
+    if (a > b) a = b;
+    if (e > f) e = f;
+    if (ShadersReady()) {
+        RefreshGammaGraph(g);
+        return GraphFilter_Platform_Level(info, a, b, g, e, f, pm);
+    }
+    GRAPH_FILTER_STATE& st = GraphFilterState;
+    if (Math_Abs(st.TableGamma - g) > 0.0001f) {
+        for (int i = 0; i < 256; i++) st.GammaTable[i] = CurveValue(i, g);
+        st.TableGamma = g;
+    }
+    const int lo = static_cast<int>(a * 255.0f), hi = static_cast<int>(b * 255.0f), range = hi - lo;
+    const int outLo = static_cast<int>(e * 255.0f), outRange = static_cast<int>(f * 255.0f) - outLo;
+    const int base = outLo * 256;
+    const int* table = st.GammaTable;
+    return GraphFilter_RunCpu(info, 1, [&](const uint8_t* s, const uint8_t*, uint8_t* d) {
+        int c[3];
+        StraightColor(s, pm, c);
+        for (int i = 0; i < 3; i++) {
+            int t;
+            if (range == 0) {
+                // An empty input range is a step at its value.
+                t = table[c[i] >= lo ? 255 : 0];
+            } else {
+                int k = ((c[i] - lo) * 256) / range;
+                t = table[k < 0 ? 0 : k > 255 ? 255 : k];
+            }
+            int x = (outRange * t + base) >> 8;
+            d[i] = pm ? Mul(x, s[3]) : static_cast<uint8_t>(x);
+        }
+        d[3] = s[3];
+    });
+}
+
+// Curve value of entry i for a gamma, as the gamma graph of the hardware pass holds it.
+int GraphFilter_LevelCurveValue(int i, float gamma)
+{
+    return CurveValue(i, gamma);
+}
+
+// ---- YUV to RGB ----------------------------------------------------------------
+
+int GraphFilter_YuvToRgb(GRAPH_FILTER_INFO* info, int chroma)
+{
+    if (ShadersReady()) return GraphFilter_Platform_YuvToRgb(info, chroma);
+    const bool rra = info->Kind == IMAGE_FILTER_Y2UV2_TO_RGB_RRA || info->Kind == IMAGE_FILTER_Y2UV1_TO_RGB_RRA;
+    int lw = 0, lh = 0, cw = 0, ch = 0;
+    if (chroma < 0 || QueryGraphSize(info->Source, &lw, &lh) < 0 || QueryGraphSize(chroma, &cw, &ch) < 0) return -1;
+    if (rra && (info->X1 != 0 || info->Y1 != 0 || info->X2 != lw / 2 || info->Y2 != lh)) return -1;
+    RECT whole = {0, 0, lw, lh};
+    int readResult = rra ? GraphFilter_ReadImages(info, 1, lw / 2, lh, &whole)
+                         : GraphFilter_ReadImages(info, 1, -1, -1, nullptr);
+    if (readResult < 0) return -1;
+    BASEIMAGE chromaImage = {};
+    if (GraphFilter_ReadGraphRect(chroma, &chromaImage, nullptr) < 0) {
+        BaseImage_Free(&info->SourceImage);
+        BaseImage_Free(&info->ResultImage);
+        return -1;
+    }
+    const int bx = ChromaRatio(lw, cw), by = ChromaRatio(lh, ch);
+    const int halfW = lw / 2, halfCw = cw / 2;
+    // The RRA forms carry their picture in the left half of both graphs.
+    const int pictureCw = rra ? halfCw : cw;
+    for (int y = 0; y < info->WorkHeight; y++) {
+        const uint8_t* luma = GraphFilter_Row(info->SourceImage, y);
+        uint8_t* d = GraphFilter_Row(info->ResultImage, y);
+        // Pixels past the last whole block take the nearest block's chroma.
+        int cy = (info->Y1 + y) / by;
+        cy = cy < ch ? cy : ch - 1;
+        const uint8_t* crow = GraphFilter_Row(chromaImage, cy);
+        for (int x = 0; x < info->WorkWidth; x++, d += 4) {
+            int cx = (info->X1 + x) / bx;
+            cx = cx < pictureCw ? cx : pictureCw - 1;
+            const int u = crow[cx * 4] - 128, v = crow[cx * 4 + 1] - 128;
+            const int yv = luma[x * 4] * 32768;
+            d[0] = static_cast<uint8_t>(YuvChannel(yv + 58064 * u));
+            d[1] = static_cast<uint8_t>(YuvChannel(yv - 11272 * u - 23396 * v));
+            d[2] = static_cast<uint8_t>(YuvChannel(yv + 45940 * v));
+            if (rra) {
+                const int alphaLuma = luma[(x + halfW) * 4];
+                const int alphaV = crow[(cx + halfCw) * 4 + 1];
+                d[3] = static_cast<uint8_t>(YuvChannel(alphaLuma * 32768 + 45940 * (alphaV - 128)));
+            } else {
+                d[3] = 255;
+            }
+        }
+    }
+    BaseImage_Free(&chromaImage);
+    return GraphFilter_WriteResult(info);
+}
+
+} // namespace Harvo

@@ -1,0 +1,450 @@
+// Direct3D 11 pass functions, one per filter and blend kind group: each picks
+// its shader by file name and cache slot, writes its constant registers and
+// draws one quad through the pass renderer of HvGraphFilterD3D11.cpp. The
+// shaders (Shader/HvFilter*.hlsl) compute what the kinds' CPU bodies compute.
+#include "HvGraphFilterD3D11.h"
+
+#include "HvGraphicsD3D11.h"
+#include "HvGraphicsD3D11Shader.h"
+#include "HvGraphicsShader.h"
+#include "HvHandle.h"
+#include "HvLog.h"
+#include "HvString.h"
+#include "Public/HarvoGraph.h"
+#include "Public/HarvoImage.h"
+#include "Public/HarvoShader.h"
+
+#include <cstring>
+
+namespace Harvo {
+
+namespace {
+
+const char* const BLEND_NAMES[IMAGE_BLEND_NUM] = {
+    "BasBF_Normal.pso", nullptr, "BasBF_Multiple.pso", "BasBF_Difference.pso", "BasBF_Add.pso",
+    "BasBF_Screen.pso", "BasBF_Overlay.pso", "BasBF_Dodge.pso", "BasBF_Burn.pso", "BasBF_Darken.pso",
+    "BasBF_Lighten.pso", "BasBF_SoftLight.pso", "BasBF_HardLight.pso", "BasBF_Exclusion.pso",
+    "BasBF_Normal_AlphaCh.pso", "BasBF_Add_AlphaCh.pso", "BasBF_Multiple_AOnly.pso",
+    "BasBF_Normal_PMA.pso", nullptr, "BasBF_Multiple_PMA.pso", "BasBF_Difference_PMA.pso", "BasBF_Add_PMA.pso",
+    "BasBF_Screen_PMA.pso", "BasBF_Overlay_PMA.pso", "BasBF_Dodge_PMA.pso", "BasBF_Burn_PMA.pso",
+    "BasBF_Darken_PMA.pso", "BasBF_Lighten_PMA.pso", "BasBF_SoftLight_PMA.pso", "BasBF_HardLight_PMA.pso",
+    "BasBF_Exclusion_PMA.pso", "BasBF_Normal_AlphaCh_PMA.pso", "BasBF_Add_AlphaCh_PMA.pso",
+    "BasBF_Multiple_AOnly_PMA.pso",
+};
+
+const char* const BRIGHT_CLIP_NAMES[8] = {
+    "BrightClipLess.pso", "BrightClipLess_PMA.pso", "BrightClipFillLess.pso", "BrightClipFillLess_PMA.pso",
+    "BrightClipGreater.pso", "BrightClipGreater_PMA.pso", "BrightClipFillGreater.pso",
+    "BrightClipFillGreater_PMA.pso",
+};
+
+const char* const CHANNEL_LETTERS[4] = {"R", "G", "B", "A"};
+
+// The renderer arguments of a pass; the defaults are the common ones.
+struct PASS_ARGS {
+    int Bilinear = 0;
+    int Divisor = 1;
+    int Second = -1;
+    int Depth = 0;
+    const VERTEX_2D_TEX8* Vertices = nullptr;
+    int Third = -1;
+    int Wrap = 0;
+};
+
+void SetRegister(float* c, int index, float x, float y, float z, float w)
+{
+    c[index * 4] = x;
+    c[index * 4 + 1] = y;
+    c[index * 4 + 2] = z;
+    c[index * 4 + 3] = w;
+}
+
+void SetLuminanceWeights(float* c, int index, float w)
+{
+    SetRegister(c, index, 0.299f, 0.587f, 0.114f, w);
+}
+
+void SetColor(float* c, int index, const GRAPH_FILTER_COLOR& color)
+{
+    SetRegister(c, index, color.r, color.g, color.b, color.a);
+}
+
+// The common frame: device, shader of the slot, the registers the writer
+// fills (none when it is null), one draw; 0 whatever the renderer returned.
+template <typename Writer>
+int RunPass(GRAPH_FILTER_INFO* info, int slot, const char* name, Writer writer, const PASS_ARGS& args)
+{
+    if (!D3D11_IsDeviceCreated()) return -1;
+    int shader = GraphFilter_D3D11_SlotShader(slot, name, 0);
+    if (shader < 0) return -1;
+    float* c = GraphFilter_D3D11_Constants();
+    if (writer(c)) GraphFilter_D3D11_UploadConstants();
+    GraphFilter_D3D11_RenderPass(shader, info, args.Bilinear, args.Divisor, args.Second, args.Depth, args.Vertices,
+                                 args.Third, args.Wrap);
+    return 0;
+}
+
+const auto NO_REGISTERS = [](float*) { return false; };
+
+int TextureSize(int graph, float* w, float* h)
+{
+    int iw = 0, ih = 0;
+    if (QueryGraphTextureSize(graph, &iw, &ih) < 0) return -1;
+    *w = static_cast<float>(iw);
+    *h = static_cast<float>(ih);
+    return 0;
+}
+
+// Four strip-order vertices over (0, 0)-(w, h) of the target with the whole
+// source texture, each pair offset from the corner's (u, v).
+void ResampleVertices(VERTEX_2D_TEX8 v[4], int w, int h, const float offsets[8][2], int pairs)
+{
+    const float corners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    for (int i = 0; i < 4; i++) {
+        v[i] = VERTEX_2D_TEX8{};
+        v[i].x = corners[i][0] * w;
+        v[i].y = corners[i][1] * h;
+        v[i].rhw = 1.0f;
+        for (int k = 0; k < pairs; k++) {
+            v[i].uv[k][0] = corners[i][0] + offsets[k][0];
+            v[i].uv[k][1] = corners[i][1] + offsets[k][1];
+        }
+    }
+}
+
+// A resample into (0, 0)-(w, h) of the pass target, not into the info's rectangle.
+int ResamplePass(GRAPH_FILTER_INFO* info, int slot, const char* name, int width, int height, float step,
+                 const float offsets[8][2], int pairs)
+{
+    float w = 0, h = 0;
+    if (TextureSize(info->Source, &w, &h) < 0) return -1;
+    VERTEX_2D_TEX8 v[4];
+    ResampleVertices(v, width, height, offsets, pairs);
+    PASS_ARGS args;
+    args.Vertices = v;
+    return RunPass(info, slot, name, [&](float* c) {
+        SetRegister(c, 0, w, h, step / w, 0);
+        return true;
+    }, args);
+}
+
+} // namespace
+
+// ---- Simple kinds ----------------------------------------------------------------
+
+int GraphFilter_D3D11_Mono(GRAPH_FILTER_INFO* info, float cb, float cr)
+{
+    return RunPass(info, 22, "Mono.pso", [&](float* c) {
+        SetLuminanceWeights(c, 0, 0.0f);
+        SetRegister(c, 1, 1.402f * cr, -(0.34414f * cb + 0.71414f * cr), 1.772f * cb, 0);
+        return true;
+    }, PASS_ARGS{});
+}
+
+int GraphFilter_D3D11_BrightClip(GRAPH_FILTER_INFO* info, int compare, float threshold, int fill,
+                                 const GRAPH_FILTER_COLOR* color, int pm)
+{
+    const int index = (compare == 5 ? 4 : 0) + (fill == 1 ? 2 : 0) + (pm ? 1 : 0);
+    return RunPass(info, 3 + index, BRIGHT_CLIP_NAMES[index], [&](float* c) {
+        SetRegister(c, 0, threshold, threshold, threshold, threshold);
+        SetLuminanceWeights(c, 1, 0.0f);
+        if (color != nullptr) SetColor(c, 2, *color);
+        return true;
+    }, PASS_ARGS{});
+}
+
+int GraphFilter_D3D11_BrightnessScale(GRAPH_FILTER_INFO* info, int minimum, int maximum, int pm)
+{
+    return RunPass(info, 11 + pm, pm ? "BrightnessScale_PMA.pso" : "BrightnessScale.pso", [&](float* c) {
+        SetRegister(c, 0, minimum / 255.0f, 255.0f / (maximum - minimum), 0, 0);
+        return true;
+    }, PASS_ARGS{});
+}
+
+int GraphFilter_D3D11_Hsb(GRAPH_FILTER_INFO* info, int type, float hue, float saturation, float bright, int pm)
+{
+    static const char* const NAMES[4] = {"Hsb_HSB_BASE.pso", "Hsb_HSB_BASE_PMA.pso", "Hsb_HSB_HLOCK.pso",
+                                         "Hsb_HSB_HLOCK_PMA.pso"};
+    const int index = (type == 1 ? 2 : 0) + pm;
+    return RunPass(info, 16 + index, NAMES[index], [&](float* c) {
+        SetRegister(c, 0, hue, saturation > 0.0f ? saturation * 5.0f : saturation, bright, 0);
+        SetRegister(c, 1, 0.5f, 0.5f, 0.5f, 0.5f);
+        SetRegister(c, 2, 1.0f, 1.0f, 1.0f, 1.0f);
+        return true;
+    }, PASS_ARGS{});
+}
+
+int GraphFilter_D3D11_Invert(GRAPH_FILTER_INFO* info, int pm)
+{
+    return RunPass(info, 23 + pm, pm ? "Invert_PMA.pso" : "Invert.pso", NO_REGISTERS, PASS_ARGS{});
+}
+
+int GraphFilter_D3D11_Level(GRAPH_FILTER_INFO* info, float inMin, float inMax, float, float outMin, float outMax,
+                            int pm)
+{
+    PASS_ARGS args;
+    args.Bilinear = 1;
+    args.Second = GraphFilterState.Cache[GRAPH_FILTER_SLOT_GAMMA_GRAPH];
+    return RunPass(info, 25 + pm, pm ? "Level_PMA.pso" : "Level.pso", [&](float* c) {
+        SetRegister(c, 0, inMin, 1.0f / (inMax - inMin), outMin, outMax);
+        return true;
+    }, args);
+}
+
+int GraphFilter_D3D11_TwoColor(GRAPH_FILTER_INFO* info, float threshold, const GRAPH_FILTER_COLOR* dark,
+                               const GRAPH_FILTER_COLOR* bright, int pm)
+{
+    return RunPass(info, 29 + pm, pm ? "TwoColor_PMA.pso" : "TwoColor.pso", [&](float* c) {
+        SetLuminanceWeights(c, 0, threshold / 255.0f);
+        SetColor(c, 1, *dark);
+        SetColor(c, 2, *bright);
+        return true;
+    }, PASS_ARGS{});
+}
+
+int GraphFilter_D3D11_GradientMap(GRAPH_FILTER_INFO* info, int gradient, int reverse, int pm)
+{
+    static const char* const NAMES[4] = {"GradientMap.pso", "GradientMap_PMA.pso", "GradientMapRev.pso",
+                                         "GradientMapRev_PMA.pso"};
+    const int index = (reverse != 0 ? 2 : 0) + pm;
+    PASS_ARGS args;
+    args.Second = gradient;
+    return RunPass(info, 31 + index, NAMES[index], [&](float* c) {
+        SetLuminanceWeights(c, 0, 0.0f);
+        return true;
+    }, args);
+}
+
+int GraphFilter_D3D11_Replacement(GRAPH_FILTER_INFO* info, uint32_t from, uint32_t to, int pm)
+{
+    auto set = [](float* c, int index, uint32_t word) {
+        SetRegister(c, index, ((word >> 16) & 255) / 255.0f, ((word >> 8) & 255) / 255.0f, (word & 255) / 255.0f,
+                    (word >> 24) / 255.0f);
+    };
+    return RunPass(info, 35 + pm, pm ? "Replacement_PMA.pso" : "Replacement.pso", [&](float* c) {
+        set(c, 0, from);
+        set(c, 1, to);
+        return true;
+    }, PASS_ARGS{});
+}
+
+int GraphFilter_D3D11_PremultipliedAlpha(GRAPH_FILTER_INFO* info)
+{
+    return RunPass(info, 37, "PremultipliedAlpha.pso", NO_REGISTERS, PASS_ARGS{});
+}
+
+int GraphFilter_D3D11_InterpolatedAlpha(GRAPH_FILTER_INFO* info)
+{
+    return RunPass(info, 38, "InterpolatedAlpha.pso", NO_REGISTERS, PASS_ARGS{});
+}
+
+int GraphFilter_D3D11_FloatColorScale(GRAPH_FILTER_INFO* info, GRAPH_FILTER_COLOR first, GRAPH_FILTER_COLOR second)
+{
+    return RunPass(info, 49, "FloatColorScale.pso", [&](float* c) {
+        SetColor(c, 0, first);
+        SetColor(c, 1, second);
+        return true;
+    }, PASS_ARGS{});
+}
+
+int GraphFilter_D3D11_Blend(GRAPH_FILTER_INFO* info, int)
+{
+    const float r = info->BlendRatio;
+    PASS_ARGS args;
+    args.Bilinear = info->Bilinear;
+    return RunPass(info, 50 + info->Kind, BLEND_NAMES[info->Kind], [&](float* c) {
+        SetRegister(c, 0, r, r, r, r);
+        return true;
+    }, args);
+}
+
+// ---- RGBA mix ----------------------------------------------------------------------
+
+int GraphFilter_D3D11_RgbaMix(GRAPH_FILTER_INFO* info, int sr, int sg, int sb, int sa, int pm)
+{
+    if (!D3D11_IsDeviceCreated()) return -1;
+    int s[4] = {sr, sg, sb, sa};
+    const bool wide = sr > 7 || sg > 7 || sb > 7 || sa > 7;
+    const bool allSource = sr < 4 && sg < 4 && sb < 4 && sa < 4;
+    const bool allBlend = sr >= 4 && sg >= 4 && sb >= 4 && sa >= 4 && !wide;
+    bool swapped = false;
+    auto swap = [&]() {
+        const int t = info->Source;
+        info->Source = info->BlendGraph;
+        info->BlendGraph = t;
+        swapped = !swapped;
+    };
+    int shader = -1;
+    if (!wide && (allSource || allBlend)) {
+        if (allBlend) {
+            swap();
+            for (int& v : s) v -= 4;
+        }
+        int& slot = GraphFilterState.Cache[126 + s[0] * 128 + s[1] * 32 + s[2] * 8 + s[3] * 2 + pm];
+        if (slot < 0 && D3D11BaseShaderArchive.FilterBuffer != nullptr) {
+            const SHADER_BLOB_REF& blob = D3D11BaseShaderArchive.FilterPS[(s[0] * 64 + s[1] * 16 + s[2] * 4 + s[3]) * 2 + pm];
+            slot = blob.Code != nullptr ? CreatePixelShaderFromMemory(blob.Code, blob.Size) : -1;
+            if (slot < 0) {
+                slot = -1;
+                Log_AddFormatW(L"RGBAMixS フィルター用シェーダーの作成に失敗しました");
+                if (swapped) swap();
+                return -1;
+            }
+            Handle_SetDeleteFlagPointer(slot, &slot);
+        }
+        shader = slot;
+    } else {
+        const bool grey = !wide && sr == sg && sg == sb && sr != 3 && sr != 7;
+        const bool ordered = !wide && ((sr == 0 && sg == 1 && sb == 2) || (sr == 4 && sg == 5 && sb == 6));
+        // Patterns take colour from one image and alpha from the other.
+        const bool pattern = (grey || ordered) && ((s[0] < 4) != (s[3] < 4));
+        if (pattern) {
+            if (s[0] >= 4) {
+                swap();
+                for (int i = 0; i < 3; i++) s[i] -= 4;
+                s[3] += 4;
+            }
+            char name[64];
+            String_FormatBounded(name, sizeof(name), "RGBAMix_S%sS%sS%sB%s%s.pso", CHANNEL_LETTERS[s[0]],
+                                 CHANNEL_LETTERS[s[1]], CHANNEL_LETTERS[s[2]], CHANNEL_LETTERS[s[3] - 4],
+                                 pm ? "_PMA" : "");
+            const int slot = grey ? 94 + s[0] * 8 + (s[3] - 4) * 2 + pm : 86 + (s[3] - 4) * 2 + pm;
+            shader = GraphFilter_D3D11_SlotShader(slot, name, 1);
+        } else {
+            shader = GraphFilter_D3D11_SlotShader(84 + pm, pm ? "RGBAMix_Base_PMA.pso" : "RGBAMix_Base.pso", 0);
+        }
+        if (shader < 0) {
+            if (swapped) swap();
+            return -1;
+        }
+    }
+    float* c = GraphFilter_D3D11_Constants();
+    SetRegister(c, 0, s[0] + 0.5f, s[1] + 0.5f, s[2] + 0.5f, s[3] + 0.5f);
+    GraphFilter_D3D11_UploadConstants();
+    if (shader >= 0) GraphFilter_D3D11_RenderPass(shader, info, info->Bilinear, 1, -1, 0, nullptr, -1, 0);
+    if (swapped) swap();
+    return 0;
+}
+
+// ---- Gaussian blur and down-scale ---------------------------------------------------
+
+int GraphFilter_D3D11_Gauss(GRAPH_FILTER_INFO* info, int pixelWidth, float, const float* weights)
+{
+    static const char* const NAMES[3] = {"Gauss_08Pixel_PS.pso", "Gauss_16Pixel_PS.pso", "Gauss_32Pixel_PS.pso"};
+    if (!D3D11_IsDeviceCreated()) return -1;
+    const int index = pixelWidth == 16 ? 1 : pixelWidth == 32 ? 2 : 0;
+    float w = 0, h = 0;
+    if (TextureSize(info->Source, &w, &h) < 0) return -1;
+    PASS_ARGS args;
+    args.Bilinear = 1;
+    const int pass = info->Pass;
+    if (RunPass(info, index, NAMES[index], [&](float* c) {
+            for (int i = 0; i < 16; i++) c[i] = weights[i];
+            for (int k = 0; k < 16; k++) {
+                const float o = k == 0 ? 0.0f : 2.0f * k - 0.5f;
+                c[16 + k * 2] = pass == 0 ? o / w : 0.0f;
+                c[16 + k * 2 + 1] = pass == 0 ? 0.0f : o / h;
+            }
+            return true;
+        }, args) < 0) {
+        return -1;
+    }
+    if (pass != 0) return 0;
+    // The rows below the horizontal result repeat the source's last row for the vertical pass.
+    int tw = 0, th = 0;
+    if (info->Target == -2 || QueryGraphTextureSize(info->Target, &tw, &th) < 0) return -1;
+    const int bottom = info->DestY + (info->Y2 - info->Y1);
+    if (bottom == th) return 0;
+    const RECT lastRow = {info->X1, info->Y2 - 1, info->X2, info->Y2};
+    const RECT below = {info->DestX, bottom, info->DestX + (info->X2 - info->X1), th};
+    if (GraphFilter_D3D11_StretchCopy(info->Source, &lastRow, info->Target, &below) < 0) return -1;
+    return 0;
+}
+
+int GraphFilter_D3D11_DownScale(GRAPH_FILTER_INFO* info, int divisor)
+{
+    static const char* const NAMES[3] = {"DownScaleX2.pso", "DownScaleX4.pso", "DownScaleX8.pso"};
+    if (Graphics_GetGraphRecord(info->Source, 0) == nullptr) return -1;
+    const int index = divisor == 4 ? 1 : divisor == 8 ? 2 : 0;
+    float w = 0, h = 0;
+    if (TextureSize(info->Source, &w, &h) < 0) return -1;
+    PASS_ARGS args;
+    args.Bilinear = 1;
+    args.Divisor = divisor;
+    return RunPass(info, 13 + index, NAMES[index], [&](float* c) {
+        const int n = divisor / 2;  // samples per axis
+        for (int j = 0; j < n; j++) {
+            for (int i = 0; i < n; i++) {
+                const int k = j * n + i;
+                c[k * 2] = (divisor == 2 ? 0.0f : 2.0f * i - (n - 1)) / w;
+                c[k * 2 + 1] = (divisor == 2 ? 0.0f : 2.0f * j - (n - 1)) / h;
+            }
+        }
+        return true;
+    }, args);
+}
+
+// ---- Resizing, YUV, SSAO -----------------------------------------------------------------
+
+int GraphFilter_D3D11_Bicubic(GRAPH_FILTER_INFO* info, int width, int height)
+{
+    float w = 0, h = 0;
+    if (TextureSize(info->Source, &w, &h) < 0) return -1;
+    const float ks[4] = {-1.5f, -0.5f, 0.5f, 1.5f};
+    float offsets[8][2];
+    for (int k = 0; k < 4; k++) {
+        offsets[k][0] = -1.5f / w;
+        offsets[k][1] = ks[k] / h;
+        offsets[4 + k][0] = -0.5f / w;
+        offsets[4 + k][1] = ks[k] / h;
+    }
+    return ResamplePass(info, 43, "Bicubic.pso", width, height, 2.0f, offsets, 8);
+}
+
+int GraphFilter_D3D11_Lanczos3(GRAPH_FILTER_INFO* info, int width, int height)
+{
+    float w = 0, h = 0;
+    if (TextureSize(info->Source, &w, &h) < 0) return -1;
+    float offsets[8][2] = {};
+    for (int k = 0; k < 6; k++) {
+        offsets[k][0] = -0.5f / w;
+        offsets[k][1] = (k - 2.5f) / h;
+    }
+    return ResamplePass(info, 44, "Lanczos3.pso", width, height, 1.0f, offsets, 6);
+}
+
+int GraphFilter_D3D11_YuvToRgb(GRAPH_FILTER_INFO* info, int chroma)
+{
+    static const char* const NAMES[4] = {"Y2uv2ToRgb.pso", "Y2uv1ToRgb.pso", "Y2uv2ToRgb_RRA.pso",
+                                         "Y2uv1ToRgb_RRA.pso"};
+    const bool rra = info->Kind == IMAGE_FILTER_Y2UV2_TO_RGB_RRA || info->Kind == IMAGE_FILTER_Y2UV1_TO_RGB_RRA;
+    const int index = (rra ? 2 : 0) + (chroma >= 0 ? 1 : 0);
+    int lw = 0, lh = 0, ltw = 1, lth = 1, cw = 0, ch = 0, ctw = 1, cth = 1;
+    QueryGraphSize(info->Source, &lw, &lh);
+    QueryGraphTextureSize(info->Source, &ltw, &lth);
+    if (chroma >= 0) {
+        QueryGraphSize(chroma, &cw, &ch);
+        QueryGraphTextureSize(chroma, &ctw, &cth);
+    }
+    const float yu = static_cast<float>(lw) / ltw, yv = static_cast<float>(lh) / lth;
+    const float cu = static_cast<float>(cw) / ctw, cv = static_cast<float>(ch) / cth;
+    PASS_ARGS args;
+    args.Second = chroma;
+    return RunPass(info, 39 + index, NAMES[index], [&](float* c) {
+        if (chroma >= 0) {
+            SetRegister(c, 0, cu / yu, cv / yv, yu / 2.0f, cu / 2.0f);
+            return true;
+        }
+        if (!rra) return false;
+        SetRegister(c, 0, 0, 0, yu / 2.0f, 0);
+        return true;
+    }, args);
+}
+
+int GraphFilter_D3D11_Ssao(GRAPH_FILTER_INFO*, int, const float*, int, float, int)
+{
+    // The occlusion passes need the core's noise texture, which is not built yet.
+    return -1;
+}
+
+} // namespace Harvo

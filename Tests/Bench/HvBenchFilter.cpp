@@ -1,0 +1,202 @@
+// Filter and blend speed on a 1024 x 1024 graph, Mpix/s, medians of three:
+// every kind through the CPU bodies end to end (graph read, pixel loop,
+// write back; the shaders-ready flag off), the same through the Direct3D 11
+// passes, and for a set of kinds a plain C loop of the same formula over a raw
+// ARGB buffer in this program.
+#include "HvBenchD3D11.h"
+
+#include "HvBaseImage.h"
+#include "HvGraphFilter.h"
+#include "HvGraphicsGraph.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace Harvo;
+using HarvoBench::Clock;
+using HarvoBench::Seconds;
+
+namespace {
+
+// A plain loop over raw ARGB words for the blends whose result per channel is
+// s + ((t - s) x blend alpha): t from the per-channel formula, alpha kept from the source.
+template <typename TARGET>
+std::function<void(const uint32_t*, const uint32_t*, uint32_t*, int)> PlainBlend(TARGET target)
+{
+    return [target](const uint32_t* s, const uint32_t* b, uint32_t* d, int n) {
+        for (int i = 0; i < n; i++) {
+            uint32_t out = s[i] & 0xFF000000u;
+            int ra = 256 * (b[i] >> 24);
+            for (int c = 0; c < 24; c += 8) {
+                int sv = (s[i] >> c) & 255, bv = (b[i] >> c) & 255;
+                out |= static_cast<uint32_t>(sv + (((target(sv, bv) - sv) * ra) >> 16)) << c;
+            }
+            d[i] = out;
+        }
+    };
+}
+
+const int SIDE = 1024;
+const double MPIX = SIDE * SIDE / 1e6;
+
+template <typename F>
+double Median3(F run)
+{
+    run();
+    double t[3];
+    for (double& v : t) {
+        auto start = Clock::now();
+        run();
+        v = Seconds(start);
+    }
+    std::sort(t, t + 3);
+    return t[1];
+}
+
+int MakeGraph()
+{
+    BASEIMAGE image = {};
+    BaseImage_CreateARGB8(SIDE, SIDE, &image);
+    uint32_t x = 1;
+    uint32_t* p = static_cast<uint32_t*>(image.GraphData);
+    for (int i = 0; i < SIDE * SIDE; i++) p[i] = x = x * 1103515245u + 12345u;
+    int graph = Graphics_CreateGraphFromBaseImages(&image, nullptr, 1, 0);
+    BaseImage_Free(&image);
+    return graph;
+}
+
+// Reads the destination's first pixel so that the device has finished.
+void Finish(int graph)
+{
+    BASEIMAGE one = {};
+    RECT r = {0, 0, 1, 1};
+    if (GraphFilter_ReadGraphRect(graph, &one, &r) == 0) BaseImage_Free(&one);
+}
+
+struct KIND_RUN {
+    const char* Name;
+    std::function<int(int source, int blend, int dest)> Run;
+    // The same formula as a plain loop over raw ARGB words; null when not measured.
+    std::function<void(const uint32_t* s, const uint32_t* b, uint32_t* d, int n)> Plain;
+};
+
+uint32_t Lum(uint32_t p)
+{
+    return (466 * (p & 255) + 2404 * ((p >> 8) & 255) + 1224 * ((p >> 16) & 255)) >> 12;
+}
+
+std::vector<KIND_RUN> Kinds()
+{
+    std::vector<KIND_RUN> k;
+    k.push_back({"mono", [](int s, int, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_MONO, 0, 0); },
+                 [](const uint32_t* s, const uint32_t*, uint32_t* d, int n) {
+                     for (int i = 0; i < n; i++) {
+                         uint32_t l = Lum(s[i]);
+                         d[i] = (s[i] & 0xFF000000u) | l << 16 | l << 8 | l;
+                     }
+                 }});
+    k.push_back({"gauss 8", [](int s, int, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_GAUSS, 8, 100); }, nullptr});
+    k.push_back({"gauss 32", [](int s, int, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_GAUSS, 32, 400); }, nullptr});
+    k.push_back({"down scale 4", [](int s, int, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_DOWN_SCALE, 4); }, nullptr});
+    k.push_back({"bright clip", [](int s, int, int d) {
+                     return ApplyGraphFilterTo(s, d, IMAGE_FILTER_BRIGHT_CLIP, 2, 100, 1, 0x102030, 255);
+                 },
+                 [](const uint32_t* s, const uint32_t*, uint32_t* d, int n) {
+                     for (int i = 0; i < n; i++) d[i] = Lum(s[i]) < 100 ? 0xFF102030u : s[i];
+                 }});
+    k.push_back({"brightness scale", [](int s, int, int d) {
+                     return ApplyGraphFilterTo(s, d, IMAGE_FILTER_BRIGHTNESS_SCALE, 30, 200);
+                 }, nullptr});
+    k.push_back({"hsb", [](int s, int, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_HSB, 0, 90, 30, 10); }, nullptr});
+    k.push_back({"invert", [](int s, int, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_INVERT); },
+                 [](const uint32_t* s, const uint32_t*, uint32_t* d, int n) {
+                     for (int i = 0; i < n; i++) d[i] = s[i] ^ 0x00FFFFFFu;
+                 }});
+    k.push_back({"level", [](int s, int, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_LEVEL, 20, 230, 150, 0, 255); },
+                 [](const uint32_t* s, const uint32_t*, uint32_t* d, int n) {
+                     int table[256];
+                     for (int i = 0; i < 256; i++) {
+                         int k = std::max(0, std::min(255, (i - 20) * 256 / 210));
+                         table[i] = static_cast<int>(std::pow(k / 255.0f, 1.0f / 1.5f) * 255.0f) * 255 >> 8;
+                     }
+                     for (int i = 0; i < n; i++) {
+                         uint32_t p = s[i];
+                         d[i] = (p & 0xFF000000u) | table[(p >> 16) & 255] << 16 | table[(p >> 8) & 255] << 8 |
+                                table[p & 255];
+                     }
+                 }});
+    k.push_back({"two colour", [](int s, int, int d) {
+                     return ApplyGraphFilterTo(s, d, IMAGE_FILTER_TWO_COLOR, 128, 0, 255, 0xFFFFFF, 255);
+                 }, nullptr});
+    k.push_back({"replacement", [](int s, int, int d) {
+                     return ApplyGraphFilterTo(s, d, IMAGE_FILTER_REPLACEMENT, 1, 2, 3, 4, 5, 6, 7, 8);
+                 }, nullptr});
+    k.push_back({"premultiply", [](int s, int, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_PREMULTIPLIED_ALPHA); },
+                 nullptr});
+    k.push_back({"un-premultiply", [](int s, int, int d) {
+                     return ApplyGraphFilterTo(s, d, IMAGE_FILTER_INTERPOLATED_ALPHA);
+                 }, nullptr});
+    k.push_back({"yuv 4:4:4", [](int s, int b, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_Y2UV1_TO_RGB, b); },
+                 nullptr});
+    k.push_back({"rgba mix 2103", [](int s, int b, int d) {
+                     return ApplyGraphBlendTo(s, b, d, 255, IMAGE_BLEND_RGBA_MIX, 2, 1, 0, 3);
+                 }, nullptr});
+    static const char* const BLENDS[17] = {"normal", "", "multiple", "difference", "add", "screen", "overlay", "dodge",
+                                           "burn", "darken", "lighten", "soft light", "hard light", "exclusion",
+                                           "normal alpha", "add alpha", "multiple a only"};
+    for (int kind = 0; kind < IMAGE_BLEND_NUM; kind++) {
+        if (kind == 1 || kind == 18) continue;
+        static std::vector<std::string> names(IMAGE_BLEND_NUM);
+        names[kind] = std::string("blend ") + BLENDS[kind % 17] + (kind >= 17 ? " pma" : "");
+        std::function<void(const uint32_t*, const uint32_t*, uint32_t*, int)> plain;
+        if (kind == 0) plain = PlainBlend([](int, int bv) { return bv; });
+        else if (kind == 2) plain = PlainBlend([](int sv, int bv) { return (sv * bv) >> 8; });
+        k.push_back({names[kind].c_str(),
+                     [kind](int s, int b, int d) { return ApplyGraphBlendTo(s, b, d, 255, kind); }, plain});
+    }
+    return k;
+}
+
+} // namespace
+
+int main()
+{
+    int width = 0, height = 0;
+    if (!HarvoBench::StartOnDirect3D11(&width, &height)) return 1;
+    const int source = MakeGraph(), blend = MakeGraph();
+    GRAPH_SETUP_PARAM param = {};
+    Graphics_InitScreenSetupParams(&param, 32, 1);
+    const int dest = Graphics_CreateEmptyGraph(&param, SIDE, SIDE, 0, 0, 0, 0, 0);
+    std::vector<uint32_t> s(SIDE * SIDE), b(SIDE * SIDE), d(SIDE * SIDE);
+    for (int i = 0; i < SIDE * SIDE; i++) {
+        s[i] = i * 2654435761u;
+        b[i] = i * 40503u + 7;
+    }
+    std::printf("%-26s %12s %12s %12s %8s\n", "kind (Mpix/s)", "CPU body", "plain loop", "Direct3D 11", "ratio");
+    for (const KIND_RUN& k : Kinds()) {
+        double cpu = 0, gpu = 0, plain = 0;
+        {
+            const int saved = GraphicsState.Caps.ShadersAvailable;
+            GraphicsState.Caps.ShadersAvailable = 0;
+            cpu = Median3([&] { k.Run(source, blend, dest); });
+            GraphicsState.Caps.ShadersAvailable = saved;
+        }
+        gpu = Median3([&] {
+            k.Run(source, blend, dest);
+            Finish(dest);
+        });
+        if (k.Plain) plain = Median3([&] { k.Plain(s.data(), b.data(), d.data(), SIDE * SIDE); });
+        if (k.Plain) {
+            std::printf("%-26s %12.1f %12.1f %12.1f %8.2f%s\n", k.Name, MPIX / cpu, MPIX / plain, MPIX / gpu,
+                        plain / cpu, gpu > cpu ? "  (Direct3D 11 slower than CPU)" : "");
+        } else {
+            std::printf("%-26s %12.1f %12s %12.1f %8s%s\n", k.Name, MPIX / cpu, "-", MPIX / gpu, "-",
+                        gpu > cpu ? "  (Direct3D 11 slower than CPU)" : "");
+        }
+    }
+    EndLibrary();
+    return 0;
+}

@@ -1,0 +1,572 @@
+// Graph filters and blends on Direct3D 11: the CPU bodies against per-pixel
+// references computed here from the formulas, every hardware pass read back
+// against its CPU body on the same fixture, the resizing kinds against float
+// references, clipping, work-texture reuse and refused input.
+#include "../Draw/HvDrawTestSupport.h"
+
+#include "HvBaseImage.h"
+#include "HvGraphFilter.h"
+#include "HvGraphicsGraph.h"
+#include "HvTestGraphs.h"
+#include "Windows/HvGraphFilterD3D11.h"
+
+#include "../../Source/Library/Public/HarvoFilter.h"
+#include "../../Source/Library/Public/HarvoGraph.h"
+#include "../../Source/Library/Public/HarvoImage.h"
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace Harvo;
+
+namespace {
+
+const int W = 16, H = 8;
+
+struct PX {
+    int b, g, r, a;
+};
+
+using Image = std::vector<PX>;
+
+// A fixture with every byte varied, alpha included (some pixels opaque, one transparent).
+Image Fixture(uint32_t seed)
+{
+    Image image(W * H);
+    uint32_t x = seed;
+    for (PX& p : image) {
+        x = x * 1103515245u + 12345u;
+        p = PX{static_cast<int>(x >> 24), static_cast<int>((x >> 16) & 255), static_cast<int>((x >> 8) & 255),
+               static_cast<int>((x >> 4) & 255)};
+    }
+    image[0] = PX{255, 255, 255, 255};
+    image[1] = PX{0, 0, 0, 255};
+    image[2] = PX{10, 20, 30, 0};
+    image[3] = PX{0, 0, 255, 255};
+    image[4] = PX{128, 128, 128, 128};
+    return image;
+}
+
+int MakeGraph(const Image& pixels, int w = W, int h = H)
+{
+    BASEIMAGE image = {};
+    if (BaseImage_CreateARGB8(w, h, &image) < 0) return -1;
+    for (int y = 0; y < h; y++) {
+        uint8_t* row = static_cast<uint8_t*>(image.GraphData) + y * image.Pitch;
+        for (int x = 0; x < w; x++) {
+            const PX& p = pixels[y * w + x];
+            const uint8_t bytes[4] = {uint8_t(p.b), uint8_t(p.g), uint8_t(p.r), uint8_t(p.a)};
+            std::memcpy(row + x * 4, bytes, 4);
+        }
+    }
+    int graph = Graphics_CreateGraphFromBaseImages(&image, nullptr, 1, 0);
+    BaseImage_Free(&image);
+    return graph;
+}
+
+// A render-target graph with an alpha channel, all bytes 0.
+int MakeTarget(int w = W, int h = H)
+{
+    GRAPH_SETUP_PARAM param = {};
+    Graphics_InitScreenSetupParams(&param, 32, 1);
+    int graph = Graphics_CreateEmptyGraph(&param, w, h, 0, 0, 0, 0, 0);
+    if (graph >= 0) Graphics_FillGraph(graph, 0, 0, 0, 0, 0);
+    return graph;
+}
+
+Image ReadGraph(int graph)
+{
+    BASEIMAGE image = {};
+    Image out;
+    if (GraphFilter_ReadGraphRect(graph, &image, nullptr) < 0) return out;
+    for (int y = 0; y < image.Height; y++) {
+        const uint8_t* row = static_cast<const uint8_t*>(image.GraphData) + y * image.Pitch;
+        for (int x = 0; x < image.Width; x++) out.push_back(PX{row[x * 4], row[x * 4 + 1], row[x * 4 + 2], row[x * 4 + 3]});
+    }
+    BaseImage_Free(&image);
+    return out;
+}
+
+int MUL(int c, int a) { return c * a / 255; }
+int DIV(int c, int a) { return a == 0 ? 0 : std::min(c * 255 / a, 255); }
+int Lum(int b, int g, int r) { return 466 * b + 2404 * g + 1224 * r; }
+
+// Runs a filter or blend with the shaders-ready flag as given.
+struct Shaders {
+    explicit Shaders(int on) : saved(GraphicsState.Caps.ShadersAvailable) { GraphicsState.Caps.ShadersAvailable = on; }
+    ~Shaders() { GraphicsState.Caps.ShadersAvailable = saved; }
+    int saved;
+};
+
+class GraphFilter : public HarvoTest::DrawDevice {
+protected:
+    void SetUp() override
+    {
+        DrawDevice::SetUp();
+        source = MakeGraph(Fixture(7));
+        blend = MakeGraph(Fixture(99));
+        ASSERT_GE(source, 0);
+        ASSERT_GE(blend, 0);
+    }
+    void TearDown() override
+    {
+        SetGraphFilterBilinearSampling(1);
+        DisposeGraph(source);
+        DisposeGraph(blend);
+        DrawDevice::TearDown();
+    }
+    int source = -1, blend = -1;
+};
+
+using Reference = std::function<PX(const PX& s, const PX& b)>;
+
+struct CpuCase {
+    std::string Name;
+    std::function<int(int source, int blend, int dest)> Run;
+    Reference Expect;
+};
+
+// ---- references of the formulas.
+
+PX Premultiplied(PX p)
+{
+    return PX{MUL(p.b, p.a), MUL(p.g, p.a), MUL(p.r, p.a), p.a};
+}
+
+int LevelRef(int c, int lo, int hi, float gamma, int outLo, int outHi)
+{
+    int range = hi - lo;
+    auto curve = [&](int i) {
+        float v = std::pow(i / 255.0f, 1.0f / gamma) * 255.0f;
+        return v > 255.0f ? 255 : static_cast<int>(v);
+    };
+    int t;
+    if (range == 0) {
+        t = curve(c >= lo ? 255 : 0);
+    } else {
+        int k = ((c - lo) * 256) / range;
+        t = curve(k < 0 ? 0 : k > 255 ? 255 : k);
+    }
+    return ((outHi - outLo) * t + outLo * 256) >> 8;
+}
+
+// HSL rebuild as the lightness filters define it.
+int Rebuild(int p, int sat, int l)
+{
+    int q = p + (((128 - p) * (256 - sat)) >> 8);
+    return (l <= 128 ? (q * l * 2) >> 8 : q + (((255 - q) * (l * 2 - 256)) >> 8)) & 255;
+}
+
+PX HsbRef(PX px, int type, int hueDegrees, int satParam, int brightParam)
+{
+    float h = hueDegrees / 360.0f;
+    h = type == 0 ? std::max(-0.5f, std::min(0.5f, h)) : std::max(0.0f, std::min(1.0f, h));
+    float s = std::max(-1.0f, std::min(1.0f, (satParam * 100.0f / 255.0f) / 100.0f));
+    float v = (brightParam * 100.0f / 255.0f) / 100.0f;
+    int H = static_cast<int>(h * 6.0f * 256.0f), S = static_cast<int>((s > 0 ? s * 5.0f : s) * 256.0f);
+    int B = static_cast<int>(v * 256.0f);
+    if (type == 1 && H >= 1536) H -= 1536;
+    int c[3] = {px.b, px.g, px.r};
+    for (int& x : c) x = B <= 0 ? (x * (B + 256)) >> 8 : x + (((255 - x) * B) >> 8);
+    int mx = std::max(c[0], std::max(c[1], c[2])), mn = std::min(c[0], std::min(c[1], c[2]));
+    int l = (mx + mn) >> 1;
+    int sat = mx == mn ? 0 : (mx - mn) * 256 / (l <= 128 ? mx + mn : 512 - mx - mn);
+    int hue = H;
+    if (type != 1) {
+        int own = 0;
+        if (mx != mn) {
+            int d = mx - mn, dB = (mx - c[0]) * 256 / d, dG = (mx - c[1]) * 256 / d, dR = (mx - c[2]) * 256 / d;
+            own = c[2] == mx ? dB - dG : c[1] == mx ? 512 + dR - dB : 1024 + dG - dR;
+            if (own < 0) own += 1536;
+        }
+        hue = own + H;
+        if (hue < 0) hue += 1536;
+        else if (hue >= 1536) hue -= 1536;
+    }
+    sat = std::min((sat * (S + 256)) >> 8, 256);
+    int f = hue & 255, r = 0, g = 0, b = 0;
+    switch (hue >> 8) {
+    case 0: r = 255; g = f; break;
+    case 1: g = 255; r = 255 - f; break;
+    case 2: g = 255; b = f; break;
+    case 3: b = 255; g = 255 - f; break;
+    case 4: b = 255; r = f; break;
+    default: r = 255; b = 255 - f; break;
+    }
+    return PX{Rebuild(b, sat, l), Rebuild(g, sat, l), Rebuild(r, sat, l), px.a};
+}
+
+// f(s, b) of the colour blend kinds.
+int BlendF(int kind, int s, int b)
+{
+    switch (kind) {
+    case 0: return b;
+    case 2: return (s * b) >> 8;
+    case 3: return std::max(s - b, 0);
+    case 4: return std::min(s + b, 255);
+    case 5: return 255 - (((255 - s) * (255 - b)) >> 8);
+    case 6: return std::min(s >= 128 ? ((512 * s + 512 * b - 2 * s * b) >> 8) - 255 : s * b / 128, 255);
+    case 7: return b == 255 ? 255 : std::min(256 * s / (255 - b), 255);
+    case 8: return std::max(255 - 256 * (255 - s) / (b + 1), 0);
+    case 9: return s < b ? s : b;
+    case 10: return b < s ? s : b;
+    case 11: {
+        float k = b < 128 ? (1.0f - b / 255.0f) * 2.0f : 0.5f / (b / 255.0f);
+        int v = static_cast<int>(255.0f * static_cast<float>(std::pow(static_cast<double>(s / 255.0f), (double)k)));
+        return std::max(0, std::min(255, v));
+    }
+    case 12: return std::min(b >= 128 ? ((512 * s + 512 * b - 2 * s * b) >> 8) - 255 : s * b / 128, 255);
+    default: return std::min((256 * (s + b) - 2 * s * b) >> 8, 255);
+    }
+}
+
+PX BlendRef(int kind, int pm, int ratio, const PX& s, const PX& b)
+{
+    const int R = ratio == 255 ? 256 : ratio;
+    if (kind == 14 || kind == 15) {
+        unsigned h = (b.a * R) >> 8;
+        unsigned a = kind == 14 ? (256 - h) * s.a + 256 * h : ((256 - h) * s.a + 256 * h) >> 8;
+        if (a == 0) return PX{0, 0, 0, 0};
+        int outA = kind == 14 ? a >> 8 : a;
+        int sc[3] = {s.b, s.g, s.r}, bc[3] = {b.b, b.g, b.r}, d[3];
+        for (int i = 0; i < 3; i++) {
+            unsigned sv = pm ? DIV(sc[i], s.a) : sc[i], bv = pm ? DIV(bc[i], b.a) : bc[i];
+            unsigned c = kind == 14 ? ((256 - h) * s.a * sv + 256 * h * bv) / a
+                                    : std::min(255u, (s.a * sv + h * bv) / a);
+            d[i] = pm ? MUL(c, outA) : c;
+        }
+        return PX{d[0], d[1], d[2], outA};
+    }
+    if (kind == 16) {
+        int m = (s.a * b.a) >> 8, a = s.a + (((m - s.a) * (R * 255)) >> 16);
+        if (!pm) return PX{s.b, s.g, s.r, a};
+        return PX{MUL(DIV(s.b, s.a), a), MUL(DIV(s.g, s.a), a), MUL(DIV(s.r, s.a), a), a};
+    }
+    int sc[3] = {s.b, s.g, s.r}, bc[3] = {b.b, b.g, b.r}, d[3];
+    for (int i = 0; i < 3; i++) {
+        int sv = pm ? DIV(sc[i], s.a) : sc[i], bv = pm ? DIV(bc[i], b.a) : bc[i];
+        int t = sv + (((BlendF(kind, sv, bv) - sv) * (R * b.a)) >> 16);
+        d[i] = pm ? MUL(t, s.a) : t;
+    }
+    return PX{d[0], d[1], d[2], s.a};
+}
+
+int Pick(const PX& s, const PX& b, int selector)
+{
+    const PX& p = selector >= 4 ? b : s;
+    const int k = selector & 3;
+    return k == 0 ? p.r : k == 1 ? p.g : k == 2 ? p.b : p.a;
+}
+
+std::vector<CpuCase> CpuCases()
+{
+    std::vector<CpuCase> cases;
+    auto filter = [](std::function<int(int, int)> run) {
+        return [run](int s, int, int d) { return run(s, d); };
+    };
+    cases.push_back({"mono 0 0", filter([](int s, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_MONO, 0, 0); }),
+                     [](const PX& s, const PX&) {
+                         int l = Lum(s.b, s.g, s.r) >> 12;
+                         return PX{l, l, l, s.a};
+                     }});
+    for (int compare : {2, 5}) {
+        cases.push_back({compare == 2 ? "bright clip less 100 fill" : "bright clip greater 100 fill",
+                         filter([compare](int s, int d) {
+                             return ApplyGraphFilterTo(s, d, IMAGE_FILTER_BRIGHT_CLIP, compare, 100, 1,
+                                                       static_cast<int>(0x102030), 200);
+                         }),
+                         [compare](const PX& s, const PX&) {
+                             int l = Lum(s.b, s.g, s.r), t = 100 * 4096;
+                             bool clipped = compare == 5 ? l > t : l < t;
+                             return clipped ? PX{0x30, 0x20, 0x10, 200} : s;
+                         }});
+    }
+    cases.push_back({"two colour 128", filter([](int s, int d) {
+                         return ApplyGraphFilterTo(s, d, IMAGE_FILTER_TWO_COLOR, 128, 0x000010, 20, 0xFFEE00, 250);
+                     }),
+                     [](const PX& s, const PX&) {
+                         return Lum(s.b, s.g, s.r) < 128 * 4096 ? PX{0x10, 0, 0, 20} : PX{0, 0xEE, 0xFF, 250};
+                     }});
+    for (int pm : {0, 1}) {
+        cases.push_back({pm ? "invert pma" : "invert", filter([pm](int s, int d) {
+                             return ApplyGraphFilterTo(s, d, pm ? IMAGE_FILTER_INVERT_PMA : IMAGE_FILTER_INVERT);
+                         }),
+                         [pm](const PX& s, const PX&) {
+                             if (!pm) return PX{255 - s.b, 255 - s.g, 255 - s.r, s.a};
+                             return PX{MUL(255 - DIV(s.b, s.a), s.a), MUL(255 - DIV(s.g, s.a), s.a),
+                                       MUL(255 - DIV(s.r, s.a), s.a), s.a};
+                         }});
+        cases.push_back({pm ? "level 200..100 pma" : "level 200..100", filter([pm](int s, int d) {
+                             return ApplyGraphFilterTo(s, d, pm ? IMAGE_FILTER_LEVEL_PMA : IMAGE_FILTER_LEVEL, 200,
+                                                       100, 150, 10, 240);
+                         }),
+                         [pm](const PX& s, const PX&) {
+                             auto ch = [&](int c) {
+                                 int v = LevelRef(pm ? DIV(c, s.a) : c, 100, 100, 1.5f, 10, 240);
+                                 return pm ? MUL(v, s.a) : v;
+                             };
+                             return PX{ch(s.b), ch(s.g), ch(s.r), s.a};
+                         }});
+        for (int type : {0, 1}) {
+            static const char* const NAMES[2][2] = {{"hsb shift", "hsb set"}, {"hsb shift pma", "hsb set pma"}};
+            cases.push_back({NAMES[pm][type], filter([pm, type](int s, int d) {
+                                 return ApplyGraphFilterTo(s, d, pm ? IMAGE_FILTER_HSB_PMA : IMAGE_FILTER_HSB, type,
+                                                           type ? 200 : 120, 60, -40);
+                             }),
+                             [pm, type](const PX& s, const PX&) {
+                                 PX in = pm ? PX{DIV(s.b, s.a), DIV(s.g, s.a), DIV(s.r, s.a), s.a} : s;
+                                 PX out = HsbRef(in, type, type ? 200 : 120, 60, -40);
+                                 return pm ? Premultiplied(out) : out;
+                             }});
+        }
+        cases.push_back({pm ? "rgba mix 2 1 0 3 pma" : "rgba mix 2 1 0 3",
+                         [pm](int s, int b, int d) {
+                             return ApplyGraphBlendTo(s, b, d, 255, pm ? IMAGE_BLEND_RGBA_MIX_PMA : IMAGE_BLEND_RGBA_MIX,
+                                                      2, 1, 0, 3);
+                         },
+                         [](const PX& s, const PX&) { return PX{s.r, s.g, s.b, s.a}; }});
+    }
+    cases.push_back({"rgba mix 7 7 7 3", [](int s, int b, int d) {
+                         return ApplyGraphBlendTo(s, b, d, 100, IMAGE_BLEND_RGBA_MIX, 7, 7, 7, 3);
+                     },
+                     [](const PX& s, const PX& b) { return PX{Pick(s, b, 7), Pick(s, b, 7), Pick(s, b, 7), s.a}; }});
+    cases.push_back({"premultiply", filter([](int s, int d) {
+                         return ApplyGraphFilterTo(s, d, IMAGE_FILTER_PREMULTIPLIED_ALPHA);
+                     }),
+                     [](const PX& s, const PX&) {
+                         return PX{(s.b * s.a) >> 8, (s.g * s.a) >> 8, (s.r * s.a) >> 8, s.a};
+                     }});
+    cases.push_back({"un-premultiply", filter([](int s, int d) {
+                         return ApplyGraphFilterTo(s, d, IMAGE_FILTER_INTERPOLATED_ALPHA);
+                     }),
+                     [](const PX& s, const PX&) { return PX{DIV(s.b, s.a), DIV(s.g, s.a), DIV(s.r, s.a), s.a}; }});
+    for (int kind = 0; kind < IMAGE_BLEND_NUM; kind++) {
+        if (kind == IMAGE_BLEND_RGBA_MIX || kind == IMAGE_BLEND_RGBA_MIX_PMA) continue;
+        const int base = kind >= 17 ? kind - 17 : kind, pm = kind >= 17;
+        for (int ratio : {255, 140}) {
+            cases.push_back({"blend " + std::to_string(kind) + " ratio " + std::to_string(ratio),
+                             [kind, ratio](int s, int b, int d) { return ApplyGraphBlendTo(s, b, d, ratio, kind); },
+                             [base, pm, ratio](const PX& s, const PX& b) { return BlendRef(base, pm, ratio, s, b); }});
+        }
+    }
+    return cases;
+}
+
+bool Near(const PX& a, const PX& b, int tolerance)
+{
+    return std::abs(a.b - b.b) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.r - b.r) <= tolerance &&
+           std::abs(a.a - b.a) <= tolerance;
+}
+
+std::string Show(const PX& p)
+{
+    return "(b " + std::to_string(p.b) + " g " + std::to_string(p.g) + " r " + std::to_string(p.r) + " a " +
+           std::to_string(p.a) + ")";
+}
+
+} // namespace
+
+TEST_F(GraphFilter, CpuBodiesFollowTheFormulas)
+{
+    const Image s = Fixture(7), b = Fixture(99);
+    for (const CpuCase& c : CpuCases()) {
+        SCOPED_TRACE(c.Name);
+        int dest = MakeTarget(W, H);
+        ASSERT_GE(dest, 0);
+        {
+            Shaders cpu(0);
+            ASSERT_EQ(c.Run(source, blend, dest), 0);
+        }
+        Image out = ReadGraph(dest);
+        ASSERT_EQ(out.size(), s.size());
+        for (size_t i = 0; i < out.size(); i++) {
+            PX want = c.Expect(s[i], b[i]);
+            ASSERT_TRUE(Near(out[i], want, 0)) << "pixel " << i << " got " << Show(out[i]) << " want " << Show(want);
+        }
+        DisposeGraph(dest);
+    }
+}
+
+TEST_F(GraphFilter, HardwarePassesMatchTheCpuBodies)
+{
+    int gradient = MakeGraph(Fixture(5), W, H);
+    int chroma = MakeGraph(Fixture(11), W / 2, H / 2);
+    ASSERT_GE(gradient, 0);
+    ASSERT_GE(chroma, 0);
+    std::vector<CpuCase> cases = CpuCases();
+    auto filter = [](std::string name, std::function<int(int, int)> run) {
+        return CpuCase{name, [run](int s, int, int d) { return run(s, d); }, nullptr};
+    };
+    cases.push_back(filter("brightness scale", [](int s, int d) {
+        return ApplyGraphFilterTo(s, d, IMAGE_FILTER_BRIGHTNESS_SCALE, 30, 200);
+    }));
+    cases.push_back(filter("brightness scale pma", [](int s, int d) {
+        return ApplyGraphFilterTo(s, d, IMAGE_FILTER_BRIGHTNESS_SCALE_PMA, 100, 100);
+    }));
+    cases.push_back(filter("mono tone", [](int s, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_MONO, 60, -90); }));
+    cases.push_back(filter("gradient map", [gradient](int s, int d) {
+        return ApplyGraphFilterTo(s, d, IMAGE_FILTER_GRADIENT_MAP, gradient, 0);
+    }));
+    cases.push_back(filter("gradient map reversed pma", [gradient](int s, int d) {
+        return ApplyGraphFilterTo(s, d, IMAGE_FILTER_GRADIENT_MAP_PMA, gradient, 1);
+    }));
+    cases.push_back(filter("replacement", [](int s, int d) {
+        return ApplyGraphFilterTo(s, d, IMAGE_FILTER_REPLACEMENT, 255, 255, 255, 255, 1, 2, 3, 4);
+    }));
+    cases.push_back(filter("bright clip less no fill pma", [](int s, int d) {
+        return ApplyGraphFilterTo(s, d, IMAGE_FILTER_BRIGHT_CLIP_PMA, 2, 90, 1, 0x405060, 128);
+    }));
+    cases.push_back(filter("level gamma 0.5", [](int s, int d) {
+        return ApplyGraphFilterTo(s, d, IMAGE_FILTER_LEVEL, 20, 230, 50, 0, 255);
+    }));
+    cases.push_back(filter("two colour pma", [](int s, int d) {
+        return ApplyGraphFilterTo(s, d, IMAGE_FILTER_TWO_COLOR_PMA, 60, 0x102030, 100, 0x405060, 200);
+    }));
+    cases.push_back(filter("yuv 4:2:0", [chroma](int s, int d) {
+        return ApplyGraphFilterTo(s, d, IMAGE_FILTER_Y2UV1_TO_RGB, chroma);
+    }));
+    cases.push_back(filter("down scale 2", [](int s, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_DOWN_SCALE, 2); }));
+    cases.push_back(filter("down scale 4", [](int s, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_DOWN_SCALE, 4); }));
+    cases.push_back(filter("gauss 8", [](int s, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_GAUSS, 8, 100); }));
+    cases.push_back(filter("gauss 16", [](int s, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_GAUSS, 16, 300); }));
+    for (const CpuCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int gpu = MakeTarget(W, H), cpu = MakeTarget(W, H);
+        ASSERT_GE(gpu, 0);
+        ASSERT_GE(cpu, 0);
+        ASSERT_EQ(c.Run(source, blend, gpu), 0);
+        {
+            Shaders off(0);
+            ASSERT_EQ(c.Run(source, blend, cpu), 0);
+        }
+        Image a = ReadGraph(gpu), b = ReadGraph(cpu);
+        ASSERT_EQ(a.size(), b.size());
+        int bad = 0;
+        for (size_t i = 0; i < a.size(); i++) {
+            // The blur's edge columns sample the texture edge the same way; compare everything.
+            if (!Near(a[i], b[i], 2) && bad++ < 3) {
+                ADD_FAILURE() << "pixel " << i << " gpu " << Show(a[i]) << " cpu " << Show(b[i]);
+            }
+        }
+        DisposeGraph(gpu);
+        DisposeGraph(cpu);
+    }
+}
+
+TEST_F(GraphFilter, ResizingAndFloatKindsAgainstFloatReferences)
+{
+    // A horizontal ramp: bicubic (Catmull-Rom) keeps a linear ramp linear inside.
+    Image ramp(W * H);
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) ramp[y * W + x] = PX{x * 16, x * 16, x * 16, 255};
+    int rampGraph = MakeGraph(ramp);
+    int flat = MakeGraph(Image(W * H, PX{90, 150, 30, 255}));
+    int big = MakeTarget(32, 16);
+    ASSERT_GE(big, 0);
+    ASSERT_EQ(ApplyGraphFilterTo(rampGraph, big, IMAGE_FILTER_BICUBIC, 32, 16), 0);
+    Image out = ReadGraph(big);
+    ASSERT_EQ(out.size(), 32u * 16u);
+    for (int x = 4; x < 28; x++) {
+        // Output centre x + 0.5 lies at source position (x + 0.5) / 2 - 0.5.
+        float want = ((x + 0.5f) / 2.0f - 0.5f) * 16.0f;
+        EXPECT_NEAR(out[5 * 32 + x].b, want, 2.0f) << x;
+    }
+    ASSERT_EQ(ApplyGraphFilterTo(flat, big, IMAGE_FILTER_LANCZOS3, 32, 16), 0);
+    out = ReadGraph(big);
+    for (const PX& p : out) ASSERT_TRUE(Near(p, PX{90, 150, 30, 255}, 1)) << Show(p);
+    int scaled = MakeTarget(W, H);
+    ASSERT_EQ(ApplyGraphFilterTo(flat, scaled, IMAGE_FILTER_FLOAT_COLOR_SCALE, 0.5, 1.0, 2.0, 1.0, 0.1, 0.0, -0.1, 0.0), 0);
+    out = ReadGraph(scaled);
+    const PX want = {std::lround((90 / 255.0 * 2.0 - 0.1) * 255), 150, std::lround((30 / 255.0 * 0.5 + 0.1) * 255), 255};
+    for (const PX& p : out) ASSERT_TRUE(Near(p, want, 1)) << Show(p);
+    // Without shaders the hardware-only kinds change nothing.
+    Shaders off(0);
+    Image before = ReadGraph(scaled);
+    EXPECT_EQ(ApplyGraphFilterTo(flat, scaled, IMAGE_FILTER_BICUBIC, 8, 8), 0);
+    Image after = ReadGraph(scaled);
+    for (size_t i = 0; i < after.size(); i++) ASSERT_TRUE(Near(after[i], before[i], 0));
+}
+
+TEST_F(GraphFilter, RectanglesClipAndWorkTexturesAreReused)
+{
+    struct Case {
+        int x1, y1, x2, y2, dx, dy;
+        int result;
+        int firstDestX;  // first destination column written, -1 for none
+    };
+    const Case cases[] = {
+        {-10, 0, 6, H, 0, 0, 0, 10},     // source column 0 lands at destination column 10
+        {0, 0, W, H, W, 0, 0, -1},       // destination position past the graph
+        {5, 0, 5, H, 0, 0, -1, -1},      // empty rectangle
+        {0, 0, 4, H, -2, 0, 0, 0},       // source columns 2-3 land at 0-1
+    };
+    for (const Case& c : cases) {
+        int dest = MakeTarget(W, H);
+        Shaders cpu(0);
+        EXPECT_EQ(ApplyGraphFilterRect(source, dest, c.x1, c.y1, c.x2, c.y2, c.dx, c.dy, IMAGE_FILTER_INVERT), c.result);
+        Image out = ReadGraph(dest);
+        const Image s = Fixture(7);
+        int first = -1;
+        for (int x = 0; x < W && first < 0; x++) {
+            if (out[x].a != 0 || out[x].r != 0) first = x;
+        }
+        EXPECT_EQ(first, c.firstDestX) << c.x1 << "," << c.dx;
+        if (c.firstDestX >= 0) {
+            int sx = std::max(c.x1, 0) + (c.dx < 0 ? -c.dx : 0);
+            EXPECT_EQ(out[first].r, 255 - s[sx].r);
+        }
+        DisposeGraph(dest);
+    }
+    // A 300 x 200 graph filtered in place uses 512 x 256 work textures, reused on the next call.
+    int large = MakeGraph(Image(300 * 200, PX{10, 20, 30, 255}), 300, 200);
+    ASSERT_EQ(ApplyGraphFilter(large, IMAGE_FILTER_GAUSS, 8, 100), 0);
+    int slot0 = GraphFilterWorkTextures[0][9][8][0], slot1 = GraphFilterWorkTextures[0][9][8][1];
+    EXPECT_GT(slot0, 0);
+    EXPECT_GT(slot1, 0);
+    ASSERT_EQ(ApplyGraphFilter(large, IMAGE_FILTER_GAUSS, 8, 100), 0);
+    EXPECT_EQ(GraphFilterWorkTextures[0][9][8][0], slot0);
+    EXPECT_EQ(GraphFilterWorkTextures[0][9][8][1], slot1);
+    Image out = ReadGraph(large);
+    EXPECT_TRUE(Near(out[100 * 300 + 150], PX{10, 20, 30, 255}, 2));
+}
+
+TEST_F(GraphFilter, BadInputIsRefusedAndChangesNothing)
+{
+    int dest = MakeTarget(W, H);
+    int oddChroma = MakeGraph(Image(9, PX{1, 2, 3, 4}), 3, 3);
+    ApplyGraphFilterTo(source, dest, IMAGE_FILTER_INVERT);
+    const Image before = ReadGraph(dest);
+    const int handles = GraphicsState.Caps.ShadersAvailable;
+    struct Bad {
+        const char* Name;
+        std::function<int()> Run;
+        int cpu;
+    };
+    const Bad cases[] = {
+        {"unknown filter", [&] { return ApplyGraphFilterTo(source, dest, 29); }, 0},
+        {"unknown blend", [&] { return ApplyGraphBlendTo(source, blend, dest, 255, 34); }, 0},
+        {"bad source", [&] { return ApplyGraphFilterTo(-5, dest, IMAGE_FILTER_INVERT); }, 0},
+        {"bad blend graph", [&] { return ApplyGraphBlendTo(source, 12345, dest, 255, IMAGE_BLEND_ADD); }, 0},
+        {"selector 9 on the CPU", [&] { return ApplyGraphBlendTo(source, blend, dest, 255, 1, 9, 0, 0, 0); }, 1},
+        {"selector 16", [&] { return ApplyGraphBlendTo(source, blend, dest, 255, 1, 0, 16, 0, 0); }, 0},
+        {"inverted rectangle", [&] { return ApplyGraphFilterRect(source, dest, 8, 0, 2, H, 0, 0, 6); }, 0},
+        {"bright clip compare 3", [&] { return ApplyGraphFilterTo(source, dest, IMAGE_FILTER_BRIGHT_CLIP, 3, 9, 0); }, 0},
+        {"negative output size", [&] { return ApplyGraphFilterTo(source, dest, IMAGE_FILTER_BICUBIC, -4, 8); }, 0},
+        {"200000-wide output", [&] { return ApplyGraphFilterTo(source, dest, IMAGE_FILTER_LANCZOS3, 200000, 8); }, 0},
+        {"chroma of a wrong size", [&] { return ApplyGraphFilterTo(source, dest, IMAGE_FILTER_Y2UV1_TO_RGB, oddChroma); }, 1},
+    };
+    EXPECT_EQ(handles, 1);
+    for (const Bad& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Shaders mode(c.cpu ? 0 : 1);
+        EXPECT_EQ(c.Run(), -1);
+        Image now = ReadGraph(dest);
+        for (size_t i = 0; i < now.size(); i++) ASSERT_TRUE(Near(now[i], before[i], 0));
+    }
+    EXPECT_EQ(SetGraphFilterAlphaBlendOutput(2), -1);
+    EXPECT_EQ(SetGraphFilterBilinearSampling(5), 0);
+    EXPECT_EQ(GraphFilterState.BilinearOff, 0);
+}

@@ -24,4 +24,5 @@
 #include "Public/HarvoInput.h"
 #include "Public/HarvoKeyInput.h"
 #include "Public/HarvoSound.h"
+#include "Public/HarvoSoftSound.h"
 #include "Public/HarvoModel.h"

@@ -130,7 +130,7 @@ int Sound_OnSoftSoundTerminate(HANDLE_HEADER* block)
     }
     RingBuffer_Terminate(&record->Ring);
     if (record->Buffer.Valid) SoundBuffer_Release(&record->Buffer);
-    if (record->PlayerLinked) Handle_ListRemoveNode(&record->PlayerNode);
+    if (record->PlayerLinked) Handle_ListRemoveNode(&record->PlayerListNode);
     record->PlayerLinked = 0;
     return 0;
 }
@@ -318,6 +318,7 @@ int Sound_TerminateSystem()
     DeleteAllMusicHandles();
     Handle_UnregisterType(HANDLE_TYPE_SOUND);
     Handle_UnregisterType(HANDLE_TYPE_SOFTSOUND);
+    Sound_FreeSpectrumTables();
     Handle_UnregisterType(HANDLE_TYPE_MUSIC);
     if (Sound_Platform_EndOutput() < 0) return -1;
     DeleteLocks();
@@ -358,10 +359,16 @@ int DeleteAllMusicHandles()
 
 // ---- Per-frame and per-tick keeping ----------------------------------------------------------
 
-// Soft-sound players are refilled here once they exist.
+// Refills every playing player, newest first; the caller holds the "SoftSound" type lock.
 int Sound_ProcessSoftSoundPlayers()
 {
-    return Sound_Platform_IsOutputReady() ? 0 : -1;
+    if (!Sound_Platform_IsOutputReady()) return -1;
+    SOUND_MODULE_STATE& s = SoundState;
+    for (HANDLE_LIST_NODE* node = s.PlayerHead.Next; node != &s.PlayerTail; node = node->Next) {
+        SOFTSOUND_HANDLE_RECORD* player = static_cast<SOFTSOUND_HANDLE_RECORD*>(node->Data);
+        if (player->PlayerPlaying) Sound_RefillSoftSoundPlayer(player);
+    }
+    return 0;
 }
 
 // Drops the 3D handles none of whose buffers plays or keeps a reverb tail.

@@ -9,6 +9,7 @@
 #include "HvRingBuffer.h"
 #include "HvSoundConvert.h"
 #include "Public/HarvoMath.h"
+#include "Public/HarvoSoftSound.h"
 #include "Public/HarvoSound.h"
 
 namespace Harvo {
@@ -244,16 +245,28 @@ struct SOFTSOUND_HANDLE_RECORD {
     HANDLE_HEADER Header;
     int IsPlayer;
     WAVEFORMATEX Format;
-    int64_t FrameCount;
+    // ---- Plain soft sounds: frames and their interleaved samples.
+    int64_t SampleCount;
     void* Data;
-    int QueuedFrames;
-    RING_BUFFER Ring;
-    SOUND_BUFFER_RECORD Buffer;
-    int PlayerPlaying;
+    // ---- Players (HvSoundSoftPlayer.cpp).
+    HANDLE_LIST_NODE PlayerListNode;
     int PlayerLinked;
-    HANDLE_LIST_NODE PlayerNode;
+    // Frames queued in Ring and not yet written into Buffer.
+    int StockedSamples;
+    RING_BUFFER Ring;
     int Suspended;
     int WasPlaying;
+    // One second, looping; the byte counts below are whole frames.
+    SOUND_BUFFER_RECORD Buffer;
+    int BufferBytes;
+    int WritePos;
+    // Where the silence after the last real frame begins; -1 when none is pending.
+    int SilenceStart;
+    int SilencePlayCursor;
+    // 1 once the play cursor has passed SilenceStart.
+    int PlayedOut;
+    int LeadBytes;
+    int PlayerPlaying;
 };
 
 struct MUSIC_HANDLE_RECORD {
@@ -375,6 +388,8 @@ struct SOUND_MODULE_STATE {
     int CaptureOn;
     uint64_t CaptureFrames;
     HANDLE CaptureFile;
+    // Work tables of the spectrum, one per transform size (index log2(n) - 1).
+    void* SpectrumTables[16];
     int16_t SineTable[65536];
     int16_t Pcm8To16Table[256];
 };
@@ -550,10 +565,36 @@ int Sound_LoadFileWithParam(const SOUND_LOAD_PARAM* param, const wchar_t* path, 
                             int async, int noWait);
 int Sound_LoadFromMemImageWithParam(const SOUND_LOAD_PARAM* param, int create, int handle, const void* image,
                                     size_t size, int bufferCount, int unionHandle, int async, int noWait);
+// The WAVE format record as files carry it, and the longest header written with it.
+constexpr uint32_t SOUND_WAVE_FORMAT_BYTES = 18;
+constexpr uint32_t SOUND_WAVE_HEADER_MAX = 64 + SOUND_WAVE_FORMAT_BYTES;
+uint32_t Sound_WriteWaveHeader(uint8_t* out, const void* format, uint32_t formatSize, uint64_t dataSize);
 int Sound_MakeWaveImage(void** image, size_t* imageSize, const void* format, uint32_t formatSize,
                         const void* data, uint64_t dataSize);
 int Sound_CreateHandleBuffers(const WAVEFORMATEX* format, uint32_t byteSize, int kind, int count, int handle,
                               int sourceHandle, int noWait);
+
+// ---- Soft sounds and players (HvSoundSoft.cpp, HvSoundSoftPlayer.cpp) -----------------------
+
+int Sound_MakeSoftSound(int channels, int bits, int rate, int64_t sampleCount, int isFloat);
+int Sound_CreateSoftSound(int isPlayer, int channels, int bits, int rate, int64_t sampleCount, int isFloat,
+                          int formatOf, int async);
+int Sound_SetupSoftSound(int handle, int isPlayer, int channels, int bits, int rate, int isFloat,
+                         int64_t sampleCount);
+int Sound_LoadSoftSoundWithParam(const SOUND_LOAD_PARAM* param, const wchar_t* path, const void* image,
+                                 size_t imageSize, int async);
+int Sound_CopySoftSoundPcmToFloat(int source, int target);
+int Sound_CopySoftSoundFloatToPcm(int source, int target);
+int Sound_CopySoftSoundData(int source, int target);
+// The plain soft sound (not a player) of the handle, or null; waits for a pending load unless noWait.
+SOFTSOUND_HANDLE_RECORD* Sound_GetPlainSoftSound(int handle, int noWait);
+void Sound_FreeSpectrumTables();
+// The player's buffer set-up after its format is set.
+int Sound_SetupSoftSoundPlayer(SOFTSOUND_HANDLE_RECORD* player);
+int Sound_RefillSoftSoundPlayer(SOFTSOUND_HANDLE_RECORD* player);
+// Resampling and time-stretching between two plain soft sounds of one format.
+int Sound_ResampleSoftSound(int source, int destination);
+int Sound_TimeStretchSoftSound(int source, int destination);
 
 // ---- Capture (HvSoundCapture.cpp) --------------------------------------------------------
 

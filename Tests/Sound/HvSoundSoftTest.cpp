@@ -199,11 +199,16 @@ TEST_F(SoftSounds, ConvertsBetweenPcmAndFloat)
     EXPECT_EQ(Sound_CopySoftSoundFloatToPcm(pcm16, pcm8), -1);
     EXPECT_EQ(Sound_CopySoftSoundPcmToFloat(source, back), -1);
     EXPECT_EQ(Sound_CopySoftSoundData(pcm16, pcm8), -1);
-    // A 24-bit source converts nothing and leaves the target as it was.
+    // 24-bit samples convert too: 0x400000 is a half, 0xC00000 minus a half.
     int deep = Sound_MakeSoftSound(2, 24, 22050, 3, 0);
-    std::vector<uint8_t> before = DataOf(back);
+    uint8_t* d = static_cast<uint8_t*>(GetSoftSoundDataPointer(deep));
+    memset(d, 0, 18);
+    d[2] = 0x40;
+    d[5] = 0xC0;
     EXPECT_EQ(Sound_CopySoftSoundPcmToFloat(deep, back), 0);
-    EXPECT_EQ(DataOf(back), before);
+    EXPECT_FLOAT_EQ(f[0], 0.5f);
+    EXPECT_FLOAT_EQ(f[1], -0.5f);
+    for (int i = 2; i < 6; i++) EXPECT_FLOAT_EQ(f[i], 0.0f) << i;
 }
 
 // Every depth saved as WAVE and read back from the file and from its image.

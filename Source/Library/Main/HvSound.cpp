@@ -140,15 +140,21 @@ void Sound_OnMusicHandleInit(HANDLE_HEADER* block)
     reinterpret_cast<MUSIC_HANDLE_RECORD*>(block)->Volume = 255;
 }
 
-// The MIDI data is wiped before it is freed.
+// A playing handle is stopped first; the MIDI data is wiped before it is freed.
 int Sound_OnMusicHandleTerminate(HANDLE_HEADER* block)
 {
     MUSIC_HANDLE_RECORD* record = reinterpret_cast<MUSIC_HANDLE_RECORD*>(block);
-    if (record->MidiData != nullptr) {
-        Memory_Fill(record->MidiData, 0, static_cast<size_t>(record->MidiSize));
-        Memory_Free(record->MidiData);
+    if (MusicState.PlayingHandle == block->Handle) {
+        MusicState.Loop = 0;
+        Music_Platform_Stop(record);
+        MusicState.PlayingHandle = 0;
     }
-    record->MidiData = nullptr;
+    if (record->Segment != nullptr && Music_Platform_ReleaseSegment(record) < 0) return -1;
+    if (record->Data != nullptr) {
+        Memory_Fill(record->Data, 0, static_cast<size_t>(record->DataSize));
+        Memory_Free(record->Data);
+    }
+    record->Data = nullptr;
     return 0;
 }
 
@@ -301,6 +307,7 @@ int Sound_InitializeSystem()
         s.SelfMixing.PendingMix = 0;
     }
     Sound_ResetLimiter();
+    if (Sound_CreateBeepBuffers() < 0) return FailStartUp();
     return 0;
 }
 
@@ -311,6 +318,7 @@ int Sound_TerminateSystem()
     if (!s.LocksMade) return 0;
     Log_AddTextW(L"サウンド関連の終了処理... ");
     Sound_Platform_StopStreamThread();
+    Sound_EndBeep();
     Sound_EndSoundCapture();
     DeleteAllSoundHandles();
     DeleteAllSoftSounds();
@@ -414,10 +422,14 @@ int Sound_DeleteStoppedAutoDeleteSounds()
     return 0;
 }
 
-// Music handles get their MIDI updates here once MIDI playback exists.
+// DirectMusic's playing state of every music handle.
 int Sound_UpdateMusicPlayback()
 {
-    return Sound_Platform_IsOutputReady() ? 0 : -1;
+    if (!Sound_Platform_IsOutputReady()) return -1;
+    if (SoundState.MidiPlayMode == 0 || MusicState.PlayingHandle == 0) return 0;
+    MUSIC_HANDLE_RECORD* music = Music_GetRecord(MusicState.PlayingHandle, 1);
+    if (music != nullptr && music->Playing) Music_Platform_Update(music);
+    return 0;
 }
 
 int Sound_HandleOutputDeviceChange()
@@ -461,17 +473,6 @@ int Sound_SuspendSoftSoundPlayers(int pause)
         if (playing) SoundBuffer_Halt(buffer, 1);
     }
     Thread_LeaveLock(lock);
-    return 0;
-}
-
-int Sound_StopBackgroundMusic()
-{
-    return 0;
-}
-
-// MIDI notifications are answered once MCI playback exists.
-int Sound_Platform_OnMciNotify()
-{
     return 0;
 }
 

@@ -19,6 +19,7 @@ namespace {
 
 constexpr int FULL_PATH_UNITS = 1024;
 constexpr uint64_t RIFF_LIMIT = 0xFFFFFFFFull;
+constexpr int LOOP_FILE_NAME_UNITS = 1536;
 
 SOUND_HANDLE_RECORD* RecordNoWait(int handle)
 {
@@ -150,6 +151,18 @@ int LoadStreamFromImage(SOUND_LOAD_PARAM* param, int handle, const void* image, 
     return 0;
 }
 
+// The sound read as a soft sound and changed in pitch or length into the
+// handle; 0, -1 when it cannot be read, else -1 - the failed step.
+int LoadChanged(const SOUND_LOAD_PARAM* param, int handle, const wchar_t* path, const void* image, size_t imageSize,
+                int bufferCount, int noWait)
+{
+    int soft = Sound_LoadSoftSoundWithParam(param, path, image, imageSize, 0);
+    if (soft == -1) return -1;
+    int result = Sound_LoadWithPitchAndTimeStretch(handle, param, soft, bufferCount, noWait);
+    DeleteSoftSoundHandle(soft);
+    return result < 0 ? result - 1 : 0;
+}
+
 // Loads a file image into an existing, empty handle: decoded whole into the
 // buffers, or streamed when the settings ask for it, the data carries loop
 // points, it lasts more than three minutes or the buffers cannot be made.
@@ -158,6 +171,12 @@ int LoadSoundMemByMemImageBase(const SOUND_LOAD_PARAM* loadParam, int handle, co
 {
     if (bufferCount > SOUND_BUFFER_MAX) return -1;
     bufferCount = ClampBufferCount(bufferCount);
+    if (loadParam->PitchEnabled || loadParam->TimeStretchEnabled) {
+        int result = LoadChanged(loadParam, handle, nullptr, image, imageSize, bufferCount, noWait);
+        if (result == -1) Log_AddFormatW(L"LoadSoundMemByMemImageBase Error 1");
+        if (result < -1) Log_AddFormatW(L"LoadSoundMemByMemImageBase Error %d", -(result + 1));
+        return result < 0 ? -1 : 0;
+    }
     SOUND_LOAD_PARAM copy = *loadParam;
     SOUND_LOAD_PARAM* param = &copy;
     if (param->DataType != 0) return LoadStreamFromImage(param, handle, image, imageSize, noWait);
@@ -203,13 +222,36 @@ int LoadSoundMemByMemImageBase(const SOUND_LOAD_PARAM* loadParam, int handle, co
     return 0;
 }
 
-int Sound_LoadFileCore(const SOUND_LOAD_PARAM* param, int handle, const wchar_t* path, int bufferCount, int noWait)
+// The side-car loop file's points as the load's loop area, when the load names none.
+void ApplyLoopTextFile(SOUND_LOAD_PARAM* param, const wchar_t* path)
 {
+    if (LoopAreaSet(param) || param->IgnoreLoopInfo) return;
+    wchar_t name[LOOP_FILE_NAME_UNITS];
+    int start = 0, end = 0;
+    if (Sound_MakeLoopTextFileName(path, name, sizeof(name)) < 0 || Sound_ReadLoopTextFile(name, &start, &end) < 0)
+        return;
+    param->LoopAreaStartSample = start;
+    param->LoopAreaEndSample = end;
+    if (param->DataType == 0) param->DataType = STREAM_DATA_COMPRESSED;
+}
+
+int Sound_LoadFileCore(const SOUND_LOAD_PARAM* loadParam, int handle, const wchar_t* path, int bufferCount,
+                       int noWait)
+{
+    SOUND_LOAD_PARAM copy = *loadParam;
+    SOUND_LOAD_PARAM* param = &copy;
+    ApplyLoopTextFile(param, path);
+    if (param->PitchEnabled || param->TimeStretchEnabled) {
+        int result = LoadChanged(param, handle, path, nullptr, 0, ClampBufferCount(bufferCount), noWait);
+        if (result == -1) Log_AddFormatW(L"Sound File Load Error 2 : %s", path);
+        if (result < -1) Log_AddFormatW(L"Sound File Setup Error %d : %s", -(result + 1), path);
+        // The inner memory load has applied the loop area.
+        return result < 0 ? -1 : 0;
+    }
     if (param->DataType != 0) {
-        SOUND_LOAD_PARAM copy = *param;
-        if (Sound_AddStreamPartFromFileWithParam(&copy, path, 0, handle, copy.DataType, -1, noWait) < 0) return -1;
+        if (Sound_AddStreamPartFromFileWithParam(param, path, 0, handle, param->DataType, -1, noWait) < 0) return -1;
         Sound_SetupStreamPlayback(handle, noWait);
-        ApplyLoopArea(&copy, handle, noWait);
+        ApplyLoopArea(param, handle, noWait);
         return 0;
     }
     void* image = nullptr;

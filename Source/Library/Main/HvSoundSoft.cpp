@@ -250,11 +250,6 @@ bool ConversionPair(int source, int target, SOFTSOUND_HANDLE_RECORD** from, SOFT
            (*from)->Format.nChannels == (*to)->Format.nChannels;
 }
 
-int ClampInt(int v, int low, int high)
-{
-    return v < low ? low : v > high ? high : v;
-}
-
 // ---- Spectrum ---------------------------------------------------------------------------------
 
 struct SPECTRUM_TABLE {
@@ -449,22 +444,73 @@ int Sound_LoadSoftSoundWithParam(const SOUND_LOAD_PARAM* param, const wchar_t* p
     return handle;
 }
 
-// Every channel of every frame converts (8- and 16-bit sources; others leave the target as it is).
+// Every channel of every frame converts; 8- to 32-bit sources.
 int Sound_CopySoftSoundPcmToFloat(int source, int target)
 {
     SOFTSOUND_HANDLE_RECORD *from, *to;
     if (!ConversionPair(source, target, &from, &to)) return -1;
     if (from->Format.wFormatTag == WAVE_FORMAT_IEEE_FLOAT || to->Format.wFormatTag != WAVE_FORMAT_IEEE_FLOAT) return -1;
     int64_t values = from->SampleCount * from->Format.nChannels;
+    int size = from->Format.wBitsPerSample / 8;
+    const uint8_t* in = static_cast<const uint8_t*>(from->Data);
     float* out = static_cast<float*>(to->Data);
-    if (from->Format.wBitsPerSample == 8) {
-        const uint8_t* in = static_cast<const uint8_t*>(from->Data);
-        for (int64_t i = 0; i < values; i++) out[i] = (static_cast<float>(in[i]) - 127.0f) / 128.0f;
-    } else if (from->Format.wBitsPerSample == 16) {
-        const int16_t* in = static_cast<const int16_t*>(from->Data);
-        for (int64_t i = 0; i < values; i++) out[i] = static_cast<float>(in[i]) / 32768.0f;
-    }
+    int integer;
+    for (int64_t i = 0; i < values; i++) ReadValue(from->Format, in + i * size, &integer, &out[i]);
     return 0;
+}
+
+// trunc(v * scale + offset) in single precision, saturated to low..high.
+int64_t Sound_SaturateSample(float v, float scale, float offset, int64_t low, int64_t high)
+{
+    float product = v * scale + offset;
+    if (!(product > static_cast<float>(low))) return low;
+    if (product >= static_cast<float>(high)) return high;
+    return static_cast<int64_t>(product);
+}
+
+// Stores a PCM value of the width's own range (unsigned for 8 bits), clamped; false for other widths.
+bool Sound_WritePcmSample(uint8_t* out, int bits, int64_t v)
+{
+    auto clamp = [v](int64_t low, int64_t high) { return v < low ? low : v > high ? high : v; };
+    switch (bits) {
+    case 8:
+        out[0] = static_cast<uint8_t>(clamp(0, 255));
+        return true;
+    case 16: {
+        int16_t s = static_cast<int16_t>(clamp(-32768, 32767));
+        memcpy(out, &s, 2);
+        return true;
+    }
+    case 24: {
+        int32_t s = static_cast<int32_t>(clamp(-8388608, 8388607));
+        out[0] = static_cast<uint8_t>(s);
+        out[1] = static_cast<uint8_t>(s >> 8);
+        out[2] = static_cast<uint8_t>(s >> 16);
+        return true;
+    }
+    case 32: {
+        int32_t s = static_cast<int32_t>(clamp(INT32_MIN, INT32_MAX));
+        memcpy(out, &s, 4);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// The PCM value of a float sample for the width: -1..1 to its range, clamped.
+int64_t Sound_FloatToPcmValue(float v, int bits)
+{
+    switch (bits) {
+    case 8:
+        return Sound_SaturateSample(v, 128.0f, 127.0f, 0, 255);
+    case 16:
+        return Sound_SaturateSample(v, 32768.0f, 0.0f, -32768, 32767);
+    case 24:
+        return Sound_SaturateSample(v, 8388608.0f, 0.0f, -8388608, 8388607);
+    default:
+        return Sound_SaturateSample(v, 2147483648.0f, 0.0f, INT32_MIN, INT32_MAX);
+    }
 }
 
 int Sound_CopySoftSoundFloatToPcm(int source, int target)
@@ -473,17 +519,10 @@ int Sound_CopySoftSoundFloatToPcm(int source, int target)
     if (!ConversionPair(source, target, &from, &to)) return -1;
     if (from->Format.wFormatTag == WAVE_FORMAT_PCM || to->Format.wFormatTag != WAVE_FORMAT_PCM) return -1;
     int64_t values = from->SampleCount * from->Format.nChannels;
+    int bits = to->Format.wBitsPerSample, size = bits / 8;
     const float* in = static_cast<const float*>(from->Data);
-    if (to->Format.wBitsPerSample == 8) {
-        uint8_t* out = static_cast<uint8_t*>(to->Data);
-        for (int64_t i = 0; i < values; i++) out[i] = static_cast<uint8_t>(ClampInt(static_cast<int>(in[i] * 128.0f + 127.0f), 0, 255));
-    } else if (to->Format.wBitsPerSample == 16) {
-        int16_t* out = static_cast<int16_t*>(to->Data);
-        for (int64_t i = 0; i < values; i++) {
-            float v = in[i] * 32768.0f;
-            out[i] = static_cast<int16_t>(v >= 32767.0f ? 32767 : v <= -32768.0f ? -32768 : static_cast<int>(v));
-        }
-    }
+    uint8_t* out = static_cast<uint8_t*>(to->Data);
+    for (int64_t i = 0; i < values; i++) Sound_WritePcmSample(out + i * size, bits, Sound_FloatToPcmValue(in[i], bits));
     return 0;
 }
 

@@ -119,12 +119,7 @@ int RefillLocked(SOFTSOUND_HANDLE_RECORD* p)
     return 0;
 }
 
-int Clamp(int v, int low, int high)
-{
-    return v < low ? low : v > high ? high : v;
-}
-
-// One frame from two channel values in the player's format.
+// One frame from two channel values in the player's format; float players take value / 32768.
 void BuildFrame(const WAVEFORMATEX& f, int channel0, int channel1, uint8_t* frame)
 {
     memset(frame, 0, f.nBlockAlign);
@@ -132,22 +127,12 @@ void BuildFrame(const WAVEFORMATEX& f, int channel0, int channel1, uint8_t* fram
     for (int c = 0; c < f.nChannels && c < 2; c++) {
         int v = c == 0 ? channel0 : channel1;
         uint8_t* out = frame + c * size;
-        if (f.wFormatTag == WAVE_FORMAT_IEEE_FLOAT) {
-            float real = static_cast<float>(v) / 32768.0f;
-            memcpy(out, &real, 4);
-        } else if (size == 1) {
-            out[0] = static_cast<uint8_t>(Clamp(v, 0, 255));
-        } else if (size == 2) {
-            int16_t s = static_cast<int16_t>(Clamp(v, -32768, 32767));
-            memcpy(out, &s, 2);
-        } else if (size == 3) {
-            int s = Clamp(v, -8388608, 8388607);
-            out[0] = static_cast<uint8_t>(s);
-            out[1] = static_cast<uint8_t>(s >> 8);
-            out[2] = static_cast<uint8_t>(s >> 16);
-        } else {
-            memcpy(out, &v, 4);
+        if (f.wFormatTag != WAVE_FORMAT_IEEE_FLOAT) {
+            Sound_WritePcmSample(out, f.wBitsPerSample, v);
+            continue;
         }
+        float real = static_cast<float>(v) / 32768.0f;
+        memcpy(out, &real, 4);
     }
 }
 

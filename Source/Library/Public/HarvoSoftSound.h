@@ -42,6 +42,12 @@ int CreateSoftSoundFromMemImage(const void* image, size_t size);
 int ReadSoftSoundSample(int handle, int64_t index, int* channel0, int* channel1);
 int ReadSoftSoundSampleF(int handle, int64_t index, float* channel0, float* channel1);
 
+// Writes a frame's first two channels (a mono sound ignores channel1): PCM
+// values in the sound's own range (float sounds take value / 32768), or
+// floats of -1..1 converted and clamped.
+int PutSoftSoundFrame(int handle, int64_t index, int channel0, int channel1);
+int PutSoftSoundFrameFloat(int handle, int64_t index, float channel0, float channel1);
+
 // ---- Spectrum of frameCount frames (a power of two, 16..65536) from first;
 // channel 0, 1 or negative for both mixed. values (and second, when given)
 // receive valueCount bins: magnitudes, or real and imaginary parts with second.

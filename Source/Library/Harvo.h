@@ -25,4 +25,5 @@
 #include "Public/HarvoKeyInput.h"
 #include "Public/HarvoSound.h"
 #include "Public/HarvoSoftSound.h"
+#include "Public/HarvoMovie.h"
 #include "Public/HarvoModel.h"

@@ -86,6 +86,7 @@ int DrawProjected(float x, float y, float z, int graphHandle, int transparent, C
     Graphics_WaitWhileInactive();
     GRAPH_HANDLE* graph = Graphics_GetGraphRecord(graphHandle, 0);
     if (graph == nullptr) return -1;
+    Graphics_RefreshGraphMovie(graph);
     if (Graphics_HardwarePathUsable() && !d.Projection2DApplied) Graphics_BeginDraw2D();
     PLANE_POINT corners[CORNERS];
     cornersOf(*graph, corners);
@@ -159,6 +160,7 @@ int DrawBillboard(int graphHandle, DISPATCH dispatch)
     } else if (hardware && !TransformState.Matrices3DApplied) {
         Graphics_BeginDraw3D(0);
     }
+    Graphics_RefreshGraphMovie(graph);
     bool device = Graphics_GraphInDeviceTextures(graph);
     return Graphics_DrawInDrawAreaBracket(Graphics_NeedsBlendEmulation(device),
                                           [&] { return device ? dispatch(graph, blend) : 0; });
@@ -245,6 +247,7 @@ int RenderGraphBillboardShader(VEC3 position, float cx, float cy, float size, fl
     Graphics_WaitWhileInactive();
     GRAPH_HANDLE* g = Graphics_GetGraphRecord(graph, 0);
     if (g == nullptr) return -1;
+    Graphics_RefreshGraphMovie(g);
     if (Graphics_Platform_IsDeviceCreated() == 0 || g->DrawInfoCount <= 0) return -1;
     const GRAPH_DRAW_INFO& tile = g->DrawInfo[0];
     const float fw = g->WidthF, fh = g->HeightF;

@@ -279,6 +279,7 @@ int Graphics_ResolveDrawGraph(int graph, GRAPH_HANDLE** record)
     if (graph == NO_TEXTURE) return Graphics_HardwarePathUsable() ? 1 : 0;
     *record = Graphics_GetGraphRecord(graph, 0);
     if (*record == nullptr) return -1;
+    Graphics_RefreshGraphMovie(*record);
     return Graphics_GraphInDeviceTextures(*record) && Graphics_HardwarePathUsable() ? 1 : 0;
 }
 

@@ -159,6 +159,7 @@ int Graphics_ChangeScreenMode(int width, int height, int colorBits, int, int ref
     MemImg_SetDefaultColorType(GetScreenBitDepth() == 32 ? MEMIMG_COLOR_X8R8G8B8 : MEMIMG_COLOR_R5G6B5);
     if (GraphicsState.FullScreenModeInEffect == 0) Window_ApplyWindowStyle(1);
     GraphicsState.ModeChangeRunning = 0;
+    Movie_OnGraphicsRestore();
     return 0;
 }
 

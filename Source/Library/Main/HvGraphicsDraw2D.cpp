@@ -82,6 +82,7 @@ int SubmitList(const LIST* list)
         blend = Graphics_GetGraphRecord(GraphicsDrawState.BlendGraph, 0);
         if (Graphics_CheckBlendGraphSize(graph) != 0) return -1;
     }
+    Graphics_RefreshGraphMovie(graph);
     bool hardwarePath = Graphics_HardwarePathUsable();
     if (hardwarePath && !GraphicsDrawState.Projection2DApplied) Graphics_BeginDraw2D();
     bool inDeviceTextures = graph->SharedImage != nullptr && graph->SharedImage->Format.Hardware;

@@ -51,6 +51,7 @@ int Graphics_RunGraphDrawFrame(int graphHandle, bool testStarted, MAKE_RECT make
         blend = Graphics_GetGraphRecord(d.BlendGraph, 0);
         if (Graphics_CheckBlendGraphSize(graph) != 0) return -1;
     }
+    Graphics_RefreshGraphMovie(graph);
     if (Graphics_HardwarePathUsable() && !d.Projection2DApplied) Graphics_BeginDraw2D();
     bool device = Graphics_GraphInDeviceTextures(graph);
     bool emulate = d.BlendMode == DRAW_BLEND_SUB && !GraphicsState.Caps.BlendOpSupported && device;

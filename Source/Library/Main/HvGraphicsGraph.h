@@ -9,6 +9,7 @@
 #include "HvCommon.h"
 #include "HvHandle.h"
 #include "HvMemImg.h"
+#include "HvMovie.h"
 #include "HvThread.h"
 
 namespace Harvo {
@@ -140,9 +141,6 @@ struct GRAPH_CREATE_SETTINGS {
     int NoDivSizeCheck;
 };
 
-struct MOVIE_OPEN_PARAM {
-    int Values[3];
-};
 
 // ---------------------------------------------------------------------------
 // Graph records.
@@ -435,6 +433,14 @@ int Graphics_LoadGraphFromRequest(GRAPH_CREATE_REQUEST* request, int onLoader);
 int Graphics_CreateMovieGraph(GRAPH_CREATE_PARAM* param, int graph, const wchar_t* fileName, const void* data,
                               int size, int textureFlag, int movieOption, int unused, int onLoader);
 int Graphics_LoadDivGraphFromRequest(GRAPH_CREATE_REQUEST* request, int onLoader);
+
+// Movies on graphs (HvGraphicsMovie.cpp).
+// The movie's frame callback: puts the current frame into the graph named by value.
+void Graphics_UpdateGraphFromMovieFrame(MOVIE_HANDLE_RECORD* movie, intptr_t value);
+// Before a draw: brings the movie a graph shows up to the frame due now.
+void Graphics_RefreshGraphMovie(const GRAPH_HANDLE* graph);
+// A linear volume 0 to 255 on the 0 to 10000 scale of movie volumes.
+int Graphics_LinearToMovieVolume(int volume);
 void Graphics_GetRequestImages(const GRAPH_CREATE_REQUEST* request, GRAPH_LOAD_IMAGES* images);
 void Graphics_ReleaseRequestImages(const GRAPH_CREATE_REQUEST* request, GRAPH_LOAD_IMAGES* images);
 int Graphics_SetRestoreSource(int noRestore, int graph, const wchar_t* fileName, const BASEIMAGE* templateImage,

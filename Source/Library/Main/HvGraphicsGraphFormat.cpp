@@ -339,7 +339,7 @@ void Graphics_InitGraphCreateParam(GRAPH_CREATE_PARAM* param)
 {
     memset(param, 0, sizeof(*param));
     BaseImage_InitLoadParam(&param->LoadParam, 0);
-    param->MovieParam = MOVIE_OPEN_PARAM{};
+    Movie_InitOpenParam(&param->MovieParam);
     Graphics_FillGraphSetupParamsForLoad(&param->SetupParam);
     Graphics_GetNoRestoreSourceSetting(&param->NoRestoreSource);
 }

@@ -221,13 +221,6 @@ void Graphics_ReleaseRequestImages(const GRAPH_CREATE_REQUEST* request, GRAPH_LO
 // ---------------------------------------------------------------------------
 // Loading bodies.
 
-// Movie graphs need the movie module, which is not part of the library yet: no source opens as a movie.
-int Graphics_CreateMovieGraph(GRAPH_CREATE_PARAM*, int, const wchar_t* fileName, const void*, int, int, int, int, int)
-{
-    Log_AddFormatW(L"Image File Load Error : %s \n", NameOrEmpty(fileName));
-    return -1;
-}
-
 int Graphics_LoadGraphFromRequest(GRAPH_CREATE_REQUEST* request, int onLoader)
 {
     GRAPH_LOAD_IMAGES images;
@@ -244,9 +237,14 @@ int Graphics_LoadGraphFromRequest(GRAPH_CREATE_REQUEST* request, int onLoader)
             }
             File_SourceClose(stream);
         }
-        return Graphics_CreateMovieGraph(&param, request->GraphHandle, request->FileName, request->ImageFileData,
-                                         request->ImageFileSize, request->TextureOption, request->MovieOpenOption, 0,
-                                         onLoader);
+        if (Graphics_CreateMovieGraph(&param, request->GraphHandle, request->FileName, request->ImageFileData,
+                                      request->ImageFileSize, request->TextureOption, request->MovieOpenOption, 0,
+                                      onLoader) != 0) {
+            return -1;
+        }
+        // The first frame arrives with the first draw.
+        Graphics_FillGraph(request->GraphHandle, 0, 0, 0, 0, onLoader);
+        return 0;
     }
     int result = Graphics_SetupGraphFromImages(&param.SetupParam, request->RefillExisting, request->GraphHandle,
                                                images.Rgb, images.Alpha, request->TextureOption, onLoader);

@@ -38,6 +38,8 @@ int Thread_Wake(THREAD_RECORD* thread);
 // Levels 0 lowest, 1 below normal, 2 normal, 3 highest; others change nothing.
 void Thread_SetPriority(THREAD_RECORD* thread, int level);
 int Thread_IsValid(const THREAD_RECORD* thread);
+// Waits until the thread has ended.
+void Thread_WaitEnd(THREAD_RECORD* thread);
 void Thread_Close(THREAD_RECORD* thread);
 uint32_t Thread_GetId(const THREAD_RECORD* thread);
 uint32_t Thread_GetCurrentId();

@@ -447,7 +447,10 @@ int Graphics_D3D11_ReapplyFogEnable()
 
 void Graphics_D3D11_ReleaseGraphHandleTextures()
 {
-    ForEachGraphImage([](GRAPH_SHARED_IMAGE* image) { Graphics_D3D11_ReleaseGraphImageTexture(image); });
+    ForEachGraphImage([](GRAPH_SHARED_IMAGE* image) {
+        Graphics_D3D11_ReleaseGraphImageTexture(image);
+        if (image->MovieHandle != -1) Movie_MarkSurfaceLost(image->MovieHandle);
+    });
 }
 
 int Graphics_D3D11_RecreateHandleResources()

@@ -92,6 +92,12 @@ int Thread_IsValid(const THREAD_RECORD* thread)
     return thread->Thread != nullptr ? 1 : 0;
 }
 
+void Thread_WaitEnd(THREAD_RECORD* thread)
+{
+    WinAPI_EnsureLoaded();
+    WinAPI.WaitForSingleObject(thread->Thread, INFINITE);
+}
+
 void Thread_Close(THREAD_RECORD* thread)
 {
     WinAPI_EnsureLoaded();

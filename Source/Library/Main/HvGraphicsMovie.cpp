@@ -1,0 +1,327 @@
+// Movies on graphs: the public movie controls by graph handle, the frame
+// update the movie module calls after each refresh (it puts the current frame
+// into the graph's textures or software image), the refresh before a draw and
+// the movie size queries. Keeps no state but the description of the ARGB
+// buffers; calls the movie module, the Theora decoder and the graph copies.
+#include "HvGraphicsGraph.h"
+
+#include "HvCharName.h"
+#include "HvGraphics.h"
+#include "HvGraphicsDrawGraph.h"
+#include "HvLog.h"
+#include "HvMemory.h"
+#include "HvMovie.h"
+#include "HvSound.h"
+#include "HvUseCLibOgg.h"
+#include "Public/HarvoMovie.h"
+
+#include <cmath>
+
+namespace Harvo {
+
+namespace {
+
+BASEIMAGE ArgbDescription;
+
+// The movie a graph shows, or -1.
+int MovieOf(const GRAPH_HANDLE* graph)
+{
+    return graph->SharedImage != nullptr && graph->SharedImage->MovieHandle >= 0 ? graph->SharedImage->MovieHandle
+                                                                                  : -1;
+}
+
+// op(movie) for a graph that shows a movie; invalid for a bad graph, none for a plain one.
+template <typename T, typename OP>
+T WithGraphMovie(int graph, T invalid, T none, OP op)
+{
+    GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
+    if (record == nullptr) return invalid;
+    int movie = MovieOf(record);
+    return movie >= 0 ? op(movie) : none;
+}
+
+// The frame image as the graph takes it: the picture inside the encoded frame,
+// the colour half and the alpha half when the right half holds the alpha.
+struct FRAME_SOURCES {
+    BASEIMAGE Color;
+    BASEIMAGE Alpha;
+    bool HasAlpha;
+};
+
+FRAME_SOURCES FrameSources(const MOVIE_HANDLE_RECORD* movie)
+{
+    FRAME_SOURCES sources = {};
+    sources.Color = *movie->CurrentFrameImage;
+    int x = 0, y = 0;
+    if (movie->IsTheora) Theora_GetPictureOffset(movie->Decoder, &x, &y);
+    int pixelBytes = sources.Color.ColorData.PixelByte;
+    sources.Color.GraphData = static_cast<uint8_t*>(sources.Color.GraphData) +
+                              static_cast<ptrdiff_t>(y) * sources.Color.Pitch + static_cast<ptrdiff_t>(x) * pixelBytes;
+    sources.Color.Width = movie->Width;
+    sources.Color.Height = movie->Height;
+    sources.HasAlpha = movie->OpenParam.AlphaInRightHalf != 0;
+    if (sources.HasAlpha) {
+        sources.Color.Width = movie->Width / 2;
+        sources.Alpha = sources.Color;
+        sources.Alpha.GraphData =
+            static_cast<uint8_t*>(sources.Color.GraphData) + static_cast<ptrdiff_t>(movie->Width / 2) * pixelBytes;
+    }
+    return sources;
+}
+
+// Software graphs: through the format converter, or row by row when the formats agree.
+void CopyToSoftwareImage(const MOVIE_HANDLE_RECORD* movie, GRAPH_HANDLE* graph)
+{
+    FRAME_SOURCES sources = FrameSources(movie);
+    MEMIMG* image = &graph->SoftwareImage;
+    bool sameFormat = image->Base != nullptr && image->Base->ColorFormat != nullptr &&
+                      image->Base->ColorFormat->ColorBitDepth == sources.Color.ColorData.ColorBitDepth;
+    if (movie->ImageState == 2 || !sameFormat || sources.HasAlpha) {
+        MemImg_CopyFromBaseImage(&sources.Color, sources.HasAlpha ? &sources.Alpha : nullptr, image, 0, 0,
+                                 graph->Width, graph->Height, 0, 0, 0);
+        return;
+    }
+    size_t rowBytes = static_cast<size_t>(movie->Width) * (GetScreenBitDepth() / 8);
+    const uint8_t* from = static_cast<const uint8_t*>(sources.Color.GraphData);
+    uint8_t* to = image->Pixels;
+    for (int row = 0; row < movie->Height && row < graph->Height; row++) {
+        memcpy(to + static_cast<ptrdiff_t>(row) * image->Base->Pitch, from + static_cast<ptrdiff_t>(row) * sources.Color.Pitch,
+               rowBytes);
+    }
+}
+
+void CopyToTextures(const MOVIE_HANDLE_RECORD* movie, GRAPH_HANDLE* graph)
+{
+    FRAME_SOURCES sources = FrameSources(movie);
+    RECT area = {graph->UsePosX, graph->UsePosY, graph->UsePosX + graph->Width, graph->UsePosY + graph->Height};
+    Graphics_CopyBaseImageToGraph(&area, 0, 0, graph->Header.Handle, &sources.Color,
+                                  sources.HasAlpha ? &sources.Alpha : nullptr, 0, 0, 0, 0);
+}
+
+} // namespace
+
+void Graphics_UpdateGraphFromMovieFrame(MOVIE_HANDLE_RECORD* movie, intptr_t value)
+{
+    GRAPH_HANDLE* graph = Graphics_GetGraphRecord(static_cast<int>(value), 0);
+    if (graph == nullptr || movie->CurrentFrameImage == nullptr) return;
+    // Theora frames reach device textures through the frame image until the
+    // plane conversion filters exist; the mark saves copying one frame twice.
+    if (movie->IsTheora && Theora_ConvertFrame(movie->Decoder, 1, 0, 0, 0) == 0 && movie->GraphFrameShown) return;
+    if (Graphics_GraphInDeviceTextures(graph)) {
+        CopyToTextures(movie, graph);
+    } else {
+        CopyToSoftwareImage(movie, graph);
+    }
+    if (movie->IsTheora) movie->GraphFrameShown = 1;
+}
+
+void Graphics_RefreshGraphMovie(const GRAPH_HANDLE* graph)
+{
+    int movie = MovieOf(graph);
+    if (movie >= 0) Movie_RefreshCurrentFrame(movie, 0);
+}
+
+int Graphics_CreateMovieGraph(GRAPH_CREATE_PARAM* param, int graph, const wchar_t* fileName, const void* data,
+                              int dataSize, int /*textureOption*/, int movieOption, int /*unused*/, int onLoader)
+{
+    int width = 0, height = 0;
+    int movie = Movie_OpenFromFileOrMemory(graph, &param->MovieParam, fileName, data, static_cast<uint64_t>(dataSize),
+                                           &width, &height, movieOption, 0, onLoader);
+    if (movie < 0) {
+        Log_AddFormatW(L"Image File Load Error : %s \n", fileName != nullptr ? fileName : L"");
+        return -1;
+    }
+    MOVIE_HANDLE_RECORD* record = Movie_GetRecord(movie);
+    bool rightHalfAlpha = record->OpenParam.AlphaInRightHalf != 0;
+    GRAPH_SETUP_PARAM& setup = param->SetupParam;
+    setup.ColorBitDepth = GetScreenBitDepth();
+    setup.EmptyGraphAlpha = 0;
+    setup.ChannelCount = 0;
+    setup.ChannelBitDepth = 0;
+    setup.UseColorKey = 0;
+    setup.CubeMap = 0;
+    setup.ManagedTexture = 0;
+    setup.ReservedField = 1;
+    setup.PlatformFormat = 0;
+    setup.MipLevels = 0;
+    setup.SpareFlag = 1;
+    // Theora movies are never platform-rendered 32-bit frames, so they draw as plain render targets.
+    if (!rightHalfAlpha && GraphicsState.Caps.ShadersAvailable) {
+        setup.RenderTarget = 1;
+        setup.RenderTargetAlpha = 0;
+        setup.RenderTargetFloat = 0;
+        setup.RenderTargetDepthBuffer = 0;
+        setup.RenderTargetMipCount = 0;
+        setup.RenderTargetChannelCount = 0;
+        setup.RenderTargetDepthBitDepth = 0;
+        setup.SampleCount = 0;
+        setup.SampleQuality = 0;
+    }
+    int graphWidth = rightHalfAlpha ? record->Width / 2 : record->Width;
+    if (Graphics_SetupGraphImage(&setup, graph, graphWidth, record->Height, 0, rightHalfAlpha ? 1 : 0, 0, 0, 0,
+                                 setup.MipLevels, onLoader) != 0) {
+        Log_AddFormatW(L"Graph Handle Setup Error : %s", fileName != nullptr ? fileName : L"");
+        Movie_DeleteHandle(movie);
+        return -1;
+    }
+    GRAPH_HANDLE* created = Graphics_GetGraphRecord(graph, 1);
+    created->SharedImage->MovieHandle = movie;
+    Movie_SetFrameCallback(movie, Graphics_UpdateGraphFromMovieFrame, graph);
+    return 0;
+}
+
+// ---- Public controls by graph handle
+
+int PlayGraphMovie(int graph, int playType, int resumeOnly)
+{
+    return WithGraphMovie(graph, -1, 0, [&](int movie) { return Movie_Play(movie, playType, resumeOnly); });
+}
+
+int PauseGraphMovie(int graph, int libraryPause)
+{
+    return WithGraphMovie(graph, -1, 0, [&](int movie) { return Movie_Pause(movie, libraryPause); });
+}
+
+int IsGraphMoviePlaying(int graph)
+{
+    return WithGraphMovie(graph, -1, 0, Movie_IsPlaying);
+}
+
+int SeekGraphMovieTime(int graph, int ms)
+{
+    return WithGraphMovie(graph, -1, 0, [&](int movie) { return Movie_SeekMs(movie, ms); });
+}
+
+int SeekGraphMovieFrame(int graph, int frame)
+{
+    return WithGraphMovie(graph, -1, 0, [&](int movie) { return Movie_SeekFrame(movie, frame); });
+}
+
+int GetGraphMovieTime(int graph)
+{
+    return WithGraphMovie(graph, -1, 0, Movie_GetCurrentTimeMs);
+}
+
+int GetGraphMovieFrame(int graph)
+{
+    return WithGraphMovie(graph, -1, 0, Movie_GetCurrentFrame);
+}
+
+int GetGraphMovieFrameCount(int graph)
+{
+    return WithGraphMovie(graph, -1, 0, Movie_GetTotalFrames);
+}
+
+int64_t GetGraphMovieFrameDuration(int graph)
+{
+    return WithGraphMovie<int64_t>(graph, -1, 0, Movie_GetFrameTimeUs);
+}
+
+int AdvanceGraphMovieFrames(int graph, int frames)
+{
+    return WithGraphMovie(graph, -1, 0, [&](int movie) { return Movie_AdvanceFrames(movie, frames); });
+}
+
+int SetGraphMovieRate(int graph, double rate)
+{
+    return WithGraphMovie(graph, -1, 0, [&](int movie) { return Movie_SetPlaybackRate(movie, rate); });
+}
+
+int SetGraphMovieVolume(int volume, int graph)
+{
+    return WithGraphMovie(graph, -1, 0, [&](int movie) { return Movie_SetVolume(volume, movie); });
+}
+
+// 0 to 255 onto the 0 to 10000 scale by the sound module's volume curve.
+int Graphics_LinearToMovieVolume(int volume)
+{
+    if (volume > 255) volume = 255;
+    if (volume <= 0) return 0;
+    double factor = SoundState.VolumeCurve ? 10.0 : 50.0;
+    float ratio = static_cast<float>(volume) / 255.0f;
+    return 10000 + static_cast<int>(std::log10(static_cast<double>(ratio)) * factor * 100.0);
+}
+
+int SetGraphMovieLinearVolume(int volume, int graph)
+{
+    return SetGraphMovieVolume(Graphics_LinearToMovieVolume(volume), graph);
+}
+
+BASEIMAGE* GetGraphMovieFrameImage(int graph, int* frameUpdated, int noImage)
+{
+    return WithGraphMovie<BASEIMAGE*>(graph, nullptr, nullptr, [&](int movie) {
+        return Movie_GetFrameBaseImage(movie, frameUpdated, noImage);
+    });
+}
+
+int GetGraphMovieFrameChangeTime(int graph)
+{
+    return WithGraphMovie(graph, -1, -1, [](int movie) {
+        MOVIE_HANDLE_RECORD* record = Movie_GetRecord(movie);
+        return record != nullptr ? static_cast<int>(record->LastFrameChangeUs / 1000) : -1;
+    });
+}
+
+void* GetGraphMovieArgbImage(int graph)
+{
+    GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
+    if (record == nullptr) return nullptr;
+    if (record->FullColorImage == nullptr) {
+        size_t bytes = static_cast<size_t>(record->Width) * 4 * static_cast<size_t>(record->Height);
+        record->FullColorImage = Memory_Alloc(bytes, HV_HERE);
+        if (record->FullColorImage == nullptr) {
+            Log_AddTextW(L"フルカラーの画像イメージデータを格納するメモリ領域を確保出来ませんでした。\n");
+            return nullptr;
+        }
+    }
+    int movieHandle = MovieOf(record);
+    if (movieHandle < 0) return record->FullColorImage;
+    MOVIE_HANDLE_RECORD* movie = Movie_GetRecord(movieHandle);
+    if (movie == nullptr || movie->ImageState == 1 || movie->CurrentFrameImage == nullptr) return nullptr;
+    // The current frame of a Theora movie is converted on request, playing or not.
+    if (movie->IsTheora) Theora_GetFrameBaseImage(movie->Decoder);
+    BaseImage_DescribeARGB8(&ArgbDescription.ColorData);
+    ArgbDescription.Width = record->Width;
+    ArgbDescription.Height = record->Height;
+    ArgbDescription.Pitch = record->Width * 4;
+    ArgbDescription.GraphData = record->FullColorImage;
+    FRAME_SOURCES sources = FrameSources(movie);
+    BaseImage_CopyRectTo(0, 0, record->Width, record->Height, 0, 0, &sources.Color, &ArgbDescription);
+    return record->FullColorImage;
+}
+
+// ---- Movie size queries
+
+int QueryMovieSizeW(const wchar_t* fileName, int* width, int* height)
+{
+    MOVIE_OPEN_PARAM param;
+    Movie_InitOpenParam(&param);
+    int movie = Movie_OpenFromFileOrMemory(-1, &param, fileName, nullptr, 0, width, height, 0, 1, 0);
+    if (movie < 0) return -1;
+    Movie_DeleteHandle(movie);
+    return 0;
+}
+
+int QueryMovieSizeFromMemory(const void* data, size_t size, int* width, int* height)
+{
+    if (data == nullptr) return -1;
+    MOVIE_OPEN_PARAM param;
+    Movie_InitOpenParam(&param);
+    int movie = Movie_OpenFromFileOrMemory(-1, &param, nullptr, data, size, width, height, 0, 1, 0);
+    if (movie < 0) return -1;
+    Movie_DeleteHandle(movie);
+    return 0;
+}
+
+int QueryMovieSize(const char* fileName, int* width, int* height)
+{
+    return CharCode_CallWithWide(fileName, [&](const wchar_t* name) { return QueryMovieSizeW(name, width, height); });
+}
+
+int QueryMovieSizeLen(const char* fileName, size_t length, int* width, int* height)
+{
+    return CharCode_CallWithWideLen(fileName, length,
+                                    [&](const wchar_t* name) { return QueryMovieSizeW(name, width, height); });
+}
+
+} // namespace Harvo

@@ -1,0 +1,352 @@
+// Movies on graphs: a graph made from an Ogg Theora file, drawn into a render
+// target and read back against the studio-range formula of the encoded
+// luminance; the picture inside a padded frame, right-half alpha, the controls
+// by graph handle, the linear volume and the size queries.
+#include "../Core/HvCoreTestSupport.h"
+#include "HvTestGraphs.h"
+#include "HvTestLibrary.h"
+#include "HvTheoraTestMovie.h"
+
+#include "Harvo.h"
+#include "HvGraphicsGraph.h"
+#include "HvSystem.h"
+#include "HvMovie.h"
+#include "HvSound.h"
+
+#include <cmath>
+
+using namespace Harvo;
+using namespace HarvoTest;
+
+namespace {
+
+// Drawn pixels stay within this many levels of the formula (codec loss and filtering).
+constexpr int PIXEL_TOLERANCE = 6;
+
+int StepLuminance(int frame)
+{
+    return 16 + (7 * frame) % 220;
+}
+
+// The grey a flat luminance with neutral chroma shows.
+int GreyOf(int luminance)
+{
+    int value = static_cast<int>(1.164 * (luminance - 16));
+    return value < 0 ? 0 : value > 255 ? 255 : value;
+}
+
+// The picture at 3, 2 of 101 x 75 inside 112 x 80, and a bright padding around it.
+uint8_t PaddedSample(int frame, int plane, int x, int y)
+{
+    if (plane != 0) return 128;
+    bool inside = x >= 3 && x < 104 && y >= 2 && y < 77;
+    return static_cast<uint8_t>(inside ? StepLuminance(frame) : 235);
+}
+
+uint8_t StepSample(int frame, int plane, int, int)
+{
+    return static_cast<uint8_t>(plane == 0 ? StepLuminance(frame) : 128);
+}
+
+// Left half grey 40 + 10 k, right half (the alpha) 200 - 20 k.
+uint8_t HalvesSample(int frame, int plane, int x, int)
+{
+    if (plane != 0) return 128;
+    return static_cast<uint8_t>(x < 32 ? 40 + 10 * frame : 200 - 20 * frame);
+}
+
+TEST_MOVIE Movie(TEST_SAMPLE sample, int frames)
+{
+    TEST_MOVIE movie;
+    movie.Frames = frames;
+    movie.Sample = sample;
+    movie.KeyframeEvery = 8;
+    return movie;
+}
+
+// A picture of 101 x 75 at 3, 2 inside a frame of 112 x 80.
+TEST_MOVIE PaddedMovie(TEST_SAMPLE sample, int frames)
+{
+    TEST_MOVIE movie = Movie(sample, frames);
+    movie.FrameWidth = 112;
+    movie.FrameHeight = 80;
+    movie.PictureWidth = 101;
+    movie.PictureHeight = 75;
+    movie.PictureX = 3;
+    movie.PictureY = 2;
+    return movie;
+}
+
+class GraphMovie : public StartedLibrary {
+protected:
+    // Graphs of movies take the screen's depth: 32 bits keep the pixel checks exact.
+    void SetUp() override
+    {
+        SetScreenMode(640, 480, 32, 60);
+        StartedLibrary::SetUp();
+    }
+    void TearDown() override
+    {
+        SetMovieAlphaInRightHalf(0);
+        SetMovieYuvGraphs(1);
+        DeleteFileW(Path.c_str());
+        StartedLibrary::TearDown();
+    }
+    int LoadMovieGraph(const TEST_MOVIE& movie)
+    {
+        if (!WriteFileBytes(Path, EncodeTestMovie(movie))) return -1;
+        return ReadGraphFromFileW(Path.c_str());
+    }
+    std::wstring Path = TestFolder() + L"\\graph movie.ogv";
+};
+
+// Counts the pixels of a locked graph whose colour channels stray from the
+// wanted grey, and whose alpha strays from the wanted alpha when one is given.
+int CountStrays(int graph, int width, int height, int grey, int alpha = -1)
+{
+    int pitch = 0;
+    void* pixels = nullptr;
+    const COLOR_FORMAT_DESC* format = nullptr;
+    if (LockGraphPixels(graph, &pitch, &pixels, &format, 0) != 0) return -1;
+    int strays = 0;
+    for (int y = 0; y < height; y++) {
+        const uint8_t* row = static_cast<const uint8_t*>(pixels) + y * pitch;
+        for (int x = 0; x < width; x++) {
+            const uint8_t* p = row + 4 * x;
+            bool wrong = std::abs(p[0] - grey) > PIXEL_TOLERANCE || std::abs(p[1] - grey) > PIXEL_TOLERANCE ||
+                         std::abs(p[2] - grey) > PIXEL_TOLERANCE;
+            if (alpha >= 0 && std::abs(p[3] - alpha) > PIXEL_TOLERANCE) wrong = true;
+            strays += wrong;
+        }
+    }
+    UnlockGraphPixels(graph);
+    return strays;
+}
+
+// Draws the graph into a fresh render target of its size and counts the strays there.
+int CountDrawnStrays(int graph, int grey)
+{
+    int width = 0, height = 0;
+    QueryGraphSize(graph, &width, &height);
+    int target = MakeRenderTarget(width, height);
+    if (target < 0) return -1;
+    SetDrawTargetScreen(target);
+    ClearDrawTarget(nullptr);
+    RenderGraph(0, 0, graph, 0);
+    SetDrawTargetScreen(-2);
+    int strays = CountStrays(target, width, height, grey);
+    DisposeGraph(target);
+    return strays;
+}
+
+TEST_F(GraphMovie, DrawnFramesShowTheEncodedLuminance)
+{
+    int graph = LoadMovieGraph(Movie(StepSample, 30));
+    ASSERT_GE(graph, 0);
+    int width = 0, height = 0;
+    QueryGraphSize(graph, &width, &height);
+    EXPECT_EQ(width, 64);
+    EXPECT_EQ(height, 48);
+    EXPECT_EQ(GetGraphMovieFrameCount(graph), 30);
+    EXPECT_EQ(CountDrawnStrays(graph, GreyOf(StepLuminance(0))), 0);
+    // Stepping a stopped movie, and wrapping at its end.
+    for (const auto& step : {std::pair<int, int>{5, 5}, {1, 6}, {20, 26}, {7, 3}}) {
+        EXPECT_EQ(AdvanceGraphMovieFrames(graph, step.first), 0);
+        EXPECT_EQ(GetGraphMovieFrame(graph), step.second);
+        EXPECT_EQ(CountDrawnStrays(graph, GreyOf(StepLuminance(step.second))), 0) << "frame " << step.second;
+    }
+    EXPECT_EQ(SeekGraphMovieFrame(graph, 12), 0);
+    EXPECT_EQ(CountDrawnStrays(graph, GreyOf(StepLuminance(12))), 0);
+    // The frame image hands the application the same frame.
+    int updated = -1;
+    const BASEIMAGE* image = GetGraphMovieFrameImage(graph, &updated, 0);
+    ASSERT_NE(image, nullptr);
+    const uint8_t* pixel = static_cast<const uint8_t*>(image->GraphData) + 10 * image->Pitch + 4 * 10;
+    EXPECT_NEAR(pixel[1], GreyOf(StepLuminance(12)), PIXEL_TOLERANCE);
+    const uint8_t* argb = static_cast<const uint8_t*>(GetGraphMovieArgbImage(graph));
+    ASSERT_NE(argb, nullptr);
+    EXPECT_NEAR(argb[(47 * 64 + 63) * 4], GreyOf(StepLuminance(12)), PIXEL_TOLERANCE);
+    EXPECT_EQ(argb[(47 * 64 + 63) * 4 + 3], 255);
+    // A frame converted for the application first still reaches the graph.
+    EXPECT_EQ(AdvanceGraphMovieFrames(graph, 2), 0);
+    argb = static_cast<const uint8_t*>(GetGraphMovieArgbImage(graph));
+    EXPECT_NEAR(argb[0], GreyOf(StepLuminance(14)), PIXEL_TOLERANCE);
+    EXPECT_EQ(CountDrawnStrays(graph, GreyOf(StepLuminance(14))), 0);
+    EXPECT_EQ(DisposeGraph(graph), 0);
+    EXPECT_EQ(HandleTypes[HANDLE_TYPE_MOVIE].Count, 0);
+}
+
+TEST_F(GraphMovie, MoviesOpenOnALoaderThread)
+{
+    System_SetAsyncLoadFlag(1);
+    int graph = LoadMovieGraph(Movie(StepSample, 10));
+    System_SetAsyncLoadFlag(0);
+    ASSERT_GE(graph, 0);
+    // Every call on the graph waits for its load; the movie then works as any other.
+    EXPECT_EQ(WaitHandleAsyncLoad(graph), 0);
+    EXPECT_EQ(GetGraphMovieFrameCount(graph), 10);
+    EXPECT_EQ(SeekGraphMovieFrame(graph, 6), 0);
+    EXPECT_EQ(CountDrawnStrays(graph, GreyOf(StepLuminance(6))), 0);
+    DisposeGraph(graph);
+}
+
+TEST_F(GraphMovie, ThePictureShowsNoPadding)
+{
+    int graph = LoadMovieGraph(PaddedMovie(PaddedSample, 6));
+    ASSERT_GE(graph, 0);
+    int width = 0, height = 0;
+    QueryGraphSize(graph, &width, &height);
+    EXPECT_EQ(width, 101);
+    EXPECT_EQ(height, 75);
+    // Away from the edges, which the codec blurs into the padding.
+    for (int frame : {0, 4}) {
+        SeekGraphMovieFrame(graph, frame);
+        int target = MakeRenderTarget(101, 75);
+        SetDrawTargetScreen(target);
+        ClearDrawTarget(nullptr);
+        RenderGraph(0, 0, graph, 0);
+        SetDrawTargetScreen(-2);
+        int pitch = 0;
+        void* pixels = nullptr;
+        const COLOR_FORMAT_DESC* format = nullptr;
+        ASSERT_EQ(LockGraphPixels(target, &pitch, &pixels, &format, 0), 0);
+        int strays = 0;
+        for (int y = 2; y < 73; y++) {
+            for (int x = 2; x < 99; x++) {
+                const uint8_t* p = static_cast<const uint8_t*>(pixels) + y * pitch + 4 * x;
+                strays += std::abs(p[1] - GreyOf(StepLuminance(frame))) > PIXEL_TOLERANCE;
+            }
+        }
+        UnlockGraphPixels(target);
+        DisposeGraph(target);
+        EXPECT_EQ(strays, 0) << "frame " << frame;
+    }
+    DisposeGraph(graph);
+}
+
+TEST_F(GraphMovie, TheRightHalfBecomesTheAlpha)
+{
+    // In device textures, then in a software image under the software renderer.
+    for (int hardware : {1, 0}) {
+        if (!hardware) {
+            EndLibrary();
+            SetUseHardware(0);
+            ASSERT_EQ(StartLibrary(), 0);
+        }
+        SetMovieAlphaInRightHalf(1);
+        int graph = LoadMovieGraph(Movie(HalvesSample, 4));
+        ASSERT_GE(graph, 0);
+        int width = 0, height = 0;
+        QueryGraphSize(graph, &width, &height);
+        EXPECT_EQ(width, 32);
+        EXPECT_EQ(height, 48);
+        for (int frame : {0, 3}) {
+            SeekGraphMovieFrame(graph, frame);
+            // Drawing refreshes the graph; the graph's own pixels carry the alpha.
+            RenderGraph(0, 0, graph, 1);
+            // Columns next to the middle blur across it.
+            EXPECT_EQ(CountStrays(graph, 28, 48, GreyOf(40 + 10 * frame), GreyOf(200 - 20 * frame)), 0)
+                << "hardware " << hardware << ", frame " << frame;
+        }
+        DisposeGraph(graph);
+    }
+    EndLibrary();
+    SetUseHardware(1);
+    ASSERT_EQ(StartLibrary(), 0);
+}
+
+TEST_F(GraphMovie, ControlsByGraphHandle)
+{
+    int graph = LoadMovieGraph(Movie(StepSample, 30));
+    ASSERT_GE(graph, 0);
+    int plain = MakeSolidGraph(8, 8, 1, 2, 3);
+    ASSERT_GE(plain, 0);
+    // A plain graph answers 0 and changes nothing; an invalid one -1.
+    for (int (*control)(int) : {+[](int g) { return PlayGraphMovie(g); }, +[](int g) { return PauseGraphMovie(g); },
+                                 IsGraphMoviePlaying, +[](int g) { return SeekGraphMovieTime(g, 100); },
+                                 +[](int g) { return SeekGraphMovieFrame(g, 1); }, GetGraphMovieTime,
+                                 GetGraphMovieFrame, GetGraphMovieFrameCount,
+                                 +[](int g) { return AdvanceGraphMovieFrames(g, 1); },
+                                 +[](int g) { return SetGraphMovieRate(g, 2.0); },
+                                 +[](int g) { return SetGraphMovieVolume(5000, g); },
+                                 +[](int g) { return SetGraphMovieLinearVolume(128, g); }}) {
+        EXPECT_EQ(control(plain), 0);
+        EXPECT_EQ(control(-5), -1);
+    }
+    EXPECT_EQ(GetGraphMovieFrameDuration(plain), 0);
+    EXPECT_EQ(GetGraphMovieFrameChangeTime(plain), -1);
+    EXPECT_EQ(GetGraphMovieFrameImage(plain), nullptr);
+
+    EXPECT_EQ(GetGraphMovieFrameDuration(graph), 33333);
+    EXPECT_EQ(SeekGraphMovieTime(graph, 500), 0);
+    EXPECT_EQ(GetGraphMovieFrame(graph), 15);
+    EXPECT_EQ(GetGraphMovieTime(graph), 500);
+    EXPECT_EQ(SeekGraphMovieTime(graph, 1000), -1);
+    EXPECT_EQ(PlayGraphMovie(graph, 3), 0);
+    EXPECT_EQ(IsGraphMoviePlaying(graph), 1);
+    EXPECT_EQ(AdvanceGraphMovieFrames(graph, 1), -1);
+    EXPECT_EQ(SetGraphMovieRate(graph, -2.0), -1);
+    EXPECT_EQ(PauseGraphMovie(graph), 0);
+    EXPECT_EQ(IsGraphMoviePlaying(graph), 0);
+    DisposeGraph(plain);
+    DisposeGraph(graph);
+}
+
+TEST(GraphMovieVolume, LinearVolumesFollowTheVolumeCurve)
+{
+    const struct {
+        int linear, steep, gentle;
+    } cases[] = {{255, 10000, 10000}, {300, 10000, 10000}, {0, 0, 0}, {-4, 0, 0}, {128, 8504, 9701}, {1, -2032, 7594}};
+    int saved = SoundState.VolumeCurve;
+    for (const auto& c : cases) {
+        SoundState.VolumeCurve = 0;
+        EXPECT_EQ(Graphics_LinearToMovieVolume(c.linear), c.steep) << c.linear;
+        SoundState.VolumeCurve = 1;
+        EXPECT_EQ(Graphics_LinearToMovieVolume(c.linear), c.gentle) << c.linear;
+    }
+    SoundState.VolumeCurve = saved;
+}
+
+TEST_F(GraphMovie, SizeQueries)
+{
+    std::vector<uint8_t> bytes = EncodeTestMovie(PaddedMovie(StepSample, 3));
+    ASSERT_TRUE(WriteFileBytes(Path, bytes));
+    std::string narrow(Path.begin(), Path.end());
+    const struct {
+        const char* form;
+        int (*query)(const std::wstring&, const std::vector<uint8_t>&, int*, int*);
+    } forms[] = {
+        {"W", [](const std::wstring& p, const std::vector<uint8_t>&, int* w, int* h) {
+             return QueryMovieSizeW(p.c_str(), w, h);
+         }},
+        {"narrow", [](const std::wstring& p, const std::vector<uint8_t>&, int* w, int* h) {
+             std::string n(p.begin(), p.end());
+             return QueryMovieSize(n.c_str(), w, h);
+         }},
+        {"Len", [](const std::wstring& p, const std::vector<uint8_t>&, int* w, int* h) {
+             std::string n(p.begin(), p.end());
+             n += "trailing";
+             return QueryMovieSizeLen(n.c_str(), p.size(), w, h);
+         }},
+        {"memory", [](const std::wstring&, const std::vector<uint8_t>& b, int* w, int* h) {
+             return QueryMovieSizeFromMemory(b.data(), b.size(), w, h);
+         }},
+    };
+    for (const auto& f : forms) {
+        int width = 0, height = 0;
+        EXPECT_EQ(f.query(Path, bytes, &width, &height), 0) << f.form;
+        EXPECT_EQ(width, 101) << f.form;
+        EXPECT_EQ(height, 75) << f.form;
+    }
+    EXPECT_EQ(HandleTypes[HANDLE_TYPE_MOVIE].Count, 0);
+    // A PNG is no movie, and a 600-character name names no file.
+    static const uint8_t png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    int width = -7, height = -7;
+    EXPECT_EQ(QueryMovieSizeFromMemory(png, sizeof(png), &width, &height), -1);
+    std::string longName(600, 'm');
+    EXPECT_EQ(QueryMovieSize(longName.c_str(), &width, &height), -1);
+    EXPECT_EQ(width, -7);
+    EXPECT_EQ(HandleTypes[HANDLE_TYPE_MOVIE].Count, 0);
+}
+
+} // namespace

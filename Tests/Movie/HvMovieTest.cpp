@@ -1,0 +1,369 @@
+// Movie handles on Ogg Theora movies encoded by the test: opening from memory
+// and from files, the frame clock driven by a clock of the test's own, play,
+// pause, seeks, loops and the end, and refused input.
+#include "../Core/HvCoreTestSupport.h"
+#include "HvTestLibrary.h"
+#include "HvTheoraTestMovie.h"
+
+#include "Harvo.h"
+#include "HvMemory.h"
+#include "HvMovie.h"
+#include "HvUseCLibOgg.h"
+#include "HvWinAPI.h"
+
+using namespace Harvo;
+using namespace HarvoTest;
+
+namespace {
+
+// Flat frames come back within this many levels of the encoded value.
+constexpr int CODEC_TOLERANCE = 2;
+
+int StepLuminance(int frame)
+{
+    return 16 + (7 * frame) % 220;
+}
+
+uint8_t StepSample(int frame, int plane, int, int)
+{
+    return static_cast<uint8_t>(plane == 0 ? StepLuminance(frame) : 128);
+}
+
+TEST_MOVIE StepMovie(uint32_t numerator, uint32_t denominator, int frames)
+{
+    TEST_MOVIE movie;
+    movie.FpsNumerator = numerator;
+    movie.FpsDenominator = denominator;
+    movie.Frames = frames;
+    movie.KeyframeEvery = 30;
+    movie.PagePerPacket = false;
+    movie.Sample = StepSample;
+    return movie;
+}
+
+// The test's clock: the frame clock reads it instead of the real one.
+int64_t FakeNow = 0;
+
+int64_t FakeClock()
+{
+    return FakeNow;
+}
+
+class Movie : public StartedLibrary {
+protected:
+    void SetUp() override
+    {
+        StartedLibrary::SetUp();
+        FakeNow = 1000000;
+        Movie_MicrosecondClock = FakeClock;
+    }
+    void TearDown() override
+    {
+        Movie_MicrosecondClock = System_GetMicrosecondClock;
+        StartedLibrary::TearDown();
+    }
+    int OpenMemory(const std::vector<uint8_t>& bytes, int* width = nullptr, int* height = nullptr)
+    {
+        MOVIE_OPEN_PARAM param;
+        Movie_InitOpenParam(&param);
+        return Movie_OpenFromFileOrMemory(-1, &param, nullptr, bytes.data(), bytes.size(), width, height, 0, 0, 0);
+    }
+};
+
+// The mean luminance of the frame the movie shows now, from its decoder's stock.
+double ShownLuminance(int movie)
+{
+    MOVIE_HANDLE_RECORD* record = Movie_GetRecord(movie);
+    THEORA_DECODER* d = record->Decoder;
+    Theora_GetFrameBaseImage(d);
+    for (int i = 0; i < d->FrameStockCount; i++) {
+        const THEORA_FRAME_STOCK_ENTRY& e = d->FrameStock[i];
+        if (!e.Valid || e.DataFrame != d->CurrentDataFrame) continue;
+        double sum = 0;
+        for (int y = 0; y < e.LuminanceHeight; y++) {
+            for (int x = 0; x < e.LuminanceWidth; x++) sum += e.LuminancePlane[y * e.LuminancePitch + x];
+        }
+        return sum / (e.LuminanceWidth * e.LuminanceHeight);
+    }
+    return -1;
+}
+
+// Moves the test's clock and asks for the frame due then.
+int FrameAfter(int movie, int64_t microseconds)
+{
+    FakeNow += microseconds;
+    return Movie_GetCurrentFrame(movie);
+}
+
+TEST_F(Movie, OpeningReportsSizeLengthAndTheFirstFrame)
+{
+    const struct {
+        uint32_t numerator, denominator;
+        int frames, totalMs;
+    } cases[] = {{30, 1, 300, 10000}, {25, 1, 251, 10040}, {24000, 1001, 240, 10009}, {30000, 1001, 300, 10010}};
+    std::wstring path = TestFolder() + L"\\movie.ogv";
+    for (const auto& c : cases) {
+        std::vector<uint8_t> bytes = EncodeTestMovie(StepMovie(c.numerator, c.denominator, c.frames));
+        ASSERT_TRUE(WriteFileBytes(path, bytes));
+        int memory = OpenMemory(bytes);
+        int width = 0, height = 0;
+        int file = Movie_OpenFile(path.c_str(), &width, &height, 0);
+        for (int movie : {memory, file}) {
+            ASSERT_NE(movie, -1) << c.numerator << "/" << c.denominator;
+            MOVIE_HANDLE_RECORD* record = Movie_GetRecord(movie);
+            EXPECT_EQ(record->TotalTimeMs, c.totalMs);
+            EXPECT_EQ(Movie_GetTotalFrames(movie), c.frames);
+            EXPECT_EQ(Movie_GetFrameTimeUs(movie), static_cast<int64_t>(1000000.0 * c.denominator / c.numerator));
+            EXPECT_EQ(Movie_IsPlaying(movie), 0);
+            EXPECT_EQ(Movie_GetCurrentFrame(movie), 0);
+            EXPECT_NEAR(ShownLuminance(movie), StepLuminance(0), CODEC_TOLERANCE);
+        }
+        EXPECT_EQ(Movie_GetRecord(memory)->StreamIsMemory, 1);
+        EXPECT_EQ(Movie_GetRecord(file)->StreamIsMemory, 0);
+        EXPECT_EQ(width, 64);
+        EXPECT_EQ(height, 48);
+        EXPECT_EQ(Movie_DeleteHandle(memory), 0);
+        EXPECT_EQ(Movie_DeleteHandle(file), 0);
+        EXPECT_EQ(Movie_GetRecord(file), nullptr);
+    }
+    DeleteFileW(path.c_str());
+
+    // The picture size, not the encoded frame size.
+    TEST_MOVIE offset = StepMovie(30, 1, 4);
+    offset.FrameWidth = 112;
+    offset.FrameHeight = 80;
+    offset.PictureWidth = 101;
+    offset.PictureHeight = 75;
+    offset.PictureX = 3;
+    offset.PictureY = 2;
+    int width = 0, height = 0;
+    int movie = OpenMemory(EncodeTestMovie(offset), &width, &height);
+    ASSERT_NE(movie, -1);
+    EXPECT_EQ(width, 101);
+    EXPECT_EQ(height, 75);
+    Movie_DeleteHandle(movie);
+}
+
+TEST_F(Movie, EachMovieKeepsItsOwnDecoder)
+{
+    std::vector<uint8_t> bytes = EncodeTestMovie(StepMovie(30, 1, 40));
+    int first = OpenMemory(bytes);
+    int second = OpenMemory(bytes);
+    ASSERT_NE(first, -1);
+    ASSERT_NE(second, -1);
+    Movie_SeekFrame(first, 10);
+    Movie_SeekFrame(second, 20);
+    EXPECT_EQ(Movie_DeleteHandle(first), 0);
+    EXPECT_EQ(Movie_MarkSurfaceLost(first), -1);
+    // A lost device surface only marks the decoder; its frames go on as before.
+    EXPECT_EQ(Movie_MarkSurfaceLost(second), 0);
+    EXPECT_EQ(Movie_GetRecord(second)->Decoder->SurfaceLost, 1);
+    for (int frame : {25, 3, 39}) {
+        EXPECT_EQ(Movie_SeekFrame(second, frame), 0);
+        EXPECT_EQ(Movie_GetCurrentFrame(second), frame);
+        EXPECT_NEAR(ShownLuminance(second), StepLuminance(frame), CODEC_TOLERANCE);
+    }
+    EXPECT_EQ(Movie_DeleteHandle(second), 0);
+}
+
+TEST_F(Movie, TheHundredAndFirstOpenFails)
+{
+    TEST_MOVIE tiny = StepMovie(30, 1, 2);
+    tiny.FrameWidth = tiny.PictureWidth = 16;
+    tiny.FrameHeight = tiny.PictureHeight = 16;
+    std::vector<uint8_t> bytes = EncodeTestMovie(tiny);
+    std::vector<int> movies;
+    for (int i = 0; i < MOVIE_HANDLE_MAX; i++) movies.push_back(OpenMemory(bytes));
+    for (int movie : movies) EXPECT_NE(movie, -1);
+    EXPECT_EQ(OpenMemory(bytes), -1);
+    for (int movie : movies) Movie_DeleteHandle(movie);
+    int again = OpenMemory(bytes);
+    EXPECT_NE(again, -1);
+    Movie_DeleteHandle(again);
+}
+
+HANDLE WINAPI RefuseThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE, LPVOID, DWORD, LPDWORD)
+{
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+}
+
+TEST_F(Movie, RefusedInputLeavesNothingBehind)
+{
+    std::vector<uint8_t> good = EncodeTestMovie(StepMovie(30, 1, 4));
+    TEST_MOVIE headersOnly = StepMovie(30, 1, 4);
+    headersOnly.HeadersOnly = true;
+    size_t headers = EncodeTestMovie(headersOnly).size();
+    TEST_MOVIE stillRate = StepMovie(30, 1, 4);
+    stillRate.ZeroFrameRate = true;
+    std::vector<uint8_t> notOgg = good;
+    notOgg[0] = 'P';
+    std::wstring empty = TestFolder() + L"\\empty.ogv";
+    ASSERT_TRUE(WriteFileBytes(empty, {}));
+    const std::string memoryLine = Utf8(L"ムービーファイルオープン処理時に失敗しました");
+    const std::string fileLine = Utf8(L"ムービーファイルオープン処理時にエラーが発生しました");
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const wchar_t* file;
+    } cases[] = {
+        {"truncated headers", std::vector<uint8_t>(good.begin(), good.begin() + headers - 10), nullptr},
+        {"memory that is not Ogg", notOgg, nullptr},
+        {"frame rate 0", EncodeTestMovie(stillRate), nullptr},
+        {"no pictures", EncodeTestMovie(headersOnly), nullptr},
+        {"a 0-byte file", {}, empty.c_str()},
+        {"a missing file", {}, L"no such movie.ogv"},
+    };
+    int blocks = Memory_GetAllocCount();
+    int handles = HandleTypes[HANDLE_TYPE_MOVIE].Count;
+    for (const auto& c : cases) {
+        LogCapture log(L"MovieLog.txt");
+        int movie = c.file != nullptr ? Movie_OpenFile(c.file, nullptr, nullptr, 0) : OpenMemory(c.bytes);
+        EXPECT_EQ(movie, -1) << c.name;
+        std::string text = log.Text();
+        EXPECT_EQ(CountOccurrences(text, "\n"), 1u) << c.name << ": " << text;
+        EXPECT_EQ(CountOccurrences(text, c.file != nullptr ? fileLine : memoryLine), 1u) << c.name << ": " << text;
+        EXPECT_EQ(HandleTypes[HANDLE_TYPE_MOVIE].Count, handles) << c.name;
+        EXPECT_EQ(Memory_GetAllocCount(), blocks) << c.name;
+    }
+    DeleteFileW(empty.c_str());
+
+    // A decoding thread that cannot be made: its own line, then the open's.
+    auto createThread = WinAPI.CreateThread;
+    WinAPI.CreateThread = RefuseThread;
+    {
+        LogCapture log(L"MovieLog.txt");
+        EXPECT_EQ(OpenMemory(good), -1);
+        WinAPI.CreateThread = createThread;
+        std::string text = log.Text();
+        EXPECT_EQ(CountOccurrences(text, Utf8(L"Theora ムービーデコード用スレッドの作成に失敗しました")), 1u) << text;
+        EXPECT_EQ(CountOccurrences(text, memoryLine), 1u) << text;
+    }
+    WinAPI.CreateThread = createThread;
+    EXPECT_EQ(HandleTypes[HANDLE_TYPE_MOVIE].Count, handles);
+    EXPECT_EQ(Memory_GetAllocCount(), blocks);
+}
+
+TEST_F(Movie, TheClockShowsTheFrameDueNow)
+{
+    int movie = OpenMemory(EncodeTestMovie(StepMovie(30, 1, 300)));
+    ASSERT_NE(movie, -1);
+    ASSERT_EQ(Movie_Play(movie, 1, 0), 0);
+    EXPECT_EQ(Movie_IsPlaying(movie), 1);
+    // Frame k begins at truncate(k x 65536000000 / truncate(30 x 65536)) microseconds.
+    EXPECT_EQ(FrameAfter(movie, 33333), 0);
+    EXPECT_EQ(FrameAfter(movie, 1), 1);
+    EXPECT_NEAR(ShownLuminance(movie), StepLuminance(1), CODEC_TOLERANCE);
+    EXPECT_EQ(FrameAfter(movie, 200000), 7);
+    EXPECT_EQ(Movie_GetCurrentTimeMs(movie), 233);
+    EXPECT_NEAR(ShownLuminance(movie), StepLuminance(7), CODEC_TOLERANCE);
+    EXPECT_EQ(Movie_AdvanceFrames(movie, 1), -1);
+
+    // Rates scale the wall clock: half speed, double speed, and standing still.
+    const struct {
+        double rate;
+        int64_t wall;
+        int frame;
+    } rates[] = {{0.5, 2000000, 37}, {2.0, 1000000, 97}, {0.0, 5000000, 97}, {1.0, 100000, 100}};
+    for (const auto& r : rates) {
+        EXPECT_EQ(Movie_SetPlaybackRate(movie, r.rate), 0);
+        EXPECT_EQ(FrameAfter(movie, r.wall), r.frame) << "rate " << r.rate;
+    }
+    EXPECT_EQ(Movie_SetPlaybackRate(movie, -1.0), -1);
+    EXPECT_EQ(Movie_GetRecord(movie)->PlaybackRate, 1.0);
+    EXPECT_EQ(FrameAfter(movie, 33334), 101);
+
+    // A pause stands the clock; playing again starts at the shown frame's beginning.
+    EXPECT_EQ(Movie_Pause(movie, 0), 0);
+    EXPECT_EQ(Movie_IsPlaying(movie), 0);
+    EXPECT_EQ(FrameAfter(movie, 5000000), 101);
+    EXPECT_EQ(Movie_AdvanceFrames(movie, 2), 0);
+    EXPECT_EQ(Movie_GetCurrentFrame(movie), 103);
+    EXPECT_NEAR(ShownLuminance(movie), StepLuminance(103), CODEC_TOLERANCE);
+    EXPECT_EQ(Movie_Play(movie, -1, 0), 0);
+    EXPECT_EQ(FrameAfter(movie, 33333), 103);
+    EXPECT_EQ(FrameAfter(movie, 1), 104);
+    Movie_DeleteHandle(movie);
+
+    // 30000/1001 frames per second: 1 s of movie time is frame 29.
+    movie = OpenMemory(EncodeTestMovie(StepMovie(30000, 1001, 60)));
+    ASSERT_NE(movie, -1);
+    Movie_Play(movie, 1, 0);
+    EXPECT_EQ(FrameAfter(movie, 999999), 29);
+    EXPECT_EQ(FrameAfter(movie, 1), 29);
+    // Frame 30 begins at 30 x 65536000000 / 1964115 = 1001000.45 microseconds.
+    EXPECT_EQ(FrameAfter(movie, 1000), 29);
+    EXPECT_EQ(FrameAfter(movie, 1), 30);
+    Movie_DeleteHandle(movie);
+}
+
+TEST_F(Movie, SeeksLoopsAndTheEnd)
+{
+    int movie = OpenMemory(EncodeTestMovie(StepMovie(30, 1, 300)));
+    ASSERT_NE(movie, -1);
+    MOVIE_HANDLE_RECORD* record = Movie_GetRecord(movie);
+    EXPECT_EQ(Movie_SeekMs(movie, 10000), -1);
+    EXPECT_EQ(Movie_SeekMs(movie, 9999), 0);
+    EXPECT_EQ(Movie_GetCurrentFrame(movie), 299);
+    EXPECT_EQ(Movie_SeekFrame(movie, 300), -1);
+    EXPECT_EQ(Movie_GetCurrentFrame(movie), 299);
+    EXPECT_EQ(Movie_SeekMs(movie, 5010), 0);
+    EXPECT_EQ(Movie_GetCurrentFrame(movie), 150);
+    EXPECT_NEAR(static_cast<double>(record->ElapsedUs), 5000000, 1);
+    EXPECT_NEAR(ShownLuminance(movie), StepLuminance(150), CODEC_TOLERANCE);
+
+    // Looping: 10.5 s of movie time is frame 315 mod 300.
+    EXPECT_EQ(Movie_SeekFrame(movie, 0), 0);
+    Movie_Play(movie, 3, 0);
+    EXPECT_EQ(FrameAfter(movie, 9900000), 297);
+    EXPECT_EQ(FrameAfter(movie, 600000), 15);
+    EXPECT_NEAR(ShownLuminance(movie), StepLuminance(15), CODEC_TOLERANCE);
+    // Playing while playing changes nothing, not even the play type.
+    EXPECT_EQ(Movie_Play(movie, 1, 0), 0);
+    EXPECT_EQ(record->PlayType, 3);
+    Movie_Pause(movie, 0);
+
+    // Once: held at the last frame, and ended by the refresh that finds it there.
+    Movie_SeekFrame(movie, 290);
+    Movie_Play(movie, 1, 0);
+    EXPECT_EQ(FrameAfter(movie, 400000), 299);
+    EXPECT_EQ(Movie_IsPlaying(movie), 1);
+    EXPECT_EQ(FrameAfter(movie, 400000), 299);
+    EXPECT_EQ(Movie_IsPlaying(movie), 0);
+    EXPECT_EQ(record->ClockStopped, 1);
+    Movie_DeleteHandle(movie);
+}
+
+TEST_F(Movie, TheLibraryPausesAndResumesOnlyWhatItPaused)
+{
+    std::vector<uint8_t> bytes = EncodeTestMovie(StepMovie(30, 1, 60));
+    int own = OpenMemory(bytes);
+    int library = OpenMemory(bytes);
+    ASSERT_NE(own, -1);
+    ASSERT_NE(library, -1);
+    Movie_Play(own, 1, 0);
+    Movie_Play(library, 1, 0);
+    Movie_Pause(own, 0);
+    EXPECT_EQ(Movie_PauseAll(), 0);
+    EXPECT_EQ(Movie_IsPlaying(library), 1);
+    EXPECT_EQ(FrameAfter(library, 500000), 0);
+    EXPECT_EQ(Movie_ResumeAll(), 0);
+    EXPECT_EQ(Movie_IsPlaying(own), 0);
+    EXPECT_EQ(Movie_IsPlaying(library), 1);
+    EXPECT_EQ(FrameAfter(library, 500000), 15);
+    EXPECT_EQ(Movie_GetCurrentFrame(own), 0);
+
+    // The frame-changed flag is reported once per change.
+    int updated = -1;
+    EXPECT_NE(Movie_GetFrameBaseImage(library, &updated, 0), nullptr);
+    EXPECT_EQ(updated, 1);
+    EXPECT_NE(Movie_GetFrameBaseImage(library, &updated, 0), nullptr);
+    EXPECT_EQ(updated, 0);
+    EXPECT_EQ(Movie_GetFrameBaseImage(library, &updated, 1), nullptr);
+    Movie_DeleteHandle(own);
+    Movie_DeleteHandle(library);
+    EXPECT_EQ(Movie_GetFrameBaseImage(library, &updated, 0), nullptr);
+    EXPECT_EQ(Movie_Play(library, 1, 0), -1);
+}
+
+} // namespace

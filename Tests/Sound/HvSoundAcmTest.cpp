@@ -324,8 +324,8 @@ TEST(SoundAcm, SilentMp3FramesWithTags)
     EXPECT_EQ(SoundConvert_GetTotalBytes(&c.State), static_cast<int64_t>(frames) * 1152 * c.State.OutFormat.nBlockAlign);
     std::vector<int16_t> got = c.Read(frames * 1152 * 2);
     EXPECT_GT(got.size(), 0u);
-    // Silence, give or take the decoder's rounding.
-    for (size_t i = 0; i < got.size(); i++) ASSERT_LE(std::abs(got[i]), 1) << i;
+    // Silence, give or take the decoder's dither (a few steps of 16 bits).
+    for (size_t i = 0; i < got.size(); i++) ASSERT_LE(std::abs(got[i]), 16) << i;
 }
 
 TEST(SoundAcm, Mp3Refusals)

@@ -177,14 +177,9 @@ int KernelWeight(int64_t t)
     return s * v2 / 16384;
 }
 
-void ResampleFloat(const SOFTSOUND_HANDLE_RECORD* from, SOFTSOUND_HANDLE_RECORD* to)
+template <int CHANNELS>
+void ResampleChannels(const float* in, int64_t n, float* out, int64_t m)
 {
-    int64_t n = from->SampleCount, m = to->SampleCount;
-    int channels = from->Format.nChannels;
-    float* out = static_cast<float*>(to->Data);
-    Memory_Fill(out, 0, static_cast<size_t>(m) * channels * sizeof(float));
-    if (channels != 1 && channels != 2) return;
-    const float* in = static_cast<const float*>(from->Data);
     int64_t position = 0, fraction = 0;
     for (int64_t i = 0; i < m; i++) {
         fraction += n;
@@ -196,15 +191,27 @@ void ResampleFloat(const SOFTSOUND_HANDLE_RECORD* from, SOFTSOUND_HANDLE_RECORD*
         first = first < 0 ? 0 : first >= n ? n - 1 : first;
         last = last < 0 ? 0 : last >= n ? n - 1 : last;
         int64_t t = position * 128 + fraction * 128 / m - first * 128;
-        float left = 0.0f, right = 0.0f;
+        float sum[CHANNELS] = {};
         for (int64_t k = first; k <= last; k++, t -= 128) {
             float c = static_cast<float>(KernelWeight(t));
-            left += in[k * channels] * c / 16384.0f;
-            if (channels == 2) right += in[k * 2 + 1] * c / 16384.0f;
+            for (int ch = 0; ch < CHANNELS; ch++) sum[ch] += in[k * CHANNELS + ch] * c / 16384.0f;
         }
-        out[i * channels] = left;
-        if (channels == 2) out[i * 2 + 1] = right;
+        for (int ch = 0; ch < CHANNELS; ch++) out[i * CHANNELS + ch] = sum[ch];
     }
+}
+
+void ResampleFloat(const SOFTSOUND_HANDLE_RECORD* from, SOFTSOUND_HANDLE_RECORD* to)
+{
+    int64_t n = from->SampleCount, m = to->SampleCount;
+    int channels = from->Format.nChannels;
+    float* out = static_cast<float*>(to->Data);
+    const float* in = static_cast<const float*>(from->Data);
+    if (channels == 1)
+        ResampleChannels<1>(in, n, out, m);
+    else if (channels == 2)
+        ResampleChannels<2>(in, n, out, m);
+    else
+        Memory_Fill(out, 0, static_cast<size_t>(m) * channels * sizeof(float));
 }
 
 // A float soft sound made at once (not on a loader thread), or -1.

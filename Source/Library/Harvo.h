@@ -27,3 +27,4 @@
 #include "Public/HarvoSoftSound.h"
 #include "Public/HarvoMovie.h"
 #include "Public/HarvoModel.h"
+#include "Public/HarvoNetwork.h"

@@ -26,6 +26,7 @@
 #include "Public/HarvoInput.h"
 #include "Public/HarvoKeyInput.h"
 #include "Public/HarvoSound.h"
+#include "Public/HarvoSoftSound.h"
 #include "Public/HarvoMovie.h"
 #include "Public/HarvoModel.h"
 #include "Public/HarvoNetwork.h"

@@ -11,6 +11,7 @@
 #include "HvGraphics.h"
 #include "HvLog.h"
 #include "HvMemory.h"
+#include "HvSoundConvert.h"
 #include "HvSystem.h"
 #include "HvThread.h"
 
@@ -136,5 +137,18 @@ int BaseImage_CreateWicFactory()
 int BaseImage_ReleaseWicFactory() { return 0; }
 int BaseImage_DecodeWic(DATA_STREAM*, BASEIMAGE*, int) { return -1; }
 int BaseImageWin_DrawDibTo24(const BITMAPINFO*, const void*, int, int, void**, int*) { return -1; }
+
+// No Audio Compression Manager: its back-end refuses every stream.
+int SoundConvert_LoadAcm() { return -1; }
+int SoundConvert_UnloadAcm() { return 0; }
+int SoundConvert_AcmSetupWave(SOUND_CONVERT_STATE*) { return -1; }
+int SoundConvert_AcmSetupMp3(SOUND_CONVERT_STATE*) { return -1; }
+int SoundConvert_AcmDecodeStep(SOUND_CONVERT_STATE*) { return -1; }
+int SoundConvert_AcmSeek(SOUND_CONVERT_STATE*, uint64_t) { return -1; }
+int64_t SoundConvert_AcmGetTotalBytes(SOUND_CONVERT_STATE*) { return -1; }
+void SoundConvert_AcmRelease(SOUND_CONVERT_STATE*) {}
+extern const SOUND_CONVERT_OPS SoundConvertAcmOps = {SoundConvert_AcmSetupWave, SoundConvert_AcmDecodeStep,
+                                                     SoundConvert_AcmSeek, SoundConvert_AcmGetTotalBytes, nullptr,
+                                                     SoundConvert_AcmRelease};
 
 } // namespace Harvo

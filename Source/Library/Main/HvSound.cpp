@@ -130,7 +130,7 @@ int Sound_OnSoftSoundTerminate(HANDLE_HEADER* block)
     }
     RingBuffer_Terminate(&record->Ring);
     if (record->Buffer.Valid) SoundBuffer_Release(&record->Buffer);
-    if (record->PlayerLinked) Handle_ListRemoveNode(&record->PlayerNode);
+    if (record->PlayerLinked) Handle_ListRemoveNode(&record->PlayerListNode);
     record->PlayerLinked = 0;
     return 0;
 }
@@ -140,15 +140,21 @@ void Sound_OnMusicHandleInit(HANDLE_HEADER* block)
     reinterpret_cast<MUSIC_HANDLE_RECORD*>(block)->Volume = 255;
 }
 
-// The MIDI data is wiped before it is freed.
+// A playing handle is stopped first; the MIDI data is wiped before it is freed.
 int Sound_OnMusicHandleTerminate(HANDLE_HEADER* block)
 {
     MUSIC_HANDLE_RECORD* record = reinterpret_cast<MUSIC_HANDLE_RECORD*>(block);
-    if (record->MidiData != nullptr) {
-        Memory_Fill(record->MidiData, 0, static_cast<size_t>(record->MidiSize));
-        Memory_Free(record->MidiData);
+    if (MusicState.PlayingHandle == block->Handle) {
+        MusicState.Loop = 0;
+        Music_Platform_Stop(record);
+        MusicState.PlayingHandle = 0;
     }
-    record->MidiData = nullptr;
+    if (record->Segment != nullptr && Music_Platform_ReleaseSegment(record) < 0) return -1;
+    if (record->Data != nullptr) {
+        Memory_Fill(record->Data, 0, static_cast<size_t>(record->DataSize));
+        Memory_Free(record->Data);
+    }
+    record->Data = nullptr;
     return 0;
 }
 
@@ -301,6 +307,7 @@ int Sound_InitializeSystem()
         s.SelfMixing.PendingMix = 0;
     }
     Sound_ResetLimiter();
+    if (Sound_CreateBeepBuffers() < 0) return FailStartUp();
     return 0;
 }
 
@@ -311,6 +318,7 @@ int Sound_TerminateSystem()
     if (!s.LocksMade) return 0;
     Log_AddTextW(L"サウンド関連の終了処理... ");
     Sound_Platform_StopStreamThread();
+    Sound_EndBeep();
     Sound_EndSoundCapture();
     DeleteAllSoundHandles();
     DeleteAllSoftSounds();
@@ -318,6 +326,7 @@ int Sound_TerminateSystem()
     DeleteAllMusicHandles();
     Handle_UnregisterType(HANDLE_TYPE_SOUND);
     Handle_UnregisterType(HANDLE_TYPE_SOFTSOUND);
+    Sound_FreeSpectrumTables();
     Handle_UnregisterType(HANDLE_TYPE_MUSIC);
     if (Sound_Platform_EndOutput() < 0) return -1;
     DeleteLocks();
@@ -358,10 +367,16 @@ int DeleteAllMusicHandles()
 
 // ---- Per-frame and per-tick keeping ----------------------------------------------------------
 
-// Soft-sound players are refilled here once they exist.
+// Refills every playing player, newest first; the caller holds the "SoftSound" type lock.
 int Sound_ProcessSoftSoundPlayers()
 {
-    return Sound_Platform_IsOutputReady() ? 0 : -1;
+    if (!Sound_Platform_IsOutputReady()) return -1;
+    SOUND_MODULE_STATE& s = SoundState;
+    for (HANDLE_LIST_NODE* node = s.PlayerHead.Next; node != &s.PlayerTail; node = node->Next) {
+        SOFTSOUND_HANDLE_RECORD* player = static_cast<SOFTSOUND_HANDLE_RECORD*>(node->Data);
+        if (player->PlayerPlaying) Sound_RefillSoftSoundPlayer(player);
+    }
+    return 0;
 }
 
 // Drops the 3D handles none of whose buffers plays or keeps a reverb tail.
@@ -407,10 +422,14 @@ int Sound_DeleteStoppedAutoDeleteSounds()
     return 0;
 }
 
-// Music handles get their MIDI updates here once MIDI playback exists.
+// DirectMusic's playing state of every music handle.
 int Sound_UpdateMusicPlayback()
 {
-    return Sound_Platform_IsOutputReady() ? 0 : -1;
+    if (!Sound_Platform_IsOutputReady()) return -1;
+    if (SoundState.MidiPlayMode == 0 || MusicState.PlayingHandle == 0) return 0;
+    MUSIC_HANDLE_RECORD* music = Music_GetRecord(MusicState.PlayingHandle, 1);
+    if (music != nullptr && music->Playing) Music_Platform_Update(music);
+    return 0;
 }
 
 int Sound_HandleOutputDeviceChange()
@@ -454,17 +473,6 @@ int Sound_SuspendSoftSoundPlayers(int pause)
         if (playing) SoundBuffer_Halt(buffer, 1);
     }
     Thread_LeaveLock(lock);
-    return 0;
-}
-
-int Sound_StopBackgroundMusic()
-{
-    return 0;
-}
-
-// MIDI notifications are answered once MCI playback exists.
-int Sound_Platform_OnMciNotify()
-{
     return 0;
 }
 

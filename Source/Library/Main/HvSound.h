@@ -9,6 +9,7 @@
 #include "HvRingBuffer.h"
 #include "HvSoundConvert.h"
 #include "Public/HarvoMath.h"
+#include "Public/HarvoSoftSound.h"
 #include "Public/HarvoSound.h"
 
 namespace Harvo {
@@ -244,28 +245,76 @@ struct SOFTSOUND_HANDLE_RECORD {
     HANDLE_HEADER Header;
     int IsPlayer;
     WAVEFORMATEX Format;
-    int64_t FrameCount;
+    // ---- Plain soft sounds: frames and their interleaved samples.
+    int64_t SampleCount;
     void* Data;
-    int QueuedFrames;
-    RING_BUFFER Ring;
-    SOUND_BUFFER_RECORD Buffer;
-    int PlayerPlaying;
+    // ---- Players (HvSoundSoftPlayer.cpp).
+    HANDLE_LIST_NODE PlayerListNode;
     int PlayerLinked;
-    HANDLE_LIST_NODE PlayerNode;
+    // Frames queued in Ring and not yet written into Buffer.
+    int StockedSamples;
+    RING_BUFFER Ring;
     int Suspended;
     int WasPlaying;
+    // One second, looping; the byte counts below are whole frames.
+    SOUND_BUFFER_RECORD Buffer;
+    int BufferBytes;
+    int WritePos;
+    // Where the silence after the last real frame begins; -1 when none is pending.
+    int SilenceStart;
+    int SilencePlayCursor;
+    // 1 once the play cursor has passed SilenceStart.
+    int PlayedOut;
+    int LeadBytes;
+    int PlayerPlaying;
 };
 
 struct MUSIC_HANDLE_RECORD {
     HANDLE_HEADER Header;
-    int Volume;
+    // 1 while it plays on DirectMusic; SeenPlaying once DirectMusic has reported it playing.
     int Playing;
     int SeenPlaying;
-    void* MidiData;
-    int MidiSize;
+    int Volume;
+    // The library's copy of the MIDI file.
+    void* Data;
+    uint64_t DataSize;
+    // Milliseconds of the DirectMusic performance clock at the last play.
+    int StartTime;
+    // The DirectMusic segment made from Data; null in MCI mode.
+    void* Segment;
 };
 
+// The background music and the MIDI layer's play state (HvSoundMusic.cpp, Windows/HvSoundMidiWin.cpp).
+struct MUSIC_STATE {
+    int PlayingHandle;
+    int MciPlaying;
+    int Loop;
+    // 0 = none; BackgroundIsSound 1 when it is a sound handle, else a music handle.
+    int BackgroundHandle;
+    int BackgroundIsSound;
+};
+
+extern MUSIC_STATE MusicState;
+
 // ---- Module state -----------------------------------------------------------------
+
+// One of the beep's three rotating buffers: half a second of 16-bit mono at 44100 Hz.
+struct BEEP_SLOT {
+    SOUND_BUFFER_RECORD Buffer;
+    int WritePos;
+    int Phase;
+    int Period;
+    int16_t* Wave;
+    int WaveBytes;
+    int UnmutePending;
+    int UnmuteTime;
+    int StopPending;
+    int StopTime;
+};
+
+constexpr int BEEP_SLOT_COUNT = 3;
+constexpr int BEEP_BUFFER_FRAMES = 22050;
+constexpr int BEEP_FILL_FRAMES = 5512;
 
 struct SOUND_LISTENER {
     VEC3 Position;
@@ -372,9 +421,15 @@ struct SOUND_MODULE_STATE {
     int CreateDisabledDecoders;
     int CreateConvertOption1;
     int CreateConvertOption2;
+    int BeepFrequency;
+    int BeepOn;
+    int BeepCurrent;
+    BEEP_SLOT BeepSlots[BEEP_SLOT_COUNT];
     int CaptureOn;
     uint64_t CaptureFrames;
     HANDLE CaptureFile;
+    // Work tables of the spectrum, one per transform size (index log2(n) - 1).
+    void* SpectrumTables[16];
     int16_t SineTable[65536];
     int16_t Pcm8To16Table[256];
 };
@@ -550,10 +605,83 @@ int Sound_LoadFileWithParam(const SOUND_LOAD_PARAM* param, const wchar_t* path, 
                             int async, int noWait);
 int Sound_LoadFromMemImageWithParam(const SOUND_LOAD_PARAM* param, int create, int handle, const void* image,
                                     size_t size, int bufferCount, int unionHandle, int async, int noWait);
+// The WAVE format record as files carry it, and the longest header written with it.
+constexpr uint32_t SOUND_WAVE_FORMAT_BYTES = 18;
+constexpr uint32_t SOUND_WAVE_HEADER_MAX = 64 + SOUND_WAVE_FORMAT_BYTES;
+uint32_t Sound_WriteWaveHeader(uint8_t* out, const void* format, uint32_t formatSize, uint64_t dataSize);
 int Sound_MakeWaveImage(void** image, size_t* imageSize, const void* format, uint32_t formatSize,
                         const void* data, uint64_t dataSize);
 int Sound_CreateHandleBuffers(const WAVEFORMATEX* format, uint32_t byteSize, int kind, int count, int handle,
                               int sourceHandle, int noWait);
+
+// ---- Soft sounds and players (HvSoundSoft.cpp, HvSoundSoftPlayer.cpp) -----------------------
+
+int Sound_MakeSoftSound(int channels, int bits, int rate, int64_t sampleCount, int isFloat);
+int Sound_CreateSoftSound(int isPlayer, int channels, int bits, int rate, int64_t sampleCount, int isFloat,
+                          int formatOf, int async);
+int Sound_SetupSoftSound(int handle, int isPlayer, int channels, int bits, int rate, int isFloat,
+                         int64_t sampleCount);
+int Sound_LoadSoftSoundWithParam(const SOUND_LOAD_PARAM* param, const wchar_t* path, const void* image,
+                                 size_t imageSize, int async);
+int Sound_CopySoftSoundPcmToFloat(int source, int target);
+int Sound_CopySoftSoundFloatToPcm(int source, int target);
+int Sound_CopySoftSoundData(int source, int target);
+int64_t Sound_SaturateSample(float v, float scale, float offset, int64_t low, int64_t high);
+bool Sound_WritePcmSample(uint8_t* out, int bits, int64_t v);
+int64_t Sound_FloatToPcmValue(float v, int bits);
+// The plain soft sound (not a player) of the handle, or null; waits for a pending load unless noWait.
+SOFTSOUND_HANDLE_RECORD* Sound_GetPlainSoftSound(int handle, int noWait);
+void Sound_FreeSpectrumTables();
+// The player's buffer set-up after its format is set.
+int Sound_SetupSoftSoundPlayer(SOFTSOUND_HANDLE_RECORD* player);
+int Sound_RefillSoftSoundPlayer(SOFTSOUND_HANDLE_RECORD* player);
+// Resampling and time-stretching between two plain soft sounds of one format.
+int Sound_ResampleSoftSound(int source, int destination);
+int Sound_TimeStretchSoftSound(int source, int destination);
+
+// Loads the soft sound, changed in pitch and length by the load parameters, into the handle;
+// 0 or the failed step negated (HvSoundLoadPitch.cpp).
+int Sound_LoadWithPitchAndTimeStretch(int handle, const SOUND_LOAD_PARAM* param, int source, int bufferCount,
+                                      int noWait);
+
+// ---- Loop files and tags (HvSoundTag.cpp) --------------------------------------------------
+
+// The side-car loop file's name: the path up to its last "." then "_loop.txt"; -1 when it does not fit.
+int Sound_MakeLoopTextFileName(const wchar_t* path, wchar_t* out, size_t capacity);
+int Sound_ParseLoopText(const void* data, size_t size, int* start, int* end);
+int Sound_ReadLoopTextFile(const wchar_t* path, int* start, int* end);
+
+// ---- The beep (HvSoundBeep.cpp) ---------------------------------------------------------------
+
+int Sound_CreateBeepBuffers();
+int Sound_EndBeep();
+int Sound_FillBeepSlot(int slot);
+// Keeps the playing slots filled and runs the pending mutes; the caller holds the "Sound" type lock.
+int Sound_ProcessBeep();
+
+// ---- Music (HvSoundMusic.cpp) and its MIDI platform half (Windows/HvSoundMidiWin.cpp) --------
+
+MUSIC_HANDLE_RECORD* Music_GetRecord(int handle, int noWait);
+int Music_CreateFromFile(const wchar_t* path, int async);
+int Music_CreateFromMemImage(const void* image, size_t size, int async);
+int Music_LoadFileIntoHandle(int handle, const wchar_t* path, int noWait);
+int Music_LoadImageIntoHandle(int handle, const void* image, size_t size, int noWait);
+int Music_Platform_CreateSegment(MUSIC_HANDLE_RECORD* music);
+int Music_Platform_ReleaseSegment(MUSIC_HANDLE_RECORD* music);
+// 0 when it plays; the MCI path may fall back to a sound handle it makes the background music.
+int Music_Platform_Play(int handle, MUSIC_HANDLE_RECORD* music, int playType);
+int Music_Platform_Stop(MUSIC_HANDLE_RECORD* music);
+int Music_Platform_IsPlaying(MUSIC_HANDLE_RECORD* music);
+int Music_Platform_Update(MUSIC_HANDLE_RECORD* music);
+int64_t Music_Platform_GetPositionMs(MUSIC_HANDLE_RECORD* music);
+int64_t Music_Platform_GetMciPositionMs();
+int Music_Platform_SetVolume(int volume);
+// DirectMusic for MIDI modes 1 and 2: the loader and performance (0, or 1 when
+// they cannot be made and MCI plays instead), then, over the running
+// DirectSound output, its audio (0 or -1).
+int Music_Platform_CreateDirectMusic();
+int Music_Platform_InitDirectMusic();
+int Music_Platform_End();
 
 // ---- Capture (HvSoundCapture.cpp) --------------------------------------------------------
 

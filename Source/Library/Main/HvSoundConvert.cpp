@@ -19,22 +19,26 @@ struct SOUND_CONVERT_LAYER {
 SOUND_CONVERT_LAYER ConvertLayer;
 
 // One entry of the set-up order: the kind it makes, the skip bit that leaves
-// it out, and whether the stream is rewound after it refused.
+// it out, whether the stream is rewound after it refused, and the set-up when
+// it is not the kind's own (the ACM kind has two).
 struct SOUND_CONVERT_CANDIDATE {
     int Kind;
     int SkipFlag;
     int RewindAfter;
+    int (*Setup)(SOUND_CONVERT_STATE* state);
 };
 
 // The platform decoders join this order as they are built.
 const SOUND_CONVERT_CANDIDATE SetupOrder[] = {
-    {SOUND_CONVERT_KIND_WAVE, SOUND_CONVERT_SKIP_WAVE, 1},
-    {SOUND_CONVERT_KIND_VORBIS, SOUND_CONVERT_SKIP_VORBIS, 1},
-    {SOUND_CONVERT_KIND_OPUS, SOUND_CONVERT_SKIP_OPUS, 1},
+    {SOUND_CONVERT_KIND_WAVE, SOUND_CONVERT_SKIP_WAVE, 1, nullptr},
+    {SOUND_CONVERT_KIND_VORBIS, SOUND_CONVERT_SKIP_VORBIS, 1, nullptr},
+    {SOUND_CONVERT_KIND_OPUS, SOUND_CONVERT_SKIP_OPUS, 1, nullptr},
+    {SOUND_CONVERT_KIND_ACM, SOUND_CONVERT_SKIP_ACM_WAVE, 1, SoundConvert_AcmSetupWave},
+    {SOUND_CONVERT_KIND_ACM, SOUND_CONVERT_SKIP_ACM_MP3, 0, SoundConvert_AcmSetupMp3},
 };
 
 const SOUND_CONVERT_OPS* const KindOps[SOUND_CONVERT_KIND_COUNT] = {&SoundConvertWaveOps, &SoundConvertVorbisOps,
-                                                                    &SoundConvertOpusOps};
+                                                                    &SoundConvertOpusOps, &SoundConvertAcmOps};
 
 const SOUND_CONVERT_OPS* OpsOf(const SOUND_CONVERT_STATE* state)
 {
@@ -53,7 +57,7 @@ const SOUND_CONVERT_OPS* FindBackend(SOUND_CONVERT_STATE* state, int flags)
     for (const SOUND_CONVERT_CANDIDATE& candidate : SetupOrder) {
         if (flags & candidate.SkipFlag) continue;
         const SOUND_CONVERT_OPS* ops = KindOps[candidate.Kind];
-        if (ops->Setup(state) == 0) return ops;
+        if ((candidate.Setup != nullptr ? candidate.Setup : ops->Setup)(state) == 0) return ops;
         if (candidate.RewindAfter) Rewind(state);
     }
     return nullptr;
@@ -65,6 +69,8 @@ const SOUND_CONVERT_OPS* FindBackend(SOUND_CONVERT_STATE* state, int flags)
 int SoundConvert_InitializeSystem()
 {
     if (ConvertLayer.Started) return -1;
+    // Without the Audio Compression Manager its back-end just refuses every stream.
+    SoundConvert_LoadAcm();
     ConvertLayer.Started = 1;
     return 0;
 }
@@ -72,6 +78,7 @@ int SoundConvert_InitializeSystem()
 int SoundConvert_TerminateSystem()
 {
     if (!ConvertLayer.Started) return -1;
+    SoundConvert_UnloadAcm();
     ConvertLayer.Started = 0;
     return 0;
 }

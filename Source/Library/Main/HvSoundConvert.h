@@ -109,6 +109,36 @@ int SoundConvert_OpusSeek(SOUND_CONVERT_STATE* state, uint64_t sample);
 int64_t SoundConvert_OpusGetTotalBytes(SOUND_CONVERT_STATE* state);
 void SoundConvert_OpusRelease(SOUND_CONVERT_STATE* state);
 
+// The Audio Compression Manager back-end (kind 3): compressed WAVE formats and MPEG audio.
+extern const SOUND_CONVERT_OPS SoundConvertAcmOps;
+
+// One parsed MPEG audio frame header.
+struct MPEG_FRAME_INFO {
+    uint8_t Layer;           // 0 Layer I, 1 Layer II, 2 Layer III
+    uint8_t Version;         // 0 MPEG-1, 1 MPEG-2, 2 MPEG-2.5
+    uint8_t BitRateIndex;
+    uint8_t SampleRateIndex;
+    uint8_t Padding;
+    uint8_t Channels;
+    int32_t SampleRate;      // Hz
+    int32_t BitRate;         // kbit/s, 0 for free format
+    int32_t FrameLength;     // bytes
+    int32_t SamplesPerFrame;
+};
+
+int SoundConvert_LoadAcm();
+int SoundConvert_UnloadAcm();
+int SoundConvert_AcmSetupWave(SOUND_CONVERT_STATE* state);
+int SoundConvert_AcmSetupMp3(SOUND_CONVERT_STATE* state);
+// 0, -1 for an invalid header, -2 when the bytes are no frame sync.
+int SoundConvert_ParseMpegFrameHeader(const uint8_t h[4], MPEG_FRAME_INFO* info);
+int SoundConvert_AcmDecodeStep(SOUND_CONVERT_STATE* state);
+int SoundConvert_AcmSeek(SOUND_CONVERT_STATE* state, uint64_t sample);
+int64_t SoundConvert_AcmGetTotalBytes(SOUND_CONVERT_STATE* state);
+void SoundConvert_AcmRelease(SOUND_CONVERT_STATE* state);
+// Test access: the main (0) or second (1) conversion stream handle of an ACM state.
+void* SoundConvert_AcmStreams(SOUND_CONVERT_STATE* state, int second);
+
 // Comments of an Ogg Vorbis stream (the caller opens and closes it): the
 // count, or the name and value of one in the application's code; -1 on failure.
 int GetOggCommentNum(DATA_STREAM* stream);

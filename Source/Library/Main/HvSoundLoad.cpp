@@ -19,6 +19,7 @@ namespace {
 
 constexpr int FULL_PATH_UNITS = 1024;
 constexpr uint64_t RIFF_LIMIT = 0xFFFFFFFFull;
+constexpr int LOOP_FILE_NAME_UNITS = 1536;
 
 SOUND_HANDLE_RECORD* RecordNoWait(int handle)
 {
@@ -150,6 +151,18 @@ int LoadStreamFromImage(SOUND_LOAD_PARAM* param, int handle, const void* image, 
     return 0;
 }
 
+// The sound read as a soft sound and changed in pitch or length into the
+// handle; 0, -1 when it cannot be read, else -1 - the failed step.
+int LoadChanged(const SOUND_LOAD_PARAM* param, int handle, const wchar_t* path, const void* image, size_t imageSize,
+                int bufferCount, int noWait)
+{
+    int soft = Sound_LoadSoftSoundWithParam(param, path, image, imageSize, 0);
+    if (soft == -1) return -1;
+    int result = Sound_LoadWithPitchAndTimeStretch(handle, param, soft, bufferCount, noWait);
+    DeleteSoftSoundHandle(soft);
+    return result < 0 ? result - 1 : 0;
+}
+
 // Loads a file image into an existing, empty handle: decoded whole into the
 // buffers, or streamed when the settings ask for it, the data carries loop
 // points, it lasts more than three minutes or the buffers cannot be made.
@@ -158,6 +171,12 @@ int LoadSoundMemByMemImageBase(const SOUND_LOAD_PARAM* loadParam, int handle, co
 {
     if (bufferCount > SOUND_BUFFER_MAX) return -1;
     bufferCount = ClampBufferCount(bufferCount);
+    if (loadParam->PitchEnabled || loadParam->TimeStretchEnabled) {
+        int result = LoadChanged(loadParam, handle, nullptr, image, imageSize, bufferCount, noWait);
+        if (result == -1) Log_AddFormatW(L"LoadSoundMemByMemImageBase Error 1");
+        if (result < -1) Log_AddFormatW(L"LoadSoundMemByMemImageBase Error %d", -(result + 1));
+        return result < 0 ? -1 : 0;
+    }
     SOUND_LOAD_PARAM copy = *loadParam;
     SOUND_LOAD_PARAM* param = &copy;
     if (param->DataType != 0) return LoadStreamFromImage(param, handle, image, imageSize, noWait);
@@ -203,13 +222,36 @@ int LoadSoundMemByMemImageBase(const SOUND_LOAD_PARAM* loadParam, int handle, co
     return 0;
 }
 
-int Sound_LoadFileCore(const SOUND_LOAD_PARAM* param, int handle, const wchar_t* path, int bufferCount, int noWait)
+// The side-car loop file's points as the load's loop area, when the load names none.
+void ApplyLoopTextFile(SOUND_LOAD_PARAM* param, const wchar_t* path)
 {
+    if (LoopAreaSet(param) || param->IgnoreLoopInfo) return;
+    wchar_t name[LOOP_FILE_NAME_UNITS];
+    int start = 0, end = 0;
+    if (Sound_MakeLoopTextFileName(path, name, sizeof(name)) < 0 || Sound_ReadLoopTextFile(name, &start, &end) < 0)
+        return;
+    param->LoopAreaStartSample = start;
+    param->LoopAreaEndSample = end;
+    if (param->DataType == 0) param->DataType = STREAM_DATA_COMPRESSED;
+}
+
+int Sound_LoadFileCore(const SOUND_LOAD_PARAM* loadParam, int handle, const wchar_t* path, int bufferCount,
+                       int noWait)
+{
+    SOUND_LOAD_PARAM copy = *loadParam;
+    SOUND_LOAD_PARAM* param = &copy;
+    ApplyLoopTextFile(param, path);
+    if (param->PitchEnabled || param->TimeStretchEnabled) {
+        int result = LoadChanged(param, handle, path, nullptr, 0, ClampBufferCount(bufferCount), noWait);
+        if (result == -1) Log_AddFormatW(L"Sound File Load Error 2 : %s", path);
+        if (result < -1) Log_AddFormatW(L"Sound File Setup Error %d : %s", -(result + 1), path);
+        // The inner memory load has applied the loop area.
+        return result < 0 ? -1 : 0;
+    }
     if (param->DataType != 0) {
-        SOUND_LOAD_PARAM copy = *param;
-        if (Sound_AddStreamPartFromFileWithParam(&copy, path, 0, handle, copy.DataType, -1, noWait) < 0) return -1;
+        if (Sound_AddStreamPartFromFileWithParam(param, path, 0, handle, param->DataType, -1, noWait) < 0) return -1;
         Sound_SetupStreamPlayback(handle, noWait);
-        ApplyLoopArea(&copy, handle, noWait);
+        ApplyLoopArea(param, handle, noWait);
         return 0;
     }
     void* image = nullptr;
@@ -325,6 +367,17 @@ int LoadMemImageWithDefaults(const void* image, size_t size, int bufferCount, in
                                            System_GetAsyncLoadFlag(), 0);
 }
 
+int LoadPcmImage(const void* pcm, size_t size, const void* format, uint32_t formatSize, int bufferCount)
+{
+    void* image = nullptr;
+    size_t imageSize = 0;
+    if (Sound_MakeWaveImage(&image, &imageSize, format, formatSize, pcm, size) < 0) return -1;
+    SOUND_LOAD_PARAM param;
+    Sound_InitLoadParam(&param);
+    return LoadMemImage(&param, 1, -1, image, imageSize, ClampBufferCount(bufferCount), System_GetAsyncLoadFlag(), 0,
+                        image);
+}
+
 int DeleteOfType(int handle, int type)
 {
     if (handle < 0 || (handle & HANDLE_TYPE_BITS) >> HANDLE_TYPE_SHIFT != type) return -1;
@@ -394,20 +447,14 @@ int Sound_LoadFromMemImageWithParam(const SOUND_LOAD_PARAM* param, int create, i
     return LoadMemImage(param, create, handle, image, size, bufferCount, async, noWait, nullptr);
 }
 
-// Wraps PCM in a WAVE image: RIFF form, or RF64 when the RIFF sizes would not fit 32 bits.
-int Sound_MakeWaveImage(void** image, size_t* imageSize, const void* format, uint32_t formatSize, const void* data,
-                        uint64_t dataSize)
+// The header of a WAVE file up to its data: RIFF form, or RF64 when the RIFF
+// sizes would not fit 32 bits; the header's size in bytes.
+uint32_t Sound_WriteWaveHeader(uint8_t* p, const void* format, uint32_t formatSize, uint64_t dataSize)
 {
     bool rf64 = dataSize + formatSize + 28 > RIFF_LIMIT;
-    uint64_t header = rf64 ? 64ull + formatSize : 28ull + formatSize;
+    uint32_t header = rf64 ? 64 + formatSize : 28 + formatSize;
     uint64_t total = header + dataSize;
-    uint8_t* block =
-        total <= SIZE_MAX ? static_cast<uint8_t*>(Memory_Alloc(static_cast<size_t>(total), HV_HERE)) : nullptr;
-    if (block == nullptr) {
-        Log_AddTextW(L"仮WAVEファイルイメージ用のメモリ確保に失敗しました\n");
-        return -1;
-    }
-    uint8_t* p = block;
+    uint8_t* start = p;
     if (rf64) {
         uint16_t blockAlign;
         memcpy(&blockAlign, static_cast<const uint8_t*>(format) + 12, 2);
@@ -432,7 +479,23 @@ int Sound_MakeWaveImage(void** image, size_t* imageSize, const void* format, uin
     p += 8 + formatSize;
     memcpy(p, "data", 4);
     WriteLe32(p + 4, rf64 ? 0xFFFFFFFFu : static_cast<uint32_t>(dataSize));
-    if (dataSize > 0) memcpy(p + 8, data, static_cast<size_t>(dataSize));
+    return static_cast<uint32_t>(p + 8 - start);
+}
+
+// Wraps PCM in a WAVE image (the header above, then the data).
+int Sound_MakeWaveImage(void** image, size_t* imageSize, const void* format, uint32_t formatSize, const void* data,
+                        uint64_t dataSize)
+{
+    bool rf64 = dataSize + formatSize + 28 > RIFF_LIMIT;
+    uint64_t total = (rf64 ? 64ull : 28ull) + formatSize + dataSize;
+    uint8_t* block =
+        total <= SIZE_MAX ? static_cast<uint8_t*>(Memory_Alloc(static_cast<size_t>(total), HV_HERE)) : nullptr;
+    if (block == nullptr) {
+        Log_AddTextW(L"仮WAVEファイルイメージ用のメモリ確保に失敗しました\n");
+        return -1;
+    }
+    uint32_t header = Sound_WriteWaveHeader(block, format, formatSize, dataSize);
+    if (dataSize > 0) memcpy(block + header, data, static_cast<size_t>(dataSize));
     *image = block;
     *imageSize = static_cast<size_t>(total);
     return 0;
@@ -549,12 +612,16 @@ int CreateSoundHandleFromMemImageWithUnion(const void* image, size_t size, int b
 int CreateSoundHandleFromPcm(const void* pcm, size_t size, const void* format, int formatSize)
 {
     if (pcm == nullptr || format == nullptr || formatSize < 16) return -1;
-    void* image = nullptr;
-    size_t imageSize = 0;
-    if (Sound_MakeWaveImage(&image, &imageSize, format, static_cast<uint32_t>(formatSize), pcm, size) < 0) return -1;
-    SOUND_LOAD_PARAM param;
-    Sound_InitLoadParam(&param);
-    return LoadMemImage(&param, 1, -1, image, imageSize, 1, System_GetAsyncLoadFlag(), 0, image);
+    return LoadPcmImage(pcm, size, format, static_cast<uint32_t>(formatSize), 1);
+}
+
+// The soft sound's frames in a WAVE image the load owns; -1 for a player.
+int CreateSoundHandleFromSoftSound(int softSound, int bufferCount)
+{
+    SOFTSOUND_HANDLE_RECORD* r = Sound_GetPlainSoftSound(softSound, 0);
+    if (r == nullptr || r->SampleCount <= 0) return -1;
+    return LoadPcmImage(r->Data, static_cast<size_t>(r->SampleCount * r->Format.nBlockAlign), &r->Format,
+                        SOUND_WAVE_FORMAT_BYTES, bufferCount);
 }
 
 // A new handle on the source's PCM block; -1 for a stream handle.

@@ -530,8 +530,10 @@ float GetSoundCreatePitchCents()
     return SoundState.CreatePitchCents;
 }
 
+// -1 for a rate of 0 or less (or NaN), which would leave no frames.
 int SetSoundCreateTimeStretchRate(float rate)
 {
+    if (!(rate > 0.0f)) return -1;
     SOUND_MODULE_STATE& s = SoundState;
     bool off = rate > 0.99999988f && rate < 1.0000001f;
     s.CreateTimeStretchEnabled = off ? 0 : 1;

@@ -826,6 +826,7 @@ int Sound_ProcessStreamSounds()
         node = next;
     }
     Thread_LeaveLock(&SoundState.StreamLock);
+    Sound_ProcessBeep();
     return 0;
 }
 

@@ -224,6 +224,73 @@ int IsSoundFromFilePlaying();
 int SetFileSoundVolume(int volume);
 int SetSoundFromFileVolume(int volume);
 
+// ---- Music: MIDI files in "Music" handles, one playing at a time (MIDI mode 0
+// plays through the MCI sequencer, 1 and 2 through DirectMusic); the
+// background music falls back to a sound handle for data MIDI cannot play.
+int CreateMusicHandleFromFile(const char* path);
+int CreateMusicHandleFromFileLen(const char* path, size_t length);
+int CreateMusicHandleFromFileW(const wchar_t* path);
+// The image must stay valid until the handle's load has finished.
+int CreateMusicHandleFromMemImage(const void* image, size_t size);
+int CreateEmptyMusicHandle();
+// A one-buffer stream sound handle of any sound file, for background music.
+int CreateMusicSoundHandleFromFile(const char* path);
+int CreateMusicSoundHandleFromFileLen(const char* path, size_t length);
+int CreateMusicSoundHandleFromFileW(const wchar_t* path);
+int PlayMusicHandle(int handle, int playType);
+int StopMusicHandle(int handle);
+int IsMusicHandlePlaying(int handle);
+int IsMusicPlaying();
+int64_t GetMusicHandlePlayPositionMs(int handle);
+int64_t GetMusicPlayPositionMs();
+int PlayMusicFile(const char* path, int playType);
+int PlayMusicFileLen(const char* path, size_t length, int playType);
+int PlayMusicFileW(const wchar_t* path, int playType);
+int PlayMusicFromMemImage(const void* image, size_t size, int playType);
+// Volumes 0..255.
+int SetMusicVolume(int volume);
+int SetMusicHandleVolume(int volume, int handle);
+
+// ---- Tags: ID3v1 and ID3v2.2-2.4 texts in the application's character code
+// (a null buffer or size 0 skips a field) and the cover picture as a graph
+// the application owns (picture may be null); 0 when a tag was found.
+int ReadSoundFileTags(const char* path, char* title, size_t titleSize, char* artist, size_t artistSize,
+                      char* album, size_t albumSize, char* year, size_t yearSize, char* comment, size_t commentSize,
+                      char* track, size_t trackSize, char* genre, size_t genreSize, int* picture);
+int ReadSoundFileTagsLen(const char* path, size_t length, char* title, size_t titleSize, char* artist,
+                         size_t artistSize, char* album, size_t albumSize, char* year, size_t yearSize, char* comment,
+                         size_t commentSize, char* track, size_t trackSize, char* genre, size_t genreSize,
+                         int* picture);
+int ReadSoundFileTagsW(const wchar_t* path, char* title, size_t titleSize, char* artist, size_t artistSize,
+                       char* album, size_t albumSize, char* year, size_t yearSize, char* comment, size_t commentSize,
+                       char* track, size_t trackSize, char* genre, size_t genreSize, int* picture);
+// Comment number index of an Ogg Vorbis file split at its first "=".
+int GetOggCommentFromFile(const char* path, int index, char* name, int nameSize, char* value, int valueSize);
+int GetOggCommentFromFileLen(const char* path, size_t length, int index, char* name, int nameSize, char* value,
+                             int valueSize);
+int GetOggCommentW(const wchar_t* path, int index, char* name, int nameSize, char* value, int valueSize);
+int GetOggCommentNumFromFile(const char* path);
+int GetOggCommentNumFromFileLen(const char* path, size_t length);
+int GetOggCommentNumW(const wchar_t* path);
+
+// ---- Sound and music from program resources (name and type as strings, or ids up to 0xFFFF).
+int CreateMusicHandleFromResource(const char* name, const char* type);
+int CreateMusicHandleFromResourceLen(const char* name, size_t nameLength, const char* type, size_t typeLength);
+int CreateMusicHandleFromResourceW(const wchar_t* name, const wchar_t* type);
+int CreateSoundHandleFromResource(const char* name, const char* type, int bufferCount);
+int CreateSoundHandleFromResourceLen(const char* name, size_t nameLength, const char* type, size_t typeLength,
+                                     int bufferCount);
+int CreateSoundHandleFromResourceW(const wchar_t* name, const wchar_t* type, int bufferCount);
+int StartMusicFromResource(const char* name, const char* type, int playType);
+int StartMusicFromResourceLen(const char* name, size_t nameLength, const char* type, size_t typeLength,
+                              int playType);
+int StartMusicFromResourceW(const wchar_t* name, const wchar_t* type, int playType);
+
+// ---- The beep: a sine tone of 1..22050 Hz (1500 Hz until set), heard as 44100 / (44100 / f) Hz.
+int SetBeepToneFrequency(int frequency);
+int StartBeepTone();
+int StopBeepTone();
+
 // ---- Capture: with capture mixing on, each pass mixes frames of 16-bit stereo
 // at 44100 Hz into the file; the file is completed when the library ends.
 int BeginSoundCapture(const wchar_t* path);

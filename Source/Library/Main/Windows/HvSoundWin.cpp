@@ -56,9 +56,16 @@ int SelectAndStart()
     SOUND_OUTPUT_SETTINGS& o = SoundState.Output;
     for (;;) {
         if (SoundState.MidiPlayMode != 0) {
-            // MIDI through DirectMusic is not available: MCI plays MIDI, the output is chosen as usual.
-            SoundState.MidiPlayMode = 0;
-            continue;
+            // Without DirectMusic, MCI plays MIDI and the output is chosen as usual.
+            if (Music_Platform_CreateDirectMusic() != 0) {
+                SoundState.MidiPlayMode = 0;
+                continue;
+            }
+            if (StartKind(SOUND_OUTPUT_DIRECTSOUND) < 0) {
+                Music_Platform_End();
+                return -1;
+            }
+            return Music_Platform_InitDirectMusic();
         }
         if (o.Asio) {
             if (StartMixingKind(&o.Asio, SOUND_OUTPUT_ASIO) == 0) return 0;
@@ -165,6 +172,7 @@ int Sound_Platform_EndOutput()
 {
     WinAPI_EnsureLoaded();
     SoundState.SoundFileHandle = -1;
+    Music_Platform_End();
     int kind = SoundState.OutputKind;
     int result = 0;
     if (kind != SOUND_OUTPUT_NONE && OutputBackends[kind].End != nullptr) result = OutputBackends[kind].End();

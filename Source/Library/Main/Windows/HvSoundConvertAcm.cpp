@@ -1,0 +1,502 @@
+// The Audio Compression Manager back-end of the sound converter: compressed
+// WAVE formats an installed codec turns into PCM, and MPEG audio whose frames
+// it finds itself. The whole compressed data is held in memory; a second
+// conversion stream decodes ahead to just before the recorded start sample,
+// so that a loop back swaps streams instead of decoding from the beginning.
+// Owns the msacm32.dll entry points; its record lives in the converter's
+// back-end area.
+#include "HvWinAPI.h"
+#include "../HvMemory.h"
+#include "../HvSoundConvert.h"
+
+#include <msacm.h>
+
+#include <cstdio>
+#include <cstring>
+#include <type_traits>
+
+namespace Harvo {
+
+namespace {
+
+// Compressed bytes one conversion takes at most.
+constexpr uint32_t ACM_SLICE = 2048;
+// The second stream stops this far before the start position.
+constexpr int64_t ACM_SECOND_LEAD = 10240;
+constexpr uint32_t MP3_FORMAT_FALLBACK = 32;
+
+struct ACM_ENTRY_POINTS {
+    HMODULE Module;
+    decltype(&acmFormatSuggest) FormatSuggest;
+    decltype(&acmStreamOpen) StreamOpen;
+    decltype(&acmStreamClose) StreamClose;
+    decltype(&acmMetrics) Metrics;
+    decltype(&acmStreamPrepareHeader) PrepareHeader;
+    decltype(&acmStreamConvert) StreamConvert;
+    decltype(&acmStreamUnprepareHeader) UnprepareHeader;
+    decltype(&acmStreamSize) StreamSize;
+};
+
+ACM_ENTRY_POINTS Acm;
+
+struct ACM_RECORD {
+    WAVEFORMATEX* SourceFormat;
+    HACMSTREAM Main;
+    HACMSTREAM Second;
+    uint8_t* Compressed;
+    int32_t CompressedSize;
+    int64_t MainConsumed;
+    // Samples counted by the MP3 frame scan; -1 for a WAVE file.
+    int64_t SampleCount;
+    int64_t SecondConsumed;
+    int64_t SecondProduced;
+    uint8_t* Scratch;
+};
+
+static_assert(sizeof(ACM_RECORD) <= SOUND_CONVERT_AREA_BYTES, "the ACM record fits the back-end area");
+
+ACM_RECORD* RecordOf(SOUND_CONVERT_STATE* state)
+{
+    return reinterpret_cast<ACM_RECORD*>(state->BackendArea);
+}
+
+size_t Read(SOUND_CONVERT_STATE* state, void* buffer, size_t size)
+{
+    return state->Stream.Ops.Read(buffer, 1, size, state->Stream.Stream);
+}
+
+int Seek(SOUND_CONVERT_STATE* state, int64_t offset, int origin)
+{
+    return state->Stream.Ops.Seek(state->Stream.Stream, offset, origin);
+}
+
+int64_t Tell(SOUND_CONVERT_STATE* state)
+{
+    return state->Stream.Ops.Tell(state->Stream.Stream);
+}
+
+bool ReadU32(SOUND_CONVERT_STATE* state, uint32_t* value)
+{
+    uint8_t b[4];
+    if (Read(state, b, 4) != 4) return false;
+    *value = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+    return true;
+}
+
+bool ReadChunkHeader(SOUND_CONVERT_STATE* state, char id[4], uint32_t* size)
+{
+    return Read(state, id, 4) == 4 && ReadU32(state, size);
+}
+
+int OpenStream(ACM_RECORD* r, SOUND_CONVERT_STATE* state, HACMSTREAM* stream)
+{
+    *stream = nullptr;
+    return Acm.StreamOpen(stream, nullptr, r->SourceFormat, &state->OutFormat, nullptr, 0, 0,
+                          ACM_STREAMOPENF_NONREALTIME) == 0
+               ? 0
+               : -1;
+}
+
+void CloseStream(HACMSTREAM* stream)
+{
+    if (*stream != nullptr) Acm.StreamClose(*stream, 0);
+    *stream = nullptr;
+}
+
+void ReleaseRecord(ACM_RECORD* r)
+{
+    CloseStream(&r->Main);
+    CloseStream(&r->Second);
+    if (r->Scratch != nullptr) Memory_Free(r->Scratch);
+    if (r->SourceFormat != nullptr) Memory_Free(r->SourceFormat);
+    if (r->Compressed != nullptr) Memory_Free(r->Compressed);
+    memset(r, 0, sizeof(*r));
+}
+
+// One block-aligned conversion of up to one slice; the bytes taken and made, or -1 when it cannot run.
+int Convert(HACMSTREAM stream, uint8_t* source, uint32_t sourceLength, uint8_t* destination, uint32_t room,
+            uint32_t* used, uint32_t* made)
+{
+    ACMSTREAMHEADER header;
+    memset(&header, 0, sizeof(header));
+    header.cbStruct = sizeof(header);
+    header.pbSrc = source;
+    header.cbSrcLength = sourceLength;
+    header.pbDst = destination;
+    header.cbDstLength = room;
+    if (Acm.PrepareHeader(stream, &header, 0) != 0) return -1;
+    MMRESULT converted = Acm.StreamConvert(stream, &header, ACM_STREAMCONVERTF_BLOCKALIGN);
+    *used = converted == 0 ? header.cbSrcLengthUsed : 0;
+    *made = converted == 0 ? header.cbDstLengthUsed : 0;
+    header.cbSrcLength = sourceLength;
+    header.cbDstLength = room;
+    Acm.UnprepareHeader(stream, &header, 0);
+    return 0;
+}
+
+uint32_t SliceFrom(const ACM_RECORD* r, int64_t consumed)
+{
+    int64_t left = r->CompressedSize - consumed;
+    return static_cast<uint32_t>(left < ACM_SLICE ? left : ACM_SLICE);
+}
+
+// The output format, the whole compressed data, both streams and the scratch
+// buffer of one second (WAVE) or four thirds of a second (MP3) of output; -1
+// when one of them fails. The data size must be what the file really holds.
+int FinishSetup(SOUND_CONVERT_STATE* state, ACM_RECORD* r, bool mp3)
+{
+    memset(&state->OutFormat, 0, sizeof(state->OutFormat));
+    state->OutFormat.wFormatTag = WAVE_FORMAT_PCM;
+    if (Acm.FormatSuggest(nullptr, r->SourceFormat, &state->OutFormat, sizeof(WAVEFORMATEX),
+                          ACM_FORMATSUGGESTF_WFORMATTAG) != 0 ||
+        state->OutFormat.nBlockAlign == 0 || state->OutFormat.nAvgBytesPerSec == 0)
+        return -1;
+    if (state->DataSize <= 0 || state->DataSize > INT32_MAX) return -1;
+    r->Compressed = static_cast<uint8_t*>(Memory_Alloc(static_cast<size_t>(state->DataSize), HV_HERE));
+    if (r->Compressed == nullptr || Seek(state, state->DataStart, SEEK_SET) != 0) return -1;
+    if (Read(state, r->Compressed, static_cast<size_t>(state->DataSize)) != static_cast<size_t>(state->DataSize))
+        return -1;
+    r->CompressedSize = static_cast<int32_t>(state->DataSize);
+    if (Seek(state, state->DataStart, SEEK_SET) != 0) return -1;
+    r->MainConsumed = 0;
+    if (OpenStream(r, state, &r->Main) < 0 || OpenStream(r, state, &r->Second) < 0) return -1;
+    int64_t perSecond = state->OutFormat.nAvgBytesPerSec;
+    state->ConvertBufferSize = mp3 ? perSecond * 4 / 3 : perSecond;
+    r->Scratch = static_cast<uint8_t*>(Memory_Alloc(static_cast<size_t>(state->ConvertBufferSize), HV_HERE));
+    if (r->Scratch == nullptr) return -1;
+    state->Kind = SOUND_CONVERT_KIND_ACM;
+    return 0;
+}
+
+// The file's length, the stream left at offset 0.
+int64_t StreamLength(SOUND_CONVERT_STATE* state)
+{
+    Seek(state, 0, SEEK_END);
+    int64_t length = Tell(state);
+    Seek(state, 0, SEEK_SET);
+    return length;
+}
+
+int Refuse(ACM_RECORD* r)
+{
+    ReleaseRecord(r);
+    return -1;
+}
+
+// ---- MPEG frames ---------------------------------------------------------------------------------
+
+const int BIT_RATES[2][3][15] = {
+    // MPEG-1: Layer I, II, III.
+    {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+     {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+     {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+    // MPEG-2 and 2.5: Layer I, II, III.
+    {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}},
+};
+
+const int SAMPLE_RATES[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
+
+} // namespace
+
+int SoundConvert_ParseMpegFrameHeader(const uint8_t h[4], MPEG_FRAME_INFO* info)
+{
+    if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0) return -2;
+    static const int versions[4] = {2, -1, 1, 0};
+    static const int layers[4] = {-1, 2, 1, 0};
+    int version = versions[(h[1] >> 3) & 3];
+    int layer = layers[(h[1] >> 1) & 3];
+    int bitIndex = h[2] >> 4, rateIndex = (h[2] >> 2) & 3;
+    if (version < 0 || layer < 0 || bitIndex == 15 || rateIndex == 3) return -1;
+    info->Layer = static_cast<uint8_t>(layer);
+    info->Version = static_cast<uint8_t>(version);
+    info->BitRateIndex = static_cast<uint8_t>(bitIndex);
+    info->SampleRateIndex = static_cast<uint8_t>(rateIndex);
+    info->Padding = static_cast<uint8_t>((h[2] >> 1) & 1);
+    info->Channels = static_cast<uint8_t>((h[3] >> 6) == 3 ? 1 : 2);
+    info->SampleRate = SAMPLE_RATES[version][rateIndex];
+    info->BitRate = BIT_RATES[version == 0 ? 0 : 1][layer][bitIndex];
+    int64_t bits = static_cast<int64_t>(info->BitRate) * 1000;
+    if (layer == 0) {
+        info->FrameLength = static_cast<int32_t>((12 * bits / info->SampleRate + info->Padding) * 4);
+        info->SamplesPerFrame = 384;
+    } else if (layer == 1 || version == 0) {
+        info->FrameLength = static_cast<int32_t>(144 * bits / info->SampleRate + info->Padding);
+        info->SamplesPerFrame = 1152;
+    } else {
+        info->FrameLength = static_cast<int32_t>(72 * bits / info->SampleRate + info->Padding);
+        info->SamplesPerFrame = 576;
+    }
+    return 0;
+}
+
+int SoundConvert_LoadAcm()
+{
+    if (Acm.Module != nullptr) return 0;
+    HMODULE module = LoadLibraryA("msacm32.dll");
+    if (module == nullptr) return -1;
+    auto get = [&](auto* slot, const char* name) {
+        *slot = reinterpret_cast<std::remove_pointer_t<decltype(slot)>>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+        return *slot != nullptr;
+    };
+    if (!get(&Acm.FormatSuggest, "acmFormatSuggest") || !get(&Acm.StreamOpen, "acmStreamOpen") ||
+        !get(&Acm.StreamClose, "acmStreamClose") || !get(&Acm.Metrics, "acmMetrics") ||
+        !get(&Acm.PrepareHeader, "acmStreamPrepareHeader") || !get(&Acm.StreamConvert, "acmStreamConvert") ||
+        !get(&Acm.UnprepareHeader, "acmStreamUnprepareHeader") || !get(&Acm.StreamSize, "acmStreamSize")) {
+        FreeLibrary(module);
+        Acm = ACM_ENTRY_POINTS{};
+        return -1;
+    }
+    Acm.Module = module;
+    return 0;
+}
+
+int SoundConvert_UnloadAcm()
+{
+    if (Acm.Module != nullptr) FreeLibrary(Acm.Module);
+    Acm = ACM_ENTRY_POINTS{};
+    return 0;
+}
+
+int SoundConvert_AcmSetupWave(SOUND_CONVERT_STATE* state)
+{
+    if (Acm.Module == nullptr) return -1;
+    ACM_RECORD* r = RecordOf(state);
+    memset(r, 0, sizeof(*r));
+    r->SampleCount = -1;
+    int64_t fileSize = StreamLength(state);
+    char id[4], form[4];
+    uint32_t size = 0;
+    if (!ReadChunkHeader(state, id, &size) || memcmp(id, "RIFF", 4) != 0 || Read(state, form, 4) != 4 ||
+        memcmp(form, "WAVE", 4) != 0 || !ReadChunkHeader(state, id, &size))
+        return -1;
+    if (memcmp(id, "bext", 4) == 0 && (Seek(state, size, SEEK_CUR) != 0 || !ReadChunkHeader(state, id, &size)))
+        return -1;
+    if (memcmp(id, "fmt ", 4) != 0 || size < 16 || size > 0xFFFF) return -1;
+    size_t formatBytes = size < sizeof(WAVEFORMATEX) ? sizeof(WAVEFORMATEX) : size;
+    r->SourceFormat = static_cast<WAVEFORMATEX*>(Memory_Alloc(formatBytes, HV_HERE));
+    if (r->SourceFormat == nullptr) return -1;
+    memset(r->SourceFormat, 0, formatBytes);
+    if (Read(state, r->SourceFormat, size) != size) return Refuse(r);
+    if (size & 1) Seek(state, 1, SEEK_CUR);
+    WAVEFORMATEX* f = r->SourceFormat;
+    if (f->wFormatTag == WAVE_FORMAT_PCM && size == 16) {
+        f->wBitsPerSample = static_cast<WORD>(f->nChannels != 0 ? f->nBlockAlign / f->nChannels * 8 : 0);
+        f->cbSize = 0;
+    }
+    // A block larger than one conversion slice could never be converted.
+    if (f->nBlockAlign == 0 || f->nBlockAlign > ACM_SLICE) return Refuse(r);
+    for (;;) {
+        if (!ReadChunkHeader(state, id, &size)) return Refuse(r);
+        if (memcmp(id, "data", 4) == 0) break;
+        if (Seek(state, static_cast<int64_t>(size) + (size & 1), SEEK_CUR) != 0) return Refuse(r);
+    }
+    state->DataStart = Tell(state);
+    state->DataSize = size;
+    // A data chunk claiming more than the file holds is refused, not read past.
+    if (state->DataStart < 0 || state->DataStart + state->DataSize > fileSize) return Refuse(r);
+    return FinishSetup(state, r, false) == 0 ? 0 : Refuse(r);
+}
+
+int SoundConvert_AcmSetupMp3(SOUND_CONVERT_STATE* state)
+{
+    if (Acm.Module == nullptr) return -1;
+    ACM_RECORD* r = RecordOf(state);
+    memset(r, 0, sizeof(*r));
+    int64_t fileSize = StreamLength(state);
+    uint8_t head[10];
+    int64_t tagSize = 0;
+    if (Read(state, head, 10) == 10 && memcmp(head, "ID3", 3) == 0) {
+        tagSize = (static_cast<int64_t>(head[6] & 0x7F) << 21) + ((head[7] & 0x7F) << 14) + ((head[8] & 0x7F) << 7) +
+                  (head[9] & 0x7F) + 10;
+        if (head[3] == 4 && (head[5] & 0x10)) tagSize += 10;
+    }
+    int64_t limit = fileSize;
+    if (fileSize > 128) {
+        char tag[3];
+        Seek(state, fileSize - 128, SEEK_SET);
+        if (Read(state, tag, 3) == 3 && memcmp(tag, "TAG", 3) == 0) limit -= 128;
+    }
+    MPEG_FRAME_INFO first{};
+    int64_t firstAt = -1, audioEnd = limit;
+    int highest = 0;
+    for (int pass = 0; pass < 2; pass++) {
+        if (Seek(state, tagSize, SEEK_SET) != 0) return -1;
+        r->SampleCount = 0;
+        firstAt = -1;
+        bool ended = false;
+        for (;;) {
+            uint8_t h[4];
+            if (Read(state, h, 1) != 1) {
+                ended = true;
+                break;
+            }
+            if (h[0] != 0xFF) continue;
+            if (Read(state, h + 1, 1) != 1) {
+                ended = true;
+                break;
+            }
+            if ((h[1] & 0xE0) != 0xE0) continue;
+            int64_t at = Tell(state) - 2;
+            MPEG_FRAME_INFO info;
+            if (Read(state, h + 2, 2) != 2 || SoundConvert_ParseMpegFrameHeader(h, &info) != 0 || info.FrameLength == 0)
+                return -1;
+            if (firstAt < 0) {
+                if (pass == 0 || info.SampleRate == highest) {
+                    first = info;
+                    firstAt = at;
+                }
+            } else if (pass == 1 && (info.Channels != first.Channels || info.SampleRate != first.SampleRate)) {
+                return -1;
+            }
+            if (pass == 0 && info.SampleRate > highest) highest = info.SampleRate;
+            r->SampleCount += info.SamplesPerFrame;
+            int64_t end = at + info.FrameLength;
+            if (end < limit) {
+                Seek(state, end, SEEK_SET);
+                continue;
+            }
+            audioEnd = end < limit ? end : limit;
+            break;
+        }
+        if (ended) break;
+    }
+    if (firstAt < 0) return -1;
+    uint8_t h[4];
+    if (Seek(state, firstAt, SEEK_SET) != 0 || Read(state, h, 4) != 4 || SoundConvert_ParseMpegFrameHeader(h, &first) != 0)
+        return -1;
+    DWORD formatBytes = MP3_FORMAT_FALLBACK;
+    if (Acm.Metrics(nullptr, ACM_METRIC_MAX_SIZE_FORMAT, &formatBytes) != 0) formatBytes = MP3_FORMAT_FALLBACK;
+    if (formatBytes < sizeof(MPEGLAYER3WAVEFORMAT)) formatBytes = sizeof(MPEGLAYER3WAVEFORMAT);
+    MPEGLAYER3WAVEFORMAT* mp3 = static_cast<MPEGLAYER3WAVEFORMAT*>(Memory_Alloc(formatBytes, HV_HERE));
+    if (mp3 == nullptr) return -1;
+    memset(mp3, 0, formatBytes);
+    mp3->wfx.wFormatTag = WAVE_FORMAT_MPEGLAYER3;
+    mp3->wfx.nChannels = first.Channels;
+    mp3->wfx.nSamplesPerSec = static_cast<DWORD>(first.SampleRate);
+    mp3->wfx.nAvgBytesPerSec = static_cast<DWORD>(first.BitRate * 1000 / 8);
+    mp3->wfx.nBlockAlign = 1;
+    mp3->wfx.cbSize = MPEGLAYER3_WFX_EXTRA_BYTES;
+    mp3->wID = MPEGLAYER3_ID_MPEG;
+    mp3->fdwFlags = first.Padding;
+    mp3->nBlockSize = static_cast<WORD>(first.FrameLength);
+    mp3->nFramesPerBlock = 1;
+    mp3->nCodecDelay = 700;
+    r->SourceFormat = &mp3->wfx;
+    state->DataStart = firstAt;
+    state->DataSize = audioEnd - firstAt;
+    return FinishSetup(state, r, true) == 0 ? 0 : Refuse(r);
+}
+
+int SoundConvert_AcmDecodeStep(SOUND_CONVERT_STATE* state)
+{
+    ACM_RECORD* r = RecordOf(state);
+    int64_t start = state->StartPosition;
+    if (start != r->SecondProduced) {
+        if (r->SecondProduced > start) {
+            CloseStream(&r->Second);
+            if (OpenStream(r, state, &r->Second) < 0) return -1;
+            r->SecondConsumed = r->SecondProduced = 0;
+        }
+        if (r->SecondProduced < start - ACM_SECOND_LEAD && r->SecondConsumed < r->CompressedSize) {
+            int64_t room = state->ConvertBufferSize;
+            if (start - r->SecondProduced < room) room = start - r->SecondProduced;
+            uint32_t used = 0, made = 0;
+            if (Convert(r->Second, r->Compressed + r->SecondConsumed, SliceFrom(r, r->SecondConsumed), r->Scratch,
+                        static_cast<uint32_t>(room), &used, &made) < 0)
+                return -1;
+            r->SecondProduced += made;
+            r->SecondConsumed += used;
+        }
+    }
+    if (r->MainConsumed >= r->CompressedSize) return -1;
+    uint32_t used = 0, made = 0;
+    if (Convert(r->Main, r->Compressed + r->MainConsumed, SliceFrom(r, r->MainConsumed), state->ConvertBuffer,
+                static_cast<uint32_t>(state->ConvertBufferSize), &used, &made) < 0)
+        return -1;
+    state->ValidBytes = made;
+    r->MainConsumed += used;
+    if (made == 0) {
+        state->ValidBytes = 0;
+        r->MainConsumed = r->CompressedSize;
+        return -1;
+    }
+    return 0;
+}
+
+int SoundConvert_AcmSeek(SOUND_CONVERT_STATE* state, uint64_t sample)
+{
+    ACM_RECORD* r = RecordOf(state);
+    int64_t target = static_cast<int64_t>(sample * state->OutFormat.nBlockAlign);
+    if (target >= state->Position && target <= state->Position + state->ValidBytes) {
+        int64_t skip = target - state->Position;
+        state->ReadOffset += skip;
+        state->ValidBytes -= skip;
+        state->Position = target;
+        return 0;
+    }
+    if (target < state->Position) {
+        if (target >= r->SecondProduced) {
+            HACMSTREAM former = r->Main;
+            r->Main = r->Second;
+            r->Second = former;
+            r->MainConsumed = r->SecondConsumed;
+            state->Position = r->SecondProduced;
+            CloseStream(&r->Second);
+            if (OpenStream(r, state, &r->Second) < 0) return -1;
+            r->SecondConsumed = r->SecondProduced = 0;
+        } else {
+            CloseStream(&r->Main);
+            if (OpenStream(r, state, &r->Main) < 0) return -1;
+            Seek(state, state->DataStart, SEEK_SET);
+            r->MainConsumed = 0;
+            state->Position = 0;
+        }
+        state->ValidBytes = state->ReadOffset = 0;
+    }
+    int step = 0;
+    while (state->Position + state->ValidBytes < target) {
+        state->Position += state->ValidBytes;
+        state->ValidBytes = state->ReadOffset = 0;
+        step = SoundConvert_AcmDecodeStep(state);
+        if (step == -1) break;
+    }
+    if (step == -1) {
+        state->ValidBytes = state->ReadOffset = 0;
+        return 0;
+    }
+    int64_t skip = target - state->Position;
+    state->ReadOffset += skip;
+    state->ValidBytes -= skip;
+    state->Position = target;
+    return 0;
+}
+
+int64_t SoundConvert_AcmGetTotalBytes(SOUND_CONVERT_STATE* state)
+{
+    ACM_RECORD* r = RecordOf(state);
+    if (r->SampleCount != -1) return r->SampleCount * state->OutFormat.nBlockAlign;
+    DWORD bytes = 0;
+    if (Acm.StreamSize(r->Main, static_cast<DWORD>(r->CompressedSize), &bytes, ACM_STREAMSIZEF_SOURCE) != 0) return -1;
+    return bytes;
+}
+
+void SoundConvert_AcmRelease(SOUND_CONVERT_STATE* state)
+{
+    ReleaseRecord(RecordOf(state));
+}
+
+// ---- Test access -------------------------------------------------------------------------------
+
+void* SoundConvert_AcmStreams(SOUND_CONVERT_STATE* state, int second)
+{
+    ACM_RECORD* r = RecordOf(state);
+    return second ? r->Second : r->Main;
+}
+
+extern const SOUND_CONVERT_OPS SoundConvertAcmOps = {SoundConvert_AcmSetupWave, SoundConvert_AcmDecodeStep,
+                                                     SoundConvert_AcmSeek, SoundConvert_AcmGetTotalBytes, nullptr,
+                                                     SoundConvert_AcmRelease};
+
+} // namespace Harvo

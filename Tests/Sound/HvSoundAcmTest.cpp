@@ -1,0 +1,343 @@
+// The converter's Audio Compression Manager back-end: IMA ADPCM that the test
+// encodes itself and checks against its own small decoder, silent MPEG audio
+// frames the test writes, frame headers, tags, refusals, and a loop back to
+// the start position that swaps the two conversion streams.
+#include "Harvo.h"
+#include "HvFile.h"
+#include "HvMemory.h"
+#include "HvSoundConvert.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+using namespace Harvo;
+
+namespace {
+
+const int STEPS[89] = {7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,
+                       25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,
+                       88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,   253,   279,
+                       307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,   876,   963,
+                       1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749,  3024,  3327,
+                       3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493,  10442, 11487,
+                       12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+const int INDEX_MOVES[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
+
+// One nibble applied to the predictor and the step index.
+void ApplyNibble(int nibble, int* predictor, int* index)
+{
+    int step = STEPS[*index];
+    int diff = step >> 3;
+    if (nibble & 1) diff += step >> 2;
+    if (nibble & 2) diff += step >> 1;
+    if (nibble & 4) diff += step;
+    *predictor += (nibble & 8) ? -diff : diff;
+    if (*predictor > 32767) *predictor = 32767;
+    if (*predictor < -32768) *predictor = -32768;
+    *index += INDEX_MOVES[nibble & 7];
+    if (*index < 0) *index = 0;
+    if (*index > 88) *index = 88;
+}
+
+constexpr int BLOCK_BYTES = 256;
+constexpr int BLOCK_SAMPLES = (BLOCK_BYTES - 4) * 2 + 1;
+
+// Mono IMA ADPCM blocks of 256 bytes: a header with the first sample, then two samples a byte, low nibble first.
+std::vector<uint8_t> EncodeIma(const std::vector<int16_t>& samples)
+{
+    std::vector<uint8_t> out;
+    int index = 0;
+    for (size_t at = 0; at + BLOCK_SAMPLES <= samples.size(); at += BLOCK_SAMPLES) {
+        int predictor = samples[at];
+        out.push_back(static_cast<uint8_t>(predictor & 0xFF));
+        out.push_back(static_cast<uint8_t>((predictor >> 8) & 0xFF));
+        out.push_back(static_cast<uint8_t>(index));
+        out.push_back(0);
+        for (int i = 1; i < BLOCK_SAMPLES; i += 2) {
+            int pair[2];
+            for (int k = 0; k < 2; k++) {
+                int diff = samples[at + i + k] - predictor, nibble = 0, step = STEPS[index];
+                if (diff < 0) {
+                    nibble = 8;
+                    diff = -diff;
+                }
+                if (diff >= step) {
+                    nibble |= 4;
+                    diff -= step;
+                }
+                if (diff >= step >> 1) {
+                    nibble |= 2;
+                    diff -= step >> 1;
+                }
+                if (diff >= step >> 2) nibble |= 1;
+                ApplyNibble(nibble, &predictor, &index);
+                pair[k] = nibble;
+            }
+            out.push_back(static_cast<uint8_t>(pair[0] | (pair[1] << 4)));
+        }
+    }
+    return out;
+}
+
+std::vector<int16_t> DecodeIma(const std::vector<uint8_t>& blocks)
+{
+    std::vector<int16_t> out;
+    for (size_t at = 0; at + BLOCK_BYTES <= blocks.size(); at += BLOCK_BYTES) {
+        int predictor = static_cast<int16_t>(blocks[at] | (blocks[at + 1] << 8));
+        int index = blocks[at + 2];
+        out.push_back(static_cast<int16_t>(predictor));
+        for (int i = 4; i < BLOCK_BYTES; i++) {
+            ApplyNibble(blocks[at + i] & 15, &predictor, &index);
+            out.push_back(static_cast<int16_t>(predictor));
+            ApplyNibble(blocks[at + i] >> 4, &predictor, &index);
+            out.push_back(static_cast<int16_t>(predictor));
+        }
+    }
+    return out;
+}
+
+void Put16(std::vector<uint8_t>* v, uint32_t x)
+{
+    v->push_back(static_cast<uint8_t>(x));
+    v->push_back(static_cast<uint8_t>(x >> 8));
+}
+
+void Put32(std::vector<uint8_t>* v, uint32_t x)
+{
+    Put16(v, x & 0xFFFF);
+    Put16(v, x >> 16);
+}
+
+void PutId(std::vector<uint8_t>* v, const char* id)
+{
+    v->insert(v->end(), id, id + 4);
+}
+
+// A RIFF WAVE image of mono 22050 Hz IMA ADPCM with the given block size, an optional chunk before fmt.
+std::vector<uint8_t> ImaWave(const std::vector<uint8_t>& data, int blockBytes = BLOCK_BYTES, const char* first = nullptr)
+{
+    std::vector<uint8_t> body;
+    PutId(&body, "WAVE");
+    if (first != nullptr) {
+        PutId(&body, first);
+        Put32(&body, 4);
+        Put32(&body, 0);
+    }
+    PutId(&body, "fmt ");
+    Put32(&body, 20);
+    Put16(&body, 0x11);
+    Put16(&body, 1);
+    Put32(&body, 22050);
+    int samplesPerBlock = (blockBytes - 4) * 2 + 1;
+    Put32(&body, static_cast<uint32_t>(22050LL * blockBytes / samplesPerBlock));
+    Put16(&body, static_cast<uint32_t>(blockBytes));
+    Put16(&body, 4);
+    Put16(&body, 2);
+    Put16(&body, static_cast<uint32_t>(samplesPerBlock));
+    PutId(&body, "data");
+    Put32(&body, static_cast<uint32_t>(data.size()));
+    body.insert(body.end(), data.begin(), data.end());
+    std::vector<uint8_t> image;
+    PutId(&image, "RIFF");
+    Put32(&image, static_cast<uint32_t>(body.size()));
+    image.insert(image.end(), body.begin(), body.end());
+    return image;
+}
+
+std::vector<int16_t> Tone(size_t count)
+{
+    std::vector<int16_t> samples(count);
+    for (size_t i = 0; i < count; i++)
+        samples[i] = static_cast<int16_t>(std::lround(9000.0 * std::sin(i * 0.031) + 4000.0 * std::sin(i * 0.173)));
+    return samples;
+}
+
+// Silent MPEG-1 Layer III frames, mono 44100 Hz at 128 kbit/s: 417 bytes each.
+std::vector<uint8_t> SilentFrames(int count, uint8_t rateBits = 0x90)
+{
+    std::vector<uint8_t> out;
+    for (int i = 0; i < count; i++) {
+        const uint8_t header[4] = {0xFF, 0xFB, rateBits, 0xC0};
+        out.insert(out.end(), header, header + 4);
+        out.insert(out.end(), 413, 0);
+    }
+    return out;
+}
+
+class Converter {
+public:
+    explicit Converter(const std::vector<uint8_t>& image, int flags = 0) : Image(image)
+    {
+        SoundConvert_LoadAcm();
+        Memory = File_OpenMemoryStream(Image.data(), Image.size());
+        DATA_STREAM stream{*File_GetMemoryStreamOps(), reinterpret_cast<uintptr_t>(Memory)};
+        Result = SoundConvert_Setup(&State, &stream, flags, 2, 0);
+    }
+    ~Converter()
+    {
+        if (Result == 0) SoundConvert_Release(&State);
+        File_CloseMemoryStream(reinterpret_cast<uintptr_t>(Memory));
+    }
+    std::vector<int16_t> Read(size_t samples)
+    {
+        std::vector<int16_t> out(samples);
+        int64_t got = SoundConvert_ReadData(&State, out.data(), samples * 2);
+        out.resize(static_cast<size_t>(got / 2));
+        return out;
+    }
+
+    std::vector<uint8_t> Image;
+    MEMORY_STREAM* Memory;
+    SOUND_CONVERT_STATE State{};
+    int Result;
+};
+
+} // namespace
+
+TEST(SoundAcm, ImaAdpcmDecodesAsTheTestsOwnDecoder)
+{
+    std::vector<uint8_t> blocks = EncodeIma(Tone(BLOCK_SAMPLES * 8));
+    ASSERT_EQ(blocks.size(), 8u * BLOCK_BYTES);
+    std::vector<int16_t> expected = DecodeIma(blocks);
+    Converter c(ImaWave(blocks));
+    ASSERT_EQ(c.Result, 0);
+    EXPECT_EQ(c.State.Kind, SOUND_CONVERT_KIND_ACM);
+    EXPECT_EQ(c.State.OutFormat.wFormatTag, WAVE_FORMAT_PCM);
+    EXPECT_EQ(c.State.OutFormat.nChannels, 1);
+    EXPECT_EQ(c.State.OutFormat.wBitsPerSample, 16);
+    EXPECT_EQ(c.State.ConvertBufferSize, c.State.OutFormat.nAvgBytesPerSec);
+    EXPECT_EQ(SoundConvert_GetTotalBytes(&c.State), static_cast<int64_t>(expected.size() * 2));
+    std::vector<int16_t> got = c.Read(expected.size() + 100);
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(SoundConvert_IsAtEnd(&c.State), 1);
+    // A seek forward lands on the sample itself.
+    ASSERT_EQ(SoundConvert_SeekToSample(&c.State, 1234), 0);
+    std::vector<int16_t> after = c.Read(10);
+    ASSERT_EQ(after.size(), 10u);
+    for (int i = 0; i < 10; i++) EXPECT_EQ(after[i], expected[1234 + i]) << i;
+}
+
+TEST(SoundAcm, LoopBackSwapsTheStreams)
+{
+    const int blocks = 64;
+    std::vector<uint8_t> data = EncodeIma(Tone(BLOCK_SAMPLES * blocks));
+    std::vector<int16_t> expected = DecodeIma(data);
+    Converter c(ImaWave(data));
+    ASSERT_EQ(c.Result, 0);
+    const uint64_t start = 20000;
+    ASSERT_EQ(SoundConvert_SetStartSample(&c.State, start), 0);
+    std::vector<int16_t> got;
+    for (;;) {
+        std::vector<int16_t> piece = c.Read(1000);
+        got.insert(got.end(), piece.begin(), piece.end());
+        if (piece.size() < 1000) break;
+    }
+    ASSERT_EQ(got, expected);
+    void* second = SoundConvert_AcmStreams(&c.State, 1);
+    ASSERT_EQ(SoundConvert_SeekToSample(&c.State, start), 0);
+    EXPECT_EQ(SoundConvert_AcmStreams(&c.State, 0), second) << "the stream decoded ahead plays on";
+    std::vector<int16_t> again = c.Read(3000);
+    ASSERT_EQ(again.size(), 3000u);
+    for (int i = 0; i < 3000; i++) ASSERT_EQ(again[i], expected[start + i]) << i;
+    // A seek before what the second stream made decodes from the beginning.
+    ASSERT_EQ(SoundConvert_SeekToSample(&c.State, 10), 0);
+    std::vector<int16_t> early = c.Read(5);
+    ASSERT_EQ(early.size(), 5u);
+    for (int i = 0; i < 5; i++) EXPECT_EQ(early[i], expected[10 + i]) << i;
+}
+
+TEST(SoundAcm, WaveRefusals)
+{
+    std::vector<uint8_t> data = EncodeIma(Tone(BLOCK_SAMPLES * 4));
+    // The fmt chunk must come first, or behind one bext chunk.
+    EXPECT_EQ(Converter(ImaWave(data, BLOCK_BYTES, "LIST"), SOUND_CONVERT_SKIP_ACM_MP3).Result, -1);
+    EXPECT_EQ(Converter(ImaWave(data, BLOCK_BYTES, "bext"), SOUND_CONVERT_SKIP_ACM_MP3).Result, 0);
+    // Blocks over one 2048-byte slice could never convert: refused.
+    std::vector<uint8_t> big(4096 * 2, 0);
+    EXPECT_EQ(Converter(ImaWave(big, 4096), SOUND_CONVERT_SKIP_ACM_MP3).Result, -1);
+    // A data chunk claiming more than the file holds.
+    std::vector<uint8_t> image = ImaWave(data);
+    image.resize(image.size() - 300);
+    EXPECT_EQ(Converter(image, SOUND_CONVERT_SKIP_ACM_MP3).Result, -1);
+    // The skip bit leaves the back-end out.
+    EXPECT_EQ(Converter(ImaWave(data), SOUND_CONVERT_SKIP_ACM_WAVE | SOUND_CONVERT_SKIP_ACM_MP3).Result, -1);
+}
+
+TEST(SoundAcm, FrameHeaders)
+{
+    MPEG_FRAME_INFO info{};
+    const uint8_t mpeg1[4] = {0xFF, 0xFB, 0x90, 0xC0};
+    ASSERT_EQ(SoundConvert_ParseMpegFrameHeader(mpeg1, &info), 0);
+    EXPECT_EQ(info.FrameLength, 417);
+    EXPECT_EQ(info.SamplesPerFrame, 1152);
+    EXPECT_EQ(info.SampleRate, 44100);
+    EXPECT_EQ(info.BitRate, 128);
+    EXPECT_EQ(info.Channels, 1);
+    EXPECT_EQ(info.Layer, 2);
+    EXPECT_EQ(info.Version, 0);
+    const uint8_t mpeg2[4] = {0xFF, 0xF3, 0x80, 0x00};
+    ASSERT_EQ(SoundConvert_ParseMpegFrameHeader(mpeg2, &info), 0);
+    EXPECT_EQ(info.FrameLength, 208);
+    EXPECT_EQ(info.SamplesPerFrame, 576);
+    EXPECT_EQ(info.SampleRate, 22050);
+    EXPECT_EQ(info.Channels, 2);
+    const uint8_t padded[4] = {0xFF, 0xFB, 0x92, 0x40};
+    ASSERT_EQ(SoundConvert_ParseMpegFrameHeader(padded, &info), 0);
+    EXPECT_EQ(info.FrameLength, 418);
+    const uint8_t layer1[4] = {0xFF, 0xFF, 0x90, 0x00};
+    ASSERT_EQ(SoundConvert_ParseMpegFrameHeader(layer1, &info), 0);
+    EXPECT_EQ(info.FrameLength, (12 * 288000 / 44100) * 4);
+    EXPECT_EQ(info.SamplesPerFrame, 384);
+    const uint8_t noSync[4] = {0xFF, 0x1B, 0x90, 0xC0};
+    EXPECT_EQ(SoundConvert_ParseMpegFrameHeader(noSync, &info), -2);
+    const uint8_t badVersion[4] = {0xFF, 0xEB, 0x90, 0xC0};
+    EXPECT_EQ(SoundConvert_ParseMpegFrameHeader(badVersion, &info), -1);
+    const uint8_t badLayer[4] = {0xFF, 0xF9, 0x90, 0xC0};
+    EXPECT_EQ(SoundConvert_ParseMpegFrameHeader(badLayer, &info), -1);
+    const uint8_t badRate[4] = {0xFF, 0xFB, 0xF0, 0xC0};
+    EXPECT_EQ(SoundConvert_ParseMpegFrameHeader(badRate, &info), -1);
+    const uint8_t badFrequency[4] = {0xFF, 0xFB, 0x9C, 0xC0};
+    EXPECT_EQ(SoundConvert_ParseMpegFrameHeader(badFrequency, &info), -1);
+}
+
+TEST(SoundAcm, SilentMp3FramesWithTags)
+{
+    const int frames = 40;
+    // An ID3v2 header of size bytes 0 0 2 1 puts the first frame at 267; an ID3v1 trailer follows the frames.
+    std::vector<uint8_t> image = {'I', 'D', '3', 3, 0, 0, 0, 0, 2, 1};
+    image.resize(267, 0);
+    std::vector<uint8_t> audio = SilentFrames(frames);
+    image.insert(image.end(), audio.begin(), audio.end());
+    image.push_back('T');
+    image.push_back('A');
+    image.push_back('G');
+    image.resize(image.size() + 125, 'x');
+    Converter c(image);
+    ASSERT_EQ(c.Result, 0);
+    EXPECT_EQ(c.State.Kind, SOUND_CONVERT_KIND_ACM);
+    EXPECT_EQ(c.State.DataStart, 267);
+    EXPECT_EQ(c.State.DataSize, 417 * frames);
+    EXPECT_EQ(c.State.OutFormat.nSamplesPerSec, 44100u);
+    EXPECT_EQ(c.State.ConvertBufferSize, static_cast<int64_t>(c.State.OutFormat.nAvgBytesPerSec) * 4 / 3);
+    EXPECT_EQ(SoundConvert_GetTotalBytes(&c.State), static_cast<int64_t>(frames) * 1152 * c.State.OutFormat.nBlockAlign);
+    std::vector<int16_t> got = c.Read(frames * 1152 * 2);
+    EXPECT_GT(got.size(), 0u);
+    // Silence, give or take the decoder's dither (a few steps of 16 bits).
+    for (size_t i = 0; i < got.size(); i++) ASSERT_LE(std::abs(got[i]), 16) << i;
+}
+
+TEST(SoundAcm, Mp3Refusals)
+{
+    // A free-format frame (bit-rate index 0).
+    EXPECT_EQ(Converter(SilentFrames(3, 0x00)).Result, -1);
+    // The sample rate changes after the first frame (48000 Hz, the highest, then 44100 Hz).
+    std::vector<uint8_t> mixed = SilentFrames(2, 0x94);
+    std::vector<uint8_t> other = SilentFrames(3);
+    mixed.insert(mixed.end(), other.begin(), other.end());
+    EXPECT_EQ(Converter(mixed).Result, -1);
+    // No frame at all.
+    EXPECT_EQ(Converter(std::vector<uint8_t>(1000, 0x11)).Result, -1);
+    EXPECT_EQ(Converter(SilentFrames(3), SOUND_CONVERT_SKIP_ACM_MP3).Result, -1);
+}

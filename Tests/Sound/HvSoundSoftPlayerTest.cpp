@@ -1,0 +1,147 @@
+// Soft-sound players on the WASAPI output of the null device: sizes, frames
+// built from values, refusals, and a played queue whose frames land in the
+// buffer in order while the stocked count falls until the player reports
+// "finished"; clearing rewinds it.
+#include "HvSoundTestWave.h"
+
+#include "Harvo.h"
+#include "HvWinAPI.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace Harvo;
+
+namespace {
+
+using SoftSoundPlayers = HarvoTest::StartedLibrary;
+
+SOFTSOUND_HANDLE_RECORD* Player(int handle)
+{
+    return Sound_GetSoftSoundRecord(handle);
+}
+
+std::vector<uint8_t> Queued(int handle)
+{
+    SOFTSOUND_HANDLE_RECORD* p = Player(handle);
+    std::vector<uint8_t> bytes(static_cast<size_t>(RingBuffer_GetDataLength(&p->Ring)));
+    RingBuffer_Read(&p->Ring, bytes.data(), static_cast<int>(bytes.size()), 1);
+    return bytes;
+}
+
+// Frame i of the fed queue: both channels carry its index.
+int16_t Value(int frame, int channel)
+{
+    return static_cast<int16_t>(channel == 0 ? frame % 30000 + 1 : -(frame % 30000) - 1);
+}
+
+} // namespace
+
+TEST_F(SoftSoundPlayers, SizesFramesAndRefusals)
+{
+    int stereo = CreateSoftSoundPlayerStereo16Bit44100Hz();
+    int mono8 = CreateSoftSoundPlayerMono8Bit22050Hz();
+    ASSERT_NE(stereo, -1);
+    ASSERT_NE(mono8, -1);
+    EXPECT_EQ(Player(stereo)->BufferBytes, 176400);
+    EXPECT_EQ(Player(stereo)->LeadBytes, 5512);
+    EXPECT_EQ(Player(mono8)->BufferBytes, 22050);
+    EXPECT_EQ(Player(mono8)->LeadBytes, 689);
+    EXPECT_EQ(Player(stereo)->SilenceStart, -1);
+    int channels = 0, bits = 0, rate = 0;
+    ASSERT_EQ(GetSoftSoundPlayerFormat(stereo, &channels, &bits, &rate), 0);
+    EXPECT_EQ(channels * 100000 + bits * 1000 + rate / 1000, 2 * 100000 + 16 * 1000 + 44);
+
+    int mono16 = CreateSoftSoundPlayerMono16Bit22050Hz();
+    int stereo8 = CreateSoftSoundPlayerStereo8Bit44100Hz();
+    ASSERT_EQ(AddSoftSoundPlayerFrame(mono16, 40000, 0), 0);
+    ASSERT_EQ(AddSoftSoundPlayerFrame(mono16, -40000, 0), 0);
+    ASSERT_EQ(AddSoftSoundPlayerFrame(stereo8, -5, 300), 0);
+    EXPECT_EQ(Queued(mono16), (std::vector<uint8_t>{0xFF, 0x7F, 0x00, 0x80}));
+    EXPECT_EQ(Queued(stereo8), (std::vector<uint8_t>{0, 255}));
+    EXPECT_EQ(GetSoftSoundPlayerStockedSamples(mono16, nullptr), 2);
+
+    int soft22 = MakeSoftSoundStereo16Bit22050Hz(100);
+    int soft44 = MakeSoftSoundStereo16Bit44100Hz(100);
+    int16_t* samples = static_cast<int16_t*>(GetSoftSoundDataPointer(soft44));
+    for (int i = 0; i < 200; i++) samples[i] = static_cast<int16_t>(i * 100);
+    EXPECT_EQ(AddSoftSoundPlayerDataFromSoftSound(stereo, soft22, 0, 10), -1) << "other rate";
+    EXPECT_EQ(AddSoftSoundPlayerDataFromSoftSound(stereo, soft44, 0, 0), -1) << "no frames";
+    EXPECT_EQ(AddSoftSoundPlayerDataFromSoftSound(stereo, soft44, 95, 6), -1) << "past the end";
+    EXPECT_EQ(AddSoftSoundPlayerDataFromSoftSound(stereo, stereo, 0, 1), -1) << "a player as the source";
+    EXPECT_EQ(AddSoftSoundPlayerDataFromSoftSound(soft44, soft44, 0, 1), -1) << "a plain sound as the player";
+    EXPECT_EQ(AddSoftSoundPlayerData(soft44, samples, 1), -1);
+    EXPECT_EQ(AddSoftSoundPlayerFrame(soft44, 0, 0), -1);
+    EXPECT_EQ(PlaySoftSoundPlayer(soft44), -1);
+    EXPECT_EQ(IsSoftSoundPlayerPlaying(soft44), -1);
+    EXPECT_EQ(IsSoftSoundPlayerFinished(soft44), -1);
+    EXPECT_EQ(GetSoftSoundPlayerFormat(soft44, nullptr, nullptr, nullptr), -1);
+    EXPECT_EQ(DeleteSoftSoundPlayerHandle(soft44), -1);
+    EXPECT_EQ(GetSoftSoundPlayerStockedSamples(stereo, nullptr), 0);
+    ASSERT_EQ(AddSoftSoundPlayerDataFromSoftSound(stereo, soft44, 90, 10), 0);
+    std::vector<uint8_t> expect(reinterpret_cast<uint8_t*>(samples + 180), reinterpret_cast<uint8_t*>(samples + 200));
+    EXPECT_EQ(Queued(stereo), expect);
+    EXPECT_EQ(GetSoftSoundPlayerStockedSamples(stereo, nullptr), 10);
+    // Deleting all plain soft sounds keeps the players, and the reverse.
+    EXPECT_EQ(DeleteAllSoftSounds(), 0);
+    EXPECT_EQ(GetSoftSoundSampleCount(soft22), -1);
+    EXPECT_EQ(GetSoftSoundPlayerStockedSamples(stereo, nullptr), 10);
+    EXPECT_EQ(DeleteAllSoftSoundPlayers(), 0);
+    EXPECT_EQ(GetSoftSoundPlayerStockedSamples(stereo, nullptr), -1);
+}
+
+// The fed frames arrive in the buffer in order, the stock only falls, and
+// after the last frame has played the player reports "finished".
+TEST_F(SoftSoundPlayers, PlaysTheQueueOutAndFinishes)
+{
+    const int frames = 12000;
+    int player = CreateSoftSoundPlayerStereo16Bit44100Hz();
+    ASSERT_NE(player, -1);
+    std::vector<int16_t> fed;
+    for (int i = 0; i < frames; i++) {
+        fed.push_back(Value(i, 0));
+        fed.push_back(Value(i, 1));
+    }
+    ASSERT_EQ(AddSoftSoundPlayerData(player, fed.data(), frames / 2), 0);
+    for (int i = frames / 2; i < frames; i++) ASSERT_EQ(AddSoftSoundPlayerFrame(player, Value(i, 0), Value(i, 1)), 0);
+    EXPECT_EQ(IsSoftSoundPlayerFinished(player), 0);
+    EXPECT_EQ(IsSoftSoundPlayerPlaying(player), 0);
+    ASSERT_EQ(PlaySoftSoundPlayer(player), 0);
+    EXPECT_EQ(PlaySoftSoundPlayer(player), 0) << "already playing";
+    EXPECT_EQ(IsSoftSoundPlayerPlaying(player), 1);
+
+    SOFTSOUND_HANDLE_RECORD* p = Player(player);
+    const int16_t* buffer = static_cast<const int16_t*>(p->Buffer.WaveData->Data);
+    int last = frames + 1, checked = 0, finished = 0;
+    for (int round = 0; round < 2000 && finished != 1; round++) {
+        Thread_EnterLock(&HandleTypes[HANDLE_TYPE_SOFTSOUND].Lock, HV_HERE);
+        int stocked = GetSoftSoundPlayerStockedSamples(player, nullptr);
+        int written = frames - stocked, wrong = -1;
+        for (; checked < written && wrong < 0; checked++) {
+            if (buffer[checked * 2] != Value(checked, 0) || buffer[checked * 2 + 1] != Value(checked, 1))
+                wrong = checked;
+        }
+        Thread_LeaveLock(&HandleTypes[HANDLE_TYPE_SOFTSOUND].Lock);
+        ASSERT_EQ(wrong, -1);
+        ASSERT_LE(stocked, last);
+        last = stocked;
+        finished = IsSoftSoundPlayerFinished(player);
+        if (finished != 1) WinAPI.Sleep(5);
+    }
+    ASSERT_EQ(finished, 1);
+    EXPECT_EQ(checked, frames);
+    // Silence follows the last frame.
+    int after = (p->WritePos / 4 + 44100 - frames) % 44100;
+    for (int i = 0; i < after && i < 1000; i++) ASSERT_EQ(buffer[(frames + i) * 2], 0) << i;
+
+    // New frames revive it without a new start.
+    ASSERT_EQ(AddSoftSoundPlayerFrame(player, 5, 5), 0);
+    EXPECT_EQ(IsSoftSoundPlayerFinished(player), 0);
+    ASSERT_EQ(ClearSoftSoundPlayer(player), 0);
+    EXPECT_EQ(GetSoftSoundPlayerStockedSamples(player, nullptr), 0);
+    EXPECT_EQ(IsSoftSoundPlayerPlaying(player), 0);
+    EXPECT_EQ(IsSoftSoundPlayerFinished(player), 0) << "a cleared player has not played out";
+    EXPECT_EQ(p->SilenceStart, -1);
+    EXPECT_EQ(HaltSoftSoundPlayer(player), 0);
+}

@@ -9,6 +9,7 @@
 #include "HvGraphicsD3D11State.h"
 #include "HvGraphicsPlatform.h"
 #include "HvTestLibrary.h"
+#include "HvTestReadBack.h"
 
 #include "HvASyncLoad.h"
 
@@ -16,10 +17,6 @@
 #include <vector>
 
 namespace HarvoTest {
-
-struct PIXEL {
-    int R, G, B, A;
-};
 
 inline int TotalLiveObjects()
 {

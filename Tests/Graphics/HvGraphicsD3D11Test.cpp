@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "HvGraphicsD3D11.h"
+#include "HvGraphicsD3D9.h"
 #include "HvHandle.h"
 #include "HvGraphicsPlatform.h"
 #include "HvTestLibrary.h"
@@ -203,15 +204,16 @@ TEST_F(BackEnd, ReleasingDeviceObjectsLeavesNothingAlive)
     EXPECT_EQ(Graphics_Platform_IsDeviceCreated(), 0);
 }
 
-// The Direct3D 9 back-end is not there yet, so its step fails too. A minimum
-// above every level (stored past the setter) must fail the creation rather
-// than let the runtime choose its own levels.
+// With the Direct3D 9 device refused by its test hook, that step fails too. A
+// minimum above every level (stored past the setter) must fail the creation
+// rather than let the runtime choose its own levels.
 TEST_F(BackEnd, NoDirect3D11DeviceFallsThroughDirect3D9ToSoftware)
 {
     struct CASE {
         int NotUseDirect3D11;
         int Minimum;
     };
+    D3D9DeviceState.RefuseDevice = 1;
     for (const CASE& c : {CASE{1, 0}, CASE{0, 0xC000}}) {
         GraphicsPlatform.NotUseDirect3D11 = c.NotUseDirect3D11;
         D3D11DeviceState.MinimumFeatureLevel = c.Minimum;
@@ -223,6 +225,7 @@ TEST_F(BackEnd, NoDirect3D11DeviceFallsThroughDirect3D9ToSoftware)
         EXPECT_EQ(GraphicsState.HardwareFlag, 0);
         EXPECT_EQ(TotalCount(), 0);
     }
+    D3D9DeviceState.RefuseDevice = 0;
 }
 
 TEST_F(BackEnd, SettingsAreRefusedOnceStarted)

@@ -5,6 +5,12 @@
 
 namespace HarvoTest {
 
+void ApplyBackendChoice()
+{
+    if (TestBackend == BACKEND_D3D9EX) Harvo::SetUseDirect3D11(FALSE);
+    if (TestBackend == BACKEND_D3D9) Harvo::SetUseDirect3DVersion(1);
+}
+
 void UseWindowModeInBackground()
 {
     Harvo::WindowState.Settings.WindowMode = 1;
@@ -14,6 +20,7 @@ void UseWindowModeInBackground()
 void StartedLibrary::SetUp()
 {
     UseWindowModeInBackground();
+    ApplyBackendChoice();
     ASSERT_EQ(Harvo::StartLibrary(), 0);
 }
 

@@ -1,8 +1,23 @@
-// Entry point of every test executable.
+// Entry point of every test executable. "--backend=d3d9ex" or "--backend=d3d9"
+// makes the library start on Direct3D 9Ex or plain Direct3D 9 instead of 11.
 #include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "HvTestLibrary.h"
+
+namespace HarvoTest {
+
+TEST_BACKEND TestBackend = BACKEND_D3D11;
+
+} // namespace HarvoTest
 
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "--backend=d3d9ex") == 0) HarvoTest::TestBackend = HarvoTest::BACKEND_D3D9EX;
+        if (std::strcmp(argv[i], "--backend=d3d9") == 0) HarvoTest::TestBackend = HarvoTest::BACKEND_D3D9;
+    }
     return RUN_ALL_TESTS();
 }

@@ -1,7 +1,7 @@
 // Graphics platform layer, Windows half: chooses the back-end and runs its
 // life-cycle steps, dispatches every back-end operation to the active body
 // table, and builds the monitor table with each monitor's display modes.
-// Owns GRAPHICS_PLATFORM_STATE GraphicsPlatform and the Direct3D 9 body table.
+// Owns GRAPHICS_PLATFORM_STATE GraphicsPlatform.
 // Calls the back-end body tables, the log, the window module and the graphics core.
 #include "../HvGraphicsPlatform.h"
 #include "../HvGraphicsD3D11.h"
@@ -18,8 +18,6 @@
 namespace Harvo {
 
 GRAPHICS_PLATFORM_STATE GraphicsPlatform;
-// Filled by the Direct3D 9 back-end; until it lands every step fails or answers neutral.
-GRAPHICS_BACKEND_BODIES GraphicsD3D9Bodies;
 
 namespace {
 

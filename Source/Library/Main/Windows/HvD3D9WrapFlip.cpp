@@ -1,0 +1,310 @@
+// Direct3D 9 screen flip: copies the sub back buffer the back-end draws into
+// to the device's back buffer (1:1, stretched or fitted into the full-screen
+// scale rectangle), presents swap chain 0, repaints a maximised window's
+// borders, feeds layered windows, and presents rectangles to other windows.
+// Owns nothing beyond the device layer's countdown; calls the back-end's
+// batch and scene bracket, the window module and the graphics core.
+#include "../HvGraphicsD3D9.h"
+#include "../HvGraphics.h"
+#include "../HvGraphicsPlatform.h"
+#include "../HvLog.h"
+#include "../HvWindow.h"
+#include "../HvToolbar.h"
+#include "../HvWindowShape.h"
+#include "HvDirectDraw.h"
+#include "HvWinAPI.h"
+
+namespace Harvo {
+
+void CALLBACK Direct3D9_FrontScreenTimerProc(HWND window, UINT, UINT_PTR, DWORD);
+
+namespace {
+
+const UINT_PTR FrontScreenTimerId = 0x7FFF;
+const UINT FrontScreenTimerMilliseconds = 32;
+const int BorderFillFlips = 3;
+
+bool DesktopStyle()
+{
+    return Window_IsWindowed() || Graphics_GetFullScreenModeInEffect() == 0;
+}
+
+int ScreenWidth()
+{
+    int width = 0;
+    GetMainScreenSize(&width, nullptr);
+    return width;
+}
+
+int ScreenHeight()
+{
+    int height = 0;
+    GetMainScreenSize(nullptr, &height);
+    return height;
+}
+
+D3DCOLOR BackgroundColour()
+{
+    const GRAPHICS_SYSTEM_STATE& g = GraphicsState;
+    return D3DCOLOR_ARGB(g.ClearAlpha, g.ClearRed, g.ClearGreen, g.ClearBlue);
+}
+
+void Snap(LONG& edge, LONG target)
+{
+    if (edge - target <= 1 && target - edge <= 1) edge = target;
+}
+
+bool PictureFitSuspended()
+{
+    return WindowState.Settings.ResizeNoStretch || WindowState.Settings.ClientSizeSet;
+}
+
+// The source and destination rectangles of a windowed present: stretched by
+// the window ratio, centred in a maximised window, kept clear of the tool bar.
+void WindowedRects(RECT* source, RECT* destination)
+{
+    int w = ScreenWidth();
+    int h = ScreenHeight();
+    *source = RECT{0, 0, w, h};
+    if (!Window_IsWindowed() && Graphics_GetFullScreenModeInEffect() != 0) {
+        *destination = *source;
+        return;
+    }
+    double rx = 1.0;
+    double ry = 1.0;
+    Window_GetStretchRatio(&rx, &ry);
+    LONG sw = static_cast<LONG>(w * rx);
+    LONG sh = static_cast<LONG>(h * ry);
+    if (GraphicsPresentState.TargetWindow != nullptr) {
+        *destination = RECT{0, 0, static_cast<LONG>(w * rx * GraphicsPresentState.ScaleX),
+                            static_cast<LONG>(h * ry * GraphicsPresentState.ScaleY)};
+        return;
+    }
+    *destination = RECT{0, 0, sw, sh};
+    const RECT& c = WindowState.MaximizedClientRect;
+    if (WindowState.MaximizedFit && !PictureFitSuspended()) {
+        LONG left = (c.right - c.left - sw) / 2;
+        LONG top = (c.bottom - c.top - sh) / 2;
+        *destination = RECT{left, top, left + sw, top + sh};
+        Snap(destination->left, c.left);
+        Snap(destination->top, c.top);
+        Snap(destination->right, c.right);
+        Snap(destination->bottom, c.bottom);
+    }
+    int toolbar = Window_GetToolbarHeight();
+    if (toolbar == 0) return;
+    if (PictureFitSuspended()) {
+        destination->top = toolbar;
+        destination->bottom = toolbar + sh;
+    } else {
+        LONG clientHeight = WindowState.ClientScreenRect.bottom - WindowState.ClientScreenRect.top;
+        destination->top = clientHeight - sh;
+        destination->bottom = clientHeight;
+    }
+}
+
+// The layered window shows render target 0 read into system memory; -1 when it cannot be read.
+int UpdateLayeredWindow()
+{
+    if (!GraphicsState.VSyncOff) DirectDraw_WaitForVerticalBlank();
+    int& screen = GraphicsDrawState.RenderTargets[0];
+    int& surface = GraphicsDrawState.RenderTargetSurfaces[0];
+    int savedScreen = screen;
+    int savedSurface = surface;
+    screen = DRAW_SCREEN_BACK;
+    surface = 0;
+    RECT all = {0, 0, ScreenWidth(), ScreenHeight()};
+    BASEIMAGE image = {};
+    int result = -1;
+    if (Graphics_LockScreenPixels(&all, &image, -1, 0, 0, 1, 0) == 0) {
+        result = Window_UpdateLayeredWindowFromImage(&image, nullptr, 0, 0);
+        Graphics_UnlockScreenPixels();
+    }
+    screen = savedScreen;
+    surface = savedSurface;
+    return result < 0 ? -1 : 0;
+}
+
+void FillBand(HDC dc, HBRUSH brush, LONG left, LONG top, LONG right, LONG bottom)
+{
+    RECT band = {left, top, right, bottom};
+    WinAPI.FillRect(dc, &band, brush);
+}
+
+// After a paint request the client area outside the picture is painted in the background colour, three times.
+void FillBorders(const RECT& destination)
+{
+    D3D9_DEVICE_STATE& s = D3D9DeviceState;
+    if (!WindowState.MaximizedFit || GraphicsPresentState.TargetWindow != nullptr || Window_GetToolbarHeight() != 0 ||
+        PictureFitSuspended()) {
+        return;
+    }
+    if (WindowState.RepaintRequest) {
+        WindowState.RepaintRequest = 0;
+        s.BorderFillCountdown = BorderFillFlips;
+    }
+    if (s.BorderFillCountdown <= 0) return;
+    s.BorderFillCountdown--;
+    HWND window = Window_GetOutputHWND();
+    RECT c = {};
+    WinAPI.GetClientRect(window, &c);
+    const RECT& d = destination;
+    if (c.left == d.left && c.top == d.top && c.right == d.right && c.bottom == d.bottom) return;
+    const GRAPHICS_SYSTEM_STATE& g = GraphicsState;
+    HBRUSH own = g.ClearColorSet ? WinAPI.CreateSolidBrush(RGB(g.ClearRed, g.ClearGreen, g.ClearBlue)) : nullptr;
+    HBRUSH brush = own != nullptr ? own : static_cast<HBRUSH>(WinAPI.GetStockObject(BLACK_BRUSH));
+    HDC dc = WinAPI.GetDC(window);
+    if (dc != nullptr) {
+        if (c.top != d.top) FillBand(dc, brush, c.left, c.top, c.right, d.top);
+        if (c.bottom != d.bottom) FillBand(dc, brush, c.left, d.bottom, c.right, c.bottom);
+        if (c.left != d.left) FillBand(dc, brush, c.left, d.top, d.left, d.bottom);
+        if (c.right != d.right) FillBand(dc, brush, d.right, d.top, c.right, d.bottom);
+        WinAPI.ReleaseDC(window, dc);
+    }
+    if (own != nullptr) WinAPI.DeleteObject(own);
+}
+
+int LogStretchFailure(int place, HRESULT result)
+{
+    Log_AddFormatW(L"Direct3DDevice9 StretchRect 失敗 箇所%ls 戻り値 0x%08x", place == 1 ? L"１" : place == 2 ? L"２" : L"３",
+                   static_cast<unsigned>(result));
+    return -1;
+}
+
+// The copy rectangle of the sub back buffer: the display area when on; false when it is empty.
+bool CopyRect(RECT* r)
+{
+    *r = RECT{0, 0, ScreenWidth(), ScreenHeight()};
+    if (!GraphicsState.PresentSourceRectEnabled) return true;
+    RECT area = GraphicsState.PresentSourceRect;
+    if (area.left < r->left) area.left = r->left;
+    if (area.top < r->top) area.top = r->top;
+    if (area.right > r->right) area.right = r->right;
+    if (area.bottom > r->bottom) area.bottom = r->bottom;
+    *r = area;
+    return area.right - area.left >= 1 && area.bottom - area.top >= 1;
+}
+
+// Sub back buffer to the device's back buffer; -1 on a failed copy.
+int CopyToBackBuffer(const RECT& r)
+{
+    const GRAPHICS_D3D9_STATE& b = D3D9Backend;
+    D3DTEXTUREFILTERTYPE filter = GraphicsState.PresentSourceRectEnabled ? D3DTEXF_POINT : D3DTEXF_NONE;
+    if (Window_IsWindowed()) {
+        HRESULT result = Direct3DDevice9_StretchRect(b.SubBackBuffer, &r, b.BackBuffer, nullptr, filter);
+        return result != S_OK ? LogStretchFailure(1, result) : 0;
+    }
+    int mode = Graphics_GetFullScreenModeInEffect();
+    if (mode == 0 || mode == 1 || mode == 3) {
+        if (Direct3DDevice9_CopySubBackBuffer(&r) >= 0) return 0;
+        Log_AddFormatW(L"サブバックバッファの内容をバックバッファへ転送する処理が失敗しました");
+        return -1;
+    }
+    if (mode == 2) {
+        HRESULT result = Direct3DDevice9_StretchRect(b.SubBackBuffer, &r, b.BackBuffer, nullptr, filter);
+        return result != S_OK ? LogStretchFailure(2, result) : 0;
+    }
+    return 0;
+}
+
+void ClearBackBufferToBackground()
+{
+    IDirect3DSurface9* saved = nullptr;
+    Direct3DDevice9_GetRenderTarget(0, &saved);
+    Direct3DDevice9_SetRenderTarget(0, D3D9Backend.BackBuffer);
+    Direct3DDevice9_Clear(0, nullptr, D3DCLEAR_TARGET, BackgroundColour(), 1.0f, 0);
+    Direct3DDevice9_SetRenderTarget(0, saved);
+    if (saved != nullptr) Direct3D9Object_Release(saved);
+}
+
+} // namespace
+
+int Direct3DDevice9_ScreenFlip()
+{
+    WinAPI_EnsureLoaded();
+    D3D9_DEVICE_STATE& s = D3D9DeviceState;
+    const GRAPHICS_D3D9_STATE& b = D3D9Backend;
+    RECT source;
+    RECT destination;
+    WindowedRects(&source, &destination);
+    Graphics_Platform_FlushVertexBatch(0);
+    Graphics_D3D9_EnsureSceneEnded();
+    if (WindowShapeState.LayeredColorKey || WindowShapeState.LayeredAlpha) return UpdateLayeredWindow();
+    if (GraphicsState.Screen320x240 && DesktopStyle()) {
+        double rx = 1.0;
+        double ry = 1.0;
+        Window_GetStretchRatio(&rx, &ry);
+        destination = RECT{0, 0, static_cast<LONG>(640 * rx), static_cast<LONG>(480 * ry)};
+        source = RECT{0, 0, 320, 240};
+    }
+    if (b.SubBackBuffer != nullptr) {
+        RECT r;
+        if (!CopyRect(&r)) return -1;
+        if (CopyToBackBuffer(r) < 0) return -1;
+    }
+    if (s.SwapChain != nullptr && !WindowState.Minimised) {
+        if (Window_IsWindowed()) {
+            HWND window = GraphicsPresentState.TargetWindow != nullptr ? GraphicsPresentState.TargetWindow
+                                                                       : Window_GetOutputHWND();
+            if (s.SwapChain->Present(&source, &destination, window, nullptr, 0) != S_OK) return -1;
+            FillBorders(destination);
+        } else if (s.SwapChain->Present(nullptr, nullptr, Window_GetOutputHWND(), nullptr, 0) != S_OK) {
+            return -1;
+        }
+    }
+    if (s.SwapChain != nullptr && Window_GetRunInBackground() && !GraphicsState.VSyncOff && WindowState.Minimised) {
+        DirectDraw_WaitForVerticalBlank();
+    }
+    return 0;
+}
+
+// The sub back buffer fitted into the full-screen scale rectangle of the back buffer.
+int Direct3DDevice9_CopySubBackBuffer(const RECT* source)
+{
+    const GRAPHICS_D3D9_STATE& b = D3D9Backend;
+    RECT scale = {};
+    Graphics_GetFullScreenScaleRect(&scale);
+    D3DTEXTUREFILTERTYPE filter =
+        (b.Caps.StretchRectFilterCaps & D3DPTFILTERCAPS_MAGFLINEAR) ? D3DTEXF_LINEAR : D3DTEXF_POINT;
+    ClearBackBufferToBackground();
+    HRESULT result = Direct3DDevice9_StretchRect(b.SubBackBuffer, source, b.BackBuffer, &scale, filter);
+    return result != S_OK ? LogStretchFailure(3, result) : 0;
+}
+
+int Direct3DDevice9_PresentRect(HWND window, const RECT* source, const RECT* destination)
+{
+    D3D9_DEVICE_STATE& s = D3D9DeviceState;
+    const GRAPHICS_D3D9_STATE& b = D3D9Backend;
+    Graphics_Platform_FlushVertexBatch(0);
+    Graphics_D3D9_EnsureSceneEnded();
+    if (b.SubBackBuffer != nullptr &&
+        Direct3DDevice9_StretchRect(b.SubBackBuffer, nullptr, b.BackBuffer, nullptr, D3DTEXF_NONE) != S_OK) {
+        return -1;
+    }
+    if (s.SwapChain != nullptr && s.SwapChain->Present(source, destination, window, nullptr, 0) != S_OK) return -1;
+    return 0;
+}
+
+int Direct3DDevice9_SetupFrontScreenTimer(int flag)
+{
+    WinAPI_EnsureLoaded();
+    if (flag && WindowState.MainWindow != nullptr) {
+        WinAPI.SetTimer(WindowState.MainWindow, FrontScreenTimerId, FrontScreenTimerMilliseconds,
+                        Direct3D9_FrontScreenTimerProc);
+    }
+    return 0;
+}
+
+// Shows the front screen again every 32 ms for as long as it stays the draw target.
+void CALLBACK Direct3D9_FrontScreenTimerProc(HWND window, UINT, UINT_PTR, DWORD)
+{
+    WinAPI_EnsureLoaded();
+    WinAPI.KillTimer(window, FrontScreenTimerId);
+    if (GraphicsDrawState.RenderTargets[0] != DRAW_SCREEN_FRONT || GraphicsDrawState.RenderTargetSurfaces[0] != 0) {
+        return;
+    }
+    if (WindowState.Active) Graphics_RepaintScreen(0);
+    WinAPI.SetTimer(window, FrontScreenTimerId, FrontScreenTimerMilliseconds, Direct3D9_FrontScreenTimerProc);
+}
+
+} // namespace Harvo

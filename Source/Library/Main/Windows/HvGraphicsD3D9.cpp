@@ -1,0 +1,442 @@
+// Direct3D 9 back-end: life cycle (set-up, finishing step, reset, release,
+// shut-down), the capabilities and formats it reads from the device, the Z
+// buffer, the sub back buffer it draws into, the present step, and its body
+// table for the platform dispatchers. Owns GRAPHICS_D3D9_STATE D3D9Backend and
+// GraphicsD3D9Bodies. Calls the device layer (HvD3D9Wrap), the state cache,
+// the log, the window module and the graphics core.
+#include "../HvGraphicsD3D9.h"
+#include "../HvGraphicsD3D9State.h"
+#include "../HvGraphics.h"
+#include "../HvGraphicsPlatform.h"
+#include "../HvInput.h"
+#include "../HvLog.h"
+#include "../HvMemImg.h"
+#include "../HvSystem.h"
+#include "../HvWindow.h"
+#include "HvDirectDraw.h"
+#include "HvWinAPI.h"
+
+namespace Harvo {
+
+GRAPHICS_D3D9_STATE D3D9Backend;
+
+namespace {
+
+// Depth formats by requested bits 16, 24 and 32; the device's refusals leave a slot at its fall-back.
+const D3DFORMAT DepthFormats16[] = {D3DFMT_D16, D3DFMT_D24X8, D3DFMT_D24S8};
+const D3DFORMAT DepthFormats24[] = {D3DFMT_D24X8, D3DFMT_D24S8, D3DFMT_D16};
+
+int NextPowerOfTwo(int value)
+{
+    int p = 1;
+    while (p < value) p <<= 1;
+    return p;
+}
+
+int ScreenWidth()
+{
+    int width = 0;
+    GetMainScreenSize(&width, nullptr);
+    return width;
+}
+
+int ScreenHeight()
+{
+    int height = 0;
+    GetMainScreenSize(nullptr, &height);
+    return height;
+}
+
+bool DepthFormatAccepted(D3DFORMAT format)
+{
+    const GRAPHICS_D3D9_STATE& b = D3D9Backend;
+    UINT adapter = Direct3D9_GetDeviceAdapter();
+    return Direct3D9_CheckDeviceFormat(adapter, D3DDEVTYPE_HAL, b.DisplayFormat, D3DUSAGE_DEPTHSTENCIL,
+                                       D3DRTYPE_SURFACE, format) == S_OK &&
+           Direct3D9_CheckDepthStencilMatch(adapter, D3DDEVTYPE_HAL, b.DisplayFormat, b.DisplayFormat, format) == S_OK;
+}
+
+template <int N>
+D3DFORMAT FirstAccepted(const D3DFORMAT (&formats)[N])
+{
+    for (D3DFORMAT format : formats) {
+        if (DepthFormatAccepted(format)) return format;
+    }
+    return D3DFMT_UNKNOWN;
+}
+
+// The depth format for the requested bits; 32 bits are served by the 24-bit format.
+void ChooseDepthFormats()
+{
+    GRAPHICS_D3D9_STATE& b = D3D9Backend;
+    b.DepthFormats[0] = FirstAccepted(DepthFormats16);
+    b.DepthFormats[1] = FirstAccepted(DepthFormats24);
+    b.DepthFormats[2] = D3DFMT_UNKNOWN;
+    Log_AddFormatW(L"Ｚバッファフォーマット 16bit:%d 24bit:%d", static_cast<int>(b.DepthFormats[0]),
+                   static_cast<int>(b.DepthFormats[1]));
+}
+
+// The capabilities as the graphics core reads them.
+void PublishCaps()
+{
+    const D3DCAPS9& c = D3D9Backend.Caps;
+    GRAPHICS_CAPABILITIES& out = GraphicsState.Caps;
+    out.RenderTargetCount = static_cast<int>(c.NumSimultaneousRTs);
+    out.MaxTextureWidth = static_cast<int>(c.MaxTextureWidth);
+    out.MaxTextureHeight = static_cast<int>(c.MaxTextureHeight);
+    out.MaxTextureSize = out.MaxTextureWidth < out.MaxTextureHeight ? out.MaxTextureWidth : out.MaxTextureHeight;
+    out.MaxPrimitiveCount = static_cast<int>(c.MaxPrimitiveCount);
+    out.MaxVertexIndex = static_cast<int>(c.MaxVertexIndex);
+    out.TextureSquareOnly = (c.TextureCaps & D3DPTEXTURECAPS_SQUAREONLY) ? 1 : 0;
+    out.TexturePow2Required = (c.TextureCaps & D3DPTEXTURECAPS_POW2) ? 1 : 0;
+    out.TextureNonPow2Conditional = (c.TextureCaps & D3DPTEXTURECAPS_NONPOW2CONDITIONAL) ? 1 : 0;
+    out.BlendOpSupported = (c.PrimitiveMiscCaps & D3DPMISCCAPS_BLENDOP) ? 1 : 0;
+    out.SeparateAlphaBlendSupported = (c.PrimitiveMiscCaps & D3DPMISCCAPS_SEPARATEALPHABLEND) ? 1 : 0;
+    out.PixelCenterCoordinates = 0;
+    // Programmable drawing stays off: every draw goes through the fixed stages.
+    out.ShadersAvailable = 0;
+}
+
+// The device, its caps, display format and back buffer; on a refused Ex device the plain object is tried at the same settings.
+int CreateDeviceAndReadCaps()
+{
+    GRAPHICS_D3D9_STATE& b = D3D9Backend;
+    int result = Direct3D9_CreateDevice();
+    if (result == -2) {
+        if (Direct3D9_Create() != 0) return -1;
+        result = Direct3D9_CreateDevice();
+    }
+    if (result != 0) return -1;
+    Direct3DDevice9_GetDeviceCaps(&b.Caps);
+    D3DDISPLAYMODE mode = {};
+    Direct3D9_GetAdapterDisplayMode(Direct3D9_GetDeviceAdapter(), &mode);
+    b.DisplayFormat = mode.Format;
+    if (Direct3DDevice9_GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &b.BackBuffer) != S_OK) {
+        b.BackBuffer = nullptr;
+        return -1;
+    }
+    ChooseDepthFormats();
+    Graphics_D3D9_ChooseTextureFormats();
+    PublishCaps();
+    return 0;
+}
+
+void ReleaseDeviceSurfaces()
+{
+    GRAPHICS_D3D9_STATE& b = D3D9Backend;
+    Direct3D9Object_ReleaseAndClear(b.ZBuffer);
+    Direct3D9Object_ReleaseAndClear(b.SubBackBuffer);
+    Direct3D9Object_ReleaseAndClear(b.SubBackBufferTexture);
+    Direct3D9Object_ReleaseAndClear(b.BackBuffer);
+}
+
+int SetDeviceLostCallback(GRAPHICS_DEVICE_CALLBACK callback, uint64_t data)
+{
+    D3D9Backend.DeviceLostCallback = callback;
+    D3D9Backend.DeviceLostData = data;
+    return 0;
+}
+
+int SetDeviceRestoreCallback(GRAPHICS_DEVICE_CALLBACK callback, uint64_t data)
+{
+    D3D9Backend.DeviceRestoreCallback = callback;
+    D3D9Backend.DeviceRestoreData = data;
+    return 0;
+}
+
+int ReleaseDeviceObjectsBody()
+{
+    Graphics_D3D9_ReleaseDeviceObjects();
+    return 0;
+}
+
+// A lost device that can be reset again is re-created at the same mode.
+int CheckDeviceLostBody()
+{
+    if (!Direct3DDevice9_IsCreated() || !Direct3DDevice9_TestCooperativeLevel()) return 0;
+    if (Direct3DDevice9_GetDevice()->TestCooperativeLevel() != D3DERR_DEVICENOTRESET) return 0;
+    return Graphics_D3D9_RecreateDevice(0, 0, 0, 0, 0);
+}
+
+int SetDialogBoxModeBody(int flag)
+{
+    if (!Direct3DDevice9_IsCreated()) return 0;
+    Graphics_D3D9_EnsureSceneEnded();
+    Direct3DDevice9_SetDialogBoxMode(flag ? TRUE : FALSE);
+    return 0;
+}
+
+// Kept before the device exists; 16, 24 or 32 bits (0 keeps the depth).
+int SetupZBufferBody(int width, int height, int depth)
+{
+    GRAPHICS_D3D9_STATE& b = D3D9Backend;
+    if (width < 0 || height < 0) return -1;
+    if (depth != 0 && depth != 16 && depth != 24 && depth != 32) return -1;
+    b.ZBufferWidth = width;
+    b.ZBufferHeight = height;
+    if (depth != 0) b.ZBufferBits = depth;
+    if (!Direct3DDevice9_IsCreated()) return 0;
+    return Graphics_D3D9_CreateZBuffer();
+}
+
+int AllowHardwareVertexProcessingBody(int flag)
+{
+    if (System_IsStarted()) return -1;
+    D3D9Backend.NoHardwareVertexProcessing = flag ? 0 : 1;
+    return 0;
+}
+
+int SetUseShadersBody(int flag)
+{
+    if (System_IsStarted()) return -1;
+    D3D9Backend.ShadersForbidden = flag ? 0 : 1;
+    return 0;
+}
+
+int GetShaderModelLevelBody()
+{
+    return 0;
+}
+
+int CopyScreenRectToWindowBody(HWND window, const RECT* source, const RECT* destination)
+{
+    if (!Direct3DDevice9_IsCreated()) return -1;
+    return Direct3DDevice9_PresentRect(window, source, destination);
+}
+
+int SetupFrontScreenTimerBody(int screen)
+{
+    return Direct3DDevice9_SetupFrontScreenTimer(screen == DRAW_SCREEN_FRONT ? 1 : 0);
+}
+
+int WaitVerticalBlankBody(int count)
+{
+    return DirectDraw_WaitVerticalBlankCount(count);
+}
+
+int TerminateDeviceBody()
+{
+    return Graphics_D3D9_TerminateDevice();
+}
+
+GRAPHICS_BACKEND_BODIES MakeBodies()
+{
+    GRAPHICS_BACKEND_BODIES b = {};
+    b.SetupDevice = Graphics_D3D9_SetupDevice;
+    b.FinishDeviceSetup = Graphics_D3D9_FinishDeviceSetup;
+    b.RecreateDevice = Graphics_D3D9_RecreateDevice;
+    b.ReleaseDeviceObjects = ReleaseDeviceObjectsBody;
+    b.CheckDeviceLost = CheckDeviceLostBody;
+    b.TerminateDevice = TerminateDeviceBody;
+    b.Present = Graphics_D3D9_Present;
+    b.SetDialogBoxMode = SetDialogBoxModeBody;
+    b.IsDeviceCreated = Graphics_D3D9_IsDeviceCreated;
+    b.GetShaderModelLevel = GetShaderModelLevelBody;
+    b.SetDeviceLostCallback = SetDeviceLostCallback;
+    b.SetDeviceRestoreCallback = SetDeviceRestoreCallback;
+    b.WaitVerticalBlank = WaitVerticalBlankBody;
+    b.SetUseShaders = SetUseShadersBody;
+    b.CopyScreenRectToWindow = CopyScreenRectToWindowBody;
+    b.SetupFrontScreenTimer = SetupFrontScreenTimerBody;
+    b.SetupZBuffer = SetupZBufferBody;
+    b.AllowHardwareVertexProcessing = AllowHardwareVertexProcessingBody;
+    Graphics_D3D9_FillDrawBodies(&b);
+    Graphics_D3D9_FillTextureBodies(&b);
+    Graphics_D3D9_FillGraphDrawBodies(&b);
+    return b;
+}
+
+} // namespace
+
+GRAPHICS_BACKEND_BODIES GraphicsD3D9Bodies = MakeBodies();
+
+int Graphics_D3D9_SetupDevice()
+{
+    return Graphics_D3D9_CreateDeviceObjects() < 0 ? -1 : 0;
+}
+
+int Graphics_D3D9_CreateDeviceObjects()
+{
+    GRAPHICS_D3D9_STATE& b = D3D9Backend;
+    b.DeviceSetUp = 0;
+    if (Direct3D9_LoadDLL() < 0 || DirectDraw_Create() < 0 || Direct3D9_Create() != 0 ||
+        CreateDeviceAndReadCaps() != 0 || Graphics_D3D9_CreateZBuffer() != 0) {
+        Graphics_D3D9_ReleaseDevice();
+        return -1;
+    }
+    if (!Window_IsWindowed() && Graphics_GetFullScreenModeInEffect() != 0 && Graphics_D3D9_CreateSubBackBuffer() < 0) {
+        Graphics_D3D9_ReleaseDevice();
+        return -1;
+    }
+    b.DeviceSetUp = 1;
+    GraphicsState.HardwareFlag = 1;
+    return 0;
+}
+
+int Graphics_D3D9_CreateZBuffer()
+{
+    GRAPHICS_D3D9_STATE& b = D3D9Backend;
+    if (!Direct3DDevice9_IsCreated()) return -1;
+    Direct3D9Object_ReleaseAndClear(b.ZBuffer);
+    Log_AddTextW(L"Ｚバッファを作成します.... ");
+    int width = b.ZBufferWidth > 0 && b.ZBufferHeight > 0 ? b.ZBufferWidth : NextPowerOfTwo(ScreenWidth());
+    int height = b.ZBufferWidth > 0 && b.ZBufferHeight > 0 ? b.ZBufferHeight : NextPowerOfTwo(ScreenHeight());
+    int bits = b.ZBufferBits != 0 ? b.ZBufferBits : 16;
+    D3DFORMAT format = bits == 16 ? b.DepthFormats[0] : b.DepthFormats[1];
+    b.ZBufferFormat = format;
+    HRESULT result = format == D3DFMT_UNKNOWN
+                         ? D3DERR_NOTAVAILABLE
+                         : Direct3DDevice9_CreateDepthStencilSurface(
+                               width, height, format, static_cast<D3DMULTISAMPLE_TYPE>(GraphicsState.MultiSampleCount),
+                               GraphicsState.MultiSampleQuality, TRUE, &b.ZBuffer, nullptr);
+    if (result < 0) {
+        b.ZBuffer = nullptr;
+        Log_AddTextW(L"Ｚバッファの作成に失敗しました\n");
+        return -1;
+    }
+    Direct3DDevice9_SetDepthStencilSurface(b.ZBuffer);
+    Direct3DDevice9_Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    Log_AddTextW(L"成功\n");
+    return 0;
+}
+
+int Graphics_D3D9_FinishDeviceSetup()
+{
+    Graphics_D3D9_StateCache_RefreshAll();
+    return 0;
+}
+
+int Graphics_D3D9_IsDeviceCreated()
+{
+    return Direct3DDevice9_IsCreated();
+}
+
+// The sub back buffer: a render-target texture of the screen size, or a
+// multisampled surface; what the back buffer shows is copied into it.
+int Graphics_D3D9_CreateSubBackBuffer()
+{
+    GRAPHICS_D3D9_STATE& b = D3D9Backend;
+    if (b.SubBackBuffer != nullptr) return 0;
+    if (!Direct3DDevice9_IsCreated()) return -1;
+    Graphics_Platform_FlushVertexBatch(0);
+    Graphics_D3D9_EnsureSceneEnded();
+    int width = ScreenWidth();
+    int height = ScreenHeight();
+    b.SubBackBufferTexture = nullptr;
+    if (GraphicsState.MultiSampleCount == 0) {
+        bool pow2 = (b.Caps.TextureCaps & D3DPTEXTURECAPS_POW2) != 0;
+        b.SubWidth = pow2 ? NextPowerOfTwo(width) : width;
+        b.SubHeight = pow2 ? NextPowerOfTwo(height) : height;
+        b.SubFormat = b.DisplayFormat;
+        if (Direct3DDevice9_CreateTexture(b.SubWidth, b.SubHeight, 1, D3DUSAGE_RENDERTARGET, b.SubFormat,
+                                          D3DPOOL_DEFAULT, &b.SubBackBufferTexture, nullptr) != S_OK) {
+            b.SubBackBufferTexture = nullptr;
+            Log_AddFormatW(L"サブバックバッファ用テクスチャの作成に失敗しました  Format:%d  SizeX:%d  SizeY:%d ",
+                           static_cast<int>(b.DisplayFormat), b.SubWidth, b.SubHeight);
+        } else if (Direct3DTexture9_GetSurfaceLevel(b.SubBackBufferTexture, 0, &b.SubBackBuffer) != S_OK) {
+            b.SubBackBuffer = nullptr;
+            Log_AddTextW(L"サブバックバッファ用テクスチャのサーフェスアドレスの取得に失敗しました\n");
+            return -1;
+        }
+    }
+    if (b.SubBackBuffer == nullptr) {
+        b.SubWidth = width;
+        b.SubHeight = height;
+        b.SubFormat = b.DisplayFormat;
+        if (Direct3DDevice9_CreateRenderTarget(width, height, b.DisplayFormat,
+                                               static_cast<D3DMULTISAMPLE_TYPE>(GraphicsState.MultiSampleCount),
+                                               GraphicsState.MultiSampleQuality, FALSE, &b.SubBackBuffer,
+                                               nullptr) != S_OK) {
+            b.SubBackBuffer = nullptr;
+            Log_AddTextW(L"サブバックバッファの作成に失敗しました\n");
+            return -1;
+        }
+    }
+    Direct3DDevice9_StretchRect(b.BackBuffer, nullptr, b.SubBackBuffer, nullptr, D3DTEXF_NONE);
+    Direct3DDevice9_ColorFill(b.BackBuffer, nullptr, 0);
+    Graphics_D3D9_StateCache_ForceRenderTarget(0, b.SubBackBuffer);
+    return 0;
+}
+
+int Graphics_D3D9_Present()
+{
+    if (!Direct3DDevice9_IsCreated()) return -1;
+    if (Graphics_D3D9_CreateSubBackBuffer() < 0) return -1;
+    int result = Direct3DDevice9_ScreenFlip();
+    GraphicsState.DrawCallCount = 0;
+    return result;
+}
+
+int Graphics_D3D9_RecreateDevice(int change, int width, int height, int depth, int rate)
+{
+    GRAPHICS_D3D9_STATE& b = D3D9Backend;
+    if (b.DeviceLostCallback != nullptr) b.DeviceLostCallback(b.DeviceLostData);
+    if (!System_GetNoGraphicsFlag()) Graphics_Platform_ReleaseDeviceObjects();
+    if (change == 1) {
+        GraphicsState.ScreenWidth = width;
+        GraphicsState.ScreenHeight = height;
+        GraphicsState.ColorBitDepth = depth;
+        GraphicsState.RefreshRate = rate;
+        MemImg_SetDefaultColorType(depth == 32 ? 1 : 0);
+    } else {
+        Input_Terminate();
+        Input_Initialize();
+    }
+    if (System_GetNoGraphicsFlag()) return 0;
+    GraphicsState.FullScreenModeInEffect = GraphicsState.FullScreenModeRequest;
+    if (Graphics_D3D9_CreateDeviceObjects() < 0) return -1;
+    Graphics_D3D9_RecreateResources();
+    Graphics_D3D9_StateCache_Initialize();
+    Graphics_D3D9_CreateSubBackBuffer();
+    if (b.DeviceRestoreCallback != nullptr) b.DeviceRestoreCallback(b.DeviceRestoreData);
+    Graphics_ReapplyDeviceSettings();
+    Graphics_D3D9_StateCache_RefreshAll();
+    return 0;
+}
+
+void Graphics_D3D9_ReleaseDeviceObjects()
+{
+    Graphics_D3D9_ReleaseResources();
+    Graphics_D3D9_ReleaseDevice();
+}
+
+int Graphics_D3D9_ReleaseDevice()
+{
+    WinAPI_EnsureLoaded();
+    ReleaseDeviceSurfaces();
+    Graphics_D3D9_ReleaseBatchObjects();
+    Direct3DDevice9_Release();
+    D3D9Backend.SceneOpen = 0;
+    D3D9Backend.DeviceSetUp = 0;
+    Direct3D9_Release();
+    DirectDraw_Release();
+    Direct3D9_FreeDLL();
+    GraphicsState.HardwareFlag = 0;
+    return 0;
+}
+
+int Graphics_D3D9_TerminateDevice()
+{
+    Graphics_D3D9_ReleaseResources();
+    return Graphics_D3D9_ReleaseDevice();
+}
+
+int Graphics_D3D9_EnsureSceneBegun()
+{
+    GRAPHICS_D3D9_STATE& b = D3D9Backend;
+    if (!Direct3DDevice9_IsCreated() || b.SceneOpen) return 0;
+    Direct3DDevice9_BeginScene();
+    b.SceneOpen = 1;
+    return 0;
+}
+
+int Graphics_D3D9_EnsureSceneEnded()
+{
+    GRAPHICS_D3D9_STATE& b = D3D9Backend;
+    if (!Direct3DDevice9_IsCreated() || !b.SceneOpen) return 0;
+    Direct3DDevice9_EndScene();
+    b.SceneOpen = 0;
+    return 0;
+}
+
+} // namespace Harvo

@@ -1,0 +1,449 @@
+// Direct3D 9 drawing: the vertex batch (vertices of one format and primitive
+// type gathered and drawn in one call), the draw-mode prologue, boxes, lines,
+// pixels and box, line and pixel sets, clearing, and the draw-setting bodies
+// (blend, bright, alpha test, custom blend, draw area, sampling). Owns the
+// batch record; calls the state cache, the device layer and the scene bracket.
+#include "../HvGraphicsD3D9State.h"
+#include "../HvDraw.h"
+#include "../HvGraphics.h"
+#include "../HvGraphicsPlatform.h"
+
+#include <utility>
+
+namespace Harvo {
+
+namespace {
+
+const int BatchBytes = 65536;
+// Pixel centres sit on integer coordinates: a box edge lies half a pixel before them.
+const float EdgeOffset = -0.5f;
+
+struct D3D9_VERTEX_BATCH {
+    alignas(16) uint8_t Vertices[BatchBytes];
+    DWORD FVF;
+    UINT Stride;
+    D3DPRIMITIVETYPE Type;
+    int Count;
+};
+
+D3D9_VERTEX_BATCH Batch;
+
+bool NoDevice()
+{
+    return !Direct3DDevice9_IsCreated();
+}
+
+UINT StrideOf(DWORD fvf)
+{
+    return fvf == D3D9_FVF_2D_TEX ? sizeof(D3D9_VERTEX_2D_TEX) : sizeof(D3D9_VERTEX_2D);
+}
+
+UINT PrimitiveCount(D3DPRIMITIVETYPE type, int vertices)
+{
+    switch (type) {
+    case D3DPT_TRIANGLELIST: return vertices / 3;
+    case D3DPT_LINELIST: return vertices / 2;
+    case D3DPT_TRIANGLESTRIP: return vertices - 2;
+    default: return vertices;
+    }
+}
+
+D3DCOLOR ScaleColor(int color, D3DCOLOR draw)
+{
+    uint32_t r = (static_cast<uint32_t>(color) >> 16) & 0xFF;
+    uint32_t g = (static_cast<uint32_t>(color) >> 8) & 0xFF;
+    uint32_t b = static_cast<uint32_t>(color) & 0xFF;
+    return (draw & 0xFF000000u) | (((draw >> 16) & 0xFF) * r / 255) << 16 | (((draw >> 8) & 0xFF) * g / 255) << 8 |
+           ((draw & 0xFF) * b / 255);
+}
+
+D3DCOLOR UserColor(int color)
+{
+    return ScaleColor(color, Graphics_D3D9_GetDiffuseColor());
+}
+
+void SortCorners(int& x1, int& y1, int& x2, int& y2)
+{
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+}
+
+bool ClipRect(int& left, int& top, int& right, int& bottom)
+{
+    if (GraphicsDrawState.User2DMatrixEnabled) return true;
+    const RECT& area = D3D9State.Draw.DrawArea;
+    if (left < area.left) left = area.left;
+    if (top < area.top) top = area.top;
+    if (right > area.right) right = area.right;
+    if (bottom > area.bottom) bottom = area.bottom;
+    return left < right && top < bottom;
+}
+
+D3D9_VERTEX_2D Vertex(float x, float y, D3DCOLOR color)
+{
+    return D3D9_VERTEX_2D{x, y, GraphicsDrawState.Draw2DDepth, 1.0f, color};
+}
+
+bool AppendRect(int left, int top, int right, int bottom, D3DCOLOR color)
+{
+    auto* out = static_cast<D3D9_VERTEX_2D*>(Graphics_D3D9_Batch_Reserve(D3D9_FVF_2D, D3DPT_TRIANGLELIST, 6));
+    if (out == nullptr) return false;
+    float l = left + EdgeOffset, t = top + EdgeOffset, r = right + EdgeOffset, b = bottom + EdgeOffset;
+    out[0] = Vertex(l, t, color);
+    out[1] = Vertex(r, t, color);
+    out[2] = Vertex(l, b, color);
+    out[3] = Vertex(r, b, color);
+    out[4] = Vertex(l, b, color);
+    out[5] = Vertex(r, t, color);
+    Graphics_D3D9_Batch_Advance(6);
+    return true;
+}
+
+void ClipAndAppend(int left, int top, int right, int bottom, D3DCOLOR color)
+{
+    if (ClipRect(left, top, right, bottom)) AppendRect(left, top, right, bottom, color);
+}
+
+bool AppendLine(float ax, float ay, float bx, float by, D3DCOLOR color)
+{
+    auto* out = static_cast<D3D9_VERTEX_2D*>(Graphics_D3D9_Batch_Reserve(D3D9_FVF_2D, D3DPT_LINELIST, 2));
+    if (out == nullptr) return false;
+    out[0] = Vertex(ax, ay, color);
+    out[1] = Vertex(bx, by, color);
+    Graphics_D3D9_Batch_Advance(2);
+    return true;
+}
+
+bool AppendPoint(int x, int y, D3DCOLOR color)
+{
+    auto* out = static_cast<D3D9_VERTEX_2D*>(Graphics_D3D9_Batch_Reserve(D3D9_FVF_2D, D3DPT_POINTLIST, 1));
+    if (out == nullptr) return false;
+    out[0] = Vertex(static_cast<float>(x), static_cast<float>(y), color);
+    Graphics_D3D9_Batch_Advance(1);
+    return true;
+}
+
+// Axis-aligned lines move a tenth back along themselves: the first pixel lit, the last not.
+void LineEnds(int x1, int y1, int x2, int y2, float* ax, float* ay, float* bx, float* by)
+{
+    *ax = static_cast<float>(x1);
+    *ay = static_cast<float>(y1);
+    *bx = static_cast<float>(x2);
+    *by = static_cast<float>(y2);
+    if (x1 == x2) {
+        float d = y1 < y2 ? -0.1f : 0.1f;
+        *ay += d;
+        *by += d;
+    } else if (y1 == y2) {
+        float d = x1 < x2 ? -0.1f : 0.1f;
+        *ax += d;
+        *bx += d;
+    }
+}
+
+D3DCOLOR ItemColor(uint32_t color, int alpha)
+{
+    return static_cast<D3DCOLOR>(alpha & 0xFF) << 24 | (color & 0xFFFFFF);
+}
+
+int FillBoxBody(int x1, int y1, int x2, int y2, int color)
+{
+    if (NoDevice()) return -1;
+    SortCorners(x1, y1, x2, y2);
+    if (!ClipRect(x1, y1, x2, y2)) return 0;
+    Graphics_D3D9_ApplyDrawMode(nullptr, 0, 0);
+    AppendRect(x1, y1, x2, y2, UserColor(color));
+    return 0;
+}
+
+// Four one-pixel bars along the border; every border pixel is covered once.
+int DrawLineBoxBody(int x1, int y1, int x2, int y2, int color)
+{
+    if (NoDevice()) return -1;
+    SortCorners(x1, y1, x2, y2);
+    if (x1 == x2 || y1 == y2) return 0;
+    Graphics_D3D9_ApplyDrawMode(nullptr, 0, 0);
+    D3DCOLOR c = UserColor(color);
+    ClipAndAppend(x1, y1, x2, y1 + 1, c);
+    if (y2 - y1 > 1) ClipAndAppend(x1, y2 - 1, x2, y2, c);
+    if (y2 - y1 > 2) {
+        ClipAndAppend(x1, y1 + 1, x1 + 1, y2 - 1, c);
+        if (x2 - x1 > 1) ClipAndAppend(x2 - 1, y1 + 1, x2, y2 - 1, c);
+    }
+    return 0;
+}
+
+int DrawBoxSetBody(const BOX_SET_ITEM* items, int count)
+{
+    if (NoDevice()) return -1;
+    if (count < 0 || (count > 0 && items == nullptr)) return -1;
+    Graphics_D3D9_ApplyDrawMode(nullptr, 0, 0);
+    for (int i = 0; i < count; i++) {
+        BOX_SET_ITEM item = items[i];
+        SortCorners(item.X1, item.Y1, item.X2, item.Y2);
+        if (!AppendRect(item.X1, item.Y1, item.X2, item.Y2, ItemColor(item.Color, item.Alpha))) break;
+    }
+    return 0;
+}
+
+int DrawLineBody(int x1, int y1, int x2, int y2, int color)
+{
+    if (NoDevice()) return -1;
+    if (x1 == x2 && y1 == y2) return 0;
+    Graphics_D3D9_ApplyDrawMode(nullptr, 0, 0);
+    float ax, ay, bx, by;
+    LineEnds(x1, y1, x2, y2, &ax, &ay, &bx, &by);
+    AppendLine(ax, ay, bx, by, UserColor(color));
+    return 0;
+}
+
+int DrawLineSetBody(const LINE_SET_ITEM* items, int count)
+{
+    if (NoDevice()) return -1;
+    if (count < 0 || (count > 0 && items == nullptr)) return -1;
+    Graphics_D3D9_ApplyDrawMode(nullptr, 0, 0);
+    for (int i = 0; i < count; i++) {
+        const LINE_SET_ITEM& item = items[i];
+        float ax, ay, bx, by;
+        LineEnds(item.X1, item.Y1, item.X2, item.Y2, &ax, &ay, &bx, &by);
+        if (!AppendLine(ax, ay, bx, by, ItemColor(item.Color, item.Alpha))) break;
+    }
+    return 0;
+}
+
+int DrawPixelBody(int x, int y, int color)
+{
+    if (NoDevice()) return -1;
+    Graphics_D3D9_ApplyDrawMode(nullptr, 0, 0);
+    AppendPoint(x, y, UserColor(color));
+    return 0;
+}
+
+int DrawPixelSetBody(const PIXEL_SET_ITEM* items, int count)
+{
+    if (NoDevice()) return -1;
+    if (count < 0 || (count > 0 && items == nullptr)) return -1;
+    Graphics_D3D9_ApplyDrawMode(nullptr, 0, 0);
+    for (int i = 0; i < count; i++) {
+        if (!AppendPoint(items[i].X, items[i].Y, ItemColor(items[i].Color, items[i].Alpha))) break;
+    }
+    return 0;
+}
+
+// The bound targets to the clear colour and the depth buffer to 1; a rectangle clears only its part.
+int ClearDrawTargetBody(const RECT* rect)
+{
+    if (NoDevice()) return -1;
+    Graphics_D3D9_FlushVertexBatch(0);
+    const GRAPHICS_SYSTEM_STATE& g = GraphicsState;
+    D3DCOLOR colour = D3DCOLOR_ARGB(g.ClearAlpha, g.ClearRed, g.ClearGreen, g.ClearBlue);
+    DWORD flags = D3DCLEAR_TARGET | (D3D9Backend.ZBuffer != nullptr ? D3DCLEAR_ZBUFFER : 0);
+    D3DRECT area = {};
+    if (rect != nullptr) area = D3DRECT{rect->left, rect->top, rect->right, rect->bottom};
+    bool part = rect != nullptr && area.x1 < area.x2 && area.y1 < area.y2;
+    Direct3DDevice9_Clear(part ? 1 : 0, part ? &area : nullptr, flags, colour, 1.0f, 0);
+    return 0;
+}
+
+int ClearDepthBufferBody(const RECT*)
+{
+    if (NoDevice()) return -1;
+    Graphics_D3D9_FlushVertexBatch(0);
+    if (D3D9Backend.ZBuffer != nullptr) Direct3DDevice9_Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    return 0;
+}
+
+void MarkBlendDirty()
+{
+    Graphics_D3D9_FlushVertexBatch(0);
+    D3D9State.Draw.BlendDirty = 1;
+}
+
+int SetBlendModeBody(int mode, int parameter)
+{
+    if (mode < 0 || mode >= DRAW_BLEND_MODE_COUNT) return -1;
+    D3D9_DRAW_SETTINGS& d = D3D9State.Draw;
+    if (d.BlendMode == mode && d.BlendParam == parameter) return 0;
+    MarkBlendDirty();
+    d.BlendMode = mode;
+    d.BlendParam = parameter;
+    return 0;
+}
+
+int SetDrawBrightBody(int r, int g, int b)
+{
+    D3D9_DRAW_SETTINGS& d = D3D9State.Draw;
+    d.BrightRed = r;
+    d.BrightGreen = g;
+    d.BrightBlue = b;
+    return 0;
+}
+
+int SetAlphaTestModeBody(int mode, int reference)
+{
+    D3D9_DRAW_SETTINGS& d = D3D9State.Draw;
+    if (mode < -1 || mode > D3DCMP_ALWAYS) return -1;
+    MarkBlendDirty();
+    d.AlphaTestMode = mode;
+    d.AlphaTestParam = reference;
+    return 0;
+}
+
+// Codes outside the library's factors (0-10) and operations (0-4) are refused.
+int SetCustomBlendModeBody(int enable, int source, int destination, int operation, int sourceAlpha,
+                           int destinationAlpha, int alphaOperation, int parameter)
+{
+    if (Graphics_D3D9_CustomBlendFactor(source) < 0 || Graphics_D3D9_CustomBlendFactor(destination) < 0 ||
+        Graphics_D3D9_CustomBlendFactor(sourceAlpha) < 0 || Graphics_D3D9_CustomBlendFactor(destinationAlpha) < 0 ||
+        Graphics_D3D9_CustomBlendOp(operation) < 0 || Graphics_D3D9_CustomBlendOp(alphaOperation) < 0) {
+        return -1;
+    }
+    const int custom[7] = {enable, source, destination, operation, sourceAlpha, destinationAlpha, alphaOperation};
+    MarkBlendDirty();
+    for (int i = 0; i < 7; i++) D3D9State.Draw.CustomBlend[i] = custom[i];
+    D3D9State.Draw.BlendMode = DRAW_BLEND_CUSTOM;
+    D3D9State.Draw.BlendParam = parameter;
+    return 0;
+}
+
+int SetDrawClipRectBody(int x1, int y1, int x2, int y2)
+{
+    if (NoDevice() || x1 >= x2 || y1 >= y2) return -1;
+    RECT area = {x1, y1, x2, y2};
+    D3D9State.Draw.DrawArea = area;
+    Graphics_D3D9_StateCache_SetScissorRect(&area);
+    return 0;
+}
+
+int SetDrawSamplingModeBody(int mode)
+{
+    if (mode < 0 || mode > 2) return -1;
+    static const DWORD filters[3] = {D3DTEXF_POINT, D3DTEXF_LINEAR, D3DTEXF_ANISOTROPIC};
+    D3D9State.Draw.SamplingMode = mode;
+    if (NoDevice()) return 0;
+    for (DWORD i = 0; i < D3D9_SAMPLER_COUNT; i++) {
+        Graphics_D3D9_StateCache_SetSamplerState(i, D3DSAMP_MAGFILTER, filters[mode]);
+        Graphics_D3D9_StateCache_SetSamplerState(i, D3DSAMP_MINFILTER, filters[mode]);
+    }
+    return 0;
+}
+
+int InitDeviceStateBody()
+{
+    D3D9_DRAW_SETTINGS& d = D3D9State.Draw;
+    d = D3D9_DRAW_SETTINGS{};
+    d.BlendParam = 255;
+    d.BrightRed = d.BrightGreen = d.BrightBlue = 255;
+    d.AlphaTestMode = -1;
+    int width = 0;
+    int height = 0;
+    GetMainScreenSize(&width, &height);
+    d.DrawArea = RECT{0, 0, width, height};
+    return Graphics_D3D9_StateCache_Initialize();
+}
+
+int RefreshDeviceStateBody()
+{
+    if (NoDevice()) return -1;
+    return Graphics_D3D9_StateCache_RefreshAll();
+}
+
+int UpdateDiffuseColorBody(int)
+{
+    return 0;
+}
+
+} // namespace
+
+void* Graphics_D3D9_Batch_Reserve(DWORD fvf, D3DPRIMITIVETYPE type, int vertices)
+{
+    D3D9_VERTEX_BATCH& b = Batch;
+    if (NoDevice()) return nullptr;
+    UINT stride = StrideOf(fvf);
+    bool strip = type == D3DPT_TRIANGLESTRIP;
+    if (b.Count > 0 && (b.FVF != fvf || b.Type != type || strip ||
+                        (b.Count + vertices) * static_cast<int>(stride) > BatchBytes)) {
+        Graphics_D3D9_FlushVertexBatch(0);
+    }
+    if (vertices * static_cast<int>(stride) > BatchBytes) return nullptr;
+    b.FVF = fvf;
+    b.Stride = stride;
+    b.Type = type;
+    return b.Vertices + b.Count * stride;
+}
+
+void Graphics_D3D9_Batch_Advance(int vertices)
+{
+    Batch.Count += vertices;
+}
+
+int Graphics_D3D9_FlushVertexBatch(int)
+{
+    D3D9_VERTEX_BATCH& b = Batch;
+    if (b.Count == 0 || NoDevice()) return 0;
+    int count = b.Count;
+    b.Count = 0;
+    Graphics_D3D9_EnsureSceneBegun();
+    Graphics_D3D9_StateCache_SetFVF(b.FVF);
+    Direct3DDevice9_DrawPrimitiveUP(b.Type, PrimitiveCount(b.Type, count), b.Vertices, b.Stride);
+    GraphicsState.DrawCallCount++;
+    return 0;
+}
+
+void Graphics_D3D9_ReleaseBatchObjects()
+{
+    Batch.Count = 0;
+}
+
+D3DCOLOR Graphics_D3D9_GetDiffuseColor()
+{
+    const D3D9_DRAW_SETTINGS& d = D3D9State.Draw;
+    auto clamp = [](int v) { return static_cast<D3DCOLOR>(v < 0 ? 0 : v > 255 ? 255 : v); };
+    D3DCOLOR alpha = d.BlendMode == DRAW_BLEND_NONE ? 255 : clamp(d.BlendParam);
+    return alpha << 24 | clamp(d.BrightRed) << 16 | clamp(d.BrightGreen) << 8 | clamp(d.BrightBlue);
+}
+
+void Graphics_D3D9_ApplyDrawMode(IDirect3DTexture9* texture, int alphaChannel, int alphaTest)
+{
+    D3D9_DRAW_SETTINGS& d = D3D9State.Draw;
+    D3DCOLOR diffuse = Graphics_D3D9_GetDiffuseColor();
+    int modulateColor = (diffuse & 0xFFFFFF) != 0xFFFFFF ? 1 : 0;
+    int modulateAlpha = (diffuse >> 24) != 0xFF ? 1 : 0;
+    if (d.Texture != texture || d.AlphaChannelTrans != alphaChannel || d.AlphaTestTrans != alphaTest ||
+        d.ModulateColor != modulateColor || d.ModulateAlpha != modulateAlpha) {
+        Graphics_D3D9_FlushVertexBatch(0);
+        d.Texture = texture;
+        d.AlphaChannelTrans = alphaChannel;
+        d.AlphaTestTrans = alphaTest;
+        d.ModulateColor = modulateColor;
+        d.ModulateAlpha = modulateAlpha;
+        d.TextureDirty = 1;
+        d.BlendDirty = 1;
+    }
+    Graphics_D3D9_StateCache_ApplyBlendInfo(nullptr);
+}
+
+void Graphics_D3D9_FillDrawBodies(GRAPHICS_BACKEND_BODIES* b)
+{
+    b->FlushVertexBatch = Graphics_D3D9_FlushVertexBatch;
+    b->FillBox = FillBoxBody;
+    b->DrawLineBox = DrawLineBoxBody;
+    b->DrawBoxSet = DrawBoxSetBody;
+    b->DrawLine = DrawLineBody;
+    b->DrawLineSet = DrawLineSetBody;
+    b->DrawPixel = DrawPixelBody;
+    b->DrawPixelSet = DrawPixelSetBody;
+    b->ClearDrawTarget = ClearDrawTargetBody;
+    b->ClearDepthBuffer = ClearDepthBufferBody;
+    b->SetBlendMode = SetBlendModeBody;
+    b->SetDrawBright = SetDrawBrightBody;
+    b->SetAlphaTestMode = SetAlphaTestModeBody;
+    b->SetCustomBlendMode = SetCustomBlendModeBody;
+    b->SetDrawClipRect = SetDrawClipRectBody;
+    b->SetDrawSamplingMode = SetDrawSamplingModeBody;
+    b->InitDeviceState = InitDeviceStateBody;
+    b->RefreshDeviceState = RefreshDeviceStateBody;
+    b->UpdateDiffuseColor = UpdateDiffuseColorBody;
+}
+
+} // namespace Harvo

@@ -1,0 +1,482 @@
+// Direct3D 9 state cache: every render, sampler and texture-stage state, the
+// textures, render targets, vertex format, viewport, scissor rectangle and
+// transforms as last sent, so that a repeated value costs nothing; the blend
+// and texture-stage record with the blend-mode table and the fixed-function
+// stage programs it is built from. Owns D3D9_STATE_CACHE D3D9State. Calls the
+// device layer and the vertex batch (pending drawing goes before a change).
+#include "../HvGraphicsD3D9State.h"
+#include "../HvGraphics.h"
+
+#include <cstring>
+
+namespace Harvo {
+
+D3D9_STATE_CACHE D3D9State;
+
+namespace {
+
+const int K = D3D9_KEEP;
+
+struct BLEND_ROW {
+    int Src, Dest, Op, SrcAlpha, DestAlpha, OpAlpha;
+    int Type, On, Separate, Test;
+};
+
+// One row per blend mode; K leaves the device value.
+const BLEND_ROW BlendRows[DRAW_BLEND_MODE_COUNT] = {
+    {K, K, D3DBLENDOP_ADD, K, K, D3DBLENDOP_ADD, 0, 0, 0, 1},
+    {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, 0, 1, 0, 1},
+    {D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DBLENDOP_ADD, D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DBLENDOP_ADD, 0, 1, 0, 1},
+    {D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO, D3DBLENDOP_ADD, D3DBLEND_INVDESTALPHA, D3DBLEND_ZERO, D3DBLENDOP_ADD, 0, 1, 0, 1},
+    {D3DBLEND_ZERO, D3DBLEND_SRCCOLOR, D3DBLENDOP_ADD, D3DBLEND_ZERO, D3DBLEND_SRCALPHA, D3DBLENDOP_ADD, 0, 1, 0, 0},
+    {D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DBLENDOP_ADD, D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DBLENDOP_ADD, 0, 1, 0, 1},
+    {K, K, D3DBLENDOP_ADD, K, K, D3DBLENDOP_ADD, 0, 0, 0, 1},
+    {K, K, D3DBLENDOP_ADD, K, K, D3DBLENDOP_ADD, 0, 0, 0, 1},
+    {D3DBLEND_ZERO, D3DBLEND_ONE, D3DBLENDOP_ADD, D3DBLEND_ZERO, D3DBLEND_ONE, D3DBLENDOP_ADD, 0, 1, 0, 0},
+    {D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO, D3DBLENDOP_ADD, D3DBLEND_INVDESTALPHA, D3DBLEND_ZERO, D3DBLENDOP_ADD, 0, 1, 0, 0},
+    {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, 2, 1, 0, 1},
+    {D3DBLEND_ZERO, D3DBLEND_SRCCOLOR, D3DBLENDOP_ADD, D3DBLEND_ZERO, D3DBLEND_SRCALPHA, D3DBLENDOP_ADD, 1, 1, 0, 1},
+    {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, 3, 1, 0, 1},
+    {D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DBLENDOP_ADD, D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DBLENDOP_ADD, 3, 1, 0, 1},
+    {D3DBLEND_ONE, D3DBLEND_ZERO, D3DBLENDOP_ADD, D3DBLEND_ONE, D3DBLEND_ZERO, D3DBLENDOP_ADD, 0, 1, 0, 0},
+    {D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, 0, 1, 0, 0},
+    {D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DBLENDOP_REVSUBTRACT, D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DBLENDOP_REVSUBTRACT, 0, 1, 0, 1},
+    {D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, 4, 1, 0, 1},
+    {D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_ADD, D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_ADD, 4, 1, 0, 1},
+    {D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_REVSUBTRACT, D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_REVSUBTRACT, 4, 1, 0, 1},
+    {D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, 5, 1, 0, 1},
+    {D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, 6, 1, 0, 1},
+    {D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_ADD, D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_ADD, 6, 1, 0, 1},
+    {D3DBLEND_ZERO, D3DBLEND_ZERO, D3DBLENDOP_ADD, D3DBLEND_ZERO, D3DBLEND_ZERO, D3DBLENDOP_ADD, 0, 1, 0, 0},
+    {D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, 0, 1, 0, 0},
+    {D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_ADD, D3DBLEND_ZERO, D3DBLEND_ONE, D3DBLENDOP_ADD, 0, 1, 0, 0},
+    {D3DBLEND_DESTCOLOR, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, D3DBLEND_ZERO, D3DBLEND_ONE, D3DBLENDOP_ADD, 0, 1, 1, 0},
+    {D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR, D3DBLENDOP_ADD, D3DBLEND_ZERO, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, 0, 1, 1, 0},
+    {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, 0, 1, 1, 0},
+    {D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DBLENDOP_ADD, D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_ADD, 0, 1, 1, 0},
+    {D3DBLEND_DESTCOLOR, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, D3DBLEND_INVSRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, 0, 1, 1, 0},
+    {D3DBLEND_ONE, D3DBLEND_INVSRCCOLOR, D3DBLENDOP_ADD, D3DBLEND_INVSRCCOLOR, D3DBLEND_INVSRCCOLOR, D3DBLENDOP_ADD, 0, 1, 1, 0},
+    {K, K, K, K, K, K, 0, 0, 0, 0},
+};
+
+const int CustomFactors[] = {D3DBLEND_ZERO,        D3DBLEND_ONE,          D3DBLEND_SRCCOLOR,  D3DBLEND_INVSRCCOLOR,
+                             D3DBLEND_SRCALPHA,    D3DBLEND_INVSRCALPHA,  D3DBLEND_DESTCOLOR, D3DBLEND_INVDESTCOLOR,
+                             D3DBLEND_DESTALPHA,   D3DBLEND_INVDESTALPHA, D3DBLEND_SRCALPHASAT};
+const int CustomOps[] = {D3DBLENDOP_ADD, D3DBLENDOP_SUBTRACT, D3DBLENDOP_REVSUBTRACT, D3DBLENDOP_MIN, D3DBLENDOP_MAX};
+
+// Stage-program notation: arguments and operations.
+const int16_t DIF = D3DTA_DIFFUSE, CUR = D3DTA_CURRENT, TEX = D3DTA_TEXTURE, TFC = D3DTA_TFACTOR;
+const int16_t NOT = D3DTA_COMPLEMENT, REP = D3DTA_ALPHAREPLICATE;
+const int16_t SEL1 = D3DTOP_SELECTARG1, SEL2 = D3DTOP_SELECTARG2, MOD = D3DTOP_MODULATE;
+const int16_t MOD4X = D3DTOP_MODULATE4X, BDA = D3DTOP_BLENDDIFFUSEALPHA, BCA = D3DTOP_BLENDCURRENTALPHA;
+const int16_t DIS = D3DTOP_DISABLE;
+
+struct STAGE_OP {
+    int16_t Op, Arg1, Arg2;
+};
+
+D3D9_TEXTURE_STAGE_INFO Stage(int coord, STAGE_OP color, STAGE_OP alpha)
+{
+    D3D9_TEXTURE_STAGE_INFO s = {};
+    s.TextureCoordIndex = coord;
+    s.ColorOp = color.Op;
+    s.ColorArg1 = color.Arg1;
+    s.ColorArg2 = color.Arg2;
+    s.AlphaOp = alpha.Op;
+    s.AlphaArg1 = alpha.Arg1;
+    s.AlphaArg2 = alpha.Arg2;
+    return s;
+}
+
+// The disabling stage closes every program.
+void Terminate(D3D9_BLEND_INFO* info, int16_t arg)
+{
+    int n = info->UseTextureStageNum;
+    info->TextureStageInfo[n] = Stage(arg == DIF ? 0 : K, {DIS, arg, arg}, {DIS, arg, arg});
+    info->TextureStageInfo[n].ResultTempArg = arg == DIF ? 0 : K;
+}
+
+void Push(D3D9_BLEND_INFO* info, D3D9_TEXTURE_STAGE_INFO stage)
+{
+    info->TextureStageInfo[info->UseTextureStageNum++] = stage;
+}
+
+// Untextured drawing by blend-mode type.
+void UntexturedProgram(int type, D3D9_BLEND_INFO* info)
+{
+    const STAGE_OP alpha = {SEL2, DIF, DIF};
+    static const STAGE_OP colors[7] = {{SEL2, DIF, DIF},        {BDA, DIF, TFC},          {SEL1, DIF | NOT, DIF},
+                                       {MOD4X, DIF, TEX},       {MOD, DIF, DIF | REP},    {MOD, DIF | NOT, DIF | REP},
+                                       {MOD4X, DIF, TEX}};
+    Push(info, Stage(0, colors[type], alpha));
+    if (type == 6) Push(info, Stage(0, {MOD, CUR, DIF | REP}, {SEL1, CUR, DIF}));
+    Terminate(info, DIF);
+}
+
+// The colour term of textured drawing by type, vertex-colour and vertex-alpha use.
+STAGE_OP TextureColor(int type, int c, int d)
+{
+    switch (type) {
+    case 2: return c ? STAGE_OP{MOD, TEX | NOT, DIF} : STAGE_OP{SEL1, TEX | NOT, K};
+    case 3:
+    case 6: return STAGE_OP{MOD4X, TEX, DIF};
+    case 4: return c ? STAGE_OP{MOD, TEX, DIF} : d ? STAGE_OP{MOD, TEX, DIF | REP} : STAGE_OP{SEL1, TEX, K};
+    case 5:
+        return c ? STAGE_OP{MOD, TEX | NOT, DIF} : d ? STAGE_OP{MOD, TEX | NOT, DIF | REP} : STAGE_OP{SEL1, TEX | NOT, K};
+    default: return c ? STAGE_OP{MOD, TEX, DIF} : STAGE_OP{SEL1, TEX, K};
+    }
+}
+
+// Textured drawing without a blend graph; v is the alpha variant (0: the texture's alpha unused).
+void TexturedProgram(int type, int c, int d, int v, D3D9_BLEND_INFO* info)
+{
+    STAGE_OP alpha = v == 0 ? STAGE_OP{SEL2, K, DIF} : d == 0 ? STAGE_OP{SEL1, TEX, K} : STAGE_OP{MOD, TEX, DIF};
+    Push(info, Stage(0, TextureColor(type, c, d), alpha));
+    if (type == 1) Push(info, Stage(1, {BCA, CUR, TFC}, {SEL1, CUR, K}));
+    if (((type == 4 || type == 5) && c && d) || (type == 6 && d)) {
+        Push(info, Stage(0, {MOD, CUR, DIF | REP}, {SEL1, CUR, K}));
+    }
+    Terminate(info, K);
+}
+
+IDirect3DDevice9* Device()
+{
+    return Direct3DDevice9_GetDevice();
+}
+
+bool Force()
+{
+    return D3D9State.ForceResend != 0;
+}
+
+// Sends the stage's value unless the cache holds it already.
+template <typename T>
+bool Changed(T& cached, uint8_t& known, T value)
+{
+    if (known && cached == value && !Force()) return false;
+    cached = value;
+    known = 1;
+    return true;
+}
+
+void SetStageField(int stage, D3DTEXTURESTAGESTATETYPE type, int value)
+{
+    if (value == K) return;
+    Graphics_D3D9_StateCache_SetTextureStageState(stage, type, static_cast<DWORD>(value));
+}
+
+void SetBlendField(D3DRENDERSTATETYPE state, int value)
+{
+    if (value != K) Graphics_D3D9_StateCache_SetRenderState(state, static_cast<DWORD>(value));
+}
+
+} // namespace
+
+int Graphics_D3D9_CustomBlendFactor(int code)
+{
+    return code >= 0 && code < static_cast<int>(sizeof(CustomFactors) / sizeof(CustomFactors[0])) ? CustomFactors[code]
+                                                                                                   : -1;
+}
+
+int Graphics_D3D9_CustomBlendOp(int code)
+{
+    return code >= 0 && code < static_cast<int>(sizeof(CustomOps) / sizeof(CustomOps[0])) ? CustomOps[code] : -1;
+}
+
+int Graphics_D3D9_StateCache_Initialize()
+{
+    D3D9_STATE_CACHE& s = D3D9State;
+    D3D9_DRAW_SETTINGS draw = s.Draw;
+    std::memset(&s, 0, sizeof(s));
+    s.Draw = draw;
+    s.Draw.BlendDirty = 1;
+    s.Draw.TextureDirty = 1;
+    if (!Direct3DDevice9_IsCreated()) return -1;
+    Graphics_D3D9_StateCache_SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    Graphics_D3D9_StateCache_SetRenderState(D3DRS_LIGHTING, FALSE);
+    Graphics_D3D9_StateCache_SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+    Graphics_D3D9_StateCache_SetRenderState(D3DRS_DITHERENABLE, FALSE);
+    Graphics_D3D9_StateCache_SetRenderState(D3DRS_ZENABLE, FALSE);
+    Graphics_D3D9_StateCache_SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    Graphics_D3D9_StateCache_SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+    Graphics_D3D9_StateCache_SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+    Graphics_D3D9_StateCache_SetRenderState(D3DRS_FOGENABLE, FALSE);
+    for (DWORD i = 0; i < D3D9_SAMPLER_COUNT; i++) {
+        Graphics_D3D9_StateCache_SetSamplerState(i, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+        Graphics_D3D9_StateCache_SetSamplerState(i, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+        Graphics_D3D9_StateCache_SetSamplerState(i, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+        Graphics_D3D9_StateCache_SetSamplerState(i, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+        Graphics_D3D9_StateCache_SetSamplerState(i, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+    }
+    IDirect3DSurface9* target = D3D9Backend.SubBackBuffer != nullptr ? D3D9Backend.SubBackBuffer : D3D9Backend.BackBuffer;
+    Graphics_D3D9_StateCache_ForceRenderTarget(0, target);
+    return 0;
+}
+
+int Graphics_D3D9_StateCache_RefreshAll()
+{
+    D3D9_STATE_CACHE& s = D3D9State;
+    if (!Direct3DDevice9_IsCreated()) return -1;
+    IDirect3DDevice9* device = Device();
+    for (int i = 0; i < D3D9_RENDER_STATE_COUNT; i++) {
+        if (s.RenderStateKnown[i]) device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(i), s.RenderStates[i]);
+    }
+    for (int t = 0; t < D3D9_SAMPLER_COUNT; t++) {
+        for (int i = 0; i < D3D9_SAMPLER_STATE_COUNT; i++) {
+            if (s.SamplerStateKnown[t][i]) {
+                device->SetSamplerState(t, static_cast<D3DSAMPLERSTATETYPE>(i), s.SamplerStates[t][i]);
+            }
+        }
+    }
+    for (int t = 0; t < D3D9_STAGE_COUNT; t++) {
+        for (int i = 0; i < D3D9_STAGE_STATE_COUNT; i++) {
+            if (s.StageStateKnown[t][i]) {
+                device->SetTextureStageState(t, static_cast<D3DTEXTURESTAGESTATETYPE>(i), s.StageStates[t][i]);
+            }
+        }
+        device->SetTexture(t, s.Textures[t]);
+    }
+    for (int i = 0; i < D3D9_TARGET_COUNT; i++) {
+        if (s.Targets[i] != nullptr || i > 0) device->SetRenderTarget(i, s.Targets[i]);
+    }
+    for (int i = 0; i < 4; i++) {
+        static const D3DTRANSFORMSTATETYPE kinds[4] = {D3DTS_WORLD, D3DTS_VIEW, D3DTS_PROJECTION, D3DTS_TEXTURE0};
+        if (s.TransformKnown[i]) device->SetTransform(kinds[i], &s.Transforms[i]);
+    }
+    if (s.FVF != 0) device->SetFVF(s.FVF);
+    device->SetViewport(&s.Viewport);
+    device->SetScissorRect(&s.Scissor);
+    s.Draw.BlendDirty = 1;
+    return 0;
+}
+
+int Graphics_D3D9_StateCache_SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
+{
+    D3D9_STATE_CACHE& s = D3D9State;
+    if (state < 0 || state >= D3D9_RENDER_STATE_COUNT) return -1;
+    if (!Changed(s.RenderStates[state], s.RenderStateKnown[state], value)) return 0;
+    Graphics_D3D9_FlushVertexBatch(0);
+    Device()->SetRenderState(state, value);
+    return 0;
+}
+
+int Graphics_D3D9_StateCache_SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value)
+{
+    D3D9_STATE_CACHE& s = D3D9State;
+    if (sampler >= D3D9_SAMPLER_COUNT || type < 0 || type >= D3D9_SAMPLER_STATE_COUNT) return -1;
+    if (!Changed(s.SamplerStates[sampler][type], s.SamplerStateKnown[sampler][type], value)) return 0;
+    Graphics_D3D9_FlushVertexBatch(0);
+    Device()->SetSamplerState(sampler, type, value);
+    return 0;
+}
+
+int Graphics_D3D9_StateCache_SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
+{
+    D3D9_STATE_CACHE& s = D3D9State;
+    if (stage >= D3D9_STAGE_COUNT || type < 0 || type >= D3D9_STAGE_STATE_COUNT) return -1;
+    if (!Changed(s.StageStates[stage][type], s.StageStateKnown[stage][type], value)) return 0;
+    Graphics_D3D9_FlushVertexBatch(0);
+    Device()->SetTextureStageState(stage, type, value);
+    return 0;
+}
+
+int Graphics_D3D9_StateCache_SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
+{
+    D3D9_STATE_CACHE& s = D3D9State;
+    if (stage >= D3D9_STAGE_COUNT) return -1;
+    if (s.Textures[stage] == texture && !Force()) return 0;
+    Graphics_D3D9_FlushVertexBatch(0);
+    s.Textures[stage] = texture;
+    Device()->SetTexture(stage, texture);
+    return 0;
+}
+
+int Graphics_D3D9_StateCache_SetFVF(DWORD fvf)
+{
+    if (D3D9State.FVF == fvf && !Force()) return 0;
+    Graphics_D3D9_FlushVertexBatch(0);
+    D3D9State.FVF = fvf;
+    Device()->SetFVF(fvf);
+    return 0;
+}
+
+int Graphics_D3D9_StateCache_SetRenderTarget(int index, IDirect3DSurface9* surface)
+{
+    D3D9_STATE_CACHE& s = D3D9State;
+    if (index < 0 || index >= D3D9_TARGET_COUNT) return -1;
+    // The device refuses a null target 0.
+    if (index == 0 && surface == nullptr) return -1;
+    if (s.Targets[index] == surface && !Force()) return 0;
+    Graphics_D3D9_FlushVertexBatch(0);
+    if (Device()->SetRenderTarget(index, surface) != S_OK) return -1;
+    s.Targets[index] = surface;
+    if (index != 0) return 0;
+    D3DSURFACE_DESC desc = {};
+    Direct3DSurface9_GetDesc(surface, &desc);
+    D3DVIEWPORT9 viewport = {0, 0, desc.Width, desc.Height, 0.0f, 1.0f};
+    s.Viewport = viewport;
+    s.Scissor = RECT{0, 0, static_cast<LONG>(desc.Width), static_cast<LONG>(desc.Height)};
+    Device()->SetScissorRect(&s.Scissor);
+    return 0;
+}
+
+int Graphics_D3D9_StateCache_ForceRenderTarget(int index, IDirect3DSurface9* surface)
+{
+    int saved = D3D9State.ForceResend;
+    D3D9State.ForceResend = 1;
+    int result = Graphics_D3D9_StateCache_SetRenderTarget(index, surface);
+    D3D9State.ForceResend = saved;
+    return result;
+}
+
+int Graphics_D3D9_StateCache_SetViewport(const D3DVIEWPORT9* viewport)
+{
+    D3D9_STATE_CACHE& s = D3D9State;
+    if (std::memcmp(&s.Viewport, viewport, sizeof(*viewport)) == 0 && !Force()) return 0;
+    Graphics_D3D9_FlushVertexBatch(0);
+    s.Viewport = *viewport;
+    Device()->SetViewport(viewport);
+    return 0;
+}
+
+int Graphics_D3D9_StateCache_SetScissorRect(const RECT* rect)
+{
+    D3D9_STATE_CACHE& s = D3D9State;
+    if (std::memcmp(&s.Scissor, rect, sizeof(*rect)) == 0 && !Force()) return 0;
+    Graphics_D3D9_FlushVertexBatch(0);
+    s.Scissor = *rect;
+    Device()->SetScissorRect(rect);
+    return 0;
+}
+
+int Graphics_D3D9_StateCache_SetTransform(int index, const D3DMATRIX* matrix)
+{
+    static const D3DTRANSFORMSTATETYPE kinds[4] = {D3DTS_WORLD, D3DTS_VIEW, D3DTS_PROJECTION, D3DTS_TEXTURE0};
+    D3D9_STATE_CACHE& s = D3D9State;
+    if (index < 0 || index >= 4) return -1;
+    if (s.TransformKnown[index] && std::memcmp(&s.Transforms[index], matrix, sizeof(*matrix)) == 0 && !Force()) {
+        return 0;
+    }
+    Graphics_D3D9_FlushVertexBatch(0);
+    s.Transforms[index] = *matrix;
+    s.TransformKnown[index] = 1;
+    Device()->SetTransform(kinds[index], matrix);
+    return 0;
+}
+
+void Graphics_D3D9_BuildBlendInfo(const D3D9_DRAW_SETTINGS& draw, D3D9_BLEND_INFO* out)
+{
+    *out = D3D9_BLEND_INFO{};
+    int mode = draw.BlendMode;
+    if (mode == DRAW_BLEND_NONE) {
+        if (GraphicsDrawState.DrawTargetHasAlpha) mode = 14;
+        if (draw.Texture != nullptr && draw.AlphaChannelTrans) mode = DRAW_BLEND_ALPHA;
+    }
+    if (mode == DRAW_BLEND_SUB && (D3D9Backend.Caps.PrimitiveMiscCaps & D3DPMISCCAPS_BLENDOP)) mode = 16;
+    const BLEND_ROW& row = BlendRows[mode];
+    if (mode == DRAW_BLEND_CUSTOM) {
+        const int* c = draw.CustomBlend;
+        *out = D3D9_BLEND_INFO{};
+        out->AlphaBlendEnable = c[0] ? 1 : 0;
+        out->SrcBlend = Graphics_D3D9_CustomBlendFactor(c[1]);
+        out->DestBlend = Graphics_D3D9_CustomBlendFactor(c[2]);
+        out->BlendOp = Graphics_D3D9_CustomBlendOp(c[3]);
+        out->SrcBlendAlpha = Graphics_D3D9_CustomBlendFactor(c[4]);
+        out->DestBlendAlpha = Graphics_D3D9_CustomBlendFactor(c[5]);
+        out->BlendOpAlpha = Graphics_D3D9_CustomBlendOp(c[6]);
+    } else {
+        out->AlphaBlendEnable = row.On;
+        out->SrcBlend = row.Src;
+        out->DestBlend = row.Dest;
+        out->BlendOp = row.Op;
+        out->SrcBlendAlpha = row.SrcAlpha;
+        out->DestBlendAlpha = row.DestAlpha;
+        out->BlendOpAlpha = row.OpAlpha;
+    }
+    out->FactorColor = 0xFFFFFFFFu;
+    out->SeparateAlphaBlendEnable = row.Separate;
+    out->AlphaRef = static_cast<int>(D3D9State.RenderStates[D3DRS_ALPHAREF]);
+    out->AlphaFunc = D3D9State.RenderStateKnown[D3DRS_ALPHAFUNC] ? static_cast<int>(D3D9State.RenderStates[D3DRS_ALPHAFUNC])
+                                                                  : D3DCMP_ALWAYS;
+    if (draw.Texture == nullptr) {
+        UntexturedProgram(row.Type, out);
+        if (row.Type == 3 || row.Type == 6) out->TextureStageInfo[0].Texture = 0;
+    } else {
+        int v = draw.AlphaChannelTrans ? 1 : draw.AlphaTestTrans ? 2 : 0;
+        TexturedProgram(row.Type, draw.ModulateColor, draw.ModulateAlpha, v, out);
+        if (draw.IgnoreTextureColor && out->TextureStageInfo[0].ColorArg1 == TEX) out->TextureStageInfo[0].ColorArg1 = TFC;
+        if (draw.IgnoreTextureColor && out->TextureStageInfo[0].ColorArg1 == (TEX | NOT)) {
+            out->TextureStageInfo[0].ColorArg1 = TFC | NOT;
+        }
+        out->TextureStageInfo[0].Texture = reinterpret_cast<uintptr_t>(draw.Texture);
+        if (draw.AlphaTestTrans) {
+            out->AlphaTestEnable = 1;
+            out->AlphaRef = 16;
+            out->AlphaFunc = D3DCMP_GREATER;
+        } else if (row.Test && out->AlphaBlendEnable) {
+            out->AlphaTestEnable = 1;
+            out->AlphaRef = 0;
+            out->AlphaFunc = D3DCMP_GREATER;
+        }
+    }
+    if (draw.AlphaTestMode != -1) {
+        out->AlphaTestEnable = 1;
+        out->AlphaFunc = draw.AlphaTestMode;
+        out->AlphaRef = draw.AlphaTestParam;
+    }
+}
+
+int Graphics_D3D9_StateCache_ApplyBlendInfo(const D3D9_BLEND_INFO* record)
+{
+    D3D9_STATE_CACHE& s = D3D9State;
+    if (!Direct3DDevice9_IsCreated()) return -1;
+    D3D9_BLEND_INFO built;
+    if (record == nullptr) {
+        if (!Force() && !s.Draw.BlendDirty && !s.Draw.TextureDirty) return -1;
+        s.Draw.BlendDirty = 0;
+        s.Draw.TextureDirty = 0;
+        Graphics_D3D9_BuildBlendInfo(s.Draw, &built);
+        record = &built;
+    }
+    const D3D9_BLEND_INFO& b = *record;
+    Graphics_D3D9_StateCache_SetRenderState(D3DRS_ALPHATESTENABLE, b.AlphaTestEnable ? TRUE : FALSE);
+    Graphics_D3D9_StateCache_SetRenderState(D3DRS_ALPHAREF, static_cast<DWORD>(b.AlphaRef));
+    Graphics_D3D9_StateCache_SetRenderState(D3DRS_ALPHAFUNC, static_cast<DWORD>(b.AlphaFunc));
+    Graphics_D3D9_StateCache_SetRenderState(D3DRS_ALPHABLENDENABLE, b.AlphaBlendEnable ? TRUE : FALSE);
+    Graphics_D3D9_StateCache_SetRenderState(D3DRS_SEPARATEALPHABLENDENABLE, b.SeparateAlphaBlendEnable ? TRUE : FALSE);
+    Graphics_D3D9_StateCache_SetRenderState(D3DRS_TEXTUREFACTOR, b.FactorColor);
+    SetBlendField(D3DRS_SRCBLEND, b.SrcBlend);
+    SetBlendField(D3DRS_DESTBLEND, b.DestBlend);
+    SetBlendField(D3DRS_BLENDOP, b.BlendOp);
+    SetBlendField(D3DRS_SRCBLENDALPHA, b.SrcBlendAlpha);
+    SetBlendField(D3DRS_DESTBLENDALPHA, b.DestBlendAlpha);
+    SetBlendField(D3DRS_BLENDOPALPHA, b.BlendOpAlpha);
+    // The used stages and the disabling one after them.
+    int stages = b.UseTextureStageNum + 1;
+    if (stages > D3D9_STAGE_COUNT) stages = D3D9_STAGE_COUNT;
+    for (int i = 0; i < stages; i++) {
+        const D3D9_TEXTURE_STAGE_INFO& t = b.TextureStageInfo[i];
+        Graphics_D3D9_StateCache_SetTexture(i, reinterpret_cast<IDirect3DBaseTexture9*>(t.Texture));
+        SetStageField(i, D3DTSS_TEXCOORDINDEX, t.TextureCoordIndex);
+        if (t.ResultTempArg != K) SetStageField(i, D3DTSS_RESULTARG, t.ResultTempArg ? D3DTA_TEMP : D3DTA_CURRENT);
+        SetStageField(i, D3DTSS_COLOROP, t.ColorOp);
+        SetStageField(i, D3DTSS_COLORARG1, t.ColorArg1);
+        SetStageField(i, D3DTSS_COLORARG2, t.ColorArg2);
+        SetStageField(i, D3DTSS_ALPHAOP, t.AlphaOp);
+        SetStageField(i, D3DTSS_ALPHAARG1, t.AlphaArg1);
+        SetStageField(i, D3DTSS_ALPHAARG2, t.AlphaArg2);
+    }
+    s.Blend = b;
+    return 0;
+}
+
+int Graphics_D3D9_StateCache_SetBlendInfo(const D3D9_BLEND_INFO* record)
+{
+    Graphics_D3D9_FlushVertexBatch(0);
+    int result = Graphics_D3D9_StateCache_ApplyBlendInfo(record);
+    // The draw settings' record goes again at the next draw.
+    D3D9State.Draw.BlendDirty = 1;
+    return result;
+}
+
+} // namespace Harvo

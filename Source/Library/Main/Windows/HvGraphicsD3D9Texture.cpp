@@ -1,0 +1,663 @@
+// Direct3D 9 graph textures: the texture format of each standard colour
+// format as the device takes it, the device texture behind each tile of a
+// graph image (GRAPH_TEXTURE_D3D9), the image transfer into it through a
+// system-memory surface (row by row with both pitches; block rows for DXT),
+// colour fills, graphs as render targets, the read-back of the draw target,
+// and the release and re-creation of every graph's objects around a device.
+// Owns D3D9_FORMAT_TABLE D3D9Formats; calls the device layer, the state
+// cache, the conversion engine and the graphics core.
+#include "../HvGraphicsD3D9State.h"
+#include "../HvBaseImage.h"
+#include "../HvGraphics.h"
+#include "../HvGraphicsGraph.h"
+#include "../HvHandle.h"
+#include "../HvLog.h"
+
+#include <cstring>
+
+namespace Harvo {
+
+namespace {
+
+constexpr int CUBE_FACES = 6;
+
+// One per texture tile, kept in the tile's platform room.
+struct GRAPH_TEXTURE_D3D9 {
+    IDirect3DTexture9* Texture;
+    IDirect3DCubeTexture9* Cube;
+};
+
+static_assert(sizeof(GRAPH_TEXTURE_D3D9) <= GRAPH_PLATFORM_TEXTURE_BYTES, "the tile's platform room holds the record");
+
+struct FORMAT_ROLE {
+    int Role;
+    DWORD Usage;
+    D3DFORMAT Candidates[3];
+};
+
+// The formats each standard colour format may take, best first.
+const FORMAT_ROLE FormatRoles[] = {
+    {0, 0, {D3DFMT_A8R8G8B8}},
+    {1, 0, {D3DFMT_A8R8G8B8}},
+    {2, 0, {D3DFMT_A8R8G8B8}},
+    {3, 0, {D3DFMT_A8R8G8B8}},
+    {4, 0, {D3DFMT_A8R8G8B8}},
+    {5, 0, {D3DFMT_A8R8G8B8}},
+    {6, 0, {D3DFMT_R5G6B5, D3DFMT_X1R5G5B5, D3DFMT_X8R8G8B8}},
+    {7, 0, {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8}},
+    {8, 0, {D3DFMT_A4R4G4B4, D3DFMT_A8R8G8B8}},
+    {9, 0, {D3DFMT_A8R8G8B8}},
+    {10, 0, {D3DFMT_A1R5G5B5, D3DFMT_A8R8G8B8}},
+    {11, 0, {D3DFMT_A8R8G8B8}},
+    {12, 0, {D3DFMT_DXT1}},
+    {13, 0, {D3DFMT_DXT2}},
+    {14, 0, {D3DFMT_DXT3}},
+    {15, 0, {D3DFMT_DXT4}},
+    {16, 0, {D3DFMT_DXT5}},
+    {24, 0, {D3DFMT_A16B16G16R16}},
+    {25, 0, {D3DFMT_A16B16G16R16F}},
+    {26, 0, {D3DFMT_A32B32G32R32F, D3DFMT_A16B16G16R16F}},
+    {27, 0, {D3DFMT_L8, D3DFMT_A8R8G8B8}},
+    {28, 0, {D3DFMT_L16, D3DFMT_A16B16G16R16}},
+    {29, 0, {D3DFMT_R16F, D3DFMT_A16B16G16R16F}},
+    {30, 0, {D3DFMT_R32F, D3DFMT_A32B32G32R32F}},
+    {32, 0, {D3DFMT_G16R16, D3DFMT_A16B16G16R16}},
+    {33, 0, {D3DFMT_G16R16F, D3DFMT_A16B16G16R16F}},
+    {34, 0, {D3DFMT_G32R32F, D3DFMT_A32B32G32R32F}},
+    {35, D3DUSAGE_RENDERTARGET, {D3DFMT_R5G6B5, D3DFMT_X8R8G8B8}},
+    {36, D3DUSAGE_RENDERTARGET, {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8}},
+    {37, D3DUSAGE_RENDERTARGET, {D3DFMT_A8R8G8B8}},
+    {38, D3DUSAGE_RENDERTARGET, {D3DFMT_A16B16G16R16}},
+    {39, D3DUSAGE_RENDERTARGET, {D3DFMT_A16B16G16R16F}},
+    {40, D3DUSAGE_RENDERTARGET, {D3DFMT_A32B32G32R32F, D3DFMT_A16B16G16R16F}},
+    {41, D3DUSAGE_RENDERTARGET, {D3DFMT_A8R8G8B8}},
+    {42, D3DUSAGE_RENDERTARGET, {D3DFMT_A16B16G16R16}},
+    {43, D3DUSAGE_RENDERTARGET, {D3DFMT_R16F, D3DFMT_A16B16G16R16F}},
+    {44, D3DUSAGE_RENDERTARGET, {D3DFMT_R32F, D3DFMT_A32B32G32R32F}},
+    {46, D3DUSAGE_RENDERTARGET, {D3DFMT_G16R16, D3DFMT_A16B16G16R16}},
+    {47, D3DUSAGE_RENDERTARGET, {D3DFMT_G16R16F, D3DFMT_A16B16G16R16F}},
+    {48, D3DUSAGE_RENDERTARGET, {D3DFMT_G32R32F, D3DFMT_A32B32G32R32F}},
+};
+
+struct FORMAT_DESC_ROW {
+    D3DFORMAT Format;
+    int Bits;
+    uint32_t Red, Green, Blue, Alpha;
+    int Channels, ChannelBits, Float;
+};
+
+const FORMAT_DESC_ROW FormatDescRows[] = {
+    {D3DFMT_R5G6B5, 16, 0xF800, 0x07E0, 0x001F, 0, 0, 0, 0},
+    {D3DFMT_X1R5G5B5, 16, 0x7C00, 0x03E0, 0x001F, 0, 0, 0, 0},
+    {D3DFMT_A1R5G5B5, 16, 0x7C00, 0x03E0, 0x001F, 0x8000, 0, 0, 0},
+    {D3DFMT_A4R4G4B4, 16, 0x0F00, 0x00F0, 0x000F, 0xF000, 0, 0, 0},
+    {D3DFMT_X8R8G8B8, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0, 0, 0, 0},
+    {D3DFMT_A8R8G8B8, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000, 0, 0, 0},
+    {D3DFMT_X8B8G8R8, 32, 0x000000FF, 0x0000FF00, 0x00FF0000, 0, 0, 0, 0},
+    {D3DFMT_A16B16G16R16, 0, 0, 0, 0, 0, 4, 16, 0},
+    {D3DFMT_A16B16G16R16F, 0, 0, 0, 0, 0, 4, 16, 1},
+    {D3DFMT_A32B32G32R32F, 0, 0, 0, 0, 0, 4, 32, 1},
+    {D3DFMT_L8, 0, 0, 0, 0, 0, 1, 8, 0},
+    {D3DFMT_L16, 0, 0, 0, 0, 0, 1, 16, 0},
+    {D3DFMT_R16F, 0, 0, 0, 0, 0, 1, 16, 1},
+    {D3DFMT_R32F, 0, 0, 0, 0, 0, 1, 32, 1},
+    {D3DFMT_G16R16, 0, 0, 0, 0, 0, 2, 16, 0},
+    {D3DFMT_G16R16F, 0, 0, 0, 0, 0, 2, 16, 1},
+    {D3DFMT_G32R32F, 0, 0, 0, 0, 0, 2, 32, 1},
+};
+
+constexpr int FORMAT_DESC_COUNT = sizeof(FormatDescRows) / sizeof(FormatDescRows[0]);
+
+struct D3D9_FORMAT_TABLE {
+    D3DFORMAT Roles[STANDARD_COLOR_FORMAT_COUNT];
+    int DescriptionsFilled;
+    COLOR_FORMAT_DESC Descriptions[FORMAT_DESC_COUNT];
+};
+
+D3D9_FORMAT_TABLE D3D9Formats;
+
+// A surface kept open by the draw-target lock; null when none is open.
+IDirect3DSurface9* LockedSurface = nullptr;
+
+bool IsBlockFormat(D3DFORMAT format)
+{
+    return format == D3DFMT_DXT1 || format == D3DFMT_DXT2 || format == D3DFMT_DXT3 || format == D3DFMT_DXT4 ||
+           format == D3DFMT_DXT5;
+}
+
+int BlockBytes(D3DFORMAT format)
+{
+    return format == D3DFMT_DXT1 ? 8 : 16;
+}
+
+bool TextureFormatAccepted(DWORD usage, D3DFORMAT format)
+{
+    return Direct3D9_CheckDeviceFormat(Direct3D9_GetDeviceAdapter(), D3DDEVTYPE_HAL, D3D9Backend.DisplayFormat, usage,
+                                       D3DRTYPE_TEXTURE, format) == S_OK;
+}
+
+GRAPH_TEXTURE_D3D9* TileTexture(const GRAPH_TEXTURE_TILE* tile)
+{
+    return tile != nullptr ? static_cast<GRAPH_TEXTURE_D3D9*>(tile->PlatformTexture) : nullptr;
+}
+
+D3DFORMAT ImageFormat(const GRAPH_SHARED_IMAGE* image)
+{
+    int index = image->ColorFormatIndex;
+    if (index < 0 || index >= STANDARD_COLOR_FORMAT_COUNT) return D3DFMT_UNKNOWN;
+    return D3D9Formats.Roles[index];
+}
+
+int LevelCount(const GRAPH_SHARED_IMAGE* image)
+{
+    return image->MipLevels > 0 ? image->MipLevels : 1;
+}
+
+int FaceCount(const GRAPH_SHARED_IMAGE* image)
+{
+    return image->Format.CubeMap ? CUBE_FACES : 1;
+}
+
+// The surface of one face and level; the caller releases it.
+IDirect3DSurface9* TileSurface(const GRAPH_TEXTURE_D3D9* t, int face, int level)
+{
+    IDirect3DSurface9* surface = nullptr;
+    HRESULT result = t->Cube != nullptr ? Direct3DCubeTexture9_GetCubeMapSurface(
+                                              t->Cube, static_cast<D3DCUBEMAP_FACES>(face), level, &surface)
+                     : t->Texture != nullptr ? Direct3DTexture9_GetSurfaceLevel(t->Texture, level, &surface)
+                                             : E_FAIL;
+    return result == S_OK ? surface : nullptr;
+}
+
+void UnbindTexture(IDirect3DBaseTexture9* texture)
+{
+    if (texture == nullptr || !Direct3DDevice9_IsCreated()) return;
+    for (DWORD i = 0; i < D3D9_STAGE_COUNT; i++) {
+        if (D3D9State.Textures[i] == texture) Graphics_D3D9_StateCache_SetTexture(i, nullptr);
+    }
+    if (D3D9State.Draw.Texture == texture) {
+        D3D9State.Draw.Texture = nullptr;
+        D3D9State.Draw.TextureDirty = 1;
+    }
+}
+
+void ReleaseTileObjects(GRAPH_TEXTURE_D3D9* t)
+{
+    if (t == nullptr) return;
+    UnbindTexture(t->Texture);
+    UnbindTexture(t->Cube);
+    Direct3D9Object_ReleaseAndClear(t->Texture);
+    Direct3D9Object_ReleaseAndClear(t->Cube);
+}
+
+int Fail(const wchar_t* message)
+{
+    Log_AddTextW(message);
+    return -1;
+}
+
+int CreateTileObjects(const GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TILE& tile, D3DFORMAT format)
+{
+    GRAPH_TEXTURE_D3D9* t = TileTexture(&tile);
+    if (t == nullptr) return -1;
+    if (t->Texture != nullptr || t->Cube != nullptr) return 0;
+    bool target = image->Format.RenderTarget != 0;
+    DWORD usage = target ? D3DUSAGE_RENDERTARGET : 0;
+    UINT levels = static_cast<UINT>(LevelCount(image));
+    HRESULT result;
+    if (image->Format.CubeMap) {
+        result = Direct3DDevice9_CreateCubeTexture(tile.TextureWidth, levels, usage, format, D3DPOOL_DEFAULT, &t->Cube,
+                                                   nullptr);
+        if (result != S_OK) t->Cube = nullptr;
+    } else {
+        result = Direct3DDevice9_CreateTexture(tile.TextureWidth, tile.TextureHeight, levels, usage, format,
+                                               D3DPOOL_DEFAULT, &t->Texture, nullptr);
+        if (result != S_OK) t->Texture = nullptr;
+    }
+    if (result != S_OK) return Fail(L"テクスチャの作成に失敗しました\n");
+    if (!target) return 0;
+    // A new render target starts transparent black.
+    for (int f = 0; f < FaceCount(image); f++) {
+        IDirect3DSurface9* surface = TileSurface(t, f, 0);
+        if (surface == nullptr) continue;
+        Direct3DDevice9_ColorFill(surface, nullptr, 0);
+        Direct3D9Object_Release(surface);
+    }
+    return 0;
+}
+
+const COLOR_FORMAT_DESC* FormatDescription(D3DFORMAT format)
+{
+    D3D9_FORMAT_TABLE& t = D3D9Formats;
+    if (!t.DescriptionsFilled) {
+        for (int i = 0; i < FORMAT_DESC_COUNT; i++) {
+            const FORMAT_DESC_ROW& row = FormatDescRows[i];
+            BaseImage_DescribeFromMasks(&t.Descriptions[i], row.Bits, row.Red, row.Green, row.Blue, row.Alpha,
+                                        row.Channels, row.ChannelBits, row.Float);
+        }
+        t.DescriptionsFilled = 1;
+    }
+    for (int i = 0; i < FORMAT_DESC_COUNT; i++) {
+        if (FormatDescRows[i].Format == format) return &t.Descriptions[i];
+    }
+    return nullptr;
+}
+
+// Block rows of a compressed level: both pitches kept, never more than either side holds.
+void CopyBlockRows(uint8_t* destination, int destinationPitch, const uint8_t* source, int sourcePitch, int rows,
+                   int rowBytes)
+{
+    for (int y = 0; y < rows; y++) {
+        std::memcpy(destination + static_cast<size_t>(y) * destinationPitch,
+                    source + static_cast<size_t>(y) * sourcePitch, rowBytes);
+    }
+}
+
+// One face and level of the source image into the rectangle of the destination surface.
+int UploadLevel(IDirect3DSurface9* destination, const POINT& at, D3DFORMAT format, const GRAPH_SHARED_IMAGE* image,
+                const BASEIMAGE* color, const BASEIMAGE* alpha, const uint8_t* colorPixels, int colorPitch,
+                const uint8_t* alphaPixels, const RECT& source, int option, int transparent)
+{
+    int width = source.right - source.left;
+    int height = source.bottom - source.top;
+    IDirect3DSurface9* system = nullptr;
+    if (Direct3DDevice9_CreateOffscreenPlainSurface(width, height, format, D3DPOOL_SYSTEMMEM, &system, nullptr) !=
+        S_OK) {
+        return Fail(L"テクスチャ転送用サーフェスの作成に失敗しました\n");
+    }
+    D3DLOCKED_RECT locked = {};
+    if (Direct3DSurface9_LockRect(system, &locked, nullptr, 0) != S_OK) {
+        Direct3D9Object_Release(system);
+        return Fail(L"テクスチャ転送用サーフェスのロックに失敗しました\n");
+    }
+    uint8_t* bits = static_cast<uint8_t*>(locked.pBits);
+    if (IsBlockFormat(format)) {
+        int blockBytes = BlockBytes(format);
+        const uint8_t* from = colorPixels + static_cast<size_t>(source.top / 4) * colorPitch +
+                              static_cast<size_t>(source.left / 4) * blockBytes;
+        CopyBlockRows(bits, locked.Pitch, from, colorPitch, (height + 3) / 4, (width + 3) / 4 * blockBytes);
+    } else {
+        const COLOR_FORMAT_DESC* desc = FormatDescription(format);
+        int keyToAlpha = transparent && desc->AlphaWidth != 0 && alphaPixels == nullptr;
+        BaseImage_ConvertBlt(bits, locked.Pitch, desc, colorPixels, colorPitch, &color->ColorData, alphaPixels,
+                             alpha != nullptr ? alpha->Pitch : 0, alpha != nullptr ? &alpha->ColorData : nullptr,
+                             POINT{0, 0}, &source, 0, keyToAlpha, image->ColorKey, BaseImageState.DitherMode, 0, option,
+                             0, 0);
+    }
+    Direct3DSurface9_UnlockRect(system);
+    RECT all = {0, 0, width, height};
+    HRESULT result = Direct3DDevice9_UpdateSurface(system, &all, destination, &at);
+    Direct3D9Object_Release(system);
+    return result == S_OK ? 0 : Fail(L"テクスチャへの転送に失敗しました\n");
+}
+
+// The pitch and bytes of one stored level (level 0 at the image's own pitch).
+int LevelPitch(const BASEIMAGE* color, D3DFORMAT format, int level, int width)
+{
+    if (level == 0) return color->Pitch;
+    if (IsBlockFormat(format)) return (width + 3) / 4 * BlockBytes(format);
+    return width * color->ColorData.PixelByte;
+}
+
+size_t LevelBytes(const BASEIMAGE* color, D3DFORMAT format, int level, int width, int height)
+{
+    int rows = IsBlockFormat(format) ? (height + 3) / 4 : height;
+    return static_cast<size_t>(LevelPitch(color, format, level, width)) * rows;
+}
+
+int Half(int size)
+{
+    return size / 2 > 0 ? size / 2 : 1;
+}
+
+// The bytes of one face with all its stored levels.
+size_t FaceBytes(const BASEIMAGE* color, D3DFORMAT format)
+{
+    size_t total = 0;
+    int w = color->Width;
+    int h = color->Height;
+    int levels = color->MipMapCount > 0 ? color->MipMapCount : 1;
+    for (int l = 0; l < levels; l++, w = Half(w), h = Half(h)) total += LevelBytes(color, format, l, w, h);
+    return total;
+}
+
+// Sends one clipped piece of every face (and every stored mip level of a whole image) to the tile's texture.
+int UploadPiece(const GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TILE* tile, const RECT& source,
+                const RECT& destination, const BASEIMAGE* color, const BASEIMAGE* alpha, int option, int transparent)
+{
+    GRAPH_TEXTURE_D3D9* t = TileTexture(tile);
+    D3DFORMAT format = ImageFormat(image);
+    if (t == nullptr || (t->Texture == nullptr && t->Cube == nullptr)) return -1;
+    if (IsBlockFormat(format) != (color->ColorData.FormatKind != 0)) {
+        return Fail(L"DXTフォーマットのテクスチャに標準形式のイメージを転送することはできません\n");
+    }
+    bool whole = destination.left == 0 && destination.top == 0 && destination.right == tile->TextureWidth &&
+                 destination.bottom == tile->TextureHeight;
+    int levels = whole && color->MipMapCount >= LevelCount(image) ? LevelCount(image) : 1;
+    size_t faceBytes = FaceBytes(color, format);
+    for (int f = 0; f < FaceCount(image); f++) {
+        const uint8_t* pixels = static_cast<const uint8_t*>(color->GraphData) + f * faceBytes;
+        const uint8_t* alphaPixels = alpha != nullptr && alpha->GraphData != nullptr
+                                         ? static_cast<const uint8_t*>(alpha->GraphData) +
+                                               static_cast<size_t>(f) * alpha->Pitch * alpha->Height
+                                         : nullptr;
+        int w = color->Width;
+        int h = color->Height;
+        RECT piece = source;
+        POINT at = {destination.left, destination.top};
+        for (int l = 0; l < levels; l++) {
+            IDirect3DSurface9* surface = TileSurface(t, f, l);
+            if (surface == nullptr) return -1;
+            int result = UploadLevel(surface, at, format, image, color, alpha, pixels, LevelPitch(color, format, l, w),
+                                     l == 0 ? alphaPixels : nullptr, piece, option, transparent);
+            Direct3D9Object_Release(surface);
+            if (result < 0) return -1;
+            pixels += LevelBytes(color, format, l, w, h);
+            w = Half(w);
+            h = Half(h);
+            piece = RECT{0, 0, w, h};
+        }
+    }
+    return 0;
+}
+
+template <typename VISITOR>
+void ForEachGraph(VISITOR visit)
+{
+    const HANDLE_TYPE_RECORD& type = HandleTypes[HANDLE_TYPE_GRAPH];
+    if (!type.Registered || type.Slots == nullptr) return;
+    for (int i = type.LowestUsed; i <= type.HighestUsed && i < type.MaxCount; i++) {
+        if (i < 0 || type.Slots[i] == nullptr) continue;
+        GRAPH_HANDLE* graph = reinterpret_cast<GRAPH_HANDLE*>(type.Slots[i]);
+        if (graph->SharedImage != nullptr) visit(graph);
+    }
+}
+
+int ReleaseGraphImageTextureBody(GRAPH_SHARED_IMAGE* image)
+{
+    for (int i = 0; i < image->TileCount; i++) ReleaseTileObjects(TileTexture(&image->Tiles[i]));
+    return 0;
+}
+
+int CopyBaseImageToGraphBody(const RECT* source, int destX, int destY, int graph, const BASEIMAGE* color,
+                             const BASEIMAGE* alpha, int option, int transparent, int tileMode, int onWorker)
+{
+    if (!Direct3DDevice9_IsCreated() || source == nullptr || color == nullptr) return -1;
+    Graphics_D3D9_FlushVertexBatch(0);
+    int width = source->right - source->left;
+    int height = source->bottom - source->top;
+    if (width <= 0 || height <= 0) return 0;
+    if (source->left < 0 || source->top < 0 || source->right > color->Width || source->bottom > color->Height) return -1;
+    GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, onWorker);
+    if (record == nullptr || record->SharedImage == nullptr) return -1;
+    const GRAPH_SHARED_IMAGE* image = record->SharedImage;
+    D3DFORMAT format = ImageFormat(image);
+    if (format == D3DFMT_UNKNOWN || (!IsBlockFormat(format) && FormatDescription(format) == nullptr)) return -1;
+    int block = IsBlockFormat(format) ? 1 : 0;
+    RECT textureRect;
+    RECT sourceRect;
+    if (tileMode == 1) {
+        for (int i = 0; i < image->TileCount; i++) {
+            const GRAPH_TEXTURE_TILE* tile = &image->Tiles[i];
+            if (Graphics_ClipRectToTextureTile(tile, source->left, source->top, width, height, destX, destY,
+                                               &textureRect, &sourceRect, block) < 0) {
+                continue;
+            }
+            if (UploadPiece(image, tile, sourceRect, textureRect, color, alpha, option, transparent) < 0) return -1;
+        }
+        return 0;
+    }
+    for (int i = 0; i < record->DrawInfoCount; i++) {
+        const GRAPH_DRAW_INFO* piece = &record->DrawInfo[i];
+        if (Graphics_ClipRectToDrawTile(piece, source->left, source->top, width, height, destX, destY, &textureRect,
+                                        &sourceRect, block) < 0) {
+            continue;
+        }
+        if (UploadPiece(image, piece->Tile, sourceRect, textureRect, color, alpha, option, transparent) < 0) return -1;
+    }
+    return 0;
+}
+
+// DXT sources stay compressed only into the same DXT texture.
+int GetBaseImageConvFlagsBody(GRAPH_SHARED_IMAGE* image, int colorKind, int* colorFlag, int alphaKind, int* alphaFlag)
+{
+    auto mustExpand = [image](int kind) {
+        if (kind < 1 || kind > 7) return 0;
+        if (image == nullptr || !image->Format.Hardware) return 1;
+        static const D3DFORMAT native[8] = {D3DFMT_UNKNOWN, D3DFMT_DXT1, D3DFMT_DXT2, D3DFMT_DXT3,
+                                            D3DFMT_DXT4,    D3DFMT_DXT5, D3DFMT_UNKNOWN, D3DFMT_UNKNOWN};
+        return ImageFormat(image) != native[kind] || native[kind] == D3DFMT_UNKNOWN ? 1 : 0;
+    };
+    if (colorFlag != nullptr) *colorFlag = mustExpand(colorKind);
+    if (alphaFlag != nullptr) *alphaFlag = alphaKind < 0 ? 0 : mustExpand(alphaKind);
+    return 0;
+}
+
+// -1 without a device, 2 for a graph that is no render target, 0 after filling.
+int FillGraphBody(GRAPH_HANDLE* graph, int r, int g, int b, int a, int)
+{
+    if (!Direct3DDevice9_IsCreated() || graph == nullptr || graph->SharedImage == nullptr) return -1;
+    const GRAPH_SHARED_IMAGE* image = graph->SharedImage;
+    if (!image->Format.RenderTarget) return 2;
+    Graphics_D3D9_FlushVertexBatch(0);
+    auto clamp = [](int v) { return static_cast<DWORD>(v < 0 ? 0 : v > 255 ? 255 : v); };
+    D3DCOLOR colour = D3DCOLOR_ARGB(clamp(a), clamp(r), clamp(g), clamp(b));
+    for (int i = 0; i < image->TileCount; i++) {
+        for (int f = 0; f < FaceCount(image); f++) {
+            IDirect3DSurface9* surface = TileSurface(TileTexture(&image->Tiles[i]), f, 0);
+            if (surface == nullptr) continue;
+            Direct3DDevice9_ColorFill(surface, nullptr, colour);
+            Direct3D9Object_Release(surface);
+        }
+    }
+    return 0;
+}
+
+const COLOR_FORMAT_DESC* GetScreenColorFormatBody()
+{
+    return FormatDescription(D3D9Backend.DisplayFormat);
+}
+
+int GetMultiSampleQualityBody(int samples)
+{
+    if (!Direct3D9_IsCreated() || samples < 0) return -1;
+    DWORD levels = 0;
+    if (Direct3D9_CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE,
+                                             static_cast<D3DMULTISAMPLE_TYPE>(samples), &levels) != S_OK) {
+        return -1;
+    }
+    return static_cast<int>(levels) - 1;
+}
+
+// The surface a draw-target lock reads: a graph's face and level, else render target 0.
+IDirect3DSurface9* LockSource(GRAPH_HANDLE* graph, int face, int mipLevel, int tileIndex)
+{
+    if (graph == nullptr) {
+        IDirect3DSurface9* target = D3D9State.Targets[0];
+        if (target != nullptr) target->AddRef();
+        return target;
+    }
+    const GRAPH_SHARED_IMAGE* image = graph->SharedImage;
+    if (image == nullptr || tileIndex < 0 || tileIndex >= image->TileCount) return nullptr;
+    if (face < 0 || face >= FaceCount(image) || mipLevel < 0 || mipLevel >= LevelCount(image)) return nullptr;
+    return TileSurface(TileTexture(&image->Tiles[tileIndex]), face, mipLevel);
+}
+
+int UnlockDrawTargetBody()
+{
+    if (LockedSurface == nullptr) return 0;
+    Direct3DSurface9_UnlockRect(LockedSurface);
+    Direct3D9Object_ReleaseAndClear(LockedSurface);
+    return 0;
+}
+
+// The pixels read into system memory and described as a view; the lock stays open until the unlock.
+int LockDrawTargetBody(const RECT* rect, BASEIMAGE* view, int, GRAPH_HANDLE* graph, int face, int mipLevel, int,
+                       int tileIndex)
+{
+    if (!Direct3DDevice9_IsCreated() || view == nullptr) return -1;
+    Graphics_D3D9_FlushVertexBatch(0);
+    Graphics_D3D9_EnsureSceneEnded();
+    UnlockDrawTargetBody();
+    IDirect3DSurface9* source = LockSource(graph, face, mipLevel, tileIndex);
+    if (source == nullptr) return -1;
+    D3DSURFACE_DESC desc = {};
+    Direct3DSurface9_GetDesc(source, &desc);
+    const COLOR_FORMAT_DESC* format = FormatDescription(desc.Format);
+    RECT area = rect != nullptr ? *rect : RECT{0, 0, static_cast<LONG>(desc.Width), static_cast<LONG>(desc.Height)};
+    bool inside = area.left >= 0 && area.top >= 0 && area.left < area.right && area.top < area.bottom &&
+                  area.right <= static_cast<LONG>(desc.Width) && area.bottom <= static_cast<LONG>(desc.Height);
+    IDirect3DSurface9* system = nullptr;
+    HRESULT result = E_FAIL;
+    if (format != nullptr && inside &&
+        Direct3DDevice9_CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &system,
+                                                    nullptr) == S_OK) {
+        result = Direct3DDevice9_GetRenderTargetData(source, system);
+    }
+    Direct3D9Object_Release(source);
+    D3DLOCKED_RECT locked = {};
+    if (result != S_OK || Direct3DSurface9_LockRect(system, &locked, &area, D3DLOCK_READONLY) != S_OK) {
+        if (system != nullptr) Direct3D9Object_Release(system);
+        return Fail(L"描画対象バッファのロックに失敗しました\n");
+    }
+    LockedSurface = system;
+    *view = BASEIMAGE{};
+    view->ColorData = *format;
+    view->Width = area.right - area.left;
+    view->Height = area.bottom - area.top;
+    view->Pitch = locked.Pitch;
+    view->GraphData = locked.pBits;
+    return 0;
+}
+
+int ReadPixel(int x, int y, float rgba[4])
+{
+    const RECT rect = {x, y, x + 1, y + 1};
+    BASEIMAGE view = {};
+    for (int c = 0; c < 4; c++) rgba[c] = 0.0f;
+    if (Graphics_LockScreenPixels(&rect, &view, -1, -1, -1, 1, 0) < 0) return -1;
+    if (BaseImage_GetPixelRGBAF(&view, 0, 0, &rgba[0], &rgba[1], &rgba[2], &rgba[3]) < 0) {
+        for (int c = 0; c < 4; c++) rgba[c] = 0.0f;
+    }
+    Graphics_UnlockScreenPixels();
+    return 0;
+}
+
+int ToByte(float value)
+{
+    if (value <= 0.0f) return 0;
+    if (value >= 1.0f) return 255;
+    return static_cast<int>(value * 255.0f + 0.5f);
+}
+
+int GetPixelBody(int x, int y)
+{
+    float rgba[4];
+    if (ReadPixel(x, y, rgba) < 0) return -1;
+    return static_cast<int>(0xFF000000u | static_cast<uint32_t>(ToByte(rgba[0])) << 16 |
+                            static_cast<uint32_t>(ToByte(rgba[1])) << 8 | static_cast<uint32_t>(ToByte(rgba[2])));
+}
+
+VEC4 GetPixelFBody(VEC4* result, int x, int y)
+{
+    float rgba[4];
+    VEC4 colour = ReadPixel(x, y, rgba) < 0 ? VEC4{-1.0f, -1.0f, -1.0f, -1.0f} : VEC4{rgba[0], rgba[1], rgba[2], rgba[3]};
+    if (result != nullptr) *result = colour;
+    return colour;
+}
+
+// Slot 0 takes the screen's sub back buffer or a render-target graph's surface.
+int SetRenderTargetBody(int screen, int surface, int mipLevel, GRAPH_HANDLE* target, GRAPH_HANDLE*, SHADOW_MAP_HANDLE*,
+                        SHADOW_MAP_HANDLE*)
+{
+    if (!Direct3DDevice9_IsCreated()) return -1;
+    Graphics_D3D9_FlushVertexBatch(0);
+    IDirect3DSurface9* chosen = nullptr;
+    bool own = false;
+    if (target != nullptr && target->SharedImage != nullptr && screen >= 0) {
+        const GRAPH_SHARED_IMAGE* image = target->SharedImage;
+        if (!image->Format.RenderTarget || image->TileCount < 1) return -1;
+        if (surface < 0 || surface >= FaceCount(image) || mipLevel < 0 || mipLevel >= LevelCount(image)) return -1;
+        chosen = TileSurface(TileTexture(&image->Tiles[0]), surface, mipLevel);
+        own = true;
+    } else {
+        if (D3D9Backend.SubBackBuffer == nullptr) Graphics_D3D9_CreateSubBackBuffer();
+        chosen = D3D9Backend.SubBackBuffer != nullptr ? D3D9Backend.SubBackBuffer : D3D9Backend.BackBuffer;
+    }
+    if (chosen == nullptr) return -1;
+    int result = Graphics_D3D9_StateCache_SetRenderTarget(0, chosen);
+    // The cache keeps the pointer; the texture holds the surface for as long as the graph lives.
+    if (own) Direct3D9Object_Release(chosen);
+    GraphicsDrawState.DrawTargetHasAlpha = own && target->SharedImage->Format.AlphaChannel ? 1 : 0;
+    D3D9State.Draw.BlendDirty = 1;
+    return result;
+}
+
+int CreateGraphImageTextureBody(GRAPH_SHARED_IMAGE* image, int)
+{
+    if (!Direct3DDevice9_IsCreated()) return -1;
+    if (!image->Format.Hardware) return 0;
+    D3DFORMAT format = ImageFormat(image);
+    if (format == D3DFMT_UNKNOWN) {
+        return Fail(L"指定のフォーマットで作成できるテクスチャフォーマットがありませんでした\n");
+    }
+    image->Format.ManagedTexture = 0;
+    for (int i = 0; i < image->TileCount; i++) {
+        if (CreateTileObjects(image, image->Tiles[i], format) < 0) return -1;
+    }
+    return 0;
+}
+
+} // namespace
+
+// The texture format of every standard colour format the device accepts; logged once per device.
+void Graphics_D3D9_ChooseTextureFormats()
+{
+    D3D9_FORMAT_TABLE& t = D3D9Formats;
+    for (D3DFORMAT& role : t.Roles) role = D3DFMT_UNKNOWN;
+    for (const FORMAT_ROLE& row : FormatRoles) {
+        for (D3DFORMAT candidate : row.Candidates) {
+            if (candidate == D3DFMT_UNKNOWN || !TextureFormatAccepted(row.Usage, candidate)) continue;
+            t.Roles[row.Role] = candidate;
+            break;
+        }
+    }
+    Log_AddFormatW(L"16bit カラーフォーマットは %d です", static_cast<int>(t.Roles[6]));
+    Log_AddFormatW(L"32bit カラーフォーマットは %d です", static_cast<int>(t.Roles[7]));
+}
+
+IDirect3DTexture9* Graphics_D3D9_TileTexture(const GRAPH_TEXTURE_TILE* tile)
+{
+    GRAPH_TEXTURE_D3D9* t = TileTexture(tile);
+    return t != nullptr ? t->Texture : nullptr;
+}
+
+void Graphics_D3D9_ReleaseResources()
+{
+    UnlockDrawTargetBody();
+    ForEachGraph([](GRAPH_HANDLE* graph) { ReleaseGraphImageTextureBody(graph->SharedImage); });
+}
+
+int Graphics_D3D9_RecreateResources()
+{
+    ForEachGraph([](GRAPH_HANDLE* graph) { CreateGraphImageTextureBody(graph->SharedImage, 0); });
+    return 0;
+}
+
+void Graphics_D3D9_FillTextureBodies(GRAPHICS_BACKEND_BODIES* b)
+{
+    b->CreateGraphImageTexture = CreateGraphImageTextureBody;
+    b->ReleaseGraphImageTexture = ReleaseGraphImageTextureBody;
+    b->GetBaseImageConvFlags = GetBaseImageConvFlagsBody;
+    b->BltBmpOrBaseImageToGraph3 = CopyBaseImageToGraphBody;
+    b->FillGraph = FillGraphBody;
+    b->GetScreenColorFormat = GetScreenColorFormatBody;
+    b->GetMultiSampleQuality = GetMultiSampleQualityBody;
+    b->LockDrawTarget = LockDrawTargetBody;
+    b->UnlockDrawTarget = UnlockDrawTargetBody;
+    b->GetPixel = GetPixelBody;
+    b->GetPixelF = GetPixelFBody;
+    b->SetRenderTarget = SetRenderTargetBody;
+}
+
+} // namespace Harvo

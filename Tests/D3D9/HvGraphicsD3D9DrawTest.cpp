@@ -1,0 +1,262 @@
+// Drawing on Direct3D 9 end to end: boxes, lines and pixels, the blend modes
+// against values computed here, graphs at their size, stretched and blended,
+// the state cache's skipped repeats, a device reset, and refused input.
+#include "HvD3D9TestSupport.h"
+
+#include "HvBaseImage.h"
+#include "HvGraphicsGraph.h"
+
+using namespace Harvo;
+using namespace HarvoTest;
+
+namespace {
+
+int Clamp(int v)
+{
+    return v < 0 ? 0 : v > 255 ? 255 : v;
+}
+
+// A graph whose every pixel differs: (x * 17, y * 29, (x + y) * 7) with the given alpha.
+int MakePatternGraph(int width, int height, int alpha)
+{
+    BASEIMAGE image = {};
+    if (BaseImage_CreateARGB8(width, height, &image) < 0) return -1;
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) BaseImage_SetPixelRGBA(&image, x, y, x * 17 & 255, y * 29 & 255, (x + y) * 7 & 255, alpha);
+    }
+    int graph = Graphics_CreateGraphFromBaseImages(&image, nullptr, 1, 0);
+    BaseImage_Free(&image);
+    return graph;
+}
+
+struct BLEND_CASE {
+    const char* Name;
+    int Mode;
+    int Param;
+    // The expected channel from the source s and destination d.
+    int (*Expect)(int s, int d, int a);
+};
+
+const BLEND_CASE BlendCases[] = {
+    {"none", 0, 255, [](int s, int, int) { return s; }},
+    {"alpha", 1, 128, [](int s, int d, int a) { return (s * a + d * (255 - a)) / 255; }},
+    {"add", 2, 128, [](int s, int d, int a) { return Clamp(d + s * a / 255); }},
+    {"subtract", 3, 128, [](int s, int d, int a) { return Clamp(d - s * a / 255); }},
+    {"multiply", 4, 255, [](int s, int d, int) { return s * d / 255; }},
+    {"inverse", 10, 255, [](int s, int, int) { return 255 - s; }},
+};
+
+} // namespace
+
+TEST_F(D3D9Device, BoxCoversItsHalfOpenRectangleInEitherCornerOrder)
+{
+    const int corners[][4] = {{10, 10, 200, 120}, {200, 120, 10, 10}, {200, 10, 10, 120}};
+    for (const auto& c : corners) {
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(RenderBox(c[0], c[1], c[2], c[3], MakeColorCode(0, 200, 100), 1), 0);
+        int width = 0;
+        std::vector<PIXEL> pixels = ReadD3D9DrawTarget(&width);
+        ASSERT_FALSE(pixels.empty());
+        for (int y : {9, 10, 60, 119, 120}) {
+            for (int x : {9, 10, 105, 199, 200}) {
+                bool inside = x >= 10 && x < 200 && y >= 10 && y < 120;
+                EXPECT_TRUE(Near(At(pixels, width, x, y), 0, inside ? 200 : 0, inside ? 100 : 0, 0)) << x << ", " << y;
+            }
+        }
+    }
+}
+
+TEST_F(D3D9Device, OutlineLinesAndPixelsLightTheirOwnPixels)
+{
+    ASSERT_EQ(RenderBox(20, 20, 60, 50, MakeColorCode(255, 0, 0), 0), 0);
+    ASSERT_EQ(RenderLine(100, 30, 140, 30, MakeColorCode(0, 255, 0), 1), 0);
+    ASSERT_EQ(RenderLine(150, 10, 150, 40, MakeColorCode(0, 0, 255), 1), 0);
+    ASSERT_EQ(RenderPixel(300, 200, MakeColorCode(9, 99, 199)), 0);
+    int width = 0;
+    std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
+    ASSERT_FALSE(p.empty());
+    EXPECT_TRUE(Near(At(p, width, 20, 20), 255, 0, 0, 0));
+    EXPECT_TRUE(Near(At(p, width, 59, 49), 255, 0, 0, 0));
+    EXPECT_TRUE(Near(At(p, width, 40, 20), 255, 0, 0, 0));
+    EXPECT_TRUE(Near(At(p, width, 21, 21), 0, 0, 0, 0));
+    EXPECT_TRUE(Near(At(p, width, 60, 50), 0, 0, 0, 0));
+    // A line lights its first pixel and not its last.
+    EXPECT_TRUE(Near(At(p, width, 100, 30), 0, 255, 0, 0));
+    EXPECT_TRUE(Near(At(p, width, 139, 30), 0, 255, 0, 0));
+    EXPECT_TRUE(Near(At(p, width, 140, 30), 0, 0, 0, 0));
+    EXPECT_TRUE(Near(At(p, width, 150, 10), 0, 0, 255, 0));
+    EXPECT_TRUE(Near(At(p, width, 150, 39), 0, 0, 255, 0));
+    EXPECT_TRUE(Near(At(p, width, 150, 40), 0, 0, 0, 0));
+    EXPECT_TRUE(Near(At(p, width, 300, 200), 9, 99, 199, 0));
+    EXPECT_TRUE(Near(At(p, width, 301, 200), 0, 0, 0, 0));
+}
+
+TEST_F(D3D9Device, BlendModesOfABoxMatchTheirFormula)
+{
+    const int d[3] = {100, 150, 60};
+    const int s[3] = {200, 40, 255};
+    for (const BLEND_CASE& c : BlendCases) {
+        SCOPED_TRACE(c.Name);
+        SetBlendState(0, 255);
+        SetClearColor(d[0], d[1], d[2], 0);
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(SetBlendState(c.Mode, c.Param), 0);
+        ASSERT_EQ(RenderBox(10, 10, 50, 50, MakeColorCode(s[0], s[1], s[2]), 1), 0);
+        int width = 0;
+        std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
+        ASSERT_FALSE(p.empty());
+        PIXEL got = At(p, width, 30, 30);
+        EXPECT_TRUE(Near(got, c.Expect(s[0], d[0], c.Param), c.Expect(s[1], d[1], c.Param), c.Expect(s[2], d[2], c.Param)))
+            << got.R << " " << got.G << " " << got.B;
+        EXPECT_TRUE(Near(At(p, width, 60, 60), d[0], d[1], d[2], 0));
+    }
+    SetBlendState(0, 255);
+    SetClearColor(0, 0, 0, 0);
+}
+
+TEST_F(D3D9Device, GraphsOfOddSizesDrawTexelForPixel)
+{
+    const int sizes[][2] = {{13, 7}, {1, 1}, {64, 33}};
+    for (const auto& size : sizes) {
+        int graph = MakePatternGraph(size[0], size[1], 255);
+        ASSERT_GE(graph, 0);
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(RenderGraph(5, 9, graph, FALSE), 0);
+        int width = 0;
+        std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
+        ASSERT_FALSE(p.empty());
+        int wrong = 0;
+        for (int y = 0; y < size[1]; y++) {
+            for (int x = 0; x < size[0]; x++) {
+                if (!Near(At(p, width, 5 + x, 9 + y), x * 17 & 255, y * 29 & 255, (x + y) * 7 & 255, 0)) wrong++;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << size[0] << " x " << size[1];
+        EXPECT_TRUE(Near(At(p, width, 5 + size[0], 9), 0, 0, 0, 0));
+        EXPECT_TRUE(Near(At(p, width, 4, 9), 0, 0, 0, 0));
+        EXPECT_EQ(DisposeGraph(graph), 0);
+    }
+}
+
+TEST_F(D3D9Device, GraphWithAlphaBlendsOverTheTarget)
+{
+    int graph = MakePatternGraph(16, 16, 96);
+    ASSERT_GE(graph, 0);
+    SetClearColor(40, 80, 120, 0);
+    ClearDrawTarget(nullptr);
+    // Through its alpha channel, then at a further 50 % with the alpha blend mode.
+    ASSERT_EQ(RenderGraph(0, 0, graph, TRUE), 0);
+    ASSERT_EQ(SetBlendState(1, 128), 0);
+    ASSERT_EQ(RenderGraph(32, 0, graph, TRUE), 0);
+    SetBlendState(0, 255);
+    int width = 0;
+    std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
+    ASSERT_FALSE(p.empty());
+    const int d[3] = {40, 80, 120};
+    int wrong = 0;
+    for (int y = 0; y < 16; y += 5) {
+        for (int x = 0; x < 16; x += 5) {
+            const int s[3] = {x * 17 & 255, y * 29 & 255, (x + y) * 7 & 255};
+            for (int half = 0; half < 2; half++) {
+                int a = half ? 96 * 128 / 255 : 96;
+                int e[3];
+                for (int k = 0; k < 3; k++) e[k] = (s[k] * a + d[k] * (255 - a)) / 255;
+                if (!Near(At(p, width, x + 32 * half, y), e[0], e[1], e[2], 2)) wrong++;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    SetClearColor(0, 0, 0, 0);
+    DisposeGraph(graph);
+}
+
+TEST_F(D3D9Device, StretchedGraphFillsItsRectangleWithNearestTexels)
+{
+    int graph = MakePatternGraph(2, 2, 255);
+    ASSERT_GE(graph, 0);
+    ASSERT_EQ(RenderGraphStretched(10, 10, 30, 50, graph, FALSE), 0);
+    int width = 0;
+    std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
+    ASSERT_FALSE(p.empty());
+    // Texel (1, 1) is (17, 29, 14); texel (0, 0) black.
+    EXPECT_TRUE(Near(At(p, width, 25, 40), 17, 29, 14, 0));
+    EXPECT_TRUE(Near(At(p, width, 12, 12), 0, 0, 0, 0));
+    EXPECT_TRUE(Near(At(p, width, 25, 12), 17, 0, 7, 0));
+    EXPECT_TRUE(Near(At(p, width, 12, 40), 0, 29, 7, 0));
+    EXPECT_TRUE(Near(At(p, width, 30, 40), 0, 0, 0, 0));
+    DisposeGraph(graph);
+}
+
+// A value already cached is not sent again: a change made behind the cache's back survives the repeat.
+TEST_F(D3D9Device, RepeatedStateIsNotSentAgain)
+{
+    ASSERT_EQ(Graphics_D3D9_StateCache_SetRenderState(D3DRS_TEXTUREFACTOR, 0x12345678), 0);
+    IDirect3DDevice9* device = Direct3DDevice9_GetDevice();
+    device->SetRenderState(D3DRS_TEXTUREFACTOR, 0x0BADF00D);
+    ASSERT_EQ(Graphics_D3D9_StateCache_SetRenderState(D3DRS_TEXTUREFACTOR, 0x12345678), 0);
+    DWORD value = 0;
+    device->GetRenderState(D3DRS_TEXTUREFACTOR, &value);
+    EXPECT_EQ(value, 0x0BADF00Du);
+    // A new value goes through, and a refresh sends every cached one.
+    ASSERT_EQ(Graphics_D3D9_StateCache_SetRenderState(D3DRS_TEXTUREFACTOR, 0x01020304), 0);
+    device->GetRenderState(D3DRS_TEXTUREFACTOR, &value);
+    EXPECT_EQ(value, 0x01020304u);
+    device->SetRenderState(D3DRS_TEXTUREFACTOR, 0);
+    ASSERT_EQ(Graphics_D3D9_StateCache_RefreshAll(), 0);
+    device->GetRenderState(D3DRS_TEXTUREFACTOR, &value);
+    EXPECT_EQ(value, 0x01020304u);
+    // The device refuses a null render target 0; so does the cache.
+    EXPECT_EQ(Graphics_D3D9_StateCache_SetRenderTarget(0, nullptr), -1);
+    EXPECT_NE(D3D9State.Targets[0], nullptr);
+}
+
+// After a device re-created at the same mode, the same drawing gives the same frame.
+TEST_F(D3D9Device, FrameAfterResetEqualsTheFirst)
+{
+    auto draw = [] {
+        SetClearColor(10, 20, 30, 0);
+        ClearDrawTarget(nullptr);
+        SetBlendState(1, 160);
+        RenderBox(5, 5, 100, 80, MakeColorCode(250, 120, 0), 1);
+        SetBlendState(0, 255);
+        RenderLine(0, 90, 200, 90, MakeColorCode(0, 255, 255), 1);
+        int width = 0;
+        return ReadD3D9DrawTarget(&width);
+    };
+    std::vector<PIXEL> first = draw();
+    ASSERT_EQ(PresentScreen(), 0);
+    int width = 0;
+    int height = 0;
+    GetMainScreenSize(&width, &height);
+    ASSERT_EQ(Graphics_Platform_RecreateDevice(1, width, height, 32, 0), 0);
+    ASSERT_EQ(Direct3DDevice9_IsCreated(), 1);
+    std::vector<PIXEL> second = draw();
+    ASSERT_EQ(first.size(), second.size());
+    int different = 0;
+    for (size_t i = 0; i < first.size(); i++) {
+        if (!Near(first[i], second[i].R, second[i].G, second[i].B, 0)) different++;
+    }
+    EXPECT_EQ(different, 0);
+    EXPECT_EQ(PresentScreen(), 0);
+    SetClearColor(0, 0, 0, 0);
+}
+
+TEST_F(D3D9Device, RefusedInputChangesNothing)
+{
+    // The back-end refuses a mode or a custom code outside the tables and keeps its settings.
+    EXPECT_EQ(Graphics_Platform_SetBlendMode(33, 255), -1);
+    EXPECT_EQ(Graphics_Platform_SetBlendMode(-1, 255), -1);
+    EXPECT_EQ(Graphics_Platform_SetCustomBlendMode(1, 11, 0, 0, 1, 0, 0, 255), -1);
+    EXPECT_EQ(Graphics_Platform_SetCustomBlendMode(1, 1, 0, 5, 1, 0, 0, 255), -1);
+    EXPECT_EQ(Graphics_Platform_SetCustomBlendMode(1, -1, 0, 0, 1, 0, 0, 255), -1);
+    EXPECT_EQ(D3D9State.Draw.BlendMode, 0);
+    EXPECT_EQ(Graphics_Platform_SetAlphaTestMode(9, 0), -1);
+    EXPECT_EQ(D3D9State.Draw.AlphaTestMode, -1);
+    EXPECT_EQ(RenderBoxList(nullptr, 3), -1);
+    BOX_SET_ITEM box = {};
+    EXPECT_EQ(RenderBoxList(&box, -1), -1);
+    int width = 0;
+    std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
+    ASSERT_FALSE(p.empty());
+    EXPECT_TRUE(Near(At(p, width, 0, 0), 0, 0, 0, 0));
+}

@@ -1,0 +1,20 @@
+// Shared read-back of drawn pixels: the pixel record the drawing tests compare,
+// and the Direct3D 9 read of a render-target surface into system memory.
+#pragma once
+
+#include <d3d9.h>
+
+#include <vector>
+
+namespace HarvoTest {
+
+struct PIXEL {
+    int R, G, B, A;
+};
+
+// A surface's pixels (32-bit formats) through GetRenderTargetData, pending drawing done first; empty on failure.
+std::vector<PIXEL> ReadD3D9Surface(IDirect3DSurface9* surface, int* width = nullptr);
+// Render target 0 of the Direct3D 9 state cache.
+std::vector<PIXEL> ReadD3D9DrawTarget(int* width = nullptr);
+
+} // namespace HarvoTest

@@ -1,5 +1,6 @@
 // Movies as an application reaches them: the open settings, the controls on
-// a graph that shows no movie, and the size queries on data that is no movie.
+// a graph that shows no movie, the size queries on data that is no movie and
+// the player on a still image.
 #include "HvHeaderTest.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,11 @@ TEST(MovieHeader, SettingsControlsAndQueries)
     EXPECT_EQ(-1, QueryMovieSizeLen(narrow.c_str(), narrow.size(), &width, &height));
     EXPECT_EQ(-1, QueryMovieSizeFromMemory(bmp.data(), bmp.size(), &width, &height));
     EXPECT_EQ(-1, width);
+    // A still image loads but plays no movie, so the player returns at once;
+    // the name less its last letter names no file.
+    EXPECT_EQ(0, PlayMovieFileW(path.c_str(), 1, 0));
+    EXPECT_EQ(0, PlayMovieFile(narrow.c_str(), 2, 1));
+    EXPECT_EQ(-1, PlayMovieFileLen(narrow.c_str(), narrow.size() - 1, 1, 0));
     DeleteFileW(path.c_str());
 }
 

@@ -1,17 +1,20 @@
 // Movies on graphs: a graph made from an Ogg Theora file, drawn into a render
 // target and read back against the studio-range formula of the encoded
 // luminance; the picture inside a padded frame, right-half alpha, the controls
-// by graph handle, the linear volume and the size queries.
+// by graph handle, the linear volume, the size queries and the player.
 #include "../Core/HvCoreTestSupport.h"
 #include "HvTestGraphs.h"
 #include "HvTestLibrary.h"
 #include "HvTheoraTestMovie.h"
 
 #include "Harvo.h"
+#include "HvClock.h"
+#include "HvGraphics.h"
 #include "HvGraphicsGraph.h"
-#include "HvSystem.h"
 #include "HvMovie.h"
 #include "HvSound.h"
+#include "HvSystem.h"
+#include "HvWindow.h"
 
 #include <cmath>
 
@@ -346,6 +349,76 @@ TEST_F(GraphMovie, SizeQueries)
     std::string longName(600, 'm');
     EXPECT_EQ(QueryMovieSize(longName.c_str(), &width, &height), -1);
     EXPECT_EQ(width, -7);
+    EXPECT_EQ(HandleTypes[HANDLE_TYPE_MOVIE].Count, 0);
+}
+
+// A clock that moves on by a fixed step each time it is read, and posts a
+// window message at a chosen read, so that it arrives while the player runs.
+struct STEPPED_CLOCK {
+    int64_t Now, Step, Reads, PostAt;
+    UINT Message;
+    WPARAM Parameter;
+};
+STEPPED_CLOCK Stepped;
+
+int64_t SteppedClock()
+{
+    if (++Stepped.Reads == Stepped.PostAt) PostMessageW(WindowState.MainWindow, Stepped.Message, Stepped.Parameter, 0);
+    return Stepped.Now += Stepped.Step;
+}
+
+// Plays the file on the stepped clock; the clock reads the player made, or -1 when it failed.
+int64_t PlayCountingReads(const std::wstring& path, int scale, int ignoreInput, int64_t step, UINT message,
+                          WPARAM parameter)
+{
+    Stepped = {0, step, 0, 3, message, parameter};
+    Movie_MicrosecondClock = SteppedClock;
+    int result = PlayMovieFileW(path.c_str(), scale, ignoreInput);
+    Movie_MicrosecondClock = System_GetMicrosecondClock;
+    return result == 0 ? Stepped.Reads : -1;
+}
+
+TEST_F(GraphMovie, PlayingAFileOnTheScreen)
+{
+    ASSERT_TRUE(WriteFileBytes(Path, EncodeTestMovie(Movie(StepSample, 10))));
+    int target = MakeRenderTarget(16, 16);
+    SetDrawTargetScreen(target);
+    // Ended by the movie's end, a frame and a half per read: a character
+    // typed while it plays does not stop it when input is ignored, and one
+    // pending before the call is dropped.
+    PostMessageW(WindowState.MainWindow, WM_CHAR, 'f', 0);
+    EXPECT_GT(PlayCountingReads(Path, 2, 1, 50000, WM_CHAR, 'q'), 5);
+    EXPECT_EQ(GraphicsDrawState.RenderTargets[0], target);
+    EXPECT_EQ(HandleTypes[HANDLE_TYPE_MOVIE].Count, 0);
+    // The last frame, twice its size in the middle of the cleared 640 x 480 back screen.
+    SetDrawTargetScreen(-2);
+    const int grey = GreyOf(StepLuminance(9));
+    const struct {
+        int x, y, grey;
+    } points[] = {{320, 240, grey}, {257, 193, grey}, {382, 286, grey}, {254, 240, 0}, {385, 240, 0}, {320, 190, 0}};
+    for (const auto& p : points) {
+        EXPECT_NEAR(GetScreenPixel(p.x, p.y) & 0xFF, p.grey, PIXEL_TOLERANCE) << p.x << ", " << p.y;
+    }
+    // The character stays for the application.
+    EXPECT_EQ(ReadInputChar(1), 'q');
+    EXPECT_EQ(ReadInputChar(1), 0);
+
+    // Stopped by a character long before the end; it too waits for the application.
+    int64_t reads = PlayCountingReads(Path, 1, 0, 1000, WM_CHAR, 'x');
+    EXPECT_GE(reads, 3);
+    EXPECT_LT(reads, 100);
+    EXPECT_EQ(ReadInputChar(1), 'x');
+    EXPECT_EQ(HandleTypes[HANDLE_TYPE_MOVIE].Count, 0);
+    EXPECT_EQ(PlayMovieFileW(L"no such movie.ogv", 1, 0), -1);
+    DisposeGraph(target);
+}
+
+TEST_F(GraphMovie, AQuitRequestEndsThePlayer)
+{
+    ASSERT_TRUE(WriteFileBytes(Path, EncodeTestMovie(Movie(StepSample, 10))));
+    int64_t reads = PlayCountingReads(Path, 1, 1, 1000, WM_CLOSE, 0);
+    EXPECT_GE(reads, 3);
+    EXPECT_LT(reads, 100);
     EXPECT_EQ(HandleTypes[HANDLE_TYPE_MOVIE].Count, 0);
 }
 

@@ -1,6 +1,6 @@
 // Movie handles on Ogg Theora movies encoded by the test: opening from memory
 // and from files, the frame clock driven by a clock of the test's own, play,
-// pause, seeks, loops and the end, and refused input.
+// pause, seeks, loops and the end, the sound track, and refused input.
 #include "../Core/HvCoreTestSupport.h"
 #include "HvTestLibrary.h"
 #include "HvTheoraTestMovie.h"
@@ -364,6 +364,113 @@ TEST_F(Movie, TheLibraryPausesAndResumesOnlyWhatItPaused)
     Movie_DeleteHandle(library);
     EXPECT_EQ(Movie_GetFrameBaseImage(library, &updated, 0), nullptr);
     EXPECT_EQ(Movie_Play(library, 1, 0), -1);
+}
+
+// The track's place in milliseconds, or -1 without one.
+int64_t TrackMs(int movie)
+{
+    return GetSoundHandlePlayPositionMs(Movie_GetRecord(movie)->SoundHandle);
+}
+
+TEST_F(Movie, TheSoundTrackFollowsThePictures)
+{
+    // Two seconds of pictures under a track two seconds longer (memory), four
+    // under one two seconds shorter (a file), and a movie without a track.
+    TEST_MOVIE longer = StepMovie(30, 1, 60);
+    longer.SoundSeconds = 4.0;
+    TEST_MOVIE shorter = StepMovie(30, 1, 120);
+    shorter.SoundSeconds = 2.0;
+    std::vector<uint8_t> longBytes = EncodeTestMovie(longer);
+    std::wstring path = TestFolder() + L"\\sound track.ogv";
+    ASSERT_TRUE(WriteFileBytes(path, EncodeTestMovie(shorter)));
+    int movie = OpenMemory(longBytes);
+    int looped = Movie_OpenFile(path.c_str(), nullptr, nullptr, 0);
+    int silent = OpenMemory(EncodeTestMovie(StepMovie(30, 1, 10)));
+    ASSERT_NE(movie, -1);
+    ASSERT_NE(looped, -1);
+    ASSERT_NE(silent, -1);
+    const struct {
+        int movie, lengthMs, longer;
+    } tracks[] = {{movie, 4000, 1}, {looped, 2000, 0}};
+    for (const auto& t : tracks) {
+        MOVIE_HANDLE_RECORD* record = Movie_GetRecord(t.movie);
+        ASSERT_NE(record->SoundHandle, -1);
+        EXPECT_NEAR(record->SoundLengthMs, t.lengthMs, 1);
+        EXPECT_EQ(record->SoundFrequency, 22050);
+        EXPECT_EQ(record->SoundLongerThanMovie, t.longer);
+    }
+    EXPECT_EQ(Movie_GetRecord(silent)->SoundHandle, -1);
+    // A size query opens without the track.
+    MOVIE_OPEN_PARAM param;
+    Movie_InitOpenParam(&param);
+    int sizeOnly = Movie_OpenFromFileOrMemory(-1, &param, nullptr, longBytes.data(), longBytes.size(), nullptr,
+                                              nullptr, 0, 1, 0);
+    ASSERT_NE(sizeOnly, -1);
+    EXPECT_EQ(Movie_GetRecord(sizeOnly)->SoundHandle, -1);
+    EXPECT_EQ(Movie_GetRecord(sizeOnly)->SoundLongerThanMovie, 0);
+    Movie_DeleteHandle(sizeOnly);
+
+    // Rate and volume reach the track; seeks put it at the picture's place.
+    MOVIE_HANDLE_RECORD* record = Movie_GetRecord(movie);
+    EXPECT_EQ(Movie_SetPlaybackRate(movie, 2.0), 0);
+    EXPECT_EQ(GetSoundHandleFrequency(record->SoundHandle), 44100);
+    EXPECT_EQ(Movie_SetPlaybackRate(movie, 0.5), 0);
+    EXPECT_EQ(GetSoundHandleFrequency(record->SoundHandle), 11025);
+    EXPECT_EQ(Movie_SetPlaybackRate(movie, 1.0), 0);
+    EXPECT_EQ(Movie_SetVolume(6000, movie), 0);
+    EXPECT_EQ(GetSoundHandleVolumeLevel(record->SoundHandle), 6000);
+    EXPECT_EQ(Movie_SeekMs(movie, 1500), 0);
+    EXPECT_EQ(TrackMs(movie), 1500);
+    EXPECT_EQ(Movie_SeekFrame(movie, 31), 0);
+    // 1033 ms, read back through whole samples.
+    EXPECT_NEAR(TrackMs(movie), 1033, 1);
+    EXPECT_EQ(IsSoundHandlePlaying(record->SoundHandle), 0);
+
+    // Play and pause start and stop it together with the clock.
+    ASSERT_EQ(Movie_Play(movie, 1, 0), 0);
+    EXPECT_EQ(IsSoundHandlePlaying(record->SoundHandle), 1);
+    EXPECT_EQ(Movie_Pause(movie, 0), 0);
+    EXPECT_EQ(IsSoundHandlePlaying(record->SoundHandle), 0);
+    EXPECT_GE(TrackMs(movie), 1032);
+
+    // The end: the picture holds its last frame until the longer track ends.
+    // The track is put near its end so that the wait is short.
+    ASSERT_EQ(Movie_Play(movie, 1, 0), 0);
+    SetSoundHandlePlayPositionMs(3700, record->SoundHandle);
+    EXPECT_EQ(FrameAfter(movie, 3000000), 59);
+    bool ended = false;
+    for (int look = 0; look < 5000 && !ended; look++) {
+        FakeNow += 1000;
+        Movie_RefreshCurrentFrame(movie, 0);
+        // A track still playing after the refresh was playing during it.
+        if (IsSoundHandlePlaying(record->SoundHandle) == 1) {
+            ASSERT_EQ(Movie_IsPlaying(movie), 1) << "look " << look;
+        } else {
+            Movie_RefreshCurrentFrame(movie, 0);
+            ended = Movie_IsPlaying(movie) == 0;
+        }
+        Sleep(1);
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(Movie_GetCurrentFrame(movie), 59);
+
+    // A shorter track starts again from its beginning when a looping movie wraps.
+    MOVIE_HANDLE_RECORD* loopRecord = Movie_GetRecord(looped);
+    ASSERT_EQ(Movie_Play(looped, 3, 0), 0);
+    EXPECT_EQ(FrameAfter(looped, 3900000), 117);
+    StopSoundHandle(loopRecord->SoundHandle, 0);
+    SetSoundHandlePlayPositionMs(1900, loopRecord->SoundHandle);
+    EXPECT_EQ(FrameAfter(looped, 200000), 3);
+    EXPECT_EQ(IsSoundHandlePlaying(loopRecord->SoundHandle), 1);
+    EXPECT_LT(TrackMs(looped), 1000);
+
+    // Deleting a movie deletes its track.
+    int sound = record->SoundHandle;
+    Movie_DeleteHandle(movie);
+    Movie_DeleteHandle(looped);
+    Movie_DeleteHandle(silent);
+    EXPECT_EQ(IsSoundHandlePlaying(sound), -1);
+    DeleteFileW(path.c_str());
 }
 
 } // namespace

@@ -66,8 +66,10 @@ VORBIS_PAGES EncodeTone(double seconds)
     ogg_stream_packetin(&stream, &codebooks);
     FlushPages(&stream, &pages.Headers);
     long total = static_cast<long>(seconds * TONE_RATE);
-    for (long done = 0; done <= total; done += 1024) {
-        long count = total - done < 1024 ? total - done : 1024;
+    // The last pass writes 0 samples, which ends the stream and flushes its last blocks.
+    long count = 1;
+    for (long done = 0; count > 0; done += count) {
+        count = total - done < 1024 ? total - done : 1024;
         if (count > 0) {
             float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(count));
             for (long i = 0; i < count; i++) buffer[0][i] = 0.1f * std::sin(static_cast<float>(done + i) * 0.05f);
@@ -79,7 +81,6 @@ VORBIS_PAGES EncodeTone(double seconds)
             vorbis_bitrate_addblock(&block);
             while (vorbis_bitrate_flushpacket(&dsp, &packet)) ogg_stream_packetin(&stream, &packet);
         }
-        if (count == 0) break;
     }
     FlushPages(&stream, &pages.Data);
     ogg_stream_clear(&stream);

@@ -1,8 +1,9 @@
 // Movies on graphs: the public movie controls by graph handle, the frame
 // update the movie module calls after each refresh (it puts the current frame
-// into the graph's textures or software image), the refresh before a draw and
-// the movie size queries. Keeps no state but the description of the ARGB
-// buffers; calls the movie module, the Theora decoder and the graph copies.
+// into the graph's textures or software image), the refresh before a draw,
+// the movie size queries and the player that shows a movie file on the whole
+// screen. Keeps no state but the description of the ARGB buffers; calls the
+// movie module, the Theora decoder, the graph copies, drawing and input.
 #include "HvGraphicsGraph.h"
 
 #include "HvCharName.h"
@@ -13,7 +14,14 @@
 #include "HvMovie.h"
 #include "HvSound.h"
 #include "HvUseCLibOgg.h"
+#include "HvWindow.h"
+#include "Public/HarvoDraw.h"
+#include "Public/HarvoGraph.h"
+#include "Public/HarvoGraphics.h"
+#include "Public/HarvoInput.h"
+#include "Public/HarvoKeyInput.h"
 #include "Public/HarvoMovie.h"
+#include "Public/HarvoSystem.h"
 
 #include <cmath>
 
@@ -322,6 +330,55 @@ int QueryMovieSizeLen(const char* fileName, size_t length, int* width, int* heig
 {
     return CharCode_CallWithWideLen(fileName, length,
                                     [&](const wchar_t* name) { return QueryMovieSizeW(name, width, height); });
+}
+
+// ---- Playing a movie file on the screen
+
+// 0 once the file loaded, whatever ended the playback; -1 when it did not load.
+int PlayMovieFileW(const wchar_t* fileName, int scale, int ignoreInput)
+{
+    GRAPH_CREATE_PARAM param;
+    Graphics_InitGraphCreateParam(&param);
+    int graph = Graphics_LoadGraphFromFileParam(&param, 0, -1, fileName, 0, 0, 0, 0, 0);
+    if (graph < 0) return -1;
+    FlushInputCharBuffer();
+    int heldAtStart = CheckAnyInputPressed(7);
+    PlayGraphMovie(graph, 1, 0);
+    int screenWidth = 0, screenHeight = 0, width = 0, height = 0;
+    GetMainScreenSize(&screenWidth, &screenHeight);
+    QueryGraphSize(graph, &width, &height);
+    int x1 = (screenWidth - scale * width) >> 1;
+    int y1 = (screenHeight - scale * height) >> 1;
+    const GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
+    int savedTarget = d.RenderTargets[0], savedSurface = d.RenderTargetSurfaces[0], savedMip = d.RenderTargetMipLevels[0];
+    SetDrawTargetScreen(DRAW_SCREEN_BACK);
+    ClearDrawTarget(nullptr);
+    while (IsGraphMoviePlaying(graph) == 1) {
+        RenderGraphStretched(x1, y1, x1 + scale * width, y1 + scale * height, graph, 0);
+        PresentScreen();
+        int key = CheckAnyInputPressed(7);
+        // Whatever was held when the movie started has been let go.
+        if (key == 0) heldAtStart = 0;
+        if (DispatchWindowMessages() != 0) break;
+        if (ignoreInput || !WindowState.Active) continue;
+        // A peek: the character stays in the buffer for the application.
+        if ((key != 0 && heldAtStart == 0) || ReadInputChar(0) != 0) break;
+    }
+    DisposeGraph(graph, 0);
+    BindShaderRenderTarget(0, savedTarget, savedSurface, savedMip);
+    return 0;
+}
+
+int PlayMovieFile(const char* fileName, int scale, int ignoreInput)
+{
+    return CharCode_CallWithWide(fileName,
+                                 [&](const wchar_t* name) { return PlayMovieFileW(name, scale, ignoreInput); });
+}
+
+int PlayMovieFileLen(const char* fileName, size_t length, int scale, int ignoreInput)
+{
+    return CharCode_CallWithWideLen(fileName, length,
+                                    [&](const wchar_t* name) { return PlayMovieFileW(name, scale, ignoreInput); });
 }
 
 } // namespace Harvo

@@ -2,15 +2,17 @@
 // tries the library's Ogg Theora decoder first and the platform back-end for
 // other files, and the release of everything a record owns. Owns the handle
 // type's records and MovieOpenDefaults; calls the Theora decoder, files,
-// graphs and the Windows half.
+// graphs, sound handles (the sound track) and the Windows half.
 #include "HvMovie.h"
 
 #include "HvFile.h"
 #include "HvGraphicsGraph.h"
 #include "HvLog.h"
 #include "HvMemory.h"
+#include "HvSound.h"
 #include "HvUseCLibOgg.h"
 #include "Public/HarvoMovie.h"
+#include "Public/HarvoSound.h"
 
 namespace Harvo {
 
@@ -53,6 +55,7 @@ int TerminateHandleRecord(HANDLE_HEADER* block)
     if (record->IsTheora) {
         Theora_StopDecodeThread(record->Decoder);
         CloseStream(record);
+        DeleteSoundHandle(record->SoundHandle, 0);
         record->SoundHandle = 0;
         record->Decoder = nullptr;
         record->IsTheora = 0;
@@ -93,17 +96,36 @@ int TakeTheoraFacts(MOVIE_HANDLE_RECORD* record, int* outWidth, int* outHeight)
     record->TotalTimeMs = static_cast<int>(1000.0 / info.FramesPerSecond * info.FrameCount);
     if (outWidth != nullptr) *outWidth = info.Width;
     if (outHeight != nullptr) *outHeight = info.Height;
-    // The sound track needs streamed sound handles, which the sound system
-    // does not make yet: Theora movies play silent.
-    record->SoundHandle = -1;
-    record->SoundLengthMs = 0;
-    record->SoundFrequency = 0;
-    record->SoundLongerThanMovie = 0;
     record->PlaybackRate = 1.0;
     record->IsTheora = 1;
     record->GraphFrameShown = 0;
     record->CurrentFrameImage = Theora_GetFrameBaseImage(record->Decoder);
     return 0;
+}
+
+// The movie's Vorbis track as a streamed sound handle; SoundHandle -1 when it has none.
+void LoadSoundTrack(MOVIE_HANDLE_RECORD* record, const wchar_t* fileName, const void* image, uint64_t imageSize,
+                    int noSound, int async)
+{
+    record->SoundHandle = -1;
+    record->SoundLengthMs = 0;
+    record->SoundFrequency = 0;
+    record->SoundLongerThanMovie = 0;
+    if (noSound) return;
+    SOUND_LOAD_PARAM param;
+    Sound_InitLoadParam(&param);
+    param.KeepOnDeleteAll = 1;
+    param.DataType = fileName != nullptr ? 3 : 2;
+    // Only the Ogg Vorbis reader, taking the Vorbis stream beside the pictures.
+    param.DisabledDecoders = -3;
+    param.ConvertOption2 = 1;
+    record->SoundHandle = fileName != nullptr
+                              ? Sound_LoadFileWithParam(&param, fileName, 1, -1, 0, async)
+                              : Sound_LoadFromMemImageWithParam(&param, 1, -1, image, imageSize, 1, -1, 0, async);
+    if (record->SoundHandle == -1) return;
+    record->SoundLengthMs = static_cast<int>(GetSoundHandleTotalTimeMs(record->SoundHandle));
+    record->SoundFrequency = GetSoundHandleFrequency(record->SoundHandle);
+    record->SoundLongerThanMovie = record->SoundLengthMs > record->TotalTimeMs ? 1 : 0;
 }
 
 // The Theora decoder over the record's stream; 0, or -1 with the stream closed.
@@ -200,7 +222,9 @@ int Movie_OpenFromFileOrMemory(int graph, const MOVIE_OPEN_PARAM* param, const w
     record->GraphHandle = graph;
     record->OpenParam = *param;
     const STREAM_OPS* ops = OpenStream(record, fileName, image, imageSize);
-    if (OpenTheora(record, ops, outWidth, outHeight, async) != 0) {
+    if (OpenTheora(record, ops, outWidth, outHeight, async) == 0) {
+        LoadSoundTrack(record, fileName, image, imageSize, noSound, async);
+    } else {
         if (fileName == nullptr) {
             Log_AddFormatW(L"ムービーファイルオープン処理時に失敗しました");
             return FinishOpen(handle, async, -1);

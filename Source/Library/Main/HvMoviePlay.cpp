@@ -58,9 +58,10 @@ void ClockToShownFrame(MOVIE_HANDLE_RECORD* record)
 }
 
 // Puts the sound track at the movie's new place, going on playing when the movie plays.
-void MoveSoundTrack(MOVIE_HANDLE_RECORD* record)
+void MoveSoundTrack(MOVIE_HANDLE_RECORD* record, int ms)
 {
     if (record->Playing) StopSoundHandle(record->SoundHandle, 0);
+    SetSoundHandlePlayPositionMs(ms, record->SoundHandle);
     if (record->Playing) PlaySoundHandle(record->SoundHandle, 1, 0);
 }
 
@@ -186,7 +187,7 @@ int Movie_SeekMs(int handle, int ms)
     Theora_SeekToTimeUs(record->Decoder, static_cast<int64_t>(ms) * 1000);
     FrameMoved(record);
     ClockToShownFrame(record);
-    MoveSoundTrack(record);
+    MoveSoundTrack(record, ms);
     return 0;
 }
 
@@ -199,7 +200,8 @@ int Movie_SeekFrame(int handle, int frame)
     Theora_SeekToFrame(record->Decoder, frame);
     FrameMoved(record);
     ClockToShownFrame(record);
-    MoveSoundTrack(record);
+    // The product in 64 bits: a frame count from the file may pass 2^31 / 1000.
+    MoveSoundTrack(record, static_cast<int>((static_cast<int64_t>(frame) * 1000) / record->FramesPerSecond));
     return 0;
 }
 
@@ -228,6 +230,9 @@ int Movie_SetPlaybackRate(int handle, double rate)
     // The clock takes the rate in 16.16 fixed point as an unsigned factor.
     if (record == nullptr || !(rate >= 0.0 && rate < 32768.0)) return -1;
     record->PlaybackRate = rate;
+    if (record->SoundHandle != -1) {
+        SetSoundHandleFrequency(static_cast<int>(record->SoundFrequency * rate), record->SoundHandle);
+    }
     return 0;
 }
 

@@ -55,4 +55,12 @@ int QueryMovieSizeLen(const char* fileName, size_t fileNameLength, int* width, i
 int QueryMovieSizeW(const wchar_t* fileName, int* width, int* height);
 int QueryMovieSizeFromMemory(const void* data, size_t size, int* width, int* height);
 
+// ---- Plays a movie file on the back screen, scale times its size and centred,
+// until it ends, a quit is asked for or (unless ignoreInput) a key, button or
+// character comes; the character stays for the application. 0 once the file
+// loaded, -1 when it did not.
+int PlayMovieFile(const char* fileName, int scale = 1, int ignoreInput = 0);
+int PlayMovieFileLen(const char* fileName, size_t fileNameLength, int scale = 1, int ignoreInput = 0);
+int PlayMovieFileW(const wchar_t* fileName, int scale = 1, int ignoreInput = 0);
+
 } // namespace Harvo

@@ -119,19 +119,6 @@ GRAPH_HANDLE* GraphInSlot(const HANDLE_TYPE_RECORD& type, int index)
 
 } // namespace
 
-int Graphics_DeleteDiscardableGraphs()
-{
-    HANDLE_TYPE_RECORD& type = HandleTypes[HANDLE_TYPE_GRAPH];
-    if (!type.Registered) return 0;
-    for (int index = type.LowestUsed; index <= type.HighestUsed && index < type.MaxCount; index++) {
-        GRAPH_HANDLE* graph = GraphInSlot(type, index);
-        if (graph != nullptr && graph->SharedImage != nullptr && graph->DiscardOnDeviceLost) {
-            Handle_Delete(graph->Header.Handle);
-        }
-    }
-    return 0;
-}
-
 int Graphics_RestoreAllResources()
 {
     int async = System_GetAsyncLoadFlag();

@@ -391,7 +391,6 @@ int Graphics_D3D9_RecreateDevice(int change, int width, int height, int depth, i
     Graphics_D3D9_StateCache_Initialize();
     Graphics_D3D9_CreateSubBackBuffer();
     if (b.DeviceRestoreCallback != nullptr) b.DeviceRestoreCallback(b.DeviceRestoreData);
-    Graphics_ReapplyDeviceSettings();
     Graphics_D3D9_StateCache_RefreshAll();
     return 0;
 }

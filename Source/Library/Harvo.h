@@ -26,3 +26,4 @@
 #include "Public/HarvoSound.h"
 #include "Public/HarvoMovie.h"
 #include "Public/HarvoModel.h"
+#include "Public/HarvoNetwork.h"

@@ -5,6 +5,7 @@
 // record, per-slot matrices in the vertex auxiliary record). Calls the device
 // wrappers, the state cache and the log.
 #include "../HvGraphicsD3D11Resource.h"
+#include "../HvGraphicsD3D11Texture.h"
 
 #include "../HvLog.h"
 
@@ -149,19 +150,13 @@ int Graphics_D3D11_CreateShadowMapTexture(SHADOW_MAP_HANDLE* shadowMap, int onWo
 
 int Graphics_D3D11_ReleaseShadowMapTexture(SHADOW_MAP_HANDLE* shadowMap)
 {
-    ID3D11ShaderResourceView* view = ObjectOf<ID3D11ShaderResourceView>(shadowMap, SHADOW_MAP_D3D11_RESOURCE_VIEW);
-    D3D11_STATE_CACHE& s = D3D11State;
-    if (view != nullptr) {
-        ID3D11ShaderResourceView* none = nullptr;
-        for (int i = 0; i < D3D11_RESOURCE_SLOTS; i++) {
-            if (s.Resources[i] == view) Graphics_D3D11_StateCache_SetShaderResources(i, 1, &none);
-        }
-    }
     ID3D11RenderTargetView* target = ObjectOf<ID3D11RenderTargetView>(shadowMap, SHADOW_MAP_D3D11_TARGET_VIEW);
-    if (target != nullptr && s.TargetViews[0] == target) Graphics_D3D11_EndShadowMapDraw(shadowMap);
+    if (target != nullptr && D3D11State.TargetViews[0] == target) Graphics_D3D11_EndShadowMapDraw(shadowMap);
+    // A draw of the map may still wait in the batch: the view releaser draws it first and unbinds the view.
+    ID3D11ShaderResourceView*& view = ObjectOf<ID3D11ShaderResourceView>(shadowMap, SHADOW_MAP_D3D11_RESOURCE_VIEW);
+    Graphics_D3D11_ReleaseShaderResourceView(view);
+    view = nullptr;
     D3D11_ReleaseObject(ObjectOf<ID3D11Texture2D>(shadowMap, SHADOW_MAP_D3D11_TEXTURE), D3D11Texture2D_Release);
-    D3D11_ReleaseObject(ObjectOf<ID3D11ShaderResourceView>(shadowMap, SHADOW_MAP_D3D11_RESOURCE_VIEW),
-                        D3D11ShaderResourceView_Release);
     D3D11_ReleaseObject(ObjectOf<ID3D11RenderTargetView>(shadowMap, SHADOW_MAP_D3D11_TARGET_VIEW),
                         D3D11RenderTargetView_Release);
     D3D11_ReleaseObject(ObjectOf<ID3D11Texture2D>(shadowMap, SHADOW_MAP_D3D11_DEPTH_TEXTURE), D3D11Texture2D_Release);

@@ -1,0 +1,286 @@
+// Network start-up and shut-down, address look-ups and lists, and TCP
+// connections on both loopbacks: blocking and no-wait opens, the listening
+// socket, new and lost reports, peer addresses, refused connects and the
+// automatic closing of lost connections.
+#include "HvNetworkTestPeer.h"
+
+#include "HvHandle.h"
+#include "HvNetwork.h"
+
+#include <cstring>
+
+using namespace Harvo;
+using namespace HarvoTest;
+
+namespace {
+
+class Network : public NetworkLibrary {};
+
+bool IsZero(const void* data, size_t size)
+{
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; i++) {
+        if (bytes[i] != 0) return false;
+    }
+    return true;
+}
+
+// Start on first use keeps the settings made before; shut-down deletes every
+// handle, zeroes the state, and the next call starts again.
+TEST_F(Network, StartsOnFirstUseAndStartsAgainAfterShutDown)
+{
+    EXPECT_EQ(0, NetworkState.Started);
+    EXPECT_EQ(-1, TakeNewNetWorkHandle());
+    EXPECT_EQ(0, SetNetWorkFraming(0));
+    EXPECT_EQ(0, SetNetWorkAutoCloseLost(0));
+    EXPECT_EQ(0, SetNetWorkConnectTimeout(500));
+    int count = -1;
+    EXPECT_EQ(0, GetLocalIPv4List(nullptr, 0, &count));
+    ASSERT_EQ(1, NetworkState.Started);
+    EXPECT_NE(nullptr, NetworkState.HiddenWindow);
+    EXPECT_EQ(count, NetworkState.LocalIPv4Count);
+    EXPECT_EQ(1, IsNetWorkRawMode());
+    EXPECT_EQ(1, GetNetWorkRawMode());
+    EXPECT_EQ(1, GetNetWorkKeepLost());
+    EXPECT_EQ(500, NetworkState.ConnectTimeout);
+    int udp = OpenNetWorkUDP(-1);
+    ASSERT_GE(udp, 0);
+    ASSERT_EQ(0, StartNetWorkListen(FreePort(false)));
+    EXPECT_EQ(2, Handle_GetCount(HANDLE_TYPE_NETWORK));
+
+    EXPECT_EQ(0, Network_Terminate());
+    EXPECT_TRUE(IsZero(&NetworkState, sizeof(NetworkState)));
+    EXPECT_EQ(0, HandleTypes[HANDLE_TYPE_NETWORK].Registered);
+    EXPECT_EQ(0, IsNetWorkRawMode());
+    EXPECT_EQ(-1, CheckDatagramSendable(udp));
+
+    // Again, with the window class of the first start still registered.
+    int port = FreePort(false);
+    ASSERT_EQ(0, StartNetWorkListen(port));
+    RawSocket peer = RawSocket::Connect(false, port);
+    ASSERT_TRUE(peer.Valid());
+    int accepted = -1;
+    EXPECT_TRUE(WaitUntil([&] { return (accepted = TakeNewNetWorkHandle()) >= 0; }));
+    EXPECT_EQ(1, GetNetWorkAcceptState(accepted));
+}
+
+struct CONNECT_ROW {
+    const char* Name;
+    bool IPv6;
+    bool NoWait;
+};
+
+class Connections : public Network, public testing::WithParamInterface<CONNECT_ROW> {};
+
+int Open(bool ipv6, bool noWait, int port)
+{
+    if (ipv6) {
+        return noWait ? OpenNetWorkConnectionNoWait_IPv6(LoopbackV6(), port)
+                      : OpenNetWorkConnection_IPv6(LoopbackV6(), port);
+    }
+    return noWait ? OpenNetWorkConnectionNoWait(LoopbackV4(), port) : OpenNetWorkConnection(LoopbackV4(), port);
+}
+
+// Both ends are library handles: the opened one is never handed out as new,
+// the accepted one once; each sees the other's address; a second open to the
+// same peer reuses the connection; the end is reported once on the other side.
+TEST_P(Connections, OpenAcceptReportAndLose)
+{
+    const CONNECT_ROW& row = GetParam();
+    if (row.IPv6 && !HasIPv6()) GTEST_SKIP() << "no IPv6 sockets";
+    int port = FreePort(row.IPv6);
+    ASSERT_EQ(0, row.IPv6 ? StartNetWorkListen_IPv6(port) : StartNetWorkListen(port));
+    EXPECT_EQ(-1, StartNetWorkListen(port));
+    EXPECT_EQ(-1, StartNetWorkListen_IPv6(port));
+
+    int opened = Open(row.IPv6, row.NoWait, port);
+    ASSERT_GE(opened, 0);
+    if (!row.NoWait) {
+        EXPECT_EQ(1, GetNetWorkAcceptState(opened));
+    }
+    EXPECT_TRUE(WaitUntil([&] { return GetNetWorkAcceptState(opened) == 1; }));
+    int accepted = -1;
+    EXPECT_TRUE(WaitUntil([&] { return (accepted = TakeNewNetWorkHandle()) >= 0; }));
+    ASSERT_GE(accepted, 0);
+    EXPECT_NE(opened, accepted);
+    EXPECT_EQ(-1, TakeNewNetWorkHandle());
+    EXPECT_EQ(1, GetNetWorkAcceptState(accepted));
+    EXPECT_EQ(opened, Open(row.IPv6, row.NoWait, port));
+
+    IPV4_ADDRESS v4 = {};
+    IPV6_ADDRESS v6 = {};
+    for (int handle : {opened, accepted}) {
+        if (row.IPv6) {
+            EXPECT_EQ(0, GetNetWorkPeerIPv6(handle, &v6));
+            EXPECT_EQ(0, memcmp(v6.Words, LoopbackV6().Words, sizeof(v6.Words)));
+            EXPECT_EQ(-1, GetNetWorkPeerIPv4(handle, &v4));
+        } else {
+            EXPECT_EQ(0, GetNetWorkPeerIPv4(handle, &v4));
+            EXPECT_EQ(0, memcmp(v4.Bytes, LoopbackV4().Bytes, 4));
+            EXPECT_EQ(-1, GetNetWorkPeerIPv6(handle, &v6));
+        }
+    }
+    EXPECT_EQ(port, Network_PortFromWord(Network_GetRecord(opened)->Port));
+
+    EXPECT_EQ(0, CloseNetWorkHandle(opened));
+    EXPECT_EQ(-1, GetNetWorkAcceptState(opened));
+    EXPECT_EQ(-1, CloseNetWorkHandle(opened));
+    int lost = -1;
+    EXPECT_TRUE(WaitUntil([&] { return (lost = TakeLostNetWorkHandle()) >= 0; }));
+    EXPECT_EQ(accepted, lost);
+    EXPECT_EQ(-1, TakeLostNetWorkHandle());
+    EXPECT_EQ(0, StopNetWorkListen());
+    EXPECT_EQ(-1, StopNetWorkListen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Loopbacks, Connections,
+                         testing::Values(CONNECT_ROW{"V4Wait", false, false}, CONNECT_ROW{"V4NoWait", false, true},
+                                         CONNECT_ROW{"V6Wait", true, false}, CONNECT_ROW{"V6NoWait", true, true}),
+                         [](const testing::TestParamInfo<CONNECT_ROW>& info) { return info.param.Name; });
+
+// Port -1 listens on 10001 (skipped while another program holds it).
+TEST_F(Network, DefaultPortIs10001)
+{
+    RawSocket probe = RawSocket::Listen(false, NETWORK_DEFAULT_PORT);
+    if (!probe.Valid()) GTEST_SKIP() << "port 10001 is busy";
+    probe.Close();
+    ASSERT_EQ(0, StartNetWorkListen(-1));
+    RawSocket peer = RawSocket::Connect(false, NETWORK_DEFAULT_PORT);
+    EXPECT_TRUE(peer.Valid());
+    EXPECT_TRUE(WaitUntil([] { return TakeNewNetWorkHandle() >= 0; }));
+}
+
+// A refused connect ends at once: the blocking open fails, the no-wait
+// handle shows as lost and is reported once.
+TEST_F(Network, RefusedConnectShowsAsLost)
+{
+    int port = FreePort(false);
+    EXPECT_EQ(-1, OpenNetWorkConnection(LoopbackV4(), port));
+    EXPECT_EQ(0, Handle_GetCount(HANDLE_TYPE_NETWORK));
+    EXPECT_EQ(0, SetNetWorkAutoCloseLost(0));
+    int handle = OpenNetWorkConnectionNoWait(LoopbackV4(), port);
+    ASSERT_GE(handle, 0);
+    int lost = -1;
+    EXPECT_TRUE(WaitUntil([&] { return (lost = TakeLostNetWorkHandle()) >= 0; }));
+    EXPECT_EQ(handle, lost);
+    EXPECT_EQ(0, GetNetWorkAcceptState(handle));
+    EXPECT_EQ(-1, TakeLostNetWorkHandle());
+    EXPECT_EQ(0, DeleteNetWorkHandle(handle));
+}
+
+// A lost connection whose loss was asked for is deleted by the next message
+// pass with automatic closing on, and stays until deleted with it off.
+TEST_F(Network, AutoCloseOfLostConnections)
+{
+    for (int autoClose : {1, 0}) {
+        SCOPED_TRACE(autoClose);
+        EXPECT_EQ(0, SetNetWorkAutoCloseLost(autoClose));
+        int port = FreePort(false);
+        ASSERT_EQ(0, StartNetWorkListen(port));
+        RawSocket peer = RawSocket::Connect(false, port);
+        ASSERT_TRUE(peer.Valid());
+        int accepted = -1;
+        ASSERT_TRUE(WaitUntil([&] { return (accepted = TakeNewNetWorkHandle()) >= 0; }));
+        peer.Close();
+        EXPECT_TRUE(WaitUntil([&] { return GetNetWorkAcceptState(accepted) == 0; }));
+        EXPECT_EQ(0, DispatchWindowMessages());
+        EXPECT_EQ(autoClose ? -1 : 0, GetNetWorkAcceptState(accepted));
+        EXPECT_EQ(autoClose ? -1 : 0, DeleteNetWorkHandle(accepted));
+        EXPECT_EQ(0, StopNetWorkListen());
+    }
+}
+
+// Own address lists: the count is the whole list, a short array gets its share.
+TEST_F(Network, OwnAddressLists)
+{
+    int count4 = -1, count6 = -1;
+    ASSERT_EQ(0, GetLocalIPv4List(nullptr, 0, &count4));
+    ASSERT_EQ(0, GetLocalIPv6List(nullptr, 0, &count6));
+    EXPECT_EQ(count4, NetworkState.LocalIPv4Count);
+    EXPECT_EQ(count6, NetworkState.LocalIPv6Count);
+    EXPECT_EQ(count6 == 0, NetworkState.LocalIPv6List == nullptr);
+    std::vector<IPV4_ADDRESS> list(count4 + 1, IPV4_ADDRESS{{9, 9, 9, 9}});
+    int again = -1;
+    EXPECT_EQ(0, GetLocalIPv4List(list.data(), 1, &again));
+    EXPECT_EQ(count4, again);
+    if (count4 > 0) {
+        EXPECT_EQ(0, memcmp(&list[0], NetworkState.LocalIPv4List, 4));
+    }
+    if (count4 > 1) {
+        EXPECT_EQ(9, list[1].Bytes[0]);
+    }
+    EXPECT_EQ(0, GetLocalIPv6List(nullptr, 4, nullptr));
+}
+
+struct LOOKUP_ROW {
+    const char* Name;
+    size_t Length;
+};
+
+// Look-ups of the loopback by number and by name, in the plain and the
+// length form (the length cuts the text); a short array gets one entry.
+TEST_F(Network, LookUpLoopback)
+{
+    const LOOKUP_ROW rows[] = {{"127.0.0.1", 0}, {"127.0.0.1xyz", 9}, {"localhost", 0}, {"localhost.....", 9}};
+    for (const LOOKUP_ROW& row : rows) {
+        SCOPED_TRACE(row.Name);
+        IPV4_ADDRESS found[8] = {};
+        int count = 0;
+        int result = row.Length == 0 ? LookUpHostIPv4(row.Name, found, 8, &count)
+                                     : LookUpHostIPv4Len(row.Name, row.Length, found, 8, &count);
+        if (result == -1) {
+            std::printf("no resolver answer for %s\n", row.Name);
+            continue;
+        }
+        ASSERT_EQ(0, result);
+        ASSERT_GE(count, 1);
+        bool loopback = false;
+        for (int i = 0; i < count && i < 8; i++) loopback |= found[i].Bytes[0] == 127;
+        EXPECT_TRUE(loopback);
+        IPV4_ADDRESS one[2] = {{{1, 1, 1, 1}}, {{2, 2, 2, 2}}};
+        int total = 0;
+        EXPECT_EQ(0, LookUpHostIPv4(row.Length == 0 ? row.Name : std::string(row.Name, row.Length).c_str(), one, 1,
+                                    &total));
+        EXPECT_EQ(count, total);
+        EXPECT_EQ(2, one[1].Bytes[0]);
+    }
+    EXPECT_EQ(-1, LookUpHostIPv4(nullptr, nullptr, 0, nullptr));
+    EXPECT_EQ(-1, LookUpHostIPv4Len(nullptr, 3, nullptr, 0, nullptr));
+    // A name longer than the stack copy goes through a heap copy.
+    std::string longName(600, 'a');
+    EXPECT_NE(0, LookUpHostIPv4Len(longName.c_str(), longName.size(), nullptr, 0, nullptr));
+
+    IPV6_ADDRESS found6[4] = {};
+    int count6 = 0;
+    for (size_t length : {size_t(0), size_t(3)}) {
+        int result = length == 0 ? LookUpHostIPv6("::1", found6, 4, &count6)
+                                 : LookUpHostIPv6Len("::1%%", length, found6, 4, &count6);
+        if (result != 0) continue;
+        EXPECT_GE(count6, 1);
+        EXPECT_EQ(0, memcmp(found6[0].Words, LoopbackV6().Words, sizeof(found6[0].Words)));
+    }
+}
+
+// Calls on handles that are not network connections refuse without harm.
+TEST_F(Network, BadHandlesAreRefused)
+{
+    EXPECT_EQ(-1, GetNetWorkAcceptState(0));
+    int udp = OpenNetWorkUDP(-1);
+    ASSERT_GE(udp, 0);
+    char byte = 0;
+    IPV4_ADDRESS v4;
+    for (int handle : {-1, 12345, udp}) {
+        SCOPED_TRACE(handle);
+        EXPECT_EQ(-1, GetNetWorkAcceptState(handle));
+        EXPECT_EQ(-1, GetNetWorkPeerIPv4(handle, &v4));
+        EXPECT_EQ(-1, NetWorkSend(handle, &byte, 1));
+        EXPECT_EQ(-1, NetWorkRecv(handle, &byte, 1));
+        EXPECT_EQ(-1, GetNetWorkDataLength(handle));
+        EXPECT_EQ(-1, GetNetWorkSendDataLength(handle));
+        EXPECT_EQ(-1, NetWorkRecvBufferClear(handle));
+    }
+    EXPECT_EQ(-1, DeleteNetWorkHandle(udp + (1 << HANDLE_CHECK_SHIFT)));
+    EXPECT_EQ(0, DeleteNetWorkHandle(udp));
+}
+
+} // namespace

@@ -1,10 +1,13 @@
 // Throughput of filled 16 x 16 boxes on Direct3D 11: through the library's
 // RenderBox (state cache, prologue and vertex batch), and through a plain
 // Direct3D 11 loop on the same device that writes the same quads into one
-// dynamic vertex buffer and draws them with one call per frame.
+// dynamic vertex buffer and draws them with one call per frame. Library and
+// plain loop take turns for three rounds; the line prints the medians and the
+// ratio.
 #include "HvBenchD3D11.h"
 #include "HvGraphicsPlatform.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -18,6 +21,7 @@ namespace {
 const int BoxesPerFrame = 20000;
 const int Frames = 60;
 const int BoxSize = 16;
+const int Rounds = 3;
 
 int BoxX(int i, int width)
 {
@@ -96,7 +100,15 @@ double PlainBoxesPerSecond(int width, int height)
     double rate = static_cast<double>(BoxesPerFrame) * Frames / Seconds(start);
     buffer->Release();
     shaders.Release();
+    // The library's state cache sends everything again on its next draw.
+    Graphics_D3D11_StateCache_RefreshAll();
     return rate;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 } // namespace
@@ -107,11 +119,16 @@ int main()
     int height = 0;
     if (!HarvoBench::StartOnDirect3D11(&width, &height)) return 1;
     LibraryBoxesPerSecond(width, height);
-    double library = LibraryBoxesPerSecond(width, height);
-    double plain = PlainBoxesPerSecond(width, height);
-    std::printf("16x16 filled boxes per second, %d per frame, %d frames, %dx%d\n", BoxesPerFrame, Frames, width, height);
-    std::printf("  RenderBox (library):        %12.0f\n", library);
-    std::printf("  plain Direct3D 11 loop:     %12.0f\n", plain);
+    std::vector<double> library, plain;
+    for (int round = 0; round < Rounds; round++) {
+        library.push_back(LibraryBoxesPerSecond(width, height));
+        plain.push_back(PlainBoxesPerSecond(width, height));
+    }
+    double a = Median(library), b = Median(plain);
+    std::printf("16x16 filled boxes per second, %d per frame, %d frames, %dx%d, median of %d rounds\n", BoxesPerFrame,
+                Frames, width, height, Rounds);
+    std::printf("  %-24s %12s  %12s  %6s\n", "", "library", "plain", "ratio");
+    std::printf("  %-24s %12.0f  %12.0f  %6.2f\n", "RenderBox", a, b, a / b);
     std::printf("  built-in shaders: %s\n", Graphics_D3D11_ShadersAvailable() ? "yes" : "no");
     EndLibrary();
     return 0;

@@ -95,4 +95,17 @@ public:
     std::wstring Path;
 };
 
+// Sends the log to a fresh file of the test folder without opening it, so that
+// the child process of a death test writes it; the path.
+inline std::wstring StartDeathLog(const wchar_t* name)
+{
+    std::wstring path = TestFolder() + L"\\" + name;
+    DeleteFileW(path.c_str());
+    Harvo::Log_CloseFile();
+    Harvo::SetLogTimeStamp(0);
+    Harvo::SetLogDirectoryW(TestFolder().c_str());
+    Harvo::SetLogFileNameW(name);
+    return path;
+}
+
 } // namespace HarvoTest

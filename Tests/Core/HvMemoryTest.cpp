@@ -194,12 +194,7 @@ TEST_F(MemoryFrontEnd, CountSurvivesTerminateAndMemoryRestarts)
 TEST(MemoryFrontEndDeath, DoubleFreeStopsTheProcess)
 {
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
-    std::wstring path = HarvoTest::TestFolder() + L"\\DeathLog.txt";
-    DeleteFileW(path.c_str());
-    Log_CloseFile();
-    SetLogTimeStamp(0);
-    SetLogDirectoryW(HarvoTest::TestFolder().c_str());
-    SetLogFileNameW(L"DeathLog.txt");
+    std::wstring path = HarvoTest::StartDeathLog(L"DeathLog.txt");
     void* block = Memory_Alloc(16, "Twice.cpp", 3);
     void* keep = Memory_Alloc(16, HV_HERE);
     EXPECT_DEATH(

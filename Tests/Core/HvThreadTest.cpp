@@ -77,6 +77,27 @@ TEST(ThreadLock, EnterRecordsOwnerAndCapsThePath)
     Thread_DeleteLock(&lock);
 }
 
+// Paths of every length around the block sizes and the cap, at every start
+// alignment, are stored whole up to 511 bytes.
+TEST(ThreadLock, EnterStoresPathsOfAnyLengthAndAlignment)
+{
+    LOCK_RECORD lock;
+    Thread_InitLock(&lock);
+    alignas(16) char buffer[16 + 600 + 16];
+    for (size_t length : {0, 1, 2, 14, 15, 16, 17, 31, 32, 33, 47, 48, 49, 509, 510, 511, 512, 513, 540}) {
+        for (size_t offset = 0; offset < 16; offset++) {
+            memset(buffer, 'x', sizeof(buffer));
+            for (size_t i = 0; i < length; i++) buffer[offset + i] = static_cast<char>('a' + (i % 26));
+            buffer[offset + length] = 0;
+            Thread_EnterLock(&lock, buffer + offset, 1);
+            size_t stored = length < 511 ? length : 511;
+            ASSERT_EQ(std::string(buffer + offset, stored), lock.OwnerFile) << length << " at offset " << offset;
+            Thread_LeaveLock(&lock);
+        }
+    }
+    Thread_DeleteLock(&lock);
+}
+
 // A recursive enter does not block its owner; the lock stays held until the
 // last leave, and only then can another thread enter.
 TEST(ThreadLock, RecursiveEnterHoldsUntilLastLeave)

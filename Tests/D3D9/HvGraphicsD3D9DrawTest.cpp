@@ -5,6 +5,8 @@
 
 #include "HvBaseImage.h"
 #include "HvGraphicsGraph.h"
+#include "HvShapeWalk.h"
+#include "HvGraphicsShader.h"
 
 using namespace Harvo;
 using namespace HarvoTest;
@@ -259,4 +261,95 @@ TEST_F(D3D9Device, RefusedInputChangesNothing)
     std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
     ASSERT_FALSE(p.empty());
     EXPECT_TRUE(Near(At(p, width, 0, 0), 0, 0, 0, 0));
+}
+
+// Filled and outlined circles and ovals light exactly the pixels of the shared walks.
+TEST_F(D3D9Device, CirclesAndOvalsLightThePixelsOfTheirWalks)
+{
+    struct SHAPE {
+        int Oval, X, Y, RX, RY, Fill;
+    };
+    const SHAPE shapes[] = {{0, 60, 60, 25, 25, 1}, {0, 160, 60, 30, 30, 0}, {1, 300, 80, 50, 20, 1},
+                            {1, 450, 80, 20, 45, 0}, {0, 5, 200, 20, 20, 1}};
+    for (const SHAPE& s : shapes) {
+        ClearDrawTarget(nullptr);
+        unsigned colour = MakeColorCode(255, 255, 255);
+        ASSERT_EQ(s.Oval ? RenderOval(s.X, s.Y, s.RX, s.RY, colour, s.Fill, 1) : RenderCircle(s.X, s.Y, s.RX, colour, s.Fill, 1), 0);
+        int width = 0;
+        std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
+        ASSERT_FALSE(p.empty());
+        int height = static_cast<int>(p.size()) / width;
+        std::vector<uint8_t> expected(p.size(), 0);
+        auto span = [&](int y, int x1, int x2) {
+            for (int x = x1; x <= x2; x++) {
+                if (x >= 0 && x < width && y >= 0 && y < height) expected[static_cast<size_t>(y) * width + x] = 1;
+            }
+        };
+        auto plot = [&](int x, int y) { span(y, x, x); };
+        if (s.Oval && s.Fill) ShapeWalk_FilledOval(s.X, s.Y, s.RX, s.RY, 0, 0, span);
+        if (s.Oval && !s.Fill) ShapeWalk_OvalOutline(s.X, s.Y, s.RX, s.RY, 0, 0, plot);
+        if (!s.Oval && s.Fill) ShapeWalk_FilledCircle(s.X, s.Y, s.RX, 0, 0, span);
+        if (!s.Oval && !s.Fill) ShapeWalk_CircleOutline(s.X, s.Y, s.RX, 0, 0, plot);
+        int wrong = 0;
+        for (size_t i = 0; i < p.size(); i++) {
+            if ((p[i].R == 255) != (expected[i] == 1)) wrong++;
+        }
+        EXPECT_EQ(wrong, 0) << s.Oval << " " << s.X << " " << s.Fill;
+    }
+}
+
+TEST_F(D3D9Device, TrianglesAndQuadranglesCoverTheirInside)
+{
+    ASSERT_EQ(RenderTriangle(10, 10, 110, 10, 10, 110, MakeColorCode(0, 255, 0), TRUE), 0);
+    ASSERT_EQ(RenderQuadrangle(200, 10, 300, 10, 300, 60, 200, 60, MakeColorCode(0, 0, 255), TRUE), 0);
+    int width = 0;
+    std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
+    ASSERT_FALSE(p.empty());
+    EXPECT_TRUE(Near(At(p, width, 30, 30), 0, 255, 0, 0));
+    EXPECT_TRUE(Near(At(p, width, 10, 10), 0, 255, 0, 0));
+    EXPECT_TRUE(Near(At(p, width, 90, 90), 0, 0, 0, 0));
+    EXPECT_TRUE(Near(At(p, width, 200, 10), 0, 0, 255, 0));
+    EXPECT_TRUE(Near(At(p, width, 299, 59), 0, 0, 255, 0));
+    EXPECT_TRUE(Near(At(p, width, 300, 30), 0, 0, 0, 0));
+    EXPECT_TRUE(Near(At(p, width, 250, 60), 0, 0, 0, 0));
+}
+
+// A graph drawn as the caller's vertex quad lands texel for pixel like RenderGraph; indices past the array are refused.
+TEST_F(D3D9Device, VertexArraysDrawTheirGraphAndRefuseStrayIndices)
+{
+    int graph = MakePatternGraph(16, 16, 255);
+    ASSERT_GE(graph, 0);
+    auto corner = [](float x, float y, float u, float v) {
+        VERTEX_2D_COLOR_UV c = {x, y, 0.0f, 1.0f, COLOR_BGRA8{255, 255, 255, 255}, u, v};
+        return c;
+    };
+    const VERTEX_2D_COLOR_UV quad[4] = {corner(100, 100, 0, 0), corner(116, 100, 1, 0), corner(100, 116, 0, 1),
+                                        corner(116, 116, 1, 1)};
+    const VERTEX_2D_COLOR_UV list[6] = {quad[0], quad[1], quad[2], quad[3], quad[2], quad[1]};
+    ASSERT_EQ(RenderPrimitives2D(list, 6, PRIMITIVE_TRIANGLE_LIST, graph, FALSE), 0);
+    const uint16_t indices[6] = {0, 1, 2, 3, 2, 1};
+    const VERTEX_2D_COLOR_UV moved[4] = {corner(200, 100, 0, 0), corner(216, 100, 1, 0), corner(200, 116, 0, 1),
+                                         corner(216, 116, 1, 1)};
+    ASSERT_EQ(RenderIndexedPrimitives2D(moved, 4, indices, 6, PRIMITIVE_TRIANGLE_LIST, graph, FALSE), 0);
+    int width = 0;
+    std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
+    ASSERT_FALSE(p.empty());
+    int wrong = 0;
+    for (int y = 0; y < 16; y++) {
+        for (int x = 0; x < 16; x++) {
+            for (int left : {100, 200}) {
+                if (!Near(At(p, width, left + x, 100 + y), x * 17 & 255, y * 29 & 255, (x + y) * 7 & 255, 0)) wrong++;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(Near(At(p, width, 116, 100), 0, 0, 0, 0));
+    GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
+    ASSERT_NE(record, nullptr);
+    VERTEX2D* raw = static_cast<VERTEX2D*>(const_cast<VERTEX_2D_COLOR_UV*>(moved));
+    const uint16_t stray[3] = {0, 1, 4};
+    EXPECT_EQ(Graphics_Platform_DrawIndexedPrimitive2D(raw, 4, stray, 3, PRIMITIVE_TRIANGLE_LIST, record, 0), -1);
+    EXPECT_EQ(Graphics_Platform_DrawIndexedPrimitive2D(raw, 4, indices, 6, 9, record, 0), -1);
+    EXPECT_EQ(Graphics_Platform_DrawPrimitive2D(raw, -1, PRIMITIVE_TRIANGLE_LIST, record, 0, 0, 0, 0, 0), -1);
+    DisposeGraph(graph);
 }

@@ -24,8 +24,11 @@ TEST_F(DrawDevice, FullBatchIsDrawnInOneCallBeforeTheBoxThatDoesNotFit)
 {
     Graphics_Platform_FlushVertexBatch(0);
     int draws = D3D11State.DrawCallCount;
-    for (int i = 0; i < 545; i++) ASSERT_EQ(Graphics_D3D11_FillBox(0, 0, 4, 4, 0xFFFFFF), 0);
-    EXPECT_EQ(D3D11State.Batch.Count, 3270);
+    // Boxes of 6 vertices fit while the count stays below the capacity of layout 0.
+    const int boxes = (VERTEX_LAYOUT_CAPACITY[0] - 1) / 6;
+    EXPECT_EQ(VERTEX_LAYOUT_CAPACITY[0], VERTEX_BATCH_BYTES / 20);
+    for (int i = 0; i < boxes; i++) ASSERT_EQ(Graphics_D3D11_FillBox(0, 0, 4, 4, 0xFFFFFF), 0);
+    EXPECT_EQ(D3D11State.Batch.Count, boxes * 6);
     EXPECT_EQ(D3D11State.DrawCallCount, draws);
     ASSERT_EQ(Graphics_D3D11_FillBox(0, 0, 4, 4, 0xFFFFFF), 0);
     EXPECT_EQ(D3D11State.DrawCallCount, draws + 1);

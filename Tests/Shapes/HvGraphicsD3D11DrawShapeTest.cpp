@@ -80,16 +80,19 @@ TEST_F(ShapeBodies, ThreeDShapesLightTheirProjectedPixels)
     Graphics_BeginDraw2D();
 }
 
-// Sets start in an empty batch: 2000 lines fill it with 1637 and spill 363 into a second draw.
+// Sets start in an empty batch: lines of 2 vertices and points of 1 fill it while the
+// count stays below the capacity of layout 0; one more spills into a second draw.
 // Circles hand over every 2000 vertices.
 TEST_F(ShapeBodies, SetsAndLargeShapesDrawInBatchFuls)
 {
-    std::vector<LINE_SET_ITEM> lines(2000, LINE_SET_ITEM{10, 10, 200, 70, 0xFFFFFF, 255});
-    EXPECT_EQ(DrawCalls([&] { Graphics_Platform_DrawLineSet(lines.data(), 1637); }), 1);
-    EXPECT_EQ(DrawCalls([&] { Graphics_Platform_DrawLineSet(lines.data(), 2000); }), 2);
-    std::vector<PIXEL_SET_ITEM> points(3276, PIXEL_SET_ITEM{3, 3, 0xFFFFFF, 255});
-    EXPECT_EQ(DrawCalls([&] { Graphics_Platform_DrawPixelSet(points.data(), 3275); }), 1);
-    EXPECT_EQ(DrawCalls([&] { Graphics_Platform_DrawPixelSet(points.data(), 3276); }), 2);
+    const int capacity = VERTEX_LAYOUT_CAPACITY[0];
+    const int lineFit = (capacity - 1) / 2;
+    std::vector<LINE_SET_ITEM> lines(lineFit + 1, LINE_SET_ITEM{10, 10, 200, 70, 0xFFFFFF, 255});
+    EXPECT_EQ(DrawCalls([&] { Graphics_Platform_DrawLineSet(lines.data(), lineFit); }), 1);
+    EXPECT_EQ(DrawCalls([&] { Graphics_Platform_DrawLineSet(lines.data(), lineFit + 1); }), 2);
+    std::vector<PIXEL_SET_ITEM> points(capacity, PIXEL_SET_ITEM{3, 3, 0xFFFFFF, 255});
+    EXPECT_EQ(DrawCalls([&] { Graphics_Platform_DrawPixelSet(points.data(), capacity - 1); }), 1);
+    EXPECT_EQ(DrawCalls([&] { Graphics_Platform_DrawPixelSet(points.data(), capacity); }), 2);
     // A circle in view hands its points over once, one wholly outside the draw area not at all.
     EXPECT_EQ(DrawCalls([] { Graphics_Platform_DrawCircle(320, 240, 200, 0xFFFFFF, 0, 0, 0); }), 1);
     EXPECT_EQ(DrawCalls([] { Graphics_Platform_DrawCircle(320, 240, 2000, 0xFFFFFF, 0, 0, 0); }), 0);

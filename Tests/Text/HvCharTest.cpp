@@ -426,6 +426,76 @@ TEST(CharCode, FastPairsAgreeWithTheGeneralPath)
     }
 }
 
+// 932 <-> UTF-16LE go through bulk kernels with runs of ASCII copied whole;
+// their big-endian twins go the general way. Mixed texts with long ASCII runs
+// must come out the same at every destination size and source length, with
+// nothing written past the size.
+TEST(CharCode, BulkPairsAgreeWithTheGeneralPathAtEverySize)
+{
+    const char* sjisPieces[] = {"\x82\xA0", "\x88\x9F", "\x81\x40", "\x81\x5F", "\x87\x40", "\xFA\x40",
+                                "\xB1",     "\xDF",     "\x80",     "\x85\x40", "\x82\x20"};
+    const uint16_t wide[] = {0x3042, 0x65E5, 0xFF71, 0x00E9, 0xD83D, 0xDE00, 0xDC00, 0x005C, 0x00A5, 0x2015};
+    auto swapped = [](std::string s) {
+        for (size_t i = 0; i + 1 < s.size(); i += 2) std::swap(s[i], s[i + 1]);
+        return s;
+    };
+    // Converts into a buffer of size bytes followed by guard bytes; returns the result and the whole buffer.
+    auto run = [](const std::string& text, int length, int from, int to, size_t size) {
+        std::string padded = text + std::string(4, '\0');
+        std::string out(size + 40, '\x55');
+        int result = CharCode_ConvertString(padded.data(), length, from, &out[0], size, to);
+        return std::make_pair(result, out);
+    };
+    uint32_t seed = 777;
+    auto next = [&](uint32_t range) {
+        seed = seed * 1103515245 + 12345;
+        return (seed >> 8) % range;
+    };
+    for (int round = 0; round < 40; round++) {
+        std::string sjis, utf16;
+        while (sjis.size() < 120) {
+            uint32_t ascii = next(40);
+            for (uint32_t i = 0; i < ascii; i++) {
+                char c = static_cast<char>(0x20 + next(0x5F));
+                sjis += c;
+                utf16 += c;
+                utf16 += '\0';
+            }
+            for (uint32_t i = next(4); i > 0; i--) sjis += sjisPieces[next(CountOf(sjisPieces))];
+            for (uint32_t i = next(4); i > 0; i--) utf16 += U16({wide[next(CountOf(wide))]});
+        }
+        if (round % 2 == 1) {
+            sjis += '\x82';
+            utf16 += U16({0xD83D});
+        }
+        SCOPED_TRACE(round);
+        const int sjisBytes = static_cast<int>(sjis.size()), wideUnits = static_cast<int>(utf16.size() / 2);
+        for (int length : {-1, sjisBytes - 1, sjisBytes / 2, 17, 0}) {
+            for (size_t size = 0; size <= 2 * sjis.size() + 4; size++) {
+                auto bulk = run(sjis, length, CHAR_CODE_CP932, CHAR_CODE_UTF16LE, size);
+                auto general = run(sjis, length, CHAR_CODE_CP932, CHAR_CODE_UTF16BE, size);
+                ASSERT_EQ(bulk.first, general.first) << "932, length " << length << ", size " << size;
+                ASSERT_EQ(swapped(bulk.second.substr(0, size)), general.second.substr(0, size));
+                ASSERT_EQ(bulk.second.substr(size), std::string(40, '\x55'));
+            }
+        }
+        for (int length : {-1, wideUnits - 1, wideUnits / 2, 9, 0}) {
+            for (size_t size = 0; size <= utf16.size() + 4; size++) {
+                auto bulk = run(utf16, length, CHAR_CODE_UTF16LE, CHAR_CODE_CP932, size);
+                auto general = run(swapped(utf16), length, CHAR_CODE_UTF16BE, CHAR_CODE_CP932, size);
+                ASSERT_EQ(bulk.first, general.first) << "UTF-16, length " << length << ", size " << size;
+                ASSERT_EQ(bulk.second, general.second);
+            }
+        }
+        // Measuring counts what a large enough destination receives.
+        EXPECT_EQ(CharCode_ConvertString((sjis + '\0').c_str(), -1, CHAR_CODE_CP932, nullptr, 0, CHAR_CODE_UTF16LE),
+                  run(sjis, -1, CHAR_CODE_CP932, CHAR_CODE_UTF16LE, 1 << 12).first);
+        EXPECT_EQ(CharCode_ConvertString((utf16 + std::string(2, '\0')).data(), -1, CHAR_CODE_UTF16LE, nullptr, 0,
+                                         CHAR_CODE_CP932),
+                  run(utf16, -1, CHAR_CODE_UTF16LE, CHAR_CODE_CP932, 1 << 12).first);
+    }
+}
+
 TEST(CharConversion, ALoneLeadSurrogateKeepsTheNextCharacter)
 {
     const unsigned char text[] = {0x00, 0xD8, 0x41, 0x00, 0x00, 0x00};

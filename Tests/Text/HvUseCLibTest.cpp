@@ -69,6 +69,30 @@ TEST(UseCLib, MemoryHelpers)
     EXPECT_EQ(words[0], 0xDEADBEEFu);
 }
 
+// Every start alignment, zero position and limit, in byte and in two-byte units.
+TEST(UseCLib, ZeroUnitOffsetFindsTheFirstZeroUnit)
+{
+    alignas(16) unsigned char buffer[128];
+    for (int unit : {1, 2}) {
+        for (size_t start = 0; start < 16; start++) {
+            for (size_t zeroAt : {0, 1, 2, 3, 14, 15, 16, 17, 30, 31, 32, 33, 60, 200}) {
+                memset(buffer, 0x41, sizeof(buffer));
+                size_t at = zeroAt * unit;
+                if (start + at + unit <= sizeof(buffer)) memset(buffer + start + at, 0, unit);
+                // A zero byte inside a unit that is not zero must not end a two-byte text.
+                if (unit == 2 && zeroAt > 0) buffer[start + 1] = 0;
+                size_t expected = start + at + unit <= sizeof(buffer) ? at : SIZE_MAX;
+                for (size_t limit : {size_t(0), size_t(5 * unit), size_t(100), sizeof(buffer) - start}) {
+                    size_t limitBytes = limit / unit * unit;
+                    size_t want = expected < limitBytes ? expected : limitBytes;
+                    ASSERT_EQ(want, Memory_ZeroUnitOffset(buffer + start, limitBytes, unit))
+                        << "unit " << unit << " start " << start << " zero at " << zeroAt << " limit " << limit;
+                }
+            }
+        }
+    }
+}
+
 TEST(UseCLib, WideIntegers)
 {
     uint32_t max[2] = {0xFFFFFFFF, 0xFFFFFFFF};

@@ -7,6 +7,10 @@
 #include "HvMemory.h"
 #include "HvUseCLib.h"
 
+#include <emmintrin.h>
+
+#include <cstring>
+
 namespace Harvo {
 
 namespace {
@@ -187,6 +191,13 @@ void BuildTable(int code)
     CODE_PAGE_TABLE* table = TableOf(code);
     if (table == nullptr || table->Built) return;
     CharCode_FillTableWin(code == CHAR_CODE_LATIN9 ? CHAR_CODE_CP1252 : code, table);
+    table->BulkReady = 1;
+    for (unsigned b = 1; b < 128; b++) {
+        if (table->Forward[b] != b || table->Reverse[b] != b) table->BulkReady = 0;
+    }
+    for (unsigned unit = 0xD800; unit < 0xE000; unit++) {
+        if (table->Reverse[unit] != 0) table->BulkReady = 0;
+    }
     if (code == CHAR_CODE_LATIN9) {
         for (const auto& pair : Latin9Replacements) {
             table->Forward[pair[0]] = pair[1];
@@ -364,12 +375,12 @@ struct WRITE_CP932 {
     }
 };
 
+// unitsRead and written carry on where a bulk kernel stopped; from is the
+// first unit not yet read.
 template <typename Reader, typename Writer>
 int ConvertDirect(const Reader& reader, const Writer& writer, const unsigned char* from, int sourceLength,
-                  unsigned char* to, size_t size, size_t terminator)
+                  unsigned char* to, size_t size, size_t terminator, int64_t unitsRead = 0, size_t written = 0)
 {
-    int64_t unitsRead = 0;
-    size_t written = 0;
     for (;;) {
         if (sourceLength >= 0 && unitsRead >= sourceLength) break;
         uint32_t value;
@@ -387,6 +398,154 @@ int ConvertDirect(const Reader& reader, const Writer& writer, const unsigned cha
         for (size_t i = 0; i < terminator; i++) to[written + i] = 0;
     }
     return static_cast<int>(written + terminator);
+}
+
+// ---- bulk kernels between 932 and UTF-16LE ----
+// Most text goes between these two codes. A bulk kernel converts the text up
+// to one unit before its first zero unit (or its length), so that every
+// character it meets lies wholly inside the text, and goes on in stretches
+// that are sure to fit into the room left; so it checks neither per
+// character. Runs of ASCII go 16 bytes or 8 units at a time. ConvertDirect
+// then finishes the text, which keeps the rules at its end and at a full
+// destination those of the general kernels.
+
+bool Is932Lead(unsigned b)
+{
+    return b - 0x81 < 0x1F || b - 0xE0 < 0x1D;
+}
+
+// Bytes of the units before the first zero unit or the length, whichever comes first.
+size_t BytesBeforeZero(const unsigned char* text, int length, int unit)
+{
+    size_t limit = length < 0 ? SIZE_MAX : static_cast<size_t>(length) * unit;
+    return Memory_ZeroUnitOffset(text, limit, unit);
+}
+
+// How far from p the kernel may go: up to end (which the last character read
+// may pass by a unit), and with Write only as many source bytes as are sure to
+// fit into the room left when each may give outPerByte destination bytes.
+template <bool Write>
+const unsigned char* FittingEnd(const unsigned char* p, const unsigned char* end, size_t room, size_t outPerByte,
+                                size_t unit)
+{
+    if (p >= end) return p;
+    if (!Write) return end;
+    size_t fit = room / outPerByte / unit * unit;
+    return static_cast<size_t>(end - p) > fit ? p + fit : end;
+}
+
+template <bool Write>
+const unsigned char* Bulk932ToUtf16(const CODE_PAGE_TABLE& table, const unsigned char* p, const unsigned char* end,
+                                    unsigned char* to, size_t room, size_t& written)
+{
+    const __m128i zero = _mm_setzero_si128();
+    for (;;) {
+        const unsigned char* stop = FittingEnd<Write>(p, end, room - written, 2, 1);
+        if (p >= stop) return p;
+        if (stop - p >= 16) {
+            __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+            // Nothing goes past the last character written, so a part run goes byte by byte.
+            unsigned run = high == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(high));
+            if (Write && run == 16) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + written), _mm_unpacklo_epi8(bytes, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + written + 16), _mm_unpackhi_epi8(bytes, zero));
+            } else if (Write) {
+                for (unsigned i = 0; i < run; i++) {
+                    to[written + 2 * i] = p[i];
+                    to[written + 2 * i + 1] = 0;
+                }
+            }
+            p += run;
+            written += 2 * run;
+            if (run == 16) continue;
+        }
+        // The characters up to the next ASCII byte.
+        unsigned b = p[0];
+        for (;;) {
+            uint16_t value;
+            if (Is932Lead(b)) {
+                value = table.Forward[b << 8 | p[1]];
+                p += 2;
+            } else {
+                value = table.Forward[b];
+                p++;
+            }
+            if (Write) memcpy(to + written, &value, sizeof(value));
+            written += value != 0 ? 2 : 0;
+            if (p >= stop) break;
+            b = p[0];
+            if (b < 0x80) break;
+        }
+    }
+}
+
+template <bool Write>
+const unsigned char* BulkUtf16To932(const CODE_PAGE_TABLE& table, const unsigned char* p, const unsigned char* end,
+                                    unsigned char* to, size_t room, size_t& written)
+{
+    const __m128i highBits = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    for (;;) {
+        const unsigned char* stop = FittingEnd<Write>(p, end, room - written, 1, 2);
+        if (p >= stop) return p;
+        if (stop - p >= 16) {
+            __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            unsigned ascii =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, highBits), zero)));
+            unsigned run = ascii == 0xFFFF ? 8 : static_cast<unsigned>(__builtin_ctz(~ascii)) / 2;
+            if (Write && run == 8) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(to + written), _mm_packus_epi16(units, units));
+            } else if (Write) {
+                for (unsigned i = 0; i < run; i++) to[written + i] = p[2 * i];
+            }
+            p += 2 * run;
+            written += run;
+            if (run == 8) continue;
+        }
+        // The characters up to the next ASCII unit.
+        uint32_t unit = ReadUnit16(p, false);
+        for (;;) {
+            p += 2;
+            uint32_t mapped = table.Reverse[unit];
+            if (mapped >= 256) {
+                if (Write) {
+                    uint16_t pair = static_cast<uint16_t>(mapped >> 8 | mapped << 8);
+                    memcpy(to + written, &pair, sizeof(pair));
+                }
+                written += 2;
+            } else if (mapped != 0) {
+                if (Write) to[written] = static_cast<unsigned char>(mapped);
+                written++;
+            } else if (unit - 0xD800 < 0x400 && ReadUnit16(p, false) - 0xDC00 < 0x400) {
+                // A surrogate pair is beyond the table: dropped whole.
+                p += 2;
+            }
+            if (p >= stop) break;
+            unit = ReadUnit16(p, false);
+            if (unit < 0x80) break;
+        }
+    }
+}
+
+using BULK_KERNEL = const unsigned char* (*)(const CODE_PAGE_TABLE&, const unsigned char*, const unsigned char*,
+                                             unsigned char*, size_t, size_t&);
+
+// sourceBytes: bytes before the zero unit; unit: the source unit size.
+template <typename Reader, typename Writer>
+int ConvertWithBulk(BULK_KERNEL counter, BULK_KERNEL writer, const Reader& read, const Writer& write,
+                    const unsigned char* from, size_t sourceBytes, int unit, int sourceLength, unsigned char* to,
+                    size_t size, size_t terminator)
+{
+    const CODE_PAGE_TABLE& table = CodePageTables[0];
+    const unsigned char* end = from + (sourceBytes > static_cast<size_t>(unit) ? sourceBytes - unit : 0);
+    size_t written = 0;
+    const unsigned char* p = from;
+    if (table.BulkReady) {
+        p = to == nullptr ? counter(table, from, end, to, 0, written)
+                          : writer(table, from, end, to, size - terminator, written);
+    }
+    return ConvertDirect(read, write, p, sourceLength, to, size, terminator, (p - from) / unit, written);
 }
 
 template <typename Reader>
@@ -415,10 +574,21 @@ int ConvertFast(const void* source, int sourceLength, int sourceCode, void* dest
     unsigned char* to = static_cast<unsigned char*>(destination);
     switch (sourceCode) {
     case CHAR_CODE_CP932:
+        if (destinationCode == CHAR_CODE_UTF16LE) {
+            return ConvertWithBulk(Bulk932ToUtf16<false>, Bulk932ToUtf16<true>, READ_CP932{CodePageTables[0].Forward},
+                                   WRITE_UTF16LE{}, from, BytesBeforeZero(from, sourceLength, 1), 1, sourceLength, to,
+                                   size, terminator);
+        }
         return ConvertFrom(READ_CP932{CodePageTables[0].Forward}, destinationCode, from, sourceLength, to, size,
                            terminator);
     case CHAR_CODE_UTF8: return ConvertFrom(READ_UTF8{}, destinationCode, from, sourceLength, to, size, terminator);
-    default: return ConvertFrom(READ_UTF16LE{}, destinationCode, from, sourceLength, to, size, terminator);
+    default:
+        if (destinationCode == CHAR_CODE_CP932) {
+            return ConvertWithBulk(BulkUtf16To932<false>, BulkUtf16To932<true>, READ_UTF16LE{},
+                                   WRITE_CP932{CodePageTables[0].Reverse}, from, BytesBeforeZero(from, sourceLength, 2),
+                                   2, sourceLength, to, size, terminator);
+        }
+        return ConvertFrom(READ_UTF16LE{}, destinationCode, from, sourceLength, to, size, terminator);
     }
 }
 

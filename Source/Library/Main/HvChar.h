@@ -51,6 +51,10 @@ extern CHAR_CODE_SETTINGS CharCodeSettings;
 // One two-way table of a code page: character value to UTF-16 unit and back; 0 = no mapping.
 struct CODE_PAGE_TABLE {
     volatile int Built;
+    // 1 when bytes 1-127 map to themselves both ways and no UTF-16 surrogate
+    // has a form: the bulk kernels copy ASCII runs whole and meet surrogates
+    // only among the unmapped units.
+    int BulkReady;
     uint16_t Forward[65536];
     uint16_t Reverse[65536];
 };

@@ -41,7 +41,10 @@ int GuessTextCode(DATA_STREAM* stream)
     if (size < 0) size = 0;
     if (size > GUESS_LIMIT) size = GUESS_LIMIT;
     int bytes = int(size);
-    unsigned char* block = static_cast<unsigned char*>(Memory_AllocZero(size_t(bytes) + 4, HV_HERE));
+    // Zeros up to a whole four-byte unit and one unit more: a terminator that the
+    // widest candidate reads without passing the end of the block.
+    size_t room = (size_t(bytes) + 3) / 4 * 4 + 4;
+    unsigned char* block = static_cast<unsigned char*>(Memory_AllocZero(room, HV_HERE));
     if (block == nullptr) return 0;
     if (bytes > 0) StreamRead(stream, block, size_t(bytes), 1);
     StreamSeek(stream, 0, 0);

@@ -177,7 +177,9 @@ struct VERTEX_BATCH_STATE {
 };
 
 const int VERTEX_LAYOUT_COUNT = 8;
-const int VERTEX_BATCH_BYTES = 65536;
+// Large enough that tens of thousands of sprites a frame take a handful of
+// draws and discard maps; callers see only the flush points.
+const int VERTEX_BATCH_BYTES = 1 << 20;
 extern const int VERTEX_LAYOUT_STRIDE[VERTEX_LAYOUT_COUNT];
 extern const int VERTEX_LAYOUT_CAPACITY[VERTEX_LAYOUT_COUNT];
 extern const int VERTEX_BATCH_LAYOUT[2][3];

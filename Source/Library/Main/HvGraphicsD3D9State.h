@@ -72,6 +72,9 @@ struct D3D9_STATE_CACHE {
     IDirect3DBaseTexture9* Textures[D3D9_STAGE_COUNT];
     IDirect3DSurface9* Targets[D3D9_TARGET_COUNT];
     DWORD FVF;
+    // Stream 0; DrawPrimitiveUP leaves it unbound.
+    IDirect3DVertexBuffer9* StreamBuffer;
+    UINT StreamStride;
     D3DVIEWPORT9 Viewport;
     RECT Scissor;
     D3DMATRIX Transforms[4];
@@ -92,6 +95,7 @@ int Graphics_D3D9_StateCache_SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE 
 int Graphics_D3D9_StateCache_SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value);
 int Graphics_D3D9_StateCache_SetTexture(DWORD stage, IDirect3DBaseTexture9* texture);
 int Graphics_D3D9_StateCache_SetFVF(DWORD fvf);
+int Graphics_D3D9_StateCache_SetStreamSource(IDirect3DVertexBuffer9* buffer, UINT stride);
 // Binding target 0 also sets the viewport to the whole target; -1 for a null target 0.
 int Graphics_D3D9_StateCache_SetRenderTarget(int index, IDirect3DSurface9* surface);
 int Graphics_D3D9_StateCache_ForceRenderTarget(int index, IDirect3DSurface9* surface);
@@ -129,12 +133,20 @@ void* Graphics_D3D9_Batch_Reserve(DWORD fvf, D3DPRIMITIVETYPE type, int vertices
 void Graphics_D3D9_Batch_Advance(int vertices);
 int Graphics_D3D9_FlushVertexBatch(int onWorker);
 void Graphics_D3D9_ReleaseBatchObjects();
+// Untextured pieces into the batch (pixel rectangles, lines between pixel centres, points); false when full.
+bool Graphics_D3D9_AppendRect(int left, int top, int right, int bottom, D3DCOLOR color);
+bool Graphics_D3D9_AppendLine(float ax, float ay, float bx, float by, D3DCOLOR color);
+bool Graphics_D3D9_AppendPoint(int x, int y, D3DCOLOR color);
+// A colour code scaled by the draw colour, with its alpha.
+D3DCOLOR Graphics_D3D9_UserColor(int color);
 // The draw colour (bright and blend parameter as alpha) as D3DCOLOR.
 D3DCOLOR Graphics_D3D9_GetDiffuseColor();
 // The draw settings applied before a draw of the given texture (null: untextured).
 void Graphics_D3D9_ApplyDrawMode(IDirect3DTexture9* texture, int alphaChannel, int alphaTest);
 void Graphics_D3D9_FillDrawBodies(GRAPHICS_BACKEND_BODIES* b);
 void Graphics_D3D9_FillGraphDrawBodies(GRAPHICS_BACKEND_BODIES* b);
+void Graphics_D3D9_FillShapeBodies(GRAPHICS_BACKEND_BODIES* b);
+void Graphics_D3D9_FillVertexArrayBodies(GRAPHICS_BACKEND_BODIES* b);
 
 // ---- Graph textures (HvGraphicsD3D9Texture.cpp) ---------------------------
 struct GRAPH_TEXTURE_TILE;

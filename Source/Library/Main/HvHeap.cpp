@@ -5,6 +5,7 @@
 #include "HvHeap.h"
 #include "HvChar.h"
 #include "HvLog.h"
+#include "HvUseCLib.h"
 
 #include <cstdarg>
 #include <cstdlib>
@@ -28,14 +29,17 @@ constexpr int FILE_NAME_CHARS = 17;
 
 HEAP_STOP_HANDLER StopHandler = nullptr;
 
-uint64_t AlignUp(uint64_t value, uint64_t alignment)
-{
-    return (value + alignment - 1) / alignment * alignment;
-}
-
+// Any alignment works; a power of two, the usual case, takes a mask instead
+// of the division, with the same result.
 uint64_t AlignDown(uint64_t value, uint64_t alignment)
 {
+    if ((alignment & (alignment - 1)) == 0) return value & ~(alignment - 1);
     return value / alignment * alignment;
+}
+
+uint64_t AlignUp(uint64_t value, uint64_t alignment)
+{
+    return AlignDown(value + alignment - 1, alignment);
 }
 
 uint64_t Address(const void* pointer)
@@ -99,14 +103,19 @@ void SetDebugArea(ALLOCMEMTAG* tag)
     memset(Pointer<void>(Address(tag) + tag->Size - HEAP_GUARD_SIZE), HEAP_GUARD_BYTE, HEAP_GUARD_SIZE);
 }
 
+// Compared a word at a time: every free and resize checks both areas.
+bool GuardIntact(uint64_t address)
+{
+    static_assert(HEAP_GUARD_SIZE == 16, "two words per guard area");
+    constexpr uint64_t Word = 0x0101010101010101ull * HEAP_GUARD_BYTE;
+    uint64_t words[2];
+    memcpy(words, Pointer<const void>(address), sizeof(words));
+    return words[0] == Word && words[1] == Word;
+}
+
 bool CheckDebugArea(const ALLOCMEMTAG* tag)
 {
-    const uint8_t* head = Pointer<const uint8_t>(Address(tag) + TAG_SIZE);
-    const uint8_t* tail = Pointer<const uint8_t>(Address(tag) + tag->Size - HEAP_GUARD_SIZE);
-    for (uint64_t i = 0; i < HEAP_GUARD_SIZE; i++) {
-        if (head[i] != HEAP_GUARD_BYTE || tail[i] != HEAP_GUARD_BYTE) return false;
-    }
-    return true;
+    return GuardIntact(Address(tag) + TAG_SIZE) && GuardIntact(Address(tag) + tag->Size - HEAP_GUARD_SIZE);
 }
 
 int FormatLineW(wchar_t* buffer, size_t capacity, const wchar_t* format, ...)
@@ -271,6 +280,17 @@ void ReleaseSepHeapMemInfo(HEAPINFO* heap, HEAPMEMINFO* info)
     heap->SepHeapMemArrayUseNum--;
 }
 
+// The number of the next tag. Held blocks are relabelled outside the heap
+// lock, so the count moves atomically.
+uint32_t TakeAllocID(HEAPINFO* heap)
+{
+    uint32_t id = __atomic_load_n(&heap->NextAllocID, __ATOMIC_RELAXED);
+    while (!__atomic_compare_exchange_n(&heap->NextAllocID, &id, id >= ALLOC_ID_LIMIT ? 0 : id + 1, true,
+                                        __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
+    }
+    return id;
+}
+
 void SetupMemTag(HEAPINFO* heap, ALLOCMEMTAG* tag, bool used, bool setName, const char* path, int line, int noDump)
 {
     memcpy(tag->MagicID, "KMEM", 4);
@@ -278,19 +298,24 @@ void SetupMemTag(HEAPINFO* heap, ALLOCMEMTAG* tag, bool used, bool setName, cons
                                       (used ? HEAP_TAG_USED : 0) | (noDump ? HEAP_TAG_NO_DUMP : 0));
     if (setName) {
         const char* name = path != nullptr ? path : (used ? "NoName" : "Free");
-        size_t length = strlen(name);
-        if (length > FILE_NAME_CHARS) name += length - FILE_NAME_CHARS;
-        memset(tag->FileName, 0, sizeof(tag->FileName));
-        memcpy(tag->FileName, name, strlen(name));
+        size_t length = Memory_ZeroUnitOffset(name, SIZE_MAX, 1);
+        // The usual long path copies a fixed 17 bytes, which needs no library call.
+        if (length >= FILE_NAME_CHARS) {
+            memcpy(tag->FileName, name + length - FILE_NAME_CHARS, FILE_NAME_CHARS);
+            tag->FileName[FILE_NAME_CHARS] = 0;
+        } else {
+            memset(tag->FileName, 0, sizeof(tag->FileName));
+            memcpy(tag->FileName, name, length);
+        }
         uint32_t lineValue = line < 0 ? 0 : static_cast<uint32_t>(line);
         tag->Line = static_cast<uint16_t>(lineValue & 0xFFFF);
         tag->Flags = static_cast<uint8_t>((tag->Flags & ~HEAP_TAG_LINE_HIGH) | ((lineValue >> 16) & 3));
     }
     tag->OwnerHeap = heap;
-    tag->AllocIDHigh = static_cast<uint8_t>((heap->NextAllocID >> 16) & 0xFF);
-    tag->AllocIDLow = static_cast<uint16_t>(heap->NextAllocID & 0xFFFF);
-    heap->NextAllocID = heap->NextAllocID >= ALLOC_ID_LIMIT ? 0 : heap->NextAllocID + 1;
-    tag->Time = static_cast<uint16_t>(heap->Time);
+    uint32_t id = TakeAllocID(heap);
+    tag->AllocIDHigh = static_cast<uint8_t>((id >> 16) & 0xFF);
+    tag->AllocIDLow = static_cast<uint16_t>(id & 0xFFFF);
+    tag->Time = static_cast<uint16_t>(__atomic_load_n(&heap->Time, __ATOMIC_RELAXED));
 }
 
 // A tag placed in carved memory starts cleared, so that no stale bytes pass
@@ -481,7 +506,7 @@ void* AllocCore(HEAPINFO* heap, uint64_t size, uint64_t alignment, int fromTop, 
         }
     } else {
         uint64_t v = rounded + (separate ? 0 : MIN_INLINE_PIECE);
-        v = alignment * ((v + 2 * alignment - 1) / alignment);
+        v = AlignDown(v + 2 * alignment - 1, alignment);
         searchSize = v;
         found = FindTLSFTag(heap, v);
         if (found != nullptr) {
@@ -939,7 +964,34 @@ uint64_t Heap_GetAllocSize(void* pointer, int isTag)
 
 void Heap_SetTime(HEAPINFO* heap, uint32_t time)
 {
-    heap->Time = time;
+    __atomic_store_n(&heap->Time, time, __ATOMIC_RELAXED);
+}
+
+ALLOCMEMTAG* Heap_IntactUsedTag(void* pointer)
+{
+    ALLOCMEMTAG* tag = FindTag(pointer, 0);
+    if (!HasMagic(tag) || (tag->Flags & (HEAP_TAG_USED | HEAP_TAG_HELD)) != HEAP_TAG_USED) return nullptr;
+    const HEAPINFO* heap = tag->OwnerHeap;
+    if (heap == nullptr || heap->UseSeparateInfo || !CheckDebugArea(tag)) return nullptr;
+    return tag;
+}
+
+bool Heap_IsHeld(void* pointer)
+{
+    const ALLOCMEMTAG* tag = FindTag(pointer, 0);
+    return HasMagic(tag) && (tag->Flags & HEAP_TAG_HELD) != 0;
+}
+
+uint64_t Heap_UserCapacity(const ALLOCMEMTAG* tag)
+{
+    return Address(tag) + tag->Size - HEAP_GUARD_SIZE - tag->UserAddress;
+}
+
+void Heap_RelabelHeldTag(ALLOCMEMTAG* tag, uint64_t size, const char* path, int line, int noDump)
+{
+    tag->Flags &= ~HEAP_TAG_HELD;
+    SetupMemTag(tag->OwnerHeap, tag, true, true, path, line, noDump);
+    tag->UserSize = size;
 }
 
 int64_t Heap_GetTotalSize(HEAPINFO* heap)

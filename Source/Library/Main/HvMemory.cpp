@@ -4,6 +4,7 @@
 // Calls the heap allocator, the log and its Windows half.
 #include "HvClock.h"
 #include "HvMemory.h"
+#include "HvMemoryCache.h"
 #include "HvLog.h"
 #include "Public/HarvoCore.h"
 #include "HvUseCLib.h"
@@ -45,11 +46,27 @@ HEAP_SETTINGS HeapSettings(uint64_t growth)
     return settings;
 }
 
+// The switches first: with tracing off (the usual case) the tag is not looked up.
 bool IsTraced(uint64_t size, void* block)
 {
-    if (Heap_GetAllocMemTag(block, 0)->Flags & HEAP_TAG_NO_DUMP) return false;
-    return static_cast<int32_t>(MemoryState.TraceSize & 0xFFFFFFFF) < 0 ||
-           static_cast<uint64_t>(MemoryState.TraceSize) == size || MemoryState.LogEachCall == 1;
+    bool traced = static_cast<int32_t>(MemoryState.TraceSize & 0xFFFFFFFF) < 0 ||
+                  static_cast<uint64_t>(MemoryState.TraceSize) == size || MemoryState.LogEachCall == 1;
+    return traced && !(Heap_GetAllocMemTag(block, 0)->Flags & HEAP_TAG_NO_DUMP);
+}
+
+// No switch asks anything of a call of this size: the cache may serve it.
+bool IsQuiet(uint64_t size)
+{
+    return MemoryState.Started && MemoryState.CheckEachCall != 1 && MemoryState.TotalsEachCall != 1 &&
+           MemoryState.LogEachCall != 1 && static_cast<int32_t>(MemoryState.TraceSize & 0xFFFFFFFF) >= 0 &&
+           static_cast<uint64_t>(MemoryState.TraceSize) != size;
+}
+
+// Under the memory lock; the cache keeps its own share of the totals.
+void Count(uint64_t bytes, int blocks)
+{
+    MemoryState.AllocatedBytes += bytes;
+    MemoryState.AllocCount += blocks;
 }
 
 void Trace(const wchar_t* word, void* block)
@@ -96,6 +113,11 @@ void* Memory_AllocZeroAligned(size_t size, size_t alignment, const char* path, i
 
 void* Memory_AllocCore(size_t size, size_t alignment, const char* path, int line, int noDump)
 {
+    uint64_t asked = size == 0 ? 1 : size;
+    if (alignment == 0 && IsQuiet(asked)) {
+        void* held = MemoryCache_Take(asked, path, line, noDump);
+        if (held != nullptr) return held;
+    }
     Lock();
     if (!MemoryState.Started && Memory_Initialize() < 0) {
         Unlock();
@@ -113,8 +135,7 @@ void* Memory_AllocCore(size_t size, size_t alignment, const char* path, int line
         return nullptr;
     }
     if (IsTraced(size, block)) Trace(L"mem alloc  ", block);
-    MemoryState.AllocatedBytes += Heap_GetAllocSize(block, 0);
-    MemoryState.AllocCount++;
+    Count(Heap_GetAllocSize(block, 0), 1);
     if (MemoryState.TotalsEachCall == 1) Memory_LogTotals();
     if (MemoryState.CheckEachCall == 1) Memory_CheckHeaps();
     Unlock();
@@ -135,6 +156,8 @@ void* Memory_ReallocCore(void* block, size_t size, size_t alignment, const char*
 {
     if (block == nullptr) return Memory_AllocCore(size, alignment, path, line, 0);
     Lock();
+    // A held block was freed: back in its heap, the getter reports it.
+    if (Heap_IsHeld(block)) MemoryCache_FlushAll();
     uint64_t oldSize = Heap_GetAllocSize(block, 0);
     void* result = Heap_ReallocMemory(block, 0, size, alignment, path, line);
     if (result == nullptr) {
@@ -142,7 +165,7 @@ void* Memory_ReallocCore(void* block, size_t size, size_t alignment, const char*
         Unlock();
         return nullptr;
     }
-    MemoryState.AllocatedBytes = MemoryState.AllocatedBytes - oldSize + Heap_GetAllocSize(result, 0);
+    Count(Heap_GetAllocSize(result, 0) - oldSize, 0);
     if (IsTraced(size, result)) Trace(L"mem realloc  ", result);
     if (MemoryState.TotalsEachCall == 1) Memory_LogTotals();
     if (MemoryState.CheckEachCall == 1) Memory_CheckHeaps();
@@ -153,11 +176,16 @@ void* Memory_ReallocCore(void* block, size_t size, size_t alignment, const char*
 void Memory_Free(void* block)
 {
     if (block == nullptr) return;
+    ALLOCMEMTAG* tag = Heap_IntactUsedTag(block);
+    if (tag != nullptr && IsQuiet(tag->UserSize)) {
+        if (MemoryCache_Put(tag)) return;
+    }
     Lock();
+    // A second free of a held block: back in its heap, the getter reports it.
+    if (Heap_IsHeld(block)) MemoryCache_FlushAll();
     if (MemoryState.CheckEachCall == 1) Memory_CheckHeaps();
     uint64_t size = Heap_GetAllocSize(block, 0);
-    MemoryState.AllocatedBytes -= size;
-    MemoryState.AllocCount--;
+    Count(0 - size, -1);
     if (IsTraced(size, block)) Trace(L"mem free  ", block);
     Heap_FreeMemory(block, 0);
     if (MemoryState.TotalsEachCall == 1) Memory_LogTotals();
@@ -166,19 +194,19 @@ void Memory_Free(void* block)
 
 int Memory_GetAllocCount()
 {
-    return MemoryState.AllocCount;
+    return MemoryState.AllocCount - MemoryCache_FreedBlocks();
 }
 
 uint64_t Memory_GetAllocTotalSize()
 {
-    return MemoryState.AllocatedBytes;
+    return MemoryState.AllocatedBytes - MemoryCache_FreedBytes();
 }
 
 int Memory_LogTotals()
 {
-    Log_AddFormat(L"\tTotal size:%d(%.3fkb)  Alloc num:%d", static_cast<int>(MemoryState.AllocatedBytes),
-                  static_cast<double>(static_cast<float>(MemoryState.AllocatedBytes) / 1024.0f),
-                  MemoryState.AllocCount);
+    uint64_t bytes = Memory_GetAllocTotalSize();
+    Log_AddFormat(L"\tTotal size:%d(%.3fkb)  Alloc num:%d", static_cast<int>(bytes),
+                  static_cast<double>(static_cast<float>(bytes) / 1024.0f), Memory_GetAllocCount());
     return 0;
 }
 
@@ -186,6 +214,7 @@ int Memory_LogTotals()
 int Memory_DumpAllocations()
 {
     Lock();
+    MemoryCache_FlushAll();
     Log_AddText(L"\n");
     Log_AddText(L"Alloc memory dump\n");
     if (MemoryState.Started) {
@@ -318,6 +347,7 @@ int Memory_Initialize()
         Unlock();
         return -1;
     }
+    MemoryCache_Start();
     HEAP_SETTINGS small = HeapSettings(SMALL_HEAP_GROWTH);
     HEAP_SETTINGS large = HeapSettings(LARGE_HEAP_GROWTH);
     if (Heap_Initialize(&MemoryState.SmallHeap, &small) < 0 || Heap_Initialize(&MemoryState.LargeHeap, &large) < 0) {
@@ -347,6 +377,7 @@ int Memory_Terminate()
 {
     Lock();
     if (MemoryState.Started) {
+        MemoryCache_FlushAll();
         MemoryState.Started = 0;
         Heap_Terminate(&MemoryState.SmallHeap);
         Heap_Terminate(&MemoryState.LargeHeap);

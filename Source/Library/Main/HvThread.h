@@ -45,4 +45,11 @@ uint32_t Thread_GetId(const THREAD_RECORD* thread);
 uint32_t Thread_GetCurrentId();
 void Thread_SleepFor(uint32_t milliseconds);
 
+// A value of each thread, null until set; when a thread whose value is not null
+// ends, the callback runs on it with the value. The slot, or -1 without one.
+typedef void (*THREAD_END_CALLBACK)(void* value);
+int Thread_CreateLocalSlot(THREAD_END_CALLBACK callback);
+void* Thread_GetLocal(int slot);
+int Thread_SetLocal(int slot, void* value);
+
 } // namespace Harvo

@@ -2,6 +2,8 @@
 // zero until start-up fills it, constant afterwards.
 #include "HvUseCLib.h"
 
+#include <emmintrin.h>
+
 #include <cfloat>
 #include <cmath>
 
@@ -226,6 +228,44 @@ void Memory_Fill32(void* destination, uint32_t value, int count)
 {
     uint32_t* to = static_cast<uint32_t*>(destination);
     for (int i = 0; i < count; i++) to[i] = value;
+}
+
+namespace {
+
+// An aligned 16-byte block never crosses a page, so reading the bytes around a
+// text's ends is safe; the address checker would still call them overreads.
+__attribute__((no_sanitize_address)) unsigned ZeroUnits(const unsigned char* block, int unitSize)
+{
+    __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
+    __m128i zero = _mm_setzero_si128();
+    __m128i equal = unitSize == 1 ? _mm_cmpeq_epi8(bytes, zero) : _mm_cmpeq_epi16(bytes, zero);
+    return static_cast<unsigned>(_mm_movemask_epi8(equal));
+}
+
+} // namespace
+
+size_t Memory_ZeroUnitOffset(const void* data, size_t limit, int unitSize)
+{
+    const unsigned char* text = static_cast<const unsigned char*>(data);
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(text) & 15;
+    // Units that straddle the lanes are looked at one by one.
+    if (offset % unitSize != 0) {
+        size_t at = 0;
+        while (at + unitSize <= limit && (text[at] | text[at + unitSize - 1]) != 0) at += unitSize;
+        return at < limit ? at : limit;
+    }
+    const unsigned char* block = text - offset;
+    unsigned zeros = ZeroUnits(block, unitSize) >> offset;
+    // Offset in the text of the byte that bit 0 of zeros stands for.
+    size_t start = 0;
+    while (zeros == 0) {
+        start = static_cast<size_t>(block + 16 - text);
+        if (start >= limit) return limit;
+        block += 16;
+        zeros = ZeroUnits(block, unitSize);
+    }
+    size_t at = start + static_cast<size_t>(__builtin_ctz(zeros));
+    return at < limit ? at : limit;
 }
 
 } // namespace Harvo

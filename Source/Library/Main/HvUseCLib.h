@@ -59,5 +59,9 @@ void Memory_Copy(void* destination, const void* source, size_t size);
 void Memory_Move(void* destination, const void* source, size_t size);
 void Memory_Fill(void* destination, int value, size_t size);
 void Memory_Fill32(void* destination, uint32_t value, int count);
+// Offset in bytes of the first zero unit (unitSize 1 or 2) in the first limit
+// bytes, or limit when there is none. Reads whole aligned 16-byte blocks, so
+// it may look at bytes past the zero but never at a page the text does not touch.
+size_t Memory_ZeroUnitOffset(const void* data, size_t limit, int unitSize);
 
 } // namespace Harvo

@@ -652,6 +652,22 @@ int UpdateLayeredWindow(const SUB_BACK_BUFFER_STATE& sub)
     return result;
 }
 
+// The common case: the whole virtual screen onto a back buffer of its size and
+// format, unscaled. A copy of the texture gives the pixels the transfer blit
+// gives at 1:1, without drawing a full-screen quad.
+bool IsUnscaledCopy(const SUB_BACK_BUFFER_STATE& sub, const SWAP_CHAIN_TARGET& target, const RECT& source,
+                    const RECT& destination)
+{
+    const D3D11_TEXTURE2D_DESC& back = target.BackBufferDesc;
+    const RECT whole = {0, 0, sub.Width, sub.Height};
+    auto same = [](const RECT& a, const RECT& b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    };
+    return back.Width == static_cast<UINT>(sub.Width) && back.Height == static_cast<UINT>(sub.Height) &&
+           back.Format == sub.Format && back.SampleDesc.Count == 1 && back.MipLevels == 1 && back.ArraySize == 1 &&
+           same(source, whole) && same(destination, whole);
+}
+
 // The virtual screen (or its valid area) scaled into the target's back buffer;
 // -1 for an empty valid area.
 int CopyToBackBuffer(SUB_BACK_BUFFER_STATE& sub, SWAP_CHAIN_TARGET& target)
@@ -669,6 +685,10 @@ int CopyToBackBuffer(SUB_BACK_BUFFER_STATE& sub, SWAP_CHAIN_TARGET& target)
     if (GraphicsState.UserScreenBuffer != nullptr) UploadUserScreenImage(sub);
     if (sub.MultiSampleTexture != nullptr) {
         D3D11DeviceContext_ResolveSubresource(sub.Texture, 0, sub.MultiSampleTexture, 0, ScreenFormat);
+    }
+    if (IsUnscaledCopy(sub, target, source, destination)) {
+        D3D11DeviceContext_CopyResource(target.BackBuffer, sub.Texture);
+        return 0;
     }
     Graphics_D3D11_SimpleTransferBlt(sub.Texture, sub.ResourceView, &source, target.BackBuffer, target.BackBufferRTV,
                                      &destination, 1, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,

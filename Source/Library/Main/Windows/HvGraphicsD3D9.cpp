@@ -243,6 +243,8 @@ GRAPHICS_BACKEND_BODIES MakeBodies()
     Graphics_D3D9_FillDrawBodies(&b);
     Graphics_D3D9_FillTextureBodies(&b);
     Graphics_D3D9_FillGraphDrawBodies(&b);
+    Graphics_D3D9_FillShapeBodies(&b);
+    Graphics_D3D9_FillVertexArrayBodies(&b);
     return b;
 }
 

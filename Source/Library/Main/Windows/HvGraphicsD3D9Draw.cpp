@@ -8,22 +8,28 @@
 #include "../HvGraphics.h"
 #include "../HvGraphicsPlatform.h"
 
+#include <cstring>
 #include <utility>
 
 namespace Harvo {
 
 namespace {
 
-const int BatchBytes = 65536;
+const int BatchBytes = 1 << 20;
 // Pixel centres sit on integer coordinates: a box edge lies half a pixel before them.
 const float EdgeOffset = -0.5f;
 
+// A dynamic vertex buffer takes each batch: appended behind the last one, or anew (discarded) when full.
 struct D3D9_VERTEX_BATCH {
     alignas(16) uint8_t Vertices[BatchBytes];
     DWORD FVF;
     UINT Stride;
     D3DPRIMITIVETYPE Type;
     int Count;
+    IDirect3DVertexBuffer9* Buffer;
+    UINT BufferUsed;
+    // The buffer cannot be made: batches go through DrawPrimitiveUP.
+    int NoBuffer;
 };
 
 D3D9_VERTEX_BATCH Batch;
@@ -44,6 +50,7 @@ UINT PrimitiveCount(D3DPRIMITIVETYPE type, int vertices)
     case D3DPT_TRIANGLELIST: return vertices / 3;
     case D3DPT_LINELIST: return vertices / 2;
     case D3DPT_TRIANGLESTRIP: return vertices - 2;
+    case D3DPT_LINESTRIP: return vertices - 1;
     default: return vertices;
     }
 }
@@ -57,10 +64,6 @@ D3DCOLOR ScaleColor(int color, D3DCOLOR draw)
            ((draw & 0xFF) * b / 255);
 }
 
-D3DCOLOR UserColor(int color)
-{
-    return ScaleColor(color, Graphics_D3D9_GetDiffuseColor());
-}
 
 void SortCorners(int& x1, int& y1, int& x2, int& y2)
 {
@@ -84,7 +87,14 @@ D3D9_VERTEX_2D Vertex(float x, float y, D3DCOLOR color)
     return D3D9_VERTEX_2D{x, y, GraphicsDrawState.Draw2DDepth, 1.0f, color};
 }
 
-bool AppendRect(int left, int top, int right, int bottom, D3DCOLOR color)
+} // namespace
+
+D3DCOLOR Graphics_D3D9_UserColor(int color)
+{
+    return ScaleColor(color, Graphics_D3D9_GetDiffuseColor());
+}
+
+bool Graphics_D3D9_AppendRect(int left, int top, int right, int bottom, D3DCOLOR color)
 {
     auto* out = static_cast<D3D9_VERTEX_2D*>(Graphics_D3D9_Batch_Reserve(D3D9_FVF_2D, D3DPT_TRIANGLELIST, 6));
     if (out == nullptr) return false;
@@ -99,12 +109,7 @@ bool AppendRect(int left, int top, int right, int bottom, D3DCOLOR color)
     return true;
 }
 
-void ClipAndAppend(int left, int top, int right, int bottom, D3DCOLOR color)
-{
-    if (ClipRect(left, top, right, bottom)) AppendRect(left, top, right, bottom, color);
-}
-
-bool AppendLine(float ax, float ay, float bx, float by, D3DCOLOR color)
+bool Graphics_D3D9_AppendLine(float ax, float ay, float bx, float by, D3DCOLOR color)
 {
     auto* out = static_cast<D3D9_VERTEX_2D*>(Graphics_D3D9_Batch_Reserve(D3D9_FVF_2D, D3DPT_LINELIST, 2));
     if (out == nullptr) return false;
@@ -114,13 +119,20 @@ bool AppendLine(float ax, float ay, float bx, float by, D3DCOLOR color)
     return true;
 }
 
-bool AppendPoint(int x, int y, D3DCOLOR color)
+bool Graphics_D3D9_AppendPoint(int x, int y, D3DCOLOR color)
 {
     auto* out = static_cast<D3D9_VERTEX_2D*>(Graphics_D3D9_Batch_Reserve(D3D9_FVF_2D, D3DPT_POINTLIST, 1));
     if (out == nullptr) return false;
     out[0] = Vertex(static_cast<float>(x), static_cast<float>(y), color);
     Graphics_D3D9_Batch_Advance(1);
     return true;
+}
+
+namespace {
+
+void ClipAndAppend(int left, int top, int right, int bottom, D3DCOLOR color)
+{
+    if (ClipRect(left, top, right, bottom)) Graphics_D3D9_AppendRect(left, top, right, bottom, color);
 }
 
 // Axis-aligned lines move a tenth back along themselves: the first pixel lit, the last not.
@@ -152,7 +164,7 @@ int FillBoxBody(int x1, int y1, int x2, int y2, int color)
     SortCorners(x1, y1, x2, y2);
     if (!ClipRect(x1, y1, x2, y2)) return 0;
     Graphics_D3D9_ApplyDrawMode(nullptr, 0, 0);
-    AppendRect(x1, y1, x2, y2, UserColor(color));
+    Graphics_D3D9_AppendRect(x1, y1, x2, y2, Graphics_D3D9_UserColor(color));
     return 0;
 }
 
@@ -163,7 +175,7 @@ int DrawLineBoxBody(int x1, int y1, int x2, int y2, int color)
     SortCorners(x1, y1, x2, y2);
     if (x1 == x2 || y1 == y2) return 0;
     Graphics_D3D9_ApplyDrawMode(nullptr, 0, 0);
-    D3DCOLOR c = UserColor(color);
+    D3DCOLOR c = Graphics_D3D9_UserColor(color);
     ClipAndAppend(x1, y1, x2, y1 + 1, c);
     if (y2 - y1 > 1) ClipAndAppend(x1, y2 - 1, x2, y2, c);
     if (y2 - y1 > 2) {
@@ -181,7 +193,7 @@ int DrawBoxSetBody(const BOX_SET_ITEM* items, int count)
     for (int i = 0; i < count; i++) {
         BOX_SET_ITEM item = items[i];
         SortCorners(item.X1, item.Y1, item.X2, item.Y2);
-        if (!AppendRect(item.X1, item.Y1, item.X2, item.Y2, ItemColor(item.Color, item.Alpha))) break;
+        if (!Graphics_D3D9_AppendRect(item.X1, item.Y1, item.X2, item.Y2, ItemColor(item.Color, item.Alpha))) break;
     }
     return 0;
 }
@@ -193,7 +205,7 @@ int DrawLineBody(int x1, int y1, int x2, int y2, int color)
     Graphics_D3D9_ApplyDrawMode(nullptr, 0, 0);
     float ax, ay, bx, by;
     LineEnds(x1, y1, x2, y2, &ax, &ay, &bx, &by);
-    AppendLine(ax, ay, bx, by, UserColor(color));
+    Graphics_D3D9_AppendLine(ax, ay, bx, by, Graphics_D3D9_UserColor(color));
     return 0;
 }
 
@@ -206,7 +218,7 @@ int DrawLineSetBody(const LINE_SET_ITEM* items, int count)
         const LINE_SET_ITEM& item = items[i];
         float ax, ay, bx, by;
         LineEnds(item.X1, item.Y1, item.X2, item.Y2, &ax, &ay, &bx, &by);
-        if (!AppendLine(ax, ay, bx, by, ItemColor(item.Color, item.Alpha))) break;
+        if (!Graphics_D3D9_AppendLine(ax, ay, bx, by, ItemColor(item.Color, item.Alpha))) break;
     }
     return 0;
 }
@@ -215,7 +227,7 @@ int DrawPixelBody(int x, int y, int color)
 {
     if (NoDevice()) return -1;
     Graphics_D3D9_ApplyDrawMode(nullptr, 0, 0);
-    AppendPoint(x, y, UserColor(color));
+    Graphics_D3D9_AppendPoint(x, y, Graphics_D3D9_UserColor(color));
     return 0;
 }
 
@@ -225,7 +237,7 @@ int DrawPixelSetBody(const PIXEL_SET_ITEM* items, int count)
     if (count < 0 || (count > 0 && items == nullptr)) return -1;
     Graphics_D3D9_ApplyDrawMode(nullptr, 0, 0);
     for (int i = 0; i < count; i++) {
-        if (!AppendPoint(items[i].X, items[i].Y, ItemColor(items[i].Color, items[i].Alpha))) break;
+        if (!Graphics_D3D9_AppendPoint(items[i].X, items[i].Y, ItemColor(items[i].Color, items[i].Alpha))) break;
     }
     return 0;
 }
@@ -377,6 +389,37 @@ void Graphics_D3D9_Batch_Advance(int vertices)
     Batch.Count += vertices;
 }
 
+namespace {
+
+// The vertices copied into the dynamic buffer; the first vertex's index there, or -1 to draw from memory.
+int UploadBatch(D3D9_VERTEX_BATCH& b, int count)
+{
+    if (b.NoBuffer) return -1;
+    if (b.Buffer == nullptr &&
+        Direct3DDevice9_CreateVertexBuffer(BatchBytes, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0, D3DPOOL_DEFAULT,
+                                           &b.Buffer, nullptr) != S_OK) {
+        b.Buffer = nullptr;
+        b.NoBuffer = 1;
+        return -1;
+    }
+    UINT bytes = static_cast<UINT>(count) * b.Stride;
+    // Whole vertices of this stride from the start of the free part.
+    UINT offset = (b.BufferUsed + b.Stride - 1) / b.Stride * b.Stride;
+    DWORD flags = D3DLOCK_NOOVERWRITE;
+    if (offset + bytes > BatchBytes) {
+        offset = 0;
+        flags = D3DLOCK_DISCARD;
+    }
+    void* data = nullptr;
+    if (Direct3DVertexBuffer9_Lock(b.Buffer, offset, bytes, &data, flags) != S_OK) return -1;
+    std::memcpy(data, b.Vertices, bytes);
+    Direct3DVertexBuffer9_Unlock(b.Buffer);
+    b.BufferUsed = offset + bytes;
+    return static_cast<int>(offset / b.Stride);
+}
+
+} // namespace
+
 int Graphics_D3D9_FlushVertexBatch(int)
 {
     D3D9_VERTEX_BATCH& b = Batch;
@@ -385,14 +428,26 @@ int Graphics_D3D9_FlushVertexBatch(int)
     b.Count = 0;
     Graphics_D3D9_EnsureSceneBegun();
     Graphics_D3D9_StateCache_SetFVF(b.FVF);
-    Direct3DDevice9_DrawPrimitiveUP(b.Type, PrimitiveCount(b.Type, count), b.Vertices, b.Stride);
+    int first = UploadBatch(b, count);
+    if (first >= 0) {
+        Graphics_D3D9_StateCache_SetStreamSource(b.Buffer, b.Stride);
+        Direct3DDevice9_DrawPrimitive(b.Type, static_cast<UINT>(first), PrimitiveCount(b.Type, count));
+    } else {
+        Graphics_D3D9_StateCache_SetStreamSource(nullptr, 0);
+        Direct3DDevice9_DrawPrimitiveUP(b.Type, PrimitiveCount(b.Type, count), b.Vertices, b.Stride);
+    }
     GraphicsState.DrawCallCount++;
     return 0;
 }
 
 void Graphics_D3D9_ReleaseBatchObjects()
 {
-    Batch.Count = 0;
+    D3D9_VERTEX_BATCH& b = Batch;
+    b.Count = 0;
+    if (b.Buffer != nullptr && D3D9State.StreamBuffer == b.Buffer) D3D9State.StreamBuffer = nullptr;
+    Direct3D9Object_ReleaseAndClear(b.Buffer);
+    b.BufferUsed = 0;
+    b.NoBuffer = 0;
 }
 
 D3DCOLOR Graphics_D3D9_GetDiffuseColor()

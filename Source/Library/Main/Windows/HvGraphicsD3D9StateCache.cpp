@@ -244,6 +244,7 @@ int Graphics_D3D9_StateCache_RefreshAll()
         if (s.TransformKnown[i]) device->SetTransform(kinds[i], &s.Transforms[i]);
     }
     if (s.FVF != 0) device->SetFVF(s.FVF);
+    device->SetStreamSource(0, s.StreamBuffer, 0, s.StreamStride);
     device->SetViewport(&s.Viewport);
     device->SetScissorRect(&s.Scissor);
     s.Draw.BlendDirty = 1;
@@ -297,6 +298,16 @@ int Graphics_D3D9_StateCache_SetFVF(DWORD fvf)
     Graphics_D3D9_FlushVertexBatch(0);
     D3D9State.FVF = fvf;
     Device()->SetFVF(fvf);
+    return 0;
+}
+
+int Graphics_D3D9_StateCache_SetStreamSource(IDirect3DVertexBuffer9* buffer, UINT stride)
+{
+    D3D9_STATE_CACHE& s = D3D9State;
+    if (s.StreamBuffer == buffer && s.StreamStride == stride && !Force()) return 0;
+    s.StreamBuffer = buffer;
+    s.StreamStride = stride;
+    Device()->SetStreamSource(0, buffer, 0, stride);
     return 0;
 }
 

@@ -1,7 +1,10 @@
 // Locks and threads over the Windows critical sections and threads, called
 // through the entry-point table.
 #include "../HvThread.h"
+#include "../HvUseCLib.h"
 #include "HvWinAPI.h"
+
+#include <emmintrin.h>
 
 #include <cstring>
 
@@ -18,7 +21,85 @@ DWORD WINAPI Thread_Entry(void* parameter)
     return 0;
 }
 
+// A contended critical section hands itself to a sleeping waiter, a thread
+// switch per hand-over. The library's locks are held briefly (an allocation
+// is a few hundred instructions), so a short spin on try-enter takes most of
+// them without queueing; only then does the thread block.
+constexpr int LOCK_SPINS = 256;
+
+typedef BOOL(WINAPI* TRY_ENTER)(CRITICAL_SECTION*);
+
+// Fetched once by name beside the entry-point table; null leaves only the blocking enter.
+TRY_ENTER TryEnterEntry()
+{
+    static const TRY_ENTER entry = WinAPI.Kernel32Module == nullptr
+                                       ? nullptr
+                                       : reinterpret_cast<TRY_ENTER>(reinterpret_cast<void*>(
+                                             GetProcAddress(WinAPI.Kernel32Module, "TryEnterCriticalSection")));
+    return entry;
+}
+
+void EnterSection(CRITICAL_SECTION* section)
+{
+    TRY_ENTER tryEnter = TryEnterEntry();
+    for (int spin = 0; tryEnter != nullptr && spin < LOCK_SPINS; spin++) {
+        if (tryEnter(section)) return;
+        _mm_pause();
+    }
+    WinAPI.EnterCriticalSection(section);
+}
+
+// Fiber-local storage, whose callbacks run on a thread as it ends; fetched by
+// name beside the entry-point table like the try-enter.
+struct LOCAL_ENTRIES {
+    DWORD(WINAPI* Alloc)(PFLS_CALLBACK_FUNCTION);
+    PVOID(WINAPI* Get)(DWORD);
+    BOOL(WINAPI* Set)(DWORD, PVOID);
+};
+
+template <typename T>
+void Fetch(T* entry, const char* name)
+{
+    FARPROC address = WinAPI.Kernel32Module != nullptr ? GetProcAddress(WinAPI.Kernel32Module, name) : nullptr;
+    memcpy(entry, &address, sizeof(*entry));
+}
+
+const LOCAL_ENTRIES& LocalEntries()
+{
+    static const LOCAL_ENTRIES entries = [] {
+        LOCAL_ENTRIES e = {};
+        Fetch(&e.Alloc, "FlsAlloc");
+        Fetch(&e.Get, "FlsGetValue");
+        Fetch(&e.Set, "FlsSetValue");
+        return e;
+    }();
+    return entries;
+}
+
 } // namespace
+
+int Thread_CreateLocalSlot(THREAD_END_CALLBACK callback)
+{
+    WinAPI_EnsureLoaded();
+    const LOCAL_ENTRIES& e = LocalEntries();
+    if (e.Alloc == nullptr || e.Get == nullptr || e.Set == nullptr) return -1;
+    // One calling convention on x64: the callback is called as it is.
+    PFLS_CALLBACK_FUNCTION end = nullptr;
+    static_assert(sizeof(end) == sizeof(callback), "function pointers of one size");
+    memcpy(&end, &callback, sizeof(end));
+    DWORD slot = e.Alloc(end);
+    return slot == FLS_OUT_OF_INDEXES ? -1 : static_cast<int>(slot);
+}
+
+void* Thread_GetLocal(int slot)
+{
+    return LocalEntries().Get(static_cast<DWORD>(slot));
+}
+
+int Thread_SetLocal(int slot, void* value)
+{
+    return LocalEntries().Set(static_cast<DWORD>(slot), value) ? 0 : -1;
+}
 
 int Thread_InitLock(LOCK_RECORD* lock)
 {
@@ -39,8 +120,8 @@ int Thread_EnterLock(LOCK_RECORD* lock, const char* file, int line)
 {
     WinAPI_EnsureLoaded();
     uint32_t thread = WinAPI.GetCurrentThreadId();
-    WinAPI.EnterCriticalSection(&lock->Section);
-    size_t length = file != nullptr ? strnlen(file, sizeof(lock->OwnerFile) - 1) : 0;
+    EnterSection(&lock->Section);
+    size_t length = file != nullptr ? Memory_ZeroUnitOffset(file, sizeof(lock->OwnerFile) - 1, 1) : 0;
     memcpy(lock->OwnerFile, file, length);
     lock->OwnerFile[length] = 0;
     lock->OwnerLine = line;

@@ -1,0 +1,171 @@
+// Direct3D 9 drawing of the caller's 2D vertex arrays (plain, or with 16-bit
+// or 32-bit indices), with a graph tile or untextured. The caller's array is
+// only read: the copy that is drawn moves every vertex half a pixel so that
+// positions name pixel corners as on the other paths, and in texture mode 1
+// takes the tile's coordinates for each six-vertex quad. Keeps no state;
+// calls the batch, the draw-mode prologue and the device layer.
+#include "../HvGraphicsD3D9State.h"
+#include "../HvGraphics.h"
+#include "../HvGraphicsGraph.h"
+#include "../HvGraphicsShader.h"
+
+#include <cstring>
+
+namespace Harvo {
+
+namespace {
+
+const int QUAD_VERTICES = 6;
+const int QUAD_U[QUAD_VERTICES] = {0, 1, 0, 1, 0, 1};
+const int QUAD_V[QUAD_VERTICES] = {0, 0, 1, 1, 1, 0};
+
+static_assert(sizeof(VERTEX2D) == sizeof(D3D9_VERTEX_2D_TEX), "the caller's 2D vertex is the device's");
+
+bool UsableType(int type)
+{
+    return type >= D3DPT_POINTLIST && type <= D3DPT_TRIANGLEFAN;
+}
+
+UINT Primitives(int type, int vertices)
+{
+    switch (type) {
+    case D3DPT_POINTLIST: return vertices;
+    case D3DPT_LINELIST: return vertices / 2;
+    case D3DPT_LINESTRIP: return vertices > 1 ? vertices - 1 : 0;
+    case D3DPT_TRIANGLELIST: return vertices / 3;
+    default: return vertices > 2 ? vertices - 2 : 0;
+    }
+}
+
+struct UV_REWRITE {
+    int On;
+    float U[2];
+    float V[2];
+};
+
+// The shifted copy in work buffer 0; null when it cannot grow.
+D3D9_VERTEX_2D_TEX* CopyVertices(const VERTEX2D* vertices, int count, const UV_REWRITE& uv)
+{
+    if (Graphics_ReserveWorkBuffer(0, static_cast<uint32_t>(count) * sizeof(D3D9_VERTEX_2D_TEX)) < 0) return nullptr;
+    auto* out = static_cast<D3D9_VERTEX_2D_TEX*>(Graphics_WorkBuffer(0));
+    std::memcpy(out, vertices, static_cast<size_t>(count) * sizeof(D3D9_VERTEX_2D_TEX));
+    int quads = uv.On ? count / QUAD_VERTICES * QUAD_VERTICES : 0;
+    for (int i = 0; i < count; i++) {
+        out[i].x -= 0.5f;
+        out[i].y -= 0.5f;
+        if (i >= quads) continue;
+        out[i].u = uv.U[QUAD_U[i % QUAD_VERTICES]];
+        out[i].v = uv.V[QUAD_V[i % QUAD_VERTICES]];
+    }
+    return out;
+}
+
+// The texture of the graph's tile and the graph's transparency; false for a tile it does not have.
+bool Prepare(GRAPH_HANDLE* graph, int tile, int transparent)
+{
+    Graphics_D3D9_FlushVertexBatch(0);
+    if (graph == nullptr) {
+        Graphics_D3D9_ApplyDrawMode(nullptr, 0, 0);
+        return true;
+    }
+    if (graph->SharedImage == nullptr || tile < 0 || tile >= graph->DrawInfoCount) return false;
+    IDirect3DTexture9* texture = Graphics_D3D9_TileTexture(graph->DrawInfo[tile].Tile);
+    if (texture == nullptr) return false;
+    const TEXTURE_FORMAT_REQUEST& f = graph->SharedImage->Format;
+    Graphics_D3D9_ApplyDrawMode(texture, transparent && f.AlphaChannel ? 1 : 0,
+                                transparent && f.UseColorKey && !f.AlphaChannel ? 1 : 0);
+    return true;
+}
+
+int DrawCopy(const D3D9_VERTEX_2D_TEX* vertices, int count, int type)
+{
+    UINT primitives = Primitives(type, count);
+    if (primitives == 0) return 0;
+    Graphics_D3D9_EnsureSceneBegun();
+    Graphics_D3D9_StateCache_SetFVF(D3D9_FVF_2D_TEX);
+    // Drawing from memory leaves stream 0 unbound.
+    Graphics_D3D9_StateCache_SetStreamSource(nullptr, 0);
+    Direct3DDevice9_DrawPrimitiveUP(static_cast<D3DPRIMITIVETYPE>(type), primitives, vertices,
+                                    sizeof(D3D9_VERTEX_2D_TEX));
+    GraphicsState.DrawCallCount++;
+    return 0;
+}
+
+int DrawVertexArray2DBody(VERTEX2D* vertices, int count, int type, GRAPH_HANDLE* graph, int transparent, int uvMode,
+                          int, int reverseX, int reverseY, int tile, int)
+{
+    if (!Direct3DDevice9_IsCreated() || !UsableType(type) || count < 0 || (count > 0 && vertices == nullptr)) {
+        return -1;
+    }
+    if (!Prepare(graph, tile, transparent)) return -1;
+    UV_REWRITE uv = {};
+    if (uvMode == 1 && graph != nullptr) {
+        const GRAPH_DRAW_VERTEX* corners = graph->DrawInfo[tile].Vertex;
+        uv.On = 1;
+        uv.U[reverseX ? 1 : 0] = corners[0].u;
+        uv.U[reverseX ? 0 : 1] = corners[3].u;
+        uv.V[reverseY ? 1 : 0] = corners[0].v;
+        uv.V[reverseY ? 0 : 1] = corners[3].v;
+    }
+    if (count == 0) return 0;
+    const D3D9_VERTEX_2D_TEX* copy = CopyVertices(vertices, count, uv);
+    return copy != nullptr ? DrawCopy(copy, count, type) : -1;
+}
+
+int DrawPrimitive2DBody(VERTEX2D* vertices, int count, int type, GRAPH_HANDLE* graph, int transparent, int placed3D,
+                        int, int, int tile)
+{
+    return DrawVertexArray2DBody(vertices, count, type, graph, transparent, 0, placed3D, 0, 0, tile, 0);
+}
+
+// Every index must name a vertex of the array: the device would read past it otherwise.
+template <typename INDEX>
+int DrawIndexed2D(VERTEX2D* vertices, int vertexCount, const INDEX* indices, int indexCount, int type,
+                  GRAPH_HANDLE* graph, int transparent)
+{
+    if (!Direct3DDevice9_IsCreated() || !UsableType(type) || vertexCount <= 0 || indexCount < 0 ||
+        vertices == nullptr || (indexCount > 0 && indices == nullptr)) {
+        return -1;
+    }
+    for (int i = 0; i < indexCount; i++) {
+        if (static_cast<uint64_t>(indices[i]) >= static_cast<uint64_t>(vertexCount)) return -1;
+    }
+    if (!Prepare(graph, 0, transparent)) return -1;
+    UINT primitives = Primitives(type, indexCount);
+    if (primitives == 0) return 0;
+    const D3D9_VERTEX_2D_TEX* copy = CopyVertices(vertices, vertexCount, UV_REWRITE{});
+    if (copy == nullptr) return -1;
+    Graphics_D3D9_EnsureSceneBegun();
+    Graphics_D3D9_StateCache_SetFVF(D3D9_FVF_2D_TEX);
+    // Drawing from memory leaves stream 0 unbound.
+    Graphics_D3D9_StateCache_SetStreamSource(nullptr, 0);
+    Direct3DDevice9_DrawIndexedPrimitiveUP(static_cast<D3DPRIMITIVETYPE>(type), 0, vertexCount, primitives, indices,
+                                           sizeof(INDEX) == 2 ? D3DFMT_INDEX16 : D3DFMT_INDEX32, copy,
+                                           sizeof(D3D9_VERTEX_2D_TEX));
+    GraphicsState.DrawCallCount++;
+    return 0;
+}
+
+int DrawIndexedPrimitive2DBody(VERTEX2D* vertices, int vertexCount, const uint16_t* indices, int indexCount, int type,
+                               GRAPH_HANDLE* graph, int transparent)
+{
+    return DrawIndexed2D(vertices, vertexCount, indices, indexCount, type, graph, transparent);
+}
+
+int DrawIndexed32Primitive2DBody(VERTEX2D* vertices, int vertexCount, const uint32_t* indices, int indexCount,
+                                 int type, GRAPH_HANDLE* graph, int transparent)
+{
+    return DrawIndexed2D(vertices, vertexCount, indices, indexCount, type, graph, transparent);
+}
+
+} // namespace
+
+void Graphics_D3D9_FillVertexArrayBodies(GRAPHICS_BACKEND_BODIES* b)
+{
+    b->DrawVertexArray2D = DrawVertexArray2DBody;
+    b->DrawPrimitive2D = DrawPrimitive2DBody;
+    b->DrawIndexedPrimitive2D = DrawIndexedPrimitive2DBody;
+    b->DrawIndexed32Primitive2D = DrawIndexed32Primitive2DBody;
+}
+
+} // namespace Harvo

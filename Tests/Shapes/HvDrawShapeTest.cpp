@@ -6,6 +6,7 @@
 #include "HvShapesTestSupport.h"
 
 #include "../../Source/Library/Public/HarvoShapes.h"
+#include "../../Source/Library/Public/HarvoShapesAA.h"
 #include "HvGraphicsD3D11Shape.h"
 #include "HvGraphicsDispatch.h"
 #include "HvTestGraphs.h"
@@ -529,11 +530,23 @@ TEST_F(Shapes, AnEmptyDrawAreaDrawsNothing)
     EXPECT_TRUE(LitPixels().empty());
 }
 
-// A 2D matrix hands rounded boxes to the anti-aliased form, which is not built yet.
-TEST_F(Shapes, RoundedBoxesUnderA2DMatrixAreRefused)
+// A 2D matrix hands rounded boxes to the anti-aliased form: the same pixels as that shape with 16
+// points per corner under the same matrix.
+TEST_F(Shapes, RoundedBoxesUnderA2DMatrixAreDrawnAntiAliased)
 {
     MAT4 shift = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {5, 5, 0, 1}}};
     ASSERT_EQ(Graphics_Set2DMatrix(&shift), 0);
-    EXPECT_EQ(RenderRoundedBox(0, 0, 100, 100, 10, 10, WHITE, 1), -1);
+    EXPECT_EQ(RenderRoundedBox(0, 0, 100, 100, 10, 10, WHITE, 1), 0);
+    std::vector<PIXEL> boxed;
+    PIXEL_SET lit = LitPixels(&boxed);
+    ClearDrawTarget(nullptr);
+    EXPECT_EQ(RenderRoundRectAA(0, 0, 100, 100, 10, 10, 16, WHITE, 1, 1.0f), 0);
+    std::vector<PIXEL> direct;
+    EXPECT_PIXELS(LitPixels(&direct), lit);
     Graphics_Reset2DMatrix();
+    EXPECT_GT(lit.size(), 5000u);
+    ASSERT_EQ(boxed.size(), direct.size());
+    int differing = 0;
+    for (size_t i = 0; i < boxed.size(); i++) differing += boxed[i].R != direct[i].R ? 1 : 0;
+    EXPECT_EQ(differing, 0);
 }

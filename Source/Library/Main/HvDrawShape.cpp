@@ -8,6 +8,7 @@
 
 #include "HvGraphicsDispatch.h"
 #include "HvUseCLib.h"
+#include "Public/HarvoShapesAA.h"
 
 #include <cmath>
 
@@ -16,6 +17,8 @@ namespace Harvo {
 namespace {
 
 const int SOFT_RECORD_CHUNK = 256;
+// Points per corner of a rounded box drawn anti-aliased under a 2D matrix.
+const int ROUNDED_BOX_AA_DIVISION = 16;
 
 // The software renderer does not draw this shape yet.
 int NotDrawnInSoftware()
@@ -220,8 +223,12 @@ int RenderQuadrangle(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int
 // four quarter ovals, each drawn whole through the draw area of its corner.
 int RenderRoundedBox(int x1, int y1, int x2, int y2, int radiusX, int radiusY, unsigned int color, int fill)
 {
-    // Drawn anti-aliased under a 2D matrix, which is not built yet.
-    if (GraphicsDrawState.User2DMatrixEnabled) return -1;
+    // The boxes and draw areas cannot follow a 2D matrix; the anti-aliased shape's batch can.
+    if (GraphicsDrawState.User2DMatrixEnabled) {
+        return RenderRoundRectAA(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+                                 static_cast<float>(y2), static_cast<float>(radiusX), static_cast<float>(radiusY),
+                                 ROUNDED_BOX_AA_DIVISION, color, fill, 1.0f);
+    }
     int rx = std::max(radiusX, 1), ry = std::max(radiusY, 1);
     if (x2 < x1) std::swap(x1, x2);
     if (y2 < y1) std::swap(y1, y2);

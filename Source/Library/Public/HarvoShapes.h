@@ -56,7 +56,8 @@ int RenderTriangle(int x1, int y1, int x2, int y2, int x3, int y3, unsigned int 
 int RenderQuadrangle(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, unsigned int color,
                      int fill);
 // A box with quarter-oval corners of the radii (at least 1, at most half the box); the draw area
-// is the same afterwards. -1 while a 2D matrix is set, until anti-aliased shapes are drawn.
+// is the same afterwards. While a 2D matrix is set it is drawn anti-aliased (RenderRoundRectAA with
+// 16 points per corner).
 int RenderRoundedBox(int x1, int y1, int x2, int y2, int radiusX, int radiusY, unsigned int color, int fill);
 
 // ---- Tile maps. A cell is -1 (empty) or an index into graphs, and every such index must lie

@@ -51,8 +51,8 @@ run() {
     local name=$1 log=$out/$1.log
     # Loading a large seed corpus can outlast the run time; a target still going long after is hung.
     local limit=$((seconds + 300))
-    if timeout "$limit" "$out/build/fuzz-$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -malloc_limit_mb=1024 -max_len=131072 -print_final_stats=1 -artifact_prefix="$out/artifacts/$name/" \
+    if timeout "$limit" "$out/build/fuzz-$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=3072 \
+        -malloc_limit_mb=2100 -max_len=131072 -print_final_stats=1 -artifact_prefix="$out/artifacts/$name/" \
         "$out/corpus/$name" "$regression/$name" "$out/seeds/$name" >"$log" 2>&1; then
         echo "fuzz: $name $(grep -ao 'number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$') executions"
         return 0

@@ -104,14 +104,14 @@ int main()
     std::printf("300-frame Theora movie shown through a graph, seconds (median of %d runs)\n", RUNS);
     std::printf("  %-10s %10s %10s %8s\n", "size", "library", "reference", "ratio");
     for (const auto& size : {std::pair<int, int>{640, 480}, {1280, 720}}) {
-        TEST_MOVIE spec;
-        spec.FrameWidth = spec.PictureWidth = size.first;
-        spec.FrameHeight = spec.PictureHeight = size.second;
-        spec.Frames = FRAMES;
-        spec.KeyframeEvery = 60;
-        spec.PagePerPacket = false;
-        spec.Sample = TexturedSample;
-        std::vector<uint8_t> movie = EncodeTestMovie(spec);
+        TEST_MOVIE layout;
+        layout.FrameWidth = layout.PictureWidth = size.first;
+        layout.FrameHeight = layout.PictureHeight = size.second;
+        layout.Frames = FRAMES;
+        layout.KeyframeEvery = 60;
+        layout.PagePerPacket = false;
+        layout.Sample = TexturedSample;
+        std::vector<uint8_t> movie = EncodeTestMovie(layout);
         FILE* file = _wfopen(path.c_str(), L"wb");
         if (file == nullptr) return 1;
         fwrite(movie.data(), 1, movie.size(), file);

@@ -69,16 +69,16 @@ double Median(std::vector<double> values)
 int main()
 {
     BaseImage_Initialize();
-    TEST_MOVIE spec;
-    spec.FrameWidth = 640;
-    spec.FrameHeight = 368;
-    spec.PictureWidth = 640;
-    spec.PictureHeight = 360;
-    spec.Frames = FRAMES;
-    spec.KeyframeEvery = 30;
-    spec.PagePerPacket = false;
-    spec.Sample = TexturedSample;
-    std::vector<uint8_t> movie = EncodeTestMovie(spec);
+    TEST_MOVIE layout;
+    layout.FrameWidth = 640;
+    layout.FrameHeight = 368;
+    layout.PictureWidth = 640;
+    layout.PictureHeight = 360;
+    layout.Frames = FRAMES;
+    layout.KeyframeEvery = 30;
+    layout.PagePerPacket = false;
+    layout.Sample = TexturedSample;
+    std::vector<uint8_t> movie = EncodeTestMovie(layout);
     std::printf("movie: 640 x 360, %d frames, %zu bytes\n", FRAMES, movie.size());
     uint32_t checksum = 0;
     std::vector<double> library, plain;

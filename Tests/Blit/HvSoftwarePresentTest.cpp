@@ -209,8 +209,9 @@ TEST_P(SoftwarePresent, CopiesTheScreenToAnOffsetInTheWindow)
     for (POINT offset : {POINT{8, 4}, POINT{-8, -4}, POINT{-4, 6}}) {
         bool shown = false;
         for (int attempt = 0; attempt < 20 && !shown; attempt++) {
-            ASSERT_EQ(CopyScreenToWindowAt(Window_GetOutputHWND(), offset.x, offset.y), 0);
+            // Pending paints go first: one run after the copy would put the screen back at the origin.
             DispatchWindowMessages();
+            ASSERT_EQ(CopyScreenToWindowAt(Window_GetOutputHWND(), offset.x, offset.y), 0);
             std::vector<uint32_t> pixels = CaptureClient(SCREEN_W, SCREEN_H);
             shown = true;
             for (int y = std::max(0, int(offset.y)); y < std::min(SCREEN_H, SCREEN_H + int(offset.y)); y++) {

@@ -18,7 +18,6 @@ namespace {
 // A queued send larger than a request block carries its bytes in a heap copy.
 constexpr int NETWORK_BLOCK_LIMIT = 65533;
 constexpr int NETWORK_CLEAR_BLOCK = 0x40000;
-constexpr int NETWORK_DROP_BLOCK = 16384;
 
 // Module-wide guards against re-entry through a pumped event on the same thread.
 int RecvSocketBusy;
@@ -54,20 +53,15 @@ int StreamEnded(int result)
     return result == 0 || (result < 0 && Network_LastError() != NETWORK_ERROR_WOULD_BLOCK);
 }
 
-// Collects the next length prefix; 1 when a chunk starts, 0 while the prefix
-// is not complete, -1 for a damaged length. The bytes are taken as they come:
-// a peek that leaves them in the socket would post the next read event at
-// once, and the message pass would never run dry.
-int ReadPrefix(NETWORK_HANDLE_RECORD* record)
+// Takes bytes of the next length prefix from an arrived run; the bytes
+// used, or -1 for a damaged length.
+int TakePrefix(NETWORK_HANDLE_RECORD* record, const uint8_t* bytes, int count)
 {
     int have = record->RecvPrefixBytes;
-    int received = Network_RecvBytes(record->Socket, record->RecvPrefix + have, 4 - have, 0);
-    if (received <= 0) {
-        if (StreamEnded(received)) record->RecvEnded = 1;
-        return 0;
-    }
-    record->RecvPrefixBytes = have + received;
-    if (record->RecvPrefixBytes < 4) return 0;
+    int used = std::min(count, 4 - have);
+    memcpy(record->RecvPrefix + have, bytes, size_t(used));
+    record->RecvPrefixBytes = have + used;
+    if (record->RecvPrefixBytes < 4) return used;
     record->RecvPrefixBytes = 0;
     const uint8_t* prefix = record->RecvPrefix;
     int32_t length = int32_t(uint32_t(prefix[0]) | uint32_t(prefix[1]) << 8 | uint32_t(prefix[2]) << 16 |
@@ -79,118 +73,93 @@ int ReadPrefix(NETWORK_HANDLE_RECORD* record)
     }
     record->RecvChunkSize = length;
     record->RecvRemaining = length;
-    return 1;
+    return used;
 }
 
-// One socket read of the arriving chunk, straight into the free span at the
-// ring's write position; the ring grows by at most one read's worth, never by
-// the length the peer claims. The bytes read, or the socket result.
-int ReceiveStep(NETWORK_HANDLE_RECORD* record, int* wanted)
+// Takes chunk bytes of an arrived run into the receive ring (or drops them
+// after a buffer clear); the bytes used, or -1 when the ring cannot grow.
+int TakeChunkBytes(NETWORK_HANDLE_RECORD* record, const uint8_t* bytes, int count)
 {
-    if (record->RecvDropping) {
-        uint8_t scratch[NETWORK_DROP_BLOCK];
-        *wanted = std::min(record->RecvRemaining, NETWORK_DROP_BLOCK);
-        return Network_RecvBytes(record->Socket, scratch, *wanted, 0);
-    }
-    RING_BUFFER* ring = &record->RecvBuffer;
-    int step = std::min(record->RecvRemaining, NETWORK_RECV_STEP);
-    if (RingBuffer_Reserve(ring, step) < 0) {
+    int used = std::min(count, record->RecvRemaining);
+    if (!record->RecvDropping && RingBuffer_Add(&record->RecvBuffer, bytes, used) < 0) {
         Log_AddFormatW(L"受信データを保存するリングバッファのリサイズに失敗しました(データサイズ %d byte)",
                        record->RecvChunkSize);
         record->IsError = 1;
-        return -2;
+        return -1;
     }
-    RingBuffer_WrapPositions(ring);
-    int free = ring->WritePosition >= ring->ReadPosition ? ring->Capacity - ring->WritePosition
-                                                         : ring->ReadPosition - ring->WritePosition;
-    *wanted = std::min(step, free);
-    int received = Network_RecvBytes(record->Socket, ring->Data + ring->WritePosition, *wanted, 0);
-    if (received > 0) {
-        ring->WritePosition += received;
-        ring->Length += received;
+    record->RecvRemaining -= used;
+    if (record->RecvRemaining == 0) {
+        if (!record->RecvDropping) record->RecvReadable += record->RecvChunkSize;
+        record->RecvDropping = 0;
     }
-    return received;
+    return used;
 }
 
+// Splits an arrived run into length prefixes and chunk bytes; 0, or -1 when the handle failed.
+int TakeArrived(NETWORK_HANDLE_RECORD* record, const uint8_t* bytes, int count)
+{
+    while (count > 0) {
+        int used = record->RecvRemaining == 0 ? TakePrefix(record, bytes, count) : TakeChunkBytes(record, bytes, count);
+        if (used < 0) return -1;
+        bytes += used;
+        count -= used;
+    }
+    return 0;
+}
+
+// Reads what the socket holds in runs of one read's worth, prefixes and
+// chunks together, so a chunk costs one socket read, not three. The ring grows
+// only by bytes that arrived, never by the length the peer claims. The bytes
+// are taken as they come: a peek that leaves them in the socket would post
+// the next read event at once, and the message pass would never run dry.
 int ReceiveChunks(int handle)
 {
+    static uint8_t arrived[NETWORK_RECV_STEP];
     for (;;) {
         NETWORK_HANDLE_RECORD* record = Network_GetRecord(handle);
         if (record == nullptr || record->IsError) return record == nullptr ? 0 : -1;
-        if (record->RecvRemaining == 0) {
-            int started = ReadPrefix(record);
-            if (started <= 0) return started;
-            if (record->RecvRemaining == 0) continue;
-        }
-        int wanted = 0;
-        int received = ReceiveStep(record, &wanted);
-        if (received == -2) return -1;
+        int received = Network_RecvBytes(record->Socket, arrived, NETWORK_RECV_STEP, 0);
         if (received <= 0) {
             if (StreamEnded(received)) record->RecvEnded = 1;
             return 0;
         }
-        record->RecvRemaining -= received;
-        if (record->RecvRemaining == 0) {
-            if (!record->RecvDropping) record->RecvReadable += record->RecvChunkSize;
-            record->RecvDropping = 0;
-        }
-        int drained = received < wanted && record->RecvRemaining != 0;
+        if (TakeArrived(record, arrived, received) < 0) return -1;
+        if (received < NETWORK_RECV_STEP) return 0;
         Network_PumpSocketMessages(0);
-        if (drained) return 0;
     }
 }
 
-// Sends count bytes of the ring from its read position, in at most two pieces; the bytes sent or the first result.
-int SendFromRing(NETWORK_HANDLE_RECORD* record, int count)
-{
-    RING_BUFFER* ring = &record->SendBuffer;
-    RingBuffer_WrapPositions(ring);
-    int first = std::min(count, ring->Capacity - ring->ReadPosition);
-    int sent = Network_SendBytes(record->Socket, ring->Data + ring->ReadPosition, first);
-    if (sent < 0) return sent;
-    if (sent == first && count > first) {
-        int more = Network_SendBytes(record->Socket, ring->Data, count - first);
-        if (more > 0) sent += more;
-    }
-    ring->ReadPosition += sent;
-    if (ring->ReadPosition >= ring->Capacity) ring->ReadPosition -= ring->Capacity;
-    ring->Length -= sent;
-    return sent;
-}
-
-// The next step of the outgoing chunk; 1 to go on, 0 to stop.
+// The next step of the outgoing chunk: what is left of its length prefix and
+// of its bytes in the ring go out in one gathered socket write, so a small
+// chunk is not split into two segments. 1 to go on, 0 to stop.
 int SendStep(NETWORK_HANDLE_RECORD* record)
 {
-    if (record->SendHeaderRemaining != 0) {
-        const uint8_t* prefix = reinterpret_cast<const uint8_t*>(&record->SendChunkLength);
-        int sent = Network_SendBytes(record->Socket, prefix + 4 - record->SendHeaderRemaining,
-                                     record->SendHeaderRemaining);
-        if (sent < 0) {
-            if (StreamEnded(sent)) record->SendEnded = 1;
-            return 0;
-        }
-        record->SendHeaderRemaining -= sent;
-        if (record->SendHeaderRemaining != 0) return 0;
-    } else if (record->SendChunkLength == 0) {
-        record->SendChunkLength = RingBuffer_GetDataLength(&record->SendBuffer);
-        int sent = Network_SendBytes(record->Socket, &record->SendChunkLength, 4);
-        if (sent < 0) {
-            if (StreamEnded(sent)) record->SendEnded = 1;
-            record->SendChunkLength = 0;
-            return 0;
-        }
-        if (sent < 4) {
-            record->SendHeaderRemaining = 4 - sent;
-            return 0;
-        }
+    RING_BUFFER* ring = &record->SendBuffer;
+    if (record->SendHeaderRemaining == 0 && record->SendChunkLength == 0) {
+        record->SendChunkLength = RingBuffer_GetDataLength(ring);
+        record->SendHeaderRemaining = 4;
     }
-    int sent = SendFromRing(record, record->SendChunkLength);
+    RingBuffer_WrapPositions(ring);
+    const uint8_t* prefix = reinterpret_cast<const uint8_t*>(&record->SendChunkLength);
+    int header = record->SendHeaderRemaining;
+    int first = std::min(record->SendChunkLength, ring->Capacity - ring->ReadPosition);
+    NETWORK_SEND_PIECE pieces[3] = {{prefix + 4 - header, header},
+                                    {ring->Data + ring->ReadPosition, first},
+                                    {ring->Data, record->SendChunkLength - first}};
+    int sent = Network_SendPieces(record->Socket, pieces, 3);
     if (sent < 0) {
         if (StreamEnded(sent)) record->SendEnded = 1;
         return 0;
     }
-    record->SendChunkLength -= sent;
-    return sent != 0 && record->SendChunkLength == 0 && RingBuffer_GetDataLength(&record->SendBuffer) > 0;
+    int fromHeader = std::min(sent, header);
+    record->SendHeaderRemaining -= fromHeader;
+    int fromRing = sent - fromHeader;
+    ring->ReadPosition += fromRing;
+    if (ring->ReadPosition >= ring->Capacity) ring->ReadPosition -= ring->Capacity;
+    ring->Length -= fromRing;
+    record->SendChunkLength -= fromRing;
+    return sent != 0 && record->SendHeaderRemaining == 0 && record->SendChunkLength == 0 &&
+           RingBuffer_GetDataLength(ring) > 0;
 }
 
 int SendChunks(int handle)
@@ -253,10 +222,13 @@ int Network_RecvBody(int handle, void* buffer, int length, int peek)
     NETWORK_HANDLE_RECORD* record = Network_GetRecord(handle);
     if (record == nullptr || record->IsUDP) return -1;
     Network_PumpSocketMessages(0);
-    if (DataRecord(handle, L"NetWorkRecv") == nullptr || RecvSocket(handle) < 0) return -1;
-    record = Network_GetRecord(handle);
+    record = DataRecord(handle, L"NetWorkRecv");
     if (record == nullptr) return -1;
     if (!record->UseFraming) return Network_RecvBytes(record->Socket, buffer, length, peek);
+    // A socket read first only when the ring does not hold the bytes yet.
+    if (RingBuffer_GetDataLength(&record->RecvBuffer) < length && RecvSocket(handle) < 0) return -1;
+    record = Network_GetRecord(handle);
+    if (record == nullptr) return -1;
     if (RingBuffer_GetDataLength(&record->RecvBuffer) < length) return -1;
     RingBuffer_Read(&record->RecvBuffer, buffer, length, peek);
     if (!peek) record->RecvReadable -= length;

@@ -21,6 +21,30 @@ namespace {
 
 constexpr wchar_t NETWORK_CLASS_NAME[] = L"WinSockProc";
 constexpr int NETWORK_PUMP_PERIOD = 8;
+// Each message pass is a round trip to the window system, costly next to a
+// socket call; the passes that the data calls make inside their loops are
+// taken at most this often (the message loop's close pass always runs).
+constexpr int64_t NETWORK_PASS_INTERVAL_US = 1000;
+
+// Whether this pass takes the window's messages: only on the thread that owns
+// the window, and for the passes inside the data calls not more often than the interval.
+bool TakeMessages(int closePass)
+{
+    if (WinAPI.GetCurrentThreadId() != NetworkState.WindowThreadId) return false;
+    int64_t now = System_GetMicrosecondClock();
+    if (closePass != 1 && now - NetworkState.LastPassMicroseconds < NETWORK_PASS_INTERVAL_US) return false;
+    NetworkState.LastPassMicroseconds = now;
+    return true;
+}
+
+void DispatchSocketMessages()
+{
+    MSG message;
+    while (WinAPI.PeekMessageW(&message, NetworkState.HiddenWindow, 0, 0, PM_REMOVE)) {
+        WinAPI.TranslateMessage(&message);
+        WinAPI.DispatchMessageW(&message);
+    }
+}
 
 SOCKET AsSocket(uint64_t socket)
 {
@@ -199,6 +223,7 @@ int StartWindowAndThread()
                                                        WinAPI.GetModuleHandleW(nullptr), nullptr);
     if (NetworkState.HiddenWindow == nullptr) return FailStart(L"ネットワーク処理用の子ウインドウの作成に失敗しました\n");
     NetworkState.WindowDestroyed = 0;
+    NetworkState.WindowThreadId = WinAPI.GetCurrentThreadId();
     DWORD id = 0;
     NetworkState.PumpThread = WinAPI.CreateThread(nullptr, 0, Network_PumpThreadProc, nullptr, CREATE_SUSPENDED, &id);
     NetworkState.PumpThreadId = id;
@@ -242,7 +267,7 @@ int Network_Terminate()
     FreeLocalLists();
     if (NetworkState.HiddenWindow != nullptr) {
         WinAPI.PostMessageW(NetworkState.HiddenWindow, WM_CLOSE, 0, 0);
-        if (!NetworkState.WindowDestroyed) Network_PumpSocketMessages(0);
+        if (!NetworkState.WindowDestroyed) DispatchSocketMessages();
     }
     memset(&NetworkState, 0, sizeof(NetworkState));
     WinAPI.WSACleanup();
@@ -250,16 +275,13 @@ int Network_Terminate()
     return 0;
 }
 
+
 int Network_PumpSocketMessages(int closePass)
 {
     if (NetworkState.HiddenWindow == nullptr || !NetworkState.Started) return 0;
     NETWORK_LOCK lock;
     if (closePass == 1) Network_ClosePass();
-    MSG message;
-    while (WinAPI.PeekMessageW(&message, NetworkState.HiddenWindow, 0, 0, PM_REMOVE)) {
-        WinAPI.TranslateMessage(&message);
-        WinAPI.DispatchMessageW(&message);
-    }
+    if (TakeMessages(closePass)) DispatchSocketMessages();
     Network_ServePendingTransfers();
     return 0;
 }
@@ -327,6 +349,22 @@ uint64_t Network_AcceptFrom(uint64_t socket, int ipv6, IPV4_ADDRESS* v4, IPV6_AD
 int Network_SendBytes(uint64_t socket, const void* data, int length)
 {
     return WinAPI.send(AsSocket(socket), static_cast<const char*>(data), length, 0);
+}
+
+int Network_SendPieces(uint64_t socket, const NETWORK_SEND_PIECE* pieces, int count)
+{
+    WSABUF buffers[4];
+    DWORD used = 0;
+    for (int i = 0; i < count && used < DWORD(CountOf(buffers)); i++) {
+        if (pieces[i].Length <= 0) continue;
+        buffers[used].buf = static_cast<char*>(const_cast<void*>(pieces[i].Data));
+        buffers[used].len = static_cast<ULONG>(pieces[i].Length);
+        used++;
+    }
+    if (used == 0) return 0;
+    DWORD sent = 0;
+    if (WinAPI.WSASend(AsSocket(socket), buffers, used, &sent, 0, nullptr, nullptr) != 0) return SOCKET_ERROR;
+    return static_cast<int>(sent);
 }
 
 int Network_RecvBytes(uint64_t socket, void* buffer, int length, int peek)

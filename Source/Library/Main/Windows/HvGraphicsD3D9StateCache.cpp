@@ -210,6 +210,10 @@ int Graphics_D3D9_StateCache_Initialize()
     }
     IDirect3DSurface9* target = D3D9Backend.SubBackBuffer != nullptr ? D3D9Backend.SubBackBuffer : D3D9Backend.BackBuffer;
     Graphics_D3D9_StateCache_ForceRenderTarget(0, target);
+    s.LastPrepareFlags = -1;
+    Graphics_D3D9_ShaderConstants_Initialize(&D3D9Constants);
+    Graphics_D3D9_ShaderConstants_SetUseMask(&D3D9Constants, 1);
+    Graphics_D3D9_RestoreFixedFunction();
     return 0;
 }
 
@@ -245,6 +249,9 @@ int Graphics_D3D9_StateCache_RefreshAll()
     }
     if (s.FVF != 0) device->SetFVF(s.FVF);
     device->SetStreamSource(0, s.StreamBuffer, 0, s.StreamStride);
+    device->SetIndices(s.IndexBuffer);
+    if (s.Fixed.MaterialKnown) device->SetMaterial(&s.Fixed.Material);
+    Graphics_D3D9_ShaderConstants_SendAll(&D3D9Constants);
     device->SetViewport(&s.Viewport);
     device->SetScissorRect(&s.Scissor);
     s.Draw.BlendDirty = 1;
@@ -308,6 +315,15 @@ int Graphics_D3D9_StateCache_SetStreamSource(IDirect3DVertexBuffer9* buffer, UIN
     s.StreamBuffer = buffer;
     s.StreamStride = stride;
     Device()->SetStreamSource(0, buffer, 0, stride);
+    return 0;
+}
+
+int Graphics_D3D9_StateCache_SetIndexBuffer(IDirect3DIndexBuffer9* buffer)
+{
+    D3D9_STATE_CACHE& s = D3D9State;
+    if (s.IndexBuffer == buffer && !Force()) return 0;
+    s.IndexBuffer = buffer;
+    Device()->SetIndices(buffer);
     return 0;
 }
 

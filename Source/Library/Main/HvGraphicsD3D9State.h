@@ -57,6 +57,12 @@ struct D3D9_DRAW_SETTINGS {
     int ModulateAlpha;
     int IgnoreTextureColor;
     IDirect3DTexture9* Texture;
+    // The blend graph's texture of the current graph draw (null for every other draw), and the kind and
+    // values last set with it: 0 cross-fade by the ratio, 1 wipe at the position over the range, 2 alpha mask.
+    IDirect3DTexture9* BlendTexture;
+    int BlendGraphType;
+    int CrossFadeRatio;
+    int WipePosition, WipeRange;
     int BlendDirty;
     int TextureDirty;
     int SamplingMode;
@@ -254,8 +260,17 @@ struct D3D9_VERTEX_2D_TEX {
     float u, v;
 };
 
+// Vertex of a graph drawn with a blend graph: the specular colour is white (a constant one for the stage
+// programs), the first coordinate pair reads the blend graph, the second the drawn graph.
+struct D3D9_VERTEX_2D_BLEND {
+    float x, y, z, rhw;
+    D3DCOLOR color, specular;
+    float bu, bv, u, v;
+};
+
 constexpr DWORD D3D9_FVF_2D = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
 constexpr DWORD D3D9_FVF_2D_TEX = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+constexpr DWORD D3D9_FVF_2D_BLEND = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX2;
 // World-space vertices: untextured (x, y, z, colour), textured (with u, v), lit (normal, two colours, two
 // coordinate pairs).
 constexpr DWORD D3D9_FVF_3D = D3DFVF_XYZ | D3DFVF_DIFFUSE;
@@ -287,6 +302,9 @@ D3DCOLOR Graphics_D3D9_GetDiffuseColor();
 void Graphics_D3D9_ApplyDrawMode(IDirect3DTexture9* texture, int alphaChannel, int alphaTest);
 // The same with a draw-preparation word (D3D9_DRAW_PREP_FLAGS) for other kinds than plain 2D.
 void Graphics_D3D9_PrepareDraw(IDirect3DTexture9* texture, int alphaChannel, int alphaTest, int flags);
+// The 2D prologue of a graph tile drawn through the blend graph's texture (null: none).
+void Graphics_D3D9_ApplyBlendDrawMode(IDirect3DTexture9* texture, int alphaChannel, int alphaTest,
+                                      IDirect3DTexture9* blendTexture);
 void Graphics_D3D9_FillDrawBodies(GRAPHICS_BACKEND_BODIES* b);
 void Graphics_D3D9_FillGraphDrawBodies(GRAPHICS_BACKEND_BODIES* b);
 void Graphics_D3D9_FillShapeBodies(GRAPHICS_BACKEND_BODIES* b);

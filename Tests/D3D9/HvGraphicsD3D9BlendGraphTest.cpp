@@ -179,3 +179,23 @@ TEST_F(D3D9BlendGraph, OffsetAndScreenModeMoveTheBlendGraph)
     SetBlendGraphCoordMode(0);
     SetBlendGraphOffset(0, 0);
 }
+
+// A quad list of the one-tile graph goes through the blend graph as the plain draw does.
+TEST_F(D3D9BlendGraph, QuadListsTakeTheBlendGraphToo)
+{
+    const float l = 10, t = 10, r = 10 + SIDE, b = 10 + SIDE;
+    const GRAPH_LIST_VERTEX corners[4] = {{l, t, 0, 0}, {r, t, 1, 0}, {l, b, 0, 1}, {r, b, 1, 1}};
+    const GRAPH_QUAD_LIST list = {1, corners, Graph, 0};
+    SetBlendState(DRAW_BLEND_NONE, 255);
+    ASSERT_EQ(RenderBox(0, 0, 128, 64, MakeColorCode(20, 60, 100), 1), 0);
+    ASSERT_EQ(SetBlendGraphWithKind(Ramp, 2), 0);
+    SetBlendState(DRAW_BLEND_ALPHA, 255);
+    ASSERT_EQ(Graphics_DrawQuadList2D(&list), 0);
+    Pixels = ReadD3D9DrawTarget(&Width);
+    ASSERT_FALSE(Pixels.empty());
+    for (int x : {0, 5, 16, 31}) {
+        PIXEL want = Over(Level(x) / 255.0);
+        EXPECT_TRUE(Near(Got(10 + x, 20), want.R, want.G, want.B, 2))
+            << "x " << x << ": " << Got(10 + x, 20).R << " " << Got(10 + x, 20).G << " " << Got(10 + x, 20).B;
+    }
+}

@@ -3,6 +3,8 @@
 // linear fog against values computed here, vertex and index buffer handles
 // with their refused ranges, and 3D lines and pixels in one batch.
 #include "HvD3D9TestSupport.h"
+#include "HvBaseImage.h"
+#include "HvGraphicsGraph.h"
 
 #include "HvGraphicsShader.h"
 #include "HvTestCamera.h"
@@ -47,6 +49,19 @@ VERTEX_3D_NORMAL LitVertex(VEC3 p, VEC3 normal)
     v.Diffuse = COLOR_BGRA8{255, 255, 255, 255};
     v.Specular = COLOR_BGRA8{0, 0, 0, 0};
     return v;
+}
+
+// A 16 x 16 graph of colour (x * 16, y * 16, 128) at pixel (x, y).
+int MakeGridGraph()
+{
+    BASEIMAGE image = {};
+    if (BaseImage_CreateARGB8(16, 16, &image) < 0) return -1;
+    for (int y = 0; y < 16; y++) {
+        for (int x = 0; x < 16; x++) BaseImage_SetPixelRGBA(&image, x, y, x * 16, y * 16, 128, 255);
+    }
+    int graph = Graphics_CreateGraphFromBaseImages(&image, nullptr, 1, 0);
+    BaseImage_Free(&image);
+    return graph;
 }
 
 } // namespace
@@ -194,4 +209,29 @@ TEST_F(D3D9Scene, LinesAndPixelsShareOneBatchAfterA2DBox)
     EXPECT_TRUE(Near(HarvoTest::At(p, width, 50, 200), 255, 255, 0, 0));
     EXPECT_TRUE(Near(HarvoTest::At(p, width, 50, 210), 255, 255, 0, 0));
     EXPECT_TRUE(Near(HarvoTest::At(p, width, 50, 205), 0, 0, 0, 0));
+}
+
+// Facing the orthographic camera, a billboard 16 units wide around its centre covers the graph's pixels one to
+// one, upright, and mirrored with the flip.
+TEST_F(D3D9Scene, BillboardsFaceTheCameraTexelForPixel)
+{
+    int graph = MakeGridGraph();
+    ASSERT_NE(graph, -1);
+    ASSERT_EQ(RenderGraphBillboard(At(48, 38), 0.5f, 0.5f, 16.0f, 0.0f, graph, 0, 0, 0), 0);
+    ASSERT_EQ(RenderGraphBillboard(At(108, 38), 0.5f, 0.5f, 16.0f, 0.0f, graph, 0, 1, 0), 0);
+    // The quadrangle form with the corners of the plain one.
+    ASSERT_EQ(RenderGraphBillboardQuad(At(168, 38), -8, 8, 8, 8, 8, -8, -8, -8, graph, 0), 0);
+    int width = 0;
+    std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
+    ASSERT_FALSE(p.empty());
+    for (int y : {0, 7, 15}) {
+        for (int x : {0, 5, 15}) {
+            EXPECT_TRUE(Near(HarvoTest::At(p, width, 40 + x, 30 + y), x * 16, y * 16, 128, 1)) << x << ", " << y;
+            EXPECT_TRUE(Near(HarvoTest::At(p, width, 100 + x, 30 + y), (15 - x) * 16, y * 16, 128, 1)) << x << ", " << y;
+            EXPECT_TRUE(Near(HarvoTest::At(p, width, 160 + x, 30 + y), x * 16, y * 16, 128, 1)) << x << ", " << y;
+        }
+    }
+    EXPECT_TRUE(Near(HarvoTest::At(p, width, 39, 38), 0, 0, 0, 0));
+    EXPECT_TRUE(Near(HarvoTest::At(p, width, 56, 38), 0, 0, 0, 0));
+    DisposeGraph(graph, 0);
 }

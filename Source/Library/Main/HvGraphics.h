@@ -493,6 +493,24 @@ void Graphics_BeginLarge3DPosDraw(LARGE_3D_POS_DRAW_INFO* info, VEC3D base);
 void Graphics_EndLarge3DPosDraw(const LARGE_3D_POS_DRAW_INFO* info);
 // v (x right, y up in the view plane; z ignored) turned into world space and added to offset.
 void Graphics_RotateByBillboardMatrix(VEC3* v, VEC3 offset);
+struct GRAPH_DRAW_INFO;
+// One tile of a 3D sprite: world corners in Z order (top-left, top-right, bottom-left, bottom-right), the
+// texture coordinates of its left and right, top and bottom edges, and its graph-space edges.
+struct BILLBOARD_TILE {
+    VEC3 World[4];
+    float U[2], V[2];
+    float GraphX[2], GraphY[2];
+};
+// Tile t of the graph on a billboard size units wide at position, (cx, cy) the anchor as fractions of the
+// width and height, turned by angle and mirrored by the flags; the camera's right and up from the
+// billboard rotation.
+void Graphics_PlaceBillboardTile(const VEC3& position, float cx, float cy, float size, float angle,
+                                 const GRAPH_HANDLE* graph, const GRAPH_DRAW_INFO& t, int reverseX, int reverseY,
+                                 BILLBOARD_TILE* out);
+// Tile t at its own part (bilinear) of the quadrangle of offsets x, y in the camera plane around position,
+// clockwise from the graph's top-left.
+void Graphics_PlaceBillboardQuadTile(const VEC3& position, const float (&x)[4], const float (&y)[4],
+                                     const GRAPH_HANDLE* graph, const GRAPH_DRAW_INFO& t, BILLBOARD_TILE* out);
 
 // ---- Camera (HvGraphicsCamera.cpp).
 // The default camera for the current draw-screen size.

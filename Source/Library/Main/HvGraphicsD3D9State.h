@@ -234,6 +234,7 @@ void Graphics_D3D9_InvalidatePrepare();
 void Graphics_D3D9_RestoreFixedFunction();
 void Graphics_D3D9_FillTransformBodies(GRAPHICS_BACKEND_BODIES* b);
 void Graphics_D3D9_FillDraw3DBodies(GRAPHICS_BACKEND_BODIES* b);
+void Graphics_D3D9_FillBillboardBodies(GRAPHICS_BACKEND_BODIES* b);
 // The device buffers of every vertex and index buffer handle, released and made again around a new device.
 void Graphics_D3D9_ReleaseBufferHandles();
 void Graphics_D3D9_RecreateBufferHandles();

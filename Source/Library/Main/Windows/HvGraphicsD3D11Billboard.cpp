@@ -11,7 +11,6 @@
 #include "../HvMath.h"
 
 #include <cstring>
-#include <utility>
 
 namespace Harvo {
 
@@ -25,13 +24,7 @@ struct SCREEN_BOUNDS {
     float MinX, MinY, MaxX, MaxY;
 };
 
-// One tile as both paths need it: world corners in Z order, the texture coordinates of its left and
-// right, top and bottom edges, and the graph-space edges the blend rule reads.
-struct SPRITE_TILE {
-    VEC3 World[4];
-    float U[2], V[2];
-    float GraphX[2], GraphY[2];
-};
+using SPRITE_TILE = BILLBOARD_TILE;
 
 float Column(const VEC3& p, const MAT4& m, int c)
 {
@@ -107,56 +100,14 @@ int DrawSprite(GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, int transparent, int dr
     return 0;
 }
 
-// position + a x right + b x up, the camera's right and up taken from the billboard rotation.
-VEC3 InBillboardPlane(const VEC3& position, float a, float b)
-{
-    const MAT4& r = TransformState.Billboard;
-    return VEC3{position.x + a * r.m[0][0] + b * r.m[1][0], position.y + a * r.m[0][1] + b * r.m[1][1],
-                position.z + a * r.m[0][2] + b * r.m[1][2]};
-}
-
-void SetTileEdges(SPRITE_TILE& tile, const GRAPH_DRAW_INFO& t)
-{
-    tile.U[0] = t.Vertex[0].u;
-    tile.U[1] = t.Vertex[1].u;
-    tile.V[0] = t.Vertex[0].v;
-    tile.V[1] = t.Vertex[2].v;
-    tile.GraphX[0] = t.Vertex[0].x;
-    tile.GraphX[1] = t.Vertex[1].x;
-    tile.GraphY[0] = t.Vertex[0].y;
-    tile.GraphY[1] = t.Vertex[2].y;
-}
-
 } // namespace
 
 int Graphics_D3D11_DrawBillboard3D(const VEC3* position, float cx, float cy, float size, float angle,
                                    GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, int transparent, int reverseX,
                                    int reverseY, int draw, RECT* rect)
 {
-    float w = graph->WidthF, h = graph->HeightF;
-    float scale = size / w, ax = cx * w, ay = cy * h;
-    float sine = 0.0f, cosine = 1.0f;
-    if (angle != 0.0f) Math_SinCos(angle, &sine, &cosine);
     auto place = [&](SPRITE_TILE& tile, const GRAPH_DRAW_INFO& t) {
-        SetTileEdges(tile, t);
-        if (reverseX) std::swap(tile.U[0], tile.U[1]);
-        if (reverseY) std::swap(tile.V[0], tile.V[1]);
-        // Mirrored, a tile also moves to the mirrored place of its part: its far edge comes first.
-        float left = reverseX ? w - t.Vertex[1].x : t.Vertex[0].x;
-        float right = reverseX ? w - t.Vertex[0].x : t.Vertex[1].x;
-        float top = reverseY ? h - t.Vertex[2].y : t.Vertex[0].y;
-        float bottom = reverseY ? h - t.Vertex[0].y : t.Vertex[2].y;
-        float lx[2] = {(left - ax) * scale, (right - ax) * scale};
-        float ly[2] = {(h - ay - top) * scale, (h - ay - bottom) * scale};
-        for (int k = 0; k < 4; k++) {
-            float x = lx[k & 1], y = ly[k >> 1];
-            if (angle != 0.0f) {
-                float turned = x * cosine - y * sine;
-                y = x * sine + y * cosine;
-                x = turned;
-            }
-            tile.World[k] = InBillboardPlane(*position, x, y);
-        }
+        Graphics_PlaceBillboardTile(*position, cx, cy, size, angle, graph, t, reverseX, reverseY, &tile);
     };
     return DrawSprite(graph, blend, transparent, draw, rect, place);
 }
@@ -167,18 +118,9 @@ int Graphics_D3D11_DrawBillboardQuad3D(const VEC3* position, float x1, float y1,
                                        float y3, float x4, float y4, GRAPH_HANDLE* graph, GRAPH_HANDLE* blend,
                                        int transparent, int draw, RECT* rect)
 {
-    // Z order: top-left, top-right, bottom-left, bottom-right.
-    const double a[4] = {x1, x2, x4, x3}, b[4] = {y1, y2, y4, y3};
-    double w = graph->WidthF, h = graph->HeightF;
+    const float x[4] = {x1, x2, x3, x4}, y[4] = {y1, y2, y3, y4};
     auto place = [&](SPRITE_TILE& tile, const GRAPH_DRAW_INFO& t) {
-        SetTileEdges(tile, t);
-        for (int k = 0; k < 4; k++) {
-            double s = t.Vertex[k].x / w, v = t.Vertex[k].y / h;
-            double leftA = a[0] + (a[2] - a[0]) * v, rightA = a[1] + (a[3] - a[1]) * v;
-            double leftB = b[0] + (b[2] - b[0]) * v, rightB = b[1] + (b[3] - b[1]) * v;
-            tile.World[k] = InBillboardPlane(*position, static_cast<float>(leftA + (rightA - leftA) * s),
-                                             static_cast<float>(leftB + (rightB - leftB) * s));
-        }
+        Graphics_PlaceBillboardQuadTile(*position, x, y, graph, t, &tile);
     };
     return DrawSprite(graph, blend, transparent, draw, rect, place);
 }

@@ -254,6 +254,7 @@ GRAPHICS_BACKEND_BODIES MakeBodies()
     Graphics_D3D9_FillVertexArrayBodies(&b);
     Graphics_D3D9_FillTransformBodies(&b);
     Graphics_D3D9_FillDraw3DBodies(&b);
+    Graphics_D3D9_FillBillboardBodies(&b);
     Graphics_D3D9_FillShadowMapBodies(&b);
     return b;
 }

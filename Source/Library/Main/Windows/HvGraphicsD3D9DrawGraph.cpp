@@ -1,5 +1,6 @@
 // Direct3D 9 graph drawing: a graph at its size, stretched, rotated and
 // scaled, or onto any four corners, one textured quad per tile of the graph,
+// the caller's quad and triangle lists of a one-tile graph,
 // through the draw-mode prologue and the vertex batch, and through a blend
 // graph (cross-fade, wipe, alpha mask) when one is set. Owns nothing; calls
 // the batch, the state cache and the graph records of the graphics core.
@@ -61,30 +62,38 @@ void SetBlendCoords(CORNER& c, float gx, float gy, const GRAPH_DRAW_INFO& blendT
     c.bv = (gy - origin.y + s.BlendGraphOffsetY) * ih;
 }
 
-// Two triangles of corners in Z order (top-left, top-right, bottom-left, bottom-right).
-void AppendQuad(const CORNER (&c)[4], D3DCOLOR colour, bool blend)
+// The corners in the given order into the batch as a triangle list, with blend coordinates when blend is set.
+void AppendCorners(const CORNER* c, const int* order, int count, D3DCOLOR colour, bool blend)
 {
-    static const int Order[6] = {0, 1, 2, 3, 2, 1};
     float z = GraphicsDrawState.Draw2DDepth;
     if (blend) {
         auto* out = static_cast<D3D9_VERTEX_2D_BLEND*>(
-            Graphics_D3D9_Batch_Reserve(D3D9_FVF_2D_BLEND, D3DPT_TRIANGLELIST, 6));
+            Graphics_D3D9_Batch_Reserve(D3D9_FVF_2D_BLEND, D3DPT_TRIANGLELIST, count));
         if (out == nullptr) return;
-        for (int i = 0; i < 6; i++) {
-            const CORNER& k = c[Order[i]];
+        for (int i = 0; i < count; i++) {
+            const CORNER& k = c[order[i]];
             out[i] = D3D9_VERTEX_2D_BLEND{k.x + EdgeOffset, k.y + EdgeOffset, z, 1.0f, colour, 0xFFFFFFFFu,
                                           k.bu, k.bv, k.u, k.v};
         }
-        Graphics_D3D9_Batch_Advance(6);
+        Graphics_D3D9_Batch_Advance(count);
         return;
     }
-    auto* out = static_cast<D3D9_VERTEX_2D_TEX*>(Graphics_D3D9_Batch_Reserve(D3D9_FVF_2D_TEX, D3DPT_TRIANGLELIST, 6));
+    auto* out = static_cast<D3D9_VERTEX_2D_TEX*>(Graphics_D3D9_Batch_Reserve(D3D9_FVF_2D_TEX, D3DPT_TRIANGLELIST, count));
     if (out == nullptr) return;
-    for (int i = 0; i < 6; i++) {
-        const CORNER& k = c[Order[i]];
+    for (int i = 0; i < count; i++) {
+        const CORNER& k = c[order[i]];
         out[i] = D3D9_VERTEX_2D_TEX{k.x + EdgeOffset, k.y + EdgeOffset, z, 1.0f, colour, k.u, k.v};
     }
-    Graphics_D3D9_Batch_Advance(6);
+    Graphics_D3D9_Batch_Advance(count);
+}
+
+const int QuadOrder[6] = {0, 1, 2, 3, 2, 1};
+const int TriangleOrder[3] = {0, 1, 2};
+
+// Two triangles of corners in Z order (top-left, top-right, bottom-left, bottom-right).
+void AppendQuad(const CORNER (&c)[4], D3DCOLOR colour, bool blend)
+{
+    AppendCorners(c, QuadOrder, 6, colour, blend);
 }
 
 bool ValidGraph(const GRAPH_HANDLE* graph)
@@ -232,6 +241,43 @@ int DrawGraphRotatedFBody(int, int, float fx, float fy, float scale, float angle
     return DrawRotated(fx, fy, scale, angle, graph, blend, transparent, reverseX, reverseY);
 }
 
+// Quads or triangles of the caller's screen positions and texture coordinates, of a one-tile graph; corner k
+// reads the blend graph at the tile's corner k (graph mode) or at its own screen position.
+template <int N>
+int DrawList(int count, const GRAPH_LIST_VERTEX* vertices, int transparent, GRAPH_HANDLE* graph, GRAPH_HANDLE* blend)
+{
+    if (NoDevice() || !ValidGraph(graph) || graph->DrawInfoCount != 1) return -1;
+    if (count > 0 && vertices == nullptr) return -1;
+    if (WipedOut(blend)) return 0;
+    const GRAPH_DRAW_INFO& t = graph->DrawInfo[0];
+    const GRAPH_DRAW_INFO* b = BlendTileFor(graph, blend, 0);
+    BeginTile(graph, t, b, transparent);
+    D3DCOLOR colour = Graphics_D3D9_GetDiffuseColor();
+    for (int i = 0; i < count; i++) {
+        CORNER c[N];
+        for (int k = 0; k < N; k++) {
+            const GRAPH_LIST_VERTEX& p = vertices[i * N + k];
+            c[k] = CORNER{p.X, p.Y, p.U, p.V, 0.0f, 0.0f};
+            if (b == nullptr) continue;
+            SetBlendCoords(c[k], t.Vertex[k].x, t.Vertex[k].y, *b);
+        }
+        AppendCorners(c, N == 4 ? QuadOrder : TriangleOrder, N == 4 ? 6 : 3, colour, b != nullptr);
+    }
+    return 0;
+}
+
+int DrawQuadList2DBody(const GRAPH_QUAD_LIST* list, GRAPH_HANDLE* graph, GRAPH_HANDLE* blend)
+{
+    if (list == nullptr) return -1;
+    return DrawList<4>(list->QuadCount, list->Vertices, list->TransparencyFlag, graph, blend);
+}
+
+int DrawTriangleList2DBody(const GRAPH_TRIANGLE_LIST* list, GRAPH_HANDLE* graph, GRAPH_HANDLE* blend)
+{
+    if (list == nullptr) return -1;
+    return DrawList<3>(list->TriangleCount, list->Vertices, list->TransparencyFlag, graph, blend);
+}
+
 // The kind and values of the blend graph kept for the graph draws; a graph without device textures
 // leaves none, and the draw state then holds no blend graph either.
 int SetBlendGraphBody(GRAPH_HANDLE* graph, int type, const int* params)
@@ -267,6 +313,8 @@ void Graphics_D3D9_FillGraphDrawBodies(GRAPHICS_BACKEND_BODIES* b)
     b->DrawGraphRotated = DrawGraphRotatedBody;
     b->DrawGraphRotatedF = DrawGraphRotatedFBody;
     b->SetBlendGraph = SetBlendGraphBody;
+    b->DrawQuadList2D = DrawQuadList2DBody;
+    b->DrawTriangleList2D = DrawTriangleList2DBody;
 }
 
 } // namespace Harvo

@@ -1,5 +1,6 @@
 // Direct3D 9 graph drawing: a graph at its size, stretched, rotated and
 // scaled, or onto any four corners, one textured quad per tile of the graph,
+// and the textured quad and triangle lists of one-tile graphs,
 // through the draw-mode prologue and the vertex batch. Owns nothing; calls
 // the batch, the state cache and the graph records of the graphics core.
 #include "../HvGraphicsD3D9State.h"
@@ -175,10 +176,48 @@ int DrawGraphRotatedFBody(int, int, float fx, float fy, float scale, float angle
     return DrawRotated(fx, fy, scale, angle, graph, transparent, reverseX, reverseY);
 }
 
+// Textured lists of one-tile graphs: each element's vertices copied as given (the callers place them on
+// this back-end's pixel centres), quads as the triangles 0, 1, 2 and 3, 2, 1, in the draw colour.
+template <int PER_ELEMENT>
+int DrawList(int elements, const GRAPH_LIST_VERTEX* vertices, const GRAPH_HANDLE* graph, int transparent)
+{
+    static const int Order[2][6] = {{0, 1, 2}, {0, 1, 2, 3, 2, 1}};
+    const int* order = Order[PER_ELEMENT == 4 ? 1 : 0];
+    const int emitted = PER_ELEMENT == 4 ? 6 : 3;
+    if (NoDevice() || !ValidGraph(graph) || graph->DrawInfoCount != 1) return -1;
+    BeginTile(graph, graph->DrawInfo[0], transparent);
+    D3DCOLOR colour = Graphics_D3D9_GetDiffuseColor();
+    float z = GraphicsDrawState.Draw2DDepth;
+    for (int e = 0; e < elements; e++) {
+        auto* out = static_cast<D3D9_VERTEX_2D_TEX*>(
+            Graphics_D3D9_Batch_Reserve(D3D9_FVF_2D_TEX, D3DPT_TRIANGLELIST, emitted));
+        if (out == nullptr) return -1;
+        const GRAPH_LIST_VERTEX* in = vertices + static_cast<size_t>(e) * PER_ELEMENT;
+        for (int i = 0; i < emitted; i++) {
+            const GRAPH_LIST_VERTEX& k = in[order[i]];
+            out[i] = D3D9_VERTEX_2D_TEX{k.X, k.Y, z, 1.0f, colour, k.U, k.V};
+        }
+        Graphics_D3D9_Batch_Advance(emitted);
+    }
+    return 0;
+}
+
+int DrawQuadList2DBody(const GRAPH_QUAD_LIST* list, GRAPH_HANDLE* graph, GRAPH_HANDLE*)
+{
+    return DrawList<4>(list->QuadCount, list->Vertices, graph, list->TransparencyFlag);
+}
+
+int DrawTriangleList2DBody(const GRAPH_TRIANGLE_LIST* list, GRAPH_HANDLE* graph, GRAPH_HANDLE*)
+{
+    return DrawList<3>(list->TriangleCount, list->Vertices, graph, list->TransparencyFlag);
+}
+
 } // namespace
 
 void Graphics_D3D9_FillGraphDrawBodies(GRAPHICS_BACKEND_BODIES* b)
 {
+    b->DrawQuadList2D = DrawQuadList2DBody;
+    b->DrawTriangleList2D = DrawTriangleList2DBody;
     b->DrawGraph = DrawGraphBody;
     b->DrawGraphStretched = DrawGraphStretchedBody;
     b->DrawGraphQuad = DrawGraphQuadBody;

@@ -13,6 +13,8 @@
 #include "../../Source/Library/Public/HarvoFilter.h"
 #include "../../Source/Library/Public/HarvoGraph.h"
 #include "../../Source/Library/Public/HarvoImage.h"
+#include "../../Source/Library/Public/HarvoPrimitive.h"
+#include "../../Source/Library/Public/HarvoShader.h"
 
 #include <cmath>
 #include <cstring>
@@ -569,4 +571,98 @@ TEST_F(GraphFilter, BadInputIsRefusedAndChangesNothing)
     EXPECT_EQ(SetGraphFilterAlphaBlendOutput(2), -1);
     EXPECT_EQ(SetGraphFilterBilinearSampling(5), 0);
     EXPECT_EQ(GraphFilterState.BilinearOff, 0);
+}
+
+namespace {
+
+const int SCENE_W = 640, SCENE_H = 480;
+
+// A quad of the scene: corners in view space, drawn with depth into the current target.
+void DrawSceneQuad(int texture, VEC3 a, VEC3 b, VEC3 c, VEC3 d)
+{
+    const COLOR_BGRA8 white = {255, 255, 255, 255};
+    const VERTEX_3D_COLOR_UV v[6] = {{a, white, 0, 0}, {b, white, 1, 0}, {c, white, 0, 1},
+                                     {c, white, 0, 1}, {b, white, 1, 0}, {d, white, 1, 1}};
+    RenderTriangleList3DColorUV(v, 2, texture, 0);
+}
+
+} // namespace
+
+// The occlusion of a scene rendered with a 24-bit depth buffer: flat planes, facing the camera or tilted,
+// keep their colour; beside a step the far side darkens toward the occlusion colour.
+TEST_F(GraphFilter, AmbientOcclusionOfFlatPlanesAndAStep)
+{
+    SetRenderTargetDepthBitDepth(24);
+    int scene = HarvoTest::MakeRenderTarget(SCENE_W, SCENE_H);
+    SetRenderTargetDepthBitDepth(16);
+    int out = MakeTarget(SCENE_W, SCENE_H);
+    int grey = HarvoTest::MakeSolidGraph(4, 4, 200, 160, 120);
+    ASSERT_GE(scene, 0);
+    ASSERT_GE(out, 0);
+    ASSERT_GE(grey, 0);
+    // A change of draw screen puts the camera back to its defaults: it is set after each.
+    auto camera = [] {
+        PointCamera(VEC3{0, 0, 0}, VEC3{0, 0, 1});
+        UsePerspectiveCamera(60.0f * 3.14159265f / 180.0f);
+        SetCameraClipRange(10.0f, 3000.0f);
+    };
+    EnableDepthTest3D(1);
+    EnableDepthWrite3D(1);
+    // The filtered scene; drawn holds the scene's own pixels.
+    Image drawn;
+    auto render = [&](const std::function<void()>& draw) {
+        SetDrawTargetScreen(scene);
+        camera();
+        ClearDrawTarget(nullptr);
+        ClearDrawTargetDepth(nullptr);
+        draw();
+        SetDrawTargetScreen(-2);
+        camera();
+        drawn = ReadGraph(scene);
+        EXPECT_EQ(ApplyGraphFilterTo(scene, out, IMAGE_FILTER_SSAO, scene, 40.0, 1.0, 1000.0, 1.0, 0, 1.0), 0);
+        return ReadGraph(out);
+    };
+    struct PLANE {
+        const char* Name;
+        VEC3 a, b, c, d;
+    };
+    const PLANE planes[] = {
+        {"facing", {-3000, 3000, 600}, {3000, 3000, 600}, {-3000, -3000, 600}, {3000, -3000, 600}},
+        {"tilted", {-3000, 1500, 900}, {3000, 1500, 900}, {-3000, -1500, 300}, {3000, -1500, 300}},
+    };
+    for (const PLANE& p : planes) {
+        Image image = render([&] { DrawSceneQuad(grey, p.a, p.b, p.c, p.d); });
+        ASSERT_EQ(image.size(), size_t(SCENE_W * SCENE_H)) << p.Name;
+        ASSERT_EQ(drawn.size(), image.size());
+        EXPECT_GT(drawn[240 * SCENE_W + 320].g, 40) << p.Name << ": the plane is drawn";
+        int strays = 0;
+        for (size_t i = 0; i < image.size(); i++) strays += Near(image[i], drawn[i], 2) ? 0 : 1;
+        EXPECT_EQ(strays, 0) << p.Name;
+    }
+    // A near quad over the left half in front of a far plane, drawn first: the depth test keeps it in front.
+    int red = HarvoTest::MakeSolidGraph(4, 4, 200, 40, 40);
+    ASSERT_GE(red, 0);
+    Image step = render([&] {
+        DrawSceneQuad(red, {-1000, 1000, 400}, {0, 1000, 400}, {-1000, -1000, 400}, {0, -1000, 400});
+        DrawSceneQuad(grey, {-3000, 3000, 800}, {3000, 3000, 800}, {-3000, -3000, 800}, {3000, -3000, 800});
+    });
+    DisposeGraph(red);
+    ASSERT_EQ(step.size(), size_t(SCENE_W * SCENE_H));
+    auto at = [&](int x, int y) { return step[size_t(y) * SCENE_W + x]; };
+    auto scenePixel = [&](int x, int y) { return drawn[size_t(y) * SCENE_W + x]; };
+    EXPECT_GT(scenePixel(160, 240).r, scenePixel(160, 240).g + 60) << "the near quad stays in front";
+    EXPECT_LT(at(324, 240).r, scenePixel(324, 240).r - 20) << "the far side next to the step is occluded";
+    EXPECT_TRUE(Near(at(600, 240), scenePixel(600, 240), 2)) << Show(at(600, 240));
+    EXPECT_TRUE(Near(at(160, 240), scenePixel(160, 240), 2)) << "the near quad sees nothing above it: " << Show(at(160, 240));
+    EnableDepthTest3D(0);
+    EnableDepthWrite3D(0);
+    // Without shaders the filter changes nothing.
+    Shaders off(0);
+    Image before = ReadGraph(out);
+    EXPECT_EQ(ApplyGraphFilterTo(scene, out, IMAGE_FILTER_SSAO, scene, 40.0, 1.0, 1000.0, 1.0, 0xFFFFFF, 1.0), 0);
+    Image after = ReadGraph(out);
+    for (size_t i = 0; i < after.size(); i += 97) ASSERT_TRUE(Near(after[i], before[i], 0));
+    DisposeGraph(grey);
+    DisposeGraph(out);
+    DisposeGraph(scene);
 }

@@ -11,9 +11,11 @@
 #include "HvClock.h"
 #include "HvGraphics.h"
 #include "HvGraphicsGraph.h"
+#include "HvGraphicsPlatform.h"
 #include "HvMovie.h"
 #include "HvSound.h"
 #include "HvSystem.h"
+#include "HvUseCLibOgg.h"
 #include "HvWindow.h"
 
 #include <cmath>
@@ -111,6 +113,11 @@ int CountStrays(int graph, int width, int height, int grey, int alpha = -1)
     void* pixels = nullptr;
     const COLOR_FORMAT_DESC* format = nullptr;
     if (LockGraphPixels(graph, &pitch, &pixels, &format, 0) != 0) return -1;
+    if (pixels == nullptr) {
+        UnlockGraphPixels(graph);
+        ADD_FAILURE() << "a lock that gave no pixels";
+        return -1;
+    }
     int strays = 0;
     for (int y = 0; y < height; y++) {
         const uint8_t* row = static_cast<const uint8_t*>(pixels) + y * pitch;
@@ -142,7 +149,29 @@ int CountDrawnStrays(int graph, int grey)
     return strays;
 }
 
-TEST_F(GraphMovie, DrawnFramesShowTheEncodedLuminance)
+// The pixel tests run with the device conversion from the decoder's planes (1) and with the CPU
+// conversion into the frame image (0).
+class GraphMoviePixels : public GraphMovie, public testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        GraphMovie::SetUp();
+        SetMovieYuvGraphs(GetParam());
+    }
+    // Whether the graph's frames came through the plane graphs.
+    bool PlanesInUse(int graph)
+    {
+        GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
+        if (record == nullptr || record->SharedImage == nullptr) return false;
+        MOVIE_HANDLE_RECORD* movie = Movie_GetRecord(record->SharedImage->MovieHandle);
+        return movie != nullptr && movie->IsTheora && Theora_GetYPlaneGraph(movie->Decoder) >= 0;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Conversions, GraphMoviePixels, testing::Values(1, 0),
+                         [](const testing::TestParamInfo<int>& info) { return info.param ? "Planes" : "FrameImage"; });
+
+TEST_P(GraphMoviePixels, DrawnFramesShowTheEncodedLuminance)
 {
     int graph = LoadMovieGraph(Movie(StepSample, 30));
     ASSERT_GE(graph, 0);
@@ -152,6 +181,7 @@ TEST_F(GraphMovie, DrawnFramesShowTheEncodedLuminance)
     EXPECT_EQ(height, 48);
     EXPECT_EQ(GetGraphMovieFrameCount(graph), 30);
     EXPECT_EQ(CountDrawnStrays(graph, GreyOf(StepLuminance(0))), 0);
+    EXPECT_EQ(PlanesInUse(graph), GetParam() == 1);
     // Stepping a stopped movie, and wrapping at its end.
     for (const auto& step : {std::pair<int, int>{5, 5}, {1, 6}, {20, 26}, {7, 3}}) {
         EXPECT_EQ(AdvanceGraphMovieFrames(graph, step.first), 0);
@@ -193,7 +223,7 @@ TEST_F(GraphMovie, MoviesOpenOnALoaderThread)
     DisposeGraph(graph);
 }
 
-TEST_F(GraphMovie, ThePictureShowsNoPadding)
+TEST_P(GraphMoviePixels, ThePictureShowsNoPadding)
 {
     int graph = LoadMovieGraph(PaddedMovie(PaddedSample, 6));
     ASSERT_GE(graph, 0);
@@ -224,10 +254,11 @@ TEST_F(GraphMovie, ThePictureShowsNoPadding)
         DisposeGraph(target);
         EXPECT_EQ(strays, 0) << "frame " << frame;
     }
+    EXPECT_EQ(PlanesInUse(graph), GetParam() == 1);
     DisposeGraph(graph);
 }
 
-TEST_F(GraphMovie, TheRightHalfBecomesTheAlpha)
+TEST_P(GraphMoviePixels, TheRightHalfBecomesTheAlpha)
 {
     // In device textures, then in a software image under the software renderer.
     for (int hardware : {1, 0}) {
@@ -247,14 +278,16 @@ TEST_F(GraphMovie, TheRightHalfBecomesTheAlpha)
             SeekGraphMovieFrame(graph, frame);
             // Drawing refreshes the graph; the graph's own pixels carry the alpha.
             RenderGraph(0, 0, graph, 1);
+            if (hardware) EXPECT_EQ(PlanesInUse(graph), GetParam() == 1);
             // Columns next to the middle blur across it.
             EXPECT_EQ(CountStrays(graph, 28, 48, GreyOf(40 + 10 * frame), GreyOf(200 - 20 * frame)), 0)
                 << "hardware " << hardware << ", frame " << frame;
         }
         DisposeGraph(graph);
     }
+    // Turning the hardware off also turned Direct3D 11 off: the later tests want it back.
     EndLibrary();
-    SetUseHardware(1);
+    SetUseDirect3DVersion(3);
     ASSERT_EQ(StartLibrary(), 0);
 }
 

@@ -380,7 +380,17 @@ TEST_F(Theora, EachFormIsConvertedOncePerFrame)
     EXPECT_EQ(Theora_GetUVPlaneGraph(plain.Decoder), -1);
 }
 
-TEST_F(Theora, PlaneGraphsHoldThePlanes)
+namespace {
+
+uint8_t FullRange(int value, bool chroma)
+{
+    long v = chroma ? 128 + std::lround((value - 128) * 255.0 / 224.0) : std::lround((value - 16) * 255.0 / 219.0);
+    return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+} // namespace
+
+TEST_F(Theora, PlaneGraphsHoldThePlanesAtFullRange)
 {
     ASSERT_GE(GetShaderModelLevel(), 200);
     TEST_MOVIE movie;
@@ -412,10 +422,13 @@ TEST_F(Theora, PlaneGraphsHoldThePlanes)
             ASSERT_EQ(LockGraphPixels(p.graph, &pitch, &pixels, &format, 0), 0);
             EXPECT_EQ(format->ChannelNum, p.channels);
             EXPECT_EQ(format->PixelByte, p.channels);
+            // The graphs hold the planes stretched from studio range to full range.
             int differing = 0;
             for (int y = 0; y < p.height; y++) {
-                differing += memcmp(static_cast<uint8_t*>(pixels) + y * pitch, p.data + y * p.pitch,
-                                    static_cast<size_t>(p.width * p.channels)) != 0;
+                const uint8_t* got = static_cast<uint8_t*>(pixels) + y * pitch;
+                for (int i = 0; i < p.width * p.channels; i++) {
+                    differing += got[i] != FullRange(p.data[y * p.pitch + i], p.channels == 2);
+                }
             }
             EXPECT_EQ(differing, 0) << "channels " << p.channels << ", frame " << frame;
             UnlockGraphPixels(p.graph);

@@ -1,12 +1,17 @@
 // The 2D shapes on the software renderer: lists with a colour per item, the
-// circles and ovals of the software images, box outlines of no width, and the
-// shapes the software renderer does not draw yet answering -1.
+// circles and ovals of the software images, box outlines of no width,
+// triangles and quadrangles as the software images draw them, and thick rings
+// and slanted lines covering their bands.
 #include "Harvo.h"
 #include "HvGraphics.h"
 #include "HvGraphicsGraph.h"
+#include "HvMemImg.h"
+#include "HvMemImgTextured.h"
 #include "HvTestGraphs.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace Harvo;
 
@@ -78,15 +83,68 @@ TEST_F(SoftwareShapes, BoxOutlinesOfNoWidthOrHeightDrawNothing)
     EXPECT_EQ(Changed(0, 0, 80, 60), 2);
 }
 
-TEST_F(SoftwareShapes, ShapesNotDrawnInSoftwareAnswerMinusOne)
+// Triangles and quadrangles are the software images' own drawers on the screen: a copy of the screen
+// given the same calls directly holds the same pixels.
+TEST_F(SoftwareShapes, TrianglesAndQuadranglesAreTheSoftwareImagesDrawers)
 {
-    const int results[] = {
-        RenderTriangle(0, 0, 30, 5, 3, 30, 0xFFFF, 1),
-        RenderQuadrangle(0, 0, 30, 0, 30, 30, 0, 30, 0xFFFF, 0),
-        RenderCircle(50, 50, 10, 0xFFFF, 0, 3),
-        RenderOval(50, 50, 10, 5, 0xFFFF, 0, 3),
-        RenderLine(0, 0, 40, 30, 0xFFFF, 4),
+    const MEMIMG& screen = GraphicsState.ScreenImage;
+    MEMIMG copy = {};
+    ASSERT_EQ(MemImg_CreateDefault(&copy, screen.Width, screen.Height, screen.Base->ColorType), 0);
+    const RECT whole = {0, 0, screen.Width, screen.Height};
+    MemImg_DrawFilledBox(&copy, &whole, BACKGROUND);
+    SetBlendState(1, 160);
+    ASSERT_EQ(RenderTriangle(10, 3, 120, 7, 40, 90, 0xF800, 1), 0);
+    ASSERT_EQ(RenderQuadrangle(200, 20, 300, 40, 290, 120, 190, 100, 0x07E0, 1), 0);
+    ASSERT_EQ(RenderTriangle(400, 10, 500, 30, 420, 90, 0x001F, 0), 0);
+    ASSERT_EQ(RenderQuadrangle(20, 200, 120, 210, 110, 300, 10, 280, 0xFFE0, 0), 0);
+    ASSERT_EQ(RenderTriangle(400, 200, 500, 220, 420, 290, 0xFFFF, 2), 0) << "fill flags other than 1 outline";
+    const MEMIMG_TRIANGLE_VERTEX triangle[3] = {{10, 3, 0, 0}, {120, 7, 0, 0}, {40, 90, 0, 0}};
+    MemImg_DrawTexturedTriangle(&copy, nullptr, triangle, 0, nullptr, 0xF800);
+    const MEMIMG_TRIANGLE_VERTEX quad[4] = {{200, 20, 0, 0}, {300, 40, 0, 0}, {190, 100, 0, 0}, {290, 120, 0, 0}};
+    MemImg_DrawTrianglePair(&copy, nullptr, quad, 0, nullptr, 0x07E0);
+    auto outline = [&](const int* x, const int* y, int n, uint32_t color) {
+        for (int i = 0; i < n; i++) MemImg_DrawLine(&copy, x[i], y[i], x[(i + 1) % n], y[(i + 1) % n], color);
     };
-    for (int result : results) EXPECT_EQ(result, -1);
-    EXPECT_EQ(Changed(0, 0, 80, 80), 0);
+    const int tx[3] = {400, 500, 420}, ty[3] = {10, 30, 90};
+    outline(tx, ty, 3, 0x001F);
+    const int qx[4] = {20, 120, 110, 10}, qy[4] = {200, 210, 300, 280};
+    outline(qx, qy, 4, 0xFFE0);
+    const int ox[3] = {400, 500, 420}, oy[3] = {200, 220, 290};
+    outline(ox, oy, 3, 0xFFFF);
+    SetBlendState(0, 0);
+    int differing = 0;
+    for (int y = 0; y < screen.Height; y++) {
+        for (int x = 0; x < screen.Width; x++) differing += Pixel(x, y) != MemImg_GetPixelRaw(&copy, x, y) ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(Changed(10, 3, 120, 90), 3000) << "the filled triangle is there";
+    MemImg_Free(&copy);
+}
+
+// Thick outlines and thick slanted lines: every pixel within the ring or the band is lit, none beyond it.
+TEST_F(SoftwareShapes, ThickRingsAndLinesCoverTheirBand)
+{
+    ASSERT_EQ(RenderCircle(100, 100, 30, 0xFFFF, 0, 6), 0);
+    ASSERT_EQ(RenderOval(300, 100, 50, 25, 0xFFFF, 1, 4), 0) << "a thick oval ignores the fill flag";
+    ASSERT_EQ(RenderLine(100, 300, 300, 400, 0xFFFF, 7), 0);
+    for (int y = 0; y < 480; y++) {
+        for (int x = 0; x < 640; x++) {
+            bool lit = Pixel(x, y) != BACKGROUND;
+            double ring = std::hypot(x - 100.0, y - 100.0);
+            double oval = std::hypot((x - 300.0) / 50.0, (y - 100.0) / 25.0);
+            // Distance from the segment's line, and the position along it.
+            double along = ((x - 100.0) * 200 + (y - 300.0) * 100) / (200.0 * 200 + 100 * 100);
+            double across = std::fabs((x - 100.0) * 100 - (y - 300.0) * 200) / std::hypot(200.0, 100.0);
+            bool mustRing = ring > 28.5 && ring < 32.5;
+            bool mayRing = ring > 26 && ring < 34.5;
+            bool mustOval = oval > 0.98 && oval < 1.02 && std::fabs(y - 100.0) < 20;
+            bool mayOval = oval > 0.85 && oval < 1.15;
+            bool mustLine = along > 0.02 && along < 0.98 && across < 2.5;
+            bool mayLine = along > -0.05 && along < 1.05 && across < 5;
+            if (mustRing || mustOval || mustLine) ASSERT_TRUE(lit) << x << "," << y;
+            if (!mayRing && !mayOval && !mayLine) ASSERT_FALSE(lit) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(Pixel(100, 100), BACKGROUND) << "the ring's middle stays empty";
+    EXPECT_EQ(Pixel(300, 100), BACKGROUND);
 }

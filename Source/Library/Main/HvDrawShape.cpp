@@ -20,12 +20,6 @@ const int SOFT_RECORD_CHUNK = 256;
 // Points per corner of a rounded box drawn anti-aliased under a 2D matrix.
 const int ROUNDED_BOX_AA_DIVISION = 16;
 
-// The software renderer does not draw this shape yet.
-int NotDrawnInSoftware()
-{
-    return -1;
-}
-
 RECT WholeTarget()
 {
     const GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
@@ -142,7 +136,11 @@ int Graphics_DrawThickLine(int x1, int y1, int x2, int y2, unsigned int color, i
     float x[4], y[4];
     ThickLineCorners(x1, y1, x2, y2, t, x, y);
     return Graphics_RunShapeFrame(LineRect(x1, y1, x2, y2, t), [&](bool hardware) {
-        if (!hardware) return NotDrawnInSoftware();
+        if (!hardware) {
+            return Graphics_SoftDrawQuadrangle(Math_FloatToInt(x[0]), Math_FloatToInt(y[0]), Math_FloatToInt(x[1]),
+                                               Math_FloatToInt(y[1]), Math_FloatToInt(x[2]), Math_FloatToInt(y[2]),
+                                               Math_FloatToInt(x[3]), Math_FloatToInt(y[3]), color, 1);
+        }
         return Graphics_Platform_DrawQuadrangleF(x[0], y[0], x[1], y[1], x[2], y[2], x[3], y[3],
                                                  static_cast<int>(color), 1);
     });
@@ -172,7 +170,7 @@ int RenderCircle(int x, int y, int radius, unsigned int color, int fill, int thi
     if (!Graphics_BeginShapeFrame(&hardware) || radius < 0) return 0;
     return Graphics_FinishShapeFrame(hardware, RoundRect(x, y, radius, radius, thickness), [&](bool hw) {
         if (thickness == 1) return DrawCircle(hw, x, y, radius, color, fill, 0, 0);
-        if (!hw) return NotDrawnInSoftware();
+        if (!hw) return Graphics_SoftDrawThickCircle(x, y, radius, color, thickness);
         return Graphics_Platform_DrawCircleThick(x, y, radius, static_cast<int>(color), thickness);
     });
 }
@@ -183,7 +181,7 @@ int RenderOval(int x, int y, int radiusX, int radiusY, unsigned int color, int f
     if (!Graphics_BeginShapeFrame(&hardware) || radiusX <= 0 || radiusY <= 0) return 0;
     return Graphics_FinishShapeFrame(hardware, RoundRect(x, y, radiusX, radiusY, thickness), [&](bool hw) {
         if (thickness == 1) return DrawOval(hw, x, y, radiusX, radiusY, color, fill, 0, 0);
-        if (!hw) return NotDrawnInSoftware();
+        if (!hw) return Graphics_SoftDrawThickOval(x, y, radiusX, radiusY, color, thickness);
         return Graphics_Platform_DrawOvalThick(x, y, radiusX, radiusY, static_cast<int>(color), thickness);
     });
 }
@@ -205,7 +203,7 @@ int RenderTriangle(int x1, int y1, int x2, int y2, int x3, int y3, unsigned int 
 {
     const int x[3] = {x1, x2, x3}, y[3] = {y1, y2, y3};
     return Graphics_RunShapeFrame(Graphics_PointsBoundingRect(x, y), [&](bool hardware) {
-        if (!hardware) return NotDrawnInSoftware();
+        if (!hardware) return Graphics_SoftDrawTriangle(x1, y1, x2, y2, x3, y3, color, fill);
         return Graphics_Platform_DrawTriangle(x1, y1, x2, y2, x3, y3, static_cast<int>(color), fill);
     });
 }
@@ -214,7 +212,7 @@ int RenderQuadrangle(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int
 {
     const int x[4] = {x1, x2, x3, x4}, y[4] = {y1, y2, y3, y4};
     return Graphics_RunShapeFrame(Graphics_PointsBoundingRect(x, y), [&](bool hardware) {
-        if (!hardware) return NotDrawnInSoftware();
+        if (!hardware) return Graphics_SoftDrawQuadrangle(x1, y1, x2, y2, x3, y3, x4, y4, color, fill);
         return Graphics_Platform_DrawQuadrangle(x1, y1, x2, y2, x3, y3, x4, y4, static_cast<int>(color), fill);
     });
 }

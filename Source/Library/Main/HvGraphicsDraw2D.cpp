@@ -70,15 +70,30 @@ RECT ListDrawRect(const GRAPH_LIST_VERTEX* vertices, int count)
     return RECT{minX - 1, minY - 1, maxX + 1, maxY + 1};
 }
 
-// The draw itself: through the subtraction emulation passes when the back-end cannot subtract.
-template <typename TRAITS, typename LIST>
-int DispatchList(const LIST* list, GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, const RECT& area)
+bool InDeviceTextures(const GRAPH_HANDLE* graph)
 {
-    bool emulate = GraphicsDrawState.BlendMode == DRAW_BLEND_SUB && !GraphicsState.Caps.BlendOpSupported;
-    if (!emulate) return TRAITS::Dispatch(list, graph, blend);
-    Graphics_BlendEmulationPrePass(&area);
+    return graph->SharedImage != nullptr && graph->SharedImage->Format.Hardware;
+}
+
+bool EmulatesSubtraction(const GRAPH_HANDLE* graph)
+{
+    return InDeviceTextures(graph) && GraphicsDrawState.BlendMode == DRAW_BLEND_SUB &&
+           !GraphicsState.Caps.BlendOpSupported;
+}
+
+// The draw itself: graphs of the software renderer into its target, device graphs through the back-end,
+// within the subtraction emulation passes when it cannot subtract (area is then set).
+template <typename TRAITS, typename LIST>
+int DispatchList(const LIST* list, GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, const RECT* area)
+{
+    if (!InDeviceTextures(graph)) {
+        return Graphics_SoftDrawGraphList(list->Vertices, TRAITS::Count(list), TRAITS::VerticesPerElement, graph,
+                                          list->TransparencyFlag);
+    }
+    if (!EmulatesSubtraction(graph)) return TRAITS::Dispatch(list, graph, blend);
+    Graphics_BlendEmulationPrePass(area);
     int result = TRAITS::Dispatch(list, graph, blend);
-    Graphics_BlendEmulationPostPass(&area);
+    Graphics_BlendEmulationPostPass(area);
     return result;
 }
 
@@ -98,12 +113,11 @@ int SubmitList(const LIST* list)
     Graphics_RefreshGraphMovie(graph);
     bool hardwarePath = Graphics_HardwarePathUsable();
     if (hardwarePath && !GraphicsDrawState.Projection2DApplied) Graphics_BeginDraw2D();
-    bool inDeviceTextures = graph->SharedImage != nullptr && graph->SharedImage->Format.Hardware;
-    if (!inDeviceTextures) return 0;
-    bool emulate = GraphicsDrawState.BlendMode == DRAW_BLEND_SUB && !GraphicsState.Caps.BlendOpSupported;
-    if (!emulate && !MaskState.Active) return TRAITS::Dispatch(list, graph, blend);
+    // A software graph on the hardware path has nothing to draw with.
+    if (hardwarePath && !InDeviceTextures(graph)) return 0;
+    if (!EmulatesSubtraction(graph) && !MaskState.Active) return DispatchList<TRAITS>(list, graph, blend, nullptr);
     RECT area = ListDrawRect(list->Vertices, TRAITS::Count(list) * TRAITS::VerticesPerElement);
-    return Mask_DrawMasked(area, [&] { return DispatchList<TRAITS>(list, graph, blend, area); });
+    return Mask_DrawMasked(area, [&] { return DispatchList<TRAITS>(list, graph, blend, &area); });
 }
 
 } // namespace

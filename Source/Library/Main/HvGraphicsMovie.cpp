@@ -16,6 +16,7 @@
 #include "HvUseCLibOgg.h"
 #include "HvWindow.h"
 #include "Public/HarvoDraw.h"
+#include "Public/HarvoFilter.h"
 #include "Public/HarvoGraph.h"
 #include "Public/HarvoGraphics.h"
 #include "Public/HarvoInput.h"
@@ -106,14 +107,50 @@ void CopyToTextures(const MOVIE_HANDLE_RECORD* movie, GRAPH_HANDLE* graph)
                                   sources.HasAlpha ? &sources.Alpha : nullptr, 0, 0, 0, 0);
 }
 
+// Device graphs of Theora movies convert on the device from the decoder's planes, unless the movie asked for
+// software conversion. The alpha form reads its alpha half of the whole plane, so a padded frame with right-half
+// alpha goes through the frame image.
+bool ConvertsFromPlanes(const MOVIE_HANDLE_RECORD* movie, const GRAPH_HANDLE* graph)
+{
+    if (!movie->IsTheora || movie->OpenParam.NoYuvGraphs || !GraphicsState.Caps.ShadersAvailable) return false;
+    if (!Graphics_GraphInDeviceTextures(graph)) return false;
+    if (movie->OpenParam.AlphaInRightHalf == 0) return true;
+    int x = 0, y = 0;
+    Theora_GetPictureOffset(movie->Decoder, &x, &y);
+    return x == 0 && y == 0 && movie->Decoder->Info.width == unsigned(movie->Width) &&
+           movie->Decoder->Info.height == unsigned(movie->Height);
+}
+
+// The picture of the planes into the graph through the YUV filters; false when the planes are not there.
+bool FilterPlanesInto(const MOVIE_HANDLE_RECORD* movie, const GRAPH_HANDLE* graph)
+{
+    int luminance = Theora_GetYPlaneGraph(movie->Decoder), chroma = Theora_GetUVPlaneGraph(movie->Decoder);
+    if (luminance < 0 || chroma < 0) return false;
+    int target = graph->Header.Handle;
+    if (movie->OpenParam.AlphaInRightHalf != 0) {
+        return ApplyGraphFilterRect(luminance, target, 0, 0, movie->Width / 2, movie->Height, 0, 0,
+                                    IMAGE_FILTER_Y2UV1_TO_RGB_RRA, chroma) == 0;
+    }
+    int x = 0, y = 0;
+    Theora_GetPictureOffset(movie->Decoder, &x, &y);
+    return ApplyGraphFilterRect(luminance, target, x, y, x + movie->Width, y + movie->Height, 0, 0,
+                                IMAGE_FILTER_Y2UV1_TO_RGB, chroma) == 0;
+}
+
 } // namespace
 
 void Graphics_UpdateGraphFromMovieFrame(MOVIE_HANDLE_RECORD* movie, intptr_t value)
 {
     GRAPH_HANDLE* graph = Graphics_GetGraphRecord(static_cast<int>(value), 0);
     if (graph == nullptr || movie->CurrentFrameImage == nullptr) return;
-    // Theora frames reach device textures through the frame image until the
-    // plane conversion filters exist; the mark saves copying one frame twice.
+    // The mark saves converting one frame twice.
+    if (ConvertsFromPlanes(movie, graph)) {
+        if (Theora_ConvertFrame(movie->Decoder, 0, 1, 0, 0) == 0 && movie->GraphFrameShown) return;
+        if (FilterPlanesInto(movie, graph)) {
+            movie->GraphFrameShown = 1;
+            return;
+        }
+    }
     if (movie->IsTheora && Theora_ConvertFrame(movie->Decoder, 1, 0, 0, 0) == 0 && movie->GraphFrameShown) return;
     if (Graphics_GraphInDeviceTextures(graph)) {
         CopyToTextures(movie, graph);

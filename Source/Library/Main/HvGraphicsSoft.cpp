@@ -308,4 +308,31 @@ int Graphics_SoftDrawGraphQuadF(float x1, float y1, float x2, float y2, float x3
     return Graphics_SoftDrawGraphQuad(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], graph, transparent);
 }
 
+int Graphics_SoftDrawGraphList(const GRAPH_LIST_VERTEX* vertices, int elements, int verticesPerElement,
+                               const GRAPH_HANDLE* graph, int transparent)
+{
+    MEMIMG* target = Target();
+    const MEMIMG* source = SourceOf(graph);
+    if (target == nullptr || source == nullptr) return 0;
+    float width = float(source->Width), height = float(source->Height);
+    for (int e = 0; e < elements; e++) {
+        const GRAPH_LIST_VERTEX* in = vertices + size_t(e) * size_t(verticesPerElement);
+        MEMIMG_TRIANGLE_VERTEX v[4];
+        bool inRange = true;
+        for (int i = 0; i < verticesPerElement; i++) {
+            inRange = inRange && WholePixel(std::floor(in[i].X + 0.5f), &v[i].x) &&
+                      WholePixel(std::floor(in[i].Y + 0.5f), &v[i].y) &&
+                      WholePixel(std::floor(in[i].U * width + 0.5f), &v[i].u) &&
+                      WholePixel(std::floor(in[i].V * height + 0.5f), &v[i].v);
+        }
+        if (!inRange) continue;
+        if (verticesPerElement == 4) {
+            MemImg_DrawTrianglePair(target, source, v, transparent, GraphicsState.SoftBlendImage, 0);
+        } else {
+            MemImg_DrawTexturedTriangle(target, source, v, transparent, GraphicsState.SoftBlendImage, 0);
+        }
+    }
+    return 0;
+}
+
 } // namespace Harvo

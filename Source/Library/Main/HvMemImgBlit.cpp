@@ -200,9 +200,9 @@ void Loop_Run(const BLIT_CONTEXT& ctx)
 
 typedef void (*BLIT_LOOP)(const BLIT_CONTEXT& ctx);
 
-// ---- Vector forms of the hot loops: 32-bit images, modes 0 and 1, no blend
-// image, white bright. Each row runs a vector row of HvMemImgSimd, and the
-// pixel kernel of the same loop finishes what the vectors leave.
+// ---- Vector forms of the hot loops: modes 0 and 1, no blend image, white
+// bright. Each row runs a vector row of HvMemImgSimd, and the pixel kernel of
+// the same loop finishes what the vectors leave.
 
 // The vector level; -1 until it is first asked for.
 struct BLIT_SIMD_STATE {
@@ -228,77 +228,141 @@ const SIMD_ROWS* Simd_Rows()
     return BlitSimd.Level == MEMIMG_SIMD_SSE2 ? &MemImgSimdRowsSse2 : nullptr;
 }
 
-template <int Kind, int Mode, bool Trans, int RowKind>
+// A vector row of either destination format with the pixel kernel it stands for.
+template <class F, int Kind, int Mode, bool Trans, int RowKind>
+struct VECTOR_ROW {
+    static constexpr bool CopyAlpha = Mode == 0 && !Trans;
+    static constexpr int SourceBytes = Kind == SOURCE_ALPHA ? 4 : sizeof(typename F::Pixel);
+    static SIMD_ROW_FUNCTION Function(const BLIT_CONTEXT& ctx)
+    {
+        return F::Wide ? ctx.Rows->Row[RowKind] : ctx.Rows->Row16[RowKind];
+    }
+};
+
+template <class ROW, class F, int Kind, int Mode, bool Trans>
 void Vector_Run(const BLIT_CONTEXT& ctx, const uint8_t* s, uint8_t* d, int count)
 {
-    constexpr bool copyAlpha = Mode == 0 && !Trans;
-    int done = ctx.Rows->Row[RowKind](ctx.Row, s, d, count);
+    int done = ROW::Function(ctx)(ctx.Row, s, d, count);
     for (int i = done; i < count; i++) {
-        Pixel<FORMAT_X8R8G8B8, Kind, Mode, false, false, Trans, copyAlpha>(ctx, s + 4 * i, nullptr, d + 4 * i);
+        Pixel<F, Kind, Mode, false, false, Trans, ROW::CopyAlpha>(ctx, s + ROW::SourceBytes * i, nullptr,
+                                                                   d + sizeof(typename F::Pixel) * i);
     }
 }
 
-// Mode 0 without the test copies whole rows, alpha sources included.
+template <class F, int Kind, int Mode, bool Trans, int RowKind>
+void Vector_Row(const BLIT_CONTEXT& ctx, const uint8_t* s, uint8_t* d, int count)
+{
+    Vector_Run<VECTOR_ROW<F, Kind, Mode, Trans, RowKind>, F, Kind, Mode, Trans>(ctx, s, d, count);
+}
+
+// Mode 0 without the test copies whole rows of the destination's pixel size, alpha sources of 32-bit images included.
+template <int PixelBytes>
 void Loop_CopyRows(const BLIT_CONTEXT& ctx)
 {
     const uint8_t* s = ctx.Source;
     uint8_t* d = ctx.Dest;
     for (int y = 0; y < ctx.Height; y++, s += ctx.SourceRowStep, d += ctx.DestRowStep) {
-        memcpy(d, s, size_t(ctx.Width) * 4);
+        memcpy(d, s, size_t(ctx.Width) * PixelBytes);
     }
 }
 
-template <int Kind, int Mode, bool Trans, int RowKind>
+template <class F, int Kind, int Mode, bool Trans, int RowKind>
 void Loop_VectorRows(const BLIT_CONTEXT& ctx)
 {
     const uint8_t* s = ctx.Source;
     uint8_t* d = ctx.Dest;
     for (int y = 0; y < ctx.Height; y++, s += ctx.SourceRowStep, d += ctx.DestRowStep) {
-        Vector_Run<Kind, Mode, Trans, RowKind>(ctx, s, d, ctx.Width);
+        Vector_Row<F, Kind, Mode, Trans, RowKind>(ctx, s, d, ctx.Width);
     }
 }
 
-// The skip table's runs as vector rows; translucent runs under mode 1 weigh
-// by parameter and alpha together and stay with the pixel kernel.
+// The skip table's runs of 32-bit images as vector rows; translucent runs under
+// mode 1 weigh by parameter and alpha together and stay with the pixel kernel.
 template <int Kind, int Mode>
 void Loop_VectorSkip(const BLIT_CONTEXT& ctx)
 {
-    SkipTable_Walk<FORMAT_X8R8G8B8, false>(ctx, [&](int kind, const uint8_t* s, const uint8_t*, uint8_t* d, int count) {
+    using F = FORMAT_X8R8G8B8;
+    SkipTable_Walk<F, false>(ctx, [&](int kind, const uint8_t* s, const uint8_t*, uint8_t* d, int count) {
         if (kind == MEMIMG_SKIP_OPAQUE || Kind == SOURCE_PLAIN) {
             if (Mode == 0) memcpy(d, s, size_t(count) * 4);
-            else Vector_Run<SOURCE_PLAIN, 1, false, SIMD_ROW_BLEND>(ctx, s, d, count);
+            else Vector_Row<F, SOURCE_PLAIN, 1, false, SIMD_ROW_BLEND>(ctx, s, d, count);
         } else if (Mode == 0) {
-            Vector_Run<SOURCE_ALPHA, 0, true, SIMD_ROW_ALPHA>(ctx, s, d, count);
+            Vector_Row<F, SOURCE_ALPHA, 0, true, SIMD_ROW_ALPHA>(ctx, s, d, count);
         } else {
             for (int i = 0; i < count; i++) {
-                Pixel<FORMAT_X8R8G8B8, SOURCE_ALPHA, 1, false, false, true>(ctx, s + 4 * i, nullptr, d + 4 * i);
+                Pixel<F, SOURCE_ALPHA, 1, false, false, true>(ctx, s + 4 * i, nullptr, d + 4 * i);
             }
         }
     });
 }
 
+// The skip table's runs of 16-bit images: plain sources under modes 0 and 1,
+// sources with alpha under mode 0 (their opaque runs copy the colour half).
+template <int Kind, int Mode>
+void Loop_VectorSkip16(const BLIT_CONTEXT& ctx)
+{
+    using F = FORMAT_R5G6B5;
+    SkipTable_Walk<F, false>(ctx, [&](int kind, const uint8_t* s, const uint8_t*, uint8_t* d, int count) {
+        if (Kind == SOURCE_PLAIN) {
+            if (Mode == 0) memcpy(d, s, size_t(count) * 2);
+            else Vector_Row<F, SOURCE_PLAIN, 1, false, SIMD_ROW16_BLEND>(ctx, s, d, count);
+        } else if (kind == MEMIMG_SKIP_OPAQUE) {
+            Vector_Row<F, SOURCE_ALPHA, 0, false, SIMD_ROW16_COLOR>(ctx, s, d, count);
+        } else {
+            Vector_Row<F, SOURCE_ALPHA, 0, true, SIMD_ROW16_ALPHA>(ctx, s, d, count);
+        }
+    });
+}
+
+BLIT_LOOP Blit_VectorLoop32(bool alpha, int mode, int walk)
+{
+    using F = FORMAT_X8R8G8B8;
+    if (walk == WALK_SKIP_TABLE) {
+        if (alpha) return mode == 0 ? &Loop_VectorSkip<SOURCE_ALPHA, 0> : &Loop_VectorSkip<SOURCE_ALPHA, 1>;
+        return mode == 0 ? &Loop_VectorSkip<SOURCE_PLAIN, 0> : &Loop_VectorSkip<SOURCE_PLAIN, 1>;
+    }
+    bool trans = walk == WALK_PLAIN_TRANS;
+    if (mode == 0 && !trans) return &Loop_CopyRows<4>;
+    // Alpha sources under mode 1 weigh by parameter and alpha together: no vector form.
+    if (alpha) return mode == 0 ? &Loop_VectorRows<F, SOURCE_ALPHA, 0, true, SIMD_ROW_ALPHA> : nullptr;
+    if (!trans) return &Loop_VectorRows<F, SOURCE_PLAIN, 1, false, SIMD_ROW_BLEND>;
+    return mode == 0 ? &Loop_VectorRows<F, SOURCE_PLAIN, 0, true, SIMD_ROW_KEY_COPY>
+                     : &Loop_VectorRows<F, SOURCE_PLAIN, 1, true, SIMD_ROW_KEY_BLEND>;
+}
+
+BLIT_LOOP Blit_VectorLoop16(bool alpha, int mode, int walk)
+{
+    using F = FORMAT_R5G6B5;
+    // Alpha sources under mode 1 weigh by parameter and alpha together: no vector form.
+    if (alpha && mode != 0) return nullptr;
+    if (walk == WALK_SKIP_TABLE) {
+        if (alpha) return &Loop_VectorSkip16<SOURCE_ALPHA, 0>;
+        return mode == 0 ? &Loop_VectorSkip16<SOURCE_PLAIN, 0> : &Loop_VectorSkip16<SOURCE_PLAIN, 1>;
+    }
+    bool trans = walk == WALK_PLAIN_TRANS;
+    if (alpha) {
+        return trans ? &Loop_VectorRows<F, SOURCE_ALPHA, 0, true, SIMD_ROW16_ALPHA>
+                     : &Loop_VectorRows<F, SOURCE_ALPHA, 0, false, SIMD_ROW16_COLOR>;
+    }
+    if (mode == 0 && !trans) return &Loop_CopyRows<2>;
+    if (!trans) return &Loop_VectorRows<F, SOURCE_PLAIN, 1, false, SIMD_ROW16_BLEND>;
+    return mode == 0 ? &Loop_VectorRows<F, SOURCE_PLAIN, 0, true, SIMD_ROW16_KEY_COPY>
+                     : &Loop_VectorRows<F, SOURCE_PLAIN, 1, true, SIMD_ROW16_KEY_BLEND>;
+}
+
 // The vector loop for a plain blit, or null where the pixel kernels run.
 BLIT_LOOP Blit_VectorLoop(const BLIT_IMAGE& source, int hasBlend, int walk, const SIMD_ROWS* rows)
 {
-    if (rows == nullptr || hasBlend || BrightInUse() || source.ColorType != MEMIMG_COLOR_X8R8G8B8 ||
-        source.UsePalette == 1) {
+    bool wide = source.ColorType == MEMIMG_COLOR_X8R8G8B8;
+    if (rows == nullptr || hasBlend || BrightInUse() || source.UsePalette == 1 ||
+        (!wide && source.ColorType != MEMIMG_COLOR_R5G6B5)) {
         return nullptr;
     }
     int mode = MemImgDrawState.BlendMode;
     if (mode == 1 && MemImgDrawState.BlendParam == 255) mode = 0;
     if (mode != 0 && mode != 1) return nullptr;
     bool alpha = source.UseAlpha == 1;
-    if (walk == WALK_SKIP_TABLE) {
-        if (alpha) return mode == 0 ? &Loop_VectorSkip<SOURCE_ALPHA, 0> : &Loop_VectorSkip<SOURCE_ALPHA, 1>;
-        return mode == 0 ? &Loop_VectorSkip<SOURCE_PLAIN, 0> : &Loop_VectorSkip<SOURCE_PLAIN, 1>;
-    }
-    bool trans = walk == WALK_PLAIN_TRANS;
-    if (mode == 0 && !trans) return &Loop_CopyRows;
-    // Alpha sources under mode 1 weigh by parameter and alpha together: no vector form.
-    if (alpha) return mode == 0 ? &Loop_VectorRows<SOURCE_ALPHA, 0, true, SIMD_ROW_ALPHA> : nullptr;
-    if (!trans) return &Loop_VectorRows<SOURCE_PLAIN, 1, false, SIMD_ROW_BLEND>;
-    return mode == 0 ? &Loop_VectorRows<SOURCE_PLAIN, 0, true, SIMD_ROW_KEY_COPY>
-                     : &Loop_VectorRows<SOURCE_PLAIN, 1, true, SIMD_ROW_KEY_BLEND>;
+    return wide ? Blit_VectorLoop32(alpha, mode, walk) : Blit_VectorLoop16(alpha, mode, walk);
 }
 
 

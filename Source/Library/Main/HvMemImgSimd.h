@@ -1,5 +1,5 @@
-// Software blitters, vector rows: the hot rows of the plain blit of 32-bit
-// images (blend modes 0 and 1, no blend image, white bright colour) in SSE2
+// Software blitters, vector rows: the hot rows of the plain blit of 32-bit and
+// 16-bit images (blend modes 0 and 1, no blend image, white bright colour) in SSE2
 // and AVX2 forms, each giving the same bytes as the pixel kernels. The level
 // is picked once from the processor and can be forced lower.
 #pragma once
@@ -21,8 +21,8 @@ struct SIMD_ROW {
     int Param;
 };
 
-// A row of n 32-bit pixels from source onto destination; the count done, a
-// multiple of the vector width, the rest left to the pixel kernels.
+// A row of n pixels from source onto destination; the count done, a multiple
+// of the vector width, the rest left to the pixel kernels.
 typedef int (*SIMD_ROW_FUNCTION)(const SIMD_ROW& row, const uint8_t* source, uint8_t* destination, int n);
 
 enum SIMD_ROW_KIND {
@@ -36,8 +36,23 @@ enum SIMD_ROW_KIND {
     SIMD_ROW_KIND_COUNT,
 };
 
+// Rows of R5G6B5 destinations: n 16-bit pixels from 16-bit plain sources, or
+// from the 32-bit pixels of sources with alpha (colour below, alpha above).
+enum SIMD_ROW16_KIND {
+    // Plain source, mode 1 blended by the parameter; with the transparent colour skipped, mode 0 and 1.
+    SIMD_ROW16_BLEND,
+    SIMD_ROW16_KEY_COPY,
+    SIMD_ROW16_KEY_BLEND,
+    // Source with alpha, mode 0 with the test: alpha 255 copies, any other blends by it.
+    SIMD_ROW16_ALPHA,
+    // Source with alpha, its colour copied (mode 0 without the test, and opaque runs).
+    SIMD_ROW16_COLOR,
+    SIMD_ROW16_KIND_COUNT,
+};
+
 struct SIMD_ROWS {
     SIMD_ROW_FUNCTION Row[SIMD_ROW_KIND_COUNT];
+    SIMD_ROW_FUNCTION Row16[SIMD_ROW16_KIND_COUNT];
 };
 
 extern const SIMD_ROWS MemImgSimdRowsSse2;

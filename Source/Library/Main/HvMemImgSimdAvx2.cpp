@@ -11,6 +11,8 @@ namespace Avx2 {
 #define HV_SIMD_TYPE __m256i
 #define HV_SIMD_PREFIX _mm256
 #define HV_SIMD_SUFFIX si256
+// The packs work within each 128-bit half: the middle quarters change places.
+#define HV_SIMD_ORDER(v) _mm256_permute4x64_epi64((v), 0xD8)
 #define HV_SIMD_LANES 8
 #include "HvMemImgSimdRows.h"
 

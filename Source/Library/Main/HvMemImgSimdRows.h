@@ -1,6 +1,6 @@
 // Software blitters, vector rows: the body of every row, written once over the
-// vector type and intrinsic names that the including file gives (SSE2 or AVX2)
-// in its own namespace. Channels widen to 16 bits, where s x w + d x (256 - w)
+// vector type and intrinsic names that the including file gives (SSE2 or AVX2,
+// with HV_SIMD_ORDER putting packed halves back in order) in its own namespace. Channels widen to 16 bits, where s x w + d x (256 - w)
 // never passes 65280, so the shift by 8 equals the kernels' d + ((s - d) x w >> 8).
 
 #define HV_SIMD_CALL(P, NAME) P##_##NAME
@@ -28,6 +28,16 @@
         static V Or(V a, V b) { return HV_SIMD_CALL(P, or_##S)(a, b); }                                         \
         static V CmpEq32(V a, V b) { return HV_SIMD_CALL(P, cmpeq_epi32)(a, b); }                              \
         static V Select(V m, V a, V b) { return Or(And(m, a), HV_SIMD_CALL(P, andnot_##S)(m, b)); }             \
+        static V Xor(V a, V b) { return HV_SIMD_CALL(P, xor_##S)(a, b); }                                       \
+        static V CmpEq16(V a, V b) { return HV_SIMD_CALL(P, cmpeq_epi16)(a, b); }                              \
+        static V MulHiU16(V a, V b) { return HV_SIMD_CALL(P, mulhi_epu16)(a, b); }                             \
+        template <int K> static V Shr16(V a) { return HV_SIMD_CALL(P, srli_epi16)(a, K); }                     \
+        template <int K> static V Shl16(V a) { return HV_SIMD_CALL(P, slli_epi16)(a, K); }                     \
+        template <int K> static V Sar16(V a) { return HV_SIMD_CALL(P, srai_epi16)(a, K); }                     \
+        static V Low16Of32(V a) { return HV_SIMD_CALL(P, srai_epi32)(HV_SIMD_CALL(P, slli_epi32)(a, 16), 16); } \
+        static V Byte2Of32(V a) { return HV_SIMD_CALL(P, and_##S)(HV_SIMD_CALL(P, srli_epi32)(a, 16), Set32(255)); } \
+        /* Two vectors of 32-bit values within the int16 range into one of 16-bit values, in order. */         \
+        static V Narrow32(V a, V b) { return HV_SIMD_ORDER(HV_SIMD_CALL(P, packs_epi32)(a, b)); }               \
     };
 
 // The arguments expand before they are pasted.
@@ -75,4 +85,81 @@ int Row(const SIMD_ROW& row, const uint8_t* source, uint8_t* destination, int n)
     return i;
 }
 
-const SIMD_ROWS Rows = {{&Row<SIMD_ROW_ALPHA>, &Row<SIMD_ROW_BLEND>, &Row<SIMD_ROW_KEY_COPY>, &Row<SIMD_ROW_KEY_BLEND>}};
+// ---- R5G6B5 destinations: each channel in its own 16-bit lanes.
+
+// op(source channel, destination channel) on blue, green and red, joined again.
+template <typename OP>
+inline typename VEC::V PerChannel16(typename VEC::V s, typename VEC::V d, OP op)
+{
+    using V = typename VEC::V;
+    V five = VEC::Set16(31), six = VEC::Set16(63);
+    V b = op(VEC::And(s, five), VEC::And(d, five));
+    V g = op(VEC::And(VEC::template Shr16<5>(s), six), VEC::And(VEC::template Shr16<5>(d), six));
+    V r = op(VEC::template Shr16<11>(s), VEC::template Shr16<11>(d));
+    return VEC::Or(VEC::Or(b, VEC::template Shl16<5>(g)), VEC::template Shl16<11>(r));
+}
+
+// d + (s - d) x p / 255 truncated toward zero: |(s - d) x p| <= 16065, where
+// ((n + 1) x 257) >> 16 is n / 255 exactly.
+inline typename VEC::V Blend16(typename VEC::V s, typename VEC::V d, int param)
+{
+    using V = typename VEC::V;
+    V p = VEC::Set16(param), one = VEC::Set16(1), k = VEC::Set16(257);
+    return PerChannel16(s, d, [&](V sc, V dc) {
+        V x = VEC::Mul16(VEC::Sub16(sc, dc), p);
+        V sign = VEC::template Sar16<15>(x);
+        V n = VEC::Sub16(VEC::Xor(x, sign), sign);
+        V q = VEC::MulHiU16(VEC::Add16(n, one), k);
+        return VEC::Add16(dc, VEC::Sub16(VEC::Xor(q, sign), sign));
+    });
+}
+
+// (d x 256 + (s - d) x a) >> 8, rounding down; the sum stays within the int16 range.
+inline typename VEC::V AlphaBlend16(typename VEC::V s, typename VEC::V d, typename VEC::V a)
+{
+    using V = typename VEC::V;
+    return PerChannel16(s, d, [&](V sc, V dc) {
+        return VEC::template Sar16<8>(VEC::Add16(VEC::template Shl16<8>(dc), VEC::Mul16(VEC::Sub16(sc, dc), a)));
+    });
+}
+
+// The lanes whose source equals the transparent colour; none when the colour has more than 16 bits.
+inline typename VEC::V KeyLanes16(const SIMD_ROW& row, typename VEC::V s)
+{
+    return row.Key > 0xFFFF ? VEC::Zero() : VEC::CmpEq16(s, VEC::Set16(static_cast<int>(row.Key)));
+}
+
+template <int Kind>
+int Row16(const SIMD_ROW& row, const uint8_t* source, uint8_t* destination, int n)
+{
+    using V = typename VEC::V;
+    constexpr int PIXELS = 2 * VEC::LANES;
+    constexpr bool alphaLayout = Kind == SIMD_ROW16_ALPHA || Kind == SIMD_ROW16_COLOR;
+    int i = 0;
+    for (; i + PIXELS <= n; i += PIXELS) {
+        V d = VEC::Load(destination + 2 * i);
+        V s, out;
+        if constexpr (alphaLayout) {
+            V lo = VEC::Load(source + 4 * i), hi = VEC::Load(source + 4 * i + 4 * VEC::LANES);
+            s = VEC::Narrow32(VEC::Low16Of32(lo), VEC::Low16Of32(hi));
+            if constexpr (Kind == SIMD_ROW16_COLOR) {
+                out = s;
+            } else {
+                V a = VEC::Narrow32(VEC::Byte2Of32(lo), VEC::Byte2Of32(hi));
+                out = VEC::Select(VEC::CmpEq16(a, VEC::Set16(255)), s, AlphaBlend16(s, d, a));
+            }
+        } else {
+            s = VEC::Load(source + 2 * i);
+            out = Kind == SIMD_ROW16_KEY_COPY ? s : Blend16(s, d, row.Param);
+            if constexpr (Kind != SIMD_ROW16_BLEND) out = VEC::Select(KeyLanes16(row, s), d, out);
+        }
+        VEC::Store(destination + 2 * i, out);
+    }
+    return i;
+}
+
+const SIMD_ROWS Rows = {
+    {&Row<SIMD_ROW_ALPHA>, &Row<SIMD_ROW_BLEND>, &Row<SIMD_ROW_KEY_COPY>, &Row<SIMD_ROW_KEY_BLEND>},
+    {&Row16<SIMD_ROW16_BLEND>, &Row16<SIMD_ROW16_KEY_COPY>, &Row16<SIMD_ROW16_KEY_BLEND>, &Row16<SIMD_ROW16_ALPHA>,
+     &Row16<SIMD_ROW16_COLOR>},
+};

@@ -10,6 +10,7 @@ namespace Sse2 {
 #define HV_SIMD_TYPE __m128i
 #define HV_SIMD_PREFIX _mm
 #define HV_SIMD_SUFFIX si128
+#define HV_SIMD_ORDER(v) (v)
 #define HV_SIMD_LANES 4
 #include "HvMemImgSimdRows.h"
 

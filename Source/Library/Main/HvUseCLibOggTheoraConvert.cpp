@@ -7,6 +7,7 @@
 #include "HvBaseImage.h"
 #include "HvGraphicsGraph.h"
 #include "HvHandle.h"
+#include "HvMemory.h"
 #include "Public/HarvoGraphics.h"
 
 namespace Harvo {
@@ -99,8 +100,42 @@ void EnsurePlaneGraph(int* handle, int channels, int width, int height, int onWo
     if (*handle != -1) Handle_SetDeleteFlagPointer(*handle, handle);
 }
 
-void CopyPlane(int graph, const uint8_t* plane, int channels, int width, int height, int pitch, int onWorker)
+// The YUV filters that turn the plane graphs into colours read full-range values, while Theora codes
+// luminance in 16-235 and chroma in 16-240: the planes are stretched to full range on their way in.
+struct FULL_RANGE_TABLES {
+    uint8_t Luminance[256];
+    uint8_t Chroma[256];
+};
+
+FULL_RANGE_TABLES BuildFullRangeTables()
 {
+    FULL_RANGE_TABLES t = {};
+    auto clamp = [](int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
+    for (int v = 0; v < 256; v++) {
+        t.Luminance[v] = clamp(v < 16 ? 0 : ((v - 16) * 510 + 219) / 438);
+        int c = (v - 128) * 255;
+        t.Chroma[v] = clamp(128 + (c >= 0 ? (2 * c + 224) / 448 : -((-2 * c + 224) / 448)));
+    }
+    return t;
+}
+
+const FULL_RANGE_TABLES& FullRangeTables()
+{
+    static const FULL_RANGE_TABLES tables = BuildFullRangeTables();
+    return tables;
+}
+
+void CopyPlane(int graph, const uint8_t* plane, int channels, int width, int height, int pitch, const uint8_t* table,
+               int onWorker)
+{
+    size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(channels);
+    uint8_t* stretched = static_cast<uint8_t*>(Memory_Alloc(rowBytes * static_cast<size_t>(height), HV_HERE));
+    if (stretched == nullptr) return;
+    for (int y = 0; y < height; y++) {
+        const uint8_t* from = plane + static_cast<ptrdiff_t>(y) * pitch;
+        uint8_t* to = stretched + static_cast<size_t>(y) * rowBytes;
+        for (size_t i = 0; i < rowBytes; i++) to[i] = table[from[i]];
+    }
     BASEIMAGE image = {};
     image.ColorData.FormatKind = 0;
     image.ColorData.ChannelNum = static_cast<uint8_t>(channels);
@@ -108,20 +143,22 @@ void CopyPlane(int graph, const uint8_t* plane, int channels, int width, int hei
     image.ColorData.PixelByte = static_cast<uint8_t>(channels);
     image.Width = width;
     image.Height = height;
-    image.Pitch = pitch;
-    image.GraphData = const_cast<uint8_t*>(plane);
+    image.Pitch = static_cast<int>(rowBytes);
+    image.GraphData = stretched;
     RECT all = {0, 0, width, height};
     Graphics_CopyBaseImageToGraph(&all, 0, 0, graph, &image, nullptr, 0, 0, 0, onWorker);
+    Memory_Free(stretched);
 }
 
 void CopyPlanes(THEORA_DECODER* d, const THEORA_FRAME_STOCK_ENTRY* entry, int onWorker)
 {
+    const FULL_RANGE_TABLES& tables = FullRangeTables();
     EnsurePlaneGraph(&d->LuminanceGraph, 1, entry->LuminanceWidth, entry->LuminanceHeight, onWorker);
     EnsurePlaneGraph(&d->ChromaGraph, 2, entry->ChromaWidth, entry->ChromaHeight, onWorker);
     CopyPlane(d->LuminanceGraph, entry->LuminancePlane, 1, entry->LuminanceWidth, entry->LuminanceHeight,
-              entry->LuminancePitch, onWorker);
+              entry->LuminancePitch, tables.Luminance, onWorker);
     CopyPlane(d->ChromaGraph, entry->ChromaPlane, 2, entry->ChromaWidth, entry->ChromaHeight, entry->ChromaPitch,
-              onWorker);
+              tables.Chroma, onWorker);
     d->PlanesHoldFrame = 1;
 }
 

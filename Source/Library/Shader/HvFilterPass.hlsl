@@ -11,7 +11,9 @@
 //   GradientMapPS (REVERSE): t1 the gradient graph, its top row the map.
 //   ReplacementPS: c0 from and c1 to colour, 0-1.
 //   YuvPS (RRA, CHROMA): t1 the chroma graph, c0 = (chroma / luma texture
-//   fractions, luma half width, chroma half width).
+//   fractions, luma half width, chroma half width), c1.x 1 for a one-channel
+//   luma graph, c1.y 1 for a two-channel chroma graph (their first channel
+//   samples as red).
 //   FloatColorScalePS: source x c0 + c1.
 #include "HvFilterCommon.hlsli"
 
@@ -243,18 +245,24 @@ int YuvChannel(int sum)
     return sum < 0 ? 0 : sum > 255 * 32768 ? 255 : sum >> 15;
 }
 
+// Luma graphs of one channel sample it as red, colour graphs keep it in blue (c1.x says which).
+int LumaByte(int4 p)
+{
+    return c[1].x > 0.5 ? p.r : p.b;
+}
+
 float4 YuvPS(FILTER_PS_INPUT input) : SV_TARGET
 {
     int4 luma = SourceBytes(input);
 #if CHROMA
     float2 chromaAt = input.TexCoord0 * c[0].xy;
     int4 chroma = ToBytes(SecondTexture.Sample(SecondSampler, chromaAt));
-    int u = chroma.b - 128, v = chroma.g - 128;
+    int u = (c[1].y > 0.5 ? chroma.r : chroma.b) - 128, v = chroma.g - 128;
 #else
     // Without a chroma graph the pixel carries U in green and V in red.
     int u = luma.g - 128, v = luma.r - 128;
 #endif
-    int y = luma.b * 32768;
+    int y = LumaByte(luma) * 32768;
     int4 result = int4(YuvChannel(y + 45940 * v), YuvChannel(y - 11272 * u - 23396 * v), YuvChannel(y + 58064 * u),
                        255);
 #if RRA
@@ -264,7 +272,7 @@ float4 YuvPS(FILTER_PS_INPUT input) : SV_TARGET
 #else
     int alphaV = alphaLuma.r;
 #endif
-    result.a = YuvChannel(alphaLuma.b * 32768 + 45940 * (alphaV - 128));
+    result.a = YuvChannel(LumaByte(alphaLuma) * 32768 + 45940 * (alphaV - 128));
 #endif
     return ToColor(result);
 }

@@ -4,6 +4,7 @@
 // shaders (Shader/HvFilter*.hlsl) compute what the kinds' CPU bodies compute.
 #include "HvGraphFilterD3D11.h"
 
+#include "HvGraphics.h"
 #include "HvGraphicsD3D11.h"
 #include "HvGraphicsD3D11Shader.h"
 #include "HvGraphicsShader.h"
@@ -12,8 +13,10 @@
 #include "HvString.h"
 #include "Public/HarvoGraph.h"
 #include "Public/HarvoImage.h"
+#include "Public/HarvoMath.h"
 #include "Public/HarvoShader.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace Harvo {
@@ -413,6 +416,16 @@ int GraphFilter_D3D11_Lanczos3(GRAPH_FILTER_INFO* info, int width, int height)
     return ResamplePass(info, 44, "Lanczos3.pso", width, height, 1.0f, offsets, 6);
 }
 
+namespace {
+
+int ChannelCountOf(int graph)
+{
+    const GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
+    return record != nullptr && record->SharedImage != nullptr ? record->SharedImage->Format.ChannelCount : 0;
+}
+
+} // namespace
+
 int GraphFilter_D3D11_YuvToRgb(GRAPH_FILTER_INFO* info, int chroma)
 {
     static const char* const NAMES[4] = {"Y2uv2ToRgb.pso", "Y2uv1ToRgb.pso", "Y2uv2ToRgb_RRA.pso",
@@ -428,23 +441,106 @@ int GraphFilter_D3D11_YuvToRgb(GRAPH_FILTER_INFO* info, int chroma)
     }
     const float yu = static_cast<float>(lw) / ltw, yv = static_cast<float>(lh) / lth;
     const float cu = static_cast<float>(cw) / ctw, cv = static_cast<float>(ch) / cth;
+    // Graphs of one or two 8-bit channels (a decoder's planes) sample their first channel as red, where a
+    // colour graph holds it in blue: c1 says which.
+    const float lumaRed = ChannelCountOf(info->Source) == 1 ? 1.0f : 0.0f;
+    const float chromaRed = chroma >= 0 && ChannelCountOf(chroma) == 2 ? 1.0f : 0.0f;
     PASS_ARGS args;
     args.Second = chroma;
     return RunPass(info, 39 + index, NAMES[index], [&](float* c) {
+        SetRegister(c, 1, lumaRed, chromaRed, 0, 0);
         if (chroma >= 0) {
             SetRegister(c, 0, cu / yu, cv / yv, yu / 2.0f, cu / 2.0f);
-            return true;
+        } else {
+            SetRegister(c, 0, 0, 0, rra ? yu / 2.0f : 0, 0);
         }
-        if (!rra) return false;
-        SetRegister(c, 0, 0, 0, yu / 2.0f, 0);
         return true;
     }, args);
 }
 
-int GraphFilter_D3D11_Ssao(GRAPH_FILTER_INFO*, int, const float*, int, float, int)
+namespace {
+
+const int SSAO_KERNEL_SIZE = 64;
+
+// 64 directions of the half space z >= 0 from a fixed generator, vector i of length 0.1 + 0.9 (i / 64)^2,
+// so that the samples crowd near the centre.
+struct SSAO_KERNEL {
+    float v[SSAO_KERNEL_SIZE][4];
+};
+
+SSAO_KERNEL BuildSsaoKernel()
 {
-    // The occlusion passes need the core's noise texture, which is not built yet.
-    return -1;
+    SSAO_KERNEL k = {};
+    uint32_t seed = 0x2545F491u;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    for (int i = 0; i < SSAO_KERNEL_SIZE; i++) {
+        float x = 0, y = 0, z = 0, length2 = 0;
+        while (length2 < 1e-4f || length2 > 1.0f) {
+            x = next() * 2 - 1;
+            y = next() * 2 - 1;
+            z = next();
+            length2 = x * x + y * y + z * z;
+        }
+        float t = static_cast<float>(i) / SSAO_KERNEL_SIZE;
+        float scale = (0.1f + 0.9f * t * t) / std::sqrt(length2);
+        k.v[i][0] = x * scale;
+        k.v[i][1] = y * scale;
+        k.v[i][2] = z * scale;
+        k.v[i][3] = 1.0f;
+    }
+    return k;
+}
+
+void SetColumns(float* c, int first, const MAT4& m)
+{
+    for (int j = 0; j < 4; j++) SetRegister(c, first + j, m.m[0][j], m.m[1][j], m.m[2][j], m.m[3][j]);
+}
+
+} // namespace
+
+int GraphFilter_D3D11_Ssao(GRAPH_FILTER_INFO* info, int graph, const float* values, int color, float mix,
+                           int mixGraph)
+{
+    static const char* const NAMES[3] = {"SSAO.pso", "SSAO_Blur.pso", "SSAO_MIX.pso"};
+    static const SSAO_KERNEL kernel = BuildSsaoKernel();
+    const int pass = info->Pass < 0 || info->Pass > 2 ? 0 : info->Pass;
+    float w = 0, h = 0;
+    if (TextureSize(info->Source, &w, &h) < 0) return -1;
+    PASS_ARGS args;
+    args.Second = pass == 2 ? mixGraph : graph;
+    args.Depth = pass == 2 ? 0 : 1;
+    if (pass == 0) {
+        args.Third = Graphics_GetFloatNoiseTexture();
+        args.Wrap = 1;
+        if (args.Third < 0) return -1;
+    }
+    return RunPass(info, 45 + pass, NAMES[pass], [&](float* c) {
+        if (pass == 0) {
+            const MAT4& projection = TransformState.ProjectionMatrix;
+            MAT4 inverse = projection;
+            Mat4InverseOut(&inverse, &projection);
+            SetRegister(c, 0, values[0], values[1], values[2], values[3]);
+            SetRegister(c, 1, static_cast<float>(TransformState.NearDistance),
+                        static_cast<float>(TransformState.FarDistance), w, h);
+            SetColumns(c, 2, projection);
+            SetColumns(c, 6, inverse);
+            for (int i = 0; i < SSAO_KERNEL_SIZE; i++) {
+                SetRegister(c, 10 + i, kernel.v[i][0], kernel.v[i][1], kernel.v[i][2], kernel.v[i][3]);
+            }
+        } else if (pass == 1) {
+            SetRegister(c, 0, 0.1f, 0, 0, 0);
+            SetRegister(c, 1, w, h, 0, 0);
+        } else {
+            int r = 0, g = 0, b = 0;
+            SplitColorCode(static_cast<unsigned int>(color), &r, &g, &b);
+            SetRegister(c, 0, r / 255.0f, g / 255.0f, b / 255.0f, 0);
+            c[4] = mix;
+        }
+        return true;
+    }, args);
 }
 
 } // namespace Harvo

@@ -368,9 +368,12 @@ int RefreshDeviceStateBody()
     return Graphics_D3D9_StateCache_RefreshAll();
 }
 
+// The anti-aliased shapes put their colour straight into the core's bright colour; the draw colour follows it.
 int UpdateDiffuseColorBody(int)
 {
-    return 0;
+    uint32_t bright = GraphicsDrawState.Bright;
+    return SetDrawBrightBody(static_cast<int>((bright >> 16) & 0xFF), static_cast<int>((bright >> 8) & 0xFF),
+                             static_cast<int>(bright & 0xFF));
 }
 
 } // namespace

@@ -254,9 +254,31 @@ TEST_F(NativeObjects, WindowCopyBringsThePaintedPixels)
     EXPECT_EQ(packed[7 * 3 + 1], GetGValue(Right));
     EXPECT_EQ(CaptureDesktopRect(56, 44, 80, 52, &width, &height, &pitch, 16), nullptr);
 
+    // The screen placed wholly outside the window's client area leaves nothing to copy.
+    EXPECT_EQ(CopyScreenToWindowAt(window, 4000, 0), -1);
+    EXPECT_EQ(CopyScreenToWindowAt(window, 0, -4000), -1);
+
     DisposeGraph(small, 0);
     DisposeGraph(graph, 0);
     DestroyWindow(window);
+}
+
+// Wine has no desktop duplication: the Direct3D 11 captures fail cleanly, keep no copy, and the public
+// captures above are served by GDI.
+TEST_F(NativeObjects, DesktopDuplicationRefusedUnderWineFailsEveryCapture)
+{
+    EXPECT_EQ(Graphics_D3D11_CaptureDesktopFrame(), -1);
+    EXPECT_EQ(D3D11Backend.Targets[0].Duplication, nullptr);
+    EXPECT_EQ(D3D11Backend.Targets[0].DesktopCopy, nullptr);
+    int graph = MakeEmptyGraph(8, 8);
+    EXPECT_EQ(Graphics_D3D11_CaptureDesktopToGraph(0, 0, 8, 8, graph, 0, 0), -1);
+    BASEIMAGE image = {};
+    BaseImage_CreateXRGB8(8, 8, &image);
+    EXPECT_EQ(Graphics_D3D11_CaptureDesktopToBaseImage(0, 0, 8, 8, &image, 0, 0), -1);
+    int width = 0, height = 0, pitch = 0;
+    EXPECT_EQ(Graphics_D3D11_CaptureDesktopToBuffer(0, 0, 8, 8, &width, &height, &pitch, 32), nullptr);
+    BaseImage_Free(&image);
+    DisposeGraph(graph, 0);
 }
 
 } // namespace

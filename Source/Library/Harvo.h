@@ -11,6 +11,7 @@
 #include "Public/HarvoWindow.h"
 #include "Public/HarvoGraphicsPlatform.h"
 #include "Public/HarvoGraph.h"
+#include "Public/HarvoGraphMemory.h"
 #include "Public/HarvoGraphics.h"
 #include "Public/HarvoDraw.h"
 #include "Public/HarvoShapes.h"

@@ -121,6 +121,7 @@ int FileWin_SetCurrentDir(const wchar_t*) { return -1; }
 HANDLE FileWin_CreateWriteFile(const wchar_t*) { return nullptr; }
 void FileWin_CloseWriteFile(HANDLE) {}
 int FileWin_DeleteFile(const wchar_t*) { return -1; }
+int FileWin_ReplaceFile(const wchar_t*, const wchar_t*) { return -1; }
 int FileWin_WriteData(HANDLE, const void*, uint64_t, uint64_t* written)
 {
     if (written != nullptr) *written = 0;

@@ -13,6 +13,7 @@
 #include "HvWinAPI.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 using namespace Harvo;
@@ -146,6 +147,57 @@ protected:
 
     std::string BmpPath;
 };
+
+// The end of a reset binds the draw screen and the shader render targets of the new device again and hands
+// it the draw area and the matrices: a box drawn after it lands in the draw-screen graph, inside the area.
+TEST_F(GraphRestore, TheDrawScreenAreaMatricesAndTargetsAreBoundAgain)
+{
+    int target = MakeRenderTargetGraph(32, 16);
+    int second = MakeRenderTargetGraph(32, 16);
+    ASSERT_GE(target, 0);
+    ASSERT_GE(second, 0);
+    ASSERT_EQ(SetDrawTargetScreen(target), 0);
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(SetDrawClipRect(4, 2, 20, 12), 0);
+    MAT4D view = {};
+    for (int i = 0; i < 4; i++) view.m[i][i] = 1.0;
+    view.m[3][0] = 3.0;
+    view.m[3][2] = 7.0;
+    ASSERT_EQ(Graphics_SetViewMatrixD(&view), 0);
+    ASSERT_EQ(BindShaderRenderTarget(1, second, 0, 0), 0);
+    const MAT4D world = TransformState.WorldMatrixD, projection = TransformState.ProjectionMatrixD;
+
+    ASSERT_EQ(ForceNewDevice(), 0);
+
+    EXPECT_EQ(GetDrawTargetScreen(), target);
+    EXPECT_EQ(D3D11State.TargetTextures[0], FirstTexture(target)->Texture);
+    EXPECT_EQ(D3D11State.TargetTextures[1], FirstTexture(second)->Texture);
+    EXPECT_EQ(memcmp(&TransformState.ViewMatrixD, &view, sizeof(view)), 0);
+    EXPECT_EQ(memcmp(&TransformState.WorldMatrixD, &world, sizeof(world)), 0);
+    EXPECT_EQ(memcmp(&TransformState.ProjectionMatrixD, &projection, sizeof(projection)), 0);
+    const int* area = GraphicsDrawState.RequestedDrawArea;
+    EXPECT_EQ(area[0], 4);
+    EXPECT_EQ(area[1], 2);
+    EXPECT_EQ(area[2], 20);
+    EXPECT_EQ(area[3], 12);
+
+    ASSERT_EQ(BindShaderRenderTarget(1, -1, 0, 0), 0);
+    ClearDrawTarget(nullptr);
+    RenderBox(0, 0, 32, 16, MakeColorCode(255, 255, 255), TRUE);
+    TEXELS drawn = ReadGraph(target);
+    ASSERT_EQ(drawn.Width, 32);
+    int wrong = 0;
+    for (int y = 0; y < 16; y++) {
+        for (int x = 0; x < 32; x++) {
+            bool inside = x >= 4 && x < 20 && y >= 2 && y < 12;
+            wrong += (drawn.At(x, y).R == 255) != inside;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+    DisposeGraph(second, 0);
+    DisposeGraph(target, 0);
+}
 
 TEST_F(GraphRestore, EveryKindOfSourceComesBackAsItWas)
 {

@@ -515,6 +515,11 @@ int File_DeleteFile(const wchar_t* path)
     return 0;
 }
 
+int File_ReplaceFile(const wchar_t* from, const wchar_t* to)
+{
+    return FileWin_ReplaceFile(from, to);
+}
+
 int File_WriteData(HANDLE file, const void* data, uint64_t size, uint64_t* written)
 {
     return FileWin_WriteData(file, data, size, written);

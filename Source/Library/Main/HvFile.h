@@ -202,6 +202,8 @@ HANDLE File_CreateWriteFile(const wchar_t* path);
 HANDLE File_CreateWriteFileW(const wchar_t* path);
 void File_CloseWriteFile(HANDLE file);
 int File_DeleteFile(const wchar_t* path);
+// Moves a file over another (replacing it); 0, or -1 when the platform refuses.
+int File_ReplaceFile(const wchar_t* from, const wchar_t* to);
 // 0 when every byte was written, -1 on a write error or a short write.
 int File_WriteData(HANDLE file, const void* data, uint64_t size, uint64_t* written);
 // Formatted narrow text with line feeds written as CR LF; 0, or -1 on a write error.
@@ -216,6 +218,7 @@ HANDLE File_CreateTempFile(wchar_t* path, size_t capacity, const wchar_t* extens
 HANDLE FileWin_CreateWriteFile(const wchar_t* path);
 void FileWin_CloseWriteFile(HANDLE file);
 int FileWin_DeleteFile(const wchar_t* path);
+int FileWin_ReplaceFile(const wchar_t* from, const wchar_t* to);
 int FileWin_WriteData(HANDLE file, const void* data, uint64_t size, uint64_t* written);
 int FileWin_SeekWriteFile(HANDLE file, int64_t position, int origin);
 HANDLE FileWin_CreateTempFile(wchar_t* path, size_t capacity, const wchar_t* extension);

@@ -367,6 +367,11 @@ struct SWAP_CHAIN_TARGET {
     D3D11_TEXTURE2D_DESC BackBufferDesc;
     ID3D11ShaderResourceView* BackBufferSRV;
     ID3D11RenderTargetView* BackBufferRTV;
+    // Desktop duplication of the output (made on first capture) and the copy of its newest frame.
+    IDXGIOutputDuplication* Duplication;
+    ID3D11Texture2D* DesktopCopy;
+    ID3D11ShaderResourceView* DesktopCopyView;
+    D3D11_TEXTURE2D_DESC DesktopCopyDesc;
 };
 
 struct D3D11_BACKEND_STATE {
@@ -409,6 +414,18 @@ void Graphics_D3D11_MaxLuminanceColor(int r, int g, int b, uint8_t* outR, uint8_
 // Builds the maximum-luminance volume texture and its view; 0, or -1 with nothing left made.
 int Graphics_D3D11_MaxLuminanceTexture_Setup();
 void Graphics_D3D11_MaxLuminanceTexture_Release();
+
+// Desktop captures (HvGraphicsD3D11Desktop.cpp). The frame: 0 when the copy holds the newest frame (or none was
+// ready, or the window is gone), -1 on failure. The captures clip to the copy; the graph and image forms answer
+// 0 when the window is gone, -1 on failure; the buffer form null then.
+int Graphics_D3D11_CaptureDesktopFrame();
+void Graphics_D3D11_ReleaseDesktopCapture(SWAP_CHAIN_TARGET* target);
+void Graphics_D3D11_FreeDesktopCaptureBuffer();
+int Graphics_D3D11_CaptureDesktopToBaseImage(int x1, int y1, int x2, int y2, BASEIMAGE* destination, int destX,
+                                             int destY);
+void* Graphics_D3D11_CaptureDesktopToBuffer(int x1, int y1, int x2, int y2, int* width, int* height, int* pitch,
+                                            int bits);
+int Graphics_D3D11_CaptureDesktopToGraph(int x1, int y1, int x2, int y2, int graph, int destX, int destY);
 // Waits count vertical blanks on the main target's output; 0.
 int Graphics_D3D11_WaitVSync(int count);
 D3D11_INPUT_ELEMENT_DESC* Graphics_D3D11_MakeInputElementDesc(D3D11_INPUT_ELEMENT_DESC* desc, const char* semantic,

@@ -486,6 +486,8 @@ struct D3D11_SCREEN_BUFFERS {
     double OutputScaleX, OutputScaleY;
     int UsePixelLighting;
     int QuadMappingMode;
+    // Set by the lighting-shader switch: the standard 3D draws take the unlit shaders.
+    int LightingShaderOff;
 };
 
 extern D3D11_SCREEN_BUFFERS D3D11Screen;

@@ -107,6 +107,9 @@ int Graphics_D3D11_SetDrawTarget(int screen, int previousFace, int previousLevel
 int Graphics_D3D11_ApplyDrawTarget(int screen, GRAPH_HANDLE* graph, GRAPH_HANDLE* previous,
                                    ID3D11RenderTargetView* outsideView, ID3D11DepthStencilView* outsideDepth);
 int Graphics_D3D11_ApplyDepthBuffer(ID3D11DepthStencilView* outsideDepth);
+// Draw into a render-target view the application made (and its depth view, same size, or none):
+// the draw screen becomes the sized screen of the view's texture. -1 when the sizes differ.
+int Graphics_D3D11_SetDrawScreenD3D11View(ID3D11RenderTargetView* view, ID3D11DepthStencilView* depth);
 int Graphics_D3D11_SetupDrawTargetDepthBuffer();
 int Graphics_D3D11_SetShaderRenderTarget(int slot, int graph, int face, int level);
 // The texture and view the screen is drawn into: the virtual screen, else the main back buffer.

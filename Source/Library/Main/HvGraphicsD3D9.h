@@ -248,4 +248,12 @@ int Graphics_D3D9_Present();
 int Graphics_D3D9_EnsureSceneBegun();
 int Graphics_D3D9_EnsureSceneEnded();
 
+// ---- Adapter list (HvGraphicsD3D9Adapter.cpp): read on first use, without a device when needed, and kept
+// while the library runs.
+int Graphics_D3D9_GetAdapterCount();
+// Copies at most the 512 bytes of the description field (terminated); 0, or -1 for a bad index.
+int Graphics_D3D9_GetAdapterDescription(int index, char* buffer);
+const GUID* Graphics_D3D9_GetAdapterIdentifier(int index);
+int Graphics_D3D9_SelectDisplayByDeviceIdentifier(const GUID* identifier);
+
 } // namespace Harvo

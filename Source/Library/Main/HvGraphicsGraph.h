@@ -394,6 +394,14 @@ int Graphics_CreateDivGraphFromBaseImageParam(const GRAPH_CREATE_PARAM* param, i
                                               float cellHeightF, int* cellGraphs, int textureOption, int mirror,
                                               int async);
 
+// Graphs from memory (HvGraphicsGraphMemory.cpp). Raw RGB rows: with graph -1 a new graph, else a reload.
+int Graphics_CreateGraphFromRgbData(int width, int height, int pitch, const void* rgb, const void* alpha, int graph);
+// Bitmap loads that never queue, for bitmaps the caller frees on return.
+int Graphics_MakeGraphFromBitmapSync(const BITMAPINFO* header, const void* pixels);
+int Graphics_MakeDivGraphsFromBitmapSync(const BITMAPINFO* header, const void* pixels, int cellCount, int across,
+                                         int down, int floatCells, float cellWidth, float cellHeight,
+                                         int* cellGraphs);
+
 // Copying images into graphs.
 int Graphics_CopyBaseImageToGraph(const RECT* source, int destX, int destY, int graph, const BASEIMAGE* color,
                                   const BASEIMAGE* alpha, int isBlendGraph, int colorKey, int tileMode,
@@ -427,10 +435,20 @@ int CreateDivGraphFromGraphImage(GRAPH_SETUP_PARAM* param, int recreate, int bas
                                  int cellWidth, float cellWidthF, int cellHeight, float cellHeightF, int stepX,
                                  float stepXF, int stepY, float stepYF, int* cellGraphs, int textureFlag, int mirror,
                                  int onLoader);
+// Copies an image pair into existing cell graphs (one copy when they share a texture set; the sizes are not
+// used); -1 for a grid larger than the image, an invalid graph or a failed copy.
+int Graphics_CopyImagesToDivGraphs(const BASEIMAGE* color, const BASEIMAGE* alpha, int cellCount, int across,
+                                   int down, int floatCells, int cellWidth, float cellWidthF, int cellHeight,
+                                   float cellHeightF, int stepX, float stepXF, int stepY, float stepYF,
+                                   int* cellGraphs, int mirror, int colorKey, int onLoader);
 // Refills existing cell graphs from an image pair, or from bitmaps with the bitmap flag 1; the steps are the cell size.
 int Graphics_RefillDivGraphFromImages(const BASEIMAGE* templateImage, HBITMAP colorBitmap, HBITMAP alphaBitmap,
                                       int bitmapFlag, const BASEIMAGE* color, const BASEIMAGE* alpha, int cellCount,
                                       int across, int down, int cellWidth, int cellHeight, int* cellGraphs, int mirror);
+int Graphics_RefillDivGraphFromImagesF(const BASEIMAGE* templateImage, HBITMAP colorBitmap, HBITMAP alphaBitmap,
+                                       int bitmapFlag, const BASEIMAGE* color, const BASEIMAGE* alpha, int cellCount,
+                                       int across, int down, float cellWidth, float cellHeight, int* cellGraphs,
+                                       int mirror);
 
 // Loading bodies and restore sources.
 int Graphics_LoadGraphFromRequest(GRAPH_CREATE_REQUEST* request, int onLoader);

@@ -522,16 +522,33 @@ void CellOrigin(const CELL_GRID& grid, int index, int* x, int* y, float* xf, flo
     *yf = static_cast<float>(row) * grid.StepYF;
 }
 
-int CopyImagesToDivGraphs(const BASEIMAGE* color, const BASEIMAGE* alpha, const CELL_GRID& grid, int* graphs,
-                          int colorKey, int onLoader)
+// The grid of a refill must lie inside the image (and the alpha image match it), whatever the graphs' sizes.
+int GridFitsImage(const BASEIMAGE* color, const BASEIMAGE* alpha, const CELL_GRID& grid)
 {
-    if (static_cast<int64_t>(grid.Across) * grid.Down < grid.Count || !GraphicsState.Initialized) return -1;
-    GRAPH_HANDLE* first = Graphics_GetGraphRecord(graphs[0], onLoader);
+    if (color == nullptr) return 0;
+    if (color->Width < static_cast<int64_t>(grid.Across) * grid.StepX ||
+        color->Height < static_cast<int64_t>(grid.Down) * grid.StepY) {
+        return 0;
+    }
+    return alpha == nullptr || (alpha->Width == color->Width && alpha->Height == color->Height);
+}
+
+} // namespace
+
+int Graphics_CopyImagesToDivGraphs(const BASEIMAGE* color, const BASEIMAGE* alpha, int cellCount, int across,
+                                   int down, int, int, float, int, float, int stepX, float stepXF, int stepY,
+                                   float stepYF, int* cellGraphs, int mirror, int colorKey, int onLoader)
+{
+    if (cellCount <= 0 || across <= 0 || down <= 0 || static_cast<int64_t>(across) * down < cellCount) return -1;
+    if (!GraphicsState.Initialized || cellGraphs == nullptr) return -1;
+    CELL_GRID grid = {cellCount, across, down, stepX, stepY, stepXF, stepYF, mirror};
+    if (!GridFitsImage(color, alpha, grid)) return -1;
+    GRAPH_HANDLE* first = Graphics_GetGraphRecord(cellGraphs[0], onLoader);
     if (first == nullptr) return -1;
     GRAPH_SHARED_IMAGE* set = first->SharedImage;
     int sharing = 0;
-    for (int i = 0; i < grid.Count; i++) {
-        GRAPH_HANDLE* cell = Graphics_GetGraphRecord(graphs[i], onLoader);
+    for (int i = 0; i < cellCount; i++) {
+        GRAPH_HANDLE* cell = Graphics_GetGraphRecord(cellGraphs[i], onLoader);
         if (cell == nullptr) return -1;
         if (cell->SharedImage == set) sharing++;
         if (i == 0) {
@@ -541,24 +558,27 @@ int CopyImagesToDivGraphs(const BASEIMAGE* color, const BASEIMAGE* alpha, const 
             CellOrigin(grid, i, &cell->SourcePosX, &cell->SourcePosY, &cell->SourcePosXF, &cell->SourcePosYF);
         }
     }
-    if (sharing == grid.Count && set != nullptr) {
+    if (sharing == cellCount && set != nullptr) {
         RECT all = {0, 0, set->Width, set->Height};
-        Graphics_CopyBaseImageToGraph(&all, 0, 0, graphs[0], color, alpha, set->Format.IsBlendGraph, colorKey, 1,
-                                      onLoader);
-        return 0;
+        return Graphics_CopyBaseImageToGraph(&all, 0, 0, cellGraphs[0], color, alpha, set->Format.IsBlendGraph,
+                                             colorKey, 1, onLoader) < 0
+                   ? -1
+                   : 0;
     }
-    for (int i = 0; i < grid.Count; i++) {
-        GRAPH_HANDLE* cell = Graphics_GetGraphRecord(graphs[i], onLoader);
-        if (cell == nullptr) continue;
+    int result = 0;
+    for (int i = 0; i < cellCount; i++) {
+        GRAPH_HANDLE* cell = Graphics_GetGraphRecord(cellGraphs[i], onLoader);
+        if (cell == nullptr) return -1;
         RECT part = {cell->SourcePosX, cell->SourcePosY, cell->SourcePosX + cell->Width,
                      cell->SourcePosY + cell->Height};
         int isBlend = cell->SharedImage != nullptr ? cell->SharedImage->Format.IsBlendGraph : 0;
-        Graphics_CopyBaseImageToGraph(&part, 0, 0, graphs[i], color, alpha, isBlend, colorKey, 0, onLoader);
+        if (Graphics_CopyBaseImageToGraph(&part, 0, 0, cellGraphs[i], color, alpha, isBlend, colorKey, 0, onLoader) <
+            0) {
+            result = -1;
+        }
     }
-    return 0;
+    return result;
 }
-
-} // namespace
 
 int CreateDivGraphFromGraphImage(GRAPH_SETUP_PARAM* param, int recreate, int baseGraph, const BASEIMAGE* color,
                                  const BASEIMAGE* alpha, int cellCount, int across, int down, int floatCells,
@@ -578,14 +598,12 @@ int CreateDivGraphFromGraphImage(GRAPH_SETUP_PARAM* param, int recreate, int bas
             BaseImage_UpdateUnusedMask(&alphaCopy.ColorData);
         }
         if (QueryGraphSize(cellGraphs[0], nullptr, nullptr) < 0) return -1;
-        if (color->Width < static_cast<int64_t>(across) * grid.StepX ||
-            color->Height < static_cast<int64_t>(down) * grid.StepY) {
-            return -1;
-        }
-        if (alpha != nullptr && (alpha->Width != color->Width || alpha->Height != color->Height)) return -1;
+        if (!GridFitsImage(color, alpha, grid)) return -1;
         if (param->ColorKeyFromTopLeft == 1) param->ColorKey = BaseImage_GetPixelARGB8(color, 0, 0) & 0xFFFFFF;
-        return CopyImagesToDivGraphs(&colorCopy, alpha != nullptr ? &alphaCopy : nullptr, grid, cellGraphs,
-                                     param->NoColorKeyConversion ? 0 : 1, onLoader);
+        return Graphics_CopyImagesToDivGraphs(&colorCopy, alpha != nullptr ? &alphaCopy : nullptr, cellCount, across,
+                                              down, floatCells, cellWidth, cellWidthF, cellHeight, cellHeightF,
+                                              grid.StepX, grid.StepXF, grid.StepY, grid.StepYF, cellGraphs, mirror,
+                                              param->NoColorKeyConversion ? 0 : 1, onLoader);
     }
     if (Graphics_SetupGraphFromImages(param, 0, baseGraph, color, alpha, textureFlag, onLoader) < 0) return -1;
     int start = mirror ? (across - 1) * grid.StepX : 0;
@@ -613,20 +631,24 @@ int CreateDivGraphFromGraphImage(GRAPH_SETUP_PARAM* param, int recreate, int bas
     return 0;
 }
 
-int Graphics_RefillDivGraphFromImages(const BASEIMAGE* templateImage, HBITMAP colorBitmap, HBITMAP alphaBitmap,
-                                      int bitmapFlag, const BASEIMAGE* color, const BASEIMAGE* alpha, int cellCount,
-                                      int across, int down, int cellWidth, int cellHeight, int* cellGraphs, int mirror)
+namespace {
+
+// Refill of existing cell graphs with steps equal to the cell size; the first graph keeps the source.
+int RefillDivFromImages(const BASEIMAGE* templateImage, HBITMAP colorBitmap, HBITMAP alphaBitmap, int bitmapFlag,
+                        const BASEIMAGE* color, const BASEIMAGE* alpha, int cellCount, int across, int down,
+                        int cellWidth, float cellWidthF, int cellHeight, float cellHeightF, int* cellGraphs,
+                        int mirror)
 {
-    if (!GraphicsState.Initialized || cellGraphs == nullptr || cellCount <= 0 || across <= 0 || down <= 0) return -1;
+    if (!GraphicsState.Initialized || cellGraphs == nullptr || cellCount <= 0) return -1;
     BASEIMAGE colorView, alphaView;
     const BASEIMAGE *c = nullptr, *a = nullptr;
     if (RefillPair(templateImage, colorBitmap, alphaBitmap, bitmapFlag, color, alpha, &colorView, &alphaView, &c, &a) <
         0) {
         return -1;
     }
-    CELL_GRID grid = {cellCount, across, down, cellWidth, cellHeight, static_cast<float>(cellWidth),
-                      static_cast<float>(cellHeight), mirror};
-    int result = CopyImagesToDivGraphs(c, a, grid, cellGraphs, ColorKeyWanted(), 0);
+    int result = Graphics_CopyImagesToDivGraphs(c, a, cellCount, across, down, 0, cellWidth, cellWidthF, cellHeight,
+                                                cellHeightF, cellWidth, cellWidthF, cellHeight, cellHeightF,
+                                                cellGraphs, mirror, ColorKeyWanted(), 0);
     if (result != 0) return result;
     if (bitmapFlag) {
         Graphics_SetRestoreSourceDefault(cellGraphs[0], nullptr, templateImage, colorBitmap, alphaBitmap, nullptr, 0,
@@ -637,6 +659,27 @@ int Graphics_RefillDivGraphFromImages(const BASEIMAGE* templateImage, HBITMAP co
     }
     for (int i = 1; i < cellCount; i++) Graphics_ShareRestoreSource(cellGraphs[i], cellGraphs[0], 0);
     return result;
+}
+
+} // namespace
+
+int Graphics_RefillDivGraphFromImages(const BASEIMAGE* templateImage, HBITMAP colorBitmap, HBITMAP alphaBitmap,
+                                      int bitmapFlag, const BASEIMAGE* color, const BASEIMAGE* alpha, int cellCount,
+                                      int across, int down, int cellWidth, int cellHeight, int* cellGraphs, int mirror)
+{
+    return RefillDivFromImages(templateImage, colorBitmap, alphaBitmap, bitmapFlag, color, alpha, cellCount, across,
+                               down, cellWidth, static_cast<float>(cellWidth), cellHeight,
+                               static_cast<float>(cellHeight), cellGraphs, mirror);
+}
+
+int Graphics_RefillDivGraphFromImagesF(const BASEIMAGE* templateImage, HBITMAP colorBitmap, HBITMAP alphaBitmap,
+                                       int bitmapFlag, const BASEIMAGE* color, const BASEIMAGE* alpha, int cellCount,
+                                       int across, int down, float cellWidth, float cellHeight, int* cellGraphs,
+                                       int mirror)
+{
+    return RefillDivFromImages(templateImage, colorBitmap, alphaBitmap, bitmapFlag, color, alpha, cellCount, across,
+                               down, static_cast<int>(cellWidth), cellWidth, static_cast<int>(cellHeight), cellHeight,
+                               cellGraphs, mirror);
 }
 
 int MakeDivGraphsFromBaseImagesSync(const BASEIMAGE* color, const BASEIMAGE* alpha, int cellCount, int across,

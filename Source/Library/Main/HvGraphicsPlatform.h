@@ -86,6 +86,10 @@ void Graphics_Platform_CheckDeviceLost();
 void Graphics_Platform_ReleaseIdleSysMemResources();
 int Graphics_Platform_SetDialogBoxMode(int flag);
 int Graphics_Platform_TerminateDevice();
+// 0 none, 1 Direct3D 9, 2 Direct3D 9Ex, 3 Direct3D 11: which device the native-object queries answer for.
+int Graphics_Platform_GetDeviceKind();
+// Free the kept buffer of the GDI desktop capture (CaptureDesktopRect).
+void Graphics_Platform_FreeCaptureBuffer();
 int Graphics_Platform_Present();
 // 0, or -1 for a window the system rejects or one the Direct3D 11 back-end cannot present to.
 int Graphics_Platform_SetPresentTargetWindow(HWND window, double scaleX, double scaleY);

@@ -77,6 +77,58 @@ int CaptureDrawTargetToBaseImage(int x1, int y1, int x2, int y2, BASEIMAGE* dest
 // The graph must be exactly the rectangle's size.
 int CaptureDrawTargetToGraph(int x1, int y1, int x2, int y2, int graph);
 
+// Fills the area around (x, y) of the draw screen: with limitColor -1 the pixels of the start pixel's colour,
+// else every pixel up to limitColor, within the draw area; colours are colour codes. 0, or -1 when the screen
+// cannot be read back.
+int FloodFillDrawTarget(int x, int y, unsigned int newColor, unsigned int limitColor);
+
+// ---- Saving (x1, y1)-(x2, y2) of the draw screen or a graph. Image format 0 BMP, 1 JPEG, 2 PNG, 3 DDS (a whole
+// device-held graph as DDS keeps its mip levels and cube faces); PNG level -1 is the compressor's default.
+// 0, or -1 for a rectangle outside the screen or graph, an unknown format or a failed write (an existing file
+// of that name is then kept as it was).
+int SaveDrawTargetToFile(int x1, int y1, int x2, int y2, const char* fileName, int imageFormat, int jpegQuality = 80,
+                         int jpegOption = 1, int pngLevel = -1);
+int SaveDrawTargetToFileLen(int x1, int y1, int x2, int y2, const char* fileName, size_t fileNameLength,
+                            int imageFormat, int jpegQuality = 80, int jpegOption = 1, int pngLevel = -1);
+int SaveDrawTargetToFileW(int x1, int y1, int x2, int y2, const wchar_t* fileName, int imageFormat,
+                          int jpegQuality = 80, int jpegOption = 1, int pngLevel = -1);
+int SaveDrawTargetToBmp(int x1, int y1, int x2, int y2, const char* fileName);
+int SaveDrawTargetToBmpLen(int x1, int y1, int x2, int y2, const char* fileName, size_t fileNameLength);
+int SaveDrawTargetToBmpW(int x1, int y1, int x2, int y2, const wchar_t* fileName);
+int SaveDrawTargetToDds(int x1, int y1, int x2, int y2, const char* fileName);
+int SaveDrawTargetToDdsLen(int x1, int y1, int x2, int y2, const char* fileName, size_t fileNameLength);
+int SaveDrawTargetToDdsW(int x1, int y1, int x2, int y2, const wchar_t* fileName);
+int SaveDrawTargetToJpeg(int x1, int y1, int x2, int y2, const char* fileName, int quality = 80, int option = 1);
+int SaveDrawTargetToJpegLen(int x1, int y1, int x2, int y2, const char* fileName, size_t fileNameLength,
+                            int quality = 80, int option = 1);
+int SaveDrawTargetToJpegW(int x1, int y1, int x2, int y2, const wchar_t* fileName, int quality = 80, int option = 1);
+int SaveDrawTargetToPng(int x1, int y1, int x2, int y2, const char* fileName, int level = -1);
+int SaveDrawTargetToPngLen(int x1, int y1, int x2, int y2, const char* fileName, size_t fileNameLength,
+                           int level = -1);
+int SaveDrawTargetToPngW(int x1, int y1, int x2, int y2, const wchar_t* fileName, int level = -1);
+int SaveGraphToFile(int graph, int x1, int y1, int x2, int y2, const char* fileName, int imageFormat,
+                    int jpegQuality = 80, int jpegOption = 1, int pngLevel = -1);
+int SaveGraphToFileLen(int graph, int x1, int y1, int x2, int y2, const char* fileName, size_t fileNameLength,
+                       int imageFormat, int jpegQuality = 80, int jpegOption = 1, int pngLevel = -1);
+int SaveGraphToFileW(int graph, int x1, int y1, int x2, int y2, const wchar_t* fileName, int imageFormat,
+                     int jpegQuality = 80, int jpegOption = 1, int pngLevel = -1);
+int SaveGraphToBmp(int graph, int x1, int y1, int x2, int y2, const char* fileName);
+int SaveGraphToBmpLen(int graph, int x1, int y1, int x2, int y2, const char* fileName, size_t fileNameLength);
+int SaveGraphToBmpW(int graph, int x1, int y1, int x2, int y2, const wchar_t* fileName);
+int SaveGraphToDds(int graph, int x1, int y1, int x2, int y2, const char* fileName);
+int SaveGraphToDdsLen(int graph, int x1, int y1, int x2, int y2, const char* fileName, size_t fileNameLength);
+int SaveGraphToDdsW(int graph, int x1, int y1, int x2, int y2, const wchar_t* fileName);
+int SaveGraphToJpeg(int graph, int x1, int y1, int x2, int y2, const char* fileName, int quality = 80,
+                    int option = 1);
+int SaveGraphToJpegLen(int graph, int x1, int y1, int x2, int y2, const char* fileName, size_t fileNameLength,
+                       int quality = 80, int option = 1);
+int SaveGraphToJpegW(int graph, int x1, int y1, int x2, int y2, const wchar_t* fileName, int quality = 80,
+                     int option = 1);
+int SaveGraphToPng(int graph, int x1, int y1, int x2, int y2, const char* fileName, int level = -1);
+int SaveGraphToPngLen(int graph, int x1, int y1, int x2, int y2, const char* fileName, size_t fileNameLength,
+                      int level = -1);
+int SaveGraphToPngW(int graph, int x1, int y1, int x2, int y2, const wchar_t* fileName, int level = -1);
+
 // ---- Draw state.
 // Draws what the back-end has batched.
 int FlushPendingDraws();

@@ -57,6 +57,8 @@ int QueryLargestDisplayMode(int* width, int* height, int index);
 // under the mouse cursor.
 int SelectDisplay(int index);
 int SelectDisplayByIndex(int index);
+// Selects the display of the Direct3D 9 adapter with this device identifier; 0 or -1.
+int SelectDisplayByDeviceIdentifier(const GUID* identifier);
 // Refresh rate of the display the main window is on; -1 when it cannot be read.
 int GetDisplayRefreshRate();
 

@@ -362,6 +362,12 @@ int FileWin_DeleteFile(const wchar_t* path)
     return WinAPI.DeleteFileW(path) ? 0 : -1;
 }
 
+int FileWin_ReplaceFile(const wchar_t* from, const wchar_t* to)
+{
+    WinAPI_EnsureLoaded();
+    return WinAPI.MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING) ? 0 : -1;
+}
+
 int FileWin_WriteData(HANDLE file, const void* data, uint64_t size, uint64_t* written)
 {
     WinAPI_EnsureLoaded();

@@ -4,7 +4,10 @@
 // sampling). Owns D3D11_CORE_DRAW_STATE D3D11CoreDraw, the core's draw state
 // as pushed to this back-end; calls the state cache, the batch and the prologue.
 #include "../HvGraphics.h"
+#include "../HvGraphicsD3D11.h"
+#include "../HvGraphicsD3D11Resource.h"
 #include "../HvGraphicsD3D11State.h"
+#include "../HvGraphicsGraph.h"
 #include "../HvGraphicsPlatform.h"
 
 #include <utility>
@@ -194,6 +197,35 @@ int SetWorldMatrixBody(const MAT4* matrix)
 {
     Graphics_Platform_FlushVertexBatch(0);
     return Graphics_D3D11_StateCache_SetWorldMatrix(matrix->m);
+}
+
+// The draw screen's alpha flag: the texture's alpha when one graph is the only render target, else 0.
+int RefreshDrawTargetAlphaFlagBody()
+{
+    GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
+    int others = 0;
+    for (int i = 1; i < RENDER_TARGET_SLOTS; i++) others |= Graphics_GetGraphRecord(d.RenderTargets[i], 0) != nullptr;
+    const GRAPH_HANDLE* target = Graphics_GetGraphRecord(d.RenderTargets[0], 0);
+    int flag = !others && target != nullptr && target->SharedImage != nullptr &&
+               target->SharedImage->Format.AlphaChannel;
+    if (flag == d.DrawTargetHasAlpha) return 0;
+    d.DrawTargetHasAlpha = flag;
+    DrawStateDirty = 1;
+    return 0;
+}
+
+// The display's format: the swap chain is always made in this one.
+const COLOR_FORMAT_DESC* GetDisplayColorFormatBody()
+{
+    return Graphics_D3D11_GetDxgiColorFormat(DXGI_FORMAT_R8G8B8A8_UNORM);
+}
+
+// Off makes the standard 3D shaders the unlit ones; they are chosen again at the next 3D draw.
+int SetLightingShaderFlagBody(int off)
+{
+    Graphics_Platform_FlushVertexBatch(0);
+    D3D11Screen.LightingShaderOff = off ? 1 : 0;
+    return 0;
 }
 
 int SetViewMatrixBody(const MAT4* matrix)
@@ -490,6 +522,11 @@ void Graphics_D3D11_FillDrawBodies(GRAPHICS_BACKEND_BODIES* b)
     b->SetTextureAddressModeUV = SetTextureAddressModeUVBody;
     b->SetTextureTransformMatrix = SetTextureTransformMatrixBody;
     b->SetWorldMatrix = SetWorldMatrixBody;
+    b->ChangeWorldMatrix = SetWorldMatrixBody;
+    b->SetViewportMatrix = Graphics_D3D11_RefreshProjectionMatrix;
+    b->RefreshDrawTargetAlphaFlag = RefreshDrawTargetAlphaFlagBody;
+    b->GetDisplayColorFormat = GetDisplayColorFormatBody;
+    b->SetLightingShaderFlag = SetLightingShaderFlagBody;
     b->SetViewMatrix = SetViewMatrixBody;
     b->SetProjectionMatrix = SetProjectionMatrixBody;
     b->SetDrawColorOffset = SetDrawColorOffsetBody;

@@ -555,7 +555,7 @@ D3D11_NORMAL3D_STATE GatherNormal3DState()
     const D3D11_FIXED_FUNCTION& f = s.Fixed;
     D3D11_NORMAL3D_STATE state = {};
     state.ShadowMapDraw = GraphicsDrawState.ShadowMapDrawing ? 1 : 0;
-    state.Lighting = f.LightingEnable;
+    state.Lighting = f.LightingEnable && !D3D11Screen.LightingShaderOff;
     for (int i = 0; i < D3D11_LIGHT_SLOT_COUNT; i++) {
         if (f.LightEnable[i] != 1) continue;
         state.LightTypes[i] = f.Lights[i].Type;

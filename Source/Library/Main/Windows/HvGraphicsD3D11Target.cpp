@@ -6,6 +6,7 @@
 // records, the virtual screen, the main back buffer and the screen's depth buffer.
 #include "../HvGraphicsD3D11Texture.h"
 #include "../HvGraphics.h"
+#include "Public/HarvoShader.h"
 
 namespace Harvo {
 
@@ -168,6 +169,52 @@ int Graphics_D3D11_ApplyDrawTarget(int, GRAPH_HANDLE* graph, GRAPH_HANDLE* previ
     }
     Graphics_D3D11_StateCache_SetRenderTarget(texture, view, 0);
     Graphics_D3D11_ApplyDepthBuffer(outsideDepth);
+    return 0;
+}
+
+namespace {
+
+// Width and height of the 2D texture behind a view; false when it has none.
+bool ViewTextureSize(ID3D11View* view, UINT* width, UINT* height)
+{
+    ID3D11Resource* resource = nullptr;
+    D3D11View_GetResource(view, &resource);
+    if (resource == nullptr) return false;
+    D3D11_RESOURCE_DIMENSION dimension = D3D11_RESOURCE_DIMENSION_UNKNOWN;
+    resource->GetType(&dimension);
+    bool ok = dimension == D3D11_RESOURCE_DIMENSION_TEXTURE2D;
+    if (ok) {
+        D3D11_TEXTURE2D_DESC desc = {};
+        D3D11Texture2D_GetDesc(static_cast<ID3D11Texture2D*>(resource), &desc);
+        *width = desc.Width;
+        *height = desc.Height;
+    }
+    resource->Release();
+    return ok;
+}
+
+} // namespace
+
+int Graphics_D3D11_SetDrawScreenD3D11View(ID3D11RenderTargetView* view, ID3D11DepthStencilView* depth)
+{
+    if (!D3D11_IsDeviceCreated() || view == nullptr) return -1;
+    UINT width = 0, height = 0, depthWidth = 0, depthHeight = 0;
+    if (!ViewTextureSize(view, &width, &height)) return -1;
+    if (depth != nullptr && (!ViewTextureSize(depth, &depthWidth, &depthHeight) || depthWidth != width ||
+                             depthHeight != height)) {
+        return -1;
+    }
+    GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
+    if (d.ShadowMapDrawing) EndShadowMapRendering();
+    GRAPH_HANDLE* previous = Graphics_GetGraphRecord(d.RenderTargets[0], 0);
+    d.RenderTargets[0] = DRAW_SCREEN_SIZED;
+    d.RenderTargetSurfaces[0] = 0;
+    d.RenderTargetMipLevels[0] = 0;
+    d.DrawTargetWidth = static_cast<int>(width);
+    d.DrawTargetHeight = static_cast<int>(height);
+    Graphics_UpdateDrawTargetState();
+    Graphics_D3D11_ApplyDrawTarget(DRAW_SCREEN_SIZED, nullptr, previous, view, depth);
+    Graphics_ResetDrawAreaAndCamera(DRAW_SCREEN_SIZED);
     return 0;
 }
 

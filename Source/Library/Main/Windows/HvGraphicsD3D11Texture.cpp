@@ -232,7 +232,11 @@ int CreateTileObjects(GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TILE& tile,
     GRAPH_TEXTURE_D3D11* t = Graphics_D3D11_TileTexture(&tile);
     image->Format.ManagedTexture = 0;
     if (image->ExistingTexture != nullptr) {
-        t->Texture = static_cast<ID3D11Texture2D*>(image->ExistingTexture);
+        // The graph holds its own reference to the application's texture, given back when it is released.
+        if (t->Texture == nullptr) {
+            t->Texture = static_cast<ID3D11Texture2D*>(image->ExistingTexture);
+            t->Texture->AddRef();
+        }
         return CreateResourceViews(image, tile, t, format, onWorker);
     }
     const int renderTarget = image->Format.RenderTarget != 0;
@@ -296,6 +300,8 @@ void ReleaseTileObjects(const GRAPH_SHARED_IMAGE* image, GRAPH_TEXTURE_D3D11* t)
     D3D11_ReleaseObject(t->MultiSampleTexture, D3D11Texture2D_Release);
     if (image->ExistingTexture == nullptr) {
         D3D11_ReleaseObject(t->Texture, D3D11Texture2D_Release);
+    } else if (t->Texture != nullptr) {
+        t->Texture->Release();
     }
     t->Texture = nullptr;
     ReleaseDepthObjects(t, LevelCount(image));

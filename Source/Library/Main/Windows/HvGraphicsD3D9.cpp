@@ -219,6 +219,12 @@ int TerminateDeviceBody()
     return Graphics_D3D9_TerminateDevice();
 }
 
+// The device does not fill: 2 sends the caller to its read-back fill.
+int FloodFillBody(int, int, int, uint64_t)
+{
+    return 2;
+}
+
 GRAPHICS_BACKEND_BODIES MakeBodies()
 {
     GRAPHICS_BACKEND_BODIES b = {};
@@ -240,6 +246,7 @@ GRAPHICS_BACKEND_BODIES MakeBodies()
     b.SetupFrontScreenTimer = SetupFrontScreenTimerBody;
     b.SetupZBuffer = SetupZBufferBody;
     b.AllowHardwareVertexProcessing = AllowHardwareVertexProcessingBody;
+    b.FloodFill = FloodFillBody;
     Graphics_D3D9_FillDrawBodies(&b);
     Graphics_D3D9_FillTextureBodies(&b);
     Graphics_D3D9_FillGraphDrawBodies(&b);

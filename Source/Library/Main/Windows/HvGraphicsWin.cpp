@@ -539,6 +539,7 @@ int Graphics_Platform_TerminateDevice()
     } else if (GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D9 && GraphicsD3D9Bodies.TerminateDevice != nullptr) {
         GraphicsD3D9Bodies.TerminateDevice();
     }
+    Graphics_Platform_FreeCaptureBuffer();
     // The DirectDraw object would otherwise outlive the library.
     DirectDraw_Release();
     if (GraphicsPlatform.DisplayModeChanged) {
@@ -800,6 +801,8 @@ int CopyScreenToWindowAt(HWND window, int x, int y)
         source.bottom -= destination.bottom - client.bottom;
         destination.bottom = client.bottom;
     }
+    // A screen placed wholly outside the client area leaves nothing to copy.
+    if (destination.left >= destination.right || destination.top >= destination.bottom) return -1;
     return CopyScreenRectToWindow(window, &source, &destination);
 }
 

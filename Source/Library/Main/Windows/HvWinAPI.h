@@ -51,7 +51,7 @@ namespace Harvo {
     F(GetVersionExA) F(GetVersionExW) F(GetSystemInfo) F(lstrlenA) F(lstrlenW) F(lstrcmpA) F(lstrcmpW) \
     F(lstrcpyA) F(lstrcpyW) F(lstrcpynA) F(lstrcpynW) F(GetTickCount) F(QueryPerformanceCounter) \
     F(QueryPerformanceFrequency) F(CloseHandle) F(GetTempPathA) F(GetTempPathW) F(GetTempFileNameA) \
-    F(GetTempFileNameW) F(CreateFileA) F(CreateFileW) F(DeleteFileA) F(DeleteFileW) F(GetFileSize) \
+    F(GetTempFileNameW) F(CreateFileA) F(CreateFileW) F(DeleteFileA) F(DeleteFileW) F(MoveFileExW) F(GetFileSize) \
     F(WriteFile) F(ReadFile) F(SetFilePointer) F(FindFirstFileA) F(FindFirstFileW) F(FindNextFileA) \
     F(FindNextFileW) F(FindClose) F(SetCurrentDirectoryA) F(SetCurrentDirectoryW) F(GetCurrentDirectoryA) \
     F(GetCurrentDirectoryW) F(Sleep) F(InitializeCriticalSection) F(DeleteCriticalSection) \

@@ -1,0 +1,169 @@
+// Graphs from the program's own resources: image bytes found by name and type
+// (made as graphs from memory; the module keeps the bytes) or bitmap resources
+// by identifier (split into blocks this module frees, so their loads never
+// queue). Calls the resource loader of the window module and the graph
+// creation from memory and from bitmaps.
+#include "HvGraphicsGraph.h"
+#include "HvCharName.h"
+#include "HvMemory.h"
+#include "HvResource.h"
+#include "Public/HarvoGraphMemory.h"
+
+#include <climits>
+
+namespace Harvo {
+
+namespace {
+
+// Names in pointer form up to 0xFFFF are integer identifiers, null included.
+bool IsIdentifier(const void* name)
+{
+    return reinterpret_cast<uintptr_t>(name) <= 0xFFFF;
+}
+
+// Calls with name and type as UTF-16; identifiers pass unconverted.
+template <typename CALL>
+int WithWideNames(const char* name, const char* type, CALL call)
+{
+    auto withType = [&](const wchar_t* wideName) {
+        if (IsIdentifier(type)) return call(wideName, reinterpret_cast<const wchar_t*>(type));
+        return CharCode_CallWithWide(type, [&](const wchar_t* wideType) { return call(wideName, wideType); });
+    };
+    if (IsIdentifier(name)) return withType(reinterpret_cast<const wchar_t*>(name));
+    return CharCode_CallWithWide(name, withType);
+}
+
+// Calls with terminated copies of the counted texts (a null text stays null).
+template <typename CALL>
+int WithCopiedNames(const char* name, size_t nameLength, const char* type, size_t typeLength, CALL call)
+{
+    return CharCode_CallWithCopied(name, nameLength, [&](const char* n) {
+        return CharCode_CallWithCopied(type, typeLength, [&](const char* t) { return call(n, t); });
+    });
+}
+
+// The resource's bytes handed to the creation; -1 when it is missing or too large for it.
+template <typename CREATE>
+int WithResourceData(const wchar_t* name, const wchar_t* type, CREATE create)
+{
+    void* data = nullptr;
+    size_t size = 0;
+    if (Window_LoadResourceData(name, type, &data, &size) < 0 || size > INT_MAX) return -1;
+    return create(data, static_cast<int>(size));
+}
+
+template <typename CREATE>
+int WithBitmapResource(int id, CREATE create)
+{
+    BITMAPINFO* info = nullptr;
+    void* pixels = nullptr;
+    if (Window_LoadBitmapResource(id, &info, &pixels) < 0) return -1;
+    int result = create(info, pixels);
+    Memory_Free(info);
+    Memory_Free(pixels);
+    return result;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// One graph.
+
+int MakeGraphFromResourceW(const wchar_t* name, const wchar_t* type)
+{
+    return WithResourceData(name, type, [](const void* data, int size) { return MakeGraphFromMemory(data, size); });
+}
+
+int MakeGraphFromResource(const char* name, const char* type)
+{
+    return WithWideNames(name, type, [](const wchar_t* n, const wchar_t* t) { return MakeGraphFromResourceW(n, t); });
+}
+
+int MakeGraphFromResourceLen(const char* name, size_t nameLength, const char* type, size_t typeLength)
+{
+    return WithCopiedNames(name, nameLength, type, typeLength,
+                           [](const char* n, const char* t) { return MakeGraphFromResource(n, t); });
+}
+
+int MakeGraphFromBitmapResource(int id)
+{
+    return WithBitmapResource(id, [](const BITMAPINFO* info, const void* pixels) {
+        return Graphics_MakeGraphFromBitmapSync(info, pixels);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Divided graphs, int cell sizes.
+
+int MakeDivGraphsFromResourceW(const wchar_t* name, const wchar_t* type, int cellCount, int across, int down,
+                               int cellWidth, int cellHeight, int* cellGraphs)
+{
+    return WithResourceData(name, type, [&](const void* data, int size) {
+        return MakeDivGraphsFromMemory(data, size, cellCount, across, down, cellWidth, cellHeight, cellGraphs);
+    });
+}
+
+int MakeDivGraphsFromResource(const char* name, const char* type, int cellCount, int across, int down, int cellWidth,
+                              int cellHeight, int* cellGraphs)
+{
+    return WithWideNames(name, type, [&](const wchar_t* n, const wchar_t* t) {
+        return MakeDivGraphsFromResourceW(n, t, cellCount, across, down, cellWidth, cellHeight, cellGraphs);
+    });
+}
+
+int MakeDivGraphsFromResourceLen(const char* name, size_t nameLength, const char* type, size_t typeLength,
+                                 int cellCount, int across, int down, int cellWidth, int cellHeight, int* cellGraphs)
+{
+    return WithCopiedNames(name, nameLength, type, typeLength, [&](const char* n, const char* t) {
+        return MakeDivGraphsFromResource(n, t, cellCount, across, down, cellWidth, cellHeight, cellGraphs);
+    });
+}
+
+int MakeDivGraphsFromBitmapResource(int id, int cellCount, int across, int down, int cellWidth, int cellHeight,
+                                    int* cellGraphs)
+{
+    return WithBitmapResource(id, [&](const BITMAPINFO* info, const void* pixels) {
+        return Graphics_MakeDivGraphsFromBitmapSync(info, pixels, cellCount, across, down, 0,
+                                                    static_cast<float>(cellWidth), static_cast<float>(cellHeight),
+                                                    cellGraphs);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Divided graphs, float cell sizes.
+
+int MakeDivGraphsFFromResourceW(const wchar_t* name, const wchar_t* type, int cellCount, int across, int down,
+                                float cellWidth, float cellHeight, int* cellGraphs)
+{
+    return WithResourceData(name, type, [&](const void* data, int size) {
+        return MakeDivGraphsFromMemoryF(data, size, cellCount, across, down, cellWidth, cellHeight, cellGraphs);
+    });
+}
+
+int MakeDivGraphsFFromResource(const char* name, const char* type, int cellCount, int across, int down,
+                               float cellWidth, float cellHeight, int* cellGraphs)
+{
+    return WithWideNames(name, type, [&](const wchar_t* n, const wchar_t* t) {
+        return MakeDivGraphsFFromResourceW(n, t, cellCount, across, down, cellWidth, cellHeight, cellGraphs);
+    });
+}
+
+int MakeDivGraphsFFromResourceLen(const char* name, size_t nameLength, const char* type, size_t typeLength,
+                                  int cellCount, int across, int down, float cellWidth, float cellHeight,
+                                  int* cellGraphs)
+{
+    return WithCopiedNames(name, nameLength, type, typeLength, [&](const char* n, const char* t) {
+        return MakeDivGraphsFFromResource(n, t, cellCount, across, down, cellWidth, cellHeight, cellGraphs);
+    });
+}
+
+int MakeDivGraphsFFromBitmapResource(int id, int cellCount, int across, int down, float cellWidth, float cellHeight,
+                                     int* cellGraphs)
+{
+    return WithBitmapResource(id, [&](const BITMAPINFO* info, const void* pixels) {
+        return Graphics_MakeDivGraphsFromBitmapSync(info, pixels, cellCount, across, down, 1, cellWidth, cellHeight,
+                                                    cellGraphs);
+    });
+}
+
+} // namespace Harvo

@@ -29,5 +29,6 @@
 #include "Public/HarvoSound.h"
 #include "Public/HarvoSoftSound.h"
 #include "Public/HarvoMovie.h"
+#include "Public/HarvoLive2D.h"
 #include "Public/HarvoModel.h"
 #include "Public/HarvoNetwork.h"

@@ -144,6 +144,7 @@ extern SHADER_ARCHIVE_TEXT D3D11BaseShaderArchiveText;
 extern SHADER_ARCHIVE_TEXT D3D11FilterShaderArchiveText;
 extern SHADER_ARCHIVE_TEXT D3D11ShaderFileArchiveText;
 extern SHADER_ARCHIVE_TEXT D3D11DefaultShaderArchiveText;
+extern SHADER_ARCHIVE_TEXT D3D11Live2DShaderArchiveText;
 extern SHADER_ARCHIVE_TEXT D3D11ModelShaderArchiveText;
 
 // ---- Shader objects -----------------------------------------------------------
@@ -193,6 +194,8 @@ int Graphics_D3D11_ShaderArchive_Walk(const unsigned char* buffer, uint32_t buff
 void Graphics_D3D11_ShaderArchive_BuildLightTypeTables(LIGHT_TYPE_COMBINATION_TABLES* tables);
 
 // 1 when unpacked (now or before), 0 on failure.
+// The unpacked bytes of an archive text (decoded in place once) in a new library block, or null.
+unsigned char* Graphics_D3D11_UnpackArchiveText(SHADER_ARCHIVE_TEXT* text, uint32_t* size);
 int Graphics_D3D11_ShaderArchive_SetupBase();
 int Graphics_D3D11_ShaderArchive_SetupDefault();
 int Graphics_D3D11_ShaderArchive_SetupModel();

@@ -2,6 +2,8 @@
 // state and its start-up and shut-down.
 #pragma once
 
+#include "HvArchive_.h"
+#include "HvGraphics.h"
 #include "HvHandle.h"
 
 #include <cstdint>
@@ -32,6 +34,8 @@ struct LIVE2D_MODEL_HANDLE {
 struct LIVE2D_SYSTEM_STATE {
     int Started;
     K_CubismIdRegistry* IdRegistry;
+    ARCHIVE_READER ShaderArchive;
+    void* ShaderArchiveImage;
     wchar_t CoreLibraryPath[LIVE2D_CORE_PATH_UNITS];
     int CenterOriginOff;
     int FitToViewOff;
@@ -40,6 +44,7 @@ struct LIVE2D_SYSTEM_STATE {
     LIVE2D_APP_CALLBACK AppCallback;
     int64_t AppCallbackData;
     int DrawingModel;
+    DRAW_SETTINGS_SNAPSHOT SavedDrawSettings;
 };
 
 extern LIVE2D_SYSTEM_STATE Live2DSystem;

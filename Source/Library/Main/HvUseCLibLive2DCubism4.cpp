@@ -6,6 +6,7 @@
 #include "HvChar.h"
 #include "HvFile.h"
 #include "HvLive2DFramework.h"
+#include "HvLive2DModelDriver.h"
 #include "HvLog.h"
 #include "HvMemory.h"
 #include "HvString.h"
@@ -95,6 +96,16 @@ void* Live2DFramework_LoadFile(const wchar_t* path, uint64_t* size)
 void Live2DFramework_FreeFile(void* block, const wchar_t*)
 {
     if (block != nullptr) Memory_Free(block);
+}
+
+K_LAppModel* Live2DFramework_CreateModel()
+{
+    return Live2DFramework_New<K_LAppModel>();
+}
+
+void Live2DFramework_DeleteModel(K_LAppModel* model)
+{
+    Live2DFramework_Delete(model);
 }
 
 K_CubismMatrix44* Live2DFramework_CreateMatrix()

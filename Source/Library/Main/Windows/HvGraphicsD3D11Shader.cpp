@@ -241,6 +241,11 @@ int EnsureShader(const SHADER_BLOB_REF* ref, OBJECT** slot, const wchar_t* failu
 
 } // namespace
 
+unsigned char* Graphics_D3D11_UnpackArchiveText(SHADER_ARCHIVE_TEXT* text, uint32_t* size)
+{
+    return UnpackText(text, 0, size);
+}
+
 void Graphics_D3D11_ShaderArchive_FillBlobRefs(const uint16_t** sizes, const unsigned char** code,
                                                SHADER_BLOB_REF* out, int count)
 {

@@ -4,9 +4,14 @@
 // module functions are kernel32's, called directly, not through the table.
 #include "HvLive2DCore.h"
 
+#include "HvChar.h"
+#include "HvGraphicsD3D11Shader.h"
 #include "HvGraphicsPlatform.h"
+#include "HvGraphicsShader.h"
 #include "HvLive2DCubism4.h"
+#include "HvLive2DRenderer.h"
 #include "HvLog.h"
+#include "HvMemory.h"
 
 #include <windows.h>
 
@@ -108,13 +113,50 @@ int Live2DCore_Start()
     if (Live2DCore_Load() != 0) return -1;
     Live2DCoreState.IsDirect3D11 = GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D11 ? 1 : 0;
     if (GraphicsPlatform.Api != GRAPHICS_PLATFORM_D3D11 && GraphicsPlatform.Api != GRAPHICS_PLATFORM_D3D9) return -1;
-    return 0;
+    return Live2DModel_OpenShaderArchive();
 }
 
 int Live2DCore_End()
 {
     Live2DCore_Unload();
     return 0;
+}
+
+// The Direct3D 11 archive text is decoded once and kept decoded to process
+// end; every start unpacks it again. Direct3D 9 has no Live2D shaders yet.
+int Live2DModel_OpenShaderArchive()
+{
+    if (!Live2DCoreState.IsDirect3D11) return -1;
+    uint32_t size = 0;
+    unsigned char* image = Graphics_D3D11_UnpackArchiveText(&D3D11Live2DShaderArchiveText, &size);
+    if (image == nullptr) return -1;
+    Archive_InitRecord(&Live2DSystem.ShaderArchive);
+    if (size > 0x7FFFFFFF ||
+        Archive_OpenFromMemory(&Live2DSystem.ShaderArchive, image, int(size), 0, 0, nullptr, nullptr) < 0) {
+        Memory_Free(image);
+        return -1;
+    }
+    Live2DSystem.ShaderArchiveImage = image;
+    return 0;
+}
+
+void Live2DModel_CloseShaderArchive()
+{
+    if (Live2DSystem.ShaderArchiveImage == nullptr) return;
+    Archive_CloseMemory(&Live2DSystem.ShaderArchive);
+    Memory_Free(Live2DSystem.ShaderArchiveImage);
+    Live2DSystem.ShaderArchiveImage = nullptr;
+}
+
+int Live2DModel_LoadShader(const char* name, int kind)
+{
+    int offset = 0, size = 0;
+    if (Live2DSystem.ShaderArchiveImage == nullptr ||
+        Archive_FindFileLocation(&Live2DSystem.ShaderArchive, CHAR_CODE_LATIN1, name, &offset, &size) < 0) {
+        return -1;
+    }
+    const unsigned char* image = static_cast<const unsigned char*>(Archive_GetMemoryImage(&Live2DSystem.ShaderArchive));
+    return Graphics_CreateShaderFromImage(kind, image + offset, size, 0, 0, 0);
 }
 
 } // namespace Harvo

@@ -1,0 +1,508 @@
+// Live2D renderer: every visible drawable in render order as one indexed
+// draw of its own buffers with the built-in shaders, inside a capture and
+// restore of the graphics settings; the shared render state and shader set.
+// Calls the graphics core's buffer, shader and state functions.
+#include "HvLive2DRenderer.h"
+
+#include "HvGraphics.h"
+#include "HvGraphicsShader.h"
+#include "HvHandle.h"
+#include "HvLive2DCubism4.h"
+#include "HvLog.h"
+#include "HvMemory.h"
+#include "HvString.h"
+#include "Public/HarvoGraphics.h"
+#include "Public/HarvoMath.h"
+#include "Public/HarvoShader.h"
+
+namespace Harvo {
+
+namespace {
+
+// Built-in shader names by role (the index of UserShaders) and their slots.
+struct SHADER_ROLE {
+    const char* Name;
+    bool Pixel;
+    int Slot;
+};
+
+const SHADER_ROLE SHADER_ROLES[LIVE2D_USER_SHADER_COUNT] = {
+    {"Live2DShader_VertSetupMask", false, 0},        {"Live2DShader_PixelSetupMask", true, 0},
+    {"Live2DShader_VertNormal", false, 1},           {"Live2DShader_VertMasked", false, 2},
+    {"Live2DShader_PixelNormal", true, 1},           {"Live2DShader_PixelMasked", true, 2},
+    {"Live2DShader_PixelMaskedInverted", true, 3},   {"Live2DShader_PixelNormalPremult", true, 4},
+    {"Live2DShader_PixelMaskedPremult", true, 5},    {"Live2DShader_PixelMaskedInvertedPremult", true, 6},
+};
+
+// Selector -> (vertex role, pixel role).
+const int SELECTOR_ROLES[7][2] = {{0, 1}, {2, 4}, {3, 5}, {3, 6}, {2, 7}, {3, 8}, {3, 9}};
+
+// Blend kind -> the graphics core's blend mode.
+const int BLEND_KIND_MODES[6] = {1, 23, 24, 25, 26, 27};
+
+const int VALID_BLEND = 1;
+const int VALID_VIEWPORT = 2;
+const int VALID_DEPTH = 3;
+const int VALID_CULL = 4;
+const int VALID_SAMPLER = 5;
+// The library keeps constant-buffer slots 0-3 for its own per-draw constants.
+const int LIVE2D_CONSTANT_SLOT = 4;
+const int SHADER_VERTEX_FLOATS = 22;
+
+int BufferSetCount = 1;
+uint32_t ScreenWidth;
+uint32_t ScreenHeight;
+K_CubismRenderState_Harvo* SharedRenderState;
+K_CubismShader_Harvo* SharedShaderSet;
+
+void Transposed(const float* matrix, float* out)
+{
+    MAT4 in, transposed;
+    std::memcpy(in.m, matrix, sizeof(in.m));
+    Mat4TransposeOut(&transposed, &in);
+    std::memcpy(out, transposed.m, sizeof(transposed.m));
+}
+
+int** NewBufferTable(int sets, int drawables)
+{
+    int** table = static_cast<int**>(Memory_AllocZero(sizeof(int*) * size_t(sets), HV_HERE));
+    if (table == nullptr) return nullptr;
+    for (int s = 0; s < sets; s++) {
+        table[s] = static_cast<int*>(Memory_Alloc(sizeof(int) * size_t(drawables > 0 ? drawables : 1), HV_HERE));
+        if (table[s] == nullptr) continue;
+        for (int d = 0; d < drawables; d++) table[s][d] = -1;
+    }
+    return table;
+}
+
+void FreeBufferTable(int** table, int sets, int drawables, int (*dispose)(int))
+{
+    if (table == nullptr) return;
+    for (int s = 0; s < sets; s++) {
+        if (table[s] == nullptr) continue;
+        for (int d = 0; d < drawables; d++) {
+            if (table[s][d] != -1) dispose(table[s][d]);
+        }
+        Memory_Free(table[s]);
+    }
+    Memory_Free(table);
+}
+
+} // namespace
+
+// K_CubismRenderer ----------------------------------------------------------
+
+void K_CubismRenderer::DrawModel()
+{
+    if (Model == nullptr) return;
+    CaptureGraphicsState();
+    RenderDrawables();
+    RestoreGraphicsState();
+}
+
+// K_CubismRenderState_Harvo -------------------------------------------------
+
+K_CubismRenderState_Harvo::K_CubismRenderState_Harvo()
+{
+    Current = {1, {0, 0, 0, 0}, 0xFFFFFFFFu, 1, {0, 0, 0, 0, 0, 0}, 1, 0, 1, {0, 0, 0, 0, 0, 0}};
+}
+
+void K_CubismRenderState_Harvo::SetBlendKind(int kind, const float* factor, uint32_t mask, bool force)
+{
+    if (kind < 0 || kind > 5) return;
+    static const float none[4] = {0, 0, 0, 0};
+    if (factor == nullptr) factor = none;
+    bool same = Current.BlendKind == kind && std::memcmp(Current.BlendFactor, factor, sizeof(Current.BlendFactor)) == 0 &&
+                Current.SampleMask == mask;
+    if (!Current.Valid[VALID_BLEND] || force || !same) SetBlendState(BLEND_KIND_MODES[kind], 255);
+    Current.BlendKind = kind;
+    std::memcpy(Current.BlendFactor, factor, sizeof(Current.BlendFactor));
+    Current.SampleMask = mask;
+    Current.Valid[VALID_BLEND] = 1;
+}
+
+void K_CubismRenderState_Harvo::SetCullKind(int kind, bool force)
+{
+    if (kind < 0 || kind > 2) return;
+    static const int modes[3] = {1, 0, 2};
+    if (!Current.Valid[VALID_CULL] || force || Current.CullKind != kind) SetFaceCulling(modes[kind]);
+    Current.CullKind = kind;
+    Current.Valid[VALID_CULL] = 1;
+}
+
+void K_CubismRenderState_Harvo::SetViewport(float left, float top, float width, float height, float minDepth,
+                                            float maxDepth, bool force)
+{
+    const float viewport[6] = {left, top, width, height, minDepth, maxDepth};
+    if (!Current.Valid[VALID_VIEWPORT] || force || std::memcmp(viewport, Current.Viewport, sizeof(viewport)) != 0) {
+        SetDrawClipRect(int(left), int(top), int(left + width), int(top + height));
+    }
+    std::memcpy(Current.Viewport, viewport, sizeof(viewport));
+    Current.Valid[VALID_VIEWPORT] = 1;
+}
+
+void K_CubismRenderState_Harvo::SetDepthKind(int kind, int stencil, bool force)
+{
+    if (kind < 0 || kind > 2) return;
+    if (!Current.Valid[VALID_DEPTH] || force || Current.DepthKind != kind) EnableDepthTest(kind == 2 ? 1 : 0);
+    Current.DepthKind = kind;
+    Current.StencilValue = stencil;
+    Current.Valid[VALID_DEPTH] = 1;
+}
+
+void K_CubismRenderState_Harvo::SetSamplerKind(int kind, bool force)
+{
+    if (kind < 0 || kind > 1) return;
+    if (!Current.Valid[VALID_SAMPLER] || force || Current.SamplerKind != kind) SetDrawSamplingMode(kind == 1 ? 2 : 0);
+    Current.SamplerKind = kind;
+    Current.Valid[VALID_SAMPLER] = 1;
+}
+
+// Keeps both depth tests as well, so that a model leaves them as it found them.
+void K_CubismRenderState_Harvo::Capture()
+{
+    PushedStates.Clear();
+    std::memset(Current.Valid, 0, sizeof(Current.Valid));
+    GetBlendState(&SavedBlendMode, &SavedBlendParameter);
+    QueryAlphaTestMode(&SavedAlphaTestMode, &SavedAlphaTestReference);
+    SavedCulling = QueryFaceCullingMode();
+    SavedAnisotropy = QueryAnisotropyLevel();
+    SavedSamplingMode = QueryDrawSamplingMode();
+    RECT area = {};
+    GetDrawClipRect(&area);
+    SavedArea[0] = area.left;
+    SavedArea[1] = area.top;
+    SavedArea[2] = area.right;
+    SavedArea[3] = area.bottom;
+    SavedDepthTest = GraphicsDrawState.ZTest2D;
+    SavedDepthTest3D = GraphicsDrawState.ZTest3D;
+    SetAlphaTestMode(8, 0);
+}
+
+void K_CubismRenderState_Harvo::Restore()
+{
+    while (PushedStates.GetSize() > 0) PopState();
+    SetBlendState(SavedBlendMode, SavedBlendParameter);
+    SetFaceCulling(SavedCulling);
+    EnableDepthTest(SavedDepthTest);
+    EnableDepthTest3D(SavedDepthTest3D);
+    SetAnisotropyLevel(SavedAnisotropy);
+    SetDrawSamplingMode(SavedSamplingMode);
+    SetAlphaTestMode(SavedAlphaTestMode, SavedAlphaTestReference);
+    SetDrawClipRect(SavedArea[0], SavedArea[1], SavedArea[2], SavedArea[3]);
+}
+
+void K_CubismRenderState_Harvo::ResetStates()
+{
+    std::memset(Current.Valid, 0, sizeof(Current.Valid));
+    PushedStates.Clear();
+}
+
+void K_CubismRenderState_Harvo::ResetDepthAndViewport()
+{
+    SetDepthKind(1, 0, false);
+    SetViewport(0, 0, float(ScreenWidth), float(ScreenHeight), 0, 1, false);
+}
+
+// Each kind from the topmost record that holds it, then the top record becomes current.
+void K_CubismRenderState_Harvo::PopState()
+{
+    int size = PushedStates.GetSize();
+    if (size == 0) return;
+    bool applied[6] = {};
+    for (int i = size - 1; i >= 0; i--) {
+        const LIVE2D_STORED_STATE& s = PushedStates[i];
+        if (s.Valid[VALID_BLEND] && !applied[VALID_BLEND]) SetBlendKind(s.BlendKind, s.BlendFactor, s.SampleMask, true);
+        if (s.Valid[VALID_CULL] && !applied[VALID_CULL]) SetCullKind(s.CullKind, true);
+        if (s.Valid[VALID_VIEWPORT] && !applied[VALID_VIEWPORT]) {
+            SetViewport(s.Viewport[0], s.Viewport[1], s.Viewport[2], s.Viewport[3], s.Viewport[4], s.Viewport[5], true);
+        }
+        if (s.Valid[VALID_DEPTH] && !applied[VALID_DEPTH]) SetDepthKind(s.DepthKind, s.StencilValue, true);
+        if (s.Valid[VALID_SAMPLER] && !applied[VALID_SAMPLER]) SetSamplerKind(s.SamplerKind, true);
+        for (int k = 1; k < 6; k++) applied[k] = applied[k] || s.Valid[k];
+    }
+    Current = PushedStates[size - 1];
+    PushedStates.Remove(size - 1);
+}
+
+K_CubismRenderState_Harvo* Live2DRenderer_GetSharedRenderState()
+{
+    if (SharedRenderState == nullptr) SharedRenderState = Live2DFramework_New<K_CubismRenderState_Harvo>();
+    return SharedRenderState;
+}
+
+// K_CubismShader_Harvo ------------------------------------------------------
+
+K_CubismShader_Harvo::K_CubismShader_Harvo()
+{
+    for (int i = 0; i < LIVE2D_SHADER_SLOTS; i++) VertexShaders[i] = PixelShaders[i] = -1;
+}
+
+K_CubismShader_Harvo::~K_CubismShader_Harvo()
+{
+    ReleaseShaders();
+}
+
+bool K_CubismShader_Harvo::LoadToSlot(bool pixel, int slot, const char* name)
+{
+    char file[64];
+    CharCode_StrCopy(CHAR_CODE_LATIN1, file, name);
+    CharCode_StrAppend(CHAR_CODE_LATIN1, file, pixel ? ".pso" : ".vso");
+    int shader = Live2DModel_LoadShader(file, pixel ? 1 : 0);
+    if (shader < 0) return false;
+    (pixel ? PixelShaders : VertexShaders)[slot] = shader;
+    return true;
+}
+
+// In role order; a deleted shader's slot turns -1 and is loaded again next time.
+int K_CubismShader_Harvo::LoadMissingShaders()
+{
+    for (const SHADER_ROLE& role : SHADER_ROLES) {
+        int* slot = &(role.Pixel ? PixelShaders : VertexShaders)[role.Slot];
+        if (*slot >= 0) continue;
+        if (!LoadToSlot(role.Pixel, role.Slot, role.Name)) return 0;
+        Handle_SetDeleteFlagPointer(*slot, slot);
+    }
+    return 1;
+}
+
+void K_CubismShader_Harvo::ReleaseShaders()
+{
+    for (int i = 0; i < LIVE2D_SHADER_SLOTS; i++) {
+        if (VertexShaders[i] != -1) DisposeShader(VertexShaders[i]);
+        if (PixelShaders[i] != -1) DisposeShader(PixelShaders[i]);
+        VertexShaders[i] = PixelShaders[i] = -1;
+    }
+}
+
+K_CubismShader_Harvo* Live2DShader_GetSharedShaderSet()
+{
+    if (SharedShaderSet == nullptr) SharedShaderSet = Live2DFramework_New<K_CubismShader_Harvo>();
+    return SharedShaderSet;
+}
+
+int Live2DShader_Apply(int constantBuffer, const LIVE2D_CONSTANTS*, int vertexSelector, int pixelSelector)
+{
+    K_CubismShader_Harvo* set = Live2DShader_GetSharedShaderSet();
+    if (set == nullptr) return -1;
+    int vertexRole = SELECTOR_ROLES[vertexSelector][0];
+    int pixelRole = SELECTOR_ROLES[pixelSelector][1];
+    int vertex = Live2DSystem.UserShaders[vertexRole];
+    int pixel = Live2DSystem.UserShaders[pixelRole];
+    BindVertexShader(vertex > 0 ? vertex : set->GetBuiltinVertexShader(vertexSelector));
+    BindPixelShader(pixel > 0 ? pixel : set->GetBuiltinPixelShader(pixelSelector));
+    CommitShaderConstantBuffer(constantBuffer);
+    BindShaderConstantBuffer(constantBuffer, 0, LIVE2D_CONSTANT_SLOT);
+    BindShaderConstantBuffer(constantBuffer, 1, LIVE2D_CONSTANT_SLOT);
+    return 0;
+}
+
+// K_CubismRenderer_Harvo ----------------------------------------------------
+
+K_CubismRenderer_Harvo::K_CubismRenderer_Harvo() {}
+
+K_CubismRenderer_Harvo* Live2DRenderer_Create()
+{
+    return Live2DFramework_New<K_CubismRenderer_Harvo>();
+}
+
+void K_CubismRenderer_Harvo::SetupForModel(K_CubismModel* model, int onLoaderThread)
+{
+    if (BufferSetCount == 0 || model == nullptr) return;
+    int drawables = model->GetDrawableCount();
+    SortedDrawables.Clear();
+    for (int i = 0; i < drawables; i++) SortedDrawables.PushBack(0);
+    Model = model;
+    VertexBuffers = NewBufferTable(BufferSetCount, drawables);
+    IndexBuffers = NewBufferTable(BufferSetCount, drawables);
+    ConstantBuffers = NewBufferTable(BufferSetCount, drawables);
+    if (VertexBuffers == nullptr || IndexBuffers == nullptr || ConstantBuffers == nullptr) {
+        Log_AddTextW(L"Live2D Error : no memory for the buffers of a model\n");
+        Model = nullptr;
+        return;
+    }
+    DrawableCount = drawables;
+    SetCount = BufferSetCount;
+    for (int s = 0; s < SetCount; s++) {
+        if (VertexBuffers[s] == nullptr || IndexBuffers[s] == nullptr || ConstantBuffers[s] == nullptr) continue;
+        for (int d = 0; d < drawables; d++) {
+            int vertices = model->GetDrawableVertexCount(d);
+            int indices = model->GetDrawableVertexIndexCount(d);
+            if (vertices > 0) VertexBuffers[s][d] = Graphics_CreateVertexBufferHandle(vertices, 1, onLoaderThread);
+            if (indices > 0) {
+                IndexBuffers[s][d] = Graphics_CreateIndexBufferHandle(indices, 0, onLoaderThread);
+                if (IndexBuffers[s][d] >= 0) {
+                    WriteIndexBufferData(0, model->GetDrawableVertexIndices(d), indices, IndexBuffers[s][d]);
+                }
+            }
+            if (Live2DCoreState.IsDirect3D11) {
+                ConstantBuffers[s][d] = Graphics_CreateShaderConstantBufferHandle(sizeof(LIVE2D_CONSTANTS), 0, onLoaderThread);
+            }
+        }
+    }
+    CurrentBufferSet = 0;
+}
+
+K_CubismRenderer_Harvo::~K_CubismRenderer_Harvo()
+{
+    FreeBufferTable(VertexBuffers, SetCount, DrawableCount, DisposeVertexBuffer);
+    FreeBufferTable(IndexBuffers, SetCount, DrawableCount, DisposeIndexBuffer);
+    FreeBufferTable(ConstantBuffers, SetCount, DrawableCount, DisposeShaderConstantBuffer);
+}
+
+int K_CubismRenderer_Harvo::GetTextureGraph(int textureIndex)
+{
+    int* graph = TextureGraphs.Get(textureIndex < 0 ? 0 : textureIndex);
+    return graph != nullptr ? *graph : 0;
+}
+
+void K_CubismRenderer_Harvo::CaptureGraphicsState()
+{
+    if (K_CubismRenderState_Harvo* state = Live2DRenderer_GetSharedRenderState()) state->Capture();
+}
+
+void K_CubismRenderer_Harvo::RestoreGraphicsState()
+{
+    if (K_CubismRenderState_Harvo* state = Live2DRenderer_GetSharedRenderState()) state->Restore();
+}
+
+// Drawables in render order; masked drawables wait for the clipping masks.
+void K_CubismRenderer_Harvo::RenderDrawables()
+{
+    K_CubismRenderState_Harvo* state = Live2DRenderer_GetSharedRenderState();
+    if (state == nullptr || SetCount == 0) return;
+    state->ResetDepthAndViewport();
+    const int* renderOrders = Model->GetDrawableRenderOrders();
+    for (int i = 0; i < DrawableCount; i++) {
+        if (renderOrders[i] >= 0 && renderOrders[i] < DrawableCount) SortedDrawables[renderOrders[i]] = i;
+    }
+    const int* maskCounts = Model->GetDrawableMaskCounts();
+    for (int k = 0; k < DrawableCount; k++) {
+        int d = SortedDrawables[k];
+        if (!Model->GetDrawableDynamicFlagIsVisible(d)) continue;
+        if (maskCounts[d] > 0) {
+            if (!MaskWarning) Log_AddTextW(L"Live2D Error : masked drawables are not drawn without a mask frame\n");
+            MaskWarning = true;
+            continue;
+        }
+        Culling = Model->GetDrawableCulling(d);
+        uint8_t flags = Model->GetDrawableConstantFlags(d);
+        int blend = (flags & LIVE2D_BLEND_ADDITIVE) ? 1 : (flags & LIVE2D_BLEND_MULTIPLICATIVE) ? 2 : 0;
+        RenderDrawableMesh(d, blend, Model->GetDrawableInvertedMask(d));
+    }
+    CurrentBufferSet = CurrentBufferSet + 1 >= SetCount ? 0 : CurrentBufferSet + 1;
+}
+
+void K_CubismRenderer_Harvo::RenderDrawableMesh(int drawable, int blendMode, bool inverted)
+{
+    if (Model->GetDrawableVertexIndexCount(drawable) == 0) return;
+    float opacity = Model->GetDrawableOpacity(drawable);
+    if (opacity <= 0) return;
+    int textureIndex = Model->GetDrawableTextureIndex(drawable);
+    if (GetTextureGraph(textureIndex) <= 0) return;
+    Live2DRenderer_GetSharedRenderState()->SetCullKind(Culling ? 2 : 1, false);
+    CubismTextureColor colour = ModelColor;
+    colour.A *= opacity;
+    if (Premultiplied) {
+        colour.R *= colour.A;
+        colour.G *= colour.A;
+        colour.B *= colour.A;
+    }
+    UpdateDrawableBuffers(drawable);
+    SubmitDrawableMesh(drawable, textureIndex, colour, blendMode, inverted);
+}
+
+// Vertices and indices are written afresh on every draw; a buffer deleted elsewhere is made again.
+void K_CubismRenderer_Harvo::UpdateDrawableBuffers(int drawable)
+{
+    int& vertexBuffer = VertexBuffers[CurrentBufferSet][drawable];
+    int& indexBuffer = IndexBuffers[CurrentBufferSet][drawable];
+    int vertices = Model->GetDrawableVertexCount(drawable);
+    int indices = Model->GetDrawableVertexIndexCount(drawable);
+    if (vertices > 0) {
+        if (vertexBuffer < 0) {
+            vertexBuffer = Graphics_CreateVertexBufferHandle(vertices, 1, 0);
+            if (vertexBuffer >= 0) Handle_SetDeleteFlagPointer(vertexBuffer, &vertexBuffer);
+        }
+        float* memory = vertexBuffer >= 0 ? static_cast<float*>(GetVertexBufferMemory(vertexBuffer)) : nullptr;
+        if (memory != nullptr) {
+            const LIVE2D_CORE_VECTOR2* positions = Model->GetDrawableVertexPositions(drawable);
+            const LIVE2D_CORE_VECTOR2* uvs = Model->GetDrawableVertexUvs(drawable);
+            for (int v = 0; v < vertices; v++) {
+                float* vertex = memory + v * SHADER_VERTEX_FLOATS;
+                vertex[0] = positions[v].X;
+                vertex[1] = positions[v].Y;
+                vertex[2] = 0;
+                vertex[18] = uvs[v].X;
+                vertex[19] = uvs[v].Y;
+            }
+            CommitVertexBufferRange(vertexBuffer, 0, vertices);
+        }
+    }
+    if (indices > 0) {
+        if (indexBuffer < 0) {
+            indexBuffer = Graphics_CreateIndexBufferHandle(indices, 0, 0);
+            if (indexBuffer >= 0) Handle_SetDeleteFlagPointer(indexBuffer, &indexBuffer);
+        }
+        if (indexBuffer >= 0) WriteIndexBufferData(0, Model->GetDrawableVertexIndices(drawable), indices, indexBuffer);
+    }
+}
+
+void K_CubismRenderer_Harvo::SubmitDrawableMesh(int drawable, int textureIndex, const CubismTextureColor& colour,
+                                                int blendMode, bool inverted)
+{
+    int graph = GetTextureGraph(textureIndex);
+    int vertexBuffer = VertexBuffers[CurrentBufferSet][drawable];
+    int indexBuffer = IndexBuffers[CurrentBufferSet][drawable];
+    int constantBuffer = ConstantBuffers[CurrentBufferSet][drawable];
+    if (Live2DShader_GetSharedShaderSet() == nullptr || textureIndex < 0 || graph <= 0) return;
+    if (vertexBuffer < 0 || indexBuffer < 0) return;
+    if (Live2DSystem.AppCallback != nullptr) {
+        Live2DSystem.AppCallback(Live2DSystem.DrawingModel, textureIndex, Live2DSystem.AppCallbackData);
+    }
+    LIVE2D_CONSTANTS* block =
+        constantBuffer >= 0 ? static_cast<LIVE2D_CONSTANTS*>(GetShaderConstantBufferMemory(constantBuffer)) : nullptr;
+    if (block == nullptr) return;
+    std::memset(block, 0, sizeof(LIVE2D_CONSTANTS));
+    Live2DRenderer_GetSharedRenderState()->SetBlendKind(blendMode == 1 ? 3 : blendMode == 2 ? 4 : 2, nullptr,
+                                                        0xFFFFFFFFu, false);
+    BindShaderTexture(0, graph);
+    SetDrawSamplingMode(2);
+    SetAnisotropyLevel(16);
+    SetSamplerAddressMode(1, 0);
+    SetSamplerAddressMode(1, 1);
+    Transposed(Mvp.GetArray(), block->Projection);
+    block->BaseColor[0] = colour.R;
+    block->BaseColor[1] = colour.G;
+    block->BaseColor[2] = colour.B;
+    block->BaseColor[3] = colour.A;
+    int pixel = Premultiplied ? 4 : 1;
+    (void)inverted;
+    Live2DShader_Apply(constantBuffer, block, 1, pixel);
+    RenderIndexedVertexBufferShader(vertexBuffer, indexBuffer, 4);
+}
+
+void Live2DRenderer_BeginFrame(uint32_t width, uint32_t height)
+{
+    ScreenWidth = width;
+    ScreenHeight = height;
+    if (K_CubismRenderState_Harvo* state = Live2DRenderer_GetSharedRenderState()) state->ResetStates();
+    if (K_CubismShader_Harvo* set = Live2DShader_GetSharedShaderSet()) set->LoadMissingShaders();
+}
+
+void Live2DRenderer_EndFrame() {}
+
+void Live2DRenderer_ReleaseShared()
+{
+    Live2DFramework_Delete(SharedRenderState);
+    SharedRenderState = nullptr;
+    Live2DFramework_Delete(SharedShaderSet);
+    SharedShaderSet = nullptr;
+}
+
+void Live2DRenderer_SetBufferSetCount(int count)
+{
+    BufferSetCount = count;
+}
+
+} // namespace Harvo

@@ -1,0 +1,157 @@
+// Live2D renderer: the framework's renderer base, the library's renderer
+// over vertex, index and constant buffer handles, the shared render state
+// that saves and restores the graphics settings around a model, the shared
+// shader set of the ten built-in shaders, and the built-in shader archive.
+#pragma once
+
+#include "HvLive2DFramework.h"
+
+namespace Harvo {
+
+// The framework's renderer base: a model, its matrix, colour and switches.
+class K_CubismRenderer {
+public:
+    struct CubismTextureColor {
+        float R, G, B, A;
+    };
+    virtual void SetupForModel(K_CubismModel* model, int onLoaderThread) = 0;
+    virtual ~K_CubismRenderer() {}
+    // Capture, draw, restore; nothing without a model.
+    void DrawModel();
+    void SetMvpMatrix(const K_CubismMatrix44& matrix) { Mvp.SetMatrix(matrix.GetArray()); }
+    void SetPremultipliedAlpha(bool on) { Premultiplied = on; }
+    bool IsPremultipliedAlpha() const { return Premultiplied; }
+    void SetModelColor(float r, float g, float b, float a) { ModelColor = {r, g, b, a}; }
+    K_CubismModel* GetModel() const { return Model; }
+
+protected:
+    virtual void RenderDrawables() = 0;
+    virtual void RenderSingleMesh() {}
+    virtual void CaptureGraphicsState() = 0;
+    virtual void RestoreGraphicsState() = 0;
+    K_CubismMatrix44 Mvp;
+    CubismTextureColor ModelColor = {1, 1, 1, 1};
+    bool Culling = false;
+    bool Premultiplied = false;
+    bool PerDrawableMasks = false;
+    K_CubismModel* Model = nullptr;
+};
+
+// The 160-byte constant block of one mesh draw.
+struct LIVE2D_CONSTANTS {
+    float Projection[16];
+    float ClipMatrix[16];
+    float BaseColor[4];
+    float ChannelFlag[4];
+};
+
+// Requested states of the render state (kinds: see K_CubismRenderState_Harvo).
+struct LIVE2D_STORED_STATE {
+    int BlendKind;
+    float BlendFactor[4];
+    uint32_t SampleMask;
+    int CullKind;
+    float Viewport[6];
+    int DepthKind;
+    int StencilValue;
+    int SamplerKind;
+    uint8_t Valid[6];
+};
+
+// Applies the renderer's requests only when they change, and keeps the graphics settings of before a model.
+class K_CubismRenderState_Harvo {
+public:
+    K_CubismRenderState_Harvo();
+    // Blend 0 base, 1 zero, 2 normal, 3 additive, 4 multiplicative, 5 mask.
+    void SetBlendKind(int kind, const float* factor, uint32_t mask, bool force);
+    // Cull 0 base, 1 none, 2 culling.
+    void SetCullKind(int kind, bool force);
+    void SetViewport(float left, float top, float width, float height, float minDepth, float maxDepth, bool force);
+    // Depth 0 base, 1 off, 2 on.
+    void SetDepthKind(int kind, int stencil, bool force);
+    // Sampler 0 nearest, 1 anisotropic.
+    void SetSamplerKind(int kind, bool force);
+    void Capture();
+    void Restore();
+    void ResetStates();
+    void ResetDepthAndViewport();
+    void PopState();
+    const LIVE2D_STORED_STATE& GetCurrent() const { return Current; }
+
+private:
+    LIVE2D_STORED_STATE Current;
+    K_csmVector<LIVE2D_STORED_STATE> PushedStates;
+    int SavedBlendMode = 0, SavedBlendParameter = 0, SavedCulling = 0, SavedDepthTest = 0, SavedDepthTest3D = 0;
+    int SavedAnisotropy = 0, SavedSamplingMode = 0;
+    int SavedArea[4] = {};
+    int SavedAlphaTestMode = 0, SavedAlphaTestReference = 0;
+};
+
+const int LIVE2D_SHADER_SLOTS = 19;
+
+// The ten built-in shaders as handles, loaded from the archive when missing.
+class K_CubismShader_Harvo {
+public:
+    K_CubismShader_Harvo();
+    virtual ~K_CubismShader_Harvo();
+    // 1 when every shader is loaded, 0 at the first failure.
+    int LoadMissingShaders();
+    void ReleaseShaders();
+    int GetBuiltinVertexShader(int slot) const { return slot >= 0 && slot < LIVE2D_SHADER_SLOTS ? VertexShaders[slot] : -1; }
+    int GetBuiltinPixelShader(int slot) const { return slot >= 0 && slot < LIVE2D_SHADER_SLOTS ? PixelShaders[slot] : -1; }
+
+private:
+    bool LoadToSlot(bool pixel, int slot, const char* name);
+    int VertexShaders[LIVE2D_SHADER_SLOTS];
+    int PixelShaders[LIVE2D_SHADER_SLOTS];
+};
+
+K_CubismRenderState_Harvo* Live2DRenderer_GetSharedRenderState();
+K_CubismShader_Harvo* Live2DShader_GetSharedShaderSet();
+// Binds the role's application shader or the built-in one, and the constants; 0, or -1 without a shader set.
+int Live2DShader_Apply(int constantBuffer, const LIVE2D_CONSTANTS* block, int vertexSelector, int pixelSelector);
+
+// The built-in shader archive of the active back-end: 0, or -1.
+int Live2DModel_OpenShaderArchive();
+void Live2DModel_CloseShaderArchive();
+// A new shader handle from the archive file of that name (kind 0 vertex, 1 pixel), or -1.
+int Live2DModel_LoadShader(const char* name, int kind);
+
+class K_CubismRenderer_Harvo : public K_CubismRenderer {
+public:
+    K_CubismRenderer_Harvo();
+    void SetupForModel(K_CubismModel* model, int onLoaderThread) override;
+    ~K_CubismRenderer_Harvo() override;
+    void AssignTextureGraph(int textureIndex, int graph) { TextureGraphs[textureIndex] = graph; }
+    // 0, or the graph of a texture slot; 0 also for a slot never assigned.
+    int GetTextureGraph(int textureIndex);
+
+protected:
+    void RenderDrawables() override;
+    void CaptureGraphicsState() override;
+    void RestoreGraphicsState() override;
+
+private:
+    void RenderDrawableMesh(int drawable, int blendMode, bool inverted);
+    void UpdateDrawableBuffers(int drawable);
+    void SubmitDrawableMesh(int drawable, int textureIndex, const CubismTextureColor& colour, int blendMode,
+                            bool inverted);
+    int** VertexBuffers = nullptr;
+    int** IndexBuffers = nullptr;
+    int** ConstantBuffers = nullptr;
+    int DrawableCount = 0;
+    int SetCount = 0;
+    int CurrentBufferSet = 0;
+    K_csmVector<int> SortedDrawables;
+    K_csmMap<int, int> TextureGraphs;
+    bool MaskWarning = false;
+};
+
+K_CubismRenderer_Harvo* Live2DRenderer_Create();
+void Live2DRenderer_BeginFrame(uint32_t width, uint32_t height);
+void Live2DRenderer_EndFrame();
+void Live2DRenderer_ReleaseShared();
+// Buffer sets each renderer makes at its set-up (1 by default).
+void Live2DRenderer_SetBufferSetCount(int count);
+
+} // namespace Harvo

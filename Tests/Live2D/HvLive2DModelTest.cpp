@@ -1,0 +1,267 @@
+// Live2D models on Direct3D 11 with the stand-in core: a model written by the
+// test (moc, solid PNG textures, setting, motion and expression files) is
+// loaded, driven and drawn into a render-target graph, and the read-back
+// pixels are compared with rectangles and blends the test computes itself.
+#include "../Core/HvCoreTestSupport.h"
+#include "../Draw/HvDrawTestSupport.h"
+#include "../File/HvArchiveWriter.h"
+#include "HvBaseImage.h"
+#include "HvLive2DCore.h"
+#include "HvLive2DCubism4.h"
+#include "HvTestGraphs.h"
+#include "HvTestLive2D.h"
+#include "Public/HarvoDraw.h"
+#include "Public/HarvoGraph.h"
+#include "Public/HarvoGraphics.h"
+#include "Public/HarvoImage.h"
+#include "Public/HarvoLive2D.h"
+#include "Public/HarvoSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <utility>
+
+using namespace Harvo;
+using namespace HarvoTest;
+
+namespace {
+
+const int TARGET = 256;
+
+void WritePng(const std::wstring& path, int r, int g, int b, int a)
+{
+    BASEIMAGE image = {};
+    ASSERT_EQ(BaseImage_CreateARGB8(4, 4, &image), 0);
+    for (int y = 0; y < 4; y++) {
+        for (int x = 0; x < 4; x++) BaseImage_SetPixelRGBA(&image, x, y, r, g, b, a);
+    }
+    EXPECT_EQ(BaseImage_SavePngW(path.c_str(), &image, 0), 0);
+    BaseImage_Free(&image);
+}
+
+// Canvas 256 x 256 at 256 pixels per unit, origin at its centre: one unit is the
+// canvas, so with the default model matrix (canvas 2 high, centred) a model
+// unit spans the whole 256-pixel target.
+TEST_MOC QuadsMoc()
+{
+    TEST_MOC moc;
+    moc.Parameters = {{"ParamMove", 0, 1, 0}, {"ParamAngleX", -30, 30, 0}};
+    // Red at the left, green at the right, blue in the middle over both, in render order (2, 0, 1).
+    TEST_MOC_DRAWABLE red = TestMocQuad("Red", 0.0f, 0.25f, 0.375f, 0.75f, 0);
+    TEST_MOC_DRAWABLE green = TestMocQuad("Green", 0.625f, 0.25f, 1.0f, 0.75f, 1);
+    TEST_MOC_DRAWABLE blue = TestMocQuad("Blue", 0.25f, 0.375f, 0.75f, 0.625f, 2);
+    red.DrawOrder = 300;
+    green.DrawOrder = 100;
+    blue.DrawOrder = 200;
+    // ParamMove 1 moves the red quad down by a quarter of the canvas.
+    red.KeyParameter = 0;
+    std::vector<float> down(8);
+    for (int v = 0; v < 4; v++) down[v * 2 + 1] = -0.25f;
+    red.Keys = {{0, 1, std::vector<float>(8)}, {1, 1, down}};
+    moc.Drawables = {red, green, blue};
+    return moc;
+}
+
+class Live2DModels : public StartedLibrary {
+protected:
+    void SetUp() override
+    {
+        Live2DSetCoreLibraryFileW(StandInCorePath(L"HvLive2DStandIn").c_str());
+        StartedLibrary::SetUp();
+        ASSERT_EQ(Live2DSystem.Started, 1);
+        std::vector<uint8_t> moc = WriteTestMoc(QuadsMoc());
+        Scratch.Write(L"model.moc", moc);
+        WritePng(Scratch.Join(L"red.png"), 255, 0, 0, 255);
+        WritePng(Scratch.Join(L"green.png"), 0, 255, 0, 255);
+        WritePng(Scratch.Join(L"blue.png"), 0, 0, 255, 255);
+        Scratch.Write(L"model.model3.json",
+                      Bytes("{\"Version\":3,\"FileReferences\":{\"Moc\":\"model.moc\","
+                            "\"Textures\":[\"red.png\",\"green.png\",\"blue.png\"],"
+                            "\"Expressions\":[{\"Name\":\"down\",\"File\":\"down.exp3.json\"}],"
+                            "\"Motions\":{\"Move\":[{\"File\":\"move.motion3.json\",\"FadeInTime\":0,\"FadeOutTime\":0},"
+                            "{\"File\":\"move.motion3.json\"},{\"File\":\"missing.motion3.json\"}]}},"
+                            "\"HitAreas\":[{\"Name\":\"Body\",\"Id\":\"Blue\"}]}"));
+        Scratch.Write(L"move.motion3.json",
+                      Bytes("{\"Version\":3,\"Meta\":{\"Duration\":2,\"Fps\":30,\"FadeInTime\":0,\"FadeOutTime\":0,"
+                            "\"CurveCount\":1,\"TotalSegmentCount\":1,\"TotalPointCount\":2},"
+                            "\"Curves\":[{\"Target\":\"Parameter\",\"Id\":\"ParamMove\",\"Segments\":[0,0,0,2,1]}]}"));
+        Scratch.Write(L"down.exp3.json",
+                      Bytes("{\"Type\":\"Live2D Expression\",\"FadeInTime\":0,"
+                            "\"Parameters\":[{\"Id\":\"ParamMove\",\"Value\":1,\"Blend\":\"Overwrite\"}]}"));
+        Target = MakeRenderTarget(TARGET, TARGET, 0, 32);
+        ASSERT_GE(Target, 0);
+    }
+    void TearDown() override
+    {
+        Live2DCloseAllModels();
+        DisposeGraph(Target, 0);
+        StartedLibrary::TearDown();
+        Live2DSetCoreLibraryFileW(L"");
+    }
+    // Draws the model into the target cleared to grey; the target's pixels.
+    std::vector<PIXEL> Draw(int model)
+    {
+        SetDrawTargetScreen(Target);
+        SetClearColor(64, 64, 64, 255);
+        ClearDrawTarget(nullptr);
+        EXPECT_EQ(Live2DRenderBegin(), 0);
+        EXPECT_EQ(Live2DRenderModel(model), 0);
+        EXPECT_EQ(Live2DRenderEnd(), 0);
+        int width = 0;
+        std::vector<PIXEL> pixels = ReadDrawTarget(&width);
+        EXPECT_EQ(width, TARGET);
+        // The 32-bit target holds blue, green, red, alpha in its bytes.
+        for (PIXEL& p : pixels) std::swap(p.R, p.B);
+        return pixels;
+    }
+    ScratchDirectory Scratch;
+    int Target = -1;
+};
+
+// The colour at pixel (x, y) of the target for the quads at model y offset dy:
+// model point (u, v) lands at pixel (u x 256, (1 - v) x 256).
+PIXEL Expected(int x, int y, float redDown)
+{
+    float u = (x + 0.5f) / TARGET, v = 1.0f - (y + 0.5f) / TARGET;
+    auto in = [&](float x0, float y0, float x1, float y1) { return u > x0 && u < x1 && v > y0 && v < y1; };
+    if (in(0.0f, 0.25f - redDown, 0.375f, 0.75f - redDown)) return {255, 0, 0, 255};
+    if (in(0.25f, 0.375f, 0.75f, 0.625f)) return {0, 0, 255, 255};
+    if (in(0.625f, 0.25f, 1.0f, 0.75f)) return {0, 255, 0, 255};
+    return {64, 64, 64, 255};
+}
+
+void ExpectPicture(const std::vector<PIXEL>& pixels, float redDown)
+{
+    ASSERT_EQ(pixels.size(), size_t(TARGET * TARGET));
+    int wrong = 0;
+    // Pixels next to an edge may go either way; every other pixel must match.
+    for (int y = 2; y < TARGET; y += 5) {
+        for (int x = 2; x < TARGET; x += 5) {
+            PIXEL e = Expected(x, y, redDown);
+            PIXEL near1 = Expected(x - 1, y - 1, redDown), near2 = Expected(x + 1, y + 1, redDown);
+            if (near1.R != e.R || near1.G != e.G || near1.B != e.B || near2.R != e.R || near2.G != e.G ||
+                near2.B != e.B) {
+                continue;
+            }
+            const PIXEL& got = pixels[size_t(y) * TARGET + x];
+            if (std::abs(got.R - e.R) > 2 || std::abs(got.G - e.G) > 2 || std::abs(got.B - e.B) > 2) {
+                if (wrong++ < 5) ADD_FAILURE() << "at " << x << ", " << y << ": " << got.R << " " << got.G << " " << got.B;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+} // namespace
+
+TEST_F(Live2DModels, QuadsAreDrawnInRenderOrderWhereTheMatrixPutsThem)
+{
+    int model = Live2DOpenModelW(Scratch.Join(L"model.model3.json").c_str());
+    ASSERT_GE(model, 0);
+    EXPECT_EQ(Live2DGetCanvasWidth(model), 256.0f);
+    EXPECT_EQ(Live2DUpdateModel(model, 0.0f), 0);
+    ExpectPicture(Draw(model), 0.0f);
+    // A fixed parameter moves the red quad by its keyed offset at the next update.
+    EXPECT_EQ(Live2DSetParameterValueW(model, L"ParamMove", 0.5f), 0);
+    EXPECT_EQ(Live2DUpdateModel(model, 0.0f), 0);
+    EXPECT_FLOAT_EQ(Live2DGetParameterValueW(model, L"ParamMove"), 0.5f);
+    ExpectPicture(Draw(model), 0.125f);
+    EXPECT_EQ(Live2DGetParameterValueW(model, L"ParamNone"), -1.0f);
+    EXPECT_EQ(Live2DCloseModel(model), 0);
+    EXPECT_EQ(Live2DRenderModel(model), -1);
+}
+
+TEST_F(Live2DModels, MotionsPlayByIndexAndAGroupStopsAtItsMissingFile)
+{
+    int model;
+    {
+        LogCapture log(L"Live2DMotions.txt");
+        model = Live2DOpenModelW(Scratch.Join(L"model.model3.json").c_str());
+        ASSERT_GE(model, 0);
+        EXPECT_EQ(CountOccurrences(log.Text(), "Live2D Error : file open failed"), 1u);
+        EXPECT_NE(log.Text().find("missing.motion3.json"), std::string::npos);
+    }
+    EXPECT_EQ(Live2DStartMotionW(model, L"Move", 2), -1);
+    EXPECT_EQ(Live2DGetLastMotionIndex(model), -1);
+    EXPECT_EQ(Live2DStartMotionW(model, L"Move", 3), -1);
+    EXPECT_EQ(Live2DStartMotionW(model, L"Nothing", 0), -1);
+    ASSERT_EQ(Live2DStartMotionW(model, L"Move", 0), 0);
+    EXPECT_EQ(Live2DGetLastMotionIndex(model), 0);
+    EXPECT_EQ(Live2DIsMotionFinished(model), 0);
+    // A motion's clock starts at the first update after it is asked for; the curve rises linearly to 1 over 2 s.
+    EXPECT_EQ(Live2DUpdateModel(model, 0.5f), 0);
+    EXPECT_NEAR(Live2DGetParameterValueW(model, L"ParamMove"), 0.0f, 1e-4f);
+    EXPECT_EQ(Live2DUpdateModel(model, 0.5f), 0);
+    EXPECT_NEAR(Live2DGetParameterValueW(model, L"ParamMove"), 0.25f, 1e-4f);
+    ExpectPicture(Draw(model), 0.0625f);
+    EXPECT_EQ(Live2DUpdateModel(model, 1.0f), 0);
+    EXPECT_NEAR(Live2DGetParameterValueW(model, L"ParamMove"), 0.75f, 1e-4f);
+    EXPECT_EQ(Live2DUpdateModel(model, 1.0f), 0);
+    EXPECT_EQ(Live2DIsMotionFinished(model), 1);
+    // An expression overwrites the parameter from the next update on.
+    EXPECT_EQ(Live2DSetExpressionW(model, L"down"), 0);
+    EXPECT_EQ(Live2DUpdateModel(model, 0.1f), 0);
+    EXPECT_NEAR(Live2DGetParameterValueW(model, L"ParamMove"), 1.0f, 1e-4f);
+}
+
+// The hit test inverts the drawing's mapping: the blue quad's pixels hit "Body", the grey ones do not.
+TEST_F(Live2DModels, HitTestsAgreeWithTheDrawnPixels)
+{
+    int model = Live2DOpenModelW(Scratch.Join(L"model.model3.json").c_str());
+    ASSERT_GE(model, 0);
+    struct SWITCHES {
+        int CenterOrigin, FitToView, YUp;
+        float X, Y, Rotation;
+    };
+    const SWITCHES cases[] = {{1, 1, 1, 0, 0, 0}, {1, 1, 1, 20, 30, 0}, {1, 1, 0, 20, 30, 0},
+                              {0, 1, 1, 0, 0, 0}, {1, 0, 1, 10, -10, 0}, {1, 1, 1, 0, 0, 1.5707963f}};
+    for (const SWITCHES& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.CenterOrigin << c.FitToView << c.YUp << " " << c.X << " " << c.Y);
+        Live2DSetCenterOriginFlag(c.CenterOrigin);
+        Live2DSetFitToViewFlag(c.FitToView);
+        Live2DSetYUpFlag(c.YUp);
+        Live2DSetModelPosition(model, c.X, c.Y);
+        Live2DSetModelRotation(model, c.Rotation);
+        Live2DUpdateModel(model, 0.0f);
+        std::vector<PIXEL> pixels = Draw(model);
+        SetDrawTargetScreen(Target);
+        int checked = 0, disagree = 0;
+        for (int y = 3; y < TARGET; y += 7) {
+            for (int x = 3; x < TARGET; x += 7) {
+                const PIXEL& p = pixels[size_t(y) * TARGET + x];
+                bool blue = p.B > 200 && p.R < 50 && p.G < 50;
+                bool grey = std::abs(p.R - 64) < 3 && std::abs(p.G - 64) < 3 && std::abs(p.B - 64) < 3;
+                if (!blue && !grey) continue;
+                checked++;
+                if ((Live2DIsAreaHitW(model, L"Body", float(x), float(y)) == 1) != blue) disagree++;
+            }
+        }
+        EXPECT_GT(checked, 100);
+        // Pixels on the quad's edge may disagree by rounding; a wrong mapping disagrees by hundreds.
+        EXPECT_LE(disagree, 3);
+    }
+    Live2DSetCenterOriginFlag(1);
+    Live2DSetFitToViewFlag(1);
+    Live2DSetYUpFlag(1);
+}
+
+TEST_F(Live2DModels, BadInputFailsWithOneLineAndLeavesNothingBehind)
+{
+    int handles = Handle_GetCount(LIVE2D_MODEL_HANDLE_TYPE);
+    {
+        LogCapture log(L"Live2DBad.txt");
+        EXPECT_EQ(Live2DOpenModelW(Scratch.Join(L"none.model3.json").c_str()), -1);
+        EXPECT_EQ(CountOccurrences(log.Text(), "Live2D Error : file open failed"), 1u);
+    }
+    Scratch.Write(L"damaged.moc", {1, 2, 3, 4});
+    Scratch.Write(L"damaged.model3.json", Bytes("{\"Version\":3,\"FileReferences\":{\"Moc\":\"damaged.moc\"}}"));
+    Scratch.Write(L"nomoc.model3.json", Bytes("{\"Version\":3,\"FileReferences\":{\"Moc\":\"gone.moc\"}}"));
+    for (const wchar_t* name : {L"damaged.model3.json", L"nomoc.model3.json"}) {
+        LogCapture log(L"Live2DBadMoc.txt");
+        EXPECT_EQ(Live2DOpenModelW(Scratch.Join(name).c_str()), -1);
+        EXPECT_EQ(CountOccurrences(log.Text(), "Live2D Error : モデルファイル "), 1u);
+    }
+    EXPECT_EQ(Handle_GetCount(LIVE2D_MODEL_HANDLE_TYPE), handles);
+}

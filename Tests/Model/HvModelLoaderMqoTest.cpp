@@ -96,19 +96,6 @@ protected:
     int LoadText(const std::string& text) { return LoadBytes(text.data(), text.size()); }
 };
 
-MV1_BASE_MODEL* BaseOf(int model)
-{
-    return MV1_GetModelBaseNoWait(MV1GetBaseHandleOfModel(model));
-}
-
-const MV1_BASE_MATERIAL* MaterialNamed(const MV1_BASE_MODEL* base, const char* name)
-{
-    for (int i = 0; i < base->MaterialNum; i++) {
-        if (std::strcmp(base->Material[i].Name, name) == 0) return &base->Material[i];
-    }
-    return nullptr;
-}
-
 } // namespace
 
 TEST_F(MqoFile, MaterialsObjectAndFacesReadAsWritten)

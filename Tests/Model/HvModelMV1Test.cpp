@@ -36,11 +36,6 @@ std::vector<uint8_t> ReadAll(const std::wstring& path)
     return bytes;
 }
 
-MV1_BASE_MODEL* BaseOf(int model)
-{
-    return MV1_GetModelBaseNoWait(MV1GetBaseHandleOfModel(model));
-}
-
 // The image of an MV1 file: magic, then the unpacked bytes from offset 4.
 std::vector<uint8_t> Unpack(const std::vector<uint8_t>& file)
 {

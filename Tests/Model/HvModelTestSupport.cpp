@@ -52,6 +52,17 @@ void ModelLibrary::TearDown()
     StartedLibrary::TearDown();
 }
 
+void ModelFileLibrary::TearDown()
+{
+    MV1SetLoadModelUsePhysicsMode(0);
+    ModelLibrary::TearDown();
+}
+
+int ModelFileLibrary::LoadBytes(const std::vector<uint8_t>& bytes, size_t size)
+{
+    return MV1LoadModelFromImage(bytes.data(), static_cast<int>(size));
+}
+
 const ModelImage* ModelLibrary::Image(ModelRecipe recipe)
 {
     Recipes.push_back(std::move(recipe));
@@ -278,6 +289,19 @@ std::vector<int> GraphColours(int graph)
 MV1_INST_MODEL* Instance(int model)
 {
     return MV1_GetModelNoWait(model);
+}
+
+MV1_BASE_MODEL* BaseOf(int model)
+{
+    return MV1_GetModelBaseNoWait(MV1GetBaseHandleOfModel(model));
+}
+
+const MV1_BASE_MATERIAL* MaterialNamed(const MV1_BASE_MODEL* base, const char* name)
+{
+    for (int i = 0; i < base->MaterialNum; i++) {
+        if (std::strcmp(base->Material[i].Name, name) == 0) return &base->Material[i];
+    }
+    return nullptr;
 }
 
 void UpdateFrames(MV1_INST_MODEL* model)

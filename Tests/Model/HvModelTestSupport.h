@@ -40,6 +40,13 @@ private:
     std::deque<ModelImage> Images;
 };
 
+// A model library for loader tests of file images; the physics mode goes back to 0 after each test.
+class ModelFileLibrary : public ModelLibrary {
+protected:
+    void TearDown() override;
+    int LoadBytes(const std::vector<uint8_t>& bytes, size_t size);
+};
+
 // ---- Builder helpers.
 
 template <typename T> T* ChainArray(Harvo::MV1_READ_MODEL* model, size_t count)
@@ -84,6 +91,10 @@ std::vector<int> GraphColours(int graph);
 // ---- Records of loaded models.
 
 Harvo::MV1_INST_MODEL* Instance(int model);
+// The model base of a model handle.
+Harvo::MV1_BASE_MODEL* BaseOf(int model);
+// The base's first material of that name, or null.
+const Harvo::MV1_BASE_MATERIAL* MaterialNamed(const Harvo::MV1_BASE_MODEL* base, const char* name);
 // Frame matrices brought up to date from the current attachments.
 void UpdateFrames(Harvo::MV1_INST_MODEL* model);
 Harvo::MAT4D FrameWorld(Harvo::MV1_INST_MODEL* model, int frame);

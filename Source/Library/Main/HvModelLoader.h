@@ -1,11 +1,447 @@
 // Model file loaders: the readers of outside model formats that the load road
-// tries after the MV1 reader, and the text reader of MQO files they share
-// with their tests.
+// tries after the MV1 reader, the bounded cursor the binary readers walk a
+// file image with, the working bone and physics records of the PMD loader,
+// and the text reader of MQO files they share with their tests.
 #pragma once
 
+#include "HvMemory.h"
+#include "HvModelPhysics.h"
 #include "HvModelRead.h"
 
+#include <cstring>
+
 namespace Harvo {
+
+// A read position in a file image: a read that would pass the end takes nothing and marks the cursor short.
+struct MV1_FILE_CURSOR {
+    const uint8_t* Data;
+    size_t Size;
+    size_t Pos;
+    bool Short;
+};
+
+inline const uint8_t* MV1_CursorTake(MV1_FILE_CURSOR* c, uint64_t bytes)
+{
+    if (c->Short || c->Pos > c->Size || bytes > c->Size - c->Pos) {
+        c->Short = true;
+        return nullptr;
+    }
+    const uint8_t* p = c->Data + c->Pos;
+    c->Pos += static_cast<size_t>(bytes);
+    return p;
+}
+
+inline uint32_t MV1_ReadLE16(const uint8_t* p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
+inline uint32_t MV1_ReadLE32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+inline float MV1_ReadLEFloat(const uint8_t* p)
+{
+    uint32_t bits = MV1_ReadLE32(p);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+inline VEC3 MV1_ReadLEVec3(const uint8_t* p) { return VEC3{MV1_ReadLEFloat(p), MV1_ReadLEFloat(p + 4), MV1_ReadLEFloat(p + 8)}; }
+
+// 0 when the cursor ran short; the value otherwise.
+inline uint32_t MV1_CursorU8(MV1_FILE_CURSOR* c)
+{
+    const uint8_t* p = MV1_CursorTake(c, 1);
+    return p != nullptr ? p[0] : 0;
+}
+inline uint32_t MV1_CursorU16(MV1_FILE_CURSOR* c)
+{
+    const uint8_t* p = MV1_CursorTake(c, 2);
+    return p != nullptr ? MV1_ReadLE16(p) : 0;
+}
+inline uint32_t MV1_CursorU32(MV1_FILE_CURSOR* c)
+{
+    const uint8_t* p = MV1_CursorTake(c, 4);
+    return p != nullptr ? MV1_ReadLE32(p) : 0;
+}
+
+// ---- VMD motions read into memory (HvModelLoaderVMD.cpp): keys grouped by name, every list ascending by frame.
+
+constexpr int VMD_MAX_NODES = 2048;
+constexpr uint32_t VMD_MAX_FRAME = 1u << 20; // a later key frame is taken for a damaged file
+
+struct VMD_READ_KEY_INFO {
+    uint32_t Frame;
+    int PhysicsOff;
+    VEC3 Position;
+    VEC4 Quaternion;
+    int Linear[4];
+    float Curve[4][4]; // per curve (x, y, z, rotation): X1, Y1, X2, Y2, three times the control points
+    VEC3* BakedPos;
+    VEC4* BakedRot;
+    float* BakedPhysicsOff;
+    VMD_READ_KEY_INFO* Prev;
+    VMD_READ_KEY_INFO* Next;
+};
+
+struct VMD_READ_NODE_INFO {
+    uint32_t KeyCount;
+    uint32_t MaxFrame;
+    uint32_t MinFrame;
+    char Name[16];
+    VMD_READ_KEY_INFO* FirstKey;
+};
+
+struct VMD_READ_FACE_KEY_INFO {
+    uint32_t Frame;
+    float Weight;
+    VMD_READ_FACE_KEY_INFO* Prev;
+    VMD_READ_FACE_KEY_INFO* Next;
+};
+
+struct VMD_READ_FACE_INFO {
+    uint32_t KeyCount;
+    uint32_t MaxFrame;
+    uint32_t MinFrame;
+    char Name[16];
+    VMD_READ_FACE_KEY_INFO* FirstKey;
+};
+
+struct VMD_READ_CAMERA_KEY_INFO {
+    uint32_t Frame;
+    float Distance;
+    VEC3 Position;
+    VEC3 Rotation;
+    int Linear[6];
+    float Curve[6][4]; // per curve (x, y, z, rotation, distance, view angle): X1, Y1, X2, Y2
+    uint32_t ViewAngle;
+    uint8_t Perspective;
+    VMD_READ_CAMERA_KEY_INFO* Prev;
+    VMD_READ_CAMERA_KEY_INFO* Next;
+};
+
+struct VMD_READ_CAMERA_INFO {
+    uint32_t KeyCount;
+    uint32_t MaxFrame;
+    uint32_t MinFrame;
+    VMD_READ_CAMERA_KEY_INFO* FirstKey;
+};
+
+struct VMD_READ_INFO {
+    uint32_t NodeCount;
+    VMD_READ_NODE_INFO* Node;
+    uint32_t FaceNodeCount;
+    VMD_READ_FACE_INFO* FaceNode;
+    VMD_READ_KEY_INFO* KeyBuffer;
+    VMD_READ_FACE_KEY_INFO* FaceKeyBuffer;
+    VMD_READ_CAMERA_KEY_INFO* CameraKeyBuffer;
+    VMD_READ_CAMERA_INFO* Camera;
+    uint32_t MaxFrame;
+};
+
+// 0, or -1 with a message (nothing stays allocated).
+int MV1_VMD_ReadData(VMD_READ_INFO* info, const void* image, int size);
+int MV1_VMD_TerminateReadData(VMD_READ_INFO* info);
+// The key curve at time t (0 to 1) from the previous key; note the argument order X1, X2, Y1, Y2.
+void MV1_VMD_EvalBezierCurve(const int* linear, const float* t, float* result, const float* x1, const float* x2,
+                             const float* y1, const float* y2);
+void MV1_VMD_InvertRigidMatrix(const MAT4* source, MAT4* result);
+// A zero quaternion has no direction to keep: it becomes the identity.
+void MV1_VMD_NormalizeQuaternion(VEC4* result, const VEC4* source);
+void MV1_VMD_EulerToQuaternion(VEC4* result, const VEC3* angles);
+void MV1_VMD_QuaternionToEuler(VEC3* result, const VEC4* source);
+
+// What the PMD and PMX loaders keep of one bone while they pose it and bake motions into it.
+struct MV1_LOADER_BONE {
+    MV1_READ_ANIM* Anim;
+    MV1_READ_FRAME* Frame;
+    VEC3* KeyPos;
+    VEC4* KeyRot;
+    float* KeyPhysicsOff;
+    float* KeyPosTime;
+    float* KeyRotTime;
+    MAT4* PhysicsMatrixKeys;
+    MAT4* LocalMatrixKeys; // one local matrix per baked frame, for bones moved through an IK parent
+    int HasRigidBody;
+    int IK;
+    int RestPoseOnly;
+    int ParentIK;
+    MAT4 LocalMatrix;
+    int WorldMatrixValid;
+    MAT4 WorldMatrix;
+    int AnimMatrixSaved;
+    MAT4 AnimWorldMatrix;
+    VEC3 Translate;
+    VEC4 Rotate;
+    float PhysicsOff;
+    VEC3 SaveTranslate;
+    VEC4 SaveRotate;
+    MAT4 SaveWorldMatrix;
+    VEC3 Position;
+    MAT4 IKLocalMatrix;
+    VEC4 IKRotate;
+    VEC3 InitTranslate;
+    VEC4 InitRotate;
+    int RigidBodyIndex;
+    int PhysicsKeysDone;
+    VMD_READ_NODE_INFO* VmdNode;
+    VMD_READ_KEY_INFO* VmdKey;
+};
+
+// The bone records free their baked keys; the array itself is the caller's.
+template <typename BONE> void MV1_LoaderFreeBoneKeys(BONE* bones, uint32_t count)
+{
+    for (uint32_t i = 0; bones != nullptr && i < count; i++) {
+        Memory_Free(bones[i].PhysicsMatrixKeys);
+        Memory_Free(bones[i].LocalMatrixKeys);
+    }
+}
+
+// The PMD loader's working record of one bone.
+struct PMD_READ_BONE_INFO : MV1_LOADER_BONE {
+    const uint8_t* Base; // the bone's file record
+    uint32_t Type;
+    int Knee;
+};
+
+// One IK entry of a PMD file, in a list ascending by the first chain bone.
+struct PMD_READ_IK_INFO {
+    const uint8_t* Base;
+    PMD_READ_BONE_INFO* Bone;
+    PMD_READ_BONE_INFO* TargetBone;
+    uint16_t Iterations;
+    float ControlWeight;
+    int ChainLength;
+    const uint8_t* ChainBone;
+    PMD_READ_IK_INFO* Prev;
+    PMD_READ_IK_INFO* Next;
+};
+
+constexpr int PMD_RIGIDBODY_BYTES = 83;
+constexpr int PMD_JOINT_BYTES = 124;
+
+struct MV1_PMD_PHYSICS_RIGIDBODY {
+    const uint8_t* Base;
+    char Name[21];
+    uint16_t BoneIndex;
+    PMD_READ_BONE_INFO* Bone;
+    int ShapeType;
+    int PhysicsType;
+    uint8_t OnCenterBone;
+    int Excluded; // the physics name filter kept the body out: no body is made
+    MV1_PHYSICS_BODY Body;
+};
+
+struct MV1_PMD_PHYSICS_JOINT {
+    uint8_t File[PMD_JOINT_BYTES];
+    MV1_PHYSICS_JOINT Joint;
+};
+
+// The physics set a PMD or PMX load simulates its motions with.
+template <typename BODY, typename JOINT> struct MV1_LOADER_PHYSICS {
+    VEC3 Gravity;
+    int HalfFrameCount;
+    int LoopMotion;
+    int LoopCount;
+    int SubStepShift;
+    int RigidBodyCount;
+    BODY* RigidBody;
+    int JointCount;
+    JOINT* Joint;
+    MV1_PHYSICS_WORLD World;
+};
+
+using MV1_PMD_PHYSICS = MV1_LOADER_PHYSICS<MV1_PMD_PHYSICS_RIGIDBODY, MV1_PMD_PHYSICS_JOINT>;
+
+
+// ---- PMX records as read from the file, and the PMX loader's working records.
+
+constexpr int PMX_MAX_IK_LINKS = 64;
+
+struct PMX_IKLINK {
+    int32_t Bone;
+    uint8_t LimitFlag;
+    VEC3 LowerLimit;
+    VEC3 UpperLimit;
+};
+
+struct PMX_IK {
+    int32_t TargetBone;
+    int32_t LoopCount; // 0 to 65535
+    float LimitAngle;
+    int32_t LinkCount;
+    PMX_IKLINK Link[PMX_MAX_IK_LINKS];
+};
+
+struct PMX_BONE {
+    wchar_t Name[128];
+    VEC3 Position;
+    int32_t Parent;
+    int32_t Layer;
+    uint8_t TailIsBone, Rotatable, Movable, Visible, Operable, IKFlag, RotateGrant, MoveGrant, FixedAxis, LocalAxis,
+        AfterPhysics, ExternalParent;
+    VEC3 TailOffset;
+    int32_t TailBone;
+    int32_t GrantParent;
+    float GrantRate;
+    VEC3 FixedAxisVector;
+    VEC3 LocalAxisX;
+    VEC3 LocalAxisZ;
+    int32_t ExternalKey;
+    PMX_IK IK;
+};
+
+struct PMX_RIGIDBODY {
+    wchar_t Name[128];
+    int32_t Bone;
+    uint8_t Group;
+    uint16_t NoCollisionMask;
+    uint8_t Shape;
+    VEC3 Size;
+    VEC3 Position;
+    VEC3 Rotation;
+    float Mass;
+    float MoveAttenuation;
+    float RotationAttenuation;
+    float Repulsion;
+    float Friction;
+    uint8_t PhysicsType;
+};
+
+struct PMX_JOINT {
+    wchar_t Name[128];
+    uint8_t Type;
+    int32_t BodyA;
+    int32_t BodyB;
+    VEC3 Position, Rotation, MoveLower, MoveUpper, RotationLower, RotationUpper, SpringMove, SpringRotation;
+};
+
+struct PMX_READ_BONE_INFO : MV1_LOADER_BONE {
+    const PMX_BONE* Base;
+    int Grant;
+};
+
+// One IK bone of a PMX file, in a list ascending by the bone of its first link.
+struct PMX_READ_IK_INFO {
+    const PMX_IK* Base;
+    PMX_READ_BONE_INFO* Bone;
+    PMX_READ_BONE_INFO* TargetBone;
+    PMX_READ_IK_INFO* Prev;
+    PMX_READ_IK_INFO* Next;
+};
+
+struct MV1_PMX_PHYSICS_RIGIDBODY {
+    const PMX_RIGIDBODY* Base;
+    PMX_READ_BONE_INFO* Bone;
+    uint8_t OnCenterBone;
+    int Excluded;
+    MV1_PHYSICS_BODY Body;
+};
+
+struct MV1_PMX_PHYSICS_JOINT {
+    const PMX_JOINT* Base;
+    MV1_PHYSICS_JOINT Joint;
+};
+
+using MV1_PMX_PHYSICS = MV1_LOADER_PHYSICS<MV1_PMX_PHYSICS_RIGIDBODY, MV1_PMX_PHYSICS_JOINT>;
+
+
+// PMX files (HvModelLoader4.cpp): the new ModelBase handle, or -1.
+int MV1_LoadPmxModel(const MV1_LOAD_PARAM* loadParam, int async);
+
+// ---- Mesh work of the PMD and PMX loaders (HvModelLoaderMesh.cpp); tag is "PMD" or "PMX" for the messages.
+
+// Adds the bone frames parents first, in passes: add makes bone i's frame (into frames) once its parent (-1:
+// none) has one. False, with a message, for a parent outside the bones or parents in a cycle.
+bool MV1_LoaderAddBoneFrames(uint32_t boneNum, const int32_t* parents, MV1_READ_FRAME* const* frames,
+                             bool (*add)(void* context, uint32_t bone), void* context, const wchar_t* tag);
+
+// The bones of one vertex: up to four slots, -1 for an empty one.
+struct MV1_LOADER_VERTEX_BONES {
+    int32_t Bone[4];
+    float Weight[4];
+};
+
+// One skin weight per bone that a vertex names (entries in vertex order), its matrix from the bone frame's
+// model-space position.
+bool MV1_LoaderBuildSkinWeights(MV1_READ_MODEL* model, MV1_READ_MESH* mesh, const MV1_LOADER_VERTEX_BONES* vertices,
+                                uint32_t vertexNum, MV1_READ_FRAME* const* boneFrames, uint32_t boneNum,
+                                const wchar_t* tag);
+
+// Old-to-new and new-to-old numbers of the vertices, faces and materials the morph mesh takes; 0xFFFFFFFF: none.
+struct MV1_MORPH_TABLES {
+    uint32_t* VertexOldToNew;
+    uint32_t* VertexNewToOld;
+    uint32_t* FaceOldToNew;
+    uint32_t* FaceNewToOld;
+    uint32_t* MaterialOldToNew;
+    uint32_t* MaterialNewToOld;
+};
+
+// The tables in one block the caller frees, or null; targetNum bounds the morph targets, which may repeat.
+uint32_t* MV1_LoaderMorphTables(uint32_t vertexNum, uint32_t targetNum, uint32_t faceNum, uint32_t materialNum,
+                                MV1_MORPH_TABLES* tables, const wchar_t* tag);
+// With the first targetNum new vertices numbered (the morph targets), moves every triangle that uses one of them
+// into the morph mesh with its vertices, materials and skin weights; the mesh keeps the rest.
+bool MV1_LoaderSplitMorphMesh(MV1_READ_MODEL* model, MV1_READ_MESH* mesh, MV1_READ_MESH* morph,
+                              MV1_MORPH_TABLES* tables, uint32_t targetNum, const wchar_t* tag);
+
+// Inserts an IK entry into a list ascending by key; of equal keys the later entry comes first.
+template <typename IK, typename KEYOF> void MV1_LoaderInsertIK(IK** first, IK* ik, KEYOF keyOf)
+{
+    auto key = keyOf(ik);
+    IK* at = *first;
+    if (at == nullptr) {
+        *first = ik;
+        return;
+    }
+    while (at->Next != nullptr && keyOf(at) < key) at = at->Next;
+    if (at->Next == nullptr && keyOf(at) < key) {
+        at->Next = ik;
+        ik->Prev = at;
+        return;
+    }
+    ik->Next = at;
+    ik->Prev = at->Prev;
+    if (at->Prev != nullptr) at->Prev->Next = ik;
+    else *first = ik;
+    at->Prev = ik;
+}
+
+// A load step's failure: the message (a format with one number for the second form) logged, false.
+bool MV1_LoaderFail(const wchar_t* message);
+bool MV1_LoaderFailAt(const wchar_t* format, uint32_t number);
+
+// One load of a binary loader: its state record (with Param, In and Model) made, built, converted into the new
+// ModelBase handle, cleaned up and freed; the handle or -1.
+template <typename LOAD> int MV1_LoaderRun(const MV1_LOAD_PARAM* loadParam, int async, bool (*build)(LOAD*),
+                                           void (*cleanUp)(LOAD*))
+{
+    LOAD* l = static_cast<LOAD*>(Memory_AllocZero(sizeof(LOAD), HV_HERE));
+    if (l == nullptr) return -1;
+    l->Param = loadParam;
+    l->In = MV1_FILE_CURSOR{static_cast<const uint8_t*>(loadParam->FileImage), static_cast<size_t>(loadParam->FileSize),
+                            0, false};
+    MV1_ReadModel_Init(&l->Model);
+    int handle = -1;
+    if (build(l)) {
+        handle = MV1_ReadModel_ConvertToModelBase(loadParam, &l->Model, loadParam->Directory, loadParam->FileCallbacks, async);
+    }
+    cleanUp(l);
+    MV1_ReadModel_Terminate(&l->Model);
+    Memory_Free(l);
+    return handle < 0 ? -1 : handle;
+}
+
+// Positions with their outline scales, normals and uvSets texture-coordinate sets for count vertices of a mesh;
+// what names the arrays in the messages ("" or the morph data's word).
+bool MV1_LoaderMeshArrays(MV1_READ_MODEL* model, MV1_READ_MESH* mesh, uint32_t count, int uvSets,
+                          const wchar_t* what, const wchar_t* tag);
+
+// The wide names the PMD and PMX loaders compare bone names with, made once per process.
+const wchar_t* MV1_KneeWord();
+const wchar_t* MV1_CenterBoneName();
+
+// PMD files (HvModelLoader3.cpp): the new ModelBase handle, or -1.
+int MV1_LoadPmdModel(const MV1_LOAD_PARAM* loadParam, int async);
 
 // The state of the MQO text reader: the text, its code page and the next byte.
 struct MQO_MODEL {

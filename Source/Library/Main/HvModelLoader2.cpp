@@ -637,7 +637,10 @@ bool Mirror(MQO_LOAD* l, MV1_READ_MESH* mesh, int axes)
         Memory_Free(flags);
         return FailObject(l, L"MQO Load Error : Object %s チャンクのミラーリング頂点データ格納用メモリの確保に失敗しました\n");
     }
-    for (int b = 0; b < copies; b++) std::memcpy(positions + static_cast<size_t>(b) * v, mesh->Positions, sizeof(VEC3) * v);
+    // An object with faces but no vertices has no position array to copy.
+    for (int b = 0; b < copies && v > 0; b++) {
+        std::memcpy(positions + static_cast<size_t>(b) * v, mesh->Positions, sizeof(VEC3) * v);
+    }
     mesh->Positions = positions;
     if (MV1_ReadModel_SetupMeshFaces(&l->Model, mesh, f * copies, mesh->FaceIndexCapacity) < 0) {
         Memory_Free(flags);
@@ -798,16 +801,6 @@ bool ObjectPass(MQO_LOAD* l)
     return true;
 }
 
-bool CopyName(const wchar_t* text, wchar_t** out)
-{
-    if (text == nullptr) text = L"";
-    size_t bytes = (String_LengthW(text) + 1) * sizeof(wchar_t);
-    *out = static_cast<wchar_t*>(Memory_Alloc(bytes, HV_HERE));
-    if (*out == nullptr) return false;
-    std::memcpy(*out, text, bytes);
-    return true;
-}
-
 // 0 for the text found, 1 for a file that is no MQO file, -1 for a failure.
 int OpenText(MQO_LOAD* l, const uint8_t* image, size_t size)
 {
@@ -842,7 +835,7 @@ int MV1_LoadMqoModel(const MV1_LOAD_PARAM* loadParam, int async)
     if (opened == 0) {
         l->Model.NameCharCode = l->Text.CharCode;
         l->Model.AutoCreateNormal = 1;
-        bool ok = CopyName(loadParam->FilePath, &l->Model.FilePathW) && CopyName(loadParam->FileName, &l->Model.FileNameW);
+        bool ok = MV1_ReadModel_CopyFileNames(&l->Model, loadParam) == 0;
         if (!ok) Log_AddFormatW(L"MQO Load Error : ファイル名を保存するメモリの確保に失敗しました\n");
         if (ok && MaterialPass(l) && ObjectPass(l)) {
             handle = MV1_ReadModel_ConvertToModelBase(loadParam, &l->Model, loadParam->Directory, loadParam->FileCallbacks, async);

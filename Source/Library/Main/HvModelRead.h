@@ -530,6 +530,8 @@ MV1_READ_SKIN_WEIGHT* MV1_ReadModel_AddSkinWeight(MV1_READ_MODEL* model);
 MV1_READ_MATERIAL* MV1_ReadModel_GetMaterial(MV1_READ_MODEL* model, int n);
 int MV1_ReadModel_SetupMeshFaces(MV1_READ_MODEL* model, MV1_READ_MESH* mesh, int faceNum, int capacity);
 int MV1_ReadModel_RemoveMesh(MV1_READ_MODEL* model, MV1_READ_FRAME* frame, MV1_READ_MESH* mesh);
+// Copies the load's file path and file name into the model (freed by MV1_ReadModel_Terminate); 0 or -1.
+int MV1_ReadModel_CopyFileNames(MV1_READ_MODEL* model, const MV1_LOAD_PARAM* loadParam);
 int MV1_LoadWholeFileW(const wchar_t* path, void** buffer, int* size);
 int MV1_LoadWholeFile(const char* path, void** buffer, int* size);
 

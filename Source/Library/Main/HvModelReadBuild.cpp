@@ -659,6 +659,26 @@ int MV1_LoadWholeFileW(const wchar_t* path, void** buffer, int* size)
     return 0;
 }
 
+namespace {
+
+bool CopyFileName(const wchar_t* text, wchar_t** out)
+{
+    if (text == nullptr) text = L"";
+    size_t bytes = (String_LengthW(text) + 1) * sizeof(wchar_t);
+    *out = static_cast<wchar_t*>(Memory_Alloc(bytes, HV_HERE));
+    if (*out == nullptr) return false;
+    std::memcpy(*out, text, bytes);
+    return true;
+}
+
+} // namespace
+
+int MV1_ReadModel_CopyFileNames(MV1_READ_MODEL* model, const MV1_LOAD_PARAM* loadParam)
+{
+    bool ok = CopyFileName(loadParam->FilePath, &model->FilePathW) && CopyFileName(loadParam->FileName, &model->FileNameW);
+    return ok ? 0 : -1;
+}
+
 int MV1_LoadWholeFile(const char* path, void** buffer, int* size)
 {
     wchar_t wide[PATH_BYTES / sizeof(wchar_t)] = {};

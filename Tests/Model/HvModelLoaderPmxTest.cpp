@@ -1,0 +1,210 @@
+// PMX files made by the test writer, at each index width and text code:
+// bones into frames parents first, weights of every deform type, materials
+// with shared and table toons, sphere modes and edges, the vertex morph as a
+// shape on the morph mesh, rigid bodies and joints by physics mode, and
+// damaged files refused without a leak.
+#include "HvModelLoader.h"
+#include "HvModelTestSupport.h"
+#include "HvTestModelFiles.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+using namespace Harvo;
+using namespace HarvoTest;
+
+namespace {
+
+class PmxFileTest : public ModelFileLibrary {
+protected:
+    int LoadPmx(const PmxFile& file)
+    {
+        std::vector<uint8_t> bytes = WritePmx(file);
+        return LoadBytes(bytes, bytes.size());
+    }
+};
+
+const MV1_BASE_FRAME* FrameNamedW(const MV1_BASE_MODEL* base, const wchar_t* name)
+{
+    for (int i = 0; i < base->FrameNum; i++) {
+        if (std::wcscmp(base->Frame[i].NameW, name) == 0) return &base->Frame[i];
+    }
+    return nullptr;
+}
+
+std::wstring TextureNameW(const MV1_BASE_MODEL* base, int index)
+{
+    return index >= 0 && index < base->TextureNum ? base->Texture[index].NameW : L"";
+}
+
+} // namespace
+
+TEST_F(PmxFileTest, EveryIndexWidthAndTextCodeLoadsTheSameModel)
+{
+    MV1SetLoadModelUsePhysicsMode(2);
+    struct Layout {
+        uint8_t Encoding;
+        uint8_t Sizes[6];
+        uint8_t Globals;
+    };
+    const Layout layouts[] = {
+        {0, {2, 1, 1, 2, 1, 1}, 8}, {1, {1, 1, 1, 1, 1, 1}, 8}, {0, {4, 4, 4, 4, 4, 4}, 10}, {1, {2, 2, 2, 2, 2, 2}, 8},
+    };
+    for (const Layout& layout : layouts) {
+        PmxFile file = SamplePmx();
+        file.Encoding = layout.Encoding;
+        file.Globals = layout.Globals;
+        std::memcpy(file.IndexSize, layout.Sizes, 6);
+        int model = LoadPmx(file);
+        ASSERT_GE(model, 0) << int(layout.Encoding) << " " << int(layout.Sizes[0]);
+        const MV1_BASE_MODEL* base = BaseOf(model);
+        ASSERT_EQ(base->FrameNum, 4);
+        EXPECT_STREQ(base->Frame[0].NameW, L"Mesh");
+        const MV1_BASE_FRAME* center = FrameNamedW(base, L"\u30bb\u30f3\u30bf\u30fc");
+        const MV1_BASE_FRAME* leg = FrameNamedW(base, L"leg"); // from its English name
+        const MV1_BASE_FRAME* knee = FrameNamedW(base, L"\u5de6\u3072\u3056");
+        ASSERT_TRUE(center && leg && knee);
+        EXPECT_EQ(knee->Parent, leg);
+        EXPECT_EQ(leg->Parent, center);
+        EXPECT_FLOAT_EQ(leg->Translate.y, -0.5f);
+        EXPECT_EQ(base->SkinBoneNum, 3);
+        EXPECT_EQ(base->TriangleNum, 2);
+        ASSERT_EQ(base->ShapeNum, 1);
+        EXPECT_STREQ(base->Shape[0].NameW, L"smile");
+        ASSERT_EQ(base->PhysicsRigidBodyNum, 2);
+        ASSERT_EQ(base->PhysicsJointNum, 1);
+        MV1DeleteModelHandle(model);
+    }
+}
+
+TEST_F(PmxFileTest, MaterialsBodiesAndJointsLoadAsWritten)
+{
+    MV1SetLoadModelUsePhysicsMode(2);
+    int model = LoadPmx(SamplePmx());
+    ASSERT_GE(model, 0);
+    const MV1_BASE_MODEL* base = BaseOf(model);
+    const MV1_BASE_MATERIAL* skin = nullptr;
+    const MV1_BASE_MATERIAL* unnamed = nullptr;
+    for (int i = 0; i < base->MaterialNum; i++) {
+        if (std::wcscmp(base->Material[i].NameW, L"\u808c") == 0) skin = &base->Material[i];
+        if (std::wcscmp(base->Material[i].NameW, L"Mat_1") == 0) unnamed = &base->Material[i];
+    }
+    ASSERT_TRUE(skin && unnamed);
+    EXPECT_FLOAT_EQ(skin->Diffuse.g, 0.6f);
+    EXPECT_FLOAT_EQ(skin->SpecularPower, 5.0f);
+    EXPECT_FLOAT_EQ(skin->Specular.a, 0.0f);
+    EXPECT_FLOAT_EQ(skin->OutlinePixelWidth, 2.0f);
+    EXPECT_FLOAT_EQ(skin->OutlineWidth, 0.02f);
+    EXPECT_FLOAT_EQ(skin->OutlineColor.r, 1.0f);
+    // Shared toon 4 is the fifth shared toon; a table toon is the table's path.
+    EXPECT_EQ(TextureNameW(base, skin->DiffuseToonTexture), L"toon05.bmp");
+    EXPECT_EQ(TextureNameW(base, unnamed->DiffuseToonTexture), L"toon.bmp");
+    ASSERT_EQ(skin->DiffuseLayerNum, 1);
+    EXPECT_EQ(TextureNameW(base, skin->DiffuseLayer[0].Texture), L"skin.png");
+    EXPECT_EQ(unnamed->DiffuseLayerNum, 0);
+    // Sphere mode 1 multiplies (2), mode 0 with a texture is a sub-texture (3).
+    EXPECT_EQ(TextureNameW(base, skin->SphereMapTexture), L"shine.sph");
+    EXPECT_EQ(skin->SphereMapBlendType, 2);
+    EXPECT_EQ(unnamed->SphereMapBlendType, 3);
+    // The double-sided material draws without back-face culling.
+    for (int m = 0; m < base->MeshNum; m++) {
+        if (base->Mesh[m].Material == skin || base->Mesh[m].Material == unnamed) {
+            EXPECT_EQ(base->Mesh[m].BackCulling, base->Mesh[m].Material == skin ? 0 : 1);
+        }
+    }
+    // The centre body, bone -1, sits on the centre bone; the hair body is kept relative to the knee.
+    const MV1_BASE_RIGIDBODY* head = &base->PhysicsRigidBody[0];
+    const MV1_BASE_RIGIDBODY* hair = &base->PhysicsRigidBody[1];
+    EXPECT_STREQ(head->TargetFrame->NameW, L"\u30bb\u30f3\u30bf\u30fc");
+    EXPECT_EQ(head->AttachedToCenterFrame, 1);
+    EXPECT_NEAR(head->Position.y, 0.5f, 1e-6f);
+    EXPECT_NEAR(hair->Position.y, 0.5f, 1e-6f);
+    EXPECT_NEAR(hair->Position.x, 0.0f, 1e-6f);
+    const MV1_BASE_JOINT* joint = &base->PhysicsJoint[0];
+    EXPECT_NEAR(joint->AngularSpring.x, 3.1415927f, 1e-5f);
+    EXPECT_NEAR(joint->AngularSpring.y, 3.1415927f / 2, 1e-5f);
+    EXPECT_NEAR(joint->Position.x, 0.0f, 1e-6f);
+}
+
+TEST_F(PmxFileTest, PhysicsNeedsBodiesAndJoints)
+{
+    for (int mode : {0, 1, 2}) {
+        MV1SetLoadModelUsePhysicsMode(mode);
+        int model = LoadPmx(SamplePmx());
+        ASSERT_GE(model, 0) << mode;
+        EXPECT_EQ(BaseOf(model)->PhysicsRigidBodyNum, mode == 2 ? 2 : 0) << mode;
+        MV1DeleteModelHandle(model);
+    }
+    MV1SetLoadModelUsePhysicsMode(2);
+    PmxFile file = SamplePmx();
+    file.Joints.clear();
+    int model = LoadPmx(file);
+    ASSERT_GE(model, 0);
+    EXPECT_EQ(BaseOf(model)->PhysicsRigidBodyNum, 0);
+    // Extra UV sets and a rotation that is not a number.
+    file = SamplePmx();
+    file.AddUV = 2;
+    file.Bodies[0].Rotation[0] = std::nanf("");
+    file.Bodies[0].Rotation[1] = 1.0f;
+    file.Bodies[0].Rotation[2] = INFINITY;
+    model = LoadPmx(file);
+    ASSERT_GE(model, 0);
+    const VEC3& r = BaseOf(model)->PhysicsRigidBody[0].Rotation;
+    EXPECT_EQ(r.x, 0.0f);
+    EXPECT_EQ(r.y, 1.0f);
+    EXPECT_EQ(r.z, 0.0f);
+}
+
+TEST_F(PmxFileTest, DamagedFilesFailWithoutALeak)
+{
+    struct Damage {
+        const char* Name;
+        void (*Apply)(PmxFile&);
+    };
+    const Damage damages[] = {
+        {"version 2.1", [](PmxFile& f) { f.Version = 2.1f; }},
+        {"five extra UV sets", [](PmxFile& f) { f.AddUV = 5; }},
+        {"index width 3", [](PmxFile& f) { f.IndexSize[3] = 3; }},
+        {"face index past the vertices", [](PmxFile& f) { f.Indices[4] = 4; }},
+        {"material claims more faces", [](PmxFile& f) { f.Materials[1].IndexCount = 6; }},
+        {"parent past the bones", [](PmxFile& f) { f.Bones[2].Parent = 3; }},
+        {"parents in a cycle", [](PmxFile& f) { f.Bones[1].Parent = 0; }},
+        {"64 IK links", [](PmxFile& f) { f.Bones[2].Links.resize(64, PmxLink{0, false, {}, {}}); }},
+        {"IK target past the bones", [](PmxFile& f) { f.Bones[2].Target = 5; }},
+        {"morph vertex past the vertices", [](PmxFile& f) { f.Morphs[0].Offsets[0].first = 4; }},
+        {"body bone past the bones", [](PmxFile& f) { f.Bodies[1].Bone = 3; }},
+        {"centre body without a centre bone", [](PmxFile& f) { f.Bones[1].Name = L"hip"; }},
+        {"joint body past the bodies", [](PmxFile& f) { f.Joints[0].BodyB = 2; }},
+    };
+    MV1SetLoadModelUsePhysicsMode(2);
+    int warm = LoadPmx(SamplePmx());
+    ASSERT_GE(warm, 0);
+    MV1DeleteModelHandle(warm);
+    int before = Memory_GetAllocCount();
+    for (const Damage& d : damages) {
+        PmxFile file = SamplePmx();
+        d.Apply(file);
+        EXPECT_EQ(LoadPmx(file), -1) << d.Name;
+        EXPECT_EQ(Memory_GetAllocCount(), before) << d.Name;
+    }
+    // 63 links are allowed.
+    PmxFile links = SamplePmx();
+    links.Bones[2].Links.resize(63, PmxLink{0, false, {}, {}});
+    int model = LoadPmx(links);
+    EXPECT_GE(model, 0);
+    MV1DeleteModelHandle(model);
+    // Counts and text lengths past the end: the vertex count and the model name's length.
+    std::vector<uint8_t> good = WritePmx(SamplePmx());
+    const size_t nameLength = 17, vertexCount = 17 + 4 + 10 + 4 + 4 + 14 + 4;
+    for (uint32_t count : {0x7FFFFFFFu, 0xFFFFFFFFu, 0x10000000u}) {
+        for (size_t at : {nameLength, vertexCount}) {
+            std::vector<uint8_t> bad = good;
+            std::memcpy(bad.data() + at, &count, 4);
+            EXPECT_EQ(LoadBytes(bad, bad.size()), -1) << at << " " << count;
+        }
+    }
+    // Every cut of the file fails cleanly (the joints come last).
+    for (size_t n = 0; n < good.size(); n += 3) EXPECT_EQ(LoadBytes(good, n), -1) << n;
+    EXPECT_EQ(Memory_GetAllocCount(), before);
+}

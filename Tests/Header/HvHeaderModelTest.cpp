@@ -64,13 +64,91 @@ TEST(ModelHeader, HandlesThatNameNoModelAreRefused)
         EXPECT_EQ(-1, MV1WriteMV1File(handle, "never.mv1"));
         EXPECT_EQ(-1, MV1WriteMV1FileLen(handle, "never.mv1", 9));
         EXPECT_EQ(-1, MV1WriteMV1FileW(handle, L"never.mv1"));
+        EXPECT_EQ(-1, MV1RenderModel(handle));
+        EXPECT_EQ(-1, MV1RenderFrame(handle, 0));
+        EXPECT_EQ(-1, MV1RenderMesh(handle, 0));
+        EXPECT_EQ(-1, MV1RenderTriangleList(handle, 0));
     }
+    EXPECT_EQ(-1, MV1SetSemiTransDrawFilter(3));
     EXPECT_FLOAT_EQ(7.0f, max.x);
     EXPECT_FLOAT_EQ(7.0f, min.z);
     EXPECT_EQ(0, MV1DeleteAllModels());
     EXPECT_EQ(0, MV1DeleteAllModelBases());
     // The precision of model matrices is chosen before the library starts.
     EXPECT_EQ(-1, SetUseDoublePrecision(1));
+}
+
+TEST(ModelHeader, ModelStateTransformHitAndPhysicsCallsRefuseHandlesThatNameNoModel)
+{
+    const int bad = -1;
+    const FLOAT_COLOR one = {1, 1, 1, 1};
+    for (FLOAT_COLOR c : {MV1GetModelAmbientScale(bad), MV1GetModelDiffuseScale(bad), MV1GetModelEmissiveScale(bad),
+                          MV1GetModelSpecularScale(bad)}) {
+        EXPECT_EQ(-1.0f, c.r);
+    }
+    EXPECT_EQ(-1.0f, MV1GetModelOpacity(bad));
+    EXPECT_EQ(-1, MV1IsModelVisible(bad));
+    EXPECT_EQ(-1, MV1IsModelSemiTrans(bad));
+    EXPECT_EQ(-1, MV1SetModelAmbientScale(bad, one));
+    EXPECT_EQ(-1, MV1SetModelDiffuseScale(bad, one));
+    EXPECT_EQ(-1, MV1SetModelEmissiveScale(bad, one));
+    EXPECT_EQ(-1, MV1SetModelSpecularScale(bad, one));
+    EXPECT_EQ(-1, MV1SetModelOpacity(bad, 1));
+    EXPECT_EQ(-1, MV1SetModelVisibility(bad, 1));
+    EXPECT_EQ(0, MV1SetDrawShaderMode(0));
+
+    const VEC3 v = {1, 2, 3};
+    MAT4 identity = {};
+    MAT4D identityD = {};
+    for (int i = 0; i < 4; i++) identity.m[i][i] = 1, identityD.m[i][i] = 1;
+    EXPECT_EQ(0.0f, MV1GetModelPosition(bad).x);
+    EXPECT_EQ(0.0, MV1GetModelPositionD(bad).x);
+    EXPECT_EQ(0.0f, MV1GetModelRotationXYZ(bad).x);
+    EXPECT_EQ(0.0f, MV1GetModelRotationMatrix(bad).m[0][0]);
+    EXPECT_EQ(0.0f, MV1GetModelAxisZ(bad).z);
+    EXPECT_EQ(0.0f, MV1GetModelAxisY(bad).y);
+    EXPECT_EQ(-1.0f, MV1GetModelAxisTwist(bad));
+    EXPECT_EQ(0.0f, MV1GetModelScale(bad).x);
+    EXPECT_EQ(1.0f, MV1GetModelToWorldMatrix(bad).m[0][0]);
+    EXPECT_EQ(1.0, MV1GetModelToWorldMatrixD(bad).m[1][1]);
+    EXPECT_EQ(1.0f, MV1GetModelTransformMatrix(bad).m[2][2]);
+    EXPECT_EQ(1.0, MV1GetModelTransformMatrixD(bad).m[3][3]);
+    EXPECT_EQ(-1, MV1SetModelPosition(bad, v));
+    EXPECT_EQ(-1, MV1SetModelPositionD(bad, VEC3D{1, 2, 3}));
+    EXPECT_EQ(-1, MV1SetModelRotationXYZ(bad, v));
+    EXPECT_EQ(-1, MV1SetModelRotationMatrix(bad, identity));
+    EXPECT_EQ(-1, MV1SetModelRotationAxes(bad, v, v, 0));
+    EXPECT_EQ(-1, MV1SetModelYawFromDirection(bad, v, 0));
+    EXPECT_EQ(-1, MV1SetModelScale(bad, v));
+    EXPECT_EQ(-1, MV1SetMatrix(bad, identity));
+    EXPECT_EQ(-1, MV1SetMatrixD(bad, identityD));
+    EXPECT_EQ(-1, MV1SetModelNoFrameRotation(bad, 1));
+    EXPECT_EQ(-1, MV1SetModelRigidBodyFrameHold(bad, 1));
+    EXPECT_NE(0.0f, MV1GetLoadModelPhysicsWorldGravity());
+    EXPECT_EQ(-1.0f, MV1GetLoadModelAnimBakeGravity(256).x);
+
+    EXPECT_EQ(-1, MV1SetupRefPoly(bad, -1, 1, 1));
+    EXPECT_EQ(-1, MV1RefreshRefPoly(bad, -1, 1, 1));
+    EXPECT_EQ(-1, MV1TerminateRefPoly(bad, -1, 1, 1));
+    EXPECT_EQ(-1, MV1SetupHitInfo(bad));
+    EXPECT_EQ(-1, MV1RefreshHitInfo(bad));
+    EXPECT_EQ(-1, MV1TerminateHitInfo(bad));
+    EXPECT_EQ(0, MV1HitCheckLine(bad, -1, v, VEC3{0, 0, 0}).Hit);
+    MV1_HIT_POLY_LIST lists[] = {MV1HitCheckLineAll(bad, -1, v, VEC3{0, 0, 0}), MV1HitCheckSphere(bad, -1, v, 1),
+                                 MV1HitCheckCapsule(bad, -1, v, v, 1), MV1HitCheckTriangle(bad, -1, v, v, v)};
+    for (MV1_HIT_POLY_LIST& list : lists) {
+        EXPECT_EQ(0, list.Count);
+        EXPECT_EQ(0, MV1GetHitResultPoly(list, 0).Hit);
+        EXPECT_EQ(0, MV1FreeHitResult(&list));
+    }
+
+    EXPECT_EQ(-1, MV1StepPhysics(bad, 16));
+    EXPECT_EQ(-1, MV1ResetPhysics(bad));
+    EXPECT_EQ(-1, MV1SetModelGravity(bad, v));
+    EXPECT_EQ(-1, MV1ResetFrameTextureTransform(bad, 0));
+    EXPECT_EQ(-1, MV1ResetFrameUserLocalMatrix(bad, 0));
+    EXPECT_EQ(-1, MV1ResetFrameUserWorldMatrix(bad, 0));
+    EXPECT_EQ(-1, MV1RefreshVertexColorsFromMaterials(bad));
 }
 
 struct SettingCase {

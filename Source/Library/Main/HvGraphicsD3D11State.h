@@ -411,6 +411,7 @@ int Graphics_D3D11_StateCache_SetFactorColor(const float* color);
 int Graphics_D3D11_StateCache_SetAlphaTestFunc(int function);
 int Graphics_D3D11_StateCache_SetAlphaTestRef(int reference);
 int Graphics_D3D11_StateCache_SetPixelConstantFlag(int flag);
+int Graphics_D3D11_StateCache_SetPremultipliedAlpha(int flag);
 int Graphics_D3D11_StateCache_SetTextureTransform(int enable, const float matrix[4][4]);
 int Graphics_D3D11_StateCache_UploadTextureTransform();
 int Graphics_D3D11_StateCache_SetViewMatrix(const float matrix[4][4]);

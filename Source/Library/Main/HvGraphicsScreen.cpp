@@ -12,6 +12,7 @@
 #include "HvGraphicsShader.h"
 #include "HvHandle.h"
 #include "HvMask.h"
+#include "HvModel.h"
 #include "HvScreenLog.h"
 #include "HvSystem.h"
 #include "Public/HarvoGraphics.h"
@@ -89,6 +90,7 @@ void Graphics_RecordPresentTime()
 int Graphics_Present()
 {
     GRAPHICS_SYSTEM_STATE& g = GraphicsState;
+    MV1_FlushInstancedDraw();
     Mask_ClosePendingDraw();
     g.PresentRunning = 1;
     if (g.DrawingScreenLog) {

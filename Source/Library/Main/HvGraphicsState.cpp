@@ -7,6 +7,7 @@
 #include "HvGraphicsGraph.h"
 #include "HvGraphicsPlatform.h"
 #include "HvMask.h"
+#include "HvModel.h"
 #include "HvWindow.h"
 #include "Public/HarvoGraphics.h"
 
@@ -106,8 +107,10 @@ void Graphics_WaitWhileInactive()
     Window_WaitWhileInactive();
 }
 
+// The pending instanced model draw goes first: it was queued before the batch's vertices.
 void Graphics_FlushBatch()
 {
+    MV1_FlushInstancedDraw();
     Graphics_Platform_FlushVertexBatch(0);
 }
 

@@ -249,6 +249,7 @@ MV1_BASE_MODEL* MV1_GetModelBaseNoWait(int base)
 void MV1_FlushDraw(int onWorker)
 {
     Graphics_Platform_FlushVertexBatch(onWorker);
+    if (!onWorker) MV1_FlushInstancedDraw();
 }
 
 // A loader thread hands the flush to the main thread; the model was never drawn there.
@@ -272,6 +273,7 @@ int MV1_TerminateModel(HANDLE_HEADER* block)
         FreeOwn(&model->AttachedAnimSlots);
         model->AttachedAnimFrameTable = nullptr;
         if (model->Base->PhysicsRigidBodyNum != 0) MV1_Physics_ReleaseModel(model);
+        MV1_TerminateModelHitData(model);
         for (int i = 0; i < model->Base->TextureNum && model->Textures != nullptr; i++) {
             ReleaseOwnTextureImages(&model->Textures[i]);
         }
@@ -528,18 +530,6 @@ int SetUseDoublePrecision(int flag)
     if (System_IsStarted()) return -1;
     ModelMatrixState.UseDoublePrecision = flag;
     SetPreserveFpuPrecision(1);
-    return 0;
-}
-
-// ---- Physics of a model instance: no simulation is built yet, so there is nothing to make or free.
-
-int MV1_Physics_SetupModel(MV1_INST_MODEL*)
-{
-    return 0;
-}
-
-int MV1_Physics_ReleaseModel(MV1_INST_MODEL*)
-{
     return 0;
 }
 

@@ -124,6 +124,9 @@ struct MV1_MATERIAL_PARAMS {
     int AlphaRef;
     int BlendMode;
     int BlendParam;
+    int AddColorR;
+    int AddColorG;
+    int AddColorB;
 };
 
 struct MV1_BASE_MATERIAL : MV1_MATERIAL_PARAMS {
@@ -243,8 +246,39 @@ struct MV1_BASE_TRIANGLE_LIST {
     uint16_t ToonOutlineIndexNum;
     uint16_t* ToonOutlineIndex;
     int MaxInstanceCount;
+    MV1_VERTEX_BUFFER_CHUNK* VertexBufferChunk; // null when the list has no chunk
+    int ChunkVertexStart;
+    int ChunkIndexStart;
+    int ChunkOutlineIndexStart;
     alignas(8) uint8_t PFBuffer[MV1_TRIANGLE_LIST_BASE_PF_BUFFER_SIZE];
 };
+
+inline MV1_TRIANGLE_LIST_BASE_PF* MV1_ListPlatform(MV1_BASE_TRIANGLE_LIST* list)
+{
+    return reinterpret_cast<MV1_TRIANGLE_LIST_BASE_PF*>(list->PFBuffer);
+}
+
+// The byte offset of the position in a list's position records, by vertex type.
+inline int MV1_RecordPositionOffset(int vertexType)
+{
+    return vertexType == 1 ? 16 : vertexType == 2 ? 48 : 0;
+}
+
+// A run of a model base's triangle lists that share one device vertex and index buffer pair; the
+// back-end's part follows the record in the same block.
+struct MV1_VERTEX_BUFFER_CHUNK {
+    int UsedVertexCount;
+    int UsedIndexCount;
+    void* VertexImage;
+    uint16_t* IndexImage;
+    int Stride;
+    void* Platform;
+    MV1_VERTEX_BUFFER_CHUNK* NextChunk;
+    MV1_VERTEX_BUFFER_CHUNK* PrevChunk;
+};
+
+constexpr int MV1_CHUNK_INDEX_LIMIT = 0xC0000;
+constexpr int MV1_CHUNK_VERTEX_LIMIT = 0x60000;
 
 // The first 16-byte boundary at or after a list's NormalPosition.
 inline uint8_t* MV1_AlignPositions(void* position)
@@ -529,6 +563,7 @@ struct MV1_BASE_MODEL {
     MV1_BASE_ANIM** AnimTargetFrameTable; // set position x FrameNum + frame index
     int TotalVertexBufferNum;
     int SetupVertexBuffer;
+    int ChunkBuildValue;
     int VertexBufferNum[MV1_VERTEX_BUFFER_KINDS];
     MV1_VERTEX_BUFFER_CHUNK* VertexBufferFirst[MV1_VERTEX_BUFFER_KINDS];
     MV1_VERTEX_BUFFER_CHUNK* VertexBufferLast[MV1_VERTEX_BUFFER_KINDS];
@@ -668,6 +703,8 @@ inline uint8_t MV1_RefPolyBit(int space, int kind)
 {
     return static_cast<uint8_t>(1 << (space * 2 + kind));
 }
+// The owner's hit grid is up to date (same byte).
+const uint8_t MV1_HIT_INFO_CURRENT = 0x10;
 
 struct MV1_INST_MESH {
     MV1_INST_FRAME* Frame;
@@ -683,7 +720,7 @@ struct MV1_INST_MESH {
     int DrawBlendMode;
     int DrawBlendParam;
     uint8_t RefPolyState;
-    MV1_REF_POLY_LIST* RefPolys;
+    MV1_REF_POLY_LIST* RefPolys[2]; // local, world
     MV1_HIT_INFO* HitInfo;
 };
 
@@ -713,6 +750,8 @@ struct MV1_INST_FRAME {
     uint8_t RefPolyState;
     MV1_HIT_INFO* HitInfo;
     MV1_INST_MESH* FirstMesh;
+    int UseTextureTransform;
+    MAT4 TextureTransform;
     MV1_INST_SHAPE* FirstShape;
     uint8_t ShapeChanged;
     void* RecomputeGuard;
@@ -792,8 +831,10 @@ struct MV1_INST_MODEL {
     int ZCompareFunc;
     int ZBias;
     uint8_t WireFrame;
+    uint8_t UsePremultipliedAlpha;
     int MaxAnisotropy;
     float PhysicsGravity;
+    int PhysicsResetPending;
     MV1_PHYSICS_WORLD PhysicsWorld;
 };
 
@@ -844,6 +885,14 @@ struct MV1_MODEL_STATE {
     int DrawMeshBufferCount;
     void* HitWorkBuffer;
     int HitWorkBufferSize;
+    // Drawing: the application's shaders in place of the built-in ones, the special pass, the
+    // semi-transparency filter (0 all, 1 semi-transparent only, 2 opaque only) and the model
+    // whose instanced batch waits to be drawn.
+    int UseUserShader;
+    int DrawShaderMode;
+    int SemiTransDrawFilter;
+    MV1_INST_MODEL* PendingBatchModel;
+    int SavedColorOffset[3];
 };
 
 extern MV1_MODEL_STATE ModelState;
@@ -991,8 +1040,30 @@ bool MV1_DrawState_SetSpecularScale(MV1_DRAW_MATERIAL* state, const MV1_CHANGE_I
 bool MV1_DrawState_SetOpacity(MV1_DRAW_MATERIAL* state, const MV1_CHANGE_INFO* link, float opacity);
 bool MV1_DrawState_SetVisible(MV1_DRAW_MATERIAL* state, const MV1_CHANGE_INFO* link, uint8_t visible);
 
+// ---- Drawing (HvModelRender.cpp).
+// Recomputes the effective draw state of every frame and mesh and clears the draw-state space.
+void MV1_RefreshDrawState(MV1_INST_MODEL* model);
+// Whether a mesh draws semi-transparent; cached on the mesh until its draw state changes.
+bool MV1_IsMeshSemiTransRecord(MV1_INST_MESH* mesh);
+void MV1_BeginModelRender(MV1_INST_MODEL* model);
+void MV1_EndModelRender();
+int MV1_ReserveDrawMeshBuffer(int count);
+int MV1_RenderModelNow(MV1_INST_MODEL* model);
+// Draws the pending instanced batch, if any; its result, or 0.
+int MV1_FlushInstancedDraw();
+
+// ---- Reference polygons and hit grids (HvModelHit.cpp).
+// Frees every reference list and hit grid of a model, its frames and its meshes.
+void MV1_TerminateModelHitData(MV1_INST_MODEL* model);
+// The shared bit buffer of the hit checks, at least size bytes; null when it cannot grow.
+void* MV1_ReserveHitWorkBuffer(size_t size);
+int MV1_HitGridIndex(float value);
+
 // ---- Physics of a model instance (the model physics module fills these in).
 int MV1_Physics_SetupModel(MV1_INST_MODEL* model);
 int MV1_Physics_ReleaseModel(MV1_INST_MODEL* model);
+int MV1_Physics_StepModel(MV1_INST_MODEL* model, float seconds);
+int MV1_Physics_ResetModel(MV1_INST_MODEL* model);
+int MV1_Physics_SetGravity(MV1_INST_MODEL* model, VEC3 gravity);
 
 } // namespace Harvo

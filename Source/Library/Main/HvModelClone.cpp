@@ -76,6 +76,7 @@ void RebaseMeshes(const REBASE& r, MV1_BASE_MODEL* base)
         r(t->Index);
         r(t->ToonOutlineIndex);
         Memory_Fill(t->PFBuffer, 0, sizeof t->PFBuffer); // the back-end's work belongs to the source
+        t->VertexBufferChunk = nullptr;                   // and so do its chunks
         t->MeshVertexIndexOwnBlock = 0;
         t->NormalPositionOwnBlock = 0;
     }

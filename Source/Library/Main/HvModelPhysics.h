@@ -91,6 +91,9 @@ int MV1_Physics_ReleaseWorld(MV1_PHYSICS_WORLD* world);
 
 // What the users of a world need beyond Bullet's own calls.
 int MV1_Physics_StepWorld(MV1_PHYSICS_WORLD* world, float step);
+// One Bullet step of t seconds with at most one fixed sub-step of the given length.
+int MV1_Physics_StepWorldFixed(MV1_PHYSICS_WORLD* world, float t, float fixedStep);
+int MV1_Physics_SetWorldGravity(MV1_PHYSICS_WORLD* world, const VEC3* gravity);
 // Writes bone x Offset into the motion state that Bullet reads a kinematic body from.
 void MV1_Physics_FollowBone(MV1_PHYSICS_BODY* body, const MAT4* boneMatrix);
 // The bone matrix a simulated body gives: its world transform x InverseOffset.

@@ -193,6 +193,20 @@ int MV1_Physics_StepWorld(MV1_PHYSICS_WORLD* world, float step)
     return 0;
 }
 
+int MV1_Physics_StepWorldFixed(MV1_PHYSICS_WORLD* world, float t, float fixedStep)
+{
+    if (world->DynamicsWorld == nullptr) return -1;
+    world->DynamicsWorld->stepSimulation(t, 1, fixedStep);
+    return 0;
+}
+
+int MV1_Physics_SetWorldGravity(MV1_PHYSICS_WORLD* world, const VEC3* gravity)
+{
+    if (world->DynamicsWorld == nullptr) return -1;
+    world->DynamicsWorld->setGravity(Bt(*gravity));
+    return 0;
+}
+
 int MV1_Physics_ReleaseRigidBody(MV1_PHYSICS_BODY* body)
 {
     if (body->Disabled) return 0;

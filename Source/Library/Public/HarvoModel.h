@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
+#include "HarvoImage.h"
 #include "HarvoMath.h"
 
 namespace Harvo {
@@ -54,6 +56,152 @@ int MV1WriteMV1FileLen(int model, const char* fileName, size_t fileNameLength, i
                        int keyCompress = 1);
 int MV1WriteMV1FileW(int model, const wchar_t* fileName, int saveType = 3, int animModel = -1, int animNameCheck = 1,
                      int normal8Bit = 1, int position16Bit = 1, int weight8Bit = 0, int keyCompress = 1);
+
+// ---- Drawing. A model whose base is drawn in instanced batches is queued and drawn with the
+// next draw of another model or state change; 0 also when it is invisible.
+int MV1RenderModel(int model);
+// The meshes of one frame (not its children): -1 also for a frame without meshes or outside the view.
+int MV1RenderFrame(int model, int frameIndex);
+int MV1RenderMesh(int model, int meshIndex);
+int MV1RenderTriangleList(int model, int triangleListIndex);
+// 0 draws every mesh, 1 only semi-transparent ones, 2 only opaque ones.
+int MV1SetSemiTransDrawFilter(int filter);
+
+// ---- Model draw state: colour scales, opacity and visibility of the whole model; getters give
+// -1 (every component) for a bad handle, setters 0 or -1.
+FLOAT_COLOR MV1GetModelAmbientScale(int model);
+FLOAT_COLOR MV1GetModelDiffuseScale(int model);
+FLOAT_COLOR MV1GetModelEmissiveScale(int model);
+FLOAT_COLOR MV1GetModelSpecularScale(int model);
+float MV1GetModelOpacity(int model);
+int MV1IsModelVisible(int model);
+int MV1IsModelSemiTrans(int model);
+int MV1SetModelAmbientScale(int model, FLOAT_COLOR scale);
+int MV1SetModelDiffuseScale(int model, FLOAT_COLOR scale);
+int MV1SetModelEmissiveScale(int model, FLOAT_COLOR scale);
+int MV1SetModelSpecularScale(int model, FLOAT_COLOR scale);
+// Clamped to 0..1.
+int MV1SetModelOpacity(int model, float opacity);
+// The low 8 bits of the flag are stored.
+int MV1SetModelVisibility(int model, int flag);
+// 1 draws every model mesh with the special shader pass and blend mode 0.
+int MV1SetDrawShaderMode(int mode);
+
+// ---- Model transform. Getters give zeros (the identity for the matrices, -1 for the twist) for
+// a bad handle. The rotation getters read their own slice of the shared rotation record.
+VEC3 MV1GetModelPosition(int model);
+VEC3D MV1GetModelPositionD(int model);
+VEC3 MV1GetModelRotationXYZ(int model);
+MAT4 MV1GetModelRotationMatrix(int model);
+VEC3 MV1GetModelAxisZ(int model);
+VEC3 MV1GetModelAxisY(int model);
+float MV1GetModelAxisTwist(int model);
+VEC3 MV1GetModelScale(int model);
+MAT4 MV1GetModelToWorldMatrix(int model);
+MAT4D MV1GetModelToWorldMatrixD(int model);
+MAT4 MV1GetModelTransformMatrix(int model);
+MAT4D MV1GetModelTransformMatrixD(int model);
+int MV1SetModelPosition(int model, VEC3 position);
+int MV1SetModelPositionD(int model, VEC3D position);
+int MV1SetModelRotationXYZ(int model, VEC3 angles);
+int MV1SetModelRotationMatrix(int model, MAT4 matrix);
+int MV1SetModelRotationAxes(int model, VEC3 axisZ, VEC3 axisY, float twist);
+int MV1SetModelYawFromDirection(int model, VEC3 direction, float angle);
+int MV1SetModelScale(int model, VEC3 scale);
+// A user matrix replaces position, rotation and scale; the identity switches it off.
+int MV1SetMatrix(int model, MAT4 matrix);
+int MV1SetMatrixD(int model, MAT4D matrix);
+int MV1SetModelNoFrameRotation(int model, int flag);
+int MV1SetModelRigidBodyFrameHold(int model, int flag);
+float MV1GetLoadModelPhysicsWorldGravity();
+VEC3 MV1GetLoadModelAnimBakeGravity(int gravityNo);
+
+// ---- Reference polygons: a flat copy of the triangles of a model, frame or mesh, in local or world
+// coordinates; the full form carries normals, UVs and colours, the positions-only form one vertex
+// per frame position.
+struct MV1_REF_VERTEX {
+    VEC3 Position;
+    VEC3 Normal;
+    float UV[2][2];
+    uint8_t DiffuseColor[4]; // b, g, r, a
+    uint8_t SpecularColor[4];
+    int FrameIndex; // the frame that moves the vertex most (world lists)
+};
+
+struct MV1_REF_POLY {
+    int16_t FrameIndex;
+    int16_t MeshIndex;
+    int16_t MaterialIndex;
+    int16_t FrameLocal;
+    int VertexIndex[3];
+    VEC3 MinPosition;
+    VEC3 MaxPosition;
+};
+
+struct MV1_REF_POLY_LIST {
+    int PolygonCount;
+    int VertexCount;
+    VEC3 MinPosition;
+    VEC3 MaxPosition;
+    MV1_REF_POLY* Polygons;
+    MV1_REF_VERTEX* Vertices;
+};
+
+// A frame index and mesh index both negative select the model, a negative mesh the frame; a mesh
+// counts among the frame's meshes when the frame exists, else among the model's. 0 or -1.
+int MV1SetupRefPoly(int model, int frameIndex, int world, int positionsOnly, int meshIndex = -1);
+int MV1RefreshRefPoly(int model, int frameIndex, int world, int positionsOnly, int meshIndex = -1);
+int MV1TerminateRefPoly(int model, int frameIndex, int world, int positionsOnly, int meshIndex = -1);
+
+// ---- Hit checks against the world positions-only reference polygons, through a grid of cells. The
+// grid is built on the first check and follows the model only through MV1RefreshHitInfo.
+int MV1SetupHitInfo(int model, int frameIndex = -1, int divX = 32, int divY = 8, int divZ = 32, int meshIndex = -1);
+int MV1RefreshHitInfo(int model, int frameIndex = -1, int meshIndex = -1);
+int MV1TerminateHitInfo(int model, int frameIndex = -1, int meshIndex = -1);
+
+struct MV1_HIT_POLY {
+    int Hit;
+    VEC3 HitPosition;
+    int FrameIndex;
+    int MeshIndex;
+    int PolygonIndex;
+    int MaterialIndex;
+    VEC3 Positions[3];
+    VEC3 Normal;
+    float Weights[3]; // MV1HitCheckLine only
+    int VertexFrameIndices[3];
+};
+
+struct MV1_HIT_POLY_LIST {
+    int Count;
+    MV1_HIT_POLY* Polys;
+};
+
+// The hit nearest to the start, or a record of zeros.
+MV1_HIT_POLY MV1HitCheckLine(int model, int frameIndex, VEC3 start, VEC3 end, int meshIndex = -1);
+// Every hit; the list goes back through MV1FreeHitResult, an empty one too.
+MV1_HIT_POLY_LIST MV1HitCheckLineAll(int model, int frameIndex, VEC3 start, VEC3 end, int meshIndex = -1);
+MV1_HIT_POLY_LIST MV1HitCheckSphere(int model, int frameIndex, VEC3 center, float radius, int meshIndex = -1);
+MV1_HIT_POLY_LIST MV1HitCheckCapsule(int model, int frameIndex, VEC3 point1, VEC3 point2, float radius,
+                                     int meshIndex = -1);
+MV1_HIT_POLY_LIST MV1HitCheckTriangle(int model, int frameIndex, VEC3 point1, VEC3 point2, VEC3 point3,
+                                      int meshIndex = -1);
+MV1_HIT_POLY MV1GetHitResultPoly(MV1_HIT_POLY_LIST list, int index);
+int MV1FreeHitResult(MV1_HIT_POLY_LIST* list);
+
+// ---- Run-time physics of a model whose base has rigid bodies; 0 without work for one that has none.
+// A step of more than 1/60 s simulates 1/60 s; 0 ms or less is refused.
+int MV1StepPhysics(int model, float milliseconds);
+// Puts every body back onto its frame; the bodies that follow their frames move there before the next step.
+int MV1ResetPhysics(int model);
+int MV1SetModelGravity(int model, VEC3 gravity);
+
+// ---- Frame resets and vertex colours.
+int MV1ResetFrameTextureTransform(int model, int frameIndex);
+int MV1ResetFrameUserLocalMatrix(int model, int frameIndex);
+int MV1ResetFrameUserWorldMatrix(int model, int frameIndex);
+// Copies every mesh material's diffuse and specular colours into the base's vertex colours.
+int MV1RefreshVertexColorsFromMaterials(int model);
 
 // ---- Animation sets: the attachment index, or -1; a source of -1 takes the model's own sets.
 int MV1AttachAnimSet(int model, int animSetIndex, int sourceModel = -1, int nameCheck = 1);

@@ -7,6 +7,7 @@
 // wrappers, the window module and the log.
 #include "../HvGraphicsD3D11Resource.h"
 #include "../HvGraphicsD3D11State.h"
+#include "../HvModelD3D11.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvGraphicsGraph.h"
 #include "../HvLog.h"
@@ -807,6 +808,7 @@ int Graphics_D3D11_DrawObjects_Setup()
 
 void Graphics_D3D11_DrawObjects_Release()
 {
+    MV1_D3D11_ReleaseBoneBuffer();
     Graphics_D3D11_SimpleTransferBlt_Release();
     Graphics_D3D11_StateCache_ReleaseSamplerStates();
     Graphics_D3D11_StateCache_ReleaseRasterizerStates();

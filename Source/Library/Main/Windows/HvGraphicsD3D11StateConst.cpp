@@ -488,6 +488,17 @@ int Graphics_D3D11_StateCache_SetAlphaTestRef(int reference)
     return 0;
 }
 
+// Read by the model pixel shaders only, from the first padding float of the pixel base constants.
+int Graphics_D3D11_StateCache_SetPremultipliedAlpha(int flag)
+{
+    float value = flag ? 1.0f : 0.0f;
+    int begun = Begin(Floats(D3D11_CB_PIXEL_BASE)[6] == value);
+    if (begun <= 0) return begun;
+    Floats(D3D11_CB_PIXEL_BASE)[6] = value;
+    Changed(D3D11_CB_PIXEL_BASE, 0);
+    return 0;
+}
+
 int Graphics_D3D11_StateCache_SetPixelConstantFlag(int flag)
 {
     if (!D3D11_IsDeviceCreated()) return -1;

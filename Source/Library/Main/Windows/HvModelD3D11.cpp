@@ -1,27 +1,313 @@
-// Direct3D 11 bodies of the model back-end operations. Model drawing and the
-// model vertex buffers are not built on this back-end yet: every body does
-// nothing and reports success, so models load, pose and animate without
-// device buffers. Owns ModelD3D11Bodies.
-#include "HvModelDispatch.h"
+// Direct3D 11 model drawing: the device state of one model, the mesh draw
+// with its triangle lists (rigid, skinned, free-bone and instanced batches)
+// and the toon outline pass, the world and bone matrix senders, and the body
+// table of the model back-end operations. Owns the bone-matrix buffer the
+// skinning shaders read. Calls the state cache, the model buffers, shaders
+// and material state of this back-end, and the graphics core's transforms.
+#include "../HvModelD3D11.h"
+
+#include "../HvGraphics.h"
+#include "../HvGraphicsD3D11State.h"
+#include "../HvGraphicsPlatform.h"
+#include "../HvModelDispatch.h"
+#include "Public/HarvoGraphics.h"
+
+#include <cmath>
+#include <cstring>
 
 namespace Harvo {
 
 namespace {
 
-int MV1_D3D11_SetupModelDrawState(MV1_INST_MODEL*) { return 0; }
-void MV1_D3D11_DrawMesh(MV1_INST_MESH*, int) {}
-int MV1_D3D11_ResetWorldMatrix() { return 0; }
-void MV1_D3D11_SetupInstancedDrawLimits(MV1_BASE_MODEL*) {}
-int MV1_D3D11_SetupModelVertexBuffer(int) { return 0; }
-int MV1_D3D11_SetupModelBaseVertexBuffer(int, int, int) { return 0; }
-int MV1_D3D11_CreateModelVertexBuffer(int, int) { return 0; }
-int MV1_D3D11_TerminateModelBase(MV1_BASE_MODEL*) { return 0; }
-int MV1_D3D11_ReleaseTriangleListVertexWork(MV1_BASE_TRIANGLE_LIST*) { return 0; }
-int MV1_D3D11_ReleaseModelBaseVertexBuffer(int) { return 0; }
-int MV1_D3D11_ReleaseModelVertexBuffer(int) { return 0; }
-int MV1_D3D11_EndModelSystem() { return 0; }
+const int BONE_ROWS = MV1_TRIANGLE_LIST_USE_BONE_MAX * 3;
+const int BONE_RESOURCE_SLOT = 11;
+const int WORLD_FLOAT = 44;
+const int VIEW_FLOAT = 32;
+const float OUTLINE_DOT_DEFAULT = 1.125f;
+
+// The bone matrices of the next skinned draw, three rows of four floats each, and their device copy.
+struct MODEL_BONE_BUFFER {
+    float Rows[BONE_ROWS][4];
+    int Changed;
+    ID3D11Buffer* Buffer;
+    ID3D11ShaderResourceView* View;
+};
+
+MODEL_BONE_BUFFER BoneBuffer;
+
+bool EnsureBoneBuffer()
+{
+    if (BoneBuffer.View != nullptr) return true;
+    D3D11_BUFFER_DESC desc = {};
+    desc.ByteWidth = sizeof BoneBuffer.Rows;
+    desc.Usage = D3D11_USAGE_DEFAULT;
+    desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+    if (D3D11Device_CreateBuffer(&desc, nullptr, &BoneBuffer.Buffer) < 0) return false;
+    D3D11_SHADER_RESOURCE_VIEW_DESC view = {};
+    view.Format = DXGI_FORMAT_R32G32B32A32_FLOAT;
+    view.ViewDimension = D3D11_SRV_DIMENSION_BUFFER;
+    view.Buffer.FirstElement = 0;
+    view.Buffer.NumElements = BONE_ROWS;
+    if (D3D11Device_CreateShaderResourceView(BoneBuffer.Buffer, &view, &BoneBuffer.View) < 0) {
+        MV1_D3D11_ReleaseBoneBuffer();
+        return false;
+    }
+    BoneBuffer.Changed = 1;
+    return true;
+}
+
+void StoreBone(int slot, const MATRIX4X4CT_F& m)
+{
+    std::memcpy(BoneBuffer.Rows[slot * 3], m.m, sizeof m.m);
+    BoneBuffer.Changed = 1;
+}
+
+// The row-vector view matrix as a 4x3 model matrix (rows are output coordinates).
+MATRIX4X4CT_D ViewAsModelMatrix()
+{
+    const MAT4D& v = TransformState.ViewMatrixD;
+    MATRIX4X4CT_D out;
+    for (int r = 0; r < 3; r++) {
+        for (int c = 0; c < 3; c++) out.m[r][c] = v.m[c][r];
+        out.m[r][3] = v.m[3][r];
+    }
+    return out;
+}
+
+// Single precision: as stored. Double with keepWorld: converted. Double without: times the view in
+// double, so that large coordinates cancel before the conversion.
+MATRIX4X4CT_F PrepareMatrix(const MATRIX4X4CT* m, bool keepWorld)
+{
+    MATRIX4X4CT_F out;
+    if (!Matrix4X4CT_IsDouble()) return m->mf;
+    if (keepWorld) {
+        Matrix4X4CTF_FromD(&out, &m->md);
+        return out;
+    }
+    MATRIX4X4CT_D view = ViewAsModelMatrix(), product;
+    Matrix4X4CTD_Mult(&product, &m->md, &view);
+    Matrix4X4CTF_FromD(&out, &product);
+    return out;
+}
+
+void SetIdentityView()
+{
+    float* v = Graphics_D3D11_ConstantFloats(D3D11_CB_VERTEX_BASE) + VIEW_FLOAT;
+    const float identity[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    std::memcpy(v, identity, sizeof identity);
+    Graphics_D3D11_MarkConstantsChanged(D3D11_CB_VERTEX_BASE);
+}
+
+void StoreWorld(const MATRIX4X4CT_F& m)
+{
+    std::memcpy(Graphics_D3D11_ConstantFloats(D3D11_CB_VERTEX_BASE) + WORLD_FLOAT, m.m, sizeof m.m);
+    Graphics_D3D11_MarkConstantsChanged(D3D11_CB_VERTEX_BASE);
+}
+
+void MV1_D3D11_SetWorldMatrix(const MATRIX4X4CT* matrix, bool keepWorld)
+{
+    StoreWorld(PrepareMatrix(matrix, keepWorld));
+    if (Matrix4X4CT_IsDouble() && !keepWorld) SetIdentityView();
+}
+
+// A bone number naming no skin bone of the frame gets the frame's own matrix.
+const MATRIX4X4CT* ListBone(const MV1_INST_FRAME* frame, const MV1_BASE_TRIANGLE_LIST* list, int k)
+{
+    int bone = list->UseBone[k];
+    if (bone < 0 || bone >= frame->BaseFrame->SkinBoneNum) return &frame->LocalWorldMatrix;
+    return frame->SkinBoneMatrixRefs[bone];
+}
+
+void MV1_D3D11_SetBoneMatrices(const MV1_INST_FRAME* frame, const MV1_BASE_TRIANGLE_LIST* list, bool keepWorld)
+{
+    for (int k = 0; k < list->UseBoneNum && k < MV1_TRIANGLE_LIST_USE_BONE_MAX; k++) {
+        StoreBone(k, PrepareMatrix(ListBone(frame, list, k), keepWorld));
+    }
+    if (Matrix4X4CT_IsDouble() && !keepWorld) SetIdentityView();
+}
+
+void RestoreView(bool keepWorld)
+{
+    if (Matrix4X4CT_IsDouble() && !keepWorld) Graphics_D3D11_StateCache_SetViewMatrix(TransformState.ViewMatrix.m);
+}
+
+void Draw(int count, int start, int baseVertex, bool bones)
+{
+    if (bones && EnsureBoneBuffer()) {
+        if (BoneBuffer.Changed) {
+            D3D11DeviceContext_UpdateSubresource(BoneBuffer.Buffer, 0, nullptr, BoneBuffer.Rows, 0, 0);
+            BoneBuffer.Changed = 0;
+        }
+        Graphics_D3D11_StateCache_SetShaderResources(BONE_RESOURCE_SLOT, 1, &BoneBuffer.View);
+    }
+    Graphics_D3D11_StateCache_CommitForDraw();
+    D3D11DeviceContext_DrawIndexed(static_cast<UINT>(count), static_cast<UINT>(start), baseVertex);
+    D3D11State.DrawCallCount++;
+}
+
+// The queued instances of an instanced base, at most MaxInstanceCount per call.
+void DrawInstanced(const MV1_INST_MESH* mesh, const MV1_BASE_TRIANGLE_LIST* list, int count, int start, int baseVertex)
+{
+    const MV1_INST_MODEL* model = mesh->Frame->Model;
+    const MV1_BASE_MODEL* base = model->Base;
+    const MATRIX4X4CT_F* source = model->InstancedDrawMatrices;
+    int block = base->InstanceMatrixNum;
+    int skinBones[MV1_TRIANGLE_LIST_USE_BONE_MAX] = {};
+    for (int k = 0; k < list->UseBoneNum && list->VertexType != 0; k++) {
+        skinBones[k] = static_cast<int>(ListBone(mesh->Frame, list, k) - model->SkinBoneMatrices);
+        if (skinBones[k] < 0 || skinBones[k] >= base->SkinBoneNum) skinBones[k] = 0;
+    }
+    int frameAt = base->SkinBoneNum + mesh->Frame->BaseFrame->Index;
+    int step = list->MaxInstanceCount > 0 ? list->MaxInstanceCount : 1;
+    for (int remaining = model->InstancedDrawCount; remaining > 0;) {
+        int n = remaining < step ? remaining : step;
+        for (int i = 0; i < n; i++) {
+            const MATRIX4X4CT_F* instance = source + static_cast<size_t>(i) * block;
+            if (list->VertexType == 0) {
+                StoreBone(i, instance[frameAt]);
+                continue;
+            }
+            for (int k = 0; k < list->UseBoneNum; k++) StoreBone(i * list->UseBoneNum + k, instance[skinBones[k]]);
+        }
+        Draw(count * n, start, baseVertex, true);
+        remaining -= n;
+        source += static_cast<size_t>(n) * block;
+    }
+}
+
+void DrawList(MV1_INST_MESH* mesh, int index, int outline, bool keepWorld)
+{
+    MV1_BASE_TRIANGLE_LIST* list = &mesh->BaseMesh->TriangleList[index];
+    MV1_INST_TRIANGLE_LIST* instanceList = &mesh->FirstTriangleList[index];
+    MV1_VERTEX_BUFFER_CHUNK* chunk = list->VertexBufferChunk;
+    int count = outline ? list->ToonOutlineIndexNum : list->IndexNum;
+    if (chunk == nullptr || count == 0) return;
+    const MV1_BASE_MODEL* base = mesh->Frame->Model->Base;
+    int shaderKind = list->VertexType == 0 && base->UseInstancedDraw ? 1 : list->VertexType;
+    if (!MV1_D3D11_ShaderSetup(mesh, shaderKind, outline)) return;
+    ID3D11Buffer* own = MV1_D3D11_List(instanceList)->OwnVertexBuffer;
+    Graphics_D3D11_StateCache_SetIndexBuffer(MV1_D3D11_Chunk(chunk)->IndexBuffer, DXGI_FORMAT_R16_UINT);
+    Graphics_D3D11_StateCache_SetVertexBuffer(own != nullptr ? own : MV1_D3D11_Chunk(chunk)->VertexBuffer,
+                                              static_cast<UINT>(chunk->Stride));
+    int baseVertex = own != nullptr ? 0 : list->ChunkVertexStart;
+    int start = outline ? list->ChunkOutlineIndexStart : list->ChunkIndexStart;
+    MV1_INST_FRAME* frame = mesh->Frame;
+    if (list->VertexType == 3) {
+        MATRIX4X4CT_F identity;
+        Matrix4X4CTF_Identity(&identity);
+        StoreWorld(identity);
+        MV1_D3D11_TransformFreeBoneVertices(frame->BaseFrame, list, frame, instanceList);
+        Draw(count, start, baseVertex, false);
+    } else if (base->UseInstancedDraw) {
+        DrawInstanced(mesh, list, count, start, baseVertex);
+    } else if (list->VertexType == 0) {
+        MV1_D3D11_SetWorldMatrix(&frame->LocalWorldMatrix, keepWorld);
+        Draw(count, start, baseVertex, false);
+        RestoreView(keepWorld);
+    } else {
+        MV1_D3D11_SetBoneMatrices(frame, list, keepWorld);
+        Draw(count, start, baseVertex, true);
+        RestoreView(keepWorld);
+    }
+}
+
+// The outline width in world units, widened so that it covers at least the dot width on screen.
+float OutlineWorldWidth(const MV1_INST_MESH* mesh)
+{
+    const MV1_INST_MATERIAL* material = mesh->Material;
+    const MATRIX4X4CT& m = mesh->Frame->LocalWorldMatrix;
+    VEC3D p = Matrix4X4CT_IsDouble() ? VEC3D{m.md.m[0][3], m.md.m[1][3], m.md.m[2][3]}
+                                     : VEC3D{m.mf.m[0][3], m.mf.m[1][3], m.mf.m[2][3]};
+    const MAT4D& v = TransformState.ViewMatrixD;
+    double width = material->OutlineWidth;
+    VEC3D q = {p.x + width * v.m[0][0], p.y + width * v.m[1][0], p.z + width * v.m[2][0]};
+    double d = std::fabs(Graphics_ProjectToScreenD(q).x - Graphics_ProjectToScreenD(p).x);
+    double dot = material->OutlinePixelWidth < 1e-7f ? OUTLINE_DOT_DEFAULT : material->OutlinePixelWidth;
+    if (dot > d) width *= d < 1e-8 ? 10000000.0 : dot / d;
+    return static_cast<float>(width);
+}
+
+bool OutlinePass(const MV1_INST_MESH* mesh)
+{
+    const MV1_INST_MODEL* model = mesh->Frame->Model;
+    bool passOn = ModelState.UseUserShader ? model->ShaderSwitches[2] == 0 : model->ShaderSwitches[1] == 0;
+    int type = mesh->BaseMesh->Material->Type;
+    const MV1_INST_MATERIAL* material = mesh->Material;
+    return passOn && (type == 1 || type == 2) && !GraphicsDrawState.ShadowMapDrawing &&
+           (material->OutlineWidth > 1e-6f || material->OutlinePixelWidth > 1e-6f);
+}
+
+int MV1_D3D11_SetupModelDrawState(MV1_INST_MODEL* model)
+{
+    FlushPendingDraws();
+    Graphics_UpdateEnabledLights();
+    Graphics_D3D11_StateCache_SetDepthEnable(model->ZBufferEnable);
+    Graphics_D3D11_StateCache_SetDepthWriteEnable(model->ZWriteEnable);
+    Graphics_D3D11_StateCache_SetDepthFunc(model->ZCompareFunc);
+    Graphics_D3D11_StateCache_SetDepthBias(model->ZBias);
+    Graphics_ReapplyFogEnable();
+    for (int sampler = 0; sampler < 3; sampler++) Graphics_D3D11_StateCache_SetMaxAnisotropy(model->MaxAnisotropy, sampler);
+    Graphics_D3D11_StateCache_SetFillMode(model->WireFrame ? 2 : 3);
+    GRAPHICS_TRANSFORM_STATE& t = TransformState;
+    if (!t.Matrices3DApplied && Graphics_HardwarePathUsable()) Graphics_BeginDraw3D(0);
+    t.WorldApplied = 0;
+    t.Matrices3DApplied = 0;
+    // Ordinary drawing chooses its sampling, alpha test, shaders and texture again after the model.
+    D3D11_STATE_CACHE& s = D3D11State;
+    s.TextureFilterMode = 3;
+    s.Draw.AlphaTestMode = -1;
+    s.Draw.AlphaTestRef = 0;
+    s.Draw.SettingsChanged = 1;
+    s.Draw.ShaderReselect = 1;
+    s.Draw.Texture = nullptr;
+    s.Draw.TextureView = nullptr;
+    s.Draw.TextureChanged = 1;
+    Graphics_D3D11_StateCache_SetPremultipliedAlpha(model->UsePremultipliedAlpha);
+    return 0;
+}
+
+void MV1_D3D11_DrawMesh(MV1_INST_MESH* mesh, int triangleList)
+{
+    if (!Graphics_Platform_IsDeviceCreated()) return;
+    bool keepWorld = Matrix4X4CT_IsDouble() && GraphicsDrawState.ShadowMapSlotCount > 0;
+    Graphics_D3D11_StateCache_SetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    if (!MV1_D3D11_SetupMeshMaterial(mesh)) return;
+    MV1_D3D11_SetupMeshTextures(mesh);
+    MV1_BASE_MESH* base = mesh->BaseMesh;
+    for (int i = 0; i < base->TriangleListNum; i++) MV1_ListPlatform(&base->TriangleList[i])->SkinFreeBoneVertexValid = 0;
+    auto selected = [triangleList](int i) { return triangleList < 0 || triangleList == i; };
+    if (!mesh->Frame->Model->ShaderSwitches[0]) {
+        for (int i = 0; i < base->TriangleListNum; i++) {
+            if (selected(i)) DrawList(mesh, i, 0, keepWorld);
+        }
+    }
+    if (!OutlinePass(mesh)) return;
+    MV1_D3D11_SetupOutlineMaterial(mesh, OutlineWorldWidth(mesh));
+    MV1_D3D11_SetupOutlineTextures(mesh);
+    for (int i = 0; i < base->TriangleListNum; i++) {
+        if (selected(i)) DrawList(mesh, i, 1, keepWorld);
+    }
+}
+
+int MV1_D3D11_ResetWorldMatrix()
+{
+    return Graphics_D3D11_StateCache_SetWorldMatrix(TransformState.WorldMatrix.m);
+}
 
 } // namespace
+
+void MV1_D3D11_ReleaseBoneBuffer()
+{
+    // The cache must not keep the view: a later one may come at the same address.
+    if (BoneBuffer.View != nullptr && D3D11_IsDeviceCreated() && D3D11State.Resources[BONE_RESOURCE_SLOT] == BoneBuffer.View) {
+        ID3D11ShaderResourceView* none = nullptr;
+        Graphics_D3D11_StateCache_SetShaderResources(BONE_RESOURCE_SLOT, 1, &none);
+    }
+    if (BoneBuffer.View != nullptr) D3D11ShaderResourceView_Release(BoneBuffer.View);
+    if (BoneBuffer.Buffer != nullptr) D3D11Buffer_Release(BoneBuffer.Buffer);
+    BoneBuffer.View = nullptr;
+    BoneBuffer.Buffer = nullptr;
+}
 
 #define HV_MODEL_D3D11_BODY(ret, name, params, args, neutral) MV1_D3D11_##name,
 MODEL_BACKEND_BODIES ModelD3D11Bodies = {HV_MODEL_DISPATCH(HV_MODEL_D3D11_BODY)};

@@ -1,0 +1,369 @@
+// Model drawing: whole models (alone, or gathered into the instanced batch of
+// their base), frames, meshes and triangle lists, with the draw-state refresh
+// and the semi-transparency order the back-ends draw in. State: the pending
+// batch model, the mesh sort buffer and the semi-transparency filter in
+// ModelState. Calls the model back-end dispatchers, the frame matrices, the
+// frustum test, the mask screen and movie textures.
+#include "HvModel.h"
+
+#include "HvGraphics.h"
+#include "HvGraphicsPlatform.h"
+#include "HvMask.h"
+#include "HvMemory.h"
+#include "HvModelDispatch.h"
+#include "HvMovie.h"
+#include "Public/HarvoGraphics.h"
+
+namespace Harvo {
+
+namespace {
+
+const int SORT_LISTS = 3;
+
+// The draw state of one element under its parent's: visible only when both are, scales and
+// opacity multiplied.
+void Combine(MV1_DRAW_MATERIAL* out, const MV1_DRAW_MATERIAL& parent, const MV1_DRAW_MATERIAL& own)
+{
+    auto times = [](const FLOAT_COLOR& a, const FLOAT_COLOR& b) {
+        return FLOAT_COLOR{a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+    };
+    out->Visible = static_cast<uint8_t>(parent.Visible && own.Visible);
+    out->UseColorScale = static_cast<uint8_t>(parent.UseColorScale || own.UseColorScale);
+    out->DiffuseScale = times(parent.DiffuseScale, own.DiffuseScale);
+    out->AmbientScale = times(parent.AmbientScale, own.AmbientScale);
+    out->SpecularScale = times(parent.SpecularScale, own.SpecularScale);
+    out->EmissiveScale = times(parent.EmissiveScale, own.EmissiveScale);
+    out->Opacity = parent.Opacity * own.Opacity;
+}
+
+bool FrameChanged(const MV1_INST_FRAME* frame)
+{
+    return MV1_ChangeFlagIsSet(&frame->DrawStateChange);
+}
+
+bool MeshChanged(const MV1_INST_MESH* mesh)
+{
+    return MV1_ChangeFlagIsSet(&mesh->DrawStateChange);
+}
+
+// Frames follow their parents in index order, so one pass sees every parent first.
+void RecomputeDrawStates(MV1_INST_MODEL* model)
+{
+    MV1_BASE_MODEL* base = model->Base;
+    for (int i = 0; i < base->FrameNum; i++) {
+        MV1_INST_FRAME* frame = &model->Frames[i];
+        const MV1_DRAW_MATERIAL& parent =
+            frame->Parent != nullptr ? frame->Parent->DrawMaterialResult : model->DrawMaterial;
+        Combine(&frame->DrawMaterialResult, parent, frame->DrawMaterial);
+        frame->SemiTransCacheValid = 0;
+    }
+    for (int i = 0; i < base->MeshNum; i++) {
+        MV1_INST_MESH* mesh = &model->Meshes[i];
+        Combine(&mesh->DrawMaterialResult, mesh->Frame->DrawMaterialResult, mesh->DrawMaterial);
+        mesh->SemiTransCacheValid = 0;
+    }
+    model->SemiTransCacheValid = 0;
+    Memory_Fill(model->DrawStateFlags, 0, static_cast<size_t>(model->DrawStateFlagsSize));
+}
+
+void RefreshIfChanged(MV1_INST_MODEL* model, bool changed)
+{
+    if (changed) MV1_RefreshDrawState(model);
+}
+
+bool IsVisible(const MV1_INST_MODEL* model)
+{
+    return model->DrawMaterial.Visible != 0;
+}
+
+void RefreshMovieTextures(MV1_INST_MODEL* model)
+{
+    for (int i = 0; i < model->Base->TextureNum; i++) {
+        const MV1_INST_TEXTURE& texture = model->Textures[i];
+        if (!texture.UseUserGraphHandle) continue;
+        GRAPH_HANDLE* graph = Graphics_GetGraphRecord(texture.UserGraphHandle, 0);
+        if (graph != nullptr && graph->SharedImage != nullptr && graph->SharedImage->MovieHandle > 0) {
+            Movie_RefreshCurrentFrame(graph->SharedImage->MovieHandle, 0);
+        }
+    }
+}
+
+// The box corners in the frame's world space, in the order the frustum test takes them.
+bool FrameOutsideView(const MV1_INST_FRAME* frame)
+{
+    const MV1_BASE_FRAME* base = frame->BaseFrame;
+    const VEC3& a = base->BoundsMin;
+    const VEC3& b = base->BoundsMax;
+    const VEC3 corners[8] = {{a.x, a.y, a.z}, {b.x, a.y, a.z}, {b.x, b.y, a.z}, {a.x, b.y, a.z},
+                             {a.x, b.y, b.z}, {a.x, a.y, b.z}, {b.x, a.y, b.z}, {b.x, b.y, b.z}};
+    VEC3 world[8];
+    for (int i = 0; i < 8; i++) Matrix4X4CT_TransformVector(&world[i], &corners[i], &frame->LocalWorldMatrix);
+    return Graphics_TestBoxAgainstFrustum(world) == 1;
+}
+
+bool ViewTested(const MV1_INST_FRAME* frame, bool instanced)
+{
+    return !instanced && !GraphicsDrawState.ShadowMapDrawing && !frame->BaseFrame->IsSkinMesh &&
+           frame->BaseFrame->BoundsValid;
+}
+
+struct SORT_LISTS_VIEW {
+    MV1_INST_MESH** List[SORT_LISTS];
+    int Count[SORT_LISTS];
+};
+
+SORT_LISTS_VIEW SortLists()
+{
+    SORT_LISTS_VIEW view = {};
+    MV1_INST_MESH** buffer = reinterpret_cast<MV1_INST_MESH**>(ModelState.DrawMeshBuffer);
+    for (int i = 0; i < SORT_LISTS; i++) view.List[i] = buffer + static_cast<size_t>(i) * ModelState.DrawMeshBufferCount;
+    return view;
+}
+
+// Files a visible mesh into the opaque list, or one of the two semi-transparent lists.
+void FileMesh(SORT_LISTS_VIEW* lists, MV1_INST_MESH* mesh, bool materialOrder)
+{
+    if (materialOrder) {
+        MV1_INST_MESH** list = lists->List[0];
+        int at = lists->Count[0]++;
+        int index = static_cast<int>(mesh->BaseMesh->Material - mesh->Frame->Model->Base->Material);
+        while (at > 0 && list[at - 1]->BaseMesh->Material - mesh->Frame->Model->Base->Material > index) {
+            list[at] = list[at - 1];
+            at--;
+        }
+        list[at] = mesh;
+        return;
+    }
+    int which = !MV1_IsMeshSemiTransRecord(mesh) ? 0 : mesh->BaseMesh->SemiTrans ? 2 : 1;
+    lists->List[which][lists->Count[which]++] = mesh;
+}
+
+void FileFrameMeshes(SORT_LISTS_VIEW* lists, MV1_INST_FRAME* frame, bool materialOrder)
+{
+    for (int m = 0; m < frame->BaseFrame->MeshNum; m++) {
+        MV1_INST_MESH* mesh = &frame->FirstMesh[m];
+        RefreshIfChanged(frame->Model, MeshChanged(mesh));
+        if (mesh->DrawMaterialResult.Visible) FileMesh(lists, mesh, materialOrder);
+    }
+}
+
+void DrawLists(const SORT_LISTS_VIEW& lists)
+{
+    int filter = ModelState.SemiTransDrawFilter;
+    for (int which = 0; which < SORT_LISTS; which++) {
+        if (which == 0 ? filter == 1 : filter == 2) continue;
+        for (int i = 0; i < lists.Count[which]; i++) MV1_Platform_DrawMesh(lists.List[which][i], -1);
+    }
+}
+
+// The set-up the frame, mesh and list draws share; false when the model cannot be drawn.
+MV1_INST_MODEL* BeginPartDraw(int handle)
+{
+    MV1_INST_MODEL* model = MV1_CheckModelHandle(handle);
+    if (model == nullptr) return nullptr;
+    MV1_FlushInstancedDraw();
+    RefreshMovieTextures(model);
+    if (!model->MatrixValid) MV1_UpdateFrameMatrices(model, 0);
+    return model;
+}
+
+void BeginVertexSetup(MV1_INST_MODEL* model)
+{
+    if (model->Base->ShapeMeshNum != 0) MV1_Platform_SetupModelVertexBuffer(model->Header.Handle);
+}
+
+int RenderMeshLists(MV1_INST_MODEL* model, MV1_INST_MESH* mesh, int list)
+{
+    Graphics_FlushBatch();
+    Graphics_BeginDraw3D(1);
+    BeginVertexSetup(model);
+    MV1_BeginModelRender(model);
+    MV1_Platform_DrawMesh(mesh, list);
+    MV1_EndModelRender();
+    return 0;
+}
+
+} // namespace
+
+void MV1_RefreshDrawState(MV1_INST_MODEL* model)
+{
+    RecomputeDrawStates(model);
+}
+
+bool MV1_IsMeshSemiTransRecord(MV1_INST_MESH* mesh)
+{
+    if (mesh->SemiTransCacheValid) return mesh->SemiTrans != 0;
+    const MV1_INST_MATERIAL* material = mesh->Material;
+    const MV1_DRAW_MATERIAL& state = mesh->DrawMaterialResult;
+    int mode = mesh->DrawBlendMode != -1 ? mesh->DrawBlendMode : material->BlendMode;
+    int param = mesh->DrawBlendParam != -1 ? mesh->DrawBlendParam : material->BlendParam;
+    float alpha = material->Diffuse.a * (state.UseColorScale ? state.DiffuseScale.a : 1.0f);
+    bool semi = mesh->BaseMesh->SemiTrans || state.Opacity < 1.0f || alpha < 1.0f ||
+                (mode != 0 && !(mode == 1 && param == 255));
+    mesh->SemiTrans = semi ? 1 : 0;
+    mesh->SemiTransCacheValid = 1;
+    return semi;
+}
+
+void MV1_BeginModelRender(MV1_INST_MODEL* model)
+{
+    for (int i = 0; i < 3; i++) ModelState.SavedColorOffset[i] = GraphicsDrawState.ColorOffset[i];
+    MV1_Platform_SetupModelDrawState(model);
+}
+
+void MV1_EndModelRender()
+{
+    MV1_Platform_ResetWorldMatrix();
+    const int* saved = ModelState.SavedColorOffset;
+    SetDrawColorOffset(saved[0], saved[1], saved[2]);
+}
+
+int MV1_ReserveDrawMeshBuffer(int count)
+{
+    if (ModelState.DrawMeshBufferCount >= count) return 0;
+    Memory_Free(ModelState.DrawMeshBuffer);
+    ModelState.DrawMeshBufferCount = 0;
+    ModelState.DrawMeshBuffer =
+        static_cast<void**>(Memory_Alloc(sizeof(void*) * SORT_LISTS * static_cast<size_t>(count > 0 ? count : 1), HV_HERE));
+    if (ModelState.DrawMeshBuffer == nullptr) return -1;
+    ModelState.DrawMeshBufferCount = count;
+    return 0;
+}
+
+int MV1_RenderModelNow(MV1_INST_MODEL* model)
+{
+    if (!ModelState.Started) return -1;
+    // Another model's batch first: drawing it later, from inside this draw, would reuse the sort lists.
+    if (ModelState.PendingBatchModel != model) MV1_FlushInstancedDraw();
+    MV1_BASE_MODEL* base = model->Base;
+    if (!base->BoundsValid && !base->UseInstancedDraw) {
+        VEC3 max, min;
+        MV1GetModelBounds(model->Header.Handle, &max, &min, 0);
+    }
+    RefreshMovieTextures(model);
+    if (MV1_ReserveDrawMeshBuffer(base->MeshNum) < 0) return -1;
+    SORT_LISTS_VIEW lists = SortLists();
+    BeginVertexSetup(model);
+    MV1_BeginModelRender(model);
+    bool instanced = base->UseInstancedDraw != 0;
+    for (int f = 0; f < base->FrameNum; f++) {
+        MV1_INST_FRAME* frame = &model->Frames[f];
+        if (frame->BaseFrame->MeshNum == 0) continue;
+        RefreshIfChanged(model, FrameChanged(frame));
+        if (!frame->DrawMaterialResult.Visible) continue;
+        if (ViewTested(frame, instanced) && FrameOutsideView(frame)) continue;
+        FileFrameMeshes(&lists, frame, base->DrawInMaterialOrder != 0);
+    }
+    DrawLists(lists);
+    MV1_EndModelRender();
+    model->InstancedDrawCount = 0;
+    return 0;
+}
+
+int MV1_FlushInstancedDraw()
+{
+    MV1_INST_MODEL* model = ModelState.PendingBatchModel;
+    if (model == nullptr) return 0;
+    ModelState.PendingBatchModel = nullptr;
+    return MV1_RenderModelNow(model);
+}
+
+// 0 drawn, queued or invisible (a failed draw is -1); -1 for a bad handle.
+int MV1RenderModel(int handle)
+{
+    MV1_INST_MODEL* model = MV1_CheckModelHandle(handle);
+    if (model == nullptr) return -1;
+    if (!IsVisible(model)) return 0;
+    Graphics_Platform_FlushVertexBatch(0);
+    if (!model->MatrixValid) MV1_UpdateFrameMatrices(model, 0);
+    MV1_BASE_MODEL* base = model->Base;
+    if (base->UseInstancedDraw) {
+        if (ModelState.PendingBatchModel != nullptr && ModelState.PendingBatchModel != model) MV1_FlushInstancedDraw();
+        if (model->InstancedDrawCount >= base->InstancedBatchMax) {
+            ModelState.PendingBatchModel = nullptr;
+            MV1_RenderModelNow(model);
+        }
+        MATRIX4X4CT_F* out =
+            model->InstancedDrawMatrices + static_cast<size_t>(model->InstancedDrawCount) * base->InstanceMatrixNum;
+        for (int i = 0; i < base->SkinBoneNum; i++) Matrix4X4CT_GetAsF(out++, &model->SkinBoneMatrices[i]);
+        for (int i = 0; i < base->FrameNum; i++) Matrix4X4CT_GetAsF(out++, &model->Frames[i].LocalWorldMatrix);
+        model->InstancedDrawCount++;
+        ModelState.PendingBatchModel = model;
+        return 0;
+    }
+    if (!MaskState.Active) return MV1_RenderModelNow(model) < 0 ? -1 : 0;
+    RECT area = Mask_DrawAreaRect();
+    RECT begin = area;
+    Mask_BeginMaskedDraw(&begin);
+    int result = MV1_RenderModelNow(model);
+    if (MaskState.Active) {
+        RECT end = area;
+        Mask_EndMaskedDraw(&end);
+    }
+    return result < 0 ? -1 : 0;
+}
+
+int MV1RenderFrame(int handle, int frameIndex)
+{
+    MV1_INST_MODEL* model = MV1_CheckModelHandle(handle);
+    if (model == nullptr) return -1;
+    if (!IsVisible(model)) return 0;
+    MV1_BASE_MODEL* base = model->Base;
+    if (frameIndex < 0 || frameIndex >= base->FrameNum || base->Frame[frameIndex].MeshNum == 0) return -1;
+    model = BeginPartDraw(handle);
+    MV1_INST_FRAME* frame = &model->Frames[frameIndex];
+    RefreshIfChanged(model, FrameChanged(frame));
+    if (!frame->DrawMaterialResult.Visible) return 0;
+    if (!GraphicsDrawState.ShadowMapDrawing && !frame->BaseFrame->IsSkinMesh && frame->BaseFrame->BoundsValid &&
+        FrameOutsideView(frame)) {
+        return -1;
+    }
+    if (MV1_ReserveDrawMeshBuffer(base->MeshNum) < 0) return -1;
+    SORT_LISTS_VIEW lists = SortLists();
+    FileFrameMeshes(&lists, frame, false);
+    Graphics_FlushBatch();
+    Graphics_BeginDraw3D(1);
+    BeginVertexSetup(model);
+    MV1_BeginModelRender(model);
+    DrawLists(lists);
+    MV1_EndModelRender();
+    return 0;
+}
+
+int MV1RenderMesh(int handle, int meshIndex)
+{
+    MV1_INST_MODEL* model = MV1_CheckModelHandle(handle);
+    if (model == nullptr) return -1;
+    if (!IsVisible(model)) return 0;
+    if (meshIndex < 0 || meshIndex >= model->Base->MeshNum) return -1;
+    BeginPartDraw(handle);
+    MV1_INST_MESH* mesh = &model->Meshes[meshIndex];
+    RefreshIfChanged(model, MeshChanged(mesh) || FrameChanged(mesh->Frame));
+    if (!mesh->DrawMaterialResult.Visible) return 0;
+    return RenderMeshLists(model, mesh, -1);
+}
+
+int MV1RenderTriangleList(int handle, int listIndex)
+{
+    MV1_INST_MODEL* model = MV1_CheckModelHandle(handle);
+    if (model == nullptr) return -1;
+    if (!IsVisible(model)) return 0;
+    if (listIndex < 0 || listIndex >= model->Base->TriangleListNum) return -1;
+    BeginPartDraw(handle);
+    MV1_INST_TRIANGLE_LIST* list = &model->TriangleLists[listIndex];
+    MV1_INST_MESH* mesh = list->Mesh;
+    RefreshIfChanged(model, MeshChanged(mesh) || FrameChanged(mesh->Frame));
+    if (!mesh->DrawMaterialResult.Visible) return 0;
+    int position = static_cast<int>(list->BaseTriangleList - mesh->BaseMesh->TriangleList);
+    return RenderMeshLists(model, mesh, position);
+}
+
+int MV1SetSemiTransDrawFilter(int filter)
+{
+    if (filter < 0 || filter > 2) return -1;
+    FlushPendingDraws();
+    ModelState.SemiTransDrawFilter = filter;
+    return 0;
+}
+
+} // namespace Harvo

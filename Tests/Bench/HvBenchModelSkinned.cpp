@@ -1,0 +1,338 @@
+// Frames per second of 100 skinned models (a tube of about 5000 vertices on a
+// chain of K = 16 or 54 bones, each vertex blended from its two nearest
+// bones) turned every frame and drawn with MV1RenderModel, against a plain
+// Direct3D 11 loop in the same program that draws the same vertex and index
+// buffers with one bone upload and one draw per triangle list, computing the
+// bone matrices itself with MAT4 products.
+#include "HvBenchD3D11.h"
+
+#include "HvChar.h"
+#include "HvModel.h"
+#include "HvModelD3D11.h"
+#include "HvModelMatrix.h"
+#include "HvModelRead.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace Harvo;
+using HarvoBench::Clock;
+
+namespace {
+
+const int Models = 100;
+const int Rings = 312;
+const int Around = 16;
+const float Length = 8.0f;
+const int Frames = 60;
+const int Runs = 3;
+int BoneCount = 16;
+char Tag[8] = {'H', 'v', 'S', 'k', 'i', 'n', 0, 0};
+
+int Loader(const MV1_LOAD_PARAM* p)
+{
+    if (p->FileSize != static_cast<int>(sizeof Tag) || std::memcmp(p->FileImage, Tag, sizeof Tag) != 0) return -1;
+    MV1_READ_MODEL m;
+    MV1_ReadModel_Init(&m);
+    m.NameCharCode = CharCodeSettings.CharCode;
+    const float step = Length / static_cast<float>(BoneCount - 1);
+    std::vector<MV1_READ_FRAME*> bones;
+    MV1_READ_FRAME* parent = nullptr;
+    for (int b = 0; b < BoneCount; b++) {
+        parent = MV1_ReadModel_AddFrame(&m, ("bone" + std::to_string(b)).c_str(), parent);
+        parent->Translate = VEC3{b == 0 ? 0.0f : step, 0, 0};
+        bones.push_back(parent);
+    }
+    MV1_READ_MESH* mesh = MV1_ReadModel_AddMesh(&m, bones[0]);
+    mesh->PositionNum = Rings * Around;
+    mesh->Positions = static_cast<VEC3*>(MV1_MemChainAlloc(sizeof(VEC3) * mesh->PositionNum, &m.MemChain, HV_HERE));
+    for (int r = 0; r < Rings; r++) {
+        float x = Length * static_cast<float>(r) / static_cast<float>(Rings - 1);
+        for (int a = 0; a < Around; a++) {
+            float t = 6.2831853f * static_cast<float>(a) / Around;
+            mesh->Positions[r * Around + a] = VEC3{x, 0.3f * std::cos(t), 0.3f * std::sin(t)};
+        }
+    }
+    int faces = (Rings - 1) * Around;
+    MV1_ReadModel_SetupMeshFaces(&m, mesh, faces, 4);
+    for (int r = 0; r < Rings - 1; r++) {
+        for (int a = 0; a < Around; a++) {
+            MV1_READ_FACE* face = &mesh->Faces[r * Around + a];
+            int a1 = (a + 1) % Around;
+            face->IndexNum = 4;
+            face->VertexIndex[0] = r * Around + a;
+            face->VertexIndex[1] = r * Around + a1;
+            face->VertexIndex[2] = (r + 1) * Around + a1;
+            face->VertexIndex[3] = (r + 1) * Around + a;
+            face->MaterialIndex = 0;
+        }
+    }
+    // Each ring's weight goes to the two bones around it.
+    std::vector<std::vector<std::pair<int, float>>> weights(BoneCount);
+    for (int r = 0; r < Rings; r++) {
+        float at = Length * static_cast<float>(r) / static_cast<float>(Rings - 1) / step;
+        int b = std::min(static_cast<int>(at), BoneCount - 2);
+        float w = at - static_cast<float>(b);
+        for (int a = 0; a < Around; a++) {
+            weights[b].emplace_back(r * Around + a, 1.0f - w);
+            if (w > 0.0f) weights[b + 1].emplace_back(r * Around + a, w);
+        }
+    }
+    for (int b = 0; b < BoneCount; b++) {
+        MV1_READ_SKIN_WEIGHT* skin = MV1_ReadModel_AddSkinWeight(&m);
+        skin->TargetFrame = b;
+        MAT4 toBone = {};
+        for (int k = 0; k < 4; k++) toBone.m[k][k] = 1.0f;
+        toBone.m[3][0] = -step * static_cast<float>(b);
+        skin->ModelLocalMatrix = toBone;
+        skin->DataNum = static_cast<int>(weights[b].size());
+        skin->Data = static_cast<MV1_READ_SKIN_WEIGHT_ONE*>(
+            MV1_MemChainAlloc(sizeof(MV1_READ_SKIN_WEIGHT_ONE) * (weights[b].size() + 1), &m.MemChain, HV_HERE));
+        for (size_t i = 0; i < weights[b].size(); i++) {
+            skin->Data[i] = MV1_READ_SKIN_WEIGHT_ONE{weights[b][i].first, weights[b][i].second};
+        }
+        mesh->SkinWeights[mesh->SkinWeightNum++] = skin;
+    }
+    int base = MV1_ReadModel_ConvertToModelBase(p, &m, nullptr, p->FileCallbacks, 0);
+    MV1_ReadModel_Terminate(&m);
+    return base;
+}
+
+VEC3 ModelPosition(int i)
+{
+    return VEC3{static_cast<float>(i % 10) * 10.0f - 45.0f, static_cast<float>(i / 10) * 3.0f - 15.0f, 0.0f};
+}
+
+float Angle(int frame, int model)
+{
+    return 0.01f * static_cast<float>(frame) + 0.1f * static_cast<float>(model);
+}
+
+ID3D11DepthStencilView* DepthView()
+{
+    return D3D11State.DepthView != nullptr ? D3D11State.DepthView : D3D11Screen.DepthView;
+}
+
+double LibraryFramesPerSecond(const std::vector<int>& models)
+{
+    ID3D11DeviceContext* context = D3D11_GetImmediateContext();
+    auto start = Clock::now();
+    for (int frame = 0; frame < Frames; frame++) {
+        ClearDrawTarget(nullptr);
+        for (int i = 0; i < Models; i++) {
+            MV1SetModelRotationXYZ(models[i], VEC3{Angle(frame, i), 0, 0});
+            MV1RenderModel(models[i]);
+        }
+        Graphics_Platform_FlushVertexBatch(0);
+    }
+    HarvoBench::FinishGpu(D3D11_GetDevice(), context);
+    return Frames / HarvoBench::Seconds(start);
+}
+
+const char* PlainShader = R"(
+cbuffer Scene : register(b0) { row_major float4x4 ViewProjection; };
+Buffer<float4> Bones : register(t0);
+struct VS_IN { float3 Position : POSITION; float3 Normal : NORMAL; uint4 Index : BLENDINDICES; float4 Weight : BLENDWEIGHT; };
+struct VS_OUT { float4 Position : SV_POSITION; float4 Color : COLOR0; };
+VS_OUT VS(VS_IN i)
+{
+    float4 p = float4(i.Position, 1.0f);
+    float3 world = 0, normal = 0;
+    [unroll] for (int k = 0; k < 4; k++) {
+        float4 r0 = Bones[i.Index[k]], r1 = Bones[i.Index[k] + 1], r2 = Bones[i.Index[k] + 2];
+        world += i.Weight[k] * float3(dot(r0, p), dot(r1, p), dot(r2, p));
+        normal += i.Weight[k] * float3(dot(r0.xyz, i.Normal), dot(r1.xyz, i.Normal), dot(r2.xyz, i.Normal));
+    }
+    VS_OUT o;
+    o.Position = mul(float4(world, 1.0f), ViewProjection);
+    float light = saturate(dot(normalize(normal), normalize(float3(0.5f, 1.0f, -0.5f))));
+    o.Color = float4(0.2f + 0.8f * light.xxx, 1.0f);
+    return o;
+}
+float4 PS(VS_OUT i) : SV_TARGET { return i.Color; }
+)";
+
+struct PLAIN_LOOP {
+    HarvoBench::PLAIN_SHADERS Shaders;
+    ID3D11Buffer* Scene = nullptr;
+    ID3D11Buffer* Bones = nullptr;
+    ID3D11ShaderResourceView* BoneView = nullptr;
+    ID3D11DepthStencilState* Depth = nullptr;
+    std::vector<MAT4> ModelLocal; // per skin bone
+    std::vector<int> BoneFrame;
+
+    bool Create(MV1_BASE_MODEL* base)
+    {
+        const D3D11_INPUT_ELEMENT_DESC elements[4] = {
+            {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+            {"NORMAL", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 12, D3D11_INPUT_PER_VERTEX_DATA, 0},
+            {"BLENDINDICES", 0, DXGI_FORMAT_R8G8B8A8_UINT, 0, 64, D3D11_INPUT_PER_VERTEX_DATA, 0},
+            {"BLENDWEIGHT", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 68, D3D11_INPUT_PER_VERTEX_DATA, 0}};
+        if (!Shaders.Create(PlainShader, elements, 4)) return false;
+        ID3D11Device* device = D3D11_GetDevice();
+        D3D11_BUFFER_DESC scene = {64, D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0};
+        D3D11_BUFFER_DESC bones = {16 * 3 * 256, D3D11_USAGE_DYNAMIC, D3D11_BIND_SHADER_RESOURCE, D3D11_CPU_ACCESS_WRITE,
+                                   0, 0};
+        device->CreateBuffer(&scene, nullptr, &Scene);
+        device->CreateBuffer(&bones, nullptr, &Bones);
+        if (Scene == nullptr || Bones == nullptr) return false;
+        D3D11_SHADER_RESOURCE_VIEW_DESC view = {};
+        view.Format = DXGI_FORMAT_R32G32B32A32_FLOAT;
+        view.ViewDimension = D3D11_SRV_DIMENSION_BUFFER;
+        view.Buffer.FirstElement = 0;
+        view.Buffer.NumElements = 3 * 256;
+        device->CreateShaderResourceView(Bones, &view, &BoneView);
+        D3D11_DEPTH_STENCIL_DESC depth = {};
+        depth.DepthEnable = TRUE;
+        depth.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ALL;
+        depth.DepthFunc = D3D11_COMPARISON_LESS_EQUAL;
+        device->CreateDepthStencilState(&depth, &Depth);
+        for (int i = 0; i < base->SkinBoneNum; i++) {
+            MAT4 m;
+            Matrix4X4CTF_ToMat4(&m, &base->SkinBone[i].ModelLocalMatrix);
+            ModelLocal.push_back(m);
+            BoneFrame.push_back(base->SkinBone[i].BoneFrame);
+        }
+        return BoneView != nullptr && Depth != nullptr;
+    }
+
+    void Destroy()
+    {
+        if (Depth != nullptr) Depth->Release();
+        if (BoneView != nullptr) BoneView->Release();
+        if (Bones != nullptr) Bones->Release();
+        if (Scene != nullptr) Scene->Release();
+        Shaders.Release();
+    }
+
+    double FramesPerSecond(MV1_BASE_MODEL* base, int width, int height)
+    {
+        ID3D11DeviceContext* context = D3D11_GetImmediateContext();
+        ID3D11RenderTargetView* target = D3D11State.TargetViews[0];
+        ID3D11DepthStencilView* depth = DepthView();
+        MAT4 viewProjection;
+        MAT4 view = QueryCameraViewMatrix(), projection = QueryCameraProjectionMatrix();
+        Mat4MultiplyOut(&viewProjection, &view, &projection);
+        D3D11_MAPPED_SUBRESOURCE mapped = {};
+        context->Map(Scene, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
+        std::memcpy(mapped.pData, &viewProjection, sizeof viewProjection);
+        context->Unmap(Scene, 0);
+        const MV1_BASE_MESH* mesh = &base->Mesh[0];
+        const float step = Length / static_cast<float>(BoneCount - 1);
+        std::vector<MAT4> frames(BoneCount), skin(ModelLocal.size());
+        const float clear[4] = {0, 0, 0, 0};
+        auto start = Clock::now();
+        for (int frame = 0; frame < Frames; frame++) {
+            context->ClearRenderTargetView(target, clear);
+            if (depth != nullptr) context->ClearDepthStencilView(depth, D3D11_CLEAR_DEPTH, 1.0f, 0);
+            context->OMSetRenderTargets(1, &target, depth);
+            D3D11_VIEWPORT viewport = {0, 0, static_cast<float>(width), static_cast<float>(height), 0, 1};
+            context->RSSetViewports(1, &viewport);
+            context->IASetInputLayout(Shaders.Layout);
+            context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+            context->VSSetShader(Shaders.VS, nullptr, 0);
+            context->GSSetShader(nullptr, nullptr, 0);
+            context->PSSetShader(Shaders.PS, nullptr, 0);
+            context->VSSetConstantBuffers(0, 1, &Scene);
+            context->VSSetShaderResources(0, 1, &BoneView);
+            context->OMSetDepthStencilState(Depth, 0);
+            context->OMSetBlendState(nullptr, nullptr, 0xFFFFFFFF);
+            context->RSSetState(nullptr);
+            for (int i = 0; i < Models; i++) {
+                // The model's placement, then the chain of bone frames, then the skinning matrices.
+                MAT4 world;
+                Mat4RotationXOut(&world, Angle(frame, i));
+                VEC3 at = ModelPosition(i);
+                world.m[3][0] = at.x, world.m[3][1] = at.y, world.m[3][2] = at.z;
+                for (int b = 0; b < BoneCount; b++) {
+                    MAT4 local = {};
+                    for (int k = 0; k < 4; k++) local.m[k][k] = 1.0f;
+                    local.m[3][0] = b == 0 ? 0.0f : step;
+                    Mat4MultiplyOut(&frames[b], &local, b == 0 ? &world : &frames[b - 1]);
+                }
+                for (size_t s = 0; s < skin.size(); s++) Mat4MultiplyOut(&skin[s], &ModelLocal[s], &frames[BoneFrame[s]]);
+                for (int t = 0; t < mesh->TriangleListNum; t++) {
+                    const MV1_BASE_TRIANGLE_LIST* list = &mesh->TriangleList[t];
+                    if (list->VertexType != 1 || list->VertexBufferChunk == nullptr) continue;
+                    context->Map(Bones, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
+                    float* rows = static_cast<float*>(mapped.pData);
+                    for (int b = 0; b < list->UseBoneNum; b++) {
+                        const MAT4& m = skin[list->UseBone[b]];
+                        for (int r = 0; r < 3; r++) {
+                            for (int c = 0; c < 4; c++) *rows++ = m.m[c][r];
+                        }
+                    }
+                    context->Unmap(Bones, 0);
+                    MV1_VERTEX_BUFFER_CHUNK_D3D11* part = MV1_D3D11_Chunk(list->VertexBufferChunk);
+                    UINT stride = static_cast<UINT>(list->VertexBufferChunk->Stride), offset = 0;
+                    context->IASetVertexBuffers(0, 1, &part->VertexBuffer, &stride, &offset);
+                    context->IASetIndexBuffer(part->IndexBuffer, DXGI_FORMAT_R16_UINT, 0);
+                    context->DrawIndexed(list->IndexNum, static_cast<UINT>(list->ChunkIndexStart),
+                                         list->ChunkVertexStart);
+                }
+            }
+        }
+        HarvoBench::FinishGpu(D3D11_GetDevice(), context);
+        double rate = Frames / HarvoBench::Seconds(start);
+        Graphics_D3D11_StateCache_RefreshAll();
+        return rate;
+    }
+};
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main()
+{
+    int width = 0, height = 0;
+    if (!HarvoBench::StartOnDirect3D11(&width, &height)) return 1;
+    MV1AddModelLoaderFunction(Loader);
+    SetDrawTargetScreen(-2);
+    PointCamera(VEC3{0, 0, -90}, VEC3{0, 0, 0});
+    SetCameraClipRange(1.0f, 500.0f);
+    std::printf("100 skinned models of %d vertices, frames per second (median of %d runs), %dx%d\n", Rings * Around,
+                Runs, width, height);
+    std::printf("  %5s  %6s  %10s  %10s  %6s\n", "bones", "lists", "library", "plain", "ratio");
+    for (int bones : {16, 54}) {
+        BoneCount = bones;
+        Tag[7] = static_cast<char>(bones);
+        int first = MV1LoadModelFromImage(Tag, static_cast<int>(sizeof Tag));
+        if (first < 0) {
+            std::printf("the model did not load\n");
+            return 1;
+        }
+        std::vector<int> models;
+        for (int i = 0; i < Models; i++) {
+            int model = i == 0 ? first : MV1CopyModel(first);
+            MV1SetModelPosition(model, ModelPosition(i));
+            models.push_back(model);
+        }
+        MV1RenderModel(first); // builds the buffers
+        Graphics_Platform_FlushVertexBatch(0);
+        MV1_BASE_MODEL* base = MV1_GetModelNoWait(first)->Base;
+        PLAIN_LOOP plain;
+        if (!plain.Create(base)) {
+            std::printf("could not make the plain loop\n");
+            return 1;
+        }
+        std::vector<double> library, direct;
+        for (int run = 0; run < Runs; run++) {
+            library.push_back(LibraryFramesPerSecond(models));
+            direct.push_back(plain.FramesPerSecond(base, width, height));
+        }
+        double a = Median(library), b = Median(direct);
+        std::printf("  %5d  %6d  %10.1f  %10.1f  %6.2f\n", bones, base->Mesh[0].TriangleListNum, a, b, a / b);
+        plain.Destroy();
+        for (int model : models) MV1DeleteModelHandle(model);
+    }
+    MV1RemoveModelLoaderFunction(Loader);
+    EndLibrary();
+    return 0;
+}

@@ -1,0 +1,197 @@
+// Reference polygons and hit checks: the grid-walking checks find exactly the
+// polygons a brute-force test over the world reference list finds with the
+// same geometry functions; the grid follows the model only when refreshed;
+// ending the reference list drops its grid; bad divisions are refused.
+#include "../Model/HvModelTestSupport.h"
+
+#include "HvModel.h"
+
+#include <cmath>
+#include <set>
+
+using namespace Harvo;
+using namespace HarvoTest;
+
+namespace {
+
+// A bumpy terrain of n x n cells in two frames: the second frame is moved by (0, 0, 20).
+bool BuildTerrain(MV1_READ_MODEL* m)
+{
+    MV1_READ_FRAME* root = MV1_ReadModel_AddFrame(m, "ground", nullptr);
+    MV1_READ_FRAME* distant = MV1_ReadModel_AddFrame(m, "far", nullptr);
+    if (root == nullptr || distant == nullptr) return false;
+    distant->Translate = VEC3{0, 0, 20};
+    const int n = 12;
+    std::vector<VEC3> positions;
+    for (int z = 0; z <= n; z++) {
+        for (int x = 0; x <= n; x++) {
+            positions.push_back(VEC3{x - 6.0f, std::sin(x * 0.7f) + std::cos(z * 0.9f), z - 6.0f});
+        }
+    }
+    std::vector<std::vector<int>> faces;
+    for (int z = 0; z < n; z++) {
+        for (int x = 0; x < n; x++) {
+            int a = z * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+            faces.push_back({a, c, b});
+            faces.push_back({b, c, d});
+        }
+    }
+    return AddMesh(m, root, positions, faces) != nullptr && AddMesh(m, distant, positions, faces) != nullptr;
+}
+
+class ModelHit : public ModelLibrary {
+protected:
+    void SetUp() override
+    {
+        ModelLibrary::SetUp();
+        Model = Load(BuildTerrain);
+        ASSERT_NE(-1, Model);
+    }
+
+    // The polygons a test accepts, over the world positions-only list of the whole model.
+    template <typename Test> std::set<int> BruteForce(Test test)
+    {
+        EXPECT_EQ(0, MV1RefreshRefPoly(Model, -1, 1, 1));
+        const MV1_REF_POLY_LIST* list = Instance(Model)->RefPolys[3];
+        std::set<int> hits;
+        for (int i = 0; i < list->PolygonCount; i++) {
+            const MV1_REF_POLY& poly = list->Polygons[i];
+            if (test(list->Vertices[poly.VertexIndex[0]].Position, list->Vertices[poly.VertexIndex[1]].Position,
+                     list->Vertices[poly.VertexIndex[2]].Position)) {
+                hits.insert(i);
+            }
+        }
+        return hits;
+    }
+
+    static std::set<int> Indices(MV1_HIT_POLY_LIST list)
+    {
+        std::set<int> out;
+        for (int i = 0; i < list.Count; i++) {
+            EXPECT_EQ(1, list.Polys[i].Hit);
+            EXPECT_TRUE(out.insert(list.Polys[i].PolygonIndex).second) << "listed twice";
+        }
+        MV1FreeHitResult(&list);
+        return out;
+    }
+
+    int Model = -1;
+};
+
+TEST_F(ModelHit, GridChecksFindWhatABruteForceTestFinds)
+{
+    MV1SetModelPosition(Model, VEC3{1.5f, -0.5f, 2});
+    MV1SetModelRotationXYZ(Model, VEC3{0, 0.4f, 0});
+    ASSERT_EQ(0, MV1RefreshHitInfo(Model));
+    int nonEmpty = 0;
+    for (int k = 0; k < 24; k++) {
+        SCOPED_TRACE(k);
+        VEC3 a = {std::sin(k * 1.3f) * 9, 3.0f - k % 5, std::cos(k * 0.7f) * 18 + 8};
+        VEC3 b = {std::cos(k * 2.1f) * 9, -2.0f + k % 3, std::sin(k * 0.4f) * 18 + 8};
+        VEC3 c = {a.x + 1, b.y + 2, (a.z + b.z) / 2};
+        float r = 0.3f + (k % 4) * 0.6f;
+        std::set<int> line = BruteForce([&](VEC3 p0, VEC3 p1, VEC3 p2) { return HitCheck_LineTriangle(a, b, p0, p1, p2).Hit != 0; });
+        EXPECT_EQ(line, Indices(MV1HitCheckLineAll(Model, -1, a, b)));
+        std::set<int> sphere = BruteForce([&](VEC3 p0, VEC3 p1, VEC3 p2) {
+            VEC3 d = Vec3Sub(a, Geom_ClosestPointOnTriangle(a, p0, p1, p2));
+            return r * r >= Vec3Dot(d, d);
+        });
+        EXPECT_EQ(sphere, Indices(MV1HitCheckSphere(Model, -1, a, r)));
+        std::set<int> capsule = BruteForce(
+            [&](VEC3 p0, VEC3 p1, VEC3 p2) { return Geom_SegmentTriangleDistSq(a, c, p0, p1, p2) <= r * r; });
+        EXPECT_EQ(capsule, Indices(MV1HitCheckCapsule(Model, -1, a, c, r)));
+        std::set<int> triangle =
+            BruteForce([&](VEC3 p0, VEC3 p1, VEC3 p2) { return HitCheck_TriangleTriangle(a, b, c, p0, p1, p2) != 0; });
+        EXPECT_EQ(triangle, Indices(MV1HitCheckTriangle(Model, -1, a, b, c)));
+        nonEmpty += !line.empty() + !sphere.empty() + !capsule.empty() + !triangle.empty();
+    }
+    EXPECT_GT(nonEmpty, 30) << "the queries must hit something";
+}
+
+TEST_F(ModelHit, TheNearestLineHitNamesItsPolygonFrameAndWeights)
+{
+    // Straight down onto the far frame's terrain.
+    VEC3 start = {0.25f, 10, 20.25f}, end = {0.25f, -10, 20.25f};
+    MV1_HIT_POLY hit = MV1HitCheckLine(Model, -1, start, end);
+    ASSERT_EQ(1, hit.Hit);
+    EXPECT_EQ(1, hit.FrameIndex);
+    for (int k = 0; k < 3; k++) EXPECT_EQ(1, hit.VertexFrameIndices[k]) << "vertex frames are written";
+    VEC3 blended = Vec3Add(Vec3Add(Vec3Scale(hit.Positions[0], hit.Weights[0]), Vec3Scale(hit.Positions[1], hit.Weights[1])),
+                           Vec3Scale(hit.Positions[2], hit.Weights[2]));
+    EXPECT_NEAR(hit.HitPosition.y, blended.y, 1e-4f);
+    EXPECT_NEAR(0.25f, hit.HitPosition.x, 1e-4f);
+    EXPECT_GT(hit.Normal.y, 0.0f);
+    // The first frame alone holds nothing there.
+    EXPECT_EQ(0, MV1HitCheckLine(Model, 0, start, end).Hit);
+    EXPECT_EQ(1, MV1HitCheckLine(Model, 1, start, end).Hit);
+    // Too short a segment, a bad handle and out-of-range indices give nothing.
+    EXPECT_EQ(0, MV1HitCheckLine(Model, -1, start, start).Hit);
+    EXPECT_EQ(0, MV1HitCheckLine(-1, -1, start, end).Hit);
+    EXPECT_EQ(0, MV1HitCheckLineAll(Model, 5, start, end).Count);
+    MV1_HIT_POLY_LIST none = MV1HitCheckSphere(Model, 2, start, 1.0f, -1);
+    EXPECT_EQ(0, none.Count);
+    EXPECT_EQ(nullptr, none.Polys);
+    EXPECT_EQ(0, MV1GetHitResultPoly(none, 0).Hit);
+    // Frame 5 with mesh 0 counts the mesh among the model's meshes.
+    EXPECT_EQ(1, MV1HitCheckLine(Model, 5, VEC3{0.25f, 10, 0.25f}, VEC3{0.25f, -10, 0.25f}, 0).Hit);
+}
+
+TEST_F(ModelHit, TheGridFollowsTheModelOnlyWhenRefreshed)
+{
+    VEC3 start = {0.25f, 10, 0.25f}, end = {0.25f, -10, 0.25f};
+    float before = MV1HitCheckLine(Model, -1, start, end).HitPosition.y;
+    MV1SetModelPosition(Model, VEC3{0, 5, 0});
+    EXPECT_EQ(before, MV1HitCheckLine(Model, -1, start, end).HitPosition.y);
+    ASSERT_EQ(0, MV1RefreshHitInfo(Model));
+    EXPECT_NEAR(before + 5, MV1HitCheckLine(Model, -1, start, end).HitPosition.y, 1e-4f);
+}
+
+TEST_F(ModelHit, EndingTheReferenceListDropsItsGridAndBadDivisionsAreRefused)
+{
+    MV1_INST_MODEL* model = Instance(Model);
+    ASSERT_EQ(0, MV1SetupHitInfo(Model, -1, 4, 2, 4));
+    ASSERT_NE(nullptr, model->HitInfo);
+    EXPECT_EQ(0, MV1TerminateRefPoly(Model, -1, 1, 1));
+    EXPECT_EQ(nullptr, model->HitInfo) << "a grid never points into a freed list";
+    EXPECT_EQ(nullptr, model->RefPolys[3]);
+
+    EXPECT_EQ(-1, MV1SetupHitInfo(Model, -1, 0, 8, 8));
+    EXPECT_EQ(-1, MV1SetupHitInfo(Model, -1, 8, -1, 8));
+    EXPECT_EQ(nullptr, model->HitInfo);
+    ASSERT_EQ(0, MV1SetupHitInfo(Model, -1, 2, 2, 2));
+    // Larger divisions make a grid of their size that still finds every hit.
+    ASSERT_EQ(0, MV1SetupHitInfo(Model, -1, 64, 16, 64));
+    VEC3 a = {-5, 0, -5}, b = {5, 0, 25};
+    std::set<int> expected =
+        BruteForce([&](VEC3 p0, VEC3 p1, VEC3 p2) { return HitCheck_LineTriangle(a, b, p0, p1, p2).Hit != 0; });
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(expected, Indices(MV1HitCheckLineAll(Model, -1, a, b)));
+    EXPECT_EQ(0, MV1TerminateHitInfo(Model));
+    EXPECT_EQ(-1, MV1TerminateHitInfo(Model, 9));
+}
+
+TEST_F(ModelHit, ListsOfTheWholeModelAFrameAndAMeshHoldTheirPolygons)
+{
+    MV1_INST_MODEL* model = Instance(Model);
+    ASSERT_EQ(0, MV1SetupRefPoly(Model, -1, 0, 0));
+    ASSERT_EQ(0, MV1SetupRefPoly(Model, 1, 1, 1));
+    ASSERT_EQ(0, MV1SetupRefPoly(Model, 1, 1, 1, 0));
+    EXPECT_EQ(576, model->RefPolys[0]->PolygonCount);
+    EXPECT_EQ(288, model->Frames[1].RefPolys[3]->PolygonCount);
+    EXPECT_EQ(169, model->Frames[1].RefPolys[3]->VertexCount);
+    EXPECT_EQ(1, model->Frames[1].RefPolys[3]->Polygons[0].FrameLocal);
+    // A mesh has no positions-only form: its world list is the full one.
+    const MV1_REF_POLY_LIST* mesh = model->Meshes[1].RefPolys[1];
+    ASSERT_NE(nullptr, mesh);
+    EXPECT_EQ(288, mesh->PolygonCount);
+    EXPECT_NEAR(14.0f, mesh->MinPosition.z, 1e-5f);
+    EXPECT_EQ(1, mesh->Vertices[0].FrameIndex);
+    // The local list keeps the base's positions whatever the model's placement.
+    MV1SetModelPosition(Model, VEC3{100, 0, 0});
+    ASSERT_EQ(0, MV1RefreshRefPoly(Model, -1, 0, 0));
+    EXPECT_NEAR(-6.0f, model->RefPolys[0]->MinPosition.x, 1e-5f);
+    EXPECT_EQ(-1, MV1SetupRefPoly(Model, 2, 0, 0));
+    EXPECT_EQ(-1, MV1SetupRefPoly(Model, 0, 0, 0, 1));
+}
+
+} // namespace

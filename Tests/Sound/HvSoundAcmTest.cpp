@@ -6,6 +6,7 @@
 #include "HvFile.h"
 #include "HvMemory.h"
 #include "HvSoundConvert.h"
+#include "HvSoundTestWave.h"
 
 #include <gtest/gtest.h>
 
@@ -166,32 +167,17 @@ std::vector<uint8_t> SilentFrames(int count, uint8_t rateBits = 0x90)
     return out;
 }
 
-class Converter {
-public:
-    explicit Converter(const std::vector<uint8_t>& image, int flags = 0) : Image(image)
-    {
-        SoundConvert_LoadAcm();
-        Memory = File_OpenMemoryStream(Image.data(), Image.size());
-        DATA_STREAM stream{*File_GetMemoryStreamOps(), reinterpret_cast<uintptr_t>(Memory)};
-        Result = SoundConvert_Setup(&State, &stream, flags, 2, 0);
-    }
-    ~Converter()
-    {
-        if (Result == 0) SoundConvert_Release(&State);
-        File_CloseMemoryStream(reinterpret_cast<uintptr_t>(Memory));
-    }
-    std::vector<int16_t> Read(size_t samples)
-    {
-        std::vector<int16_t> out(samples);
-        int64_t got = SoundConvert_ReadData(&State, out.data(), samples * 2);
-        out.resize(static_cast<size_t>(got / 2));
-        return out;
-    }
+// The ACM back-end refuses everything until the ACM is loaded, which the library's start-up does.
+const std::vector<uint8_t>& WithAcm(const std::vector<uint8_t>& image)
+{
+    SoundConvert_LoadAcm();
+    return image;
+}
 
-    std::vector<uint8_t> Image;
-    MEMORY_STREAM* Memory;
-    SOUND_CONVERT_STATE State{};
-    int Result;
+class Converter : public HarvoTest::SoundConverter {
+public:
+    explicit Converter(const std::vector<uint8_t>& image, int flags = 0) : SoundConverter(WithAcm(image), flags) {}
+    std::vector<int16_t> Read(size_t samples) { return ReadSamples(samples); }
 };
 
 } // namespace

@@ -17,42 +17,7 @@ using HarvoTest::WAVE_LAYOUT;
 
 namespace {
 
-// A converter on a memory image; the stream and the converter go with it.
-class Converter {
-public:
-    explicit Converter(const std::vector<uint8_t>& image) : Image(image)
-    {
-        Memory = File_OpenMemoryStream(Image.data(), Image.size());
-        DATA_STREAM stream{*File_GetMemoryStreamOps(), reinterpret_cast<uintptr_t>(Memory)};
-        Result = SoundConvert_Setup(&State, &stream, 0, 2, 0);
-    }
-    ~Converter()
-    {
-        if (Result == 0) SoundConvert_Release(&State);
-        File_CloseMemoryStream(reinterpret_cast<uintptr_t>(Memory));
-    }
-    std::vector<uint8_t> DecodeAll(WAVEFORMATEX* format)
-    {
-        void* data = nullptr;
-        int64_t size = 0;
-        std::vector<uint8_t> out;
-        if (SoundConvert_DecodeAll(&State, format, &data, &size) != 0) return out;
-        out.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-        Memory_Free(data);
-        return out;
-    }
-    std::vector<uint8_t> Read(size_t size)
-    {
-        std::vector<uint8_t> out(size);
-        out.resize(static_cast<size_t>(SoundConvert_ReadData(&State, out.data(), size)));
-        return out;
-    }
-
-    std::vector<uint8_t> Image;
-    MEMORY_STREAM* Memory;
-    SOUND_CONVERT_STATE State{};
-    int Result;
-};
+using Converter = HarvoTest::SoundConverter;
 
 struct LAYOUT_ROW {
     const char* Name;
@@ -139,7 +104,9 @@ TEST(SoundConvertWave, HugeRatesKeepTheStepBuffersBounded)
         WAVEFORMATEX format{};
         std::vector<uint8_t> first = c.Read(row.OutBytes);
         EXPECT_EQ(first.size(), row.OutBytes) << row.Layout.Tag;
-        if (row.Layout.Tag == 1) EXPECT_EQ(first, data);
+        if (row.Layout.Tag == 1) {
+            EXPECT_EQ(first, data);
+        }
         EXPECT_EQ(c.DecodeAll(&format).size(), row.OutBytes) << row.Layout.Tag;
     }
 }

@@ -28,41 +28,7 @@ namespace {
 
 constexpr int ONLY_MEDIA_FOUNDATION = -65;
 
-// A converter on a memory image with the given skip flags.
-struct Converter {
-    Converter(const std::vector<uint8_t>& image, int flags) : Image(image)
-    {
-        Memory = File_OpenMemoryStream(Image.data(), Image.size());
-        DATA_STREAM stream{*File_GetMemoryStreamOps(), reinterpret_cast<uintptr_t>(Memory)};
-        Result = SoundConvert_Setup(&State, &stream, flags, 2, 0);
-    }
-    ~Converter()
-    {
-        if (Result == 0) SoundConvert_Release(&State);
-        File_CloseMemoryStream(reinterpret_cast<uintptr_t>(Memory));
-    }
-    std::vector<int16_t> Read(size_t bytes)
-    {
-        std::vector<int16_t> out(bytes / 2);
-        int64_t got = SoundConvert_ReadData(&State, out.data(), bytes);
-        out.resize(static_cast<size_t>(got) / 2);
-        return out;
-    }
-    std::vector<int16_t> DecodeAll()
-    {
-        WAVEFORMATEX format;
-        void* data = nullptr;
-        int64_t size = 0;
-        if (SoundConvert_DecodeAll(&State, &format, &data, &size) != 0) return {};
-        std::vector<int16_t> out(static_cast<const int16_t*>(data), static_cast<const int16_t*>(data) + size / 2);
-        Memory_Free(data);
-        return out;
-    }
-    std::vector<uint8_t> Image;
-    MEMORY_STREAM* Memory;
-    SOUND_CONVERT_STATE State{};
-    int Result;
-};
+using Converter = SoundConverter;
 
 // The largest difference between the two, over the length of the shorter.
 int MaxDifference(const std::vector<int16_t>& a, const std::vector<int16_t>& b)
@@ -93,13 +59,13 @@ TEST_F(MediaFoundation, WaveComesOutAsStored)
     EXPECT_EQ(f.wBitsPerSample, 16);
     EXPECT_EQ(c.State.ConvertBufferSize, 4096);
     EXPECT_EQ(SoundConvert_GetTotalBytes(&c.State), 192000);
-    std::vector<int16_t> whole = c.DecodeAll();
+    std::vector<int16_t> whole = c.DecodeSamples();
     ASSERT_EQ(whole.size(), samples.size());
     EXPECT_LE(MaxDifference(whole, samples), 1);
     for (uint64_t at : {12000ull, 30011ull, 0ull}) {
         SCOPED_TRACE(at);
         ASSERT_EQ(SoundConvert_SeekToSample(&c.State, at), 0);
-        std::vector<int16_t> piece = c.Read(4000);
+        std::vector<int16_t> piece = c.ReadSamples(2000);
         ASSERT_EQ(piece.size(), 2000u);
         std::vector<int16_t> want(samples.begin() + static_cast<long>(2 * at),
                                   samples.begin() + static_cast<long>(2 * at + 2000));
@@ -116,7 +82,7 @@ TEST_F(MediaFoundation, VorbisMatchesTheDirectDecode)
     Converter c(file, ONLY_MEDIA_FOUNDATION);
     if (c.Result != 0) GTEST_SKIP() << "Media Foundation under this Wine does not read Ogg Vorbis";
     EXPECT_EQ(c.State.Kind, SOUND_CONVERT_KIND_MF);
-    std::vector<int16_t> whole = c.DecodeAll();
+    std::vector<int16_t> whole = c.DecodeSamples();
     ASSERT_GE(whole.size() + 2 * 2048, reference.size()) << "no more than a block short";
     EXPECT_LE(MaxDifference(whole, reference), 1);
 }

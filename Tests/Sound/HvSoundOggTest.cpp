@@ -28,42 +28,7 @@ std::vector<int16_t> HandleSamples(int handle)
     return std::vector<int16_t>(data, data + static_cast<size_t>(b.SampleCount) * b.Format.nChannels);
 }
 
-// A converter over a memory stream of the file; closes both at the end.
-class Converter {
-public:
-    explicit Converter(const std::vector<uint8_t>& file, int flags = 0)
-    {
-        Memory = File_OpenMemoryStream(file.data(), file.size());
-        Stream = DATA_STREAM{*File_GetMemoryStreamOps(), reinterpret_cast<uintptr_t>(Memory)};
-        memset(&State, 0, sizeof(State));
-        Result = SoundConvert_Setup(&State, &Stream, flags, 2, 0);
-    }
-    ~Converter()
-    {
-        if (Result == 0) SoundConvert_Release(&State);
-        File_CloseMemoryStream(reinterpret_cast<uintptr_t>(Memory));
-    }
-    // The samples of reads of the given byte sizes, in turn, until the end.
-    std::vector<int16_t> ReadInPieces(const std::vector<int>& sizes)
-    {
-        std::vector<uint8_t> bytes;
-        for (size_t i = 0;; i++) {
-            size_t at = bytes.size();
-            bytes.resize(at + static_cast<size_t>(sizes[i % sizes.size()]));
-            int64_t got = SoundConvert_ReadData(&State, bytes.data() + at, bytes.size() - at);
-            bool end = at + static_cast<size_t>(got) < bytes.size();
-            bytes.resize(at + static_cast<size_t>(got));
-            if (end) break;
-        }
-        std::vector<int16_t> out(bytes.size() / 2);
-        memcpy(out.data(), bytes.data(), out.size() * 2);
-        return out;
-    }
-    MEMORY_STREAM* Memory;
-    DATA_STREAM Stream;
-    SOUND_CONVERT_STATE State;
-    int Result;
-};
+using Converter = HarvoTest::SoundConverter;
 
 // opusfile on the bytes read to the end, seeked to the sample, then read to the end again.
 std::vector<int16_t> OpusReferenceFrom(const std::vector<uint8_t>& file, int64_t sample)

@@ -1,6 +1,7 @@
 #include "HvSoundTestWave.h"
 
 #include "Harvo.h"
+#include "HvMemory.h"
 
 #include <cstdio>
 #include <cstring>
@@ -215,6 +216,68 @@ void CaptureLibrary::SetDevice(int channels, int rate, int bits, int validBits, 
     m.ReleaseCounter = 0;
     m.HeldGain = 1.0f;
     m.ReleaseLength = rate / 2;
+}
+
+SoundConverter::SoundConverter(const std::vector<uint8_t>& image, int flags) : Image(image)
+{
+    Memory = Harvo::File_OpenMemoryStream(Image.data(), Image.size());
+    Stream = Harvo::DATA_STREAM{*Harvo::File_GetMemoryStreamOps(), reinterpret_cast<uintptr_t>(Memory)};
+    Result = Harvo::SoundConvert_Setup(&State, &Stream, flags, 2, 0);
+}
+
+SoundConverter::~SoundConverter()
+{
+    if (Result == 0) Harvo::SoundConvert_Release(&State);
+    Harvo::File_CloseMemoryStream(reinterpret_cast<uintptr_t>(Memory));
+}
+
+std::vector<uint8_t> SoundConverter::Read(size_t size)
+{
+    std::vector<uint8_t> out(size);
+    out.resize(static_cast<size_t>(Harvo::SoundConvert_ReadData(&State, out.data(), size)));
+    return out;
+}
+
+std::vector<int16_t> SoundConverter::ReadSamples(size_t count)
+{
+    std::vector<int16_t> out(count);
+    out.resize(static_cast<size_t>(Harvo::SoundConvert_ReadData(&State, out.data(), count * 2)) / 2);
+    return out;
+}
+
+std::vector<int16_t> SoundConverter::ReadInPieces(const std::vector<int>& sizes)
+{
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0;; i++) {
+        size_t at = bytes.size();
+        bytes.resize(at + static_cast<size_t>(sizes[i % sizes.size()]));
+        int64_t got = Harvo::SoundConvert_ReadData(&State, bytes.data() + at, bytes.size() - at);
+        bool end = at + static_cast<size_t>(got) < bytes.size();
+        bytes.resize(at + static_cast<size_t>(got));
+        if (end) break;
+    }
+    std::vector<int16_t> out(bytes.size() / 2);
+    memcpy(out.data(), bytes.data(), out.size() * 2);
+    return out;
+}
+
+std::vector<uint8_t> SoundConverter::DecodeAll(WAVEFORMATEX* format)
+{
+    void* data = nullptr;
+    int64_t size = 0;
+    if (Harvo::SoundConvert_DecodeAll(&State, format, &data, &size) != 0) return {};
+    std::vector<uint8_t> out(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    Harvo::Memory_Free(data);
+    return out;
+}
+
+std::vector<int16_t> SoundConverter::DecodeSamples()
+{
+    WAVEFORMATEX format;
+    std::vector<uint8_t> bytes = DecodeAll(&format);
+    std::vector<int16_t> out(bytes.size() / 2);
+    memcpy(out.data(), bytes.data(), out.size() * 2);
+    return out;
 }
 
 } // namespace HarvoTest

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "HvSound.h"
+#include "HvSoundConvert.h"
 #include "HvTestLibrary.h"
 
 namespace HarvoTest {
@@ -42,6 +43,31 @@ struct WAVE_CONTENT {
     uint32_t Rate = 0;
     uint16_t Bits = 0;
     std::vector<int16_t> Samples;
+};
+
+// A sound converter on a copy of a memory image, set up with the given skip
+// flags (Result); the stream and the converter go with it.
+class SoundConverter {
+public:
+    explicit SoundConverter(const std::vector<uint8_t>& image, int flags = 0);
+    ~SoundConverter();
+    SoundConverter(const SoundConverter&) = delete;
+    SoundConverter& operator=(const SoundConverter&) = delete;
+    // Up to size bytes of output; fewer at the end.
+    std::vector<uint8_t> Read(size_t size);
+    // Up to count 16-bit samples.
+    std::vector<int16_t> ReadSamples(size_t count);
+    // The samples of reads of the given byte sizes, in turn, until the end.
+    std::vector<int16_t> ReadInPieces(const std::vector<int>& sizes);
+    // The whole PCM; empty when the decode fails.
+    std::vector<uint8_t> DecodeAll(WAVEFORMATEX* format);
+    std::vector<int16_t> DecodeSamples();
+
+    std::vector<uint8_t> Image;
+    Harvo::MEMORY_STREAM* Memory;
+    Harvo::DATA_STREAM Stream;  // over Memory, for tests that read the file themselves
+    Harvo::SOUND_CONVERT_STATE State{};
+    int Result;
 };
 
 // A RIFF file with a plain fmt and one data chunk of 16-bit samples; false when it is not one.

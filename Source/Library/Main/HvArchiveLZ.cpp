@@ -125,9 +125,10 @@ int64_t DecodeBody(const unsigned char* in, const unsigned char* end, unsigned c
 const int LZ_TREE_DEPTH = 24;
 const uint32_t LZ_NICE_LENGTH = 32;
 // Positions parsed together, and the lengths each match is priced at one by
-// one (past them only its full length is).
+// one (past them only the longest before the extra length byte and its full
+// length are).
 const uint32_t LZ_BLOCK = 32768;
-const uint32_t LZ_PRICED_LENGTHS = 64;
+const uint32_t LZ_PRICED_LENGTHS = 8;
 // A match at least this long is taken as it is: the positions it covers are
 // neither searched nor added to the tree.
 const uint32_t LZ_TAKE_LENGTH = 64;
@@ -182,7 +183,7 @@ uint32_t TreeHashAt(const LZ_WORK* work, uint32_t position)
 }
 
 // Equal bytes at the start of the two, up to limit.
-uint32_t CommonLength(const unsigned char* a, const unsigned char* b, uint32_t limit)
+inline uint32_t CommonLength(const unsigned char* a, const unsigned char* b, uint32_t limit)
 {
     uint32_t n = 0;
     while (n + 8 <= limit) {
@@ -199,12 +200,6 @@ uint32_t CommonLength(const unsigned char* a, const unsigned char* b, uint32_t l
 int DistanceWidth(uint32_t distance)
 {
     return distance < 256 ? 0 : distance < 65536 ? 1 : 2;
-}
-
-// Bytes of a match token.
-uint32_t MatchCost(uint32_t length, uint32_t distance)
-{
-    return 3 + (length - 4 >= 32 ? 1 : 0) + DistanceWidth(distance);
 }
 
 // Keeps the list of matches longer and farther one after the other, so that
@@ -228,12 +223,12 @@ int InsertAndFind(LZ_WORK* work, uint32_t p, LZ_MATCH* found)
     int count = 0;
     uint32_t longest = LZ_MIN_MATCH - 1;
     uint32_t s = ShortHashAt(work, p) >> work->ShortShift;
-    int32_t near = work->Short[s];
+    int32_t recent = work->Short[s];
     work->Short[s] = static_cast<int32_t>(p);
-    if (near >= 0 && p - uint32_t(near) <= mask) {
-        uint32_t length = CommonLength(work->Input + near, current, remaining < LZ_TREE_KEY ? remaining : LZ_TREE_KEY);
+    if (recent >= 0 && p - uint32_t(recent) <= mask) {
+        uint32_t length = CommonLength(work->Input + recent, current, remaining < LZ_TREE_KEY ? remaining : LZ_TREE_KEY);
         if (length >= LZ_MIN_MATCH && length < LZ_TREE_KEY) {
-            ListMatch(found, &count, length, p - uint32_t(near));
+            ListMatch(found, &count, length, p - uint32_t(recent));
             longest = length;
         }
     }
@@ -286,18 +281,22 @@ int InsertAndFind(LZ_WORK* work, uint32_t p, LZ_MATCH* found)
 void PriceMatches(LZ_WORK* work, uint32_t j, uint32_t room, const LZ_MATCH* found, int count)
 {
     uint32_t base = work->Price[j];
-    auto offer = [&](uint32_t length, uint32_t distance) {
-        uint32_t cost = base + MatchCost(length, distance);
-        if (cost < work->Price[j + length]) {
-            work->Price[j + length] = cost;
-            work->Step[j + length] = {length, distance};
-        }
-    };
+    uint32_t* price = work->Price + j;
+    LZ_MATCH* step = work->Step + j;
     uint32_t length = LZ_MIN_MATCH;
     for (int k = 0; k < count; k++) {
+        uint32_t distance = found[k].Distance;
         uint32_t top = found[k].Length < room ? found[k].Length : room;
-        for (; length <= top && length <= LZ_PRICED_LENGTHS; length++) offer(length, found[k].Distance);
-        if (top > LZ_PRICED_LENGTHS) offer(top, found[k].Distance);
+        uint32_t cost = base + 3 + uint32_t(DistanceWidth(distance));
+        auto offer = [&](uint32_t at, uint32_t atCost) {
+            if (atCost >= price[at]) return;
+            price[at] = atCost;
+            step[at] = {at, distance};
+        };
+        for (; length <= top && length <= LZ_PRICED_LENGTHS; length++) offer(length, cost);
+        // The longest length before the extra length byte.
+        if (top > 35) offer(35, cost);
+        if (top > LZ_PRICED_LENGTHS) offer(top, top >= 36 ? cost + 1 : cost);
     }
 }
 

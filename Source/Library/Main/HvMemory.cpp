@@ -17,11 +17,14 @@ namespace {
 
 constexpr uint64_t SMALL_HEAP_GROWTH = 0x400000;
 constexpr uint64_t LARGE_HEAP_GROWTH = 0x2000000;
-// Emptied regions each heap keeps: a heap that empties and fills again (the
-// usual pattern of a block allocated and freed around a call) reuses them
-// instead of asking the system each time.
+// Emptied regions each heap keeps: a heap that empties and fills again (a
+// block allocated and freed around a call, a file loaded whole again and
+// again) reuses them instead of asking the system each time, and so also
+// skips the first-touch faults of fresh pages, which cost several times a
+// read of the same bytes. The large heap keeps a region of a 64 MiB block
+// with its growth margin.
 constexpr uint64_t SMALL_HEAP_KEEP = 2 * SMALL_HEAP_GROWTH;
-constexpr uint64_t LARGE_HEAP_KEEP = 2 * LARGE_HEAP_GROWTH;
+constexpr uint64_t LARGE_HEAP_KEEP = 4 * LARGE_HEAP_GROWTH;
 
 void Lock()
 {

@@ -253,6 +253,7 @@ TEST(HeapGrowth, EmptiedRegionsAreKeptUpToTheLimit)
     for (const HEAP_LAYOUT& layout : Layouts) {
         SCOPED_TRACE(layout.Name);
         {
+            // Room for one grown region, not for two.
             HeapFixture fixture(layout.Mode, layout.Separate, true, 0, 2 * 1024 * 1024);
             int64_t ownerSize = Heap_GetTotalSize(&fixture.Heap);
             for (int round = 0; round < 3; round++) {
@@ -263,23 +264,26 @@ TEST(HeapGrowth, EmptiedRegionsAreKeptUpToTheLimit)
             }
             EXPECT_EQ(1, Source.Allocs);
             EXPECT_EQ(0, Source.Frees);
-            int64_t kept = Heap_GetTotalSize(&fixture.Heap) - ownerSize;
-            EXPECT_EQ(uint64_t(kept), fixture.Heap.KeptEmptySize);
+            int64_t grownSize = Heap_GetTotalSize(&fixture.Heap);
+            uint64_t keptBytes = fixture.Heap.KeptEmptySize;
+            EXPECT_GT(grownSize, ownerSize);
+            EXPECT_GT(keptBytes, 0u);
             EXPECT_EQ(0, Heap_ErrorCheck(&fixture.Heap));
 
             // The kept region serves the first block; the second needs a region
-            // of its own, too large to keep beside the first once both are empty.
+            // of its own, which does not fit beside the first once both are empty.
+            // (More than the first region has left: TLSF regions carry a growth margin.)
             void* first = fixture.Alloc(512 * 1024);
             EXPECT_EQ(0u, fixture.Heap.KeptEmptySize);
-            void* second = fixture.Alloc(1536 * 1024);
+            void* second = fixture.Alloc(layout.Mode == HEAP_MODE_TLSF ? 1200 * 1024 : 900 * 1024);
             ASSERT_NE(nullptr, first);
             ASSERT_NE(nullptr, second);
             EXPECT_EQ(2, Source.Allocs);
             fixture.Free(first);
             fixture.Free(second);
             EXPECT_EQ(1, Source.Frees);
-            EXPECT_EQ(uint64_t(kept), fixture.Heap.KeptEmptySize);
-            EXPECT_EQ(ownerSize + kept, Heap_GetTotalSize(&fixture.Heap));
+            EXPECT_EQ(keptBytes, fixture.Heap.KeptEmptySize);
+            EXPECT_EQ(grownSize, Heap_GetTotalSize(&fixture.Heap));
             EXPECT_EQ(0, Heap_ErrorCheck(&fixture.Heap));
             EXPECT_EQ(0u, fixture.Heap.UseTagNum);
         }

@@ -1,10 +1,10 @@
 // Shared by the tests of vertex arrays, 3D shapes, graphs in the 3D scene and
 // the gauge: graphs made from a texel function, the read-back kept as a
-// picture with its lit-pixel box, and an orthographic camera on which world x
-// and y are screen pixels (y upwards) at any depth.
+// picture with its lit-pixel box.
 #pragma once
 
 #include "HvDrawTestSupport.h"
+#include "HvTestCamera.h"
 
 #include "../../Source/Library/Public/HarvoDraw.h"
 #include "../../Source/Library/Public/HarvoGraph.h"
@@ -74,17 +74,6 @@ inline PICTURE ReadPicture()
 inline bool SameColour(const PIXEL& a, const PIXEL& b, int tolerance = 0)
 {
     return std::abs(a.R - b.R) <= tolerance && std::abs(a.G - b.G) <= tolerance && std::abs(a.B - b.B) <= tolerance;
-}
-
-// The camera looks along +z from z = -1000 onto the screen's centre with an orthographic height of the
-// screen's: world (x, y, z) lands on pixel (x, height - y) for every z in the clip range.
-inline void UsePixelOrthographicCamera()
-{
-    using namespace Harvo;
-    const int width = GraphicsState.ScreenWidth, height = GraphicsState.ScreenHeight;
-    SetCameraClipRangeD(1.0, 3000.0);
-    UseOrthographicCameraD(height);
-    PointCameraD(VEC3D{width / 2.0, height / 2.0, -1000.0}, VEC3D{width / 2.0, height / 2.0, 0.0});
 }
 
 } // namespace HarvoTest

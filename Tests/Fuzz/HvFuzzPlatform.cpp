@@ -151,4 +151,14 @@ extern const SOUND_CONVERT_OPS SoundConvertAcmOps = {SoundConvert_AcmSetupWave, 
                                                      SoundConvert_AcmSeek, SoundConvert_AcmGetTotalBytes, nullptr,
                                                      SoundConvert_AcmRelease};
 
+// No Media Foundation: its back-end refuses every stream, and there is nothing to shut down.
+int SoundConvert_MFSetup(SOUND_CONVERT_STATE*) { return -1; }
+extern const SOUND_CONVERT_OPS SoundConvertMFOps = {SoundConvert_MFSetup, nullptr, nullptr, nullptr, nullptr,
+                                                    nullptr};
+void Movie_ShutdownMediaFoundation() {}
+
+// No graphics: a tag's picture is decoded but no graph is made of it.
+int MakeGraphForBaseImages(const BASEIMAGE*, const BASEIMAGE*, int) { return -1; }
+int DisposeGraph(int, int) { return -1; }
+
 } // namespace Harvo

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -84,6 +85,34 @@ TEST(SoundHeader, StreamPartsAddUpAndBadHandlesAreRefused)
         EXPECT_EQ(GetSoundHandleTotalSamples(bad), -1) << bad;
         EXPECT_EQ(PlaySoundHandle(bad, 1, 1), -1) << bad;
     }
+}
+
+// The intro and loop pair from images and from files, each one stream handle of both lengths.
+TEST(SoundHeader, IntroAndLoopPairs)
+{
+    std::vector<uint8_t> intro = Wave(2000), loop = Wave(3000);
+    int h = CreateSoundHandleIntroLoopFromMemImage(intro.data(), intro.size(), loop.data(), loop.size());
+    ASSERT_NE(h, -1);
+    EXPECT_EQ(GetSoundHandleTotalSamples(h), 5000);
+    EXPECT_EQ(DeleteSoundHandle(h, 0), 0);
+    const char* names[] = {"HvHeaderIntro.wav", "HvHeaderLoop.wav"};
+    const std::vector<uint8_t>* images[] = {&intro, &loop};
+    for (int i = 0; i < 2; i++) {
+        std::FILE* file = std::fopen(names[i], "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(images[i]->data(), 1, images[i]->size(), file);
+        std::fclose(file);
+    }
+    int handles[] = {CreateSoundHandleIntroLoop(names[0], names[1]),
+                     CreateSoundHandleIntroLoopLen(names[0], strlen(names[0]), names[1], strlen(names[1])),
+                     CreateSoundHandleIntroLoopW(L"HvHeaderIntro.wav", L"HvHeaderLoop.wav")};
+    for (int handle : handles) {
+        ASSERT_NE(handle, -1);
+        EXPECT_EQ(GetSoundHandleTotalSamples(handle), 5000);
+        EXPECT_EQ(DeleteSoundHandle(handle, 0), 0);
+    }
+    EXPECT_EQ(CreateSoundHandleIntroLoop(names[0], "HvHeaderNoSuchLoop.wav"), -1);
+    for (const char* name : names) std::remove(name);
 }
 
 } // namespace

@@ -168,6 +168,46 @@ TEST_F(StreamSounds, ChainedPartsAndTheEndOfAnEndlessLoop)
     EXPECT_TRUE(RunsOut(h));
 }
 
+// An intro-and-loop handle, from images and from files (whole decode and
+// streamed from the file), plays the intro once and then the loop without a
+// gap; a missing loop file or image fails the load and leaves no handle.
+TEST_F(StreamSounds, IntroAndLoopPlayTheIntroOnceThenTheLoop)
+{
+    std::vector<int16_t> intro = PartSamples(3000, 1), loop = PartSamples(4500, 2);
+    std::vector<uint8_t> introImage = HarvoTest::Stereo16Wave(intro, RATE), loopImage = HarvoTest::Stereo16Wave(loop, RATE);
+    const std::wstring introPath = L"HvIntroPart.wav", loopPath = L"HvLoopPart.wav";
+    HarvoTest::WriteBytes(introPath, introImage);
+    HarvoTest::WriteBytes(loopPath, loopImage);
+    struct ROW {
+        const char* Name;
+        int DataType;
+        bool Files;
+    } const rows[] = {{"images", 0, false}, {"files", 0, true}, {"streamed files", 2, true}};
+    for (const ROW& row : rows) {
+        SCOPED_TRACE(row.Name);
+        ASSERT_EQ(SetSoundCreateDataType(row.DataType), 0);
+        int h = row.Files ? CreateSoundHandleIntroLoopW(introPath.c_str(), loopPath.c_str())
+                          : CreateSoundHandleIntroLoopFromMemImage(introImage.data(), introImage.size(),
+                                                                   loopImage.data(), loopImage.size());
+        ASSERT_NE(h, -1);
+        EXPECT_EQ(GetSoundHandleTotalSamples(h), 7500);
+        ASSERT_EQ(PlaySoundHandle(h, SOUND_PLAY_BACKGROUND, 1), 0);
+        std::vector<int16_t> heard = Hear(3000 + 4500 * 3 + 700);
+        EXPECT_TRUE(heard == Join(Join(intro, Repeat(loop, 3)), Frames(loop, 0, 700)));
+        EXPECT_EQ(IsSoundHandlePlaying(h), 1);
+        EXPECT_EQ(DeleteSoundHandle(h, 0), 0);
+    }
+    SetSoundCreateDataType(0);
+    EXPECT_EQ(CreateSoundHandleIntroLoopW(introPath.c_str(), L"HvNoSuchLoop.wav"), -1);
+    std::vector<uint8_t> broken(loopImage.begin(), loopImage.begin() + 20);
+    EXPECT_EQ(CreateSoundHandleIntroLoopFromMemImage(introImage.data(), introImage.size(), broken.data(),
+                                                     broken.size()),
+              -1);
+    EXPECT_EQ(CreateSoundHandleIntroLoopFromMemImage(introImage.data(), introImage.size(), nullptr, 0), -1);
+    HarvoTest::RemoveFile(introPath);
+    HarvoTest::RemoveFile(loopPath);
+}
+
 // With play type loop the whole chain starts again after the last part;
 // positions count from the start and, after a seam, from where it jumped to.
 TEST_F(StreamSounds, LoopPlayRepeatsTheChainAndPositionsFollowTheSeams)

@@ -1,7 +1,9 @@
-// The XAudio2 output under Wine: start-up with a mastering voice and the 3D
-// calculation, sounds that end or loop on their source voices, the stereo
+// The XAudio2 output under Wine, on XAudio2_8.dll and on the registered 2.7
+// engine: start-up with a mastering voice and the 3D calculation, sounds that
+// end or loop on their source voices, a replay right at the end, the stereo
 // copy a mono voice plays, the output matrix and frequency ratio a 3D sound
-// gets from where it is against the listener, and the reverb tail after a stop.
+// gets from where it is against the listener, the reverb tail after a stop,
+// and the reverb presets.
 #include "HvSoundTestWave.h"
 
 #include "Harvo.h"
@@ -11,27 +13,76 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
 using namespace Harvo;
 
 namespace {
 
-class XAudio2Output : public testing::Test {
+// Wine's loader refuses a built-in DLL whose override is empty: with it the
+// library finds no XAudio2_8.dll and takes the 2.7 engine (in the test's own
+// prefix, for as long as the test runs).
+void HideXAudio28(bool hide)
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\DllOverrides", 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS)
+        return;
+    if (hide) RegSetValueExW(key, L"xaudio2_8", 0, REG_SZ, reinterpret_cast<const BYTE*>(L""), sizeof(wchar_t));
+    else RegDeleteValueW(key, L"xaudio2_8");
+    RegCloseKey(key);
+}
+
+// The parameter is the engine version the output should run on.
+class XAudio2Output : public testing::TestWithParam<int> {
 protected:
     void SetUp() override
     {
+        if (GetParam() == 7) {
+            ASSERT_EQ(GetModuleHandleW(L"xaudio2_8.dll"), nullptr) << "2.8 stays loaded from an earlier start";
+            HideXAudio28(true);
+        }
         ASSERT_EQ(SetXAudio2Output(1), 0);
         HarvoTest::UseWindowModeInBackground();
         ASSERT_EQ(StartLibrary(), 0);
         ASSERT_EQ(SoundState.OutputKind, SOUND_OUTPUT_XAUDIO2);
+        ASSERT_EQ(SoundOutput.XAudio2.Version, GetParam());
     }
     void TearDown() override
     {
         EndLibrary();
+        HideXAudio28(false);
         SoundState.Output = SOUND_OUTPUT_SETTINGS{};
         SetSoundCreate3D(0);
         SetSound3DMetreScale(0);
+    }
+    // The reverb values the effect now holds, in the block its version reads.
+    static SOUND_REVERB_PARAM EffectValues(int h)
+    {
+        struct {
+            SOUND_REVERB_PARAM Values;
+            UINT32 DisableLateField;
+        } block{};
+        UINT32 size = SoundOutput.XAudio2.Version == 8 ? sizeof(block) : sizeof(block.Values);
+        Voice(h).Submix->GetEffectParameters(0, &block, size);
+        return block.Values;
+    }
+    // Waits (bounded) for the engine to take new reverb values on its next pass.
+    template <typename TAKEN>
+    static SOUND_REVERB_PARAM AwaitEffect(int h, TAKEN taken)
+    {
+        SOUND_REVERB_PARAM got = EffectValues(h);
+        for (int i = 0; i < 400 && !taken(got); i++) {
+            WinAPI.Sleep(5);
+            got = EffectValues(h);
+        }
+        return got;
+    }
+    static SOUND_REVERB_PARAM AwaitEffect(int h, const SOUND_REVERB_PARAM& wanted)
+    {
+        return AwaitEffect(h, [&](const SOUND_REVERB_PARAM& got) { return memcmp(&got, &wanted, sizeof(got)) == 0; });
     }
     // A 16-bit mono sound of the given frames, each sample its index times the step.
     int Mono(int frames, int step, int is3D)
@@ -64,26 +115,31 @@ protected:
 
 } // namespace
 
-TEST_F(XAudio2Output, StartsWithAMasteringVoiceAndThe3DCalculation)
+TEST_P(XAudio2Output, StartsWithAMasteringVoiceAndThe3DCalculation)
 {
     const SOUND_XAUDIO2_STATE& a = SoundOutput.XAudio2;
-    EXPECT_NE(a.Engine, nullptr);
+    const void* engine = GetParam() == 7 ? static_cast<const void*>(a.Engine27) : static_cast<const void*>(a.Engine);
+    EXPECT_NE(engine, nullptr);
+    EXPECT_EQ(GetParam() == 7 ? a.Engine : nullptr, nullptr) << "one engine only";
     EXPECT_NE(a.Master, nullptr);
     EXPECT_NE(a.Calculate, nullptr);
+    EXPECT_EQ(GetParam() == 7, a.X3DModule != nullptr);
     EXPECT_EQ(SoundState.BufferOps, &SoundBufferXAudio2Ops);
-    EXPECT_EQ(GetSoundOutputObject(), static_cast<const void*>(a.Engine));
+    EXPECT_EQ(GetSoundOutputObject(), engine);
     int bits = 0;
     for (DWORD m = a.ChannelMask; m != 0; m >>= 1) bits += static_cast<int>(m & 1);
     EXPECT_GE(a.Channels, 1);
     EXPECT_EQ(a.Channels, bits);
     EndLibrary();
     EXPECT_EQ(a.Engine, nullptr);
+    EXPECT_EQ(a.Engine27, nullptr);
     EXPECT_EQ(a.Module, nullptr);
+    EXPECT_EQ(a.X3DModule, nullptr);
 }
 
 // A tenth of a second ends by itself; the same sound looping still plays
 // after several of its lengths and has gone round; a stop halts it.
-TEST_F(XAudio2Output, SoundsEndOrLoopOnTheirVoices)
+TEST_P(XAudio2Output, SoundsEndOrLoopOnTheirVoices)
 {
     int h = Mono(4410, 3, 0);
     ASSERT_NE(h, -1);
@@ -109,7 +165,7 @@ TEST_F(XAudio2Output, SoundsEndOrLoopOnTheirVoices)
 }
 
 // A mono sound without 3D plays as stereo: each frame's sample twice.
-TEST_F(XAudio2Output, MonoVoicePlaysAStereoCopy)
+TEST_P(XAudio2Output, MonoVoicePlaysAStereoCopy)
 {
     int h = Mono(1000, 7, 0);
     ASSERT_NE(h, -1);
@@ -129,7 +185,7 @@ TEST_F(XAudio2Output, MonoVoicePlaysAStereoCopy)
 
 // The output matrix follows the position: more on the side the sound is on,
 // less further away, nothing beyond the radius; an approaching sound plays faster.
-TEST_F(XAudio2Output, ThreeDSoundGetsMatrixAndFrequencyFromItsPlace)
+TEST_P(XAudio2Output, ThreeDSoundGetsMatrixAndFrequencyFromItsPlace)
 {
     int h = Mono(44100, 5, 1);
     ASSERT_NE(h, -1);
@@ -170,7 +226,7 @@ TEST_F(XAudio2Output, ThreeDSoundGetsMatrixAndFrequencyFromItsPlace)
 
 // With a metre scale of 2 units, the matrix and Doppler ratio equal the 3D
 // calculation called here on the values the test set, converted to metres.
-TEST_F(XAudio2Output, MatrixEqualsTheCalculationOnTheValuesSet)
+TEST_P(XAudio2Output, MatrixEqualsTheCalculationOnTheValuesSet)
 {
     EndLibrary();
     ASSERT_EQ(SetSound3DMetreScale(2.0f), 0);
@@ -225,7 +281,7 @@ TEST_F(XAudio2Output, MatrixEqualsTheCalculationOnTheValuesSet)
 
 // The reverb plays while the sound does and for three seconds after it
 // stops; then the handle no longer counts as sounding and the effect is off.
-TEST_F(XAudio2Output, ReverbTailOutlastsTheStop)
+TEST_P(XAudio2Output, ReverbTailOutlastsTheStop)
 {
     int h = Mono(44100, 5, 1);
     ASSERT_NE(h, -1);
@@ -247,7 +303,7 @@ TEST_F(XAudio2Output, ReverbTailOutlastsTheStop)
 }
 
 // Reverb values set on a 3D handle reach its reverb effect.
-TEST_F(XAudio2Output, ReverbValuesReachTheEffect)
+TEST_P(XAudio2Output, ReverbValuesReachTheEffect)
 {
     int h = Mono(44100, 5, 1);
     ASSERT_NE(h, -1);
@@ -258,17 +314,108 @@ TEST_F(XAudio2Output, ReverbValuesReachTheEffect)
     p.ReflectionsDelay = 40;
     ASSERT_EQ(PlaySoundHandle(h, SOUND_PLAY_LOOP, 1), 0);
     ASSERT_EQ(SetSoundHandle3DReverbParam(&p, h), 0);
-    // The engine takes new values on its next pass.
-    auto now = [&] {
-        SOUND_REVERB_PARAM got{};
-        Voice(h).Submix->GetEffectParameters(0, &got, sizeof(got));
-        return got;
-    };
-    SOUND_REVERB_PARAM got{};
-    for (int i = 0; i < 400 && (got = now()).DecayTime != 2.5f; i++) WinAPI.Sleep(5);
+    SOUND_REVERB_PARAM got = AwaitEffect(h, [](const SOUND_REVERB_PARAM& v) { return v.DecayTime == 2.5f; });
     EXPECT_FLOAT_EQ(got.DecayTime, 2.5f);
     EXPECT_FLOAT_EQ(got.WetDryMix, 60.0f);
     EXPECT_EQ(got.ReflectionsDelay, 40u);
     EXPECT_EQ(got.PositionMatrixLeft, 27);
     StopSoundHandle(h, 0);
 }
+
+// A sound replayed from the start just as its voice runs dry plays through
+// again: the callback's end of the old pass never stops the new one.
+TEST_P(XAudio2Output, ReplayAtTheEndPlaysThroughAgain)
+{
+    const int frames = 2205;
+    int h = Mono(frames, 3, 0);
+    ASSERT_NE(h, -1);
+    for (int round = 0; round < 20; round++) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(PlaySoundHandle(h, SOUND_PLAY_BACKGROUND, 1), 0);
+        int waited = 0;
+        for (; Voice(h).Submit < static_cast<uint32_t>(frames) && waited < 5000; waited++) WinAPI.Sleep(1);
+        ASSERT_EQ(Voice(h).Submit, static_cast<uint32_t>(frames)) << "every frame handed over";
+        // Spread the replays over the moments the voice drains its last chunk.
+        WinAPI.Sleep(static_cast<DWORD>(round % 4));
+        ASSERT_EQ(PlaySoundHandle(h, SOUND_PLAY_BACKGROUND, 1), 0);
+        EXPECT_EQ(IsSoundHandlePlaying(h), 1);
+        for (waited = 0; IsSoundHandlePlaying(h) == 1 && waited < 5000; waited++) WinAPI.Sleep(1);
+        EXPECT_EQ(Voice(h).Submit, static_cast<uint32_t>(frames)) << "the replay ran to its end";
+    }
+}
+
+// The presets are the published rooms in the engine's terms; values worked
+// out by hand from the room figures for four rooms that take each branch of
+// the conversion (high or low frequencies decaying faster, delays at both
+// limits).
+TEST_P(XAudio2Output, PresetsAreTheRoomsInEngineValues)
+{
+    struct ROW {
+        int Preset;
+        float DecayTime, RoomFilterHF, ReflectionsGain, ReverbGain, Density;
+        uint32_t ReflectionsDelay;
+        int ReverbDelay, LowEQGain, HighEQGain, Diffusion;
+    } const rows[] = {
+        {0, 1.49f, -33.0f, -25.6f, -6.13f, 100.0f, 162, 84, 8, 7, 11},  // Forest
+        {3, 0.17f, -60.0f, -12.04f, 2.07f, 100.0f, 1, 2, 8, 4, 15},     // PaddedCell
+        {10, 3.783f, 0.0f, -6.02f, -3.02f, 100.0f, 15, 22, 8, 8, 15},   // Cave
+        {18, 1.49f, -25.0f, -27.8f, -20.14f, 100.0f, 299, 84, 8, 6, 4}, // Mountains
+        {22, 2.81f, -10.0f, 4.29f, 6.48f, 60.0f, 14, 21, 8, 5, 12},     // SewerPipe
+    };
+    for (const ROW& row : rows) {
+        SCOPED_TRACE(row.Preset);
+        SOUND_REVERB_PARAM p{};
+        ASSERT_EQ(GetSoundReverbPresetParam(&p, row.Preset), 0);
+        EXPECT_FLOAT_EQ(p.WetDryMix, 100.0f);
+        EXPECT_FLOAT_EQ(p.RoomFilterMain, -10.0f);
+        EXPECT_FLOAT_EQ(p.RoomFilterFreq, 5000.0f);
+        EXPECT_FLOAT_EQ(p.RoomSize, 100.0f);
+        EXPECT_NEAR(p.DecayTime, row.DecayTime, 1e-4f);
+        EXPECT_NEAR(p.RoomFilterHF, row.RoomFilterHF, 1e-4f);
+        EXPECT_NEAR(p.ReflectionsGain, row.ReflectionsGain, 1e-4f);
+        EXPECT_NEAR(p.ReverbGain, row.ReverbGain, 1e-4f);
+        EXPECT_FLOAT_EQ(p.Density, row.Density);
+        EXPECT_EQ(p.ReflectionsDelay, row.ReflectionsDelay);
+        EXPECT_EQ(p.ReverbDelay, row.ReverbDelay);
+        EXPECT_EQ(p.LowEQGain, row.LowEQGain);
+        EXPECT_EQ(p.HighEQGain, row.HighEQGain);
+        EXPECT_EQ(p.EarlyDiffusion, row.Diffusion);
+        EXPECT_EQ(p.LateDiffusion, row.Diffusion);
+        EXPECT_EQ(p.RearDelay, 5);
+        EXPECT_EQ(p.PositionLeft, 6);
+        EXPECT_EQ(p.PositionMatrixRight, 27);
+        EXPECT_EQ(p.LowEQCutoff, 4);
+        EXPECT_EQ(p.HighEQCutoff, 6);
+    }
+    SOUND_REVERB_PARAM untouched{};
+    untouched.Density = 7.0f;
+    EXPECT_EQ(GetSoundReverbPresetParam(&untouched, 30), -1);
+    EXPECT_FLOAT_EQ(untouched.Density, 7.0f);
+    EXPECT_EQ(GetSoundReverbPresetParam(nullptr, 4), 0);
+}
+
+// A new 3D handle starts from the first preset, in its record and on its
+// effect; a preset set on the handle reaches the effect.
+TEST_P(XAudio2Output, HandlePresetsReachTheEffect)
+{
+    SOUND_REVERB_PARAM forest{}, bathroom{};
+    ASSERT_EQ(GetSoundReverbPresetParam(&forest, 0), 0);
+    ASSERT_EQ(GetSoundReverbPresetParam(&bathroom, 5), 0);
+    int h = Mono(44100, 5, 1);
+    ASSERT_NE(h, -1);
+    SOUND_REVERB_PARAM kept{};
+    ASSERT_EQ(GetSoundHandleReverbParam(&kept, h), 0);
+    EXPECT_EQ(memcmp(&kept, &forest, sizeof(kept)), 0);
+    EXPECT_EQ(Sound_GetHandleRecord(h, 0)->ReverbPreset, 0);
+    ASSERT_EQ(PlaySoundHandle(h, SOUND_PLAY_LOOP, 1), 0);
+    SOUND_REVERB_PARAM got = AwaitEffect(h, forest);
+    EXPECT_EQ(memcmp(&got, &forest, sizeof(got)), 0);
+    ASSERT_EQ(SetSoundHandle3DReverbPreset(5, h), 0);
+    got = AwaitEffect(h, bathroom);
+    EXPECT_FLOAT_EQ(got.Density, 60.0f);
+    EXPECT_EQ(memcmp(&got, &bathroom, sizeof(got)), 0);
+    StopSoundHandle(h, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, XAudio2Output, testing::Values(8, 7),
+                         [](const testing::TestParamInfo<int>& info) { return "Version" + std::to_string(info.param); });

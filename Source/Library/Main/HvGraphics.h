@@ -473,6 +473,8 @@ int Graphics_GetDrawAreaViewportMatrix(MAT4* out);
 int Graphics_GetDrawAreaViewportMatrixD(MAT4D* out);
 int Graphics_RebuildProjection();
 int Graphics_ComposeMatrices();
+// The screen rectangle around world points through the composed matrices, a pixel wider on each side; -1 for no rect.
+int Graphics_ProjectedPointsRect(const VEC3* const* points, int count, RECT* rect);
 // Builds the draw-area viewport and its inverse from DrawArea.
 void Graphics_SetDrawAreaViewport();
 // Resets the transform record to identity matrices and the default projection parameters.

@@ -205,6 +205,8 @@ typedef void (*GRAPHICS_D3D9_CALLBACK)(uint64_t data);
 struct GRAPHICS_D3D9_STATE {
     // Set by SetUseShaders before start-up: the device is made with software vertex processing.
     int ShadersForbidden;
+    // The built-in and application shaders are in use (constants then reach the device).
+    int UseProgrammableShaders;
     int HardwareVertexProcessing;
     // Set by AllowHardwareVertexProcessing: 0 keeps the device on software vertex processing.
     int NoHardwareVertexProcessing;

@@ -18,6 +18,9 @@ constexpr int D3D9_SAMPLER_STATE_COUNT = 14;
 constexpr int D3D9_STAGE_STATE_COUNT = 33;
 // Stage entry value that leaves the device's value as it is.
 constexpr int D3D9_KEEP = -1;
+constexpr int D3D9_LIGHT_COUNT = 256;
+// Lights that reach the built-in shaders' constants.
+constexpr int D3D9_SHADER_LIGHT_COUNT = 6;
 
 struct D3D9_TEXTURE_STAGE_INFO {
     // The stage's IDirect3DBaseTexture9, or a graph handle in the low 32 bits when the caller says so.
@@ -54,11 +57,32 @@ struct D3D9_DRAW_SETTINGS {
     int ModulateAlpha;
     int IgnoreTextureColor;
     IDirect3DTexture9* Texture;
+    // The blend graph's texture of the current graph draw (null for every other draw), and the kind and
+    // values last set with it: 0 cross-fade by the ratio, 1 wipe at the position over the range, 2 alpha mask.
+    IDirect3DTexture9* BlendTexture;
+    int BlendGraphType;
+    int CrossFadeRatio;
+    int WipePosition, WipeRange;
     int BlendDirty;
     int TextureDirty;
     int SamplingMode;
     int BrightRed, BrightGreen, BrightBlue;
     RECT DrawArea;
+};
+
+// Lights, material, fog and texture transforms as last given (light indices 0-255 are kept).
+struct D3D9_FIXED_FUNCTION {
+    float AmbientColor[4];
+    int MaxEnabledLightIndex;
+    uint8_t LightEnabled[D3D9_LIGHT_COUNT];
+    D3DLIGHT9 Lights[D3D9_LIGHT_COUNT];
+    D3DMATERIAL9 Material;
+    float MaterialExtra[4];
+    int MaterialKnown;
+    // Vertex float 43: x the diffuse, y the specular colour taken from the vertex.
+    float ColorSource[4];
+    int TextureTransformEnable[D3D9_STAGE_COUNT];
+    D3DMATRIX TextureTransform[D3D9_STAGE_COUNT];
 };
 
 struct D3D9_STATE_CACHE {
@@ -82,9 +106,68 @@ struct D3D9_STATE_CACHE {
     // The last applied blend record.
     D3D9_BLEND_INFO Blend;
     D3D9_DRAW_SETTINGS Draw;
+    D3D9_FIXED_FUNCTION Fixed;
+    // The draw-preparation word of the last prepared drawing, -1 when the next one prepares anew.
+    int LastPrepareFlags;
+    IDirect3DIndexBuffer9* IndexBuffer;
 };
 
 extern D3D9_STATE_CACHE D3D9State;
+
+// ---- Shader-constant cache (HvGraphicsD3D9ShaderConstant.cpp) -------------
+constexpr int D3D9_CONSTANT_TYPE_COUNT = 6;
+constexpr int D3D9_CONSTANT_SET_COUNT = 4;
+constexpr int D3D9_CONSTANT_MAX_REGISTERS = 256;
+
+// Constant types: vertex float, int, bool, pixel float, int, bool.
+enum D3D9_SHADER_CONSTANT_TYPE {
+    D3D9_CONSTANT_VERTEX_FLOAT,
+    D3D9_CONSTANT_VERTEX_INT,
+    D3D9_CONSTANT_VERTEX_BOOL,
+    D3D9_CONSTANT_PIXEL_FLOAT,
+    D3D9_CONSTANT_PIXEL_INT,
+    D3D9_CONSTANT_PIXEL_BOOL,
+};
+
+// One client's copy of one constant type: its used registers as sorted, disjoint half-open runs, and values.
+struct D3D9_SHADER_CONSTANT_SET {
+    uint16_t Runs[D3D9_CONSTANT_MAX_REGISTERS][2];
+    int RunCount;
+    int RegisterCount;
+    int ElementSize;
+    uint8_t Values[D3D9_CONSTANT_MAX_REGISTERS * 16];
+};
+
+struct D3D9_SHADER_CONSTANT_CACHE {
+    int Active[D3D9_CONSTANT_SET_COUNT];
+    int UseMask;
+    D3D9_SHADER_CONSTANT_SET Sets[D3D9_CONSTANT_TYPE_COUNT][D3D9_CONSTANT_SET_COUNT];
+    uint8_t Used[D3D9_CONSTANT_TYPE_COUNT][D3D9_CONSTANT_SET_COUNT][D3D9_CONSTANT_MAX_REGISTERS];
+    // What the device holds (or would hold with programmable shaders on).
+    D3D9_SHADER_CONSTANT_SET Device[D3D9_CONSTANT_TYPE_COUNT];
+    // The set whose value the device sees, 0xFF for none.
+    uint8_t Winner[D3D9_CONSTANT_TYPE_COUNT][D3D9_CONSTANT_MAX_REGISTERS];
+};
+
+extern D3D9_SHADER_CONSTANT_CACHE D3D9Constants;
+
+int Graphics_D3D9_ShaderConstants_Initialize(D3D9_SHADER_CONSTANT_CACHE* cache);
+// Registers first .. first + count - 1 of a set; -1 for a type, set or range out of bounds.
+int Graphics_D3D9_ShaderConstants_Set(D3D9_SHADER_CONSTANT_CACHE* cache, int type, int set, int first,
+                                      const void* values, int count, int markUsed);
+int Graphics_D3D9_ShaderConstants_Reset(D3D9_SHADER_CONSTANT_CACHE* cache, int type, int set, int first, int count);
+// Bits 0-3 switch the sets on; -1 without a device.
+int Graphics_D3D9_ShaderConstants_SetUseMask(D3D9_SHADER_CONSTANT_CACHE* cache, int mask);
+// Values null: each register's winning value. The device is called only with programmable shaders on.
+int Graphics_D3D9_ShaderConstants_Send(D3D9_SHADER_CONSTANT_CACHE* cache, int type, int first, const void* values,
+                                       int count);
+// The device copy of every type again, after a reset.
+int Graphics_D3D9_ShaderConstants_SendAll(D3D9_SHADER_CONSTANT_CACHE* cache);
+int Graphics_D3D9_ShaderConstants_ClearRuns(D3D9_SHADER_CONSTANT_SET* set, int registers);
+int Graphics_D3D9_ShaderConstants_UpdateRuns(D3D9_SHADER_CONSTANT_SET* set, int add, int first, int count);
+int Graphics_D3D9_ShaderConstants_PaintRuns(const D3D9_SHADER_CONSTANT_SET* set, uint8_t* map, int number);
+// Set 0 of the back-end's cache, marked used.
+void Graphics_D3D9_SetBackendConstants(int type, int first, const void* values, int count);
 
 // ---- State cache (HvGraphicsD3D9StateCache.cpp) --------------------------
 int Graphics_D3D9_StateCache_Initialize();
@@ -96,6 +179,7 @@ int Graphics_D3D9_StateCache_SetTextureStageState(DWORD stage, D3DTEXTURESTAGEST
 int Graphics_D3D9_StateCache_SetTexture(DWORD stage, IDirect3DBaseTexture9* texture);
 int Graphics_D3D9_StateCache_SetFVF(DWORD fvf);
 int Graphics_D3D9_StateCache_SetStreamSource(IDirect3DVertexBuffer9* buffer, UINT stride);
+int Graphics_D3D9_StateCache_SetIndexBuffer(IDirect3DIndexBuffer9* buffer);
 // Binding target 0 also sets the viewport to the whole target; -1 for a null target 0.
 int Graphics_D3D9_StateCache_SetRenderTarget(int index, IDirect3DSurface9* surface);
 int Graphics_D3D9_StateCache_ForceRenderTarget(int index, IDirect3DSurface9* surface);
@@ -111,6 +195,57 @@ void Graphics_D3D9_BuildBlendInfo(const D3D9_DRAW_SETTINGS& draw, D3D9_BLEND_INF
 int Graphics_D3D9_CustomBlendFactor(int code);
 int Graphics_D3D9_CustomBlendOp(int code);
 
+// ---- Transforms, lights, material and fog (HvGraphicsD3D9Transform.cpp) --
+// The draw-preparation word: what the preparation takes from the draw state for a kind of drawing.
+enum D3D9_DRAW_PREP_FLAGS {
+    D3D9_PREP_TRANSPARENT = 0x1,
+    D3D9_PREP_INTEGER_POSITION = 0x2,
+    D3D9_PREP_GOURAUD = 0x8,
+    D3D9_PREP_MODULATE_COLOR = 0x20,
+    D3D9_PREP_MODULATE_ALPHA = 0x40,
+    D3D9_PREP_FOG = 0x80,
+    D3D9_PREP_LIGHTING = 0x200,
+    D3D9_PREP_SPECULAR = 0x400,
+    D3D9_PREP_DEPTH_3D = 0x800,
+    D3D9_PREP_ADDRESS = 0x1000,
+    D3D9_PREP_CULLING = 0x4000,
+    D3D9_PREP_TEXTURED = 0x8000,
+    D3D9_PREP_TEXTURE_ALPHA = 0x10000,
+    D3D9_PREP_TEXTURE_ALPHA_TEST = 0x20000,
+};
+
+// Each setter sends to the device and writes the built-in shaders' registers of constant set 0;
+// 0 without a device, -1 when the device refuses.
+int Graphics_D3D9_StateCache_SetAmbientColor(uint32_t color);
+int Graphics_D3D9_StateCache_SetMaterial(const D3DMATERIAL9* material);
+int Graphics_D3D9_StateCache_SetLight(int index, const D3DLIGHT9* light);
+int Graphics_D3D9_StateCache_SetLightEnable(int index, int enable);
+int Graphics_D3D9_StateCache_SetUseVertexDiffuseColor(int flag);
+int Graphics_D3D9_StateCache_SetUseVertexSpecularColor(int flag);
+int Graphics_D3D9_StateCache_SetViewMatrix(const D3DMATRIX& matrix);
+int Graphics_D3D9_StateCache_SetProjectionMatrix(const D3DMATRIX& matrix);
+int Graphics_D3D9_StateCache_SetWorldMatrix(const D3DMATRIX& matrix);
+int Graphics_D3D9_StateCache_SetTextureTransform(int enable, const D3DMATRIX& matrix, int stage);
+// Depth, culling, fill, fog, lighting, specular, shading and address modes for the word's kind of drawing.
+void Graphics_D3D9_PrepareGeometry(int flags);
+// The next drawing prepares anew.
+void Graphics_D3D9_InvalidatePrepare();
+// Fog, ambient colour, matrices, lights and material of the graphics core sent to a new device.
+void Graphics_D3D9_RestoreFixedFunction();
+void Graphics_D3D9_FillTransformBodies(GRAPHICS_BACKEND_BODIES* b);
+void Graphics_D3D9_FillDraw3DBodies(GRAPHICS_BACKEND_BODIES* b);
+// The device buffers of every vertex and index buffer handle, released and made again around a new device.
+void Graphics_D3D9_ReleaseBufferHandles();
+void Graphics_D3D9_RecreateBufferHandles();
+
+// ---- Shadow maps (HvGraphicsD3D9ShadowMap.cpp) ----------------------------
+struct SHADOW_MAP_HANDLE;
+IDirect3DSurface9* Graphics_D3D9_ShadowMapSurface(SHADOW_MAP_HANDLE* shadowMap);
+IDirect3DSurface9* Graphics_D3D9_ShadowMapDepth(SHADOW_MAP_HANDLE* shadowMap);
+void Graphics_D3D9_ReleaseShadowMaps();
+void Graphics_D3D9_RecreateShadowMaps();
+void Graphics_D3D9_FillShadowMapBodies(GRAPHICS_BACKEND_BODIES* b);
+
 // ---- Vertex batch and drawing (HvGraphicsD3D9Draw.cpp) -------------------
 // Vertex of untextured 2D drawing (D3DFVF_XYZRHW | D3DFVF_DIFFUSE).
 struct D3D9_VERTEX_2D {
@@ -125,8 +260,30 @@ struct D3D9_VERTEX_2D_TEX {
     float u, v;
 };
 
+// Vertex of a graph drawn with a blend graph: the specular colour is white (a constant one for the stage
+// programs), the first coordinate pair reads the blend graph, the second the drawn graph.
+struct D3D9_VERTEX_2D_BLEND {
+    float x, y, z, rhw;
+    D3DCOLOR color, specular;
+    float bu, bv, u, v;
+};
+
 constexpr DWORD D3D9_FVF_2D = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
 constexpr DWORD D3D9_FVF_2D_TEX = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+constexpr DWORD D3D9_FVF_2D_BLEND = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX2;
+// World-space vertices: untextured (x, y, z, colour), textured (with u, v), lit (normal, two colours, two
+// coordinate pairs).
+constexpr DWORD D3D9_FVF_3D = D3DFVF_XYZ | D3DFVF_DIFFUSE;
+constexpr DWORD D3D9_FVF_3D_TEX = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+constexpr DWORD D3D9_FVF_3D_LIT = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX2;
+
+struct D3D9_VERTEX_3D {
+    float x, y, z;
+    D3DCOLOR color;
+};
+
+// Bytes of one vertex of a format the back-end draws.
+UINT Graphics_D3D9_VertexStride(DWORD fvf);
 
 // Room for the vertices of one batch; false when there is none (no device).
 void* Graphics_D3D9_Batch_Reserve(DWORD fvf, D3DPRIMITIVETYPE type, int vertices);
@@ -143,6 +300,11 @@ D3DCOLOR Graphics_D3D9_UserColor(int color);
 D3DCOLOR Graphics_D3D9_GetDiffuseColor();
 // The draw settings applied before a draw of the given texture (null: untextured).
 void Graphics_D3D9_ApplyDrawMode(IDirect3DTexture9* texture, int alphaChannel, int alphaTest);
+// The same with a draw-preparation word (D3D9_DRAW_PREP_FLAGS) for other kinds than plain 2D.
+void Graphics_D3D9_PrepareDraw(IDirect3DTexture9* texture, int alphaChannel, int alphaTest, int flags);
+// The 2D prologue of a graph tile drawn through the blend graph's texture (null: none).
+void Graphics_D3D9_ApplyBlendDrawMode(IDirect3DTexture9* texture, int alphaChannel, int alphaTest,
+                                      IDirect3DTexture9* blendTexture);
 void Graphics_D3D9_FillDrawBodies(GRAPHICS_BACKEND_BODIES* b);
 void Graphics_D3D9_FillGraphDrawBodies(GRAPHICS_BACKEND_BODIES* b);
 void Graphics_D3D9_FillShapeBodies(GRAPHICS_BACKEND_BODIES* b);
@@ -155,6 +317,7 @@ void Graphics_D3D9_ChooseTextureFormats();
 IDirect3DTexture9* Graphics_D3D9_TileTexture(const GRAPH_TEXTURE_TILE* tile);
 void Graphics_D3D9_FillTextureBodies(GRAPHICS_BACKEND_BODIES* b);
 int Graphics_D3D9_CreateZBuffer();
+int Graphics_D3D9_BindScreenTarget();
 // Every resource's device objects, released before a device goes and made again for a new one.
 void Graphics_D3D9_ReleaseResources();
 int Graphics_D3D9_RecreateResources();

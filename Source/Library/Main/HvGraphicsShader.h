@@ -195,6 +195,11 @@ int Graphics_CreateShadowMapEx(int width, int height, int async, int onLoader);
 int Graphics_SetupShadowMap(int shadowMap, int width, int height, int onLoader);
 int Graphics_SetupShadowMapTexture(int shadowMap, int width, int height, int floatFormat, int bits, int onLoader);
 SHADOW_MAP_HANDLE* Graphics_GetShadowMapRecord(int shadowMap, int noWait);
+// A shadow-map slot as the 3D shaders see it: five values (the map's depth bias and fade range, 1 and 0 for
+// an empty slot, then a switch per shadowed light, 0 where the light casts no shadow into the slot), and the
+// transposed world-to-map matrix (every row (0, 0, 0, -1) for an empty slot).
+void Graphics_ShadowSlotParams(int slot, float* out);
+void Graphics_ShadowSlotMatrix(int slot, float* out);
 void Graphics_InitShadowMapRecord(HANDLE_HEADER* block);
 int Graphics_TerminateShadowMapRecord(HANDLE_HEADER* block);
 void Graphics_FitShadowMapCamera(SHADOW_MAP_HANDLE* record);

@@ -482,4 +482,36 @@ int RenderShadowMapTexture(int shadowMap, int x1, int y1, int x2, int y2)
     });
 }
 
+void Graphics_ShadowSlotParams(int slot, float* out)
+{
+    const LIGHTING_STATE& lights = LightingState;
+    const int shadowed = 3;
+    int enabled = lights.EnabledCount < shadowed ? lights.EnabledCount : shadowed;
+    for (int k = 0; k < shadowed; k++) out[2 + k] = 1.0f;
+    const SHADOW_MAP_HANDLE* shadowMap = Graphics_GetShadowMapRecord(GraphicsDrawState.ShadowMapSlots[slot], 1);
+    if (shadowMap == nullptr) {
+        out[0] = 1.0f;
+        out[1] = 0.0f;
+        return;
+    }
+    out[0] = shadowMap->DepthBias;
+    out[1] = shadowMap->FadeRange;
+    for (int k = 0; k < enabled; k++) {
+        const LIGHT_HANDLE* light = lights.LightTable[lights.EnabledList[k]];
+        if (light != nullptr && light->ShadowSlotOff[slot]) out[2 + k] = 0.0f;
+    }
+}
+
+void Graphics_ShadowSlotMatrix(int slot, float* out)
+{
+    const SHADOW_MAP_HANDLE* shadowMap = Graphics_GetShadowMapRecord(GraphicsDrawState.ShadowMapSlots[slot], 1);
+    for (int row = 0; row < 4; row++) {
+        for (int column = 0; column < 4; column++) {
+            // An empty slot gives w = -1 for every point: the shaders take it as lit.
+            float empty = column == 3 ? -1.0f : 0.0f;
+            out[row * 4 + column] = shadowMap != nullptr ? shadowMap->LightViewProjection.m[column][row] : empty;
+        }
+    }
+}
+
 } // namespace Harvo

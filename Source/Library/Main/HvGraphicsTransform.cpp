@@ -7,6 +7,7 @@
 #include "HvGraphicsPlatform.h"
 #include "Public/HarvoGraphics.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Harvo {
@@ -357,6 +358,27 @@ int SetFrustumFarDepthNegative(int flag)
 int GetFrustumFarDepthNegative()
 {
     return GraphicsDrawState.FrustumFarDepthNegative;
+}
+
+int Graphics_ProjectedPointsRect(const VEC3* const* points, int count, RECT* rect)
+{
+    if (rect == nullptr) return -1;
+    Graphics_ComposeMatrices();
+    const float(&m)[4][4] = TransformState.Composed.m;
+    float minX = 1e8f, minY = 1e8f, maxX = -1e8f, maxY = -1e8f;
+    for (int i = 0; i < count; i++) {
+        const VEC3& p = *points[i];
+        float w = p.x * m[0][3] + p.y * m[1][3] + p.z * m[2][3] + m[3][3];
+        float x = (p.x * m[0][0] + p.y * m[1][0] + p.z * m[2][0] + m[3][0]) / w;
+        float y = (p.x * m[0][1] + p.y * m[1][1] + p.z * m[2][1] + m[3][1]) / w;
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+    *rect = RECT{Math_FloatToInt(minX) - 1, Math_FloatToInt(minY) - 1, Math_FloatToInt(maxX) + 1,
+                 Math_FloatToInt(maxY) + 1};
+    return 0;
 }
 
 } // namespace Harvo

@@ -100,6 +100,17 @@ struct HANDLE_TYPE_RECORD {
 
 extern HANDLE_TYPE_RECORD HandleTypes[HANDLE_TYPE_COUNT];
 
+// Calls visit with the block of every live handle of the type.
+template <typename VISIT>
+void Handle_ForEachBlock(int type, VISIT visit)
+{
+    const HANDLE_TYPE_RECORD& record = HandleTypes[type];
+    if (!record.Registered || record.Slots == nullptr || record.Count == 0) return;
+    for (int i = record.LowestUsed; i <= record.HighestUsed && i < record.MaxCount; i++) {
+        if (i >= 0 && record.Slots[i] != nullptr) visit(record.Slots[i]);
+    }
+}
+
 // The block of a valid handle, null otherwise; the inline rule every owner uses.
 inline HANDLE_HEADER* Handle_IsValid(int handle)
 {

@@ -69,6 +69,9 @@ void Sound_OnSoundHandleInit(HANDLE_HEADER* block)
     record->Position3D = VEC3{0, 0, 0};
     record->Velocity3D = VEC3{0, 0, 0};
     record->Radius3D = 14.0f;
+    // Forest, with the output's values of it where it has a reverb (the block is zeroed otherwise).
+    record->ReverbPreset = 0;
+    GetSoundReverbPresetParam(&record->ReverbParam, 0);
     record->DeleteWhenStopped = 0;
     record->PitchRate = 1.0f;
     record->UnionSourceHandle = -1;

@@ -20,6 +20,8 @@ constexpr int SOUND_HANDLE_MAX = 0x8000;
 constexpr int SOFTSOUND_HANDLE_MAX = 8192;
 constexpr int MUSIC_HANDLE_MAX = 256;
 constexpr int SOUND_OUTPUT_RATE_DEFAULT = 44100;
+// Reverb presets 0..29, Forest first.
+constexpr int SOUND_REVERB_PRESET_COUNT = 30;
 // A decoded sound longer than this many seconds is played as a stream.
 constexpr int SOUND_STREAM_SECONDS = 180;
 
@@ -605,6 +607,14 @@ int Sound_LoadFileWithParam(const SOUND_LOAD_PARAM* param, const wchar_t* path, 
                             int async, int noWait);
 int Sound_LoadFromMemImageWithParam(const SOUND_LOAD_PARAM* param, int create, int handle, const void* image,
                                     size_t size, int bufferCount, int unionHandle, int async, int noWait);
+int Sound_LoadIntroLoopFileWithParam(const SOUND_LOAD_PARAM* param, const wchar_t* intro, const wchar_t* loop,
+                                     int async);
+int Sound_LoadIntroLoopMemImageWithParam(const SOUND_LOAD_PARAM* param, const void* intro, size_t introSize,
+                                         const void* loop, size_t loopSize, int async);
+int Sound_LoadIntroLoopFileCore(const SOUND_LOAD_PARAM* param, int handle, const wchar_t* intro, const wchar_t* loop,
+                                int noWait);
+int Sound_LoadIntroLoopMemImageCore(const SOUND_LOAD_PARAM* param, int handle, const void* intro, size_t introSize,
+                                    const void* loop, size_t loopSize, int noWait);
 // The WAVE format record as files carry it, and the longest header written with it.
 constexpr uint32_t SOUND_WAVE_FORMAT_BYTES = 18;
 constexpr uint32_t SOUND_WAVE_HEADER_MAX = 64 + SOUND_WAVE_FORMAT_BYTES;
@@ -650,6 +660,18 @@ int Sound_LoadWithPitchAndTimeStretch(int handle, const SOUND_LOAD_PARAM* param,
 int Sound_MakeLoopTextFileName(const wchar_t* path, wchar_t* out, size_t capacity);
 int Sound_ParseLoopText(const void* data, size_t size, int* start, int* end);
 int Sound_ReadLoopTextFile(const wchar_t* path, int* start, int* end);
+
+// Where the tag texts go (each cut to its buffer) and the picture's graph (null: pictures are skipped).
+struct ID3_FIELD {
+    char* Buffer;
+    size_t Size;
+};
+enum { TAG_TITLE, TAG_ARTIST, TAG_ALBUM, TAG_YEAR, TAG_COMMENT, TAG_TRACK, TAG_GENRE, TAG_FIELD_COUNT };
+struct ID3_OUT {
+    ID3_FIELD Fields[TAG_FIELD_COUNT];
+    int* Picture;
+};
+int Sound_ReadID3Tags(const DATA_STREAM* stream, ID3_OUT* out);
 
 // ---- The beep (HvSoundBeep.cpp) ---------------------------------------------------------------
 
@@ -702,6 +724,10 @@ int Sound_Platform_SetListenerVelocity();
 int Sound_Platform_SetListenerCone();
 // The reverb values on the buffer's own reverb, where the output has one; 0 or -1.
 int Sound_Platform_SetReverbParam(SOUND_BUFFER_RECORD* buffer, const SOUND_REVERB_PARAM* param);
+// A preset of the output's table on the buffer's own reverb; 0 or -1.
+int Sound_Platform_SetReverbPreset(SOUND_BUFFER_RECORD* buffer, int preset);
+// Copies the output's values of a preset (nothing for a null record); -1 when the output has no presets.
+int Sound_Platform_GetReverbPresetParam(SOUND_REVERB_PARAM* param, int preset);
 // The WASAPI clock: position and frequency; -1 when there is none.
 int Sound_Platform_GetWasapiClock(uint64_t* position, uint64_t* frequency);
 

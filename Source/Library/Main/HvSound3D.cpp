@@ -13,7 +13,7 @@ namespace {
 
 constexpr float TWO_PI = 6.2831855f;
 constexpr float SAME = 0.001f;
-constexpr int REVERB_PRESETS = 30;
+constexpr int REVERB_PRESETS = SOUND_REVERB_PRESET_COUNT;
 
 static_assert(sizeof(SOUND_REVERB_PARAM) == 52, "the reverb record keeps the platform block's layout");
 
@@ -80,17 +80,26 @@ int NextPlay3D(int handle, int entry, STORE store)
     return 0;
 }
 
+// Reverb values are kept on the handle and handed to an output whose reverb
+// takes them; capture mixing has no reverb.
+template <typename APPLY>
+void EachReverb(SOUND_HANDLE_RECORD* r, APPLY apply)
+{
+    if (SoundState.SelfMixing.CaptureMode) return;
+    for (int i = 0; i < r->BufferCount; i++) apply(&r->Buffers[i]);
+}
+
 void StoreReverbPreset(SOUND_HANDLE_RECORD* r, int preset)
 {
     r->ReverbPreset = preset;
+    EachReverb(r, [&](SOUND_BUFFER_RECORD* b) { Sound_Platform_SetReverbPreset(b, preset); });
 }
 
-// Kept on the handle, and handed to an output whose reverb takes them.
 void StoreReverbParam(SOUND_HANDLE_RECORD* r, const SOUND_REVERB_PARAM* param)
 {
     r->ReverbPreset = -1;
     r->ReverbParam = *param;
-    for (int i = 0; i < r->BufferCount; i++) Sound_Platform_SetReverbParam(&r->Buffers[i], param);
+    EachReverb(r, [&](SOUND_BUFFER_RECORD* b) { Sound_Platform_SetReverbParam(b, param); });
 }
 
 // Every handle of the 3D list, or of the playing-3D list, under its lock.
@@ -231,12 +240,12 @@ int SetAllSoundHandles3DReverbParam(const SOUND_REVERB_PARAM* param, int playing
     return 0;
 }
 
-// The output's own preset values: no output here carries preset tables, so
-// every valid preset answers -1 and leaves the parameters untouched.
-int GetSoundReverbPresetParam(SOUND_REVERB_PARAM*, int preset)
+// The output's own values of a preset: -1 on outputs without a reverb (the
+// record is left as it was), 0 with nothing copied for a null record.
+int GetSoundReverbPresetParam(SOUND_REVERB_PARAM* param, int preset)
 {
     if (!Sound_Platform_IsOutputReady() || preset < 0 || preset >= REVERB_PRESETS) return -1;
-    return -1;
+    return Sound_Platform_GetReverbPresetParam(param, preset);
 }
 
 int GetSoundHandleReverbParam(SOUND_REVERB_PARAM* param, int handle)

@@ -4,6 +4,7 @@
 // layer's started flag; the back-ends own their records in the state's area.
 #include "HvSoundConvert.h"
 #include "HvMemory.h"
+#include "HvMovie.h"
 
 #include <cstdio>
 #include <cstring>
@@ -35,10 +36,12 @@ const SOUND_CONVERT_CANDIDATE SetupOrder[] = {
     {SOUND_CONVERT_KIND_OPUS, SOUND_CONVERT_SKIP_OPUS, 1, nullptr},
     {SOUND_CONVERT_KIND_ACM, SOUND_CONVERT_SKIP_ACM_WAVE, 1, SoundConvert_AcmSetupWave},
     {SOUND_CONVERT_KIND_ACM, SOUND_CONVERT_SKIP_ACM_MP3, 0, SoundConvert_AcmSetupMp3},
+    {SOUND_CONVERT_KIND_MF, SOUND_CONVERT_SKIP_MF, 1, nullptr},
 };
 
-const SOUND_CONVERT_OPS* const KindOps[SOUND_CONVERT_KIND_COUNT] = {&SoundConvertWaveOps, &SoundConvertVorbisOps,
-                                                                    &SoundConvertOpusOps, &SoundConvertAcmOps};
+const SOUND_CONVERT_OPS* const KindOps[SOUND_CONVERT_KIND_COUNT] = {
+    &SoundConvertWaveOps, &SoundConvertVorbisOps, &SoundConvertOpusOps,
+    &SoundConvertAcmOps,  &SoundConvertMemoryOps, &SoundConvertMFOps};
 
 const SOUND_CONVERT_OPS* OpsOf(const SOUND_CONVERT_STATE* state)
 {
@@ -79,8 +82,16 @@ int SoundConvert_TerminateSystem()
 {
     if (!ConvertLayer.Started) return -1;
     SoundConvert_UnloadAcm();
+    // Media Foundation started for sound alone ends here (the movie module ends it otherwise).
+    Movie_ShutdownMediaFoundation();
     ConvertLayer.Started = 0;
     return 0;
+}
+
+// The platform decoders that need a start-up (Media Foundation) stand aside before it.
+int SoundConvert_IsSystemStarted()
+{
+    return ConvertLayer.Started;
 }
 
 // 0, or -1 when no back-end takes the stream (nothing is left allocated).

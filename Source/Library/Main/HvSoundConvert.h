@@ -8,6 +8,8 @@
 
 #include <mmreg.h>
 
+struct IMFByteStream;
+
 namespace Harvo {
 
 enum SOUND_CONVERT_KIND {
@@ -68,6 +70,7 @@ struct SOUND_CONVERT_OPS {
 
 int SoundConvert_InitializeSystem();
 int SoundConvert_TerminateSystem();
+int SoundConvert_IsSystemStarted();
 
 int SoundConvert_Setup(SOUND_CONVERT_STATE* state, const DATA_STREAM* stream, int flags, int vorbisBytesPerSample,
                        int vorbisSwitch);
@@ -138,6 +141,28 @@ int64_t SoundConvert_AcmGetTotalBytes(SOUND_CONVERT_STATE* state);
 void SoundConvert_AcmRelease(SOUND_CONVERT_STATE* state);
 // Test access: the main (0) or second (1) conversion stream handle of an ACM state.
 void* SoundConvert_AcmStreams(SOUND_CONVERT_STATE* state, int second);
+
+// The memory-block back-end (kind 4): a decoder that runs to the end inside
+// its set-up collects the PCM in one block, which the converter then serves.
+extern const SOUND_CONVERT_OPS SoundConvertMemoryOps;
+int SoundConvert_MemoryBegin(SOUND_CONVERT_STATE* state, int64_t compressedSize);
+int SoundConvert_MemoryAppend(SOUND_CONVERT_STATE* state, const void* bytes, int64_t count);
+int SoundConvert_MemoryFinish(SOUND_CONVERT_STATE* state, const WAVEFORMATEX* format);
+int SoundConvert_MemoryDecodeStep(SOUND_CONVERT_STATE* state);
+int SoundConvert_MemorySeek(SOUND_CONVERT_STATE* state, uint64_t sample);
+int64_t SoundConvert_MemoryGetTotalBytes(SOUND_CONVERT_STATE* state);
+void SoundConvert_MemoryRelease(SOUND_CONVERT_STATE* state);
+
+// The Media Foundation back-end (kind 5): whatever the platform's source reader decodes.
+extern const SOUND_CONVERT_OPS SoundConvertMFOps;
+int SoundConvert_MFSetup(SOUND_CONVERT_STATE* state);
+int SoundConvert_MFDecodeStep(SOUND_CONVERT_STATE* state);
+int SoundConvert_MFSeek(SOUND_CONVERT_STATE* state, uint64_t sample);
+int64_t SoundConvert_MFGetTotalBytes(SOUND_CONVERT_STATE* state);
+void SoundConvert_MFRelease(SOUND_CONVERT_STATE* state);
+// The back-end's byte stream over a stream of the given length, and its read thread.
+IMFByteStream* SoundConvert_CreateMFByteStream(const DATA_STREAM* stream, uint64_t length);
+HRESULT SoundConvert_StartMFByteStreamThread(IMFByteStream* byteStream);
 
 // Comments of an Ogg Vorbis stream (the caller opens and closes it): the
 // count, or the name and value of one in the application's code; -1 on failure.

@@ -313,6 +313,64 @@ void LoadMemImageRequest(ASYNC_LOAD_REQUEST* request)
     FinishQueuedLoad(handle, result, create);
 }
 
+void LoadIntroLoopFileRequest(ASYNC_LOAD_REQUEST* request)
+{
+    const uint8_t* area = AsyncLoad_GetParameters(request);
+    int cursor = 0;
+    size_t size = 0;
+    const void* param = AsyncLoad_GetBlock(area, &cursor, &size);
+    int handle = AsyncLoad_GetInt(area, &cursor);
+    const wchar_t* intro = AsyncLoad_GetStringW(area, &cursor);
+    const wchar_t* loop = AsyncLoad_GetStringW(area, &cursor);
+    int result = size == sizeof(SOUND_LOAD_PARAM)
+                     ? Sound_LoadIntroLoopFileCore(static_cast<const SOUND_LOAD_PARAM*>(param), handle, intro, loop, 1)
+                     : -1;
+    FinishQueuedLoad(handle, result, 1);
+}
+
+void LoadIntroLoopMemImageRequest(ASYNC_LOAD_REQUEST* request)
+{
+    const uint8_t* area = AsyncLoad_GetParameters(request);
+    int cursor = 0;
+    size_t size = 0;
+    const void* param = AsyncLoad_GetBlock(area, &cursor, &size);
+    int handle = AsyncLoad_GetInt(area, &cursor);
+    const void* intro = AsyncLoad_GetPointer(area, &cursor);
+    size_t introSize = static_cast<size_t>(AsyncLoad_GetSize(area, &cursor));
+    const void* loop = AsyncLoad_GetPointer(area, &cursor);
+    size_t loopSize = static_cast<size_t>(AsyncLoad_GetSize(area, &cursor));
+    int result = size == sizeof(SOUND_LOAD_PARAM)
+                     ? Sound_LoadIntroLoopMemImageCore(static_cast<const SOUND_LOAD_PARAM*>(param), handle, intro,
+                                                       introSize, loop, loopSize, 1)
+                     : -1;
+    FinishQueuedLoad(handle, result, 1);
+}
+
+// An intro-and-loop handle made now by the core, or queued with the packed
+// sources after the parameters and the handle; the handle or -1.
+template <typename CORE, typename PACK>
+int LoadIntroLoop(const SOUND_LOAD_PARAM* param, int async, ASYNC_LOAD_CALLBACK request, CORE core, PACK pack)
+{
+    if (!Sound_Platform_IsOutputReady()) return -1;
+    int handle = Sound_AddHandle(param->Is3D, param->KeepOnDeleteAll, 0);
+    if (handle == -1) return -1;
+    if (async) {
+        int queued = Handle_QueueAsyncRequest(handle, request, [&](uint8_t* area, int* cursor) {
+            AsyncLoad_PutBlock(area, cursor, param, sizeof(*param));
+            AsyncLoad_PutInt(area, cursor, handle);
+            pack(area, cursor);
+        });
+        if (queued == 0) return handle;
+        Handle_Delete(handle);
+        return -1;
+    }
+    if (core(handle) < 0) {
+        Handle_Delete(handle);
+        return -1;
+    }
+    return handle;
+}
+
 // The memory-image load; ownsImage hands a WAVE image made here to the load,
 // which frees it when it no longer needs it.
 int LoadMemImage(const SOUND_LOAD_PARAM* param, int create, int handle, const void* image, size_t size,
@@ -445,6 +503,64 @@ int Sound_LoadFromMemImageWithParam(const SOUND_LOAD_PARAM* param, int create, i
                                     size_t size, int bufferCount, int, int async, int noWait)
 {
     return LoadMemImage(param, create, handle, image, size, bufferCount, async, noWait, nullptr);
+}
+
+// The intro once, then the loop part endlessly, from files; the new handle or -1.
+int Sound_LoadIntroLoopFileWithParam(const SOUND_LOAD_PARAM* param, const wchar_t* intro, const wchar_t* loop,
+                                     int async)
+{
+    if (intro == nullptr || loop == nullptr) return -1;
+    wchar_t introPath[FULL_PATH_UNITS], loopPath[FULL_PATH_UNITS];
+    if (async) {
+        File_MakeAbsolutePathW(intro, introPath, sizeof(introPath), nullptr);
+        File_MakeAbsolutePathW(loop, loopPath, sizeof(loopPath), nullptr);
+    }
+    return LoadIntroLoop(
+        param, async, LoadIntroLoopFileRequest,
+        [&](int handle) { return Sound_LoadIntroLoopFileCore(param, handle, intro, loop, 0); },
+        [&](uint8_t* area, int* cursor) {
+            AsyncLoad_PutStringW(area, cursor, introPath);
+            AsyncLoad_PutStringW(area, cursor, loopPath);
+        });
+}
+
+int Sound_LoadIntroLoopMemImageWithParam(const SOUND_LOAD_PARAM* param, const void* intro, size_t introSize,
+                                         const void* loop, size_t loopSize, int async)
+{
+    if (intro == nullptr || loop == nullptr) return -1;
+    return LoadIntroLoop(
+        param, async, LoadIntroLoopMemImageRequest,
+        [&](int handle) {
+            return Sound_LoadIntroLoopMemImageCore(param, handle, intro, introSize, loop, loopSize, 0);
+        },
+        [&](uint8_t* area, int* cursor) {
+            AsyncLoad_PutPointer(area, cursor, intro);
+            AsyncLoad_PutSize(area, cursor, introSize);
+            AsyncLoad_PutPointer(area, cursor, loop);
+            AsyncLoad_PutSize(area, cursor, loopSize);
+        });
+}
+
+// The intro as part 1 played once and the loop as part 2 repeating endlessly,
+// both in the parameters' data type; 0 or -1.
+int Sound_LoadIntroLoopFileCore(const SOUND_LOAD_PARAM* param, int handle, const wchar_t* intro, const wchar_t* loop,
+                                int noWait)
+{
+    SOUND_LOAD_PARAM p = *param;
+    if (Sound_AddStreamPartFromFileWithParam(&p, intro, 0, handle, p.DataType, -1, noWait) < 0) return -1;
+    if (Sound_AddStreamPartFromFileWithParam(&p, loop, -1, handle, p.DataType, -1, noWait) < 0) return -1;
+    return Sound_SetupStreamPlayback(handle, noWait);
+}
+
+int Sound_LoadIntroLoopMemImageCore(const SOUND_LOAD_PARAM* param, int handle, const void* intro, size_t introSize,
+                                    const void* loop, size_t loopSize, int noWait)
+{
+    SOUND_LOAD_PARAM p = *param;
+    if (Sound_AddStreamPartFromMemImageWithParam(&p, intro, introSize, 0, handle, p.DataType, -1, noWait) < 0)
+        return -1;
+    if (Sound_AddStreamPartFromMemImageWithParam(&p, loop, loopSize, -1, handle, p.DataType, -1, noWait) < 0)
+        return -1;
+    return Sound_SetupStreamPlayback(handle, noWait);
 }
 
 // The header of a WAVE file up to its data: RIFF form, or RF64 when the RIFF
@@ -671,6 +787,41 @@ int DeleteSoftSoundPlayerHandle(int handle)
     SOFTSOUND_HANDLE_RECORD* r = Sound_GetSoftSoundRecord(handle);
     if (r == nullptr || !r->IsPlayer) return -1;
     return Handle_Delete(handle);
+}
+
+// One stream handle: the intro plays once, then the loop repeats endlessly; the handle or -1.
+int CreateSoundHandleIntroLoopW(const wchar_t* introPath, const wchar_t* loopPath)
+{
+    SOUND_LOAD_PARAM param;
+    Sound_InitLoadParam(&param);
+    return Sound_LoadIntroLoopFileWithParam(&param, introPath, loopPath, System_GetAsyncLoadFlag());
+}
+
+int CreateSoundHandleIntroLoop(const char* introPath, const char* loopPath)
+{
+    return CharCode_CallWithWide(introPath, [&](const wchar_t* intro) {
+        return CharCode_CallWithWide(loopPath,
+                                     [&](const wchar_t* loop) { return CreateSoundHandleIntroLoopW(intro, loop); });
+    });
+}
+
+int CreateSoundHandleIntroLoopLen(const char* introPath, size_t introLength, const char* loopPath,
+                                  size_t loopLength)
+{
+    return CharCode_CallWithWideLen(introPath, introLength, [&](const wchar_t* intro) {
+        return CharCode_CallWithWideLen(loopPath, loopLength,
+                                        [&](const wchar_t* loop) { return CreateSoundHandleIntroLoopW(intro, loop); });
+    });
+}
+
+// The images stay the application's until the handle's load has finished.
+int CreateSoundHandleIntroLoopFromMemImage(const void* introImage, size_t introSize, const void* loopImage,
+                                           size_t loopSize)
+{
+    SOUND_LOAD_PARAM param;
+    Sound_InitLoadParam(&param);
+    return Sound_LoadIntroLoopMemImageWithParam(&param, introImage, introSize, loopImage, loopSize,
+                                                System_GetAsyncLoadFlag());
 }
 
 int DeleteMusicHandle(int handle)

@@ -9,18 +9,20 @@
 #include "HvFile.h"
 #include "HvLog.h"
 #include "HvMemory.h"
+#include "HvString.h"
 #include "Public/HarvoGraph.h"
 #include "Public/HarvoImage.h"
 
 #include <cstdio>
 #include <cstring>
-#include <cwchar>
 
 namespace Harvo {
 
 namespace {
 
 constexpr int LOOP_TEXT_UNITS = 240;
+// More bytes than any encoding of a loop text of that many units needs.
+constexpr size_t LOOP_TEXT_BYTES = LOOP_TEXT_UNITS * 4;
 constexpr size_t ID3V1_BYTES = 128;
 // A version 2 tag larger than this (28 bits of size allow 256 MB) is not read into memory.
 constexpr uint32_t ID3V2_TAG_MAX = 0x0FFFFFFF;
@@ -48,8 +50,8 @@ int ReadLoopValue(const wchar_t* text, int length, int* at, int* value)
 
 bool StartsWith(const wchar_t* text, int length, int at, const wchar_t* word)
 {
-    int n = static_cast<int>(wcslen(word));
-    return at + n <= length && wmemcmp(text + at, word, static_cast<size_t>(n)) == 0;
+    int n = static_cast<int>(String_LengthW(word));
+    return at + n <= length && String_CompareUnitsW(text + at, word, n) == 0;
 }
 
 int NextL(const wchar_t* text, int length, int at)
@@ -74,26 +76,19 @@ int DecodeLoopText(const uint8_t* data, size_t size, wchar_t* text)
         skip = 3;
     }
     int unit = code == CHAR_CODE_UTF16LE || code == CHAR_CODE_UTF16BE ? 2 : 1;
-    int units = static_cast<int>((size - skip) / unit);
-    wmemset(text, 0, LOOP_TEXT_UNITS);
-    CharCode_ConvertString(data + skip, units, code, text, LOOP_TEXT_UNITS * sizeof(wchar_t), CHAR_CODE_UTF16LE);
+    // The readers take a character's lead unit as a promise of its trail, so
+    // the text is converted from a copy that ends in zeros.
+    uint8_t copy[LOOP_TEXT_BYTES + 4] = {};
+    size_t bytes = size - skip < LOOP_TEXT_BYTES ? size - skip : LOOP_TEXT_BYTES;
+    memcpy(copy, data + skip, bytes);
+    memset(text, 0, LOOP_TEXT_UNITS * sizeof(wchar_t));
+    CharCode_ConvertString(copy, static_cast<int>(bytes / unit), code, text, LOOP_TEXT_UNITS * sizeof(wchar_t),
+                           CHAR_CODE_UTF16LE);
     text[LOOP_TEXT_UNITS - 1] = 0;
-    return static_cast<int>(wcslen(text));
+    return static_cast<int>(String_LengthW(text));
 }
 
 // ---- ID3 ------------------------------------------------------------------------------------------
-
-struct ID3_FIELD {
-    char* Buffer;
-    size_t Size;
-};
-
-enum { TAG_TITLE, TAG_ARTIST, TAG_ALBUM, TAG_YEAR, TAG_COMMENT, TAG_TRACK, TAG_GENRE, TAG_FIELD_COUNT };
-
-struct ID3_OUT {
-    ID3_FIELD Fields[TAG_FIELD_COUNT];
-    int* Picture;
-};
 
 // Text in a code into a field, in the application's character code, cut to the field's size.
 void StoreText(ID3_FIELD* field, const void* text, int units, int code)
@@ -220,32 +215,39 @@ void ReadVersion2(const uint8_t* tag, size_t size, int major, int flags, ID3_OUT
 }
 
 // Reads size bytes at offset of the stream into a new block with two zero bytes after them.
-uint8_t* ReadBlock(uintptr_t stream, int64_t offset, size_t size)
+uint8_t* ReadBlock(const DATA_STREAM* stream, int64_t offset, size_t size)
 {
     uint8_t* block = static_cast<uint8_t*>(Memory_Alloc(size + 2, HV_HERE));
     if (block == nullptr) return nullptr;
-    File_SourceSeek(stream, offset, SEEK_SET);
-    size_t read = File_SourceRead(block, 1, size, stream);
+    stream->Ops.Seek(stream->Stream, offset, SEEK_SET);
+    size_t read = stream->Ops.Read(block, 1, size, stream->Stream);
     memset(block + read, 0, size + 2 - read);
     return block;
 }
 
-int ReadTagsFromStream(uintptr_t stream, ID3_OUT* out)
+} // namespace
+
+// ---- Internal operations ------------------------------------------------------------------------
+
+// The version 1 tag at the end and the version 2 tag at the start of the
+// stream into the fields; 0 when either was found, -1 otherwise.
+int Sound_ReadID3Tags(const DATA_STREAM* stream, ID3_OUT* out)
 {
-    File_SourceSeek(stream, 0, SEEK_END);
-    int64_t length = File_SourceTell(stream);
+    stream->Ops.Seek(stream->Stream, 0, SEEK_END);
+    int64_t length = stream->Ops.Tell(stream->Stream);
     int found = -1;
     if (length > static_cast<int64_t>(ID3V1_BYTES)) {
         uint8_t tail[ID3V1_BYTES];
-        File_SourceSeek(stream, length - static_cast<int64_t>(ID3V1_BYTES), SEEK_SET);
-        if (File_SourceRead(tail, 1, sizeof(tail), stream) == sizeof(tail) && memcmp(tail, "TAG", 3) == 0) {
+        stream->Ops.Seek(stream->Stream, length - static_cast<int64_t>(ID3V1_BYTES), SEEK_SET);
+        if (stream->Ops.Read(tail, 1, sizeof(tail), stream->Stream) == sizeof(tail) && memcmp(tail, "TAG", 3) == 0) {
             ReadVersion1(tail, out);
             found = 0;
         }
     }
     uint8_t head[10];
-    File_SourceSeek(stream, 0, SEEK_SET);
-    if (File_SourceRead(head, 1, sizeof(head), stream) != sizeof(head) || memcmp(head, "ID3", 3) != 0) return found;
+    stream->Ops.Seek(stream->Stream, 0, SEEK_SET);
+    if (stream->Ops.Read(head, 1, sizeof(head), stream->Stream) != sizeof(head) || memcmp(head, "ID3", 3) != 0)
+        return found;
     int major = head[3];
     if (major < 2 || major > 4) return found;
     uint32_t size = BigEndian(head + 6, 4, 7);
@@ -258,20 +260,16 @@ int ReadTagsFromStream(uintptr_t stream, ID3_OUT* out)
     return 0;
 }
 
-} // namespace
-
-// ---- Internal operations ------------------------------------------------------------------------
-
 // The sound path up to its last "." (or all of it), then "_loop.txt"; -1 when it does not fit.
 int Sound_MakeLoopTextFileName(const wchar_t* path, wchar_t* out, size_t capacity)
 {
-    const wchar_t* dot = wcsrchr(path, L'.');
-    size_t stem = dot != nullptr ? static_cast<size_t>(dot - path) : wcslen(path);
+    const wchar_t* dot = String_FindLastCharW(path, L'.');
+    size_t stem = dot != nullptr ? static_cast<size_t>(dot - path) : String_LengthW(path);
     const wchar_t suffix[] = L"_loop.txt";
     size_t units = capacity / sizeof(wchar_t);
     if (stem + sizeof(suffix) / sizeof(wchar_t) > units) return -1;
-    wmemcpy(out, path, stem);
-    wmemcpy(out + stem, suffix, sizeof(suffix) / sizeof(wchar_t));
+    memcpy(out, path, stem * sizeof(wchar_t));
+    memcpy(out + stem, suffix, sizeof(suffix));
     return 0;
 }
 
@@ -327,7 +325,8 @@ int ReadSoundFileTagsW(const wchar_t* path, char* title, size_t titleSize, char*
                  {track, trackSize},
                  {genre, genreSize}},
                 picture};
-    int result = ReadTagsFromStream(stream, &out);
+    DATA_STREAM source{*File_GetFileStreamOps(), stream};
+    int result = Sound_ReadID3Tags(&source, &out);
     File_SourceClose(stream);
     return result;
 }

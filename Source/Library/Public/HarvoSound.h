@@ -82,6 +82,14 @@ int CreateSoundHandleFromMemImageEx(const void* image, size_t size, int bufferCo
 int CreateSoundHandleFromMemImageWithUnion(const void* image, size_t size, int bufferCount, int unionHandle);
 // format points to a WAVEFORMATEX of formatSize bytes.
 int CreateSoundHandleFromPcm(const void* pcm, size_t size, const void* format, int formatSize);
+// One stream handle: the intro plays once, then the loop repeats endlessly.
+int CreateSoundHandleIntroLoop(const char* introPath, const char* loopPath);
+int CreateSoundHandleIntroLoopLen(const char* introPath, size_t introLength, const char* loopPath,
+                                  size_t loopLength);
+int CreateSoundHandleIntroLoopW(const wchar_t* introPath, const wchar_t* loopPath);
+// The images must stay valid until the handle's load has finished.
+int CreateSoundHandleIntroLoopFromMemImage(const void* introImage, size_t introSize, const void* loopImage,
+                                           size_t loopSize);
 int DuplicateSoundHandle(int source, int bufferCount);
 int DeleteSoundHandle(int handle, int unused);
 int DeleteSoftSoundHandle(int handle);

@@ -74,27 +74,6 @@ int DrawSet(const ITEM* items, int count, EMIT emit)
 
 // Measuring mode of the 3D shapes: the screen rectangle of the projected points (composed matrix,
 // row vectors, divided by w), widened by one pixel on every side.
-int MeasureRect(const VEC3* const* points, int count, RECT* rect)
-{
-    if (rect == nullptr) return -1;
-    Graphics_ComposeMatrices();
-    const float(&m)[4][4] = TransformState.Composed.m;
-    float minX = 1e8f, minY = 1e8f, maxX = -1e8f, maxY = -1e8f;
-    for (int i = 0; i < count; i++) {
-        const VEC3& p = *points[i];
-        float w = p.x * m[0][3] + p.y * m[1][3] + p.z * m[2][3] + m[3][3];
-        float x = (p.x * m[0][0] + p.y * m[1][0] + p.z * m[2][0] + m[3][0]) / w;
-        float y = (p.x * m[0][1] + p.y * m[1][1] + p.z * m[2][1] + m[3][1]) / w;
-        minX = std::min(minX, x);
-        maxX = std::max(maxX, x);
-        minY = std::min(minY, y);
-        maxY = std::max(maxY, y);
-    }
-    *rect = RECT{Math_FloatToInt(minX) - 1, Math_FloatToInt(minY) - 1, Math_FloatToInt(maxX) + 1,
-                 Math_FloatToInt(maxY) + 1};
-    return 0;
-}
-
 // ---- Circles and ovals.
 
 // Collects the spans and points of one shape and hands them over as a line list (spans) or a point
@@ -312,7 +291,7 @@ int Graphics_D3D11_DrawPixelSet(const PIXEL_SET_ITEM* items, int count)
 int Graphics_D3D11_DrawPixel3D(const VEC3* position, int color, int draw, RECT* rect)
 {
     const VEC3* points[1] = {position};
-    if (!draw) return MeasureRect(points, 1, rect);
+    if (!draw) return Graphics_ProjectedPointsRect(points, 1, rect);
     if (NoDevice()) return -1;
     Graphics_D3D11_BeginUntexturedDraw(FLAGS_3D);
     const VERTEX_NOTEX_3D point[1] = {Vertex3D(*position, Graphics_D3D11_UserColor(color))};
@@ -323,7 +302,7 @@ int Graphics_D3D11_DrawPixel3D(const VEC3* position, int color, int draw, RECT* 
 int Graphics_D3D11_DrawLine3D(const VEC3* start, const VEC3* end, int color, int draw, RECT* rect)
 {
     const VEC3* points[2] = {start, end};
-    if (!draw) return MeasureRect(points, 2, rect);
+    if (!draw) return Graphics_ProjectedPointsRect(points, 2, rect);
     if (NoDevice()) return -1;
     Graphics_D3D11_BeginUntexturedDraw(FLAGS_3D);
     uint32_t c = Graphics_D3D11_UserColor(color);
@@ -336,7 +315,7 @@ int Graphics_D3D11_DrawTriangle3D(const VEC3* p1, const VEC3* p2, const VEC3* p3
                                   RECT* rect)
 {
     const VEC3* points[3] = {p1, p2, p3};
-    if (!draw) return MeasureRect(points, 3, rect);
+    if (!draw) return Graphics_ProjectedPointsRect(points, 3, rect);
     if (NoDevice()) return -1;
     Graphics_D3D11_BeginUntexturedDraw(FLAGS_TRIANGLE_3D);
     uint32_t c = Graphics_D3D11_UserColor(color);

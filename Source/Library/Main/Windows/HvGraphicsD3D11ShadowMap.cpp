@@ -20,7 +20,6 @@ const int DEPTH_FORMAT_16 = 0;
 const int DEPTH_FORMAT_32 = 2;
 const int PARAMETER_FLOATS = 8;
 const int MATRIX_FLOATS = 16;
-const int SHADOWED_LIGHTS = 3;
 
 // The render targets bound before a shadow map was drawn into, put back when nothing else rebinds them.
 struct SHADOW_DRAW_TARGETS {
@@ -168,25 +167,8 @@ int Graphics_D3D11_ReleaseShadowMapTexture(SHADOW_MAP_HANDLE* shadowMap)
 int Graphics_D3D11_UpdateShadowMapParams()
 {
     if (!D3D11_IsDeviceCreated()) return 0;
-    const LIGHTING_STATE& lights = LightingState;
-    int enabled = lights.EnabledCount < SHADOWED_LIGHTS ? lights.EnabledCount : SHADOWED_LIGHTS;
     float* entries = Graphics_D3D11_ConstantFloats(D3D11_CB_PIXEL_AUX);
-    for (int slot = 0; slot < SHADOW_MAP_SLOTS; slot++) {
-        float* entry = entries + slot * PARAMETER_FLOATS;
-        for (int k = 0; k < SHADOWED_LIGHTS; k++) entry[2 + k] = 1.0f;
-        const SHADOW_MAP_HANDLE* shadowMap = SlotRecord(slot);
-        if (shadowMap == nullptr) {
-            entry[0] = 1.0f;
-            entry[1] = 0.0f;
-            continue;
-        }
-        entry[0] = shadowMap->DepthBias;
-        entry[1] = shadowMap->FadeRange;
-        for (int k = 0; k < enabled; k++) {
-            const LIGHT_HANDLE* light = lights.LightTable[lights.EnabledList[k]];
-            if (light != nullptr && light->ShadowSlotOff[slot]) entry[2 + k] = 0.0f;
-        }
-    }
+    for (int slot = 0; slot < SHADOW_MAP_SLOTS; slot++) Graphics_ShadowSlotParams(slot, entries + slot * PARAMETER_FLOATS);
     Graphics_D3D11_MarkConstantsChanged(D3D11_CB_PIXEL_AUX);
     return 0;
 }
@@ -195,17 +177,7 @@ int Graphics_D3D11_UpdateShadowMapMatrices()
 {
     if (!D3D11_IsDeviceCreated()) return 0;
     float* entries = Graphics_D3D11_ConstantFloats(D3D11_CB_VERTEX_AUX);
-    for (int slot = 0; slot < SHADOW_MAP_SLOTS; slot++) {
-        float* entry = entries + slot * MATRIX_FLOATS;
-        const SHADOW_MAP_HANDLE* shadowMap = SlotRecord(slot);
-        for (int row = 0; row < 4; row++) {
-            for (int column = 0; column < 4; column++) {
-                // An empty slot gives w = -1 for every point: the shaders take it as lit.
-                float empty = column == 3 ? -1.0f : 0.0f;
-                entry[row * 4 + column] = shadowMap != nullptr ? shadowMap->LightViewProjection.m[column][row] : empty;
-            }
-        }
-    }
+    for (int slot = 0; slot < SHADOW_MAP_SLOTS; slot++) Graphics_ShadowSlotMatrix(slot, entries + slot * MATRIX_FLOATS);
     Graphics_D3D11_MarkConstantsChanged(D3D11_CB_VERTEX_AUX);
     return 0;
 }

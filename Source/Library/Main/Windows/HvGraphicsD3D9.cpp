@@ -245,6 +245,9 @@ GRAPHICS_BACKEND_BODIES MakeBodies()
     Graphics_D3D9_FillGraphDrawBodies(&b);
     Graphics_D3D9_FillShapeBodies(&b);
     Graphics_D3D9_FillVertexArrayBodies(&b);
+    Graphics_D3D9_FillTransformBodies(&b);
+    Graphics_D3D9_FillDraw3DBodies(&b);
+    Graphics_D3D9_FillShadowMapBodies(&b);
     return b;
 }
 

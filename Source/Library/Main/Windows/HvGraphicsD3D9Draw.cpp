@@ -7,6 +7,7 @@
 #include "../HvDraw.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsPlatform.h"
+#include "../HvGraphicsShader.h"
 
 #include <cstring>
 #include <utility>
@@ -37,11 +38,6 @@ D3D9_VERTEX_BATCH Batch;
 bool NoDevice()
 {
     return !Direct3DDevice9_IsCreated();
-}
-
-UINT StrideOf(DWORD fvf)
-{
-    return fvf == D3D9_FVF_2D_TEX ? sizeof(D3D9_VERTEX_2D_TEX) : sizeof(D3D9_VERTEX_2D);
 }
 
 UINT PrimitiveCount(D3DPRIMITIVETYPE type, int vertices)
@@ -88,6 +84,18 @@ D3D9_VERTEX_2D Vertex(float x, float y, D3DCOLOR color)
 }
 
 } // namespace
+
+UINT Graphics_D3D9_VertexStride(DWORD fvf)
+{
+    switch (fvf) {
+    case D3D9_FVF_2D: return sizeof(D3D9_VERTEX_2D);
+    case D3D9_FVF_2D_TEX: return sizeof(D3D9_VERTEX_2D_TEX);
+    case D3D9_FVF_2D_BLEND: return sizeof(D3D9_VERTEX_2D_BLEND);
+    case D3D9_FVF_3D: return sizeof(D3D9_VERTEX_3D);
+    case D3D9_FVF_3D_TEX: return sizeof(VERTEX_3D);
+    default: return sizeof(VERTEX3D);
+    }
+}
 
 D3DCOLOR Graphics_D3D9_UserColor(int color)
 {
@@ -371,7 +379,7 @@ void* Graphics_D3D9_Batch_Reserve(DWORD fvf, D3DPRIMITIVETYPE type, int vertices
 {
     D3D9_VERTEX_BATCH& b = Batch;
     if (NoDevice()) return nullptr;
-    UINT stride = StrideOf(fvf);
+    UINT stride = Graphics_D3D9_VertexStride(fvf);
     bool strip = type == D3DPT_TRIANGLESTRIP;
     if (b.Count > 0 && (b.FVF != fvf || b.Type != type || strip ||
                         (b.Count + vertices) * static_cast<int>(stride) > BatchBytes)) {
@@ -458,24 +466,51 @@ D3DCOLOR Graphics_D3D9_GetDiffuseColor()
     return alpha << 24 | clamp(d.BrightRed) << 16 | clamp(d.BrightGreen) << 8 | clamp(d.BrightBlue);
 }
 
-void Graphics_D3D9_ApplyDrawMode(IDirect3DTexture9* texture, int alphaChannel, int alphaTest)
+namespace {
+
+void Prepare(IDirect3DTexture9* texture, int alphaChannel, int alphaTest, int flags, IDirect3DTexture9* blendTexture)
 {
     D3D9_DRAW_SETTINGS& d = D3D9State.Draw;
+    // The geometry settings follow the draw state: prepared again after any change of it.
+    if (flags != D3D9State.LastPrepareFlags || DrawStateDirty) {
+        Graphics_D3D9_PrepareGeometry(flags);
+        D3D9State.LastPrepareFlags = flags;
+        DrawStateDirty = 0;
+    }
     D3DCOLOR diffuse = Graphics_D3D9_GetDiffuseColor();
-    int modulateColor = (diffuse & 0xFFFFFF) != 0xFFFFFF ? 1 : 0;
-    int modulateAlpha = (diffuse >> 24) != 0xFF ? 1 : 0;
+    int modulateColor = (flags & D3D9_PREP_MODULATE_COLOR) || (diffuse & 0xFFFFFF) != 0xFFFFFF ? 1 : 0;
+    int modulateAlpha = (flags & D3D9_PREP_MODULATE_ALPHA) || (diffuse >> 24) != 0xFF ? 1 : 0;
     if (d.Texture != texture || d.AlphaChannelTrans != alphaChannel || d.AlphaTestTrans != alphaTest ||
-        d.ModulateColor != modulateColor || d.ModulateAlpha != modulateAlpha) {
+        d.ModulateColor != modulateColor || d.ModulateAlpha != modulateAlpha || d.BlendTexture != blendTexture) {
         Graphics_D3D9_FlushVertexBatch(0);
         d.Texture = texture;
         d.AlphaChannelTrans = alphaChannel;
         d.AlphaTestTrans = alphaTest;
         d.ModulateColor = modulateColor;
         d.ModulateAlpha = modulateAlpha;
+        d.BlendTexture = blendTexture;
         d.TextureDirty = 1;
         d.BlendDirty = 1;
     }
     Graphics_D3D9_StateCache_ApplyBlendInfo(nullptr);
+}
+
+} // namespace
+
+void Graphics_D3D9_ApplyDrawMode(IDirect3DTexture9* texture, int alphaChannel, int alphaTest)
+{
+    Prepare(texture, alphaChannel, alphaTest, 0, nullptr);
+}
+
+void Graphics_D3D9_ApplyBlendDrawMode(IDirect3DTexture9* texture, int alphaChannel, int alphaTest,
+                                      IDirect3DTexture9* blendTexture)
+{
+    Prepare(texture, alphaChannel, alphaTest, 0, texture != nullptr ? blendTexture : nullptr);
+}
+
+void Graphics_D3D9_PrepareDraw(IDirect3DTexture9* texture, int alphaChannel, int alphaTest, int flags)
+{
+    Prepare(texture, alphaChannel, alphaTest, flags, nullptr);
 }
 
 void Graphics_D3D9_FillDrawBodies(GRAPHICS_BACKEND_BODIES* b)

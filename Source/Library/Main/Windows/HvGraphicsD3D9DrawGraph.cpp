@@ -1,6 +1,7 @@
 // Direct3D 9 graph drawing: a graph at its size, stretched, rotated and
 // scaled, or onto any four corners, one textured quad per tile of the graph,
-// through the draw-mode prologue and the vertex batch. Owns nothing; calls
+// through the draw-mode prologue and the vertex batch, and through a blend
+// graph (cross-fade, wipe, alpha mask) when one is set. Owns nothing; calls
 // the batch, the state cache and the graph records of the graphics core.
 #include "../HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
@@ -15,8 +16,9 @@ namespace {
 // Texel centres sit on integer coordinates: quad edges lie half a pixel before them.
 const float EdgeOffset = -0.5f;
 
+// Screen position, draw-texture and blend-texture coordinates.
 struct CORNER {
-    float x, y, u, v;
+    float x, y, u, v, bu, bv;
 };
 
 bool NoDevice()
@@ -24,22 +26,60 @@ bool NoDevice()
     return !Direct3DDevice9_IsCreated();
 }
 
-// The prologue of one tile: its texture and the graph's transparency.
-void BeginTile(const GRAPH_HANDLE* graph, const GRAPH_DRAW_INFO& tile, int transparent)
+// The blend graph's tile drawn with tile i of the graph: the same index when both have as many, else the first.
+const GRAPH_DRAW_INFO* BlendTileFor(const GRAPH_HANDLE* graph, const GRAPH_HANDLE* blend, int i)
+{
+    if (blend == nullptr || blend->DrawInfoCount <= 0) return nullptr;
+    return blend->DrawInfoCount == graph->DrawInfoCount ? &blend->DrawInfo[i] : &blend->DrawInfo[0];
+}
+
+// The prologue of one tile: its texture, the blend tile's, and the graph's transparency.
+void BeginTile(const GRAPH_HANDLE* graph, const GRAPH_DRAW_INFO& tile, const GRAPH_DRAW_INFO* blendTile,
+               int transparent)
 {
     const TEXTURE_FORMAT_REQUEST& f = graph->SharedImage->Format;
     int alphaChannel = transparent && f.AlphaChannel ? 1 : 0;
     int alphaTest = transparent && f.UseColorKey && !f.AlphaChannel ? 1 : 0;
-    Graphics_D3D9_ApplyDrawMode(Graphics_D3D9_TileTexture(tile.Tile), alphaChannel, alphaTest);
+    IDirect3DTexture9* blendTexture = blendTile != nullptr ? Graphics_D3D9_TileTexture(blendTile->Tile) : nullptr;
+    Graphics_D3D9_ApplyBlendDrawMode(Graphics_D3D9_TileTexture(tile.Tile), alphaChannel, alphaTest, blendTexture);
+}
+
+// The blend-texture coordinates of a corner at graph position (gx, gy): by graph position, or by screen
+// position in the blend graph's screen mode, both moved by the blend offset.
+void SetBlendCoords(CORNER& c, float gx, float gy, const GRAPH_DRAW_INFO& blendTile)
+{
+    const GRAPHICS_DRAW_STATE& s = GraphicsDrawState;
+    const GRAPH_DRAW_VERTEX& origin = blendTile.Vertex[0];
+    float iw = 1.0f / blendTile.Tile->TextureWidth;
+    float ih = 1.0f / blendTile.Tile->TextureHeight;
+    if (s.BlendGraphCoordMode == 1) {
+        c.bu = (c.x - origin.x - s.BlendGraphOffsetX) * iw;
+        c.bv = (c.y - origin.y - s.BlendGraphOffsetY) * ih;
+        return;
+    }
+    c.bu = (gx - origin.x + s.BlendGraphOffsetX) * iw;
+    c.bv = (gy - origin.y + s.BlendGraphOffsetY) * ih;
 }
 
 // Two triangles of corners in Z order (top-left, top-right, bottom-left, bottom-right).
-void AppendQuad(const CORNER (&c)[4], D3DCOLOR colour)
+void AppendQuad(const CORNER (&c)[4], D3DCOLOR colour, bool blend)
 {
     static const int Order[6] = {0, 1, 2, 3, 2, 1};
+    float z = GraphicsDrawState.Draw2DDepth;
+    if (blend) {
+        auto* out = static_cast<D3D9_VERTEX_2D_BLEND*>(
+            Graphics_D3D9_Batch_Reserve(D3D9_FVF_2D_BLEND, D3DPT_TRIANGLELIST, 6));
+        if (out == nullptr) return;
+        for (int i = 0; i < 6; i++) {
+            const CORNER& k = c[Order[i]];
+            out[i] = D3D9_VERTEX_2D_BLEND{k.x + EdgeOffset, k.y + EdgeOffset, z, 1.0f, colour, 0xFFFFFFFFu,
+                                          k.bu, k.bv, k.u, k.v};
+        }
+        Graphics_D3D9_Batch_Advance(6);
+        return;
+    }
     auto* out = static_cast<D3D9_VERTEX_2D_TEX*>(Graphics_D3D9_Batch_Reserve(D3D9_FVF_2D_TEX, D3DPT_TRIANGLELIST, 6));
     if (out == nullptr) return;
-    float z = GraphicsDrawState.Draw2DDepth;
     for (int i = 0; i < 6; i++) {
         const CORNER& k = c[Order[i]];
         out[i] = D3D9_VERTEX_2D_TEX{k.x + EdgeOffset, k.y + EdgeOffset, z, 1.0f, colour, k.u, k.v};
@@ -53,12 +93,14 @@ bool ValidGraph(const GRAPH_HANDLE* graph)
 }
 
 // Every tile placed by graph space scaled by (sx, sy) and moved by (fx, fy).
-int DrawScaled(float fx, float fy, float sx, float sy, const GRAPH_HANDLE* graph, int transparent)
+int DrawScaled(float fx, float fy, float sx, float sy, const GRAPH_HANDLE* graph, const GRAPH_HANDLE* blend,
+               int transparent)
 {
     D3DCOLOR colour = Graphics_D3D9_GetDiffuseColor();
     for (int i = 0; i < graph->DrawInfoCount; i++) {
         const GRAPH_DRAW_INFO& t = graph->DrawInfo[i];
-        BeginTile(graph, t, transparent);
+        const GRAPH_DRAW_INFO* b = BlendTileFor(graph, blend, i);
+        BeginTile(graph, t, b, transparent);
         const GRAPH_DRAW_VERTEX& tl = t.Vertex[0];
         float gx[2] = {tl.x, t.Vertex[1].x};
         float gy[2] = {tl.y, t.Vertex[2].y};
@@ -68,23 +110,25 @@ int DrawScaled(float fx, float fy, float sx, float sy, const GRAPH_HANDLE* graph
         for (int k = 0; k < 4; k++) {
             int h = k & 1;
             int w = k >> 1;
-            c[k] = CORNER{gx[h] * sx + fx, gy[w] * sy + fy, u[h], v[w]};
+            c[k] = CORNER{gx[h] * sx + fx, gy[w] * sy + fy, u[h], v[w], 0.0f, 0.0f};
+            if (b != nullptr) SetBlendCoords(c[k], gx[h], gy[w], *b);
         }
-        AppendQuad(c, colour);
+        AppendQuad(c, colour, b != nullptr);
     }
     return 0;
 }
 
 // Every tile mapped bilinearly onto the quadrangle of corners in Z order.
-int DrawOntoQuad(const float (&x)[4], const float (&y)[4], const GRAPH_HANDLE* graph, int transparent, int flipU,
-                 int flipV)
+int DrawOntoQuad(const float (&x)[4], const float (&y)[4], const GRAPH_HANDLE* graph, const GRAPH_HANDLE* blend,
+                 int transparent, int flipU, int flipV)
 {
     D3DCOLOR colour = Graphics_D3D9_GetDiffuseColor();
     double W = graph->WidthF;
     double H = graph->HeightF;
     for (int i = 0; i < graph->DrawInfoCount; i++) {
         const GRAPH_DRAW_INFO& t = graph->DrawInfo[i];
-        BeginTile(graph, t, transparent);
+        const GRAPH_DRAW_INFO* b = BlendTileFor(graph, blend, i);
+        BeginTile(graph, t, b, transparent);
         CORNER c[4];
         for (int k = 0; k < 4; k++) {
             double s = t.Vertex[k].x / W;
@@ -96,39 +140,51 @@ int DrawOntoQuad(const float (&x)[4], const float (&y)[4], const GRAPH_HANDLE* g
             double rx = x[1] + (x[3] - x[1]) * r;
             double ry = y[1] + (y[3] - y[1]) * r;
             c[k] = CORNER{static_cast<float>(lx + (rx - lx) * s), static_cast<float>(ly + (ry - ly) * s), t.Vertex[k].u,
-                          t.Vertex[k].v};
+                          t.Vertex[k].v, 0.0f, 0.0f};
+            if (b != nullptr) SetBlendCoords(c[k], t.Vertex[k].x, t.Vertex[k].y, *b);
         }
-        AppendQuad(c, colour);
+        AppendQuad(c, colour, b != nullptr);
     }
     return 0;
 }
 
-int DrawGraphBody(int x, int y, float fx, float fy, GRAPH_HANDLE* graph, GRAPH_HANDLE*, int transparent, int intPos)
+// A wipe standing at its end position leaves everything undrawn.
+bool WipedOut(const GRAPH_HANDLE* blend)
+{
+    const D3D9_DRAW_SETTINGS& d = D3D9State.Draw;
+    return blend != nullptr && d.BlendGraphType == 1 && d.WipePosition == 255;
+}
+
+int DrawGraphBody(int x, int y, float fx, float fy, GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, int transparent,
+                  int intPos)
 {
     if (NoDevice() || !ValidGraph(graph)) return -1;
+    if (WipedOut(blend)) return 0;
     float px = intPos ? static_cast<float>(x) : fx;
     float py = intPos ? static_cast<float>(y) : fy;
-    return DrawScaled(px, py, 1.0f, 1.0f, graph, transparent);
+    return DrawScaled(px, py, 1.0f, 1.0f, graph, blend, transparent);
 }
 
 int DrawGraphStretchedBody(int x1, int y1, int x2, int y2, float fx1, float fy1, float fx2, float fy2,
-                           GRAPH_HANDLE* graph, GRAPH_HANDLE*, int transparent, int intPos)
+                           GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, int transparent, int intPos)
 {
     if (NoDevice() || !ValidGraph(graph) || x1 == x2 || y1 == y2) return -1;
+    if (WipedOut(blend)) return 0;
     float l = intPos ? static_cast<float>(x1) : fx1;
     float t = intPos ? static_cast<float>(y1) : fy1;
     float r = intPos ? static_cast<float>(x2) : fx2;
     float b = intPos ? static_cast<float>(y2) : fy2;
-    return DrawScaled(l, t, (r - l) / graph->WidthF, (b - t) / graph->HeightF, graph, transparent);
+    return DrawScaled(l, t, (r - l) / graph->WidthF, (b - t) / graph->HeightF, graph, blend, transparent);
 }
 
 int DrawGraphQuadFBody(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
-                       GRAPH_HANDLE* graph, GRAPH_HANDLE*, int transparent, unsigned char)
+                       GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, int transparent, unsigned char)
 {
     if (NoDevice() || !ValidGraph(graph)) return -1;
+    if (WipedOut(blend)) return 0;
     const float x[4] = {x1, x2, x4, x3};
     const float y[4] = {y1, y2, y4, y3};
-    return DrawOntoQuad(x, y, graph, transparent, 0, 0);
+    return DrawOntoQuad(x, y, graph, blend, transparent, 0, 0);
 }
 
 int DrawGraphQuadBody(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, GRAPH_HANDLE* graph,
@@ -140,9 +196,10 @@ int DrawGraphQuadBody(int x1, int y1, int x2, int y2, int x3, int y3, int x4, in
 }
 
 // The graph's centre at (cx, cy), scaled and turned by the angle (radians, clockwise on screen).
-int DrawRotated(float cx, float cy, float scale, float angle, const GRAPH_HANDLE* graph, int transparent, int reverseX,
-                int reverseY)
+int DrawRotated(float cx, float cy, float scale, float angle, const GRAPH_HANDLE* graph, const GRAPH_HANDLE* blend,
+                int transparent, int reverseX, int reverseY)
 {
+    if (WipedOut(blend)) return 0;
     float hw = graph->WidthF * 0.5f * scale;
     float hh = graph->HeightF * 0.5f * scale;
     float s = std::sin(angle);
@@ -155,24 +212,48 @@ int DrawRotated(float cx, float cy, float scale, float angle, const GRAPH_HANDLE
         x[k] = cx + ox[k] * c - oy[k] * s;
         y[k] = cy + ox[k] * s + oy[k] * c;
     }
-    return DrawOntoQuad(x, y, graph, transparent, reverseX, reverseY);
+    return DrawOntoQuad(x, y, graph, blend, transparent, reverseX, reverseY);
 }
 
 int DrawGraphRotatedBody(int x, int y, float fx, float fy, double scale, double angle, GRAPH_HANDLE* graph,
-                         GRAPH_HANDLE*, int transparent, int reverseX, int reverseY, int intPos)
+                         GRAPH_HANDLE* blend, int transparent, int reverseX, int reverseY, int intPos)
 {
     if (NoDevice() || !ValidGraph(graph) || scale == 0.0) return -1;
     float cx = intPos ? static_cast<float>(x) : fx;
     float cy = intPos ? static_cast<float>(y) : fy;
-    return DrawRotated(cx, cy, static_cast<float>(scale), static_cast<float>(angle), graph, transparent, reverseX,
-                       reverseY);
+    return DrawRotated(cx, cy, static_cast<float>(scale), static_cast<float>(angle), graph, blend, transparent,
+                       reverseX, reverseY);
 }
 
-int DrawGraphRotatedFBody(int, int, float fx, float fy, float scale, float angle, GRAPH_HANDLE* graph, GRAPH_HANDLE*,
-                          int transparent, int reverseX, int reverseY, int)
+int DrawGraphRotatedFBody(int, int, float fx, float fy, float scale, float angle, GRAPH_HANDLE* graph,
+                          GRAPH_HANDLE* blend, int transparent, int reverseX, int reverseY, int)
 {
     if (NoDevice() || !ValidGraph(graph) || scale == 0.0f) return -1;
-    return DrawRotated(fx, fy, scale, angle, graph, transparent, reverseX, reverseY);
+    return DrawRotated(fx, fy, scale, angle, graph, blend, transparent, reverseX, reverseY);
+}
+
+// The kind and values of the blend graph kept for the graph draws; a graph without device textures
+// leaves none, and the draw state then holds no blend graph either.
+int SetBlendGraphBody(GRAPH_HANDLE* graph, int type, const int* params)
+{
+    if (NoDevice()) return -1;
+    bool textured = graph != nullptr && graph->SharedImage != nullptr && graph->SharedImage->Format.Hardware &&
+                    graph->DrawInfoCount > 0;
+    if (graph != nullptr && !textured) GraphicsDrawState.BlendGraph = -1;
+    D3D9_DRAW_SETTINGS& d = D3D9State.Draw;
+    if (!textured || type < 0 || type > 2) return 0;
+    bool same = d.BlendGraphType == type && (type == 2 || (type == 0 && d.CrossFadeRatio == params[0]) ||
+                                            (type == 1 && d.WipePosition == params[0] && d.WipeRange == params[1]));
+    if (same) return 0;
+    Graphics_D3D9_FlushVertexBatch(0);
+    d.BlendGraphType = type;
+    if (type == 0) d.CrossFadeRatio = params[0];
+    if (type == 1) {
+        d.WipePosition = params[0];
+        d.WipeRange = params[1];
+    }
+    d.BlendDirty = 1;
+    return 0;
 }
 
 } // namespace
@@ -185,6 +266,7 @@ void Graphics_D3D9_FillGraphDrawBodies(GRAPHICS_BACKEND_BODIES* b)
     b->DrawGraphQuadF = DrawGraphQuadFBody;
     b->DrawGraphRotated = DrawGraphRotatedBody;
     b->DrawGraphRotatedF = DrawGraphRotatedFBody;
+    b->SetBlendGraph = SetBlendGraphBody;
 }
 
 } // namespace Harvo

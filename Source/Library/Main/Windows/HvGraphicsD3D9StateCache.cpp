@@ -69,7 +69,9 @@ const int16_t DIF = D3DTA_DIFFUSE, CUR = D3DTA_CURRENT, TEX = D3DTA_TEXTURE, TFC
 const int16_t NOT = D3DTA_COMPLEMENT, REP = D3DTA_ALPHAREPLICATE;
 const int16_t SEL1 = D3DTOP_SELECTARG1, SEL2 = D3DTOP_SELECTARG2, MOD = D3DTOP_MODULATE;
 const int16_t MOD4X = D3DTOP_MODULATE4X, BDA = D3DTOP_BLENDDIFFUSEALPHA, BCA = D3DTOP_BLENDCURRENTALPHA;
-const int16_t DIS = D3DTOP_DISABLE;
+const int16_t DIS = D3DTOP_DISABLE, ADD = D3DTOP_ADD, SUB = D3DTOP_SUBTRACT, BFA = D3DTOP_BLENDFACTORALPHA;
+// The blend-graph vertices' specular colour is white: a constant one.
+const int16_t ONE = D3DTA_SPECULAR;
 
 struct STAGE_OP {
     int16_t Op, Arg1, Arg2;
@@ -210,6 +212,10 @@ int Graphics_D3D9_StateCache_Initialize()
     }
     IDirect3DSurface9* target = D3D9Backend.SubBackBuffer != nullptr ? D3D9Backend.SubBackBuffer : D3D9Backend.BackBuffer;
     Graphics_D3D9_StateCache_ForceRenderTarget(0, target);
+    s.LastPrepareFlags = -1;
+    Graphics_D3D9_ShaderConstants_Initialize(&D3D9Constants);
+    Graphics_D3D9_ShaderConstants_SetUseMask(&D3D9Constants, 1);
+    Graphics_D3D9_RestoreFixedFunction();
     return 0;
 }
 
@@ -245,6 +251,9 @@ int Graphics_D3D9_StateCache_RefreshAll()
     }
     if (s.FVF != 0) device->SetFVF(s.FVF);
     device->SetStreamSource(0, s.StreamBuffer, 0, s.StreamStride);
+    device->SetIndices(s.IndexBuffer);
+    if (s.Fixed.MaterialKnown) device->SetMaterial(&s.Fixed.Material);
+    Graphics_D3D9_ShaderConstants_SendAll(&D3D9Constants);
     device->SetViewport(&s.Viewport);
     device->SetScissorRect(&s.Scissor);
     s.Draw.BlendDirty = 1;
@@ -308,6 +317,15 @@ int Graphics_D3D9_StateCache_SetStreamSource(IDirect3DVertexBuffer9* buffer, UIN
     s.StreamBuffer = buffer;
     s.StreamStride = stride;
     Device()->SetStreamSource(0, buffer, 0, stride);
+    return 0;
+}
+
+int Graphics_D3D9_StateCache_SetIndexBuffer(IDirect3DIndexBuffer9* buffer)
+{
+    D3D9_STATE_CACHE& s = D3D9State;
+    if (s.IndexBuffer == buffer && !Force()) return 0;
+    s.IndexBuffer = buffer;
+    Device()->SetIndices(buffer);
     return 0;
 }
 
@@ -375,13 +393,217 @@ int Graphics_D3D9_StateCache_SetTransform(int index, const D3DMATRIX* matrix)
     return 0;
 }
 
+// A wipe's soft edge by its range: the stage-1 scale, and the factor alpha with the stage-0 operation
+// (the blend graph's alpha plus or minus it).
+struct WIPE_RAMP {
+    int16_t ScaleOp;
+    int16_t OffsetOp;
+    int Offset;
+};
+
+WIPE_RAMP WipeRamp(int p, int r)
+{
+    int top = r <= 64 ? 1280 : r <= 128 ? 768 : 512;
+    int knee = r <= 64 ? 1024 : r <= 128 ? 512 : 256;
+    int slope = r <= 64 ? 64 : r <= 128 ? 128 : 255;
+    int16_t scale = r <= 64 ? MOD4X : r <= 128 ? static_cast<int16_t>(D3DTOP_MODULATE2X) : MOD;
+    int u = top - p * top / 255;
+    if (u < knee) return WIPE_RAMP{scale, SUB, 255 - u * 255 / knee};
+    return WIPE_RAMP{scale, ADD, (u - knee) * slope / 256};
+}
+
+const int16_t DIFA = DIF | REP;
+
+void PushOp(D3D9_BLEND_INFO* info, int coord, STAGE_OP color, STAGE_OP alpha)
+{
+    Push(info, Stage(coord, color, alpha));
+}
+
+// Cross-fade by type t: the blend graph at stage 0 (its coordinates), the drawn graph at stages 1 and 3.
+void CrossFadeProgram(int t, int c, int d, D3D9_BLEND_INFO* info)
+{
+    auto p = [&] {
+        PushOp(info, 0, {SEL1, TEX, K}, {SEL1, TEX, K});
+        PushOp(info, 1, {BFA, CUR, TEX}, {BFA, CUR, TEX});
+    };
+    auto lerpByDifference = [&] {
+        PushOp(info, 1, {SEL1, TEX, K}, {SEL1, TEX, K});
+        PushOp(info, 0, {SUB, CUR, TEX}, {SUB, CUR, TEX});
+        PushOp(info, 0, {MOD, CUR, TFC}, {MOD, CUR, TFC});
+        PushOp(info, 0, {ADD, CUR, TEX}, {ADD, CUR, TEX});
+        PushOp(info, 0, {MOD4X, CUR, DIF}, {MOD, CUR, DIF});
+    };
+    const STAGE_OP alphaOfCurrent = {SEL1, CUR, K};
+    switch (t) {
+    case 0:
+        p();
+        if (c || d) PushOp(info, 0, {MOD, CUR, DIF}, {MOD, CUR, DIF});
+        break;
+    case 2:
+        p();
+        PushOp(info, 0, {MOD, CUR | NOT, DIF}, {MOD, CUR, DIF});
+        break;
+    case 3: lerpByDifference(); break;
+    case 4:
+        p();
+        if (c) PushOp(info, 0, {MOD, CUR, DIF}, {MOD, CUR, DIF});
+        if (!c && d) PushOp(info, 0, {MOD, CUR, DIFA}, {MOD, CUR, DIF});
+        if (c && d) PushOp(info, 0, {MOD, CUR, DIFA}, alphaOfCurrent);
+        break;
+    case 5:
+        p();
+        PushOp(info, 0, !c && d ? STAGE_OP{MOD, CUR | NOT, DIFA} : STAGE_OP{MOD, CUR | NOT, DIF}, {MOD, CUR, DIF});
+        if (c && d) PushOp(info, 0, {MOD, CUR, DIFA}, alphaOfCurrent);
+        break;
+    case 6:
+        lerpByDifference();
+        if (d) PushOp(info, 0, {MOD, CUR, DIFA}, alphaOfCurrent);
+        break;
+    default: break;
+    }
+}
+
+// Wipe by type t: the blend graph at stage 0, the drawn graph at stage 1, or 2 after the scaling stage for
+// alpha-channel transparency (v 1). The first stage's and the scaling stage's alpha operations are set later.
+void WipeProgram(int t, int c, int d, int v, D3D9_BLEND_INFO* info)
+{
+    if (t == 1) return;
+    bool plain = (t == 0 || t == 4) && !c && !d && !v;
+    PushOp(info, 0, {SEL2, K, DIF}, {static_cast<int16_t>(plain ? MOD : ADD), TEX, TFC});
+    if (v == 1) PushOp(info, 1, {SEL1, CUR, K}, {MOD, ONE, CUR});
+    STAGE_OP alpha = {MOD, TEX, CUR};
+    if (v == 0) alpha = d || ((t == 2 || t == 5) && !c) ? STAGE_OP{MOD, DIF, CUR} : STAGE_OP{MOD, CUR, DIF};
+    PushOp(info, 1, TextureColor(t, c, d), alpha);
+    bool darken = t == 6 || ((t == 4 || t == 5) && c);
+    if (d && v != 0) {
+        PushOp(info, v == 1 ? 0 : 1, darken ? STAGE_OP{MOD, CUR, DIFA} : STAGE_OP{SEL1, CUR, K}, {MOD, DIF, CUR});
+    } else if (d && darken) {
+        PushOp(info, 0, {MOD, CUR, DIFA}, {SEL1, CUR, static_cast<int16_t>(t == 5 ? CUR : K)});
+    }
+}
+
+// Alpha mask by type t: the drawn graph at stage 0, the blend graph at stage 1.
+void MaskProgram(int t, int c, int d, D3D9_BLEND_INFO* info)
+{
+    const STAGE_OP alphaOfCurrent = {SEL1, CUR, K};
+    switch (t) {
+    case 0:
+    case 4:
+        PushOp(info, 1, t == 4 && d ? STAGE_OP{MOD, TEX, DIFA} : STAGE_OP{SEL1, TEX, K}, {SEL1, TEX, K});
+        PushOp(info, 0, {SEL1, CUR, K}, {MOD, CUR, TEX});
+        if (c || d) PushOp(info, 0, {MOD, CUR, DIF}, {MOD, CUR, DIF});
+        break;
+    case 2:
+    case 5:
+        PushOp(info, 0, {SEL1, TEX, K}, {SEL1, TEX, K});
+        PushOp(info, 1, {SEL1, CUR, K}, {MOD, CUR, TEX});
+        PushOp(info, 0, {MOD, CUR | NOT, DIF}, {MOD, CUR, DIF});
+        if (t == 5 && d) PushOp(info, 0, {MOD, CUR, DIFA}, alphaOfCurrent);
+        break;
+    case 3:
+    case 6:
+        PushOp(info, 0, {SEL1, TEX, K}, {SEL1, TEX, K});
+        if (!c && !d) {
+            PushOp(info, 1, {MOD4X, CUR, DIF}, {MOD, CUR, TEX});
+            break;
+        }
+        PushOp(info, 1, {SEL1, CUR, K}, {MOD, CUR, TEX});
+        PushOp(info, 0, {MOD4X, CUR, DIF}, {MOD, CUR, DIF});
+        if (t == 6 && d) PushOp(info, 0, {MOD, CUR, DIFA}, alphaOfCurrent);
+        break;
+    default: break;
+    }
+}
+
+// A texture drawn through the blend graph's texture: program, stage textures, factor colour and alpha test.
+void BuildBlendGraphInfo(const D3D9_DRAW_SETTINGS& draw, int type, D3D9_BLEND_INFO* out)
+{
+    int c = draw.ModulateColor;
+    int d = draw.ModulateAlpha;
+    int v = draw.AlphaChannelTrans ? 1 : draw.AlphaTestTrans ? 2 : 0;
+    int transparent = draw.AlphaChannelTrans || draw.AlphaTestTrans;
+    auto bind = [out](int stage, IDirect3DTexture9* texture) {
+        out->TextureStageInfo[stage].Texture = reinterpret_cast<uintptr_t>(texture);
+    };
+    // The stage of the drawn texture, for the ignored texture colour.
+    int textureStage = 0;
+    if (draw.BlendGraphType == 0) {
+        CrossFadeProgram(type, c, d, out);
+        out->AlphaTestEnable = draw.AlphaTestTrans || out->AlphaBlendEnable || draw.AlphaChannelTrans ? 1 : 0;
+        out->AlphaRef = 0;
+        out->AlphaFunc = D3DCMP_GREATER;
+        out->FactorColor = static_cast<uint32_t>(draw.CrossFadeRatio & 0xFF) << 24 | 0xFFFFFFu;
+        if (draw.IgnoreTextureColor && out->UseTextureStageNum > 0) {
+            out->TextureStageInfo[0].ColorOp = SEL1;
+            out->TextureStageInfo[0].ColorArg1 = DIF;
+            for (int i = 1; i < out->UseTextureStageNum && i < 3; i++) {
+                if (i == 2 && out->UseTextureStageNum != 3) break;
+                out->TextureStageInfo[i].ColorOp = SEL1;
+                out->TextureStageInfo[i].ColorArg1 = CUR;
+            }
+        }
+        Terminate(out, K);
+        bind(0, draw.BlendTexture);
+        bind(1, draw.Texture);
+        bind(3, draw.Texture);
+        return;
+    }
+    if (draw.BlendGraphType == 1) {
+        WipeProgram(type, c, d, v, out);
+        textureStage = v == 1 ? 2 : 1;
+        int p = draw.WipePosition;
+        if (draw.WipeRange <= 1) {
+            out->AlphaTestEnable = 1;
+            out->AlphaRef = p == 0 && transparent ? 1 : p;
+            out->AlphaFunc = D3DCMP_GREATEREQUAL;
+            out->AlphaBlendEnable = 0;
+            out->FactorColor = 0x00FFFFFFu;
+            // The blend graph's alpha as it is: the border compares it with the reference.
+            if (out->UseTextureStageNum > 0) out->TextureStageInfo[0].AlphaOp = ADD;
+        } else {
+            WIPE_RAMP ramp = WipeRamp(p, draw.WipeRange);
+            out->AlphaTestEnable = 0;
+            out->AlphaBlendEnable = 1;
+            out->FactorColor = static_cast<uint32_t>(ramp.Offset) << 24 | 0xFFFFFFu;
+            if (out->UseTextureStageNum > 1) {
+                out->TextureStageInfo[0].AlphaOp = ramp.OffsetOp;
+                out->TextureStageInfo[1].AlphaOp = ramp.ScaleOp;
+            }
+        }
+        if (draw.IgnoreTextureColor && textureStage < out->UseTextureStageNum) {
+            D3D9_TEXTURE_STAGE_INFO& t = out->TextureStageInfo[textureStage];
+            if (t.ColorArg1 == TEX && t.ColorOp == SEL1) {
+                t.ColorArg1 = CUR;
+            } else if (t.ColorArg1 == (TEX | NOT) && t.ColorOp == SEL1) {
+                t.ColorArg1 = CUR | NOT;
+            } else if (t.ColorArg1 == TEX && (t.ColorOp == MOD || t.ColorOp == D3DTOP_MODULATE2X || t.ColorOp == MOD4X)) {
+                t.ColorOp = SEL2;
+            }
+        }
+        Terminate(out, K);
+        bind(0, draw.BlendTexture);
+        bind(textureStage, draw.Texture);
+        return;
+    }
+    MaskProgram(type, c, d, out);
+    out->AlphaTestEnable = out->AlphaBlendEnable ? 1 : 0;
+    out->AlphaRef = 0;
+    out->AlphaFunc = D3DCMP_GREATER;
+    if (draw.IgnoreTextureColor && out->UseTextureStageNum > 0) out->TextureStageInfo[0].ColorArg1 = DIF;
+    Terminate(out, K);
+    bind(0, draw.Texture);
+    bind(1, draw.BlendTexture);
+}
+
 void Graphics_D3D9_BuildBlendInfo(const D3D9_DRAW_SETTINGS& draw, D3D9_BLEND_INFO* out)
 {
     *out = D3D9_BLEND_INFO{};
     int mode = draw.BlendMode;
+    bool blendGraph = draw.Texture != nullptr && draw.BlendTexture != nullptr;
     if (mode == DRAW_BLEND_NONE) {
         if (GraphicsDrawState.DrawTargetHasAlpha) mode = 14;
         if (draw.Texture != nullptr && draw.AlphaChannelTrans) mode = DRAW_BLEND_ALPHA;
+        if (blendGraph && (draw.BlendGraphType == 1 || draw.AlphaTestTrans)) mode = DRAW_BLEND_ALPHA;
     }
     if (mode == DRAW_BLEND_SUB && (D3D9Backend.Caps.PrimitiveMiscCaps & D3DPMISCCAPS_BLENDOP)) mode = 16;
     const BLEND_ROW& row = BlendRows[mode];
@@ -409,7 +631,9 @@ void Graphics_D3D9_BuildBlendInfo(const D3D9_DRAW_SETTINGS& draw, D3D9_BLEND_INF
     out->AlphaRef = static_cast<int>(D3D9State.RenderStates[D3DRS_ALPHAREF]);
     out->AlphaFunc = D3D9State.RenderStateKnown[D3DRS_ALPHAFUNC] ? static_cast<int>(D3D9State.RenderStates[D3DRS_ALPHAFUNC])
                                                                   : D3DCMP_ALWAYS;
-    if (draw.Texture == nullptr) {
+    if (blendGraph) {
+        BuildBlendGraphInfo(draw, row.Type, out);
+    } else if (draw.Texture == nullptr) {
         UntexturedProgram(row.Type, out);
         if (row.Type == 3 || row.Type == 6) out->TextureStageInfo[0].Texture = 0;
     } else {

@@ -567,14 +567,18 @@ VEC4 GetPixelFBody(VEC4* result, int x, int y)
 }
 
 // Slot 0 takes the screen's sub back buffer or a render-target graph's surface.
-int SetRenderTargetBody(int screen, int surface, int mipLevel, GRAPH_HANDLE* target, GRAPH_HANDLE*, SHADOW_MAP_HANDLE*,
-                        SHADOW_MAP_HANDLE*)
+int SetRenderTargetBody(int screen, int surface, int mipLevel, GRAPH_HANDLE* target, GRAPH_HANDLE*,
+                        SHADOW_MAP_HANDLE* shadow, SHADOW_MAP_HANDLE*)
 {
     if (!Direct3DDevice9_IsCreated()) return -1;
     Graphics_D3D9_FlushVertexBatch(0);
     IDirect3DSurface9* chosen = nullptr;
     bool own = false;
-    if (target != nullptr && target->SharedImage != nullptr && screen >= 0) {
+    // A shadow map draws with its own depth surface, everything else with the main Z buffer.
+    IDirect3DSurface9* depth = shadow != nullptr ? Graphics_D3D9_ShadowMapDepth(shadow) : D3D9Backend.ZBuffer;
+    if (shadow != nullptr) {
+        chosen = Graphics_D3D9_ShadowMapSurface(shadow);
+    } else if (target != nullptr && target->SharedImage != nullptr && screen >= 0) {
         const GRAPH_SHARED_IMAGE* image = target->SharedImage;
         if (!image->Format.RenderTarget || image->TileCount < 1) return -1;
         if (surface < 0 || surface >= FaceCount(image) || mipLevel < 0 || mipLevel >= LevelCount(image)) return -1;
@@ -586,12 +590,23 @@ int SetRenderTargetBody(int screen, int surface, int mipLevel, GRAPH_HANDLE* tar
     }
     if (chosen == nullptr) return -1;
     int result = Graphics_D3D9_StateCache_SetRenderTarget(0, chosen);
+    if (result == 0) Direct3DDevice9_SetDepthStencilSurface(depth);
     // The cache keeps the pointer; the texture holds the surface for as long as the graph lives.
     if (own) Direct3D9Object_Release(chosen);
-    GraphicsDrawState.DrawTargetHasAlpha = own && target->SharedImage->Format.AlphaChannel ? 1 : 0;
+    GraphicsDrawState.DrawTargetHasAlpha = own && shadow == nullptr && target->SharedImage->Format.AlphaChannel ? 1 : 0;
     D3D9State.Draw.BlendDirty = 1;
     return result;
 }
+
+} // namespace
+
+// Render target 0 back on the sub back buffer (or the back buffer) with the main Z buffer.
+int Graphics_D3D9_BindScreenTarget()
+{
+    return SetRenderTargetBody(-1, 0, 0, nullptr, nullptr, nullptr, nullptr);
+}
+
+namespace {
 
 int CreateGraphImageTextureBody(GRAPH_SHARED_IMAGE* image, int)
 {
@@ -636,11 +651,15 @@ void Graphics_D3D9_ReleaseResources()
 {
     UnlockDrawTargetBody();
     ForEachGraph([](GRAPH_HANDLE* graph) { ReleaseGraphImageTextureBody(graph->SharedImage); });
+    Graphics_D3D9_ReleaseBufferHandles();
+    Graphics_D3D9_ReleaseShadowMaps();
 }
 
 int Graphics_D3D9_RecreateResources()
 {
     ForEachGraph([](GRAPH_HANDLE* graph) { CreateGraphImageTextureBody(graph->SharedImage, 0); });
+    Graphics_D3D9_RecreateBufferHandles();
+    Graphics_D3D9_RecreateShadowMaps();
     return 0;
 }
 

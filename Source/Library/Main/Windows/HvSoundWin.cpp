@@ -27,7 +27,7 @@ const SOUND_OUTPUT_BACKEND OutputBackends[] = {
     {Sound_Platform_StartDirectSound, Sound_Platform_EndDirectSound},
     {Sound_Platform_StartXAudio2, Sound_Platform_EndXAudio2},
     {Sound_Platform_StartWasapi, Sound_Platform_EndWasapi},
-    {nullptr, nullptr},
+    {Sound_Platform_StartAsio, Sound_Platform_EndAsio},
     {Sound_Platform_StartWaveOut, Sound_Platform_EndWaveOut},
 };
 

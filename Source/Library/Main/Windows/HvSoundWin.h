@@ -5,6 +5,7 @@
 #pragma once
 
 #include "../HvSound.h"
+#include "HvSoundAsio.h"
 #include "HvWinAPI.h"
 
 #include <audioclient.h>
@@ -66,6 +67,36 @@ struct SOUND_WASAPI_STATE {
     int Exclusive;
     WAVEFORMATEXTENSIBLE Format;
     WAVEFORMATEX* MixFormat;
+};
+
+constexpr int ASIO_DRIVER_MAX = 32;
+constexpr int ASIO_BUFFER_INFOS = 16;
+
+struct SOUND_ASIO_DRIVER {
+    CLSID Clsid;
+    wchar_t Name[256];
+};
+
+struct SOUND_ASIO_STATE {
+    SOUND_ASIO_DRIVER Drivers[ASIO_DRIVER_MAX];
+    int DriverCount;
+    int DriverIndex;
+    // Only the selected driver's slot is ever set.
+    K_IASIO* Loaded[ASIO_DRIVER_MAX];
+    int MinimumSize;
+    int MaximumSize;
+    int PreferredSize;
+    int Granularity;
+    // Frames per half of each channel's double buffer.
+    int BufferSize;
+    K_ASIO_BUFFER_INFO BufferInfos[ASIO_BUFFER_INFOS];
+    K_ASIO_CALLBACKS Callbacks;
+    // The driver's sample type for output channel 0, and whether the mixer cannot write it.
+    int SampleType;
+    int Silent;
+    int BuffersMade;
+    int Started;
+    WAVEFORMATEXTENSIBLE Format;
 };
 
 struct SOUND_DIRECTSOUND_STATE {
@@ -172,11 +203,19 @@ struct XAUDIO2_BUFFER_STATE {
     // 0 no tail, 1 playing with reverb, 2 the tail after the end.
     int ReverbState;
     uint32_t TailStart;
+    // The values the reverb effect was last given.
+    SOUND_REVERB_PARAM ReverbValues;
 };
 
 struct SOUND_XAUDIO2_STATE {
+    // 8 with XAudio2_8.dll, 7 with the registered 2.7 engine and X3DAudio1_7.dll.
+    int Version;
     HMODULE Module;
+    HMODULE X3DModule;
+    // One of the two engines; 2.7's voices share the later voice layout, bar
+    // the state query's flags argument.
     IXAudio2* Engine;
+    IXAudio27* Engine27;
     IXAudio2MasteringVoice* Master;
     DWORD ChannelMask;
     int Channels;
@@ -184,10 +223,13 @@ struct SOUND_XAUDIO2_STATE {
     X3D_LISTENER Listener;
     X3D_CONE ListenerCone;
     HRESULT(WINAPI* CreateAudioReverb)(IUnknown** effect);
+    HRESULT(WINAPI* Initialize)(UINT32 channelMask, float speedOfSound, X3D_HANDLE instance);
     void(WINAPI* Calculate)(const X3D_HANDLE instance, const X3D_LISTENER* listener, const X3D_EMITTER* emitter,
                             UINT32 flags, X3D_DSP_SETTINGS* settings);
     LOCK_RECORD PositionLock;
     int LockMade;
+    SOUND_REVERB_PARAM Presets[SOUND_REVERB_PRESET_COUNT];
+    int PresetsReady;
 };
 
 struct SOUND_OUTPUT_STATE {
@@ -196,6 +238,7 @@ struct SOUND_OUTPUT_STATE {
     SOUND_WASAPI_STATE Wasapi;
     SOUND_DIRECTSOUND_STATE DirectSound;
     SOUND_WAVEOUT_STATE WaveOut;
+    SOUND_ASIO_STATE Asio;
     SOUND_XAUDIO2_STATE XAudio2;
     THREAD_RECORD StreamThread;
     // 0 running, 1 stop requested, 2 ended.
@@ -212,6 +255,9 @@ int Sound_Platform_StartWasapi();
 // Ends the WASAPI output; the mixing flag stays for a restart.
 int Sound_Platform_EndWasapi();
 
+int Sound_Platform_StartAsio();
+int Sound_Platform_EndAsio();
+
 int Sound_Platform_StartWaveOut();
 int Sound_Platform_EndWaveOut();
 void CALLBACK Sound_Platform_OnWaveOutDone(HWAVEOUT device, UINT message, DWORD_PTR instance, DWORD_PTR parameter1,
@@ -219,6 +265,8 @@ void CALLBACK Sound_Platform_OnWaveOutDone(HWAVEOUT device, UINT message, DWORD_
 
 int Sound_Platform_StartXAudio2();
 int Sound_Platform_EndXAudio2();
+// Fills the table with the engine's values of the 30 reverb presets.
+void Sound_Platform_MakeReverbPresets(SOUND_REVERB_PARAM* table);
 extern const SOUND_BUFFER_PLATFORM_OPS SoundBufferXAudio2Ops;
 
 int Sound_Platform_StartDirectSound();

@@ -1,6 +1,7 @@
-// XAudio2 output (XAudio2_8.dll, which carries X3DAudio too): a source voice
-// per sound buffer pulling the buffer's PCM through a voice callback, and for
-// 3D buffers a reverb submix and X3DAudio's output matrix, Doppler ratio and
+// XAudio2 output (XAudio2_8.dll, which carries X3DAudio too, or else the
+// registered 2.7 engine with X3DAudio1_7.dll): a source voice per sound
+// buffer pulling the buffer's PCM through a voice callback, and for 3D
+// buffers a reverb submix and X3DAudio's output matrix, Doppler ratio and
 // filters. Driven through the platform table the buffer layer calls.
 #include "HvSoundWin.h"
 #include "../HvLog.h"
@@ -8,6 +9,7 @@
 #include "../HvSystem.h"
 
 #include <xaudio2.h>
+#include <xaudio2fx.h>
 
 #include <cmath>
 #include <cstring>
@@ -52,7 +54,6 @@ constexpr DWORD SPEAKER_LFE = 0x8;
 
 using XAUDIO2_CREATE = HRESULT(WINAPI*)(IXAudio2**, UINT32, XAUDIO2_PROCESSOR);
 using CREATE_REVERB = HRESULT(WINAPI*)(IUnknown**);
-using X3D_INITIALIZE = HRESULT(WINAPI*)(UINT32, float, X3D_HANDLE);
 using X3D_CALCULATE = void(WINAPI*)(const X3D_HANDLE, const X3D_LISTENER*, const X3D_EMITTER*, UINT32,
                                     X3D_DSP_SETTINGS*);
 
@@ -70,6 +71,12 @@ XAUDIO2_BUFFER_STATE* Of(const SOUND_BUFFER_RECORD* b)
 struct PositionLock {
     PositionLock() { Thread_EnterLock(&XA().PositionLock, HV_HERE); }
     ~PositionLock() { Thread_LeaveLock(&XA().PositionLock); }
+};
+
+// 2.8 reads one field more than the library's record (2.7's layout): the late-field switch, always off.
+struct REVERB_PARAM_28 {
+    SOUND_REVERB_PARAM Values;
+    UINT32 DisableLateField;
 };
 
 template <typename T>
@@ -98,18 +105,70 @@ void FreeBufferState(SOUND_BUFFER_RECORD* b)
     b->PlatformObject = nullptr;
 }
 
-// A reverb effect on a submix voice of its own, disabled until the buffer plays.
-int CreateReverbSubmix(XAUDIO2_BUFFER_STATE* x, int channels)
+// ---- The two engine versions -----------------------------------------------------------------
+
+HRESULT CreateReverbEffect(IUnknown** effect)
 {
     SOUND_XAUDIO2_STATE& a = XA();
-    if (a.CreateAudioReverb == nullptr || FAILED(a.CreateAudioReverb(&x->Reverb)) || x->Reverb == nullptr) return -1;
+    if (a.Version == 7)
+        return WinAPI.CoCreateInstance(__uuidof(AudioReverb27), nullptr, CLSCTX_INPROC_SERVER, __uuidof(IUnknown),
+                                       reinterpret_cast<void**>(effect));
+    return a.CreateAudioReverb != nullptr ? a.CreateAudioReverb(effect) : E_FAIL;
+}
+
+HRESULT CreateSubmix(IXAudio2SubmixVoice** voice, UINT32 channels, const XAUDIO2_EFFECT_CHAIN* chain)
+{
+    SOUND_XAUDIO2_STATE& a = XA();
+    UINT32 rate = static_cast<UINT32>(SoundState.OutputSampleRate);
+    if (a.Version == 7) return a.Engine27->CreateSubmixVoice(voice, channels, rate, 0, 0, nullptr, chain);
+    return a.Engine->CreateSubmixVoice(voice, channels, rate, 0, 0, nullptr, chain);
+}
+
+HRESULT CreateSource(IXAudio2SourceVoice** voice, const WAVEFORMATEX* format, IXAudio2VoiceCallback* callback,
+                     const XAUDIO2_VOICE_SENDS* sends)
+{
+    SOUND_XAUDIO2_STATE& a = XA();
+    if (a.Version == 7) return a.Engine27->CreateSourceVoice(voice, format, 0, 2.0f, callback, sends, nullptr);
+    return a.Engine->CreateSourceVoice(voice, format, 0, 2.0f, callback, sends, nullptr);
+}
+
+UINT32 QueuedBuffers(IXAudio2SourceVoice* voice)
+{
+    XAUDIO2_VOICE_STATE state{};
+    if (XA().Version == 7) reinterpret_cast<IXAudio27SourceVoice*>(voice)->GetState(&state);
+    else voice->GetState(&state, XAUDIO2_VOICE_NOSAMPLESPLAYED);
+    return state.BuffersQueued;
+}
+
+// The buffer's reverb values onto its effect, in the block the engine version reads.
+int ApplyReverb(XAUDIO2_BUFFER_STATE* x)
+{
+    HRESULT result;
+    if (XA().Version == 7) {
+        result = x->Submix->SetEffectParameters(0, &x->ReverbValues, sizeof(x->ReverbValues), XAUDIO2_COMMIT_NOW);
+    } else {
+        REVERB_PARAM_28 values{x->ReverbValues, 0};
+        result = x->Submix->SetEffectParameters(0, &values, sizeof(values), XAUDIO2_COMMIT_NOW);
+    }
+    return FAILED(result) ? -1 : 0;
+}
+
+// A reverb effect on a submix voice of its own, starting from the first
+// preset and disabled until the buffer plays.
+int CreateReverbSubmix(XAUDIO2_BUFFER_STATE* x, int channels)
+{
+    if (FAILED(CreateReverbEffect(&x->Reverb)) || x->Reverb == nullptr) {
+        x->Reverb = nullptr;
+        return -1;
+    }
     XAUDIO2_EFFECT_DESCRIPTOR effect{x->Reverb, TRUE, static_cast<UINT32>(channels)};
     XAUDIO2_EFFECT_CHAIN chain{1, &effect};
-    if (FAILED(a.Engine->CreateSubmixVoice(&x->Submix, static_cast<UINT32>(channels), SoundState.OutputSampleRate,
-                                           0, 0, nullptr, &chain))) {
+    if (FAILED(CreateSubmix(&x->Submix, static_cast<UINT32>(channels), &chain))) {
         x->Submix = nullptr;
         return -1;
     }
+    x->ReverbValues = XA().Presets[0];
+    ApplyReverb(x);
     x->Submix->DisableEffect(0);
     return 0;
 }
@@ -184,9 +243,8 @@ int Create(SOUND_BUFFER_RECORD* b, uint32_t size, const WAVEFORMATEX* format, co
     x->Callback = new (callback) SOUNDBUFFER_CALLBACK(b);
     XAUDIO2_SEND_DESCRIPTOR sends[2] = {{XAUDIO2_SEND_USEFILTER, a.Master}, {XAUDIO2_SEND_USEFILTER, x->Submix}};
     XAUDIO2_VOICE_SENDS sendList{2, sends};
-    if (FAILED(a.Engine->CreateSourceVoice(&x->Voice, &voice, 0, 2.0f,
-                                           reinterpret_cast<IXAudio2VoiceCallback*>(x->Callback),
-                                           is3D ? &sendList : nullptr, nullptr))) {
+    if (FAILED(CreateSource(&x->Voice, &voice, reinterpret_cast<IXAudio2VoiceCallback*>(x->Callback),
+                            is3D ? &sendList : nullptr))) {
         x->Voice = nullptr;
         FreeBufferState(b);
         return -1;
@@ -246,12 +304,17 @@ int CheckReverbTail(SOUND_BUFFER_RECORD* b)
     return -1;
 }
 
+// The playing flag changes under the position lock, where the voice callback
+// decides that a sound has ended, so a stale end never stops a new play.
 int Play(SOUND_BUFFER_RECORD* b, int loop)
 {
     XAUDIO2_BUFFER_STATE* x = Of(b);
     if (x == nullptr) return -1;
-    x->Looping = loop;
-    x->Playing = 1;
+    {
+        PositionLock lock;
+        x->Looping = loop;
+        x->Playing = 1;
+    }
     x->Voice->Start(0, XAUDIO2_COMMIT_NOW);
     if (x->Submix != nullptr) {
         x->Submix->EnableEffect(0);
@@ -265,9 +328,12 @@ int Stop(SOUND_BUFFER_RECORD* b, int cutTail)
 {
     XAUDIO2_BUFFER_STATE* x = Of(b);
     if (x == nullptr) return -1;
+    {
+        PositionLock lock;
+        x->Playing = 0;
+    }
     x->Voice->Stop(0, XAUDIO2_COMMIT_NOW);
     if (x->Submix != nullptr && cutTail) x->Submix->DisableEffect(0);
-    x->Playing = 0;
     return 0;
 }
 
@@ -441,16 +507,19 @@ void STDMETHODCALLTYPE SOUNDBUFFER_CALLBACK::OnVoiceProcessingPassStart(UINT32 b
     const uint8_t* data = static_cast<const uint8_t*>(b->WaveData->StereoData != nullptr ? b->WaveData->StereoData
                                                                                          : b->WaveData->Data);
     uint32_t frames = static_cast<uint32_t>(b->SampleCount);
-    bool halt = false;
     {
+        // The voice is ended here and not through the buffer layer, whose
+        // callers hold the sound-handle lock while they destroy voices, which
+        // waits for this callback.
         PositionLock lock;
         uint32_t pos = x->Submit;
         for (uint32_t submitted = 0; submitted < bytesRequired;) {
             if (pos >= frames) {
                 // The end: the voice halts once it has played what it holds.
-                XAUDIO2_VOICE_STATE state{};
-                x->Voice->GetState(&state, XAUDIO2_VOICE_NOSAMPLESPLAYED);
-                halt = state.BuffersQueued == 0;
+                if (x->Playing && QueuedBuffers(x->Voice) == 0) {
+                    x->Playing = 0;
+                    x->Voice->Stop(0, XAUDIO2_COMMIT_NOW);
+                }
                 break;
             }
             uint32_t chunk = frames - pos < limit ? frames - pos : limit;
@@ -468,7 +537,6 @@ void STDMETHODCALLTYPE SOUNDBUFFER_CALLBACK::OnVoiceProcessingPassStart(UINT32 b
         }
         x->Submit = pos;
     }
-    if (halt) SoundBuffer_Halt(b, 0);
 }
 
 void STDMETHODCALLTYPE SOUNDBUFFER_CALLBACK::OnBufferEnd(void*)
@@ -513,50 +581,117 @@ const SOUND_BUFFER_PLATFORM_OPS SoundBufferXAudio2Ops = {
     SetVelocity3D,
 };
 
-int Sound_Platform_StartXAudio2()
+namespace {
+
+// XAudio2_8.dll: the engine, the reverb and the 3D calculation from one module.
+int Start28()
 {
     SOUND_XAUDIO2_STATE& a = XA();
-    Log_AddTextW(L"XAudio2 の初期化を行います\n");
-    Log_IndentIncrease();
-    a.Module = LoadLibraryW(L"XAudio2_8.dll");
-    if (a.Module == nullptr) {
-        Log_IndentDecrease();
-        return FailStart(L"XAudio2_8.dll がありません\n");
-    }
+    a.Version = 8;
     Log_AddTextW(L"XAudio2_8.dll を使用します\n");
     XAUDIO2_CREATE create = Entry<XAUDIO2_CREATE>(a.Module, "XAudio2Create");
     a.CreateAudioReverb = Entry<CREATE_REVERB>(a.Module, "CreateAudioReverb");
-    X3D_INITIALIZE initialize = Entry<X3D_INITIALIZE>(a.Module, "X3DAudioInitialize");
+    a.Initialize = Entry<decltype(a.Initialize)>(a.Module, "X3DAudioInitialize");
     a.Calculate = Entry<X3D_CALCULATE>(a.Module, "X3DAudioCalculate");
-    Log_IndentDecrease();
     Log_AddTextW(L"XAudio2 インターフェースの取得と初期化を行います....  ");
     HRESULT result = create != nullptr ? create(&a.Engine, 0, XAUDIO2_ANY_PROCESSOR) : E_FAIL;
     if (FAILED(result) || a.Engine == nullptr) {
         a.Engine = nullptr;
         Log_AddTextW(L"初期化に失敗しました\n");
         Log_AddFormatW(L"エラーコード %x", static_cast<unsigned>(result));
-        return FailStart(nullptr);
+        return -1;
     }
     Log_AddTextW(L"成功 Ver2.8\n");
     if (!HasDefaultEndpoint() ||
         FAILED(a.Engine->CreateMasteringVoice(&a.Master, XAUDIO2_DEFAULT_CHANNELS, SoundState.OutputSampleRate, 0,
                                               nullptr, nullptr, AudioCategory_GameEffects))) {
         a.Master = nullptr;
-        return FailStart(L"XAudio2MasteringVoiceの作成に失敗しました\n");
+        Log_AddTextW(L"XAudio2MasteringVoiceの作成に失敗しました\n");
+        return -1;
     }
     DWORD mask = 0;
     a.Master->GetChannelMask(&mask);
     a.ChannelMask = mask;
+    return 0;
+}
+
+// The 2.7 engine registered as a COM class, with X3DAudio1_7.dll beside it.
+int Start27()
+{
+    SOUND_XAUDIO2_STATE& a = XA();
+    a.Version = 7;
+    Log_AddTextW(L"XAudio2 インターフェースの取得を行います....  ");
+    void* object = nullptr;
+    if (FAILED(WinAPI.CoCreateInstance(__uuidof(XAudio27), nullptr, CLSCTX_ALL, __uuidof(IXAudio27), &object)) ||
+        object == nullptr) {
+        Log_AddTextW(L"XAudio2インターフェースの取得に失敗しました\n");
+        return -1;
+    }
+    a.Engine27 = static_cast<IXAudio27*>(object);
+    wchar_t line[32];
+    Log_FormatW(line, 32, L"成功 Ver2.%d\n", 7);
+    Log_AddTextW(line);
+    Log_AddTextW(L"引き続きインターフェースの初期化処理...  ");
+    HRESULT result = a.Engine27->Initialize(0, XAUDIO2_ANY_PROCESSOR);
+    if (FAILED(result)) {
+        Log_AddTextW(L"初期化に失敗しました\n");
+        Log_AddFormatW(L"エラーコード %x", static_cast<unsigned>(result));
+        return -1;
+    }
+    Log_AddTextW(L"成功\n");
+    Log_AddTextW(L"X3DAudio.DLL の読み込み中... ");
+    a.X3DModule = LoadLibraryW(L"X3DAudio1_7.dll");
+    if (a.X3DModule == nullptr) {
+        Log_AddTextW(L"失敗、X3DAudio、XAudio2は使用しません\n");
+        return -1;
+    }
+    Log_AddTextW(L"成功\n");
+    a.Initialize = Entry<decltype(a.Initialize)>(a.X3DModule, "X3DAudioInitialize");
+    a.Calculate = Entry<X3D_CALCULATE>(a.X3DModule, "X3DAudioCalculate");
+    if (!HasDefaultEndpoint() || FAILED(a.Engine27->CreateMasteringVoice(&a.Master, XAUDIO2_DEFAULT_CHANNELS,
+                                                                         SoundState.OutputSampleRate, 0, 0, nullptr))) {
+        a.Master = nullptr;
+        Log_AddTextW(L"XAudio2MasteringVoiceの作成に失敗しました\n");
+        return -1;
+    }
+    XAUDIO2_DEVICE_DETAILS details{};
+    if (FAILED(a.Engine27->GetDeviceDetails(0, &details))) return -1;
+    Log_IndentIncrease();
+    const WAVEFORMATEXTENSIBLE& f = details.OutputFormat;
+    Log_AddFormatW(L"Device Name : %s", details.DisplayName);
+    Log_AddFormatW(L"チャンネル数:%d", f.Format.nChannels);
+    Log_AddFormatW(L"ビット精度:%dbit", f.Format.wBitsPerSample);
+    Log_AddFormatW(L"サンプリングレート:%dHz", static_cast<int>(f.Format.nSamplesPerSec));
+    Log_IndentDecrease();
+    a.ChannelMask = f.dwChannelMask;
+    return 0;
+}
+
+} // namespace
+
+int Sound_Platform_StartXAudio2()
+{
+    SOUND_XAUDIO2_STATE& a = XA();
+    Log_AddTextW(L"XAudio2 の初期化を行います\n");
+    Log_IndentIncrease();
+    a.Module = LoadLibraryW(L"XAudio2_8.dll");
+    int started = a.Module != nullptr ? Start28() : Start27();
+    Log_IndentDecrease();
+    if (started < 0) return FailStart(nullptr);
+    Sound_Platform_MakeReverbPresets(a.Presets);
+    a.PresetsReady = 1;
     a.Channels = 0;
-    for (DWORD m = mask; m != 0; m >>= 1) a.Channels += static_cast<int>(m & 1);
-    if (initialize == nullptr || a.Calculate == nullptr || FAILED(initialize(mask, SPEED_OF_SOUND, a.Instance)))
-        return FailStart(L"X3DAudio の初期化に失敗しました\n");
+    for (DWORD m = a.ChannelMask; m != 0; m >>= 1) a.Channels += static_cast<int>(m & 1);
+    // 1.7's start-up of the 3D calculation answers nothing; 2.8's an HRESULT.
+    if (a.Initialize == nullptr || a.Calculate == nullptr) return FailStart(L"X3DAudio の初期化に失敗しました\n");
+    HRESULT initialized = a.Initialize(a.ChannelMask, SPEED_OF_SOUND, a.Instance);
+    if (a.Version == 8 && FAILED(initialized)) return FailStart(L"X3DAudio の初期化に失敗しました\n");
     Thread_InitLock(&a.PositionLock);
     a.LockMade = 1;
     Sound_Platform_SetListenerPose();
     Sound_Platform_SetListenerVelocity();
     Sound_Platform_SetListenerCone();
-    SoundOutput.Object = a.Engine;
+    SoundOutput.Object = a.Version == 7 ? static_cast<void*>(a.Engine27) : static_cast<void*>(a.Engine);
     SoundState.BufferOps = &SoundBufferXAudio2Ops;
     return 0;
 }
@@ -568,10 +703,17 @@ int Sound_Platform_EndXAudio2()
     a.Master = nullptr;
     if (a.Engine != nullptr) a.Engine->Release();
     a.Engine = nullptr;
+    if (a.Engine27 != nullptr) a.Engine27->Release();
+    a.Engine27 = nullptr;
     if (a.Module != nullptr) FreeLibrary(a.Module);
     a.Module = nullptr;
+    if (a.X3DModule != nullptr) FreeLibrary(a.X3DModule);
+    a.X3DModule = nullptr;
     a.CreateAudioReverb = nullptr;
+    a.Initialize = nullptr;
     a.Calculate = nullptr;
+    a.PresetsReady = 0;
+    a.Version = 0;
     if (a.LockMade) Thread_DeleteLock(&a.PositionLock);
     a.LockMade = 0;
     SoundOutput.Object = nullptr;
@@ -606,12 +748,30 @@ int Sound_Platform_SetListenerCone()
     return 0;
 }
 
-// The values keep the engine's own reverb parameter layout, 52 bytes.
+// The library's record keeps 2.7's reverb parameter layout.
 int Sound_Platform_SetReverbParam(SOUND_BUFFER_RECORD* b, const SOUND_REVERB_PARAM* param)
 {
     static_assert(sizeof(SOUND_REVERB_PARAM) == 52, "the reverb parameter layout");
-    if (SoundState.BufferOps != &SoundBufferXAudio2Ops || Of(b) == nullptr || Of(b)->Submix == nullptr) return -1;
-    return FAILED(Of(b)->Submix->SetEffectParameters(0, param, sizeof(*param), XAUDIO2_COMMIT_NOW)) ? -1 : 0;
+    if (SoundState.BufferOps != &SoundBufferXAudio2Ops) return 0;
+    if (Of(b) == nullptr || Of(b)->Submix == nullptr) return -1;
+    Of(b)->ReverbValues = *param;
+    return ApplyReverb(Of(b));
+}
+
+int Sound_Platform_SetReverbPreset(SOUND_BUFFER_RECORD* b, int preset)
+{
+    if (SoundState.BufferOps != &SoundBufferXAudio2Ops) return 0;
+    if (Of(b) == nullptr || Of(b)->Submix == nullptr || preset < 0 || preset >= SOUND_REVERB_PRESET_COUNT) return -1;
+    Of(b)->ReverbValues = XA().Presets[preset];
+    return ApplyReverb(Of(b));
+}
+
+int Sound_Platform_GetReverbPresetParam(SOUND_REVERB_PARAM* param, int preset)
+{
+    if (SoundState.OutputKind != SOUND_OUTPUT_XAUDIO2 || !XA().PresetsReady) return -1;
+    if (preset < 0 || preset >= SOUND_REVERB_PRESET_COUNT) return -1;
+    if (param != nullptr) *param = XA().Presets[preset];
+    return 0;
 }
 
 } // namespace Harvo

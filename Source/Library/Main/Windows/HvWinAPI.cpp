@@ -31,7 +31,7 @@ const LIBRARY_DESC Libraries[] = {HV_WINAPI_LIBRARIES(HV_LIBRARY_DESC)};
 
 #define HV_COUNT_ENTRY(name) +1
 #define HV_COUNT_LIBRARY(module, file, list) list(HV_COUNT_ENTRY)
-static_assert(0 HV_WINAPI_LIBRARIES(HV_COUNT_LIBRARY) == 361, "the load list holds 361 entry points");
+static_assert(0 HV_WINAPI_LIBRARIES(HV_COUNT_LIBRARY) == 362, "the load list holds 362 entry points");
 static_assert(CountOf(Libraries) == 19, "the load list holds 19 libraries");
 
 // Libraries in the order the unloader frees them (indices into Libraries).

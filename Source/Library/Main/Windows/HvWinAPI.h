@@ -108,7 +108,7 @@ namespace Harvo {
     F(CreateRectRgn) F(CombineRgn) F(GetKerningPairsW)
 
 #define HV_WINAPI_ADVAPI32(F) F(RegOpenKeyA) F(RegOpenKeyW) F(RegEnumKeyA) F(RegEnumKeyW) F(RegOpenKeyExA) \
-    F(RegOpenKeyExW) F(RegQueryValueExA) F(RegQueryValueExW)
+    F(RegOpenKeyExW) F(RegQueryValueExA) F(RegQueryValueExW) F(RegCloseKey)
 
 #define HV_WINAPI_SHELL32(F) F(DragQueryFileA) F(DragQueryFileW) F(DragFinish) F(DragAcceptFiles)
 

@@ -1,0 +1,204 @@
+// Direct3D 9 shadow maps: a one-level, one-channel render-target texture
+// that receives the depth values and a depth surface of its own, drawing
+// into them, and the constants through which the standard 3D shaders see the
+// three shadow-map slots (parameters from pixel float 18, matrices from
+// vertex float 44). Device objects live in the handle's back-end part; calls
+// the device layer, the state cache, the constant cache and the log.
+#include "../HvGraphicsD3D9State.h"
+#include "../HvGraphics.h"
+#include "../HvGraphicsShader.h"
+#include "../HvHandle.h"
+#include "../HvLog.h"
+
+namespace Harvo {
+
+namespace {
+
+enum SHADOW_MAP_D3D9 {
+    SHADOW_MAP_D3D9_TEXTURE,
+    SHADOW_MAP_D3D9_SURFACE,
+    SHADOW_MAP_D3D9_DEPTH,
+};
+
+const int UINT16_COLOR_FORMAT = 42;
+const int FLOAT16_COLOR_FORMAT = 43;
+const int FLOAT32_COLOR_FORMAT = 44;
+const int DEPTH_SIZE_16 = 0;
+const int DEPTH_SIZE_32 = 2;
+const int PS_SHADOW_PARAMS = 18;
+const int VS_SHADOW_MATRICES = 44;
+
+template <typename OBJECT>
+OBJECT*& ObjectOf(SHADOW_MAP_HANDLE* shadowMap, int index)
+{
+    return reinterpret_cast<OBJECT*&>(shadowMap->BackEndObjects[index]);
+}
+
+// Texture formats of each colour-format index, the first the device takes as a render target.
+D3DFORMAT ChooseFormat(int index)
+{
+    static const D3DFORMAT uint16[] = {D3DFMT_L16, D3DFMT_G16R16, D3DFMT_UNKNOWN};
+    static const D3DFORMAT float16[] = {D3DFMT_R16F, D3DFMT_G16R16F, D3DFMT_UNKNOWN};
+    static const D3DFORMAT float32[] = {D3DFMT_R32F, D3DFMT_G32R32F, D3DFMT_UNKNOWN};
+    const D3DFORMAT* list = index == UINT16_COLOR_FORMAT ? uint16 : index == FLOAT16_COLOR_FORMAT ? float16 : float32;
+    for (; *list != D3DFMT_UNKNOWN; list++) {
+        if (Direct3D9_CheckDeviceFormat(Direct3D9_GetDeviceAdapter(), D3DDEVTYPE_HAL, D3D9Backend.DisplayFormat,
+                                        D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, *list) == S_OK) {
+            return *list;
+        }
+    }
+    return D3DFMT_UNKNOWN;
+}
+
+// The depth format of a size index; the 32-bit slot is served by the 24-bit format.
+D3DFORMAT DepthFormat(int index)
+{
+    const D3DFORMAT* formats = D3D9Backend.DepthFormats;
+    if (index == DEPTH_SIZE_16) return formats[0];
+    return formats[2] != D3DFMT_UNKNOWN ? formats[2] : formats[1];
+}
+
+int Fail(const wchar_t* message)
+{
+    Log_AddTextW(message);
+    return -1;
+}
+
+int CreateShadowMapBody(SHADOW_MAP_HANDLE* shadowMap, int)
+{
+    if (!Direct3DDevice9_IsCreated()) return -1;
+    bool bits16 = shadowMap->ChannelBits == 16;
+    int colour = !bits16 ? FLOAT32_COLOR_FORMAT : shadowMap->FloatFormat ? FLOAT16_COLOR_FORMAT : UINT16_COLOR_FORMAT;
+    shadowMap->BackEndColorFormat = colour;
+    shadowMap->BackEndDepthFormat = bits16 ? DEPTH_SIZE_16 : DEPTH_SIZE_32;
+    D3DFORMAT format = ChooseFormat(colour);
+    if (format == D3DFMT_UNKNOWN) {
+        return Fail(L"シャドウマップデータ用のフォーマットで作成できるテクスチャフォーマットがありませんでした\n");
+    }
+    UINT width = static_cast<UINT>(shadowMap->Width), height = static_cast<UINT>(shadowMap->Height);
+    IDirect3DSurface9*& depth = ObjectOf<IDirect3DSurface9>(shadowMap, SHADOW_MAP_D3D9_DEPTH);
+    if (depth == nullptr &&
+        Direct3DDevice9_CreateDepthStencilSurface(width, height, DepthFormat(shadowMap->BackEndDepthFormat),
+                                                  D3DMULTISAMPLE_NONE, 0, FALSE, &depth, nullptr) != S_OK) {
+        depth = nullptr;
+        return Fail(L"シャドウマップ用深度サーフェスの作成に失敗しました\n");
+    }
+    IDirect3DTexture9*& texture = ObjectOf<IDirect3DTexture9>(shadowMap, SHADOW_MAP_D3D9_TEXTURE);
+    if (texture != nullptr) return 0;
+    if (Direct3DDevice9_CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT, &texture,
+                                      nullptr) != S_OK) {
+        texture = nullptr;
+        return Fail(L"シャドウマップ用テクスチャの作成に失敗しました\n");
+    }
+    IDirect3DSurface9*& surface = ObjectOf<IDirect3DSurface9>(shadowMap, SHADOW_MAP_D3D9_SURFACE);
+    if (Direct3DTexture9_GetSurfaceLevel(texture, 0, &surface) != S_OK) {
+        surface = nullptr;
+        return Fail(L"シャドウマップ用テクスチャのサーフェスアドレスの取得に失敗しました\n");
+    }
+    return 0;
+}
+
+int ReleaseShadowMapBody(SHADOW_MAP_HANDLE* shadowMap)
+{
+    IDirect3DSurface9*& surface = ObjectOf<IDirect3DSurface9>(shadowMap, SHADOW_MAP_D3D9_SURFACE);
+    Graphics_D3D9_FlushVertexBatch(0);
+    // Still the draw target: drawing goes back to the screen before the surfaces go.
+    if (surface != nullptr && D3D9State.Targets[0] == surface) Graphics_D3D9_BindScreenTarget();
+    Direct3D9Object_ReleaseAndClear(ObjectOf<IDirect3DSurface9>(shadowMap, SHADOW_MAP_D3D9_DEPTH));
+    Direct3D9Object_ReleaseAndClear(surface);
+    IDirect3DTexture9*& texture = ObjectOf<IDirect3DTexture9>(shadowMap, SHADOW_MAP_D3D9_TEXTURE);
+    for (DWORD i = 0; i < D3D9_STAGE_COUNT; i++) {
+        if (texture != nullptr && D3D9State.Textures[i] == texture) Graphics_D3D9_StateCache_SetTexture(i, nullptr);
+    }
+    Direct3D9Object_ReleaseAndClear(texture);
+    return 0;
+}
+
+// Per slot five floats at fixed places of 4 registers; the last float is the shadow switch, always on here.
+int UpdateShadowMapParamsBody()
+{
+    if (!Direct3DDevice9_IsCreated()) return 0;
+    float block[16];
+    for (int slot = 0; slot < SHADOW_MAP_SLOTS; slot++) Graphics_ShadowSlotParams(slot, block + slot * 5);
+    block[15] = 1.0f;
+    Graphics_D3D9_SetBackendConstants(D3D9_CONSTANT_PIXEL_FLOAT, PS_SHADOW_PARAMS, block, 4);
+    return 0;
+}
+
+int UpdateShadowMapMatricesBody()
+{
+    if (!Direct3DDevice9_IsCreated()) return 0;
+    for (int slot = 0; slot < SHADOW_MAP_SLOTS; slot++) {
+        float rows[16];
+        Graphics_ShadowSlotMatrix(slot, rows);
+        Graphics_D3D9_SetBackendConstants(D3D9_CONSTANT_VERTEX_FLOAT, VS_SHADOW_MATRICES + 4 * slot, rows, 4);
+    }
+    return 0;
+}
+
+int SetUseShadowMapBody(int, SHADOW_MAP_HANDLE*)
+{
+    Graphics_D3D9_InvalidatePrepare();
+    return 0;
+}
+
+// The draw-target switch has bound the map's surface and depth surface; its texture leaves the stages.
+int BeginShadowMapDrawBody(SHADOW_MAP_HANDLE* shadowMap)
+{
+    if (!Direct3DDevice9_IsCreated()) return -1;
+    Graphics_D3D9_FlushVertexBatch(0);
+    IDirect3DTexture9* texture = ObjectOf<IDirect3DTexture9>(shadowMap, SHADOW_MAP_D3D9_TEXTURE);
+    for (DWORD i = 0; i < D3D9_STAGE_COUNT; i++) {
+        if (texture != nullptr && D3D9State.Textures[i] == texture) Graphics_D3D9_StateCache_SetTexture(i, nullptr);
+    }
+    if (D3D9State.Targets[0] == ObjectOf<IDirect3DSurface9>(shadowMap, SHADOW_MAP_D3D9_SURFACE)) {
+        Direct3DDevice9_Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    }
+    Graphics_D3D9_InvalidatePrepare();
+    return 0;
+}
+
+int EndShadowMapDrawBody(SHADOW_MAP_HANDLE*)
+{
+    if (!Direct3DDevice9_IsCreated()) return 0;
+    Graphics_D3D9_FlushVertexBatch(0);
+    Graphics_D3D9_InvalidatePrepare();
+    return 0;
+}
+
+} // namespace
+
+IDirect3DSurface9* Graphics_D3D9_ShadowMapSurface(SHADOW_MAP_HANDLE* shadowMap)
+{
+    return ObjectOf<IDirect3DSurface9>(shadowMap, SHADOW_MAP_D3D9_SURFACE);
+}
+
+IDirect3DSurface9* Graphics_D3D9_ShadowMapDepth(SHADOW_MAP_HANDLE* shadowMap)
+{
+    return ObjectOf<IDirect3DSurface9>(shadowMap, SHADOW_MAP_D3D9_DEPTH);
+}
+
+void Graphics_D3D9_ReleaseShadowMaps()
+{
+    Handle_ForEachBlock(HANDLE_TYPE_SHADOWMAP,
+                        [](HANDLE_HEADER* block) { ReleaseShadowMapBody(reinterpret_cast<SHADOW_MAP_HANDLE*>(block)); });
+}
+
+void Graphics_D3D9_RecreateShadowMaps()
+{
+    Handle_ForEachBlock(HANDLE_TYPE_SHADOWMAP,
+                        [](HANDLE_HEADER* block) { CreateShadowMapBody(reinterpret_cast<SHADOW_MAP_HANDLE*>(block), 0); });
+}
+
+void Graphics_D3D9_FillShadowMapBodies(GRAPHICS_BACKEND_BODIES* b)
+{
+    b->CreateShadowMap = CreateShadowMapBody;
+    b->ReleaseShadowMap = ReleaseShadowMapBody;
+    b->BeginShadowMapDraw = BeginShadowMapDrawBody;
+    b->EndShadowMapDraw = EndShadowMapDrawBody;
+    b->SetUseShadowMap = SetUseShadowMapBody;
+    b->UpdateShadowMapParams = UpdateShadowMapParamsBody;
+    b->UpdateShadowMapMatrices = UpdateShadowMapMatricesBody;
+}
+
+} // namespace Harvo

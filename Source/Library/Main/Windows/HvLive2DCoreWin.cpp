@@ -1,0 +1,120 @@
+// Cubism Core binding: loads the core library (the path the application set,
+// else the default file of the program's folder), fetches its entry points
+// into the plain or the decorated table and checks that all are there. The
+// module functions are kernel32's, called directly, not through the table.
+#include "HvLive2DCore.h"
+
+#include "HvGraphicsPlatform.h"
+#include "HvLive2DCubism4.h"
+#include "HvLog.h"
+
+#include <windows.h>
+
+namespace Harvo {
+
+LIVE2D_CORE_STATE Live2DCoreState;
+
+namespace {
+
+const wchar_t DEFAULT_CORE_FILE[] = L"Live2DCubismCore.dll";
+
+struct CORE_ENTRY_NAME {
+    const char* Plain;
+    const char* Decorated;
+    const wchar_t* PlainSeparator;
+    const wchar_t* DecoratedSeparator;
+};
+
+#define HV_LIVE2D_CORE_NAME(name, decorated, plainSeparator, decoratedSeparator) \
+    {#name, decorated, plainSeparator, decoratedSeparator},
+const CORE_ENTRY_NAME CORE_ENTRY_NAMES[LIVE2D_CORE_ENTRY_COUNT] = {HV_LIVE2D_CORE_ENTRIES(HV_LIVE2D_CORE_NAME)};
+#undef HV_LIVE2D_CORE_NAME
+
+// The default core file by full path in the program's folder, so that the
+// search order of the system never picks another file of that name.
+HMODULE LoadDefaultCore()
+{
+    wchar_t path[MAX_PATH + 32];
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return nullptr;
+    while (length > 0 && path[length - 1] != L'\\' && path[length - 1] != L'/') length--;
+    lstrcpyW(path + length, DEFAULT_CORE_FILE);
+    return LoadLibraryW(path);
+}
+
+void LogMissingEntry(const char* name, const wchar_t* separator)
+{
+    wchar_t line[160] = L"Error : Live2D API ";
+    int at = lstrlenW(line);
+    for (const char* c = name; *c != 0; c++) line[at++] = static_cast<wchar_t>(*c);
+    line[at] = 0;
+    lstrcatW(line, separator);
+    lstrcatW(line, L"を取得できませんでした\n");
+    Log_AddTextW(line);
+}
+
+// Fetches one table; 0 when every entry was found, else -1 after logging the first gap.
+int FetchEntries(void** table, bool decorated)
+{
+    HMODULE module = static_cast<HMODULE>(Live2DCoreState.CoreModule);
+    for (int i = 0; i < LIVE2D_CORE_ENTRY_COUNT; i++) {
+        const char* name = decorated ? CORE_ENTRY_NAMES[i].Decorated : CORE_ENTRY_NAMES[i].Plain;
+        table[i] = reinterpret_cast<void*>(GetProcAddress(module, name));
+    }
+    for (int i = 0; i < LIVE2D_CORE_ENTRY_COUNT; i++) {
+        if (table[i] != nullptr) continue;
+        const CORE_ENTRY_NAME& entry = CORE_ENTRY_NAMES[i];
+        LogMissingEntry(decorated ? entry.Decorated : entry.Plain,
+                        decorated ? entry.DecoratedSeparator : entry.PlainSeparator);
+        return -1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int Live2DCore_Load()
+{
+    if (Live2DCoreState.CoreModule != nullptr) return 0;
+    const wchar_t* path = Live2DSystem.CoreLibraryPath;
+    HMODULE module = path[0] != 0 ? LoadLibraryW(path) : LoadDefaultCore();
+    if (module == nullptr) {
+        if (path[0] != 0) Log_AddTextW(L"Live2DCubismCore.dll の読み込みに失敗しました\n");
+        return -1;
+    }
+    Live2DCoreState.CoreModule = module;
+    Log_AddTextW(L"Live2DCubismCore.dll の読み込みに成功しました\n");
+    if (GetProcAddress(module, CORE_ENTRY_NAMES[LIVE2D_CORE_csmGetVersion].Plain) != nullptr) {
+        return FetchEntries(Live2DCoreState.PlainEntries, false);
+    }
+    return FetchEntries(Live2DCoreState.DecoratedEntries, true);
+}
+
+int Live2DCore_Unload()
+{
+    if (Live2DCoreState.CoreModule != nullptr) {
+        FreeLibrary(static_cast<HMODULE>(Live2DCoreState.CoreModule));
+        Live2DCoreState.CoreModule = nullptr;
+    }
+    for (int i = 0; i < LIVE2D_CORE_ENTRY_COUNT; i++) {
+        Live2DCoreState.PlainEntries[i] = nullptr;
+        Live2DCoreState.DecoratedEntries[i] = nullptr;
+    }
+    return 0;
+}
+
+int Live2DCore_Start()
+{
+    if (Live2DCore_Load() != 0) return -1;
+    Live2DCoreState.IsDirect3D11 = GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D11 ? 1 : 0;
+    if (GraphicsPlatform.Api != GRAPHICS_PLATFORM_D3D11 && GraphicsPlatform.Api != GRAPHICS_PLATFORM_D3D9) return -1;
+    return 0;
+}
+
+int Live2DCore_End()
+{
+    Live2DCore_Unload();
+    return 0;
+}
+
+} // namespace Harvo

@@ -1,0 +1,597 @@
+// Media Foundation back-end of the sound converter (kind 5): a source reader
+// turns whatever the platform decodes into PCM. The reader reads through the
+// library's own byte stream over the converter's stream, whose reads are
+// served by a thread of its own, so archives and memory images decode like
+// files. Owns the MF record in the converter's back-end area; shares the
+// started flag of Media Foundation with the movie module.
+#include "../HvSoundConvert.h"
+#include "../HvMemory.h"
+#include "../HvMovie.h"
+#include "../HvThread.h"
+#include "HvWinAPI.h"
+
+#include <mfapi.h>
+#include <mferror.h>
+#include <mfidl.h>
+#include <mfreadwrite.h>
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace Harvo {
+
+namespace {
+
+constexpr GUID MEDIA_TYPE_AUDIO = {0x73647561, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+constexpr GUID AUDIO_FORMAT_PCM = {0x00000001, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+constexpr GUID ATTRIBUTE_MAJOR_TYPE = {0x48eba18e, 0xf8c9, 0x4687, {0xbf, 0x11, 0x0a, 0x74, 0xc9, 0xf9, 0x6a, 0x8f}};
+constexpr GUID ATTRIBUTE_SUBTYPE = {0xf7e34c9a, 0x42e8, 0x4714, {0xb7, 0x4b, 0xcb, 0x29, 0xd7, 0x2c, 0x35, 0xe5}};
+constexpr GUID ATTRIBUTE_DURATION = {0x6c990d33, 0xbb8e, 0x477a, {0x85, 0x98, 0x0d, 0x5d, 0x96, 0xfc, 0xd8, 0x8a}};
+constexpr DWORD FIRST_AUDIO = static_cast<DWORD>(MF_SOURCE_READER_FIRST_AUDIO_STREAM);
+constexpr DWORD MEDIA_SOURCE = static_cast<DWORD>(MF_SOURCE_READER_MEDIASOURCE);
+constexpr int64_t UNITS_PER_SECOND = 10000000;
+// The platform interface version this back-end was written against (Windows 7's).
+constexpr ULONG MF_STARTUP_VERSION = 0x20070;
+constexpr int32_t SAMPLE_SLACK = 4096;
+constexpr int64_t CONVERT_BYTES = 4096;
+constexpr DWORD READ_WAKE_MS = 16;
+// Close waits this long for the read thread, which only ever waits 16 ms or serves one read.
+constexpr DWORD CLOSE_WAIT_MS = 10000;
+
+} // namespace
+
+// The byte stream the source reader reads: the converter's stream, one
+// asynchronous read at a time, served by the stream's own thread.
+class K_SoundConvertMFByteStream : public IMFByteStream {
+public:
+    K_SoundConvertMFByteStream(const DATA_STREAM& stream, uint64_t length) : Stream(stream), Length(length)
+    {
+        Thread_InitLock(&Lock);
+        if (FAILED(WinAPI.MFCreateAttributes(&Attributes, 0))) Attributes = nullptr;
+    }
+    virtual ~K_SoundConvertMFByteStream()
+    {
+        Close();
+        if (Attributes != nullptr) Attributes->Release();
+        if (PendingResult != nullptr) PendingResult->Release();
+        Thread_DeleteLock(&Lock);
+    }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override
+    {
+        if (object == nullptr) return E_INVALIDARG;
+        *object = nullptr;
+        if (id == __uuidof(IMFByteStream) || id == __uuidof(IUnknown)) {
+            AddRef();
+            *object = static_cast<IMFByteStream*>(this);
+            return S_OK;
+        }
+        if (id == __uuidof(IMFAttributes) && Attributes != nullptr) {
+            Attributes->AddRef();
+            *object = Attributes;
+            return S_OK;
+        }
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&References)); }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        LONG count = InterlockedDecrement(&References);
+        if (count == 0) {
+            this->~K_SoundConvertMFByteStream();
+            Memory_Free(this);
+        }
+        return static_cast<ULONG>(count);
+    }
+    HRESULT STDMETHODCALLTYPE GetCapabilities(DWORD* flags) override
+    {
+        if (flags == nullptr) return E_INVALIDARG;
+        *flags = MFBYTESTREAM_IS_READABLE | MFBYTESTREAM_IS_SEEKABLE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetLength(QWORD* length) override
+    {
+        if (length == nullptr) return E_INVALIDARG;
+        *length = Length;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetLength(QWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetCurrentPosition(QWORD* position) override
+    {
+        if (position == nullptr) return E_INVALIDARG;
+        Thread_EnterLock(&Lock, HV_HERE);
+        *position = static_cast<QWORD>(Stream.Ops.Tell(Stream.Stream));
+        Thread_LeaveLock(&Lock);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetCurrentPosition(QWORD position) override
+    {
+        return Seek(msoBegin, static_cast<LONGLONG>(position), 0, nullptr);
+    }
+    HRESULT STDMETHODCALLTYPE IsEndOfStream(BOOL* end) override
+    {
+        if (end == nullptr) return E_INVALIDARG;
+        Thread_EnterLock(&Lock, HV_HERE);
+        *end = static_cast<uint64_t>(Stream.Ops.Tell(Stream.Stream)) >= Length;
+        Thread_LeaveLock(&Lock);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Read(BYTE* buffer, ULONG size, ULONG* read) override
+    {
+        Thread_EnterLock(&Lock, HV_HERE);
+        if (ReadPending) {
+            Thread_LeaveLock(&Lock);
+            return E_FAIL;
+        }
+        size_t got = Stream.Ops.Read(buffer, 1, size, Stream.Stream);
+        Thread_LeaveLock(&Lock);
+        if (read != nullptr) *read = static_cast<ULONG>(got);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE BeginRead(BYTE* buffer, ULONG size, IMFAsyncCallback* callback, IUnknown* state) override
+    {
+        WinAPI_EnsureLoaded();
+        Thread_EnterLock(&Lock, HV_HERE);
+        if (ReadPending) {
+            Thread_LeaveLock(&Lock);
+            return E_FAIL;
+        }
+        IMFAsyncResult* result = nullptr;
+        HRESULT created = WinAPI.MFCreateAsyncResult(nullptr, callback, state, &result);
+        if (FAILED(created)) {
+            Thread_LeaveLock(&Lock);
+            return created;
+        }
+        PendingResult = result;
+        ReadBuffer = buffer;
+        ReadSize = size;
+        BytesRead = 0;
+        ReadPending = 1;
+        WinAPI.SetEvent(Event);
+        Thread_LeaveLock(&Lock);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE EndRead(IMFAsyncResult* result, ULONG* read) override
+    {
+        Thread_EnterLock(&Lock, HV_HERE);
+        if (!ReadPending || result != PendingResult) {
+            Thread_LeaveLock(&Lock);
+            return E_FAIL;
+        }
+        if (read != nullptr) *read = static_cast<ULONG>(BytesRead);
+        PendingResult->Release();
+        PendingResult = nullptr;
+        ReadPending = 0;
+        Thread_LeaveLock(&Lock);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Write(const BYTE*, ULONG, ULONG*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE BeginWrite(const BYTE*, ULONG, IMFAsyncCallback*, IUnknown*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE EndWrite(IMFAsyncResult*, ULONG*) override { return E_NOTIMPL; }
+    // Nothing moves while a read is pending; the position is then not written.
+    HRESULT STDMETHODCALLTYPE Seek(MFBYTESTREAM_SEEK_ORIGIN origin, LONGLONG offset, DWORD,
+                                   QWORD* position) override
+    {
+        if (origin != msoBegin && origin != msoCurrent) return E_INVALIDARG;
+        Thread_EnterLock(&Lock, HV_HERE);
+        if (!ReadPending) {
+            Stream.Ops.Seek(Stream.Stream, offset, origin == msoBegin ? SEEK_SET : SEEK_CUR);
+            if (position != nullptr) *position = static_cast<QWORD>(Stream.Ops.Tell(Stream.Stream));
+        }
+        Thread_LeaveLock(&Lock);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Flush() override { return E_NOTIMPL; }
+    // Ends the read thread (waiting a bounded time); S_OK also without one.
+    HRESULT STDMETHODCALLTYPE Close() override
+    {
+        if (Thread == nullptr) return S_OK;
+        Thread_EnterLock(&Lock, HV_HERE);
+        Stop = 1;
+        Thread_LeaveLock(&Lock);
+        WinAPI.SetEvent(Event);
+        WinAPI.WaitForSingleObject(Thread, CLOSE_WAIT_MS);
+        WinAPI.CloseHandle(Event);
+        WinAPI.CloseHandle(Thread);
+        Event = Thread = nullptr;
+        return S_OK;
+    }
+
+    HRESULT StartThread()
+    {
+        WinAPI_EnsureLoaded();
+        Event = WinAPI.CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        if (Event == nullptr) return E_FAIL;
+        Thread = WinAPI.CreateThread(nullptr, 0, ThreadProc, this, 0, nullptr);
+        if (Thread == nullptr) {
+            WinAPI.CloseHandle(Event);
+            Event = nullptr;
+            return E_FAIL;
+        }
+        return S_OK;
+    }
+
+private:
+    // Serves each pending read: the bytes outside the lock, then the reader's callback.
+    static DWORD WINAPI ThreadProc(void* argument)
+    {
+        K_SoundConvertMFByteStream* self = static_cast<K_SoundConvertMFByteStream*>(argument);
+        for (;;) {
+            DWORD woken = WinAPI.WaitForSingleObject(self->Event, READ_WAKE_MS);
+            Thread_EnterLock(&self->Lock, HV_HERE);
+            int stop = self->Stop;
+            bool serve = woken == WAIT_OBJECT_0 && self->ReadPending;
+            Thread_LeaveLock(&self->Lock);
+            if (stop) break;
+            if (!serve) continue;
+            size_t got = self->Stream.Ops.Read(self->ReadBuffer, 1, self->ReadSize, self->Stream.Stream);
+            self->BytesRead = static_cast<int32_t>(got);
+            WinAPI.MFInvokeCallback(self->PendingResult);
+        }
+        return 0;
+    }
+
+    volatile LONG References = 1;
+    int32_t ReadPending = 0;
+    IMFAsyncResult* PendingResult = nullptr;
+    BYTE* ReadBuffer = nullptr;
+    uint32_t ReadSize = 0;
+    volatile int32_t BytesRead = 0;
+    // A copy of the converter's stream: the byte stream may not outlive the converter.
+    DATA_STREAM Stream;
+    uint64_t Length;
+    IMFAttributes* Attributes = nullptr;
+    LOCK_RECORD Lock;
+    HANDLE Thread = nullptr;
+    HANDLE Event = nullptr;
+    volatile int32_t Stop = 0;
+};
+
+namespace {
+
+struct SOUND_CONVERT_MF {
+    IMFSourceReader* Reader;
+    IMFMediaType* CurrentType;
+    IMFMediaType* RequestedType;
+    K_SoundConvertMFByteStream* ByteStream;
+    int64_t Duration;
+    int32_t SampleCapacity;
+    uint8_t* SampleBuffer;
+    int32_t SampleOffset;
+    int32_t SampleLength;
+    // After a seek: the byte position the next sample is cut to, or -1.
+    int64_t SkipTo;
+};
+
+static_assert(sizeof(SOUND_CONVERT_MF) <= SOUND_CONVERT_AREA_BYTES, "the MF record fits the back-end area");
+
+SOUND_CONVERT_MF* MFOf(SOUND_CONVERT_STATE* state)
+{
+    return reinterpret_cast<SOUND_CONVERT_MF*>(state->BackendArea);
+}
+
+template <typename T>
+void ReleaseAndClear(T*& object)
+{
+    if (object != nullptr) object->Release();
+    object = nullptr;
+}
+
+bool HasEntryPoints()
+{
+    WinAPI_EnsureLoaded();
+    return WinAPI.MfPlatModule != nullptr && WinAPI.MfReadWriteModule != nullptr && WinAPI.MFStartup != nullptr &&
+           WinAPI.MFCreateSourceReaderFromByteStream != nullptr && WinAPI.MFCreateMediaType != nullptr &&
+           WinAPI.MFCreateWaveFormatExFromMFMediaType != nullptr && WinAPI.MFCreateAttributes != nullptr &&
+           WinAPI.MFCreateAsyncResult != nullptr && WinAPI.MFInvokeCallback != nullptr;
+}
+
+int64_t StreamLength(SOUND_CONVERT_STATE* state)
+{
+    const DATA_STREAM& s = state->Stream;
+    int64_t at = s.Ops.Tell(s.Stream);
+    s.Ops.Seek(s.Stream, 0, SEEK_END);
+    int64_t length = s.Ops.Tell(s.Stream);
+    s.Ops.Seek(s.Stream, at, SEEK_SET);
+    return length;
+}
+
+// value x numerator / 10^7 without overflow for any duration a file can give.
+int64_t ScaleFromUnits(int64_t value, int64_t numerator)
+{
+    return value / UNITS_PER_SECOND * numerator + value % UNITS_PER_SECOND * numerator / UNITS_PER_SECOND;
+}
+
+void ReleaseReader(SOUND_CONVERT_MF* mf)
+{
+    ReleaseAndClear(mf->Reader);
+    ReleaseAndClear(mf->CurrentType);
+    ReleaseAndClear(mf->RequestedType);
+    ReleaseAndClear(mf->ByteStream);
+}
+
+// The wave format of the reader's current type (CoTaskMemFree'd by the caller), or null.
+WAVEFORMATEX* CurrentWaveFormat(SOUND_CONVERT_MF* mf)
+{
+    WAVEFORMATEX* format = nullptr;
+    UINT32 size = 0;
+    if (FAILED(WinAPI.MFCreateWaveFormatExFromMFMediaType(mf->CurrentType, &format, &size, 0))) return nullptr;
+    if (format != nullptr && size < sizeof(PCMWAVEFORMAT)) {
+        WinAPI.CoTaskMemFree(format);
+        return nullptr;
+    }
+    return format;
+}
+
+// A byte stream over the converter's stream and a reader asked for PCM of its first audio stream; 0 or -1.
+int OpenReader(SOUND_CONVERT_STATE* state, SOUND_CONVERT_MF* mf)
+{
+    int64_t length = StreamLength(state);
+    if (length < 0) return -1;
+    mf->ByteStream = static_cast<K_SoundConvertMFByteStream*>(
+        SoundConvert_CreateMFByteStream(&state->Stream, static_cast<uint64_t>(length)));
+    if (mf->ByteStream == nullptr || FAILED(mf->ByteStream->StartThread())) return -1;
+    if (FAILED(WinAPI.MFCreateSourceReaderFromByteStream(mf->ByteStream, nullptr, &mf->Reader))) {
+        mf->Reader = nullptr;
+        return -1;
+    }
+    if (FAILED(WinAPI.MFCreateMediaType(&mf->RequestedType))) {
+        mf->RequestedType = nullptr;
+        return -1;
+    }
+    mf->RequestedType->SetGUID(ATTRIBUTE_MAJOR_TYPE, MEDIA_TYPE_AUDIO);
+    mf->RequestedType->SetGUID(ATTRIBUTE_SUBTYPE, AUDIO_FORMAT_PCM);
+    if (FAILED(mf->Reader->SetCurrentMediaType(FIRST_AUDIO, nullptr, mf->RequestedType))) return -1;
+    if (FAILED(mf->Reader->GetCurrentMediaType(FIRST_AUDIO, &mf->CurrentType))) {
+        mf->CurrentType = nullptr;
+        return -1;
+    }
+    return FAILED(mf->Reader->SetStreamSelection(FIRST_AUDIO, TRUE)) ? -1 : 0;
+}
+
+void SetReaderPosition(SOUND_CONVERT_MF* mf, int64_t units)
+{
+    PROPVARIANT position;
+    memset(&position, 0, sizeof(position));
+    position.vt = VT_I8;
+    position.hVal.QuadPart = units;
+    mf->Reader->SetCurrentPosition(GUID_NULL, position);
+}
+
+// The first sample tells of a type change some decoders make only then.
+int SettleFormat(SOUND_CONVERT_MF* mf, WAVEFORMATEX** format)
+{
+    DWORD flags = 0;
+    LONGLONG time = 0;
+    IMFSample* sample = nullptr;
+    if (FAILED(mf->Reader->ReadSample(FIRST_AUDIO, 0, nullptr, &flags, &time, &sample))) return -1;
+    ReleaseAndClear(sample);
+    if (flags & MF_SOURCE_READERF_CURRENTMEDIATYPECHANGED) {
+        WinAPI.CoTaskMemFree(*format);
+        *format = nullptr;
+        ReleaseAndClear(mf->CurrentType);
+        if (FAILED(mf->Reader->GetCurrentMediaType(FIRST_AUDIO, &mf->CurrentType))) {
+            mf->CurrentType = nullptr;
+            return -1;
+        }
+        *format = CurrentWaveFormat(mf);
+        if (*format == nullptr) return -1;
+    }
+    SetReaderPosition(mf, 0);
+    return 0;
+}
+
+int64_t ReadDuration(SOUND_CONVERT_MF* mf)
+{
+    PROPVARIANT value;
+    memset(&value, 0, sizeof(value));
+    if (FAILED(mf->Reader->GetPresentationAttribute(MEDIA_SOURCE, ATTRIBUTE_DURATION, &value))) return -1;
+    int64_t duration = value.vt == VT_UI8 ? static_cast<int64_t>(value.uhVal.QuadPart) : -1;
+    if (WinAPI.PropVariantClear != nullptr) WinAPI.PropVariantClear(&value);
+    return duration;
+}
+
+// The output format from the reader's PCM format; -1 for one the converter cannot hand out.
+int TakeFormat(SOUND_CONVERT_STATE* state, const WAVEFORMATEX* format)
+{
+    if (format->nChannels == 0 || format->nSamplesPerSec == 0 || format->wBitsPerSample < 8) return -1;
+    WAVEFORMATEX& f = state->OutFormat;
+    memset(&f, 0, sizeof(f));
+    f.wFormatTag = WAVE_FORMAT_PCM;
+    f.nChannels = format->nChannels;
+    f.nSamplesPerSec = format->nSamplesPerSec;
+    f.wBitsPerSample = format->wBitsPerSample;
+    f.nBlockAlign = static_cast<WORD>(f.wBitsPerSample / 8 * f.nChannels);
+    f.nAvgBytesPerSec = f.nBlockAlign * f.nSamplesPerSec;
+    state->ConvertBufferSize = (CONVERT_BYTES + f.nBlockAlign - 1) / f.nBlockAlign * f.nBlockAlign;
+    return 0;
+}
+
+// A failing read in the middle of a sound: a new reader at the current position.
+int RebuildReader(SOUND_CONVERT_STATE* state, SOUND_CONVERT_MF* mf)
+{
+    ReleaseReader(mf);
+    if (OpenReader(state, mf) < 0) return -1;
+    WAVEFORMATEX* format = CurrentWaveFormat(mf);
+    if (format == nullptr) return -1;
+    WinAPI.CoTaskMemFree(format);
+    const WAVEFORMATEX& f = state->OutFormat;
+    SetReaderPosition(mf, state->Position / f.nBlockAlign * UNITS_PER_SECOND / f.nSamplesPerSec);
+    return 0;
+}
+
+// Copies the sample's bytes into the sample buffer (growing it); after a seek
+// the part before the target is cut off. 0, 1 when the whole sample lies
+// before the target, -1 on failure.
+int TakeSample(SOUND_CONVERT_STATE* state, SOUND_CONVERT_MF* mf, IMFSample* sample, LONGLONG time)
+{
+    IMFMediaBuffer* buffer = nullptr;
+    if (FAILED(sample->ConvertToContiguousBuffer(&buffer)) || buffer == nullptr) return -1;
+    BYTE* data = nullptr;
+    DWORD length = 0;
+    if (FAILED(buffer->Lock(&data, nullptr, &length))) {
+        buffer->Release();
+        return -1;
+    }
+    int result = 0;
+    int32_t block = state->OutFormat.nBlockAlign;
+    // Whole blocks only: a partial block at a sample's end is dropped.
+    int64_t usable = static_cast<int64_t>(length) / block * block;
+    int64_t skip = 0;
+    if (mf->SkipTo >= 0) {
+        int64_t at = ScaleFromUnits(time, state->OutFormat.nAvgBytesPerSec);
+        at = (at + block / 2) / block * block;
+        skip = mf->SkipTo > at ? mf->SkipTo - at : 0;
+        if (skip >= usable) result = 1;
+    }
+    if (usable == 0) result = 1;
+    if (usable > INT32_MAX - SAMPLE_SLACK) result = -1;
+    if (result == 0 && usable > mf->SampleCapacity) {
+        void* grown = Memory_Alloc(static_cast<size_t>(usable + SAMPLE_SLACK), HV_HERE);
+        if (grown == nullptr) {
+            result = -1;
+        } else {
+            Memory_Free(mf->SampleBuffer);
+            mf->SampleBuffer = static_cast<uint8_t*>(grown);
+            mf->SampleCapacity = static_cast<int32_t>(usable + SAMPLE_SLACK);
+        }
+    }
+    if (result == 0) {
+        memcpy(mf->SampleBuffer, data, static_cast<size_t>(usable));
+        mf->SampleOffset = static_cast<int32_t>(skip);
+        mf->SampleLength = static_cast<int32_t>(usable);
+        mf->SkipTo = -1;
+    }
+    buffer->Unlock();
+    buffer->Release();
+    return result;
+}
+
+// The next sample into the sample buffer; -1 at the end or on failure.
+int NextSample(SOUND_CONVERT_STATE* state, SOUND_CONVERT_MF* mf)
+{
+    for (;;) {
+        DWORD flags = 0;
+        LONGLONG time = 0;
+        IMFSample* sample = nullptr;
+        HRESULT read = mf->Reader->ReadSample(FIRST_AUDIO, 0, nullptr, &flags, &time, &sample);
+        if (FAILED(read)) {
+            if (RebuildReader(state, mf) < 0) return -1;
+            read = mf->Reader->ReadSample(FIRST_AUDIO, 0, nullptr, &flags, &time, &sample);
+            if (FAILED(read)) return -1;
+        }
+        if (flags & MF_SOURCE_READERF_CURRENTMEDIATYPECHANGED) {
+            ReleaseAndClear(sample);
+            continue;
+        }
+        if ((flags & MF_SOURCE_READERF_ENDOFSTREAM) || sample == nullptr) {
+            ReleaseAndClear(sample);
+            return -1;
+        }
+        int taken = TakeSample(state, mf, sample, time);
+        sample->Release();
+        if (taken <= 0) return taken;
+    }
+}
+
+} // namespace
+
+// 0, or -1 (nothing left made) when Media Foundation is missing or cannot read the stream.
+int SoundConvert_MFSetup(SOUND_CONVERT_STATE* state)
+{
+    // Started Media Foundation needs the converter's end to shut it down.
+    if (!SoundConvert_IsSystemStarted() || !HasEntryPoints()) return -1;
+    SOUND_CONVERT_MF* mf = MFOf(state);
+    memset(mf, 0, sizeof(*mf));
+    mf->SkipTo = -1;
+    if (!Movie_MediaFoundationStarted) {
+        if (FAILED(WinAPI.MFStartup(MF_STARTUP_VERSION, MFSTARTUP_FULL))) return -1;
+        Movie_MediaFoundationStarted = 1;
+    }
+    WAVEFORMATEX* format = nullptr;
+    int result = OpenReader(state, mf);
+    if (result == 0) format = CurrentWaveFormat(mf);
+    if (format == nullptr || SettleFormat(mf, &format) < 0 || TakeFormat(state, format) < 0) result = -1;
+    if (result == 0) mf->Duration = ReadDuration(mf);
+    if (result == 0 && mf->Duration < 0) result = -1;
+    if (result == 0) {
+        mf->SampleBuffer = static_cast<uint8_t*>(Memory_Alloc(SAMPLE_SLACK, HV_HERE));
+        mf->SampleCapacity = SAMPLE_SLACK;
+        if (mf->SampleBuffer == nullptr) result = -1;
+    }
+    if (format != nullptr) WinAPI.CoTaskMemFree(format);
+    if (result < 0) {
+        SoundConvert_MFRelease(state);
+        return -1;
+    }
+    state->DataSize = ScaleFromUnits(mf->Duration, state->OutFormat.nAvgBytesPerSec);
+    state->Kind = SOUND_CONVERT_KIND_MF;
+    return 0;
+}
+
+int SoundConvert_MFDecodeStep(SOUND_CONVERT_STATE* state)
+{
+    SOUND_CONVERT_MF* mf = MFOf(state);
+    if (mf->SampleOffset >= mf->SampleLength && NextSample(state, mf) < 0) return -1;
+    int64_t n = mf->SampleLength - mf->SampleOffset;
+    if (n > state->ConvertBufferSize) n = state->ConvertBufferSize;
+    memcpy(state->ConvertBuffer, mf->SampleBuffer + mf->SampleOffset, static_cast<size_t>(n));
+    mf->SampleOffset += static_cast<int32_t>(n);
+    state->ValidBytes = n;
+    return 0;
+}
+
+// Output goes on at the target: samples before it are dropped, the one holding it is cut.
+int SoundConvert_MFSeek(SOUND_CONVERT_STATE* state, uint64_t sample)
+{
+    SOUND_CONVERT_MF* mf = MFOf(state);
+    const WAVEFORMATEX& f = state->OutFormat;
+    // Past any sound a file holds (about 40 days at 300 kHz): the product then stays in range.
+    const uint64_t limit = 1ull << 40;
+    if (sample > limit) sample = limit;
+    SetReaderPosition(mf, static_cast<int64_t>(sample * UNITS_PER_SECOND / f.nSamplesPerSec));
+    mf->SampleOffset = mf->SampleLength = 0;
+    state->ValidBytes = 0;
+    state->ReadOffset = 0;
+    state->Position = static_cast<int64_t>(sample * f.nBlockAlign);
+    mf->SkipTo = state->Position;
+    return 0;
+}
+
+int64_t SoundConvert_MFGetTotalBytes(SOUND_CONVERT_STATE* state)
+{
+    return ScaleFromUnits(MFOf(state)->Duration, state->OutFormat.nAvgBytesPerSec);
+}
+
+void SoundConvert_MFRelease(SOUND_CONVERT_STATE* state)
+{
+    SOUND_CONVERT_MF* mf = MFOf(state);
+    ReleaseReader(mf);
+    if (mf->SampleBuffer != nullptr) Memory_Free(mf->SampleBuffer);
+    mf->SampleBuffer = nullptr;
+}
+
+// A byte stream (one reference) over a copy of the stream, or null when memory runs out.
+IMFByteStream* SoundConvert_CreateMFByteStream(const DATA_STREAM* stream, uint64_t length)
+{
+    WinAPI_EnsureLoaded();
+    void* block = Memory_Alloc(sizeof(K_SoundConvertMFByteStream), HV_HERE);
+    if (block == nullptr) return nullptr;
+    return new (block) K_SoundConvertMFByteStream(*stream, length);
+}
+
+HRESULT SoundConvert_StartMFByteStreamThread(IMFByteStream* byteStream)
+{
+    return static_cast<K_SoundConvertMFByteStream*>(byteStream)->StartThread();
+}
+
+const SOUND_CONVERT_OPS SoundConvertMFOps = {
+    SoundConvert_MFSetup,          SoundConvert_MFDecodeStep, SoundConvert_MFSeek, SoundConvert_MFGetTotalBytes,
+    nullptr, SoundConvert_MFRelease,
+};
+
+} // namespace Harvo

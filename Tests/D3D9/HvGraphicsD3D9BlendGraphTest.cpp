@@ -1,0 +1,181 @@
+// Graphs drawn through a blend graph on Direct3D 9 (fixed-function stages):
+// the cross-fade mixes the two graphs by the ratio, the alpha mask and the
+// wipe take the blend graph's alpha (its red for a graph made as a blend
+// graph), hard-edged by the alpha test or soft over a ramp, with pixels
+// compared against values computed here; the screen coordinate mode and
+// the offset move the blend graph.
+#include "HvD3D9TestSupport.h"
+#include "HvBaseImage.h"
+#include "HvGraphicsGraph.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+using namespace Harvo;
+using namespace HarvoTest;
+
+namespace {
+
+const int SIDE = 32;
+
+int MakeGraph(int width, int height, bool blendGraph, const std::function<PIXEL(int, int)>& colour)
+{
+    BASEIMAGE image = {};
+    if (BaseImage_CreateARGB8(width, height, &image) < 0) return -1;
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            PIXEL p = colour(x, y);
+            BaseImage_SetPixelRGBA(&image, x, y, p.R, p.G, p.B, p.A);
+        }
+    }
+    SetCreateBlendGraphFlag(blendGraph ? 1 : 0);
+    int graph = Graphics_CreateGraphFromBaseImages(&image, nullptr, 1, 0);
+    SetCreateBlendGraphFlag(0);
+    BaseImage_Free(&image);
+    return graph;
+}
+
+// The blend graph's value at column x: 8 per column, so that x 16 reaches 128.
+int Level(int x)
+{
+    return std::min(255, x * 8);
+}
+
+class D3D9BlendGraph : public D3D9Device {
+protected:
+    void SetUp() override
+    {
+        D3D9Device::SetUp();
+        Graph = MakeGraph(SIDE, SIDE, false, [](int, int) { return PIXEL{200, 40, 0, 255}; });
+        Ramp = MakeGraph(SIDE, SIDE, true, [](int x, int) { return PIXEL{Level(x), Level(x), Level(x), 255}; });
+        ASSERT_NE(Graph, -1);
+        ASSERT_NE(Ramp, -1);
+    }
+
+    void TearDown() override
+    {
+        SetBlendGraphWithKind(-1, 0);
+        SetBlendState(DRAW_BLEND_NONE, 255);
+        DisposeGraph(Ramp, 0);
+        DisposeGraph(Graph, 0);
+        D3D9Device::TearDown();
+    }
+
+    // The graph at (x, y) over a background of (20, 60, 100) through the blend graph set before.
+    void DrawOverBackground(int x, int y)
+    {
+        SetBlendState(DRAW_BLEND_NONE, 255);
+        ASSERT_EQ(RenderBox(0, 0, 128, 64, MakeColorCode(20, 60, 100), 1), 0);
+        SetBlendState(Mode, 255);
+        ASSERT_EQ(RenderGraph(x, y, Graph, 0), 0);
+        Pixels = ReadD3D9DrawTarget(&Width);
+        ASSERT_FALSE(Pixels.empty());
+    }
+
+    PIXEL Got(int x, int y) const { return HarvoTest::At(Pixels, Width, x, y); }
+
+    // The graph's colour over the background at alpha a (0-1).
+    static PIXEL Over(double a)
+    {
+        auto mix = [a](int s, int d) { return static_cast<int>(std::lround(s * a + d * (1.0 - a))); };
+        return PIXEL{mix(200, 20), mix(40, 60), mix(0, 100), 255};
+    }
+
+    int Graph = -1;
+    int Ramp = -1;
+    int Mode = DRAW_BLEND_NONE;
+    int Width = 0;
+    std::vector<PIXEL> Pixels;
+};
+
+} // namespace
+
+TEST_F(D3D9BlendGraph, CrossFadeMixesTheTwoGraphsByTheRatio)
+{
+    int other = MakeGraph(SIDE, SIDE, false, [](int, int) { return PIXEL{0, 100, 250, 255}; });
+    ASSERT_NE(other, -1);
+    for (int ratio : {0, 64, 128, 255}) {
+        ASSERT_EQ(SetBlendGraphWithKind(other, 0, ratio), 0);
+        DrawOverBackground(10, 10);
+        SetBlendGraphWithKind(-1, 0);
+        double f = ratio / 255.0;
+        auto mix = [f](int a, int b) { return static_cast<int>(std::lround(a * (1.0 - f) + b * f)); };
+        for (int x : {10, 25, 41}) {
+            EXPECT_TRUE(Near(Got(x, 20), mix(200, 0), mix(40, 100), mix(0, 250), 2))
+                << "ratio " << ratio << ": " << Got(x, 20).R << " " << Got(x, 20).G << " " << Got(x, 20).B;
+        }
+        EXPECT_TRUE(Near(Got(9, 20), 20, 60, 100, 0));
+        EXPECT_TRUE(Near(Got(42, 20), 20, 60, 100, 0));
+    }
+    // Without the blend graph the graph is drawn as it is again.
+    DrawOverBackground(10, 10);
+    EXPECT_TRUE(Near(Got(20, 20), 200, 40, 0, 0));
+    DisposeGraph(other, 0);
+}
+
+TEST_F(D3D9BlendGraph, AlphaMaskBlendsByTheBlendGraphsValue)
+{
+    Mode = DRAW_BLEND_ALPHA;
+    ASSERT_EQ(SetBlendGraphWithKind(Ramp, 2), 0);
+    DrawOverBackground(10, 10);
+    for (int x = 0; x < SIDE; x++) {
+        PIXEL want = Over(Level(x) / 255.0);
+        EXPECT_TRUE(Near(Got(10 + x, 20), want.R, want.G, want.B, 2))
+            << "x " << x << ": " << Got(10 + x, 20).R << " " << Got(10 + x, 20).G << " " << Got(10 + x, 20).B;
+    }
+}
+
+TEST_F(D3D9BlendGraph, HardWipeShowsTheGraphFromTheBorderValueOn)
+{
+    for (int border : {0, 64, 128, 200}) {
+        ASSERT_EQ(SetBlendGraphWithKind(Ramp, 1, border, 1), 0);
+        DrawOverBackground(10, 10);
+        for (int x = 0; x < SIDE; x++) {
+            PIXEL want = Level(x) >= border ? PIXEL{200, 40, 0, 255} : PIXEL{20, 60, 100, 255};
+            EXPECT_TRUE(Near(Got(10 + x, 20), want.R, want.G, want.B, 0)) << "border " << border << ", x " << x;
+        }
+    }
+    // At the end position nothing is drawn.
+    ASSERT_EQ(SetBlendGraphWithKind(Ramp, 1, 255, 1), 0);
+    DrawOverBackground(10, 10);
+    EXPECT_TRUE(Near(Got(10 + SIDE - 1, 20), 20, 60, 100, 0));
+}
+
+// Range 64 at position 128: the ramp is saturate(4 (b - 97 / 255)) of the blend value b (U = 1280 - 128 *
+// 1280 / 255 = 638, below 1024, factor 255 - 638 * 255 / 1024 = 97, subtracted).
+TEST_F(D3D9BlendGraph, SoftWipeRampsTheAlphaAroundTheBorder)
+{
+    ASSERT_EQ(SetBlendGraphWithKind(Ramp, 1, 128, 64), 0);
+    DrawOverBackground(10, 10);
+    for (int x = 0; x < SIDE; x++) {
+        double a = std::clamp(4.0 * (Level(x) - 97) / 255.0, 0.0, 1.0);
+        PIXEL want = Over(a);
+        EXPECT_TRUE(Near(Got(10 + x, 20), want.R, want.G, want.B, 4))
+            << "x " << x << ": " << Got(10 + x, 20).R << " " << Got(10 + x, 20).G << " " << Got(10 + x, 20).B;
+    }
+}
+
+// In screen mode the blend graph's left edge sits at the offset on the screen; in graph mode the offset moves
+// it into the graph.
+TEST_F(D3D9BlendGraph, OffsetAndScreenModeMoveTheBlendGraph)
+{
+    struct CASE {
+        int Offset, CoordMode, FirstShown;
+    };
+    // Graph at x = 20, border 128 at blend column 16.
+    const CASE cases[] = {{0, 0, 16}, {4, 0, 12}, {0, 1, 0}, {26, 1, 22}};
+    for (const CASE& c : cases) {
+        SetBlendGraphCoordMode(c.CoordMode);
+        SetBlendGraphOffset(c.Offset, 0);
+        ASSERT_EQ(SetBlendGraphWithKind(Ramp, 1, 128, 1), 0);
+        DrawOverBackground(20, 10);
+        for (int x = 0; x < SIDE; x++) {
+            bool shown = x >= c.FirstShown;
+            EXPECT_EQ(Got(20 + x, 20).R, shown ? 200 : 20) << "offset " << c.Offset << ", mode " << c.CoordMode
+                                                           << ", x " << x;
+        }
+    }
+    SetBlendGraphCoordMode(0);
+    SetBlendGraphOffset(0, 0);
+}

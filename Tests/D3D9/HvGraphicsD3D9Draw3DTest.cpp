@@ -1,0 +1,197 @@
+// Drawing in the 3D scene on Direct3D 9 (fixed function): triangles cover the
+// pixels of the other back-ends, depth testing, directional lighting and
+// linear fog against values computed here, vertex and index buffer handles
+// with their refused ranges, and 3D lines and pixels in one batch.
+#include "HvD3D9TestSupport.h"
+
+#include "HvGraphicsShader.h"
+#include "HvTestCamera.h"
+
+#include <cmath>
+
+using namespace Harvo;
+using namespace HarvoTest;
+
+namespace {
+
+const int NO_GRAPH = -5;
+
+class D3D9Scene : public D3D9Device {
+protected:
+    void SetUp() override
+    {
+        D3D9Device::SetUp();
+        UsePixelOrthographicCamera();
+        Height = GraphicsState.ScreenHeight;
+    }
+
+    // World point of pixel corner (x, y) at depth z.
+    VEC3 At(float x, float y, float z = 0.0f) const { return VEC3{x, static_cast<float>(Height) - y, z}; }
+
+    // Two triangles over the pixel rectangle [x1, x2) x [y1, y2).
+    void Rect(int x1, int y1, int x2, int y2, unsigned int color, float z = 0.0f)
+    {
+        VEC3 a = At(x1, y1, z), b = At(x2, y1, z), c = At(x1, y2, z), d = At(x2, y2, z);
+        ASSERT_EQ(RenderTriangle3D(a, b, c, color, 1), 0);
+        ASSERT_EQ(RenderTriangle3D(c, b, d, color, 1), 0);
+    }
+
+    int Height = 0;
+};
+
+VERTEX_3D_NORMAL LitVertex(VEC3 p, VEC3 normal)
+{
+    VERTEX_3D_NORMAL v = {};
+    v.Position = p;
+    v.Normal = normal;
+    v.Diffuse = COLOR_BGRA8{255, 255, 255, 255};
+    v.Specular = COLOR_BGRA8{0, 0, 0, 0};
+    return v;
+}
+
+} // namespace
+
+TEST_F(D3D9Scene, TrianglesCoverTheHalfOpenPixelRectangleOfTheOtherBackEnds)
+{
+    Rect(100, 50, 200, 120, MakeColorCode(0, 200, 100));
+    int width = 0;
+    std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
+    ASSERT_FALSE(p.empty());
+    for (int y : {49, 50, 85, 119, 120}) {
+        for (int x : {99, 100, 150, 199, 200}) {
+            bool inside = x >= 100 && x < 200 && y >= 50 && y < 120;
+            EXPECT_TRUE(Near(HarvoTest::At(p, width, x, y), 0, inside ? 200 : 0, inside ? 100 : 0, 0)) << x << ", " << y;
+        }
+    }
+}
+
+TEST_F(D3D9Scene, DepthTestKeepsTheNearerSurfaceInEitherOrder)
+{
+    ASSERT_EQ(EnableDepthTest3D(1), 0);
+    ASSERT_EQ(EnableDepthWrite3D(1), 0);
+    // Near red first, far green over it; then far blue, near white over it.
+    Rect(10, 10, 60, 60, MakeColorCode(255, 0, 0), 100.0f);
+    Rect(30, 10, 90, 60, MakeColorCode(0, 255, 0), 900.0f);
+    Rect(10, 100, 60, 150, MakeColorCode(0, 0, 255), 900.0f);
+    Rect(30, 100, 90, 150, MakeColorCode(255, 255, 255), 100.0f);
+    int width = 0;
+    std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
+    ASSERT_FALSE(p.empty());
+    EXPECT_TRUE(Near(HarvoTest::At(p, width, 45, 30), 255, 0, 0, 0));
+    EXPECT_TRUE(Near(HarvoTest::At(p, width, 75, 30), 0, 255, 0, 0));
+    EXPECT_TRUE(Near(HarvoTest::At(p, width, 20, 120), 0, 0, 255, 0));
+    EXPECT_TRUE(Near(HarvoTest::At(p, width, 45, 120), 255, 255, 255, 0));
+    // 2D drawing keeps its own (off) depth settings afterwards.
+    ASSERT_EQ(RenderBox(40, 20, 50, 30, MakeColorCode(9, 9, 9), 1), 0);
+    p = ReadD3D9DrawTarget(&width);
+    EXPECT_TRUE(Near(HarvoTest::At(p, width, 45, 25), 9, 9, 9, 0));
+}
+
+TEST_F(D3D9Scene, DirectionalLightShadesByTheCosineOfTheNormal)
+{
+    const FLOAT_COLOR black = {0, 0, 0, 0};
+    ASSERT_EQ(SetDefaultLightDirectional(VEC3{0, 0, 1}), 0);
+    ASSERT_EQ(SetDefaultLightDiffuse(FLOAT_COLOR{1.0f, 0.5f, 0.25f, 1.0f}), 0);
+    ASSERT_EQ(SetDefaultLightAmbient(black), 0);
+    ASSERT_EQ(SetDefaultLightSpecular(black), 0);
+    ASSERT_EQ(SetAmbientLightColor(black), 0);
+    ASSERT_EQ(EnableLighting(1), 0);
+    // Facing the light, and turned by acos(0.6) away from it.
+    const struct {
+        int X;
+        VEC3 Normal;
+        float Cosine;
+    } faces[] = {{20, {0, 0, -1}, 1.0f}, {120, {0, 0.8f, -0.6f}, 0.6f}, {220, {0, 0, 1}, 0.0f}};
+    for (const auto& f : faces) {
+        VEC3 a = At(f.X, 20), b = At(f.X + 60, 20), c = At(f.X, 80), d = At(f.X + 60, 80);
+        const VERTEX_3D_NORMAL quad[6] = {LitVertex(a, f.Normal), LitVertex(b, f.Normal), LitVertex(c, f.Normal),
+                                          LitVertex(c, f.Normal), LitVertex(b, f.Normal), LitVertex(d, f.Normal)};
+        ASSERT_EQ(RenderPrimitives3D(quad, 6, 4, NO_GRAPH, 0), 0);
+    }
+    int width = 0;
+    std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
+    ASSERT_FALSE(p.empty());
+    for (const auto& f : faces) {
+        auto level = [&](float light) { return static_cast<int>(std::lround(255.0f * light * f.Cosine)); };
+        EXPECT_TRUE(Near(HarvoTest::At(p, width, f.X + 30, 50), level(1.0f), level(0.5f), level(0.25f), 2))
+            << f.X << ": " << HarvoTest::At(p, width, f.X + 30, 50).R << " " << HarvoTest::At(p, width, f.X + 30, 50).G;
+    }
+}
+
+TEST_F(D3D9Scene, LinearFogMixesByViewDepth)
+{
+    const int LINEAR = 3;
+    ASSERT_EQ(EnableFog(1), 0);
+    ASSERT_EQ(SetFogFormula(LINEAR), 0);
+    ASSERT_EQ(ChangeFogColor(0, 0, 255), 0);
+    ASSERT_EQ(SetFogRange(500.0f, 1500.0f), 0);
+    // The camera stands at z = -1000: depth 1000 + z.
+    const float depths[] = {-400.0f, 0.0f, 300.0f};
+    for (int i = 0; i < 3; i++) Rect(20 + 80 * i, 20, 80 + 80 * i, 80, MakeColorCode(255, 0, 0), depths[i]);
+    // 2D drawing is never fogged.
+    ASSERT_EQ(RenderBox(300, 20, 340, 80, MakeColorCode(255, 0, 0), 1), 0);
+    int width = 0;
+    std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
+    ASSERT_FALSE(p.empty());
+    for (int i = 0; i < 3; i++) {
+        float depth = 1000.0f + depths[i];
+        float f = (1500.0f - depth) / 1000.0f;
+        f = f > 1.0f ? 1.0f : f;
+        int red = static_cast<int>(std::lround(255.0f * f));
+        const PIXEL& got = HarvoTest::At(p, width, 50 + 80 * i, 50);
+        EXPECT_TRUE(Near(got, red, 0, 255 - red, 2)) << i << ": " << got.R << " " << got.B;
+    }
+    EXPECT_TRUE(Near(HarvoTest::At(p, width, 320, 50), 255, 0, 0, 0));
+}
+
+TEST_F(D3D9Scene, BufferHandlesDrawFromTheDeviceAndRefuseRangesOutside)
+{
+    ASSERT_EQ(EnableLighting(0), 0);
+    VEC3 n = {0, 0, -1};
+    const VERTEX_3D_NORMAL corners[4] = {LitVertex(At(40, 30), n), LitVertex(At(140, 30), n), LitVertex(At(40, 90), n),
+                                         LitVertex(At(140, 90), n)};
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    int vertices = MakeVertexBuffer(4, 0);
+    int list = MakeIndexBuffer(6, 0);
+    ASSERT_GE(vertices, 0);
+    ASSERT_GE(list, 0);
+    ASSERT_EQ(WriteVertexBufferData(0, corners, 4, vertices), 0);
+    ASSERT_EQ(WriteIndexBufferData(0, indices, 6, list), 0);
+    const BUFFER_HANDLE* record = reinterpret_cast<const BUFFER_HANDLE*>(Graphics_GetTypedHandle(vertices, HANDLE_TYPE_VERTEXBUFFER, 0));
+    ASSERT_NE(record, nullptr);
+    EXPECT_NE(*record->BackEnd, nullptr);
+    ASSERT_EQ(RenderIndexedVertexBuffer(vertices, list, 4, NO_GRAPH, 0), 0);
+    // Ranges past either buffer are refused and draw nothing.
+    EXPECT_EQ(RenderVertexBufferRange(vertices, 4, 2, 3, NO_GRAPH, 0), -1);
+    EXPECT_EQ(RenderIndexedVertexBufferRange(vertices, list, 4, 0, 0, 4, 3, 6, NO_GRAPH, 0), -1);
+    EXPECT_EQ(RenderIndexedVertexBufferRange(vertices, list, 4, 1, 0, 4, 0, 6, NO_GRAPH, 0), -1);
+    int width = 0;
+    std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
+    ASSERT_FALSE(p.empty());
+    for (int y : {29, 30, 89, 90}) {
+        for (int x : {39, 40, 139, 140}) {
+            bool inside = x >= 40 && x < 140 && y >= 30 && y < 90;
+            EXPECT_TRUE(Near(HarvoTest::At(p, width, x, y), inside ? 255 : 0, inside ? 255 : 0, inside ? 255 : 0, 0))
+                << x << ", " << y;
+        }
+    }
+    EXPECT_EQ(DisposeVertexBuffer(vertices), 0);
+    EXPECT_EQ(DisposeIndexBuffer(list), 0);
+}
+
+TEST_F(D3D9Scene, LinesAndPixelsShareOneBatchAfterA2DBox)
+{
+    ASSERT_EQ(RenderBox(0, 0, 4, 4, MakeColorCode(1, 2, 3), 1), 0);
+    int before = GraphicsState.DrawCallCount;
+    ASSERT_EQ(RenderLine3D(At(10.5f, 200.5f), At(90.5f, 200.5f), MakeColorCode(255, 255, 0)), 0);
+    // The box went when the kind changed.
+    EXPECT_EQ(GraphicsState.DrawCallCount, before + 1);
+    ASSERT_EQ(RenderLine3D(At(10.5f, 210.5f), At(90.5f, 210.5f), MakeColorCode(255, 255, 0)), 0);
+    EXPECT_EQ(GraphicsState.DrawCallCount, before + 1);
+    int width = 0;
+    std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
+    ASSERT_FALSE(p.empty());
+    EXPECT_TRUE(Near(HarvoTest::At(p, width, 50, 200), 255, 255, 0, 0));
+    EXPECT_TRUE(Near(HarvoTest::At(p, width, 50, 210), 255, 255, 0, 0));
+    EXPECT_TRUE(Near(HarvoTest::At(p, width, 50, 205), 0, 0, 0, 0));
+}

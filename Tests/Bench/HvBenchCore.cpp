@@ -1,9 +1,9 @@
 // Core services benchmark: small-block allocate/free pairs per second through
-// the library's allocator against the process heap, on one thread and on
-// eight, in the default settings and with the check on every call; batches of
-// allocations; and handle create + validate + delete per second. Library and
-// process heap take turns for three rounds; each line prints the medians and
-// the ratio.
+// the library's allocator against the process heap, with an empty heap and
+// with one block resident, on one thread and on eight, in the default settings
+// and with the check on every call; batches of allocations; and handle create
+// + validate + delete per second. Library and process heap take turns for
+// three rounds; each line prints the medians and the ratio.
 #include "HvHandle.h"
 #include "HvMemory.h"
 #include "Public/HarvoCore.h"
@@ -112,12 +112,11 @@ int main()
 {
     HANDLE processHeap = GetProcessHeap();
     Memory_Free(Memory_Alloc(1, HV_HERE));
-    double emptyPairs = Measure(1000, LibraryPairs);
-
-    // With one block resident the region stays; an empty heap hands its region
-    // back at every free and takes a new one at the next allocation.
-    void* resident = Memory_Alloc(32, HV_HERE);
     std::printf("per second, median of %d rounds     %12s  %12s  %6s\n", ROUNDS, "library", "process heap", "ratio");
+    // An empty heap keeps its emptied region for the next allocation.
+    std::printf("small-block allocate/free pairs (8 sizes 16-1000 bytes), empty heap\n");
+    Compare("one thread", [] { return Measure(1000, LibraryPairs); }, [] { return Measure(1000, ProcessPairs); });
+    void* resident = Memory_Alloc(32, HV_HERE);
     std::printf("small-block allocate/free pairs (8 sizes 16-1000 bytes), one block resident\n");
     Compare("one thread", [] { return Measure(1000, LibraryPairs); }, [] { return Measure(1000, ProcessPairs); });
     Compare("8 threads", [] { return MeasureThreads(THREADS, 1000, LibraryPairs); },
@@ -156,7 +155,6 @@ int main()
     Handle_UnregisterType(HANDLE_TYPE_GRAPH);
     Memory_Free(resident);
 
-    std::printf("pairs with an empty heap (library)  %12.0f\n", emptyPairs);
     std::printf("handle create + validate + delete   %12.0f\n", handleCycles);
     std::printf("live blocks at exit : %d\n", Memory_GetAllocCount());
     return Sink == 1 ? 1 : 0;

@@ -86,13 +86,13 @@ double LibraryFramesPerSecond(int sprites, const int* graphs, int graphCount, in
     SetBlendState(DRAW_BLEND_ALPHA, 255);
     auto start = Clock::now();
     for (int frame = 0; frame < frames; frame++) {
-        int before = D3D11State.DrawCallCount;
+        int before = GraphicsState.DrawCallCount;
         ClearDrawTarget(nullptr);
         for (int i = 0; i < sprites; i++) {
             RenderGraph(SpriteX(i, frame, width), SpriteY(i, frame, height), graphs[i % graphCount], 1);
         }
         Graphics_Platform_FlushVertexBatch(0);
-        *calls = D3D11State.DrawCallCount - before;
+        *calls = GraphicsState.DrawCallCount - before;
     }
     FinishGpu(D3D11_GetDevice(), D3D11_GetImmediateContext());
     return frames / Seconds(start);

@@ -159,15 +159,15 @@ TEST_F(ShaderDraw, ShaderFormsRefuseBuffersTheyCannotDraw)
     ASSERT_GE(plain, 0);
     ASSERT_GE(shaderVertices, 0);
     ASSERT_GE(indices, 0);
-    int draws = D3D11State.DrawCallCount;
+    int draws = GraphicsState.DrawCallCount;
     EXPECT_EQ(RenderVertexBufferTrianglesShader(plain), -1);
     EXPECT_EQ(RenderIndexedVertexBufferTrianglesShader(plain, indices), -1);
     EXPECT_EQ(RenderIndexedVertexBufferTrianglesShader(shaderVertices, shaderVertices), -1);
     EXPECT_EQ(RenderVertexBufferRangeShader(indices, 4, 0, 3), -1);
     EXPECT_EQ(RenderVertexBufferShader(-1, 4), -1);
-    EXPECT_EQ(D3D11State.DrawCallCount, draws);
+    EXPECT_EQ(GraphicsState.DrawCallCount, draws);
     EXPECT_EQ(RenderIndexedVertexBufferTrianglesShader(shaderVertices, indices), 0);
-    EXPECT_EQ(D3D11State.DrawCallCount, draws + 1);
+    EXPECT_EQ(GraphicsState.DrawCallCount, draws + 1);
     DisposeVertexBuffer(plain);
     DisposeVertexBuffer(shaderVertices);
     DisposeIndexBuffer(indices);

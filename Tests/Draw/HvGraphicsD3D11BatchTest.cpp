@@ -23,22 +23,22 @@ const VERTEX_NOTEX_2D* PendingVertices()
 TEST_F(DrawDevice, FullBatchIsDrawnInOneCallBeforeTheBoxThatDoesNotFit)
 {
     Graphics_Platform_FlushVertexBatch(0);
-    int draws = D3D11State.DrawCallCount;
+    int draws = GraphicsState.DrawCallCount;
     // Boxes of 6 vertices fit while the count stays below the capacity of layout 0.
     const int boxes = (VERTEX_LAYOUT_CAPACITY[0] - 1) / 6;
     EXPECT_EQ(VERTEX_LAYOUT_CAPACITY[0], VERTEX_BATCH_BYTES / 20);
     for (int i = 0; i < boxes; i++) ASSERT_EQ(Graphics_D3D11_FillBox(0, 0, 4, 4, 0xFFFFFF), 0);
     EXPECT_EQ(D3D11State.Batch.Count, boxes * 6);
-    EXPECT_EQ(D3D11State.DrawCallCount, draws);
+    EXPECT_EQ(GraphicsState.DrawCallCount, draws);
     ASSERT_EQ(Graphics_D3D11_FillBox(0, 0, 4, 4, 0xFFFFFF), 0);
-    EXPECT_EQ(D3D11State.DrawCallCount, draws + 1);
+    EXPECT_EQ(GraphicsState.DrawCallCount, draws + 1);
     EXPECT_EQ(D3D11State.Batch.Count, 6);
 }
 
 TEST_F(DrawDevice, FlushFromALoaderThreadRunsOnTheMainThread)
 {
     ASSERT_EQ(Graphics_D3D11_FillBox(0, 0, 4, 4, 0xFFFFFF), 0);
-    int draws = D3D11State.DrawCallCount;
+    int draws = GraphicsState.DrawCallCount;
     std::atomic<int> result{-5};
     std::atomic<int> done{0};
     std::function<void()> body = [&] {
@@ -49,15 +49,15 @@ TEST_F(DrawDevice, FlushFromALoaderThreadRunsOnTheMainThread)
     ASSERT_TRUE(HarvoTest::ServeUntil(done));
     EXPECT_EQ(result.load(), 0);
     EXPECT_EQ(D3D11State.Batch.Count, 0);
-    EXPECT_EQ(D3D11State.DrawCallCount, draws + 1);
+    EXPECT_EQ(GraphicsState.DrawCallCount, draws + 1);
 }
 
 TEST_F(DrawDevice, EmptyFlushDrawsNothingAndStaysMapped)
 {
     Graphics_Platform_FlushVertexBatch(0);
-    int draws = D3D11State.DrawCallCount;
+    int draws = GraphicsState.DrawCallCount;
     EXPECT_EQ(Graphics_Platform_FlushVertexBatch(0), 0);
-    EXPECT_EQ(D3D11State.DrawCallCount, draws);
+    EXPECT_EQ(GraphicsState.DrawCallCount, draws);
     EXPECT_NE(D3D11State.Batch.Mapped, nullptr);
     EXPECT_EQ(D3D11State.Batch.Write, D3D11State.Batch.Mapped);
 }
@@ -160,10 +160,10 @@ TEST_F(DrawDevice, PrologueRunsOnlyWhenSomethingChanged)
     EXPECT_EQ(D3D11State.Draw.SettingsChanged, 0);
     EXPECT_EQ(D3D11CoreDraw.SettingsChanged, 0);
     int count = D3D11State.Batch.Count;
-    int draws = D3D11State.DrawCallCount;
+    int draws = GraphicsState.DrawCallCount;
     ASSERT_EQ(Graphics_D3D11_FillBox(0, 0, 4, 4, 0xFFFFFF), 0);
     EXPECT_EQ(D3D11State.Batch.Count, count + 6);
-    EXPECT_EQ(D3D11State.DrawCallCount, draws);
+    EXPECT_EQ(GraphicsState.DrawCallCount, draws);
     ASSERT_EQ(Graphics_Platform_SetBlendMode(2, 200), 0);
     EXPECT_EQ(D3D11CoreDraw.SettingsChanged, 1);
     ASSERT_EQ(Graphics_D3D11_FillBox(0, 0, 4, 4, 0xFFFFFF), 0);
@@ -186,12 +186,12 @@ TEST_F(DrawDevice, UnmappableBatchBufferIsNeverWrittenThrough)
     b.Buffer = fixed;
     b.Mapped = nullptr;
     b.Write = nullptr;
-    int draws = D3D11State.DrawCallCount;
+    int draws = GraphicsState.DrawCallCount;
     EXPECT_EQ(Graphics_D3D11_FillBox(0, 0, 8, 8, 0xFFFFFF), 0);
     EXPECT_EQ(Graphics_D3D11_FillBox(0, 0, 8, 8, 0xFFFFFF), 0);
     EXPECT_EQ(b.Count, 0);
     EXPECT_EQ(b.Write, nullptr);
-    EXPECT_EQ(D3D11State.DrawCallCount, draws);
+    EXPECT_EQ(GraphicsState.DrawCallCount, draws);
 
     ID3D11Buffer* general = D3D11Screen.GeneralVertexBuffer;
     UINT generalBytes = D3D11Screen.GeneralVertexBytes;
@@ -202,7 +202,7 @@ TEST_F(DrawDevice, UnmappableBatchBufferIsNeverWrittenThrough)
                                                main.BackBufferRTV, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr,
                                                nullptr, nullptr, nullptr, nullptr, 0),
               0);
-    EXPECT_EQ(D3D11State.DrawCallCount, draws);
+    EXPECT_EQ(GraphicsState.DrawCallCount, draws);
     D3D11Screen.GeneralVertexBuffer = general;
     D3D11Screen.GeneralVertexBytes = generalBytes;
 

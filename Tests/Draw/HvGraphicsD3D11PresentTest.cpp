@@ -29,6 +29,25 @@ TEST_F(DrawDevice, StartUpPresentsMakeTheVirtualScreenTheDrawTarget)
     EXPECT_EQ(D3D11State.Draw.ForceResend, 0);
 }
 
+// Each flushed batch is one device draw of its frame; the present's own copy,
+// if it draws, is the same in every frame and read from an empty one.
+TEST_F(DrawDevice, DrawCallsOfTheLastFrameAreCountedAtItsPresent)
+{
+    ASSERT_EQ(PresentScreen(), 0);
+    ASSERT_EQ(PresentScreen(), 0);
+    int empty = GetDrawCallCountLastFrame();
+    for (int batches : {1, 5, 12}) {
+        for (int i = 0; i < batches; i++) {
+            ASSERT_EQ(RenderBox(i, 0, i + 4, 4, 0xFFFFFF, TRUE), 0);
+            ASSERT_EQ(Graphics_Platform_FlushVertexBatch(0), 0);
+        }
+        ASSERT_EQ(PresentScreen(), 0);
+        EXPECT_EQ(GetDrawCallCountLastFrame(), empty + batches);
+    }
+    ASSERT_EQ(PresentScreen(), 0);
+    EXPECT_EQ(GetDrawCallCountLastFrame(), empty) << "the count starts again with every frame";
+}
+
 TEST_F(DrawDevice, PresentWithoutADeviceFails)
 {
     Graphics_Platform_TerminateDevice();

@@ -46,7 +46,7 @@ TEST_F(DrawDevice, AnUnchangedValueNeitherFlushesNorMarks)
 {
     const int none[7] = {};
     AppendBox();
-    int draws = D3D11State.DrawCallCount;
+    int draws = GraphicsState.DrawCallCount;
     ASSERT_GT(D3D11State.Batch.Count, 0);
     D3D11State.BlendChanged = 0;
     EXPECT_EQ(Graphics_D3D11_StateCache_SetBlendMode(D3D11State.Blend.Row, none, 0), 0);
@@ -55,7 +55,7 @@ TEST_F(DrawDevice, AnUnchangedValueNeitherFlushesNorMarks)
     EXPECT_EQ(Graphics_D3D11_StateCache_SetBlendMode(2, none, 0), 0);
     EXPECT_EQ(D3D11State.Batch.Count, 0);
     EXPECT_EQ(D3D11State.BlendChanged, 1);
-    EXPECT_EQ(D3D11State.DrawCallCount, draws + 1);
+    EXPECT_EQ(GraphicsState.DrawCallCount, draws + 1);
     AppendBox();
     EXPECT_EQ(Graphics_D3D11_StateCache_SetBlendMode(2, none, 0), 0);
     EXPECT_GT(D3D11State.Batch.Count, 0);

@@ -1,12 +1,17 @@
-// LZ codec: round trips over a table of inputs, the stream details that the
+// LZ codec: round trips over a table of inputs and over real files (checked
+// with a plain decoder of the format as well), the stream details that the
 // format fixes, and damaged or truncated streams that must fail cleanly.
 #include "HvArchive_.h"
 #include "HvArchiveWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 using namespace Harvo;
 using namespace HarvoTest;
@@ -29,6 +34,82 @@ struct RoundTripCase {
 std::vector<uint8_t> Repeat(uint8_t value, size_t count)
 {
     return std::vector<uint8_t>(count, value);
+}
+
+// The format read one byte at a time, as simply as it can be said: a byte
+// other than the escape is itself; escape, escape is the escape byte; escape,
+// code (less one above the escape), an extra length byte when bit 2 is set and
+// (bits 0-1) + 1 distance bytes is a match. False on anything out of bounds.
+bool PlainDecode(const std::vector<uint8_t>& stream, std::vector<uint8_t>* out)
+{
+    if (stream.size() < 9) return false;
+    uint32_t unpacked = stream[0] | stream[1] << 8 | stream[2] << 16 | uint32_t(stream[3]) << 24;
+    uint32_t packed = stream[4] | stream[5] << 8 | stream[6] << 16 | uint32_t(stream[7]) << 24;
+    if (packed != stream.size()) return false;
+    uint8_t escape = stream[8];
+    out->clear();
+    for (size_t i = 9; i < packed;) {
+        uint8_t b = stream[i++];
+        if (b != escape) {
+            out->push_back(b);
+            continue;
+        }
+        if (i >= packed) return false;
+        uint32_t code = stream[i++];
+        if (code == escape) {
+            out->push_back(escape);
+            continue;
+        }
+        if (code > escape) code--;
+        size_t length = code >> 3;
+        if (code & 4) {
+            if (i >= packed) return false;
+            length |= size_t(stream[i++]) << 5;
+        }
+        length += 4;
+        size_t width = (code & 3) + 1;
+        if (width > 3 || i + width > packed) return false;
+        size_t distance = 0;
+        for (size_t k = 0; k < width; k++) distance |= size_t(stream[i++]) << (8 * k);
+        distance++;
+        if (distance > out->size()) return false;
+        for (size_t k = 0; k < length; k++) out->push_back((*out)[out->size() - distance]);
+    }
+    return out->size() == unpacked;
+}
+
+std::vector<uint8_t> Slurp(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+#ifndef HV_FUZZ_CORPUS
+#define HV_FUZZ_CORPUS ""
+#endif
+#ifndef HV_TEST_FILES
+#define HV_TEST_FILES ""
+#endif
+
+// Files under the folder (seen through Wine's drive Z:), sorted, up to a total size.
+std::vector<std::filesystem::path> FilesUnder(const std::string& folder, uintmax_t budget)
+{
+    std::vector<std::filesystem::path> found;
+    std::error_code error;
+    std::filesystem::path base = std::string("Z:") + folder;
+    if (folder.empty() || !std::filesystem::is_directory(base, error)) return found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(base, error)) {
+        if (entry.is_regular_file()) found.push_back(entry.path());
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::filesystem::path> kept;
+    for (const auto& path : found) {
+        uintmax_t size = std::filesystem::file_size(path, error);
+        if (error || size > budget) continue;
+        budget -= size;
+        kept.push_back(path);
+    }
+    return kept;
 }
 
 } // namespace
@@ -61,6 +142,32 @@ TEST(ArchiveLZ, RoundTripsEveryKindOfInput)
         EXPECT_EQ(out[n], 0xCD);
         out.resize(n);
         EXPECT_TRUE(out == c.Input);
+        std::vector<uint8_t> plain;
+        EXPECT_TRUE(PlainDecode(packed, &plain));
+        EXPECT_TRUE(plain == c.Input);
+    }
+}
+
+// Every stream of the encoder unpacks with the library's decoder and with the
+// plain one to the same bytes, on the fuzz corpus and on the real test files.
+TEST(ArchiveLZ, RealFilesRoundTripThroughBothDecoders)
+{
+    std::vector<std::filesystem::path> files = FilesUnder(HV_FUZZ_CORPUS, 64 << 20);
+    ASSERT_FALSE(files.empty()) << "the fuzz corpus is read from " << HV_FUZZ_CORPUS;
+    std::vector<std::filesystem::path> real = FilesUnder(HV_TEST_FILES, 16 << 20);
+    files.insert(files.end(), real.begin(), real.end());
+    for (const auto& path : files) {
+        SCOPED_TRACE(path.string());
+        std::vector<uint8_t> input = Slurp(path);
+        std::vector<uint8_t> packed = Pack(input);
+        ASSERT_LE(packed.size(), input.size() + input.size() / 256 + 9);
+        std::vector<uint8_t> out(input.size());
+        ASSERT_EQ(Archive_DecodeLZBounded(packed.data(), packed.size(), out.data(), out.size()),
+                  int64_t(input.size()));
+        ASSERT_TRUE(out == input);
+        std::vector<uint8_t> plain;
+        ASSERT_TRUE(PlainDecode(packed, &plain));
+        ASSERT_TRUE(plain == input);
     }
 }
 

@@ -201,12 +201,12 @@ TEST_F(Shapes, LargeShapesAreHandedOverInPieces)
             if (fill && thickness != 1) continue;
             Clear();
             Graphics_Platform_FlushVertexBatch(0);
-            int before = D3D11State.DrawCallCount;
+            int before = GraphicsState.DrawCallCount;
             ASSERT_EQ(RenderCircle(700, 700, 690, WHITE, fill, thickness), 0);
             ASSERT_EQ(RenderOval(700, 700, 650, 400, WHITE, fill, thickness), 0);
             Graphics_Platform_FlushVertexBatch(0);
             if (!fill) {
-                EXPECT_GE(D3D11State.DrawCallCount - before, 4) << "thickness " << thickness;
+                EXPECT_GE(GraphicsState.DrawCallCount - before, 4) << "thickness " << thickness;
             }
             PIXEL_SET want;
             if (thickness == 1) {

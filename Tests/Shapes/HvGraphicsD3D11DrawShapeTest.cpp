@@ -27,10 +27,10 @@ protected:
     static int DrawCalls(DRAW draw)
     {
         Graphics_Platform_FlushVertexBatch(0);
-        int before = D3D11State.DrawCallCount;
+        int before = GraphicsState.DrawCallCount;
         draw();
         Graphics_Platform_FlushVertexBatch(0);
-        return D3D11State.DrawCallCount - before;
+        return GraphicsState.DrawCallCount - before;
     }
 };
 

@@ -316,8 +316,6 @@ struct D3D11_STATE_CACHE {
     // Whether the last render-target apply bound the cached targets.
     int TargetsBound;
     int ViewportRequest;
-    // Device draw calls made by this back-end.
-    int DrawCallCount;
 };
 
 extern D3D11_STATE_CACHE D3D11State;

@@ -340,7 +340,11 @@ void* UseFreeMemTag(HEAPINFO* heap, ALLOCMEMTAG* tag, uint64_t u, uint64_t size,
     const bool separate = heap->UseSeparateInfo != 0;
     if (separate && heap->SepTagSpare == nullptr) return nullptr;
     heap->UseTagNum++;
-    tag->UseHeapMem->UseMemTagCount++;
+    HEAPMEMINFO* region = tag->UseHeapMem;
+    if (region->UseMemTagCount++ == 0 && (region->Flags & HEAP_REGION_KEPT_EMPTY)) {
+        region->Flags &= ~HEAP_REGION_KEPT_EMPTY;
+        heap->KeptEmptySize -= region->Size;
+    }
 
     if (heap->AllocMode == HEAP_MODE_LIST && fromTop) {
         // Tags need 16 bytes of alignment only; rounding down to a larger user
@@ -589,9 +593,13 @@ void ReleaseUseMemTag(HEAPINFO* heap, ALLOCMEMTAG* tag, bool keep)
         AddListFreeTag(heap, before, tag);
     }
     if (!separate) SetDebugArea(tag);
-    if (region->UseMemTagCount == 0 && !keep && (region->Flags & HEAP_REGION_FROM_CALLBACK)) {
-        Heap_SubMemory(heap, region->Address);
+    if (region->UseMemTagCount != 0 || keep || !(region->Flags & HEAP_REGION_FROM_CALLBACK)) return;
+    if (heap->KeptEmptySize + region->Size <= heap->KeepEmptySize) {
+        region->Flags |= HEAP_REGION_KEPT_EMPTY;
+        heap->KeptEmptySize += region->Size;
+        return;
     }
+    Heap_SubMemory(heap, region->Address);
 }
 
 // The heap messages of the getters, by getter.
@@ -657,6 +665,7 @@ int Heap_Initialize(HEAPINFO* heap, const HEAP_SETTINGS* settings)
     heap->AddressCallback = settings->AddressCallback;
     heap->SizeCallback = settings->SizeCallback;
     heap->FreeCallback = settings->FreeCallback;
+    heap->KeepEmptySize = settings->KeepEmptySize;
     heap->UseSeparateInfo = settings->UseSeparateInfo;
     int result = 0;
     if (heap->UseSeparateInfo) {
@@ -825,6 +834,7 @@ int Heap_SubMemory(HEAPINFO* heap, uint64_t regionAddress)
         Log_AddFormatW(L"SubHeapMemory Error : ヒープメモリを使用している使用メモリタグが二つ以上あります");
         StopWithInfo(tag);
     }
+    if (region->Flags & HEAP_REGION_KEPT_EMPTY) heap->KeptEmptySize -= region->Size;
     heap->TotalFreeSize -= tag->Size;
     heap->FreeTagNum--;
     UnlinkTag(heap, tag);

@@ -245,7 +245,7 @@ int Graphics_D3D11_RenderVertexBatch(int newKind, int onWorker)
         Graphics_D3D11_StateCache_SetVertexBuffer(b.Buffer, VERTEX_LAYOUT_STRIDE[layout]);
         Graphics_D3D11_StateCache_CommitForDraw();
         D3D11DeviceContext_Draw(b.Count, 0);
-        s.DrawCallCount++;
+        GraphicsState.DrawCallCount++;
     }
     if (newKind >= 0) b.Kind = newKind;
     b.Count = 0;

@@ -100,7 +100,7 @@ int Graphics_D3D11_DrawFromVertexBuffer(int first, int count)
 {
     Graphics_D3D11_StateCache_CommitForDraw();
     D3D11DeviceContext_Draw(static_cast<UINT>(count), static_cast<UINT>(first));
-    D3D11State.DrawCallCount++;
+    GraphicsState.DrawCallCount++;
     return 0;
 }
 
@@ -110,7 +110,7 @@ int Graphics_D3D11_DrawFromIndexBuffer(INDEX_BUFFER_HANDLE* indices, int firstIn
     Graphics_D3D11_StateCache_SetIndexBuffer(Graphics_D3D11_DeviceBufferOf(indices), format);
     Graphics_D3D11_StateCache_CommitForDraw();
     D3D11DeviceContext_DrawIndexed(static_cast<UINT>(indexCount), static_cast<UINT>(firstIndex), baseVertex);
-    D3D11State.DrawCallCount++;
+    GraphicsState.DrawCallCount++;
     return 0;
 }
 

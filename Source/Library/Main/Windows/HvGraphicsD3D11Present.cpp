@@ -618,7 +618,7 @@ int Graphics_D3D11_SimpleTransferBlt(ID3D11Texture2D* source, ID3D11ShaderResour
     UINT offset = 0;
     D3D11DeviceContext_IASetVertexBuffers(0, 1, &s.GeneralVertexBuffer, &stride, &offset);
     D3D11DeviceContext_Draw(4, 0);
-    D3D11State.DrawCallCount++;
+    GraphicsState.DrawCallCount++;
     RestoreCachedState(blend != nullptr, blendView != nullptr, thirdView != nullptr);
     return 0;
 }

@@ -120,7 +120,7 @@ int Graphics_D3D11_SubmitVertices(int layout, int topology, const void* vertices
     if (PrepareSubmit(layout, topology, vertices, count, builtInShader, false, copy) < 0) return -1;
     Graphics_D3D11_StateCache_CommitForDraw();
     D3D11DeviceContext_Draw(static_cast<UINT>(count), 0);
-    D3D11State.DrawCallCount++;
+    GraphicsState.DrawCallCount++;
     return 0;
 }
 
@@ -136,7 +136,7 @@ int Graphics_D3D11_SubmitIndexedVertices(int layout, int topology, const void* v
     Graphics_D3D11_StateCache_SetIndexBuffer(indexBuffer, static_cast<DXGI_FORMAT>(format));
     Graphics_D3D11_StateCache_CommitForDraw();
     D3D11DeviceContext_DrawIndexed(static_cast<UINT>(indexCount), 0, 0);
-    D3D11State.DrawCallCount++;
+    GraphicsState.DrawCallCount++;
     return 0;
 }
 

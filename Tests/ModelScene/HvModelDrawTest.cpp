@@ -410,13 +410,13 @@ TEST_F(ModelDraw, InstancedBatchesDrawWhatSingleDrawsDraw)
     std::vector<PIXEL> expected = Read();
     Clear();
     FlushPendingDraws();
-    int calls = D3D11State.DrawCallCount;
+    int calls = GraphicsState.DrawCallCount;
     for (int i = 0; i < 130; i++) {
         place(batched, i);
         ASSERT_EQ(MV1RenderModel(batched), 0);
     }
     std::vector<PIXEL> actual = Read();
-    EXPECT_EQ(D3D11State.DrawCallCount - calls, 3) << "54 + 54 + 22 instances";
+    EXPECT_EQ(GraphicsState.DrawCallCount - calls, 3) << "54 + 54 + 22 instances";
     int differing = 0, lit = 0;
     for (size_t i = 0; i < expected.size(); i++) {
         if (expected[i].R + expected[i].G + expected[i].B > 0) lit++;

@@ -142,7 +142,7 @@ void Draw(int count, int start, int baseVertex, bool bones)
     }
     Graphics_D3D11_StateCache_CommitForDraw();
     D3D11DeviceContext_DrawIndexed(static_cast<UINT>(count), static_cast<UINT>(start), baseVertex);
-    D3D11State.DrawCallCount++;
+    GraphicsState.DrawCallCount++;
 }
 
 // The queued instances of an instanced base, at most MaxInstanceCount per call.

@@ -8,8 +8,11 @@
 #include "HvTestLibrary.h"
 #include "HvWinAPI.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 using namespace Harvo;
 using HarvoTest::StartedLibrary;
@@ -102,11 +105,16 @@ TEST(ModelLayouts, ElementsFollowBumpAndSkinningWithARunningOffset)
 TEST_F(LayoutDevice, ModelLayoutWithoutItsVertexShaderFailsWithTheLogLine)
 {
     ASSERT_EQ(Graphics_D3D11_ShaderArchive_SetupModel(), 1);
+    // The archive carries every model shader: blank its entries so the vertex shader cannot be made.
+    auto& refs = D3D11ModelShaderArchive.Refs;
+    std::vector<SHADER_BLOB_REF> saved(std::begin(refs), std::end(refs));
+    std::fill(std::begin(refs), std::end(refs), SHADER_BLOB_REF{});
     auto output = WinAPI.OutputDebugStringW;
     Captured.clear();
     WinAPI.OutputDebugStringW = CaptureDebugText;
     int result = Graphics_D3D11_InputLayout_Model_Create(1, 2);
     WinAPI.OutputDebugStringW = output;
+    std::copy(saved.begin(), saved.end(), std::begin(refs));
     EXPECT_EQ(result, -1);
     EXPECT_NE(Captured.find(L"Graphics_D3D11_InputLayout_Model_Create で頂点シェーダーの作成に失敗しました\n"),
               std::wstring::npos);

@@ -307,7 +307,8 @@ TEST_F(EmbeddedArchives, SecondSetUpKeepsTheBufferAndReleaseAllowsAnotherWithout
     ASSERT_EQ(Graphics_D3D11_ShaderArchive_SetupBase(), 1);
     EXPECT_TRUE(IsBytecode(D3D11BaseShaderArchive.Refs.StandardVS[0]));
     ASSERT_EQ(Graphics_D3D11_ShaderArchive_SetupModel(), 1);
-    EXPECT_EQ(D3D11ModelShaderArchive.Base.BufferSize, static_cast<uint32_t>(D3D11_MODEL_SHADER_COUNT * 2));
+    // Every model shader carries code, not an empty entry.
+    EXPECT_GT(D3D11ModelShaderArchive.Base.BufferSize, static_cast<uint32_t>(D3D11_MODEL_SHADER_COUNT * 2));
 }
 
 TEST_F(EmbeddedArchives, DamagedTextFailsAndLeavesNothingSetUp)

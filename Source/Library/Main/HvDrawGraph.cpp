@@ -108,7 +108,7 @@ bool DrawRegionQuad(float left, float top, float right, float bottom, float srcX
     float vt = (srcY + py) / th, vb = (srcY + py + height) / th;
     const GRAPH_LIST_VERTEX vertices[4] = {
         {left, top, ul, vt}, {right, top, ur, vt}, {left, bottom, ul, vb}, {right, bottom, ur, vb}};
-    GRAPH_QUAD_LIST list = {1, vertices, graph, transparent};
+    GRAPH_QUAD_LIST list = {1, vertices, graph, transparent, 0};
     Graphics_DrawQuadList2D(&list);
     return true;
 }

@@ -65,7 +65,7 @@ void DrawRotated(const FONT_HANDLE_RECORD* font, const FONT_GLYPH_ENTRY* glyph, 
     float ul = (sl - 1) * uS + shift, ur = (sr + 1) * uS + shift, vt = (st - 1) * vS, vb = (sb + 1) * vS;
     GRAPH_LIST_VERTEX vertices[4] = {
         {tl.X, tl.Y, ul, vt}, {tr.X, tr.Y, ur, vt}, {bl.X, bl.Y, ul, vb}, {br.X, br.Y, ur, vb}};
-    GRAPH_QUAD_LIST list = {1, vertices, font->CacheTexture, 1};
+    GRAPH_QUAD_LIST list = {1, vertices, font->CacheTexture, 1, 0};
     Graphics_DrawQuadList2D(&list);
 }
 

@@ -304,6 +304,8 @@ struct GRAPH_QUAD_LIST {
     const GRAPH_LIST_VERTEX* Vertices;
     int GraphHandle;
     int TransparencyFlag;
+    // 1 when the positions were made for the pixel centres of the back-end already (the anti-aliased shapes).
+    int OnPixelCentres;
 };
 
 // Triangle k uses vertices 3k to 3k + 2.
@@ -312,6 +314,8 @@ struct GRAPH_TRIANGLE_LIST {
     const GRAPH_LIST_VERTEX* Vertices;
     int GraphHandle;
     int TransparencyFlag;
+    // 1 when the positions were made for the pixel centres of the back-end already (the anti-aliased shapes).
+    int OnPixelCentres;
 };
 
 // ---- Screen settings and the full-screen placement (HvGraphics.cpp).

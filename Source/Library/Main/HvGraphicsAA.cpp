@@ -133,11 +133,11 @@ void AAShape_Submit(const GRAPH_LIST_VERTEX* begin, const GRAPH_LIST_VERTEX* end
 {
     int vertices = static_cast<int>(end - begin);
     if (triangles) {
-        GRAPH_TRIANGLE_LIST list = {vertices / 3, begin, texture, 1};
+        GRAPH_TRIANGLE_LIST list = {vertices / 3, begin, texture, 1, 1};
         Graphics_DrawTriangleList2D(&list);
         return;
     }
-    GRAPH_QUAD_LIST list = {vertices / 4, begin, texture, 1};
+    GRAPH_QUAD_LIST list = {vertices / 4, begin, texture, 1, 1};
     Graphics_DrawQuadList2D(&list);
 }
 

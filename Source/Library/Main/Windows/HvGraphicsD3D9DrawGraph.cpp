@@ -63,7 +63,8 @@ void SetBlendCoords(CORNER& c, float gx, float gy, const GRAPH_DRAW_INFO& blendT
 }
 
 // The corners in the given order into the batch as a triangle list, with blend coordinates when blend is set.
-void AppendCorners(const CORNER* c, const int* order, int count, D3DCOLOR colour, bool blend)
+void AppendCorners(const CORNER* c, const int* order, int count, D3DCOLOR colour, bool blend,
+                   float offset = EdgeOffset)
 {
     float z = GraphicsDrawState.Draw2DDepth;
     if (blend) {
@@ -72,7 +73,7 @@ void AppendCorners(const CORNER* c, const int* order, int count, D3DCOLOR colour
         if (out == nullptr) return;
         for (int i = 0; i < count; i++) {
             const CORNER& k = c[order[i]];
-            out[i] = D3D9_VERTEX_2D_BLEND{k.x + EdgeOffset, k.y + EdgeOffset, z, 1.0f, colour, 0xFFFFFFFFu,
+            out[i] = D3D9_VERTEX_2D_BLEND{k.x + offset, k.y + offset, z, 1.0f, colour, 0xFFFFFFFFu,
                                           k.bu, k.bv, k.u, k.v};
         }
         Graphics_D3D9_Batch_Advance(count);
@@ -82,7 +83,7 @@ void AppendCorners(const CORNER* c, const int* order, int count, D3DCOLOR colour
     if (out == nullptr) return;
     for (int i = 0; i < count; i++) {
         const CORNER& k = c[order[i]];
-        out[i] = D3D9_VERTEX_2D_TEX{k.x + EdgeOffset, k.y + EdgeOffset, z, 1.0f, colour, k.u, k.v};
+        out[i] = D3D9_VERTEX_2D_TEX{k.x + offset, k.y + offset, z, 1.0f, colour, k.u, k.v};
     }
     Graphics_D3D9_Batch_Advance(count);
 }
@@ -244,7 +245,8 @@ int DrawGraphRotatedFBody(int, int, float fx, float fy, float scale, float angle
 // Quads or triangles of the caller's screen positions and texture coordinates, of a one-tile graph; corner k
 // reads the blend graph at the tile's corner k (graph mode) or at its own screen position.
 template <int N>
-int DrawList(int count, const GRAPH_LIST_VERTEX* vertices, int transparent, GRAPH_HANDLE* graph, GRAPH_HANDLE* blend)
+int DrawList(int count, const GRAPH_LIST_VERTEX* vertices, int transparent, int centred, GRAPH_HANDLE* graph,
+             GRAPH_HANDLE* blend)
 {
     if (NoDevice() || !ValidGraph(graph) || graph->DrawInfoCount != 1) return -1;
     if (count > 0 && vertices == nullptr) return -1;
@@ -261,7 +263,8 @@ int DrawList(int count, const GRAPH_LIST_VERTEX* vertices, int transparent, GRAP
             if (b == nullptr) continue;
             SetBlendCoords(c[k], t.Vertex[k].x, t.Vertex[k].y, *b);
         }
-        AppendCorners(c, N == 4 ? QuadOrder : TriangleOrder, N == 4 ? 6 : 3, colour, b != nullptr);
+        AppendCorners(c, N == 4 ? QuadOrder : TriangleOrder, N == 4 ? 6 : 3, colour, b != nullptr,
+                      centred ? 0.0f : EdgeOffset);
     }
     return 0;
 }
@@ -269,13 +272,14 @@ int DrawList(int count, const GRAPH_LIST_VERTEX* vertices, int transparent, GRAP
 int DrawQuadList2DBody(const GRAPH_QUAD_LIST* list, GRAPH_HANDLE* graph, GRAPH_HANDLE* blend)
 {
     if (list == nullptr) return -1;
-    return DrawList<4>(list->QuadCount, list->Vertices, list->TransparencyFlag, graph, blend);
+    return DrawList<4>(list->QuadCount, list->Vertices, list->TransparencyFlag, list->OnPixelCentres, graph, blend);
 }
 
 int DrawTriangleList2DBody(const GRAPH_TRIANGLE_LIST* list, GRAPH_HANDLE* graph, GRAPH_HANDLE* blend)
 {
     if (list == nullptr) return -1;
-    return DrawList<3>(list->TriangleCount, list->Vertices, list->TransparencyFlag, graph, blend);
+    return DrawList<3>(list->TriangleCount, list->Vertices, list->TransparencyFlag, list->OnPixelCentres, graph,
+                      blend);
 }
 
 // The kind and values of the blend graph kept for the graph draws; a graph without device textures

@@ -20,7 +20,7 @@ void FlushBeforeChange()
     MV1_FlushInstancedDraw();
 }
 
-// Model-level draw-state setter order (Part 23.101, step 5).
+// The common body of the model-level draw-state setters.
 int SetModelDrawState(int handle, bool (*setter)(MV1_DRAW_MATERIAL*, const MV1_CHANGE_INFO*, FLOAT_COLOR),
                       FLOAT_COLOR color, bool semiTrans)
 {
@@ -85,7 +85,7 @@ int SetUserMatrix(MV1_INST_MODEL* model, bool use, const MATRIX4X4CT& converted)
 
 } // namespace
 
-// ---- Part 23.102: model draw state.
+// ---- model draw state.
 
 FLOAT_COLOR MV1GetModelAmbientScale(int model) { return GetModelColor(model, &MV1_DRAW_MATERIAL::AmbientScale); }
 FLOAT_COLOR MV1GetModelDiffuseScale(int model) { return GetModelColor(model, &MV1_DRAW_MATERIAL::DiffuseScale); }
@@ -169,7 +169,7 @@ int MV1SetDrawShaderMode(int mode)
     return 0;
 }
 
-// ---- Part 23.130: model transform.
+// ---- model transform.
 
 VEC3 MV1GetModelPosition(int handle)
 {

@@ -887,7 +887,7 @@ void MV1_TerminateModelHitData(MV1_INST_MODEL* model)
     }
 }
 
-// ---- Part 19.230: reference polygons.
+// ---- reference polygons.
 
 int MV1SetupRefPoly(int model, int frameIndex, int world, int positionsOnly, int meshIndex)
 {
@@ -909,7 +909,7 @@ int MV1TerminateRefPoly(int model, int frameIndex, int world, int positionsOnly,
     return 0;
 }
 
-// ---- Part 19.231: the hit grid.
+// ---- the hit grid.
 
 int MV1SetupHitInfo(int model, int frameIndex, int divX, int divY, int divZ, int meshIndex)
 {
@@ -933,7 +933,7 @@ int MV1TerminateHitInfo(int model, int frameIndex, int meshIndex)
     return 0;
 }
 
-// ---- Part 19.114: hit checks.
+// ---- hit checks.
 
 MV1_HIT_POLY MV1HitCheckLine(int model, int frameIndex, VEC3 start, VEC3 end, int meshIndex)
 {

@@ -89,7 +89,7 @@ uint8_t ColorByte(float c)
 
 } // namespace
 
-// ---- Part 19.241: model physics.
+// ---- model physics.
 
 int MV1_Physics_SetupModel(MV1_INST_MODEL* model)
 {
@@ -235,7 +235,7 @@ int MV1SetModelGravity(int handle, VEC3 gravity)
     return MV1_Physics_SetGravity(model, gravity);
 }
 
-// ---- Part 19.233: frame resets and vertex colours.
+// ---- frame resets and vertex colours.
 
 int MV1ResetFrameTextureTransform(int handle, int frameIndex)
 {

@@ -76,23 +76,7 @@ DEFAULT_VS_OUTPUT VSMain(VS_INPUT input)
     o.Diffuse = input.Diffuse;
     o.Specular = input.Specular;
 #else
-    o.Diffuse = float4(AmbientEmissive.rgb, diffuse.a);
-    o.Specular = float4(0.0, 0.0, 0.0, 0.0);
-#define VERTEX_LIGHT(slot, type, diffuseOut, specularOut) \
-    { \
-        LIGHT_SHARE s = LightShare(type, Lights[slot], view.xyz, normal, diffuse.rgb, specular.rgb, SpecularEnable); \
-        diffuseOut = float4(s.Diffuse, 0.0); \
-        specularOut = float4(s.Specular, 0.0); \
-    }
-#if L0 != 0
-    VERTEX_LIGHT(0, L0, o.LightDiffuse0, o.LightSpecular0)
-#endif
-#if L1 != 0
-    VERTEX_LIGHT(1, L1, o.LightDiffuse1, o.LightSpecular1)
-#endif
-#if L2 != 0
-    VERTEX_LIGHT(2, L2, o.LightDiffuse2, o.LightSpecular2)
-#endif
+    o = VertexLighting(o, view.xyz, normal, diffuse, specular);
 #endif
     return o;
 }

@@ -1,8 +1,9 @@
 // Lighting, fog and shadow-map pieces shared by the standard 3D shaders and the
 // model shaders: the stage interface both write and read, one light's share at
-// a view-space point, the vertex-stage constants with fog, and the pixel-stage
-// constants with the shadow-map test. Include after HvShaderCommon.hlsli with
-// SHADOW and FOG defined, and VERTEX_STAGE or PIXEL_STAGE.
+// a view-space point, the vertex-stage constants with fog and the per-vertex
+// lighting (light types L0-L2), and the pixel-stage constants with the
+// shadow-map test. Include after HvShaderCommon.hlsli with SHADOW and FOG
+// defined, and VERTEX_STAGE or PIXEL_STAGE.
 
 struct DEFAULT_VS_OUTPUT {
     float4 Position : SV_POSITION;
@@ -98,6 +99,31 @@ float FogFactor(float depth)
 #else
     return 1.0;
 #endif
+}
+
+// Per-vertex lighting: the ambient and emissive base with the vertex alpha, and the share of each of the
+// first three lights whose type L0, L1 or L2 gives (0: off), at a view-space point.
+DEFAULT_VS_OUTPUT VertexLighting(DEFAULT_VS_OUTPUT o, float3 position, float3 normal, float4 diffuse, float4 specular)
+{
+    o.Diffuse = float4(AmbientEmissive.rgb, diffuse.a);
+    o.Specular = float4(0.0, 0.0, 0.0, 0.0);
+#define VERTEX_LIGHT(slot, type, diffuseOut, specularOut) \
+    { \
+        LIGHT_SHARE s = LightShare(type, Lights[slot], position, normal, diffuse.rgb, specular.rgb, SpecularEnable); \
+        diffuseOut = float4(s.Diffuse, 0.0); \
+        specularOut = float4(s.Specular, 0.0); \
+    }
+#if L0 != 0
+    VERTEX_LIGHT(0, L0, o.LightDiffuse0, o.LightSpecular0)
+#endif
+#if L1 != 0
+    VERTEX_LIGHT(1, L1, o.LightDiffuse1, o.LightSpecular1)
+#endif
+#if L2 != 0
+    VERTEX_LIGHT(2, L2, o.LightDiffuse2, o.LightSpecular2)
+#endif
+#undef VERTEX_LIGHT
+    return o;
 }
 
 #endif

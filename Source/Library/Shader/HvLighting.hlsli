@@ -101,6 +101,23 @@ float FogFactor(float depth)
 #endif
 }
 
+// What both vertex stages write alike from the world and view points and the view normal: the texture
+// coordinates (the point (u, v, 0, 1), so the texture matrix's fourth row moves it), the view point with its
+// fog factor, the normal and the shadow-map positions.
+DEFAULT_VS_OUTPUT VertexPlaces(DEFAULT_VS_OUTPUT o, float2 texCoord, float4 world, float4 view, float3 normal)
+{
+    float4 uv = float4(texCoord, 0.0, 1.0);
+    o.TexCoord = float4(dot(uv, TextureMatrix[0]), dot(uv, TextureMatrix[1]), SpecularEnable, 0.0);
+    o.ViewPosition = float4(view.xyz, FogFactor(view.z));
+    o.ViewNormal = float4(normal, 0.0);
+#if SHADOW
+    o.ShadowPosition0 = Rows4(world, ShadowMatrix[0][0], ShadowMatrix[0][1], ShadowMatrix[0][2], ShadowMatrix[0][3]);
+    o.ShadowPosition1 = Rows4(world, ShadowMatrix[1][0], ShadowMatrix[1][1], ShadowMatrix[1][2], ShadowMatrix[1][3]);
+    o.ShadowPosition2 = Rows4(world, ShadowMatrix[2][0], ShadowMatrix[2][1], ShadowMatrix[2][2], ShadowMatrix[2][3]);
+#endif
+    return o;
+}
+
 // Per-vertex lighting: the ambient and emissive base with the vertex alpha, and the share of each of the
 // first three lights whose type L0, L1 or L2 gives (0: off), at a view-space point.
 DEFAULT_VS_OUTPUT VertexLighting(DEFAULT_VS_OUTPUT o, float3 position, float3 normal, float4 diffuse, float4 specular)

@@ -115,6 +115,24 @@ TEST_F(D3D9Device, GraphLockGathersEveryTileAndTheUnlockWritesItBack)
     DisposeGraph(graph);
 }
 
+// The plain device takes the same copies through a render-target surface.
+TEST(D3D9ReadBack, APlainDeviceLocksAGraphToo)
+{
+    StartOnD3D9(1);
+    ASSERT_EQ(StartLibrary(), 0);
+    ASSERT_EQ(Direct3D9_IsEx(), 0);
+    const int w = 9, h = 7;
+    int graph = MakeTexelGraph(w, h);
+    ASSERT_GE(graph, 0);
+    std::vector<uint32_t> words = LockedWords(graph, w, h, 0);
+    ASSERT_EQ(words.size(), static_cast<size_t>(w * h));
+    for (int i = 0; i < w * h; i++) EXPECT_EQ(words[i] & 0xFFFFFF, Texel(i % w, i / w) & 0xFFFFFF) << i;
+    EXPECT_EQ(UnlockGraphPixels(graph), 0);
+    DisposeGraph(graph);
+    EXPECT_EQ(EndLibrary(), 0);
+    RestoreD3D11Choice();
+}
+
 TEST_F(D3D9Device, RenderTargetGraphsAndScreenPixelsReadWhatWasDrawn)
 {
     const int w = 20, h = 12;

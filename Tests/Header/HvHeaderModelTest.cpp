@@ -64,6 +64,9 @@ TEST(ModelHeader, HandlesThatNameNoModelAreRefused)
         EXPECT_EQ(-1, MV1WriteMV1File(handle, "never.mv1"));
         EXPECT_EQ(-1, MV1WriteMV1FileLen(handle, "never.mv1", 9));
         EXPECT_EQ(-1, MV1WriteMV1FileW(handle, L"never.mv1"));
+        EXPECT_EQ(-1, MV1WriteXFile(handle, "never.x"));
+        EXPECT_EQ(-1, MV1WriteXFileLen(handle, "never.x", 7));
+        EXPECT_EQ(-1, MV1WriteXFileW(handle, L"never.x"));
         EXPECT_EQ(-1, MV1RenderModel(handle));
         EXPECT_EQ(-1, MV1RenderFrame(handle, 0));
         EXPECT_EQ(-1, MV1RenderMesh(handle, 0));

@@ -1,9 +1,12 @@
 // VMD motions made by the test writer: keys grouped by name and sorted by
 // frame, curves and physics marks, camera keys, the key curve and the
-// rotation helpers, and damaged files refused without a leak.
+// rotation helpers, damaged files refused without a leak, and the motion
+// files found beside a model with their name options.
 #include "HvModelLoader.h"
 #include "HvModelTestSupport.h"
 #include "HvTestModelFiles.h"
+
+#include <windows.h>
 
 #include <cmath>
 #include <cstring>
@@ -178,4 +181,90 @@ TEST(VmdCurve, TheCurveAndRotationHelpersGiveTheirValues)
     for (int r = 0; r < 4; r++) {
         for (int c = 0; c < 4; c++) EXPECT_NEAR(product.m[r][c], r == c ? 1.0f : 0.0f, 1e-5f) << r << c;
     }
+}
+
+namespace {
+
+struct MotionCallbackFiles {
+    std::vector<std::string> Asked;
+    std::string Present;
+    std::vector<uint8_t> Bytes{1, 2, 3};
+};
+
+int ReadMotion(const char* path, void** image, int* size, void* user)
+{
+    MotionCallbackFiles* files = static_cast<MotionCallbackFiles*>(user);
+    files->Asked.push_back(path);
+    if (files->Present != path) return -1;
+    *image = files->Bytes.data();
+    *size = static_cast<int>(files->Bytes.size());
+    return 0;
+}
+
+std::wstring MotionFolder()
+{
+    return TempPath(L"harvo-vmd-motions");
+}
+
+} // namespace
+
+TEST_F(VmdReadTest, MotionFilesAreFoundByNumberWithTheirNameOptions)
+{
+    std::wstring folder = MotionFolder();
+    CreateDirectoryW(folder.c_str(), nullptr);
+    struct MotionCase {
+        const wchar_t* File;
+        int Number;
+        int Loop, DisablePhysics, GravityNo, GravityEnable;
+        float Gravity[3];
+        float Base; // the base gravity afterwards, from -9.8
+    };
+    const MotionCase cases[] = {
+        {L"model000.vmd", 0, 0, 0, -1, 0, {0, 0, 0}, -9.8f},
+        {L"model001LGYM.vmd", 1, 1, 0, -1, 1, {0, -9.8f, 0}, 9.8f},
+        {L"model002NPG12.vmd", 2, 0, 1, 12, 0, {0, 0, 0}, -9.8f},
+        {L"model003G300NX.vmd", 3, 0, 0, -1, 0, {0, 0, 0}, -9.8f},
+        {L"model004GXPYZM.vmd", 4, 0, 0, -1, 1, {9.8f, 0, -9.8f}, 9.8f},
+        {L"model005lgl.vmd", 5, 0, 0, -1, 0, {0, 0, 0}, -9.8f},
+    };
+    for (const MotionCase& c : cases) WriteAll(folder + L"\\" + c.File, "vmd!", 4);
+    for (const MotionCase& c : cases) {
+        SCOPED_TRACE(c.Number);
+        float base = -9.8f;
+        MV1_VMD_MOTION_OPTIONS o = {};
+        o.BaseGravity = &base;
+        void* image = nullptr;
+        int size = 0;
+        ASSERT_EQ(MV1_VMD_LoadMotionFile(&image, &size, c.Number, nullptr, L"model", 5, folder.c_str(), &o), 1);
+        ASSERT_EQ(size, 4);
+        EXPECT_EQ(std::memcmp(image, "vmd!", 4), 0);
+        Memory_Free(image);
+        EXPECT_EQ(o.Loop, c.Loop);
+        EXPECT_EQ(o.DisablePhysics, c.DisablePhysics);
+        EXPECT_EQ(o.GravityNo, c.GravityNo);
+        EXPECT_EQ(o.GravityEnable, c.GravityEnable);
+        for (int i = 0; i < 3; i++) EXPECT_FLOAT_EQ(o.Gravity[i], c.Gravity[i]);
+        EXPECT_FLOAT_EQ(base, c.Base);
+    }
+    float base = -9.8f;
+    MV1_VMD_MOTION_OPTIONS o = {};
+    o.BaseGravity = &base;
+    void* image = nullptr;
+    int size = 0;
+    EXPECT_EQ(MV1_VMD_LoadMotionFile(&image, &size, 6, nullptr, L"model", 5, folder.c_str(), &o), 0);
+    for (const MotionCase& c : cases) DeleteFileW((folder + L"\\" + c.File).c_str());
+    RemoveDirectoryW(folder.c_str());
+    // Without a directory the application's read function is asked for the looping name first.
+    MotionCallbackFiles files;
+    files.Present = "walk007.vmd";
+    MV1_FILE_CALLBACKS callbacks = {ReadMotion, nullptr, &files};
+    ASSERT_EQ(MV1_VMD_LoadMotionFile(&image, &size, 7, &callbacks, L"walk", 4, nullptr, &o), 1);
+    EXPECT_EQ(image, files.Bytes.data());
+    EXPECT_EQ(o.Loop, 0);
+    ASSERT_EQ(files.Asked.size(), 2u);
+    EXPECT_EQ(files.Asked[0], "walk007L.vmd");
+    files.Present = "walk007L.vmd";
+    ASSERT_EQ(MV1_VMD_LoadMotionFile(&image, &size, 7, &callbacks, L"walk", 4, nullptr, &o), 1);
+    EXPECT_EQ(o.Loop, 1);
+    EXPECT_EQ(MV1_VMD_LoadMotionFile(&image, &size, 8, &callbacks, L"walk", 4, nullptr, &o), 0);
 }

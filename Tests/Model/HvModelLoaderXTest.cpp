@@ -2,12 +2,14 @@
 // floats: both forms parse into the same intermediate model, whose fields
 // match the file; the object tree's references, nesting and skips; the
 // token reader's edges; and damaged files refused without an overrun or a
-// leak.
+// leak; the X writer read back through the loader.
 #include "HvModelTestSupport.h"
 
 #include "HvChar.h"
 #include "HvModelLoaderX.h"
 #include "HvTestModelFiles.h"
+
+#include <windows.h>
 
 #include <cmath>
 #include <cstring>
@@ -395,7 +397,9 @@ TEST_F(XFile, ObjectTreeKeepsReferencesAndNesting)
         MV1_READ_MODEL read;
         MV1_ReadModel_Init(&read);
         EXPECT_EQ(ParseAndBuild(Bytes(TEXT_HEADER + c.Body), &read), c.Result) << c.Name;
-        if (c.Result == 0) EXPECT_EQ(read.FrameNum, c.Frames) << c.Name;
+        if (c.Result == 0) {
+            EXPECT_EQ(read.FrameNum, c.Frames) << c.Name;
+        }
         MV1_ReadModel_Terminate(&read);
     }
     // Two objects of one name: the reference holds both, each with a back-reference; 40 references grow the arrays.
@@ -577,4 +581,174 @@ TEST_F(XFile, FacesPastThirtyTwoCornersKeepEveryIndex)
     // Without a material list the mesh has a material of its own.
     ASSERT_EQ(mesh->MaterialNum, 1);
     EXPECT_STREQ(mesh->Materials[0]->Name, "Normal");
+}
+
+// ---- Real X files (Debian's assimp-testmodels, fetched by tools/fetch-test-files.sh).
+
+namespace {
+
+#ifndef HV_TEST_FILES
+#define HV_TEST_FILES ""
+#endif
+
+// The folder built in, or the one named by HV_TEST_FILES when it is set (a folder fetched by hand).
+std::string RealFolder()
+{
+    char named[MAX_PATH];
+    DWORD length = GetEnvironmentVariableA("HV_TEST_FILES", named, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::string(named) : std::string(HV_TEST_FILES);
+}
+
+std::vector<uint8_t> RealFile(const char* name)
+{
+    // Wine shows the machine's root as drive Z:.
+    std::string path = "Z:" + RealFolder() + "/assimp/X/" + name;
+    return ReadAll(std::wstring(path.begin(), path.end()));
+}
+
+} // namespace
+
+TEST_F(XFile, RealTextAndBinaryCubesBuildAlikeAndOthersLoadOrFail)
+{
+    std::vector<uint8_t> text = RealFile("test_cube_text.x");
+    if (text.empty()) GTEST_SKIP() << "no real X files under " << RealFolder();
+    ASSERT_EQ(ParseAndBuild(text, &Read), 0);
+    MV1_READ_MODEL binary;
+    MV1_ReadModel_Init(&binary);
+    EXPECT_EQ(ParseAndBuild(RealFile("test_cube_binary.x"), &binary), 0);
+    EXPECT_EQ(Dump(&binary), Dump(&Read));
+    MV1_ReadModel_Terminate(&binary);
+    EXPECT_GE(Read.MeshNum, 1);
+    struct RealCase {
+        const char* Name;
+        bool Loads;
+    };
+    const RealCase cases[] = {
+        {"test_cube_text.x", true},  {"test_cube_binary.x", true},  {"test_cube_compressed.x", false},
+        // anim_test.x weights its mesh to four bones of which the file holds two frames.
+        {"test.x", true},            {"anim_test.x", false},         {"kwxport_test_cubewithvcolors.x", true},
+        {"fromtruespace_bin32.x", true}, {"BCN_Epileptic.X", true}, {"Testwuson.X", true},
+    };
+    for (const RealCase& c : cases) {
+        std::vector<uint8_t> image = RealFile(c.Name);
+        ASSERT_FALSE(image.empty()) << c.Name;
+        int model = LoadBytes(image, image.size());
+        EXPECT_EQ(model >= 0, c.Loads) << c.Name;
+        if (model >= 0) {
+            EXPECT_GT(BaseOf(model)->TriangleNum, 0) << c.Name;
+        }
+    }
+}
+
+// ---- The X writer, read back through the X loader.
+
+namespace {
+
+std::string ReadText(const std::wstring& path)
+{
+    std::vector<uint8_t> bytes = ReadAll(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class XWrite : public XFile {
+protected:
+    std::wstring Path = TempPath(L"harvo-x-write-test.x");
+    void TearDown() override
+    {
+        DeleteFileW(Path.c_str());
+        XFile::TearDown();
+    }
+    int Frame(int model, const char* name)
+    {
+        const MV1_BASE_MODEL* base = BaseOf(model);
+        for (int i = 0; i < base->FrameNum; i++) {
+            if (std::strcmp(base->Frame[i].Name, name) == 0) return i;
+        }
+        return -1;
+    }
+};
+
+std::string SkinnedText()
+{
+    std::string text = TextFile();
+    text.insert(text.find("  MeshVertexColors"),
+                "  SkinWeights { \"Arm\"; 2; 0, 3; 0.5, 1.0; 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,-4,0,1;; }\n");
+    return text;
+}
+
+} // namespace
+
+TEST_F(XWrite, SavedModelLoadsBackWithItsFramesMeshesAndMotion)
+{
+    std::string source = SkinnedText();
+    int a = LoadBytes(Bytes(source), source.size());
+    ASSERT_GE(a, 0);
+    ASSERT_EQ(MV1WriteXFileW(a, Path.c_str(), 3), 0);
+    std::string written = ReadText(Path);
+    EXPECT_EQ(written.compare(0, 18, "xof 0303txt 0032\r\n"), 0);
+    int b = MV1LoadModelFromFileW(Path.c_str());
+    ASSERT_GE(b, 0);
+    const MV1_BASE_MODEL* baseA = BaseOf(a);
+    const MV1_BASE_MODEL* baseB = BaseOf(b);
+    ASSERT_EQ(baseB->FrameNum, baseA->FrameNum);
+    EXPECT_EQ(baseB->TriangleNum, baseA->TriangleNum);
+    EXPECT_EQ(baseB->AnimSetNum, 1);
+    for (int i = 0; i < baseA->FrameNum; i++) {
+        int j = Frame(b, baseA->Frame[i].Name);
+        ASSERT_GE(j, 0) << baseA->Frame[i].Name;
+        EXPECT_EQ(baseB->Frame[j].VertexNum, baseA->Frame[i].VertexNum) << baseA->Frame[i].Name;
+        for (int r = 0; r < 3; r++) {
+            for (int c = 0; c < 4; c++) {
+                EXPECT_NEAR(baseB->Frame[j].LocalMatrix.m[r][c], baseA->Frame[i].LocalMatrix.m[r][c], 1e-5f);
+            }
+        }
+    }
+    const MV1_BASE_MATERIAL* red = MaterialNamed(baseB, "Red");
+    ASSERT_NE(red, nullptr);
+    EXPECT_NEAR(red->Diffuse.r, 1.0f, 1e-6f);
+    EXPECT_NEAR(red->SpecularPower, 5.0f, 1e-6f);
+    // 127 is written as 127 / 255 in six decimals, which reads back just under 127.
+    EXPECT_NEAR(red->BlendParam, 127, 1);
+    EXPECT_EQ(red->DiffuseLayerNum, 1);
+    // At the rotation's key times (0 and 10) the written matrix keys pose the frames as the source's
+    // keys did; between keys the matrices are blended, not the rotations, so poses there differ.
+    int slotA = MV1AttachAnimSet(a, 0);
+    int slotB = MV1AttachAnimSet(b, 0);
+    ASSERT_GE(slotA, 0);
+    ASSERT_GE(slotB, 0);
+    MV1_INST_MODEL* ia = Instance(a);
+    MV1_INST_MODEL* ib = Instance(b);
+    for (float t : {0.0f, 10.0f}) {
+        SCOPED_TRACE(t);
+        MV1_ApplyAttachedAnimTime(ia, slotA, ia->AttachedAnimSlots[slotA].Anim, t);
+        MV1_ApplyAttachedAnimTime(ib, slotB, ib->AttachedAnimSlots[slotB].Anim, t);
+        UpdateFrames(ia);
+        UpdateFrames(ib);
+        ExpectNearMatrix(FrameWorld(ib, Frame(b, "Arm")), FrameWorld(ia, Frame(a, "Arm")), 1e-4);
+    }
+    // Two saves give the same bytes.
+    ASSERT_EQ(MV1WriteXFileW(a, Path.c_str(), 3), 0);
+    EXPECT_EQ(ReadText(Path), written);
+}
+
+TEST_F(XWrite, FlagsChooseTheBlocksAndNamesAreMadeSafe)
+{
+    std::string text = std::string(TEXT_HEADER) +
+                       "Frame Leg:1 {\n Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n"
+                       "  MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } } }\n";
+    int model = LoadBytes(Bytes(text), text.size());
+    ASSERT_GE(model, 0);
+    ASSERT_EQ(MV1WriteXFileW(model, Path.c_str(), 0), 0);
+    std::string frames = ReadText(Path);
+    EXPECT_NE(frames.find("Frame Leg_1 {\r\n"), std::string::npos);
+    EXPECT_EQ(frames.find("Mesh {"), std::string::npos);
+    EXPECT_EQ(frames.find("Material"), std::string::npos);
+    ASSERT_EQ(MV1WriteXFileW(model, Path.c_str(), 3), 0);
+    std::string all = ReadText(Path);
+    EXPECT_NE(all.find("Material Material_000 {\r\n"), std::string::npos);
+    EXPECT_NE(all.find("{Material_000}\r\n"), std::string::npos);
+    // No animation sets: none written.
+    EXPECT_EQ(all.find("AnimationSet"), std::string::npos);
+    EXPECT_EQ(MV1WriteXFileW(-1, Path.c_str(), 3), -1);
+    EXPECT_EQ(MV1WriteXFile(model, nullptr, 3), -1);
 }

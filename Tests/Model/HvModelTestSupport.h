@@ -12,6 +12,7 @@
 
 #include <deque>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,12 @@ protected:
     void TearDown() override;
     int LoadBytes(const std::vector<uint8_t>& bytes, size_t size);
 };
+
+// ---- Files: a path in the temporary folder, and whole files read and written (empty when unreadable).
+
+std::wstring TempPath(const wchar_t* name);
+std::vector<uint8_t> ReadAll(const std::wstring& path);
+void WriteAll(const std::wstring& path, const void* bytes, size_t size);
 
 // ---- Builder helpers.
 

@@ -1011,7 +1011,6 @@ MV1_BASE_ANIMSET* MV1_GetAnimSetBase(int base, const wchar_t* name, int index);
 int MV1_KeySetSeek(const MV1_BASE_KEYSET* keySet, float time, float hint, int start, uint8_t useHint);
 int MV1_KeySetFindKey(const MV1_BASE_KEYSET* keySet, float time, float* fraction);
 int MV1_SeekAttachedAnimKeys(MV1_INST_MODEL* model, int index, MV1_ATTACHED_ANIM* anim, uint8_t useHint);
-void MV1_QuaternionSlerp(const VEC4* a, const VEC4* b, float t, VEC4* out);
 
 // ---- Textures (HvModelTexture.cpp).
 int MV1_LoadTextureFiles(void** colorImage, int* colorSize, void** alphaImage, int* alphaSize, int* graph,

@@ -739,25 +739,4 @@ int MV1_SeekAttachedAnimKeys(MV1_INST_MODEL* model, int index, MV1_ATTACHED_ANIM
     return 0;
 }
 
-void MV1_QuaternionSlerp(const VEC4* a, const VEC4* b, float t, VEC4* out)
-{
-    float d = a->w * b->w + a->x * b->x + a->y * b->y + a->z * b->z;
-    if (1.0f - d * d <= 0.0f || d >= 1.0f) {
-        *out = *a;
-        return;
-    }
-    float theta = Math_Acos(d);
-    float sign = 1.0f;
-    if (d < 0.0f && theta > HALF_PI) {
-        theta = Math_Acos(-d);
-        sign = -1.0f;
-    }
-    float sinTheta, cosTheta, s1, c1, s2, c2;
-    Math_SinCos(theta, &sinTheta, &cosTheta);
-    Math_SinCos((1.0f - t) * theta, &s1, &c1);
-    Math_SinCos(t * theta, &s2, &c2);
-    float k1 = s1 / sinTheta, k2 = sign * s2 / sinTheta;
-    *out = VEC4{a->x * k1 + b->x * k2, a->y * k1 + b->y * k2, a->z * k1 + b->z * k2, a->w * k1 + b->w * k2};
-}
-
 } // namespace Harvo

@@ -149,6 +149,23 @@ void MV1_VMD_NormalizeQuaternion(VEC4* result, const VEC4* source);
 void MV1_VMD_EulerToQuaternion(VEC4* result, const VEC3* angles);
 void MV1_VMD_QuaternionToEuler(VEC3* result, const VEC4* source);
 
+// The options a motion file's name carries; BaseGravity points at the caller's gravity, which a G group makes
+// positive.
+struct MV1_VMD_MOTION_OPTIONS {
+    int Loop;
+    int DisablePhysics;
+    float* BaseGravity;
+    int GravityNo; // -1: none
+    int GravityEnable;
+    float Gravity[3];
+};
+
+// Motion file number of a model: with a directory the first file "<name><number, 3 digits>*.vmd" found there
+// (image from Memory_Alloc), else "<name><number>L.vmd" or "<name><number>.vmd" through the application's
+// read function (image handed back through its release function). 1 found and read, 0 not.
+int MV1_VMD_LoadMotionFile(void** image, int* size, int number, const MV1_FILE_CALLBACKS* callbacks, const wchar_t* name,
+                           int nameLength, const wchar_t* directory, MV1_VMD_MOTION_OPTIONS* options);
+
 // What the PMD and PMX loaders keep of one bone while they pose it and bake motions into it.
 struct MV1_LOADER_BONE {
     MV1_READ_ANIM* Anim;
@@ -185,6 +202,38 @@ struct MV1_LOADER_BONE {
     VMD_READ_NODE_INFO* VmdNode;
     VMD_READ_KEY_INFO* VmdKey;
 };
+
+// ---- Rotation and matrix helpers of the motion baking. A quaternion is x, y, z, w; a MAT4 is used with row
+// vectors, so a product A * B applies A first.
+
+// The Hamilton product a * b: b applies first, then a in the frame b's result stands in.
+inline VEC4 MV1_VMD_MultiplyQuaternion(const VEC4& a, const VEC4& b)
+{
+    return VEC4{a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+                a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+
+// The rotation of q (taken as it is, not normalised) with the translation t in row 3.
+inline void MV1_VMD_QuaternionToMatrix(MAT4* out, const VEC4& q, const VEC3& t)
+{
+    float xx = 2 * q.x * q.x, yy = 2 * q.y * q.y, zz = 2 * q.z * q.z, xy = 2 * q.x * q.y, xz = 2 * q.x * q.z;
+    float yz = 2 * q.y * q.z, wx = 2 * q.w * q.x, wy = 2 * q.w * q.y, wz = 2 * q.w * q.z;
+    *out = MAT4{{{1 - (yy + zz), xy + wz, xz - wy, 0},
+                 {xy - wz, 1 - (xx + zz), yz + wx, 0},
+                 {xz + wy, yz - wx, 1 - (xx + yy), 0},
+                 {t.x, t.y, t.z, 1}}};
+}
+
+// out = a * b for affine matrices; out is neither a nor b.
+inline void MV1_VMD_MultiplyAffineMatrix(MAT4* out, const MAT4& a, const MAT4& b)
+{
+    for (int i = 0; i < 4; i++) {
+        for (int j = 0; j < 3; j++) {
+            out->m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + (i == 3 ? b.m[3][j] : 0.0f);
+        }
+        out->m[i][3] = i == 3 ? 1.0f : 0.0f;
+    }
+}
 
 // The bone records free their baked keys; the array itself is the caller's.
 template <typename BONE> void MV1_LoaderFreeBoneKeys(BONE* bones, uint32_t count)
@@ -442,6 +491,23 @@ const wchar_t* MV1_CenterBoneName();
 
 // PMD files (HvModelLoader3.cpp): the new ModelBase handle, or -1.
 int MV1_LoadPmdModel(const MV1_LOAD_PARAM* loadParam, int async);
+
+// The pose of a PMD bone at a half-frame sample (Translate, Rotate, PhysicsOff): from its per-sample arrays for an
+// IK bone, else from its motion keys through the key cursor, blended by rate towards the next sample when
+// interpolate is set.
+void MV1_PMD_SetBonePoseAtFrame(PMD_READ_BONE_INFO* bone, int sample, int pass, int lastSample, int interpolate,
+                                float rate);
+// Local matrices from the poses (or the rest poses), then world matrices parent first; keepIK leaves the IK bones'
+// matrices as they are.
+void MV1_PMD_UpdateBoneMatrices(PMD_READ_BONE_INFO* bones, int count, int useInitial, int keepIK);
+// Every IK entry of the list by cyclic coordinate descent, with the step limit and the knee rule.
+void MV1_PMD_SolveIK(PMD_READ_BONE_INFO* bones, PMD_READ_IK_INFO* first);
+// One VMD motion baked into a new animation set of the model named name (HvModelLoaderBake.cpp): the bones'
+// keys sampled every half frame, IK solved on them, keys per whole frame unless halfFrameKeys, morph weights as
+// shape keys. Physics is not simulated here. 0, or -1 with a message (what was added stays in the model).
+int MV1_PMD_BakeVmdMotion(uint32_t motion, MV1_READ_MODEL* model, const void* image, int size, const char* name,
+                          int loop, int noPhysics, PMD_READ_BONE_INFO* bones, int boneNum, PMD_READ_IK_INFO* ik,
+                          MV1_PMD_PHYSICS* physics, uint8_t halfFrameKeys);
 
 // The state of the MQO text reader: the text, its code page and the next byte.
 struct MQO_MODEL {

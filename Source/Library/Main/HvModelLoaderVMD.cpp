@@ -1,12 +1,17 @@
 // VMD motion reader: bone, morph and camera keys of a VMD image read into
 // one block per kind, grouped by name into nodes whose key lists ascend by
 // frame, with the key curves stored ready for evaluation; and the curve and
-// rotation helpers the motion code shares. Every count is checked against
-// the image. No state; calls the allocator and the log.
+// rotation helpers the motion code shares; and the search for the motion
+// files beside a model, with the options their names carry. Every count is
+// checked against the image. No state; calls the allocator, the log, the
+// file-access table and the application's file callbacks.
 #include "HvModelLoader.h"
 
+#include "HvChar.h"
+#include "HvFile.h"
 #include "HvLog.h"
 #include "HvMemory.h"
+#include "HvString.h"
 #include "HvUseCLib.h"
 
 #include <cstring>
@@ -310,6 +315,108 @@ void MV1_VMD_QuaternionToEuler(VEC3* result, const VEC4* source)
     result->z = 0.0f;
     float x = Math_Atan2(2.0f * (q.x * q.y - q.w * q.z), 1.0f - 2.0f * (q.x * q.x + q.z * q.z));
     result->x = result->y <= -HALF_PI ? -x : x;
+}
+
+
+namespace {
+
+const int MOTION_NAME_UNITS = 1024;
+const int64_t MAX_MOTION_BYTES = 0x7FFFFFFE;
+
+// The options of a found motion file's name, from after the model name and the number to the first '.'.
+void ReadMotionOptions(const wchar_t* p, MV1_VMD_MOTION_OPTIONS* o)
+{
+    auto end = [](wchar_t c) { return c == 0 || c == L'.'; };
+    while (!end(*p)) {
+        wchar_t c = *p++;
+        if (c == L'L') {
+            o->Loop = 1;
+        } else if (c == L'N') {
+            if (end(*p)) break;
+            if (*p++ == L'P') o->DisablePhysics = 1;
+        } else if (c == L'G' && *p >= L'0' && *p <= L'9') {
+            int number = 0;
+            bool tooLarge = false;
+            for (; *p >= L'0' && *p <= L'9'; p++) {
+                number = number * 10 + (*p - L'0');
+                tooLarge = tooLarge || number >= 256;
+                if (tooLarge) number = 256;
+            }
+            o->GravityNo = tooLarge ? -1 : number;
+        } else if (c == L'G') {
+            o->GravityEnable = 1;
+            if (*o->BaseGravity < 0.0f) *o->BaseGravity = -*o->BaseGravity;
+            while (*p == L'X' || *p == L'Y' || *p == L'Z') {
+                int axis = *p++ - L'X';
+                if (*p == L'M' || *p == L'P') o->Gravity[axis] = *p++ == L'M' ? -*o->BaseGravity : *o->BaseGravity;
+            }
+        }
+    }
+}
+
+int ReadMotionFromDirectory(void** image, int* size, int number, const wchar_t* name, int nameLength,
+                            const wchar_t* directory, MV1_VMD_MOTION_OPTIONS* o)
+{
+    wchar_t path[MOTION_NAME_UNITS];
+    String_FormatBoundedW(path, MOTION_NAME_UNITS, L"%s\\%s%03d*.vmd", directory, name, number);
+    FILE_FIND_INFO_W found;
+    uintptr_t find = File_SourceFindFirst(path, &found);
+    if (find == static_cast<uintptr_t>(-1)) return 0;
+    size_t length = 0;
+    while (found.Name[length] != 0) length++;
+    size_t optionsAt = static_cast<size_t>(nameLength) + 3;
+    if (optionsAt < length) ReadMotionOptions(found.Name + optionsAt, o);
+    String_FormatBoundedW(path, MOTION_NAME_UNITS, L"%s\\%s", directory, found.Name);
+    File_SourceFindClose(find);
+    uintptr_t stream = File_SourceOpen(path, 0, 1, 0);
+    if (stream == 0) return 0;
+    File_SourceSeek(stream, 0, SEEK_END);
+    int64_t bytes = File_SourceTell(stream);
+    File_SourceSeek(stream, 0, SEEK_SET);
+    void* data = bytes >= 0 && bytes <= MAX_MOTION_BYTES ? Memory_Alloc(static_cast<size_t>(bytes) + 1, HV_HERE) : nullptr;
+    bool ok = data != nullptr && File_SourceRead(data, 1, static_cast<size_t>(bytes), stream) == static_cast<size_t>(bytes);
+    File_SourceClose(stream);
+    if (!ok) {
+        Memory_Free(data);
+        return 0;
+    }
+    *image = data;
+    *size = static_cast<int>(bytes);
+    return 1;
+}
+
+int ReadMotionFromCallback(void** image, int* size, int number, const MV1_FILE_CALLBACKS* callbacks,
+                           const wchar_t* name, MV1_VMD_MOTION_OPTIONS* o)
+{
+    if (callbacks == nullptr || callbacks->FileReadFunc == nullptr) return 0;
+    const wchar_t* forms[2] = {L"%s%03dL.vmd", L"%s%03d.vmd"};
+    for (int i = 0; i < 2; i++) {
+        wchar_t pathW[MOTION_NAME_UNITS];
+        char path[MOTION_NAME_UNITS * 2];
+        String_FormatBoundedW(pathW, MOTION_NAME_UNITS, forms[i], name, number);
+        CharCode_ConvertString(pathW, -1, CharCode_GetWCharCode(), path, sizeof path, CharCode_GetCharCode());
+        if (callbacks->FileReadFunc(path, image, size, callbacks->FileUserData) == -1) continue;
+        o->Loop = i == 0;
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int MV1_VMD_LoadMotionFile(void** image, int* size, int number, const MV1_FILE_CALLBACKS* callbacks, const wchar_t* name,
+                           int nameLength, const wchar_t* directory, MV1_VMD_MOTION_OPTIONS* options)
+{
+    options->Loop = 0;
+    options->DisablePhysics = 0;
+    options->GravityNo = -1;
+    options->GravityEnable = 0;
+    options->Gravity[0] = options->Gravity[1] = options->Gravity[2] = 0.0f;
+    *image = nullptr;
+    *size = 0;
+    if (name == nullptr) return 0;
+    if (directory != nullptr) return ReadMotionFromDirectory(image, size, number, name, nameLength, directory, options);
+    return ReadMotionFromCallback(image, size, number, callbacks, name, options);
 }
 
 } // namespace Harvo

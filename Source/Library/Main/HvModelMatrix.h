@@ -6,6 +6,7 @@
 #pragma once
 
 #include "HvMath.h"
+#include "HvUseCLib.h"
 
 namespace Harvo {
 
@@ -109,5 +110,29 @@ void Matrix4X4CT_TransformNormal(VEC3* out, const VEC3* in, const MATRIX4X4CT* m
 void Matrix4X4CTF_Orthonormalize(MATRIX4X4CT_F* m);
 // Multiplies column c of every row by scale component c.
 void Matrix4X4CTF_ScaleColumns(MATRIX4X4CT_F* m, const VEC3* scale);
+
+
+// Spherical interpolation from a (t = 0) to b (t = 1), along the shorter way; a when the two are equal or
+// opposite. Shared by the animation evaluation and the motion baking of the loaders.
+inline void MV1_QuaternionSlerp(const VEC4* a, const VEC4* b, float t, VEC4* out)
+{
+    float d = a->w * b->w + a->x * b->x + a->y * b->y + a->z * b->z;
+    if (1.0f - d * d <= 0.0f || d >= 1.0f) {
+        *out = *a;
+        return;
+    }
+    float theta = Math_Acos(d);
+    float sign = 1.0f;
+    if (d < 0.0f && theta > 1.5707964f) {
+        theta = Math_Acos(-d);
+        sign = -1.0f;
+    }
+    float sinTheta, cosTheta, s1, c1, s2, c2;
+    Math_SinCos(theta, &sinTheta, &cosTheta);
+    Math_SinCos((1.0f - t) * theta, &s1, &c1);
+    Math_SinCos(t * theta, &s2, &c2);
+    float k1 = s1 / sinTheta, k2 = sign * s2 / sinTheta;
+    *out = VEC4{a->x * k1 + b->x * k2, a->y * k1 + b->y * k2, a->z * k1 + b->z * k2, a->w * k1 + b->w * k2};
+}
 
 } // namespace Harvo

@@ -56,6 +56,12 @@ int MV1WriteMV1FileLen(int model, const char* fileName, size_t fileNameLength, i
                        int keyCompress = 1);
 int MV1WriteMV1FileW(int model, const wchar_t* fileName, int saveType = 3, int animModel = -1, int animNameCheck = 1,
                      int normal8Bit = 1, int position16Bit = 1, int weight8Bit = 0, int keyCompress = 1);
+// A text X file: the frame tree, with bit 0 of saveType the materials and meshes, with bit 1 the animations
+// sampled into matrix keys. 0, -1 on failure, -2 when an animation of animModel finds no frame.
+int MV1WriteXFile(int model, const char* fileName, int saveType = 3, int animModel = -1, int animNameCheck = 1);
+int MV1WriteXFileLen(int model, const char* fileName, size_t fileNameLength, int saveType = 3, int animModel = -1,
+                     int animNameCheck = 1);
+int MV1WriteXFileW(int model, const wchar_t* fileName, int saveType = 3, int animModel = -1, int animNameCheck = 1);
 
 // ---- Drawing. A model whose base is drawn in instanced batches is queued and drawn with the
 // next draw of another model or state change; 0 also when it is invisible.

@@ -1,0 +1,198 @@
+// VMD motions beside PMD models made here, baked while the model loads: bone
+// poses at frames and between them against values the test computes from
+// the keys, whole-frame and half-frame keys, an IK chain that follows its
+// moving goal, morph keys, and a motion that does not load leaving the
+// model without it.
+#include "HvModelLoader.h"
+#include "HvModelTestSupport.h"
+#include "HvTestModelFiles.h"
+
+#include <windows.h>
+
+#include <cmath>
+#include <string>
+
+using namespace Harvo;
+using namespace HarvoTest;
+
+namespace {
+
+const double PI = 3.14159265358979;
+
+std::wstring Folder()
+{
+    return TempPath(L"harvo-bake");
+}
+
+void WriteBytes(const std::wstring& path, const std::vector<uint8_t>& bytes)
+{
+    WriteAll(path, bytes.data(), bytes.size());
+}
+
+// A linear curve for all four of a key's curves.
+VmdBoneKey Key(const char* name, uint32_t frame, VEC3 position, double angleZ)
+{
+    VmdBoneKey k{name, frame, {position.x, position.y, position.z},
+                 {0, 0, static_cast<float>(std::sin(angleZ / 2)), static_cast<float>(std::cos(angleZ / 2))}, {}, false};
+    for (auto& c : k.Curve) {
+        c[0] = 20;
+        c[1] = 20;
+        c[2] = 107;
+        c[3] = 107;
+    }
+    return k;
+}
+
+// Bones: root, upper (at the root), lower (2 up), tip (2 further), goal (an IK bone at the tip's rest place).
+PmdFile Arm(bool ik)
+{
+    PmdFile f;
+    f.Vertices = {
+        {{0, 0, 0}, {0, 0, -1}, {0, 1}, {1, 1}, 100, 0},
+        {{1, 0, 0}, {0, 0, -1}, {1, 1}, {1, 2}, 50, 0},
+        {{1, 4, 0}, {0, 0, -1}, {1, 0}, {3, 3}, 100, 0},
+    };
+    f.Indices = {0, 1, 2};
+    f.Materials = {{{1, 1, 1, 1}, 1.0f, {0, 0, 0}, {0, 0, 0}, 255, 0, 3, ""}};
+    f.Bones = {
+        {"root", 0xFFFF, 0, {0, 0, 0}}, {"upper", 0, 0, {0, 0, 0}}, {"lower", 1, 0, {0, 2, 0}},
+        {"tip", 2, 0, {0, 4, 0}},       {"goal", 0, 2, {0, 4, 0}},
+    };
+    if (ik) f.IKs = {{4, 3, 40, 1.0f, {2, 1}}};
+    f.Morphs = {{"base", {{2, {1, 4, 0}}}}, {"smile", {{0, {0, 0.5f, 0}}}}};
+    f.Optional = false;
+    return f;
+}
+
+class MotionBake : public ModelFileLibrary {
+protected:
+    std::wstring Dir = Folder();
+    void SetUp() override
+    {
+        ModelFileLibrary::SetUp();
+        CreateDirectoryW(Dir.c_str(), nullptr);
+    }
+    void TearDown() override
+    {
+        for (const wchar_t* f : {L"\\arm.pmd", L"\\arm000.vmd", L"\\arm001.vmd"}) DeleteFileW((Dir + f).c_str());
+        RemoveDirectoryW(Dir.c_str());
+        MV1SetLoadModelVmdBakeDoubleRate(0);
+        ModelFileLibrary::TearDown();
+    }
+    int LoadArm(const PmdFile& pmd, const std::vector<VmdFile>& motions)
+    {
+        WriteBytes(Dir + L"\\arm.pmd", WritePmd(pmd));
+        for (size_t i = 0; i < motions.size(); i++) WriteBytes(Dir + L"\\arm00" + std::to_wstring(i) + L".vmd", WriteVmd(motions[i]));
+        return MV1LoadModelFromFileW((Dir + L"\\arm.pmd").c_str());
+    }
+    int FrameOf(int model, const char* name)
+    {
+        const MV1_BASE_MODEL* base = BaseOf(model);
+        for (int i = 0; i < base->FrameNum; i++) {
+            if (std::strcmp(base->Frame[i].Name, name) == 0) return i;
+        }
+        return -1;
+    }
+    // The world matrix of a frame with set 0 at time t.
+    MAT4D At(int model, int slot, const char* frame, float t)
+    {
+        MV1_INST_MODEL* instance = Instance(model);
+        MV1_ApplyAttachedAnimTime(instance, slot, instance->AttachedAnimSlots[slot].Anim, t);
+        UpdateFrames(instance);
+        return FrameWorld(instance, FrameOf(model, frame));
+    }
+};
+
+// Row-vector world matrix of a turn about z by angle with the translation.
+MAT4D TurnZ(double angle, double x, double y, double z)
+{
+    double c = std::cos(angle), s = std::sin(angle);
+    return MAT4D{{{c, s, 0, 0}, {-s, c, 0, 0}, {0, 0, 1, 0}, {x, y, z, 1}}};
+}
+
+} // namespace
+
+TEST_F(MotionBake, BonePosesFollowTheKeysAtAndBetweenFrames)
+{
+    VmdFile motion;
+    // lower: moved by 1 along x and turned a quarter about z from frame 0 to 10; root keyed once at frame 4.
+    motion.Bones = {Key("lower", 10, {1, 0, 0}, PI / 2), Key("lower", 0, {0, 0, 0}, 0), Key("root", 4, {0, 0, 0}, 0)};
+    for (int doubleRate : {0, 1}) {
+        SCOPED_TRACE(doubleRate);
+        MV1SetLoadModelVmdBakeDoubleRate(doubleRate);
+        int model = LoadArm(Arm(false), {motion});
+        ASSERT_GE(model, 0);
+        const MV1_BASE_MODEL* base = BaseOf(model);
+        ASSERT_EQ(base->AnimSetNum, 1);
+        EXPECT_STREQ(base->AnimSet[0].Name, "Anim000");
+        EXPECT_FLOAT_EQ(base->AnimSet[0].MaxTime, 10.0f);
+        int slot = MV1AttachAnimSet(model, 0);
+        ASSERT_GE(slot, 0);
+        for (float t : {0.0f, 2.5f, 5.0f, 7.5f, 10.0f}) {
+            SCOPED_TRACE(t);
+            double f = t / 10.0;
+            // lower sits 2 above upper, which stays at rest.
+            ExpectNearMatrix(At(model, slot, "lower", t), TurnZ(f * PI / 2, f, 2, 0), 1e-4);
+            // tip rides on lower: 2 up in lower's turned frame.
+            double a = f * PI / 2;
+            ExpectNearMatrix(At(model, slot, "tip", t), TurnZ(a, f - 2 * std::sin(a), 2 + 2 * std::cos(a), 0), 1e-4);
+        }
+    }
+}
+
+TEST_F(MotionBake, AnIKChainKeepsItsEndOnTheMovingGoal)
+{
+    VmdFile motion;
+    motion.Bones = {Key("goal", 0, {0, 0, 0}, 0), Key("goal", 10, {2, -2, 0.5f}, 0)};
+    int model = LoadArm(Arm(true), {motion});
+    ASSERT_GE(model, 0);
+    int slot = MV1AttachAnimSet(model, 0);
+    ASSERT_GE(slot, 0);
+    for (float t : {0.0f, 3.0f, 6.0f, 10.0f}) {
+        SCOPED_TRACE(t);
+        MAT4D tip = At(model, slot, "tip", t);
+        double f = t / 10.0;
+        double gx = 2 * f, gy = 4 - 2 * f, gz = 0.5 * f;
+        double d = std::sqrt((tip.m[3][0] - gx) * (tip.m[3][0] - gx) + (tip.m[3][1] - gy) * (tip.m[3][1] - gy) +
+                             (tip.m[3][2] - gz) * (tip.m[3][2] - gz));
+        EXPECT_LT(d, 2e-2);
+        // The links are 2 long: IK turns them, never stretches them.
+        MAT4D lower = At(model, slot, "lower", t);
+        EXPECT_NEAR(std::hypot(std::hypot(tip.m[3][0] - lower.m[3][0], tip.m[3][1] - lower.m[3][1]),
+                               tip.m[3][2] - lower.m[3][2]),
+                    2.0, 1e-3);
+    }
+}
+
+TEST_F(MotionBake, MorphKeysAndSeveralMotionsBecomeSetsOfTheirOwn)
+{
+    VmdFile first;
+    first.Bones = {Key("lower", 0, {0, 0, 0}, 0), Key("lower", 4, {0, 1, 0}, 0)};
+    first.Morphs = {{"smile", 0, 0.0f}, {"smile", 6, 1.0f}, {"nothing", 2, 1.0f}};
+    VmdFile second;
+    second.Bones = {Key("upper", 0, {0, 0, 0}, 0), Key("upper", 2, {0, 0, 1}, 0)};
+    int model = LoadArm(Arm(false), {first, second});
+    ASSERT_GE(model, 0);
+    const MV1_BASE_MODEL* base = BaseOf(model);
+    ASSERT_EQ(base->AnimSetNum, 2);
+    EXPECT_STREQ(base->AnimSet[1].Name, "Anim001");
+    EXPECT_FLOAT_EQ(base->AnimSet[0].MaxTime, 6.0f);
+    // The morph weight reaches its key values.
+    bool morph = false;
+    for (int a = 0; a < base->AnimSet[0].AnimNum; a++) {
+        const MV1_BASE_ANIM* anim = &base->AnimSet[0].Anim[a];
+        for (int k = 0; k < anim->KeySetNum; k++) morph = morph || anim->KeySet[k].DataType == MV1_ANIMKEY_DATATYPE_SHAPE;
+    }
+    EXPECT_TRUE(morph);
+    int slot = MV1AttachAnimSet(model, 1);
+    ASSERT_GE(slot, 0);
+    EXPECT_NEAR(At(model, slot, "upper", 1.0f).m[3][2], 0.5, 1e-4);
+    // A motion file that is no VMD file is not baked; the model still loads.
+    std::vector<uint8_t> broken = {'n', 'o', 'p', 'e'};
+    WriteBytes(Dir + L"\\arm.pmd", WritePmd(Arm(false)));
+    WriteBytes(Dir + L"\\arm000.vmd", broken);
+    DeleteFileW((Dir + L"\\arm001.vmd").c_str());
+    int plain = MV1LoadModelFromFileW((Dir + L"\\arm.pmd").c_str());
+    ASSERT_GE(plain, 0);
+    EXPECT_EQ(BaseOf(plain)->AnimSetNum, 0);
+}

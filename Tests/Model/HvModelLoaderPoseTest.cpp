@@ -1,0 +1,288 @@
+// The bone pose and IK of the PMD motion baking on bone records made here:
+// the quaternion and matrix helpers against rotations the test computes,
+// world matrices resolved parent first whatever the bone order, the pose
+// read from baked key samples through the key cursor, and IK chains that
+// bring their end onto the goal within the step limit and the knee rule.
+#include "HvModelLoader.h"
+#include "HvModelTestSupport.h"
+
+#include <cmath>
+#include <cstring>
+#include <deque>
+
+using namespace Harvo;
+using namespace HarvoTest;
+
+namespace {
+
+struct Quat {
+    double x, y, z, w;
+};
+
+Quat Mul(const Quat& a, const Quat& b)
+{
+    return Quat{a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+                a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+
+// v turned by q: q v q*.
+VEC3D Turn(const Quat& q, const VEC3D& v)
+{
+    Quat r = Mul(Mul(q, Quat{v.x, v.y, v.z, 0}), Quat{-q.x, -q.y, -q.z, q.w});
+    return VEC3D{r.x, r.y, r.z};
+}
+
+Quat AxisAngle(double x, double y, double z, double angle)
+{
+    double s = std::sin(angle / 2);
+    return Quat{x * s, y * s, z * s, std::cos(angle / 2)};
+}
+
+VEC4 ToVec4(const Quat& q)
+{
+    return VEC4{static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.z), static_cast<float>(q.w)};
+}
+
+Quat FromVec4(const VEC4& q)
+{
+    return Quat{q.x, q.y, q.z, q.w};
+}
+
+// Bones with frames: each bone's frame has its parent's frame as parent and the bone as loader data.
+class BoneSet {
+public:
+    explicit BoneSet(int count) : Bones(count), Frames(count) {}
+    void Set(int i, int parent, VEC3 translate)
+    {
+        std::memset(&Bones[i], 0, sizeof Bones[i]);
+        std::memset(&Frames[i], 0, sizeof Frames[i]);
+        Frames[i].Parent = parent >= 0 ? &Frames[parent] : nullptr;
+        Frames[i].LoaderData = &Bones[i];
+        Frames[i].Translate = translate;
+        Bones[i].Frame = &Frames[i];
+        Bones[i].Translate = translate;
+        Bones[i].InitTranslate = translate;
+        Bones[i].Rotate = VEC4{0, 0, 0, 1};
+        Bones[i].InitRotate = VEC4{0, 0, 0, 1};
+        Parent.resize(Bones.size(), -1);
+        Parent[i] = parent;
+    }
+    // A bone's model-space position and rotation from the poses alone.
+    VEC3D Position(int i, Quat* rotation = nullptr) const
+    {
+        Quat q{0, 0, 0, 1};
+        VEC3D p{0, 0, 0};
+        std::vector<int> chain;
+        for (int b = i; b >= 0; b = Parent[b]) chain.insert(chain.begin(), b);
+        for (int b : chain) {
+            VEC3D t{Bones[b].Translate.x, Bones[b].Translate.y, Bones[b].Translate.z};
+            VEC3D moved = Turn(q, t);
+            p = VEC3D{p.x + moved.x, p.y + moved.y, p.z + moved.z};
+            q = Mul(q, FromVec4(Bones[b].Rotate));
+        }
+        if (rotation != nullptr) *rotation = q;
+        return p;
+    }
+    std::vector<PMD_READ_BONE_INFO> Bones;
+    std::vector<MV1_READ_FRAME> Frames;
+    std::vector<int> Parent;
+};
+
+double Distance(const VEC3D& a, const VEC3D& b)
+{
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+VEC3D RowOf(const MAT4& m, int r)
+{
+    return VEC3D{m.m[r][0], m.m[r][1], m.m[r][2]};
+}
+
+// An IK entry over the chain (listed from the link next to the target towards the root).
+struct IKEntry {
+    std::vector<uint8_t> Chain;
+    PMD_READ_IK_INFO Info = {};
+    IKEntry(BoneSet& set, int goal, int target, std::vector<int> links, int iterations, float weight)
+    {
+        for (int l : links) {
+            Chain.push_back(static_cast<uint8_t>(l));
+            Chain.push_back(0);
+            set.Bones[l].IK = 1;
+        }
+        Info.Bone = &set.Bones[goal];
+        Info.TargetBone = &set.Bones[target];
+        set.Bones[target].IK = 1;
+        Info.Iterations = static_cast<uint16_t>(iterations);
+        Info.ControlWeight = weight;
+        Info.ChainLength = static_cast<int>(links.size());
+        Info.ChainBone = Chain.data();
+    }
+};
+
+} // namespace
+
+TEST(LoaderPose, QuaternionHelpersAgreeWithTurnedVectors)
+{
+    Quat a = AxisAngle(0, 0, 1, 0.7), b = AxisAngle(1, 0, 0, -1.1);
+    VEC4 product = MV1_VMD_MultiplyQuaternion(ToVec4(a), ToVec4(b));
+    Quat expected = Mul(a, b);
+    EXPECT_NEAR(product.x, expected.x, 1e-6);
+    EXPECT_NEAR(product.w, expected.w, 1e-6);
+    // Row vectors: v * M turns v by q and adds the translation.
+    MAT4 m;
+    MV1_VMD_QuaternionToMatrix(&m, ToVec4(expected), VEC3{1, 2, 3});
+    VEC3D v{0.3, -0.5, 0.8};
+    VEC3D turned = Turn(expected, v);
+    for (int c = 0; c < 3; c++) {
+        double got = v.x * m.m[0][c] + v.y * m.m[1][c] + v.z * m.m[2][c] + m.m[3][c];
+        double want = (c == 0 ? turned.x : c == 1 ? turned.y : turned.z) + (c + 1);
+        EXPECT_NEAR(got, want, 1e-5) << c;
+    }
+    // A * B applies A first.
+    MAT4 ma, mb, ab;
+    MV1_VMD_QuaternionToMatrix(&ma, ToVec4(a), VEC3{1, 0, 0});
+    MV1_VMD_QuaternionToMatrix(&mb, ToVec4(b), VEC3{0, 0, 2});
+    MV1_VMD_MultiplyAffineMatrix(&ab, ma, mb);
+    VEC3D first = Turn(a, v);
+    first.x += 1;
+    VEC3D both = Turn(b, first);
+    EXPECT_NEAR(v.x * ab.m[0][2] + v.y * ab.m[1][2] + v.z * ab.m[2][2] + ab.m[3][2], both.z + 2, 1e-5);
+    EXPECT_EQ(ab.m[3][3], 1.0f);
+    EXPECT_EQ(ab.m[0][3], 0.0f);
+}
+
+TEST(LoaderPose, WorldMatricesResolveParentFirstInAnyOrder)
+{
+    // Stored child first: 0 is the child of 1, 1 of 2.
+    BoneSet set(3);
+    set.Set(2, -1, VEC3{1, 0, 0});
+    set.Set(1, 2, VEC3{0, 2, 0});
+    set.Set(0, 1, VEC3{0, 0, 3});
+    set.Bones[2].Rotate = ToVec4(AxisAngle(0, 0, 1, 1.5707963));
+    set.Bones[1].Rotate = ToVec4(AxisAngle(1, 0, 0, 0.5));
+    MV1_PMD_UpdateBoneMatrices(set.Bones.data(), 3, 0, 0);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(set.Bones[i].WorldMatrixValid, 1);
+        VEC3D want = set.Position(i);
+        EXPECT_LT(Distance(RowOf(set.Bones[i].WorldMatrix, 3), want), 1e-5) << i;
+    }
+    // The rest pose ignores the current rotations.
+    MV1_PMD_UpdateBoneMatrices(set.Bones.data(), 3, 1, 0);
+    EXPECT_LT(Distance(RowOf(set.Bones[0].WorldMatrix, 3), VEC3D{1, 2, 3}), 1e-6);
+    // Kept IK bones keep their world matrix; their children build on it.
+    set.Bones[1].IK = 1;
+    set.Bones[1].WorldMatrix.m[3][0] = 10.0f;
+    MV1_PMD_UpdateBoneMatrices(set.Bones.data(), 3, 0, 1);
+    EXPECT_EQ(set.Bones[1].WorldMatrix.m[3][0], 10.0f);
+    EXPECT_NEAR(set.Bones[0].WorldMatrix.m[3][0], 10.0 + set.Bones[1].WorldMatrix.m[2][0] * 3.0, 1e-5);
+}
+
+TEST(LoaderPose, PoseComesFromTheBakedSamplesOfTheCursorKey)
+{
+    BoneSet set(1);
+    set.Set(0, -1, VEC3{0, 0, 0});
+    // Key 0 at frame 0 owns samples 0-3, key 1 at frame 2 its own sample.
+    std::vector<VEC3> pos = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}};
+    std::vector<VEC4> rot(5, VEC4{0, 0, 0, 1});
+    rot[4] = ToVec4(AxisAngle(0, 1, 0, 1.0));
+    VMD_READ_KEY_INFO keys[2] = {};
+    keys[0].Frame = 0;
+    keys[0].Next = &keys[1];
+    keys[0].BakedPos = pos.data();
+    keys[0].BakedRot = rot.data();
+    keys[1].Frame = 2;
+    keys[1].Prev = &keys[0];
+    keys[1].BakedPos = pos.data() + 4;
+    keys[1].BakedRot = rot.data() + 4;
+    MV1_READ_ANIM anim = {};
+    PMD_READ_BONE_INFO* bone = &set.Bones[0];
+    bone->Anim = &anim;
+    bone->VmdKey = &keys[0];
+    for (int sample = 0; sample <= 5; sample++) {
+        MV1_PMD_SetBonePoseAtFrame(bone, sample, 0, 5, 0, 0.0f);
+        EXPECT_FLOAT_EQ(bone->Translate.x, static_cast<float>(sample < 4 ? sample : 4)) << sample;
+    }
+    EXPECT_EQ(bone->VmdKey, &keys[1]);
+    EXPECT_NEAR(bone->Rotate.y, std::sin(0.5), 1e-6);
+    // Half way from sample 1 to 2.
+    bone->VmdKey = &keys[0];
+    MV1_PMD_SetBonePoseAtFrame(bone, 1, 0, 5, 1, 0.5f);
+    EXPECT_FLOAT_EQ(bone->Translate.x, 1.5f);
+    // An IK bone reads its own per-sample arrays; at the last sample it blends towards the first.
+    bone->IK = 1;
+    bone->KeyPos = pos.data();
+    bone->KeyRot = rot.data();
+    MV1_PMD_SetBonePoseAtFrame(bone, 4, 1, 4, 1, 0.5f);
+    EXPECT_FLOAT_EQ(bone->Translate.x, 2.0f);
+    bone->RestPoseOnly = 1;
+    MV1_PMD_SetBonePoseAtFrame(bone, 3, 0, 4, 0, 0.0f);
+    EXPECT_FLOAT_EQ(bone->Translate.x, 0.0f);
+    EXPECT_FLOAT_EQ(bone->Rotate.w, 1.0f);
+}
+
+TEST(LoaderPose, IKBringsTheEndOntoTheGoal)
+{
+    // root, upper arm at the root, lower arm 2 up, tip 2 further; the goal bone hangs off the root.
+    auto arm = [](BoneSet& set, VEC3 goal) {
+        set.Set(0, -1, VEC3{0, 0, 0});
+        set.Set(1, 0, VEC3{0, 0, 0});
+        set.Set(2, 1, VEC3{0, 2, 0});
+        set.Set(3, 2, VEC3{0, 2, 0});
+        set.Set(4, 0, goal);
+    };
+    struct IKCase {
+        const char* Name;
+        VEC3 Goal;
+        int Iterations;
+        float Weight;
+        double Reach; // largest distance left from tip to goal
+    };
+    const IKCase cases[] = {
+        {"reachable goal", {2, 2, 0.5f}, 40, 1.0f, 1e-2},
+        {"goal behind", {-1.5f, 1, -1}, 60, 0.5f, 1e-2},
+    };
+    for (const IKCase& c : cases) {
+        BoneSet set(5);
+        arm(set, c.Goal);
+        IKEntry ik(set, 4, 3, {2, 1}, c.Iterations, c.Weight);
+        MV1_PMD_UpdateBoneMatrices(set.Bones.data(), 5, 0, 0);
+        MV1_PMD_SolveIK(set.Bones.data(), &ik.Info);
+        VEC3D goal{c.Goal.x, c.Goal.y, c.Goal.z};
+        // The poses written back reproduce the solved chain.
+        EXPECT_LT(Distance(set.Position(3), goal), c.Reach) << c.Name;
+        EXPECT_LT(Distance(RowOf(set.Bones[3].WorldMatrix, 3), set.Position(3)), 1e-4) << c.Name;
+    }
+    // No iterations, or a step limit of 0: nothing moves.
+    for (std::pair<int, float> still : {std::make_pair(0, 1.0f), std::make_pair(10, 0.0f)}) {
+        BoneSet set(5);
+        arm(set, VEC3{2, 2, 0});
+        IKEntry ik(set, 4, 3, {2, 1}, still.first, still.second);
+        MV1_PMD_UpdateBoneMatrices(set.Bones.data(), 5, 0, 0);
+        MV1_PMD_SolveIK(set.Bones.data(), &ik.Info);
+        EXPECT_LT(Distance(set.Position(3), VEC3D{0, 4, 0}), 1e-6) << still.first;
+    }
+}
+
+TEST(LoaderPose, AKneeBendsAboutItsParentsXAxisOneWayOnly)
+{
+    // Thigh at the root, knee 2 down, ankle 2 further; the goal lies in front of the leg and closer.
+    BoneSet set(5);
+    set.Set(0, -1, VEC3{0, 4, 0});
+    set.Set(1, 0, VEC3{0, 0, 0});
+    set.Set(2, 1, VEC3{0, -2, 0});
+    set.Set(3, 2, VEC3{0, -2, 0});
+    set.Set(4, 0, VEC3{0, -3, -1.0f});
+    set.Bones[2].Knee = 1;
+    IKEntry ik(set, 4, 3, {2, 1}, 40, 0.5f);
+    MV1_PMD_UpdateBoneMatrices(set.Bones.data(), 5, 0, 0);
+    MV1_PMD_SolveIK(set.Bones.data(), &ik.Info);
+    const VEC4& knee = set.Bones[2].Rotate;
+    EXPECT_NEAR(knee.y, 0.0f, 1e-6);
+    EXPECT_NEAR(knee.z, 0.0f, 1e-6);
+    // The knee's angle about x stays at or below zero: its matrix's atan2(m21, m22), the negated angle, is not negative.
+    MAT4 local;
+    MV1_VMD_QuaternionToMatrix(&local, knee, VEC3{0, 0, 0});
+    EXPECT_GE(std::atan2(local.m[2][1], local.m[2][2]), -1e-6);
+    EXPECT_LT(knee.w, 0.9999f);
+    EXPECT_LT(Distance(set.Position(3), VEC3D{0, 1, -1}), 0.1);
+}

@@ -38,6 +38,8 @@ constexpr int64_t CONVERT_BYTES = 4096;
 constexpr DWORD READ_WAKE_MS = 16;
 // Close waits this long for the read thread, which only ever waits 16 ms or serves one read.
 constexpr DWORD CLOSE_WAIT_MS = 10000;
+// How long a released reader may take to let go of the byte stream.
+constexpr DWORD RELEASE_WAIT_MS = 1000;
 
 } // namespace
 
@@ -201,6 +203,14 @@ public:
         return S_OK;
     }
 
+    // Waits (bounded) until the caller's reference is the last one: the
+    // platform's reader may drop its references on a worker thread after it
+    // is released, and the stream must not be read once the converter ends.
+    void WaitForLastReference(DWORD milliseconds)
+    {
+        for (DWORD waited = 0; References > 1 && waited < milliseconds; waited++) Thread_SleepFor(1);
+    }
+
     HRESULT StartThread()
     {
         WinAPI_EnsureLoaded();
@@ -311,6 +321,7 @@ void ReleaseReader(SOUND_CONVERT_MF* mf)
     ReleaseAndClear(mf->Reader);
     ReleaseAndClear(mf->CurrentType);
     ReleaseAndClear(mf->RequestedType);
+    if (mf->ByteStream != nullptr) mf->ByteStream->WaitForLastReference(RELEASE_WAIT_MS);
     ReleaseAndClear(mf->ByteStream);
 }
 

@@ -137,8 +137,9 @@ std::vector<uint8_t> MakeAviFrame(const AVI_TEST_MOVIE& m, int frame)
             }
         }
     } else {
+        // The luma plane is given an even row count, as GStreamer lays it out.
         int lumaStride = Up4(w), chromaStride = Up4((w + 1) / 2), chromaRows = (h + 1) / 2;
-        size_t luma = static_cast<size_t>(lumaStride) * h, chroma = static_cast<size_t>(chromaStride) * chromaRows;
+        size_t luma = static_cast<size_t>(lumaStride) * chromaRows * 2, chroma = static_cast<size_t>(chromaStride) * chromaRows;
         out.assign(luma + 2 * chroma, 0);
         for (int y = 0; y < h; y++) {
             for (int x = 0; x < w; x++) out[static_cast<size_t>(y) * lumaStride + x] = PatternLuma(x, y, frame);
@@ -237,7 +238,7 @@ std::vector<uint8_t> MakeAviMovie(const AVI_TEST_MOVIE& m)
         Put32(out, offsets[f]);
         Put32(out, frameBytes);
     }
-    SetSize(out, 0);
+    SetSize(out, 4);
     return out;
 }
 

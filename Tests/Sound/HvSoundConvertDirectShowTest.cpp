@@ -118,7 +118,7 @@ TEST_F(SoundDirectShow, FactoriesAndDeleters)
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(hr, S_OK);
     IAsyncReader* async = nullptr;
-    ASSERT_EQ(reader->GetPin(0)->QueryInterface(IID_IAsyncReader, reinterpret_cast<void**>(&async)), S_OK);
+    ASSERT_EQ(reader->GetPin(0)->QueryInterface(__uuidof(IAsyncReader), reinterpret_cast<void**>(&async)), S_OK);
     BYTE read[8] = {};
     EXPECT_EQ(async->SyncRead(3, 4, read), S_FALSE) << "two of four bytes are there";
     EXPECT_EQ(read[0], 4);

@@ -216,8 +216,7 @@ int Movie_SeekMs(int handle, int ms)
 int Movie_SeekFrame(int handle, int frame)
 {
     if (MOVIE_HANDLE_RECORD* platform = PlatformRecord(handle)) {
-        Movie_Platform_SeekFrame(platform, frame);
-        return 0;
+        return Movie_Platform_SeekFrame(platform, frame) < 0 ? -1 : 0;
     }
     MOVIE_HANDLE_RECORD* record = TheoraRecord(handle);
     if (record == nullptr) return -1;

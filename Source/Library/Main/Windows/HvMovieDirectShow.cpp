@@ -111,12 +111,12 @@ HRESULT CreateGraph(MOVIE_HANDLE_RECORD* record)
 {
     void** out = reinterpret_cast<void**>(&record->GraphBuilder);
     HRESULT hr = WinAPI.CoCreateInstance(CLSID_K_FilterGraph, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
-                                         IID_IGraphBuilder, out);
+                                         __uuidof(IGraphBuilder), out);
     // A loader thread may have no COM yet.
     if (hr == CO_E_NOTINITIALIZED) {
         WinAPI.CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         hr = WinAPI.CoCreateInstance(CLSID_K_FilterGraph, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
-                                     IID_IGraphBuilder, out);
+                                     __uuidof(IGraphBuilder), out);
     }
     return hr;
 }
@@ -135,17 +135,17 @@ const wchar_t* BuildGraph(MOVIE_HANDLE_RECORD* record, const wchar_t* fileName)
         return L"Could not add renderer filter to graph!\n";
     }
     IGraphBuilder* graph = record->GraphBuilder;
-    if (FAILED(graph->QueryInterface(IID_IBasicAudio, reinterpret_cast<void**>(&record->BasicAudio)))) {
+    if (FAILED(graph->QueryInterface(__uuidof(IBasicAudio), reinterpret_cast<void**>(&record->BasicAudio)))) {
         record->BasicAudio = nullptr;
-        return L"QueryInterface Error : IID_IBasicAudio\n";
+        return L"QueryInterface Error : __uuidof(IBasicAudio)\n";
     }
-    if (FAILED(graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&record->MediaControl)))) {
+    if (FAILED(graph->QueryInterface(__uuidof(IMediaControl), reinterpret_cast<void**>(&record->MediaControl)))) {
         record->MediaControl = nullptr;
-        return L"QueryInterface Error : IID_IMediaControl\n";
+        return L"QueryInterface Error : __uuidof(IMediaControl)\n";
     }
-    if (FAILED(graph->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&record->MediaSeeking)))) {
+    if (FAILED(graph->QueryInterface(__uuidof(IMediaSeeking), reinterpret_cast<void**>(&record->MediaSeeking)))) {
         record->MediaSeeking = nullptr;
-        return L"QueryInterface Error : IID_IMediaSeeking\n";
+        return L"QueryInterface Error : __uuidof(IMediaSeeking)\n";
     }
     return RenderMovieFile(record, fileName) == 0 ? nullptr : L"";
 }

@@ -181,9 +181,9 @@ int ReadStreamFacts(MOVIE_HANDLE_RECORD* r, int* outWidth, int* outHeight, int n
     r->LumaWidth = w;
     r->LumaHeight = h;
     r->LumaPitch = RoundUp(w, 16);
-    r->ChromaWidth = w / 2;
-    r->ChromaHeight = h / 2;
-    r->ChromaPitch = RoundUp(w, 16);
+    r->ChromaWidth = (w + 1) / 2;
+    r->ChromaHeight = (h + 1) / 2;
+    r->ChromaPitch = RoundUp(w + 1, 16);
     r->LumaPlane = static_cast<uint8_t*>(Memory_Alloc(static_cast<size_t>(r->LumaPitch) * h, HV_HERE));
     r->ChromaPlane =
         static_cast<uint8_t*>(Memory_Alloc(static_cast<size_t>(r->ChromaPitch) * (r->ChromaHeight + 1), HV_HERE));

@@ -222,9 +222,11 @@ HRESULT K_CMovieRender::SetMediaType(const K_CMediaType* type)
         memcpy(Palette, type->pbFormat + sizeof(VIDEOINFOHEADER), sizeof(Palette));
     }
     FreeBuffers();
-    AllocateBuffers();
-    NewFrame = 0;
     MediaTypeSet = 1;
+    AllocateBuffers();
+    // The new buffer holds no frame yet: the next sample fills it whatever is wanted.
+    FirstFrameCopied = 0;
+    NewFrame = 0;
     return S_OK;
 }
 
@@ -233,7 +235,8 @@ void K_CMovieRender::AllocateBuffers()
 {
     if (!MediaTypeSet) return;
     if (FrameBuffer == nullptr) {
-        FrameBuffer = static_cast<uint8_t*>(Memory_Alloc(static_cast<size_t>(FramePitch) * FrameHeight, HV_HERE));
+        // Black until the first sample.
+        FrameBuffer = static_cast<uint8_t*>(Memory_AllocZero(static_cast<size_t>(FramePitch) * FrameHeight, HV_HERE));
     }
     if (PlaneBuffer == nullptr && !NoPlaneBuffers && IsYuv(RendererFormat)) {
         size_t luma = static_cast<size_t>(PlaneLumaPitch) * PlaneLumaHeight;

@@ -23,35 +23,42 @@ K_CMemStream* SoundConvert_NewMemStream(const BYTE* data, LONGLONG length, DWORD
     return new (std::nothrow) K_CMemStream(data, length, bytesPerMs);
 }
 
-// The reader with one reference, or null (E_OUTOFMEMORY in hr).
-K_CMemReader* SoundConvert_NewMemReader(K_CMemStream* stream, const AM_MEDIA_TYPE* type, HRESULT* hr)
+namespace {
+
+// The object MAKE builds, with one reference; null when it could not be made
+// or its constructor failed. hr gets the outcome either way.
+template <typename MAKE>
+auto Referenced(HRESULT* hr, MAKE make) -> decltype(make(hr))
 {
-    K_CMemReader* reader = new (std::nothrow) K_CMemReader(stream, type, hr);
-    if (reader == nullptr) {
-        if (hr != nullptr) *hr = E_OUTOFMEMORY;
-        return nullptr;
+    HRESULT result = S_OK;
+    auto* object = make(&result);
+    if (object == nullptr) result = E_OUTOFMEMORY;
+    if (object != nullptr) {
+        object->NonDelegatingAddRef();
+        if (FAILED(result)) {
+            object->NonDelegatingRelease();
+            object = nullptr;
+        }
     }
-    reader->NonDelegatingAddRef();
-    return reader;
+    if (hr != nullptr) *hr = result;
+    return object;
 }
 
-// The grabber with one reference, or null (E_OUTOFMEMORY in hr).
+} // namespace
+
+K_CMemReader* SoundConvert_NewMemReader(K_CMemStream* stream, const AM_MEDIA_TYPE* type, HRESULT* hr)
+{
+    return Referenced(hr, [&](HRESULT* r) { return new (std::nothrow) K_CMemReader(stream, type, r); });
+}
+
 K_CSampleGrabber* SoundConvert_NewSampleGrabber(IUnknown* outer, HRESULT* hr, int modifiesData)
 {
-    K_CSampleGrabber* grabber = new (std::nothrow) K_CSampleGrabber(outer, hr, modifiesData);
-    if (grabber == nullptr) {
-        if (hr != nullptr) *hr = E_OUTOFMEMORY;
-        return nullptr;
-    }
-    grabber->NonDelegatingAddRef();
-    return grabber;
+    return Referenced(hr, [&](HRESULT* r) { return new (std::nothrow) K_CSampleGrabber(outer, r, modifiesData); });
 }
 
 K_CMemAllocator* SoundConvert_NewMemAllocator(IUnknown* outer, HRESULT* hr)
 {
-    K_CMemAllocator* allocator = new (std::nothrow) K_CMemAllocator(L"Memory allocator", outer, hr);
-    if (allocator != nullptr) allocator->NonDelegatingAddRef();
-    return allocator;
+    return Referenced(hr, [&](HRESULT* r) { return new (std::nothrow) K_CMemAllocator(L"Memory allocator", outer, r); });
 }
 
 // Each deleter drops the reference its factory gave; the object goes with the last one.
@@ -117,12 +124,12 @@ void ReleaseAll(DSHOW_MP3_GRAPH* g)
 
 HRESULT CreateNullRenderer(IBaseFilter** out)
 {
-    HRESULT hr = WinAPI.CoCreateInstance(CLSID_K_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+    HRESULT hr = WinAPI.CoCreateInstance(CLSID_K_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IBaseFilter),
                                          reinterpret_cast<void**>(out));
     if (SUCCEEDED(hr)) return hr;
     // The calling thread may have no COM yet.
     WinAPI.CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    return WinAPI.CoCreateInstance(CLSID_K_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+    return WinAPI.CoCreateInstance(CLSID_K_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IBaseFilter),
                                    reinterpret_cast<void**>(out));
 }
 
@@ -165,7 +172,7 @@ const wchar_t* BuildGraph(DSHOW_MP3_GRAPH* g, int64_t size)
         return L"MP3変換用 NullRender の作成に失敗しました";
     }
     if (FAILED(WinAPI.CoCreateInstance(CLSID_K_FilterGraph, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
-                                       IID_IGraphBuilder, reinterpret_cast<void**>(&g->Graph)))) {
+                                       __uuidof(IGraphBuilder), reinterpret_cast<void**>(&g->Graph)))) {
         g->Graph = nullptr;
         return L"MP3変換用 IGraphBuilder の作成に失敗しました";
     }
@@ -217,16 +224,16 @@ const wchar_t* TakeFormat(DSHOW_MP3_GRAPH* g, SOUND_CONVERT_STATE* state, int64_
 // Runs the graph unclocked until it completes; null on success, else the message.
 const wchar_t* RunToCompletion(DSHOW_MP3_GRAPH* g)
 {
-    if (FAILED(g->Graph->QueryInterface(IID_IMediaFilter, reinterpret_cast<void**>(&g->Filter)))) {
+    if (FAILED(g->Graph->QueryInterface(__uuidof(IMediaFilter), reinterpret_cast<void**>(&g->Filter)))) {
         g->Filter = nullptr;
         return L"IMediaFilter の取得に失敗しました";
     }
     g->Filter->SetSyncSource(nullptr);
-    if (FAILED(g->Graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&g->Control)))) {
+    if (FAILED(g->Graph->QueryInterface(__uuidof(IMediaControl), reinterpret_cast<void**>(&g->Control)))) {
         g->Control = nullptr;
         return L"IMediaControl の取得に失敗しました";
     }
-    if (FAILED(g->Graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&g->Event)))) {
+    if (FAILED(g->Graph->QueryInterface(__uuidof(IMediaEvent), reinterpret_cast<void**>(&g->Event)))) {
         g->Event = nullptr;
         return L"IMediaEvent の取得に失敗しました";
     }
@@ -271,6 +278,18 @@ HRESULT SoundConvert_OnGrabbedSample(IMediaSample* sample, REFERENCE_TIME* /*sta
     return S_OK;
 }
 
+namespace {
+
+// MPEG audio begins with an ID3v2 tag or a frame sync; the platform graph
+// would decode other containers too, which the other back-ends own.
+bool LooksLikeMpegAudio(const uint8_t* data, int64_t size)
+{
+    if (size >= 3 && data[0] == 'I' && data[1] == 'D' && data[2] == '3') return true;
+    return size >= 4 && data[0] == 0xFF && (data[1] & 0xE0) == 0xE0;
+}
+
+} // namespace
+
 int SoundConvert_SetupDirectShowMp3(SOUND_CONVERT_STATE* state)
 {
     WinAPI_EnsureLoaded();
@@ -282,7 +301,8 @@ int SoundConvert_SetupDirectShowMp3(SOUND_CONVERT_STATE* state)
     if (size <= 0 || size > INT32_MAX) return -1;
     DSHOW_MP3_GRAPH g = {};
     g.Source = static_cast<uint8_t*>(Memory_Alloc(static_cast<size_t>(size), HV_HERE));
-    if (g.Source == nullptr || s.Ops.Read(g.Source, static_cast<size_t>(size), 1, s.Stream) != 1) {
+    if (g.Source == nullptr || s.Ops.Read(g.Source, static_cast<size_t>(size), 1, s.Stream) != 1 ||
+        !LooksLikeMpegAudio(g.Source, size)) {
         ReleaseAll(&g);
         return -1;
     }

@@ -78,7 +78,7 @@ K_CUnknown::K_CUnknown(const wchar_t* name, IUnknown* outer)
 HRESULT K_CUnknown::NonDelegatingQueryInterface(REFIID id, void** out)
 {
     if (out == nullptr) return E_POINTER;
-    if (id == IID_IUnknown) {
+    if (id == __uuidof(IUnknown)) {
         return K_GetInterface(reinterpret_cast<IUnknown*>(static_cast<K_INonDelegatingUnknown*>(this)), out);
     }
     *out = nullptr;
@@ -252,7 +252,7 @@ K_CEnumPins::~K_CEnumPins()
 HRESULT K_CEnumPins::QueryInterface(REFIID id, void** out)
 {
     if (out == nullptr) return E_POINTER;
-    if (id == IID_IUnknown || id == IID_IEnumPins) return K_GetInterface(this, out);
+    if (id == __uuidof(IUnknown) || id == __uuidof(IEnumPins)) return K_GetInterface(this, out);
     *out = nullptr;
     return E_NOINTERFACE;
 }
@@ -315,7 +315,7 @@ K_CEnumMediaTypes::~K_CEnumMediaTypes()
 HRESULT K_CEnumMediaTypes::QueryInterface(REFIID id, void** out)
 {
     if (out == nullptr) return E_POINTER;
-    if (id == IID_IUnknown || id == IID_IEnumMediaTypes) return K_GetInterface(this, out);
+    if (id == __uuidof(IUnknown) || id == __uuidof(IEnumMediaTypes)) return K_GetInterface(this, out);
     *out = nullptr;
     return E_NOINTERFACE;
 }
@@ -387,10 +387,10 @@ K_CBaseFilter::~K_CBaseFilter()
 HRESULT K_CBaseFilter::NonDelegatingQueryInterface(REFIID id, void** out)
 {
     if (out == nullptr) return E_POINTER;
-    if (id == IID_IBaseFilter || id == IID_IMediaFilter || id == IID_IPersist) {
+    if (id == __uuidof(IBaseFilter) || id == __uuidof(IMediaFilter) || id == __uuidof(IPersist)) {
         return K_GetInterface(static_cast<IBaseFilter*>(this), out);
     }
-    if (id == IID_IAMFilterMiscFlags) return K_GetInterface(static_cast<IAMFilterMiscFlags*>(this), out);
+    if (id == __uuidof(IAMFilterMiscFlags)) return K_GetInterface(static_cast<IAMFilterMiscFlags*>(this), out);
     return K_CUnknown::NonDelegatingQueryInterface(id, out);
 }
 
@@ -505,7 +505,7 @@ HRESULT K_CBaseFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name)
     K_CAutoLock lock(FilterLock);
     Graph = graph;
     EventSink = nullptr;
-    if (graph != nullptr && SUCCEEDED(graph->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&EventSink)))) {
+    if (graph != nullptr && SUCCEEDED(graph->QueryInterface(__uuidof(IMediaEventSink), reinterpret_cast<void**>(&EventSink)))) {
         EventSink->Release();
     }
     CopyName(GraphName, sizeof(GraphName) / sizeof(GraphName[0]), graph != nullptr ? name : nullptr);
@@ -548,8 +548,8 @@ K_CBasePin::~K_CBasePin()
 HRESULT K_CBasePin::NonDelegatingQueryInterface(REFIID id, void** out)
 {
     if (out == nullptr) return E_POINTER;
-    if (id == IID_IPin) return K_GetInterface(static_cast<IPin*>(this), out);
-    if (id == IID_IQualityControl) return K_GetInterface(static_cast<IQualityControl*>(this), out);
+    if (id == __uuidof(IPin)) return K_GetInterface(static_cast<IPin*>(this), out);
+    if (id == __uuidof(IQualityControl)) return K_GetInterface(static_cast<IQualityControl*>(this), out);
     return K_CUnknown::NonDelegatingQueryInterface(id, out);
 }
 
@@ -823,7 +823,7 @@ K_CBaseInputPin::~K_CBaseInputPin()
 HRESULT K_CBaseInputPin::NonDelegatingQueryInterface(REFIID id, void** out)
 {
     if (out == nullptr) return E_POINTER;
-    if (id == IID_IMemInputPin) return K_GetInterface(static_cast<IMemInputPin*>(this), out);
+    if (id == __uuidof(IMemInputPin)) return K_GetInterface(static_cast<IMemInputPin*>(this), out);
     return K_CBasePin::NonDelegatingQueryInterface(id, out);
 }
 
@@ -976,7 +976,7 @@ HRESULT K_CBaseOutputPin::CheckConnect(IPin* pin)
     HRESULT hr = K_CBasePin::CheckConnect(pin);
     if (FAILED(hr)) return hr;
     K_ReleaseAndNull(InputPin);
-    return pin->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&InputPin));
+    return pin->QueryInterface(__uuidof(IMemInputPin), reinterpret_cast<void**>(&InputPin));
 }
 
 HRESULT K_CBaseOutputPin::BreakConnect()
@@ -1083,7 +1083,7 @@ void K_CMediaSample::ResetProperties()
 HRESULT K_CMediaSample::QueryInterface(REFIID id, void** out)
 {
     if (out == nullptr) return E_POINTER;
-    if (id == IID_IUnknown || id == IID_IMediaSample) return K_GetInterface(this, out);
+    if (id == __uuidof(IUnknown) || id == __uuidof(IMediaSample)) return K_GetInterface(this, out);
     *out = nullptr;
     return E_NOINTERFACE;
 }
@@ -1231,7 +1231,7 @@ K_CMemAllocator::~K_CMemAllocator()
 HRESULT K_CMemAllocator::NonDelegatingQueryInterface(REFIID id, void** out)
 {
     if (out == nullptr) return E_POINTER;
-    if (id == IID_IMemAllocator) return K_GetInterface(static_cast<IMemAllocator*>(this), out);
+    if (id == __uuidof(IMemAllocator)) return K_GetInterface(static_cast<IMemAllocator*>(this), out);
     return K_CUnknown::NonDelegatingQueryInterface(id, out);
 }
 
@@ -1452,7 +1452,7 @@ K_CBaseRenderer::~K_CBaseRenderer()
 HRESULT K_CBaseRenderer::NonDelegatingQueryInterface(REFIID id, void** out)
 {
     if (out == nullptr) return E_POINTER;
-    if (id == IID_IMediaSeeking) return K_GetInterface(static_cast<IMediaSeeking*>(this), out);
+    if (id == __uuidof(IMediaSeeking)) return K_GetInterface(static_cast<IMediaSeeking*>(this), out);
     return K_CBaseFilter::NonDelegatingQueryInterface(id, out);
 }
 
@@ -1584,6 +1584,12 @@ HRESULT K_CBaseRenderer::ReceiveSample(IMediaSample* sample)
         K_ReleaseAndNull(HeldSample);
         HeldSample = sample;
         HeldShown = 0;
+        // A paused filter shows the sample before it reports the pause complete.
+        if (State == State_Paused) {
+            DoRenderSample(sample);
+            OnRenderEnd(sample);
+            HeldShown = 1;
+        }
         WinAPI.SetEvent(ReadyEvent);
     }
     for (;;) {
@@ -1653,7 +1659,7 @@ IMediaSeeking* K_CBaseRenderer::Upstream()
     IPin* peer = nullptr;
     if (InputPin == nullptr || FAILED(InputPin->ConnectedTo(&peer))) return nullptr;
     IMediaSeeking* seeking = nullptr;
-    if (FAILED(peer->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking)))) seeking = nullptr;
+    if (FAILED(peer->QueryInterface(__uuidof(IMediaSeeking), reinterpret_cast<void**>(&seeking)))) seeking = nullptr;
     peer->Release();
     return seeking;
 }
@@ -1769,7 +1775,7 @@ K_CBaseVideoRenderer::K_CBaseVideoRenderer(REFCLSID classId, const wchar_t* name
 HRESULT K_CBaseVideoRenderer::NonDelegatingQueryInterface(REFIID id, void** out)
 {
     if (out == nullptr) return E_POINTER;
-    if (id == IID_IQualProp) return K_GetInterface(static_cast<IQualProp*>(this), out);
+    if (id == __uuidof(IQualProp)) return K_GetInterface(static_cast<IQualProp*>(this), out);
     return K_CBaseRenderer::NonDelegatingQueryInterface(id, out);
 }
 
@@ -2276,7 +2282,7 @@ K_CAsyncOutputPin::~K_CAsyncOutputPin()
 HRESULT K_CAsyncOutputPin::NonDelegatingQueryInterface(REFIID id, void** out)
 {
     if (out == nullptr) return E_POINTER;
-    if (id == IID_IAsyncReader) {
+    if (id == __uuidof(IAsyncReader)) {
         QueriedForAsyncReader = 1;
         return K_GetInterface(static_cast<IAsyncReader*>(this), out);
     }

@@ -158,18 +158,7 @@ K_CMovieRender::~K_CMovieRender()
 
 K_CMovieRender* K_CMovieRender_Create(IUnknown* outer, HRESULT* hr)
 {
-    HRESULT made = S_OK;
-    K_CMovieRender* render = new (std::nothrow) K_CMovieRender(outer, &made);
-    if (render == nullptr) made = E_OUTOFMEMORY;
-    if (render != nullptr) {
-        render->NonDelegatingAddRef();
-        if (FAILED(made)) {
-            render->NonDelegatingRelease();
-            render = nullptr;
-        }
-    }
-    if (hr != nullptr) *hr = made;
-    return render;
+    return K_CreateReferenced(hr, [&](HRESULT* r) { return new (std::nothrow) K_CMovieRender(outer, r); });
 }
 
 void K_CMovieRender::FreeBuffers()

@@ -23,42 +23,21 @@ K_CMemStream* SoundConvert_NewMemStream(const BYTE* data, LONGLONG length, DWORD
     return new (std::nothrow) K_CMemStream(data, length, bytesPerMs);
 }
 
-namespace {
-
-// The object MAKE builds, with one reference; null when it could not be made
-// or its constructor failed. hr gets the outcome either way.
-template <typename MAKE>
-auto Referenced(HRESULT* hr, MAKE make) -> decltype(make(hr))
-{
-    HRESULT result = S_OK;
-    auto* object = make(&result);
-    if (object == nullptr) result = E_OUTOFMEMORY;
-    if (object != nullptr) {
-        object->NonDelegatingAddRef();
-        if (FAILED(result)) {
-            object->NonDelegatingRelease();
-            object = nullptr;
-        }
-    }
-    if (hr != nullptr) *hr = result;
-    return object;
-}
-
-} // namespace
-
 K_CMemReader* SoundConvert_NewMemReader(K_CMemStream* stream, const AM_MEDIA_TYPE* type, HRESULT* hr)
 {
-    return Referenced(hr, [&](HRESULT* r) { return new (std::nothrow) K_CMemReader(stream, type, r); });
+    return K_CreateReferenced(hr, [&](HRESULT* r) { return new (std::nothrow) K_CMemReader(stream, type, r); });
 }
 
 K_CSampleGrabber* SoundConvert_NewSampleGrabber(IUnknown* outer, HRESULT* hr, int modifiesData)
 {
-    return Referenced(hr, [&](HRESULT* r) { return new (std::nothrow) K_CSampleGrabber(outer, r, modifiesData); });
+    return K_CreateReferenced(hr,
+                              [&](HRESULT* r) { return new (std::nothrow) K_CSampleGrabber(outer, r, modifiesData); });
 }
 
 K_CMemAllocator* SoundConvert_NewMemAllocator(IUnknown* outer, HRESULT* hr)
 {
-    return Referenced(hr, [&](HRESULT* r) { return new (std::nothrow) K_CMemAllocator(L"Memory allocator", outer, r); });
+    return K_CreateReferenced(
+        hr, [&](HRESULT* r) { return new (std::nothrow) K_CMemAllocator(L"Memory allocator", outer, r); });
 }
 
 // Each deleter drops the reference its factory gave; the object goes with the last one.

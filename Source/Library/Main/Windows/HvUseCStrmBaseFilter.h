@@ -73,6 +73,25 @@ void K_ReleaseAndNull(T*& object)
     object = nullptr;
 }
 
+// The object MAKE builds from an HRESULT pointer, with one reference; null
+// when it could not be made or its constructor failed. hr gets the outcome.
+template <typename MAKE>
+auto K_CreateReferenced(HRESULT* hr, MAKE make) -> decltype(make(hr))
+{
+    HRESULT result = S_OK;
+    auto* object = make(&result);
+    if (object == nullptr) result = E_OUTOFMEMORY;
+    if (object != nullptr) {
+        object->NonDelegatingAddRef();
+        if (FAILED(result)) {
+            object->NonDelegatingRelease();
+            object = nullptr;
+        }
+    }
+    if (hr != nullptr) *hr = result;
+    return object;
+}
+
 // Hands an interface out with a reference: S_OK.
 HRESULT K_GetInterface(IUnknown* object, void** out);
 

@@ -14,6 +14,7 @@ TEST(MovieHeader, SettingsControlsAndQueries)
     EXPECT_EQ(1, SetMovieAlphaInRightHalf(0));
     EXPECT_EQ(1, SetMovieKeepPlatformAlpha(0));
     EXPECT_EQ(1, SetMovieYuvGraphs(1));
+    EXPECT_EQ(0, SetMovieUseMediaFoundation(1));
     std::vector<unsigned char> bmp = HarvoHeaderTest::MakeBmp(2, 2, {1, 2, 3, 4});
     std::wstring path = HarvoHeaderTest::Folder() + L"still.bmp";
     FILE* file = _wfopen(path.c_str(), L"wb");

@@ -278,6 +278,33 @@ int BaseImage_NarrowLenPathToWide(const char* path, size_t length, wchar_t* out,
 
 // ---- YUV frame kernels (whole pixel groups; the caller supplies large enough buffers) --------
 
+// One frame in memory: where the luma and the two chroma sample streams
+// start, and the bytes per luma row and per chroma row.
+struct YUV_FRAME_LAYOUT {
+    const uint8_t* Y;
+    const uint8_t* U;
+    const uint8_t* V;
+    int YStride;
+    int CStride;
+};
+
+// The layout families: 4:2:0 with separate planes (YV12), 4:2:0 and 4:1:1
+// with interleaved chroma (NV12, NV11), packed 4:2:2 (YUY2, UYVY, YVYU).
+enum {
+    YUV_FAMILY_420_PLANAR,
+    YUV_FAMILY_420_INTERLEAVED,
+    YUV_FAMILY_411_INTERLEAVED,
+    YUV_FAMILY_422_PACKED,
+    YUV_FAMILY_COUNT,
+};
+
+// Every one of width x height pixels, reading the chroma of column x >> shift
+// (the layout must hold it); 0, or -1 for a bad family or size.
+int BaseImage_YuvFrameToBGRX(int family, const YUV_FRAME_LAYOUT* frame, int width, int height, uint8_t* out,
+                             int outPitch);
+// Luma rows of width bytes and rows x pairs U,V pairs (U first); 0 or -1.
+int BaseImage_YuvFrameToPlanes(int family, const YUV_FRAME_LAYOUT* frame, int width, int height, uint8_t* yOut,
+                               int yPitch, uint8_t* uvOut, int uvPitch, int pairs, int rows);
 int BaseImage_NV11ToBGRX(const void* frame, int width, int height, BASEIMAGE* image);
 int BaseImage_NV12ToBGRX(const void* frame, int stride, int height, BASEIMAGE* image);
 int BaseImage_YV12ToBGRX(const void* frame, int stride, int height, BASEIMAGE* image);

@@ -1,7 +1,8 @@
 // Base images: the YUV frame kernels of the movie renderer: one decoded frame
 // in the NV11, NV12, YV12, UYVY, YUY2 or YVYU layout converted into 32-bit
 // blue, green, red pixels, or split into a luma and an interleaved chroma
-// plane. No state; 15-bit fixed-point arithmetic, whole pixel groups only.
+// plane. One template per job, instantiated per layout family; any row
+// stride. No state; 15-bit fixed-point arithmetic.
 #include "HvBaseImage.h"
 
 #include <cstring>
@@ -17,7 +18,7 @@ uint8_t Clamp(int32_t s)
     return static_cast<uint8_t>(s >> 15);
 }
 
-void PutYuv(uint8_t* p, int y, int u, int v)
+inline void PutYuv(uint8_t* p, int y, int u, int v)
 {
     int32_t luma = y * 32768;
     int du = u - 128, dv = v - 128;
@@ -27,165 +28,192 @@ void PutYuv(uint8_t* p, int y, int u, int v)
     p[3] = 255;
 }
 
-uint8_t* DestRow(BASEIMAGE* image, int y)
-{
-    return static_cast<uint8_t*>(image->GraphData) + static_cast<ptrdiff_t>(y) * image->Pitch;
-}
-
-// Byte positions of Y0, U, Y1, V inside one 4-byte group of a packed layout.
-struct PACKED_ORDER {
-    int Y0, U, Y1, V;
-};
-
-const PACKED_ORDER UYVY_ORDER = {1, 0, 3, 2};
-const PACKED_ORDER YUY2_ORDER = {0, 1, 2, 3};
-const PACKED_ORDER YVYU_ORDER = {0, 3, 2, 1};
-
-int PackedToBgrx(const uint8_t* frame, int width, int height, BASEIMAGE* image, const PACKED_ORDER& o)
-{
-    for (int y = 0; y < height; y++) {
-        const uint8_t* s = frame + static_cast<ptrdiff_t>(y) * width * 2;
-        uint8_t* d = DestRow(image, y);
-        for (int i = 0; i < width / 2; i++, s += 4, d += 8) {
-            PutYuv(d, s[o.Y0], s[o.U], s[o.V]);
-            PutYuv(d + 4, s[o.Y1], s[o.U], s[o.V]);
-        }
-    }
-    return 0;
-}
-
-int SplitPacked(const uint8_t* frame, int width, int height, uint8_t* yOut, uint8_t* uvOut, const PACKED_ORDER& o)
-{
-    for (int y = 0; y < height; y++) {
-        const uint8_t* s = frame + static_cast<ptrdiff_t>(y) * width * 2;
-        uint8_t* luma = yOut + static_cast<ptrdiff_t>(y) * width;
-        uint8_t* chroma = uvOut + static_cast<ptrdiff_t>(y) * width;
-        for (int i = 0; i < width / 2; i++, s += 4) {
-            luma[i * 2] = s[o.Y0];
-            luma[i * 2 + 1] = s[o.Y1];
-            chroma[i * 2] = s[o.U];
-            chroma[i * 2 + 1] = s[o.V];
-        }
-    }
-    return 0;
-}
-
-// The 2 x 2 block layouts: chroma sample pointers for block (i, j).
-int BlocksToBgrx(const uint8_t* luma, int stride, int height, BASEIMAGE* image, const uint8_t* u, const uint8_t* v,
-                 int chromaPitch, int chromaStep)
-{
-    for (int i = 0; i < height / 2; i++) {
-        for (int j = 0; j < stride / 2; j++) {
-            int cu = u[i * chromaPitch + j * chromaStep], cv = v[i * chromaPitch + j * chromaStep];
-            for (int r = 0; r < 2; r++) {
-                const uint8_t* row = luma + static_cast<ptrdiff_t>(i * 2 + r) * stride + j * 2;
-                uint8_t* d = DestRow(image, i * 2 + r) + j * 8;
-                PutYuv(d, row[0], cu, cv);
-                PutYuv(d + 4, row[1], cu, cv);
+// Byte steps of one family: between luma samples, between chroma samples,
+// and the chroma subsampling as shifts of the column and the row.
+template <int Y_STEP, int C_STEP, int C_X_SHIFT, int C_Y_SHIFT>
+struct YUV_FAMILY {
+    static void ToBgrx(const YUV_FRAME_LAYOUT& f, int pixels, int height, uint8_t* out, int outPitch)
+    {
+        for (int y = 0; y < height; y++) {
+            const uint8_t* luma = f.Y + static_cast<ptrdiff_t>(y) * f.YStride;
+            ptrdiff_t chromaRow = static_cast<ptrdiff_t>(y >> C_Y_SHIFT) * f.CStride;
+            const uint8_t* u = f.U + chromaRow;
+            const uint8_t* v = f.V + chromaRow;
+            uint8_t* d = out + static_cast<ptrdiff_t>(y) * outPitch;
+            for (int x = 0; x < pixels; x++) {
+                int c = (x >> C_X_SHIFT) * C_STEP;
+                PutYuv(d + x * 4, luma[x * Y_STEP], u[c], v[c]);
             }
         }
     }
+
+    static void ToPlanes(const YUV_FRAME_LAYOUT& f, int width, int height, uint8_t* yOut, int yPitch, uint8_t* uvOut,
+                         int uvPitch, int pairs, int rows)
+    {
+        for (int y = 0; y < height; y++) {
+            const uint8_t* luma = f.Y + static_cast<ptrdiff_t>(y) * f.YStride;
+            uint8_t* d = yOut + static_cast<ptrdiff_t>(y) * yPitch;
+            if (Y_STEP == 1) {
+                memcpy(d, luma, static_cast<size_t>(width));
+            } else {
+                for (int x = 0; x < width; x++) d[x] = luma[x * Y_STEP];
+            }
+        }
+        for (int r = 0; r < rows; r++) {
+            ptrdiff_t chromaRow = static_cast<ptrdiff_t>(r) * f.CStride;
+            const uint8_t* u = f.U + chromaRow;
+            const uint8_t* v = f.V + chromaRow;
+            uint8_t* d = uvOut + static_cast<ptrdiff_t>(r) * uvPitch;
+            for (int i = 0; i < pairs; i++) {
+                d[i * 2] = u[i * C_STEP];
+                d[i * 2 + 1] = v[i * C_STEP];
+            }
+        }
+    }
+};
+
+typedef YUV_FAMILY<1, 1, 1, 1> PLANAR_420;
+typedef YUV_FAMILY<1, 2, 1, 1> INTERLEAVED_420;
+typedef YUV_FAMILY<1, 2, 2, 0> INTERLEAVED_411;
+typedef YUV_FAMILY<2, 4, 1, 0> PACKED_422;
+
+const struct {
+    void (*ToBgrx)(const YUV_FRAME_LAYOUT& f, int pixels, int height, uint8_t* out, int outPitch);
+    void (*ToPlanes)(const YUV_FRAME_LAYOUT& f, int width, int height, uint8_t* yOut, int yPitch, uint8_t* uvOut,
+                     int uvPitch, int pairs, int rows);
+    int GroupShift;
+} FAMILIES[YUV_FAMILY_COUNT] = {
+    {PLANAR_420::ToBgrx, PLANAR_420::ToPlanes, 1},
+    {INTERLEAVED_420::ToBgrx, INTERLEAVED_420::ToPlanes, 1},
+    {INTERLEAVED_411::ToBgrx, INTERLEAVED_411::ToPlanes, 2},
+    {PACKED_422::ToBgrx, PACKED_422::ToPlanes, 1},
+};
+
+// Byte positions of Y0, U, V inside one 4-byte group of a packed layout (Y1 is Y0 + 2).
+struct PACKED_ORDER {
+    int Y0, U, V;
+};
+
+const PACKED_ORDER UYVY_ORDER = {1, 0, 2};
+const PACKED_ORDER YUY2_ORDER = {0, 1, 3};
+const PACKED_ORDER YVYU_ORDER = {0, 3, 1};
+
+YUV_FRAME_LAYOUT PackedLayout(const void* frame, int stride, const PACKED_ORDER& o)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(frame);
+    return {p + o.Y0, p + o.U, p + o.V, stride, stride};
+}
+
+YUV_FRAME_LAYOUT TightPlanar(const void* frame, int stride, int height, int interleaved)
+{
+    const uint8_t* luma = static_cast<const uint8_t*>(frame);
+    const uint8_t* chroma = luma + static_cast<ptrdiff_t>(stride) * height;
+    if (interleaved) return {luma, chroma, chroma + 1, stride, stride};
+    // YV12: V plane first.
+    const uint8_t* u = chroma + static_cast<ptrdiff_t>(stride / 2) * (height / 2);
+    return {luma, u, chroma, stride, stride / 2};
+}
+
+int Convert(int family, const YUV_FRAME_LAYOUT& f, int width, int height, BASEIMAGE* image)
+{
+    int pixels = width >> FAMILIES[family].GroupShift << FAMILIES[family].GroupShift;
+    int rows = family <= YUV_FAMILY_420_INTERLEAVED ? height & ~1 : height;
+    FAMILIES[family].ToBgrx(f, pixels, rows, static_cast<uint8_t*>(image->GraphData), image->Pitch);
     return 0;
 }
 
 } // namespace
 
+int BaseImage_YuvFrameToBGRX(int family, const YUV_FRAME_LAYOUT* frame, int width, int height, uint8_t* out,
+                             int outPitch)
+{
+    if (family < 0 || family >= YUV_FAMILY_COUNT || width <= 0 || height <= 0) return -1;
+    FAMILIES[family].ToBgrx(*frame, width, height, out, outPitch);
+    return 0;
+}
+
+int BaseImage_YuvFrameToPlanes(int family, const YUV_FRAME_LAYOUT* frame, int width, int height, uint8_t* yOut,
+                               int yPitch, uint8_t* uvOut, int uvPitch, int pairs, int rows)
+{
+    if (family < 0 || family >= YUV_FAMILY_COUNT || width <= 0 || height <= 0) return -1;
+    FAMILIES[family].ToPlanes(*frame, width, height, yOut, yPitch, uvOut, uvPitch, pairs, rows);
+    return 0;
+}
+
 int BaseImage_NV11ToBGRX(const void* frame, int width, int height, BASEIMAGE* image)
 {
     const uint8_t* luma = static_cast<const uint8_t*>(frame);
     const uint8_t* chroma = luma + static_cast<ptrdiff_t>(width) * height;
-    for (int y = 0; y < height; y++) {
-        const uint8_t* yRow = luma + static_cast<ptrdiff_t>(y) * width;
-        const uint8_t* cRow = chroma + static_cast<ptrdiff_t>(y) * (width / 2);
-        uint8_t* d = DestRow(image, y);
-        for (int g = 0; g < width / 4; g++) {
-            for (int k = 0; k < 4; k++) PutYuv(d + (g * 4 + k) * 4, yRow[g * 4 + k], cRow[g * 2], cRow[g * 2 + 1]);
-        }
-    }
-    return 0;
+    return Convert(YUV_FAMILY_411_INTERLEAVED, {luma, chroma, chroma + 1, width, width / 2}, width, height, image);
 }
 
 int BaseImage_NV12ToBGRX(const void* frame, int stride, int height, BASEIMAGE* image)
 {
-    const uint8_t* luma = static_cast<const uint8_t*>(frame);
-    const uint8_t* chroma = luma + static_cast<ptrdiff_t>(stride) * height;
-    return BlocksToBgrx(luma, stride, height, image, chroma, chroma + 1, stride, 2);
+    return Convert(YUV_FAMILY_420_INTERLEAVED, TightPlanar(frame, stride, height, 1), stride, height, image);
 }
 
 int BaseImage_YV12ToBGRX(const void* frame, int stride, int height, BASEIMAGE* image)
 {
-    const uint8_t* luma = static_cast<const uint8_t*>(frame);
-    const uint8_t* v = luma + static_cast<ptrdiff_t>(stride) * height;
-    const uint8_t* u = v + static_cast<ptrdiff_t>(stride / 2) * (height / 2);
-    return BlocksToBgrx(luma, stride, height, image, u, v, stride / 2, 1);
+    return Convert(YUV_FAMILY_420_PLANAR, TightPlanar(frame, stride, height, 0), stride, height, image);
 }
 
 int BaseImage_UYVYToBGRX(const void* frame, int width, int height, BASEIMAGE* image)
 {
-    return PackedToBgrx(static_cast<const uint8_t*>(frame), width, height, image, UYVY_ORDER);
+    return Convert(YUV_FAMILY_422_PACKED, PackedLayout(frame, width * 2, UYVY_ORDER), width, height, image);
 }
 
 int BaseImage_YUY2ToBGRX(const void* frame, int width, int height, BASEIMAGE* image)
 {
-    return PackedToBgrx(static_cast<const uint8_t*>(frame), width, height, image, YUY2_ORDER);
+    return Convert(YUV_FAMILY_422_PACKED, PackedLayout(frame, width * 2, YUY2_ORDER), width, height, image);
 }
 
 int BaseImage_YVYUToBGRX(const void* frame, int width, int height, BASEIMAGE* image)
 {
-    return PackedToBgrx(static_cast<const uint8_t*>(frame), width, height, image, YVYU_ORDER);
+    return Convert(YUV_FAMILY_422_PACKED, PackedLayout(frame, width * 2, YVYU_ORDER), width, height, image);
 }
 
 int BaseImage_SplitNV11(const void* frame, int width, int height, void* yOut, void* uvOut)
 {
     const uint8_t* luma = static_cast<const uint8_t*>(frame);
-    size_t lumaBytes = static_cast<size_t>(width) * height;
-    memcpy(yOut, luma, lumaBytes);
-    memcpy(uvOut, luma + lumaBytes, static_cast<size_t>(width / 2) * height);
-    return 0;
+    const uint8_t* chroma = luma + static_cast<ptrdiff_t>(width) * height;
+    YUV_FRAME_LAYOUT f = {luma, chroma, chroma + 1, width, width / 2};
+    return BaseImage_YuvFrameToPlanes(YUV_FAMILY_411_INTERLEAVED, &f, width, height, static_cast<uint8_t*>(yOut),
+                                      width, static_cast<uint8_t*>(uvOut), width / 2, width / 4, height);
 }
 
 int BaseImage_SplitNV12(const void* frame, int stride, int height, void* yOut, void* uvOut)
 {
-    const uint8_t* luma = static_cast<const uint8_t*>(frame);
-    size_t lumaBytes = static_cast<size_t>(stride) * height;
-    memcpy(yOut, luma, lumaBytes);
-    memcpy(uvOut, luma + lumaBytes, static_cast<size_t>(stride) * (height / 2));
-    return 0;
+    YUV_FRAME_LAYOUT f = TightPlanar(frame, stride, height, 1);
+    return BaseImage_YuvFrameToPlanes(YUV_FAMILY_420_INTERLEAVED, &f, stride, height, static_cast<uint8_t*>(yOut),
+                                      stride, static_cast<uint8_t*>(uvOut), stride, stride / 2, height / 2);
 }
 
 int BaseImage_SplitYV12(const void* frame, int stride, int height, void* yOut, void* uvOut)
 {
-    const uint8_t* luma = static_cast<const uint8_t*>(frame);
-    size_t lumaBytes = static_cast<size_t>(stride) * height;
-    memcpy(yOut, luma, lumaBytes);
-    const uint8_t* v = luma + lumaBytes;
-    const uint8_t* u = v + static_cast<ptrdiff_t>(stride / 2) * (height / 2);
-    uint8_t* out = static_cast<uint8_t*>(uvOut);
-    for (int i = 0; i < height / 2; i++) {
-        for (int j = 0; j < stride / 2; j++) {
-            out[i * stride + j * 2] = u[i * (stride / 2) + j];
-            out[i * stride + j * 2 + 1] = v[i * (stride / 2) + j];
-        }
-    }
-    return 0;
+    YUV_FRAME_LAYOUT f = TightPlanar(frame, stride, height, 0);
+    return BaseImage_YuvFrameToPlanes(YUV_FAMILY_420_PLANAR, &f, stride, height, static_cast<uint8_t*>(yOut), stride,
+                                      static_cast<uint8_t*>(uvOut), stride, stride / 2, height / 2);
 }
 
 int BaseImage_SplitYUY2(const void* frame, int width, int height, void* yOut, void* uvOut)
 {
-    return SplitPacked(static_cast<const uint8_t*>(frame), width, height, static_cast<uint8_t*>(yOut),
-                       static_cast<uint8_t*>(uvOut), YUY2_ORDER);
+    YUV_FRAME_LAYOUT f = PackedLayout(frame, width * 2, YUY2_ORDER);
+    return BaseImage_YuvFrameToPlanes(YUV_FAMILY_422_PACKED, &f, width, height, static_cast<uint8_t*>(yOut), width,
+                                      static_cast<uint8_t*>(uvOut), width, width / 2, height);
 }
 
 int BaseImage_SplitUYVY(const void* frame, int width, int height, void* yOut, void* uvOut)
 {
-    return SplitPacked(static_cast<const uint8_t*>(frame), width, height, static_cast<uint8_t*>(yOut),
-                       static_cast<uint8_t*>(uvOut), UYVY_ORDER);
+    YUV_FRAME_LAYOUT f = PackedLayout(frame, width * 2, UYVY_ORDER);
+    return BaseImage_YuvFrameToPlanes(YUV_FAMILY_422_PACKED, &f, width, height, static_cast<uint8_t*>(yOut), width,
+                                      static_cast<uint8_t*>(uvOut), width, width / 2, height);
 }
 
 int BaseImage_SplitYVYU(const void* frame, int width, int height, void* yOut, void* uvOut)
 {
-    return SplitPacked(static_cast<const uint8_t*>(frame), width, height, static_cast<uint8_t*>(yOut),
-                       static_cast<uint8_t*>(uvOut), YVYU_ORDER);
+    YUV_FRAME_LAYOUT f = PackedLayout(frame, width * 2, YVYU_ORDER);
+    return BaseImage_YuvFrameToPlanes(YUV_FAMILY_422_PACKED, &f, width, height, static_cast<uint8_t*>(yOut), width,
+                                      static_cast<uint8_t*>(uvOut), width, width / 2, height);
 }
 
 } // namespace Harvo

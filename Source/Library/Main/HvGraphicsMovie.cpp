@@ -137,12 +137,25 @@ bool FilterPlanesInto(const MOVIE_HANDLE_RECORD* movie, const GRAPH_HANDLE* grap
                                 IMAGE_FILTER_Y2UV1_TO_RGB, chroma) == 0;
 }
 
+// A platform movie's back-end uploads the frame's planes into the movie's two plane graphs when the
+// device converts; they go into the graph through the YUV filter.
+bool PlatformPlanesInto(const MOVIE_HANDLE_RECORD* movie, const GRAPH_HANDLE* graph)
+{
+    if (movie->IsTheora || movie->LumaGraph < 0 || movie->ChromaGraph < 0 || movie->OpenParam.AlphaInRightHalf != 0) {
+        return false;
+    }
+    if (!GraphicsState.Caps.ShadersAvailable || !Graphics_GraphInDeviceTextures(graph)) return false;
+    return ApplyGraphFilterRect(movie->LumaGraph, graph->Header.Handle, 0, 0, movie->Width, movie->Height, 0, 0,
+                                IMAGE_FILTER_Y2UV1_TO_RGB, movie->ChromaGraph) == 0;
+}
+
 } // namespace
 
 void Graphics_UpdateGraphFromMovieFrame(MOVIE_HANDLE_RECORD* movie, intptr_t value)
 {
     GRAPH_HANDLE* graph = Graphics_GetGraphRecord(static_cast<int>(value), 0);
     if (graph == nullptr || movie->CurrentFrameImage == nullptr) return;
+    if (PlatformPlanesInto(movie, graph)) return;
     // The mark saves converting one frame twice.
     if (ConvertsFromPlanes(movie, graph)) {
         if (Theora_ConvertFrame(movie->Decoder, 0, 1, 0, 0) == 0 && movie->GraphFrameShown) return;

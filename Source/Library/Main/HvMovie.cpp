@@ -181,8 +181,8 @@ int Movie_TerminateSystem()
 {
     if (!MovieState.SystemStarted) return -1;
     if (Movie_Platform_Terminate() < 0) return -1;
+    // Media Foundation ends with the sound converter, which the library ends later.
     Handle_UnregisterType(HANDLE_TYPE_MOVIE);
-    Movie_ShutdownMediaFoundation();
     MovieState.SystemStarted = 0;
     return 0;
 }

@@ -8,10 +8,19 @@
 #include "HvCommon.h"
 #include "HvHandle.h"
 
+// The platform back-end's objects, named only by pointer here.
+struct IMFSourceReader;
+struct IMFMediaType;
+struct IGraphBuilder;
+struct IMediaControl;
+struct IMediaSeeking;
+struct IBasicAudio;
+
 namespace Harvo {
 
 struct THEORA_DECODER;
 struct MOVIE_HANDLE_RECORD;
+class K_CMovieRender;
 
 constexpr int MOVIE_HANDLE_MAX = 100;
 // Decoded frames the Theora decoder keeps ahead of the shown one.
@@ -67,6 +76,47 @@ struct MOVIE_HANDLE_RECORD {
     intptr_t FrameCallbackValue;
     // 1 while the frame image cannot be had; Theora movies keep 0.
     int ImageState;
+
+    // ---- The platform back-end's part. A SourceReader marks a Media
+    // Foundation movie, a GraphBuilder a DirectShow one.
+    IMFSourceReader* SourceReader;
+    IMFMediaType* NativeVideoType;
+    IMFMediaType* OutputVideoType;
+    uint32_t VideoWidth;
+    uint32_t VideoHeight;
+    uint32_t FrameRateNum;
+    uint32_t FrameRateDen;
+    uint32_t PixelAspectNum;
+    uint32_t PixelAspectDen;
+    int64_t DecodedTime100ns;
+    int DecodedFrame;
+    int MfFrameCount;
+    // XRGB8 frame memory, FrameImage's pixels.
+    uint8_t* RgbPixels;
+    int TargetFrame;
+    int64_t MfLastClockUs;
+    int64_t MfElapsedUs;
+    int MfSoundHandle;
+    int MfSoundFrequency;
+    int MfSoundLengthMs;
+    double MfPlaybackRate;
+    uint8_t* LumaPlane;
+    uint8_t* ChromaPlane;
+    int LumaWidth, LumaHeight, LumaPitch;
+    int ChromaWidth, ChromaHeight, ChromaPitch;
+    int RgbFrameReady;
+    int PlaneGraphsReady;
+    IGraphBuilder* GraphBuilder;
+    IMediaControl* MediaControl;
+    IMediaSeeking* MediaSeeking;
+    IBasicAudio* BasicAudio;
+    K_CMovieRender* Renderer;
+    // One frame in 100-ns units; 166666 when it cannot be known.
+    int64_t FrameTime100ns;
+    int64_t DsFrameCount;
+    // 1 while PlatformPath names a temporary copy the record deletes.
+    int TempCopyMade;
+    wchar_t PlatformPath[1536];
 };
 
 struct MOVIE_STATE {
@@ -99,7 +149,12 @@ int Movie_OnGraphicsRestore();
 // The device released its objects: a Theora movie's frame surface must be made again.
 int Movie_MarkSurfaceLost(int handle);
 
+// A plane graph of 8-bit channels, its handle field cleared when someone deletes it (HvUseCLibOggTheoraConvert.cpp).
+void Movie_EnsurePlaneGraph(int* handle, int channels, int width, int height, int onWorker);
+
 // ---- Playback and the frame clock (HvMoviePlay.cpp)
+// (value x factor) / divisor on unsigned 64-bit values with a 128-bit product.
+uint64_t Movie_MultiplyDivide(uint64_t value, uint64_t factor, uint64_t divisor);
 int Movie_Play(int handle, int playType, int resumeOnly);
 int Movie_Pause(int handle, int libraryPause);
 int Movie_PauseAll();
@@ -136,5 +191,19 @@ int Movie_Platform_Open(MOVIE_HANDLE_RECORD* record, const MOVIE_OPEN_PARAM* par
                         int* outWidth, int* outHeight, int platformOption, int noSound, int async);
 void Movie_Platform_Release(MOVIE_HANDLE_RECORD* record);
 void Movie_ShutdownMediaFoundation_PF();
+int Movie_Platform_PrepareGraph(MOVIE_HANDLE_RECORD* record, void* graphParam);
+BASEIMAGE* Movie_Platform_GetFrameImage(MOVIE_HANDLE_RECORD* record, int* outUpdated, int noImage);
+int Movie_Platform_IsPlaying(MOVIE_HANDLE_RECORD* record);
+int Movie_Platform_GetTotalFrames(MOVIE_HANDLE_RECORD* record);
+int64_t Movie_Platform_GetFrameTimeUs(MOVIE_HANDLE_RECORD* record);
+int Movie_Platform_Play(MOVIE_HANDLE_RECORD* record, int playType, int resumeOnly);
+int Movie_Platform_Pause(MOVIE_HANDLE_RECORD* record, int libraryPause);
+int Movie_Platform_SeekMs(MOVIE_HANDLE_RECORD* record, int ms);
+int Movie_Platform_SeekFrame(MOVIE_HANDLE_RECORD* record, int frame);
+int Movie_Platform_SetVolume(MOVIE_HANDLE_RECORD* record, int volume);
+int Movie_Platform_SetPlaybackRate(MOVIE_HANDLE_RECORD* record, double rate);
+int Movie_Platform_GetCurrentFrame(MOVIE_HANDLE_RECORD* record);
+int Movie_Platform_GetCurrentTimeMs(MOVIE_HANDLE_RECORD* record);
+int Movie_Platform_RefreshFrame(MOVIE_HANDLE_RECORD* record, int force);
 
 } // namespace Harvo

@@ -18,15 +18,22 @@ namespace {
 
 constexpr int LOOP_BIT = 2;
 
-// Every open movie is a Theora movie until the platform back-end plays others.
+// A movie the platform back-end plays: the record, else null.
+MOVIE_HANDLE_RECORD* PlatformRecord(int handle)
+{
+    MOVIE_HANDLE_RECORD* record = Movie_GetRecord(handle);
+    return record != nullptr && !record->IsTheora ? record : nullptr;
+}
+
 MOVIE_HANDLE_RECORD* TheoraRecord(int handle)
 {
     MOVIE_HANDLE_RECORD* record = Movie_GetRecord(handle);
     return record != nullptr && record->IsTheora ? record : nullptr;
 }
 
-// (value x factor) / divisor on unsigned 64-bit values with a 128-bit product.
-uint64_t MultiplyDivide(uint64_t value, uint64_t factor, uint64_t divisor)
+} // namespace
+
+uint64_t Movie_MultiplyDivide(uint64_t value, uint64_t factor, uint64_t divisor)
 {
     const uint32_t a[2] = {static_cast<uint32_t>(value), static_cast<uint32_t>(value >> 32)};
     const uint32_t b[2] = {static_cast<uint32_t>(factor), static_cast<uint32_t>(factor >> 32)};
@@ -37,6 +44,8 @@ uint64_t MultiplyDivide(uint64_t value, uint64_t factor, uint64_t divisor)
     Int128_Divide64(&product, d, quotient);
     return static_cast<uint64_t>(quotient[1]) << 32 | quotient[0];
 }
+
+namespace {
 
 // A value in 16.16 fixed point, widened with its sign.
 uint64_t Fixed16(double value)
@@ -71,11 +80,11 @@ void RunClock(MOVIE_HANDLE_RECORD* record, int frames)
     int64_t now = Movie_MicrosecondClock();
     uint64_t step = static_cast<uint64_t>(now - record->LastClockUs);
     if (record->PlaybackRate < 0.999999999 || record->PlaybackRate > 1.0000000001) {
-        step = MultiplyDivide(step, Fixed16(record->PlaybackRate), 65536);
+        step = Movie_MultiplyDivide(step, Fixed16(record->PlaybackRate), 65536);
     }
     record->ElapsedUs += static_cast<int64_t>(step);
     record->LastClockUs = now;
-    uint64_t due = MultiplyDivide(static_cast<uint64_t>(record->ElapsedUs), Fixed16(record->FramesPerSecond),
+    uint64_t due = Movie_MultiplyDivide(static_cast<uint64_t>(record->ElapsedUs), Fixed16(record->FramesPerSecond),
                                   65536000000ull);
     int frame = static_cast<int>(static_cast<uint32_t>(due));
     bool loops = (record->PlayType & LOOP_BIT) != 0;
@@ -123,8 +132,12 @@ int ResumeByLibrary(int handle)
 
 } // namespace
 
-int Movie_RefreshCurrentFrame(int handle, int /*force*/)
+int Movie_RefreshCurrentFrame(int handle, int force)
 {
+    if (MOVIE_HANDLE_RECORD* platform = PlatformRecord(handle)) {
+        Movie_Platform_RefreshFrame(platform, force);
+        return 0;
+    }
     MOVIE_HANDLE_RECORD* record = TheoraRecord(handle);
     if (record == nullptr) return -1;
     THEORA_MOVIE_INFO info = {};
@@ -139,7 +152,7 @@ int Movie_RefreshCurrentFrame(int handle, int /*force*/)
 
 int Movie_Play(int handle, int playType, int resumeOnly)
 {
-    MOVIE_HANDLE_RECORD* record = TheoraRecord(handle);
+    MOVIE_HANDLE_RECORD* record = Movie_GetRecord(handle);
     if (record == nullptr) return -1;
     if (playType == -1) playType = record->PlayType;
     if (playType == 0) playType = 1;
@@ -149,6 +162,10 @@ int Movie_Play(int handle, int playType, int resumeOnly)
     record->ClockStopped = 0;
     record->PlayType = playType;
     record->Playing = 1;
+    if (!record->IsTheora) {
+        Movie_Platform_Play(record, playType, resumeOnly);
+        return 0;
+    }
     record->LastClockUs = Movie_MicrosecondClock();
     ClockToShownFrame(record);
     PlaySoundHandle(record->SoundHandle, record->SoundLongerThanMovie ? playType : 1, 0);
@@ -157,11 +174,15 @@ int Movie_Play(int handle, int playType, int resumeOnly)
 
 int Movie_Pause(int handle, int libraryPause)
 {
-    MOVIE_HANDLE_RECORD* record = TheoraRecord(handle);
+    MOVIE_HANDLE_RECORD* record = Movie_GetRecord(handle);
     if (record == nullptr) return -1;
     if (record->ClockStopped) return 0;
-    StopSoundHandle(record->SoundHandle, 0);
-    Movie_RefreshCurrentFrame(handle, 0);
+    if (!record->IsTheora) {
+        if (Movie_Platform_Pause(record, libraryPause) < 0) return 0;
+    } else {
+        StopSoundHandle(record->SoundHandle, 0);
+        Movie_RefreshCurrentFrame(handle, 0);
+    }
     record->ClockStopped = 1;
     if (!libraryPause) record->Playing = 0;
     return 0;
@@ -180,6 +201,7 @@ int Movie_ResumeAll()
 // -1 at or after the end.
 int Movie_SeekMs(int handle, int ms)
 {
+    if (MOVIE_HANDLE_RECORD* platform = PlatformRecord(handle)) return Movie_Platform_SeekMs(platform, ms) < 0 ? -1 : 0;
     MOVIE_HANDLE_RECORD* record = TheoraRecord(handle);
     if (record == nullptr) return -1;
     record->FrameUpdated = 0;
@@ -193,6 +215,9 @@ int Movie_SeekMs(int handle, int ms)
 
 int Movie_SeekFrame(int handle, int frame)
 {
+    if (MOVIE_HANDLE_RECORD* platform = PlatformRecord(handle)) {
+        return Movie_Platform_SeekFrame(platform, frame) < 0 ? -1 : 0;
+    }
     MOVIE_HANDLE_RECORD* record = TheoraRecord(handle);
     if (record == nullptr) return -1;
     record->FrameUpdated = 0;
@@ -218,6 +243,10 @@ int Movie_AdvanceFrames(int handle, int frames)
 
 int Movie_SetVolume(int volume, int handle)
 {
+    if (MOVIE_HANDLE_RECORD* platform = PlatformRecord(handle)) {
+        Movie_Platform_SetVolume(platform, volume);
+        return 0;
+    }
     MOVIE_HANDLE_RECORD* record = TheoraRecord(handle);
     if (record == nullptr) return -1;
     SetSoundHandleVolumeLevel(volume, record->SoundHandle);
@@ -226,9 +255,13 @@ int Movie_SetVolume(int volume, int handle)
 
 int Movie_SetPlaybackRate(int handle, double rate)
 {
-    MOVIE_HANDLE_RECORD* record = TheoraRecord(handle);
+    MOVIE_HANDLE_RECORD* record = Movie_GetRecord(handle);
     // The clock takes the rate in 16.16 fixed point as an unsigned factor.
     if (record == nullptr || !(rate >= 0.0 && rate < 32768.0)) return -1;
+    if (!record->IsTheora) {
+        Movie_Platform_SetPlaybackRate(record, rate);
+        return 0;
+    }
     record->PlaybackRate = rate;
     if (record->SoundHandle != -1) {
         SetSoundHandleFrequency(static_cast<int>(record->SoundFrequency * rate), record->SoundHandle);
@@ -247,30 +280,35 @@ int Movie_SetFrameCallback(int handle, MOVIE_FRAME_CALLBACK callback, intptr_t v
 
 int Movie_IsPlaying(int handle)
 {
+    if (MOVIE_HANDLE_RECORD* platform = PlatformRecord(handle)) return Movie_Platform_IsPlaying(platform);
     MOVIE_HANDLE_RECORD* record = TheoraRecord(handle);
     return record != nullptr ? record->Playing : -1;
 }
 
 int Movie_GetTotalFrames(int handle)
 {
+    if (MOVIE_HANDLE_RECORD* platform = PlatformRecord(handle)) return Movie_Platform_GetTotalFrames(platform);
     MOVIE_HANDLE_RECORD* record = TheoraRecord(handle);
     return record != nullptr ? record->FrameCount : -1;
 }
 
 int64_t Movie_GetFrameTimeUs(int handle)
 {
+    if (MOVIE_HANDLE_RECORD* platform = PlatformRecord(handle)) return Movie_Platform_GetFrameTimeUs(platform);
     MOVIE_HANDLE_RECORD* record = TheoraRecord(handle);
     return record != nullptr ? static_cast<int64_t>(1000000.0 / record->FramesPerSecond) : -1;
 }
 
 int Movie_GetCurrentFrame(int handle)
 {
+    if (MOVIE_HANDLE_RECORD* platform = PlatformRecord(handle)) return Movie_Platform_GetCurrentFrame(platform);
     if (Movie_RefreshCurrentFrame(handle, 0) != 0) return -1;
     return Theora_GetCurrentFrame(TheoraRecord(handle)->Decoder);
 }
 
 int Movie_GetCurrentTimeMs(int handle)
 {
+    if (MOVIE_HANDLE_RECORD* platform = PlatformRecord(handle)) return Movie_Platform_GetCurrentTimeMs(platform);
     if (Movie_RefreshCurrentFrame(handle, 0) != 0) return -1;
     MOVIE_HANDLE_RECORD* record = TheoraRecord(handle);
     int current = Theora_GetCurrentFrame(record->Decoder);
@@ -279,6 +317,9 @@ int Movie_GetCurrentTimeMs(int handle)
 
 BASEIMAGE* Movie_GetFrameBaseImage(int handle, int* frameUpdated, int noImage)
 {
+    if (MOVIE_HANDLE_RECORD* platform = PlatformRecord(handle)) {
+        return Movie_Platform_GetFrameImage(platform, frameUpdated, noImage);
+    }
     if (Movie_RefreshCurrentFrame(handle, 0) != 0) return nullptr;
     MOVIE_HANDLE_RECORD* record = TheoraRecord(handle);
     if (frameUpdated != nullptr) *frameUpdated = record->FrameUpdated;

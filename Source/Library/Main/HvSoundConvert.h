@@ -153,6 +153,10 @@ int SoundConvert_MemorySeek(SOUND_CONVERT_STATE* state, uint64_t sample);
 int64_t SoundConvert_MemoryGetTotalBytes(SOUND_CONVERT_STATE* state);
 void SoundConvert_MemoryRelease(SOUND_CONVERT_STATE* state);
 
+// The DirectShow decoder of MPEG audio: the whole source decoded at set-up
+// into the memory block (kind 4); 0, or -1 with its message logged.
+int SoundConvert_SetupDirectShowMp3(SOUND_CONVERT_STATE* state);
+
 // The Media Foundation back-end (kind 5): whatever the platform's source reader decodes.
 extern const SOUND_CONVERT_OPS SoundConvertMFOps;
 int SoundConvert_MFSetup(SOUND_CONVERT_STATE* state);

@@ -8,6 +8,7 @@
 #include "HvGraphicsGraph.h"
 #include "HvHandle.h"
 #include "HvMemory.h"
+#include "HvMovie.h"
 #include "Public/HarvoGraphics.h"
 
 namespace Harvo {
@@ -86,20 +87,6 @@ void ConvertToImage(const THEORA_FRAME_STOCK_ENTRY* entry, BASEIMAGE* image)
     }
 }
 
-// A graph of 8-bit channels, its handle field cleared when someone deletes it.
-void EnsurePlaneGraph(int* handle, int channels, int width, int height, int onWorker)
-{
-    if (*handle != -1) return;
-    GRAPH_SETUP_PARAM param = {};
-    Graphics_FillGraphSetupParams(&param);
-    Graphics_InitGraphSetupParams(&param, 32, 0, 0);
-    param.ChannelCount = channels;
-    param.ChannelBitDepth = 8;
-    *handle = Graphics_CreateEmptyGraph(&param, width, height, 0, 0, 0, 0, onWorker);
-    Graphics_ReleaseGraphSetupParams(&param);
-    if (*handle != -1) Handle_SetDeleteFlagPointer(*handle, handle);
-}
-
 // The YUV filters that turn the plane graphs into colours read full-range values, while Theora codes
 // luminance in 16-235 and chroma in 16-240: the planes are stretched to full range on their way in.
 struct FULL_RANGE_TABLES {
@@ -153,8 +140,8 @@ void CopyPlane(int graph, const uint8_t* plane, int channels, int width, int hei
 void CopyPlanes(THEORA_DECODER* d, const THEORA_FRAME_STOCK_ENTRY* entry, int onWorker)
 {
     const FULL_RANGE_TABLES& tables = FullRangeTables();
-    EnsurePlaneGraph(&d->LuminanceGraph, 1, entry->LuminanceWidth, entry->LuminanceHeight, onWorker);
-    EnsurePlaneGraph(&d->ChromaGraph, 2, entry->ChromaWidth, entry->ChromaHeight, onWorker);
+    Movie_EnsurePlaneGraph(&d->LuminanceGraph, 1, entry->LuminanceWidth, entry->LuminanceHeight, onWorker);
+    Movie_EnsurePlaneGraph(&d->ChromaGraph, 2, entry->ChromaWidth, entry->ChromaHeight, onWorker);
     CopyPlane(d->LuminanceGraph, entry->LuminancePlane, 1, entry->LuminanceWidth, entry->LuminanceHeight,
               entry->LuminancePitch, tables.Luminance, onWorker);
     CopyPlane(d->ChromaGraph, entry->ChromaPlane, 2, entry->ChromaWidth, entry->ChromaHeight, entry->ChromaPitch,
@@ -189,6 +176,20 @@ THEORA_FRAME_STOCK_ENTRY* WaitForCurrentEntry(THEORA_DECODER* d)
 }
 
 } // namespace
+
+void Movie_EnsurePlaneGraph(int* handle, int channels, int width, int height, int onWorker)
+{
+    if (*handle != -1) return;
+    GRAPH_SETUP_PARAM param = {};
+    Graphics_FillGraphSetupParams(&param);
+    Graphics_InitGraphSetupParams(&param, 32, 0, 0);
+    param.ChannelCount = channels;
+    param.ChannelBitDepth = 8;
+    *handle = Graphics_CreateEmptyGraph(&param, width, height, 0, 0, 0, 0, onWorker);
+    Graphics_ReleaseGraphSetupParams(&param);
+    if (*handle != -1) Handle_SetDeleteFlagPointer(*handle, handle);
+}
+
 
 void Theora_ConvertPixelFloat(int y, int u, int v, uint8_t* out)
 {

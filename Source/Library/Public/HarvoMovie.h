@@ -16,6 +16,9 @@ int SetMovieAlphaInRightHalf(int flag);
 int SetMovieKeepPlatformAlpha(int flag);
 // 0: Theora frames are converted to RGB in software only, not through luminance and chroma graphs.
 int SetMovieYuvGraphs(int flag);
+// 0: movies the library does not decode itself play through DirectShow only;
+// otherwise Media Foundation is tried first (the default). Returns 0.
+int SetMovieUseMediaFoundation(int flag);
 
 // ---- Movies on graphs. Each takes a graph made from a movie file; on a graph
 // without a movie the controls and queries return 0 and do nothing, on an

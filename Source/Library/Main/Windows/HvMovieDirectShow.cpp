@@ -1,0 +1,280 @@
+// Movies, Windows back-end: the DirectShow movie graph. DirectShow renders
+// the file after the library's renderer filter has joined the graph, so the
+// video ends in that filter and the sound plays through the graph itself.
+// Fills the DirectShow fields of the movie record; the main thread picks the
+// renderer's frames up at each refresh.
+#include "HvWinAPI.h"
+
+#include <cstring>
+
+#include "../HvFile.h"
+#include "../HvLog.h"
+#include "../HvString.h"
+#include "HvWinAPIWrap.h"
+#include "HvMovieWin.h"
+
+namespace Harvo {
+
+namespace {
+
+constexpr int64_t UNKNOWN_FRAME_TIME = 166666;
+constexpr int LOOP_BIT = 2;
+constexpr DWORD STATE_WAIT_MS = 1000;
+constexpr size_t MESSAGE_UNITS = 256;
+
+void ReleaseGraph(MOVIE_HANDLE_RECORD* record)
+{
+    // The graph stops first, so no streaming thread outlives it.
+    if (record->MediaControl != nullptr) record->MediaControl->Stop();
+    K_ReleaseAndNull(record->BasicAudio);
+    K_ReleaseAndNull(record->MediaSeeking);
+    K_ReleaseAndNull(record->MediaControl);
+    K_ReleaseAndNull(record->GraphBuilder);
+}
+
+// Describes the renderer's frame buffer as the record's frame image; with the frame lock held.
+void PointFrameImage(MOVIE_HANDLE_RECORD* record)
+{
+    K_CMovieRender* r = record->Renderer;
+    BASEIMAGE& image = record->FrameImage;
+    image.Width = r->FrameWidth;
+    image.Height = r->FrameHeight;
+    image.Pitch = r->FramePitch;
+    image.GraphData = r->FrameBuffer;
+    record->FrameImagePixelsBorrowed = 1;
+    COLOR_FORMAT_DESC& color = image.ColorData;
+    switch (r->RendererFormat) {
+    case RENDERER_FORMAT_RGB24:
+        BaseImage_DescribeRGB8(&color);
+        break;
+    case RENDERER_FORMAT_RGB32:
+        if (record->OpenParam.KeepPlatformAlpha) {
+            BaseImage_DescribeARGB8(&color);
+        } else {
+            BaseImage_DescribeXRGB8(&color);
+        }
+        break;
+    case RENDERER_FORMAT_RGB565:
+        BaseImage_DescribeR5G6B5(&color);
+        break;
+    case RENDERER_FORMAT_RGB555:
+        BaseImage_DescribeX1R5G5B5(&color);
+        break;
+    case RENDERER_FORMAT_RGB8:
+        BaseImage_DescribePal8(&color, 0);
+        // The renderer's entries are blue, green, red, reserved; the image's alpha is opaque.
+        for (int i = 0; i < 256; i++) color.Palette[i] = (r->Palette[i] & 0xFFFFFFu) | 0xFF000000u;
+        break;
+    default:
+        BaseImage_DescribeXRGB8(&color);
+        break;
+    }
+}
+
+// The frame time and count; a graph that refuses frame units gives the connected type's frame duration.
+void ReadLengths(MOVIE_HANDLE_RECORD* record)
+{
+    IMediaSeeking* seeking = record->MediaSeeking;
+    record->Duration100ns = 0;
+    seeking->GetStopPosition(&record->Duration100ns);
+    LONGLONG frames = 0;
+    if (seeking->SetTimeFormat(&K_TIME_FORMAT_FRAME) == S_OK) {
+        seeking->GetStopPosition(&frames);
+        seeking->SetTimeFormat(&K_TIME_FORMAT_MEDIA_TIME);
+        record->DsFrameCount = frames;
+        int count = static_cast<int32_t>(static_cast<uint32_t>(frames));
+        record->FrameTime100ns = count != 0 ? record->Duration100ns / count : UNKNOWN_FRAME_TIME;
+        if (record->FrameTime100ns <= 0) record->FrameTime100ns = UNKNOWN_FRAME_TIME;
+        return;
+    }
+    int64_t frameTime = record->Renderer->AvgTimePerFrame;
+    record->FrameTime100ns = frameTime > 0 ? frameTime : UNKNOWN_FRAME_TIME;
+    record->DsFrameCount = (record->Duration100ns + record->FrameTime100ns / 2) / record->FrameTime100ns;
+}
+
+// Renders the file in place, or a temporary copy when it lies in an archive; 0 or -1.
+int RenderMovieFile(MOVIE_HANDLE_RECORD* record, const wchar_t* fileName)
+{
+    uintptr_t stream = File_SourceOpen(fileName, 0, 1, 0);
+    if (stream == 0) return -1;
+    if (File_SourceIsArchived(stream) == 1) {
+        wchar_t extension[128];
+        File_SplitExtensionW(fileName, nullptr, 0, extension, sizeof(extension));
+        if (Movie_Win_MakeTempCopy(record, stream, extension) != 0) return -1;
+    } else {
+        File_SourceClose(stream);
+    }
+    return SUCCEEDED(record->GraphBuilder->RenderFile(record->PlatformPath, nullptr)) ? 0 : -1;
+}
+
+HRESULT CreateGraph(MOVIE_HANDLE_RECORD* record)
+{
+    void** out = reinterpret_cast<void**>(&record->GraphBuilder);
+    HRESULT hr = WinAPI.CoCreateInstance(CLSID_K_FilterGraph, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
+                                         __uuidof(IGraphBuilder), out);
+    // A loader thread may have no COM yet.
+    if (hr == CO_E_NOTINITIALIZED) {
+        WinAPI.CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        hr = WinAPI.CoCreateInstance(CLSID_K_FilterGraph, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
+                                     __uuidof(IGraphBuilder), out);
+    }
+    return hr;
+}
+
+// Builds the graph; null on success, else the text to log.
+const wchar_t* BuildGraph(MOVIE_HANDLE_RECORD* record, const wchar_t* fileName)
+{
+    if (FAILED(CreateGraph(record)) || record->GraphBuilder == nullptr) {
+        record->GraphBuilder = nullptr;
+        return L"CoCreateInstance Error : CLSID_FilterGraph\n";
+    }
+    HRESULT hr = S_OK;
+    record->Renderer = K_CMovieRender_Create(nullptr, &hr);
+    if (record->Renderer == nullptr ||
+        FAILED(record->GraphBuilder->AddFilter(static_cast<IBaseFilter*>(record->Renderer), L"MovieRenderer"))) {
+        return L"Could not add renderer filter to graph!\n";
+    }
+    IGraphBuilder* graph = record->GraphBuilder;
+    if (FAILED(graph->QueryInterface(__uuidof(IBasicAudio), reinterpret_cast<void**>(&record->BasicAudio)))) {
+        record->BasicAudio = nullptr;
+        return L"QueryInterface Error : __uuidof(IBasicAudio)\n";
+    }
+    if (FAILED(graph->QueryInterface(__uuidof(IMediaControl), reinterpret_cast<void**>(&record->MediaControl)))) {
+        record->MediaControl = nullptr;
+        return L"QueryInterface Error : __uuidof(IMediaControl)\n";
+    }
+    if (FAILED(graph->QueryInterface(__uuidof(IMediaSeeking), reinterpret_cast<void**>(&record->MediaSeeking)))) {
+        record->MediaSeeking = nullptr;
+        return L"QueryInterface Error : __uuidof(IMediaSeeking)\n";
+    }
+    return RenderMovieFile(record, fileName) == 0 ? nullptr : L"";
+}
+
+} // namespace
+
+int Movie_DirectShow_Open(MOVIE_HANDLE_RECORD* record, const wchar_t* fileName, int* outWidth, int* outHeight,
+                          int /*platformOption*/, int /*noSound*/, int /*async*/)
+{
+    Movie_Win_BeginOpen(record, fileName);
+    const wchar_t* failure = BuildGraph(record, fileName);
+    if (failure != nullptr) {
+        wchar_t message[MESSAGE_UNITS];
+        String_CopyBoundedW(message, sizeof(message), failure[0] != 0 ? failure : L"Movie File Open Error : ");
+        if (failure[0] == 0) {
+            String_AppendBoundedW(message, sizeof(message), fileName);
+            String_AppendBoundedW(message, sizeof(message), L"\n");
+        }
+        // The copy can go only once the graph has let go of it.
+        ReleaseGraph(record);
+        Movie_Win_DeleteTempCopy(record);
+        Log_AddTextW(message);
+        return -1;
+    }
+    ReadLengths(record);
+    K_CAutoLock lock(&record->Renderer->FrameLock);
+    PointFrameImage(record);
+    record->CurrentFrameImage = &record->FrameImage;
+    if (outWidth != nullptr) *outWidth = record->Renderer->FrameWidth;
+    if (outHeight != nullptr) *outHeight = record->Renderer->FrameHeight;
+    return 0;
+}
+
+int Movie_DirectShow_IsPlaying(MOVIE_HANDLE_RECORD* record)
+{
+    if (record->MediaSeeking == nullptr || record->MediaControl == nullptr) return record->Playing;
+    OAFilterState state = State_Stopped;
+    if (record->MediaControl->GetState(STATE_WAIT_MS, &state) != S_OK) return record->Playing;
+    LONGLONG position = 0;
+    record->MediaSeeking->GetCurrentPosition(&position);
+    if (!(record->PlayType & LOOP_BIT) && position >= record->Duration100ns && state == State_Stopped) {
+        record->Playing = 0;
+        record->ClockStopped = 1;
+    }
+    return record->Playing;
+}
+
+int Movie_DirectShow_Seek100ns(MOVIE_HANDLE_RECORD* record, int64_t position)
+{
+    if (record->MediaSeeking == nullptr) return -1;
+    LONGLONG current = position, stop = 0;
+    record->MediaSeeking->SetPositions(&current, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_NoPositioning);
+    return 0;
+}
+
+int64_t Movie_DirectShow_Position(MOVIE_HANDLE_RECORD* record)
+{
+    LONGLONG position = 0;
+    if (record->MediaSeeking == nullptr || FAILED(record->MediaSeeking->GetCurrentPosition(&position))) return -1;
+    return position;
+}
+
+// Picks up a stored frame (planes into their graphs) and handles the end of the movie.
+void Movie_DirectShow_Refresh(MOVIE_HANDLE_RECORD* record)
+{
+    K_CMovieRender* r = record->Renderer;
+    if (r != nullptr) {
+        K_CAutoLock lock(&r->FrameLock);
+        if (r->NewFrame) {
+            record->FrameUpdated = 1;
+            r->NewFrame = 0;
+            if (record->FrameCallback != nullptr) {
+                if (r->FrameBuffer != nullptr && (r->PlaneBuffer == nullptr || r->RgbFramesWanted)) {
+                    PointFrameImage(record);
+                    record->CurrentFrameImage = &record->FrameImage;
+                    record->FrameCallback(record, record->FrameCallbackValue);
+                }
+                if (r->PlaneBuffer != nullptr) {
+                    Movie_Win_UploadPlanes(record, r->PlaneBuffer, r->PlaneLumaWidth, r->PlaneLumaHeight,
+                                           r->PlaneLumaPitch, r->ChromaPart, r->PlaneChromaWidth, r->PlaneChromaHeight,
+                                           r->PlaneChromaPitch, 0);
+                    record->FrameCallback(record, record->FrameCallbackValue);
+                }
+            }
+        }
+    }
+    if (record->MediaSeeking == nullptr || record->MediaControl == nullptr) return;
+    LONGLONG position = 0;
+    if (FAILED(record->MediaSeeking->GetCurrentPosition(&position)) || position < record->Duration100ns) return;
+    if (record->PlayType & LOOP_BIT) {
+        Movie_DirectShow_Seek100ns(record, 0);
+        record->MediaControl->Run();
+    } else {
+        record->MediaControl->Pause();
+        record->Playing = 0;
+        record->ClockStopped = 1;
+    }
+}
+
+// A stopped movie is run, paused and put back in place so that the graph
+// delivers the frame there (waited for, at most a second); a playing one
+// stores RGB for every frame from now on.
+BASEIMAGE* Movie_DirectShow_GetFrameImage(MOVIE_HANDLE_RECORD* record, int* outUpdated, int noImage)
+{
+    K_CMovieRender* r = record->Renderer;
+    int handle = record->Header.Handle;
+    if (!r->RgbFramesWanted && !noImage) InterlockedExchange(&r->RgbFramesWanted, 1);
+    if (Movie_IsPlaying(handle) == 0) {
+        int ms = Movie_GetCurrentTimeMs(handle);
+        // The movie's own play type, so that a looping movie keeps looping.
+        Movie_Play(handle, record->PlayType, 0);
+        Movie_RefreshCurrentFrame(handle, 1);
+        Movie_Pause(handle, 0);
+        Movie_SeekMs(handle, ms);
+        OAFilterState state;
+        if (record->MediaControl != nullptr) record->MediaControl->GetState(STATE_WAIT_MS, &state);
+    }
+    Movie_RefreshCurrentFrame(handle, 0);
+    if (outUpdated != nullptr) *outUpdated = record->FrameUpdated;
+    record->FrameUpdated = 0;
+    K_CAutoLock lock(&r->FrameLock);
+    PointFrameImage(record);
+    return &record->FrameImage;
+}
+
+void Movie_DirectShow_Release(MOVIE_HANDLE_RECORD* record)
+{
+    ReleaseGraph(record);
+    K_ReleaseAndNull(record->Renderer);
+}
+
+} // namespace Harvo

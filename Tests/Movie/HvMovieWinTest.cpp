@@ -1,0 +1,516 @@
+// The platform movie back-end: the renderer filter on media types and
+// samples the test makes (every format, pitches, flips, refused types, short
+// samples), and uncompressed AVI files the test writes played through
+// DirectShow and Media Foundation: pixels, seeks, loops and the end.
+#include "HvWinAPI.h"
+
+#include "../Core/HvCoreTestSupport.h"
+#include "../File/HvArchiveWriter.h"
+#include "HvAviTestMovie.h"
+#include "HvTestLibrary.h"
+
+#include "Harvo.h"
+#include "HvMemory.h"
+#include "HvMovie.h"
+
+#include <climits>
+#include <cstring>
+
+#include "HvMovieWin.h"
+
+using namespace Harvo;
+using namespace HarvoTest;
+
+namespace {
+
+constexpr GUID ARGB32_SUBTYPE = {0x773c9ac0, 0x3274, 0x11d0, {0xb7, 0x24, 0x00, 0xaa, 0x00, 0x6c, 0x1a, 0x01}};
+// Colour levels a conversion may differ from the test's own.
+constexpr int COLOUR_TOLERANCE = 2;
+// Playback runs on the graph clock: every wait for it is bounded by this.
+constexpr int PLAY_WAIT_MS = 8000;
+
+const GUID& SubtypeOf(int code)
+{
+    static GUID subtypes[RENDERER_FORMAT_COUNT];
+    static const uint32_t rgb[] = {0xe436eb7d, 0xe436eb7e, 0, 0, 0, 0, 0, 0, 0xe436eb7b, 0xe436eb7c, 0xe436eb7a};
+    static const uint32_t fourCc[] = {0, 0, 0x32315659, 0x3231564e, 0x32595559, 0x59565955, 0x55595659, 0x3131564e};
+    GUID& g = subtypes[code];
+    if (rgb[code] != 0) {
+        g = {rgb[code], 0x524f, 0x11ce, {0x9f, 0x53, 0x00, 0x20, 0xaf, 0x0b, 0xa7, 0x70}};
+    } else {
+        g = {fourCc[code], 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+    }
+    return g;
+}
+
+// A video type with a VIDEOINFOHEADER (and a colour table of the given entries).
+void MakeType(K_CMediaType* type, const GUID& subtype, int width, int height, int paletteEntries = 0)
+{
+    type->Reset();
+    type->majortype = K_MEDIATYPE_Video;
+    type->subtype = subtype;
+    type->formattype = K_FORMAT_VideoInfo;
+    ASSERT_EQ(S_OK, type->AllocFormat(sizeof(VIDEOINFOHEADER) + 4 * paletteEntries));
+    auto* info = reinterpret_cast<VIDEOINFOHEADER*>(type->pbFormat);
+    info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info->bmiHeader.biWidth = width;
+    info->bmiHeader.biHeight = height;
+    info->AvgTimePerFrame = 400000;
+    for (int i = 0; i < paletteEntries; i++) {
+        uint32_t entry = 0x00010203u * static_cast<uint32_t>(i);
+        memcpy(type->pbFormat + sizeof(VIDEOINFOHEADER) + 4 * i, &entry, 4);
+    }
+}
+
+// Samples from the base classes' own allocator.
+class SampleSource {
+public:
+    SampleSource()
+    {
+        HRESULT hr = S_OK;
+        Allocator = new (std::nothrow) K_CMemAllocator(L"test", nullptr, &hr);
+        Allocator->NonDelegatingAddRef();
+        ALLOCATOR_PROPERTIES want = {1, 1 << 21, 1, 0}, got;
+        Allocator->SetProperties(&want, &got);
+        Allocator->Commit();
+    }
+    ~SampleSource()
+    {
+        Allocator->Decommit();
+        Allocator->NonDelegatingRelease();
+    }
+    IMediaSample* Make(const std::vector<uint8_t>& bytes)
+    {
+        IMediaSample* sample = nullptr;
+        Allocator->GetBuffer(&sample, nullptr, nullptr, 0);
+        BYTE* data = nullptr;
+        sample->GetPointer(&data);
+        memcpy(data, bytes.data(), bytes.size());
+        sample->SetActualDataLength(static_cast<long>(bytes.size()));
+        return sample;
+    }
+    K_CMemAllocator* Allocator;
+};
+
+int Up(int value, int step)
+{
+    return (value + step - 1) / step * step;
+}
+
+uint8_t SampleByte(int i)
+{
+    return static_cast<uint8_t>((i * 37 + 11) & 255);
+}
+
+// A sample of the format in the padded layout with its luma, U and V at
+// (x, y) from the test's pattern, and the pixel the renderer must store.
+struct YUV_SAMPLE {
+    std::vector<uint8_t> Bytes;
+    int Family;
+};
+
+bool Is420(int code)
+{
+    return code == RENDERER_FORMAT_YV12 || code == RENDERER_FORMAT_NV12;
+}
+
+void PutYuvPixel(int code, std::vector<uint8_t>& s, int w, int h, int x, int y, int frame)
+{
+    int ls = Up(w, 4), rows = Up(h, 2);
+    // Each chroma sample takes the value of the first column it covers.
+    int cx = code == RENDERER_FORMAT_NV11 ? x / 4 * 4 : x / 2 * 2;
+    uint8_t Y = PatternLuma(x, y, frame), U = PatternU(cx, frame), V = PatternV(cx, frame);
+    switch (code) {
+    case RENDERER_FORMAT_YV12:
+    case RENDERER_FORMAT_NV12:
+    case RENDERER_FORMAT_NV11: {
+        int lumaRows = code == RENDERER_FORMAT_NV11 ? h : rows;
+        s[static_cast<size_t>(y) * ls + x] = Y;
+        size_t chroma = static_cast<size_t>(ls) * lumaRows;
+        if (code == RENDERER_FORMAT_YV12) {
+            size_t plane = static_cast<size_t>(ls / 2) * (rows / 2);
+            size_t at = static_cast<size_t>(y / 2) * (ls / 2) + x / 2;
+            s[chroma + at] = V;
+            s[chroma + plane + at] = U;
+        } else if (code == RENDERER_FORMAT_NV12) {
+            size_t at = chroma + static_cast<size_t>(y / 2) * ls + (x / 2) * 2;
+            s[at] = U;
+            s[at + 1] = V;
+        } else {
+            size_t at = chroma + static_cast<size_t>(y) * (ls / 2) + (x / 4) * 2;
+            s[at] = U;
+            s[at + 1] = V;
+        }
+        break;
+    }
+    default: {
+        static const int order[3][3] = {{0, 1, 3}, {1, 0, 2}, {0, 3, 1}}; // Y0, U, V of YUY2, UYVY, YVYU
+        const int* o = order[code - RENDERER_FORMAT_YUY2];
+        size_t group = static_cast<size_t>(y) * Up(w * 2, 4) + (x / 2) * 4;
+        s[group + o[0] + (x & 1) * 2] = Y;
+        s[group + o[1]] = U;
+        s[group + o[2]] = V;
+    }
+    }
+}
+
+size_t PaddedBytes(int code, int w, int h)
+{
+    int ls = Up(w, 4);
+    if (Is420(code)) return static_cast<size_t>(ls) * Up(h, 2) * 3 / 2;
+    if (code == RENDERER_FORMAT_NV11) return static_cast<size_t>(ls) * h * 3 / 2;
+    return static_cast<size_t>(Up(w * 2, 4)) * h;
+}
+
+// The patterns chroma is shared by each pair (or, for NV11, group of four) of columns.
+uint32_t ExpectedYuvPixel(int code, int x, int y, int frame)
+{
+    int cx = code == RENDERER_FORMAT_NV11 ? x / 4 * 4 : x / 2 * 2;
+    return Bt601(PatternLuma(x, y, frame), PatternU(cx, frame), PatternV(cx, frame));
+}
+
+bool Near(uint32_t a, uint32_t b, int tolerance)
+{
+    for (int shift = 0; shift < 24; shift += 8) {
+        int d = static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255);
+        if (d > tolerance || d < -tolerance) return false;
+    }
+    return true;
+}
+
+class MovieRenderer : public StartedLibrary {
+protected:
+    void SetUp() override
+    {
+        StartedLibrary::SetUp();
+        HRESULT hr = E_FAIL;
+        Samples = new SampleSource();
+        Render = K_CMovieRender_Create(nullptr, &hr);
+        ASSERT_NE(Render, nullptr);
+        ASSERT_EQ(hr, S_OK);
+    }
+    void TearDown() override
+    {
+        if (Render != nullptr) Render->Release();
+        delete Samples;
+        Memory_CheckHeaps();
+        StartedLibrary::TearDown();
+    }
+    HRESULT Check(const GUID& subtype, int width, int height)
+    {
+        K_CMediaType type;
+        MakeType(&type, subtype, width, height);
+        return Render->CheckMediaType(&type);
+    }
+    // Sets the type and renders one sample of the bytes.
+    void Render1(int code, int width, int height, const std::vector<uint8_t>& bytes, int paletteEntries = 0)
+    {
+        K_CMediaType type;
+        MakeType(&type, SubtypeOf(code), width, height, paletteEntries);
+        ASSERT_EQ(S_OK, Render->CheckMediaType(&type));
+        ASSERT_EQ(S_OK, Render->SetMediaType(&type));
+        IMediaSample* sample = Samples->Make(bytes);
+        EXPECT_EQ(S_OK, Render->DoRenderSample(sample));
+        sample->Release();
+    }
+    K_CMovieRender* Render = nullptr;
+    // Made and freed while the library runs.
+    SampleSource* Samples = nullptr;
+};
+
+TEST_F(MovieRenderer, RefusesTypesItCannotStore)
+{
+    EXPECT_EQ(E_POINTER, Render->CheckMediaType(nullptr));
+    K_CMediaType type;
+    MakeType(&type, SubtypeOf(RENDERER_FORMAT_RGB32), 64, 48);
+    type.formattype = K_FORMAT_VideoInfo2;
+    EXPECT_EQ(E_INVALIDARG, Render->CheckMediaType(&type));
+    MakeType(&type, SubtypeOf(RENDERER_FORMAT_RGB32), 64, 48);
+    type.majortype = K_MEDIATYPE_Audio;
+    EXPECT_EQ(E_FAIL, Render->CheckMediaType(&type));
+    MakeType(&type, SubtypeOf(RENDERER_FORMAT_RGB32), 64, 48);
+    type.cbFormat = sizeof(VIDEOINFOHEADER) - 1;
+    EXPECT_EQ(E_FAIL, Render->CheckMediaType(&type));
+    EXPECT_EQ(E_FAIL, Check(ARGB32_SUBTYPE, 64, 48));
+    const struct {
+        int Width, Height;
+    } sizes[] = {{0, 48}, {-64, 48}, {16385, 48}, {64, 0}, {64, INT_MIN}, {64, 16385}, {64, -16385}, {INT_MIN, 4}};
+    for (const auto& s : sizes) {
+        for (int code : {RENDERER_FORMAT_RGB24, RENDERER_FORMAT_YV12, RENDERER_FORMAT_YUY2}) {
+            EXPECT_EQ(E_FAIL, Check(SubtypeOf(code), s.Width, s.Height)) << s.Width << " x " << s.Height;
+        }
+    }
+    EXPECT_EQ(S_OK, Check(SubtypeOf(RENDERER_FORMAT_RGB24), 16384, -16384));
+}
+
+TEST_F(MovieRenderer, RgbSamplesAreStoredTopDownWithTheirPitch)
+{
+    const struct {
+        int Code, Bytes, Pitch101;
+    } formats[] = {{RENDERER_FORMAT_RGB24, 3, 304}, {RENDERER_FORMAT_RGB32, 4, 404}, {RENDERER_FORMAT_RGB565, 2, 204},
+                   {RENDERER_FORMAT_RGB555, 2, 204}, {RENDERER_FORMAT_RGB8, 1, 104}};
+    for (const auto& f : formats) {
+        for (int sign : {1, -1}) {
+            const int w = 101, h = 7;
+            std::vector<uint8_t> bytes(static_cast<size_t>(f.Pitch101) * h);
+            for (size_t i = 0; i < bytes.size(); i++) bytes[i] = SampleByte(static_cast<int>(i));
+            Render1(f.Code, w, sign * h, bytes, f.Code == RENDERER_FORMAT_RGB8 ? 256 : 0);
+            ASSERT_EQ(Render->FramePitch, f.Pitch101) << f.Code;
+            ASSERT_EQ(Render->FrameHeight, h);
+            ASSERT_NE(Render->FrameBuffer, nullptr);
+            EXPECT_EQ(Render->NewFrame, 1);
+            for (int y = 0; y < h; y++) {
+                int from = sign > 0 ? h - 1 - y : y;
+                EXPECT_EQ(0, memcmp(Render->FrameBuffer + y * f.Pitch101, &bytes[static_cast<size_t>(from) * f.Pitch101],
+                                    static_cast<size_t>(w) * f.Bytes))
+                    << "format " << f.Code << " sign " << sign << " row " << y;
+            }
+        }
+    }
+    EXPECT_EQ(Render->Palette[255], 0x00010203u * 255u) << "the colour table of the last RGB8 type";
+    // A colour table shorter than 256 entries is not read.
+    Render1(RENDERER_FORMAT_RGB8, 4, 4, std::vector<uint8_t>(16, 1), 16);
+    EXPECT_EQ(Render->Palette[1], 0u);
+}
+
+TEST_F(MovieRenderer, YuvSamplesAreConvertedAndSplitWithTheirStrides)
+{
+    const int codes[] = {RENDERER_FORMAT_YV12, RENDERER_FORMAT_NV12, RENDERER_FORMAT_YUY2,
+                         RENDERER_FORMAT_UYVY, RENDERER_FORMAT_YVYU, RENDERER_FORMAT_NV11};
+    const struct {
+        int Width, Height;
+    } sizes[] = {{64, 48}, {101, 75}};
+    for (int code : codes) {
+        for (const auto& size : sizes) {
+            int w = size.Width, h = size.Height;
+            if (code == RENDERER_FORMAT_NV11 && w % 4 != 0) continue;
+            std::vector<uint8_t> bytes(PaddedBytes(code, w, h), 0);
+            for (int y = 0; y < h; y++) {
+                for (int x = 0; x < w; x++) PutYuvPixel(code, bytes, w, h, x, y, 3);
+            }
+            if (code == RENDERER_FORMAT_YV12 && w == 101) {
+                EXPECT_EQ(bytes.size(), 11856u);
+            }
+            Render1(code, w, h, bytes);
+            ASSERT_EQ(Render->FramePitch, w * 4);
+            int bad = 0;
+            for (int y = 0; y < h; y++) {
+                for (int x = 0; x < w; x++) {
+                    uint32_t got;
+                    memcpy(&got, Render->FrameBuffer + y * Render->FramePitch + x * 4, 4);
+                    if (Near(got, ExpectedYuvPixel(code, x, y, 3), COLOUR_TOLERANCE) || bad++ >= 3) continue;
+                    ADD_FAILURE() << "format " << code << " " << w << " x " << h << " at " << x << "," << y << ": " << std::hex
+                                  << got << " for " << ExpectedYuvPixel(code, x, y, 3) << std::dec;
+                }
+            }
+            ASSERT_NE(Render->PlaneBuffer, nullptr) << "a shader-capable device gets planes";
+            EXPECT_EQ(Render->PlaneLumaPitch, w);
+            int chromaRows = code == RENDERER_FORMAT_YV12 || code == RENDERER_FORMAT_NV12 ? h / 2 : h;
+            EXPECT_EQ(Render->PlaneChromaHeight, chromaRows);
+            for (int y = 0; y < h; y += 7) {
+                for (int x = 0; x < w; x += 5) {
+                    EXPECT_EQ(Render->PlaneBuffer[y * w + x], PatternLuma(x, y, 3));
+                }
+            }
+            int pairs = Render->PlaneChromaWidth;
+            int cx = pairs - 1, step = code == RENDERER_FORMAT_NV11 ? 4 : 2;
+            EXPECT_EQ(Render->ChromaPart[(chromaRows - 1) * Render->PlaneChromaPitch + cx * 2], PatternU(cx * step, 3));
+            EXPECT_EQ(Render->ChromaPart[(chromaRows - 1) * Render->PlaneChromaPitch + cx * 2 + 1], PatternV(cx * step, 3));
+        }
+    }
+}
+
+TEST_F(MovieRenderer, ShortSamplesAreDropped)
+{
+    for (int code : {RENDERER_FORMAT_RGB24, RENDERER_FORMAT_YV12, RENDERER_FORMAT_YUY2}) {
+        int w = 101, h = 75;
+        size_t need = code == RENDERER_FORMAT_RGB24 ? 304u * h : PaddedBytes(code, w, h);
+        // The tight layout of 4:2:0 (half sizes rounded up) is taken too: go below it.
+        size_t tight = code == RENDERER_FORMAT_YV12 ? static_cast<size_t>(w) * h + 2u * 51 * 38 : need;
+        Render1(code, w, h, std::vector<uint8_t>(need, 200));
+        ASSERT_EQ(Render->NewFrame, 1);
+        Render->NewFrame = 0;
+        IMediaSample* sample = Samples->Make(std::vector<uint8_t>(tight - 1, 7));
+        EXPECT_EQ(S_OK, Render->DoRenderSample(sample));
+        sample->Release();
+        EXPECT_EQ(Render->NewFrame, 0) << code;
+        EXPECT_NE(Render->FrameBuffer[0], 7) << code;
+    }
+    EXPECT_EQ(E_POINTER, Render->DoRenderSample(nullptr));
+}
+
+// ---- Playback of AVI files
+
+struct PLAY_CASE {
+    AVI_TEST_FORMAT Format;
+    int Width, Height;
+};
+
+std::string CaseName(const testing::TestParamInfo<PLAY_CASE>& info)
+{
+    static const char* const names[] = {"RGB24", "RGB32", "YUY2", "I420"};
+    return std::string(names[info.param.Format]) + "_" + std::to_string(info.param.Width) + "x" +
+           std::to_string(info.param.Height);
+}
+
+// Pixels of the frame image against the pattern's frame; the count of misses.
+int CompareFrame(const BASEIMAGE* image, const AVI_TEST_MOVIE& movie, int frame, bool limitedRange)
+{
+    int bad = 0;
+    if (image == nullptr || image->GraphData == nullptr) return -1;
+    for (int y = 0; y < movie.Height; y++) {
+        // The lone last column of an odd-width YUY2 frame is the platform converter's own.
+        int columns = movie.Format == AVI_YUY2 ? movie.Width / 2 * 2 : movie.Width;
+        for (int x = 0; x < columns; x++) {
+            const uint8_t* p = static_cast<const uint8_t*>(image->GraphData) + y * image->Pitch +
+                               x * image->ColorData.PixelByte;
+            uint32_t got = static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
+            uint32_t want = PatternRgb(movie.Format, x, y, frame);
+            if (limitedRange) want = Bt601Limited(PatternLuma(x, y, frame), PatternU(x, frame), PatternV(x, frame));
+            if (Near(got, want, COLOUR_TOLERANCE) || bad++ >= 2) continue;
+            ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << got << " for " << want << std::dec;
+        }
+    }
+    return bad;
+}
+
+class MoviePlatform : public StartedLibrary {
+protected:
+    void TearDown() override
+    {
+        SetMovieUseMediaFoundation(1);
+        StartedLibrary::TearDown();
+    }
+    int Open(const AVI_TEST_MOVIE& movie, const wchar_t* name)
+    {
+        Path = WriteTestFile(name, MakeAviMovie(movie));
+        int width = 0, height = 0;
+        LogCapture log(L"platform-open-log.txt");
+        int handle = Movie_OpenFile(Path.c_str(), &width, &height, 0);
+        if (handle == -1) ADD_FAILURE() << log.Text();
+        if (handle != -1) {
+            EXPECT_EQ(width, movie.Width);
+            EXPECT_EQ(height, movie.Height);
+        }
+        return handle;
+    }
+    std::wstring Path;
+};
+
+class MovieDirectShow : public MoviePlatform, public testing::WithParamInterface<PLAY_CASE> {};
+
+TEST_P(MovieDirectShow, FramesSeekAndLengths)
+{
+    SetMovieUseMediaFoundation(0);
+    AVI_TEST_MOVIE movie = {GetParam().Format, GetParam().Width, GetParam().Height, 10, 10};
+    int handle = Open(movie, L"directshow.avi");
+    ASSERT_NE(handle, -1);
+    MOVIE_HANDLE_RECORD* record = Movie_GetRecord(handle);
+    ASSERT_NE(record->GraphBuilder, nullptr);
+    EXPECT_EQ(record->SourceReader, nullptr);
+    EXPECT_EQ(Movie_GetTotalFrames(handle), 10);
+    EXPECT_EQ(Movie_GetFrameTimeUs(handle), 100000);
+    EXPECT_EQ(CompareFrame(Movie_GetFrameBaseImage(handle, nullptr, 0), movie, 0, false), 0);
+    EXPECT_EQ(Movie_SeekFrame(handle, 5), 0);
+    EXPECT_EQ(CompareFrame(Movie_GetFrameBaseImage(handle, nullptr, 0), movie, 5, false), 0);
+    EXPECT_EQ(Movie_GetCurrentFrame(handle), 5);
+    EXPECT_EQ(Movie_DeleteHandle(handle), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MovieDirectShow,
+                         testing::Values(PLAY_CASE{AVI_RGB24, 64, 48}, PLAY_CASE{AVI_RGB32, 64, 48},
+                                         PLAY_CASE{AVI_YUY2, 64, 48}, PLAY_CASE{AVI_I420, 64, 48},
+                                         PLAY_CASE{AVI_RGB24, 101, 75}, PLAY_CASE{AVI_RGB32, 101, 75},
+                                         PLAY_CASE{AVI_YUY2, 101, 75}, PLAY_CASE{AVI_I420, 101, 75}),
+                         CaseName);
+
+// Refreshes until the condition holds or the bound passes; whether it held.
+template <class CONDITION>
+bool RefreshUntil(int handle, CONDITION condition)
+{
+    for (int waited = 0; waited < PLAY_WAIT_MS; waited += 10) {
+        Movie_RefreshCurrentFrame(handle, 0);
+        if (condition()) return true;
+        Sleep(10);
+    }
+    return false;
+}
+
+TEST_F(MoviePlatform, DirectShowPlaysToTheEndAndLoops)
+{
+    SetMovieUseMediaFoundation(0);
+    AVI_TEST_MOVIE movie = {AVI_RGB32, 64, 48, 10, 10};
+    int handle = Open(movie, L"playing.avi");
+    ASSERT_NE(handle, -1);
+    ASSERT_EQ(Movie_Play(handle, 1, 0), 0);
+    EXPECT_EQ(Movie_IsPlaying(handle), 1);
+    EXPECT_TRUE(RefreshUntil(handle, [&] { return Movie_IsPlaying(handle) == 0; })) << "a played movie ends";
+    EXPECT_GE(Movie_GetCurrentFrame(handle), 9) << "it ends at its stop position";
+    // Looping: the position comes back to the start and the movie still plays.
+    Movie_SeekFrame(handle, 8);
+    ASSERT_EQ(Movie_Play(handle, 3, 0), 0);
+    EXPECT_TRUE(RefreshUntil(handle, [&] {
+        int frame = Movie_GetCurrentFrame(handle);
+        return frame >= 0 && frame < 5;
+    })) << "a looping movie rewinds";
+    EXPECT_EQ(Movie_IsPlaying(handle), 1);
+    Movie_Pause(handle, 0);
+    EXPECT_EQ(Movie_IsPlaying(handle), 0);
+    EXPECT_EQ(Movie_DeleteHandle(handle), 0);
+}
+
+TEST_F(MoviePlatform, MediaFoundationReadsI420)
+{
+    for (int width : {64, 101}) {
+        AVI_TEST_MOVIE movie = {AVI_I420, width, width == 64 ? 48 : 75, 10, 10};
+        int handle = Open(movie, L"foundation.avi");
+        ASSERT_NE(handle, -1);
+        MOVIE_HANDLE_RECORD* record = Movie_GetRecord(handle);
+        ASSERT_NE(record->SourceReader, nullptr) << width;
+        EXPECT_EQ(Movie_GetTotalFrames(handle), 10);
+        EXPECT_EQ(Movie_GetFrameTimeUs(handle), 100000);
+        EXPECT_EQ(CompareFrame(Movie_GetFrameBaseImage(handle, nullptr, 0), movie, 0, true), 0) << width;
+        EXPECT_EQ(Movie_SeekFrame(handle, 5), 0);
+        EXPECT_EQ(CompareFrame(Movie_GetFrameBaseImage(handle, nullptr, 0), movie, 5, true), 0) << width;
+        EXPECT_EQ(Movie_GetCurrentFrame(handle), 5);
+        EXPECT_EQ(Movie_SeekFrame(handle, 10), -1);
+        EXPECT_EQ(Movie_DeleteHandle(handle), 0);
+    }
+}
+
+TEST_F(MoviePlatform, ArchivedMoviesPlayFromATemporaryCopy)
+{
+    SetMovieUseMediaFoundation(0);
+    AVI_TEST_MOVIE movie = {AVI_RGB32, 64, 48, 10, 10};
+    WriteTestFile(L"MOVIES.HVA", BuildArchive({{"CLIP.AVI", MakeAviMovie(movie)}}, ArchiveOptions()));
+    std::wstring path = TestFolder() + L"\\MOVIES\\CLIP.AVI";
+    int handle = Movie_OpenFile(path.c_str(), nullptr, nullptr, 0);
+    ASSERT_NE(handle, -1);
+    MOVIE_HANDLE_RECORD* record = Movie_GetRecord(handle);
+    EXPECT_EQ(record->TempCopyMade, 1);
+    std::wstring copy = record->PlatformPath;
+    EXPECT_NE(copy.find(L"\\tmp"), std::wstring::npos) << Utf8(copy.c_str());
+    EXPECT_EQ(copy.substr(copy.size() - 4), L".AVI") << "the copy keeps the extension";
+    EXPECT_NE(GetFileAttributesW(copy.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(CompareFrame(Movie_GetFrameBaseImage(handle, nullptr, 0), movie, 0, false), 0);
+    EXPECT_EQ(Movie_DeleteHandle(handle), 0);
+    EXPECT_EQ(GetFileAttributesW(copy.c_str()), INVALID_FILE_ATTRIBUTES) << "the copy goes with the handle";
+    DeleteFileW((TestFolder() + L"\\MOVIES.HVA").c_str());
+}
+
+TEST_F(MoviePlatform, GarbageFilesFail)
+{
+    LogCapture log(L"movie-garbage.txt");
+    std::vector<uint8_t> garbage(4096);
+    for (size_t i = 0; i < garbage.size(); i++) garbage[i] = SampleByte(static_cast<int>(i));
+    // No RIFF header: Wine's AVI reader under GStreamer can hang on a broken one.
+    std::wstring path = WriteTestFile(L"garbage.avi", garbage);
+    for (int useFoundation : {0, 1}) {
+        SetMovieUseMediaFoundation(useFoundation);
+        EXPECT_EQ(Movie_OpenFile(path.c_str(), nullptr, nullptr, 0), -1);
+    }
+    std::string text = log.Text();
+    EXPECT_EQ(CountOccurrences(text, "Movie File Open Error"), 2u) << text;
+}
+
+} // namespace

@@ -6,6 +6,7 @@
 // the log, the window module and the graphics core.
 #include "../HvGraphicsD3D9.h"
 #include "../HvGraphicsD3D9State.h"
+#include "../HvGraphicsD3D9Shader.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvInput.h"
@@ -186,6 +187,18 @@ int AllowHardwareVertexProcessingBody(int flag)
     return 0;
 }
 
+int SetUse2DShadersBody(int flag)
+{
+    return Graphics_D3D9_SetUseBuiltinShaders(flag);
+}
+
+int SetUsePixelLightingBody(int flag)
+{
+    Graphics_Platform_FlushVertexBatch(0);
+    D3D9Shaders.PerPixelSwitch = flag ? 1 : 0;
+    return 0;
+}
+
 int SetUseShadersBody(int flag)
 {
     if (System_IsStarted()) return -1;
@@ -242,6 +255,8 @@ GRAPHICS_BACKEND_BODIES MakeBodies()
     b.SetDeviceRestoreCallback = SetDeviceRestoreCallback;
     b.WaitVerticalBlank = WaitVerticalBlankBody;
     b.SetUseShaders = SetUseShadersBody;
+    b.SetUse2DShaders = SetUse2DShadersBody;
+    b.SetUsePixelLighting = SetUsePixelLightingBody;
     b.CopyScreenRectToWindow = CopyScreenRectToWindowBody;
     b.SetupFrontScreenTimer = SetupFrontScreenTimerBody;
     b.SetupZBuffer = SetupZBufferBody;
@@ -415,6 +430,8 @@ void Graphics_D3D9_ReleaseDeviceObjects()
 int Graphics_D3D9_ReleaseDevice()
 {
     WinAPI_EnsureLoaded();
+    Graphics_D3D9_ReleaseBuiltinShaders();
+    Graphics_D3D9_ReleaseVertexDeclarations();
     ReleaseDeviceSurfaces();
     Graphics_D3D9_ReleaseBatchObjects();
     Direct3DDevice9_Release();
@@ -430,7 +447,11 @@ int Graphics_D3D9_ReleaseDevice()
 int Graphics_D3D9_TerminateDevice()
 {
     Graphics_D3D9_ReleaseResources();
-    return Graphics_D3D9_ReleaseDevice();
+    int result = Graphics_D3D9_ReleaseDevice();
+    Graphics_D3D9_FreeDefaultShaderArchive();
+    Graphics_D3D9_FreeModelShaderArchive();
+    Graphics_D3D9_FreeBaseShaderArchives();
+    return result;
 }
 
 int Graphics_D3D9_EnsureSceneBegun()

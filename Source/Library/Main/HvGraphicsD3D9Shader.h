@@ -91,8 +91,8 @@ struct D3D9_SHADER_STATE {
     int MoreThanThreeLights;
     int PerPixelSwitch;
     int SwitchedOff;
-    // 1 while the standard 3D shaders draw 3D (0: the fixed-function pipeline still does).
-    int Standard3DOn;
+    // Test hook: 1 keeps 3D drawing on the fixed-function pipeline while the base shaders draw 2D.
+    int Standard3DOff;
     float Constant23[4];
     int Constant23Known;
     // Index parts of the model shaders.

@@ -155,7 +155,7 @@ int Graphics_D3D9_BaseShadersActive()
 
 void Graphics_D3D9_ApplyDrawShaders(int threeD)
 {
-    if (Graphics_D3D9_BaseShadersActive() && threeD && D3D9Shaders.Standard3DOn &&
+    if (Graphics_D3D9_BaseShadersActive() && threeD && !D3D9Shaders.Standard3DOff &&
         Graphics_D3D9_Shader_Normal3DDraw_Setup()) {
         return;
     }

@@ -234,13 +234,15 @@ bool ShaderModel3()
 }
 
 // Pixel float 23: (t, t, t, a), t while the texture's colour is ignored, a unless the alpha is
-// tested or the depth test is on.
+// tested or the depth test is on; (1, 1, 1, 1) without a texture.
 void UpdateConstant23()
 {
     const D3D9_DRAW_SETTINGS& d = D3D9State.Draw;
-    float t = d.IgnoreTextureColor ? 1.0f : 0.0f;
+    // Untextured drawing samples no texture: the texel is taken as white.
+    bool none = d.Texture == nullptr;
+    float t = d.IgnoreTextureColor || none ? 1.0f : 0.0f;
     bool depth = D3D9State.RenderStateKnown[D3DRS_ZENABLE] && D3D9State.RenderStates[D3DRS_ZENABLE] != 0;
-    float a = d.AlphaTestTrans || d.AlphaChannelTrans || depth ? 0.0f : 1.0f;
+    float a = (d.AlphaTestTrans || d.AlphaChannelTrans || depth) && !none ? 0.0f : 1.0f;
     const float value[4] = {t, t, t, a};
     D3D9_SHADER_STATE& s = D3D9Shaders;
     if (s.Constant23Known && std::memcmp(s.Constant23, value, sizeof(value)) == 0) return;
@@ -487,7 +489,8 @@ int Graphics_D3D9_Shader_Normal3DDraw_Setup()
                            HasCode(s.Default, perPixel.PixelFamily, perPixel.PixelElement);
     }
     const wchar_t* failure = nullptr;
-    if (perPixelPossible && (s.MoreThanThreeLights || s.PerPixelSwitch)) {
+    bool moreThanThree = LightingState.EnabledCount > 3;
+    if (perPixelPossible && (moreThanThree || s.PerPixelSwitch)) {
         if (BindPair(s.Default, perPixel, &failure)) return 1;
     } else if (BindPair(s.Default, primary, &failure) || (perPixelPossible && BindPair(s.Default, perPixel, &failure))) {
         return 1;

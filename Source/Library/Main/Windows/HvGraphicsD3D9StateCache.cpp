@@ -321,7 +321,7 @@ int Graphics_D3D9_StateCache_SetTexture(DWORD stage, IDirect3DBaseTexture9* text
 
 int Graphics_D3D9_StateCache_SetFVF(DWORD fvf)
 {
-    if (D3D9State.FVF == fvf && !Force()) return 0;
+    if (D3D9State.FVF == fvf && D3D9State.VertexDeclaration == nullptr && !Force()) return 0;
     Graphics_D3D9_FlushVertexBatch(0);
     D3D9State.FVF = fvf;
     D3D9State.VertexDeclaration = nullptr;

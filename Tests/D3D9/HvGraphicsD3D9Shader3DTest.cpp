@@ -4,10 +4,14 @@
 // switch back to the fixed-function pipeline.
 #include "HvD3D9TestSupport.h"
 #include "HvGraphicsD3D9Shader.h"
+#include "HvGraphicsDispatch.h"
 #include "HvGraphicsShader.h"
 #include "HvTestCamera.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <algorithm>
 #include <functional>
 
 using namespace Harvo;
@@ -36,12 +40,12 @@ protected:
     }
 
     // An n x m grid of lit quads of cell pixels from (x, y), facing the camera, in white.
-    void Grid(int x, int y, int n, int m, int cell, int graph = NO_GRAPH)
+    void Grid(int x, int y, int n, int m, int cell, int graph = NO_GRAPH, float z = 0.0f)
     {
         std::vector<VERTEX_3D_NORMAL> v;
         auto vertex = [&](int i, int j) {
             VERTEX_3D_NORMAL p = {};
-            p.Position = At(static_cast<float>(x + i * cell), static_cast<float>(y + j * cell));
+            p.Position = At(static_cast<float>(x + i * cell), static_cast<float>(y + j * cell), z);
             p.Normal = VEC3{0, 0, -1};
             p.Diffuse = COLOR_BGRA8{255, 255, 255, 255};
             p.Specular = COLOR_BGRA8{255, 255, 255, 255};
@@ -73,6 +77,20 @@ protected:
     }
 
     // The family of the standard 3D table the bound pixel shader was made from, or -1.
+    static int PixelElement()
+    {
+        const D3D9_SHADER_TABLE_BLOCK& b = D3D9Shaders.Default;
+        int at = 0;
+        for (int f = 0; f < b.FamilyCount; f++) {
+            for (int i = 0; i < b.Families[f].Count; i++, at++) {
+                if (b.Objects[at] != nullptr && b.Objects[at] == reinterpret_cast<IUnknown*>(D3D9State.PixelShader)) {
+                    return i;
+                }
+            }
+        }
+        return -1;
+    }
+
     static int PixelFamily()
     {
         const D3D9_SHADER_TABLE_BLOCK& b = D3D9Shaders.Default;
@@ -263,4 +281,19 @@ TEST_F(D3D9Shader3D, FourLightsTakeThePerPixelPair)
     EXPECT_EQ(BoundFamily, PER_PIXEL_PS);
     EXPECT_EQ(Differ(s, f, 20, 20, 220, 120, 3), 0);
     for (int l : lights) DisposeLight(l);
+}
+
+TEST_F(D3D9Shader3D, CoreShaderConstantSettersReachTheConstantCache)
+{
+    const float values[2][4] = {{1, 2, 3, 4}, {5, 6, 7, 8}};
+    const int PIXEL_FLOAT = 3, APPLICATION = 3;
+    ASSERT_EQ(Graphics_Platform_SetShaderConstants(PIXEL_FLOAT, APPLICATION, 40, values, 2, 1), 0);
+    EXPECT_EQ(D3D9Constants.Used[PIXEL_FLOAT][APPLICATION][40], 1);
+    EXPECT_EQ(D3D9Constants.Used[PIXEL_FLOAT][APPLICATION][41], 1);
+    float back[4] = {};
+    std::memcpy(back, D3D9Constants.Sets[PIXEL_FLOAT][APPLICATION].Values + 41 * 16, sizeof(back));
+    EXPECT_EQ(back[2], 7.0f);
+    ASSERT_EQ(Graphics_Platform_ResetShaderConstants(PIXEL_FLOAT, APPLICATION, 40, 2), 0);
+    EXPECT_EQ(D3D9Constants.Used[PIXEL_FLOAT][APPLICATION][40], 0);
+    EXPECT_EQ(Graphics_Platform_SetShaderConstants(PIXEL_FLOAT, APPLICATION, 250, values, 2, 1), -1);
 }

@@ -259,25 +259,12 @@ TEST_F(D3D9Device, BaseShadersDrawWhatTheStageProgramsDraw)
         ASSERT_EQ(shaded.size(), staged.size());
         int width = 0;
         ReadD3D9DrawTarget(&width);
-        // Untextured types 3 and 6 take the diffuse colour x 4 against "no texture"; Wine's fixed-function
-        // stages leave a stage whose texture is unbound out, so there the shader is held to the formula.
-        bool formula = !c.Textured && (c.Mode == 12 || c.Mode == 21);
-        const int box[3] = {230, 60, 140}, clear[3] = {90, 140, 200};
         int wrong = 0;
         for (int y = 8; y < 30; y++) {
             for (int x = 8; x < 46; x++) {
                 const PIXEL& s = At(shaded, width, x, y);
-                PIXEL want = At(staged, width, x, y);
-                bool inside = formula && x >= 10 && x < 42 && y >= 10 && y < 26;
-                if (inside) {
-                    int v[3];
-                    for (int k = 0; k < 3; k++) {
-                        int four = box[k] * 4 > 255 ? 255 : box[k] * 4;
-                        v[k] = (four * c.Param + clear[k] * (255 - c.Param) + 127) / 255;
-                    }
-                    want.R = v[0], want.G = v[1], want.B = v[2];
-                }
-                if (!Near(want, s.R, s.G, s.B, inside ? 2 : 1) && wrong++ < 3) {
+                const PIXEL want = At(staged, width, x, y);
+                if (!Near(want, s.R, s.G, s.B, 1) && wrong++ < 3) {
                     ADD_FAILURE() << x << ", " << y << ": shader " << s.R << " " << s.G << " " << s.B << ", wanted "
                                   << want.R << " " << want.G << " " << want.B;
                 }

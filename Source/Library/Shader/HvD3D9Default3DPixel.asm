@@ -231,90 +231,24 @@ mov r3.xyz, c0.x
 #define POWER c4.x
 #define PIXEL 1
 #define SPEC SPECULAR
-#if L0
-#define LTYPE L0
-#define BLOCK 32
-#include "HvD3D9Light.asmh"
-#if SHADOW
-mul RD.xyz, RD, r6.x
-#if SPECULAR
-mul RS.xyz, RS, r6.x
-#endif
-#endif
-add r2.xyz, r2, RD
-#if SPECULAR
-add r3.xyz, r3, RS
-#endif
-#undef LTYPE
-#undef BLOCK
-#endif
-#if L1
-#define LTYPE L1
-#define BLOCK 39
-#include "HvD3D9Light.asmh"
-#if SHADOW
-mul RD.xyz, RD, r6.y
-#if SPECULAR
-mul RS.xyz, RS, r6.y
-#endif
-#endif
-add r2.xyz, r2, RD
-#if SPECULAR
-add r3.xyz, r3, RS
-#endif
-#undef LTYPE
-#undef BLOCK
-#endif
-#if L2
-#define LTYPE L2
-#define BLOCK 46
-#include "HvD3D9Light.asmh"
-#if SHADOW
-mul RD.xyz, RD, r6.z
-#if SPECULAR
-mul RS.xyz, RS, r6.z
-#endif
-#endif
-add r2.xyz, r2, RD
-#if SPECULAR
-add r3.xyz, r3, RS
-#endif
-#undef LTYPE
-#undef BLOCK
-#endif
-#if L3
-#define LTYPE L3
-#define BLOCK 53
-#include "HvD3D9Light.asmh"
-add r2.xyz, r2, RD
-#if SPECULAR
-add r3.xyz, r3, RS
-#endif
-#undef LTYPE
-#undef BLOCK
-#endif
-#if L4
-#define LTYPE L4
-#define BLOCK 60
-#include "HvD3D9Light.asmh"
-add r2.xyz, r2, RD
-#if SPECULAR
-add r3.xyz, r3, RS
-#endif
-#undef LTYPE
-#undef BLOCK
-#endif
-#if L5
-#define LTYPE L5
-#define BLOCK 67
-#include "HvD3D9Light.asmh"
-add r2.xyz, r2, RD
-#if SPECULAR
-add r3.xyz, r3, RS
-#endif
-#undef LTYPE
-#undef BLOCK
-#endif
+#define LIGHT 0
+#include "HvD3D9PixelLight.asmh"
+#undef LIGHT
+#define LIGHT 1
+#include "HvD3D9PixelLight.asmh"
+#undef LIGHT
+#define LIGHT 2
+#include "HvD3D9PixelLight.asmh"
+#undef LIGHT
+#define LIGHT 3
+#include "HvD3D9PixelLight.asmh"
+#undef LIGHT
+#define LIGHT 4
+#include "HvD3D9PixelLight.asmh"
+#undef LIGHT
+#define LIGHT 5
+#include "HvD3D9PixelLight.asmh"
+#undef LIGHT
 mov_sat r2, r2
 #if SPECULAR
 mov_sat r3.xyz, r3

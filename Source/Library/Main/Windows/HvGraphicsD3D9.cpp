@@ -199,6 +199,17 @@ int SetUsePixelLightingBody(int flag)
     return 0;
 }
 
+// The graphics core's shader-constant setters, on the back-end's constant cache (Part 18.212).
+int SetShaderConstantsBody(int type, int set, int first, const void* data, int count, int markUsed)
+{
+    return Graphics_D3D9_ShaderConstants_Set(&D3D9Constants, type, set, first, data, count, markUsed);
+}
+
+int ResetShaderConstantsBody(int type, int set, int first, int count)
+{
+    return Graphics_D3D9_ShaderConstants_Reset(&D3D9Constants, type, set, first, count);
+}
+
 int SetUseShadersBody(int flag)
 {
     if (System_IsStarted()) return -1;
@@ -257,6 +268,8 @@ GRAPHICS_BACKEND_BODIES MakeBodies()
     b.SetUseShaders = SetUseShadersBody;
     b.SetUse2DShaders = SetUse2DShadersBody;
     b.SetUsePixelLighting = SetUsePixelLightingBody;
+    b.SetShaderConstants = SetShaderConstantsBody;
+    b.ResetShaderConstants = ResetShaderConstantsBody;
     b.CopyScreenRectToWindow = CopyScreenRectToWindowBody;
     b.SetupFrontScreenTimer = SetupFrontScreenTimerBody;
     b.SetupZBuffer = SetupZBufferBody;

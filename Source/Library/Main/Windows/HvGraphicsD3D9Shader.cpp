@@ -7,6 +7,7 @@
 #include "../HvGraphicsD3D9Shader.h"
 #include "../HvChar.h"
 #include "../HvGraphics.h"
+#include "../HvGraphicsShader.h"
 #include "../HvHandle.h"
 #include "../HvLog.h"
 #include "../HvMemory.h"
@@ -460,6 +461,27 @@ int Graphics_D3D9_FreeBaseShaderArchives()
     return 1;
 }
 
+namespace {
+
+// The maps of the three shadow-map slots on samplers 8-10 (point sampling, clamped), for the standard 3D
+// pixel shaders' shadow test; slots without a map get no texture.
+void BindShadowMapTextures()
+{
+    for (int slot = 0; slot < SHADOW_MAP_SLOTS; slot++) {
+        int handle = GraphicsDrawState.ShadowMapSlots[slot];
+        SHADOW_MAP_HANDLE* record = handle > 0 ? Graphics_GetShadowMapRecord(handle, 0) : nullptr;
+        DWORD sampler = static_cast<DWORD>(8 + slot);
+        Graphics_D3D9_StateCache_SetTexture(sampler, record != nullptr ? Graphics_D3D9_ShadowMapTexture(record) : nullptr);
+        Graphics_D3D9_StateCache_SetSamplerState(sampler, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+        Graphics_D3D9_StateCache_SetSamplerState(sampler, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+        Graphics_D3D9_StateCache_SetSamplerState(sampler, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+        Graphics_D3D9_StateCache_SetSamplerState(sampler, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+        Graphics_D3D9_StateCache_SetSamplerState(sampler, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+    }
+}
+
+} // namespace
+
 int Graphics_D3D9_Shader_Normal3DDraw_Setup()
 {
     D3D9_SHADER_STATE& s = D3D9Shaders;
@@ -468,6 +490,7 @@ int Graphics_D3D9_Shader_Normal3DDraw_Setup()
     int type = Graphics_D3D9_BlendModeType(D3D9State.Draw.BlendMode);
     int fog = FogKey();
     int shadow = ShadowMapInUse() ? 1 : 0;
+    if (shadow && !GraphicsDrawState.ShadowMapDrawing) BindShadowMapTextures();
     const D3DCOLORVALUE& sp = D3D9State.Fixed.Material.Specular;
     int specular = sp.r > 0.00001f || sp.g > 0.00001f || sp.b > 0.00001f ? 1 : 0;
     int sm3 = ShaderModel3() ? 1 : 0;

@@ -7,6 +7,8 @@
 #include "../HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsD3D9Shader.h"
+#include "../HvGraphicsGraph.h"
+#include "../HvGraphicsD3D9.h"
 
 #include <cstring>
 
@@ -433,6 +435,15 @@ WIPE_RAMP WipeRamp(int p, int r)
 
 const int16_t DIFA = DIF | REP;
 
+// The graphics core's white texture on this device (a scene is begun first), or null.
+IDirect3DTexture9* WhiteTexture()
+{
+    Graphics_D3D9_EnsureSceneBegun();
+    GRAPH_HANDLE* white = Graphics_GetGraphRecord(Graphics_GetWhiteTexture(), 0);
+    if (white == nullptr || white->DrawInfoCount <= 0) return nullptr;
+    return Graphics_D3D9_TileTexture(white->DrawInfo[0].Tile);
+}
+
 void PushOp(D3D9_BLEND_INFO* info, int coord, STAGE_OP color, STAGE_OP alpha)
 {
     Push(info, Stage(coord, color, alpha));
@@ -656,7 +667,8 @@ void Graphics_D3D9_BuildBlendInfo(const D3D9_DRAW_SETTINGS& draw, D3D9_BLEND_INF
         BuildBlendGraphInfo(draw, row.Type, out);
     } else if (draw.Texture == nullptr) {
         UntexturedProgram(row.Type, out);
-        if (row.Type == 3 || row.Type == 6) out->TextureStageInfo[0].Texture = 0;
+        // Types 3 and 6 take the colour x 4 against the white texture.
+        if (row.Type == 3 || row.Type == 6) out->TextureStageInfo[0].Texture = reinterpret_cast<uintptr_t>(WhiteTexture());
     } else {
         int v = draw.AlphaChannelTrans ? 1 : draw.AlphaTestTrans ? 2 : 0;
         TexturedProgram(row.Type, draw.ModulateColor, draw.ModulateAlpha, v, out);

@@ -7,6 +7,7 @@
 #include "../HvGraphicsD3D9.h"
 #include "../HvGraphicsD3D9State.h"
 #include "../HvGraphicsD3D9Shader.h"
+#include "../HvGraphicsD3D9Pool.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvInput.h"
@@ -463,6 +464,7 @@ int Graphics_D3D9_ReleaseDevice()
 int Graphics_D3D9_TerminateDevice()
 {
     Graphics_D3D9_ReleaseResources();
+    Graphics_D3D9_FreeSysMemPools();
     int result = Graphics_D3D9_ReleaseDevice();
     Graphics_D3D9_FreeDefaultShaderArchive();
     Graphics_D3D9_FreeModelShaderArchive();

@@ -283,6 +283,60 @@ TEST_F(D3D9Shader3D, FourLightsTakeThePerPixelPair)
     for (int l : lights) DisposeLight(l);
 }
 
+TEST_F(D3D9Shader3D, ShadowMapHoldsTheDepthAndShadowsTheFloorBehindAnOccluder)
+{
+    // Light slanting by 45 degrees in x: the occluder at z = -200 over x 100-160 shadows the floor (z = 0)
+    // over x 300-360, where only the (black) ambient is left.
+    Lit(FLOAT_COLOR{0.8f, 0.8f, 0.8f, 1.0f}, BLACK, BLACK);
+    ASSERT_EQ(SetDefaultLightDirectional(VEC3{1, 0, 1}), 0);
+    int map = CreateShadowMap(512, 512);
+    ASSERT_GE(map, 0);
+    ASSERT_EQ(SetShadowMapLightDir(map, VEC3{1, 0, 1}), 0);
+    ASSERT_EQ(SetShadowMapCoverArea(map, At(0, 160, -300), At(640, 0, 50)), 0);
+    ASSERT_EQ(EnableDepthTest3D(1), 0);
+    ASSERT_EQ(EnableDepthWrite3D(1), 0);
+    ASSERT_EQ(BeginShadowMapRendering(map), 0);
+    Grid(20, 20, 30, 6, 20);
+    Grid(100, 40, 3, 3, 20, NO_GRAPH, -200.0f);
+    EXPECT_EQ(PixelFamily(), 5);
+    ASSERT_EQ(EndShadowMapRendering(), 0);
+    ASSERT_EQ(EnableDepthTest3D(0), 0);
+    ASSERT_EQ(EnableDepthWrite3D(0), 0);
+    ASSERT_EQ(BindShadowMap(0, map), 0);
+    std::vector<PIXEL> s, f;
+    Both([&] { Grid(20, 20, 30, 6, 20); }, &s, &f);
+    EXPECT_EQ(BoundFamily, PER_VERTEX_PS);
+    EXPECT_EQ(D3D9State.Textures[8], Graphics_D3D9_ShadowMapTexture(Graphics_GetShadowMapRecord(map, 0)));
+    const int lit = static_cast<int>(std::lround(255.0 * 0.8 * std::sqrt(0.5)));
+    EXPECT_TRUE(Near(HarvoTest::At(f, Width, 330, 70), lit, lit, lit, 2)) << HarvoTest::At(f, Width, 330, 70).R;
+    // Away from the shadow the picture is the fixed pipeline's; in it the light's share is gone.
+    EXPECT_EQ(Differ(s, f, 30, 30, 280, 130, 2), 0);
+    int shadowed = 0;
+    for (int y = 45; y < 95; y++) {
+        for (int x = 305; x < 355; x++) shadowed += Near(HarvoTest::At(s, Width, x, y), 0, 0, 0, 3) ? 1 : 0;
+    }
+    EXPECT_EQ(shadowed, 50 * 50) << HarvoTest::At(s, Width, 330, 70).R;
+    // The per-pixel pair tests the same map.
+    ASSERT_EQ(SetForceAlternate3DShaders(1), 0);
+    Both([&] { Grid(20, 20, 30, 6, 20); }, &s, &f);
+    EXPECT_EQ(BoundFamily, PER_PIXEL_PS);
+    EXPECT_TRUE(Near(HarvoTest::At(s, Width, 330, 70), 0, 0, 0, 3)) << HarvoTest::At(s, Width, 330, 70).R;
+    EXPECT_TRUE(Near(HarvoTest::At(s, Width, 200, 70), lit, lit, lit, 2)) << HarvoTest::At(s, Width, 200, 70).R;
+    ASSERT_EQ(SetForceAlternate3DShaders(0), 0);
+    // And the shader model 2 forms.
+    const DWORD vs = D3D9Backend.VertexShaderVersion, ps = D3D9Backend.PixelShaderVersion;
+    D3D9Backend.VertexShaderVersion = D3DVS_VERSION(2, 0);
+    D3D9Backend.PixelShaderVersion = D3DPS_VERSION(2, 0);
+    Both([&] { Grid(20, 20, 30, 6, 20); }, &s, &f);
+    D3D9Backend.VertexShaderVersion = vs;
+    D3D9Backend.PixelShaderVersion = ps;
+    EXPECT_EQ(BoundFamily, PER_VERTEX_PS);
+    EXPECT_TRUE(Near(HarvoTest::At(s, Width, 330, 70), 0, 0, 0, 3)) << HarvoTest::At(s, Width, 330, 70).R;
+    EXPECT_EQ(Differ(s, f, 30, 30, 280, 130, 2), 0);
+    ASSERT_EQ(BindShadowMap(0, -1), 0);
+    EXPECT_EQ(DisposeShadowMap(map), 0);
+}
+
 TEST_F(D3D9Shader3D, CoreShaderConstantSettersReachTheConstantCache)
 {
     const float values[2][4] = {{1, 2, 3, 4}, {5, 6, 7, 8}};

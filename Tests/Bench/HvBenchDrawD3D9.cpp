@@ -4,9 +4,14 @@
 // plain Direct3D 9 loop on the same device that writes the same quads into
 // one D3DLOCK_DISCARD vertex buffer and draws them with one DrawPrimitive a
 // frame. 60 frames each, an event query to finish; medians of three runs.
+// The library draws 2D through the base pixel shaders; the plain loop runs
+// once with the fixed-function stages and once with the same shader objects
+// bound (the untextured and textured type-0 base shaders, two and three
+// instructions), the like-for-like figure.
 #include "Harvo.h"
 #include "HvBaseImage.h"
 #include "HvGraphics.h"
+#include "HvGraphicsD3D9Shader.h"
 #include "HvGraphicsD3D9State.h"
 #include "HvGraphicsGraph.h"
 #include "HvWindow.h"
@@ -95,9 +100,11 @@ double LibrarySprites(int count, int graph, int width, int height)
 
 // The plain loop: one dynamic buffer locked with D3DLOCK_DISCARD, one DrawPrimitive a frame.
 template <typename VERTEX, typename FILL>
-double PlainLoop(int count, DWORD fvf, FILL fill)
+double PlainLoop(int count, DWORD fvf, IDirect3DPixelShader9* shader, FILL fill)
 {
     IDirect3DDevice9* device = Direct3DDevice9_GetDevice();
+    device->SetVertexShader(nullptr);
+    device->SetPixelShader(shader);
     IDirect3DVertexBuffer9* buffer = nullptr;
     UINT bytes = static_cast<UINT>(count) * 6 * sizeof(VERTEX);
     if (device->CreateVertexBuffer(bytes, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, fvf, D3DPOOL_DEFAULT, &buffer,
@@ -126,14 +133,14 @@ double PlainLoop(int count, DWORD fvf, FILL fill)
     return rate;
 }
 
-double PlainBoxes(int width, int height)
+double PlainBoxes(int width, int height, IDirect3DPixelShader9* shader = nullptr)
 {
     IDirect3DDevice9* device = Direct3DDevice9_GetDevice();
     device->SetTexture(0, nullptr);
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
-    return PlainLoop<D3D9_VERTEX_2D>(BoxesPerFrame, D3D9_FVF_2D, [width, height](D3D9_VERTEX_2D* v, int i, int frame) {
+    return PlainLoop<D3D9_VERTEX_2D>(BoxesPerFrame, D3D9_FVF_2D, shader, [width, height](D3D9_VERTEX_2D* v, int i, int frame) {
         float l = PlaceX(i + frame, width, BoxSize) - 0.5f;
         float t = PlaceY(i + frame, height, BoxSize) - 0.5f;
         float r = l + BoxSize;
@@ -146,7 +153,7 @@ double PlainBoxes(int width, int height)
     });
 }
 
-double PlainSprites(int count, IDirect3DTexture9* texture, int width, int height)
+double PlainSprites(int count, IDirect3DTexture9* texture, int width, int height, IDirect3DPixelShader9* shader = nullptr)
 {
     IDirect3DDevice9* device = Direct3DDevice9_GetDevice();
     device->SetTexture(0, texture);
@@ -159,7 +166,7 @@ double PlainSprites(int count, IDirect3DTexture9* texture, int width, int height
     device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
     device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
     double rate = PlainLoop<D3D9_VERTEX_2D_TEX>(
-        count, D3D9_FVF_2D_TEX, [width, height](D3D9_VERTEX_2D_TEX* v, int i, int frame) {
+        count, D3D9_FVF_2D_TEX, shader, [width, height](D3D9_VERTEX_2D_TEX* v, int i, int frame) {
             float l = PlaceX(i + frame, width, SpriteSize) - 0.5f;
             float t = PlaceY(i + frame, height, SpriteSize) - 0.5f;
             float r = l + SpriteSize;
@@ -230,6 +237,30 @@ int main()
         char label[64];
         std::snprintf(label, sizeof(label), "%d 32x32 blended graphs", count);
         Report(label, library, plain);
+    }
+    // The same figures against the plain loop running the library's own base shaders.
+    IDirect3DPixelShader9* boxShader = Graphics_D3D9_BasePixelShader(0, 0, 0, 1);
+    IDirect3DPixelShader9* spriteShader = Graphics_D3D9_BasePixelShader(1, 0, 0, 0);
+    if (D3D9Backend.UseProgrammableShaders && boxShader != nullptr && spriteShader != nullptr) {
+        std::printf("with the base shaders in both (library: %s)\n",
+                    Graphics_D3D9_BaseShadersActive() ? "base shaders" : "stage programs");
+        PlainBoxes(width, height, boxShader);
+        double shadedBoxes = Median([&] { return LibraryBoxes(width, height); });
+        double plainShadedBoxes = Median([&] { return PlainBoxes(width, height, boxShader); });
+        Report("20,000 16x16 boxes", shadedBoxes, plainShadedBoxes);
+        for (int count : {1000, 10000, 50000}) {
+            double library = Median([&] { return LibrarySprites(count, sprite, width, height); });
+            double plain = Median([&] { return PlainSprites(count, texture, width, height, spriteShader); });
+            char label[64];
+            std::snprintf(label, sizeof(label), "%d 32x32 blended graphs", count);
+            Report(label, library, plain);
+        }
+        // The library with its stage programs, for the record.
+        SetUseShadersOnD3D9(FALSE);
+        double stagedBoxes = Median([&] { return LibraryBoxes(width, height); });
+        double stagedSprites = Median([&] { return LibrarySprites(10000, sprite, width, height); });
+        std::printf("  stage programs: boxes %.0f, 10000 graphs %.0f\n", stagedBoxes, stagedSprites);
+        SetUseShadersOnD3D9(TRUE);
     }
     DisposeGraph(sprite);
     EndLibrary();

@@ -8,6 +8,7 @@
 
 #include "HvArchive_.h"
 #include "HvGraphicsD3D11.h"
+#include "HvShaderArchiveText.h"
 
 namespace Harvo {
 
@@ -98,15 +99,6 @@ struct LIGHT_TYPE_COMBINATION_TABLES {
 };
 
 // ---- Archive states -----------------------------------------------------------
-
-// One embedded archive text: decoded in place from its text form the first
-// time it is needed; the decoded bytes are the LZ stream.
-struct SHADER_ARCHIVE_TEXT {
-    unsigned char* Text;
-    uint32_t TextLength;
-    int Decoded;
-    uint32_t DecodedSize;
-};
 
 struct SHADER_ARCHIVE_STATE {
     int Setup;

@@ -110,9 +110,17 @@ struct D3D9_STATE_CACHE {
     // The draw-preparation word of the last prepared drawing, -1 when the next one prepares anew.
     int LastPrepareFlags;
     IDirect3DIndexBuffer9* IndexBuffer;
+    // Bound shaders, each with its mark: 1 for the base 2D shaders, which survive a clear with keep set.
     IDirect3DVertexShader9* VertexShader;
+    int VertexShaderIsBase2D;
     IDirect3DPixelShader9* PixelShader;
+    int PixelShaderIsBase2D;
     IDirect3DVertexDeclaration9* VertexDeclaration;
+    // The base pixel shader the last built record chose (null: the fixed-function stages).
+    IDirect3DPixelShader9* BlendPixelShader;
+    // The factor colour as last written to pixel float 5.
+    float FactorColor[4];
+    int FactorColorKnown;
 };
 
 extern D3D9_STATE_CACHE D3D9State;
@@ -183,22 +191,29 @@ int Graphics_D3D9_StateCache_SetTexture(DWORD stage, IDirect3DBaseTexture9* text
 int Graphics_D3D9_StateCache_SetFVF(DWORD fvf);
 int Graphics_D3D9_StateCache_SetStreamSource(IDirect3DVertexBuffer9* buffer, UINT stride);
 int Graphics_D3D9_StateCache_SetIndexBuffer(IDirect3DIndexBuffer9* buffer);
-// A vertex declaration in place of the format (the format is then unknown to the cache); shaders, null
-// for the fixed-function stages.
-int Graphics_D3D9_StateCache_SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration);
-int Graphics_D3D9_StateCache_SetVertexShader(IDirect3DVertexShader9* shader, int byApplication);
-int Graphics_D3D9_StateCache_SetPixelShader(IDirect3DPixelShader9* shader, int byApplication);
 // Binding target 0 also sets the viewport to the whole target; -1 for a null target 0.
 int Graphics_D3D9_StateCache_SetRenderTarget(int index, IDirect3DSurface9* surface);
 int Graphics_D3D9_StateCache_ForceRenderTarget(int index, IDirect3DSurface9* surface);
 int Graphics_D3D9_StateCache_SetViewport(const D3DVIEWPORT9* viewport);
 int Graphics_D3D9_StateCache_SetScissorRect(const RECT* rect);
 int Graphics_D3D9_StateCache_SetTransform(int index, const D3DMATRIX* matrix);
+// Shader bindings (flushing the pending batch before a change); flag 1 marks a base 2D shader.
+int Graphics_D3D9_StateCache_SetVertexShader(IDirect3DVertexShader9* shader, int flag);
+int Graphics_D3D9_StateCache_SetPixelShader(IDirect3DPixelShader9* shader, int flag);
+// A vertex declaration in place of the format (the format is then unknown to the cache).
+int Graphics_D3D9_StateCache_SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration);
+// Unbinds the vertex shader (and declaration) or the pixel shader, unless keep is set and it is a base 2D one.
+int Graphics_D3D9_StateCache_ClearVertexShader(int keep);
+int Graphics_D3D9_StateCache_ClearPixelShader(int keep);
+// The pixel-shader type (0-6) of a blend mode's row.
+int Graphics_D3D9_BlendModeType(int mode);
 // Applies a blend record, or the one the draw settings give (null); -1 when nothing changed or no device.
 int Graphics_D3D9_StateCache_ApplyBlendInfo(const D3D9_BLEND_INFO* record);
 int Graphics_D3D9_StateCache_SetBlendInfo(const D3D9_BLEND_INFO* record);
-// Builds the record the draw settings give.
-void Graphics_D3D9_BuildBlendInfo(const D3D9_DRAW_SETTINGS& draw, D3D9_BLEND_INFO* out);
+// Builds the record the draw settings give, and the base pixel shader that replaces its stages (null
+// for the fixed-function stages).
+void Graphics_D3D9_BuildBlendInfo(const D3D9_DRAW_SETTINGS& draw, D3D9_BLEND_INFO* out,
+                                  IDirect3DPixelShader9** shader);
 // The library's custom blend codes (factors 0-10, operations 0-4) as device values; -1 when out of range.
 int Graphics_D3D9_CustomBlendFactor(int code);
 int Graphics_D3D9_CustomBlendOp(int code);

@@ -1,5 +1,7 @@
 // Build-time shader compiler: reads a manifest of shader families, compiles
-// every entry from HLSL to Direct3D 11 byte code with vkd3d-shader, and writes
+// every entry from HLSL to Direct3D 11 byte code with vkd3d-shader (Direct3D 9
+// byte code for the vs/ps 2_0 and 3_0 profiles), or assembles Direct3D 9
+// assembly sources (".asm") with the assembler of its own, and writes
 // one unpacked shader archive: a table of 16-bit little-endian sizes, one per
 // entry in manifest order, followed by the byte code of every entry.
 //
@@ -7,8 +9,10 @@
 //   HvShaderCompiler --named <manifest> <output list>
 //
 // The second form reads lines "<file name> <profile> <source> <entry point>
-// [NAME=value]..." (no ranges) and writes a list of named shaders: per entry a
-// 16-bit name length, the name, a 16-bit code size and the code.
+// [NAME=value]..." and writes a list of named shaders: per entry a 16-bit name
+// length, the name, a 16-bit code size and the code. A line with ranges names
+// each of its shaders by putting the values in place of "{NAME}" in the file
+// name; every name must come out different.
 //
 // Manifest lines (blank lines and lines starting with '#' are skipped):
 //   <profile> <source file> <entry point> [NAME=value | NAME=first..last]...
@@ -21,6 +25,13 @@
 // "empty" adds entries of size 0 (no such shader). Source files are looked up
 // next to the manifest. Entries compile on several threads. Any failure exits
 // non-zero and writes nothing, so the build stops.
+//
+// An ".asm" source is run through vkd3d-shader's preprocessor with the entry's
+// macros, assembled, held to its profile's minimum limits by the checker, and
+// disassembled again by vkd3d-shader: that text must assemble to the same
+// tokens. "HvShaderCompiler --check <token file>" runs the checker alone.
+#include "HvShaderAssembler.h"
+
 #include <vkd3d_shader.h>
 
 #include <algorithm>
@@ -53,6 +64,7 @@ struct Job {
     std::vector<std::pair<std::string, std::string>> Macros;
     std::string Label;
     std::string Name;  // the named form's file name
+    int Line = 0;      // manifest line
 };
 
 std::string directoryOf(const std::string& path)
@@ -160,6 +172,27 @@ void expand(const std::vector<Define>& defines, size_t index, Job current, std::
     }
 }
 
+// Puts each job's macro values into the "{NAME}" places of its file name; false
+// when two shaders would get one name.
+bool nameJobs(std::vector<Job>* jobs, size_t first, const std::string& path, int lineNumber)
+{
+    for (size_t i = first; i < jobs->size(); i++) {
+        Job& job = (*jobs)[i];
+        for (const auto& m : job.Macros) {
+            const std::string place = "{" + m.first + "}";
+            for (size_t at = job.Name.find(place); at != std::string::npos; at = job.Name.find(place, at)) {
+                job.Name.replace(at, place.size(), m.second);
+            }
+        }
+        for (size_t k = 0; k < i; k++) {
+            if ((*jobs)[k].Name != job.Name) continue;
+            std::cerr << path << ":" << lineNumber << ": two shaders named " << job.Name << "\n";
+            return false;
+        }
+    }
+    return true;
+}
+
 // Null jobs (empty Profile) stand for entries of size 0.
 bool readManifest(const std::string& path, bool named, std::vector<Job>* jobs)
 {
@@ -201,7 +234,8 @@ bool readManifest(const std::string& path, bool named, std::vector<Job>* jobs)
             return false;
         }
         base.Source = dir + "/" + source;
-        base.Label = source + ":" + base.Entry;
+        base.Line = lineNumber;
+        base.Label = path + ":" + std::to_string(lineNumber) + ": " + source + ":" + base.Entry;
         std::vector<Define> defines;
         std::string word;
         while (words >> word) {
@@ -214,10 +248,7 @@ bool readManifest(const std::string& path, bool named, std::vector<Job>* jobs)
         }
         size_t before = jobs->size();
         expand(defines, 0, base, jobs);
-        if (named && jobs->size() != before + 1) {
-            std::cerr << path << ":" << lineNumber << ": a named shader takes no ranges\n";
-            return false;
-        }
+        if (named && !nameJobs(jobs, before, path, lineNumber)) return false;
     }
     return true;
 }
@@ -228,12 +259,38 @@ void putU16(std::vector<uint8_t>* out, size_t v)
     out->push_back(static_cast<uint8_t>(v >> 8));
 }
 
+bool EndsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Assembly keeps its source lines through the preprocessor: every line that is
+// not a directive gets the marker "@ __FILE__ __LINE__", which the
+// preprocessor turns into the file and line the assembler reports.
+std::string MarkLines(const std::string& text)
+{
+    std::istringstream lines(text);
+    std::string out, line;
+    while (std::getline(lines, line)) {
+        size_t first = line.find_first_not_of(" \t");
+        bool plain = first != std::string::npos && line[first] != '#' && line.back() != '\\';
+        out += plain ? line + " @ __FILE__ __LINE__\n" : line + "\n";
+    }
+    return out;
+}
+
+struct INCLUDE_CONTEXT {
+    std::string Dir;
+    bool Assembly;
+};
+
 // Includes are found next to the including file.
 int openInclude(const char* filename, bool, const char*, void* context, vkd3d_shader_code* out)
 {
-    const std::string* dir = static_cast<const std::string*>(context);
+    const INCLUDE_CONTEXT* include = static_cast<const INCLUDE_CONTEXT*>(context);
     std::string text;
-    if (!readFile(*dir + "/" + filename, &text)) return VKD3D_ERROR;
+    if (!readFile(include->Dir + "/" + filename, &text)) return VKD3D_ERROR;
+    if (include->Assembly) text = MarkLines(text);
     void* copy = std::malloc(text.size() + 1);
     if (copy == nullptr) return VKD3D_ERROR_OUT_OF_MEMORY;
     std::copy(text.begin(), text.end(), static_cast<char*>(copy));
@@ -247,54 +304,53 @@ void closeInclude(const vkd3d_shader_code* code, void*)
     std::free(const_cast<void*>(code->code));
 }
 
-// Compiles one entry; what the compiler says goes to *errors.
-bool compile(const Job& job, std::vector<uint8_t>* blob, std::string* errors)
+bool Direct3D9Profile(const std::string& profile)
 {
-    std::string text;
-    if (!readFile(job.Source, &text)) {
+    return profile == "vs_2_0" || profile == "ps_2_0" || profile == "vs_3_0" || profile == "ps_3_0";
+}
+
+struct CompileSetup {
+    std::string Text;
+    INCLUDE_CONTEXT Include;
+    std::vector<vkd3d_shader_macro> Macros;
+    vkd3d_shader_preprocess_info Preprocess = {};
+    vkd3d_shader_compile_info Info = {};
+};
+
+// The compile record of one entry; false when its source cannot be read.
+bool Prepare(const Job& job, CompileSetup* setup, std::string* errors)
+{
+    if (!readFile(job.Source, &setup->Text)) {
         *errors += job.Source + ": cannot be read\n";
         return false;
     }
-    std::string dir = directoryOf(job.Source);
-    std::vector<vkd3d_shader_macro> macros;
-    for (const auto& m : job.Macros) macros.push_back({m.first.c_str(), m.second.c_str()});
-
-    vkd3d_shader_preprocess_info preprocess = {};
+    setup->Include.Dir = directoryOf(job.Source);
+    setup->Include.Assembly = EndsWith(job.Source, ".asm");
+    if (setup->Include.Assembly) setup->Text = MarkLines(setup->Text);
+    for (const auto& m : job.Macros) setup->Macros.push_back({m.first.c_str(), m.second.c_str()});
+    vkd3d_shader_preprocess_info& preprocess = setup->Preprocess;
     preprocess.type = VKD3D_SHADER_STRUCTURE_TYPE_PREPROCESS_INFO;
-    preprocess.macros = macros.data();
-    preprocess.macro_count = static_cast<unsigned int>(macros.size());
+    preprocess.macros = setup->Macros.data();
+    preprocess.macro_count = static_cast<unsigned int>(setup->Macros.size());
     preprocess.pfn_open_include = openInclude;
     preprocess.pfn_close_include = closeInclude;
-    preprocess.include_context = &dir;
-
-    vkd3d_shader_hlsl_source_info hlsl = {};
-    hlsl.type = VKD3D_SHADER_STRUCTURE_TYPE_HLSL_SOURCE_INFO;
-    hlsl.next = &preprocess;
-    hlsl.entry_point = job.Entry.c_str();
-    hlsl.profile = job.Profile.c_str();
-
-    vkd3d_shader_compile_info info = {};
+    preprocess.include_context = &setup->Include;
+    vkd3d_shader_compile_info& info = setup->Info;
     info.type = VKD3D_SHADER_STRUCTURE_TYPE_COMPILE_INFO;
-    info.next = &hlsl;
-    info.source.code = text.data();
-    info.source.size = text.size();
+    info.next = &preprocess;
+    info.source.code = setup->Text.data();
+    info.source.size = setup->Text.size();
     info.source_type = VKD3D_SHADER_SOURCE_HLSL;
-    info.target_type = VKD3D_SHADER_TARGET_DXBC_TPF;
+    info.target_type = Direct3D9Profile(job.Profile) ? VKD3D_SHADER_TARGET_D3D_BYTECODE : VKD3D_SHADER_TARGET_DXBC_TPF;
     info.log_level = VKD3D_SHADER_LOG_WARNING;
     info.source_name = job.Source.c_str();
+    return true;
+}
 
-    vkd3d_shader_code output = {};
-    char* messages = nullptr;
-    int result = vkd3d_shader_compile(&info, &output, &messages);
-    if (messages != nullptr) *errors += messages;
-    vkd3d_shader_free_messages(messages);
-    if (result < 0) {
-        *errors += "failed to compile " + job.Label + " (" + std::to_string(result) + ")\n";
-        return false;
-    }
-    const uint8_t* bytes = static_cast<const uint8_t*>(output.code);
-    blob->assign(bytes, bytes + output.size);
-    vkd3d_shader_free_shader_code(&output);
+bool Store(const Job& job, const void* code, size_t size, std::vector<uint8_t>* blob, std::string* errors)
+{
+    const uint8_t* bytes = static_cast<const uint8_t*>(code);
+    blob->assign(bytes, bytes + size);
     if (blob->empty() || blob->size() > 0xFFFF) {
         *errors += job.Label + ": " + std::to_string(blob->size()) + " bytes do not fit a 16-bit size\n";
         return false;
@@ -302,13 +358,141 @@ bool compile(const Job& job, std::vector<uint8_t>* blob, std::string* errors)
     return true;
 }
 
+// vkd3d-shader's disassembly of the tokens, which must assemble to the same tokens.
+bool RoundTrip(const std::vector<uint32_t>& tokens, std::string* errors)
+{
+    vkd3d_shader_compile_info info = {};
+    info.type = VKD3D_SHADER_STRUCTURE_TYPE_COMPILE_INFO;
+    info.source.code = tokens.data();
+    info.source.size = tokens.size() * sizeof(uint32_t);
+    info.source_type = VKD3D_SHADER_SOURCE_D3D_BYTECODE;
+    info.target_type = VKD3D_SHADER_TARGET_D3D_ASM;
+    info.log_level = VKD3D_SHADER_LOG_WARNING;
+    vkd3d_shader_code text = {};
+    char* messages = nullptr;
+    int result = vkd3d_shader_compile(&info, &text, &messages);
+    vkd3d_shader_free_messages(messages);
+    if (result < 0) {
+        *errors += "vkd3d-shader cannot disassemble the tokens\n";
+        return false;
+    }
+    std::string disassembly(static_cast<const char*>(text.code), text.size);
+    vkd3d_shader_free_shader_code(&text);
+    HarvoShader::AsmOutput again;
+    std::string error;
+    if (!HarvoShader::Assemble(disassembly, &again, &error)) {
+        *errors += "the disassembly does not assemble again: " + error + "\n" + disassembly;
+        return false;
+    }
+    if (again.Tokens != tokens) {
+        *errors += "the disassembly assembles to other tokens:\n" + disassembly;
+        return false;
+    }
+    return true;
+}
+
+// Preprocesses, assembles, checks and round-trips one assembly entry.
+bool assemble(const Job& job, std::vector<uint8_t>* blob, std::string* errors)
+{
+    CompileSetup setup;
+    if (!Prepare(job, &setup, errors)) return false;
+    vkd3d_shader_code output = {};
+    char* messages = nullptr;
+    int result = vkd3d_shader_preprocess(&setup.Info, &output, &messages);
+    if (messages != nullptr) *errors += messages;
+    vkd3d_shader_free_messages(messages);
+    if (result < 0) {
+        *errors += job.Label + ": preprocessing failed\n";
+        return false;
+    }
+    std::string text(static_cast<const char*>(output.code), output.size);
+    vkd3d_shader_free_shader_code(&output);
+    HarvoShader::AsmOutput assembled;
+    std::string error;
+    if (!HarvoShader::Assemble(text, &assembled, &error)) {
+        *errors += job.Label + ": " + error + "\n";
+        return false;
+    }
+    if (assembled.Tokens[0] >> 8 != (job.Profile[0] == 'p' ? 0xFFFF00u : 0xFFFE00u) + (job.Profile[3] - '0')) {
+        *errors += job.Label + ": the source's version is not " + job.Profile + "\n";
+        return false;
+    }
+    int instruction = -1;
+    if (!HarvoShader::CheckTokens(assembled.Tokens.data(), assembled.Tokens.size(), &error, &instruction)) {
+        std::string where;
+        if (instruction >= 0 && instruction < static_cast<int>(assembled.Instructions.size())) {
+            const HarvoShader::AsmInstruction& at = assembled.Instructions[instruction];
+            where = " " + (at.File.empty() ? std::string() : at.File + " ") + "line " + std::to_string(at.Line) + " \"" +
+                    at.Text + "\"";
+        }
+        *errors += job.Label + ":" + where + ": " + error + "\n";
+        return false;
+    }
+    if (!RoundTrip(assembled.Tokens, errors)) {
+        *errors += job.Label + ": round trip through vkd3d-shader failed\n";
+        return false;
+    }
+    return Store(job, assembled.Tokens.data(), assembled.Tokens.size() * sizeof(uint32_t), blob, errors);
+}
+
+// Compiles one entry; what the compiler says goes to *errors.
+bool compile(const Job& job, std::vector<uint8_t>* blob, std::string* errors)
+{
+    if (EndsWith(job.Source, ".asm")) {
+        if (Direct3D9Profile(job.Profile)) return assemble(job, blob, errors);
+        *errors += job.Label + ": assembly takes vs_2_0, ps_2_0, vs_3_0 or ps_3_0\n";
+        return false;
+    }
+    CompileSetup setup;
+    if (!Prepare(job, &setup, errors)) return false;
+    vkd3d_shader_hlsl_source_info hlsl = {};
+    hlsl.type = VKD3D_SHADER_STRUCTURE_TYPE_HLSL_SOURCE_INFO;
+    hlsl.next = &setup.Preprocess;
+    hlsl.entry_point = job.Entry.c_str();
+    hlsl.profile = job.Profile.c_str();
+    setup.Info.next = &hlsl;
+
+    vkd3d_shader_code output = {};
+    char* messages = nullptr;
+    int result = vkd3d_shader_compile(&setup.Info, &output, &messages);
+    if (messages != nullptr) *errors += messages;
+    vkd3d_shader_free_messages(messages);
+    if (result < 0) {
+        *errors += "failed to compile " + job.Label + " (" + std::to_string(result) + ")\n";
+        return false;
+    }
+    bool stored = Store(job, output.code, output.size, blob, errors);
+    vkd3d_shader_free_shader_code(&output);
+    return stored;
+}
+
+// The checker alone over a file of tokens; 0 when it passes.
+int checkFile(const char* path)
+{
+    std::string bytes;
+    if (!readFile(path, &bytes) || bytes.size() % 4 != 0) {
+        std::cerr << path << ": cannot be read or is not whole tokens\n";
+        return 1;
+    }
+    std::vector<uint32_t> tokens(bytes.size() / 4);
+    std::copy(bytes.begin(), bytes.end(), reinterpret_cast<char*>(tokens.data()));
+    std::string error;
+    int instruction = -1;
+    if (!HarvoShader::CheckTokens(tokens.data(), tokens.size(), &error, &instruction)) {
+        std::cerr << path << ": instruction " << instruction << ": " << error << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--check") return checkFile(argv[2]);
     const bool named = argc == 4 && std::string(argv[1]) == "--named";
     if (argc != 3 && !named) {
-        std::cerr << "usage: HvShaderCompiler [--named] <manifest> <output>\n";
+        std::cerr << "usage: HvShaderCompiler [--named] <manifest> <output> | --check <token file>\n";
         return 2;
     }
     const char* manifest = argv[named ? 2 : 1];

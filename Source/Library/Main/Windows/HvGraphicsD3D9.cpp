@@ -6,6 +6,7 @@
 // the log, the window module and the graphics core.
 #include "../HvGraphicsD3D9.h"
 #include "../HvGraphicsD3D9State.h"
+#include "../HvGraphicsD3D9Shader.h"
 #include "../HvGraphicsD3D9Pool.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsPlatform.h"
@@ -187,6 +188,29 @@ int AllowHardwareVertexProcessingBody(int flag)
     return 0;
 }
 
+int SetUse2DShadersBody(int flag)
+{
+    return Graphics_D3D9_SetUseBuiltinShaders(flag);
+}
+
+int SetUsePixelLightingBody(int flag)
+{
+    Graphics_Platform_FlushVertexBatch(0);
+    D3D9Shaders.PerPixelSwitch = flag ? 1 : 0;
+    return 0;
+}
+
+// The graphics core's shader-constant setters, on the back-end's constant cache (Part 18.212).
+int SetShaderConstantsBody(int type, int set, int first, const void* data, int count, int markUsed)
+{
+    return Graphics_D3D9_ShaderConstants_Set(&D3D9Constants, type, set, first, data, count, markUsed);
+}
+
+int ResetShaderConstantsBody(int type, int set, int first, int count)
+{
+    return Graphics_D3D9_ShaderConstants_Reset(&D3D9Constants, type, set, first, count);
+}
+
 int SetUseShadersBody(int flag)
 {
     if (System_IsStarted()) return -1;
@@ -243,6 +267,10 @@ GRAPHICS_BACKEND_BODIES MakeBodies()
     b.SetDeviceRestoreCallback = SetDeviceRestoreCallback;
     b.WaitVerticalBlank = WaitVerticalBlankBody;
     b.SetUseShaders = SetUseShadersBody;
+    b.SetUse2DShaders = SetUse2DShadersBody;
+    b.SetUsePixelLighting = SetUsePixelLightingBody;
+    b.SetShaderConstants = SetShaderConstantsBody;
+    b.ResetShaderConstants = ResetShaderConstantsBody;
     b.CopyScreenRectToWindow = CopyScreenRectToWindowBody;
     b.SetupFrontScreenTimer = SetupFrontScreenTimerBody;
     b.SetupZBuffer = SetupZBufferBody;
@@ -419,6 +447,8 @@ void Graphics_D3D9_ReleaseDeviceObjects()
 int Graphics_D3D9_ReleaseDevice()
 {
     WinAPI_EnsureLoaded();
+    Graphics_D3D9_ReleaseBuiltinShaders();
+    Graphics_D3D9_ReleaseVertexDeclarations();
     ReleaseDeviceSurfaces();
     Graphics_D3D9_ReleaseBatchObjects();
     Direct3DDevice9_Release();
@@ -435,7 +465,11 @@ int Graphics_D3D9_TerminateDevice()
 {
     Graphics_D3D9_ReleaseResources();
     Graphics_D3D9_FreeSysMemPools();
-    return Graphics_D3D9_ReleaseDevice();
+    int result = Graphics_D3D9_ReleaseDevice();
+    Graphics_D3D9_FreeDefaultShaderArchive();
+    Graphics_D3D9_FreeModelShaderArchive();
+    Graphics_D3D9_FreeBaseShaderArchives();
+    return result;
 }
 
 int Graphics_D3D9_EnsureSceneBegun()

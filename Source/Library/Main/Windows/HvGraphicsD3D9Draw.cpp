@@ -4,6 +4,7 @@
 // (blend, bright, alpha test, custom blend, draw area, sampling). Owns the
 // batch record; calls the state cache, the device layer and the scene bracket.
 #include "../HvGraphicsD3D9State.h"
+#include "../HvGraphicsD3D9Shader.h"
 #include "../HvDraw.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsPlatform.h"
@@ -496,6 +497,7 @@ void Prepare(IDirect3DTexture9* texture, int alphaChannel, int alphaTest, int fl
         d.BlendDirty = 1;
     }
     Graphics_D3D9_StateCache_ApplyBlendInfo(nullptr);
+    Graphics_D3D9_ApplyDrawShaders((flags & D3D9_PREP_DEPTH_3D) != 0);
 }
 
 } // namespace

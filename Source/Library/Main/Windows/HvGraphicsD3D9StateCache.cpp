@@ -6,6 +6,9 @@
 // device layer and the vertex batch (pending drawing goes before a change).
 #include "../HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
+#include "../HvGraphicsD3D9Shader.h"
+#include "../HvGraphicsGraph.h"
+#include "../HvGraphicsD3D9.h"
 
 #include <cstring>
 
@@ -172,6 +175,19 @@ void SetBlendField(D3DRENDERSTATETYPE state, int value)
     if (value != K) Graphics_D3D9_StateCache_SetRenderState(state, static_cast<DWORD>(value));
 }
 
+// The factor colour as floats in pixel float 5 for the base shaders: its bytes from the lowest (blue,
+// green, red, alpha), each / 255.
+void WriteFactorColor(uint32_t color)
+{
+    const float value[4] = {(color & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, ((color >> 16) & 0xFF) / 255.0f,
+                            (color >> 24) / 255.0f};
+    D3D9_STATE_CACHE& s = D3D9State;
+    if (s.FactorColorKnown && !Force() && std::memcmp(s.FactorColor, value, sizeof(value)) == 0) return;
+    std::memcpy(s.FactorColor, value, sizeof(value));
+    s.FactorColorKnown = 1;
+    Graphics_D3D9_ShaderConstants_Set(&D3D9Constants, D3D9_CONSTANT_PIXEL_FLOAT, 0, 5, value, 1, 1);
+}
+
 } // namespace
 
 int Graphics_D3D9_CustomBlendFactor(int code)
@@ -215,6 +231,7 @@ int Graphics_D3D9_StateCache_Initialize()
     s.LastPrepareFlags = -1;
     Graphics_D3D9_ShaderConstants_Initialize(&D3D9Constants);
     Graphics_D3D9_ShaderConstants_SetUseMask(&D3D9Constants, 1);
+    Graphics_D3D9_SetupBaseShaders();
     Graphics_D3D9_RestoreFixedFunction();
     return 0;
 }
@@ -249,8 +266,8 @@ int Graphics_D3D9_StateCache_RefreshAll()
         static const D3DTRANSFORMSTATETYPE kinds[4] = {D3DTS_WORLD, D3DTS_VIEW, D3DTS_PROJECTION, D3DTS_TEXTURE0};
         if (s.TransformKnown[i]) device->SetTransform(kinds[i], &s.Transforms[i]);
     }
-    if (s.FVF != 0) device->SetFVF(s.FVF);
     if (s.VertexDeclaration != nullptr) device->SetVertexDeclaration(s.VertexDeclaration);
+    if (s.FVF != 0) device->SetFVF(s.FVF);
     device->SetVertexShader(s.VertexShader);
     device->SetPixelShader(s.PixelShader);
     device->SetStreamSource(0, s.StreamBuffer, 0, s.StreamStride);
@@ -311,37 +328,6 @@ int Graphics_D3D9_StateCache_SetFVF(DWORD fvf)
     D3D9State.FVF = fvf;
     D3D9State.VertexDeclaration = nullptr;
     Device()->SetFVF(fvf);
-    return 0;
-}
-
-int Graphics_D3D9_StateCache_SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration)
-{
-    D3D9_STATE_CACHE& s = D3D9State;
-    if (s.VertexDeclaration == declaration && !Force()) return 0;
-    Graphics_D3D9_FlushVertexBatch(0);
-    s.VertexDeclaration = declaration;
-    s.FVF = 0;
-    Device()->SetVertexDeclaration(declaration);
-    return 0;
-}
-
-int Graphics_D3D9_StateCache_SetVertexShader(IDirect3DVertexShader9* shader, int)
-{
-    D3D9_STATE_CACHE& s = D3D9State;
-    if (s.VertexShader == shader && !Force()) return 0;
-    Graphics_D3D9_FlushVertexBatch(0);
-    s.VertexShader = shader;
-    Device()->SetVertexShader(shader);
-    return 0;
-}
-
-int Graphics_D3D9_StateCache_SetPixelShader(IDirect3DPixelShader9* shader, int)
-{
-    D3D9_STATE_CACHE& s = D3D9State;
-    if (s.PixelShader == shader && !Force()) return 0;
-    Graphics_D3D9_FlushVertexBatch(0);
-    s.PixelShader = shader;
-    Device()->SetPixelShader(shader);
     return 0;
 }
 
@@ -448,6 +434,15 @@ WIPE_RAMP WipeRamp(int p, int r)
 }
 
 const int16_t DIFA = DIF | REP;
+
+// The graphics core's white texture on this device (a scene is begun first), or null.
+IDirect3DTexture9* WhiteTexture()
+{
+    Graphics_D3D9_EnsureSceneBegun();
+    GRAPH_HANDLE* white = Graphics_GetGraphRecord(Graphics_GetWhiteTexture(), 0);
+    if (white == nullptr || white->DrawInfoCount <= 0) return nullptr;
+    return Graphics_D3D9_TileTexture(white->DrawInfo[0].Tile);
+}
 
 void PushOp(D3D9_BLEND_INFO* info, int coord, STAGE_OP color, STAGE_OP alpha)
 {
@@ -630,9 +625,11 @@ void BuildBlendGraphInfo(const D3D9_DRAW_SETTINGS& draw, int type, D3D9_BLEND_IN
     bind(1, draw.BlendTexture);
 }
 
-void Graphics_D3D9_BuildBlendInfo(const D3D9_DRAW_SETTINGS& draw, D3D9_BLEND_INFO* out)
+void Graphics_D3D9_BuildBlendInfo(const D3D9_DRAW_SETTINGS& draw, D3D9_BLEND_INFO* out,
+                                  IDirect3DPixelShader9** shader)
 {
     *out = D3D9_BLEND_INFO{};
+    *shader = nullptr;
     int mode = draw.BlendMode;
     bool blendGraph = draw.Texture != nullptr && draw.BlendTexture != nullptr;
     if (mode == DRAW_BLEND_NONE) {
@@ -670,7 +667,8 @@ void Graphics_D3D9_BuildBlendInfo(const D3D9_DRAW_SETTINGS& draw, D3D9_BLEND_INF
         BuildBlendGraphInfo(draw, row.Type, out);
     } else if (draw.Texture == nullptr) {
         UntexturedProgram(row.Type, out);
-        if (row.Type == 3 || row.Type == 6) out->TextureStageInfo[0].Texture = 0;
+        // Types 3 and 6 take the colour x 4 against the white texture.
+        if (row.Type == 3 || row.Type == 6) out->TextureStageInfo[0].Texture = reinterpret_cast<uintptr_t>(WhiteTexture());
     } else {
         int v = draw.AlphaChannelTrans ? 1 : draw.AlphaTestTrans ? 2 : 0;
         TexturedProgram(row.Type, draw.ModulateColor, draw.ModulateAlpha, v, out);
@@ -694,6 +692,17 @@ void Graphics_D3D9_BuildBlendInfo(const D3D9_DRAW_SETTINGS& draw, D3D9_BLEND_INF
         out->AlphaFunc = draw.AlphaTestMode;
         out->AlphaRef = draw.AlphaTestParam;
     }
+    // The base pixel shaders replace the stages, except with a blend graph; the record still binds the
+    // textures and carries the alpha test and blending.
+    if (Graphics_D3D9_BaseShadersActive() && !blendGraph) {
+        int v = draw.AlphaChannelTrans || draw.AlphaTestTrans ? 1 : 0;
+        *shader = Graphics_D3D9_BasePixelShader(draw.Texture != nullptr, row.Type, draw.IgnoreTextureColor, v == 0);
+    }
+}
+
+int Graphics_D3D9_BlendModeType(int mode)
+{
+    return mode >= 0 && mode < DRAW_BLEND_MODE_COUNT ? BlendRows[mode].Type : 0;
 }
 
 int Graphics_D3D9_StateCache_ApplyBlendInfo(const D3D9_BLEND_INFO* record)
@@ -701,13 +710,21 @@ int Graphics_D3D9_StateCache_ApplyBlendInfo(const D3D9_BLEND_INFO* record)
     D3D9_STATE_CACHE& s = D3D9State;
     if (!Direct3DDevice9_IsCreated()) return -1;
     D3D9_BLEND_INFO built;
+    IDirect3DPixelShader9* shader = nullptr;
     if (record == nullptr) {
         if (!Force() && !s.Draw.BlendDirty && !s.Draw.TextureDirty) return -1;
         s.Draw.BlendDirty = 0;
         s.Draw.TextureDirty = 0;
-        Graphics_D3D9_BuildBlendInfo(s.Draw, &built);
+        Graphics_D3D9_BuildBlendInfo(s.Draw, &built, &shader);
         record = &built;
     }
+    s.BlendPixelShader = shader;
+    if (shader != nullptr) {
+        Graphics_D3D9_StateCache_SetPixelShader(shader, 1);
+    } else {
+        Graphics_D3D9_StateCache_ClearPixelShader(0);
+    }
+    WriteFactorColor(record->FactorColor);
     const D3D9_BLEND_INFO& b = *record;
     Graphics_D3D9_StateCache_SetRenderState(D3DRS_ALPHATESTENABLE, b.AlphaTestEnable ? TRUE : FALSE);
     Graphics_D3D9_StateCache_SetRenderState(D3DRS_ALPHAREF, static_cast<DWORD>(b.AlphaRef));
@@ -738,6 +755,65 @@ int Graphics_D3D9_StateCache_ApplyBlendInfo(const D3D9_BLEND_INFO* record)
     }
     s.Blend = b;
     return 0;
+}
+
+int Graphics_D3D9_StateCache_SetVertexShader(IDirect3DVertexShader9* shader, int flag)
+{
+    D3D9_STATE_CACHE& s = D3D9State;
+    if (!Direct3DDevice9_IsCreated()) return -1;
+    if (s.VertexShader == shader && !Force()) {
+        s.VertexShaderIsBase2D = flag;
+        return 0;
+    }
+    Graphics_D3D9_FlushVertexBatch(0);
+    Direct3DDevice9_SetVertexShader(shader);
+    s.VertexShader = shader;
+    s.VertexShaderIsBase2D = flag;
+    return 0;
+}
+
+int Graphics_D3D9_StateCache_SetPixelShader(IDirect3DPixelShader9* shader, int flag)
+{
+    D3D9_STATE_CACHE& s = D3D9State;
+    if (!Direct3DDevice9_IsCreated()) return -1;
+    if (s.PixelShader == shader && !Force()) {
+        s.PixelShaderIsBase2D = flag;
+        return 0;
+    }
+    Graphics_D3D9_FlushVertexBatch(0);
+    Direct3DDevice9_SetPixelShader(shader);
+    s.PixelShader = shader;
+    s.PixelShaderIsBase2D = flag;
+    return 0;
+}
+
+int Graphics_D3D9_StateCache_SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration)
+{
+    D3D9_STATE_CACHE& s = D3D9State;
+    if (!Direct3DDevice9_IsCreated()) return -1;
+    if (s.VertexDeclaration != declaration || Force()) {
+        Graphics_D3D9_FlushVertexBatch(0);
+        Direct3DDevice9_SetVertexDeclaration(declaration);
+        s.VertexDeclaration = declaration;
+    }
+    // The declaration replaces the vertex format.
+    s.FVF = 0;
+    return 0;
+}
+
+int Graphics_D3D9_StateCache_ClearVertexShader(int keep)
+{
+    D3D9_STATE_CACHE& s = D3D9State;
+    if (keep && s.VertexShaderIsBase2D) return 0;
+    Graphics_D3D9_StateCache_SetVertexShader(nullptr, 0);
+    if (s.VertexDeclaration != nullptr) Graphics_D3D9_StateCache_SetVertexDeclaration(nullptr);
+    return 0;
+}
+
+int Graphics_D3D9_StateCache_ClearPixelShader(int keep)
+{
+    if (keep && D3D9State.PixelShaderIsBase2D) return 0;
+    return Graphics_D3D9_StateCache_SetPixelShader(nullptr, 0);
 }
 
 int Graphics_D3D9_StateCache_SetBlendInfo(const D3D9_BLEND_INFO* record)

@@ -1,0 +1,286 @@
+// The standard 3D pixel shaders of Direct3D 9, paired with
+// HvD3D9Default3DVertex.asm:
+//   STAGE 0 per-pixel lighting of lights L0-L5 (0 none, 1 point, 2 spot,
+//           3 directional), shader model 3 only.
+//   STAGE 1 shadow-map drawing: the depth z / w into the map's red channel.
+//   STAGE 2 no lighting: the vertex colour.
+//   STAGE 3 per-vertex lighting; with SHADOW the lights K0-K2 (0 none, 1
+//           positional, 2 directional) come apart so that each is shadowed.
+// TYPE 0-6 is the blend-mode type of the base 2D shaders, SPECULAR adds the
+// highlight, SHADOW tests the three shadow-map slots, SM3 the ps_3_0 form.
+// Inputs: v0, v1 the colours; t0 (u, v, fog factor, 0); STAGE 0: t1 the
+// eye-space point, t2 the normal, t3-t5 the shadow-map positions; STAGE 3
+// with SHADOW: t1-t3 the shadow-map positions, t4-t6 the lights' diffuse
+// shares, v1, t7 and (t4.w, t5.w, t6.w) the three lights' highlights.
+// Constants (set 0): c0 (0, 0.5, 1, 2), c1 global ambient and emissive, c2-c4
+// material diffuse, specular, power, c5 the factor colour (blue, green, red,
+// alpha), c8 the fog colour, c18-c21 the shadow-map parameters, c22 the
+// colour offset (0, r, g, b), c23 (t, t, t, a) taking the texel's colour or
+// alpha as 1, c32 + 7i the per-pixel light blocks; samplers s0 the texture,
+// s8-s10 the shadow maps.
+#if SM3 || STAGE == 0
+ps_3_0
+#define IV0 v0
+#define IV1 v1
+#define IT0 v2
+#define IT1 v3
+#define IT2 v4
+#define IT3 v5
+#define IT4 v6
+#define IT5 v7
+#define IT6 v8
+#define IT7 v9
+dcl_color v0
+#if STAGE == 0 || SPECULAR || SHADOW
+dcl_color1 v1
+#endif
+dcl_texcoord v2
+#if STAGE == 0 || SHADOW
+dcl_texcoord1 v3
+dcl_texcoord2 v4
+dcl_texcoord3 v5
+#endif
+#if STAGE == 0 && SHADOW
+dcl_texcoord4 v6
+dcl_texcoord5 v7
+#endif
+#if STAGE == 3 && SHADOW
+dcl_texcoord4 v6
+dcl_texcoord5 v7
+dcl_texcoord6 v8
+dcl_texcoord7 v9
+#endif
+#else
+ps_2_0
+#define IV0 v0
+#define IV1 v1
+#define IT0 t0
+#define IT1 t1
+#define IT2 t2
+#define IT3 t3
+#define IT4 t4
+#define IT5 t5
+#define IT6 t6
+#define IT7 t7
+#if STAGE != 1
+dcl v0
+#endif
+#if STAGE == 3 && (SPECULAR || SHADOW)
+dcl v1
+#endif
+dcl t0
+#if STAGE == 3 && SHADOW
+dcl t1
+dcl t2
+dcl t3
+dcl t4
+dcl t5
+dcl t6
+dcl t7
+#endif
+#endif
+def c30, 0.000001, 0, 0, 1
+def c29, 0, 0, 0, 1
+
+#if STAGE == 1
+// The depth of the light's clip space.
+rcp r1.x, IT0.y
+mul r1.x, IT0.x, r1.x
+mov r0, c29
+mov r0.x, r1.x
+mov oC0, r0
+#else
+
+dcl_2d s0
+#if SHADOW
+dcl_2d s8
+dcl_2d s9
+dcl_2d s10
+#endif
+
+// r0: the texel, its colour or alpha taken as 1 by c23.
+texld r0, IT0, s0
+add r1, c0.z, -r0
+mad r0, r1, c23, r0
+
+// r2: the lit colour (alpha: the material's or the vertex's), r3: the highlight.
+#if STAGE == 2
+mov r2, IV0
+#elif STAGE == 3 && !SHADOW
+mov r2, IV0
+#if SPECULAR
+mov r3.xyz, IV1
+#endif
+#else
+
+// r6: the shadow factors of lights 0-2.
+#if SHADOW
+mov r6.xyz, c0.z
+#define RA r4
+#define RB r5
+#define RF r6
+#define FULL SM3
+#if STAGE == 0
+#define F0 1
+#define F1 1
+#define F2 1
+#else
+#define F0 (K0 != 0)
+#define F1 (K1 != 0)
+#define F2 (K2 != 0)
+#endif
+#define SLOT 0
+#if STAGE == 0
+#define SPOS IT3
+#else
+#define SPOS IT1
+#endif
+#define BIAS c18.x
+#define LV0 c18.z
+#define LV1 c18.w
+#define LV2 c19.x
+#include "HvD3D9Shadow.asmh"
+#undef SLOT
+#undef SPOS
+#undef BIAS
+#undef LV0
+#undef LV1
+#undef LV2
+#define SLOT 1
+#if STAGE == 0
+#define SPOS IT4
+#else
+#define SPOS IT2
+#endif
+#define BIAS c19.y
+#define LV0 c19.w
+#define LV1 c20.x
+#define LV2 c20.y
+#include "HvD3D9Shadow.asmh"
+#undef SLOT
+#undef SPOS
+#undef BIAS
+#undef LV0
+#undef LV1
+#undef LV2
+#define SLOT 2
+#if STAGE == 0
+#define SPOS IT5
+#else
+#define SPOS IT3
+#endif
+#define BIAS c20.z
+#define LV0 c21.x
+#define LV1 c21.y
+#define LV2 c21.z
+#include "HvD3D9Shadow.asmh"
+#endif
+
+#if STAGE == 3
+// Per-vertex shares, each shadowed by its light's factor.
+mov r2, IV0
+#if SPECULAR
+mov r3.xyz, c0.x
+#endif
+#if K0
+mad r2.xyz, IT4, r6.x, r2
+#if SPECULAR
+mad r3.xyz, IV1, r6.x, r3
+#endif
+#endif
+#if K1
+mad r2.xyz, IT5, r6.y, r2
+#if SPECULAR
+mad r3.xyz, IT7, r6.y, r3
+#endif
+#endif
+#if K2
+mad r2.xyz, IT6, r6.z, r2
+#if SPECULAR
+mov r1.x, IT4.w
+mov r1.y, IT5.w
+mov r1.z, IT6.w
+mad r3.xyz, r1, r6.z, r3
+#endif
+#endif
+mov_sat r2, r2
+#if SPECULAR
+mov_sat r3.xyz, r3
+#endif
+
+#else
+// Per-pixel lighting: r7 the point, r8 its unit normal, r9 the unit vector to the eye.
+mov r7, IT1
+nrm r8.xyz, IT2
+nrm r9.xyz, -r7
+mov r2.xyz, c1
+mov r2.w, IV0.w
+mov r3.xyz, c0.x
+#define RP r7
+#define RN r8
+#define RV r9
+#define RMD IV0
+#define RMS IV1
+#define RT r10
+#define RU r11
+#define RD r12
+#define RS r13
+#define KZERO c0.x
+#define KONE c0.z
+#define KEPS c30.x
+#define POWER c4.x
+#define PIXEL 1
+#define SPEC SPECULAR
+#define LIGHT 0
+#include "HvD3D9PixelLight.asmh"
+#undef LIGHT
+#define LIGHT 1
+#include "HvD3D9PixelLight.asmh"
+#undef LIGHT
+#define LIGHT 2
+#include "HvD3D9PixelLight.asmh"
+#undef LIGHT
+#define LIGHT 3
+#include "HvD3D9PixelLight.asmh"
+#undef LIGHT
+#define LIGHT 4
+#include "HvD3D9PixelLight.asmh"
+#undef LIGHT
+#define LIGHT 5
+#include "HvD3D9PixelLight.asmh"
+#undef LIGHT
+mov_sat r2, r2
+#if SPECULAR
+mov_sat r3.xyz, r3
+#endif
+#endif
+#endif
+
+// The blend-mode type, as in the base 2D shaders, with r2 for the vertex colour.
+#if TYPE == 2 || TYPE == 5
+add r0.xyz, c0.z, -r0
+#endif
+mul r0, r0, r2
+#if TYPE == 3 || TYPE == 6
+add r0.xyz, r0, r0
+add_sat r0.xyz, r0, r0
+#endif
+#if TYPE >= 4
+mul r0.xyz, r0, r2.w
+#endif
+#if TYPE == 1
+mov r1.x, c5.z
+mov r1.y, c5.y
+mov r1.z, c5.x
+lrp r0.xyz, r0.w, r0, r1
+#endif
+#if SPECULAR && STAGE != 2
+add r0.xyz, r0, r3
+#endif
+mov r1.xy, c22.yzxw
+mov r1.z, c22.w
+add_sat r0.xyz, r0, r1
+// Fog towards the fog colour by the factor the vertex shader put in t0.z.
+lrp r0.xyz, IT0.z, r0, c8
+mov oC0, r0
+#endif

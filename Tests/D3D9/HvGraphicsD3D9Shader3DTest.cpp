@@ -1,0 +1,353 @@
+// The standard 3D shaders of Direct3D 9 against the fixed-function pipeline
+// on the Wine device: unlit and lit triangles, each light type per vertex and
+// per pixel, fog, specular highlights and the shader model 2 forms; and the
+// switch back to the fixed-function pipeline.
+#include "HvD3D9TestSupport.h"
+#include "HvGraphicsD3D9Shader.h"
+#include "HvGraphicsDispatch.h"
+#include "HvGraphicsShader.h"
+#include "HvTestCamera.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <algorithm>
+#include <functional>
+
+using namespace Harvo;
+using namespace HarvoTest;
+
+namespace {
+
+const int NO_GRAPH = -5;
+
+class D3D9Shader3D : public D3D9Device {
+protected:
+    void SetUp() override
+    {
+        D3D9Device::SetUp();
+        UsePixelOrthographicCamera();
+        Height = GraphicsState.ScreenHeight;
+    }
+
+    VEC3 At(float x, float y, float z = 0.0f) const { return VEC3{x, static_cast<float>(Height) - y, z}; }
+
+    void Rect(int x1, int y1, int x2, int y2, unsigned int color, float z = 0.0f)
+    {
+        VEC3 a = At(x1, y1, z), b = At(x2, y1, z), c = At(x1, y2, z), d = At(x2, y2, z);
+        ASSERT_EQ(RenderTriangle3D(a, b, c, color, 1), 0);
+        ASSERT_EQ(RenderTriangle3D(c, b, d, color, 1), 0);
+    }
+
+    // An n x m grid of lit quads of cell pixels from (x, y), facing the camera, in white.
+    void Grid(int x, int y, int n, int m, int cell, int graph = NO_GRAPH, float z = 0.0f)
+    {
+        std::vector<VERTEX_3D_NORMAL> v;
+        auto vertex = [&](int i, int j) {
+            VERTEX_3D_NORMAL p = {};
+            p.Position = At(static_cast<float>(x + i * cell), static_cast<float>(y + j * cell), z);
+            p.Normal = VEC3{0, 0, -1};
+            p.Diffuse = COLOR_BGRA8{255, 255, 255, 255};
+            p.Specular = COLOR_BGRA8{255, 255, 255, 255};
+            p.U = static_cast<float>(i) / n;
+            p.V = static_cast<float>(j) / m;
+            return p;
+        };
+        for (int j = 0; j < m; j++) {
+            for (int i = 0; i < n; i++) {
+                v.push_back(vertex(i, j));
+                v.push_back(vertex(i + 1, j));
+                v.push_back(vertex(i, j + 1));
+                v.push_back(vertex(i, j + 1));
+                v.push_back(vertex(i + 1, j));
+                v.push_back(vertex(i + 1, j + 1));
+            }
+        }
+        ASSERT_EQ(RenderPrimitives3D(v.data(), static_cast<int>(v.size()), 4, graph, 0), 0);
+    }
+
+    // Lighting on, with no ambient light and the default light's colours.
+    void Lit(FLOAT_COLOR diffuse, FLOAT_COLOR specular, FLOAT_COLOR ambient)
+    {
+        ASSERT_EQ(SetDefaultLightDiffuse(diffuse), 0);
+        ASSERT_EQ(SetDefaultLightAmbient(ambient), 0);
+        ASSERT_EQ(SetDefaultLightSpecular(specular), 0);
+        ASSERT_EQ(SetAmbientLightColor(FLOAT_COLOR{0, 0, 0, 0}), 0);
+        ASSERT_EQ(EnableLighting(1), 0);
+    }
+
+    // The family of the standard 3D table the bound pixel shader was made from, or -1.
+    static int PixelElement()
+    {
+        const D3D9_SHADER_TABLE_BLOCK& b = D3D9Shaders.Default;
+        int at = 0;
+        for (int f = 0; f < b.FamilyCount; f++) {
+            for (int i = 0; i < b.Families[f].Count; i++, at++) {
+                if (b.Objects[at] != nullptr && b.Objects[at] == reinterpret_cast<IUnknown*>(D3D9State.PixelShader)) {
+                    return i;
+                }
+            }
+        }
+        return -1;
+    }
+
+    static int PixelFamily()
+    {
+        const D3D9_SHADER_TABLE_BLOCK& b = D3D9Shaders.Default;
+        int at = 0;
+        for (int f = 0; f < b.FamilyCount; f++) {
+            for (int i = 0; i < b.Families[f].Count; i++, at++) {
+                if (b.Objects[at] != nullptr && b.Objects[at] == reinterpret_cast<IUnknown*>(D3D9State.PixelShader)) {
+                    return f;
+                }
+            }
+        }
+        return -1;
+    }
+
+    // Draws the scene with the standard 3D shaders on, then off; returns both pictures.
+    void Both(const std::function<void()>& scene, std::vector<PIXEL>* shaded, std::vector<PIXEL>* fixed)
+    {
+        D3D9Shaders.Standard3DOff = 0;
+        SetClearColor(20, 40, 60, 0);
+        ClearDrawTarget(nullptr);
+        scene();
+        *shaded = ReadD3D9DrawTarget(&Width);
+        BoundVertexShader = D3D9State.VertexShader;
+        BoundFamily = PixelFamily();
+        D3D9Shaders.Standard3DOff = 1;
+        ClearDrawTarget(nullptr);
+        scene();
+        *fixed = ReadD3D9DrawTarget(&Width);
+        D3D9Shaders.Standard3DOff = 0;
+    }
+
+    // Pixels of the rectangle further apart than tolerance, the first few reported.
+    int Differ(const std::vector<PIXEL>& a, const std::vector<PIXEL>& b, int x1, int y1, int x2, int y2,
+               int tolerance)
+    {
+        int wrong = 0;
+        for (int y = y1; y < y2; y++) {
+            for (int x = x1; x < x2; x++) {
+                const PIXEL& s = HarvoTest::At(a, Width, x, y);
+                const PIXEL& f = HarvoTest::At(b, Width, x, y);
+                if (Near(f, s.R, s.G, s.B, tolerance)) continue;
+                if (wrong++ < 3) {
+                    ADD_FAILURE() << x << ", " << y << ": shader " << s.R << " " << s.G << " " << s.B << ", fixed "
+                                  << f.R << " " << f.G << " " << f.B;
+                }
+            }
+        }
+        return wrong;
+    }
+
+    int Height = 0;
+    int Width = 0;
+    IDirect3DVertexShader9* BoundVertexShader = nullptr;
+    int BoundFamily = -1;
+};
+
+// Families of the standard 3D table (Part 18.211).
+const int PER_PIXEL_PS = 1, UNLIT_PS = 6, PER_VERTEX_PS = 7;
+const FLOAT_COLOR BLACK = {0, 0, 0, 0};
+
+} // namespace
+
+TEST_F(D3D9Shader3D, UnlitTrianglesDrawAsTheFixedPipelineDoes)
+{
+    std::vector<PIXEL> s, f;
+    Both([&] { Rect(100, 50, 200, 120, MakeColorCode(0, 200, 100)); }, &s, &f);
+    EXPECT_NE(BoundVertexShader, nullptr);
+    EXPECT_EQ(Differ(s, f, 90, 40, 210, 130, 1), 0);
+}
+
+TEST_F(D3D9Shader3D, DirectionalLightPerVertexAndPerPixelAsTheFixedPipeline)
+{
+    Lit(FLOAT_COLOR{1.0f, 0.5f, 0.25f, 1.0f}, BLACK, FLOAT_COLOR{0.1f, 0.2f, 0.0f, 1.0f});
+    ASSERT_EQ(SetDefaultLightDirectional(VEC3{0.3f, -0.2f, 1.0f}), 0);
+    auto scene = [&] { Grid(20, 20, 4, 4, 20); };
+    std::vector<PIXEL> s, f;
+    Both(scene, &s, &f);
+    EXPECT_EQ(BoundFamily, PER_VERTEX_PS);
+    EXPECT_EQ(Differ(s, f, 20, 20, 100, 100, 2), 0);
+    ASSERT_EQ(SetForceAlternate3DShaders(1), 0);
+    Both(scene, &s, &f);
+    EXPECT_EQ(BoundFamily, PER_PIXEL_PS);
+    EXPECT_EQ(Differ(s, f, 20, 20, 100, 100, 2), 0);
+    ASSERT_EQ(SetForceAlternate3DShaders(0), 0);
+}
+
+TEST_F(D3D9Shader3D, PointAndSpotLightsPerVertexAsTheFixedPipeline)
+{
+    Lit(FLOAT_COLOR{0.9f, 0.8f, 0.6f, 1.0f}, BLACK, FLOAT_COLOR{0.05f, 0.05f, 0.1f, 1.0f});
+    ASSERT_EQ(SetDefaultLightPoint(At(120, 70, -60), 150.0f, 0.2f, 0.004f, 0.0f), 0);
+    std::vector<PIXEL> s, f;
+    Both([&] { Grid(20, 20, 20, 10, 10); }, &s, &f);
+    EXPECT_EQ(BoundFamily, PER_VERTEX_PS);
+    EXPECT_EQ(Differ(s, f, 20, 20, 220, 120, 2), 0);
+    ASSERT_EQ(SetDefaultLightSpot(At(120, 70, -80), VEC3{0.2f, 0.1f, 1.0f}, 0.9f, 0.5f, 400.0f, 0.5f, 0.002f, 0.0f),
+              0);
+    Both([&] { Grid(20, 20, 20, 10, 10); }, &s, &f);
+    EXPECT_EQ(Differ(s, f, 20, 20, 220, 120, 2), 0);
+}
+
+TEST_F(D3D9Shader3D, PerPixelPointLightFollowsTheFixedPipelineOnAFineGrid)
+{
+    Lit(FLOAT_COLOR{0.9f, 0.8f, 0.6f, 1.0f}, BLACK, BLACK);
+    ASSERT_EQ(SetDefaultLightPoint(At(120, 70, -60), 300.0f, 0.5f, 0.002f, 0.0f), 0);
+    ASSERT_EQ(SetForceAlternate3DShaders(1), 0);
+    std::vector<PIXEL> s, f;
+    Both([&] { Grid(20, 20, 50, 25, 4); }, &s, &f);
+    EXPECT_EQ(BoundFamily, PER_PIXEL_PS);
+    // Per pixel against per vertex on 4-pixel cells: a few levels apart where the light saturates.
+    EXPECT_EQ(Differ(s, f, 20, 20, 220, 120, 4), 0);
+    ASSERT_EQ(SetForceAlternate3DShaders(0), 0);
+}
+
+TEST_F(D3D9Shader3D, SpecularHighlightAsTheFixedPipeline)
+{
+    Lit(FLOAT_COLOR{0.5f, 0.4f, 0.3f, 1.0f}, FLOAT_COLOR{1.0f, 1.0f, 1.0f, 1.0f}, BLACK);
+    ASSERT_EQ(SetDefaultLightPoint(At(120, 70, -300), 2000.0f, 1.0f, 0.0f, 0.0f), 0);
+    MATERIAL_PARAM m = {};
+    m.Diffuse = FLOAT_COLOR{1, 1, 1, 1};
+    m.Ambient = FLOAT_COLOR{1, 1, 1, 1};
+    m.Specular = FLOAT_COLOR{0.8f, 0.8f, 0.8f, 1};
+    m.Power = 20.0f;
+    ASSERT_EQ(SetDrawMaterial(&m), 0);
+    ASSERT_EQ(UseVertexSpecularColor(0), 0);
+    ASSERT_EQ(EnableSpecular(1), 0);
+    std::vector<PIXEL> s, f;
+    Both([&] { Grid(20, 20, 20, 10, 10); }, &s, &f);
+    EXPECT_EQ(BoundFamily, PER_VERTEX_PS);
+    EXPECT_EQ(Differ(s, f, 20, 20, 220, 120, 2), 0);
+}
+
+TEST_F(D3D9Shader3D, FogOfEachFormulaAsTheFixedPipeline)
+{
+    ASSERT_EQ(EnableFog(1), 0);
+    ASSERT_EQ(ChangeFogColor(0, 0, 255), 0);
+    ASSERT_EQ(SetFogRange(500.0f, 1500.0f), 0);
+    ASSERT_EQ(ChangeFogDensity(0.001f), 0);
+    const float depths[] = {-400.0f, 0.0f, 300.0f};
+    for (int formula = 1; formula <= 3; formula++) {
+        SCOPED_TRACE(formula);
+        ASSERT_EQ(SetFogFormula(formula), 0);
+        std::vector<PIXEL> s, f;
+        Both(
+            [&] {
+                for (int i = 0; i < 3; i++) Rect(20 + 80 * i, 20, 80 + 80 * i, 80, MakeColorCode(255, 0, 0), depths[i]);
+            },
+            &s, &f);
+        EXPECT_EQ(BoundFamily, UNLIT_PS);
+        EXPECT_EQ(Differ(s, f, 20, 20, 260, 80, 2), 0);
+    }
+}
+
+TEST_F(D3D9Shader3D, ShaderModel2FormsDrawAsTheFixedPipeline)
+{
+    const DWORD vs = D3D9Backend.VertexShaderVersion, ps = D3D9Backend.PixelShaderVersion;
+    D3D9Backend.VertexShaderVersion = D3DVS_VERSION(2, 0);
+    D3D9Backend.PixelShaderVersion = D3DPS_VERSION(2, 0);
+    Lit(FLOAT_COLOR{0.9f, 0.8f, 0.6f, 1.0f}, BLACK, FLOAT_COLOR{0.05f, 0.05f, 0.1f, 1.0f});
+    ASSERT_EQ(SetDefaultLightPoint(At(120, 70, -60), 150.0f, 0.2f, 0.004f, 0.0f), 0);
+    ASSERT_EQ(EnableFog(1), 0);
+    ASSERT_EQ(SetFogFormula(3), 0);
+    ASSERT_EQ(SetFogRange(800.0f, 1200.0f), 0);
+    // The per-pixel switch needs shader model 3: the per-vertex pair draws.
+    ASSERT_EQ(SetForceAlternate3DShaders(1), 0);
+    std::vector<PIXEL> s, f;
+    Both([&] { Grid(20, 20, 20, 10, 10); }, &s, &f);
+    EXPECT_EQ(BoundFamily, PER_VERTEX_PS);
+    EXPECT_EQ(Differ(s, f, 20, 20, 220, 120, 2), 0);
+    ASSERT_EQ(SetForceAlternate3DShaders(0), 0);
+    D3D9Backend.VertexShaderVersion = vs;
+    D3D9Backend.PixelShaderVersion = ps;
+}
+
+TEST_F(D3D9Shader3D, FourLightsTakeThePerPixelPair)
+{
+    Lit(FLOAT_COLOR{0.3f, 0.2f, 0.1f, 1.0f}, BLACK, BLACK);
+    ASSERT_EQ(SetDefaultLightDirectional(VEC3{0, 0, 1}), 0);
+    int lights[3] = {CreateDirectionalLight(VEC3{0.5f, 0, 1}), CreatePointLight(At(60, 60, -50), 500, 1, 0, 0),
+                     CreatePointLight(At(160, 60, -50), 500, 1, 0, 0)};
+    for (int l : lights) {
+        ASSERT_GE(l, 0);
+        ASSERT_EQ(SetLightDiffuse(l, FLOAT_COLOR{0.2f, 0.2f, 0.3f, 1}), 0);
+        ASSERT_EQ(SetLightAmbient(l, BLACK), 0);
+        ASSERT_EQ(SetLightSpecular(l, BLACK), 0);
+    }
+    std::vector<PIXEL> s, f;
+    Both([&] { Grid(20, 20, 50, 25, 4); }, &s, &f);
+    EXPECT_EQ(BoundFamily, PER_PIXEL_PS);
+    EXPECT_EQ(Differ(s, f, 20, 20, 220, 120, 3), 0);
+    for (int l : lights) DisposeLight(l);
+}
+
+TEST_F(D3D9Shader3D, ShadowMapHoldsTheDepthAndShadowsTheFloorBehindAnOccluder)
+{
+    // Light slanting by 45 degrees in x: the occluder at z = -200 over x 100-160 shadows the floor (z = 0)
+    // over x 300-360, where only the (black) ambient is left.
+    Lit(FLOAT_COLOR{0.8f, 0.8f, 0.8f, 1.0f}, BLACK, BLACK);
+    ASSERT_EQ(SetDefaultLightDirectional(VEC3{1, 0, 1}), 0);
+    int map = CreateShadowMap(512, 512);
+    ASSERT_GE(map, 0);
+    ASSERT_EQ(SetShadowMapLightDir(map, VEC3{1, 0, 1}), 0);
+    ASSERT_EQ(SetShadowMapCoverArea(map, At(0, 160, -300), At(640, 0, 50)), 0);
+    ASSERT_EQ(EnableDepthTest3D(1), 0);
+    ASSERT_EQ(EnableDepthWrite3D(1), 0);
+    ASSERT_EQ(BeginShadowMapRendering(map), 0);
+    Grid(20, 20, 30, 6, 20);
+    Grid(100, 40, 3, 3, 20, NO_GRAPH, -200.0f);
+    EXPECT_EQ(PixelFamily(), 5);
+    ASSERT_EQ(EndShadowMapRendering(), 0);
+    ASSERT_EQ(EnableDepthTest3D(0), 0);
+    ASSERT_EQ(EnableDepthWrite3D(0), 0);
+    ASSERT_EQ(BindShadowMap(0, map), 0);
+    std::vector<PIXEL> s, f;
+    Both([&] { Grid(20, 20, 30, 6, 20); }, &s, &f);
+    EXPECT_EQ(BoundFamily, PER_VERTEX_PS);
+    EXPECT_EQ(D3D9State.Textures[8], Graphics_D3D9_ShadowMapTexture(Graphics_GetShadowMapRecord(map, 0)));
+    const int lit = static_cast<int>(std::lround(255.0 * 0.8 * std::sqrt(0.5)));
+    EXPECT_TRUE(Near(HarvoTest::At(f, Width, 330, 70), lit, lit, lit, 2)) << HarvoTest::At(f, Width, 330, 70).R;
+    // Away from the shadow the picture is the fixed pipeline's; in it the light's share is gone.
+    EXPECT_EQ(Differ(s, f, 30, 30, 280, 130, 2), 0);
+    int shadowed = 0;
+    for (int y = 45; y < 95; y++) {
+        for (int x = 305; x < 355; x++) shadowed += Near(HarvoTest::At(s, Width, x, y), 0, 0, 0, 3) ? 1 : 0;
+    }
+    EXPECT_EQ(shadowed, 50 * 50) << HarvoTest::At(s, Width, 330, 70).R;
+    // The per-pixel pair tests the same map.
+    ASSERT_EQ(SetForceAlternate3DShaders(1), 0);
+    Both([&] { Grid(20, 20, 30, 6, 20); }, &s, &f);
+    EXPECT_EQ(BoundFamily, PER_PIXEL_PS);
+    EXPECT_TRUE(Near(HarvoTest::At(s, Width, 330, 70), 0, 0, 0, 3)) << HarvoTest::At(s, Width, 330, 70).R;
+    EXPECT_TRUE(Near(HarvoTest::At(s, Width, 200, 70), lit, lit, lit, 2)) << HarvoTest::At(s, Width, 200, 70).R;
+    ASSERT_EQ(SetForceAlternate3DShaders(0), 0);
+    // And the shader model 2 forms.
+    const DWORD vs = D3D9Backend.VertexShaderVersion, ps = D3D9Backend.PixelShaderVersion;
+    D3D9Backend.VertexShaderVersion = D3DVS_VERSION(2, 0);
+    D3D9Backend.PixelShaderVersion = D3DPS_VERSION(2, 0);
+    Both([&] { Grid(20, 20, 30, 6, 20); }, &s, &f);
+    D3D9Backend.VertexShaderVersion = vs;
+    D3D9Backend.PixelShaderVersion = ps;
+    EXPECT_EQ(BoundFamily, PER_VERTEX_PS);
+    EXPECT_TRUE(Near(HarvoTest::At(s, Width, 330, 70), 0, 0, 0, 3)) << HarvoTest::At(s, Width, 330, 70).R;
+    EXPECT_EQ(Differ(s, f, 30, 30, 280, 130, 2), 0);
+    ASSERT_EQ(BindShadowMap(0, -1), 0);
+    EXPECT_EQ(DisposeShadowMap(map), 0);
+}
+
+TEST_F(D3D9Shader3D, CoreShaderConstantSettersReachTheConstantCache)
+{
+    const float values[2][4] = {{1, 2, 3, 4}, {5, 6, 7, 8}};
+    const int PIXEL_FLOAT = 3, APPLICATION = 3;
+    ASSERT_EQ(Graphics_Platform_SetShaderConstants(PIXEL_FLOAT, APPLICATION, 40, values, 2, 1), 0);
+    EXPECT_EQ(D3D9Constants.Used[PIXEL_FLOAT][APPLICATION][40], 1);
+    EXPECT_EQ(D3D9Constants.Used[PIXEL_FLOAT][APPLICATION][41], 1);
+    float back[4] = {};
+    std::memcpy(back, D3D9Constants.Sets[PIXEL_FLOAT][APPLICATION].Values + 41 * 16, sizeof(back));
+    EXPECT_EQ(back[2], 7.0f);
+    ASSERT_EQ(Graphics_Platform_ResetShaderConstants(PIXEL_FLOAT, APPLICATION, 40, 2), 0);
+    EXPECT_EQ(D3D9Constants.Used[PIXEL_FLOAT][APPLICATION][40], 0);
+    EXPECT_EQ(Graphics_Platform_SetShaderConstants(PIXEL_FLOAT, APPLICATION, 250, values, 2, 1), -1);
+}

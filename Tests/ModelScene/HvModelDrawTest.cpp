@@ -1,7 +1,7 @@
 // Models drawn on Direct3D 11 and on Direct3D 9 into a render-target graph and
 // read back: a lit cube whose face colours are worked out here from the
-// material and the light (per light kind, per-vertex and per-pixel, with fog
-// and alpha test), the toon outline's width, a skinned bar bent at its second
+// material and the light (directional, point and spot lights, per-vertex and
+// per-pixel), the toon outline's width, a skinned bar bent at its second
 // bone through four-bone, eight-bone and free-bone lists, a shape at three
 // weights, instanced batches against single draws, and the picture after the
 // device is made again.
@@ -39,6 +39,40 @@ TEST_P(ModelDraw, CubeFacesShowTheirDirectionalLightingPerVertexAndPerPixel)
     MV1DeleteModelHandle(model);
 }
 
+
+// A point light and a spot light far off along the directional light's way, their range long and their
+// attenuation none, light the faces as the directional light does: the same computed colours.
+TEST_P(ModelDraw, CubeFacesShowTheirPointAndSpotLightingPerVertexAndPerPixel)
+{
+    int model = LoadCube();
+    ASSERT_GT(model, 0);
+    const VEC3 away = Add(VEC3{0, 0, 0}, LightDirection, -1000.0f);
+    for (int kind = 0; kind < 2; kind++) {
+        if (kind == 0) {
+            ASSERT_EQ(SetDefaultLightPoint(away, 5000.0f, 1.0f, 0.0f, 0.0f), 0);
+        } else {
+            ASSERT_EQ(SetDefaultLightSpot(away, LightDirection, 1.0f, 0.9f, 5000.0f, 1.0f, 0.0f, 0.0f), 0);
+        }
+        for (int pixelLighting = 0; pixelLighting <= 1; pixelLighting++) {
+            SetForceAlternate3DShaders(pixelLighting);
+            Clear();
+            ASSERT_EQ(MV1RenderModel(model), 0);
+            std::vector<PIXEL> pixels = Read();
+            int seen = 0;
+            for (const FACE& f : FACES) {
+                if (!FaceVisible(f)) continue;
+                seen++;
+                ExpectPixel(At(pixels, f.Normal), Lit(-Dot(f.Normal, LightDirection)),
+                            std::string(kind == 0 ? "point" : "spot") + " light, face (" + std::to_string(f.Normal.x) +
+                                ", " + std::to_string(f.Normal.y) + ", " + std::to_string(f.Normal.z) +
+                                ") per-pixel " + std::to_string(pixelLighting));
+            }
+            EXPECT_EQ(seen, 3);
+        }
+    }
+    SetDefaultLightDirectional(LightDirection);
+    MV1DeleteModelHandle(model);
+}
 
 TEST_P(ModelBarDraw, BarsBendAtTheirBoneThroughEveryListKind)
 {

@@ -130,6 +130,7 @@ struct MV1_MATERIAL_PARAMS {
 };
 
 struct MV1_BASE_MATERIAL : MV1_MATERIAL_PARAMS {
+    float TypeParam[4];
     char* Name;
     wchar_t* NameW;
     int Type;
@@ -450,7 +451,7 @@ struct MV1_BASE_ANIMSET {
     MV1_BASE_ANIM* Anim;
     int OptionWord1;     // 1: the set adds to the rest pose
     int KeySplitDisable; // non-zero: evaluated as matrices
-    int OptionWord3;
+    int OptionWord3; // the loop flag
 };
 
 struct MV1_MEMCHAIN_HEADER {
@@ -625,7 +626,7 @@ struct MV1_ATTACHED_ANIM {
 
 struct MV1_ATTACH_SLOT {
     uint8_t Used;
-    uint8_t Reserved;
+    uint8_t ShapesOff; // the attachment leaves the shape weights alone
     int SourceBaseHandle;
     int AnimSetIndex;
     int BoundFrameNum;
@@ -642,6 +643,7 @@ struct MV1_ATTACH_FRAME_SLOT {
 
 struct MV1_INST_MATERIAL : MV1_MATERIAL_PARAMS {
     MV1_BASE_MATERIAL* BaseMaterial;
+    float TypeParam[4]; // 0 when the model is made; the shading of types 3 to 8 reads them
 };
 
 struct MV1_INST_TEXTURE {
@@ -998,6 +1000,11 @@ int MV1_CloneModelBase(int base);
 void MV1_UpdateFrameMatrices(MV1_INST_MODEL* model, uint8_t physicsSkip);
 void MV1_RefreshFrameDependants(MV1_INST_MODEL* model, MV1_INST_FRAME* frame);
 void MV1_EvaluateAllAttachedAnims(MV1_INST_MODEL* model);
+// An animation state's local matrix for its frame, built on first use after each evaluation.
+const MATRIX4X4CT_F* MV1_AnimStateLocalMatrix(MV1_ANIM_STATE* state, const MV1_BASE_FRAME* base);
+// The local matrix the attachments give a frame now (blended into work when more than one drives
+// it); null when none does.
+const MATRIX4X4CT_F* MV1_AnimatedLocalMatrix(MV1_INST_MODEL* model, int frameIndex, MATRIX4X4CT_F* work);
 
 // ---- Animation (HvModelAnim.cpp).
 MV1_ATTACHED_ANIM* MV1_AllocAttachedAnim(MV1_BASE_ANIMSET* set);

@@ -240,7 +240,7 @@ float ShapeRate(const MV1_INST_MODEL* model, const MV1_INST_SHAPE* shape, int fr
     if (shape->ApplyType != 0) return 0.0f;
     float rate = shape->Weight;
     for (int i = 0; i < model->AttachedAnimSlotCount; i++) {
-        if (!model->AttachedAnimSlots[i].Used) continue;
+        if (!model->AttachedAnimSlots[i].Used || model->AttachedAnimSlots[i].ShapesOff) continue;
         const MV1_ATTACH_FRAME_SLOT& slot =
             model->AttachedAnimFrameTable[static_cast<size_t>(frameIndex) * model->AttachedAnimSlotCount + i];
         if (!slot.Used || slot.State == nullptr || slot.State->ShapeWeights == nullptr) continue;

@@ -187,6 +187,7 @@ int MV1_StartModelSystem()
     }
     ModelState.Load.SmoothingAngle = MV1_DEFAULT_SMOOTHING_ANGLE;
     for (int& graph : ModelState.DefaultTextureGraph) graph = -1;
+    for (int& graph : ModelState.RampTexture) graph = -1;
     ModelState.Started = 1;
     return 0;
 }

@@ -161,6 +161,9 @@ struct MV1_BASE_TEXTURE {
     int DefaultTextureFlag;
     int UseUserGraphHandle;
     int UserGraphHandle;
+    int UserGraphWidth;
+    int UserGraphHeight;
+    int UserGraphSemiTrans;
     int AddressModeU;
     int AddressModeV;
     float ScaleU;
@@ -665,6 +668,9 @@ struct MV1_INST_TEXTURE {
     int OwnSemiTrans;
     int UseUserGraphHandle;
     int UserGraphHandle;
+    int UserGraphWidth;
+    int UserGraphHeight;
+    int UserGraphSemiTrans;
     int AddressModeU;
     int AddressModeV;
     float ScaleU;
@@ -883,6 +889,7 @@ struct MV1_MODEL_STATE {
     MV1_LOADER_REGISTRY Loaders;
     MV1_PHYSICS_NAME_FILTER NameFilter;
     int DefaultTextureGraph[2]; // the built-in white and black textures; -1 until made
+    int RampTexture[2];         // the built-in four-step and linear toon ramps; -1 until made
     void** DrawMeshBuffer;
     int DrawMeshBufferCount;
     void* HitWorkBuffer;
@@ -1046,6 +1053,16 @@ bool MV1_DrawState_SetEmissiveScale(MV1_DRAW_MATERIAL* state, const MV1_CHANGE_I
 bool MV1_DrawState_SetSpecularScale(MV1_DRAW_MATERIAL* state, const MV1_CHANGE_INFO* link, FLOAT_COLOR color);
 bool MV1_DrawState_SetOpacity(MV1_DRAW_MATERIAL* state, const MV1_CHANGE_INFO* link, float opacity);
 bool MV1_DrawState_SetVisible(MV1_DRAW_MATERIAL* state, const MV1_CHANGE_INFO* link, uint8_t visible);
+
+// ---- Model textures (HvModelApiTexture.cpp).
+// Whether a model's texture draws semi-transparent: its application graph, else its own image,
+// else the base texture's application graph or image.
+bool MV1_TextureSemiTrans(const MV1_INST_TEXTURE* texture);
+
+// ---- Meshes and shapes (HvModelApiMesh.cpp).
+// The weight a shape is applied with now: type 1 its weight alone, type 0 its weight plus what the
+// attachments that drive shapes give it, any other type 0.
+float MV1_ShapeRate(const MV1_INST_MODEL* model, const MV1_INST_SHAPE* shape);
 
 // ---- Drawing (HvModelRender.cpp).
 // Recomputes the effective draw state of every frame and mesh and clears the draw-state space.

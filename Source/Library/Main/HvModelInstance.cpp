@@ -111,6 +111,10 @@ void CopyTexture(MV1_INST_TEXTURE* t, MV1_BASE_TEXTURE* b)
     t->OwnGraphHandle = -1;
     t->UseUserGraphHandle = b->UseUserGraphHandle;
     t->UserGraphHandle = b->UserGraphHandle;
+    t->UserGraphWidth = b->UserGraphWidth;
+    t->UserGraphHeight = b->UserGraphHeight;
+    t->UserGraphSemiTrans = b->UserGraphSemiTrans;
+    t->BumpDistance = b->BumpMapPixelDistance;
     t->AddressModeU = b->AddressModeU;
     t->AddressModeV = b->AddressModeV;
     t->ScaleU = b->ScaleU;

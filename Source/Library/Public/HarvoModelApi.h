@@ -292,4 +292,170 @@ int MV1SetModelUseShapes(int model, int flag);
 // The arrays belong to the model and change when the list is refreshed.
 MV1_REF_POLY_LIST MV1GetRefPoly(int model, int frame, int world, int positionsOnly, int mesh = -1);
 
+// ---- Meshes: counts, lists and boxes, the mesh's own draw state and blend overrides (-1 takes the
+// material's), settings of the base mesh shared by every model of the base, the model's three draw
+// passes (0 meshes, 1 toon outlines, 2 toon outlines with the application's shaders).
+int MV1GetMeshCount(int model);
+int MV1GetMeshMaterial(int model, int mesh);
+int MV1GetMeshTriangleListCount(int model, int mesh);
+int MV1GetMeshTriangleList(int model, int mesh, int n);
+int MV1GetMeshTriangleCount(int model, int mesh);
+int MV1GetMeshVertexCount(int model, int mesh);
+VEC3 MV1GetMeshBoundsMax(int model, int mesh);
+VEC3 MV1GetMeshBoundsMin(int model, int mesh);
+int MV1GetMeshVisibility(int model, int mesh);
+float MV1GetMeshOpacity(int model, int mesh);
+FLOAT_COLOR MV1GetMeshDiffuseScale(int model, int mesh);
+FLOAT_COLOR MV1GetMeshAmbientScale(int model, int mesh);
+FLOAT_COLOR MV1GetMeshSpecularScale(int model, int mesh);
+FLOAT_COLOR MV1GetMeshEmissiveScale(int model, int mesh);
+int MV1GetMeshDrawBlendMode(int model, int mesh);
+int MV1GetMeshDrawBlendParam(int model, int mesh);
+int MV1SetMeshVisibility(int model, int mesh, int flag);
+int MV1SetMeshDiffuseScale(int model, int mesh, FLOAT_COLOR scale);
+int MV1SetMeshAmbientScale(int model, int mesh, FLOAT_COLOR scale);
+int MV1SetMeshSpecularScale(int model, int mesh, FLOAT_COLOR scale);
+int MV1SetMeshEmissiveScale(int model, int mesh, FLOAT_COLOR scale);
+int MV1SetMeshOpacity(int model, int mesh, float opacity);
+int MV1SetMeshDrawBlendMode(int model, int mesh, int blendMode);
+int MV1SetMeshDrawBlendParam(int model, int mesh, int blendParam);
+// 1 when the mesh is drawn in the semi-transparent pass.
+int MV1IsMeshSemiTrans(int model, int mesh);
+int MV1GetMeshBackCulling(int model, int mesh);
+// 0 none, 1 back faces, 2 front faces (the low 8 bits are stored).
+int MV1SetMeshBackCulling(int model, int mesh, int mode);
+int MV1GetMeshBaseVisibility(int model, int mesh);
+int MV1SetMeshBaseVisibility(int model, int mesh, int flag);
+int MV1GetMeshShapeFlag(int model, int mesh);
+int MV1GetBaseMeshShapeFlag(int modelBase, int mesh);
+int MV1GetMeshUseVertexDiffuseColor(int model, int mesh);
+int MV1GetBaseMeshUseVertexDiffuseColor(int modelBase, int mesh);
+int MV1GetMeshUseVertexSpecularColor(int model, int mesh);
+int MV1GetBaseMeshUseVertexSpecularColor(int modelBase, int mesh);
+int MV1SetMeshUseVertexDiffuseColor(int model, int mesh, int flag);
+int MV1SetBaseMeshUseVertexDiffuseColor(int modelBase, int mesh, int flag);
+int MV1SetMeshUseVertexSpecularColor(int model, int mesh, int flag);
+int MV1SetBaseMeshUseVertexSpecularColor(int modelBase, int mesh, int flag);
+int MV1SetModelUseVertexDiffuseColor(int model, int flag);
+int MV1SetModelUseVertexSpecularColor(int model, int flag);
+int MV1GetMeshCategoryVisibility(int model, int category);
+int MV1SetMeshCategoryVisibility(int model, int category, int flag);
+// Stored unclamped; the back-ends clamp it.
+int MV1SetMaxAnisotropy(int model, int maxAnisotropy);
+
+// ---- Shapes: names, searches (-2 when no shape has the name), weights. Apply type 0 adds the
+// weight to what the attached animations give, 1 applies the weight alone, others switch it off.
+int MV1GetShapeCount(int model);
+int MV1GetBaseShapeCount(int modelBase);
+const char* MV1GetShapeName(int model, int shape);
+const char* MV1GetBaseShapeName(int modelBase, int shape);
+const wchar_t* MV1GetShapeNameW(int model, int shape);
+const wchar_t* MV1GetBaseShapeNameW(int modelBase, int shape);
+int MV1GetShapeTargetMeshCount(int model, int shape);
+int MV1GetBaseShapeTargetMeshCount(int modelBase, int shape);
+int MV1GetShapeTargetMesh(int model, int shape, int n);
+int MV1GetBaseShapeTargetMesh(int modelBase, int shape, int n);
+int MV1FindShape(int model, const char* name);
+int MV1FindShapeLen(int model, const char* name, size_t nameLength);
+int MV1FindShapeW(int model, const wchar_t* name);
+int MV1FindBaseShapeW(int modelBase, const wchar_t* name);
+float MV1GetShapeWeight(int model, int shape);
+float MV1GetShapeAppliedWeight(int model, int shape);
+int MV1SetShapeWeight(int model, int shape, float weight, int applyType = 0);
+
+// ---- Textures. A model's texture draws with its application graph, else an image of its own (from
+// the replacements below), else the base texture's application graph or image; the path getters
+// of a model give its own paths once it has an image of its own, else the base's.
+int MV1GetTextureCount(int model);
+int MV1GetBaseTextureCount(int modelBase);
+const char* MV1GetTextureName(int model, int texture);
+const wchar_t* MV1GetTextureNameW(int model, int texture);
+const char* MV1GetBaseTextureName(int modelBase, int texture);
+const wchar_t* MV1GetBaseTextureNameW(int modelBase, int texture);
+const char* MV1GetTextureColorFilePath(int model, int texture);
+const wchar_t* MV1GetTextureColorFilePathW(int model, int texture);
+const wchar_t* MV1GetBaseTextureColorFilePathW(int modelBase, int texture);
+const char* MV1GetTextureAlphaFilePath(int model, int texture);
+const wchar_t* MV1GetTextureAlphaFilePathW(int model, int texture);
+const wchar_t* MV1GetBaseTextureAlphaFilePathW(int modelBase, int texture);
+int MV1GetTextureGraphHandle(int model, int texture);
+int MV1GetBaseTextureGraphHandle(int modelBase, int texture);
+int MV1GetTextureWidth(int model, int texture);
+int MV1GetTextureHeight(int model, int texture);
+int MV1GetBaseTextureWidth(int modelBase, int texture);
+int MV1GetBaseTextureHeight(int modelBase, int texture);
+int MV1GetTextureSemiTransState(int model, int texture);
+int MV1GetBaseTextureSemiTransState(int modelBase, int texture);
+int MV1GetTextureAddressModeU(int model, int texture);
+int MV1GetTextureAddressModeV(int model, int texture);
+int MV1GetBaseTextureAddressModeU(int modelBase, int texture);
+int MV1GetBaseTextureAddressModeV(int modelBase, int texture);
+int MV1GetTextureFilter(int model, int texture);
+int MV1GetBaseTextureFilter(int modelBase, int texture);
+int MV1GetTextureBumpImageFlag(int model, int texture);
+int MV1GetBaseTextureBumpImageFlag(int modelBase, int texture);
+float MV1GetTextureBumpImageScale(int model, int texture);
+float MV1GetBaseTextureBumpImageScale(int modelBase, int texture);
+// Address modes 1 wrap, 2 mirror, 3 clamp, 4 border; filters 0 point, 1 linear, 2 anisotropic.
+int MV1SetTextureAddressMode(int model, int texture, int modeU, int modeV);
+int MV1SetBaseTextureAddressMode(int modelBase, int texture, int modeU, int modeV);
+int MV1SetTextureFilter(int model, int texture, int filterMode);
+int MV1SetBaseTextureFilter(int modelBase, int texture, int filterMode);
+int MV1SetModelTextureFilter(int model, int filterMode);
+// The application's graph in place of the texture (never deleted by the model); -1 removes it.
+int MV1SetTextureGraphHandle(int model, int texture, int graph, int semiTrans);
+int MV1SetBaseTextureGraphHandle(int modelBase, int texture, int graph, int semiTrans);
+// The built-in toon ramps: -1 four steps, -2 linear; -1 for other kinds.
+int MV1GetDefaultRampTexture(int kind);
+// New images from files; a model's replacement is its own, a base's reaches every model without one.
+int MV1SetTextureColorFilePath(int model, int texture, const char* path);
+int MV1SetTextureColorFilePathLen(int model, int texture, const char* path, size_t pathLength);
+int MV1SetTextureColorFilePathW(int model, int texture, const wchar_t* path);
+int MV1SetTextureAlphaFilePath(int model, int texture, const char* path);
+int MV1SetTextureAlphaFilePathLen(int model, int texture, const char* path, size_t pathLength);
+int MV1SetTextureAlphaFilePathW(int model, int texture, const wchar_t* path);
+int MV1SetBaseTextureColorFilePathW(int modelBase, int texture, const wchar_t* path);
+int MV1SetBaseTextureAlphaFilePathW(int modelBase, int texture, const wchar_t* path);
+int MV1SetTextureBumpImageFlag(int model, int texture, int flag);
+int MV1SetBaseTextureBumpImageFlag(int modelBase, int texture, int flag);
+int MV1SetTextureBumpImageScale(int model, int texture, float scale);
+int MV1SetBaseTextureBumpImageScale(int modelBase, int texture, float scale);
+
+// ---- Triangle lists of the model's base data. Vertex types 0 rigid, 1 up to 4 bones, 2 up to 8,
+// 3 any count; 4 more with a normal map.
+int MV1GetTriangleListCount(int model);
+int MV1GetTriangleListVertexType(int model, int triangleList);
+int MV1GetTriangleListVertexCount(int model, int triangleList);
+int MV1GetTriangleListPolygonCount(int model, int triangleList);
+int MV1GetTriangleListUseMaterial(int model, int triangleList);
+int MV1GetTriangleListBoneMatrixCount(int model, int triangleList);
+int MV1GetTriangleListUseBoneFrameCount(int model, int triangleList);
+int MV1GetTriangleListUseBoneFrame(int model, int triangleList, int n);
+// The bone's current skinning matrix; zeros on failure.
+MAT4 MV1GetTriangleListBoneMatrix(int model, int triangleList, int boneSlot);
+// The stored positions of a triangle's three corners (and 4 or 8 weights each); 3, or -1.
+int MV1GetTriangleListPolygonVertexPosition(int model, int triangleList, int triangle, VEC3* positions,
+                                            float* weights = nullptr);
+
+// ---- Model-level queries and draw settings.
+int MV1GetLightCount(int model);
+// 1 the vertex data, 2 the name strings, 3 the animation data; -1 for other kinds.
+int MV1GetModelDataSize(int model, int kind);
+// Empty for a model loaded from memory.
+const wchar_t* MV1GetModelDirectoryPath(int model);
+const wchar_t* MV1GetModelFilePath(int model);
+int MV1GetModelNoFrameRotation(int model);
+int MV1GetModelUsePremultipliedAlpha(int model);
+int MV1SetModelUsePremultipliedAlpha(int model, int flag);
+int MV1SetModelUseZBuffer(int model, int flag);
+int MV1SetModelWriteZBuffer(int model, int flag);
+// Direct3D comparison numbering (4 less or equal).
+int MV1SetModelZCompareFunc(int model, int compareFunc);
+int MV1SetModelZBias(int model, int bias);
+int MV1SetModelWireFrame(int model, int flag);
+// 0 draws every mesh, 1 only semi-transparent ones, 2 only the others; other modes draw none.
+int MV1SetSemiTransDrawMode(int mode);
+// Models draw with the application's shaders and graphs while non-zero.
+int MV1SetUseUserShader(int flag);
+
 } // namespace Harvo

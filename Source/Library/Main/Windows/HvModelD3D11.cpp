@@ -230,7 +230,9 @@ float OutlineWorldWidth(const MV1_INST_MESH* mesh)
 bool OutlinePass(const MV1_INST_MESH* mesh)
 {
     const MV1_INST_MODEL* model = mesh->Frame->Model;
-    bool passOn = ModelState.UseUserShader ? model->ShaderSwitches[2] == 0 : model->ShaderSwitches[1] == 0;
+    // The outline pass of the built-in shaders, or of the application's (exactly 1); none otherwise.
+    int shader = ModelState.UseUserShader;
+    bool passOn = shader == 0 ? model->ShaderSwitches[1] == 0 : shader == 1 && model->ShaderSwitches[2] == 0;
     int type = mesh->BaseMesh->Material->Type;
     const MV1_INST_MATERIAL* material = mesh->Material;
     return passOn && (type == 1 || type == 2) && !GraphicsDrawState.ShadowMapDrawing &&

@@ -1043,6 +1043,8 @@ int MV1_LoadModelBaseTextureImages(MV1_BASE_MODEL* base, MV1_BASE_TEXTURE* textu
 int MV1CreateTextureColorBaseImage(BASEIMAGE* color, BASEIMAGE* alpha, const void* colorFile, int colorSize,
                                    const void* alphaFile, int alphaSize, int bump, float bumpDistance, int reverse);
 int MV1_CreateDefaultTextures();
+// The 256 x 8 grey ramp, column x at grey x; a new graph, or -1.
+int MV1_CreateLinearRampTexture();
 // A new texture graph holding a copy of another graph's pixels; 0, or -1 (graph -1).
 int MV1_CopyTextureGraph(int source, int* graph);
 

@@ -308,7 +308,8 @@ int ColorImageError(int number, BASEIMAGE* a, BASEIMAGE* b)
     return -1;
 }
 
-int CreateDefaultTexture(const uint8_t* bytes, int size, int* slot)
+// A texture graph of the built-in image (no transparent colour); the handle, or -1.
+int CreateImageGraph(const uint8_t* bytes, int size)
 {
     GRAPH_CREATE_PARAM param;
     Graphics_InitGraphCreateParam(&param);
@@ -316,12 +317,22 @@ int CreateDefaultTexture(const uint8_t* bytes, int size, int* slot)
     param.SetupParam.SpareFlag = 0;
     Graphics_InitGraphSetupParams(&param.SetupParam, 32, 1, 0);
     param.SetupParam.ColorKey = 0xff00ff;
-    int graph = Graphics_CreateGraphFromMemoryParam(&param, 0, -1, bytes, size, nullptr, 0, 1, 0, 0);
+    return Graphics_CreateGraphFromMemoryParam(&param, 0, -1, bytes, size, nullptr, 0, 1, 0, 0);
+}
+
+// A library-owned graph: the slot goes back to -1 when the graph is deleted or lost with the device.
+int KeepInSlot(int graph, int* slot)
+{
     if (graph < 0) return -1;
     *slot = graph;
     Handle_SetDeleteFlagPointer(graph, slot);
     SetGraphDiscardOnDeviceLost(graph, 1);
     return 0;
+}
+
+int CreateDefaultTexture(const uint8_t* bytes, int size, int* slot)
+{
+    return KeepInSlot(CreateImageGraph(bytes, size), slot);
 }
 
 // The four-step ramp: a 256 x 8 run-length TGA of 24 bits, each row four runs of 64 pixels at
@@ -360,8 +371,10 @@ int MakeFourStepRamp(uint8_t* b)
     return TgaFooter(b, at);
 }
 
-// The linear ramp, column i at grey i: an uncompressed TGA of the same size.
-int MV1_CreateLinearRampTexture(int* slot)
+} // namespace
+
+// The linear ramp, column i at grey i (an uncompressed TGA of the same size); the graph, or -1.
+int MV1_CreateLinearRampTexture()
 {
     const int size = 18 + RAMP_WIDTH * RAMP_HEIGHT * 3 + 26;
     uint8_t* b = static_cast<uint8_t*>(Memory_AllocZero(size, HV_HERE));
@@ -373,10 +386,12 @@ int MV1_CreateLinearRampTexture(int* slot)
             for (int k = 0; k < 3; k++) b[at++] = static_cast<uint8_t>(x);
         }
     }
-    int result = CreateDefaultTexture(b, TgaFooter(b, at), slot);
+    int graph = CreateImageGraph(b, TgaFooter(b, at));
     Memory_Free(b);
-    return result;
+    return graph;
 }
+
+namespace {
 
 struct RELOAD_RESULT {
     void* ColorImage;
@@ -654,7 +669,9 @@ int MV1_CreateDefaultTextures()
 int MV1GetDefaultRampTexture(int kind)
 {
     if (kind == -2) {
-        if (ModelState.RampTexture[1] < 0 && MV1_CreateLinearRampTexture(&ModelState.RampTexture[1]) < 0) return -1;
+        if (ModelState.RampTexture[1] < 0 && KeepInSlot(MV1_CreateLinearRampTexture(), &ModelState.RampTexture[1]) < 0) {
+            return -1;
+        }
         return ModelState.RampTexture[1];
     }
     if (kind != -1) return -1;

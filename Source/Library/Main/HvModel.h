@@ -1047,6 +1047,12 @@ int MV1_CreateDefaultTextures();
 int MV1_CreateLinearRampTexture();
 // A new texture graph holding a copy of another graph's pixels; 0, or -1 (graph -1).
 int MV1_CopyTextureGraph(int source, int* graph);
+// A model texture record following a base texture (paths shared, no images or graph of its own).
+void MV1_InitModelTexture(MV1_INST_TEXTURE* texture, MV1_BASE_TEXTURE* base);
+// Frees what a base texture record owns (names, graph, paths, file images).
+void MV1_ReleaseBaseTexture(MV1_BASE_TEXTURE* texture);
+// Frees the images, paths and graph a model texture holds of its own.
+void MV1_ReleaseModelTextureImages(MV1_INST_TEXTURE* texture);
 
 // ---- Draw state (HvModelApi.cpp).
 bool MV1_DrawState_SetAmbientScale(MV1_DRAW_MATERIAL* state, const MV1_CHANGE_INFO* link, FLOAT_COLOR color);

@@ -229,8 +229,11 @@ int MakeTextureGraph(BASEIMAGE* color, BASEIMAGE* alpha, int* graph, bool newGra
     param.SetupParam.MipLevels = (kind >= 1 && kind <= 7) ? color->MipMapCount : -1;
     param.SetupParam.KeepOnDeleteAll = keepOnDeleteAll;
     param.SetupParam.ManagedTexture = 1;
-    int result = Graphics_CreateGraphFromBaseImageParam(&param, newGraph ? 0 : 1, newGraph ? -1 : *graph, color,
-                                                        alpha, 1, 0, onWorker, onWorker);
+    // A given graph that holds no picture yet is set up for this one; one that holds a picture is refilled.
+    const GRAPH_HANDLE* given = newGraph ? nullptr : Graphics_GetGraphRecord(*graph, 1);
+    int refill = given != nullptr && given->Width > 0 ? 1 : 0;
+    int result = Graphics_CreateGraphFromBaseImageParam(&param, refill, newGraph ? -1 : *graph, color, alpha, 1, 0,
+                                                        onWorker, onWorker);
     if (result < 0) return -1;
     if (newGraph) *graph = result;
     return 0;

@@ -242,4 +242,19 @@ int MV1SetLoadModelAnimFilePath(const char* path);
 int MV1SetLoadModelAnimFilePathLen(const char* path, size_t pathLength);
 int MV1SetLoadModelAnimFilePathW(const wchar_t* path);
 
+// ---- Textures of model base data, and texture graphs.
+
+// Appends a texture loaded from image files (a null alpha path looks for the colour file's "_a" twin) to the base
+// and every model made from it; a null name is "NoName". The two pointers are not used. 0, or -1.
+int MV1AddModelBaseTexture(int base, const wchar_t* name, const wchar_t* colorPath, const wchar_t* alphaPath,
+                           const void* unused1, const void* unused2, int addressModeU, int addressModeV,
+                           int filterMode, int bumpFlag, float bumpDistance, unsigned char reverse,
+                           unsigned char bmpZeroAlpha, int onWorker);
+// Removes a texture no material of the base or of its models uses; higher indices move down by one. 0, or -1.
+int MV1DeleteModelBaseTexture(int base, int index);
+// A new graph loaded the way a model texture is; the graph handle, or -1.
+int MV1LoadTextureGraph(const char* path);
+int MV1LoadTextureGraphLen(const char* path, size_t pathLength);
+int MV1LoadTextureGraphW(const wchar_t* path, int async, int onWorker);
+
 } // namespace Harvo

@@ -68,6 +68,7 @@ TEST(ModelHeader, HandlesThatNameNoModelAreRefused)
         EXPECT_EQ(-1, MV1RenderFrame(handle, 0));
         EXPECT_EQ(-1, MV1RenderMesh(handle, 0));
         EXPECT_EQ(-1, MV1RenderTriangleList(handle, 0));
+        EXPECT_EQ(-1, MV1RenderModelDebug(handle, 0xffffff, 1, 1.0f, 1, 1));
         EXPECT_EQ(-1, MV1AddModelBaseTexture(handle, L"t", L"t.bmp", nullptr, nullptr, nullptr, 0, 0, 0, 0, 0.1f, 0, 0,
                                              0));
         EXPECT_EQ(-1, MV1DeleteModelBaseTexture(handle, 0));

@@ -387,6 +387,64 @@ TEST_F(ModelDraw, AToonOutlineIsAtLeastItsDotWide)
     MV1DeleteModelHandle(model);
 }
 
+TEST_F(ModelDraw, DebugLinesShowEdgesNormalsAndTheHitGridInBatchesOf150)
+{
+    int model = LoadCube();
+    ASSERT_GT(model, 0);
+    EnableLighting(0);
+    // Projected without the world matrix the test sets, as the lines are drawn.
+    auto nearRed = [](const std::vector<PIXEL>& pixels, VEC3 point) {
+        MAT4 saved = {}, identity = {};
+        Graphics_GetWorldMatrix(&saved);
+        Mat4IdentityOut(&identity);
+        Graphics_SetWorldMatrix(&identity);
+        VEC3D s = Graphics_ProjectToScreenD(VEC3D{point.x, point.y, point.z});
+        Graphics_SetWorldMatrix(&saved);
+        for (int dy = -1; dy <= 1; dy++) {
+            for (int dx = -1; dx <= 1; dx++) {
+                int x = static_cast<int>(s.x) + dx, y = static_cast<int>(s.y) + dy;
+                if (x < 0 || y < 0 || x >= WIDTH || y >= HEIGHT) continue;
+                const PIXEL& p = pixels[static_cast<size_t>(y) * WIDTH + x];
+                if (p.R == 255 && p.G == 0 && p.B == 0) return true;
+            }
+        }
+        return false;
+    };
+    MAT4 world = {}, after = {};
+    Mat4IdentityOut(&world);
+    world.m[3][0] = 5.0f;
+    Graphics_SetWorldMatrix(&world);
+    const unsigned int red = MakeColorCode(255, 0, 0);
+    struct Case {
+        const char* Name;
+        int Normals, Edges, Grid, Divisions;
+        int Draws;       // line lists of at most 150 lines
+        VEC3 OnALine;    // a point the picture shows in red, or none
+        bool HasPoint;
+    } cases[] = {
+        {"edges", 0, 1, 0, 0, 1, VEC3{1, 1, 0}, true},        // 36 lines
+        {"normals", 1, 0, 0, 0, 1, VEC3{1, 1.25f, -1}, true}, // 36 lines of length 0.5
+        {"no grid yet", 0, 0, 1, 0, 0, VEC3{}, false},
+        {"grid 1", 0, 0, 1, 1, 1, VEC3{}, false},            // 4 lines along each axis
+        {"grid 10", 0, 0, 1, 10, 3, VEC3{}, false},          // 3 x 121 lines
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Divisions > 0) ASSERT_EQ(0, MV1SetupHitInfo(model, -1, c.Divisions, c.Divisions, c.Divisions));
+        Clear();
+        FlushPendingDraws();
+        int calls = GraphicsState.DrawCallCount;
+        ASSERT_EQ(0, MV1RenderModelDebug(model, red, c.Normals, 0.5f, c.Edges, c.Grid));
+        std::vector<PIXEL> pixels = Read();
+        EXPECT_EQ(c.Draws, GraphicsState.DrawCallCount - calls);
+        if (c.HasPoint) EXPECT_TRUE(nearRed(pixels, c.OnALine));
+        Graphics_GetWorldMatrix(&after);
+        EXPECT_EQ(5.0f, after.m[3][0]) << "the world matrix comes back";
+    }
+    EXPECT_EQ(-1, MV1RenderModelDebug(-1, red, 1, 1.0f, 1, 1));
+    MV1DeleteModelHandle(model);
+}
+
 TEST_F(ModelDraw, InstancedBatchesDrawWhatSingleDrawsDraw)
 {
     auto place = [](int model, int i) {

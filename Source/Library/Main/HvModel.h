@@ -1090,6 +1090,8 @@ void MV1_TerminateModelHitData(MV1_INST_MODEL* model);
 // The shared bit buffer of the hit checks, at least size bytes; null when it cannot grow.
 void* MV1_ReserveHitWorkBuffer(size_t size);
 int MV1_HitGridIndex(float value);
+// The whole-model hit grid: divisions, corners and cell size; false when the model has none.
+bool MV1_GetModelHitGrid(const MV1_INST_MODEL* model, int divisions[3], VEC3* min, VEC3* max, VEC3* cell);
 
 // ---- Physics of a model instance (the model physics module fills these in).
 int MV1_Physics_SetupModel(MV1_INST_MODEL* model);

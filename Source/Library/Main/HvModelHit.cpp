@@ -926,6 +926,19 @@ int MV1TerminateRefPoly(int model, int frameIndex, int world, int positionsOnly,
 
 // ---- the hit grid.
 
+bool MV1_GetModelHitGrid(const MV1_INST_MODEL* model, int divisions[3], VEC3* min, VEC3* max, VEC3* cell)
+{
+    const MV1_HIT_INFO* hit = model->HitInfo;
+    if (hit == nullptr) return false;
+    divisions[0] = hit->DivisionX;
+    divisions[1] = hit->DivisionY;
+    divisions[2] = hit->DivisionZ;
+    *min = hit->MinPosition;
+    *max = hit->MaxPosition;
+    *cell = hit->CellSize;
+    return true;
+}
+
 int MV1SetupHitInfo(int model, int frameIndex, int divX, int divY, int divZ, int meshIndex)
 {
     REF_OWNER owner;

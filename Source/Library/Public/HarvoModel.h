@@ -64,6 +64,10 @@ int MV1RenderModel(int model);
 int MV1RenderFrame(int model, int frameIndex);
 int MV1RenderMesh(int model, int meshIndex);
 int MV1RenderTriangleList(int model, int triangleListIndex);
+// Lines in world coordinates in one colour: each vertex normal (of the given length) and each polygon edge of
+// the model's reference polygons, and the lines of its whole-model hit grid when it has one.
+int MV1RenderModelDebug(int model, unsigned int color, int drawNormals, float normalLength, int drawEdges,
+                        int drawHitGrid);
 // 0 draws every mesh, 1 only semi-transparent ones, 2 only opaque ones.
 int MV1SetSemiTransDrawFilter(int filter);
 

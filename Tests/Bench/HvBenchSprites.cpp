@@ -5,6 +5,8 @@
 // quads into one dynamic vertex buffer and draws them with one call per frame,
 // sampling the same texture with the library's own sampler and blend state;
 // every frame first clears the colour and depth buffers, as the library does.
+// A third run of the plain loop draws with the library's own pixel shader, to
+// show what that shader (colour offset, alpha test) costs on its own.
 // Every figure is the median of three runs.
 #include "HvBenchD3D11.h"
 #include "HvGraphicsGraph.h"
@@ -101,8 +103,9 @@ double LibraryFramesPerSecond(int sprites, const int* graphs, int graphCount, in
 const char* PlainShader =
     "Texture2D t : register(t0); SamplerState s : register(s0);"
     "struct V { float2 p : POSITION; float2 uv : TEXCOORD; float4 c : COLOR; };"
-    "struct P { float4 p : SV_POSITION; float2 uv : TEXCOORD; float4 c : COLOR; };"
-    "P VS(V v) { P o; o.p = float4(v.p, 0, 1); o.uv = v.uv; o.c = v.c; return o; }"
+    "struct P { float4 p : SV_POSITION; float4 c : COLOR0; float4 s : COLOR1; float2 uv : TEXCOORD0;"
+    " float2 uv1 : TEXCOORD1; };"
+    "P VS(V v) { P o; o.p = float4(v.p, 0, 1); o.c = v.c; o.s = 0; o.uv = v.uv; o.uv1 = 0; return o; }"
     "float4 PS(P p) : SV_TARGET { return t.Sample(s, p.uv) * p.c; }";
 
 struct PLAIN_VERTEX {
@@ -110,8 +113,10 @@ struct PLAIN_VERTEX {
     uint32_t Color;
 };
 
-// What the library had bound for its sprites: texture, sampler and blend state, taken over as they are.
+// What the library had bound for its sprites: texture, sampler, blend state and pixel shader, taken
+// over as they are.
 struct LIBRARY_BINDINGS {
+    ID3D11PixelShader* PixelShader = nullptr;
     ID3D11ShaderResourceView* Texture = nullptr;
     ID3D11SamplerState* Sampler = nullptr;
     ID3D11BlendState* Blend = nullptr;
@@ -125,6 +130,7 @@ struct LIBRARY_BINDINGS {
         float factor[4];
         UINT mask = 0;
         context->OMGetBlendState(&Blend, factor, &mask);
+        context->PSGetShader(&PixelShader, nullptr, nullptr);
         if (Texture == nullptr) return;
         ID3D11Resource* resource = nullptr;
         Texture->GetResource(&resource);
@@ -140,6 +146,8 @@ struct LIBRARY_BINDINGS {
         if (Texture != nullptr) Texture->Release();
         if (Sampler != nullptr) Sampler->Release();
         if (Blend != nullptr) Blend->Release();
+        if (PixelShader != nullptr) PixelShader->Release();
+        PixelShader = nullptr;
         Texture = nullptr;
         Sampler = nullptr;
         Blend = nullptr;
@@ -170,13 +178,16 @@ struct PLAIN_LOOP {
         Shaders.Release();
     }
 
-    // One run: frames per second. cellCount 0 samples the whole texture, else the cells of a grid.
-    double FramesPerSecond(int sprites, int cellCount, const LIBRARY_BINDINGS& bound, int width, int height)
+    // One run: frames per second. cellCount 0 samples the whole texture, else the cells of a grid;
+    // libraryShader draws with the library's pixel shader (its constants as the library left them).
+    double FramesPerSecond(int sprites, int cellCount, const LIBRARY_BINDINGS& bound, int width, int height,
+                           bool libraryShader)
     {
         ID3D11Device* device = D3D11_GetDevice();
         ID3D11DeviceContext* context = D3D11_GetImmediateContext();
         ID3D11RenderTargetView* target = D3D11State.TargetViews[0];
         Shaders.Bind(Buffer, sizeof(PLAIN_VERTEX), width, height);
+        if (libraryShader) context->PSSetShader(bound.PixelShader, nullptr, 0);
         context->PSSetShaderResources(0, 1, &bound.Texture);
         context->PSSetSamplers(0, 1, &bound.Sampler);
         context->OMSetBlendState(bound.Blend, nullptr, 0xFFFFFFFF);
@@ -230,7 +241,7 @@ double Median(std::vector<double> values)
 void Measure(const char* what, int sprites, const int* graphs, int graphCount, int cellCount, PLAIN_LOOP* plain,
              int width, int height)
 {
-    std::vector<double> library, direct;
+    std::vector<double> library, direct, shaded;
     int calls = 0;
     LIBRARY_BINDINGS bound;
     for (int run = 0; run < Runs; run++) {
@@ -239,11 +250,12 @@ void Measure(const char* what, int sprites, const int* graphs, int graphCount, i
         RenderGraph(0, 0, graphs[0], 1);
         Graphics_Platform_FlushVertexBatch(0);
         bound.Take(D3D11_GetImmediateContext());
-        direct.push_back(plain->FramesPerSecond(sprites, cellCount, bound, width, height));
+        direct.push_back(plain->FramesPerSecond(sprites, cellCount, bound, width, height, false));
+        shaded.push_back(plain->FramesPerSecond(sprites, cellCount, bound, width, height, true));
     }
     bound.Release();
-    double a = Median(library), b = Median(direct);
-    std::printf("  %-14s %6d  %10.1f  %10.1f  %6.2f  %6d\n", what, sprites, a, b, a / b, calls);
+    double a = Median(library), b = Median(direct), c = Median(shaded);
+    std::printf("  %-14s %6d  %10.1f  %10.1f  %6.2f  %6d  %10.1f  %6.2f\n", what, sprites, a, b, a / b, calls, c, c / b);
 }
 
 } // namespace
@@ -262,14 +274,16 @@ int main()
         return 1;
     }
     std::printf("32x32 alpha-blended sprites, frames per second (median of %d runs), %dx%d\n", Runs, width, height);
-    std::printf("  %-14s %6s  %10s  %10s  %6s  %6s\n", "graph", "count", "library", "plain", "ratio", "calls");
+    std::printf("  %-14s %6s  %10s  %10s  %6s  %6s  %10s  %6s\n", "graph", "count", "library", "plain", "ratio", "calls",
+                "plain+libPS", "ratio");
     int warmCalls = 0;
     LibraryFramesPerSecond(1000, &graph, 1, width, height, &warmCalls);
     for (int sprites : counts) Measure("one graph", sprites, &graph, 1, 0, &plain, width, height);
     for (int sprites : counts) {
         if (sprites > 0) Measure("divided cells", sprites, cells, CellCount, CellCount, &plain, width, height);
     }
-    std::printf("  calls: the library's draw calls in its last frame; built-in shaders: %s\n",
+    std::printf("  calls: the library's draw calls in its last frame; plain+libPS: the plain loop drawing with the\n"
+                "  library's pixel shader, against the plain loop; built-in shaders: %s\n",
                 Graphics_D3D11_ShadersAvailable() ? "yes" : "no");
     plain.Destroy();
     EndLibrary();

@@ -291,6 +291,32 @@ TEST(HeapGrowth, EmptiedRegionsAreKeptUpToTheLimit)
     }
 }
 
+// A heap without a growth size grows by the request alone: the new region must
+// hold the block with its tag, guards and alignment in every mode.
+TEST(HeapGrowth, GrowsForLargeRequestsWithoutGrowthSize)
+{
+    const struct {
+        uint64_t Size;
+        uint64_t Alignment;
+    } cases[] = {{1024 * 1024, 0}, {1024 * 1024 - 100, 0}, {3 * 1024 * 1024 + 1, 0}, {1024 * 1024, 4096},
+                 {2 * 1024 * 1024, 65536}};
+    for (const HEAP_LAYOUT& layout : Layouts) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << layout.Name << " size " << c.Size << " alignment " << c.Alignment);
+            HeapFixture fixture(layout.Mode, layout.Separate, true, 0);
+            void* block = fixture.Alloc(c.Size, c.Alignment);
+            ASSERT_NE(nullptr, block);
+            EXPECT_EQ(1, Source.Allocs);
+            uint8_t* user = fixture.User(block);
+            if (c.Alignment != 0) EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(user) % c.Alignment);
+            memset(user, 0x5A, c.Size);
+            EXPECT_EQ(0, Heap_ErrorCheck(&fixture.Heap));
+            fixture.Free(block);
+            EXPECT_EQ(1, Source.Frees);
+        }
+    }
+}
+
 TEST(HeapGrowth, RefusedGrowthLogsEveryAttemptAndFails)
 {
     LogCapture log(L"HeapGrowth.txt");

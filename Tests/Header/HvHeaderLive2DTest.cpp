@@ -54,6 +54,48 @@ TEST(Live2DHeader, SettingsAreTakenAndModelFunctionsRefuseWithoutACore)
     EXPECT_EQ(-1, Live2DIsMotionFinished(1));
     EXPECT_EQ(-1, Live2DSetExpressionW(1, L"smile"));
     EXPECT_EQ(-1, Live2DIsAreaHitW(1, L"Body", 0, 0));
+
+    EXPECT_EQ(nullptr, Live2DGetParameterId(1, 0));
+    EXPECT_EQ(-1.0f, Live2DGetParameterValue(1, "ParamAngleX"));
+    EXPECT_EQ(-1.0f, Live2DGetParameterValueLen(1, "ParamAngleX", 11));
+    EXPECT_EQ(-1, Live2DSetParameterValue(1, "ParamAngleX", 0));
+    EXPECT_EQ(-1, Live2DSetParameterValueLen(1, "ParamAngleX", 11, 0));
+    EXPECT_EQ(-1, Live2DGetExpressionCount(1));
+    EXPECT_EQ(nullptr, Live2DGetExpressionName(1, 0));
+    EXPECT_EQ(nullptr, Live2DGetExpressionFileName(1, 0));
+    EXPECT_EQ(-1, Live2DSetExpression(1, "smile"));
+    EXPECT_EQ(-1, Live2DSetExpressionLen(1, "smile", 5));
+    EXPECT_EQ(-1, Live2DGetMotionGroupCount(1));
+    EXPECT_EQ(nullptr, Live2DGetMotionGroupName(1, 0));
+    EXPECT_EQ(-1, Live2DGetMotionCount(1, "Idle"));
+    EXPECT_EQ(-1, Live2DGetMotionCountLen(1, "Idle", 4));
+    EXPECT_EQ(-1, Live2DGetMotionCountW(1, L"Idle"));
+    EXPECT_EQ(nullptr, Live2DGetMotionFileName(1, "Idle", 0));
+    EXPECT_EQ(nullptr, Live2DGetMotionFileNameLen(1, "Idle", 4, 0));
+    EXPECT_EQ(nullptr, Live2DGetMotionFileNameW(1, L"Idle", 0));
+    EXPECT_EQ(nullptr, Live2DGetMotionSoundFileName(1, "Idle", 0));
+    EXPECT_EQ(nullptr, Live2DGetMotionSoundFileNameLen(1, "Idle", 4, 0));
+    EXPECT_EQ(nullptr, Live2DGetMotionSoundFileNameW(1, L"Idle", 0));
+    EXPECT_EQ(-1.0f, Live2DGetMotionFadeInTime(1, "Idle", 0));
+    EXPECT_EQ(-1.0f, Live2DGetMotionFadeInTimeLen(1, "Idle", 4, 0));
+    EXPECT_EQ(-1.0f, Live2DGetMotionFadeInTimeW(1, L"Idle", 0));
+    EXPECT_EQ(-1.0f, Live2DGetMotionFadeOutTime(1, "Idle", 0));
+    EXPECT_EQ(-1.0f, Live2DGetMotionFadeOutTimeLen(1, "Idle", 4, 0));
+    EXPECT_EQ(-1.0f, Live2DGetMotionFadeOutTimeW(1, L"Idle", 0));
+    EXPECT_EQ(-1, Live2DStartMotion(1, "Idle", 0));
+    EXPECT_EQ(-1, Live2DStartMotionLen(1, "Idle", 4, 0));
+    EXPECT_EQ(-1.0f, Live2DGetMotionPlayTime(1));
+    EXPECT_EQ(-1, Live2DGetHitAreaCount(1));
+    EXPECT_EQ(nullptr, Live2DGetHitAreaName(1, 0));
+    EXPECT_EQ(-1, Live2DIsAreaHit(1, "Body", 0, 0));
+    EXPECT_EQ(-1, Live2DIsAreaHitLen(1, "Body", 4, 0, 0));
+    EXPECT_EQ(-1, Live2DGetEyeBlinkParameterCount(1));
+    EXPECT_EQ(nullptr, Live2DGetEyeBlinkParameterId(1, 0));
+    EXPECT_EQ(-1, Live2DGetLipSyncParameterCount(1));
+    EXPECT_EQ(nullptr, Live2DGetLipSyncParameterId(1, 0));
+    EXPECT_EQ(nullptr, Live2DGetPhysicsFileName(1));
+    EXPECT_EQ(nullptr, Live2DGetPoseFileName(1));
+    EXPECT_EQ(nullptr, Live2DGetUserDataFileName(1));
 }
 
 } // namespace

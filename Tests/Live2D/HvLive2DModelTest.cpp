@@ -6,10 +6,11 @@
 #include "../Draw/HvDrawTestSupport.h"
 #include "../File/HvArchiveWriter.h"
 #include "HvBaseImage.h"
+#include "HvChar.h"
 #include "HvLive2DCore.h"
 #include "HvLive2DCubism4.h"
-#include "HvTestGraphs.h"
 #include "HvLive2DTestDraw.h"
+#include "HvTestGraphs.h"
 #include "HvTestLive2D.h"
 #include "Public/HarvoDraw.h"
 #include "Public/HarvoGraph.h"
@@ -17,6 +18,7 @@
 #include "Public/HarvoImage.h"
 #include "Public/HarvoLive2D.h"
 #include "Public/HarvoSystem.h"
+#include "Public/HarvoText.h"
 
 #include <gtest/gtest.h>
 
@@ -222,4 +224,92 @@ TEST_F(Live2DModels, BadInputFailsWithOneLineAndLeavesNothingBehind)
         EXPECT_EQ(CountOccurrences(log.Text(), "Live2D Error : モデルファイル "), 1u);
     }
     EXPECT_EQ(Handle_GetCount(LIVE2D_MODEL_HANDLE_TYPE), handles);
+}
+
+// The setting's lists through every form: texts in the application's code, kept per model, and every index
+// outside its list refused; names of any length and null names.
+TEST_F(Live2DModels, SettingListsAnswerInTheApplicationsCodeAndRefuseOutsideThem)
+{
+    const std::string longGroup(100, 'L');
+    Scratch.Write(L"lists.model3.json",
+                  Bytes("{\"Version\":3,\"FileReferences\":{\"Moc\":\"model.moc\","
+                        "\"Textures\":[\"red.png\",\"green.png\",\"blue.png\"],"
+                        "\"Expressions\":[{\"Name\":\"\xE7\xAC\x91\xE9\xA1\x94\",\"File\":\"down.exp3.json\"}],"
+                        "\"Motions\":{\"Move\":[{\"File\":\"move.motion3.json\",\"Sound\":\"move.wav\","
+                        "\"FadeInTime\":0.5,\"FadeOutTime\":0.25},{\"File\":\"move.motion3.json\"}],\"" +
+                        longGroup + "\":[{\"File\":\"move.motion3.json\"}]},"
+                        "\"Physics\":\"p.physics3.json\",\"Pose\":\"p.pose3.json\",\"UserData\":\"p.userdata3.json\"},"
+                        "\"HitAreas\":[{\"Name\":\"Body\",\"Id\":\"Blue\"}],"
+                        "\"Groups\":[{\"Target\":\"Parameter\",\"Name\":\"EyeBlink\",\"Ids\":[\"ParamAngleX\"]}]}"));
+    for (const wchar_t* name : {L"p.physics3.json", L"p.pose3.json", L"p.userdata3.json"}) Scratch.Write(name, Bytes("{}"));
+    int model = Live2DOpenModelW(Scratch.Join(L"lists.model3.json").c_str());
+    ASSERT_GE(model, 0);
+    auto text = [](const char* got) { return got != nullptr ? std::string(got) : std::string("(null)"); };
+    const std::pair<const char*, std::string> strings[] = {
+        {Live2DGetMotionGroupName(model, 0), "Move"},
+        {Live2DGetMotionGroupName(model, 1), longGroup},
+        {Live2DGetMotionGroupName(model, 2), "(null)"},
+        {Live2DGetMotionGroupName(model, -1), "(null)"},
+        {Live2DGetExpressionFileName(model, 0), "down.exp3.json"},
+        {Live2DGetExpressionName(model, 1), "(null)"},
+        {Live2DGetMotionFileName(model, "Move", 1), "move.motion3.json"},
+        {Live2DGetMotionFileNameLen(model, "MoveOn", 4, 0), "move.motion3.json"},
+        {Live2DGetMotionFileNameW(model, L"Move", 2), "(null)"},
+        {Live2DGetMotionFileName(model, "None", 0), ""},
+        {Live2DGetMotionFileName(model, nullptr, 0), "(null)"},
+        {Live2DGetMotionSoundFileName(model, "Move", 0), "move.wav"},
+        {Live2DGetMotionSoundFileNameW(model, L"Move", 1), ""},
+        {Live2DGetHitAreaName(model, 0), "Body"},
+        {Live2DGetHitAreaName(model, 1), "(null)"},
+        {Live2DGetEyeBlinkParameterId(model, 0), "ParamAngleX"},
+        {Live2DGetEyeBlinkParameterId(model, 1), "(null)"},
+        {Live2DGetLipSyncParameterId(model, 0), "(null)"},
+        {Live2DGetParameterId(model, 1), "ParamAngleX"},
+        {Live2DGetParameterId(model, -1), "(null)"},
+        {Live2DGetParameterId(model, 2), "(null)"},
+        {Live2DGetPhysicsFileName(model), "p.physics3.json"},
+        {Live2DGetPoseFileName(model), "p.pose3.json"},
+        {Live2DGetUserDataFileName(model), "p.userdata3.json"},
+    };
+    for (const auto& s : strings) EXPECT_EQ(text(s.first), s.second);
+    const std::pair<int, int> counts[] = {
+        {Live2DGetExpressionCount(model), 1},
+        {Live2DGetMotionGroupCount(model), 2},
+        {Live2DGetMotionCount(model, "Move"), 2},
+        {Live2DGetMotionCountLen(model, "Move!", 4), 2},
+        {Live2DGetMotionCountW(model, std::wstring(longGroup.begin(), longGroup.end()).c_str()), 1},
+        {Live2DGetMotionCountW(model, L"None"), 0},
+        {Live2DGetMotionCountW(model, nullptr), -1},
+        {Live2DGetHitAreaCount(model), 1},
+        {Live2DGetEyeBlinkParameterCount(model), 1},
+        {Live2DGetLipSyncParameterCount(model), 0},
+        {Live2DSetParameterValue(model, "ParamNone", 1.0f), 0},
+        {Live2DSetExpressionLen(model, "none", 4), 0},
+    };
+    for (const auto& c : counts) EXPECT_EQ(c.first, c.second);
+    EXPECT_EQ(Live2DGetMotionFadeInTime(model, "Move", 0), 0.5f);
+    EXPECT_EQ(Live2DGetMotionFadeOutTimeLen(model, "Move", 4, 0), 0.25f);
+    EXPECT_EQ(Live2DGetMotionFadeInTimeW(model, L"Move", 1), -1.0f);
+    EXPECT_EQ(Live2DGetMotionFadeOutTime(model, "None", 0), -1.0f);
+    // One text per entry, converted once; in Shift-JIS when the application asks for it.
+    EXPECT_EQ(Live2DGetHitAreaName(model, 0), Live2DGetHitAreaName(model, 0));
+    int code = GetCharCodeSetting();
+    SetCharCodeSetting(CHAR_CODE_UTF8);
+    EXPECT_EQ(text(Live2DGetExpressionName(model, 0)), "\xE7\xAC\x91\xE9\xA1\x94");
+    SetCharCodeSetting(CHAR_CODE_CP932);
+    EXPECT_EQ(text(Live2DGetExpressionName(model, 0)), "\x8F\xCE\x8A\xE7");
+    SetCharCodeSetting(code);
+    // Narrow forms reach the same motion and hit area.
+    ASSERT_EQ(Live2DStartMotionLen(model, "Move it", 4, 0), 0);
+    EXPECT_EQ(Live2DStartMotion(model, "Move", 5), -1);
+    EXPECT_EQ(Live2DGetLastMotionIndex(model), -1);
+    ASSERT_EQ(Live2DStartMotion(model, "Move", 0), 0);
+    EXPECT_EQ(Live2DGetMotionPlayTime(model), 0.0f);
+    EXPECT_EQ(Live2DUpdateModel(model, 0.5f), 0);
+    EXPECT_EQ(Live2DUpdateModel(model, 0.25f), 0);
+    EXPECT_FLOAT_EQ(Live2DGetMotionPlayTime(model), 0.75f);
+    SetDrawTargetScreen(Target);
+    EXPECT_EQ(Live2DIsAreaHit(model, "Body", 128, 128), 1);
+    EXPECT_EQ(Live2DIsAreaHitLen(model, "Body and more", 4, 10, 10), 0);
+    EXPECT_EQ(Live2DIsAreaHit(model, nullptr, 128, 128), -1);
 }

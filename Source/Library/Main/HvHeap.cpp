@@ -444,7 +444,14 @@ void* ExpandHeapAndAlloc(HEAPINFO* heap, uint64_t size, uint64_t alignment, int 
 {
     if (!heap->AutoAlloc) return nullptr;
     uint64_t need = rounded;
-    if (heap->AllocMode == HEAP_MODE_TLSF) {
+    if (heap->AllocMode == HEAP_MODE_LIST) {
+        // The first-fit search takes the block from the new region alone, so the region
+        // also carries its record, the tag, both guards and the slack of both alignments.
+        uint64_t slack = EffectiveAlignment(heap, alignment) + 32 +
+                         (heap->UseSeparateInfo ? 0 : REGION_RECORD_SIZE + USER_OFFSET + HEAP_GUARD_SIZE);
+        if (need > UINT64_MAX / 2 - slack) return nullptr;
+        need += slack;
+    } else {
         int f0, s0;
         ClassOfSize(rounded, &f0, &s0);
         if (++s0 == 32) {

@@ -25,6 +25,8 @@ const JSON_ELEMENT* Live2DJson_At(const JSON_ELEMENT* element, int index);
 // Children of an array or object, else 0.
 int Live2DJson_Count(const JSON_ELEMENT* element);
 float Live2DJson_Float(const JSON_ELEMENT* element, float fallback);
+// A fade time in seconds; the fallback when it is absent or negative.
+float Live2DJson_FadeTime(const JSON_ELEMENT* object, const char* name, float fallback);
 bool Live2DJson_Bool(const JSON_ELEMENT* element, bool fallback);
 // The text of a string element, else "".
 const char* Live2DJson_String(const JSON_ELEMENT* element);
@@ -44,12 +46,16 @@ struct LIVE2D_JSON_READ {
     }
 };
 
-// A new T read by its Parse(bytes, size); null when memory runs out or the read fails.
+// A new T filled by its Parse(root) from the JSON bytes; null when they are no JSON, memory runs out or
+// the object refuses them.
 template <typename T>
 T* Live2DFramework_NewParsed(const uint8_t* bytes, uint64_t size)
 {
+    LIVE2D_JSON_READ read;
+    const JSON_ELEMENT* root = read.Parse(bytes, size);
+    if (root == nullptr) return nullptr;
     T* object = Live2DFramework_New<T>();
-    if (object != nullptr && !object->Parse(bytes, size)) {
+    if (object != nullptr && !object->Parse(root)) {
         Live2DFramework_Delete(object);
         return nullptr;
     }

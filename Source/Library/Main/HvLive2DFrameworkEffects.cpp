@@ -154,11 +154,8 @@ K_CubismPhysics* K_CubismPhysics::Create(const uint8_t* bytes, uint64_t size)
     return Live2DFramework_NewParsed<K_CubismPhysics>(bytes, size);
 }
 
-bool K_CubismPhysics::Parse(const uint8_t* bytes, uint64_t size)
+bool K_CubismPhysics::Parse(const JSON_ELEMENT* root)
 {
-    LIVE2D_JSON_READ read;
-    const JSON_ELEMENT* root = read.Parse(bytes, size);
-    if (root == nullptr) return false;
     const JSON_ELEMENT* forces = Live2DJson_Member(Live2DJson_Member(root, "Meta"), "EffectiveForces");
     const JSON_ELEMENT* gravity = Live2DJson_Member(forces, "Gravity");
     const JSON_ELEMENT* wind = Live2DJson_Member(forces, "Wind");
@@ -318,13 +315,9 @@ K_CubismPose* K_CubismPose::Create(const uint8_t* bytes, uint64_t size)
     return Live2DFramework_NewParsed<K_CubismPose>(bytes, size);
 }
 
-bool K_CubismPose::Parse(const uint8_t* bytes, uint64_t size)
+bool K_CubismPose::Parse(const JSON_ELEMENT* root)
 {
-    LIVE2D_JSON_READ read;
-    const JSON_ELEMENT* root = read.Parse(bytes, size);
-    if (root == nullptr) return false;
-    float fade = Live2DJson_Float(Live2DJson_Member(root, "FadeInTime"), 0.5f);
-    FadeInSeconds = fade < 0 ? 0.5f : fade;
+    FadeInSeconds = Live2DJson_FadeTime(root, "FadeInTime", 0.5f);
     const JSON_ELEMENT* groups = Live2DJson_Member(root, "Groups");
     for (int g = 0; g < Live2DJson_Count(groups); g++) {
         const JSON_ELEMENT* group = Live2DJson_At(groups, g);
@@ -417,11 +410,8 @@ K_CubismModelUserData* K_CubismModelUserData::Create(const uint8_t* bytes, uint6
     return Live2DFramework_NewParsed<K_CubismModelUserData>(bytes, size);
 }
 
-bool K_CubismModelUserData::Parse(const uint8_t* bytes, uint64_t size)
+bool K_CubismModelUserData::Parse(const JSON_ELEMENT* root)
 {
-    LIVE2D_JSON_READ read;
-    const JSON_ELEMENT* root = read.Parse(bytes, size);
-    if (root == nullptr) return false;
     const JSON_ELEMENT* entries = Live2DJson_Member(root, "UserData");
     for (int i = 0; i < Live2DJson_Count(entries); i++) {
         const JSON_ELEMENT* entry = Live2DJson_At(entries, i);

@@ -37,6 +37,12 @@ float Live2DJson_Float(const JSON_ELEMENT* element, float fallback)
     return fallback;
 }
 
+float Live2DJson_FadeTime(const JSON_ELEMENT* object, const char* name, float fallback)
+{
+    float seconds = Live2DJson_Float(Live2DJson_Member(object, name), -1.0f);
+    return seconds >= 0 ? seconds : fallback;
+}
+
 bool Live2DJson_Bool(const JSON_ELEMENT* element, bool fallback)
 {
     if (element == nullptr || element->Type != JSON_TYPE_BOOL) return fallback;

@@ -78,14 +78,24 @@ float Live2DFramework_Ease(float x)
 
 // K_ACubismMotion -----------------------------------------------------------
 
-float K_ACubismMotion::FadeWeight(const K_CubismMotionQueueEntry* entry, float userTime) const
+namespace {
+
+// The eased fade-in from the entry's fade start times the eased fade-out to its end; a time of 0 or less is no fade.
+float FadeProduct(const K_CubismMotionQueueEntry* entry, float userTime, float fadeInSeconds, float fadeOutSeconds)
 {
-    float fadeIn = FadeInSeconds <= 0 ? 1.0f : Live2DFramework_Ease((userTime - entry->FadeInStartTime) / FadeInSeconds);
+    float fadeIn = fadeInSeconds <= 0 ? 1.0f : Live2DFramework_Ease((userTime - entry->FadeInStartTime) / fadeInSeconds);
     float fadeOut = 1.0f;
-    if (FadeOutSeconds > 0 && entry->EndTime >= 0) {
-        fadeOut = Live2DFramework_Ease((entry->EndTime - userTime) / FadeOutSeconds);
+    if (fadeOutSeconds > 0 && entry->EndTime >= 0) {
+        fadeOut = Live2DFramework_Ease((entry->EndTime - userTime) / fadeOutSeconds);
     }
     return fadeIn * fadeOut;
+}
+
+} // namespace
+
+float K_ACubismMotion::FadeWeight(const K_CubismMotionQueueEntry* entry, float userTime) const
+{
+    return FadeProduct(entry, userTime, FadeInSeconds, FadeOutSeconds);
 }
 
 void K_ACubismMotion::UpdateParameters(K_CubismModel* model, K_CubismMotionQueueEntry* entry, float userTime)
@@ -112,19 +122,13 @@ K_CubismMotion* K_CubismMotion::Create(const uint8_t* bytes, uint64_t size)
 }
 
 // Counts come from the arrays themselves; the Meta counts are only hints.
-bool K_CubismMotion::Parse(const uint8_t* bytes, uint64_t size)
+bool K_CubismMotion::Parse(const JSON_ELEMENT* root)
 {
-    LIVE2D_JSON_READ read;
-    const JSON_ELEMENT* root = read.Parse(bytes, size);
-    if (root == nullptr) return false;
     const JSON_ELEMENT* meta = Live2DJson_Member(root, "Meta");
     Duration = Live2DJson_Float(Live2DJson_Member(meta, "Duration"), 0);
     if (!(Duration >= 0)) return false;
     BeziersRestricted = Live2DJson_Bool(Live2DJson_Member(meta, "AreBeziersRestricted"), false);
-    float fadeIn = Live2DJson_Float(Live2DJson_Member(meta, "FadeInTime"), -1);
-    float fadeOut = Live2DJson_Float(Live2DJson_Member(meta, "FadeOutTime"), -1);
-    SetFadeInTime(fadeIn >= 0 ? fadeIn : 1.0f);
-    SetFadeOutTime(fadeOut >= 0 ? fadeOut : 1.0f);
+    ReadFadeTimes(meta);
     const JSON_ELEMENT* curves = Live2DJson_Member(root, "Curves");
     for (int c = 0; c < Live2DJson_Count(curves); c++) {
         const JSON_ELEMENT* curve = Live2DJson_At(curves, c);
@@ -241,16 +245,11 @@ void K_CubismMotion::DoUpdateParameters(K_CubismModel* model, float userTime, fl
             driven.PushBack(curve.Id);
         }
         float weight = fadeWeight;
+        // A curve with fade times of its own fades by them (the motion's where it has none).
         if (curve.FadeInTime >= 0 || curve.FadeOutTime >= 0) {
-            float fadeIn = curve.FadeInTime < 0 ? Live2DFramework_Ease((userTime - entry->FadeInStartTime) /
-                                                                        (GetFadeInTime() > 0 ? GetFadeInTime() : 1e-6f))
-                           : curve.FadeInTime == 0
-                               ? 1.0f
-                               : Live2DFramework_Ease((userTime - entry->FadeInStartTime) / curve.FadeInTime);
-            float fadeOut = 1.0f;
+            float in = curve.FadeInTime < 0 ? GetFadeInTime() : curve.FadeInTime;
             float out = curve.FadeOutTime < 0 ? GetFadeOutTime() : curve.FadeOutTime;
-            if (out > 0 && entry->EndTime >= 0) fadeOut = Live2DFramework_Ease((entry->EndTime - userTime) / out);
-            weight = GetWeight() * fadeIn * fadeOut;
+            weight = GetWeight() * FadeProduct(entry, userTime, in, out);
         }
         float current = model->GetParameterValue(index);
         model->SetParameterValue(index, current + (value - current) * weight);
@@ -284,15 +283,9 @@ K_CubismExpressionMotion* K_CubismExpressionMotion::Create(const uint8_t* bytes,
     return Live2DFramework_NewParsed<K_CubismExpressionMotion>(bytes, size);
 }
 
-bool K_CubismExpressionMotion::Parse(const uint8_t* bytes, uint64_t size)
+bool K_CubismExpressionMotion::Parse(const JSON_ELEMENT* root)
 {
-    LIVE2D_JSON_READ read;
-    const JSON_ELEMENT* root = read.Parse(bytes, size);
-    if (root == nullptr) return false;
-    float fadeIn = Live2DJson_Float(Live2DJson_Member(root, "FadeInTime"), 1.0f);
-    float fadeOut = Live2DJson_Float(Live2DJson_Member(root, "FadeOutTime"), 1.0f);
-    SetFadeInTime(fadeIn >= 0 ? fadeIn : 1.0f);
-    SetFadeOutTime(fadeOut >= 0 ? fadeOut : 1.0f);
+    ReadFadeTimes(root);
     const JSON_ELEMENT* parameters = Live2DJson_Member(root, "Parameters");
     for (int i = 0; i < Live2DJson_Count(parameters); i++) {
         const JSON_ELEMENT* parameter = Live2DJson_At(parameters, i);

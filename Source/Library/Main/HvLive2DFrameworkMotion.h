@@ -37,6 +37,12 @@ public:
     void UpdateParameters(K_CubismModel* model, K_CubismMotionQueueEntry* entry, float userTime);
     void SetFadeInTime(float seconds) { FadeInSeconds = seconds; }
     void SetFadeOutTime(float seconds) { FadeOutSeconds = seconds; }
+    // "FadeInTime" and "FadeOutTime" of a motion's or expression's object, 1 s when absent or negative.
+    void ReadFadeTimes(const JSON_ELEMENT* object)
+    {
+        SetFadeInTime(Live2DJson_FadeTime(object, "FadeInTime", 1.0f));
+        SetFadeOutTime(Live2DJson_FadeTime(object, "FadeOutTime", 1.0f));
+    }
     float GetFadeInTime() const { return FadeInSeconds; }
     float GetFadeOutTime() const { return FadeOutSeconds; }
     void SetWeight(float weight) { Weight = weight; }
@@ -97,7 +103,7 @@ public:
     // The value of a curve at that time of the motion's clock.
     float EvaluateCurve(int curve, float time) const;
     int GetCurveCount() const { return Curves.GetSize(); }
-    bool Parse(const uint8_t* bytes, uint64_t size);
+    bool Parse(const JSON_ELEMENT* root);
 
 protected:
     void DoUpdateParameters(K_CubismModel* model, float userTime, float fadeWeight,
@@ -123,7 +129,7 @@ struct K_CubismExpressionParameter {
 class K_CubismExpressionMotion : public K_ACubismMotion {
 public:
     static K_CubismExpressionMotion* Create(const uint8_t* bytes, uint64_t size);
-    bool Parse(const uint8_t* bytes, uint64_t size);
+    bool Parse(const JSON_ELEMENT* root);
 
 protected:
     void DoUpdateParameters(K_CubismModel* model, float userTime, float fadeWeight,
@@ -240,7 +246,7 @@ public:
         float AngleMinimum, AngleDefault, AngleMaximum;
     };
 
-    bool Parse(const uint8_t* bytes, uint64_t size);
+    bool Parse(const JSON_ELEMENT* root);
 
 private:
     void Step(K_CubismModel* model, float deltaSeconds);
@@ -265,7 +271,7 @@ public:
         int LinkCount;
     };
 
-    bool Parse(const uint8_t* bytes, uint64_t size);
+    bool Parse(const JSON_ELEMENT* root);
 
 private:
     void DoFade(K_CubismModel* model, float deltaSeconds, int first, int count);
@@ -284,7 +290,7 @@ public:
         K_csmString Value;
     };
     static K_CubismModelUserData* Create(const uint8_t* bytes, uint64_t size);
-    bool Parse(const uint8_t* bytes, uint64_t size);
+    bool Parse(const JSON_ELEMENT* root);
     const K_csmVector<Entry>& GetArtMeshUserDatas() const { return ArtMeshes; }
 
 private:

@@ -31,4 +31,5 @@
 #include "Public/HarvoMovie.h"
 #include "Public/HarvoLive2D.h"
 #include "Public/HarvoModel.h"
+#include "Public/HarvoModelApi.h"
 #include "Public/HarvoNetwork.h"

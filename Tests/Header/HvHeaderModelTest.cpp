@@ -71,7 +71,14 @@ TEST(ModelHeader, HandlesThatNameNoModelAreRefused)
         EXPECT_EQ(-1, MV1RenderFrame(handle, 0));
         EXPECT_EQ(-1, MV1RenderMesh(handle, 0));
         EXPECT_EQ(-1, MV1RenderTriangleList(handle, 0));
+        EXPECT_EQ(-1, MV1RenderModelDebug(handle, 0xffffff, 1, 1.0f, 1, 1));
+        EXPECT_EQ(-1, MV1AddModelBaseTexture(handle, L"t", L"t.bmp", nullptr, nullptr, nullptr, 0, 0, 0, 0, 0.1f, 0, 0,
+                                             0));
+        EXPECT_EQ(-1, MV1DeleteModelBaseTexture(handle, 0));
     }
+    EXPECT_EQ(-1, MV1LoadTextureGraph(nullptr));
+    EXPECT_EQ(-1, MV1LoadTextureGraphLen(nullptr, 0));
+    EXPECT_EQ(-1, MV1LoadTextureGraphW(nullptr, 0, 0));
     EXPECT_EQ(-1, MV1SetSemiTransDrawFilter(3));
     EXPECT_FLOAT_EQ(7.0f, max.x);
     EXPECT_FLOAT_EQ(7.0f, min.z);

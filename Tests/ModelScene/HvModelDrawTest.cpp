@@ -206,6 +206,138 @@ TEST_P(ModelDraw, InstancedBatchesDrawWhatSingleDrawsDraw)
     MV1DeleteModelHandle(batched);
 }
 
+// A point light and a spot light on the axis of the +x face, four units out, without attenuation: the face
+// takes N.L at its centre per pixel and at its corners (all alike) per vertex; the other faces only ambient.
+TEST_P(ModelDraw, PointAndSpotLightsLightTheFaceTheyFace)
+{
+    int model = LoadCube();
+    ASSERT_GT(model, 0);
+    const VEC3 light = {4.0f, 0.0f, 0.0f};
+    const float cornerLambert = 3.0f / std::sqrt(11.0f);
+    for (int kind = 0; kind < 2; kind++) {
+        if (kind == 0) {
+            ASSERT_EQ(0, SetDefaultLightPoint(light, 100.0f, 1.0f, 0.0f, 0.0f));
+        } else {
+            ASSERT_EQ(0, SetDefaultLightSpot(light, VEC3{-1, 0, 0}, 1.6f, 1.2f, 100.0f, 1.0f, 0.0f, 0.0f));
+        }
+        for (int pixelLighting = 0; pixelLighting <= 1; pixelLighting++) {
+            SetForceAlternate3DShaders(pixelLighting);
+            Clear();
+            ASSERT_EQ(MV1RenderModel(model), 0);
+            std::vector<PIXEL> pixels = Read();
+            std::string what = std::string(kind == 0 ? "point" : "spot") + " per-pixel " + std::to_string(pixelLighting);
+            // Direct3D 9 lights models per vertex through the fixed-function stages only.
+            bool perPixel = pixelLighting && !OnD3D9();
+            ExpectPixel(At(pixels, VEC3{1, 0, 0}), Lit(perPixel ? 1.0f : cornerLambert), what + " +x");
+            ExpectPixel(At(pixels, VEC3{0, 1, 0}), Lit(0.0f), what + " +y");
+            ExpectPixel(At(pixels, VEC3{0, 0, -1}), Lit(0.0f), what + " -z");
+        }
+    }
+    MV1DeleteModelHandle(model);
+}
+
+// Linear fog from 2 to 12 along the view axis towards blue, per vertex and per pixel; an alpha test that the
+// opaque cube fails leaves the target clear, one it passes draws it.
+TEST_P(ModelDraw, FogBlendsTowardsItsColourAndTheAlphaTestDropsPixels)
+{
+    int model = LoadCube();
+    ASSERT_GT(model, 0);
+    const VEC3 centre = {1, 0, 0};
+    const float lambert = -Dot(FACES[0].Normal, LightDirection);
+    const VEC3 forward = Normalized(Add(VEC3{0, 0, 0}, Eye, -1.0f));
+    const float depth = Dot(Add(centre, Eye, -1.0f), forward);
+    const float f = (12.0f - depth) / 10.0f;
+    const PIXEL lit = Lit(lambert);
+    const PIXEL fogged = {static_cast<int>(std::floor(lit.R * f + 0.5f)), static_cast<int>(std::floor(lit.G * f + 0.5f)),
+                          static_cast<int>(std::floor(lit.B * f + 255.0f * (1.0f - f) + 0.5f)), 0};
+    ASSERT_EQ(0, EnableFog(1));
+    ASSERT_EQ(0, SetFogFormula(3));
+    ASSERT_EQ(0, ChangeFogColor(0, 0, 255));
+    ASSERT_EQ(0, SetFogRange(2.0f, 12.0f));
+    for (int pixelLighting = 0; pixelLighting <= 1; pixelLighting++) {
+        SetForceAlternate3DShaders(pixelLighting);
+        Clear();
+        ASSERT_EQ(MV1RenderModel(model), 0);
+        ExpectPixel(At(Read(), centre), fogged, "fog per-pixel " + std::to_string(pixelLighting));
+    }
+    EnableFog(0);
+    SetForceAlternate3DShaders(0);
+    struct Case {
+        int Mode, Ref;
+        bool Drawn;
+    } cases[] = {{2, 254, false}, {5, 254, true}, {1, 0, false}, {7, 255, true}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(0, MV1SetMaterialDrawAlphaTest(model, 0, 1, c.Mode, c.Ref));
+        Clear();
+        ASSERT_EQ(MV1RenderModel(model), 0);
+        PIXEL p = At(Read(), centre);
+        if (c.Drawn) {
+            ExpectPixel(p, lit, "alpha test mode " + std::to_string(c.Mode));
+        } else {
+            EXPECT_EQ(0, p.R + p.G + p.B) << "alpha test mode " << c.Mode;
+        }
+    }
+    MV1DeleteModelHandle(model);
+}
+
+TEST_P(ModelDraw, DebugLinesShowEdgesNormalsAndTheHitGridInBatchesOf150)
+{
+    int model = LoadCube();
+    ASSERT_GT(model, 0);
+    EnableLighting(0);
+    // Projected without the world matrix the test sets, as the lines are drawn.
+    auto nearRed = [](const std::vector<PIXEL>& pixels, VEC3 point) {
+        MAT4 saved = {}, identity = {};
+        Graphics_GetWorldMatrix(&saved);
+        Mat4IdentityOut(&identity);
+        Graphics_SetWorldMatrix(&identity);
+        VEC3D s = Graphics_ProjectToScreenD(VEC3D{point.x, point.y, point.z});
+        Graphics_SetWorldMatrix(&saved);
+        for (int dy = -1; dy <= 1; dy++) {
+            for (int dx = -1; dx <= 1; dx++) {
+                int x = static_cast<int>(s.x) + dx, y = static_cast<int>(s.y) + dy;
+                if (x < 0 || y < 0 || x >= WIDTH || y >= HEIGHT) continue;
+                const PIXEL& p = pixels[static_cast<size_t>(y) * WIDTH + x];
+                if (p.R == 255 && p.G == 0 && p.B == 0) return true;
+            }
+        }
+        return false;
+    };
+    MAT4 world = {}, after = {};
+    Mat4IdentityOut(&world);
+    world.m[3][0] = 5.0f;
+    Graphics_SetWorldMatrix(&world);
+    const unsigned int red = MakeColorCode(255, 0, 0);
+    struct Case {
+        const char* Name;
+        int Normals, Edges, Grid, Divisions;
+        int Draws;       // line lists of at most 150 lines
+        VEC3 OnALine;    // a point the picture shows in red, or none
+        bool HasPoint;
+    } cases[] = {
+        {"edges", 0, 1, 0, 0, 1, VEC3{1, 1, 0}, true},        // 36 lines
+        {"normals", 1, 0, 0, 0, 1, VEC3{1, 1.25f, -1}, true}, // 36 lines of length 0.5
+        {"no grid yet", 0, 0, 1, 0, 0, VEC3{}, false},
+        {"grid 1", 0, 0, 1, 1, 1, VEC3{}, false},            // 4 lines along each axis
+        {"grid 10", 0, 0, 1, 10, 3, VEC3{}, false},          // 3 x 121 lines
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Divisions > 0) ASSERT_EQ(0, MV1SetupHitInfo(model, -1, c.Divisions, c.Divisions, c.Divisions));
+        Clear();
+        FlushPendingDraws();
+        int calls = GraphicsState.DrawCallCount;
+        ASSERT_EQ(0, MV1RenderModelDebug(model, red, c.Normals, 0.5f, c.Edges, c.Grid));
+        std::vector<PIXEL> pixels = Read();
+        EXPECT_EQ(c.Draws, GraphicsState.DrawCallCount - calls);
+        if (c.HasPoint) EXPECT_TRUE(nearRed(pixels, c.OnALine));
+        Graphics_GetWorldMatrix(&after);
+        EXPECT_EQ(5.0f, after.m[3][0]) << "the world matrix comes back";
+    }
+    EXPECT_EQ(-1, MV1RenderModelDebug(-1, red, 1, 1.0f, 1, 1));
+    MV1DeleteModelHandle(model);
+}
+
 TEST_P(ModelDraw, ARecreatedDeviceRebuildsTheBuffersAndThePicture)
 {
     int model = LoadCube();

@@ -148,6 +148,11 @@ protected:
         ASSERT_NE(-1, Model);
         ASSERT_EQ(BODY_COUNT, Instance(Model)->Base->PhysicsRigidBodyNum);
     }
+    void TearDown() override
+    {
+        ModelLibrary::TearDown();
+        EXPECT_EQ(0, MV1_Physics_LiveObjectCount()) << "every Bullet object is gone with the library";
+    }
 
     VEC3 FramePosition(int frame)
     {
@@ -222,6 +227,21 @@ TEST_F(ModelPhysics, StepsOfNoTimeAndBadHandlesAreRefused)
     EXPECT_EQ(0, MV1StepPhysics(plain, 10.0f));
     EXPECT_EQ(0, MV1ResetPhysics(plain));
     EXPECT_EQ(0, MV1SetModelGravity(plain, VEC3{0, 1, 0}));
+}
+
+TEST_F(ModelPhysics, EveryBulletObjectGoesWithItsModel)
+{
+    const int one = MV1_Physics_LiveObjectCount();
+    // The world's five parts and, per body, its shape, motion state and body, plus the joints.
+    EXPECT_EQ(5 + 3 * BODY_COUNT + Instance(Model)->Base->PhysicsJointNum, one);
+    int copy = MV1CopyModel(Model);
+    ASSERT_NE(-1, copy);
+    EXPECT_EQ(2 * one, MV1_Physics_LiveObjectCount());
+    for (int step = 0; step < 10; step++) ASSERT_EQ(0, MV1StepPhysics(copy, 16.0f));
+    EXPECT_EQ(0, MV1DeleteModelHandle(copy));
+    EXPECT_EQ(one, MV1_Physics_LiveObjectCount());
+    EXPECT_EQ(0, MV1DeleteModelHandle(Model));
+    EXPECT_EQ(0, MV1_Physics_LiveObjectCount());
 }
 
 } // namespace

@@ -91,20 +91,6 @@ template <typename T> void FreeOwn(T** block)
     *block = nullptr;
 }
 
-void ReleaseOwnTextureImages(MV1_INST_TEXTURE* texture)
-{
-    if (!texture->UseOwnImages) return;
-    FreeOwn(&texture->ColorFilePath);
-    FreeOwn(&texture->AlphaFilePath);
-    FreeOwn(&texture->ColorFilePathW);
-    FreeOwn(&texture->AlphaFilePathW);
-    FreeOwn(&texture->ColorImage);
-    FreeOwn(&texture->AlphaImage);
-    DisposeGraph(texture->OwnGraphHandle, 0);
-    texture->OwnGraphHandle = -1;
-    texture->UseOwnImages = 0;
-}
-
 void UnlinkFromBase(MV1_INST_MODEL* model)
 {
     MV1_BASE_MODEL* base = model->Base;
@@ -117,25 +103,7 @@ void UnlinkFromBase(MV1_INST_MODEL* model)
 
 void ReleaseBaseTextures(MV1_BASE_MODEL* base)
 {
-    for (int i = 0; i < base->TextureNum; i++) {
-        MV1_BASE_TEXTURE* texture = &base->Texture[i];
-        if (texture->NameOwnBlock) {
-            FreeOwn(&texture->Name);
-            FreeOwn(&texture->NameW);
-        }
-        if (texture->GraphHandle > 0) DisposeGraph(texture->GraphHandle, 0);
-        texture->GraphHandle = 0;
-        if (texture->OwnColorFilePath) {
-            FreeOwn(&texture->ColorFilePath);
-            FreeOwn(&texture->ColorFilePathW);
-        }
-        if (texture->OwnAlphaFilePath) {
-            FreeOwn(&texture->AlphaFilePath);
-            FreeOwn(&texture->AlphaFilePathW);
-        }
-        FreeOwn(&texture->ColorImage);
-        FreeOwn(&texture->AlphaImage);
-    }
+    for (int i = 0; i < base->TextureNum; i++) MV1_ReleaseBaseTexture(&base->Texture[i]);
     if (base->TextureOwnBlock) FreeOwn(&base->Texture);
 }
 
@@ -166,6 +134,41 @@ void ReleaseBaseOwnBlocks(MV1_BASE_MODEL* base)
 
 } // namespace
 
+void MV1_ReleaseModelTextureImages(MV1_INST_TEXTURE* texture)
+{
+    if (!texture->UseOwnImages) return;
+    FreeOwn(&texture->ColorFilePath);
+    FreeOwn(&texture->AlphaFilePath);
+    FreeOwn(&texture->ColorFilePathW);
+    FreeOwn(&texture->AlphaFilePathW);
+    FreeOwn(&texture->ColorImage);
+    FreeOwn(&texture->AlphaImage);
+    DisposeGraph(texture->OwnGraphHandle, 0);
+    texture->OwnGraphHandle = -1;
+    texture->UseOwnImages = 0;
+}
+
+void MV1_ReleaseBaseTexture(MV1_BASE_TEXTURE* texture)
+{
+    if (texture->NameOwnBlock) {
+        FreeOwn(&texture->Name);
+        FreeOwn(&texture->NameW);
+    }
+    if (texture->GraphHandle > 0) DisposeGraph(texture->GraphHandle, 0);
+    texture->GraphHandle = 0;
+    if (texture->OwnColorFilePath) {
+        FreeOwn(&texture->ColorFilePath);
+        FreeOwn(&texture->ColorFilePathW);
+    }
+    if (texture->OwnAlphaFilePath) {
+        FreeOwn(&texture->AlphaFilePath);
+        FreeOwn(&texture->AlphaFilePathW);
+    }
+    FreeOwn(&texture->ColorImage);
+    FreeOwn(&texture->AlphaImage);
+}
+
+
 // ---- Start and end.
 
 int MV1_StartModelSystem()
@@ -187,6 +190,7 @@ int MV1_StartModelSystem()
     }
     ModelState.Load.SmoothingAngle = MV1_DEFAULT_SMOOTHING_ANGLE;
     for (int& graph : ModelState.DefaultTextureGraph) graph = -1;
+    for (int& graph : ModelState.RampTexture) graph = -1;
     ModelState.Started = 1;
     return 0;
 }
@@ -275,7 +279,7 @@ int MV1_TerminateModel(HANDLE_HEADER* block)
         if (model->Base->PhysicsRigidBodyNum != 0) MV1_Physics_ReleaseModel(model);
         MV1_TerminateModelHitData(model);
         for (int i = 0; i < model->Base->TextureNum && model->Textures != nullptr; i++) {
-            ReleaseOwnTextureImages(&model->Textures[i]);
+            MV1_ReleaseModelTextureImages(&model->Textures[i]);
         }
         if (model->TexturesOwnBlock) FreeOwn(&model->Textures);
         UnlinkFromBase(model);

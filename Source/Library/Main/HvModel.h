@@ -130,6 +130,7 @@ struct MV1_MATERIAL_PARAMS {
 };
 
 struct MV1_BASE_MATERIAL : MV1_MATERIAL_PARAMS {
+    float TypeParam[4];
     char* Name;
     wchar_t* NameW;
     int Type;
@@ -160,6 +161,9 @@ struct MV1_BASE_TEXTURE {
     int DefaultTextureFlag;
     int UseUserGraphHandle;
     int UserGraphHandle;
+    int UserGraphWidth;
+    int UserGraphHeight;
+    int UserGraphSemiTrans;
     int AddressModeU;
     int AddressModeV;
     float ScaleU;
@@ -452,7 +456,7 @@ struct MV1_BASE_ANIMSET {
     MV1_BASE_ANIM* Anim;
     int OptionWord1;     // 1: the set adds to the rest pose
     int KeySplitDisable; // non-zero: evaluated as matrices
-    int OptionWord3;
+    int OptionWord3; // the loop flag
 };
 
 struct MV1_MEMCHAIN_HEADER {
@@ -627,7 +631,7 @@ struct MV1_ATTACHED_ANIM {
 
 struct MV1_ATTACH_SLOT {
     uint8_t Used;
-    uint8_t Reserved;
+    uint8_t ShapesOff; // the attachment leaves the shape weights alone
     int SourceBaseHandle;
     int AnimSetIndex;
     int BoundFrameNum;
@@ -644,6 +648,7 @@ struct MV1_ATTACH_FRAME_SLOT {
 
 struct MV1_INST_MATERIAL : MV1_MATERIAL_PARAMS {
     MV1_BASE_MATERIAL* BaseMaterial;
+    float TypeParam[4]; // 0 when the model is made; the shading of types 3 to 8 reads them
 };
 
 struct MV1_INST_TEXTURE {
@@ -665,6 +670,9 @@ struct MV1_INST_TEXTURE {
     int OwnSemiTrans;
     int UseUserGraphHandle;
     int UserGraphHandle;
+    int UserGraphWidth;
+    int UserGraphHeight;
+    int UserGraphSemiTrans;
     int AddressModeU;
     int AddressModeV;
     float ScaleU;
@@ -883,6 +891,7 @@ struct MV1_MODEL_STATE {
     MV1_LOADER_REGISTRY Loaders;
     MV1_PHYSICS_NAME_FILTER NameFilter;
     int DefaultTextureGraph[2]; // the built-in white and black textures; -1 until made
+    int RampTexture[2];         // the built-in four-step and linear toon ramps; -1 until made
     void** DrawMeshBuffer;
     int DrawMeshBufferCount;
     void* HitWorkBuffer;
@@ -1000,6 +1009,11 @@ int MV1_CloneModelBase(int base);
 void MV1_UpdateFrameMatrices(MV1_INST_MODEL* model, uint8_t physicsSkip);
 void MV1_RefreshFrameDependants(MV1_INST_MODEL* model, MV1_INST_FRAME* frame);
 void MV1_EvaluateAllAttachedAnims(MV1_INST_MODEL* model);
+// An animation state's local matrix for its frame, built on first use after each evaluation.
+const MATRIX4X4CT_F* MV1_AnimStateLocalMatrix(MV1_ANIM_STATE* state, const MV1_BASE_FRAME* base);
+// The local matrix the attachments give a frame now (blended into work when more than one drives
+// it); null when none does.
+const MATRIX4X4CT_F* MV1_AnimatedLocalMatrix(MV1_INST_MODEL* model, int frameIndex, MATRIX4X4CT_F* work);
 
 // ---- Animation (HvModelAnim.cpp).
 MV1_ATTACHED_ANIM* MV1_AllocAttachedAnim(MV1_BASE_ANIMSET* set);
@@ -1030,8 +1044,16 @@ int MV1_LoadModelBaseTextureImages(MV1_BASE_MODEL* base, MV1_BASE_TEXTURE* textu
 int MV1CreateTextureColorBaseImage(BASEIMAGE* color, BASEIMAGE* alpha, const void* colorFile, int colorSize,
                                    const void* alphaFile, int alphaSize, int bump, float bumpDistance, int reverse);
 int MV1_CreateDefaultTextures();
+// The 256 x 8 grey ramp, column x at grey x; a new graph, or -1.
+int MV1_CreateLinearRampTexture();
 // A new texture graph holding a copy of another graph's pixels; 0, or -1 (graph -1).
 int MV1_CopyTextureGraph(int source, int* graph);
+// A model texture record following a base texture (paths shared, no images or graph of its own).
+void MV1_InitModelTexture(MV1_INST_TEXTURE* texture, MV1_BASE_TEXTURE* base);
+// Frees what a base texture record owns (names, graph, paths, file images).
+void MV1_ReleaseBaseTexture(MV1_BASE_TEXTURE* texture);
+// Frees the images, paths and graph a model texture holds of its own.
+void MV1_ReleaseModelTextureImages(MV1_INST_TEXTURE* texture);
 
 // ---- Draw state (HvModelApi.cpp).
 bool MV1_DrawState_SetAmbientScale(MV1_DRAW_MATERIAL* state, const MV1_CHANGE_INFO* link, FLOAT_COLOR color);
@@ -1040,6 +1062,16 @@ bool MV1_DrawState_SetEmissiveScale(MV1_DRAW_MATERIAL* state, const MV1_CHANGE_I
 bool MV1_DrawState_SetSpecularScale(MV1_DRAW_MATERIAL* state, const MV1_CHANGE_INFO* link, FLOAT_COLOR color);
 bool MV1_DrawState_SetOpacity(MV1_DRAW_MATERIAL* state, const MV1_CHANGE_INFO* link, float opacity);
 bool MV1_DrawState_SetVisible(MV1_DRAW_MATERIAL* state, const MV1_CHANGE_INFO* link, uint8_t visible);
+
+// ---- Model textures (HvModelApiTexture.cpp).
+// Whether a model's texture draws semi-transparent: its application graph, else its own image,
+// else the base texture's application graph or image.
+bool MV1_TextureSemiTrans(const MV1_INST_TEXTURE* texture);
+
+// ---- Meshes and shapes (HvModelApiMesh.cpp).
+// The weight a shape is applied with now: type 1 its weight alone, type 0 its weight plus what the
+// attachments that drive shapes give it, any other type 0.
+float MV1_ShapeRate(const MV1_INST_MODEL* model, const MV1_INST_SHAPE* shape);
 
 // ---- Drawing (HvModelRender.cpp).
 // Recomputes the effective draw state of every frame and mesh and clears the draw-state space.
@@ -1059,6 +1091,8 @@ void MV1_TerminateModelHitData(MV1_INST_MODEL* model);
 // The shared bit buffer of the hit checks, at least size bytes; null when it cannot grow.
 void* MV1_ReserveHitWorkBuffer(size_t size);
 int MV1_HitGridIndex(float value);
+// The whole-model hit grid: divisions, corners and cell size; false when the model has none.
+bool MV1_GetModelHitGrid(const MV1_INST_MODEL* model, int divisions[3], VEC3* min, VEC3* max, VEC3* cell);
 
 // ---- Physics of a model instance (the model physics module fills these in).
 int MV1_Physics_SetupModel(MV1_INST_MODEL* model);

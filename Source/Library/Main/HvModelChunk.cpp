@@ -76,28 +76,12 @@ void ResetShapeVertices(MV1_INST_MESH* mesh)
     }
 }
 
-// Rate mode 0 adds the attached animations' weights, each by its blend rate.
-float ShapeRate(const MV1_INST_MODEL* model, const MV1_INST_SHAPE* shape, int frameIndex, int shapeInFrame)
-{
-    if (shape->ApplyType == 1) return shape->Weight;
-    if (shape->ApplyType != 0) return 0.0f;
-    float rate = shape->Weight;
-    for (int i = 0; i < model->AttachedAnimSlotCount; i++) {
-        if (!model->AttachedAnimSlots[i].Used) continue;
-        const MV1_ATTACH_FRAME_SLOT& slot =
-            model->AttachedAnimFrameTable[static_cast<size_t>(frameIndex) * model->AttachedAnimSlotCount + i];
-        if (!slot.Used || slot.State == nullptr || slot.State->ShapeWeights == nullptr) continue;
-        rate += slot.BlendRate * slot.State->ShapeWeights[shapeInFrame];
-    }
-    return rate;
-}
-
 void BlendFrameShapes(MV1_INST_MODEL* model, MV1_INST_FRAME* frame)
 {
     MV1_BASE_FRAME* base = frame->BaseFrame;
     MV1_BASE_MODEL* modelBase = model->Base;
     for (int s = 0; s < base->ShapeNum; s++) {
-        float rate = ShapeRate(model, &frame->FirstShape[s], base->Index, s);
+        float rate = MV1_ShapeRate(model, &frame->FirstShape[s]);
         if (!(rate >= 1e-7f)) continue;
         const MV1_BASE_SHAPE& shape = base->Shape[s];
         for (int m = 0; m < shape.MeshNum; m++) {
@@ -356,7 +340,9 @@ float MV1_OutlineWorldWidth(const MV1_INST_MESH* mesh)
 bool MV1_OutlinePassOn(const MV1_INST_MESH* mesh)
 {
     const MV1_INST_MODEL* model = mesh->Frame->Model;
-    bool passOn = ModelState.UseUserShader ? model->ShaderSwitches[2] == 0 : model->ShaderSwitches[1] == 0;
+    // The outline pass of the built-in shaders, or of the application's (exactly 1); none otherwise.
+    int shader = ModelState.UseUserShader;
+    bool passOn = shader == 0 ? model->ShaderSwitches[1] == 0 : shader == 1 && model->ShaderSwitches[2] == 0;
     int type = mesh->BaseMesh->Material->Type;
     const MV1_INST_MATERIAL* material = mesh->Material;
     return passOn && (type == 1 || type == 2) && !GraphicsDrawState.ShadowMapDrawing &&

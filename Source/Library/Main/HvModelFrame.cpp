@@ -68,19 +68,6 @@ void RestPose(MV1_INST_FRAME* frame, const MATRIX4X4CT* parent)
     }
 }
 
-const MATRIX4X4CT_F* StateLocalMatrix(MV1_ANIM_STATE* state, const MV1_BASE_FRAME* base)
-{
-    if (state->Flags & MV1_ANIMVALUE_MATRIX) return &state->Matrix;
-    if (!state->LocalBuilt) {
-        MV1_BuildLocalMatrix(&state->LocalMatrix, state->Flags, &state->Translate, &state->Scale, state->RotateOrder,
-                             (base->Flag & 4) ? &base->PreRotate : nullptr, &state->Rotate,
-                             (base->Flag & 8) ? &base->PostRotate : nullptr, &state->Quaternion);
-        state->LocalScaled = (state->Flags & MV1_ANIMVALUE_SCALE) ? 1 : 0;
-        state->LocalBuilt = 1;
-    }
-    return &state->LocalMatrix;
-}
-
 bool Drives(const MV1_ATTACH_FRAME_SLOT& slot)
 {
     return slot.Used && slot.BlendRate != 0.0f && slot.State != nullptr;
@@ -96,7 +83,7 @@ void BlendLocal(MATRIX4X4CT_F* out, MV1_ATTACH_FRAME_SLOT* row, int slots, const
         float w = row[s].BlendRate;
         MV1_ANIM_STATE* state = row[s].State;
         scale = Vec3Add(scale, Vec3Scale(Vec3Sub(state->Scale, base->Scale), w));
-        const MATRIX4X4CT_F* local = StateLocalMatrix(state, base);
+        const MATRIX4X4CT_F* local = MV1_AnimStateLocalMatrix(state, base);
         if (w == 1.0f) Matrix4X4CTF_AddDiff(out, local, &base->LocalMatrix);
         else Matrix4X4CTF_AddScaledDiff(out, local, &base->LocalMatrix, w);
     }
@@ -109,26 +96,10 @@ void BlendLocal(MATRIX4X4CT_F* out, MV1_ATTACH_FRAME_SLOT* row, int slots, const
 // The frame's matrix from its attached animations; false when none drives it now.
 bool AnimatedPose(MV1_INST_MODEL* model, MV1_INST_FRAME* frame, int frameIndex, const MATRIX4X4CT* parent)
 {
-    int slots = model->AttachedAnimSlotCount;
-    MV1_ATTACH_FRAME_SLOT* row = model->AttachedAnimFrameTable + static_cast<size_t>(frameIndex) * slots;
-    MV1_ATTACH_FRAME_SLOT* only = nullptr;
-    int count = 0;
-    float total = 0.0f;
-    for (int s = 0; s < slots; s++) {
-        if (!Drives(row[s])) continue;
-        only = &row[s];
-        count++;
-        total += row[s].BlendRate;
-    }
-    if (count == 0) return false;
-    const MV1_BASE_FRAME* base = frame->BaseFrame;
-    if (count == 1 && total == 1.0f) {
-        Matrix4X4CT_MultF1(&frame->LocalWorldMatrix, StateLocalMatrix(only->State, base), parent);
-        return true;
-    }
     MATRIX4X4CT_F blended;
-    BlendLocal(&blended, row, slots, base);
-    Matrix4X4CT_MultF1(&frame->LocalWorldMatrix, &blended, parent);
+    const MATRIX4X4CT_F* local = MV1_AnimatedLocalMatrix(model, frameIndex, &blended);
+    if (local == nullptr) return false;
+    Matrix4X4CT_MultF1(&frame->LocalWorldMatrix, local, parent);
     return true;
 }
 
@@ -165,6 +136,39 @@ void UpdateFrame(MV1_INST_MODEL* model, MV1_INST_FRAME* frame, int index)
 }
 
 } // namespace
+
+const MATRIX4X4CT_F* MV1_AnimStateLocalMatrix(MV1_ANIM_STATE* state, const MV1_BASE_FRAME* base)
+{
+    if (state->Flags & MV1_ANIMVALUE_MATRIX) return &state->Matrix;
+    if (!state->LocalBuilt) {
+        MV1_BuildLocalMatrix(&state->LocalMatrix, state->Flags, &state->Translate, &state->Scale, state->RotateOrder,
+                             (base->Flag & 4) ? &base->PreRotate : nullptr, &state->Rotate,
+                             (base->Flag & 8) ? &base->PostRotate : nullptr, &state->Quaternion);
+        state->LocalScaled = (state->Flags & MV1_ANIMVALUE_SCALE) ? 1 : 0;
+        state->LocalBuilt = 1;
+    }
+    return &state->LocalMatrix;
+}
+
+const MATRIX4X4CT_F* MV1_AnimatedLocalMatrix(MV1_INST_MODEL* model, int frameIndex, MATRIX4X4CT_F* work)
+{
+    int slots = model->AttachedAnimSlotCount;
+    MV1_ATTACH_FRAME_SLOT* row = model->AttachedAnimFrameTable + static_cast<size_t>(frameIndex) * slots;
+    MV1_ATTACH_FRAME_SLOT* only = nullptr;
+    int count = 0;
+    float total = 0.0f;
+    for (int s = 0; s < slots; s++) {
+        if (!Drives(row[s])) continue;
+        only = &row[s];
+        count++;
+        total += row[s].BlendRate;
+    }
+    if (count == 0) return nullptr;
+    const MV1_BASE_FRAME* base = model->Frames[frameIndex].BaseFrame;
+    if (count == 1 && total == 1.0f) return MV1_AnimStateLocalMatrix(only->State, base);
+    BlendLocal(work, row, slots, base);
+    return work;
+}
 
 void MV1_EvaluateAllAttachedAnims(MV1_INST_MODEL* model)
 {

@@ -3,6 +3,7 @@
 // and the hit checks that walk it. State: the lists and grids hang off their
 // owners; the one shared bit buffer lives in ModelState.
 #include "HvModel.h"
+#include "Public/HarvoModelApi.h"
 
 #include "HvLog.h"
 #include "HvMemory.h"
@@ -901,6 +902,20 @@ int MV1RefreshRefPoly(int model, int frameIndex, int world, int positionsOnly, i
     return MV1SetupRefPoly(model, frameIndex, world, positionsOnly, meshIndex);
 }
 
+// The header of a list, set up on first use; a list that exists is handed over as it stands.
+MV1_REF_POLY_LIST MV1GetRefPoly(int model, int frameIndex, int world, int positionsOnly, int meshIndex)
+{
+    REF_OWNER owner;
+    if (!SelectOwner(model, frameIndex, meshIndex, &owner)) return MV1_REF_POLY_LIST{};
+    bool positions = owner.Mesh == nullptr && positionsOnly != 0;
+    int slot = ListSlot(owner, world != 0, positions);
+    if (owner.Lists[slot] == nullptr &&
+        MV1RefreshRefPoly(model, frameIndex, world, positions ? 1 : 0, meshIndex) < 0) {
+        return MV1_REF_POLY_LIST{};
+    }
+    return owner.Lists[slot] == nullptr ? MV1_REF_POLY_LIST{} : *owner.Lists[slot];
+}
+
 int MV1TerminateRefPoly(int model, int frameIndex, int world, int positionsOnly, int meshIndex)
 {
     REF_OWNER owner;
@@ -910,6 +925,19 @@ int MV1TerminateRefPoly(int model, int frameIndex, int world, int positionsOnly,
 }
 
 // ---- the hit grid.
+
+bool MV1_GetModelHitGrid(const MV1_INST_MODEL* model, int divisions[3], VEC3* min, VEC3* max, VEC3* cell)
+{
+    const MV1_HIT_INFO* hit = model->HitInfo;
+    if (hit == nullptr) return false;
+    divisions[0] = hit->DivisionX;
+    divisions[1] = hit->DivisionY;
+    divisions[2] = hit->DivisionZ;
+    *min = hit->MinPosition;
+    *max = hit->MaxPosition;
+    *cell = hit->CellSize;
+    return true;
+}
 
 int MV1SetupHitInfo(int model, int frameIndex, int divX, int divY, int divZ, int meshIndex)
 {

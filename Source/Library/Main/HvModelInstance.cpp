@@ -100,26 +100,6 @@ void LinkChange(MV1_CHANGE_INFO* info, MV1_CHANGE_MASK* mask, uint32_t* space)
     info->Flags = space + mask->WordIndex;
 }
 
-void CopyTexture(MV1_INST_TEXTURE* t, MV1_BASE_TEXTURE* b)
-{
-    t->BaseTexture = b;
-    t->AlphaFilePath = b->AlphaFilePath;
-    t->AlphaFilePathW = b->AlphaFilePathW;
-    t->ColorFilePath = b->ColorFilePath;
-    t->ColorFilePathW = b->ColorFilePathW;
-    t->BumpFlag = b->BumpMapFlag;
-    t->OwnGraphHandle = -1;
-    t->UseUserGraphHandle = b->UseUserGraphHandle;
-    t->UserGraphHandle = b->UserGraphHandle;
-    t->AddressModeU = b->AddressModeU;
-    t->AddressModeV = b->AddressModeV;
-    t->ScaleU = b->ScaleU;
-    t->ScaleV = b->ScaleV;
-    t->FilterMode = b->FilterMode;
-    t->ReverseImage = b->ReverseImage;
-    t->ZeroAlphaBmpOpaque = b->ZeroAlphaBmpOpaque;
-}
-
 void CopyMaterial(MV1_INST_MATERIAL* m, MV1_BASE_MATERIAL* b)
 {
     *static_cast<MV1_MATERIAL_PARAMS*>(m) = *b;
@@ -202,7 +182,7 @@ void SetupFrames(MV1_INST_MODEL* model, int handle)
 void SetupRecords(MV1_INST_MODEL* model)
 {
     MV1_BASE_MODEL* base = model->Base;
-    for (int i = 0; i < base->TextureNum; i++) CopyTexture(&model->Textures[i], &base->Texture[i]);
+    for (int i = 0; i < base->TextureNum; i++) MV1_InitModelTexture(&model->Textures[i], &base->Texture[i]);
     for (int i = 0; i < base->MaterialNum; i++) CopyMaterial(&model->Materials[i], &base->Material[i]);
     for (int i = 0; i < base->PhysicsRigidBodyNum; i++) {
         MV1_BASE_RIGIDBODY* body = &base->PhysicsRigidBody[i];

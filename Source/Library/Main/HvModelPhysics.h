@@ -88,6 +88,8 @@ int MV1_Physics_ReleaseRigidBody(MV1_PHYSICS_BODY* body);
 int MV1_Physics_ReleaseJoint(MV1_PHYSICS_JOINT* joint);
 // -1 when the world does not exist.
 int MV1_Physics_ReleaseWorld(MV1_PHYSICS_WORLD* world);
+// The Bullet objects (world parts, shapes, motion states, bodies, constraints) made and not yet deleted.
+int MV1_Physics_LiveObjectCount();
 
 // What the users of a world need beyond Bullet's own calls.
 int MV1_Physics_StepWorld(MV1_PHYSICS_WORLD* world, float step);

@@ -21,6 +21,11 @@ struct K_btKinematicMotionState : public btMotionState {
 namespace {
 
 const btScalar WORLD_HALF_SIZE = 50000.0f;
+// The parts of one world: configuration, dispatcher, broadphase, solver and dynamics world.
+const int WORLD_PARTS = 5;
+
+// Bullet objects made and not yet deleted (main thread only).
+int LiveObjects = 0;
 const unsigned short BROADPHASE_HANDLES = 2048;
 
 btTransform FromGL(const float* m)
@@ -54,7 +59,7 @@ btVector3 Bt(const VEC3& v)
     return btVector3(v.x, v.y, v.z);
 }
 
-btCollisionShape* MakeShape(const MV1_RIGIDBODY_SETUP_INFO* info)
+btCollisionShape* NewShape(const MV1_RIGIDBODY_SETUP_INFO* info)
 {
     switch (info->ShapeType) {
     case 0: return new btSphereShape(info->ShapeSize[0]);
@@ -64,7 +69,26 @@ btCollisionShape* MakeShape(const MV1_RIGIDBODY_SETUP_INFO* info)
     }
 }
 
+btCollisionShape* MakeShape(const MV1_RIGIDBODY_SETUP_INFO* info)
+{
+    btCollisionShape* shape = NewShape(info);
+    if (shape != nullptr) LiveObjects++;
+    return shape;
+}
+
+void DeleteShape(btCollisionShape* shape)
+{
+    if (shape == nullptr) return;
+    delete shape;
+    LiveObjects--;
+}
+
 } // namespace
+
+int MV1_Physics_LiveObjectCount()
+{
+    return LiveObjects;
+}
 
 int MV1_Physics_CreateWorld(MV1_PHYSICS_WORLD* world, const VEC3* gravity)
 {
@@ -79,6 +103,7 @@ int MV1_Physics_CreateWorld(MV1_PHYSICS_WORLD* world, const VEC3* gravity)
     world->DynamicsWorld = new btDiscreteDynamicsWorld(world->Dispatcher, world->Broadphase, world->Solver,
                                                        world->CollisionConfiguration);
     world->DynamicsWorld->setGravity(Bt(*gravity));
+    LiveObjects += WORLD_PARTS;
     return 0;
 }
 
@@ -88,7 +113,7 @@ int MV1_Physics_AddRigidBody(MV1_PHYSICS_WORLD* world, MV1_PHYSICS_BODY* body, c
     body->Shape = MakeShape(info);
     // A body without a shape cannot be built; it is left out like a filtered one.
     if (body->Shape == nullptr || world->DynamicsWorld == nullptr) {
-        delete body->Shape;
+        DeleteShape(body->Shape);
         body->Shape = nullptr;
         body->Disabled = 1;
         return 0;
@@ -113,6 +138,7 @@ int MV1_Physics_AddRigidBody(MV1_PHYSICS_WORLD* world, MV1_PHYSICS_BODY* body, c
     construction.m_restitution = info->Restitution;
     construction.m_additionalDamping = true;
     body->RigidBody = new btRigidBody(construction);
+    LiveObjects += 2;
     if (info->BodyType == 0) {
         body->RigidBody->setCollisionFlags(body->RigidBody->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
         body->RigidBody->setActivationState(DISABLE_DEACTIVATION);
@@ -135,6 +161,7 @@ int MV1_Physics_AddJoint(MV1_PHYSICS_WORLD* world, MV1_PHYSICS_JOINT* joint, con
     btTransform inB = info->RigidBodyB->getWorldTransform().inverse() * pose;
     btGeneric6DofSpringConstraint* constraint =
         new btGeneric6DofSpringConstraint(*info->RigidBodyA, *info->RigidBodyB, inA, inB, true);
+    LiveObjects++;
     constraint->setLinearLowerLimit(Bt(info->LinearLimitMin));
     constraint->setLinearUpperLimit(Bt(info->LinearLimitMax));
     constraint->setAngularLowerLimit(Bt(info->AngularLimitMin));
@@ -210,7 +237,7 @@ int MV1_Physics_SetWorldGravity(MV1_PHYSICS_WORLD* world, const VEC3* gravity)
 int MV1_Physics_ReleaseRigidBody(MV1_PHYSICS_BODY* body)
 {
     if (body->Disabled) return 0;
-    delete body->Shape;
+    DeleteShape(body->Shape);
     body->Shape = nullptr;
     body->MotionState = nullptr;
     body->RigidBody = nullptr;
@@ -232,13 +259,18 @@ int MV1_Physics_ReleaseWorld(MV1_PHYSICS_WORLD* world)
         btTypedConstraint* constraint = dynamics->getConstraint(i);
         dynamics->removeConstraint(constraint);
         delete constraint;
+        LiveObjects--;
     }
     for (int i = dynamics->getNumCollisionObjects() - 1; i >= 0; i--) {
         btCollisionObject* object = dynamics->getCollisionObjectArray()[i];
         btRigidBody* rigid = btRigidBody::upcast(object);
-        if (rigid != nullptr) delete rigid->getMotionState();
+        if (rigid != nullptr && rigid->getMotionState() != nullptr) {
+            delete rigid->getMotionState();
+            LiveObjects--;
+        }
         dynamics->removeCollisionObject(object);
         delete object;
+        LiveObjects--;
     }
     delete world->DynamicsWorld;
     world->DynamicsWorld = nullptr;
@@ -250,6 +282,7 @@ int MV1_Physics_ReleaseWorld(MV1_PHYSICS_WORLD* world)
     world->Dispatcher = nullptr;
     delete world->CollisionConfiguration;
     world->CollisionConfiguration = nullptr;
+    LiveObjects -= WORLD_PARTS;
     return 0;
 }
 

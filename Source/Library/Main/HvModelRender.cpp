@@ -151,7 +151,9 @@ void DrawLists(const SORT_LISTS_VIEW& lists)
 {
     int filter = ModelState.SemiTransDrawFilter;
     for (int which = 0; which < SORT_LISTS; which++) {
-        if (which == 0 ? filter == 1 : filter == 2) continue;
+        // 0 draws both groups, 1 the semi-transparent ones, 2 the others; any other mode neither.
+        bool wanted = filter == 0 || (which == 0 ? filter == 2 : filter == 1);
+        if (!wanted) continue;
         for (int i = 0; i < lists.Count[which]; i++) MV1_Platform_DrawMesh(lists.List[which][i], -1);
     }
 }
@@ -190,19 +192,26 @@ void MV1_RefreshDrawState(MV1_INST_MODEL* model)
     RecomputeDrawStates(model);
 }
 
+// Opaque only with alpha blending at 255, opaque colours, full opacity and an opaque first texture.
 bool MV1_IsMeshSemiTransRecord(MV1_INST_MESH* mesh)
 {
     if (mesh->SemiTransCacheValid) return mesh->SemiTrans != 0;
     const MV1_INST_MATERIAL* material = mesh->Material;
+    const MV1_BASE_MESH* base = mesh->BaseMesh;
     const MV1_DRAW_MATERIAL& state = mesh->DrawMaterialResult;
     int mode = mesh->DrawBlendMode != -1 ? mesh->DrawBlendMode : material->BlendMode;
     int param = mesh->DrawBlendParam != -1 ? mesh->DrawBlendParam : material->BlendParam;
-    float alpha = material->Diffuse.a * (state.UseColorScale ? state.DiffuseScale.a : 1.0f);
-    bool semi = mesh->BaseMesh->SemiTrans || state.Opacity < 1.0f || alpha < 1.0f ||
-                (mode != 0 && !(mode == 1 && param == 255));
-    mesh->SemiTrans = semi ? 1 : 0;
+    bool opaqueColour = base->UseVertexDiffuse
+                            ? base->NotOneDiffuseAlpha == 0
+                            : material->Diffuse.a == 1.0f && (!state.UseColorScale || state.DiffuseScale.a == 1.0f);
+    const MV1_INST_MODEL* model = mesh->Frame->Model;
+    int texture = material->DiffuseLayerNum > 0 ? material->DiffuseLayer[0].Texture : -1;
+    bool opaqueTexture = texture < 0 || texture >= model->Base->TextureNum ||
+                         !MV1_TextureSemiTrans(&model->Textures[texture]);
+    bool opaque = mode == 1 && param == 255 && opaqueColour && state.Opacity == 1.0f && opaqueTexture;
+    mesh->SemiTrans = opaque ? 0 : 1;
     mesh->SemiTransCacheValid = 1;
-    return semi;
+    return !opaque;
 }
 
 void MV1_BeginModelRender(MV1_INST_MODEL* model)

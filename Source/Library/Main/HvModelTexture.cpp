@@ -229,8 +229,11 @@ int MakeTextureGraph(BASEIMAGE* color, BASEIMAGE* alpha, int* graph, bool newGra
     param.SetupParam.MipLevels = (kind >= 1 && kind <= 7) ? color->MipMapCount : -1;
     param.SetupParam.KeepOnDeleteAll = keepOnDeleteAll;
     param.SetupParam.ManagedTexture = 1;
-    int result = Graphics_CreateGraphFromBaseImageParam(&param, newGraph ? 0 : 1, newGraph ? -1 : *graph, color,
-                                                        alpha, 1, 0, onWorker, onWorker);
+    // A given graph that holds no picture yet is set up for this one; one that holds a picture is refilled.
+    const GRAPH_HANDLE* given = newGraph ? nullptr : Graphics_GetGraphRecord(*graph, 1);
+    int refill = given != nullptr && given->Width > 0 ? 1 : 0;
+    int result = Graphics_CreateGraphFromBaseImageParam(&param, refill, newGraph ? -1 : *graph, color, alpha, 1, 0,
+                                                        onWorker, onWorker);
     if (result < 0) return -1;
     if (newGraph) *graph = result;
     return 0;
@@ -308,7 +311,8 @@ int ColorImageError(int number, BASEIMAGE* a, BASEIMAGE* b)
     return -1;
 }
 
-int CreateDefaultTexture(const TGA_IMAGE& image, int* slot)
+// A texture graph of the built-in image (no transparent colour); the handle, or -1.
+int CreateImageGraph(const uint8_t* bytes, int size)
 {
     GRAPH_CREATE_PARAM param;
     Graphics_InitGraphCreateParam(&param);
@@ -316,13 +320,81 @@ int CreateDefaultTexture(const TGA_IMAGE& image, int* slot)
     param.SetupParam.SpareFlag = 0;
     Graphics_InitGraphSetupParams(&param.SetupParam, 32, 1, 0);
     param.SetupParam.ColorKey = 0xff00ff;
-    int graph = Graphics_CreateGraphFromMemoryParam(&param, 0, -1, image.Bytes, image.Size, nullptr, 0, 1, 0, 0);
+    return Graphics_CreateGraphFromMemoryParam(&param, 0, -1, bytes, size, nullptr, 0, 1, 0, 0);
+}
+
+// A library-owned graph: the slot goes back to -1 when the graph is deleted or lost with the device.
+int KeepInSlot(int graph, int* slot)
+{
     if (graph < 0) return -1;
     *slot = graph;
     Handle_SetDeleteFlagPointer(graph, slot);
     SetGraphDiscardOnDeviceLost(graph, 1);
     return 0;
 }
+
+int CreateDefaultTexture(const uint8_t* bytes, int size, int* slot)
+{
+    return KeepInSlot(CreateImageGraph(bytes, size), slot);
+}
+
+// The four-step ramp: a 256 x 8 run-length TGA of 24 bits, each row four runs of 64 pixels at
+// grey 0, 85, 170 and 255, then the TGA 2.0 footer (172 bytes).
+const int RAMP_WIDTH = 256;
+const int RAMP_HEIGHT = 8;
+const int FOUR_STEP_RAMP_SIZE = 172;
+
+void TgaHeader(uint8_t* b, int type)
+{
+    b[2] = static_cast<uint8_t>(type);
+    b[12] = RAMP_WIDTH & 0xFF;
+    b[13] = RAMP_WIDTH >> 8;
+    b[14] = RAMP_HEIGHT;
+    b[16] = 24;
+}
+
+int TgaFooter(uint8_t* b, int at)
+{
+    at += 8; // extension and developer area offsets, both 0
+    const char* signature = "TRUEVISION-XFILE.";
+    for (int k = 0; k < 18; k++) b[at++] = static_cast<uint8_t>(signature[k]);
+    return at;
+}
+
+int MakeFourStepRamp(uint8_t* b)
+{
+    TgaHeader(b, 10);
+    int at = 18;
+    for (int row = 0; row < RAMP_HEIGHT; row++) {
+        for (int step = 0; step < 4; step++) {
+            b[at++] = 0x80 | 63;
+            for (int k = 0; k < 3; k++) b[at++] = static_cast<uint8_t>(85 * step);
+        }
+    }
+    return TgaFooter(b, at);
+}
+
+} // namespace
+
+// The linear ramp, column i at grey i (an uncompressed TGA of the same size); the graph, or -1.
+int MV1_CreateLinearRampTexture()
+{
+    const int size = 18 + RAMP_WIDTH * RAMP_HEIGHT * 3 + 26;
+    uint8_t* b = static_cast<uint8_t*>(Memory_AllocZero(size, HV_HERE));
+    if (b == nullptr) return -1;
+    TgaHeader(b, 2);
+    int at = 18;
+    for (int row = 0; row < RAMP_HEIGHT; row++) {
+        for (int x = 0; x < RAMP_WIDTH; x++) {
+            for (int k = 0; k < 3; k++) b[at++] = static_cast<uint8_t>(x);
+        }
+    }
+    int graph = CreateImageGraph(b, TgaFooter(b, at));
+    Memory_Free(b);
+    return graph;
+}
+
+namespace {
 
 struct RELOAD_RESULT {
     void* ColorImage;
@@ -592,8 +664,25 @@ int MV1_LoadModelBaseTextureImages(MV1_BASE_MODEL* base, MV1_BASE_TEXTURE* textu
 
 int MV1_CreateDefaultTextures()
 {
-    if (CreateDefaultTexture(WhiteImage(), &ModelState.DefaultTextureGraph[0]) < 0) return -1;
-    return CreateDefaultTexture(BlackImage(), &ModelState.DefaultTextureGraph[1]);
+    if (CreateDefaultTexture(WhiteImage().Bytes, WhiteImage().Size, &ModelState.DefaultTextureGraph[0]) < 0) return -1;
+    return CreateDefaultTexture(BlackImage().Bytes, BlackImage().Size, &ModelState.DefaultTextureGraph[1]);
+}
+
+// Made on first use; deleting the graph (or a lost device) puts the slot back to -1.
+int MV1GetDefaultRampTexture(int kind)
+{
+    if (kind == -2) {
+        if (ModelState.RampTexture[1] < 0 && KeepInSlot(MV1_CreateLinearRampTexture(), &ModelState.RampTexture[1]) < 0) {
+            return -1;
+        }
+        return ModelState.RampTexture[1];
+    }
+    if (kind != -1) return -1;
+    if (ModelState.RampTexture[0] < 0) {
+        uint8_t image[FOUR_STEP_RAMP_SIZE] = {};
+        if (CreateDefaultTexture(image, MakeFourStepRamp(image), &ModelState.RampTexture[0]) < 0) return -1;
+    }
+    return ModelState.RampTexture[0];
 }
 
 int MV1GetBaseMaterialNormalTexIndex(int base, int material)

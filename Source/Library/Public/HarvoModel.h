@@ -70,6 +70,10 @@ int MV1RenderModel(int model);
 int MV1RenderFrame(int model, int frameIndex);
 int MV1RenderMesh(int model, int meshIndex);
 int MV1RenderTriangleList(int model, int triangleListIndex);
+// Lines in world coordinates in one colour: each vertex normal (of the given length) and each polygon edge of
+// the model's reference polygons, and the lines of its whole-model hit grid when it has one.
+int MV1RenderModelDebug(int model, unsigned int color, int drawNormals, float normalLength, int drawEdges,
+                        int drawHitGrid);
 // 0 draws every mesh, 1 only semi-transparent ones, 2 only opaque ones.
 int MV1SetSemiTransDrawFilter(int filter);
 
@@ -247,5 +251,20 @@ int MV1SetLoadModelAnimBakeGravity(int index, VEC3 gravity);
 int MV1SetLoadModelAnimFilePath(const char* path);
 int MV1SetLoadModelAnimFilePathLen(const char* path, size_t pathLength);
 int MV1SetLoadModelAnimFilePathW(const wchar_t* path);
+
+// ---- Textures of model base data, and texture graphs.
+
+// Appends a texture loaded from image files (a null alpha path looks for the colour file's "_a" twin) to the base
+// and every model made from it; a null name is "NoName". The two pointers are not used. 0, or -1.
+int MV1AddModelBaseTexture(int base, const wchar_t* name, const wchar_t* colorPath, const wchar_t* alphaPath,
+                           const void* unused1, const void* unused2, int addressModeU, int addressModeV,
+                           int filterMode, int bumpFlag, float bumpDistance, unsigned char reverse,
+                           unsigned char bmpZeroAlpha, int onWorker);
+// Removes a texture no material of the base or of its models uses; higher indices move down by one. 0, or -1.
+int MV1DeleteModelBaseTexture(int base, int index);
+// A new graph loaded the way a model texture is; the graph handle, or -1.
+int MV1LoadTextureGraph(const char* path);
+int MV1LoadTextureGraphLen(const char* path, size_t pathLength);
+int MV1LoadTextureGraphW(const wchar_t* path, int async, int onWorker);
 
 } // namespace Harvo

@@ -12,6 +12,7 @@
 #include "../HvGraphicsD3D11Texture.h"
 #include "../HvGraphicsShader.h"
 #include "Public/HarvoGraphics.h"
+#include "Public/HarvoModelApi.h"
 
 #include <cmath>
 
@@ -72,6 +73,17 @@ ID3D11ShaderResourceView* LayerView(const MV1_INST_MESH* mesh, int index, int sl
     if (texture == nullptr) return fallback;
     SetSamplerFrom(texture, slot);
     return GraphView(MV1_TextureGraphHandle(texture));
+}
+
+// A toon gradient: a negative index is the built-in ramp of that number, or the given view for
+// the diffuse gradient of type 2.
+ID3D11ShaderResourceView* GradientView(const MV1_INST_MESH* mesh, int index, int slot, ID3D11ShaderResourceView* builtIn)
+{
+    if (index >= 0) return LayerView(mesh, index, slot, DefaultView(0));
+    SetClampLinear(slot);
+    if (builtIn != nullptr) return builtIn;
+    int ramp = MV1GetDefaultRampTexture(index);
+    return ramp < 0 ? DefaultView(0) : GraphView(ramp);
 }
 
 ID3D11ShaderResourceView* SphereMapView(const MV1_INST_MESH* mesh)
@@ -203,9 +215,8 @@ void MV1_D3D11_SetupMeshTextures(MV1_INST_MESH* mesh)
     if (base->NormalLayerNum > 0) views[1] = LayerView(mesh, base->NormalLayer[0].Texture, 1, nullptr);
     views[2] = material->SpecularLayerNum > 0 ? LayerView(mesh, material->SpecularLayer[0].Texture, 2, white) : white;
     if (base->Type == 1 || base->Type == 2) {
-        // Built-in ramps are not made by this library: a negative gradient index samples white.
-        views[3] = LayerView(mesh, material->DiffuseToonTexture, 3, white);
-        views[4] = LayerView(mesh, material->SpecularToonTexture, 4, white);
+        views[3] = GradientView(mesh, material->DiffuseToonTexture, 3, base->Type == 2 ? white : nullptr);
+        views[4] = GradientView(mesh, material->SpecularToonTexture, 4, nullptr);
         if (material->SphereMapTexture >= 0) views[5] = SphereMapView(mesh);
     }
     if (material->DiffuseLayerNum >= 2) views[7] = LayerView(mesh, material->DiffuseLayer[1].Texture, 7, white);

@@ -1,0 +1,248 @@
+// Textures added to and deleted from model base data with models made from it,
+// and texture graphs loaded from files: every model follows the base's list,
+// a texture in use anywhere is kept, higher indices are renumbered, a deleted
+// texture's graph goes, and the graph loader's three forms and its queue.
+#include "../Model/HvModelTestSupport.h"
+
+#include "HvModel.h"
+#include "HvSystem.h"
+
+#include <windows.h>
+
+#include <string>
+
+using namespace Harvo;
+using namespace HarvoTest;
+
+namespace {
+
+std::wstring TempPath(const wchar_t* name)
+{
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    return std::wstring(folder) + name;
+}
+
+void WriteBytes(const std::wstring& path, const std::vector<uint8_t>& bytes)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+// A 4 x 2 picture of one colour (0xRRGGBB) in a file of the temporary folder.
+std::wstring ColourFile(const wchar_t* name, uint32_t rgb)
+{
+    std::wstring path = TempPath(name);
+    WriteBytes(path, MakeBmp(4, 2, 24, [rgb](int, int) { return rgb; }));
+    return path;
+}
+
+bool AllPixels(int graph, int r, int g, int b)
+{
+    std::vector<int> c = GraphColours(graph);
+    if (c.empty()) return false;
+    for (size_t i = 0; i < c.size(); i += 3) {
+        if (c[i] != r || c[i + 1] != g || c[i + 2] != b) return false;
+    }
+    return true;
+}
+
+class ModelBaseTexture : public ModelLibrary {
+protected:
+    void SetUp() override
+    {
+        ModelLibrary::SetUp();
+        Bmp = SmallBmp(24, 0);
+        Model = MV1LoadModelFromImage(Image(BuildTexturedQuad), static_cast<int>(sizeof(ModelImage)),
+                                      ReadTextureFile, ReleaseTextureFile, &Bmp);
+        ASSERT_NE(-1, Model);
+        Copy = MV1CopyModel(Model);
+        ASSERT_NE(-1, Copy);
+        Base = MV1GetBaseHandleOfModel(Model);
+        ASSERT_EQ(1, MV1GetBaseTextureCount(Base));
+        Red = ColourFile(L"hv_base_texture_red.bmp", 0xff0000);
+    }
+    int Add(const wchar_t* name, const std::wstring& path)
+    {
+        return MV1AddModelBaseTexture(Base, name, path.c_str(), nullptr, nullptr, nullptr, 1, 1, 1, 0, 0.1f, 0, 0,
+                                      0);
+    }
+    // Every model texture follows the base texture of its index.
+    void ExpectLinked()
+    {
+        MV1_BASE_MODEL* base = BaseOf(Model);
+        for (int model : {Model, Copy}) {
+            ASSERT_EQ(base->TextureNum, MV1GetTextureCount(model));
+            for (int i = 0; i < base->TextureNum; i++) {
+                EXPECT_EQ(&base->Texture[i], Instance(model)->Textures[i].BaseTexture) << i;
+            }
+        }
+    }
+
+    std::vector<uint8_t> Bmp;
+    std::wstring Red;
+    int Model = -1;
+    int Copy = -1;
+    int Base = -1;
+};
+
+TEST_F(ModelBaseTexture, AnAddedTextureReachesTheBaseAndEveryModel)
+{
+    MV1_BASE_MODEL* base = BaseOf(Model);
+    int firstGraph = base->Texture[0].GraphHandle;
+    ASSERT_EQ(0, MV1AddModelBaseTexture(Base, L"red", Red.c_str(), nullptr, nullptr, nullptr, 2, 3, 1, 0, 0.1f, 7, 9,
+                                        0));
+    ASSERT_EQ(2, base->TextureNum);
+    const MV1_BASE_TEXTURE& t = base->Texture[1];
+    EXPECT_STREQ(L"red", t.NameW);
+    EXPECT_STREQ(L"red", MV1GetTextureNameW(Model, 1));
+    EXPECT_EQ(4, t.Width);
+    EXPECT_EQ(2, t.Height);
+    EXPECT_EQ(2, t.AddressModeU);
+    EXPECT_EQ(3, t.AddressModeV);
+    EXPECT_EQ(1, t.FilterMode);
+    EXPECT_EQ(1, t.ReverseImage);
+    EXPECT_EQ(1, t.ZeroAlphaBmpOpaque);
+    EXPECT_EQ(1.0f, t.ScaleU);
+    EXPECT_EQ(0, t.DefaultTextureFlag);
+    EXPECT_TRUE(AllPixels(t.GraphHandle, 255, 0, 0));
+    EXPECT_EQ(firstGraph, base->Texture[0].GraphHandle);
+    ExpectLinked();
+    for (int model : {Model, Copy}) {
+        const MV1_INST_TEXTURE& own = Instance(model)->Textures[1];
+        EXPECT_EQ(-1, own.OwnGraphHandle);
+        EXPECT_EQ(2, own.AddressModeU);
+        EXPECT_EQ(t.ColorFilePathW, own.ColorFilePathW);
+        EXPECT_EQ(2, MV1GetTextureAddressModeU(model, 1));
+    }
+    int later = MV1CopyModel(Model);
+    EXPECT_EQ(2, MV1GetTextureCount(later));
+
+    // No name is "NoName"; a missing file gives the white stand-in picture.
+    ASSERT_EQ(0, Add(nullptr, TempPath(L"hv_base_texture_missing.bmp")));
+    EXPECT_STREQ(L"NoName", base->Texture[2].NameW);
+    EXPECT_EQ(1, base->Texture[2].DefaultTextureFlag);
+    EXPECT_TRUE(AllPixels(base->Texture[2].GraphHandle, 255, 255, 255));
+    EXPECT_EQ(3, MV1GetTextureCount(later));
+    ExpectLinked();
+}
+
+TEST_F(ModelBaseTexture, AddingIsRefusedForBadHandlesAndUnreadablePictures)
+{
+    std::wstring junk = TempPath(L"hv_base_texture_junk.bmp");
+    WriteBytes(junk, std::vector<uint8_t>(64, 'x'));
+    const int graphs = GetGraphHandleCount();
+    struct Case {
+        const char* Name;
+        int Handle;
+        const std::wstring* Path;
+    } cases[] = {{"model handle", Model, &Red}, {"no handle", -1, &Red}, {"junk file", Base, &junk}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(-1, MV1AddModelBaseTexture(c.Handle, L"x", c.Path->c_str(), nullptr, nullptr, nullptr, 1, 1, 1, 0,
+                                             0.1f, 0, 0, 0));
+        EXPECT_EQ(1, MV1GetBaseTextureCount(Base));
+        EXPECT_EQ(graphs, GetGraphHandleCount());
+        ExpectLinked();
+    }
+}
+
+TEST_F(ModelBaseTexture, ATextureInUseIsKeptAndOutOfRangeIndicesAreRefused)
+{
+    ASSERT_EQ(0, Add(L"one", Red));
+    struct Case {
+        const char* Name;
+        int (*Use)(int base, int model); // 0 when the use was set up
+        int (*Drop)(int base, int model);
+    } cases[] = {
+        {"base diffuse layer", [](int b, int) { return MV1SetBaseMaterialDiffuseMapTexture(b, 0, 1); },
+         [](int b, int) { return MV1SetBaseMaterialDiffuseMapTexture(b, 0, 0); }},
+        {"base toon", [](int b, int) { return MV1SetBaseMaterialDiffuseGradTexture(b, 0, 1); },
+         [](int b, int) { return MV1SetBaseMaterialDiffuseGradTexture(b, 0, -1); }},
+        {"base sphere map", [](int b, int) { return MV1SetBaseMaterialSphereMapTexture(b, 0, 1); },
+         [](int b, int) { return MV1SetBaseMaterialSphereMapTexture(b, 0, -1); }},
+        {"model specular layer", [](int, int m) { return MV1SetMaterialSpecularMapTexture(m, 0, 1); },
+         [](int, int m) { return MV1SetMaterialSpecularMapTexture(m, 0, -1); }},
+        {"model toon", [](int, int m) { return MV1SetMaterialSpecularGradTexture(m, 0, 1); },
+         [](int, int m) { return MV1SetMaterialSpecularGradTexture(m, 0, -1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(0, c.Use(Base, Copy));
+        EXPECT_EQ(-1, MV1DeleteModelBaseTexture(Base, 1));
+        EXPECT_EQ(2, MV1GetBaseTextureCount(Base));
+        ASSERT_EQ(0, c.Drop(Base, Copy));
+    }
+    EXPECT_EQ(-1, MV1DeleteModelBaseTexture(Base, 0)); // the quad's own texture
+    EXPECT_EQ(-1, MV1DeleteModelBaseTexture(Base, 2));
+    EXPECT_EQ(-1, MV1DeleteModelBaseTexture(Base, -1));
+    EXPECT_EQ(-1, MV1DeleteModelBaseTexture(Model, 1));
+    EXPECT_EQ(2, MV1GetBaseTextureCount(Base));
+    EXPECT_EQ(0, MV1DeleteModelBaseTexture(Base, 1));
+    EXPECT_EQ(1, MV1GetBaseTextureCount(Base));
+    ExpectLinked();
+}
+
+TEST_F(ModelBaseTexture, DeletingRenumbersHigherIndicesAndFreesTheGraph)
+{
+    for (const wchar_t* name : {L"a", L"b", L"c"}) ASSERT_EQ(0, Add(name, Red));
+    MV1_BASE_MODEL* base = BaseOf(Model);
+    const int graphA = base->Texture[1].GraphHandle;
+    ASSERT_EQ(0, MV1SetBaseMaterialDiffuseGradTexture(Base, 0, 3));
+    ASSERT_EQ(0, MV1SetBaseMaterialSphereMapTexture(Base, 0, 2));
+    ASSERT_EQ(0, MV1SetMaterialSpecularMapTexture(Model, 0, 3));
+    ASSERT_EQ(0, MV1SetMaterialSphereMapTexture(Copy, 0, 2));
+    ASSERT_EQ(0, MV1SetMaterialSpecularGradTexture(Copy, 0, -1));
+
+    ASSERT_EQ(0, MV1DeleteModelBaseTexture(Base, 1));
+    ASSERT_EQ(3, base->TextureNum);
+    EXPECT_STREQ(L"b", base->Texture[1].NameW);
+    EXPECT_STREQ(L"c", base->Texture[2].NameW);
+    EXPECT_EQ(-1, QueryGraphSize(graphA, nullptr, nullptr));
+    EXPECT_EQ(0, MV1GetBaseMaterialDiffuseMapTexture(Base, 0));
+    EXPECT_EQ(2, MV1GetBaseMaterialDiffuseGradTexture(Base, 0));
+    EXPECT_EQ(1, MV1GetBaseMaterialSphereMapTexture(Base, 0));
+    EXPECT_EQ(2, MV1GetMaterialSpecularMapTexture(Model, 0));
+    EXPECT_EQ(0, MV1GetMaterialDiffuseMapTexture(Model, 0));
+    EXPECT_EQ(1, MV1GetMaterialSphereMapTexture(Copy, 0));
+    EXPECT_EQ(-1, MV1GetMaterialSpecularGradTexture(Copy, 0));
+    ExpectLinked();
+    for (int model : {Model, Copy}) EXPECT_TRUE(AllPixels(MV1GetTextureGraphHandle(model, 2), 255, 0, 0));
+}
+
+TEST_F(ModelBaseTexture, TextureGraphsLoadInEveryFormAndThroughTheQueue)
+{
+    std::wstring blue = ColourFile(L"hv_texture_graph_blue.bmp", 0x0000ff);
+    char narrow[MAX_PATH];
+    WideCharToMultiByte(CP_ACP, 0, blue.c_str(), -1, narrow, sizeof narrow, nullptr, nullptr);
+    std::string padded = std::string(narrow) + "trailing";
+    const int graphs = GetGraphHandleCount();
+    int loaded[] = {MV1LoadTextureGraphW(blue.c_str(), 0, 0), MV1LoadTextureGraph(narrow),
+                    MV1LoadTextureGraphLen(padded.c_str(), strlen(narrow))};
+    for (int graph : loaded) {
+        ASSERT_GT(graph, 0);
+        int w = 0, h = 0;
+        EXPECT_EQ(0, QueryGraphSize(graph, &w, &h));
+        EXPECT_EQ(4, w);
+        EXPECT_EQ(2, h);
+        EXPECT_TRUE(AllPixels(graph, 0, 0, 255));
+        EXPECT_EQ(0, DisposeGraph(graph, 0));
+    }
+    EXPECT_EQ(-1, MV1LoadTextureGraphW(nullptr, 0, 0));
+    EXPECT_EQ(-1, MV1LoadTextureGraph(nullptr));
+    EXPECT_EQ(graphs, GetGraphHandleCount());
+
+    System_SetAsyncLoadFlag(1);
+    int queued = MV1LoadTextureGraph(narrow);
+    System_SetAsyncLoadFlag(0);
+    ASSERT_GT(queued, 0);
+    EXPECT_EQ(0, WaitHandleAsyncLoad(queued));
+    EXPECT_EQ(0, Handle_GetAsyncLoadResult(queued));
+    EXPECT_TRUE(AllPixels(queued, 0, 0, 255));
+    EXPECT_EQ(0, DisposeGraph(queued, 0));
+}
+
+} // namespace

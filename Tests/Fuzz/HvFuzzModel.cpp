@@ -3,7 +3,7 @@
 // every record, reference and stream the MV1 reader builds from; the MQO,
 // PMD and PMX loaders up to the intermediate model they hand the converter
 // (which here refuses every model, so that the loaders' clean-up runs too);
-// the VMD motion reader; and the X loader, text and binary, in the same way.
+// the VMD motion reader, also as a model of its camera keys; and the X loader, text and binary, in the same way.
 #include "HvArchive_.h"
 #include "HvModelLoader.h"
 #include "HvModelLoaderX.h"
@@ -18,7 +18,7 @@ using namespace Harvo;
 
 namespace Harvo {
 
-#if (HV_FUZZ_MODEL >= 1 && HV_FUZZ_MODEL <= 3) || HV_FUZZ_MODEL == 5
+#if HV_FUZZ_MODEL >= 1 && HV_FUZZ_MODEL <= 5
 // The converter needs the whole model core; what is fuzzed here is what the loaders build for it.
 int MV1_ReadModel_ConvertToModelBase(const MV1_LOAD_PARAM*, MV1_READ_MODEL*, const wchar_t*, const MV1_FILE_CALLBACKS*,
                                      int)
@@ -66,6 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 #elif HV_FUZZ_MODEL == 4
     VMD_READ_INFO info;
     if (MV1_VMD_ReadData(&info, data, static_cast<int>(size)) == 0) MV1_VMD_TerminateReadData(&info);
+    // And the file alone as a model: read again and its camera keys baked.
+    LoadWith(MV1_LoadVmdAsModel, data, size);
 #elif HV_FUZZ_MODEL == 5
     LoadWith(MV1_LoadXModel, data, size);
 #endif

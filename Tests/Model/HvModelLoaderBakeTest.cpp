@@ -29,17 +29,23 @@ void WriteBytes(const std::wstring& path, const std::vector<uint8_t>& bytes)
     WriteAll(path, bytes.data(), bytes.size());
 }
 
+// Straight-line curves (x1 = y1 = 20, x2 = y2 = 107); y1At is where the file keeps y1 (1 for bones, 2 for cameras).
+template <size_t N> void Straight(uint8_t (&curves)[N][4], int y1At)
+{
+    for (auto& c : curves) {
+        c[0] = 20;
+        c[y1At] = 20;
+        c[3 - y1At] = 107;
+        c[3] = 107;
+    }
+}
+
 // A linear curve for all four of a key's curves.
 VmdBoneKey Key(const char* name, uint32_t frame, VEC3 position, double angleZ)
 {
     VmdBoneKey k{name, frame, {position.x, position.y, position.z},
                  {0, 0, static_cast<float>(std::sin(angleZ / 2)), static_cast<float>(std::cos(angleZ / 2))}, {}, false};
-    for (auto& c : k.Curve) {
-        c[0] = 20;
-        c[1] = 20;
-        c[2] = 107;
-        c[3] = 107;
-    }
+    Straight(k.Curve, 1);
     return k;
 }
 
@@ -195,4 +201,105 @@ TEST_F(MotionBake, MorphKeysAndSeveralMotionsBecomeSetsOfTheirOwn)
     int plain = MV1LoadModelFromFileW((Dir + L"\\arm.pmd").c_str());
     ASSERT_GE(plain, 0);
     EXPECT_EQ(BaseOf(plain)->AnimSetNum, 0);
+}
+
+// ---- Camera keys (Part 21.108) and a VMD file loaded alone (Part 21.109).
+
+namespace {
+
+VmdCameraKey Camera(uint32_t frame, float distance, float x, uint32_t viewAngle, uint8_t perspective)
+{
+    VmdCameraKey k{frame, distance, {x, 0, 0}, {0, 0.5f, 0}, {}, viewAngle, perspective};
+    Straight(k.Curve, 2);
+    return k;
+}
+
+} // namespace
+
+TEST_F(MotionBake, CameraKeysBecomeOneKeyPerWholeFrameOfAFrameOfTheirOwn)
+{
+    struct CameraCase {
+        std::vector<VmdCameraKey> Keys;
+        int Num;
+        float FirstTime;
+    };
+    const CameraCase cases[] = {
+        {{Camera(0, -45, 0, 30, 1), Camera(2, -25, 4, 40, 0)}, 3, 0},
+        {{Camera(20, -25, 4, 40, 0), Camera(10, -45, 0, 30, 1)}, 11, 10}, // sorted by the reader
+        {{Camera(5, -10, 1, 20, 1)}, 1, 5},
+    };
+    for (const CameraCase& c : cases) {
+        SCOPED_TRACE(c.Num);
+        VmdFile file;
+        file.Cameras = c.Keys;
+        std::vector<uint8_t> bytes = WriteVmd(file);
+        VMD_READ_INFO info;
+        ASSERT_EQ(MV1_VMD_ReadData(&info, bytes.data(), static_cast<int>(bytes.size())), 0);
+        MV1_READ_MODEL read;
+        MV1_ReadModel_Init(&read);
+        MV1_READ_ANIMSET* set = MV1_ReadModel_AddAnimSet(&read, "Anim000");
+        ASSERT_NE(set, nullptr);
+        ASSERT_EQ(MV1_VMD_SetupCameraAnimation(&info, &read, L"Camera000", set), 0);
+        ASSERT_EQ(read.FrameNum, 1);
+        ASSERT_NE(read.AnimFirst, nullptr);
+        const MV1_READ_ANIM* anim = read.AnimFirst;
+        EXPECT_EQ(anim->TargetFrameIndex, read.FrameFirst->Index);
+        EXPECT_EQ(anim->KeySetNum, 5);
+        const MV1_READ_KEYSET* sets[5];
+        int n = 0;
+        for (const MV1_READ_KEYSET* k = anim->KeySetFirst; k != nullptr && n < 5; k = k->Next) sets[n++] = k;
+        ASSERT_EQ(n, 5);
+        for (const MV1_READ_KEYSET* k : sets) {
+            ASSERT_EQ(k->Num, c.Num);
+            for (int i = 0; i < c.Num; i++) EXPECT_FLOAT_EQ(k->KeyTime[i], c.FirstTime + static_cast<float>(i));
+        }
+        // The last key holds the stored values of the latest camera key.
+        const VmdCameraKey* last = &c.Keys[0];
+        for (const VmdCameraKey& k : c.Keys) last = k.Frame > last->Frame ? &k : last;
+        const float* distance = static_cast<const float*>(sets[2]->KeyData);
+        const float* projection = static_cast<const float*>(sets[4]->KeyData);
+        EXPECT_FLOAT_EQ(distance[c.Num - 1], last->Distance);
+        EXPECT_FLOAT_EQ(static_cast<const float*>(sets[3]->KeyData)[c.Num - 1], static_cast<float>(last->ViewAngle));
+        EXPECT_FLOAT_EQ(static_cast<const VEC3*>(sets[0]->KeyData)[c.Num - 1].x, last->Position[0]);
+        if (c.Num == 3) {
+            // Straight curves blend halfway at frame 1; the projection switches at the second key.
+            EXPECT_NEAR(distance[1], -35.0f, 1e-4f);
+            EXPECT_NEAR(static_cast<const VEC3*>(sets[0]->KeyData)[1].x, 2.0f, 1e-4f);
+            EXPECT_NEAR(static_cast<const float*>(sets[3]->KeyData)[1], 35.0f, 1e-4f);
+            EXPECT_EQ((std::vector<float>{projection[0], projection[1], projection[2]}), (std::vector<float>{1, 1, 0}));
+        }
+        MV1_VMD_TerminateReadData(&info);
+        MV1_ReadModel_Terminate(&read);
+    }
+    // A motion without camera keys adds nothing.
+    VmdFile none;
+    none.Bones = {Key("lower", 0, {0, 0, 0}, 0)};
+    std::vector<uint8_t> bytes = WriteVmd(none);
+    VMD_READ_INFO info;
+    ASSERT_EQ(MV1_VMD_ReadData(&info, bytes.data(), static_cast<int>(bytes.size())), 0);
+    MV1_READ_MODEL read;
+    MV1_ReadModel_Init(&read);
+    EXPECT_EQ(MV1_VMD_SetupCameraAnimation(&info, &read, L"Camera000", MV1_ReadModel_AddAnimSet(&read, "a")), 0);
+    EXPECT_EQ(read.FrameNum, 0);
+    MV1_VMD_TerminateReadData(&info);
+    MV1_ReadModel_Terminate(&read);
+}
+
+TEST_F(MotionBake, AVmdFileAloneLoadsAsItsCameraAnimation)
+{
+    VmdFile file;
+    file.Bones = {Key("lower", 0, {0, 0, 0}, 0)};
+    file.Cameras = {Camera(0, -45, 0, 30, 1), Camera(10, -25, 4, 40, 0)};
+    std::vector<uint8_t> bytes = WriteVmd(file);
+    int model = LoadBytes(bytes, bytes.size());
+    ASSERT_GE(model, 0);
+    const MV1_BASE_MODEL* base = BaseOf(model);
+    ASSERT_EQ(base->FrameNum, 1);
+    EXPECT_STREQ(base->Frame[0].Name, "Camera000");
+    ASSERT_EQ(base->AnimSetNum, 1);
+    EXPECT_STREQ(base->AnimSet[0].Name, "Anim000");
+    EXPECT_FLOAT_EQ(base->AnimSet[0].MaxTime, 10.0f);
+    // A file no reader takes still fails.
+    std::vector<uint8_t> other(64, 'z');
+    EXPECT_EQ(LoadBytes(other, other.size()), -1);
 }

@@ -33,7 +33,7 @@ typedef int (*MV1_BUILTIN_READER)(const MV1_LOAD_PARAM* loadParam, int async);
 // The built-in file readers in the order they are tried; each file format's
 // reader joins this table when it exists, and the null entry ends it.
 const MV1_BUILTIN_READER BuiltinReaders[] = {MV1_LoadMV1Model, MV1_LoadMqoModel, MV1_LoadXModel, MV1_LoadPmxModel,
-                                             MV1_LoadPmdModel, nullptr};
+                                             MV1_LoadPmdModel, MV1_LoadVmdAsModel, nullptr};
 
 int TryBuiltinReaders(const MV1_LOAD_PARAM* loadParam, int async)
 {

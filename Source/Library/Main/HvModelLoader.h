@@ -505,6 +505,13 @@ void MV1_PMD_SolveIK(PMD_READ_BONE_INFO* bones, PMD_READ_IK_INFO* first);
 // One VMD motion baked into a new animation set of the model named name (HvModelLoaderBake.cpp): the bones'
 // keys sampled every half frame, IK solved on them, keys per whole frame unless halfFrameKeys, morph weights as
 // shape keys. Physics is not simulated here. 0, or -1 with a message (what was added stays in the model).
+// The camera keys of a motion as the animation of a new top frame of that name, one key per whole frame:
+// 0 (also without camera keys), or -1 with a message.
+int MV1_VMD_SetupCameraAnimation(const VMD_READ_INFO* info, MV1_READ_MODEL* model, const wchar_t* frameName,
+                                 MV1_READ_ANIMSET* set);
+// A VMD file alone as a model: its camera animation in the set "Anim000" (the last of the built-in readers).
+int MV1_LoadVmdAsModel(const MV1_LOAD_PARAM* loadParam, int async);
+
 int MV1_PMD_BakeVmdMotion(uint32_t motion, MV1_READ_MODEL* model, const void* image, int size, const char* name,
                           int loop, int noPhysics, PMD_READ_BONE_INFO* bones, int boneNum, PMD_READ_IK_INFO* ik,
                           MV1_PMD_PHYSICS* physics, uint8_t halfFrameKeys);

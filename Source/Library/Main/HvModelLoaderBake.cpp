@@ -31,6 +31,7 @@ struct PMD_BAKE {
     int BoneNum;
     PMD_READ_IK_INFO* IK;
     uint32_t MaxFrame;
+    uint32_t Motion;
     bool HalfFrameKeys;
 };
 
@@ -355,6 +356,9 @@ bool Bake(PMD_BAKE* b, const char* name)
         b->Bones[i].VmdNode = nullptr;
     }
     if (!BakeNodes(b)) return false;
+    wchar_t camera[16];
+    String_FormatBoundedW(camera, sizeof camera / sizeof camera[0], L"Camera%03u", b->Motion);
+    if (MV1_VMD_SetupCameraAnimation(&b->Vmd, b->Model, camera, b->Set) < 0) return false;
     if (b->Bones == nullptr) return true;
     if (!PrepareBones(b)) return false;
     SampleAll(b);
@@ -364,7 +368,7 @@ bool Bake(PMD_BAKE* b, const char* name)
 
 } // namespace
 
-int MV1_PMD_BakeVmdMotion(uint32_t, MV1_READ_MODEL* model, const void* image, int size, const char* name, int, int,
+int MV1_PMD_BakeVmdMotion(uint32_t motion, MV1_READ_MODEL* model, const void* image, int size, const char* name, int, int,
                           PMD_READ_BONE_INFO* bones, int boneNum, PMD_READ_IK_INFO* ik, MV1_PMD_PHYSICS*,
                           uint8_t halfFrameKeys)
 {
@@ -375,6 +379,7 @@ int MV1_PMD_BakeVmdMotion(uint32_t, MV1_READ_MODEL* model, const void* image, in
     b.BoneNum = b.Bones != nullptr ? boneNum : 0;
     b.IK = ik;
     b.MaxFrame = b.Vmd.MaxFrame;
+    b.Motion = motion;
     b.HalfFrameKeys = halfFrameKeys != 0;
     bool ok = Bake(&b, name);
     MV1_VMD_TerminateReadData(&b.Vmd);

@@ -3,9 +3,10 @@
 // every record, reference and stream the MV1 reader builds from; the MQO,
 // PMD and PMX loaders up to the intermediate model they hand the converter
 // (which here refuses every model, so that the loaders' clean-up runs too);
-// and the VMD motion reader.
+// the VMD motion reader; and the X loader, text and binary, in the same way.
 #include "HvArchive_.h"
 #include "HvModelLoader.h"
+#include "HvModelLoaderX.h"
 #include "HvModelMV1.h"
 
 #include <cstddef>
@@ -17,7 +18,7 @@ using namespace Harvo;
 
 namespace Harvo {
 
-#if HV_FUZZ_MODEL >= 1 && HV_FUZZ_MODEL <= 3
+#if (HV_FUZZ_MODEL >= 1 && HV_FUZZ_MODEL <= 3) || HV_FUZZ_MODEL == 5
 // The converter needs the whole model core; what is fuzzed here is what the loaders build for it.
 int MV1_ReadModel_ConvertToModelBase(const MV1_LOAD_PARAM*, MV1_READ_MODEL*, const wchar_t*, const MV1_FILE_CALLBACKS*,
                                      int)
@@ -65,6 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 #elif HV_FUZZ_MODEL == 4
     VMD_READ_INFO info;
     if (MV1_VMD_ReadData(&info, data, static_cast<int>(size)) == 0) MV1_VMD_TerminateReadData(&info);
+#elif HV_FUZZ_MODEL == 5
+    LoadWith(MV1_LoadXModel, data, size);
 #endif
     return 0;
 }

@@ -168,6 +168,27 @@ TEST(DdsReader, RefusesUnknownFormatsAndDamagedHeaders)
                   -1)
             << length;
     }
+    // Sizes a short file claims are not allocated: the top level of every face must be there.
+    const struct {
+        const char* Name;
+        uint32_t Size, PfFlags, Code, Caps2;
+        size_t DataBytes;
+    } cut[] = {{"16384 x 16384 ARGB, 64 bytes", 16384, 0x40, 0, 0, 64},
+               {"16384 x 16384 DXT5, 64 bytes", 16384, 0x4, Code("DXT5"), 0, 64},
+               {"4 x 4 ARGB, one byte short", 4, 0x40, 0, 0, 63},
+               {"4 x 4 DXT1, one byte short", 4, 0x4, Code("DXT1"), 0, 7},
+               {"4 x 4 cube, five faces", 4, 0x40, 0, 0x200 | 0xFC00, 5 * 64}};
+    for (const auto& c : cut) {
+        DDS_SPEC spec;
+        spec.Width = spec.Height = c.Size;
+        spec.PfFlags = c.PfFlags;
+        spec.Code = c.Code;
+        spec.Caps2 = c.Caps2;
+        spec.DataBytes = c.DataBytes;
+        ImageHolder image;
+        EXPECT_EQ(ReadWith(BaseImage_ReadDds, BuildDds(spec), image.get()), -1) << c.Name;
+        EXPECT_EQ(image->GraphData, nullptr) << c.Name;
+    }
     const struct {
         const char* Name;
         size_t Offset;

@@ -9,6 +9,7 @@
 #include "HvLive2DCore.h"
 #include "HvLive2DCubism4.h"
 #include "HvTestGraphs.h"
+#include "HvLive2DTestDraw.h"
 #include "HvTestLive2D.h"
 #include "Public/HarvoDraw.h"
 #include "Public/HarvoGraph.h"
@@ -28,18 +29,7 @@ using namespace HarvoTest;
 
 namespace {
 
-const int TARGET = 256;
-
-void WritePng(const std::wstring& path, int r, int g, int b, int a)
-{
-    BASEIMAGE image = {};
-    ASSERT_EQ(BaseImage_CreateARGB8(4, 4, &image), 0);
-    for (int y = 0; y < 4; y++) {
-        for (int x = 0; x < 4; x++) BaseImage_SetPixelRGBA(&image, x, y, r, g, b, a);
-    }
-    EXPECT_EQ(BaseImage_SavePngW(path.c_str(), &image, 0), 0);
-    BaseImage_Free(&image);
-}
+const int TARGET = LIVE2D_TARGET;
 
 // Canvas 256 x 256 at 256 pixels per unit, origin at its centre: one unit is the
 // canvas, so with the default model matrix (canvas 2 high, centred) a model
@@ -73,9 +63,9 @@ protected:
         ASSERT_EQ(Live2DSystem.Started, 1);
         std::vector<uint8_t> moc = WriteTestMoc(QuadsMoc());
         Scratch.Write(L"model.moc", moc);
-        WritePng(Scratch.Join(L"red.png"), 255, 0, 0, 255);
-        WritePng(Scratch.Join(L"green.png"), 0, 255, 0, 255);
-        WritePng(Scratch.Join(L"blue.png"), 0, 0, 255, 255);
+        WriteSolidPng(Scratch.Join(L"red.png"), 255, 0, 0, 255);
+        WriteSolidPng(Scratch.Join(L"green.png"), 0, 255, 0, 255);
+        WriteSolidPng(Scratch.Join(L"blue.png"), 0, 0, 255, 255);
         Scratch.Write(L"model.model3.json",
                       Bytes("{\"Version\":3,\"FileReferences\":{\"Moc\":\"model.moc\","
                             "\"Textures\":[\"red.png\",\"green.png\",\"blue.png\"],"
@@ -100,22 +90,7 @@ protected:
         StartedLibrary::TearDown();
         Live2DSetCoreLibraryFileW(L"");
     }
-    // Draws the model into the target cleared to grey; the target's pixels.
-    std::vector<PIXEL> Draw(int model)
-    {
-        SetDrawTargetScreen(Target);
-        SetClearColor(64, 64, 64, 255);
-        ClearDrawTarget(nullptr);
-        EXPECT_EQ(Live2DRenderBegin(), 0);
-        EXPECT_EQ(Live2DRenderModel(model), 0);
-        EXPECT_EQ(Live2DRenderEnd(), 0);
-        int width = 0;
-        std::vector<PIXEL> pixels = ReadDrawTarget(&width);
-        EXPECT_EQ(width, TARGET);
-        // The 32-bit target holds blue, green, red, alpha in its bytes.
-        for (PIXEL& p : pixels) std::swap(p.R, p.B);
-        return pixels;
-    }
+    std::vector<PIXEL> Draw(int model) { return DrawModelPixels(Target, model); }
     ScratchDirectory Scratch;
     int Target = -1;
 };
@@ -134,24 +109,7 @@ PIXEL Expected(int x, int y, float redDown)
 
 void ExpectPicture(const std::vector<PIXEL>& pixels, float redDown)
 {
-    ASSERT_EQ(pixels.size(), size_t(TARGET * TARGET));
-    int wrong = 0;
-    // Pixels next to an edge may go either way; every other pixel must match.
-    for (int y = 2; y < TARGET; y += 5) {
-        for (int x = 2; x < TARGET; x += 5) {
-            PIXEL e = Expected(x, y, redDown);
-            PIXEL near1 = Expected(x - 1, y - 1, redDown), near2 = Expected(x + 1, y + 1, redDown);
-            if (near1.R != e.R || near1.G != e.G || near1.B != e.B || near2.R != e.R || near2.G != e.G ||
-                near2.B != e.B) {
-                continue;
-            }
-            const PIXEL& got = pixels[size_t(y) * TARGET + x];
-            if (std::abs(got.R - e.R) > 2 || std::abs(got.G - e.G) > 2 || std::abs(got.B - e.B) > 2) {
-                if (wrong++ < 5) ADD_FAILURE() << "at " << x << ", " << y << ": " << got.R << " " << got.G << " " << got.B;
-            }
-        }
-    }
-    EXPECT_EQ(wrong, 0);
+    ExpectPixels(pixels, [&](int x, int y) { return Expected(x, y, redDown); });
 }
 
 } // namespace

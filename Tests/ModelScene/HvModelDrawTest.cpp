@@ -1,14 +1,16 @@
-// Models drawn on Direct3D 11 into a render-target graph and read back: a lit
-// cube whose face colours are worked out here from the material and the light
-// (per light kind, per-vertex and per-pixel, with fog and alpha test), the toon
-// outline's width, a skinned bar bent at its second bone through four-bone,
-// eight-bone and free-bone lists, a shape at three weights, instanced batches
-// against single draws, and the picture after the device is made again.
+// Models drawn on Direct3D 11 and on Direct3D 9 into a render-target graph and
+// read back: a lit cube whose face colours are worked out here from the
+// material and the light (per light kind, per-vertex and per-pixel, with fog
+// and alpha test), the toon outline's width, a skinned bar bent at its second
+// bone through four-bone, eight-bone and free-bone lists, a shape at three
+// weights, instanced batches against single draws, and the picture after the
+// device is made again.
 #include "../Model/HvModelTestSupport.h"
 
 #include "../Draw/HvDrawTestSupport.h"
 #include "HvGraphicsGraph.h"
 #include "HvTestGraphs.h"
+#include "HvGraphicsD3D9State.h"
 #include "HvModel.h"
 #include "HvModelD3D11.h"
 
@@ -104,12 +106,25 @@ int Channel(float value)
     return static_cast<int>(std::floor(v * 255.0f + 0.5f));
 }
 
-class ModelDraw : public HarvoTest::ModelLibrary {
+enum SCENE_BACKEND { ON_D3D11, ON_D3D9 };
+
+std::string BackendName(const testing::TestParamInfo<int>& info)
+{
+    return info.param == ON_D3D9 ? "D3D9" : "D3D11";
+}
+
+class ModelDraw : public HarvoTest::ModelLibrary, public testing::WithParamInterface<int> {
 protected:
     void SetUp() override
     {
+        SavedBackend = HarvoTest::TestBackend;
+        if (OnD3D9()) HarvoTest::TestBackend = HarvoTest::BACKEND_D3D9;
         HarvoTest::ModelLibrary::SetUp();
-        ASSERT_EQ(D3D11_IsDeviceCreated(), 1);
+        if (OnD3D9()) {
+            ASSERT_EQ(GraphicsPlatform.Api, GRAPHICS_PLATFORM_D3D9);
+        } else {
+            ASSERT_EQ(D3D11_IsDeviceCreated(), 1);
+        }
         Target = HarvoTest::MakeRenderTarget(WIDTH, HEIGHT, 0, 32, 0);
         ASSERT_GT(Target, 0);
         SetGraphDepthBuffer(Target, 1, 16);
@@ -131,7 +146,11 @@ protected:
         SetForceAlternate3DShaders(0);
         HarvoTest::ModelLibrary::TearDown();
         EXPECT_EQ(HarvoTest::TotalLiveObjects(), 0);
+        HarvoTest::TestBackend = SavedBackend;
+        if (OnD3D9()) SetUseDirect3DVersion(3);
     }
+
+    bool OnD3D9() const { return GetParam() == ON_D3D9; }
 
     void Clear()
     {
@@ -143,6 +162,7 @@ protected:
     std::vector<PIXEL> Read()
     {
         FlushPendingDraws();
+        if (OnD3D9()) return HarvoTest::ReadD3D9DrawTarget();
         std::vector<PIXEL> pixels = HarvoTest::ReadDrawTarget();
         // 32-bit graphs are kept in blue, green, red order; the reader hands out the bytes in memory order.
         D3D11_TEXTURE2D_DESC desc = {};
@@ -190,12 +210,13 @@ protected:
         return Load([options](MV1_READ_MODEL* m) { return BuildCube(m, options); });
     }
 
+    HarvoTest::TEST_BACKEND SavedBackend = HarvoTest::BACKEND_D3D11;
     int Target = -1;
     VEC3 Eye{};
     VEC3 LightDirection = Normalized(VEC3{-1.0f, -2.0f, 0.5f});
 };
 
-TEST_F(ModelDraw, CubeFacesShowTheirDirectionalLightingPerVertexAndPerPixel)
+TEST_P(ModelDraw, CubeFacesShowTheirDirectionalLightingPerVertexAndPerPixel)
 {
     int model = LoadCube();
     ASSERT_GT(model, 0);
@@ -304,7 +325,7 @@ protected:
     }
 };
 
-TEST_F(ModelBarDraw, BarsBendAtTheirBoneThroughEveryListKind)
+TEST_P(ModelBarDraw, BarsBendAtTheirBoneThroughEveryListKind)
 {
     const struct {
         int Roots;
@@ -338,7 +359,7 @@ TEST_F(ModelBarDraw, BarsBendAtTheirBoneThroughEveryListKind)
     }
 }
 
-TEST_F(ModelBarDraw, AShapeMovesTheBarsEndByItsWeight)
+TEST_P(ModelBarDraw, AShapeMovesTheBarsEndByItsWeight)
 {
     int model = Load([](MV1_READ_MODEL* m) { return BuildSpreadBar(m, 1); });
     ASSERT_GT(model, 0);
@@ -360,7 +381,7 @@ TEST_F(ModelBarDraw, AShapeMovesTheBarsEndByItsWeight)
     MV1DeleteModelHandle(model);
 }
 
-TEST_F(ModelDraw, AToonOutlineIsAtLeastItsDotWide)
+TEST_P(ModelDraw, AToonOutlineIsAtLeastItsDotWide)
 {
     CUBE_OPTIONS options;
     options.Type = 1;
@@ -387,7 +408,7 @@ TEST_F(ModelDraw, AToonOutlineIsAtLeastItsDotWide)
     MV1DeleteModelHandle(model);
 }
 
-TEST_F(ModelDraw, InstancedBatchesDrawWhatSingleDrawsDraw)
+TEST_P(ModelDraw, InstancedBatchesDrawWhatSingleDrawsDraw)
 {
     auto place = [](int model, int i) {
         MV1_INST_MODEL* record = Instance(model);
@@ -401,22 +422,27 @@ TEST_F(ModelDraw, InstancedBatchesDrawWhatSingleDrawsDraw)
     MV1SetLoadModelUseInstancedDraw(0);
     ASSERT_GT(single, 0);
     ASSERT_GT(batched, 0);
-    ASSERT_EQ(Instance(batched)->Base->UseInstancedDraw, 1);
-    ASSERT_EQ(Instance(batched)->Base->TriangleList[0].MaxInstanceCount, 54);
+    // Instanced batches need shaders; without them every copy is drawn on its own.
+    bool instanced = GraphicsState.Caps.ShadersAvailable != 0;
+    ASSERT_EQ(Instance(batched)->Base->UseInstancedDraw, instanced ? 1 : 0);
+    if (instanced) ASSERT_EQ(Instance(batched)->Base->TriangleList[0].MaxInstanceCount, 54);
+    FlushPendingDraws();
+    int calls = GraphicsState.DrawCallCount;
     for (int i = 0; i < 130; i++) {
         place(single, i);
         ASSERT_EQ(MV1RenderModel(single), 0);
     }
     std::vector<PIXEL> expected = Read();
+    int singleCalls = GraphicsState.DrawCallCount - calls;
     Clear();
     FlushPendingDraws();
-    int calls = GraphicsState.DrawCallCount;
+    calls = GraphicsState.DrawCallCount;
     for (int i = 0; i < 130; i++) {
         place(batched, i);
         ASSERT_EQ(MV1RenderModel(batched), 0);
     }
     std::vector<PIXEL> actual = Read();
-    EXPECT_EQ(GraphicsState.DrawCallCount - calls, 3) << "54 + 54 + 22 instances";
+    EXPECT_EQ(GraphicsState.DrawCallCount - calls, instanced ? 3 : singleCalls) << "54 + 54 + 22 instances";
     int differing = 0, lit = 0;
     for (size_t i = 0; i < expected.size(); i++) {
         if (expected[i].R + expected[i].G + expected[i].B > 0) lit++;
@@ -431,7 +457,7 @@ TEST_F(ModelDraw, InstancedBatchesDrawWhatSingleDrawsDraw)
     MV1DeleteModelHandle(batched);
 }
 
-TEST_F(ModelDraw, ARecreatedDeviceRebuildsTheBuffersAndThePicture)
+TEST_P(ModelDraw, ARecreatedDeviceRebuildsTheBuffersAndThePicture)
 {
     int model = LoadCube();
     ASSERT_GT(model, 0);
@@ -454,5 +480,8 @@ TEST_F(ModelDraw, ARecreatedDeviceRebuildsTheBuffersAndThePicture)
     EXPECT_EQ(differing, 0);
     MV1DeleteModelHandle(model);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, ModelDraw, testing::Values(ON_D3D11, ON_D3D9), BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, ModelBarDraw, testing::Values(ON_D3D11, ON_D3D9), BackendName);
 
 } // namespace

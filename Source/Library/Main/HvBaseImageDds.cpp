@@ -210,6 +210,16 @@ int DescribeForWriting(const COLOR_FORMAT_DESC& f, uint8_t* h)
     return 0;
 }
 
+// The bytes between the stream's position and its end.
+int64_t BytesLeft(const STREAM_OPS& ops, uintptr_t s)
+{
+    int64_t at = ops.Tell(s);
+    ops.Seek(s, 0, SEEK_END);
+    int64_t end = ops.Tell(s);
+    ops.Seek(s, at, SEEK_SET);
+    return end - at;
+}
+
 } // namespace
 
 int BaseImage_ReadDds(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
@@ -304,10 +314,14 @@ int BaseImage_ReadDds(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
     // Luminance-alpha faces are widened as one run of rows, which mip levels would break.
     if (decode == DDS_LUMINANCE_ALPHA && faces > 1 && mips > 1) return IMAGE_READER_REFUSED;
 
+    // The top level of every face must be in the stream before the pixels are
+    // allocated, so a short file cannot make the reader reserve gigabytes.
+    int64_t left = BytesLeft(ops, s);
     uint8_t* pixels = nullptr;
     if (kind > 0) {
         int64_t faceSize = BaseImage_BlockFaceSize(image);
-        if (faceSize * faces > DDS_MAX_BYTES) return IMAGE_READER_REFUSED;
+        int64_t topSize = (int64_t(width) + 3) / 4 * ((int64_t(height) + 3) / 4) * (kind == 1 ? 8 : 16);
+        if (faceSize * faces > DDS_MAX_BYTES || left < topSize * faces) return IMAGE_READER_REFUSED;
         size_t total = static_cast<size_t>(faceSize * faces);
         pixels = static_cast<uint8_t*>(Memory_AllocZero(total, HV_HERE));
         if (pixels == nullptr) return IMAGE_READER_REFUSED;
@@ -320,7 +334,8 @@ int BaseImage_ReadDds(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
         if (bytes == 0) return IMAGE_READER_REFUSED;
         int64_t pitch = (flags & DDSD_PITCH) ? static_cast<int64_t>(pitchField) : width * bytes;
         // A pitch field narrower than a row would make readers run past each row's end.
-        if (pitch < width * bytes || pitch * height * faces > DDS_MAX_BYTES) return IMAGE_READER_REFUSED;
+        if (pitch < width * bytes || pitch * height * faces > DDS_MAX_BYTES || left < width * bytes * height * faces)
+            return IMAGE_READER_REFUSED;
         if (mips < 2) {
             size_t total = static_cast<size_t>(pitch * height * faces);
             pixels = static_cast<uint8_t*>(Memory_AllocZero(total, HV_HERE));

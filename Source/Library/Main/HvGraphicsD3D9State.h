@@ -110,6 +110,9 @@ struct D3D9_STATE_CACHE {
     // The draw-preparation word of the last prepared drawing, -1 when the next one prepares anew.
     int LastPrepareFlags;
     IDirect3DIndexBuffer9* IndexBuffer;
+    IDirect3DVertexShader9* VertexShader;
+    IDirect3DPixelShader9* PixelShader;
+    IDirect3DVertexDeclaration9* VertexDeclaration;
 };
 
 extern D3D9_STATE_CACHE D3D9State;
@@ -180,6 +183,11 @@ int Graphics_D3D9_StateCache_SetTexture(DWORD stage, IDirect3DBaseTexture9* text
 int Graphics_D3D9_StateCache_SetFVF(DWORD fvf);
 int Graphics_D3D9_StateCache_SetStreamSource(IDirect3DVertexBuffer9* buffer, UINT stride);
 int Graphics_D3D9_StateCache_SetIndexBuffer(IDirect3DIndexBuffer9* buffer);
+// A vertex declaration in place of the format (the format is then unknown to the cache); shaders, null
+// for the fixed-function stages.
+int Graphics_D3D9_StateCache_SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration);
+int Graphics_D3D9_StateCache_SetVertexShader(IDirect3DVertexShader9* shader, int byApplication);
+int Graphics_D3D9_StateCache_SetPixelShader(IDirect3DPixelShader9* shader, int byApplication);
 // Binding target 0 also sets the viewport to the whole target; -1 for a null target 0.
 int Graphics_D3D9_StateCache_SetRenderTarget(int index, IDirect3DSurface9* surface);
 int Graphics_D3D9_StateCache_ForceRenderTarget(int index, IDirect3DSurface9* surface);
@@ -239,10 +247,24 @@ void Graphics_D3D9_FillBillboardBodies(GRAPHICS_BACKEND_BODIES* b);
 void Graphics_D3D9_ReleaseBufferHandles();
 void Graphics_D3D9_RecreateBufferHandles();
 
+// ---- Model vertex declarations and shader selection (HvGraphicsD3D9Model.cpp) -
+struct MV1_D3D9_SHADER_INDEX;
+// The elements of model declaration (bump 0-1, skin kind 0-2, texture coordinates 0-8), closed by the end
+// element; the vertex size in bytes, or -1 for a key out of range.
+int Graphics_D3D9_ModelDeclarationElements(int bump, int skin, int texCoords, D3DVERTEXELEMENT9* elements);
+// Binds declaration [bump][skin][texture coordinates], made on first use; -1 when it cannot be made.
+int Graphics_D3D9_SetModelVertexDeclaration(int bump, int skin, int texCoords);
+void Graphics_D3D9_ReleaseModelVertexDeclarations();
+// The digits of the model shader indices that the back-end's state gives (shadow maps, fog).
+void Graphics_D3D9_SetupModelShaderBaseIndex(MV1_D3D9_SHADER_INDEX* index);
+// Binds the built-in model shaders of the indices (-1 skips a stage); 1 when bound, 0 otherwise.
+int Graphics_D3D9_SetupModelShader(int vs, int pvs, int ps, int pps);
+
 // ---- Shadow maps (HvGraphicsD3D9ShadowMap.cpp) ----------------------------
 struct SHADOW_MAP_HANDLE;
 IDirect3DSurface9* Graphics_D3D9_ShadowMapSurface(SHADOW_MAP_HANDLE* shadowMap);
 IDirect3DSurface9* Graphics_D3D9_ShadowMapDepth(SHADOW_MAP_HANDLE* shadowMap);
+IDirect3DTexture9* Graphics_D3D9_ShadowMapTexture(SHADOW_MAP_HANDLE* shadowMap);
 void Graphics_D3D9_ReleaseShadowMaps();
 void Graphics_D3D9_RecreateShadowMaps();
 void Graphics_D3D9_FillShadowMapBodies(GRAPHICS_BACKEND_BODIES* b);

@@ -310,13 +310,16 @@ void K_CubismRenderer_Harvo::SetupForModel(K_CubismModel* model, int onLoaderThr
 {
     if (BufferSetCount == 0 || model == nullptr) return;
     int drawables = model->GetDrawableCount();
-    SortedDrawables.Clear();
-    for (int i = 0; i < drawables; i++) SortedDrawables.PushBack(0);
     Model = model;
+    bool masks = model->IsUsingMasking();
+    SortedDrawables.Clear();
+    bool sorted = true;
+    for (int i = 0; i < drawables; i++) sorted = sorted && SortedDrawables.PushBack(0);
     VertexBuffers = NewBufferTable(BufferSetCount, drawables);
     IndexBuffers = NewBufferTable(BufferSetCount, drawables);
     ConstantBuffers = NewBufferTable(BufferSetCount, drawables);
-    if (VertexBuffers == nullptr || IndexBuffers == nullptr || ConstantBuffers == nullptr) {
+    if (!sorted || VertexBuffers == nullptr || IndexBuffers == nullptr || ConstantBuffers == nullptr ||
+        (masks && !MakeClippingManager())) {
         Log_AddTextW(L"Live2D Error : no memory for the buffers of a model\n");
         Model = nullptr;
         return;
@@ -341,13 +344,50 @@ void K_CubismRenderer_Harvo::SetupForModel(K_CubismModel* model, int onLoaderThr
         }
     }
     CurrentBufferSet = 0;
+    if (!masks) return;
+    // A loader thread leaves the frames to the first draw, which makes them at the mask size.
+    for (int s = 0; s < SetCount; s++) {
+        if (!OffscreenFrames.PushBack(K_CubismOffscreenFrame_Harvo())) break;
+        if (!onLoaderThread) OffscreenFrames[s].CreateFrame(ClippingManager->GetMaskSize(), ClippingManager->GetMaskSize());
+    }
 }
 
 K_CubismRenderer_Harvo::~K_CubismRenderer_Harvo()
 {
+    for (int i = 0; i < OffscreenFrames.GetSize(); i++) OffscreenFrames[i].ReleaseFrame();
     FreeBufferTable(VertexBuffers, SetCount, DrawableCount, DisposeVertexBuffer);
     FreeBufferTable(IndexBuffers, SetCount, DrawableCount, DisposeIndexBuffer);
     FreeBufferTable(ConstantBuffers, SetCount, DrawableCount, DisposeShaderConstantBuffer);
+    Live2DFramework_Delete(ClippingManager);
+}
+
+bool K_CubismRenderer_Harvo::MakeClippingManager()
+{
+    Live2DFramework_Delete(ClippingManager);
+    ClippingManager = Live2DFramework_New<K_CubismClippingManager_Harvo>();
+    if (ClippingManager != nullptr && ClippingManager->SetupContexts(Model)) return true;
+    Live2DFramework_Delete(ClippingManager);
+    ClippingManager = nullptr;
+    return false;
+}
+
+bool K_CubismRenderer_Harvo::SetMaskBufferSize(int size)
+{
+    if (Model == nullptr || !MakeClippingManager()) return false;
+    ClippingManager->SetMaskSize(size);
+    return true;
+}
+
+K_CubismOffscreenFrame_Harvo* K_CubismRenderer_Harvo::PrepareMaskFrame()
+{
+    if (CurrentBufferSet >= OffscreenFrames.GetSize()) return nullptr;
+    K_CubismOffscreenFrame_Harvo* frame = &OffscreenFrames[CurrentBufferSet];
+    int size = ClippingManager->GetMaskSize();
+    if (frame->GetFrameWidth() != size || frame->GetFrameHeight() != size) {
+        frame->ReleaseFrame();
+        frame->CreateFrame(size, size);
+    }
+    return frame->GetGraph() != -1 ? frame : nullptr;
 }
 
 int K_CubismRenderer_Harvo::GetTextureGraph(int textureIndex)
@@ -366,25 +406,44 @@ void K_CubismRenderer_Harvo::RestoreGraphicsState()
     if (K_CubismRenderState_Harvo* state = Live2DRenderer_GetSharedRenderState()) state->Restore();
 }
 
-// Drawables in render order; masked drawables wait for the clipping masks.
+// Masks first, into the frame of the current buffer set; then the drawables in render order.
 void K_CubismRenderer_Harvo::RenderDrawables()
 {
     K_CubismRenderState_Harvo* state = Live2DRenderer_GetSharedRenderState();
     if (state == nullptr || SetCount == 0) return;
     state->ResetDepthAndViewport();
+    K_CubismOffscreenFrame_Harvo* frame = ClippingManager != nullptr ? PrepareMaskFrame() : nullptr;
+    if (frame != nullptr) {
+        ClippingManager->CurrentFrame = frame;
+        ClippingManager->RenderMasks(Model, this, frame);
+        if (!PerDrawableMasks) state->SetViewport(0, 0, float(ScreenWidth), float(ScreenHeight), 0, 1, false);
+    } else if (ClippingManager != nullptr && ClippingManager->GetMaskContexts().GetSize() > 0 && !NoFrameWarning) {
+        Log_AddTextW(L"Live2D Error : masked drawables are not drawn without a mask frame\n");
+        NoFrameWarning = true;
+    }
     const int* renderOrders = Model->GetDrawableRenderOrders();
     for (int i = 0; i < DrawableCount; i++) {
         if (renderOrders[i] >= 0 && renderOrders[i] < DrawableCount) SortedDrawables[renderOrders[i]] = i;
     }
-    const int* maskCounts = Model->GetDrawableMaskCounts();
     for (int k = 0; k < DrawableCount; k++) {
         int d = SortedDrawables[k];
         if (!Model->GetDrawableDynamicFlagIsVisible(d)) continue;
-        if (maskCounts[d] > 0) {
-            if (!MaskWarning) Log_AddTextW(L"Live2D Error : masked drawables are not drawn without a mask frame\n");
-            MaskWarning = true;
-            continue;
+        K_CubismClippingContext* context = nullptr;
+        if (ClippingManager != nullptr && d < ClippingManager->GetDrawContexts().GetSize()) {
+            context = ClippingManager->GetDrawContexts()[d];
         }
+        if (context != nullptr && frame == nullptr) continue;
+        if (context != nullptr && PerDrawableMasks && context->InUse) {
+            state->SetViewport(0, 0, float(ClippingManager->GetMaskSize()), float(ClippingManager->GetMaskSize()), 0, 1,
+                               false);
+            frame->BeginFrameDraw();
+            frame->ClearFrame(1, 1, 1, 1);
+            ClippingManager->DrawContextMasks(Model, this, context);
+            frame->EndFrameDraw();
+            MaskContext = nullptr;
+            state->SetViewport(0, 0, float(ScreenWidth), float(ScreenHeight), 0, 1, false);
+        }
+        DrawContext = context;
         Culling = Model->GetDrawableCulling(d);
         uint8_t flags = Model->GetDrawableConstantFlags(d);
         int blend = (flags & LIVE2D_BLEND_ADDITIVE) ? 1 : (flags & LIVE2D_BLEND_MULTIPLICATIVE) ? 2 : 0;
@@ -393,23 +452,29 @@ void K_CubismRenderer_Harvo::RenderDrawables()
     CurrentBufferSet = CurrentBufferSet + 1 >= SetCount ? 0 : CurrentBufferSet + 1;
 }
 
+// Mask drawables are drawn whatever their opacity, in the model colour alone.
 void K_CubismRenderer_Harvo::RenderDrawableMesh(int drawable, int blendMode, bool inverted)
 {
-    if (Model->GetDrawableVertexIndexCount(drawable) == 0) return;
     float opacity = Model->GetDrawableOpacity(drawable);
-    if (opacity <= 0) return;
     int textureIndex = Model->GetDrawableTextureIndex(drawable);
-    if (GetTextureGraph(textureIndex) <= 0) return;
-    Live2DRenderer_GetSharedRenderState()->SetCullKind(Culling ? 2 : 1, false);
-    CubismTextureColor colour = ModelColor;
-    colour.A *= opacity;
-    if (Premultiplied) {
-        colour.R *= colour.A;
-        colour.G *= colour.A;
-        colour.B *= colour.A;
+    bool skip = Model->GetDrawableVertexIndexCount(drawable) == 0 || (opacity <= 0 && MaskContext == nullptr) ||
+                GetTextureGraph(textureIndex) <= 0;
+    if (!skip) {
+        Live2DRenderer_GetSharedRenderState()->SetCullKind(Culling ? 2 : 1, false);
+        CubismTextureColor colour = ModelColor;
+        if (MaskContext == nullptr) {
+            colour.A *= opacity;
+            if (Premultiplied) {
+                colour.R *= colour.A;
+                colour.G *= colour.A;
+                colour.B *= colour.A;
+            }
+        }
+        UpdateDrawableBuffers(drawable);
+        SubmitDrawableMesh(drawable, textureIndex, colour, blendMode, inverted);
     }
-    UpdateDrawableBuffers(drawable);
-    SubmitDrawableMesh(drawable, textureIndex, colour, blendMode, inverted);
+    DrawContext = nullptr;
+    MaskContext = nullptr;
 }
 
 // Vertices and indices are written afresh on every draw; a buffer deleted elsewhere is made again.
@@ -464,9 +529,25 @@ void K_CubismRenderer_Harvo::SubmitDrawableMesh(int drawable, int textureIndex, 
         constantBuffer >= 0 ? static_cast<LIVE2D_CONSTANTS*>(GetShaderConstantBufferMemory(constantBuffer)) : nullptr;
     if (block == nullptr) return;
     std::memset(block, 0, sizeof(LIVE2D_CONSTANTS));
-    Live2DRenderer_GetSharedRenderState()->SetBlendKind(blendMode == 1 ? 3 : blendMode == 2 ? 4 : 2, nullptr,
-                                                        0xFFFFFFFFu, false);
+    K_CubismRenderState_Harvo* state = Live2DRenderer_GetSharedRenderState();
     BindShaderTexture(0, graph);
+    if (MaskContext != nullptr) {
+        state->SetBlendKind(5, nullptr, 0xFFFFFFFFu, false);
+        Transposed(MaskContext->MaskMatrix.GetArray(), block->Projection);
+        // The tile in clip space: left, bottom, right, top.
+        const K_csmRectF& tile = MaskContext->LayoutBounds;
+        const float bounds[4] = {tile.X * 2 - 1, tile.Y * 2 - 1, (tile.X + tile.Width) * 2 - 1,
+                                 (tile.Y + tile.Height) * 2 - 1};
+        std::memcpy(block->BaseColor, bounds, sizeof(bounds));
+        std::memcpy(block->ChannelFlag, ClippingManager->GetChannelColor(MaskContext->Channel), sizeof(block->ChannelFlag));
+        SetDrawSamplingMode(1);
+        SetSamplerAddressMode(1, 0);
+        Live2DShader_Apply(constantBuffer, block, 0, 0);
+        RenderIndexedVertexBufferShader(vertexBuffer, indexBuffer, 4);
+        return;
+    }
+    state->SetBlendKind(blendMode == 1 ? 3 : blendMode == 2 ? 4 : 2, nullptr, 0xFFFFFFFFu, false);
+    if (DrawContext != nullptr) BindShaderTexture(1, ClippingManager->CurrentFrame->GetGraph());
     SetDrawSamplingMode(2);
     SetAnisotropyLevel(16);
     SetSamplerAddressMode(1, 0);
@@ -476,9 +557,18 @@ void K_CubismRenderer_Harvo::SubmitDrawableMesh(int drawable, int textureIndex, 
     block->BaseColor[1] = colour.G;
     block->BaseColor[2] = colour.B;
     block->BaseColor[3] = colour.A;
-    int pixel = Premultiplied ? 4 : 1;
-    (void)inverted;
-    Live2DShader_Apply(constantBuffer, block, 1, pixel);
+    // Selectors: 1 unmasked, 2 masked, 3 masked inverted; 3 more with premultiplied textures.
+    int pixel = DrawContext == nullptr ? 1 : inverted ? 3 : 2;
+    if (DrawContext != nullptr) {
+        Transposed(DrawContext->DrawMatrix.GetArray(), block->ClipMatrix);
+        // Points have z = 0, so the matrix's z row is free: it carries the tile as the draw matrix
+        // lays it out (left, top, right, bottom), outside which nothing is masked.
+        const K_csmRectF& tile = DrawContext->LayoutBounds;
+        const float lookup[4] = {tile.X, tile.Y - tile.Height, tile.X + tile.Width, tile.Y};
+        std::memcpy(&block->ClipMatrix[8], lookup, sizeof(lookup));
+        std::memcpy(block->ChannelFlag, ClippingManager->GetChannelColor(DrawContext->Channel), sizeof(block->ChannelFlag));
+    }
+    Live2DShader_Apply(constantBuffer, block, DrawContext == nullptr ? 1 : 2, Premultiplied ? pixel + 3 : pixel);
     RenderIndexedVertexBufferShader(vertexBuffer, indexBuffer, 4);
 }
 

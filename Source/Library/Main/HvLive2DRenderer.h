@@ -4,6 +4,7 @@
 // shader set of the ten built-in shaders, and the built-in shader archive.
 #pragma once
 
+#include "HvLive2DClipping.h"
 #include "HvLive2DFramework.h"
 
 namespace Harvo {
@@ -23,6 +24,8 @@ public:
     bool IsPremultipliedAlpha() const { return Premultiplied; }
     void SetModelColor(float r, float g, float b, float a) { ModelColor = {r, g, b, a}; }
     K_CubismModel* GetModel() const { return Model; }
+    void SetCulling(bool on) { Culling = on; }
+    bool UsesPerDrawableMasks() const { return PerDrawableMasks; }
 
 protected:
     virtual void RenderDrawables() = 0;
@@ -125,6 +128,17 @@ public:
     void AssignTextureGraph(int textureIndex, int graph) { TextureGraphs[textureIndex] = graph; }
     // 0, or the graph of a texture slot; 0 also for a slot never assigned.
     int GetTextureGraph(int textureIndex);
+    // A new clipping manager with masks of that size; the frames follow at the next draw. False when memory runs out.
+    bool SetMaskBufferSize(int size);
+    // The clipping manager's mask size, or -1 without one.
+    int GetMaskBufferSize() const { return ClippingManager != nullptr ? ClippingManager->GetMaskSize() : -1; }
+    K_CubismClippingManager_Harvo* GetClippingManager() const { return ClippingManager; }
+    void SetMaskClippingContext(K_CubismClippingContext* context) { MaskContext = context; }
+    K_CubismClippingContext* GetMaskClippingContext() const { return MaskContext; }
+    void SetDrawClippingContext(K_CubismClippingContext* context) { DrawContext = context; }
+    K_CubismClippingContext* GetDrawClippingContext() const { return DrawContext; }
+    // One drawable into the current draw target: its mask while MaskContext is set, else the drawable itself.
+    void RenderDrawableMesh(int drawable, int blendMode, bool inverted);
 
 protected:
     void RenderDrawables() override;
@@ -132,7 +146,9 @@ protected:
     void RestoreGraphicsState() override;
 
 private:
-    void RenderDrawableMesh(int drawable, int blendMode, bool inverted);
+    bool MakeClippingManager();
+    // The frame of the current buffer set, made again at the mask size when that changed; null without one.
+    K_CubismOffscreenFrame_Harvo* PrepareMaskFrame();
     void UpdateDrawableBuffers(int drawable);
     void SubmitDrawableMesh(int drawable, int textureIndex, const CubismTextureColor& colour, int blendMode,
                             bool inverted);
@@ -144,7 +160,11 @@ private:
     int CurrentBufferSet = 0;
     K_csmVector<int> SortedDrawables;
     K_csmMap<int, int> TextureGraphs;
-    bool MaskWarning = false;
+    K_csmVector<K_CubismOffscreenFrame_Harvo> OffscreenFrames;
+    K_CubismClippingManager_Harvo* ClippingManager = nullptr;
+    K_CubismClippingContext* MaskContext = nullptr;
+    K_CubismClippingContext* DrawContext = nullptr;
+    bool NoFrameWarning = false;
 };
 
 K_CubismRenderer_Harvo* Live2DRenderer_Create();

@@ -225,6 +225,8 @@ struct MV1_BASE_SHAPE {
 // The back-end's part of a base triangle list.
 struct MV1_TRIANGLE_LIST_BASE_PF {
     uint8_t SkinFreeBoneVertexValid;
+    // The CPU path's check of the list's indices: 0 not made, 1 they all name list vertices, -1 not.
+    int8_t IndicesChecked;
     void* WorkVertices;
     void* OutlineVertices;
 };

@@ -14,6 +14,7 @@
 #include "HvMemory.h"
 #include "HvModelDispatch.h"
 #include "HvModelLoader.h"
+#include "HvModelLoaderX.h"
 #include "HvModelMV1.h"
 #include "HvSystem.h"
 #include "HvWindow.h"
@@ -31,8 +32,8 @@ typedef int (*MV1_BUILTIN_READER)(const MV1_LOAD_PARAM* loadParam, int async);
 
 // The built-in file readers in the order they are tried; each file format's
 // reader joins this table when it exists, and the null entry ends it.
-const MV1_BUILTIN_READER BuiltinReaders[] = {MV1_LoadMV1Model, MV1_LoadMqoModel, MV1_LoadPmxModel, MV1_LoadPmdModel,
-                                             nullptr};
+const MV1_BUILTIN_READER BuiltinReaders[] = {MV1_LoadMV1Model, MV1_LoadMqoModel, MV1_LoadXModel, MV1_LoadPmxModel,
+                                             MV1_LoadPmdModel, nullptr};
 
 int TryBuiltinReaders(const MV1_LOAD_PARAM* loadParam, int async)
 {

@@ -7,6 +7,7 @@
 #include "HvLog.h"
 #include "HvMemory.h"
 #include "HvSystem.h"
+#include "HvThread.h"
 
 #include <algorithm>
 #include <cstring>
@@ -115,10 +116,18 @@ int TakeArrived(NETWORK_HANDLE_RECORD* record, const uint8_t* bytes, int count)
 int ReceiveChunks(int handle)
 {
     static uint8_t arrived[NETWORK_RECV_STEP];
+    // Only the window thread sees the events that clear the drained mark, so
+    // other threads never set it.
+    int onWindowThread = Thread_GetCurrentId() == NetworkState.WindowThreadId;
     for (;;) {
         NETWORK_HANDLE_RECORD* record = Network_GetRecord(handle);
         if (record == nullptr || record->IsError) return record == nullptr ? 0 : -1;
+        int64_t now = onWindowThread ? System_GetMicrosecondClock() : 0;
+        if (onWindowThread && record->RecvDrainedAt != 0 && now - record->RecvDrainedAt < NETWORK_DRAINED_RECHECK_US)
+            return 0;
         int received = Network_RecvBytes(record->Socket, arrived, NETWORK_RECV_STEP, 0);
+        // A short read re-arms the read event as an empty one does.
+        record->RecvDrainedAt = received < NETWORK_RECV_STEP ? now : 0;
         if (received <= 0) {
             if (StreamEnded(received)) record->RecvEnded = 1;
             return 0;

@@ -44,7 +44,19 @@ VS_OUTPUT Project(VS_INPUT input, bool clipIsPosition, bool clipByMatrix)
     return output;
 }
 
-VS_OUTPUT VertSetupMask(VS_INPUT input) { return Project(input, true, false); }
+// The mask's rows go where the masked drawing looks them up: its draw matrix runs y downwards
+// from the tile's top, y'' = top - t, wrapping to the frame's bottom edge for a tile at the top.
+// The inside test keeps the projected position.
+VS_OUTPUT VertSetupMask(VS_INPUT input)
+{
+    VS_OUTPUT output = Project(input, true, false);
+    float top = (BaseColor.y + 1.0) * 0.5;
+    float height = (BaseColor.w - BaseColor.y) * 0.5;
+    float t = (output.Position.y + 1.0) * 0.5 - top;
+    float row = top - t + step(top, 0.5 * height);
+    output.Position.y = 1.0 - 2.0 * row;
+    return output;
+}
 VS_OUTPUT VertNormal(VS_INPUT input) { return Project(input, false, false); }
 VS_OUTPUT VertMasked(VS_INPUT input) { return Project(input, false, true); }
 
@@ -66,10 +78,13 @@ float4 PixelMain(VS_OUTPUT input) : SV_TARGET
     colour.rgb *= colour.a;
 #endif
 #if MASKED
-    float2 at = input.ClipPosition.xy / input.ClipPosition.w;
-    float2 maskAt = float2(at.x * 0.5 + 0.5, 0.5 - at.y * 0.5);
+    // The clip matrix gives the frame's texture coordinates (the sampler wraps); its free z row
+    // holds the mask's tile, outside which nothing is covered.
+    float2 maskAt = input.ClipPosition.xy / input.ClipPosition.w;
+    float4 tile = ClipMatrix[2];
+    float inside = step(tile.x, maskAt.x) * step(maskAt.x, tile.z) * step(tile.y, maskAt.y) * step(maskAt.y, tile.w);
     float4 clip = (1.0 - MaskTexture.Sample(MaskSampler, maskAt)) * ChannelFlag;
-    float coverage = clip.r + clip.g + clip.b + clip.a;
+    float coverage = (clip.r + clip.g + clip.b + clip.a) * inside;
 #if INVERTED
     coverage = 1.0 - coverage;
 #endif

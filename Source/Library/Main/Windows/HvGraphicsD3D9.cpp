@@ -401,6 +401,9 @@ int Graphics_D3D9_RecreateDevice(int change, int width, int height, int depth, i
     Graphics_D3D9_RecreateResources();
     Graphics_D3D9_StateCache_Initialize();
     Graphics_D3D9_CreateSubBackBuffer();
+    // Graphs made to be dropped with the device go; the others get their pictures back.
+    Graphics_DeleteDiscardableGraphs();
+    if (!GraphicsState.ModeChangeRunning) Graphics_RestoreAllResources();
     if (b.DeviceRestoreCallback != nullptr) b.DeviceRestoreCallback(b.DeviceRestoreData);
     Graphics_D3D9_StateCache_RefreshAll();
     return 0;

@@ -178,6 +178,11 @@ IDirect3DSurface9* Graphics_D3D9_ShadowMapDepth(SHADOW_MAP_HANDLE* shadowMap)
     return ObjectOf<IDirect3DSurface9>(shadowMap, SHADOW_MAP_D3D9_DEPTH);
 }
 
+IDirect3DTexture9* Graphics_D3D9_ShadowMapTexture(SHADOW_MAP_HANDLE* shadowMap)
+{
+    return ObjectOf<IDirect3DTexture9>(shadowMap, SHADOW_MAP_D3D9_TEXTURE);
+}
+
 void Graphics_D3D9_ReleaseShadowMaps()
 {
     Handle_ForEachBlock(HANDLE_TYPE_SHADOWMAP,

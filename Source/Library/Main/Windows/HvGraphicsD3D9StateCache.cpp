@@ -250,6 +250,9 @@ int Graphics_D3D9_StateCache_RefreshAll()
         if (s.TransformKnown[i]) device->SetTransform(kinds[i], &s.Transforms[i]);
     }
     if (s.FVF != 0) device->SetFVF(s.FVF);
+    if (s.VertexDeclaration != nullptr) device->SetVertexDeclaration(s.VertexDeclaration);
+    device->SetVertexShader(s.VertexShader);
+    device->SetPixelShader(s.PixelShader);
     device->SetStreamSource(0, s.StreamBuffer, 0, s.StreamStride);
     device->SetIndices(s.IndexBuffer);
     if (s.Fixed.MaterialKnown) device->SetMaterial(&s.Fixed.Material);
@@ -303,10 +306,42 @@ int Graphics_D3D9_StateCache_SetTexture(DWORD stage, IDirect3DBaseTexture9* text
 
 int Graphics_D3D9_StateCache_SetFVF(DWORD fvf)
 {
-    if (D3D9State.FVF == fvf && !Force()) return 0;
+    if (D3D9State.FVF == fvf && D3D9State.VertexDeclaration == nullptr && !Force()) return 0;
     Graphics_D3D9_FlushVertexBatch(0);
     D3D9State.FVF = fvf;
+    D3D9State.VertexDeclaration = nullptr;
     Device()->SetFVF(fvf);
+    return 0;
+}
+
+int Graphics_D3D9_StateCache_SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration)
+{
+    D3D9_STATE_CACHE& s = D3D9State;
+    if (s.VertexDeclaration == declaration && !Force()) return 0;
+    Graphics_D3D9_FlushVertexBatch(0);
+    s.VertexDeclaration = declaration;
+    s.FVF = 0;
+    Device()->SetVertexDeclaration(declaration);
+    return 0;
+}
+
+int Graphics_D3D9_StateCache_SetVertexShader(IDirect3DVertexShader9* shader, int)
+{
+    D3D9_STATE_CACHE& s = D3D9State;
+    if (s.VertexShader == shader && !Force()) return 0;
+    Graphics_D3D9_FlushVertexBatch(0);
+    s.VertexShader = shader;
+    Device()->SetVertexShader(shader);
+    return 0;
+}
+
+int Graphics_D3D9_StateCache_SetPixelShader(IDirect3DPixelShader9* shader, int)
+{
+    D3D9_STATE_CACHE& s = D3D9State;
+    if (s.PixelShader == shader && !Force()) return 0;
+    Graphics_D3D9_FlushVertexBatch(0);
+    s.PixelShader = shader;
+    Device()->SetPixelShader(shader);
     return 0;
 }
 

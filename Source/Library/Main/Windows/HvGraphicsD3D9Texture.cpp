@@ -7,6 +7,7 @@
 // Owns D3D9_FORMAT_TABLE D3D9Formats; calls the device layer, the state
 // cache, the conversion engine and the graphics core.
 #include "../HvGraphicsD3D9State.h"
+#include "../HvModel.h"
 #include "../HvBaseImage.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsGraph.h"
@@ -650,6 +651,8 @@ IDirect3DTexture9* Graphics_D3D9_TileTexture(const GRAPH_TEXTURE_TILE* tile)
 void Graphics_D3D9_ReleaseResources()
 {
     UnlockDrawTargetBody();
+    MV1_ReleaseAllVertexBuffers();
+    Graphics_D3D9_ReleaseModelVertexDeclarations();
     ForEachGraph([](GRAPH_HANDLE* graph) { ReleaseGraphImageTextureBody(graph->SharedImage); });
     Graphics_D3D9_ReleaseBufferHandles();
     Graphics_D3D9_ReleaseShadowMaps();
@@ -660,6 +663,7 @@ int Graphics_D3D9_RecreateResources()
     ForEachGraph([](GRAPH_HANDLE* graph) { CreateGraphImageTextureBody(graph->SharedImage, 0); });
     Graphics_D3D9_RecreateBufferHandles();
     Graphics_D3D9_RecreateShadowMaps();
+    MV1_RecreateAllVertexBuffers(0);
     return 0;
 }
 

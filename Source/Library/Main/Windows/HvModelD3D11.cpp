@@ -9,6 +9,7 @@
 #include "../HvGraphics.h"
 #include "../HvGraphicsD3D11State.h"
 #include "../HvGraphicsPlatform.h"
+#include "../HvModelChunk.h"
 #include "../HvModelDispatch.h"
 #include "Public/HarvoGraphics.h"
 
@@ -23,7 +24,6 @@ const int BONE_ROWS = MV1_TRIANGLE_LIST_USE_BONE_MAX * 3;
 const int BONE_RESOURCE_SLOT = 11;
 const int WORLD_FLOAT = 44;
 const int VIEW_FLOAT = 32;
-const float OUTLINE_DOT_DEFAULT = 1.125f;
 
 // The bone matrices of the next skinned draw, three rows of four floats each, and their device copy.
 struct MODEL_BONE_BUFFER {
@@ -62,34 +62,6 @@ void StoreBone(int slot, const MATRIX4X4CT_F& m)
     BoneBuffer.Changed = 1;
 }
 
-// The row-vector view matrix as a 4x3 model matrix (rows are output coordinates).
-MATRIX4X4CT_D ViewAsModelMatrix()
-{
-    const MAT4D& v = TransformState.ViewMatrixD;
-    MATRIX4X4CT_D out;
-    for (int r = 0; r < 3; r++) {
-        for (int c = 0; c < 3; c++) out.m[r][c] = v.m[c][r];
-        out.m[r][3] = v.m[3][r];
-    }
-    return out;
-}
-
-// Single precision: as stored. Double with keepWorld: converted. Double without: times the view in
-// double, so that large coordinates cancel before the conversion.
-MATRIX4X4CT_F PrepareMatrix(const MATRIX4X4CT* m, bool keepWorld)
-{
-    MATRIX4X4CT_F out;
-    if (!Matrix4X4CT_IsDouble()) return m->mf;
-    if (keepWorld) {
-        Matrix4X4CTF_FromD(&out, &m->md);
-        return out;
-    }
-    MATRIX4X4CT_D view = ViewAsModelMatrix(), product;
-    Matrix4X4CTD_Mult(&product, &m->md, &view);
-    Matrix4X4CTF_FromD(&out, &product);
-    return out;
-}
-
 void SetIdentityView()
 {
     float* v = Graphics_D3D11_ConstantFloats(D3D11_CB_VERTEX_BASE) + VIEW_FLOAT;
@@ -106,22 +78,14 @@ void StoreWorld(const MATRIX4X4CT_F& m)
 
 void MV1_D3D11_SetWorldMatrix(const MATRIX4X4CT* matrix, bool keepWorld)
 {
-    StoreWorld(PrepareMatrix(matrix, keepWorld));
+    StoreWorld(MV1_DrawMatrix(matrix, !keepWorld));
     if (Matrix4X4CT_IsDouble() && !keepWorld) SetIdentityView();
-}
-
-// A bone number naming no skin bone of the frame gets the frame's own matrix.
-const MATRIX4X4CT* ListBone(const MV1_INST_FRAME* frame, const MV1_BASE_TRIANGLE_LIST* list, int k)
-{
-    int bone = list->UseBone[k];
-    if (bone < 0 || bone >= frame->BaseFrame->SkinBoneNum) return &frame->LocalWorldMatrix;
-    return frame->SkinBoneMatrixRefs[bone];
 }
 
 void MV1_D3D11_SetBoneMatrices(const MV1_INST_FRAME* frame, const MV1_BASE_TRIANGLE_LIST* list, bool keepWorld)
 {
     for (int k = 0; k < list->UseBoneNum && k < MV1_TRIANGLE_LIST_USE_BONE_MAX; k++) {
-        StoreBone(k, PrepareMatrix(ListBone(frame, list, k), keepWorld));
+        StoreBone(k, MV1_DrawMatrix(MV1_ListBoneMatrix(frame, list, k), !keepWorld));
     }
     if (Matrix4X4CT_IsDouble() && !keepWorld) SetIdentityView();
 }
@@ -153,10 +117,7 @@ void DrawInstanced(const MV1_INST_MESH* mesh, const MV1_BASE_TRIANGLE_LIST* list
     const MATRIX4X4CT_F* source = model->InstancedDrawMatrices;
     int block = base->InstanceMatrixNum;
     int skinBones[MV1_TRIANGLE_LIST_USE_BONE_MAX] = {};
-    for (int k = 0; k < list->UseBoneNum && list->VertexType != 0; k++) {
-        skinBones[k] = static_cast<int>(ListBone(mesh->Frame, list, k) - model->SkinBoneMatrices);
-        if (skinBones[k] < 0 || skinBones[k] >= base->SkinBoneNum) skinBones[k] = 0;
-    }
+    MV1_ListBatchBones(mesh, list, skinBones);
     int frameAt = base->SkinBoneNum + mesh->Frame->BaseFrame->Index;
     int step = list->MaxInstanceCount > 0 ? list->MaxInstanceCount : 1;
     for (int remaining = model->InstancedDrawCount; remaining > 0;) {
@@ -211,32 +172,6 @@ void DrawList(MV1_INST_MESH* mesh, int index, int outline, bool keepWorld)
     }
 }
 
-// The outline width in world units, widened so that it covers at least the dot width on screen.
-float OutlineWorldWidth(const MV1_INST_MESH* mesh)
-{
-    const MV1_INST_MATERIAL* material = mesh->Material;
-    const MATRIX4X4CT& m = mesh->Frame->LocalWorldMatrix;
-    VEC3D p = Matrix4X4CT_IsDouble() ? VEC3D{m.md.m[0][3], m.md.m[1][3], m.md.m[2][3]}
-                                     : VEC3D{m.mf.m[0][3], m.mf.m[1][3], m.mf.m[2][3]};
-    const MAT4D& v = TransformState.ViewMatrixD;
-    double width = material->OutlineWidth;
-    VEC3D q = {p.x + width * v.m[0][0], p.y + width * v.m[1][0], p.z + width * v.m[2][0]};
-    double d = std::fabs(Graphics_ProjectToScreenD(q).x - Graphics_ProjectToScreenD(p).x);
-    double dot = material->OutlinePixelWidth < 1e-7f ? OUTLINE_DOT_DEFAULT : material->OutlinePixelWidth;
-    if (dot > d) width *= d < 1e-8 ? 10000000.0 : dot / d;
-    return static_cast<float>(width);
-}
-
-bool OutlinePass(const MV1_INST_MESH* mesh)
-{
-    const MV1_INST_MODEL* model = mesh->Frame->Model;
-    bool passOn = ModelState.UseUserShader ? model->ShaderSwitches[2] == 0 : model->ShaderSwitches[1] == 0;
-    int type = mesh->BaseMesh->Material->Type;
-    const MV1_INST_MATERIAL* material = mesh->Material;
-    return passOn && (type == 1 || type == 2) && !GraphicsDrawState.ShadowMapDrawing &&
-           (material->OutlineWidth > 1e-6f || material->OutlinePixelWidth > 1e-6f);
-}
-
 int MV1_D3D11_SetupModelDrawState(MV1_INST_MODEL* model)
 {
     FlushPendingDraws();
@@ -281,8 +216,8 @@ void MV1_D3D11_DrawMesh(MV1_INST_MESH* mesh, int triangleList)
             if (selected(i)) DrawList(mesh, i, 0, keepWorld);
         }
     }
-    if (!OutlinePass(mesh)) return;
-    MV1_D3D11_SetupOutlineMaterial(mesh, OutlineWorldWidth(mesh));
+    if (!MV1_OutlinePassOn(mesh)) return;
+    MV1_D3D11_SetupOutlineMaterial(mesh, MV1_OutlineWorldWidth(mesh));
     MV1_D3D11_SetupOutlineTextures(mesh);
     for (int i = 0; i < base->TriangleListNum; i++) {
         if (selected(i)) DrawList(mesh, i, 1, keepWorld);

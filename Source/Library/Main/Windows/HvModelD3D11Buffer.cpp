@@ -202,12 +202,7 @@ void FreeChunkImages(MV1_VERTEX_BUFFER_CHUNK* chunk)
     chunk->IndexImage = nullptr;
 }
 
-template <typename VISIT> void ForEachModelOf(MV1_BASE_MODEL* base, VISIT visit)
-{
-    for (MV1_INST_MODEL* model = base->FirstInstance; model != nullptr; model = model->NextModel) {
-        if (model->Header.PendingLoads == 0) visit(model);
-    }
-}
+
 
 void ReleaseListStorage(MV1_INST_TRIANGLE_LIST* list)
 {
@@ -218,78 +213,12 @@ void ReleaseListStorage(MV1_INST_TRIANGLE_LIST* list)
     part->OwnVertexBuffer = nullptr;
 }
 
-// The shape vertices of a mesh back at the base positions and normals.
-void ResetShapeVertices(MV1_INST_MESH* mesh)
-{
-    const MV1_BASE_MESH* base = mesh->BaseMesh;
-    const MV1_BASE_FRAME* frame = base->Container;
-    for (int v = 0; v < base->VertexNum; v++) {
-        const MV1_MESH_VERTEX* vertex = MV1_MeshVertex(base, v);
-        VEC3* out = &mesh->ShapeVertices[static_cast<size_t>(v) * 2];
-        bool position = vertex->PositionIndex >= 0 && vertex->PositionIndex < frame->PositionNum;
-        bool normal = vertex->NormalIndex >= 0 && vertex->NormalIndex < frame->NormalNum;
-        out[0] = position ? MV1_FramePosition(frame, vertex->PositionIndex)->Position : VEC3{0, 0, 0};
-        out[1] = normal ? frame->Normal[vertex->NormalIndex].Normal : VEC3{0, 0, 0};
-    }
-}
-
-// Rate mode 0 adds the attached animations' weights, each by its blend rate.
-float ShapeRate(const MV1_INST_MODEL* model, const MV1_INST_SHAPE* shape, int frameIndex, int shapeInFrame)
-{
-    if (shape->ApplyType == 1) return shape->Weight;
-    if (shape->ApplyType != 0) return 0.0f;
-    float rate = shape->Weight;
-    for (int i = 0; i < model->AttachedAnimSlotCount; i++) {
-        if (!model->AttachedAnimSlots[i].Used) continue;
-        const MV1_ATTACH_FRAME_SLOT& slot =
-            model->AttachedAnimFrameTable[static_cast<size_t>(frameIndex) * model->AttachedAnimSlotCount + i];
-        if (!slot.Used || slot.State == nullptr || slot.State->ShapeWeights == nullptr) continue;
-        rate += slot.BlendRate * slot.State->ShapeWeights[shapeInFrame];
-    }
-    return rate;
-}
-
-void BlendFrameShapes(MV1_INST_MODEL* model, MV1_INST_FRAME* frame)
-{
-    MV1_BASE_FRAME* base = frame->BaseFrame;
-    MV1_BASE_MODEL* modelBase = model->Base;
-    for (int s = 0; s < base->ShapeNum; s++) {
-        float rate = ShapeRate(model, &frame->FirstShape[s], base->Index, s);
-        if (!(rate >= 1e-7f)) continue;
-        const MV1_BASE_SHAPE& shape = base->Shape[s];
-        for (int m = 0; m < shape.MeshNum; m++) {
-            const MV1_BASE_SHAPE_MESH& block = shape.Mesh[m];
-            MV1_INST_MESH* mesh = &model->Meshes[block.TargetMesh - modelBase->Mesh];
-            if (mesh->ShapeVertices == nullptr) continue;
-            for (int k = 0; k < block.VertexNum; k++) {
-                const MV1_BASE_SHAPE_VERTEX& delta = block.Vertex[k];
-                if (delta.TargetMeshVertex < 0 || delta.TargetMeshVertex >= block.TargetMesh->VertexNum) continue;
-                VEC3* out = &mesh->ShapeVertices[static_cast<size_t>(delta.TargetMeshVertex) * 2];
-                out[0] = VEC3{out[0].x + rate * delta.Position.x, out[0].y + rate * delta.Position.y,
-                              out[0].z + rate * delta.Position.z};
-                out[1] = VEC3{out[1].x + rate * delta.Normal.x, out[1].y + rate * delta.Normal.y,
-                              out[1].z + rate * delta.Normal.z};
-            }
-        }
-    }
-}
-
-// The list's vertex positions from its mesh's shape vertices.
-void GatherShapePositions(const MV1_INST_MESH* mesh, const MV1_BASE_TRIANGLE_LIST* list, VEC3* out)
-{
-    for (int v = 0; v < list->VertexNum; v++) {
-        int index = list->MeshVertexIndex[v];
-        bool valid = index >= 0 && index < mesh->BaseMesh->VertexNum;
-        out[v] = valid ? mesh->ShapeVertices[static_cast<size_t>(index) * 2] : VEC3{0, 0, 0};
-    }
-}
-
 void RefreshShapedList(MV1_INST_MODEL* model, MV1_INST_MESH* mesh, MV1_INST_TRIANGLE_LIST* list)
 {
     const MV1_BASE_TRIANGLE_LIST* base = list->BaseTriangleList;
     MV1_INST_TRIANGLE_LIST_D3D11* part = MV1_D3D11_List(list);
     if (base->VertexType == 3) {
-        if (part->SkinPositions != nullptr) GatherShapePositions(mesh, base, part->SkinPositions);
+        if (part->SkinPositions != nullptr) MV1_GatherShapePositions(mesh, base, part->SkinPositions);
         return;
     }
     if (part->OwnVertexBuffer == nullptr || base->VertexBufferChunk == nullptr) return;
@@ -299,7 +228,7 @@ void RefreshShapedList(MV1_INST_MODEL* model, MV1_INST_MESH* mesh, MV1_INST_TRIA
     if (MV1_D3D11_ReserveWorkBuffer(bytes + static_cast<int>(positionsBytes)) < 0) return;
     uint8_t* vertices = static_cast<uint8_t*>(ModelWorkBuffer.Block);
     VEC3* positions = reinterpret_cast<VEC3*>(vertices + ((bytes + 15) & ~15));
-    GatherShapePositions(mesh, base, positions);
+    MV1_GatherShapePositions(mesh, base, positions);
     WriteListVertices(model->Base, base, vertices, 1, positions, stride);
     Upload(part->OwnVertexBuffer, vertices, bytes, 0);
 }
@@ -457,7 +386,7 @@ int MV1_D3D11_SetupModelBaseVertexBuffer(int handle, int value, int onWorker)
     }
     base->SetupVertexBuffer = 1;
     int result = 0;
-    ForEachModelOf(base, [&](MV1_INST_MODEL* model) {
+    MV1_ForEachReadyModel(base, [&](MV1_INST_MODEL* model) {
         if (MV1_Platform_CreateModelVertexBuffer(model->Header.Handle, onWorker) < 0) result = -1;
     });
     return result;
@@ -496,42 +425,12 @@ int MV1_D3D11_CreateModelVertexBuffer(int handle, int onWorker)
 
 int MV1_D3D11_SetupModelVertexBuffer(int handle)
 {
-    MV1_INST_MODEL* model = MV1_CheckModelHandle(handle);
-    if (model == nullptr) return -1;
-    if (!model->ShapeChanged) return 0;
-    model->ShapeChanged = 0;
-    MV1_BASE_MODEL* base = model->Base;
-    for (int m = 0; m < base->MeshNum; m++) {
-        MV1_INST_MESH* mesh = &model->Meshes[m];
-        if (mesh->BaseMesh->Shape && mesh->ShapeVertices != nullptr && mesh->Frame->ShapeChanged) {
-            ResetShapeVertices(mesh);
-        }
-    }
-    for (int f = 0; f < base->FrameNum; f++) {
-        MV1_INST_FRAME* frame = &model->Frames[f];
-        if (frame->BaseFrame->ShapeNum == 0 || !frame->ShapeChanged) continue;
-        frame->ShapeChanged = 0;
-        if (!model->ShapeDisabled) BlendFrameShapes(model, frame);
-        for (int m = 0; m < frame->BaseFrame->MeshNum; m++) {
-            MV1_INST_MESH* mesh = &frame->FirstMesh[m];
-            if (!mesh->BaseMesh->Shape || mesh->ShapeVertices == nullptr) continue;
-            for (int k = 0; k < mesh->BaseMesh->TriangleListNum; k++) {
-                RefreshShapedList(model, mesh, &mesh->FirstTriangleList[k]);
-            }
-        }
-    }
-    return 0;
+    return MV1_SetupModelShapes(handle, RefreshShapedList);
 }
 
 int MV1_D3D11_ReleaseModelBaseVertexBuffer(int handle)
 {
-    MV1_BASE_MODEL* base = MV1_GetModelBaseNoWait(handle);
-    if (base == nullptr) return -1;
-    if (!base->SetupVertexBuffer) return 0;
-    MV1_FreeChunks(base, ReleaseChunkBuffers);
-    base->SetupVertexBuffer = 0;
-    ForEachModelOf(base, [](MV1_INST_MODEL* model) { MV1_Platform_ReleaseModelVertexBuffer(model->Header.Handle); });
-    return 0;
+    return MV1_ReleaseModelBaseChunks(handle, ReleaseChunkBuffers);
 }
 
 int MV1_D3D11_ReleaseModelVertexBuffer(int handle)

@@ -6,6 +6,7 @@
 #include "../HvModelD3D11.h"
 
 #include "../HvGraphics.h"
+#include "../HvModelChunk.h"
 #include "../HvGraphicsD3D11Resource.h"
 #include "../HvGraphicsD3D11State.h"
 #include "../HvGraphicsD3D11Texture.h"
@@ -45,21 +46,6 @@ ID3D11ShaderResourceView* DefaultView(int which)
     return GraphView(ModelState.DefaultTextureGraph[which]);
 }
 
-int TextureGraph(const MV1_INST_TEXTURE* texture)
-{
-    const MV1_BASE_TEXTURE* base = texture->BaseTexture;
-    if (texture->UseUserGraphHandle) return texture->UserGraphHandle;
-    if (texture->UseOwnImages) return texture->OwnGraphHandle;
-    if (base->UseUserGraphHandle) return base->UserGraphHandle;
-    return base->GraphHandle;
-}
-
-const MV1_INST_TEXTURE* ModelTexture(const MV1_INST_MESH* mesh, int index)
-{
-    const MV1_INST_MODEL* model = mesh->Frame->Model;
-    return index >= 0 && index < model->Base->TextureNum ? &model->Textures[index] : nullptr;
-}
-
 int AddressMode(int mode)
 {
     return mode >= 1 && mode <= 5 ? mode : 1;
@@ -82,15 +68,15 @@ void SetClampLinear(int slot)
 // A slot from a model texture index; the fallback view when the index names none.
 ID3D11ShaderResourceView* LayerView(const MV1_INST_MESH* mesh, int index, int slot, ID3D11ShaderResourceView* fallback)
 {
-    const MV1_INST_TEXTURE* texture = ModelTexture(mesh, index);
+    const MV1_INST_TEXTURE* texture = MV1_MeshTexture(mesh, index);
     if (texture == nullptr) return fallback;
     SetSamplerFrom(texture, slot);
-    return GraphView(TextureGraph(texture));
+    return GraphView(MV1_TextureGraphHandle(texture));
 }
 
 ID3D11ShaderResourceView* SphereMapView(const MV1_INST_MESH* mesh)
 {
-    const MV1_INST_TEXTURE* texture = ModelTexture(mesh, mesh->Material->SphereMapTexture);
+    const MV1_INST_TEXTURE* texture = MV1_MeshTexture(mesh, mesh->Material->SphereMapTexture);
     if (texture == nullptr) return nullptr;
     SetSamplerFrom(texture, 5);
     const MV1_BASE_TEXTURE* base = texture->BaseTexture;
@@ -161,7 +147,7 @@ void SetupBlend(const MV1_INST_MESH* mesh)
 void SetupTextureTransform(const MV1_INST_MESH* mesh)
 {
     const MV1_INST_MATERIAL* material = mesh->Material;
-    const MV1_INST_TEXTURE* diffuse = material->DiffuseLayerNum > 0 ? ModelTexture(mesh, material->DiffuseLayer[0].Texture) : nullptr;
+    const MV1_INST_TEXTURE* diffuse = material->DiffuseLayerNum > 0 ? MV1_MeshTexture(mesh, material->DiffuseLayer[0].Texture) : nullptr;
     bool scaled = diffuse != nullptr && (std::fabs(diffuse->ScaleU - 1.0f) > 1e-4f || std::fabs(diffuse->ScaleV - 1.0f) > 1e-4f);
     const MV1_INST_FRAME* frame = mesh->Frame;
     if (scaled || frame->UseTextureTransform) {

@@ -1,14 +1,12 @@
 // The model back-end dispatchers: each reads the graphics back-end selector
 // and calls the Direct3D 11 or Direct3D 9 body with its arguments unchanged;
 // on the software path (or where a back-end has no body) it calls nothing and
-// returns its neutral result. Owns ModelD3D9Bodies, which no back-end fills yet.
+// returns its neutral result.
 #include "HvModelDispatch.h"
 
 #include "HvGraphicsPlatform.h"
 
 namespace Harvo {
-
-MODEL_BACKEND_BODIES ModelD3D9Bodies;
 
 namespace {
 

@@ -1,0 +1,77 @@
+// Live2D test helpers: solid PNG textures, and one model drawn into a
+// render-target graph cleared to grey, read back as red, green, blue, alpha.
+#pragma once
+
+#include "../Draw/HvDrawTestSupport.h"
+#include "HvBaseImage.h"
+#include "Public/HarvoDraw.h"
+#include "Public/HarvoGraphics.h"
+#include "Public/HarvoImage.h"
+#include "Public/HarvoLive2D.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace HarvoTest {
+
+const int LIVE2D_TARGET = 256;
+const int LIVE2D_GREY = 64;
+
+inline void WriteSolidPng(const std::wstring& path, int r, int g, int b, int a)
+{
+    Harvo::BASEIMAGE image = {};
+    ASSERT_EQ(Harvo::BaseImage_CreateARGB8(4, 4, &image), 0);
+    for (int y = 0; y < 4; y++) {
+        for (int x = 0; x < 4; x++) Harvo::BaseImage_SetPixelRGBA(&image, x, y, r, g, b, a);
+    }
+    EXPECT_EQ(Harvo::BaseImage_SavePngW(path.c_str(), &image, 0), 0);
+    Harvo::BaseImage_Free(&image);
+}
+
+inline std::vector<PIXEL> DrawModelPixels(int target, int model)
+{
+    Harvo::SetDrawTargetScreen(target);
+    Harvo::SetClearColor(LIVE2D_GREY, LIVE2D_GREY, LIVE2D_GREY, 255);
+    Harvo::ClearDrawTarget(nullptr);
+    EXPECT_EQ(Harvo::Live2DRenderBegin(), 0);
+    EXPECT_EQ(Harvo::Live2DRenderModel(model), 0);
+    EXPECT_EQ(Harvo::Live2DRenderEnd(), 0);
+    int width = 0;
+    std::vector<PIXEL> pixels = ReadDrawTarget(&width);
+    EXPECT_EQ(width, LIVE2D_TARGET);
+    // The 32-bit target holds blue, green, red, alpha in its bytes.
+    for (PIXEL& p : pixels) std::swap(p.R, p.B);
+    return pixels;
+}
+
+inline bool SameColour(const PIXEL& a, const PIXEL& b, int tolerance = 0)
+{
+    return std::abs(a.R - b.R) <= tolerance && std::abs(a.G - b.G) <= tolerance && std::abs(a.B - b.B) <= tolerance;
+}
+
+// Every fifth pixel against the colour the test computes for it; pixels next to an edge
+// (a neighbour expected otherwise) may go either way.
+inline void ExpectPixels(const std::vector<PIXEL>& pixels, const std::function<PIXEL(int x, int y)>& expected)
+{
+    ASSERT_EQ(pixels.size(), size_t(LIVE2D_TARGET * LIVE2D_TARGET));
+    int wrong = 0;
+    for (int y = 2; y < LIVE2D_TARGET; y += 5) {
+        for (int x = 2; x < LIVE2D_TARGET; x += 5) {
+            PIXEL e = expected(x, y);
+            if (!SameColour(expected(x - 1, y - 1), e) || !SameColour(expected(x + 1, y + 1), e)) continue;
+            const PIXEL& got = pixels[size_t(y) * LIVE2D_TARGET + x];
+            if (!SameColour(got, e, 2) && wrong++ < 5) {
+                ADD_FAILURE() << "at " << x << ", " << y << ": " << got.R << " " << got.G << " " << got.B << " for "
+                              << e.R << " " << e.G << " " << e.B;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+} // namespace HarvoTest

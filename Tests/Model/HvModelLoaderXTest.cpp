@@ -1,0 +1,580 @@
+// X files made here in text form and in binary form with 32- and 64-bit
+// floats: both forms parse into the same intermediate model, whose fields
+// match the file; the object tree's references, nesting and skips; the
+// token reader's edges; and damaged files refused without an overrun or a
+// leak.
+#include "HvModelTestSupport.h"
+
+#include "HvChar.h"
+#include "HvModelLoaderX.h"
+#include "HvTestModelFiles.h"
+
+#include <cmath>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+using namespace Harvo;
+using namespace HarvoTest;
+
+namespace {
+
+const char TEXT_HEADER[] = "xof 0303txt 0032\n";
+
+// Frame Body (moved by 1, 2, 3) holds mesh Box: a quad as two triangles with normals, UVs, two materials by
+// reference and one vertex colour; frame Arm under it is turned and moved by animation set Walk.
+const char TEXT_BODY[] =
+    "template Header {\n <3D82AB43-62DA-11cf-AB39-0020AF71E433>\n WORD major;\n}\n"
+    "Header { 1; 0; 1; }\n"
+    "# a comment line\n"
+    "Material Red {\n 1.0;0.0;0.0;0.5;;\n 5.0;\n 0.1;0.2;0.3;;\n 0.0;0.0;0.1;;\n"
+    "  TextureFilename { \"tex#1//a.bmp\"; }\n}\n"
+    "Material Blue { 0.0;0.0;1.0;1.0;; 1.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; }\n"
+    "Frame Body {\n"
+    " FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 1,2,3,1;; }\n"
+    " Mesh Box {\n"
+    "  4;\n  0.0;0.0;0.0;,\n  1.0;0.0;0.0;,\n  1.0;1.0;0.0;,\n  0.0;1.0;0.0;;\n"
+    "  2;\n  3;0,1,2;,\n  3;0,2,3;;\n"
+    "  MeshNormals { 2; 0.0;0.0;1.0;, 0.0;0.0;-1.0;; 2; 3;0,0,0;, 3;1,1,1;; }\n"
+    "  MeshTextureCoords { 4; 0.0;0.0;, 1.0;0.0;, 1.0;1.0;, 0.0;1.0;; }\n"
+    "  MeshMaterialList { 2; 2; 1, 0;; {Red} { Blue } }\n"
+    "  MeshVertexColors { 1; 2; 0.5;0.25;0.125;1.0;;; }\n"
+    " }\n"
+    " Frame Arm{\n  FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,4,0,1;; }\n }\n"
+    "}\n"
+    "AnimationSet Walk {\n Animation {\n  {Arm}\n"
+    "  AnimationKey { 0; 2; 0;4;1.0,0.0,0.0,0.0;;, 10;4;0.5,0.5,0.5,0.5;;; }\n"
+    "  AnimationKey { 2; 1; 5;3;1.0,2.0,3.0;;; }\n"
+    " }\n}\n";
+
+std::string TextFile()
+{
+    return std::string(TEXT_HEADER) + TEXT_BODY;
+}
+
+// The binary form of the same file.
+class BinaryX {
+public:
+    explicit BinaryX(bool float64) : Float64(float64)
+    {
+        const char* header = float64 ? "xof 0303bin 0064" : "xof 0303bin 0032";
+        W.Raw(header, 16);
+    }
+    void Name(const std::string& name)
+    {
+        W.U16(X_TOKEN_NAME);
+        W.U32(static_cast<uint32_t>(name.size()));
+        W.Raw(name.data(), name.size());
+    }
+    void Open(const std::string& keyword, const std::string& name = "")
+    {
+        Name(keyword);
+        if (!name.empty()) Name(name);
+        W.U16(X_TOKEN_OBRACE);
+    }
+    void Close() { W.U16(X_TOKEN_CBRACE); }
+    void Ints(const std::vector<uint32_t>& v)
+    {
+        W.U16(X_TOKEN_INTEGER_LIST);
+        W.U32(static_cast<uint32_t>(v.size()));
+        for (uint32_t x : v) W.U32(x);
+    }
+    void Floats(const std::vector<double>& v)
+    {
+        W.U16(X_TOKEN_FLOAT_LIST);
+        W.U32(static_cast<uint32_t>(v.size()));
+        for (double x : v) {
+            if (Float64) W.Raw(&x, 8);
+            else W.F32(static_cast<float>(x));
+        }
+    }
+    void String(const std::string& s)
+    {
+        W.U16(X_TOKEN_STRING);
+        W.U32(static_cast<uint32_t>(s.size()));
+        W.Raw(s.data(), s.size());
+        W.U16(0);
+    }
+    void Ref(const std::string& name)
+    {
+        W.U16(X_TOKEN_OBRACE);
+        Name(name);
+        W.U16(X_TOKEN_CBRACE);
+    }
+    void Matrix(double x, double y, double z) { Floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1}); }
+    ByteWriter W;
+    bool Float64;
+};
+
+std::vector<uint8_t> BinaryFile(bool float64)
+{
+    BinaryX b(float64);
+    // A template declaration: its keyword token opens a block that is skipped.
+    b.W.U16(31);
+    b.Name("Header");
+    b.W.U16(X_TOKEN_OBRACE);
+    b.W.U16(X_TOKEN_GUID);
+    b.W.Raw("0123456789abcdef", 16);
+    b.Close();
+    b.Open("Header");
+    b.Ints({1, 0, 1});
+    b.Close();
+    b.Open("Material", "Red");
+    b.Floats({1, 0, 0, 0.5, 5, 0.1, 0.2, 0.3, 0, 0, 0.1});
+    b.Open("TextureFilename");
+    b.String("tex#1//a.bmp");
+    b.Close();
+    b.Close();
+    b.Open("Material", "Blue");
+    b.Floats({0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0});
+    b.Close();
+    b.Open("Frame", "Body");
+    b.Open("FrameTransformMatrix");
+    b.Matrix(1, 2, 3);
+    b.Close();
+    b.Open("Mesh", "Box");
+    b.Ints({4});
+    b.Floats({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0});
+    b.Ints({2, 3, 0, 1, 2, 3, 0, 2, 3});
+    b.Open("MeshNormals");
+    b.Ints({2});
+    b.Floats({0, 0, 1, 0, 0, -1});
+    // The face count as an integer token of its own, the faces in the list after it.
+    b.W.U16(X_TOKEN_INTEGER);
+    b.W.U32(2);
+    b.Ints({3, 0, 0, 0, 3, 1, 1, 1});
+    b.Close();
+    b.Open("MeshTextureCoords");
+    b.Ints({4});
+    b.Floats({0, 0, 1, 0, 1, 1, 0, 1});
+    b.Close();
+    b.Open("MeshMaterialList");
+    b.Ints({2, 2, 1, 0});
+    b.Ref("Red");
+    b.Ref("Blue");
+    b.Close();
+    b.Open("MeshVertexColors");
+    b.Ints({1});
+    b.Ints({2});
+    b.Floats({0.5, 0.25, 0.125, 1.0});
+    b.Close();
+    b.Close();
+    b.Open("Frame", "Arm");
+    b.Open("FrameTransformMatrix");
+    // Four rows of four.
+    b.Floats({1, 0, 0, 0});
+    b.Floats({0, 1, 0, 0});
+    b.Floats({0, 0, 1, 0});
+    b.Floats({0, 4, 0, 1});
+    b.Close();
+    b.Close();
+    b.Close();
+    b.Open("AnimationSet", "Walk");
+    b.Open("Animation");
+    b.Ref("Arm");
+    b.Open("AnimationKey");
+    b.Ints({0, 2, 0, 4});
+    b.Floats({1, 0, 0, 0});
+    b.Ints({10, 4});
+    b.Floats({0.5, 0.5, 0.5, 0.5});
+    b.Close();
+    b.Open("AnimationKey");
+    b.Ints({2, 1, 5, 3});
+    b.Floats({1, 2, 3});
+    b.Close();
+    b.Close();
+    b.Close();
+    return b.W.Bytes;
+}
+
+std::vector<uint8_t> Bytes(const std::string& text)
+{
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+// Parses and builds an image into the read model; the tree is freed at once.
+int ParseAndBuild(const std::vector<uint8_t>& image, MV1_READ_MODEL* read)
+{
+    read->NameCharCode = CharCode_GetCharCode();
+    X_MODEL model = {};
+    MV1_X_AddObject(X_TYPE_FRAME, "XTopFrame", nullptr, &model);
+    int result = MV1_X_ParseFile(image.data(), static_cast<int>(image.size()), &model);
+    if (result == 0) result = MV1_X_BuildReadModel(&model, read);
+    MV1_X_FreeObjects(&model);
+    return result;
+}
+
+// Everything the builder wrote, as text, for comparing two builds.
+std::string Dump(const MV1_READ_MODEL* read)
+{
+    std::ostringstream s;
+    s.precision(6);
+    for (const MV1_READ_FRAME* f = read->FrameFirst; f != nullptr; f = f->Next) {
+        s << "frame " << f->Name << " " << f->Index << " parent " << (f->Parent ? f->Parent->Name : "-") << " m";
+        for (int i = 0; i < 16; i++) s << " " << f->Matrix.m[i / 4][i % 4];
+        s << "\n";
+    }
+    for (const MV1_READ_MATERIAL* m = read->MaterialFirst; m != nullptr; m = m->Next) {
+        s << "material " << m->Name << " " << m->Diffuse.x << " " << m->Diffuse.y << " " << m->Diffuse.z << " "
+          << m->Specular.x << " " << m->Emissive.z << " " << m->SpecularPower << " " << m->BlendParam << " "
+          << m->DiffuseTextureNum << "\n";
+    }
+    for (const MV1_READ_MESH* m = read->MeshFirst; m != nullptr; m = m->Next) {
+        s << "mesh " << m->Container->Name << " p";
+        for (int i = 0; i < m->PositionNum; i++) s << " " << m->Positions[i].x << "," << m->Positions[i].y;
+        s << " n";
+        for (int i = 0; i < m->NormalNum; i++) s << " " << m->Normals[i].z;
+        s << " uv";
+        for (int i = 0; i < m->UVNum[0]; i++) s << " " << m->UVs[0][i].x << "," << m->UVs[0][i].y;
+        s << " c";
+        for (int i = 0; i < m->VertexColorNum; i++) s << " " << m->VertexColors[i].x;
+        for (int i = 0; i < m->FaceNum; i++) {
+            const MV1_READ_FACE* f = &m->Faces[i];
+            s << " f" << f->MaterialIndex << ":";
+            for (int j = 0; j < f->IndexNum; j++) {
+                s << f->VertexIndex[j] << "/" << f->NormalIndex[j] << "/" << f->UVIndex[0][j] << "/" << f->VertexColorIndex[j] << " ";
+            }
+        }
+        s << " mat";
+        for (int i = 0; i < m->MaterialNum; i++) s << " " << m->Materials[i]->Name;
+        s << "\n";
+    }
+    for (const MV1_READ_ANIMSET* a = read->AnimSetFirst; a != nullptr; a = a->Next) s << "set " << a->Name << " " << a->MaxTime << "\n";
+    for (const MV1_READ_KEYSET* k = read->KeySetFirst; k != nullptr; k = k->ModelNext) {
+        s << "keys " << int(k->Type) << " " << int(k->DataType) << " " << k->Num << " " << k->TotalTime;
+        int floats = MV1_AnimKeyValueSize(k->Type) / 4;
+        for (int i = 0; i < k->Num; i++) {
+            s << " t" << k->KeyTime[i];
+            for (int j = 0; j < floats; j++) s << " " << static_cast<const float*>(k->KeyData)[i * floats + j];
+        }
+        s << "\n";
+    }
+    s << "keybytes " << read->KeyDataSize << "\n";
+    return s.str();
+}
+
+class XFile : public ModelFileLibrary {
+protected:
+    void SetUp() override
+    {
+        ModelFileLibrary::SetUp();
+        MV1_ReadModel_Init(&Read);
+    }
+    void TearDown() override
+    {
+        MV1_ReadModel_Terminate(&Read);
+        ModelFileLibrary::TearDown();
+    }
+    MV1_READ_MODEL Read;
+};
+
+const MV1_READ_FRAME* FrameNamed(const MV1_READ_MODEL* read, const char* name)
+{
+    for (const MV1_READ_FRAME* f = read->FrameFirst; f != nullptr; f = f->Next) {
+        if (std::strcmp(f->Name, name) == 0) return f;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(XFile, TextFileBuildsWhatItHolds)
+{
+    ASSERT_EQ(ParseAndBuild(Bytes(TextFile()), &Read), 0);
+    // Frames: Body, its mesh's own frame Box, Arm; the file's root makes none.
+    ASSERT_EQ(Read.FrameNum, 3);
+    const MV1_READ_FRAME* body = FrameNamed(&Read, "Body");
+    const MV1_READ_FRAME* arm = FrameNamed(&Read, "Arm");
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(arm, nullptr);
+    EXPECT_EQ(body->Parent, nullptr);
+    EXPECT_EQ(arm->Parent, body);
+    EXPECT_FLOAT_EQ(body->Matrix.m[3][2], 3.0f);
+    EXPECT_FLOAT_EQ(arm->Matrix.m[3][1], 4.0f);
+    ASSERT_EQ(Read.MeshNum, 1);
+    const MV1_READ_MESH* mesh = Read.MeshFirst;
+    EXPECT_STREQ(mesh->Container->Name, "Box");
+    ASSERT_EQ(mesh->PositionNum, 4);
+    EXPECT_FLOAT_EQ(mesh->Positions[2].y, 1.0f);
+    ASSERT_EQ(mesh->FaceNum, 2);
+    EXPECT_EQ(mesh->Faces[1].VertexIndex[2], 3);
+    EXPECT_EQ(mesh->Faces[1].NormalIndex[0], 1);
+    EXPECT_FLOAT_EQ(mesh->UVs[0][2].x, 1.0f);
+    // Face 0 takes material 1 of the list, which holds Red then Blue by reference.
+    EXPECT_EQ(mesh->Faces[0].MaterialIndex, 1);
+    ASSERT_EQ(mesh->MaterialNum, 2);
+    EXPECT_STREQ(mesh->Materials[0]->Name, "Red");
+    const MV1_READ_MATERIAL* red = mesh->Materials[0];
+    EXPECT_FLOAT_EQ(red->Diffuse.x, 1.0f);
+    EXPECT_FLOAT_EQ(red->Diffuse.w, 1.0f);
+    EXPECT_FLOAT_EQ(red->Specular.z, 0.3f);
+    EXPECT_FLOAT_EQ(red->SpecularPower, 5.0f);
+    EXPECT_EQ(red->BlendParam, 127);
+    EXPECT_EQ(mesh->Materials[1]->BlendParam, 255);
+    ASSERT_EQ(red->DiffuseTextureNum, 1);
+    // Inside quotes '#' and "//" are part of the name.
+    EXPECT_STREQ(red->DiffuseTextures[0]->Name, "tex#1//a.bmp");
+    // Vertex 2 has the file's colour on its 0-1 scale; the others use the extra white.
+    ASSERT_EQ(mesh->VertexColorNum, 2);
+    EXPECT_FLOAT_EQ(mesh->VertexColors[0].x, 0.5f);
+    EXPECT_FLOAT_EQ(mesh->VertexColors[1].x, 1.0f);
+    EXPECT_EQ(mesh->Faces[0].VertexColorIndex[2], 0);
+    EXPECT_EQ(mesh->Faces[1].VertexColorIndex[1], 0);
+    EXPECT_EQ(mesh->Faces[1].VertexColorIndex[2], 1);
+    // Walk: a rotation stored w first comes out x, y, z, w; then a translation.
+    ASSERT_EQ(Read.AnimSetNum, 1);
+    EXPECT_FLOAT_EQ(Read.AnimSetFirst->MaxTime, 10.0f);
+    ASSERT_EQ(Read.AnimNum, 1);
+    EXPECT_EQ(Read.AnimFirst->TargetFrameIndex, arm->Index);
+    ASSERT_EQ(Read.KeySetNum, 2);
+    const MV1_READ_KEYSET* rotation = Read.KeySetFirst;
+    ASSERT_EQ(rotation->Num, 2);
+    EXPECT_EQ(rotation->Type, MV1_ANIMKEY_TYPE_QUATERNION_X);
+    const float* q = static_cast<const float*>(rotation->KeyData);
+    EXPECT_FLOAT_EQ(q[3], 1.0f);
+    EXPECT_FLOAT_EQ(q[0], 0.0f);
+    EXPECT_FLOAT_EQ(rotation->KeyTime[1], 10.0f);
+    const MV1_READ_KEYSET* move = rotation->ModelNext;
+    EXPECT_EQ(move->DataType, MV1_ANIMKEY_DATATYPE_TRANSLATE);
+    EXPECT_FLOAT_EQ(static_cast<const float*>(move->KeyData)[2], 3.0f);
+    EXPECT_EQ(Read.KeyDataSize, 2 * (16 + 4) + (12 + 4));
+}
+
+TEST_F(XFile, BinaryFormsBuildTheSameModelAsText)
+{
+    ASSERT_EQ(ParseAndBuild(Bytes(TextFile()), &Read), 0);
+    std::string text = Dump(&Read);
+    for (bool float64 : {false, true}) {
+        MV1_READ_MODEL binary;
+        MV1_ReadModel_Init(&binary);
+        EXPECT_EQ(ParseAndBuild(BinaryFile(float64), &binary), 0) << float64;
+        EXPECT_EQ(Dump(&binary), text) << float64;
+        MV1_ReadModel_Terminate(&binary);
+    }
+}
+
+TEST_F(XFile, TextAndBinaryFilesLoadAsModels)
+{
+    std::string noTexture = TextFile();
+    noTexture.replace(noTexture.find("tex#1//a.bmp"), 12, "");
+    for (const std::vector<uint8_t>& image : {Bytes(noTexture), Bytes(TextFile()), BinaryFile(false), BinaryFile(true)}) {
+        int model = LoadBytes(image, image.size());
+        ASSERT_GE(model, 0);
+        const MV1_BASE_MODEL* base = BaseOf(model);
+        EXPECT_EQ(base->FrameNum, 3);
+        EXPECT_EQ(base->TriangleNum, 2);
+        EXPECT_EQ(base->AnimSetNum, 1);
+        EXPECT_NE(MaterialNamed(base, "Red"), nullptr);
+    }
+}
+
+TEST_F(XFile, ObjectTreeKeepsReferencesAndNesting)
+{
+    struct TreeCase {
+        const char* Name;
+        std::string Body;
+        int Result;
+        int Frames;
+    };
+    std::string deep, tooDeep;
+    for (int i = 0; i < 63; i++) deep += "Frame {";
+    deep += std::string(63, '}');
+    for (int i = 0; i < 64; i++) tooDeep += "Frame {";
+    tooDeep += std::string(64, '}');
+    const TreeCase cases[] = {
+        {"empty body", "", 0, 0},
+        {"keyword in lower case, name against the brace", "frame A{ Frame{ } }", 0, 2},
+        {"63 nested frames", deep, 0, 63},
+        {"64 nested frames", tooDeep, -1, 0},
+        {"closing brace without an object", "}", -1, 0},
+        {"object left open", "Frame A {", -1, 0},
+        {"unknown object with nested braces", "Unknown { a { b } } Frame B { }", 0, 1},
+        {"brace after a comment is no brace", "Unknown { // }\n } Frame B { }", 0, 1},
+    };
+    for (const TreeCase& c : cases) {
+        MV1_READ_MODEL read;
+        MV1_ReadModel_Init(&read);
+        EXPECT_EQ(ParseAndBuild(Bytes(TEXT_HEADER + c.Body), &read), c.Result) << c.Name;
+        if (c.Result == 0) EXPECT_EQ(read.FrameNum, c.Frames) << c.Name;
+        MV1_ReadModel_Terminate(&read);
+    }
+    // Two objects of one name: the reference holds both, each with a back-reference; 40 references grow the arrays.
+    std::string body = "Material M { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } Material M { 0;0;0;1;; 0; 0;0;0;; 0;0;0;; } Frame F {";
+    for (int i = 0; i < 40; i++) body += " {M}";
+    body += " }";
+    std::vector<uint8_t> image = Bytes(TEXT_HEADER + body);
+    X_MODEL model = {};
+    MV1_X_AddObject(X_TYPE_FRAME, "XTopFrame", nullptr, &model);
+    ASSERT_EQ(MV1_X_ParseFile(image.data(), static_cast<int>(image.size()), &model), 0);
+    const X_OBJECT* frame = model.LastObject;
+    ASSERT_EQ(frame->RefNum, 40);
+    EXPECT_EQ(frame->Refs[39].ObjectNum, 2);
+    uint32_t count = 0;
+    MV1_X_CollectObjects(X_TYPE_MATERIAL, &count, nullptr, frame);
+    EXPECT_EQ(count, 80u);
+    const X_OBJECT* second = frame->Refs[0].Objects[1];
+    ASSERT_EQ(second->RefNum, 40);
+    EXPECT_EQ(second->Refs[0].Objects[0], frame);
+    EXPECT_EQ(MV1_X_FindObjectByName(X_TYPE_MATERIAL, "M", &model), frame->Refs[0].Objects[0]->Data);
+    MV1_X_FreeObjects(&model);
+}
+
+TEST_F(XFile, TokenReaderEdges)
+{
+    auto state = [](const std::string& text, bool binary = false, bool float64 = false) {
+        X_PARSE_STATE ps = {};
+        MV1_X_InitParseState(&ps, reinterpret_cast<const uint8_t*>(text.data()), 0, X_STANDARD_SEPARATORS,
+                             static_cast<int>(text.size()), binary, float64);
+        return ps;
+    };
+    char token[80];
+    std::string text = "# note\n// more\nlast";
+    X_PARSE_STATE ps = state(text);
+    EXPECT_EQ(MV1_X_PeekToken(&ps, token, sizeof token, nullptr), 0);
+    EXPECT_EQ(MV1_X_ReadToken(&ps, token, sizeof token), 0);
+    EXPECT_STREQ(token, "last");
+    EXPECT_EQ(MV1_X_ReadToken(&ps, token, sizeof token), -1);
+    std::string comment = "  # no line feed";
+    ps = state(comment);
+    EXPECT_EQ(MV1_X_ReadToken(&ps, token, sizeof token), -1);
+    // 0x83 0x7B is one character whose second byte is '{'.
+    std::string sjis = "A\x83\x7B" "B C";
+    ps = state(sjis);
+    EXPECT_EQ(MV1_X_ReadToken(&ps, token, sizeof token), 0);
+    EXPECT_STREQ(token, "A\x83\x7B" "B");
+    std::string longToken = std::string(100, 'x') + " next";
+    ps = state(longToken);
+    MV1_X_ReadToken(&ps, token, sizeof token);
+    EXPECT_EQ(std::strlen(token), 79u);
+    EXPECT_EQ(ps.Position, 100);
+    // A float list of three values is 6 + 3 x 8 bytes in a "0064" file, 6 + 3 x 4 otherwise.
+    ByteWriter w;
+    w.U16(X_TOKEN_FLOAT_LIST);
+    w.U32(3);
+    w.Raw(std::string(24, '\0').data(), 24);
+    std::string list(w.Bytes.begin(), w.Bytes.end());
+    ps = state(list, true, true);
+    MV1_X_Binary_SkipToken(&ps);
+    EXPECT_EQ(ps.Position, 30);
+    ps = state(list, true, false);
+    MV1_X_Binary_SkipToken(&ps);
+    EXPECT_EQ(ps.Position, 18);
+    // A count past the end of the data skips to the end and is no list.
+    ByteWriter big;
+    big.U16(X_TOKEN_INTEGER_LIST);
+    big.U32(0xFFFFFFFF);
+    std::string bigList(big.Bytes.begin(), big.Bytes.end());
+    ps = state(bigList, true);
+    uint32_t count = 0;
+    const uint8_t* elements = nullptr;
+    EXPECT_FALSE(MV1_X_Binary_List(&ps, X_TOKEN_INTEGER_LIST, &count, &elements));
+    MV1_X_Binary_SkipToken(&ps);
+    EXPECT_EQ(ps.Position, ps.Size);
+}
+
+TEST_F(XFile, OtherFormsAndDamagedFilesFail)
+{
+    struct Damage {
+        const char* Name;
+        const char* From;
+        const char* To;
+    };
+    const Damage damages[] = {
+        {"compressed form", "txt ", "tzip"},
+        {"not an X file", "xof ", "xog "},
+        {"face index past the vertices", "3;0,2,3;;", "3;0,2,4;;"},
+        {"normal index past the normals", "3;1,1,1;;", "3;1,1,2;;"},
+        {"normal face of other corners", "3;1,1,1;;", "4;1,1,1,1;;"},
+        {"normal face count", "2; 3;0,0,0;", "1; 3;0,0,0;"},
+        {"material index past the list", "2; 2; 1, 0;;", "2; 2; 2, 0;;"},
+        {"material list count", "2; 2; 1, 0;;", "3; 2; 1, 0;;"},
+        {"no materials", "2; 2; 1, 0;;", "0; 2; 0, 0;;"},
+        {"texture coordinate count", "MeshTextureCoords { 4;", "MeshTextureCoords { 3;"},
+        {"colour index past the vertices", "1; 2; 0.5", "1; 4; 0.5"},
+        {"vertex count 0x7FFFFFFF", "  4;\n  0.0", "  2147483647;\n  0.0"},
+        {"vertex count 0xFFFFFFFF", "  4;\n  0.0", "  -1;\n  0.0"},
+        {"face corners 0xFFFFFFFF", "3;0,1,2;,", "-1;0,1,2;,"},
+        {"key value count short", "5;3;1.0,2.0,3.0;;;", "5;2;1.0,2.0;;;"},
+        {"key count 0x7FFFFFFF", "{ 2; 1; 5;", "{ 2; 2147483647; 5;"},
+    };
+    std::string good = TextFile();
+    for (const Damage& d : damages) {
+        std::string text = good;
+        size_t at = text.find(d.From);
+        ASSERT_NE(at, std::string::npos) << d.Name;
+        text.replace(at, std::strlen(d.From), d.To);
+        EXPECT_LT(LoadBytes(Bytes(text), text.size()), 0) << d.Name;
+    }
+}
+
+TEST_F(XFile, SkinWeightsNeedTheirFrameAndVertices)
+{
+    const char* skin = "  SkinWeights { \"Arm\"; 2; 0, 3; 0.5, 1.0; 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; }\n";
+    std::string text = TextFile();
+    text.insert(text.find("  MeshVertexColors"), skin);
+    ASSERT_EQ(ParseAndBuild(Bytes(text), &Read), 0);
+    const MV1_READ_MESH* mesh = Read.MeshFirst;
+    ASSERT_EQ(mesh->SkinWeightNum, 1);
+    EXPECT_EQ(mesh->SkinWeights[0]->TargetFrame, FrameNamed(&Read, "Arm")->Index);
+    ASSERT_EQ(mesh->SkinWeights[0]->DataNum, 2);
+    EXPECT_EQ(mesh->SkinWeights[0]->Data[1].TargetVertex, 3);
+    EXPECT_FLOAT_EQ(mesh->SkinWeights[0]->Data[1].Weight, 1.0f);
+    struct Damage {
+        const char* Name;
+        const char* From;
+        const char* To;
+    };
+    const Damage damages[] = {
+        {"unknown frame", "\"Arm\"", "\"Leg\""},
+        {"the file's root", "\"Arm\"", "\"XTopFrame\""},
+        {"vertex past the mesh", "0, 3;", "0, 4;"},
+    };
+    for (const Damage& d : damages) {
+        std::string bad = text;
+        bad.replace(bad.find(d.From), std::strlen(d.From), d.To);
+        MV1_READ_MODEL read;
+        MV1_ReadModel_Init(&read);
+        EXPECT_EQ(ParseAndBuild(Bytes(bad), &read), -1) << d.Name;
+        MV1_ReadModel_Terminate(&read);
+    }
+}
+
+TEST_F(XFile, EveryTruncationFailsOrLoadsWithoutOverrun)
+{
+    for (const std::vector<uint8_t>& image : {Bytes(TextFile()), BinaryFile(false), BinaryFile(true)}) {
+        for (size_t size = 0; size < image.size(); size += 3) {
+            std::vector<uint8_t> cut(image.begin(), image.begin() + size);
+            MV1_READ_MODEL read;
+            MV1_ReadModel_Init(&read);
+            ParseAndBuild(cut, &read);
+            MV1_ReadModel_Terminate(&read);
+        }
+    }
+    // The text cut anywhere inside its objects leaves one open: the whole load fails.
+    std::string text = TextFile();
+    size_t inside = text.find("Frame Body");
+    EXPECT_LT(LoadBytes(Bytes(text.substr(0, inside + 20)), inside + 20), 0);
+}
+
+TEST_F(XFile, FacesPastThirtyTwoCornersKeepEveryIndex)
+{
+    // A 40-corner polygon after a triangle: every face's index lists grow, the triangle keeps its indices.
+    std::string text = std::string(TEXT_HEADER) + "Mesh {\n40;\n";
+    for (int i = 0; i < 40; i++) text += std::to_string(i) + ";0;0;" + (i < 39 ? ",\n" : ";\n");
+    text += "2;\n3;0,1,2;,\n40;";
+    for (int i = 0; i < 40; i++) text += std::to_string(39 - i) + (i < 39 ? "," : ";;\n");
+    text += "}\n";
+    ASSERT_EQ(ParseAndBuild(Bytes(text), &Read), 0);
+    ASSERT_EQ(Read.FrameNum, 1);
+    EXPECT_STREQ(Read.FrameFirst->Name, "Mesh");
+    const MV1_READ_MESH* mesh = Read.MeshFirst;
+    ASSERT_EQ(mesh->FaceNum, 2);
+    EXPECT_GE(mesh->FaceIndexCapacity, 40);
+    EXPECT_EQ(mesh->Faces[0].VertexIndex[2], 2);
+    ASSERT_EQ(mesh->Faces[1].IndexNum, 40);
+    EXPECT_EQ(mesh->Faces[1].VertexIndex[0], 39);
+    EXPECT_EQ(mesh->Faces[1].VertexIndex[39], 0);
+    // Without a material list the mesh has a material of its own.
+    ASSERT_EQ(mesh->MaterialNum, 1);
+    EXPECT_STREQ(mesh->Materials[0]->Name, "Normal");
+}

@@ -1,9 +1,10 @@
 // Throughput of filled 16 x 16 boxes on Direct3D 11: through the library's
 // RenderBox (state cache, prologue and vertex batch), and through a plain
 // Direct3D 11 loop on the same device that writes the same quads into one
-// dynamic vertex buffer and draws them with one call per frame. Library and
-// plain loop take turns for three rounds; the line prints the medians and the
-// ratio.
+// dynamic vertex buffer and draws them with one call per frame, once with its
+// own pixel shader and once with the one the library drew its boxes with (to
+// show what that shader costs on its own). Library and plain loop take turns
+// for three rounds; the lines print the medians and the ratios.
 #include "HvBenchD3D11.h"
 #include "HvGraphicsPlatform.h"
 
@@ -50,8 +51,9 @@ double LibraryBoxesPerSecond(int width, int height)
 
 const char* PlainShader =
     "struct V { float2 p : POSITION; float4 c : COLOR; };"
-    "struct P { float4 p : SV_POSITION; float4 c : COLOR; };"
-    "P VS(V v) { P o; o.p = float4(v.p, 0, 1); o.c = v.c; return o; }"
+    "struct P { float4 p : SV_POSITION; float4 c : COLOR0; float4 s : COLOR1; float2 uv : TEXCOORD0;"
+    " float2 uv1 : TEXCOORD1; };"
+    "P VS(V v) { P o; o.p = float4(v.p, 0, 1); o.c = v.c; o.s = 0; o.uv = 0; o.uv1 = 0; return o; }"
     "float4 PS(P p) : SV_TARGET { return p.c; }";
 
 struct PLAIN_VERTEX {
@@ -59,7 +61,8 @@ struct PLAIN_VERTEX {
     uint32_t Color;
 };
 
-double PlainBoxesPerSecond(int width, int height)
+// libraryShader: the pixel shader the library has bound, with its constants as they are.
+double PlainBoxesPerSecond(int width, int height, ID3D11PixelShader* libraryShader)
 {
     const D3D11_INPUT_ELEMENT_DESC elements[2] = {
         {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
@@ -76,6 +79,7 @@ double PlainBoxesPerSecond(int width, int height)
     D3D11_BUFFER_DESC desc = {bytes, D3D11_USAGE_DYNAMIC, D3D11_BIND_VERTEX_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0};
     device->CreateBuffer(&desc, nullptr, &buffer);
     shaders.Bind(buffer, sizeof(PLAIN_VERTEX), width, height);
+    if (libraryShader != nullptr) context->PSSetShader(libraryShader, nullptr, 0);
     context->OMSetBlendState(nullptr, nullptr, 0xFFFFFFFF);
     float sx = 2.0f / width;
     float sy = -2.0f / height;
@@ -119,16 +123,21 @@ int main()
     int height = 0;
     if (!HarvoBench::StartOnDirect3D11(&width, &height)) return 1;
     LibraryBoxesPerSecond(width, height);
-    std::vector<double> library, plain;
+    std::vector<double> library, plain, shaded;
     for (int round = 0; round < Rounds; round++) {
         library.push_back(LibraryBoxesPerSecond(width, height));
-        plain.push_back(PlainBoxesPerSecond(width, height));
+        ID3D11PixelShader* shader = nullptr;
+        D3D11_GetImmediateContext()->PSGetShader(&shader, nullptr, nullptr);
+        plain.push_back(PlainBoxesPerSecond(width, height, nullptr));
+        shaded.push_back(PlainBoxesPerSecond(width, height, shader));
+        if (shader != nullptr) shader->Release();
     }
-    double a = Median(library), b = Median(plain);
+    double a = Median(library), b = Median(plain), c = Median(shaded);
     std::printf("16x16 filled boxes per second, %d per frame, %d frames, %dx%d, median of %d rounds\n", BoxesPerFrame,
                 Frames, width, height, Rounds);
     std::printf("  %-24s %12s  %12s  %6s\n", "", "library", "plain", "ratio");
     std::printf("  %-24s %12.0f  %12.0f  %6.2f\n", "RenderBox", a, b, a / b);
+    std::printf("  %-24s %12.0f  %12.0f  %6.2f\n", "plain, library's shader", c, b, c / b);
     std::printf("  built-in shaders: %s\n", Graphics_D3D11_ShadersAvailable() ? "yes" : "no");
     EndLibrary();
     return 0;

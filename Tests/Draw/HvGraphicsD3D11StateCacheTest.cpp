@@ -1,6 +1,7 @@
 // State cache: setters that compare before they flush, the bounded
 // shader-resource run, render targets that disagree in size, the filter reset
-// after any sampler filter, and the default device state.
+// after any sampler filter, the default device state and the choice of the
+// untested pixel shaders.
 #include "HvDrawTestSupport.h"
 
 using namespace Harvo;
@@ -236,4 +237,40 @@ TEST_F(DrawDevice, DrawModeCommitChoosesRowSubKindAndAlphaTest)
     Graphics_D3D11_StateCache_SetBlendTexture(nullptr, nullptr, 0, 0);
     Graphics_D3D11_StateCache_SetDrawBlend(0, none, 0, 0);
     Graphics_D3D11_StateCache_ApplyDrawMode();
+}
+
+// A draw without alpha test and with a zero colour offset takes the untested
+// shader of its class; an offset or a test brings the tested one back, and
+// the pixels follow the offset either way.
+TEST_F(DrawDevice, UntestedShaderServesDrawsWithoutTestOrOffset)
+{
+    const int kind = D3D11_BLEND_TABLE[0].Kind;
+    const D3D11_BUILTIN_SHADERS& s = D3D11BuiltinShaders;
+    ASSERT_NE(s.UntestedNoTexturePS[kind], nullptr);
+    const struct {
+        const char* What;
+        int Offset, TestMode;
+        ID3D11PixelShader* Shader;
+        int Red;
+    } cases[] = {
+        {"plain box", 0, -1, s.UntestedNoTexturePS[kind], 100},
+        {"colour offset", 20, -1, s.NoTexturePS[kind][0], 120},
+        {"offset back to 0", 0, -1, s.UntestedNoTexturePS[kind], 100},
+        {"alpha test", 0, 7, s.NoTexturePS[kind][1], 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        SetDrawColorOffset(c.Offset, 0, 0);
+        SetAlphaTestMode(c.TestMode, 0);
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(RenderBox(0, 0, 8, 8, 0x646464u, 1), 0);
+        int width = 0;
+        std::vector<HarvoTest::PIXEL> pixels = HarvoTest::ReadDrawTarget(&width);
+        ASSERT_GT(width, 4);
+        EXPECT_EQ(D3D11State.PixelShader, c.Shader);
+        EXPECT_EQ(pixels[2 * width + 2].R, c.Red);
+        EXPECT_EQ(pixels[2 * width + 2].G, 100);
+    }
+    SetDrawColorOffset(0, 0, 0);
+    SetAlphaTestMode(-1, 0);
 }

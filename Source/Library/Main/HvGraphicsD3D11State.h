@@ -450,6 +450,9 @@ ID3D11VertexShader* Graphics_D3D11_BatchVertexShader(int layout);
 ID3D11InputLayout* Graphics_D3D11_BatchInputLayout(int layout);
 ID3D11PixelShader* Graphics_D3D11_UntexturedPixelShader(int kind, int alphaTest);
 ID3D11PixelShader* Graphics_D3D11_TexturedPixelShader(int slice, int kind, int optionA, int alphaFree, int alphaTest);
+// The same shader without alpha test and colour offset (slice -1 untextured, 0 textured), for a draw
+// that tests nothing and adds no offset; null for a blend texture or when it could not be made.
+ID3D11PixelShader* Graphics_D3D11_UntestedPixelShader(int slice, int kind, int optionA, int alphaFree);
 ID3D11VertexShader* Graphics_D3D11_SimpleTransferVertexShader(int custom);
 ID3D11PixelShader* Graphics_D3D11_SimpleTransferPixelShader();
 ID3D11InputLayout* Graphics_D3D11_SimpleTransferInputLayout(int custom);

@@ -251,6 +251,8 @@ int SetDrawColorOffsetBody(int r, int g, int b)
     p[18] = b / 255.0f;
     p[19] = 0.0f;
     Graphics_D3D11_MarkConstantsChanged(D3D11_CB_PIXEL_BASE);
+    // A zero offset lets draws without alpha test take the untested shaders.
+    D3D11State.Draw.ShaderReselect = 1;
     return 0;
 }
 

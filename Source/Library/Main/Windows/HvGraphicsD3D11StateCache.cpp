@@ -143,6 +143,13 @@ struct DRAW_MODE_CHOICE {
     float Factor[4];
 };
 
+// The draw colour offset of the pixel base constants is 0 (its setter asks for a new shader choice).
+bool ColorOffsetIsZero()
+{
+    const float* p = Graphics_D3D11_ConstantFloats(D3D11_CB_PIXEL_BASE);
+    return p[16] == 0.0f && p[17] == 0.0f && p[18] == 0.0f;
+}
+
 // The user's alpha test when one is set, else the default test (greater than the reference) or none.
 void UserOrDefaultAlpha(DRAW_MODE_CHOICE& c, bool defaultOn, int defaultRef)
 {
@@ -622,6 +629,10 @@ int Graphics_D3D11_StateCache_ApplyDrawMode()
     ID3D11PixelShader* shader =
         slice < 0 ? Graphics_D3D11_UntexturedPixelShader(kind, alphaIndex)
                   : Graphics_D3D11_TexturedPixelShader(slice, kind, d.PixelOptionA != 0, alphaFree, alphaIndex);
+    ID3D11PixelShader* untested = !c.AlphaOn && ColorOffsetIsZero()
+                                      ? Graphics_D3D11_UntestedPixelShader(slice, kind, d.PixelOptionA != 0, alphaFree)
+                                      : nullptr;
+    if (untested != nullptr) shader = untested;
     Graphics_D3D11_VertexBatch_Map();
     s.AlphaTestOn = c.AlphaOn;
     s.AlphaTestIndex = alphaIndex;

@@ -1,7 +1,7 @@
 // Fuzz target of one parser of outside data that is not an image, chosen
 // when the target is built (HV_FUZZ_PARSER): the archive codecs (LZ and
 // Huffman streams), archive images opened from memory, JSON, profile files,
-// the tokenizer and font data file images.
+// the tokenizer, font data file images and text conversion with a length.
 #include "HvArchive_.h"
 #include "HvChar.h"
 #include "HvFontDataFile.h"
@@ -140,8 +140,24 @@ void ReadFontData(const uint8_t* data, size_t size)
     ReadFontImage(image.data(), image.size());
 }
 
-void (*const PARSERS[])(const uint8_t*, size_t) = {DecodeLZ, DecodeHuffman, OpenArchive, ParseJson, ReadProfile,
-                                                   Tokenize, ReadFontData};
+// The first byte picks the source and destination codes; the rest is the text,
+// converted with its length in units and no terminator after it.
+void ConvertText(const uint8_t* data, size_t size)
+{
+    static const int codes[] = {CHAR_CODE_CP932,   CHAR_CODE_CP936,  CHAR_CODE_CP949,   CHAR_CODE_CP950,
+                                CHAR_CODE_CP1252,  CHAR_CODE_UTF16LE, CHAR_CODE_UTF16BE, CHAR_CODE_UTF8,
+                                CHAR_CODE_LATIN9,  CHAR_CODE_LATIN1, CHAR_CODE_UTF32LE, CHAR_CODE_UTF32BE};
+    const int count = static_cast<int>(sizeof(codes) / sizeof(codes[0]));
+    if (size < 1) return;
+    int from = codes[(data[0] & 15) % count], to = codes[(data[0] >> 4) % count];
+    int units = static_cast<int>((size - 1) / CharCode_GetUnitSize(from));
+    std::vector<uint8_t> out(4096);
+    CharCode_ConvertString(data + 1, units, from, out.data(), out.size(), to);
+    CharCode_ConvertString(data + 1, units, from, nullptr, 0, to);
+}
+
+void (*const PARSERS[])(const uint8_t*, size_t) = {DecodeLZ,    DecodeHuffman, OpenArchive, ParseJson,
+                                                   ReadProfile, Tokenize,      ReadFontData, ConvertText};
 
 } // namespace
 

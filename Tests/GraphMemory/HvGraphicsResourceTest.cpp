@@ -23,6 +23,8 @@ TEST_F(GraphSource, OneGraphFromEveryResourceForm)
     const std::pair<const char*, std::function<int()>> cases[] = {
         {"narrow", [] { return MakeGraphFromResource("HVPATTERN", "PNGDATA"); }},
         {"lengths", [] { return MakeGraphFromResourceLen("HVPATTERNxyz", 9, "PNGDATAxyz", 7); }},
+        {"second narrow", [] { return MakeGraphFromProgramResource("HVPATTERN", "PNGDATA"); }},
+        {"second lengths", [] { return MakeGraphFromProgramResourceLen("HVPATTERNxyz", 9, "PNGDATAxyz", 7); }},
         {"wide", [] { return MakeGraphFromResourceW(L"HvPattern", L"PngData"); }},
         {"bitmap", [] { return MakeGraphFromBitmapResource(BitmapId); }},
     };
@@ -51,11 +53,21 @@ TEST_F(GraphSource, DividedGraphsFromEveryResourceForm)
     const std::pair<const char*, std::function<int(int*)>> cases[] = {
         {"narrow", [](int* c) { return MakeDivGraphsFromResource("HVPATTERN", "PNGDATA", 3, 2, 2, 4, 3, c); }},
         {"lengths", [](int* c) { return MakeDivGraphsFromResourceLen("HVPATTERN!", 9, "PNGDATA!", 7, 3, 2, 2, 4, 3, c); }},
+        {"second narrow", [](int* c) { return MakeDivGraphsFromProgramResource("HVPATTERN", "PNGDATA", 3, 2, 2, 4, 3, c); }},
+        {"second lengths", [](int* c) {
+             return MakeDivGraphsFromProgramResourceLen("HVPATTERN!", 9, "PNGDATA!", 7, 3, 2, 2, 4, 3, c);
+         }},
         {"wide", [](int* c) { return MakeDivGraphsFromResourceW(L"HVPATTERN", L"PNGDATA", 3, 2, 2, 4, 3, c); }},
         {"bitmap", [](int* c) { return MakeDivGraphsFromBitmapResource(BitmapId, 3, 2, 2, 4, 3, c); }},
         {"float narrow", [](int* c) { return MakeDivGraphsFFromResource("HVPATTERN", "PNGDATA", 3, 2, 2, 4.0f, 3.0f, c); }},
         {"float lengths", [](int* c) {
              return MakeDivGraphsFFromResourceLen("HVPATTERN", 9, "PNGDATA", 7, 3, 2, 2, 4.0f, 3.0f, c);
+         }},
+        {"float second narrow", [](int* c) {
+             return MakeDivGraphsFFromProgramResource("HVPATTERN", "PNGDATA", 3, 2, 2, 4.0f, 3.0f, c);
+         }},
+        {"float second lengths", [](int* c) {
+             return MakeDivGraphsFFromProgramResourceLen("HVPATTERN!", 9, "PNGDATA!", 7, 3, 2, 2, 4.0f, 3.0f, c);
          }},
         {"float wide", [](int* c) {
              return MakeDivGraphsFFromResourceW(L"HVPATTERN", L"PNGDATA", 3, 2, 2, 4.0f, 3.0f, c);

@@ -197,6 +197,13 @@ TEST(GraphMemoryHeader, SaveFillResourcesAndNativeQueries)
     EXPECT_EQ(-1, MakeGraphFromBitmapResource(32001));
     int cells[2] = {};
     EXPECT_EQ(-1, MakeDivGraphsFromResourceW(L"HV_NO_SUCH_RESOURCE", L"PNGDATA", 2, 2, 1, 2, 2, cells));
+    EXPECT_EQ(-1, MakeGraphFromProgramResource("HV_NO_SUCH_RESOURCE", "PNGDATA"));
+    EXPECT_EQ(-1, MakeGraphFromProgramResourceLen("HV_NO_SUCH_RESOURCE", 19, "PNGDATA", 7));
+    EXPECT_EQ(-1, MakeDivGraphsFromProgramResource("HV_NO_SUCH_RESOURCE", "PNGDATA", 2, 2, 1, 2, 2, cells));
+    EXPECT_EQ(-1, MakeDivGraphsFromProgramResourceLen("HV_NO_SUCH_RESOURCE", 19, "PNGDATA", 7, 2, 2, 1, 2, 2, cells));
+    EXPECT_EQ(-1, MakeDivGraphsFFromProgramResource("HV_NO_SUCH_RESOURCE", "PNGDATA", 2, 2, 1, 2.0f, 2.0f, cells));
+    EXPECT_EQ(-1, MakeDivGraphsFFromProgramResourceLen("HV_NO_SUCH_RESOURCE", 19, "PNGDATA", 7, 2, 2, 1, 2.0f, 2.0f,
+                                                       cells));
 
     const int adapters = GetDirect3D9AdapterCount();
     EXPECT_GE(adapters, 1);

@@ -4,6 +4,7 @@
 #include "Harvo.h"
 #include "HvChar.h"
 #include "HvProfile.h"
+#include "HvTestGuarded.h"
 
 #include <cstring>
 #include <string>
@@ -12,26 +13,7 @@ using namespace Harvo;
 
 namespace {
 
-// The image ends exactly at a page that cannot be read, so any read past it faults.
-class GuardedImage {
-public:
-    explicit GuardedImage(const std::string& bytes)
-    {
-        size_t pages = (bytes.size() + 4095) / 4096 + 1;
-        Base = static_cast<char*>(VirtualAlloc(nullptr, pages * 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-        DWORD old;
-        VirtualProtect(Base + (pages - 1) * 4096, 4096, PAGE_NOACCESS, &old);
-        Data = Base + (pages - 1) * 4096 - bytes.size();
-        memcpy(Data, bytes.data(), bytes.size());
-        Size = bytes.size();
-    }
-    ~GuardedImage() { VirtualFree(Base, 0, MEM_RELEASE); }
-    char* Data;
-    size_t Size;
-
-private:
-    char* Base;
-};
+using GuardedImage = HarvoTest::GuardedBytes;
 
 std::string Read(const std::string& image, const char* section, const char* key, const char* defaultText = "dflt",
                  int code = -1)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "HvChar.h"
+#include "HvTestGuarded.h"
 
 using namespace Harvo;
 
@@ -255,7 +256,8 @@ TEST(CharCode, ConversionKeepsToTheDestinationSize)
 
 TEST(CharCode, SourceLengthCountsUnitsAndReadsWholeCharacters)
 {
-    EXPECT_EQ(Convert("\x82\xA0" "b", CHAR_CODE_CP932, CHAR_CODE_UTF8, 1).Bytes, "\xE3\x81\x82");
+    EXPECT_EQ(Convert("\x82\xA0" "b", CHAR_CODE_CP932, CHAR_CODE_UTF8, 2).Bytes, "\xE3\x81\x82");
+    EXPECT_EQ(Convert("\x82\xA0" "b", CHAR_CODE_CP932, CHAR_CODE_UTF8, 1).Bytes, "") << "cut off by the length";
     EXPECT_EQ(Convert("abcdef", CHAR_CODE_UTF8, CHAR_CODE_UTF16LE, 3).Bytes, U16({'a', 'b', 'c'}));
     EXPECT_EQ(Convert(U16({'a', 'b', 'c'}), CHAR_CODE_UTF16LE, CHAR_CODE_UTF16LE, 2).Bytes, U16({'a', 'b'}));
     EXPECT_EQ(Convert("ab", CHAR_CODE_UTF8, CHAR_CODE_UTF8, 10).Bytes, "ab") << "the terminator ends it earlier";
@@ -515,4 +517,47 @@ TEST(CharConversion, ALengthLimitedSourceIsNotReadPastItsLength)
     char out[8];
     EXPECT_EQ(CharCode_ConvertString(source, 2, CHAR_CODE_UTF8, out, sizeof(out), CHAR_CODE_UTF8), 3);
     EXPECT_STREQ(out, "ab");
+}
+
+// A text given with a length may end right at unreadable memory: a lead unit
+// whose trail lies past the length ends the text as the terminator would,
+// through the fast, bulk and general paths alike.
+TEST(CharConversion, ACharacterCutOffByTheLengthEndsTheTextWithoutReadingPastIt)
+{
+    const std::string ascii20 = "0123456789abcdefghij";
+    const std::string surrogateEnd = U16({'a', 0xD83D});
+    const struct {
+        const char* Name;
+        std::string Source;
+        int SourceCode;
+        int DestinationCode;
+        std::string Expected;
+    } cases[] = {
+        {"932 to UTF-16LE", "a\x82", CHAR_CODE_CP932, CHAR_CODE_UTF16LE, U16({'a'})},
+        {"932 bulk", ascii20 + "\x82\xA0\x82", CHAR_CODE_CP932, CHAR_CODE_UTF16LE, U16({'0', '1', '2', '3', '4', '5',
+            '6', '7', '8', '9', 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 0x3042})},
+        {"932 to UTF-8", "a\x82\xA0\xE0", CHAR_CODE_CP932, CHAR_CODE_UTF8, "a\xE3\x81\x82"},
+        {"932 to UTF-16BE", "a\x9F", CHAR_CODE_CP932, CHAR_CODE_UTF16BE, std::string("\0a", 2)},
+        {"936 to UTF-16LE", "a\x81", CHAR_CODE_CP936, CHAR_CODE_UTF16LE, U16({'a'})},
+        {"UTF-8 two bytes", "a\xC3", CHAR_CODE_UTF8, CHAR_CODE_UTF16LE, U16({'a'})},
+        {"UTF-8 three bytes", "a\xE3\x81", CHAR_CODE_UTF8, CHAR_CODE_UTF16LE, U16({'a'})},
+        {"UTF-8 four bytes", "a\xF0\x9F\x98", CHAR_CODE_UTF8, CHAR_CODE_CP932, "a"},
+        {"UTF-8 whole", "a\xE3\x81\x82", CHAR_CODE_UTF8, CHAR_CODE_UTF16LE, U16({'a', 0x3042})},
+        {"UTF-8 to UTF-32LE", "a\xE3", CHAR_CODE_UTF8, CHAR_CODE_UTF32LE, U32({'a'})},
+        {"UTF-16LE to UTF-8", surrogateEnd, CHAR_CODE_UTF16LE, CHAR_CODE_UTF8, "a"},
+        {"UTF-16LE to 932", surrogateEnd, CHAR_CODE_UTF16LE, CHAR_CODE_CP932, "a"},
+        {"UTF-16BE to UTF-8", std::string("\0a\xD8\x3D", 4), CHAR_CODE_UTF16BE, CHAR_CODE_UTF8, "a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        HarvoTest::GuardedBytes source(c.Source);
+        int units = static_cast<int>(c.Source.size()) / CharCode_GetUnitSize(c.SourceCode);
+        int terminator = CharCode_GetUnitSize(c.DestinationCode);
+        std::string out(64, '\x7E');
+        int result = CharCode_ConvertString(source.Data, units, c.SourceCode, &out[0], out.size(), c.DestinationCode);
+        EXPECT_EQ(result, static_cast<int>(c.Expected.size()) + terminator);
+        EXPECT_EQ(out.substr(0, c.Expected.size()), c.Expected);
+        EXPECT_EQ(out.substr(c.Expected.size(), terminator), std::string(terminator, '\0'));
+        EXPECT_EQ(CharCode_ConvertString(source.Data, units, c.SourceCode, nullptr, 0, c.DestinationCode), result);
+    }
 }

@@ -249,14 +249,18 @@ int CopySameCode(const void* source, int sourceLength, int unitSize, void* desti
 // character as a Unicode value (0: no mapping, dropped) and returns false at
 // the end of the text; each writer measures and writes one value. They follow
 // the general path's rules exactly, only without its per-character dispatch.
+// room is the source bytes left (at least one unit): a character cut off by
+// the source length ends the text as one cut off by the terminator does, so
+// no reader looks past the length it was given.
 struct READ_CP932 {
+    static constexpr int UNIT = 1;
     const uint16_t* Forward;
-    bool Next(const unsigned char*& p, int64_t& units, uint32_t& value) const
+    bool Next(const unsigned char*& p, size_t room, int64_t& units, uint32_t& value) const
     {
         unsigned b = p[0];
         if (b == 0) return false;
         if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) {
-            if (p[1] == 0) return false;
+            if (room < 2 || p[1] == 0) return false;
             value = Forward[b << 8 | p[1]];
             p += 2;
             units += 2;
@@ -270,7 +274,8 @@ struct READ_CP932 {
 };
 
 struct READ_UTF8 {
-    bool Next(const unsigned char*& p, int64_t& units, uint32_t& value) const
+    static constexpr int UNIT = 1;
+    bool Next(const unsigned char*& p, size_t room, int64_t& units, uint32_t& value) const
     {
         unsigned b = p[0];
         if (b < 0x80) {
@@ -280,7 +285,7 @@ struct READ_UTF8 {
             units++;
             return true;
         }
-        if ((b & 0xF0) == 0xE0 && p[1] != 0 && p[2] != 0) {
+        if ((b & 0xF0) == 0xE0 && room >= 3 && p[1] != 0 && p[2] != 0) {
             value = (b & 0x0F) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
             if (value == 0) return false;
             p += 3;
@@ -288,7 +293,7 @@ struct READ_UTF8 {
             return true;
         }
         int length = CharCode_GetCharBytesCore(p, CHAR_CODE_UTF8);
-        if (length < 0) return false;
+        if (length < 0 || static_cast<size_t>(length) > room) return false;
         static const unsigned char firstMasks[7] = {0, 0x7F, 0x1F, 0x0F, 0x07, 0x03, 0x01};
         uint32_t v = b & firstMasks[length];
         for (int i = 1; i < length; i++) {
@@ -304,11 +309,13 @@ struct READ_UTF8 {
 };
 
 struct READ_UTF16LE {
-    bool Next(const unsigned char*& p, int64_t& units, uint32_t& value) const
+    static constexpr int UNIT = 2;
+    bool Next(const unsigned char*& p, size_t room, int64_t& units, uint32_t& value) const
     {
         uint32_t unit = static_cast<uint32_t>(p[1]) << 8 | p[0];
         if (unit == 0) return false;
         if (p[1] >= 0xD8 && p[1] <= 0xDB) {
+            if (room < 4) return false;
             uint32_t low = static_cast<uint32_t>(p[3]) << 8 | p[2];
             if (low == 0) return false;
             if (low < 0xDC00 || low > 0xDFFF) {
@@ -383,8 +390,9 @@ int ConvertDirect(const Reader& reader, const Writer& writer, const unsigned cha
 {
     for (;;) {
         if (sourceLength >= 0 && unitsRead >= sourceLength) break;
+        size_t room = sourceLength < 0 ? SIZE_MAX : static_cast<size_t>(sourceLength - unitsRead) * Reader::UNIT;
         uint32_t value;
-        if (!reader.Next(from, unitsRead, value)) break;
+        if (!reader.Next(from, room, unitsRead, value)) break;
         if (value == 0) continue;
         int length = writer.Length(value);
         if (length == 0) continue;
@@ -668,9 +676,12 @@ int CharCode_GetCharBytes(const void* text, int code)
     return CharCode_GetCharBytesCore(text, code);
 }
 
-// A character cut off by the terminator reads as an invalid sequence, so no
-// reader goes past the terminator.
-uint32_t CharCode_DecodeCharCore(const void* text, int code, int* bytes, int64_t* unitCounter)
+namespace {
+
+// A character cut off by the terminator, or longer than the room left (in
+// bytes, at least one unit), reads as an invalid sequence, so no reader goes
+// past the terminator or the source length.
+uint32_t DecodeCharWithin(const void* text, int code, size_t room, int* bytes, int64_t* unitCounter)
 {
     const unsigned char* p = static_cast<const unsigned char*>(text);
     int unitSize = CharCode_GetUnitSizeCore(code);
@@ -681,7 +692,7 @@ uint32_t CharCode_DecodeCharCore(const void* text, int code, int* bytes, int64_t
         return 0;
     }
     int length = CharCode_GetCharBytesCore(text, code);
-    if (length < 0) {
+    if (length < 0 || static_cast<size_t>(length) > room) {
         *bytes = 0;
         return 0;
     }
@@ -725,6 +736,13 @@ uint32_t CharCode_DecodeCharCore(const void* text, int code, int* bytes, int64_t
     *bytes = length;
     if (unitCounter != nullptr) *unitCounter += length / unitSize;
     return value;
+}
+
+} // namespace
+
+uint32_t CharCode_DecodeCharCore(const void* text, int code, int* bytes, int64_t* unitCounter)
+{
+    return DecodeCharWithin(text, code, SIZE_MAX, bytes, unitCounter);
 }
 
 uint32_t CharCode_DecodeChar(const void* text, int code, int* bytes)
@@ -826,12 +844,15 @@ int CharCode_ConvertString(const void* source, int sourceLength, int sourceCode,
     if (fast >= 0) return fast;
     const unsigned char* from = static_cast<const unsigned char*>(source);
     unsigned char* to = static_cast<unsigned char*>(destination);
+    int sourceUnit = CharCode_GetUnitSizeCore(sourceCode);
     int64_t unitsRead = 0;
     size_t written = 0;
     for (;;) {
         if (sourceLength >= 0 && unitsRead >= sourceLength) break;
+        size_t room = sourceLength < 0 || sourceUnit < 0 ? SIZE_MAX
+                                                          : static_cast<size_t>(sourceLength - unitsRead) * sourceUnit;
         int bytes;
-        uint32_t value = CharCode_DecodeCharCore(from, sourceCode, &bytes, &unitsRead);
+        uint32_t value = DecodeCharWithin(from, sourceCode, room, &bytes, &unitsRead);
         if (value == 0) break;
         from += bytes;
         uint32_t converted = ConvertForString(value, sourceCode, destinationCode);

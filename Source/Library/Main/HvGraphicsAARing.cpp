@@ -157,6 +157,32 @@ void CornerCentres(float* cx, float* cy, float x1, float y1, float x2, float y2,
     for (int c = 0; c < ROUND_RECT_CORNERS; c++) cx[c] = x[c], cy[c] = y[c];
 }
 
+// Both round-rectangle forms: the corners on the back-end's pixel grid, the corner centres, the rings the form
+// gives (true for a thin outline), each rim segment through the form's segment call and the form's finish
+// (centre triangles, submission), all inside the drawing bracket.
+template <typename RINGS_OF, typename SEGMENT, typename FINISH>
+int DrawRoundRectRim(float x1, float y1, float x2, float y2, float rx, float ry, int division, unsigned int color,
+                     RINGS_OF ringsOf, SEGMENT segment, FINISH finish)
+{
+    float shift = AAShape_CornerShift();
+    x1 += shift, y1 += shift, x2 += shift, y2 += shift;
+    float cx[ROUND_RECT_CORNERS], cy[ROUND_RECT_CORNERS];
+    CornerCentres(cx, cy, x1, y1, x2, y2, rx, ry);
+    AA_SHAPE_SAVE save;
+    AAShape_Begin(&save, color);
+    RINGS rings;
+    bool thin = ringsOf(&rings);
+    RING_POINT points[ROUND_RECT_CORNERS * ROUND_RECT_MAX_DIVISION];
+    RoundRectPoints(points, cx, cy, division);
+    RING_BATCH batch;
+    batch.Rings = &rings;
+    RoundRectSegments(points, division,
+                      [&](const RING_POINT& p, const RING_POINT& q, bool side) { segment(batch, p, q, side); });
+    finish(batch, cx, cy, save, thin);
+    AAShape_End(save);
+    return 0;
+}
+
 } // namespace
 
 int Graphics_FillOvalAA(float x, float y, float rx, float ry, int division, unsigned int color)
@@ -210,51 +236,35 @@ int Graphics_OutlineCircleAA(float x, float y, float radius, int division, unsig
 int Graphics_FillRoundRectAA(float x1, float y1, float x2, float y2, float rx, float ry, int division,
                              unsigned int color)
 {
-    float shift = AAShape_CornerShift();
-    x1 += shift, y1 += shift, x2 += shift, y2 += shift;
     rx += 0.5f, ry += 0.5f;
-    float cx[ROUND_RECT_CORNERS], cy[ROUND_RECT_CORNERS];
-    CornerCentres(cx, cy, x1, y1, x2, y2, rx, ry);
-    AA_SHAPE_SAVE save;
-    AAShape_Begin(&save, color);
-    RINGS rings;
-    FilledRings(&rings, rx, ry);
-    RING_POINT points[ROUND_RECT_CORNERS * ROUND_RECT_MAX_DIVISION];
-    RoundRectPoints(points, cx, cy, division);
-    RING_BATCH batch;
-    batch.Rings = &rings;
-    RoundRectSegments(points, division,
-                      [&](const RING_POINT& p, const RING_POINT& q, bool side) { batch.FilledSegment(p, q, side); });
-    const RING_POINT inner[ROUND_RECT_CORNERS] = {
-        {cx[0], cy[0], 0, 0}, {cx[1], cy[1], 0, 0}, {cx[2], cy[2], 0, 0}, {cx[3], cy[3], 0, 0}};
-    batch.Centre(inner[2]), batch.Centre(inner[3]), batch.Centre(inner[1]);
-    batch.Centre(inner[0]), batch.Centre(inner[1]), batch.Centre(inner[3]);
-    AAShape_Submit(batch.Vertices, batch.Out, true, Graphics_GetAAEdgeTexture(save.Premultiplied));
-    AAShape_End(save);
-    return 0;
+    return DrawRoundRectRim(
+        x1, y1, x2, y2, rx, ry, division, color,
+        [&](RINGS* rings) {
+            FilledRings(rings, rx, ry);
+            return false;
+        },
+        [](RING_BATCH& batch, const RING_POINT& p, const RING_POINT& q, bool side) { batch.FilledSegment(p, q, side); },
+        [](RING_BATCH& batch, const float* cx, const float* cy, const AA_SHAPE_SAVE& save, bool) {
+            const RING_POINT inner[ROUND_RECT_CORNERS] = {
+                {cx[0], cy[0], 0, 0}, {cx[1], cy[1], 0, 0}, {cx[2], cy[2], 0, 0}, {cx[3], cy[3], 0, 0}};
+            batch.Centre(inner[2]), batch.Centre(inner[3]), batch.Centre(inner[1]);
+            batch.Centre(inner[0]), batch.Centre(inner[1]), batch.Centre(inner[3]);
+            AAShape_Submit(batch.Vertices, batch.Out, true, Graphics_GetAAEdgeTexture(save.Premultiplied));
+        });
 }
 
 int Graphics_OutlineRoundRectAA(float x1, float y1, float x2, float y2, float rx, float ry, int division,
                                 unsigned int color, float thickness)
 {
-    float shift = AAShape_CornerShift();
-    x1 += shift, y1 += shift, x2 += shift, y2 += shift;
-    float cx[ROUND_RECT_CORNERS], cy[ROUND_RECT_CORNERS];
-    CornerCentres(cx, cy, x1, y1, x2, y2, rx, ry);
-    AA_SHAPE_SAVE save;
-    AAShape_Begin(&save, color);
-    RINGS rings;
-    bool thin = OutlineRings(&rings, rx, ry, thickness, 0.5f);
-    RING_POINT points[ROUND_RECT_CORNERS * ROUND_RECT_MAX_DIVISION];
-    RoundRectPoints(points, cx, cy, division);
-    RING_BATCH batch;
-    batch.Rings = &rings;
-    RoundRectSegments(points, division,
-                      [&](const RING_POINT& p, const RING_POINT& q, bool side) { batch.OutlineSegment(p, q, side); });
-    AAShape_Submit(batch.Vertices, batch.Out, false, thin ? Graphics_GetAAStrokeTexture(save.Premultiplied)
-                            : Graphics_GetAAEdgeTexture(save.Premultiplied));
-    AAShape_End(save);
-    return 0;
+    return DrawRoundRectRim(
+        x1, y1, x2, y2, rx, ry, division, color,
+        [&](RINGS* rings) { return OutlineRings(rings, rx, ry, thickness, 0.5f); },
+        [](RING_BATCH& batch, const RING_POINT& p, const RING_POINT& q, bool side) { batch.OutlineSegment(p, q, side); },
+        [](RING_BATCH& batch, const float*, const float*, const AA_SHAPE_SAVE& save, bool thin) {
+            AAShape_Submit(batch.Vertices, batch.Out, false,
+                           thin ? Graphics_GetAAStrokeTexture(save.Premultiplied)
+                                : Graphics_GetAAEdgeTexture(save.Premultiplied));
+        });
 }
 
 int RenderCircleAA(float x, float y, float radius, int division, unsigned int color, int fill, float thickness)

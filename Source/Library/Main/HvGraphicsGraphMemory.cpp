@@ -265,109 +265,60 @@ int Graphics_CreateGraphFromRgbData(int width, int height, int pitch, const void
 // ---------------------------------------------------------------------------
 // Divided graphs.
 
-int MakeDivGraphsFromMemory(const void* image, int size, int cellCount, int across, int down, int cellWidth,
-                            int cellHeight, int* cellGraphs, int textureFlag, int mirror, const void* alphaImage,
-                            int alphaSize)
-{
-    return DivFromMemory(0, image, size, Cells(cellCount, across, down, cellWidth, cellHeight, cellGraphs),
-                         textureFlag, mirror, alphaImage, alphaSize);
-}
+// Both families of divided forms, written once: REFILL 0 makes new graphs, 1 reloads the given ones; SIZE is
+// the type of the cell sizes (int forms convert them to float, float forms truncate them to int). The names:
+// colour and alpha pair, its second name, one image with the texture and mirror flags, one image with the
+// flags 1 and 0, a soft image, an image file in memory, a Windows bitmap.
+#define HV_DIVIDED_FORMS(REFILL, SIZE, PAIR, PAIR_SECOND, ONE, ONE_SIMPLE, SOFT, MEMORY, BMP)                       \
+    int PAIR(const BASEIMAGE* color, const BASEIMAGE* alpha, int cellCount, int across, int down, SIZE cellWidth,  \
+             SIZE cellHeight, int* cellGraphs, int textureFlag, int mirror)                                        \
+    {                                                                                                               \
+        return DivFromBaseImages(REFILL, color, alpha, Cells(cellCount, across, down, cellWidth, cellHeight,      \
+                                                             cellGraphs),                                         \
+                                 textureFlag, mirror);                                                              \
+    }                                                                                                               \
+    int PAIR_SECOND(const BASEIMAGE* color, const BASEIMAGE* alpha, int cellCount, int across, int down,          \
+                    SIZE cellWidth, SIZE cellHeight, int* cellGraphs, int textureFlag, int mirror)                 \
+    {                                                                                                               \
+        return PAIR(color, alpha, cellCount, across, down, cellWidth, cellHeight, cellGraphs, textureFlag, mirror); \
+    }                                                                                                               \
+    int ONE(const BASEIMAGE* image, int cellCount, int across, int down, SIZE cellWidth, SIZE cellHeight,          \
+            int* cellGraphs, int textureFlag, int mirror)                                                           \
+    {                                                                                                               \
+        return PAIR(image, nullptr, cellCount, across, down, cellWidth, cellHeight, cellGraphs, textureFlag,       \
+                    mirror);                                                                                        \
+    }                                                                                                               \
+    int ONE_SIMPLE(const BASEIMAGE* image, int cellCount, int across, int down, SIZE cellWidth, SIZE cellHeight,   \
+                   int* cellGraphs)                                                                                 \
+    {                                                                                                               \
+        return ONE(image, cellCount, across, down, cellWidth, cellHeight, cellGraphs, 1, 0);                        \
+    }                                                                                                               \
+    int SOFT(int softImage, int cellCount, int across, int down, SIZE cellWidth, SIZE cellHeight, int* cellGraphs) \
+    {                                                                                                               \
+        const BASEIMAGE* image = SoftImageOf(softImage);                                                            \
+        if (image == nullptr) return -1;                                                                            \
+        return ONE_SIMPLE(image, cellCount, across, down, cellWidth, cellHeight, cellGraphs);                       \
+    }                                                                                                               \
+    int MEMORY(const void* image, int size, int cellCount, int across, int down, SIZE cellWidth, SIZE cellHeight,  \
+               int* cellGraphs, int textureFlag, int mirror, const void* alphaImage, int alphaSize)                \
+    {                                                                                                               \
+        return DivFromMemory(REFILL, image, size, Cells(cellCount, across, down, cellWidth, cellHeight, cellGraphs), \
+                             textureFlag, mirror, alphaImage, alphaSize);                                          \
+    }                                                                                                               \
+    int BMP(const BITMAPINFO* header, const void* pixels, int cellCount, int across, int down, SIZE cellWidth,     \
+            SIZE cellHeight, int* cellGraphs, int textureFlag, int mirror, const BITMAPINFO* alphaHeader,          \
+            const void* alphaPixels)                                                                                \
+    {                                                                                                               \
+        return DivFromBmp(REFILL, header, pixels, Cells(cellCount, across, down, cellWidth, cellHeight, cellGraphs), \
+                          textureFlag, mirror, alphaHeader, alphaPixels, System_GetAsyncLoadFlag());                \
+    }
 
-int MakeDivGraphsFromMemoryF(const void* image, int size, int cellCount, int across, int down, float cellWidth,
-                             float cellHeight, int* cellGraphs, int textureFlag, int mirror, const void* alphaImage,
-                             int alphaSize)
-{
-    return DivFromMemory(0, image, size, Cells(cellCount, across, down, cellWidth, cellHeight, cellGraphs),
-                         textureFlag, mirror, alphaImage, alphaSize);
-}
-
-int MakeDivGraphsFromBaseImages(const BASEIMAGE* color, const BASEIMAGE* alpha, int cellCount, int across, int down,
-                                int cellWidth, int cellHeight, int* cellGraphs, int textureFlag, int mirror)
-{
-    return DivFromBaseImages(0, color, alpha, Cells(cellCount, across, down, cellWidth, cellHeight, cellGraphs),
-                             textureFlag, mirror);
-}
-
-int MakeDivGraphsFromBaseImagePair(const BASEIMAGE* color, const BASEIMAGE* alpha, int cellCount, int across,
-                                   int down, int cellWidth, int cellHeight, int* cellGraphs, int textureFlag,
-                                   int mirror)
-{
-    return MakeDivGraphsFromBaseImages(color, alpha, cellCount, across, down, cellWidth, cellHeight, cellGraphs,
-                                       textureFlag, mirror);
-}
-
-int MakeDivGraphsFromBaseImagesF(const BASEIMAGE* color, const BASEIMAGE* alpha, int cellCount, int across, int down,
-                                 float cellWidth, float cellHeight, int* cellGraphs, int textureFlag, int mirror)
-{
-    return DivFromBaseImages(0, color, alpha, Cells(cellCount, across, down, cellWidth, cellHeight, cellGraphs),
-                             textureFlag, mirror);
-}
-
-int MakeDivGraphsFromBaseImagePairF(const BASEIMAGE* color, const BASEIMAGE* alpha, int cellCount, int across,
-                                    int down, float cellWidth, float cellHeight, int* cellGraphs, int textureFlag,
-                                    int mirror)
-{
-    return MakeDivGraphsFromBaseImagesF(color, alpha, cellCount, across, down, cellWidth, cellHeight, cellGraphs,
-                                        textureFlag, mirror);
-}
-
-int MakeDivGraphsFromBaseImage(const BASEIMAGE* image, int cellCount, int across, int down, int cellWidth,
-                               int cellHeight, int* cellGraphs, int textureFlag, int mirror)
-{
-    return MakeDivGraphsFromBaseImages(image, nullptr, cellCount, across, down, cellWidth, cellHeight, cellGraphs,
-                                       textureFlag, mirror);
-}
-
-int MakeDivGraphsFromBaseImageF(const BASEIMAGE* image, int cellCount, int across, int down, float cellWidth,
-                                float cellHeight, int* cellGraphs, int textureFlag, int mirror)
-{
-    return MakeDivGraphsFromBaseImagesF(image, nullptr, cellCount, across, down, cellWidth, cellHeight, cellGraphs,
-                                        textureFlag, mirror);
-}
-
-int MakeDivGraphsFromBaseImageSimple(const BASEIMAGE* image, int cellCount, int across, int down, int cellWidth,
-                                     int cellHeight, int* cellGraphs)
-{
-    return MakeDivGraphsFromBaseImage(image, cellCount, across, down, cellWidth, cellHeight, cellGraphs, 1, 0);
-}
-
-int MakeDivGraphsFromBaseImageSimpleF(const BASEIMAGE* image, int cellCount, int across, int down, float cellWidth,
-                                      float cellHeight, int* cellGraphs)
-{
-    return MakeDivGraphsFromBaseImageF(image, cellCount, across, down, cellWidth, cellHeight, cellGraphs, 1, 0);
-}
-
-int MakeDivGraphsFromSoftImage(int softImage, int cellCount, int across, int down, int cellWidth, int cellHeight,
-                               int* cellGraphs)
-{
-    const BASEIMAGE* image = SoftImageOf(softImage);
-    if (image == nullptr) return -1;
-    return MakeDivGraphsFromBaseImageSimple(image, cellCount, across, down, cellWidth, cellHeight, cellGraphs);
-}
-
-int MakeDivGraphsFromSoftImageF(int softImage, int cellCount, int across, int down, float cellWidth,
-                                float cellHeight, int* cellGraphs)
-{
-    const BASEIMAGE* image = SoftImageOf(softImage);
-    if (image == nullptr) return -1;
-    return MakeDivGraphsFromBaseImageSimpleF(image, cellCount, across, down, cellWidth, cellHeight, cellGraphs);
-}
-
-int MakeDivGraphsFromBmp(const BITMAPINFO* header, const void* pixels, int cellCount, int across, int down,
-                         int cellWidth, int cellHeight, int* cellGraphs, int textureFlag, int mirror,
-                         const BITMAPINFO* alphaHeader, const void* alphaPixels)
-{
-    return DivFromBmp(0, header, pixels, Cells(cellCount, across, down, cellWidth, cellHeight, cellGraphs),
-                      textureFlag, mirror, alphaHeader, alphaPixels, System_GetAsyncLoadFlag());
-}
-
-int MakeDivGraphsFromBmpF(const BITMAPINFO* header, const void* pixels, int cellCount, int across, int down,
-                          float cellWidth, float cellHeight, int* cellGraphs, int textureFlag, int mirror,
-                          const BITMAPINFO* alphaHeader, const void* alphaPixels)
-{
-    return DivFromBmp(0, header, pixels, Cells(cellCount, across, down, cellWidth, cellHeight, cellGraphs),
-                      textureFlag, mirror, alphaHeader, alphaPixels, System_GetAsyncLoadFlag());
-}
+HV_DIVIDED_FORMS(0, int, MakeDivGraphsFromBaseImages, MakeDivGraphsFromBaseImagePair, MakeDivGraphsFromBaseImage,
+                 MakeDivGraphsFromBaseImageSimple, MakeDivGraphsFromSoftImage, MakeDivGraphsFromMemory,
+                 MakeDivGraphsFromBmp)
+HV_DIVIDED_FORMS(0, float, MakeDivGraphsFromBaseImagesF, MakeDivGraphsFromBaseImagePairF, MakeDivGraphsFromBaseImageF,
+                 MakeDivGraphsFromBaseImageSimpleF, MakeDivGraphsFromSoftImageF, MakeDivGraphsFromMemoryF,
+                 MakeDivGraphsFromBmpF)
 
 int Graphics_MakeDivGraphsFromBitmapSync(const BITMAPINFO* header, const void* pixels, int cellCount, int across,
                                          int down, int floatCells, float cellWidth, float cellHeight, int* cellGraphs)
@@ -486,107 +437,14 @@ int ReloadGraphFromBmp(const BITMAPINFO* header, const void* pixels, int graph, 
 // ---------------------------------------------------------------------------
 // Divided reloads.
 
-int ReloadDivGraphsFromBaseImagesF(const BASEIMAGE* color, const BASEIMAGE* alpha, int cellCount, int across,
-                                   int down, float sizeX, float sizeY, int* cellGraphs, int textureFlag, int mirror)
-{
-    return DivFromBaseImages(1, color, alpha, Cells(cellCount, across, down, sizeX, sizeY, cellGraphs), textureFlag,
-                             mirror);
-}
+HV_DIVIDED_FORMS(1, int, ReloadDivGraphsFromBaseImages, ReloadDivGraphsFromBaseImagePair,
+                 ReloadDivGraphsFromBaseImageWithFlags, ReloadDivGraphsFromBaseImage, ReloadDivGraphsFromSoftImage,
+                 ReloadDivGraphsFromMemory, ReloadDivGraphsFromBmp)
+HV_DIVIDED_FORMS(1, float, ReloadDivGraphsFromBaseImagesF, ReloadDivGraphsFromBaseImagePairF,
+                 ReloadDivGraphsFromBaseImageWithFlagsF, ReloadDivGraphsFromBaseImageF, ReloadDivGraphsFromSoftImageF,
+                 ReloadDivGraphsFromMemoryF, ReloadDivGraphsFromBmpF)
 
-int ReloadDivGraphsFromBaseImages(const BASEIMAGE* color, const BASEIMAGE* alpha, int cellCount, int across,
-                                  int down, int sizeX, int sizeY, int* cellGraphs, int textureFlag, int mirror)
-{
-    return DivFromBaseImages(1, color, alpha, Cells(cellCount, across, down, sizeX, sizeY, cellGraphs), textureFlag,
-                             mirror);
-}
-
-int ReloadDivGraphsFromBaseImagePairF(const BASEIMAGE* color, const BASEIMAGE* alpha, int cellCount, int across,
-                                      int down, float sizeX, float sizeY, int* cellGraphs, int textureFlag,
-                                      int mirror)
-{
-    return ReloadDivGraphsFromBaseImagesF(color, alpha, cellCount, across, down, sizeX, sizeY, cellGraphs,
-                                          textureFlag, mirror);
-}
-
-int ReloadDivGraphsFromBaseImagePair(const BASEIMAGE* color, const BASEIMAGE* alpha, int cellCount, int across,
-                                     int down, int sizeX, int sizeY, int* cellGraphs, int textureFlag, int mirror)
-{
-    return ReloadDivGraphsFromBaseImages(color, alpha, cellCount, across, down, sizeX, sizeY, cellGraphs,
-                                         textureFlag, mirror);
-}
-
-int ReloadDivGraphsFromBaseImageWithFlagsF(const BASEIMAGE* image, int cellCount, int across, int down, float sizeX,
-                                           float sizeY, int* cellGraphs, int textureFlag, int mirror)
-{
-    return ReloadDivGraphsFromBaseImagesF(image, nullptr, cellCount, across, down, sizeX, sizeY, cellGraphs,
-                                          textureFlag, mirror);
-}
-
-int ReloadDivGraphsFromBaseImageWithFlags(const BASEIMAGE* image, int cellCount, int across, int down, int sizeX,
-                                          int sizeY, int* cellGraphs, int textureFlag, int mirror)
-{
-    return ReloadDivGraphsFromBaseImages(image, nullptr, cellCount, across, down, sizeX, sizeY, cellGraphs,
-                                         textureFlag, mirror);
-}
-
-int ReloadDivGraphsFromBaseImageF(const BASEIMAGE* image, int cellCount, int across, int down, float sizeX,
-                                  float sizeY, int* cellGraphs)
-{
-    return ReloadDivGraphsFromBaseImageWithFlagsF(image, cellCount, across, down, sizeX, sizeY, cellGraphs, 1, 0);
-}
-
-int ReloadDivGraphsFromBaseImage(const BASEIMAGE* image, int cellCount, int across, int down, int sizeX, int sizeY,
-                                 int* cellGraphs)
-{
-    return ReloadDivGraphsFromBaseImageWithFlags(image, cellCount, across, down, sizeX, sizeY, cellGraphs, 1, 0);
-}
-
-int ReloadDivGraphsFromSoftImageF(int softImage, int cellCount, int across, int down, float sizeX, float sizeY,
-                                  int* cellGraphs)
-{
-    const BASEIMAGE* image = SoftImageOf(softImage);
-    if (image == nullptr) return -1;
-    return ReloadDivGraphsFromBaseImageF(image, cellCount, across, down, sizeX, sizeY, cellGraphs);
-}
-
-int ReloadDivGraphsFromSoftImage(int softImage, int cellCount, int across, int down, int sizeX, int sizeY,
-                                 int* cellGraphs)
-{
-    const BASEIMAGE* image = SoftImageOf(softImage);
-    if (image == nullptr) return -1;
-    return ReloadDivGraphsFromBaseImage(image, cellCount, across, down, sizeX, sizeY, cellGraphs);
-}
-
-int ReloadDivGraphsFromMemoryF(const void* image, int size, int cellCount, int across, int down, float sizeX,
-                               float sizeY, int* cellGraphs, int textureFlag, int mirror, const void* alphaImage,
-                               int alphaSize)
-{
-    return DivFromMemory(1, image, size, Cells(cellCount, across, down, sizeX, sizeY, cellGraphs), textureFlag,
-                         mirror, alphaImage, alphaSize);
-}
-
-int ReloadDivGraphsFromMemory(const void* image, int size, int cellCount, int across, int down, int sizeX, int sizeY,
-                              int* cellGraphs, int textureFlag, int mirror, const void* alphaImage, int alphaSize)
-{
-    return DivFromMemory(1, image, size, Cells(cellCount, across, down, sizeX, sizeY, cellGraphs), textureFlag,
-                         mirror, alphaImage, alphaSize);
-}
-
-int ReloadDivGraphsFromBmpF(const BITMAPINFO* header, const void* pixels, int cellCount, int across, int down,
-                            float sizeX, float sizeY, int* cellGraphs, int textureFlag, int mirror,
-                            const BITMAPINFO* alphaHeader, const void* alphaPixels)
-{
-    return DivFromBmp(1, header, pixels, Cells(cellCount, across, down, sizeX, sizeY, cellGraphs), textureFlag,
-                      mirror, alphaHeader, alphaPixels, System_GetAsyncLoadFlag());
-}
-
-int ReloadDivGraphsFromBmp(const BITMAPINFO* header, const void* pixels, int cellCount, int across, int down,
-                           int sizeX, int sizeY, int* cellGraphs, int textureFlag, int mirror,
-                           const BITMAPINFO* alphaHeader, const void* alphaPixels)
-{
-    return DivFromBmp(1, header, pixels, Cells(cellCount, across, down, sizeX, sizeY, cellGraphs), textureFlag,
-                      mirror, alphaHeader, alphaPixels, System_GetAsyncLoadFlag());
-}
+#undef HV_DIVIDED_FORMS
 
 // ---------------------------------------------------------------------------
 // Other forms.

@@ -85,6 +85,17 @@ int MakeGraphFromResourceLen(const char* name, size_t nameLength, const char* ty
                            [](const char* n, const char* t) { return MakeGraphFromResource(n, t); });
 }
 
+// Second names of the two narrow forms; they only call them.
+int MakeGraphFromProgramResource(const char* name, const char* type)
+{
+    return MakeGraphFromResource(name, type);
+}
+
+int MakeGraphFromProgramResourceLen(const char* name, size_t nameLength, const char* type, size_t typeLength)
+{
+    return MakeGraphFromResourceLen(name, nameLength, type, typeLength);
+}
+
 int MakeGraphFromBitmapResource(int id)
 {
     return WithBitmapResource(id, [](const BITMAPINFO* info, const void* pixels) {
@@ -117,6 +128,20 @@ int MakeDivGraphsFromResourceLen(const char* name, size_t nameLength, const char
     return WithCopiedNames(name, nameLength, type, typeLength, [&](const char* n, const char* t) {
         return MakeDivGraphsFromResource(n, t, cellCount, across, down, cellWidth, cellHeight, cellGraphs);
     });
+}
+
+int MakeDivGraphsFromProgramResource(const char* name, const char* type, int cellCount, int across, int down,
+                                     int cellWidth, int cellHeight, int* cellGraphs)
+{
+    return MakeDivGraphsFromResource(name, type, cellCount, across, down, cellWidth, cellHeight, cellGraphs);
+}
+
+int MakeDivGraphsFromProgramResourceLen(const char* name, size_t nameLength, const char* type, size_t typeLength,
+                                        int cellCount, int across, int down, int cellWidth, int cellHeight,
+                                        int* cellGraphs)
+{
+    return MakeDivGraphsFromResourceLen(name, nameLength, type, typeLength, cellCount, across, down, cellWidth,
+                                        cellHeight, cellGraphs);
 }
 
 int MakeDivGraphsFromBitmapResource(int id, int cellCount, int across, int down, int cellWidth, int cellHeight,
@@ -155,6 +180,20 @@ int MakeDivGraphsFFromResourceLen(const char* name, size_t nameLength, const cha
     return WithCopiedNames(name, nameLength, type, typeLength, [&](const char* n, const char* t) {
         return MakeDivGraphsFFromResource(n, t, cellCount, across, down, cellWidth, cellHeight, cellGraphs);
     });
+}
+
+int MakeDivGraphsFFromProgramResource(const char* name, const char* type, int cellCount, int across, int down,
+                                      float cellWidth, float cellHeight, int* cellGraphs)
+{
+    return MakeDivGraphsFFromResource(name, type, cellCount, across, down, cellWidth, cellHeight, cellGraphs);
+}
+
+int MakeDivGraphsFFromProgramResourceLen(const char* name, size_t nameLength, const char* type, size_t typeLength,
+                                         int cellCount, int across, int down, float cellWidth, float cellHeight,
+                                         int* cellGraphs)
+{
+    return MakeDivGraphsFFromResourceLen(name, nameLength, type, typeLength, cellCount, across, down, cellWidth,
+                                         cellHeight, cellGraphs);
 }
 
 int MakeDivGraphsFFromBitmapResource(int id, int cellCount, int across, int down, float cellWidth, float cellHeight,

@@ -86,38 +86,31 @@ void StorePixel(uint8_t* p, T v)
     memcpy(p, &v, sizeof v);
 }
 
-// Channel layouts; channel 0 is blue, 1 green, 2 red.
-struct FORMAT_R5G6B5 {
-    using Pixel = uint16_t;
-    static constexpr int Shift[3] = {0, 5, 11};
-    static constexpr int Bits[3] = {5, 6, 5};
-    static constexpr bool Wide = false;
+// Channel layouts of 16-bit R5G6B5 and 32-bit X8R8G8B8 pixels; channel 0 is blue, 1 green, 2 red. A pixel
+// with alpha holds it in the byte above the colour.
+template <typename PIXEL>
+struct PIXEL_LAYOUT {
+    using Pixel = PIXEL;
+    static constexpr bool Wide = sizeof(PIXEL) == 4;
+    static constexpr int Bits[3] = {Wide ? 8 : 5, Wide ? 8 : 6, Wide ? 8 : 5};
+    static constexpr int Shift[3] = {0, Bits[0], Bits[0] + Bits[1]};
     // The packed add and subtract keep the lowest bits of green and red out of the sums.
-    static constexpr uint32_t SumMask = 0xF7DEF7DF;
-    static constexpr uint32_t CarryMask = 0x08210820;
-    static constexpr uint32_t LowBitMask = 0x08210820;
-    static constexpr int CarryShift = 5;
-    static uint32_t PaletteEntry(const uint8_t* palette, uint32_t index) { return LoadPixel<uint16_t>(palette + index * 2); }
-    static uint32_t AlphaColor(uint32_t v) { return v & 0xFFFF; }
-    static int AlphaOf(uint32_t v) { return (v >> 16) & 0xFF; }
-    static uint32_t Untouched(uint32_t) { return 0; }
+    static constexpr uint32_t SumMask = Wide ? 0xFEFEFF : 0xF7DEF7DF;
+    static constexpr uint32_t CarryMask = Wide ? 0x1010100 : 0x08210820;
+    static constexpr uint32_t LowBitMask = Wide ? 0x10100 : 0x08210820;
+    static constexpr int CarryShift = Wide ? 8 : 5;
+    static uint32_t PaletteEntry(const uint8_t* palette, uint32_t index)
+    {
+        return LoadPixel<PIXEL>(palette + index * sizeof(PIXEL));
+    }
+    static uint32_t AlphaColor(uint32_t v) { return Wide ? v : v & 0xFFFF; }
+    static int AlphaOf(uint32_t v) { return static_cast<int>(Wide ? v >> 24 : (v >> 16) & 0xFF); }
+    // Blends of 32-bit pixels leave the fourth byte as it was.
+    static uint32_t Untouched(uint32_t d) { return Wide ? d & 0xFF000000 : 0; }
 };
 
-struct FORMAT_X8R8G8B8 {
-    using Pixel = uint32_t;
-    static constexpr int Shift[3] = {0, 8, 16};
-    static constexpr int Bits[3] = {8, 8, 8};
-    static constexpr bool Wide = true;
-    static constexpr uint32_t SumMask = 0xFEFEFF;
-    static constexpr uint32_t CarryMask = 0x1010100;
-    static constexpr uint32_t LowBitMask = 0x10100;
-    static constexpr int CarryShift = 8;
-    static uint32_t PaletteEntry(const uint8_t* palette, uint32_t index) { return LoadPixel<uint32_t>(palette + index * 4); }
-    static uint32_t AlphaColor(uint32_t v) { return v; }
-    static int AlphaOf(uint32_t v) { return v >> 24; }
-    // Blends of 32-bit pixels leave the fourth byte as it was.
-    static uint32_t Untouched(uint32_t d) { return d & 0xFF000000; }
-};
+using FORMAT_R5G6B5 = PIXEL_LAYOUT<uint16_t>;
+using FORMAT_X8R8G8B8 = PIXEL_LAYOUT<uint32_t>;
 
 template <class F>
 inline int Channel(uint32_t v, int c)

@@ -765,6 +765,16 @@ PIXEL_STEP void DrawPixel(const TRIANGLE_LOOP& l, const int32_t* pv, uint8_t* p,
     Blend<TYPE, KIND, SOURCE, AIMG, MODE>(l, f, tx, p);
 }
 
+// Destination and depth rows are fetched this many spans ahead, so that a span's pixels rarely wait for memory.
+constexpr int PREFETCH_ROWS = 4;
+
+// Both ends of a span's pixels in a row of pixelBytes pixels, for writing; a prefetch never faults.
+void PrefetchSpan(const uint8_t* row, const TRIANGLE_SPAN& span, int pixelBytes)
+{
+    __builtin_prefetch(row + span.FirstX * pixelBytes, 1);
+    __builtin_prefetch(row + (span.FirstX + span.Count) * pixelBytes - 1, 1);
+}
+
 // The row walk over TriangleSpanTable; the start state is copied so that no pixel store makes it reload.
 template <int TYPE, int KIND, int SOURCE, bool AIMG, bool TRANS, int MODE>
 void DrawSpans(const TRIANGLE_LOOP& start)
@@ -781,6 +791,11 @@ void DrawSpans(const TRIANGLE_LOOP& start)
     uint8_t* depthRow = l.DepthRow;
     for (int k = 0; k < l.RowCount; k++) {
         const TRIANGLE_SPAN span = TriangleSpanTable[k];
+        if (k + PREFETCH_ROWS < l.RowCount) {
+            const TRIANGLE_SPAN& ahead = TriangleSpanTable[k + PREFETCH_ROWS];
+            PrefetchSpan(destRow + PREFETCH_ROWS * l.DestPitch, ahead, bytes);
+            if (depthRow != nullptr) PrefetchSpan(depthRow + PREFETCH_ROWS * l.DepthPitch, ahead, 2);
+        }
         int32_t pv[PLANE_COUNT];
         for (int i = 0; i < PLANE_COUNT; i++) pv[i] = Add32(Add32(Mul32(add[i], span.FirstX), add[i] / 2), line[i]);
         if (span.Count > 0 && pv[PLANE_RHW] != 0) {

@@ -4,9 +4,12 @@
 // windowed sinc built from the sound system's integer sine table. Works on
 // the sample data of plain soft sounds (HvSoundSoft.cpp); keeps no state.
 #include "HvSound.h"
+#include "HvMemory.h"
 #include "HvUseCLib.h"
 
 #include <cstring>
+#include <type_traits>
+#include <xmmintrin.h>
 
 namespace Harvo {
 
@@ -15,6 +18,8 @@ namespace {
 // Below this rate the shortest lag of the search would be 0 frames.
 constexpr int STRETCH_RATE_MIN = 200;
 constexpr int RESAMPLE_HALF_TAPS = 64;
+// A tap's distance in 1/128 frames lies within this many steps of 0 either way.
+constexpr int RESAMPLE_WEIGHT_REACH = RESAMPLE_HALF_TAPS * 128;
 
 // ---- Sample kinds of the stretch ----------------------------------------------------------------
 
@@ -67,13 +72,23 @@ struct CHANNEL_VIEW {
     const T* Source;
     T* Destination;
     int64_t N, M;
-    int Stride;
-    T In(int64_t frame) const { return frame < N ? Source[frame * Stride] : STRETCH_KIND<T>::Silence; }
+    int SourceStride, Stride;
+    T In(int64_t frame) const { return frame < N ? Source[frame * SourceStride] : STRETCH_KIND<T>::Silence; }
     void Out(int64_t frame, T value) const
     {
         if (frame < M) Destination[frame * Stride] = value;
     }
 };
+
+// The float sums of lags lag to lag + 3 from a contiguous channel, all inside it: each lane adds its
+// products in the order the one-lag loop does, multiply and add rounded apart, so each sum is the same.
+void FourSums(const float* a, int lag, int window, float* sums)
+{
+    const float* b = a + lag;
+    __m128 c = _mm_setzero_ps();
+    for (int j = 0; j < window; j++) c = _mm_add_ps(c, _mm_mul_ps(_mm_set1_ps(a[j]), _mm_loadu_ps(b + j)));
+    _mm_storeu_ps(sums, c);
+}
 
 // The lag in LagMin..LagMax whose window at s is most like the one at s; the smallest wins ties.
 template <typename T>
@@ -84,14 +99,28 @@ int SearchLag(const CHANNEL_VIEW<T>& v, const STRETCH_PARAMS& p, int64_t s)
     int chosen = p.LagMin;
     bool inside = s + p.LagMax + p.Window <= v.N;
     for (int lag = p.LagMin; lag <= p.LagMax; lag++) {
+        if constexpr (std::is_same<T, float>::value) {
+            if (inside && v.SourceStride == 1 && lag + 3 <= p.LagMax) {
+                float four[4];
+                FourSums(v.Source + s, lag, p.Window, four);
+                for (int i = 0; i < 4; i++) {
+                    if (four[i] > best) {
+                        best = four[i];
+                        chosen = lag + i;
+                    }
+                }
+                lag += 3;
+                continue;
+            }
+        }
         Sum c = 0;
         if (inside) {
-            const T* a = v.Source + s * v.Stride;
-            const T* b = a + static_cast<int64_t>(lag) * v.Stride;
-            for (int j = 0; j < p.Window; j++) c += STRETCH_KIND<T>::Term(a[j * v.Stride], b[j * v.Stride]);
+            const T* a = v.Source + s * v.SourceStride;
+            const T* b = a + static_cast<int64_t>(lag) * v.SourceStride;
+            for (int j = 0; j < p.Window; j++) c += STRETCH_KIND<T>::Term(a[j * v.SourceStride], b[j * v.SourceStride]);
         } else {
             for (int j = 0; j < p.Window && s + lag + j < v.N; j++)
-                c += STRETCH_KIND<T>::Term(v.Source[(s + j) * v.Stride], v.Source[(s + lag + j) * v.Stride]);
+                c += STRETCH_KIND<T>::Term(v.Source[(s + j) * v.SourceStride], v.Source[(s + lag + j) * v.SourceStride]);
         }
         if (c > best) {
             best = c;
@@ -143,14 +172,24 @@ void StretchAll(const SOFTSOUND_HANDLE_RECORD* from, SOFTSOUND_HANDLE_RECORD* to
     // Every destination frame is written: frames no cycle reaches stay silent.
     for (int64_t i = 0; i < p.DestinationFrames * p.Channels; i++) out[i] = STRETCH_KIND<T>::Silence;
     int64_t advance = 0;
+    // Each channel is read from a contiguous copy when one can be made (the search then takes four lags
+    // at a time); the samples read are the same either way.
+    const size_t bytes = static_cast<size_t>(p.SourceFrames) * sizeof(T);
+    T* channel = p.Channels > 1 ? static_cast<T*>(Memory_Alloc(bytes, HV_HERE)) : nullptr;
+    const T* source = static_cast<const T*>(from->Data);
     for (int c = 0; c < p.Channels; c++) {
-        CHANNEL_VIEW<T> v{static_cast<const T*>(from->Data) + c, out + c, p.SourceFrames, p.DestinationFrames,
-                          p.Channels};
+        CHANNEL_VIEW<T> v{source + c, out + c, p.SourceFrames, p.DestinationFrames, p.Channels, p.Channels};
+        if (channel != nullptr) {
+            for (int64_t i = 0; i < p.SourceFrames; i++) channel[i] = source[i * p.Channels + c];
+            v.Source = channel;
+            v.SourceStride = 1;
+        }
         if (p.SourceFrames < p.DestinationFrames)
             StretchChannel<T, true>(v, p, &advance);
         else
             StretchChannel<T, false>(v, p, &advance);
     }
+    Memory_Free(channel);
 }
 
 // Both soft sounds plain, of one format and of different lengths.
@@ -177,8 +216,28 @@ int KernelWeight(int64_t t)
     return s * v2 / 16384;
 }
 
+// Every weight a resample meets, at distances -RESAMPLE_WEIGHT_REACH .. RESAMPLE_WEIGHT_REACH; null
+// when the block cannot be had (the weights are then worked out per tap). The caller frees it.
+float* WeightTable()
+{
+    float* table = static_cast<float*>(Memory_Alloc((2 * RESAMPLE_WEIGHT_REACH + 1) * sizeof(float), HV_HERE));
+    if (table == nullptr) return nullptr;
+    for (int t = -RESAMPLE_WEIGHT_REACH; t <= RESAMPLE_WEIGHT_REACH; t++) {
+        table[t + RESAMPLE_WEIGHT_REACH] = static_cast<float>(KernelWeight(t));
+    }
+    return table;
+}
+
+float Weight(const float* table, int64_t t)
+{
+    if (table != nullptr && t >= -RESAMPLE_WEIGHT_REACH && t <= RESAMPLE_WEIGHT_REACH) {
+        return table[t + RESAMPLE_WEIGHT_REACH];
+    }
+    return static_cast<float>(KernelWeight(t));
+}
+
 template <int CHANNELS>
-void ResampleChannels(const float* in, int64_t n, float* out, int64_t m)
+void ResampleChannels(const float* in, int64_t n, float* out, int64_t m, const float* weights)
 {
     int64_t position = 0, fraction = 0;
     for (int64_t i = 0; i < m; i++) {
@@ -193,7 +252,7 @@ void ResampleChannels(const float* in, int64_t n, float* out, int64_t m)
         int64_t t = position * 128 + fraction * 128 / m - first * 128;
         float sum[CHANNELS] = {};
         for (int64_t k = first; k <= last; k++, t -= 128) {
-            float c = static_cast<float>(KernelWeight(t));
+            float c = Weight(weights, t);
             for (int ch = 0; ch < CHANNELS; ch++) sum[ch] += in[k * CHANNELS + ch] * c / 16384.0f;
         }
         for (int ch = 0; ch < CHANNELS; ch++) out[i * CHANNELS + ch] = sum[ch];
@@ -206,12 +265,16 @@ void ResampleFloat(const SOFTSOUND_HANDLE_RECORD* from, SOFTSOUND_HANDLE_RECORD*
     int channels = from->Format.nChannels;
     float* out = static_cast<float*>(to->Data);
     const float* in = static_cast<const float*>(from->Data);
-    if (channels == 1)
-        ResampleChannels<1>(in, n, out, m);
-    else if (channels == 2)
-        ResampleChannels<2>(in, n, out, m);
-    else
+    if (channels != 1 && channels != 2) {
         Memory_Fill(out, 0, static_cast<size_t>(m) * channels * sizeof(float));
+        return;
+    }
+    float* weights = WeightTable();
+    if (channels == 1)
+        ResampleChannels<1>(in, n, out, m, weights);
+    else
+        ResampleChannels<2>(in, n, out, m, weights);
+    Memory_Free(weights);
 }
 
 // A float soft sound made at once (not on a loader thread), or -1.

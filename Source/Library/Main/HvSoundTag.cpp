@@ -76,13 +76,9 @@ int DecodeLoopText(const uint8_t* data, size_t size, wchar_t* text)
         skip = 3;
     }
     int unit = code == CHAR_CODE_UTF16LE || code == CHAR_CODE_UTF16BE ? 2 : 1;
-    // The readers take a character's lead unit as a promise of its trail, so
-    // the text is converted from a copy that ends in zeros.
-    uint8_t copy[LOOP_TEXT_BYTES + 4] = {};
     size_t bytes = size - skip < LOOP_TEXT_BYTES ? size - skip : LOOP_TEXT_BYTES;
-    memcpy(copy, data + skip, bytes);
     memset(text, 0, LOOP_TEXT_UNITS * sizeof(wchar_t));
-    CharCode_ConvertString(copy, static_cast<int>(bytes / unit), code, text, LOOP_TEXT_UNITS * sizeof(wchar_t),
+    CharCode_ConvertString(data + skip, static_cast<int>(bytes / unit), code, text, LOOP_TEXT_UNITS * sizeof(wchar_t),
                            CHAR_CODE_UTF16LE);
     text[LOOP_TEXT_UNITS - 1] = 0;
     return static_cast<int>(String_LengthW(text));

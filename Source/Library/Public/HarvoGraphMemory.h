@@ -77,12 +77,20 @@ int MakeDivGraphsFromRgbDataF(int width, int height, int pitch, const void* rgb,
 // for a missing resource).
 int MakeGraphFromResource(const char* name, const char* type);
 int MakeGraphFromResourceLen(const char* name, size_t nameLength, const char* type, size_t typeLength);
+// Second names of the narrow forms of each family, the same calls.
+int MakeGraphFromProgramResource(const char* name, const char* type);
+int MakeGraphFromProgramResourceLen(const char* name, size_t nameLength, const char* type, size_t typeLength);
 int MakeGraphFromResourceW(const wchar_t* name, const wchar_t* type);
 int MakeGraphFromBitmapResource(int id);
 int MakeDivGraphsFromResource(const char* name, const char* type, int cellCount, int across, int down, int cellWidth,
                               int cellHeight, int* cellGraphs);
 int MakeDivGraphsFromResourceLen(const char* name, size_t nameLength, const char* type, size_t typeLength,
                                  int cellCount, int across, int down, int cellWidth, int cellHeight, int* cellGraphs);
+int MakeDivGraphsFromProgramResource(const char* name, const char* type, int cellCount, int across, int down,
+                                     int cellWidth, int cellHeight, int* cellGraphs);
+int MakeDivGraphsFromProgramResourceLen(const char* name, size_t nameLength, const char* type, size_t typeLength,
+                                        int cellCount, int across, int down, int cellWidth, int cellHeight,
+                                        int* cellGraphs);
 int MakeDivGraphsFromResourceW(const wchar_t* name, const wchar_t* type, int cellCount, int across, int down,
                                int cellWidth, int cellHeight, int* cellGraphs);
 int MakeDivGraphsFromBitmapResource(int id, int cellCount, int across, int down, int cellWidth, int cellHeight,
@@ -92,6 +100,11 @@ int MakeDivGraphsFFromResource(const char* name, const char* type, int cellCount
 int MakeDivGraphsFFromResourceLen(const char* name, size_t nameLength, const char* type, size_t typeLength,
                                   int cellCount, int across, int down, float cellWidth, float cellHeight,
                                   int* cellGraphs);
+int MakeDivGraphsFFromProgramResource(const char* name, const char* type, int cellCount, int across, int down,
+                                      float cellWidth, float cellHeight, int* cellGraphs);
+int MakeDivGraphsFFromProgramResourceLen(const char* name, size_t nameLength, const char* type, size_t typeLength,
+                                         int cellCount, int across, int down, float cellWidth, float cellHeight,
+                                         int* cellGraphs);
 int MakeDivGraphsFFromResourceW(const wchar_t* name, const wchar_t* type, int cellCount, int across, int down,
                                 float cellWidth, float cellHeight, int* cellGraphs);
 int MakeDivGraphsFFromBitmapResource(int id, int cellCount, int across, int down, float cellWidth, float cellHeight,

@@ -53,18 +53,9 @@ DEFAULT_VS_OUTPUT VSMain(VS_INPUT input)
     float3 worldNormal = float3(dot(localNormal, World[0]), dot(localNormal, World[1]), dot(localNormal, World[2]));
     float4 w = float4(worldNormal, 0.0);
     float3 normal = normalize(float3(dot(w, View[0]), dot(w, View[1]), dot(w, View[2])) + 1e-20);
-    // The point (u, v, 0, 1): the texture matrix's fourth row moves it.
-    float4 uv = float4(input.TexCoord0, 0.0, 1.0);
-    o.TexCoord = float4(dot(uv, TextureMatrix[0]), dot(uv, TextureMatrix[1]), SpecularEnable, 0.0);
-    o.ViewPosition = float4(view.xyz, FogFactor(view.z));
-    o.ViewNormal = float4(normal, 0.0);
+    o = VertexPlaces(o, input.TexCoord0.xy, world, view, normal);
     float4 diffuse = DiffuseFromVertex != 0.0 ? input.Diffuse : MaterialDiffuse;
     float4 specular = SpecularFromVertex != 0.0 ? input.Specular : MaterialSpecular;
-#if SHADOW
-    o.ShadowPosition0 = Rows4(world, ShadowMatrix[0][0], ShadowMatrix[0][1], ShadowMatrix[0][2], ShadowMatrix[0][3]);
-    o.ShadowPosition1 = Rows4(world, ShadowMatrix[1][0], ShadowMatrix[1][1], ShadowMatrix[1][2], ShadowMatrix[1][3]);
-    o.ShadowPosition2 = Rows4(world, ShadowMatrix[2][0], ShadowMatrix[2][1], ShadowMatrix[2][2], ShadowMatrix[2][3]);
-#endif
 
 #if STAGE == 0
     o.Diffuse = diffuse;
@@ -76,23 +67,7 @@ DEFAULT_VS_OUTPUT VSMain(VS_INPUT input)
     o.Diffuse = input.Diffuse;
     o.Specular = input.Specular;
 #else
-    o.Diffuse = float4(AmbientEmissive.rgb, diffuse.a);
-    o.Specular = float4(0.0, 0.0, 0.0, 0.0);
-#define VERTEX_LIGHT(slot, type, diffuseOut, specularOut) \
-    { \
-        LIGHT_SHARE s = LightShare(type, Lights[slot], view.xyz, normal, diffuse.rgb, specular.rgb, SpecularEnable); \
-        diffuseOut = float4(s.Diffuse, 0.0); \
-        specularOut = float4(s.Specular, 0.0); \
-    }
-#if L0 != 0
-    VERTEX_LIGHT(0, L0, o.LightDiffuse0, o.LightSpecular0)
-#endif
-#if L1 != 0
-    VERTEX_LIGHT(1, L1, o.LightDiffuse1, o.LightSpecular1)
-#endif
-#if L2 != 0
-    VERTEX_LIGHT(2, L2, o.LightDiffuse2, o.LightSpecular2)
-#endif
+    o = VertexLighting(o, view.xyz, normal, diffuse, specular);
 #endif
     return o;
 }

@@ -1,8 +1,9 @@
 // Lighting, fog and shadow-map pieces shared by the standard 3D shaders and the
 // model shaders: the stage interface both write and read, one light's share at
-// a view-space point, the vertex-stage constants with fog, and the pixel-stage
-// constants with the shadow-map test. Include after HvShaderCommon.hlsli with
-// SHADOW and FOG defined, and VERTEX_STAGE or PIXEL_STAGE.
+// a view-space point, the vertex-stage constants with fog and the per-vertex
+// lighting (light types L0-L2), and the pixel-stage constants with the
+// shadow-map test. Include after HvShaderCommon.hlsli with SHADOW and FOG
+// defined, and VERTEX_STAGE or PIXEL_STAGE.
 
 struct DEFAULT_VS_OUTPUT {
     float4 Position : SV_POSITION;
@@ -98,6 +99,48 @@ float FogFactor(float depth)
 #else
     return 1.0;
 #endif
+}
+
+// What both vertex stages write alike from the world and view points and the view normal: the texture
+// coordinates (the point (u, v, 0, 1), so the texture matrix's fourth row moves it), the view point with its
+// fog factor, the normal and the shadow-map positions.
+DEFAULT_VS_OUTPUT VertexPlaces(DEFAULT_VS_OUTPUT o, float2 texCoord, float4 world, float4 view, float3 normal)
+{
+    float4 uv = float4(texCoord, 0.0, 1.0);
+    o.TexCoord = float4(dot(uv, TextureMatrix[0]), dot(uv, TextureMatrix[1]), SpecularEnable, 0.0);
+    o.ViewPosition = float4(view.xyz, FogFactor(view.z));
+    o.ViewNormal = float4(normal, 0.0);
+#if SHADOW
+    o.ShadowPosition0 = Rows4(world, ShadowMatrix[0][0], ShadowMatrix[0][1], ShadowMatrix[0][2], ShadowMatrix[0][3]);
+    o.ShadowPosition1 = Rows4(world, ShadowMatrix[1][0], ShadowMatrix[1][1], ShadowMatrix[1][2], ShadowMatrix[1][3]);
+    o.ShadowPosition2 = Rows4(world, ShadowMatrix[2][0], ShadowMatrix[2][1], ShadowMatrix[2][2], ShadowMatrix[2][3]);
+#endif
+    return o;
+}
+
+// Per-vertex lighting: the ambient and emissive base with the vertex alpha, and the share of each of the
+// first three lights whose type L0, L1 or L2 gives (0: off), at a view-space point.
+DEFAULT_VS_OUTPUT VertexLighting(DEFAULT_VS_OUTPUT o, float3 position, float3 normal, float4 diffuse, float4 specular)
+{
+    o.Diffuse = float4(AmbientEmissive.rgb, diffuse.a);
+    o.Specular = float4(0.0, 0.0, 0.0, 0.0);
+#define VERTEX_LIGHT(slot, type, diffuseOut, specularOut) \
+    { \
+        LIGHT_SHARE s = LightShare(type, Lights[slot], position, normal, diffuse.rgb, specular.rgb, SpecularEnable); \
+        diffuseOut = float4(s.Diffuse, 0.0); \
+        specularOut = float4(s.Specular, 0.0); \
+    }
+#if L0 != 0
+    VERTEX_LIGHT(0, L0, o.LightDiffuse0, o.LightSpecular0)
+#endif
+#if L1 != 0
+    VERTEX_LIGHT(1, L1, o.LightDiffuse1, o.LightSpecular1)
+#endif
+#if L2 != 0
+    VERTEX_LIGHT(2, L2, o.LightDiffuse2, o.LightSpecular2)
+#endif
+#undef VERTEX_LIGHT
+    return o;
 }
 
 #endif

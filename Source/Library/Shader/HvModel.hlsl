@@ -108,17 +108,9 @@ DEFAULT_VS_OUTPUT VSMain(MODEL_VS_INPUT input)
     o.Position = Rows4(view, Projection[0], Projection[1], Projection[2], Projection[3]);
     float4 worldNormal = float4(Rows3(float4(input.Normal, 0.0), r0, r1, r2), 0.0);
     float3 normal = normalize(Rows3(worldNormal, View[0], View[1], View[2]) + 1e-20);
-    float4 uv = float4(input.TexCoord0.xy, 0.0, 1.0);
-    o.TexCoord = float4(dot(uv, TextureMatrix[0]), dot(uv, TextureMatrix[1]), SpecularEnable, 0.0);
-    o.ViewPosition = float4(view.xyz, FogFactor(view.z));
-    o.ViewNormal = float4(normal, 0.0);
+    o = VertexPlaces(o, input.TexCoord0.xy, world, view, normal);
     float4 diffuse = DiffuseFromVertex != 0.0 ? input.Diffuse : MaterialDiffuse;
     float4 specular = SpecularFromVertex != 0.0 ? input.Specular : MaterialSpecular;
-#if SHADOW
-    o.ShadowPosition0 = Rows4(world, ShadowMatrix[0][0], ShadowMatrix[0][1], ShadowMatrix[0][2], ShadowMatrix[0][3]);
-    o.ShadowPosition1 = Rows4(world, ShadowMatrix[1][0], ShadowMatrix[1][1], ShadowMatrix[1][2], ShadowMatrix[1][3]);
-    o.ShadowPosition2 = Rows4(world, ShadowMatrix[2][0], ShadowMatrix[2][1], ShadowMatrix[2][2], ShadowMatrix[2][3]);
-#endif
 
 #if VS_KIND == 0
     o.Diffuse = diffuse;
@@ -134,23 +126,7 @@ DEFAULT_VS_OUTPUT VSMain(MODEL_VS_INPUT input)
     o.Diffuse = diffuse;
     o.TexCoord.w = o.Position.z / max(o.Position.w, 1e-12);
 #elif VS_KIND == 3
-    o.Diffuse = float4(AmbientEmissive.rgb, diffuse.a);
-    o.Specular = float4(0.0, 0.0, 0.0, 0.0);
-#define VERTEX_LIGHT(slot, type, diffuseOut, specularOut) \
-    { \
-        LIGHT_SHARE s = LightShare(type, Lights[slot], view.xyz, normal, diffuse.rgb, specular.rgb, SpecularEnable); \
-        diffuseOut = float4(s.Diffuse, 0.0); \
-        specularOut = float4(s.Specular, 0.0); \
-    }
-#if L0 != 0
-    VERTEX_LIGHT(0, L0, o.LightDiffuse0, o.LightSpecular0)
-#endif
-#if L1 != 0
-    VERTEX_LIGHT(1, L1, o.LightDiffuse1, o.LightSpecular1)
-#endif
-#if L2 != 0
-    VERTEX_LIGHT(2, L2, o.LightDiffuse2, o.LightSpecular2)
-#endif
+    o = VertexLighting(o, view.xyz, normal, diffuse, specular);
 #else
     // Lighting off and the outline: the material (or vertex) colour as it is.
     o.Diffuse = diffuse;

@@ -6,6 +6,7 @@
 // the log, the window module and the graphics core.
 #include "../HvGraphicsD3D9.h"
 #include "../HvGraphicsD3D9State.h"
+#include "../HvGraphicsD3D9Pool.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvInput.h"
@@ -433,6 +434,7 @@ int Graphics_D3D9_ReleaseDevice()
 int Graphics_D3D9_TerminateDevice()
 {
     Graphics_D3D9_ReleaseResources();
+    Graphics_D3D9_FreeSysMemPools();
     return Graphics_D3D9_ReleaseDevice();
 }
 

@@ -2,17 +2,22 @@
 // format as the device takes it, the device texture behind each tile of a
 // graph image (GRAPH_TEXTURE_D3D9), the image transfer into it through a
 // system-memory surface (row by row with both pitches; block rows for DXT),
-// colour fills, graphs as render targets, the read-back of the draw target,
-// and the release and re-creation of every graph's objects around a device.
+// colour fills, graphs as render targets, the read-back of graphs and of the
+// draw target through pooled system-memory surfaces, and the release and
+// re-creation of every graph's objects around a device.
 // Owns D3D9_FORMAT_TABLE D3D9Formats; calls the device layer, the state
-// cache, the conversion engine and the graphics core.
+// cache, the system-memory pools, the conversion engine and the graphics core.
 #include "../HvGraphicsD3D9State.h"
 #include "../HvModel.h"
 #include "../HvBaseImage.h"
 #include "../HvGraphics.h"
+#include "../HvGraphicsD3D9Pool.h"
 #include "../HvGraphicsGraph.h"
 #include "../HvHandle.h"
 #include "../HvLog.h"
+#include "../HvMemory.h"
+#include "../HvSystem.h"
+#include "../HvThread.h"
 
 #include <cstring>
 
@@ -117,8 +122,10 @@ struct D3D9_FORMAT_TABLE {
 
 D3D9_FORMAT_TABLE D3D9Formats;
 
-// A surface kept open by the draw-target lock; null when none is open.
-IDirect3DSurface9* LockedSurface = nullptr;
+// The pool entry of the surface the draw-target lock keeps open; -1 when none is open.
+int LockedPoolEntry = -1;
+// Tries of a read-back to get a pooled surface, 1 ms apart, before it gives up.
+constexpr int POOL_WAIT_TRIES = 1000;
 
 bool IsBlockFormat(D3DFORMAT format)
 {
@@ -486,10 +493,56 @@ IDirect3DSurface9* LockSource(GRAPH_HANDLE* graph, int face, int mipLevel, int t
 
 int UnlockDrawTargetBody()
 {
-    if (LockedSurface == nullptr) return 0;
-    Direct3DSurface9_UnlockRect(LockedSurface);
-    Direct3D9Object_ReleaseAndClear(LockedSurface);
+    if (LockedPoolEntry < 0) return 0;
+    IDirect3DSurface9* surface = Graphics_D3D9_SysMemSurface(LockedPoolEntry);
+    if (surface != nullptr) Direct3DSurface9_UnlockRect(surface);
+    Graphics_D3D9_ReleaseSysMemSurface(LockedPoolEntry, 0);
+    LockedPoolEntry = -1;
     return 0;
+}
+
+// A pooled w x h system-memory surface; while none is free the window is kept
+// alive, until a quit or about a second has passed.
+int WaitForPooledSurface(int width, int height, D3DFORMAT format)
+{
+    for (int tries = 0;; tries++) {
+        int entry = Graphics_D3D9_AcquireSysMemSurface(width, height, format, 0);
+        if (entry >= 0 || tries >= POOL_WAIT_TRIES || System_DispatchWindowMessages() < 0) return entry;
+        Thread_SleepFor(1);
+    }
+}
+
+struct READ_BACK_MESSAGES {
+    const wchar_t* Target;
+    const wchar_t* System;
+};
+
+// The rectangle of a surface copied to a pooled system-memory surface and locked there (a
+// render target cannot be locked); the pool entry, or -1. The caller unlocks and gives it back.
+int ReadBackRect(IDirect3DSurface9* source, const RECT& area, D3DFORMAT format, DWORD lockFlags,
+                 const READ_BACK_MESSAGES& messages, D3DLOCKED_RECT* locked)
+{
+    const UINT width = static_cast<UINT>(area.right - area.left), height = static_cast<UINT>(area.bottom - area.top);
+    IDirect3DSurface9* target = nullptr;
+    if (Direct3DDevice9_CreateRenderTarget(width, height, format, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr) !=
+        S_OK) {
+        return Fail(messages.Target);
+    }
+    int entry = WaitForPooledSurface(static_cast<int>(width), static_cast<int>(height), format);
+    IDirect3DSurface9* system = Graphics_D3D9_SysMemSurface(entry);
+    if (system == nullptr) {
+        Graphics_D3D9_ReleaseSysMemSurface(entry, 0);
+        Direct3D9Object_Release(target);
+        return Fail(messages.System);
+    }
+    const RECT whole = {0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
+    bool read = Direct3DDevice9_StretchRect(source, &area, target, &whole, D3DTEXF_NONE) == S_OK &&
+                Direct3DDevice9_GetRenderTargetData(target, system) == S_OK &&
+                Direct3DSurface9_LockRect(system, locked, nullptr, lockFlags) == S_OK;
+    Direct3D9Object_Release(target);
+    if (read) return entry;
+    Graphics_D3D9_ReleaseSysMemSurface(entry, 0);
+    return -1;
 }
 
 // The pixels read into system memory and described as a view; the lock stays open until the unlock.
@@ -508,26 +561,117 @@ int LockDrawTargetBody(const RECT* rect, BASEIMAGE* view, int, GRAPH_HANDLE* gra
     RECT area = rect != nullptr ? *rect : RECT{0, 0, static_cast<LONG>(desc.Width), static_cast<LONG>(desc.Height)};
     bool inside = area.left >= 0 && area.top >= 0 && area.left < area.right && area.top < area.bottom &&
                   area.right <= static_cast<LONG>(desc.Width) && area.bottom <= static_cast<LONG>(desc.Height);
-    IDirect3DSurface9* system = nullptr;
-    HRESULT result = E_FAIL;
-    if (format != nullptr && inside &&
-        Direct3DDevice9_CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &system,
-                                                    nullptr) == S_OK) {
-        result = Direct3DDevice9_GetRenderTargetData(source, system);
+    D3DLOCKED_RECT locked = {};
+    int entry = -1;
+    if (format != nullptr && inside) {
+        entry = ReadBackRect(source, area, desc.Format, 0,
+                             {L"バックバッファロック用描画可能サーフェスの作成に失敗しました\n",
+                              L"バックバッファロック用システムメモリサーフェスの作成に失敗しました\n"},
+                             &locked);
     }
     Direct3D9Object_Release(source);
-    D3DLOCKED_RECT locked = {};
-    if (result != S_OK || Direct3DSurface9_LockRect(system, &locked, &area, D3DLOCK_READONLY) != S_OK) {
-        if (system != nullptr) Direct3D9Object_Release(system);
-        return Fail(L"描画対象バッファのロックに失敗しました\n");
-    }
-    LockedSurface = system;
+    if (entry < 0) return -1;
+    LockedPoolEntry = entry;
     *view = BASEIMAGE{};
     view->ColorData = *format;
     view->Width = area.right - area.left;
     view->Height = area.bottom - area.top;
     view->Pitch = locked.Pitch;
     view->GraphData = locked.pBits;
+    return 0;
+}
+
+void CopyRows(uint8_t* to, int toPitch, const uint8_t* from, int fromPitch, int rows, size_t rowBytes)
+{
+    for (int y = 0; y < rows; y++) {
+        std::memcpy(to + static_cast<size_t>(y) * toPitch, from + static_cast<size_t>(y) * fromPitch, rowBytes);
+    }
+}
+
+// The graph's pixels gathered tile by tile into one image at the graph's own pitch; the unlock writes them back.
+int LockGraphBody(GRAPH_HANDLE* graph, const COLOR_FORMAT_DESC** format, int writeOnly)
+{
+    if (!Direct3DDevice9_IsCreated() || graph == nullptr || graph->SharedImage == nullptr) return -1;
+    Graphics_D3D9_FlushVertexBatch(0);
+    Graphics_D3D9_EnsureSceneEnded();
+    const D3DFORMAT textureFormat = ImageFormat(graph->SharedImage);
+    const COLOR_FORMAT_DESC* desc = FormatDescription(textureFormat);
+    if (desc == nullptr || desc->FormatKind != 0) return -1;
+    const int bytes = desc->PixelByte;
+    const int pitch = graph->Width * bytes;
+    Memory_Free(graph->LockImage);
+    graph->LockImage = Memory_Alloc(static_cast<size_t>(pitch) * graph->Height, HV_HERE);
+    if (graph->LockImage == nullptr) return Fail(L"ロック用テンポラリイメージ格納用メモリの確保に失敗しました\n");
+    graph->LockPitch = pitch;
+    uint8_t* image = static_cast<uint8_t*>(graph->LockImage);
+    for (int i = 0; !writeOnly && i < graph->DrawInfoCount; i++) {
+        const GRAPH_DRAW_INFO& piece = graph->DrawInfo[i];
+        const GRAPH_TEXTURE_D3D9* t = TileTexture(piece.Tile);
+        IDirect3DSurface9* surface = t != nullptr ? TileSurface(t, 0, 0) : nullptr;
+        D3DLOCKED_RECT locked = {};
+        const RECT area = {piece.SrcX, piece.SrcY, piece.SrcX + piece.Width, piece.SrcY + piece.Height};
+        int entry = surface == nullptr ? -1
+                                       : ReadBackRect(surface, area, textureFormat, D3DLOCK_READONLY,
+                                                      {L"ロック用描画可能サーフェスの作成に失敗しました\n",
+                                                       L"ロック用システムメモリサーフェスの作成に失敗しました\n"},
+                                                      &locked);
+        if (surface != nullptr) Direct3D9Object_Release(surface);
+        if (entry < 0) {
+            // The core marks the graph locked only on success, so no unlock would free the image.
+            Memory_Free(graph->LockImage);
+            graph->LockImage = nullptr;
+            return -1;
+        }
+        CopyRows(image + static_cast<size_t>(piece.DrawY) * pitch + static_cast<size_t>(piece.DrawX) * bytes, pitch,
+                 static_cast<const uint8_t*>(locked.pBits), locked.Pitch, piece.Height,
+                 static_cast<size_t>(piece.Width) * bytes);
+        Direct3DSurface9_UnlockRect(Graphics_D3D9_SysMemSurface(entry));
+        Graphics_D3D9_ReleaseSysMemSurface(entry, 0);
+    }
+    if (format != nullptr) *format = desc;
+    return 0;
+}
+
+// One draw tile of the lock image sent back into its texture.
+int WriteBackTile(const GRAPH_HANDLE* graph, const GRAPH_DRAW_INFO& piece, D3DFORMAT textureFormat, int bytes)
+{
+    int entry = Graphics_D3D9_AcquireSysMemSurface(piece.Width, piece.Height, textureFormat, 0);
+    IDirect3DSurface9* system = Graphics_D3D9_SysMemSurface(entry);
+    D3DLOCKED_RECT locked = {};
+    if (system == nullptr || Direct3DSurface9_LockRect(system, &locked, nullptr, 0) != S_OK) {
+        Graphics_D3D9_ReleaseSysMemSurface(entry, 0);
+        return Fail(L"ロック用テンポラリのシステムメモリ配置サーフェスの作成に失敗しました\n");
+    }
+    const uint8_t* image = static_cast<const uint8_t*>(graph->LockImage);
+    CopyRows(static_cast<uint8_t*>(locked.pBits), locked.Pitch,
+             image + static_cast<size_t>(piece.DrawY) * graph->LockPitch + static_cast<size_t>(piece.DrawX) * bytes,
+             graph->LockPitch, piece.Height, static_cast<size_t>(piece.Width) * bytes);
+    Direct3DSurface9_UnlockRect(system);
+    const GRAPH_TEXTURE_D3D9* t = TileTexture(piece.Tile);
+    IDirect3DSurface9* surface = t != nullptr ? TileSurface(t, 0, 0) : nullptr;
+    const RECT all = {0, 0, piece.Width, piece.Height};
+    const POINT at = {piece.SrcX, piece.SrcY};
+    HRESULT result = surface != nullptr ? Direct3DDevice9_UpdateSurface(system, &all, surface, &at) : E_FAIL;
+    if (surface != nullptr) Direct3D9Object_Release(surface);
+    Graphics_D3D9_ReleaseSysMemSurface(entry, 0);
+    return result == S_OK ? 0 : -1;
+}
+
+// The lock image back into the graph's textures; a failed write keeps the image (freed with the graph).
+int UnlockGraphBody(GRAPH_HANDLE* graph)
+{
+    if (graph == nullptr || graph->LockImage == nullptr) return 0;
+    if (!Direct3DDevice9_IsCreated() || graph->SharedImage == nullptr) return -1;
+    Graphics_D3D9_FlushVertexBatch(0);
+    Graphics_D3D9_EnsureSceneEnded();
+    const D3DFORMAT textureFormat = ImageFormat(graph->SharedImage);
+    const COLOR_FORMAT_DESC* desc = FormatDescription(textureFormat);
+    if (desc == nullptr) return -1;
+    for (int i = 0; i < graph->DrawInfoCount; i++) {
+        if (WriteBackTile(graph, graph->DrawInfo[i], textureFormat, desc->PixelByte) < 0) return -1;
+    }
+    Memory_Free(graph->LockImage);
+    graph->LockImage = nullptr;
     return 0;
 }
 
@@ -648,9 +792,17 @@ IDirect3DTexture9* Graphics_D3D9_TileTexture(const GRAPH_TEXTURE_TILE* tile)
     return t != nullptr ? t->Texture : nullptr;
 }
 
+int Graphics_D3D9_AcquireSysMemTextureForTile(const GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TILE* tile,
+                                              int onWorker)
+{
+    return Graphics_D3D9_AcquireSysMemTexture(image->Format.CubeMap, tile->TextureWidth, tile->TextureHeight,
+                                              LevelCount(image), ImageFormat(image), onWorker);
+}
+
 void Graphics_D3D9_ReleaseResources()
 {
     UnlockDrawTargetBody();
+    Graphics_D3D9_ReleaseSysMemObjects();
     MV1_ReleaseAllVertexBuffers();
     Graphics_D3D9_ReleaseModelVertexDeclarations();
     ForEachGraph([](GRAPH_HANDLE* graph) { ReleaseGraphImageTextureBody(graph->SharedImage); });
@@ -660,6 +812,7 @@ void Graphics_D3D9_ReleaseResources()
 
 int Graphics_D3D9_RecreateResources()
 {
+    Graphics_D3D9_RecreateSysMemObjects();
     ForEachGraph([](GRAPH_HANDLE* graph) { CreateGraphImageTextureBody(graph->SharedImage, 0); });
     Graphics_D3D9_RecreateBufferHandles();
     Graphics_D3D9_RecreateShadowMaps();
@@ -680,6 +833,10 @@ void Graphics_D3D9_FillTextureBodies(GRAPHICS_BACKEND_BODIES* b)
     b->UnlockDrawTarget = UnlockDrawTargetBody;
     b->GetPixel = GetPixelBody;
     b->GetPixelF = GetPixelFBody;
+    b->LockGraph = LockGraphBody;
+    b->UnlockGraph = UnlockGraphBody;
+    b->ReleaseIdleSysMemTextures = Graphics_D3D9_ExpireSysMemTextures;
+    b->ReleaseIdleSysMemSurfaces = Graphics_D3D9_ExpireSysMemSurfaces;
     b->SetRenderTarget = SetRenderTargetBody;
 }
 

@@ -281,7 +281,8 @@ K_CubismShader_Harvo* Live2DShader_GetSharedShaderSet()
     return SharedShaderSet;
 }
 
-int Live2DShader_Apply(int constantBuffer, const LIVE2D_CONSTANTS*, int vertexSelector, int pixelSelector)
+// The block goes to the device only when it differs from what the buffer holds (most draws repeat the last frame's).
+int Live2DShader_Apply(int constantBuffer, const LIVE2D_CONSTANTS* block, int vertexSelector, int pixelSelector)
 {
     K_CubismShader_Harvo* set = Live2DShader_GetSharedShaderSet();
     if (set == nullptr) return -1;
@@ -291,7 +292,11 @@ int Live2DShader_Apply(int constantBuffer, const LIVE2D_CONSTANTS*, int vertexSe
     int pixel = Live2DSystem.UserShaders[pixelRole];
     BindVertexShader(vertex > 0 ? vertex : set->GetBuiltinVertexShader(vertexSelector));
     BindPixelShader(pixel > 0 ? pixel : set->GetBuiltinPixelShader(pixelSelector));
-    CommitShaderConstantBuffer(constantBuffer);
+    void* held = GetShaderConstantBufferMemory(constantBuffer);
+    if (held != nullptr && std::memcmp(held, block, sizeof(*block)) != 0) {
+        std::memcpy(held, block, sizeof(*block));
+        CommitShaderConstantBuffer(constantBuffer);
+    }
     BindShaderConstantBuffer(constantBuffer, 0, LIVE2D_CONSTANT_SLOT);
     BindShaderConstantBuffer(constantBuffer, 1, LIVE2D_CONSTANT_SLOT);
     return 0;
@@ -477,7 +482,7 @@ void K_CubismRenderer_Harvo::RenderDrawableMesh(int drawable, int blendMode, boo
     MaskContext = nullptr;
 }
 
-// Vertices and indices are written afresh on every draw; a buffer deleted elsewhere is made again.
+// Vertices are written afresh on every draw; a buffer deleted elsewhere is made again.
 void K_CubismRenderer_Harvo::UpdateDrawableBuffers(int drawable)
 {
     int& vertexBuffer = VertexBuffers[CurrentBufferSet][drawable];
@@ -504,12 +509,12 @@ void K_CubismRenderer_Harvo::UpdateDrawableBuffers(int drawable)
             CommitVertexBufferRange(vertexBuffer, 0, vertices);
         }
     }
-    if (indices > 0) {
-        if (indexBuffer < 0) {
-            indexBuffer = Graphics_CreateIndexBufferHandle(indices, 0, 0);
-            if (indexBuffer >= 0) Handle_SetDeleteFlagPointer(indexBuffer, &indexBuffer);
-        }
-        if (indexBuffer >= 0) WriteIndexBufferData(0, Model->GetDrawableVertexIndices(drawable), indices, indexBuffer);
+    // A drawable's indices never change: they are written when its buffer is made.
+    if (indices > 0 && indexBuffer < 0) {
+        indexBuffer = Graphics_CreateIndexBufferHandle(indices, 0, 0);
+        if (indexBuffer < 0) return;
+        Handle_SetDeleteFlagPointer(indexBuffer, &indexBuffer);
+        WriteIndexBufferData(0, Model->GetDrawableVertexIndices(drawable), indices, indexBuffer);
     }
 }
 
@@ -525,10 +530,9 @@ void K_CubismRenderer_Harvo::SubmitDrawableMesh(int drawable, int textureIndex, 
     if (Live2DSystem.AppCallback != nullptr) {
         Live2DSystem.AppCallback(Live2DSystem.DrawingModel, textureIndex, Live2DSystem.AppCallbackData);
     }
-    LIVE2D_CONSTANTS* block =
-        constantBuffer >= 0 ? static_cast<LIVE2D_CONSTANTS*>(GetShaderConstantBufferMemory(constantBuffer)) : nullptr;
-    if (block == nullptr) return;
-    std::memset(block, 0, sizeof(LIVE2D_CONSTANTS));
+    if (constantBuffer < 0 || GetShaderConstantBufferMemory(constantBuffer) == nullptr) return;
+    LIVE2D_CONSTANTS constants = {};
+    LIVE2D_CONSTANTS* block = &constants;
     K_CubismRenderState_Harvo* state = Live2DRenderer_GetSharedRenderState();
     BindShaderTexture(0, graph);
     if (MaskContext != nullptr) {

@@ -158,6 +158,9 @@ extern const SOUND_CONVERT_OPS SoundConvertMFOps = {SoundConvert_MFSetup, nullpt
                                                     nullptr};
 void Movie_ShutdownMediaFoundation() {}
 
+// No DirectShow: MPEG audio through a filter graph is refused.
+int SoundConvert_SetupDirectShowMp3(SOUND_CONVERT_STATE*) { return -1; }
+
 // No graphics: a tag's picture is decoded but no graph is made of it.
 int MakeGraphForBaseImages(const BASEIMAGE*, const BASEIMAGE*, int) { return -1; }
 int DisposeGraph(int, int) { return -1; }

@@ -609,6 +609,8 @@ int SetLightingShaderFlag(int flag)
 int SetAmbientLightColor(FLOAT_COLOR color)
 {
     const float clamped[4] = {Clamp01(color.r), Clamp01(color.g), Clamp01(color.b), color.a};
+    // Kept so that a re-created device is given the colour again.
+    LightingState.GlobalAmbient = FLOAT_COLOR{clamped[0], clamped[1], clamped[2], clamped[3]};
     Graphics_Platform_SetAmbientLight(clamped);
     return 0;
 }

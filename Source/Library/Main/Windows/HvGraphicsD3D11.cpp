@@ -757,9 +757,13 @@ void PublishCaps()
     out.ShadersAvailable = 1;
 }
 
-// The new device knows no light and the default material: every enabled light and the material go again.
+// The new device knows no light, no global ambient colour and the default material: every enabled light,
+// the colour and the material go again.
 void ReapplyLighting()
 {
+    const FLOAT_COLOR& a = LightingState.GlobalAmbient;
+    const float ambient[4] = {a.r, a.g, a.b, a.a};
+    Graphics_D3D11_StateCache_SetAmbientLight(ambient);
     LightingState.ForceLightPush = 1;
     LightingState.MaterialChanged = 1;
     EnableLighting(!LightingState.LightingOff);

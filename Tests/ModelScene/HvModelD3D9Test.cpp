@@ -1,0 +1,438 @@
+// The Direct3D 9 model back-end's own cases: the work vertices of meshes
+// without UV sets, the vertex declarations by texture-coordinate count, the
+// toon outline of a skinned list posed for its own instance, shapes drawn on
+// the CPU path when a model's own vertex buffer cannot be made, damaged list
+// indices, the toon vertex lighting against the formula worked out here, the
+// blend modes' pixels, and the device objects around a release and re-creation.
+#include "HvModelSceneSupport.h"
+
+#include "HvModelD3D9.h"
+
+using namespace SceneTest;
+
+namespace {
+
+class ModelD3D9 : public ModelDraw {
+protected:
+    void TearDown() override
+    {
+        ModelD3D9State.TempArgOff = 0;
+        ModelD3D9State.RefuseOwnVertexBuffers = 0;
+        ModelDraw::TearDown();
+    }
+
+    static MV1_BASE_TRIANGLE_LIST* FirstList(int model) { return &Instance(model)->Base->TriangleList[0]; }
+
+    // References held on the device: every object made on it holds one.
+    static ULONG DeviceReferences()
+    {
+        IDirect3DDevice9* device = Direct3DDevice9_GetDevice();
+        device->AddRef();
+        return device->Release();
+    }
+};
+
+bool IsRed(const PIXEL& p)
+{
+    return p.R > 200 && p.G < 60 && p.B < 60;
+}
+
+// A cube whose shape pushes its +x face out to x = 1.5.
+bool BuildPushedCube(MV1_READ_MODEL* m)
+{
+    if (!BuildCube(m, CUBE_OPTIONS())) return false;
+    MV1_READ_SHAPE* shape = MV1_ReadModel_AddShape(m, "push", m->FrameFirst);
+    shape->TargetMesh = m->FrameFirst->MeshFirst;
+    shape->VertexNum = 4;
+    shape->Vertex = HarvoTest::ChainArray<MV1_READ_SHAPE_VERTEX>(m, 4);
+    for (int c = 0; c < 4; c++) shape->Vertex[c] = MV1_READ_SHAPE_VERTEX{c, VEC3{0.5f, 0, 0}, VEC3{0, 0, 0}};
+    return true;
+}
+
+TEST_P(ModelD3D9, MeshesWithoutUVSetsGetWorkVerticesWithRoomForTheToonSets)
+{
+    // Stride and texture-coordinate sets by UV-set count: the toon lighting writes sets 1 and 2.
+    const struct {
+        int UVSets, Stride, Sets;
+    } cases[] = {{0, 80, 3}, {1, 80, 3}, {2, 96, 4}, {3, 112, 5}, {6, 160, 8}, {8, 160, 8}};
+    for (const auto& c : cases) {
+        MV1_BASE_MESH mesh = {};
+        mesh.UVSetUnitNum = c.UVSets;
+        MV1_BASE_TRIANGLE_LIST list = {};
+        list.Container = &mesh;
+        EXPECT_EQ(MV1_D3D9_WorkVertexStride(&list), c.Stride) << c.UVSets << " UV sets";
+        EXPECT_EQ((MV1_D3D9_WorkVertexFVF(&list) & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT,
+                  static_cast<DWORD>(c.Sets));
+    }
+    CUBE_OPTIONS options;
+    options.Type = 2;
+    int model = LoadCube(options);
+    ASSERT_GT(model, 0);
+    MV1_BASE_TRIANGLE_LIST* list = FirstList(model);
+    // The cube's mesh as one without UV sets before its first CPU-path draw (its records keep their room).
+    int uvSets = list->Container->UVSetUnitNum;
+    list->Container->UVSetUnitNum = 0;
+    ASSERT_EQ(MV1RenderModel(model), 0);
+    Read();
+    // The toon coordinates went into each vertex's own sets: every position is still the base one.
+    const uint8_t* work = static_cast<const uint8_t*>(MV1_ListPlatform(list)->WorkVertices);
+    ASSERT_NE(work, nullptr);
+    const uint8_t* records = MV1_AlignPositions(list->NormalPosition);
+    for (int v = 0; v < list->VertexNum; v++) {
+        EXPECT_EQ(std::memcmp(work + 80 * v, records + static_cast<size_t>(v) * list->PosUnitSize, 12), 0) << "vertex " << v;
+    }
+    list->Container->UVSetUnitNum = uvSets;
+    MV1DeleteModelHandle(model);
+}
+
+TEST_P(ModelD3D9, ADeclarationCoversExactlyTheVerticesOfItsKey)
+{
+    for (int bump = 0; bump < 2; bump++) {
+        for (int skin = 0; skin < 3; skin++) {
+            for (int k = 0; k <= 8; k++) {
+                D3DVERTEXELEMENT9 elements[20];
+                EXPECT_EQ(Graphics_D3D9_ModelDeclarationElements(bump, skin, k, elements), MV1_D3D9_VertexStride(skin, bump, k));
+                EXPECT_EQ(Graphics_D3D9_SetModelVertexDeclaration(bump, skin, k), 0);
+            }
+        }
+    }
+    D3DVERTEXELEMENT9 elements[20];
+    EXPECT_EQ(Graphics_D3D9_ModelDeclarationElements(0, 3, 0, elements), -1);
+    EXPECT_EQ(Graphics_D3D9_ModelDeclarationElements(0, 0, 9, elements), -1);
+    // The chunk vertices of a mesh carry its own coordinate count (one set counts as two), and so
+    // does the declaration it is drawn with: without UV sets 32 bytes, not the 64 of two coordinates.
+    const int counts[][2] = {{0, 0}, {1, 2}, {2, 2}, {3, 3}, {9, 8}};
+    for (const auto& c : counts) {
+        MV1_BASE_MESH mesh = {};
+        mesh.UVSetUnitNum = c[0];
+        EXPECT_EQ(MV1_D3D9_ChunkTexCoords(&mesh), c[1]) << c[0] << " UV sets";
+    }
+    EXPECT_EQ(Graphics_D3D9_ModelDeclarationElements(0, 0, 0, elements), 32);
+    int model = LoadCube();
+    ASSERT_GT(model, 0);
+    MV1_BASE_TRIANGLE_LIST* list = FirstList(model);
+    ASSERT_NE(list->VertexBufferChunk, nullptr);
+    int texCoords = MV1_D3D9_ChunkTexCoords(list->Container);
+    EXPECT_EQ(Graphics_D3D9_ModelDeclarationElements(0, 0, texCoords, elements), list->VertexBufferChunk->Stride);
+    Graphics_D3D9_StateCache_SetFVF(D3D9_FVF_3D);
+    MV1DeleteModelHandle(model);
+}
+
+TEST_P(ModelD3D9, ASkinnedOutlineIsPosedForTheInstanceDrawn)
+{
+    EnableLighting(0);
+    PointCamera(VEC3{4, 0, -20}, VEC3{4, 0, 0});
+    int bent = Load([](MV1_READ_MODEL* m) { return BuildSpreadBar(m, 1); });
+    ASSERT_GT(bent, 0);
+    // A second instance of the same base shares its work vertices.
+    int straight = MV1_AddModelHandle(0);
+    ASSERT_GT(straight, 0);
+    ASSERT_EQ(MV1MakeModel(straight, Instance(bent)->BaseHandle, 0), 0);
+    MV1_BASE_MATERIAL* material = &Instance(bent)->Base->Material[0];
+    material->Type = 1;
+    for (int model : {bent, straight}) {
+        MV1_INST_MATERIAL* m = &Instance(model)->Materials[0];
+        m->OutlineWidth = 0.2f;
+        m->OutlinePixelWidth = 0.0f;
+        m->OutlineColor = FLOAT_COLOR{1, 0, 0, 1};
+    }
+    MV1_INST_FRAME* bone = &Instance(bent)->Frames[1];
+    bone->UseUserLocalMatrix = 1;
+    MATRIX4X4CT_F turn = {{{0, -1, 0, 4}, {1, 0, 0, 0}, {0, 0, 1, 0}}};
+    Matrix4X4CT_SetFromF(&bone->UserLocalMatrix, &turn);
+    Touch(Instance(bent));
+    Instance(straight)->Position = VEC3D{0, -4, 0};
+    Touch(Instance(straight));
+    ASSERT_EQ(MV1RenderModel(bent), 0);
+    Clear();
+    // Only the outline of the straight bar: its shell must follow its own pose, not the bent one's.
+    Instance(straight)->ShaderSwitches[0] = 1;
+    ASSERT_EQ(MV1RenderModel(straight), 0);
+    std::vector<PIXEL> pixels = Read();
+    for (float x : {1.0f, 6.5f, 7.5f}) {
+        EXPECT_TRUE(IsRed(At(pixels, VEC3{x, -4, 0}))) << "straight outline at x " << x;
+        PIXEL p = At(pixels, Bent(VEC3{x, 0, 0}));
+        if (x > 4.0f) EXPECT_EQ(p.R + p.G + p.B, 0) << "no outline at the bent pose, x " << x;
+    }
+    MV1DeleteModelHandle(straight);
+    MV1DeleteModelHandle(bent);
+}
+
+TEST_P(ModelD3D9, AShapeIsDrawnOnTheCPUPathWhenTheOwnVertexBufferCannotBeMade)
+{
+    for (int refuse = 0; refuse <= 1; refuse++) {
+        ModelD3D9State.RefuseOwnVertexBuffers = refuse;
+        int model = Load(BuildPushedCube);
+        ASSERT_GT(model, 0);
+        MV1_INST_MODEL* record = Instance(model);
+        IDirect3DVertexBuffer9* own = MV1_D3D9_List(&record->TriangleLists[0])->OwnVertexBuffer;
+        EXPECT_EQ(own == nullptr, refuse == 1);
+        record->Shapes[0].Weight = 1.0f;
+        record->Frames[0].ShapeChanged = 1;
+        record->ShapeChanged = 1;
+        Clear();
+        ASSERT_EQ(MV1RenderModel(model), 0);
+        std::vector<PIXEL> pixels = Read();
+        // The +x face has moved out to x = 1.5.
+        float lambert = -Dot(VEC3{1, 0, 0}, LightDirection);
+        ExpectPixel(At(pixels, VEC3{1.5f, 0, 0}), Lit(lambert), "pushed face, refused " + std::to_string(refuse));
+        MV1DeleteModelHandle(model);
+    }
+}
+
+TEST_P(ModelD3D9, ListsNamingVerticesTheyDoNotHaveAreNotDrawn)
+{
+    enum { TRIANGLE_INDEX, OUTLINE_INDEX, MESH_VERTEX };
+    for (int damage : {TRIANGLE_INDEX, OUTLINE_INDEX, MESH_VERTEX}) {
+        CUBE_OPTIONS options;
+        options.Type = 1;
+        options.OutlineWidth = 0.1f;
+        int model = LoadCube(options);
+        ASSERT_GT(model, 0);
+        MV1_BASE_TRIANGLE_LIST* list = FirstList(model);
+        ASSERT_GT(list->ToonOutlineIndexNum, 0);
+        uint16_t* index = damage == TRIANGLE_INDEX ? &list->Index[3] : &list->ToonOutlineIndex[0];
+        int* meshVertex = &list->MeshVertexIndex[list->VertexNum - 1];
+        uint16_t keptIndex = *index;
+        int keptVertex = *meshVertex;
+        if (damage == MESH_VERTEX) {
+            *meshVertex = list->Container->VertexNum + 7;
+        } else {
+            *index = static_cast<uint16_t>(list->VertexNum + 100);
+        }
+        Clear();
+        ASSERT_EQ(MV1RenderModel(model), 0);
+        std::vector<PIXEL> pixels = Read();
+        int lit = 0;
+        for (const PIXEL& p : pixels) lit += p.R + p.G + p.B > 0 ? 1 : 0;
+        EXPECT_EQ(lit, 0) << "damage " << damage;
+        EXPECT_EQ(MV1_ListPlatform(list)->IndicesChecked, -1);
+        *index = keptIndex;
+        *meshVertex = keptVertex;
+        MV1DeleteModelHandle(model);
+    }
+}
+
+// The toon lighting's formula, worked out in double from the back-end's lights and material.
+struct TOON_REFERENCE {
+    double Diffuse[3], Specular[3];
+    double Set1, Set2;
+};
+
+double Dot3(const double* a, const double* b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+void Unit(double* v)
+{
+    double l = std::sqrt(Dot3(v, v));
+    for (int i = 0; i < 3; i++) v[i] /= l;
+}
+
+void ThroughMatrix(const MAT4& m, const double* in, double w, double* out)
+{
+    for (int c = 0; c < 3; c++) out[c] = in[0] * m.m[0][c] + in[1] * m.m[1][c] + in[2] * m.m[2][c] + w * m.m[3][c];
+}
+
+void HueOf(const double* in, double* out)
+{
+    double most = std::max(in[0], std::max(in[1], in[2])), least = std::min(in[0], std::min(in[1], in[2]));
+    bool grey = in[0] + in[1] + in[2] < 1e-5 || most - least < 1e-5;
+    for (int i = 0; i < 3; i++) out[i] = grey ? 1.0 : in[i] / most;
+}
+
+TOON_REFERENCE ToonReference(int kind, const double* position, const double* normal, const MAT4& world)
+{
+    const D3D9_FIXED_FUNCTION& f = D3D9State.Fixed;
+    const MAT4& view = TransformState.ViewMatrix;
+    double p[3], n[3], v[3], nv[3], e[3];
+    ThroughMatrix(world, position, 1, p);
+    ThroughMatrix(world, normal, 0, n);
+    Unit(n);
+    ThroughMatrix(view, p, 1, v);
+    ThroughMatrix(view, n, 0, nv);
+    for (int i = 0; i < 3; i++) e[i] = -v[i];
+    Unit(e);
+    const double md[3] = {f.Material.Diffuse.r, f.Material.Diffuse.g, f.Material.Diffuse.b};
+    const double ma[3] = {f.Material.Ambient.r, f.Material.Ambient.g, f.Material.Ambient.b};
+    double dsum[3] = {}, ambient[3] = {}, s[3] = {}, intensity = 0;
+    for (int i = 0; i <= f.MaxEnabledLightIndex; i++) {
+        if (!f.LightEnabled[i]) continue;
+        const D3DLIGHT9& light = f.Lights[i];
+        double l[3], factor = 1;
+        if (light.Type == D3DLIGHT_DIRECTIONAL) {
+            l[0] = light.Direction.x, l[1] = light.Direction.y, l[2] = light.Direction.z;
+        } else {
+            double d[3] = {p[0] - light.Position.x, p[1] - light.Position.y, p[2] - light.Position.z};
+            double r = std::sqrt(Dot3(d, d));
+            for (int k = 0; k < 3; k++) l[k] = d[k] / r;
+            factor = 1 / (light.Attenuation0 + light.Attenuation1 * r + light.Attenuation2 * r * r);
+            if (light.Type == D3DLIGHT_SPOT) {
+                double dir[3] = {light.Direction.x, light.Direction.y, light.Direction.z};
+                Unit(dir);
+                double c = Dot3(dir, l), outer = std::cos(light.Phi / 2), inner = std::cos(light.Theta / 2);
+                factor *= c < outer ? 0 : c > inner ? 1 : (c - outer) / std::max(inner - outer, 1e-7);
+            }
+        }
+        double d = std::max(0.0, -Dot3(l, n));
+        const double ld[3] = {light.Diffuse.r, light.Diffuse.g, light.Diffuse.b};
+        const double la[3] = {light.Ambient.r * ma[0], light.Ambient.g * ma[1], light.Ambient.b * ma[2]};
+        for (int k = 0; k < 3; k++) {
+            if (kind == 2) {
+                dsum[k] += ld[k];
+                ambient[k] += la[k];
+            } else {
+                dsum[k] += d * factor * ld[k];
+                ambient[k] += (d * ld[k] + la[k]) * factor;
+            }
+        }
+        if (kind == 2) intensity += d * factor;
+        double lv[3], h[3];
+        ThroughMatrix(view, l, 0, lv);
+        for (int k = 0; k < 3; k++) h[k] = e[k] - lv[k];
+        Unit(h);
+        double cosine = Dot3(nv, h);
+        double shine = cosine > 0 ? std::pow(cosine, f.Material.Power) : 0;
+        const double ls[3] = {light.Specular.r, light.Specular.g, light.Specular.b};
+        for (int k = 0; k < 3; k++) s[k] += shine * factor * ls[k];
+    }
+    const double global[3] = {f.AmbientColor[0] * ma[0] + f.Material.Emissive.r, f.AmbientColor[1] * ma[1] + f.Material.Emissive.g,
+                              f.AmbientColor[2] * ma[2] + f.Material.Emissive.b};
+    TOON_REFERENCE out = {};
+    double hue[3], shineHue[3];
+    HueOf(dsum, hue);
+    HueOf(s, shineHue);
+    const double ms[3] = {f.Material.Specular.r, f.Material.Specular.g, f.Material.Specular.b};
+    for (int k = 0; k < 3; k++) {
+        ambient[k] += global[k];
+        double diffuseByte = std::min(255.0, std::floor(md[k] * 255)), specularByte = std::min(255.0, std::floor(ms[k] * 255));
+        if (kind == 2) {
+            out.Diffuse[k] = std::floor(std::min(254.9999, dsum[k] * diffuseByte + ambient[k] * 255));
+            out.Specular[k] = std::floor(std::min(254.9999, s[k]) * specularByte);
+        } else {
+            out.Diffuse[k] = std::floor(hue[k] * diffuseByte);
+            out.Specular[k] = std::floor(shineHue[k] * specularByte);
+        }
+    }
+    out.Set1 = kind == 2 ? intensity : std::max(ambient[0], std::max(ambient[1], ambient[2]));
+    out.Set2 = std::max(s[0], std::max(s[1], s[2]));
+    return out;
+}
+
+TEST_P(ModelD3D9, ToonLightingOnTheCPUFollowsItsFormulaForEveryLightKind)
+{
+    float r, g, b;
+    const struct {
+        float In[3], Out[3];
+    } hues[] = {{{0.2f, 0.4f, 0.1f}, {0.5f, 1, 0.25f}}, {{0.3f, 0.3f, 0.3f}, {1, 1, 1}}, {{0, 0, 0}, {1, 1, 1}}};
+    for (const auto& h : hues) {
+        MV1_D3D9_ColorDivideByMax(h.In[0], h.In[1], h.In[2], &r, &g, &b);
+        EXPECT_FLOAT_EQ(r, h.Out[0]);
+        EXPECT_FLOAT_EQ(g, h.Out[1]);
+        EXPECT_FLOAT_EQ(b, h.Out[2]);
+    }
+    SetDefaultLightSpecular(FLOAT_COLOR{0.6f, 0.5f, 0.4f, 1});
+    int point = CreatePointLight(VEC3{2, 3, -3}, 100.0f, 0.5f, 0.1f, 0.01f);
+    int spot = CreateSpotLight(VEC3{0, 4, -3}, VEC3{0, -1, 0.5f}, 0.9f, 0.5f, 100.0f, 1.0f, 0.0f, 0.0f);
+    ASSERT_GE(point, 0);
+    ASSERT_GE(spot, 0);
+    for (int kind = 1; kind <= 2; kind++) {
+        CUBE_OPTIONS options;
+        options.Type = kind;
+        int model = LoadCube(options);
+        ASSERT_GT(model, 0);
+        MV1_INST_MODEL* record = Instance(model);
+        record->Materials[0].Specular = FLOAT_COLOR{0.7f, 0.7f, 0.7f, 1};
+        record->RotateXYZ = VEC3{0.3f, 0.5f, 0};
+        Touch(record);
+        ASSERT_EQ(MV1RenderModel(model), 0);
+        Read();
+        MV1_BASE_TRIANGLE_LIST* list = FirstList(model);
+        const uint8_t* work = static_cast<const uint8_t*>(MV1_ListPlatform(list)->WorkVertices);
+        ASSERT_NE(work, nullptr);
+        const MAT4& world = record->Frames[0].LocalWorldMatrixMat4;
+        const uint8_t* records = MV1_AlignPositions(list->NormalPosition);
+        for (int v = 0; v < list->VertexNum; v++) {
+            const float* rec = reinterpret_cast<const float*>(records + static_cast<size_t>(v) * list->PosUnitSize);
+            const double position[3] = {rec[0], rec[1], rec[2]}, normal[3] = {rec[4], rec[5], rec[6]};
+            TOON_REFERENCE expected = ToonReference(kind, position, normal, world);
+            const uint8_t* vertex = work + static_cast<size_t>(v) * MV1_D3D9_WorkVertexStride(list);
+            const float* set1 = reinterpret_cast<const float*>(vertex + 48);
+            const float* set2 = reinterpret_cast<const float*>(vertex + 64);
+            std::string what = "kind " + std::to_string(kind) + " vertex " + std::to_string(v);
+            for (int k = 0; k < 3; k++) {
+                EXPECT_NEAR(vertex[26 - k], expected.Diffuse[k], 1.0) << what << " diffuse " << k;
+                EXPECT_NEAR(vertex[30 - k], expected.Specular[k], 1.0) << what << " specular " << k;
+            }
+            EXPECT_NEAR(set1[0], expected.Set1, 1e-3) << what;
+            EXPECT_FLOAT_EQ(set1[0], set1[1]);
+            if (kind == 1) EXPECT_NEAR(set2[0], expected.Set2, 1e-3) << what;
+        }
+        MV1DeleteModelHandle(model);
+    }
+    DisposeLight(point);
+    DisposeLight(spot);
+}
+
+TEST_P(ModelD3D9, BlendModesMixTheCubeWithWhatIsBehindIt)
+{
+    // Over a grey background (100, 100, 100), the front face at half opacity or blended.
+    int model = LoadCube();
+    ASSERT_GT(model, 0);
+    MV1_INST_MODEL* record = Instance(model);
+    float lambert = -Dot(VEC3{0, 0, -1}, LightDirection);
+    PIXEL lit = Lit(lambert);
+    const int bg = 100;
+    auto clamp = [](int v) { return v < 0 ? 0 : v > 255 ? 255 : v; };
+    const struct {
+        int Mode;
+        float Opacity;
+        int (*Mix)(int src, int dst);
+    } cases[] = {
+        {1, 0.5f, [](int s, int d) { return (s * 127 + d * 128) / 255; }},
+        {2, 1.0f, [](int s, int d) { return s + d; }},
+        {3, 1.0f, [](int s, int d) { return d - s; }},
+        {4, 1.0f, [](int s, int d) { return s * d / 255; }},
+        {0, 0.5f, [](int s, int) { return s; }},
+    };
+    for (const auto& c : cases) {
+        record->Materials[0].BlendMode = c.Mode;
+        record->Meshes[0].DrawMaterialResult.Opacity = c.Opacity;
+        record->Meshes[0].DrawMaterial.Opacity = c.Opacity;
+        SetClearColor(bg, bg, bg, 0);
+        ClearDrawTarget(nullptr);
+        ClearDrawTargetDepth(nullptr);
+        ASSERT_EQ(MV1RenderModel(model), 0);
+        std::vector<PIXEL> pixels = Read();
+        PIXEL expected = {clamp(c.Mix(lit.R, bg)), clamp(c.Mix(lit.G, bg)), clamp(c.Mix(lit.B, bg)), 0};
+        ExpectPixel(At(pixels, VEC3{0, 0, -1}), expected, "blend mode " + std::to_string(c.Mode), 3);
+    }
+    MV1DeleteModelHandle(model);
+}
+
+TEST_P(ModelD3D9, ReleasedAndRemadeBuffersLeaveNoDeviceObjectBehind)
+{
+    int model = Load(BuildPushedCube);
+    ASSERT_GT(model, 0);
+    ASSERT_EQ(MV1RenderModel(model), 0);
+    Read();
+    MV1_BASE_MODEL* base = Instance(model)->Base;
+    ULONG built = DeviceReferences();
+    ASSERT_EQ(base->TotalVertexBufferNum, 1);
+    ASSERT_NE(MV1_D3D9_List(&Instance(model)->TriangleLists[0])->OwnVertexBuffer, nullptr);
+    ASSERT_EQ(MV1_ReleaseAllVertexBuffers(), 0);
+    // One chunk's vertex and index buffers and the model's own vertex buffer are gone.
+    EXPECT_EQ(DeviceReferences(), built - 3);
+    EXPECT_EQ(base->SetupVertexBuffer, 0);
+    EXPECT_EQ(MV1_D3D9_List(&Instance(model)->TriangleLists[0])->OwnVertexBuffer, nullptr);
+    ASSERT_EQ(MV1_RecreateAllVertexBuffers(0), 0);
+    EXPECT_EQ(DeviceReferences(), built);
+    EXPECT_EQ(base->SetupVertexBuffer, 1);
+    MV1DeleteModelHandle(model);
+    EXPECT_EQ(DeviceReferences(), built - 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ModelD3D9, testing::Values(ON_D3D9), BackendName);
+
+} // namespace

@@ -147,7 +147,7 @@ protected:
     int BoundFamily = -1;
 };
 
-// Families of the standard 3D table (Part 18.211).
+// Families of the standard 3D shader table.
 const int PER_PIXEL_PS = 1, UNLIT_PS = 6, PER_VERTEX_PS = 7;
 const FLOAT_COLOR BLACK = {0, 0, 0, 0};
 

@@ -203,7 +203,7 @@ TEST_F(MotionBake, MorphKeysAndSeveralMotionsBecomeSetsOfTheirOwn)
     EXPECT_EQ(BaseOf(plain)->AnimSetNum, 0);
 }
 
-// ---- Camera keys (Part 21.108) and a VMD file loaded alone (Part 21.109).
+// ---- Camera keys and a VMD file loaded alone.
 
 namespace {
 

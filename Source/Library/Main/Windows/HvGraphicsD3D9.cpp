@@ -200,7 +200,7 @@ int SetUsePixelLightingBody(int flag)
     return 0;
 }
 
-// The graphics core's shader-constant setters, on the back-end's constant cache (Part 18.212).
+// The graphics core's shader-constant setters, on the back-end's constant cache.
 int SetShaderConstantsBody(int type, int set, int first, const void* data, int count, int markUsed)
 {
     return Graphics_D3D9_ShaderConstants_Set(&D3D9Constants, type, set, first, data, count, markUsed);

@@ -211,4 +211,24 @@ float3 LightShadows(DEFAULT_VS_OUTPUT input)
 #endif
 }
 
+// The colour and highlight of the first three lights as lit per vertex, each
+// scaled by its shadow factor, over the vertex's own colour.
+void ShadowedVertexLights(DEFAULT_VS_OUTPUT input, float3 shadows, out float3 lit, out float3 highlight)
+{
+    lit = input.Diffuse.rgb;
+    highlight = float3(0.0, 0.0, 0.0);
+#if K0 != 0
+    lit += shadows.x * input.LightDiffuse0.rgb;
+    highlight += shadows.x * input.LightSpecular0.rgb;
+#endif
+#if K1 != 0
+    lit += shadows.y * input.LightDiffuse1.rgb;
+    highlight += shadows.y * input.LightSpecular1.rgb;
+#endif
+#if K2 != 0
+    lit += shadows.z * input.LightDiffuse2.rgb;
+    highlight += shadows.z * input.LightSpecular2.rgb;
+#endif
+}
+
 #endif

@@ -231,20 +231,8 @@ float4 PSMain(DEFAULT_VS_OUTPUT input) : SV_TARGET
 #else
     float3 shadows = LightShadows(input);
 #if PS_KIND == 3
-    float3 lit = input.Diffuse.rgb;
-    float3 highlight = float3(0.0, 0.0, 0.0);
-#if K0 != 0
-    lit += shadows.x * input.LightDiffuse0.rgb;
-    highlight += shadows.x * input.LightSpecular0.rgb;
-#endif
-#if K1 != 0
-    lit += shadows.y * input.LightDiffuse1.rgb;
-    highlight += shadows.y * input.LightSpecular1.rgb;
-#endif
-#if K2 != 0
-    lit += shadows.z * input.LightDiffuse2.rgb;
-    highlight += shadows.z * input.LightSpecular2.rgb;
-#endif
+    float3 lit, highlight;
+    ShadowedVertexLights(input, shadows, lit, highlight);
 #else
 #if BUMP
     float3 bump = NormalTexture.Sample(NormalSampler, uv).xyz * 2.0 - 1.0;

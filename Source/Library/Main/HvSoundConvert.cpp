@@ -55,11 +55,31 @@ void Rewind(SOUND_CONVERT_STATE* state)
     state->Stream.Ops.Seek(state->Stream.Stream, 0, SEEK_SET);
 }
 
+bool StartsWithOggPage(SOUND_CONVERT_STATE* state)
+{
+    char magic[4] = {};
+    size_t got = state->Stream.Ops.Read(magic, 1, sizeof(magic), state->Stream.Stream);
+    Rewind(state);
+    return got == sizeof(magic) && memcmp(magic, "OggS", sizeof(magic)) == 0;
+}
+
+// An Ogg stream both of the library's own Ogg decoders refused is damaged or of
+// a codec few platforms decode, and the platform's reader (Wine's, at least)
+// can wait forever on a damaged one: it gets Ogg only when the application
+// switched an own Ogg decoder off.
+bool PlatformMayTake(SOUND_CONVERT_STATE* state, int flags, const SOUND_CONVERT_CANDIDATE& candidate)
+{
+    if (candidate.Kind != SOUND_CONVERT_KIND_MF) return true;
+    const int ownOgg = SOUND_CONVERT_SKIP_VORBIS | SOUND_CONVERT_SKIP_OPUS;
+    return (flags & ownOgg) != 0 || !StartsWithOggPage(state);
+}
+
 // The first candidate that takes the stream, or nullptr.
 const SOUND_CONVERT_OPS* FindBackend(SOUND_CONVERT_STATE* state, int flags)
 {
     for (const SOUND_CONVERT_CANDIDATE& candidate : SetupOrder) {
         if (flags & candidate.SkipFlag) continue;
+        if (!PlatformMayTake(state, flags, candidate)) continue;
         const SOUND_CONVERT_OPS* ops = KindOps[candidate.Kind];
         if ((candidate.Setup != nullptr ? candidate.Setup : ops->Setup)(state) == 0) return ops;
         if (candidate.RewindAfter) Rewind(state);

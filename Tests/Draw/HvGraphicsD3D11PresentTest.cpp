@@ -100,6 +100,8 @@ TEST_F(DrawDevice, PictureDrawnBeforeTheFirstPresentIsKept)
 TEST_F(DrawDevice, ResizedBackBufferStaysRenderTargetZero)
 {
     SWAP_CHAIN_TARGET& main = D3D11Backend.Targets[0];
+    // With a screen of its own, the back buffer is bound apart from it.
+    Graphics_D3D11_DetachScreenFromBackBuffer(main);
     ASSERT_EQ(Graphics_D3D11_StateCache_SetRenderTarget(main.BackBuffer, main.BackBufferRTV, 0), 0);
     ASSERT_EQ(D3D11State.TargetTextures[0], main.BackBuffer);
     ASSERT_EQ(Graphics_D3D11_SwapChainTarget_ResizeBackBuffer(0, 320, 240), 0);
@@ -261,6 +263,8 @@ TEST_F(DrawDevice, FittedMaximisedWindowCentresThePicture)
 TEST_F(DrawDevice, PresentWaitsWhileThePauseImageIsShown)
 {
     SWAP_CHAIN_TARGET& main = D3D11Backend.Targets[0];
+    // With a screen of its own, the marker in the back buffer is not the screen's.
+    Graphics_D3D11_DetachScreenFromBackBuffer(main);
     const float marker[4] = {1, 0, 1, 1};
     D3D11DeviceContext_ClearRenderTargetView(main.BackBufferRTV, marker);
     int active = WindowState.Active;
@@ -298,4 +302,36 @@ TEST_F(DrawDevice, LayeredWindowIsUpdatedFromTheBackScreen)
     uint32_t pixel = WindowShapeState.LayeredBits[50 * WindowShapeState.LayeredWidth + 5];
     EXPECT_EQ((pixel >> 16) & 0xFF, 255u);
     EXPECT_EQ(pixel & 0xFF, 0u);
+}
+
+// The main window's screen is drawn in its back buffer, which the swap chain
+// keeps across presents: what was drawn stays after each present, and when the
+// back buffer is resized the screen moves into a texture of its own with its
+// pixels and stays draw target 0.
+TEST_F(DrawDevice, ScreenDrawnInTheKeptBackBufferSurvivesPresentsAndResizes)
+{
+    SWAP_CHAIN_TARGET& main = D3D11Backend.Targets[0];
+    const SUB_BACK_BUFFER_STATE& sub = D3D11Screen.Sub;
+    ASSERT_EQ(main.KeepsBackBuffer, 1);
+    EXPECT_EQ(main.Desc.SwapEffect, DXGI_SWAP_EFFECT_SEQUENTIAL);
+    EXPECT_EQ(main.Desc.BufferCount, 1u);
+    ASSERT_EQ(ClearDrawTarget(nullptr), 0);
+    ASSERT_EQ(RenderBox(20, 20, 30, 30, MakeColorCode(255, 0, 0), 1), 0);
+    for (int i = 0; i < 3; i++) ASSERT_EQ(PresentScreen(), 0);
+    ASSERT_EQ(sub.SharesBackBuffer, 1);
+    EXPECT_EQ(sub.Texture, main.BackBuffer);
+    EXPECT_EQ(D3D11State.TargetTextures[0], main.BackBuffer);
+    int width = 0;
+    std::vector<PIXEL> pixels = ReadDrawTarget(&width);
+    EXPECT_EQ(pixels[25 * width + 25].R, 255);
+    EXPECT_EQ(pixels[5 * width + 5].R, 0);
+    ASSERT_EQ(Graphics_D3D11_SwapChainTarget_ResizeBackBuffer(0, 320, 240), 0);
+    EXPECT_EQ(sub.SharesBackBuffer, 0);
+    ASSERT_NE(sub.Texture, nullptr);
+    EXPECT_NE(sub.Texture, main.BackBuffer);
+    EXPECT_EQ(D3D11State.TargetTextures[0], sub.Texture);
+    pixels = ReadDrawTarget(&width);
+    EXPECT_EQ(pixels[25 * width + 25].R, 255);
+    EXPECT_EQ(pixels[5 * width + 5].R, 0);
+    EXPECT_EQ(PresentScreen(), 0);
 }

@@ -233,6 +233,32 @@ TEST(ArchiveLZ, MatchLengthAndDistanceBoundaries)
     EXPECT_TRUE(out == distant);
 }
 
+// Repeats beyond the near window are found through the far tree: a block of
+// noise seen again 100 KiB, 1.5 MiB and 7 MiB later is stored about once,
+// and one 9 MiB later (past the window) is stored again.
+TEST(ArchiveLZ, FarRepeatsAreFoundUpToEightMiBBack)
+{
+    const size_t block = 64 * 1024;
+    for (size_t gap : {size_t(100) << 10, size_t(1536) << 10, size_t(7) << 20, size_t(9) << 20}) {
+        SCOPED_TRACE(gap);
+        std::vector<uint8_t> input = RandomBytes(block, 21);
+        std::vector<uint8_t> filler = RandomBytes(gap, 22);
+        std::vector<uint8_t> again(input.begin(), input.end());
+        input.insert(input.end(), filler.begin(), filler.end());
+        input.insert(input.end(), again.begin(), again.end());
+        std::vector<uint8_t> packed = Pack(input);
+        size_t stored = block + gap + (block + gap) / 128;
+        if (gap < (size_t(8) << 20)) {
+            EXPECT_LT(packed.size(), stored + block / 16);
+        } else {
+            EXPECT_GT(packed.size(), block + gap + block);
+        }
+        std::vector<uint8_t> plain;
+        ASSERT_TRUE(PlainDecode(packed, &plain));
+        EXPECT_TRUE(plain == input);
+    }
+}
+
 TEST(ArchiveLZ, DamagedStreamsFailWithoutWritingPastTheOutput)
 {
     std::vector<uint8_t> input = TextBytes(5000, 4);

@@ -1,16 +1,16 @@
 // LZ codec: the library's byte-oriented LZ77 format (literal bytes, an escape
 // byte chosen per stream, matches of 4 to 8195 bytes at distances up to 16 MiB).
 // The decoder checks every token against its input and output. The encoder
-// finds matches with a binary search tree per hash of four bytes and picks the
-// cheapest tokens for each block by dynamic programming over the byte costs.
-// Owns no state; calls the allocator.
+// finds near matches with binary search trees over the last 64 KiB and far
+// ones (up to 8 MiB back) with trees over positions picked by their content,
+// and picks the cheapest tokens for each block by dynamic programming over the
+// byte costs. Owns no state; calls the allocator.
 #include "HvArchive_.h"
 #include "HvMemory.h"
 
 #include <cstring>
 
 namespace Harvo {
-
 namespace {
 
 const int LZ_MIN_MATCH = 4;
@@ -120,52 +120,83 @@ int64_t DecodeBody(const unsigned char* in, const unsigned char* end, unsigned c
     return static_cast<int64_t>(produced);
 }
 
-// Tree search: nodes visited per position, and the length at which the tree
+// Tree search: nodes visited per position, and the length at which a tree
 // stops comparing (a match that long is then measured in full).
 const int LZ_TREE_DEPTH = 24;
 const uint32_t LZ_NICE_LENGTH = 32;
-// Positions parsed together, and the lengths each match is priced at one by
-// one (past them only the longest before the extra length byte and its full
-// length are).
+// Positions parsed together; the lengths each match is priced at one by one
+// (past them only the one before the extra length byte and its full length).
 const uint32_t LZ_BLOCK = 32768;
-const uint32_t LZ_PRICED_LENGTHS = 8;
+const uint32_t LZ_PRICED_LENGTHS = 64;
 // A match at least this long is taken as it is: the positions it covers are
-// neither searched nor added to the tree.
+// neither searched nor added to the trees.
 const uint32_t LZ_TAKE_LENGTH = 64;
 // After this many searched positions without a match (data that does not
 // repeat), only positions whose hash has its low bits clear are searched until
 // one matches; both copies of repeated data have the same such positions.
 const int LZ_SPARSE_AFTER = 32;
 const uint32_t LZ_SPARSE_MASK = 3;
-// The trees are keyed by a hash of their first LZ_TREE_KEY bytes; shorter
-// matches come from a table of the newest position per hash of four bytes.
-const uint32_t LZ_TREE_KEY = 6;
-const int LZ_TREE_HASH_BITS = 18;
+// The far tree holds the positions whose hash has these bits clear (one in
+// eight, the same ones in every copy of the same bytes). Inside a match that
+// goes on for at least LZ_INSIDE_LENGTH more bytes only such positions are
+// searched: later matches that start there are found from one of them and
+// followed back to their start (at most LZ_BACK bytes).
+const uint32_t LZ_SAMPLE_MASK = 7 << 4;
+const uint32_t LZ_INSIDE_LENGTH = 8;
+const uint32_t LZ_BACK = 64;
+// The trees' reach, the bytes their hash keys cover (shorter matches come
+// from a table of the newest position per hash of four bytes) and their hash
+// table sizes.
+const uint32_t LZ_NEAR_WINDOW = 65536;
+const uint32_t LZ_FAR_WINDOW = 8388608;
+const uint32_t LZ_NEAR_KEY = 8;
+const uint32_t LZ_FAR_KEY = 16;
+const int LZ_NEAR_HASH_BITS = 16;
+const int LZ_FAR_HASH_BITS = 18;
 const int LZ_SHORT_HASH_BITS = 16;
+// The hash tables of the position this far ahead are fetched early.
+const uint32_t LZ_PREFETCH = 8;
 
 struct LZ_MATCH {
     uint32_t Length;
     uint32_t Distance;
 };
 
-// The encoder's work memory: per tree hash the newest position added, and per
-// position (a ring as large as the window) the two subtrees of a binary search
-// tree of older positions with that hash, ordered by the bytes that follow
-// them; each position added becomes the root of its tree. Then the newest
-// position per short hash.
+// A binary search tree per hash of the first Key bytes of its positions,
+// ordered by the bytes that follow them. Nodes are numbered as they are added
+// (in the near tree a node's number is its position) and kept in a ring of
+// slots: two subtrees, and in the far tree the node's position. Each node
+// added becomes the root of its tree.
+struct LZ_TREE {
+    int32_t* Head;
+    int32_t* Slots;
+    uint32_t Stride;
+    uint32_t Mask;
+    uint32_t Window;
+    uint32_t Shift;
+    uint32_t Key;
+    uint32_t Count;
+};
+
+// The encoder's work memory: the two trees, the newest position per short
+// hash, and per block position the least cost of the bytes before it and the
+// token that ends there on that cost (a distance of 0: a literal).
 struct LZ_WORK {
     const unsigned char* Input;
     uint32_t Size;
-    uint32_t Window;
-    uint32_t TreeShift;
+    LZ_TREE Near;
+    LZ_TREE Far;
     uint32_t ShortShift;
-    int32_t* Head;
-    int32_t* Children;
     int32_t* Short;
-    // Per block position: the least cost of the bytes before it, and the token
-    // that ends there on that cost (a distance of 0: a literal).
     uint32_t* Price;
     LZ_MATCH* Step;
+};
+
+// A match that goes on past the position being parsed: where it ends and
+// its distance (one per distance width).
+struct LZ_RUN {
+    uint32_t End;
+    uint32_t Distance;
 };
 
 uint32_t ShortHashAt(const LZ_WORK* work, uint32_t position)
@@ -175,11 +206,13 @@ uint32_t ShortHashAt(const LZ_WORK* work, uint32_t position)
     return key * 2654435761u;
 }
 
-uint32_t TreeHashAt(const LZ_WORK* work, uint32_t position)
+uint32_t TreeHashAt(const LZ_WORK* work, const LZ_TREE* tree, uint32_t position)
 {
-    uint64_t key = 0;
-    memcpy(&key, work->Input + position, LZ_TREE_KEY);
-    return static_cast<uint32_t>((key * 0x9E3779B185EBCA87ull) >> 32);
+    uint64_t low = 0, high = 0;
+    memcpy(&low, work->Input + position, tree->Key < 8 ? tree->Key : 8);
+    if (tree->Key > 8) memcpy(&high, work->Input + position + 8, tree->Key - 8);
+    uint64_t key = (low ^ (high * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B185EBCA87ull;
+    return static_cast<uint32_t>(key >> 32) >> tree->Shift;
 }
 
 // Equal bytes at the start of the two, up to limit.
@@ -210,93 +243,250 @@ void ListMatch(LZ_MATCH* found, int* count, uint32_t length, uint32_t distance)
     found[(*count)++] = {length, distance};
 }
 
-// Adds the position to the short table and its tree and lists the matches met
-// (see ListMatch); the count listed. The tree walk meets older and older
-// positions whose common length with this one only grows, and splits the
-// tree into the parts below and above the new root.
-int InsertAndFind(LZ_WORK* work, uint32_t p, LZ_MATCH* found)
+// Adds position p to the tree and lists the matches met that are longer than
+// *longest (see ListMatch). The walk meets older and older positions whose
+// common length with p only grows, and splits the tree into the parts below
+// and above the new root.
+void InsertAndFind(LZ_WORK* work, LZ_TREE* tree, uint32_t p, LZ_MATCH* found, int* count, uint32_t* longest)
 {
     const unsigned char* current = work->Input + p;
-    uint32_t mask = work->Window - 1;
     uint32_t remaining = work->Size - p < uint32_t(LZ_MAX_MATCH) ? work->Size - p : uint32_t(LZ_MAX_MATCH);
     uint32_t limit = remaining < LZ_NICE_LENGTH ? remaining : LZ_NICE_LENGTH;
-    int count = 0;
-    uint32_t longest = LZ_MIN_MATCH - 1;
-    uint32_t s = ShortHashAt(work, p) >> work->ShortShift;
-    int32_t recent = work->Short[s];
-    work->Short[s] = static_cast<int32_t>(p);
-    if (recent >= 0 && p - uint32_t(recent) <= mask) {
-        uint32_t length = CommonLength(work->Input + recent, current, remaining < LZ_TREE_KEY ? remaining : LZ_TREE_KEY);
-        if (length >= LZ_MIN_MATCH && length < LZ_TREE_KEY) {
-            ListMatch(found, &count, length, p - uint32_t(recent));
-            longest = length;
-        }
-    }
-    if (p + LZ_TREE_KEY > work->Size) return count;
-    uint32_t h = TreeHashAt(work, p) >> work->TreeShift;
-    int32_t candidate = work->Head[h];
-    work->Head[h] = static_cast<int32_t>(p);
-    int32_t* below = &work->Children[size_t(p & mask) * 2];
+    bool numbered = tree->Stride > 2;
+    // Far numbers stay below 2^31 so that -1 marks an empty subtree; near
+    // positions from 2^31 on read as empty and find nothing.
+    int32_t self = static_cast<int32_t>(numbered ? tree->Count++ & 0x7FFFFFFF : p);
+    uint32_t h = TreeHashAt(work, tree, p);
+    int32_t candidate = tree->Head[h];
+    tree->Head[h] = self;
+    int32_t* below = &tree->Slots[size_t(uint32_t(self) & tree->Mask) * tree->Stride];
+    if (numbered) below[2] = static_cast<int32_t>(p);
     int32_t* above = below + 1;
     uint32_t belowLength = 0, aboveLength = 0;
     for (int depth = LZ_TREE_DEPTH;; depth--) {
-        uint32_t distance = p - static_cast<uint32_t>(candidate);
-        if (candidate < 0 || depth == 0 || distance > mask) {
-            *below = *above = -1;
-            return count;
+        int32_t* slot = &tree->Slots[size_t(uint32_t(candidate) & tree->Mask) * tree->Stride];
+        uint32_t distance = 0;
+        if (candidate >= 0 && depth > 0 && uint32_t(self) - uint32_t(candidate) <= tree->Mask) {
+            distance = p - (numbered ? uint32_t(slot[2]) : uint32_t(candidate));
         }
-        int32_t* pair = &work->Children[size_t((p - distance) & mask) * 2];
+        if (distance == 0 || distance > tree->Window) {
+            *below = *above = -1;
+            return;
+        }
         const unsigned char* older = current - distance;
         uint32_t length = belowLength < aboveLength ? belowLength : aboveLength;
         length += CommonLength(older + length, current + length, limit - length);
-        if (length > longest) {
-            longest = length;
+        if (length > *longest) {
+            *longest = length;
             uint32_t full = length;
             if (length == limit) full += CommonLength(older + length, current + length, remaining - length);
-            ListMatch(found, &count, full, distance);
+            ListMatch(found, count, full, distance);
         }
         if (length == limit) {
             // Equal as far as the tree compares: this node's subtrees become the new one's.
-            *below = pair[0];
-            *above = pair[1];
-            return count;
+            *below = slot[0];
+            *above = slot[1];
+            return;
         }
         if (older[length] < current[length]) {
             *below = candidate;
-            below = pair + 1;
+            below = slot + 1;
             candidate = *below;
             belowLength = length;
         } else {
             *above = candidate;
-            above = pair;
+            above = slot;
             candidate = *above;
             aboveLength = length;
         }
     }
 }
 
-// Offers the tokens that start at block position j to the positions they end
-// at: each length up to LZ_PRICED_LENGTHS at the nearest match that long, and
-// the full length of each longer match; none runs past the block (room).
-void PriceMatches(LZ_WORK* work, uint32_t j, uint32_t room, const LZ_MATCH* found, int count)
+// Lists the matches at p (see ListMatch) from the short table, the near tree
+// and, when asked, the far tree, adding p to each; the count listed.
+int FindMatches(LZ_WORK* work, uint32_t p, bool withFar, LZ_MATCH* found)
 {
-    uint32_t base = work->Price[j];
-    uint32_t* price = work->Price + j;
-    LZ_MATCH* step = work->Step + j;
-    uint32_t length = LZ_MIN_MATCH;
+    int count = 0;
+    uint32_t longest = LZ_MIN_MATCH - 1;
+    uint32_t remaining = work->Size - p;
+    uint32_t s = ShortHashAt(work, p) >> work->ShortShift;
+    int32_t recent = work->Short[s];
+    work->Short[s] = static_cast<int32_t>(p);
+    if (recent >= 0 && p - uint32_t(recent) <= work->Near.Window) {
+        uint32_t limit = remaining < LZ_NEAR_KEY ? remaining : LZ_NEAR_KEY;
+        uint32_t length = CommonLength(work->Input + recent, work->Input + p, limit);
+        if (length >= LZ_MIN_MATCH && length < LZ_NEAR_KEY) {
+            ListMatch(found, &count, length, p - uint32_t(recent));
+            longest = length;
+        }
+    }
+    if (p + LZ_NEAR_KEY <= work->Size) InsertAndFind(work, &work->Near, p, found, &count, &longest);
+    if (withFar && p + LZ_FAR_KEY <= work->Size) InsertAndFind(work, &work->Far, p, found, &count, &longest);
+    return count;
+}
+
+uint32_t PowerAtLeast(uint32_t value, uint32_t high)
+{
+    uint32_t n = 256;
+    while (n < high && n < value) n *= 2;
+    return n;
+}
+
+int HashBits(uint32_t slots, int high)
+{
+    int bits = 8;
+    while (bits < high && (1u << bits) < slots) bits++;
+    return bits;
+}
+
+// Sizes a tree for the input; its tables are placed by PlaceTree.
+size_t SizeTree(LZ_TREE* tree, uint32_t window, uint32_t slots, int bits, uint32_t key, bool numbered)
+{
+    tree->Window = window - 1;
+    tree->Mask = slots - 1;
+    tree->Shift = 32 - bits;
+    tree->Key = key;
+    tree->Stride = numbered ? 4 : 2;
+    return sizeof(int32_t) * ((size_t(1) << (32 - tree->Shift)) + size_t(slots) * tree->Stride);
+}
+
+int32_t* PlaceTree(LZ_TREE* tree, int32_t* at)
+{
+    size_t heads = size_t(1) << (32 - tree->Shift);
+    tree->Head = at;
+    memset(tree->Head, 0xFF, sizeof(int32_t) * heads);
+    tree->Slots = at + heads;
+    return tree->Slots + size_t(tree->Mask + 1) * tree->Stride;
+}
+
+// Sizes the trees and tables for the input and takes their memory in one
+// block (returned; nullptr when it cannot be had).
+void* SetUpWork(LZ_WORK* work, const unsigned char* input, uint32_t size)
+{
+    work->Input = input;
+    work->Size = size;
+    uint32_t nearWindow = PowerAtLeast(size, LZ_NEAR_WINDOW);
+    uint32_t farWindow = PowerAtLeast(size, LZ_FAR_WINDOW);
+    uint32_t farSlots = PowerAtLeast(farWindow / ((LZ_SAMPLE_MASK >> 4) + 1), farWindow);
+    int shortBits = HashBits(nearWindow, LZ_SHORT_HASH_BITS);
+    work->ShortShift = 32 - shortBits;
+    size_t shorts = size_t(1) << shortBits;
+    size_t bytes = SizeTree(&work->Near, nearWindow, nearWindow, HashBits(nearWindow, LZ_NEAR_HASH_BITS), LZ_NEAR_KEY, false) +
+                   SizeTree(&work->Far, farWindow, farSlots, HashBits(farSlots, LZ_FAR_HASH_BITS), LZ_FAR_KEY, true) +
+                   sizeof(int32_t) * shorts + (sizeof(uint32_t) + sizeof(LZ_MATCH)) * (LZ_BLOCK + 1);
+    int32_t* at = static_cast<int32_t*>(Memory_Alloc(bytes, HV_HERE));
+    if (at == nullptr) return nullptr;
+    void* memory = at;
+    at = PlaceTree(&work->Far, PlaceTree(&work->Near, at));
+    work->Short = at;
+    memset(work->Short, 0xFF, sizeof(int32_t) * shorts);
+    work->Price = reinterpret_cast<uint32_t*>(at + shorts);
+    work->Step = reinterpret_cast<LZ_MATCH*>(work->Price + LZ_BLOCK + 1);
+    return memory;
+}
+
+// Offers the token from block position from to position to, if it is the
+// cheapest way there yet.
+inline void Offer(LZ_WORK* work, uint32_t from, uint32_t to, uint32_t distance)
+{
+    uint32_t length = to - from;
+    uint32_t cost = work->Price[from] + 3 + uint32_t(DistanceWidth(distance)) + (length >= 36 ? 1 : 0);
+    if (cost >= work->Price[to]) return;
+    work->Price[to] = cost;
+    work->Step[to] = {length, distance};
+}
+
+// Offers a match of the given length (at most room and the longest a token
+// holds) that starts at block position s, at the lengths that end after block
+// position j: each of the first LZ_PRICED_LENGTHS, the longest before the
+// extra length byte, and the whole match.
+void OfferMatch(LZ_WORK* work, uint32_t j, uint32_t s, uint32_t length, uint32_t room, uint32_t distance)
+{
+    if (length > room) length = room;
+    if (length > uint32_t(LZ_MAX_MATCH)) length = LZ_MAX_MATCH;
+    uint32_t low = j - s + 1 > uint32_t(LZ_MIN_MATCH) ? j - s + 1 : uint32_t(LZ_MIN_MATCH);
+    for (uint32_t n = low; n <= length && n <= LZ_PRICED_LENGTHS; n++) Offer(work, s, s + n, distance);
+    if (length > 35 && 35 >= low) Offer(work, s, s + 35, distance);
+    if (length > LZ_PRICED_LENGTHS) Offer(work, s, s + length, distance);
+}
+
+// Offers the rest of a match that goes on for length bytes from block
+// position j: whole, and the part before the extra length byte.
+void OfferRest(LZ_WORK* work, uint32_t j, uint32_t length, uint32_t distance)
+{
+    if (length < uint32_t(LZ_MIN_MATCH)) return;
+    Offer(work, j, j + length, distance);
+    if (length > 35) Offer(work, j, j + 35, distance);
+}
+
+// The parse state carried from block to block.
+struct LZ_PARSE {
+    uint32_t SkipTo;
+    int Misses;
+    LZ_RUN Runs[3];
+};
+
+// Fetches the hash table entries of a later position into the cache.
+void Prefetch(const LZ_WORK* work, uint32_t q)
+{
+    if (q + LZ_FAR_KEY > work->Size) return;
+    __builtin_prefetch(&work->Short[ShortHashAt(work, q) >> work->ShortShift]);
+    __builtin_prefetch(&work->Near.Head[TreeHashAt(work, &work->Near, q)]);
+    __builtin_prefetch(&work->Far.Head[TreeHashAt(work, &work->Far, q)]);
+}
+
+// Offers the rests of the earlier matches from block position j (input
+// position start + j), then searches it and offers what it finds; n is the
+// block's length.
+void ParsePosition(LZ_WORK* work, LZ_PARSE* parse, uint32_t start, uint32_t j, uint32_t n)
+{
+    const unsigned char* input = work->Input;
+    uint32_t p = start + j;
+    bool inside = false;
+    for (LZ_RUN& run : parse->Runs) {
+        if (run.End < p + LZ_MIN_MATCH) continue;
+        if (run.End >= p + LZ_INSIDE_LENGTH) inside = true;
+        OfferRest(work, j, run.End - p < n - j ? run.End - p : n - j, run.Distance);
+    }
+    if (p < parse->SkipTo) return;
+    if (p + LZ_MIN_MATCH >= work->Size) return;
+    Prefetch(work, p + LZ_PREFETCH);
+    uint32_t bits = ShortHashAt(work, p) >> 16;
+    if (parse->Misses >= LZ_SPARSE_AFTER && (bits & LZ_SPARSE_MASK) != 0) return;
+    bool sampled = (bits & LZ_SAMPLE_MASK) == 0;
+    if (inside && !sampled) return;
+    LZ_MATCH found[2 * LZ_TREE_DEPTH + 2];
+    int count = FindMatches(work, p, sampled, found);
+    parse->Misses = count == 0 ? parse->Misses + 1 : 0;
+    uint32_t end = 0;
     for (int k = 0; k < count; k++) {
         uint32_t distance = found[k].Distance;
-        uint32_t top = found[k].Length < room ? found[k].Length : room;
-        uint32_t cost = base + 3 + uint32_t(DistanceWidth(distance));
-        auto offer = [&](uint32_t at, uint32_t atCost) {
-            if (atCost >= price[at]) return;
-            price[at] = atCost;
-            step[at] = {at, distance};
-        };
-        for (; length <= top && length <= LZ_PRICED_LENGTHS; length++) offer(length, cost);
-        // The longest length before the extra length byte.
-        if (top > 35) offer(35, cost);
-        if (top > LZ_PRICED_LENGTHS) offer(top, top >= 36 ? cost + 1 : cost);
+        uint32_t back = 0;
+        while (back < j && back < LZ_BACK && p - back > distance && input[p - back - 1] == input[p - back - 1 - distance]) {
+            back++;
+        }
+        uint32_t s = j - back;
+        OfferMatch(work, j, s, found[k].Length + back, n - s, distance);
+        if (back > 0) OfferRest(work, j, found[k].Length < n - j ? found[k].Length : n - j, distance);
+        uint32_t runEnd = p + found[k].Length;
+        if (runEnd > end) end = runEnd;
+        LZ_RUN& run = parse->Runs[DistanceWidth(distance)];
+        if (runEnd > run.End) run = {runEnd, distance};
+    }
+    if (count > 0 && found[count - 1].Length >= LZ_TAKE_LENGTH) parse->SkipTo = end < start + n ? end : start + n;
+}
+
+// The cheapest path through the block, known from its end, turned round:
+// each token moves from the position it ends at to the one it starts at.
+void TurnPath(LZ_WORK* work, uint32_t n)
+{
+    LZ_MATCH token = work->Step[n];
+    for (uint32_t j = n; j > 0;) {
+        uint32_t from = j - token.Length;
+        LZ_MATCH before = work->Step[from];
+        work->Step[from] = token;
+        token = before;
+        j = from;
     }
 }
 
@@ -340,27 +530,8 @@ uint32_t Archive_EncodeLZ(const void* inputData, uint32_t size, void* output)
     }
 
     LZ_WORK work = {};
-    work.Input = input;
-    work.Size = size;
-    work.Window = 256;
-    while (work.Window < LZ_MAX_WINDOW && work.Window < size) work.Window *= 2;
-    int treeBits = 8, shortBits = 8;
-    while (treeBits < LZ_TREE_HASH_BITS && (1u << treeBits) < work.Window) treeBits++;
-    while (shortBits < LZ_SHORT_HASH_BITS && (1u << shortBits) < work.Window) shortBits++;
-    work.TreeShift = 32 - treeBits;
-    work.ShortShift = 32 - shortBits;
-    size_t heads = size_t(1) << treeBits, shorts = size_t(1) << shortBits;
-    size_t bytes = sizeof(int32_t) * (heads + size_t(work.Window) * 2 + shorts) +
-                   (sizeof(uint32_t) + sizeof(LZ_MATCH)) * (LZ_BLOCK + 1);
-    unsigned char* memory = static_cast<unsigned char*>(Memory_Alloc(bytes, HV_HERE));
+    void* memory = SetUpWork(&work, input, size);
     if (memory == nullptr) return 0;
-    work.Head = reinterpret_cast<int32_t*>(memory);
-    work.Children = work.Head + heads;
-    work.Short = work.Children + size_t(work.Window) * 2;
-    work.Price = reinterpret_cast<uint32_t*>(work.Short + shorts);
-    memset(work.Short, 0xFF, sizeof(int32_t) * shorts);
-    work.Step = reinterpret_cast<LZ_MATCH*>(work.Price + LZ_BLOCK + 1);
-    memset(work.Head, 0xFF, sizeof(int32_t) * heads);
 
     uint64_t written = ARCHIVE_LZ_HEADER_SIZE;
     auto emit = [&](unsigned char b) {
@@ -368,38 +539,24 @@ uint32_t Archive_EncodeLZ(const void* inputData, uint32_t size, void* output)
         written++;
     };
 
-    LZ_MATCH found[LZ_TREE_DEPTH + 1];
-    uint32_t skipTo = 0;
-    int misses = 0;
+    LZ_PARSE parse = {};
     for (uint32_t start = 0; start < size; start += LZ_BLOCK) {
         uint32_t n = size - start < LZ_BLOCK ? size - start : LZ_BLOCK;
         work.Price[0] = 0;
         for (uint32_t j = 1; j <= n; j++) work.Price[j] = UINT32_MAX;
         for (uint32_t j = 0; j < n; j++) {
-            uint32_t p = start + j;
-            uint32_t literal = work.Price[j] + (input[p] == escape ? 2 : 1);
+            uint32_t literal = work.Price[j] + (input[start + j] == escape ? 2 : 1);
             if (literal < work.Price[j + 1]) {
                 work.Price[j + 1] = literal;
                 work.Step[j + 1] = {1, 0};
             }
-            if (p < skipTo || p + LZ_MIN_MATCH >= size) continue;
-            if (misses >= LZ_SPARSE_AFTER && ((ShortHashAt(&work, p) >> 16) & LZ_SPARSE_MASK) != 0) continue;
-            int count = InsertAndFind(&work, p, found);
-            misses = count == 0 ? misses + 1 : 0;
-            if (count == 0) continue;
-            PriceMatches(&work, j, n - j, found, count);
-            if (found[count - 1].Length >= LZ_TAKE_LENGTH) skipTo = p + (found[count - 1].Length < n - j ? found[count - 1].Length : n - j);
+            // Inside a match taken whole nothing new is found; where the
+            // cheapest way here is a literal, the rests of the earlier
+            // matches offered a byte before cost less.
+            if (start + j < parse.SkipTo && j != 0 && work.Step[j].Distance == 0) continue;
+            ParsePosition(&work, &parse, start, j, n);
         }
-        // The cheapest path, known from its end, is turned round: each token
-        // moves from the position it ends at to the one it starts at.
-        LZ_MATCH token = work.Step[n];
-        for (uint32_t j = n; j > 0;) {
-            uint32_t from = j - token.Length;
-            LZ_MATCH before = work.Step[from];
-            work.Step[from] = token;
-            token = before;
-            j = from;
-        }
+        TurnPath(&work, n);
         for (uint32_t j = 0; j < n; j += work.Step[j].Length) {
             LZ_MATCH t = work.Step[j];
             uint32_t p = start + j;

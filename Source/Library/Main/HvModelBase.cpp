@@ -12,6 +12,8 @@
 #include "HvMemory.h"
 #include "HvModelDispatch.h"
 
+#include <cstring>
+
 namespace Harvo {
 
 namespace {
@@ -58,12 +60,12 @@ void QuaternionFormB(MATRIX4X4CT_F* out, const VEC4* q)
 
 void WriteVec3(uint8_t* at, const VEC3& v)
 {
-    Memory_Copy(at, &v, sizeof v);
+    std::memcpy(at, &v, sizeof v);
 }
 
 void WriteFloat(uint8_t* at, float v)
 {
-    Memory_Copy(at, &v, sizeof v);
+    std::memcpy(at, &v, sizeof v);
 }
 
 uint8_t BoneSlot(const MV1_BASE_TRIANGLE_LIST* list, int bone)

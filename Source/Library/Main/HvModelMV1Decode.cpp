@@ -65,6 +65,14 @@ struct CURSOR {
         if (!Has(bytes)) Ok = false;
         else At += bytes;
     }
+    // A read of bytes that a Has() before the loop vouched for.
+    template <typename T> T Take()
+    {
+        T value;
+        std::memcpy(&value, At, sizeof(T));
+        At += sizeof(T);
+        return value;
+    }
 };
 
 // A cursor from an image offset to the image's end.
@@ -79,12 +87,13 @@ bool Fits(const MV1_IMAGE* image, uint32_t offset, uint64_t bytes)
     return offset <= image->Size && bytes <= image->Size - offset;
 }
 
-// Unsigned index of the width a flag gives: 1 u8, 2 u16, 4 u32.
-uint32_t ReadIndex(CURSOR& c, int bytes)
+// Unsigned index of the width a flag gives (1 u8, 2 u16, 4 u32), from bytes
+// the caller checked.
+uint32_t TakeIndex(CURSOR& c, int bytes)
 {
-    if (bytes == 1) return c.Read<uint8_t>();
-    if (bytes == 2) return c.Read<uint16_t>();
-    return c.Read<uint32_t>();
+    if (bytes == 1) return c.Take<uint8_t>();
+    if (bytes == 2) return c.Take<uint16_t>();
+    return c.Take<uint32_t>();
 }
 
 bool WalkKind(MV1_IMAGE* image, MV1_FILE_KIND kind, uint32_t first)
@@ -562,7 +571,7 @@ bool ReadPositions(CURSOR& c, const MV1_FILE_FRAME* f, MV1_FRAME_STREAM_OUT* out
     for (int p = 0; p < n; p++) {
         float v[3];
         for (int k = 0; k < 3; k++) {
-            v[k] = packed ? minimum[k] + c.Read<uint16_t>() * range[k] / MV1_POSITION_STEPS : c.Read<float>();
+            v[k] = packed ? minimum[k] + c.Take<uint16_t>() * range[k] / MV1_POSITION_STEPS : c.Take<float>();
         }
         if (out != nullptr) std::memcpy(out->Positions + static_cast<size_t>(p) * out->PosUnitSize, v, sizeof v);
     }
@@ -612,7 +621,7 @@ bool ReadNormals(CURSOR& c, const MV1_FILE_FRAME* f, MV1_FRAME_STREAM_OUT* out)
     for (int n = 0; n < f->NormalNum; n++) {
         float* record = out == nullptr ? nullptr : out->Normals + static_cast<size_t>(n) * 9;
         for (int k = 0; k < components; k++) {
-            float v = format == 1 ? c.Read<int8_t>() / 127.0f : format == 2 ? c.Read<int16_t>() / 32767.0f : c.Read<float>();
+            float v = format == 1 ? c.Take<int8_t>() / 127.0f : format == 2 ? c.Take<int16_t>() / 32767.0f : c.Take<float>();
             if (record != nullptr) record[k] = v;
         }
     }
@@ -660,16 +669,17 @@ bool MV1_DecodeMeshStream(const MV1_IMAGE* image, const MV1_FILE_MESH* mesh, MV1
     for (int part = 0; part < 2; part++) {
         if (!c.Has(static_cast<uint64_t>(n) * width[part])) return false;
         for (int v = 0; v < n; v++) {
-            uint32_t index = width[part] == 0 ? 0 : ReadIndex(c, width[part]);
+            uint32_t index = width[part] == 0 ? 0 : TakeIndex(c, width[part]);
             if (index >= static_cast<uint32_t>(limit[part])) return false;
             if (uint8_t* at = vertex(v)) std::memcpy(at + 4 * part, &index, 4);
         }
     }
+    if (!shared && !c.Has(static_cast<uint64_t>(n) * 8)) return false;
     for (int v = 0; v < n; v++) {
         uint32_t pair[2] = {colours[0], colours[1]};
         if (!shared) {
-            pair[0] = c.Read<uint32_t>();
-            pair[1] = c.Read<uint32_t>();
+            pair[0] = c.Take<uint32_t>();
+            pair[1] = c.Take<uint32_t>();
         }
         if (uint8_t* at = vertex(v)) std::memcpy(at + 8, pair, sizeof pair);
     }
@@ -677,7 +687,7 @@ bool MV1_DecodeMeshStream(const MV1_IMAGE* image, const MV1_FILE_MESH* mesh, MV1
     if (!c.Has(static_cast<uint64_t>(n) * mesh->UVSetUnitNum * (uv16 ? 4 : 8))) return false;
     for (int v = 0; v < n; v++) {
         for (int k = 0; k < 2 * mesh->UVSetUnitNum; k++) {
-            float value = uv16 ? Normalised16(c.Read<uint16_t>(), 65535.0f) : c.Read<float>();
+            float value = uv16 ? Normalised16(c.Take<uint16_t>(), 65535.0f) : c.Take<float>();
             if (uint8_t* at = vertex(v)) std::memcpy(at + 20 + 4 * k, &value, 4);
         }
     }
@@ -725,12 +735,12 @@ bool MV1_DecodeListStream(const MV1_IMAGE* image, const MV1_FILE_TRIANGLE_LIST* 
         return false;
     }
     for (int v = 0; v < list->VertexNum; v++) {
-        uint32_t index = ReadIndex(c, vertexWidth);
+        uint32_t index = TakeIndex(c, vertexWidth);
         if (index >= static_cast<uint32_t>(vertices)) return false;
         if (out != nullptr && out->MeshVertexIndex != nullptr) out->MeshVertexIndex[v] = static_cast<int>(index);
     }
     for (int i = 0; i < list->IndexNum; i++) {
-        uint32_t index = ReadIndex(c, indexWidth);
+        uint32_t index = TakeIndex(c, indexWidth);
         if (index >= list->VertexNum) return false;
         if (out != nullptr && out->Index != nullptr) out->Index[i] = static_cast<uint16_t>(index);
     }

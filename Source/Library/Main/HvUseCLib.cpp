@@ -6,6 +6,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 namespace Harvo {
 
@@ -193,35 +194,33 @@ int Memory_Compare(const void* a, const void* b, int size)
 {
     const unsigned char* left = static_cast<const unsigned char*>(a);
     const unsigned char* right = static_cast<const unsigned char*>(b);
-    for (int i = 0; i < size; i++) {
-        if (left[i] != right[i]) return left[i] > right[i] ? -1 : 1;
-    }
-    return 0;
+    if (size <= 0) return 0;
+    int order = std::memcmp(left, right, static_cast<size_t>(size));
+    return order > 0 ? -1 : order < 0 ? 1 : 0;
 }
 
+// Forward byte order: a destination that starts inside the source repeats
+// the bytes before it, as a byte-by-byte copy does.
 void Memory_Copy(void* destination, const void* source, size_t size)
 {
     unsigned char* to = static_cast<unsigned char*>(destination);
     const unsigned char* from = static_cast<const unsigned char*>(source);
+    if (to <= from || to >= from + size) {
+        std::memmove(to, from, size);
+        return;
+    }
     for (size_t i = 0; i < size; i++) to[i] = from[i];
 }
 
 void Memory_Move(void* destination, const void* source, size_t size)
 {
-    unsigned char* to = static_cast<unsigned char*>(destination);
-    const unsigned char* from = static_cast<const unsigned char*>(source);
-    if (to == from || size == 0) return;
-    if (to < from) {
-        for (size_t i = 0; i < size; i++) to[i] = from[i];
-        return;
-    }
-    for (size_t i = size; i > 0; i--) to[i - 1] = from[i - 1];
+    if (destination == source || size == 0) return;
+    std::memmove(destination, source, size);
 }
 
 void Memory_Fill(void* destination, int value, size_t size)
 {
-    unsigned char* to = static_cast<unsigned char*>(destination);
-    for (size_t i = 0; i < size; i++) to[i] = static_cast<unsigned char>(value);
+    std::memset(destination, static_cast<unsigned char>(value), size);
 }
 
 void Memory_Fill32(void* destination, uint32_t value, int count)

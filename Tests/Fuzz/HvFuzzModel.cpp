@@ -39,6 +39,7 @@ const uint32_t MOTION_FRAMES = 4; // key frames are cut to this range, so that a
 struct MOTION {
     std::vector<uint8_t> Image;
     bool Present;
+    bool Served;
 };
 
 // Every key frame of the motion's three key tables taken modulo MOTION_FRAMES, as far as the tables are whole.
@@ -61,12 +62,13 @@ void ShortenMotion(std::vector<uint8_t>* image)
     }
 }
 
-// The application's read function of a load: motion file 0 of the model (the looping or the plain name) is the
-// input's motion; every other file is missing.
-int ReadMotion(const char* path, void** image, int* size, void* user)
+// The application's read function of a load: the first file asked for (motion file 0 of the model, under its
+// looping name) is the input's motion; every later one is missing.
+int ReadMotion(const char*, void** image, int* size, void* user)
 {
     MOTION* motion = static_cast<MOTION*>(user);
-    if (!motion->Present || std::strstr(path, "000") == nullptr) return -1;
+    if (!motion->Present || motion->Served) return -1;
+    motion->Served = true;
     *image = motion->Image.data();
     *size = static_cast<int>(motion->Image.size());
     return 0;
@@ -81,6 +83,7 @@ int ReleaseMotion(void*, void*) { return 0; }
 {
     static MOTION motion;
     motion.Present = false;
+    motion.Served = false;
     motion.Image.clear();
     size_t modelSize = size;
     const uint8_t* header = motions ? static_cast<const uint8_t*>(memmem(data, size, VMD_HEADER, sizeof VMD_HEADER - 1)) : nullptr;

@@ -289,9 +289,10 @@ const double STEP = 0.016666668f;
 const int SETTLE = 180;
 
 // The height of a body dropped from rest at y0 after n steps of the semi-implicit Euler integrator.
-double Fallen(double y0, int n)
+// Bullet's extra damping stops a body slower than 0.1 after a step, so gravity times the step stays above that.
+double Fallen(double y0, int n, double step = STEP, double gravity = GRAVITY)
 {
-    return y0 + GRAVITY * STEP * STEP * n * (n + 1) / 2.0;
+    return y0 + gravity * step * step * n * (n + 1) / 2.0;
 }
 
 // A bone "hang" at (0, 10, 0) with a simulated sphere on it, and a bone "anchor" far off with a kinematic sphere,
@@ -386,6 +387,28 @@ TEST_F(MotionBake, SimulatedBodiesFallUnderGravityIntoTheirBonesKeys)
     int slot = MV1AttachAnimSet(model, 0);
     ASSERT_GE(slot, 0);
     EXPECT_NEAR(At(model, slot, "hang", 10.0f).m[3][1], 10.0, 1e-4);
+}
+
+TEST_F(MotionBake, SubStepsSettleOncePerSubStepOfTheFirstHalfFrame)
+{
+    const float gravity = 10 * GRAVITY;
+    MV1SetLoadModelPhysicsWorldGravity(gravity);
+    MV1SetLoadModelPhysicsPrecision(1);
+    VmdFile keyed;
+    keyed.Bones = {Key("hang", 0, {0, 0, 0}, 0), Key("hang", 10, {0, 0, 0}, 0)};
+    int model = LoadArm(HangingPmd(), {keyed});
+    MV1SetLoadModelPhysicsPrecision(0);
+    ASSERT_GE(model, 0);
+    int slot = MV1AttachAnimSet(model, 0);
+    ASSERT_GE(slot, 0);
+    // Two sub-steps of half the step: half frame 0 settles 360 of them and is recorded, its second sub-step puts
+    // the body back on its bone and settles again, then every half frame adds two; keys are taken at the first
+    // sub-step of even half frames.
+    EXPECT_NEAR(At(model, slot, "hang", 0.0f).m[3][1], Fallen(10, 2 * SETTLE, STEP / 2, gravity), 0.5);
+    for (int frame : {1, 4, 10}) {
+        double expected = Fallen(10, 2 * SETTLE - 1 + 4 * frame, STEP / 2, gravity);
+        EXPECT_NEAR(At(model, slot, "hang", static_cast<float>(frame)).m[3][1], expected, 0.5) << frame;
+    }
 }
 
 TEST_F(MotionBake, ALoopingMotionIsMarkedAndRecordsItsThirdPassClosingOnItsFirstKey)

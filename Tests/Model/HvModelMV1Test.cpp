@@ -1,7 +1,9 @@
 // MV1 files: models saved with every packing option and read back equal per
-// field within a quantisation step, the written layout checked by a reader
-// of its own, the number codes, and damaged files refused without a leak.
+// field within a quantisation step, also the models of every loader with
+// each save type, the written layout checked by a reader of its own, the
+// number codes, and damaged files refused without a leak.
 #include "HvModelTestSupport.h"
+#include "HvTestModelFiles.h"
 
 #include "HvArchive_.h"
 #include "HvModelMV1.h"
@@ -196,7 +198,8 @@ void ExpectMeshesEqual(const MV1_BASE_MODEL* a, const MV1_BASE_MODEL* b)
     EXPECT_EQ(a->ShapeTargetMeshVertexNum, b->ShapeTargetMeshVertexNum);
 }
 
-void ExpectKeysEqual(const MV1_BASE_MODEL* a, const MV1_BASE_MODEL* b, float tolerance)
+// With byRange, the quantisation step of the key set's own range (values and times apart), at least tolerance.
+void ExpectKeysEqual(const MV1_BASE_MODEL* a, const MV1_BASE_MODEL* b, float tolerance, bool byRange = false)
 {
     ASSERT_EQ(a->AnimSetNum, b->AnimSetNum);
     ASSERT_EQ(a->AnimKeySetNum, b->AnimKeySetNum);
@@ -208,14 +211,33 @@ void ExpectKeysEqual(const MV1_BASE_MODEL* a, const MV1_BASE_MODEL* b, float tol
         EXPECT_EQ(ka->Type, kb->Type);
         EXPECT_EQ(ka->DataType, kb->DataType);
         int floats = MV1_AnimKeyValueSize(ka->Type) / 4;
-        for (int k = 0; k < ka->Num; k++) {
-            float ta = ka->TimeType == 1 ? ka->KeyTime[k] : ka->StartTime + k * ka->UnitTime;
-            float tb = kb->TimeType == 1 ? kb->KeyTime[k] : kb->StartTime + k * kb->UnitTime;
-            EXPECT_NEAR(ta, tb, tolerance);
-            for (int v = 0; v < floats; v++) {
-                EXPECT_NEAR(static_cast<float*>(ka->KeyData)[k * floats + v], static_cast<float*>(kb->KeyData)[k * floats + v],
-                            tolerance);
+        const float* va = static_cast<const float*>(ka->KeyData);
+        const float* vb = static_cast<const float*>(kb->KeyData);
+        auto timeOf = [](const MV1_BASE_KEYSET* k, int i) {
+            return k->TimeType == 1 ? k->KeyTime[i] : k->StartTime + i * k->UnitTime;
+        };
+        float timeStep = tolerance, valueStep = tolerance;
+        if (byRange && ka->Num > 0) {
+            float t0 = timeOf(ka, 0), t1 = t0, v0 = floats > 0 ? va[0] : 0, v1 = v0;
+            for (int k = 0; k < ka->Num; k++) {
+                t0 = std::fmin(t0, timeOf(ka, k));
+                t1 = std::fmax(t1, timeOf(ka, k));
+                for (int v = 0; v < floats; v++) {
+                    v0 = std::fmin(v0, va[k * floats + v]);
+                    v1 = std::fmax(v1, va[k * floats + v]);
+                }
             }
+            // The offset is a power of ten not above the smallest value (down to a tenth of it, or ten times a
+            // negative one), the step the next d x 10^p above the range from there over 60000: under twice it.
+            auto step = [tolerance](float lo, float hi) {
+                return std::fmax(tolerance, 2.0f * (std::fabs(hi) + 10.0f * std::fabs(lo)) / 60000);
+            };
+            timeStep = step(t0, t1);
+            valueStep = step(v0, v1);
+        }
+        for (int k = 0; k < ka->Num; k++) {
+            EXPECT_NEAR(timeOf(ka, k), timeOf(kb, k), timeStep);
+            for (int v = 0; v < floats; v++) EXPECT_NEAR(va[k * floats + v], vb[k * floats + v], valueStep) << i << " " << k;
         }
     }
 }
@@ -240,6 +262,107 @@ TEST_F(MV1File, EveryPackingReadsBackEqualAndSavesAreStable)
         ExpectKeysEqual(source, read, c.KeyCompress ? 20.0f / 60000 * 1.01f : 0.0f);
         MV1DeleteModelHandle(loaded);
     }
+}
+
+namespace {
+
+// A short X text file: a frame with a one-triangle mesh and a frame under it moved by matrix keys.
+const char X_MODEL[] = "xof 0303txt 0032\n"
+                       "Frame Hull {\n FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,1,0,1;; }\n"
+                       " Mesh Plate { 3; 0;0;0;, 2;0;0;, 0;3;0;; 1; 3;0,1,2;; }\n"
+                       " Frame Mast { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,2,0,1;; } }\n}\n"
+                       "AnimationSet Sway { Animation { {Mast}\n"
+                       "  AnimationKey { 4; 2; 0;16;1,0,0,0, 0,1,0,0, 0,0,1,0, 0,2,0,1;;, "
+                       "20;16;0,1,0,0, -1,0,0,0, 0,0,1,0, 1,2,0,1;;; } } }\n";
+
+// A short MQO text file: one object of a quad and a triangle over two materials.
+const char MQO_MODEL[] = "Metasequoia Document\r\nFormat Text Ver 1.0\r\n\r\n"
+                         "Material 2 {\r\n\t\"a\" col(1 0 0 1) dif(0.8)\r\n\t\"b\" col(0 0 1 0.5)\r\n}\r\n"
+                         "Object \"plate\" {\r\n\tvertex 5 {\r\n\t\t0 0 0\r\n\t\t4 0 0\r\n\t\t4 4 0\r\n"
+                         "\t\t0 4 0\r\n\t\t2 6 1\r\n\t}\r\n\tface 2 {\r\n"
+                         "\t\t4 V(0 1 2 3) M(0) UV(0 0 1 0 1 1 0 1)\r\n\t\t3 V(3 2 4) M(1)\r\n\t}\r\n}\r\nEof\r\n";
+
+VmdBoneKey MotionKey(const char* name, uint32_t frame, float y, float turn)
+{
+    VmdBoneKey k{name, frame, {0, y, 0}, {0, 0, std::sin(turn / 2), std::cos(turn / 2)}, {}, false};
+    for (auto& c : k.Curve) {
+        c[0] = c[1] = 20;
+        c[2] = c[3] = 107;
+    }
+    return k;
+}
+
+// A motion for the PMD and PMX samples: the leg and the centre bone keyed, a morph, camera keys.
+VmdFile SampleMotion()
+{
+    VmdFile m;
+    m.Bones = {MotionKey("leg", 0, 0, 0), MotionKey("leg", 6, 0.5f, 1.0f), MotionKey(PMD_CENTER, 0, 0, 0),
+               MotionKey(PMD_CENTER, 3, 1, 0)};
+    m.Morphs = {{"smile", 0, 0.0f}, {"smile", 4, 1.0f}};
+    VmdCameraKey camera{0, -30, {0, 1, 0}, {0, 0.5f, 0}, {}, 30, 0};
+    m.Cameras = {camera};
+    return m;
+}
+
+std::vector<uint8_t> TextBytes(const char* text)
+{
+    return std::vector<uint8_t>(text, text + std::strlen(text));
+}
+
+} // namespace
+
+TEST_F(MV1File, ModelsOfEveryLoaderSaveWithEachTypeAndReadBackEqual)
+{
+    std::wstring dir = TempPath(L"harvo-mv1-loaders");
+    CreateDirectoryW(dir.c_str(), nullptr);
+    struct LoaderCase {
+        const wchar_t* File;
+        std::vector<uint8_t> Bytes;
+        bool Motion; // a motion file beside it, baked in (with the bodies simulated)
+        bool Animated;
+    };
+    const LoaderCase loaders[] = {
+        {L"m.pmd", WritePmd(SamplePmd()), true, true},    {L"m.pmx", WritePmx(SamplePmx()), true, true},
+        {L"m.x", TextBytes(X_MODEL), false, true},        {L"m.mqo", TextBytes(MQO_MODEL), false, false},
+        {L"m.vmd", WriteVmd(SampleMotion()), false, true},
+    };
+    std::vector<uint8_t> motion = WriteVmd(SampleMotion());
+    for (const LoaderCase& loader : loaders) {
+        SCOPED_TRACE(std::string(loader.File, loader.File + std::wcslen(loader.File)));
+        std::wstring path = dir + L"\\" + loader.File;
+        WriteAll(path, loader.Bytes.data(), loader.Bytes.size());
+        if (loader.Motion) WriteAll(dir + L"\\m000.vmd", motion.data(), motion.size());
+        int model = MV1LoadModelFromFileW(path.c_str());
+        DeleteFileW(path.c_str());
+        DeleteFileW((dir + L"\\m000.vmd").c_str());
+        ASSERT_GE(model, 0);
+        const MV1_BASE_MODEL* source = BaseOf(model);
+        EXPECT_EQ(source->AnimSetNum > 0, loader.Animated);
+        for (int saveType = 0; saveType < 4; saveType++) {
+            for (const SaveCase& c : SAVE_CASES) {
+                SCOPED_TRACE(std::to_string(saveType) + " " + c.Name);
+                std::vector<uint8_t> first = Save(model, saveType, c);
+                ASSERT_GT(first.size(), 4u);
+                EXPECT_EQ(Save(model, saveType, c), first);
+                int loaded = LoadBytes(first);
+                ASSERT_GE(loaded, 0);
+                const MV1_BASE_MODEL* read = BaseOf(loaded);
+                ASSERT_EQ(read->FrameNum, source->FrameNum);
+                for (int i = 0; i < source->FrameNum; i++) EXPECT_EQ(std::wstring(read->Frame[i].NameW), source->Frame[i].NameW);
+                if (saveType & 1) {
+                    ExpectFramesEqual(source, read, c);
+                    ExpectMeshesEqual(source, read);
+                } else {
+                    EXPECT_EQ(read->MeshNum, 0);
+                }
+                if (saveType & 2) ExpectKeysEqual(source, read, c.KeyCompress ? 1e-6f : 0.0f, c.KeyCompress != 0);
+                else EXPECT_EQ(read->AnimSetNum, 0);
+                MV1DeleteModelHandle(loaded);
+            }
+        }
+        MV1DeleteModelHandle(model);
+    }
+    RemoveDirectoryW(dir.c_str());
 }
 
 TEST_F(MV1File, TheWrittenLayoutReadsByTheFileOffsets)

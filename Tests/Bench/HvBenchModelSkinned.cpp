@@ -50,11 +50,11 @@ ID3D11DepthStencilView* DepthView()
     return D3D11State.DepthView != nullptr ? D3D11State.DepthView : D3D11Screen.DepthView;
 }
 
-double LibraryFramesPerSecond(const std::vector<int>& models)
+double LibraryFramesPerSecond(const std::vector<int>& models, int frames = Frames)
 {
     ID3D11DeviceContext* context = D3D11_GetImmediateContext();
     auto start = Clock::now();
-    for (int frame = 0; frame < Frames; frame++) {
+    for (int frame = 0; frame < frames; frame++) {
         ClearDrawTarget(nullptr);
         for (int i = 0; i < Models; i++) {
             MV1SetModelRotationXYZ(models[i], VEC3{Angle(frame, i), 0, 0});
@@ -63,7 +63,7 @@ double LibraryFramesPerSecond(const std::vector<int>& models)
         Graphics_Platform_FlushVertexBatch(0);
     }
     HarvoBench::FinishGpu(D3D11_GetDevice(), context);
-    return Frames / HarvoBench::Seconds(start);
+    return frames / HarvoBench::Seconds(start);
 }
 
 
@@ -176,7 +176,7 @@ struct PLAIN_LOOP {
         Shaders.Release();
     }
 
-    double FramesPerSecond(MV1_BASE_MODEL* base, int model, int width, int height)
+    double FramesPerSecond(MV1_BASE_MODEL* base, int model, int width, int height, int frameCount = Frames)
     {
         ID3D11DeviceContext* context = D3D11_GetImmediateContext();
         ID3D11RenderTargetView* target = D3D11State.TargetViews[0];
@@ -195,7 +195,7 @@ struct PLAIN_LOOP {
         std::vector<MAT4> frames(BoneCount), skin(ModelLocal.size());
         const float clear[4] = {0, 0, 0, 0};
         auto start = Clock::now();
-        for (int frame = 0; frame < Frames; frame++) {
+        for (int frame = 0; frame < frameCount; frame++) {
             context->ClearRenderTargetView(target, clear);
             if (depth != nullptr) context->ClearDepthStencilView(depth, D3D11_CLEAR_DEPTH, 1.0f, 0);
             context->OMSetRenderTargets(1, &target, depth);
@@ -248,7 +248,7 @@ struct PLAIN_LOOP {
             }
         }
         HarvoBench::FinishGpu(D3D11_GetDevice(), context);
-        double rate = Frames / HarvoBench::Seconds(start);
+        double rate = frameCount / HarvoBench::Seconds(start);
         Graphics_D3D11_StateCache_RefreshAll();
         return rate;
     }
@@ -337,6 +337,9 @@ int main()
             std::printf("could not make the plain loop\n");
             return 1;
         }
+        // A few untimed frames each first: the rasteriser translates each new shader on its first draws.
+        LibraryFramesPerSecond(models, 5);
+        plain.FramesPerSecond(base, first, width, height, 5);
         std::vector<double> library, direct;
         int different = -1, drawn = 0;
         for (int run = 0; run < Runs; run++) {

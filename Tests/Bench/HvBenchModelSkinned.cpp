@@ -3,7 +3,9 @@
 // bones) turned every frame and drawn with MV1RenderModel, against a plain
 // Direct3D 11 loop in the same program that draws the same vertex and index
 // buffers with one bone upload and one draw per triangle list, computing the
-// bone matrices itself with MAT4 products.
+// bone matrices itself with MAT4 products and shading as the library's
+// per-vertex model shader does (one directional light with its highlight,
+// the texture), so that both draw the same picture.
 #include "HvBenchD3D11.h"
 #include "HvBenchSkinTube.h"
 
@@ -48,11 +50,11 @@ ID3D11DepthStencilView* DepthView()
     return D3D11State.DepthView != nullptr ? D3D11State.DepthView : D3D11Screen.DepthView;
 }
 
-double LibraryFramesPerSecond(const std::vector<int>& models)
+double LibraryFramesPerSecond(const std::vector<int>& models, int frames = Frames)
 {
     ID3D11DeviceContext* context = D3D11_GetImmediateContext();
     auto start = Clock::now();
-    for (int frame = 0; frame < Frames; frame++) {
+    for (int frame = 0; frame < frames; frame++) {
         ClearDrawTarget(nullptr);
         for (int i = 0; i < Models; i++) {
             MV1SetModelRotationXYZ(models[i], VEC3{Angle(frame, i), 0, 0});
@@ -61,13 +63,54 @@ double LibraryFramesPerSecond(const std::vector<int>& models)
         Graphics_Platform_FlushVertexBatch(0);
     }
     HarvoBench::FinishGpu(D3D11_GetDevice(), context);
-    return Frames / HarvoBench::Seconds(start);
+    return frames / HarvoBench::Seconds(start);
 }
 
+
+// The plain loop's constants (HvBenchModelSkinned.hlsl).
+struct SCENE {
+    MAT4 ViewProjection;
+    float ToLight[4];
+    float EyePosition[4];
+    FLOAT_COLOR LightDiffuse;
+    FLOAT_COLOR LightSpecular;
+    FLOAT_COLOR AmbientEmissive;
+    FLOAT_COLOR MaterialDiffuse;
+    FLOAT_COLOR MaterialSpecular;
+    float Power[4];
+};
+
+const VEC3 EYE = {0, 0, -90};
+const FLOAT_COLOR GLOBAL_AMBIENT = {0.1f, 0.1f, 0.1f, 1.0f};
+
+// The light and material the library lights the model with, as the plain shader takes them.
+SCENE SceneLighting(int model)
+{
+    SCENE s = {};
+    VEC3 d = QueryDefaultLightDirection();
+    float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    s.ToLight[0] = -d.x / length, s.ToLight[1] = -d.y / length, s.ToLight[2] = -d.z / length;
+    s.EyePosition[0] = EYE.x, s.EyePosition[1] = EYE.y, s.EyePosition[2] = EYE.z;
+    s.LightDiffuse = QueryDefaultLightDiffuse();
+    s.LightSpecular = QueryDefaultLightSpecular();
+    FLOAT_COLOR lightAmbient = QueryDefaultLightAmbient();
+    FLOAT_COLOR ambient = MV1GetMaterialAmbientColor(model, 0), emissive = MV1GetMaterialEmissiveColor(model, 0);
+    s.AmbientEmissive.r = emissive.r + (GLOBAL_AMBIENT.r + lightAmbient.r) * ambient.r;
+    s.AmbientEmissive.g = emissive.g + (GLOBAL_AMBIENT.g + lightAmbient.g) * ambient.g;
+    s.AmbientEmissive.b = emissive.b + (GLOBAL_AMBIENT.b + lightAmbient.b) * ambient.b;
+    s.MaterialDiffuse = MV1GetMaterialDiffuseColor(model, 0);
+    s.MaterialSpecular = MV1GetMaterialSpecularColor(model, 0);
+    s.Power[0] = MV1GetMaterialSpecularPower(model, 0);
+    const FLOAT_COLOR& sp = s.MaterialSpecular;
+    s.Power[1] = sp.r > 1e-5f || sp.g > 1e-5f || sp.b > 1e-5f ? 1.0f : 0.0f;
+    return s;
+}
 
 struct PLAIN_LOOP {
     HarvoBench::PLAIN_SHADERS Shaders;
     ID3D11Buffer* Scene = nullptr;
+    ID3D11Texture2D* White = nullptr;
+    ID3D11ShaderResourceView* WhiteView = nullptr;
     ID3D11Buffer* Bones = nullptr;
     ID3D11ShaderResourceView* BoneView = nullptr;
     ID3D11DepthStencilState* Depth = nullptr;
@@ -76,23 +119,32 @@ struct PLAIN_LOOP {
 
     bool Create(MV1_BASE_MODEL* base)
     {
-        const D3D11_INPUT_ELEMENT_DESC elements[4] = {
+        const D3D11_INPUT_ELEMENT_DESC elements[5] = {
             {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
             {"NORMAL", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 12, D3D11_INPUT_PER_VERTEX_DATA, 0},
+            {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 32, D3D11_INPUT_PER_VERTEX_DATA, 0},
             {"BLENDINDICES", 0, DXGI_FORMAT_R8G8B8A8_UINT, 0, 64, D3D11_INPUT_PER_VERTEX_DATA, 0},
             {"BLENDWEIGHT", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 68, D3D11_INPUT_PER_VERTEX_DATA, 0}};
         // The archive: the two 16-bit sizes, then the vertex and the pixel shader back to back.
         const unsigned char* archive = BenchShaderArchive;
         size_t vsSize = archive[0] | archive[1] << 8, psSize = archive[2] | archive[3] << 8;
         if (4 + vsSize + psSize > BenchShaderArchiveSize) return false;
-        if (!Shaders.CreateFromCode(archive + 4, vsSize, archive + 4 + vsSize, psSize, elements, 4)) return false;
+        if (!Shaders.CreateFromCode(archive + 4, vsSize, archive + 4 + vsSize, psSize, elements, 5)) return false;
         ID3D11Device* device = D3D11_GetDevice();
-        D3D11_BUFFER_DESC scene = {64, D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0};
+        D3D11_BUFFER_DESC scene = {sizeof(SCENE), D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0};
         D3D11_BUFFER_DESC bones = {16 * 3 * 256, D3D11_USAGE_DYNAMIC, D3D11_BIND_SHADER_RESOURCE, D3D11_CPU_ACCESS_WRITE,
                                    0, 0};
         device->CreateBuffer(&scene, nullptr, &Scene);
         device->CreateBuffer(&bones, nullptr, &Bones);
         if (Scene == nullptr || Bones == nullptr) return false;
+        // The model's texture is the library's white one.
+        const uint32_t white = 0xFFFFFFFF;
+        D3D11_TEXTURE2D_DESC texture = {1, 1, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_IMMUTABLE,
+                                        D3D11_BIND_SHADER_RESOURCE, 0, 0};
+        D3D11_SUBRESOURCE_DATA pixels = {&white, 4, 4};
+        device->CreateTexture2D(&texture, &pixels, &White);
+        if (White == nullptr) return false;
+        device->CreateShaderResourceView(White, nullptr, &WhiteView);
         D3D11_SHADER_RESOURCE_VIEW_DESC view = {};
         view.Format = DXGI_FORMAT_R32G32B32A32_FLOAT;
         view.ViewDimension = D3D11_SRV_DIMENSION_BUFFER;
@@ -110,11 +162,13 @@ struct PLAIN_LOOP {
             ModelLocal.push_back(m);
             BoneFrame.push_back(base->SkinBone[i].BoneFrame);
         }
-        return BoneView != nullptr && Depth != nullptr;
+        return BoneView != nullptr && Depth != nullptr && WhiteView != nullptr;
     }
 
     void Destroy()
     {
+        if (WhiteView != nullptr) WhiteView->Release();
+        if (White != nullptr) White->Release();
         if (Depth != nullptr) Depth->Release();
         if (BoneView != nullptr) BoneView->Release();
         if (Bones != nullptr) Bones->Release();
@@ -122,7 +176,7 @@ struct PLAIN_LOOP {
         Shaders.Release();
     }
 
-    double FramesPerSecond(MV1_BASE_MODEL* base, int width, int height)
+    double FramesPerSecond(MV1_BASE_MODEL* base, int model, int width, int height, int frameCount = Frames)
     {
         ID3D11DeviceContext* context = D3D11_GetImmediateContext();
         ID3D11RenderTargetView* target = D3D11State.TargetViews[0];
@@ -132,14 +186,16 @@ struct PLAIN_LOOP {
         Mat4MultiplyOut(&viewProjection, &view, &projection);
         D3D11_MAPPED_SUBRESOURCE mapped = {};
         context->Map(Scene, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
-        std::memcpy(mapped.pData, &viewProjection, sizeof viewProjection);
+        SCENE scene = SceneLighting(model);
+        scene.ViewProjection = viewProjection;
+        std::memcpy(mapped.pData, &scene, sizeof scene);
         context->Unmap(Scene, 0);
         const MV1_BASE_MESH* mesh = &base->Mesh[0];
         const float step = Length / static_cast<float>(BoneCount - 1);
         std::vector<MAT4> frames(BoneCount), skin(ModelLocal.size());
         const float clear[4] = {0, 0, 0, 0};
         auto start = Clock::now();
-        for (int frame = 0; frame < Frames; frame++) {
+        for (int frame = 0; frame < frameCount; frame++) {
             context->ClearRenderTargetView(target, clear);
             if (depth != nullptr) context->ClearDepthStencilView(depth, D3D11_CLEAR_DEPTH, 1.0f, 0);
             context->OMSetRenderTargets(1, &target, depth);
@@ -152,6 +208,8 @@ struct PLAIN_LOOP {
             context->PSSetShader(Shaders.PS, nullptr, 0);
             context->VSSetConstantBuffers(0, 1, &Scene);
             context->VSSetShaderResources(0, 1, &BoneView);
+            context->PSSetConstantBuffers(0, 1, &Scene);
+            context->PSSetShaderResources(1, 1, &WhiteView);
             context->OMSetDepthStencilState(Depth, 0);
             context->OMSetBlendState(nullptr, nullptr, 0xFFFFFFFF);
             context->RSSetState(nullptr);
@@ -190,11 +248,52 @@ struct PLAIN_LOOP {
             }
         }
         HarvoBench::FinishGpu(D3D11_GetDevice(), context);
-        double rate = Frames / HarvoBench::Seconds(start);
+        double rate = frameCount / HarvoBench::Seconds(start);
         Graphics_D3D11_StateCache_RefreshAll();
         return rate;
     }
 };
+
+// The draw target's pixels, 4 bytes each, or nothing when they cannot be read.
+std::vector<uint8_t> ReadTarget()
+{
+    ID3D11Texture2D* source = D3D11State.TargetTextures[0];
+    if (source == nullptr) return {};
+    D3D11_TEXTURE2D_DESC desc = {};
+    source->GetDesc(&desc);
+    desc.Usage = D3D11_USAGE_STAGING;
+    desc.BindFlags = 0;
+    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    desc.MiscFlags = 0;
+    ID3D11Texture2D* copy = nullptr;
+    if (desc.SampleDesc.Count != 1 || D3D11_GetDevice()->CreateTexture2D(&desc, nullptr, &copy) < 0) return {};
+    ID3D11DeviceContext* context = D3D11_GetImmediateContext();
+    context->CopyResource(copy, source);
+    std::vector<uint8_t> pixels;
+    D3D11_MAPPED_SUBRESOURCE mapped = {};
+    if (context->Map(copy, 0, D3D11_MAP_READ, 0, &mapped) >= 0) {
+        for (UINT y = 0; y < desc.Height; y++) {
+            const uint8_t* row = static_cast<const uint8_t*>(mapped.pData) + static_cast<size_t>(y) * mapped.RowPitch;
+            pixels.insert(pixels.end(), row, row + desc.Width * 4);
+        }
+        context->Unmap(copy, 0);
+    }
+    copy->Release();
+    return pixels;
+}
+
+// Pixels whose colours differ by more than 2 levels in some channel.
+int DifferentPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    if (a.size() != b.size() || a.empty()) return -1;
+    int count = 0;
+    for (size_t i = 0; i < a.size(); i += 4) {
+        bool differs = false;
+        for (int c = 0; c < 3; c++) differs = differs || std::abs(a[i + c] - b[i + c]) > 2;
+        count += differs ? 1 : 0;
+    }
+    return count;
+}
 
 double Median(std::vector<double> values)
 {
@@ -210,11 +309,12 @@ int main()
     if (!HarvoBench::StartOnDirect3D11(&width, &height)) return 1;
     MV1AddModelLoaderFunction(Loader);
     SetDrawTargetScreen(-2);
-    PointCamera(VEC3{0, 0, -90}, VEC3{0, 0, 0});
+    PointCamera(EYE, VEC3{0, 0, 0});
+    SetAmbientLightColor(GLOBAL_AMBIENT);
     SetCameraClipRange(1.0f, 500.0f);
     std::printf("100 skinned models of %d vertices, frames per second (median of %d runs), %dx%d\n", Rings * Around,
                 Runs, width, height);
-    std::printf("  %5s  %6s  %10s  %10s  %6s\n", "bones", "lists", "library", "plain", "ratio");
+    std::printf("  %5s  %6s  %10s  %10s  %6s  %9s\n", "bones", "lists", "library", "plain", "ratio", "different");
     for (int bones : {16, 54}) {
         BoneCount = bones;
         Tag[7] = static_cast<char>(bones);
@@ -237,13 +337,22 @@ int main()
             std::printf("could not make the plain loop\n");
             return 1;
         }
+        // A few untimed frames each first: the rasteriser translates each new shader on its first draws.
+        LibraryFramesPerSecond(models, 5);
+        plain.FramesPerSecond(base, first, width, height, 5);
         std::vector<double> library, direct;
+        int different = -1, drawn = 0;
         for (int run = 0; run < Runs; run++) {
+            // Both end on the same pose: their last pictures are compared.
             library.push_back(LibraryFramesPerSecond(models));
-            direct.push_back(plain.FramesPerSecond(base, width, height));
+            std::vector<uint8_t> libraryPicture = ReadTarget();
+            direct.push_back(plain.FramesPerSecond(base, first, width, height));
+            different = std::max(different, DifferentPixels(libraryPicture, ReadTarget()));
+            drawn = DifferentPixels(libraryPicture, std::vector<uint8_t>(libraryPicture.size(), 0));
         }
         double a = Median(library), b = Median(direct);
-        std::printf("  %5d  %6d  %10.1f  %10.1f  %6.2f\n", bones, base->Mesh[0].TriangleListNum, a, b, a / b);
+        std::printf("  %5d  %6d  %10.1f  %10.1f  %6.2f  %9d of %d drawn\n", bones, base->Mesh[0].TriangleListNum, a, b,
+                    a / b, different, drawn);
         plain.Destroy();
         for (int model : models) MV1DeleteModelHandle(model);
     }

@@ -1,11 +1,13 @@
 // Models drawn on Direct3D 11 and on Direct3D 9 into a render-target graph and
 // read back: a lit cube whose face colours are worked out here from the
 // material and the light (directional, point and spot lights, per-vertex and
-// per-pixel), the toon outline's width, a skinned bar bent at its second
+// per-pixel) with their specular highlights, the toon outline's width, a skinned bar bent at its second
 // bone through four-bone, eight-bone and free-bone lists, a shape at three
 // weights, instanced batches against single draws, and the picture after the
 // device is made again.
 #include "HvModelSceneSupport.h"
+
+#include <functional>
 
 using namespace SceneTest;
 
@@ -71,6 +73,106 @@ TEST_P(ModelDraw, CubeFacesShowTheirPointAndSpotLightingPerVertexAndPerPixel)
         }
     }
     SetDefaultLightDirectional(LightDirection);
+    MV1DeleteModelHandle(model);
+}
+
+// The world point on the face plane N.X = 1 seen through the centre of the pixel that shows q.
+VEC3 PixelCentreOnFace(VEC3 q, VEC3 normal)
+{
+    VEC3D s = Graphics_ProjectToScreenD(VEC3D{q.x, q.y, q.z});
+    VEC3D cx = {std::floor(s.x) + 0.5, std::floor(s.y) + 0.5, 0.0};
+    VEC3D nearD = Graphics_UnprojectFromScreenD(cx);
+    cx.z = 1.0;
+    VEC3D farD = Graphics_UnprojectFromScreenD(cx);
+    VEC3 a = {static_cast<float>(nearD.x), static_cast<float>(nearD.y), static_cast<float>(nearD.z)};
+    VEC3 b = {static_cast<float>(farD.x), static_cast<float>(farD.y), static_cast<float>(farD.z)};
+    VEC3 ab = Add(b, a, -1.0f);
+    return Add(a, ab, (1.0f - Dot(normal, a)) / Dot(normal, ab));
+}
+
+VEC3 Cross(VEC3 a, VEC3 b)
+{
+    return VEC3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+// A per-vertex value interpolated at p as the rasteriser does (perspective-correct, so linear in the
+// triangle's own plane), over the reference triangle of the face that holds p.
+float Interpolated(const MV1_REF_POLY_LIST& list, VEC3 normal, VEC3 p, const std::function<float(VEC3)>& value)
+{
+    for (int i = 0; i < list.PolygonCount; i++) {
+        const int* index = list.Polygons[i].VertexIndex;
+        VEC3 c[3];
+        bool onFace = true;
+        for (int k = 0; k < 3; k++) {
+            c[k] = list.Vertices[index[k]].Position;
+            onFace = onFace && std::fabs(Dot(normal, c[k]) - 1.0f) < 1e-4f;
+        }
+        if (!onFace) continue;
+        float area = Dot(normal, Cross(Add(c[1], c[0], -1.0f), Add(c[2], c[0], -1.0f)));
+        float w[3];
+        for (int k = 0; k < 3; k++) {
+            w[k] = Dot(normal, Cross(Add(c[(k + 1) % 3], p, -1.0f), Add(c[(k + 2) % 3], p, -1.0f))) / area;
+        }
+        if (w[0] < -1e-4f || w[1] < -1e-4f || w[2] < -1e-4f) continue;
+        return w[0] * value(c[0]) + w[1] * value(c[1]) + w[2] * value(c[2]);
+    }
+    ADD_FAILURE() << "no triangle of the face holds the probe";
+    return 0.0f;
+}
+
+// Specular light adds (N.H)^power x light specular x material specular to the clamped lit colour; per vertex
+// the highlight of the corners is interpolated, per pixel it is worked out at the pixel. The light is mirrored
+// from the eye about the top face's normal, so that the highlight peaks at that face's centre: there the two
+// ways differ by far more than the tolerance.
+TEST_P(ModelDraw, CubeFacesShowTheirSpecularHighlightPerVertexAndPerPixel)
+{
+    const VEC3 light = Normalized(VEC3{3.0f, -3.0f, -5.0f});
+    ASSERT_EQ(SetDefaultLightDirectional(light), 0);
+    SetDefaultLightSpecular(FLOAT_COLOR{1, 1, 1, 1});
+    CUBE_OPTIONS options;
+    options.Specular = FLOAT_COLOR{0.4f, 0.3f, 0.2f, 1.0f};
+    options.SpecularPower = 20.0f;
+    int model = LoadCube(options);
+    ASSERT_GT(model, 0);
+    MV1_REF_POLY_LIST list = MV1GetRefPoly(model, -1, 0, 0);
+    ASSERT_EQ(list.PolygonCount, 12);
+    const float probes[2][2] = {{0.4f, 0.2f}, {-0.5f, 0.1f}};
+    for (int pixelLighting = 0; pixelLighting <= 1; pixelLighting++) {
+        SetForceAlternate3DShaders(pixelLighting);
+        Clear();
+        ASSERT_EQ(MV1RenderModel(model), 0);
+        std::vector<PIXEL> pixels = Read();
+        // Direct3D 9 draws models through the fixed-function stages: lit per vertex either way.
+        bool perPixel = pixelLighting && !OnD3D9();
+        float strongest = 0.0f;
+        for (const FACE& f : FACES) {
+            if (!FaceVisible(f)) continue;
+            // (N.H)^power with H halfway between the light and the eye, on faces the light reaches.
+            auto highlight = [&](VEC3 p) {
+                if (-Dot(f.Normal, light) <= 0) return 0.0f;
+                VEC3 halfway = Normalized(Add(Normalized(Add(Eye, p, -1.0f)), light, -1.0f));
+                float d = Dot(f.Normal, halfway);
+                return d > 0 ? std::pow(d, options.SpecularPower) : 0.0f;
+            };
+            FLOAT_COLOR lit = LitColour(-Dot(f.Normal, light));
+            for (const auto& probe : probes) {
+                VEC3 q = Add(Add(f.Normal, f.U, probe[0]), f.V, probe[1]);
+                VEC3 p = PixelCentreOnFace(q, f.Normal);
+                float h = perPixel ? highlight(p) : Interpolated(list, f.Normal, p, highlight);
+                strongest = std::max(strongest, h);
+                auto c = [h](float litChannel, float specular) {
+                    return Channel(std::min(litChannel, 1.0f) + h * specular);
+                };
+                PIXEL expected = {c(lit.r, options.Specular.r), c(lit.g, options.Specular.g),
+                                  c(lit.b, options.Specular.b), 0};
+                ExpectPixel(At(pixels, q), expected,
+                            "face (" + std::to_string(f.Normal.x) + ", " + std::to_string(f.Normal.y) + ", " +
+                                std::to_string(f.Normal.z) + ") probe " + std::to_string(probe[0]) + " per-pixel " +
+                                std::to_string(pixelLighting));
+            }
+        }
+        EXPECT_GT(strongest, 0.5f) << "the probes see the highlight";
+    }
     MV1DeleteModelHandle(model);
 }
 

@@ -67,6 +67,8 @@ struct CUBE_OPTIONS {
     float OutlineWidth = 0.0f;
     float OutlineDotWidth = 0.0f;
     FLOAT_COLOR Diffuse = DIFFUSE;
+    FLOAT_COLOR Specular = {0, 0, 0, 0};
+    float SpecularPower = 10.0f;
 };
 
 inline bool BuildCube(MV1_READ_MODEL* m, const CUBE_OPTIONS& options)
@@ -76,8 +78,8 @@ inline bool BuildCube(MV1_READ_MODEL* m, const CUBE_OPTIONS& options)
     material->Diffuse = VEC4{options.Diffuse.r, options.Diffuse.g, options.Diffuse.b, options.Diffuse.a};
     material->Ambient = VEC4{AMBIENT.r, AMBIENT.g, AMBIENT.b, 1};
     material->Emissive = VEC4{EMISSIVE.r, EMISSIVE.g, EMISSIVE.b, 1};
-    material->Specular = VEC4{0, 0, 0, 0};
-    material->SpecularPower = 10.0f;
+    material->Specular = VEC4{options.Specular.r, options.Specular.g, options.Specular.b, options.Specular.a};
+    material->SpecularPower = options.SpecularPower;
     material->OutlineWidth = options.OutlineWidth;
     material->OutlinePixelWidth = options.OutlineDotWidth;
     material->OutlineColor = VEC4{1, 0, 0, 1};
@@ -183,14 +185,21 @@ protected:
         return pixels[static_cast<size_t>(y) * WIDTH + x];
     }
 
-    // Emissive + ambient terms + N.L x diffuse, each channel clamped, as the fixed lighting has it.
-    static PIXEL Lit(float lambert, const FLOAT_COLOR& diffuse = DIFFUSE)
+    // Emissive + ambient terms + N.L x diffuse of each channel, unclamped.
+    static FLOAT_COLOR LitColour(float lambert, const FLOAT_COLOR& diffuse = DIFFUSE)
     {
         auto c = [lambert](float e, float a, float la, float d) {
-            return Channel(e + GLOBAL_AMBIENT.r * a + la * a + (lambert > 0 ? lambert : 0) * d);
+            return e + GLOBAL_AMBIENT.r * a + la * a + (lambert > 0 ? lambert : 0) * d;
         };
-        return PIXEL{c(EMISSIVE.r, AMBIENT.r, LIGHT_AMBIENT.r, diffuse.r), c(EMISSIVE.g, AMBIENT.g, LIGHT_AMBIENT.g, diffuse.g),
-                     c(EMISSIVE.b, AMBIENT.b, LIGHT_AMBIENT.b, diffuse.b), 0};
+        return FLOAT_COLOR{c(EMISSIVE.r, AMBIENT.r, LIGHT_AMBIENT.r, diffuse.r), c(EMISSIVE.g, AMBIENT.g, LIGHT_AMBIENT.g, diffuse.g),
+                           c(EMISSIVE.b, AMBIENT.b, LIGHT_AMBIENT.b, diffuse.b), 1.0f};
+    }
+
+    // The lit colour with each channel clamped, as the fixed lighting has it.
+    static PIXEL Lit(float lambert, const FLOAT_COLOR& diffuse = DIFFUSE)
+    {
+        FLOAT_COLOR c = LitColour(lambert, diffuse);
+        return PIXEL{Channel(c.r), Channel(c.g), Channel(c.b), 0};
     }
 
     bool FaceVisible(const FACE& f) const

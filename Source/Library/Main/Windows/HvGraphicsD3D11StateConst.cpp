@@ -69,11 +69,18 @@ void Copy4(float* destination, const float* source)
 }
 
 // Row r of the buffer holds column r of the row-vector matrix.
-void WriteTransposed(float* destination, const float m[4][4], int rows)
+// The first rows of the transposed matrix; true when that changed what the buffer held, so that a matrix
+// sent again unchanged (every model draw sends its own) costs no upload.
+bool WriteTransposed(float* destination, const float m[4][4], int rows)
 {
+    bool changed = false;
     for (int r = 0; r < rows; r++) {
-        for (int c = 0; c < 4; c++) destination[r * 4 + c] = m[c][r];
+        for (int c = 0; c < 4; c++) {
+            changed = changed || destination[r * 4 + c] != m[c][r];
+            destination[r * 4 + c] = m[c][r];
+        }
     }
+    return changed;
 }
 
 void TransformPoint(const float m[4][4], const float* p, float* out)
@@ -544,22 +551,19 @@ int Graphics_D3D11_StateCache_SetViewMatrix(const float matrix[4][4])
 
 int Graphics_D3D11_StateCache_SetWorldMatrix(const float matrix[4][4])
 {
-    WriteTransposed(Floats(D3D11_CB_VERTEX_BASE) + 44, matrix, 3);
-    Graphics_D3D11_MarkConstantsChanged(D3D11_CB_VERTEX_BASE);
+    if (WriteTransposed(Floats(D3D11_CB_VERTEX_BASE) + 44, matrix, 3)) Graphics_D3D11_MarkConstantsChanged(D3D11_CB_VERTEX_BASE);
     return 0;
 }
 
 int Graphics_D3D11_StateCache_SetProjectionMatrix(const float matrix[4][4])
 {
-    WriteTransposed(Floats(D3D11_CB_VERTEX_BASE) + 16, matrix, 4);
-    Graphics_D3D11_MarkConstantsChanged(D3D11_CB_VERTEX_BASE);
+    if (WriteTransposed(Floats(D3D11_CB_VERTEX_BASE) + 16, matrix, 4)) Graphics_D3D11_MarkConstantsChanged(D3D11_CB_VERTEX_BASE);
     return 0;
 }
 
 int Graphics_D3D11_StateCache_SetAntiViewportMatrix(const float matrix[4][4])
 {
-    WriteTransposed(Floats(D3D11_CB_VERTEX_BASE), matrix, 4);
-    Graphics_D3D11_MarkConstantsChanged(D3D11_CB_VERTEX_BASE);
+    if (WriteTransposed(Floats(D3D11_CB_VERTEX_BASE), matrix, 4)) Graphics_D3D11_MarkConstantsChanged(D3D11_CB_VERTEX_BASE);
     return 0;
 }
 

@@ -40,8 +40,9 @@ bool EnsureBoneBuffer()
     if (BoneBuffer.View != nullptr) return true;
     D3D11_BUFFER_DESC desc = {};
     desc.ByteWidth = sizeof BoneBuffer.Rows;
-    desc.Usage = D3D11_USAGE_DEFAULT;
+    desc.Usage = D3D11_USAGE_DYNAMIC;
     desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+    desc.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
     if (D3D11Device_CreateBuffer(&desc, nullptr, &BoneBuffer.Buffer) < 0) return false;
     D3D11_SHADER_RESOURCE_VIEW_DESC view = {};
     view.Format = DXGI_FORMAT_R32G32B32A32_FLOAT;
@@ -95,13 +96,22 @@ void RestoreView(bool keepWorld)
     if (Matrix4X4CT_IsDouble() && !keepWorld) Graphics_D3D11_StateCache_SetViewMatrix(TransformState.ViewMatrix.m);
 }
 
+// A fresh copy of the rows each draw: rewriting the buffer in place would wait for the draws still reading it.
+void UploadBones()
+{
+    D3D11_MAPPED_SUBRESOURCE mapped = {};
+    if (D3D11DeviceContext_Map(BoneBuffer.Buffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped) < 0 || mapped.pData == nullptr) {
+        return;
+    }
+    std::memcpy(mapped.pData, BoneBuffer.Rows, sizeof BoneBuffer.Rows);
+    D3D11DeviceContext_Unmap(BoneBuffer.Buffer, 0);
+    BoneBuffer.Changed = 0;
+}
+
 void Draw(int count, int start, int baseVertex, bool bones)
 {
     if (bones && EnsureBoneBuffer()) {
-        if (BoneBuffer.Changed) {
-            D3D11DeviceContext_UpdateSubresource(BoneBuffer.Buffer, 0, nullptr, BoneBuffer.Rows, 0, 0);
-            BoneBuffer.Changed = 0;
-        }
+        if (BoneBuffer.Changed) UploadBones();
         Graphics_D3D11_StateCache_SetShaderResources(BONE_RESOURCE_SLOT, 1, &BoneBuffer.View);
     }
     Graphics_D3D11_StateCache_CommitForDraw();

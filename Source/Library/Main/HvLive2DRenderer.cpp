@@ -63,29 +63,33 @@ void Transposed(const float* matrix, float* out)
     std::memcpy(out, transposed.m, sizeof(transposed.m));
 }
 
+void FreeBufferTable(int** table, int sets, int drawables, int (*dispose)(int))
+{
+    if (table == nullptr) return;
+    for (int s = 0; s < sets; s++) {
+        if (table[s] == nullptr) continue;
+        for (int d = 0; d < drawables && dispose != nullptr; d++) {
+            if (table[s][d] != -1) dispose(table[s][d]);
+        }
+        Memory_Free(table[s]);
+    }
+    Memory_Free(table);
+}
+
+// Every slot -1; null when any row cannot be allocated.
 int** NewBufferTable(int sets, int drawables)
 {
     int** table = static_cast<int**>(Memory_AllocZero(sizeof(int*) * size_t(sets), HV_HERE));
     if (table == nullptr) return nullptr;
     for (int s = 0; s < sets; s++) {
         table[s] = static_cast<int*>(Memory_Alloc(sizeof(int) * size_t(drawables > 0 ? drawables : 1), HV_HERE));
-        if (table[s] == nullptr) continue;
+        if (table[s] == nullptr) {
+            FreeBufferTable(table, sets, 0, nullptr);
+            return nullptr;
+        }
         for (int d = 0; d < drawables; d++) table[s][d] = -1;
     }
     return table;
-}
-
-void FreeBufferTable(int** table, int sets, int drawables, int (*dispose)(int))
-{
-    if (table == nullptr) return;
-    for (int s = 0; s < sets; s++) {
-        if (table[s] == nullptr) continue;
-        for (int d = 0; d < drawables; d++) {
-            if (table[s][d] != -1) dispose(table[s][d]);
-        }
-        Memory_Free(table[s]);
-    }
-    Memory_Free(table);
 }
 
 } // namespace
@@ -336,19 +340,20 @@ void K_CubismRenderer_Harvo::SetupForModel(K_CubismModel* model, int onLoaderThr
     SortedDrawables.Clear();
     bool sorted = true;
     for (int i = 0; i < drawables; i++) sorted = sorted && SortedDrawables.PushBack(0);
-    VertexBuffers = NewBufferTable(BufferSetCount, drawables);
-    IndexBuffers = NewBufferTable(BufferSetCount, drawables);
-    ConstantBuffers = NewBufferTable(BufferSetCount, drawables);
+    // The counts come first so that the destructor frees whatever tables were made.
+    DrawableCount = drawables;
+    SetCount = BufferSetCount;
+    VertexBuffers = NewBufferTable(SetCount, drawables);
+    IndexBuffers = NewBufferTable(SetCount, drawables);
+    ConstantBuffers = NewBufferTable(SetCount, drawables);
+    UploadedBuffers = NewBufferTable(SetCount, drawables);
     if (!sorted || VertexBuffers == nullptr || IndexBuffers == nullptr || ConstantBuffers == nullptr ||
-        (masks && !MakeClippingManager())) {
+        UploadedBuffers == nullptr || (masks && !MakeClippingManager())) {
         Log_AddTextW(L"Live2D Error : no memory for the buffers of a model\n");
         Model = nullptr;
         return;
     }
-    DrawableCount = drawables;
-    SetCount = BufferSetCount;
     for (int s = 0; s < SetCount; s++) {
-        if (VertexBuffers[s] == nullptr || IndexBuffers[s] == nullptr || ConstantBuffers[s] == nullptr) continue;
         for (int d = 0; d < drawables; d++) {
             int vertices = model->GetDrawableVertexCount(d);
             int indices = model->GetDrawableVertexIndexCount(d);
@@ -379,6 +384,7 @@ K_CubismRenderer_Harvo::~K_CubismRenderer_Harvo()
     FreeBufferTable(VertexBuffers, SetCount, DrawableCount, DisposeVertexBuffer);
     FreeBufferTable(IndexBuffers, SetCount, DrawableCount, DisposeIndexBuffer);
     FreeBufferTable(ConstantBuffers, SetCount, DrawableCount, DisposeShaderConstantBuffer);
+    FreeBufferTable(UploadedBuffers, SetCount, DrawableCount, nullptr);
     Live2DFramework_Delete(ClippingManager);
 }
 
@@ -498,7 +504,8 @@ void K_CubismRenderer_Harvo::RenderDrawableMesh(int drawable, int blendMode, boo
     MaskContext = nullptr;
 }
 
-// Vertices are written afresh on every draw; a buffer deleted elsewhere is made again.
+// Vertices are written afresh on every draw and go to the device when they changed or the buffer is
+// new to them (a buffer deleted elsewhere is made again).
 void K_CubismRenderer_Harvo::UpdateDrawableBuffers(int drawable)
 {
     int& vertexBuffer = VertexBuffers[CurrentBufferSet][drawable];
@@ -514,15 +521,21 @@ void K_CubismRenderer_Harvo::UpdateDrawableBuffers(int drawable)
         if (memory != nullptr) {
             const LIVE2D_CORE_VECTOR2* positions = Model->GetDrawableVertexPositions(drawable);
             const LIVE2D_CORE_VECTOR2* uvs = Model->GetDrawableVertexUvs(drawable);
+            int& uploaded = UploadedBuffers[CurrentBufferSet][drawable];
+            bool changed = uploaded != vertexBuffer;
             for (int v = 0; v < vertices; v++) {
                 float* vertex = memory + v * SHADER_VERTEX_FLOATS;
-                vertex[0] = positions[v].X;
-                vertex[1] = positions[v].Y;
+                const float written[4] = {positions[v].X, positions[v].Y, uvs[v].X, uvs[v].Y};
+                changed = changed || vertex[0] != written[0] || vertex[1] != written[1] || vertex[18] != written[2] ||
+                          vertex[19] != written[3];
+                vertex[0] = written[0];
+                vertex[1] = written[1];
                 vertex[2] = 0;
-                vertex[18] = uvs[v].X;
-                vertex[19] = uvs[v].Y;
+                vertex[18] = written[2];
+                vertex[19] = written[3];
             }
-            CommitVertexBufferRange(vertexBuffer, 0, vertices);
+            if (changed) CommitVertexBufferRange(vertexBuffer, 0, vertices);
+            uploaded = vertexBuffer;
         }
     }
     // A drawable's indices never change: they are written when its buffer is made.

@@ -63,29 +63,33 @@ void Transposed(const float* matrix, float* out)
     std::memcpy(out, transposed.m, sizeof(transposed.m));
 }
 
+void FreeBufferTable(int** table, int sets, int drawables, int (*dispose)(int))
+{
+    if (table == nullptr) return;
+    for (int s = 0; s < sets; s++) {
+        if (table[s] == nullptr) continue;
+        for (int d = 0; d < drawables && dispose != nullptr; d++) {
+            if (table[s][d] != -1) dispose(table[s][d]);
+        }
+        Memory_Free(table[s]);
+    }
+    Memory_Free(table);
+}
+
+// Every slot -1; null when any row cannot be allocated.
 int** NewBufferTable(int sets, int drawables)
 {
     int** table = static_cast<int**>(Memory_AllocZero(sizeof(int*) * size_t(sets), HV_HERE));
     if (table == nullptr) return nullptr;
     for (int s = 0; s < sets; s++) {
         table[s] = static_cast<int*>(Memory_Alloc(sizeof(int) * size_t(drawables > 0 ? drawables : 1), HV_HERE));
-        if (table[s] == nullptr) continue;
+        if (table[s] == nullptr) {
+            FreeBufferTable(table, sets, 0, nullptr);
+            return nullptr;
+        }
         for (int d = 0; d < drawables; d++) table[s][d] = -1;
     }
     return table;
-}
-
-void FreeBufferTable(int** table, int sets, int drawables, int (*dispose)(int))
-{
-    if (table == nullptr) return;
-    for (int s = 0; s < sets; s++) {
-        if (table[s] == nullptr) continue;
-        for (int d = 0; d < drawables; d++) {
-            if (table[s][d] != -1) dispose(table[s][d]);
-        }
-        Memory_Free(table[s]);
-    }
-    Memory_Free(table);
 }
 
 } // namespace
@@ -292,6 +296,13 @@ int Live2DShader_Apply(int constantBuffer, const LIVE2D_CONSTANTS* block, int ve
     int pixel = Live2DSystem.UserShaders[pixelRole];
     BindVertexShader(vertex > 0 ? vertex : set->GetBuiltinVertexShader(vertexSelector));
     BindPixelShader(pixel > 0 ? pixel : set->GetBuiltinPixelShader(pixelSelector));
+    if (!Live2DCoreState.IsDirect3D11) {
+        SetVertexConstantFloat4Array(0, block->Projection, 4);
+        SetVertexConstantFloat4Array(4, block->ClipMatrix, 4);
+        SetPixelConstantFloat4(8, block->BaseColor);
+        SetPixelConstantFloat4(9, block->ChannelFlag);
+        return 0;
+    }
     void* held = GetShaderConstantBufferMemory(constantBuffer);
     if (held != nullptr && std::memcmp(held, block, sizeof(*block)) != 0) {
         std::memcpy(held, block, sizeof(*block));
@@ -299,6 +310,15 @@ int Live2DShader_Apply(int constantBuffer, const LIVE2D_CONSTANTS* block, int ve
     }
     BindShaderConstantBuffer(constantBuffer, 0, LIVE2D_CONSTANT_SLOT);
     BindShaderConstantBuffer(constantBuffer, 1, LIVE2D_CONSTANT_SLOT);
+    return 0;
+}
+
+// Direct3D 9: the registers of a draw go back to the library's values.
+int Live2DShader_ResetConstants()
+{
+    if (Live2DCoreState.IsDirect3D11) return 0;
+    ClearVertexConstantFloats(0, 8);
+    ClearPixelConstantFloats(8, 2);
     return 0;
 }
 
@@ -320,19 +340,20 @@ void K_CubismRenderer_Harvo::SetupForModel(K_CubismModel* model, int onLoaderThr
     SortedDrawables.Clear();
     bool sorted = true;
     for (int i = 0; i < drawables; i++) sorted = sorted && SortedDrawables.PushBack(0);
-    VertexBuffers = NewBufferTable(BufferSetCount, drawables);
-    IndexBuffers = NewBufferTable(BufferSetCount, drawables);
-    ConstantBuffers = NewBufferTable(BufferSetCount, drawables);
+    // The counts come first so that the destructor frees whatever tables were made.
+    DrawableCount = drawables;
+    SetCount = BufferSetCount;
+    VertexBuffers = NewBufferTable(SetCount, drawables);
+    IndexBuffers = NewBufferTable(SetCount, drawables);
+    ConstantBuffers = NewBufferTable(SetCount, drawables);
+    UploadedBuffers = NewBufferTable(SetCount, drawables);
     if (!sorted || VertexBuffers == nullptr || IndexBuffers == nullptr || ConstantBuffers == nullptr ||
-        (masks && !MakeClippingManager())) {
+        UploadedBuffers == nullptr || (masks && !MakeClippingManager())) {
         Log_AddTextW(L"Live2D Error : no memory for the buffers of a model\n");
         Model = nullptr;
         return;
     }
-    DrawableCount = drawables;
-    SetCount = BufferSetCount;
     for (int s = 0; s < SetCount; s++) {
-        if (VertexBuffers[s] == nullptr || IndexBuffers[s] == nullptr || ConstantBuffers[s] == nullptr) continue;
         for (int d = 0; d < drawables; d++) {
             int vertices = model->GetDrawableVertexCount(d);
             int indices = model->GetDrawableVertexIndexCount(d);
@@ -363,6 +384,7 @@ K_CubismRenderer_Harvo::~K_CubismRenderer_Harvo()
     FreeBufferTable(VertexBuffers, SetCount, DrawableCount, DisposeVertexBuffer);
     FreeBufferTable(IndexBuffers, SetCount, DrawableCount, DisposeIndexBuffer);
     FreeBufferTable(ConstantBuffers, SetCount, DrawableCount, DisposeShaderConstantBuffer);
+    FreeBufferTable(UploadedBuffers, SetCount, DrawableCount, nullptr);
     Live2DFramework_Delete(ClippingManager);
 }
 
@@ -482,7 +504,8 @@ void K_CubismRenderer_Harvo::RenderDrawableMesh(int drawable, int blendMode, boo
     MaskContext = nullptr;
 }
 
-// Vertices are written afresh on every draw; a buffer deleted elsewhere is made again.
+// Vertices are written afresh on every draw and go to the device when they changed or the buffer is
+// new to them (a buffer deleted elsewhere is made again).
 void K_CubismRenderer_Harvo::UpdateDrawableBuffers(int drawable)
 {
     int& vertexBuffer = VertexBuffers[CurrentBufferSet][drawable];
@@ -498,15 +521,21 @@ void K_CubismRenderer_Harvo::UpdateDrawableBuffers(int drawable)
         if (memory != nullptr) {
             const LIVE2D_CORE_VECTOR2* positions = Model->GetDrawableVertexPositions(drawable);
             const LIVE2D_CORE_VECTOR2* uvs = Model->GetDrawableVertexUvs(drawable);
+            int& uploaded = UploadedBuffers[CurrentBufferSet][drawable];
+            bool changed = uploaded != vertexBuffer;
             for (int v = 0; v < vertices; v++) {
                 float* vertex = memory + v * SHADER_VERTEX_FLOATS;
-                vertex[0] = positions[v].X;
-                vertex[1] = positions[v].Y;
+                const float written[4] = {positions[v].X, positions[v].Y, uvs[v].X, uvs[v].Y};
+                changed = changed || vertex[0] != written[0] || vertex[1] != written[1] || vertex[18] != written[2] ||
+                          vertex[19] != written[3];
+                vertex[0] = written[0];
+                vertex[1] = written[1];
                 vertex[2] = 0;
-                vertex[18] = uvs[v].X;
-                vertex[19] = uvs[v].Y;
+                vertex[18] = written[2];
+                vertex[19] = written[3];
             }
-            CommitVertexBufferRange(vertexBuffer, 0, vertices);
+            if (changed) CommitVertexBufferRange(vertexBuffer, 0, vertices);
+            uploaded = vertexBuffer;
         }
     }
     // A drawable's indices never change: they are written when its buffer is made.
@@ -530,7 +559,10 @@ void K_CubismRenderer_Harvo::SubmitDrawableMesh(int drawable, int textureIndex, 
     if (Live2DSystem.AppCallback != nullptr) {
         Live2DSystem.AppCallback(Live2DSystem.DrawingModel, textureIndex, Live2DSystem.AppCallbackData);
     }
-    if (constantBuffer < 0 || GetShaderConstantBufferMemory(constantBuffer) == nullptr) return;
+    // Direct3D 9 takes the block in registers; Direct3D 11 needs the drawable's constant buffer.
+    if (Live2DCoreState.IsDirect3D11 && (constantBuffer < 0 || GetShaderConstantBufferMemory(constantBuffer) == nullptr)) {
+        return;
+    }
     LIVE2D_CONSTANTS constants = {};
     LIVE2D_CONSTANTS* block = &constants;
     K_CubismRenderState_Harvo* state = Live2DRenderer_GetSharedRenderState();
@@ -543,16 +575,20 @@ void K_CubismRenderer_Harvo::SubmitDrawableMesh(int drawable, int textureIndex, 
         const float bounds[4] = {tile.X * 2 - 1, tile.Y * 2 - 1, (tile.X + tile.Width) * 2 - 1,
                                  (tile.Y + tile.Height) * 2 - 1};
         std::memcpy(block->BaseColor, bounds, sizeof(bounds));
+        std::memcpy(block->ClipMatrix, bounds, sizeof(bounds));
         std::memcpy(block->ChannelFlag, ClippingManager->GetChannelColor(MaskContext->Channel), sizeof(block->ChannelFlag));
         SetDrawSamplingMode(1);
         SetSamplerAddressMode(1, 0);
         Live2DShader_Apply(constantBuffer, block, 0, 0);
         RenderIndexedVertexBufferShader(vertexBuffer, indexBuffer, 4);
+        Live2DShader_ResetConstants();
         return;
     }
     state->SetBlendKind(blendMode == 1 ? 3 : blendMode == 2 ? 4 : 2, nullptr, 0xFFFFFFFFu, false);
     if (DrawContext != nullptr) BindShaderTexture(1, ClippingManager->CurrentFrame->GetGraph());
-    SetDrawSamplingMode(2);
+    // Direct3D 9's anisotropic filter widens the minified lookup of the mask frame past the mask's
+    // edges, so drawing there samples bilinearly.
+    SetDrawSamplingMode(Live2DCoreState.IsDirect3D11 ? 2 : 1);
     SetAnisotropyLevel(16);
     SetSamplerAddressMode(1, 0);
     SetSamplerAddressMode(1, 1);
@@ -574,6 +610,7 @@ void K_CubismRenderer_Harvo::SubmitDrawableMesh(int drawable, int textureIndex, 
     }
     Live2DShader_Apply(constantBuffer, block, DrawContext == nullptr ? 1 : 2, Premultiplied ? pixel + 3 : pixel);
     RenderIndexedVertexBufferShader(vertexBuffer, indexBuffer, 4);
+    Live2DShader_ResetConstants();
 }
 
 void Live2DRenderer_BeginFrame(uint32_t width, uint32_t height)

@@ -459,6 +459,68 @@ TEST_P(ModelD3D9, ToonLightingOnTheCPUFollowsItsFormulaForEveryLightKind)
     DisposeLight(spot);
 }
 
+// The built-in ramp -1 (four steps of 0, 85, 170, 255, 64 texels each) or -2 (texel i at grey i)
+// read at u with linear filtering, clamped at the ends.
+double RampAt(int ramp, double u)
+{
+    auto texel = [ramp](int i) {
+        i = std::min(255, std::max(0, i));
+        return ramp == -1 ? 85.0 * (i / 64) : static_cast<double>(i);
+    };
+    double t = u * 256.0 - 0.5;
+    int i = static_cast<int>(std::floor(t));
+    return texel(i) + (texel(i + 1) - texel(i)) * (t - i);
+}
+
+// A toon cube of the default gradient blending (the ramp multiplies, the highlight ramp adds) lit by
+// the directional light without highlights: each face shows its vertex colour times the built-in
+// ramp at the face's ramp coordinate, with the temporary stage register and without it.
+TEST_P(ModelD3D9, ToonFacesShowTheBuiltInRampsWithAndWithoutTheTemporaryRegister)
+{
+    for (int ramp : {-1, -2}) {
+        for (int tempOff = 0; tempOff <= 1; tempOff++) {
+            ModelD3D9State.TempArgOff = tempOff;
+            CUBE_OPTIONS options;
+            options.Type = 1;
+            int model = LoadCube(options);
+            ASSERT_GT(model, 0);
+            MV1_INST_MATERIAL* material = &Instance(model)->Materials[0];
+            ASSERT_EQ(material->DiffuseToonBlendType, 2);
+            ASSERT_EQ(material->SpecularToonBlendType, 1);
+            material->DiffuseToonTexture = ramp;
+            material->SpecularToonTexture = ramp;
+            Clear();
+            ASSERT_EQ(MV1RenderModel(model), 0);
+            std::vector<PIXEL> pixels = Read();
+            MV1_BASE_TRIANGLE_LIST* list = FirstList(model);
+            const uint8_t* work = static_cast<const uint8_t*>(MV1_ListPlatform(list)->WorkVertices);
+            ASSERT_NE(work, nullptr);
+            const uint8_t* records = MV1_AlignPositions(list->NormalPosition);
+            int seen = 0, shaded = 0;
+            for (const FACE& f : FACES) {
+                if (!FaceVisible(f)) continue;
+                for (int v = 0; v < list->VertexNum; v++) {
+                    const float* rec = reinterpret_cast<const float*>(records + static_cast<size_t>(v) * list->PosUnitSize);
+                    if (Dot(VEC3{rec[4], rec[5], rec[6]}, f.Normal) < 0.99f) continue;
+                    const uint8_t* vertex = work + static_cast<size_t>(v) * MV1_D3D9_WorkVertexStride(list);
+                    double level = RampAt(ramp, reinterpret_cast<const float*>(vertex + 48)[0]) / 255.0;
+                    PIXEL expected = {static_cast<int>(std::lround(vertex[26] * level)),
+                                      static_cast<int>(std::lround(vertex[25] * level)),
+                                      static_cast<int>(std::lround(vertex[24] * level)), 0};
+                    ExpectPixel(At(pixels, f.Normal), expected,
+                                "ramp " + std::to_string(ramp) + " temp off " + std::to_string(tempOff), 3);
+                    seen++;
+                    shaded += level < 0.9 ? 1 : 0;
+                    break;
+                }
+            }
+            EXPECT_EQ(seen, 3);
+            EXPECT_GT(shaded, 0) << "a face darkened by the ramp, ramp " << ramp;
+            MV1DeleteModelHandle(model);
+        }
+    }
+}
+
 TEST_P(ModelD3D9, BlendModesMixTheCubeWithWhatIsBehindIt)
 {
     // Over a grey background (100, 100, 100), the front face at half opacity or blended.

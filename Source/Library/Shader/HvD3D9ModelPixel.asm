@@ -123,68 +123,8 @@ mov r6.xyz, c0.z
 #define F0 (K0 != 0)
 #define F1 (K1 != 0)
 #define F2 (K2 != 0)
-#define SLOT 0
-#define SPOS IT1
-#define BIAS c18.x
-#define LV0 c18.z
-#define LV1 c18.w
-#define LV2 c19.x
-#include "HvD3D9Shadow.asmh"
-#undef SLOT
-#undef SPOS
-#undef BIAS
-#undef LV0
-#undef LV1
-#undef LV2
-#define SLOT 1
-#define SPOS IT2
-#define BIAS c19.y
-#define LV0 c19.w
-#define LV1 c20.x
-#define LV2 c20.y
-#include "HvD3D9Shadow.asmh"
-#undef SLOT
-#undef SPOS
-#undef BIAS
-#undef LV0
-#undef LV1
-#undef LV2
-#define SLOT 2
-#define SPOS IT3
-#define BIAS c20.z
-#define LV0 c21.x
-#define LV1 c21.y
-#define LV2 c21.z
-#include "HvD3D9Shadow.asmh"
-mov r2, IV0
-#if SPECULAR
-mov r3.xyz, c0.x
-#endif
-#if K0
-mad r2.xyz, IT4, r6.x, r2
-#if SPECULAR
-mad r3.xyz, IV1, r6.x, r3
-#endif
-#endif
-#if K1
-mad r2.xyz, IT5, r6.y, r2
-#if SPECULAR
-mad r3.xyz, IT7, r6.y, r3
-#endif
-#endif
-#if K2
-mad r2.xyz, IT6, r6.z, r2
-#if SPECULAR
-mov r1.x, IT4.w
-mov r1.y, IT5.w
-mov r1.z, IT6.w
-mad r3.xyz, r1, r6.z, r3
-#endif
-#endif
-mov_sat r2, r2
-#if SPECULAR
-mov_sat r3.xyz, r3
-#endif
+#include "HvD3D9ShadowSlots.asmh"
+#include "HvD3D9ShadowedLights.asmh"
 #endif
 
 mul r0, r0, r2

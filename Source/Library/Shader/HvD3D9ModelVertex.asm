@@ -23,44 +23,7 @@
 // specular from the vertex), c44 + 4k shadow-map matrices, c88-c89 the
 // texture-coordinate transform, c90 the shader's own numbers, c94 on the 4x3
 // world or bone matrices (up to the last register).
-#if SM3
-vs_3_0
-#define OPOS o0
-#define OD0 o1
-#define OD1 o2
-#define OT0 o3
-#define OT1 o4
-#define OT2 o5
-#define OT3 o6
-#define OT4 o7
-#define OT5 o8
-#define OT6 o9
-#define OT7 o10
-dcl_position o0
-dcl_color o1
-dcl_color1 o2
-dcl_texcoord o3
-dcl_texcoord1 o4
-dcl_texcoord2 o5
-dcl_texcoord3 o6
-dcl_texcoord4 o7
-dcl_texcoord5 o8
-dcl_texcoord6 o9
-dcl_texcoord7 o10
-#else
-vs_2_0
-#define OPOS oPos
-#define OD0 oD0
-#define OD1 oD1
-#define OT0 oT0
-#define OT1 oT1
-#define OT2 oT2
-#define OT3 oT3
-#define OT4 oT4
-#define OT5 oT5
-#define OT6 oT6
-#define OT7 oT7
-#endif
+#include "HvD3D9VertexOutputs.asmh"
 def c90, 0.000001, 0.5, -0.5, 0
 dcl_position v0
 #if SKIN

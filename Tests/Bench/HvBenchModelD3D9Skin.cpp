@@ -2,13 +2,16 @@
 // lists (the tube of the skinned-model benchmark on a chain of 16 bones, each
 // vertex blended from its two nearest bones), against a plain C++ loop in the
 // same program that blends the same position records with the same bone
-// matrices into work vertices of the same layout. Medians of three runs,
-// the two sides interleaved.
+// matrices into work vertices of the same layout; and the same lists drawn
+// by the built-in shader path (the model drawn small, so that the vertex
+// work is what is timed, and waited for on the device). Medians of three
+// runs, the sides interleaved.
 #include "HvBenchSkinTube.h"
 
 #include "Harvo.h"
 #include "HvGraphicsPlatform.h"
 #include "HvModelChunk.h"
+#include "HvGraphicsD3D9State.h"
 #include "HvModelD3D9.h"
 #include "HvWindow.h"
 
@@ -70,6 +73,32 @@ void PlainBlend(LIST_SOURCE* source)
     }
 }
 
+// Waits (bounded) until the device has carried out every command given so far.
+void WaitForDevice()
+{
+    IDirect3DQuery9* query = nullptr;
+    if (Direct3DDevice9_GetDevice()->CreateQuery(D3DQUERYTYPE_EVENT, &query) != D3D_OK) return;
+    query->Issue(D3DISSUE_END);
+    auto start = Clock::now();
+    while (query->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE && Seconds(start) < 30.0) {
+    }
+    query->Release();
+}
+
+// Vertices per second of the shader path: the whole model drawn `Passes` times.
+double ShaderPathRate(int model, long long vertices)
+{
+    MV1RenderModel(model);
+    WaitForDevice();
+    int before = ModelD3D9State.ShaderPathLists;
+    auto start = Clock::now();
+    for (int pass = 0; pass < Passes; pass++) MV1RenderModel(model);
+    FlushPendingDraws();
+    WaitForDevice();
+    double seconds = Seconds(start);
+    return ModelD3D9State.ShaderPathLists > before ? static_cast<double>(vertices) * Passes / seconds : 0.0;
+}
+
 } // namespace
 
 int main()
@@ -88,7 +117,10 @@ int main()
         return 1;
     }
     MV1SetModelRotationXYZ(model, VEC3{0.3f, 0.2f, 0.1f});
-    MV1RenderModel(model); // makes the work vertices and the bone matrices
+    // A draw on the CPU path makes the work vertices and the bone matrices.
+    ModelD3D9State.ShadersOff = 1;
+    MV1RenderModel(model);
+    ModelD3D9State.ShadersOff = 0;
     MV1_INST_MESH* mesh = &MV1_GetModelNoWait(model)->Meshes[0];
     std::vector<LIST_SOURCE> sources;
     long long vertices = 0;
@@ -105,7 +137,7 @@ int main()
         std::printf("no four-bone list\n");
         return 1;
     }
-    std::vector<double> library, plain;
+    std::vector<double> library, plain, shader;
     float check = 0.0f;
     for (int run = 0; run < Runs; run++) {
         auto start = Clock::now();
@@ -119,11 +151,17 @@ int main()
         }
         plain.push_back(static_cast<double>(vertices) * Passes / Seconds(start));
         check += reinterpret_cast<const float*>(sources[0].Out.data())[0];
+        MV1SetModelScale(model, VEC3{0.01f, 0.01f, 0.01f});
+        shader.push_back(ShaderPathRate(model, vertices));
+        MV1SetModelScale(model, VEC3{1, 1, 1});
     }
     double a = Median(library), b = Median(plain);
     std::printf("four-bone lists: %zu, %lld vertices; skinned vertices per second (median of %d runs)\n", sources.size(),
                 vertices, Runs);
     std::printf("  CPU path %.3g  plain loop %.3g  ratio %.2f  (check %g)\n", a, b, a / b, check);
+    double c = Median(shader);
+    std::printf("  shader path %.3g  plain loop %.3g  ratio %.2f%s\n", c, b, c / b,
+                c > 0.0 ? "" : "  (the lists did not take the shader path)");
     MV1DeleteModelHandle(model);
     MV1RemoveModelLoaderFunction(Loader);
     EndLibrary();

@@ -18,6 +18,8 @@ protected:
     {
         ModelD3D9State.TempArgOff = 0;
         ModelD3D9State.RefuseOwnVertexBuffers = 0;
+        ModelD3D9State.ShadersOff = 0;
+        EnableFog(0);
         ModelDraw::TearDown();
     }
 
@@ -320,6 +322,88 @@ TOON_REFERENCE ToonReference(int kind, const double* position, const double* nor
     return out;
 }
 
+// The built-in shaders and the CPU path draw the same picture: the lit cube with a highlight under
+// each light kind, with and without fog, and the bar bent through its four-bone and eight-bone lists.
+TEST_P(ModelD3D9, TheShaderPathDrawsWhatTheCPUPathDraws)
+{
+    const struct {
+        const char* Name;
+        int Roots;  // 0 the cube, else the bar of that many root bones
+        int Light;  // 0 directional, 1 point, 2 spot
+        bool Fog;
+    } scenes[] = {{"directional", 0, 0, false}, {"point", 0, 1, true}, {"spot", 0, 2, false},
+                  {"four-bone bar", 1, 0, true}, {"eight-bone bar", 5, 1, false}};
+    SetDefaultLightSpecular(FLOAT_COLOR{0.6f, 0.5f, 0.4f, 1});
+    for (const auto& scene : scenes) {
+        int set = scene.Light == 0   ? SetDefaultLightDirectional(LightDirection)
+                  : scene.Light == 1 ? SetDefaultLightPoint(VEC3{2, 3, -3}, 100.0f, 0.5f, 0.1f, 0.01f)
+                                     : SetDefaultLightSpot(VEC3{0, 4, -3}, VEC3{0, -1, 0.5f}, 0.9f, 0.5f, 100.0f, 1, 0, 0);
+        ASSERT_EQ(set, 0);
+        EnableFog(scene.Fog ? 1 : 0);
+        SetFogFormula(3);
+        ChangeFogColor(0, 0, 255);
+        SetFogRange(2.0f, 30.0f);
+        int roots = scene.Roots;
+        int model = roots == 0 ? LoadCube() : Load([roots](MV1_READ_MODEL* m) { return BuildSpreadBar(m, roots, false); });
+        ASSERT_GT(model, 0);
+        MV1_INST_MODEL* record = Instance(model);
+        record->Materials[0].Specular = FLOAT_COLOR{0.7f, 0.7f, 0.7f, 1};
+        if (roots > 0) {
+            PointCamera(VEC3{4, 2, -20}, VEC3{4, 2, 0});
+            record->Frames[1].UseUserLocalMatrix = 1;
+            MATRIX4X4CT_F turn = {{{0, -1, 0, 4}, {1, 0, 0, 0}, {0, 0, 1, 0}}};
+            Matrix4X4CT_SetFromF(&record->Frames[1].UserLocalMatrix, &turn);
+        }
+        Touch(record);
+        std::vector<PIXEL> pictures[2];
+        for (int cpu = 0; cpu <= 1; cpu++) {
+            ModelD3D9State.ShadersOff = cpu;
+            int before = ModelD3D9State.ShaderPathLists;
+            Clear();
+            ASSERT_EQ(MV1RenderModel(model), 0);
+            pictures[cpu] = Read();
+            int shaderLists = ModelD3D9State.ShaderPathLists - before;
+            if (cpu) {
+                EXPECT_EQ(shaderLists, 0) << scene.Name;
+            } else {
+                EXPECT_GE(shaderLists, record->Base->TriangleListNum) << scene.Name;
+            }
+        }
+        // Triangle edges, between faces too, may fall on a neighbouring pixel by a rounding: a pixel
+        // inside the body (its neighbours drawn in both pictures) differs when no pixel around its place
+        // in the other picture is near it. Faces seen edge-on at the bend show as slivers in one picture
+        // only: a few hundredths of the body.
+        auto at = [](const std::vector<PIXEL>& p, int x, int y) { return p[static_cast<size_t>(y) * WIDTH + x]; };
+        auto drawn = [&](int x, int y) {
+            for (int n = 0; n < 9; n++) {
+                for (const std::vector<PIXEL>& p : pictures) {
+                    const PIXEL q = at(p, x + n % 3 - 1, y + n / 3 - 1);
+                    if (q.R + q.G + q.B == 0) return false;
+                }
+            }
+            return true;
+        };
+        auto similar = [](const PIXEL& a, const PIXEL& b) {
+            return std::abs(a.R - b.R) <= 3 && std::abs(a.G - b.G) <= 3 && std::abs(a.B - b.B) <= 3;
+        };
+        int compared = 0, differing = 0;
+        for (int y = 1; y < HEIGHT - 1; y++) {
+            for (int x = 1; x < WIDTH - 1; x++) {
+                if (!drawn(x, y)) continue;
+                const PIXEL a = at(pictures[0], x, y);
+                compared++;
+                bool matched = false;
+                for (int n = 0; n < 9 && !matched; n++) matched = similar(a, at(pictures[1], x + n % 3 - 1, y + n / 3 - 1));
+                differing += matched ? 0 : 1;
+            }
+        }
+        EXPECT_GT(compared, 1000) << scene.Name;
+        EXPECT_LE(differing, compared / 30) << scene.Name << ": " << differing << " of " << compared << " pixels differ";
+        MV1DeleteModelHandle(model);
+        PointCamera(Eye, VEC3{0, 0, 0});
+    }
+}
+
 TEST_P(ModelD3D9, ToonLightingOnTheCPUFollowsItsFormulaForEveryLightKind)
 {
     float r, g, b;
@@ -373,6 +457,68 @@ TEST_P(ModelD3D9, ToonLightingOnTheCPUFollowsItsFormulaForEveryLightKind)
     }
     DisposeLight(point);
     DisposeLight(spot);
+}
+
+// The built-in ramp -1 (four steps of 0, 85, 170, 255, 64 texels each) or -2 (texel i at grey i)
+// read at u with linear filtering, clamped at the ends.
+double RampAt(int ramp, double u)
+{
+    auto texel = [ramp](int i) {
+        i = std::min(255, std::max(0, i));
+        return ramp == -1 ? 85.0 * (i / 64) : static_cast<double>(i);
+    };
+    double t = u * 256.0 - 0.5;
+    int i = static_cast<int>(std::floor(t));
+    return texel(i) + (texel(i + 1) - texel(i)) * (t - i);
+}
+
+// A toon cube of the default gradient blending (the ramp multiplies, the highlight ramp adds) lit by
+// the directional light without highlights: each face shows its vertex colour times the built-in
+// ramp at the face's ramp coordinate, with the temporary stage register and without it.
+TEST_P(ModelD3D9, ToonFacesShowTheBuiltInRampsWithAndWithoutTheTemporaryRegister)
+{
+    for (int ramp : {-1, -2}) {
+        for (int tempOff = 0; tempOff <= 1; tempOff++) {
+            ModelD3D9State.TempArgOff = tempOff;
+            CUBE_OPTIONS options;
+            options.Type = 1;
+            int model = LoadCube(options);
+            ASSERT_GT(model, 0);
+            MV1_INST_MATERIAL* material = &Instance(model)->Materials[0];
+            ASSERT_EQ(material->DiffuseToonBlendType, 2);
+            ASSERT_EQ(material->SpecularToonBlendType, 1);
+            material->DiffuseToonTexture = ramp;
+            material->SpecularToonTexture = ramp;
+            Clear();
+            ASSERT_EQ(MV1RenderModel(model), 0);
+            std::vector<PIXEL> pixels = Read();
+            MV1_BASE_TRIANGLE_LIST* list = FirstList(model);
+            const uint8_t* work = static_cast<const uint8_t*>(MV1_ListPlatform(list)->WorkVertices);
+            ASSERT_NE(work, nullptr);
+            const uint8_t* records = MV1_AlignPositions(list->NormalPosition);
+            int seen = 0, shaded = 0;
+            for (const FACE& f : FACES) {
+                if (!FaceVisible(f)) continue;
+                for (int v = 0; v < list->VertexNum; v++) {
+                    const float* rec = reinterpret_cast<const float*>(records + static_cast<size_t>(v) * list->PosUnitSize);
+                    if (Dot(VEC3{rec[4], rec[5], rec[6]}, f.Normal) < 0.99f) continue;
+                    const uint8_t* vertex = work + static_cast<size_t>(v) * MV1_D3D9_WorkVertexStride(list);
+                    double level = RampAt(ramp, reinterpret_cast<const float*>(vertex + 48)[0]) / 255.0;
+                    PIXEL expected = {static_cast<int>(std::lround(vertex[26] * level)),
+                                      static_cast<int>(std::lround(vertex[25] * level)),
+                                      static_cast<int>(std::lround(vertex[24] * level)), 0};
+                    ExpectPixel(At(pixels, f.Normal), expected,
+                                "ramp " + std::to_string(ramp) + " temp off " + std::to_string(tempOff), 3);
+                    seen++;
+                    shaded += level < 0.9 ? 1 : 0;
+                    break;
+                }
+            }
+            EXPECT_EQ(seen, 3);
+            EXPECT_GT(shaded, 0) << "a face darkened by the ramp, ramp " << ramp;
+            MV1DeleteModelHandle(model);
+        }
+    }
 }
 
 TEST_P(ModelD3D9, BlendModesMixTheCubeWithWhatIsBehindIt)

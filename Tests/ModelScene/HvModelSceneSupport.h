@@ -227,7 +227,7 @@ protected:
 
 // The bar of the support's skinned bar, its root weights shared by `roots` frames at the root's place,
 // so that each vertex has roots + 1 influences: a four-bone, eight-bone or free-bone list.
-inline bool BuildSpreadBar(MV1_READ_MODEL* m, int roots)
+inline bool BuildSpreadBar(MV1_READ_MODEL* m, int roots, bool withShape = true)
 {
     MV1_READ_FRAME* root = MV1_ReadModel_AddFrame(m, "root", nullptr);
     MV1_READ_FRAME* bone = MV1_ReadModel_AddFrame(m, "bone", root);
@@ -266,6 +266,7 @@ inline bool BuildSpreadBar(MV1_READ_MODEL* m, int roots)
     HarvoTest::AddSkinWeight(m, mesh, 0, identity, toRoot);
     for (int r = 1; r < roots; r++) HarvoTest::AddSkinWeight(m, mesh, 1 + r, identity, toRoot);
     HarvoTest::AddSkinWeight(m, mesh, 1, back, toBone);
+    if (!withShape) return true;
     MV1_READ_SHAPE* shape = MV1_ReadModel_AddShape(m, "lift", root);
     shape->TargetMesh = mesh;
     shape->VertexNum = 4;

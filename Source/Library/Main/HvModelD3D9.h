@@ -56,9 +56,11 @@ struct MV1_D3D9_MODEL_STATE {
     // The device world matrix is the identity (skinned CPU lists are in world space).
     int IdentityWorld;
     // Test hooks: behave as a device without the temporary stage register; refuse the models' own
-    // vertex buffers.
+    // vertex buffers; send every list to the CPU path; the lists drawn by the shader path so far.
     int TempArgOff;
     int RefuseOwnVertexBuffers;
+    int ShadersOff;
+    int ShaderPathLists;
 };
 
 extern MV1_D3D9_MODEL_STATE ModelD3D9State;
@@ -110,6 +112,10 @@ bool MV1_D3D9_TempArgSupported();
 // ---- Toon vertex lighting on the CPU (HvModelD3D9Toon.cpp).
 void MV1_D3D9_ComputeToonVertexLighting(MV1_BASE_TRIANGLE_LIST* list, bool normalize, const MAT4* matrix);
 void MV1_D3D9_ColorDivideByMax(float r, float g, float b, float* outR, float* outG, float* outB);
+
+// Every triangle and outline index of the list names one of its vertices and every vertex a mesh
+// vertex; checked once, a list failing it is not drawn.
+bool MV1_D3D9_ListIndicesValid(MV1_BASE_TRIANGLE_LIST* list);
 
 // ---- CPU vertex path (HvModelD3D9Vertex.cpp).
 // Work vertices: the list's stride in bytes and its flexible vertex format.

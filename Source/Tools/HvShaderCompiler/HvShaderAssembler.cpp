@@ -191,7 +191,23 @@ bool ParseDestination(Context& c, const std::string& text, int modifiers, uint32
     return true;
 }
 
-bool ParseSource(Context& c, std::string text, uint32_t* token)
+// Takes "a0.<component>" out of a bracketed register number ("c[a0.x + 94]" or "c[94 + a0.x]"),
+// leaving the constant part; the component, or -1 when the number has no address register.
+int TakeAddressRegister(std::string* name)
+{
+    size_t at = name->find("a0.");
+    if (at == std::string::npos || at + 3 >= name->size()) return -1;
+    int component = ComponentOf((*name)[at + 3]);
+    std::string before = name->substr(0, at), after = name->substr(at + 4);
+    if (!after.empty() && after[0] == '+') after = after.substr(1);
+    else if (!before.empty() && before.back() == '+') before.pop_back();
+    if (before.back() == '[' && after[0] == ']') after = "0" + after;
+    *name = before + after;
+    return component;
+}
+
+// One source operand: its token, and for a relatively addressed constant the address token after it.
+bool ParseSource(Context& c, std::string text, std::vector<uint32_t>* tokens)
 {
     uint32_t modifier = 0;
     if (!text.empty() && text[0] == '-') {
@@ -205,6 +221,8 @@ bool ParseSource(Context& c, std::string text, uint32_t* token)
     }
     std::string name, swizzle;
     SplitSuffix(text, &name, &swizzle);
+    int address = TakeAddressRegister(&name);
+    if (address >= 0 && (c.Pixel || name.compare(0, 2, "c[") != 0)) return Fail(c, "relative addressing in " + text);
     Register r;
     if (!ParseRegister(c, name, &r)) return false;
     uint32_t bits = SWIZZLE_IDENTITY;
@@ -217,7 +235,12 @@ bool ParseSource(Context& c, std::string text, uint32_t* token)
             bits |= static_cast<uint32_t>(component) << (2 * i);
         }
     }
-    *token = 0x80000000u | RegisterBits(r.Type, r.Number) | bits << 16 | modifier << 24;
+    uint32_t relative = address >= 0 ? PARAM_RELATIVE : 0;
+    tokens->push_back(0x80000000u | RegisterBits(r.Type, r.Number) | relative | bits << 16 | modifier << 24);
+    if (address >= 0) {
+        uint32_t replicated = static_cast<uint32_t>(address) * 0x55u;
+        tokens->push_back(0x80000000u | RegisterBits(REG_ADDR_TEXTURE, 0) | replicated << 16);
+    }
     return true;
 }
 
@@ -255,10 +278,14 @@ bool Declaration(Context& c, const Statement& s, std::vector<uint32_t>* out)
         std::string word = kind.substr(0, digits);
         int index = digits == std::string::npos ? 0 : std::atoi(kind.c_str() + digits);
         int found = -1;
-        // The disassembler's name for the second colour.
+        // The disassembler's names: specular for color1, blend and weight for the bone declarations.
         if (word == "specular") {
             word = "color";
             index++;
+        } else if (word == "blend") {
+            word = "blendindices";
+        } else if (word == "weight") {
+            word = "blendweight";
         }
         for (int i = 0; i < static_cast<int>(sizeof(USAGES) / sizeof(USAGES[0])); i++) {
             if (word == USAGES[i]) found = i;
@@ -347,11 +374,13 @@ bool Instruction(Context& c, const Statement& s, std::vector<uint32_t>* out)
     }
     std::vector<uint32_t> params;
     for (size_t i = 0; i < s.Operands.size(); i++) {
-        uint32_t token;
-        bool ok = i == 0 && op->Dst ? ParseDestination(c, s.Operands[i], modifiers, &token)
-                                    : ParseSource(c, s.Operands[i], &token);
-        if (!ok) return false;
-        params.push_back(token);
+        if (i == 0 && op->Dst) {
+            uint32_t token;
+            if (!ParseDestination(c, s.Operands[i], modifiers, &token)) return false;
+            params.push_back(token);
+        } else if (!ParseSource(c, s.Operands[i], &params)) {
+            return false;
+        }
     }
     if (!op->Dst && modifiers != 0) return Fail(c, base + " takes no result modifier");
     out->push_back(InstructionToken(op->Code, control, params.size()));

@@ -4,6 +4,7 @@
 // shader indices that the back-end's state gives, and the binding of the
 // built-in model shaders. Owns the declaration table.
 #include "../HvGraphicsD3D9State.h"
+#include "../HvGraphicsD3D9Shader.h"
 
 #include "../HvGraphics.h"
 #include "../HvGraphicsShader.h"
@@ -79,6 +80,12 @@ void Graphics_D3D9_ReleaseModelVertexDeclarations()
 void Graphics_D3D9_SetupModelShaderBaseIndex(MV1_D3D9_SHADER_INDEX* index)
 {
     const GRAPHICS_DRAW_STATE& g = GraphicsDrawState;
+    if (D3D9Backend.UseProgrammableShaders) {
+        Graphics_D3D9_UpdateModelShaderIndexParts();
+        const D3D9_SHADER_STATE& s = D3D9Shaders;
+        *index = MV1_D3D9_SHADER_INDEX{s.VertexPart, s.PixelPart, s.PixelLightingVertexPart, s.PixelLightingPixelPart};
+        return;
+    }
     int drawing = g.ShadowMapDrawing ? 1 : 0;
     int shadowMap = 0;
     for (int slot = 0; slot < SHADOW_MAP_SLOTS; slot++) shadowMap |= g.ShadowMapSlots[slot] > 0 ? 1 : 0;
@@ -89,11 +96,49 @@ void Graphics_D3D9_SetupModelShaderBaseIndex(MV1_D3D9_SHADER_INDEX* index)
     index->PPS = 80640 * shadowMap;
 }
 
-// The built-in model shader archive holds no code yet, so no variant can be bound and every list is
-// drawn by the CPU path.
-int Graphics_D3D9_SetupModelShader(int, int, int, int)
+namespace {
+
+// The index less its digit of the given weight and range.
+int WithoutDigit(int index, int weight, int range)
 {
-    return 0;
+    return index < 0 ? index : index - (index / weight % range) * weight;
+}
+
+// The index with its digit of the given weight (range 2) set.
+int WithDigit(int index, int weight)
+{
+    return index < 0 ? index : WithoutDigit(index, weight, 2) + weight;
+}
+
+// The vertex-lighting shaders carry three lights: with a fourth to sixth one on, only the
+// pixel-lighting pair draws the mesh as the fixed pipeline does.
+bool PixelLightingCodeExists(int pixelLightingVertex)
+{
+    const D3D9_SHADER_TABLE_BLOCK& model = D3D9Shaders.Model;
+    return pixelLightingVertex >= 0 && model.Setup && model.Codes[pixelLightingVertex] != nullptr;
+}
+
+} // namespace
+
+int Graphics_D3D9_SetupModelShader(int vs, int pvs, int ps, int pps)
+{
+    if (!D3D9Backend.UseProgrammableShaders || !Graphics_D3D9_UnpackModelShaderArchive()) return 0;
+    // With the lighting off the mesh takes the unlit shaders: no light digits.
+    bool lighting = D3D9State.RenderStateKnown[D3DRS_LIGHTING] && D3D9State.RenderStates[D3DRS_LIGHTING] != 0;
+    if (!lighting) {
+        vs = WithoutDigit(vs, 2, 20);
+        ps = WithoutDigit(ps, 2, 10);
+        pps = WithoutDigit(pps, 2, 84);
+    } else if (D3D9Shaders.MoreThanThreeLights && !PixelLightingCodeExists(pvs)) {
+        return 0;
+    }
+    // A shader model 3.0 device takes the 3.0 forms.
+    if (D3D9Backend.VertexShaderVersion >= D3DVS_VERSION(3, 0) &&
+        D3D9Backend.PixelShaderVersion >= D3DPS_VERSION(3, 0)) {
+        vs = WithDigit(vs, 1920);
+        ps = WithDigit(ps, 38400);
+    }
+    return Graphics_D3D9_SelectModelShaders(vs, pvs, ps, pps);
 }
 
 } // namespace Harvo

@@ -64,7 +64,7 @@ bool BindShaders(MV1_D3D9_SHADER_INDEX index, const MV1_BASE_TRIANGLE_LIST* list
         return false;
     }
     // This back-end refuses application shaders: with them chosen the list is drawn on the CPU path.
-    if (ModelState.UseUserShader) return false;
+    if (ModelState.UseUserShader || ModelD3D9State.ShadersOff) return false;
     if (!Graphics_D3D9_SetupModelShader(index.VS, index.PVS, index.PS, index.PPS)) return false;
     // A mesh's vertices carry its own texture-coordinate count: a declaration of more would read past them.
     int texCoords = MV1_D3D9_ChunkTexCoords(list->Container);
@@ -127,10 +127,6 @@ bool DrawListShader(MV1_INST_MESH* mesh, int index, MV1_D3D9_SHADER_INDEX shader
     shaderIndex.VS += 320 * skin;
     shaderIndex.PVS += 8 * skin;
     if (!ShapeVerticesReady(mesh, instanceList) || !BindShaders(shaderIndex, list, outline)) return false;
-    const MV1_VERTEX_BUFFER_CHUNK* chunk = list->VertexBufferChunk;
-    IDirect3DVertexBuffer9* own = MV1_D3D9_List(instanceList)->OwnVertexBuffer;
-    Graphics_D3D9_StateCache_SetStreamSource(own != nullptr ? own : MV1_D3D9_Chunk(chunk)->VertexBuffer,
-                                             static_cast<UINT>(chunk->Stride));
     if (draw->PathState != 1) {
         if (outline) {
             MV1_D3D9_SetupOutlineTextureStages(base, &draw->Blend, mesh, 1);
@@ -138,11 +134,18 @@ bool DrawListShader(MV1_INST_MESH* mesh, int index, MV1_D3D9_SHADER_INDEX shader
             MV1_D3D9_SetupMeshTextures(base, &draw->Blend, mesh, 1, draw->Specular);
         }
         draw->PathState = 1;
+        // Applying the stages unbinds the pixel shader: bind the pair again.
+        if (!BindShaders(shaderIndex, list, outline)) return false;
     }
+    const MV1_VERTEX_BUFFER_CHUNK* chunk = list->VertexBufferChunk;
+    IDirect3DVertexBuffer9* own = MV1_D3D9_List(instanceList)->OwnVertexBuffer;
+    Graphics_D3D9_StateCache_SetStreamSource(own != nullptr ? own : MV1_D3D9_Chunk(chunk)->VertexBuffer,
+                                             static_cast<UINT>(chunk->Stride));
     Graphics_D3D9_StateCache_SetIndexBuffer(MV1_D3D9_Chunk(chunk)->IndexBuffer);
     int baseVertex = own != nullptr ? 0 : list->ChunkVertexStart;
     int start = outline ? list->ChunkOutlineIndexStart : list->ChunkIndexStart;
     int primitives = (outline ? list->ToonOutlineIndexNum : list->IndexNum) / 3;
+    ModelD3D9State.ShaderPathLists++;
     if (base->UseInstancedDraw) {
         DrawInstancedBatch(mesh, list, baseVertex, start, primitives);
         return true;
@@ -168,7 +171,7 @@ void DrawList(MV1_INST_MESH* mesh, int index, const MV1_D3D9_SHADER_INDEX& shade
     MV1_BASE_TRIANGLE_LIST* list = &mesh->BaseMesh->TriangleList[index];
     MV1_INST_TRIANGLE_LIST* instanceList = &mesh->FirstTriangleList[index];
     if (list->VertexType > 3) return;
-    if (outline && list->ToonOutlineIndexNum == 0) return;
+    if ((outline && list->ToonOutlineIndexNum == 0) || !MV1_D3D9_ListIndicesValid(list)) return;
     // Free-bone lists are always skinned on the CPU.
     if (list->VertexType != 3 && DrawListShader(mesh, index, shaderIndex, draw, outline, combineView)) return;
     if (outline) {
@@ -212,6 +215,9 @@ int MV1_D3D9_SetupModelDrawState(MV1_INST_MODEL* model)
     std::memcpy(&biasBits, &bias, sizeof biasBits);
     Graphics_D3D9_StateCache_SetRenderState(D3DRS_DEPTHBIAS, biasBits);
     Graphics_D3D9_StateCache_SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
+    // Blended normals are shorter than one between bones: the fixed lighting takes them unit length, as
+    // the shaders do.
+    Graphics_D3D9_StateCache_SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
     Graphics_ReapplyFogEnable();
     Graphics_D3D9_StateCache_SetRenderState(D3DRS_FOGENABLE, GraphicsDrawState.FogEnable ? TRUE : FALSE);
     DWORD most = D3D9Backend.Caps.MaxAnisotropy > 0 ? D3D9Backend.Caps.MaxAnisotropy : 1;

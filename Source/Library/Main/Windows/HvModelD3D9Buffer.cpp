@@ -34,9 +34,10 @@ template <typename T> void Put(uint8_t** cursor, const T& value)
     *cursor += sizeof value;
 }
 
+// The built-in model shaders draw the layouts the fixed pipeline cannot.
 bool ShadersUsable()
 {
-    return GraphicsState.Caps.ShadersAvailable != 0;
+    return D3D9Backend.UseProgrammableShaders != 0;
 }
 
 DWORD ChunkFVF(int texCoords)

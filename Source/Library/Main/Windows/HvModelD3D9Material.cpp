@@ -15,11 +15,6 @@ namespace {
 
 const DWORD CULL_MODES[3] = {D3DCULL_NONE, D3DCULL_CCW, D3DCULL_CW};
 
-bool ShadersUsable()
-{
-    return GraphicsState.Caps.ShadersAvailable != 0;
-}
-
 bool IsToon(int type)
 {
     return type == 1 || type == 2;
@@ -201,7 +196,8 @@ bool MV1_D3D9_SetupMeshMaterial(MV1_D3D9_SHADER_INDEX* index, D3D9_BLEND_INFO* b
     SetupMeshBlend(blend, mesh);
     blend->UseTextureStageNum = material->DiffuseLayerNum;
     int type = base->Material->Type;
-    bool toonOnCPU = IsToon(type) && !ShadersUsable();
+    // No built-in toon shaders exist on this back-end: toon meshes are lit on the CPU.
+    bool toonOnCPU = IsToon(type);
     bool on = base->UseVertexSpecular || m.Specular.r > 1e-5f || m.Specular.g > 1e-5f || m.Specular.b > 1e-5f;
     // The CPU toon lighting makes the specular colour itself.
     if (toonOnCPU) on = false;

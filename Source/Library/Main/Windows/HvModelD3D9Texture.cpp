@@ -10,6 +10,7 @@
 #include "../HvModelChunk.h"
 #include "../HvGraphicsGraph.h"
 #include "../HvGraphicsShader.h"
+#include "Public/HarvoModelApi.h"
 
 #include <cmath>
 #include <cstring>
@@ -70,13 +71,16 @@ IDirect3DBaseTexture9* SphereMapTexture(const MV1_INST_MESH* mesh, int stage, bo
     return chosen;
 }
 
-// A toon ramp: the model texture, or for a negative index the built-in ramp, which this library
-// does not make: white.
+// A toon ramp: the model texture, or for a negative index the built-in ramp of that number (white
+// when it cannot be made).
 IDirect3DBaseTexture9* RampTexture(const MV1_INST_MESH* mesh, int index, int stage)
 {
     if (index < 0) {
         SetSampler(stage, CLAMP, CLAMP, CLAMP, 1);
-        return MV1_D3D9_WhiteTexture();
+        int ramp = MV1GetDefaultRampTexture(index);
+        Graphics_D3D9_EnsureSceneBegun();
+        IDirect3DBaseTexture9* texture = ramp >= 0 ? MV1_D3D9_GraphTexture(ramp) : nullptr;
+        return texture != nullptr ? texture : MV1_D3D9_WhiteTexture();
     }
     return LayerTexture(mesh, index, stage, MV1_D3D9_WhiteTexture(), true);
 }

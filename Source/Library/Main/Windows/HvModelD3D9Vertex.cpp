@@ -42,20 +42,7 @@ template <typename T> T* At(void* block, size_t offset)
     return reinterpret_cast<T*>(static_cast<uint8_t*>(block) + offset);
 }
 
-// Every triangle and outline index names a list vertex, every list vertex a mesh vertex; checked once.
-bool IndicesValid(MV1_BASE_TRIANGLE_LIST* list)
-{
-    MV1_TRIANGLE_LIST_BASE_PF* pf = MV1_ListPlatform(list);
-    if (pf->IndicesChecked != 0) return pf->IndicesChecked > 0;
-    bool valid = true;
-    for (int i = 0; i < list->IndexNum && valid; i++) valid = list->Index[i] < list->VertexNum;
-    for (int i = 0; i < list->ToonOutlineIndexNum && valid; i++) valid = list->ToonOutlineIndex[i] < list->VertexNum;
-    for (int v = 0; v < list->VertexNum && valid; v++) {
-        valid = list->MeshVertexIndex[v] >= 0 && list->MeshVertexIndex[v] < list->Container->VertexNum;
-    }
-    pf->IndicesChecked = valid ? 1 : -1;
-    return valid;
-}
+
 
 const uint8_t* SourceRecords(const MV1_INST_MESH* mesh, const MV1_BASE_TRIANGLE_LIST* list,
                              const MV1_INST_TRIANGLE_LIST* instanceList)
@@ -250,7 +237,7 @@ void ApplyWorld(MV1_INST_FRAME* frame, const MV1_BASE_TRIANGLE_LIST* list)
 // Work vertices posed for this instance: the deformed positions of a shaped rigid list, or skinning.
 bool PoseWorkVertices(MV1_INST_MESH* mesh, MV1_BASE_TRIANGLE_LIST* list, MV1_INST_TRIANGLE_LIST* instanceList)
 {
-    if (!IndicesValid(list) || !MV1_D3D9_SetupWorkVertices(list)) return false;
+    if (!MV1_D3D9_ListIndicesValid(list) || !MV1_D3D9_SetupWorkVertices(list)) return false;
     if (list->VertexType != 0) return MV1_D3D9_SkinWorkVertices(mesh, list, instanceList);
     if (!mesh->BaseMesh->Shape || instanceList->OwnPositions == nullptr) return true;
     const uint8_t* records = MV1_AlignPositions(instanceList->OwnPositions);
@@ -272,6 +259,20 @@ void UnbindForMemoryDraw()
 }
 
 } // namespace
+
+bool MV1_D3D9_ListIndicesValid(MV1_BASE_TRIANGLE_LIST* list)
+{
+    MV1_TRIANGLE_LIST_BASE_PF* pf = MV1_ListPlatform(list);
+    if (pf->IndicesChecked != 0) return pf->IndicesChecked > 0;
+    bool valid = true;
+    for (int i = 0; i < list->IndexNum && valid; i++) valid = list->Index[i] < list->VertexNum;
+    for (int i = 0; i < list->ToonOutlineIndexNum && valid; i++) valid = list->ToonOutlineIndex[i] < list->VertexNum;
+    for (int v = 0; v < list->VertexNum && valid; v++) {
+        valid = list->MeshVertexIndex[v] >= 0 && list->MeshVertexIndex[v] < list->Container->VertexNum;
+    }
+    pf->IndicesChecked = valid ? 1 : -1;
+    return valid;
+}
 
 int MV1_D3D9_WorkVertexStride(const MV1_BASE_TRIANGLE_LIST* list)
 {

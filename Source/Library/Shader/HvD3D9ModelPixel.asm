@@ -1,0 +1,147 @@
+// The Direct3D 9 model pixel shaders, paired with HvD3D9ModelVertex.asm:
+//   STAGE 0 per-vertex lighting; with SHADOW the lights K0-K2 (0 none, 1
+//           positional, 2 directional) come apart so that each is shadowed.
+//   STAGE 1 no lighting (and the toon outline): the vertex colour.
+//   STAGE 2 shadow-map drawing: the depth z / w into the map's red channel.
+// LAYER 0 one diffuse texture, 1-4 the second diffuse layer (sampler 7)
+// blended by its alpha, added, multiplied, multiplied twice; SPECMAP scales
+// the highlight by the specular map (sampler 2); SPECULAR adds the
+// highlight; SM3 the ps_3_0 form. The colour is then scaled by the factor
+// colour's alpha, offset by the draw colour offset, multiplied by its alpha
+// for premultiplied models and fogged by the factor in t0.z.
+// Constants: c0 (0, 0.5, 1, 2), c5 the factor colour (blue, green, red,
+// alpha), c8 the fog colour, c18-c21 the shadow-map parameters, c22
+// (premultiplied alpha, offset r, g, b); samplers s0 the diffuse texture,
+// s2 the specular map, s7 the second layer, s8-s10 the shadow maps.
+#if SM3
+ps_3_0
+#define IV0 v0
+#define IV1 v1
+#define IT0 v2
+#define IT1 v3
+#define IT2 v4
+#define IT3 v5
+#define IT4 v6
+#define IT5 v7
+#define IT6 v8
+#define IT7 v9
+dcl_color v0
+dcl_color1 v1
+dcl_texcoord v2
+#if SHADOW
+dcl_texcoord1 v3
+dcl_texcoord2 v4
+dcl_texcoord3 v5
+dcl_texcoord4 v6
+dcl_texcoord5 v7
+dcl_texcoord6 v8
+dcl_texcoord7 v9
+#endif
+#else
+ps_2_0
+#define IV0 v0
+#define IV1 v1
+#define IT0 t0
+#define IT1 t1
+#define IT2 t2
+#define IT3 t3
+#define IT4 t4
+#define IT5 t5
+#define IT6 t6
+#define IT7 t7
+#if STAGE != 2
+dcl v0
+#endif
+#if STAGE == 0 && (SPECULAR || SHADOW)
+dcl v1
+#endif
+dcl t0
+#if STAGE == 0 && SHADOW
+dcl t1
+dcl t2
+dcl t3
+dcl t4
+dcl t5
+dcl t6
+dcl t7
+#endif
+#endif
+
+def c30, 0, 0, 0, 1
+
+#if STAGE == 2
+// The depth of the light's clip space.
+rcp r1.x, IT0.y
+mul r1.x, IT0.x, r1.x
+mov r0, c30
+mov r0.x, r1.x
+mov oC0, r0
+#else
+
+dcl_2d s0
+#if LAYER
+dcl_2d s7
+#endif
+#if SPECMAP && SPECULAR && STAGE == 0
+dcl_2d s2
+#endif
+#if SHADOW
+dcl_2d s8
+dcl_2d s9
+dcl_2d s10
+#endif
+
+// r0: the diffuse texel with the second layer blended in.
+texld r0, IT0, s0
+#if LAYER
+texld r1, IT0, s7
+#if LAYER == 1
+lrp r0.xyz, r1.w, r1, r0
+#elif LAYER == 2
+add_sat r0.xyz, r0, r1
+#elif LAYER == 3
+mul r0.xyz, r0, r1
+#else
+mul r0.xyz, r0, r1
+add_sat r0.xyz, r0, r0
+#endif
+#endif
+
+// r2: the lit colour (alpha: the material's or the vertex's), r3: the highlight.
+#if STAGE == 1 || !SHADOW
+mov r2, IV0
+#if SPECULAR && STAGE == 0
+mov r3.xyz, IV1
+#endif
+#else
+// r6: the shadow factors of lights 0-2, each light's share shadowed by its own.
+mov r6.xyz, c0.z
+#define RA r4
+#define RB r5
+#define RF r6
+#define FULL SM3
+#define F0 (K0 != 0)
+#define F1 (K1 != 0)
+#define F2 (K2 != 0)
+#include "HvD3D9ShadowSlots.asmh"
+#include "HvD3D9ShadowedLights.asmh"
+#endif
+
+mul r0, r0, r2
+#if SPECULAR && STAGE == 0
+#if SPECMAP
+texld r1, IT0, s2
+mul r3.xyz, r3, r1
+#endif
+add_sat r0.xyz, r0, r3
+#endif
+// The factor colour's alpha, the draw colour offset, the premultiplied form and the fog.
+mul r0.w, r0.w, c5.w
+mov r1.xy, c22.yzxw
+mov r1.z, c22.w
+add_sat r0.xyz, r0, r1
+lrp r1.x, c22.x, r0.w, c0.z
+mul r0.xyz, r0, r1.x
+lrp r0.xyz, IT0.z, r0, c8
+mov oC0, r0
+#endif

@@ -1,0 +1,165 @@
+// The Direct3D 9 model vertex shaders for the model vertex declarations
+// (position, bone indices and weights by SKIN 0 rigid, 1 four bones, 2 eight
+// bones, tangent and binormal with BUMP, normal, two colours, texture
+// coordinate sets of four floats):
+//   STAGE 0 per-vertex lighting of lights L0-L2 (0 none, 1 point, 2 spot,
+//           3 directional); with SHADOW each light's share goes on apart so
+//           that the pixel shader can shadow it.
+//   STAGE 1 no lighting: the material's or the vertex's colour.
+//   STAGE 2 shadow-map drawing: the position's depth.
+//   STAGE 3 the toon outline: the position pushed out along the normal by
+//           the width in c42, drawn in the material colour (the outline's).
+// FOG 0-3 (none, exp, exp2, linear) gives the fog factor, SPECULAR the
+// highlight, SM3 the vs_3_0 form (else vs_2_0, which writes oFog 1 so that
+// the fixed fog unit leaves the colour to the pixel shader).
+// Outputs: colour 0 the lit colour (alpha: the material's or the vertex's),
+// colour 1 the highlight, texture 0 (u, v, fog factor, 0) and texture 1 the
+// unit eye-space normal; with SHADOW as the standard 3D shaders: texture 1-3
+// the shadow-map positions, 4-6 the lights' diffuse shares, colour 1,
+// texture 7 and (4.w, 5.w, 6.w) their highlights, colour 0 the ambient part.
+// Constants: c0 (0, 1, 0, 0), c1 global ambient and emissive, c2-c5 the
+// projection, c6-c9 the view, c10 fog, c11-c13 material diffuse, specular,
+// power, c14 + 7i light blocks, c42 the outline width, c43 (diffuse,
+// specular from the vertex), c44 + 4k shadow-map matrices, c88-c89 the
+// texture-coordinate transform, c90 the shader's own numbers, c94 on the 4x3
+// world or bone matrices (up to the last register).
+#include "HvD3D9VertexOutputs.asmh"
+def c90, 0.000001, 0.5, -0.5, 0
+dcl_position v0
+#if SKIN
+dcl_blendindices v1
+dcl_blendweight v2
+#endif
+#if SKIN == 2
+dcl_blendindices1 v3
+dcl_blendweight1 v4
+#endif
+dcl_normal v7
+dcl_color v8
+dcl_color1 v9
+dcl_texcoord v10
+
+#include "HvD3D9ModelSkin.asmh"
+
+// r9 the world normal, r1 the local point; r0 the world point, r1 the eye-space point, r2 the clip
+// position.
+dp3 r9.x, v7, r4
+dp3 r9.y, v7, r5
+dp3 r9.z, v7, r6
+mov r1.xyz, v0
+mov r1.w, c0.y
+#if STAGE == 3
+dp4 r0.x, r1, r4
+dp4 r0.y, r1, r5
+dp4 r0.z, r1, r6
+mad r0.xyz, r9, c42.x, r0
+#else
+dp4 r0.x, r1, r4
+dp4 r0.y, r1, r5
+dp4 r0.z, r1, r6
+#endif
+mov r0.w, c0.y
+m4x4 r1, r0, c6
+m4x4 r2, r1, c2
+mov OPOS, r2
+
+#if STAGE == 2
+mov OT0.xy, r2.zw
+lrp OD0, c43.x, v8, c11
+#else
+
+// r8.x: the fog factor of the eye-space depth.
+#if FOG == 3
+mad_sat r8.x, r1.z, c10.y, c10.x
+#elif FOG == 1
+mul r8.y, -r1.z, c10.z
+pow r8.x, c10.w, r8.y
+#elif FOG == 2
+mul r8.y, r1.z, c10.z
+mul r8.y, r8.y, -r8.y
+pow r8.x, c10.w, r8.y
+#else
+mov r8.x, c0.y
+#endif
+#if !SM3
+mov oFog, c0.y
+#endif
+// The transformed texture coordinates of (u, v, 0, 1).
+mov r10, c0.xxxy
+mov r10.xy, v10
+dp4 OT0.x, r10, c88
+dp4 OT0.y, r10, c89
+mov OT0.z, r8.x
+mov OT0.w, c0.x
+
+#if STAGE == 3
+mov OD0, c11
+mov OD1, c0.x
+#elif STAGE == 1
+lrp OD0, c43.x, v8, c11
+mov OD1, c0.x
+#else
+
+// r2 the unit eye-space normal, r3 and r4 the diffuse and specular colours.
+m3x3 r2.xyz, r9, c6
+nrm r9.xyz, r2
+mov r2.xyz, r9
+lrp r3, c43.x, v8, c11
+lrp r4, c43.y, v9, c12
+
+#if SHADOW
+// The shadow-map positions in texture space, (x / 2 + w / 2, w / 2 - y / 2, z, w).
+m4x4 r9, r0, c44
+m4x4 r10, r0, c48
+m4x4 r11, r0, c52
+mul r5.xy, r9.w, c90.y
+mad OT1.xy, r9, c90.yzzw, r5
+mov OT1.zw, r9
+mul r5.xy, r10.w, c90.y
+mad OT2.xy, r10, c90.yzzw, r5
+mov OT2.zw, r10
+mul r5.xy, r11.w, c90.y
+mad OT3.xy, r11, c90.yzzw, r5
+mov OT3.zw, r11
+mov OT4, c0.x
+mov OT5, c0.x
+mov OT6, c0.x
+mov OT7, c0.x
+mov OD1, c0.x
+#else
+mov OT1.xyz, r2
+mov OT1.w, c0.x
+#endif
+
+// Per-vertex lighting: r5 the unit vector to the eye, r6 and r7 the sums.
+nrm r5.xyz, -r1
+mov r6.xyz, c1
+mov r6.w, r3.w
+mov r7, c0.x
+#define RP r1
+#define RN r2
+#define RV r5
+#define RMD r3
+#define RMS r4
+#define RT r8
+#define RU r9
+#define RD r10
+#define RS r11
+#define KZERO c0.x
+#define KONE c0.y
+#define KEPS c90.x
+#define POWER c13.x
+#define PIXEL 0
+#define SPEC SPECULAR
+#define SLOT 0
+#include "HvD3D9ModelLight.asmh"
+#define SLOT 1
+#include "HvD3D9ModelLight.asmh"
+#define SLOT 2
+#include "HvD3D9ModelLight.asmh"
+mov_sat OD0, r6
+#if !SHADOW
+mov_sat OD1, r7
+#endif
+#endif
+#endif

@@ -5,6 +5,7 @@
 // renderer's frames up at each refresh.
 #include "HvWinAPI.h"
 
+#include <climits>
 #include <cstring>
 
 #include "../HvFile.h"
@@ -21,6 +22,8 @@ constexpr int64_t UNKNOWN_FRAME_TIME = 166666;
 constexpr int LOOP_BIT = 2;
 constexpr DWORD STATE_WAIT_MS = 1000;
 constexpr size_t MESSAGE_UNITS = 256;
+// The longest the graph clock's thread sleeps while a movie is open (100-ns units).
+constexpr REFERENCE_TIME CLOCK_WAKE_PERIOD = 200000;
 
 void ReleaseGraph(MOVIE_HANDLE_RECORD* record)
 {
@@ -30,6 +33,32 @@ void ReleaseGraph(MOVIE_HANDLE_RECORD* record)
     K_ReleaseAndNull(record->MediaSeeking);
     K_ReleaseAndNull(record->MediaControl);
     K_ReleaseAndNull(record->GraphBuilder);
+}
+
+// Wine's system clock can miss the wake-up that tells its thread to end when
+// the graph goes right after a stop, and then waits for that thread for ever;
+// an advise every 20 ms kept for the graph's life bounds the thread's sleep.
+void KeepClockAwake(MOVIE_HANDLE_RECORD* record)
+{
+    IMediaFilter* filter = nullptr;
+    if (FAILED(record->GraphBuilder->QueryInterface(__uuidof(IMediaFilter), reinterpret_cast<void**>(&filter)))) return;
+    IReferenceClock* clock = nullptr;
+    if (filter->GetSyncSource(&clock) != S_OK || clock == nullptr) {
+        record->GraphBuilder->SetDefaultSyncSource();
+        if (filter->GetSyncSource(&clock) != S_OK) clock = nullptr;
+    }
+    filter->Release();
+    if (clock == nullptr) return;
+    HANDLE wake = WinAPI.CreateSemaphoreA(nullptr, 0, LONG_MAX, nullptr);
+    REFERENCE_TIME now = 0;
+    DWORD_PTR cookie = 0;
+    if (wake != nullptr && SUCCEEDED(clock->GetTime(&now)) &&
+        SUCCEEDED(clock->AdvisePeriodic(now, CLOCK_WAKE_PERIOD, reinterpret_cast<HSEMAPHORE>(wake), &cookie))) {
+        record->ClockWake = wake;
+    } else if (wake != nullptr) {
+        WinAPI.CloseHandle(wake);
+    }
+    clock->Release();
 }
 
 // Describes the renderer's frame buffer as the record's frame image; with the frame lock held.
@@ -170,6 +199,7 @@ int Movie_DirectShow_Open(MOVIE_HANDLE_RECORD* record, const wchar_t* fileName, 
         Log_AddTextW(message);
         return -1;
     }
+    KeepClockAwake(record);
     ReadLengths(record);
     K_CAutoLock lock(&record->Renderer->FrameLock);
     PointFrameImage(record);
@@ -226,7 +256,7 @@ void Movie_DirectShow_Refresh(MOVIE_HANDLE_RECORD* record)
                 if (r->PlaneBuffer != nullptr) {
                     Movie_Win_UploadPlanes(record, r->PlaneBuffer, r->PlaneLumaWidth, r->PlaneLumaHeight,
                                            r->PlaneLumaPitch, r->ChromaPart, r->PlaneChromaWidth, r->PlaneChromaHeight,
-                                           r->PlaneChromaPitch, 0);
+                                           r->PlaneChromaPitch, 0, 0);
                     record->FrameCallback(record, record->FrameCallbackValue);
                 }
             }
@@ -271,10 +301,13 @@ BASEIMAGE* Movie_DirectShow_GetFrameImage(MOVIE_HANDLE_RECORD* record, int* outU
     return &record->FrameImage;
 }
 
+// The clock's advise may signal its semaphore until the graph and the renderer have let the clock go.
 void Movie_DirectShow_Release(MOVIE_HANDLE_RECORD* record)
 {
     ReleaseGraph(record);
     K_ReleaseAndNull(record->Renderer);
+    if (record->ClockWake != nullptr) WinAPI.CloseHandle(record->ClockWake);
+    record->ClockWake = nullptr;
 }
 
 } // namespace Harvo

@@ -17,6 +17,7 @@
 #include "../HvString.h"
 #include "../HvUseCLibOgg.h"
 #include "../../Public/HarvoSound.h"
+#include "HvMediaFoundationWin.h"
 #include "HvWinAPIWrap.h"
 #include "HvMovieWin.h"
 
@@ -38,22 +39,6 @@ bool IsMF(const MOVIE_HANDLE_RECORD* record)
 bool IsDS(const MOVIE_HANDLE_RECORD* record)
 {
     return !IsMF(record) && record->GraphBuilder != nullptr;
-}
-
-void UploadPlane(int graph, const uint8_t* plane, int channels, int width, int height, int pitch, int async)
-{
-    if (graph < 0) return;
-    BASEIMAGE image = {};
-    image.ColorData.FormatKind = 0;
-    image.ColorData.ChannelNum = static_cast<uint8_t>(channels);
-    image.ColorData.ChannelBitDepth = 8;
-    image.ColorData.PixelByte = static_cast<uint8_t>(channels);
-    image.Width = width;
-    image.Height = height;
-    image.Pitch = pitch;
-    image.GraphData = const_cast<uint8_t*>(plane);
-    RECT all = {0, 0, width, height};
-    Graphics_CopyBaseImageToGraph(&all, 0, 0, graph, &image, nullptr, 0, 0, 0, async);
 }
 
 } // namespace
@@ -159,13 +144,14 @@ void Movie_Win_DeleteTempCopy(MOVIE_HANDLE_RECORD* record)
 
 void Movie_Win_UploadPlanes(MOVIE_HANDLE_RECORD* record, const uint8_t* luma, int lumaWidth, int lumaHeight,
                             int lumaPitch, const uint8_t* chroma, int chromaWidth, int chromaHeight, int chromaPitch,
-                            int async)
+                            int limitedRange, int async)
 {
     if (lumaWidth <= 0 || lumaHeight <= 0 || chromaWidth <= 0 || chromaHeight <= 0) return;
     Movie_EnsurePlaneGraph(&record->LumaGraph, 1, lumaWidth, lumaHeight, async);
     Movie_EnsurePlaneGraph(&record->ChromaGraph, 2, chromaWidth, chromaHeight, async);
-    UploadPlane(record->LumaGraph, luma, 1, lumaWidth, lumaHeight, lumaPitch, async);
-    UploadPlane(record->ChromaGraph, chroma, 2, chromaWidth, chromaHeight, chromaPitch, async);
+    Movie_UploadPlaneGraph(record->LumaGraph, luma, 1, lumaWidth, lumaHeight, lumaPitch, limitedRange, async);
+    Movie_UploadPlaneGraph(record->ChromaGraph, chroma, 2, chromaWidth, chromaHeight, chromaPitch, limitedRange,
+                           async);
 }
 
 // ---- The back-end's entry points
@@ -346,6 +332,16 @@ int Movie_Platform_RefreshFrame(MOVIE_HANDLE_RECORD* record, int /*force*/)
         return 0;
     }
     if (IsDS(record)) Movie_DirectShow_Refresh(record);
+    return 0;
+}
+
+// The flag is set only by a start that worked, so that shut-down pairs with it.
+int Movie_StartMediaFoundation_PF()
+{
+    if (Movie_MediaFoundationStarted) return 0;
+    WinAPI_EnsureLoaded();
+    if (WinAPI.MFStartup == nullptr || FAILED(WinAPI.MFStartup(MF_STARTUP_VERSION, MFSTARTUP_FULL))) return -1;
+    Movie_MediaFoundationStarted = 1;
     return 0;
 }
 

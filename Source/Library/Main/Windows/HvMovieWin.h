@@ -79,10 +79,11 @@ void Movie_Win_BeginOpen(MOVIE_HANDLE_RECORD* record, const wchar_t* fileName);
 // PlatformPath; 0, or -1 (a partial copy deleted again).
 int Movie_Win_MakeTempCopy(MOVIE_HANDLE_RECORD* record, uintptr_t stream, const wchar_t* extension);
 void Movie_Win_DeleteTempCopy(MOVIE_HANDLE_RECORD* record);
-// Uploads a luma and an interleaved chroma buffer into the record's two plane graphs.
+// Uploads a luma and an interleaved chroma buffer into the record's two plane graphs, limited-range
+// buffers (16-235, 16-240) stretched to the full range the YUV filters read.
 void Movie_Win_UploadPlanes(MOVIE_HANDLE_RECORD* record, const uint8_t* luma, int lumaWidth, int lumaHeight,
                             int lumaPitch, const uint8_t* chroma, int chromaWidth, int chromaHeight, int chromaPitch,
-                            int async);
+                            int limitedRange, int async);
 
 // ---- DirectShow (HvMovieDirectShow.cpp)
 int Movie_DirectShow_Open(MOVIE_HANDLE_RECORD* record, const wchar_t* fileName, int* outWidth, int* outHeight,

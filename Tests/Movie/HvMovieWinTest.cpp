@@ -620,6 +620,72 @@ TEST_F(MoviePlatform, ATruncatedTemporaryCopyFailsTheOpenAndGoes)
     DeleteFileW((TestFolder() + L"\\CUT.HVA").c_str());
 }
 
+// AVI files whose RIFF header is broken; Wine's AVI reader can wait for ever
+// on such a file, so neither reader may be given one.
+std::vector<std::pair<const char*, std::vector<uint8_t>>> BrokenRiffFiles()
+{
+    AVI_TEST_MOVIE movie = {AVI_RGB32, 64, 48, 10, 10};
+    std::vector<uint8_t> good = MakeAviMovie(movie);
+    std::vector<uint8_t> noise(4096);
+    for (size_t i = 0; i < noise.size(); i++) noise[i] = SampleByte(static_cast<int>(i));
+    memcpy(noise.data(), "RIFF\xf0\xff\xff\x7f" "AVI ", 12);
+    std::vector<uint8_t> longList = good;
+    const uint8_t huge[] = {0xff, 0xff, 0xff, 0x7f};
+    memcpy(longList.data() + 16, huge, 4);
+    std::vector<uint8_t> longChunk = good;
+    memcpy(longChunk.data() + 28, huge, 4);
+    std::vector<uint8_t> cut(good.begin(), good.begin() + 40);
+    return {{"noise after the form", noise}, {"header list past the end", longList},
+            {"chunk past its list", longChunk}, {"file ends in the header", cut}};
+}
+
+TEST_F(MoviePlatform, BrokenRiffHeadersAreRefusedBeforeTheReaders)
+{
+    ASSERT_EQ(memcmp(MakeAviMovie({AVI_RGB32, 64, 48, 10, 10}).data() + 12, "LIST", 4), 0);
+    LogCapture log(L"movie-broken-riff.txt");
+    for (const auto& file : BrokenRiffFiles()) {
+        std::wstring path = WriteTestFile(L"broken.avi", file.second);
+        for (int useFoundation : {1, 0}) {
+            SetMovieUseMediaFoundation(useFoundation);
+            int blocks = Memory_GetAllocCount();
+            EXPECT_EQ(Movie_OpenFile(path.c_str(), nullptr, nullptr, 0), -1) << file.first;
+            EXPECT_EQ(Memory_GetAllocCount(), blocks) << file.first;
+        }
+    }
+    std::string text = log.Text();
+    EXPECT_EQ(CountOccurrences(text, "Movie File Open Error"), 0u) << "no graph was built: " << text;
+}
+
+// A build that does not finish in time fails the open; the graph is the build
+// thread's, which lets it go (and everything in it) once it does finish.
+TEST_F(MoviePlatform, AStuckGraphBuildIsGivenUp)
+{
+    SetMovieUseMediaFoundation(0);
+    AVI_TEST_MOVIE movie = {AVI_RGB32, 64, 48, 10, 10};
+    std::wstring path = WriteTestFile(L"stuck.avi", MakeAviMovie(movie));
+    int blocks = Memory_GetAllocCount();
+    HANDLE hold = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(hold, nullptr);
+    const DWORD wait = MovieDirectShowBuild.WaitMs;
+    MovieDirectShowBuild.HoldBuild = hold;
+    MovieDirectShowBuild.WaitMs = 100;
+    EXPECT_EQ(Movie_OpenFile(path.c_str(), nullptr, nullptr, 0), -1);
+    EXPECT_EQ(MovieDirectShowBuild.Running, 1) << "the build thread still waits";
+    SetEvent(hold);
+    for (int waited = 0; waited < PLAY_WAIT_MS && MovieDirectShowBuild.Running != 0; waited += 10) Sleep(10);
+    MovieDirectShowBuild.WaitMs = wait;
+    MovieDirectShowBuild.HoldBuild = nullptr;
+    CloseHandle(hold);
+    EXPECT_EQ(MovieDirectShowBuild.Running, 0) << "the build thread ended";
+    EXPECT_EQ(Memory_GetAllocCount(), blocks) << "the given-up graph took the renderer with it";
+    EXPECT_TRUE(DeleteFileW(path.c_str())) << "nothing holds the file";
+    // The next open builds as before.
+    int handle = Open(movie, L"after.avi");
+    ASSERT_NE(handle, -1);
+    EXPECT_EQ(CompareFrame(Movie_GetFrameBaseImage(handle, nullptr, 0), movie, 0, false), 0);
+    EXPECT_EQ(Movie_DeleteHandle(handle), 0);
+}
+
 TEST_F(MoviePlatform, GarbageFilesFail)
 {
     LogCapture log(L"movie-garbage.txt");

@@ -14,6 +14,7 @@
 #include "../HvHandle.h"
 #include "../HvLog.h"
 #include "../HvMemory.h"
+#include "../HvMovieRiff.h"
 #include "../HvString.h"
 #include "../HvUseCLibOgg.h"
 #include "../../Public/HarvoSound.h"
@@ -39,6 +40,20 @@ bool IsMF(const MOVIE_HANDLE_RECORD* record)
 bool IsDS(const MOVIE_HANDLE_RECORD* record)
 {
     return !IsMF(record) && record->GraphBuilder != nullptr;
+}
+
+// A RIFF AVI whose header does not fit in the file: Wine's parsers can wait
+// for ever on one, so no platform reader is given it.
+bool HasBrokenAviHeader(const wchar_t* fileName)
+{
+    uintptr_t stream = File_SourceOpen(fileName, 0, 1, 0);
+    if (stream == 0) return false;
+    uint8_t head[MOVIE_RIFF_HEAD_BYTES];
+    size_t got = File_SourceRead(head, 1, sizeof(head), stream);
+    File_SourceSeek(stream, 0, SEEK_END);
+    int64_t size = File_SourceTell(stream);
+    File_SourceClose(stream);
+    return size >= 0 && Movie_IsBrokenAviHeader(head, got, static_cast<uint64_t>(size)) == 1;
 }
 
 } // namespace
@@ -176,6 +191,7 @@ int SetMovieUseMediaFoundation(int flag)
 int Movie_Platform_Open(MOVIE_HANDLE_RECORD* record, const MOVIE_OPEN_PARAM* /*param*/, const wchar_t* fileName,
                         int* outWidth, int* outHeight, int platformOption, int noSound, int async)
 {
+    if (HasBrokenAviHeader(fileName)) return -1;
     if (!MovieMediaFoundationOff) {
         record->TempCopyMade = 0;
         if (Movie_MF_Open(record, fileName, outWidth, outHeight, noSound, async) != -1) return 0;

@@ -86,6 +86,16 @@ void Movie_Win_UploadPlanes(MOVIE_HANDLE_RECORD* record, const uint8_t* luma, in
                             int limitedRange, int async);
 
 // ---- DirectShow (HvMovieDirectShow.cpp)
+// The graph build runs on a thread of its own, which Wine's parsers can leave
+// waiting for ever: the open waits WaitMs for it and then gives the graph up
+// to that thread, which releases it should it ever finish. Running counts the
+// build threads still alive; HoldBuild (tests) is an event they wait for first.
+struct MOVIE_DIRECTSHOW_BUILD {
+    DWORD WaitMs;
+    HANDLE HoldBuild;
+    volatile LONG Running;
+};
+extern MOVIE_DIRECTSHOW_BUILD MovieDirectShowBuild;
 int Movie_DirectShow_Open(MOVIE_HANDLE_RECORD* record, const wchar_t* fileName, int* outWidth, int* outHeight,
                           int platformOption, int noSound, int async);
 int Movie_DirectShow_IsPlaying(MOVIE_HANDLE_RECORD* record);

@@ -7,9 +7,12 @@
 #include "../Core/HvCoreTestSupport.h"
 #include "../File/HvArchiveWriter.h"
 #include "HvAviTestMovie.h"
+#include "HvTestGraphs.h"
 #include "HvTestLibrary.h"
 
 #include "Harvo.h"
+#include "HvFile.h"
+#include "HvGraphicsGraph.h"
 #include "HvMemory.h"
 #include "HvMovie.h"
 
@@ -478,6 +481,71 @@ TEST_F(MoviePlatform, MediaFoundationReadsI420)
     }
 }
 
+// A movie graph drawn from the plane graphs by the device's YUV filter, which
+// reads full range: Media Foundation's limited-range planes must come out as
+// its own software conversion does.
+class MoviePlaneGraphs : public MoviePlatform {
+protected:
+    // Graphs of movies take the screen's depth: 32 bits keep the pixel checks exact.
+    void SetUp() override
+    {
+        SetScreenMode(640, 480, 32, 60);
+        MoviePlatform::SetUp();
+    }
+};
+
+// Plane stretching and the filter's 15-bit arithmetic each round.
+constexpr int DRAWN_TOLERANCE = 3;
+
+// Draws the graph into a render target of its size and counts the pixels off
+// the limited-range colours of the pattern's frame.
+int CountDrawnMisses(int graph, const AVI_TEST_MOVIE& movie, int frame)
+{
+    int target = MakeRenderTarget(movie.Width, movie.Height);
+    if (target < 0) return -1;
+    SetDrawTargetScreen(target);
+    ClearDrawTarget(nullptr);
+    RenderGraph(0, 0, graph, 0);
+    SetDrawTargetScreen(-2);
+    int pitch = 0, misses = 0;
+    void* pixels = nullptr;
+    const COLOR_FORMAT_DESC* format = nullptr;
+    if (LockGraphPixels(target, &pitch, &pixels, &format, 0) != 0 || pixels == nullptr) {
+        DisposeGraph(target);
+        return -1;
+    }
+    for (int y = 0; y < movie.Height; y++) {
+        for (int x = 0; x < movie.Width; x++) {
+            const uint8_t* p = static_cast<const uint8_t*>(pixels) + y * pitch + 4 * x;
+            uint32_t got = static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
+            uint32_t want = Bt601Limited(PatternLuma(x, y, frame), PatternU(x, frame), PatternV(x, frame));
+            if (Near(got, want, DRAWN_TOLERANCE) || misses++ >= 2) continue;
+            ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << got << " for " << want << std::dec;
+        }
+    }
+    UnlockGraphPixels(target);
+    DisposeGraph(target);
+    return misses;
+}
+
+TEST_F(MoviePlaneGraphs, MediaFoundationPlanesAreStretchedToFullRange)
+{
+    AVI_TEST_MOVIE movie = {AVI_I420, 64, 48, 10, 10};
+    std::wstring path = WriteTestFile(L"planes.avi", MakeAviMovie(movie));
+    int graph = ReadGraphFromFileW(path.c_str());
+    ASSERT_GE(graph, 0);
+    GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
+    ASSERT_NE(record, nullptr);
+    MOVIE_HANDLE_RECORD* clip = Movie_GetRecord(record->SharedImage->MovieHandle);
+    ASSERT_NE(clip, nullptr);
+    ASSERT_NE(clip->SourceReader, nullptr);
+    EXPECT_EQ(CountDrawnMisses(graph, movie, 0), 0);
+    EXPECT_GE(clip->LumaGraph, 0) << "the frame came through the plane graphs";
+    ASSERT_EQ(SeekGraphMovieFrame(graph, 6), 0);
+    EXPECT_EQ(CountDrawnMisses(graph, movie, 6), 0);
+    EXPECT_EQ(DisposeGraph(graph), 0);
+}
+
 TEST_F(MoviePlatform, ArchivedMoviesPlayFromATemporaryCopy)
 {
     SetMovieUseMediaFoundation(0);
@@ -496,6 +564,126 @@ TEST_F(MoviePlatform, ArchivedMoviesPlayFromATemporaryCopy)
     EXPECT_EQ(Movie_DeleteHandle(handle), 0);
     EXPECT_EQ(GetFileAttributesW(copy.c_str()), INVALID_FILE_ATTRIBUTES) << "the copy goes with the handle";
     DeleteFileW((TestFolder() + L"\\MOVIES.HVA").c_str());
+}
+
+// The files named "tmp*" in the temporary folder.
+std::vector<std::wstring> TempCopies()
+{
+    wchar_t folder[MAX_PATH + 1];
+    GetTempPathW(MAX_PATH, folder);
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((std::wstring(folder) + L"tmp*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        names.push_back(found.cFileName);
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    return names;
+}
+
+// WriteFile as the library loads it, and a stand-in that writes only half of
+// every piece of a movie copy (log lines are far shorter and pass whole).
+decltype(&::WriteFile) RealWriteFile = nullptr;
+int HalfWrites = 0;
+constexpr DWORD COPY_PIECE_AT_LEAST = 65536;
+
+BOOL WINAPI HalfWriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped)
+{
+    if (size < COPY_PIECE_AT_LEAST) return RealWriteFile(file, data, size, written, overlapped);
+    HalfWrites++;
+    return RealWriteFile(file, data, size / 2, written, overlapped);
+}
+
+TEST_F(MoviePlatform, ATruncatedTemporaryCopyFailsTheOpenAndGoes)
+{
+    AVI_TEST_MOVIE movie = {AVI_RGB32, 64, 48, 10, 10};
+    WriteTestFile(L"CUT.HVA", BuildArchive({{"CLIP.AVI", MakeAviMovie(movie)}}, ArchiveOptions()));
+    std::wstring path = TestFolder() + L"\\CUT\\CLIP.AVI";
+    RealWriteFile = WinAPI.WriteFile;
+    // The first read of an archive keeps its directory for later opens.
+    File_SourceClose(File_SourceOpen(path.c_str(), 0, 1, 0));
+    // Media Foundation copies first and then DirectShow; DirectShow alone copies once.
+    for (int useFoundation : {1, 0}) {
+        SetMovieUseMediaFoundation(useFoundation);
+        std::vector<std::wstring> before = TempCopies();
+        int blocks = Memory_GetAllocCount();
+        HalfWrites = 0;
+        WinAPI.WriteFile = HalfWriteFile;
+        int handle = Movie_OpenFile(path.c_str(), nullptr, nullptr, 0);
+        WinAPI.WriteFile = RealWriteFile;
+        EXPECT_EQ(handle, -1) << useFoundation;
+        EXPECT_EQ(HalfWrites, useFoundation ? 2 : 1) << "each reader tried its own copy";
+        EXPECT_EQ(TempCopies(), before) << "no copy is left behind";
+        EXPECT_EQ(Memory_GetAllocCount(), blocks) << useFoundation;
+    }
+    DeleteFileW((TestFolder() + L"\\CUT.HVA").c_str());
+}
+
+// AVI files whose RIFF header is broken; Wine's AVI reader can wait for ever
+// on such a file, so neither reader may be given one.
+std::vector<std::pair<const char*, std::vector<uint8_t>>> BrokenRiffFiles()
+{
+    AVI_TEST_MOVIE movie = {AVI_RGB32, 64, 48, 10, 10};
+    std::vector<uint8_t> good = MakeAviMovie(movie);
+    std::vector<uint8_t> noise(4096);
+    for (size_t i = 0; i < noise.size(); i++) noise[i] = SampleByte(static_cast<int>(i));
+    memcpy(noise.data(), "RIFF\xf0\xff\xff\x7f" "AVI ", 12);
+    std::vector<uint8_t> longList = good;
+    const uint8_t huge[] = {0xff, 0xff, 0xff, 0x7f};
+    memcpy(longList.data() + 16, huge, 4);
+    std::vector<uint8_t> longChunk = good;
+    memcpy(longChunk.data() + 28, huge, 4);
+    std::vector<uint8_t> cut(good.begin(), good.begin() + 40);
+    return {{"noise after the form", noise}, {"header list past the end", longList},
+            {"chunk past its list", longChunk}, {"file ends in the header", cut}};
+}
+
+TEST_F(MoviePlatform, BrokenRiffHeadersAreRefusedBeforeTheReaders)
+{
+    ASSERT_EQ(memcmp(MakeAviMovie({AVI_RGB32, 64, 48, 10, 10}).data() + 12, "LIST", 4), 0);
+    LogCapture log(L"movie-broken-riff.txt");
+    for (const auto& file : BrokenRiffFiles()) {
+        std::wstring path = WriteTestFile(L"broken.avi", file.second);
+        for (int useFoundation : {1, 0}) {
+            SetMovieUseMediaFoundation(useFoundation);
+            int blocks = Memory_GetAllocCount();
+            EXPECT_EQ(Movie_OpenFile(path.c_str(), nullptr, nullptr, 0), -1) << file.first;
+            EXPECT_EQ(Memory_GetAllocCount(), blocks) << file.first;
+        }
+    }
+    std::string text = log.Text();
+    EXPECT_EQ(CountOccurrences(text, "Movie File Open Error"), 0u) << "no graph was built: " << text;
+}
+
+// A build that does not finish in time fails the open; the graph is the build
+// thread's, which lets it go (and everything in it) once it does finish.
+TEST_F(MoviePlatform, AStuckGraphBuildIsGivenUp)
+{
+    SetMovieUseMediaFoundation(0);
+    AVI_TEST_MOVIE movie = {AVI_RGB32, 64, 48, 10, 10};
+    std::wstring path = WriteTestFile(L"stuck.avi", MakeAviMovie(movie));
+    int blocks = Memory_GetAllocCount();
+    HANDLE hold = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(hold, nullptr);
+    const DWORD wait = MovieDirectShowBuild.WaitMs;
+    MovieDirectShowBuild.HoldBuild = hold;
+    MovieDirectShowBuild.WaitMs = 100;
+    EXPECT_EQ(Movie_OpenFile(path.c_str(), nullptr, nullptr, 0), -1);
+    EXPECT_EQ(MovieDirectShowBuild.Running, 1) << "the build thread still waits";
+    SetEvent(hold);
+    for (int waited = 0; waited < PLAY_WAIT_MS && MovieDirectShowBuild.Running != 0; waited += 10) Sleep(10);
+    MovieDirectShowBuild.WaitMs = wait;
+    MovieDirectShowBuild.HoldBuild = nullptr;
+    CloseHandle(hold);
+    EXPECT_EQ(MovieDirectShowBuild.Running, 0) << "the build thread ended";
+    EXPECT_EQ(Memory_GetAllocCount(), blocks) << "the given-up graph took the renderer with it";
+    EXPECT_TRUE(DeleteFileW(path.c_str())) << "nothing holds the file";
+    // The next open builds as before.
+    int handle = Open(movie, L"after.avi");
+    ASSERT_NE(handle, -1);
+    EXPECT_EQ(CompareFrame(Movie_GetFrameBaseImage(handle, nullptr, 0), movie, 0, false), 0);
+    EXPECT_EQ(Movie_DeleteHandle(handle), 0);
 }
 
 TEST_F(MoviePlatform, GarbageFilesFail)

@@ -10,6 +10,7 @@
 #include "Public/HarvoGraphMemory.h"
 
 #include <climits>
+#include <type_traits>
 
 namespace Harvo {
 
@@ -64,6 +65,58 @@ int WithBitmapResource(int id, CREATE create)
     return result;
 }
 
+// The divided-graph forms of both cell-size types run the same way; only the
+// creation from memory and the bitmap split's float flag follow the type.
+int DivGraphsFromMemory(const void* data, int size, int count, int across, int down, int cellWidth, int cellHeight,
+                        int* graphs)
+{
+    return MakeDivGraphsFromMemory(data, size, count, across, down, cellWidth, cellHeight, graphs);
+}
+
+int DivGraphsFromMemory(const void* data, int size, int count, int across, int down, float cellWidth,
+                        float cellHeight, int* graphs)
+{
+    return MakeDivGraphsFromMemoryF(data, size, count, across, down, cellWidth, cellHeight, graphs);
+}
+
+template <typename CELL>
+int DivGraphsFromResourceW(const wchar_t* name, const wchar_t* type, int count, int across, int down, CELL cellWidth,
+                           CELL cellHeight, int* graphs)
+{
+    return WithResourceData(name, type, [&](const void* data, int size) {
+        return DivGraphsFromMemory(data, size, count, across, down, cellWidth, cellHeight, graphs);
+    });
+}
+
+template <typename CELL>
+int DivGraphsFromResource(const char* name, const char* type, int count, int across, int down, CELL cellWidth,
+                          CELL cellHeight, int* graphs)
+{
+    return WithWideNames(name, type, [&](const wchar_t* n, const wchar_t* t) {
+        return DivGraphsFromResourceW(n, t, count, across, down, cellWidth, cellHeight, graphs);
+    });
+}
+
+template <typename CELL>
+int DivGraphsFromResourceLen(const char* name, size_t nameLength, const char* type, size_t typeLength, int count,
+                             int across, int down, CELL cellWidth, CELL cellHeight, int* graphs)
+{
+    return WithCopiedNames(name, nameLength, type, typeLength, [&](const char* n, const char* t) {
+        return DivGraphsFromResource(n, t, count, across, down, cellWidth, cellHeight, graphs);
+    });
+}
+
+template <typename CELL>
+int DivGraphsFromBitmapResource(int id, int count, int across, int down, CELL cellWidth, CELL cellHeight, int* graphs)
+{
+    const int floatCells = std::is_same<CELL, float>::value ? 1 : 0;
+    return WithBitmapResource(id, [&](const BITMAPINFO* info, const void* pixels) {
+        return Graphics_MakeDivGraphsFromBitmapSync(info, pixels, count, across, down, floatCells,
+                                                    static_cast<float>(cellWidth), static_cast<float>(cellHeight),
+                                                    graphs);
+    });
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -109,49 +162,40 @@ int MakeGraphFromBitmapResource(int id)
 int MakeDivGraphsFromResourceW(const wchar_t* name, const wchar_t* type, int cellCount, int across, int down,
                                int cellWidth, int cellHeight, int* cellGraphs)
 {
-    return WithResourceData(name, type, [&](const void* data, int size) {
-        return MakeDivGraphsFromMemory(data, size, cellCount, across, down, cellWidth, cellHeight, cellGraphs);
-    });
+    return DivGraphsFromResourceW(name, type, cellCount, across, down, cellWidth, cellHeight, cellGraphs);
 }
 
 int MakeDivGraphsFromResource(const char* name, const char* type, int cellCount, int across, int down, int cellWidth,
                               int cellHeight, int* cellGraphs)
 {
-    return WithWideNames(name, type, [&](const wchar_t* n, const wchar_t* t) {
-        return MakeDivGraphsFromResourceW(n, t, cellCount, across, down, cellWidth, cellHeight, cellGraphs);
-    });
+    return DivGraphsFromResource(name, type, cellCount, across, down, cellWidth, cellHeight, cellGraphs);
 }
 
 int MakeDivGraphsFromResourceLen(const char* name, size_t nameLength, const char* type, size_t typeLength,
                                  int cellCount, int across, int down, int cellWidth, int cellHeight, int* cellGraphs)
 {
-    return WithCopiedNames(name, nameLength, type, typeLength, [&](const char* n, const char* t) {
-        return MakeDivGraphsFromResource(n, t, cellCount, across, down, cellWidth, cellHeight, cellGraphs);
-    });
+    return DivGraphsFromResourceLen(name, nameLength, type, typeLength, cellCount, across, down, cellWidth,
+                                    cellHeight, cellGraphs);
 }
 
 int MakeDivGraphsFromProgramResource(const char* name, const char* type, int cellCount, int across, int down,
                                      int cellWidth, int cellHeight, int* cellGraphs)
 {
-    return MakeDivGraphsFromResource(name, type, cellCount, across, down, cellWidth, cellHeight, cellGraphs);
+    return DivGraphsFromResource(name, type, cellCount, across, down, cellWidth, cellHeight, cellGraphs);
 }
 
 int MakeDivGraphsFromProgramResourceLen(const char* name, size_t nameLength, const char* type, size_t typeLength,
                                         int cellCount, int across, int down, int cellWidth, int cellHeight,
                                         int* cellGraphs)
 {
-    return MakeDivGraphsFromResourceLen(name, nameLength, type, typeLength, cellCount, across, down, cellWidth,
-                                        cellHeight, cellGraphs);
+    return DivGraphsFromResourceLen(name, nameLength, type, typeLength, cellCount, across, down, cellWidth,
+                                    cellHeight, cellGraphs);
 }
 
 int MakeDivGraphsFromBitmapResource(int id, int cellCount, int across, int down, int cellWidth, int cellHeight,
                                     int* cellGraphs)
 {
-    return WithBitmapResource(id, [&](const BITMAPINFO* info, const void* pixels) {
-        return Graphics_MakeDivGraphsFromBitmapSync(info, pixels, cellCount, across, down, 0,
-                                                    static_cast<float>(cellWidth), static_cast<float>(cellHeight),
-                                                    cellGraphs);
-    });
+    return DivGraphsFromBitmapResource(id, cellCount, across, down, cellWidth, cellHeight, cellGraphs);
 }
 
 // ---------------------------------------------------------------------------
@@ -160,49 +204,41 @@ int MakeDivGraphsFromBitmapResource(int id, int cellCount, int across, int down,
 int MakeDivGraphsFFromResourceW(const wchar_t* name, const wchar_t* type, int cellCount, int across, int down,
                                 float cellWidth, float cellHeight, int* cellGraphs)
 {
-    return WithResourceData(name, type, [&](const void* data, int size) {
-        return MakeDivGraphsFromMemoryF(data, size, cellCount, across, down, cellWidth, cellHeight, cellGraphs);
-    });
+    return DivGraphsFromResourceW(name, type, cellCount, across, down, cellWidth, cellHeight, cellGraphs);
 }
 
 int MakeDivGraphsFFromResource(const char* name, const char* type, int cellCount, int across, int down,
                                float cellWidth, float cellHeight, int* cellGraphs)
 {
-    return WithWideNames(name, type, [&](const wchar_t* n, const wchar_t* t) {
-        return MakeDivGraphsFFromResourceW(n, t, cellCount, across, down, cellWidth, cellHeight, cellGraphs);
-    });
+    return DivGraphsFromResource(name, type, cellCount, across, down, cellWidth, cellHeight, cellGraphs);
 }
 
 int MakeDivGraphsFFromResourceLen(const char* name, size_t nameLength, const char* type, size_t typeLength,
                                   int cellCount, int across, int down, float cellWidth, float cellHeight,
                                   int* cellGraphs)
 {
-    return WithCopiedNames(name, nameLength, type, typeLength, [&](const char* n, const char* t) {
-        return MakeDivGraphsFFromResource(n, t, cellCount, across, down, cellWidth, cellHeight, cellGraphs);
-    });
+    return DivGraphsFromResourceLen(name, nameLength, type, typeLength, cellCount, across, down, cellWidth,
+                                    cellHeight, cellGraphs);
 }
 
 int MakeDivGraphsFFromProgramResource(const char* name, const char* type, int cellCount, int across, int down,
                                       float cellWidth, float cellHeight, int* cellGraphs)
 {
-    return MakeDivGraphsFFromResource(name, type, cellCount, across, down, cellWidth, cellHeight, cellGraphs);
+    return DivGraphsFromResource(name, type, cellCount, across, down, cellWidth, cellHeight, cellGraphs);
 }
 
 int MakeDivGraphsFFromProgramResourceLen(const char* name, size_t nameLength, const char* type, size_t typeLength,
                                          int cellCount, int across, int down, float cellWidth, float cellHeight,
                                          int* cellGraphs)
 {
-    return MakeDivGraphsFFromResourceLen(name, nameLength, type, typeLength, cellCount, across, down, cellWidth,
-                                         cellHeight, cellGraphs);
+    return DivGraphsFromResourceLen(name, nameLength, type, typeLength, cellCount, across, down, cellWidth,
+                                    cellHeight, cellGraphs);
 }
 
 int MakeDivGraphsFFromBitmapResource(int id, int cellCount, int across, int down, float cellWidth, float cellHeight,
                                      int* cellGraphs)
 {
-    return WithBitmapResource(id, [&](const BITMAPINFO* info, const void* pixels) {
-        return Graphics_MakeDivGraphsFromBitmapSync(info, pixels, cellCount, across, down, 1, cellWidth, cellHeight,
-                                                    cellGraphs);
-    });
+    return DivGraphsFromBitmapResource(id, cellCount, across, down, cellWidth, cellHeight, cellGraphs);
 }
 
 } // namespace Harvo

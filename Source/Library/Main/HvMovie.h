@@ -111,6 +111,8 @@ struct MOVIE_HANDLE_RECORD {
     IMediaSeeking* MediaSeeking;
     IBasicAudio* BasicAudio;
     K_CMovieRender* Renderer;
+    // The semaphore of the periodic advise that keeps the graph clock's thread waking; closed after the graph.
+    void* ClockWake;
     // One frame in 100-ns units; 166666 when it cannot be known.
     int64_t FrameTime100ns;
     int64_t DsFrameCount;
@@ -151,6 +153,9 @@ int Movie_MarkSurfaceLost(int handle);
 
 // A plane graph of 8-bit channels, its handle field cleared when someone deletes it (HvUseCLibOggTheoraConvert.cpp).
 void Movie_EnsurePlaneGraph(int* handle, int channels, int width, int height, int onWorker);
+// One plane (1 channel luma, 2 channels U,V) into its graph; a limited-range plane is stretched to full range.
+void Movie_UploadPlaneGraph(int graph, const uint8_t* plane, int channels, int width, int height, int pitch,
+                            int limitedRange, int onWorker);
 
 // ---- Playback and the frame clock (HvMoviePlay.cpp)
 // (value x factor) / divisor on unsigned 64-bit values with a 128-bit product.
@@ -178,7 +183,7 @@ BASEIMAGE* Movie_GetFrameBaseImage(int handle, int* frameUpdated, int noImage);
 int Movie_RefreshCurrentFrame(int handle, int force);
 
 // 1 once Media Foundation was started by the movie module or the sound
-// converter; whoever starts it sets the flag first and starts it only once.
+// converter (through Movie_StartMediaFoundation_PF, which starts it only once).
 extern int Movie_MediaFoundationStarted;
 // Shuts Media Foundation down when the flag is set, and clears it.
 void Movie_ShutdownMediaFoundation();

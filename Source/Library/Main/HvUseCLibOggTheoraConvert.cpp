@@ -87,8 +87,9 @@ void ConvertToImage(const THEORA_FRAME_STOCK_ENTRY* entry, BASEIMAGE* image)
     }
 }
 
-// The YUV filters that turn the plane graphs into colours read full-range values, while Theora codes
-// luminance in 16-235 and chroma in 16-240: the planes are stretched to full range on their way in.
+// The YUV filters that turn the plane graphs into colours read full-range values, while Theora and the
+// platform's decoders code luminance in 16-235 and chroma in 16-240: such planes are stretched to full
+// range on their way in.
 struct FULL_RANGE_TABLES {
     uint8_t Luminance[256];
     uint8_t Chroma[256];
@@ -112,40 +113,14 @@ const FULL_RANGE_TABLES& FullRangeTables()
     return tables;
 }
 
-void CopyPlane(int graph, const uint8_t* plane, int channels, int width, int height, int pitch, const uint8_t* table,
-               int onWorker)
-{
-    size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(channels);
-    uint8_t* stretched = static_cast<uint8_t*>(Memory_Alloc(rowBytes * static_cast<size_t>(height), HV_HERE));
-    if (stretched == nullptr) return;
-    for (int y = 0; y < height; y++) {
-        const uint8_t* from = plane + static_cast<ptrdiff_t>(y) * pitch;
-        uint8_t* to = stretched + static_cast<size_t>(y) * rowBytes;
-        for (size_t i = 0; i < rowBytes; i++) to[i] = table[from[i]];
-    }
-    BASEIMAGE image = {};
-    image.ColorData.FormatKind = 0;
-    image.ColorData.ChannelNum = static_cast<uint8_t>(channels);
-    image.ColorData.ChannelBitDepth = 8;
-    image.ColorData.PixelByte = static_cast<uint8_t>(channels);
-    image.Width = width;
-    image.Height = height;
-    image.Pitch = static_cast<int>(rowBytes);
-    image.GraphData = stretched;
-    RECT all = {0, 0, width, height};
-    Graphics_CopyBaseImageToGraph(&all, 0, 0, graph, &image, nullptr, 0, 0, 0, onWorker);
-    Memory_Free(stretched);
-}
-
 void CopyPlanes(THEORA_DECODER* d, const THEORA_FRAME_STOCK_ENTRY* entry, int onWorker)
 {
-    const FULL_RANGE_TABLES& tables = FullRangeTables();
     Movie_EnsurePlaneGraph(&d->LuminanceGraph, 1, entry->LuminanceWidth, entry->LuminanceHeight, onWorker);
     Movie_EnsurePlaneGraph(&d->ChromaGraph, 2, entry->ChromaWidth, entry->ChromaHeight, onWorker);
-    CopyPlane(d->LuminanceGraph, entry->LuminancePlane, 1, entry->LuminanceWidth, entry->LuminanceHeight,
-              entry->LuminancePitch, tables.Luminance, onWorker);
-    CopyPlane(d->ChromaGraph, entry->ChromaPlane, 2, entry->ChromaWidth, entry->ChromaHeight, entry->ChromaPitch,
-              tables.Chroma, onWorker);
+    Movie_UploadPlaneGraph(d->LuminanceGraph, entry->LuminancePlane, 1, entry->LuminanceWidth,
+                           entry->LuminanceHeight, entry->LuminancePitch, 1, onWorker);
+    Movie_UploadPlaneGraph(d->ChromaGraph, entry->ChromaPlane, 2, entry->ChromaWidth, entry->ChromaHeight,
+                           entry->ChromaPitch, 1, onWorker);
     d->PlanesHoldFrame = 1;
 }
 
@@ -188,6 +163,36 @@ void Movie_EnsurePlaneGraph(int* handle, int channels, int width, int height, in
     *handle = Graphics_CreateEmptyGraph(&param, width, height, 0, 0, 0, 0, onWorker);
     Graphics_ReleaseGraphSetupParams(&param);
     if (*handle != -1) Handle_SetDeleteFlagPointer(*handle, handle);
+}
+
+void Movie_UploadPlaneGraph(int graph, const uint8_t* plane, int channels, int width, int height, int pitch,
+                            int limitedRange, int onWorker)
+{
+    if (graph < 0) return;
+    size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(channels);
+    uint8_t* stretched = nullptr;
+    if (limitedRange) {
+        stretched = static_cast<uint8_t*>(Memory_Alloc(rowBytes * static_cast<size_t>(height), HV_HERE));
+        if (stretched == nullptr) return;
+        const uint8_t* table = channels == 1 ? FullRangeTables().Luminance : FullRangeTables().Chroma;
+        for (int y = 0; y < height; y++) {
+            const uint8_t* from = plane + static_cast<ptrdiff_t>(y) * pitch;
+            uint8_t* to = stretched + static_cast<size_t>(y) * rowBytes;
+            for (size_t i = 0; i < rowBytes; i++) to[i] = table[from[i]];
+        }
+    }
+    BASEIMAGE image = {};
+    image.ColorData.FormatKind = 0;
+    image.ColorData.ChannelNum = static_cast<uint8_t>(channels);
+    image.ColorData.ChannelBitDepth = 8;
+    image.ColorData.PixelByte = static_cast<uint8_t>(channels);
+    image.Width = width;
+    image.Height = height;
+    image.Pitch = limitedRange ? static_cast<int>(rowBytes) : pitch;
+    image.GraphData = limitedRange ? stretched : const_cast<uint8_t*>(plane);
+    RECT all = {0, 0, width, height};
+    Graphics_CopyBaseImageToGraph(&all, 0, 0, graph, &image, nullptr, 0, 0, 0, onWorker);
+    Memory_Free(stretched);
 }
 
 

@@ -261,21 +261,13 @@ void CopyBlockRows(uint8_t* destination, int destinationPitch, const uint8_t* so
     }
 }
 
-// One face and level of the source image into the rectangle of the destination surface.
-int UploadLevel(IDirect3DSurface9* destination, const POINT& at, D3DFORMAT format, const GRAPH_SHARED_IMAGE* image,
-                const BASEIMAGE* color, const BASEIMAGE* alpha, const uint8_t* colorPixels, int colorPitch,
-                const uint8_t* alphaPixels, const RECT& source, int option, int transparent)
+// The source piece converted into a system-memory surface at its top-left corner.
+int ConvertInto(IDirect3DSurface9* system, D3DFORMAT format, const GRAPH_SHARED_IMAGE* image, const BASEIMAGE* color,
+                const BASEIMAGE* alpha, const uint8_t* colorPixels, int colorPitch, const uint8_t* alphaPixels,
+                const RECT& source, int option, int transparent)
 {
-    int width = source.right - source.left;
-    int height = source.bottom - source.top;
-    IDirect3DSurface9* system = nullptr;
-    if (Direct3DDevice9_CreateOffscreenPlainSurface(width, height, format, D3DPOOL_SYSTEMMEM, &system, nullptr) !=
-        S_OK) {
-        return Fail(L"テクスチャ転送用サーフェスの作成に失敗しました\n");
-    }
     D3DLOCKED_RECT locked = {};
     if (Direct3DSurface9_LockRect(system, &locked, nullptr, 0) != S_OK) {
-        Direct3D9Object_Release(system);
         return Fail(L"テクスチャ転送用サーフェスのロックに失敗しました\n");
     }
     uint8_t* bits = static_cast<uint8_t*>(locked.pBits);
@@ -283,7 +275,8 @@ int UploadLevel(IDirect3DSurface9* destination, const POINT& at, D3DFORMAT forma
         int blockBytes = BlockBytes(format);
         const uint8_t* from = colorPixels + static_cast<size_t>(source.top / 4) * colorPitch +
                               static_cast<size_t>(source.left / 4) * blockBytes;
-        CopyBlockRows(bits, locked.Pitch, from, colorPitch, (height + 3) / 4, (width + 3) / 4 * blockBytes);
+        CopyBlockRows(bits, locked.Pitch, from, colorPitch, (source.bottom - source.top + 3) / 4,
+                      (source.right - source.left + 3) / 4 * blockBytes);
     } else {
         const COLOR_FORMAT_DESC* desc = FormatDescription(format);
         int keyToAlpha = transparent && desc->AlphaWidth != 0 && alphaPixels == nullptr;
@@ -293,10 +286,49 @@ int UploadLevel(IDirect3DSurface9* destination, const POINT& at, D3DFORMAT forma
                              0, 0);
     }
     Direct3DSurface9_UnlockRect(system);
+    return 0;
+}
+
+// A pooled system-memory object; while none is free the window is kept alive
+// (on the main thread), until a quit or about a second has passed.
+template <typename ACQUIRE>
+int WaitForPoolEntry(ACQUIRE acquire, int onWorker)
+{
+    for (int tries = 0;; tries++) {
+        int entry = acquire();
+        if (entry >= 0 || tries >= POOL_WAIT_TRIES) return entry;
+        if (!onWorker && System_DispatchWindowMessages() < 0) return entry;
+        Thread_SleepFor(1);
+    }
+}
+
+int WaitForPooledSurface(int width, int height, D3DFORMAT format, int onWorker)
+{
+    return WaitForPoolEntry([&] { return Graphics_D3D9_AcquireSysMemSurface(width, height, format, onWorker); },
+                            onWorker);
+}
+
+// A piece of a tile: staged at the origin of a pooled surface of its size, then copied to its place.
+int UploadStaged(IDirect3DSurface9* destination, const POINT& at, D3DFORMAT format, const GRAPH_SHARED_IMAGE* image,
+                 const BASEIMAGE* color, const BASEIMAGE* alpha, const uint8_t* colorPixels, int colorPitch,
+                 const uint8_t* alphaPixels, const RECT& source, int option, int transparent, int onWorker)
+{
+    int width = source.right - source.left;
+    int height = source.bottom - source.top;
+    int entry = WaitForPooledSurface(width, height, format, onWorker);
+    IDirect3DSurface9* system = Graphics_D3D9_SysMemSurface(entry);
+    if (system == nullptr) {
+        Graphics_D3D9_ReleaseSysMemSurface(entry, onWorker);
+        return Fail(L"テクスチャ転送用サーフェスの作成に失敗しました\n");
+    }
+    int result = ConvertInto(system, format, image, color, alpha, colorPixels, colorPitch, alphaPixels, source, option,
+                             transparent);
     RECT all = {0, 0, width, height};
-    HRESULT result = Direct3DDevice9_UpdateSurface(system, &all, destination, &at);
-    Direct3D9Object_Release(system);
-    return result == S_OK ? 0 : Fail(L"テクスチャへの転送に失敗しました\n");
+    if (result == 0 && Direct3DDevice9_UpdateSurface(system, &all, destination, &at) != S_OK) {
+        result = Fail(L"テクスチャへの転送に失敗しました\n");
+    }
+    Graphics_D3D9_ReleaseSysMemSurface(entry, onWorker);
+    return result;
 }
 
 // The pitch and bytes of one stored level (level 0 at the image's own pitch).
@@ -329,19 +361,11 @@ size_t FaceBytes(const BASEIMAGE* color, D3DFORMAT format)
     return total;
 }
 
-// Sends one clipped piece of every face (and every stored mip level of a whole image) to the tile's texture.
-int UploadPiece(const GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TILE* tile, const RECT& source,
-                const RECT& destination, const BASEIMAGE* color, const BASEIMAGE* alpha, int option, int transparent)
+// Calls send(face, level, pixels, pitch, alpha pixels, piece) for every face and the first levels of the image.
+template <typename SEND>
+int ForEachFaceAndLevel(const GRAPH_SHARED_IMAGE* image, const BASEIMAGE* color, const BASEIMAGE* alpha,
+                        D3DFORMAT format, const RECT& source, int levels, SEND send)
 {
-    GRAPH_TEXTURE_D3D9* t = TileTexture(tile);
-    D3DFORMAT format = ImageFormat(image);
-    if (t == nullptr || (t->Texture == nullptr && t->Cube == nullptr)) return -1;
-    if (IsBlockFormat(format) != (color->ColorData.FormatKind != 0)) {
-        return Fail(L"DXTフォーマットのテクスチャに標準形式のイメージを転送することはできません\n");
-    }
-    bool whole = destination.left == 0 && destination.top == 0 && destination.right == tile->TextureWidth &&
-                 destination.bottom == tile->TextureHeight;
-    int levels = whole && color->MipMapCount >= LevelCount(image) ? LevelCount(image) : 1;
     size_t faceBytes = FaceBytes(color, format);
     for (int f = 0; f < FaceCount(image); f++) {
         const uint8_t* pixels = static_cast<const uint8_t*>(color->GraphData) + f * faceBytes;
@@ -352,14 +376,10 @@ int UploadPiece(const GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TILE* tile,
         int w = color->Width;
         int h = color->Height;
         RECT piece = source;
-        POINT at = {destination.left, destination.top};
         for (int l = 0; l < levels; l++) {
-            IDirect3DSurface9* surface = TileSurface(t, f, l);
-            if (surface == nullptr) return -1;
-            int result = UploadLevel(surface, at, format, image, color, alpha, pixels, LevelPitch(color, format, l, w),
-                                     l == 0 ? alphaPixels : nullptr, piece, option, transparent);
-            Direct3D9Object_Release(surface);
-            if (result < 0) return -1;
+            if (send(f, l, pixels, LevelPitch(color, format, l, w), l == 0 ? alphaPixels : nullptr, piece) < 0) {
+                return -1;
+            }
             pixels += LevelBytes(color, format, l, w, h);
             w = Half(w);
             h = Half(h);
@@ -367,6 +387,76 @@ int UploadPiece(const GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TILE* tile,
         }
     }
     return 0;
+}
+
+// A whole tile: every face and level into a pooled system-memory texture of
+// the tile's kind, which the device then copies in one go.
+int UploadWholeTile(const GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TILE* tile, const RECT& source,
+                    const BASEIMAGE* color, const BASEIMAGE* alpha, int option, int transparent, int onWorker)
+{
+    const GRAPH_TEXTURE_D3D9* t = TileTexture(tile);
+    D3DFORMAT format = ImageFormat(image);
+    int entry = WaitForPoolEntry(
+        [&] { return Graphics_D3D9_AcquireSysMemTextureForTile(image, tile, onWorker); }, onWorker);
+    IDirect3DBaseTexture9* pooled = Graphics_D3D9_SysMemTexture(entry);
+    if (pooled == nullptr) {
+        Graphics_D3D9_ReleaseSysMemTexture(entry, onWorker);
+        return -1;
+    }
+    GRAPH_TEXTURE_D3D9 staging = {};
+    if (image->Format.CubeMap) {
+        staging.Cube = static_cast<IDirect3DCubeTexture9*>(pooled);
+    } else {
+        staging.Texture = static_cast<IDirect3DTexture9*>(pooled);
+    }
+    int result = ForEachFaceAndLevel(
+        image, color, alpha, format, source, LevelCount(image),
+        [&](int f, int l, const uint8_t* pixels, int pitch, const uint8_t* alphaPixels, const RECT& piece) {
+            IDirect3DSurface9* surface = TileSurface(&staging, f, l);
+            if (surface == nullptr) return -1;
+            int sent = ConvertInto(surface, format, image, color, alpha, pixels, pitch, alphaPixels, piece, option,
+                                   transparent);
+            Direct3D9Object_Release(surface);
+            return sent;
+        });
+    IDirect3DBaseTexture9* target = t->Cube != nullptr ? static_cast<IDirect3DBaseTexture9*>(t->Cube) : t->Texture;
+    if (result == 0 && Direct3DDevice9_UpdateTexture(pooled, target) != S_OK) {
+        result = Fail(L"テクスチャへの転送に失敗しました\n");
+    }
+    Graphics_D3D9_ReleaseSysMemTexture(entry, onWorker);
+    return result;
+}
+
+// Sends one clipped piece of every face to the tile's texture: a tile covered
+// whole (with every level when it has several) through a pooled texture, a
+// part of one through a pooled surface of the part's size.
+int UploadPiece(const GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TILE* tile, const RECT& source,
+                const RECT& destination, const BASEIMAGE* color, const BASEIMAGE* alpha, int option, int transparent,
+                int onWorker)
+{
+    GRAPH_TEXTURE_D3D9* t = TileTexture(tile);
+    D3DFORMAT format = ImageFormat(image);
+    if (t == nullptr || (t->Texture == nullptr && t->Cube == nullptr)) return -1;
+    if (IsBlockFormat(format) != (color->ColorData.FormatKind != 0)) {
+        return Fail(L"DXTフォーマットのテクスチャに標準形式のイメージを転送することはできません\n");
+    }
+    bool whole = destination.left == 0 && destination.top == 0 && destination.right == tile->TextureWidth &&
+                 destination.bottom == tile->TextureHeight;
+    bool allLevels = LevelCount(image) == 1 || color->MipMapCount >= LevelCount(image);
+    if (whole && allLevels) {
+        return UploadWholeTile(image, tile, source, color, alpha, option, transparent, onWorker);
+    }
+    POINT at = {destination.left, destination.top};
+    return ForEachFaceAndLevel(
+        image, color, alpha, format, source, 1,
+        [&](int f, int, const uint8_t* pixels, int pitch, const uint8_t* alphaPixels, const RECT& piece) {
+            IDirect3DSurface9* surface = TileSurface(t, f, 0);
+            if (surface == nullptr) return -1;
+            int sent = UploadStaged(surface, at, format, image, color, alpha, pixels, pitch, alphaPixels, piece,
+                                    option, transparent, onWorker);
+            Direct3D9Object_Release(surface);
+            return sent;
+        });
 }
 
 template <typename VISITOR>
@@ -411,7 +501,9 @@ int CopyBaseImageToGraphBody(const RECT* source, int destX, int destY, int graph
                                                &textureRect, &sourceRect, block) < 0) {
                 continue;
             }
-            if (UploadPiece(image, tile, sourceRect, textureRect, color, alpha, option, transparent) < 0) return -1;
+            if (UploadPiece(image, tile, sourceRect, textureRect, color, alpha, option, transparent, onWorker) < 0) {
+                return -1;
+            }
         }
         return 0;
     }
@@ -421,7 +513,9 @@ int CopyBaseImageToGraphBody(const RECT* source, int destX, int destY, int graph
                                         &sourceRect, block) < 0) {
             continue;
         }
-        if (UploadPiece(image, piece->Tile, sourceRect, textureRect, color, alpha, option, transparent) < 0) return -1;
+        if (UploadPiece(image, piece->Tile, sourceRect, textureRect, color, alpha, option, transparent, onWorker) < 0) {
+            return -1;
+        }
     }
     return 0;
 }
@@ -501,17 +595,6 @@ int UnlockDrawTargetBody()
     return 0;
 }
 
-// A pooled w x h system-memory surface; while none is free the window is kept
-// alive, until a quit or about a second has passed.
-int WaitForPooledSurface(int width, int height, D3DFORMAT format)
-{
-    for (int tries = 0;; tries++) {
-        int entry = Graphics_D3D9_AcquireSysMemSurface(width, height, format, 0);
-        if (entry >= 0 || tries >= POOL_WAIT_TRIES || System_DispatchWindowMessages() < 0) return entry;
-        Thread_SleepFor(1);
-    }
-}
-
 struct READ_BACK_MESSAGES {
     const wchar_t* Target;
     const wchar_t* System;
@@ -528,7 +611,7 @@ int ReadBackRect(IDirect3DSurface9* source, const RECT& area, D3DFORMAT format, 
         S_OK) {
         return Fail(messages.Target);
     }
-    int entry = WaitForPooledSurface(static_cast<int>(width), static_cast<int>(height), format);
+    int entry = WaitForPooledSurface(static_cast<int>(width), static_cast<int>(height), format, 0);
     IDirect3DSurface9* system = Graphics_D3D9_SysMemSurface(entry);
     if (system == nullptr) {
         Graphics_D3D9_ReleaseSysMemSurface(entry, 0);

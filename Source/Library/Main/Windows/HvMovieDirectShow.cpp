@@ -5,15 +5,19 @@
 // renderer's frames up at each refresh.
 #include "HvWinAPI.h"
 
+#include <climits>
 #include <cstring>
 
 #include "../HvFile.h"
 #include "../HvLog.h"
+#include "../HvMemory.h"
 #include "../HvString.h"
 #include "HvWinAPIWrap.h"
 #include "HvMovieWin.h"
 
 namespace Harvo {
+
+MOVIE_DIRECTSHOW_BUILD MovieDirectShowBuild = {10000, nullptr, 0};
 
 namespace {
 
@@ -21,6 +25,8 @@ constexpr int64_t UNKNOWN_FRAME_TIME = 166666;
 constexpr int LOOP_BIT = 2;
 constexpr DWORD STATE_WAIT_MS = 1000;
 constexpr size_t MESSAGE_UNITS = 256;
+// The longest the graph clock's thread sleeps while a movie is open (100-ns units).
+constexpr REFERENCE_TIME CLOCK_WAKE_PERIOD = 200000;
 
 void ReleaseGraph(MOVIE_HANDLE_RECORD* record)
 {
@@ -30,6 +36,32 @@ void ReleaseGraph(MOVIE_HANDLE_RECORD* record)
     K_ReleaseAndNull(record->MediaSeeking);
     K_ReleaseAndNull(record->MediaControl);
     K_ReleaseAndNull(record->GraphBuilder);
+}
+
+// Wine's system clock can miss the wake-up that tells its thread to end when
+// the graph goes right after a stop, and then waits for that thread for ever;
+// an advise every 20 ms kept for the graph's life bounds the thread's sleep.
+void KeepClockAwake(MOVIE_HANDLE_RECORD* record)
+{
+    IMediaFilter* filter = nullptr;
+    if (FAILED(record->GraphBuilder->QueryInterface(__uuidof(IMediaFilter), reinterpret_cast<void**>(&filter)))) return;
+    IReferenceClock* clock = nullptr;
+    if (filter->GetSyncSource(&clock) != S_OK || clock == nullptr) {
+        record->GraphBuilder->SetDefaultSyncSource();
+        if (filter->GetSyncSource(&clock) != S_OK) clock = nullptr;
+    }
+    filter->Release();
+    if (clock == nullptr) return;
+    HANDLE wake = WinAPI.CreateSemaphoreA(nullptr, 0, LONG_MAX, nullptr);
+    REFERENCE_TIME now = 0;
+    DWORD_PTR cookie = 0;
+    if (wake != nullptr && SUCCEEDED(clock->GetTime(&now)) &&
+        SUCCEEDED(clock->AdvisePeriodic(now, CLOCK_WAKE_PERIOD, reinterpret_cast<HSEMAPHORE>(wake), &cookie))) {
+        record->ClockWake = wake;
+    } else if (wake != nullptr) {
+        WinAPI.CloseHandle(wake);
+    }
+    clock->Release();
 }
 
 // Describes the renderer's frame buffer as the record's frame image; with the frame lock held.
@@ -92,6 +124,89 @@ void ReadLengths(MOVIE_HANDLE_RECORD* record)
     record->DsFrameCount = (record->Duration100ns + record->FrameTime100ns / 2) / record->FrameTime100ns;
 }
 
+enum BUILD_STATE : LONG { BUILD_RUNNING, BUILD_DONE, BUILD_ABANDONED };
+
+// One graph build; freed by the open, or by the build thread once the open has given it up.
+struct GRAPH_BUILD_JOB {
+    IGraphBuilder* Graph;  // the thread's own reference
+    HANDLE Done;
+    HRESULT Result;
+    volatile LONG State;
+    int DeleteCopy;  // an abandoned build deletes the temporary copy after the graph
+    wchar_t Path[1536];
+};
+
+void FreeJob(GRAPH_BUILD_JOB* job)
+{
+    if (job->Graph != nullptr) job->Graph->Release();
+    if (job->Done != nullptr) WinAPI.CloseHandle(job->Done);
+    Memory_Free(job);
+}
+
+DWORD WINAPI BuildThread(void* parameter)
+{
+    auto* job = static_cast<GRAPH_BUILD_JOB*>(parameter);
+    HRESULT com = WinAPI.CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    if (MovieDirectShowBuild.HoldBuild != nullptr) WinAPI.WaitForSingleObject(MovieDirectShowBuild.HoldBuild, INFINITE);
+    job->Result = job->Graph->RenderFile(job->Path, nullptr);
+    if (InterlockedExchange(&job->State, BUILD_DONE) == BUILD_ABANDONED) {
+        // The open has gone: the graph (and the renderer in it) ends here, then the copy it read.
+        job->Graph->Release();
+        job->Graph = nullptr;
+        if (job->DeleteCopy) DeleteFile_Wrap(job->Path);
+        FreeJob(job);
+    } else {
+        WinAPI.SetEvent(job->Done);
+    }
+    if (SUCCEEDED(com)) WinAPI.CoUninitialize();
+    InterlockedDecrement(&MovieDirectShowBuild.Running);
+    return 0;
+}
+
+// RenderFile on a build thread, waited for at most WaitMs; *abandoned is set
+// when the build is given up (the thread then owns the graph's last reference).
+HRESULT RenderBounded(MOVIE_HANDLE_RECORD* record, bool* abandoned)
+{
+    *abandoned = false;
+    auto* job = static_cast<GRAPH_BUILD_JOB*>(Memory_AllocZero(sizeof(GRAPH_BUILD_JOB), HV_HERE));
+    if (job == nullptr) return E_OUTOFMEMORY;
+    job->Graph = record->GraphBuilder;
+    job->Graph->AddRef();
+    job->DeleteCopy = record->TempCopyMade;
+    String_CopyBoundedW(job->Path, sizeof(job->Path), record->PlatformPath);
+    job->Done = WinAPI.CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    InterlockedIncrement(&MovieDirectShowBuild.Running);
+    HANDLE thread = job->Done != nullptr ? WinAPI.CreateThread(nullptr, 0, BuildThread, job, 0, nullptr) : nullptr;
+    if (thread == nullptr) {
+        InterlockedDecrement(&MovieDirectShowBuild.Running);
+        FreeJob(job);
+        return E_FAIL;
+    }
+    WinAPI.CloseHandle(thread);
+    WinAPI.WaitForSingleObject(job->Done, MovieDirectShowBuild.WaitMs);
+    if (InterlockedCompareExchange(&job->State, BUILD_ABANDONED, BUILD_RUNNING) == BUILD_RUNNING) {
+        *abandoned = true;
+        return E_ABORT;
+    }
+    // Done: the thread sets the event right after it said so.
+    WinAPI.WaitForSingleObject(job->Done, MovieDirectShowBuild.WaitMs);
+    HRESULT result = job->Result;
+    FreeJob(job);
+    return result;
+}
+
+// The interfaces of a graph whose build was given up: the build thread holds
+// the graph's lock, so it is not stopped, and the copy is the thread's to delete.
+void LetGoOfAbandonedGraph(MOVIE_HANDLE_RECORD* record)
+{
+    K_ReleaseAndNull(record->BasicAudio);
+    K_ReleaseAndNull(record->MediaSeeking);
+    K_ReleaseAndNull(record->MediaControl);
+    K_ReleaseAndNull(record->GraphBuilder);
+    K_ReleaseAndNull(record->Renderer);
+    record->TempCopyMade = 0;
+}
+
 // Renders the file in place, or a temporary copy when it lies in an archive; 0 or -1.
 int RenderMovieFile(MOVIE_HANDLE_RECORD* record, const wchar_t* fileName)
 {
@@ -104,7 +219,10 @@ int RenderMovieFile(MOVIE_HANDLE_RECORD* record, const wchar_t* fileName)
     } else {
         File_SourceClose(stream);
     }
-    return SUCCEEDED(record->GraphBuilder->RenderFile(record->PlatformPath, nullptr)) ? 0 : -1;
+    bool abandoned = false;
+    HRESULT result = RenderBounded(record, &abandoned);
+    if (abandoned) LetGoOfAbandonedGraph(record);
+    return SUCCEEDED(result) ? 0 : -1;
 }
 
 HRESULT CreateGraph(MOVIE_HANDLE_RECORD* record)
@@ -170,6 +288,7 @@ int Movie_DirectShow_Open(MOVIE_HANDLE_RECORD* record, const wchar_t* fileName, 
         Log_AddTextW(message);
         return -1;
     }
+    KeepClockAwake(record);
     ReadLengths(record);
     K_CAutoLock lock(&record->Renderer->FrameLock);
     PointFrameImage(record);
@@ -226,7 +345,7 @@ void Movie_DirectShow_Refresh(MOVIE_HANDLE_RECORD* record)
                 if (r->PlaneBuffer != nullptr) {
                     Movie_Win_UploadPlanes(record, r->PlaneBuffer, r->PlaneLumaWidth, r->PlaneLumaHeight,
                                            r->PlaneLumaPitch, r->ChromaPart, r->PlaneChromaWidth, r->PlaneChromaHeight,
-                                           r->PlaneChromaPitch, 0);
+                                           r->PlaneChromaPitch, 0, 0);
                     record->FrameCallback(record, record->FrameCallbackValue);
                 }
             }
@@ -271,10 +390,13 @@ BASEIMAGE* Movie_DirectShow_GetFrameImage(MOVIE_HANDLE_RECORD* record, int* outU
     return &record->FrameImage;
 }
 
+// The clock's advise may signal its semaphore until the graph and the renderer have let the clock go.
 void Movie_DirectShow_Release(MOVIE_HANDLE_RECORD* record)
 {
     ReleaseGraph(record);
     K_ReleaseAndNull(record->Renderer);
+    if (record->ClockWake != nullptr) WinAPI.CloseHandle(record->ClockWake);
+    record->ClockWake = nullptr;
 }
 
 } // namespace Harvo

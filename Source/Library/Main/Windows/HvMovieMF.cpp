@@ -5,6 +5,7 @@
 // a luma and an interleaved chroma buffer and uploaded as plane graphs or
 // converted to XRGB8. The sound track is the same file as a streamed sound.
 #include "HvWinAPI.h"
+#include "HvMediaFoundationWin.h"
 
 #include <cstring>
 
@@ -22,21 +23,15 @@ namespace Harvo {
 
 namespace {
 
-constexpr GUID MT_MAJOR_TYPE = {0x48eba18e, 0xf8c9, 0x4687, {0xbf, 0x11, 0x0a, 0x74, 0xc9, 0xf9, 0x6a, 0x8f}};
-constexpr GUID MT_SUBTYPE = {0xf7e34c9a, 0x42e8, 0x4714, {0xb7, 0x4b, 0xcb, 0x29, 0xd7, 0x2c, 0x35, 0xe5}};
 constexpr GUID MT_FRAME_SIZE = {0x1652c33d, 0xd6b2, 0x4012, {0xb8, 0x34, 0x72, 0x03, 0x08, 0x49, 0xa3, 0x7d}};
 constexpr GUID MT_FRAME_RATE = {0xc459a2e8, 0x3d2c, 0x4e44, {0xb1, 0x32, 0xfe, 0xe5, 0x15, 0x6c, 0x7b, 0xb0}};
 constexpr GUID MT_PIXEL_ASPECT = {0xc6376a1e, 0x8d0a, 0x4027, {0xbe, 0x45, 0x6d, 0x9a, 0x0a, 0xd3, 0x9b, 0xb6}};
 constexpr GUID MT_DEFAULT_STRIDE = {0x644b4e48, 0x1e02, 0x4516, {0xb0, 0xeb, 0xc0, 0x1c, 0xa9, 0xd4, 0x9a, 0xc6}};
 constexpr GUID MT_ALL_INDEPENDENT = {0xc9173739, 0x5e56, 0x461c, {0xb7, 0x13, 0x46, 0xfb, 0x99, 0x5c, 0xb9, 0x5f}};
-constexpr GUID PD_DURATION = {0x6c990d33, 0xbb8e, 0x477a, {0x85, 0x98, 0x0d, 0x5d, 0x96, 0xfc, 0xd8, 0x8a}};
 constexpr GUID MEDIA_VIDEO = {0x73646976, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 constexpr GUID FORMAT_IYUV = {0x56555949, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 constexpr GUID FORMAT_I420 = {0x30323449, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 constexpr DWORD FIRST_VIDEO = static_cast<DWORD>(MF_SOURCE_READER_FIRST_VIDEO_STREAM);
-constexpr DWORD MEDIA_SOURCE = static_cast<DWORD>(MF_SOURCE_READER_MEDIASOURCE);
-constexpr ULONG MF_STARTUP_VERSION = 0x20070;
-constexpr uint64_t UNITS = 10000000;
 constexpr int64_t UNKNOWN_FRAME_TIME = 166666;
 constexpr int MIN_PLANE_SHADER_MODEL = 200;
 constexpr int LOOP_BIT = 2;
@@ -57,7 +52,7 @@ int FrameOfTimestamp(const MOVIE_HANDLE_RECORD* r, int64_t t)
 {
     uint64_t rate = static_cast<uint64_t>(r->FrameRateNum) * 4096 / r->FrameRateDen;
     uint64_t at = static_cast<uint64_t>(t < 0 ? 0 : t) + static_cast<uint64_t>(r->FrameTime100ns / 4);
-    return static_cast<int>(MulDiv64(at, rate, UNITS * 4096));
+    return static_cast<int>(MulDiv64(at, rate, MF_UNITS_PER_SECOND * 4096));
 }
 
 int FrameOfClock(const MOVIE_HANDLE_RECORD* r, int64_t us)
@@ -115,8 +110,8 @@ HRESULT SetOutputType(MOVIE_HANDLE_RECORD* r)
         return hr;
     }
     IMFMediaType* out = r->OutputVideoType;
-    out->SetGUID(MT_MAJOR_TYPE, MEDIA_VIDEO);
-    out->SetGUID(MT_SUBTYPE, FORMAT_IYUV);
+    out->SetGUID(MF_KEY_MAJOR_TYPE, MEDIA_VIDEO);
+    out->SetGUID(MF_KEY_SUBTYPE, FORMAT_IYUV);
     out->SetUINT32(MT_DEFAULT_STRIDE, r->VideoWidth);
     MFSetAttributeRatio(out, MT_FRAME_RATE, r->FrameRateNum, r->FrameRateDen);
     MFSetAttributeSize(out, MT_FRAME_SIZE, r->VideoWidth, r->VideoHeight);
@@ -125,7 +120,7 @@ HRESULT SetOutputType(MOVIE_HANDLE_RECORD* r)
     hr = r->SourceReader->SetCurrentMediaType(FIRST_VIDEO, nullptr, out);
     if (SUCCEEDED(hr)) return hr;
     GUID native = GUID_NULL;
-    r->NativeVideoType->GetGUID(MT_SUBTYPE, &native);
+    r->NativeVideoType->GetGUID(MF_KEY_SUBTYPE, &native);
     return native == FORMAT_I420 || native == FORMAT_IYUV ? S_OK : hr;
 }
 
@@ -156,14 +151,17 @@ int ReadStreamFacts(MOVIE_HANDLE_RECORD* r, int* outWidth, int* outHeight, int n
     }
     PROPVARIANT duration;
     memset(&duration, 0, sizeof(duration));
-    if (FAILED(r->SourceReader->GetPresentationAttribute(MEDIA_SOURCE, PD_DURATION, &duration))) return -1;
+    if (FAILED(r->SourceReader->GetPresentationAttribute(MF_READER_MEDIA_SOURCE, MF_KEY_DURATION, &duration))) {
+        return -1;
+    }
     r->Duration100ns = static_cast<int64_t>(duration.uhVal.QuadPart);
     if (WinAPI.PropVariantClear != nullptr) WinAPI.PropVariantClear(&duration);
     r->MfFrameCount = static_cast<int>(MulDiv64(static_cast<uint64_t>(r->Duration100ns), r->FrameRateNum,
-                                                static_cast<uint64_t>(r->FrameRateDen) * UNITS));
+                                                static_cast<uint64_t>(r->FrameRateDen) * MF_UNITS_PER_SECOND));
     if (r->MfFrameCount <= 0) return -1;
     if (FAILED(SetOutputType(r))) return -1;
-    r->FrameTime100ns = static_cast<int64_t>(static_cast<uint64_t>(r->FrameRateDen) * UNITS / r->FrameRateNum);
+    r->FrameTime100ns =
+        static_cast<int64_t>(static_cast<uint64_t>(r->FrameRateDen) * MF_UNITS_PER_SECOND / r->FrameRateNum);
     if (r->FrameTime100ns <= 0) r->FrameTime100ns = UNKNOWN_FRAME_TIME;
     r->MfPlaybackRate = 1.0;
     int w = static_cast<int>(r->VideoWidth), h = static_cast<int>(r->VideoHeight);
@@ -343,11 +341,7 @@ int Movie_MF_Open(MOVIE_HANDLE_RECORD* r, const wchar_t* fileName, int* outWidth
         return -1;
     }
     Movie_Win_BeginOpen(r, fileName);
-    if (!Movie_MediaFoundationStarted) {
-        // Set first: a failed start is not tried again.
-        Movie_MediaFoundationStarted = 1;
-        if (WinAPI.MFStartup(MF_STARTUP_VERSION, 0) != 0) return -1;
-    }
+    if (Movie_StartMediaFoundation_PF() != 0) return -1;
     bool opened = SUCCEEDED(CreateReader(r, fileName)) && ReadStreamFacts(r, outWidth, outHeight, noSound) == 0;
     if (!opened) {
         Movie_MF_Release(r);
@@ -392,7 +386,7 @@ int Movie_MF_DecodeFrame(MOVIE_HANDLE_RECORD* r, int wantRgb, int wantPlanes, in
     if (result != 0) return -1;
     if (wantPlanes && GetShaderModelLevel() >= MIN_PLANE_SHADER_MODEL) {
         Movie_Win_UploadPlanes(r, r->LumaPlane, r->LumaWidth, r->LumaHeight, r->LumaPitch, r->ChromaPlane,
-                               r->ChromaWidth, r->ChromaHeight, r->ChromaPitch, async);
+                               r->ChromaWidth, r->ChromaHeight, r->ChromaPitch, 1, async);
         r->PlaneGraphsReady = 1;
     }
     if (wantRgb && !r->RgbFrameReady) {
@@ -436,7 +430,8 @@ int Movie_MF_SeekMs(MOVIE_HANDLE_RECORD* r, int ms)
 int Movie_MF_SeekFrame(MOVIE_HANDLE_RECORD* r, int frame)
 {
     if (frame < 0 || frame >= r->MfFrameCount) return -1;
-    uint64_t at = MulDiv64(static_cast<uint64_t>(r->FrameRateDen) * static_cast<uint64_t>(frame), UNITS, r->FrameRateNum);
+    uint64_t at = MulDiv64(static_cast<uint64_t>(r->FrameRateDen) * static_cast<uint64_t>(frame),
+                           MF_UNITS_PER_SECOND, r->FrameRateNum);
     if (FAILED(SetReaderPosition(r, static_cast<int64_t>(at)))) return -1;
     ResetPosition(r, frame);
     return 0;

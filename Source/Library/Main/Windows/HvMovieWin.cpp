@@ -14,9 +14,11 @@
 #include "../HvHandle.h"
 #include "../HvLog.h"
 #include "../HvMemory.h"
+#include "../HvMovieRiff.h"
 #include "../HvString.h"
 #include "../HvUseCLibOgg.h"
 #include "../../Public/HarvoSound.h"
+#include "HvMediaFoundationWin.h"
 #include "HvWinAPIWrap.h"
 #include "HvMovieWin.h"
 
@@ -40,20 +42,18 @@ bool IsDS(const MOVIE_HANDLE_RECORD* record)
     return !IsMF(record) && record->GraphBuilder != nullptr;
 }
 
-void UploadPlane(int graph, const uint8_t* plane, int channels, int width, int height, int pitch, int async)
+// A RIFF AVI whose header does not fit in the file: Wine's parsers can wait
+// for ever on one, so no platform reader is given it.
+bool HasBrokenAviHeader(const wchar_t* fileName)
 {
-    if (graph < 0) return;
-    BASEIMAGE image = {};
-    image.ColorData.FormatKind = 0;
-    image.ColorData.ChannelNum = static_cast<uint8_t>(channels);
-    image.ColorData.ChannelBitDepth = 8;
-    image.ColorData.PixelByte = static_cast<uint8_t>(channels);
-    image.Width = width;
-    image.Height = height;
-    image.Pitch = pitch;
-    image.GraphData = const_cast<uint8_t*>(plane);
-    RECT all = {0, 0, width, height};
-    Graphics_CopyBaseImageToGraph(&all, 0, 0, graph, &image, nullptr, 0, 0, 0, async);
+    uintptr_t stream = File_SourceOpen(fileName, 0, 1, 0);
+    if (stream == 0) return false;
+    uint8_t head[MOVIE_RIFF_HEAD_BYTES];
+    size_t got = File_SourceRead(head, 1, sizeof(head), stream);
+    File_SourceSeek(stream, 0, SEEK_END);
+    int64_t size = File_SourceTell(stream);
+    File_SourceClose(stream);
+    return size >= 0 && Movie_IsBrokenAviHeader(head, got, static_cast<uint64_t>(size)) == 1;
 }
 
 } // namespace
@@ -159,13 +159,14 @@ void Movie_Win_DeleteTempCopy(MOVIE_HANDLE_RECORD* record)
 
 void Movie_Win_UploadPlanes(MOVIE_HANDLE_RECORD* record, const uint8_t* luma, int lumaWidth, int lumaHeight,
                             int lumaPitch, const uint8_t* chroma, int chromaWidth, int chromaHeight, int chromaPitch,
-                            int async)
+                            int limitedRange, int async)
 {
     if (lumaWidth <= 0 || lumaHeight <= 0 || chromaWidth <= 0 || chromaHeight <= 0) return;
     Movie_EnsurePlaneGraph(&record->LumaGraph, 1, lumaWidth, lumaHeight, async);
     Movie_EnsurePlaneGraph(&record->ChromaGraph, 2, chromaWidth, chromaHeight, async);
-    UploadPlane(record->LumaGraph, luma, 1, lumaWidth, lumaHeight, lumaPitch, async);
-    UploadPlane(record->ChromaGraph, chroma, 2, chromaWidth, chromaHeight, chromaPitch, async);
+    Movie_UploadPlaneGraph(record->LumaGraph, luma, 1, lumaWidth, lumaHeight, lumaPitch, limitedRange, async);
+    Movie_UploadPlaneGraph(record->ChromaGraph, chroma, 2, chromaWidth, chromaHeight, chromaPitch, limitedRange,
+                           async);
 }
 
 // ---- The back-end's entry points
@@ -190,6 +191,7 @@ int SetMovieUseMediaFoundation(int flag)
 int Movie_Platform_Open(MOVIE_HANDLE_RECORD* record, const MOVIE_OPEN_PARAM* /*param*/, const wchar_t* fileName,
                         int* outWidth, int* outHeight, int platformOption, int noSound, int async)
 {
+    if (HasBrokenAviHeader(fileName)) return -1;
     if (!MovieMediaFoundationOff) {
         record->TempCopyMade = 0;
         if (Movie_MF_Open(record, fileName, outWidth, outHeight, noSound, async) != -1) return 0;
@@ -346,6 +348,16 @@ int Movie_Platform_RefreshFrame(MOVIE_HANDLE_RECORD* record, int /*force*/)
         return 0;
     }
     if (IsDS(record)) Movie_DirectShow_Refresh(record);
+    return 0;
+}
+
+// The flag is set only by a start that worked, so that shut-down pairs with it.
+int Movie_StartMediaFoundation_PF()
+{
+    if (Movie_MediaFoundationStarted) return 0;
+    WinAPI_EnsureLoaded();
+    if (WinAPI.MFStartup == nullptr || FAILED(WinAPI.MFStartup(MF_STARTUP_VERSION, MFSTARTUP_FULL))) return -1;
+    Movie_MediaFoundationStarted = 1;
     return 0;
 }
 

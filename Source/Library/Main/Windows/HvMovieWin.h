@@ -79,12 +79,23 @@ void Movie_Win_BeginOpen(MOVIE_HANDLE_RECORD* record, const wchar_t* fileName);
 // PlatformPath; 0, or -1 (a partial copy deleted again).
 int Movie_Win_MakeTempCopy(MOVIE_HANDLE_RECORD* record, uintptr_t stream, const wchar_t* extension);
 void Movie_Win_DeleteTempCopy(MOVIE_HANDLE_RECORD* record);
-// Uploads a luma and an interleaved chroma buffer into the record's two plane graphs.
+// Uploads a luma and an interleaved chroma buffer into the record's two plane graphs, limited-range
+// buffers (16-235, 16-240) stretched to the full range the YUV filters read.
 void Movie_Win_UploadPlanes(MOVIE_HANDLE_RECORD* record, const uint8_t* luma, int lumaWidth, int lumaHeight,
                             int lumaPitch, const uint8_t* chroma, int chromaWidth, int chromaHeight, int chromaPitch,
-                            int async);
+                            int limitedRange, int async);
 
 // ---- DirectShow (HvMovieDirectShow.cpp)
+// The graph build runs on a thread of its own, which Wine's parsers can leave
+// waiting for ever: the open waits WaitMs for it and then gives the graph up
+// to that thread, which releases it should it ever finish. Running counts the
+// build threads still alive; HoldBuild (tests) is an event they wait for first.
+struct MOVIE_DIRECTSHOW_BUILD {
+    DWORD WaitMs;
+    HANDLE HoldBuild;
+    volatile LONG Running;
+};
+extern MOVIE_DIRECTSHOW_BUILD MovieDirectShowBuild;
 int Movie_DirectShow_Open(MOVIE_HANDLE_RECORD* record, const wchar_t* fileName, int* outWidth, int* outHeight,
                           int platformOption, int noSound, int async);
 int Movie_DirectShow_IsPlaying(MOVIE_HANDLE_RECORD* record);

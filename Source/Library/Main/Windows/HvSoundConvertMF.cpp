@@ -9,6 +9,7 @@
 #include "../HvMovie.h"
 #include "../HvThread.h"
 #include "HvWinAPI.h"
+#include "HvMediaFoundationWin.h"
 
 #include <mfapi.h>
 #include <mferror.h>
@@ -25,14 +26,7 @@ namespace {
 
 constexpr GUID MEDIA_TYPE_AUDIO = {0x73647561, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 constexpr GUID AUDIO_FORMAT_PCM = {0x00000001, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
-constexpr GUID ATTRIBUTE_MAJOR_TYPE = {0x48eba18e, 0xf8c9, 0x4687, {0xbf, 0x11, 0x0a, 0x74, 0xc9, 0xf9, 0x6a, 0x8f}};
-constexpr GUID ATTRIBUTE_SUBTYPE = {0xf7e34c9a, 0x42e8, 0x4714, {0xb7, 0x4b, 0xcb, 0x29, 0xd7, 0x2c, 0x35, 0xe5}};
-constexpr GUID ATTRIBUTE_DURATION = {0x6c990d33, 0xbb8e, 0x477a, {0x85, 0x98, 0x0d, 0x5d, 0x96, 0xfc, 0xd8, 0x8a}};
 constexpr DWORD FIRST_AUDIO = static_cast<DWORD>(MF_SOURCE_READER_FIRST_AUDIO_STREAM);
-constexpr DWORD MEDIA_SOURCE = static_cast<DWORD>(MF_SOURCE_READER_MEDIASOURCE);
-constexpr int64_t UNITS_PER_SECOND = 10000000;
-// The platform interface version this back-end was written against (Windows 7's).
-constexpr ULONG MF_STARTUP_VERSION = 0x20070;
 constexpr int32_t SAMPLE_SLACK = 4096;
 constexpr int64_t CONVERT_BYTES = 4096;
 constexpr DWORD READ_WAKE_MS = 16;
@@ -313,7 +307,7 @@ int64_t StreamLength(SOUND_CONVERT_STATE* state)
 // value x numerator / 10^7 without overflow for any duration a file can give.
 int64_t ScaleFromUnits(int64_t value, int64_t numerator)
 {
-    return value / UNITS_PER_SECOND * numerator + value % UNITS_PER_SECOND * numerator / UNITS_PER_SECOND;
+    return value / MF_UNITS_PER_SECOND * numerator + value % MF_UNITS_PER_SECOND * numerator / MF_UNITS_PER_SECOND;
 }
 
 void ReleaseReader(SOUND_CONVERT_MF* mf)
@@ -354,8 +348,8 @@ int OpenReader(SOUND_CONVERT_STATE* state, SOUND_CONVERT_MF* mf)
         mf->RequestedType = nullptr;
         return -1;
     }
-    mf->RequestedType->SetGUID(ATTRIBUTE_MAJOR_TYPE, MEDIA_TYPE_AUDIO);
-    mf->RequestedType->SetGUID(ATTRIBUTE_SUBTYPE, AUDIO_FORMAT_PCM);
+    mf->RequestedType->SetGUID(MF_KEY_MAJOR_TYPE, MEDIA_TYPE_AUDIO);
+    mf->RequestedType->SetGUID(MF_KEY_SUBTYPE, AUDIO_FORMAT_PCM);
     if (FAILED(mf->Reader->SetCurrentMediaType(FIRST_AUDIO, nullptr, mf->RequestedType))) return -1;
     if (FAILED(mf->Reader->GetCurrentMediaType(FIRST_AUDIO, &mf->CurrentType))) {
         mf->CurrentType = nullptr;
@@ -400,7 +394,7 @@ int64_t ReadDuration(SOUND_CONVERT_MF* mf)
 {
     PROPVARIANT value;
     memset(&value, 0, sizeof(value));
-    if (FAILED(mf->Reader->GetPresentationAttribute(MEDIA_SOURCE, ATTRIBUTE_DURATION, &value))) return -1;
+    if (FAILED(mf->Reader->GetPresentationAttribute(MF_READER_MEDIA_SOURCE, MF_KEY_DURATION, &value))) return -1;
     int64_t duration = value.vt == VT_UI8 ? static_cast<int64_t>(value.uhVal.QuadPart) : -1;
     if (WinAPI.PropVariantClear != nullptr) WinAPI.PropVariantClear(&value);
     return duration;
@@ -431,7 +425,7 @@ int RebuildReader(SOUND_CONVERT_STATE* state, SOUND_CONVERT_MF* mf)
     if (format == nullptr) return -1;
     WinAPI.CoTaskMemFree(format);
     const WAVEFORMATEX& f = state->OutFormat;
-    SetReaderPosition(mf, state->Position / f.nBlockAlign * UNITS_PER_SECOND / f.nSamplesPerSec);
+    SetReaderPosition(mf, state->Position / f.nBlockAlign * MF_UNITS_PER_SECOND / f.nSamplesPerSec);
     return 0;
 }
 
@@ -519,10 +513,7 @@ int SoundConvert_MFSetup(SOUND_CONVERT_STATE* state)
     SOUND_CONVERT_MF* mf = MFOf(state);
     memset(mf, 0, sizeof(*mf));
     mf->SkipTo = -1;
-    if (!Movie_MediaFoundationStarted) {
-        if (FAILED(WinAPI.MFStartup(MF_STARTUP_VERSION, MFSTARTUP_FULL))) return -1;
-        Movie_MediaFoundationStarted = 1;
-    }
+    if (Movie_StartMediaFoundation_PF() != 0) return -1;
     WAVEFORMATEX* format = nullptr;
     int result = OpenReader(state, mf);
     if (result == 0) format = CurrentWaveFormat(mf);
@@ -564,7 +555,7 @@ int SoundConvert_MFSeek(SOUND_CONVERT_STATE* state, uint64_t sample)
     // Past any sound a file holds (about 40 days at 300 kHz): the product then stays in range.
     const uint64_t limit = 1ull << 40;
     if (sample > limit) sample = limit;
-    SetReaderPosition(mf, static_cast<int64_t>(sample * UNITS_PER_SECOND / f.nSamplesPerSec));
+    SetReaderPosition(mf, static_cast<int64_t>(sample * MF_UNITS_PER_SECOND / f.nSamplesPerSec));
     mf->SampleOffset = mf->SampleLength = 0;
     state->ValidBytes = 0;
     state->ReadOffset = 0;

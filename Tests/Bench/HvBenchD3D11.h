@@ -77,14 +77,22 @@ struct PLAIN_SHADERS {
             compile(source, length, nullptr, nullptr, nullptr, "VS", "vs_4_0", 0, 0, &vsCode, nullptr) >= 0 &&
             compile(source, length, nullptr, nullptr, nullptr, "PS", "ps_4_0", 0, 0, &psCode, nullptr) >= 0;
         if (compiled) {
-            ID3D11Device* device = Harvo::D3D11_GetDevice();
-            device->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), nullptr, &VS);
-            device->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), nullptr, &PS);
-            device->CreateInputLayout(elements, elementCount, vsCode->GetBufferPointer(), vsCode->GetBufferSize(),
-                                      &Layout);
+            CreateFromCode(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), psCode->GetBufferPointer(),
+                           psCode->GetBufferSize(), elements, elementCount);
         }
         if (vsCode != nullptr) vsCode->Release();
         if (psCode != nullptr) psCode->Release();
+        return VS != nullptr && PS != nullptr && Layout != nullptr;
+    }
+
+    // The pair from code compiled beforehand, with the input layout of the vertex shader.
+    bool CreateFromCode(const void* vsCode, size_t vsSize, const void* psCode, size_t psSize,
+                        const D3D11_INPUT_ELEMENT_DESC* elements, UINT elementCount)
+    {
+        ID3D11Device* device = Harvo::D3D11_GetDevice();
+        device->CreateVertexShader(vsCode, vsSize, nullptr, &VS);
+        device->CreatePixelShader(psCode, psSize, nullptr, &PS);
+        device->CreateInputLayout(elements, elementCount, vsCode, vsSize, &Layout);
         return VS != nullptr && PS != nullptr && Layout != nullptr;
     }
 

@@ -18,6 +18,11 @@
 #include <string>
 #include <vector>
 
+namespace Harvo {
+extern const unsigned char BenchShaderArchive[];
+extern const size_t BenchShaderArchiveSize;
+} // namespace Harvo
+
 using namespace Harvo;
 using HarvoBench::Clock;
 using namespace HarvoBench::SkinTube;
@@ -59,28 +64,6 @@ double LibraryFramesPerSecond(const std::vector<int>& models)
     return Frames / HarvoBench::Seconds(start);
 }
 
-const char* PlainShader = R"(
-cbuffer Scene : register(b0) { row_major float4x4 ViewProjection; };
-Buffer<float4> Bones : register(t0);
-struct VS_IN { float3 Position : POSITION; float3 Normal : NORMAL; uint4 Index : BLENDINDICES; float4 Weight : BLENDWEIGHT; };
-struct VS_OUT { float4 Position : SV_POSITION; float4 Color : COLOR0; };
-VS_OUT VS(VS_IN i)
-{
-    float4 p = float4(i.Position, 1.0f);
-    float3 world = 0, normal = 0;
-    [unroll] for (int k = 0; k < 4; k++) {
-        float4 r0 = Bones[i.Index[k]], r1 = Bones[i.Index[k] + 1], r2 = Bones[i.Index[k] + 2];
-        world += i.Weight[k] * float3(dot(r0, p), dot(r1, p), dot(r2, p));
-        normal += i.Weight[k] * float3(dot(r0.xyz, i.Normal), dot(r1.xyz, i.Normal), dot(r2.xyz, i.Normal));
-    }
-    VS_OUT o;
-    o.Position = mul(float4(world, 1.0f), ViewProjection);
-    float light = saturate(dot(normalize(normal), normalize(float3(0.5f, 1.0f, -0.5f))));
-    o.Color = float4(0.2f + 0.8f * light.xxx, 1.0f);
-    return o;
-}
-float4 PS(VS_OUT i) : SV_TARGET { return i.Color; }
-)";
 
 struct PLAIN_LOOP {
     HarvoBench::PLAIN_SHADERS Shaders;
@@ -98,7 +81,11 @@ struct PLAIN_LOOP {
             {"NORMAL", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 12, D3D11_INPUT_PER_VERTEX_DATA, 0},
             {"BLENDINDICES", 0, DXGI_FORMAT_R8G8B8A8_UINT, 0, 64, D3D11_INPUT_PER_VERTEX_DATA, 0},
             {"BLENDWEIGHT", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 68, D3D11_INPUT_PER_VERTEX_DATA, 0}};
-        if (!Shaders.Create(PlainShader, elements, 4)) return false;
+        // The archive: the two 16-bit sizes, then the vertex and the pixel shader back to back.
+        const unsigned char* archive = BenchShaderArchive;
+        size_t vsSize = archive[0] | archive[1] << 8, psSize = archive[2] | archive[3] << 8;
+        if (4 + vsSize + psSize > BenchShaderArchiveSize) return false;
+        if (!Shaders.CreateFromCode(archive + 4, vsSize, archive + 4 + vsSize, psSize, elements, 4)) return false;
         ID3D11Device* device = D3D11_GetDevice();
         D3D11_BUFFER_DESC scene = {64, D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0};
         D3D11_BUFFER_DESC bones = {16 * 3 * 256, D3D11_USAGE_DYNAMIC, D3D11_BIND_SHADER_RESOURCE, D3D11_CPU_ACCESS_WRITE,

@@ -94,6 +94,93 @@ TEST_F(ModelBounds, BoxesOfRigidAndSkinnedVerticesInTheirSpaces)
     }
 }
 
+// A triangle in the root frame, every corner blended evenly from n bone frames; bone k sits at (0, k, 0), so
+// the skinned triangle is lifted by the mean (n + 1) / 2.
+bool BuildEvenlyBlendedTriangle(MV1_READ_MODEL* m, int bones)
+{
+    MV1_READ_FRAME* root = MV1_ReadModel_AddFrame(m, "root", nullptr);
+    for (int k = 1; k <= bones; k++) {
+        std::string name = "bone" + std::to_string(k);
+        MV1_ReadModel_AddFrame(m, name.c_str(), root)->Translate = VEC3{0, static_cast<float>(k), 0};
+    }
+    MV1_READ_MESH* mesh = AddMesh(m, root, {{1, 0, 0}, {0, 0, 1}, {0, 0, 0}}, {{0, 1, 2}});
+    for (int k = 1; k <= bones; k++) {
+        AddSkinWeight(m, mesh, k, Identity(), {{0, 1.0f / bones}, {1, 1.0f / bones}, {2, 1.0f / bones}});
+    }
+    return true;
+}
+
+// Every bone number of a four- or eight-bone record (bytes 44-47, and 60-63 for the eight-bone kind).
+void SetBoneSlots(uint8_t* record, int vertexType, uint8_t slot)
+{
+    for (int k = 0; k < 4; k++) {
+        record[44 + k] = slot;
+        if (vertexType == 2) record[60 + k] = slot;
+    }
+}
+
+struct BlendCase {
+    int Bones;
+    int VertexType;
+};
+
+// Bones of every skinned vertex kind; a damaged bone number in a record or a list names no bone instead of
+// reading past a table.
+TEST_F(ModelBounds, SkinnedKindsBlendTheirBonesAndBoneNumbersOutsideTheTablesAddNothing)
+{
+    for (BlendCase c : {BlendCase{2, 1}, BlendCase{6, 2}, BlendCase{10, 3}}) {
+        SCOPED_TRACE(c.Bones);
+        int model = Load([c](MV1_READ_MODEL* m) { return BuildEvenlyBlendedTriangle(m, c.Bones); });
+        ASSERT_GE(model, 0);
+        MV1_BASE_MODEL* base = Instance(model)->Base;
+        ASSERT_EQ(base->TriangleListNum, 1);
+        MV1_BASE_TRIANGLE_LIST* list = &base->TriangleList[0];
+        ASSERT_EQ(list->VertexType, c.VertexType);
+        const float lift = (c.Bones + 1) / 2.0f;
+        const Box stored = {{1, 0, 1}, {0, 0, 0}};
+        VEC3 max, min;
+        ASSERT_EQ(MV1GetModelBounds(model, &max, &min), 0);
+        ExpectBox(max, min, {{1, lift, 1}, {0, lift, 0}}, "blended");
+        ExpectBox(base->Mesh[0].BoundsMax, base->Mesh[0].BoundsMin, stored, "mesh");
+
+        uint8_t* records = MV1_AlignPositions(list->NormalPosition);
+        auto recompute = [&](const char* what, const Box& expected) {
+            base->BoundsValid = 0;
+            ASSERT_EQ(MV1GetModelBounds(model, &max, &min), 0);
+            ExpectBox(max, min, expected, what);
+            ExpectBox(base->Mesh[0].BoundsMax, base->Mesh[0].BoundsMin, stored, "mesh");
+        };
+        if (c.VertexType == 3) {
+            // A first weight of exactly 1 takes that bone alone; bone k is frame k.
+            for (int v = 0; v < list->VertexNum; v++) {
+                reinterpret_cast<MV1_SKINBONE_BLEND*>(records + v * list->PosUnitSize + 32)[0].BoneWeight = 1.0f;
+            }
+            auto* first = reinterpret_cast<MV1_SKINBONE_BLEND*>(records + 32);
+            float y = static_cast<float>(base->Frame[0].SkinBone[first->BoneIndex]->BoneFrame);
+            recompute("first weight 1", {{1, y, 1}, {0, y, 0}});
+        }
+        for (int v = 0; v < list->VertexNum; v++) {
+            uint8_t* record = records + v * list->PosUnitSize;
+            if (c.VertexType == 3) {
+                auto* pairs = reinterpret_cast<MV1_SKINBONE_BLEND*>(record + 32);
+                for (int k = 0; k < list->MaxBoneNum; k++) pairs[k].BoneIndex = 99;
+            } else {
+                SetBoneSlots(record, list->VertexType, 200);
+            }
+        }
+        recompute("damaged bone numbers", {{0, 0, 0}, {0, 0, 0}});
+        if (c.VertexType != 3) {
+            for (int v = 0; v < list->VertexNum; v++) {
+                uint8_t* record = records + v * list->PosUnitSize;
+                SetBoneSlots(record, list->VertexType, 0);
+            }
+            list->UseBone[0] = 4000;
+            recompute("damaged bone table", {{0, 0, 0}, {0, 0, 0}});
+        }
+        EXPECT_EQ(MV1DeleteModelHandle(model), 0);
+    }
+}
+
 TEST_F(ModelBounds, TheBoxOfTheFirstPoseServesEveryModelOfTheBase)
 {
     int model = Load([](MV1_READ_MODEL* m) { return BuildSkinnedBar(m, BarShape{}); });

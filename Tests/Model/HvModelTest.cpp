@@ -7,6 +7,7 @@
 #include "HvSystem.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -17,11 +18,13 @@ namespace {
 
 std::vector<int> Offered; // the loaders that saw an image, by number
 int SeenMaxBones = -1;
+MV1_LOAD_SETTINGS Seen; // the settings part of the last load parameter a loader saw
 
 template <int N> int Declining(const MV1_LOAD_PARAM* loadParam)
 {
     Offered.push_back(N);
     SeenMaxBones = loadParam->MaxBonesPerTriangleList;
+    Seen = *loadParam;
     return -1;
 }
 
@@ -88,6 +91,55 @@ TEST_F(ModelSystem, LoadersReceiveTheSettingsOfTheCall)
         EXPECT_EQ(MV1LoadModelFromImage(junk, sizeof junk), -1);
         EXPECT_EQ(SeenMaxBones, setting.second) << setting.first;
     }
+}
+
+struct SeenCase {
+    const char* Name;
+    std::function<void()> Set;
+    std::function<bool(const MV1_LOAD_SETTINGS&)> Check;
+};
+
+// Each case's check holds on the settings a load receives right after its setter ran; refused values keep the
+// value before them.
+TEST_F(ModelSystem, LoadersReceiveEverySettingAsTheSettersLeftIt)
+{
+    ASSERT_EQ(MV1AddModelLoaderFunction(Loaders[0]), 0);
+    const SeenCase cases[] = {
+        {"physics mode", [] { MV1SetLoadModelUsePhysicsMode(2); }, [](auto& s) { return s.PhysicsMode == 2; }},
+        {"world gravity", [] { MV1SetLoadModelPhysicsWorldGravity(0.0f); },
+         [](auto& s) { return s.PhysicsGravitySet == 1 && s.PhysicsGravity == 0.0f; }},
+        {"precision 9", [] { MV1SetLoadModelPhysicsPrecision(9); }, [](auto& s) { return s.PhysicsBakeLevel == 5; }},
+        {"precision -1 refused", [] { MV1SetLoadModelPhysicsPrecision(-1); },
+         [](auto& s) { return s.PhysicsBakeLevel == 5; }},
+        {"double rate", [] { MV1SetLoadModelVmdBakeDoubleRate(1); }, [](auto& s) { return s.VmdOption == 1; }},
+        {"double rate 2 refused", [] { MV1SetLoadModelVmdBakeDoubleRate(2); }, [](auto& s) { return s.VmdOption == 1; }},
+        {"IK off", [] { MV1SetLoadModelIKOff(1); }, [](auto& s) { return s.IgnoreIK == 1; }},
+        {"no textures", [] { MV1SetLoadModelTextureLoad(0); }, [](auto& s) { return s.NoTextureLoad == 1; }},
+        {"textures", [] { MV1SetLoadModelTextureLoad(3); }, [](auto& s) { return s.NoTextureLoad == 0; }},
+        {"bake gravity 7", [] { MV1SetLoadModelAnimBakeGravity(7, VEC3{1, -2, 3}); },
+         [](auto& s) { return s.MotionGravity[7].y == -2.0f && s.MotionGravity[6].y == 0.0f; }},
+        {"motion path", [] { MV1SetLoadModelAnimFilePath("C:\\motions\\dance.vmd"); },
+         [](auto& s) {
+             return s.MotionFilePathSet == 1 && std::wstring(s.MotionFileName) == L"dance" &&
+                    std::wstring(s.MotionFileDirectory) == L"C:\\motions";
+         }},
+        {"motion path off", [] { MV1SetLoadModelAnimFilePathW(nullptr); },
+         [](auto& s) { return s.MotionFilePathSet == 0 && std::wstring(s.MotionFileName) == L"dance"; }},
+    };
+    const char junk[] = "no model";
+    for (const SeenCase& c : cases) {
+        c.Set();
+        std::memset(&Seen, 0x55, sizeof Seen);
+        EXPECT_EQ(MV1LoadModelFromImage(junk, sizeof junk), -1);
+        EXPECT_TRUE(c.Check(Seen)) << c.Name;
+    }
+    // Later tests load with the values an application starts with (the built-in gravity is -122.5).
+    MV1SetLoadModelUsePhysicsMode(0);
+    MV1SetLoadModelPhysicsWorldGravity(-122.5f);
+    MV1SetLoadModelPhysicsPrecision(0);
+    MV1SetLoadModelVmdBakeDoubleRate(0);
+    MV1SetLoadModelIKOff(0);
+    MV1SetLoadModelAnimBakeGravity(7, VEC3{0, 0, 0});
 }
 
 TEST_F(ModelSystem, FilterNamesKeepTheirLimits)

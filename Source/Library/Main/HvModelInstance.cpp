@@ -278,9 +278,22 @@ const VEC3& RecordPosition(const uint8_t* record, int type)
     return *reinterpret_cast<const VEC3*>(record + POSITION_AT[type]);
 }
 
-// The world position of one position record under the frame's skin or own matrix.
+// A skin bone of the frame by its number, or null when the number is outside the frame's table.
+const MATRIX4X4CT* FrameSkinBone(const MV1_INST_FRAME* frame, int bone)
+{
+    if (bone < 0 || bone >= frame->BaseFrame->SkinBoneNum) return nullptr;
+    return frame->SkinBoneMatrixRefs[bone];
+}
+
+void AddBone(MATRIX4X4CT* blend, const MATRIX4X4CT* bone, float weight)
+{
+    if (bone != nullptr && weight != 0.0f) Matrix4X4CT_AddScaled(blend, bone, weight);
+}
+
+// The world position of one position record under the frame's skin or own matrix. Bone numbers come from
+// the file: one outside the list's or the frame's table adds nothing.
 VEC3 WorldPosition(const MV1_INST_FRAME* frame, const MV1_BASE_TRIANGLE_LIST* list, const uint8_t* record,
-                   MATRIX4X4CT* const* listBones)
+                   const MATRIX4X4CT* const* listBones, int listBoneCount)
 {
     const VEC3& p = RecordPosition(record, list->VertexType);
     VEC3 w;
@@ -292,22 +305,20 @@ VEC3 WorldPosition(const MV1_INST_FRAME* frame, const MV1_BASE_TRIANGLE_LIST* li
     Memory_Fill(&blend, 0, sizeof blend);
     if (list->VertexType == 3) {
         const MV1_SKINBONE_BLEND* pairs = reinterpret_cast<const MV1_SKINBONE_BLEND*>(record + 32);
-        if (pairs[0].BoneWeight == 1.0f) {
-            Matrix4X4CT_Copy(&blend, frame->SkinBoneMatrixRefs[pairs[0].BoneIndex]);
+        const MATRIX4X4CT* first = FrameSkinBone(frame, pairs[0].BoneIndex);
+        if (pairs[0].BoneWeight == 1.0f && first != nullptr) {
+            Matrix4X4CT_Copy(&blend, first);
         } else {
             for (int k = 0; k < list->MaxBoneNum && pairs[k].BoneIndex != -1; k++) {
-                if (pairs[k].BoneWeight != 0.0f) {
-                    Matrix4X4CT_AddScaled(&blend, frame->SkinBoneMatrixRefs[pairs[k].BoneIndex], pairs[k].BoneWeight);
-                }
+                AddBone(&blend, FrameSkinBone(frame, pairs[k].BoneIndex), pairs[k].BoneWeight);
             }
         }
     } else {
         int weights = list->VertexType == 1 ? 4 : 8;
         const float* weight = reinterpret_cast<const float*>(record);
         for (int k = 0; k < weights; k++) {
-            if (weight[k] == 0.0f) continue;
-            uint8_t bone = k < 4 ? record[44 + k] : record[60 + k - 4];
-            Matrix4X4CT_AddScaled(&blend, listBones[bone], weight[k]);
+            uint8_t slot = k < 4 ? record[44 + k] : record[60 + k - 4];
+            AddBone(&blend, slot < listBoneCount ? listBones[slot] : nullptr, weight[k]);
         }
     }
     Matrix4X4CT_TransformVector(&w, &p, &blend);
@@ -320,14 +331,14 @@ void MeshBounds(MV1_INST_FRAME* frame, MV1_BASE_MESH* mesh, MV1_BASE_MODEL* base
     for (int k = 0; k < mesh->TriangleListNum; k++) {
         const MV1_BASE_TRIANGLE_LIST* list = &mesh->TriangleList[k];
         if (list->VertexType > 3) continue;
-        MATRIX4X4CT* listBones[MV1_TRIANGLE_LIST_USE_BONE_MAX] = {};
-        for (int b = 0; b < list->UseBoneNum && list->VertexType < 3; b++) {
-            listBones[b] = frame->SkinBoneMatrixRefs[list->UseBone[b]];
-        }
+        const MATRIX4X4CT* listBones[MV1_TRIANGLE_LIST_USE_BONE_MAX] = {};
+        int listBoneCount = list->VertexType == 3 ? 0 : list->UseBoneNum;
+        if (listBoneCount > MV1_TRIANGLE_LIST_USE_BONE_MAX) listBoneCount = MV1_TRIANGLE_LIST_USE_BONE_MAX;
+        for (int b = 0; b < listBoneCount; b++) listBones[b] = FrameSkinBone(frame, list->UseBone[b]);
         const uint8_t* records = MV1_AlignPositions(list->NormalPosition);
         for (int v = 0; v < list->VertexNum; v++) {
             const uint8_t* record = records + static_cast<size_t>(v) * list->PosUnitSize;
-            Grow(&base->BoundsMax, &base->BoundsMin, WorldPosition(frame, list, record, listBones));
+            Grow(&base->BoundsMax, &base->BoundsMin, WorldPosition(frame, list, record, listBones, listBoneCount));
             Grow(&mesh->BoundsMax, &mesh->BoundsMin, RecordPosition(record, list->VertexType));
         }
     }

@@ -2,7 +2,8 @@
 // (HV_FUZZ_MODEL): the MV1 image check, which unpacks the image and checks
 // every record, reference and stream the MV1 reader builds from; the MQO,
 // PMD and PMX loaders up to the intermediate model they hand the converter
-// (which here refuses every model, so that the loaders' clean-up runs too);
+// (which here refuses every model, so that the loaders' clean-up runs too),
+// with the motion an input carries behind its model baked into it;
 // the VMD motion reader, also as a model of its camera keys; and the X loader, text and binary, in the same way.
 #include "HvArchive_.h"
 #include "HvModelLoader.h"
@@ -31,19 +32,80 @@ int MV1_ReadModel_ConvertToModelBase(const MV1_LOAD_PARAM*, MV1_READ_MODEL*, con
 
 namespace {
 
-// A load of the image as the load road hands it over: a private copy with a zero byte behind it.
-[[maybe_unused]] void LoadWith(int (*loader)(const MV1_LOAD_PARAM*, int), const uint8_t* data, size_t size)
+const char VMD_HEADER[] = "Vocaloid Motion Data 0002";
+const uint32_t MOTION_FRAMES = 4; // key frames are cut to this range, so that a bake stays short
+
+// The motion a PMD or PMX input carries behind its model: from the VMD header on, or none.
+struct MOTION {
+    std::vector<uint8_t> Image;
+    bool Present;
+};
+
+// Every key frame of the motion's three key tables taken modulo MOTION_FRAMES, as far as the tables are whole.
+void ShortenMotion(std::vector<uint8_t>* image)
 {
-    std::vector<uint8_t> image(data, data + size);
+    const size_t tables[3][2] = {{111, 15}, {23, 15}, {61, 0}}; // record bytes, frame offset
+    size_t at = 50;
+    for (const auto& table : tables) {
+        if (image->size() < at + 4) return;
+        uint32_t count;
+        std::memcpy(&count, image->data() + at, 4);
+        at += 4;
+        for (uint32_t k = 0; k < count && image->size() >= at + table[0]; k++, at += table[0]) {
+            uint8_t* frame = image->data() + at + table[1];
+            uint32_t value;
+            std::memcpy(&value, frame, 4);
+            value %= MOTION_FRAMES;
+            std::memcpy(frame, &value, 4);
+        }
+    }
+}
+
+// The application's read function of a load: motion file 0 of the model (the looping or the plain name) is the
+// input's motion; every other file is missing.
+int ReadMotion(const char* path, void** image, int* size, void* user)
+{
+    MOTION* motion = static_cast<MOTION*>(user);
+    if (!motion->Present || std::strstr(path, "000") == nullptr) return -1;
+    *image = motion->Image.data();
+    *size = static_cast<int>(motion->Image.size());
+    return 0;
+}
+
+int ReleaseMotion(void*, void*) { return 0; }
+
+// A load of the image as the load road hands it over: a private copy with a zero byte behind it. With motions,
+// the input is split at a VMD header: the model before it, its motion from it on, baked while the model loads.
+[[maybe_unused]] void LoadWith(int (*loader)(const MV1_LOAD_PARAM*, int), const uint8_t* data, size_t size,
+                               bool motions = false)
+{
+    static MOTION motion;
+    motion.Present = false;
+    motion.Image.clear();
+    size_t modelSize = size;
+    const uint8_t* header = motions ? static_cast<const uint8_t*>(memmem(data, size, VMD_HEADER, sizeof VMD_HEADER - 1)) : nullptr;
+    if (header != nullptr) {
+        modelSize = static_cast<size_t>(header - data);
+        motion.Image.assign(header, data + size);
+        ShortenMotion(&motion.Image);
+        motion.Present = true;
+    }
+    std::vector<uint8_t> image(data, data + modelSize);
     image.push_back(0);
     static MV1_LOAD_PARAM param;
+    static MV1_FILE_CALLBACKS callbacks;
+    callbacks = MV1_FILE_CALLBACKS{ReadMotion, ReleaseMotion, &motion};
     std::memset(&param, 0, sizeof param);
-    // The last byte picks the physics mode, so that every mode's path is taken.
+    // The last byte picks the physics mode, so that every mode's path is taken; the one before it the key rate
+    // and the physics sub-steps of the bake.
     param.PhysicsMode = size > 0 ? data[size - 1] % 3 : 0;
+    param.VmdOption = size > 1 ? data[size - 2] & 1 : 0;
+    param.PhysicsBakeLevel = size > 1 ? (data[size - 2] >> 1) % 3 : 0;
     param.FileImage = image.data();
-    param.FileSize = static_cast<int>(size);
+    param.FileSize = static_cast<int>(modelSize);
     param.FilePath = L"";
-    param.FileName = L"";
+    param.FileName = L"m";
+    param.FileCallbacks = &callbacks;
     loader(&param, 0);
 }
 
@@ -60,9 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 #elif HV_FUZZ_MODEL == 1
     LoadWith(MV1_LoadMqoModel, data, size);
 #elif HV_FUZZ_MODEL == 2
-    LoadWith(MV1_LoadPmdModel, data, size);
+    LoadWith(MV1_LoadPmdModel, data, size, true);
 #elif HV_FUZZ_MODEL == 3
-    LoadWith(MV1_LoadPmxModel, data, size);
+    LoadWith(MV1_LoadPmxModel, data, size, true);
 #elif HV_FUZZ_MODEL == 4
     VMD_READ_INFO info;
     if (MV1_VMD_ReadData(&info, data, static_cast<int>(size)) == 0) MV1_VMD_TerminateReadData(&info);

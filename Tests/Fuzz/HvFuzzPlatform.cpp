@@ -2,7 +2,8 @@
 // the allocator goes straight to malloc so that the address sanitizer sees
 // every block, the log is silent, locks do nothing (one thread), and the
 // Windows halves of files, threads and images fail as on a machine without
-// them. Nothing here is compiled into the library.
+// them; there is no physics engine and no physics name filter. Nothing here
+// is compiled into the library.
 #include "HvBaseImage.h"
 #include "HvChar.h"
 #include "HvClock.h"
@@ -11,6 +12,7 @@
 #include "HvGraphics.h"
 #include "HvLog.h"
 #include "HvMemory.h"
+#include "HvModelPhysics.h"
 #include "HvSoundConvert.h"
 #include "HvSystem.h"
 #include "HvThread.h"
@@ -164,5 +166,46 @@ int SoundConvert_SetupDirectShowMp3(SOUND_CONVERT_STATE*) { return -1; }
 // No graphics: a tag's picture is decoded but no graph is made of it.
 int MakeGraphForBaseImages(const BASEIMAGE*, const BASEIMAGE*, int) { return -1; }
 int DisposeGraph(int, int) { return -1; }
+
+// No physics engine: a body stays where it was last put (its Offset keeps that bone matrix), so that the baking's
+// simulated-bone paths run on the loaders' data; a shape kind other than 0, 1 or 2 leaves the body out as in the
+// library.
+int MV1_Physics_CreateWorld(MV1_PHYSICS_WORLD* world, const VEC3*)
+{
+    memset(world, 0, sizeof(*world));
+    return 0;
+}
+int MV1_Physics_AddRigidBody(MV1_PHYSICS_WORLD*, MV1_PHYSICS_BODY* body, const MV1_RIGIDBODY_SETUP_INFO* info)
+{
+    memset(body, 0, sizeof(*body));
+    body->Disabled = info->ShapeType < 0 || info->ShapeType > 2;
+    memcpy(body->Offset.m, info->BoneMatrix, sizeof(body->Offset.m));
+    return 0;
+}
+int MV1_Physics_AddJoint(MV1_PHYSICS_WORLD*, MV1_PHYSICS_JOINT* joint, const MV1_JOINT_SETUP_INFO*)
+{
+    memset(joint, 0, sizeof(*joint));
+    return 0;
+}
+void MV1_Physics_FollowBone(MV1_PHYSICS_BODY* body, const MAT4* boneMatrix)
+{
+    if (!body->Disabled) memcpy(body->Offset.m, boneMatrix, sizeof(body->Offset.m));
+}
+int MV1_Physics_SetBodyFromBone(MV1_PHYSICS_BODY* body, const MAT4* boneMatrix)
+{
+    MV1_Physics_FollowBone(body, boneMatrix);
+    return 0;
+}
+void MV1_Physics_BodyToBone(const MV1_PHYSICS_BODY* body, MAT4* boneMatrix)
+{
+    if (!body->Disabled) memcpy(boneMatrix, body->Offset.m, sizeof(body->Offset.m));
+}
+int MV1_Physics_StepWorldFixed(MV1_PHYSICS_WORLD*, float, float) { return 0; }
+int MV1_Physics_ReleaseRigidBody(MV1_PHYSICS_BODY*) { return 0; }
+int MV1_Physics_ReleaseJoint(MV1_PHYSICS_JOINT*) { return 0; }
+int MV1_Physics_ReleaseWorld(MV1_PHYSICS_WORLD*) { return 0; }
+int MV1_MatchPhysicsNameFilter(const char*, int) { return 0; }
+int MV1_MatchPhysicsNameFilterW(const wchar_t*, int) { return 0; }
+int MV1_PhysicsNameFilterMode() { return 0; }
 
 } // namespace Harvo

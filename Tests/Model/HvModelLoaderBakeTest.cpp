@@ -1,8 +1,10 @@
-// VMD motions beside PMD models made here, baked while the model loads: bone
-// poses at frames and between them against values the test computes from
-// the keys, whole-frame and half-frame keys, an IK chain that follows its
-// moving goal, morph keys, and a motion that does not load leaving the
-// model without it.
+// VMD motions beside PMD and PMX models made here, baked while the model
+// loads: bone poses at frames and between them against values the test
+// computes from the keys, whole-frame and half-frame keys, an IK chain that
+// follows its moving goal, PMX grant bones and the bones they carry, rigid
+// bodies falling under gravity against the integrator's own sum, the loop
+// flag, morph keys, and a motion that does not load leaving the model
+// without it.
 #include "HvModelLoader.h"
 #include "HvModelTestSupport.h"
 #include "HvTestModelFiles.h"
@@ -80,16 +82,25 @@ protected:
     }
     void TearDown() override
     {
-        for (const wchar_t* f : {L"\\arm.pmd", L"\\arm000.vmd", L"\\arm001.vmd"}) DeleteFileW((Dir + f).c_str());
+        for (const wchar_t* f : {L"\\arm.pmd", L"\\arm.pmx", L"\\arm000.vmd", L"\\arm001.vmd", L"\\arm000L.vmd"})
+            DeleteFileW((Dir + f).c_str());
         RemoveDirectoryW(Dir.c_str());
         MV1SetLoadModelVmdBakeDoubleRate(0);
+        MV1SetLoadModelPhysicsWorldGravity(-122.5f);
         ModelFileLibrary::TearDown();
+    }
+    // The model file (arm.pmd or arm.pmx) with its motions arm000.vmd, arm001.vmd, ... (suffix after the number).
+    int LoadModelFile(const wchar_t* name, const std::vector<uint8_t>& model, const std::vector<VmdFile>& motions,
+                      const wchar_t* suffix = L"")
+    {
+        WriteBytes(Dir + L"\\" + name, model);
+        for (size_t i = 0; i < motions.size(); i++)
+            WriteBytes(Dir + L"\\arm00" + std::to_wstring(i) + suffix + L".vmd", WriteVmd(motions[i]));
+        return MV1LoadModelFromFileW((Dir + L"\\" + name).c_str());
     }
     int LoadArm(const PmdFile& pmd, const std::vector<VmdFile>& motions)
     {
-        WriteBytes(Dir + L"\\arm.pmd", WritePmd(pmd));
-        for (size_t i = 0; i < motions.size(); i++) WriteBytes(Dir + L"\\arm00" + std::to_wstring(i) + L".vmd", WriteVmd(motions[i]));
-        return MV1LoadModelFromFileW((Dir + L"\\arm.pmd").c_str());
+        return LoadModelFile(L"arm.pmd", WritePmd(pmd), motions);
     }
     int FrameOf(int model, const char* name)
     {
@@ -201,6 +212,204 @@ TEST_F(MotionBake, MorphKeysAndSeveralMotionsBecomeSetsOfTheirOwn)
     int plain = MV1LoadModelFromFileW((Dir + L"\\arm.pmd").c_str());
     ASSERT_GE(plain, 0);
     EXPECT_EQ(BaseOf(plain)->AnimSetNum, 0);
+}
+
+// ---- PMX motions: the same bone steps, grant bones and the bones they carry.
+
+namespace {
+
+PmxVertex PmxPoint(float x, float y, int32_t bone)
+{
+    return PmxVertex{{x, y, 0}, {0, 0, -1}, {0, 0}, {}, 0, {bone, -1, -1, -1}, {1, 0, 0, 0}, 1.0f};
+}
+
+PmxBone PmxJointBone(const wchar_t* name, float x, float y, int32_t parent, uint16_t flags = 0x1E)
+{
+    PmxBone b;
+    b.Name = name;
+    b.Position[0] = x;
+    b.Position[1] = y;
+    b.Position[2] = 0;
+    b.Parent = parent;
+    b.Flags = flags;
+    return b;
+}
+
+// The arm of Arm() in PMX (model-space positions), with "twist" at (3, 0, 0) taking half of lower's rotation and
+// "twistTip" 1 above it.
+PmxFile PmxArm()
+{
+    PmxFile f;
+    f.Vertices = {PmxPoint(0, 0, 0), PmxPoint(1, 0, 1), PmxPoint(1, 4, 2)};
+    f.Indices = {0, 1, 2};
+    f.Materials = {{L"m", L"m", {1, 1, 1, 1}, {0, 0, 0}, 1, {0, 0, 0}, 0, {0, 0, 0, 1}, 1, -1, -1, 0, 1, 0, 3}};
+    PmxBone twist = PmxJointBone(L"twist", 3, 0, 0, 0x11E);
+    twist.GrantParent = 2;
+    twist.GrantRate = 0.5f;
+    f.Bones = {PmxJointBone(L"root", 0, 0, -1), PmxJointBone(L"upper", 0, 0, 0), PmxJointBone(L"lower", 0, 2, 1),
+               PmxJointBone(L"tip", 0, 4, 2), twist, PmxJointBone(L"twistTip", 3, 1, 4)};
+    return f;
+}
+
+} // namespace
+
+TEST_F(MotionBake, PmxBonesFollowTheKeysAndGrantBonesTakeTheirShare)
+{
+    VmdFile motion;
+    motion.Bones = {Key("lower", 10, {1, 0, 0}, PI / 2), Key("lower", 0, {0, 0, 0}, 0)};
+    for (int doubleRate : {0, 1}) {
+        SCOPED_TRACE(doubleRate);
+        MV1SetLoadModelVmdBakeDoubleRate(doubleRate);
+        int model = LoadModelFile(L"arm.pmx", WritePmx(PmxArm()), {motion});
+        ASSERT_GE(model, 0);
+        const MV1_BASE_MODEL* base = BaseOf(model);
+        ASSERT_EQ(base->AnimSetNum, 1);
+        EXPECT_STREQ(base->AnimSet[0].Name, "Anim000");
+        EXPECT_EQ(base->AnimSet[0].OptionWord3, 0);
+        int slot = MV1AttachAnimSet(model, 0);
+        ASSERT_GE(slot, 0);
+        for (float t : {0.0f, 2.5f, 5.0f, 7.5f, 10.0f}) {
+            SCOPED_TRACE(t);
+            double f = t / 10.0, a = f * PI / 2;
+            ExpectNearMatrix(At(model, slot, "lower", t), TurnZ(a, f, 2, 0), 1e-4);
+            ExpectNearMatrix(At(model, slot, "tip", t), TurnZ(a, f - 2 * std::sin(a), 2 + 2 * std::cos(a), 0), 1e-4);
+            // Half of lower's turn, and the bone it carries turns with it (by its matrix keys).
+            ExpectNearMatrix(At(model, slot, "twist", t), TurnZ(a / 2, 3, 0, 0), 1e-4);
+            ExpectNearMatrix(At(model, slot, "twistTip", t), TurnZ(a / 2, 3 - std::sin(a / 2), std::cos(a / 2), 0), 1e-4);
+        }
+    }
+}
+
+// ---- Rigid bodies simulated into the motion.
+
+namespace {
+
+const float GRAVITY = -10.0f;
+const double STEP = 0.016666668f;
+const int SETTLE = 180;
+
+// The height of a body dropped from rest at y0 after n steps of the semi-implicit Euler integrator.
+double Fallen(double y0, int n)
+{
+    return y0 + GRAVITY * STEP * STEP * n * (n + 1) / 2.0;
+}
+
+// A bone "hang" at (0, 10, 0) with a simulated sphere on it, and a bone "anchor" far off with a kinematic sphere,
+// the two joined by a joint that leaves every axis free.
+PmdFile HangingPmd()
+{
+    PmdFile f = Arm(false);
+    f.Bones = {{"hang", 0xFFFF, 0, {0, 10, 0}}, {"anchor", 0xFFFF, 0, {100, 0, 0}}, {"root", 0xFFFF, 0, {0, 0, 0}},
+               {"upper", 2, 0, {0, 0, 0}}, {"lower", 3, 0, {0, 2, 0}}};
+    f.Optional = true;
+    f.Bodies = {{"ball", 0, 0, 0, 0, {0.5f, 0, 0}, {0, 0, 0}, {0, 0, 0}, 1, 0, 0, 0, 0, 1},
+                {"post", 1, 1, 0, 0, {0.5f, 0, 0}, {0, 0, 0}, {0, 0, 0}, 1, 0, 0, 0, 0, 0}};
+    PmdJoint joint = {"free", 0, 1, {}};
+    for (int axis = 0; axis < 3; axis++) {
+        joint.Values[6 + axis] = joint.Values[12 + axis] = 1.0f;   // lower limits above
+        joint.Values[9 + axis] = joint.Values[15 + axis] = -1.0f;  // the upper ones: free
+    }
+    f.Joints = {joint};
+    return f;
+}
+
+PmxFile HangingPmx()
+{
+    PmxFile f = PmxArm();
+    f.Bones = {PmxJointBone(L"hang", 0, 10, -1), PmxJointBone(L"anchor", 100, 0, -1), PmxJointBone(L"root", 0, 0, -1),
+               PmxJointBone(L"upper", 0, 0, 2), PmxJointBone(L"lower", 0, 2, 3)};
+    f.Bodies = {{L"ball", 0, 0, 0, 0, {0.5f, 0, 0}, {0, 10, 0}, {0, 0, 0}, 1, 0, 0, 0, 0, 1},
+                {L"post", 1, 1, 0, 0, {0.5f, 0, 0}, {100, 0, 0}, {0, 0, 0}, 1, 0, 0, 0, 0, 0}};
+    PmxJoint joint = {L"free", 0, 1, {}};
+    for (int axis = 0; axis < 3; axis++) {
+        joint.Values[6 + axis] = joint.Values[12 + axis] = 1.0f;
+        joint.Values[9 + axis] = joint.Values[15 + axis] = -1.0f;
+    }
+    f.Joints = {joint};
+    return f;
+}
+
+} // namespace
+
+TEST_F(MotionBake, SimulatedBodiesFallUnderGravityIntoTheirBonesKeys)
+{
+    MV1SetLoadModelPhysicsWorldGravity(GRAVITY);
+    // Motion 0 keys the body's bone (its keys become matrix keys), motion 1 only the anchor (the body's bone gets
+    // an animation of whole transforms).
+    VmdFile keyed, other;
+    keyed.Bones = {Key("hang", 0, {0, 0, 0}, 0), Key("hang", 10, {0, 0, 0}, 0)};
+    other.Bones = {Key("anchor", 0, {0, 0, 0}, 0), Key("anchor", 10, {0, 0, 0}, 0)};
+    struct FormatCase {
+        const wchar_t* Name;
+        std::vector<uint8_t> File;
+    };
+    const FormatCase formats[] = {{L"arm.pmd", WritePmd(HangingPmd())}, {L"arm.pmx", WritePmx(HangingPmx())}};
+    for (const FormatCase& format : formats) {
+        SCOPED_TRACE(format.Name[4] == L'x' ? "PMX" : "PMD");
+        int model = LoadModelFile(format.Name, format.File, {keyed, other});
+        ASSERT_GE(model, 0);
+        const MV1_BASE_MODEL* base = BaseOf(model);
+        ASSERT_EQ(base->AnimSetNum, 2);
+        // Physics mode 0: the bodies went into the motions, not into the model.
+        EXPECT_EQ(base->PhysicsRigidBodyNum, 0);
+        for (int set = 0; set < 2; set++) {
+            SCOPED_TRACE(set);
+            int slot = MV1AttachAnimSet(model, set);
+            ASSERT_GE(slot, 0);
+            for (int frame : {0, 1, 4, 10}) {
+                // Frame f is half frame 2f: the world was settled for 180 steps at half frame 0, then stepped once
+                // per half frame.
+                MAT4D hang = At(model, slot, "hang", static_cast<float>(frame));
+                EXPECT_NEAR(hang.m[3][1], Fallen(10, SETTLE + 2 * frame), 0.05) << frame;
+                EXPECT_NEAR(hang.m[3][0], 0.0, 1e-3);
+                EXPECT_NEAR(hang.m[0][0], 1.0, 1e-4);
+                // The kinematic body's bone keeps its place.
+                EXPECT_NEAR(At(model, slot, "anchor", static_cast<float>(frame)).m[3][0], 100.0, 1e-4);
+            }
+            MV1DetachAnimSet(model, slot);
+        }
+        MV1DeleteModelHandle(model);
+    }
+    // A body the name filter leaves out (with the joint that touches it) is not simulated: its bone keeps its keys.
+    ASSERT_EQ(MV1AddLoadPhysicsNameFilter("bal"), 0);
+    int filtered = LoadModelFile(L"arm.pmd", WritePmd(HangingPmd()), {keyed});
+    MV1ClearLoadPhysicsNameFilter();
+    ASSERT_GE(filtered, 0);
+    int filteredSlot = MV1AttachAnimSet(filtered, 0);
+    ASSERT_GE(filteredSlot, 0);
+    EXPECT_NEAR(At(filtered, filteredSlot, "hang", 10.0f).m[3][1], 10.0, 1e-4);
+    // Physics mode 2: the bodies go into the model and the motion is baked without them.
+    MV1SetLoadModelUsePhysicsMode(2);
+    int model = LoadModelFile(L"arm.pmd", WritePmd(HangingPmd()), {keyed});
+    ASSERT_GE(model, 0);
+    EXPECT_EQ(BaseOf(model)->PhysicsRigidBodyNum, 2);
+    int slot = MV1AttachAnimSet(model, 0);
+    ASSERT_GE(slot, 0);
+    EXPECT_NEAR(At(model, slot, "hang", 10.0f).m[3][1], 10.0, 1e-4);
+}
+
+TEST_F(MotionBake, ALoopingMotionIsMarkedAndRecordsItsThirdPassClosingOnItsFirstKey)
+{
+    MV1SetLoadModelPhysicsWorldGravity(GRAVITY);
+    VmdFile keyed;
+    keyed.Bones = {Key("hang", 0, {0, 0, 0}, 0), Key("hang", 10, {0, 0, 0}, 0)};
+    int model = LoadModelFile(L"arm.pmd", WritePmd(HangingPmd()), {keyed}, L"L");
+    ASSERT_GE(model, 0);
+    const MV1_BASE_MODEL* base = BaseOf(model);
+    ASSERT_EQ(base->AnimSetNum, 1);
+    EXPECT_EQ(base->AnimSet[0].OptionWord3, 1);
+    int slot = MV1AttachAnimSet(model, 0);
+    ASSERT_GE(slot, 0);
+    // Two passes of 21 half frames ran before the recorded one (the first settling at its start), so half frame m
+    // of the third comes after 180 + 20 + 21 + m + 1 steps; from half frame 16 on the keys move toward the first.
+    const int before = SETTLE + 20 + 21 + 1;
+    double first = Fallen(10, before);
+    for (int frame : {0, 3, 7, 8, 10}) {
+        int m = 2 * frame;
+        double y = Fallen(10, before + m);
+        if (m > 15) y += (first - y) * (m - 15) / 6.0;
+        EXPECT_NEAR(At(model, slot, "hang", static_cast<float>(frame)).m[3][1], y, 0.1) << frame;
+    }
 }
 
 // ---- Camera keys and a VMD file loaded alone.

@@ -1,8 +1,9 @@
-// The bone pose and IK of the PMD motion baking on bone records made here:
-// the quaternion and matrix helpers against rotations the test computes,
-// world matrices resolved parent first whatever the bone order, the pose
-// read from baked key samples through the key cursor, and IK chains that
-// bring their end onto the goal within the step limit and the knee rule.
+// The bone pose and IK of the PMD and PMX motion baking on bone records made
+// here: the quaternion and matrix helpers against rotations the test
+// computes, world matrices resolved parent first whatever the bone order, the
+// pose read from baked key samples through the key cursor, IK chains that
+// bring their end onto the goal within the step limit and the knee rule, and
+// PMX links held inside their angle limits.
 #include "HvModelLoader.h"
 #include "HvModelTestSupport.h"
 
@@ -49,9 +50,9 @@ Quat FromVec4(const VEC4& q)
 }
 
 // Bones with frames: each bone's frame has its parent's frame as parent and the bone as loader data.
-class BoneSet {
+template <typename BONE> class BoneSetOf {
 public:
-    explicit BoneSet(int count) : Bones(count), Frames(count) {}
+    explicit BoneSetOf(int count) : Bones(count), Frames(count) {}
     void Set(int i, int parent, VEC3 translate)
     {
         std::memset(&Bones[i], 0, sizeof Bones[i]);
@@ -83,10 +84,13 @@ public:
         if (rotation != nullptr) *rotation = q;
         return p;
     }
-    std::vector<PMD_READ_BONE_INFO> Bones;
+    std::vector<BONE> Bones;
     std::vector<MV1_READ_FRAME> Frames;
     std::vector<int> Parent;
 };
+
+using BoneSet = BoneSetOf<PMD_READ_BONE_INFO>;
+using PmxBoneSet = BoneSetOf<PMX_READ_BONE_INFO>;
 
 double Distance(const VEC3D& a, const VEC3D& b)
 {
@@ -285,4 +289,159 @@ TEST(LoaderPose, AKneeBendsAboutItsParentsXAxisOneWayOnly)
     EXPECT_GE(std::atan2(local.m[2][1], local.m[2][2]), -1e-6);
     EXPECT_LT(knee.w, 0.9999f);
     EXPECT_LT(Distance(set.Position(3), VEC3D{0, 1, -1}), 0.1);
+}
+
+// ---- PMX links with angle limits.
+
+namespace {
+
+// A PMX IK entry over links (next to the target first), each with its limits (LimitFlag 0: none).
+struct PmxIKEntry {
+    PMX_IK Base = {};
+    PMX_READ_IK_INFO Info = {};
+    PmxIKEntry(PmxBoneSet& set, int goal, int target, const std::vector<PMX_IKLINK>& links, int loops, float limit)
+    {
+        for (size_t i = 0; i < links.size(); i++) {
+            Base.Link[i] = links[i];
+            set.Bones[links[i].Bone].IK = 1;
+        }
+        Base.LinkCount = static_cast<int32_t>(links.size());
+        Base.LoopCount = loops;
+        Base.LimitAngle = limit;
+        Base.TargetBone = target;
+        Info.Base = &Base;
+        Info.Bone = &set.Bones[goal];
+        Info.TargetBone = &set.Bones[target];
+        set.Bones[target].IK = 1;
+    }
+};
+
+// Thigh at (0, 4, 0), knee 2 down, ankle 2 further; the goal bone hangs off the thigh at goal.
+void Leg(PmxBoneSet& set, VEC3 goal)
+{
+    set.Set(0, -1, VEC3{0, 4, 0});
+    set.Set(1, 0, VEC3{0, 0, 0});
+    set.Set(2, 1, VEC3{0, -2, 0});
+    set.Set(3, 2, VEC3{0, -2, 0});
+    set.Set(4, 0, goal);
+}
+
+PMX_IKLINK Link(int bone, uint8_t flag, VEC3 lower, VEC3 upper)
+{
+    return PMX_IKLINK{bone, flag, lower, upper};
+}
+
+} // namespace
+
+TEST(LoaderPose, MatrixToQuaternionInvertsQuaternionToMatrixOnEveryBranch)
+{
+    const Quat cases[] = {
+        {0, 0, 0, 1},
+        AxisAngle(0, 1, 0, 3.14159265358979),          // trace -1: the Y branch
+        AxisAngle(1, 0, 0, 3.0),                       // the X branch
+        AxisAngle(0, 0, 1, -2.9),                      // the Z branch
+        AxisAngle(0.48, 0.6, 0.64, 1.2),               // the trace branch
+        AxisAngle(0.8, 0.0, -0.6, 2.5),                // small w
+    };
+    for (const Quat& q : cases) {
+        MAT4 m;
+        MV1_VMD_QuaternionToMatrix(&m, ToVec4(q), VEC3{5, 6, 7});
+        VEC4 back;
+        MV1_VMD_MatrixToQuaternion(&back, &m);
+        // q and -q are the same rotation: compare with the sign of the larger overlap.
+        double dot = back.x * q.x + back.y * q.y + back.z * q.z + back.w * q.w;
+        double s = dot < 0 ? -1 : 1;
+        EXPECT_NEAR(back.x, s * q.x, 1e-5) << q.w;
+        EXPECT_NEAR(back.y, s * q.y, 1e-5) << q.w;
+        EXPECT_NEAR(back.z, s * q.z, 1e-5) << q.w;
+        EXPECT_NEAR(back.w, s * q.w, 1e-5) << q.w;
+        if (std::fabs(q.w) >= 0.5) EXPECT_GE(back.w, 0.0f);
+    }
+    MAT4 identity;
+    MV1_VMD_QuaternionToMatrix(&identity, VEC4{0, 0, 0, 1}, VEC3{0, 0, 0});
+    VEC4 q;
+    MV1_VMD_MatrixToQuaternion(&q, &identity);
+    EXPECT_EQ(q.w, 1.0f);
+    EXPECT_EQ(q.x, 0.0f);
+    // The 3 x 3 product leaves the rest of its output alone.
+    MAT4 a, b, out;
+    MV1_VMD_QuaternionToMatrix(&a, ToVec4(cases[4]), VEC3{1, 2, 3});
+    MV1_VMD_QuaternionToMatrix(&b, ToVec4(cases[5]), VEC3{4, 5, 6});
+    std::memset(&out, 0, sizeof out);
+    out.m[3][0] = 9;
+    MV1_VMD_MultiplyRotationMatrix(&out, a, b);
+    Quat ab = Mul(cases[5], cases[4]); // a applies first, then b
+    MAT4 expected;
+    MV1_VMD_QuaternionToMatrix(&expected, ToVec4(ab), VEC3{0, 0, 0});
+    for (int r = 0; r < 3; r++) {
+        for (int c = 0; c < 3; c++) EXPECT_NEAR(out.m[r][c], expected.m[r][c], 1e-5) << r << c;
+    }
+    EXPECT_EQ(out.m[3][0], 9.0f);
+    EXPECT_EQ(out.m[0][3], 0.0f);
+}
+
+TEST(LoaderPose, PmxLinksStayInsideTheirAngleLimits)
+{
+    const float PI_F = 3.1415927f;
+    // The goal lies in front of the leg and closer, at (0, 1, -1): the knee has to bend.
+    VEC3 goal{0, -3, -1.0f};
+    struct LimitCase {
+        const char* Name;
+        PMX_IKLINK Knee;
+        int Loops;
+    };
+    const LimitCase cases[] = {
+        {"x only, bending side", Link(2, 1, {-PI_F, 0, 0}, {-0.0087f, 0, 0}), 40},
+        {"x only, one loop", Link(2, 1, {-PI_F, 0, 0}, {-0.0087f, 0, 0}), 1},
+        {"all zero", Link(2, 1, {0, 0, 0}, {0, 0, 0}), 40},
+        {"flag 2 is no limit", Link(2, 2, {0, 0, 0}, {0, 0, 0}), 40},
+    };
+    for (const LimitCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PmxBoneSet set(5);
+        Leg(set, goal);
+        PmxIKEntry ik(set, 4, 3, {c.Knee, Link(1, 0, {}, {})}, c.Loops, 0.5f);
+        MV1_PMX_UpdateBoneMatrices(set.Bones.data(), 5, 0, 0);
+        MV1_PMX_SolveIK(set.Bones.data(), &ik.Info);
+        const VEC4& knee = set.Bones[2].Rotate;
+        MAT4 local;
+        MV1_VMD_QuaternionToMatrix(&local, knee, VEC3{0, 0, 0});
+        // The angle about x: local is Rx(a) with m12 = sin a, m22 = cos a.
+        double angle = std::atan2(local.m[1][2], local.m[2][2]);
+        if (c.Knee.LimitFlag != 1) {
+            EXPECT_LT(Distance(set.Position(3), VEC3D{0, 1, -1}), 0.1);
+            continue;
+        }
+        if (c.Knee.UpperLimit.x == 0.0f) {
+            EXPECT_NEAR(knee.w, 1.0f, 1e-5);
+            continue;
+        }
+        // Only about x, and on the bending side of the limit.
+        EXPECT_NEAR(knee.y, 0.0f, 1e-5);
+        EXPECT_NEAR(knee.z, 0.0f, 1e-5);
+        EXPECT_LE(angle, -0.0087 + 1e-4);
+        EXPECT_GE(angle, -3.1416);
+        if (c.Loops > 1) {
+            EXPECT_LT(angle, -0.1);
+            EXPECT_LT(Distance(set.Position(3), VEC3D{0, 1, -1}), 0.1);
+        }
+    }
+}
+
+TEST(LoaderPose, AGrantBonePosesFromItsSamplesNotItsKeyCursor)
+{
+    PmxBoneSet set(1);
+    set.Set(0, -1, VEC3{1, 0, 0});
+    PMX_READ_BONE_INFO* bone = &set.Bones[0];
+    VEC3 positions[3] = {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
+    VEC4 rotations[3] = {{0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}};
+    bone->KeyPos = positions;
+    bone->KeyRot = rotations;
+    bone->Grant = 1;
+    MV1_PMX_SetBonePoseAtFrame(bone, 2, 0, 2, 0, 0.0f);
+    EXPECT_FLOAT_EQ(bone->Translate.x, 3.0f);
+    // Without the grant (nor IK) the bone reads its key cursor, which it has none of here: it keeps its pose.
+    bone->Grant = 0;
+    MV1_PMX_SetBonePoseAtFrame(bone, 1, 0, 2, 0, 0.0f);
+    EXPECT_FLOAT_EQ(bone->Translate.x, 3.0f);
 }

@@ -237,8 +237,8 @@ std::vector<uint8_t> WritePmx(const PmxFile& f)
         if (b.Flags & 0x1) PmxIndex(w, bone, -1);
         else w.Floats(zero, 3);
         if (b.Flags & 0x300) {
-            PmxIndex(w, bone, b.Parent);
-            w.F32(0.5f);
+            PmxIndex(w, bone, b.GrantParent == -2 ? b.Parent : b.GrantParent);
+            w.F32(b.GrantRate);
         }
         if (b.Flags & 0x400) w.Floats(zero, 3);
         if (b.Flags & 0x800) w.Floats(zero, 6);

@@ -154,6 +154,8 @@ struct PmxBone {
     int32_t Loops = 0;
     float Limit = 0;
     std::vector<PmxLink> Links;
+    int32_t GrantParent = -2; // with flag 0x100 or 0x200; -2: the parent
+    float GrantRate = 0.5f;
 };
 
 struct PmxMorph {

@@ -174,6 +174,8 @@ struct VERTEX_BATCH_STATE {
     int Topology;
     int Suppressed;
     uint32_t DrawColor;
+    // Some vertex of the batch may carry an alpha below 255.
+    int Translucent;
 };
 
 const int VERTEX_LAYOUT_COUNT = 8;
@@ -300,6 +302,15 @@ struct D3D11_STATE_CACHE {
     ID3D11GeometryShader* GeometryShader;
     int PixelShaderOrigin;
     ID3D11PixelShader* PixelShader;
+    // The draw mode's pixel shader, and its twin without the alpha test where
+    // that test (alpha above 0) can only drop pixels the blend leaves as they
+    // are; the twin is null when there is none.
+    ID3D11PixelShader* DrawModePixelShader;
+    ID3D11PixelShader* ExactAlphaPixelShader;
+    // The texture the twin was chosen for, and whether its alpha must come
+    // unfiltered (point sampling keeps it in the texture's own steps).
+    void* ExactAlphaTexture;
+    int ExactAlphaNeedsPoint;
     ID3D11Buffer* IndexBuffer;
     DXGI_FORMAT IndexFormat;
     ID3D11InputLayout* InputLayout;
@@ -381,6 +392,8 @@ int Graphics_D3D11_StateCache_SetViewportRect(float x1, float y1, float x2, floa
 int Graphics_D3D11_StateCache_ApplyDrawMode();
 void Graphics_D3D11_StateCache_Commit();
 int Graphics_D3D11_StateCache_CommitForDraw();
+// The same for the vertex batch; fullAlpha: every vertex of the batch has alpha 255.
+int Graphics_D3D11_StateCache_CommitForBatchDraw(int fullAlpha);
 int Graphics_D3D11_StateCache_ApplyStateObjects();
 void Graphics_D3D11_StateCache_RefreshAll();
 void Graphics_D3D11_StateCache_SetDefaults();
@@ -440,7 +453,8 @@ int Graphics_D3D11_RenderVertexBatch(int newKind, int onWorker);
 void Graphics_D3D11_VertexBatch_Map();
 // The room check: flushes when kind, topology or room do not fit; null when there is nowhere to write.
 uint8_t* Graphics_D3D11_VertexBatch_Reserve(int kind, int topology, int count);
-void Graphics_D3D11_VertexBatch_Advance(int count);
+// Counts written vertices; color: the colour they all share (its alpha marks the batch), 0 when they differ.
+void Graphics_D3D11_VertexBatch_Advance(int count, uint32_t color);
 // The draw colour from the core's bright and blend parameter, in vertex-colour order.
 uint32_t Graphics_D3D11_ComputeDrawColor();
 

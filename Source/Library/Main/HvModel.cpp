@@ -406,6 +406,11 @@ int MV1_MatchPhysicsNameFilterW(const wchar_t* name, int flag)
     return MatchFilter<wchar_t>(name, flag, ModelState.NameFilter.NameW, FindWide);
 }
 
+int MV1_PhysicsNameFilterMode()
+{
+    return ModelState.NameFilter.Mode;
+}
+
 // ---- Load settings.
 
 int MV1SetLoadModelRecalcNormals(int flag)

@@ -937,6 +937,8 @@ int MV1_TerminateModel(HANDLE_HEADER* block);
 int MV1_TerminateModelBase(HANDLE_HEADER* block);
 int MV1_MatchPhysicsNameFilter(const char* name, int flag);
 int MV1_MatchPhysicsNameFilterW(const wchar_t* name, int flag);
+// The name filter's mode: 0, its names are the bodies a load leaves out; 1, they are the only ones it keeps.
+int MV1_PhysicsNameFilterMode();
 // Draws the pending vertex batch before a change that drawing depends on (on the main thread).
 void MV1_FlushDraw(int onWorker);
 // The instance/base record of a handle with the model API's check: waits for a pending load.

@@ -235,12 +235,14 @@ inline void MV1_VMD_MultiplyAffineMatrix(MAT4* out, const MAT4& a, const MAT4& b
     }
 }
 
-// The bone records free their baked keys; the array itself is the caller's.
+// The bone records free their matrix buffers (and forget them); the array itself is the caller's.
 template <typename BONE> void MV1_LoaderFreeBoneKeys(BONE* bones, uint32_t count)
 {
     for (uint32_t i = 0; bones != nullptr && i < count; i++) {
         Memory_Free(bones[i].PhysicsMatrixKeys);
         Memory_Free(bones[i].LocalMatrixKeys);
+        bones[i].PhysicsMatrixKeys = nullptr;
+        bones[i].LocalMatrixKeys = nullptr;
     }
 }
 
@@ -392,9 +394,41 @@ struct MV1_PMX_PHYSICS_JOINT {
 
 using MV1_PMX_PHYSICS = MV1_LOADER_PHYSICS<MV1_PMX_PHYSICS_RIGIDBODY, MV1_PMX_PHYSICS_JOINT>;
 
+// ---- Physics sets of the motion baking (HvModelPhysicsBake.cpp); every operation gives 0.
+
+// The world with the set's gravity and the bodies and joints the name filter (with the no-physics flag as its
+// mode value) does not leave out; bodies are placed on their bones' world matrices.
+int MV1_PMDPhysics_Setup(MV1_PMD_PHYSICS* physics, int mode);
+// One sub-step of half frame frame in pass pass (the first call of the bake settles the world instead); the
+// simulated poses go into the bones' world matrices and, unless noKey, their local matrices into
+// PhysicsMatrixKeys (slot frame with everyFrame, else frame / 2 at even frames; looping motions from pass 2 on).
+int MV1_PMDPhysics_Step(MV1_PMD_PHYSICS* physics, int frame, int pass, uint8_t everyFrame, int noKey, int subSteps);
+// 1 when body index does not drive its bone (left out, following its bone, or on the centre bone), else 0.
+int MV1_PMDPhysics_BodyFollowsBone(const MV1_PMD_PHYSICS* physics, int index);
+int MV1_PMDPhysics_Release(MV1_PMD_PHYSICS* physics);
+int MV1_PMXPhysics_Setup(MV1_PMX_PHYSICS* physics, int mode);
+int MV1_PMXPhysics_Step(MV1_PMX_PHYSICS* physics, int frame, int pass, uint8_t everyFrame, int noKey, int subSteps);
+int MV1_PMXPhysics_BodyFollowsBone(const MV1_PMX_PHYSICS* physics, int index);
+int MV1_PMXPhysics_Release(MV1_PMX_PHYSICS* physics);
+
 
 // PMX files (HvModelLoader4.cpp): the new ModelBase handle, or -1.
 int MV1_LoadPmxModel(const MV1_LOAD_PARAM* loadParam, int async);
+
+// The PMX twins of the PMD bone pose and IK below: grant bones pose from their per-sample arrays like IK bones,
+// and IK links turn within their angle limits.
+void MV1_PMX_SetBonePoseAtFrame(PMX_READ_BONE_INFO* bone, int sample, int pass, int lastSample, int interpolate,
+                                float rate);
+void MV1_PMX_UpdateBoneMatrices(PMX_READ_BONE_INFO* bones, int count, int useInitial, int keepIK);
+void MV1_PMX_SolveIK(PMX_READ_BONE_INFO* bones, PMX_READ_IK_INFO* first);
+// The 3 x 3 block of out = a * b; the rest of out stays. Out is neither a nor b.
+void MV1_VMD_MultiplyRotationMatrix(MAT4* out, const MAT4& a, const MAT4& b);
+// The rotation quaternion of the matrix's 3 x 3 block.
+void MV1_VMD_MatrixToQuaternion(VEC4* out, const MAT4* matrix);
+// The PMX twin of MV1_PMD_BakeVmdMotion; the set's name is wide.
+int MV1_PMX_BakeVmdMotion(uint32_t motion, MV1_READ_MODEL* model, const void* image, int size, const wchar_t* name,
+                          int loop, int noPhysics, PMX_READ_BONE_INFO* bones, int boneNum, PMX_READ_IK_INFO* ik,
+                          MV1_PMX_PHYSICS* physics, uint8_t halfFrameKeys);
 
 // ---- Mesh work of the PMD and PMX loaders (HvModelLoaderMesh.cpp); tag is "PMD" or "PMX" for the messages.
 
@@ -485,6 +519,28 @@ template <typename LOAD> int MV1_LoaderRun(const MV1_LOAD_PARAM* loadParam, int 
 bool MV1_LoaderMeshArrays(MV1_READ_MODEL* model, MV1_READ_MESH* mesh, uint32_t count, int uvSets,
                           const wchar_t* what, const wchar_t* tag);
 
+// One motion file of a model for a loader to bake: 0 baked, else the search of its source ends.
+using MV1_LOADER_BAKE_FUNC = int (*)(void* context, int motion, const void* image, int size,
+                                     const MV1_VMD_MOTION_OPTIONS* options, const VEC3& gravity);
+
+// The motion files of a load, those of the application's motion file name first, then the model's own, each
+// given to bake with its number (counting over both sources) and the gravity its options choose; the images are
+// released the way they were read.
+void MV1_LoaderBakeMotions(const MV1_LOAD_PARAM* param, MV1_LOADER_BAKE_FUNC bake, void* context);
+
+// The physics set filled for one motion; given to the baking only when the model's bodies are simulated into its
+// motions (physics mode 0), else null.
+template <typename PHYSICS>
+PHYSICS* MV1_LoaderMotionPhysics(const MV1_LOAD_PARAM* param, bool made, PHYSICS* physics,
+                                 const MV1_VMD_MOTION_OPTIONS* options, const VEC3& gravity)
+{
+    physics->LoopMotion = options->Loop ? 1 : 0;
+    physics->LoopCount = options->Loop ? 3 : 1;
+    physics->Gravity = gravity;
+    physics->SubStepShift = param->PhysicsBakeLevel;
+    return made && param->PhysicsMode == 0 ? physics : nullptr;
+}
+
 // The wide names the PMD and PMX loaders compare bone names with, made once per process.
 const wchar_t* MV1_KneeWord();
 const wchar_t* MV1_CenterBoneName();
@@ -502,9 +558,6 @@ void MV1_PMD_SetBonePoseAtFrame(PMD_READ_BONE_INFO* bone, int sample, int pass, 
 void MV1_PMD_UpdateBoneMatrices(PMD_READ_BONE_INFO* bones, int count, int useInitial, int keepIK);
 // Every IK entry of the list by cyclic coordinate descent, with the step limit and the knee rule.
 void MV1_PMD_SolveIK(PMD_READ_BONE_INFO* bones, PMD_READ_IK_INFO* first);
-// One VMD motion baked into a new animation set of the model named name (HvModelLoaderBake.cpp): the bones'
-// keys sampled every half frame, IK solved on them, keys per whole frame unless halfFrameKeys, morph weights as
-// shape keys. Physics is not simulated here. 0, or -1 with a message (what was added stays in the model).
 // The camera keys of a motion as the animation of a new top frame of that name, one key per whole frame:
 // 0 (also without camera keys), or -1 with a message.
 int MV1_VMD_SetupCameraAnimation(const VMD_READ_INFO* info, MV1_READ_MODEL* model, const wchar_t* frameName,
@@ -512,6 +565,10 @@ int MV1_VMD_SetupCameraAnimation(const VMD_READ_INFO* info, MV1_READ_MODEL* mode
 // A VMD file alone as a model: its camera animation in the set "Anim000" (the last of the built-in readers).
 int MV1_LoadVmdAsModel(const MV1_LOAD_PARAM* loadParam, int async);
 
+// One VMD motion baked into a new animation set of the model named name (HvModelLoaderBake.cpp): the bones'
+// keys sampled every half frame, IK solved on them, the rigid bodies of the physics set (null: none) simulated,
+// keys per whole frame unless halfFrameKeys, matrix keys for simulated bones and bones moved through an IK
+// parent, morph weights as shape keys. 0, or -1 with a message (what was added stays in the model).
 int MV1_PMD_BakeVmdMotion(uint32_t motion, MV1_READ_MODEL* model, const void* image, int size, const char* name,
                           int loop, int noPhysics, PMD_READ_BONE_INFO* bones, int boneNum, PMD_READ_IK_INFO* ik,
                           MV1_PMD_PHYSICS* physics, uint8_t halfFrameKeys);

@@ -6,6 +6,7 @@
 // and the table it indexes. No state but the two bone names made once; calls
 // the intermediate model builder and the character-code functions.
 #include "HvModelLoader.h"
+#include "HvModelLoaderPose.h"
 
 #include "HvChar.h"
 #include "HvLog.h"
@@ -535,37 +536,17 @@ bool BuildMorphs(PMD_LOAD* l)
 
 // ---- Motions beside the model (or under the name the application set), each baked into an animation set.
 
-// One search for motion files 0, 1, ... under a name and directory; counter numbers the animation sets.
-void BakeMotionsOf(PMD_LOAD* l, const wchar_t* name, const wchar_t* directory, int* counter)
+int BakeMotion(void* context, int motion, const void* image, int size, const MV1_VMD_MOTION_OPTIONS* options,
+               const VEC3& gravity)
 {
+    PMD_LOAD* l = static_cast<PMD_LOAD*>(context);
     const MV1_LOAD_PARAM* p = l->Param;
-    float baseGravity = p->PhysicsGravitySet ? p->PhysicsGravity : -122.5f;
-    for (int n = 0;; n++) {
-        MV1_VMD_MOTION_OPTIONS options = {};
-        options.BaseGravity = &baseGravity;
-        void* image = nullptr;
-        int size = 0;
-        int nameLength = static_cast<int>(String_LengthW(name));
-        if (MV1_VMD_LoadMotionFile(&image, &size, n, p->FileCallbacks, name, nameLength, directory, &options) == 0) return;
-        MV1_PMD_UpdateBoneMatrices(l->Bone, static_cast<int>(l->BoneNum), 1, 0);
-        String_FormatBounded(l->String, sizeof l->String, "Anim%03d", *counter);
-        int baked = MV1_PMD_BakeVmdMotion(static_cast<uint32_t>(*counter), &l->Model, image, size, l->String, options.Loop,
-                                          options.DisablePhysics, l->Bone, static_cast<int>(l->BoneNum),
-                                          p->IgnoreIK != 0 ? nullptr : l->IKFirst, nullptr, p->VmdOption == 1);
-        if (directory != nullptr) Memory_Free(image);
-        else if (p->FileCallbacks != nullptr && p->FileCallbacks->FileReleaseFunc != nullptr)
-            p->FileCallbacks->FileReleaseFunc(image, p->FileCallbacks->FileUserData);
-        if (baked != 0) return;
-        (*counter)++;
-    }
-}
-
-void BakeMotions(PMD_LOAD* l)
-{
-    const MV1_LOAD_PARAM* p = l->Param;
-    int counter = 0;
-    if (p->MotionFilePathSet) BakeMotionsOf(l, p->MotionFileName, p->MotionFileDirectory, &counter);
-    if (p->FileName != nullptr) BakeMotionsOf(l, p->FileName, p->Directory, &counter);
+    MV1_PMD_UpdateBoneMatrices(l->Bone, static_cast<int>(l->BoneNum), 1, 0);
+    MV1_PMD_PHYSICS* physics = MV1_LoaderMotionPhysics(l->Param, l->HasPhysics, &l->Physics, options, gravity);
+    String_FormatBounded(l->String, sizeof l->String, "Anim%03d", motion);
+    return MV1_PMD_BakeVmdMotion(static_cast<uint32_t>(motion), &l->Model, image, size, l->String, options->Loop,
+                                 options->DisablePhysics, l->Bone, static_cast<int>(l->BoneNum),
+                                 p->IgnoreIK != 0 ? nullptr : l->IKFirst, physics, p->VmdOption == 1);
 }
 
 bool BuildModel(PMD_LOAD* l)
@@ -582,7 +563,7 @@ bool BuildModel(PMD_LOAD* l)
     uint32_t groups = 0;
     if (!BuildBoneFrames(l) || !BuildMesh(l) || !BuildIK(l) || !SkipMorphsAndGroups(l, &groups)) return false;
     if (!ReadOptionalSections(l, groups) || !BuildMaterials(l) || !BuildMorphs(l)) return false;
-    BakeMotions(l);
+    MV1_LoaderBakeMotions(l->Param, BakeMotion, l);
     return true;
 }
 
@@ -625,167 +606,47 @@ int MV1_LoadPmdModel(const MV1_LOAD_PARAM* loadParam, int async)
 
 // ---- Bone pose and IK of the motion baking.
 
-namespace {
-
-const float IK_SAME_DIRECTION = 0.0000001f;
-
-PMD_READ_BONE_INFO* ParentBone(const PMD_READ_BONE_INFO* bone)
-{
-    const MV1_READ_FRAME* parent = bone->Frame->Parent;
-    return parent != nullptr ? static_cast<PMD_READ_BONE_INFO*>(parent->LoaderData) : nullptr;
-}
-
-// The pose at index i of the arrays, blended towards index next by rate when interpolating.
-void PoseFrom(PMD_READ_BONE_INFO* bone, const VEC3* p, const VEC4* r, const float* f, uint32_t i, uint32_t next,
-              int interpolate, float rate)
-{
-    if (!interpolate) {
-        bone->Translate = p[i];
-        bone->Rotate = r[i];
-        bone->PhysicsOff = f != nullptr ? f[i] : 0.0f;
-        return;
-    }
-    bone->Translate = Vec3Add(Vec3Scale(Vec3Sub(p[next], p[i]), rate), p[i]);
-    bone->PhysicsOff = f != nullptr ? (f[next] - f[i]) * rate + f[i] : 0.0f;
-    MV1_QuaternionSlerp(&r[i], &r[next], rate, &bone->Rotate);
-}
-
-VEC3 Row(const MAT4& m, int r)
-{
-    return VEC3{m.m[r][0], m.m[r][1], m.m[r][2]};
-}
-
-void WorldFromParent(PMD_READ_BONE_INFO* bone, const MAT4& local)
-{
-    const PMD_READ_BONE_INFO* parent = ParentBone(bone);
-    if (parent == nullptr) {
-        bone->WorldMatrix = local;
-        return;
-    }
-    MAT4 world;
-    MV1_VMD_MultiplyAffineMatrix(&world, local, parent->WorldMatrix);
-    bone->WorldMatrix = world;
-}
-
-// One CCD step of link j; false when the end effector already points at the goal.
-bool TurnLink(PMD_READ_BONE_INFO* bones, const PMD_READ_IK_INFO* ik, int j, const VEC3& goal)
-{
-    PMD_READ_BONE_INFO* target = ik->TargetBone;
-    PMD_READ_BONE_INFO* link = &bones[MV1_ReadLE16(ik->ChainBone + 2 * j)];
-    const PMD_READ_BONE_INFO* parent = ParentBone(link);
-    if (link == target || parent == nullptr) return true;
-    VEC3 bonePos = Row(link->WorldMatrix, 3);
-    VEC3 toTarget = Vec3Sub(bonePos, Row(target->WorldMatrix, 3));
-    VEC3 toGoal = Vec3Sub(bonePos, goal);
-    // A link on the end effector or on the goal has no direction to turn: the step is skipped.
-    if (Vec3Dot(toTarget, toTarget) < IK_SAME_DIRECTION || Vec3Dot(toGoal, toGoal) < IK_SAME_DIRECTION) return true;
-    VEC3 v1 = Vec3GetNormalized(toTarget);
-    VEC3 v2 = Vec3GetNormalized(toGoal);
-    VEC3 d = Vec3Sub(v1, v2);
-    if (Vec3Dot(d, d) < IK_SAME_DIRECTION) return false;
-    VEC3 v = Vec3Cross(v1, v2);
-    const MAT4& pw = parent->WorldMatrix;
-    if (link->Knee) {
-        v = VEC3{Vec3Dot(v, Row(pw, 0)) >= 0.0f ? 1.0f : -1.0f, 0.0f, 0.0f};
-    } else {
-        VEC3 local = VEC3{Vec3Dot(v, Row(pw, 0)), Vec3Dot(v, Row(pw, 1)), Vec3Dot(v, Row(pw, 2))};
-        // Opposite directions give no axis: the step is skipped rather than turned about a non-unit one.
-        if (Vec3Dot(local, local) < IK_SAME_DIRECTION) return true;
-        v = Vec3GetNormalized(local);
-    }
-    float c = Vec3Dot(v1, v2);
-    c = c < -1.0f ? -1.0f : c > 1.0f ? 1.0f : c;
-    float h = Math_Acos(c) * 0.5f;
-    float limit = ik->ControlWeight * static_cast<float>(j + 1) * 2.0f;
-    if (h > limit) h = limit;
-    float sinH, cosH;
-    Math_SinCos(h, &sinH, &cosH);
-    link->IKRotate = MV1_VMD_MultiplyQuaternion(VEC4{v.x * sinH, v.y * sinH, v.z * sinH, cosH}, link->IKRotate);
-    MV1_VMD_QuaternionToMatrix(&link->IKLocalMatrix, link->IKRotate, link->Translate);
-    // A knee bends one way only: its angle about x stays at or below zero.
-    if (link->Knee && Math_Atan2(link->IKLocalMatrix.m[2][1], link->IKLocalMatrix.m[2][2]) < 0.0f) {
-        link->IKLocalMatrix.m[1][2] = -link->IKLocalMatrix.m[1][2];
-        link->IKLocalMatrix.m[2][1] = -link->IKLocalMatrix.m[2][1];
-        link->IKRotate.x = -link->IKRotate.x;
-    }
-    for (int k = j; k >= 0; k--) {
-        PMD_READ_BONE_INFO* b = &bones[MV1_ReadLE16(ik->ChainBone + 2 * k)];
-        WorldFromParent(b, b->IKLocalMatrix);
-    }
-    WorldFromParent(target, target->IKLocalMatrix);
-    return true;
-}
-
-} // namespace
-
 void MV1_PMD_SetBonePoseAtFrame(PMD_READ_BONE_INFO* bone, int sample, int pass, int lastSample, int interpolate,
                                 float rate)
 {
-    if (bone->IK) {
-        if (bone->RestPoseOnly && pass == 0) {
-            bone->Translate = bone->Frame->Translate;
-            bone->Rotate = VEC4{0, 0, 0, 1};
-            bone->PhysicsOff = 0.0f;
-            return;
-        }
-        uint32_t next = sample == lastSample ? 0 : static_cast<uint32_t>(sample) + 1;
-        PoseFrom(bone, bone->KeyPos, bone->KeyRot, bone->KeyPhysicsOff, static_cast<uint32_t>(sample), next, interpolate, rate);
-        return;
-    }
-    if (bone->Anim == nullptr || bone->VmdKey == nullptr) return;
-    VMD_READ_KEY_INFO* k = bone->VmdKey;
-    uint32_t at = static_cast<uint32_t>(sample);
-    if (k->Next != nullptr && at >= 2 * k->Next->Frame) {
-        k = k->Next;
-        bone->VmdKey = k;
-    }
-    if (k->Next == nullptr || at <= 2 * k->Frame) {
-        bone->Translate = k->BakedPos[0];
-        bone->Rotate = k->BakedRot[0];
-        bone->PhysicsOff = k->BakedPhysicsOff != nullptr ? k->BakedPhysicsOff[0] : 0.0f;
-        return;
-    }
-    uint32_t i = at - 2 * k->Frame;
-    uint32_t next = sample == lastSample ? 0 : i + 1;
-    PoseFrom(bone, k->BakedPos, k->BakedRot, k->BakedPhysicsOff, i, next, interpolate, rate);
+    MV1_LoaderSetBonePose(bone, bone->IK != 0, sample, pass, lastSample, interpolate, rate);
 }
 
 void MV1_PMD_UpdateBoneMatrices(PMD_READ_BONE_INFO* bones, int count, int useInitial, int keepIK)
 {
-    for (int i = 0; i < count; i++) {
-        PMD_READ_BONE_INFO* b = &bones[i];
-        b->WorldMatrixValid = 0;
-        if (keepIK && b->IK) continue;
-        const VEC4& q = useInitial ? b->InitRotate : b->Rotate;
-        const VEC3& t = useInitial ? b->InitTranslate : b->Translate;
-        b->IKRotate = q;
-        MV1_VMD_QuaternionToMatrix(&b->LocalMatrix, q, t);
-    }
-    // Sweeps until every bone is resolved; a sweep that resolves nothing ends them (no parent chain loops here).
-    int resolved = 0;
-    for (bool progress = true; resolved < count && progress;) {
-        progress = false;
-        for (int i = 0; i < count; i++) {
-            PMD_READ_BONE_INFO* b = &bones[i];
-            if (b->WorldMatrixValid) continue;
-            const PMD_READ_BONE_INFO* parent = ParentBone(b);
-            if (!(keepIK && b->IK) && parent != nullptr && !parent->WorldMatrixValid) continue;
-            if (!(keepIK && b->IK)) WorldFromParent(b, b->LocalMatrix);
-            b->WorldMatrixValid = 1;
-            resolved++;
-            progress = true;
-        }
-    }
+    MV1_LoaderUpdateBoneMatrices(bones, count, useInitial, keepIK);
 }
 
 void MV1_PMD_SolveIK(PMD_READ_BONE_INFO* bones, PMD_READ_IK_INFO* first)
 {
     for (PMD_READ_IK_INFO* ik = first; ik != nullptr; ik = ik->Next) {
-        VEC3 goal = Row(ik->Bone->WorldMatrix, 3);
+        VEC3 goal = MV1_LoaderRow(ik->Bone->WorldMatrix, 3);
         PMD_READ_BONE_INFO* target = ik->TargetBone;
         MV1_VMD_QuaternionToMatrix(&target->IKLocalMatrix, target->IKRotate, target->Translate);
         for (int n = 0; n < ik->Iterations; n++) {
-            for (int j = 0; j < ik->ChainLength && TurnLink(bones, ik, j, goal); j++) {
+            for (int j = 0; j < ik->ChainLength; j++) {
+                PMD_READ_BONE_INFO* link = &bones[MV1_ReadLE16(ik->ChainBone + 2 * j)];
+                // A knee turns about its parent's x axis only.
+                auto axisOf = [link](const VEC3& v, const MAT4& pw, VEC3* out) {
+                    if (!link->Knee) return MV1_LoaderLocalAxis(v, pw, out);
+                    *out = MV1_LoaderSignedAxis(v, pw, 0);
+                    return true;
+                };
+                MV1_IK_TURN turn = MV1_LoaderTurnLink(link, target, goal, ik->ControlWeight * static_cast<float>(j + 1) * 2.0f,
+                                                      axisOf);
+                if (turn == MV1_IK_AT_GOAL) break;
+                if (turn == MV1_IK_SKIPPED) continue;
+                // A knee bends one way only: its angle about x stays at or below zero.
+                if (link->Knee && Math_Atan2(link->IKLocalMatrix.m[2][1], link->IKLocalMatrix.m[2][2]) < 0.0f) {
+                    link->IKLocalMatrix.m[1][2] = -link->IKLocalMatrix.m[1][2];
+                    link->IKLocalMatrix.m[2][1] = -link->IKLocalMatrix.m[2][1];
+                    link->IKRotate.x = -link->IKRotate.x;
+                }
+                for (int k = j; k >= 0; k--) {
+                    PMD_READ_BONE_INFO* b = &bones[MV1_ReadLE16(ik->ChainBone + 2 * k)];
+                    MV1_LoaderWorldFromParent(b, b->IKLocalMatrix);
+                }
+                MV1_LoaderWorldFromParent(target, target->IKLocalMatrix);
             }
         }
         for (int j = 0; j < ik->ChainLength; j++) {

@@ -8,6 +8,7 @@
 // indexes. No state but the centre bone name; calls the mesh work shared
 // with the PMD loader and the intermediate model builder.
 #include "HvModelLoader.h"
+#include "HvModelLoaderPose.h"
 
 #include "HvChar.h"
 #include "HvLog.h"
@@ -558,7 +559,9 @@ bool BuildBoneFrames(PMX_LOAD* l)
     if (l->Bone == nullptr) return Fail(L"PMX Load Error : 読み込み処理用ボーン情報を格納するメモリ領域の確保に失敗しました\n");
     int32_t parents[MAX_BONES];
     for (uint32_t i = 0; i < l->BoneNum; i++) parents[i] = l->Bones[i].Parent;
-    return MV1_LoaderAddBoneFrames(l->BoneNum, parents, l->FrameDim, AddBoneFrame, l, L"PMX");
+    if (!MV1_LoaderAddBoneFrames(l->BoneNum, parents, l->FrameDim, AddBoneFrame, l, L"PMX")) return false;
+    MV1_PMX_UpdateBoneMatrices(l->Bone, static_cast<int>(l->BoneNum), 1, 0);
+    return true;
 }
 
 bool BuildMesh(PMX_LOAD* l)
@@ -839,6 +842,20 @@ bool BuildMorphs(PMX_LOAD* l)
     return MV1_LoaderSplitMorphMesh(&l->Model, l->Mesh, morph, &t, targets, L"PMX") && BuildShapes(l, morph, t.VertexOldToNew);
 }
 
+// ---- Motions beside the model (or under the name the application set), each baked into an animation set.
+
+int BakeMotion(void* context, int motion, const void* image, int size, const MV1_VMD_MOTION_OPTIONS* options,
+               const VEC3& gravity)
+{
+    PMX_LOAD* l = static_cast<PMX_LOAD*>(context);
+    MV1_PMX_UpdateBoneMatrices(l->Bone, static_cast<int>(l->BoneNum), 1, 0);
+    MV1_PMX_PHYSICS* physics = MV1_LoaderMotionPhysics(l->Param, l->HasPhysics, &l->Physics, options, gravity);
+    String_FormatBoundedW(l->Name, sizeof l->Name / sizeof l->Name[0], L"Anim%03d", motion);
+    return MV1_PMX_BakeVmdMotion(static_cast<uint32_t>(motion), &l->Model, image, size, l->Name, options->Loop,
+                                 options->DisablePhysics, l->Bone, static_cast<int>(l->BoneNum), l->IKFirst, physics,
+                                 l->Param->VmdOption == 1);
+}
+
 bool BuildModel(PMX_LOAD* l)
 {
     MV1_READ_MODEL* model = &l->Model;
@@ -849,7 +866,10 @@ bool BuildModel(PMX_LOAD* l)
     if (!ReadSections(l)) return false;
     l->MeshFrame = MV1_ReadModel_AddFrameW(model, L"Mesh", nullptr);
     if (l->MeshFrame == nullptr) return Fail(L"PMX Load Error : フレームオブジェクトの追加に失敗しました\n");
-    return BuildBoneFrames(l) && BuildMesh(l) && BuildIK(l) && BuildPhysics(l) && BuildMaterials(l) && BuildMorphs(l);
+    if (!BuildBoneFrames(l) || !BuildMesh(l) || !BuildIK(l) || !BuildPhysics(l) || !BuildMaterials(l) || !BuildMorphs(l))
+        return false;
+    MV1_LoaderBakeMotions(l->Param, BakeMotion, l);
+    return true;
 }
 
 void CleanUp(PMX_LOAD* l)
@@ -874,6 +894,169 @@ int MV1_LoadPmxModel(const MV1_LOAD_PARAM* loadParam, int async)
     }
     MV1_CenterBoneName();
     return MV1_LoaderRun(loadParam, async, BuildModel, CleanUp);
+}
+
+
+// ---- Bone pose and IK of the motion baking.
+
+namespace {
+
+const float MIDDLE_RANGE = 1.570796f; // a limit range inside this may be the middle angle of a decomposition
+const float MIDDLE_CLAMP = 1.535889f; // 88 degrees: the middle angle stays off the poles
+
+MAT4 RotationAbout(int axis, float angle)
+{
+    MAT4 m;
+    if (axis == 0) Mat4RotationXOut(&m, angle);
+    else if (axis == 1) Mat4RotationYOut(&m, angle);
+    else Mat4RotationZOut(&m, angle);
+    return m;
+}
+
+float Component(const VEC3& v, int axis)
+{
+    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+}
+
+bool ZeroOn(const PMX_IKLINK& link, int a, int b)
+{
+    return Component(link.LowerLimit, a) == 0.0f && Component(link.LowerLimit, b) == 0.0f &&
+           Component(link.UpperLimit, a) == 0.0f && Component(link.UpperLimit, b) == 0.0f;
+}
+
+// An angle kept inside lo..up; links near the end effector (bounce) mirror it off the limit it passed.
+float ClampAngle(float a, float lo, float up, bool bounce)
+{
+    if (lo > a) {
+        float r = 2.0f * lo - a;
+        a = up >= r && bounce ? r : lo;
+    }
+    if (a > up) {
+        float r = 2.0f * up - a;
+        a = r >= lo && bounce ? r : up;
+    }
+    return a;
+}
+
+// The three decomposition orders: the middle axis and the two outer ones, as M = R(first) R(middle) R(last).
+struct EULER_ORDER {
+    int First, Middle, Last;
+};
+
+// The accumulated rotation of a link split into Euler angles, each clamped into the link's limits, and rebuilt.
+void LimitLink(PMX_READ_BONE_INFO* bone, const PMX_IKLINK& link, bool bounce)
+{
+    const VEC3& lo = link.LowerLimit;
+    const VEC3& up = link.UpperLimit;
+    EULER_ORDER order = lo.x > -MIDDLE_RANGE && up.x < MIDDLE_RANGE   ? EULER_ORDER{2, 0, 1}
+                        : lo.y > -MIDDLE_RANGE && up.y < MIDDLE_RANGE ? EULER_ORDER{0, 1, 2}
+                                                                      : EULER_ORDER{1, 2, 0};
+    const MAT4& m = bone->IKLocalMatrix;
+    int f = order.First, mid = order.Middle, l = order.Last;
+    // With row vectors, M = R(first) R(middle) R(last) holds minus the middle sine at [first][last]. A rounding
+    // excess past 1 would give no angle: it is cut.
+    float s = -m.m[f][l];
+    s = s < -1.0f ? -1.0f : s > 1.0f ? 1.0f : s;
+    float angle[3];
+    float middle = Math_Asin(s);
+    if (Math_Abs(middle) > MIDDLE_CLAMP) middle = middle < 0.0f ? -MIDDLE_CLAMP : MIDDLE_CLAMP;
+    angle[mid] = middle;
+    float sinM, c;
+    Math_SinCos(middle, &sinM, &c);
+    angle[l] = Math_Atan2(m.m[f][mid] / c, m.m[f][f] / c);
+    angle[f] = Math_Atan2(m.m[mid][l] / c, m.m[l][l] / c);
+    float limited[3];
+    for (int a = 0; a < 3; a++) limited[a] = ClampAngle(angle[a], Component(lo, a), Component(up, a), bounce);
+    MAT4 first = RotationAbout(f, limited[f]);
+    MAT4 middleTurn = RotationAbout(mid, limited[mid]);
+    MAT4 last = RotationAbout(l, limited[l]);
+    MAT4 t = first;
+    MV1_VMD_MultiplyRotationMatrix(&t, first, middleTurn);
+    MV1_VMD_MultiplyRotationMatrix(&bone->IKLocalMatrix, t, last);
+    MV1_VMD_MatrixToQuaternion(&bone->IKRotate, &bone->IKLocalMatrix);
+}
+
+} // namespace
+
+void MV1_PMX_SetBonePoseAtFrame(PMX_READ_BONE_INFO* bone, int sample, int pass, int lastSample, int interpolate,
+                                float rate)
+{
+    MV1_LoaderSetBonePose(bone, bone->IK != 0 || bone->Grant != 0, sample, pass, lastSample, interpolate, rate);
+}
+
+void MV1_PMX_UpdateBoneMatrices(PMX_READ_BONE_INFO* bones, int count, int useInitial, int keepIK)
+{
+    MV1_LoaderUpdateBoneMatrices(bones, count, useInitial, keepIK);
+}
+
+void MV1_PMX_SolveIK(PMX_READ_BONE_INFO* bones, PMX_READ_IK_INFO* first)
+{
+    for (PMX_READ_IK_INFO* ik = first; ik != nullptr; ik = ik->Next) {
+        const PMX_IK* k = ik->Base;
+        VEC3 goal = MV1_LoaderRow(ik->Bone->WorldMatrix, 3);
+        PMX_READ_BONE_INFO* target = ik->TargetBone;
+        MV1_VMD_QuaternionToMatrix(&target->IKLocalMatrix, target->IKRotate, target->Translate);
+        int half = k->LoopCount / 2;
+        for (int i = 0; i < k->LoopCount; i++) {
+            for (int j = 0; j < k->LinkCount; j++) {
+                const PMX_IKLINK& link = k->Link[j];
+                PMX_READ_BONE_INFO* bone = &bones[link.Bone];
+                bool limited = link.LimitFlag == 1;
+                // In the first half of the iterations a link limited to one axis turns about that axis only.
+                auto axisOf = [&](const VEC3& v, const MAT4& pw, VEC3* out) {
+                    if (limited && i < half) {
+                        int axis = ZeroOn(link, 1, 2) ? 0 : ZeroOn(link, 0, 2) ? 1 : ZeroOn(link, 0, 1) ? 2 : -1;
+                        if (axis >= 0) {
+                            *out = MV1_LoaderSignedAxis(v, pw, axis);
+                            return true;
+                        }
+                    }
+                    return MV1_LoaderLocalAxis(v, pw, out);
+                };
+                MV1_IK_TURN turn = MV1_LoaderTurnLink(bone, target, goal, k->LimitAngle * static_cast<float>(j + 1) * 2.0f,
+                                                      axisOf);
+                if (turn == MV1_IK_AT_GOAL) break;
+                if (turn == MV1_IK_SKIPPED) continue;
+                if (limited) LimitLink(bone, link, j < half);
+                for (int c = j; c >= 0; c--) {
+                    PMX_READ_BONE_INFO* b = &bones[k->Link[c].Bone];
+                    MV1_LoaderWorldFromParent(b, b->IKLocalMatrix);
+                }
+                MV1_LoaderWorldFromParent(target, target->IKLocalMatrix);
+            }
+        }
+        for (int j = 0; j < k->LinkCount; j++) bones[k->Link[j].Bone].Rotate = bones[k->Link[j].Bone].IKRotate;
+        target->Rotate = target->IKRotate;
+    }
+}
+
+void MV1_VMD_MultiplyRotationMatrix(MAT4* out, const MAT4& a, const MAT4& b)
+{
+    for (int i = 0; i < 3; i++) {
+        for (int j = 0; j < 3; j++) out->m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j];
+    }
+}
+
+void MV1_VMD_MatrixToQuaternion(VEC4* out, const MAT4* matrix)
+{
+    const float(*m)[4] = matrix->m;
+    float t = m[0][0] + m[1][1] + m[2][2] + 1.0f;
+    if (t >= 1.0f) {
+        float s = 0.5f / Math_Sqrt(t);
+        *out = VEC4{(m[1][2] - m[2][1]) * s, (m[2][0] - m[0][2]) * s, (m[0][1] - m[1][0]) * s, 0.25f / s};
+        return;
+    }
+    float big = m[1][1] > m[2][2] ? m[1][1] : m[2][2];
+    if (m[0][0] > big) {
+        float r = Math_Sqrt((m[0][0] - (m[1][1] + m[2][2])) + 1.0f), s = 0.5f / r;
+        *out = VEC4{r * 0.5f, (m[0][1] + m[1][0]) * s, (m[2][0] + m[0][2]) * s, (m[1][2] - m[2][1]) * s};
+    } else if (big == m[1][1]) {
+        float r = Math_Sqrt((m[1][1] - (m[2][2] + m[0][0])) + 1.0f), s = 0.5f / r;
+        *out = VEC4{(m[0][1] + m[1][0]) * s, r * 0.5f, (m[1][2] + m[2][1]) * s, (m[2][0] - m[0][2]) * s};
+    } else {
+        float r = Math_Sqrt((m[2][2] - (m[0][0] + m[1][1])) + 1.0f), s = 0.5f / r;
+        *out = VEC4{(m[2][0] + m[0][2]) * s, (m[1][2] + m[2][1]) * s, r * 0.5f, (m[0][1] - m[1][0]) * s};
+    }
 }
 
 } // namespace Harvo

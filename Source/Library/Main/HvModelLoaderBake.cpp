@@ -1,11 +1,16 @@
-// VMD motion baking of PMD models: one motion sampled every half frame into
-// translation and rotation key sets of the bones it names, the IK chains
-// solved on the sampled poses and recorded into the keys of their bones,
-// keys thinned to whole frames where they start at frame 0, and the morph
-// weights as shape keys; all of it as one new animation set of the
-// intermediate model. No state; calls the VMD reader, the bone pose and IK
-// code and the intermediate model builder.
+// VMD motion baking of PMD and PMX models, written once for both: one motion
+// sampled every half frame into translation and rotation key sets of the
+// bones it names, the IK chains solved on the sampled poses and recorded into
+// the keys of their bones (PMX grant bones with their grant parents' share),
+// the rigid bodies simulated while it plays, matrix keys for the bones they
+// drive and for bones moved through an IK parent, keys thinned to whole
+// frames where they start at frame 0, and the morph weights as shape keys;
+// all of it as one new animation set of the intermediate model. No state;
+// calls the VMD reader, the bone pose and IK code, the physics sets and the
+// intermediate model builder.
+#include "HvModel.h"
 #include "HvModelLoader.h"
+#include "HvModelLoaderPose.h"
 
 #include "HvChar.h"
 #include "HvLog.h"
@@ -21,30 +26,168 @@ namespace Harvo {
 namespace {
 
 const int NAME_UNITS = 128;
-const int KEY_PAIR_BYTES = 36; // a translation and a rotation key with their times
+const int KEY_PAIR_BYTES = 36;         // a translation and a rotation key with their times
+const int WHOLE_MATRIX_KEY_BYTES = 52; // 12 floats and a time
+const int MATRIX_PAIR_BYTES = 56;      // a translation, a 3 x 3 rotation and their two times
+const int MAX_SUB_STEP_SHIFT = 5;
 
-struct PMD_BAKE {
+template <typename BONE, typename IKINFO, typename PHYSICS> struct BAKE {
     MV1_READ_MODEL* Model;
     VMD_READ_INFO Vmd;
     MV1_READ_ANIMSET* Set;
-    PMD_READ_BONE_INFO* Bones;
+    BONE* Bones;
     int BoneNum;
-    PMD_READ_IK_INFO* IK;
+    IKINFO* IK;
+    PHYSICS* Physics;
+    const wchar_t* Tag;
     uint32_t MaxFrame;
     uint32_t Motion;
+    uint32_t Slots; // matrix keys per bone: one per half frame with HalfFrameKeys, else one per frame
     bool HalfFrameKeys;
+    int Passes;
+    int SubSteps;
+    int SubStepFlag;
 };
 
-bool Fail(const wchar_t* text)
+using PMD_BAKE = BAKE<PMD_READ_BONE_INFO, PMD_READ_IK_INFO, MV1_PMD_PHYSICS>;
+using PMX_BAKE = BAKE<PMX_READ_BONE_INFO, PMX_READ_IK_INFO, MV1_PMX_PHYSICS>;
+
+// ---- Where the formats differ: PMX grant bones are posed like IK bones and record their grant parents' share.
+
+bool ArrayPosed(const PMD_READ_BONE_INFO* bone)
 {
-    Log_AddFormatW(L"PMD Load Error : %s", text);
+    return bone->IK != 0;
+}
+
+bool ArrayPosed(const PMX_READ_BONE_INFO* bone)
+{
+    return bone->IK != 0 || bone->Grant != 0;
+}
+
+void Pose(PMD_READ_BONE_INFO* bone, int m, int pass, int last, int interpolate, float f)
+{
+    MV1_PMD_SetBonePoseAtFrame(bone, m, pass, last, interpolate, f);
+}
+
+void Pose(PMX_READ_BONE_INFO* bone, int m, int pass, int last, int interpolate, float f)
+{
+    MV1_PMX_SetBonePoseAtFrame(bone, m, pass, last, interpolate, f);
+}
+
+void Update(PMD_READ_BONE_INFO* bones, int count, int keepIK)
+{
+    MV1_PMD_UpdateBoneMatrices(bones, count, 0, keepIK);
+}
+
+void Update(PMX_READ_BONE_INFO* bones, int count, int keepIK)
+{
+    MV1_PMX_UpdateBoneMatrices(bones, count, 0, keepIK);
+}
+
+void Solve(PMD_READ_BONE_INFO* bones, PMD_READ_IK_INFO* ik)
+{
+    MV1_PMD_SolveIK(bones, ik);
+}
+
+void Solve(PMX_READ_BONE_INFO* bones, PMX_READ_IK_INFO* ik)
+{
+    MV1_PMX_SolveIK(bones, ik);
+}
+
+// On a half frame that needs no IK: which bones take a new pose, and whether the IK bones keep their matrices.
+bool ShortcutPoses(const PMD_READ_BONE_INFO* bone, bool hasIK)
+{
+    return hasIK && !bone->IK;
+}
+
+bool ShortcutPoses(const PMX_READ_BONE_INFO* bone, bool)
+{
+    return !bone->IK && !bone->Grant;
+}
+
+int ShortcutKeep(const PMD_READ_BONE_INFO*, bool hasIK)
+{
+    return hasIK ? 1 : 0;
+}
+
+int ShortcutKeep(const PMX_READ_BONE_INFO*, bool)
+{
+    return 1;
+}
+
+void RecordPose(PMD_BAKE*, PMD_READ_BONE_INFO* bone, uint32_t m)
+{
+    bone->KeyPos[m] = bone->SaveTranslate;
+    bone->KeyRot[m] = bone->SaveRotate;
+}
+
+// The end of a grant chain from bone: grant parents followed while they take the same kind of grant. A parent
+// outside the bones, one naming itself, or a walk longer than the bones (a loop) ends it.
+const PMX_READ_BONE_INFO* GrantTarget(const PMX_BAKE* b, const PMX_READ_BONE_INFO* bone, bool move)
+{
+    auto takes = [move](const PMX_READ_BONE_INFO* x) { return move ? x->Base->MoveGrant : x->Base->RotateGrant; };
+    auto parentOf = [b](const PMX_READ_BONE_INFO* x) -> const PMX_READ_BONE_INFO* {
+        int32_t p = x->Base->GrantParent;
+        return p >= 0 && p < b->BoneNum ? &b->Bones[p] : nullptr;
+    };
+    const PMX_READ_BONE_INFO* target = parentOf(bone);
+    for (int steps = 0; target != nullptr && takes(target) && steps < b->BoneNum; steps++) {
+        const PMX_READ_BONE_INFO* next = parentOf(target);
+        if (next == nullptr || next == target) break;
+        target = next;
+    }
+    return target;
+}
+
+void RecordPose(PMX_BAKE* b, PMX_READ_BONE_INFO* bone, uint32_t m)
+{
+    bone->KeyPos[m] = bone->SaveTranslate;
+    bone->KeyRot[m] = bone->SaveRotate;
+    if (!bone->Grant) return;
+    float rate = bone->Base->GrantRate;
+    const PMX_READ_BONE_INFO* move = bone->Base->MoveGrant ? GrantTarget(b, bone, true) : nullptr;
+    if (move != nullptr) {
+        bone->KeyPos[m] = rate == 1.0f ? move->SaveTranslate
+                                       : Vec3Add(bone->SaveTranslate, Vec3Scale(Vec3Sub(move->SaveTranslate, bone->SaveTranslate), rate));
+    }
+    const PMX_READ_BONE_INFO* turn = bone->Base->RotateGrant ? GrantTarget(b, bone, false) : nullptr;
+    if (turn != nullptr) {
+        if (rate == 1.0f) bone->KeyRot[m] = turn->SaveRotate;
+        else MV1_QuaternionSlerp(&bone->SaveRotate, &turn->SaveRotate, rate, &bone->KeyRot[m]);
+    }
+}
+
+int PhysicsSetup(MV1_PMD_PHYSICS* p, int mode) { return MV1_PMDPhysics_Setup(p, mode); }
+int PhysicsSetup(MV1_PMX_PHYSICS* p, int mode) { return MV1_PMXPhysics_Setup(p, mode); }
+int PhysicsStep(MV1_PMD_PHYSICS* p, int m, int l, uint8_t h, int e, int n) { return MV1_PMDPhysics_Step(p, m, l, h, e, n); }
+int PhysicsStep(MV1_PMX_PHYSICS* p, int m, int l, uint8_t h, int e, int n) { return MV1_PMXPhysics_Step(p, m, l, h, e, n); }
+int FollowsBone(const MV1_PMD_PHYSICS* p, int i) { return MV1_PMDPhysics_BodyFollowsBone(p, i); }
+int FollowsBone(const MV1_PMX_PHYSICS* p, int i) { return MV1_PMXPhysics_BodyFollowsBone(p, i); }
+int PhysicsRelease(MV1_PMD_PHYSICS* p) { return MV1_PMDPhysics_Release(p); }
+int PhysicsRelease(MV1_PMX_PHYSICS* p) { return MV1_PMXPhysics_Release(p); }
+
+MV1_READ_ANIMSET* AddSet(MV1_READ_MODEL* model, const char* name)
+{
+    return MV1_ReadModel_AddAnimSet(model, name);
+}
+
+MV1_READ_ANIMSET* AddSet(MV1_READ_MODEL* model, const wchar_t* name)
+{
+    return MV1_ReadModel_AddAnimSetW(model, name);
+}
+
+// ---- The bake, once for both formats.
+
+template <typename B> bool Fail(const B* b, const wchar_t* text)
+{
+    Log_AddFormatW(L"%s Load Error : %s", b->Tag, text);
     return false;
 }
 
-template <typename T> T* ChainArray(MV1_READ_MODEL* model, uint64_t count, const wchar_t* message)
+template <typename T, typename B> T* ChainArray(B* b, uint64_t count, const wchar_t* message)
 {
-    T* array = static_cast<T*>(MV1_MemChainAlloc(sizeof(T) * static_cast<size_t>(count > 0 ? count : 1), &model->MemChain, HV_HERE));
-    if (array == nullptr) Fail(message);
+    T* array = static_cast<T*>(MV1_MemChainAlloc(sizeof(T) * static_cast<size_t>(count > 0 ? count : 1), &b->Model->MemChain, HV_HERE));
+    if (array == nullptr) Fail(b, message);
     return array;
 }
 
@@ -61,13 +204,14 @@ MV1_READ_FRAME* FrameNamed(MV1_READ_MODEL* model, const char* name932)
 }
 
 // The translation and rotation key sets of a bone's animation with num keys each, and its arrays.
-bool AddBoneKeySets(PMD_BAKE* b, PMD_READ_BONE_INFO* bone, uint32_t num, float totalTime, bool physicsOff,
-                    const wchar_t* keySetMessage, const wchar_t* rotationMessage)
+template <typename B, typename BONE>
+bool AddBoneKeySets(B* b, BONE* bone, uint32_t num, float totalTime, bool physicsOff, const wchar_t* keySetMessage,
+                    const wchar_t* rotationMessage)
 {
     MV1_READ_KEYSET* pos = MV1_ReadModel_AddKeySet(b->Model, bone->Anim);
-    if (pos == nullptr) return Fail(keySetMessage);
+    if (pos == nullptr) return Fail(b, keySetMessage);
     MV1_READ_KEYSET* rot = MV1_ReadModel_AddKeySet(b->Model, bone->Anim);
-    if (rot == nullptr) return Fail(rotationMessage);
+    if (rot == nullptr) return Fail(b, rotationMessage);
     pos->Type = MV1_ANIMKEY_TYPE_VECTOR;
     pos->DataType = MV1_ANIMKEY_DATATYPE_TRANSLATE;
     rot->Type = MV1_ANIMKEY_TYPE_QUATERNION_VMD;
@@ -76,13 +220,13 @@ bool AddBoneKeySets(PMD_BAKE* b, PMD_READ_BONE_INFO* bone, uint32_t num, float t
     pos->Num = rot->Num = static_cast<int>(num);
     const wchar_t* timeMessage = L"アニメーションキータイムを格納するメモリ領域の確保に失敗しました\n";
     const wchar_t* keyMessage = L"アニメーションキーを格納するメモリ領域の確保に失敗しました\n";
-    bone->KeyPosTime = ChainArray<float>(b->Model, num, timeMessage);
-    bone->KeyPos = bone->KeyPosTime != nullptr ? ChainArray<VEC3>(b->Model, num, keyMessage) : nullptr;
-    bone->KeyRotTime = bone->KeyPos != nullptr ? ChainArray<float>(b->Model, num, timeMessage) : nullptr;
-    bone->KeyRot = bone->KeyRotTime != nullptr ? ChainArray<VEC4>(b->Model, num, keyMessage) : nullptr;
+    bone->KeyPosTime = ChainArray<float>(b, num, timeMessage);
+    bone->KeyPos = bone->KeyPosTime != nullptr ? ChainArray<VEC3>(b, num, keyMessage) : nullptr;
+    bone->KeyRotTime = bone->KeyPos != nullptr ? ChainArray<float>(b, num, timeMessage) : nullptr;
+    bone->KeyRot = bone->KeyRotTime != nullptr ? ChainArray<VEC4>(b, num, keyMessage) : nullptr;
     bone->KeyPhysicsOff = nullptr;
     if (bone->KeyRot == nullptr) return false;
-    if (physicsOff && (bone->KeyPhysicsOff = ChainArray<float>(b->Model, num, keyMessage)) == nullptr) return false;
+    if (physicsOff && (bone->KeyPhysicsOff = ChainArray<float>(b, num, keyMessage)) == nullptr) return false;
     pos->KeyTime = bone->KeyPosTime;
     pos->KeyData = bone->KeyPos;
     rot->KeyTime = bone->KeyRotTime;
@@ -93,7 +237,7 @@ bool AddBoneKeySets(PMD_BAKE* b, PMD_READ_BONE_INFO* bone, uint32_t num, float t
 
 // Writes samples through the five cursors of a bone's key arrays.
 struct SAMPLE_WRITER {
-    PMD_READ_BONE_INFO* Bone;
+    MV1_LOADER_BONE* Bone;
     uint32_t At;
     uint32_t Num;
     void Put(float time, const VEC3& pos, const VEC4& rot, float physicsOff)
@@ -139,21 +283,22 @@ float Eased(const VMD_READ_KEY_INFO* key, int curve, float rate)
     return out;
 }
 
-// The samples of one node: one per half frame from its first key to its last (from 0 to 2M for an IK bone).
-void SampleNode(PMD_READ_BONE_INFO* bone, const VMD_READ_NODE_INFO* node, uint32_t num)
+// The samples of one node: one per half frame from its first key to its last (from 0 to 2M for a bone posed from
+// its arrays).
+void SampleNode(MV1_LOADER_BONE* bone, bool arrays, const VMD_READ_NODE_INFO* node, uint32_t num)
 {
     SAMPLE_WRITER w{bone, 0, num};
     const MV1_READ_FRAME* frame = bone->Frame;
     VMD_READ_KEY_INFO* first = node->FirstKey;
     if (first->Next == nullptr) {
-        if (!bone->IK) w.Mark(first);
+        if (!arrays) w.Mark(first);
         for (uint32_t k = 0; k < num; k++) {
-            w.Put(bone->IK ? k * 0.5f : static_cast<float>(first->Frame), KeyPosition(first, frame), KeyRotation(first),
+            w.Put(arrays ? k * 0.5f : static_cast<float>(first->Frame), KeyPosition(first, frame), KeyRotation(first),
                   KeyPhysicsOff(first));
         }
         return;
     }
-    if (bone->IK) {
+    if (arrays) {
         for (uint32_t k = 0; k < 2 * first->Frame; k++) {
             w.Put(static_cast<float>(first->Frame), KeyPosition(first, frame), KeyRotation(first), KeyPhysicsOff(first));
         }
@@ -177,109 +322,248 @@ void SampleNode(PMD_READ_BONE_INFO* bone, const VMD_READ_NODE_INFO* node, uint32
     }
     w.Mark(last);
     w.Put(static_cast<float>(last->Frame), KeyPosition(last, frame), KeyRotation(last), KeyPhysicsOff(last));
-    // An IK bone has a sample for every half frame: the last one repeats to the end.
-    while (bone->IK && w.At > 0 && w.At < num) {
+    // A bone posed from its arrays has a sample for every half frame: the last one repeats to the end.
+    while (arrays && w.At > 0 && w.At < num) {
         uint32_t k = w.At;
         w.Put(k * 0.5f, bone->KeyPos[k - 1], bone->KeyRot[k - 1], bone->KeyPhysicsOff[k - 1]);
     }
 }
 
-bool BakeNodes(PMD_BAKE* b)
+template <typename B> bool BakeNodes(B* b)
 {
     for (uint32_t n = 0; n < b->Vmd.NodeCount; n++) {
         VMD_READ_NODE_INFO* node = &b->Vmd.Node[n];
         MV1_READ_FRAME* frame = FrameNamed(b->Model, node->Name);
         if (frame == nullptr || frame->LoaderData == nullptr || node->FirstKey == nullptr) continue;
-        PMD_READ_BONE_INFO* bone = static_cast<PMD_READ_BONE_INFO*>(frame->LoaderData);
+        auto* bone = static_cast<decltype(b->Bones)>(frame->LoaderData);
+        bool arrays = ArrayPosed(bone);
         bone->Anim = MV1_ReadModel_AddAnim(b->Model, b->Set);
-        if (bone->Anim == nullptr) return Fail(L"アニメーションの追加に失敗しました\n");
+        if (bone->Anim == nullptr) return Fail(b, L"アニメーションの追加に失敗しました\n");
         bone->Anim->TargetFrameIndex = frame->Index;
-        bone->Anim->MaxTime = static_cast<float>(bone->IK ? b->MaxFrame : node->MaxFrame);
+        bone->Anim->MaxTime = static_cast<float>(arrays ? b->MaxFrame : node->MaxFrame);
         bone->VmdNode = node;
-        uint32_t num = bone->IK ? 2 * b->MaxFrame + 1 : 2 * (node->MaxFrame - node->MinFrame) + 1;
+        uint32_t num = arrays ? 2 * b->MaxFrame + 1 : 2 * (node->MaxFrame - node->MinFrame) + 1;
         if (!AddBoneKeySets(b, bone, num, static_cast<float>(node->MaxFrame), true,
                             L"アニメーション座標キーセットの追加に失敗しました\n",
                             L"アニメーション回転キーセットの追加に失敗しました\n")) {
             return false;
         }
-        SampleNode(bone, node, num);
+        SampleNode(bone, arrays, node, num);
     }
     return true;
 }
 
-bool PrepareBones(PMD_BAKE* b)
+template <typename B> MAT4* MatrixBuffer(B* b)
+{
+    MAT4* keys = static_cast<MAT4*>(Memory_AllocZero(sizeof(MAT4) * b->Slots, HV_HERE));
+    if (keys == nullptr) Fail(b, L"アニメーション行列キーを格納するメモリ領域の確保に失敗しました\n");
+    return keys;
+}
+
+template <typename B> bool PrepareBones(B* b)
 {
     for (int i = 0; i < b->BoneNum; i++) {
-        PMD_READ_BONE_INFO* bone = &b->Bones[i];
+        auto* bone = &b->Bones[i];
         bone->PhysicsOff = 0.0f;
         bone->RestPoseOnly = 0;
         if (bone->Anim != nullptr) {
             bone->VmdKey = bone->VmdNode->FirstKey;
-            continue;
-        }
-        if (!bone->IK) {
+        } else if (!ArrayPosed(bone)) {
             bone->Translate = bone->Frame->Translate;
             bone->Rotate = VEC4{0, 0, 0, 1};
-            continue;
+        } else {
+            bone->RestPoseOnly = 1;
+            bone->Anim = MV1_ReadModel_AddAnim(b->Model, b->Set);
+            if (bone->Anim == nullptr) return Fail(b, L"アニメーションの追加に失敗しました\n");
+            bone->Anim->TargetFrameIndex = bone->Frame->Index;
+            bone->Anim->MaxTime = static_cast<float>(b->MaxFrame);
+            const wchar_t* message = L"アニメーションキーセットの追加に失敗しました\n";
+            if (!AddBoneKeySets(b, bone, 2 * b->MaxFrame + 1, static_cast<float>(b->MaxFrame), false, message, message)) {
+                return false;
+            }
         }
-        bone->RestPoseOnly = 1;
-        bone->Anim = MV1_ReadModel_AddAnim(b->Model, b->Set);
-        if (bone->Anim == nullptr) return Fail(L"アニメーションの追加に失敗しました\n");
-        bone->Anim->TargetFrameIndex = bone->Frame->Index;
-        bone->Anim->MaxTime = static_cast<float>(b->MaxFrame);
-        const wchar_t* message = L"アニメーションキーセットの追加に失敗しました\n";
-        if (!AddBoneKeySets(b, bone, 2 * b->MaxFrame + 1, static_cast<float>(b->MaxFrame), false, message, message)) {
-            return false;
-        }
+        if (bone->ParentIK && (bone->LocalMatrixKeys = MatrixBuffer(b)) == nullptr) return false;
+        if (b->Physics != nullptr && bone->HasRigidBody && (bone->PhysicsMatrixKeys = MatrixBuffer(b)) == nullptr) return false;
     }
     return true;
 }
 
-void SaveBones(PMD_BAKE* b)
+template <typename B> void SaveBones(B* b)
 {
     for (int i = 0; i < b->BoneNum; i++) {
-        PMD_READ_BONE_INFO* bone = &b->Bones[i];
+        auto* bone = &b->Bones[i];
         bone->SaveTranslate = bone->Translate;
         bone->SaveRotate = bone->Rotate;
         bone->SaveWorldMatrix = bone->WorldMatrix;
     }
 }
 
-// One pass over the half frames: pose, matrices and IK, then the IK bones' results recorded.
-void SampleAll(PMD_BAKE* b)
+// The pass-0 record of half frame m: the poses of the bones posed from their arrays, and the local matrices of the
+// bones moved through an IK parent.
+template <typename B> void Record(B* b, uint32_t m, bool shortcut)
 {
-    uint32_t last = 2 * b->MaxFrame;
     for (int i = 0; i < b->BoneNum; i++) {
-        if (b->Bones[i].Anim != nullptr && !b->Bones[i].IK) b->Bones[i].VmdKey = b->Bones[i].VmdNode->FirstKey;
+        auto* bone = &b->Bones[i];
+        if (ArrayPosed(bone)) bone->KeyPosTime[m] = bone->KeyRotTime[m] = m * 0.5f;
     }
-    for (uint32_t m = 0; m <= last; m++) {
-        // Keys kept per whole frame need no IK on odd half frames.
-        bool shortcut = (m & 1) != 0 && !b->HalfFrameKeys;
-        for (int i = 0; i < b->BoneNum; i++) {
-            if (!shortcut || (b->IK != nullptr && !b->Bones[i].IK)) {
-                MV1_PMD_SetBonePoseAtFrame(&b->Bones[i], static_cast<int>(m), 0, static_cast<int>(last), 0, 0.0f);
+    if (shortcut) return;
+    bool matrices = b->HalfFrameKeys || (m & 1) == 0;
+    uint32_t slot = b->HalfFrameKeys ? m : m / 2;
+    for (int i = 0; i < b->BoneNum; i++) {
+        auto* bone = &b->Bones[i];
+        if (ArrayPosed(bone)) {
+            RecordPose(b, bone, m);
+        } else if (bone->ParentIK && matrices) {
+            const auto* parent = MV1_LoaderParentBone(bone);
+            if (parent == nullptr) {
+                bone->LocalMatrixKeys[slot] = bone->SaveWorldMatrix;
+                continue;
             }
-        }
-        MV1_PMD_UpdateBoneMatrices(b->Bones, b->BoneNum, 0, shortcut && b->IK != nullptr ? 1 : 0);
-        if (!shortcut && b->IK != nullptr) MV1_PMD_SolveIK(b->Bones, b->IK);
-        SaveBones(b);
-        for (int i = 0; i < b->BoneNum; i++) {
-            PMD_READ_BONE_INFO* bone = &b->Bones[i];
-            if (!bone->IK) continue;
-            bone->KeyPosTime[m] = bone->KeyRotTime[m] = m * 0.5f;
-            if (shortcut) continue;
-            bone->KeyPos[m] = bone->SaveTranslate;
-            bone->KeyRot[m] = bone->SaveRotate;
+            MAT4 InvParentBoneLWM;
+            MV1_VMD_InvertRigidMatrix(&parent->SaveWorldMatrix, &InvParentBoneLWM);
+            MV1_VMD_MultiplyAffineMatrix(&bone->LocalMatrixKeys[slot], bone->SaveWorldMatrix, InvParentBoneLWM);
         }
     }
 }
 
+// Every pass over the half frames: pose, matrices, IK (pass 0) and physics per sub-step, then the pass-0 record.
+template <typename B> void SampleAll(B* b)
+{
+    uint32_t last = 2 * b->MaxFrame;
+    bool hasIK = b->IK != nullptr;
+    float fraction = 1.0f / static_cast<float>(b->SubSteps);
+    for (int l = 0; l < b->Passes; l++) {
+        for (int i = 0; i < b->BoneNum; i++) {
+            auto* bone = &b->Bones[i];
+            if (bone->Anim != nullptr && !ArrayPosed(bone)) bone->VmdKey = bone->VmdNode->FirstKey;
+        }
+        for (uint32_t m = 0; m <= last; m++) {
+            // Keys kept per whole frame need no IK on odd half frames.
+            bool shortcut = (m & 1) != 0 && !b->HalfFrameKeys && !b->SubStepFlag;
+            float f = 0.0f;
+            for (int s = 0; s < b->SubSteps; s++, f += fraction) {
+                int interpolate = s == 0 ? 0 : b->SubStepFlag;
+                for (int i = 0; i < b->BoneNum; i++) {
+                    auto* bone = &b->Bones[i];
+                    if (!shortcut || ShortcutPoses(bone, hasIK)) Pose(bone, static_cast<int>(m), l, static_cast<int>(last), interpolate, f);
+                }
+                Update(b->Bones, b->BoneNum, shortcut ? ShortcutKeep(b->Bones, hasIK) : 0);
+                if (!shortcut && l == 0 && hasIK) Solve(b->Bones, b->IK);
+                if (b->Physics != nullptr) {
+                    for (int i = 0; i < b->BoneNum; i++) b->Bones[i].AnimMatrixSaved = 0;
+                    PhysicsStep(b->Physics, static_cast<int>(m), l, b->HalfFrameKeys ? 1 : 0, interpolate, b->SubSteps);
+                }
+                if (s == 0) SaveBones(b);
+            }
+            if (l == 0) Record(b, m, shortcut);
+        }
+    }
+}
+
+// Key o of a matrix-key set: its time and the rows of its matrix.
+template <typename B> float SlotTime(const B* b, int o)
+{
+    return b->HalfFrameKeys ? o * 0.5f : static_cast<float>(o);
+}
+
+// A new animation of the bone with one whole-transform key per slot.
+template <typename B, typename BONE> bool AddWholeTransformKeys(B* b, BONE* bone, const MAT4* keys)
+{
+    MV1_READ_ANIM* anim = MV1_ReadModel_AddAnim(b->Model, b->Set);
+    if (anim == nullptr) return Fail(b, L"行列アニメーションの追加に失敗しました\n");
+    anim->TargetFrameIndex = bone->Frame->Index;
+    anim->MaxTime = static_cast<float>(b->MaxFrame);
+    MV1_READ_KEYSET* set = MV1_ReadModel_AddKeySet(b->Model, anim);
+    if (set == nullptr) return Fail(b, L"行列アニメーションキーセットの追加に失敗しました\n");
+    set->Type = MV1_ANIMKEY_TYPE_MATRIX4X4C;
+    set->DataType = MV1_ANIMKEY_DATATYPE_MATRIX4X4C;
+    set->TimeType = 1;
+    set->TotalTime = static_cast<float>(b->MaxFrame);
+    set->Num = static_cast<int>(b->Slots);
+    set->KeyTime = ChainArray<float>(b, b->Slots, L"行列アニメーションキータイムを格納するメモリ領域の確保に失敗しました\n");
+    if (set->KeyTime == nullptr) return false;
+    float* values = ChainArray<float>(b, 12ull * b->Slots, L"行列アニメーションキーを格納するメモリ領域の確保に失敗しました\n");
+    if (values == nullptr) return false;
+    set->KeyData = values;
+    b->Model->KeyDataSize += WHOLE_MATRIX_KEY_BYTES * static_cast<int>(b->Slots);
+    for (int o = 0; o < set->Num; o++) {
+        set->KeyTime[o] = SlotTime(b, o);
+        for (int r = 0; r < 4; r++) {
+            for (int c = 0; c < 3; c++) values[12 * o + 3 * r + c] = keys[o].m[r][c];
+        }
+    }
+    bone->Anim = anim;
+    return true;
+}
+
+// The bone's translation and rotation keys become one translation and one 3 x 3 rotation key per slot.
+template <typename B, typename BONE> bool ConvertToMatrixKeys(B* b, BONE* bone, const MAT4* keys)
+{
+    MV1_READ_ANIM* anim = bone->Anim;
+    if (anim->KeySetNum < 2) return true;
+    MV1_READ_KEYSET* first = anim->KeySetFirst;
+    MV1_READ_KEYSET* pos = first->Type == MV1_ANIMKEY_TYPE_VECTOR ? first : first->Next;
+    MV1_READ_KEYSET* rot = pos == first ? first->Next : first;
+    float* rotation = ChainArray<float>(b, 9ull * b->Slots, L"行列アニメーションキーを格納するメモリ領域の確保に失敗しました\n");
+    if (rotation == nullptr) return false;
+    // Arrays of a key per half frame are large enough for the new keys.
+    if (first->Num != static_cast<int>(2 * b->MaxFrame + 1)) {
+        VEC3* values = ChainArray<VEC3>(b, b->Slots, L"座標アニメーションキーを格納するメモリ領域の確保に失敗しました\n");
+        if (values == nullptr) return false;
+        pos->KeyData = values;
+        const wchar_t* timeMessage = L"アニメーションキータイムを格納するメモリ領域の確保に失敗しました\n";
+        if ((pos->KeyTime = ChainArray<float>(b, b->Slots, timeMessage)) == nullptr) return false;
+        if ((rot->KeyTime = ChainArray<float>(b, b->Slots, timeMessage)) == nullptr) return false;
+    }
+    b->Model->KeyDataSize += MATRIX_PAIR_BYTES * static_cast<int>(b->Slots) - KEY_PAIR_BYTES * first->Num;
+    pos->Num = rot->Num = static_cast<int>(b->Slots);
+    rot->Type = MV1_ANIMKEY_TYPE_MATRIX3X3;
+    rot->DataType = MV1_ANIMKEY_DATATYPE_MATRIX3X3;
+    rot->KeyData = rotation;
+    VEC3* translation = static_cast<VEC3*>(pos->KeyData);
+    for (int o = 0; o < pos->Num; o++) {
+        pos->KeyTime[o] = rot->KeyTime[o] = SlotTime(b, o);
+        for (int r = 0; r < 3; r++) {
+            for (int c = 0; c < 3; c++) rotation[9 * o + 3 * r + c] = keys[o].m[r][c];
+        }
+        translation[o] = VEC3{keys[o].m[3][0], keys[o].m[3][1], keys[o].m[3][2]};
+    }
+    return true;
+}
+
+template <typename B> bool Simulated(const B* b, int bone)
+{
+    const auto* x = &b->Bones[bone];
+    return b->Physics != nullptr && x->HasRigidBody && !FollowsBone(b->Physics, x->RigidBodyIndex);
+}
+
+// Matrix keys of the bones the simulated bodies drive, then of the bones moved through an IK parent.
+template <typename B> bool MakeMatrixKeys(B* b)
+{
+    for (int i = 0; b->Physics != nullptr && i < b->Physics->RigidBodyCount; i++) {
+        if (FollowsBone(b->Physics, i)) continue;
+        auto* bone = b->Physics->RigidBody[i].Bone;
+        bool ok = bone->Anim == nullptr || bone->PhysicsKeysDone ? AddWholeTransformKeys(b, bone, bone->PhysicsMatrixKeys)
+                                                                 : ConvertToMatrixKeys(b, bone, bone->PhysicsMatrixKeys);
+        if (!ok) return false;
+        bone->PhysicsKeysDone = 1;
+    }
+    for (int i = 0; i < b->BoneNum; i++) {
+        auto* bone = &b->Bones[i];
+        if (!bone->ParentIK || bone->HasRigidBody) continue;
+        bool ok = bone->Anim == nullptr ? AddWholeTransformKeys(b, bone, bone->LocalMatrixKeys)
+                                        : ConvertToMatrixKeys(b, bone, bone->LocalMatrixKeys);
+        if (!ok) return false;
+    }
+    return true;
+}
+
 // Keys made every half frame from frame 0 become one key per frame.
-void ThinKeys(PMD_BAKE* b)
+template <typename B> void ThinKeys(B* b)
 {
     for (int i = 0; i < b->BoneNum; i++) {
         MV1_READ_ANIM* anim = b->Bones[i].Anim;
-        if (anim == nullptr || anim->KeySetNum < 2) continue;
+        if (anim == nullptr || anim->KeySetNum < 2 || b->Bones[i].ParentIK || Simulated(b, i)) continue;
         MV1_READ_KEYSET* first = anim->KeySetFirst;
         MV1_READ_KEYSET* second = first->Next;
         MV1_READ_KEYSET* pos = first->Type == MV1_ANIMKEY_TYPE_VECTOR ? first : second;
@@ -304,11 +588,11 @@ void ThinKeys(PMD_BAKE* b)
     }
 }
 
-bool BakeMorphs(PMD_BAKE* b)
+template <typename B> bool BakeMorphs(B* b)
 {
     if (b->Vmd.FaceNodeCount == 0) return true;
     MV1_READ_ANIM* anim = MV1_ReadModel_AddAnim(b->Model, b->Set);
-    if (anim == nullptr) return Fail(L"アニメーションの追加に失敗しました\n");
+    if (anim == nullptr) return Fail(b, L"アニメーションの追加に失敗しました\n");
     anim->TargetFrameIndex = 0;
     anim->MaxTime = 0.0f;
     MV1_READ_FRAME* frame = b->Model->FrameFirst;
@@ -324,15 +608,15 @@ bool BakeMorphs(PMD_BAKE* b)
         if (shape == nullptr) continue;
         if (static_cast<float>(node->MaxFrame) > anim->MaxTime) anim->MaxTime = static_cast<float>(node->MaxFrame);
         MV1_READ_KEYSET* keys = MV1_ReadModel_AddKeySet(b->Model, anim);
-        if (keys == nullptr) return Fail(L"アニメーション表情キーセットの追加に失敗しました\n");
+        if (keys == nullptr) return Fail(b, L"アニメーション表情キーセットの追加に失敗しました\n");
         keys->Type = MV1_ANIMKEY_TYPE_LINEAR;
         keys->DataType = MV1_ANIMKEY_DATATYPE_SHAPE;
         keys->TargetShapeIndex = index;
         keys->TotalTime = static_cast<float>(node->MaxFrame);
         keys->Num = static_cast<int>(node->KeyCount);
-        keys->KeyTime = ChainArray<float>(b->Model, node->KeyCount, L"アニメーションキータイムを格納するメモリ領域の確保に失敗しました\n");
+        keys->KeyTime = ChainArray<float>(b, node->KeyCount, L"アニメーションキータイムを格納するメモリ領域の確保に失敗しました\n");
         if (keys->KeyTime == nullptr) return false;
-        float* weights = ChainArray<float>(b->Model, node->KeyCount, L"アニメーションキーを格納するメモリ領域の確保に失敗しました\n");
+        float* weights = ChainArray<float>(b, node->KeyCount, L"アニメーションキーを格納するメモリ領域の確保に失敗しました\n");
         if (weights == nullptr) return false;
         keys->KeyData = weights;
         b->Model->KeyDataSize += 8 * static_cast<int>(node->KeyCount);
@@ -345,15 +629,34 @@ bool BakeMorphs(PMD_BAKE* b)
     return true;
 }
 
-bool Bake(PMD_BAKE* b, const char* name)
+// Passes, sub-steps and the sub-step flag: one of each without physics; a looping motion runs its passes to reach
+// a steady cycle.
+template <typename B> void SetLoopParameters(B* b)
 {
-    b->Set = MV1_ReadModel_AddAnimSet(b->Model, name);
-    if (b->Set == nullptr) return Fail(L"アニメーションセットの追加に失敗しました\n");
+    b->Passes = 1;
+    b->SubSteps = 1;
+    b->SubStepFlag = 0;
+    if (b->Physics == nullptr) return;
+    if (b->Physics->LoopMotion && b->Physics->LoopCount > 1) b->Passes = b->Physics->LoopCount;
+    b->Physics->HalfFrameCount = static_cast<int>(2 * b->MaxFrame + 1);
+    int shift = b->Physics->SubStepShift;
+    shift = shift < 0 ? 0 : shift > MAX_SUB_STEP_SHIFT ? MAX_SUB_STEP_SHIFT : shift;
+    b->SubStepFlag = shift != 0 ? 1 : 0;
+    b->SubSteps = 1 << shift;
+}
+
+template <typename B, typename NAME> bool Bake(B* b, NAME name, int loop)
+{
+    b->Set = AddSet(b->Model, name);
+    if (b->Set == nullptr) return Fail(b, L"アニメーションセットの追加に失敗しました\n");
     b->Set->StartTime = 0.0f;
     b->Set->MaxTime = static_cast<float>(b->MaxFrame);
+    b->Set->OptionWord3 = loop != 0 ? 1 : 0;
     for (int i = 0; i < b->BoneNum; i++) {
         b->Bones[i].Anim = nullptr;
         b->Bones[i].VmdNode = nullptr;
+        // Each motion makes the physics keys of its bones anew.
+        b->Bones[i].PhysicsKeysDone = 0;
     }
     if (!BakeNodes(b)) return false;
     wchar_t camera[16];
@@ -361,29 +664,53 @@ bool Bake(PMD_BAKE* b, const char* name)
     if (MV1_VMD_SetupCameraAnimation(&b->Vmd, b->Model, camera, b->Set) < 0) return false;
     if (b->Bones == nullptr) return true;
     if (!PrepareBones(b)) return false;
+    SetLoopParameters(b);
     SampleAll(b);
+    if (!MakeMatrixKeys(b)) return false;
     if (!b->HalfFrameKeys) ThinKeys(b);
     return BakeMorphs(b);
 }
 
-} // namespace
-
-int MV1_PMD_BakeVmdMotion(uint32_t motion, MV1_READ_MODEL* model, const void* image, int size, const char* name, int, int,
-                          PMD_READ_BONE_INFO* bones, int boneNum, PMD_READ_IK_INFO* ik, MV1_PMD_PHYSICS*,
-                          uint8_t halfFrameKeys)
+template <typename BONE, typename IKINFO, typename PHYSICS, typename NAME>
+int BakeMotion(const wchar_t* tag, uint32_t motion, MV1_READ_MODEL* model, const void* image, int size, NAME name,
+               int loop, int noPhysics, BONE* bones, int boneNum, IKINFO* ik, PHYSICS* physics, uint8_t halfFrameKeys)
 {
-    PMD_BAKE b = {};
+    BAKE<BONE, IKINFO, PHYSICS> b = {};
+    b.Tag = tag;
+    // With the no-physics flag, a filter of names to leave out leaves out the whole physics.
+    if (noPhysics && MV1_PhysicsNameFilterMode() == 0) physics = nullptr;
     if (MV1_VMD_ReadData(&b.Vmd, image, size) < 0) return -1;
     b.Model = model;
     b.Bones = boneNum > 0 ? bones : nullptr;
     b.BoneNum = b.Bones != nullptr ? boneNum : 0;
     b.IK = ik;
+    b.Physics = b.Bones != nullptr ? physics : nullptr;
     b.MaxFrame = b.Vmd.MaxFrame;
     b.Motion = motion;
     b.HalfFrameKeys = halfFrameKeys != 0;
-    bool ok = Bake(&b, name);
+    b.Slots = b.HalfFrameKeys ? 2 * b.MaxFrame + 1 : b.MaxFrame + 1;
+    if (b.Physics != nullptr) PhysicsSetup(b.Physics, noPhysics);
+    bool ok = Bake(&b, name, loop);
     MV1_VMD_TerminateReadData(&b.Vmd);
+    if (b.Physics != nullptr) PhysicsRelease(b.Physics);
+    MV1_LoaderFreeBoneKeys(b.Bones, static_cast<uint32_t>(b.BoneNum));
     return ok ? 0 : -1;
+}
+
+} // namespace
+
+int MV1_PMD_BakeVmdMotion(uint32_t motion, MV1_READ_MODEL* model, const void* image, int size, const char* name, int loop,
+                          int noPhysics, PMD_READ_BONE_INFO* bones, int boneNum, PMD_READ_IK_INFO* ik,
+                          MV1_PMD_PHYSICS* physics, uint8_t halfFrameKeys)
+{
+    return BakeMotion(L"PMD", motion, model, image, size, name, loop, noPhysics, bones, boneNum, ik, physics, halfFrameKeys);
+}
+
+int MV1_PMX_BakeVmdMotion(uint32_t motion, MV1_READ_MODEL* model, const void* image, int size, const wchar_t* name,
+                          int loop, int noPhysics, PMX_READ_BONE_INFO* bones, int boneNum, PMX_READ_IK_INFO* ik,
+                          MV1_PMX_PHYSICS* physics, uint8_t halfFrameKeys)
+{
+    return BakeMotion(L"PMX", motion, model, image, size, name, loop, noPhysics, bones, boneNum, ik, physics, halfFrameKeys);
 }
 
 } // namespace Harvo

@@ -6,6 +6,7 @@
 
 #include "HvLog.h"
 #include "HvMemory.h"
+#include "HvString.h"
 
 #include <cstring>
 
@@ -259,6 +260,43 @@ bool MV1_LoaderSplitMorphMesh(MV1_READ_MODEL* model, MV1_READ_MESH* mesh, MV1_RE
     }
     mesh->FaceNum = kept;
     return SplitSkinWeights(model, mesh, morph, t->VertexOldToNew, targetNum, tag);
+}
+
+// ---- Motions beside the model (or under the name the application set).
+
+namespace {
+
+// One search for motion files 0, 1, ... under a name and directory; counter numbers the animation sets.
+void BakeMotionsOf(const MV1_LOAD_PARAM* p, const wchar_t* name, const wchar_t* directory, MV1_LOADER_BAKE_FUNC bake,
+                   void* context, int* counter)
+{
+    float baseGravity = p->PhysicsGravitySet ? p->PhysicsGravity : -122.5f;
+    int nameLength = static_cast<int>(String_LengthW(name));
+    for (int n = 0;; n++) {
+        MV1_VMD_MOTION_OPTIONS options = {};
+        options.BaseGravity = &baseGravity;
+        void* image = nullptr;
+        int size = 0;
+        if (MV1_VMD_LoadMotionFile(&image, &size, n, p->FileCallbacks, name, nameLength, directory, &options) == 0) return;
+        VEC3 gravity = options.GravityEnable   ? VEC3{options.Gravity[0], options.Gravity[1], options.Gravity[2]}
+                       : options.GravityNo >= 0 && options.GravityNo < 256 ? p->MotionGravity[options.GravityNo]
+                                                                            : VEC3{0.0f, baseGravity, 0.0f};
+        int baked = bake(context, *counter, image, size, &options, gravity);
+        if (directory != nullptr) Memory_Free(image);
+        else if (p->FileCallbacks != nullptr && p->FileCallbacks->FileReleaseFunc != nullptr)
+            p->FileCallbacks->FileReleaseFunc(image, p->FileCallbacks->FileUserData);
+        if (baked != 0) return;
+        (*counter)++;
+    }
+}
+
+} // namespace
+
+void MV1_LoaderBakeMotions(const MV1_LOAD_PARAM* param, MV1_LOADER_BAKE_FUNC bake, void* context)
+{
+    int counter = 0;
+    if (param->MotionFilePathSet) BakeMotionsOf(param, param->MotionFileName, param->MotionFileDirectory, bake, context, &counter);
+    if (param->FileName != nullptr) BakeMotionsOf(param, param->FileName, param->Directory, bake, context, &counter);
 }
 
 } // namespace Harvo

@@ -35,7 +35,7 @@ bool AppendRect(int left, int top, int right, int bottom, uint32_t color)
                                         {r, b, z, 1.0f, color}, {l, b, z, 1.0f, color}, {r, t, z, 1.0f, color}};
     auto* out = reinterpret_cast<VERTEX_NOTEX_2D*>(write);
     for (int i = 0; i < 6; i++) out[i] = corners[i];
-    Graphics_D3D11_VertexBatch_Advance(6);
+    Graphics_D3D11_VertexBatch_Advance(6, color);
     return true;
 }
 

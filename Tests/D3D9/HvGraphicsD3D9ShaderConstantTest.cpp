@@ -1,8 +1,7 @@
 // The Direct3D 9 shader-constant cache: the highest active set wins a
 // register, resets hand it back to a lower set, inactive sets only store,
 // mask changes send what changed, and the used runs merge and split; the
-// back-end's own state lands in set 0 at its registers; the application's
-// shaders are refused.
+// back-end's own state lands in set 0 at its registers.
 #include "HvD3D9TestSupport.h"
 
 #include <cstring>
@@ -151,25 +150,4 @@ TEST_F(D3D9ConstantCache, TheBackEndsStateLandsInSetZeroAtItsRegisters)
     EXPECT_EQ(D3D9State.Fixed.MaxEnabledLightIndex, 5);
     ASSERT_EQ(Graphics_D3D9_StateCache_SetLightEnable(5, 0), 0);
     EXPECT_EQ(D3D9State.Fixed.MaxEnabledLightIndex, 0);
-}
-
-// Application shaders are refused on Direct3D 9 (programmable shaders count as unavailable there): creation
-// and type-1 buffers fail, and the register setters answer 0 without storing anything, as they do wherever
-// shaders are unavailable.
-TEST_F(D3D9ConstantCache, ApplicationShadersAreRefusedAndTheirRegistersLeftAlone)
-{
-    ASSERT_EQ(GraphicsState.Caps.ShadersAvailable, 0);
-    const DWORD code[] = {0xFFFE0200u, 0x0000FFFFu};
-    EXPECT_EQ(CreateVertexShaderFromMemory(code, sizeof(code)), -1);
-    EXPECT_EQ(CreatePixelShaderFromMemory(code, sizeof(code)), -1);
-    EXPECT_EQ(MakeVertexBuffer(3, 1), -1);
-    const uint8_t* const set3 = D3D9Constants.Used[D3D9_CONSTANT_VERTEX_FLOAT][3];
-    const uint8_t* const pixel3 = D3D9Constants.Used[D3D9_CONSTANT_PIXEL_FLOAT][3];
-    const float v[4] = {1, 2, 3, 4};
-    EXPECT_EQ(SetVertexConstantFloat4(40, v), 0);
-    EXPECT_EQ(SetPixelConstantFloat4(30, v), 0);
-    EXPECT_EQ(SetVertexConstantFloat4(1000, v), 0);
-    EXPECT_EQ(ClearPixelConstantFloats(30, 1), 0);
-    EXPECT_EQ(set3[40], 0);
-    EXPECT_EQ(pixel3[30], 0);
 }

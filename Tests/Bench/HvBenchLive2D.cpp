@@ -176,6 +176,7 @@ struct PLAIN_LOOP {
                    -2 * b.Y0 / (b.Y1 - b.Y0) - 1);
             const float tile[4] = {-1, -1, 1, 1};
             std::memcpy(block->BaseColor, tile, sizeof(tile));
+            std::memcpy(block->ClipMatrix, tile, sizeof(tile));
             block->ChannelFlag[m] = 1;
             CommitShaderConstantBuffer(MaskConstants[m]);
         }

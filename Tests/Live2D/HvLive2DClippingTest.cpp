@@ -1,4 +1,4 @@
-// Live2D clipping masks on Direct3D 11 with the stand-in core: models whose
+// Live2D clipping masks on Direct3D 11 and 9 with the stand-in core: models whose
 // drawables are clipped by invisible mask quads are drawn into a render target
 // and compared with the intersections (or their complements) the test
 // computes; the layout of 1 to 37 mask sets over the frame's channels.
@@ -129,12 +129,12 @@ PIXEL RedGreenBluePixel(int x, int y, bool clippedDrawn)
     return GREY;
 }
 
-class Live2DMasks : public StartedLibrary {
+class Live2DMasks : public Live2DOnBackend {
 protected:
     void SetUp() override
     {
         Live2DSetCoreLibraryFileW(StandInCorePath(L"HvLive2DStandIn").c_str());
-        StartedLibrary::SetUp();
+        Live2DOnBackend::SetUp();
         ASSERT_EQ(Live2DSystem.Started, 1);
         WriteSolidPng(Scratch.Join(L"red.png"), 255, 0, 0, 255);
         WriteSolidPng(Scratch.Join(L"green.png"), 0, 255, 0, 255);
@@ -149,7 +149,7 @@ protected:
         // The mask frames go with their models.
         EXPECT_EQ(Handle_GetCount(HANDLE_TYPE_GRAPH), Graphs);
         DisposeGraph(Target, 0);
-        StartedLibrary::TearDown();
+        Live2DOnBackend::TearDown();
         Live2DSetCoreLibraryFileW(L"");
     }
     int Open(const TEST_MOC& moc)
@@ -173,7 +173,9 @@ protected:
 
 } // namespace
 
-TEST_F(Live2DMasks, MaskedAndInvertedDrawablesShowOnlyTheirPartOfTheMask)
+HV_LIVE2D_ON_BOTH_BACKENDS(Live2DMasks);
+
+TEST_P(Live2DMasks, MaskedAndInvertedDrawablesShowOnlyTheirPartOfTheMask)
 {
     int model = Open(RedGreenBlueMoc());
     ASSERT_GE(model, 0);
@@ -191,7 +193,7 @@ TEST_F(Live2DMasks, MaskedAndInvertedDrawablesShowOnlyTheirPartOfTheMask)
 }
 
 // A frame that cannot be made: clipped drawables are left out, with one line for the model.
-TEST_F(Live2DMasks, WithoutAMaskFrameOnlyUnclippedDrawablesAreDrawn)
+TEST_P(Live2DMasks, WithoutAMaskFrameOnlyUnclippedDrawablesAreDrawn)
 {
     int model = Open(RedGreenBlueMoc());
     ASSERT_GE(model, 0);
@@ -204,7 +206,7 @@ TEST_F(Live2DMasks, WithoutAMaskFrameOnlyUnclippedDrawablesAreDrawn)
 }
 
 // A model without masks given a mask size has a manager but no frames, and draws as before.
-TEST_F(Live2DMasks, AMaskSizeOnAModelWithoutMasksChangesNothing)
+TEST_P(Live2DMasks, AMaskSizeOnAModelWithoutMasksChangesNothing)
 {
     TEST_MOC moc;
     moc.Drawables.push_back(Quad("Blue", BLUE_BOX, 2, 0));
@@ -230,7 +232,7 @@ void Thirds(int j, K_csmRectF* tile)
 }
 
 // Mask sets are handed out channel by channel; every tile clips its own drawable only.
-TEST_F(Live2DMasks, MaskSetsAreLaidOutOverTheChannelsAndEachClipsItsDrawable)
+TEST_P(Live2DMasks, MaskSetsAreLaidOutOverTheChannelsAndEachClipsItsDrawable)
 {
     const LAYOUT_CASE cases[] = {
         {1, [](int, int* channel, K_csmRectF* tile) { *channel = 0, *tile = {0, 0, 1, 1}; }, true},
@@ -281,7 +283,7 @@ TEST_F(Live2DMasks, MaskSetsAreLaidOutOverTheChannelsAndEachClipsItsDrawable)
 }
 
 // Two drawables clipped by the same masks listed in another order share one set; bounds may lie below zero.
-TEST_F(Live2DMasks, MaskSetsAreFoundInAnyOrderAndBoundedByTheirVertices)
+TEST_P(Live2DMasks, MaskSetsAreFoundInAnyOrderAndBoundedByTheirVertices)
 {
     TEST_MOC moc;
     moc.Drawables.push_back(MaskQuad("A", {-0.5f, -0.25f, -0.1f, -0.05f}, 0));
@@ -311,4 +313,28 @@ TEST_F(Live2DMasks, MaskSetsAreFoundInAnyOrderAndBoundedByTheirVertices)
     EXPECT_FLOAT_EQ(bounds.X + bounds.Width, -0.1f);
     EXPECT_FLOAT_EQ(bounds.Y + bounds.Height, -0.05f);
     EXPECT_EQ(manager->SetupCounter, 1);
+}
+
+// Each masked drawable gets its masks drawn over the whole frame right before it: the pictures of
+// the shared layout, with every context on channel 0's whole frame.
+TEST_P(Live2DMasks, PerDrawableMasksDrawThePicturesOfTheSharedLayout)
+{
+    int model = Open(RedGreenBlueMoc());
+    ASSERT_GE(model, 0);
+    Renderer(model)->SetPerDrawableMasks(true);
+    ExpectPixels(DrawModelPixels(Target, model), [](int x, int y) { return RedGreenBluePixel(x, y, true); });
+    EXPECT_EQ(Live2DCloseModel(model), 0);
+    GRID grid = MakeGrid(5);
+    model = Open(GridMoc(grid));
+    ASSERT_GE(model, 0);
+    Renderer(model)->SetPerDrawableMasks(true);
+    ExpectPixels(DrawModelPixels(Target, model), [&](int x, int y) { return GridPixel(grid, x, y); });
+    K_CubismClippingManager_Harvo* manager = Renderer(model)->GetClippingManager();
+    ASSERT_EQ(manager->GetMaskContexts().GetSize(), 5);
+    for (int i = 0; i < 5; i++) {
+        const K_CubismClippingContext* context = manager->GetMaskContexts()[i];
+        EXPECT_EQ(context->Channel, 0) << i;
+        EXPECT_EQ(context->LayoutBounds.Width, 1.0f) << i;
+        EXPECT_EQ(context->LayoutBounds.Height, 1.0f) << i;
+    }
 }

@@ -1,4 +1,4 @@
-// Live2D models on Direct3D 11 with the stand-in core: a model written by the
+// Live2D models on Direct3D 11 and 9 with the stand-in core: a model written by the
 // test (moc, solid PNG textures, setting, motion and expression files) is
 // loaded, driven and drawn into a render-target graph, and the read-back
 // pixels are compared with rectangles and blends the test computes itself.
@@ -56,12 +56,12 @@ TEST_MOC QuadsMoc()
     return moc;
 }
 
-class Live2DModels : public StartedLibrary {
+class Live2DModels : public Live2DOnBackend {
 protected:
     void SetUp() override
     {
         Live2DSetCoreLibraryFileW(StandInCorePath(L"HvLive2DStandIn").c_str());
-        StartedLibrary::SetUp();
+        Live2DOnBackend::SetUp();
         ASSERT_EQ(Live2DSystem.Started, 1);
         std::vector<uint8_t> moc = WriteTestMoc(QuadsMoc());
         Scratch.Write(L"model.moc", moc);
@@ -89,7 +89,7 @@ protected:
     {
         Live2DCloseAllModels();
         DisposeGraph(Target, 0);
-        StartedLibrary::TearDown();
+        Live2DOnBackend::TearDown();
         Live2DSetCoreLibraryFileW(L"");
     }
     std::vector<PIXEL> Draw(int model) { return DrawModelPixels(Target, model); }
@@ -116,7 +116,9 @@ void ExpectPicture(const std::vector<PIXEL>& pixels, float redDown)
 
 } // namespace
 
-TEST_F(Live2DModels, QuadsAreDrawnInRenderOrderWhereTheMatrixPutsThem)
+HV_LIVE2D_ON_BOTH_BACKENDS(Live2DModels);
+
+TEST_P(Live2DModels, QuadsAreDrawnInRenderOrderWhereTheMatrixPutsThem)
 {
     int model = Live2DOpenModelW(Scratch.Join(L"model.model3.json").c_str());
     ASSERT_GE(model, 0);
@@ -133,7 +135,7 @@ TEST_F(Live2DModels, QuadsAreDrawnInRenderOrderWhereTheMatrixPutsThem)
     EXPECT_EQ(Live2DRenderModel(model), -1);
 }
 
-TEST_F(Live2DModels, MotionsPlayByIndexAndAGroupStopsAtItsMissingFile)
+TEST_P(Live2DModels, MotionsPlayByIndexAndAGroupStopsAtItsMissingFile)
 {
     int model;
     {
@@ -167,7 +169,7 @@ TEST_F(Live2DModels, MotionsPlayByIndexAndAGroupStopsAtItsMissingFile)
 }
 
 // The hit test inverts the drawing's mapping: the blue quad's pixels hit "Body", the grey ones do not.
-TEST_F(Live2DModels, HitTestsAgreeWithTheDrawnPixels)
+TEST_P(Live2DModels, HitTestsAgreeWithTheDrawnPixels)
 {
     int model = Live2DOpenModelW(Scratch.Join(L"model.model3.json").c_str());
     ASSERT_GE(model, 0);
@@ -207,7 +209,7 @@ TEST_F(Live2DModels, HitTestsAgreeWithTheDrawnPixels)
     Live2DSetYUpFlag(1);
 }
 
-TEST_F(Live2DModels, BadInputFailsWithOneLineAndLeavesNothingBehind)
+TEST_P(Live2DModels, BadInputFailsWithOneLineAndLeavesNothingBehind)
 {
     int handles = Handle_GetCount(LIVE2D_MODEL_HANDLE_TYPE);
     {
@@ -228,7 +230,7 @@ TEST_F(Live2DModels, BadInputFailsWithOneLineAndLeavesNothingBehind)
 
 // The setting's lists through every form: texts in the application's code, kept per model, and every index
 // outside its list refused; names of any length and null names.
-TEST_F(Live2DModels, SettingListsAnswerInTheApplicationsCodeAndRefuseOutsideThem)
+TEST_P(Live2DModels, SettingListsAnswerInTheApplicationsCodeAndRefuseOutsideThem)
 {
     const std::string longGroup(100, 'L');
     Scratch.Write(L"lists.model3.json",

@@ -1,11 +1,16 @@
-// Live2D test helpers: solid PNG textures, and one model drawn into a
-// render-target graph cleared to grey, read back as red, green, blue, alpha.
+// Live2D test helpers: a library started once per hardware back-end, solid
+// PNG textures, and one model drawn into a render-target graph cleared to
+// grey, read back as red, green, blue, alpha.
 #pragma once
 
 #include "../Draw/HvDrawTestSupport.h"
 #include "HvBaseImage.h"
+#include "HvGraphicsPlatform.h"
+#include "HvTestLibrary.h"
+#include "HvTestReadBack.h"
 #include "Public/HarvoDraw.h"
 #include "Public/HarvoGraphics.h"
+#include "Public/HarvoGraphicsPlatform.h"
 #include "Public/HarvoImage.h"
 #include "Public/HarvoLive2D.h"
 
@@ -20,6 +25,32 @@
 namespace HarvoTest {
 
 const int LIVE2D_TARGET = 256;
+
+// The drawing fixtures run on Direct3D 11 and on plain Direct3D 9 alike.
+class Live2DOnBackend : public StartedLibrary, public testing::WithParamInterface<TEST_BACKEND> {
+protected:
+    void SetUp() override
+    {
+        Before = TestBackend;
+        TestBackend = GetParam();
+        StartedLibrary::SetUp();
+    }
+    void TearDown() override
+    {
+        StartedLibrary::TearDown();
+        TestBackend = Before;
+        Harvo::SetUseDirect3DVersion(3);
+    }
+    TEST_BACKEND Before = BACKEND_D3D11;
+};
+
+inline std::string Live2DBackendName(const testing::TestParamInfo<TEST_BACKEND>& info)
+{
+    return info.param == BACKEND_D3D11 ? "D3D11" : "D3D9";
+}
+
+#define HV_LIVE2D_ON_BOTH_BACKENDS(fixture)                                                                          \
+    INSTANTIATE_TEST_SUITE_P(Backends, fixture, testing::Values(BACKEND_D3D11, BACKEND_D3D9), Live2DBackendName)
 const int LIVE2D_GREY = 64;
 
 inline void WriteSolidPng(const std::wstring& path, int r, int g, int b, int a)
@@ -42,6 +73,11 @@ inline std::vector<PIXEL> DrawModelPixels(int target, int model)
     EXPECT_EQ(Harvo::Live2DRenderModel(model), 0);
     EXPECT_EQ(Harvo::Live2DRenderEnd(), 0);
     int width = 0;
+    if (Harvo::GraphicsPlatform.Api == Harvo::GRAPHICS_PLATFORM_D3D9) {
+        std::vector<PIXEL> pixels = ReadD3D9DrawTarget(&width);
+        EXPECT_EQ(width, LIVE2D_TARGET);
+        return pixels;
+    }
     std::vector<PIXEL> pixels = ReadDrawTarget(&width);
     EXPECT_EQ(width, LIVE2D_TARGET);
     // The 32-bit target holds blue, green, red, alpha in its bytes.

@@ -127,6 +127,7 @@ fi
 # The library's Direct3D 9 manifests assemble, check and round-trip.
 "$compiler" --named "$sources/HvD3D9BaseShaders.txt" "$work/base.bin" > /dev/null || fail "base shaders"
 "$compiler" "$sources/HvD3D9DefaultShaders.txt" "$work/default.bin" > /dev/null || fail "standard 3D shaders"
+"$compiler" --named "$sources/HvD3D9Live2DShaders.txt" "$work/live2d.bin" > /dev/null || fail "Live2D shaders"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failures"

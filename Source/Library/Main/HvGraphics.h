@@ -45,7 +45,10 @@ struct GRAPHICS_CAPABILITIES {
     int SeparateAlphaBlendSupported;
     // 1 when texel centres need no half-pixel offset.
     int PixelCenterCoordinates;
+    // The library's own shader programs run (filters, models, movies).
     int ShadersAvailable;
+    // The application's shader handles, constant registers and shader vertices work.
+    int ApplicationShadersAvailable;
 };
 
 struct GRAPHICS_SYSTEM_STATE {

@@ -81,7 +81,7 @@ int Setup(const BUFFER_KIND& kind, size_t recordSize, int buffer, int count, int
     BUFFER_HANDLE* record = RecordOf(kind, buffer, 1);
     if (record == nullptr) return -1;
     // Shader vertices exist only while programmable shaders are in use.
-    if (kind.Type == HANDLE_TYPE_VERTEXBUFFER && elementType == 1 && !GraphicsState.Caps.ShadersAvailable) return -1;
+    if (kind.Type == HANDLE_TYPE_VERTEXBUFFER && elementType == 1 && !GraphicsState.Caps.ApplicationShadersAvailable) return -1;
     int elementSize = kind.ElementSize(elementType);
     if (elementSize < 0) {
         Log_AddTextW(kind.TypeMessage);

@@ -100,6 +100,7 @@ extern SHADER_ARCHIVE_TEXT D3D9DefaultShaderArchiveText;
 extern SHADER_ARCHIVE_TEXT D3D9ModelShaderArchiveText;
 extern SHADER_ARCHIVE_TEXT D3D9FilterShaderArchiveText;
 extern SHADER_ARCHIVE_TEXT D3D9BaseShaderArchiveText;
+extern SHADER_ARCHIVE_TEXT D3D9Live2DShaderArchiveText;
 extern SHADER_ARCHIVE_TEXT D3D9FilterFileArchiveText;
 
 // The unpacked bytes of a block in a new library block, the text left as it is; null on failure.

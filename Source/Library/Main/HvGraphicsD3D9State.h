@@ -257,6 +257,13 @@ void Graphics_D3D9_InvalidatePrepare();
 void Graphics_D3D9_RestoreFixedFunction();
 void Graphics_D3D9_FillTransformBodies(GRAPHICS_BACKEND_BODIES* b);
 void Graphics_D3D9_FillDraw3DBodies(GRAPHICS_BACKEND_BODIES* b);
+// Primitives of a list or strip of that many vertices or indices (0 when too few).
+UINT Graphics_D3D9_PrimitiveCount(int type, int vertices);
+// Shader handles on Direct3D 9 (HvGraphicsD3D9UserShader.cpp): their device objects go and come with the
+// device; the bodies of shader creation and the application-shader buffer draws.
+void Graphics_D3D9_ReleaseShaderHandles();
+void Graphics_D3D9_RecreateShaderHandles();
+void Graphics_D3D9_FillUserShaderBodies(GRAPHICS_BACKEND_BODIES* b);
 void Graphics_D3D9_FillBillboardBodies(GRAPHICS_BACKEND_BODIES* b);
 // The device buffers of every vertex and index buffer handle, released and made again around a new device.
 void Graphics_D3D9_ReleaseBufferHandles();

@@ -14,6 +14,8 @@
 #include "HvMemory.h"
 #include "HvSystem.h"
 
+#include <cstring>
+
 namespace Harvo {
 
 SHADER_DRAW_BINDINGS ShaderDrawBindings;
@@ -25,7 +27,7 @@ const int MULTI_SAMPLE_LIMIT = 16;
 
 bool ShadersUsable()
 {
-    return Graphics_Platform_IsDeviceCreated() && GraphicsState.Caps.ShadersAvailable;
+    return Graphics_Platform_IsDeviceCreated() && GraphicsState.Caps.ApplicationShadersAvailable;
 }
 
 int ReadShaderFile(int kind, const wchar_t* path)
@@ -148,13 +150,37 @@ int Graphics_TerminateResourceHandles()
 
 int Graphics_AllocShaderHandle(int onLoader)
 {
-    if (!GraphicsState.Initialized || !GraphicsState.Caps.ShadersAvailable) return -1;
+    if (!GraphicsState.Initialized || !GraphicsState.Caps.ApplicationShadersAvailable) return -1;
     return Handle_Create(HANDLE_TYPE_SHADER, onLoader, -1);
 }
 
 SHADER_HANDLE* Graphics_GetShaderRecord(int shader, int noWait)
 {
     return reinterpret_cast<SHADER_HANDLE*>(Graphics_GetTypedHandle(shader, HANDLE_TYPE_SHADER, noWait));
+}
+
+void* Graphics_ShaderObjectOf(int shader, int kind)
+{
+    if (shader <= 0) return nullptr;
+    const SHADER_HANDLE* record = Graphics_GetShaderRecord(shader, 0);
+    if (record == nullptr || record->Kind != kind) return nullptr;
+    return record->BackEnd->Object;
+}
+
+bool Graphics_KeepShaderCode(int shader, int kind, const void* code, int size, void* object)
+{
+    void* copy = Memory_AllocZero(static_cast<size_t>(size), HV_HERE);
+    if (copy == nullptr) {
+        Log_AddTextW(L"メモリの確保に失敗しました");
+        return false;
+    }
+    std::memcpy(copy, code, static_cast<size_t>(size));
+    SHADER_HANDLE* record = Graphics_GetShaderRecord(shader, 1);
+    record->Code = copy;
+    record->CodeSize = size;
+    record->Kind = kind;
+    record->BackEnd->Object = object;
+    return true;
 }
 
 int Graphics_SetupShaderHandle(int shader, int kind, const void* code, int size, int freeCode, int onLoader)

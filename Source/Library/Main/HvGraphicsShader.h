@@ -167,6 +167,10 @@ int Graphics_LoadShaderFileIntoHandle(int shader, int kind, const wchar_t* path,
 int Graphics_SetupShaderHandle(int shader, int kind, const void* code, int size, int freeCode, int onLoader);
 int Graphics_AllocShaderHandle(int onLoader);
 SHADER_HANDLE* Graphics_GetShaderRecord(int shader, int noWait);
+// The back-end's object of a shader handle of that kind; null for 0 or below, another kind or none.
+void* Graphics_ShaderObjectOf(int shader, int kind);
+// The handle keeps a copy of the code beside the back-end's object; false (logged) without memory for it.
+bool Graphics_KeepShaderCode(int shader, int kind, const void* code, int size, void* object);
 void Graphics_InitShaderHandle(HANDLE_HEADER* block);
 int Graphics_TerminateShaderHandle(HANDLE_HEADER* block);
 

@@ -292,6 +292,13 @@ int Live2DShader_Apply(int constantBuffer, const LIVE2D_CONSTANTS* block, int ve
     int pixel = Live2DSystem.UserShaders[pixelRole];
     BindVertexShader(vertex > 0 ? vertex : set->GetBuiltinVertexShader(vertexSelector));
     BindPixelShader(pixel > 0 ? pixel : set->GetBuiltinPixelShader(pixelSelector));
+    if (!Live2DCoreState.IsDirect3D11) {
+        SetVertexConstantFloat4Array(0, block->Projection, 4);
+        SetVertexConstantFloat4Array(4, block->ClipMatrix, 4);
+        SetPixelConstantFloat4(8, block->BaseColor);
+        SetPixelConstantFloat4(9, block->ChannelFlag);
+        return 0;
+    }
     void* held = GetShaderConstantBufferMemory(constantBuffer);
     if (held != nullptr && std::memcmp(held, block, sizeof(*block)) != 0) {
         std::memcpy(held, block, sizeof(*block));
@@ -299,6 +306,15 @@ int Live2DShader_Apply(int constantBuffer, const LIVE2D_CONSTANTS* block, int ve
     }
     BindShaderConstantBuffer(constantBuffer, 0, LIVE2D_CONSTANT_SLOT);
     BindShaderConstantBuffer(constantBuffer, 1, LIVE2D_CONSTANT_SLOT);
+    return 0;
+}
+
+// Direct3D 9: the registers of a draw go back to the library's values.
+int Live2DShader_ResetConstants()
+{
+    if (Live2DCoreState.IsDirect3D11) return 0;
+    ClearVertexConstantFloats(0, 8);
+    ClearPixelConstantFloats(8, 2);
     return 0;
 }
 
@@ -530,7 +546,10 @@ void K_CubismRenderer_Harvo::SubmitDrawableMesh(int drawable, int textureIndex, 
     if (Live2DSystem.AppCallback != nullptr) {
         Live2DSystem.AppCallback(Live2DSystem.DrawingModel, textureIndex, Live2DSystem.AppCallbackData);
     }
-    if (constantBuffer < 0 || GetShaderConstantBufferMemory(constantBuffer) == nullptr) return;
+    // Direct3D 9 takes the block in registers; Direct3D 11 needs the drawable's constant buffer.
+    if (Live2DCoreState.IsDirect3D11 && (constantBuffer < 0 || GetShaderConstantBufferMemory(constantBuffer) == nullptr)) {
+        return;
+    }
     LIVE2D_CONSTANTS constants = {};
     LIVE2D_CONSTANTS* block = &constants;
     K_CubismRenderState_Harvo* state = Live2DRenderer_GetSharedRenderState();
@@ -543,16 +562,20 @@ void K_CubismRenderer_Harvo::SubmitDrawableMesh(int drawable, int textureIndex, 
         const float bounds[4] = {tile.X * 2 - 1, tile.Y * 2 - 1, (tile.X + tile.Width) * 2 - 1,
                                  (tile.Y + tile.Height) * 2 - 1};
         std::memcpy(block->BaseColor, bounds, sizeof(bounds));
+        std::memcpy(block->ClipMatrix, bounds, sizeof(bounds));
         std::memcpy(block->ChannelFlag, ClippingManager->GetChannelColor(MaskContext->Channel), sizeof(block->ChannelFlag));
         SetDrawSamplingMode(1);
         SetSamplerAddressMode(1, 0);
         Live2DShader_Apply(constantBuffer, block, 0, 0);
         RenderIndexedVertexBufferShader(vertexBuffer, indexBuffer, 4);
+        Live2DShader_ResetConstants();
         return;
     }
     state->SetBlendKind(blendMode == 1 ? 3 : blendMode == 2 ? 4 : 2, nullptr, 0xFFFFFFFFu, false);
     if (DrawContext != nullptr) BindShaderTexture(1, ClippingManager->CurrentFrame->GetGraph());
-    SetDrawSamplingMode(2);
+    // Direct3D 9's anisotropic filter widens the minified lookup of the mask frame past the mask's
+    // edges, so drawing there samples bilinearly.
+    SetDrawSamplingMode(Live2DCoreState.IsDirect3D11 ? 2 : 1);
     SetAnisotropyLevel(16);
     SetSamplerAddressMode(1, 0);
     SetSamplerAddressMode(1, 1);
@@ -574,6 +597,7 @@ void K_CubismRenderer_Harvo::SubmitDrawableMesh(int drawable, int textureIndex, 
     }
     Live2DShader_Apply(constantBuffer, block, DrawContext == nullptr ? 1 : 2, Premultiplied ? pixel + 3 : pixel);
     RenderIndexedVertexBufferShader(vertexBuffer, indexBuffer, 4);
+    Live2DShader_ResetConstants();
 }
 
 void Live2DRenderer_BeginFrame(uint32_t width, uint32_t height)

@@ -26,6 +26,8 @@ public:
     K_CubismModel* GetModel() const { return Model; }
     void SetCulling(bool on) { Culling = on; }
     bool UsesPerDrawableMasks() const { return PerDrawableMasks; }
+    // Nothing in the library turns per-drawable masks on; the tests do.
+    void SetPerDrawableMasks(bool on) { PerDrawableMasks = on; }
 
 protected:
     virtual void RenderDrawables() = 0;
@@ -113,6 +115,8 @@ K_CubismRenderState_Harvo* Live2DRenderer_GetSharedRenderState();
 K_CubismShader_Harvo* Live2DShader_GetSharedShaderSet();
 // Binds the role's application shader or the built-in one, and the constants; 0, or -1 without a shader set.
 int Live2DShader_Apply(int constantBuffer, const LIVE2D_CONSTANTS* block, int vertexSelector, int pixelSelector);
+// Direct3D 9: gives the registers of a draw back to the library; nothing on Direct3D 11.
+int Live2DShader_ResetConstants();
 
 // The built-in shader archive of the active back-end: 0, or -1.
 int Live2DModel_OpenShaderArchive();

@@ -46,12 +46,12 @@ VS_OUTPUT Project(VS_INPUT input, bool clipIsPosition, bool clipByMatrix)
 
 // The mask's rows go where the masked drawing looks them up: its draw matrix runs y downwards
 // from the tile's top, y'' = top - t, wrapping to the frame's bottom edge for a tile at the top.
-// The inside test keeps the projected position.
+// The inside test keeps the projected position. The clip matrix's first row holds the tile.
 VS_OUTPUT VertSetupMask(VS_INPUT input)
 {
     VS_OUTPUT output = Project(input, true, false);
-    float top = (BaseColor.y + 1.0) * 0.5;
-    float height = (BaseColor.w - BaseColor.y) * 0.5;
+    float top = (ClipMatrix[0].y + 1.0) * 0.5;
+    float height = (ClipMatrix[0].w - ClipMatrix[0].y) * 0.5;
     float t = (output.Position.y + 1.0) * 0.5 - top;
     float row = top - t + step(top, 0.5 * height);
     output.Position.y = 1.0 - 2.0 * row;

@@ -755,6 +755,7 @@ void PublishCaps()
     out.SeparateAlphaBlendSupported = c.KeepTargetAlphaAvailable;
     out.PixelCenterCoordinates = c.NoHalfPixelOffset;
     out.ShadersAvailable = 1;
+    out.ApplicationShadersAvailable = 1;
 }
 
 // The new device knows no light, no global ambient colour and the default material: every enabled light,

@@ -57,14 +57,6 @@ D3D11_CONSTANT_BUFFER* RecordOf(SHADER_CONSTANT_BUFFER_HANDLE* buffer)
 }
 
 // The device object of a valid shader handle of the kind, else null.
-void* ShaderObjectOf(int shader, int kind)
-{
-    if (shader <= 0) return nullptr;
-    const SHADER_HANDLE* record = Graphics_GetShaderRecord(shader, 0);
-    if (record == nullptr || record->Kind != kind) return nullptr;
-    return record->BackEnd->Object;
-}
-
 } // namespace
 
 int Graphics_D3D11_CreateShader(int shader, int kind, const void* code, int size, int freeCode, int onWorker)
@@ -72,29 +64,16 @@ int Graphics_D3D11_CreateShader(int shader, int kind, const void* code, int size
     SHADER_HANDLE* record = Graphics_GetShaderRecord(shader, onWorker);
     if (record == nullptr) return -1;
     void* object = nullptr;
-    void* copy = nullptr;
     bool known = kind >= SHADER_KIND_VERTEX && kind <= SHADER_KIND_GEOMETRY;
     if (known && (code == nullptr || size <= 0 || CreateDeviceShader(kind, code, size, onWorker, &object) < 0 ||
                   object == nullptr)) {
         Log_AddTextW(CreationMessage(kind));
         object = nullptr;
-    } else if (known) {
-        copy = Memory_AllocZero(static_cast<size_t>(size), HV_HERE);
-        if (copy == nullptr) Log_AddTextW(L"メモリの確保に失敗しました");
     }
-    if (copy == nullptr) {
-        ReleaseDeviceShader(kind, object, onWorker);
-        if (freeCode) Memory_Free(const_cast<void*>(code));
-        return -1;
-    }
-    std::memcpy(copy, code, static_cast<size_t>(size));
-    record = Graphics_GetShaderRecord(shader, 1);
-    record->Code = copy;
-    record->CodeSize = size;
-    record->Kind = kind;
-    record->BackEnd->Object = object;
+    bool kept = object != nullptr && Graphics_KeepShaderCode(shader, kind, code, size, object);
+    if (!kept) ReleaseDeviceShader(kind, object, onWorker);
     if (freeCode) Memory_Free(const_cast<void*>(code));
-    return 0;
+    return kept ? 0 : -1;
 }
 
 int Graphics_D3D11_ReleaseShader(SHADER_HANDLE* shader)
@@ -175,21 +154,21 @@ int Graphics_D3D11_SetupModelShaders()
 
 int Graphics_D3D11_StateCache_SetVertexShaderHandle(int shader)
 {
-    void* object = ShaderObjectOf(shader, SHADER_KIND_VERTEX);
+    void* object = Graphics_ShaderObjectOf(shader, SHADER_KIND_VERTEX);
     if (object == nullptr) return -1;
     return Graphics_D3D11_StateCache_SetVertexShader(static_cast<ID3D11VertexShader*>(object), 0);
 }
 
 int Graphics_D3D11_StateCache_SetGeometryShaderHandle(int shader)
 {
-    void* object = ShaderObjectOf(shader, SHADER_KIND_GEOMETRY);
+    void* object = Graphics_ShaderObjectOf(shader, SHADER_KIND_GEOMETRY);
     if (object == nullptr) return -1;
     return Graphics_D3D11_StateCache_SetGeometryShader(static_cast<ID3D11GeometryShader*>(object));
 }
 
 int Graphics_D3D11_StateCache_SetPixelShaderHandle(int shader)
 {
-    void* object = ShaderObjectOf(shader, SHADER_KIND_PIXEL);
+    void* object = Graphics_ShaderObjectOf(shader, SHADER_KIND_PIXEL);
     if (object == nullptr) return -1;
     return Graphics_D3D11_StateCache_SetPixelShader(static_cast<ID3D11PixelShader*>(object), 0);
 }

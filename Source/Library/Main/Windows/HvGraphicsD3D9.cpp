@@ -95,8 +95,9 @@ void PublishCaps()
     out.BlendOpSupported = (c.PrimitiveMiscCaps & D3DPMISCCAPS_BLENDOP) ? 1 : 0;
     out.SeparateAlphaBlendSupported = (c.PrimitiveMiscCaps & D3DPMISCCAPS_SEPARATEALPHABLEND) ? 1 : 0;
     out.PixelCenterCoordinates = 0;
-    // Programmable drawing stays off: every draw goes through the fixed stages.
+    // The library's own shader programs stay off; the application's follow the base shader set-up.
     out.ShadersAvailable = 0;
+    out.ApplicationShadersAvailable = 0;
 }
 
 // The device, its caps, display format and back buffer; on a refused Ex device the plain object is tried at the same settings.
@@ -285,6 +286,7 @@ GRAPHICS_BACKEND_BODIES MakeBodies()
     Graphics_D3D9_FillDraw3DBodies(&b);
     Graphics_D3D9_FillBillboardBodies(&b);
     Graphics_D3D9_FillShadowMapBodies(&b);
+    Graphics_D3D9_FillUserShaderBodies(&b);
     return b;
 }
 

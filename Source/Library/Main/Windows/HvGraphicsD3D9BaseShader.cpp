@@ -6,6 +6,7 @@
 // D3D9_SHADER_STATE. Calls the archive reader, the constant cache and the log.
 #include "../HvGraphicsD3D9Shader.h"
 #include "../HvChar.h"
+#include "../HvGraphics.h"
 #include "../HvLog.h"
 
 #include <cstdio>
@@ -114,6 +115,7 @@ int Graphics_D3D9_SetupBaseShaders()
                    ShaderModel(D3DVS_VERSION(2, 0), D3DPS_VERSION(2, 0));
     // Every failure is logged and then reported as the decision, before the base constants.
     if (capable && !b.ShadersForbidden) b.UseProgrammableShaders = CreateBaseShaders() ? 1 : 0;
+    GraphicsState.Caps.ApplicationShadersAvailable = b.UseProgrammableShaders;
     Log_AddTextW(b.UseProgrammableShaders ? L"プログラマブルシェーダーを使用します\n"
                                           : L"プログラマブルシェーダーを使用しません\n");
     const float vertex0[4] = {0.0f, 1.0f, 0.0f, 0.0f};

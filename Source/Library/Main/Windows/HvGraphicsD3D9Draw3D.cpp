@@ -32,16 +32,6 @@ bool UsableType(int type)
     return type >= D3DPT_POINTLIST && type <= D3DPT_TRIANGLEFAN;
 }
 
-UINT Primitives(int type, int vertices)
-{
-    switch (type) {
-    case D3DPT_POINTLIST: return static_cast<UINT>(vertices);
-    case D3DPT_LINELIST: return static_cast<UINT>(vertices / 2);
-    case D3DPT_LINESTRIP: return vertices > 1 ? static_cast<UINT>(vertices - 1) : 0;
-    case D3DPT_TRIANGLELIST: return static_cast<UINT>(vertices / 3);
-    default: return vertices > 2 ? static_cast<UINT>(vertices - 2) : 0;
-    }
-}
 
 D3D9_VERTEX_3D Vertex(const VEC3& p, D3DCOLOR color)
 {
@@ -141,7 +131,7 @@ int DrawArray3D(VERTEX* vertices, int count, int type, GRAPH_HANDLE* graph, int 
     using KIND = ARRAY_KIND<VERTEX>;
     if (NoDevice() || !UsableType(type) || count < 0 || (count > 0 && vertices == nullptr)) return -1;
     if (!PrepareArray(graph, transparent, KIND::Flags, KIND::Lit)) return -1;
-    UINT primitives = Primitives(type, count);
+    UINT primitives = Graphics_D3D9_PrimitiveCount(type, count);
     if (primitives == 0) return 0;
     Graphics_D3D9_StateCache_SetFVF(KIND::FVF);
     Graphics_D3D9_StateCache_SetStreamSource(nullptr, 0);
@@ -170,7 +160,7 @@ int DrawIndexed3D(VERTEX* vertices, int vertexCount, const INDEX* indices, int i
         return -1;
     }
     if (!PrepareArray(graph, transparent, KIND::Flags, KIND::Lit)) return -1;
-    UINT primitives = Primitives(type, indexCount);
+    UINT primitives = Graphics_D3D9_PrimitiveCount(type, indexCount);
     if (primitives == 0) return 0;
     Graphics_D3D9_StateCache_SetFVF(KIND::FVF);
     Graphics_D3D9_StateCache_SetStreamSource(nullptr, 0);
@@ -309,7 +299,7 @@ int DrawPrimitiveBufferBody(VERTEX_BUFFER_HANDLE* buffer, int type, int first, i
     if (NoDevice() || !UsableType(type) || !DrawableVertices(buffer)) return -1;
     if (first < 0 || count < 0 || first > buffer->ElementCount - count) return -1;
     if (!PrepareArray(graph, transparent, LIT_3D, true)) return -1;
-    UINT primitives = Primitives(type, count);
+    UINT primitives = Graphics_D3D9_PrimitiveCount(type, count);
     if (primitives == 0) return 0;
     Graphics_D3D9_StateCache_SetFVF(D3D9_FVF_3D_LIT);
     IDirect3DVertexBuffer9* device = DeviceOf<IDirect3DVertexBuffer9>(buffer);
@@ -349,7 +339,7 @@ int DrawIndexedPrimitiveBufferBody(VERTEX_BUFFER_HANDLE* vertices, INDEX_BUFFER_
         return -1;
     }
     if (!PrepareArray(graph, transparent, LIT_3D, true)) return -1;
-    UINT primitives = Primitives(type, indexCount);
+    UINT primitives = Graphics_D3D9_PrimitiveCount(type, indexCount);
     if (primitives == 0) return 0;
     Graphics_D3D9_StateCache_SetFVF(D3D9_FVF_3D_LIT);
     auto kind = static_cast<D3DPRIMITIVETYPE>(type);
@@ -377,6 +367,17 @@ int DrawIndexedPrimitiveBufferBody(VERTEX_BUFFER_HANDLE* vertices, INDEX_BUFFER_
 }
 
 } // namespace
+
+UINT Graphics_D3D9_PrimitiveCount(int type, int vertices)
+{
+    switch (type) {
+    case D3DPT_POINTLIST: return static_cast<UINT>(vertices);
+    case D3DPT_LINELIST: return static_cast<UINT>(vertices / 2);
+    case D3DPT_LINESTRIP: return vertices > 1 ? static_cast<UINT>(vertices - 1) : 0;
+    case D3DPT_TRIANGLELIST: return static_cast<UINT>(vertices / 3);
+    default: return vertices > 2 ? static_cast<UINT>(vertices - 2) : 0;
+    }
+}
 
 void Graphics_D3D9_ReleaseBufferHandles()
 {

@@ -807,6 +807,7 @@ void Graphics_D3D9_ReleaseResources()
     Graphics_D3D9_ReleaseModelVertexDeclarations();
     ForEachGraph([](GRAPH_HANDLE* graph) { ReleaseGraphImageTextureBody(graph->SharedImage); });
     Graphics_D3D9_ReleaseBufferHandles();
+    Graphics_D3D9_ReleaseShaderHandles();
     Graphics_D3D9_ReleaseShadowMaps();
 }
 
@@ -815,6 +816,7 @@ int Graphics_D3D9_RecreateResources()
     Graphics_D3D9_RecreateSysMemObjects();
     ForEachGraph([](GRAPH_HANDLE* graph) { CreateGraphImageTextureBody(graph->SharedImage, 0); });
     Graphics_D3D9_RecreateBufferHandles();
+    Graphics_D3D9_RecreateShaderHandles();
     Graphics_D3D9_RecreateShadowMaps();
     MV1_RecreateAllVertexBuffers(0);
     return 0;

@@ -26,17 +26,6 @@ bool UsableType(int type)
     return type >= D3DPT_POINTLIST && type <= D3DPT_TRIANGLEFAN;
 }
 
-UINT Primitives(int type, int vertices)
-{
-    switch (type) {
-    case D3DPT_POINTLIST: return vertices;
-    case D3DPT_LINELIST: return vertices / 2;
-    case D3DPT_LINESTRIP: return vertices > 1 ? vertices - 1 : 0;
-    case D3DPT_TRIANGLELIST: return vertices / 3;
-    default: return vertices > 2 ? vertices - 2 : 0;
-    }
-}
-
 struct UV_REWRITE {
     int On;
     float U[2];
@@ -79,7 +68,7 @@ bool Prepare(GRAPH_HANDLE* graph, int tile, int transparent)
 
 int DrawCopy(const D3D9_VERTEX_2D_TEX* vertices, int count, int type)
 {
-    UINT primitives = Primitives(type, count);
+    UINT primitives = Graphics_D3D9_PrimitiveCount(type, count);
     if (primitives == 0) return 0;
     Graphics_D3D9_EnsureSceneBegun();
     Graphics_D3D9_StateCache_SetFVF(D3D9_FVF_2D_TEX);
@@ -131,7 +120,7 @@ int DrawIndexed2D(VERTEX2D* vertices, int vertexCount, const INDEX* indices, int
         if (static_cast<uint64_t>(indices[i]) >= static_cast<uint64_t>(vertexCount)) return -1;
     }
     if (!Prepare(graph, 0, transparent)) return -1;
-    UINT primitives = Primitives(type, indexCount);
+    UINT primitives = Graphics_D3D9_PrimitiveCount(type, indexCount);
     if (primitives == 0) return 0;
     const D3D9_VERTEX_2D_TEX* copy = CopyVertices(vertices, vertexCount, UV_REWRITE{});
     if (copy == nullptr) return -1;

@@ -6,6 +6,7 @@
 
 #include "HvChar.h"
 #include "HvGraphicsD3D11Shader.h"
+#include "HvGraphicsD3D9Shader.h"
 #include "HvGraphicsPlatform.h"
 #include "HvGraphicsShader.h"
 #include "HvLive2DCubism4.h"
@@ -122,13 +123,13 @@ int Live2DCore_End()
     return 0;
 }
 
-// The Direct3D 11 archive text is decoded once and kept decoded to process
-// end; every start unpacks it again. Direct3D 9 has no Live2D shaders yet.
+// The archive of the active back-end, unpacked from its text at every start.
 int Live2DModel_OpenShaderArchive()
 {
-    if (!Live2DCoreState.IsDirect3D11) return -1;
     uint32_t size = 0;
-    unsigned char* image = Graphics_D3D11_UnpackArchiveText(&D3D11Live2DShaderArchiveText, &size);
+    unsigned char* image = Live2DCoreState.IsDirect3D11
+                               ? Graphics_D3D11_UnpackArchiveText(&D3D11Live2DShaderArchiveText, &size)
+                               : Graphics_D3D9_UnpackShaderText(&D3D9Live2DShaderArchiveText, &size);
     if (image == nullptr) return -1;
     Archive_InitRecord(&Live2DSystem.ShaderArchive);
     if (size > 0x7FFFFFFF ||

@@ -1,0 +1,264 @@
+// Direct3D 9 drawing with the application's shaders: the device objects of
+// shader handles, the state set-up from the graphics core's shader bindings
+// (shaders, shader textures, the draw state's blend and alpha test, the
+// application's constant registers over the library's) and the draws of
+// shader-vertex buffers with or without an index buffer. Keeps no record of
+// its own; calls the state cache, the constant cache and the device layer.
+#include "../HvGraphicsD3D9Shader.h"
+#include "../HvGraphicsD3D9State.h"
+#include "../HvGraphics.h"
+#include "../HvGraphicsGraph.h"
+#include "../HvGraphicsShader.h"
+#include "../HvHandle.h"
+#include "../HvLog.h"
+#include "../HvMemory.h"
+
+#include <cstring>
+
+namespace Harvo {
+
+namespace {
+
+// Depth, culling and the draw state's sampler addressing of a 3D draw; lighting and fog are the shaders'.
+const int USER_SHADER_PREPARE = D3D9_PREP_DEPTH_3D | D3D9_PREP_ADDRESS | D3D9_PREP_CULLING | D3D9_PREP_GOURAUD;
+// Constant sets 0 (the library's) and 3 (the application's, which wins where it is set).
+const int USER_SHADER_CONSTANT_SETS = 9;
+const int SHADER_VERTEX_TYPE = 1;
+
+const wchar_t* CreationMessage(int kind)
+{
+    if (kind == SHADER_KIND_VERTEX) return L"頂点シェーダーの作成に失敗しました\n";
+    if (kind == SHADER_KIND_PIXEL) return L"ピクセルシェーダーの作成に失敗しました\n";
+    return L"対応していないタイプのシェーダーを作成しようとしました\n";
+}
+
+// The device object of the code; false for another kind or a refusal.
+bool CreateDeviceShader(int kind, const void* code, void** object)
+{
+    const DWORD* tokens = static_cast<const DWORD*>(code);
+    if (kind == SHADER_KIND_VERTEX) {
+        IDirect3DVertexShader9* shader = nullptr;
+        if (D3D9Shaders.RefuseVertexShaders || Direct3DDevice9_CreateVertexShader(tokens, &shader) != S_OK) return false;
+        *object = shader;
+        return true;
+    }
+    if (kind == SHADER_KIND_PIXEL) {
+        IDirect3DPixelShader9* shader = nullptr;
+        if (D3D9Shaders.RefusePixelShaders || Direct3DDevice9_CreatePixelShader(tokens, &shader) != S_OK) return false;
+        *object = shader;
+        return true;
+    }
+    return false;
+}
+
+// The constant table of the code's leading comment block: records from byte 40, their count at byte 24.
+void FindConstantTable(const uint8_t* code, int size, SHADER_BACKEND_PART* part)
+{
+    part->ConstantCount = 0;
+    part->Constants = nullptr;
+    if (size < 40 || code[4] != 0xFE || code[5] != 0xFF) return;
+    uint32_t count = 0;
+    std::memcpy(&count, code + 24, sizeof(count));
+    if (count == 0 || count > uint32_t(size - 40) / 20) return;
+    part->ConstantCount = int(count);
+    part->Constants = code + 40;
+}
+
+int CreateShaderBody(int shader, int kind, const void* code, int size, int freeCode, int onWorker)
+{
+    if (Graphics_GetShaderRecord(shader, onWorker) == nullptr) return -1;
+    void* object = nullptr;
+    if (code == nullptr || size < 4 || !CreateDeviceShader(kind, code, &object)) Log_AddTextW(CreationMessage(kind));
+    bool kept = object != nullptr && Graphics_KeepShaderCode(shader, kind, code, size, object);
+    if (kept) {
+        SHADER_HANDLE* record = Graphics_GetShaderRecord(shader, 1);
+        FindConstantTable(static_cast<const uint8_t*>(record->Code), size, record->BackEnd);
+    } else if (object != nullptr) {
+        Direct3D9Object_Release(static_cast<IUnknown*>(object));
+    }
+    if (freeCode) Memory_Free(const_cast<void*>(code));
+    return kept ? 0 : -1;
+}
+
+int ReleaseShaderBody(SHADER_HANDLE* shader)
+{
+    void*& object = shader->BackEnd->Object;
+    if (object == nullptr) return 0;
+    if (D3D9State.VertexShader == object) Graphics_D3D9_StateCache_SetVertexShader(nullptr, 0);
+    if (D3D9State.PixelShader == object) Graphics_D3D9_StateCache_SetPixelShader(nullptr, 0);
+    Direct3D9Object_Release(static_cast<IUnknown*>(object));
+    object = nullptr;
+    return 0;
+}
+
+// The texture a shader-texture slot gives: a graph's first texture tile, or a shadow map's depth texture.
+IDirect3DBaseTexture9* SlotTexture(int handle)
+{
+    if (handle == 0) return nullptr;
+    if (Graphics_IsShadowMapHandle(handle)) {
+        SHADOW_MAP_HANDLE* shadowMap = Graphics_GetShadowMapRecord(handle, 0);
+        return shadowMap != nullptr ? Graphics_D3D9_ShadowMapTexture(shadowMap) : nullptr;
+    }
+    const GRAPH_HANDLE* graph = Graphics_GetGraphRecord(handle, 0);
+    if (graph == nullptr || graph->SharedImage == nullptr || graph->DrawInfoCount <= 0) return nullptr;
+    return Graphics_D3D9_TileTexture(graph->DrawInfo[0].Tile);
+}
+
+// The blend of the draw state's mode, its alpha test (greater than 0 unless the application set one)
+// and the shader textures on their stages; then the application's shaders over what the record bound.
+void ApplyUserShaderState()
+{
+    Graphics_D3D9_PrepareGeometry(USER_SHADER_PREPARE);
+    Graphics_D3D9_InvalidatePrepare();
+    D3D9_DRAW_SETTINGS settings = D3D9State.Draw;
+    settings.Texture = nullptr;
+    settings.BlendTexture = nullptr;
+    D3D9_BLEND_INFO blend;
+    IDirect3DPixelShader9* base = nullptr;
+    Graphics_D3D9_BuildBlendInfo(settings, &blend, &base);
+    blend.AlphaTestEnable = 1;
+    blend.AlphaFunc = settings.AlphaTestMode == -1 ? D3DCMP_GREATER : settings.AlphaTestMode;
+    blend.AlphaRef = settings.AlphaTestMode == -1 ? 0 : settings.AlphaTestParam;
+    blend.FactorColor = 0xFFFFFFFFu;
+    blend.UseTextureStageNum = 0;
+    for (int i = 0; i < SHADER_TEXTURE_SLOTS && i < D3D9_STAGE_COUNT; i++) {
+        D3D9_TEXTURE_STAGE_INFO& stage = blend.TextureStageInfo[i];
+        stage.Texture = reinterpret_cast<uintptr_t>(SlotTexture(ShaderDrawBindings.Textures[i]));
+        stage.TextureCoordIndex = i;
+        if (stage.Texture != 0) blend.UseTextureStageNum = i + 1;
+    }
+    Graphics_D3D9_StateCache_SetBlendInfo(&blend);
+    Graphics_D3D9_StateCache_SetVertexDeclaration(D3D9Shaders.BufferDeclarations[SHADER_VERTEX_TYPE]);
+    Graphics_D3D9_StateCache_SetVertexShader(
+        static_cast<IDirect3DVertexShader9*>(Graphics_ShaderObjectOf(ShaderDrawBindings.VertexShader, SHADER_KIND_VERTEX)), 0);
+    Graphics_D3D9_StateCache_SetPixelShader(
+        static_cast<IDirect3DPixelShader9*>(Graphics_ShaderObjectOf(ShaderDrawBindings.PixelShader, SHADER_KIND_PIXEL)), 0);
+}
+
+VERTEX_BUFFER_HANDLE* ShaderVertexBuffer(int buffer)
+{
+    VERTEX_BUFFER_HANDLE* vertices = Graphics_GetVertexBufferRecord(buffer, 0);
+    return vertices != nullptr && vertices->ElementType == SHADER_VERTEX_TYPE && vertices->Data != nullptr ? vertices
+                                                                                                           : nullptr;
+}
+
+template <typename DEVICE>
+DEVICE* DeviceOf(BUFFER_HANDLE* buffer)
+{
+    return *reinterpret_cast<DEVICE**>(buffer->BackEnd);
+}
+
+// Runs the draw between the set-up and the return to the library's own constants.
+template <typename DRAW>
+int DrawWithUserShaders(int type, DRAW draw)
+{
+    if (!Direct3DDevice9_IsCreated() || type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN) return -1;
+    Graphics_BeginDraw3D(0);
+    Graphics_D3D9_FlushVertexBatch(0);
+    Graphics_D3D9_EnsureSceneBegun();
+    int sets = D3D9Constants.UseMask;
+    Graphics_D3D9_ShaderConstants_SetUseMask(&D3D9Constants, USER_SHADER_CONSTANT_SETS);
+    ApplyUserShaderState();
+    draw(static_cast<D3DPRIMITIVETYPE>(type));
+    Graphics_D3D9_ShaderConstants_SetUseMask(&D3D9Constants, sets);
+    GraphicsState.DrawCallCount++;
+    return 0;
+}
+
+int DrawShaderPrimitiveBufferBody(int buffer, int type, int first, int count)
+{
+    VERTEX_BUFFER_HANDLE* vertices = ShaderVertexBuffer(buffer);
+    if (vertices == nullptr || first < 0 || count < 0 || first > vertices->ElementCount - count) return -1;
+    UINT primitives = Graphics_D3D9_PrimitiveCount(type, count);
+    return DrawWithUserShaders(type, [&](D3DPRIMITIVETYPE kind) {
+        if (primitives == 0) return;
+        UINT stride = static_cast<UINT>(vertices->ElementSize);
+        if (IDirect3DVertexBuffer9* device = DeviceOf<IDirect3DVertexBuffer9>(vertices)) {
+            Graphics_D3D9_StateCache_SetStreamSource(device, stride);
+            Direct3DDevice9_DrawPrimitive(kind, static_cast<UINT>(first), primitives);
+            return;
+        }
+        Graphics_D3D9_StateCache_SetStreamSource(nullptr, 0);
+        Direct3DDevice9_DrawPrimitiveUP(kind, primitives, vertices->Data + size_t(first) * stride, stride);
+    });
+}
+
+template <typename INDEX>
+bool IndicesBelow(const uint8_t* data, int count, int vertices)
+{
+    const INDEX* indices = reinterpret_cast<const INDEX*>(data);
+    for (int i = 0; i < count; i++) {
+        if (int64_t(indices[i]) >= vertices) return false;
+    }
+    return true;
+}
+
+int DrawIndexedShaderPrimitiveBufferBody(int vertexBuffer, int indexBuffer, int type, int baseVertex, int lowestVertex,
+                                         int vertexCount, int firstIndex, int indexCount)
+{
+    VERTEX_BUFFER_HANDLE* vertices = ShaderVertexBuffer(vertexBuffer);
+    INDEX_BUFFER_HANDLE* indices = Graphics_GetIndexBufferRecord(indexBuffer, 0);
+    if (vertices == nullptr || indices == nullptr || indices->Data == nullptr) return -1;
+    if (firstIndex < 0 || indexCount < 0 || firstIndex > indices->ElementCount - indexCount) return -1;
+    if (baseVertex < 0 || lowestVertex < 0 || vertexCount < 0 || baseVertex > vertices->ElementCount ||
+        lowestVertex > vertices->ElementCount - baseVertex - vertexCount) {
+        return -1;
+    }
+    // The device reads only the indices of the run, each below the vertices after the base.
+    const uint8_t* run = indices->Data + size_t(firstIndex) * indices->ElementSize;
+    int available = vertices->ElementCount - baseVertex;
+    bool wide = indices->ElementType == 1;
+    if (!(wide ? IndicesBelow<uint32_t>(run, indexCount, available) : IndicesBelow<uint16_t>(run, indexCount, available))) {
+        return -1;
+    }
+    UINT primitives = Graphics_D3D9_PrimitiveCount(type, indexCount);
+    return DrawWithUserShaders(type, [&](D3DPRIMITIVETYPE kind) {
+        if (primitives == 0) return;
+        UINT stride = static_cast<UINT>(vertices->ElementSize);
+        IDirect3DVertexBuffer9* vertexDevice = DeviceOf<IDirect3DVertexBuffer9>(vertices);
+        IDirect3DIndexBuffer9* indexDevice = DeviceOf<IDirect3DIndexBuffer9>(indices);
+        if (vertexDevice != nullptr && indexDevice != nullptr) {
+            Graphics_D3D9_StateCache_SetStreamSource(vertexDevice, stride);
+            Graphics_D3D9_StateCache_SetIndexBuffer(indexDevice);
+            Direct3DDevice9_DrawIndexedPrimitive(kind, baseVertex, static_cast<UINT>(lowestVertex),
+                                                 static_cast<UINT>(vertexCount), static_cast<UINT>(firstIndex),
+                                                 primitives);
+            return;
+        }
+        Graphics_D3D9_StateCache_SetStreamSource(nullptr, 0);
+        Direct3DDevice9_DrawIndexedPrimitiveUP(kind, static_cast<UINT>(lowestVertex), static_cast<UINT>(vertexCount),
+                                               primitives, run, wide ? D3DFMT_INDEX32 : D3DFMT_INDEX16,
+                                               vertices->Data + size_t(baseVertex) * stride, stride);
+    });
+}
+
+} // namespace
+
+// Shader objects die with the device; the handles keep their code for the next one.
+void Graphics_D3D9_ReleaseShaderHandles()
+{
+    Handle_ForEachBlock(HANDLE_TYPE_SHADER,
+                        [](HANDLE_HEADER* block) { ReleaseShaderBody(reinterpret_cast<SHADER_HANDLE*>(block)); });
+}
+
+void Graphics_D3D9_RecreateShaderHandles()
+{
+    Handle_ForEachBlock(HANDLE_TYPE_SHADER, [](HANDLE_HEADER* block) {
+        auto* shader = reinterpret_cast<SHADER_HANDLE*>(block);
+        if (shader->BackEnd->Object != nullptr || shader->Code == nullptr) return;
+        if (!CreateDeviceShader(shader->Kind, shader->Code, &shader->BackEnd->Object)) {
+            shader->BackEnd->Object = nullptr;
+            Log_AddTextW(CreationMessage(shader->Kind));
+        }
+    });
+}
+
+void Graphics_D3D9_FillUserShaderBodies(GRAPHICS_BACKEND_BODIES* b)
+{
+    b->CreateShader = CreateShaderBody;
+    b->ReleaseShader = ReleaseShaderBody;
+    b->DrawShaderPrimitiveBuffer = DrawShaderPrimitiveBufferBody;
+    b->DrawIndexedShaderPrimitiveBuffer = DrawIndexedShaderPrimitiveBufferBody;
+}
+
+} // namespace Harvo

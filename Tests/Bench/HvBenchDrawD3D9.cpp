@@ -3,7 +3,8 @@
 // (RenderBox, RenderGraph: state cache, prologue and vertex batch) against a
 // plain Direct3D 9 loop on the same device that writes the same quads into
 // one D3DLOCK_DISCARD vertex buffer and draws them with one DrawPrimitive a
-// frame. 60 frames each, an event query to finish; medians of three runs.
+// frame. 60 frames each, an event query to finish; medians of three runs, the
+// library and the plain loop taking turns.
 // The library draws 2D through the base pixel shaders; the plain loop runs
 // once with the fixed-function stages and once with the same shader objects
 // bound (the untextured and textured type-0 base shaders, two and three
@@ -59,13 +60,40 @@ int PlaceY(int i, int height, int size)
     return (i * 91) % (height - size);
 }
 
+double MedianOf(double (&rates)[Runs])
+{
+    std::sort(rates, rates + Runs);
+    return rates[Runs / 2];
+}
+
 template <typename DRAW>
 double Median(DRAW draw)
 {
     double rates[Runs];
     for (double& rate : rates) rate = draw();
-    std::sort(rates, rates + Runs);
-    return rates[Runs / 2];
+    return MedianOf(rates);
+}
+
+// The library and the plain loop take turns, so that the load of a shared machine falls on both alike.
+template <typename LIBRARY, typename PLAIN>
+void Compare(const char* what, LIBRARY library, PLAIN plain)
+{
+    double libraryRates[Runs];
+    double plainRates[Runs];
+    for (int i = 0; i < Runs; i++) {
+        libraryRates[i] = library();
+        plainRates[i] = plain();
+    }
+    double l = MedianOf(libraryRates);
+    double p = MedianOf(plainRates);
+    std::printf("  %-28s library %12.0f  plain %12.0f  ratio %.2f\n", what, l, p, l / p);
+}
+
+const char* SpriteLabel(int count)
+{
+    static char label[64];
+    std::snprintf(label, sizeof(label), "%d 32x32 blended graphs", count);
+    return label;
 }
 
 double LibraryBoxes(int width, int height)
@@ -113,6 +141,8 @@ double PlainLoop(int count, DWORD fvf, IDirect3DPixelShader9* shader, FILL fill)
     }
     device->SetFVF(fvf);
     device->SetStreamSource(0, buffer, 0, sizeof(VERTEX));
+    // The library's scene is closed first, so that it opens its own again at its next draw.
+    Graphics_D3D9_EnsureSceneEnded();
     device->BeginScene();
     auto start = Clock::now();
     for (int frame = 0; frame < Frames; frame++) {
@@ -193,11 +223,6 @@ int MakeSprite()
     return graph;
 }
 
-void Report(const char* what, double library, double plain)
-{
-    std::printf("  %-28s library %12.0f  plain %12.0f  ratio %.2f\n", what, library, plain, library / plain);
-}
-
 } // namespace
 
 int main()
@@ -228,15 +253,11 @@ int main()
     PlainBoxes(width, height);
     LibrarySprites(1000, sprite, width, height);
     PlainSprites(1000, texture, width, height);
-    double boxes = Median([&] { return LibraryBoxes(width, height); });
-    double plainBoxes = Median([&] { return PlainBoxes(width, height); });
-    Report("20,000 16x16 boxes", boxes, plainBoxes);
+    Compare("20,000 16x16 boxes", [&] { return LibraryBoxes(width, height); },
+            [&] { return PlainBoxes(width, height); });
     for (int count : {1000, 10000, 50000}) {
-        double library = Median([&] { return LibrarySprites(count, sprite, width, height); });
-        double plain = Median([&] { return PlainSprites(count, texture, width, height); });
-        char label[64];
-        std::snprintf(label, sizeof(label), "%d 32x32 blended graphs", count);
-        Report(label, library, plain);
+        Compare(SpriteLabel(count), [&] { return LibrarySprites(count, sprite, width, height); },
+                [&] { return PlainSprites(count, texture, width, height); });
     }
     // The same figures against the plain loop running the library's own base shaders.
     IDirect3DPixelShader9* boxShader = Graphics_D3D9_BasePixelShader(0, 0, 0, 1);
@@ -245,15 +266,11 @@ int main()
         std::printf("with the base shaders in both (library: %s)\n",
                     Graphics_D3D9_BaseShadersActive() ? "base shaders" : "stage programs");
         PlainBoxes(width, height, boxShader);
-        double shadedBoxes = Median([&] { return LibraryBoxes(width, height); });
-        double plainShadedBoxes = Median([&] { return PlainBoxes(width, height, boxShader); });
-        Report("20,000 16x16 boxes", shadedBoxes, plainShadedBoxes);
+        Compare("20,000 16x16 boxes", [&] { return LibraryBoxes(width, height); },
+                [&] { return PlainBoxes(width, height, boxShader); });
         for (int count : {1000, 10000, 50000}) {
-            double library = Median([&] { return LibrarySprites(count, sprite, width, height); });
-            double plain = Median([&] { return PlainSprites(count, texture, width, height, spriteShader); });
-            char label[64];
-            std::snprintf(label, sizeof(label), "%d 32x32 blended graphs", count);
-            Report(label, library, plain);
+            Compare(SpriteLabel(count), [&] { return LibrarySprites(count, sprite, width, height); },
+                    [&] { return PlainSprites(count, texture, width, height, spriteShader); });
         }
         // The library with its stage programs, for the record.
         SetUseShadersOnD3D9(FALSE);

@@ -323,7 +323,21 @@ TEST_F(D3D9Shader3D, ShadowMapHoldsTheDepthAndShadowsTheFloorBehindAnOccluder)
     EXPECT_TRUE(Near(HarvoTest::At(s, Width, 330, 70), 0, 0, 0, 3)) << HarvoTest::At(s, Width, 330, 70).R;
     EXPECT_TRUE(Near(HarvoTest::At(s, Width, 200, 70), lit, lit, lit, 2)) << HarvoTest::At(s, Width, 200, 70).R;
     ASSERT_EQ(SetForceAlternate3DShaders(0), 0);
-    // And the shader model 2 forms.
+    // A fade range twice the floor's depth beyond the occluder's, less the bias, leaves half the light there.
+    // The floor point and the occluder point on one light ray lie (200, 0, 200) apart.
+    const MAT4& m = Graphics_GetShadowMapRecord(map, 0)->LightViewProjection;
+    const float beyond = 200.0f * (m.m[0][2] + m.m[2][2]) - 0.002f;
+    ASSERT_GT(beyond, 0.01f);
+    ASSERT_EQ(SetShadowMapFadeRange(map, 2.0f * beyond), 0);
+    const int half = static_cast<int>(std::lround(255.0 * 0.8 * std::sqrt(0.5) * 0.5));
+    for (int perPixel : {0, 1}) {
+        ASSERT_EQ(SetForceAlternate3DShaders(perPixel), 0);
+        Both([&] { Grid(20, 20, 30, 6, 20); }, &s, &f);
+        EXPECT_TRUE(Near(HarvoTest::At(s, Width, 330, 70), half, half, half, 3)) << HarvoTest::At(s, Width, 330, 70).R;
+        EXPECT_TRUE(Near(HarvoTest::At(s, Width, 200, 70), lit, lit, lit, 2)) << HarvoTest::At(s, Width, 200, 70).R;
+    }
+    ASSERT_EQ(SetForceAlternate3DShaders(0), 0);
+    // And the shader model 2 forms, which shadow at once whatever the fade range.
     const DWORD vs = D3D9Backend.VertexShaderVersion, ps = D3D9Backend.PixelShaderVersion;
     D3D9Backend.VertexShaderVersion = D3DVS_VERSION(2, 0);
     D3D9Backend.PixelShaderVersion = D3DPS_VERSION(2, 0);

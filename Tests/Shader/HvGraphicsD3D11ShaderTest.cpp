@@ -93,7 +93,7 @@ TEST(LightTypeTables, NumberSortedSequencesInOrderAndLeaveOthersZero)
 {
     static LIGHT_TYPE_COMBINATION_TABLES t;
     memset(&t, 0xCC, sizeof(t));
-    Graphics_D3D11_ShaderArchive_BuildLightTypeTables(&t);
+    Graphics_BuildLightTypeTables(&t);
     // Every number's types index back to it, and the numbers are dense.
     for (int n = 0; n < D3D11_LIGHT6_COMBINATION_COUNT; n++) {
         const uint8_t* k = t.Light6Types[n];
@@ -144,7 +144,7 @@ protected:
     void SetUp() override
     {
         Saved = D3D11DefaultShaderArchive.Refs;
-        Graphics_D3D11_ShaderArchive_BuildLightTypeTables(&D3D11BaseShaderArchive.LightTypes);
+        Graphics_BuildLightTypeTables(&D3D11BaseShaderArchive.LightTypes);
     }
     void TearDown() override { D3D11DefaultShaderArchive.Refs = Saved; }
 
@@ -968,7 +968,7 @@ TEST_F(ShaderDevice, StandardThreeDShadersLightAndFogTheVertices)
     float common[192];
     SetLightingConstants(rig, common);
     ASSERT_EQ(Graphics_D3D11_ShaderArchive_SetupDefault(), 1);
-    Graphics_D3D11_ShaderArchive_BuildLightTypeTables(&D3D11BaseShaderArchive.LightTypes);
+    Graphics_BuildLightTypeTables(&D3D11BaseShaderArchive.LightTypes);
     const RGBA vertex = {200, 100, 48, 255};
     const RGBA lit = {153, 89, 255, 255};
     struct Case {
@@ -1021,7 +1021,7 @@ TEST_F(ShaderDevice, PointAndSpotLightsAttenuateAndCut)
     float common[192];
     SetLightingConstants(rig, common);
     ASSERT_EQ(Graphics_D3D11_ShaderArchive_SetupDefault(), 1);
-    Graphics_D3D11_ShaderArchive_BuildLightTypeTables(&D3D11BaseShaderArchive.LightTypes);
+    Graphics_BuildLightTypeTables(&D3D11BaseShaderArchive.LightTypes);
     ID3D11ShaderResourceView* white = rig.Texture({255, 255, 255, 255});
     ASSERT_NE(white, nullptr);
     struct Case {
@@ -1102,7 +1102,7 @@ TEST_F(ShaderDevice, ShadowMapDarkensTheLightsItShadows)
     for (int row = 4; row < 12; row++) auxiliary[row * 4 + 3] = -1.0f;
     rig.SetVertexAuxiliary(auxiliary);
     ASSERT_EQ(Graphics_D3D11_ShaderArchive_SetupDefault(), 1);
-    Graphics_D3D11_ShaderArchive_BuildLightTypeTables(&D3D11BaseShaderArchive.LightTypes);
+    Graphics_BuildLightTypeTables(&D3D11BaseShaderArchive.LightTypes);
     ID3D11ShaderResourceView* white = rig.Texture({255, 255, 255, 255});
     ID3D11ShaderResourceView* nearDepth = rig.Texture({76, 0, 0, 0}, DXGI_FORMAT_R32_FLOAT);   // 0.3
     ID3D11ShaderResourceView* farDepth = rig.Texture({230, 0, 0, 0}, DXGI_FORMAT_R32_FLOAT);   // 0.9
@@ -1157,7 +1157,7 @@ TEST_F(ShaderDevice, EveryLightCombinationShaderLightsItsOwnSlots)
     SetLightingConstants(rig, common);
     ASSERT_EQ(Graphics_D3D11_ShaderArchive_SetupDefault(), 1);
     const LIGHT_TYPE_COMBINATION_TABLES& tables = D3D11BaseShaderArchive.LightTypes;
-    Graphics_D3D11_ShaderArchive_BuildLightTypeTables(&D3D11BaseShaderArchive.LightTypes);
+    Graphics_BuildLightTypeTables(&D3D11BaseShaderArchive.LightTypes);
     ID3D11ShaderResourceView* white = rig.Texture({255, 255, 255, 255});
     ASSERT_NE(white, nullptr);
     const float centre = (PixelRig::SIZE / 2 + 0.5f) / PixelRig::SIZE * 2 - 1;

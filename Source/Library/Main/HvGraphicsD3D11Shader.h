@@ -8,6 +8,7 @@
 
 #include "HvArchive_.h"
 #include "HvGraphicsD3D11.h"
+#include "HvGraphicsLightTypes.h"
 #include "HvShaderArchiveText.h"
 
 namespace Harvo {
@@ -29,9 +30,9 @@ const int D3D11_MASK_CHANNEL_COUNT = 4;         // alpha, red, green, blue
 const int D3D11_FOG_MODE_COUNT = 4;
 const int D3D11_SHADOW_VARIANT_COUNT = 2;
 const int D3D11_LIGHT_SLOT_COUNT = 6;
-const int D3D11_LIGHT6_COMBINATION_COUNT = 84;
-const int D3D11_LIGHT3_COMBINATION_COUNT = 20;
-const int D3D11_LIGHT_KIND3_COMBINATION_COUNT = 10;
+const int D3D11_LIGHT6_COMBINATION_COUNT = LIGHT6_COMBINATION_COUNT;
+const int D3D11_LIGHT3_COMBINATION_COUNT = LIGHT3_COMBINATION_COUNT;
+const int D3D11_LIGHT_KIND3_COMBINATION_COUNT = LIGHT_KIND3_COMBINATION_COUNT;
 
 const int D3D11_BASE_SHADER_COUNT = 259;
 const int D3D11_UNTESTED_SHADER_COUNT = 35;
@@ -94,20 +95,6 @@ struct D3D11_SHADER_FAMILY {
 };
 
 extern const D3D11_SHADER_FAMILY D3D11_MODEL_SHADER_FAMILIES[D3D11_MODEL_SHADER_FAMILY_COUNT];
-
-// ---- Light-type combination tables -----------------------------------------
-
-// Light types 0 (none) to 3. Each table numbers the sorted sequences
-// t1 >= t2 >= ...; entries of unsorted sequences stay 0.
-struct LIGHT_TYPE_COMBINATION_TABLES {
-    uint16_t Light6Index[4][4][4][4][4][4];
-    uint8_t Light6Types[D3D11_LIGHT6_COMBINATION_COUNT][6];
-    uint16_t Light3Index[4][4][4];
-    uint8_t Light3Types[D3D11_LIGHT3_COMBINATION_COUNT][3];
-    // Kinds 0 none, 1 directional or point, 2 spot; the types stored are 0, 1 and 3.
-    uint16_t Kind3Index[3][3][3];
-    uint8_t Kind3Types[D3D11_LIGHT_KIND3_COMBINATION_COUNT][3];
-};
 
 // ---- Archive states -----------------------------------------------------------
 
@@ -200,7 +187,6 @@ void Graphics_D3D11_ShaderArchive_FillBlobRefs(const uint16_t** sizes, const uns
 int Graphics_D3D11_ShaderArchive_Walk(const unsigned char* buffer, uint32_t bufferSize, SHADER_BLOB_REF* refs,
                                       int entryCount);
 // Fills the three light-type combination tables.
-void Graphics_D3D11_ShaderArchive_BuildLightTypeTables(LIGHT_TYPE_COMBINATION_TABLES* tables);
 
 // 1 when unpacked (now or before), 0 on failure.
 // The unpacked bytes of an archive text (decoded in place once) in a new library block, or null.

@@ -8,6 +8,7 @@
 
 #include "HvArchive_.h"
 #include "HvGraphicsD3D9State.h"
+#include "HvGraphicsLightTypes.h"
 #include "HvShaderArchiveText.h"
 
 #include <atomic>
@@ -59,16 +60,6 @@ struct D3D9_SHADER_TABLE_BLOCK {
     IUnknown** Objects;
 };
 
-struct D3D9_LIGHT_COMBO_TABLES {
-    uint16_t Index84[4][4][4][4][4][4];
-    uint8_t Types84[84][6];
-    uint16_t Index20[4][4][4];
-    uint8_t Types20[20][3];
-    // Reduced types 0 none, 1 point or spot, 2 directional; stored with 2 as light type 3.
-    uint16_t Index10[3][3][3];
-    uint8_t Types10[10][3];
-};
-
 struct D3D9_SHADER_STATE {
     D3D9_SHADER_TABLE_BLOCK Default;
     D3D9_SHADER_TABLE_BLOCK Model;
@@ -80,7 +71,7 @@ struct D3D9_SHADER_STATE {
     ARCHIVE_READER BaseArchive;
     ARCHIVE_READER FilterArchive;
     const DWORD* FilterCodes[D3D9_FILTER_SHADER_COUNT];
-    D3D9_LIGHT_COMBO_TABLES Combos;
+    LIGHT_TYPE_COMBINATION_TABLES Combos;
     IDirect3DVertexShader9* Base2DVertexShader;
     IDirect3DPixelShader9* BasePixelShaders[D3D9_BASE_PIXEL_SHADER_COUNT];
     IDirect3DVertexDeclaration9* ModelDeclarations[D3D9_MODEL_DECLARATION_COUNT];
@@ -114,7 +105,6 @@ extern SHADER_ARCHIVE_TEXT D3D9FilterFileArchiveText;
 
 // The unpacked bytes of a block in a new library block, the text left as it is; null on failure.
 unsigned char* Graphics_D3D9_UnpackShaderText(const SHADER_ARCHIVE_TEXT* text, uint32_t* size);
-void Graphics_D3D9_BuildLightComboTables(D3D9_LIGHT_COMBO_TABLES* tables);
 
 // 1 when ready, 0 on failure (out of memory or a damaged block).
 int Graphics_D3D9_UnpackDefaultShaderArchive();

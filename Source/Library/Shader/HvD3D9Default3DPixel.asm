@@ -120,6 +120,7 @@ mov r6.xyz, c0.z
 #define RB r5
 #define RF r6
 #define FULL SM3
+// The fade range takes two slots a map, which the fullest ps_2_0 forms lack: shader model 2 shadows at once.
 #if STAGE == 0
 #define F0 1
 #define F1 1
@@ -136,6 +137,9 @@ mov r6.xyz, c0.z
 #define SPOS IT1
 #endif
 #define BIAS c18.x
+#if SM3
+#define FADE c18.y
+#endif
 #define LV0 c18.z
 #define LV1 c18.w
 #define LV2 c19.x
@@ -143,6 +147,7 @@ mov r6.xyz, c0.z
 #undef SLOT
 #undef SPOS
 #undef BIAS
+#undef FADE
 #undef LV0
 #undef LV1
 #undef LV2
@@ -153,6 +158,9 @@ mov r6.xyz, c0.z
 #define SPOS IT2
 #endif
 #define BIAS c19.y
+#if SM3
+#define FADE c19.z
+#endif
 #define LV0 c19.w
 #define LV1 c20.x
 #define LV2 c20.y
@@ -160,6 +168,7 @@ mov r6.xyz, c0.z
 #undef SLOT
 #undef SPOS
 #undef BIAS
+#undef FADE
 #undef LV0
 #undef LV1
 #undef LV2
@@ -170,6 +179,9 @@ mov r6.xyz, c0.z
 #define SPOS IT3
 #endif
 #define BIAS c20.z
+#if SM3
+#define FADE c20.w
+#endif
 #define LV0 c21.x
 #define LV1 c21.y
 #define LV2 c21.z

@@ -160,10 +160,10 @@ cbuffer PixelBaseConstants : register(b1)
     float4 DrawColorOffset;
 };
 
-// Per shadow-map slot: depth bias, second bias, factor per light (1 = that
+// Per shadow-map slot: depth bias, fade range, factor per light (1 = that
 // light is shadowed by this map).
 struct SHADOW_SLOT {
-    float4 Bias;      // x: depth bias, y: second bias, zw: factors of lights 0 and 1
+    float4 Bias;      // x: depth bias, y: fade range, zw: factors of lights 0 and 1
     float4 Factor;    // x: factor of light 2
 };
 
@@ -184,23 +184,26 @@ SamplerState ShadowSampler2 : register(s10);
 #include "HvAlphaTest.hlsli"
 
 // 1 where the point is lit by the map, 0 in its shadow; 1 outside the map or
-// for a slot without a shadow map (its matrix gives w < 0).
-float ShadowTest(Texture2D map, SamplerState s, float4 position, float bias)
+// for a slot without a shadow map (its matrix gives w < 0). bias: x the depth
+// bias, y the fade range over which the shadow deepens beyond it (0: at once).
+float ShadowTest(Texture2D map, SamplerState s, float4 position, float2 bias)
 {
     if (position.w <= 0.0) return 1.0;
     float3 p = position.xyz / position.w;
     float2 uv = float2(p.x * 0.5 + 0.5, 0.5 - p.y * 0.5);
     if (any(uv < 0.0) || any(uv > 1.0)) return 1.0;
-    return p.z - bias <= map.Sample(s, uv).r ? 1.0 : 0.0;
+    float beyond = p.z - bias.x - map.Sample(s, uv).r;
+    if (bias.y > 0.0) return 1.0 - saturate(beyond / bias.y);
+    return beyond <= 0.0 ? 1.0 : 0.0;
 }
 
 // The shadow factor of each of the first three lights.
 float3 LightShadows(DEFAULT_VS_OUTPUT input)
 {
 #if SHADOW
-    float lit0 = ShadowTest(ShadowMap0, ShadowSampler0, input.ShadowPosition0, ShadowSlots[0].Bias.x);
-    float lit1 = ShadowTest(ShadowMap1, ShadowSampler1, input.ShadowPosition1, ShadowSlots[1].Bias.x);
-    float lit2 = ShadowTest(ShadowMap2, ShadowSampler2, input.ShadowPosition2, ShadowSlots[2].Bias.x);
+    float lit0 = ShadowTest(ShadowMap0, ShadowSampler0, input.ShadowPosition0, ShadowSlots[0].Bias.xy);
+    float lit1 = ShadowTest(ShadowMap1, ShadowSampler1, input.ShadowPosition1, ShadowSlots[1].Bias.xy);
+    float lit2 = ShadowTest(ShadowMap2, ShadowSampler2, input.ShadowPosition2, ShadowSlots[2].Bias.xy);
     float3 one = float3(1.0, 1.0, 1.0);
     float3 result = lerp(one, float3(lit0, lit0, lit0), float3(ShadowSlots[0].Bias.zw, ShadowSlots[0].Factor.x));
     result *= lerp(one, float3(lit1, lit1, lit1), float3(ShadowSlots[1].Bias.zw, ShadowSlots[1].Factor.x));

@@ -17,7 +17,10 @@ namespace Harvo {
 
 namespace {
 
-const int BatchBytes = 1 << 20;
+// A batch holds a frame of small quads (20,000 boxes are 2.4 MB): each draw call costs the device
+// about as much as thousands of quads. The buffer takes four batches before it is discarded.
+const int BatchBytes = 4 << 20;
+const UINT BufferBytes = 4u * BatchBytes;
 // Pixel centres sit on integer coordinates: a box edge lies half a pixel before them.
 const float EdgeOffset = -0.5f;
 
@@ -408,7 +411,7 @@ int UploadBatch(D3D9_VERTEX_BATCH& b, int count)
 {
     if (b.NoBuffer) return -1;
     if (b.Buffer == nullptr &&
-        Direct3DDevice9_CreateVertexBuffer(BatchBytes, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0, D3DPOOL_DEFAULT,
+        Direct3DDevice9_CreateVertexBuffer(BufferBytes, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0, D3DPOOL_DEFAULT,
                                            &b.Buffer, nullptr) != S_OK) {
         b.Buffer = nullptr;
         b.NoBuffer = 1;
@@ -418,7 +421,7 @@ int UploadBatch(D3D9_VERTEX_BATCH& b, int count)
     // Whole vertices of this stride from the start of the free part.
     UINT offset = (b.BufferUsed + b.Stride - 1) / b.Stride * b.Stride;
     DWORD flags = D3DLOCK_NOOVERWRITE;
-    if (offset + bytes > BatchBytes) {
+    if (offset + bytes > BufferBytes) {
         offset = 0;
         flags = D3DLOCK_DISCARD;
     }

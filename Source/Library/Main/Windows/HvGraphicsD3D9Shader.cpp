@@ -204,14 +204,14 @@ LIGHT_COMBOS CurrentCombos()
     for (int i = 1; i < D3D9_SHADER_LIGHT_COUNT; i++) {
         for (int k = i; k > 0 && t[k] > t[k - 1]; k--) std::swap(t[k], t[k - 1]);
     }
-    const D3D9_LIGHT_COMBO_TABLES& c = D3D9Shaders.Combos;
+    const LIGHT_TYPE_COMBINATION_TABLES& c = D3D9Shaders.Combos;
     static const int reduced[4] = {0, 1, 1, 2};
     int r[3] = {reduced[t[0]], reduced[t[1]], reduced[t[2]]};
     for (int i = 1; i < 3; i++) {
         for (int k = i; k > 0 && r[k] > r[k - 1]; k--) std::swap(r[k], r[k - 1]);
     }
-    return LIGHT_COMBOS{c.Index84[t[0]][t[1]][t[2]][t[3]][t[4]][t[5]], c.Index20[t[0]][t[1]][t[2]],
-                        c.Index10[r[0]][r[1]][r[2]]};
+    return LIGHT_COMBOS{c.Light6Index[t[0]][t[1]][t[2]][t[3]][t[4]][t[5]], c.Light3Index[t[0]][t[1]][t[2]],
+                        c.Kind3Index[r[0]][r[1]][r[2]]};
 }
 
 bool ShadowMapInUse()
@@ -372,39 +372,6 @@ unsigned char* Graphics_D3D9_UnpackShaderText(const SHADER_ARCHIVE_TEXT* text, u
     return out;
 }
 
-void Graphics_D3D9_BuildLightComboTables(D3D9_LIGHT_COMBO_TABLES* tables)
-{
-    std::memset(tables, 0, sizeof(*tables));
-    int n = 0;
-    for (int a = 0; a < 4; a++)
-        for (int b = 0; b <= a; b++)
-            for (int c = 0; c <= b; c++)
-                for (int d = 0; d <= c; d++)
-                    for (int e = 0; e <= d; e++)
-                        for (int f = 0; f <= e; f++, n++) {
-                            tables->Index84[a][b][c][d][e][f] = static_cast<uint16_t>(n);
-                            const uint8_t t[6] = {uint8_t(a), uint8_t(b), uint8_t(c), uint8_t(d), uint8_t(e), uint8_t(f)};
-                            std::memcpy(tables->Types84[n], t, sizeof(t));
-                        }
-    n = 0;
-    for (int a = 0; a < 4; a++)
-        for (int b = 0; b <= a; b++)
-            for (int c = 0; c <= b; c++, n++) {
-                tables->Index20[a][b][c] = static_cast<uint16_t>(n);
-                const uint8_t t[3] = {uint8_t(a), uint8_t(b), uint8_t(c)};
-                std::memcpy(tables->Types20[n], t, sizeof(t));
-            }
-    n = 0;
-    static const uint8_t asType[3] = {0, 1, 3};
-    for (int a = 0; a < 3; a++)
-        for (int b = 0; b <= a; b++)
-            for (int c = 0; c <= b; c++, n++) {
-                tables->Index10[a][b][c] = static_cast<uint16_t>(n);
-                const uint8_t t[3] = {asType[a], asType[b], asType[c]};
-                std::memcpy(tables->Types10[n], t, sizeof(t));
-            }
-}
-
 int Graphics_D3D9_UnpackDefaultShaderArchive()
 {
     return UnpackTableBlock(D3D9Shaders.Default);
@@ -429,7 +396,7 @@ int Graphics_D3D9_UnpackBaseShaderArchives()
 {
     D3D9_SHADER_STATE& s = D3D9Shaders;
     if (s.BaseSetup) return 1;
-    Graphics_D3D9_BuildLightComboTables(&s.Combos);
+    Graphics_BuildLightTypeTables(&s.Combos);
     uint32_t tableSize = 0;
     bool ok = OpenFileBlock(&D3D9BaseShaderArchiveText, &s.BaseBuffer, &s.BaseArchive);
     if (ok) {

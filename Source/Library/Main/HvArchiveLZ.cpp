@@ -187,6 +187,7 @@ struct LZ_WORK {
     LZ_AHEAD* Ahead;
     uint32_t HeadShift;
     uint32_t FarShift;
+    uint32_t PrevMask;
     uint32_t Inserted;
     uint32_t FarInserted;
     uint32_t UnsearchedTo;
@@ -302,7 +303,7 @@ void InsertUpTo(LZ_WORK* work, uint32_t end)
     for (uint32_t q = work->Inserted; q < end; q++) {
         uint32_t h = ShortHashAt(work->Input + q) >> work->HeadShift;
         uint32_t back = q + 1 - work->Head[h];
-        work->Prev[q % LZ_NEAR_WINDOW] = static_cast<uint16_t>(work->Head[h] != 0 && back < LZ_NEAR_WINDOW ? back : 0);
+        work->Prev[q & work->PrevMask] = static_cast<uint16_t>(work->Head[h] != 0 && back < LZ_NEAR_WINDOW ? back : 0);
         work->Head[h] = q + 1;
     }
     if (end > work->Inserted) work->Inserted = end;
@@ -322,7 +323,7 @@ int FindMatches(LZ_WORK* work, uint32_t p, bool withFar, LZ_MATCH* found)
     uint32_t distance = p + 1 - head;
     for (int depth = LZ_CHAIN_DEPTH; head != 0 && distance < LZ_NEAR_WINDOW && depth > 0; depth--) {
         const unsigned char* older = current - distance;
-        uint32_t back = work->Prev[(p - distance) % LZ_NEAR_WINDOW];
+        uint32_t back = work->Prev[(p - distance) & work->PrevMask];
         // Only a longer match is listed: the byte past the longest decides.
         if (older[longest] == current[longest]) {
             uint32_t length = CommonLength(older, current, remaining);
@@ -366,8 +367,12 @@ void* SetUpWork(LZ_WORK* work, const unsigned char* input, uint32_t size)
     work->HeadShift = 32 - __builtin_ctz(heads);
     work->FarShift = 32 - __builtin_ctz(fars);
     size_t cleared = sizeof(uint32_t) * (size_t(heads) + size_t(LZ_FAR_TABLES) * fars);
-    size_t bytes = cleared + sizeof(LZ_AHEAD) * LZ_AHEAD_RING + (sizeof(uint32_t) + sizeof(LZ_MATCH)) * (LZ_BLOCK + 1) +
-                   sizeof(uint16_t) * LZ_NEAR_WINDOW;
+    // Small inputs need no more of the window and the block than they hold.
+    uint32_t window = PowerAtLeast(size, 256, LZ_NEAR_WINDOW);
+    uint32_t block = size < LZ_BLOCK ? size : LZ_BLOCK;
+    work->PrevMask = window - 1;
+    size_t bytes = cleared + sizeof(LZ_AHEAD) * LZ_AHEAD_RING + (sizeof(uint32_t) + sizeof(LZ_MATCH)) * (block + 1) +
+                   sizeof(uint16_t) * window;
     uint32_t* at = static_cast<uint32_t*>(Memory_Alloc(bytes, HV_HERE));
     if (at == nullptr) return nullptr;
     memset(at, 0, cleared);
@@ -379,8 +384,8 @@ void* SetUpWork(LZ_WORK* work, const unsigned char* input, uint32_t size)
     }
     work->Ahead = reinterpret_cast<LZ_AHEAD*>(at);
     work->Price = reinterpret_cast<uint32_t*>(work->Ahead + LZ_AHEAD_RING);
-    work->Step = reinterpret_cast<LZ_MATCH*>(work->Price + LZ_BLOCK + 1);
-    work->Prev = reinterpret_cast<uint16_t*>(work->Step + LZ_BLOCK + 1);
+    work->Step = reinterpret_cast<LZ_MATCH*>(work->Price + block + 1);
+    work->Prev = reinterpret_cast<uint16_t*>(work->Step + block + 1);
     for (uint32_t a = 0; a < LZ_LEAD; a++) LookAhead(work, a);
     return work->Head;
 }

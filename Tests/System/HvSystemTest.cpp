@@ -13,6 +13,7 @@
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -181,6 +182,43 @@ TEST(LibraryLock, LetsWaitersInInArrivalOrder)
     for (std::thread& t : waiters) t.join();
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 0}));
     EXPECT_EQ(WindowState.Lock.WaiterCount, 0);
+}
+
+// A queue longer than the events made with the lock gets one event per new place, still in arrival order;
+// the events stay distinct and the disposal closes every one of them.
+TEST(LibraryLock, QueueGrowsPastTheEventsMadeUpFront)
+{
+    const int waiterCount = 20;
+    System_EnterLibraryLock();
+    std::mutex orderLock;
+    std::vector<int> order;
+    std::vector<std::thread> waiters;
+    for (int who = 1; who <= waiterCount; who++) {
+        int queued = WindowState.Lock.WaiterCount;
+        waiters.emplace_back([&, who] {
+            System_EnterLibraryLock();
+            {
+                std::lock_guard<std::mutex> guard(orderLock);
+                order.push_back(who);
+            }
+            System_LeaveLibraryLock();
+        });
+        for (int waited = 0; WindowState.Lock.WaiterCount == queued && waited < 5000; waited++) Sleep(1);
+        ASSERT_EQ(WindowState.Lock.WaiterCount, queued + 1) << "waiter " << who << " did not queue";
+    }
+    System_LeaveLibraryLock();
+    for (std::thread& t : waiters) t.join();
+    std::vector<int> expected;
+    for (int who = 1; who <= waiterCount; who++) expected.push_back(who);
+    EXPECT_EQ(order, expected);
+    std::set<HANDLE> events;
+    for (int i = 0; i < waiterCount; i++) events.insert(WindowState.Lock.Waiters[i].Event);
+    EXPECT_EQ(events.size(), static_cast<size_t>(waiterCount));
+    EXPECT_EQ(events.count(nullptr), 0u);
+    System_DisposeLibraryLock();
+    size_t left = 0;
+    for (const auto& waiter : WindowState.Lock.Waiters) left += waiter.Event != nullptr;
+    EXPECT_EQ(left, 0u);
 }
 
 TEST(LibraryLock, WorksAgainAfterItWasDisposed)

@@ -287,6 +287,13 @@ int AsyncLoad_StopThreads()
 {
     if (!AsyncLoadState.Initialized) return 0;
     AsyncLoadState.EndFlag = 1;
+    // Every sleeping thread is woken first so that they all end at once, not one per round below.
+    Lock();
+    for (int i = 0; i < ASYNC_LOAD_GENERAL_THREADS; i++) {
+        ASYNC_LOAD_THREAD* slot = &AsyncLoadState.Slots[i];
+        if (Thread_IsValid(&slot->Thread) && slot->Suspended && !slot->MainCallPending) ResumeIfReported(slot);
+    }
+    Unlock();
     for (int i = 0; i < ASYNC_LOAD_GENERAL_THREADS; i++) {
         ASYNC_LOAD_THREAD* slot = &AsyncLoadState.Slots[i];
         if (!Thread_IsValid(&slot->Thread)) continue;

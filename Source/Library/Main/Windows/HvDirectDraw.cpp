@@ -48,6 +48,44 @@ void DirectDraw_BlockingWait()
     DirectDrawState.LastWaitTime = System_GetPerformanceCounter();
 }
 
+typedef HRESULT(WINAPI* DIRECTDRAW_CREATE_EX)(GUID* driver, void** object, REFIID iid, IUnknown* outer);
+
+// The early object and the thread's reference to ddraw.dll. Once an object was
+// made the reference is kept for the life of the process, as the object made
+// through COM keeps the library: unloading it under Wine ends the process.
+struct EARLY_DIRECTDRAW {
+    HANDLE Thread;
+    HMODULE Library;
+    IDirectDraw7* Object;
+};
+
+EARLY_DIRECTDRAW Early;
+
+DWORD WINAPI CreateEarlyObject(void*)
+{
+    Early.Library = LoadLibraryA("ddraw.dll");
+    FARPROC entry = Early.Library != nullptr ? GetProcAddress(Early.Library, "DirectDrawCreateEx") : nullptr;
+    if (entry == nullptr) return 0;
+    void* object = nullptr;
+    HRESULT result = reinterpret_cast<DIRECTDRAW_CREATE_EX>(reinterpret_cast<void*>(entry))(nullptr, &object,
+                                                                                          IID_IDirectDraw7, nullptr);
+    if (SUCCEEDED(result)) Early.Object = static_cast<IDirectDraw7*>(object);
+    return 0;
+}
+
+// Waits for the early thread and ends it; its object (owned by the caller from
+// then on), or null when it made none.
+IDirectDraw7* TakeEarlyObject()
+{
+    if (Early.Thread == nullptr) return nullptr;
+    WinAPI.WaitForSingleObject(Early.Thread, INFINITE);
+    WinAPI.CloseHandle(Early.Thread);
+    IDirectDraw7* object = Early.Object;
+    if (object == nullptr && Early.Library != nullptr) FreeLibrary(Early.Library);
+    Early = EARLY_DIRECTDRAW{};
+    return object;
+}
+
 } // namespace
 
 DIRECTDRAW_STATE DirectDrawState = {nullptr, DIRECTDRAW_PERIOD_UNMEASURED, 0};
@@ -57,16 +95,20 @@ int DirectDraw_Create()
     WinAPI_EnsureLoaded();
     DirectDraw_Release();
     Log_AddTextW(L"DirectDraw オブジェクトの取得を行います....  ");
-    IDirectDraw7* object = nullptr;
-    HRESULT result = WinAPI.CoCreateInstance(CLSID_DirectDraw7, nullptr, DIRECTDRAW_CLSCTX_ALL, IID_IDirectDraw7,
-                                             reinterpret_cast<void**>(&object));
-    if (FAILED(result) || object == nullptr) {
-        Log_AddErrorW(0x01020001, L"オブジェクトの取得に失敗しました\n");
-        return -1;
+    IDirectDraw7* object = TakeEarlyObject();
+    bool early = object != nullptr;
+    if (!early) {
+        HRESULT result = WinAPI.CoCreateInstance(CLSID_DirectDraw7, nullptr, DIRECTDRAW_CLSCTX_ALL, IID_IDirectDraw7,
+                                                 reinterpret_cast<void**>(&object));
+        if (FAILED(result) || object == nullptr) {
+            Log_AddErrorW(0x01020001, L"オブジェクトの取得に失敗しました\n");
+            return -1;
+        }
     }
     Log_AddTextW(L"成功\n");
     Log_AddTextW(L"引き続き初期化処理... ");
-    if (FAILED(object->Initialize(nullptr))) {
+    // The early object was initialised as it was made.
+    if (!early && FAILED(object->Initialize(nullptr))) {
         Log_AddErrorW(0x01020002, L"DirectDrawオブジェクトの初期化に失敗しました\n");
         object->Release();
         return -1;
@@ -85,6 +127,20 @@ int DirectDraw_Release()
     if (DirectDrawState.Object != nullptr) DirectDrawState.Object->Release();
     DirectDrawState.Object = nullptr;
     return 0;
+}
+
+int DirectDraw_StartEarly()
+{
+    WinAPI_EnsureLoaded();
+    if (Early.Thread != nullptr) return 0;
+    Early.Thread = WinAPI.CreateThread(nullptr, 0, CreateEarlyObject, nullptr, 0, nullptr);
+    return Early.Thread != nullptr ? 0 : -1;
+}
+
+void DirectDraw_DiscardEarly()
+{
+    IDirectDraw7* object = TakeEarlyObject();
+    if (object != nullptr) object->Release();
 }
 
 IDirectDraw7* DirectDraw_GetObject()

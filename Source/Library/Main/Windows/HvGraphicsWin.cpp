@@ -477,15 +477,21 @@ int Graphics_Platform_ChangeScreenMode()
     return 0;
 }
 
+// Direct3D 11 makes its DXGI factory first, the software path its DirectDraw object (unless the display
+// mode changes before it); Direct3D 9 alone starts nothing early.
 void Graphics_Platform_StartEarlyDevice()
 {
-    if (GraphicsState.NotUseHardware || GraphicsPlatform.NotUseDirect3D11) return;
-    if (GraphicsD3D11Bodies.SetupDevice != nullptr) DXGI_StartEarlyFactory();
+    if (GraphicsState.NotUseHardware) {
+        if (!ChangesDisplayMode()) DirectDraw_StartEarly();
+        return;
+    }
+    if (!GraphicsPlatform.NotUseDirect3D11 && GraphicsD3D11Bodies.SetupDevice != nullptr) DXGI_StartEarlyFactory();
 }
 
 void Graphics_Platform_DiscardEarlyDevice()
 {
     DXGI_DiscardEarlyFactory();
+    DirectDraw_DiscardEarly();
 }
 
 int Graphics_Platform_SetupDevice()

@@ -15,16 +15,7 @@
 // s2 the specular map, s7 the second layer, s8-s10 the shadow maps.
 #if SM3
 ps_3_0
-#define IV0 v0
-#define IV1 v1
-#define IT0 v2
-#define IT1 v3
-#define IT2 v4
-#define IT3 v5
-#define IT4 v6
-#define IT5 v7
-#define IT6 v8
-#define IT7 v9
+#include "HvD3D9PixelInputs3.asmh"
 dcl_color v0
 dcl_color1 v1
 dcl_texcoord v2
@@ -91,21 +82,7 @@ dcl_2d s9
 dcl_2d s10
 #endif
 
-// r0: the diffuse texel with the second layer blended in.
-texld r0, IT0, s0
-#if LAYER
-texld r1, IT0, s7
-#if LAYER == 1
-lrp r0.xyz, r1.w, r1, r0
-#elif LAYER == 2
-add_sat r0.xyz, r0, r1
-#elif LAYER == 3
-mul r0.xyz, r0, r1
-#else
-mul r0.xyz, r0, r1
-add_sat r0.xyz, r0, r0
-#endif
-#endif
+#include "HvD3D9ModelTexel.asmh"
 
 // r2: the lit colour (alpha: the material's or the vertex's), r3: the highlight.
 #if STAGE == 1 || !SHADOW
@@ -135,13 +112,5 @@ mul r3.xyz, r3, r1
 #endif
 add_sat r0.xyz, r0, r3
 #endif
-// The factor colour's alpha, the draw colour offset, the premultiplied form and the fog.
-mul r0.w, r0.w, c5.w
-mov r1.xy, c22.yzxw
-mov r1.z, c22.w
-add_sat r0.xyz, r0, r1
-lrp r1.x, c22.x, r0.w, c0.z
-mul r0.xyz, r0, r1.x
-lrp r0.xyz, IT0.z, r0, c8
-mov oC0, r0
+#include "HvD3D9ModelFinish.asmh"
 #endif

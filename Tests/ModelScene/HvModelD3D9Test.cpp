@@ -471,24 +471,41 @@ TEST_P(ModelD3D9, ToonMaterialTypeAndPerPixelShadersDrawWhatTheCPUPathDraws)
 // by the white directional light with a highlight (power 4): kind 1 shows the diffuse colour (the hue of
 // a white light is white) times the four-step ramp at the largest component of ambient + N.L, plus the
 // highlight's hue times the specular colour times the grey ramp at the highlight's largest component;
-// kind 2 the diffuse colour lit by the whole light plus the ambient terms (its ramp is white), plus the
-// highlight times the specular colour.
+// kind 2 the diffuse colour lit by the whole light plus the ambient terms (its ramp is white), with the
+// sphere map's colour added (blend type 1) or multiplied (blend type 2), plus the highlight times the
+// specular colour.
 TEST_P(ModelD3D9, ToonShadersFollowTheToonFormulas)
 {
     if (!PerPixelLightingDrawn()) GTEST_SKIP() << "no shader model 3";
     const double lightSpecular[3] = {0.6, 0.5, 0.4};
+    const int sphereColour[3] = {100, 50, 200};
     SetDefaultLightSpecular(FLOAT_COLOR{0.6f, 0.5f, 0.4f, 1});
-    for (int kind = 1; kind <= 2; kind++) {
+    const struct {
+        int Kind, Sphere;
+    } cases[] = {{1, 0}, {2, 0}, {2, 1}, {2, 2}};
+    int sphere = HarvoTest::MakeSolidGraph(4, 4, sphereColour[0], sphereColour[1], sphereColour[2]);
+    ASSERT_GT(sphere, 0);
+    for (const auto& c : cases) {
         CUBE_OPTIONS options;
-        options.Type = kind;
+        options.Type = c.Kind;
         options.Diffuse = FLOAT_COLOR{0.5f, 0.4f, 0.3f, 1};
         options.Specular = FLOAT_COLOR{0.3f, 0.3f, 0.3f, 1};
         options.SpecularPower = 4.0f;
-        int model = LoadCube(options);
+        bool withSphere = c.Sphere != 0;
+        int model = Load([options, withSphere](MV1_READ_MODEL* m) {
+            if (!BuildCube(m, options)) return false;
+            if (withSphere) {
+                m->FrameFirst->MeshFirst->Materials[0]->SphereMapTexture =
+                    MV1_ReadModel_AddTexture(m, "sphere", "sphere.bmp", nullptr, 0, 0, false, false, false, false);
+            }
+            return true;
+        });
         ASSERT_GT(model, 0);
+        if (withSphere) ASSERT_EQ(MV1SetTextureGraphHandle(model, 0, sphere, FALSE), 0);
         MV1_INST_MATERIAL* material = &Instance(model)->Materials[0];
         material->DiffuseToonTexture = -1;
         material->SpecularToonTexture = -2;
+        material->SphereMapBlendType = c.Sphere;
         int before = ModelD3D9State.ShaderPathLists;
         Clear();
         ASSERT_EQ(MV1RenderModel(model), 0);
@@ -498,6 +515,7 @@ TEST_P(ModelD3D9, ToonShadersFollowTheToonFormulas)
         const double ambient[3] = {(GLOBAL_AMBIENT.r + LIGHT_AMBIENT.r) * AMBIENT.r + EMISSIVE.r,
                                    (GLOBAL_AMBIENT.g + LIGHT_AMBIENT.g) * AMBIENT.g + EMISSIVE.g,
                                    (GLOBAL_AMBIENT.b + LIGHT_AMBIENT.b) * AMBIENT.b + EMISSIVE.b};
+        std::string what = "kind " + std::to_string(c.Kind) + " sphere " + std::to_string(c.Sphere);
         int seen = 0;
         for (const FACE& f : FACES) {
             if (!FaceVisible(f)) continue;
@@ -508,20 +526,21 @@ TEST_P(ModelD3D9, ToonShadersFollowTheToonFormulas)
             double level = 0.0;
             for (int k = 0; k < 3; k++) level = std::max(level, lambert + ambient[k]);
             double ramp = RampAt(-1, level) / 255.0, shineRamp = RampAt(-2, shine * lightSpecular[0]) / 255.0;
-            double c[3];
+            double colour[3];
             for (int k = 0; k < 3; k++) {
-                double highlight = shine * lightSpecular[k] * 0.3;
-                double hue = shine > 0 ? lightSpecular[k] / lightSpecular[0] : 1.0;
-                c[k] = kind == 1 ? diffuse[k] * ramp + hue * 0.3 * shineRamp
-                                 : std::min(1.0, diffuse[k] + ambient[k]) + highlight;
+                double highlight = shine * lightSpecular[k] * 0.3, hue = shine > 0 ? lightSpecular[k] / lightSpecular[0] : 1.0;
+                double lit = std::min(1.0, diffuse[k] + ambient[k]), s = sphereColour[k] / 255.0;
+                lit = c.Sphere == 1 ? std::min(1.0, lit + s) : c.Sphere == 2 ? lit * s : lit;
+                colour[k] = c.Kind == 1 ? diffuse[k] * ramp + hue * 0.3 * shineRamp : lit + highlight;
             }
-            PIXEL expected = {Channel(static_cast<float>(c[0])), Channel(static_cast<float>(c[1])),
-                              Channel(static_cast<float>(c[2])), 0};
-            ExpectPixel(At(pixels, f.Normal), expected, "kind " + std::to_string(kind) + " face " + std::to_string(seen), 3);
+            PIXEL expected = {Channel(static_cast<float>(colour[0])), Channel(static_cast<float>(colour[1])),
+                              Channel(static_cast<float>(colour[2])), 0};
+            ExpectPixel(At(pixels, f.Normal), expected, what + " face " + std::to_string(seen), 3);
         }
         EXPECT_EQ(seen, 3);
         MV1DeleteModelHandle(model);
     }
+    DisposeGraph(sphere);
 }
 
 TEST_P(ModelD3D9, ToonLightingOnTheCPUFollowsItsFormulaForEveryLightKind)

@@ -89,6 +89,7 @@ mov r6.xyz, c0.z
 #define RB r5
 #define RF r6
 #define FULL 1
+#define FADED 1
 #define F0 (L0 != 0)
 #define F1 (L1 != 0)
 #define F2 (L2 != 0)

@@ -538,6 +538,16 @@ TEST_P(ModelD3D9, ToonShadersFollowTheToonFormulas)
             ExpectPixel(At(pixels, f.Normal), expected, what + " face " + std::to_string(seen), 3);
         }
         EXPECT_EQ(seen, 3);
+        // Shader model 2 has no toon shaders: the mesh takes the CPU path.
+        const DWORD vs = D3D9Backend.VertexShaderVersion, ps = D3D9Backend.PixelShaderVersion;
+        D3D9Backend.VertexShaderVersion = D3DVS_VERSION(2, 0);
+        D3D9Backend.PixelShaderVersion = D3DPS_VERSION(2, 0);
+        before = ModelD3D9State.ShaderPathLists;
+        EXPECT_EQ(MV1RenderModel(model), 0);
+        Read();
+        D3D9Backend.VertexShaderVersion = vs;
+        D3D9Backend.PixelShaderVersion = ps;
+        EXPECT_EQ(ModelD3D9State.ShaderPathLists, before) << what << ", shader model 2";
         MV1DeleteModelHandle(model);
     }
     DisposeGraph(sphere);

@@ -178,7 +178,8 @@ TEST_P(ModelDraw, CubeFacesShowTheirSpecularHighlightPerVertexAndPerPixel)
 // A normal map of one texel, (191, 128, 221), bends every face's normal towards its tangent (the
 // direction of growing u): each face shows the lighting of the bent normal, along the tangent and
 // binormal the loader made from the UVs, when lit per pixel. Lit per vertex a normal map has nothing to
-// bend: Direct3D 11 leaves it out there, Direct3D 9 with shader model 3 lights such a mesh per pixel.
+// bend: Direct3D 11 leaves it out there, Direct3D 9 with shader model 3 lights such a mesh per pixel,
+// with shader model 2 (forced) it has no per-pixel lighting and leaves the map out.
 TEST_P(ModelDraw, NormalMapsBendTheLightingPerPixel)
 {
     int bump = HarvoTest::MakeSolidGraph(4, 4, 191, 128, 221);
@@ -203,7 +204,13 @@ TEST_P(ModelDraw, NormalMapsBendTheLightingPerPixel)
     ASSERT_EQ(MV1SetTextureGraphHandle(model, 0, bump, FALSE), 0);
     const MV1_BASE_FRAME* frame = &Instance(model)->Base->Frame[0];
     const float texel[3] = {191 / 255.0f * 2 - 1, 128 / 255.0f * 2 - 1, 221 / 255.0f * 2 - 1};
-    for (int pixelLighting = 0; pixelLighting <= 1; pixelLighting++) {
+    const DWORD vs = D3D9Backend.VertexShaderVersion, ps = D3D9Backend.PixelShaderVersion;
+    for (int pass = 0; pass < (OnD3D9() ? 4 : 2); pass++) {
+        int pixelLighting = pass % 2;
+        if (pass == 2) {
+            D3D9Backend.VertexShaderVersion = D3DVS_VERSION(2, 0);
+            D3D9Backend.PixelShaderVersion = D3DPS_VERSION(2, 0);
+        }
         SetForceAlternate3DShaders(pixelLighting);
         Clear();
         ASSERT_EQ(MV1RenderModel(model), 0);
@@ -222,10 +229,12 @@ TEST_P(ModelDraw, NormalMapsBendTheLightingPerPixel)
             float lambert = -Dot(bent ? normal : f.Normal, LightDirection);
             seen++;
             ExpectPixel(At(pixels, f.Normal), Lit(lambert),
-                        "face " + std::to_string(seen) + " per-pixel " + std::to_string(pixelLighting));
+                        "face " + std::to_string(seen) + " pass " + std::to_string(pass));
         }
         EXPECT_EQ(seen, 3);
     }
+    D3D9Backend.VertexShaderVersion = vs;
+    D3D9Backend.PixelShaderVersion = ps;
     MV1DeleteModelHandle(model);
     DisposeGraph(bump);
 }

@@ -25,8 +25,8 @@
 // blocks; samplers s0 the diffuse texture, s1 the normal map, s2 the
 // specular map, s3 and s4 the diffuse and specular ramps, s5 the sphere map,
 // s7 the second layer, s8-s10 the shadow maps.
-ps_3_0
-#include "HvD3D9PixelInputs3.asmh"
+#define SM3 1
+#include "HvD3D9PixelInputs.asmh"
 dcl_color v0
 dcl_color1 v1
 dcl_texcoord v2

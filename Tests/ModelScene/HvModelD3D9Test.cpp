@@ -553,6 +553,38 @@ TEST_P(ModelD3D9, ToonShadersFollowTheToonFormulas)
     DisposeGraph(sphere);
 }
 
+// More than three lights take the per-pixel shaders: the default light with three directional lights
+// and a far point light of a tenth of its diffuse each along its way light each face with 1.4 N.L.
+TEST_P(ModelD3D9, FiveLightsAddUpInThePerPixelShaders)
+{
+    if (!PerPixelLightingDrawn()) GTEST_SKIP() << "no shader model 3";
+    int lights[4] = {CreateDirectionalLight(LightDirection), CreateDirectionalLight(LightDirection),
+                     CreateDirectionalLight(LightDirection),
+                     CreatePointLight(Add(VEC3{0, 0, 0}, LightDirection, -1000.0f), 5000.0f, 1.0f, 0.0f, 0.0f)};
+    for (int light : lights) {
+        ASSERT_GE(light, 0);
+        SetLightDiffuse(light, FLOAT_COLOR{0.1f, 0.1f, 0.1f, 1});
+        SetLightAmbient(light, FLOAT_COLOR{0, 0, 0, 0});
+        SetLightSpecular(light, FLOAT_COLOR{0, 0, 0, 0});
+    }
+    int model = LoadCube();
+    ASSERT_GT(model, 0);
+    int before = ModelD3D9State.ShaderPathLists;
+    Clear();
+    ASSERT_EQ(MV1RenderModel(model), 0);
+    std::vector<PIXEL> pixels = Read();
+    EXPECT_GT(ModelD3D9State.ShaderPathLists, before);
+    int seen = 0;
+    for (const FACE& f : FACES) {
+        if (!FaceVisible(f)) continue;
+        seen++;
+        ExpectPixel(At(pixels, f.Normal), Lit(1.4f * -Dot(f.Normal, LightDirection)), "face " + std::to_string(seen));
+    }
+    EXPECT_EQ(seen, 3);
+    MV1DeleteModelHandle(model);
+    for (int light : lights) DisposeLight(light);
+}
+
 TEST_P(ModelD3D9, ToonLightingOnTheCPUFollowsItsFormulaForEveryLightKind)
 {
     ModelD3D9State.ShadersOff = 1;

@@ -25,6 +25,57 @@ protected:
 
     static MV1_BASE_TRIANGLE_LIST* FirstList(int model) { return &Instance(model)->Base->TriangleList[0]; }
 
+    // Draws the model on the shader path and on the CPU path: the same picture, the shader path taking
+    // every list.
+    void ExpectPathsAgree(int model, const std::string& name)
+    {
+        std::vector<PIXEL> pictures[2];
+        for (int cpu = 0; cpu <= 1; cpu++) {
+            ModelD3D9State.ShadersOff = cpu;
+            int before = ModelD3D9State.ShaderPathLists;
+            Clear();
+            ASSERT_EQ(MV1RenderModel(model), 0);
+            pictures[cpu] = Read();
+            int shaderLists = ModelD3D9State.ShaderPathLists - before;
+            if (cpu) {
+                EXPECT_EQ(shaderLists, 0) << name;
+            } else {
+                EXPECT_GE(shaderLists, Instance(model)->Base->TriangleListNum) << name;
+            }
+        }
+        ModelD3D9State.ShadersOff = 0;
+        // Triangle edges, between faces too, may fall on a neighbouring pixel by a rounding: a pixel
+        // inside the body (its neighbours drawn in both pictures) differs when no pixel around its place
+        // in the other picture is near it. Faces seen edge-on at the bend show as slivers in one picture
+        // only: a few hundredths of the body.
+        auto at = [](const std::vector<PIXEL>& p, int x, int y) { return p[static_cast<size_t>(y) * WIDTH + x]; };
+        auto drawn = [&](int x, int y) {
+            for (int n = 0; n < 9; n++) {
+                for (const std::vector<PIXEL>& p : pictures) {
+                    const PIXEL q = at(p, x + n % 3 - 1, y + n / 3 - 1);
+                    if (q.R + q.G + q.B == 0) return false;
+                }
+            }
+            return true;
+        };
+        auto similar = [](const PIXEL& a, const PIXEL& b) {
+            return std::abs(a.R - b.R) <= 3 && std::abs(a.G - b.G) <= 3 && std::abs(a.B - b.B) <= 3;
+        };
+        int compared = 0, differing = 0;
+        for (int y = 1; y < HEIGHT - 1; y++) {
+            for (int x = 1; x < WIDTH - 1; x++) {
+                if (!drawn(x, y)) continue;
+                const PIXEL a = at(pictures[0], x, y);
+                compared++;
+                bool matched = false;
+                for (int n = 0; n < 9 && !matched; n++) matched = similar(a, at(pictures[1], x + n % 3 - 1, y + n / 3 - 1));
+                differing += matched ? 0 : 1;
+            }
+        }
+        EXPECT_GT(compared, 1000) << name;
+        EXPECT_LE(differing, compared / 30) << name << ": " << differing << " of " << compared << " pixels differ";
+    }
+
     // References held on the device: every object made on it holds one.
     static ULONG DeviceReferences()
     {
@@ -66,6 +117,7 @@ TEST_P(ModelD3D9, MeshesWithoutUVSetsGetWorkVerticesWithRoomForTheToonSets)
         EXPECT_EQ((MV1_D3D9_WorkVertexFVF(&list) & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT,
                   static_cast<DWORD>(c.Sets));
     }
+    ModelD3D9State.ShadersOff = 1;
     CUBE_OPTIONS options;
     options.Type = 2;
     int model = LoadCube(options);
@@ -355,57 +407,187 @@ TEST_P(ModelD3D9, TheShaderPathDrawsWhatTheCPUPathDraws)
             Matrix4X4CT_SetFromF(&record->Frames[1].UserLocalMatrix, &turn);
         }
         Touch(record);
-        std::vector<PIXEL> pictures[2];
-        for (int cpu = 0; cpu <= 1; cpu++) {
-            ModelD3D9State.ShadersOff = cpu;
-            int before = ModelD3D9State.ShaderPathLists;
-            Clear();
-            ASSERT_EQ(MV1RenderModel(model), 0);
-            pictures[cpu] = Read();
-            int shaderLists = ModelD3D9State.ShaderPathLists - before;
-            if (cpu) {
-                EXPECT_EQ(shaderLists, 0) << scene.Name;
-            } else {
-                EXPECT_GE(shaderLists, record->Base->TriangleListNum) << scene.Name;
-            }
-        }
-        // Triangle edges, between faces too, may fall on a neighbouring pixel by a rounding: a pixel
-        // inside the body (its neighbours drawn in both pictures) differs when no pixel around its place
-        // in the other picture is near it. Faces seen edge-on at the bend show as slivers in one picture
-        // only: a few hundredths of the body.
-        auto at = [](const std::vector<PIXEL>& p, int x, int y) { return p[static_cast<size_t>(y) * WIDTH + x]; };
-        auto drawn = [&](int x, int y) {
-            for (int n = 0; n < 9; n++) {
-                for (const std::vector<PIXEL>& p : pictures) {
-                    const PIXEL q = at(p, x + n % 3 - 1, y + n / 3 - 1);
-                    if (q.R + q.G + q.B == 0) return false;
-                }
-            }
-            return true;
-        };
-        auto similar = [](const PIXEL& a, const PIXEL& b) {
-            return std::abs(a.R - b.R) <= 3 && std::abs(a.G - b.G) <= 3 && std::abs(a.B - b.B) <= 3;
-        };
-        int compared = 0, differing = 0;
-        for (int y = 1; y < HEIGHT - 1; y++) {
-            for (int x = 1; x < WIDTH - 1; x++) {
-                if (!drawn(x, y)) continue;
-                const PIXEL a = at(pictures[0], x, y);
-                compared++;
-                bool matched = false;
-                for (int n = 0; n < 9 && !matched; n++) matched = similar(a, at(pictures[1], x + n % 3 - 1, y + n / 3 - 1));
-                differing += matched ? 0 : 1;
-            }
-        }
-        EXPECT_GT(compared, 1000) << scene.Name;
-        EXPECT_LE(differing, compared / 30) << scene.Name << ": " << differing << " of " << compared << " pixels differ";
+        ExpectPathsAgree(model, scene.Name);
         MV1DeleteModelHandle(model);
         PointCamera(Eye, VEC3{0, 0, 0});
     }
 }
 
+// The built-in ramp -1 (four steps of 0, 85, 170, 255, 64 texels each) or -2 (texel i at grey i)
+// read at u with linear filtering, clamped at the ends.
+double RampAt(int ramp, double u)
+{
+    auto texel = [ramp](int i) {
+        i = std::min(255, std::max(0, i));
+        return ramp == -1 ? 85.0 * (i / 64) : static_cast<double>(i);
+    };
+    double t = u * 256.0 - 0.5;
+    int i = static_cast<int>(std::floor(t));
+    return texel(i) + (texel(i + 1) - texel(i)) * (t - i);
+}
+
+// There are no per-vertex toon shaders: a device of shader model 3 draws toon meshes with the per-pixel
+// toon shaders, which light as the CPU's toon lighting and combine as its texture stages. The toon cube
+// of each gradient blending under a directional light and a far point light (lighting the faces evenly,
+// so that per pixel and per vertex agree), the material types with parameters (unlit) and the plain cube
+// through the per-pixel switch draw what the CPU path draws. Highlights are left out: under Wine the
+// fixed stages read no specular colour while the specular switch is off, as it is for toon meshes there
+// (the highlights are held to their formulas in the next test).
+TEST_P(ModelD3D9, ToonMaterialTypeAndPerPixelShadersDrawWhatTheCPUPathDraws)
+{
+    if (!PerPixelLightingDrawn()) GTEST_SKIP() << "no shader model 3";
+    const struct {
+        const char* Name;
+        int Type;
+        int DiffuseBlend, SpecularBlend;
+        bool Point, PerPixel;
+    } scenes[] = {{"toon, the ramp multiplies, the highlight ramp adds", 1, 2, 1, false, false},
+                  {"toon, both ramps blended", 1, 0, 0, false, false},
+                  {"toon under a point light", 1, 2, 1, true, false},
+                  {"material type 5", 5, 2, 1, false, false},
+                  {"material type 8", 8, 2, 1, false, false},
+                  {"plain, per pixel, point light", 0, 2, 1, true, true}};
+    const VEC3 away = Add(VEC3{0, 0, 0}, LightDirection, -1000.0f);
+    for (const auto& scene : scenes) {
+        int set = scene.Point ? SetDefaultLightPoint(away, 5000.0f, 1.0f, 0.0f, 0.0f) : SetDefaultLightDirectional(LightDirection);
+        ASSERT_EQ(set, 0);
+        SetForceAlternate3DShaders(scene.PerPixel ? 1 : 0);
+        CUBE_OPTIONS options;
+        options.Type = scene.Type;
+        int model = LoadCube(options);
+        ASSERT_GT(model, 0);
+        MV1_INST_MATERIAL* material = &Instance(model)->Materials[0];
+        material->DiffuseToonBlendType = scene.DiffuseBlend;
+        material->SpecularToonBlendType = scene.SpecularBlend;
+        material->DiffuseToonTexture = -1;
+        material->SpecularToonTexture = -2;
+        ExpectPathsAgree(model, scene.Name);
+        MV1DeleteModelHandle(model);
+    }
+    SetDefaultLightDirectional(LightDirection);
+}
+
+// The per-pixel toon shaders against the toon formulas worked out here, at the centres of the faces lit
+// by the white directional light with a highlight (power 4): kind 1 shows the diffuse colour (the hue of
+// a white light is white) times the four-step ramp at the largest component of ambient + N.L, plus the
+// highlight's hue times the specular colour times the grey ramp at the highlight's largest component;
+// kind 2 the diffuse colour lit by the whole light plus the ambient terms (its ramp is white), with the
+// sphere map's colour added (blend type 1) or multiplied (blend type 2), plus the highlight times the
+// specular colour.
+TEST_P(ModelD3D9, ToonShadersFollowTheToonFormulas)
+{
+    if (!PerPixelLightingDrawn()) GTEST_SKIP() << "no shader model 3";
+    const double lightSpecular[3] = {0.6, 0.5, 0.4};
+    const int sphereColour[3] = {100, 50, 200};
+    SetDefaultLightSpecular(FLOAT_COLOR{0.6f, 0.5f, 0.4f, 1});
+    const struct {
+        int Kind, Sphere;
+    } cases[] = {{1, 0}, {2, 0}, {2, 1}, {2, 2}};
+    int sphere = HarvoTest::MakeSolidGraph(4, 4, sphereColour[0], sphereColour[1], sphereColour[2]);
+    ASSERT_GT(sphere, 0);
+    for (const auto& c : cases) {
+        CUBE_OPTIONS options;
+        options.Type = c.Kind;
+        options.Diffuse = FLOAT_COLOR{0.5f, 0.4f, 0.3f, 1};
+        options.Specular = FLOAT_COLOR{0.3f, 0.3f, 0.3f, 1};
+        options.SpecularPower = 4.0f;
+        bool withSphere = c.Sphere != 0;
+        int model = Load([options, withSphere](MV1_READ_MODEL* m) {
+            if (!BuildCube(m, options)) return false;
+            if (withSphere) {
+                m->FrameFirst->MeshFirst->Materials[0]->SphereMapTexture =
+                    MV1_ReadModel_AddTexture(m, "sphere", "sphere.bmp", nullptr, 0, 0, false, false, false, false);
+            }
+            return true;
+        });
+        ASSERT_GT(model, 0);
+        if (withSphere) ASSERT_EQ(MV1SetTextureGraphHandle(model, 0, sphere, FALSE), 0);
+        MV1_INST_MATERIAL* material = &Instance(model)->Materials[0];
+        material->DiffuseToonTexture = -1;
+        material->SpecularToonTexture = -2;
+        material->SphereMapBlendType = c.Sphere;
+        int before = ModelD3D9State.ShaderPathLists;
+        Clear();
+        ASSERT_EQ(MV1RenderModel(model), 0);
+        std::vector<PIXEL> pixels = Read();
+        EXPECT_GT(ModelD3D9State.ShaderPathLists, before);
+        const double diffuse[3] = {options.Diffuse.r, options.Diffuse.g, options.Diffuse.b};
+        const double ambient[3] = {(GLOBAL_AMBIENT.r + LIGHT_AMBIENT.r) * AMBIENT.r + EMISSIVE.r,
+                                   (GLOBAL_AMBIENT.g + LIGHT_AMBIENT.g) * AMBIENT.g + EMISSIVE.g,
+                                   (GLOBAL_AMBIENT.b + LIGHT_AMBIENT.b) * AMBIENT.b + EMISSIVE.b};
+        std::string what = "kind " + std::to_string(c.Kind) + " sphere " + std::to_string(c.Sphere);
+        int seen = 0;
+        for (const FACE& f : FACES) {
+            if (!FaceVisible(f)) continue;
+            seen++;
+            double lambert = -Dot(f.Normal, LightDirection);
+            VEC3 halfway = Normalized(Add(Normalized(Add(Eye, f.Normal, -1.0f)), LightDirection, -1.0f));
+            double shine = std::pow(std::max(0.0f, Dot(f.Normal, halfway)), options.SpecularPower);
+            double level = 0.0;
+            for (int k = 0; k < 3; k++) level = std::max(level, lambert + ambient[k]);
+            double ramp = RampAt(-1, level) / 255.0, shineRamp = RampAt(-2, shine * lightSpecular[0]) / 255.0;
+            double colour[3];
+            for (int k = 0; k < 3; k++) {
+                double highlight = shine * lightSpecular[k] * 0.3, hue = shine > 0 ? lightSpecular[k] / lightSpecular[0] : 1.0;
+                double lit = std::min(1.0, diffuse[k] + ambient[k]), s = sphereColour[k] / 255.0;
+                lit = c.Sphere == 1 ? std::min(1.0, lit + s) : c.Sphere == 2 ? lit * s : lit;
+                colour[k] = c.Kind == 1 ? diffuse[k] * ramp + hue * 0.3 * shineRamp : lit + highlight;
+            }
+            PIXEL expected = {Channel(static_cast<float>(colour[0])), Channel(static_cast<float>(colour[1])),
+                              Channel(static_cast<float>(colour[2])), 0};
+            ExpectPixel(At(pixels, f.Normal), expected, what + " face " + std::to_string(seen), 3);
+        }
+        EXPECT_EQ(seen, 3);
+        // Shader model 2 has no toon shaders: the mesh takes the CPU path.
+        const DWORD vs = D3D9Backend.VertexShaderVersion, ps = D3D9Backend.PixelShaderVersion;
+        D3D9Backend.VertexShaderVersion = D3DVS_VERSION(2, 0);
+        D3D9Backend.PixelShaderVersion = D3DPS_VERSION(2, 0);
+        before = ModelD3D9State.ShaderPathLists;
+        EXPECT_EQ(MV1RenderModel(model), 0);
+        Read();
+        D3D9Backend.VertexShaderVersion = vs;
+        D3D9Backend.PixelShaderVersion = ps;
+        EXPECT_EQ(ModelD3D9State.ShaderPathLists, before) << what << ", shader model 2";
+        MV1DeleteModelHandle(model);
+    }
+    DisposeGraph(sphere);
+}
+
+// More than three lights take the per-pixel shaders: the default light with three directional lights
+// and a far point light of a tenth of its diffuse each along its way light each face with 1.4 N.L.
+TEST_P(ModelD3D9, FiveLightsAddUpInThePerPixelShaders)
+{
+    if (!PerPixelLightingDrawn()) GTEST_SKIP() << "no shader model 3";
+    int lights[4] = {CreateDirectionalLight(LightDirection), CreateDirectionalLight(LightDirection),
+                     CreateDirectionalLight(LightDirection),
+                     CreatePointLight(Add(VEC3{0, 0, 0}, LightDirection, -1000.0f), 5000.0f, 1.0f, 0.0f, 0.0f)};
+    for (int light : lights) {
+        ASSERT_GE(light, 0);
+        SetLightDiffuse(light, FLOAT_COLOR{0.1f, 0.1f, 0.1f, 1});
+        SetLightAmbient(light, FLOAT_COLOR{0, 0, 0, 0});
+        SetLightSpecular(light, FLOAT_COLOR{0, 0, 0, 0});
+    }
+    int model = LoadCube();
+    ASSERT_GT(model, 0);
+    int before = ModelD3D9State.ShaderPathLists;
+    Clear();
+    ASSERT_EQ(MV1RenderModel(model), 0);
+    std::vector<PIXEL> pixels = Read();
+    EXPECT_GT(ModelD3D9State.ShaderPathLists, before);
+    int seen = 0;
+    for (const FACE& f : FACES) {
+        if (!FaceVisible(f)) continue;
+        seen++;
+        ExpectPixel(At(pixels, f.Normal), Lit(1.4f * -Dot(f.Normal, LightDirection)), "face " + std::to_string(seen));
+    }
+    EXPECT_EQ(seen, 3);
+    MV1DeleteModelHandle(model);
+    for (int light : lights) DisposeLight(light);
+}
+
 TEST_P(ModelD3D9, ToonLightingOnTheCPUFollowsItsFormulaForEveryLightKind)
 {
+    ModelD3D9State.ShadersOff = 1;
     float r, g, b;
     const struct {
         float In[3], Out[3];
@@ -459,18 +641,6 @@ TEST_P(ModelD3D9, ToonLightingOnTheCPUFollowsItsFormulaForEveryLightKind)
     DisposeLight(spot);
 }
 
-// The built-in ramp -1 (four steps of 0, 85, 170, 255, 64 texels each) or -2 (texel i at grey i)
-// read at u with linear filtering, clamped at the ends.
-double RampAt(int ramp, double u)
-{
-    auto texel = [ramp](int i) {
-        i = std::min(255, std::max(0, i));
-        return ramp == -1 ? 85.0 * (i / 64) : static_cast<double>(i);
-    };
-    double t = u * 256.0 - 0.5;
-    int i = static_cast<int>(std::floor(t));
-    return texel(i) + (texel(i + 1) - texel(i)) * (t - i);
-}
 
 // A toon cube of the default gradient blending (the ramp multiplies, the highlight ramp adds) lit by
 // the directional light without highlights: each face shows its vertex colour times the built-in
@@ -480,6 +650,7 @@ TEST_P(ModelD3D9, ToonFacesShowTheBuiltInRampsWithAndWithoutTheTemporaryRegister
     for (int ramp : {-1, -2}) {
         for (int tempOff = 0; tempOff <= 1; tempOff++) {
             ModelD3D9State.TempArgOff = tempOff;
+            ModelD3D9State.ShadersOff = 1;
             CUBE_OPTIONS options;
             options.Type = 1;
             int model = LoadCube(options);

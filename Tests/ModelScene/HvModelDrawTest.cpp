@@ -142,8 +142,7 @@ TEST_P(ModelDraw, CubeFacesShowTheirSpecularHighlightPerVertexAndPerPixel)
         Clear();
         ASSERT_EQ(MV1RenderModel(model), 0);
         std::vector<PIXEL> pixels = Read();
-        // Direct3D 9 draws models through the fixed-function stages: lit per vertex either way.
-        bool perPixel = pixelLighting && !OnD3D9();
+        bool perPixel = pixelLighting && PerPixelLightingDrawn();
         float strongest = 0.0f;
         for (const FACE& f : FACES) {
             if (!FaceVisible(f)) continue;
@@ -174,6 +173,70 @@ TEST_P(ModelDraw, CubeFacesShowTheirSpecularHighlightPerVertexAndPerPixel)
         EXPECT_GT(strongest, 0.5f) << "the probes see the highlight";
     }
     MV1DeleteModelHandle(model);
+}
+
+// A normal map of one texel, (191, 128, 221), bends every face's normal towards its tangent (the
+// direction of growing u): each face shows the lighting of the bent normal, along the tangent and
+// binormal the loader made from the UVs, when lit per pixel. Lit per vertex a normal map has nothing to
+// bend: Direct3D 11 leaves it out there, Direct3D 9 with shader model 3 lights such a mesh per pixel,
+// with shader model 2 (forced) it has no per-pixel lighting and leaves the map out.
+TEST_P(ModelDraw, NormalMapsBendTheLightingPerPixel)
+{
+    int bump = HarvoTest::MakeSolidGraph(4, 4, 191, 128, 221);
+    ASSERT_GT(bump, 0);
+    int model = Load([](MV1_READ_MODEL* m) {
+        if (!BuildCube(m, CUBE_OPTIONS())) return false;
+        MV1_READ_MESH* mesh = m->FrameFirst->MeshFirst;
+        MV1_READ_MATERIAL* material = mesh->Materials[0];
+        material->NormalTextureNum = 1;
+        material->NormalTextures[0] = MV1_ReadModel_AddTexture(m, "bump", "bump.bmp", nullptr, 0, 0, false, false, false, false);
+        // Each face's corners (-U -V, -U +V, +U +V, +U -V) at u along U, v against V.
+        const VEC4 uvs[4] = {{0, 1, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {1, 1, 0, 0}};
+        mesh->UVNum[0] = 4;
+        mesh->UVs[0] = HarvoTest::ChainArray<VEC4>(m, 4);
+        for (int i = 0; i < 4; i++) mesh->UVs[0][i] = uvs[i];
+        for (int f = 0; f < mesh->FaceNum; f++) {
+            for (int k = 0; k < 4; k++) mesh->Faces[f].UVIndex[0][k] = k;
+        }
+        return material->NormalTextures[0] != nullptr;
+    });
+    ASSERT_GT(model, 0);
+    ASSERT_EQ(MV1SetTextureGraphHandle(model, 0, bump, FALSE), 0);
+    const MV1_BASE_FRAME* frame = &Instance(model)->Base->Frame[0];
+    const float texel[3] = {191 / 255.0f * 2 - 1, 128 / 255.0f * 2 - 1, 221 / 255.0f * 2 - 1};
+    const DWORD vs = D3D9Backend.VertexShaderVersion, ps = D3D9Backend.PixelShaderVersion;
+    for (int pass = 0; pass < (OnD3D9() ? 4 : 2); pass++) {
+        int pixelLighting = pass % 2;
+        if (pass == 2) {
+            D3D9Backend.VertexShaderVersion = D3DVS_VERSION(2, 0);
+            D3D9Backend.PixelShaderVersion = D3DPS_VERSION(2, 0);
+        }
+        SetForceAlternate3DShaders(pixelLighting);
+        Clear();
+        ASSERT_EQ(MV1RenderModel(model), 0);
+        std::vector<PIXEL> pixels = Read();
+        bool bent = OnD3D9() ? PerPixelLightingDrawn() : pixelLighting != 0;
+        int seen = 0;
+        for (const FACE& f : FACES) {
+            if (!FaceVisible(f)) continue;
+            const MV1_MESH_NORMAL* n = nullptr;
+            for (int i = 0; i < frame->NormalNum && n == nullptr; i++) {
+                if (Dot(frame->Normal[i].Normal, f.Normal) > 0.999f) n = &frame->Normal[i];
+            }
+            ASSERT_NE(n, nullptr);
+            EXPECT_GT(Dot(n->Tangent, f.U), 0.999f) << "the tangent runs along the growing u";
+            VEC3 normal = Normalized(Add(Add(Add(VEC3{0, 0, 0}, n->Tangent, texel[0]), n->Binormal, texel[1]), n->Normal, texel[2]));
+            float lambert = -Dot(bent ? normal : f.Normal, LightDirection);
+            seen++;
+            ExpectPixel(At(pixels, f.Normal), Lit(lambert),
+                        "face " + std::to_string(seen) + " pass " + std::to_string(pass));
+        }
+        EXPECT_EQ(seen, 3);
+    }
+    D3D9Backend.VertexShaderVersion = vs;
+    D3D9Backend.PixelShaderVersion = ps;
+    MV1DeleteModelHandle(model);
+    DisposeGraph(bump);
 }
 
 TEST_P(ModelBarDraw, BarsBendAtTheirBoneThroughEveryListKind)
@@ -328,8 +391,7 @@ TEST_P(ModelDraw, PointAndSpotLightsLightTheFaceTheyFace)
             ASSERT_EQ(MV1RenderModel(model), 0);
             std::vector<PIXEL> pixels = Read();
             std::string what = std::string(kind == 0 ? "point" : "spot") + " per-pixel " + std::to_string(pixelLighting);
-            // Direct3D 9 lights models per vertex through the fixed-function stages only.
-            bool perPixel = pixelLighting && !OnD3D9();
+            bool perPixel = pixelLighting && PerPixelLightingDrawn();
             ExpectPixel(At(pixels, VEC3{1, 0, 0}), Lit(perPixel ? 1.0f : cornerLambert), what + " +x");
             ExpectPixel(At(pixels, VEC3{0, 1, 0}), Lit(0.0f), what + " +y");
             ExpectPixel(At(pixels, VEC3{0, 0, -1}), Lit(0.0f), what + " -z");
@@ -498,6 +560,16 @@ TEST_P(ModelDraw, ShadowsFallBelowTheOccluderAndFadeOverTheirRange)
     pixels = draw();
     ExpectPixel(At(pixels, under), half, "half light", 3);
     ExpectPixel(At(pixels, open), lit, "open floor with the fade");
+    // Lit per pixel, as with the fade and without it.
+    SetForceAlternate3DShaders(1);
+    pixels = draw();
+    ExpectPixel(At(pixels, under), half, "half light per pixel", 3);
+    ExpectPixel(At(pixels, open), lit, "open floor per pixel");
+    ASSERT_EQ(SetShadowMapFadeRange(map, 0.0f), 0);
+    pixels = draw();
+    ExpectPixel(At(pixels, under), dark, "hard shadow per pixel");
+    SetForceAlternate3DShaders(0);
+    ASSERT_EQ(SetShadowMapFadeRange(map, 2.0f * beyond), 0);
     if (OnD3D9()) {
         const DWORD vs = D3D9Backend.VertexShaderVersion, ps = D3D9Backend.PixelShaderVersion;
         D3D9Backend.VertexShaderVersion = D3DVS_VERSION(2, 0);

@@ -153,6 +153,12 @@ protected:
     }
 
     bool OnD3D9() const { return GetParam() == ON_D3D9; }
+    // Direct3D 9 has per-pixel model shaders only with shader model 3.
+    bool PerPixelLightingDrawn() const
+    {
+        return !OnD3D9() || (D3D9Backend.VertexShaderVersion >= D3DVS_VERSION(3, 0) &&
+                             D3D9Backend.PixelShaderVersion >= D3DPS_VERSION(3, 0));
+    }
 
     void Clear()
     {

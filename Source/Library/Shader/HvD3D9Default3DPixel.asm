@@ -137,18 +137,7 @@ mov r3.xyz, c0.x
 #define POWER c4.x
 #define PIXEL 1
 #define SPEC SPECULAR
-#define LIGHT 0
-#include "HvD3D9PixelLight.asmh"
-#define LIGHT 1
-#include "HvD3D9PixelLight.asmh"
-#define LIGHT 2
-#include "HvD3D9PixelLight.asmh"
-#define LIGHT 3
-#include "HvD3D9PixelLight.asmh"
-#define LIGHT 4
-#include "HvD3D9PixelLight.asmh"
-#define LIGHT 5
-#include "HvD3D9PixelLight.asmh"
+#include "HvD3D9PixelLights.asmh"
 mov_sat r2, r2
 #if SPECULAR
 mov_sat r3.xyz, r3

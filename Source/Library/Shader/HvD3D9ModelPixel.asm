@@ -66,21 +66,7 @@ dcl_2d s9
 dcl_2d s10
 #endif
 
-// r0: the diffuse texel with the second layer blended in.
-texld r0, IT0, s0
-#if LAYER
-texld r1, IT0, s7
-#if LAYER == 1
-lrp r0.xyz, r1.w, r1, r0
-#elif LAYER == 2
-add_sat r0.xyz, r0, r1
-#elif LAYER == 3
-mul r0.xyz, r0, r1
-#else
-mul r0.xyz, r0, r1
-add_sat r0.xyz, r0, r0
-#endif
-#endif
+#include "HvD3D9ModelTexel.asmh"
 
 // r2: the lit colour (alpha: the material's or the vertex's), r3: the highlight.
 #if STAGE == 1 || !SHADOW
@@ -112,13 +98,5 @@ mul r3.xyz, r3, r1
 #endif
 add_sat r0.xyz, r0, r3
 #endif
-// The factor colour's alpha, the draw colour offset, the premultiplied form and the fog.
-mul r0.w, r0.w, c5.w
-mov r1.xy, c22.yzxw
-mov r1.z, c22.w
-add_sat r0.xyz, r0, r1
-lrp r1.x, c22.x, r0.w, c0.z
-mul r0.xyz, r0, r1.x
-lrp r0.xyz, IT0.z, r0, c8
-mov oC0, r0
+#include "HvD3D9ModelFinish.asmh"
 #endif

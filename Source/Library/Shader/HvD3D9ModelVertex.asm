@@ -9,6 +9,10 @@
 //   STAGE 2 shadow-map drawing: the position's depth.
 //   STAGE 3 the toon outline: the position pushed out along the normal by
 //           the width in c42, drawn in the material colour (the outline's).
+//   STAGE 4 per-pixel lighting (vs_3_0): the colours the lighting takes in
+//           colours 0 and 1, texture 1-3 the shadow-map positions, 4 the
+//           eye-space point, 5 the normal, with BUMP 6 and 7 the tangent and
+//           binormal for HvD3D9ModelPerPixel.asm.
 // FOG 0-3 (none, exp, exp2, linear) gives the fog factor, SPECULAR the
 // highlight, SM3 the vs_3_0 form (else vs_2_0, which writes oFog 1 so that
 // the fixed fog unit leaves the colour to the pixel shader).
@@ -35,6 +39,10 @@ dcl_blendweight v2
 dcl_blendindices1 v3
 dcl_blendweight1 v4
 #endif
+#if STAGE == 4 && BUMP
+dcl_tangent v5
+dcl_binormal v6
+#endif
 dcl_normal v7
 dcl_color v8
 dcl_color1 v9
@@ -49,6 +57,17 @@ dp3 r9.y, v7, r5
 dp3 r9.z, v7, r6
 mov r1.xyz, v0
 mov r1.w, c0.y
+#if STAGE == 4 && BUMP
+// r14, r15: the eye-space tangent and binormal.
+dp3 r12.x, v5, r4
+dp3 r12.y, v5, r5
+dp3 r12.z, v5, r6
+dp3 r13.x, v6, r4
+dp3 r13.y, v6, r5
+dp3 r13.z, v6, r6
+m3x3 r14.xyz, r12, c6
+m3x3 r15.xyz, r13, c6
+#endif
 dp4 r0.x, r1, r4
 dp4 r0.y, r1, r5
 dp4 r0.z, r1, r6
@@ -94,11 +113,26 @@ lrp r4, c43.y, v9, c12
 #define SPOS1 OT2
 #define SPOS2 OT3
 #include "HvD3D9ShadowPositions.asmh"
-#else
+#elif STAGE == 0
 mov OT1.xyz, r2
 mov OT1.w, c0.x
 #endif
 
+#if STAGE == 4
+mov OD0, r3
+mov OD1, r4
+mov OT4.xyz, r1
+mov OT4.w, c0.y
+mov OT5.xyz, r2
+mov OT5.w, c0.x
+#if BUMP
+mov OT6.xyz, r14
+mov OT6.w, c0.x
+mov OT7.xyz, r15
+mov OT7.w, c0.x
+#endif
+#else
 #include "HvD3D9VertexLighting.asmh"
+#endif
 #endif
 #endif

@@ -123,9 +123,9 @@ bool PixelLightingCodeExists(int pixelLightingVertex)
 int Graphics_D3D9_SetupModelShader(int vs, int pvs, int ps, int pps)
 {
     if (!D3D9Backend.UseProgrammableShaders || !Graphics_D3D9_UnpackModelShaderArchive()) return 0;
-    // With the lighting off the mesh takes the unlit shaders: no light digits.
-    bool lighting = D3D9State.RenderStateKnown[D3DRS_LIGHTING] && D3D9State.RenderStates[D3DRS_LIGHTING] != 0;
-    if (!lighting) {
+    // With the lighting off the mesh takes the unlit shaders: no light digits. The library's switch
+    // counts, not the device's: toon meshes turn the fixed lighting off and light in their shaders.
+    if (LightingState.LightingOff) {
         vs = WithoutDigit(vs, 2, 20);
         ps = WithoutDigit(ps, 2, 10);
         pps = WithoutDigit(pps, 2, 84);

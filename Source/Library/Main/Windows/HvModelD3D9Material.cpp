@@ -196,8 +196,8 @@ bool MV1_D3D9_SetupMeshMaterial(MV1_D3D9_SHADER_INDEX* index, D3D9_BLEND_INFO* b
     SetupMeshBlend(blend, mesh);
     blend->UseTextureStageNum = material->DiffuseLayerNum;
     int type = base->Material->Type;
-    // No built-in toon shaders exist on this back-end: toon meshes are lit on the CPU.
-    bool toonOnCPU = IsToon(type);
+    // Without shaders toon meshes are lit on the CPU, which makes their vertex colours.
+    bool toonOnCPU = IsToon(type) && !D3D9Backend.UseProgrammableShaders;
     bool on = base->UseVertexSpecular || m.Specular.r > 1e-5f || m.Specular.g > 1e-5f || m.Specular.b > 1e-5f;
     // The CPU toon lighting makes the specular colour itself.
     if (toonOnCPU) on = false;

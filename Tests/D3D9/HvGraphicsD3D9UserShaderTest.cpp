@@ -48,8 +48,8 @@ protected:
         return HarvoTest::ArchiveShader(TestShaderArchive, TestShaderArchiveSize, SHADER_COUNT, index);
     }
 
-    // Each of the six forms draws the box [100, 200) x [50, 150) of the screen in 0xFF40C080 (2D in
-    // pixels, 3D in clip space); its result, and whether the box's pixels and none around it were drawn.
+    // Form i of the six draws the box [20 + 100 i, 80 + 100 i) x [50, 110) of the screen in 0xFF40C080 (2D
+    // in pixels, 3D in clip space); its result, and whether the box's pixels and none around it were drawn.
     struct OUTCOME {
         int Result;
         bool Drawn;
@@ -57,47 +57,48 @@ protected:
 
     std::vector<OUTCOME> DrawEachForm()
     {
-        const COLOR_BGRA8 colour = {0x80, 0xC0, 0x40, 0xFF};
-        SHADER_VERTEX_2D flat[4] = {};
-        SHADER_VERTEX_3D deep[4] = {};
+        ClearDrawTarget(nullptr);
         int width = 0;
         const size_t count = HarvoTest::ReadD3D9DrawTarget(&width).size();
         const float across = static_cast<float>(width), height = static_cast<float>(count / width);
-        for (int i = 0; i < 4; i++) {
-            float x = i % 2 ? 200.0f : 100.0f, y = i / 2 ? 150.0f : 50.0f;
-            flat[i] = SHADER_VERTEX_2D{x, y, 0.0f, 1.0f, colour, colour, 0, 0, 0, 0};
-            // Clip space of the pixel edges, a half pixel back for Direct3D 9's pixel centres.
-            deep[i].Position = VEC3{(x - 0.5f) / across * 2 - 1, 1 - (y - 0.5f) / height * 2, 0.5f};
-            deep[i].Diffuse = colour;
-        }
-        const SHADER_VERTEX_2D flatList[6] = {flat[0], flat[1], flat[2], flat[2], flat[1], flat[3]};
-        const SHADER_VERTEX_3D deepList[6] = {deep[0], deep[1], deep[2], deep[2], deep[1], deep[3]};
+        const COLOR_BGRA8 colour = {0x80, 0xC0, 0x40, 0xFF};
         const uint16_t indices16[6] = {0, 1, 2, 2, 1, 3};
         const uint32_t indices32[6] = {0, 1, 2, 2, 1, 3};
-        const std::function<int()> forms[] = {
-            [&] { return RenderTriangleList2DShader(flatList, 2); },
-            [&] { return RenderIndexedTriangleList2DShader(flat, 4, indices16, 2); },
-            [&] { return RenderIndexedTriangleList2DShaderIndex32(flat, 4, indices32, 2); },
-            [&] { return RenderTriangleList3DShader(deepList, 2); },
-            [&] { return RenderIndexedTriangleList3DShader(deep, 4, indices16, 2); },
-            [&] { return RenderIndexedTriangleList3DShaderIndex32(deep, 4, indices32, 2); },
-        };
         std::vector<OUTCOME> outcomes;
-        for (const auto& form : forms) {
-            ClearDrawTarget(nullptr);
-            int result = form();
-            std::vector<PIXEL> pixels = HarvoTest::ReadD3D9DrawTarget(&width);
-            int inside = 0, outside = 0;
-            for (int y = 40; y < 160; y++) {
-                for (int x = 90; x < 210; x++) {
-                    bool in = x >= 100 && x < 200 && y >= 50 && y < 150;
-                    bool coloured = HarvoTest::Near(HarvoTest::At(pixels, width, x, y), 0x40, 0xC0, 0x80);
-                    bool clear = HarvoTest::Near(HarvoTest::At(pixels, width, x, y), 0, 0, 0, 0);
-                    inside += in && coloured ? 1 : 0;
-                    outside += !in && !clear ? 1 : 0;
+        for (int form = 0; form < 6; form++) {
+            SHADER_VERTEX_2D flat[4] = {};
+            SHADER_VERTEX_3D deep[4] = {};
+            for (int i = 0; i < 4; i++) {
+                float x = 20.0f + 100.0f * form + (i % 2 ? 60.0f : 0.0f), y = i / 2 ? 110.0f : 50.0f;
+                flat[i] = SHADER_VERTEX_2D{x, y, 0.0f, 1.0f, colour, colour, 0, 0, 0, 0};
+                // Clip space of the pixel edges, a half pixel back for Direct3D 9's pixel centres.
+                deep[i].Position = VEC3{(x - 0.5f) / across * 2 - 1, 1 - (y - 0.5f) / height * 2, 0.5f};
+                deep[i].Diffuse = colour;
+            }
+            const SHADER_VERTEX_2D flatList[6] = {flat[0], flat[1], flat[2], flat[2], flat[1], flat[3]};
+            const SHADER_VERTEX_3D deepList[6] = {deep[0], deep[1], deep[2], deep[2], deep[1], deep[3]};
+            const std::function<int()> forms[] = {
+                [&] { return RenderTriangleList2DShader(flatList, 2); },
+                [&] { return RenderIndexedTriangleList2DShader(flat, 4, indices16, 2); },
+                [&] { return RenderIndexedTriangleList2DShaderIndex32(flat, 4, indices32, 2); },
+                [&] { return RenderTriangleList3DShader(deepList, 2); },
+                [&] { return RenderIndexedTriangleList3DShader(deep, 4, indices16, 2); },
+                [&] { return RenderIndexedTriangleList3DShaderIndex32(deep, 4, indices32, 2); },
+            };
+            outcomes.push_back(OUTCOME{forms[form](), false});
+        }
+        std::vector<PIXEL> pixels = HarvoTest::ReadD3D9DrawTarget(&width);
+        for (int form = 0; form < 6; form++) {
+            int left = 20 + 100 * form, inside = 0, outside = 0;
+            for (int y = 40; y < 120; y++) {
+                for (int x = left - 10; x < left + 70; x++) {
+                    bool in = x >= left && x < left + 60 && y >= 50 && y < 110;
+                    const PIXEL p = HarvoTest::At(pixels, width, x, y);
+                    inside += in && HarvoTest::Near(p, 0x40, 0xC0, 0x80) ? 1 : 0;
+                    outside += !in && !HarvoTest::Near(p, 0, 0, 0, 0) ? 1 : 0;
                 }
             }
-            outcomes.push_back(OUTCOME{result, inside == 100 * 100 && outside == 0});
+            outcomes[form].Drawn = inside == 60 * 60 && outside == 0;
         }
         return outcomes;
     }

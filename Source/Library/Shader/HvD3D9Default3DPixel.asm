@@ -62,12 +62,8 @@ def c30, 0.000001, 0, 0, 1
 def c29, 0, 0, 0, 1
 
 #if STAGE == 1
-// The depth of the light's clip space.
-rcp r1.x, IT0.y
-mul r1.x, IT0.x, r1.x
-mov r0, c29
-mov r0.x, r1.x
-mov oC0, r0
+#define DEPTHW c29
+#include "HvD3D9ShadowDepth.asmh"
 #else
 
 dcl_2d s0
@@ -143,22 +139,16 @@ mov r3.xyz, c0.x
 #define SPEC SPECULAR
 #define LIGHT 0
 #include "HvD3D9PixelLight.asmh"
-#undef LIGHT
 #define LIGHT 1
 #include "HvD3D9PixelLight.asmh"
-#undef LIGHT
 #define LIGHT 2
 #include "HvD3D9PixelLight.asmh"
-#undef LIGHT
 #define LIGHT 3
 #include "HvD3D9PixelLight.asmh"
-#undef LIGHT
 #define LIGHT 4
 #include "HvD3D9PixelLight.asmh"
-#undef LIGHT
 #define LIGHT 5
 #include "HvD3D9PixelLight.asmh"
-#undef LIGHT
 mov_sat r2, r2
 #if SPECULAR
 mov_sat r3.xyz, r3

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "../Draw/HvDrawTestSupport.h"
+#include "HvTestShaderArchive.h"
 #include "Harvo.h"
 #include "HvGraphicsD3D11Resource.h"
 
@@ -29,15 +30,9 @@ enum TEST_SHADER {
     TEST_SHADER_COUNT,
 };
 
-// One compiled shader of the archive: a table of 16-bit sizes, then the code back to back.
 inline std::vector<unsigned char> TestShader(int index)
 {
-    const unsigned char* archive = Harvo::TestShaderArchive;
-    size_t offset = 2 * TEST_SHADER_COUNT;
-    for (int i = 0; i < index; i++) offset += archive[2 * i] | archive[2 * i + 1] << 8;
-    size_t size = archive[2 * index] | archive[2 * index + 1] << 8;
-    if (offset + size > Harvo::TestShaderArchiveSize) return {};
-    return std::vector<unsigned char>(archive + offset, archive + offset + size);
+    return ArchiveShader(Harvo::TestShaderArchive, Harvo::TestShaderArchiveSize, TEST_SHADER_COUNT, index);
 }
 
 inline int MakeShader(int index)

@@ -2,8 +2,8 @@
 // shader handles, the state set-up from the graphics core's shader bindings
 // (shaders, shader textures, the draw state's blend and alpha test, the
 // application's constant registers over the library's) and the draws of
-// shader-vertex buffers with or without an index buffer. Keeps no record of
-// its own; calls the state cache, the constant cache and the device layer.
+// shader-vertex arrays and buffers with or without indices. Keeps no record
+// of its own; calls the state cache, the constant cache and the device layer.
 #include "../HvGraphicsD3D9Shader.h"
 #include "../HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
@@ -21,6 +21,8 @@ namespace {
 
 // Depth, culling and the draw state's sampler addressing of a 3D draw; lighting and fog are the shaders'.
 const int USER_SHADER_PREPARE = D3D9_PREP_DEPTH_3D | D3D9_PREP_ADDRESS | D3D9_PREP_CULLING | D3D9_PREP_GOURAUD;
+// A 2D draw takes the 2D depth state and no culling.
+const int USER_SHADER_PREPARE_2D = D3D9_PREP_ADDRESS | D3D9_PREP_GOURAUD;
 // Constant sets 0 (the library's) and 3 (the application's, which wins where it is set).
 const int USER_SHADER_CONSTANT_SETS = 9;
 const int SHADER_VERTEX_TYPE = 1;
@@ -106,9 +108,10 @@ IDirect3DBaseTexture9* SlotTexture(int handle)
 
 // The blend of the draw state's mode, its alpha test (greater than 0 unless the application set one)
 // and the shader textures on their stages; then the application's shaders over what the record bound.
-void ApplyUserShaderState()
+// 2D vertices are the transformed ones of the fixed format: only the pixel shader is the application's.
+void ApplyUserShaderState(bool is2D)
 {
-    Graphics_D3D9_PrepareGeometry(USER_SHADER_PREPARE);
+    Graphics_D3D9_PrepareGeometry(is2D ? USER_SHADER_PREPARE_2D : USER_SHADER_PREPARE);
     Graphics_D3D9_InvalidatePrepare();
     D3D9_DRAW_SETTINGS settings = D3D9State.Draw;
     settings.Texture = nullptr;
@@ -128,9 +131,15 @@ void ApplyUserShaderState()
         if (stage.Texture != 0) blend.UseTextureStageNum = i + 1;
     }
     Graphics_D3D9_StateCache_SetBlendInfo(&blend);
-    Graphics_D3D9_StateCache_SetVertexDeclaration(D3D9Shaders.BufferDeclarations[SHADER_VERTEX_TYPE]);
-    Graphics_D3D9_StateCache_SetVertexShader(
-        static_cast<IDirect3DVertexShader9*>(Graphics_ShaderObjectOf(ShaderDrawBindings.VertexShader, SHADER_KIND_VERTEX)), 0);
+    if (is2D) {
+        Graphics_D3D9_StateCache_SetFVF(D3D9_FVF_2D_BLEND);
+        Graphics_D3D9_StateCache_SetVertexShader(nullptr, 0);
+    } else {
+        Graphics_D3D9_StateCache_SetVertexDeclaration(D3D9Shaders.BufferDeclarations[SHADER_VERTEX_TYPE]);
+        Graphics_D3D9_StateCache_SetVertexShader(
+            static_cast<IDirect3DVertexShader9*>(Graphics_ShaderObjectOf(ShaderDrawBindings.VertexShader, SHADER_KIND_VERTEX)),
+            0);
+    }
     Graphics_D3D9_StateCache_SetPixelShader(
         static_cast<IDirect3DPixelShader9*>(Graphics_ShaderObjectOf(ShaderDrawBindings.PixelShader, SHADER_KIND_PIXEL)), 0);
 }
@@ -150,15 +159,15 @@ DEVICE* DeviceOf(BUFFER_HANDLE* buffer)
 
 // Runs the draw between the set-up and the return to the library's own constants.
 template <typename DRAW>
-int DrawWithUserShaders(int type, DRAW draw)
+int DrawWithUserShaders(int type, DRAW draw, bool is2D = false)
 {
     if (!Direct3DDevice9_IsCreated() || type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN) return -1;
-    Graphics_BeginDraw3D(0);
+    if (!is2D) Graphics_BeginDraw3D(0);
     Graphics_D3D9_FlushVertexBatch(0);
     Graphics_D3D9_EnsureSceneBegun();
     int sets = D3D9Constants.UseMask;
     Graphics_D3D9_ShaderConstants_SetUseMask(&D3D9Constants, USER_SHADER_CONSTANT_SETS);
-    ApplyUserShaderState();
+    ApplyUserShaderState(is2D);
     draw(static_cast<D3DPRIMITIVETYPE>(type));
     Graphics_D3D9_ShaderConstants_SetUseMask(&D3D9Constants, sets);
     GraphicsState.DrawCallCount++;
@@ -181,6 +190,66 @@ int DrawShaderPrimitiveBufferBody(int buffer, int type, int first, int count)
         Graphics_D3D9_StateCache_SetStreamSource(nullptr, 0);
         Direct3DDevice9_DrawPrimitiveUP(kind, primitives, vertices->Data + size_t(first) * stride, stride);
     });
+}
+
+// An array from the application's memory, indexed by 16-bit or 32-bit indices or not; unlike the
+// buffers it needs the programmable shaders the device was found to have.
+template <typename INDEX>
+int DrawArray(bool is2D, const void* vertices, int vertexCount, bool indexed, const INDEX* indices, int indexCount,
+              int type)
+{
+    if (!Direct3DDevice9_IsCreated() || !GraphicsState.Caps.ApplicationShadersAvailable) return -1;
+    if (vertices == nullptr || vertexCount < 0 || (indexed && (indices == nullptr || indexCount < 0))) return -1;
+    UINT stride = is2D ? sizeof(VERTEX2DSHADER) : sizeof(VERTEX3DSHADER);
+    UINT primitives = Graphics_D3D9_PrimitiveCount(type, indexed ? indexCount : vertexCount);
+    D3DFORMAT format = sizeof(INDEX) == sizeof(uint32_t) ? D3DFMT_INDEX32 : D3DFMT_INDEX16;
+    return DrawWithUserShaders(
+        type,
+        [&](D3DPRIMITIVETYPE kind) {
+            if (primitives == 0) return;
+            Graphics_D3D9_StateCache_SetStreamSource(nullptr, 0);
+            if (!indexed) {
+                Direct3DDevice9_DrawPrimitiveUP(kind, primitives, vertices, stride);
+                return;
+            }
+            Direct3DDevice9_DrawIndexedPrimitiveUP(kind, 0, static_cast<UINT>(vertexCount), primitives, indices, format,
+                                                   vertices, stride);
+        },
+        is2D);
+}
+
+int DrawShaderPrimitive2DBody(VERTEX2DSHADER* vertices, int count, int type)
+{
+    return DrawArray<uint16_t>(true, vertices, count, false, nullptr, 0, type);
+}
+
+int DrawIndexedShaderPrimitive2DBody(VERTEX2DSHADER* vertices, int vertexCount, const uint16_t* indices,
+                                     int indexCount, int type)
+{
+    return DrawArray(true, vertices, vertexCount, true, indices, indexCount, type);
+}
+
+int DrawIndexed32ShaderPrimitive2DBody(VERTEX2DSHADER* vertices, int vertexCount, const uint32_t* indices,
+                                       int indexCount, int type)
+{
+    return DrawArray(true, vertices, vertexCount, true, indices, indexCount, type);
+}
+
+int DrawShaderPrimitive3DBody(VERTEX3DSHADER* vertices, int count, int type)
+{
+    return DrawArray<uint16_t>(false, vertices, count, false, nullptr, 0, type);
+}
+
+int DrawIndexedShaderPrimitive3DBody(VERTEX3DSHADER* vertices, int vertexCount, const uint16_t* indices,
+                                     int indexCount, int type)
+{
+    return DrawArray(false, vertices, vertexCount, true, indices, indexCount, type);
+}
+
+int DrawIndexed32ShaderPrimitive3DBody(VERTEX3DSHADER* vertices, int vertexCount, const uint32_t* indices,
+                                       int indexCount, int type)
+{
+    return DrawArray(false, vertices, vertexCount, true, indices, indexCount, type);
 }
 
 template <typename INDEX>
@@ -257,6 +326,12 @@ void Graphics_D3D9_FillUserShaderBodies(GRAPHICS_BACKEND_BODIES* b)
 {
     b->CreateShader = CreateShaderBody;
     b->ReleaseShader = ReleaseShaderBody;
+    b->DrawShaderPrimitive2D = DrawShaderPrimitive2DBody;
+    b->DrawIndexedShaderPrimitive2D = DrawIndexedShaderPrimitive2DBody;
+    b->DrawIndexed32ShaderPrimitive2D = DrawIndexed32ShaderPrimitive2DBody;
+    b->DrawShaderPrimitive3D = DrawShaderPrimitive3DBody;
+    b->DrawIndexedShaderPrimitive3D = DrawIndexedShaderPrimitive3DBody;
+    b->DrawIndexed32ShaderPrimitive3D = DrawIndexed32ShaderPrimitive3DBody;
     b->DrawShaderPrimitiveBuffer = DrawShaderPrimitiveBufferBody;
     b->DrawIndexedShaderPrimitiveBuffer = DrawIndexedShaderPrimitiveBufferBody;
 }

@@ -1,11 +1,13 @@
-// Time of the MV1 reader on a grid mesh of 100k and 1M vertices (the whole
-// load to a model handle, and the image check alone), against a plain reader
-// in the same program that only unpacks the file image and copies its vertex
-// streams into an array.
+// Time of the MV1 reader (file image to model base) on a grid mesh of 100k
+// and 1M vertices against a plain reader in the same program that only
+// unpacks the image and copies its vertex streams into an array, each load
+// into fresh memory; also the whole load to a model handle (device buffers and
+// instance) and the image check alone. Rounds interleave the three.
 #include "Harvo.h"
 #include "HvArchive_.h"
 #include "HvChar.h"
 #include "HvFile.h"
+#include "HvMemory.h"
 #include "HvModelMV1.h"
 #include "HvModelRead.h"
 #include "HvWindow.h"
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -67,16 +70,60 @@ int Loader(const MV1_LOAD_PARAM* p)
     return base;
 }
 
-// The plain reader: the image unpacked and its vertex streams copied out.
-size_t PlainRead(const std::vector<uint8_t>& file, std::vector<uint8_t>& unpacked, std::vector<uint8_t>& vertices)
+// Where the plain reader takes its arrays from: the library's allocator, as
+// a reader of the library would, or the C++ heap.
+struct BLOCKS {
+    bool Library;
+    uint8_t* Take(size_t bytes) const
+    {
+        return Library ? static_cast<uint8_t*>(Memory_Alloc(bytes, HV_HERE)) : new (std::nothrow) uint8_t[bytes];
+    }
+    void Give(uint8_t* block) const
+    {
+        if (Library) Memory_Free(block);
+        else delete[] block;
+    }
+};
+
+// The plain reader: the image unpacked into a fresh block and its vertex
+// streams copied into a fresh array, as a reader that keeps nothing between
+// loads would; the unpacked image is freed before it returns, like the MV1
+// reader's. Null when the file is not what the bench wrote.
+uint8_t* PlainRead(const std::vector<uint8_t>& file, const BLOCKS& blocks, size_t* bytes)
 {
-    int64_t size = Archive_DecodeLZBounded(file.data() + 4, file.size() - 4, nullptr, 0xFFFFFFFFull);
-    unpacked.assign(static_cast<size_t>(size) + 4, 0);
-    Archive_DecodeLZBounded(file.data() + 4, file.size() - 4, unpacked.data() + 4, static_cast<uint64_t>(size));
+    *bytes = 0;
+    int64_t size = Archive_DecodeLZBounded(file.data() + 4, file.size() - 4, nullptr, 0xFFFFFFFFull - 4);
+    if (size < static_cast<int64_t>(sizeof(MV1_FILE_HEAD))) return nullptr;
+    uint8_t* unpacked = blocks.Take(static_cast<size_t>(size) + 4);
+    if (unpacked == nullptr) return nullptr;
     MV1_FILE_HEAD head;
-    std::memcpy(&head, unpacked.data(), sizeof head);
-    vertices.assign(unpacked.begin() + head.VertexData, unpacked.begin() + head.VertexData + head.VertexDataSize);
-    return vertices.size();
+    uint8_t* vertices = nullptr;
+    if (Archive_DecodeLZBounded(file.data() + 4, file.size() - 4, unpacked + 4, static_cast<uint64_t>(size)) == size) {
+        std::memcpy(&head, unpacked, sizeof head);
+        uint64_t end = static_cast<uint64_t>(head.VertexData) + static_cast<uint64_t>(head.VertexDataSize);
+        if (head.VertexDataSize >= 0 && end <= static_cast<uint64_t>(size) + 4) {
+            vertices = blocks.Take(static_cast<size_t>(head.VertexDataSize) + 1);
+        }
+    }
+    if (vertices != nullptr) {
+        std::memcpy(vertices, unpacked + head.VertexData, static_cast<size_t>(head.VertexDataSize));
+        *bytes = static_cast<size_t>(head.VertexDataSize);
+    }
+    blocks.Give(unpacked);
+    return vertices;
+}
+
+// The MV1 reader alone: the image to a model base, as the load road offers it.
+int ReadBase(const std::vector<uint8_t>& file)
+{
+    MV1_LOAD_PARAM param;
+    std::memset(&param, 0, sizeof param);
+    MV1_InitLoadParam(&param);
+    param.FileImage = const_cast<uint8_t*>(file.data());
+    param.FileSize = static_cast<int>(file.size());
+    param.FilePath = L"";
+    param.FileName = L"";
+    return MV1_LoadMV1Model(&param, 0);
 }
 
 double Median(std::vector<double> v)
@@ -108,12 +155,33 @@ int main()
         MV1DeleteModelHandle(model);
         std::ifstream in("HvBenchModelMV1.mv1", std::ios::binary);
         std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::vector<double> reader, check, plain;
-        std::vector<uint8_t> unpacked, vertices;
+        std::vector<double> reader, road, check, plain, plainHeap;
+        size_t copied = 0;
+        const BLOCKS library = {true}, heap = {false};
         for (int run = 0; run < 3; run++) {
             auto start = Clock::now();
-            int loaded = MV1LoadModelFromImage(file.data(), static_cast<int>(file.size()));
+            int base = ReadBase(file);
             reader.push_back(Seconds(start));
+            if (base < 0) {
+                std::printf("the MV1 reader failed\n");
+                EndLibrary();
+                return 1;
+            }
+            MV1_DeleteModelBase(base);
+            for (const BLOCKS* blocks : {&library, &heap}) {
+                start = Clock::now();
+                uint8_t* arrays = PlainRead(file, *blocks, &copied);
+                (blocks->Library ? plain : plainHeap).push_back(Seconds(start));
+                if (arrays == nullptr) {
+                    std::printf("the plain reader failed\n");
+                    EndLibrary();
+                    return 1;
+                }
+                blocks->Give(arrays);
+            }
+            start = Clock::now();
+            int loaded = MV1LoadModelFromImage(file.data(), static_cast<int>(file.size()));
+            road.push_back(Seconds(start));
             if (loaded < 0) {
                 std::printf("the MV1 file did not load\n");
                 EndLibrary();
@@ -123,14 +191,14 @@ int main()
             start = Clock::now();
             MV1_CheckMV1File(file.data(), file.size());
             check.push_back(Seconds(start));
-            start = Clock::now();
-            PlainRead(file, unpacked, vertices);
-            plain.push_back(Seconds(start));
         }
-        double r = Median(reader), c = Median(check), q = Median(plain);
-        std::printf("%d vertices, file %zu bytes: MV1 load to a model handle %.2f ms (of it the image check %.2f ms), "
-                    "plain unpack and copy %.2f ms, ratio %.2f\n",
-                    side * side, file.size(), r * 1000, c * 1000, q * 1000, r / q);
+        double r = Median(reader), q = Median(plain), h = Median(plainHeap), w = Median(road), c = Median(check);
+        std::printf("%d vertices, file %zu bytes, %zu bytes of streams:\n"
+                    "  MV1 reader %.2f ms, plain unpack and copy %.2f ms, ratio %.2f\n"
+                    "  plain reader on the C++ heap %.2f ms (MV1 reader %.2fx)\n"
+                    "  whole load to a model handle (device buffers, instance) %.2f ms (%.2fx); image check %.2f ms\n",
+                    side * side, file.size(), copied, r * 1000, q * 1000, r / q, h * 1000, r / h, w * 1000, w / q,
+                    c * 1000);
     }
     std::remove("HvBenchModelMV1.mv1");
     EndLibrary();

@@ -15,10 +15,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <new>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,31 +71,21 @@ int Loader(const MV1_LOAD_PARAM* p)
     return base;
 }
 
-// Where the plain reader takes its arrays from: the library's allocator, as
-// a reader of the library would, or the C++ heap.
-struct BLOCKS {
-    bool Library;
-    uint8_t* Take(size_t bytes) const
-    {
-        return Library ? static_cast<uint8_t*>(Memory_Alloc(bytes, HV_HERE)) : new (std::nothrow) uint8_t[bytes];
-    }
-    void Give(uint8_t* block) const
-    {
-        if (Library) Memory_Free(block);
-        else delete[] block;
-    }
-};
+uint8_t* Take(size_t bytes)
+{
+    return static_cast<uint8_t*>(Memory_Alloc(bytes, HV_HERE));
+}
 
-// The plain reader: the image unpacked into a fresh block and its vertex
-// streams copied into a fresh array, as a reader that keeps nothing between
-// loads would; the unpacked image is freed before it returns, like the MV1
-// reader's. Null when the file is not what the bench wrote.
-uint8_t* PlainRead(const std::vector<uint8_t>& file, const BLOCKS& blocks, size_t* bytes)
+// The plain reader: the image unpacked into a block of its own and its vertex
+// streams copied into another, from the allocator the MV1 reader uses; the
+// unpacked image is freed before it returns, like the MV1 reader's. Null when
+// the file is not what the bench wrote.
+uint8_t* PlainRead(const std::vector<uint8_t>& file, size_t* bytes)
 {
     *bytes = 0;
     int64_t size = Archive_DecodeLZBounded(file.data() + 4, file.size() - 4, nullptr, 0xFFFFFFFFull - 4);
     if (size < static_cast<int64_t>(sizeof(MV1_FILE_HEAD))) return nullptr;
-    uint8_t* unpacked = blocks.Take(static_cast<size_t>(size) + 4);
+    uint8_t* unpacked = Take(static_cast<size_t>(size) + 4);
     if (unpacked == nullptr) return nullptr;
     MV1_FILE_HEAD head;
     uint8_t* vertices = nullptr;
@@ -102,14 +93,14 @@ uint8_t* PlainRead(const std::vector<uint8_t>& file, const BLOCKS& blocks, size_
         std::memcpy(&head, unpacked, sizeof head);
         uint64_t end = static_cast<uint64_t>(head.VertexData) + static_cast<uint64_t>(head.VertexDataSize);
         if (head.VertexDataSize >= 0 && end <= static_cast<uint64_t>(size) + 4) {
-            vertices = blocks.Take(static_cast<size_t>(head.VertexDataSize) + 1);
+            vertices = Take(static_cast<size_t>(head.VertexDataSize) + 1);
         }
     }
     if (vertices != nullptr) {
         std::memcpy(vertices, unpacked + head.VertexData, static_cast<size_t>(head.VertexDataSize));
         *bytes = static_cast<size_t>(head.VertexDataSize);
     }
-    blocks.Give(unpacked);
+    Memory_Free(unpacked);
     return vertices;
 }
 
@@ -134,8 +125,11 @@ double Median(std::vector<double> v)
 
 } // namespace
 
-int main()
+// An optional argument sets the number of rounds (3 by default).
+int main(int argc, char** argv)
 {
+    int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
+    if (rounds < 1) rounds = 3;
     WindowState.Settings.WindowMode = 1;
     WindowState.Settings.RunInBackground = 1;
     if (StartLibrary() < 0) {
@@ -146,59 +140,57 @@ int main()
     const int sides[] = {317, 1000}; // about 100k and 1M vertices
     for (int side : sides) {
         GridSide = side;
-        int model = MV1LoadModelFromImage(TAG, static_cast<int>(sizeof TAG));
-        if (model < 0 || MV1WriteMV1File(model, "HvBenchModelMV1.mv1") != 0) {
+        int grid = MV1LoadModelFromImage(TAG, static_cast<int>(sizeof TAG));
+        if (grid < 0 || MV1WriteMV1File(grid, "HvBenchModelMV1.mv1") != 0) {
             std::printf("the grid model was not made\n");
             EndLibrary();
             return 1;
         }
-        MV1DeleteModelHandle(model);
+        MV1DeleteModelHandle(grid);
         std::ifstream in("HvBenchModelMV1.mv1", std::ios::binary);
         std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::vector<double> reader, road, check, plain, plainHeap;
+        // Per round: the reader and the plain reader on fresh pages (the kept
+        // regions of the heaps given back first: a first load), the same again
+        // on what the heaps keep from the load before (a reload), then the
+        // whole load and the image check.
+        std::vector<double> times[6];
         size_t copied = 0;
-        const BLOCKS library = {true}, heap = {false};
-        for (int run = 0; run < 3; run++) {
-            auto start = Clock::now();
-            int base = ReadBase(file);
-            reader.push_back(Seconds(start));
-            if (base < 0) {
-                std::printf("the MV1 reader failed\n");
-                EndLibrary();
-                return 1;
-            }
-            MV1_DeleteModelBase(base);
-            for (const BLOCKS* blocks : {&library, &heap}) {
-                start = Clock::now();
-                uint8_t* arrays = PlainRead(file, *blocks, &copied);
-                (blocks->Library ? plain : plainHeap).push_back(Seconds(start));
-                if (arrays == nullptr) {
-                    std::printf("the plain reader failed\n");
+        int base = -1, model = -1;
+        uint8_t* arrays = nullptr;
+        // Each step makes its result; what it made is let go after the clock stops.
+        const std::function<bool()> steps[6] = {
+            [&]() { return (base = ReadBase(file)) >= 0; },
+            [&]() { return (arrays = PlainRead(file, &copied)) != nullptr; },
+            [&]() { return (base = ReadBase(file)) >= 0; },
+            [&]() { return (arrays = PlainRead(file, &copied)) != nullptr; },
+            [&]() { return (model = MV1LoadModelFromImage(file.data(), static_cast<int>(file.size()))) >= 0; },
+            [&]() { return MV1_CheckMV1File(file.data(), file.size()) == 0; },
+        };
+        for (int run = 0; run < rounds; run++) {
+            for (int k = 0; k < 6; k++) {
+                if (k < 2) Memory_ReleaseKeptRegions();
+                auto start = Clock::now();
+                bool ok = steps[k]();
+                times[k].push_back(Seconds(start));
+                if (base >= 0) MV1_DeleteModelBase(base);
+                if (model >= 0) MV1DeleteModelHandle(model);
+                Memory_Free(arrays);
+                base = model = -1;
+                arrays = nullptr;
+                if (!ok) {
+                    std::printf("step %d of the round failed\n", k);
                     EndLibrary();
                     return 1;
                 }
-                blocks->Give(arrays);
             }
-            start = Clock::now();
-            int loaded = MV1LoadModelFromImage(file.data(), static_cast<int>(file.size()));
-            road.push_back(Seconds(start));
-            if (loaded < 0) {
-                std::printf("the MV1 file did not load\n");
-                EndLibrary();
-                return 1;
-            }
-            MV1DeleteModelHandle(loaded);
-            start = Clock::now();
-            MV1_CheckMV1File(file.data(), file.size());
-            check.push_back(Seconds(start));
         }
-        double r = Median(reader), q = Median(plain), h = Median(plainHeap), w = Median(road), c = Median(check);
+        double m[6];
+        for (int k = 0; k < 6; k++) m[k] = Median(times[k]) * 1000;
         std::printf("%d vertices, file %zu bytes, %zu bytes of streams:\n"
-                    "  MV1 reader %.2f ms, plain unpack and copy %.2f ms, ratio %.2f\n"
-                    "  plain reader on the C++ heap %.2f ms (MV1 reader %.2fx)\n"
-                    "  whole load to a model handle (device buffers, instance) %.2f ms (%.2fx); image check %.2f ms\n",
-                    side * side, file.size(), copied, r * 1000, q * 1000, r / q, h * 1000, r / h, w * 1000, w / q,
-                    c * 1000);
+                    "  first load: MV1 reader %.2f ms, plain unpack and copy %.2f ms, ratio %.2f\n"
+                    "  reload:     MV1 reader %.2f ms, plain unpack and copy %.2f ms, ratio %.2f\n"
+                    "  whole load to a model handle (device buffers, instance) %.2f ms; image check %.2f ms\n",
+                    side * side, file.size(), copied, m[0], m[1], m[0] / m[1], m[2], m[3], m[2] / m[3], m[4], m[5]);
     }
     std::remove("HvBenchModelMV1.mv1");
     EndLibrary();

@@ -84,6 +84,17 @@ void Trace(const wchar_t* word, void* block)
     Heap_PrintMemTagInfo(block, 0);
 }
 
+// Under the memory lock, on both heaps once they exist.
+template <typename F> void OnBothHeaps(F step)
+{
+    Lock();
+    if (MemoryState.Started) {
+        step(&MemoryState.SmallHeap);
+        step(&MemoryState.LargeHeap);
+    }
+    Unlock();
+}
+
 void DumpOnFailure()
 {
     if (MemoryState.Dumping) return;
@@ -211,6 +222,11 @@ uint64_t Memory_GetAllocTotalSize()
     return MemoryState.AllocatedBytes - MemoryCache_FreedBytes();
 }
 
+void Memory_ReleaseKeptRegions()
+{
+    OnBothHeaps(Heap_ReleaseKeptEmpty);
+}
+
 int Memory_LogTotals()
 {
     uint64_t bytes = Memory_GetAllocTotalSize();
@@ -239,12 +255,7 @@ int Memory_DumpAllocations()
 
 int Memory_CheckHeaps()
 {
-    Lock();
-    if (MemoryState.Started) {
-        Heap_ErrorCheck(&MemoryState.SmallHeap);
-        Heap_ErrorCheck(&MemoryState.LargeHeap);
-    }
-    Unlock();
+    OnBothHeaps(Heap_ErrorCheck);
     return 0;
 }
 

@@ -331,6 +331,10 @@ void MV1_SetupToonOutlineIndices(MV1_BASE_TRIANGLE_LIST* list)
         for (int c = 0; c < 3; c++) list->ToonOutlineIndex[count++] = list->Index[i + c];
     }
     list->ToonOutlineIndexNum = static_cast<uint16_t>(count);
+    // The rest of the list's outline area stays defined for copies of the block.
+    if (count < list->IndexNum) {
+        Memory_Fill(list->ToonOutlineIndex + count, 0, sizeof(uint16_t) * static_cast<size_t>(list->IndexNum - count));
+    }
 }
 
 int MV1_SetupTriangleListPositions(MV1_BASE_TRIANGLE_LIST* list)

@@ -101,8 +101,9 @@ void WriteFreeBonePairs(uint8_t* record, const MV1_BASE_TRIANGLE_LIST* list, con
     for (; copied < list->MaxBoneNum; copied++) out[copied] = MV1_SKINBONE_BLEND{-1, 0.0f};
 }
 
-// The packed position records of a list's vertices from its mesh's current vertices.
-void WriteListPositions(const MV1_BASE_TRIANGLE_LIST* list, uint8_t* out)
+// The packed position records of a list's vertices of one vertex type from
+// its mesh's current vertices.
+template <int TYPE> void WriteListRecords(const MV1_BASE_TRIANGLE_LIST* list, uint8_t* out)
 {
     const MV1_BASE_MESH* mesh = list->Container;
     const MV1_BASE_FRAME* frame = mesh->Container;
@@ -111,31 +112,43 @@ void WriteListPositions(const MV1_BASE_TRIANGLE_LIST* list, uint8_t* out)
         const MV1_MESH_VERTEX* vertex = MV1_MeshVertex(mesh, list->MeshVertexIndex[k]);
         MV1_MESH_POSITION* position = MV1_FramePosition(frame, vertex->PositionIndex);
         const VEC3& normal = frame->Normal[vertex->NormalIndex].Normal;
-        MV1_SKINBONE_BLEND* blend = MV1_PositionBlend(position);
         uint8_t* record = out + static_cast<size_t>(k) * stride;
-        switch (list->VertexType) {
-        case 0:
-        case 3:
+        if (TYPE == 0 || TYPE == 3) {
             WriteVec3(record, position->Position);
             WriteFloat(record + 12, 1.0f);
             WriteVec3(record + 16, normal);
             WriteFloat(record + 28, 0.0f);
-            if (list->VertexType == 3) WriteFreeBonePairs(record, list, frame, blend);
-            break;
-        case 1:
-            WriteSkinSlots(record, list, frame, blend, 4);
+            if (TYPE == 3) WriteFreeBonePairs(record, list, frame, MV1_PositionBlend(position));
+        } else if (TYPE == 1) {
+            WriteSkinSlots(record, list, frame, MV1_PositionBlend(position), 4);
             WriteVec3(record + 16, position->Position);
             WriteFloat(record + 28, 1.0f);
             WriteVec3(record + 32, normal);
-            break;
-        case 2:
-            WriteSkinSlots(record, list, frame, blend, 8);
+        } else {
+            WriteSkinSlots(record, list, frame, MV1_PositionBlend(position), 8);
             WriteVec3(record + 32, normal);
             WriteVec3(record + 48, position->Position);
-            break;
-        default:
-            break;
         }
+    }
+}
+
+void WriteListPositions(const MV1_BASE_TRIANGLE_LIST* list, uint8_t* out)
+{
+    switch (list->VertexType) {
+    case 0:
+        WriteListRecords<0>(list, out);
+        break;
+    case 1:
+        WriteListRecords<1>(list, out);
+        break;
+    case 2:
+        WriteListRecords<2>(list, out);
+        break;
+    case 3:
+        WriteListRecords<3>(list, out);
+        break;
+    default:
+        break;
     }
 }
 

@@ -87,15 +87,6 @@ bool Fits(const MV1_IMAGE* image, uint32_t offset, uint64_t bytes)
     return offset <= image->Size && bytes <= image->Size - offset;
 }
 
-// Unsigned index of the width a flag gives (1 u8, 2 u16, 4 u32), from bytes
-// the caller checked.
-uint32_t TakeIndex(CURSOR& c, int bytes)
-{
-    if (bytes == 1) return c.Take<uint8_t>();
-    if (bytes == 2) return c.Take<uint16_t>();
-    return c.Take<uint32_t>();
-}
-
 bool WalkKind(MV1_IMAGE* image, MV1_FILE_KIND kind, uint32_t first)
 {
     const KIND_INFO& info = KINDS[kind];
@@ -576,6 +567,11 @@ bool ReadPositions(CURSOR& c, const MV1_FILE_FRAME* f, MV1_FRAME_STREAM_OUT* out
         c.At += static_cast<size_t>(n) * (packed ? 6 : 12);
         return c.Ok;
     }
+    if (!packed && out->PosUnitSize == 12) {
+        std::memcpy(out->Positions, c.At, static_cast<size_t>(n) * 12);
+        c.At += static_cast<size_t>(n) * 12;
+        return c.Ok;
+    }
     uint8_t* at = out->Positions;
     for (int p = 0; p < n; p++, at += out->PosUnitSize) {
         float v[3];
@@ -625,22 +621,34 @@ bool ReadWeights(CURSOR& c, const MV1_FILE_FRAME* f, MV1_FRAME_STREAM_OUT* out)
     return c.Ok;
 }
 
-// One stored normal component of a format (1 signed byte, 2 signed 16 bits, 3 float).
-template <int FORMAT> float NormalValue(CURSOR& c)
+// Stored normal component i of a run (format 1 signed byte, 2 signed 16 bits, 3 float).
+template <int FORMAT> float NormalValue(const uint8_t* run, size_t i)
 {
-    if (FORMAT == 1) return c.Take<int8_t>() / 127.0f;
-    if (FORMAT == 2) return c.Take<int16_t>() / 32767.0f;
-    return c.Take<float>();
+    if (FORMAT == 1) return static_cast<int8_t>(run[i]) / 127.0f;
+    if (FORMAT == 2) {
+        int16_t v;
+        std::memcpy(&v, run + 2 * i, sizeof v);
+        return v / 32767.0f;
+    }
+    float v;
+    std::memcpy(&v, run + 4 * i, sizeof v);
+    return v;
 }
 
-// Whole 9-float records: a frame without tangents stores the normal alone and
-// the tangent and binormal start at zero.
+// Whole 9-float records: stored with tangents they are one run; a frame
+// without them stores the normal alone and the tangent and binormal start at zero.
 template <int FORMAT> void ReadNormalRecords(CURSOR& c, int count, int components, float* out)
 {
-    for (int n = 0; n < count; n++, out += 9) {
-        for (int k = 0; k < components; k++) out[k] = NormalValue<FORMAT>(c);
-        for (int k = components; k < 9; k++) out[k] = 0.0f;
+    const uint8_t* run = c.At;
+    if (components == 9) {
+        for (size_t i = 0; i < static_cast<size_t>(count) * 9; i++) out[i] = NormalValue<FORMAT>(run, i);
+    } else {
+        for (int n = 0; n < count; n++, out += 9) {
+            for (int k = 0; k < 3; k++) out[k] = NormalValue<FORMAT>(run, static_cast<size_t>(n) * 3 + k);
+            for (int k = 3; k < 9; k++) out[k] = 0.0f;
+        }
     }
+    c.At += static_cast<size_t>(count) * components * (FORMAT == 3 ? 4 : FORMAT);
 }
 
 bool ReadNormals(CURSOR& c, const MV1_FILE_FRAME* f, MV1_FRAME_STREAM_OUT* out)
@@ -750,6 +758,33 @@ bool MV1_DecodeMeshStream(const MV1_IMAGE* image, const MV1_FILE_MESH* mesh, MV1
     return c.Ok;
 }
 
+namespace {
+
+// A run of count indices of one width (1, 2 or 4 bytes) from checked bytes,
+// each below limit; stored into out when given.
+template <typename STORED, typename TARGET> bool IndexRun(CURSOR& c, int count, uint32_t limit, TARGET* out)
+{
+    const uint8_t* run = c.At;
+    c.At += sizeof(STORED) * static_cast<size_t>(count);
+    uint32_t largest = 0;
+    for (int i = 0; i < count; i++) {
+        STORED v;
+        std::memcpy(&v, run + sizeof(STORED) * i, sizeof v);
+        largest = v > largest ? v : largest;
+        if (out != nullptr) out[i] = static_cast<TARGET>(v);
+    }
+    return count == 0 || largest < limit;
+}
+
+template <typename TARGET> bool ReadIndexRun(CURSOR& c, int width, int count, uint32_t limit, TARGET* out)
+{
+    if (width == 1) return IndexRun<uint8_t>(c, count, limit, out);
+    if (width == 2) return IndexRun<uint16_t>(c, count, limit, out);
+    return IndexRun<uint32_t>(c, count, limit, out);
+}
+
+} // namespace
+
 bool MV1_DecodeListStream(const MV1_IMAGE* image, const MV1_FILE_TRIANGLE_LIST* list, MV1_LIST_STREAM_OUT* out)
 {
     CURSOR c = CursorAt(image, list->VertexData);
@@ -783,17 +818,10 @@ bool MV1_DecodeListStream(const MV1_IMAGE* image, const MV1_FILE_TRIANGLE_LIST* 
     if (!c.Has(static_cast<uint64_t>(list->VertexNum) * vertexWidth + static_cast<uint64_t>(list->IndexNum) * indexWidth)) {
         return false;
     }
-    for (int v = 0; v < list->VertexNum; v++) {
-        uint32_t index = TakeIndex(c, vertexWidth);
-        if (index >= static_cast<uint32_t>(vertices)) return false;
-        if (out != nullptr && out->MeshVertexIndex != nullptr) out->MeshVertexIndex[v] = static_cast<int>(index);
-    }
-    for (int i = 0; i < list->IndexNum; i++) {
-        uint32_t index = TakeIndex(c, indexWidth);
-        if (index >= list->VertexNum) return false;
-        if (out != nullptr && out->Index != nullptr) out->Index[i] = static_cast<uint16_t>(index);
-    }
-    return c.Ok;
+    int* meshVertexIndex = out != nullptr ? out->MeshVertexIndex : nullptr;
+    uint16_t* index = out != nullptr ? out->Index : nullptr;
+    return ReadIndexRun(c, vertexWidth, list->VertexNum, static_cast<uint32_t>(vertices), meshVertexIndex) &&
+           ReadIndexRun(c, indexWidth, list->IndexNum, list->VertexNum, index) && c.Ok;
 }
 
 int MV1_KeyValueFloats(int type)

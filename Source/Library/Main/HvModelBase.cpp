@@ -134,22 +134,9 @@ template <int TYPE> void WriteListRecords(const MV1_BASE_TRIANGLE_LIST* list, ui
 
 void WriteListPositions(const MV1_BASE_TRIANGLE_LIST* list, uint8_t* out)
 {
-    switch (list->VertexType) {
-    case 0:
-        WriteListRecords<0>(list, out);
-        break;
-    case 1:
-        WriteListRecords<1>(list, out);
-        break;
-    case 2:
-        WriteListRecords<2>(list, out);
-        break;
-    case 3:
-        WriteListRecords<3>(list, out);
-        break;
-    default:
-        break;
-    }
+    static void (*const WRITERS[4])(const MV1_BASE_TRIANGLE_LIST*, uint8_t*) = {
+        WriteListRecords<0>, WriteListRecords<1>, WriteListRecords<2>, WriteListRecords<3>};
+    if (list->VertexType < 4) WRITERS[list->VertexType](list, out);
 }
 
 void FlushBatches()

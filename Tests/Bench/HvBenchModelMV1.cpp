@@ -1,11 +1,13 @@
-// Time of the MV1 reader on a grid mesh of 100k and 1M vertices (the whole
-// load to a model handle, and the image check alone), against a plain reader
-// in the same program that only unpacks the file image and copies its vertex
-// streams into an array.
+// Time of the MV1 reader (file image to model base) on a grid mesh of 100k
+// and 1M vertices against a plain reader in the same program that only
+// unpacks the image and copies its vertex streams into an array, each load
+// into fresh memory; also the whole load to a model handle (device buffers and
+// instance) and the image check alone. Rounds interleave the three.
 #include "Harvo.h"
 #include "HvArchive_.h"
 #include "HvChar.h"
 #include "HvFile.h"
+#include "HvMemory.h"
 #include "HvModelMV1.h"
 #include "HvModelRead.h"
 #include "HvWindow.h"
@@ -13,9 +15,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,16 +71,50 @@ int Loader(const MV1_LOAD_PARAM* p)
     return base;
 }
 
-// The plain reader: the image unpacked and its vertex streams copied out.
-size_t PlainRead(const std::vector<uint8_t>& file, std::vector<uint8_t>& unpacked, std::vector<uint8_t>& vertices)
+uint8_t* Take(size_t bytes)
 {
-    int64_t size = Archive_DecodeLZBounded(file.data() + 4, file.size() - 4, nullptr, 0xFFFFFFFFull);
-    unpacked.assign(static_cast<size_t>(size) + 4, 0);
-    Archive_DecodeLZBounded(file.data() + 4, file.size() - 4, unpacked.data() + 4, static_cast<uint64_t>(size));
+    return static_cast<uint8_t*>(Memory_Alloc(bytes, HV_HERE));
+}
+
+// The plain reader: the image unpacked into a block of its own and its vertex
+// streams copied into another, from the allocator the MV1 reader uses; the
+// unpacked image is freed before it returns, like the MV1 reader's. Null when
+// the file is not what the bench wrote.
+uint8_t* PlainRead(const std::vector<uint8_t>& file, size_t* bytes)
+{
+    *bytes = 0;
+    int64_t size = Archive_DecodeLZBounded(file.data() + 4, file.size() - 4, nullptr, 0xFFFFFFFFull - 4);
+    if (size < static_cast<int64_t>(sizeof(MV1_FILE_HEAD))) return nullptr;
+    uint8_t* unpacked = Take(static_cast<size_t>(size) + 4);
+    if (unpacked == nullptr) return nullptr;
     MV1_FILE_HEAD head;
-    std::memcpy(&head, unpacked.data(), sizeof head);
-    vertices.assign(unpacked.begin() + head.VertexData, unpacked.begin() + head.VertexData + head.VertexDataSize);
-    return vertices.size();
+    uint8_t* vertices = nullptr;
+    if (Archive_DecodeLZBounded(file.data() + 4, file.size() - 4, unpacked + 4, static_cast<uint64_t>(size)) == size) {
+        std::memcpy(&head, unpacked, sizeof head);
+        uint64_t end = static_cast<uint64_t>(head.VertexData) + static_cast<uint64_t>(head.VertexDataSize);
+        if (head.VertexDataSize >= 0 && end <= static_cast<uint64_t>(size) + 4) {
+            vertices = Take(static_cast<size_t>(head.VertexDataSize) + 1);
+        }
+    }
+    if (vertices != nullptr) {
+        std::memcpy(vertices, unpacked + head.VertexData, static_cast<size_t>(head.VertexDataSize));
+        *bytes = static_cast<size_t>(head.VertexDataSize);
+    }
+    Memory_Free(unpacked);
+    return vertices;
+}
+
+// The MV1 reader alone: the image to a model base, as the load road offers it.
+int ReadBase(const std::vector<uint8_t>& file)
+{
+    MV1_LOAD_PARAM param;
+    std::memset(&param, 0, sizeof param);
+    MV1_InitLoadParam(&param);
+    param.FileImage = const_cast<uint8_t*>(file.data());
+    param.FileSize = static_cast<int>(file.size());
+    param.FilePath = L"";
+    param.FileName = L"";
+    return MV1_LoadMV1Model(&param, 0);
 }
 
 double Median(std::vector<double> v)
@@ -87,8 +125,11 @@ double Median(std::vector<double> v)
 
 } // namespace
 
-int main()
+// An optional argument sets the number of rounds (3 by default).
+int main(int argc, char** argv)
 {
+    int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
+    if (rounds < 1) rounds = 3;
     WindowState.Settings.WindowMode = 1;
     WindowState.Settings.RunInBackground = 1;
     if (StartLibrary() < 0) {
@@ -99,38 +140,57 @@ int main()
     const int sides[] = {317, 1000}; // about 100k and 1M vertices
     for (int side : sides) {
         GridSide = side;
-        int model = MV1LoadModelFromImage(TAG, static_cast<int>(sizeof TAG));
-        if (model < 0 || MV1WriteMV1File(model, "HvBenchModelMV1.mv1") != 0) {
+        int grid = MV1LoadModelFromImage(TAG, static_cast<int>(sizeof TAG));
+        if (grid < 0 || MV1WriteMV1File(grid, "HvBenchModelMV1.mv1") != 0) {
             std::printf("the grid model was not made\n");
             EndLibrary();
             return 1;
         }
-        MV1DeleteModelHandle(model);
+        MV1DeleteModelHandle(grid);
         std::ifstream in("HvBenchModelMV1.mv1", std::ios::binary);
         std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::vector<double> reader, check, plain;
-        std::vector<uint8_t> unpacked, vertices;
-        for (int run = 0; run < 3; run++) {
-            auto start = Clock::now();
-            int loaded = MV1LoadModelFromImage(file.data(), static_cast<int>(file.size()));
-            reader.push_back(Seconds(start));
-            if (loaded < 0) {
-                std::printf("the MV1 file did not load\n");
-                EndLibrary();
-                return 1;
+        // Per round: the reader and the plain reader on fresh pages (the kept
+        // regions of the heaps given back first: a first load), the same again
+        // on what the heaps keep from the load before (a reload), then the
+        // whole load and the image check.
+        std::vector<double> times[6];
+        size_t copied = 0;
+        int base = -1, model = -1;
+        uint8_t* arrays = nullptr;
+        // Each step makes its result; what it made is let go after the clock stops.
+        const std::function<bool()> steps[6] = {
+            [&]() { return (base = ReadBase(file)) >= 0; },
+            [&]() { return (arrays = PlainRead(file, &copied)) != nullptr; },
+            [&]() { return (base = ReadBase(file)) >= 0; },
+            [&]() { return (arrays = PlainRead(file, &copied)) != nullptr; },
+            [&]() { return (model = MV1LoadModelFromImage(file.data(), static_cast<int>(file.size()))) >= 0; },
+            [&]() { return MV1_CheckMV1File(file.data(), file.size()) == 0; },
+        };
+        for (int run = 0; run < rounds; run++) {
+            for (int k = 0; k < 6; k++) {
+                if (k < 2) Memory_ReleaseKeptRegions();
+                auto start = Clock::now();
+                bool ok = steps[k]();
+                times[k].push_back(Seconds(start));
+                if (base >= 0) MV1_DeleteModelBase(base);
+                if (model >= 0) MV1DeleteModelHandle(model);
+                Memory_Free(arrays);
+                base = model = -1;
+                arrays = nullptr;
+                if (!ok) {
+                    std::printf("step %d of the round failed\n", k);
+                    EndLibrary();
+                    return 1;
+                }
             }
-            MV1DeleteModelHandle(loaded);
-            start = Clock::now();
-            MV1_CheckMV1File(file.data(), file.size());
-            check.push_back(Seconds(start));
-            start = Clock::now();
-            PlainRead(file, unpacked, vertices);
-            plain.push_back(Seconds(start));
         }
-        double r = Median(reader), c = Median(check), q = Median(plain);
-        std::printf("%d vertices, file %zu bytes: MV1 load to a model handle %.2f ms (of it the image check %.2f ms), "
-                    "plain unpack and copy %.2f ms, ratio %.2f\n",
-                    side * side, file.size(), r * 1000, c * 1000, q * 1000, r / q);
+        double m[6];
+        for (int k = 0; k < 6; k++) m[k] = Median(times[k]) * 1000;
+        std::printf("%d vertices, file %zu bytes, %zu bytes of streams:\n"
+                    "  first load: MV1 reader %.2f ms, plain unpack and copy %.2f ms, ratio %.2f\n"
+                    "  reload:     MV1 reader %.2f ms, plain unpack and copy %.2f ms, ratio %.2f\n"
+                    "  whole load to a model handle (device buffers, instance) %.2f ms; image check %.2f ms\n",
+                    side * side, file.size(), copied, m[0], m[1], m[0] / m[1], m[2], m[3], m[2] / m[3], m[4], m[5]);
     }
     std::remove("HvBenchModelMV1.mv1");
     EndLibrary();

@@ -1,6 +1,7 @@
 // Fuzz target of the model file parsers, chosen when the target is built
 // (HV_FUZZ_MODEL): the MV1 image check, which unpacks the image and checks
-// every record, reference and stream the MV1 reader builds from; the MQO,
+// every record, reference and stream the MV1 reader builds from, and the
+// streams decoded as the reader decodes them; the MQO,
 // PMD and PMX loaders up to the intermediate model they hand the converter
 // (which here refuses every model, so that the loaders' clean-up runs too),
 // with the motion an input carries behind its model baked into it;
@@ -112,6 +113,41 @@ int ReleaseMotion(void*, void*) { return 0; }
     loader(&param, 0);
 }
 
+#if HV_FUZZ_MODEL == 0
+// The vertex streams as the MV1 reader decodes them (it checks them only
+// then), each into an output of exactly the size the reader gives it.
+void DecodeAsReader(const uint8_t* data, size_t size)
+{
+    MV1_IMAGE image;
+    if (MV1_OpenImage(&image, data, size, MV1_OPEN_FOR_READER) != 0) return;
+    for (int i = 0; i < image.Count[MV1_KIND_FRAME]; i++) {
+        const MV1_FILE_FRAME* f = MV1_Record<MV1_FILE_FRAME>(&image, MV1_KIND_FRAME, i);
+        if (f->PositionNum <= 0) continue;
+        int unit = 12 + 8 * f->MaxBoneBlendNum;
+        std::vector<uint8_t> positions(static_cast<size_t>(f->PositionNum) * unit);
+        std::vector<float> normals(static_cast<size_t>(f->NormalNum) * 9);
+        MV1_FRAME_STREAM_OUT out = {positions.data(), unit, normals.data()};
+        MV1_DecodeFrameStream(&image, f, &out);
+    }
+    for (int i = 0; i < image.Count[MV1_KIND_MESH]; i++) {
+        const MV1_FILE_MESH* m = MV1_Record<MV1_FILE_MESH>(&image, MV1_KIND_MESH, i);
+        if (m->VertexNum <= 0) continue;
+        int unit = 20 + 8 * m->UVSetUnitNum;
+        std::vector<uint8_t> vertices(static_cast<size_t>(m->VertexNum) * unit);
+        MV1_MESH_STREAM_OUT out = {vertices.data(), unit};
+        MV1_DecodeMeshStream(&image, m, &out);
+    }
+    for (int i = 0; i < image.Count[MV1_KIND_TRIANGLE_LIST]; i++) {
+        const MV1_FILE_TRIANGLE_LIST* t = MV1_Record<MV1_FILE_TRIANGLE_LIST>(&image, MV1_KIND_TRIANGLE_LIST, i);
+        std::vector<int> bones(MV1_TRIANGLE_LIST_USE_BONE_MAX), vertices(static_cast<size_t>(t->VertexNum));
+        std::vector<uint16_t> indices(t->IndexNum);
+        MV1_LIST_STREAM_OUT out = {bones.data(), 0, 0, vertices.data(), indices.data()};
+        MV1_DecodeListStream(&image, t, &out);
+    }
+    MV1_CloseImage(&image);
+}
+#endif
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -122,6 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // An image announcing more than this unpacked tests the machine's memory, not the reader.
     if (size >= 4 && Archive_DecodeLZBounded(data + 4, size - 4, nullptr, 0xFFFFFFFFull) > (1 << 26)) return 0;
     MV1_CheckMV1File(data, size);
+    DecodeAsReader(data, size);
 #elif HV_FUZZ_MODEL == 1
     LoadWith(MV1_LoadMqoModel, data, size);
 #elif HV_FUZZ_MODEL == 2

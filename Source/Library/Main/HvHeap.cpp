@@ -860,6 +860,17 @@ int Heap_SubMemory(HEAPINFO* heap, uint64_t regionAddress)
     return 0;
 }
 
+void Heap_ReleaseKeptEmpty(HEAPINFO* heap)
+{
+    Thread_EnterLock(&heap->Lock, HV_HERE);
+    for (HEAPMEMINFO* region = heap->FirstHeapMem; region != nullptr;) {
+        HEAPMEMINFO* next = region->Next;
+        if (region->Flags & HEAP_REGION_KEPT_EMPTY) Heap_SubMemory(heap, region->Address);
+        region = next;
+    }
+    Thread_LeaveLock(&heap->Lock);
+}
+
 void* Heap_AllocMemory(HEAPINFO* heap, uint64_t size, uint64_t alignment, int fromTop, const char* path, int line,
                        int noDump)
 {

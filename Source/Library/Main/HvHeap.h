@@ -166,6 +166,8 @@ int Heap_Terminate(HEAPINFO* heap);
 // Address 0 with AutoAlloc asks the callbacks for a region of at least size bytes; 0 or -1.
 int Heap_AddMemory(HEAPINFO* heap, void* address, uint64_t size);
 int Heap_SubMemory(HEAPINFO* heap, uint64_t regionAddress);
+// Gives the emptied regions the heap keeps for reuse back to their source.
+void Heap_ReleaseKeptEmpty(HEAPINFO* heap);
 // The user address (inline mode) or the tag (separate mode); null when nothing fits.
 void* Heap_AllocMemory(HEAPINFO* heap, uint64_t size, uint64_t alignment, int fromTop, const char* path, int line,
                        int noDump);

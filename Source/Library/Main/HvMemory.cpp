@@ -92,6 +92,17 @@ void ForgetKept(ALLOCMEMTAG* tag, void* block)
     MemoryState.KeptBytes -= Heap_GetAllocSize(block, 0);
 }
 
+// Under the memory lock, on both heaps once they exist.
+template <typename F> void OnBothHeaps(F step)
+{
+    Lock();
+    if (MemoryState.Started) {
+        step(&MemoryState.SmallHeap);
+        step(&MemoryState.LargeHeap);
+    }
+    Unlock();
+}
+
 void DumpOnFailure()
 {
     if (MemoryState.Dumping) return;
@@ -252,6 +263,11 @@ int Memory_GetPlatformHolds()
     return __atomic_load_n(&MemoryState.PlatformHolds, __ATOMIC_ACQUIRE);
 }
 
+void Memory_ReleaseKeptRegions()
+{
+    OnBothHeaps(Heap_ReleaseKeptEmpty);
+}
+
 int Memory_LogTotals()
 {
     uint64_t bytes = Memory_GetAllocTotalSize();
@@ -280,12 +296,7 @@ int Memory_DumpAllocations()
 
 int Memory_CheckHeaps()
 {
-    Lock();
-    if (MemoryState.Started) {
-        Heap_ErrorCheck(&MemoryState.SmallHeap);
-        Heap_ErrorCheck(&MemoryState.LargeHeap);
-    }
-    Unlock();
+    OnBothHeaps(Heap_ErrorCheck);
     return 0;
 }
 

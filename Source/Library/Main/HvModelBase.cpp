@@ -101,8 +101,9 @@ void WriteFreeBonePairs(uint8_t* record, const MV1_BASE_TRIANGLE_LIST* list, con
     for (; copied < list->MaxBoneNum; copied++) out[copied] = MV1_SKINBONE_BLEND{-1, 0.0f};
 }
 
-// The packed position records of a list's vertices from its mesh's current vertices.
-void WriteListPositions(const MV1_BASE_TRIANGLE_LIST* list, uint8_t* out)
+// The packed position records of a list's vertices of one vertex type from
+// its mesh's current vertices.
+template <int TYPE> void WriteListRecords(const MV1_BASE_TRIANGLE_LIST* list, uint8_t* out)
 {
     const MV1_BASE_MESH* mesh = list->Container;
     const MV1_BASE_FRAME* frame = mesh->Container;
@@ -111,32 +112,31 @@ void WriteListPositions(const MV1_BASE_TRIANGLE_LIST* list, uint8_t* out)
         const MV1_MESH_VERTEX* vertex = MV1_MeshVertex(mesh, list->MeshVertexIndex[k]);
         MV1_MESH_POSITION* position = MV1_FramePosition(frame, vertex->PositionIndex);
         const VEC3& normal = frame->Normal[vertex->NormalIndex].Normal;
-        MV1_SKINBONE_BLEND* blend = MV1_PositionBlend(position);
         uint8_t* record = out + static_cast<size_t>(k) * stride;
-        switch (list->VertexType) {
-        case 0:
-        case 3:
+        if (TYPE == 0 || TYPE == 3) {
             WriteVec3(record, position->Position);
             WriteFloat(record + 12, 1.0f);
             WriteVec3(record + 16, normal);
             WriteFloat(record + 28, 0.0f);
-            if (list->VertexType == 3) WriteFreeBonePairs(record, list, frame, blend);
-            break;
-        case 1:
-            WriteSkinSlots(record, list, frame, blend, 4);
+            if (TYPE == 3) WriteFreeBonePairs(record, list, frame, MV1_PositionBlend(position));
+        } else if (TYPE == 1) {
+            WriteSkinSlots(record, list, frame, MV1_PositionBlend(position), 4);
             WriteVec3(record + 16, position->Position);
             WriteFloat(record + 28, 1.0f);
             WriteVec3(record + 32, normal);
-            break;
-        case 2:
-            WriteSkinSlots(record, list, frame, blend, 8);
+        } else {
+            WriteSkinSlots(record, list, frame, MV1_PositionBlend(position), 8);
             WriteVec3(record + 32, normal);
             WriteVec3(record + 48, position->Position);
-            break;
-        default:
-            break;
         }
     }
+}
+
+void WriteListPositions(const MV1_BASE_TRIANGLE_LIST* list, uint8_t* out)
+{
+    static void (*const WRITERS[4])(const MV1_BASE_TRIANGLE_LIST*, uint8_t*) = {
+        WriteListRecords<0>, WriteListRecords<1>, WriteListRecords<2>, WriteListRecords<3>};
+    if (list->VertexType < 4) WRITERS[list->VertexType](list, out);
 }
 
 void FlushBatches()
@@ -331,6 +331,10 @@ void MV1_SetupToonOutlineIndices(MV1_BASE_TRIANGLE_LIST* list)
         for (int c = 0; c < 3; c++) list->ToonOutlineIndex[count++] = list->Index[i + c];
     }
     list->ToonOutlineIndexNum = static_cast<uint16_t>(count);
+    // The rest of the list's outline area stays defined for copies of the block.
+    if (count < list->IndexNum) {
+        Memory_Fill(list->ToonOutlineIndex + count, 0, sizeof(uint16_t) * static_cast<size_t>(list->IndexNum - count));
+    }
 }
 
 int MV1_SetupTriangleListPositions(MV1_BASE_TRIANGLE_LIST* list)

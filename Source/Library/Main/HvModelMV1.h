@@ -444,8 +444,17 @@ enum MV1_FILE_KIND {
     MV1_KIND_COUNT
 };
 
-// An unpacked image whose every record, reference, stream and table has been
-// checked; the builder then reads it without further checks.
+// How much of an image the open checks: all of it, or all but the vertex
+// streams of frames, meshes and triangle lists, which the reader checks as it
+// decodes them into its blocks (so each stream is read once).
+enum MV1_OPEN_MODE {
+    MV1_OPEN_CHECK_ALL,
+    MV1_OPEN_FOR_READER,
+};
+
+// An unpacked image whose every record, reference and table (and, opened with
+// MV1_OPEN_CHECK_ALL, every stream) has been checked; the builder then reads
+// its records without further checks.
 struct MV1_IMAGE {
     uint8_t* Data; // the image, magic included
     uint32_t Size;
@@ -455,6 +464,7 @@ struct MV1_IMAGE {
     int Count[MV1_KIND_COUNT];
     uint32_t* Offsets[MV1_KIND_COUNT]; // record offsets in index order
     uint32_t* OffsetBlock;
+    MV1_OPEN_MODE Mode;
 };
 
 // The unpacked size that the checked totals ask the reader to allocate.
@@ -465,7 +475,7 @@ struct MV1_DECODE_TOTALS {
 
 // 0 for a checked image, 1 for a file that is not MV1 (declined), -1 for a
 // damaged one or no memory; the image is closed on failure.
-int MV1_OpenImage(MV1_IMAGE* image, const void* file, size_t size);
+int MV1_OpenImage(MV1_IMAGE* image, const void* file, size_t size, MV1_OPEN_MODE mode);
 void MV1_CloseImage(MV1_IMAGE* image);
 
 template <typename T> const T* MV1_Record(const MV1_IMAGE* image, MV1_FILE_KIND kind, int index)
@@ -479,7 +489,9 @@ int MV1_RecordIndex(const MV1_IMAGE* image, MV1_FILE_KIND kind, uint32_t offset)
 const char* MV1_ImageName(const MV1_IMAGE* image, uint32_t offset);
 
 // Stream decoders: with null outputs they only check. Each returns false when
-// the stream passes its end or holds an index past what it indexes.
+// the stream passes its end or holds an index past what it indexes; with an
+// output it writes every byte of its records (normals in full only when the
+// frame stores them) before it returns true.
 struct MV1_FRAME_STREAM_OUT {
     uint8_t* Positions; // PosUnitSize records
     int PosUnitSize;

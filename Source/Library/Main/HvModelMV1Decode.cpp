@@ -1,5 +1,5 @@
-// MV1 files: unpacking an image and checking it whole before anything is
-// built from it. Every record chain is walked at most its count of steps,
+// MV1 files: unpacking an image and checking it before anything is built from
+// it (the reader checks the vertex streams as it decodes them). Every record chain is walked at most its count of steps,
 // every reference must name a record of its kind, every stream is read
 // through a bounded cursor and every index in it is checked against what it
 // indexes; the totals the reader sizes its blocks by must hold what the
@@ -85,15 +85,6 @@ CURSOR CursorAt(const MV1_IMAGE* image, uint32_t offset)
 bool Fits(const MV1_IMAGE* image, uint32_t offset, uint64_t bytes)
 {
     return offset <= image->Size && bytes <= image->Size - offset;
-}
-
-// Unsigned index of the width a flag gives (1 u8, 2 u16, 4 u32), from bytes
-// the caller checked.
-uint32_t TakeIndex(CURSOR& c, int bytes)
-{
-    if (bytes == 1) return c.Take<uint8_t>();
-    if (bytes == 2) return c.Take<uint16_t>();
-    return c.Take<uint32_t>();
 }
 
 bool WalkKind(MV1_IMAGE* image, MV1_FILE_KIND kind, uint32_t first)
@@ -322,7 +313,9 @@ bool CheckFrames(const MV1_IMAGE* image)
             int first = link.ShapeNum == 0 ? 0 : MV1_RecordIndex(image, MV1_KIND_SHAPE, link.Shape);
             if (link.ShapeNum < 0 || first < 0 || static_cast<int64_t>(first) + link.ShapeNum > s.ShapeNum) return false;
         }
-        if (f.PositionNum > 0 && !MV1_DecodeFrameStream(image, &f, nullptr)) return false;
+        if (image->Mode == MV1_OPEN_CHECK_ALL && f.PositionNum > 0 && !MV1_DecodeFrameStream(image, &f, nullptr)) {
+            return false;
+        }
     }
     return true;
 }
@@ -395,12 +388,14 @@ bool CheckMeshes(const MV1_IMAGE* image)
             triangles += t.IndexNum / 3;
         }
         if (triangles != m.FaceNum) return false;
-        if (m.VertexNum > 0 && !MV1_DecodeMeshStream(image, &m, nullptr)) return false;
+        if (image->Mode == MV1_OPEN_CHECK_ALL && m.VertexNum > 0 && !MV1_DecodeMeshStream(image, &m, nullptr)) {
+            return false;
+        }
     }
     for (int i = 0; i < image->Count[MV1_KIND_TRIANGLE_LIST]; i++) {
         MV1_FILE_TRIANGLE_LIST t = Get<MV1_FILE_TRIANGLE_LIST>(image, MV1_KIND_TRIANGLE_LIST, i);
         if (!RefOk(image, MV1_KIND_MESH, t.Container, false) || t.VertexType > 3 || t.IndexNum % 3 != 0) return false;
-        if (!MV1_DecodeListStream(image, &t, nullptr)) return false;
+        if (image->Mode == MV1_OPEN_CHECK_ALL && !MV1_DecodeListStream(image, &t, nullptr)) return false;
     }
     return true;
 }
@@ -559,24 +554,43 @@ float Normalised16(uint16_t v, float scale)
 bool ReadPositions(CURSOR& c, const MV1_FILE_FRAME* f, MV1_FRAME_STREAM_OUT* out)
 {
     int n = f->PositionNum;
-    float minimum[3] = {0, 0, 0}, range[3] = {0, 0, 0};
+    float minimum[3] = {0, 0, 0}, step[3] = {0, 0, 0};
     bool packed = (f->VertFlag & MV1_FRAME_POSITION16) != 0;
     if (packed) {
         for (int k = 0; k < 3; k++) {
             minimum[k] = c.Read<float>();
-            range[k] = c.Read<float>();
+            step[k] = c.Read<float>();
         }
     }
     if (!c.Has(static_cast<uint64_t>(n) * (packed ? 6 : 12))) return false;
-    for (int p = 0; p < n; p++) {
+    if (out == nullptr) {
+        c.At += static_cast<size_t>(n) * (packed ? 6 : 12);
+        return c.Ok;
+    }
+    if (!packed && out->PosUnitSize == 12) {
+        std::memcpy(out->Positions, c.At, static_cast<size_t>(n) * 12);
+        c.At += static_cast<size_t>(n) * 12;
+        return c.Ok;
+    }
+    uint8_t* at = out->Positions;
+    for (int p = 0; p < n; p++, at += out->PosUnitSize) {
         float v[3];
-        for (int k = 0; k < 3; k++) {
-            v[k] = packed ? minimum[k] + c.Take<uint16_t>() * range[k] / MV1_POSITION_STEPS : c.Take<float>();
+        if (packed) {
+            for (int k = 0; k < 3; k++) v[k] = minimum[k] + c.Take<uint16_t>() * step[k] / MV1_POSITION_STEPS;
+        } else {
+            std::memcpy(v, c.At, sizeof v);
+            c.At += sizeof v;
         }
-        if (out != nullptr) std::memcpy(out->Positions + static_cast<size_t>(p) * out->PosUnitSize, v, sizeof v);
+        std::memcpy(at, v, sizeof v);
     }
     return c.Ok;
 }
+
+// A blend slot of a position record: bone -1 ends the used ones.
+struct SLOT {
+    int32_t Bone;
+    float Weight;
+};
 
 bool ReadWeights(CURSOR& c, const MV1_FILE_FRAME* f, MV1_FRAME_STREAM_OUT* out)
 {
@@ -584,10 +598,6 @@ bool ReadWeights(CURSOR& c, const MV1_FILE_FRAME* f, MV1_FRAME_STREAM_OUT* out)
     bool weight16 = (f->VertFlag & MV1_FRAME_WEIGHT16) != 0;
     uint32_t end = index16 ? 0xFFFF : 0xFF;
     for (int p = 0; p < f->PositionNum; p++) {
-        struct SLOT {
-            int32_t Bone;
-            float Weight;
-        };
         SLOT* slots = out == nullptr ? nullptr
                                      : reinterpret_cast<SLOT*>(out->Positions + static_cast<size_t>(p) * out->PosUnitSize + 12);
         int stored = 0;
@@ -611,21 +621,67 @@ bool ReadWeights(CURSOR& c, const MV1_FILE_FRAME* f, MV1_FRAME_STREAM_OUT* out)
     return c.Ok;
 }
 
+// Stored normal component i of a run (format 1 signed byte, 2 signed 16 bits, 3 float).
+template <int FORMAT> float NormalValue(const uint8_t* run, size_t i)
+{
+    if (FORMAT == 1) return static_cast<int8_t>(run[i]) / 127.0f;
+    if (FORMAT == 2) {
+        int16_t v;
+        std::memcpy(&v, run + 2 * i, sizeof v);
+        return v / 32767.0f;
+    }
+    float v;
+    std::memcpy(&v, run + 4 * i, sizeof v);
+    return v;
+}
+
+// Whole 9-float records: stored with tangents they are one run; a frame
+// without them stores the normal alone and the tangent and binormal start at zero.
+template <int FORMAT> void ReadNormalRecords(CURSOR& c, int count, int components, float* out)
+{
+    const uint8_t* run = c.At;
+    if (components == 9) {
+        for (size_t i = 0; i < static_cast<size_t>(count) * 9; i++) out[i] = NormalValue<FORMAT>(run, i);
+    } else {
+        for (int n = 0; n < count; n++, out += 9) {
+            for (int k = 0; k < 3; k++) out[k] = NormalValue<FORMAT>(run, static_cast<size_t>(n) * 3 + k);
+            for (int k = 3; k < 9; k++) out[k] = 0.0f;
+        }
+    }
+    c.At += static_cast<size_t>(count) * components * (FORMAT == 3 ? 4 : FORMAT);
+}
+
 bool ReadNormals(CURSOR& c, const MV1_FILE_FRAME* f, MV1_FRAME_STREAM_OUT* out)
 {
     int format = f->VertFlag & MV1_FRAME_NORMAL_MASK;
     if (format == 0) return true;
     int components = (f->VertFlag & MV1_FRAME_TANGENTS) ? 9 : 3;
     const int bytes[4] = {0, 1, 2, 4};
-    if (!c.Has(static_cast<uint64_t>(f->NormalNum) * components * bytes[format])) return false;
-    for (int n = 0; n < f->NormalNum; n++) {
-        float* record = out == nullptr ? nullptr : out->Normals + static_cast<size_t>(n) * 9;
-        for (int k = 0; k < components; k++) {
-            float v = format == 1 ? c.Take<int8_t>() / 127.0f : format == 2 ? c.Take<int16_t>() / 32767.0f : c.Take<float>();
-            if (record != nullptr) record[k] = v;
-        }
+    uint64_t size = static_cast<uint64_t>(f->NormalNum) * components * bytes[format];
+    if (!c.Has(size)) return false;
+    if (out == nullptr) {
+        c.At += size;
+        return c.Ok;
     }
+    if (format == 1) ReadNormalRecords<1>(c, f->NormalNum, components, out->Normals);
+    else if (format == 2) ReadNormalRecords<2>(c, f->NormalNum, components, out->Normals);
+    else ReadNormalRecords<3>(c, f->NormalNum, components, out->Normals);
     return c.Ok;
+}
+
+// An index of width 0 (always 0), 1, 2 or 4 bytes.
+uint32_t IndexAt(const uint8_t* at, int width)
+{
+    if (width == 1) return at[0];
+    uint32_t value = 0;
+    if (width == 2) {
+        uint16_t half;
+        std::memcpy(&half, at, sizeof half);
+        value = half;
+    } else if (width == 4) {
+        std::memcpy(&value, at, sizeof value);
+    }
+    return value;
 }
 
 } // namespace
@@ -635,10 +691,11 @@ bool MV1_DecodeFrameStream(const MV1_IMAGE* image, const MV1_FILE_FRAME* frame, 
     CURSOR c = CursorAt(image, frame->VertexData);
     if (!ReadPositions(c, frame, out)) return false;
     if ((frame->VertFlag & MV1_FRAME_NO_WEIGHTS) == 0 && !ReadWeights(c, frame, out)) return false;
-    if ((frame->VertFlag & MV1_FRAME_NO_WEIGHTS) != 0 && out != nullptr) {
+    if ((frame->VertFlag & MV1_FRAME_NO_WEIGHTS) != 0 && out != nullptr && frame->MaxBoneBlendNum > 0) {
+        const SLOT none = {-1, 0.0f};
         for (int p = 0; p < frame->PositionNum; p++) {
-            int32_t* slot = reinterpret_cast<int32_t*>(out->Positions + static_cast<size_t>(p) * out->PosUnitSize + 12);
-            for (int s = 0; s < frame->MaxBoneBlendNum; s++) slot[s * 2] = -1;
+            uint8_t* slots = out->Positions + static_cast<size_t>(p) * out->PosUnitSize + 12;
+            for (int s = 0; s < frame->MaxBoneBlendNum; s++) std::memcpy(slots + sizeof none * s, &none, sizeof none);
         }
     }
     return ReadNormals(c, frame, out);
@@ -650,56 +707,83 @@ bool MV1_DecodeMeshStream(const MV1_IMAGE* image, const MV1_FILE_MESH* mesh, MV1
     int frame = MV1_RecordIndex(image, MV1_KIND_FRAME, mesh->Container);
     if (frame < 0) return false;
     const MV1_FILE_FRAME* f = MV1_Record<MV1_FILE_FRAME>(image, MV1_KIND_FRAME, frame);
-    int32_t positions = f->PositionNum, normals = f->NormalNum;
+    const uint32_t positions = static_cast<uint32_t>(f->PositionNum), normals = static_cast<uint32_t>(f->NormalNum);
     const int widths[4] = {0, 1, 2, 4};
     int positionWidth = widths[mesh->VertFlag & MV1_MESH_POSITION_INDEX_MASK];
     int normalWidth = widths[(mesh->VertFlag >> MV1_MESH_NORMAL_INDEX_SHIFT) & 3];
     bool shared = (mesh->VertFlag & MV1_MESH_SHARED_COLOURS) != 0;
+    bool uv16 = (mesh->VertFlag & MV1_MESH_UV16) != 0;
+    bool outline = (mesh->VertFlag & MV1_MESH_OUTLINE_BITS) != 0;
     int n = mesh->VertexNum;
-    auto vertex = [&](int v) -> uint8_t* {
-        return out == nullptr ? nullptr : out->Vertices + static_cast<size_t>(v) * out->VertUnitSize;
-    };
     uint32_t colours[2] = {0, 0};
     if (shared) {
         colours[0] = c.Read<uint32_t>();
         colours[1] = c.Read<uint32_t>();
     }
-    const int width[2] = {positionWidth, normalWidth};
-    const int limit[2] = {positions, normals};
-    for (int part = 0; part < 2; part++) {
-        if (!c.Has(static_cast<uint64_t>(n) * width[part])) return false;
-        for (int v = 0; v < n; v++) {
-            uint32_t index = width[part] == 0 ? 0 : TakeIndex(c, width[part]);
-            if (index >= static_cast<uint32_t>(limit[part])) return false;
-            if (uint8_t* at = vertex(v)) std::memcpy(at + 4 * part, &index, 4);
-        }
+    // The parts follow one another: position indices, normal indices, colours
+    // (unless shared), UVs, outline bits. Each vertex record is written once
+    // from all of them.
+    const uint64_t count = static_cast<uint64_t>(n);
+    const uint64_t sizes[5] = {count * positionWidth, count * normalWidth, shared ? 0 : count * 8,
+                               count * mesh->UVSetUnitNum * (uv16 ? 4 : 8), outline ? (count + 7) / 8 : 0};
+    const uint8_t* part[5];
+    for (int k = 0; k < 5; k++) {
+        if (!c.Has(sizes[k])) return false;
+        part[k] = c.At;
+        c.At += sizes[k];
     }
-    if (!shared && !c.Has(static_cast<uint64_t>(n) * 8)) return false;
+    const int uvValues = 2 * mesh->UVSetUnitNum;
     for (int v = 0; v < n; v++) {
-        uint32_t pair[2] = {colours[0], colours[1]};
-        if (!shared) {
-            pair[0] = c.Take<uint32_t>();
-            pair[1] = c.Take<uint32_t>();
+        uint32_t index[2] = {IndexAt(part[0] + static_cast<size_t>(v) * positionWidth, positionWidth),
+                             IndexAt(part[1] + static_cast<size_t>(v) * normalWidth, normalWidth)};
+        if (index[0] >= positions || index[1] >= normals) return false;
+        if (out == nullptr) continue;
+        uint8_t* at = out->Vertices + static_cast<size_t>(v) * out->VertUnitSize;
+        std::memcpy(at, index, sizeof index);
+        std::memcpy(at + 8, shared ? colours : reinterpret_cast<const uint32_t*>(part[2] + 8 * static_cast<size_t>(v)), 8);
+        float scale = outline && (part[4][v >> 3] >> (v & 7) & 1) == 0 ? 1.0f : 0.0f;
+        std::memcpy(at + 16, &scale, sizeof scale);
+        if (uv16) {
+            const uint8_t* uv = part[3] + static_cast<size_t>(v) * uvValues * 2;
+            for (int k = 0; k < uvValues; k++) {
+                uint16_t raw;
+                std::memcpy(&raw, uv + 2 * k, sizeof raw);
+                float value = Normalised16(raw, 65535.0f);
+                std::memcpy(at + 20 + 4 * k, &value, sizeof value);
+            }
+        } else {
+            std::memcpy(at + 20, part[3] + static_cast<size_t>(v) * uvValues * 4, 4 * static_cast<size_t>(uvValues));
         }
-        if (uint8_t* at = vertex(v)) std::memcpy(at + 8, pair, sizeof pair);
-    }
-    bool uv16 = (mesh->VertFlag & MV1_MESH_UV16) != 0;
-    if (!c.Has(static_cast<uint64_t>(n) * mesh->UVSetUnitNum * (uv16 ? 4 : 8))) return false;
-    for (int v = 0; v < n; v++) {
-        for (int k = 0; k < 2 * mesh->UVSetUnitNum; k++) {
-            float value = uv16 ? Normalised16(c.Take<uint16_t>(), 65535.0f) : c.Take<float>();
-            if (uint8_t* at = vertex(v)) std::memcpy(at + 20 + 4 * k, &value, 4);
-        }
-    }
-    bool outline = (mesh->VertFlag & MV1_MESH_OUTLINE_BITS) != 0;
-    if (outline && !c.Has((static_cast<uint64_t>(n) + 7) / 8)) return false;
-    const uint8_t* bits = c.At;
-    for (int v = 0; v < n && out != nullptr; v++) {
-        float scale = outline && (bits[v >> 3] >> (v & 7) & 1) == 0 ? 1.0f : 0.0f;
-        std::memcpy(vertex(v) + 16, &scale, 4);
     }
     return c.Ok;
 }
+
+namespace {
+
+// A run of count indices of one width (1, 2 or 4 bytes) from checked bytes,
+// each below limit; stored into out when given.
+template <typename STORED, typename TARGET> bool IndexRun(CURSOR& c, int count, uint32_t limit, TARGET* out)
+{
+    const uint8_t* run = c.At;
+    c.At += sizeof(STORED) * static_cast<size_t>(count);
+    uint32_t largest = 0;
+    for (int i = 0; i < count; i++) {
+        STORED v;
+        std::memcpy(&v, run + sizeof(STORED) * i, sizeof v);
+        largest = v > largest ? v : largest;
+        if (out != nullptr) out[i] = static_cast<TARGET>(v);
+    }
+    return count == 0 || largest < limit;
+}
+
+template <typename TARGET> bool ReadIndexRun(CURSOR& c, int width, int count, uint32_t limit, TARGET* out)
+{
+    if (width == 1) return IndexRun<uint8_t>(c, count, limit, out);
+    if (width == 2) return IndexRun<uint16_t>(c, count, limit, out);
+    return IndexRun<uint32_t>(c, count, limit, out);
+}
+
+} // namespace
 
 bool MV1_DecodeListStream(const MV1_IMAGE* image, const MV1_FILE_TRIANGLE_LIST* list, MV1_LIST_STREAM_OUT* out)
 {
@@ -734,17 +818,10 @@ bool MV1_DecodeListStream(const MV1_IMAGE* image, const MV1_FILE_TRIANGLE_LIST* 
     if (!c.Has(static_cast<uint64_t>(list->VertexNum) * vertexWidth + static_cast<uint64_t>(list->IndexNum) * indexWidth)) {
         return false;
     }
-    for (int v = 0; v < list->VertexNum; v++) {
-        uint32_t index = TakeIndex(c, vertexWidth);
-        if (index >= static_cast<uint32_t>(vertices)) return false;
-        if (out != nullptr && out->MeshVertexIndex != nullptr) out->MeshVertexIndex[v] = static_cast<int>(index);
-    }
-    for (int i = 0; i < list->IndexNum; i++) {
-        uint32_t index = TakeIndex(c, indexWidth);
-        if (index >= list->VertexNum) return false;
-        if (out != nullptr && out->Index != nullptr) out->Index[i] = static_cast<uint16_t>(index);
-    }
-    return c.Ok;
+    int* meshVertexIndex = out != nullptr ? out->MeshVertexIndex : nullptr;
+    uint16_t* index = out != nullptr ? out->Index : nullptr;
+    return ReadIndexRun(c, vertexWidth, list->VertexNum, static_cast<uint32_t>(vertices), meshVertexIndex) &&
+           ReadIndexRun(c, indexWidth, list->IndexNum, list->VertexNum, index) && c.Ok;
 }
 
 int MV1_KeyValueFloats(int type)
@@ -847,9 +924,10 @@ const char* MV1_ImageName(const MV1_IMAGE* image, uint32_t offset)
     return reinterpret_cast<const char*>(image->Data + image->Head.String + offset);
 }
 
-int MV1_OpenImage(MV1_IMAGE* image, const void* file, size_t size)
+int MV1_OpenImage(MV1_IMAGE* image, const void* file, size_t size, MV1_OPEN_MODE mode)
 {
     std::memset(image, 0, sizeof *image);
+    image->Mode = mode;
     const uint8_t* bytes = static_cast<const uint8_t*>(file);
     if (file == nullptr || size < 4 || std::memcmp(bytes, MV1_FILE_MAGIC, 4) != 0) return 1;
     int64_t unpacked = Archive_DecodeLZBounded(bytes + 4, size - 4, nullptr, 0xFFFFFFFFull - 4);
@@ -880,7 +958,7 @@ void MV1_CloseImage(MV1_IMAGE* image)
 int MV1_CheckMV1File(const void* file, size_t size)
 {
     MV1_IMAGE image;
-    int result = MV1_OpenImage(&image, file, size);
+    int result = MV1_OpenImage(&image, file, size, MV1_OPEN_CHECK_ALL);
     if (result != 0) return -1;
     MV1_CloseImage(&image);
     return 0;

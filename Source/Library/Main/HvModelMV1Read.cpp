@@ -27,6 +27,7 @@ namespace {
 const int DIRECTORY_BYTES = 3076;
 const int PATH_BYTES = 2048;
 const int POSITION_SIZES[3] = {32, 48, 64};
+const wchar_t* const DAMAGED_TEXT = L"MV1 LoadModel Error : ファイルのデータが壊れています\n";
 
 struct MV1_READ {
     const MV1_LOAD_PARAM* Param;
@@ -162,8 +163,12 @@ bool AllocateBlocks(MV1_READ* r)
     DATA_LAYOUT l;
     PlanData(r, &l);
     MV1_BASE_MODEL* base = r->Base;
-    base->DataBuffer = Memory_AllocZero(l.Total > 0 ? l.Total : 1, HV_HERE);
+    // The index area is written whole by the lists (indices, then outline
+    // indices and a zero tail); everything else starts at zero.
+    base->DataBuffer = Memory_Alloc(l.Total > 0 ? l.Total : 1, HV_HERE);
     if (base->DataBuffer == nullptr) return false;
+    Memory_Fill(base->DataBuffer, 0, l.Index);
+    Memory_Fill(At<uint8_t>(base->DataBuffer, l.Narrow), 0, l.Total - l.Narrow);
     base->DataSize = static_cast<int64_t>(l.Total);
     void* d = base->DataBuffer;
     base->FilePathW = At<wchar_t>(d, l.FilePath);
@@ -215,7 +220,12 @@ bool AllocateBlocks(MV1_READ* r)
     for (size_t s : sizes) any = any || s != 0;
     base->VertexBuffer = MV1_AllocVertexAreas(sizes, r->Area, &bytes);
     if (any && base->VertexBuffer == nullptr) return false;
-    if (base->VertexBuffer != nullptr) Memory_Fill(base->VertexBuffer, 0, bytes);
+    // The decoders and the list set-up write every byte of the other areas;
+    // skinned position records have gaps.
+    for (int t = 1; t < 4; t++) {
+        MV1_VDATA_AREA& a = r->Area[MV1_VDATA_POSITION0 + t];
+        if (a.Start != nullptr) Memory_Fill(a.Start, 0, sizes[MV1_VDATA_POSITION0 + t]);
+    }
     base->VertexBufferSize = static_cast<int>(bytes);
     for (int t = 0; t < 4; t++) base->TriangleListPosition[t] = r->Area[MV1_VDATA_POSITION0 + t].Start;
     base->TriangleListMeshVertexIndex = reinterpret_cast<int*>(r->Area[MV1_VDATA_LIST_VERTEX_INDEX].Start);
@@ -261,7 +271,7 @@ void FillFrameLinks(MV1_READ* r, MV1_BASE_FRAME* bf, const MV1_FILE_FRAME* f)
     }
 }
 
-void FillFrames(MV1_READ* r)
+bool FillFrames(MV1_READ* r)
 {
     MV1_BASE_MODEL* base = r->Base;
     const MV1_FILE_HEAD& h = r->Image.Head;
@@ -300,10 +310,12 @@ void FillFrames(MV1_READ* r)
         bf->Normal = static_cast<MV1_MESH_NORMAL*>(
             TakeArea(r, MV1_VDATA_NORMAL, sizeof(MV1_MESH_NORMAL) * static_cast<size_t>(bf->NormalNum)));
         if (bf->Light != nullptr) bf->Light->FrameIndex = i;
+        bool normalsStored = f->PositionNum > 0 && (f->VertFlag & MV1_FRAME_NORMAL_MASK) != 0;
+        if (!normalsStored && bf->Normal != nullptr) Memory_Fill(bf->Normal, 0, sizeof(MV1_MESH_NORMAL) * bf->NormalNum);
         if (f->PositionNum > 0) {
             MV1_FRAME_STREAM_OUT out = {reinterpret_cast<uint8_t*>(bf->Position), bf->PosUnitSize,
                                         reinterpret_cast<float*>(bf->Normal)};
-            MV1_DecodeFrameStream(&r->Image, f, &out);
+            if (!MV1_DecodeFrameStream(&r->Image, f, &out)) return false;
         }
     }
     // Meshes below every frame: children come after their parents.
@@ -312,6 +324,7 @@ void FillFrames(MV1_READ* r)
         bf->TotalMeshNum += bf->MeshNum;
         if (bf->Parent != nullptr) bf->Parent->TotalMeshNum += bf->TotalMeshNum;
     }
+    return true;
 }
 
 bool FillTextures(MV1_READ* r)
@@ -444,7 +457,7 @@ void FillLights(MV1_READ* r)
     }
 }
 
-void FillMeshes(MV1_READ* r)
+bool FillMeshes(MV1_READ* r)
 {
     MV1_BASE_MODEL* base = r->Base;
     base->MeshNum = r->Image.Count[MV1_KIND_MESH];
@@ -474,10 +487,11 @@ void FillMeshes(MV1_READ* r)
         vertexBytes += m->VertexNum * m->VertUnitSize;
         if (m->VertexNum > 0) {
             MV1_MESH_STREAM_OUT out = {reinterpret_cast<uint8_t*>(m->Vertex), m->VertUnitSize};
-            MV1_DecodeMeshStream(&r->Image, f, &out);
+            if (!MV1_DecodeMeshStream(&r->Image, f, &out)) return false;
         }
     }
     base->MeshVertexSize = vertexBytes;
+    return true;
 }
 
 void FillSkinBones(MV1_READ* r)
@@ -536,7 +550,7 @@ void FillSkinBones(MV1_READ* r)
     }
 }
 
-void FillTriangleLists(MV1_READ* r)
+bool FillTriangleLists(MV1_READ* r)
 {
     MV1_BASE_MODEL* base = r->Base;
     base->TriangleListNum = r->Image.Count[MV1_KIND_TRIANGLE_LIST];
@@ -556,7 +570,7 @@ void FillTriangleLists(MV1_READ* r)
         used += l->IndexNum;
         l->MeshVertexIndex = static_cast<int*>(TakeArea(r, MV1_VDATA_LIST_VERTEX_INDEX, sizeof(int) * l->VertexNum));
         MV1_LIST_STREAM_OUT out = {l->UseBone, 0, 0, l->MeshVertexIndex, l->Index};
-        MV1_DecodeListStream(&r->Image, f, &out);
+        if (!MV1_DecodeListStream(&r->Image, f, &out)) return false;
         l->UseBoneNum = out.UseBoneNum;
         l->MaxBoneNum = out.MaxBoneNum;
         l->PosUnitSize = static_cast<uint16_t>(l->VertexType < 3 ? POSITION_SIZES[l->VertexType] : FreeBonePositionSize(l->MaxBoneNum));
@@ -580,6 +594,7 @@ void FillTriangleLists(MV1_READ* r)
     base->TriangleListIndexNum = used;
     base->TriangleListMeshVertexIndexNum = r->Image.Head.TriangleListMeshVertexIndexNum;
     base->MeshFaceNum = used / 3;
+    return true;
 }
 
 void FillShapes(MV1_READ* r)
@@ -779,6 +794,13 @@ void SetDirectory(MV1_READ* r, const wchar_t* directory)
     }
 }
 
+// A stream that failed its check while it was decoded.
+bool Damaged()
+{
+    Log_AddTextW(DAMAGED_TEXT);
+    return false;
+}
+
 bool Build(MV1_READ* r, int async)
 {
     const MV1_LOAD_PARAM* p = r->Param;
@@ -801,12 +823,12 @@ bool Build(MV1_READ* r, int async)
     base->MeshPositionSize = h.MeshPositionSize;
     base->MeshNormalNum = h.MeshNormalNum;
     FillLights(r);
-    FillFrames(r);
+    if (!FillFrames(r)) return Damaged();
     if (!FillTextures(r)) return false;
     FillMaterials(r);
-    FillMeshes(r);
+    if (!FillMeshes(r)) return Damaged();
     FillSkinBones(r);
-    FillTriangleLists(r);
+    if (!FillTriangleLists(r)) return Damaged();
     FillShapes(r);
     FillPhysics(r);
     FillAnimations(r);
@@ -836,9 +858,10 @@ int MV1_LoadMV1Model(const MV1_LOAD_PARAM* loadParam, int async)
 {
     MV1_READ* r = static_cast<MV1_READ*>(Memory_AllocZero(sizeof(MV1_READ), HV_HERE));
     if (r == nullptr) return -1;
-    int opened = MV1_OpenImage(&r->Image, loadParam->FileImage, static_cast<size_t>(loadParam->FileSize));
+    int opened =
+        MV1_OpenImage(&r->Image, loadParam->FileImage, static_cast<size_t>(loadParam->FileSize), MV1_OPEN_FOR_READER);
     if (opened != 0) {
-        if (opened < 0) Log_AddTextW(L"MV1 LoadModel Error : ファイルのデータが壊れています\n");
+        if (opened < 0) Log_AddTextW(DAMAGED_TEXT);
         Memory_Free(r);
         return -1;
     }

@@ -95,8 +95,11 @@ void WriteListVertices(const MV1_BASE_MODEL* base, const MV1_BASE_TRIANGLE_LIST*
             uint8_t* cursor = vertex;
             const uint8_t* record = records + static_cast<size_t>(v) * list->PosUnitSize;
             MV1_D3D11_VERTEX_SOURCE source;
-            // A vertex naming no mesh vertex or normal stays zero: a degenerate point, not a stray read.
-            if (!MV1_D3D11_ListVertexSource(list, v, &source)) continue;
+            // A vertex naming no mesh vertex or normal is zero: a degenerate point, not a stray read.
+            if (!MV1_D3D11_ListVertexSource(list, v, &source)) {
+                std::memset(vertex, 0, static_cast<size_t>(stride));
+                continue;
+            }
             source.Position =
                 positions != nullptr ? &positions[v] : reinterpret_cast<const VEC3*>(record + positionAt);
             uint8_t bones[8];
@@ -143,6 +146,8 @@ void FillList(const MV1_BASE_MODEL* base, const MV1_BASE_TRIANGLE_LIST* list)
     // Free-bone lists are skinned on the CPU for each draw; instanced bases leave their room empty.
     if (!(list->VertexType == 3 && base->UseInstancedDraw)) {
         WriteListVertices(base, list, out, list->VertexType == 3 ? 1 : ListCopies(base, list), nullptr, chunk->Stride);
+    } else {
+        std::memset(out, 0, static_cast<size_t>(chunk->Stride) * list->VertexNum * ListCopies(base, list));
     }
     WriteListIndices(base, list, chunk->IndexImage);
 }
@@ -155,13 +160,15 @@ void ReleaseChunkBuffers(MV1_VERTEX_BUFFER_CHUNK* chunk)
     part->VertexBuffer = part->IndexBuffer = nullptr;
 }
 
-HRESULT CreateDefaultBuffer(UINT bytes, UINT bind, ID3D11Buffer** buffer, int onWorker)
+// A default-usage buffer, made with its contents when given.
+HRESULT CreateDefaultBuffer(size_t bytes, UINT bind, ID3D11Buffer** buffer, int onWorker, const void* data = nullptr)
 {
     D3D11_BUFFER_DESC desc = {};
-    desc.ByteWidth = bytes;
+    desc.ByteWidth = static_cast<UINT>(bytes);
     desc.Usage = D3D11_USAGE_DEFAULT;
     desc.BindFlags = bind;
-    return D3D11Device_CreateBuffer_ASync(&desc, nullptr, buffer, onWorker);
+    D3D11_SUBRESOURCE_DATA contents = {data, 0, 0};
+    return D3D11Device_CreateBuffer_ASync(&desc, data != nullptr ? &contents : nullptr, buffer, onWorker);
 }
 
 void Upload(ID3D11Buffer* buffer, const void* data, int bytes, int onWorker)
@@ -170,25 +177,43 @@ void Upload(ID3D11Buffer* buffer, const void* data, int bytes, int onWorker)
     D3D11DeviceContext_UpdateSubresource_ASync(buffer, 0, &box, data, 0, 0, onWorker);
 }
 
-// Device buffers and CPU images of every chunk; false at the first failure.
-bool CreateChunkBuffers(MV1_BASE_MODEL* base, int onWorker)
+size_t VertexImageBytes(const MV1_VERTEX_BUFFER_CHUNK* chunk)
+{
+    return static_cast<size_t>(chunk->Stride) * chunk->UsedVertexCount;
+}
+
+size_t IndexImageBytes(const MV1_VERTEX_BUFFER_CHUNK* chunk)
+{
+    return sizeof(uint16_t) * static_cast<size_t>(chunk->UsedIndexCount);
+}
+
+// CPU images of every chunk, which the lists then write whole; false at the first failure.
+bool AllocateChunkImages(MV1_BASE_MODEL* base)
 {
     for (int key = 0; key < MV1_VERTEX_BUFFER_KINDS; key++) {
         int kind = key / 18, normalMap = (key / 9) % 2;
         for (MV1_VERTEX_BUFFER_CHUNK* c = base->VertexBufferFirst[key]; c != nullptr; c = c->NextChunk) {
-            MV1_VERTEX_BUFFER_CHUNK_D3D11* part = MV1_D3D11_Chunk(c);
             c->Stride = MV1_D3D11_VertexStride(normalMap, kind);
-            size_t vertexBytes = static_cast<size_t>(c->Stride) * c->UsedVertexCount;
-            size_t indexBytes = sizeof(uint16_t) * static_cast<size_t>(c->UsedIndexCount);
-            if (CreateDefaultBuffer(static_cast<UINT>(vertexBytes), D3D11_BIND_VERTEX_BUFFER, &part->VertexBuffer,
-                                    onWorker) < 0 ||
-                CreateDefaultBuffer(static_cast<UINT>(indexBytes), D3D11_BIND_INDEX_BUFFER, &part->IndexBuffer,
-                                    onWorker) < 0) {
+            c->VertexImage = Memory_Alloc(VertexImageBytes(c), HV_HERE);
+            c->IndexImage = static_cast<uint16_t*>(Memory_Alloc(IndexImageBytes(c), HV_HERE));
+            if (c->VertexImage == nullptr || c->IndexImage == nullptr) return false;
+        }
+    }
+    return true;
+}
+
+// The device buffers of every chunk, made from its images; false at the first failure.
+bool CreateChunkBuffers(MV1_BASE_MODEL* base, int onWorker)
+{
+    for (int key = 0; key < MV1_VERTEX_BUFFER_KINDS; key++) {
+        for (MV1_VERTEX_BUFFER_CHUNK* c = base->VertexBufferFirst[key]; c != nullptr; c = c->NextChunk) {
+            MV1_VERTEX_BUFFER_CHUNK_D3D11* part = MV1_D3D11_Chunk(c);
+            if (CreateDefaultBuffer(VertexImageBytes(c), D3D11_BIND_VERTEX_BUFFER, &part->VertexBuffer, onWorker,
+                                    c->VertexImage) < 0 ||
+                CreateDefaultBuffer(IndexImageBytes(c), D3D11_BIND_INDEX_BUFFER, &part->IndexBuffer, onWorker,
+                                    c->IndexImage) < 0) {
                 return false;
             }
-            c->VertexImage = Memory_AllocZero(vertexBytes, HV_HERE);
-            c->IndexImage = static_cast<uint16_t*>(Memory_AllocZero(indexBytes, HV_HERE));
-            if (c->VertexImage == nullptr || c->IndexImage == nullptr) return false;
         }
     }
     return true;
@@ -368,7 +393,7 @@ int MV1_D3D11_SetupModelBaseVertexBuffer(int handle, int value, int onWorker)
     if (base == nullptr) return -1;
     if (base->SetupVertexBuffer) return 0;
     if (MV1_PackChunks(base, value, D3D11_CHUNK_RULES) < 0) return -1;
-    if (!CreateChunkBuffers(base, onWorker)) {
+    if (!AllocateChunkImages(base)) {
         MV1_FreeChunks(base, ReleaseChunkBuffers);
         return -1;
     }
@@ -376,13 +401,13 @@ int MV1_D3D11_SetupModelBaseVertexBuffer(int handle, int value, int onWorker)
         const MV1_BASE_TRIANGLE_LIST* list = &base->TriangleList[i];
         if (list->VertexBufferChunk != nullptr) FillList(base, list);
     }
+    bool created = CreateChunkBuffers(base, onWorker);
     for (int key = 0; key < MV1_VERTEX_BUFFER_KINDS; key++) {
-        for (MV1_VERTEX_BUFFER_CHUNK* c = base->VertexBufferFirst[key]; c != nullptr; c = c->NextChunk) {
-            MV1_VERTEX_BUFFER_CHUNK_D3D11* part = MV1_D3D11_Chunk(c);
-            Upload(part->VertexBuffer, c->VertexImage, c->Stride * c->UsedVertexCount, onWorker);
-            Upload(part->IndexBuffer, c->IndexImage, static_cast<int>(sizeof(uint16_t)) * c->UsedIndexCount, onWorker);
-            FreeChunkImages(c);
-        }
+        for (MV1_VERTEX_BUFFER_CHUNK* c = base->VertexBufferFirst[key]; c != nullptr; c = c->NextChunk) FreeChunkImages(c);
+    }
+    if (!created) {
+        MV1_FreeChunks(base, ReleaseChunkBuffers);
+        return -1;
     }
     base->SetupVertexBuffer = 1;
     int result = 0;

@@ -172,6 +172,65 @@ TEST_F(D3D9Device, GraphWithAlphaBlendsOverTheTarget)
     DisposeGraph(graph);
 }
 
+// Batches of over half a ring segment each, of boxes (20-byte vertices) and
+// of a graph drawn over itself (28-byte vertices): the dynamic buffer goes
+// round its ring more than once, each batch starting on a whole vertex of
+// its own format; every box and graph pixel lands where and as drawn.
+TEST_F(D3D9Device, BatchesGoingRoundTheVertexRingDrawWhatTheyHold)
+{
+    const int batches = 9, columns = 125, rows = 140, boxes = columns * rows, copies = 12500;
+    int graph = MakePatternGraph(3, 2, 255);
+    ASSERT_GE(graph, 0);
+    auto boxColor = [](int batch, int box) { return MakeColorCode(batch * 25 + 5, box & 255, box >> 8 & 255); };
+    // Later batches draw over earlier ones in turn, so that a stale batch would show.
+    auto origin = [&](int batch) { return POINT{(batch % 5) * 127, (batch / 5) * 20}; };
+    for (int k = 0; k < batches; k++) {
+        POINT at = origin(k);
+        for (int i = 0; i < boxes; i++) {
+            int x = at.x + i % columns, y = at.y + i / columns;
+            ASSERT_EQ(RenderBox(x, y, x + 1, y + 1, boxColor(k, i), 1), 0);
+        }
+        Graphics_D3D9_FlushVertexBatch(0);
+        // Every other time the graph's batch is as large, so that it too starts a segment.
+        for (int copy = 0; copy < (k % 2 ? copies : 1); copy++) {
+            ASSERT_EQ(RenderGraph(at.x, 170 + k * 3, graph, FALSE), 0);
+        }
+        Graphics_D3D9_FlushVertexBatch(0);
+    }
+    int width = 0;
+    std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
+    ASSERT_FALSE(p.empty());
+    int wrong = 0;
+    for (int y = 0; y < 160; y++) {
+        for (int x = 0; x < 5 * 127; x++) {
+            // The last batch that covers the pixel.
+            int want = -1, box = 0;
+            for (int k = 0; k < batches; k++) {
+                POINT at = origin(k);
+                if (x < at.x || x >= at.x + columns || y < at.y || y >= at.y + rows) continue;
+                want = k;
+                box = (y - at.y) * columns + (x - at.x);
+            }
+            unsigned code = want < 0 ? 0 : boxColor(want, box);
+            if (!Near(At(p, width, x, y), code >> 16 & 255, code >> 8 & 255, code & 255, 0) && wrong++ < 3) {
+                ADD_FAILURE() << "box pixel " << x << ", " << y << " of batch " << want;
+            }
+        }
+    }
+    for (int k = 0; k < batches; k++) {
+        for (int y = 0; y < 2; y++) {
+            for (int x = 0; x < 3; x++) {
+                PIXEL got = At(p, width, origin(k).x + x, 170 + k * 3 + y);
+                if (!Near(got, x * 17 & 255, y * 29 & 255, (x + y) * 7 & 255, 0) && wrong++ < 3) {
+                    ADD_FAILURE() << "graph " << k << " texel " << x << ", " << y;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(DisposeGraph(graph), 0);
+}
+
 TEST_F(D3D9Device, StretchedGraphFillsItsRectangleWithNearestTexels)
 {
     int graph = MakePatternGraph(2, 2, 255);

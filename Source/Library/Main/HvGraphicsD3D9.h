@@ -88,6 +88,7 @@ int Direct3DDevice9_TestCooperativeLevel();
       (UINT width, UINT height, D3DFORMAT format, D3DPOOL pool, IDirect3DSurface9** surface, HANDLE* shared), \
       (width, height, format, pool, surface, shared)) \
     X(CreatePixelShader, (const DWORD* code, IDirect3DPixelShader9** shader), (code, shader)) \
+    X(CreateQuery, (D3DQUERYTYPE type, IDirect3DQuery9 * *query), (type, query)) \
     X(CreateRenderTarget, \
       (UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE samples, DWORD quality, BOOL lockable, \
        IDirect3DSurface9** surface, HANDLE* shared), \
@@ -182,6 +183,8 @@ HRESULT Direct3DVertexBuffer9_Lock(IDirect3DVertexBuffer9* buffer, UINT offset, 
 HRESULT Direct3DVertexBuffer9_Unlock(IDirect3DVertexBuffer9* buffer);
 HRESULT Direct3DIndexBuffer9_Lock(IDirect3DIndexBuffer9* buffer, UINT offset, UINT size, void** data, DWORD flags);
 HRESULT Direct3DIndexBuffer9_Unlock(IDirect3DIndexBuffer9* buffer);
+HRESULT Direct3DQuery9_Issue(IDirect3DQuery9* query, DWORD flags);
+HRESULT Direct3DQuery9_GetData(IDirect3DQuery9* query, void* data, DWORD size, DWORD flags);
 
 // Releases and clears the pointer when it is set.
 template <typename T>

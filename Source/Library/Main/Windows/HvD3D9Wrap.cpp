@@ -543,4 +543,14 @@ HRESULT Direct3DIndexBuffer9_Unlock(IDirect3DIndexBuffer9* buffer)
     return buffer->Unlock();
 }
 
+HRESULT Direct3DQuery9_Issue(IDirect3DQuery9* query, DWORD flags)
+{
+    return query->Issue(flags);
+}
+
+HRESULT Direct3DQuery9_GetData(IDirect3DQuery9* query, void* data, DWORD size, DWORD flags)
+{
+    return query->GetData(data, size, flags);
+}
+
 } // namespace Harvo

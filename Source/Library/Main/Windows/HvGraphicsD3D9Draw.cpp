@@ -9,6 +9,7 @@
 #include "../HvGraphics.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvGraphicsShader.h"
+#include "../HvThread.h"
 
 #include <cstring>
 #include <utility>
@@ -18,13 +19,22 @@ namespace Harvo {
 namespace {
 
 // A batch holds a frame of small quads (20,000 boxes are 2.4 MB): each draw call costs the device
-// about as much as thousands of quads. The buffer takes four batches before it is discarded.
+// about as much as thousands of quads.
 const int BatchBytes = 4 << 20;
-const UINT BufferBytes = 4u * BatchBytes;
+// The dynamic buffer is a ring of segments of a batch each (plus room to start a batch on a whole vertex);
+// a batch never straddles two. Every lock appends (D3DLOCK_NOOVERWRITE): a segment is written again only
+// after the device has finished its draws, told by an event query issued when the ring left it. A discard
+// of a large buffer can make a driver wait until the device is idle (under Wine each discard of the 16 MB
+// buffer waited 70-130 ms with the rendering threads behind); a discard is the fall-back when no query works.
+const int SegmentCount = 4;
+const UINT SegmentBytes = BatchBytes + 256;
+const UINT BufferBytes = SegmentCount * SegmentBytes;
+// Tries, 1 ms apart, before a segment's query is given up and the buffer discarded.
+const int SegmentWaitTries = 2000;
 // Pixel centres sit on integer coordinates: a box edge lies half a pixel before them.
 const float EdgeOffset = -0.5f;
 
-// A dynamic vertex buffer takes each batch: appended behind the last one, or anew (discarded) when full.
+// A dynamic vertex buffer takes each batch, in the ring segment being written.
 struct D3D9_VERTEX_BATCH {
     alignas(16) uint8_t Vertices[BatchBytes];
     DWORD FVF;
@@ -33,6 +43,10 @@ struct D3D9_VERTEX_BATCH {
     int Count;
     IDirect3DVertexBuffer9* Buffer;
     UINT BufferUsed;
+    int Segment;
+    // Issued when the ring left the segment; null until first needed.
+    IDirect3DQuery9* SegmentQueries[SegmentCount];
+    bool SegmentIssued[SegmentCount];
     // The buffer cannot be made: batches go through DrawPrimitiveUP.
     int NoBuffer;
 };
@@ -88,6 +102,9 @@ D3D9_VERTEX_2D Vertex(float x, float y, D3DCOLOR color)
 }
 
 } // namespace
+
+static_assert(sizeof(VERTEX3D) < SegmentBytes - BatchBytes && sizeof(D3D9_VERTEX_2D_BLEND) < SegmentBytes - BatchBytes,
+              "a segment holds a whole batch after its start is put on a whole vertex");
 
 UINT Graphics_D3D9_VertexStride(DWORD fvf)
 {
@@ -406,6 +423,53 @@ void Graphics_D3D9_Batch_Advance(int vertices)
 
 namespace {
 
+// Marks the end of a segment's draws in the device's command stream; false when no query can.
+bool IssueSegmentQuery(D3D9_VERTEX_BATCH& b, int segment)
+{
+    IDirect3DQuery9*& query = b.SegmentQueries[segment];
+    if (query == nullptr && Direct3DDevice9_CreateQuery(D3DQUERYTYPE_EVENT, &query) != S_OK) {
+        query = nullptr;
+        return false;
+    }
+    b.SegmentIssued[segment] = Direct3DQuery9_Issue(query, D3DISSUE_END) == S_OK;
+    return b.SegmentIssued[segment];
+}
+
+// Waits until the device has finished the segment's draws; false when that cannot be told in time.
+bool WaitForSegment(D3D9_VERTEX_BATCH& b, int segment)
+{
+    if (!b.SegmentIssued[segment]) return true;
+    b.SegmentIssued[segment] = false;
+    for (int tries = 0; tries < SegmentWaitTries; tries++) {
+        HRESULT result = Direct3DQuery9_GetData(b.SegmentQueries[segment], nullptr, 0, D3DGETDATA_FLUSH);
+        if (result != S_FALSE) return result == S_OK;
+        Thread_SleepFor(1);
+    }
+    return false;
+}
+
+UINT AlignUp(UINT offset, UINT stride)
+{
+    return (offset + stride - 1) / stride * stride;
+}
+
+// Where the next batch of this many bytes goes and how the buffer is locked for it: behind the last one
+// in the same segment, else at the start of the next segment once the device is done with it.
+UINT PlaceBatch(D3D9_VERTEX_BATCH& b, UINT bytes, DWORD* flags)
+{
+    *flags = D3DLOCK_NOOVERWRITE;
+    UINT offset = AlignUp(b.BufferUsed, b.Stride);
+    if (offset + bytes <= (b.Segment + 1) * SegmentBytes) return offset;
+    bool ready = IssueSegmentQuery(b, b.Segment);
+    b.Segment = (b.Segment + 1) % SegmentCount;
+    if (ready && WaitForSegment(b, b.Segment)) return AlignUp(b.Segment * SegmentBytes, b.Stride);
+    // No query tells when the device is done: the driver renames the buffer.
+    for (bool& issued : b.SegmentIssued) issued = false;
+    b.Segment = 0;
+    *flags = D3DLOCK_DISCARD;
+    return 0;
+}
+
 // The vertices copied into the dynamic buffer; the first vertex's index there, or -1 to draw from memory.
 int UploadBatch(D3D9_VERTEX_BATCH& b, int count)
 {
@@ -418,13 +482,8 @@ int UploadBatch(D3D9_VERTEX_BATCH& b, int count)
         return -1;
     }
     UINT bytes = static_cast<UINT>(count) * b.Stride;
-    // Whole vertices of this stride from the start of the free part.
-    UINT offset = (b.BufferUsed + b.Stride - 1) / b.Stride * b.Stride;
-    DWORD flags = D3DLOCK_NOOVERWRITE;
-    if (offset + bytes > BufferBytes) {
-        offset = 0;
-        flags = D3DLOCK_DISCARD;
-    }
+    DWORD flags = 0;
+    UINT offset = PlaceBatch(b, bytes, &flags);
     void* data = nullptr;
     if (Direct3DVertexBuffer9_Lock(b.Buffer, offset, bytes, &data, flags) != S_OK) return -1;
     std::memcpy(data, b.Vertices, bytes);
@@ -461,7 +520,12 @@ void Graphics_D3D9_ReleaseBatchObjects()
     b.Count = 0;
     if (b.Buffer != nullptr && D3D9State.StreamBuffer == b.Buffer) D3D9State.StreamBuffer = nullptr;
     Direct3D9Object_ReleaseAndClear(b.Buffer);
+    for (int i = 0; i < SegmentCount; i++) {
+        Direct3D9Object_ReleaseAndClear(b.SegmentQueries[i]);
+        b.SegmentIssued[i] = false;
+    }
     b.BufferUsed = 0;
+    b.Segment = 0;
     b.NoBuffer = 0;
 }
 

@@ -711,6 +711,37 @@ TEST_F(MoviePlatform, AStuckGraphBuildIsGivenUp)
     EXPECT_EQ(Movie_DeleteHandle(handle), 0);
 }
 
+// A release that does not end in time: the handle goes at once, the thread
+// stops and lets go of the graph (and the renderer, and the file) later.
+TEST_F(MoviePlatform, AStuckGraphReleaseIsGivenUp)
+{
+    SetMovieUseMediaFoundation(0);
+    AVI_TEST_MOVIE movie = {AVI_RGB32, 64, 48, 10, 10};
+    std::wstring path = WriteTestFile(L"release.avi", MakeAviMovie(movie));
+    int blocks = Memory_GetAllocCount();
+    int handle = Movie_OpenFile(path.c_str(), nullptr, nullptr, 0);
+    ASSERT_NE(handle, -1);
+    ASSERT_EQ(Movie_Play(handle, 1, 0), 0);
+    HANDLE hold = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(hold, nullptr);
+    const DWORD wait = MovieDirectShowBuild.WaitMs;
+    MovieDirectShowBuild.HoldRelease = hold;
+    MovieDirectShowBuild.WaitMs = 100;
+    EXPECT_EQ(Movie_DeleteHandle(handle), 0);
+    EXPECT_EQ(Movie_GetRecord(handle), nullptr);
+    EXPECT_EQ(MovieDirectShowBuild.Running, 1) << "the release thread still waits";
+    EXPECT_EQ(Memory_GetAllocCount(), blocks) << "what it holds is kept for it";
+    SetEvent(hold);
+    for (int waited = 0; waited < PLAY_WAIT_MS && MovieDirectShowBuild.Running != 0; waited += 10) Sleep(10);
+    MovieDirectShowBuild.WaitMs = wait;
+    MovieDirectShowBuild.HoldRelease = nullptr;
+    CloseHandle(hold);
+    EXPECT_EQ(MovieDirectShowBuild.Running, 0) << "the release thread ended";
+    EXPECT_EQ(MemoryState.KeptCount, 0) << "it freed what was kept for it";
+    EXPECT_EQ(Memory_GetAllocCount(), blocks);
+    EXPECT_TRUE(DeleteFileW(path.c_str())) << "nothing holds the file";
+}
+
 // A build still held when the library ends: its job and renderer are kept
 // for the thread, out of the leak report, and the heaps and entry points stay
 // for it; once it ends it frees them, and the library starts again as before.

@@ -681,6 +681,36 @@ TEST_F(MoviePlatform, BrokenRiffHeadersAreRefusedBeforeTheReaders)
     EXPECT_EQ(CountOccurrences(text, "Movie File Open Error"), 0u) << "no graph was built: " << text;
 }
 
+// Holds graph threads of one kind (HoldBuild or HoldRelease) before their
+// platform call, with the caller's wait cut to 100 ms; Let() lets them go on,
+// waits (bounded) until every graph thread has ended and restores both.
+class HeldGraphThreads {
+public:
+    explicit HeldGraphThreads(HANDLE* hold)
+        : Hold(hold), Wait(MovieDirectShowBuild.WaitMs), Event(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+    {
+        *Hold = Event;
+        MovieDirectShowBuild.WaitMs = 100;
+    }
+    ~HeldGraphThreads()
+    {
+        Let();
+        CloseHandle(Event);
+    }
+    void Let()
+    {
+        SetEvent(Event);
+        for (int waited = 0; waited < PLAY_WAIT_MS && Memory_GetPlatformHolds() != 0; waited += 10) Sleep(10);
+        *Hold = nullptr;
+        MovieDirectShowBuild.WaitMs = Wait;
+    }
+
+private:
+    HANDLE* Hold;
+    DWORD Wait;
+    HANDLE Event;
+};
+
 // A build that does not finish in time fails the open; the graph is the build
 // thread's, which lets it go (and everything in it) once it does finish.
 TEST_F(MoviePlatform, AStuckGraphBuildIsGivenUp)
@@ -689,18 +719,10 @@ TEST_F(MoviePlatform, AStuckGraphBuildIsGivenUp)
     AVI_TEST_MOVIE movie = {AVI_RGB32, 64, 48, 10, 10};
     std::wstring path = WriteTestFile(L"stuck.avi", MakeAviMovie(movie));
     int blocks = Memory_GetAllocCount();
-    HANDLE hold = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    ASSERT_NE(hold, nullptr);
-    const DWORD wait = MovieDirectShowBuild.WaitMs;
-    MovieDirectShowBuild.HoldBuild = hold;
-    MovieDirectShowBuild.WaitMs = 100;
+    HeldGraphThreads held(&MovieDirectShowBuild.HoldBuild);
     EXPECT_EQ(Movie_OpenFile(path.c_str(), nullptr, nullptr, 0), -1);
     EXPECT_EQ(MovieDirectShowBuild.Running, 1) << "the build thread still waits";
-    SetEvent(hold);
-    for (int waited = 0; waited < PLAY_WAIT_MS && MovieDirectShowBuild.Running != 0; waited += 10) Sleep(10);
-    MovieDirectShowBuild.WaitMs = wait;
-    MovieDirectShowBuild.HoldBuild = nullptr;
-    CloseHandle(hold);
+    held.Let();
     EXPECT_EQ(MovieDirectShowBuild.Running, 0) << "the build thread ended";
     EXPECT_EQ(Memory_GetAllocCount(), blocks) << "the given-up graph took the renderer with it";
     EXPECT_TRUE(DeleteFileW(path.c_str())) << "nothing holds the file";
@@ -711,6 +733,29 @@ TEST_F(MoviePlatform, AStuckGraphBuildIsGivenUp)
     EXPECT_EQ(Movie_DeleteHandle(handle), 0);
 }
 
+// A release that does not end in time: the handle goes at once, the thread
+// stops and lets go of the graph (and the renderer, and the file) later.
+TEST_F(MoviePlatform, AStuckGraphReleaseIsGivenUp)
+{
+    SetMovieUseMediaFoundation(0);
+    AVI_TEST_MOVIE movie = {AVI_RGB32, 64, 48, 10, 10};
+    std::wstring path = WriteTestFile(L"release.avi", MakeAviMovie(movie));
+    int blocks = Memory_GetAllocCount();
+    int handle = Movie_OpenFile(path.c_str(), nullptr, nullptr, 0);
+    ASSERT_NE(handle, -1);
+    ASSERT_EQ(Movie_Play(handle, 1, 0), 0);
+    HeldGraphThreads held(&MovieDirectShowBuild.HoldRelease);
+    EXPECT_EQ(Movie_DeleteHandle(handle), 0);
+    EXPECT_EQ(Movie_GetRecord(handle), nullptr);
+    EXPECT_EQ(MovieDirectShowBuild.Running, 1) << "the release thread still waits";
+    EXPECT_EQ(Memory_GetAllocCount(), blocks) << "what it holds is kept for it";
+    held.Let();
+    EXPECT_EQ(MovieDirectShowBuild.Running, 0) << "the release thread ended";
+    EXPECT_EQ(MemoryState.KeptCount, 0) << "it freed what was kept for it";
+    EXPECT_EQ(Memory_GetAllocCount(), blocks);
+    EXPECT_TRUE(DeleteFileW(path.c_str())) << "nothing holds the file";
+}
+
 // A build still held when the library ends: its job and renderer are kept
 // for the thread, out of the leak report, and the heaps and entry points stay
 // for it; once it ends it frees them, and the library starts again as before.
@@ -719,11 +764,7 @@ TEST_F(MoviePlatform, ABuildOutlivingTheLibraryIsKeptOutOfTheLeakReport)
     SetMovieUseMediaFoundation(0);
     AVI_TEST_MOVIE movie = {AVI_RGB32, 64, 48, 10, 10};
     std::wstring path = WriteTestFile(L"outlives.avi", MakeAviMovie(movie));
-    HANDLE hold = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    ASSERT_NE(hold, nullptr);
-    const DWORD wait = MovieDirectShowBuild.WaitMs;
-    MovieDirectShowBuild.HoldBuild = hold;
-    MovieDirectShowBuild.WaitMs = 100;
+    HeldGraphThreads held(&MovieDirectShowBuild.HoldBuild);
     int blocks = Memory_GetAllocCount();
     EXPECT_EQ(Movie_OpenFile(path.c_str(), nullptr, nullptr, 0), -1);
     EXPECT_EQ(Memory_GetAllocCount(), blocks) << "the given-up job and renderer are kept for the thread";
@@ -740,11 +781,7 @@ TEST_F(MoviePlatform, ABuildOutlivingTheLibraryIsKeptOutOfTheLeakReport)
     EXPECT_EQ(MemoryState.Started, 1) << "the heaps outlive the library for the thread";
     EXPECT_EQ(WinAPI.Loaded, 1) << "so do the entry points";
     // The thread now builds the graph on a library that has ended, then frees it.
-    SetEvent(hold);
-    for (int waited = 0; waited < PLAY_WAIT_MS && Memory_GetPlatformHolds() != 0; waited += 10) Sleep(10);
-    MovieDirectShowBuild.WaitMs = wait;
-    MovieDirectShowBuild.HoldBuild = nullptr;
-    CloseHandle(hold);
+    held.Let();
     EXPECT_EQ(Memory_GetPlatformHolds(), 0) << "the build thread ended";
     EXPECT_EQ(MemoryState.KeptCount, 0) << "it freed what was kept for it";
     EXPECT_EQ(MemoryState.KeptBytes, 0u);

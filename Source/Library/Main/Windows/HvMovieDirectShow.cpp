@@ -17,7 +17,7 @@
 
 namespace Harvo {
 
-MOVIE_DIRECTSHOW_BUILD MovieDirectShowBuild = {10000, nullptr, 0};
+MOVIE_DIRECTSHOW_BUILD MovieDirectShowBuild = {10000, nullptr, 0, nullptr};
 
 namespace {
 
@@ -159,10 +159,9 @@ void FreeJob(GRAPH_JOB* job)
 
 void RunJob(GRAPH_JOB* job)
 {
+    HANDLE hold = job->Kind == JOB_BUILD ? MovieDirectShowBuild.HoldBuild : MovieDirectShowBuild.HoldRelease;
+    if (hold != nullptr) WinAPI.WaitForSingleObject(hold, INFINITE);
     if (job->Kind == JOB_BUILD) {
-        if (MovieDirectShowBuild.HoldBuild != nullptr) {
-            WinAPI.WaitForSingleObject(MovieDirectShowBuild.HoldBuild, INFINITE);
-        }
         job->Result = job->Graph->RenderFile(job->Path, nullptr);
         return;
     }

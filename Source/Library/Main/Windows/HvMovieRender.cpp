@@ -161,13 +161,20 @@ K_CMovieRender* K_CMovieRender_Create(IUnknown* outer, HRESULT* hr)
     return K_CreateReferenced(hr, [&](HRESULT* r) { return new (std::nothrow) K_CMovieRender(outer, r); });
 }
 
+// The allocator after the frame lock: the pin's lock is taken before the frame lock elsewhere.
 void K_CMovieRender::KeepForPlatform()
 {
-    K_CAutoLock lock(&FrameLock);
-    KeptForPlatform = 1;
-    Memory_KeepForPlatform(this);
-    Memory_KeepForPlatform(InputPin);
-    KeepBuffers();
+    {
+        K_CAutoLock lock(&FrameLock);
+        KeptForPlatform = 1;
+        Memory_KeepForPlatform(this);
+        Memory_KeepForPlatform(InputPin);
+        KeepBuffers();
+    }
+    K_CMemAllocator* allocator = InputPin != nullptr ? InputPin->OwnAllocator() : nullptr;
+    if (allocator == nullptr) return;
+    allocator->KeepForPlatform();
+    allocator->Release();
 }
 
 // With the frame lock held.

@@ -96,11 +96,13 @@ void Movie_Win_UploadPlanes(MOVIE_HANDLE_RECORD* record, const uint8_t* luma, in
 // to that thread, which releases it should it ever finish; until then its
 // record and renderer are kept for it, out of the leak report, and the
 // library's memory outlives the library's end. Running counts the build
-// threads still alive; HoldBuild (tests) is an event they wait for first.
+// threads still alive (the graph's release runs the same way); HoldBuild and
+// HoldRelease (tests) are events those threads wait for first.
 struct MOVIE_DIRECTSHOW_BUILD {
     DWORD WaitMs;
     HANDLE HoldBuild;
     volatile LONG Running;
+    HANDLE HoldRelease;
 };
 extern MOVIE_DIRECTSHOW_BUILD MovieDirectShowBuild;
 int Movie_DirectShow_Open(MOVIE_HANDLE_RECORD* record, const wchar_t* fileName, int* outWidth, int* outHeight,

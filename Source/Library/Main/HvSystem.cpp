@@ -303,7 +303,8 @@ int System_EndLibrary()
     Memory_DumpAllocations();
     Log_CloseFile();
     Memory_Terminate();
-    WinAPI_UnloadFunctions();
+    // A platform thread still holding library objects calls through the table.
+    if (Memory_GetPlatformHolds() == 0) WinAPI_UnloadFunctions();
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // Shared by the Direct3D 11 benchmark programs: the start in a 1280 x 720
-// window, the clock, waiting for the device, and a plain vertex and pixel
-// shader pair compiled from HLSL text.
+// window, the clock, waiting for the device, a plain vertex and pixel shader
+// pair compiled from HLSL text, and what the library had bound for a draw, for
+// plain loops that borrow pieces of it.
 #pragma once
 
 #include "Harvo.h"
@@ -11,9 +12,11 @@
 
 #include <d3dcompiler.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace HarvoBench {
 
@@ -125,6 +128,163 @@ struct PLAIN_SHADERS {
         PS = nullptr;
         VS = nullptr;
         Compiler = nullptr;
+    }
+};
+
+inline double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// What the library had bound for its last draw (texture, sampler, blend state, shaders, input
+// layout, targets with the depth buffer, rasteriser and depth state), taken over as they are; the
+// constant buffers it left bound stay bound.
+struct LIBRARY_BINDINGS {
+    ID3D11PixelShader* PixelShader = nullptr;
+    ID3D11VertexShader* VertexShader = nullptr;
+    ID3D11InputLayout* Layout = nullptr;
+    ID3D11ShaderResourceView* Texture = nullptr;
+    ID3D11SamplerState* Sampler = nullptr;
+    ID3D11BlendState* Blend = nullptr;
+    ID3D11RasterizerState* Rasterizer = nullptr;
+    ID3D11DepthStencilState* DepthState = nullptr;
+    ID3D11RenderTargetView* Targets[D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT] = {};
+    ID3D11DepthStencilView* DepthView = nullptr;
+    float TextureWidth = 1, TextureHeight = 1;
+
+    void Take(ID3D11DeviceContext* context)
+    {
+        Release();
+        context->PSGetShaderResources(0, 1, &Texture);
+        context->PSGetSamplers(0, 1, &Sampler);
+        float factor[4];
+        UINT mask = 0;
+        context->OMGetBlendState(&Blend, factor, &mask);
+        context->PSGetShader(&PixelShader, nullptr, nullptr);
+        context->VSGetShader(&VertexShader, nullptr, nullptr);
+        context->IAGetInputLayout(&Layout);
+        context->RSGetState(&Rasterizer);
+        UINT reference = 0;
+        context->OMGetDepthStencilState(&DepthState, &reference);
+        context->OMGetRenderTargets(D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT, Targets, &DepthView);
+        if (Texture == nullptr) return;
+        ID3D11Resource* resource = nullptr;
+        Texture->GetResource(&resource);
+        D3D11_TEXTURE2D_DESC desc = {};
+        static_cast<ID3D11Texture2D*>(resource)->GetDesc(&desc);
+        resource->Release();
+        TextureWidth = static_cast<float>(desc.Width);
+        TextureHeight = static_cast<float>(desc.Height);
+    }
+
+    template <typename T>
+    static void Drop(T*& p)
+    {
+        if (p != nullptr) p->Release();
+        p = nullptr;
+    }
+
+    void Release()
+    {
+        Drop(Texture);
+        Drop(Sampler);
+        Drop(Blend);
+        Drop(PixelShader);
+        Drop(VertexShader);
+        Drop(Layout);
+        Drop(Rasterizer);
+        Drop(DepthState);
+        Drop(DepthView);
+        for (ID3D11RenderTargetView*& target : Targets) Drop(target);
+    }
+};
+
+// Which of the library's pieces a plain loop borrows: its pixel shader; its vertex shader with its
+// input layout and pre-transformed vertex; its rasteriser and depth state objects; its depth buffer
+// bound with the target (Depth 1), or every view it had bound as it was (Depth 2).
+struct PLAIN_VARIANT {
+    const char* Name;
+    bool LibraryPS;
+    bool LibraryVS;
+    bool LibraryStates;
+    int Depth;
+};
+
+const PLAIN_VARIANT PlainVariants[] = {{"plain", false, false, false, 0}, {"+libPS", true, false, false, 0},
+                                       {"+libVS", false, true, false, 0}, {"+both", true, true, false, 0},
+                                       {"+states", true, true, true, 0},  {"+depth", true, true, true, 1},
+                                       {"+all", true, true, true, 2}};
+const int PlainVariantCount = sizeof(PlainVariants) / sizeof(PlainVariants[0]);
+
+const char* const PlainVariantLegend =
+    "  The plain loop borrowing the library's pixel shader (+libPS), its vertex shader, input layout and\n"
+    "  pre-transformed vertex (+libVS), both, both with its rasteriser and depth state (+states), those with\n"
+    "  its depth buffer bound (+depth), or all it had bound as it was (+all), against the plain loop.\n";
+
+// Binds the pieces of the library the variant borrows over a plain loop's own (bound before); the
+// blend state and the texture with its sampler are always the library's.
+inline void BorrowLibrary(ID3D11DeviceContext* context, const LIBRARY_BINDINGS& bound, const PLAIN_VARIANT& variant)
+{
+    if (variant.LibraryVS) {
+        context->IASetInputLayout(bound.Layout);
+        context->VSSetShader(bound.VertexShader, nullptr, 0);
+    }
+    if (variant.LibraryPS) context->PSSetShader(bound.PixelShader, nullptr, 0);
+    if (bound.Texture != nullptr) context->PSSetShaderResources(0, 1, &bound.Texture);
+    if (bound.Sampler != nullptr) context->PSSetSamplers(0, 1, &bound.Sampler);
+    context->OMSetBlendState(bound.Blend, nullptr, 0xFFFFFFFF);
+    context->OMSetDepthStencilState(variant.LibraryStates ? bound.DepthState : nullptr, 0);
+    if (variant.LibraryStates) context->RSSetState(bound.Rasterizer);
+    if (variant.Depth == 1) {
+        ID3D11DepthStencilView* depth =
+            Harvo::D3D11State.DepthView != nullptr ? Harvo::D3D11State.DepthView : Harvo::D3D11Screen.DepthView;
+        context->OMSetRenderTargets(1, bound.Targets, depth);
+    }
+    if (variant.Depth == 2) {
+        context->OMSetRenderTargets(D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT, bound.Targets, bound.DepthView);
+    }
+}
+
+// A plain loop's own shader pair and one dynamic vertex buffer; Run times frames drawn by a
+// callback after the pair and the borrowed pieces of the library are bound.
+struct PLAIN_PIPELINE {
+    PLAIN_SHADERS Shaders;
+    ID3D11Buffer* Buffer = nullptr;
+
+    bool Create(const char* source, const D3D11_INPUT_ELEMENT_DESC* elements, UINT elementCount, UINT bytes)
+    {
+        if (!Shaders.Create(source, elements, elementCount)) return false;
+        D3D11_BUFFER_DESC desc = {bytes, D3D11_USAGE_DYNAMIC, D3D11_BIND_VERTEX_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0};
+        Harvo::D3D11_GetDevice()->CreateBuffer(&desc, nullptr, &Buffer);
+        return Buffer != nullptr;
+    }
+
+    void Destroy()
+    {
+        if (Buffer != nullptr) Buffer->Release();
+        Buffer = nullptr;
+        Shaders.Release();
+    }
+
+    // Seconds for frames [first, first + frames) until the device is done; drawFrame(context, frame)
+    // returns false to stop. stride is the vertex size the frames write.
+    template <typename DRAW_FRAME>
+    double Run(const LIBRARY_BINDINGS& bound, const PLAIN_VARIANT& variant, UINT stride, int width, int height,
+               int first, int frames, DRAW_FRAME drawFrame)
+    {
+        ID3D11DeviceContext* context = Harvo::D3D11_GetImmediateContext();
+        Shaders.Bind(Buffer, stride, width, height);
+        BorrowLibrary(context, bound, variant);
+        auto start = Clock::now();
+        for (int frame = first; frame < first + frames; frame++) {
+            if (!drawFrame(context, frame)) break;
+        }
+        FinishGpu(Harvo::D3D11_GetDevice(), context);
+        double seconds = Seconds(start);
+        // The library's state cache sends everything again on its next draw.
+        Harvo::Graphics_D3D11_StateCache_RefreshAll();
+        return seconds;
     }
 };
 

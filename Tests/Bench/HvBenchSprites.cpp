@@ -5,20 +5,28 @@
 // quads into one dynamic vertex buffer and draws them with one call per frame,
 // sampling the same texture with the library's own sampler and blend state;
 // every frame first clears the colour and depth buffers, as the library does.
-// A third run of the plain loop draws with the library's own pixel shader, to
-// show what that shader (colour offset, alpha test) costs on its own.
-// Every figure is the median of three runs.
+// Further runs of the plain loop borrow pieces of the library (its pixel
+// shader; its vertex shader with its input layout and pre-transformed 28-byte
+// vertex; both), to show what each costs on its own. Every figure is the
+// median of three rounds in which all of them take turns in short chunks.
 #include "HvBenchD3D11.h"
 #include "HvGraphicsGraph.h"
 #include "HvGraphicsPlatform.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 using namespace Harvo;
 using HarvoBench::Clock;
 using HarvoBench::FinishGpu;
+using HarvoBench::LIBRARY_BINDINGS;
+using HarvoBench::Median;
+using HarvoBench::PLAIN_VARIANT;
+using HarvoBench::PlainVariantCount;
+using HarvoBench::PlainVariants;
 using HarvoBench::Seconds;
 
 namespace {
@@ -28,10 +36,16 @@ const int CellsAcross = 4;
 const int CellCount = CellsAcross * CellsAcross;
 const int Runs = 3;
 
-// Frames a run draws, fewer for the heavy counts so that a run lasts about as long.
-int FramesFor(int sprites)
+// How a round is cut into turns: frames a turn and turns a round, fewer frames for the heavy
+// counts so that a round lasts about as long.
+struct CHUNKS {
+    int Frames, Count;
+};
+
+CHUNKS ChunksFor(int sprites)
 {
-    return sprites == 0 ? 2000 : sprites <= 1000 ? 300 : sprites <= 10000 ? 40 : 10;
+    return sprites == 0 ? CHUNKS{50, 12} : sprites <= 1000 ? CHUNKS{20, 15} : sprites <= 10000 ? CHUNKS{4, 10}
+                                                                                             : CHUNKS{1, 10};
 }
 
 int SpriteX(int i, int frame, int width)
@@ -81,13 +95,13 @@ bool MakeCells(int* cells)
     return result >= 0;
 }
 
-// One run of the library: frames per second, and the draw calls of its last frame.
-double LibraryFramesPerSecond(int sprites, const int* graphs, int graphCount, int width, int height, int* calls)
+// Frames [first, first + frames) drawn by the library; seconds until the device is done.
+double LibraryRun(int sprites, int first, int frames, const int* graphs, int graphCount, int width, int height,
+                  int* calls)
 {
-    int frames = FramesFor(sprites);
     SetBlendState(DRAW_BLEND_ALPHA, 255);
     auto start = Clock::now();
-    for (int frame = 0; frame < frames; frame++) {
+    for (int frame = first; frame < first + frames; frame++) {
         int before = GraphicsState.DrawCallCount;
         ClearDrawTarget(nullptr);
         for (int i = 0; i < sprites; i++) {
@@ -97,7 +111,7 @@ double LibraryFramesPerSecond(int sprites, const int* graphs, int graphCount, in
         *calls = GraphicsState.DrawCallCount - before;
     }
     FinishGpu(D3D11_GetDevice(), D3D11_GetImmediateContext());
-    return frames / Seconds(start);
+    return Seconds(start);
 }
 
 const char* PlainShader =
@@ -113,50 +127,39 @@ struct PLAIN_VERTEX {
     uint32_t Color;
 };
 
-// What the library had bound for its sprites: texture, sampler, blend state and pixel shader, taken
-// over as they are.
-struct LIBRARY_BINDINGS {
-    ID3D11PixelShader* PixelShader = nullptr;
-    ID3D11ShaderResourceView* Texture = nullptr;
-    ID3D11SamplerState* Sampler = nullptr;
-    ID3D11BlendState* Blend = nullptr;
-    float TextureWidth = 1, TextureHeight = 1;
-
-    void Take(ID3D11DeviceContext* context)
-    {
-        Release();
-        context->PSGetShaderResources(0, 1, &Texture);
-        context->PSGetSamplers(0, 1, &Sampler);
-        float factor[4];
-        UINT mask = 0;
-        context->OMGetBlendState(&Blend, factor, &mask);
-        context->PSGetShader(&PixelShader, nullptr, nullptr);
-        if (Texture == nullptr) return;
-        ID3D11Resource* resource = nullptr;
-        Texture->GetResource(&resource);
-        D3D11_TEXTURE2D_DESC desc = {};
-        static_cast<ID3D11Texture2D*>(resource)->GetDesc(&desc);
-        resource->Release();
-        TextureWidth = static_cast<float>(desc.Width);
-        TextureHeight = static_cast<float>(desc.Height);
-    }
-
-    void Release()
-    {
-        if (Texture != nullptr) Texture->Release();
-        if (Sampler != nullptr) Sampler->Release();
-        if (Blend != nullptr) Blend->Release();
-        if (PixelShader != nullptr) PixelShader->Release();
-        PixelShader = nullptr;
-        Texture = nullptr;
-        Sampler = nullptr;
-        Blend = nullptr;
-    }
+// The library's own pre-transformed vertex: screen position, depth, rhw, colour, texture coordinate.
+struct LIBRARY_VERTEX {
+    float X, Y, Z, Rhw;
+    uint32_t Color;
+    float U, V;
 };
 
+struct QUAD_BOX {
+    float L, T, R, B, U0, V0, U1, V1;
+};
+
+template <typename VERTEX> VERTEX* WriteQuad(VERTEX* v, const QUAD_BOX& q, uint32_t c, float z);
+
+template <> PLAIN_VERTEX* WriteQuad(PLAIN_VERTEX* v, const QUAD_BOX& q, uint32_t c, float)
+{
+    const PLAIN_VERTEX quad[6] = {{q.L, q.T, q.U0, q.V0, c}, {q.R, q.T, q.U1, q.V0, c}, {q.L, q.B, q.U0, q.V1, c},
+                                  {q.R, q.B, q.U1, q.V1, c}, {q.L, q.B, q.U0, q.V1, c}, {q.R, q.T, q.U1, q.V0, c}};
+    for (const PLAIN_VERTEX& p : quad) *v++ = p;
+    return v;
+}
+
+template <> LIBRARY_VERTEX* WriteQuad(LIBRARY_VERTEX* v, const QUAD_BOX& q, uint32_t c, float z)
+{
+    const LIBRARY_VERTEX quad[6] = {
+        {q.L, q.T, z, 1, c, q.U0, q.V0}, {q.R, q.T, z, 1, c, q.U1, q.V0}, {q.L, q.B, z, 1, c, q.U0, q.V1},
+        {q.R, q.B, z, 1, c, q.U1, q.V1}, {q.L, q.B, z, 1, c, q.U0, q.V1}, {q.R, q.T, z, 1, c, q.U1, q.V0}};
+    for (const LIBRARY_VERTEX& p : quad) *v++ = p;
+    return v;
+}
+
+// The plain loop: its shader pair and one vertex buffer large enough for the largest count.
 struct PLAIN_LOOP {
-    HarvoBench::PLAIN_SHADERS Shaders;
-    ID3D11Buffer* Buffer = nullptr;
+    HarvoBench::PLAIN_PIPELINE Pipeline;
 
     bool Create(int maxSprites)
     {
@@ -164,104 +167,111 @@ struct PLAIN_LOOP {
             {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
             {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0},
             {"COLOR", 0, DXGI_FORMAT_B8G8R8A8_UNORM, 0, 16, D3D11_INPUT_PER_VERTEX_DATA, 0}};
-        if (!Shaders.Create(PlainShader, elements, 3)) return false;
-        UINT bytes = static_cast<UINT>(std::max(maxSprites, 1)) * 6 * static_cast<UINT>(sizeof(PLAIN_VERTEX));
-        D3D11_BUFFER_DESC desc = {bytes, D3D11_USAGE_DYNAMIC, D3D11_BIND_VERTEX_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0};
-        D3D11_GetDevice()->CreateBuffer(&desc, nullptr, &Buffer);
-        return Buffer != nullptr;
+        UINT bytes = static_cast<UINT>(std::max(maxSprites, 1)) * 6 * static_cast<UINT>(sizeof(LIBRARY_VERTEX));
+        return Pipeline.Create(PlainShader, elements, 3, bytes);
     }
 
-    void Destroy()
+    // The frame's quads in clip space (plain vertex) or in screen pixels (the library's vertex).
+    template <typename VERTEX>
+    static void WriteFrame(VERTEX* v, int sprites, int frame, int cellCount, const LIBRARY_BINDINGS& bound,
+                           int width, int height)
     {
-        if (Buffer != nullptr) Buffer->Release();
-        Buffer = nullptr;
-        Shaders.Release();
-    }
-
-    // One run: frames per second. cellCount 0 samples the whole texture, else the cells of a grid;
-    // libraryShader draws with the library's pixel shader (its constants as the library left them).
-    double FramesPerSecond(int sprites, int cellCount, const LIBRARY_BINDINGS& bound, int width, int height,
-                           bool libraryShader)
-    {
-        ID3D11Device* device = D3D11_GetDevice();
-        ID3D11DeviceContext* context = D3D11_GetImmediateContext();
-        ID3D11RenderTargetView* target = D3D11State.TargetViews[0];
-        Shaders.Bind(Buffer, sizeof(PLAIN_VERTEX), width, height);
-        if (libraryShader) context->PSSetShader(bound.PixelShader, nullptr, 0);
-        context->PSSetShaderResources(0, 1, &bound.Texture);
-        context->PSSetSamplers(0, 1, &bound.Sampler);
-        context->OMSetBlendState(bound.Blend, nullptr, 0xFFFFFFFF);
-        context->OMSetDepthStencilState(nullptr, 0);
-        const float sx = 2.0f / width, sy = -2.0f / height;
+        const bool clip = sizeof(VERTEX) == sizeof(PLAIN_VERTEX);
+        const float sx = clip ? 2.0f / width : 1.0f, sy = clip ? -2.0f / height : 1.0f;
+        const float ox = clip ? -1.0f : 0.0f, oy = clip ? 1.0f : 0.0f;
         const float du = SpriteSize / bound.TextureWidth, dv = SpriteSize / bound.TextureHeight;
-        const float clear[4] = {0, 0, 0, 0};
-        // The depth buffer the library clears with the screen.
+        const float z = GraphicsDrawState.Draw2DDepth;
+        for (int i = 0; i < sprites; i++) {
+            QUAD_BOX q;
+            q.L = SpriteX(i, frame, width) * sx + ox;
+            q.T = SpriteY(i, frame, height) * sy + oy;
+            q.R = q.L + SpriteSize * sx;
+            q.B = q.T + SpriteSize * sy;
+            int cell = cellCount > 0 ? i % cellCount : 0;
+            q.U0 = (cell % CellsAcross) * du;
+            q.V0 = (cell / CellsAcross) * dv;
+            q.U1 = q.U0 + du;
+            q.V1 = q.V0 + dv;
+            v = WriteQuad(v, q, 0xFFFFFFFFu, z);
+        }
+    }
+
+    // Frames [first, first + frames): seconds until the device is done. Each frame clears the colour
+    // and depth buffers, as the library does. cellCount 0 samples the whole texture, else the cells
+    // of a grid.
+    double Run(int sprites, int first, int frames, int cellCount, const LIBRARY_BINDINGS& bound, int width,
+               int height, const PLAIN_VARIANT& variant)
+    {
+        ID3D11RenderTargetView* target = D3D11State.TargetViews[0];
         ID3D11DepthStencilView* depth = D3D11State.DepthView != nullptr ? D3D11State.DepthView : D3D11Screen.DepthView;
-        const uint32_t white = 0xFFFFFFFFu;
-        int frames = FramesFor(sprites);
-        auto start = Clock::now();
-        for (int frame = 0; frame < frames; frame++) {
+        ID3D11Buffer* buffer = Pipeline.Buffer;
+        UINT stride = variant.LibraryVS ? sizeof(LIBRARY_VERTEX) : sizeof(PLAIN_VERTEX);
+        auto drawFrame = [&](ID3D11DeviceContext* context, int frame) {
+            const float clear[4] = {0, 0, 0, 0};
             context->ClearRenderTargetView(target, clear);
             if (depth != nullptr) context->ClearDepthStencilView(depth, D3D11_CLEAR_DEPTH, 1.0f, 0);
-            if (sprites > 0) {
-                D3D11_MAPPED_SUBRESOURCE mapped = {};
-                if (context->Map(Buffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped) < 0) break;
-                auto* v = static_cast<PLAIN_VERTEX*>(mapped.pData);
-                for (int i = 0; i < sprites; i++) {
-                    float l = SpriteX(i, frame, width) * sx - 1.0f;
-                    float t = SpriteY(i, frame, height) * sy + 1.0f;
-                    float r = l + SpriteSize * sx;
-                    float b = t + SpriteSize * sy;
-                    int cell = cellCount > 0 ? i % cellCount : 0;
-                    float u0 = (cell % CellsAcross) * du, v0 = (cell / CellsAcross) * dv;
-                    float u1 = u0 + du, v1 = v0 + dv;
-                    const PLAIN_VERTEX quad[6] = {{l, t, u0, v0, white}, {r, t, u1, v0, white}, {l, b, u0, v1, white},
-                                                  {r, b, u1, v1, white}, {l, b, u0, v1, white}, {r, t, u1, v0, white}};
-                    for (const PLAIN_VERTEX& q : quad) *v++ = q;
-                }
-                context->Unmap(Buffer, 0);
-                context->Draw(static_cast<UINT>(sprites) * 6, 0);
+            if (sprites == 0) return true;
+            D3D11_MAPPED_SUBRESOURCE mapped = {};
+            if (context->Map(buffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped) < 0) return false;
+            if (variant.LibraryVS) {
+                WriteFrame(static_cast<LIBRARY_VERTEX*>(mapped.pData), sprites, frame, cellCount, bound, width, height);
+            } else {
+                WriteFrame(static_cast<PLAIN_VERTEX*>(mapped.pData), sprites, frame, cellCount, bound, width, height);
             }
-        }
-        FinishGpu(device, context);
-        double rate = frames / Seconds(start);
-        // The library's state cache sends everything again on its next draw.
-        Graphics_D3D11_StateCache_RefreshAll();
-        return rate;
+            context->Unmap(buffer, 0);
+            context->Draw(static_cast<UINT>(sprites) * 6, 0);
+            return true;
+        };
+        return Pipeline.Run(bound, variant, stride, width, height, first, frames, drawFrame);
     }
 };
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// Library and plain loop taking turns, three runs each; prints one line of medians.
+// Three rounds; in each the library and every plain variant take turns in short chunks, so that a
+// change of machine load falls on all of them alike. Prints one line of median frame rates.
 void Measure(const char* what, int sprites, const int* graphs, int graphCount, int cellCount, PLAIN_LOOP* plain,
              int width, int height)
 {
-    std::vector<double> library, direct, shaded;
+    const int chunks = ChunksFor(sprites).Count;
+    const int frames = ChunksFor(sprites).Frames;
+    std::vector<double> library, pairs;
+    std::vector<double> plainRates[PlainVariantCount];
     int calls = 0;
+    int frame = 0;
     LIBRARY_BINDINGS bound;
     for (int run = 0; run < Runs; run++) {
-        library.push_back(LibraryFramesPerSecond(sprites, graphs, graphCount, width, height, &calls));
-        // The bindings of one sprite drawn the library's way.
-        RenderGraph(0, 0, graphs[0], 1);
-        Graphics_Platform_FlushVertexBatch(0);
-        bound.Take(D3D11_GetImmediateContext());
-        direct.push_back(plain->FramesPerSecond(sprites, cellCount, bound, width, height, false));
-        shaded.push_back(plain->FramesPerSecond(sprites, cellCount, bound, width, height, true));
+        double libraryTime = 0;
+        double plainTime[PlainVariantCount] = {};
+        for (int chunk = 0; chunk < chunks; chunk++, frame += frames) {
+            double own = LibraryRun(sprites, frame, frames, graphs, graphCount, width, height, &calls);
+            libraryTime += own;
+            // The bindings of one sprite drawn the library's way.
+            RenderGraph(0, 0, graphs[0], 1);
+            Graphics_Platform_FlushVertexBatch(0);
+            bound.Take(D3D11_GetImmediateContext());
+            for (int v = 0; v < PlainVariantCount; v++) {
+                double seconds = plain->Run(sprites, frame, frames, cellCount, bound, width, height, PlainVariants[v]);
+                if (v == 0) pairs.push_back(seconds / own);
+                plainTime[v] += seconds;
+            }
+        }
+        library.push_back(frames * chunks / libraryTime);
+        for (int v = 0; v < PlainVariantCount; v++) plainRates[v].push_back(frames * chunks / plainTime[v]);
     }
     bound.Release();
-    double a = Median(library), b = Median(direct), c = Median(shaded);
-    std::printf("  %-14s %6d  %10.1f  %10.1f  %6.2f  %6d  %10.1f  %6.2f\n", what, sprites, a, b, a / b, calls, c, c / b);
+    double a = Median(library), b = Median(plainRates[0]);
+    std::printf("  %-14s %6d  %9.1f  %9.1f  %6.2f  %6.2f  %5d", what, sprites, a, b, a / b, Median(pairs), calls);
+    for (int v = 1; v < PlainVariantCount; v++) std::printf("  %6.2f", Median(plainRates[v]) / b);
+    std::printf("\n");
 }
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // "one" measures only the single graph, "cells" only the divided one; a second argument names
+    // the one sprite count to measure.
+    const char* only = argc > 1 ? argv[1] : "";
+    const int onlyCount = argc > 2 ? std::atoi(argv[2]) : -1;
     int width = 0;
     int height = 0;
     if (!HarvoBench::StartOnDirect3D11(&width, &height)) return 1;
@@ -273,19 +283,28 @@ int main()
         std::printf("could not make the graphs or the plain loop\n");
         return 1;
     }
-    std::printf("32x32 alpha-blended sprites, frames per second (median of %d runs), %dx%d\n", Runs, width, height);
-    std::printf("  %-14s %6s  %10s  %10s  %6s  %6s  %10s  %6s\n", "graph", "count", "library", "plain", "ratio", "calls",
-                "plain+libPS", "ratio");
+    std::printf("32x32 alpha-blended sprites, frames per second (median of %d interleaved rounds), %dx%d\n", Runs,
+                width, height);
+    std::printf("  %-14s %6s  %9s  %9s  %6s  %6s  %5s", "graph", "count", "library", "plain", "ratio", "pairs",
+                "calls");
+    for (int v = 1; v < PlainVariantCount; v++) std::printf("  %6s", PlainVariants[v].Name);
+    std::printf("\n");
     int warmCalls = 0;
-    LibraryFramesPerSecond(1000, &graph, 1, width, height, &warmCalls);
-    for (int sprites : counts) Measure("one graph", sprites, &graph, 1, 0, &plain, width, height);
-    for (int sprites : counts) {
-        if (sprites > 0) Measure("divided cells", sprites, cells, CellCount, CellCount, &plain, width, height);
+    LibraryRun(1000, 0, 100, &graph, 1, width, height, &warmCalls);
+    if (std::strcmp(only, "cells") != 0) {
+        for (int sprites : counts) {
+            if (onlyCount < 0 || sprites == onlyCount) Measure("one graph", sprites, &graph, 1, 0, &plain, width, height);
+        }
     }
-    std::printf("  calls: the library's draw calls in its last frame; plain+libPS: the plain loop drawing with the\n"
-                "  library's pixel shader, against the plain loop; built-in shaders: %s\n",
-                Graphics_D3D11_ShadersAvailable() ? "yes" : "no");
-    plain.Destroy();
+    if (std::strcmp(only, "one") != 0) {
+        for (int sprites : counts) {
+            if (sprites > 0 && (onlyCount < 0 || sprites == onlyCount)) Measure("divided cells", sprites, cells, CellCount, CellCount, &plain, width, height);
+        }
+    }
+    std::printf("  pairs: the median of the ratios of each chunk of the library and the plain loop's next one;\n"
+                "  calls: the library's draw calls in its last frame.\n%s  Built-in shaders: %s\n",
+                HarvoBench::PlainVariantLegend, Graphics_D3D11_ShadersAvailable() ? "yes" : "no");
+    plain.Pipeline.Destroy();
     EndLibrary();
     return 0;
 }

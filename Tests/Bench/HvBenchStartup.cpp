@@ -1,11 +1,14 @@
 // Start-up cost as whole processes: this program run as "library" starts the
 // library windowed at 1280 x 720 on Direct3D 11, presents one cleared frame
 // and ends; run as "plain" it does the same with the platform calls alone
-// (window class, window, device and swap chain, one clear and present).
-// Without an argument it starts itself in both roles in turn, one warm-up each
-// and then three rounds, and prints the medians of wall time, CPU time and
-// peak memory of each and the ratios. Each child reports its own CPU time and
-// peak memory on its output as it ends; the wall time is the parent's.
+// (window class, window, device and swap chain, one clear and present). The
+// roles "library-soft" and "plain-soft" do the same on the software renderer
+// and with a plain GDI blit of a cleared 1280 x 720 image.
+// Without an argument it starts itself in each role in turn, one warm-up each
+// and then three rounds, the library and its plain twin one after the other,
+// and prints the medians of wall time, CPU time and peak memory of each and
+// the ratios. Each child reports its own CPU time and peak memory on its
+// output as it ends; the wall time is the parent's.
 #include "HvBenchD3D11.h"
 
 #include <psapi.h>
@@ -50,12 +53,27 @@ int RunLibrary()
     return 0;
 }
 
+int RunLibrarySoft()
+{
+    using namespace Harvo;
+    WindowState.Settings.WindowMode = 1;
+    WindowState.Settings.RunInBackground = 1;
+    SetScreenMode(1280, 720, 32, 60);
+    SetUseHardware(0);
+    if (StartLibrary() < 0 || GraphicsState.HardwareFlag) return 1;
+    ClearDrawTarget(nullptr);
+    Harvo::PresentScreen();
+    Harvo::EndLibrary();
+    ReportSelf();
+    return 0;
+}
+
 LRESULT CALLBACK PlainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-int RunPlain()
+HWND CreatePlainWindow()
 {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW windowClass = {};
@@ -64,12 +82,24 @@ int RunPlain()
     windowClass.hInstance = instance;
     windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
     windowClass.lpszClassName = L"PlainStart";
-    if (RegisterClassExW(&windowClass) == 0) return 1;
+    if (RegisterClassExW(&windowClass) == 0) return nullptr;
     RECT frame = {0, 0, 1280, 720};
     AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
     HWND window = CreateWindowExW(0, L"PlainStart", L"PlainStart", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT,
                                   CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                                   instance, nullptr);
+    return window;
+}
+
+void DestroyPlainWindow(HWND window)
+{
+    DestroyWindow(window);
+    UnregisterClassW(L"PlainStart", GetModuleHandleW(nullptr));
+}
+
+int RunPlain()
+{
+    HWND window = CreatePlainWindow();
     if (window == nullptr) return 1;
     typedef HRESULT(WINAPI * CREATE)(IDXGIAdapter*, D3D_DRIVER_TYPE, HMODULE, UINT, const D3D_FEATURE_LEVEL*, UINT,
                                      UINT, const DXGI_SWAP_CHAIN_DESC*, IDXGISwapChain**, ID3D11Device**,
@@ -110,8 +140,29 @@ int RunPlain()
     context->Release();
     swapChain->Release();
     device->Release();
-    DestroyWindow(window);
-    UnregisterClassW(L"PlainStart", instance);
+    DestroyPlainWindow(window);
+    ReportSelf();
+    return 0;
+}
+
+// The software twin: a cleared 32-bit image of the screen's size shown once through GDI.
+int RunPlainSoft()
+{
+    HWND window = CreatePlainWindow();
+    if (window == nullptr) return 1;
+    std::vector<uint32_t> pixels(1280 * 720, 0xFF000000u);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = 1280;
+    info.bmiHeader.biHeight = -720;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC dc = GetDC(window);
+    SetDIBitsToDevice(dc, 0, 0, 1280, 720, 0, 0, 0, 720, pixels.data(), &info, DIB_RGB_COLORS);
+    GdiFlush();
+    ReleaseDC(window, dc);
+    DestroyPlainWindow(window);
     ReportSelf();
     return 0;
 }
@@ -182,35 +233,62 @@ void PrintLine(const char* what, const std::vector<double>& library, const std::
     std::printf("  %-22s %10.3f  %10.3f  %6.2f\n", what, a, b, a / b);
 }
 
+struct ROLE_PAIR {
+    const char* Title;
+    const wchar_t* Library;
+    const wchar_t* Plain;
+};
+
+const ROLE_PAIR Pairs[] = {
+    {"Direct3D 11", L"library", L"plain"},
+    {"software renderer", L"library-soft", L"plain-soft"},
+};
+
+struct FIGURES {
+    std::vector<double> Wall[2], Cpu[2], Peak[2];
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], "library") == 0) return RunLibrary();
-    if (argc > 1 && std::strcmp(argv[1], "plain") == 0) return RunPlain();
-    RUN warm;
-    if (!RunChild(L"library", &warm) || !RunChild(L"plain", &warm)) {
-        std::printf("a start-up program failed\n");
+    if (argc > 1) {
+        if (std::strcmp(argv[1], "library") == 0) return RunLibrary();
+        if (std::strcmp(argv[1], "plain") == 0) return RunPlain();
+        if (std::strcmp(argv[1], "library-soft") == 0) return RunLibrarySoft();
+        if (std::strcmp(argv[1], "plain-soft") == 0) return RunPlainSoft();
         return 1;
     }
-    std::vector<double> wall[2], cpu[2], peak[2];
-    const wchar_t* roles[2] = {L"library", L"plain"};
+    const int pairCount = static_cast<int>(sizeof(Pairs) / sizeof(Pairs[0]));
+    RUN warm;
+    for (const ROLE_PAIR& pair : Pairs) {
+        if (!RunChild(pair.Library, &warm) || !RunChild(pair.Plain, &warm)) {
+            std::printf("a start-up program failed (%s)\n", pair.Title);
+            return 1;
+        }
+    }
+    FIGURES figures[sizeof(Pairs) / sizeof(Pairs[0])];
     for (int round = 0; round < Rounds; round++) {
-        for (int side = 0; side < 2; side++) {
-            RUN run;
-            if (!RunChild(roles[side], &run)) {
-                std::printf("a start-up program failed\n");
-                return 1;
+        for (int p = 0; p < pairCount; p++) {
+            const wchar_t* roles[2] = {Pairs[p].Library, Pairs[p].Plain};
+            for (int side = 0; side < 2; side++) {
+                RUN run;
+                if (!RunChild(roles[side], &run)) {
+                    std::printf("a start-up program failed (%s)\n", Pairs[p].Title);
+                    return 1;
+                }
+                figures[p].Wall[side].push_back(run.Wall);
+                figures[p].Cpu[side].push_back(run.Cpu);
+                figures[p].Peak[side].push_back(run.PeakMiB);
             }
-            wall[side].push_back(run.Wall);
-            cpu[side].push_back(run.Cpu);
-            peak[side].push_back(run.PeakMiB);
         }
     }
     std::printf("start, one frame, end as a whole process (median of %d rounds)\n", Rounds);
-    std::printf("  %-22s %10s  %10s  %6s\n", "figure", "library", "plain", "ratio");
-    PrintLine("wall seconds", wall[0], wall[1]);
-    PrintLine("CPU seconds", cpu[0], cpu[1]);
-    PrintLine("peak memory MiB", peak[0], peak[1]);
+    for (int p = 0; p < pairCount; p++) {
+        std::printf("%s\n  %-22s %10s  %10s  %6s\n", Pairs[p].Title, "figure", "library", "plain", "ratio");
+        PrintLine("wall seconds", figures[p].Wall[0], figures[p].Wall[1]);
+        PrintLine("CPU seconds", figures[p].Cpu[0], figures[p].Cpu[1]);
+        PrintLine("peak memory MiB", figures[p].Peak[0], figures[p].Peak[1]);
+    }
     return 0;
 }

@@ -409,6 +409,34 @@ TEST(MemImgTransfers, RawFillsClipToTheView)
     }
 }
 
+// Fills of every pixel size over widths that end on and off the 16-byte
+// stores, whole images (one run) and inner rectangles (row by row): every
+// pixel inside takes the value, none outside changes.
+TEST(MemImgTransfers, RawFillsCoverExactlyTheRect)
+{
+    for (int type : {0, 1, 2}) {
+        for (int width : {1, 3, 4, 5, 7, 8, 9, 15, 17, 33}) {
+            for (bool whole : {true, false}) {
+                MEMIMG image{};
+                ASSERT_EQ(MemImg_Create(&image, width, 4, -1, 0, type, 0, 0, 0, nullptr), 0);
+                MemImg_FillRectRaw(&image, nullptr, 0xA5A5A5A5);
+                RECT rect = whole ? RECT{0, 0, width, 4} : RECT{width / 3, 1, width - width / 4, 3};
+                MemImg_FillRectRaw(&image, &rect, 0x12345678);
+                uint32_t inside = type == 0 ? 0x5678u : type == 2 ? 0x78u : 0x12345678u;
+                uint32_t outside = type == 0 ? 0xA5A5u : type == 2 ? 0xA5u : 0xA5A5A5A5u;
+                for (int y = 0; y < 4; y++) {
+                    for (int x = 0; x < width; x++) {
+                        bool in = x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
+                        ASSERT_EQ(MemImg_GetPixelRaw(&image, x, y), in ? inside : outside)
+                            << "type " << type << " width " << width << " at " << x << "," << y;
+                    }
+                }
+                MemImg_Free(&image);
+            }
+        }
+    }
+}
+
 TEST(MemImgTransfers, LoadsImageFiles)
 {
     std::wstring path = TempFilePath(L"memimg_load.bmp");

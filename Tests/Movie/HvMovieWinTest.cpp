@@ -498,8 +498,8 @@ protected:
 constexpr int DRAWN_TOLERANCE = 3;
 
 // Draws the graph into a render target of its size and counts the pixels off
-// the limited-range colours of the pattern's frame.
-int CountDrawnMisses(int graph, const AVI_TEST_MOVIE& movie, int frame)
+// the colours of the pattern's frame (limited-range ones for Media Foundation).
+int CountDrawnMisses(int graph, const AVI_TEST_MOVIE& movie, int frame, bool limitedRange)
 {
     int target = MakeRenderTarget(movie.Width, movie.Height);
     if (target < 0) return -1;
@@ -518,7 +518,8 @@ int CountDrawnMisses(int graph, const AVI_TEST_MOVIE& movie, int frame)
         for (int x = 0; x < movie.Width; x++) {
             const uint8_t* p = static_cast<const uint8_t*>(pixels) + y * pitch + 4 * x;
             uint32_t got = static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
-            uint32_t want = Bt601Limited(PatternLuma(x, y, frame), PatternU(x, frame), PatternV(x, frame));
+            uint32_t want = limitedRange ? Bt601Limited(PatternLuma(x, y, frame), PatternU(x, frame), PatternV(x, frame))
+                                         : PatternRgb(movie.Format, x, y, frame);
             if (Near(got, want, DRAWN_TOLERANCE) || misses++ >= 2) continue;
             ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << got << " for " << want << std::dec;
         }
@@ -539,11 +540,35 @@ TEST_F(MoviePlaneGraphs, MediaFoundationPlanesAreStretchedToFullRange)
     MOVIE_HANDLE_RECORD* clip = Movie_GetRecord(record->SharedImage->MovieHandle);
     ASSERT_NE(clip, nullptr);
     ASSERT_NE(clip->SourceReader, nullptr);
-    EXPECT_EQ(CountDrawnMisses(graph, movie, 0), 0);
+    EXPECT_EQ(CountDrawnMisses(graph, movie, 0, true), 0);
     EXPECT_GE(clip->LumaGraph, 0) << "the frame came through the plane graphs";
     ASSERT_EQ(SeekGraphMovieFrame(graph, 6), 0);
-    EXPECT_EQ(CountDrawnMisses(graph, movie, 6), 0);
+    EXPECT_EQ(CountDrawnMisses(graph, movie, 6, true), 0);
     EXPECT_EQ(DisposeGraph(graph), 0);
+}
+
+// A DirectShow movie that is not playing shows the frame at its position when
+// drawn: right after the open, and after a seek while paused. Both the RGB
+// path and the plane graphs of a YUV movie.
+TEST_F(MoviePlaneGraphs, ADirectShowMovieShowsItsFrameBeforeItPlays)
+{
+    SetMovieUseMediaFoundation(0);
+    for (AVI_TEST_FORMAT format : {AVI_RGB32, AVI_I420}) {
+        AVI_TEST_MOVIE movie = {format, 64, 48, 10, 10};
+        std::wstring path = WriteTestFile(L"still.avi", MakeAviMovie(movie));
+        int graph = ReadGraphFromFileW(path.c_str());
+        ASSERT_GE(graph, 0) << format;
+        MOVIE_HANDLE_RECORD* clip = Movie_GetRecord(Graphics_GetGraphRecord(graph, 0)->SharedImage->MovieHandle);
+        ASSERT_NE(clip, nullptr);
+        ASSERT_NE(clip->GraphBuilder, nullptr);
+        EXPECT_EQ(CountDrawnMisses(graph, movie, 0, false), 0) << format;
+        EXPECT_EQ(IsGraphMoviePlaying(graph), 0);
+        ASSERT_EQ(SeekGraphMovieFrame(graph, 5), 0);
+        EXPECT_EQ(CountDrawnMisses(graph, movie, 5, false), 0) << format;
+        EXPECT_EQ(IsGraphMoviePlaying(graph), 0);
+        EXPECT_EQ(GetGraphMovieTime(graph), 500);
+        EXPECT_EQ(DisposeGraph(graph), 0);
+    }
 }
 
 TEST_F(MoviePlatform, ArchivedMoviesPlayFromATemporaryCopy)
@@ -681,6 +706,51 @@ TEST_F(MoviePlatform, AStuckGraphBuildIsGivenUp)
     EXPECT_TRUE(DeleteFileW(path.c_str())) << "nothing holds the file";
     // The next open builds as before.
     int handle = Open(movie, L"after.avi");
+    ASSERT_NE(handle, -1);
+    EXPECT_EQ(CompareFrame(Movie_GetFrameBaseImage(handle, nullptr, 0), movie, 0, false), 0);
+    EXPECT_EQ(Movie_DeleteHandle(handle), 0);
+}
+
+// A build still held when the library ends: its job and renderer are kept
+// for the thread, out of the leak report, and the heaps and entry points stay
+// for it; once it ends it frees them, and the library starts again as before.
+TEST_F(MoviePlatform, ABuildOutlivingTheLibraryIsKeptOutOfTheLeakReport)
+{
+    SetMovieUseMediaFoundation(0);
+    AVI_TEST_MOVIE movie = {AVI_RGB32, 64, 48, 10, 10};
+    std::wstring path = WriteTestFile(L"outlives.avi", MakeAviMovie(movie));
+    HANDLE hold = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(hold, nullptr);
+    const DWORD wait = MovieDirectShowBuild.WaitMs;
+    MovieDirectShowBuild.HoldBuild = hold;
+    MovieDirectShowBuild.WaitMs = 100;
+    int blocks = Memory_GetAllocCount();
+    EXPECT_EQ(Movie_OpenFile(path.c_str(), nullptr, nullptr, 0), -1);
+    EXPECT_EQ(Memory_GetAllocCount(), blocks) << "the given-up job and renderer are kept for the thread";
+    EXPECT_GT(MemoryState.KeptCount, 0);
+    {
+        LogCapture log(L"movie-outlives.txt");
+        EXPECT_EQ(EndLibrary(), 0);
+        std::string text = log.Text();
+        EXPECT_NE(text.find("Alloc num:0\r\n"), std::string::npos) << text;
+        EXPECT_EQ(CountOccurrences(text, "\tsize:"), 0u) << text;
+    }
+    EXPECT_EQ(MovieDirectShowBuild.Running, 1) << "the build thread still waits";
+    EXPECT_EQ(Memory_GetPlatformHolds(), 1);
+    EXPECT_EQ(MemoryState.Started, 1) << "the heaps outlive the library for the thread";
+    EXPECT_EQ(WinAPI.Loaded, 1) << "so do the entry points";
+    // The thread now builds the graph on a library that has ended, then frees it.
+    SetEvent(hold);
+    for (int waited = 0; waited < PLAY_WAIT_MS && Memory_GetPlatformHolds() != 0; waited += 10) Sleep(10);
+    MovieDirectShowBuild.WaitMs = wait;
+    MovieDirectShowBuild.HoldBuild = nullptr;
+    CloseHandle(hold);
+    EXPECT_EQ(Memory_GetPlatformHolds(), 0) << "the build thread ended";
+    EXPECT_EQ(MemoryState.KeptCount, 0) << "it freed what was kept for it";
+    EXPECT_EQ(MemoryState.KeptBytes, 0u);
+    EXPECT_TRUE(DeleteFileW(path.c_str())) << "nothing holds the file";
+    StartedLibrary::SetUp();
+    int handle = Open(movie, L"restarted.avi");
     ASSERT_NE(handle, -1);
     EXPECT_EQ(CompareFrame(Movie_GetFrameBaseImage(handle, nullptr, 0), movie, 0, false), 0);
     EXPECT_EQ(Movie_DeleteHandle(handle), 0);

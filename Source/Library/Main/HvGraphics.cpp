@@ -184,6 +184,8 @@ int Graphics_Terminate()
 {
     GRAPHICS_SYSTEM_STATE& g = GraphicsState;
     Font_TerminateManager();
+    // A start-up that failed before the device set-up leaves the early device behind.
+    Graphics_Platform_DiscardEarlyDevice();
     if (!g.Initialized) return 0;
     g.ShuttingDown = 1;
     Mask_Terminate();

@@ -99,6 +99,11 @@ int DXGI_LoadDLL(int log);
 int DXGI_FreeDLL(int log);
 int DXGI_CreateFactory(int log);
 int DXGI_ReleaseFactory();
+// The factory made ahead, on a thread of its own, while the rest of start-up
+// runs; the next DXGI_CreateFactory takes it over as its own first attempt.
+// Discarding waits for the thread and drops a factory nobody took.
+int DXGI_StartEarlyFactory();
+void DXGI_DiscardEarlyFactory();
 int DXGIFactory_IsCreated();
 int DXGIFactory6_IsCreated();
 // Feature levels at or above the minimum, highest first; the count written.

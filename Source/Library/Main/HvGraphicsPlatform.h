@@ -77,7 +77,11 @@ int Graphics_Platform_SetDesktopCompositionOff(int flag);
 int Graphics_Platform_GetDesktopComposition();
 int Graphics_Platform_GetUseMultiThreadDevice();
 
-// Life cycle.
+// Life cycle. The early device makes the back-end's slowest first object ahead
+// (while the window, input and sound start); the device set-up uses it, and
+// what it did not use is dropped at its end or at shut-down.
+void Graphics_Platform_StartEarlyDevice();
+void Graphics_Platform_DiscardEarlyDevice();
 int Graphics_Platform_SetupDevice();
 int Graphics_Platform_FinishDeviceSetup();
 int Graphics_Platform_RecreateDevice(int change, int width, int height, int depth, int rate);

@@ -22,6 +22,9 @@ enum {
     // A used block that its owner has freed and the memory front end keeps for
     // the next allocation of its size (see HvMemoryCache).
     HEAP_TAG_HELD = 0x40,
+    // A used block that a platform thread the library could not stop may still
+    // touch: out of the leak report and the totals until it is freed.
+    HEAP_TAG_KEPT = 0x80,
 };
 
 // Bytes of the guard areas after each tag and at the end of each block.

@@ -101,6 +101,32 @@ uint8_t* RowOf(const MEMIMG* image, int y)
     return image->Pixels + static_cast<intptr_t>(y) * image->Base->Pitch;
 }
 
+// Fills count bytes (whole pixels of the given size) with the pixel value: a
+// memset when its bytes are all equal, else 16-byte stores of the pattern.
+void FillBytes(uint8_t* p, size_t count, int bytes, uint32_t value)
+{
+    typedef uint64_t PATTERN __attribute__((vector_size(16)));
+    uint64_t word = bytes == 4 ? (value & 0xFFFFFFFFull) * 0x0000000100000001ull
+                    : bytes == 2 ? (value & 0xFFFFull) * 0x0001000100010001ull
+                                 : (value & 0xFFull) * 0x0101010101010101ull;
+    if (word == (word & 0xFF) * 0x0101010101010101ull) {
+        memset(p, int(word & 0xFF), count);
+        return;
+    }
+    const PATTERN pattern = {word, word};
+    uint8_t* end = p + count;
+    for (; end - p >= 64; p += 64) {
+        memcpy(p, &pattern, 16);
+        memcpy(p + 16, &pattern, 16);
+        memcpy(p + 32, &pattern, 16);
+        memcpy(p + 48, &pattern, 16);
+    }
+    for (; end - p >= 16; p += 16) memcpy(p, &pattern, 16);
+    // What is left starts on a whole pattern, so its bytes are the pattern's first ones.
+    memcpy(p, &word, size_t(end - p) < 8 ? size_t(end - p) : 8);
+    if (end - p > 8) memcpy(p + 8, &word, size_t(end - p) - 8);
+}
+
 uint8_t* PremulRowOf(const MEMIMG* image, int y)
 {
     return image->PremulPixels + static_cast<intptr_t>(y) * image->Base->Pitch;
@@ -443,10 +469,13 @@ void MemImg_FillRectRaw(MEMIMG* image, const RECT* rect, uint32_t value)
     if (width <= 0 || height <= 0) return;
     int bytes = MemImg_PixelBytes(image);
     if (bytes != 1 && bytes != 2 && bytes != 4) return;
-    for (int y = r.top; y < r.bottom; y++) {
-        uint8_t* p = RowOf(image, y) + static_cast<intptr_t>(r.left) * bytes;
-        for (int x = 0; x < width; x++, p += bytes) memcpy(p, &value, static_cast<size_t>(bytes));
+    size_t rowBytes = size_t(width) * size_t(bytes);
+    // Whole rows of an image without padding are one run of bytes.
+    if (image->Base->Pitch >= 0 && size_t(image->Base->Pitch) == rowBytes) {
+        FillBytes(RowOf(image, r.top), rowBytes * size_t(height), bytes, value);
+        return;
     }
+    for (int y = r.top; y < r.bottom; y++) FillBytes(RowOf(image, y) + intptr_t(r.left) * bytes, rowBytes, bytes, value);
 }
 
 int MemImg_LoadImageFile(const wchar_t* path, MEMIMG* image, uint32_t transColor, int colorType, int keepPalette)

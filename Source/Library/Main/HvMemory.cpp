@@ -84,6 +84,14 @@ void Trace(const wchar_t* word, void* block)
     Heap_PrintMemTagInfo(block, 0);
 }
 
+// A kept block being freed goes back into the totals first; under the memory lock.
+void ForgetKept(ALLOCMEMTAG* tag, void* block)
+{
+    tag->Flags = static_cast<uint8_t>(tag->Flags & ~(HEAP_TAG_KEPT | HEAP_TAG_NO_DUMP));
+    MemoryState.KeptCount--;
+    MemoryState.KeptBytes -= Heap_GetAllocSize(block, 0);
+}
+
 void DumpOnFailure()
 {
     if (MemoryState.Dumping) return;
@@ -186,6 +194,11 @@ void Memory_Free(void* block)
 {
     if (block == nullptr) return;
     ALLOCMEMTAG* tag = Heap_IntactUsedTag(block);
+    if (tag != nullptr && (tag->Flags & HEAP_TAG_KEPT)) {
+        Lock();
+        ForgetKept(tag, block);
+        Unlock();
+    }
     if (tag != nullptr && IsQuiet(tag->UserSize)) {
         if (MemoryCache_Put(tag)) return;
     }
@@ -203,12 +216,40 @@ void Memory_Free(void* block)
 
 int Memory_GetAllocCount()
 {
-    return MemoryState.AllocCount - MemoryCache_FreedBlocks();
+    return MemoryState.AllocCount - MemoryCache_FreedBlocks() - MemoryState.KeptCount;
 }
 
 uint64_t Memory_GetAllocTotalSize()
 {
-    return MemoryState.AllocatedBytes - MemoryCache_FreedBytes();
+    return MemoryState.AllocatedBytes - MemoryCache_FreedBytes() - MemoryState.KeptBytes;
+}
+
+void Memory_KeepForPlatform(void* block)
+{
+    if (block == nullptr) return;
+    Lock();
+    ALLOCMEMTAG* tag = Heap_IntactUsedTag(block);
+    if (tag != nullptr && !(tag->Flags & HEAP_TAG_KEPT)) {
+        tag->Flags = static_cast<uint8_t>(tag->Flags | HEAP_TAG_KEPT | HEAP_TAG_NO_DUMP);
+        MemoryState.KeptCount++;
+        MemoryState.KeptBytes += Heap_GetAllocSize(block, 0);
+    }
+    Unlock();
+}
+
+void Memory_AddPlatformHold()
+{
+    __atomic_add_fetch(&MemoryState.PlatformHolds, 1, __ATOMIC_ACQ_REL);
+}
+
+void Memory_EndPlatformHold()
+{
+    __atomic_sub_fetch(&MemoryState.PlatformHolds, 1, __ATOMIC_ACQ_REL);
+}
+
+int Memory_GetPlatformHolds()
+{
+    return __atomic_load_n(&MemoryState.PlatformHolds, __ATOMIC_ACQUIRE);
 }
 
 int Memory_LogTotals()
@@ -382,10 +423,11 @@ int Memory_PeriodicUpdate()
     return result < 0 ? -1 : 0;
 }
 
+// The heaps stay while a platform thread may still touch a block in them.
 int Memory_Terminate()
 {
     Lock();
-    if (MemoryState.Started) {
+    if (MemoryState.Started && Memory_GetPlatformHolds() == 0) {
         MemoryCache_FlushAll();
         MemoryState.Started = 0;
         Heap_Terminate(&MemoryState.SmallHeap);

@@ -46,11 +46,21 @@ LIBRARY_LOCK& Lock()
     return WindowState.Lock;
 }
 
+// Queue places whose events are made with the lock; a place further back gets
+// its event the first time the queue grows that long (each event is a kernel
+// object, and 4096 of them cost a noticeable part of start-up and shut-down).
+const int LIBRARY_LOCK_EAGER_EVENTS = 8;
+
+HANDLE CreateWaiterEvent()
+{
+    return WinAPI.CreateEventA(nullptr, TRUE, FALSE, nullptr);
+}
+
 void CreateLibraryLockEvents()
 {
     LIBRARY_LOCK& lock = Lock();
     lock.EventsCreated = 1;
-    for (auto& waiter : lock.Waiters) waiter.Event = WinAPI.CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    for (int i = 0; i < LIBRARY_LOCK_EAGER_EVENTS; i++) lock.Waiters[i].Event = CreateWaiterEvent();
     Thread_InitLock(&lock.Inner);
 }
 
@@ -229,6 +239,8 @@ int System_StartLibrary()
         SystemFlags.StartingUp = 0;
         return -1;
     }
+    // The device's slowest first object is made meanwhile; nothing of it shows before the graphics start-up.
+    if (!SystemFlags.NoGraphics) Graphics_Platform_StartEarlyDevice();
     System_InitPerformanceCounter();
     System_LogSystemInfo();
     Graphics_SetRestoreHandler(nullptr);
@@ -291,7 +303,8 @@ int System_EndLibrary()
     Memory_DumpAllocations();
     Log_CloseFile();
     Memory_Terminate();
-    WinAPI_UnloadFunctions();
+    // A platform thread still holding library objects calls through the table.
+    if (Memory_GetPlatformHolds() == 0) WinAPI_UnloadFunctions();
     return 0;
 }
 
@@ -307,12 +320,18 @@ void System_EnterLibraryLock()
             Thread_LeaveLock(&lock.Inner);
             return;
         }
-        if (lock.WaiterCount == LIBRARY_LOCK_WAITER_MAX) {
+        HANDLE event = nullptr;
+        if (lock.WaiterCount < LIBRARY_LOCK_WAITER_MAX) {
+            HANDLE& place = lock.Waiters[lock.WaiterCount].Event;
+            if (place == nullptr) place = CreateWaiterEvent();
+            event = place;
+        }
+        // A full queue, or a place without an event, waits outside the queue.
+        if (event == nullptr) {
             Thread_LeaveLock(&lock.Inner);
             WinAPI.Sleep(1);
             continue;
         }
-        HANDLE event = lock.Waiters[lock.WaiterCount].Event;
         lock.Waiters[lock.WaiterCount].ThreadId = caller;
         lock.WaiterCount++;
         Thread_LeaveLock(&lock.Inner);
@@ -347,7 +366,7 @@ void System_DisposeLibraryLock()
     WinAPI_EnsureLoaded();
     lock.EventsCreated = 0;
     for (auto& waiter : lock.Waiters) {
-        WinAPI.CloseHandle(waiter.Event);
+        if (waiter.Event != nullptr) WinAPI.CloseHandle(waiter.Event);
         waiter.Event = nullptr;
     }
     Thread_DeleteLock(&lock.Inner);

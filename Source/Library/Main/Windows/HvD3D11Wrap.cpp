@@ -59,6 +59,50 @@ int LogOutcome(bool success)
     return success ? 0 : -1;
 }
 
+// The early factory: the first attempt of the factory creation (CreateDXGIFactory2
+// for IDXGIFactory2), made by a thread of its own with its own reference to dxgi.dll.
+struct EARLY_FACTORY {
+    HANDLE Thread;
+    HMODULE Library;
+    FARPROC Create;
+    HRESULT Result;
+    void* Object;
+};
+
+EARLY_FACTORY EarlyFactory;
+
+DWORD WINAPI CreateEarlyFactory(void*)
+{
+    EARLY_FACTORY& e = EarlyFactory;
+    e.Library = LoadLibraryA("dxgi.dll");
+    e.Create = e.Library != nullptr ? GetProcAddress(e.Library, "CreateDXGIFactory2") : nullptr;
+    if (e.Create == nullptr) return 0;
+    e.Result = reinterpret_cast<CREATE_FACTORY2>(reinterpret_cast<void*>(e.Create))(0, __uuidof(IDXGIFactory2),
+                                                                                     &e.Object);
+    return 0;
+}
+
+// Waits for the early factory and ends it; true with its outcome when it made the same call as
+// `address` for `iid`. An object not handed over is released.
+bool TakeEarlyFactory(FARPROC address, REFIID iid, void** object, HRESULT* result)
+{
+    EARLY_FACTORY& e = EarlyFactory;
+    if (e.Thread == nullptr) return false;
+    WinAPI.WaitForSingleObject(e.Thread, INFINITE);
+    WinAPI.CloseHandle(e.Thread);
+    bool same = e.Create != nullptr && e.Create == address && iid == __uuidof(IDXGIFactory2);
+    if (same) {
+        *object = e.Object;
+        *result = e.Result;
+    } else if (e.Object != nullptr) {
+        static_cast<IUnknown*>(e.Object)->Release();
+    }
+    // The taker holds dxgi.dll through its own reference.
+    if (e.Library != nullptr) FreeLibrary(e.Library);
+    e = EARLY_FACTORY{};
+    return same;
+}
+
 // A factory creation step: look the function up, then create the interface.
 template <typename FACTORY>
 void TryCreateFactory(const wchar_t* apiLine, const char* function, const wchar_t* createLine, bool flags,
@@ -73,11 +117,10 @@ void TryCreateFactory(const wchar_t* apiLine, const char* function, const wchar_
     if (log) Log_AddTextW(L"成功\n");
     if (log) Log_AddTextW(createLine);
     void* object = nullptr;
-    HRESULT result;
-    if (flags) {
-        result = reinterpret_cast<CREATE_FACTORY2>(reinterpret_cast<void*>(address))(0, __uuidof(FACTORY), &object);
-    } else {
-        result = reinterpret_cast<CREATE_FACTORY>(reinterpret_cast<void*>(address))(__uuidof(FACTORY), &object);
+    HRESULT result = S_OK;
+    if (!TakeEarlyFactory(address, __uuidof(FACTORY), &object, &result)) {
+        result = flags ? reinterpret_cast<CREATE_FACTORY2>(reinterpret_cast<void*>(address))(0, __uuidof(FACTORY), &object)
+                       : reinterpret_cast<CREATE_FACTORY>(reinterpret_cast<void*>(address))(__uuidof(FACTORY), &object);
     }
     if (log) Log_AddTextW(result >= 0 && object != nullptr ? L"成功\n" : L"失敗\n");
     if (result < 0 || object == nullptr) return;
@@ -244,6 +287,21 @@ int DXGI_CreateFactory(int log)
     if (result < 0) s.Factory6 = nullptr;
     if (log) Log_AddTextW(result < 0 ? L"失敗\n" : L"成功\n");
     return 0;
+}
+
+int DXGI_StartEarlyFactory()
+{
+    WinAPI_EnsureLoaded();
+    if (EarlyFactory.Thread != nullptr) return 0;
+    EarlyFactory.Thread = WinAPI.CreateThread(nullptr, 0, CreateEarlyFactory, nullptr, 0, nullptr);
+    return EarlyFactory.Thread != nullptr ? 0 : -1;
+}
+
+void DXGI_DiscardEarlyFactory()
+{
+    void* object = nullptr;
+    HRESULT result;
+    TakeEarlyFactory(nullptr, __uuidof(IUnknown), &object, &result);
 }
 
 // The factory and factory 1 / 2 share one reference.

@@ -400,6 +400,31 @@ bool ChangesDisplayMode()
     return !Window_IsWindowed() && GraphicsState.FullScreenModeInEffect != 0;
 }
 
+// The first back-end that starts: Direct3D 11, Direct3D 9, else the software path.
+int SetupBackEnd()
+{
+    int result = -1;
+    if (!GraphicsState.NotUseHardware) {
+        GraphicsPlatform.Api = GRAPHICS_PLATFORM_SOFTWARE;
+        if (!GraphicsPlatform.NotUseDirect3D11) {
+            GraphicsPlatform.Api = GRAPHICS_PLATFORM_D3D11;
+            result = GraphicsD3D11Bodies.SetupDevice != nullptr ? GraphicsD3D11Bodies.SetupDevice() : -1;
+            if (result < 0) GraphicsPlatform.Api = GRAPHICS_PLATFORM_SOFTWARE;
+        }
+        if (result < 0) {
+            GraphicsPlatform.Api = GRAPHICS_PLATFORM_D3D9;
+            result = GraphicsD3D9Bodies.SetupDevice != nullptr ? GraphicsD3D9Bodies.SetupDevice() : -1;
+            if (result < 0) GraphicsPlatform.Api = GRAPHICS_PLATFORM_SOFTWARE;
+        }
+    }
+    if (result >= 0) return 0;
+    if (ChangesDisplayMode() && Graphics_Platform_ChangeScreenMode() < 0) return -1;
+    // The software path runs without vertical-blank waits when DirectDraw is missing.
+    DirectDraw_Create();
+    DirectDraw_MeasureRefreshPeriod();
+    return 0;
+}
+
 } // namespace
 
 int Graphics_Platform_ChangeScreenMode()
@@ -452,29 +477,24 @@ int Graphics_Platform_ChangeScreenMode()
     return 0;
 }
 
+void Graphics_Platform_StartEarlyDevice()
+{
+    if (GraphicsState.NotUseHardware || GraphicsPlatform.NotUseDirect3D11) return;
+    if (GraphicsD3D11Bodies.SetupDevice != nullptr) DXGI_StartEarlyFactory();
+}
+
+void Graphics_Platform_DiscardEarlyDevice()
+{
+    DXGI_DiscardEarlyFactory();
+}
+
 int Graphics_Platform_SetupDevice()
 {
-    int result = -1;
-    if (!GraphicsState.NotUseHardware) {
-        GraphicsPlatform.Api = GRAPHICS_PLATFORM_SOFTWARE;
-        if (!GraphicsPlatform.NotUseDirect3D11) {
-            GraphicsPlatform.Api = GRAPHICS_PLATFORM_D3D11;
-            result = GraphicsD3D11Bodies.SetupDevice != nullptr ? GraphicsD3D11Bodies.SetupDevice() : -1;
-            if (result < 0) GraphicsPlatform.Api = GRAPHICS_PLATFORM_SOFTWARE;
-        }
-        if (result < 0) {
-            GraphicsPlatform.Api = GRAPHICS_PLATFORM_D3D9;
-            result = GraphicsD3D9Bodies.SetupDevice != nullptr ? GraphicsD3D9Bodies.SetupDevice() : -1;
-            if (result < 0) GraphicsPlatform.Api = GRAPHICS_PLATFORM_SOFTWARE;
-        }
-    }
-    if (result >= 0) return 0;
-    if (ChangesDisplayMode() && Graphics_Platform_ChangeScreenMode() < 0) return -1;
-    // The software path runs without vertical-blank waits when DirectDraw is missing.
-    DirectDraw_Create();
-    DirectDraw_MeasureRefreshPeriod();
-    return 0;
+    int result = SetupBackEnd();
+    Graphics_Platform_DiscardEarlyDevice();
+    return result;
 }
+
 
 int Graphics_Platform_FinishDeviceSetup()
 {

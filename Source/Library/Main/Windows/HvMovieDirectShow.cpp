@@ -24,19 +24,11 @@ namespace {
 constexpr int64_t UNKNOWN_FRAME_TIME = 166666;
 constexpr int LOOP_BIT = 2;
 constexpr DWORD STATE_WAIT_MS = 1000;
+// The longest an open or a seek waits for the paused graph to hold its frame.
+constexpr DWORD CUE_WAIT_MS = 2000;
 constexpr size_t MESSAGE_UNITS = 256;
 // The longest the graph clock's thread sleeps while a movie is open (100-ns units).
 constexpr REFERENCE_TIME CLOCK_WAKE_PERIOD = 200000;
-
-void ReleaseGraph(MOVIE_HANDLE_RECORD* record)
-{
-    // The graph stops first, so no streaming thread outlives it.
-    if (record->MediaControl != nullptr) record->MediaControl->Stop();
-    K_ReleaseAndNull(record->BasicAudio);
-    K_ReleaseAndNull(record->MediaSeeking);
-    K_ReleaseAndNull(record->MediaControl);
-    K_ReleaseAndNull(record->GraphBuilder);
-}
 
 // Wine's system clock can miss the wake-up that tells its thread to end when
 // the graph goes right after a stop, and then waits for that thread for ever;
@@ -103,6 +95,15 @@ void PointFrameImage(MOVIE_HANDLE_RECORD* record)
     }
 }
 
+// A paused graph shows its first sample before it reports the pause done: the
+// wait (bounded) puts the frame at the graph's position in the renderer, so
+// that a movie that is not playing draws it.
+void CueFrame(MOVIE_HANDLE_RECORD* record)
+{
+    OAFilterState state = State_Stopped;
+    record->MediaControl->GetState(CUE_WAIT_MS, &state);
+}
+
 // The frame time and count; a graph that refuses frame units gives the connected type's frame duration.
 void ReadLengths(MOVIE_HANDLE_RECORD* record)
 {
@@ -124,35 +125,72 @@ void ReadLengths(MOVIE_HANDLE_RECORD* record)
     record->DsFrameCount = (record->Duration100ns + record->FrameTime100ns / 2) / record->FrameTime100ns;
 }
 
-enum BUILD_STATE : LONG { BUILD_RUNNING, BUILD_DONE, BUILD_ABANDONED };
+// KEEPING: the caller is marking the job's blocks kept before it gives the job up.
+enum JOB_STATE : LONG { JOB_RUNNING, JOB_DONE, JOB_KEEPING, JOB_ABANDONED };
 
-// One graph build; freed by the open, or by the build thread once the open has given it up.
-struct GRAPH_BUILD_JOB {
-    IGraphBuilder* Graph;  // the thread's own reference
+// A build renders the file; a release stops the graph and lets go of it.
+enum JOB_KIND { JOB_BUILD, JOB_RELEASE };
+
+// One graph call on a thread of its own, which Wine can leave waiting for
+// ever; freed by the caller, or by the thread once the caller has given it up.
+struct GRAPH_JOB {
+    int Kind;
+    // A build's own reference to the graph and the renderer the graph holds;
+    // a release's references, let go in the order of these fields.
+    IBasicAudio* Audio;
+    IMediaSeeking* Seeking;
+    IMediaControl* Control;
+    IGraphBuilder* Graph;
+    K_CMovieRender* Renderer;
+    HANDLE ClockWake;  // a release's: closed once the graph and the renderer have let the clock go
     HANDLE Done;
     HRESULT Result;
     volatile LONG State;
-    int DeleteCopy;  // an abandoned build deletes the temporary copy after the graph
+    int DeleteCopy;  // an abandoned job deletes the temporary copy after the graph
     wchar_t Path[1536];
 };
 
-void FreeJob(GRAPH_BUILD_JOB* job)
+void FreeJob(GRAPH_JOB* job)
 {
-    if (job->Graph != nullptr) job->Graph->Release();
+    K_ReleaseAndNull(job->Graph);
     if (job->Done != nullptr) WinAPI.CloseHandle(job->Done);
     Memory_Free(job);
 }
 
-DWORD WINAPI BuildThread(void* parameter)
+void RunJob(GRAPH_JOB* job)
 {
-    auto* job = static_cast<GRAPH_BUILD_JOB*>(parameter);
+    if (job->Kind == JOB_BUILD) {
+        if (MovieDirectShowBuild.HoldBuild != nullptr) {
+            WinAPI.WaitForSingleObject(MovieDirectShowBuild.HoldBuild, INFINITE);
+        }
+        job->Result = job->Graph->RenderFile(job->Path, nullptr);
+        return;
+    }
+    // The graph stops first, so no streaming thread outlives it.
+    if (job->Control != nullptr) job->Control->Stop();
+    K_ReleaseAndNull(job->Audio);
+    K_ReleaseAndNull(job->Seeking);
+    K_ReleaseAndNull(job->Control);
+    K_ReleaseAndNull(job->Graph);
+    K_ReleaseAndNull(job->Renderer);
+    if (job->ClockWake != nullptr) WinAPI.CloseHandle(job->ClockWake);
+    job->ClockWake = nullptr;
+    job->Result = S_OK;
+}
+
+DWORD WINAPI GraphJobThread(void* parameter)
+{
+    auto* job = static_cast<GRAPH_JOB*>(parameter);
     HRESULT com = WinAPI.CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    if (MovieDirectShowBuild.HoldBuild != nullptr) WinAPI.WaitForSingleObject(MovieDirectShowBuild.HoldBuild, INFINITE);
-    job->Result = job->Graph->RenderFile(job->Path, nullptr);
-    if (InterlockedExchange(&job->State, BUILD_DONE) == BUILD_ABANDONED) {
-        // The open has gone: the graph (and the renderer in it) ends here, then the copy it read.
-        job->Graph->Release();
-        job->Graph = nullptr;
+    RunJob(job);
+    LONG state;
+    // The caller marks blocks for a moment only (under the frame lock, which guards copies alone).
+    while ((state = InterlockedCompareExchange(&job->State, JOB_DONE, JOB_RUNNING)) == JOB_KEEPING) {
+        WinAPI.Sleep(0);
+    }
+    if (state == JOB_ABANDONED) {
+        // The caller has gone: the graph (and the renderer in it) ends here, then the copy it read.
+        K_ReleaseAndNull(job->Graph);
         if (job->DeleteCopy) DeleteFile_Wrap(job->Path);
         FreeJob(job);
     } else {
@@ -160,39 +198,111 @@ DWORD WINAPI BuildThread(void* parameter)
     }
     if (SUCCEEDED(com)) WinAPI.CoUninitialize();
     InterlockedDecrement(&MovieDirectShowBuild.Running);
+    // The thread touches no library memory or entry point after this.
+    Memory_EndPlatformHold();
     return 0;
 }
 
-// RenderFile on a build thread, waited for at most WaitMs; *abandoned is set
-// when the build is given up (the thread then owns the graph's last reference).
-HRESULT RenderBounded(MOVIE_HANDLE_RECORD* record, bool* abandoned)
+GRAPH_JOB* NewJob(int kind, const MOVIE_HANDLE_RECORD* record)
 {
-    *abandoned = false;
-    auto* job = static_cast<GRAPH_BUILD_JOB*>(Memory_AllocZero(sizeof(GRAPH_BUILD_JOB), HV_HERE));
-    if (job == nullptr) return E_OUTOFMEMORY;
-    job->Graph = record->GraphBuilder;
-    job->Graph->AddRef();
+    auto* job = static_cast<GRAPH_JOB*>(Memory_AllocZero(sizeof(GRAPH_JOB), HV_HERE));
+    if (job == nullptr) return nullptr;
+    job->Kind = kind;
     job->DeleteCopy = record->TempCopyMade;
     String_CopyBoundedW(job->Path, sizeof(job->Path), record->PlatformPath);
     job->Done = WinAPI.CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    return job;
+}
+
+// Gives the job to its thread; false when it has just finished. A build's
+// blocks, which the thread may free some day, are kept for it from now on (a
+// release's from its start: its thread frees the renderer itself).
+bool AbandonJob(GRAPH_JOB* job)
+{
+    if (InterlockedCompareExchange(&job->State, JOB_KEEPING, JOB_RUNNING) != JOB_RUNNING) return false;
+    if (job->Kind == JOB_BUILD) {
+        Memory_KeepForPlatform(job);
+        job->Renderer->KeepForPlatform();
+    }
+    InterlockedExchange(&job->State, JOB_ABANDONED);
+    return true;
+}
+
+// Runs the job on its thread, waited for at most WaitMs: its result, or
+// E_ABORT when it was given up (the thread then owns what the job holds).
+HRESULT RunBounded(GRAPH_JOB* job)
+{
     InterlockedIncrement(&MovieDirectShowBuild.Running);
-    HANDLE thread = job->Done != nullptr ? WinAPI.CreateThread(nullptr, 0, BuildThread, job, 0, nullptr) : nullptr;
+    Memory_AddPlatformHold();
+    HANDLE thread = job->Done != nullptr ? WinAPI.CreateThread(nullptr, 0, GraphJobThread, job, 0, nullptr) : nullptr;
     if (thread == nullptr) {
+        Memory_EndPlatformHold();
         InterlockedDecrement(&MovieDirectShowBuild.Running);
+        // Without a thread a release still lets go of the graph, here.
+        if (job->Kind == JOB_RELEASE) RunJob(job);
         FreeJob(job);
         return E_FAIL;
     }
     WinAPI.CloseHandle(thread);
     WinAPI.WaitForSingleObject(job->Done, MovieDirectShowBuild.WaitMs);
-    if (InterlockedCompareExchange(&job->State, BUILD_ABANDONED, BUILD_RUNNING) == BUILD_RUNNING) {
-        *abandoned = true;
-        return E_ABORT;
-    }
+    if (AbandonJob(job)) return E_ABORT;
     // Done: the thread sets the event right after it said so.
     WinAPI.WaitForSingleObject(job->Done, MovieDirectShowBuild.WaitMs);
     HRESULT result = job->Result;
     FreeJob(job);
     return result;
+}
+
+// RenderFile on a build thread; *abandoned is set when the build is given up.
+HRESULT RenderBounded(MOVIE_HANDLE_RECORD* record, bool* abandoned)
+{
+    *abandoned = false;
+    GRAPH_JOB* job = NewJob(JOB_BUILD, record);
+    if (job == nullptr) return E_OUTOFMEMORY;
+    job->Graph = record->GraphBuilder;
+    job->Graph->AddRef();
+    job->Renderer = record->Renderer;
+    HRESULT result = RunBounded(job);
+    *abandoned = result == E_ABORT;
+    return result;
+}
+
+// Moves the graph's interfaces (and the renderer and the clock's semaphore when asked) into a release job.
+void TakeGraph(GRAPH_JOB* job, MOVIE_HANDLE_RECORD* record, bool withRenderer)
+{
+    job->Kind = JOB_RELEASE;
+    job->Audio = record->BasicAudio;
+    job->Seeking = record->MediaSeeking;
+    job->Control = record->MediaControl;
+    job->Graph = record->GraphBuilder;
+    record->BasicAudio = nullptr;
+    record->MediaSeeking = nullptr;
+    record->MediaControl = nullptr;
+    record->GraphBuilder = nullptr;
+    if (!withRenderer) return;
+    job->Renderer = record->Renderer;
+    job->ClockWake = record->ClockWake;
+    record->Renderer = nullptr;
+    record->ClockWake = nullptr;
+}
+
+// Stops and lets go of the graph on a thread; a release that does not end in
+// time is left to that thread, which deletes the temporary copy after it.
+void ReleaseGraphBounded(MOVIE_HANDLE_RECORD* record, bool withRenderer)
+{
+    GRAPH_JOB* job = NewJob(JOB_RELEASE, record);
+    if (job == nullptr) {
+        // No memory for a job: the release runs here rather than leak the graph.
+        GRAPH_JOB inPlace = {};
+        TakeGraph(&inPlace, record, withRenderer);
+        RunJob(&inPlace);
+        return;
+    }
+    TakeGraph(job, record, withRenderer);
+    // Kept from the start: once the thread has let the renderer go, it may be gone.
+    Memory_KeepForPlatform(job);
+    if (job->Renderer != nullptr) job->Renderer->KeepForPlatform();
+    if (RunBounded(job) == E_ABORT) record->TempCopyMade = 0;
 }
 
 // The interfaces of a graph whose build was given up: the build thread holds
@@ -283,13 +393,15 @@ int Movie_DirectShow_Open(MOVIE_HANDLE_RECORD* record, const wchar_t* fileName, 
             String_AppendBoundedW(message, sizeof(message), L"\n");
         }
         // The copy can go only once the graph has let go of it.
-        ReleaseGraph(record);
+        if (record->GraphBuilder != nullptr) ReleaseGraphBounded(record, false);
         Movie_Win_DeleteTempCopy(record);
         Log_AddTextW(message);
         return -1;
     }
     KeepClockAwake(record);
     ReadLengths(record);
+    record->MediaControl->Pause();
+    CueFrame(record);
     K_CAutoLock lock(&record->Renderer->FrameLock);
     PointFrameImage(record);
     record->CurrentFrameImage = &record->FrameImage;
@@ -317,6 +429,12 @@ int Movie_DirectShow_Seek100ns(MOVIE_HANDLE_RECORD* record, int64_t position)
     if (record->MediaSeeking == nullptr) return -1;
     LONGLONG current = position, stop = 0;
     record->MediaSeeking->SetPositions(&current, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_NoPositioning);
+    // A paused graph flushes and holds the frame at the new position.
+    OAFilterState state = State_Stopped;
+    if (record->MediaControl != nullptr && SUCCEEDED(record->MediaControl->GetState(0, &state)) &&
+        state == State_Paused) {
+        CueFrame(record);
+    }
     return 0;
 }
 
@@ -390,13 +508,18 @@ BASEIMAGE* Movie_DirectShow_GetFrameImage(MOVIE_HANDLE_RECORD* record, int* outU
     return &record->FrameImage;
 }
 
+int Movie_DirectShow_WaitForBuilds(DWORD ms)
+{
+    constexpr DWORD STEP_MS = 10;
+    for (DWORD waited = 0; MovieDirectShowBuild.Running != 0 && waited < ms; waited += STEP_MS) WinAPI.Sleep(STEP_MS);
+    return static_cast<int>(MovieDirectShowBuild.Running);
+}
+
 // The clock's advise may signal its semaphore until the graph and the renderer have let the clock go.
 void Movie_DirectShow_Release(MOVIE_HANDLE_RECORD* record)
 {
-    ReleaseGraph(record);
-    K_ReleaseAndNull(record->Renderer);
-    if (record->ClockWake != nullptr) WinAPI.CloseHandle(record->ClockWake);
-    record->ClockWake = nullptr;
+    if (record->GraphBuilder == nullptr && record->Renderer == nullptr) return;
+    ReleaseGraphBounded(record, true);
 }
 
 } // namespace Harvo

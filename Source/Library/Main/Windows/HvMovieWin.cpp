@@ -176,9 +176,13 @@ int Movie_Platform_Initialize()
     return 0;
 }
 
-// Media Foundation is shut down with the sound converter, which ends later.
+// Media Foundation is shut down with the sound converter, which ends later. A
+// graph build that ends in this while frees its graph before the library ends.
 int Movie_Platform_Terminate()
 {
+    constexpr DWORD BUILD_END_WAIT_MS = 1000;
+    WinAPI_EnsureLoaded();
+    Movie_DirectShow_WaitForBuilds(BUILD_END_WAIT_MS);
     return 0;
 }
 

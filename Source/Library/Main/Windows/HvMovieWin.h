@@ -41,6 +41,9 @@ public:
     HRESULT DoRenderSample(IMediaSample* sample) override;
     HRESULT CheckMediaType(const K_CMediaType* type) override;
     void AllocateBuffers();
+    // Marks the filter's blocks, and the buffers it makes from now on, as kept
+    // for the build thread that still holds its graph (see HvMemory.h).
+    void KeepForPlatform();
 
     int MediaTypeSet;
     int NoPlaneBuffers;
@@ -62,6 +65,8 @@ public:
     K_CCritSec FrameLock;
 
 private:
+    int KeptForPlatform;
+    void KeepBuffers();
     void FreeBuffers();
     void StoreRgb(const BYTE* data, long length);
     void StorePlanes(const BYTE* data, long length);
@@ -88,8 +93,10 @@ void Movie_Win_UploadPlanes(MOVIE_HANDLE_RECORD* record, const uint8_t* luma, in
 // ---- DirectShow (HvMovieDirectShow.cpp)
 // The graph build runs on a thread of its own, which Wine's parsers can leave
 // waiting for ever: the open waits WaitMs for it and then gives the graph up
-// to that thread, which releases it should it ever finish. Running counts the
-// build threads still alive; HoldBuild (tests) is an event they wait for first.
+// to that thread, which releases it should it ever finish; until then its
+// record and renderer are kept for it, out of the leak report, and the
+// library's memory outlives the library's end. Running counts the build
+// threads still alive; HoldBuild (tests) is an event they wait for first.
 struct MOVIE_DIRECTSHOW_BUILD {
     DWORD WaitMs;
     HANDLE HoldBuild;
@@ -105,6 +112,8 @@ int64_t Movie_DirectShow_Position(MOVIE_HANDLE_RECORD* record);
 void Movie_DirectShow_Refresh(MOVIE_HANDLE_RECORD* record);
 BASEIMAGE* Movie_DirectShow_GetFrameImage(MOVIE_HANDLE_RECORD* record, int* outUpdated, int noImage);
 void Movie_DirectShow_Release(MOVIE_HANDLE_RECORD* record);
+// Gives build threads still running a short while to end; the count still running.
+int Movie_DirectShow_WaitForBuilds(DWORD ms);
 
 // ---- Media Foundation (HvMovieMF.cpp)
 int Movie_MF_Open(MOVIE_HANDLE_RECORD* record, const wchar_t* fileName, int* outWidth, int* outHeight, int noSound,

@@ -4,22 +4,27 @@
 // plain Direct3D 9 loop on the same device that writes the same quads into
 // one D3DLOCK_DISCARD vertex buffer and draws them with one DrawPrimitive a
 // frame. 60 frames each, an event query to finish; medians of three runs, the
-// library and the plain loop taking turns.
-// The library draws 2D through the base pixel shaders; the plain loop runs
-// once with the fixed-function stages and once with the same shader objects
-// bound (the untextured and textured type-0 base shaders, two and three
-// instructions), the like-for-like figure.
+// library and the plain loop taking turns, with the CPU seconds of both.
+// First both draw through the fixed-function stages (the library with its
+// shaders switched off), then through the same shader objects (the library's
+// untextured and textured type-0 base shaders, bound by hand in the plain
+// loop). Before each case one frame of each is read back: the pictures must
+// be equal, or the figures compare different work. Arguments pick cases:
+// "boxes", "1000", "10000", "50000", "fixed", "shaders".
 #include "Harvo.h"
 #include "HvBaseImage.h"
 #include "HvGraphics.h"
 #include "HvGraphicsD3D9Shader.h"
 #include "HvGraphicsD3D9State.h"
 #include "HvGraphicsGraph.h"
+#include "HvTestReadBack.h"
 #include "HvWindow.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 using namespace Harvo;
 
@@ -66,12 +71,40 @@ double MedianOf(double (&rates)[Runs])
     return rates[Runs / 2];
 }
 
-template <typename DRAW>
-double Median(DRAW draw)
+double FileTimeSeconds(const FILETIME& t)
 {
-    double rates[Runs];
-    for (double& rate : rates) rate = draw();
-    return MedianOf(rates);
+    return (static_cast<uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime) * 1e-7;
+}
+
+// CPU seconds used so far by the whole process and by this thread.
+struct CPU_TIMES {
+    double Process;
+    double Thread;
+};
+
+CPU_TIMES CpuTimes()
+{
+    FILETIME created, exited, kernel, user;
+    CPU_TIMES times = {};
+    if (GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) {
+        times.Process = FileTimeSeconds(kernel) + FileTimeSeconds(user);
+    }
+    if (GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) {
+        times.Thread = FileTimeSeconds(kernel) + FileTimeSeconds(user);
+    }
+    return times;
+}
+
+// One run's rate; its CPU seconds (process, this thread) are added to the totals.
+template <typename DRAW>
+double Timed(DRAW draw, CPU_TIMES& totals)
+{
+    CPU_TIMES before = CpuTimes();
+    double rate = draw();
+    CPU_TIMES after = CpuTimes();
+    totals.Process += after.Process - before.Process;
+    totals.Thread += after.Thread - before.Thread;
+    return rate;
 }
 
 // The library and the plain loop take turns, so that the load of a shared machine falls on both alike.
@@ -80,13 +113,18 @@ void Compare(const char* what, LIBRARY library, PLAIN plain)
 {
     double libraryRates[Runs];
     double plainRates[Runs];
+    CPU_TIMES libraryCpu = {};
+    CPU_TIMES plainCpu = {};
     for (int i = 0; i < Runs; i++) {
-        libraryRates[i] = library();
-        plainRates[i] = plain();
+        libraryRates[i] = Timed(library, libraryCpu);
+        plainRates[i] = Timed(plain, plainCpu);
     }
     double l = MedianOf(libraryRates);
     double p = MedianOf(plainRates);
-    std::printf("  %-28s library %12.0f  plain %12.0f  ratio %.2f\n", what, l, p, l / p);
+    std::printf("  %-28s library %10.0f  plain %10.0f  ratio %.2f  (CPU s, process/main thread: %.1f/%.1f, "
+                "%.1f/%.1f)\n",
+                what, l, p, l / p, libraryCpu.Process, libraryCpu.Thread, plainCpu.Process, plainCpu.Thread);
+    std::fflush(stdout);
 }
 
 const char* SpriteLabel(int count)
@@ -96,10 +134,10 @@ const char* SpriteLabel(int count)
     return label;
 }
 
-double LibraryBoxes(int width, int height)
+double LibraryBoxes(int width, int height, int frames = Frames)
 {
     auto start = Clock::now();
-    for (int frame = 0; frame < Frames; frame++) {
+    for (int frame = 0; frame < frames; frame++) {
         for (int i = 0; i < BoxesPerFrame; i++) {
             int x = PlaceX(i + frame, width, BoxSize);
             int y = PlaceY(i + frame, height, BoxSize);
@@ -108,14 +146,14 @@ double LibraryBoxes(int width, int height)
         Graphics_D3D9_FlushVertexBatch(0);
     }
     FinishGpu();
-    return static_cast<double>(BoxesPerFrame) * Frames / Seconds(start);
+    return static_cast<double>(BoxesPerFrame) * frames / Seconds(start);
 }
 
-double LibrarySprites(int count, int graph, int width, int height)
+double LibrarySprites(int count, int graph, int width, int height, int frames = Frames)
 {
     SetBlendState(1, 200);
     auto start = Clock::now();
-    for (int frame = 0; frame < Frames; frame++) {
+    for (int frame = 0; frame < frames; frame++) {
         for (int i = 0; i < count; i++) {
             RenderGraph(PlaceX(i + frame, width, SpriteSize), PlaceY(i + frame, height, SpriteSize), graph, TRUE);
         }
@@ -123,12 +161,12 @@ double LibrarySprites(int count, int graph, int width, int height)
     }
     FinishGpu();
     SetBlendState(0, 255);
-    return static_cast<double>(count) * Frames / Seconds(start);
+    return static_cast<double>(count) * frames / Seconds(start);
 }
 
 // The plain loop: one dynamic buffer locked with D3DLOCK_DISCARD, one DrawPrimitive a frame.
 template <typename VERTEX, typename FILL>
-double PlainLoop(int count, DWORD fvf, IDirect3DPixelShader9* shader, FILL fill)
+double PlainLoop(int count, DWORD fvf, IDirect3DPixelShader9* shader, int frames, FILL fill)
 {
     IDirect3DDevice9* device = Direct3DDevice9_GetDevice();
     device->SetVertexShader(nullptr);
@@ -145,7 +183,7 @@ double PlainLoop(int count, DWORD fvf, IDirect3DPixelShader9* shader, FILL fill)
     Graphics_D3D9_EnsureSceneEnded();
     device->BeginScene();
     auto start = Clock::now();
-    for (int frame = 0; frame < Frames; frame++) {
+    for (int frame = 0; frame < frames; frame++) {
         void* data = nullptr;
         if (buffer->Lock(0, bytes, &data, D3DLOCK_DISCARD) != S_OK) break;
         VERTEX* v = static_cast<VERTEX*>(data);
@@ -155,22 +193,23 @@ double PlainLoop(int count, DWORD fvf, IDirect3DPixelShader9* shader, FILL fill)
     }
     device->EndScene();
     FinishGpu();
-    double rate = static_cast<double>(count) * Frames / Seconds(start);
+    double rate = static_cast<double>(count) * frames / Seconds(start);
     device->SetStreamSource(0, nullptr, 0, 0);
     buffer->Release();
-    // The library's cache no longer describes the device.
+    // The library's cache no longer describes the device: its states go back, and nothing may change the
+    // device after this (the library would trust a cache that no longer holds).
     Graphics_D3D9_StateCache_RefreshAll();
     return rate;
 }
 
-double PlainBoxes(int width, int height, IDirect3DPixelShader9* shader = nullptr)
+double PlainBoxes(int width, int height, IDirect3DPixelShader9* shader, int frames = Frames)
 {
     IDirect3DDevice9* device = Direct3DDevice9_GetDevice();
     device->SetTexture(0, nullptr);
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
-    return PlainLoop<D3D9_VERTEX_2D>(BoxesPerFrame, D3D9_FVF_2D, shader, [width, height](D3D9_VERTEX_2D* v, int i, int frame) {
+    return PlainLoop<D3D9_VERTEX_2D>(BoxesPerFrame, D3D9_FVF_2D, shader, frames, [width, height](D3D9_VERTEX_2D* v, int i, int frame) {
         float l = PlaceX(i + frame, width, BoxSize) - 0.5f;
         float t = PlaceY(i + frame, height, BoxSize) - 0.5f;
         float r = l + BoxSize;
@@ -183,7 +222,8 @@ double PlainBoxes(int width, int height, IDirect3DPixelShader9* shader = nullptr
     });
 }
 
-double PlainSprites(int count, IDirect3DTexture9* texture, int width, int height, IDirect3DPixelShader9* shader = nullptr)
+double PlainSprites(int count, IDirect3DTexture9* texture, int width, int height, IDirect3DPixelShader9* shader,
+                    int frames = Frames)
 {
     IDirect3DDevice9* device = Direct3DDevice9_GetDevice();
     device->SetTexture(0, texture);
@@ -196,7 +236,7 @@ double PlainSprites(int count, IDirect3DTexture9* texture, int width, int height
     device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
     device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
     double rate = PlainLoop<D3D9_VERTEX_2D_TEX>(
-        count, D3D9_FVF_2D_TEX, shader, [width, height](D3D9_VERTEX_2D_TEX* v, int i, int frame) {
+        count, D3D9_FVF_2D_TEX, shader, frames, [width, height](D3D9_VERTEX_2D_TEX* v, int i, int frame) {
             float l = PlaceX(i + frame, width, SpriteSize) - 0.5f;
             float t = PlaceY(i + frame, height, SpriteSize) - 0.5f;
             float r = l + SpriteSize;
@@ -207,7 +247,6 @@ double PlainSprites(int count, IDirect3DTexture9* texture, int width, int height
             for (const D3D9_VERTEX_2D_TEX& q : quad) *v++ = q;
             return v;
         });
-    device->SetTexture(0, nullptr);
     return rate;
 }
 
@@ -223,10 +262,78 @@ int MakeSprite()
     return graph;
 }
 
+// The cases to run: all, or those named on the command line, so that one figure can be timed alone.
+struct CASE_FILTER {
+    int Count;
+    char** Names;
+};
+
+bool Wanted(const CASE_FILTER& filter, const char* name, const char* group)
+{
+    bool named = false;
+    bool grouped = false;
+    bool anyName = false;
+    bool anyGroup = false;
+    for (int i = 0; i < filter.Count; i++) {
+        bool isGroup = std::strcmp(filter.Names[i], "fixed") == 0 || std::strcmp(filter.Names[i], "shaders") == 0;
+        (isGroup ? anyGroup : anyName) = true;
+        if (std::strcmp(filter.Names[i], isGroup ? group : name) == 0) (isGroup ? grouped : named) = true;
+    }
+    return (!anyName || named) && (!anyGroup || grouped);
+}
+
+// One frame of each on a cleared target: the figures compare like work only when both draw the same picture.
+template <typename LIBRARY, typename PLAIN>
+int DifferingPixels(LIBRARY library, PLAIN plain)
+{
+    SetClearColor(0, 0, 0, 0);
+    ClearDrawTarget(nullptr);
+    library();
+    std::vector<HarvoTest::PIXEL> first = HarvoTest::ReadD3D9DrawTarget();
+    ClearDrawTarget(nullptr);
+    plain();
+    std::vector<HarvoTest::PIXEL> second = HarvoTest::ReadD3D9DrawTarget();
+    if (first.empty() || first.size() != second.size()) return -1;
+    int differing = 0;
+    for (size_t i = 0; i < first.size(); i++) {
+        const HarvoTest::PIXEL& a = first[i];
+        const HarvoTest::PIXEL& b = second[i];
+        differing += a.R != b.R || a.G != b.G || a.B != b.B;
+    }
+    return differing;
+}
+
+// Checks the pictures first, then times the case.
+template <typename LIBRARY, typename PLAIN>
+void CheckAndCompare(const char* what, LIBRARY library, PLAIN plain)
+{
+    int differing = DifferingPixels([&] { library(1); }, [&] { plain(1); });
+    if (differing != 0) std::printf("  %s: the pictures differ (%d pixels)\n", what, differing);
+    Compare(what, [&] { return library(Frames); }, [&] { return plain(Frames); });
+}
+
+void CompareAll(const CASE_FILTER& filter, const char* group, int sprite, IDirect3DTexture9* texture, int width,
+                int height, IDirect3DPixelShader9* boxShader, IDirect3DPixelShader9* spriteShader)
+{
+    if (Wanted(filter, "boxes", group)) {
+        CheckAndCompare("20,000 16x16 boxes", [&](int frames) { return LibraryBoxes(width, height, frames); },
+                        [&](int frames) { return PlainBoxes(width, height, boxShader, frames); });
+    }
+    for (int count : {1000, 10000, 50000}) {
+        char name[16];
+        std::snprintf(name, sizeof(name), "%d", count);
+        if (!Wanted(filter, name, group)) continue;
+        CheckAndCompare(
+            SpriteLabel(count), [&](int frames) { return LibrarySprites(count, sprite, width, height, frames); },
+            [&](int frames) { return PlainSprites(count, texture, width, height, spriteShader, frames); });
+    }
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    CASE_FILTER filter = {argc - 1, argv + 1};
     WindowState.Settings.WindowMode = 1;
     WindowState.Settings.RunInBackground = 1;
     SetScreenMode(1280, 720, 32, 60);
@@ -248,36 +355,26 @@ int main()
     IDirect3DTexture9* texture = Graphics_D3D9_TileTexture(record->DrawInfo[0].Tile);
     std::printf("Direct3D 9%s, %dx%d, %d frames a run, medians of %d runs (items per second)\n",
                 Direct3D9_IsEx() ? "Ex" : "", width, height, Frames, Runs);
-    // One unmeasured run of each first, so that first-use costs fall outside the figures.
-    LibraryBoxes(width, height);
-    PlainBoxes(width, height);
-    LibrarySprites(1000, sprite, width, height);
-    PlainSprites(1000, texture, width, height);
-    Compare("20,000 16x16 boxes", [&] { return LibraryBoxes(width, height); },
-            [&] { return PlainBoxes(width, height); });
-    for (int count : {1000, 10000, 50000}) {
-        Compare(SpriteLabel(count), [&] { return LibrarySprites(count, sprite, width, height); },
-                [&] { return PlainSprites(count, texture, width, height); });
-    }
-    // The same figures against the plain loop running the library's own base shaders.
     IDirect3DPixelShader9* boxShader = Graphics_D3D9_BasePixelShader(0, 0, 0, 1);
     IDirect3DPixelShader9* spriteShader = Graphics_D3D9_BasePixelShader(1, 0, 0, 0);
-    if (D3D9Backend.UseProgrammableShaders && boxShader != nullptr && spriteShader != nullptr) {
-        std::printf("with the base shaders in both (library: %s)\n",
-                    Graphics_D3D9_BaseShadersActive() ? "base shaders" : "stage programs");
-        PlainBoxes(width, height, boxShader);
-        Compare("20,000 16x16 boxes", [&] { return LibraryBoxes(width, height); },
-                [&] { return PlainBoxes(width, height, boxShader); });
-        for (int count : {1000, 10000, 50000}) {
-            Compare(SpriteLabel(count), [&] { return LibrarySprites(count, sprite, width, height); },
-                    [&] { return PlainSprites(count, texture, width, height, spriteShader); });
-        }
-        // The library with its stage programs, for the record.
-        SetUseShadersOnD3D9(FALSE);
-        double stagedBoxes = Median([&] { return LibraryBoxes(width, height); });
-        double stagedSprites = Median([&] { return LibrarySprites(10000, sprite, width, height); });
-        std::printf("  stage programs: boxes %.0f, 10000 graphs %.0f\n", stagedBoxes, stagedSprites);
+    bool shaders = D3D9Backend.UseProgrammableShaders && boxShader != nullptr && spriteShader != nullptr;
+    // One unmeasured run of each first, so that first-use costs fall outside the figures.
+    SetUseShadersOnD3D9(FALSE);
+    LibraryBoxes(width, height);
+    PlainBoxes(width, height, nullptr);
+    LibrarySprites(1000, sprite, width, height);
+    PlainSprites(1000, texture, width, height, nullptr);
+    std::printf("fixed-function stages in both (library: %s)\n",
+                Graphics_D3D9_BaseShadersActive() ? "base shaders" : "stage programs");
+    CompareAll(filter, "fixed", sprite, texture, width, height, nullptr, nullptr);
+    if (shaders) {
+        // The library's own base shaders, bound by hand in the plain loop.
         SetUseShadersOnD3D9(TRUE);
+        LibrarySprites(1000, sprite, width, height);
+        PlainSprites(1000, texture, width, height, spriteShader);
+        std::printf("base shaders in both (library: %s)\n",
+                    Graphics_D3D9_BaseShadersActive() ? "base shaders" : "stage programs");
+        CompareAll(filter, "shaders", sprite, texture, width, height, boxShader, spriteShader);
     }
     DisposeGraph(sprite);
     EndLibrary();

@@ -7,6 +7,7 @@
 #include "HvGraphicsD3D9Pool.h"
 #include "HvGraphicsGraph.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace Harvo;
@@ -110,4 +111,95 @@ TEST_F(D3D9Device, WholeTilesComeFromThePoolAndPiecesLandAtTheirPlace)
     }
     EXPECT_EQ(misses, 0);
     DisposeGraph(graph);
+}
+
+namespace {
+
+// Every texel of every face and level differs.
+uint32_t LayeredTexel(int face, int level, int x, int y)
+{
+    return 0xFF000000u | static_cast<uint32_t>(face * 40 + level * 9) << 16 | static_cast<uint32_t>(x * 13 & 255) << 8 |
+           static_cast<uint32_t>(y * 17 & 255);
+}
+
+int LevelSize(int size, int level)
+{
+    return std::max(size >> level, 1);
+}
+
+// An ARGB8 image of the given faces (1 or 6), each holding its levels one after the other.
+std::vector<uint32_t> LayeredWords(int width, int height, int faces, int levels)
+{
+    std::vector<uint32_t> words;
+    for (int f = 0; f < faces; f++) {
+        for (int l = 0; l < levels; l++) {
+            for (int y = 0; y < LevelSize(height, l); y++) {
+                for (int x = 0; x < LevelSize(width, l); x++) words.push_back(LayeredTexel(f, l, x, y));
+            }
+        }
+    }
+    return words;
+}
+
+} // namespace
+
+// Mip levels and cube faces of a tile covered whole go together through one
+// pooled texture of the tile's kind; each face and level reads back exact.
+TEST_F(D3D9Device, MipLevelsAndCubeFacesOfWholeTilesArriveExact)
+{
+    struct CASE {
+        const char* Name;
+        int Width, Height, Faces, Levels;
+    };
+    const CASE cases[] = {
+        {"plain with four levels", 16, 8, 1, 4},
+        {"cube with three levels", 8, 8, 6, 3},
+        {"cube with one level", 4, 4, 6, 1},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Graphics_D3D9_FreeSysMemPools();
+        std::vector<uint32_t> words = LayeredWords(c.Width, c.Height, c.Faces, c.Levels);
+        BASEIMAGE image = {};
+        ASSERT_EQ(BaseImage_CreateARGB8(1, 1, &image), 0);
+        BASEIMAGE layered = image;
+        layered.Width = c.Width;
+        layered.Height = c.Height;
+        layered.Pitch = c.Width * 4;
+        layered.GraphData = words.data();
+        layered.MipMapCount = c.Levels > 1 ? c.Levels : 0;
+        layered.GraphDataCount = c.Faces == 6 ? 6 : 0;
+        int graph = Graphics_CreateGraphFromBaseImages(&layered, nullptr, 1, 0);
+        BaseImage_Free(&image);
+        ASSERT_GE(graph, 0);
+        int pooled = 0;
+        for (const auto& e : D3D9SysMemTextures.Entries) {
+            pooled += e.Valid && !e.InUse && e.Cube == (c.Faces == 6) && e.MipLevels == c.Levels &&
+                      e.Width == c.Width;
+        }
+        EXPECT_EQ(pooled, 1) << "one pooled texture of the tile's kind took every face and level";
+        for (int f = 0; f < c.Faces; f++) {
+            for (int l = 0; l < c.Levels; l++) {
+                int w = LevelSize(c.Width, l);
+                int h = LevelSize(c.Height, l);
+                const RECT whole = {0, 0, w, h};
+                BASEIMAGE view = {};
+                ASSERT_EQ(Graphics_LockScreenPixels(&whole, &view, graph, f, l, 1, 0), 0) << f << " / " << l;
+                ASSERT_EQ(view.Width, w);
+                ASSERT_EQ(view.Height, h);
+                int misses = 0;
+                for (int y = 0; y < h; y++) {
+                    for (int x = 0; x < w; x++) {
+                        uint32_t got = BaseImage_GetPixelARGB8(&view, x, y);
+                        if (got == LayeredTexel(f, l, x, y) || misses++ >= 2) continue;
+                        ADD_FAILURE() << "face " << f << " level " << l << " at " << x << ", " << y << ": "
+                                      << std::hex << got << " for " << LayeredTexel(f, l, x, y);
+                    }
+                }
+                Graphics_UnlockScreenPixels();
+                EXPECT_EQ(misses, 0) << "face " << f << " level " << l;
+            }
+        }
+        DisposeGraph(graph);
+    }
 }

@@ -223,6 +223,14 @@ TEST(ArchiveLZ, MatchLengthAndDistanceBoundaries)
         Archive_DecodeLZ(packed.data(), out.data());
         EXPECT_TRUE(out == twice) << length;
     }
+    // A run longer than a token holds: one literal, then tokens of at most
+    // 8195 bytes (four bytes each) back to back, none left as literals.
+    std::vector<uint8_t> run = Repeat(0x00, 30000);
+    std::vector<uint8_t> runPacked = Pack(run);
+    EXPECT_LE(runPacked.size(), 9u + 1 + 4 * ((30000 - 1 + 8194) / 8195));
+    std::vector<uint8_t> runOut;
+    EXPECT_TRUE(PlainDecode(runPacked, &runOut) && runOut == run);
+
     std::vector<uint8_t> distant = RandomBytes(256, 10);
     std::vector<uint8_t> head(distant.begin(), distant.begin() + 10);
     distant.insert(distant.end(), head.begin(), head.end());
@@ -233,7 +241,7 @@ TEST(ArchiveLZ, MatchLengthAndDistanceBoundaries)
     EXPECT_TRUE(out == distant);
 }
 
-// Repeats beyond the near window are found through the far tree: a block of
+// Repeats beyond the near window are found through the far tables: a block of
 // noise seen again 100 KiB, 1.5 MiB and 7 MiB later is stored about once,
 // and one 9 MiB later (past the window) is stored again.
 TEST(ArchiveLZ, FarRepeatsAreFoundUpToEightMiBBack)

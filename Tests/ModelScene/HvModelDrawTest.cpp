@@ -3,8 +3,8 @@
 // material and the light (directional, point and spot lights, per-vertex and
 // per-pixel) with their specular highlights, the toon outline's width, a skinned bar bent at its second
 // bone through four-bone, eight-bone and free-bone lists, a shape at three
-// weights, instanced batches against single draws, and the picture after the
-// device is made again.
+// weights, instanced batches against single draws, a shadow with and without
+// its fade range, and the picture after the device is made again.
 #include "HvModelSceneSupport.h"
 
 #include <functional>
@@ -438,6 +438,80 @@ TEST_P(ModelDraw, DebugLinesShowEdgesNormalsAndTheHitGridInBatchesOf150)
     }
     EXPECT_EQ(-1, MV1RenderModelDebug(-1, red, 1, 1.0f, 1, 1));
     MV1DeleteModelHandle(model);
+}
+
+// A small cube over a wide flat one, lit straight from above, shadows the floor below it: there the
+// light's share is gone (emissive and global ambient stay); a fade range of twice the depth between the
+// floor and the block's top, less the bias, leaves half of it. Direct3D 9's shader model 2 forms shadow
+// at once.
+TEST_P(ModelDraw, ShadowsFallBelowTheOccluderAndFadeOverTheirRange)
+{
+    const VEC3 down = {0, -1, 0};
+    ASSERT_EQ(SetDefaultLightDirectional(down), 0);
+    int floor = LoadCube(), block = LoadCube();
+    ASSERT_GT(floor, 0);
+    ASSERT_GT(block, 0);
+    auto place = [](int model, float scale, float height, float y) {
+        MAT4 m = {};
+        m.m[0][0] = scale;
+        m.m[1][1] = height;
+        m.m[2][2] = scale;
+        m.m[3][1] = y;
+        m.m[3][3] = 1;
+        return MV1SetMatrix(model, m);
+    };
+    ASSERT_EQ(place(floor, 4.0f, 0.1f, -1.0f), 0);
+    ASSERT_EQ(place(block, 0.5f, 0.5f, 1.5f), 0);
+    const VEC3 under = {0, -0.9f, 0}, open = {1.5f, -0.9f, -1.5f};
+    int map = CreateShadowMap(512, 512);
+    ASSERT_GE(map, 0);
+    ASSERT_EQ(SetShadowMapLightDir(map, down), 0);
+    ASSERT_EQ(SetShadowMapCoverArea(map, VEC3{-5, -2, -5}, VEC3{5, 3, 5}), 0);
+    const float bias = 0.002f;
+    ASSERT_EQ(SetShadowMapDepthBias(map, bias), 0);
+    ASSERT_EQ(BeginShadowMapRendering(map), 0);
+    ASSERT_EQ(MV1RenderModel(block), 0);
+    ASSERT_EQ(EndShadowMapRendering(), 0);
+    ASSERT_EQ(SetDrawTargetScreen(Target), 0);
+    SetCameraClipRange(1.0f, 100.0f);
+    UsePerspectiveCamera(0.8f);
+    PointCamera(Eye, VEC3{0, 0, 0});
+    ASSERT_EQ(BindShadowMap(0, map), 0);
+    auto draw = [&] {
+        Clear();
+        EXPECT_EQ(MV1RenderModel(floor), 0);
+        return Read();
+    };
+    const PIXEL dark = {Channel(EMISSIVE.r + GLOBAL_AMBIENT.r * AMBIENT.r), Channel(EMISSIVE.g + GLOBAL_AMBIENT.g * AMBIENT.g),
+                        Channel(EMISSIVE.b + GLOBAL_AMBIENT.b * AMBIENT.b), 0};
+    const PIXEL lit = Lit(1.0f);
+    std::vector<PIXEL> pixels = draw();
+    ExpectPixel(At(pixels, under), dark, "hard shadow");
+    ExpectPixel(At(pixels, open), lit, "open floor");
+    // The map holds the block's top: the floor's lies 2.9 below it on the light's ray.
+    MAT4 m = {};
+    ASSERT_EQ(QueryShadowMapViewProjection(map, &m), 0);
+    const float beyond = -2.9f * m.m[1][2] - bias;
+    ASSERT_GT(beyond, 0.01f);
+    ASSERT_EQ(SetShadowMapFadeRange(map, 2.0f * beyond), 0);
+    const PIXEL half = {(dark.R + lit.R) / 2, (dark.G + lit.G) / 2, (dark.B + lit.B) / 2, 0};
+    pixels = draw();
+    ExpectPixel(At(pixels, under), half, "half light", 3);
+    ExpectPixel(At(pixels, open), lit, "open floor with the fade");
+    if (OnD3D9()) {
+        const DWORD vs = D3D9Backend.VertexShaderVersion, ps = D3D9Backend.PixelShaderVersion;
+        D3D9Backend.VertexShaderVersion = D3DVS_VERSION(2, 0);
+        D3D9Backend.PixelShaderVersion = D3DPS_VERSION(2, 0);
+        pixels = draw();
+        D3D9Backend.VertexShaderVersion = vs;
+        D3D9Backend.PixelShaderVersion = ps;
+        ExpectPixel(At(pixels, under), dark, "shader model 2");
+        ExpectPixel(At(pixels, open), lit, "open floor, shader model 2");
+    }
+    ASSERT_EQ(BindShadowMap(0, -1), 0);
+    EXPECT_EQ(DisposeShadowMap(map), 0);
+    MV1DeleteModelHandle(floor);
+    MV1DeleteModelHandle(block);
 }
 
 TEST_P(ModelDraw, ARecreatedDeviceRebuildsTheBuffersAndThePicture)

@@ -1,10 +1,10 @@
 // LZ codec: the library's byte-oriented LZ77 format (literal bytes, an escape
 // byte chosen per stream, matches of 4 to 8195 bytes at distances up to 16 MiB).
 // The decoder checks every token against its input and output. The encoder
-// finds near matches with binary search trees over the last 64 KiB and far
-// ones (up to 8 MiB back) with trees over positions picked by their content,
-// and picks the cheapest tokens for each block by dynamic programming over the
-// byte costs. Owns no state; calls the allocator.
+// finds near matches with hash chains over the last 64 KiB and far ones (up to
+// 8 MiB back) in tables of positions picked by their content, and picks the
+// cheapest tokens for each block by dynamic programming over the byte costs.
+// Owns no state; calls the allocator.
 #include "HvArchive_.h"
 #include "HvMemory.h"
 
@@ -15,7 +15,6 @@ namespace {
 
 const int LZ_MIN_MATCH = 4;
 const int LZ_MAX_MATCH = 8195;
-const uint32_t LZ_MAX_WINDOW = 1048576;
 
 uint32_t ReadU32(const unsigned char* p)
 {
@@ -120,74 +119,77 @@ int64_t DecodeBody(const unsigned char* in, const unsigned char* end, unsigned c
     return static_cast<int64_t>(produced);
 }
 
-// Tree search: nodes visited per position, and the length at which a tree
-// stops comparing (a match that long is then measured in full).
-const int LZ_TREE_DEPTH = 24;
-const uint32_t LZ_NICE_LENGTH = 32;
+// Match search: a chain per hash of four bytes over the last 64 KiB (kept
+// small enough to stay in the cache), walked at most LZ_CHAIN_DEPTH steps and
+// left at the first match of LZ_NICE_LENGTH bytes; beyond it, up to
+// LZ_FAR_WINDOW back, tables of the newest position per hash of each of
+// LZ_FAR_KEYS bytes. The tables hold only the positions whose short hash has
+// the LZ_SAMPLE_MASK bits clear (the same ones in every copy of the same
+// bytes): a long repeat is met at one of them and followed back. The tables
+// are read and written LZ_LEAD positions ahead of the parse, their entries
+// fetched LZ_LEAD positions before that, and the bytes of what they hold
+// fetched when it is read.
+const uint32_t LZ_NEAR_WINDOW = 65536;
+const uint32_t LZ_FAR_WINDOW = 8388608;
+const int LZ_CHAIN_DEPTH = 16;
+const uint32_t LZ_NICE_LENGTH = 96;
+const int LZ_HEAD_BITS = 16;
+const int LZ_FAR_BITS = 19;
+const int LZ_FAR_TABLES = 4;
+const uint32_t LZ_FAR_KEYS[LZ_FAR_TABLES] = {16, 24, 32, 48};
+const uint32_t LZ_SAMPLE_MASK = 7 << 4;
+const uint32_t LZ_LEAD = 32;
+const uint32_t LZ_AHEAD_RING = 128;
 // Positions parsed together; the lengths each match is priced at one by one
 // (past them only the one before the extra length byte and its full length).
 const uint32_t LZ_BLOCK = 32768;
 const uint32_t LZ_PRICED_LENGTHS = 64;
 // A match at least this long is taken as it is: the positions it covers are
-// neither searched nor added to the trees.
+// not searched.
 const uint32_t LZ_TAKE_LENGTH = 64;
 // After this many searched positions without a match (data that does not
 // repeat), only positions whose hash has its low bits clear are searched until
 // one matches; both copies of repeated data have the same such positions.
 const int LZ_SPARSE_AFTER = 32;
 const uint32_t LZ_SPARSE_MASK = 3;
-// The far tree holds the positions whose hash has these bits clear (one in
-// eight, the same ones in every copy of the same bytes). Inside a match that
-// goes on for at least LZ_INSIDE_LENGTH more bytes only such positions are
-// searched: later matches that start there are found from one of them and
-// followed back to their start (at most LZ_BACK bytes).
-const uint32_t LZ_SAMPLE_MASK = 7 << 4;
+// Inside a match that goes on for at least LZ_INSIDE_LENGTH more bytes only
+// sampled positions are searched: later matches that start there are found
+// from one of them and followed back to their start (at most LZ_BACK bytes).
 const uint32_t LZ_INSIDE_LENGTH = 8;
 const uint32_t LZ_BACK = 64;
-// The trees' reach, the bytes their hash keys cover (shorter matches come
-// from a table of the newest position per hash of four bytes) and their hash
-// table sizes.
-const uint32_t LZ_NEAR_WINDOW = 65536;
-const uint32_t LZ_FAR_WINDOW = 8388608;
-const uint32_t LZ_NEAR_KEY = 8;
-const uint32_t LZ_FAR_KEY = 16;
-const int LZ_NEAR_HASH_BITS = 16;
-const int LZ_FAR_HASH_BITS = 18;
-const int LZ_SHORT_HASH_BITS = 16;
-// The hash tables of the position this far ahead are fetched early.
-const uint32_t LZ_PREFETCH = 8;
+const int LZ_MAX_FOUND = LZ_CHAIN_DEPTH + LZ_FAR_TABLES;
 
 struct LZ_MATCH {
     uint32_t Length;
     uint32_t Distance;
 };
 
-// A binary search tree per hash of the first Key bytes of its positions,
-// ordered by the bytes that follow them. Nodes are numbered as they are added
-// (in the near tree a node's number is its position) and kept in a ring of
-// slots: two subtrees, and in the far tree the node's position. Each node
-// added becomes the root of its tree.
-struct LZ_TREE {
-    int32_t* Head;
-    int32_t* Slots;
-    uint32_t Stride;
-    uint32_t Mask;
-    uint32_t Window;
-    uint32_t Shift;
-    uint32_t Key;
-    uint32_t Count;
+// A sampled position ahead of the parse: its hash per far table and, once it
+// is in the tables, the position each held before (plus one, 0: none).
+struct LZ_AHEAD {
+    uint32_t Hash[LZ_FAR_TABLES];
+    uint32_t Found[LZ_FAR_TABLES];
+    bool Sampled;
 };
 
-// The encoder's work memory: the two trees, the newest position per short
-// hash, and per block position the least cost of the bytes before it and the
-// token that ends there on that cost (a distance of 0: a literal).
+// The encoder's work memory: per short hash the newest position (plus one, 0:
+// none), per position of the near window the distance back to the one before
+// it with the same hash (0: none), the far tables, the positions ahead and
+// the end of the match taken whole (no search before it);
+// and per block position the least cost of the bytes before it and the token
+// that ends there on that cost (a distance of 0: a literal).
 struct LZ_WORK {
     const unsigned char* Input;
     uint32_t Size;
-    LZ_TREE Near;
-    LZ_TREE Far;
-    uint32_t ShortShift;
-    int32_t* Short;
+    uint32_t* Head;
+    uint16_t* Prev;
+    uint32_t* Far[LZ_FAR_TABLES];
+    LZ_AHEAD* Ahead;
+    uint32_t HeadShift;
+    uint32_t FarShift;
+    uint32_t Inserted;
+    uint32_t FarInserted;
+    uint32_t UnsearchedTo;
     uint32_t* Price;
     LZ_MATCH* Step;
 };
@@ -199,20 +201,28 @@ struct LZ_RUN {
     uint32_t Distance;
 };
 
-uint32_t ShortHashAt(const LZ_WORK* work, uint32_t position)
+uint32_t ShortHashAt(const unsigned char* at)
 {
     uint32_t key;
-    memcpy(&key, work->Input + position, 4);
+    memcpy(&key, at, 4);
     return key * 2654435761u;
 }
 
-uint32_t TreeHashAt(const LZ_WORK* work, const LZ_TREE* tree, uint32_t position)
+bool IsSampled(const unsigned char* at)
 {
-    uint64_t low = 0, high = 0;
-    memcpy(&low, work->Input + position, tree->Key < 8 ? tree->Key : 8);
-    if (tree->Key > 8) memcpy(&high, work->Input + position + 8, tree->Key - 8);
-    uint64_t key = (low ^ (high * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B185EBCA87ull;
-    return static_cast<uint32_t>(key >> 32) >> tree->Shift;
+    return (ShortHashAt(at) >> 16 & LZ_SAMPLE_MASK) == 0;
+}
+
+uint32_t FarHashAt(const unsigned char* at, uint32_t key)
+{
+    uint64_t h = 0;
+    for (uint32_t i = 0; i < key; i += 8) {
+        uint64_t word;
+        memcpy(&word, at + i, 8);
+        h = (h ^ word) * 0x9E3779B185EBCA87ull;
+        h ^= h >> 29;
+    }
+    return static_cast<uint32_t>(h >> 32);
 }
 
 // Equal bytes at the start of the two, up to limit.
@@ -243,146 +253,136 @@ void ListMatch(LZ_MATCH* found, int* count, uint32_t length, uint32_t distance)
     found[(*count)++] = {length, distance};
 }
 
-// Adds position p to the tree and lists the matches met that are longer than
-// *longest (see ListMatch). The walk meets older and older positions whose
-// common length with p only grows, and splits the tree into the parts below
-// and above the new root.
-void InsertAndFind(LZ_WORK* work, LZ_TREE* tree, uint32_t p, LZ_MATCH* found, int* count, uint32_t* longest)
+// Hashes position a for the far tables, if it is sampled, and fetches their entries.
+void LookAhead(LZ_WORK* work, uint32_t a)
 {
-    const unsigned char* current = work->Input + p;
-    uint32_t remaining = work->Size - p < uint32_t(LZ_MAX_MATCH) ? work->Size - p : uint32_t(LZ_MAX_MATCH);
-    uint32_t limit = remaining < LZ_NICE_LENGTH ? remaining : LZ_NICE_LENGTH;
-    bool numbered = tree->Stride > 2;
-    // Far numbers stay below 2^31 so that -1 marks an empty subtree; near
-    // positions from 2^31 on read as empty and find nothing.
-    int32_t self = static_cast<int32_t>(numbered ? tree->Count++ & 0x7FFFFFFF : p);
-    uint32_t h = TreeHashAt(work, tree, p);
-    int32_t candidate = tree->Head[h];
-    tree->Head[h] = self;
-    int32_t* below = &tree->Slots[size_t(uint32_t(self) & tree->Mask) * tree->Stride];
-    if (numbered) below[2] = static_cast<int32_t>(p);
-    int32_t* above = below + 1;
-    uint32_t belowLength = 0, aboveLength = 0;
-    for (int depth = LZ_TREE_DEPTH;; depth--) {
-        int32_t* slot = &tree->Slots[size_t(uint32_t(candidate) & tree->Mask) * tree->Stride];
-        uint32_t distance = 0;
-        if (candidate >= 0 && depth > 0 && uint32_t(self) - uint32_t(candidate) <= tree->Mask) {
-            distance = p - (numbered ? uint32_t(slot[2]) : uint32_t(candidate));
+    LZ_AHEAD* ahead = &work->Ahead[a % LZ_AHEAD_RING];
+    ahead->Sampled = a + 4 <= work->Size && IsSampled(work->Input + a);
+    if (!ahead->Sampled) return;
+    for (int t = 0; t < LZ_FAR_TABLES; t++) {
+        if (work->Size - a < LZ_FAR_KEYS[t]) {
+            ahead->Hash[t] = UINT32_MAX;
+            continue;
         }
-        if (distance == 0 || distance > tree->Window) {
-            *below = *above = -1;
-            return;
-        }
-        const unsigned char* older = current - distance;
-        uint32_t length = belowLength < aboveLength ? belowLength : aboveLength;
-        length += CommonLength(older + length, current + length, limit - length);
-        if (length > *longest) {
-            *longest = length;
-            uint32_t full = length;
-            if (length == limit) full += CommonLength(older + length, current + length, remaining - length);
-            ListMatch(found, count, full, distance);
-        }
-        if (length == limit) {
-            // Equal as far as the tree compares: this node's subtrees become the new one's.
-            *below = slot[0];
-            *above = slot[1];
-            return;
-        }
-        if (older[length] < current[length]) {
-            *below = candidate;
-            below = slot + 1;
-            candidate = *below;
-            belowLength = length;
-        } else {
-            *above = candidate;
-            above = slot;
-            candidate = *above;
-            aboveLength = length;
-        }
+        ahead->Hash[t] = FarHashAt(work->Input + a, LZ_FAR_KEYS[t]) >> work->FarShift;
+        __builtin_prefetch(&work->Far[t][ahead->Hash[t]]);
     }
 }
 
-// Lists the matches at p (see ListMatch) from the short table, the near tree
-// and, when asked, the far tree, adding p to each; the count listed.
-int FindMatches(LZ_WORK* work, uint32_t p, bool withFar, LZ_MATCH* found)
+// Puts the sampled positions before end into the far tables, noting what
+// each entry held and fetching its bytes where the parse will search.
+void FarInsertUpTo(LZ_WORK* work, uint32_t end)
 {
-    int count = 0;
-    uint32_t longest = LZ_MIN_MATCH - 1;
-    uint32_t remaining = work->Size - p;
-    uint32_t s = ShortHashAt(work, p) >> work->ShortShift;
-    int32_t recent = work->Short[s];
-    work->Short[s] = static_cast<int32_t>(p);
-    if (recent >= 0 && p - uint32_t(recent) <= work->Near.Window) {
-        uint32_t limit = remaining < LZ_NEAR_KEY ? remaining : LZ_NEAR_KEY;
-        uint32_t length = CommonLength(work->Input + recent, work->Input + p, limit);
-        if (length >= LZ_MIN_MATCH && length < LZ_NEAR_KEY) {
-            ListMatch(found, &count, length, p - uint32_t(recent));
-            longest = length;
+    if (end > work->Size) end = work->Size;
+    for (uint32_t q = work->FarInserted; q < end; q++) {
+        LookAhead(work, q + LZ_LEAD);
+        LZ_AHEAD* ahead = &work->Ahead[q % LZ_AHEAD_RING];
+        if (!ahead->Sampled) continue;
+        for (int t = 0; t < LZ_FAR_TABLES; t++) {
+            ahead->Found[t] = 0;
+            if (ahead->Hash[t] == UINT32_MAX) continue;
+            uint32_t* entry = &work->Far[t][ahead->Hash[t]];
+            if (q < work->UnsearchedTo) {
+                *entry = q + 1;
+                continue;
+            }
+            ahead->Found[t] = *entry;
+            *entry = q + 1;
+            if (ahead->Found[t] != 0) __builtin_prefetch(work->Input + ahead->Found[t] - 1);
         }
     }
-    if (p + LZ_NEAR_KEY <= work->Size) InsertAndFind(work, &work->Near, p, found, &count, &longest);
-    if (withFar && p + LZ_FAR_KEY <= work->Size) InsertAndFind(work, &work->Far, p, found, &count, &longest);
+    if (end > work->FarInserted) work->FarInserted = end;
+}
+
+// Adds the positions before end to the chain.
+void InsertUpTo(LZ_WORK* work, uint32_t end)
+{
+    uint32_t shortEnd = work->Size >= 4 ? work->Size - 3 : 0;
+    if (end > shortEnd) end = shortEnd;
+    for (uint32_t q = work->Inserted; q < end; q++) {
+        uint32_t h = ShortHashAt(work->Input + q) >> work->HeadShift;
+        uint32_t back = q + 1 - work->Head[h];
+        work->Prev[q % LZ_NEAR_WINDOW] = static_cast<uint16_t>(work->Head[h] != 0 && back < LZ_NEAR_WINDOW ? back : 0);
+        work->Head[h] = q + 1;
+    }
+    if (end > work->Inserted) work->Inserted = end;
+}
+
+// Lists the matches at p (see ListMatch) from the chain and, when asked, the
+// far tables, after adding the positions before p; the count listed.
+int FindMatches(LZ_WORK* work, uint32_t p, bool withFar, LZ_MATCH* found)
+{
+    InsertUpTo(work, p);
+    FarInsertUpTo(work, p + LZ_LEAD);
+    int count = 0;
+    uint32_t longest = LZ_MIN_MATCH - 1;
+    const unsigned char* current = work->Input + p;
+    uint32_t remaining = work->Size - p;
+    uint32_t head = work->Head[ShortHashAt(current) >> work->HeadShift];
+    uint32_t distance = p + 1 - head;
+    for (int depth = LZ_CHAIN_DEPTH; head != 0 && distance < LZ_NEAR_WINDOW && depth > 0; depth--) {
+        const unsigned char* older = current - distance;
+        uint32_t back = work->Prev[(p - distance) % LZ_NEAR_WINDOW];
+        // Only a longer match is listed: the byte past the longest decides.
+        if (older[longest] == current[longest]) {
+            uint32_t length = CommonLength(older, current, remaining);
+            if (length > longest) {
+                longest = length;
+                ListMatch(found, &count, length, distance);
+                if (length >= LZ_NICE_LENGTH || length == remaining) return count;
+            }
+        }
+        if (back == 0) break;
+        distance += back;
+    }
+    const LZ_AHEAD* ahead = &work->Ahead[p % LZ_AHEAD_RING];
+    for (int t = 0; withFar && ahead->Sampled && t < LZ_FAR_TABLES; t++) {
+        uint32_t seen = ahead->Found[t];
+        if (seen == 0 || p - (seen - 1) > LZ_FAR_WINDOW) continue;
+        uint32_t length = CommonLength(work->Input + seen - 1, current, remaining);
+        if (length <= longest) continue;
+        longest = length;
+        ListMatch(found, &count, length, p - (seen - 1));
+    }
     return count;
 }
 
-uint32_t PowerAtLeast(uint32_t value, uint32_t high)
+uint32_t PowerAtLeast(uint32_t value, uint32_t low, uint32_t high)
 {
-    uint32_t n = 256;
+    uint32_t n = low;
     while (n < high && n < value) n *= 2;
     return n;
 }
 
-int HashBits(uint32_t slots, int high)
-{
-    int bits = 8;
-    while (bits < high && (1u << bits) < slots) bits++;
-    return bits;
-}
-
-// Sizes a tree for the input; its tables are placed by PlaceTree.
-size_t SizeTree(LZ_TREE* tree, uint32_t window, uint32_t slots, int bits, uint32_t key, bool numbered)
-{
-    tree->Window = window - 1;
-    tree->Mask = slots - 1;
-    tree->Shift = 32 - bits;
-    tree->Key = key;
-    tree->Stride = numbered ? 4 : 2;
-    return sizeof(int32_t) * ((size_t(1) << (32 - tree->Shift)) + size_t(slots) * tree->Stride);
-}
-
-int32_t* PlaceTree(LZ_TREE* tree, int32_t* at)
-{
-    size_t heads = size_t(1) << (32 - tree->Shift);
-    tree->Head = at;
-    memset(tree->Head, 0xFF, sizeof(int32_t) * heads);
-    tree->Slots = at + heads;
-    return tree->Slots + size_t(tree->Mask + 1) * tree->Stride;
-}
-
-// Sizes the trees and tables for the input and takes their memory in one
-// block (returned; nullptr when it cannot be had).
+// Sizes the tables for the input and takes their memory in one block
+// (returned; nullptr when it cannot be had).
 void* SetUpWork(LZ_WORK* work, const unsigned char* input, uint32_t size)
 {
+    *work = {};
     work->Input = input;
     work->Size = size;
-    uint32_t nearWindow = PowerAtLeast(size, LZ_NEAR_WINDOW);
-    uint32_t farWindow = PowerAtLeast(size, LZ_FAR_WINDOW);
-    uint32_t farSlots = PowerAtLeast(farWindow / ((LZ_SAMPLE_MASK >> 4) + 1), farWindow);
-    int shortBits = HashBits(nearWindow, LZ_SHORT_HASH_BITS);
-    work->ShortShift = 32 - shortBits;
-    size_t shorts = size_t(1) << shortBits;
-    size_t bytes = SizeTree(&work->Near, nearWindow, nearWindow, HashBits(nearWindow, LZ_NEAR_HASH_BITS), LZ_NEAR_KEY, false) +
-                   SizeTree(&work->Far, farWindow, farSlots, HashBits(farSlots, LZ_FAR_HASH_BITS), LZ_FAR_KEY, true) +
-                   sizeof(int32_t) * shorts + (sizeof(uint32_t) + sizeof(LZ_MATCH)) * (LZ_BLOCK + 1);
-    int32_t* at = static_cast<int32_t*>(Memory_Alloc(bytes, HV_HERE));
+    uint32_t heads = PowerAtLeast(size, 256, 1u << LZ_HEAD_BITS);
+    uint32_t fars = PowerAtLeast(size / 8, 256, 1u << LZ_FAR_BITS);
+    work->HeadShift = 32 - __builtin_ctz(heads);
+    work->FarShift = 32 - __builtin_ctz(fars);
+    size_t cleared = sizeof(uint32_t) * (size_t(heads) + size_t(LZ_FAR_TABLES) * fars);
+    size_t bytes = cleared + sizeof(LZ_AHEAD) * LZ_AHEAD_RING + (sizeof(uint32_t) + sizeof(LZ_MATCH)) * (LZ_BLOCK + 1) +
+                   sizeof(uint16_t) * LZ_NEAR_WINDOW;
+    uint32_t* at = static_cast<uint32_t*>(Memory_Alloc(bytes, HV_HERE));
     if (at == nullptr) return nullptr;
-    void* memory = at;
-    at = PlaceTree(&work->Far, PlaceTree(&work->Near, at));
-    work->Short = at;
-    memset(work->Short, 0xFF, sizeof(int32_t) * shorts);
-    work->Price = reinterpret_cast<uint32_t*>(at + shorts);
+    memset(at, 0, cleared);
+    work->Head = at;
+    at += heads;
+    for (uint32_t*& table : work->Far) {
+        table = at;
+        at += fars;
+    }
+    work->Ahead = reinterpret_cast<LZ_AHEAD*>(at);
+    work->Price = reinterpret_cast<uint32_t*>(work->Ahead + LZ_AHEAD_RING);
     work->Step = reinterpret_cast<LZ_MATCH*>(work->Price + LZ_BLOCK + 1);
-    return memory;
+    work->Prev = reinterpret_cast<uint16_t*>(work->Step + LZ_BLOCK + 1);
+    for (uint32_t a = 0; a < LZ_LEAD; a++) LookAhead(work, a);
+    return work->Head;
 }
 
 // Offers the token from block position from to position to, if it is the
@@ -400,21 +400,24 @@ inline void Offer(LZ_WORK* work, uint32_t from, uint32_t to, uint32_t distance)
 // holds) that starts at block position s, at the lengths that end after block
 // position j: each of the first LZ_PRICED_LENGTHS, the longest before the
 // extra length byte, and the whole match.
-void OfferMatch(LZ_WORK* work, uint32_t j, uint32_t s, uint32_t length, uint32_t room, uint32_t distance)
+void OfferMatch(LZ_WORK* work, uint32_t j, uint32_t s, uint32_t length, uint32_t room, uint32_t distance, uint32_t from)
 {
     if (length > room) length = room;
     if (length > uint32_t(LZ_MAX_MATCH)) length = LZ_MAX_MATCH;
     uint32_t low = j - s + 1 > uint32_t(LZ_MIN_MATCH) ? j - s + 1 : uint32_t(LZ_MIN_MATCH);
+    if (from > low) low = from;
     for (uint32_t n = low; n <= length && n <= LZ_PRICED_LENGTHS; n++) Offer(work, s, s + n, distance);
     if (length > 35 && 35 >= low) Offer(work, s, s + 35, distance);
     if (length > LZ_PRICED_LENGTHS) Offer(work, s, s + length, distance);
 }
 
 // Offers the rest of a match that goes on for length bytes from block
-// position j: whole, and the part before the extra length byte.
+// position j: whole (up to the longest a token holds), and the part before
+// the extra length byte.
 void OfferRest(LZ_WORK* work, uint32_t j, uint32_t length, uint32_t distance)
 {
     if (length < uint32_t(LZ_MIN_MATCH)) return;
+    if (length > uint32_t(LZ_MAX_MATCH)) length = LZ_MAX_MATCH;
     Offer(work, j, j + length, distance);
     if (length > 35) Offer(work, j, j + 35, distance);
 }
@@ -425,15 +428,6 @@ struct LZ_PARSE {
     int Misses;
     LZ_RUN Runs[3];
 };
-
-// Fetches the hash table entries of a later position into the cache.
-void Prefetch(const LZ_WORK* work, uint32_t q)
-{
-    if (q + LZ_FAR_KEY > work->Size) return;
-    __builtin_prefetch(&work->Short[ShortHashAt(work, q) >> work->ShortShift]);
-    __builtin_prefetch(&work->Near.Head[TreeHashAt(work, &work->Near, q)]);
-    __builtin_prefetch(&work->Far.Head[TreeHashAt(work, &work->Far, q)]);
-}
 
 // Offers the rests of the earlier matches from block position j (input
 // position start + j), then searches it and offers what it finds; n is the
@@ -450,15 +444,15 @@ void ParsePosition(LZ_WORK* work, LZ_PARSE* parse, uint32_t start, uint32_t j, u
     }
     if (p < parse->SkipTo) return;
     if (p + LZ_MIN_MATCH >= work->Size) return;
-    Prefetch(work, p + LZ_PREFETCH);
-    uint32_t bits = ShortHashAt(work, p) >> 16;
+    uint32_t bits = ShortHashAt(input + p) >> 16;
     if (parse->Misses >= LZ_SPARSE_AFTER && (bits & LZ_SPARSE_MASK) != 0) return;
     bool sampled = (bits & LZ_SAMPLE_MASK) == 0;
     if (inside && !sampled) return;
-    LZ_MATCH found[2 * LZ_TREE_DEPTH + 2];
+    LZ_MATCH found[LZ_MAX_FOUND];
     int count = FindMatches(work, p, sampled, found);
     parse->Misses = count == 0 ? parse->Misses + 1 : 0;
     uint32_t end = 0;
+    uint32_t lastBack = UINT32_MAX, lastLength = 0;
     for (int k = 0; k < count; k++) {
         uint32_t distance = found[k].Distance;
         uint32_t back = 0;
@@ -466,14 +460,21 @@ void ParsePosition(LZ_WORK* work, LZ_PARSE* parse, uint32_t start, uint32_t j, u
             back++;
         }
         uint32_t s = j - back;
-        OfferMatch(work, j, s, found[k].Length + back, n - s, distance);
+        // From the same start the nearer match listed before costs no more up to its length.
+        uint32_t from = back == lastBack ? lastLength + back + 1 : 0;
+        lastBack = back;
+        lastLength = found[k].Length;
+        OfferMatch(work, j, s, found[k].Length + back, n - s, distance, from);
         if (back > 0) OfferRest(work, j, found[k].Length < n - j ? found[k].Length : n - j, distance);
         uint32_t runEnd = p + found[k].Length;
         if (runEnd > end) end = runEnd;
         LZ_RUN& run = parse->Runs[DistanceWidth(distance)];
         if (runEnd > run.End) run = {runEnd, distance};
     }
-    if (count > 0 && found[count - 1].Length >= LZ_TAKE_LENGTH) parse->SkipTo = end < start + n ? end : start + n;
+    if (count > 0 && found[count - 1].Length >= LZ_TAKE_LENGTH) {
+        parse->SkipTo = end < start + n ? end : start + n;
+        work->UnsearchedTo = parse->SkipTo;
+    }
 }
 
 // The cheapest path through the block, known from its end, turned round:

@@ -18,18 +18,8 @@
 // colour offset (0, r, g, b), c23 (t, t, t, a) taking the texel's colour or
 // alpha as 1, c32 + 7i the per-pixel light blocks; samplers s0 the texture,
 // s8-s10 the shadow maps.
-#if SM3 || STAGE == 0
-ps_3_0
-#define IV0 v0
-#define IV1 v1
-#define IT0 v2
-#define IT1 v3
-#define IT2 v4
-#define IT3 v5
-#define IT4 v6
-#define IT5 v7
-#define IT6 v8
-#define IT7 v9
+#include "HvD3D9PixelInputs.asmh"
+#if SM3
 dcl_color v0
 #if STAGE == 0 || SPECULAR || SHADOW
 dcl_color1 v1
@@ -51,17 +41,6 @@ dcl_texcoord6 v8
 dcl_texcoord7 v9
 #endif
 #else
-ps_2_0
-#define IV0 v0
-#define IV1 v1
-#define IT0 t0
-#define IT1 t1
-#define IT2 t2
-#define IT3 t3
-#define IT4 t4
-#define IT5 t5
-#define IT6 t6
-#define IT7 t7
 #if STAGE != 1
 dcl v0
 #endif
@@ -83,12 +62,8 @@ def c30, 0.000001, 0, 0, 1
 def c29, 0, 0, 0, 1
 
 #if STAGE == 1
-// The depth of the light's clip space.
-rcp r1.x, IT0.y
-mul r1.x, IT0.x, r1.x
-mov r0, c29
-mov r0.x, r1.x
-mov oC0, r0
+#define DEPTHW c29
+#include "HvD3D9ShadowDepth.asmh"
 #else
 
 dcl_2d s0
@@ -125,101 +100,20 @@ mov r6.xyz, c0.z
 #define F0 1
 #define F1 1
 #define F2 1
+#define SPOS0 IT3
+#define SPOS1 IT4
+#define SPOS2 IT5
 #else
 #define F0 (K0 != 0)
 #define F1 (K1 != 0)
 #define F2 (K2 != 0)
 #endif
-#define SLOT 0
-#if STAGE == 0
-#define SPOS IT3
-#else
-#define SPOS IT1
-#endif
-#define BIAS c18.x
-#if SM3
-#define FADE c18.y
-#endif
-#define LV0 c18.z
-#define LV1 c18.w
-#define LV2 c19.x
-#include "HvD3D9Shadow.asmh"
-#undef SLOT
-#undef SPOS
-#undef BIAS
-#undef FADE
-#undef LV0
-#undef LV1
-#undef LV2
-#define SLOT 1
-#if STAGE == 0
-#define SPOS IT4
-#else
-#define SPOS IT2
-#endif
-#define BIAS c19.y
-#if SM3
-#define FADE c19.z
-#endif
-#define LV0 c19.w
-#define LV1 c20.x
-#define LV2 c20.y
-#include "HvD3D9Shadow.asmh"
-#undef SLOT
-#undef SPOS
-#undef BIAS
-#undef FADE
-#undef LV0
-#undef LV1
-#undef LV2
-#define SLOT 2
-#if STAGE == 0
-#define SPOS IT5
-#else
-#define SPOS IT3
-#endif
-#define BIAS c20.z
-#if SM3
-#define FADE c20.w
-#endif
-#define LV0 c21.x
-#define LV1 c21.y
-#define LV2 c21.z
-#include "HvD3D9Shadow.asmh"
+#define FADED SM3
+#include "HvD3D9ShadowSlots.asmh"
 #endif
 
 #if STAGE == 3
-// Per-vertex shares, each shadowed by its light's factor.
-mov r2, IV0
-#if SPECULAR
-mov r3.xyz, c0.x
-#endif
-#if K0
-mad r2.xyz, IT4, r6.x, r2
-#if SPECULAR
-mad r3.xyz, IV1, r6.x, r3
-#endif
-#endif
-#if K1
-mad r2.xyz, IT5, r6.y, r2
-#if SPECULAR
-mad r3.xyz, IT7, r6.y, r3
-#endif
-#endif
-#if K2
-mad r2.xyz, IT6, r6.z, r2
-#if SPECULAR
-mov r1.x, IT4.w
-mov r1.y, IT5.w
-mov r1.z, IT6.w
-mad r3.xyz, r1, r6.z, r3
-#endif
-#endif
-mov_sat r2, r2
-#if SPECULAR
-mov_sat r3.xyz, r3
-#endif
-
+#include "HvD3D9ShadowedLights.asmh"
 #else
 // Per-pixel lighting: r7 the point, r8 its unit normal, r9 the unit vector to the eye.
 mov r7, IT1
@@ -245,22 +139,16 @@ mov r3.xyz, c0.x
 #define SPEC SPECULAR
 #define LIGHT 0
 #include "HvD3D9PixelLight.asmh"
-#undef LIGHT
 #define LIGHT 1
 #include "HvD3D9PixelLight.asmh"
-#undef LIGHT
 #define LIGHT 2
 #include "HvD3D9PixelLight.asmh"
-#undef LIGHT
 #define LIGHT 3
 #include "HvD3D9PixelLight.asmh"
-#undef LIGHT
 #define LIGHT 4
 #include "HvD3D9PixelLight.asmh"
-#undef LIGHT
 #define LIGHT 5
 #include "HvD3D9PixelLight.asmh"
-#undef LIGHT
 mov_sat r2, r2
 #if SPECULAR
 mov_sat r3.xyz, r3

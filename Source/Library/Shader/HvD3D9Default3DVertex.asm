@@ -16,45 +16,9 @@
 // start), density, e), c11-c13 material diffuse, specular, power, c14 + 7i
 // light blocks, c43 (diffuse, specular from the vertex), c44 + 4k shadow-map
 // matrices, c94-c97 the world matrix, each transposed.
-#if SM3
-vs_3_0
-#define OPOS o0
-#define OD0 o1
-#define OD1 o2
-#define OT0 o3
-#define OT1 o4
-#define OT2 o5
-#define OT3 o6
-#define OT4 o7
-#define OT5 o8
-#define OT6 o9
-#define OT7 o10
-dcl_position o0
-dcl_color o1
-dcl_color1 o2
-dcl_texcoord o3
-dcl_texcoord1 o4
-dcl_texcoord2 o5
-dcl_texcoord3 o6
-dcl_texcoord4 o7
-dcl_texcoord5 o8
-dcl_texcoord6 o9
-dcl_texcoord7 o10
-#else
-vs_2_0
-#define OPOS oPos
-#define OD0 oD0
-#define OD1 oD1
-#define OT0 oT0
-#define OT1 oT1
-#define OT2 oT2
-#define OT3 oT3
-#define OT4 oT4
-#define OT5 oT5
-#define OT6 oT6
-#define OT7 oT7
-#endif
-def c98, 0.000001, 0.5, -0.5, 0
+#include "HvD3D9VertexOutputs.asmh"
+#define NUMBERS c98
+def NUMBERS, 0.000001, 0.5, -0.5, 0
 dcl_position v0
 dcl_normal v1
 dcl_color v2
@@ -73,22 +37,7 @@ mov OPOS, r2
 mov OT0.xy, r2.zw
 #else
 
-// r8.x: the fog factor of the eye-space depth.
-#if FOG == 3
-mad_sat r8.x, r1.z, c10.y, c10.x
-#elif FOG == 1
-mul r8.y, -r1.z, c10.z
-pow r8.x, c10.w, r8.y
-#elif FOG == 2
-mul r8.y, r1.z, c10.z
-mul r8.y, r8.y, -r8.y
-pow r8.x, c10.w, r8.y
-#else
-mov r8.x, c0.y
-#endif
-#if !SM3
-mov oFog, c0.y
-#endif
+#include "HvD3D9VertexFog.asmh"
 mov OT0.xy, v4
 mov OT0.z, r8.x
 mov OT0.w, c0.x
@@ -106,26 +55,16 @@ lrp r3, c43.x, v2, c11
 lrp r4, c43.y, v3, c12
 
 #if SHADOW
-// The shadow-map positions in texture space, (x / 2 + w / 2, w / 2 - y / 2, z, w): the pixel
-// shader divides by w.
-m4x4 r9, r0, c44
-m4x4 r10, r0, c48
-m4x4 r11, r0, c52
-mul r5.xy, r9.w, c98.y
-mad r9.xy, r9, c98.yzzw, r5
-mul r5.xy, r10.w, c98.y
-mad r10.xy, r10, c98.yzzw, r5
-mul r5.xy, r11.w, c98.y
-mad r11.xy, r11, c98.yzzw, r5
 #if STAGE == 0
-mov OT3, r9
-mov OT4, r10
-mov OT5, r11
+#define SPOS0 OT3
+#define SPOS1 OT4
+#define SPOS2 OT5
 #else
-mov OT1, r9
-mov OT2, r10
-mov OT3, r11
+#define SPOS0 OT1
+#define SPOS1 OT2
+#define SPOS2 OT3
 #endif
+#include "HvD3D9ShadowPositions.asmh"
 #endif
 
 #if STAGE == 0
@@ -137,97 +76,7 @@ mov OT2.xyz, r2
 mov OT2.w, c0.x
 #else
 
-// Per-vertex lighting: r5 the unit vector to the eye, r6 and r7 the sums.
-nrm r5.xyz, -r1
-mov r6.xyz, c1
-mov r6.w, r3.w
-mov r7, c0.x
-#define RP r1
-#define RN r2
-#define RV r5
-#define RMD r3
-#define RMS r4
-#define RT r8
-#define RU r9
-#define RD r10
-#define RS r11
-#define KZERO c0.x
-#define KONE c0.y
-#define KEPS c98.x
-#define POWER c13.x
-#define PIXEL 0
-#define SPEC SPECULAR
-#if SHADOW
-mov OT4, c0.x
-mov OT5, c0.x
-mov OT6, c0.x
-mov OT7, c0.x
-mov OD1, c0.x
-#endif
-
-#if L0
-#define LTYPE L0
-#define BLOCK 14
-#include "HvD3D9Light.asmh"
-#if SHADOW
-mov OT4.xyz, r10
-#if SPECULAR
-mov_sat OD1.xyz, r11
-#endif
-#else
-add r6.xyz, r6, r10
-#if SPECULAR
-add r7.xyz, r7, r11
-#endif
-#endif
-#undef LTYPE
-#undef BLOCK
-#endif
-
-#if L1
-#define LTYPE L1
-#define BLOCK 21
-#include "HvD3D9Light.asmh"
-#if SHADOW
-mov OT5.xyz, r10
-#if SPECULAR
-mov OT7.xyz, r11
-#endif
-#else
-add r6.xyz, r6, r10
-#if SPECULAR
-add r7.xyz, r7, r11
-#endif
-#endif
-#undef LTYPE
-#undef BLOCK
-#endif
-
-#if L2
-#define LTYPE L2
-#define BLOCK 28
-#include "HvD3D9Light.asmh"
-#if SHADOW
-mov OT6.xyz, r10
-#if SPECULAR
-mov OT4.w, r11.x
-mov OT5.w, r11.y
-mov OT6.w, r11.z
-#endif
-#else
-add r6.xyz, r6, r10
-#if SPECULAR
-add r7.xyz, r7, r11
-#endif
-#endif
-#undef LTYPE
-#undef BLOCK
-#endif
-
-mov_sat OD0, r6
-#if !SHADOW
-mov_sat OD1, r7
-#endif
+#include "HvD3D9VertexLighting.asmh"
 #endif
 #endif
 #endif

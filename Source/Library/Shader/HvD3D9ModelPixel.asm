@@ -13,18 +13,8 @@
 // alpha), c8 the fog colour, c18-c21 the shadow-map parameters, c22
 // (premultiplied alpha, offset r, g, b); samplers s0 the diffuse texture,
 // s2 the specular map, s7 the second layer, s8-s10 the shadow maps.
+#include "HvD3D9PixelInputs.asmh"
 #if SM3
-ps_3_0
-#define IV0 v0
-#define IV1 v1
-#define IT0 v2
-#define IT1 v3
-#define IT2 v4
-#define IT3 v5
-#define IT4 v6
-#define IT5 v7
-#define IT6 v8
-#define IT7 v9
 dcl_color v0
 dcl_color1 v1
 dcl_texcoord v2
@@ -38,17 +28,6 @@ dcl_texcoord6 v8
 dcl_texcoord7 v9
 #endif
 #else
-ps_2_0
-#define IV0 v0
-#define IV1 v1
-#define IT0 t0
-#define IT1 t1
-#define IT2 t2
-#define IT3 t3
-#define IT4 t4
-#define IT5 t5
-#define IT6 t6
-#define IT7 t7
 #if STAGE != 2
 dcl v0
 #endif
@@ -70,12 +49,8 @@ dcl t7
 def c30, 0, 0, 0, 1
 
 #if STAGE == 2
-// The depth of the light's clip space.
-rcp r1.x, IT0.y
-mul r1.x, IT0.x, r1.x
-mov r0, c30
-mov r0.x, r1.x
-mov oC0, r0
+#define DEPTHW c30
+#include "HvD3D9ShadowDepth.asmh"
 #else
 
 dcl_2d s0
@@ -123,6 +98,8 @@ mov r6.xyz, c0.z
 #define F0 (K0 != 0)
 #define F1 (K1 != 0)
 #define F2 (K2 != 0)
+// Shader model 2 shadows at once: the fade range would pass ps_2_0's slots in the fullest forms.
+#define FADED SM3
 #include "HvD3D9ShadowSlots.asmh"
 #include "HvD3D9ShadowedLights.asmh"
 #endif

@@ -24,7 +24,8 @@
 // texture-coordinate transform, c90 the shader's own numbers, c94 on the 4x3
 // world or bone matrices (up to the last register).
 #include "HvD3D9VertexOutputs.asmh"
-def c90, 0.000001, 0.5, -0.5, 0
+#define NUMBERS c90
+def NUMBERS, 0.000001, 0.5, -0.5, 0
 dcl_position v0
 #if SKIN
 dcl_blendindices v1
@@ -48,15 +49,11 @@ dp3 r9.y, v7, r5
 dp3 r9.z, v7, r6
 mov r1.xyz, v0
 mov r1.w, c0.y
+dp4 r0.x, r1, r4
+dp4 r0.y, r1, r5
+dp4 r0.z, r1, r6
 #if STAGE == 3
-dp4 r0.x, r1, r4
-dp4 r0.y, r1, r5
-dp4 r0.z, r1, r6
 mad r0.xyz, r9, c42.x, r0
-#else
-dp4 r0.x, r1, r4
-dp4 r0.y, r1, r5
-dp4 r0.z, r1, r6
 #endif
 mov r0.w, c0.y
 m4x4 r1, r0, c6
@@ -68,22 +65,7 @@ mov OT0.xy, r2.zw
 lrp OD0, c43.x, v8, c11
 #else
 
-// r8.x: the fog factor of the eye-space depth.
-#if FOG == 3
-mad_sat r8.x, r1.z, c10.y, c10.x
-#elif FOG == 1
-mul r8.y, -r1.z, c10.z
-pow r8.x, c10.w, r8.y
-#elif FOG == 2
-mul r8.y, r1.z, c10.z
-mul r8.y, r8.y, -r8.y
-pow r8.x, c10.w, r8.y
-#else
-mov r8.x, c0.y
-#endif
-#if !SM3
-mov oFog, c0.y
-#endif
+#include "HvD3D9VertexFog.asmh"
 // The transformed texture coordinates of (u, v, 0, 1).
 mov r10, c0.xxxy
 mov r10.xy, v10
@@ -108,58 +90,15 @@ lrp r3, c43.x, v8, c11
 lrp r4, c43.y, v9, c12
 
 #if SHADOW
-// The shadow-map positions in texture space, (x / 2 + w / 2, w / 2 - y / 2, z, w).
-m4x4 r9, r0, c44
-m4x4 r10, r0, c48
-m4x4 r11, r0, c52
-mul r5.xy, r9.w, c90.y
-mad OT1.xy, r9, c90.yzzw, r5
-mov OT1.zw, r9
-mul r5.xy, r10.w, c90.y
-mad OT2.xy, r10, c90.yzzw, r5
-mov OT2.zw, r10
-mul r5.xy, r11.w, c90.y
-mad OT3.xy, r11, c90.yzzw, r5
-mov OT3.zw, r11
-mov OT4, c0.x
-mov OT5, c0.x
-mov OT6, c0.x
-mov OT7, c0.x
-mov OD1, c0.x
+#define SPOS0 OT1
+#define SPOS1 OT2
+#define SPOS2 OT3
+#include "HvD3D9ShadowPositions.asmh"
 #else
 mov OT1.xyz, r2
 mov OT1.w, c0.x
 #endif
 
-// Per-vertex lighting: r5 the unit vector to the eye, r6 and r7 the sums.
-nrm r5.xyz, -r1
-mov r6.xyz, c1
-mov r6.w, r3.w
-mov r7, c0.x
-#define RP r1
-#define RN r2
-#define RV r5
-#define RMD r3
-#define RMS r4
-#define RT r8
-#define RU r9
-#define RD r10
-#define RS r11
-#define KZERO c0.x
-#define KONE c0.y
-#define KEPS c90.x
-#define POWER c13.x
-#define PIXEL 0
-#define SPEC SPECULAR
-#define SLOT 0
-#include "HvD3D9ModelLight.asmh"
-#define SLOT 1
-#include "HvD3D9ModelLight.asmh"
-#define SLOT 2
-#include "HvD3D9ModelLight.asmh"
-mov_sat OD0, r6
-#if !SHADOW
-mov_sat OD1, r7
-#endif
+#include "HvD3D9VertexLighting.asmh"
 #endif
 #endif

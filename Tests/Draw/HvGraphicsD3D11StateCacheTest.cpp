@@ -1,11 +1,14 @@
 // State cache: setters that compare before they flush, the bounded
-// shader-resource run, render targets that disagree in size, the filter reset
-// after any sampler filter, the default device state and the choice of the
-// untested pixel shaders and of the twin without the default alpha test.
+// shader-resource run, render targets that disagree in size, the depth buffer
+// bound only while draws use it, the filter reset after any sampler filter,
+// the default device state and the choice of the untested pixel shaders and
+// of the twin without the default alpha test.
 #include "HvDrawTestSupport.h"
 
 #include "../../Source/Library/Public/HarvoDraw.h"
 #include "../../Source/Library/Public/HarvoGraph.h"
+#include "../../Source/Library/Public/HarvoGraphics.h"
+#include "../../Source/Library/Public/HarvoImage.h"
 #include "../../Source/Library/Public/HarvoPrimitive.h"
 #include "HvBaseImage.h"
 #include "HvGraphicsGraph.h"
@@ -110,6 +113,66 @@ TEST_F(DrawDevice, RenderTargetsOfDifferentSizesFailAndBindNothing)
     EXPECT_EQ(bound[0], D3D11State.TargetViews[0]);
     if (bound[0] != nullptr) bound[0]->Release();
     EXPECT_EQ(Graphics_D3D11_StateCache_SetRenderTarget(nullptr, nullptr, 8), -1);
+}
+
+namespace {
+
+ID3D11DepthStencilView* BoundDepthView()
+{
+    ID3D11RenderTargetView* target = nullptr;
+    ID3D11DepthStencilView* depth = nullptr;
+    D3D11_GetImmediateContext()->OMGetRenderTargets(1, &target, &depth);
+    if (target != nullptr) target->Release();
+    if (depth != nullptr) depth->Release();
+    return depth;
+}
+
+} // namespace
+
+// A draw that neither tests nor writes depth goes without the depth buffer;
+// the next draw that tests it finds it bound again with what earlier draws
+// wrote and what a clear made while it was unbound. Boxes of 8 x 8 in a row
+// (0-7, 8-15, 16-23) at depths the test chooses, pixels read back per box.
+TEST_F(DrawDevice, DepthBufferIsBoundOnlyWhileDrawsUseIt)
+{
+    ID3D11DepthStencilView* depth = D3D11State.DepthView;
+    ASSERT_NE(depth, nullptr);
+    const float savedDepth = GraphicsDrawState.Draw2DDepth;
+    const unsigned red = MakeColorCode(200, 0, 0), green = MakeColorCode(0, 200, 0), blue = MakeColorCode(0, 0, 200);
+    auto step = [](int test, float z, int x1, int x2, unsigned color) {
+        EnableDepthTest(test);
+        EnableDepthWrite(test);
+        SetDraw2DDepth(z);
+        RenderBox(x1, 0, x2, 8, color, 1);
+        Graphics_Platform_FlushVertexBatch(0);
+    };
+    ClearDrawTarget(nullptr);
+    step(1, 0.2f, 0, 16, red);  // depth 0.2 over boxes 0 and 1
+    EXPECT_EQ(BoundDepthView(), depth);
+    step(0, 0.8f, 8, 24, green);  // no test: boxes 1 and 2 green, depth kept
+    EXPECT_EQ(BoundDepthView(), nullptr);
+    step(1, 0.5f, 0, 24, blue);  // behind 0.2, in front of the cleared 1.0
+    EXPECT_EQ(BoundDepthView(), depth);
+    int width = 0;
+    std::vector<HarvoTest::PIXEL> pixels = HarvoTest::ReadDrawTarget(&width);
+    ASSERT_GT(width, 24);
+    const int wanted[3][3] = {{200, 0, 0}, {0, 200, 0}, {0, 0, 200}};
+    for (int box = 0; box < 3; box++) {
+        const HarvoTest::PIXEL& p = pixels[4 * width + box * 8 + 4];
+        EXPECT_EQ(p.R, wanted[box][0]) << "box " << box;
+        EXPECT_EQ(p.G, wanted[box][1]) << "box " << box;
+        EXPECT_EQ(p.B, wanted[box][2]) << "box " << box;
+    }
+    // Cleared while unbound, the depth buffer lets a box at 0.9 through everywhere.
+    step(0, 0.0f, 0, 8, red);
+    ClearDrawTarget(nullptr);
+    step(1, 0.9f, 0, 24, green);
+    pixels = HarvoTest::ReadDrawTarget(&width);
+    for (int box = 0; box < 3; box++) EXPECT_EQ(pixels[4 * width + box * 8 + 4].G, 200) << "box " << box;
+    EnableDepthTest(0);
+    EnableDepthWrite(0);
+    SetDraw2DDepth(savedDepth);
+    ClearDrawTarget(nullptr);
 }
 
 TEST_F(DrawDevice, TargetViewedAtAMipLevelSetsThatLevelsViewport)

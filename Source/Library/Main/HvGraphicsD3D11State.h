@@ -326,6 +326,9 @@ struct D3D11_STATE_CACHE {
     float TextureMatrix[4][4];
     // Whether the last render-target apply bound the cached targets.
     int TargetsBound;
+    // Whether the depth-stencil state last sent tests or writes depth or stencil. The depth view is
+    // bound only then: a bound but unused depth buffer still slows every draw on some drivers.
+    int DepthUsed;
     int ViewportRequest;
 };
 

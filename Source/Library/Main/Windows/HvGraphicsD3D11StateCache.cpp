@@ -631,7 +631,7 @@ int Graphics_D3D11_StateCache_ApplyRenderTargets()
         s.TargetsBound = 0;
         return -1;
     }
-    D3D11DeviceContext_OMSetRenderTargets(D3D11_TARGET_SLOTS, s.TargetViews, s.DepthView);
+    D3D11DeviceContext_OMSetRenderTargets(D3D11_TARGET_SLOTS, s.TargetViews, s.DepthUsed ? s.DepthView : nullptr);
     s.TargetsBound = 1;
     return 0;
 }

@@ -258,6 +258,10 @@ int Graphics_D3D11_StateCache_ApplyDepthStencilState()
                              L"ID3D11DepthStencilState の作成に失敗しました　箇所２\n", D3D11DepthStencilState_Release);
     if (result < 0) return -1;
     D3D11DeviceContext_OMSetDepthStencilState(s.DepthStencil, 0);
+    int used = s.DepthStencilDesc.DepthEnable || s.DepthStencilDesc.StencilEnable ? 1 : 0;
+    if (used == s.DepthUsed) return 0;
+    s.DepthUsed = used;
+    if (s.TargetsBound && s.DepthView != nullptr) Graphics_D3D11_StateCache_ApplyRenderTargets();
     return 0;
 }
 

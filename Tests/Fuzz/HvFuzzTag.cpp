@@ -22,8 +22,9 @@ DATA_STREAM OpenStream(const uint8_t* data, size_t size, MEMORY_STREAM** memory)
 
 void FuzzId3(const DATA_STREAM* stream)
 {
-    // Small fields, so that texts longer than their buffer are cut.
-    char fields[TAG_FIELD_COUNT][7];
+    // Small fields, so that texts longer than their buffer are cut; zeroed, as
+    // the reader writes only the fields the tag holds.
+    char fields[TAG_FIELD_COUNT][7] = {};
     ID3_OUT out{};
     for (int i = 0; i < TAG_FIELD_COUNT; i++) out.Fields[i] = ID3_FIELD{fields[i], sizeof(fields[i])};
     int picture = -1;

@@ -125,9 +125,9 @@ int64_t DecodeBody(const unsigned char* in, const unsigned char* end, unsigned c
 // newest position per hash of each of LZ_FAR_KEYS bytes. The far tables hold
 // only the positions whose short hash has the LZ_SAMPLE_MASK bits clear (the
 // same ones in every copy of the same bytes): a long repeat is met at one of
-// them and followed back. They are read and written LZ_LEAD positions ahead
-// of the parse, their entries fetched LZ_LEAD positions before that, and the
-// bytes of what they hold fetched when it is read.
+// them and followed back. They are read and written LZ_GROUP positions at a
+// time, at least LZ_LEAD positions ahead of the parse, their entries fetched
+// one group before that, and the bytes of what they hold fetched when read.
 const uint32_t LZ_FAR_WINDOW = 8388608;
 const uint32_t LZ_NICE_LENGTH = 96;
 const int LZ_HEAD_BITS = 16;
@@ -136,7 +136,8 @@ const int LZ_FAR_TABLES = 3;
 const uint32_t LZ_FAR_KEYS[LZ_FAR_TABLES] = {16, 24, 32};
 const uint32_t LZ_SAMPLE_MASK = 7 << 4;
 const uint32_t LZ_LEAD = 32;
-const uint32_t LZ_AHEAD_RING = 128;
+const uint32_t LZ_GROUP = 64;
+const uint32_t LZ_AHEAD_GROUPS = 4;
 // Positions parsed together; the lengths each match is priced at one by one
 // (past them only the one before the extra length byte and its full length).
 const uint32_t LZ_BLOCK = 32768;
@@ -166,7 +167,6 @@ struct LZ_MATCH {
 struct LZ_AHEAD {
     uint32_t Hash[LZ_FAR_TABLES];
     uint32_t Found[LZ_FAR_TABLES];
-    bool Sampled;
 };
 
 // The encoder's work memory: per short hash the newest position (plus one, 0:
@@ -180,6 +180,7 @@ struct LZ_WORK {
     uint32_t* Head;
     uint32_t* Far[LZ_FAR_TABLES];
     LZ_AHEAD* Ahead;
+    uint64_t Sampled[LZ_AHEAD_GROUPS];
     uint32_t HeadShift;
     uint32_t FarShift;
     uint32_t Inserted;
@@ -245,9 +246,24 @@ inline uint32_t CommonLength(const unsigned char* a, const unsigned char* b, uin
     return n;
 }
 
+// Equal bytes just before a and b, up to limit.
+inline uint32_t CommonLengthBack(const unsigned char* a, const unsigned char* b, uint32_t limit)
+{
+    uint32_t n = 0;
+    while (n + 8 <= limit) {
+        uint64_t x, y;
+        memcpy(&x, a - n - 8, 8);
+        memcpy(&y, b - n - 8, 8);
+        if (x != y) return n + (__builtin_clzll(x ^ y) >> 3);
+        n += 8;
+    }
+    while (n < limit && a[-1 - int64_t(n)] == b[-1 - int64_t(n)]) n++;
+    return n;
+}
+
 int DistanceWidth(uint32_t distance)
 {
-    return distance < 256 ? 0 : distance < 65536 ? 1 : 2;
+    return int(distance >= 256) + int(distance >= 65536);
 }
 
 // Keeps the list of matches longer and farther one after the other, so that
@@ -258,33 +274,41 @@ void ListMatch(LZ_MATCH* found, int* count, uint32_t length, uint32_t distance)
     found[(*count)++] = {length, distance};
 }
 
-// Hashes position a for the far tables, if it is sampled, and fetches their
-// entries. While the parse meets no matches only the sampled positions its
-// sparse search visits go into the tables (later copies are met there too).
-void LookAhead(LZ_WORK* work, uint32_t a)
+// Marks the sampled positions of the 64 from base (bit i: base + i), hashes
+// them for the far tables and fetches their entries. While the parse meets no
+// matches only the sampled positions its sparse search visits go into the
+// tables (later copies are met there too).
+void LookAhead(LZ_WORK* work, uint32_t base)
 {
-    LZ_AHEAD* ahead = &work->Ahead[a % LZ_AHEAD_RING];
-    ahead->Sampled = a + 4 <= work->Size && IsSampled(work->Input + a);
-    if (!ahead->Sampled) return;
-    if (work->Sparse && (ShortHashAt(work->Input + a) >> 16 & LZ_SPARSE_MASK) != 0) {
-        for (uint32_t& hash : ahead->Hash) hash = UINT32_MAX;
-        return;
-    }
-    FarHashesAt(work->Input + a, work->Size - a, ahead->Hash, work->FarShift);
-    for (int t = 0; t < LZ_FAR_TABLES; t++) {
-        if (ahead->Hash[t] != UINT32_MAX) __builtin_prefetch(&work->Far[t][ahead->Hash[t]]);
+    uint32_t last = work->Size >= 4 ? work->Size - 3 : 0;
+    uint32_t count = base >= last ? 0 : last - base < LZ_GROUP ? last - base : LZ_GROUP;
+    uint64_t bits = 0;
+    for (uint32_t i = 0; i < count; i++) bits |= uint64_t(IsSampled(work->Input + base + i)) << i;
+    work->Sampled[base / LZ_GROUP % LZ_AHEAD_GROUPS] = bits;
+    for (; bits != 0; bits &= bits - 1) {
+        uint32_t a = base + uint32_t(__builtin_ctzll(bits));
+        LZ_AHEAD* ahead = &work->Ahead[a % (LZ_GROUP * LZ_AHEAD_GROUPS)];
+        if (work->Sparse && (ShortHashAt(work->Input + a) >> 16 & LZ_SPARSE_MASK) != 0) {
+            for (uint32_t& hash : ahead->Hash) hash = UINT32_MAX;
+            continue;
+        }
+        FarHashesAt(work->Input + a, work->Size - a, ahead->Hash, work->FarShift);
+        for (int t = 0; t < LZ_FAR_TABLES; t++) {
+            if (ahead->Hash[t] != UINT32_MAX) __builtin_prefetch(&work->Far[t][ahead->Hash[t]]);
+        }
     }
 }
 
-// Puts the sampled positions before end into the far tables, noting what
-// each entry held and fetching its bytes where the parse will search.
-void FarInsertUpTo(LZ_WORK* work, uint32_t end)
+// Puts the sampled positions of the next 64 into the far tables, noting what
+// each entry held and fetching its bytes where the parse will search, after
+// looking ahead at the 64 after them.
+void FarInsertGroup(LZ_WORK* work)
 {
-    if (end > work->Size) end = work->Size;
-    for (uint32_t q = work->FarInserted; q < end; q++) {
-        LookAhead(work, q + LZ_LEAD);
-        LZ_AHEAD* ahead = &work->Ahead[q % LZ_AHEAD_RING];
-        if (!ahead->Sampled) continue;
+    uint32_t base = work->FarInserted;
+    LookAhead(work, base + LZ_GROUP);
+    for (uint64_t bits = work->Sampled[base / LZ_GROUP % LZ_AHEAD_GROUPS]; bits != 0; bits &= bits - 1) {
+        uint32_t q = base + uint32_t(__builtin_ctzll(bits));
+        LZ_AHEAD* ahead = &work->Ahead[q % (LZ_GROUP * LZ_AHEAD_GROUPS)];
         for (int t = 0; t < LZ_FAR_TABLES; t++) {
             ahead->Found[t] = 0;
             if (ahead->Hash[t] == UINT32_MAX) continue;
@@ -301,7 +325,7 @@ void FarInsertUpTo(LZ_WORK* work, uint32_t end)
             }
         }
     }
-    if (end > work->FarInserted) work->FarInserted = end;
+    work->FarInserted = base + LZ_GROUP;
 }
 
 // Adds the positions before end to the short-hash table.
@@ -318,7 +342,7 @@ void InsertUpTo(LZ_WORK* work, uint32_t end)
 int FindMatches(LZ_WORK* work, uint32_t p, bool withFar, LZ_MATCH* found)
 {
     InsertUpTo(work, p);
-    FarInsertUpTo(work, p + LZ_LEAD);
+    while (work->FarInserted < p + LZ_LEAD) FarInsertGroup(work);
     int count = 0;
     uint32_t longest = LZ_MIN_MATCH - 1;
     const unsigned char* current = work->Input + p;
@@ -332,7 +356,7 @@ int FindMatches(LZ_WORK* work, uint32_t p, bool withFar, LZ_MATCH* found)
             if (length >= LZ_NICE_LENGTH || length == remaining) return count;
         }
     }
-    const LZ_AHEAD* ahead = &work->Ahead[p % LZ_AHEAD_RING];
+    const LZ_AHEAD* ahead = &work->Ahead[p % (LZ_GROUP * LZ_AHEAD_GROUPS)];
     for (int t = 0; withFar && t < LZ_FAR_TABLES; t++) {
         uint32_t seen = ahead->Found[t];
         if (seen == 0 || p - (seen - 1) > LZ_FAR_WINDOW || (t > 0 && seen == ahead->Found[t - 1])) continue;
@@ -365,7 +389,7 @@ void* SetUpWork(LZ_WORK* work, const unsigned char* input, uint32_t size)
     size_t cleared = sizeof(uint32_t) * (size_t(heads) + size_t(LZ_FAR_TABLES) * fars);
     // Small inputs need no more of the block than they hold.
     uint32_t block = size < LZ_BLOCK ? size : LZ_BLOCK;
-    size_t bytes = cleared + sizeof(LZ_AHEAD) * LZ_AHEAD_RING + (sizeof(uint32_t) + sizeof(LZ_MATCH)) * (block + 1);
+    size_t bytes = cleared + sizeof(LZ_AHEAD) * LZ_GROUP * LZ_AHEAD_GROUPS + (sizeof(uint32_t) + sizeof(LZ_MATCH)) * (block + 1);
     uint32_t* at = static_cast<uint32_t*>(Memory_Alloc(bytes, HV_HERE));
     if (at == nullptr) return nullptr;
     memset(at, 0, cleared);
@@ -376,9 +400,9 @@ void* SetUpWork(LZ_WORK* work, const unsigned char* input, uint32_t size)
         at += fars;
     }
     work->Ahead = reinterpret_cast<LZ_AHEAD*>(at);
-    work->Price = reinterpret_cast<uint32_t*>(work->Ahead + LZ_AHEAD_RING);
+    work->Price = reinterpret_cast<uint32_t*>(work->Ahead + LZ_GROUP * LZ_AHEAD_GROUPS);
     work->Step = reinterpret_cast<LZ_MATCH*>(work->Price + block + 1);
-    for (uint32_t a = 0; a < LZ_LEAD; a++) LookAhead(work, a);
+    LookAhead(work, 0);
     return work->Head;
 }
 
@@ -453,10 +477,8 @@ void ParsePosition(LZ_WORK* work, LZ_PARSE* parse, uint32_t start, uint32_t j, u
     uint32_t lastBack = UINT32_MAX, lastLength = 0;
     for (int k = 0; k < count; k++) {
         uint32_t distance = found[k].Distance;
-        uint32_t back = 0;
-        while (back < j && back < LZ_BACK && p - back > distance && input[p - back - 1] == input[p - back - 1 - distance]) {
-            back++;
-        }
+        uint32_t limit = j < LZ_BACK ? j : LZ_BACK;
+        uint32_t back = CommonLengthBack(input + p, input + p - distance, p - distance < limit ? p - distance : limit);
         uint32_t s = j - back;
         // From the same start the nearer match listed before costs no more up to its length.
         uint32_t from = back == lastBack ? lastLength + back + 1 : 0;

@@ -550,6 +550,21 @@ void FillSkinBones(MV1_READ* r)
     }
 }
 
+// One face per triangle of a list, appended to the faces of its mesh.
+void AppendFaces(MV1_BASE_MESH* mesh, const MV1_BASE_TRIANGLE_LIST* l)
+{
+    const uint16_t type = l->VertexType, inMesh = static_cast<uint16_t>(l - mesh->TriangleList);
+    const uint16_t* index = l->Index;
+    const int* vertex = l->MeshVertexIndex;
+    MV1_MESH_FACE* face = mesh->Face + mesh->FaceNum;
+    const int triangles = l->IndexNum / 3;
+    for (int t = 0; t < triangles; t++, index += 3) {
+        face[t] = MV1_MESH_FACE{type, inMesh, {static_cast<uint32_t>(vertex[index[0]]), static_cast<uint32_t>(vertex[index[1]]),
+                                               static_cast<uint32_t>(vertex[index[2]])}};
+    }
+    mesh->FaceNum += triangles;
+}
+
 bool FillTriangleLists(MV1_READ* r)
 {
     MV1_BASE_MODEL* base = r->Base;
@@ -575,14 +590,7 @@ bool FillTriangleLists(MV1_READ* r)
         l->MaxBoneNum = out.MaxBoneNum;
         l->PosUnitSize = static_cast<uint16_t>(l->VertexType < 3 ? POSITION_SIZES[l->VertexType] : FreeBonePositionSize(l->MaxBoneNum));
         l->NormalPosition = TakeArea(r, MV1_VDATA_POSITION0 + l->VertexType, static_cast<size_t>(l->VertexNum) * l->PosUnitSize);
-        // Faces: one per triangle, on the list's mesh.
-        int inMesh = static_cast<int>(l - mesh->TriangleList);
-        for (int k = 0; k + 2 < l->IndexNum; k += 3) {
-            MV1_MESH_FACE* face = &mesh->Face[mesh->FaceNum++];
-            face->TriangleListType = l->VertexType;
-            face->TriangleListIndex = static_cast<uint16_t>(inMesh);
-            for (int c = 0; c < 3; c++) face->VertexIndex[c] = static_cast<uint32_t>(l->MeshVertexIndex[l->Index[k + c]]);
-        }
+        AppendFaces(mesh, l);
         mesh->TriangleNum += l->IndexNum / 3;
         mesh->Container->TriangleNum += l->IndexNum / 3;
         mesh->Container->VertexNum += l->VertexNum;

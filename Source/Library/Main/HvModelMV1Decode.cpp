@@ -396,6 +396,10 @@ bool CheckMeshes(const MV1_IMAGE* image)
     for (int i = 0; i < image->Count[MV1_KIND_TRIANGLE_LIST]; i++) {
         MV1_FILE_TRIANGLE_LIST t = Get<MV1_FILE_TRIANGLE_LIST>(image, MV1_KIND_TRIANGLE_LIST, i);
         if (!RefOk(image, MV1_KIND_MESH, t.Container, false) || t.VertexType > 3 || t.IndexNum % 3 != 0) return false;
+        // Each list lies among its mesh's lists: the mesh's faces are exactly its lists' triangles.
+        MV1_FILE_MESH m = Get<MV1_FILE_MESH>(image, MV1_KIND_MESH, MV1_RecordIndex(image, MV1_KIND_MESH, t.Container));
+        int first = m.TriangleListNum == 0 ? -1 : MV1_RecordIndex(image, MV1_KIND_TRIANGLE_LIST, m.TriangleList);
+        if (first < 0 || i < first || i >= first + m.TriangleListNum) return false;
         if (image->Mode == MV1_OPEN_CHECK_ALL && !MV1_DecodeListStream(image, &t, nullptr)) return false;
     }
     return true;
@@ -946,15 +950,20 @@ template <typename TARGET> bool ReadIndexRun(CURSOR& c, int width, int count, ui
     return IndexRun<uint32_t>(c, count, limit, out);
 }
 
-} // namespace
+// A list stream's head: the bones it uses (types 1 and 2) or the most per
+// vertex (type 3), then the widths of its two runs, which must fit the image.
+struct LIST_HEAD {
+    CURSOR Runs;
+    int VertexWidth, IndexWidth;
+    uint32_t MeshVertices;
+};
 
-bool MV1_DecodeListStream(const MV1_IMAGE* image, const MV1_FILE_TRIANGLE_LIST* list, MV1_LIST_STREAM_OUT* out)
+bool ReadListHead(const MV1_IMAGE* image, const MV1_FILE_TRIANGLE_LIST* list, MV1_LIST_STREAM_OUT* out, LIST_HEAD* head)
 {
     CURSOR c = CursorAt(image, list->VertexData);
     int meshIndex = MV1_RecordIndex(image, MV1_KIND_MESH, list->Container);
     if (meshIndex < 0 || list->VertexType > 3) return false;
     const MV1_FILE_MESH* mesh = MV1_Record<MV1_FILE_MESH>(image, MV1_KIND_MESH, meshIndex);
-    int32_t vertices = mesh->VertexNum;
     int frameIndex = MV1_RecordIndex(image, MV1_KIND_FRAME, mesh->Container);
     if (frameIndex < 0) return false;
     const MV1_FILE_FRAME* frame = MV1_Record<MV1_FILE_FRAME>(image, MV1_KIND_FRAME, frameIndex);
@@ -975,16 +984,32 @@ bool MV1_DecodeListStream(const MV1_IMAGE* image, const MV1_FILE_TRIANGLE_LIST* 
         if (out != nullptr) out->MaxBoneNum = most;
     }
     const int widths[4] = {1, 2, 4, 0};
-    int vertexWidth = widths[list->VertFlag & 3];
-    int indexWidth = widths[(list->VertFlag >> 2) & 3];
-    if (vertexWidth == 0 || indexWidth > 2) return false;
-    if (!c.Has(static_cast<uint64_t>(list->VertexNum) * vertexWidth + static_cast<uint64_t>(list->IndexNum) * indexWidth)) {
-        return false;
-    }
+    head->VertexWidth = widths[list->VertFlag & 3];
+    head->IndexWidth = widths[(list->VertFlag >> 2) & 3];
+    head->MeshVertices = static_cast<uint32_t>(mesh->VertexNum);
+    head->Runs = c;
+    if (head->VertexWidth == 0 || head->IndexWidth > 2) return false;
+    return c.Has(static_cast<uint64_t>(list->VertexNum) * head->VertexWidth +
+                 static_cast<uint64_t>(list->IndexNum) * head->IndexWidth);
+}
+
+} // namespace
+
+bool MV1_DecodeListHead(const MV1_IMAGE* image, const MV1_FILE_TRIANGLE_LIST* list, MV1_LIST_STREAM_OUT* out)
+{
+    LIST_HEAD head;
+    return ReadListHead(image, list, out, &head);
+}
+
+bool MV1_DecodeListStream(const MV1_IMAGE* image, const MV1_FILE_TRIANGLE_LIST* list, MV1_LIST_STREAM_OUT* out)
+{
+    LIST_HEAD head;
+    if (!ReadListHead(image, list, out, &head)) return false;
     int* meshVertexIndex = out != nullptr ? out->MeshVertexIndex : nullptr;
     uint16_t* index = out != nullptr ? out->Index : nullptr;
-    return ReadIndexRun(c, vertexWidth, list->VertexNum, static_cast<uint32_t>(vertices), meshVertexIndex) &&
-           ReadIndexRun(c, indexWidth, list->IndexNum, list->VertexNum, index) && c.Ok;
+    CURSOR& c = head.Runs;
+    return ReadIndexRun(c, head.VertexWidth, list->VertexNum, head.MeshVertices, meshVertexIndex) &&
+           ReadIndexRun(c, head.IndexWidth, list->IndexNum, list->VertexNum, index) && c.Ok;
 }
 
 int MV1_KeyValueFloats(int type)

@@ -34,6 +34,9 @@ const int POSITION_SIZES[3] = {32, 48, 64};
 // passes this size: below it, starting them costs more than they save.
 const size_t SPREAD_BYTES = 32u << 20;
 const int SPREAD_THREADS = 4;
+// A new helper suspends itself before it runs; the reader gives it this many
+// yields to get there, then takes the jobs itself rather than wait.
+const int WAKE_TRIES = 64;
 const wchar_t* const DAMAGED_TEXT = L"MV1 LoadModel Error : ファイルのデータが壊れています\n";
 
 struct MV1_READ {
@@ -47,6 +50,7 @@ struct MV1_READ {
     char* NarrowScratch;
     wchar_t* WideScratch;
     size_t ScratchBytes;
+    int* FaceStart; // each list's first face among its mesh's faces
     MV1_VDATA_AREA Area[MV1_VDATA_COUNT];
     bool ReadPhysics;
 };
@@ -569,6 +573,7 @@ bool FillTriangleLists(MV1_READ* r)
         l->MaxBoneNum = out.MaxBoneNum;
         l->PosUnitSize = static_cast<uint16_t>(l->VertexType < 3 ? POSITION_SIZES[l->VertexType] : FreeBonePositionSize(l->MaxBoneNum));
         l->NormalPosition = TakeArea(r, MV1_VDATA_POSITION0 + l->VertexType, static_cast<size_t>(l->VertexNum) * l->PosUnitSize);
+        r->FaceStart[i] = mesh->FaceNum;
         mesh->FaceNum += l->IndexNum / 3;
         mesh->TriangleNum += l->IndexNum / 3;
         mesh->Container->TriangleNum += l->IndexNum / 3;
@@ -624,8 +629,7 @@ bool DecodeList(MV1_READ* r, int i)
     if (!MV1_DecodeListStream(&r->Image, f, &out)) return false;
     const MV1_BASE_MESH* mesh = l->Container;
     const uint16_t inMesh = static_cast<uint16_t>(l - mesh->TriangleList), type = l->VertexType;
-    MV1_MESH_FACE* face = mesh->Face;
-    for (int k = 0; k < inMesh; k++) face += mesh->TriangleList[k].IndexNum / 3;
+    MV1_MESH_FACE* face = mesh->Face + r->FaceStart[i];
     const uint16_t* index = l->Index;
     const int* vertex = l->MeshVertexIndex;
     const int triangles = l->IndexNum / 3;
@@ -671,6 +675,16 @@ void HelperProcedure(THREAD_RECORD*, void* work)
     TakeJobs(static_cast<STREAM_WORK*>(work));
 }
 
+// True once the helper has been released from its first suspension.
+bool TryWake(THREAD_RECORD* helper, int tries)
+{
+    for (int i = 0; i < tries; i++) {
+        if (Thread_Wake(helper) != 0) return true;
+        Thread_SleepFor(0);
+    }
+    return false;
+}
+
 // Every job of a phase, with helper threads when there are bytes enough to
 // write; false when a job found its stream damaged.
 bool RunPhase(MV1_READ* r, STREAM_PHASE phase, int count, size_t bytes)
@@ -687,12 +701,15 @@ bool RunPhase(MV1_READ* r, STREAM_PHASE phase, int count, size_t bytes)
     THREAD_RECORD helpers[SPREAD_THREADS - 1] = {};
     int started = 0;
     while (started < wanted && Thread_Start(&helpers[started], HelperProcedure, &w) == 0) started++;
-    // A helper suspends itself first: wake each once it has.
-    for (int i = 0; i < started; i++) {
-        while (Thread_Wake(&helpers[i]) == 0) Thread_SleepFor(0);
-    }
+    bool woken[SPREAD_THREADS - 1] = {};
+    for (int i = 0; i < started; i++) woken[i] = TryWake(&helpers[i], WAKE_TRIES);
     TakeJobs(&w);
+    // A helper not woken yet is released once it has suspended itself (it
+    // holds nothing the reader holds), finds no job left and ends at once.
     for (int i = 0; i < started; i++) {
+        if (!woken[i]) {
+            while (Thread_Wake(&helpers[i]) == 0) Thread_SleepFor(1);
+        }
         Thread_WaitEnd(&helpers[i]);
         Thread_Close(&helpers[i]);
     }
@@ -975,8 +992,10 @@ int MV1_LoadMV1Model(const MV1_LOAD_PARAM* loadParam, int async)
     r->ReadPhysics = loadParam->PhysicsMode != 1;
     SetDirectory(r, loadParam->Directory);
     r->ScratchBytes = 4 * static_cast<size_t>(r->Image.Head.StringSize) + 16;
-    r->NarrowScratch = static_cast<char*>(Memory_AllocZero(r->ScratchBytes * 2, HV_HERE));
+    size_t faceStartBytes = sizeof(int) * static_cast<size_t>(r->Image.Count[MV1_KIND_TRIANGLE_LIST]);
+    r->NarrowScratch = static_cast<char*>(Memory_AllocZero(r->ScratchBytes * 2 + faceStartBytes, HV_HERE));
     r->WideScratch = reinterpret_cast<wchar_t*>(r->NarrowScratch + r->ScratchBytes);
+    r->FaceStart = reinterpret_cast<int*>(r->NarrowScratch + r->ScratchBytes * 2);
     bool ok = r->NarrowScratch != nullptr && Build(r, async);
     int handle = r->Handle;
     if (handle >= 0 && async) Handle_FinishPendingAsyncLoad(handle);

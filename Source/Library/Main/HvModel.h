@@ -981,6 +981,8 @@ void MV1_SetupMeshBaseSemiTransFlags(MV1_BASE_MODEL* base);
 void MV1_SetupInstancedDraw(MV1_BASE_MODEL* base);
 void MV1_SetupToonOutlineIndices(MV1_BASE_TRIANGLE_LIST* list);
 int MV1_SetupTriangleListPositions(MV1_BASE_TRIANGLE_LIST* list);
+// Both of the above in one pass over the list's vertices.
+void MV1_SetupTriangleListPositionsAndOutline(MV1_BASE_TRIANGLE_LIST* list);
 int MV1_SetupModelTriangleListPositions(MV1_INST_TRIANGLE_LIST* list);
 int MV1_ReleaseAllVertexBuffers();
 int MV1_RecreateAllVertexBuffers(int onWorker);

@@ -102,15 +102,23 @@ void WriteFreeBonePairs(uint8_t* record, const MV1_BASE_TRIANGLE_LIST* list, con
     for (; copied < list->MaxBoneNum; copied++) out[copied] = MV1_SKINBONE_BLEND{-1, 0.0f};
 }
 
+// Lists have at most this many vertices that an outline index can name.
+const int OUTLINE_VERTEX_MAX = 65536;
+
 // The packed position records of a list's vertices of one vertex type from
-// its mesh's current vertices.
-template <int TYPE> void WriteListRecords(const MV1_BASE_TRIANGLE_LIST* list, uint8_t* out)
+// its mesh's current vertices; with a zeroed mask, also whether each vertex an
+// outline index can name is outlined (bit k for list vertex k).
+template <int TYPE> void WriteListRecords(const MV1_BASE_TRIANGLE_LIST* list, uint8_t* out, uint64_t* outlined)
 {
     const MV1_BASE_MESH* mesh = list->Container;
     const MV1_BASE_FRAME* frame = mesh->Container;
     int stride = list->PosUnitSize;
+    const int marked = outlined == nullptr ? 0 : (list->VertexNum < OUTLINE_VERTEX_MAX ? list->VertexNum : OUTLINE_VERTEX_MAX);
     for (int k = 0; k < list->VertexNum; k++) {
         const MV1_MESH_VERTEX* vertex = MV1_MeshVertex(mesh, list->MeshVertexIndex[k]);
+        if (k < marked) {
+            outlined[k >> 6] |= static_cast<uint64_t>(vertex->PositionOutlineScale >= OUTLINE_SCALE_MIN) << (k & 63);
+        }
         MV1_MESH_POSITION* position = MV1_FramePosition(frame, vertex->PositionIndex);
         const VEC3& normal = frame->Normal[vertex->NormalIndex].Normal;
         uint8_t* record = out + static_cast<size_t>(k) * stride;
@@ -133,11 +141,40 @@ template <int TYPE> void WriteListRecords(const MV1_BASE_TRIANGLE_LIST* list, ui
     }
 }
 
-void WriteListPositions(const MV1_BASE_TRIANGLE_LIST* list, uint8_t* out)
+void WriteListPositions(const MV1_BASE_TRIANGLE_LIST* list, uint8_t* out, uint64_t* outlined = nullptr)
 {
-    static void (*const WRITERS[4])(const MV1_BASE_TRIANGLE_LIST*, uint8_t*) = {
+    static void (*const WRITERS[4])(const MV1_BASE_TRIANGLE_LIST*, uint8_t*, uint64_t*) = {
         WriteListRecords<0>, WriteListRecords<1>, WriteListRecords<2>, WriteListRecords<3>};
-    if (list->VertexType < 4) WRITERS[list->VertexType](list, out);
+    if (list->VertexType < 4) WRITERS[list->VertexType](list, out, outlined);
+}
+
+// The list's outline indices from the outlined mask of its vertices: every
+// triangle whose three corners are outlined; when all vertices are, the
+// whole index run as it stands.
+void KeepOutlinedTriangles(MV1_BASE_TRIANGLE_LIST* list, const uint64_t* outlined)
+{
+    const int vertices = list->VertexNum < OUTLINE_VERTEX_MAX ? list->VertexNum : OUTLINE_VERTEX_MAX;
+    bool all = vertices == list->VertexNum;
+    for (int w = 0; all && w < vertices / 64; w++) all = outlined[w] == ~0ull;
+    if (all && vertices % 64 != 0) all = outlined[vertices / 64] == (1ull << (vertices % 64)) - 1;
+    const int corners = list->IndexNum / 3 * 3;
+    int count = 0;
+    if (all) {
+        std::memcpy(list->ToonOutlineIndex, list->Index, sizeof(uint16_t) * static_cast<size_t>(corners));
+        count = corners;
+    } else {
+        auto on = [&](uint16_t i) { return i < vertices && (outlined[i >> 6] >> (i & 63) & 1) != 0; };
+        for (int i = 0; i < corners; i += 3) {
+            const uint16_t* corner = list->Index + i;
+            if (!on(corner[0]) || !on(corner[1]) || !on(corner[2])) continue;
+            for (int c = 0; c < 3; c++) list->ToonOutlineIndex[count++] = corner[c];
+        }
+    }
+    list->ToonOutlineIndexNum = static_cast<uint16_t>(count);
+    // The rest of the list's outline area stays defined for copies of the block.
+    if (count < list->IndexNum) {
+        Memory_Fill(list->ToonOutlineIndex + count, 0, sizeof(uint16_t) * static_cast<size_t>(list->IndexNum - count));
+    }
 }
 
 void FlushBatches()
@@ -318,44 +355,33 @@ void MV1_SetupInstancedDraw(MV1_BASE_MODEL* base)
     base->InstanceMatrixNum = base->SkinBoneNum + base->FrameNum;
 }
 
+// Each list vertex's outline flag is looked up once rather than once per corner.
 void MV1_SetupToonOutlineIndices(MV1_BASE_TRIANGLE_LIST* list)
 {
-    // Whether each list vertex is outlined, looked up once per vertex rather
-    // than once per corner; when all are, every triangle is kept as it stands.
     const MV1_BASE_MESH* mesh = list->Container;
-    const int vertices = list->VertexNum < 65536 ? list->VertexNum : 65536;
-    uint64_t outlined[65536 / 64];
+    const int vertices = list->VertexNum < OUTLINE_VERTEX_MAX ? list->VertexNum : OUTLINE_VERTEX_MAX;
+    uint64_t outlined[OUTLINE_VERTEX_MAX / 64];
     std::memset(outlined, 0, sizeof(uint64_t) * static_cast<size_t>((vertices + 63) / 64));
-    bool all = vertices == list->VertexNum;
     for (int k = 0; k < vertices; k++) {
         bool on = MV1_MeshVertex(mesh, list->MeshVertexIndex[k])->PositionOutlineScale >= OUTLINE_SCALE_MIN;
         outlined[k >> 6] |= static_cast<uint64_t>(on) << (k & 63);
-        all = all && on;
     }
-    const int corners = list->IndexNum / 3 * 3;
-    int count = 0;
-    if (all) {
-        std::memcpy(list->ToonOutlineIndex, list->Index, sizeof(uint16_t) * static_cast<size_t>(corners));
-        count = corners;
-    } else {
-        auto on = [&](uint16_t i) { return i < vertices && (outlined[i >> 6] >> (i & 63) & 1) != 0; };
-        for (int i = 0; i < corners; i += 3) {
-            const uint16_t* corner = list->Index + i;
-            if (!on(corner[0]) || !on(corner[1]) || !on(corner[2])) continue;
-            for (int c = 0; c < 3; c++) list->ToonOutlineIndex[count++] = corner[c];
-        }
-    }
-    list->ToonOutlineIndexNum = static_cast<uint16_t>(count);
-    // The rest of the list's outline area stays defined for copies of the block.
-    if (count < list->IndexNum) {
-        Memory_Fill(list->ToonOutlineIndex + count, 0, sizeof(uint16_t) * static_cast<size_t>(list->IndexNum - count));
-    }
+    KeepOutlinedTriangles(list, outlined);
 }
 
 int MV1_SetupTriangleListPositions(MV1_BASE_TRIANGLE_LIST* list)
 {
     WriteListPositions(list, MV1_AlignPositions(list->NormalPosition));
     return 0;
+}
+
+void MV1_SetupTriangleListPositionsAndOutline(MV1_BASE_TRIANGLE_LIST* list)
+{
+    const int vertices = list->VertexNum < OUTLINE_VERTEX_MAX ? list->VertexNum : OUTLINE_VERTEX_MAX;
+    uint64_t outlined[OUTLINE_VERTEX_MAX / 64];
+    std::memset(outlined, 0, sizeof(uint64_t) * static_cast<size_t>((vertices + 63) / 64));
+    WriteListPositions(list, MV1_AlignPositions(list->NormalPosition), outlined);
+    KeepOutlinedTriangles(list, outlined);
 }
 
 int MV1_SetupModelTriangleListPositions(MV1_INST_TRIANGLE_LIST* list)

@@ -644,8 +644,7 @@ bool RunJob(MV1_READ* r, STREAM_PHASE phase, int job)
 {
     MV1_BASE_MODEL* base = r->Base;
     if (phase == PHASE_LIST_POSITIONS) {
-        MV1_SetupTriangleListPositions(&base->TriangleList[job]);
-        MV1_SetupToonOutlineIndices(&base->TriangleList[job]);
+        MV1_SetupTriangleListPositionsAndOutline(&base->TriangleList[job]);
         return true;
     }
     if (job < base->FrameNum) return DecodeFrame(r, job);

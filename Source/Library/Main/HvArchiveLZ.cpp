@@ -123,12 +123,13 @@ int64_t DecodeBody(const unsigned char* in, const unsigned char* end, unsigned c
 // Match search, up to LZ_FAR_WINDOW back: tables of the newest position per
 // hash of four and of eight bytes (kept small enough to stay in the cache;
 // past a match of LZ_NICE_LENGTH bytes nothing more is looked for) and tables
-// of the newest position per hash of each of LZ_FAR_KEYS bytes. The far tables hold
-// only the positions whose short hash has the LZ_SAMPLE_MASK bits clear (the
-// same ones in every copy of the same bytes): a long repeat is met at one of
-// them and followed back. They are read and written LZ_GROUP positions at a
-// time, at least LZ_LEAD positions ahead of the parse, their entries fetched
-// one group before that, and the bytes of what they hold fetched when read.
+// of the newest position per hash of each of LZ_FAR_KEYS bytes. The far
+// tables hold only the positions whose short hash has the LZ_SAMPLE_MASK bits
+// clear (the same ones in every copy of the same bytes): a long repeat is met
+// at one of them and followed back. They are read and written LZ_GROUP
+// positions at a time, at least LZ_LEAD positions ahead of the parse, their
+// entries fetched one group before that, and the bytes of what they hold
+// fetched when read.
 const uint32_t LZ_FAR_WINDOW = 8388608;
 const uint32_t LZ_NICE_LENGTH = 96;
 const int LZ_HEAD_BITS = 14;
@@ -172,8 +173,9 @@ struct LZ_AHEAD {
 };
 
 // The encoder's work memory: per hash of four and of eight bytes the newest
-// position (plus one, 0: none), the far tables, the positions ahead, the end of the match taken
-// whole (no search before it) and whether the parse searches sparsely;
+// position (plus one, 0: none), the far tables, the positions ahead, the end
+// of the match taken whole (no search before it) and whether the parse
+// searches sparsely;
 // and per block position the least cost of the bytes before it and the token
 // that ends there on that cost (a distance of 0: a literal).
 struct LZ_WORK {
@@ -353,7 +355,8 @@ void InsertUpTo(LZ_WORK* work, uint32_t end)
 }
 
 // Lists the matches at p (see ListMatch) from the tables of four and eight
-// bytes and, when asked, the far tables, after adding the positions before p; the count listed.
+// bytes and, when asked, the far tables, after adding the positions before p;
+// the count listed.
 int FindMatches(LZ_WORK* work, uint32_t p, bool withFar, LZ_MATCH* found)
 {
     InsertUpTo(work, p);
@@ -418,7 +421,8 @@ void* SetUpWork(LZ_WORK* work, const unsigned char* input, uint32_t size)
     size_t cleared = sizeof(uint32_t) * (size_t(heads) + size_t(longHeads) + size_t(LZ_FAR_TABLES) * fars);
     // Small inputs need no more of the block than they hold.
     uint32_t block = size < LZ_BLOCK ? size : LZ_BLOCK;
-    size_t bytes = cleared + sizeof(LZ_AHEAD) * LZ_GROUP * LZ_AHEAD_GROUPS + (sizeof(uint32_t) + sizeof(LZ_MATCH)) * (block + 1);
+    size_t bytes = cleared + sizeof(LZ_AHEAD) * LZ_GROUP * LZ_AHEAD_GROUPS +
+                   (sizeof(uint32_t) + sizeof(LZ_MATCH)) * (block + 1);
     uint32_t* at = static_cast<uint32_t*>(Memory_Alloc(bytes, HV_HERE));
     if (at == nullptr) return nullptr;
     memset(at, 0, cleared);

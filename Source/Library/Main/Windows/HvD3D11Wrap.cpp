@@ -8,6 +8,7 @@
 #include "../HvLog.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvWindow.h"
+#include "HvEarlyObject.h"
 #include "HvWinAPI.h"
 #include "../HvASyncLoad.h"
 
@@ -61,36 +62,20 @@ int LogOutcome(bool success)
 
 // The early factory: the first attempt of the factory creation (CreateDXGIFactory2
 // for IDXGIFactory2), made by a thread of its own with its own reference to dxgi.dll.
-struct EARLY_FACTORY {
-    HANDLE Thread;
-    HMODULE Library;
-    FARPROC Create;
-    HRESULT Result;
-    void* Object;
-};
-
-EARLY_FACTORY EarlyFactory;
-
-DWORD WINAPI CreateEarlyFactory(void*)
+HRESULT MakeEarlyFactory(FARPROC entry, void** object)
 {
-    EARLY_FACTORY& e = EarlyFactory;
-    e.Library = LoadLibraryA("dxgi.dll");
-    e.Create = e.Library != nullptr ? GetProcAddress(e.Library, "CreateDXGIFactory2") : nullptr;
-    if (e.Create == nullptr) return 0;
-    e.Result = reinterpret_cast<CREATE_FACTORY2>(reinterpret_cast<void*>(e.Create))(0, __uuidof(IDXGIFactory2),
-                                                                                     &e.Object);
-    return 0;
+    return reinterpret_cast<CREATE_FACTORY2>(reinterpret_cast<void*>(entry))(0, __uuidof(IDXGIFactory2), object);
 }
+
+EARLY_OBJECT EarlyFactory = {"dxgi.dll", "CreateDXGIFactory2", MakeEarlyFactory, nullptr, {}};
 
 // Waits for the early factory and ends it; true with its outcome when it made the same call as
 // `address` for `iid`. An object not handed over is released.
 bool TakeEarlyFactory(FARPROC address, REFIID iid, void** object, HRESULT* result)
 {
-    EARLY_FACTORY& e = EarlyFactory;
-    if (e.Thread == nullptr) return false;
-    WinAPI.WaitForSingleObject(e.Thread, INFINITE);
-    WinAPI.CloseHandle(e.Thread);
-    bool same = e.Create != nullptr && e.Create == address && iid == __uuidof(IDXGIFactory2);
+    EARLY_OBJECT_OUTCOME e;
+    if (!EarlyObject_Take(&EarlyFactory, &e)) return false;
+    bool same = e.Entry != nullptr && e.Entry == address && iid == __uuidof(IDXGIFactory2);
     if (same) {
         *object = e.Object;
         *result = e.Result;
@@ -99,7 +84,6 @@ bool TakeEarlyFactory(FARPROC address, REFIID iid, void** object, HRESULT* resul
     }
     // The taker holds dxgi.dll through its own reference.
     if (e.Library != nullptr) FreeLibrary(e.Library);
-    e = EARLY_FACTORY{};
     return same;
 }
 
@@ -291,10 +275,7 @@ int DXGI_CreateFactory(int log)
 
 int DXGI_StartEarlyFactory()
 {
-    WinAPI_EnsureLoaded();
-    if (EarlyFactory.Thread != nullptr) return 0;
-    EarlyFactory.Thread = WinAPI.CreateThread(nullptr, 0, CreateEarlyFactory, nullptr, 0, nullptr);
-    return EarlyFactory.Thread != nullptr ? 0 : -1;
+    return EarlyObject_Start(&EarlyFactory);
 }
 
 void DXGI_DiscardEarlyFactory()

@@ -7,6 +7,7 @@
 
 #include <ddraw.h>
 
+#include "HvEarlyObject.h"
 #include "HvWinAPI.h"
 #include "../HvClock.h"
 #include "../HvGraphicsPlatform.h"
@@ -50,39 +51,24 @@ void DirectDraw_BlockingWait()
 
 typedef HRESULT(WINAPI* DIRECTDRAW_CREATE_EX)(GUID* driver, void** object, REFIID iid, IUnknown* outer);
 
-// The early object and the thread's reference to ddraw.dll. Once an object was
-// made the reference is kept for the life of the process, as the object made
-// through COM keeps the library: unloading it under Wine ends the process.
-struct EARLY_DIRECTDRAW {
-    HANDLE Thread;
-    HMODULE Library;
-    IDirectDraw7* Object;
-};
-
-EARLY_DIRECTDRAW Early;
-
-DWORD WINAPI CreateEarlyObject(void*)
+HRESULT MakeEarlyObject(FARPROC entry, void** object)
 {
-    Early.Library = LoadLibraryA("ddraw.dll");
-    FARPROC entry = Early.Library != nullptr ? GetProcAddress(Early.Library, "DirectDrawCreateEx") : nullptr;
-    if (entry == nullptr) return 0;
-    void* object = nullptr;
-    HRESULT result = reinterpret_cast<DIRECTDRAW_CREATE_EX>(reinterpret_cast<void*>(entry))(nullptr, &object,
-                                                                                          IID_IDirectDraw7, nullptr);
-    if (SUCCEEDED(result)) Early.Object = static_cast<IDirectDraw7*>(object);
-    return 0;
+    return reinterpret_cast<DIRECTDRAW_CREATE_EX>(reinterpret_cast<void*>(entry))(nullptr, object, IID_IDirectDraw7,
+                                                                                  nullptr);
 }
 
+EARLY_OBJECT Early = {"ddraw.dll", "DirectDrawCreateEx", MakeEarlyObject, nullptr, {}};
+
 // Waits for the early thread and ends it; its object (owned by the caller from
-// then on), or null when it made none.
+// then on), or null when it made none. Once an object was made the thread's
+// reference to ddraw.dll is kept for the life of the process, as the object
+// made through COM keeps the library: unloading it under Wine ends the process.
 IDirectDraw7* TakeEarlyObject()
 {
-    if (Early.Thread == nullptr) return nullptr;
-    WinAPI.WaitForSingleObject(Early.Thread, INFINITE);
-    WinAPI.CloseHandle(Early.Thread);
-    IDirectDraw7* object = Early.Object;
-    if (object == nullptr && Early.Library != nullptr) FreeLibrary(Early.Library);
-    Early = EARLY_DIRECTDRAW{};
+    EARLY_OBJECT_OUTCOME outcome;
+    if (!EarlyObject_Take(&Early, &outcome)) return nullptr;
+    IDirectDraw7* object = SUCCEEDED(outcome.Result) ? static_cast<IDirectDraw7*>(outcome.Object) : nullptr;
+    if (object == nullptr && outcome.Library != nullptr) FreeLibrary(outcome.Library);
     return object;
 }
 
@@ -131,10 +117,7 @@ int DirectDraw_Release()
 
 int DirectDraw_StartEarly()
 {
-    WinAPI_EnsureLoaded();
-    if (Early.Thread != nullptr) return 0;
-    Early.Thread = WinAPI.CreateThread(nullptr, 0, CreateEarlyObject, nullptr, 0, nullptr);
-    return Early.Thread != nullptr ? 0 : -1;
+    return EarlyObject_Start(&Early);
 }
 
 void DirectDraw_DiscardEarly()

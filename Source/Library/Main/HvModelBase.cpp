@@ -13,6 +13,7 @@
 #include "HvModelDispatch.h"
 
 #include <cstring>
+#include <xmmintrin.h>
 
 namespace Harvo {
 
@@ -114,10 +115,10 @@ template <int TYPE> void WriteListRecords(const MV1_BASE_TRIANGLE_LIST* list, ui
         const VEC3& normal = frame->Normal[vertex->NormalIndex].Normal;
         uint8_t* record = out + static_cast<size_t>(k) * stride;
         if (TYPE == 0 || TYPE == 3) {
-            WriteVec3(record, position->Position);
-            WriteFloat(record + 12, 1.0f);
-            WriteVec3(record + 16, normal);
-            WriteFloat(record + 28, 0.0f);
+            // Two four-float stores: position and 1, normal and 0.
+            const VEC3& p = position->Position;
+            _mm_storeu_ps(reinterpret_cast<float*>(record), _mm_setr_ps(p.x, p.y, p.z, 1.0f));
+            _mm_storeu_ps(reinterpret_cast<float*>(record + 16), _mm_setr_ps(normal.x, normal.y, normal.z, 0.0f));
             if (TYPE == 3) WriteFreeBonePairs(record, list, frame, MV1_PositionBlend(position));
         } else if (TYPE == 1) {
             WriteSkinSlots(record, list, frame, MV1_PositionBlend(position), 4);

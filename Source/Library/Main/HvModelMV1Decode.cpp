@@ -672,21 +672,44 @@ template <int FORMAT> float NormalValue(const uint8_t* run, size_t i)
     return v;
 }
 
+// Stored normal components i to i + 3 of a run, with the same arithmetic.
+template <int FORMAT> __m128 NormalValues4(const uint8_t* run, size_t i)
+{
+    if (FORMAT == 3) return _mm_loadu_ps(reinterpret_cast<const float*>(run + 4 * i));
+    __m128i v;
+    if (FORMAT == 1) {
+        int32_t bytes;
+        std::memcpy(&bytes, run + i, sizeof bytes);
+        v = _mm_cvtsi32_si128(bytes);
+        v = _mm_srai_epi32(_mm_unpacklo_epi16(_mm_unpacklo_epi8(v, v), _mm_unpacklo_epi8(v, v)), 24);
+    } else {
+        v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(run + 2 * i));
+        v = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
+    }
+    return _mm_div_ps(_mm_cvtepi32_ps(v), _mm_set1_ps(FORMAT == 1 ? 127.0f : 32767.0f));
+}
+
 // Whole 9-float records: stored with tangents they are one run; a frame
-// without them stores the normal alone and the tangent and binormal start at zero.
+// without them stores the normal alone and the tangent and binormal start at
+// zero. Four components at a time; a normal alone reads the next one's first
+// component too, so the last one is read one value at a time.
 template <int FORMAT> void ReadNormalRecords(CURSOR& c, int count, int components, float* out)
 {
     const uint8_t* run = c.At;
     if (components == 9) {
-        for (size_t i = 0; i < static_cast<size_t>(count) * 9; i++) out[i] = NormalValue<FORMAT>(run, i);
+        const size_t values = static_cast<size_t>(count) * 9;
+        size_t i = 0;
+        for (; i + 4 <= values; i += 4) _mm_storeu_ps(out + i, NormalValues4<FORMAT>(run, i));
+        for (; i < values; i++) out[i] = NormalValue<FORMAT>(run, i);
     } else {
-        // Each record as two four-float stores and one more: the normal with
-        // the tangent's x zeroed, then the zeroes.
         const __m128 zero = _mm_setzero_ps();
+        const __m128 normalOnly = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
         for (int n = 0; n < count; n++, out += 9) {
             size_t i = static_cast<size_t>(n) * 3;
-            _mm_storeu_ps(out, _mm_setr_ps(NormalValue<FORMAT>(run, i), NormalValue<FORMAT>(run, i + 1),
-                                           NormalValue<FORMAT>(run, i + 2), 0.0f));
+            __m128 normal = n + 1 < count ? _mm_and_ps(NormalValues4<FORMAT>(run, i), normalOnly)
+                                          : _mm_setr_ps(NormalValue<FORMAT>(run, i), NormalValue<FORMAT>(run, i + 1),
+                                                        NormalValue<FORMAT>(run, i + 2), 0.0f);
+            _mm_storeu_ps(out, normal);
             _mm_storeu_ps(out + 4, zero);
             out[8] = 0.0f;
         }

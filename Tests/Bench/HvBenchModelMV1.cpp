@@ -2,7 +2,9 @@
 // and 1M vertices against a plain reader in the same program that only
 // unpacks the image and copies its vertex streams into an array, each load
 // into fresh memory; also the whole load to a model handle (device buffers and
-// instance) and the image check alone. Rounds interleave the three.
+// instance) and the image check alone. Rounds interleave the three. The
+// process's CPU time is printed beside each reader figure: the reader may
+// spread its stream work over a few threads.
 #include "Harvo.h"
 #include "HvArchive_.h"
 #include "HvChar.h"
@@ -23,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
 using namespace Harvo;
 
 namespace {
@@ -35,6 +39,17 @@ int GridSide = 0; // vertices along one side of the grid the loader makes
 double Seconds(Clock::time_point since)
 {
     return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// User and kernel time of the process so far, in seconds.
+double CpuSeconds()
+{
+    FILETIME created, ended, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user)) return 0.0;
+    auto seconds = [](const FILETIME& t) {
+        return static_cast<double>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7;
+    };
+    return seconds(kernel) + seconds(user);
 }
 
 int Loader(const MV1_LOAD_PARAM* p)
@@ -153,7 +168,7 @@ int main(int argc, char** argv)
         // regions of the heaps given back first: a first load), the same again
         // on what the heaps keep from the load before (a reload), then the
         // whole load and the image check.
-        std::vector<double> times[6];
+        std::vector<double> times[6], cpu[6];
         size_t copied = 0;
         int base = -1, model = -1;
         uint8_t* arrays = nullptr;
@@ -170,8 +185,10 @@ int main(int argc, char** argv)
             for (int k = 0; k < 6; k++) {
                 if (k < 2) Memory_ReleaseKeptRegions();
                 auto start = Clock::now();
+                double cpuStart = CpuSeconds();
                 bool ok = steps[k]();
                 times[k].push_back(Seconds(start));
+                cpu[k].push_back(CpuSeconds() - cpuStart);
                 if (base >= 0) MV1_DeleteModelBase(base);
                 if (model >= 0) MV1DeleteModelHandle(model);
                 Memory_Free(arrays);
@@ -184,13 +201,17 @@ int main(int argc, char** argv)
                 }
             }
         }
-        double m[6];
-        for (int k = 0; k < 6; k++) m[k] = Median(times[k]) * 1000;
+        double m[6], c[6];
+        for (int k = 0; k < 6; k++) {
+            m[k] = Median(times[k]) * 1000;
+            c[k] = Median(cpu[k]) * 1000;
+        }
         std::printf("%d vertices, file %zu bytes, %zu bytes of streams:\n"
-                    "  first load: MV1 reader %.2f ms, plain unpack and copy %.2f ms, ratio %.2f\n"
-                    "  reload:     MV1 reader %.2f ms, plain unpack and copy %.2f ms, ratio %.2f\n"
+                    "  first load: MV1 reader %.2f ms (CPU %.1f), plain unpack and copy %.2f ms (CPU %.1f), ratio %.2f\n"
+                    "  reload:     MV1 reader %.2f ms (CPU %.1f), plain unpack and copy %.2f ms (CPU %.1f), ratio %.2f\n"
                     "  whole load to a model handle (device buffers, instance) %.2f ms; image check %.2f ms\n",
-                    side * side, file.size(), copied, m[0], m[1], m[0] / m[1], m[2], m[3], m[2] / m[3], m[4], m[5]);
+                    side * side, file.size(), copied, m[0], c[0], m[1], c[1], m[0] / m[1], m[2], c[2], m[3], c[3],
+                    m[2] / m[3], m[4], m[5]);
     }
     std::remove("HvBenchModelMV1.mv1");
     EndLibrary();

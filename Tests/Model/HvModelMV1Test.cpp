@@ -555,6 +555,15 @@ TEST_F(MV1File, DamagedFilesAreRefusedWithoutALeak)
         EXPECT_EQ(LoadBytes(packed), -1) << d.Name;
         EXPECT_EQ(Memory_GetAllocCount(), allocations) << d.Name;
     }
+    // A mesh that counts neither lists nor faces while its list still names it.
+    std::vector<uint8_t> orphan = image;
+    const uint32_t none = 0;
+    std::memcpy(orphan.data() + mesh + 48, &none, 4);
+    std::memcpy(orphan.data() + mesh + 68, &none, 4);
+    std::vector<uint8_t> orphanPacked = Pack(orphan);
+    EXPECT_EQ(MV1_CheckMV1File(orphanPacked.data(), orphanPacked.size()), -1);
+    EXPECT_EQ(LoadBytes(orphanPacked), -1);
+    EXPECT_EQ(Memory_GetAllocCount(), allocations);
     // A power code with bit 4 in a packed key stream.
     std::vector<uint8_t> bad = image;
     uint16_t flag = Get<uint16_t>(bad, key + 2);

@@ -1,8 +1,8 @@
 // LZ codec: the library's byte-oriented LZ77 format (literal bytes, an escape
 // byte chosen per stream, matches of 4 to 8195 bytes at distances up to 16 MiB).
 // The decoder checks every token against its input and output. The encoder
-// finds near matches with hash chains over the last 64 KiB and far ones (up to
-// 8 MiB back) in tables of positions picked by their content, and picks the
+// finds matches up to 8 MiB back in a table of the newest position per short
+// hash and in tables of positions picked by their content, and picks the
 // cheapest tokens for each block by dynamic programming over the byte costs.
 // Owns no state; calls the allocator.
 #include "HvArchive_.h"
@@ -119,27 +119,25 @@ int64_t DecodeBody(const unsigned char* in, const unsigned char* end, unsigned c
     return static_cast<int64_t>(produced);
 }
 
-// Match search: a chain per hash of four bytes over the last 64 KiB (kept
-// small enough to stay in the cache), walked at most LZ_CHAIN_DEPTH steps and
-// left at the first match of LZ_NICE_LENGTH bytes; beyond it, up to
-// LZ_FAR_WINDOW back, tables of the newest position per hash of each of
-// LZ_FAR_KEYS bytes. The tables hold only the positions whose short hash has
-// the LZ_SAMPLE_MASK bits clear (the same ones in every copy of the same
-// bytes): a long repeat is met at one of them and followed back. The tables
-// are read and written LZ_LEAD positions ahead of the parse, their entries
-// fetched LZ_LEAD positions before that, and the bytes of what they hold
-// fetched when it is read.
-const uint32_t LZ_NEAR_WINDOW = 65536;
+// Match search, up to LZ_FAR_WINDOW back: a table of the newest position per
+// hash of four bytes (kept small enough to stay in the cache; past a match of
+// LZ_NICE_LENGTH bytes there nothing more is looked for) and tables of the
+// newest position per hash of each of LZ_FAR_KEYS bytes. The far tables hold
+// only the positions whose short hash has the LZ_SAMPLE_MASK bits clear (the
+// same ones in every copy of the same bytes): a long repeat is met at one of
+// them and followed back. They are read and written LZ_GROUP positions at a
+// time, at least LZ_LEAD positions ahead of the parse, their entries fetched
+// one group before that, and the bytes of what they hold fetched when read.
 const uint32_t LZ_FAR_WINDOW = 8388608;
-const int LZ_CHAIN_DEPTH = 16;
 const uint32_t LZ_NICE_LENGTH = 96;
 const int LZ_HEAD_BITS = 16;
 const int LZ_FAR_BITS = 19;
-const int LZ_FAR_TABLES = 4;
-const uint32_t LZ_FAR_KEYS[LZ_FAR_TABLES] = {16, 24, 32, 48};
+const int LZ_FAR_TABLES = 3;
+const uint32_t LZ_FAR_KEYS[LZ_FAR_TABLES] = {16, 24, 32};
 const uint32_t LZ_SAMPLE_MASK = 7 << 4;
 const uint32_t LZ_LEAD = 32;
-const uint32_t LZ_AHEAD_RING = 128;
+const uint32_t LZ_GROUP = 64;
+const uint32_t LZ_AHEAD_GROUPS = 4;
 // Positions parsed together; the lengths each match is priced at one by one
 // (past them only the one before the extra length byte and its full length).
 const uint32_t LZ_BLOCK = 32768;
@@ -157,7 +155,7 @@ const uint32_t LZ_SPARSE_MASK = 3;
 // from one of them and followed back to their start (at most LZ_BACK bytes).
 const uint32_t LZ_INSIDE_LENGTH = 8;
 const uint32_t LZ_BACK = 64;
-const int LZ_MAX_FOUND = LZ_CHAIN_DEPTH + LZ_FAR_TABLES;
+const int LZ_MAX_FOUND = 1 + LZ_FAR_TABLES;
 
 struct LZ_MATCH {
     uint32_t Length;
@@ -169,28 +167,26 @@ struct LZ_MATCH {
 struct LZ_AHEAD {
     uint32_t Hash[LZ_FAR_TABLES];
     uint32_t Found[LZ_FAR_TABLES];
-    bool Sampled;
 };
 
 // The encoder's work memory: per short hash the newest position (plus one, 0:
-// none), per position of the near window the distance back to the one before
-// it with the same hash (0: none), the far tables, the positions ahead and
-// the end of the match taken whole (no search before it);
+// none), the far tables, the positions ahead, the end of the match taken
+// whole (no search before it) and whether the parse searches sparsely;
 // and per block position the least cost of the bytes before it and the token
 // that ends there on that cost (a distance of 0: a literal).
 struct LZ_WORK {
     const unsigned char* Input;
     uint32_t Size;
     uint32_t* Head;
-    uint16_t* Prev;
     uint32_t* Far[LZ_FAR_TABLES];
     LZ_AHEAD* Ahead;
+    uint64_t Sampled[LZ_AHEAD_GROUPS];
     uint32_t HeadShift;
     uint32_t FarShift;
-    uint32_t PrevMask;
     uint32_t Inserted;
     uint32_t FarInserted;
     uint32_t UnsearchedTo;
+    bool Sparse;
     uint32_t* Price;
     LZ_MATCH* Step;
 };
@@ -214,16 +210,25 @@ bool IsSampled(const unsigned char* at)
     return (ShortHashAt(at) >> 16 & LZ_SAMPLE_MASK) == 0;
 }
 
-uint32_t FarHashAt(const unsigned char* at, uint32_t key)
+// The far tables' hashes of the bytes at a, each over its key's length; one
+// pass, as every key is a multiple of eight bytes and longer than the one before.
+void FarHashesAt(const unsigned char* at, uint32_t available, uint32_t* hashes, uint32_t shift)
 {
     uint64_t h = 0;
-    for (uint32_t i = 0; i < key; i += 8) {
-        uint64_t word;
-        memcpy(&word, at + i, 8);
-        h = (h ^ word) * 0x9E3779B185EBCA87ull;
-        h ^= h >> 29;
+    uint32_t done = 0;
+    for (int t = 0; t < LZ_FAR_TABLES; t++) {
+        if (available < LZ_FAR_KEYS[t]) {
+            hashes[t] = UINT32_MAX;
+            continue;
+        }
+        for (; done < LZ_FAR_KEYS[t]; done += 8) {
+            uint64_t word;
+            memcpy(&word, at + done, 8);
+            h = (h ^ word) * 0x9E3779B185EBCA87ull;
+            h ^= h >> 29;
+        }
+        hashes[t] = static_cast<uint32_t>(h >> 32) >> shift;
     }
-    return static_cast<uint32_t>(h >> 32);
 }
 
 // Equal bytes at the start of the two, up to limit.
@@ -241,9 +246,24 @@ inline uint32_t CommonLength(const unsigned char* a, const unsigned char* b, uin
     return n;
 }
 
+// Equal bytes just before a and b, up to limit.
+inline uint32_t CommonLengthBack(const unsigned char* a, const unsigned char* b, uint32_t limit)
+{
+    uint32_t n = 0;
+    while (n + 8 <= limit) {
+        uint64_t x, y;
+        memcpy(&x, a - n - 8, 8);
+        memcpy(&y, b - n - 8, 8);
+        if (x != y) return n + (__builtin_clzll(x ^ y) >> 3);
+        n += 8;
+    }
+    while (n < limit && a[-1 - int64_t(n)] == b[-1 - int64_t(n)]) n++;
+    return n;
+}
+
 int DistanceWidth(uint32_t distance)
 {
-    return distance < 256 ? 0 : distance < 65536 ? 1 : 2;
+    return int(distance >= 256) + int(distance >= 65536);
 }
 
 // Keeps the list of matches longer and farther one after the other, so that
@@ -254,31 +274,41 @@ void ListMatch(LZ_MATCH* found, int* count, uint32_t length, uint32_t distance)
     found[(*count)++] = {length, distance};
 }
 
-// Hashes position a for the far tables, if it is sampled, and fetches their entries.
-void LookAhead(LZ_WORK* work, uint32_t a)
+// Marks the sampled positions of the 64 from base (bit i: base + i), hashes
+// them for the far tables and fetches their entries. While the parse meets no
+// matches only the sampled positions its sparse search visits go into the
+// tables (later copies are met there too).
+void LookAhead(LZ_WORK* work, uint32_t base)
 {
-    LZ_AHEAD* ahead = &work->Ahead[a % LZ_AHEAD_RING];
-    ahead->Sampled = a + 4 <= work->Size && IsSampled(work->Input + a);
-    if (!ahead->Sampled) return;
-    for (int t = 0; t < LZ_FAR_TABLES; t++) {
-        if (work->Size - a < LZ_FAR_KEYS[t]) {
-            ahead->Hash[t] = UINT32_MAX;
+    uint32_t last = work->Size >= 4 ? work->Size - 3 : 0;
+    uint32_t count = base >= last ? 0 : last - base < LZ_GROUP ? last - base : LZ_GROUP;
+    uint64_t bits = 0;
+    for (uint32_t i = 0; i < count; i++) bits |= uint64_t(IsSampled(work->Input + base + i)) << i;
+    work->Sampled[base / LZ_GROUP % LZ_AHEAD_GROUPS] = bits;
+    for (; bits != 0; bits &= bits - 1) {
+        uint32_t a = base + uint32_t(__builtin_ctzll(bits));
+        LZ_AHEAD* ahead = &work->Ahead[a % (LZ_GROUP * LZ_AHEAD_GROUPS)];
+        if (work->Sparse && (ShortHashAt(work->Input + a) >> 16 & LZ_SPARSE_MASK) != 0) {
+            for (uint32_t& hash : ahead->Hash) hash = UINT32_MAX;
             continue;
         }
-        ahead->Hash[t] = FarHashAt(work->Input + a, LZ_FAR_KEYS[t]) >> work->FarShift;
-        __builtin_prefetch(&work->Far[t][ahead->Hash[t]]);
+        FarHashesAt(work->Input + a, work->Size - a, ahead->Hash, work->FarShift);
+        for (int t = 0; t < LZ_FAR_TABLES; t++) {
+            if (ahead->Hash[t] != UINT32_MAX) __builtin_prefetch(&work->Far[t][ahead->Hash[t]]);
+        }
     }
 }
 
-// Puts the sampled positions before end into the far tables, noting what
-// each entry held and fetching its bytes where the parse will search.
-void FarInsertUpTo(LZ_WORK* work, uint32_t end)
+// Puts the sampled positions of the next 64 into the far tables, noting what
+// each entry held and fetching its bytes where the parse will search, after
+// looking ahead at the 64 after them.
+void FarInsertGroup(LZ_WORK* work)
 {
-    if (end > work->Size) end = work->Size;
-    for (uint32_t q = work->FarInserted; q < end; q++) {
-        LookAhead(work, q + LZ_LEAD);
-        LZ_AHEAD* ahead = &work->Ahead[q % LZ_AHEAD_RING];
-        if (!ahead->Sampled) continue;
+    uint32_t base = work->FarInserted;
+    LookAhead(work, base + LZ_GROUP);
+    for (uint64_t bits = work->Sampled[base / LZ_GROUP % LZ_AHEAD_GROUPS]; bits != 0; bits &= bits - 1) {
+        uint32_t q = base + uint32_t(__builtin_ctzll(bits));
+        LZ_AHEAD* ahead = &work->Ahead[q % (LZ_GROUP * LZ_AHEAD_GROUPS)];
         for (int t = 0; t < LZ_FAR_TABLES; t++) {
             ahead->Found[t] = 0;
             if (ahead->Hash[t] == UINT32_MAX) continue;
@@ -289,57 +319,47 @@ void FarInsertUpTo(LZ_WORK* work, uint32_t end)
             }
             ahead->Found[t] = *entry;
             *entry = q + 1;
-            if (ahead->Found[t] != 0) __builtin_prefetch(work->Input + ahead->Found[t] - 1);
+            // The tables often hold the same position: its bytes are fetched once.
+            if (ahead->Found[t] != 0 && (t == 0 || ahead->Found[t] != ahead->Found[t - 1])) {
+                __builtin_prefetch(work->Input + ahead->Found[t] - 1);
+            }
         }
     }
-    if (end > work->FarInserted) work->FarInserted = end;
+    work->FarInserted = base + LZ_GROUP;
 }
 
-// Adds the positions before end to the chain.
+// Adds the positions before end to the short-hash table.
 void InsertUpTo(LZ_WORK* work, uint32_t end)
 {
     uint32_t shortEnd = work->Size >= 4 ? work->Size - 3 : 0;
     if (end > shortEnd) end = shortEnd;
-    for (uint32_t q = work->Inserted; q < end; q++) {
-        uint32_t h = ShortHashAt(work->Input + q) >> work->HeadShift;
-        uint32_t back = q + 1 - work->Head[h];
-        work->Prev[q & work->PrevMask] = static_cast<uint16_t>(work->Head[h] != 0 && back < LZ_NEAR_WINDOW ? back : 0);
-        work->Head[h] = q + 1;
-    }
+    for (uint32_t q = work->Inserted; q < end; q++) work->Head[ShortHashAt(work->Input + q) >> work->HeadShift] = q + 1;
     if (end > work->Inserted) work->Inserted = end;
 }
 
-// Lists the matches at p (see ListMatch) from the chain and, when asked, the
-// far tables, after adding the positions before p; the count listed.
+// Lists the matches at p (see ListMatch) from the short-hash table and, when
+// asked, the far tables, after adding the positions before p; the count listed.
 int FindMatches(LZ_WORK* work, uint32_t p, bool withFar, LZ_MATCH* found)
 {
     InsertUpTo(work, p);
-    FarInsertUpTo(work, p + LZ_LEAD);
+    while (work->FarInserted < p + LZ_LEAD) FarInsertGroup(work);
     int count = 0;
     uint32_t longest = LZ_MIN_MATCH - 1;
     const unsigned char* current = work->Input + p;
     uint32_t remaining = work->Size - p;
     uint32_t head = work->Head[ShortHashAt(current) >> work->HeadShift];
-    uint32_t distance = p + 1 - head;
-    for (int depth = LZ_CHAIN_DEPTH; head != 0 && distance < LZ_NEAR_WINDOW && depth > 0; depth--) {
-        const unsigned char* older = current - distance;
-        uint32_t back = work->Prev[(p - distance) & work->PrevMask];
-        // Only a longer match is listed: the byte past the longest decides.
-        if (older[longest] == current[longest]) {
-            uint32_t length = CommonLength(older, current, remaining);
-            if (length > longest) {
-                longest = length;
-                ListMatch(found, &count, length, distance);
-                if (length >= LZ_NICE_LENGTH || length == remaining) return count;
-            }
+    if (head != 0 && p - (head - 1) <= LZ_FAR_WINDOW) {
+        uint32_t length = CommonLength(work->Input + head - 1, current, remaining);
+        if (length > longest) {
+            longest = length;
+            found[count++] = {length, p - (head - 1)};
+            if (length >= LZ_NICE_LENGTH || length == remaining) return count;
         }
-        if (back == 0) break;
-        distance += back;
     }
-    const LZ_AHEAD* ahead = &work->Ahead[p % LZ_AHEAD_RING];
-    for (int t = 0; withFar && ahead->Sampled && t < LZ_FAR_TABLES; t++) {
+    const LZ_AHEAD* ahead = &work->Ahead[p % (LZ_GROUP * LZ_AHEAD_GROUPS)];
+    for (int t = 0; withFar && t < LZ_FAR_TABLES; t++) {
         uint32_t seen = ahead->Found[t];
-        if (seen == 0 || p - (seen - 1) > LZ_FAR_WINDOW) continue;
+        if (seen == 0 || p - (seen - 1) > LZ_FAR_WINDOW || (t > 0 && seen == ahead->Found[t - 1])) continue;
         uint32_t length = CommonLength(work->Input + seen - 1, current, remaining);
         if (length <= longest) continue;
         longest = length;
@@ -367,12 +387,9 @@ void* SetUpWork(LZ_WORK* work, const unsigned char* input, uint32_t size)
     work->HeadShift = 32 - __builtin_ctz(heads);
     work->FarShift = 32 - __builtin_ctz(fars);
     size_t cleared = sizeof(uint32_t) * (size_t(heads) + size_t(LZ_FAR_TABLES) * fars);
-    // Small inputs need no more of the window and the block than they hold.
-    uint32_t window = PowerAtLeast(size, 256, LZ_NEAR_WINDOW);
+    // Small inputs need no more of the block than they hold.
     uint32_t block = size < LZ_BLOCK ? size : LZ_BLOCK;
-    work->PrevMask = window - 1;
-    size_t bytes = cleared + sizeof(LZ_AHEAD) * LZ_AHEAD_RING + (sizeof(uint32_t) + sizeof(LZ_MATCH)) * (block + 1) +
-                   sizeof(uint16_t) * window;
+    size_t bytes = cleared + sizeof(LZ_AHEAD) * LZ_GROUP * LZ_AHEAD_GROUPS + (sizeof(uint32_t) + sizeof(LZ_MATCH)) * (block + 1);
     uint32_t* at = static_cast<uint32_t*>(Memory_Alloc(bytes, HV_HERE));
     if (at == nullptr) return nullptr;
     memset(at, 0, cleared);
@@ -383,10 +400,9 @@ void* SetUpWork(LZ_WORK* work, const unsigned char* input, uint32_t size)
         at += fars;
     }
     work->Ahead = reinterpret_cast<LZ_AHEAD*>(at);
-    work->Price = reinterpret_cast<uint32_t*>(work->Ahead + LZ_AHEAD_RING);
+    work->Price = reinterpret_cast<uint32_t*>(work->Ahead + LZ_GROUP * LZ_AHEAD_GROUPS);
     work->Step = reinterpret_cast<LZ_MATCH*>(work->Price + block + 1);
-    work->Prev = reinterpret_cast<uint16_t*>(work->Step + block + 1);
-    for (uint32_t a = 0; a < LZ_LEAD; a++) LookAhead(work, a);
+    LookAhead(work, 0);
     return work->Head;
 }
 
@@ -456,14 +472,13 @@ void ParsePosition(LZ_WORK* work, LZ_PARSE* parse, uint32_t start, uint32_t j, u
     LZ_MATCH found[LZ_MAX_FOUND];
     int count = FindMatches(work, p, sampled, found);
     parse->Misses = count == 0 ? parse->Misses + 1 : 0;
+    work->Sparse = parse->Misses >= LZ_SPARSE_AFTER;
     uint32_t end = 0;
     uint32_t lastBack = UINT32_MAX, lastLength = 0;
     for (int k = 0; k < count; k++) {
         uint32_t distance = found[k].Distance;
-        uint32_t back = 0;
-        while (back < j && back < LZ_BACK && p - back > distance && input[p - back - 1] == input[p - back - 1 - distance]) {
-            back++;
-        }
+        uint32_t limit = j < LZ_BACK ? j : LZ_BACK;
+        uint32_t back = CommonLengthBack(input + p, input + p - distance, p - distance < limit ? p - distance : limit);
         uint32_t s = j - back;
         // From the same start the nearer match listed before costs no more up to its length.
         uint32_t from = back == lastBack ? lastLength + back + 1 : 0;

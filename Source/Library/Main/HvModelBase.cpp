@@ -319,16 +319,30 @@ void MV1_SetupInstancedDraw(MV1_BASE_MODEL* base)
 
 void MV1_SetupToonOutlineIndices(MV1_BASE_TRIANGLE_LIST* list)
 {
+    // Whether each list vertex is outlined, looked up once per vertex rather
+    // than once per corner; when all are, every triangle is kept as it stands.
     const MV1_BASE_MESH* mesh = list->Container;
+    const int vertices = list->VertexNum < 65536 ? list->VertexNum : 65536;
+    uint64_t outlined[65536 / 64];
+    std::memset(outlined, 0, sizeof(uint64_t) * static_cast<size_t>((vertices + 63) / 64));
+    bool all = vertices == list->VertexNum;
+    for (int k = 0; k < vertices; k++) {
+        bool on = MV1_MeshVertex(mesh, list->MeshVertexIndex[k])->PositionOutlineScale >= OUTLINE_SCALE_MIN;
+        outlined[k >> 6] |= static_cast<uint64_t>(on) << (k & 63);
+        all = all && on;
+    }
+    const int corners = list->IndexNum / 3 * 3;
     int count = 0;
-    for (int i = 0; i + 2 < list->IndexNum; i += 3) {
-        bool outlined = true;
-        for (int c = 0; c < 3 && outlined; c++) {
-            const MV1_MESH_VERTEX* vertex = MV1_MeshVertex(mesh, list->MeshVertexIndex[list->Index[i + c]]);
-            outlined = vertex->PositionOutlineScale >= OUTLINE_SCALE_MIN;
+    if (all) {
+        std::memcpy(list->ToonOutlineIndex, list->Index, sizeof(uint16_t) * static_cast<size_t>(corners));
+        count = corners;
+    } else {
+        auto on = [&](uint16_t i) { return i < vertices && (outlined[i >> 6] >> (i & 63) & 1) != 0; };
+        for (int i = 0; i < corners; i += 3) {
+            const uint16_t* corner = list->Index + i;
+            if (!on(corner[0]) || !on(corner[1]) || !on(corner[2])) continue;
+            for (int c = 0; c < 3; c++) list->ToonOutlineIndex[count++] = corner[c];
         }
-        if (!outlined) continue;
-        for (int c = 0; c < 3; c++) list->ToonOutlineIndex[count++] = list->Index[i + c];
     }
     list->ToonOutlineIndexNum = static_cast<uint16_t>(count);
     // The rest of the list's outline area stays defined for copies of the block.

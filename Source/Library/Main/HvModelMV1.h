@@ -513,6 +513,8 @@ struct MV1_LIST_STREAM_OUT {
     uint16_t* Index;
 };
 bool MV1_DecodeListStream(const MV1_IMAGE* image, const MV1_FILE_TRIANGLE_LIST* list, MV1_LIST_STREAM_OUT* out);
+// The head alone (bones, run widths, runs within the image); the runs are left unread.
+bool MV1_DecodeListHead(const MV1_IMAGE* image, const MV1_FILE_TRIANGLE_LIST* list, MV1_LIST_STREAM_OUT* out);
 
 struct MV1_KEY_STREAM_OUT {
     int Num;

@@ -10,6 +10,7 @@
 #include "HvMemory.h"
 
 #include <cstring>
+#include <emmintrin.h>
 
 namespace Harvo {
 
@@ -395,6 +396,10 @@ bool CheckMeshes(const MV1_IMAGE* image)
     for (int i = 0; i < image->Count[MV1_KIND_TRIANGLE_LIST]; i++) {
         MV1_FILE_TRIANGLE_LIST t = Get<MV1_FILE_TRIANGLE_LIST>(image, MV1_KIND_TRIANGLE_LIST, i);
         if (!RefOk(image, MV1_KIND_MESH, t.Container, false) || t.VertexType > 3 || t.IndexNum % 3 != 0) return false;
+        // Each list lies among its mesh's lists: the mesh's faces are exactly its lists' triangles.
+        MV1_FILE_MESH m = Get<MV1_FILE_MESH>(image, MV1_KIND_MESH, MV1_RecordIndex(image, MV1_KIND_MESH, t.Container));
+        int first = m.TriangleListNum == 0 ? -1 : MV1_RecordIndex(image, MV1_KIND_TRIANGLE_LIST, m.TriangleList);
+        if (first < 0 || i < first || i >= first + m.TriangleListNum) return false;
         if (image->Mode == MV1_OPEN_CHECK_ALL && !MV1_DecodeListStream(image, &t, nullptr)) return false;
     }
     return true;
@@ -551,6 +556,32 @@ float Normalised16(uint16_t v, float scale)
     return static_cast<float>(v) / scale;
 }
 
+// Packed positions without blend slots, four at a time (twelve values whose
+// axes repeat x, y, z): the same arithmetic as one at a time, in the same
+// order. The number of positions done.
+int UnpackPositionRun(const uint8_t* run, int count, const float* minimum, const float* step, float* out)
+{
+    __m128 low[3], scale[3];
+    for (int k = 0; k < 3; k++) {
+        low[k] = _mm_setr_ps(minimum[k % 3], minimum[(k + 1) % 3], minimum[(k + 2) % 3], minimum[k % 3]);
+        scale[k] = _mm_setr_ps(step[k % 3], step[(k + 1) % 3], step[(k + 2) % 3], step[k % 3]);
+    }
+    const __m128 steps = _mm_set1_ps(static_cast<float>(MV1_POSITION_STEPS));
+    const __m128i zero = _mm_setzero_si128();
+    int p = 0;
+    for (; p + 4 <= count; p += 4, run += 24, out += 12) {
+        __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run));
+        __m128i last = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(run + 16));
+        const __m128i words[3] = {_mm_unpacklo_epi16(first, zero), _mm_unpackhi_epi16(first, zero),
+                                  _mm_unpacklo_epi16(last, zero)};
+        for (int k = 0; k < 3; k++) {
+            __m128 v = _mm_div_ps(_mm_mul_ps(_mm_cvtepi32_ps(words[k]), scale[k]), steps);
+            _mm_storeu_ps(out + 4 * k, _mm_add_ps(low[k], v));
+        }
+    }
+    return p;
+}
+
 bool ReadPositions(CURSOR& c, const MV1_FILE_FRAME* f, MV1_FRAME_STREAM_OUT* out)
 {
     int n = f->PositionNum;
@@ -573,7 +604,13 @@ bool ReadPositions(CURSOR& c, const MV1_FILE_FRAME* f, MV1_FRAME_STREAM_OUT* out
         return c.Ok;
     }
     uint8_t* at = out->Positions;
-    for (int p = 0; p < n; p++, at += out->PosUnitSize) {
+    int p = 0;
+    if (packed && out->PosUnitSize == 12) {
+        p = UnpackPositionRun(c.At, n, minimum, step, reinterpret_cast<float*>(at));
+        c.At += static_cast<size_t>(p) * 6;
+        at += static_cast<size_t>(p) * 12;
+    }
+    for (; p < n; p++, at += out->PosUnitSize) {
         float v[3];
         if (packed) {
             for (int k = 0; k < 3; k++) v[k] = minimum[k] + c.Take<uint16_t>() * step[k] / MV1_POSITION_STEPS;
@@ -643,9 +680,15 @@ template <int FORMAT> void ReadNormalRecords(CURSOR& c, int count, int component
     if (components == 9) {
         for (size_t i = 0; i < static_cast<size_t>(count) * 9; i++) out[i] = NormalValue<FORMAT>(run, i);
     } else {
+        // Each record as two four-float stores and one more: the normal with
+        // the tangent's x zeroed, then the zeroes.
+        const __m128 zero = _mm_setzero_ps();
         for (int n = 0; n < count; n++, out += 9) {
-            for (int k = 0; k < 3; k++) out[k] = NormalValue<FORMAT>(run, static_cast<size_t>(n) * 3 + k);
-            for (int k = 3; k < 9; k++) out[k] = 0.0f;
+            size_t i = static_cast<size_t>(n) * 3;
+            _mm_storeu_ps(out, _mm_setr_ps(NormalValue<FORMAT>(run, i), NormalValue<FORMAT>(run, i + 1),
+                                           NormalValue<FORMAT>(run, i + 2), 0.0f));
+            _mm_storeu_ps(out + 4, zero);
+            out[8] = 0.0f;
         }
     }
     c.At += static_cast<size_t>(count) * components * (FORMAT == 3 ? 4 : FORMAT);
@@ -669,20 +712,170 @@ bool ReadNormals(CURSOR& c, const MV1_FILE_FRAME* f, MV1_FRAME_STREAM_OUT* out)
     return c.Ok;
 }
 
-// An index of width 0 (always 0), 1, 2 or 4 bytes.
-uint32_t IndexAt(const uint8_t* at, int width)
+// The largest of count indices of one width stored from run on, and the
+// indices widened into out, one at a time.
+template <typename STORED> uint32_t LargestEach(const uint8_t* run, int count)
 {
-    if (width == 1) return at[0];
+    uint32_t largest = 0;
+    for (int i = 0; i < count; i++) {
+        STORED v;
+        std::memcpy(&v, run + sizeof(STORED) * i, sizeof v);
+        largest = v > largest ? v : largest;
+    }
+    return largest;
+}
+
+template <typename STORED, typename TARGET> void WidenEach(const uint8_t* run, int count, TARGET* out)
+{
+    for (int i = 0; i < count; i++) {
+        STORED v;
+        std::memcpy(&v, run + sizeof(STORED) * i, sizeof v);
+        out[i] = static_cast<TARGET>(v);
+    }
+}
+
+// The same, eight 16-bit indices at a time where the lists spend their time.
+template <typename STORED> uint32_t Largest(const uint8_t* run, int count)
+{
+    return LargestEach<STORED>(run, count);
+}
+
+template <> uint32_t Largest<uint16_t>(const uint8_t* run, int count)
+{
+    // Biased by 0x8000 so that the signed maximum orders them.
+    const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
+    __m128i most = bias;
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + 2 * i));
+        most = _mm_max_epi16(most, _mm_xor_si128(v, bias));
+    }
+    uint16_t lanes[8];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), _mm_xor_si128(most, bias));
+    uint32_t vectors = LargestEach<uint16_t>(reinterpret_cast<const uint8_t*>(lanes), 8);
+    uint32_t rest = LargestEach<uint16_t>(run + 2 * i, count - i);
+    return vectors > rest ? vectors : rest;
+}
+
+template <typename STORED, typename TARGET> void Widen(const uint8_t* run, int count, TARGET* out)
+{
+    WidenEach<STORED>(run, count, out);
+}
+
+template <> void Widen<uint16_t, uint16_t>(const uint8_t* run, int count, uint16_t* out)
+{
+    std::memcpy(out, run, sizeof(uint16_t) * static_cast<size_t>(count));
+}
+
+template <> void Widen<uint32_t, int>(const uint8_t* run, int count, int* out)
+{
+    std::memcpy(out, run, sizeof(int) * static_cast<size_t>(count)); // checked below the vertex count
+}
+
+template <> void Widen<uint16_t, int>(const uint8_t* run, int count, int* out)
+{
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + 2 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi16(v, _mm_setzero_si128()));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), _mm_unpackhi_epi16(v, _mm_setzero_si128()));
+    }
+    WidenEach<uint16_t>(run + 2 * i, count - i, out + i);
+}
+
+template <int WIDTH> uint32_t IndexAt(const uint8_t* at)
+{
     uint32_t value = 0;
-    if (width == 2) {
+    if (WIDTH == 1) value = at[0];
+    if (WIDTH == 2) {
         uint16_t half;
         std::memcpy(&half, at, sizeof half);
         value = half;
-    } else if (width == 4) {
-        std::memcpy(&value, at, sizeof value);
     }
+    if (WIDTH == 4) std::memcpy(&value, at, sizeof value);
     return value;
 }
+
+// The largest index of a run of width 0 (every index 0), 1, 2 or 4 bytes.
+uint32_t LargestOfWidth(const uint8_t* run, int width, int count)
+{
+    if (width == 1) return Largest<uint8_t>(run, count);
+    if (width == 2) return Largest<uint16_t>(run, count);
+    if (width == 4) return Largest<uint32_t>(run, count);
+    return 0;
+}
+
+// A mesh stream's parts: position indices, normal indices, colours (unless
+// shared), UVs, outline bits.
+struct MESH_PARTS {
+    const uint8_t* Part[5];
+    uint32_t Colours[2];
+    bool Shared, UV16, Outline;
+    int UVValues;
+};
+
+void UnpackUV16(const uint8_t* run, size_t count, float* out)
+{
+    const __m128 scale = _mm_set1_ps(65535.0f);
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(run + 2 * i));
+        _mm_storeu_ps(out + i, _mm_div_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(v, _mm_setzero_si128())), scale));
+    }
+    for (; i < count; i++) {
+        uint16_t raw;
+        std::memcpy(&raw, run + 2 * i, sizeof raw);
+        out[i] = Normalised16(raw, 65535.0f);
+    }
+}
+
+// Vertex records from checked parts, each written once, by blocks whose
+// 16-bit UVs are unpacked together first.
+template <int POSITION_WIDTH, int NORMAL_WIDTH> void WriteMeshVertices(const MESH_PARTS& m, int n, uint8_t* out, int unit)
+{
+    // UV sets are counted in a byte: one vertex's values always fit a block.
+    const int BLOCK_VALUES = 1024;
+    float unpacked[BLOCK_VALUES];
+    const size_t uvBytes = 4 * static_cast<size_t>(m.UVValues);
+    const int block = m.UVValues > 0 ? BLOCK_VALUES / m.UVValues : BLOCK_VALUES;
+    for (int first = 0; first < n; first += block) {
+        const int end = n - first < block ? n : first + block;
+        const uint8_t* uv = m.Part[3] + static_cast<size_t>(first) * uvBytes;
+        if (m.UV16) {
+            UnpackUV16(m.Part[3] + static_cast<size_t>(first) * 2 * m.UVValues, static_cast<size_t>(end - first) * m.UVValues, unpacked);
+            uv = reinterpret_cast<const uint8_t*>(unpacked);
+        }
+        for (int v = first; v < end; v++, uv += uvBytes) {
+            uint8_t* at = out + static_cast<size_t>(v) * unit;
+            const uint32_t index[2] = {IndexAt<POSITION_WIDTH>(m.Part[0] + static_cast<size_t>(v) * POSITION_WIDTH),
+                                       IndexAt<NORMAL_WIDTH>(m.Part[1] + static_cast<size_t>(v) * NORMAL_WIDTH)};
+            std::memcpy(at, index, sizeof index);
+            std::memcpy(at + 8, m.Shared ? m.Colours : reinterpret_cast<const uint32_t*>(m.Part[2] + 8 * static_cast<size_t>(v)), 8);
+            float scale = m.Outline && (m.Part[4][v >> 3] >> (v & 7) & 1) == 0 ? 1.0f : 0.0f;
+            std::memcpy(at + 16, &scale, sizeof scale);
+            if (m.UVValues == 2) std::memcpy(at + 20, uv, 8);
+            else std::memcpy(at + 20, uv, uvBytes);
+        }
+    }
+}
+
+typedef void (*MESH_WRITER)(const MESH_PARTS&, int, uint8_t*, int);
+
+template <int POSITION_WIDTH> constexpr MESH_WRITER MeshWriter(int normalWidth)
+{
+    return normalWidth == 0   ? WriteMeshVertices<POSITION_WIDTH, 0>
+           : normalWidth == 1 ? WriteMeshVertices<POSITION_WIDTH, 1>
+           : normalWidth == 2 ? WriteMeshVertices<POSITION_WIDTH, 2>
+                              : WriteMeshVertices<POSITION_WIDTH, 4>;
+}
+
+// By the width codes of the position and the normal indices.
+const MESH_WRITER MESH_WRITERS[4][4] = {
+    {MeshWriter<0>(0), MeshWriter<0>(1), MeshWriter<0>(2), MeshWriter<0>(4)},
+    {MeshWriter<1>(0), MeshWriter<1>(1), MeshWriter<1>(2), MeshWriter<1>(4)},
+    {MeshWriter<2>(0), MeshWriter<2>(1), MeshWriter<2>(2), MeshWriter<2>(4)},
+    {MeshWriter<4>(0), MeshWriter<4>(1), MeshWriter<4>(2), MeshWriter<4>(4)},
+};
 
 } // namespace
 
@@ -707,54 +900,33 @@ bool MV1_DecodeMeshStream(const MV1_IMAGE* image, const MV1_FILE_MESH* mesh, MV1
     int frame = MV1_RecordIndex(image, MV1_KIND_FRAME, mesh->Container);
     if (frame < 0) return false;
     const MV1_FILE_FRAME* f = MV1_Record<MV1_FILE_FRAME>(image, MV1_KIND_FRAME, frame);
-    const uint32_t positions = static_cast<uint32_t>(f->PositionNum), normals = static_cast<uint32_t>(f->NormalNum);
     const int widths[4] = {0, 1, 2, 4};
-    int positionWidth = widths[mesh->VertFlag & MV1_MESH_POSITION_INDEX_MASK];
-    int normalWidth = widths[(mesh->VertFlag >> MV1_MESH_NORMAL_INDEX_SHIFT) & 3];
-    bool shared = (mesh->VertFlag & MV1_MESH_SHARED_COLOURS) != 0;
-    bool uv16 = (mesh->VertFlag & MV1_MESH_UV16) != 0;
-    bool outline = (mesh->VertFlag & MV1_MESH_OUTLINE_BITS) != 0;
+    const int positionCode = mesh->VertFlag & MV1_MESH_POSITION_INDEX_MASK;
+    const int normalCode = (mesh->VertFlag >> MV1_MESH_NORMAL_INDEX_SHIFT) & 3;
+    MESH_PARTS m = {};
+    m.Shared = (mesh->VertFlag & MV1_MESH_SHARED_COLOURS) != 0;
+    m.UV16 = (mesh->VertFlag & MV1_MESH_UV16) != 0;
+    m.Outline = (mesh->VertFlag & MV1_MESH_OUTLINE_BITS) != 0;
+    m.UVValues = 2 * mesh->UVSetUnitNum;
     int n = mesh->VertexNum;
-    uint32_t colours[2] = {0, 0};
-    if (shared) {
-        colours[0] = c.Read<uint32_t>();
-        colours[1] = c.Read<uint32_t>();
+    if (m.Shared) {
+        m.Colours[0] = c.Read<uint32_t>();
+        m.Colours[1] = c.Read<uint32_t>();
     }
-    // The parts follow one another: position indices, normal indices, colours
-    // (unless shared), UVs, outline bits. Each vertex record is written once
-    // from all of them.
     const uint64_t count = static_cast<uint64_t>(n);
-    const uint64_t sizes[5] = {count * positionWidth, count * normalWidth, shared ? 0 : count * 8,
-                               count * mesh->UVSetUnitNum * (uv16 ? 4 : 8), outline ? (count + 7) / 8 : 0};
-    const uint8_t* part[5];
+    const uint64_t sizes[5] = {count * widths[positionCode], count * widths[normalCode], m.Shared ? 0 : count * 8,
+                               count * mesh->UVSetUnitNum * (m.UV16 ? 4 : 8), m.Outline ? (count + 7) / 8 : 0};
     for (int k = 0; k < 5; k++) {
         if (!c.Has(sizes[k])) return false;
-        part[k] = c.At;
+        m.Part[k] = c.At;
         c.At += sizes[k];
     }
-    const int uvValues = 2 * mesh->UVSetUnitNum;
-    for (int v = 0; v < n; v++) {
-        uint32_t index[2] = {IndexAt(part[0] + static_cast<size_t>(v) * positionWidth, positionWidth),
-                             IndexAt(part[1] + static_cast<size_t>(v) * normalWidth, normalWidth)};
-        if (index[0] >= positions || index[1] >= normals) return false;
-        if (out == nullptr) continue;
-        uint8_t* at = out->Vertices + static_cast<size_t>(v) * out->VertUnitSize;
-        std::memcpy(at, index, sizeof index);
-        std::memcpy(at + 8, shared ? colours : reinterpret_cast<const uint32_t*>(part[2] + 8 * static_cast<size_t>(v)), 8);
-        float scale = outline && (part[4][v >> 3] >> (v & 7) & 1) == 0 ? 1.0f : 0.0f;
-        std::memcpy(at + 16, &scale, sizeof scale);
-        if (uv16) {
-            const uint8_t* uv = part[3] + static_cast<size_t>(v) * uvValues * 2;
-            for (int k = 0; k < uvValues; k++) {
-                uint16_t raw;
-                std::memcpy(&raw, uv + 2 * k, sizeof raw);
-                float value = Normalised16(raw, 65535.0f);
-                std::memcpy(at + 20 + 4 * k, &value, sizeof value);
-            }
-        } else {
-            std::memcpy(at + 20, part[3] + static_cast<size_t>(v) * uvValues * 4, 4 * static_cast<size_t>(uvValues));
-        }
+    // Every index below what it indexes (an index of width 0 is 0).
+    if (n > 0 && (LargestOfWidth(m.Part[0], widths[positionCode], n) >= static_cast<uint32_t>(f->PositionNum) ||
+                  LargestOfWidth(m.Part[1], widths[normalCode], n) >= static_cast<uint32_t>(f->NormalNum))) {
+        return false;
     }
+    if (out != nullptr) MESH_WRITERS[positionCode][normalCode](m, n, out->Vertices, out->VertUnitSize);
     return c.Ok;
 }
 
@@ -766,14 +938,9 @@ template <typename STORED, typename TARGET> bool IndexRun(CURSOR& c, int count, 
 {
     const uint8_t* run = c.At;
     c.At += sizeof(STORED) * static_cast<size_t>(count);
-    uint32_t largest = 0;
-    for (int i = 0; i < count; i++) {
-        STORED v;
-        std::memcpy(&v, run + sizeof(STORED) * i, sizeof v);
-        largest = v > largest ? v : largest;
-        if (out != nullptr) out[i] = static_cast<TARGET>(v);
-    }
-    return count == 0 || largest < limit;
+    if (count > 0 && Largest<STORED>(run, count) >= limit) return false;
+    if (out != nullptr) Widen<STORED>(run, count, out);
+    return true;
 }
 
 template <typename TARGET> bool ReadIndexRun(CURSOR& c, int width, int count, uint32_t limit, TARGET* out)
@@ -783,15 +950,20 @@ template <typename TARGET> bool ReadIndexRun(CURSOR& c, int width, int count, ui
     return IndexRun<uint32_t>(c, count, limit, out);
 }
 
-} // namespace
+// A list stream's head: the bones it uses (types 1 and 2) or the most per
+// vertex (type 3), then the widths of its two runs, which must fit the image.
+struct LIST_HEAD {
+    CURSOR Runs;
+    int VertexWidth, IndexWidth;
+    uint32_t MeshVertices;
+};
 
-bool MV1_DecodeListStream(const MV1_IMAGE* image, const MV1_FILE_TRIANGLE_LIST* list, MV1_LIST_STREAM_OUT* out)
+bool ReadListHead(const MV1_IMAGE* image, const MV1_FILE_TRIANGLE_LIST* list, MV1_LIST_STREAM_OUT* out, LIST_HEAD* head)
 {
     CURSOR c = CursorAt(image, list->VertexData);
     int meshIndex = MV1_RecordIndex(image, MV1_KIND_MESH, list->Container);
     if (meshIndex < 0 || list->VertexType > 3) return false;
     const MV1_FILE_MESH* mesh = MV1_Record<MV1_FILE_MESH>(image, MV1_KIND_MESH, meshIndex);
-    int32_t vertices = mesh->VertexNum;
     int frameIndex = MV1_RecordIndex(image, MV1_KIND_FRAME, mesh->Container);
     if (frameIndex < 0) return false;
     const MV1_FILE_FRAME* frame = MV1_Record<MV1_FILE_FRAME>(image, MV1_KIND_FRAME, frameIndex);
@@ -812,16 +984,32 @@ bool MV1_DecodeListStream(const MV1_IMAGE* image, const MV1_FILE_TRIANGLE_LIST* 
         if (out != nullptr) out->MaxBoneNum = most;
     }
     const int widths[4] = {1, 2, 4, 0};
-    int vertexWidth = widths[list->VertFlag & 3];
-    int indexWidth = widths[(list->VertFlag >> 2) & 3];
-    if (vertexWidth == 0 || indexWidth > 2) return false;
-    if (!c.Has(static_cast<uint64_t>(list->VertexNum) * vertexWidth + static_cast<uint64_t>(list->IndexNum) * indexWidth)) {
-        return false;
-    }
+    head->VertexWidth = widths[list->VertFlag & 3];
+    head->IndexWidth = widths[(list->VertFlag >> 2) & 3];
+    head->MeshVertices = static_cast<uint32_t>(mesh->VertexNum);
+    head->Runs = c;
+    if (head->VertexWidth == 0 || head->IndexWidth > 2) return false;
+    return c.Has(static_cast<uint64_t>(list->VertexNum) * head->VertexWidth +
+                 static_cast<uint64_t>(list->IndexNum) * head->IndexWidth);
+}
+
+} // namespace
+
+bool MV1_DecodeListHead(const MV1_IMAGE* image, const MV1_FILE_TRIANGLE_LIST* list, MV1_LIST_STREAM_OUT* out)
+{
+    LIST_HEAD head;
+    return ReadListHead(image, list, out, &head);
+}
+
+bool MV1_DecodeListStream(const MV1_IMAGE* image, const MV1_FILE_TRIANGLE_LIST* list, MV1_LIST_STREAM_OUT* out)
+{
+    LIST_HEAD head;
+    if (!ReadListHead(image, list, out, &head)) return false;
     int* meshVertexIndex = out != nullptr ? out->MeshVertexIndex : nullptr;
     uint16_t* index = out != nullptr ? out->Index : nullptr;
-    return ReadIndexRun(c, vertexWidth, list->VertexNum, static_cast<uint32_t>(vertices), meshVertexIndex) &&
-           ReadIndexRun(c, indexWidth, list->IndexNum, list->VertexNum, index) && c.Ok;
+    CURSOR& c = head.Runs;
+    return ReadIndexRun(c, head.VertexWidth, list->VertexNum, head.MeshVertices, meshVertexIndex) &&
+           ReadIndexRun(c, head.IndexWidth, list->IndexNum, list->VertexNum, index) && c.Ok;
 }
 
 int MV1_KeyValueFloats(int type)

@@ -16,8 +16,11 @@
 #include "HvMath.h"
 #include "HvMemory.h"
 #include "HvString.h"
+#include "HvThread.h"
+#include "HvWindow.h"
 #include "Public/HarvoGraph.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace Harvo {
@@ -27,6 +30,10 @@ namespace {
 const int DIRECTORY_BYTES = 3076;
 const int PATH_BYTES = 2048;
 const int POSITION_SIZES[3] = {32, 48, 64};
+// Stream work is spread over helper threads when the model's vertex data
+// passes this size: below it, starting them costs more than they save.
+const size_t SPREAD_BYTES = 32u << 20;
+const int SPREAD_THREADS = 4;
 const wchar_t* const DAMAGED_TEXT = L"MV1 LoadModel Error : ファイルのデータが壊れています\n";
 
 struct MV1_READ {
@@ -271,7 +278,7 @@ void FillFrameLinks(MV1_READ* r, MV1_BASE_FRAME* bf, const MV1_FILE_FRAME* f)
     }
 }
 
-bool FillFrames(MV1_READ* r)
+void FillFrames(MV1_READ* r)
 {
     MV1_BASE_MODEL* base = r->Base;
     const MV1_FILE_HEAD& h = r->Image.Head;
@@ -310,13 +317,6 @@ bool FillFrames(MV1_READ* r)
         bf->Normal = static_cast<MV1_MESH_NORMAL*>(
             TakeArea(r, MV1_VDATA_NORMAL, sizeof(MV1_MESH_NORMAL) * static_cast<size_t>(bf->NormalNum)));
         if (bf->Light != nullptr) bf->Light->FrameIndex = i;
-        bool normalsStored = f->PositionNum > 0 && (f->VertFlag & MV1_FRAME_NORMAL_MASK) != 0;
-        if (!normalsStored && bf->Normal != nullptr) Memory_Fill(bf->Normal, 0, sizeof(MV1_MESH_NORMAL) * bf->NormalNum);
-        if (f->PositionNum > 0) {
-            MV1_FRAME_STREAM_OUT out = {reinterpret_cast<uint8_t*>(bf->Position), bf->PosUnitSize,
-                                        reinterpret_cast<float*>(bf->Normal)};
-            if (!MV1_DecodeFrameStream(&r->Image, f, &out)) return false;
-        }
     }
     // Meshes below every frame: children come after their parents.
     for (int i = base->FrameNum - 1; i >= 0; i--) {
@@ -324,7 +324,6 @@ bool FillFrames(MV1_READ* r)
         bf->TotalMeshNum += bf->MeshNum;
         if (bf->Parent != nullptr) bf->Parent->TotalMeshNum += bf->TotalMeshNum;
     }
-    return true;
 }
 
 bool FillTextures(MV1_READ* r)
@@ -457,7 +456,7 @@ void FillLights(MV1_READ* r)
     }
 }
 
-bool FillMeshes(MV1_READ* r)
+void FillMeshes(MV1_READ* r)
 {
     MV1_BASE_MODEL* base = r->Base;
     base->MeshNum = r->Image.Count[MV1_KIND_MESH];
@@ -485,13 +484,8 @@ bool FillMeshes(MV1_READ* r)
         m->FaceNum = 0;
         m->Face = static_cast<MV1_MESH_FACE*>(TakeArea(r, MV1_VDATA_FACE, sizeof(MV1_MESH_FACE) * f->FaceNum));
         vertexBytes += m->VertexNum * m->VertUnitSize;
-        if (m->VertexNum > 0) {
-            MV1_MESH_STREAM_OUT out = {reinterpret_cast<uint8_t*>(m->Vertex), m->VertUnitSize};
-            if (!MV1_DecodeMeshStream(&r->Image, f, &out)) return false;
-        }
     }
     base->MeshVertexSize = vertexBytes;
-    return true;
 }
 
 void FillSkinBones(MV1_READ* r)
@@ -569,20 +563,13 @@ bool FillTriangleLists(MV1_READ* r)
         l->ToonOutlineIndex = l->Index + indexTotal;
         used += l->IndexNum;
         l->MeshVertexIndex = static_cast<int*>(TakeArea(r, MV1_VDATA_LIST_VERTEX_INDEX, sizeof(int) * l->VertexNum));
-        MV1_LIST_STREAM_OUT out = {l->UseBone, 0, 0, l->MeshVertexIndex, l->Index};
-        if (!MV1_DecodeListStream(&r->Image, f, &out)) return false;
+        MV1_LIST_STREAM_OUT out = {l->UseBone, 0, 0, nullptr, nullptr};
+        if (!MV1_DecodeListHead(&r->Image, f, &out)) return false;
         l->UseBoneNum = out.UseBoneNum;
         l->MaxBoneNum = out.MaxBoneNum;
         l->PosUnitSize = static_cast<uint16_t>(l->VertexType < 3 ? POSITION_SIZES[l->VertexType] : FreeBonePositionSize(l->MaxBoneNum));
         l->NormalPosition = TakeArea(r, MV1_VDATA_POSITION0 + l->VertexType, static_cast<size_t>(l->VertexNum) * l->PosUnitSize);
-        // Faces: one per triangle, on the list's mesh.
-        int inMesh = static_cast<int>(l - mesh->TriangleList);
-        for (int k = 0; k + 2 < l->IndexNum; k += 3) {
-            MV1_MESH_FACE* face = &mesh->Face[mesh->FaceNum++];
-            face->TriangleListType = l->VertexType;
-            face->TriangleListIndex = static_cast<uint16_t>(inMesh);
-            for (int c = 0; c < 3; c++) face->VertexIndex[c] = static_cast<uint32_t>(l->MeshVertexIndex[l->Index[k + c]]);
-        }
+        mesh->FaceNum += l->IndexNum / 3;
         mesh->TriangleNum += l->IndexNum / 3;
         mesh->Container->TriangleNum += l->IndexNum / 3;
         mesh->Container->VertexNum += l->VertexNum;
@@ -595,6 +582,121 @@ bool FillTriangleLists(MV1_READ* r)
     base->TriangleListMeshVertexIndexNum = r->Image.Head.TriangleListMeshVertexIndexNum;
     base->MeshFaceNum = used / 3;
     return true;
+}
+
+// ---- Stream work: every job writes records no other job writes, so the
+// jobs of a phase may run in any order, on a few threads.
+
+enum STREAM_PHASE {
+    PHASE_DECODE,         // frame, mesh and list streams, and the faces of each list
+    PHASE_LIST_POSITIONS, // packed positions and toon outline indices of each list
+};
+
+// A frame's positions and normals; normals it does not store start at zero.
+bool DecodeFrame(MV1_READ* r, int i)
+{
+    const MV1_FILE_FRAME* f = MV1_Record<MV1_FILE_FRAME>(&r->Image, MV1_KIND_FRAME, i);
+    MV1_BASE_FRAME* bf = &r->Base->Frame[i];
+    bool normalsStored = f->PositionNum > 0 && (f->VertFlag & MV1_FRAME_NORMAL_MASK) != 0;
+    if (!normalsStored && bf->Normal != nullptr) Memory_Fill(bf->Normal, 0, sizeof(MV1_MESH_NORMAL) * bf->NormalNum);
+    if (f->PositionNum <= 0) return true;
+    MV1_FRAME_STREAM_OUT out = {reinterpret_cast<uint8_t*>(bf->Position), bf->PosUnitSize, reinterpret_cast<float*>(bf->Normal)};
+    return MV1_DecodeFrameStream(&r->Image, f, &out);
+}
+
+bool DecodeMesh(MV1_READ* r, int i)
+{
+    const MV1_FILE_MESH* f = MV1_Record<MV1_FILE_MESH>(&r->Image, MV1_KIND_MESH, i);
+    MV1_BASE_MESH* m = &r->Base->Mesh[i];
+    if (m->VertexNum <= 0) return true;
+    MV1_MESH_STREAM_OUT out = {reinterpret_cast<uint8_t*>(m->Vertex), m->VertUnitSize};
+    return MV1_DecodeMeshStream(&r->Image, f, &out);
+}
+
+// A list's two index runs, then one face per triangle at the list's place
+// among its mesh's faces (every list lies among its mesh's lists).
+bool DecodeList(MV1_READ* r, int i)
+{
+    const MV1_FILE_TRIANGLE_LIST* f = MV1_Record<MV1_FILE_TRIANGLE_LIST>(&r->Image, MV1_KIND_TRIANGLE_LIST, i);
+    MV1_BASE_TRIANGLE_LIST* l = &r->Base->TriangleList[i];
+    int bones[MV1_TRIANGLE_LIST_USE_BONE_MAX];
+    MV1_LIST_STREAM_OUT out = {bones, 0, 0, l->MeshVertexIndex, l->Index};
+    if (!MV1_DecodeListStream(&r->Image, f, &out)) return false;
+    const MV1_BASE_MESH* mesh = l->Container;
+    const uint16_t inMesh = static_cast<uint16_t>(l - mesh->TriangleList), type = l->VertexType;
+    MV1_MESH_FACE* face = mesh->Face;
+    for (int k = 0; k < inMesh; k++) face += mesh->TriangleList[k].IndexNum / 3;
+    const uint16_t* index = l->Index;
+    const int* vertex = l->MeshVertexIndex;
+    const int triangles = l->IndexNum / 3;
+    for (int t = 0; t < triangles; t++, index += 3) {
+        face[t] = MV1_MESH_FACE{type, inMesh, {static_cast<uint32_t>(vertex[index[0]]), static_cast<uint32_t>(vertex[index[1]]),
+                                               static_cast<uint32_t>(vertex[index[2]])}};
+    }
+    return true;
+}
+
+bool RunJob(MV1_READ* r, STREAM_PHASE phase, int job)
+{
+    MV1_BASE_MODEL* base = r->Base;
+    if (phase == PHASE_LIST_POSITIONS) {
+        MV1_SetupTriangleListPositions(&base->TriangleList[job]);
+        MV1_SetupToonOutlineIndices(&base->TriangleList[job]);
+        return true;
+    }
+    if (job < base->FrameNum) return DecodeFrame(r, job);
+    job -= base->FrameNum;
+    if (job < base->MeshNum) return DecodeMesh(r, job);
+    return DecodeList(r, job - base->MeshNum);
+}
+
+struct STREAM_WORK {
+    MV1_READ* Reader;
+    STREAM_PHASE Phase;
+    int Count;
+    std::atomic<int> Next;
+    std::atomic<bool> Failed;
+};
+
+// Takes jobs until none is left; run by the reader's thread and its helpers.
+void TakeJobs(STREAM_WORK* w)
+{
+    for (int job = w->Next++; job < w->Count; job = w->Next++) {
+        if (!RunJob(w->Reader, w->Phase, job)) w->Failed = true;
+    }
+}
+
+void HelperProcedure(THREAD_RECORD*, void* work)
+{
+    TakeJobs(static_cast<STREAM_WORK*>(work));
+}
+
+// Every job of a phase, with helper threads when there are bytes enough to
+// write; false when a job found its stream damaged.
+bool RunPhase(MV1_READ* r, STREAM_PHASE phase, int count, size_t bytes)
+{
+    STREAM_WORK w;
+    w.Reader = r;
+    w.Phase = phase;
+    w.Count = count;
+    w.Next = 0;
+    w.Failed = false;
+    int processors = WindowState.Settings.LogicalProcessors;
+    int wanted = bytes < SPREAD_BYTES || count < 2 ? 0 : (processors < SPREAD_THREADS ? processors : SPREAD_THREADS) - 1;
+    if (wanted > count - 1) wanted = count - 1;
+    THREAD_RECORD helpers[SPREAD_THREADS - 1] = {};
+    int started = 0;
+    while (started < wanted && Thread_Start(&helpers[started], HelperProcedure, &w) == 0) started++;
+    // A helper suspends itself first: wake each once it has.
+    for (int i = 0; i < started; i++) {
+        while (Thread_Wake(&helpers[i]) == 0) Thread_SleepFor(0);
+    }
+    TakeJobs(&w);
+    for (int i = 0; i < started; i++) {
+        Thread_WaitEnd(&helpers[i]);
+        Thread_Close(&helpers[i]);
+    }
+    return !w.Failed;
 }
 
 void FillShapes(MV1_READ* r)
@@ -823,12 +925,14 @@ bool Build(MV1_READ* r, int async)
     base->MeshPositionSize = h.MeshPositionSize;
     base->MeshNormalNum = h.MeshNormalNum;
     FillLights(r);
-    if (!FillFrames(r)) return Damaged();
+    FillFrames(r);
+    FillMeshes(r);
+    if (!FillTriangleLists(r)) return Damaged();
+    int streams = base->FrameNum + base->MeshNum + base->TriangleListNum;
+    if (!RunPhase(r, PHASE_DECODE, streams, static_cast<size_t>(base->VertexBufferSize))) return Damaged();
     if (!FillTextures(r)) return false;
     FillMaterials(r);
-    if (!FillMeshes(r)) return Damaged();
     FillSkinBones(r);
-    if (!FillTriangleLists(r)) return Damaged();
     FillShapes(r);
     FillPhysics(r);
     FillAnimations(r);
@@ -845,11 +949,11 @@ bool Build(MV1_READ* r, int async)
     MV1_CloseImage(&r->Image);
     if (p->OptimizeVertices && MV1_OptimizeModelBaseVerticesRecord(base) < 0) return false;
     if (p->RecalcNormals && MV1_RecalcModelBaseNormalsRecord(base, p->SmoothingAngle, r->OnWorker) < 0) return false;
+    size_t positionBytes = 0;
     for (int i = 0; i < base->TriangleListNum; i++) {
-        MV1_SetupTriangleListPositions(&base->TriangleList[i]);
-        MV1_SetupToonOutlineIndices(&base->TriangleList[i]);
+        positionBytes += static_cast<size_t>(base->TriangleList[i].VertexNum) * base->TriangleList[i].PosUnitSize;
     }
-    return true;
+    return RunPhase(r, PHASE_LIST_POSITIONS, base->TriangleListNum, positionBytes);
 }
 
 } // namespace

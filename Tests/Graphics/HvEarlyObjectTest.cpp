@@ -78,6 +78,32 @@ TEST_F(EarlyObject, ARecordTakenOverStartsAFreshRun)
     }
 }
 
+HRESULT MakeSlowly(FARPROC, void** object)
+{
+    Sleep(50);
+    MakeCalls++;
+    *object = &Made;
+    return S_OK;
+}
+
+TEST_F(EarlyObject, WaitingForAllLetsEveryRunFinishAndLeavesTheOutcomesToTake)
+{
+    EARLY_OBJECT first = {"kernel32.dll", "GetTickCount", MakeSlowly, nullptr, {}};
+    EARLY_OBJECT second = {"kernel32.dll", "Sleep", MakeSlowly, nullptr, {}};
+    ASSERT_EQ(EarlyObject_Start(&first), 0);
+    ASSERT_EQ(EarlyObject_Start(&second), 0);
+    EarlyObject_WaitAll();
+    EXPECT_EQ(MakeCalls.load(), 2);
+    for (EARLY_OBJECT* early : {&first, &second}) {
+        EARLY_OBJECT_OUTCOME outcome = TakeAndCheckClosed(early);
+        EXPECT_EQ(outcome.Object, &Made);
+        FreeLibrary(outcome.Library);
+    }
+    // Nothing left running: waiting returns at once.
+    EarlyObject_WaitAll();
+    EXPECT_EQ(MakeCalls.load(), 2);
+}
+
 // Without the DLL or its entry the maker is never called and nothing is handed over but the DLL reference.
 TEST_F(EarlyObject, AMissingLibraryOrEntryMakesNothing)
 {

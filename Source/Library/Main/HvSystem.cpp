@@ -269,6 +269,7 @@ int System_StartLibrary()
     System_LogSystemInfo();
     Graphics_SetRestoreHandler(nullptr);
     System_InitializeCom();
+    if (!SystemFlags.NoGraphics) Graphics_Platform_WaitEarlyDevice();
 
     if (Window_Initialize() == -1) return FailStartUp();
     if (!SystemFlags.NoInput && Input_Initialize() == -1) return FailStartUp();

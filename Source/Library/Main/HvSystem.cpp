@@ -207,11 +207,10 @@ int EndLibrary()
 {
     if (!SystemFlags.Started) return 0;
     System_EnterLibraryLock();
-    // The Windows table stays: leaving and closing the lock would load it again at once.
-    EndModulesAndMemory();
+    int result = System_EndLibrary();
     System_LeaveLibraryLock();
     System_DisposeLibraryLock();
-    return 0;
+    return result;
 }
 
 int DispatchWindowMessages()

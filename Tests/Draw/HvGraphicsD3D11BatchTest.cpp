@@ -54,12 +54,47 @@ TEST_F(DrawDevice, FlushFromALoaderThreadRunsOnTheMainThread)
 
 TEST_F(DrawDevice, EmptyFlushDrawsNothingAndStaysMapped)
 {
+    ASSERT_EQ(Graphics_D3D11_FillBox(0, 0, 4, 4, 0xFFFFFF), 0);
     Graphics_Platform_FlushVertexBatch(0);
     int draws = GraphicsState.DrawCallCount;
     EXPECT_EQ(Graphics_Platform_FlushVertexBatch(0), 0);
     EXPECT_EQ(GraphicsState.DrawCallCount, draws);
     EXPECT_NE(D3D11State.Batch.Mapped, nullptr);
     EXPECT_EQ(D3D11State.Batch.Write, D3D11State.Batch.Mapped);
+    Graphics_D3D11_StateCache_SetDefaults();
+    EXPECT_NE(D3D11State.Batch.Write, nullptr);
+}
+
+// Until its first vertices the batch is never mapped (flushes, presents and the defaults leave it alone);
+// the first box maps it and is drawn where it belongs.
+TEST_F(DrawDevice, BatchStaysUnmappedUntilItsFirstVertices)
+{
+    const VERTEX_BATCH_STATE& b = D3D11State.Batch;
+    ASSERT_EQ(b.Used, 0);
+    int draws = GraphicsState.DrawCallCount;
+    Graphics_Platform_FlushVertexBatch(0);
+    Graphics_D3D11_StateCache_SetDefaults();
+    ASSERT_EQ(PresentScreen(), 0);
+    ClearDrawTarget(nullptr);
+    EXPECT_EQ(b.Mapped, nullptr);
+    EXPECT_EQ(b.Write, nullptr);
+    EXPECT_EQ(GraphicsState.DrawCallCount, draws);
+    ASSERT_EQ(Graphics_D3D11_FillBox(2, 3, 6, 5, 0xFFFFFF), 0);
+    EXPECT_NE(b.Mapped, nullptr);
+    EXPECT_EQ(b.Count, 6);
+    Graphics_Platform_FlushVertexBatch(0);
+    EXPECT_EQ(GraphicsState.DrawCallCount, draws + 1);
+    int width = 0;
+    std::vector<HarvoTest::PIXEL> pixels = HarvoTest::ReadDrawTarget(&width);
+    ASSERT_GT(width, 6);
+    for (int y = 0; y < 7; y++) {
+        for (int x = 0; x < 8; x++) {
+            bool inside = x >= 2 && x < 6 && y >= 3 && y < 5;
+            const HarvoTest::PIXEL& p = pixels[static_cast<size_t>(y) * width + x];
+            EXPECT_EQ(p.R, inside ? 255 : 0) << x << "," << y;
+            EXPECT_EQ(p.G, inside ? 255 : 0) << x << "," << y;
+        }
+    }
 }
 
 TEST_F(DrawDevice, BoxVerticesCarryTheScaledColourInEitherOrder)

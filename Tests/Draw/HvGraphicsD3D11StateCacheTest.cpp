@@ -260,7 +260,20 @@ TEST_F(DrawDevice, DefaultsDescribeTheLibrarysStartingState)
     EXPECT_EQ(s.Draw.ShaderReselect, 1);
     EXPECT_EQ(s.Draw.ForceResend, 0);
     EXPECT_EQ(s.TargetTextures[0], D3D11Backend.Targets[0].BackBuffer);
-    EXPECT_NE(s.Batch.Write, nullptr);
+    EXPECT_EQ(s.Batch.Write, s.Batch.Mapped);
+}
+
+// The re-send marks every built-in constant buffer; the first draw's commit uploads them all.
+TEST_F(DrawDevice, RefreshLeavesTheConstantUploadToTheNextDraw)
+{
+    Graphics_D3D11_StateCache_RefreshAll();
+    for (const D3D11_CONSTANT_BUFFER* record : D3D11ConstantBuffers.BuiltIn) {
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->Changed, 1);
+    }
+    ASSERT_EQ(Graphics_D3D11_FillBox(0, 0, 4, 4, 0xFFFFFF), 0);
+    Graphics_Platform_FlushVertexBatch(0);
+    for (const D3D11_CONSTANT_BUFFER* record : D3D11ConstantBuffers.BuiltIn) EXPECT_EQ(record->Changed, 0);
 }
 
 // The draw-mode commit: blend row, batch sub-kind, wipe suppression and alpha test by the texture settings.

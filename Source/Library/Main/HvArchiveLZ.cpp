@@ -1,9 +1,10 @@
 // LZ codec: the library's byte-oriented LZ77 format (literal bytes, an escape
 // byte chosen per stream, matches of 4 to 8195 bytes at distances up to 16 MiB).
 // The decoder checks every token against its input and output. The encoder
-// finds matches up to 8 MiB back in a table of the newest position per short
-// hash and in tables of positions picked by their content, and picks the
-// cheapest tokens for each block by dynamic programming over the byte costs.
+// finds matches up to 8 MiB back in tables of the newest position per hash of
+// four and of eight bytes and in tables of positions picked by their content,
+// and picks the cheapest tokens for each block by dynamic programming over the
+// byte costs.
 // Owns no state; calls the allocator.
 #include "HvArchive_.h"
 #include "HvMemory.h"
@@ -119,18 +120,20 @@ int64_t DecodeBody(const unsigned char* in, const unsigned char* end, unsigned c
     return static_cast<int64_t>(produced);
 }
 
-// Match search, up to LZ_FAR_WINDOW back: a table of the newest position per
-// hash of four bytes (kept small enough to stay in the cache; past a match of
-// LZ_NICE_LENGTH bytes there nothing more is looked for) and tables of the
-// newest position per hash of each of LZ_FAR_KEYS bytes. The far tables hold
-// only the positions whose short hash has the LZ_SAMPLE_MASK bits clear (the
-// same ones in every copy of the same bytes): a long repeat is met at one of
-// them and followed back. They are read and written LZ_GROUP positions at a
-// time, at least LZ_LEAD positions ahead of the parse, their entries fetched
-// one group before that, and the bytes of what they hold fetched when read.
+// Match search, up to LZ_FAR_WINDOW back: tables of the newest position per
+// hash of four and of eight bytes (kept small enough to stay in the cache;
+// past a match of LZ_NICE_LENGTH bytes nothing more is looked for) and tables
+// of the newest position per hash of each of LZ_FAR_KEYS bytes. The far
+// tables hold only the positions whose short hash has the LZ_SAMPLE_MASK bits
+// clear (the same ones in every copy of the same bytes): a long repeat is met
+// at one of them and followed back. They are read and written LZ_GROUP
+// positions at a time, at least LZ_LEAD positions ahead of the parse, their
+// entries fetched one group before that, and the bytes of what they hold
+// fetched when read.
 const uint32_t LZ_FAR_WINDOW = 8388608;
 const uint32_t LZ_NICE_LENGTH = 96;
-const int LZ_HEAD_BITS = 16;
+const int LZ_HEAD_BITS = 14;
+const int LZ_LONG_HEAD_BITS = 16;
 const int LZ_FAR_BITS = 19;
 const int LZ_FAR_TABLES = 3;
 const uint32_t LZ_FAR_KEYS[LZ_FAR_TABLES] = {16, 24, 32};
@@ -155,7 +158,7 @@ const uint32_t LZ_SPARSE_MASK = 3;
 // from one of them and followed back to their start (at most LZ_BACK bytes).
 const uint32_t LZ_INSIDE_LENGTH = 8;
 const uint32_t LZ_BACK = 64;
-const int LZ_MAX_FOUND = 1 + LZ_FAR_TABLES;
+const int LZ_MAX_FOUND = 2 + LZ_FAR_TABLES;
 
 struct LZ_MATCH {
     uint32_t Length;
@@ -169,19 +172,22 @@ struct LZ_AHEAD {
     uint32_t Found[LZ_FAR_TABLES];
 };
 
-// The encoder's work memory: per short hash the newest position (plus one, 0:
-// none), the far tables, the positions ahead, the end of the match taken
-// whole (no search before it) and whether the parse searches sparsely;
+// The encoder's work memory: per hash of four and of eight bytes the newest
+// position (plus one, 0: none), the far tables, the positions ahead, the end
+// of the match taken whole (no search before it) and whether the parse
+// searches sparsely;
 // and per block position the least cost of the bytes before it and the token
 // that ends there on that cost (a distance of 0: a literal).
 struct LZ_WORK {
     const unsigned char* Input;
     uint32_t Size;
     uint32_t* Head;
+    uint32_t* LongHead;
     uint32_t* Far[LZ_FAR_TABLES];
     LZ_AHEAD* Ahead;
     uint64_t Sampled[LZ_AHEAD_GROUPS];
     uint32_t HeadShift;
+    uint32_t LongHeadShift;
     uint32_t FarShift;
     uint32_t Inserted;
     uint32_t FarInserted;
@@ -203,6 +209,13 @@ uint32_t ShortHashAt(const unsigned char* at)
     uint32_t key;
     memcpy(&key, at, 4);
     return key * 2654435761u;
+}
+
+uint32_t LongHashAt(const unsigned char* at)
+{
+    uint64_t key;
+    memcpy(&key, at, 8);
+    return static_cast<uint32_t>(key * 0x9E3779B185EBCA87ull >> 32);
 }
 
 bool IsSampled(const unsigned char* at)
@@ -328,17 +341,22 @@ void FarInsertGroup(LZ_WORK* work)
     work->FarInserted = base + LZ_GROUP;
 }
 
-// Adds the positions before end to the short-hash table.
+// Adds the positions before end to the tables of four and eight bytes.
 void InsertUpTo(LZ_WORK* work, uint32_t end)
 {
     uint32_t shortEnd = work->Size >= 4 ? work->Size - 3 : 0;
+    uint32_t longEnd = work->Size >= 8 ? work->Size - 7 : 0;
     if (end > shortEnd) end = shortEnd;
-    for (uint32_t q = work->Inserted; q < end; q++) work->Head[ShortHashAt(work->Input + q) >> work->HeadShift] = q + 1;
+    for (uint32_t q = work->Inserted; q < end; q++) {
+        work->Head[ShortHashAt(work->Input + q) >> work->HeadShift] = q + 1;
+        if (q < longEnd) work->LongHead[LongHashAt(work->Input + q) >> work->LongHeadShift] = q + 1;
+    }
     if (end > work->Inserted) work->Inserted = end;
 }
 
-// Lists the matches at p (see ListMatch) from the short-hash table and, when
-// asked, the far tables, after adding the positions before p; the count listed.
+// Lists the matches at p (see ListMatch) from the tables of four and eight
+// bytes and, when asked, the far tables, after adding the positions before p;
+// the count listed.
 int FindMatches(LZ_WORK* work, uint32_t p, bool withFar, LZ_MATCH* found)
 {
     InsertUpTo(work, p);
@@ -354,6 +372,18 @@ int FindMatches(LZ_WORK* work, uint32_t p, bool withFar, LZ_MATCH* found)
             longest = length;
             found[count++] = {length, p - (head - 1)};
             if (length >= LZ_NICE_LENGTH || length == remaining) return count;
+        }
+    }
+    // Where the newest four equal bytes go on for eight, they are the newest
+    // eight equal bytes too.
+    if (remaining >= 8 && longest < 8) {
+        uint32_t seen = work->LongHead[LongHashAt(current) >> work->LongHeadShift];
+        if (seen != 0 && seen != head && p - (seen - 1) <= LZ_FAR_WINDOW) {
+            uint32_t length = CommonLength(work->Input + seen - 1, current, remaining);
+            if (length > longest) {
+                longest = length;
+                ListMatch(found, &count, length, p - (seen - 1));
+            }
         }
     }
     const LZ_AHEAD* ahead = &work->Ahead[p % (LZ_GROUP * LZ_AHEAD_GROUPS)];
@@ -383,18 +413,23 @@ void* SetUpWork(LZ_WORK* work, const unsigned char* input, uint32_t size)
     work->Input = input;
     work->Size = size;
     uint32_t heads = PowerAtLeast(size, 256, 1u << LZ_HEAD_BITS);
+    uint32_t longHeads = PowerAtLeast(size, 256, 1u << LZ_LONG_HEAD_BITS);
     uint32_t fars = PowerAtLeast(size / 8, 256, 1u << LZ_FAR_BITS);
     work->HeadShift = 32 - __builtin_ctz(heads);
+    work->LongHeadShift = 32 - __builtin_ctz(longHeads);
     work->FarShift = 32 - __builtin_ctz(fars);
-    size_t cleared = sizeof(uint32_t) * (size_t(heads) + size_t(LZ_FAR_TABLES) * fars);
+    size_t cleared = sizeof(uint32_t) * (size_t(heads) + size_t(longHeads) + size_t(LZ_FAR_TABLES) * fars);
     // Small inputs need no more of the block than they hold.
     uint32_t block = size < LZ_BLOCK ? size : LZ_BLOCK;
-    size_t bytes = cleared + sizeof(LZ_AHEAD) * LZ_GROUP * LZ_AHEAD_GROUPS + (sizeof(uint32_t) + sizeof(LZ_MATCH)) * (block + 1);
+    size_t bytes = cleared + sizeof(LZ_AHEAD) * LZ_GROUP * LZ_AHEAD_GROUPS +
+                   (sizeof(uint32_t) + sizeof(LZ_MATCH)) * (block + 1);
     uint32_t* at = static_cast<uint32_t*>(Memory_Alloc(bytes, HV_HERE));
     if (at == nullptr) return nullptr;
     memset(at, 0, cleared);
     work->Head = at;
     at += heads;
+    work->LongHead = at;
+    at += longHeads;
     for (uint32_t*& table : work->Far) {
         table = at;
         at += fars;

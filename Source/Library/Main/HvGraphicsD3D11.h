@@ -397,6 +397,8 @@ struct D3D11_BACKEND_STATE {
     // 128 x 128 x 128 texels: the colour (2x, 2y, 2z) at full brightness, read by the built-in shaders.
     ID3D11Texture3D* MaxLuminanceTexture;
     ID3D11ShaderResourceView* MaxLuminanceView;
+    // The volume's texels, filled ahead of the device; the texture set-up uploads and frees them.
+    uint8_t* MaxLuminanceTexels;
 };
 
 extern D3D11_BACKEND_STATE D3D11Backend;

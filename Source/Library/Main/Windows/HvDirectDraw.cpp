@@ -51,13 +51,13 @@ void DirectDraw_BlockingWait()
 
 typedef HRESULT(WINAPI* DIRECTDRAW_CREATE_EX)(GUID* driver, void** object, REFIID iid, IUnknown* outer);
 
-HRESULT MakeEarlyObject(FARPROC entry, void** object)
+HRESULT MakeEarlyDirectDraw(FARPROC entry, void** object)
 {
     return reinterpret_cast<DIRECTDRAW_CREATE_EX>(reinterpret_cast<void*>(entry))(nullptr, object, IID_IDirectDraw7,
                                                                                   nullptr);
 }
 
-EARLY_OBJECT Early = {"ddraw.dll", "DirectDrawCreateEx", MakeEarlyObject, nullptr, {}};
+EARLY_OBJECT Early = {"ddraw.dll", "DirectDrawCreateEx", MakeEarlyDirectDraw, nullptr, {}};
 
 // Waits for the early thread and ends it; its object (owned by the caller from
 // then on), or null when it made none. Once an object was made the thread's

@@ -1,6 +1,7 @@
-// Early creation of one platform object on a thread of its own: owns nothing
-// but the EARLY_OBJECT records its callers (DXGI factory, DirectDraw object)
-// hand it. Calls the Windows table.
+// Early creation of one platform object on a thread of its own: the records
+// belong to the callers (DXGI factory, DirectDraw object); this module keeps
+// the list of those whose thread was started and not yet taken. Calls the
+// Windows table.
 #include "HvEarlyObject.h"
 
 #include "HvWinAPI.h"
@@ -8,6 +9,31 @@
 namespace Harvo {
 
 namespace {
+
+constexpr int RUNNING_MAX = 4;
+
+struct EARLY_OBJECT_STATE {
+    EARLY_OBJECT* Running[RUNNING_MAX];
+    int RunningCount;
+};
+
+EARLY_OBJECT_STATE EarlyState;
+
+bool Register(EARLY_OBJECT* early)
+{
+    if (EarlyState.RunningCount >= RUNNING_MAX) return false;
+    EarlyState.Running[EarlyState.RunningCount++] = early;
+    return true;
+}
+
+void Unregister(EARLY_OBJECT* early)
+{
+    for (int i = 0; i < EarlyState.RunningCount; i++) {
+        if (EarlyState.Running[i] != early) continue;
+        EarlyState.Running[i] = EarlyState.Running[--EarlyState.RunningCount];
+        return;
+    }
+}
 
 DWORD WINAPI MakeEarlyObject(void* parameter)
 {
@@ -25,9 +51,19 @@ int EarlyObject_Start(EARLY_OBJECT* early)
 {
     WinAPI_EnsureLoaded();
     if (early->Thread != nullptr) return 0;
+    if (!Register(early)) return -1;
     early->Outcome = EARLY_OBJECT_OUTCOME{};
     early->Thread = WinAPI.CreateThread(nullptr, 0, MakeEarlyObject, early, 0, nullptr);
-    return early->Thread != nullptr ? 0 : -1;
+    if (early->Thread != nullptr) return 0;
+    Unregister(early);
+    return -1;
+}
+
+void EarlyObject_WaitAll()
+{
+    for (int i = 0; i < EarlyState.RunningCount; i++) {
+        WinAPI.WaitForSingleObject(EarlyState.Running[i]->Thread, INFINITE);
+    }
 }
 
 bool EarlyObject_Take(EARLY_OBJECT* early, EARLY_OBJECT_OUTCOME* outcome)
@@ -36,6 +72,7 @@ bool EarlyObject_Take(EARLY_OBJECT* early, EARLY_OBJECT_OUTCOME* outcome)
     WinAPI.WaitForSingleObject(early->Thread, INFINITE);
     WinAPI.CloseHandle(early->Thread);
     early->Thread = nullptr;
+    Unregister(early);
     *outcome = early->Outcome;
     early->Outcome = EARLY_OBJECT_OUTCOME{};
     return true;

@@ -30,6 +30,9 @@ struct EARLY_OBJECT {
 
 // Starts the thread unless it runs already; 0, or -1 when it cannot be started.
 int EarlyObject_Start(EARLY_OBJECT* early);
+// Waits until every thread started and not yet taken has ended; their outcomes
+// stay in the records for the takers.
+void EarlyObject_WaitAll();
 // Waits for the thread and closes it; false when none was started. On true the
 // caller owns the outcome (library reference and object) and the record is ready
 // for another start.

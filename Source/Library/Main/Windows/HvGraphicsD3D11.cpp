@@ -680,41 +680,17 @@ void Graphics_D3D11_MaxLuminanceTexture_Release()
     b.MaxLuminanceTexture = nullptr;
 }
 
-int Graphics_D3D11_MaxLuminanceTexture_Setup()
+namespace {
+
+const int MAX_LUMINANCE_SIDE = 128;
+
+// Null when the memory could not be had.
+uint8_t* FillMaxLuminanceTexels()
 {
-    const int side = 128;
-    D3D11_BACKEND_STATE& b = D3D11Backend;
-    if (!D3D11_IsDeviceCreated()) return -1;
-    Graphics_D3D11_MaxLuminanceTexture_Release();
-    D3D11_TEXTURE3D_DESC desc = {};
-    desc.Width = desc.Height = desc.Depth = side;
-    desc.MipLevels = 1;
-    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-    desc.Usage = D3D11_USAGE_DEFAULT;
-    desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
-    if (D3D11Device_CreateTexture3D(&desc, nullptr, &b.MaxLuminanceTexture) < 0) {
-        b.MaxLuminanceTexture = nullptr;
-        Log_AddTextW(L"RGBカラーを輝度を最大にしたRGB値に変換するためのボリュームテクスチャの作成に失敗しました\n");
-        return -1;
-    }
-    D3D11_SHADER_RESOURCE_VIEW_DESC view = {};
-    view.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-    view.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE3D;
-    view.Texture3D.MostDetailedMip = 0;
-    view.Texture3D.MipLevels = 1;
-    if (D3D11Device_CreateShaderResourceView(b.MaxLuminanceTexture, &view, &b.MaxLuminanceView) < 0) {
-        b.MaxLuminanceView = nullptr;
-        Graphics_D3D11_MaxLuminanceTexture_Release();
-        Log_AddTextW(L"RGBカラーを輝度を最大にしたRGB値に変換する為のボリュームテクスチャ用シェーダーリソースビューの作成に失敗しました");
-        return -1;
-    }
+    const int side = MAX_LUMINANCE_SIDE;
     const size_t bytes = sizeof(uint32_t) * side * side * side;
     uint8_t* texels = static_cast<uint8_t*>(Memory_Alloc(bytes, HV_HERE));
-    if (texels == nullptr) {
-        Graphics_D3D11_MaxLuminanceTexture_Release();
-        Log_AddTextW(L"RGBカラーを輝度を最大にしたRGB値に変換するための転送元用メモリの確保に失敗しました\n");
-        return -1;
-    }
+    if (texels == nullptr) return nullptr;
     uint8_t* at = texels;
     for (int z = 0; z < side; z++) {
         for (int y = 0; y < side; y++) {
@@ -726,9 +702,65 @@ int Graphics_D3D11_MaxLuminanceTexture_Setup()
             }
         }
     }
+    return texels;
+}
+
+// The fill needs no device: done before the device set-up waits for the DXGI factory, it costs no time.
+void PrepareMaxLuminanceTexels()
+{
+    D3D11_BACKEND_STATE& b = D3D11Backend;
+    if (b.MaxLuminanceTexels == nullptr) b.MaxLuminanceTexels = FillMaxLuminanceTexels();
+}
+
+void DiscardMaxLuminanceTexels()
+{
+    D3D11_BACKEND_STATE& b = D3D11Backend;
+    if (b.MaxLuminanceTexels != nullptr) Memory_Free(b.MaxLuminanceTexels);
+    b.MaxLuminanceTexels = nullptr;
+}
+
+} // namespace
+
+int Graphics_D3D11_MaxLuminanceTexture_Setup()
+{
+    const int side = MAX_LUMINANCE_SIDE;
+    D3D11_BACKEND_STATE& b = D3D11Backend;
+    if (!D3D11_IsDeviceCreated()) return -1;
+    Graphics_D3D11_MaxLuminanceTexture_Release();
+    D3D11_TEXTURE3D_DESC desc = {};
+    desc.Width = desc.Height = desc.Depth = side;
+    desc.MipLevels = 1;
+    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    desc.Usage = D3D11_USAGE_DEFAULT;
+    desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+    if (D3D11Device_CreateTexture3D(&desc, nullptr, &b.MaxLuminanceTexture) < 0) {
+        b.MaxLuminanceTexture = nullptr;
+        DiscardMaxLuminanceTexels();
+        Log_AddTextW(L"RGBカラーを輝度を最大にしたRGB値に変換するためのボリュームテクスチャの作成に失敗しました\n");
+        return -1;
+    }
+    D3D11_SHADER_RESOURCE_VIEW_DESC view = {};
+    view.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    view.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE3D;
+    view.Texture3D.MostDetailedMip = 0;
+    view.Texture3D.MipLevels = 1;
+    if (D3D11Device_CreateShaderResourceView(b.MaxLuminanceTexture, &view, &b.MaxLuminanceView) < 0) {
+        b.MaxLuminanceView = nullptr;
+        Graphics_D3D11_MaxLuminanceTexture_Release();
+        DiscardMaxLuminanceTexels();
+        Log_AddTextW(L"RGBカラーを輝度を最大にしたRGB値に変換する為のボリュームテクスチャ用シェーダーリソースビューの作成に失敗しました");
+        return -1;
+    }
+    PrepareMaxLuminanceTexels();
+    if (b.MaxLuminanceTexels == nullptr) {
+        Graphics_D3D11_MaxLuminanceTexture_Release();
+        Log_AddTextW(L"RGBカラーを輝度を最大にしたRGB値に変換するための転送元用メモリの確保に失敗しました\n");
+        return -1;
+    }
     D3D11_BOX box = {0, 0, 0, side, side, side};
-    D3D11DeviceContext_UpdateSubresource(b.MaxLuminanceTexture, 0, &box, texels, side * 4, side * side * 4);
-    Memory_Free(texels);
+    D3D11DeviceContext_UpdateSubresource(b.MaxLuminanceTexture, 0, &box, b.MaxLuminanceTexels, side * 4,
+                                         side * side * 4);
+    DiscardMaxLuminanceTexels();
     return 0;
 }
 
@@ -792,6 +824,7 @@ int Graphics_D3D11_SetupDevice()
 
 int Graphics_D3D11_Device_Setup()
 {
+    PrepareMaxLuminanceTexels();
     if (D3D11_LoadDLL() < 0 || DXGI_LoadDLL(1) < 0 || Graphics_D3D11_CreateDeviceAndReadCaps() < 0 ||
         Graphics_D3D11_SwapChainTarget_Setup(Window_GetOutputHWND(), 1) < 0) {
         Graphics_D3D11_Device_Terminate();
@@ -820,6 +853,7 @@ int Graphics_D3D11_Device_Terminate()
     Graphics_D3D11_Texture_TerminateCommonBuffer();
     Graphics_D3D11_DrawObjects_Release();
     Graphics_D3D11_MaxLuminanceTexture_Release();
+    DiscardMaxLuminanceTexels();
     if (b.ExclusiveFullScreen) {
         b.ExclusiveFullScreen = 0;
         if (main.SwapChain != nullptr) DXGISwapChain_SetFullscreenState(main.SwapChain, 0, nullptr);

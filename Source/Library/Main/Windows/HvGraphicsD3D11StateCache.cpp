@@ -815,10 +815,9 @@ void Graphics_D3D11_StateCache_RefreshAll()
     Graphics_D3D11_StateCache_SetVertexBuffer(s.VertexBuffer, s.VertexStride);
     Graphics_D3D11_StateCache_ApplyRenderTargets();
     D3D11DeviceContext_RSSetViewports(1, &s.Viewport);
+    // The next commit uploads them: every draw that reads them commits first.
     for (D3D11_CONSTANT_BUFFER* record : D3D11ConstantBuffers.BuiltIn) {
-        if (record == nullptr) continue;
-        record->Changed = 1;
-        Graphics_D3D11_ConstantBuffer_Upload(record);
+        if (record != nullptr) record->Changed = 1;
     }
     D3D11_CONSTANT_BUFFER** b = D3D11ConstantBuffers.BuiltIn;
     D3D11_CONSTANT_BUFFER* vertex[4] = {b[D3D11_CB_COMMON], b[D3D11_CB_VERTEX_BASE], b[D3D11_CB_VERTEX_AUX],

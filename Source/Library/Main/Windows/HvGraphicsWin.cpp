@@ -11,6 +11,7 @@
 #include "../HvWindow.h"
 #include "../../Public/HarvoGraphicsPlatform.h"
 #include "HvDirectDraw.h"
+#include "HvEarlyObject.h"
 #include "HvWinAPI.h"
 
 #include <utility>
@@ -486,6 +487,11 @@ void Graphics_Platform_StartEarlyDevice()
         return;
     }
     if (!GraphicsPlatform.NotUseDirect3D11 && GraphicsD3D11Bodies.SetupDevice != nullptr) DXGI_StartEarlyFactory();
+}
+
+void Graphics_Platform_WaitEarlyDevice()
+{
+    EarlyObject_WaitAll();
 }
 
 void Graphics_Platform_DiscardEarlyDevice()

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
+#include <limits>
 
 using namespace Harvo;
 using namespace HarvoTest;
@@ -184,6 +186,13 @@ TEST(PixelAccess, ReadsEveryPixelKindAndRefusesOutside)
     float* f = static_cast<float*>(floats->GraphData);
     f[0] = f[1] = f[2] = f[3] = 0.5f;
     EXPECT_EQ(PixelOf(floats.get(), 0, 0), (RGBA{127, 127, 127, 127}));
+    // Values a file holds past the int range saturate; NaN reads as 0.
+    f[0] = 3e37f;
+    f[1] = -3e37f;
+    f[2] = std::numeric_limits<float>::quiet_NaN();
+    f[3] = 2.0f;
+    EXPECT_EQ(PixelOf(floats.get(), 0, 0), (RGBA{INT_MAX, INT_MIN, 0, 510}));
+    f[0] = f[1] = f[2] = f[3] = 0.5f;
     float rf = 0, af = 0;
     BaseImage_GetPixelRGBAF(floats.get(), 0, 0, &rf, nullptr, nullptr, &af);
     EXPECT_FLOAT_EQ(rf, 0.5f);

@@ -5,6 +5,7 @@
 #include "HvBaseImage.h"
 #include "HvGraphics.h"
 
+#include <climits>
 #include <cstring>
 
 namespace Harvo {
@@ -120,6 +121,17 @@ uint32_t Bits(float value)
     uint32_t b;
     memcpy(&b, &value, 4);
     return b;
+}
+
+// A float channel on the 0-255 scale; values a file holds past the int range
+// saturate, and NaN reads as 0.
+int FloatChannelToInt(float value)
+{
+    const float scaled = value * 255.0f;
+    if (!(scaled == scaled)) return 0;
+    if (scaled >= 2147483648.0f) return INT_MAX;
+    if (scaled < -2147483648.0f) return INT_MIN;
+    return static_cast<int>(scaled);
 }
 
 } // namespace
@@ -243,7 +255,7 @@ int BaseImage_GetPixelRGBA(BASEIMAGE* image, int x, int y, int* red, int* green,
         int present[4];
         if (LoadFloatChannels(p, f, values, present) != 0) return -1;
         for (int k = 0; k < 4; k++) {
-            if (present[k] && outputs[k] != nullptr) *outputs[k] = static_cast<int>(values[k] * 255.0f);
+            if (present[k] && outputs[k] != nullptr) *outputs[k] = FloatChannelToInt(values[k]);
         }
         return 0;
     }

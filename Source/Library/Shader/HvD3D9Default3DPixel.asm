@@ -90,10 +90,6 @@ mov r3.xyz, IV1
 
 // r6: the shadow factors of lights 0-2.
 #if SHADOW
-mov r6.xyz, c0.z
-#define RA r4
-#define RB r5
-#define RF r6
 #define FULL SM3
 // The fade range takes two slots a map, which the fullest ps_2_0 forms lack: shader model 2 shadows at once.
 #if STAGE == 0
@@ -115,28 +111,9 @@ mov r6.xyz, c0.z
 #if STAGE == 3
 #include "HvD3D9ShadowedLights.asmh"
 #else
-// Per-pixel lighting: r7 the point, r8 its unit normal, r9 the unit vector to the eye.
+// Per-pixel lighting at the point r7 with its unit normal r8.
 mov r7, IT1
 nrm r8.xyz, IT2
-nrm r9.xyz, -r7
-mov r2.xyz, c1
-mov r2.w, IV0.w
-mov r3.xyz, c0.x
-#define RP r7
-#define RN r8
-#define RV r9
-#define RMD IV0
-#define RMS IV1
-#define RT r10
-#define RU r11
-#define RD r12
-#define RS r13
-#define KZERO c0.x
-#define KONE c0.z
-#define KEPS c30.x
-#define POWER c4.x
-#define PIXEL 1
-#define SPEC SPECULAR
 #include "HvD3D9PixelLights.asmh"
 mov_sat r2, r2
 #if SPECULAR

@@ -84,10 +84,6 @@ nrm r8.xyz, r9
 
 // r6: the shadow factors of lights 0-2.
 #if SHADOW
-mov r6.xyz, c0.z
-#define RA r4
-#define RB r5
-#define RF r6
 #define FULL 1
 #define FADED 1
 #define F0 (L0 != 0)
@@ -97,40 +93,11 @@ mov r6.xyz, c0.z
 #endif
 
 // r2 and r3: the lit colour and the highlight; the toon kinds light in white
-// (r15), their terms in r14 (TD), r16 (TL) and r17 (TA).
+// (r15), their terms in r14, r16 and r17.
 mov r7, IT4
-nrm r9.xyz, -r7
-mov r2.xyz, c1
-mov r2.w, IV0.w
-mov r3.xyz, c0.x
-#define RP r7
-#define RN r8
-#define RV r9
 #if TOON
-mov r15, c0.z
-mov r14, c0.x
-mov r16.xyz, c0.x
-mov r17.xyz, c0.x
-#define RMD r15
-#define RMS r15
 #define TOON_TERMS
-#define TD r14
-#define TL r16
-#define TA r17
-#else
-#define RMD IV0
-#define RMS IV1
 #endif
-#define RT r10
-#define RU r11
-#define RD r12
-#define RS r13
-#define KZERO c0.x
-#define KONE c0.z
-#define KEPS c30.x
-#define POWER c4.x
-#define PIXEL 1
-#define SPEC SPECULAR
 #include "HvD3D9PixelLights.asmh"
 
 #if SPECULAR && SPECMAP
@@ -147,13 +114,13 @@ mov_sat r3.xyz, r3
 #elif TOON == 1
 // r18: the ramp coordinates, the largest components of ambient + diffuse and
 // of the highlight sum.
-max r18.x, r2.x, r2.y
-max r18.x, r18.x, r2.z
 #define RH r19
+#define RC r18.x
+#define RSUM r2
 #define HIN r14
 #define HOUT r2
-#include "HvD3D9ModelHue.asmh"
-mul r2.xyz, r2, IV0
+#define HCOL IV0
+#include "HvD3D9ModelGradient.asmh"
 mul r0, r0, r2
 mov r20.xy, r18.x
 texld r20, r20, s3
@@ -163,12 +130,12 @@ mul r0.xyz, r0, r20
 lrp r0.xyz, r20.w, r20, r0
 #endif
 #if SPECULAR
-max r18.y, r3.x, r3.y
-max r18.y, r18.y, r3.z
+#define RC r18.y
+#define RSUM r3
 #define HIN r3
 #define HOUT r3
-#include "HvD3D9ModelHue.asmh"
-mul r3.xyz, r3, IV1
+#define HCOL IV1
+#include "HvD3D9ModelGradient.asmh"
 #if SPECMAP
 mul r3.xyz, r3, r1
 #endif
@@ -206,12 +173,6 @@ mul_sat r3.xyz, r3, IV1
 #endif
 #endif
 
-// The highlight of the plain and sphere-map kinds, scaled by the specular map.
-#if TOON != 1 && SPECULAR
-#if SPECMAP
-mul r3.xyz, r3, r1
-#endif
-add_sat r0.xyz, r0, r3
-#endif
-
+// The highlight of the plain and sphere-map kinds goes on at the end.
+#define HIGHLIGHT (TOON != 1 && SPECULAR)
 #include "HvD3D9ModelFinish.asmh"

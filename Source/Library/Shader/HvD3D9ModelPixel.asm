@@ -76,10 +76,6 @@ mov r3.xyz, IV1
 #endif
 #else
 // r6: the shadow factors of lights 0-2, each light's share shadowed by its own.
-mov r6.xyz, c0.z
-#define RA r4
-#define RB r5
-#define RF r6
 #define FULL SM3
 #define F0 (K0 != 0)
 #define F1 (K1 != 0)
@@ -91,12 +87,9 @@ mov r6.xyz, c0.z
 #endif
 
 mul r0, r0, r2
-#if SPECULAR && STAGE == 0
-#if SPECMAP
+#define HIGHLIGHT (SPECULAR && STAGE == 0)
+#if HIGHLIGHT && SPECMAP
 texld r1, IT0, s2
-mul r3.xyz, r3, r1
-#endif
-add_sat r0.xyz, r0, r3
 #endif
 #include "HvD3D9ModelFinish.asmh"
 #endif

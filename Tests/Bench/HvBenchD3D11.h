@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Harvo.h"
+#include "HvBenchCommon.h"
 #include "HvGraphics.h"
 #include "HvGraphicsD3D11.h"
 #include "HvGraphicsD3D11State.h"
@@ -12,35 +13,16 @@
 
 #include <d3dcompiler.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 namespace HarvoBench {
-
-using Clock = std::chrono::steady_clock;
 
 // The library started windowed at 1280 x 720 on Direct3D 11, and the screen size it got; false
 // (said on the output) without a device.
 inline bool StartOnDirect3D11(int* width, int* height)
 {
-    using namespace Harvo;
-    WindowState.Settings.WindowMode = 1;
-    WindowState.Settings.RunInBackground = 1;
-    SetScreenMode(1280, 720, 32, 60);
-    if (StartLibrary() < 0 || !D3D11_IsDeviceCreated()) {
-        std::printf("no Direct3D 11 device\n");
-        return false;
-    }
-    GetMainScreenSize(width, height);
-    return true;
-}
-
-inline double Seconds(Clock::time_point since)
-{
-    return std::chrono::duration<double>(Clock::now() - since).count();
+    return StartWindowed(width, height, "no Direct3D 11 device", [] { return Harvo::D3D11_IsDeviceCreated() != 0; });
 }
 
 // Waits until the device has carried out everything sent so far.
@@ -130,12 +112,6 @@ struct PLAIN_SHADERS {
         Compiler = nullptr;
     }
 };
-
-inline double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // What the library had bound for its last draw (texture, sampler, blend state, shaders, input
 // layout, targets with the depth buffer, rasteriser and depth state), taken over as they are; the

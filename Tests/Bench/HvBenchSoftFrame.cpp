@@ -5,48 +5,28 @@
 // together as an empty frame. Library and plain loop take turns for three
 // rounds; each line prints the medians in milliseconds a frame and the ratio
 // (plain time / library time).
-#include "Harvo.h"
-#include "HvGraphics.h"
-#include "HvWindow.h"
+#include "HvBenchSoft.h"
 
 #include <windows.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <vector>
 
 using namespace Harvo;
 
 namespace {
 
-const int Frames = 500, Rounds = 3;
-
-using Clock = std::chrono::steady_clock;
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+const int Frames = 500;
 
 // Milliseconds a frame of each body, medians of interleaved rounds.
-void TimePair(const std::function<void()>& library, const std::function<void()>& plain, double* libraryMs,
-              double* plainMs)
+template <typename LIBRARY, typename PLAIN>
+void TimePair(LIBRARY library, PLAIN plain, double* libraryMs, double* plainMs)
 {
-    std::vector<double> a, b;
-    for (int r = 0; r < Rounds; r++) {
-        Clock::time_point start = Clock::now();
-        for (int f = 0; f < Frames; f++) library();
-        a.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count() / Frames);
-        start = Clock::now();
-        for (int f = 0; f < Frames; f++) plain();
-        b.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count() / Frames);
-    }
-    *libraryMs = Median(a);
-    *plainMs = Median(b);
+    double librarySeconds = 0, plainSeconds = 0;
+    HarvoBench::TimeInTurns(Frames, [&](int) { library(); }, [&](int) { plain(); }, &librarySeconds, &plainSeconds);
+    *libraryMs = librarySeconds * 1000 / Frames;
+    *plainMs = plainSeconds * 1000 / Frames;
 }
 
 void Print(const char* what, const char* plainName, double library, double plain)
@@ -58,17 +38,9 @@ void Print(const char* what, const char* plainName, double library, double plain
 
 int main()
 {
-    WindowState.Settings.WindowMode = 1;
-    WindowState.Settings.RunInBackground = 1;
-    SetSoftwareRenderingMode(1);
-    SetScreenMode(1280, 720, 32, 60);
     EnablePresentVSync(0);
-    if (StartLibrary() < 0) {
-        std::printf("the library did not start\n");
-        return 1;
-    }
     int width = 0, height = 0;
-    GetMainScreenSize(&width, &height);
+    if (!HarvoBench::StartOnSoftware(&width, &height)) return 1;
     size_t bytes = size_t(width) * size_t(height) * 4;
     std::vector<uint8_t> buffer(bytes);
     volatile uint8_t sink = 0;
@@ -85,13 +57,7 @@ int main()
     TimePair([] { ClearDrawTarget(nullptr); }, plainClear, &library, &plain);
     Print("clear, colour", "memset", library, plain);
 
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = HarvoTest::TopDownBitmapInfo(width, height);
     HWND window = WindowState.MainWindow;
     auto plainPresent = [&] {
         HDC dc = GetDC(window);

@@ -2,31 +2,20 @@
 // alpha-blended 32 x 32 sprites through RenderGraph (the present left out),
 // against a plain per-pixel C blitter built with the library's flags that
 // clears a buffer of the same size and blends the same sprites with
-// d = (s a + d (255 - a)) / 255. Every figure is the median of three runs, in
-// sprites a second.
-#include "Harvo.h"
-#include "HvGraphics.h"
+// d = (s a + d (255 - a)) / 255. The two take turns for three rounds; every
+// figure is the median, in sprites a second.
+#include "HvBenchSoft.h"
 #include "HvGraphicsGraph.h"
-#include "HvWindow.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 using namespace Harvo;
 
 namespace {
 
-const int SpriteSize = 32, Sprites = 10000, Frames = 12, Runs = 3;
-
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since)
-{
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
+const int SpriteSize = 32, Sprites = 10000, Frames = 12;
 
 int SpriteX(int i, int frame, int width)
 {
@@ -44,19 +33,6 @@ uint32_t SpritePixel(int x, int y, int* alpha)
     int dx = x - SpriteSize / 2, dy = y - SpriteSize / 2;
     *alpha = std::max(0, 255 - (dx * dx + dy * dy) * 255 / (SpriteSize * SpriteSize / 4));
     return uint32_t(x * 255 / SpriteSize) << 16 | uint32_t(y * 255 / SpriteSize) << 8 | 160;
-}
-
-template <typename FRAME>
-double MedianSpritesPerSecond(FRAME frame)
-{
-    std::vector<double> figures;
-    for (int r = 0; r < Runs; r++) {
-        Clock::time_point start = Clock::now();
-        for (int f = 0; f < Frames; f++) frame(f);
-        figures.push_back(double(Sprites) * Frames / Seconds(start));
-    }
-    std::sort(figures.begin(), figures.end());
-    return figures[Runs / 2];
 }
 
 void PlainBlit(uint32_t* screen, int pitch, const uint32_t* sprite, int x, int y)
@@ -95,22 +71,9 @@ int MakeSprite()
 
 int main()
 {
-    WindowState.Settings.WindowMode = 1;
-    WindowState.Settings.RunInBackground = 1;
-    SetSoftwareRenderingMode(1);
-    SetScreenMode(1280, 720, 32, 60);
-    if (StartLibrary() < 0) {
-        std::printf("the library did not start\n");
-        return 1;
-    }
     int width = 0, height = 0;
-    GetMainScreenSize(&width, &height);
+    if (!HarvoBench::StartOnSoftware(&width, &height)) return 1;
     int sprite = MakeSprite();
-    double library = MedianSpritesPerSecond([&](int f) {
-        ClearDrawTarget(nullptr);
-        for (int i = 0; i < Sprites; i++) RenderGraph(SpriteX(i, f, width), SpriteY(i, f, height), sprite, 1);
-    });
-
     std::vector<uint32_t> screen(size_t(width) * height), pixels(SpriteSize * SpriteSize);
     for (int y = 0; y < SpriteSize; y++) {
         for (int x = 0; x < SpriteSize; x++) {
@@ -118,12 +81,21 @@ int main()
             pixels[size_t(y) * SpriteSize + x] = SpritePixel(x, y, &alpha) | uint32_t(alpha) << 24;
         }
     }
-    double plain = MedianSpritesPerSecond([&](int f) {
-        std::fill(screen.begin(), screen.end(), 0x00000040u);
-        for (int i = 0; i < Sprites; i++) {
-            PlainBlit(screen.data(), width, pixels.data(), SpriteX(i, f, width), SpriteY(i, f, height));
-        }
-    });
+    double librarySeconds = 0, plainSeconds = 0;
+    HarvoBench::TimeInTurns(
+        Frames,
+        [&](int f) {
+            ClearDrawTarget(nullptr);
+            for (int i = 0; i < Sprites; i++) RenderGraph(SpriteX(i, f, width), SpriteY(i, f, height), sprite, 1);
+        },
+        [&](int f) {
+            std::fill(screen.begin(), screen.end(), 0x00000040u);
+            for (int i = 0; i < Sprites; i++) {
+                PlainBlit(screen.data(), width, pixels.data(), SpriteX(i, f, width), SpriteY(i, f, height));
+            }
+        },
+        &librarySeconds, &plainSeconds);
+    double library = double(Sprites) * Frames / librarySeconds, plain = double(Sprites) * Frames / plainSeconds;
     std::printf("%d x %d, %d bits, software renderer: %.0f sprites/s; plain C blitter %.0f sprites/s; ratio %.2f\n",
                 width, height, GraphicsState.ColorBitDepth, library, plain, library / plain);
     DisposeGraph(sprite);

@@ -6,6 +6,7 @@
 #include "HvGraphics.h"
 #include "HvGraphicsPlatform.h"
 #include "HvMemImg.h"
+#include "HvTestBitmapInfo.h"
 #include "HvTestLibrary.h"
 #include "HvWinAPI.h"
 #include "HvWindow.h"
@@ -30,12 +31,7 @@ std::vector<uint32_t> CaptureClient(int width, int height)
     HWND window = Window_GetOutputHWND();
     HDC windowDc = WinAPI.GetDC(window);
     HDC memoryDc = WinAPI.CreateCompatibleDC(windowDc);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
+    BITMAPINFO info = HarvoTest::TopDownBitmapInfo(width, height);
     void* bits = nullptr;
     HBITMAP bitmap = WinAPI.CreateDIBSection(memoryDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (bitmap != nullptr && bits != nullptr) {

@@ -6,6 +6,7 @@
 #include "../GraphTexture/HvGraphTexels.h"
 
 #include "Harvo.h"
+#include "HvTestBitmapInfo.h"
 
 #include <cstdio>
 #include <functional>
@@ -96,11 +97,7 @@ struct PATTERN_BITMAP {
 inline PATTERN_BITMAP PatternBitmap(int width, int height, int dx = 0)
 {
     PATTERN_BITMAP bitmap;
-    bitmap.Info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bitmap.Info.bmiHeader.biWidth = width;
-    bitmap.Info.bmiHeader.biHeight = -height;
-    bitmap.Info.bmiHeader.biPlanes = 1;
-    bitmap.Info.bmiHeader.biBitCount = 32;
+    bitmap.Info = TopDownBitmapInfo(width, height);
     for (int y = 0; y < height; y++) {
         for (int x = 0; x < width; x++) {
             RGBA c = Pattern(x + dx, y);

@@ -353,8 +353,7 @@ TEST_F(GraphSource, CellRefillsCheckTheImageSize)
     EXPECT_EQ(Graphics_RefillDivGraphFromImagesF(nullptr, nullptr, nullptr, 0, &small, nullptr, 4, 2, 2, 10.0f,
                                                  6.0f, cells, 0),
               -1);
-    BITMAPINFO info = {};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 19, -12, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    BITMAPINFO info = TopDownBitmapInfo(19, 12);
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     ASSERT_NE(bitmap, nullptr);

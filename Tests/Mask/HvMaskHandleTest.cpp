@@ -10,6 +10,7 @@
 #include "HvGraphics.h"
 #include "HvMask.h"
 #include "HvSystem.h"
+#include "HvTestBitmapInfo.h"
 #include "Windows/HvWinAPI.h"
 
 #include <cstdio>
@@ -309,12 +310,7 @@ TEST_F(MaskHandles, FilesAreReadThroughEveryPathForm)
 
 TEST_F(MaskHandles, BitmapsGiveTheFirstByteOfEachPixel)
 {
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = 8;
-    info.bmiHeader.biHeight = -4;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
+    BITMAPINFO info = HarvoTest::TopDownBitmapInfo(8, 4, 24);
     void* bits = nullptr;
     HBITMAP bitmap = WinAPI.CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     ASSERT_NE(bitmap, nullptr);

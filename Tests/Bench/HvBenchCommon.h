@@ -1,0 +1,65 @@
+// Shared by the benchmark programs: the start in a 1280 x 720 window, the
+// clock, the median, and the rounds in which the library's body and its plain
+// twin take turns.
+#pragma once
+
+#include "Harvo.h"
+#include "HvWindow.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace HarvoBench {
+
+using Clock = std::chrono::steady_clock;
+
+const int Rounds = 3;
+
+// The library started windowed at 1280 x 720, 32 bits, with the settings made before, and the screen size
+// it got; false, with the failure said on the output, when it did not start or lacks what ready() checks.
+inline bool StartWindowed(int* width, int* height, const char* failure, bool (*ready)() = nullptr)
+{
+    using namespace Harvo;
+    WindowState.Settings.WindowMode = 1;
+    WindowState.Settings.RunInBackground = 1;
+    SetScreenMode(1280, 720, 32, 60);
+    if (StartLibrary() < 0 || (ready != nullptr && !ready())) {
+        std::printf("%s\n", failure);
+        return false;
+    }
+    GetMainScreenSize(width, height);
+    return true;
+}
+
+inline double Seconds(Clock::time_point since)
+{
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+inline double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Seconds for `repeats` calls body(0) ... body(repeats - 1) of each of the two, the medians of Rounds
+// rounds in which the library's body goes first and its plain twin second.
+template <typename LIBRARY, typename PLAIN>
+void TimeInTurns(int repeats, LIBRARY library, PLAIN plain, double* librarySeconds, double* plainSeconds)
+{
+    std::vector<double> a, b;
+    for (int r = 0; r < Rounds; r++) {
+        Clock::time_point start = Clock::now();
+        for (int i = 0; i < repeats; i++) library(i);
+        a.push_back(Seconds(start));
+        start = Clock::now();
+        for (int i = 0; i < repeats; i++) plain(i);
+        b.push_back(Seconds(start));
+    }
+    *librarySeconds = Median(a);
+    *plainSeconds = Median(b);
+}
+
+} // namespace HarvoBench

@@ -169,29 +169,6 @@ void DestroyLeftoverWindows(HWND mainWindow)
     }
 }
 
-// The shut-down body up to the Windows table; false when there was nothing to end.
-bool EndModulesAndMemory()
-{
-    if (!SystemFlags.Started && !SystemFlags.StartingUp) return false;
-    WinAPI_EnsureLoaded();
-    WindowState.CloseState = WINDOW_CLOSE_SHUTDOWN;
-    HWND mainWindow = WindowState.MainWindow;
-    EndModules();
-    SystemFlags.Started = 0;
-    if (!SystemFlags.NoWindow && mainWindow != nullptr) {
-        while (System_DispatchWindowMessages() == 0 && !WindowState.QuitFlag && !WindowState.Destroyed) {
-        }
-    }
-    UnregisterClass_Wrap(WindowState.Settings.ClassName, WindowState.Instance);
-    DestroyLeftoverWindows(mainWindow);
-    File_SourceSetCurrentDir(SavedCurrentDirectory);
-    Archive_Terminate();
-    Memory_DumpAllocations();
-    Log_CloseFile();
-    Memory_Terminate();
-    return true;
-}
-
 } // namespace
 
 int StartLibrary()
@@ -310,8 +287,25 @@ int System_StartLibrary()
 // counted as started is ended too, so that a later StartLibrary can succeed.
 int System_EndLibrary()
 {
+    if (!SystemFlags.Started && !SystemFlags.StartingUp) return 0;
+    WinAPI_EnsureLoaded();
+    WindowState.CloseState = WINDOW_CLOSE_SHUTDOWN;
+    HWND mainWindow = WindowState.MainWindow;
+    EndModules();
+    SystemFlags.Started = 0;
+    if (!SystemFlags.NoWindow && mainWindow != nullptr) {
+        while (System_DispatchWindowMessages() == 0 && !WindowState.QuitFlag && !WindowState.Destroyed) {
+        }
+    }
+    UnregisterClass_Wrap(WindowState.Settings.ClassName, WindowState.Instance);
+    DestroyLeftoverWindows(mainWindow);
+    File_SourceSetCurrentDir(SavedCurrentDirectory);
+    Archive_Terminate();
+    Memory_DumpAllocations();
+    Log_CloseFile();
+    Memory_Terminate();
     // A platform thread still holding library objects calls through the table.
-    if (EndModulesAndMemory() && Memory_GetPlatformHolds() == 0) WinAPI_UnloadFunctions();
+    if (Memory_GetPlatformHolds() == 0) WinAPI_UnloadFunctions();
     return 0;
 }
 

@@ -239,9 +239,9 @@ int System_StartLibrary()
         SystemFlags.StartingUp = 0;
         return -1;
     }
+    System_InitPerformanceCounter();
     // The device's slowest first object is made meanwhile; nothing of it shows before the graphics start-up.
     if (!SystemFlags.NoGraphics) Graphics_Platform_StartEarlyDevice();
-    System_InitPerformanceCounter();
     System_LogSystemInfo();
     Graphics_SetRestoreHandler(nullptr);
     System_InitializeCom();

@@ -80,7 +80,8 @@ int EarlyObject_Start(EARLY_OBJECT* early)
 void EarlyObject_WaitAll()
 {
     for (int i = 0; i < EarlyState.RunningCount; i++) {
-        WinAPI.WaitForSingleObject(EarlyState.Running[i]->Made, INFINITE);
+        const EARLY_OBJECT* early = EarlyState.Running[i];
+        WinAPI.WaitForSingleObject(early->Follow != nullptr ? early->Made : early->Thread, INFINITE);
     }
 }
 

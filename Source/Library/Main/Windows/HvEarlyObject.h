@@ -37,8 +37,9 @@ struct EARLY_OBJECT {
 
 // Starts the thread unless it runs already; 0, or -1 when it cannot be started.
 int EarlyObject_Start(EARLY_OBJECT* early);
-// Waits until every thread started and not yet taken has made its object (its
-// follow-up may still run); the outcomes stay in the records for the takers.
+// Waits until every thread started and not yet taken has ended, or for one
+// with a follow-up until it has made its object (the follow-up may still
+// run); the outcomes stay in the records for the takers.
 void EarlyObject_WaitAll();
 // Waits for the thread, follow-up included, and closes it; false when none was
 // started. On true the caller owns the outcome (library reference and object)

@@ -1,9 +1,10 @@
 // Asynchronous loading: the active limit, parameter packing, the request
 // table, request order, the priority thread, the hand-over of calls to the main
-// thread within its budget, the lock order of those calls, shut-down (also of
-// threads still on their way to sleep, on a loaded machine), and a stress run
-// of handles created, loaded and deleted from eight threads. Every wait is
-// bounded; a watchdog ends the run when a loader call itself never returns.
+// thread within its budget, the lock order of those calls, threads started by
+// the first request, shut-down (also of threads still on their way to sleep, on
+// a loaded machine), and a stress run of handles created, loaded and deleted
+// from eight threads. Every wait is bounded; a watchdog ends the run when a
+// loader call itself never returns.
 #include "HvCoreTestSupport.h"
 #include "HvASyncLoad.h"
 #include "HvHandle.h"
@@ -88,6 +89,13 @@ public:
     {
         Stop = true;
         for (std::thread& spinner : Spinners) spinner.join();
+    }
+
+    // Twice as many spinners as processors.
+    static unsigned Overload()
+    {
+        unsigned processors = std::thread::hardware_concurrency();
+        return 2 * (processors == 0 ? 4 : processors);
     }
 
 private:
@@ -442,8 +450,7 @@ TEST_F(AsyncLoadFixture, MainThreadCallsRunOutsideTheLoaderLock)
 TEST_F(AsyncLoadFixture, StopEndsThreadsStillOnTheirWayToSleep)
 {
     constexpr int CYCLES = 30;
-    unsigned processors = std::thread::hardware_concurrency();
-    CpuLoad load(2 * (processors == 0 ? 4 : processors));
+    CpuLoad load(CpuLoad::Overload());
     std::atomic<int> runs{0};
     std::function<void(ASYNC_LOAD_REQUEST*)> count = [&](ASYNC_LOAD_REQUEST*) { runs++; };
     for (int cycle = 0; cycle < CYCLES; cycle++) {
@@ -457,6 +464,42 @@ TEST_F(AsyncLoadFixture, StopEndsThreadsStillOnTheirWayToSleep)
         }
         // The request either ran before the stop or is still queued.
         EXPECT_EQ(cycle + 1, runs + AsyncLoad_GetRequestCount());
+    }
+}
+
+// Threads left to the first request: a start that queues nothing starts none;
+// the first request starts all of them and runs without a pump serving the
+// loader (a wake-up lost to a thread not yet asleep would leave it queued for
+// good), on a loaded machine, and also when the main thread at once waits for
+// it on the priority thread.
+TEST_F(AsyncLoadFixture, TheFirstRequestStartsTheThreadsAndRuns)
+{
+    constexpr int CYCLES = 20;
+    auto threadCount = [] {
+        int count = 0;
+        for (const ASYNC_LOAD_THREAD& slot : AsyncLoadState.Slots) count += Thread_IsValid(&slot.Thread);
+        return count;
+    };
+    AsyncLoad_StartThreadsOnFirstRequest(4);
+    EXPECT_EQ(3, AsyncLoadState.ActiveLimit);
+    EXPECT_EQ(0, AsyncLoad_StopThreads());
+    EXPECT_EQ(0, threadCount());
+    CpuLoad load(CpuLoad::Overload());
+    std::atomic<int> runs{0};
+    std::function<void(ASYNC_LOAD_REQUEST*)> count = [&](ASYNC_LOAD_REQUEST*) { runs++; };
+    for (int cycle = 0; cycle < CYCLES; cycle++) {
+        SCOPED_TRACE(cycle);
+        AsyncLoad_StartThreadsOnFirstRequest(4);
+        EXPECT_EQ(0, threadCount());
+        ASSERT_EQ(0, AsyncLoad_AddRequest(MakeRequest(&count)));
+        EXPECT_EQ(ASYNC_LOAD_SLOT_COUNT, threadCount());
+        // The priority thread, started last and not woken by a queued request, is already asleep.
+        EXPECT_EQ(1, Thread_IsSuspended(&AsyncLoadState.Slots[ASYNC_LOAD_PRIORITY_SLOT].Thread));
+        // The table was empty, so the request is entry 0; a wait after it ran finds the entry empty.
+        if (cycle % 2 == 1) EXPECT_LE(AsyncLoad_WaitRequest(0), 0);
+        ASSERT_TRUE(WaitWithoutPump([&] { return runs == cycle + 1; }));
+        ASSERT_EQ(0, AsyncLoad_StopThreads());
+        for (const ASYNC_LOAD_THREAD& slot : AsyncLoadState.Slots) EXPECT_EQ(1, slot.Ended);
     }
 }
 

@@ -1,9 +1,10 @@
-// The maximum-luminance volume texture read back through a staging copy and
-// compared, texel by texel at sample points, with the colour function it is
-// built from.
+// The maximum-luminance volume texture: made by its first request once per
+// device, and read back through a staging copy and compared, texel by texel at
+// sample points, with the colour function it is built from.
 #include "HvGraphTexels.h"
 
 #include "HvGraphicsD3D11.h"
+#include "HvGraphicsPlatform.h"
 
 using namespace Harvo;
 
@@ -13,11 +14,35 @@ namespace {
 
 class VolumeTexture : public DrawDevice {};
 
+int LiveVolumes()
+{
+    return D3D11DeviceState.ObjectCount.Count[D3D11_OBJECT_TEXTURE3D];
+}
+
+// The texture waits for its first request; every later one, until the device goes, gets the same view.
+TEST_F(VolumeTexture, TheFirstRequestMakesItOncePerDevice)
+{
+    Graphics_D3D11_MaxLuminanceTexture_Release();
+    D3D11Backend.MaxLuminanceTried = 0;
+    EXPECT_EQ(LiveVolumes(), 0);
+    ID3D11ShaderResourceView* view = Graphics_D3D11_GetMaxLuminanceView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(LiveVolumes(), 1);
+    EXPECT_EQ(Graphics_D3D11_GetMaxLuminanceView(), view);
+    EXPECT_EQ(LiveVolumes(), 1);
+    // A new device starts without one and makes its own on request.
+    ASSERT_EQ(Graphics_Platform_RecreateDevice(0, 0, 0, 0, 0), 0);
+    EXPECT_EQ(D3D11Backend.MaxLuminanceView, nullptr);
+    EXPECT_EQ(LiveVolumes(), 0);
+    EXPECT_NE(Graphics_D3D11_GetMaxLuminanceView(), nullptr);
+    EXPECT_EQ(LiveVolumes(), 1);
+}
+
 TEST_F(VolumeTexture, TexelsHoldTheColourAtFullBrightness)
 {
+    ASSERT_NE(Graphics_D3D11_GetMaxLuminanceView(), nullptr);
     ID3D11Texture3D* volume = D3D11Backend.MaxLuminanceTexture;
     ASSERT_NE(volume, nullptr);
-    ASSERT_NE(D3D11Backend.MaxLuminanceView, nullptr);
     D3D11_TEXTURE3D_DESC desc = {};
     volume->GetDesc(&desc);
     ASSERT_EQ(desc.Width, 128u);

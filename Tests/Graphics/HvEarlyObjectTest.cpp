@@ -1,6 +1,7 @@
 // The start-once thread that makes a platform object ahead: it looks the entry
 // up in its own reference to the DLL, calls the maker once per start, and the
-// taker gets exactly what the thread left, with the thread's handle closed.
+// taker gets exactly what the thread left, with the thread's handles closed; a
+// follow-up on the made object runs past the wait for all, not past the take.
 #include "HvWinAPI.h"
 #include "Windows/HvEarlyObject.h"
 
@@ -37,11 +38,14 @@ protected:
     static EARLY_OBJECT_OUTCOME TakeAndCheckClosed(EARLY_OBJECT* early)
     {
         HANDLE thread = early->Thread;
+        HANDLE made = early->Made;
         EARLY_OBJECT_OUTCOME outcome = {};
         EXPECT_TRUE(EarlyObject_Take(early, &outcome));
         DWORD flags = 0;
         EXPECT_FALSE(GetHandleInformation(thread, &flags));
+        EXPECT_FALSE(GetHandleInformation(made, &flags));
         EXPECT_EQ(early->Thread, nullptr);
+        EXPECT_EQ(early->Made, nullptr);
         return outcome;
     }
 };
@@ -102,6 +106,46 @@ TEST_F(EarlyObject, WaitingForAllLetsEveryRunFinishAndLeavesTheOutcomesToTake)
     // Nothing left running: waiting returns at once.
     EarlyObject_WaitAll();
     EXPECT_EQ(MakeCalls.load(), 2);
+}
+
+HANDLE FollowRelease;
+std::atomic<void*> Followed;
+std::atomic<int> FollowCalls;
+
+// Holds the thread until the test lets it go (bounded), then records the object.
+void FollowHeld(void* object)
+{
+    WaitForSingleObject(FollowRelease, 10000);
+    FollowCalls++;
+    Followed = object;
+}
+
+// The follow-up runs on the made object only; waiting for all returns once the
+// object is made, while the follow-up still runs, and the take waits for it.
+TEST_F(EarlyObject, AFollowUpRunsOnAMadeObjectAndOnlyTheTakeWaitsForIt)
+{
+    FollowRelease = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    FollowCalls = 0;
+    Followed = nullptr;
+    EARLY_OBJECT made = {"kernel32.dll", "GetTickCount", MakeSlowly, nullptr, {}, FollowHeld};
+    ASSERT_EQ(EarlyObject_Start(&made), 0);
+    EarlyObject_WaitAll();
+    EXPECT_EQ(MakeCalls.load(), 1);
+    EXPECT_EQ(FollowCalls.load(), 0);
+    SetEvent(FollowRelease);
+    EARLY_OBJECT_OUTCOME outcome = TakeAndCheckClosed(&made);
+    EXPECT_EQ(FollowCalls.load(), 1);
+    EXPECT_EQ(Followed.load(), &Made);
+    EXPECT_EQ(outcome.Object, &Made);
+    FreeLibrary(outcome.Library);
+    // A failed make has nothing to follow.
+    EARLY_OBJECT failed = {"kernel32.dll", "GetTickCount", MakeRecorded, nullptr, {}, FollowHeld};
+    ASSERT_EQ(EarlyObject_Start(&failed), 0);
+    outcome = TakeAndCheckClosed(&failed);
+    EXPECT_EQ(outcome.Result, E_ABORT);
+    EXPECT_EQ(FollowCalls.load(), 1);
+    FreeLibrary(outcome.Library);
+    CloseHandle(FollowRelease);
 }
 
 // Without the DLL or its entry the maker is never called and nothing is handed over but the DLL reference.

@@ -19,6 +19,9 @@ namespace {
 
 constexpr int WAKE_ATTEMPTS = 3;
 constexpr uint32_t START_SETTLE_MS = 16;
+// How long the first request waits at most for the threads it started to fall asleep.
+constexpr int FIRST_REQUEST_SETTLE_LIMIT_MS = 1000;
+constexpr int ERROR_CODE_THREADS_FAILED = 0x01010004;
 constexpr size_t REQUEST_SPARE_BYTES = 8;
 constexpr int PREFIX_LIMIT = 0xFFFF;
 
@@ -226,6 +229,62 @@ constexpr const THREAD_PROCEDURE* MakeProcedures(std::integer_sequence<int, Slot
 
 const THREAD_PROCEDURE* const SlotProcedures = MakeProcedures(std::make_integer_sequence<int, ASYNC_LOAD_SLOT_COUNT>{});
 
+// Step 1 of the start: the active limit from an earlier setting, else from the processors.
+void SetStartActiveLimit(int processorCount)
+{
+    AsyncLoadState.ThreadCount = ASYNC_LOAD_GENERAL_THREADS;
+    if (AsyncLoadState.ActiveLimit != 0) {
+        SetAsyncLoadThreadCount(AsyncLoadState.ActiveLimit);
+    } else {
+        AsyncLoadState.ActiveLimit = processorCount - 1 <= 0 ? 1 : processorCount - 1;
+    }
+}
+
+// Steps 1 and 2 of the start up to the threads themselves: the active limit and empty slots.
+void PrepareStart(int processorCount, int startOnFirstRequest)
+{
+    SetStartActiveLimit(processorCount);
+    Lock();
+    memset(AsyncLoadState.Slots, 0, sizeof(AsyncLoadState.Slots));
+    AsyncLoadState.AwakeCount = 0;
+    AsyncLoadState.StartOnFirstRequest = startOnFirstRequest;
+    Unlock();
+}
+
+// Starts every slot's thread, marked asleep; each suspends itself at once. -1 at the first that cannot be
+// started (the ones before it stay).
+int StartSlotThreads()
+{
+    for (int i = 0; i < ASYNC_LOAD_SLOT_COUNT; i++) {
+        ASYNC_LOAD_THREAD* slot = &AsyncLoadState.Slots[i];
+        slot->Suspended = 1;
+        slot->IdleTime = Now();
+        if (Thread_Start(&slot->Thread, SlotProcedures[i], nullptr) < 0) return -1;
+        Thread_SetPriority(&slot->Thread, i == ASYNC_LOAD_PRIORITY_SLOT ? 2 : 1);
+    }
+    return 0;
+}
+
+// Under the lock: the first request of a start left to it starts the threads and waits, a bounded time,
+// until each has really suspended itself, so that the request's wake step finds them asleep instead of
+// losing its wake-up to a thread still on its way there. -1 when a thread cannot be started.
+int StartThreadsForFirstRequest()
+{
+    if (!AsyncLoadState.StartOnFirstRequest) return 0;
+    AsyncLoadState.StartOnFirstRequest = 0;
+    if (StartSlotThreads() < 0) {
+        AsyncLoad_LogThreadsFailed();
+        return -1;
+    }
+    int start = Now();
+    for (ASYNC_LOAD_THREAD& slot : AsyncLoadState.Slots) {
+        while (!Thread_IsSuspended(&slot.Thread) && Now() - start < FIRST_REQUEST_SETTLE_LIMIT_MS) {
+            Thread_SleepFor(0);
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 ASYNC_LOAD_STATE AsyncLoadState;
@@ -247,25 +306,20 @@ int AsyncLoad_Initialize(uint32_t mainThreadId)
 int AsyncLoad_StartThreads(int processorCount)
 {
     if (!AsyncLoadState.Initialized) return -1;
-    AsyncLoadState.ThreadCount = ASYNC_LOAD_GENERAL_THREADS;
-    if (AsyncLoadState.ActiveLimit != 0) {
-        SetAsyncLoadThreadCount(AsyncLoadState.ActiveLimit);
-    } else {
-        AsyncLoadState.ActiveLimit = processorCount - 1 <= 0 ? 1 : processorCount - 1;
-    }
-    Lock();
-    memset(AsyncLoadState.Slots, 0, sizeof(AsyncLoadState.Slots));
-    AsyncLoadState.AwakeCount = 0;
-    Unlock();
-    for (int i = 0; i < ASYNC_LOAD_SLOT_COUNT; i++) {
-        ASYNC_LOAD_THREAD* slot = &AsyncLoadState.Slots[i];
-        slot->Suspended = 1;
-        slot->IdleTime = Now();
-        if (Thread_Start(&slot->Thread, SlotProcedures[i], nullptr) < 0) return -1;
-        Thread_SetPriority(&slot->Thread, i == ASYNC_LOAD_PRIORITY_SLOT ? 2 : 1);
-    }
+    PrepareStart(processorCount, 0);
+    if (StartSlotThreads() < 0) return -1;
     Thread_SleepFor(START_SETTLE_MS);
     return 0;
+}
+
+void AsyncLoad_StartThreadsOnFirstRequest(int processorCount)
+{
+    if (AsyncLoadState.Initialized) PrepareStart(processorCount, 1);
+}
+
+void AsyncLoad_LogThreadsFailed()
+{
+    Log_AddErrorFormatW(ERROR_CODE_THREADS_FAILED, L"非同期読み込み処理を行うスレッドの立ち上げに失敗しました\n");
 }
 
 int SetAsyncLoadThreadCount(int count)
@@ -286,6 +340,7 @@ int SetAsyncLoadThreadCount(int count)
 int AsyncLoad_StopThreads()
 {
     if (!AsyncLoadState.Initialized) return 0;
+    AsyncLoadState.StartOnFirstRequest = 0;
     AsyncLoadState.EndFlag = 1;
     // Every sleeping thread is woken first so that they all end at once, not one per round below.
     Lock();
@@ -354,6 +409,10 @@ int AsyncLoad_AddRequest(ASYNC_LOAD_REQUEST* request)
     Lock();
     if (AsyncLoadState.QueuedCount >= ASYNC_LOAD_REQUEST_LIMIT) {
         Log_AddTextW(L"非同期読み込みデータの数が許容量を越えました終了します");
+        Unlock();
+        return -1;
+    }
+    if (StartThreadsForFirstRequest() < 0) {
         Unlock();
         return -1;
     }

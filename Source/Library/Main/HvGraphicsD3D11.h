@@ -394,11 +394,12 @@ struct D3D11_BACKEND_STATE {
     // The screen's multisampling, as asked before start-up and as fitted to the device.
     int SampleCount;
     int SampleQuality;
-    // 128 x 128 x 128 texels: the colour (2x, 2y, 2z) at full brightness, read by the built-in shaders.
+    // 128 x 128 x 128 texels: the colour (2x, 2y, 2z) at full brightness, for the built-in shaders. Made by
+    // the first request of the view (16 MiB and the fill of two million texels that a start-up need not pay);
+    // tried once per device.
     ID3D11Texture3D* MaxLuminanceTexture;
     ID3D11ShaderResourceView* MaxLuminanceView;
-    // The volume's texels, filled ahead of the device; the texture set-up uploads and frees them.
-    uint8_t* MaxLuminanceTexels;
+    int MaxLuminanceTried;
 };
 
 extern D3D11_BACKEND_STATE D3D11Backend;
@@ -424,6 +425,8 @@ void Graphics_D3D11_MaxLuminanceColor(int r, int g, int b, uint8_t* outR, uint8_
 // Builds the maximum-luminance volume texture and its view; 0, or -1 with nothing left made.
 int Graphics_D3D11_MaxLuminanceTexture_Setup();
 void Graphics_D3D11_MaxLuminanceTexture_Release();
+// The volume texture's view, made on the first call for the device; null without a device or when it failed.
+ID3D11ShaderResourceView* Graphics_D3D11_GetMaxLuminanceView();
 
 // Desktop captures (HvGraphicsD3D11Desktop.cpp). The frame: 0 when the copy holds the newest frame (or none was
 // ready, or the window is gone), -1 on failure. The captures clip to the copy; the graph and image forms answer

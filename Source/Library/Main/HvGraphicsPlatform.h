@@ -80,9 +80,10 @@ int Graphics_Platform_GetUseMultiThreadDevice();
 // Life cycle. The early device makes the back-end's slowest first object ahead
 // (while the system information is gathered); the device set-up uses it, and
 // what it did not use is dropped at its end or at shut-down. Waiting lets it
-// finish before the window start-up, whose display requests must not run
-// alongside it (Wine's GL set-up and another thread's X request can deadlock
-// inside Xlib).
+// make its object before the window start-up, whose display requests must not
+// run alongside that (Wine's GL set-up and another thread's X request can
+// deadlock inside Xlib); the software path's thread then goes on measuring the
+// refresh period with its DirectDraw object, which needs no display request.
 void Graphics_Platform_StartEarlyDevice();
 void Graphics_Platform_WaitEarlyDevice();
 void Graphics_Platform_DiscardEarlyDevice();

@@ -169,29 +169,6 @@ void DestroyLeftoverWindows(HWND mainWindow)
     }
 }
 
-// The shut-down body up to the Windows table; false when there was nothing to end.
-bool EndModulesAndMemory()
-{
-    if (!SystemFlags.Started && !SystemFlags.StartingUp) return false;
-    WinAPI_EnsureLoaded();
-    WindowState.CloseState = WINDOW_CLOSE_SHUTDOWN;
-    HWND mainWindow = WindowState.MainWindow;
-    EndModules();
-    SystemFlags.Started = 0;
-    if (!SystemFlags.NoWindow && mainWindow != nullptr) {
-        while (System_DispatchWindowMessages() == 0 && !WindowState.QuitFlag && !WindowState.Destroyed) {
-        }
-    }
-    UnregisterClass_Wrap(WindowState.Settings.ClassName, WindowState.Instance);
-    DestroyLeftoverWindows(mainWindow);
-    File_SourceSetCurrentDir(SavedCurrentDirectory);
-    Archive_Terminate();
-    Memory_DumpAllocations();
-    Log_CloseFile();
-    Memory_Terminate();
-    return true;
-}
-
 } // namespace
 
 int StartLibrary()
@@ -262,9 +239,9 @@ int System_StartLibrary()
         SystemFlags.StartingUp = 0;
         return -1;
     }
+    System_InitPerformanceCounter();
     // The device's slowest first object is made meanwhile; nothing of it shows before the graphics start-up.
     if (!SystemFlags.NoGraphics) Graphics_Platform_StartEarlyDevice();
-    System_InitPerformanceCounter();
     System_LogSystemInfo();
     Graphics_SetRestoreHandler(nullptr);
     System_InitializeCom();
@@ -310,8 +287,25 @@ int System_StartLibrary()
 // counted as started is ended too, so that a later StartLibrary can succeed.
 int System_EndLibrary()
 {
+    if (!SystemFlags.Started && !SystemFlags.StartingUp) return 0;
+    WinAPI_EnsureLoaded();
+    WindowState.CloseState = WINDOW_CLOSE_SHUTDOWN;
+    HWND mainWindow = WindowState.MainWindow;
+    EndModules();
+    SystemFlags.Started = 0;
+    if (!SystemFlags.NoWindow && mainWindow != nullptr) {
+        while (System_DispatchWindowMessages() == 0 && !WindowState.QuitFlag && !WindowState.Destroyed) {
+        }
+    }
+    UnregisterClass_Wrap(WindowState.Settings.ClassName, WindowState.Instance);
+    DestroyLeftoverWindows(mainWindow);
+    File_SourceSetCurrentDir(SavedCurrentDirectory);
+    Archive_Terminate();
+    Memory_DumpAllocations();
+    Log_CloseFile();
+    Memory_Terminate();
     // A platform thread still holding library objects calls through the table.
-    if (EndModulesAndMemory() && Memory_GetPlatformHolds() == 0) WinAPI_UnloadFunctions();
+    if (Memory_GetPlatformHolds() == 0) WinAPI_UnloadFunctions();
     return 0;
 }
 

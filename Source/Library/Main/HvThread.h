@@ -38,6 +38,9 @@ int Thread_Wake(THREAD_RECORD* thread);
 // Levels 0 lowest, 1 below normal, 2 normal, 3 highest; others change nothing.
 void Thread_SetPriority(THREAD_RECORD* thread, int level);
 int Thread_IsValid(const THREAD_RECORD* thread);
+// 1 when the thread is suspended, probed by a suspension of the caller's own
+// that the probe's resume takes back; 0 when it runs or the probe failed.
+int Thread_IsSuspended(THREAD_RECORD* thread);
 // Waits until the thread has ended.
 void Thread_WaitEnd(THREAD_RECORD* thread);
 void Thread_Close(THREAD_RECORD* thread);

@@ -57,16 +57,66 @@ HRESULT MakeEarlyDirectDraw(FARPROC entry, void** object)
                                                                                   nullptr);
 }
 
-EARLY_OBJECT Early = {"ddraw.dll", "DirectDrawCreateEx", MakeEarlyDirectDraw, nullptr, {}};
+// The mean of the first run of agreeing intervals between vertical blanks, or not measured.
+uint64_t MeasurePeriod(IDirectDraw7* object)
+{
+    uint64_t period = DIRECTDRAW_PERIOD_UNMEASURED;
+    uint64_t tolerance = System_MillisecondsToTicks(1);
+    uint64_t previous = 0;
+    uint64_t sum = 0;
+    int agreeing = 0;
+    object->WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr);
+    uint64_t start = System_GetPerformanceCounter();
+    for (int round = 0; agreeing < MEASURE_AGREEING && round < MEASURE_ROUNDS; round++) {
+        object->WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr);
+        uint64_t now = System_GetPerformanceCounter();
+        uint64_t interval = now - start;
+        uint64_t difference = previous > interval ? previous - interval : interval - previous;
+        if (difference < tolerance) {
+            sum += interval;
+            agreeing++;
+        } else {
+            sum = 0;
+            agreeing = 0;
+        }
+        start = now;
+        previous = interval;
+        if (agreeing >= MEASURE_AGREEING) period = sum / agreeing;
+        WinAPI.Sleep(5);
+    }
+    return period;
+}
+
+// What the early thread measured with its object, and whether it did: the
+// measurement needs nothing of the window, so it runs there while the window
+// starts, and the set-up's measurement of that same object takes it over.
+struct PERIOD_AHEAD {
+    bool Measured;
+    uint64_t Period;
+};
+
+PERIOD_AHEAD MeasuredByEarlyThread;
+PERIOD_AHEAD PeriodOfCreatedObject;
+
+void MeasureEarlyObject(void* object)
+{
+    MeasuredByEarlyThread = {true, MeasurePeriod(static_cast<IDirectDraw7*>(object))};
+}
+
+EARLY_OBJECT Early = {"ddraw.dll", "DirectDrawCreateEx", MakeEarlyDirectDraw, nullptr, {}, MeasureEarlyObject};
 
 // Waits for the early thread and ends it; its object (owned by the caller from
-// then on), or null when it made none. Once an object was made the thread's
-// reference to ddraw.dll is kept for the life of the process, as the object
-// made through COM keeps the library: unloading it under Wine ends the process.
-IDirectDraw7* TakeEarlyObject()
+// then on) with the period measured with it, or null when it made none. Once an
+// object was made the thread's reference to ddraw.dll is kept for the life of
+// the process, as the object made through COM keeps the library: unloading it
+// under Wine ends the process.
+IDirectDraw7* TakeEarlyObject(PERIOD_AHEAD* period)
 {
     EARLY_OBJECT_OUTCOME outcome;
+    *period = PERIOD_AHEAD{};
     if (!EarlyObject_Take(&Early, &outcome)) return nullptr;
+    *period = MeasuredByEarlyThread;
+    MeasuredByEarlyThread = PERIOD_AHEAD{};
     IDirectDraw7* object = SUCCEEDED(outcome.Result) ? static_cast<IDirectDraw7*>(outcome.Object) : nullptr;
     if (object == nullptr && outcome.Library != nullptr) FreeLibrary(outcome.Library);
     return object;
@@ -81,7 +131,7 @@ int DirectDraw_Create()
     WinAPI_EnsureLoaded();
     DirectDraw_Release();
     Log_AddTextW(L"DirectDraw オブジェクトの取得を行います....  ");
-    IDirectDraw7* object = TakeEarlyObject();
+    IDirectDraw7* object = TakeEarlyObject(&PeriodOfCreatedObject);
     bool early = object != nullptr;
     if (!early) {
         HRESULT result = WinAPI.CoCreateInstance(CLSID_DirectDraw7, nullptr, DIRECTDRAW_CLSCTX_ALL, IID_IDirectDraw7,
@@ -112,6 +162,7 @@ int DirectDraw_Release()
 {
     if (DirectDrawState.Object != nullptr) DirectDrawState.Object->Release();
     DirectDrawState.Object = nullptr;
+    PeriodOfCreatedObject = PERIOD_AHEAD{};
     return 0;
 }
 
@@ -122,7 +173,8 @@ int DirectDraw_StartEarly()
 
 void DirectDraw_DiscardEarly()
 {
-    IDirectDraw7* object = TakeEarlyObject();
+    PERIOD_AHEAD period;
+    IDirectDraw7* object = TakeEarlyObject(&period);
     if (object != nullptr) object->Release();
 }
 
@@ -192,30 +244,10 @@ void DirectDraw_MeasureRefreshPeriod()
 {
     DirectDrawState.RefreshPeriod = DIRECTDRAW_PERIOD_UNMEASURED;
     if (DirectDrawState.Object != nullptr) {
-        uint64_t tolerance = System_MillisecondsToTicks(1);
-        uint64_t previous = 0;
-        uint64_t sum = 0;
-        int agreeing = 0;
-        DirectDrawState.Object->WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr);
-        uint64_t start = System_GetPerformanceCounter();
-        for (int round = 0; agreeing < MEASURE_AGREEING && round < MEASURE_ROUNDS; round++) {
-            DirectDrawState.Object->WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr);
-            uint64_t now = System_GetPerformanceCounter();
-            uint64_t interval = now - start;
-            uint64_t difference = previous > interval ? previous - interval : interval - previous;
-            if (difference < tolerance) {
-                sum += interval;
-                agreeing++;
-            } else {
-                sum = 0;
-                agreeing = 0;
-            }
-            start = now;
-            previous = interval;
-            if (agreeing >= MEASURE_AGREEING) DirectDrawState.RefreshPeriod = sum / agreeing;
-            WinAPI.Sleep(5);
-        }
+        const PERIOD_AHEAD& ahead = PeriodOfCreatedObject;
+        DirectDrawState.RefreshPeriod = ahead.Measured ? ahead.Period : MeasurePeriod(DirectDrawState.Object);
     }
+    PeriodOfCreatedObject = PERIOD_AHEAD{};
     DirectDraw_WaitForVerticalBlank();
 }
 

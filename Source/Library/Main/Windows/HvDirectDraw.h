@@ -22,7 +22,9 @@ extern DIRECTDRAW_STATE DirectDrawState;
 
 // The object made ahead by a thread of its own (through ddraw.dll's call that
 // makes and initialises it in one step) while the rest of start-up runs; the
-// next DirectDraw_Create takes it. Discarding waits and drops one not taken.
+// thread then measures the refresh period with it. The next DirectDraw_Create
+// takes the object and the next DirectDraw_MeasureRefreshPeriod the period.
+// Discarding waits and drops one not taken.
 int DirectDraw_StartEarly();
 void DirectDraw_DiscardEarly();
 // 0, or -1 when the object cannot be obtained or initialised.

@@ -42,7 +42,19 @@ DWORD WINAPI MakeEarlyObject(void* parameter)
     outcome.Library = LoadLibraryA(early->LibraryName);
     outcome.Entry = outcome.Library != nullptr ? GetProcAddress(outcome.Library, early->EntryName) : nullptr;
     if (outcome.Entry != nullptr) outcome.Result = early->Make(outcome.Entry, &outcome.Object);
+    bool made = outcome.Entry != nullptr && SUCCEEDED(outcome.Result) && outcome.Object != nullptr;
+    WinAPI.SetEvent(early->Made);
+    if (made && early->Follow != nullptr) early->Follow(outcome.Object);
     return 0;
+}
+
+void CloseRun(EARLY_OBJECT* early)
+{
+    WinAPI.CloseHandle(early->Thread);
+    WinAPI.CloseHandle(early->Made);
+    early->Thread = nullptr;
+    early->Made = nullptr;
+    Unregister(early);
 }
 
 } // namespace
@@ -51,18 +63,25 @@ int EarlyObject_Start(EARLY_OBJECT* early)
 {
     WinAPI_EnsureLoaded();
     if (early->Thread != nullptr) return 0;
-    if (!Register(early)) return -1;
+    early->Made = WinAPI.CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (early->Made == nullptr) return -1;
+    if (!Register(early)) {
+        WinAPI.CloseHandle(early->Made);
+        early->Made = nullptr;
+        return -1;
+    }
     early->Outcome = EARLY_OBJECT_OUTCOME{};
     early->Thread = WinAPI.CreateThread(nullptr, 0, MakeEarlyObject, early, 0, nullptr);
     if (early->Thread != nullptr) return 0;
-    Unregister(early);
+    CloseRun(early);
     return -1;
 }
 
 void EarlyObject_WaitAll()
 {
     for (int i = 0; i < EarlyState.RunningCount; i++) {
-        WinAPI.WaitForSingleObject(EarlyState.Running[i]->Thread, INFINITE);
+        const EARLY_OBJECT* early = EarlyState.Running[i];
+        WinAPI.WaitForSingleObject(early->Follow != nullptr ? early->Made : early->Thread, INFINITE);
     }
 }
 
@@ -70,9 +89,7 @@ bool EarlyObject_Take(EARLY_OBJECT* early, EARLY_OBJECT_OUTCOME* outcome)
 {
     if (early->Thread == nullptr) return false;
     WinAPI.WaitForSingleObject(early->Thread, INFINITE);
-    WinAPI.CloseHandle(early->Thread);
-    early->Thread = nullptr;
-    Unregister(early);
+    CloseRun(early);
     *outcome = early->Outcome;
     early->Outcome = EARLY_OBJECT_OUTCOME{};
     return true;

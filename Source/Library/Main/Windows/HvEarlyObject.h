@@ -1,6 +1,7 @@
 // One platform object made ahead by a thread of its own while the rest of
 // start-up runs: the thread loads a DLL by name, looks up its creation entry
-// and calls it once; whoever needs the object waits for the thread and takes
+// and calls it once, then may go on with a follow-up on the object that makes
+// no display request; whoever needs the object waits for the thread and takes
 // the outcome over.
 #pragma once
 
@@ -10,6 +11,8 @@ namespace Harvo {
 
 // Calls `entry`, the looked-up creation function, and stores what it made in *object.
 typedef HRESULT (*EARLY_OBJECT_MAKE)(FARPROC entry, void** object);
+// Runs on the thread after a successful make, once EarlyObject_WaitAll has been let go.
+typedef void (*EARLY_OBJECT_FOLLOW)(void* object);
 
 // What the thread left: its own reference to the DLL (null when loading failed),
 // the entry (null when not found), the creation's result and object.
@@ -26,16 +29,21 @@ struct EARLY_OBJECT {
     EARLY_OBJECT_MAKE Make;
     HANDLE Thread;
     EARLY_OBJECT_OUTCOME Outcome;
+    // Null for none.
+    EARLY_OBJECT_FOLLOW Follow;
+    // Set by the thread once the make has returned.
+    HANDLE Made;
 };
 
 // Starts the thread unless it runs already; 0, or -1 when it cannot be started.
 int EarlyObject_Start(EARLY_OBJECT* early);
-// Waits until every thread started and not yet taken has ended; their outcomes
-// stay in the records for the takers.
+// Waits until every thread started and not yet taken has ended, or for one
+// with a follow-up until it has made its object (the follow-up may still
+// run); the outcomes stay in the records for the takers.
 void EarlyObject_WaitAll();
-// Waits for the thread and closes it; false when none was started. On true the
-// caller owns the outcome (library reference and object) and the record is ready
-// for another start.
+// Waits for the thread, follow-up included, and closes it; false when none was
+// started. On true the caller owns the outcome (library reference and object)
+// and the record is ready for another start.
 bool EarlyObject_Take(EARLY_OBJECT* early, EARLY_OBJECT_OUTCOME* outcome);
 
 } // namespace Harvo

@@ -705,20 +705,6 @@ uint8_t* FillMaxLuminanceTexels()
     return texels;
 }
 
-// The fill needs no device: done before the device set-up waits for the DXGI factory, it costs no time.
-void PrepareMaxLuminanceTexels()
-{
-    D3D11_BACKEND_STATE& b = D3D11Backend;
-    if (b.MaxLuminanceTexels == nullptr) b.MaxLuminanceTexels = FillMaxLuminanceTexels();
-}
-
-void DiscardMaxLuminanceTexels()
-{
-    D3D11_BACKEND_STATE& b = D3D11Backend;
-    if (b.MaxLuminanceTexels != nullptr) Memory_Free(b.MaxLuminanceTexels);
-    b.MaxLuminanceTexels = nullptr;
-}
-
 } // namespace
 
 int Graphics_D3D11_MaxLuminanceTexture_Setup()
@@ -735,7 +721,6 @@ int Graphics_D3D11_MaxLuminanceTexture_Setup()
     desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
     if (D3D11Device_CreateTexture3D(&desc, nullptr, &b.MaxLuminanceTexture) < 0) {
         b.MaxLuminanceTexture = nullptr;
-        DiscardMaxLuminanceTexels();
         Log_AddTextW(L"RGBカラーを輝度を最大にしたRGB値に変換するためのボリュームテクスチャの作成に失敗しました\n");
         return -1;
     }
@@ -747,21 +732,28 @@ int Graphics_D3D11_MaxLuminanceTexture_Setup()
     if (D3D11Device_CreateShaderResourceView(b.MaxLuminanceTexture, &view, &b.MaxLuminanceView) < 0) {
         b.MaxLuminanceView = nullptr;
         Graphics_D3D11_MaxLuminanceTexture_Release();
-        DiscardMaxLuminanceTexels();
         Log_AddTextW(L"RGBカラーを輝度を最大にしたRGB値に変換する為のボリュームテクスチャ用シェーダーリソースビューの作成に失敗しました");
         return -1;
     }
-    PrepareMaxLuminanceTexels();
-    if (b.MaxLuminanceTexels == nullptr) {
+    uint8_t* texels = FillMaxLuminanceTexels();
+    if (texels == nullptr) {
         Graphics_D3D11_MaxLuminanceTexture_Release();
         Log_AddTextW(L"RGBカラーを輝度を最大にしたRGB値に変換するための転送元用メモリの確保に失敗しました\n");
         return -1;
     }
     D3D11_BOX box = {0, 0, 0, side, side, side};
-    D3D11DeviceContext_UpdateSubresource(b.MaxLuminanceTexture, 0, &box, b.MaxLuminanceTexels, side * 4,
-                                         side * side * 4);
-    DiscardMaxLuminanceTexels();
+    D3D11DeviceContext_UpdateSubresource(b.MaxLuminanceTexture, 0, &box, texels, side * 4, side * side * 4);
+    Memory_Free(texels);
     return 0;
+}
+
+ID3D11ShaderResourceView* Graphics_D3D11_GetMaxLuminanceView()
+{
+    D3D11_BACKEND_STATE& b = D3D11Backend;
+    if (b.MaxLuminanceView != nullptr || b.MaxLuminanceTried || !D3D11_IsDeviceCreated()) return b.MaxLuminanceView;
+    b.MaxLuminanceTried = 1;
+    Graphics_D3D11_MaxLuminanceTexture_Setup();
+    return b.MaxLuminanceView;
 }
 
 int Graphics_D3D11_WaitVSync(int count)
@@ -824,14 +816,12 @@ int Graphics_D3D11_SetupDevice()
 
 int Graphics_D3D11_Device_Setup()
 {
-    PrepareMaxLuminanceTexels();
     if (D3D11_LoadDLL() < 0 || DXGI_LoadDLL(1) < 0 || Graphics_D3D11_CreateDeviceAndReadCaps() < 0 ||
         Graphics_D3D11_SwapChainTarget_Setup(Window_GetOutputHWND(), 1) < 0) {
         Graphics_D3D11_Device_Terminate();
         return -1;
     }
     D3D11Backend.OutputTarget = 0;
-    Graphics_D3D11_MaxLuminanceTexture_Setup();
     if (Graphics_D3D11_DrawObjects_Setup() < 0) {
         Graphics_D3D11_Device_Terminate();
         return -1;
@@ -853,7 +843,7 @@ int Graphics_D3D11_Device_Terminate()
     Graphics_D3D11_Texture_TerminateCommonBuffer();
     Graphics_D3D11_DrawObjects_Release();
     Graphics_D3D11_MaxLuminanceTexture_Release();
-    DiscardMaxLuminanceTexels();
+    b.MaxLuminanceTried = 0;
     if (b.ExclusiveFullScreen) {
         b.ExclusiveFullScreen = 0;
         if (main.SwapChain != nullptr) DXGISwapChain_SetFullscreenState(main.SwapChain, 0, nullptr);

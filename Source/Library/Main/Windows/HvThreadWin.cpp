@@ -173,6 +173,15 @@ int Thread_IsValid(const THREAD_RECORD* thread)
     return thread->Thread != nullptr ? 1 : 0;
 }
 
+int Thread_IsSuspended(THREAD_RECORD* thread)
+{
+    WinAPI_EnsureLoaded();
+    DWORD previous = WinAPI.SuspendThread(thread->Thread);
+    if (previous == static_cast<DWORD>(-1)) return 0;
+    WinAPI.ResumeThread(thread->Thread);
+    return previous > 0 ? 1 : 0;
+}
+
 void Thread_WaitEnd(THREAD_RECORD* thread)
 {
     WinAPI_EnsureLoaded();

@@ -39,7 +39,6 @@ namespace {
 
 const int ERROR_CODE_SECOND_INSTANCE = 0x01010002;
 const int ERROR_CODE_WINDOW_FAILED = 0x01010003;
-const int ERROR_CODE_THREADS_FAILED = 0x01010004;
 const DWORD WINDOW_MODE_STYLE_MAXIMIZE_BOX = 0x10000;
 const DWORD WINDOW_MODE_STYLE_VISIBLE = 0x10000000;
 const DWORD WINDOW_MODE_STYLE_SIZING = 0x40000;
@@ -449,11 +448,7 @@ int Window_Initialize()
     Random_MTSeed(System_GetMillisecondClock());
     SystemParametersInfo_Wrap(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, SPIF_SENDCHANGE);
     if (!SystemFlags.NoWindow && CreateMainWindow() == -1) return -1;
-    if (AsyncLoad_StartThreads(Settings().LogicalProcessors) == -1) {
-        Log_AddErrorFormatW(ERROR_CODE_THREADS_FAILED, L"非同期読み込み処理を行うスレッドの立ち上げに失敗しました\n");
-        RequestQuit();
-        return -1;
-    }
+    AsyncLoad_StartThreadsOnFirstRequest(Settings().LogicalProcessors);
     return 0;
 }
 

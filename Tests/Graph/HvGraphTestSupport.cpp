@@ -1,12 +1,14 @@
 #include "HvGraphTestSupport.h"
 
 #include "Harvo.h"
+#include "HvGraphicsD3D11.h"
 #include "HvHandle.h"
 #include "HvMemory.h"
 #include "HvSystem.h"
 #include "HvTestLibrary.h"
 #include "Public/HarvoGraph.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace Harvo;
@@ -24,6 +26,16 @@ int CallCount(const char* name)
 }
 
 namespace {
+
+// The graphs the library had made before the test (its own, such as the default font's glyph cache):
+// their textures are real, so they are left to EndLibrary and the real bodies, not deleted through the
+// recorders, which would keep the textures and with them the device alive.
+std::vector<int> LibraryGraphs;
+
+int MadeBeforeTheTest(HANDLE_HEADER* block)
+{
+    return std::find(LibraryGraphs.begin(), LibraryGraphs.end(), block->Handle) != LibraryGraphs.end() ? 1 : 0;
+}
 
 void Note(const char* name)
 {
@@ -110,9 +122,13 @@ void GraphFixture::SetUpTestSuite()
     ASSERT_EQ(StartLibrary(), 0);
 }
 
+// The end of the library releases every Direct3D 11 object, as in a program without the recorders.
 void GraphFixture::TearDownTestSuite()
 {
     EXPECT_EQ(EndLibrary(), 0);
+    for (int i = 0; i < D3D11_OBJECT_KIND_COUNT; i++) {
+        EXPECT_EQ(D3D11DeviceState.ObjectCount.Count[i], 0) << "live Direct3D 11 objects of kind " << i;
+    }
 }
 
 void GraphFixture::SetUp()
@@ -132,6 +148,8 @@ void GraphFixture::SetUp()
         Backend.ExpandBlocks = 0;
         Backend.FailCreate = 0;
     }
+    LibraryGraphs.clear();
+    Handle_ForEachBlock(HANDLE_TYPE_GRAPH, [](HANDLE_HEADER* block) { LibraryGraphs.push_back(block->Handle); });
     InstallRecorders(GraphicsD3D11Bodies);
     GraphicsPlatform.Api = GRAPHICS_PLATFORM_D3D11;
     GraphicsState.Initialized = 1;
@@ -146,7 +164,7 @@ void GraphFixture::SetUp()
 void GraphFixture::TearDown()
 {
     System_SetAsyncLoadFlag(0);
-    Handle_DeleteAll(HANDLE_TYPE_GRAPH, nullptr);
+    Handle_DeleteAll(HANDLE_TYPE_GRAPH, MadeBeforeTheTest);
     SetCreateDivGraphHandle(nullptr, 0);
     GraphModule.Settings = SavedSettings;
     GraphicsD3D11Bodies = SavedD3D11;

@@ -99,6 +99,7 @@ void Thread_SleepFor(uint32_t) {}
 int Thread_Start(THREAD_RECORD*, THREAD_PROCEDURE, void*) { return -1; }
 void Thread_SuspendSelf() {}
 int Thread_Wake(THREAD_RECORD*) { return -1; }
+int Thread_IsSuspended(THREAD_RECORD*) { return 0; }
 void Thread_SetPriority(THREAD_RECORD*, int) {}
 int Thread_IsValid(const THREAD_RECORD*) { return 0; }
 void Thread_Close(THREAD_RECORD*) {}

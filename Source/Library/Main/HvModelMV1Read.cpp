@@ -16,11 +16,9 @@
 #include "HvMath.h"
 #include "HvMemory.h"
 #include "HvString.h"
-#include "HvThread.h"
-#include "HvWindow.h"
+#include "HvThreadPool.h"
 #include "Public/HarvoGraph.h"
 
-#include <atomic>
 #include <cstring>
 
 namespace Harvo {
@@ -30,13 +28,10 @@ namespace {
 const int DIRECTORY_BYTES = 3076;
 const int PATH_BYTES = 2048;
 const int POSITION_SIZES[3] = {32, 48, 64};
-// Stream work is spread over helper threads when the model's vertex data
-// passes this size: below it, starting them costs more than they save.
-const size_t SPREAD_BYTES = 32u << 20;
-const int SPREAD_THREADS = 4;
-// A new helper suspends itself before it runs; the reader gives it this many
-// yields to get there, then takes the jobs itself rather than wait.
-const int WAKE_TRIES = 64;
+// Stream work is spread over the pool's helper threads when the model's
+// vertex data passes this size: below it, waking them costs more than they save.
+const size_t SPREAD_BYTES = 1u << 20;
+const int SPREAD_HELPERS = 3;
 const wchar_t* const DAMAGED_TEXT = L"MV1 LoadModel Error : ファイルのデータが壊れています\n";
 
 struct MV1_READ {
@@ -653,66 +648,23 @@ bool RunJob(MV1_READ* r, STREAM_PHASE phase, int job)
     return DecodeList(r, job - base->MeshNum);
 }
 
-struct STREAM_WORK {
+struct PHASE_WORK {
     MV1_READ* Reader;
     STREAM_PHASE Phase;
-    int Count;
-    std::atomic<int> Next;
-    std::atomic<bool> Failed;
 };
 
-// Takes jobs until none is left; run by the reader's thread and its helpers.
-void TakeJobs(STREAM_WORK* w)
+bool RunPhaseJob(void* work, int job)
 {
-    for (int job = w->Next++; job < w->Count; job = w->Next++) {
-        if (!RunJob(w->Reader, w->Phase, job)) w->Failed = true;
-    }
-}
-
-void HelperProcedure(THREAD_RECORD*, void* work)
-{
-    TakeJobs(static_cast<STREAM_WORK*>(work));
-}
-
-// True once the helper has been released from its first suspension.
-bool TryWake(THREAD_RECORD* helper, int tries)
-{
-    for (int i = 0; i < tries; i++) {
-        if (Thread_Wake(helper) != 0) return true;
-        Thread_SleepFor(0);
-    }
-    return false;
+    const PHASE_WORK* w = static_cast<const PHASE_WORK*>(work);
+    return RunJob(w->Reader, w->Phase, job);
 }
 
 // Every job of a phase, with helper threads when there are bytes enough to
 // write; false when a job found its stream damaged.
 bool RunPhase(MV1_READ* r, STREAM_PHASE phase, int count, size_t bytes)
 {
-    STREAM_WORK w;
-    w.Reader = r;
-    w.Phase = phase;
-    w.Count = count;
-    w.Next = 0;
-    w.Failed = false;
-    int processors = WindowState.Settings.LogicalProcessors;
-    int wanted = bytes < SPREAD_BYTES || count < 2 ? 0 : (processors < SPREAD_THREADS ? processors : SPREAD_THREADS) - 1;
-    if (wanted > count - 1) wanted = count - 1;
-    THREAD_RECORD helpers[SPREAD_THREADS - 1] = {};
-    int started = 0;
-    while (started < wanted && Thread_Start(&helpers[started], HelperProcedure, &w) == 0) started++;
-    bool woken[SPREAD_THREADS - 1] = {};
-    for (int i = 0; i < started; i++) woken[i] = TryWake(&helpers[i], WAKE_TRIES);
-    TakeJobs(&w);
-    // A helper not woken yet is released once it has suspended itself (it
-    // holds nothing the reader holds), finds no job left and ends at once.
-    for (int i = 0; i < started; i++) {
-        if (!woken[i]) {
-            while (Thread_Wake(&helpers[i]) == 0) Thread_SleepFor(1);
-        }
-        Thread_WaitEnd(&helpers[i]);
-        Thread_Close(&helpers[i]);
-    }
-    return !w.Failed;
+    PHASE_WORK w = {r, phase};
+    return ThreadPool_Run(RunPhaseJob, &w, count, bytes < SPREAD_BYTES ? 0 : SPREAD_HELPERS);
 }
 
 void FillShapes(MV1_READ* r)

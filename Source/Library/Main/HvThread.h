@@ -24,6 +24,11 @@ struct THREAD_RECORD {
     uint32_t ThreadId;
 };
 
+// A count of wake-ups: a release adds to it, a wait takes one, blocking while it is 0.
+struct SEMAPHORE_RECORD {
+    HANDLE Semaphore;
+};
+
 int Thread_InitLock(LOCK_RECORD* lock);
 int Thread_DeleteLock(LOCK_RECORD* lock);
 int Thread_EnterLock(LOCK_RECORD* lock, const char* file, int line);
@@ -32,6 +37,9 @@ int Thread_LeaveLock(LOCK_RECORD* lock);
 // 0, or -1 when no thread was created. The new thread suspends itself before
 // running the procedure; release it with Thread_Wake.
 int Thread_Start(THREAD_RECORD* thread, THREAD_PROCEDURE procedure, void* argument);
+// 0, or -1 when no thread was created. The new thread runs the procedure at
+// once: for threads that need nothing of their creator's set-up.
+int Thread_StartRunning(THREAD_RECORD* thread, THREAD_PROCEDURE procedure, void* argument);
 void Thread_SuspendSelf();
 // 1 when the thread had been suspended (or the call failed), 0 when it was running.
 int Thread_Wake(THREAD_RECORD* thread);
@@ -44,6 +52,12 @@ void Thread_Close(THREAD_RECORD* thread);
 uint32_t Thread_GetId(const THREAD_RECORD* thread);
 uint32_t Thread_GetCurrentId();
 void Thread_SleepFor(uint32_t milliseconds);
+
+// 0, or -1 when the system made no semaphore.
+int Thread_InitSemaphore(SEMAPHORE_RECORD* semaphore);
+void Thread_DeleteSemaphore(SEMAPHORE_RECORD* semaphore);
+void Thread_ReleaseSemaphore(SEMAPHORE_RECORD* semaphore, int count);
+void Thread_WaitSemaphore(SEMAPHORE_RECORD* semaphore);
 
 // A value of each thread, null until set; when a thread whose value is not null
 // ends, the callback runs on it with the value. The slot, or -1 without one.

@@ -21,6 +21,25 @@ DWORD WINAPI Thread_Entry(void* parameter)
     return 0;
 }
 
+DWORD WINAPI Thread_RunningEntry(void* parameter)
+{
+    THREAD_RECORD* thread = static_cast<THREAD_RECORD*>(parameter);
+    thread->Procedure(thread, thread->Argument);
+    WinAPI.ExitThread(0);
+    return 0;
+}
+
+int StartWith(THREAD_RECORD* thread, THREAD_PROCEDURE procedure, void* argument, LPTHREAD_START_ROUTINE entry)
+{
+    WinAPI_EnsureLoaded();
+    thread->Procedure = procedure;
+    thread->Argument = argument;
+    DWORD id = 0;
+    thread->Thread = WinAPI.CreateThread(nullptr, 0, entry, thread, 0, &id);
+    thread->ThreadId = id;
+    return thread->Thread != nullptr ? 0 : -1;
+}
+
 // A contended critical section hands itself to a sleeping waiter, a thread
 // switch per hand-over. The library's locks are held briefly (an allocation
 // is a few hundred instructions), so a short spin on try-enter takes most of
@@ -138,13 +157,12 @@ int Thread_LeaveLock(LOCK_RECORD* lock)
 
 int Thread_Start(THREAD_RECORD* thread, THREAD_PROCEDURE procedure, void* argument)
 {
-    WinAPI_EnsureLoaded();
-    thread->Procedure = procedure;
-    thread->Argument = argument;
-    DWORD id = 0;
-    thread->Thread = WinAPI.CreateThread(nullptr, 0, Thread_Entry, thread, 0, &id);
-    thread->ThreadId = id;
-    return thread->Thread != nullptr ? 0 : -1;
+    return StartWith(thread, procedure, argument, Thread_Entry);
+}
+
+int Thread_StartRunning(THREAD_RECORD* thread, THREAD_PROCEDURE procedure, void* argument)
+{
+    return StartWith(thread, procedure, argument, Thread_RunningEntry);
 }
 
 void Thread_SuspendSelf()
@@ -201,6 +219,32 @@ void Thread_SleepFor(uint32_t milliseconds)
 {
     WinAPI_EnsureLoaded();
     WinAPI.Sleep(milliseconds);
+}
+
+int Thread_InitSemaphore(SEMAPHORE_RECORD* semaphore)
+{
+    WinAPI_EnsureLoaded();
+    semaphore->Semaphore = WinAPI.CreateSemaphoreA(nullptr, 0, LONG_MAX, nullptr);
+    return semaphore->Semaphore != nullptr ? 0 : -1;
+}
+
+void Thread_DeleteSemaphore(SEMAPHORE_RECORD* semaphore)
+{
+    WinAPI_EnsureLoaded();
+    WinAPI.CloseHandle(semaphore->Semaphore);
+    semaphore->Semaphore = nullptr;
+}
+
+void Thread_ReleaseSemaphore(SEMAPHORE_RECORD* semaphore, int count)
+{
+    WinAPI_EnsureLoaded();
+    WinAPI.ReleaseSemaphore(semaphore->Semaphore, count, nullptr);
+}
+
+void Thread_WaitSemaphore(SEMAPHORE_RECORD* semaphore)
+{
+    WinAPI_EnsureLoaded();
+    WinAPI.WaitForSingleObject(semaphore->Semaphore, INFINITE);
 }
 
 } // namespace Harvo

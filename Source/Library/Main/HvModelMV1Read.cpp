@@ -31,7 +31,6 @@ const int POSITION_SIZES[3] = {32, 48, 64};
 // Stream work is spread over the pool's helper threads when the model's
 // vertex data passes this size: below it, waking them costs more than they save.
 const size_t SPREAD_BYTES = 1u << 20;
-const int SPREAD_HELPERS = 3;
 const wchar_t* const DAMAGED_TEXT = L"MV1 LoadModel Error : ファイルのデータが壊れています\n";
 
 struct MV1_READ {
@@ -664,7 +663,7 @@ bool RunPhaseJob(void* work, int job)
 bool RunPhase(MV1_READ* r, STREAM_PHASE phase, int count, size_t bytes)
 {
     PHASE_WORK w = {r, phase};
-    return ThreadPool_Run(RunPhaseJob, &w, count, bytes < SPREAD_BYTES ? 0 : SPREAD_HELPERS);
+    return ThreadPool_Run(RunPhaseJob, &w, count, bytes >= SPREAD_BYTES);
 }
 
 void FillShapes(MV1_READ* r)

@@ -24,9 +24,10 @@ struct THREAD_RECORD {
     uint32_t ThreadId;
 };
 
-// A count of wake-ups: a release adds to it, a wait takes one, blocking while it is 0.
-struct SEMAPHORE_RECORD {
-    HANDLE Semaphore;
+// What threads holding one lock wait on until another wakes them; all zero is a
+// valid start.
+struct CONDITION_RECORD {
+    CONDITION_VARIABLE Variable;
 };
 
 int Thread_InitLock(LOCK_RECORD* lock);
@@ -53,11 +54,12 @@ uint32_t Thread_GetId(const THREAD_RECORD* thread);
 uint32_t Thread_GetCurrentId();
 void Thread_SleepFor(uint32_t milliseconds);
 
-// 0, or -1 when the system made no semaphore.
-int Thread_InitSemaphore(SEMAPHORE_RECORD* semaphore);
-void Thread_DeleteSemaphore(SEMAPHORE_RECORD* semaphore);
-void Thread_ReleaseSemaphore(SEMAPHORE_RECORD* semaphore, int count);
-void Thread_WaitSemaphore(SEMAPHORE_RECORD* semaphore);
+// 1 when this system has conditions (the calls below do nothing without them).
+int Thread_HasConditions();
+// Leaves the lock (entered once by the caller) while it waits; holds it again on return.
+void Thread_WaitCondition(CONDITION_RECORD* condition, LOCK_RECORD* lock);
+void Thread_WakeOne(CONDITION_RECORD* condition);
+void Thread_WakeAll(CONDITION_RECORD* condition);
 
 // A value of each thread, null until set; when a thread whose value is not null
 // ends, the callback runs on it with the value. The slot, or -1 without one.

@@ -1,10 +1,11 @@
 // Helper threads for batches of independent jobs. Owns THREAD_POOL_STATE: the
-// helpers, the semaphore that wakes them and the list of open batches. A batch
-// lives on its caller's stack; helpers take its jobs only under the pool's
-// lock while it is listed, and the caller unlists it before it waits for the
-// jobs the helpers took. Calls the locks and threads.
+// helpers, the list of open batches and the condition idle helpers wait on. A
+// batch lives on its caller's stack and is only touched under the pool's
+// lock: its caller unlists it, then waits until the helpers have finished the
+// jobs they took. Calls the locks, conditions, threads and the clock.
 #include "HvThreadPool.h"
 
+#include "HvClock.h"
 #include "HvThread.h"
 #include "HvWindow.h"
 
@@ -15,14 +16,17 @@ namespace Harvo {
 namespace {
 
 const int POOL_HELPERS_MAX = 3;
+// A helper out of jobs looks for a new batch this long before it waits to be
+// woken: the batches of one load follow each other closely.
+const uint64_t LINGER_MICROSECONDS = 500;
 
 struct POOL_BATCH {
     POOL_JOB Job;
     void* Context;
     int Count;
-    std::atomic<int> Next; // the next job to take
-    std::atomic<int> Done;
-    std::atomic<bool> Failed;
+    int Next; // the next job to take
+    int Done;
+    bool Failed;
     POOL_BATCH* Later; // the open batch handed in after this one
 };
 
@@ -30,48 +34,82 @@ enum POOL_STAGE { POOL_OFF, POOL_STARTING, POOL_READY };
 
 struct THREAD_POOL_STATE {
     std::atomic<int> Stage;
-    std::atomic<bool> Ending;
     LOCK_RECORD Lock;
-    SEMAPHORE_RECORD Wake;
+    CONDITION_RECORD JobListed;
+    std::atomic<unsigned> Opened; // batches listed so far
     THREAD_RECORD Helpers[POOL_HELPERS_MAX];
     int HelperCount;
+    int Idle; // helpers waiting for a job
+    bool Ending;
     POOL_BATCH* Open; // the oldest open batch
 };
 
 THREAD_POOL_STATE PoolState;
 
-void RunJob(POOL_BATCH* batch, int job)
-{
-    if (!batch->Job(batch->Context, job)) batch->Failed = true;
-    batch->Done++; // the helper's last touch of the batch
-}
-
-// A job of an open batch, oldest batch first; false when none is left.
-bool TakeOpenJob(POOL_BATCH** batch, int* job)
+void Lock()
 {
     Thread_EnterLock(&PoolState.Lock, HV_HERE);
+}
+
+void Unlock()
+{
+    Thread_LeaveLock(&PoolState.Lock);
+}
+
+// A job of an open batch, oldest batch first, taken under the lock; null when none is left.
+POOL_BATCH* TakeOpenJob(int* job)
+{
     for (POOL_BATCH* b = PoolState.Open; b != nullptr; b = b->Later) {
-        int taken = b->Next++;
-        if (taken < b->Count) {
-            *batch = b;
-            *job = taken;
-            Thread_LeaveLock(&PoolState.Lock);
-            return true;
+        if (b->Next < b->Count) {
+            *job = b->Next++;
+            return b;
         }
     }
-    Thread_LeaveLock(&PoolState.Lock);
-    return false;
+    return nullptr;
+}
+
+// Runs a taken job outside the lock; under it again on return. While jobs
+// are left, one more idle helper is woken first: each wake-up costs its waker,
+// so the helpers share them.
+void RunJob(POOL_BATCH* batch, int job)
+{
+    bool wake = batch->Next < batch->Count && PoolState.Idle > 0;
+    Unlock();
+    if (wake) Thread_WakeOne(&PoolState.JobListed);
+    bool ok = batch->Job(batch->Context, job);
+    Lock();
+    batch->Failed = batch->Failed || !ok;
+    batch->Done++;
+}
+
+// True when a batch was listed while the helper looked, outside the lock.
+bool Linger()
+{
+    unsigned seen = PoolState.Opened;
+    Unlock();
+    uint64_t end = System_GetPerformanceCounter() + System_MicrosecondsToTicks(LINGER_MICROSECONDS);
+    bool listed = false;
+    while (!(listed = PoolState.Opened != seen) && System_GetPerformanceCounter() < end) Thread_SleepFor(0);
+    Lock();
+    return listed;
 }
 
 void HelperMain(THREAD_RECORD*, void*)
 {
-    for (;;) {
-        Thread_WaitSemaphore(&PoolState.Wake);
-        if (PoolState.Ending) return;
-        POOL_BATCH* batch;
+    Lock();
+    while (!PoolState.Ending) {
         int job;
-        while (TakeOpenJob(&batch, &job)) RunJob(batch, job);
+        POOL_BATCH* batch = TakeOpenJob(&job);
+        if (batch != nullptr) {
+            RunJob(batch, job);
+            continue;
+        }
+        if (Linger()) continue;
+        PoolState.Idle++;
+        Thread_WaitCondition(&PoolState.JobListed, &PoolState.Lock);
+        PoolState.Idle--;
     }
+    Unlock();
 }
 
 // True once the helpers run; the first caller starts them, and a caller that
@@ -81,13 +119,12 @@ bool Started()
     int stage = PoolState.Stage;
     if (stage == POOL_READY) return PoolState.HelperCount > 0;
     int wanted = WindowState.Settings.LogicalProcessors - 1;
-    if (stage != POOL_OFF || wanted < 1 || !PoolState.Stage.compare_exchange_strong(stage, POOL_STARTING)) return false;
-    Thread_InitLock(&PoolState.Lock);
-    if (Thread_InitSemaphore(&PoolState.Wake) != 0) {
-        Thread_DeleteLock(&PoolState.Lock);
-        PoolState.Stage = POOL_OFF;
+    if (stage != POOL_OFF || wanted < 1 || !Thread_HasConditions() ||
+        !PoolState.Stage.compare_exchange_strong(stage, POOL_STARTING)) {
         return false;
     }
+    Thread_InitLock(&PoolState.Lock);
+    PoolState.JobListed = CONDITION_RECORD{};
     if (wanted > POOL_HELPERS_MAX) wanted = POOL_HELPERS_MAX;
     PoolState.HelperCount = 0;
     while (PoolState.HelperCount < wanted &&
@@ -98,61 +135,61 @@ bool Started()
     return PoolState.HelperCount > 0;
 }
 
-void List(POOL_BATCH* batch)
+// Lists the batch for the helpers that look for one and wakes one idle helper.
+void Open(POOL_BATCH* batch)
 {
-    Thread_EnterLock(&PoolState.Lock, HV_HERE);
+    Lock();
     POOL_BATCH** end = &PoolState.Open;
     while (*end != nullptr) end = &(*end)->Later;
     *end = batch;
-    Thread_LeaveLock(&PoolState.Lock);
+    PoolState.Opened++;
+    bool wake = PoolState.Idle > 0;
+    Unlock();
+    if (wake) Thread_WakeOne(&PoolState.JobListed);
 }
 
 void Unlist(POOL_BATCH* batch)
 {
-    Thread_EnterLock(&PoolState.Lock, HV_HERE);
     POOL_BATCH** at = &PoolState.Open;
     while (*at != batch) at = &(*at)->Later;
     *at = batch->Later;
-    Thread_LeaveLock(&PoolState.Lock);
 }
 
 } // namespace
 
-bool ThreadPool_Run(POOL_JOB job, void* context, int count, int helpers)
+bool ThreadPool_Run(POOL_JOB job, void* context, int count, bool spread)
 {
-    POOL_BATCH batch;
-    batch.Job = job;
-    batch.Context = context;
-    batch.Count = count;
-    batch.Next = 0;
-    batch.Done = 0;
-    batch.Failed = false;
-    batch.Later = nullptr;
-    if (helpers > count - 1) helpers = count - 1;
-    bool spread = helpers > 0 && Started();
-    if (spread) {
-        List(&batch);
-        Thread_ReleaseSemaphore(&PoolState.Wake, helpers < PoolState.HelperCount ? helpers : PoolState.HelperCount);
+    if (!spread || count < 2 || !Started()) {
+        bool ok = true;
+        for (int i = 0; i < count; i++) ok = job(context, i) && ok;
+        return ok;
     }
-    for (int taken = batch.Next++; taken < count; taken = batch.Next++) RunJob(&batch, taken);
-    if (spread) {
-        Unlist(&batch);
-        // What is left runs on helpers that took it; each is already at work.
-        while (batch.Done < count) Thread_SleepFor(0);
+    POOL_BATCH batch = {job, context, count, 0, 0, false, nullptr};
+    Open(&batch);
+    Lock();
+    while (batch.Next < count) RunJob(&batch, batch.Next++);
+    Unlist(&batch);
+    // The jobs left are at work on helpers; waking this thread would cost them as much.
+    while (batch.Done < count) {
+        Unlock();
+        Thread_SleepFor(0);
+        Lock();
     }
+    Unlock();
     return !batch.Failed;
 }
 
 void ThreadPool_Terminate()
 {
     if (PoolState.Stage != POOL_READY) return;
+    Lock();
     PoolState.Ending = true;
-    Thread_ReleaseSemaphore(&PoolState.Wake, PoolState.HelperCount);
+    Unlock();
+    Thread_WakeAll(&PoolState.JobListed);
     for (int i = 0; i < PoolState.HelperCount; i++) {
         Thread_WaitEnd(&PoolState.Helpers[i]);
         Thread_Close(&PoolState.Helpers[i]);
     }
-    Thread_DeleteSemaphore(&PoolState.Wake);
     Thread_DeleteLock(&PoolState.Lock);
     PoolState.HelperCount = 0;
     PoolState.Ending = false;

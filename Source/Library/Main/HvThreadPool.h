@@ -11,9 +11,10 @@ namespace Harvo {
 // One job of a batch; false when it failed.
 typedef bool (*POOL_JOB)(void* context, int job);
 
-// Jobs 0 to count - 1 on the calling thread and at most `helpers` helper
-// threads (none on a single processor); every job runs. False when a job failed.
-bool ThreadPool_Run(POOL_JOB job, void* context, int count, int helpers);
+// Jobs 0 to count - 1 on the calling thread and, when spread, on the helper
+// threads too (there are none on a single processor); every job runs. False
+// when a job failed.
+bool ThreadPool_Run(POOL_JOB job, void* context, int count, bool spread);
 // Ends the helper threads once they have finished their jobs; the next batch
 // that asks for helpers starts them again.
 void ThreadPool_Terminate();

@@ -12,21 +12,18 @@ namespace Harvo {
 
 namespace {
 
-DWORD WINAPI Thread_Entry(void* parameter)
-{
-    THREAD_RECORD* thread = static_cast<THREAD_RECORD*>(parameter);
-    Thread_SuspendSelf();
-    thread->Procedure(thread, thread->Argument);
-    WinAPI.ExitThread(0);
-    return 0;
-}
-
 DWORD WINAPI Thread_RunningEntry(void* parameter)
 {
     THREAD_RECORD* thread = static_cast<THREAD_RECORD*>(parameter);
     thread->Procedure(thread, thread->Argument);
     WinAPI.ExitThread(0);
     return 0;
+}
+
+DWORD WINAPI Thread_Entry(void* parameter)
+{
+    Thread_SuspendSelf();
+    return Thread_RunningEntry(parameter);
 }
 
 int StartWith(THREAD_RECORD* thread, THREAD_PROCEDURE procedure, void* argument, LPTHREAD_START_ROUTINE entry)
@@ -90,6 +87,26 @@ const LOCAL_ENTRIES& LocalEntries()
         Fetch(&e.Alloc, "FlsAlloc");
         Fetch(&e.Get, "FlsGetValue");
         Fetch(&e.Set, "FlsSetValue");
+        return e;
+    }();
+    return entries;
+}
+
+// Conditions wait in the process where the system can (no round trip to a
+// server per wake-up, unlike events and semaphores); fetched like the above.
+struct CONDITION_ENTRIES {
+    BOOL(WINAPI* Sleep)(PCONDITION_VARIABLE, PCRITICAL_SECTION, DWORD);
+    VOID(WINAPI* Wake)(PCONDITION_VARIABLE);
+    VOID(WINAPI* WakeAll)(PCONDITION_VARIABLE);
+};
+
+const CONDITION_ENTRIES& ConditionEntries()
+{
+    static const CONDITION_ENTRIES entries = [] {
+        CONDITION_ENTRIES e = {};
+        Fetch(&e.Sleep, "SleepConditionVariableCS");
+        Fetch(&e.Wake, "WakeConditionVariable");
+        Fetch(&e.WakeAll, "WakeAllConditionVariable");
         return e;
     }();
     return entries;
@@ -221,30 +238,26 @@ void Thread_SleepFor(uint32_t milliseconds)
     WinAPI.Sleep(milliseconds);
 }
 
-int Thread_InitSemaphore(SEMAPHORE_RECORD* semaphore)
+int Thread_HasConditions()
 {
     WinAPI_EnsureLoaded();
-    semaphore->Semaphore = WinAPI.CreateSemaphoreA(nullptr, 0, LONG_MAX, nullptr);
-    return semaphore->Semaphore != nullptr ? 0 : -1;
+    const CONDITION_ENTRIES& e = ConditionEntries();
+    return e.Sleep != nullptr && e.Wake != nullptr && e.WakeAll != nullptr ? 1 : 0;
 }
 
-void Thread_DeleteSemaphore(SEMAPHORE_RECORD* semaphore)
+void Thread_WaitCondition(CONDITION_RECORD* condition, LOCK_RECORD* lock)
 {
-    WinAPI_EnsureLoaded();
-    WinAPI.CloseHandle(semaphore->Semaphore);
-    semaphore->Semaphore = nullptr;
+    if (Thread_HasConditions()) ConditionEntries().Sleep(&condition->Variable, &lock->Section, INFINITE);
 }
 
-void Thread_ReleaseSemaphore(SEMAPHORE_RECORD* semaphore, int count)
+void Thread_WakeOne(CONDITION_RECORD* condition)
 {
-    WinAPI_EnsureLoaded();
-    WinAPI.ReleaseSemaphore(semaphore->Semaphore, count, nullptr);
+    if (Thread_HasConditions()) ConditionEntries().Wake(&condition->Variable);
 }
 
-void Thread_WaitSemaphore(SEMAPHORE_RECORD* semaphore)
+void Thread_WakeAll(CONDITION_RECORD* condition)
 {
-    WinAPI_EnsureLoaded();
-    WinAPI.WaitForSingleObject(semaphore->Semaphore, INFINITE);
+    if (Thread_HasConditions()) ConditionEntries().WakeAll(&condition->Variable);
 }
 
 } // namespace Harvo

@@ -65,12 +65,17 @@ void EnterSection(CRITICAL_SECTION* section)
     WinAPI.EnterCriticalSection(section);
 }
 
-// Fiber-local storage, whose callbacks run on a thread as it ends; fetched by
-// name beside the entry-point table like the try-enter.
-struct LOCAL_ENTRIES {
+// Entries fetched by name beside the entry-point table like the try-enter:
+// fiber-local storage, whose callbacks run on a thread as it ends, and
+// conditions, which wait in the process where the system can (no round trip
+// to a server per wake-up, unlike events and semaphores).
+struct FETCHED_ENTRIES {
     DWORD(WINAPI* Alloc)(PFLS_CALLBACK_FUNCTION);
     PVOID(WINAPI* Get)(DWORD);
     BOOL(WINAPI* Set)(DWORD, PVOID);
+    BOOL(WINAPI* Sleep)(PCONDITION_VARIABLE, PCRITICAL_SECTION, DWORD);
+    VOID(WINAPI* Wake)(PCONDITION_VARIABLE);
+    VOID(WINAPI* WakeAll)(PCONDITION_VARIABLE);
 };
 
 template <typename T>
@@ -80,30 +85,13 @@ void Fetch(T* entry, const char* name)
     memcpy(entry, &address, sizeof(*entry));
 }
 
-const LOCAL_ENTRIES& LocalEntries()
+const FETCHED_ENTRIES& Entries()
 {
-    static const LOCAL_ENTRIES entries = [] {
-        LOCAL_ENTRIES e = {};
+    static const FETCHED_ENTRIES entries = [] {
+        FETCHED_ENTRIES e = {};
         Fetch(&e.Alloc, "FlsAlloc");
         Fetch(&e.Get, "FlsGetValue");
         Fetch(&e.Set, "FlsSetValue");
-        return e;
-    }();
-    return entries;
-}
-
-// Conditions wait in the process where the system can (no round trip to a
-// server per wake-up, unlike events and semaphores); fetched like the above.
-struct CONDITION_ENTRIES {
-    BOOL(WINAPI* Sleep)(PCONDITION_VARIABLE, PCRITICAL_SECTION, DWORD);
-    VOID(WINAPI* Wake)(PCONDITION_VARIABLE);
-    VOID(WINAPI* WakeAll)(PCONDITION_VARIABLE);
-};
-
-const CONDITION_ENTRIES& ConditionEntries()
-{
-    static const CONDITION_ENTRIES entries = [] {
-        CONDITION_ENTRIES e = {};
         Fetch(&e.Sleep, "SleepConditionVariableCS");
         Fetch(&e.Wake, "WakeConditionVariable");
         Fetch(&e.WakeAll, "WakeAllConditionVariable");
@@ -117,7 +105,7 @@ const CONDITION_ENTRIES& ConditionEntries()
 int Thread_CreateLocalSlot(THREAD_END_CALLBACK callback)
 {
     WinAPI_EnsureLoaded();
-    const LOCAL_ENTRIES& e = LocalEntries();
+    const FETCHED_ENTRIES& e = Entries();
     if (e.Alloc == nullptr || e.Get == nullptr || e.Set == nullptr) return -1;
     // One calling convention on x64: the callback is called as it is.
     PFLS_CALLBACK_FUNCTION end = nullptr;
@@ -129,12 +117,12 @@ int Thread_CreateLocalSlot(THREAD_END_CALLBACK callback)
 
 void* Thread_GetLocal(int slot)
 {
-    return LocalEntries().Get(static_cast<DWORD>(slot));
+    return Entries().Get(static_cast<DWORD>(slot));
 }
 
 int Thread_SetLocal(int slot, void* value)
 {
-    return LocalEntries().Set(static_cast<DWORD>(slot), value) ? 0 : -1;
+    return Entries().Set(static_cast<DWORD>(slot), value) ? 0 : -1;
 }
 
 int Thread_InitLock(LOCK_RECORD* lock)
@@ -241,23 +229,23 @@ void Thread_SleepFor(uint32_t milliseconds)
 int Thread_HasConditions()
 {
     WinAPI_EnsureLoaded();
-    const CONDITION_ENTRIES& e = ConditionEntries();
+    const FETCHED_ENTRIES& e = Entries();
     return e.Sleep != nullptr && e.Wake != nullptr && e.WakeAll != nullptr ? 1 : 0;
 }
 
 void Thread_WaitCondition(CONDITION_RECORD* condition, LOCK_RECORD* lock)
 {
-    if (Thread_HasConditions()) ConditionEntries().Sleep(&condition->Variable, &lock->Section, INFINITE);
+    if (Thread_HasConditions()) Entries().Sleep(&condition->Variable, &lock->Section, INFINITE);
 }
 
 void Thread_WakeOne(CONDITION_RECORD* condition)
 {
-    if (Thread_HasConditions()) ConditionEntries().Wake(&condition->Variable);
+    if (Thread_HasConditions()) Entries().Wake(&condition->Variable);
 }
 
 void Thread_WakeAll(CONDITION_RECORD* condition)
 {
-    if (Thread_HasConditions()) ConditionEntries().WakeAll(&condition->Variable);
+    if (Thread_HasConditions()) Entries().WakeAll(&condition->Variable);
 }
 
 } // namespace Harvo

@@ -33,6 +33,15 @@ const int POSITION_SIZES[3] = {32, 48, 64};
 const size_t SPREAD_BYTES = 1u << 20;
 const wchar_t* const DAMAGED_TEXT = L"MV1 LoadModel Error : ファイルのデータが壊れています\n";
 
+// A decode job: a piece of a frame's or a mesh's stream, or a whole list.
+enum JOB_KIND : uint8_t { JOB_FRAME, JOB_MESH, JOB_LIST };
+
+struct STREAM_JOB {
+    JOB_KIND Kind;
+    int Record;
+    int Piece, Pieces;
+};
+
 struct MV1_READ {
     const MV1_LOAD_PARAM* Param;
     MV1_IMAGE Image;
@@ -45,6 +54,8 @@ struct MV1_READ {
     wchar_t* WideScratch;
     size_t ScratchBytes;
     int* FaceStart; // each list's first face among its mesh's faces
+    STREAM_JOB* Jobs; // the decode phase's jobs
+    int JobCount;
     MV1_VDATA_AREA Area[MV1_VDATA_COUNT];
     bool ReadPhysics;
 };
@@ -591,25 +602,48 @@ enum STREAM_PHASE {
     PHASE_LIST_POSITIONS, // packed positions and toon outline indices of each list
 };
 
-// A frame's positions and normals; normals it does not store start at zero.
-bool DecodeFrame(MV1_READ* r, int i)
+// The decode jobs in the order they run, the largest pieces first; their count.
+int PlanDecodeJobs(const MV1_IMAGE* image, STREAM_JOB* jobs)
 {
-    const MV1_FILE_FRAME* f = MV1_Record<MV1_FILE_FRAME>(&r->Image, MV1_KIND_FRAME, i);
-    MV1_BASE_FRAME* bf = &r->Base->Frame[i];
-    bool normalsStored = f->PositionNum > 0 && (f->VertFlag & MV1_FRAME_NORMAL_MASK) != 0;
-    if (!normalsStored && bf->Normal != nullptr) Memory_Fill(bf->Normal, 0, sizeof(MV1_MESH_NORMAL) * bf->NormalNum);
-    if (f->PositionNum <= 0) return true;
-    MV1_FRAME_STREAM_OUT out = {reinterpret_cast<uint8_t*>(bf->Position), bf->PosUnitSize, reinterpret_cast<float*>(bf->Normal)};
-    return MV1_DecodeFrameStream(&r->Image, f, &out);
+    int n = 0;
+    auto add = [&](JOB_KIND kind, int record, int pieces) {
+        for (int piece = 0; piece < pieces; piece++, n++) {
+            if (jobs != nullptr) jobs[n] = STREAM_JOB{kind, record, piece, pieces};
+        }
+    };
+    for (int i = 0; i < image->Count[MV1_KIND_FRAME]; i++) {
+        add(JOB_FRAME, i, MV1_FrameStreamPieces(MV1_Record<MV1_FILE_FRAME>(image, MV1_KIND_FRAME, i)));
+    }
+    for (int i = 0; i < image->Count[MV1_KIND_MESH]; i++) {
+        add(JOB_MESH, i, MV1_MeshStreamPieces(MV1_Record<MV1_FILE_MESH>(image, MV1_KIND_MESH, i)));
+    }
+    for (int i = 0; i < image->Count[MV1_KIND_TRIANGLE_LIST]; i++) add(JOB_LIST, i, 1);
+    return n;
 }
 
-bool DecodeMesh(MV1_READ* r, int i)
+// A piece of a frame's positions and normals; normals it does not store start at zero.
+bool DecodeFrame(MV1_READ* r, const STREAM_JOB& job)
 {
-    const MV1_FILE_MESH* f = MV1_Record<MV1_FILE_MESH>(&r->Image, MV1_KIND_MESH, i);
-    MV1_BASE_MESH* m = &r->Base->Mesh[i];
+    const MV1_FILE_FRAME* f = MV1_Record<MV1_FILE_FRAME>(&r->Image, MV1_KIND_FRAME, job.Record);
+    MV1_BASE_FRAME* bf = &r->Base->Frame[job.Record];
+    bool normalsStored = f->PositionNum > 0 && (f->VertFlag & MV1_FRAME_NORMAL_MASK) != 0;
+    if (!normalsStored && bf->Normal != nullptr) {
+        int first, end;
+        MV1_PieceRange(bf->NormalNum, job.Piece, job.Pieces, &first, &end);
+        Memory_Fill(bf->Normal + first, 0, sizeof(MV1_MESH_NORMAL) * static_cast<size_t>(end - first));
+    }
+    if (f->PositionNum <= 0) return true;
+    MV1_FRAME_STREAM_OUT out = {reinterpret_cast<uint8_t*>(bf->Position), bf->PosUnitSize, reinterpret_cast<float*>(bf->Normal)};
+    return MV1_DecodeFrameStream(&r->Image, f, &out, job.Piece, job.Pieces);
+}
+
+bool DecodeMesh(MV1_READ* r, const STREAM_JOB& job)
+{
+    const MV1_FILE_MESH* f = MV1_Record<MV1_FILE_MESH>(&r->Image, MV1_KIND_MESH, job.Record);
+    MV1_BASE_MESH* m = &r->Base->Mesh[job.Record];
     if (m->VertexNum <= 0) return true;
     MV1_MESH_STREAM_OUT out = {reinterpret_cast<uint8_t*>(m->Vertex), m->VertUnitSize};
-    return MV1_DecodeMeshStream(&r->Image, f, &out);
+    return MV1_DecodeMeshStream(&r->Image, f, &out, job.Piece, job.Pieces);
 }
 
 // A list's two index runs, then one face per triangle at the list's place
@@ -641,10 +675,10 @@ bool RunJob(MV1_READ* r, STREAM_PHASE phase, int job)
         MV1_SetupTriangleListPositionsAndOutline(&base->TriangleList[job]);
         return true;
     }
-    if (job < base->FrameNum) return DecodeFrame(r, job);
-    job -= base->FrameNum;
-    if (job < base->MeshNum) return DecodeMesh(r, job);
-    return DecodeList(r, job - base->MeshNum);
+    const STREAM_JOB& decode = r->Jobs[job];
+    if (decode.Kind == JOB_FRAME) return DecodeFrame(r, decode);
+    if (decode.Kind == JOB_MESH) return DecodeMesh(r, decode);
+    return DecodeList(r, decode.Record);
 }
 
 struct PHASE_WORK {
@@ -895,8 +929,7 @@ bool Build(MV1_READ* r, int async)
     FillFrames(r);
     FillMeshes(r);
     if (!FillTriangleLists(r)) return Damaged();
-    int streams = base->FrameNum + base->MeshNum + base->TriangleListNum;
-    if (!RunPhase(r, PHASE_DECODE, streams, static_cast<size_t>(base->VertexBufferSize))) return Damaged();
+    if (!RunPhase(r, PHASE_DECODE, r->JobCount, static_cast<size_t>(base->VertexBufferSize))) return Damaged();
     if (!FillTextures(r)) return false;
     FillMaterials(r);
     FillSkinBones(r);
@@ -941,11 +974,15 @@ int MV1_LoadMV1Model(const MV1_LOAD_PARAM* loadParam, int async)
     r->OnWorker = async ? 1 : 0;
     r->ReadPhysics = loadParam->PhysicsMode != 1;
     SetDirectory(r, loadParam->Directory);
-    r->ScratchBytes = 4 * static_cast<size_t>(r->Image.Head.StringSize) + 16;
-    size_t faceStartBytes = sizeof(int) * static_cast<size_t>(r->Image.Count[MV1_KIND_TRIANGLE_LIST]);
-    r->NarrowScratch = static_cast<char*>(Memory_AllocZero(r->ScratchBytes * 2 + faceStartBytes, HV_HERE));
+    r->ScratchBytes = Round16(4 * static_cast<size_t>(r->Image.Head.StringSize) + 16);
+    size_t faceStartBytes = Round16(sizeof(int) * static_cast<size_t>(r->Image.Count[MV1_KIND_TRIANGLE_LIST]));
+    r->JobCount = PlanDecodeJobs(&r->Image, nullptr);
+    size_t jobBytes = sizeof(STREAM_JOB) * static_cast<size_t>(r->JobCount);
+    r->NarrowScratch = static_cast<char*>(Memory_AllocZero(r->ScratchBytes * 2 + faceStartBytes + jobBytes, HV_HERE));
     r->WideScratch = reinterpret_cast<wchar_t*>(r->NarrowScratch + r->ScratchBytes);
     r->FaceStart = reinterpret_cast<int*>(r->NarrowScratch + r->ScratchBytes * 2);
+    r->Jobs = reinterpret_cast<STREAM_JOB*>(r->NarrowScratch + r->ScratchBytes * 2 + faceStartBytes);
+    if (r->NarrowScratch != nullptr) PlanDecodeJobs(&r->Image, r->Jobs);
     bool ok = r->NarrowScratch != nullptr && Build(r, async);
     int handle = r->Handle;
     if (handle >= 0 && async) Handle_FinishPendingAsyncLoad(handle);

@@ -666,10 +666,24 @@ bool ReadWeights(CURSOR& c, const MV1_FILE_FRAME* f, MV1_FRAME_STREAM_OUT* out)
     return c.Ok;
 }
 
+// Signed bytes over 127 by table: the values of the division, without it.
+struct BYTE_NORMALS {
+    float Value[256];
+};
+
+constexpr BYTE_NORMALS MakeByteNormals()
+{
+    BYTE_NORMALS table = {};
+    for (int i = 0; i < 256; i++) table.Value[i] = static_cast<float>(i < 128 ? i : i - 256) / 127.0f;
+    return table;
+}
+
+constexpr BYTE_NORMALS BYTE_NORMAL = MakeByteNormals();
+
 // Stored normal component i of a run (format 1 signed byte, 2 signed 16 bits, 3 float).
 template <int FORMAT> float NormalValue(const uint8_t* run, size_t i)
 {
-    if (FORMAT == 1) return static_cast<int8_t>(run[i]) / 127.0f;
+    if (FORMAT == 1) return BYTE_NORMAL.Value[run[i]];
     if (FORMAT == 2) {
         int16_t v;
         std::memcpy(&v, run + 2 * i, sizeof v);
@@ -683,24 +697,21 @@ template <int FORMAT> float NormalValue(const uint8_t* run, size_t i)
 // Stored normal components i to i + 3 of a run, with the same arithmetic.
 template <int FORMAT> __m128 NormalValues4(const uint8_t* run, size_t i)
 {
-    if (FORMAT == 3) return _mm_loadu_ps(reinterpret_cast<const float*>(run + 4 * i));
-    __m128i v;
     if (FORMAT == 1) {
-        int32_t bytes;
-        std::memcpy(&bytes, run + i, sizeof bytes);
-        v = _mm_cvtsi32_si128(bytes);
-        v = _mm_srai_epi32(_mm_unpacklo_epi16(_mm_unpacklo_epi8(v, v), _mm_unpacklo_epi8(v, v)), 24);
-    } else {
-        v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(run + 2 * i));
-        v = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
+        return _mm_setr_ps(NormalValue<1>(run, i), NormalValue<1>(run, i + 1), NormalValue<1>(run, i + 2),
+                           NormalValue<1>(run, i + 3));
     }
-    return _mm_div_ps(_mm_cvtepi32_ps(v), _mm_set1_ps(FORMAT == 1 ? 127.0f : 32767.0f));
+    if (FORMAT == 3) return _mm_loadu_ps(reinterpret_cast<const float*>(run + 4 * i));
+    __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(run + 2 * i));
+    v = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
+    return _mm_div_ps(_mm_cvtepi32_ps(v), _mm_set1_ps(32767.0f));
 }
 
-// Whole 9-float records of the range: stored with tangents they are one run;
-// a frame without them stores the normal alone and the tangent and binormal
-// start at zero. Four components at a time; a normal alone reads the next
-// one's first component too, so the frame's last one is read one value at a time.
+// Whole 9-float records of the range: stored with tangents they are one run,
+// four components at a time; a frame without them stores the normal alone and
+// the tangent and binormal start at zero. A normal alone read four values at
+// a time reads the next one's first too, so the frame's last one (and any
+// byte normal) is read one value at a time.
 template <int FORMAT> void ReadNormalRecords(const uint8_t* run, int count, int components, RANGE r, float* out)
 {
     if (components == 9) {
@@ -715,9 +726,10 @@ template <int FORMAT> void ReadNormalRecords(const uint8_t* run, int count, int 
     out += static_cast<size_t>(r.First) * 9;
     for (int n = r.First; n < r.End; n++, out += 9) {
         size_t i = static_cast<size_t>(n) * 3;
-        __m128 normal = n + 1 < count ? _mm_and_ps(NormalValues4<FORMAT>(run, i), normalOnly)
-                                      : _mm_setr_ps(NormalValue<FORMAT>(run, i), NormalValue<FORMAT>(run, i + 1),
-                                                    NormalValue<FORMAT>(run, i + 2), 0.0f);
+        __m128 normal = FORMAT != 1 && n + 1 < count
+                            ? _mm_and_ps(NormalValues4<FORMAT>(run, i), normalOnly)
+                            : _mm_setr_ps(NormalValue<FORMAT>(run, i), NormalValue<FORMAT>(run, i + 1),
+                                          NormalValue<FORMAT>(run, i + 2), 0.0f);
         _mm_storeu_ps(out, normal);
         _mm_storeu_ps(out + 4, zero);
         out[8] = 0.0f;

@@ -29,8 +29,9 @@ const int DIRECTORY_BYTES = 3076;
 const int PATH_BYTES = 2048;
 const int POSITION_SIZES[3] = {32, 48, 64};
 // Stream work is spread over the pool's helper threads when the model's
-// vertex data passes this size: below it, waking them costs more than they save.
-const size_t SPREAD_BYTES = 1u << 20;
+// vertex data passes this size: below it, waking them costs more than they
+// save on a busy machine.
+const size_t SPREAD_BYTES = 8u << 20;
 const wchar_t* const DAMAGED_TEXT = L"MV1 LoadModel Error : ファイルのデータが壊れています\n";
 
 // A decode job: a piece of a frame's or a mesh's stream, or a whole list.
@@ -692,12 +693,13 @@ bool RunPhaseJob(void* work, int job)
     return RunJob(w->Reader, w->Phase, job);
 }
 
-// Every job of a phase, with helper threads when there are bytes enough to
-// write; false when a job found its stream damaged.
-bool RunPhase(MV1_READ* r, STREAM_PHASE phase, int count, size_t bytes)
+// Every job of a phase, with helper threads when the model has vertex data
+// enough to write (both phases alike: the helpers still look for work when the
+// second comes); false when a job found its stream damaged.
+bool RunPhase(MV1_READ* r, STREAM_PHASE phase, int count)
 {
     PHASE_WORK w = {r, phase};
-    return ThreadPool_Run(RunPhaseJob, &w, count, bytes >= SPREAD_BYTES);
+    return ThreadPool_Run(RunPhaseJob, &w, count, static_cast<size_t>(r->Base->VertexBufferSize) >= SPREAD_BYTES);
 }
 
 void FillShapes(MV1_READ* r)
@@ -929,7 +931,7 @@ bool Build(MV1_READ* r, int async)
     FillFrames(r);
     FillMeshes(r);
     if (!FillTriangleLists(r)) return Damaged();
-    if (!RunPhase(r, PHASE_DECODE, r->JobCount, static_cast<size_t>(base->VertexBufferSize))) return Damaged();
+    if (!RunPhase(r, PHASE_DECODE, r->JobCount)) return Damaged();
     if (!FillTextures(r)) return false;
     FillMaterials(r);
     FillSkinBones(r);
@@ -949,11 +951,7 @@ bool Build(MV1_READ* r, int async)
     MV1_CloseImage(&r->Image);
     if (p->OptimizeVertices && MV1_OptimizeModelBaseVerticesRecord(base) < 0) return false;
     if (p->RecalcNormals && MV1_RecalcModelBaseNormalsRecord(base, p->SmoothingAngle, r->OnWorker) < 0) return false;
-    size_t positionBytes = 0;
-    for (int i = 0; i < base->TriangleListNum; i++) {
-        positionBytes += static_cast<size_t>(base->TriangleList[i].VertexNum) * base->TriangleList[i].PosUnitSize;
-    }
-    return RunPhase(r, PHASE_LIST_POSITIONS, base->TriangleListNum, positionBytes);
+    return RunPhase(r, PHASE_LIST_POSITIONS, base->TriangleListNum);
 }
 
 } // namespace

@@ -694,12 +694,13 @@ bool RunPhaseJob(void* work, int job)
 }
 
 // Every job of a phase, with helper threads when the model has vertex data
-// enough to write (both phases alike: the helpers still look for work when the
-// second comes); false when a job found its stream damaged.
+// enough to write (both phases alike: the helpers of the first look for the
+// second); false when a job found its stream damaged.
 bool RunPhase(MV1_READ* r, STREAM_PHASE phase, int count)
 {
     PHASE_WORK w = {r, phase};
-    return ThreadPool_Run(RunPhaseJob, &w, count, static_cast<size_t>(r->Base->VertexBufferSize) >= SPREAD_BYTES);
+    return ThreadPool_Run(RunPhaseJob, &w, count, static_cast<size_t>(r->Base->VertexBufferSize) >= SPREAD_BYTES,
+                          phase == PHASE_DECODE);
 }
 
 void FillShapes(MV1_READ* r)

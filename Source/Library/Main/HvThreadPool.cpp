@@ -16,8 +16,9 @@ namespace Harvo {
 namespace {
 
 const int POOL_HELPERS_MAX = 3;
-// A helper out of jobs looks for a new batch this long before it waits to be
-// woken: the batches of one load follow each other closely.
+// A helper out of the jobs of a batch that another follows looks for that one
+// this long before it waits to be woken. Only then: a helper that looks keeps
+// a processor busy, which would slow whatever its caller does next.
 const uint64_t LINGER_MICROSECONDS = 500;
 
 struct POOL_BATCH {
@@ -27,6 +28,7 @@ struct POOL_BATCH {
     int Next; // the next job to take
     int Done;
     bool Failed;
+    bool Followed; // its caller hands in another batch right after it
     POOL_BATCH* Later; // the open batch handed in after this one
 };
 
@@ -96,15 +98,20 @@ bool Linger()
 
 void HelperMain(THREAD_RECORD*, void*)
 {
+    bool linger = false;
     Lock();
     while (!PoolState.Ending) {
         int job;
         POOL_BATCH* batch = TakeOpenJob(&job);
         if (batch != nullptr) {
+            linger = batch->Followed;
             RunJob(batch, job);
             continue;
         }
-        if (Linger()) continue;
+        if (linger) {
+            linger = false;
+            if (Linger()) continue;
+        }
         PoolState.Idle++;
         Thread_WaitCondition(&PoolState.JobListed, &PoolState.Lock);
         PoolState.Idle--;
@@ -157,14 +164,14 @@ void Unlist(POOL_BATCH* batch)
 
 } // namespace
 
-bool ThreadPool_Run(POOL_JOB job, void* context, int count, bool spread)
+bool ThreadPool_Run(POOL_JOB job, void* context, int count, bool spread, bool followed)
 {
     if (!spread || count < 2 || !Started()) {
         bool ok = true;
         for (int i = 0; i < count; i++) ok = job(context, i) && ok;
         return ok;
     }
-    POOL_BATCH batch = {job, context, count, 0, 0, false, nullptr};
+    POOL_BATCH batch = {job, context, count, 0, 0, false, followed, nullptr};
     Open(&batch);
     Lock();
     while (batch.Next < count) RunJob(&batch, batch.Next++);

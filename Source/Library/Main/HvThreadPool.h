@@ -12,9 +12,10 @@ namespace Harvo {
 typedef bool (*POOL_JOB)(void* context, int job);
 
 // Jobs 0 to count - 1 on the calling thread and, when spread, on the helper
-// threads too (there are none on a single processor); every job runs. False
-// when a job failed.
-bool ThreadPool_Run(POOL_JOB job, void* context, int count, bool spread);
+// threads too (there are none on a single processor); every job runs. When
+// followed, the caller hands in another batch right after this one and the
+// helpers look for it rather than wait to be woken. False when a job failed.
+bool ThreadPool_Run(POOL_JOB job, void* context, int count, bool spread, bool followed = false);
 // Ends the helper threads once they have finished their jobs; the next batch
 // that asks for helpers starts them again.
 void ThreadPool_Terminate();

@@ -289,7 +289,8 @@ bool BuildGrid(MV1_READ_MODEL* m, int side)
 }
 
 // Each list's position records and outline indices, made again from the
-// base's decoded records on this thread, equal what the load wrote.
+// base's decoded records on this thread by the two set-ups apart, equal what
+// the load wrote.
 void ExpectListPositionsRemade(MV1_BASE_MODEL* base)
 {
     for (int i = 0; i < base->TriangleListNum; i++) {
@@ -297,7 +298,8 @@ void ExpectListPositionsRemade(MV1_BASE_MODEL* base)
         const uint8_t* records = MV1_AlignPositions(list->NormalPosition);
         std::vector<uint8_t> loaded(records, records + static_cast<size_t>(list->VertexNum) * list->PosUnitSize);
         std::vector<uint16_t> outline(list->ToonOutlineIndex, list->ToonOutlineIndex + list->ToonOutlineIndexNum);
-        MV1_SetupTriangleListPositionsAndOutline(list);
+        MV1_SetupTriangleListPositions(list);
+        MV1_SetupToonOutlineIndices(list);
         EXPECT_EQ(std::memcmp(loaded.data(), records, loaded.size()), 0) << i;
         ASSERT_EQ(list->ToonOutlineIndexNum, outline.size()) << i;
         EXPECT_TRUE(std::equal(outline.begin(), outline.end(), list->ToonOutlineIndex)) << i;
@@ -312,8 +314,10 @@ TEST_F(MV1File, LargeModelsReadInPiecesOnHelperThreadsEqualAndFailWhole)
 {
     int model = Load([](MV1_READ_MODEL* m) { return BuildGrid(m, 230); });
     ASSERT_GE(model, 0);
-    const MV1_BASE_MODEL* source = BaseOf(model);
+    MV1_BASE_MODEL* source = BaseOf(model);
     ASSERT_GT(source->Mesh[0].VertexNum, 3 * 16384);
+    // Some vertices without outline, so that the lists keep only part of their triangles.
+    for (int v = 0; v < source->Mesh[0].VertexNum; v += 7) MV1_MeshVertex(&source->Mesh[0], v)->PositionOutlineScale = 0.0f;
     std::vector<uint8_t> packed;
     for (const SaveCase& c : SAVE_CASES) {
         SCOPED_TRACE(c.Name);
@@ -326,6 +330,7 @@ TEST_F(MV1File, LargeModelsReadInPiecesOnHelperThreadsEqualAndFailWhole)
         ExpectFramesEqual(source, read, c);
         ExpectMeshesEqual(source, read);
         ExpectListPositionsRemade(read);
+        EXPECT_LT(read->TriangleList[0].ToonOutlineIndexNum, read->TriangleList[0].IndexNum);
         MV1DeleteModelHandle(loaded);
     }
     // A position index past the frame's positions in the mesh's last piece.

@@ -127,7 +127,9 @@ void DecodeAsReader(const uint8_t* data, size_t size)
         std::vector<uint8_t> positions(static_cast<size_t>(f->PositionNum) * unit);
         std::vector<float> normals(static_cast<size_t>(f->NormalNum) * 9);
         MV1_FRAME_STREAM_OUT out = {positions.data(), unit, normals.data()};
-        MV1_DecodeFrameStream(&image, f, &out);
+        for (int piece = 0, pieces = MV1_FrameStreamPieces(f); piece < pieces; piece++) {
+            MV1_DecodeFrameStream(&image, f, &out, piece, pieces);
+        }
     }
     for (int i = 0; i < image.Count[MV1_KIND_MESH]; i++) {
         const MV1_FILE_MESH* m = MV1_Record<MV1_FILE_MESH>(&image, MV1_KIND_MESH, i);
@@ -135,7 +137,9 @@ void DecodeAsReader(const uint8_t* data, size_t size)
         int unit = 20 + 8 * m->UVSetUnitNum;
         std::vector<uint8_t> vertices(static_cast<size_t>(m->VertexNum) * unit);
         MV1_MESH_STREAM_OUT out = {vertices.data(), unit};
-        MV1_DecodeMeshStream(&image, m, &out);
+        for (int piece = 0, pieces = MV1_MeshStreamPieces(m); piece < pieces; piece++) {
+            MV1_DecodeMeshStream(&image, m, &out, piece, pieces);
+        }
     }
     for (int i = 0; i < image.Count[MV1_KIND_TRIANGLE_LIST]; i++) {
         const MV1_FILE_TRIANGLE_LIST* t = MV1_Record<MV1_FILE_TRIANGLE_LIST>(&image, MV1_KIND_TRIANGLE_LIST, i);

@@ -1,7 +1,8 @@
 // MV1 files: models saved with every packing option and read back equal per
 // field within a quantisation step, also the models of every loader with
-// each save type, the written layout checked by a reader of its own, the
-// number codes, and damaged files refused without a leak.
+// each save type and a model large enough to be read in pieces on helper
+// threads, the written layout checked by a reader of its own, the number
+// codes, and damaged files refused without a leak.
 #include "HvModelTestSupport.h"
 #include "HvTestModelFiles.h"
 
@@ -10,7 +11,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -262,6 +265,87 @@ TEST_F(MV1File, EveryPackingReadsBackEqualAndSavesAreStable)
         ExpectKeysEqual(source, read, c.KeyCompress ? 20.0f / 60000 * 1.01f : 0.0f);
         MV1DeleteModelHandle(loaded);
     }
+}
+
+namespace {
+
+// A grid of side x side positions in one rigid mesh; the conversion makes its normals.
+bool BuildGrid(MV1_READ_MODEL* m, int side)
+{
+    MV1_READ_FRAME* frame = MV1_ReadModel_AddFrame(m, "grid", nullptr);
+    std::vector<VEC3> positions;
+    std::vector<std::vector<int>> faces;
+    for (int y = 0; y < side; y++) {
+        for (int x = 0; x < side; x++) positions.push_back(VEC3{float(x), 0.01f * float((x * y) % 7), float(y)});
+    }
+    for (int y = 0; y + 1 < side; y++) {
+        for (int x = 0; x + 1 < side; x++) faces.push_back({y * side + x, (y + 1) * side + x, (y + 1) * side + x + 1, y * side + x + 1});
+    }
+    MV1_READ_MESH* mesh = AddMesh(m, frame, positions, faces);
+    if (mesh == nullptr) return false;
+    mesh->MaterialNum = 1;
+    mesh->Materials[0] = MV1_ReadModel_AddMaterial(m, "grid");
+    return true;
+}
+
+// Each list's position records and outline indices, made again from the
+// base's decoded records on this thread by the two set-ups apart, equal what
+// the load wrote.
+void ExpectListPositionsRemade(MV1_BASE_MODEL* base)
+{
+    for (int i = 0; i < base->TriangleListNum; i++) {
+        MV1_BASE_TRIANGLE_LIST* list = &base->TriangleList[i];
+        const uint8_t* records = MV1_AlignPositions(list->NormalPosition);
+        std::vector<uint8_t> loaded(records, records + static_cast<size_t>(list->VertexNum) * list->PosUnitSize);
+        std::vector<uint16_t> outline(list->ToonOutlineIndex, list->ToonOutlineIndex + list->ToonOutlineIndexNum);
+        MV1_SetupTriangleListPositions(list);
+        MV1_SetupToonOutlineIndices(list);
+        EXPECT_EQ(std::memcmp(loaded.data(), records, loaded.size()), 0) << i;
+        ASSERT_EQ(list->ToonOutlineIndexNum, outline.size()) << i;
+        EXPECT_TRUE(std::equal(outline.begin(), outline.end(), list->ToonOutlineIndex)) << i;
+    }
+}
+
+} // namespace
+
+// Past 8 MB of vertex data the reader spreads its stream work over helper
+// threads, and a mesh of more than 16384 vertices decodes in pieces.
+TEST_F(MV1File, LargeModelsReadInPiecesOnHelperThreadsEqualAndFailWhole)
+{
+    int model = Load([](MV1_READ_MODEL* m) { return BuildGrid(m, 230); });
+    ASSERT_GE(model, 0);
+    MV1_BASE_MODEL* source = BaseOf(model);
+    ASSERT_GT(source->Mesh[0].VertexNum, 3 * 16384);
+    // Some vertices without outline, so that the lists keep only part of their triangles.
+    for (int v = 0; v < source->Mesh[0].VertexNum; v += 7) MV1_MeshVertex(&source->Mesh[0], v)->PositionOutlineScale = 0.0f;
+    std::vector<uint8_t> packed;
+    for (const SaveCase& c : SAVE_CASES) {
+        SCOPED_TRACE(c.Name);
+        std::vector<uint8_t> file = Save(model, 1, c);
+        if (c.Position16) packed = file;
+        int loaded = LoadBytes(file);
+        ASSERT_GE(loaded, 0);
+        MV1_BASE_MODEL* read = BaseOf(loaded);
+        ASSERT_GE(read->VertexBufferSize, 8 << 20);
+        ExpectFramesEqual(source, read, c);
+        ExpectMeshesEqual(source, read);
+        ExpectListPositionsRemade(read);
+        EXPECT_LT(read->TriangleList[0].ToonOutlineIndexNum, read->TriangleList[0].IndexNum);
+        MV1DeleteModelHandle(loaded);
+    }
+    // A position index past the frame's positions in the mesh's last piece.
+    std::vector<uint8_t> image = Unpack(packed);
+    uint32_t mesh = Get<uint32_t>(image, 80);
+    uint32_t flags = Get<uint32_t>(image, mesh + offsetof(MV1_FILE_MESH, VertFlag));
+    ASSERT_EQ(flags & MV1_MESH_POSITION_INDEX_MASK, 2u);
+    uint32_t indices = Get<uint32_t>(image, mesh + offsetof(MV1_FILE_MESH, VertexData)) + ((flags & MV1_MESH_SHARED_COLOURS) ? 8 : 0);
+    const int vertex = source->Mesh[0].VertexNum - 100;
+    Set<uint16_t>(image, indices + 2 * vertex, 0xFFFF);
+    std::vector<uint8_t> damaged = Pack(image);
+    int allocations = Memory_GetAllocCount();
+    EXPECT_EQ(MV1_CheckMV1File(damaged.data(), damaged.size()), -1);
+    EXPECT_EQ(LoadBytes(damaged), -1);
+    EXPECT_EQ(Memory_GetAllocCount(), allocations);
 }
 
 namespace {

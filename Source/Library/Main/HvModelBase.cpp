@@ -114,10 +114,17 @@ template <int TYPE> void WriteListRecords(const MV1_BASE_TRIANGLE_LIST* list, ui
     const MV1_BASE_FRAME* frame = mesh->Container;
     int stride = list->PosUnitSize;
     const int marked = outlined == nullptr ? 0 : (list->VertexNum < OUTLINE_VERTEX_MAX ? list->VertexNum : OUTLINE_VERTEX_MAX);
+    // The flags gather in a register word stored once per 64 vertices: an OR
+    // into memory per vertex would wait on the store before it.
+    uint64_t word = 0;
     for (int k = 0; k < list->VertexNum; k++) {
         const MV1_MESH_VERTEX* vertex = MV1_MeshVertex(mesh, list->MeshVertexIndex[k]);
         if (k < marked) {
-            outlined[k >> 6] |= static_cast<uint64_t>(vertex->PositionOutlineScale >= OUTLINE_SCALE_MIN) << (k & 63);
+            word |= static_cast<uint64_t>(vertex->PositionOutlineScale >= OUTLINE_SCALE_MIN) << (k & 63);
+            if ((k & 63) == 63 || k + 1 == marked) {
+                outlined[k >> 6] |= word;
+                word = 0;
+            }
         }
         MV1_MESH_POSITION* position = MV1_FramePosition(frame, vertex->PositionIndex);
         const VEC3& normal = frame->Normal[vertex->NormalIndex].Normal;

@@ -582,7 +582,12 @@ int UnpackPositionRun(const uint8_t* run, int count, const float* minimum, const
     return p;
 }
 
-bool ReadPositions(CURSOR& c, const MV1_FILE_FRAME* f, MV1_FRAME_STREAM_OUT* out)
+// Records [First, End) of a stream piece.
+struct RANGE {
+    int First, End;
+};
+
+bool ReadPositions(CURSOR& c, const MV1_FILE_FRAME* f, MV1_FRAME_STREAM_OUT* out, RANGE r)
 {
     int n = f->PositionNum;
     float minimum[3] = {0, 0, 0}, step[3] = {0, 0, 0};
@@ -593,30 +598,33 @@ bool ReadPositions(CURSOR& c, const MV1_FILE_FRAME* f, MV1_FRAME_STREAM_OUT* out
             step[k] = c.Read<float>();
         }
     }
-    if (!c.Has(static_cast<uint64_t>(n) * (packed ? 6 : 12))) return false;
-    if (out == nullptr) {
-        c.At += static_cast<size_t>(n) * (packed ? 6 : 12);
-        return c.Ok;
-    }
+    const size_t stored = packed ? 6 : 12;
+    if (!c.Has(static_cast<uint64_t>(n) * stored)) return false;
+    const uint8_t* run = c.At;
+    c.At += static_cast<size_t>(n) * stored;
+    if (out == nullptr) return c.Ok;
+    uint8_t* at = out->Positions + static_cast<size_t>(r.First) * out->PosUnitSize;
     if (!packed && out->PosUnitSize == 12) {
-        std::memcpy(out->Positions, c.At, static_cast<size_t>(n) * 12);
-        c.At += static_cast<size_t>(n) * 12;
+        std::memcpy(at, run + 12 * static_cast<size_t>(r.First), 12 * static_cast<size_t>(r.End - r.First));
         return c.Ok;
     }
-    uint8_t* at = out->Positions;
-    int p = 0;
+    int p = r.First;
     if (packed && out->PosUnitSize == 12) {
-        p = UnpackPositionRun(c.At, n, minimum, step, reinterpret_cast<float*>(at));
-        c.At += static_cast<size_t>(p) * 6;
-        at += static_cast<size_t>(p) * 12;
+        int done = UnpackPositionRun(run + 6 * static_cast<size_t>(p), r.End - p, minimum, step, reinterpret_cast<float*>(at));
+        p += done;
+        at += static_cast<size_t>(done) * 12;
     }
-    for (; p < n; p++, at += out->PosUnitSize) {
+    for (; p < r.End; p++, at += out->PosUnitSize) {
+        const uint8_t* in = run + stored * p;
         float v[3];
         if (packed) {
-            for (int k = 0; k < 3; k++) v[k] = minimum[k] + c.Take<uint16_t>() * step[k] / MV1_POSITION_STEPS;
+            for (int k = 0; k < 3; k++) {
+                uint16_t raw;
+                std::memcpy(&raw, in + 2 * k, sizeof raw);
+                v[k] = minimum[k] + raw * step[k] / MV1_POSITION_STEPS;
+            }
         } else {
-            std::memcpy(v, c.At, sizeof v);
-            c.At += sizeof v;
+            std::memcpy(v, in, sizeof v);
         }
         std::memcpy(at, v, sizeof v);
     }
@@ -658,10 +666,24 @@ bool ReadWeights(CURSOR& c, const MV1_FILE_FRAME* f, MV1_FRAME_STREAM_OUT* out)
     return c.Ok;
 }
 
+// Signed bytes over 127 by table: the values of the division, without it.
+struct BYTE_NORMALS {
+    float Value[256];
+};
+
+constexpr BYTE_NORMALS MakeByteNormals()
+{
+    BYTE_NORMALS table = {};
+    for (int i = 0; i < 256; i++) table.Value[i] = static_cast<float>(i < 128 ? i : i - 256) / 127.0f;
+    return table;
+}
+
+constexpr BYTE_NORMALS BYTE_NORMAL = MakeByteNormals();
+
 // Stored normal component i of a run (format 1 signed byte, 2 signed 16 bits, 3 float).
 template <int FORMAT> float NormalValue(const uint8_t* run, size_t i)
 {
-    if (FORMAT == 1) return static_cast<int8_t>(run[i]) / 127.0f;
+    if (FORMAT == 1) return BYTE_NORMAL.Value[run[i]];
     if (FORMAT == 2) {
         int16_t v;
         std::memcpy(&v, run + 2 * i, sizeof v);
@@ -675,49 +697,46 @@ template <int FORMAT> float NormalValue(const uint8_t* run, size_t i)
 // Stored normal components i to i + 3 of a run, with the same arithmetic.
 template <int FORMAT> __m128 NormalValues4(const uint8_t* run, size_t i)
 {
-    if (FORMAT == 3) return _mm_loadu_ps(reinterpret_cast<const float*>(run + 4 * i));
-    __m128i v;
     if (FORMAT == 1) {
-        int32_t bytes;
-        std::memcpy(&bytes, run + i, sizeof bytes);
-        v = _mm_cvtsi32_si128(bytes);
-        v = _mm_srai_epi32(_mm_unpacklo_epi16(_mm_unpacklo_epi8(v, v), _mm_unpacklo_epi8(v, v)), 24);
-    } else {
-        v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(run + 2 * i));
-        v = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
+        return _mm_setr_ps(NormalValue<1>(run, i), NormalValue<1>(run, i + 1), NormalValue<1>(run, i + 2),
+                           NormalValue<1>(run, i + 3));
     }
-    return _mm_div_ps(_mm_cvtepi32_ps(v), _mm_set1_ps(FORMAT == 1 ? 127.0f : 32767.0f));
+    if (FORMAT == 3) return _mm_loadu_ps(reinterpret_cast<const float*>(run + 4 * i));
+    __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(run + 2 * i));
+    v = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
+    return _mm_div_ps(_mm_cvtepi32_ps(v), _mm_set1_ps(32767.0f));
 }
 
-// Whole 9-float records: stored with tangents they are one run; a frame
-// without them stores the normal alone and the tangent and binormal start at
-// zero. Four components at a time; a normal alone reads the next one's first
-// component too, so the last one is read one value at a time.
-template <int FORMAT> void ReadNormalRecords(CURSOR& c, int count, int components, float* out)
+// Whole 9-float records of the range: stored with tangents they are one run,
+// four components at a time; a frame without them stores the normal alone and
+// the tangent and binormal start at zero. A normal alone read four values at
+// a time reads the next one's first too, so the frame's last one (and any
+// byte normal) is read one value at a time.
+template <int FORMAT> void ReadNormalRecords(const uint8_t* run, int count, int components, RANGE r, float* out)
 {
-    const uint8_t* run = c.At;
     if (components == 9) {
-        const size_t values = static_cast<size_t>(count) * 9;
-        size_t i = 0;
-        for (; i + 4 <= values; i += 4) _mm_storeu_ps(out + i, NormalValues4<FORMAT>(run, i));
-        for (; i < values; i++) out[i] = NormalValue<FORMAT>(run, i);
-    } else {
-        const __m128 zero = _mm_setzero_ps();
-        const __m128 normalOnly = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
-        for (int n = 0; n < count; n++, out += 9) {
-            size_t i = static_cast<size_t>(n) * 3;
-            __m128 normal = n + 1 < count ? _mm_and_ps(NormalValues4<FORMAT>(run, i), normalOnly)
-                                          : _mm_setr_ps(NormalValue<FORMAT>(run, i), NormalValue<FORMAT>(run, i + 1),
-                                                        NormalValue<FORMAT>(run, i + 2), 0.0f);
-            _mm_storeu_ps(out, normal);
-            _mm_storeu_ps(out + 4, zero);
-            out[8] = 0.0f;
-        }
+        const size_t end = static_cast<size_t>(r.End) * 9;
+        size_t i = static_cast<size_t>(r.First) * 9;
+        for (; i + 4 <= end; i += 4) _mm_storeu_ps(out + i, NormalValues4<FORMAT>(run, i));
+        for (; i < end; i++) out[i] = NormalValue<FORMAT>(run, i);
+        return;
     }
-    c.At += static_cast<size_t>(count) * components * (FORMAT == 3 ? 4 : FORMAT);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 normalOnly = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    out += static_cast<size_t>(r.First) * 9;
+    for (int n = r.First; n < r.End; n++, out += 9) {
+        size_t i = static_cast<size_t>(n) * 3;
+        __m128 normal = FORMAT != 1 && n + 1 < count
+                            ? _mm_and_ps(NormalValues4<FORMAT>(run, i), normalOnly)
+                            : _mm_setr_ps(NormalValue<FORMAT>(run, i), NormalValue<FORMAT>(run, i + 1),
+                                          NormalValue<FORMAT>(run, i + 2), 0.0f);
+        _mm_storeu_ps(out, normal);
+        _mm_storeu_ps(out + 4, zero);
+        out[8] = 0.0f;
+    }
 }
 
-bool ReadNormals(CURSOR& c, const MV1_FILE_FRAME* f, MV1_FRAME_STREAM_OUT* out)
+bool ReadNormals(CURSOR& c, const MV1_FILE_FRAME* f, MV1_FRAME_STREAM_OUT* out, RANGE r)
 {
     int format = f->VertFlag & MV1_FRAME_NORMAL_MASK;
     if (format == 0) return true;
@@ -725,13 +744,12 @@ bool ReadNormals(CURSOR& c, const MV1_FILE_FRAME* f, MV1_FRAME_STREAM_OUT* out)
     const int bytes[4] = {0, 1, 2, 4};
     uint64_t size = static_cast<uint64_t>(f->NormalNum) * components * bytes[format];
     if (!c.Has(size)) return false;
-    if (out == nullptr) {
-        c.At += size;
-        return c.Ok;
-    }
-    if (format == 1) ReadNormalRecords<1>(c, f->NormalNum, components, out->Normals);
-    else if (format == 2) ReadNormalRecords<2>(c, f->NormalNum, components, out->Normals);
-    else ReadNormalRecords<3>(c, f->NormalNum, components, out->Normals);
+    const uint8_t* run = c.At;
+    c.At += size;
+    if (out == nullptr) return c.Ok;
+    if (format == 1) ReadNormalRecords<1>(run, f->NormalNum, components, r, out->Normals);
+    else if (format == 2) ReadNormalRecords<2>(run, f->NormalNum, components, r, out->Normals);
+    else ReadNormalRecords<3>(run, f->NormalNum, components, r, out->Normals);
     return c.Ok;
 }
 
@@ -757,27 +775,61 @@ template <typename STORED, typename TARGET> void WidenEach(const uint8_t* run, i
     }
 }
 
-// The same, eight 16-bit indices at a time where the lists spend their time.
+// The same, eight 16-bit or four 32-bit indices at a time where the lists and
+// meshes spend their time.
 template <typename STORED> uint32_t Largest(const uint8_t* run, int count)
 {
     return LargestEach<STORED>(run, count);
 }
 
-template <> uint32_t Largest<uint16_t>(const uint8_t* run, int count)
+// Vector lanes of 16 or 32 bits, biased by their top bit so that the signed
+// comparisons order them as unsigned.
+__m128i Bias(uint16_t)
 {
-    // Biased by 0x8000 so that the signed maximum orders them.
-    const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
+    return _mm_set1_epi16(static_cast<short>(0x8000));
+}
+
+__m128i Bias(uint32_t)
+{
+    return _mm_set1_epi32(static_cast<int>(0x80000000u));
+}
+
+__m128i Most(__m128i a, __m128i b, uint16_t)
+{
+    return _mm_max_epi16(a, b);
+}
+
+__m128i Most(__m128i a, __m128i b, uint32_t)
+{
+    __m128i above = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(above, a), _mm_andnot_si128(above, b));
+}
+
+template <typename STORED> uint32_t LargestOfLanes(const uint8_t* run, int count)
+{
+    const int LANES = 16 / sizeof(STORED);
+    const __m128i bias = Bias(STORED());
     __m128i most = bias;
     int i = 0;
-    for (; i + 8 <= count; i += 8) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + 2 * i));
-        most = _mm_max_epi16(most, _mm_xor_si128(v, bias));
+    for (; i + LANES <= count; i += LANES) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + sizeof(STORED) * i));
+        most = Most(_mm_xor_si128(v, bias), most, STORED());
     }
-    uint16_t lanes[8];
+    STORED lanes[LANES];
     _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), _mm_xor_si128(most, bias));
-    uint32_t vectors = LargestEach<uint16_t>(reinterpret_cast<const uint8_t*>(lanes), 8);
-    uint32_t rest = LargestEach<uint16_t>(run + 2 * i, count - i);
+    uint32_t vectors = LargestEach<STORED>(reinterpret_cast<const uint8_t*>(lanes), LANES);
+    uint32_t rest = LargestEach<STORED>(run + sizeof(STORED) * i, count - i);
     return vectors > rest ? vectors : rest;
+}
+
+template <> uint32_t Largest<uint16_t>(const uint8_t* run, int count)
+{
+    return LargestOfLanes<uint16_t>(run, count);
+}
+
+template <> uint32_t Largest<uint32_t>(const uint8_t* run, int count)
+{
+    return LargestOfLanes<uint32_t>(run, count);
 }
 
 template <typename STORED, typename TARGET> void Widen(const uint8_t* run, int count, TARGET* out)
@@ -854,15 +906,15 @@ void UnpackUV16(const uint8_t* run, size_t count, float* out)
 
 // Vertex records from checked parts, each written once, by blocks whose
 // 16-bit UVs are unpacked together first.
-template <int POSITION_WIDTH, int NORMAL_WIDTH> void WriteMeshVertices(const MESH_PARTS& m, int n, uint8_t* out, int unit)
+template <int POSITION_WIDTH, int NORMAL_WIDTH> void WriteMeshVertices(const MESH_PARTS& m, RANGE r, uint8_t* out, int unit)
 {
     // UV sets are counted in a byte: one vertex's values always fit a block.
     const int BLOCK_VALUES = 1024;
     float unpacked[BLOCK_VALUES];
     const size_t uvBytes = 4 * static_cast<size_t>(m.UVValues);
     const int block = m.UVValues > 0 ? BLOCK_VALUES / m.UVValues : BLOCK_VALUES;
-    for (int first = 0; first < n; first += block) {
-        const int end = n - first < block ? n : first + block;
+    for (int first = r.First; first < r.End; first += block) {
+        const int end = r.End - first < block ? r.End : first + block;
         const uint8_t* uv = m.Part[3] + static_cast<size_t>(first) * uvBytes;
         if (m.UV16) {
             UnpackUV16(m.Part[3] + static_cast<size_t>(first) * 2 * m.UVValues, static_cast<size_t>(end - first) * m.UVValues, unpacked);
@@ -882,7 +934,7 @@ template <int POSITION_WIDTH, int NORMAL_WIDTH> void WriteMeshVertices(const MES
     }
 }
 
-typedef void (*MESH_WRITER)(const MESH_PARTS&, int, uint8_t*, int);
+typedef void (*MESH_WRITER)(const MESH_PARTS&, RANGE, uint8_t*, int);
 
 template <int POSITION_WIDTH> constexpr MESH_WRITER MeshWriter(int normalWidth)
 {
@@ -902,22 +954,47 @@ const MESH_WRITER MESH_WRITERS[4][4] = {
 
 } // namespace
 
-bool MV1_DecodeFrameStream(const MV1_IMAGE* image, const MV1_FILE_FRAME* frame, MV1_FRAME_STREAM_OUT* out)
+void MV1_PieceRange(int n, int piece, int pieces, int* first, int* end)
 {
+    auto boundary = [n, pieces](int k) {
+        return k >= pieces ? n : static_cast<int>(static_cast<int64_t>(n) * k / pieces) & ~7;
+    };
+    *first = boundary(piece);
+    *end = boundary(piece + 1);
+}
+
+int MV1_FrameStreamPieces(const MV1_FILE_FRAME* frame)
+{
+    int most = frame->PositionNum > frame->NormalNum ? frame->PositionNum : frame->NormalNum;
+    if ((frame->VertFlag & MV1_FRAME_NO_WEIGHTS) == 0 || most <= 0) return 1;
+    return 1 + (most - 1) / MV1_STREAM_PIECE_RECORDS;
+}
+
+int MV1_MeshStreamPieces(const MV1_FILE_MESH* mesh)
+{
+    return mesh->VertexNum <= 0 ? 1 : 1 + (mesh->VertexNum - 1) / MV1_STREAM_PIECE_RECORDS;
+}
+
+bool MV1_DecodeFrameStream(const MV1_IMAGE* image, const MV1_FILE_FRAME* frame, MV1_FRAME_STREAM_OUT* out, int piece,
+                           int pieces)
+{
+    RANGE positions, normals;
+    MV1_PieceRange(frame->PositionNum, piece, pieces, &positions.First, &positions.End);
+    MV1_PieceRange(frame->NormalNum, piece, pieces, &normals.First, &normals.End);
     CURSOR c = CursorAt(image, frame->VertexData);
-    if (!ReadPositions(c, frame, out)) return false;
+    if (!ReadPositions(c, frame, out, positions)) return false;
     if ((frame->VertFlag & MV1_FRAME_NO_WEIGHTS) == 0 && !ReadWeights(c, frame, out)) return false;
     if ((frame->VertFlag & MV1_FRAME_NO_WEIGHTS) != 0 && out != nullptr && frame->MaxBoneBlendNum > 0) {
         const SLOT none = {-1, 0.0f};
-        for (int p = 0; p < frame->PositionNum; p++) {
+        for (int p = positions.First; p < positions.End; p++) {
             uint8_t* slots = out->Positions + static_cast<size_t>(p) * out->PosUnitSize + 12;
             for (int s = 0; s < frame->MaxBoneBlendNum; s++) std::memcpy(slots + sizeof none * s, &none, sizeof none);
         }
     }
-    return ReadNormals(c, frame, out);
+    return ReadNormals(c, frame, out, normals);
 }
 
-bool MV1_DecodeMeshStream(const MV1_IMAGE* image, const MV1_FILE_MESH* mesh, MV1_MESH_STREAM_OUT* out)
+bool MV1_DecodeMeshStream(const MV1_IMAGE* image, const MV1_FILE_MESH* mesh, MV1_MESH_STREAM_OUT* out, int piece, int pieces)
 {
     CURSOR c = CursorAt(image, mesh->VertexData);
     int frame = MV1_RecordIndex(image, MV1_KIND_FRAME, mesh->Container);
@@ -944,12 +1021,15 @@ bool MV1_DecodeMeshStream(const MV1_IMAGE* image, const MV1_FILE_MESH* mesh, MV1
         m.Part[k] = c.At;
         c.At += sizes[k];
     }
-    // Every index below what it indexes (an index of width 0 is 0).
-    if (n > 0 && (LargestOfWidth(m.Part[0], widths[positionCode], n) >= static_cast<uint32_t>(f->PositionNum) ||
-                  LargestOfWidth(m.Part[1], widths[normalCode], n) >= static_cast<uint32_t>(f->NormalNum))) {
+    RANGE r;
+    MV1_PieceRange(n, piece, pieces, &r.First, &r.End);
+    // Every index of the piece below what it indexes (an index of width 0 is 0).
+    const int pw = widths[positionCode], nw = widths[normalCode], taken = r.End - r.First;
+    if (taken > 0 && (LargestOfWidth(m.Part[0] + static_cast<size_t>(r.First) * pw, pw, taken) >= static_cast<uint32_t>(f->PositionNum) ||
+                      LargestOfWidth(m.Part[1] + static_cast<size_t>(r.First) * nw, nw, taken) >= static_cast<uint32_t>(f->NormalNum))) {
         return false;
     }
-    if (out != nullptr) MESH_WRITERS[positionCode][normalCode](m, n, out->Vertices, out->VertUnitSize);
+    if (out != nullptr) MESH_WRITERS[positionCode][normalCode](m, r, out->Vertices, out->VertUnitSize);
     return c.Ok;
 }
 

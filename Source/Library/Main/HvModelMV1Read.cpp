@@ -16,11 +16,9 @@
 #include "HvMath.h"
 #include "HvMemory.h"
 #include "HvString.h"
-#include "HvThread.h"
-#include "HvWindow.h"
+#include "HvThreadPool.h"
 #include "Public/HarvoGraph.h"
 
-#include <atomic>
 #include <cstring>
 
 namespace Harvo {
@@ -30,14 +28,20 @@ namespace {
 const int DIRECTORY_BYTES = 3076;
 const int PATH_BYTES = 2048;
 const int POSITION_SIZES[3] = {32, 48, 64};
-// Stream work is spread over helper threads when the model's vertex data
-// passes this size: below it, starting them costs more than they save.
-const size_t SPREAD_BYTES = 32u << 20;
-const int SPREAD_THREADS = 4;
-// A new helper suspends itself before it runs; the reader gives it this many
-// yields to get there, then takes the jobs itself rather than wait.
-const int WAKE_TRIES = 64;
+// Stream work is spread over the pool's helper threads when the model's
+// vertex data passes this size: below it, waking them costs more than they
+// save on a busy machine.
+const size_t SPREAD_BYTES = 8u << 20;
 const wchar_t* const DAMAGED_TEXT = L"MV1 LoadModel Error : ファイルのデータが壊れています\n";
+
+// A decode job: a piece of a frame's or a mesh's stream, or a whole list.
+enum JOB_KIND : uint8_t { JOB_FRAME, JOB_MESH, JOB_LIST };
+
+struct STREAM_JOB {
+    JOB_KIND Kind;
+    int Record;
+    int Piece, Pieces;
+};
 
 struct MV1_READ {
     const MV1_LOAD_PARAM* Param;
@@ -51,6 +55,8 @@ struct MV1_READ {
     wchar_t* WideScratch;
     size_t ScratchBytes;
     int* FaceStart; // each list's first face among its mesh's faces
+    STREAM_JOB* Jobs; // the decode phase's jobs
+    int JobCount;
     MV1_VDATA_AREA Area[MV1_VDATA_COUNT];
     bool ReadPhysics;
 };
@@ -597,25 +603,48 @@ enum STREAM_PHASE {
     PHASE_LIST_POSITIONS, // packed positions and toon outline indices of each list
 };
 
-// A frame's positions and normals; normals it does not store start at zero.
-bool DecodeFrame(MV1_READ* r, int i)
+// The decode jobs in the order they run, the largest pieces first; their count.
+int PlanDecodeJobs(const MV1_IMAGE* image, STREAM_JOB* jobs)
 {
-    const MV1_FILE_FRAME* f = MV1_Record<MV1_FILE_FRAME>(&r->Image, MV1_KIND_FRAME, i);
-    MV1_BASE_FRAME* bf = &r->Base->Frame[i];
-    bool normalsStored = f->PositionNum > 0 && (f->VertFlag & MV1_FRAME_NORMAL_MASK) != 0;
-    if (!normalsStored && bf->Normal != nullptr) Memory_Fill(bf->Normal, 0, sizeof(MV1_MESH_NORMAL) * bf->NormalNum);
-    if (f->PositionNum <= 0) return true;
-    MV1_FRAME_STREAM_OUT out = {reinterpret_cast<uint8_t*>(bf->Position), bf->PosUnitSize, reinterpret_cast<float*>(bf->Normal)};
-    return MV1_DecodeFrameStream(&r->Image, f, &out);
+    int n = 0;
+    auto add = [&](JOB_KIND kind, int record, int pieces) {
+        for (int piece = 0; piece < pieces; piece++, n++) {
+            if (jobs != nullptr) jobs[n] = STREAM_JOB{kind, record, piece, pieces};
+        }
+    };
+    for (int i = 0; i < image->Count[MV1_KIND_FRAME]; i++) {
+        add(JOB_FRAME, i, MV1_FrameStreamPieces(MV1_Record<MV1_FILE_FRAME>(image, MV1_KIND_FRAME, i)));
+    }
+    for (int i = 0; i < image->Count[MV1_KIND_MESH]; i++) {
+        add(JOB_MESH, i, MV1_MeshStreamPieces(MV1_Record<MV1_FILE_MESH>(image, MV1_KIND_MESH, i)));
+    }
+    for (int i = 0; i < image->Count[MV1_KIND_TRIANGLE_LIST]; i++) add(JOB_LIST, i, 1);
+    return n;
 }
 
-bool DecodeMesh(MV1_READ* r, int i)
+// A piece of a frame's positions and normals; normals it does not store start at zero.
+bool DecodeFrame(MV1_READ* r, const STREAM_JOB& job)
 {
-    const MV1_FILE_MESH* f = MV1_Record<MV1_FILE_MESH>(&r->Image, MV1_KIND_MESH, i);
-    MV1_BASE_MESH* m = &r->Base->Mesh[i];
+    const MV1_FILE_FRAME* f = MV1_Record<MV1_FILE_FRAME>(&r->Image, MV1_KIND_FRAME, job.Record);
+    MV1_BASE_FRAME* bf = &r->Base->Frame[job.Record];
+    bool normalsStored = f->PositionNum > 0 && (f->VertFlag & MV1_FRAME_NORMAL_MASK) != 0;
+    if (!normalsStored && bf->Normal != nullptr) {
+        int first, end;
+        MV1_PieceRange(bf->NormalNum, job.Piece, job.Pieces, &first, &end);
+        Memory_Fill(bf->Normal + first, 0, sizeof(MV1_MESH_NORMAL) * static_cast<size_t>(end - first));
+    }
+    if (f->PositionNum <= 0) return true;
+    MV1_FRAME_STREAM_OUT out = {reinterpret_cast<uint8_t*>(bf->Position), bf->PosUnitSize, reinterpret_cast<float*>(bf->Normal)};
+    return MV1_DecodeFrameStream(&r->Image, f, &out, job.Piece, job.Pieces);
+}
+
+bool DecodeMesh(MV1_READ* r, const STREAM_JOB& job)
+{
+    const MV1_FILE_MESH* f = MV1_Record<MV1_FILE_MESH>(&r->Image, MV1_KIND_MESH, job.Record);
+    MV1_BASE_MESH* m = &r->Base->Mesh[job.Record];
     if (m->VertexNum <= 0) return true;
     MV1_MESH_STREAM_OUT out = {reinterpret_cast<uint8_t*>(m->Vertex), m->VertUnitSize};
-    return MV1_DecodeMeshStream(&r->Image, f, &out);
+    return MV1_DecodeMeshStream(&r->Image, f, &out, job.Piece, job.Pieces);
 }
 
 // A list's two index runs, then one face per triangle at the list's place
@@ -647,72 +676,31 @@ bool RunJob(MV1_READ* r, STREAM_PHASE phase, int job)
         MV1_SetupTriangleListPositionsAndOutline(&base->TriangleList[job]);
         return true;
     }
-    if (job < base->FrameNum) return DecodeFrame(r, job);
-    job -= base->FrameNum;
-    if (job < base->MeshNum) return DecodeMesh(r, job);
-    return DecodeList(r, job - base->MeshNum);
+    const STREAM_JOB& decode = r->Jobs[job];
+    if (decode.Kind == JOB_FRAME) return DecodeFrame(r, decode);
+    if (decode.Kind == JOB_MESH) return DecodeMesh(r, decode);
+    return DecodeList(r, decode.Record);
 }
 
-struct STREAM_WORK {
+struct PHASE_WORK {
     MV1_READ* Reader;
     STREAM_PHASE Phase;
-    int Count;
-    std::atomic<int> Next;
-    std::atomic<bool> Failed;
 };
 
-// Takes jobs until none is left; run by the reader's thread and its helpers.
-void TakeJobs(STREAM_WORK* w)
+bool RunPhaseJob(void* work, int job)
 {
-    for (int job = w->Next++; job < w->Count; job = w->Next++) {
-        if (!RunJob(w->Reader, w->Phase, job)) w->Failed = true;
-    }
+    const PHASE_WORK* w = static_cast<const PHASE_WORK*>(work);
+    return RunJob(w->Reader, w->Phase, job);
 }
 
-void HelperProcedure(THREAD_RECORD*, void* work)
+// Every job of a phase, with helper threads when the model has vertex data
+// enough to write (both phases alike: the helpers of the first look for the
+// second); false when a job found its stream damaged.
+bool RunPhase(MV1_READ* r, STREAM_PHASE phase, int count)
 {
-    TakeJobs(static_cast<STREAM_WORK*>(work));
-}
-
-// True once the helper has been released from its first suspension.
-bool TryWake(THREAD_RECORD* helper, int tries)
-{
-    for (int i = 0; i < tries; i++) {
-        if (Thread_Wake(helper) != 0) return true;
-        Thread_SleepFor(0);
-    }
-    return false;
-}
-
-// Every job of a phase, with helper threads when there are bytes enough to
-// write; false when a job found its stream damaged.
-bool RunPhase(MV1_READ* r, STREAM_PHASE phase, int count, size_t bytes)
-{
-    STREAM_WORK w;
-    w.Reader = r;
-    w.Phase = phase;
-    w.Count = count;
-    w.Next = 0;
-    w.Failed = false;
-    int processors = WindowState.Settings.LogicalProcessors;
-    int wanted = bytes < SPREAD_BYTES || count < 2 ? 0 : (processors < SPREAD_THREADS ? processors : SPREAD_THREADS) - 1;
-    if (wanted > count - 1) wanted = count - 1;
-    THREAD_RECORD helpers[SPREAD_THREADS - 1] = {};
-    int started = 0;
-    while (started < wanted && Thread_Start(&helpers[started], HelperProcedure, &w) == 0) started++;
-    bool woken[SPREAD_THREADS - 1] = {};
-    for (int i = 0; i < started; i++) woken[i] = TryWake(&helpers[i], WAKE_TRIES);
-    TakeJobs(&w);
-    // A helper not woken yet is released once it has suspended itself (it
-    // holds nothing the reader holds), finds no job left and ends at once.
-    for (int i = 0; i < started; i++) {
-        if (!woken[i]) {
-            while (Thread_Wake(&helpers[i]) == 0) Thread_SleepFor(1);
-        }
-        Thread_WaitEnd(&helpers[i]);
-        Thread_Close(&helpers[i]);
-    }
-    return !w.Failed;
+    PHASE_WORK w = {r, phase};
+    return ThreadPool_Run(RunPhaseJob, &w, count, static_cast<size_t>(r->Base->VertexBufferSize) >= SPREAD_BYTES,
+                          phase == PHASE_DECODE);
 }
 
 void FillShapes(MV1_READ* r)
@@ -944,8 +932,7 @@ bool Build(MV1_READ* r, int async)
     FillFrames(r);
     FillMeshes(r);
     if (!FillTriangleLists(r)) return Damaged();
-    int streams = base->FrameNum + base->MeshNum + base->TriangleListNum;
-    if (!RunPhase(r, PHASE_DECODE, streams, static_cast<size_t>(base->VertexBufferSize))) return Damaged();
+    if (!RunPhase(r, PHASE_DECODE, r->JobCount)) return Damaged();
     if (!FillTextures(r)) return false;
     FillMaterials(r);
     FillSkinBones(r);
@@ -965,11 +952,7 @@ bool Build(MV1_READ* r, int async)
     MV1_CloseImage(&r->Image);
     if (p->OptimizeVertices && MV1_OptimizeModelBaseVerticesRecord(base) < 0) return false;
     if (p->RecalcNormals && MV1_RecalcModelBaseNormalsRecord(base, p->SmoothingAngle, r->OnWorker) < 0) return false;
-    size_t positionBytes = 0;
-    for (int i = 0; i < base->TriangleListNum; i++) {
-        positionBytes += static_cast<size_t>(base->TriangleList[i].VertexNum) * base->TriangleList[i].PosUnitSize;
-    }
-    return RunPhase(r, PHASE_LIST_POSITIONS, base->TriangleListNum, positionBytes);
+    return RunPhase(r, PHASE_LIST_POSITIONS, base->TriangleListNum);
 }
 
 } // namespace
@@ -990,11 +973,15 @@ int MV1_LoadMV1Model(const MV1_LOAD_PARAM* loadParam, int async)
     r->OnWorker = async ? 1 : 0;
     r->ReadPhysics = loadParam->PhysicsMode != 1;
     SetDirectory(r, loadParam->Directory);
-    r->ScratchBytes = 4 * static_cast<size_t>(r->Image.Head.StringSize) + 16;
-    size_t faceStartBytes = sizeof(int) * static_cast<size_t>(r->Image.Count[MV1_KIND_TRIANGLE_LIST]);
-    r->NarrowScratch = static_cast<char*>(Memory_AllocZero(r->ScratchBytes * 2 + faceStartBytes, HV_HERE));
+    r->ScratchBytes = Round16(4 * static_cast<size_t>(r->Image.Head.StringSize) + 16);
+    size_t faceStartBytes = Round16(sizeof(int) * static_cast<size_t>(r->Image.Count[MV1_KIND_TRIANGLE_LIST]));
+    r->JobCount = PlanDecodeJobs(&r->Image, nullptr);
+    size_t jobBytes = sizeof(STREAM_JOB) * static_cast<size_t>(r->JobCount);
+    r->NarrowScratch = static_cast<char*>(Memory_AllocZero(r->ScratchBytes * 2 + faceStartBytes + jobBytes, HV_HERE));
     r->WideScratch = reinterpret_cast<wchar_t*>(r->NarrowScratch + r->ScratchBytes);
     r->FaceStart = reinterpret_cast<int*>(r->NarrowScratch + r->ScratchBytes * 2);
+    r->Jobs = reinterpret_cast<STREAM_JOB*>(r->NarrowScratch + r->ScratchBytes * 2 + faceStartBytes);
+    if (r->NarrowScratch != nullptr) PlanDecodeJobs(&r->Image, r->Jobs);
     bool ok = r->NarrowScratch != nullptr && Build(r, async);
     int handle = r->Handle;
     if (handle >= 0 && async) Handle_FinishPendingAsyncLoad(handle);

@@ -24,6 +24,12 @@ struct THREAD_RECORD {
     uint32_t ThreadId;
 };
 
+// What threads holding one lock wait on until another wakes them; all zero is a
+// valid start.
+struct CONDITION_RECORD {
+    CONDITION_VARIABLE Variable;
+};
+
 int Thread_InitLock(LOCK_RECORD* lock);
 int Thread_DeleteLock(LOCK_RECORD* lock);
 int Thread_EnterLock(LOCK_RECORD* lock, const char* file, int line);
@@ -32,6 +38,9 @@ int Thread_LeaveLock(LOCK_RECORD* lock);
 // 0, or -1 when no thread was created. The new thread suspends itself before
 // running the procedure; release it with Thread_Wake.
 int Thread_Start(THREAD_RECORD* thread, THREAD_PROCEDURE procedure, void* argument);
+// 0, or -1 when no thread was created. The new thread runs the procedure at
+// once: for threads that need nothing of their creator's set-up.
+int Thread_StartRunning(THREAD_RECORD* thread, THREAD_PROCEDURE procedure, void* argument);
 void Thread_SuspendSelf();
 // 1 when the thread had been suspended (or the call failed), 0 when it was running.
 int Thread_Wake(THREAD_RECORD* thread);
@@ -47,6 +56,13 @@ void Thread_Close(THREAD_RECORD* thread);
 uint32_t Thread_GetId(const THREAD_RECORD* thread);
 uint32_t Thread_GetCurrentId();
 void Thread_SleepFor(uint32_t milliseconds);
+
+// 1 when this system has conditions (the calls below do nothing without them).
+int Thread_HasConditions();
+// Leaves the lock (entered once by the caller) while it waits; holds it again on return.
+void Thread_WaitCondition(CONDITION_RECORD* condition, LOCK_RECORD* lock);
+void Thread_WakeOne(CONDITION_RECORD* condition);
+void Thread_WakeAll(CONDITION_RECORD* condition);
 
 // A value of each thread, null until set; when a thread whose value is not null
 // ends, the callback runs on it with the value. The slot, or -1 without one.

@@ -12,13 +12,29 @@ namespace Harvo {
 
 namespace {
 
-DWORD WINAPI Thread_Entry(void* parameter)
+DWORD WINAPI Thread_RunningEntry(void* parameter)
 {
     THREAD_RECORD* thread = static_cast<THREAD_RECORD*>(parameter);
-    Thread_SuspendSelf();
     thread->Procedure(thread, thread->Argument);
     WinAPI.ExitThread(0);
     return 0;
+}
+
+DWORD WINAPI Thread_Entry(void* parameter)
+{
+    Thread_SuspendSelf();
+    return Thread_RunningEntry(parameter);
+}
+
+int StartWith(THREAD_RECORD* thread, THREAD_PROCEDURE procedure, void* argument, LPTHREAD_START_ROUTINE entry)
+{
+    WinAPI_EnsureLoaded();
+    thread->Procedure = procedure;
+    thread->Argument = argument;
+    DWORD id = 0;
+    thread->Thread = WinAPI.CreateThread(nullptr, 0, entry, thread, 0, &id);
+    thread->ThreadId = id;
+    return thread->Thread != nullptr ? 0 : -1;
 }
 
 // A contended critical section hands itself to a sleeping waiter, a thread
@@ -49,12 +65,17 @@ void EnterSection(CRITICAL_SECTION* section)
     WinAPI.EnterCriticalSection(section);
 }
 
-// Fiber-local storage, whose callbacks run on a thread as it ends; fetched by
-// name beside the entry-point table like the try-enter.
-struct LOCAL_ENTRIES {
+// Entries fetched by name beside the entry-point table like the try-enter:
+// fiber-local storage, whose callbacks run on a thread as it ends, and
+// conditions, which wait in the process where the system can (no round trip
+// to a server per wake-up, unlike events and semaphores).
+struct FETCHED_ENTRIES {
     DWORD(WINAPI* Alloc)(PFLS_CALLBACK_FUNCTION);
     PVOID(WINAPI* Get)(DWORD);
     BOOL(WINAPI* Set)(DWORD, PVOID);
+    BOOL(WINAPI* Sleep)(PCONDITION_VARIABLE, PCRITICAL_SECTION, DWORD);
+    VOID(WINAPI* Wake)(PCONDITION_VARIABLE);
+    VOID(WINAPI* WakeAll)(PCONDITION_VARIABLE);
 };
 
 template <typename T>
@@ -64,13 +85,16 @@ void Fetch(T* entry, const char* name)
     memcpy(entry, &address, sizeof(*entry));
 }
 
-const LOCAL_ENTRIES& LocalEntries()
+const FETCHED_ENTRIES& Entries()
 {
-    static const LOCAL_ENTRIES entries = [] {
-        LOCAL_ENTRIES e = {};
+    static const FETCHED_ENTRIES entries = [] {
+        FETCHED_ENTRIES e = {};
         Fetch(&e.Alloc, "FlsAlloc");
         Fetch(&e.Get, "FlsGetValue");
         Fetch(&e.Set, "FlsSetValue");
+        Fetch(&e.Sleep, "SleepConditionVariableCS");
+        Fetch(&e.Wake, "WakeConditionVariable");
+        Fetch(&e.WakeAll, "WakeAllConditionVariable");
         return e;
     }();
     return entries;
@@ -81,7 +105,7 @@ const LOCAL_ENTRIES& LocalEntries()
 int Thread_CreateLocalSlot(THREAD_END_CALLBACK callback)
 {
     WinAPI_EnsureLoaded();
-    const LOCAL_ENTRIES& e = LocalEntries();
+    const FETCHED_ENTRIES& e = Entries();
     if (e.Alloc == nullptr || e.Get == nullptr || e.Set == nullptr) return -1;
     // One calling convention on x64: the callback is called as it is.
     PFLS_CALLBACK_FUNCTION end = nullptr;
@@ -93,12 +117,12 @@ int Thread_CreateLocalSlot(THREAD_END_CALLBACK callback)
 
 void* Thread_GetLocal(int slot)
 {
-    return LocalEntries().Get(static_cast<DWORD>(slot));
+    return Entries().Get(static_cast<DWORD>(slot));
 }
 
 int Thread_SetLocal(int slot, void* value)
 {
-    return LocalEntries().Set(static_cast<DWORD>(slot), value) ? 0 : -1;
+    return Entries().Set(static_cast<DWORD>(slot), value) ? 0 : -1;
 }
 
 int Thread_InitLock(LOCK_RECORD* lock)
@@ -138,13 +162,12 @@ int Thread_LeaveLock(LOCK_RECORD* lock)
 
 int Thread_Start(THREAD_RECORD* thread, THREAD_PROCEDURE procedure, void* argument)
 {
-    WinAPI_EnsureLoaded();
-    thread->Procedure = procedure;
-    thread->Argument = argument;
-    DWORD id = 0;
-    thread->Thread = WinAPI.CreateThread(nullptr, 0, Thread_Entry, thread, 0, &id);
-    thread->ThreadId = id;
-    return thread->Thread != nullptr ? 0 : -1;
+    return StartWith(thread, procedure, argument, Thread_Entry);
+}
+
+int Thread_StartRunning(THREAD_RECORD* thread, THREAD_PROCEDURE procedure, void* argument)
+{
+    return StartWith(thread, procedure, argument, Thread_RunningEntry);
 }
 
 void Thread_SuspendSelf()
@@ -210,6 +233,28 @@ void Thread_SleepFor(uint32_t milliseconds)
 {
     WinAPI_EnsureLoaded();
     WinAPI.Sleep(milliseconds);
+}
+
+int Thread_HasConditions()
+{
+    WinAPI_EnsureLoaded();
+    const FETCHED_ENTRIES& e = Entries();
+    return e.Sleep != nullptr && e.Wake != nullptr && e.WakeAll != nullptr ? 1 : 0;
+}
+
+void Thread_WaitCondition(CONDITION_RECORD* condition, LOCK_RECORD* lock)
+{
+    if (Thread_HasConditions()) Entries().Sleep(&condition->Variable, &lock->Section, INFINITE);
+}
+
+void Thread_WakeOne(CONDITION_RECORD* condition)
+{
+    if (Thread_HasConditions()) Entries().Wake(&condition->Variable);
+}
+
+void Thread_WakeAll(CONDITION_RECORD* condition)
+{
+    if (Thread_HasConditions()) Entries().WakeAll(&condition->Variable);
 }
 
 } // namespace Harvo

@@ -24,6 +24,7 @@
 #include "../HvResource.h"
 #include "../HvString.h"
 #include "../HvSystem.h"
+#include "../HvThreadPool.h"
 #include "Harvo.h"
 #include "HvWinAPI.h"
 #include "HvWinAPIWrap.h"
@@ -485,6 +486,7 @@ int Window_Terminate()
     }
     InputString_DeleteAllHandles();
     AsyncLoad_StopThreads();
+    ThreadPool_Terminate();
     File_Terminate();
     AsyncLoad_Terminate();
     if (w.TimerPeriod != 0) WinAPI.timeEndPeriod(w.TimerPeriod);

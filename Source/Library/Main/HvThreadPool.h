@@ -1,0 +1,23 @@
+// A few helper threads for work that splits into independent jobs: started by
+// the first batch that asks for them, woken per batch and waiting between
+// batches. The thread that hands a batch in runs its jobs too, so a batch
+// never waits for a helper to wake; batches of several threads run at once.
+#pragma once
+
+#include "HvCommon.h"
+
+namespace Harvo {
+
+// One job of a batch; false when it failed.
+typedef bool (*POOL_JOB)(void* context, int job);
+
+// Jobs 0 to count - 1 on the calling thread and, when spread, on the helper
+// threads too (there are none on a single processor); every job runs. When
+// followed, the caller hands in another batch right after this one and the
+// helpers look for it rather than wait to be woken. False when a job failed.
+bool ThreadPool_Run(POOL_JOB job, void* context, int count, bool spread, bool followed = false);
+// Ends the helper threads once they have finished their jobs; the next batch
+// that asks for helpers starts them again.
+void ThreadPool_Terminate();
+
+} // namespace Harvo

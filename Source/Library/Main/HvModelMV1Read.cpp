@@ -699,8 +699,9 @@ bool RunPhaseJob(void* work, int job)
 bool RunPhase(MV1_READ* r, STREAM_PHASE phase, int count)
 {
     PHASE_WORK w = {r, phase};
-    return ThreadPool_Run(RunPhaseJob, &w, count, static_cast<size_t>(r->Base->VertexBufferSize) >= SPREAD_BYTES,
-                          phase == PHASE_DECODE);
+    POOL_RUN run = phase == PHASE_DECODE ? POOL_RUN_SPREAD_FOLLOWED : POOL_RUN_SPREAD;
+    if (static_cast<size_t>(r->Base->VertexBufferSize) < SPREAD_BYTES) run = POOL_RUN_ALONE;
+    return ThreadPool_Run(RunPhaseJob, &w, count, run);
 }
 
 void FillShapes(MV1_READ* r)

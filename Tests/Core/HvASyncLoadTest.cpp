@@ -542,7 +542,9 @@ TEST_F(AsyncLoadFixture, TheFirstRequestStartsTheThreadsAndRuns)
         // The priority thread, started last and not woken by a queued request, is already asleep.
         EXPECT_EQ(1, Thread_IsSuspended(&AsyncLoadState.Slots[ASYNC_LOAD_PRIORITY_SLOT].Thread));
         // The table was empty, so the request is entry 0; a wait after it ran finds the entry empty.
-        if (cycle % 2 == 1) EXPECT_LE(AsyncLoad_WaitRequest(0), 0);
+        if (cycle % 2 == 1) {
+            EXPECT_LE(AsyncLoad_WaitRequest(0), 0);
+        }
         ASSERT_TRUE(WaitWithoutPump([&] { return runs == cycle + 1; }));
         ASSERT_EQ(0, AsyncLoad_StopThreads());
         for (const ASYNC_LOAD_THREAD& slot : AsyncLoadState.Slots) EXPECT_EQ(1, slot.Ended);

@@ -1,6 +1,6 @@
 // MV1 files: models saved with every packing option and read back equal per
 // field within a quantisation step, also the models of every loader with
-// each save type and a model large enough to be read in pieces on helper
+// each save type and a model large enough to be read in slices on helper
 // threads, the written layout checked by a reader of its own, the number
 // codes, and damaged files refused without a leak.
 #include "HvModelTestSupport.h"
@@ -309,8 +309,8 @@ void ExpectListPositionsRemade(MV1_BASE_MODEL* base)
 } // namespace
 
 // Past 8 MB of vertex data the reader spreads its stream work over helper
-// threads, and a mesh of more than 16384 vertices decodes in pieces.
-TEST_F(MV1File, LargeModelsReadInPiecesOnHelperThreadsEqualAndFailWhole)
+// threads, and a mesh of more than 16384 vertices decodes in slices.
+TEST_F(MV1File, LargeModelsReadInSlicesOnHelperThreadsEqualAndFailWhole)
 {
     int model = Load([](MV1_READ_MODEL* m) { return BuildGrid(m, 230); });
     ASSERT_GE(model, 0);
@@ -333,7 +333,7 @@ TEST_F(MV1File, LargeModelsReadInPiecesOnHelperThreadsEqualAndFailWhole)
         EXPECT_LT(read->TriangleList[0].ToonOutlineIndexNum, read->TriangleList[0].IndexNum);
         MV1DeleteModelHandle(loaded);
     }
-    // A position index past the frame's positions in the mesh's last piece.
+    // A position index past the frame's positions in the mesh's last slice.
     std::vector<uint8_t> image = Unpack(packed);
     uint32_t mesh = Get<uint32_t>(image, 80);
     uint32_t flags = Get<uint32_t>(image, mesh + offsetof(MV1_FILE_MESH, VertFlag));

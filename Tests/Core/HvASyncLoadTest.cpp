@@ -1,10 +1,12 @@
 // Asynchronous loading: the active limit, parameter packing, the request
 // table, request order, the priority thread, the hand-over of calls to the main
 // thread within its budget, the lock order of those calls, threads started by
-// the first request, shut-down (also of threads still on their way to sleep, on
-// a loaded machine), and a stress run of handles created, loaded and deleted
-// from eight threads. Every wait is bounded; a watchdog ends the run when a
-// loader call itself never returns.
+// the first request, a start that cannot create every thread, shut-down (also
+// of threads still on their way to sleep, on a loaded machine), and a stress
+// run of handles created, loaded and deleted from eight threads. Every wait is
+// bounded; a watchdog ends the run when a loader call itself never returns.
+#include "HvWinAPI.h"
+
 #include "HvCoreTestSupport.h"
 #include "HvASyncLoad.h"
 #include "HvHandle.h"
@@ -152,6 +154,55 @@ ASYNC_LOAD_REQUEST* MakeRequest(std::function<void(ASYNC_LOAD_REQUEST*)>* body)
     AsyncLoad_PutPointer(AsyncLoad_GetParameters(request), &cursor, body);
     request->Callback = RunBody;
     return request;
+}
+
+int LoaderThreadCount()
+{
+    int count = 0;
+    for (const ASYNC_LOAD_THREAD& slot : AsyncLoadState.Slots) count += Thread_IsValid(&slot.Thread);
+    return count;
+}
+
+// Thread creation that lets the first Allowed calls through and refuses the
+// rest, keeping a handle of each thread it made to see that thread end.
+struct FAILING_CREATE {
+    decltype(WinAPI.CreateThread) CreateThread;
+    int Allowed;
+    std::vector<HANDLE> Made;
+};
+
+FAILING_CREATE* Failing;
+
+HANDLE WINAPI CreateThreadFailingLate(LPSECURITY_ATTRIBUTES security, SIZE_T stack, LPTHREAD_START_ROUTINE start,
+                                      LPVOID parameter, DWORD flags, LPDWORD id)
+{
+    if (static_cast<int>(Failing->Made.size()) >= Failing->Allowed) return nullptr;
+    HANDLE thread = Failing->CreateThread(security, stack, start, parameter, flags, id);
+    HANDLE copy = nullptr;
+    DuplicateHandle(GetCurrentProcess(), thread, GetCurrentProcess(), &copy, SYNCHRONIZE, FALSE, 0);
+    Failing->Made.push_back(copy);
+    return thread;
+}
+
+class FailingCreate {
+public:
+    explicit FailingCreate(FAILING_CREATE* failing)
+    {
+        WinAPI_EnsureLoaded();
+        Failing = failing;
+        failing->CreateThread = WinAPI.CreateThread;
+        WinAPI.CreateThread = CreateThreadFailingLate;
+    }
+    ~FailingCreate() { WinAPI.CreateThread = Failing->CreateThread; }
+};
+
+// Every thread the fake made has ended (its slot's start gave it up).
+void ExpectMadeThreadsEnded(const FAILING_CREATE& failing)
+{
+    for (HANDLE thread : failing.Made) {
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 0));
+        CloseHandle(thread);
+    }
 }
 
 class AsyncLoadFixture : public ::testing::Test {
@@ -475,31 +526,68 @@ TEST_F(AsyncLoadFixture, StopEndsThreadsStillOnTheirWayToSleep)
 TEST_F(AsyncLoadFixture, TheFirstRequestStartsTheThreadsAndRuns)
 {
     constexpr int CYCLES = 20;
-    auto threadCount = [] {
-        int count = 0;
-        for (const ASYNC_LOAD_THREAD& slot : AsyncLoadState.Slots) count += Thread_IsValid(&slot.Thread);
-        return count;
-    };
     AsyncLoad_StartThreadsOnFirstRequest(4);
     EXPECT_EQ(3, AsyncLoadState.ActiveLimit);
     EXPECT_EQ(0, AsyncLoad_StopThreads());
-    EXPECT_EQ(0, threadCount());
+    EXPECT_EQ(0, LoaderThreadCount());
     CpuLoad load(CpuLoad::Overload());
     std::atomic<int> runs{0};
     std::function<void(ASYNC_LOAD_REQUEST*)> count = [&](ASYNC_LOAD_REQUEST*) { runs++; };
     for (int cycle = 0; cycle < CYCLES; cycle++) {
         SCOPED_TRACE(cycle);
         AsyncLoad_StartThreadsOnFirstRequest(4);
-        EXPECT_EQ(0, threadCount());
+        EXPECT_EQ(0, LoaderThreadCount());
         ASSERT_EQ(0, AsyncLoad_AddRequest(MakeRequest(&count)));
-        EXPECT_EQ(ASYNC_LOAD_SLOT_COUNT, threadCount());
+        EXPECT_EQ(ASYNC_LOAD_SLOT_COUNT, LoaderThreadCount());
         // The priority thread, started last and not woken by a queued request, is already asleep.
         EXPECT_EQ(1, Thread_IsSuspended(&AsyncLoadState.Slots[ASYNC_LOAD_PRIORITY_SLOT].Thread));
         // The table was empty, so the request is entry 0; a wait after it ran finds the entry empty.
-        if (cycle % 2 == 1) EXPECT_LE(AsyncLoad_WaitRequest(0), 0);
+        if (cycle % 2 == 1) {
+            EXPECT_LE(AsyncLoad_WaitRequest(0), 0);
+        }
         ASSERT_TRUE(WaitWithoutPump([&] { return runs == cycle + 1; }));
         ASSERT_EQ(0, AsyncLoad_StopThreads());
         for (const ASYNC_LOAD_THREAD& slot : AsyncLoadState.Slots) EXPECT_EQ(1, slot.Ended);
+    }
+}
+
+// A start refused a thread (the first, one part-way, the priority thread last)
+// ends the threads it made and leaves every slot empty. A start of the first
+// request also fails the request and logs it once, and the next request starts
+// all the threads and runs.
+TEST_F(AsyncLoadFixture, AStartRefusedAThreadLeavesNoneAndTheNextRequestStartsThem)
+{
+    const std::string failed = HarvoTest::Utf8(L"非同期読み込み処理を行うスレッドの立ち上げに失敗しました");
+    std::atomic<int> runs{0};
+    std::function<void(ASYNC_LOAD_REQUEST*)> count = [&](ASYNC_LOAD_REQUEST*) { runs++; };
+    for (int allowed : {0, 5, ASYNC_LOAD_PRIORITY_SLOT}) {
+        SCOPED_TRACE(allowed);
+        {
+            FAILING_CREATE failing = {nullptr, allowed, {}};
+            FailingCreate fake(&failing);
+            EXPECT_EQ(-1, AsyncLoad_StartThreads(4));
+            EXPECT_EQ(allowed, static_cast<int>(failing.Made.size()));
+            EXPECT_EQ(0, LoaderThreadCount());
+            ExpectMadeThreadsEnded(failing);
+        }
+        LogCapture log(L"AsyncStartFailed.txt");
+        AsyncLoad_StartThreadsOnFirstRequest(4);
+        {
+            FAILING_CREATE failing = {nullptr, allowed, {}};
+            FailingCreate fake(&failing);
+            ASYNC_LOAD_REQUEST* refused = MakeRequest(&count);
+            EXPECT_EQ(-1, AsyncLoad_AddRequest(refused));
+            AsyncLoad_FreeRequest(refused);
+            EXPECT_EQ(0, LoaderThreadCount());
+            ExpectMadeThreadsEnded(failing);
+        }
+        EXPECT_EQ(1u, HarvoTest::CountOccurrences(log.Text(), failed));
+        EXPECT_EQ(0, AsyncLoad_GetRequestCount());
+        ASSERT_EQ(0, AsyncLoad_AddRequest(MakeRequest(&count)));
+        EXPECT_EQ(ASYNC_LOAD_SLOT_COUNT, LoaderThreadCount());
+        ASSERT_TRUE(WaitWithoutPump([&] { return runs == 1; }));
+        runs = 0;
+        ASSERT_EQ(0, AsyncLoad_StopThreads());
     }
 }
 

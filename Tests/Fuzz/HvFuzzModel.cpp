@@ -127,8 +127,8 @@ void DecodeAsReader(const uint8_t* data, size_t size)
         std::vector<uint8_t> positions(static_cast<size_t>(f->PositionNum) * unit);
         std::vector<float> normals(static_cast<size_t>(f->NormalNum) * 9);
         MV1_FRAME_STREAM_OUT out = {positions.data(), unit, normals.data()};
-        for (int piece = 0, pieces = MV1_FrameStreamPieces(f); piece < pieces; piece++) {
-            MV1_DecodeFrameStream(&image, f, &out, piece, pieces);
+        for (int slice = 0, slices = MV1_FrameStreamSlices(f); slice < slices; slice++) {
+            MV1_DecodeFrameStream(&image, f, &out, slice, slices);
         }
     }
     for (int i = 0; i < image.Count[MV1_KIND_MESH]; i++) {
@@ -137,8 +137,8 @@ void DecodeAsReader(const uint8_t* data, size_t size)
         int unit = 20 + 8 * m->UVSetUnitNum;
         std::vector<uint8_t> vertices(static_cast<size_t>(m->VertexNum) * unit);
         MV1_MESH_STREAM_OUT out = {vertices.data(), unit};
-        for (int piece = 0, pieces = MV1_MeshStreamPieces(m); piece < pieces; piece++) {
-            MV1_DecodeMeshStream(&image, m, &out, piece, pieces);
+        for (int slice = 0, slices = MV1_MeshStreamSlices(m); slice < slices; slice++) {
+            MV1_DecodeMeshStream(&image, m, &out, slice, slices);
         }
     }
     for (int i = 0; i < image.Count[MV1_KIND_TRIANGLE_LIST]; i++) {

@@ -102,6 +102,7 @@ int Thread_Wake(THREAD_RECORD*) { return -1; }
 int Thread_IsSuspended(THREAD_RECORD*) { return 0; }
 void Thread_SetPriority(THREAD_RECORD*, int) {}
 int Thread_IsValid(const THREAD_RECORD*) { return 0; }
+void Thread_WaitEnd(THREAD_RECORD*) {}
 void Thread_Close(THREAD_RECORD*) {}
 
 int FileWin_Initialize() { return 0; }

@@ -1,6 +1,6 @@
 // MV1 files: models saved with every packing option and read back equal per
 // field within a quantisation step, also the models of every loader with
-// each save type and a model large enough to be read in pieces on helper
+// each save type and a model large enough to be read in slices on helper
 // threads, the written layout checked by a reader of its own, the number
 // codes, and damaged files refused without a leak.
 #include "HvModelTestSupport.h"
@@ -309,8 +309,8 @@ void ExpectListPositionsRemade(MV1_BASE_MODEL* base)
 } // namespace
 
 // Past 8 MB of vertex data the reader spreads its stream work over helper
-// threads, and a mesh of more than 16384 vertices decodes in pieces.
-TEST_F(MV1File, LargeModelsReadInPiecesOnHelperThreadsEqualAndFailWhole)
+// threads, and a mesh of more than 16384 vertices decodes in slices.
+TEST_F(MV1File, LargeModelsReadInSlicesOnHelperThreadsEqualAndFailWhole)
 {
     int model = Load([](MV1_READ_MODEL* m) { return BuildGrid(m, 230); });
     ASSERT_GE(model, 0);
@@ -333,7 +333,7 @@ TEST_F(MV1File, LargeModelsReadInPiecesOnHelperThreadsEqualAndFailWhole)
         EXPECT_LT(read->TriangleList[0].ToonOutlineIndexNum, read->TriangleList[0].IndexNum);
         MV1DeleteModelHandle(loaded);
     }
-    // A position index past the frame's positions in the mesh's last piece.
+    // A position index past the frame's positions in the mesh's last slice.
     std::vector<uint8_t> image = Unpack(packed);
     uint32_t mesh = Get<uint32_t>(image, 80);
     uint32_t flags = Get<uint32_t>(image, mesh + offsetof(MV1_FILE_MESH, VertFlag));
@@ -346,6 +346,71 @@ TEST_F(MV1File, LargeModelsReadInPiecesOnHelperThreadsEqualAndFailWhole)
     EXPECT_EQ(MV1_CheckMV1File(damaged.data(), damaged.size()), -1);
     EXPECT_EQ(LoadBytes(damaged), -1);
     EXPECT_EQ(Memory_GetAllocCount(), allocations);
+}
+
+// Past 65535 positions a mesh stores 32-bit position indices, and past 65535
+// vertices its lists store 32-bit mesh-vertex indices; both runs are checked
+// four at a time with the last one to three alone. An index just past what it
+// indexes, in a vector lane or in the tail, fails the whole file.
+TEST_F(MV1File, ThirtyTwoBitIndicesPastTheirLimitFailInLanesAndTail)
+{
+    int model = Load([](MV1_READ_MODEL* m) { return BuildGrid(m, 257); });
+    ASSERT_GE(model, 0);
+    std::vector<uint8_t> image = Unpack(Save(model, 1, SAVE_CASES[0]));
+    const uint32_t mesh = Get<uint32_t>(image, offsetof(MV1_FILE_HEAD, Mesh));
+    const uint32_t frame = Get<uint32_t>(image, offsetof(MV1_FILE_HEAD, Frame));
+    const uint32_t flags = Get<uint32_t>(image, mesh + offsetof(MV1_FILE_MESH, VertFlag));
+    ASSERT_EQ(flags & MV1_MESH_POSITION_INDEX_MASK, 3u);
+    const int vertices = Get<int32_t>(image, mesh + offsetof(MV1_FILE_MESH, VertexNum));
+    const uint32_t positions = Get<uint32_t>(image, frame + offsetof(MV1_FILE_FRAME, PositionNum));
+    const uint32_t positionIndices = Get<uint32_t>(image, mesh + offsetof(MV1_FILE_MESH, VertexData)) +
+                                     ((flags & MV1_MESH_SHARED_COLOURS) ? 8 : 0);
+    // The mesh's last slice: its first four indices fill a vector, its last is the tail.
+    MV1_FILE_MESH counts = {};
+    counts.VertexNum = vertices;
+    const int slices = MV1_MeshStreamSlices(&counts);
+    int first = 0, end = 0;
+    MV1_SliceRange(vertices, slices - 1, slices, &first, &end);
+    ASSERT_NE((end - first) % 4, 0);
+    // A list of 32-bit mesh-vertex indices with a vector's worth of them and a
+    // tail; type 0 lists start with that run.
+    const uint32_t lists = Get<uint32_t>(image, offsetof(MV1_FILE_HEAD, TriangleList));
+    const int listCount = Get<int32_t>(image, offsetof(MV1_FILE_HEAD, TriangleListNum));
+    uint32_t list = 0;
+    for (int i = 0; i < listCount && list == 0; i++) {
+        uint32_t at = lists + i * static_cast<uint32_t>(sizeof(MV1_FILE_TRIANGLE_LIST));
+        uint16_t count = Get<uint16_t>(image, at + offsetof(MV1_FILE_TRIANGLE_LIST, VertexNum));
+        uint16_t widthCode = Get<uint16_t>(image, at + offsetof(MV1_FILE_TRIANGLE_LIST, VertFlag)) & 3;
+        if (widthCode == 2 && count > 4 && count % 4 != 0) list = at;
+    }
+    ASSERT_NE(list, 0u);
+    ASSERT_EQ(Get<uint16_t>(image, list + offsetof(MV1_FILE_TRIANGLE_LIST, VertexType)), 0);
+    const uint32_t listRun = Get<uint32_t>(image, list + offsetof(MV1_FILE_TRIANGLE_LIST, VertexData));
+    const int listVertices = Get<uint16_t>(image, list + offsetof(MV1_FILE_TRIANGLE_LIST, VertexNum));
+    struct Damage {
+        const char* Name;
+        uint32_t Offset, Value;
+    };
+    const Damage damages[] = {
+        {"position index, lane 0", positionIndices + 4 * first, positions},
+        {"position index, lane 3", positionIndices + 4 * (first + 3), positions},
+        {"position index, tail", positionIndices + 4 * (end - 1), positions},
+        {"mesh-vertex index, lane 2", listRun + 4 * 2, static_cast<uint32_t>(vertices)},
+        {"mesh-vertex index, tail", listRun + 4 * (listVertices - 1), static_cast<uint32_t>(vertices)},
+    };
+    const int allocations = Memory_GetAllocCount();
+    for (const Damage& d : damages) {
+        std::vector<uint8_t> bad = image;
+        Set<uint32_t>(bad, d.Offset, d.Value);
+        std::vector<uint8_t> packed = Pack(bad);
+        EXPECT_EQ(MV1_CheckMV1File(packed.data(), packed.size()), -1) << d.Name;
+        EXPECT_EQ(LoadBytes(packed), -1) << d.Name;
+        EXPECT_EQ(Memory_GetAllocCount(), allocations) << d.Name;
+        // One below the limit is a sound index.
+        Set<uint32_t>(bad, d.Offset, d.Value - 1);
+        std::vector<uint8_t> sound = Pack(bad);
+        EXPECT_EQ(MV1_CheckMV1File(sound.data(), sound.size()), 0) << d.Name;
+    }
 }
 
 namespace {

@@ -18,9 +18,8 @@ namespace Harvo {
 namespace {
 
 constexpr int WAKE_ATTEMPTS = 3;
-constexpr uint32_t START_SETTLE_MS = 16;
-// How long the first request waits at most for the threads it started to fall asleep.
-constexpr int FIRST_REQUEST_SETTLE_LIMIT_MS = 1000;
+// How long a start waits at most for the threads it started to fall asleep.
+constexpr int START_SETTLE_LIMIT_MS = 1000;
 constexpr int ERROR_CODE_THREADS_FAILED = 0x01010004;
 constexpr size_t REQUEST_SPARE_BYTES = 8;
 constexpr int PREFIX_LIMIT = 0xFFFF;
@@ -87,7 +86,8 @@ void SuspendIdle(ASYNC_LOAD_THREAD* slot, bool priority)
     Thread_SuspendSelf();
 }
 
-// Step 3 of the wake step: the general slot to wake, or -1.
+// The general slot to wake: a suspended one free to run, a busy one before an
+// idle one, then the oldest request or the longest asleep; -1 when none.
 int ChooseSlotToWake()
 {
     int chosen = -1;
@@ -229,7 +229,7 @@ constexpr const THREAD_PROCEDURE* MakeProcedures(std::integer_sequence<int, Slot
 
 const THREAD_PROCEDURE* const SlotProcedures = MakeProcedures(std::make_integer_sequence<int, ASYNC_LOAD_SLOT_COUNT>{});
 
-// Step 1 of the start: the active limit from an earlier setting, else from the processors.
+// The active limit of a start: an earlier setting, else one fewer than the processors.
 void SetStartActiveLimit(int processorCount)
 {
     AsyncLoadState.ThreadCount = ASYNC_LOAD_GENERAL_THREADS;
@@ -240,7 +240,7 @@ void SetStartActiveLimit(int processorCount)
     }
 }
 
-// Steps 1 and 2 of the start up to the threads themselves: the active limit and empty slots.
+// Everything of a start but the threads themselves: the active limit and empty slots.
 void PrepareStart(int processorCount, int startOnFirstRequest)
 {
     SetStartActiveLimit(processorCount);
@@ -251,37 +251,60 @@ void PrepareStart(int processorCount, int startOnFirstRequest)
     Unlock();
 }
 
-// Starts every slot's thread, marked asleep; each suspends itself at once. -1 at the first that cannot be
-// started (the ones before it stay).
+void LogThreadsFailed()
+{
+    Log_AddErrorFormatW(ERROR_CODE_THREADS_FAILED, L"非同期読み込み処理を行うスレッドの立ち上げに失敗しました\n");
+}
+
+// Ends the threads of the slots before the one that could not be started and
+// empties every slot. None of them has run anything (each suspends itself
+// first); marked ended, each leaves as soon as it is let go, without the
+// loader's lock, which the starter may hold.
+void GiveUpStartedThreads(int started)
+{
+    for (int i = 0; i < started; i++) {
+        ASYNC_LOAD_THREAD* slot = &AsyncLoadState.Slots[i];
+        slot->Ended = 1;
+        while (!Thread_Wake(&slot->Thread)) Thread_SleepFor(0);
+        Thread_WaitEnd(&slot->Thread);
+        Thread_Close(&slot->Thread);
+    }
+    memset(AsyncLoadState.Slots, 0, sizeof(AsyncLoadState.Slots));
+}
+
+// Starts every slot's thread, marked asleep, and waits, a bounded time, until
+// each has really suspended itself, so that a wake step finds them asleep
+// instead of losing its wake-up to a thread still on its way there. -1, with
+// no thread left, when one cannot be started.
 int StartSlotThreads()
 {
     for (int i = 0; i < ASYNC_LOAD_SLOT_COUNT; i++) {
         ASYNC_LOAD_THREAD* slot = &AsyncLoadState.Slots[i];
         slot->Suspended = 1;
         slot->IdleTime = Now();
-        if (Thread_Start(&slot->Thread, SlotProcedures[i], nullptr) < 0) return -1;
+        if (Thread_Start(&slot->Thread, SlotProcedures[i], nullptr) < 0) {
+            GiveUpStartedThreads(i);
+            return -1;
+        }
         Thread_SetPriority(&slot->Thread, i == ASYNC_LOAD_PRIORITY_SLOT ? 2 : 1);
+    }
+    int start = Now();
+    for (ASYNC_LOAD_THREAD& slot : AsyncLoadState.Slots) {
+        while (!Thread_IsSuspended(&slot.Thread) && Now() - start < START_SETTLE_LIMIT_MS) Thread_SleepFor(0);
     }
     return 0;
 }
 
-// Under the lock: the first request of a start left to it starts the threads and waits, a bounded time,
-// until each has really suspended itself, so that the request's wake step finds them asleep instead of
-// losing its wake-up to a thread still on its way there. -1 when a thread cannot be started.
+// Under the lock: the first request of a start left to it starts the threads;
+// -1 when they cannot be started, and the next request tries again.
 int StartThreadsForFirstRequest()
 {
     if (!AsyncLoadState.StartOnFirstRequest) return 0;
-    AsyncLoadState.StartOnFirstRequest = 0;
     if (StartSlotThreads() < 0) {
-        AsyncLoad_LogThreadsFailed();
+        LogThreadsFailed();
         return -1;
     }
-    int start = Now();
-    for (ASYNC_LOAD_THREAD& slot : AsyncLoadState.Slots) {
-        while (!Thread_IsSuspended(&slot.Thread) && Now() - start < FIRST_REQUEST_SETTLE_LIMIT_MS) {
-            Thread_SleepFor(0);
-        }
-    }
+    AsyncLoadState.StartOnFirstRequest = 0;
     return 0;
 }
 
@@ -307,19 +330,12 @@ int AsyncLoad_StartThreads(int processorCount)
 {
     if (!AsyncLoadState.Initialized) return -1;
     PrepareStart(processorCount, 0);
-    if (StartSlotThreads() < 0) return -1;
-    Thread_SleepFor(START_SETTLE_MS);
-    return 0;
+    return StartSlotThreads();
 }
 
 void AsyncLoad_StartThreadsOnFirstRequest(int processorCount)
 {
     if (AsyncLoadState.Initialized) PrepareStart(processorCount, 1);
-}
-
-void AsyncLoad_LogThreadsFailed()
-{
-    Log_AddErrorFormatW(ERROR_CODE_THREADS_FAILED, L"非同期読み込み処理を行うスレッドの立ち上げに失敗しました\n");
 }
 
 int SetAsyncLoadThreadCount(int count)
@@ -657,6 +673,8 @@ void AsyncLoad_WorkerMain(THREAD_RECORD* thread, void*)
     int index = FindSlotByRecord(thread);
     if (index < 0) return;
     ASYNC_LOAD_THREAD* slot = &AsyncLoadState.Slots[index];
+    // Ended before it ran: a start that failed gave it up.
+    if (slot->Ended) return;
     const bool priority = index == ASYNC_LOAD_PRIORITY_SLOT;
     volatile ASYNC_LOAD_STATE* state = &AsyncLoadState;
     while (!state->EndFlag) {

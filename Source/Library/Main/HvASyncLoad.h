@@ -75,14 +75,13 @@ struct ASYNC_LOAD_STATE {
 extern ASYNC_LOAD_STATE AsyncLoadState;
 
 int AsyncLoad_Initialize(uint32_t mainThreadId);
-// Starts the 32 general threads and the priority thread, all suspended; 0 or -1.
+// Starts the 32 general threads and the priority thread and returns once they
+// are suspended; 0, or -1 with none started.
 int AsyncLoad_StartThreads(int processorCount);
 // Sets the active limit as AsyncLoad_StartThreads does and leaves the threads
 // to the first queued request: each thread holds about a megabyte of the
 // process, and a run that loads nothing asynchronously needs none of them.
 void AsyncLoad_StartThreadsOnFirstRequest(int processorCount);
-// The log line of threads that could not be started.
-void AsyncLoad_LogThreadsFailed();
 int AsyncLoad_StopThreads();
 int AsyncLoad_Terminate();
 

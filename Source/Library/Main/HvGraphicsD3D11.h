@@ -394,8 +394,9 @@ struct D3D11_BACKEND_STATE {
     // The screen's multisampling, as asked before start-up and as fitted to the device.
     int SampleCount;
     int SampleQuality;
-    // 128 x 128 x 128 texels: the colour (2x, 2y, 2z) at full brightness, for the built-in shaders. Made by
-    // the first request of the view (16 MiB and the fill of two million texels that a start-up need not pay);
+    // 128 x 128 x 128 texels: the colour (2x, 2y, 2z) at full brightness, a lookup kept with the device for
+    // shaders that need a colour's brightest form (none of the library's own samples it yet). Made by the
+    // first request of the view (16 MiB and the fill of two million texels that a start-up need not pay);
     // tried once per device.
     ID3D11Texture3D* MaxLuminanceTexture;
     ID3D11ShaderResourceView* MaxLuminanceView;
@@ -422,8 +423,6 @@ int Graphics_D3D11_SetAdapterIndex(int index);
 
 // The colour of the same hue and saturation at full brightness.
 void Graphics_D3D11_MaxLuminanceColor(int r, int g, int b, uint8_t* outR, uint8_t* outG, uint8_t* outB);
-// Builds the maximum-luminance volume texture and its view; 0, or -1 with nothing left made.
-int Graphics_D3D11_MaxLuminanceTexture_Setup();
 void Graphics_D3D11_MaxLuminanceTexture_Release();
 // The volume texture's view, made on the first call for the device; null without a device or when it failed.
 ID3D11ShaderResourceView* Graphics_D3D11_GetMaxLuminanceView();

@@ -492,32 +492,32 @@ const char* MV1_ImageName(const MV1_IMAGE* image, uint32_t offset);
 // the stream passes its end or holds an index past what it indexes; with an
 // output it writes every byte of its records (normals in full only when the
 // frame stores them) before it returns true.
-// Frame and mesh streams also decode in pieces, each apart from the others:
-// piece k of n writes and checks its share of the records (all of them when
+// Frame and mesh streams also decode in slices, each apart from the others:
+// slice k of n writes and checks its share of the records (all of them when
 // n is 1) and checks the stream's layout whole.
-const int MV1_STREAM_PIECE_RECORDS = 16384;
-// Records [*first, *end) of a stream's n that piece `piece` of `pieces` takes
+const int MV1_STREAM_SLICE_RECORDS = 16384;
+// Records [*first, *end) of a stream's n that slice `slice` of `slices` takes
 // (the boundaries fall on multiples of eight).
-void MV1_PieceRange(int n, int piece, int pieces, int* first, int* end);
-// The pieces of about MV1_STREAM_PIECE_RECORDS records a stream splits into;
+void MV1_SliceRange(int n, int slice, int slices, int* first, int* end);
+// The slices of about MV1_STREAM_SLICE_RECORDS records a stream splits into;
 // a frame that stores blend weights decodes whole.
-int MV1_FrameStreamPieces(const MV1_FILE_FRAME* frame);
-int MV1_MeshStreamPieces(const MV1_FILE_MESH* mesh);
+int MV1_FrameStreamSlices(const MV1_FILE_FRAME* frame);
+int MV1_MeshStreamSlices(const MV1_FILE_MESH* mesh);
 
 struct MV1_FRAME_STREAM_OUT {
     uint8_t* Positions; // PosUnitSize records
     int PosUnitSize;
     float* Normals; // 9 floats per normal
 };
-bool MV1_DecodeFrameStream(const MV1_IMAGE* image, const MV1_FILE_FRAME* frame, MV1_FRAME_STREAM_OUT* out, int piece = 0,
-                           int pieces = 1);
+bool MV1_DecodeFrameStream(const MV1_IMAGE* image, const MV1_FILE_FRAME* frame, MV1_FRAME_STREAM_OUT* out,
+                           int slice = 0, int slices = 1);
 
 struct MV1_MESH_STREAM_OUT {
     uint8_t* Vertices; // VertUnitSize records
     int VertUnitSize;
 };
-bool MV1_DecodeMeshStream(const MV1_IMAGE* image, const MV1_FILE_MESH* mesh, MV1_MESH_STREAM_OUT* out, int piece = 0,
-                          int pieces = 1);
+bool MV1_DecodeMeshStream(const MV1_IMAGE* image, const MV1_FILE_MESH* mesh, MV1_MESH_STREAM_OUT* out,
+                          int slice = 0, int slices = 1);
 
 struct MV1_LIST_STREAM_OUT {
     int* UseBone; // MV1_TRIANGLE_LIST_USE_BONE_MAX entries

@@ -582,7 +582,7 @@ int UnpackPositionRun(const uint8_t* run, int count, const float* minimum, const
     return p;
 }
 
-// Records [First, End) of a stream piece.
+// Records [First, End) of a stream slice.
 struct RANGE {
     int First, End;
 };
@@ -954,33 +954,33 @@ const MESH_WRITER MESH_WRITERS[4][4] = {
 
 } // namespace
 
-void MV1_PieceRange(int n, int piece, int pieces, int* first, int* end)
+void MV1_SliceRange(int n, int slice, int slices, int* first, int* end)
 {
-    auto boundary = [n, pieces](int k) {
-        return k >= pieces ? n : static_cast<int>(static_cast<int64_t>(n) * k / pieces) & ~7;
+    auto boundary = [n, slices](int k) {
+        return k >= slices ? n : static_cast<int>(static_cast<int64_t>(n) * k / slices) & ~7;
     };
-    *first = boundary(piece);
-    *end = boundary(piece + 1);
+    *first = boundary(slice);
+    *end = boundary(slice + 1);
 }
 
-int MV1_FrameStreamPieces(const MV1_FILE_FRAME* frame)
+int MV1_FrameStreamSlices(const MV1_FILE_FRAME* frame)
 {
     int most = frame->PositionNum > frame->NormalNum ? frame->PositionNum : frame->NormalNum;
     if ((frame->VertFlag & MV1_FRAME_NO_WEIGHTS) == 0 || most <= 0) return 1;
-    return 1 + (most - 1) / MV1_STREAM_PIECE_RECORDS;
+    return 1 + (most - 1) / MV1_STREAM_SLICE_RECORDS;
 }
 
-int MV1_MeshStreamPieces(const MV1_FILE_MESH* mesh)
+int MV1_MeshStreamSlices(const MV1_FILE_MESH* mesh)
 {
-    return mesh->VertexNum <= 0 ? 1 : 1 + (mesh->VertexNum - 1) / MV1_STREAM_PIECE_RECORDS;
+    return mesh->VertexNum <= 0 ? 1 : 1 + (mesh->VertexNum - 1) / MV1_STREAM_SLICE_RECORDS;
 }
 
-bool MV1_DecodeFrameStream(const MV1_IMAGE* image, const MV1_FILE_FRAME* frame, MV1_FRAME_STREAM_OUT* out, int piece,
-                           int pieces)
+bool MV1_DecodeFrameStream(const MV1_IMAGE* image, const MV1_FILE_FRAME* frame, MV1_FRAME_STREAM_OUT* out,
+                           int slice, int slices)
 {
     RANGE positions, normals;
-    MV1_PieceRange(frame->PositionNum, piece, pieces, &positions.First, &positions.End);
-    MV1_PieceRange(frame->NormalNum, piece, pieces, &normals.First, &normals.End);
+    MV1_SliceRange(frame->PositionNum, slice, slices, &positions.First, &positions.End);
+    MV1_SliceRange(frame->NormalNum, slice, slices, &normals.First, &normals.End);
     CURSOR c = CursorAt(image, frame->VertexData);
     if (!ReadPositions(c, frame, out, positions)) return false;
     if ((frame->VertFlag & MV1_FRAME_NO_WEIGHTS) == 0 && !ReadWeights(c, frame, out)) return false;
@@ -994,7 +994,8 @@ bool MV1_DecodeFrameStream(const MV1_IMAGE* image, const MV1_FILE_FRAME* frame, 
     return ReadNormals(c, frame, out, normals);
 }
 
-bool MV1_DecodeMeshStream(const MV1_IMAGE* image, const MV1_FILE_MESH* mesh, MV1_MESH_STREAM_OUT* out, int piece, int pieces)
+bool MV1_DecodeMeshStream(const MV1_IMAGE* image, const MV1_FILE_MESH* mesh, MV1_MESH_STREAM_OUT* out,
+                          int slice, int slices)
 {
     CURSOR c = CursorAt(image, mesh->VertexData);
     int frame = MV1_RecordIndex(image, MV1_KIND_FRAME, mesh->Container);
@@ -1022,12 +1023,15 @@ bool MV1_DecodeMeshStream(const MV1_IMAGE* image, const MV1_FILE_MESH* mesh, MV1
         c.At += sizes[k];
     }
     RANGE r;
-    MV1_PieceRange(n, piece, pieces, &r.First, &r.End);
-    // Every index of the piece below what it indexes (an index of width 0 is 0).
+    MV1_SliceRange(n, slice, slices, &r.First, &r.End);
+    // Every index of the slice below what it indexes (an index of width 0 is 0).
     const int pw = widths[positionCode], nw = widths[normalCode], taken = r.End - r.First;
-    if (taken > 0 && (LargestOfWidth(m.Part[0] + static_cast<size_t>(r.First) * pw, pw, taken) >= static_cast<uint32_t>(f->PositionNum) ||
-                      LargestOfWidth(m.Part[1] + static_cast<size_t>(r.First) * nw, nw, taken) >= static_cast<uint32_t>(f->NormalNum))) {
-        return false;
+    if (taken > 0) {
+        const uint32_t positionMost = LargestOfWidth(m.Part[0] + static_cast<size_t>(r.First) * pw, pw, taken);
+        const uint32_t normalMost = LargestOfWidth(m.Part[1] + static_cast<size_t>(r.First) * nw, nw, taken);
+        if (positionMost >= static_cast<uint32_t>(f->PositionNum) || normalMost >= static_cast<uint32_t>(f->NormalNum)) {
+            return false;
+        }
     }
     if (out != nullptr) MESH_WRITERS[positionCode][normalCode](m, r, out->Vertices, out->VertUnitSize);
     return c.Ok;

@@ -34,13 +34,13 @@ const int POSITION_SIZES[3] = {32, 48, 64};
 const size_t SPREAD_BYTES = 8u << 20;
 const wchar_t* const DAMAGED_TEXT = L"MV1 LoadModel Error : ファイルのデータが壊れています\n";
 
-// A decode job: a piece of a frame's or a mesh's stream, or a whole list.
+// A decode job: a slice of a frame's or a mesh's stream, or a whole list.
 enum JOB_KIND : uint8_t { JOB_FRAME, JOB_MESH, JOB_LIST };
 
 struct STREAM_JOB {
     JOB_KIND Kind;
     int Record;
-    int Piece, Pieces;
+    int Slice, Slices;
 };
 
 struct MV1_READ {
@@ -603,26 +603,26 @@ enum STREAM_PHASE {
     PHASE_LIST_POSITIONS, // packed positions and toon outline indices of each list
 };
 
-// The decode jobs in the order they run, the largest pieces first; their count.
+// The decode jobs in the order they run, the largest slices first; their count.
 int PlanDecodeJobs(const MV1_IMAGE* image, STREAM_JOB* jobs)
 {
     int n = 0;
-    auto add = [&](JOB_KIND kind, int record, int pieces) {
-        for (int piece = 0; piece < pieces; piece++, n++) {
-            if (jobs != nullptr) jobs[n] = STREAM_JOB{kind, record, piece, pieces};
+    auto add = [&](JOB_KIND kind, int record, int slices) {
+        for (int slice = 0; slice < slices; slice++, n++) {
+            if (jobs != nullptr) jobs[n] = STREAM_JOB{kind, record, slice, slices};
         }
     };
     for (int i = 0; i < image->Count[MV1_KIND_FRAME]; i++) {
-        add(JOB_FRAME, i, MV1_FrameStreamPieces(MV1_Record<MV1_FILE_FRAME>(image, MV1_KIND_FRAME, i)));
+        add(JOB_FRAME, i, MV1_FrameStreamSlices(MV1_Record<MV1_FILE_FRAME>(image, MV1_KIND_FRAME, i)));
     }
     for (int i = 0; i < image->Count[MV1_KIND_MESH]; i++) {
-        add(JOB_MESH, i, MV1_MeshStreamPieces(MV1_Record<MV1_FILE_MESH>(image, MV1_KIND_MESH, i)));
+        add(JOB_MESH, i, MV1_MeshStreamSlices(MV1_Record<MV1_FILE_MESH>(image, MV1_KIND_MESH, i)));
     }
     for (int i = 0; i < image->Count[MV1_KIND_TRIANGLE_LIST]; i++) add(JOB_LIST, i, 1);
     return n;
 }
 
-// A piece of a frame's positions and normals; normals it does not store start at zero.
+// A slice of a frame's positions and normals; normals it does not store start at zero.
 bool DecodeFrame(MV1_READ* r, const STREAM_JOB& job)
 {
     const MV1_FILE_FRAME* f = MV1_Record<MV1_FILE_FRAME>(&r->Image, MV1_KIND_FRAME, job.Record);
@@ -630,12 +630,12 @@ bool DecodeFrame(MV1_READ* r, const STREAM_JOB& job)
     bool normalsStored = f->PositionNum > 0 && (f->VertFlag & MV1_FRAME_NORMAL_MASK) != 0;
     if (!normalsStored && bf->Normal != nullptr) {
         int first, end;
-        MV1_PieceRange(bf->NormalNum, job.Piece, job.Pieces, &first, &end);
+        MV1_SliceRange(bf->NormalNum, job.Slice, job.Slices, &first, &end);
         Memory_Fill(bf->Normal + first, 0, sizeof(MV1_MESH_NORMAL) * static_cast<size_t>(end - first));
     }
     if (f->PositionNum <= 0) return true;
     MV1_FRAME_STREAM_OUT out = {reinterpret_cast<uint8_t*>(bf->Position), bf->PosUnitSize, reinterpret_cast<float*>(bf->Normal)};
-    return MV1_DecodeFrameStream(&r->Image, f, &out, job.Piece, job.Pieces);
+    return MV1_DecodeFrameStream(&r->Image, f, &out, job.Slice, job.Slices);
 }
 
 bool DecodeMesh(MV1_READ* r, const STREAM_JOB& job)
@@ -644,7 +644,7 @@ bool DecodeMesh(MV1_READ* r, const STREAM_JOB& job)
     MV1_BASE_MESH* m = &r->Base->Mesh[job.Record];
     if (m->VertexNum <= 0) return true;
     MV1_MESH_STREAM_OUT out = {reinterpret_cast<uint8_t*>(m->Vertex), m->VertUnitSize};
-    return MV1_DecodeMeshStream(&r->Image, f, &out, job.Piece, job.Pieces);
+    return MV1_DecodeMeshStream(&r->Image, f, &out, job.Slice, job.Slices);
 }
 
 // A list's two index runs, then one face per triangle at the list's place
@@ -699,8 +699,9 @@ bool RunPhaseJob(void* work, int job)
 bool RunPhase(MV1_READ* r, STREAM_PHASE phase, int count)
 {
     PHASE_WORK w = {r, phase};
-    return ThreadPool_Run(RunPhaseJob, &w, count, static_cast<size_t>(r->Base->VertexBufferSize) >= SPREAD_BYTES,
-                          phase == PHASE_DECODE);
+    POOL_RUN run = phase == PHASE_DECODE ? POOL_RUN_SPREAD_FOLLOWED : POOL_RUN_SPREAD;
+    if (static_cast<size_t>(r->Base->VertexBufferSize) < SPREAD_BYTES) run = POOL_RUN_ALONE;
+    return ThreadPool_Run(RunPhaseJob, &w, count, run);
 }
 
 void FillShapes(MV1_READ* r)

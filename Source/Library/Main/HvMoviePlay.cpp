@@ -74,7 +74,8 @@ void MoveSoundTrack(MOVIE_HANDLE_RECORD* record, int ms)
     if (record->Playing) PlaySoundHandle(record->SoundHandle, 1, 0);
 }
 
-// Steps 2.1 to 2.8 of the refresh: the clock, the target frame and the end.
+// Advances the movie clock by the playback rate, moves the decoder to the frame due (wrapping when it
+// loops), and stops a movie that reached its last frame once its sound has ended.
 void RunClock(MOVIE_HANDLE_RECORD* record, int frames)
 {
     int64_t now = Movie_MicrosecondClock();

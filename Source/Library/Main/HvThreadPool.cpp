@@ -2,7 +2,8 @@
 // helpers, the list of open batches and the condition idle helpers wait on. A
 // batch lives on its caller's stack and is only touched under the pool's
 // lock: its caller unlists it, then waits until the helpers have finished the
-// jobs they took. Calls the locks, conditions, threads and the clock.
+// jobs they took. Calls the locks, conditions, threads, the clock and the
+// window module (for the processor count).
 #include "HvThreadPool.h"
 
 #include "HvClock.h"
@@ -20,6 +21,8 @@ const int POOL_HELPERS_MAX = 3;
 // this long before it waits to be woken. Only then: a helper that looks keeps
 // a processor busy, which would slow whatever its caller does next.
 const uint64_t LINGER_MICROSECONDS = 500;
+// A start in progress creates a few threads; the end waits this long for it.
+const int START_WAIT_MILLISECONDS = 2000;
 
 struct POOL_BATCH {
     POOL_JOB Job;
@@ -32,10 +35,11 @@ struct POOL_BATCH {
     POOL_BATCH* Later; // the open batch handed in after this one
 };
 
-enum POOL_STAGE { POOL_OFF, POOL_STARTING, POOL_READY };
+enum POOL_STAGE { POOL_OFF, POOL_STARTING, POOL_READY, POOL_ENDING };
 
 struct THREAD_POOL_STATE {
     std::atomic<int> Stage;
+    std::atomic<int> Spreading; // callers inside a spread batch, helped or not
     LOCK_RECORD Lock;
     CONDITION_RECORD JobListed;
     std::atomic<unsigned> Opened; // batches listed so far
@@ -84,16 +88,14 @@ void RunJob(POOL_BATCH* batch, int job)
     batch->Done++;
 }
 
-// True when a batch was listed while the helper looked, outside the lock.
-bool Linger()
+// Looks outside the lock until a batch is listed or the time is up.
+void Linger()
 {
     unsigned seen = PoolState.Opened;
     Unlock();
     uint64_t end = System_GetPerformanceCounter() + System_MicrosecondsToTicks(LINGER_MICROSECONDS);
-    bool listed = false;
-    while (!(listed = PoolState.Opened != seen) && System_GetPerformanceCounter() < end) Thread_SleepFor(0);
+    while (PoolState.Opened == seen && System_GetPerformanceCounter() < end) Thread_SleepFor(0);
     Lock();
-    return listed;
 }
 
 void HelperMain(THREAD_RECORD*, void*)
@@ -108,9 +110,11 @@ void HelperMain(THREAD_RECORD*, void*)
             RunJob(batch, job);
             continue;
         }
+        // Whatever came while it looked (a batch, the end or nothing), the loop decides anew.
         if (linger) {
             linger = false;
-            if (Linger()) continue;
+            Linger();
+            continue;
         }
         PoolState.Idle++;
         Thread_WaitCondition(&PoolState.JobListed, &PoolState.Lock);
@@ -119,9 +123,9 @@ void HelperMain(THREAD_RECORD*, void*)
     Unlock();
 }
 
-// True once the helpers run; the first caller starts them, and a caller that
-// comes while they are being started runs its batch alone.
-bool Started()
+// Starts the helpers for the first caller; true once they run. A caller that
+// comes while they are being started or ended runs its batch alone.
+bool EnsureHelpers()
 {
     int stage = PoolState.Stage;
     if (stage == POOL_READY) return PoolState.HelperCount > 0;
@@ -162,15 +166,15 @@ void Unlist(POOL_BATCH* batch)
     *at = batch->Later;
 }
 
-} // namespace
-
-bool ThreadPool_Run(POOL_JOB job, void* context, int count, bool spread, bool followed)
+bool RunAlone(POOL_JOB job, void* context, int count)
 {
-    if (!spread || count < 2 || !Started()) {
-        bool ok = true;
-        for (int i = 0; i < count; i++) ok = job(context, i) && ok;
-        return ok;
-    }
+    bool ok = true;
+    for (int i = 0; i < count; i++) ok = job(context, i) && ok;
+    return ok;
+}
+
+bool RunSpread(POOL_JOB job, void* context, int count, bool followed)
+{
     POOL_BATCH batch = {job, context, count, 0, 0, false, followed, nullptr};
     Open(&batch);
     Lock();
@@ -186,9 +190,28 @@ bool ThreadPool_Run(POOL_JOB job, void* context, int count, bool spread, bool fo
     return !batch.Failed;
 }
 
+} // namespace
+
+bool ThreadPool_Run(POOL_JOB job, void* context, int count, POOL_RUN run)
+{
+    if (run == POOL_RUN_ALONE || count < 2) return RunAlone(job, context, count);
+    // Counted before the stage is read, so that the end sees every batch that found the helpers ready.
+    PoolState.Spreading++;
+    bool ok = EnsureHelpers() ? RunSpread(job, context, count, run == POOL_RUN_SPREAD_FOLLOWED)
+                              : RunAlone(job, context, count);
+    PoolState.Spreading--;
+    return ok;
+}
+
 void ThreadPool_Terminate()
 {
-    if (PoolState.Stage != POOL_READY) return;
+    // A start on another thread (a batch handed in while the library ends) is
+    // waited for, so that its helpers end here rather than outlive the library.
+    for (int i = 0; PoolState.Stage == POOL_STARTING && i < START_WAIT_MILLISECONDS; i++) Thread_SleepFor(1);
+    int stage = POOL_READY;
+    if (!PoolState.Stage.compare_exchange_strong(stage, POOL_ENDING)) return;
+    // Batches that found the helpers ready finish with them before the lock goes.
+    while (PoolState.Spreading > 0) Thread_SleepFor(1);
     Lock();
     PoolState.Ending = true;
     Unlock();

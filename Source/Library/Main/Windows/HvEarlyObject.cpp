@@ -50,7 +50,7 @@ DWORD WINAPI MakeEarlyObject(void* parameter)
 
 void CloseRun(EARLY_OBJECT* early)
 {
-    WinAPI.CloseHandle(early->Thread);
+    if (early->Thread != nullptr) WinAPI.CloseHandle(early->Thread);
     WinAPI.CloseHandle(early->Made);
     early->Thread = nullptr;
     early->Made = nullptr;

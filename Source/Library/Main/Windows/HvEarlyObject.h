@@ -11,7 +11,8 @@ namespace Harvo {
 
 // Calls `entry`, the looked-up creation function, and stores what it made in *object.
 typedef HRESULT (*EARLY_OBJECT_MAKE)(FARPROC entry, void** object);
-// Runs on the thread after a successful make, once EarlyObject_WaitAll has been let go.
+// Runs on the thread right after a successful make, once the made event is set:
+// EarlyObject_WaitAll is let go before it runs, EarlyObject_Take waits for it.
 typedef void (*EARLY_OBJECT_FOLLOW)(void* object);
 
 // What the thread left: its own reference to the DLL (null when loading failed),

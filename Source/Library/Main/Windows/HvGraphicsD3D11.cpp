@@ -705,9 +705,8 @@ uint8_t* FillMaxLuminanceTexels()
     return texels;
 }
 
-} // namespace
-
-int Graphics_D3D11_MaxLuminanceTexture_Setup()
+// Builds the maximum-luminance volume texture and its view; 0, or -1 with nothing left made.
+int SetUpMaxLuminanceTexture()
 {
     const int side = MAX_LUMINANCE_SIDE;
     D3D11_BACKEND_STATE& b = D3D11Backend;
@@ -747,12 +746,14 @@ int Graphics_D3D11_MaxLuminanceTexture_Setup()
     return 0;
 }
 
+} // namespace
+
 ID3D11ShaderResourceView* Graphics_D3D11_GetMaxLuminanceView()
 {
     D3D11_BACKEND_STATE& b = D3D11Backend;
     if (b.MaxLuminanceView != nullptr || b.MaxLuminanceTried || !D3D11_IsDeviceCreated()) return b.MaxLuminanceView;
     b.MaxLuminanceTried = 1;
-    Graphics_D3D11_MaxLuminanceTexture_Setup();
+    SetUpMaxLuminanceTexture();
     return b.MaxLuminanceView;
 }
 

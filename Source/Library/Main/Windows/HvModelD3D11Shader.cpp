@@ -67,11 +67,6 @@ int Entry(int table, std::initializer_list<int> indices, std::initializer_list<i
     return TableStart(table) + position;
 }
 
-int ToonKind(int type)
-{
-    return type == 1 || type == 2 ? type : 0;
-}
-
 VARIANT_KEY GatherKey(const MV1_INST_MESH* mesh, int vertexKind, int alphaVariant)
 {
     const MV1_INST_MATERIAL* material = mesh->Material;

@@ -124,7 +124,9 @@ HRESULT SetOutputType(MOVIE_HANDLE_RECORD* r)
     return native == FORMAT_I420 || native == FORMAT_IYUV ? S_OK : hr;
 }
 
-// Steps 5 to 11 of the open; 0, or -1 with the record's objects left for the failure path.
+// Reads the video stream's size (all an open without sound reports) and else its frame rate, pixel aspect,
+// duration and frame count, sets the output type and makes the frame buffers; 0, or -1 with the record's
+// objects left for the failure path.
 int ReadStreamFacts(MOVIE_HANDLE_RECORD* r, int* outWidth, int* outHeight, int noSound)
 {
     if (FAILED(r->SourceReader->GetCurrentMediaType(FIRST_VIDEO, &r->NativeVideoType))) {

@@ -1,10 +1,12 @@
 // The sound output under Wine's null device: WASAPI shared by default, the
-// exclusive-mode fall-back, DirectSound when WASAPI is turned off, and the
-// restart after a change of the default device.
+// exclusive-mode fall-back, DirectSound when WASAPI is turned off, the device
+// enumerator made ahead at start-up, and the restart after a change of the
+// default device.
 #include "HvSoundTestWave.h"
 
 #include "Harvo.h"
 #include "HvSoundWin.h"
+#include "HvWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +59,37 @@ protected:
     }
 };
 
+// Counts the library's device enumerators and keeps a reference of its own to
+// the last one, so that what the library still holds shows in the count.
+struct ENUMERATOR_WATCH {
+    decltype(WinAPI.CoCreateInstance) Real;
+    int Made;
+    int MadeBeforeTheWindow;
+    IUnknown* Last;
+};
+
+ENUMERATOR_WATCH Watch;
+
+HRESULT WINAPI WatchedCoCreateInstance(REFCLSID classId, LPUNKNOWN outer, DWORD context, REFIID interfaceId,
+                                       void** object)
+{
+    HRESULT result = Watch.Real(classId, outer, context, interfaceId, object);
+    if (!IsEqualGUID(classId, __uuidof(MMDeviceEnumerator)) || FAILED(result)) return result;
+    Watch.Made++;
+    Watch.MadeBeforeTheWindow += WindowState.MainWindow == nullptr;
+    if (Watch.Last != nullptr) Watch.Last->Release();
+    Watch.Last = static_cast<IUnknown*>(*object);
+    Watch.Last->AddRef();
+    return result;
+}
+
+// References to the watched enumerator besides the watch's own.
+ULONG OtherReferences()
+{
+    Watch.Last->AddRef();
+    return Watch.Last->Release() - 1;
+}
+
 } // namespace
 
 TEST(SoundEndpoint, DefaultRenderEndpointOpens)
@@ -90,6 +123,42 @@ TEST_F(OutputChoice, DefaultStartIsSharedWasapiThatKeepsMixing)
     uint64_t first = FramesMixed();
     EXPECT_TRUE(WaitFor([&] { return FramesMixed() > first + SoundOutput.Wasapi.BufferFrames; }));
     EXPECT_EQ(SetWasapiOutput(1, 1, 0, 0), -1) << "output settings are refused while the sound system runs";
+}
+
+// Start-up makes the enumerator while it waits for the graphics device, before
+// the window; WASAPI opens with that one, and an output of another kind lets
+// it go at once. (Wine's enumerator is one object for the whole process, held
+// by its own sound objects too, so the discard is checked by its own count.)
+TEST_F(OutputChoice, TheEnumeratorMadeAheadIsTakenByWasapiAndLetGoByDirectSound)
+{
+    for (int wasapi : {1, 0}) {
+        SCOPED_TRACE(wasapi);
+        ASSERT_EQ(SetWasapiOutput(wasapi, 0, 0, 0), 0);
+        WinAPI_EnsureLoaded();
+        Watch = ENUMERATOR_WATCH{WinAPI.CoCreateInstance, 0, 0, nullptr};
+        WinAPI.CoCreateInstance = WatchedCoCreateInstance;
+        Start();
+        EXPECT_EQ(Watch.Made, 1);
+        EXPECT_EQ(Watch.MadeBeforeTheWindow, 1);
+        ASSERT_NE(Watch.Last, nullptr);
+        EXPECT_EQ(SoundOutput.Wasapi.Prepared, nullptr);
+        EXPECT_EQ(SoundState.OutputKind, wasapi ? SOUND_OUTPUT_WASAPI : SOUND_OUTPUT_DIRECTSOUND);
+        if (wasapi) {
+            EXPECT_EQ(static_cast<IUnknown*>(SoundOutput.Wasapi.Enumerator), Watch.Last);
+        }
+        // One made ahead that no start takes holds one reference until the discard.
+        const ULONG before = OtherReferences();
+        Sound_Platform_PrepareOutput();
+        EXPECT_EQ(Watch.Made, 2);
+        EXPECT_EQ(OtherReferences(), before + 1);
+        Sound_Platform_DiscardPreparedOutput();
+        EXPECT_EQ(SoundOutput.Wasapi.Prepared, nullptr);
+        EXPECT_EQ(OtherReferences(), before);
+        WinAPI.CoCreateInstance = Watch.Real;
+        Watch.Last->Release();
+        EndLibrary();
+        SoundState.Output = SOUND_OUTPUT_SETTINGS{};
+    }
 }
 
 TEST_F(OutputChoice, RefusedExclusiveModeFallsBackToShared)

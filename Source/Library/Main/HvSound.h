@@ -714,6 +714,11 @@ int Sound_EndSoundCapture();
 
 int Sound_Platform_StartOutput();
 int Sound_Platform_EndOutput();
+// Makes the audio device enumerator ahead, silently, while start-up waits for the graphics device: the first
+// one of a process loads the audio driver that every output kind sits on. The output start takes it over.
+void Sound_Platform_PrepareOutput();
+// Releases an enumerator made ahead that no output start took.
+void Sound_Platform_DiscardPreparedOutput();
 int Sound_Platform_StartStreamThread();
 int Sound_Platform_StopStreamThread();
 int Sound_Platform_RestartOutputIfDeviceChanged();

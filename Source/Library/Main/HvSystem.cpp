@@ -155,6 +155,8 @@ void EndModules()
     Sound_TerminateSystem();
     SoundConvert_TerminateSystem();
     Window_Terminate();
+    // A start-up that failed before the sound start leaves the enumerator made ahead.
+    Sound_Platform_DiscardPreparedOutput();
     System_TerminateCom();
 }
 
@@ -245,6 +247,8 @@ int System_StartLibrary()
     System_LogSystemInfo();
     Graphics_SetRestoreHandler(nullptr);
     System_InitializeCom();
+    // The audio driver loads meanwhile too; it makes no display request that could race the device's.
+    if (!SystemFlags.NoSound) Sound_Platform_PrepareOutput();
     if (!SystemFlags.NoGraphics) Graphics_Platform_WaitEarlyDevice();
 
     if (Window_Initialize() == -1) return FailStartUp();

@@ -351,16 +351,22 @@ void MixThreadProc(THREAD_RECORD*, void*)
     else MixShared();
 }
 
+IMMDeviceEnumerator* CreateEnumerator()
+{
+    void* enumerator = nullptr;
+    if (FAILED(WinAPI.CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL,
+                                       __uuidof(IMMDeviceEnumerator), &enumerator))) {
+        return nullptr;
+    }
+    return static_cast<IMMDeviceEnumerator*>(enumerator);
+}
+
 int OpenDevice()
 {
     SOUND_WASAPI_STATE& w = Wasapi();
-    void* enumerator = nullptr;
-    if (FAILED(WinAPI.CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL,
-                                       __uuidof(IMMDeviceEnumerator), &enumerator)) ||
-        enumerator == nullptr) {
-        return Fail(TO_DIRECTSOUND, L"IMMDeviceEnumerator の取得に失敗しました\n");
-    }
-    w.Enumerator = static_cast<IMMDeviceEnumerator*>(enumerator);
+    w.Enumerator = w.Prepared != nullptr ? w.Prepared : CreateEnumerator();
+    w.Prepared = nullptr;
+    if (w.Enumerator == nullptr) return Fail(TO_DIRECTSOUND, L"IMMDeviceEnumerator の取得に失敗しました\n");
     w.Notification = Sound_Platform_CreateNotificationClient();
     if (w.Notification != nullptr)
         w.NotificationRegistered = SUCCEEDED(w.Enumerator->RegisterEndpointNotificationCallback(
@@ -424,6 +430,18 @@ int Sound_Platform_StartWasapi()
     Log_AddTextW(L"WASAPI の初期化は正常に終了しました\n");
     SoundOutput.Object = reinterpret_cast<void*>(1);
     return 0;
+}
+
+void Sound_Platform_PrepareOutput()
+{
+    WinAPI_EnsureLoaded();
+    SOUND_WASAPI_STATE& w = Wasapi();
+    if (w.Prepared == nullptr) w.Prepared = CreateEnumerator();
+}
+
+void Sound_Platform_DiscardPreparedOutput()
+{
+    ReleaseObject(Wasapi().Prepared);
 }
 
 int Sound_Platform_EndWasapi()

@@ -172,7 +172,10 @@ int Sound_Platform_StartOutput()
     WinAPI_EnsureLoaded();
     if (SoundOutput.Object != nullptr) return -1;
     SoundState.BufferOps = nullptr;
-    if (SelectAndStart() < 0) return -1;
+    int started = SelectAndStart();
+    // The kind that started holds the driver now; one that is not WASAPI left the enumerator.
+    Sound_Platform_DiscardPreparedOutput();
+    if (started < 0) return -1;
     const SOUND_OUTPUT_SETTINGS& o = SoundState.Output;
     if (!o.WaveOut && !o.Asio && o.DirectSoundFamily && !o.XAudio2) Sound_Platform_CompleteDirectSound();
     return 0;

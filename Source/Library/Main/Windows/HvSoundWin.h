@@ -50,6 +50,7 @@ private:
 K_CMMNotificationClient* Sound_Platform_CreateNotificationClient();
 
 struct SOUND_WASAPI_STATE {
+    IMMDeviceEnumerator* Prepared; // made ahead at start-up, taken by the first open
     IMMDeviceEnumerator* Enumerator;
     K_CMMNotificationClient* Notification;
     int NotificationRegistered;

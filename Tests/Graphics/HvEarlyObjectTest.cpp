@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <utility>
+#include <vector>
 
 using namespace Harvo;
 
@@ -34,19 +36,34 @@ protected:
         MadeWith = nullptr;
     }
 
-    // Takes the outcome over and checks that the thread's handle went with it.
+    // Takes the outcome over and checks that the thread's handles went with it.
+    // The closes are watched in the entry table: a closed handle's value may be
+    // handed out again at once to another thread, so asking the value proves nothing.
     static EARLY_OBJECT_OUTCOME TakeAndCheckClosed(EARLY_OBJECT* early)
     {
         HANDLE thread = early->Thread;
         HANDLE made = early->Made;
         EARLY_OBJECT_OUTCOME outcome = {};
+        Closed.clear();
+        RealCloseHandle = WinAPI.CloseHandle;
+        WinAPI.CloseHandle = RecordingCloseHandle;
         EXPECT_TRUE(EarlyObject_Take(early, &outcome));
-        DWORD flags = 0;
-        EXPECT_FALSE(GetHandleInformation(thread, &flags));
-        EXPECT_FALSE(GetHandleInformation(made, &flags));
+        WinAPI.CloseHandle = RealCloseHandle;
+        EXPECT_EQ(Closed, (std::vector<CLOSE>{{thread, TRUE}, {made, TRUE}}));
         EXPECT_EQ(early->Thread, nullptr);
         EXPECT_EQ(early->Made, nullptr);
         return outcome;
+    }
+
+private:
+    typedef std::pair<HANDLE, BOOL> CLOSE;
+    static inline decltype(WinAPI.CloseHandle) RealCloseHandle;
+    static inline std::vector<CLOSE> Closed;
+    static BOOL WINAPI RecordingCloseHandle(HANDLE handle)
+    {
+        BOOL closed = RealCloseHandle(handle);
+        Closed.push_back({handle, closed});
+        return closed;
     }
 };
 

@@ -110,7 +110,9 @@ TEST(LogSettings, NameAndDirectoryLimits)
     EXPECT_EQ(-1, SetLogDirectoryW(std::wstring(1536, L'd').c_str()));
     EXPECT_EQ(0, SetLogDirectoryW(std::wstring(1535, L'd').c_str()));
     EXPECT_EQ(-1, SetLogFileNameW(nullptr));
+    // Back to the capture's file, so that later lines do not make a file of the long name.
     SetLogDirectoryW(HarvoTest::TestFolder().c_str());
+    SetLogFileNameW(L"LogLimits.txt");
 }
 
 TEST(LogSettings, PathJoinsFolderAndName)

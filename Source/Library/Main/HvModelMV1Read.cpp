@@ -603,7 +603,8 @@ enum STREAM_PHASE {
     PHASE_LIST_POSITIONS, // packed positions and toon outline indices of each list
 };
 
-// The decode jobs in the order they run, the largest slices first; their count.
+// The decode jobs in the order they run (the frames' slices, the meshes' slices, then one job per list); their
+// count. With no jobs given it only counts.
 int PlanDecodeJobs(const MV1_IMAGE* image, STREAM_JOB* jobs)
 {
     int n = 0;

@@ -113,8 +113,9 @@ int main()
     GATHERED g = Gather(places);
     double shapes = ShapesPerSecond([&] { DrawShapes(places); });
     double plain = ShapesPerSecond([&] {
-        GRAPH_TRIANGLE_LIST triangles = {static_cast<int>(g.Triangles.size() / 3), g.Triangles.data(), g.TriangleGraph, 1};
-        GRAPH_QUAD_LIST quads = {static_cast<int>(g.Quads.size() / 4), g.Quads.data(), g.QuadGraph, 1};
+        GRAPH_TRIANGLE_LIST triangles = {static_cast<int>(g.Triangles.size() / 3), g.Triangles.data(),
+                                         g.TriangleGraph, 1, 1};
+        GRAPH_QUAD_LIST quads = {static_cast<int>(g.Quads.size() / 4), g.Quads.data(), g.QuadGraph, 1, 1};
         Graphics_DrawTriangleList2D(&triangles);
         Graphics_DrawQuadList2D(&quads);
     });

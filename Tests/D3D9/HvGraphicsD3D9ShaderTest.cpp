@@ -9,6 +9,7 @@
 #include "HvChar.h"
 #include "HvGraphicsD3D9Shader.h"
 #include "HvGraphicsGraph.h"
+#include "HvTestEntries.h"
 #include "HvWinAPI.h"
 
 #include <cstdio>
@@ -21,23 +22,10 @@ using namespace HarvoTest;
 
 namespace {
 
-std::wstring Captured;
-void WINAPI CaptureDebugText(LPCWSTR text)
-{
-    for (const wchar_t* at = text; *at != 0; at++) {
-        if (*at != L'\r') Captured += *at;
-    }
-}
-
 // Runs the base shader set-up again with the log captured.
 std::wstring SetupBaseShadersLogged()
 {
-    auto output = WinAPI.OutputDebugStringW;
-    Captured.clear();
-    WinAPI.OutputDebugStringW = CaptureDebugText;
-    Graphics_D3D9_SetupBaseShaders();
-    WinAPI.OutputDebugStringW = output;
-    return Captured;
+    return CaptureLog([] { Graphics_D3D9_SetupBaseShaders(); });
 }
 
 const float* Register(int type, int reg)

@@ -1,6 +1,7 @@
 // Font handles: creation defaults and their settings, the per-handle setters
 // and getters, substitute fonts, the default font and the manager's life.
 #include "HvFontTestSupport.h"
+#include "HvTestEntries.h"
 
 #include "HvChar.h"
 #include "HvSystem.h"
@@ -259,10 +260,10 @@ HFONT WINAPI NoFont(int, int, int, int, int, DWORD, DWORD, DWORD, DWORD, DWORD, 
 TEST_F(StartedFontLibrary, WithoutSystemFontsTheDefaultFontIsTheBuiltInBitmapFont)
 {
     DeleteFontHandle(Font_ResolveDefaultHandle());
-    auto createFont = WinAPI.CreateFontW;
-    WinAPI.CreateFontW = NoFont;
-    EXPECT_EQ(Font_EnsureDefaultFont(), 0);
-    WinAPI.CreateFontW = createFont;
+    {
+        HarvoTest::ScopedEntry<decltype(WinAPI.CreateFontW)> noFonts(WinAPI.CreateFontW, NoFont);
+        EXPECT_EQ(Font_EnsureDefaultFont(), 0);
+    }
     const FONT_DEFAULT_STATE& d = FontModule.Default;
     EXPECT_EQ(d.DefaultFontIsFallback, 1);
     FONT_HANDLE_RECORD* record = FontRecord(-2);

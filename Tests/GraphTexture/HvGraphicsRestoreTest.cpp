@@ -10,6 +10,7 @@
 #include "HvGraphicsD3D11.h"
 #include "HvHandle.h"
 #include "HvSystem.h"
+#include "HvTestEntries.h"
 #include "HvWinAPI.h"
 
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <string>
 
 using namespace Harvo;
+using HarvoTest::CaptureLog;
 
 namespace HarvoTest {
 
@@ -261,14 +263,6 @@ TEST_F(GraphRestore, EveryKindOfSourceComesBackAsItWas)
     remove(ddsPath.c_str());
 }
 
-std::wstring Captured;
-void WINAPI CaptureDebugText(LPCWSTR text)
-{
-    for (const wchar_t* at = text; *at != 0; at++) {
-        if (*at != L'\r') Captured += *at;
-    }
-}
-
 TEST_F(GraphRestore, AMissingFileIsLoggedAndTheOthersStillComeBack)
 {
     std::string gone = TempPath("HarvoRestoreGone.bmp");
@@ -279,16 +273,13 @@ TEST_F(GraphRestore, AMissingFileIsLoggedAndTheOthersStillComeBack)
     ASSERT_GE(kept, 0);
     std::vector<uint8_t> keptBefore = GraphBytes(kept);
     remove(gone.c_str());
-    auto saved = WinAPI.OutputDebugStringW;
-    Captured.clear();
-    WinAPI.OutputDebugStringW = CaptureDebugText;
-    int result = ForceNewDevice();
-    WinAPI.OutputDebugStringW = saved;
+    int result = 0;
+    std::wstring captured = CaptureLog([&] { result = ForceNewDevice(); });
     ASSERT_EQ(result, 0);
     std::wstring wideGone(gone.begin(), gone.end());
-    size_t start = Captured.find(L"グラフィックを復帰します\n");
-    size_t error = Captured.find(L"Image File Load Error : " + wideGone);
-    size_t end = Captured.find(L"グラフィックの復帰が完了しました\n");
+    size_t start = captured.find(L"グラフィックを復帰します\n");
+    size_t error = captured.find(L"Image File Load Error : " + wideGone);
+    size_t end = captured.find(L"グラフィックの復帰が完了しました\n");
     ASSERT_NE(start, std::wstring::npos);
     ASSERT_NE(error, std::wstring::npos);
     ASSERT_NE(end, std::wstring::npos);

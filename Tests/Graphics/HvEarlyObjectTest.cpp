@@ -2,6 +2,7 @@
 // up in its own reference to the DLL, calls the maker once per start, and the
 // taker gets exactly what the thread left, with the thread's handles closed; a
 // follow-up on the made object runs past the wait for all, not past the take.
+#include "HvTestEntries.h"
 #include "HvWinAPI.h"
 #include "Windows/HvEarlyObject.h"
 
@@ -46,9 +47,10 @@ protected:
         EARLY_OBJECT_OUTCOME outcome = {};
         Closed.clear();
         RealCloseHandle = WinAPI.CloseHandle;
-        WinAPI.CloseHandle = RecordingCloseHandle;
-        EXPECT_TRUE(EarlyObject_Take(early, &outcome));
-        WinAPI.CloseHandle = RealCloseHandle;
+        {
+            HarvoTest::ScopedEntry<decltype(WinAPI.CloseHandle)> watched(WinAPI.CloseHandle, RecordingCloseHandle);
+            EXPECT_TRUE(EarlyObject_Take(early, &outcome));
+        }
         EXPECT_EQ(Closed, (std::vector<CLOSE>{{thread, TRUE}, {made, TRUE}}));
         EXPECT_EQ(early->Thread, nullptr);
         EXPECT_EQ(early->Made, nullptr);
@@ -69,7 +71,7 @@ private:
 
 TEST_F(EarlyObject, TheTakerGetsWhatTheOneCallMadeAndTheThreadIsClosed)
 {
-    EARLY_OBJECT early = {"kernel32.dll", "GetTickCount", MakeRecorded, nullptr, {}};
+    EARLY_OBJECT early = {"kernel32.dll", "GetTickCount", MakeRecorded, nullptr, {}, nullptr, nullptr};
     ASSERT_EQ(EarlyObject_Start(&early), 0);
     // A second start while the first runs is the same run.
     ASSERT_EQ(EarlyObject_Start(&early), 0);
@@ -89,7 +91,7 @@ TEST_F(EarlyObject, TheTakerGetsWhatTheOneCallMadeAndTheThreadIsClosed)
 
 TEST_F(EarlyObject, ARecordTakenOverStartsAFreshRun)
 {
-    EARLY_OBJECT early = {"kernel32.dll", "GetTickCount", MakeRecorded, nullptr, {}};
+    EARLY_OBJECT early = {"kernel32.dll", "GetTickCount", MakeRecorded, nullptr, {}, nullptr, nullptr};
     for (int run = 1; run <= 2; run++) {
         ASSERT_EQ(EarlyObject_Start(&early), 0);
         EARLY_OBJECT_OUTCOME outcome = TakeAndCheckClosed(&early);
@@ -109,8 +111,8 @@ HRESULT MakeSlowly(FARPROC, void** object)
 
 TEST_F(EarlyObject, WaitingForAllLetsEveryRunFinishAndLeavesTheOutcomesToTake)
 {
-    EARLY_OBJECT first = {"kernel32.dll", "GetTickCount", MakeSlowly, nullptr, {}};
-    EARLY_OBJECT second = {"kernel32.dll", "Sleep", MakeSlowly, nullptr, {}};
+    EARLY_OBJECT first = {"kernel32.dll", "GetTickCount", MakeSlowly, nullptr, {}, nullptr, nullptr};
+    EARLY_OBJECT second = {"kernel32.dll", "Sleep", MakeSlowly, nullptr, {}, nullptr, nullptr};
     ASSERT_EQ(EarlyObject_Start(&first), 0);
     ASSERT_EQ(EarlyObject_Start(&second), 0);
     EarlyObject_WaitAll();
@@ -144,7 +146,7 @@ TEST_F(EarlyObject, AFollowUpRunsOnAMadeObjectAndOnlyTheTakeWaitsForIt)
     FollowRelease = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     FollowCalls = 0;
     Followed = nullptr;
-    EARLY_OBJECT made = {"kernel32.dll", "GetTickCount", MakeSlowly, nullptr, {}, FollowHeld};
+    EARLY_OBJECT made = {"kernel32.dll", "GetTickCount", MakeSlowly, nullptr, {}, FollowHeld, nullptr};
     ASSERT_EQ(EarlyObject_Start(&made), 0);
     EarlyObject_WaitAll();
     EXPECT_EQ(MakeCalls.load(), 1);
@@ -156,7 +158,7 @@ TEST_F(EarlyObject, AFollowUpRunsOnAMadeObjectAndOnlyTheTakeWaitsForIt)
     EXPECT_EQ(outcome.Object, &Made);
     FreeLibrary(outcome.Library);
     // A failed make has nothing to follow.
-    EARLY_OBJECT failed = {"kernel32.dll", "GetTickCount", MakeRecorded, nullptr, {}, FollowHeld};
+    EARLY_OBJECT failed = {"kernel32.dll", "GetTickCount", MakeRecorded, nullptr, {}, FollowHeld, nullptr};
     ASSERT_EQ(EarlyObject_Start(&failed), 0);
     outcome = TakeAndCheckClosed(&failed);
     EXPECT_EQ(outcome.Result, E_ABORT);
@@ -179,7 +181,7 @@ TEST_F(EarlyObject, AMissingLibraryOrEntryMakesNothing)
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Library << " " << c.Entry);
-        EARLY_OBJECT early = {c.Library, c.Entry, MakeRecorded, nullptr, {}};
+        EARLY_OBJECT early = {c.Library, c.Entry, MakeRecorded, nullptr, {}, nullptr, nullptr};
         ASSERT_EQ(EarlyObject_Start(&early), 0);
         EARLY_OBJECT_OUTCOME outcome = TakeAndCheckClosed(&early);
         EXPECT_EQ(MakeCalls.load(), 0);

@@ -9,6 +9,7 @@
 #include "HvGraphicsPlatform.h"
 #include "HvTestLibrary.h"
 #include "Public/HarvoGraphicsPlatform.h"
+#include "HvTestEntries.h"
 #include "HvWinAPI.h"
 #include "HvWindow.h"
 
@@ -17,6 +18,7 @@
 
 using namespace Harvo;
 using HarvoTest::StartedLibrary;
+using HarvoTest::CaptureLog;
 
 namespace {
 
@@ -102,16 +104,6 @@ TEST_F(BackEnd, SameWindowKeepsItsTargetAndAnotherWindowGetsOne)
     EXPECT_EQ(Graphics_D3D11_SwapChainTarget_Release(nullptr, 7), -1);
 }
 
-// Log texts as they reach the debugger output, in order.
-std::wstring Captured;
-// The log writes each line end as "\r\n"; the expected texts use "\n".
-void WINAPI CaptureDebugText(LPCWSTR text)
-{
-    for (const wchar_t* at = text; *at != 0; at++) {
-        if (*at != L'\r') Captured += *at;
-    }
-}
-
 // Each expected text appears after the one before it.
 void ExpectInOrder(const std::wstring& log, const std::vector<std::wstring>& texts)
 {
@@ -126,14 +118,13 @@ void ExpectInOrder(const std::wstring& log, const std::vector<std::wstring>& tex
 // The adapter table is built once per process, so its lines are not expected here.
 TEST_F(BackEnd, EachSetUpAndShutDownStepIsLogged)
 {
-    auto saved = WinAPI.OutputDebugStringW;
-    Captured.clear();
-    WinAPI.OutputDebugStringW = CaptureDebugText;
-    int result = Graphics_Platform_SetupDevice();
-    Graphics_Platform_TerminateDevice();
-    WinAPI.OutputDebugStringW = saved;
+    int result = 0;
+    std::wstring captured = CaptureLog([&] {
+        result = Graphics_Platform_SetupDevice();
+        Graphics_Platform_TerminateDevice();
+    });
     ASSERT_EQ(result, 0);
-    ExpectInOrder(Captured, {
+    ExpectInOrder(captured, {
                                 L"d3d11.dll の読み込み.... 成功\n",
                                 L"dxgi.dll の読み込み.... 成功\n",
                                 L"API CreateDXGIFactory2 のアドレスを取得します.... ",
@@ -156,9 +147,9 @@ TEST_F(BackEnd, EachSetUpAndShutDownStepIsLogged)
                                 L"Direct3D11 のオブジェクト合計数 : 0",
                             });
     // Nothing was left alive, so no interface line stands between the two count lines.
-    size_t head = Captured.find(L"Direct3D11 のオブジェクト数を出力\n");
-    size_t tail = Captured.find(L"Direct3D11 のオブジェクト合計数 : 0");
-    EXPECT_EQ(Captured.substr(head, tail - head).find(L"ID3D11"), std::wstring::npos);
+    size_t head = captured.find(L"Direct3D11 のオブジェクト数を出力\n");
+    size_t tail = captured.find(L"Direct3D11 のオブジェクト合計数 : 0");
+    EXPECT_EQ(captured.substr(head, tail - head).find(L"ID3D11"), std::wstring::npos);
 }
 
 std::vector<std::string> CallbackOrder;

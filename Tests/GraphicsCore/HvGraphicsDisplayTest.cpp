@@ -7,6 +7,7 @@
 #include "HvGraphics.h"
 #include "HvGraphicsPlatform.h"
 #include "HvSystem.h"
+#include "HvTestEntries.h"
 #include "HvWinAPI.h"
 #include "HvWindow.h"
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 using namespace Harvo;
+using HarvoTest::CaptureLog;
 
 namespace Harvo {
 
@@ -250,14 +252,6 @@ TEST_F(FakeDisplays, FullScreenDisplayModeIsNoModeInWindowModeOrMode0)
     EXPECT_EQ(QueryFullScreenDisplayMode(), (DISPLAY_MODE{-1, -1, -1, -1}));
 }
 
-std::wstring Captured;
-void WINAPI CaptureDebugText(LPCWSTR text)
-{
-    for (const wchar_t* at = text; *at != 0; at++) {
-        if (*at != L'\r') Captured += *at;
-    }
-}
-
 // The software path switches the display itself: to the desktop mode it succeeds, a 24-bit choice is refused
 // before any change is tried.
 TEST_F(FakeDisplays, TheSoftwarePathSwitchesTheDisplayToSupportedDepthsOnly)
@@ -268,24 +262,20 @@ TEST_F(FakeDisplays, TheSoftwarePathSwitchesTheDisplayToSupportedDepthsOnly)
     FAKE_DISPLAY same = {{0, 0, desktop.Width, desktop.Height}, desktop.Width, desktop.Height, 32, 0, {}};
     FAKE_DISPLAY deep = same;
     deep.Depth = 24;
-    auto saved = WinAPI.OutputDebugStringW;
-    WinAPI.OutputDebugStringW = CaptureDebugText;
-    Captured.clear();
     Use({deep});
     Screen(640, 480, 32);
     GraphicsState.FullScreenModeInEffect = 0;
-    int refused = Graphics_Platform_ChangeScreenMode();
-    std::wstring refusedLog = Captured;
-    Captured.clear();
+    int refused = 0;
+    std::wstring refusedLog = CaptureLog([&] { refused = Graphics_Platform_ChangeScreenMode(); });
     Use({same});
-    int changed = Graphics_Platform_ChangeScreenMode();
-    WinAPI.OutputDebugStringW = saved;
+    int changed = 0;
+    std::wstring captured = CaptureLog([&] { changed = Graphics_Platform_ChangeScreenMode(); });
     WinAPI.ChangeDisplaySettingsA(nullptr, 0);
     EXPECT_EQ(refused, -1);
     EXPECT_NE(refusedLog.find(L"ＨＶライブラリが対応していない画面カラーモードが指定されました"), std::wstring::npos);
     EXPECT_EQ(refusedLog.find(L"画面解像度を変更します"), std::wstring::npos);
     EXPECT_EQ(changed, 0);
-    EXPECT_NE(Captured.find(L"成功しました"), std::wstring::npos);
+    EXPECT_NE(captured.find(L"成功しました"), std::wstring::npos);
     EXPECT_EQ(GraphicsPlatform.DisplayModeChanged, 1);
     EXPECT_EQ(GraphicsPresentState.BlackFrameCount, 10);
     GraphicsPresentState.BlackFrameCount = 0;

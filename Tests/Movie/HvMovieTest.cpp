@@ -2,6 +2,7 @@
 // and from files, the frame clock driven by a clock of the test's own, play,
 // pause, seeks, loops and the end, the sound track, and refused input.
 #include "../Core/HvCoreTestSupport.h"
+#include "HvTestEntries.h"
 #include "HvTestLibrary.h"
 #include "HvTheoraTestMovie.h"
 
@@ -232,17 +233,16 @@ TEST_F(Movie, RefusedInputLeavesNothingBehind)
     DeleteFileW(empty.c_str());
 
     // A decoding thread that cannot be made: its own line, then the open's.
-    auto createThread = WinAPI.CreateThread;
-    WinAPI.CreateThread = RefuseThread;
     {
         LogCapture log(L"MovieLog.txt");
-        EXPECT_EQ(OpenMemory(good), -1);
-        WinAPI.CreateThread = createThread;
+        {
+            HarvoTest::ScopedEntry<decltype(WinAPI.CreateThread)> refused(WinAPI.CreateThread, RefuseThread);
+            EXPECT_EQ(OpenMemory(good), -1);
+        }
         std::string text = log.Text();
         EXPECT_EQ(CountOccurrences(text, Utf8(L"Theora ムービーデコード用スレッドの作成に失敗しました")), 1u) << text;
         EXPECT_EQ(CountOccurrences(text, memoryLine), 1u) << text;
     }
-    WinAPI.CreateThread = createThread;
     EXPECT_EQ(HandleTypes[HANDLE_TYPE_MOVIE].Count, handles);
     EXPECT_EQ(Memory_GetAllocCount(), blocks);
 }

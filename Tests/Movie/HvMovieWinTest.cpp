@@ -8,6 +8,7 @@
 #include "../File/HvArchiveWriter.h"
 #include "HvAviTestMovie.h"
 #include "HvTestGraphs.h"
+#include "HvTestEntries.h"
 #include "HvTestLibrary.h"
 
 #include "Harvo.h"
@@ -634,9 +635,11 @@ TEST_F(MoviePlatform, ATruncatedTemporaryCopyFailsTheOpenAndGoes)
         std::vector<std::wstring> before = TempCopies();
         int blocks = Memory_GetAllocCount();
         HalfWrites = 0;
-        WinAPI.WriteFile = HalfWriteFile;
-        int handle = Movie_OpenFile(path.c_str(), nullptr, nullptr, 0);
-        WinAPI.WriteFile = RealWriteFile;
+        int handle = -1;
+        {
+            HarvoTest::ScopedEntry<decltype(WinAPI.WriteFile)> halves(WinAPI.WriteFile, HalfWriteFile);
+            handle = Movie_OpenFile(path.c_str(), nullptr, nullptr, 0);
+        }
         EXPECT_EQ(handle, -1) << useFoundation;
         EXPECT_EQ(HalfWrites, useFoundation ? 2 : 1) << "each reader tried its own copy";
         EXPECT_EQ(TempCopies(), before) << "no copy is left behind";

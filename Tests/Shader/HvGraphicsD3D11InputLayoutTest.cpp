@@ -6,6 +6,7 @@
 #include "HvGraphicsD3D11Shader.h"
 #include "HvGraphicsPlatform.h"
 #include "HvTestLibrary.h"
+#include "HvTestEntries.h"
 #include "HvWinAPI.h"
 
 #include <algorithm>
@@ -16,16 +17,9 @@
 
 using namespace Harvo;
 using HarvoTest::StartedLibrary;
+using HarvoTest::CaptureLog;
 
 namespace {
-
-std::wstring Captured;
-void WINAPI CaptureDebugText(LPCWSTR text)
-{
-    for (const wchar_t* at = text; *at != 0; at++) {
-        if (*at != L'\r') Captured += *at;
-    }
-}
 
 class LayoutDevice : public StartedLibrary {
 protected:
@@ -73,14 +67,11 @@ TEST_F(LayoutDevice, LayoutWhoseShaderDoesNotMatchFailsWithItsLogLine)
     SHADER_BLOB_REF saved = D3D11BaseShaderArchive.Refs.StandardVS[4];
     // The transfer shader reads float2 positions and no colour.
     D3D11BaseShaderArchive.Refs.StandardVS[4] = D3D11BaseShaderArchive.Refs.SimpleTransferTex8VS[0];
-    auto output = WinAPI.OutputDebugStringW;
-    Captured.clear();
-    WinAPI.OutputDebugStringW = CaptureDebugText;
-    int result = Graphics_D3D11_InputLayout_Create();
-    WinAPI.OutputDebugStringW = output;
+    int result = 0;
+    std::wstring captured = CaptureLog([&] { result = Graphics_D3D11_InputLayout_Create(); });
     D3D11BaseShaderArchive.Refs.StandardVS[4] = saved;
     EXPECT_EQ(result, -1);
-    EXPECT_NE(Captured.find(L"各種 ID3D11InputLayout の作成.... 標準描画用の ID3D11InputLayout の作成に失敗\n"),
+    EXPECT_NE(captured.find(L"各種 ID3D11InputLayout の作成.... 標準描画用の ID3D11InputLayout の作成に失敗\n"),
               std::wstring::npos);
     EXPECT_EQ(D3D11InputLayouts.Standard[4], nullptr);
     ASSERT_EQ(Graphics_D3D11_InputLayout_Create(), 0);
@@ -109,14 +100,11 @@ TEST_F(LayoutDevice, ModelLayoutWithoutItsVertexShaderFailsWithTheLogLine)
     auto& refs = D3D11ModelShaderArchive.Refs;
     std::vector<SHADER_BLOB_REF> saved(std::begin(refs), std::end(refs));
     std::fill(std::begin(refs), std::end(refs), SHADER_BLOB_REF{});
-    auto output = WinAPI.OutputDebugStringW;
-    Captured.clear();
-    WinAPI.OutputDebugStringW = CaptureDebugText;
-    int result = Graphics_D3D11_InputLayout_Model_Create(1, 2);
-    WinAPI.OutputDebugStringW = output;
+    int result = 0;
+    std::wstring captured = CaptureLog([&] { result = Graphics_D3D11_InputLayout_Model_Create(1, 2); });
     std::copy(saved.begin(), saved.end(), std::begin(refs));
     EXPECT_EQ(result, -1);
-    EXPECT_NE(Captured.find(L"Graphics_D3D11_InputLayout_Model_Create で頂点シェーダーの作成に失敗しました\n"),
+    EXPECT_NE(captured.find(L"Graphics_D3D11_InputLayout_Model_Create で頂点シェーダーの作成に失敗しました\n"),
               std::wstring::npos);
     EXPECT_EQ(D3D11InputLayouts.Model[1][2], nullptr);
     EXPECT_EQ(Graphics_D3D11_InputLayout_Model_Create(2, 0), -1);

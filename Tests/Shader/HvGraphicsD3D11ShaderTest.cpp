@@ -7,6 +7,7 @@
 #include "HvGraphicsD3D11Shader.h"
 #include "HvGraphicsPlatform.h"
 #include "HvTestLibrary.h"
+#include "HvTestEntries.h"
 #include "HvWinAPI.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 
 using namespace Harvo;
 using HarvoTest::StartedLibrary;
+using HarvoTest::CaptureLog;
 
 namespace {
 
@@ -329,14 +331,6 @@ TEST_F(EmbeddedArchives, DamagedTextFailsAndLeavesNothingSetUp)
 
 // ---- On the device --------------------------------------------------------------
 
-std::wstring Captured;
-void WINAPI CaptureDebugText(LPCWSTR text)
-{
-    for (const wchar_t* at = text; *at != 0; at++) {
-        if (*at != L'\r') Captured += *at;
-    }
-}
-
 class ShaderDevice : public StartedLibrary {
 protected:
     void SetUp() override
@@ -395,16 +389,13 @@ TEST_F(ShaderDevice, FailingThirdStandardVertexShaderLogsItsNumberAndFails)
     SHADER_BLOB_REF saved = D3D11BaseShaderArchive.Refs.StandardVS[2];
     static const unsigned char garbage[64] = {'D', 'X', 'B', 'C', 1, 2, 3};
     D3D11BaseShaderArchive.Refs.StandardVS[2] = {garbage, sizeof(garbage)};
-    auto output = WinAPI.OutputDebugStringW;
-    Captured.clear();
-    WinAPI.OutputDebugStringW = CaptureDebugText;
-    int result = Graphics_D3D11_Shader_Initialize();
-    WinAPI.OutputDebugStringW = output;
+    int result = 0;
+    std::wstring captured = CaptureLog([&] { result = Graphics_D3D11_Shader_Initialize(); });
     D3D11BaseShaderArchive.Refs.StandardVS[2] = saved;
     EXPECT_EQ(result, -1);
-    EXPECT_NE(Captured.find(L"標準描画用の複雑な処理を行わない頂点シェーダーオブジェクト No.2 の作成に失敗しました\n"),
+    EXPECT_NE(captured.find(L"標準描画用の複雑な処理を行わない頂点シェーダーオブジェクト No.2 の作成に失敗しました\n"),
               std::wstring::npos);
-    EXPECT_EQ(Captured.find(L"成功"), std::wstring::npos);
+    EXPECT_EQ(captured.find(L"成功"), std::wstring::npos);
     EXPECT_EQ(D3D11BuiltinShaders.Initialized, 0);
     EXPECT_NE(D3D11BuiltinShaders.StandardVS[1], nullptr);
     EXPECT_EQ(D3D11BuiltinShaders.StandardVS[2], nullptr);
@@ -1222,14 +1213,11 @@ TEST_F(ShaderDevice, StandardThreeDShaderMissingFromTheArchiveLogsAndFails)
     D3D11_NORMAL3D_STATE s = {};
     ID3D11VertexShader* vs = nullptr;
     ID3D11PixelShader* ps = nullptr;
-    auto output = WinAPI.OutputDebugStringW;
-    Captured.clear();
-    WinAPI.OutputDebugStringW = CaptureDebugText;
-    int result = Graphics_D3D11_Shader_Normal3DDraw_Create(&s, &vs, &ps);
-    WinAPI.OutputDebugStringW = output;
+    int result = 0;
+    std::wstring captured = CaptureLog([&] { result = Graphics_D3D11_Shader_Normal3DDraw_Create(&s, &vs, &ps); });
     D3D11DefaultShaderArchive.Refs.NoLightingVS[0] = saved;
     EXPECT_EQ(result, 0);
-    EXPECT_NE(Captured.find(L"Graphics_D3D11_Shader_Normal3DDraw_Setup で頂点シェーダーの作成に失敗しました\n"),
+    EXPECT_NE(captured.find(L"Graphics_D3D11_Shader_Normal3DDraw_Setup で頂点シェーダーの作成に失敗しました\n"),
               std::wstring::npos);
     EXPECT_EQ(vs, nullptr);
 }

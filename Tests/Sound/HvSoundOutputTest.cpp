@@ -3,6 +3,7 @@
 // enumerator made ahead at start-up, and the restart after a change of the
 // default device.
 #include "HvSoundTestWave.h"
+#include "HvTestEntries.h"
 
 #include "Harvo.h"
 #include "HvSoundWin.h"
@@ -136,7 +137,8 @@ TEST_F(OutputChoice, TheEnumeratorMadeAheadIsTakenByWasapiAndLetGoByDirectSound)
         ASSERT_EQ(SetWasapiOutput(wasapi, 0, 0, 0), 0);
         WinAPI_EnsureLoaded();
         Watch = ENUMERATOR_WATCH{WinAPI.CoCreateInstance, 0, 0, nullptr};
-        WinAPI.CoCreateInstance = WatchedCoCreateInstance;
+        HarvoTest::ScopedEntry<decltype(WinAPI.CoCreateInstance)> watched(WinAPI.CoCreateInstance,
+                                                                          WatchedCoCreateInstance);
         Start();
         EXPECT_EQ(Watch.Made, 1);
         EXPECT_EQ(Watch.MadeBeforeTheWindow, 1);
@@ -154,7 +156,6 @@ TEST_F(OutputChoice, TheEnumeratorMadeAheadIsTakenByWasapiAndLetGoByDirectSound)
         Sound_Platform_DiscardPreparedOutput();
         EXPECT_EQ(SoundOutput.Wasapi.Prepared, nullptr);
         EXPECT_EQ(OtherReferences(), before);
-        WinAPI.CoCreateInstance = Watch.Real;
         Watch.Last->Release();
         EndLibrary();
         SoundState.Output = SOUND_OUTPUT_SETTINGS{};

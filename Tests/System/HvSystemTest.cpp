@@ -5,6 +5,7 @@
 #include "HvGraphics.h"
 #include "HvGraphicsPlatform.h"
 #include "HvSystem.h"
+#include "HvTestEntries.h"
 #include "HvTestLibrary.h"
 #include "HvWinAPI.h"
 #include "HvWindow.h"
@@ -367,11 +368,9 @@ LONG WINAPI TrueEleven(PRTL_OSVERSIONINFOW info)
 TEST(SystemInfo, TheTrueVersionDecidesOverTheClassicQuery)
 {
     WinAPI_EnsureLoaded();
-    auto savedClassic = WinAPI.GetVersionExW;
-    auto savedTrue = WinAPI.RtlGetVersion;
     WINDOW_SETTINGS saved = WindowState.Settings;
-    WinAPI.GetVersionExW = ClassicSixTwo;
-    WinAPI.RtlGetVersion = TrueTen;
+    HarvoTest::ScopedEntry<decltype(WinAPI.GetVersionExW)> classic(WinAPI.GetVersionExW, ClassicSixTwo);
+    HarvoTest::ScopedEntry<decltype(WinAPI.RtlGetVersion)> trueVersion(WinAPI.RtlGetVersion, TrueTen);
     System_LogSystemInfo();
     EXPECT_EQ(WindowState.Settings.SystemVersion, 268);
     EXPECT_NE(std::wstring(WindowState.Settings.OsName).find(L"10 ( Build 19045"), std::wstring::npos)
@@ -380,8 +379,6 @@ TEST(SystemInfo, TheTrueVersionDecidesOverTheClassicQuery)
     System_LogSystemInfo();
     EXPECT_EQ(WindowState.Settings.SystemVersion, 269);
     EXPECT_GT(WindowState.Settings.LogicalProcessors, 0);
-    WinAPI.GetVersionExW = savedClassic;
-    WinAPI.RtlGetVersion = savedTrue;
     WindowState.Settings = saved;
 }
 

@@ -39,12 +39,6 @@ uint8_t* PlaceImage(uint8_t* at, const BASEIMAGE* image, BASEIMAGE** out)
     return at + sizeof(BASEIMAGE) + Align8(pixels);
 }
 
-// The no-name text logged for sources that are not files.
-const wchar_t* NameOrEmpty(const wchar_t* name)
-{
-    return name != nullptr ? name : L"";
-}
-
 void LogWithAbsolutePath(const wchar_t* format, const wchar_t* name)
 {
     wchar_t path[GRAPH_PATH_BUFFER_BYTES / sizeof(wchar_t)] = {};

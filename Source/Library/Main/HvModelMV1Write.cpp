@@ -101,13 +101,6 @@ template <typename T> T* RecordAt(MV1_WRITE* w, uint32_t offset)
     return reinterpret_cast<T*>(w->Image.Data + offset);
 }
 
-uint32_t OffsetOf(uint32_t first, size_t unit, const void* element, const void* array)
-{
-    if (element == nullptr) return 0;
-    return first + static_cast<uint32_t>((static_cast<const uint8_t*>(element) - static_cast<const uint8_t*>(array)) /
-                                         static_cast<ptrdiff_t>(unit) * unit);
-}
-
 template <typename T> uint32_t IndexOffset(uint32_t first, const T* element, const T* array, size_t unit)
 {
     if (element == nullptr) return 0;

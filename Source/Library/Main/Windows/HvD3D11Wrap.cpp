@@ -67,7 +67,7 @@ HRESULT MakeEarlyFactory(FARPROC entry, void** object)
     return reinterpret_cast<CREATE_FACTORY2>(reinterpret_cast<void*>(entry))(0, __uuidof(IDXGIFactory2), object);
 }
 
-EARLY_OBJECT EarlyFactory = {"dxgi.dll", "CreateDXGIFactory2", MakeEarlyFactory, nullptr, {}};
+EARLY_OBJECT EarlyFactory = {"dxgi.dll", "CreateDXGIFactory2", MakeEarlyFactory, nullptr, {}, nullptr, nullptr};
 
 // Waits for the early factory and ends it; true with its outcome when it made the same call as
 // `address` for `iid`. An object not handed over is released.

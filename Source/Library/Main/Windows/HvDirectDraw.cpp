@@ -103,7 +103,7 @@ void MeasureEarlyObject(void* object)
     MeasuredByEarlyThread = {true, MeasurePeriod(static_cast<IDirectDraw7*>(object))};
 }
 
-EARLY_OBJECT Early = {"ddraw.dll", "DirectDrawCreateEx", MakeEarlyDirectDraw, nullptr, {}, MeasureEarlyObject};
+EARLY_OBJECT Early = {"ddraw.dll", "DirectDrawCreateEx", MakeEarlyDirectDraw, nullptr, {}, MeasureEarlyObject, nullptr};
 
 // Waits for the early thread and ends it; its object (owned by the caller from
 // then on) with the period measured with it, or null when it made none. Once an

@@ -1225,8 +1225,8 @@ HRESULT K_CMediaSample::SetMediaTime(LONGLONG* start, LONGLONG* stop)
 // ---- K_CMemAllocator
 
 K_CMemAllocator::K_CMemAllocator(const wchar_t* name, IUnknown* outer, HRESULT* hr)
-    : K_CUnknown(name, outer), FreeEvent(NewEvent(TRUE)), Props(), Memory(nullptr), Free(nullptr), SampleCount(0),
-      OutCount(0), Committed(0), DecommitPending(0), Made(nullptr), KeptForPlatform(0)
+    : K_CUnknown(name, outer), Made(nullptr), KeptForPlatform(0), FreeEvent(NewEvent(TRUE)), Props(), Memory(nullptr),
+      Free(nullptr), SampleCount(0), OutCount(0), Committed(0), DecommitPending(0)
 {
     if (FreeEvent == nullptr && hr != nullptr) *hr = E_OUTOFMEMORY;
 }

@@ -44,6 +44,9 @@ struct HANDLE_ROW {
 #define ROW(failure, ...) \
     {#__VA_ARGS__, failure, []([[maybe_unused]] int h, [[maybe_unused]] CALL& s) { return __VA_ARGS__; }}
 
+// A row of an argument-list form: the call sees the format f and the argument list a of 7.
+#define VA_ROW(failure, ...) ROW(failure, WithVa([&](auto f, va_list a) { return __VA_ARGS__; }, "%d", 7))
+
 // Calls f with the format and an argument list of the further arguments.
 template <typename F, typename C>
 int WithVa(F f, const C* format, ...)
@@ -102,14 +105,13 @@ const HANDLE_ROW WIDTH_ROWS[] = {
     ROW(-1, MeasureStringWidthToHandleLen("Ab", 2, h, 0)),
     ROW(-1, MeasureStringWidthToHandleW(L"Ab", 0, -1, h, 0)),
     ROW(-1, MeasureFormattedStringWidthToHandle(h, "%d", 7)),
-    ROW(-1, WithVa([&](auto f, va_list a) { return MeasureFormattedStringWidthToHandleVa(h, f, a); }, "%d", 7)),
+    VA_ROW(-1, MeasureFormattedStringWidthToHandleVa(h, f, a)),
     ROW(-1, MeasureFormattedStringWidthToHandleW(h, L"%d", 7)),
     ROW(-1, MeasureScaledStringWidthToHandle(1.0, "Ab", -1, h, 0)),
     ROW(-1, MeasureScaledStringWidthToHandleLen(1.0, "Ab", 2, h, 0)),
     ROW(-1, MeasureScaledStringWidthToHandleW(1.0, L"Ab", 0, -1, h, 0)),
     ROW(-1, MeasureScaledFormattedStringWidthToHandle(1.0, h, "%d", 7)),
-    ROW(-1,
-        WithVa([&](auto f, va_list a) { return MeasureScaledFormattedStringWidthToHandleVa(1.0, h, f, a); }, "%d", 7)),
+    VA_ROW(-1, MeasureScaledFormattedStringWidthToHandleVa(1.0, h, f, a)),
     ROW(-1, MeasureScaledFormattedStringWidthToHandleW(1.0, h, L"%d", 7)),
 };
 
@@ -118,23 +120,12 @@ const HANDLE_ROW SIZE_ROWS[] = {
     ROW(-1, MeasureStringSizeToHandleLen(s.Ints + 0, s.Ints + 1, s.Ints + 2, "Ab", 2, h, 0)),
     ROW(-1, MeasureStringSizeToHandleW(s.Ints + 0, s.Ints + 1, s.Ints + 2, L"Ab", 0, -1, h, 0)),
     ROW(-1, MeasureFormattedStringSizeToHandle(s.Ints + 0, s.Ints + 1, s.Ints + 2, h, "%d", 7)),
-    ROW(-1,
-        WithVa(
-            [&](auto f, va_list a) {
-                return MeasureFormattedStringSizeToHandleVa(s.Ints + 0, s.Ints + 1, s.Ints + 2, h, f, a);
-            },
-            "%d", 7)),
+    VA_ROW(-1, MeasureFormattedStringSizeToHandleVa(s.Ints + 0, s.Ints + 1, s.Ints + 2, h, f, a)),
     ROW(-1, MeasureScaledStringSizeToHandle(s.Ints + 0, s.Ints + 1, s.Ints + 2, 1.0, 1.0, "Ab", -1, h, 0)),
     ROW(-1, MeasureScaledStringSizeToHandleLen(s.Ints + 0, s.Ints + 1, s.Ints + 2, 1.0, 1.0, "Ab", 2, h, 0)),
     ROW(-1, MeasureScaledStringSizeToHandleW(s.Ints + 0, s.Ints + 1, s.Ints + 2, 1.0, 1.0, L"Ab", 0, -1, h, 0)),
     ROW(-1, MeasureScaledFormattedStringSizeToHandle(s.Ints + 0, s.Ints + 1, s.Ints + 2, 1.0, 1.0, h, "%d", 7)),
-    ROW(-1,
-        WithVa(
-            [&](auto f, va_list a) {
-                return MeasureScaledFormattedStringSizeToHandleVa(s.Ints + 0, s.Ints + 1, s.Ints + 2, 1.0, 1.0, h, f,
-                                                                  a);
-            },
-            "%d", 7)),
+    VA_ROW(-1, MeasureScaledFormattedStringSizeToHandleVa(s.Ints + 0, s.Ints + 1, s.Ints + 2, 1.0, 1.0, h, f, a)),
 };
 
 const HANDLE_ROW CHAR_INFO_ROWS[] = {
@@ -149,10 +140,7 @@ const HANDLE_ROW CHAR_INFO_ROWS[] = {
     ROW(-1, MeasureScaledStringCharInfoToHandleLen(s.Info, 4, 1.0, 1.0, "Ab", 2, h, 0)),
     ROW(-1, MeasureScaledStringCharInfoToHandleW(s.Info, 4, 1.0, 1.0, L"Ab", 0, -1, h, 0)),
     ROW(-1, MeasureScaledFormattedStringCharInfoToHandle(s.Info, 4, 1.0, 1.0, h, "%d", 7)),
-    ROW(-1,
-        WithVa([&](auto f,
-                   va_list a) { return MeasureScaledFormattedStringCharInfoToHandleVa(s.Info, 4, 1.0, 1.0, h, f, a); },
-               "%d", 7)),
+    VA_ROW(-1, MeasureScaledFormattedStringCharInfoToHandleVa(s.Info, 4, 1.0, 1.0, h, f, a)),
 };
 
 const HANDLE_ROW STRING_ROWS[] = {
@@ -214,145 +202,60 @@ const HANDLE_ROW FORMATTED_ROWS[] = {
         WithVa([&](auto f, va_list a) { return RenderFormattedStringToHandleVa(0, 0, 0xFFFFFFFFu, h, f, a); }, "%d",
                7)),
     ROW(-1, RenderFormattedStringToHandleF(0.0f, 0.0f, 0xFFFFFFFFu, h, "%d", 7)),
-    ROW(-1,
-        WithVa([&](auto f, va_list a) { return RenderFormattedStringToHandleFVa(0.0f, 0.0f, 0xFFFFFFFFu, h, f, a); },
-               "%d", 7)),
+    VA_ROW(-1, RenderFormattedStringToHandleFVa(0.0f, 0.0f, 0xFFFFFFFFu, h, f, a)),
     ROW(-1, RenderFormattedStringWithEdgeToHandle(0, 0, 0xFFFFFFFFu, 0u, h, "%d", 7)),
-    ROW(-1,
-        WithVa(
-            [&](auto f, va_list a) { return RenderFormattedStringWithEdgeToHandleVa(0, 0, 0xFFFFFFFFu, 0u, h, f, a); },
-            "%d", 7)),
+    VA_ROW(-1, RenderFormattedStringWithEdgeToHandleVa(0, 0, 0xFFFFFFFFu, 0u, h, f, a)),
     ROW(-1, RenderFormattedStringWithEdgeToHandleF(0.0f, 0.0f, 0xFFFFFFFFu, 0u, h, "%d", 7)),
-    ROW(-1,
-        WithVa(
-            [&](auto f, va_list a) {
-                return RenderFormattedStringWithEdgeToHandleFVa(0.0f, 0.0f, 0xFFFFFFFFu, 0u, h, f, a);
-            },
-            "%d", 7)),
+    VA_ROW(-1, RenderFormattedStringWithEdgeToHandleFVa(0.0f, 0.0f, 0xFFFFFFFFu, 0u, h, f, a)),
     ROW(-1, RenderFormattedStringToHandleW(0, 0, 0xFFFFFFFFu, h, L"%d", 7)),
     ROW(-1, RenderFormattedStringToHandleFW(0.0f, 0.0f, 0xFFFFFFFFu, h, L"%d", 7)),
     ROW(-1, RenderFormattedVerticalStringToHandle(0, 0, 0xFFFFFFFFu, h, "%d", 7)),
-    ROW(-1,
-        WithVa([&](auto f, va_list a) { return RenderFormattedVerticalStringToHandleVa(0, 0, 0xFFFFFFFFu, h, f, a); },
-               "%d", 7)),
+    VA_ROW(-1, RenderFormattedVerticalStringToHandleVa(0, 0, 0xFFFFFFFFu, h, f, a)),
     ROW(-1, RenderFormattedVerticalStringToHandleF(0.0f, 0.0f, 0xFFFFFFFFu, h, "%d", 7)),
-    ROW(-1,
-        WithVa([&](auto f,
-                   va_list a) { return RenderFormattedVerticalStringToHandleFVa(0.0f, 0.0f, 0xFFFFFFFFu, h, f, a); },
-               "%d", 7)),
+    VA_ROW(-1, RenderFormattedVerticalStringToHandleFVa(0.0f, 0.0f, 0xFFFFFFFFu, h, f, a)),
     ROW(-1, RenderFormattedVerticalStringWithEdgeToHandle(0, 0, 0xFFFFFFFFu, 0u, h, "%d", 7)),
-    ROW(-1,
-        WithVa(
-            [&](auto f, va_list a) {
-                return RenderFormattedVerticalStringWithEdgeToHandleVa(0, 0, 0xFFFFFFFFu, 0u, h, f, a);
-            },
-            "%d", 7)),
+    VA_ROW(-1, RenderFormattedVerticalStringWithEdgeToHandleVa(0, 0, 0xFFFFFFFFu, 0u, h, f, a)),
     ROW(-1, RenderFormattedVerticalStringWithEdgeToHandleF(0.0f, 0.0f, 0xFFFFFFFFu, 0u, h, "%d", 7)),
-    ROW(-1,
-        WithVa(
-            [&](auto f, va_list a) {
-                return RenderFormattedVerticalStringWithEdgeToHandleFVa(0.0f, 0.0f, 0xFFFFFFFFu, 0u, h, f, a);
-            },
-            "%d", 7)),
+    VA_ROW(-1, RenderFormattedVerticalStringWithEdgeToHandleFVa(0.0f, 0.0f, 0xFFFFFFFFu, 0u, h, f, a)),
     ROW(-1, RenderFormattedVerticalStringToHandleW(0, 0, 0xFFFFFFFFu, h, L"%d", 7)),
     ROW(-1, RenderFormattedVerticalStringToHandleFW(0.0f, 0.0f, 0xFFFFFFFFu, h, L"%d", 7)),
     ROW(-1, RenderFormattedScaledStringToHandle(0, 0, 1.0, 1.0, 0xFFFFFFFFu, h, "%d", 7)),
-    ROW(-1,
-        WithVa([&](auto f,
-                   va_list a) { return RenderFormattedScaledStringToHandleVa(0, 0, 1.0, 1.0, 0xFFFFFFFFu, h, f, a); },
-               "%d", 7)),
+    VA_ROW(-1, RenderFormattedScaledStringToHandleVa(0, 0, 1.0, 1.0, 0xFFFFFFFFu, h, f, a)),
     ROW(-1, RenderFormattedScaledStringWithEdgeToHandle(0, 0, 1.0, 1.0, 0xFFFFFFFFu, 0u, h, "%d", 7)),
-    ROW(-1,
-        WithVa(
-            [&](auto f, va_list a) {
-                return RenderFormattedScaledStringWithEdgeToHandleVa(0, 0, 1.0, 1.0, 0xFFFFFFFFu, 0u, h, f, a);
-            },
-            "%d", 7)),
+    VA_ROW(-1, RenderFormattedScaledStringWithEdgeToHandleVa(0, 0, 1.0, 1.0, 0xFFFFFFFFu, 0u, h, f, a)),
     ROW(-1, RenderFormattedScaledStringToHandleF(0.0f, 0.0f, 1.0, 1.0, 0xFFFFFFFFu, h, "%d", 7)),
-    ROW(-1,
-        WithVa(
-            [&](auto f, va_list a) {
-                return RenderFormattedScaledStringToHandleFVa(0.0f, 0.0f, 1.0, 1.0, 0xFFFFFFFFu, h, f, a);
-            },
-            "%d", 7)),
+    VA_ROW(-1, RenderFormattedScaledStringToHandleFVa(0.0f, 0.0f, 1.0, 1.0, 0xFFFFFFFFu, h, f, a)),
     ROW(-1, RenderFormattedScaledStringWithEdgeToHandleF(0.0f, 0.0f, 1.0, 1.0, 0xFFFFFFFFu, 0u, h, "%d", 7)),
-    ROW(-1,
-        WithVa(
-            [&](auto f, va_list a) {
-                return RenderFormattedScaledStringWithEdgeToHandleFVa(0.0f, 0.0f, 1.0, 1.0, 0xFFFFFFFFu, 0u, h, f, a);
-            },
-            "%d", 7)),
+    VA_ROW(-1, RenderFormattedScaledStringWithEdgeToHandleFVa(0.0f, 0.0f, 1.0, 1.0, 0xFFFFFFFFu, 0u, h, f, a)),
     ROW(-1, RenderFormattedScaledStringToHandleW(0, 0, 1.0, 1.0, 0xFFFFFFFFu, h, L"%d", 7)),
     ROW(-1, RenderFormattedScaledStringToHandleFW(0.0f, 0.0f, 1.0, 1.0, 0xFFFFFFFFu, h, L"%d", 7)),
     ROW(-1, RenderFormattedScaledVerticalStringToHandle(0, 0, 1.0, 1.0, 0xFFFFFFFFu, h, "%d", 7)),
-    ROW(-1,
-        WithVa(
-            [&](auto f, va_list a) {
-                return RenderFormattedScaledVerticalStringToHandleVa(0, 0, 1.0, 1.0, 0xFFFFFFFFu, h, f, a);
-            },
-            "%d", 7)),
+    VA_ROW(-1, RenderFormattedScaledVerticalStringToHandleVa(0, 0, 1.0, 1.0, 0xFFFFFFFFu, h, f, a)),
     ROW(-1, RenderFormattedScaledVerticalStringWithEdgeToHandle(0, 0, 1.0, 1.0, 0xFFFFFFFFu, 0u, h, "%d", 7)),
-    ROW(-1,
-        WithVa(
-            [&](auto f, va_list a) {
-                return RenderFormattedScaledVerticalStringWithEdgeToHandleVa(0, 0, 1.0, 1.0, 0xFFFFFFFFu, 0u, h, f, a);
-            },
-            "%d", 7)),
+    VA_ROW(-1, RenderFormattedScaledVerticalStringWithEdgeToHandleVa(0, 0, 1.0, 1.0, 0xFFFFFFFFu, 0u, h, f, a)),
     ROW(-1, RenderFormattedScaledVerticalStringToHandleF(0.0f, 0.0f, 1.0, 1.0, 0xFFFFFFFFu, h, "%d", 7)),
-    ROW(-1,
-        WithVa(
-            [&](auto f, va_list a) {
-                return RenderFormattedScaledVerticalStringToHandleFVa(0.0f, 0.0f, 1.0, 1.0, 0xFFFFFFFFu, h, f, a);
-            },
-            "%d", 7)),
+    VA_ROW(-1, RenderFormattedScaledVerticalStringToHandleFVa(0.0f, 0.0f, 1.0, 1.0, 0xFFFFFFFFu, h, f, a)),
     ROW(-1, RenderFormattedScaledVerticalStringWithEdgeToHandleF(0.0f, 0.0f, 1.0, 1.0, 0xFFFFFFFFu, 0u, h, "%d", 7)),
-    ROW(-1,
-        WithVa(
-            [&](auto f, va_list a) {
-                return RenderFormattedScaledVerticalStringWithEdgeToHandleFVa(0.0f, 0.0f, 1.0, 1.0, 0xFFFFFFFFu, 0u, h,
-                                                                              f, a);
-            },
-            "%d", 7)),
+    VA_ROW(-1, RenderFormattedScaledVerticalStringWithEdgeToHandleFVa(0.0f, 0.0f, 1.0, 1.0, 0xFFFFFFFFu, 0u, h, f, a)),
     ROW(-1, RenderFormattedScaledVerticalStringToHandleW(0, 0, 1.0, 1.0, 0xFFFFFFFFu, h, L"%d", 7)),
     ROW(-1, RenderFormattedScaledVerticalStringToHandleFW(0.0f, 0.0f, 1.0, 1.0, 0xFFFFFFFFu, h, L"%d", 7)),
     ROW(-1, RenderFormattedQuadStringToHandle(0, 0, 0, 0, 0, 0, 0, 0, 0xFFFFFFFFu, h, 0u, 0, "%d", 7)),
-    ROW(-1,
-        WithVa(
-            [&](auto f, va_list a) {
-                return RenderFormattedQuadStringToHandleVa(0, 0, 0, 0, 0, 0, 0, 0, 0xFFFFFFFFu, h, 0u, 0, f, a);
-            },
-            "%d", 7)),
+    VA_ROW(-1, RenderFormattedQuadStringToHandleVa(0, 0, 0, 0, 0, 0, 0, 0, 0xFFFFFFFFu, h, 0u, 0, f, a)),
     ROW(-1, RenderFormattedQuadStringToHandleW(0, 0, 0, 0, 0, 0, 0, 0, 0xFFFFFFFFu, h, 0u, 0, L"%d", 7)),
     ROW(-1,
         RenderFormattedQuadStringToHandleF(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0xFFFFFFFFu, h, 0u, 0, "%d",
                                            7)),
-    ROW(-1,
-        WithVa(
-            [&](auto f, va_list a) {
-                return RenderFormattedQuadStringToHandleFVa(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0xFFFFFFFFu,
-                                                            h, 0u, 0, f, a);
-            },
-            "%d", 7)),
+    VA_ROW(-1, RenderFormattedQuadStringToHandleFVa(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0xFFFFFFFFu, h, 0u, 0, f,
+                                                    a)),
     ROW(-1,
         RenderFormattedQuadStringToHandleFW(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0xFFFFFFFFu, h, 0u, 0,
                                             L"%d", 7)),
     ROW(-1, RenderFormattedRotatedStringToHandle(0, 0, 1.0, 1.0, 0.0, 0.0, 0.0, 0xFFFFFFFFu, h, 0u, 0, "%d", 7)),
-    ROW(-1,
-        WithVa(
-            [&](auto f, va_list a) {
-                return RenderFormattedRotatedStringToHandleVa(0, 0, 1.0, 1.0, 0.0, 0.0, 0.0, 0xFFFFFFFFu, h, 0u, 0, f,
-                                                              a);
-            },
-            "%d", 7)),
+    VA_ROW(-1, RenderFormattedRotatedStringToHandleVa(0, 0, 1.0, 1.0, 0.0, 0.0, 0.0, 0xFFFFFFFFu, h, 0u, 0, f, a)),
     ROW(-1, RenderFormattedRotatedStringToHandleW(0, 0, 1.0, 1.0, 0.0, 0.0, 0.0, 0xFFFFFFFFu, h, 0u, 0, L"%d", 7)),
     ROW(-1, RenderFormattedRotatedStringToHandleF(0.0f, 0.0f, 1.0, 1.0, 0.0, 0.0, 0.0, 0xFFFFFFFFu, h, 0u, 0, "%d", 7)),
-    ROW(-1,
-        WithVa(
-            [&](auto f, va_list a) {
-                return RenderFormattedRotatedStringToHandleFVa(0.0f, 0.0f, 1.0, 1.0, 0.0, 0.0, 0.0, 0xFFFFFFFFu, h, 0u,
-                                                               0, f, a);
-            },
-            "%d", 7)),
+    VA_ROW(-1, RenderFormattedRotatedStringToHandleFVa(0.0f, 0.0f, 1.0, 1.0, 0.0, 0.0, 0.0, 0xFFFFFFFFu, h, 0u, 0, f,
+                                                       a)),
     ROW(-1,
         RenderFormattedRotatedStringToHandleFW(0.0f, 0.0f, 1.0, 1.0, 0.0, 0.0, 0.0, 0xFFFFFFFFu, h, 0u, 0, L"%d", 7)),
 };
@@ -365,6 +268,7 @@ const HANDLE_ROW IMAGE_ROWS[] = {
     ROW(-1, RenderStringOnBaseImageToHandleW(0, 0, L"Ab", -1, s.Image, nullptr, h, 0)),
 };
 
+#undef VA_ROW
 #undef ROW
 
 // ---- Positions and counts in text: the text "abc" sits at the end of readable memory, and the

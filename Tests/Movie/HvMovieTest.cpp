@@ -225,7 +225,9 @@ TEST_F(Movie, RefusedInputLeavesNothingBehind)
         // A file goes on to the platform readers, whose refusal is a line of its own.
         size_t lines = c.file != nullptr ? 2u : 1u;
         EXPECT_EQ(CountOccurrences(text, "\n"), lines) << c.name << ": " << text;
-        if (c.file != nullptr) EXPECT_EQ(CountOccurrences(text, "Movie File Open Error"), 1u) << c.name << ": " << text;
+        if (c.file != nullptr) {
+            EXPECT_EQ(CountOccurrences(text, "Movie File Open Error"), 1u) << c.name << ": " << text;
+        }
         EXPECT_EQ(CountOccurrences(text, c.file != nullptr ? fileLine : memoryLine), 1u) << c.name << ": " << text;
         EXPECT_EQ(HandleTypes[HANDLE_TYPE_MOVIE].Count, handles) << c.name;
         EXPECT_EQ(Memory_GetAllocCount(), blocks) << c.name;

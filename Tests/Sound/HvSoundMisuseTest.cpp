@@ -49,6 +49,14 @@ int64_t NullAsFailure(const void* p)
     return p == nullptr ? -1 : 0;
 }
 
+// A loop query that fails leaves both outputs alone.
+int64_t LoopQuery(int (*query)(int64_t*, int64_t*, int), int handle)
+{
+    int64_t start = 7, end = 7;
+    int result = query(&start, &end, handle);
+    return start == 7 && end == 7 ? result : 0;
+}
+
 // The same slot and type with another check value, and a slot past every table.
 int ForgedCheck(int handle)
 {
@@ -192,18 +200,8 @@ TEST_F(SoundMisuse, SoundHandleFunctionsRefuseBadHandles)
         {"GetSoundHandlePlayPositionMs", [](int h) { return GetSoundHandlePlayPositionMs(h); }},
         {"GetSoundHandleTotalSamples", [](int h) { return GetSoundHandleTotalSamples(h); }},
         {"GetSoundHandleTotalTimeMs", [](int h) { return GetSoundHandleTotalTimeMs(h); }},
-        {"GetSoundHandleLoopSamples",
-         [](int h) {
-             int64_t start = 7, end = 7;
-             int result = GetSoundHandleLoopSamples(&start, &end, h);
-             return start == 7 && end == 7 ? result : 0;
-         }},
-        {"GetSoundHandleLoopMs",
-         [](int h) {
-             int64_t start = 7, end = 7;
-             int result = GetSoundHandleLoopMs(&start, &end, h);
-             return start == 7 && end == 7 ? result : 0;
-         }},
+        {"GetSoundHandleLoopSamples", [](int h) { return LoopQuery(GetSoundHandleLoopSamples, h); }},
+        {"GetSoundHandleLoopMs", [](int h) { return LoopQuery(GetSoundHandleLoopMs, h); }},
         {"DeleteSoundHandle", [](int h) { return DeleteSoundHandle(h, 0); }},
         // The several-handle play skips what it cannot use and says 0.
         {"PlaySoundHandles", [s](int h) {

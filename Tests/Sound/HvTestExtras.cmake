@@ -7,3 +7,6 @@ set_target_properties(HvTestFakeAsio PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTO
 target_link_libraries(HvTestFakeAsio PRIVATE uuid ole32)
 add_dependencies(HvTest${group} HvTestFakeAsio)
 target_include_directories(HvTest${group} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/Support/FakeAsio)
+# The misuse sweep shows movies on graphs: it encodes its movie with the movie tests' Theora writer.
+target_sources(HvTest${group} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/Movie/HvTheoraTestMovie.cpp)
+target_link_libraries(HvTest${group} PRIVATE theoraenc)

@@ -557,9 +557,11 @@ int Sound_IsSelfMixing()
     return SoundState.SelfMixing.CaptureMode || SoundState.SelfMixing.MixingOutputActive;
 }
 
+// Saturates, so that a time past every sound never wraps round to one inside it.
 uint64_t Sound_MsToSamples(uint64_t rate, uint64_t milliseconds)
 {
-    return static_cast<uint64_t>(static_cast<unsigned __int128>(rate) * milliseconds / 1000);
+    unsigned __int128 samples = static_cast<unsigned __int128>(rate) * milliseconds / 1000;
+    return samples > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(samples);
 }
 
 uint64_t Sound_SamplesToMs(uint64_t rate, uint64_t samples)

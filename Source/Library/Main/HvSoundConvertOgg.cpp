@@ -162,7 +162,7 @@ void ReadLoopComments(SOUND_CONVERT_VORBIS_STATE* v)
 int CopyCommentText(const uint8_t* text, int length, int stopAtEquals, char* out, int outSize, int code,
                     bool* sawEquals)
 {
-    if (out == nullptr) outSize = 0;
+    if (out == nullptr || outSize < 0) outSize = 0;
     int at = 0;
     int written = 0;
     int terminator = CharCode_GetUnitSize(code);

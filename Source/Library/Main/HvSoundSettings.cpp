@@ -254,6 +254,8 @@ int SetSoundHandlePlayPositionSamples(int64_t samples, int handle)
 {
     SOUND_HANDLE_RECORD* r = Sound_GetHandleRecord(handle, 0);
     if (r == nullptr || samples < 0) return -1;
+    // A byte position past 64 bits would wrap round to one inside the sound.
+    if (static_cast<uint64_t>(samples) > UINT64_MAX / r->Format.nBlockAlign) return -1;
     return SetSoundHandlePlayPosition(static_cast<uint64_t>(samples) * r->Format.nBlockAlign, handle);
 }
 
@@ -262,7 +264,7 @@ int SetSoundHandlePlayPositionMs(int64_t milliseconds, int handle)
     SOUND_HANDLE_RECORD* r = Sound_GetHandleRecord(handle, 0);
     if (r == nullptr || milliseconds < 0) return -1;
     uint64_t samples = Sound_MsToSamples(r->Format.nSamplesPerSec, static_cast<uint64_t>(milliseconds));
-    return SetSoundHandlePlayPosition(samples * r->Format.nBlockAlign, handle);
+    return SetSoundHandlePlayPositionSamples(samples > INT64_MAX ? INT64_MAX : static_cast<int64_t>(samples), handle);
 }
 
 // A stream restarts its decoding at the position (aligned to whole frames) and
@@ -324,7 +326,8 @@ int64_t MsToSample(int64_t milliseconds, int handle, int noWait)
     if (r == nullptr) return -2;
     if (milliseconds == NO_LOOP_POINT) return NO_LOOP_POINT;
     if (milliseconds < 0) return -2;
-    return static_cast<int64_t>(Sound_MsToSamples(r->Format.nSamplesPerSec, static_cast<uint64_t>(milliseconds)));
+    uint64_t sample = Sound_MsToSamples(r->Format.nSamplesPerSec, static_cast<uint64_t>(milliseconds));
+    return sample > INT64_MAX ? INT64_MAX : static_cast<int64_t>(sample);
 }
 
 } // namespace
@@ -378,9 +381,10 @@ int Sound_SetLoopEndSample(int64_t sample, int handle, int noWait)
     return result;
 }
 
+// An area whose end lies past the data is refused before its start changes the handle.
 int Sound_SetLoopAreaSamples(int64_t start, int64_t end, int handle, int noWait)
 {
-    if (start >= end) return -1;
+    if (start >= end || end > Sound_GetTotalSamples(handle, noWait)) return -1;
     if (Sound_SetLoopStartSample(start, handle, noWait) < 0) return -1;
     return Sound_SetLoopEndSample(end, handle, noWait);
 }
@@ -399,7 +403,7 @@ int Sound_SetLoopEndMs(int64_t milliseconds, int handle, int noWait)
 
 int Sound_SetLoopAreaMs(int64_t start, int64_t end, int handle, int noWait)
 {
-    if (start >= end) return -1;
+    if (start >= end || MsToSample(end, handle, noWait) > Sound_GetTotalSamples(handle, noWait)) return -1;
     if (Sound_SetLoopStartMs(start, handle, noWait) < 0) return -1;
     return Sound_SetLoopEndMs(end, handle, noWait);
 }

@@ -162,18 +162,23 @@ int Graphics_D3D11_DrawIndexed32ShaderPrimitive3D(VERTEX3DSHADER* vertices, int 
 int Graphics_D3D11_DrawShaderPrimitiveBuffer(int buffer, int primitive, int first, int count)
 {
     VERTEX_BUFFER_HANDLE* vertices = ShaderVertexBuffer(buffer);
-    if (vertices == nullptr || !D3D11_IsDeviceCreated()) return -1;
+    if (vertices == nullptr || !D3D11_IsDeviceCreated() || !Graphics_BufferRunInside(vertices, first, count)) {
+        return -1;
+    }
     SetupBufferDraw(vertices, primitive);
     return Graphics_D3D11_DrawFromVertexBuffer(first, count);
 }
 
 int Graphics_D3D11_DrawIndexedShaderPrimitiveBuffer(int vertexBuffer, int indexBuffer, int primitive, int baseVertex,
-                                                    int, int, int firstIndex, int indexCount)
+                                                    int lowestVertex, int vertexCount, int firstIndex, int indexCount)
 {
     VERTEX_BUFFER_HANDLE* vertices = ShaderVertexBuffer(vertexBuffer);
     INDEX_BUFFER_HANDLE* indices = Graphics_GetIndexBufferRecord(indexBuffer, 0);
     if (vertices == nullptr || indices == nullptr || Graphics_D3D11_DeviceBufferOf(indices) == nullptr ||
         !D3D11_IsDeviceCreated()) {
+        return -1;
+    }
+    if (!Graphics_IndexedRunInside(vertices, indices, baseVertex, lowestVertex, vertexCount, firstIndex, indexCount)) {
         return -1;
     }
     SetupBufferDraw(vertices, primitive);

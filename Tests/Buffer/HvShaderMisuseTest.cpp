@@ -1,8 +1,9 @@
-// Caller misuse of the shader, constant and buffer functions on Direct3D 11:
-// each function that takes a handle is given a deleted handle, a live handle
-// of another kind, -1, 0 and a forged handle; each range or register index -1,
-// the count and a huge value. Every call gives the function's failure result,
-// and no call leaves a block or a device object behind.
+// Caller misuse of the shader, constant, buffer and shadow-map functions on
+// Direct3D 11: each function that takes a handle is given a deleted handle, a
+// live handle of another kind, -1, 0 and a forged handle; each range or
+// register index -1, the count and a huge value. Every call gives the
+// function's failure result, and no call leaves a block or a device object
+// behind.
 #include "HvBufferTestSupport.h"
 #include "HvHandle.h"
 #include "HvMemory.h"
@@ -25,6 +26,7 @@ enum OBJECT {
     INDICES,
     CONSTANTS,
     GRAPH,
+    SHADOW_MAP,
     OBJECT_COUNT,
 };
 
@@ -75,6 +77,7 @@ protected:
             handles[INDICES] = MakeIndexBuffer(INDEX_COUNT, 0);
             handles[CONSTANTS] = MakeShaderConstantBuffer(16);
             handles[GRAPH] = HarvoTest::MakeSolidGraph(4, 4, 255, 255, 255);
+            handles[SHADOW_MAP] = CreateShadowMap(16, 16);
             for (int i = 0; i < OBJECT_COUNT; i++) ASSERT_GE(handles[i], 0) << i;
             if (pass == 0) DisposeAll(Deleted);
         }
@@ -103,6 +106,7 @@ protected:
         DisposeIndexBuffer(handles[INDICES]);
         DisposeShaderConstantBuffer(handles[CONSTANTS]);
         DisposeGraph(handles[GRAPH]);
+        DisposeShadowMap(handles[SHADOW_MAP]);
     }
 
     // A live handle of another kind: the buffer a caller most likely mixes it up with.
@@ -113,6 +117,7 @@ protected:
         case PLAIN_VERTICES: return Live[INDICES];
         case INDICES: return Live[PLAIN_VERTICES];
         case GRAPH: return Live[PIXEL_SHADER];
+        case SHADOW_MAP: return Live[GRAPH];
         default: return Live[GRAPH];
         }
     }
@@ -138,7 +143,7 @@ protected:
                 intptr_t expected = row.Failure;
                 if (row.NonPositive == UNBINDS && b.Handle <= 0) expected = 0;
                 if (row.NonPositive == MINUS_ONE_EMPTIES && b.Handle == -1) expected = 0;
-                EXPECT_EQ(row.Call(b.Handle), expected) << row.Name << " with a " << b.What << " handle";
+                EXPECT_EQ(row.Call(b.Handle), expected) << row.Name << ", handle: " << b.What;
             }
         }
         EXPECT_EQ(Memory_GetAllocCount(), blocks);
@@ -272,6 +277,38 @@ TEST_F(ShaderMisuse, BufferDrawsRefuseBadHandles)
          [&](int h) { return RenderIndexedVertexBufferTrianglesShader(shaderVertices, h); }, -1},
     };
     ExpectRefused(rows);
+}
+
+TEST_F(ShaderMisuse, ShadowMapFunctionsRefuseBadHandles)
+{
+    MAT4 matrix = {};
+    const VEC3 down = {0, -1, 0};
+    const VEC3 low = {-10, -10, -10};
+    const VEC3 high = {10, 10, 10};
+    std::vector<HANDLE_ROW> rows = {
+        {"QueryShadowMapViewProjection", SHADOW_MAP, [&](int h) { return QueryShadowMapViewProjection(h, &matrix); },
+         -1},
+        {"SetShadowMapLightDir", SHADOW_MAP, [&](int h) { return SetShadowMapLightDir(h, down); }, -1},
+        {"SetShadowMapCoverArea", SHADOW_MAP, [&](int h) { return SetShadowMapCoverArea(h, low, high); }, -1},
+        {"ClearShadowMapCoverArea", SHADOW_MAP, [](int h) { return ClearShadowMapCoverArea(h); }, -1},
+        {"SetShadowMapDepthBias", SHADOW_MAP, [](int h) { return SetShadowMapDepthBias(h, 0.001f); }, -1},
+        {"SetShadowMapFadeRange", SHADOW_MAP, [](int h) { return SetShadowMapFadeRange(h, 0.1f); }, -1},
+        {"SetShadowMapBlur", SHADOW_MAP, [](int h) { return SetShadowMapBlur(h, 0); }, -1},
+        {"BeginShadowMapRendering", SHADOW_MAP,
+         [](int h) {
+             int result = BeginShadowMapRendering(h);
+             if (result == 0) EndShadowMapRendering();
+             return result;
+         },
+         -1},
+        {"BindShadowMap", SHADOW_MAP, [](int h) { return BindShadowMap(1, h); }, -1, MINUS_ONE_EMPTIES},
+        {"RenderShadowMapTexture", SHADOW_MAP, [](int h) { return RenderShadowMapTexture(h, 0, 0, 8, 8); }, -1},
+        {"DisposeShadowMap", SHADOW_MAP, [](int h) { return DisposeShadowMap(h); }, -1, REFUSED, false},
+    };
+    ExpectRefused(rows);
+    // Nothing is being drawn, and no slot past the three exists.
+    EXPECT_EQ(EndShadowMapRendering(), -1);
+    for (int slot : {-1, 3, HUGE_VALUE, INT_MIN}) EXPECT_EQ(BindShadowMap(slot, Live[SHADOW_MAP]), -1) << slot;
 }
 
 // ---- Indexes and ranges on live objects.

@@ -469,6 +469,87 @@ TEST_F(ShaderMisuse, RegisterRangesPastTheLimitsAreRefused)
     EXPECT_EQ(Memory_GetAllocCount(), blocks);
 }
 
+// Arrays drawn with the bound shaders: no vertex or index array, negative counts and counts whose
+// bytes no buffer holds are refused before anything is copied.
+TEST_F(ShaderMisuse, ArrayDrawsRefuseMissingArraysAndImpossibleCounts)
+{
+    std::vector<SHADER_VERTEX_2D> v2(3);
+    std::vector<SHADER_VERTEX_3D> v3(3, HarvoTest::ShaderVertex(0, 0, 0.5f, 0xFFFFFFFF));
+    const uint16_t i16[3] = {0, 1, 2};
+    const uint32_t i32[3] = {0, 1, 2};
+    const SHADER_VERTEX_2D* p2 = v2.data();
+    const SHADER_VERTEX_3D* p3 = v3.data();
+    // Each row draws count vertices (or count indices of the three vertices) from the arrays given.
+    const struct {
+        const char* Name;
+        std::function<int(bool vertices, bool indices, int count)> Call;
+        bool Indexed;
+    } rows[] = {
+        {"RenderPrimitives2DShader", [&](bool v, bool, int c) { return RenderPrimitives2DShader(v ? p2 : nullptr, c, 4); },
+         false},
+        {"RenderTriangleList2DShader",
+         [&](bool v, bool, int c) { return RenderTriangleList2DShader(v ? p2 : nullptr, c / 3); }, false},
+        {"RenderIndexedPrimitives2DShader",
+         [&](bool v, bool i, int c) { return RenderIndexedPrimitives2DShader(v ? p2 : nullptr, 3, i ? i16 : nullptr, c, 4); },
+         true},
+        {"RenderIndexedTriangleList2DShader",
+         [&](bool v, bool i, int c) {
+             return RenderIndexedTriangleList2DShader(v ? p2 : nullptr, 3, i ? i16 : nullptr, c / 3);
+         },
+         true},
+        {"RenderIndexedPrimitives2DShaderIndex32",
+         [&](bool v, bool i, int c) {
+             return RenderIndexedPrimitives2DShaderIndex32(v ? p2 : nullptr, 3, i ? i32 : nullptr, c, 4);
+         },
+         true},
+        {"RenderIndexedTriangleList2DShaderIndex32",
+         [&](bool v, bool i, int c) {
+             return RenderIndexedTriangleList2DShaderIndex32(v ? p2 : nullptr, 3, i ? i32 : nullptr, c / 3);
+         },
+         true},
+        {"RenderPrimitives3DShader", [&](bool v, bool, int c) { return RenderPrimitives3DShader(v ? p3 : nullptr, c, 4); },
+         false},
+        {"RenderTriangleList3DShader",
+         [&](bool v, bool, int c) { return RenderTriangleList3DShader(v ? p3 : nullptr, c / 3); }, false},
+        {"RenderIndexedPrimitives3DShader",
+         [&](bool v, bool i, int c) { return RenderIndexedPrimitives3DShader(v ? p3 : nullptr, 3, i ? i16 : nullptr, c, 4); },
+         true},
+        {"RenderIndexedTriangleList3DShader",
+         [&](bool v, bool i, int c) {
+             return RenderIndexedTriangleList3DShader(v ? p3 : nullptr, 3, i ? i16 : nullptr, c / 3);
+         },
+         true},
+        {"RenderIndexedPrimitives3DShaderIndex32",
+         [&](bool v, bool i, int c) {
+             return RenderIndexedPrimitives3DShaderIndex32(v ? p3 : nullptr, 3, i ? i32 : nullptr, c, 4);
+         },
+         true},
+        {"RenderIndexedTriangleList3DShaderIndex32",
+         [&](bool v, bool i, int c) {
+             return RenderIndexedTriangleList3DShaderIndex32(v ? p3 : nullptr, 3, i ? i32 : nullptr, c / 3);
+         },
+         true},
+    };
+    // With the arrays, and with nothing to draw.
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.Call(true, true, 3), 0) << row.Name << " with its arrays";
+        EXPECT_EQ(row.Call(true, true, 0), 0) << row.Name << " with nothing to draw";
+    }
+    const int blocks = Memory_GetAllocCount();
+    const int draws = GraphicsState.DrawCallCount;
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.Call(false, true, 3), -1) << row.Name << " without vertices";
+        if (row.Indexed) {
+            EXPECT_EQ(row.Call(true, false, 3), -1) << row.Name << " without indices";
+        }
+        for (int count : {-3, INT_MAX - 1, INT_MIN}) {
+            EXPECT_EQ(row.Call(true, true, count), -1) << row.Name << " with count " << count;
+        }
+    }
+    EXPECT_EQ(Memory_GetAllocCount(), blocks);
+    EXPECT_EQ(GraphicsState.DrawCallCount, draws) << "refused arrays draw nothing";
+}
+
 // Slots and stages outside the table bind nothing and still give 0; a texture slot outside 0-15 is refused.
 TEST_F(ShaderMisuse, SlotsOutsideTheTablesBindNothing)
 {

@@ -469,75 +469,69 @@ TEST_F(ShaderMisuse, RegisterRangesPastTheLimitsAreRefused)
     EXPECT_EQ(Memory_GetAllocCount(), blocks);
 }
 
+// The six array draws of one vertex kind, as the rows of the array test take them.
+template <typename VERTEX>
+struct ARRAY_DRAWS {
+    const char* Kind;
+    int (*Primitives)(const VERTEX*, int, int);
+    int (*TriangleList)(const VERTEX*, int);
+    int (*Indexed)(const VERTEX*, int, const uint16_t*, int, int);
+    int (*IndexedList)(const VERTEX*, int, const uint16_t*, int);
+    int (*Indexed32)(const VERTEX*, int, const uint32_t*, int, int);
+    int (*IndexedList32)(const VERTEX*, int, const uint32_t*, int);
+};
+
+struct ARRAY_ROW {
+    std::string Name;
+    // Draws count vertices, or count indices of three vertices, from the arrays or from none.
+    std::function<int(bool vertices, bool indices, int count)> Call;
+    bool Indexed;
+};
+
+template <typename VERTEX>
+void AddArrayRows(std::vector<ARRAY_ROW>* rows, const ARRAY_DRAWS<VERTEX>& f, const VERTEX* vertices)
+{
+    static const uint16_t i16[3] = {0, 1, 2};
+    static const uint32_t i32[3] = {0, 1, 2};
+    auto v = [=](bool given) { return given ? vertices : nullptr; };
+    const std::string kind = f.Kind;
+    rows->push_back({"primitives " + kind, [=](bool g, bool, int c) { return f.Primitives(v(g), c, 4); }, false});
+    rows->push_back({"triangle list " + kind, [=](bool g, bool, int c) { return f.TriangleList(v(g), c / 3); }, false});
+    rows->push_back({"indexed " + kind,
+                     [=](bool g, bool i, int c) { return f.Indexed(v(g), 3, i ? i16 : nullptr, c, 4); }, true});
+    rows->push_back({"indexed triangle list " + kind,
+                     [=](bool g, bool i, int c) { return f.IndexedList(v(g), 3, i ? i16 : nullptr, c / 3); }, true});
+    rows->push_back({"indexed 32 " + kind,
+                     [=](bool g, bool i, int c) { return f.Indexed32(v(g), 3, i ? i32 : nullptr, c, 4); }, true});
+    rows->push_back({"indexed triangle list 32 " + kind,
+                     [=](bool g, bool i, int c) { return f.IndexedList32(v(g), 3, i ? i32 : nullptr, c / 3); }, true});
+}
+
 // Arrays drawn with the bound shaders: no vertex or index array, negative counts and counts whose
 // bytes no buffer holds are refused before anything is copied.
 TEST_F(ShaderMisuse, ArrayDrawsRefuseMissingArraysAndImpossibleCounts)
 {
-    std::vector<SHADER_VERTEX_2D> v2(3);
-    std::vector<SHADER_VERTEX_3D> v3(3, HarvoTest::ShaderVertex(0, 0, 0.5f, 0xFFFFFFFF));
-    const uint16_t i16[3] = {0, 1, 2};
-    const uint32_t i32[3] = {0, 1, 2};
-    const SHADER_VERTEX_2D* p2 = v2.data();
-    const SHADER_VERTEX_3D* p3 = v3.data();
-    // Each row draws count vertices (or count indices of the three vertices) from the arrays given.
-    const struct {
-        const char* Name;
-        std::function<int(bool vertices, bool indices, int count)> Call;
-        bool Indexed;
-    } rows[] = {
-        {"RenderPrimitives2DShader", [&](bool v, bool, int c) { return RenderPrimitives2DShader(v ? p2 : nullptr, c, 4); },
-         false},
-        {"RenderTriangleList2DShader",
-         [&](bool v, bool, int c) { return RenderTriangleList2DShader(v ? p2 : nullptr, c / 3); }, false},
-        {"RenderIndexedPrimitives2DShader",
-         [&](bool v, bool i, int c) { return RenderIndexedPrimitives2DShader(v ? p2 : nullptr, 3, i ? i16 : nullptr, c, 4); },
-         true},
-        {"RenderIndexedTriangleList2DShader",
-         [&](bool v, bool i, int c) {
-             return RenderIndexedTriangleList2DShader(v ? p2 : nullptr, 3, i ? i16 : nullptr, c / 3);
-         },
-         true},
-        {"RenderIndexedPrimitives2DShaderIndex32",
-         [&](bool v, bool i, int c) {
-             return RenderIndexedPrimitives2DShaderIndex32(v ? p2 : nullptr, 3, i ? i32 : nullptr, c, 4);
-         },
-         true},
-        {"RenderIndexedTriangleList2DShaderIndex32",
-         [&](bool v, bool i, int c) {
-             return RenderIndexedTriangleList2DShaderIndex32(v ? p2 : nullptr, 3, i ? i32 : nullptr, c / 3);
-         },
-         true},
-        {"RenderPrimitives3DShader", [&](bool v, bool, int c) { return RenderPrimitives3DShader(v ? p3 : nullptr, c, 4); },
-         false},
-        {"RenderTriangleList3DShader",
-         [&](bool v, bool, int c) { return RenderTriangleList3DShader(v ? p3 : nullptr, c / 3); }, false},
-        {"RenderIndexedPrimitives3DShader",
-         [&](bool v, bool i, int c) { return RenderIndexedPrimitives3DShader(v ? p3 : nullptr, 3, i ? i16 : nullptr, c, 4); },
-         true},
-        {"RenderIndexedTriangleList3DShader",
-         [&](bool v, bool i, int c) {
-             return RenderIndexedTriangleList3DShader(v ? p3 : nullptr, 3, i ? i16 : nullptr, c / 3);
-         },
-         true},
-        {"RenderIndexedPrimitives3DShaderIndex32",
-         [&](bool v, bool i, int c) {
-             return RenderIndexedPrimitives3DShaderIndex32(v ? p3 : nullptr, 3, i ? i32 : nullptr, c, 4);
-         },
-         true},
-        {"RenderIndexedTriangleList3DShaderIndex32",
-         [&](bool v, bool i, int c) {
-             return RenderIndexedTriangleList3DShaderIndex32(v ? p3 : nullptr, 3, i ? i32 : nullptr, c / 3);
-         },
-         true},
-    };
+    const std::vector<SHADER_VERTEX_2D> v2(3);
+    const std::vector<SHADER_VERTEX_3D> v3(3, HarvoTest::ShaderVertex(0, 0, 0.5f, 0xFFFFFFFF));
+    std::vector<ARRAY_ROW> rows;
+    AddArrayRows<SHADER_VERTEX_2D>(&rows,
+                                   {"2D", RenderPrimitives2DShader, RenderTriangleList2DShader,
+                                    RenderIndexedPrimitives2DShader, RenderIndexedTriangleList2DShader,
+                                    RenderIndexedPrimitives2DShaderIndex32, RenderIndexedTriangleList2DShaderIndex32},
+                                   v2.data());
+    AddArrayRows<SHADER_VERTEX_3D>(&rows,
+                                   {"3D", RenderPrimitives3DShader, RenderTriangleList3DShader,
+                                    RenderIndexedPrimitives3DShader, RenderIndexedTriangleList3DShader,
+                                    RenderIndexedPrimitives3DShaderIndex32, RenderIndexedTriangleList3DShaderIndex32},
+                                   v3.data());
     // With the arrays, and with nothing to draw.
-    for (const auto& row : rows) {
+    for (const ARRAY_ROW& row : rows) {
         EXPECT_EQ(row.Call(true, true, 3), 0) << row.Name << " with its arrays";
         EXPECT_EQ(row.Call(true, true, 0), 0) << row.Name << " with nothing to draw";
     }
     const int blocks = Memory_GetAllocCount();
     const int draws = GraphicsState.DrawCallCount;
-    for (const auto& row : rows) {
+    for (const ARRAY_ROW& row : rows) {
         EXPECT_EQ(row.Call(false, true, 3), -1) << row.Name << " without vertices";
         if (row.Indexed) {
             EXPECT_EQ(row.Call(true, false, 3), -1) << row.Name << " without indices";

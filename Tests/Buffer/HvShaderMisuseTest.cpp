@@ -387,7 +387,7 @@ TEST_F(ShaderMisuse, RangesOutsideTheBuffersAreRefused)
 }
 
 struct REGISTER_ROW {
-    const char* Name;
+    std::string Name;
     // Registers of the kind, and registers one call of count 1 writes.
     int Limit;
     int Span;
@@ -395,60 +395,78 @@ struct REGISTER_ROW {
     std::function<int(int first, int count)> Call;
 };
 
-TEST_F(ShaderMisuse, RegisterRangesPastTheLimitsAreRefused)
+// The setters and clears of one stage; the two stages differ in their functions and their float limit.
+struct REGISTER_FAMILY {
+    const char* Stage;
+    int FloatLimit;
+    int (*Bool)(int, int);
+    int (*BoolArray)(int, const int*, int);
+    int (*Float4)(int, const float*);
+    int (*Float4Array)(int, const float*, int);
+    int (*Matrix)(int, const MAT4*);
+    int (*MatrixArray)(int, const MAT4*, int);
+    int (*Transposed)(int, const MAT4*);
+    int (*TransposedArray)(int, const MAT4*, int);
+    int (*Int4)(int, const int*);
+    int (*Int4Array)(int, const int*, int);
+    int (*FloatSplat)(int, float);
+    int (*FloatSplatArray)(int, const float*, int);
+    int (*IntSplat)(int, int);
+    int (*IntSplatArray)(int, const int*, int);
+    int (*ClearFloats)(int, int);
+    int (*ClearInts)(int, int);
+    int (*ClearBools)(int, int);
+};
+
+void AddRegisterRows(std::vector<REGISTER_ROW>* rows, const REGISTER_FAMILY& f)
 {
     // Enough values for any range the limits allow.
     static const float floats[256 * 16] = {};
     static const int ints[256 * 4] = {};
-    const MAT4* matrices = reinterpret_cast<const MAT4*>(floats);
-    std::vector<REGISTER_ROW> rows = {
-        {"SetVertexConstantBool", 16, 1, false, [](int f, int) { return SetVertexConstantBool(f, 1); }},
-        {"SetVertexConstantBoolArray", 16, 1, true, [](int f, int c) { return SetVertexConstantBoolArray(f, ints, c); }},
-        {"SetVertexConstantFloat4", 256, 1, false, [](int f, int) { return SetVertexConstantFloat4(f, floats); }},
-        {"SetVertexConstantFloat4Array", 256, 1, true,
-         [](int f, int c) { return SetVertexConstantFloat4Array(f, floats, c); }},
-        {"SetVertexConstantMatrix", 256, 4, false, [&](int f, int) { return SetVertexConstantMatrix(f, matrices); }},
-        {"SetVertexConstantMatrixArray", 256, 4, true,
-         [&](int f, int c) { return SetVertexConstantMatrixArray(f, matrices, c); }},
-        {"SetVertexConstantMatrixTransposed", 256, 4, false,
-         [&](int f, int) { return SetVertexConstantMatrixTransposed(f, matrices); }},
-        {"SetVertexConstantMatrixTransposedArray", 256, 4, true,
-         [&](int f, int c) { return SetVertexConstantMatrixTransposedArray(f, matrices, c); }},
-        {"SetVertexConstantInt4", 16, 1, false, [](int f, int) { return SetVertexConstantInt4(f, ints); }},
-        {"SetVertexConstantInt4Array", 16, 1, true, [](int f, int c) { return SetVertexConstantInt4Array(f, ints, c); }},
-        {"SetVertexConstantFloatSplat", 256, 1, false, [](int f, int) { return SetVertexConstantFloatSplat(f, 1.0f); }},
-        {"SetVertexConstantFloatSplatArray", 256, 1, true,
-         [](int f, int c) { return SetVertexConstantFloatSplatArray(f, floats, c); }},
-        {"SetVertexConstantIntSplat", 16, 1, false, [](int f, int) { return SetVertexConstantIntSplat(f, 1); }},
-        {"SetVertexConstantIntSplatArray", 16, 1, true,
-         [](int f, int c) { return SetVertexConstantIntSplatArray(f, ints, c); }},
-        {"SetPixelConstantBool", 16, 1, false, [](int f, int) { return SetPixelConstantBool(f, 1); }},
-        {"SetPixelConstantBoolArray", 16, 1, true, [](int f, int c) { return SetPixelConstantBoolArray(f, ints, c); }},
-        {"SetPixelConstantFloat4", 224, 1, false, [](int f, int) { return SetPixelConstantFloat4(f, floats); }},
-        {"SetPixelConstantFloat4Array", 224, 1, true,
-         [](int f, int c) { return SetPixelConstantFloat4Array(f, floats, c); }},
-        {"SetPixelConstantMatrix", 224, 4, false, [&](int f, int) { return SetPixelConstantMatrix(f, matrices); }},
-        {"SetPixelConstantMatrixArray", 224, 4, true,
-         [&](int f, int c) { return SetPixelConstantMatrixArray(f, matrices, c); }},
-        {"SetPixelConstantMatrixTransposed", 224, 4, false,
-         [&](int f, int) { return SetPixelConstantMatrixTransposed(f, matrices); }},
-        {"SetPixelConstantMatrixTransposedArray", 224, 4, true,
-         [&](int f, int c) { return SetPixelConstantMatrixTransposedArray(f, matrices, c); }},
-        {"SetPixelConstantInt4", 16, 1, false, [](int f, int) { return SetPixelConstantInt4(f, ints); }},
-        {"SetPixelConstantInt4Array", 16, 1, true, [](int f, int c) { return SetPixelConstantInt4Array(f, ints, c); }},
-        {"SetPixelConstantFloatSplat", 224, 1, false, [](int f, int) { return SetPixelConstantFloatSplat(f, 1.0f); }},
-        {"SetPixelConstantFloatSplatArray", 224, 1, true,
-         [](int f, int c) { return SetPixelConstantFloatSplatArray(f, floats, c); }},
-        {"SetPixelConstantIntSplat", 16, 1, false, [](int f, int) { return SetPixelConstantIntSplat(f, 1); }},
-        {"SetPixelConstantIntSplatArray", 16, 1, true,
-         [](int f, int c) { return SetPixelConstantIntSplatArray(f, ints, c); }},
-        {"ClearVertexConstantFloats", 256, 1, true, [](int f, int c) { return ClearVertexConstantFloats(f, c); }},
-        {"ClearVertexConstantInts", 16, 1, true, [](int f, int c) { return ClearVertexConstantInts(f, c); }},
-        {"ClearVertexConstantBools", 16, 1, true, [](int f, int c) { return ClearVertexConstantBools(f, c); }},
-        {"ClearPixelConstantFloats", 256, 1, true, [](int f, int c) { return ClearPixelConstantFloats(f, c); }},
-        {"ClearPixelConstantInts", 16, 1, true, [](int f, int c) { return ClearPixelConstantInts(f, c); }},
-        {"ClearPixelConstantBools", 16, 1, true, [](int f, int c) { return ClearPixelConstantBools(f, c); }},
+    static const MAT4* matrices = reinterpret_cast<const MAT4*>(floats);
+    const std::string stage = f.Stage;
+    const int floatLimit = f.FloatLimit;
+    auto add = [&](const char* name, int limit, int span, bool takesCount, std::function<int(int, int)> call) {
+        rows->push_back({stage + " " + name, limit, span, takesCount, call});
     };
+    add("bool", 16, 1, false, [=](int first, int) { return f.Bool(first, 1); });
+    add("bool array", 16, 1, true, [=](int first, int count) { return f.BoolArray(first, ints, count); });
+    add("float4", floatLimit, 1, false, [=](int first, int) { return f.Float4(first, floats); });
+    add("float4 array", floatLimit, 1, true, [=](int first, int count) { return f.Float4Array(first, floats, count); });
+    add("matrix", floatLimit, 4, false, [=](int first, int) { return f.Matrix(first, matrices); });
+    add("matrix array", floatLimit, 4, true, [=](int first, int count) { return f.MatrixArray(first, matrices, count); });
+    add("transposed", floatLimit, 4, false, [=](int first, int) { return f.Transposed(first, matrices); });
+    add("transposed array", floatLimit, 4, true,
+        [=](int first, int count) { return f.TransposedArray(first, matrices, count); });
+    add("int4", 16, 1, false, [=](int first, int) { return f.Int4(first, ints); });
+    add("int4 array", 16, 1, true, [=](int first, int count) { return f.Int4Array(first, ints, count); });
+    add("float splat", floatLimit, 1, false, [=](int first, int) { return f.FloatSplat(first, 1.0f); });
+    add("float splat array", floatLimit, 1, true,
+        [=](int first, int count) { return f.FloatSplatArray(first, floats, count); });
+    add("int splat", 16, 1, false, [=](int first, int) { return f.IntSplat(first, 1); });
+    add("int splat array", 16, 1, true, [=](int first, int count) { return f.IntSplatArray(first, ints, count); });
+    // The float clears of both stages reach 256 registers.
+    add("clear floats", 256, 1, true, [=](int first, int count) { return f.ClearFloats(first, count); });
+    add("clear ints", 16, 1, true, [=](int first, int count) { return f.ClearInts(first, count); });
+    add("clear bools", 16, 1, true, [=](int first, int count) { return f.ClearBools(first, count); });
+}
+
+TEST_F(ShaderMisuse, RegisterRangesPastTheLimitsAreRefused)
+{
+    std::vector<REGISTER_ROW> rows;
+    AddRegisterRows(&rows, {"vertex", 256, SetVertexConstantBool, SetVertexConstantBoolArray, SetVertexConstantFloat4,
+                            SetVertexConstantFloat4Array, SetVertexConstantMatrix, SetVertexConstantMatrixArray,
+                            SetVertexConstantMatrixTransposed, SetVertexConstantMatrixTransposedArray,
+                            SetVertexConstantInt4, SetVertexConstantInt4Array, SetVertexConstantFloatSplat,
+                            SetVertexConstantFloatSplatArray, SetVertexConstantIntSplat,
+                            SetVertexConstantIntSplatArray, ClearVertexConstantFloats, ClearVertexConstantInts,
+                            ClearVertexConstantBools});
+    AddRegisterRows(&rows, {"pixel", 224, SetPixelConstantBool, SetPixelConstantBoolArray, SetPixelConstantFloat4,
+                            SetPixelConstantFloat4Array, SetPixelConstantMatrix, SetPixelConstantMatrixArray,
+                            SetPixelConstantMatrixTransposed, SetPixelConstantMatrixTransposedArray,
+                            SetPixelConstantInt4, SetPixelConstantInt4Array, SetPixelConstantFloatSplat,
+                            SetPixelConstantFloatSplatArray, SetPixelConstantIntSplat, SetPixelConstantIntSplatArray,
+                            ClearPixelConstantFloats, ClearPixelConstantInts, ClearPixelConstantBools});
     const int blocks = Memory_GetAllocCount();
     for (const REGISTER_ROW& row : rows) {
         // The last range that fits succeeds; one register further does not.

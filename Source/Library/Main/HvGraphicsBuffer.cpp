@@ -117,15 +117,12 @@ int Create(const BUFFER_KIND& kind, size_t recordSize, int count, int elementTyp
     return buffer;
 }
 
-bool RangeInside(const BUFFER_HANDLE* record, int first, int count)
-{
-    return first >= 0 && count >= 0 && first <= record->ElementCount - count;
-}
 
 int Write(const BUFFER_KIND& kind, int first, const void* source, int count, int buffer)
 {
     BUFFER_HANDLE* record = RecordOf(kind, buffer, 0);
-    if (record == nullptr || !RangeInside(record, first, count) || (source == nullptr && count > 0)) return -1;
+    if (record == nullptr || !Graphics_BufferRunInside(record, first, count)) return -1;
+    if (source == nullptr && count > 0) return -1;
     if (count == 0) return 0;
     uint8_t* target = record->Data + static_cast<size_t>(first) * record->ElementSize;
     std::memmove(target, source, static_cast<size_t>(count) * record->ElementSize);
@@ -135,7 +132,7 @@ int Write(const BUFFER_KIND& kind, int first, const void* source, int count, int
 int Commit(const BUFFER_KIND& kind, int buffer, int first, int count)
 {
     BUFFER_HANDLE* record = RecordOf(kind, buffer, 0);
-    if (record == nullptr || !RangeInside(record, first, count)) return -1;
+    if (record == nullptr || !Graphics_BufferRunInside(record, first, count)) return -1;
     if (count == 0) return 0;
     const uint8_t* source = record->Data + static_cast<size_t>(first) * record->ElementSize;
     return kind.Send(record, first, source, count) < 0 ? -1 : 0;
@@ -173,6 +170,19 @@ int Graphics_SetupVertexBufferHandle(int buffer, int count, int vertexType)
 int Graphics_SetupIndexBufferHandle(int buffer, int count, int indexType)
 {
     return Setup(INDEX_KIND, sizeof(INDEX_BUFFER_HANDLE), buffer, count, indexType);
+}
+
+bool Graphics_BufferRunInside(const BUFFER_HANDLE* buffer, int first, int count)
+{
+    return first >= 0 && count >= 0 && first <= buffer->ElementCount - count;
+}
+
+bool Graphics_IndexedRunInside(const VERTEX_BUFFER_HANDLE* vertices, const INDEX_BUFFER_HANDLE* indices,
+                               int baseVertex, int lowestVertex, int vertexCount, int firstIndex, int indexCount)
+{
+    if (!Graphics_BufferRunInside(indices, firstIndex, indexCount)) return false;
+    if (baseVertex < 0 || baseVertex > vertices->ElementCount) return false;
+    return lowestVertex >= 0 && vertexCount >= 0 && lowestVertex <= vertices->ElementCount - baseVertex - vertexCount;
 }
 
 VERTEX_BUFFER_HANDLE* Graphics_GetVertexBufferRecord(int buffer, int noWait)

@@ -189,6 +189,12 @@ int Graphics_SetupVertexBufferHandle(int buffer, int count, int vertexType);
 int Graphics_SetupIndexBufferHandle(int buffer, int count, int indexType);
 VERTEX_BUFFER_HANDLE* Graphics_GetVertexBufferRecord(int buffer, int noWait);
 INDEX_BUFFER_HANDLE* Graphics_GetIndexBufferRecord(int buffer, int noWait);
+// Whether a draw's run of elements lies inside the buffer; the indexed form also
+// wants the vertices it names (base vertex, then lowest vertex and count) inside
+// the vertex buffer. Both back ends refuse a draw that fails them.
+bool Graphics_BufferRunInside(const BUFFER_HANDLE* buffer, int first, int count);
+bool Graphics_IndexedRunInside(const VERTEX_BUFFER_HANDLE* vertices, const INDEX_BUFFER_HANDLE* indices,
+                               int baseVertex, int lowestVertex, int vertexCount, int firstIndex, int indexCount);
 void Graphics_InitVertexBufferHandle(HANDLE_HEADER* block);
 void Graphics_InitIndexBufferHandle(HANDLE_HEADER* block);
 int Graphics_TerminateVertexBufferHandle(HANDLE_HEADER* block);

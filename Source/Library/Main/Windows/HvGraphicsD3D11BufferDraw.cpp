@@ -83,15 +83,19 @@ int Graphics_D3D11_SetupPrimitiveDraw3D(int baseFlags, GRAPH_HANDLE* graph, int 
 int Graphics_D3D11_DrawPrimitiveBuffer(VERTEX_BUFFER_HANDLE* buffer, int primitive, int first, int count,
                                        GRAPH_HANDLE* graph, int transparent)
 {
-    if (!D3D11_IsDeviceCreated() || SetupBufferDraw(buffer, primitive, graph, transparent) < 0) return -1;
+    if (!D3D11_IsDeviceCreated() || !Graphics_BufferRunInside(buffer, first, count)) return -1;
+    if (SetupBufferDraw(buffer, primitive, graph, transparent) < 0) return -1;
     return Graphics_D3D11_DrawFromVertexBuffer(first, count);
 }
 
 int Graphics_D3D11_DrawIndexedPrimitiveBuffer(VERTEX_BUFFER_HANDLE* vertices, INDEX_BUFFER_HANDLE* indices,
-                                              int primitive, int baseVertex, int, int, int firstIndex, int indexCount,
-                                              GRAPH_HANDLE* graph, int transparent)
+                                              int primitive, int baseVertex, int lowestVertex, int vertexCount,
+                                              int firstIndex, int indexCount, GRAPH_HANDLE* graph, int transparent)
 {
     if (!D3D11_IsDeviceCreated() || Graphics_D3D11_DeviceBufferOf(indices) == nullptr) return -1;
+    if (!Graphics_IndexedRunInside(vertices, indices, baseVertex, lowestVertex, vertexCount, firstIndex, indexCount)) {
+        return -1;
+    }
     if (SetupBufferDraw(vertices, primitive, graph, transparent) < 0) return -1;
     return Graphics_D3D11_DrawFromIndexBuffer(indices, firstIndex, indexCount, baseVertex);
 }

@@ -75,10 +75,10 @@ int DrawIndexedArray(bool is2D, const void* vertices, int vertexCount, const IND
                      int primitive)
 {
     if (SetupArrayDraw(is2D) < 0) return -1;
+    if (indexCount == 0) return 0;
     DXGI_FORMAT format = sizeof(INDEX) == 2 ? DXGI_FORMAT_R16_UINT : DXGI_FORMAT_R32_UINT;
-    Graphics_D3D11_SubmitIndexedVertices(is2D ? LAYOUT_VERTEX2DSHADER : LAYOUT_VERTEX3DSHADER, primitive, vertices,
-                                         vertexCount, indices, indexCount, format, is2D ? 1 : 0);
-    return 0;
+    return Graphics_D3D11_SubmitIndexedVertices(is2D ? LAYOUT_VERTEX2DSHADER : LAYOUT_VERTEX3DSHADER, primitive,
+                                                vertices, vertexCount, indices, indexCount, format, is2D ? 1 : 0);
 }
 
 VERTEX_BUFFER_HANDLE* ShaderVertexBuffer(int buffer)
@@ -124,8 +124,8 @@ int Graphics_D3D11_SetupUserShaderDraw(int baseFlags, int is2D)
 int Graphics_D3D11_DrawShaderPrimitive2D(VERTEX2DSHADER* vertices, int count, int primitive)
 {
     if (SetupArrayDraw(true) < 0) return -1;
-    Graphics_D3D11_SubmitVertices(LAYOUT_VERTEX2DSHADER, primitive, vertices, count, 1);
-    return 0;
+    if (count == 0) return 0;
+    return Graphics_D3D11_SubmitVertices(LAYOUT_VERTEX2DSHADER, primitive, vertices, count, 1);
 }
 
 int Graphics_D3D11_DrawIndexedShaderPrimitive2D(VERTEX2DSHADER* vertices, int vertexCount, const uint16_t* indices,
@@ -143,8 +143,8 @@ int Graphics_D3D11_DrawIndexed32ShaderPrimitive2D(VERTEX2DSHADER* vertices, int 
 int Graphics_D3D11_DrawShaderPrimitive3D(VERTEX3DSHADER* vertices, int count, int primitive)
 {
     if (SetupArrayDraw(false) < 0) return -1;
-    Graphics_D3D11_SubmitVertices(LAYOUT_VERTEX3DSHADER, primitive, vertices, count, 0);
-    return 0;
+    if (count == 0) return 0;
+    return Graphics_D3D11_SubmitVertices(LAYOUT_VERTEX3DSHADER, primitive, vertices, count, 0);
 }
 
 int Graphics_D3D11_DrawIndexedShaderPrimitive3D(VERTEX3DSHADER* vertices, int vertexCount, const uint16_t* indices,
@@ -162,18 +162,23 @@ int Graphics_D3D11_DrawIndexed32ShaderPrimitive3D(VERTEX3DSHADER* vertices, int 
 int Graphics_D3D11_DrawShaderPrimitiveBuffer(int buffer, int primitive, int first, int count)
 {
     VERTEX_BUFFER_HANDLE* vertices = ShaderVertexBuffer(buffer);
-    if (vertices == nullptr || !D3D11_IsDeviceCreated()) return -1;
+    if (vertices == nullptr || !D3D11_IsDeviceCreated() || !Graphics_BufferRunInside(vertices, first, count)) {
+        return -1;
+    }
     SetupBufferDraw(vertices, primitive);
     return Graphics_D3D11_DrawFromVertexBuffer(first, count);
 }
 
 int Graphics_D3D11_DrawIndexedShaderPrimitiveBuffer(int vertexBuffer, int indexBuffer, int primitive, int baseVertex,
-                                                    int, int, int firstIndex, int indexCount)
+                                                    int lowestVertex, int vertexCount, int firstIndex, int indexCount)
 {
     VERTEX_BUFFER_HANDLE* vertices = ShaderVertexBuffer(vertexBuffer);
     INDEX_BUFFER_HANDLE* indices = Graphics_GetIndexBufferRecord(indexBuffer, 0);
     if (vertices == nullptr || indices == nullptr || Graphics_D3D11_DeviceBufferOf(indices) == nullptr ||
         !D3D11_IsDeviceCreated()) {
+        return -1;
+    }
+    if (!Graphics_IndexedRunInside(vertices, indices, baseVertex, lowestVertex, vertexCount, firstIndex, indexCount)) {
         return -1;
     }
     SetupBufferDraw(vertices, primitive);

@@ -15,6 +15,8 @@ namespace {
 
 const UINT GENERAL_BUFFER_SLACK = 16384;
 const int LAYOUT_VERTEX3D = 5;
+// The most bytes one submit copies: a buffer's byte width must fit a signed 32-bit size.
+const uint64_t SUBMIT_BYTE_LIMIT = 0x7FFFFFFF;
 
 struct GENERAL_INDEX_BUFFER {
     ID3D11Buffer* Buffer;
@@ -54,8 +56,11 @@ int Fill(ID3D11Buffer* buffer, const void* data, size_t bytes, int count = 0, co
 int PrepareSubmit(int layout, int topology, const void* vertices, int count, int builtInShader, bool indexed,
                   const D3D11_VERTEX_COPY* copy)
 {
-    UINT bytes = static_cast<UINT>(count) * static_cast<UINT>(VERTEX_LAYOUT_STRIDE[layout]);
-    if (count <= 0 || Graphics_D3D11_GeneralVertexBuffer_Reserve(bytes) < 0) return -1;
+    // No array, or more bytes than one buffer can hold: nothing to copy from or into.
+    uint64_t size = uint64_t(count) * uint64_t(VERTEX_LAYOUT_STRIDE[layout]);
+    if (count <= 0 || vertices == nullptr || size > SUBMIT_BYTE_LIMIT) return -1;
+    UINT bytes = static_cast<UINT>(size);
+    if (Graphics_D3D11_GeneralVertexBuffer_Reserve(bytes) < 0) return -1;
     if (Fill(D3D11Screen.GeneralVertexBuffer, vertices, bytes, count, copy) < 0) return -1;
     Graphics_D3D11_StateCache_SetPrimitiveTopology(topology);
     Graphics_D3D11_StateCache_SetInputLayout(Graphics_D3D11_BatchInputLayout(layout));
@@ -128,8 +133,10 @@ int Graphics_D3D11_SubmitIndexedVertices(int layout, int topology, const void* v
                                          const void* indices, int indexCount, int format, int builtInShader,
                                          const D3D11_VERTEX_COPY* copy)
 {
-    UINT bytes = static_cast<UINT>(indexCount) * static_cast<UINT>(IndexSize(format));
-    if (indexCount <= 0 || Graphics_D3D11_GeneralIndexBuffer_Grow(bytes, format) < 0) return -1;
+    uint64_t size = uint64_t(indexCount) * uint64_t(IndexSize(format));
+    if (indexCount <= 0 || indices == nullptr || size > SUBMIT_BYTE_LIMIT) return -1;
+    UINT bytes = static_cast<UINT>(size);
+    if (Graphics_D3D11_GeneralIndexBuffer_Grow(bytes, format) < 0) return -1;
     ID3D11Buffer* indexBuffer = GeneralIndexBuffers[FormatIndex(format)].Buffer;
     if (Fill(indexBuffer, indices, bytes) < 0) return -1;
     if (PrepareSubmit(layout, topology, vertices, vertexCount, builtInShader, true, copy) < 0) return -1;

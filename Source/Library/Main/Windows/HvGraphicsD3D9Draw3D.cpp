@@ -297,7 +297,7 @@ int DrawPrimitiveBufferBody(VERTEX_BUFFER_HANDLE* buffer, int type, int first, i
                             int transparent)
 {
     if (NoDevice() || !UsableType(type) || !DrawableVertices(buffer)) return -1;
-    if (first < 0 || count < 0 || first > buffer->ElementCount - count) return -1;
+    if (!Graphics_BufferRunInside(buffer, first, count)) return -1;
     if (!PrepareArray(graph, transparent, LIT_3D, true)) return -1;
     UINT primitives = Graphics_D3D9_PrimitiveCount(type, count);
     if (primitives == 0) return 0;
@@ -333,9 +333,7 @@ int DrawIndexedPrimitiveBufferBody(VERTEX_BUFFER_HANDLE* vertices, INDEX_BUFFER_
         return -1;
     }
     // The run of indices inside the index buffer, the vertices the call names inside the vertex buffer.
-    if (firstIndex < 0 || indexCount < 0 || firstIndex > indices->ElementCount - indexCount) return -1;
-    if (baseVertex < 0 || lowestVertex < 0 || vertexCount < 0 || baseVertex > vertices->ElementCount ||
-        lowestVertex > vertices->ElementCount - baseVertex - vertexCount) {
+    if (!Graphics_IndexedRunInside(vertices, indices, baseVertex, lowestVertex, vertexCount, firstIndex, indexCount)) {
         return -1;
     }
     if (!PrepareArray(graph, transparent, LIT_3D, true)) return -1;

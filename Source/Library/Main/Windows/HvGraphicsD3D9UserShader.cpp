@@ -177,7 +177,7 @@ int DrawWithUserShaders(int type, DRAW draw, bool is2D = false)
 int DrawShaderPrimitiveBufferBody(int buffer, int type, int first, int count)
 {
     VERTEX_BUFFER_HANDLE* vertices = ShaderVertexBuffer(buffer);
-    if (vertices == nullptr || first < 0 || count < 0 || first > vertices->ElementCount - count) return -1;
+    if (vertices == nullptr || !Graphics_BufferRunInside(vertices, first, count)) return -1;
     UINT primitives = Graphics_D3D9_PrimitiveCount(type, count);
     return DrawWithUserShaders(type, [&](D3DPRIMITIVETYPE kind) {
         if (primitives == 0) return;
@@ -268,9 +268,7 @@ int DrawIndexedShaderPrimitiveBufferBody(int vertexBuffer, int indexBuffer, int 
     VERTEX_BUFFER_HANDLE* vertices = ShaderVertexBuffer(vertexBuffer);
     INDEX_BUFFER_HANDLE* indices = Graphics_GetIndexBufferRecord(indexBuffer, 0);
     if (vertices == nullptr || indices == nullptr || indices->Data == nullptr) return -1;
-    if (firstIndex < 0 || indexCount < 0 || firstIndex > indices->ElementCount - indexCount) return -1;
-    if (baseVertex < 0 || lowestVertex < 0 || vertexCount < 0 || baseVertex > vertices->ElementCount ||
-        lowestVertex > vertices->ElementCount - baseVertex - vertexCount) {
+    if (!Graphics_IndexedRunInside(vertices, indices, baseVertex, lowestVertex, vertexCount, firstIndex, indexCount)) {
         return -1;
     }
     // The device reads only the indices of the run, each below the vertices after the base.

@@ -117,7 +117,6 @@ int Create(const BUFFER_KIND& kind, size_t recordSize, int count, int elementTyp
     return buffer;
 }
 
-
 int Write(const BUFFER_KIND& kind, int first, const void* source, int count, int buffer)
 {
     BUFFER_HANDLE* record = RecordOf(kind, buffer, 0);

@@ -150,6 +150,7 @@ std::vector<int> OutOf(int count)
 
 // Positions of a rectangle whose far side is SIDE: at or past it, or huge.
 const std::vector<int> PAST_THE_EDGE = {SIDE, HUGE_VALUE, INT_MAX};
+const std::vector<int> FAR_OUT = {INT_MIN, -HUGE_VALUE, HUGE_VALUE, INT_MAX - 1, INT_MAX};
 // Sides no image can have; SQUARE_SIZES adds one whose square's byte count leaves 32 bits.
 const std::vector<int> BAD_SIZES = {-1, INT_MIN, INT_MAX};
 const std::vector<int> SQUARE_SIZES = {-1, INT_MIN, 100000, INT_MAX};
@@ -1146,6 +1147,44 @@ const std::vector<INDEX_ROW> MASK_AND_FILTER_INDEX_ROWS = {
          return BlendStretchVa(o.Graph, o.Graph2, o.Graph, x, SIDE, IMAGE_BLEND_NORMAL);
      }, PAST_THE_EDGE, -1},
 };
+
+// Positions far outside the mask screen, whose sums with the sizes leave int range.
+const std::vector<INDEX_ROW> MASK_SCREEN_ROWS = {
+    {"RenderMask x", [](OBJECTS& o, int x) { return RenderMask(x, 0, o.Mask, 2); }, FAR_OUT, 0},
+    {"RenderMask y", [](OBJECTS& o, int y) { return RenderMask(0, y, o.Mask, 1); }, FAR_OUT, 0},
+    {"RenderMaskTiled x1", [](OBJECTS& o, int x) { return RenderMaskTiled(x, 0, 2 * SIDE, 2 * SIDE, o.Mask); },
+     FAR_OUT, 0},
+    {"RenderMaskTiled y1", [](OBJECTS& o, int y) { return RenderMaskTiled(0, y, 2 * SIDE, 2 * SIDE, o.Mask); },
+     FAR_OUT, 0},
+    {"RenderMaskData x", [](OBJECTS& o, int x) { return RenderMaskData(x, 0, SIDE, SIDE, o.Rgb.data(), 2); },
+     FAR_OUT, 0},
+    {"RenderMaskDataTiled x1", [](OBJECTS& o, int x) {
+         return RenderMaskDataTiled(x, 0, 2 * SIDE, 2 * SIDE, SIDE, SIDE, o.Rgb.data());
+     }, FAR_OUT, 0},
+    {"CaptureMaskScreenToMask x1", [](OBJECTS& o, int x) {
+         return CaptureMaskScreenToMask(x, 0, x / 2 + SIDE, SIDE, o.Mask);
+     }, FAR_OUT, -1},
+};
+
+// Handles past a split mask's grid are masks without data.
+const std::vector<HANDLE_ROW> MASK_WITHOUT_DATA_ROWS = {
+    {"RenderMask", [](OBJECTS&, int m) { return RenderMask(0, 0, m, 2); }, 0},
+    {"RenderMaskTiled", [](OBJECTS&, int m) { return RenderMaskTiled(0, 0, 2 * SIDE, 2 * SIDE, m); }, 0},
+    {"CaptureMaskScreenToMask", [](OBJECTS&, int m) { return CaptureMaskScreenToMask(0, 0, SIDE, SIDE, m); }, -1},
+    {"WriteMaskData", [](OBJECTS& o, int m) { return WriteMaskData(SIDE, SIDE, o.Rgb.data(), m); }, -1},
+    {"CopyBitmapToMask", [](OBJECTS& o, int m) { return CopyBitmapToMask(o.Bitmap, 0, 0, m); }, 0},
+};
+
+TEST_F(GraphMisuse, MaskScreenDrawingFarOutsideAndMasksWithoutDataStayInside)
+{
+    ASSERT_EQ(OpenMaskScreen(), 0);
+    RunIndexRows(MASK_SCREEN_ROWS);
+    int split[5];
+    ASSERT_EQ(ReadSplitMaskFromMemory(o.Bmp.data(), static_cast<int>(o.Bmp.size()), 5, 2, 2, 2, 2, split), 0);
+    RunHandleRows(MASK_WITHOUT_DATA_ROWS, {{"a mask without data", split[4]}});
+    for (int mask : split) ReleaseMask(mask);
+    EXPECT_EQ(CloseMaskScreen(), 0);
+}
 
 TEST_F(GraphMisuse, SoftImagePositionsAndPaletteIndexesOutsideAreRefused)
 {

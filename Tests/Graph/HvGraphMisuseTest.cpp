@@ -151,6 +151,8 @@ std::vector<int> OutOf(int count)
 // Positions of a rectangle whose far side is SIDE: at or past it, or huge.
 const std::vector<int> PAST_THE_EDGE = {SIDE, HUGE_VALUE, INT_MAX};
 const std::vector<int> FAR_OUT = {INT_MIN, -HUGE_VALUE, HUGE_VALUE, INT_MAX - 1, INT_MAX};
+// Corners whose run of INT_MAX ends left of the image: clipping them must not wrap round into it.
+const std::vector<int> WRAPPING = {INT_MIN, INT_MIN + 1};
 // Sides no image can have; SQUARE_SIZES adds one whose square's byte count leaves 32 bits.
 const std::vector<int> BAD_SIZES = {-1, INT_MIN, INT_MAX};
 const std::vector<int> SQUARE_SIZES = {-1, INT_MIN, 100000, INT_MAX};
@@ -1094,6 +1096,24 @@ const std::vector<INDEX_ROW> SOFT_IMAGE_INDEX_ROWS = {
     {"BlendSoftImageRect destination x", [](OBJECTS& o, int x) {
          return BlendSoftImageRect(0, 0, SIDE, SIDE, o.Soft, x, 0, o.Soft2, 128);
      }, PAST_THE_EDGE, 0},
+    {"CopySoftImageRect source x, widest", [](OBJECTS& o, int x) {
+         return CopySoftImageRect(x, 0, INT_MAX, SIDE, o.Soft, 0, 0, o.Soft2);
+     }, WRAPPING, 0},
+    {"CopySoftImageRect destination x, widest", [](OBJECTS& o, int x) {
+         return CopySoftImageRect(0, 0, INT_MAX, SIDE, o.Soft, x, 0, o.Soft2);
+     }, WRAPPING, 0},
+    {"CopySoftImageRectKeyed source y, highest", [](OBJECTS& o, int y) {
+         return CopySoftImageRectKeyed(0, y, SIDE, INT_MAX, o.Soft, 0, 0, o.Soft2, 1, 2, 3, 4);
+     }, WRAPPING, 0},
+    {"BlendSoftImageRect source x, widest", [](OBJECTS& o, int x) {
+         return BlendSoftImageRect(x, 0, INT_MAX, SIDE, o.Soft, 0, 0, o.Soft2, 255);
+     }, WRAPPING, 0},
+    // Left of the image nothing is cleared, which is no failure.
+    {"ZeroSoftImageRect x, widest", [](OBJECTS& o, int x) { return ZeroSoftImageRect(o.Soft, x, 0, INT_MAX, SIDE); },
+     WRAPPING, 0},
+    {"ZeroSoftImageRect left of the image", [](OBJECTS& o, int x) {
+         return ZeroSoftImageRect(o.Soft, x, 0, SIDE, SIDE);
+     }, {-SIDE, -HUGE_VALUE, INT_MIN}, 0},
 };
 
 const std::vector<INDEX_ROW> MASK_AND_FILTER_INDEX_ROWS = {

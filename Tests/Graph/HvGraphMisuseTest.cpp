@@ -153,6 +153,7 @@ const std::vector<int> PAST_THE_EDGE = {SIDE, HUGE_VALUE, INT_MAX};
 const std::vector<int> FAR_OUT = {INT_MIN, -HUGE_VALUE, HUGE_VALUE, INT_MAX - 1, INT_MAX};
 // Corners whose run of INT_MAX ends left of the image: clipping them must not wrap round into it.
 const std::vector<int> WRAPPING = {INT_MIN, INT_MIN + 1};
+const std::vector<int> WIDEST = {INT_MAX - 1, INT_MAX};
 // Sides no image can have; SQUARE_SIZES adds one whose square's byte count leaves 32 bits.
 const std::vector<int> BAD_SIZES = {-1, INT_MIN, INT_MAX};
 const std::vector<int> SQUARE_SIZES = {-1, INT_MIN, 100000, INT_MAX};
@@ -741,6 +742,41 @@ protected:
     }
 };
 
+// Filter rectangles and destinations far out on the CPU path: clipped, never wrapped round.
+const std::vector<INDEX_ROW> FAR_FILTER_ROWS = {
+    {"ApplyGraphFilterRect x1 far left", [](OBJECTS& o, int x) {
+         return ApplyGraphFilterRect(o.Graph, o.Graph2, x, 0, INT_MAX, SIDE, 0, 0, IMAGE_FILTER_INVERT);
+     }, {INT_MIN, INT_MIN + 1, -HUGE_VALUE}, 0},
+    {"ApplyGraphFilterRect destination x", [](OBJECTS& o, int x) {
+         return ApplyGraphFilterRect(o.Graph, o.Graph2, 0, 0, SIDE, SIDE, x, 0, IMAGE_FILTER_INVERT);
+     }, FAR_OUT, 0},
+    {"ApplyGraphBlendRect destination y", [](OBJECTS& o, int y) {
+         return ApplyGraphBlendRect(o.Graph, o.Graph2, o.Graph, 0, 0, SIDE, SIDE, 0, 0, 0, y, 128, IMAGE_BLEND_NORMAL);
+     }, FAR_OUT, 0},
+    {"ApplyGraphBlendRect blend x", [](OBJECTS& o, int x) {
+         return ApplyGraphBlendRect(o.Graph, o.Graph2, o.Graph, 0, 0, SIDE, SIDE, x, 0, 0, 0, 128, IMAGE_BLEND_NORMAL);
+     }, FAR_OUT, 0},
+};
+
+// A copy between graphs takes a rectangle inside the source to a place inside the destination, or nothing.
+const std::vector<INDEX_ROW> GRAPH_COPY_ROWS = {
+    {"CopyGraphRectToGraph x1", [](OBJECTS& o, int x) {
+         return CopyGraphRectToGraph(o.Graph, x, 0, INT_MAX, SIDE, 0, 0, o.Graph2);
+     }, {INT_MIN, INT_MIN + 1, -1}, -1},
+    {"CopyGraphRectToGraph destination x", [](OBJECTS& o, int x) {
+         return CopyGraphRectToGraph(o.Graph, 0, 0, SIDE, SIDE, x, 0, o.Graph2);
+     }, {-1, INT_MIN, -HUGE_VALUE, 1, HUGE_VALUE, INT_MAX - 1, INT_MAX}, -1},
+    {"CopyGraphRectToGraph destination y", [](OBJECTS& o, int y) {
+         return CopyGraphRectToGraph(o.Graph, 0, 0, SIDE, SIDE, 0, y, o.Graph2);
+     }, {-1, INT_MIN, 1, INT_MAX}, -1},
+};
+
+TEST_F(SoftwareGraphMisuse, FarRectanglesAreClippedOrRefused)
+{
+    RunIndexRows(FAR_FILTER_ROWS);
+    RunIndexRows(GRAPH_COPY_ROWS);
+}
+
 TEST_F(SoftwareGraphMisuse, SoftwareGraphsRefuseBadGraphHandles)
 {
     std::vector<BAD_VALUE> bad = BadGraphs();
@@ -969,6 +1005,34 @@ const std::vector<INDEX_ROW> GRAPH_INDEX_ROWS = {
     {"MakeGraphFromSoftImageRect width", [](OBJECTS& o, int w) {
          return MakeGraphFromSoftImageRect(o.Soft, 0, 0, w, 2);
      }, {-1, 0, SIDE + 1, HUGE_VALUE, INT_MIN, INT_MAX}, -1},
+    // From column 1 a width near INT_MAX takes the far side past the int limit.
+    {"MakeGraphFromBaseImageRect width from column 1", [](OBJECTS& o, int w) {
+         return MakeGraphFromBaseImageRect(&o.Image, 1, 0, w, 2);
+     }, WIDEST, -1},
+    {"MakeGraphFromSoftImageRect height from row 1", [](OBJECTS& o, int h) {
+         return MakeGraphFromSoftImageRect(o.Soft, 0, 1, 2, h);
+     }, WIDEST, -1},
+    {"ReloadGraphFromBaseImageRect width from column 1", [](OBJECTS& o, int w) {
+         return ReloadGraphFromBaseImageRect(&o.Wide, 1, 0, w, SIDE, o.Graph);
+     }, WIDEST, -1},
+    {"ReloadGraphFromSoftImageRect width from column 1", [](OBJECTS& o, int w) {
+         return ReloadGraphFromSoftImageRect(o.WideSoft, 1, 0, w, SIDE, o.Graph);
+     }, WIDEST, -1},
+    // A sub-graph is clipped to its source: the width it is given back.
+    {"CreateSubGraph width from column 1", [](OBJECTS& o, int w) {
+         int sub = CreateSubGraph(1, 0, w, 2, o.Graph);
+         int width = -1;
+         QueryGraphSize(sub, &width, nullptr);
+         DisposeGraph(sub);
+         return width;
+     }, WIDEST, SIDE - 1},
+    {"CreateSubGraphF width from column 1", [](OBJECTS& o, int w) {
+         int sub = CreateSubGraphF(1.0f, 0.0f, static_cast<float>(w), 2.0f, o.Graph);
+         int width = -1;
+         QueryGraphSize(sub, &width, nullptr);
+         DisposeGraph(sub);
+         return width;
+     }, WIDEST, SIDE - 1},
     {"ReloadGraphFromBaseImageRect x", [](OBJECTS& o, int x) {
          return ReloadGraphFromBaseImageRect(&o.Wide, x, 0, SIDE, SIDE, o.Graph);
      }, OutOf(2 * SIDE), -1},

@@ -1089,6 +1089,9 @@ const std::vector<INDEX_ROW> SIZE_ROWS = {
     {"MakeRenderTargetGraph", [](OBJECTS&, int n) { return MakeRenderTargetGraph(SIDE, n); }, BAD_SIZES, -1},
     {"MakeGraphFromRgbData", [](OBJECTS& o, int n) { return MakeGraphFromRgbData(n, SIDE, 0, o.Rgb.data(), -1); },
      BAD_SIZES, -1},
+    {"MakeGraphFromRgbData pitch", [](OBJECTS& o, int n) {
+         return MakeGraphFromRgbData(SIDE, SIDE, n, o.Rgb.data(), -1);
+     }, {-1, 1, SIDE * 3 - 1, INT_MIN}, -1},
     {"CreateBlankMask", [](OBJECTS&, int n) { return CreateBlankMask(n, n); }, BAD_SIZES, -1},
 };
 
@@ -1172,6 +1175,19 @@ const std::vector<INDEX_ROW> SOFT_IMAGE_INDEX_ROWS = {
     {"BlendSoftImageRect source x, widest", [](OBJECTS& o, int x) {
          return BlendSoftImageRect(x, 0, INT_MAX, SIDE, o.Soft, 0, 0, o.Soft2, 255);
      }, WRAPPING, 0},
+    // Lines and circles from far out that never touch the image draw nothing, in a handful of steps.
+    {"RenderLineOnSoftImage across the int range", [](OBJECTS& o, int x) {
+         return RenderLineOnSoftImage(o.Soft, x, 100, x == INT_MIN ? INT_MAX : INT_MIN, 120, 1, 2, 3, 4);
+     }, {INT_MIN, INT_MAX}, 0},
+    {"RenderLineOnSoftImage steep across the int range", [](OBJECTS& o, int y) {
+         return RenderLineOnSoftImage(o.Soft, -100, y, -120, y == INT_MIN ? INT_MAX : INT_MIN, 1, 2, 3, 4);
+     }, {INT_MIN, INT_MAX}, 0},
+    {"RenderCircleOnSoftImage outline round the image", [](OBJECTS& o, int r) {
+         return RenderCircleOnSoftImage(o.Soft, 1, 1, r, 1, 2, 3, 4, 0);
+     }, {HUGE_VALUE, INT_MAX}, 0},
+    {"RenderCircleOnSoftImage filled far away", [](OBJECTS& o, int r) {
+         return RenderCircleOnSoftImage(o.Soft, INT_MIN, INT_MIN, r, 1, 2, 3, 4, 1);
+     }, {HUGE_VALUE, INT_MAX}, 0},
     // Left of the image nothing is cleared, which is no failure.
     {"ZeroSoftImageRect x, widest", [](OBJECTS& o, int x) { return ZeroSoftImageRect(o.Soft, x, 0, INT_MAX, SIDE); },
      WRAPPING, 0},

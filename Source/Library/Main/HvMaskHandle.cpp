@@ -388,7 +388,8 @@ MASK_HANDLE* Mask_GetHandle(int mask)
 
 int Mask_AllocData(uint8_t** data, int* pitch, int width, int height, int* allocated)
 {
-    if (width <= 0 || height <= 0) return -1;
+    // Rows are a multiple of 4 bytes; a width that cannot be rounded up so is refused.
+    if (width <= 0 || height <= 0 || width > INT_MAX - 3) return -1;
     int rowBytes = (width + 3) / 4 * 4;
     auto* block = static_cast<uint8_t*>(Memory_AllocZero(static_cast<size_t>(rowBytes) * height, HV_HERE));
     if (block == nullptr) return -1;

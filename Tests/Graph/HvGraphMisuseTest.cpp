@@ -154,6 +154,7 @@ const std::vector<int> FAR_OUT = {INT_MIN, -HUGE_VALUE, HUGE_VALUE, INT_MAX - 1,
 // Corners whose run of INT_MAX ends left of the image: clipping them must not wrap round into it.
 const std::vector<int> WRAPPING = {INT_MIN, INT_MIN + 1};
 const std::vector<int> WIDEST = {INT_MAX - 1, INT_MAX};
+const std::vector<int> NO_COUNT = {-1, 0, INT_MIN};
 // Sides no image can have; SQUARE_SIZES adds one whose square's byte count leaves 32 bits.
 const std::vector<int> BAD_SIZES = {-1, INT_MIN, INT_MAX};
 const std::vector<int> SQUARE_SIZES = {-1, INT_MIN, 100000, INT_MAX};
@@ -253,27 +254,9 @@ std::vector<uint8_t> BmpFile(int width, int height)
     return out;
 }
 
-std::string TempFolder()
+std::string Narrow(const std::wstring& text)
 {
-    char path[MAX_PATH];
-    DWORD length = GetTempPathA(MAX_PATH, path);
-    std::string folder = std::string(path, length) + "HarvoGraphMisuse";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    return folder;
-}
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-}
-
-std::wstring Wide(const std::string& text)
-{
-    return std::wstring(text.begin(), text.end());
+    return std::string(text.begin(), text.end());
 }
 
 class GraphMisuse : public GraphFixture {
@@ -289,13 +272,7 @@ protected:
         o.PalSoft = CreateSoftImagePal8(SIDE, SIDE, 1);
         o.WideSoft = CreateSoftImage(2 * SIDE, 2 * SIDE);
         o.Mask = CreateBlankMask(SIDE, SIDE);
-        ASSERT_GE(o.Graph, 0);
-        ASSERT_GE(o.Graph2, 0);
-        ASSERT_GE(o.Soft, 0);
-        ASSERT_GE(o.Soft2, 0);
-        ASSERT_GE(o.PalSoft, 0);
-        ASSERT_GE(o.WideSoft, 0);
-        ASSERT_GE(o.Mask, 0);
+        for (int made : {o.Graph, o.Graph2, o.Soft, o.Soft2, o.PalSoft, o.WideSoft, o.Mask}) ASSERT_GE(made, 0);
         for (int soft : {o.Soft, o.Soft2, o.PalSoft, o.WideSoft}) ClearSoftImageToColor(soft, 10, 20, 30, 255);
         o.Image = MakeImage(SIDE, SIDE);
         o.Wide = MakeImage(2 * SIDE, 2 * SIDE);
@@ -310,13 +287,13 @@ protected:
         ASSERT_NE(o.Bitmap, nullptr);
         std::memcpy(bits, o.Pixels.data(), o.Pixels.size() * 4);
         o.Rgb.assign(static_cast<size_t>(SIDE) * SIDE * 3, 0x55);
-        std::string folder = TempFolder();
-        o.File = folder + "\\Small.bmp";
-        o.WideFile = folder + "\\Wide.bmp";
-        o.FileW = Wide(o.File);
-        o.WideFileW = Wide(o.WideFile);
-        WriteBytes(o.File, o.Bmp);
-        WriteBytes(o.WideFile, o.WideBmp);
+        std::wstring folder = TestFolder();
+        o.FileW = folder + L"\\Misuse.bmp";
+        o.WideFileW = folder + L"\\MisuseWide.bmp";
+        o.File = Narrow(o.FileW);
+        o.WideFile = Narrow(o.WideFileW);
+        WriteTestFile(o.FileW, o.Bmp);
+        WriteTestFile(o.WideFileW, o.WideBmp);
         // The saving rows name this file; it must not exist before them.
         DeleteFileA((o.File + ".x").c_str());
         Sums = LiveSums();
@@ -1080,6 +1057,112 @@ const std::vector<INDEX_ROW> DIVIDED_GRAPH_ROWS = {
      }, {-1, 0, INT_MIN}, -1},
 };
 
+// Every other divided form with a count no grid can have: nothing is made and the array stays as it was (the
+// resource forms name a resource this program lacks, which leaves the array untouched too).
+const std::vector<INDEX_ROW> DIVIDED_COUNT_ROWS = {
+    {"ReadDivGraphsFromFileLen", [](OBJECTS& o, int n) {
+         return ReadDivGraphsFromFileLen(o.WideFile.c_str(), o.WideFile.size(), n, 2, 2, SIDE, SIDE, o.Made);
+     }, NO_COUNT, -1},
+    {"ReadDivGraphsFromFileF", [](OBJECTS& o, int n) {
+         return ReadDivGraphsFromFileF(o.WideFile.c_str(), n, 2, 2, SIDE, SIDE, o.Made);
+     }, NO_COUNT, -1},
+    {"ReadDivGraphsFromFileFLen", [](OBJECTS& o, int n) {
+         return ReadDivGraphsFromFileFLen(o.WideFile.c_str(), o.WideFile.size(), n, 2, 2, SIDE, SIDE, o.Made);
+     }, NO_COUNT, -1},
+    {"ReadMirroredDivGraphsFromFile", [](OBJECTS& o, int n) {
+         return ReadMirroredDivGraphsFromFile(o.WideFile.c_str(), n, 2, 2, SIDE, SIDE, o.Made);
+     }, NO_COUNT, -1},
+    {"ReadMirroredDivGraphsFromFileLen", [](OBJECTS& o, int n) {
+         return ReadMirroredDivGraphsFromFileLen(o.WideFile.c_str(), o.WideFile.size(), n, 2, 2, SIDE, SIDE, o.Made);
+     }, NO_COUNT, -1},
+    {"ReadMirroredDivGraphsFromFileF", [](OBJECTS& o, int n) {
+         return ReadMirroredDivGraphsFromFileF(o.WideFile.c_str(), n, 2, 2, SIDE, SIDE, o.Made);
+     }, NO_COUNT, -1},
+    {"ReadMirroredDivGraphsFromFileFLen", [](OBJECTS& o, int n) {
+         return ReadMirroredDivGraphsFromFileFLen(o.WideFile.c_str(), o.WideFile.size(), n, 2, 2, SIDE, SIDE,
+                                                  o.Made);
+     }, NO_COUNT, -1},
+    {"MakeDivGraphsFromMemoryF", [](OBJECTS& o, int n) {
+         return MakeDivGraphsFromMemoryF(o.WideBmp.data(), static_cast<int>(o.WideBmp.size()), n, 2, 2, SIDE, SIDE,
+                                         o.Made);
+     }, NO_COUNT, -1},
+    {"MakeDivGraphsFromBaseImages", [](OBJECTS& o, int n) {
+         return MakeDivGraphsFromBaseImages(&o.Wide, nullptr, n, 2, 2, SIDE, SIDE, o.Made, 1, 0);
+     }, NO_COUNT, -1},
+    {"MakeDivGraphsFromBaseImagePair", [](OBJECTS& o, int n) {
+         return MakeDivGraphsFromBaseImagePair(&o.Wide, nullptr, n, 2, 2, SIDE, SIDE, o.Made, 1, 0);
+     }, NO_COUNT, -1},
+    {"MakeDivGraphsFromBaseImagesF", [](OBJECTS& o, int n) {
+         return MakeDivGraphsFromBaseImagesF(&o.Wide, nullptr, n, 2, 2, SIDE, SIDE, o.Made, 1, 0);
+     }, NO_COUNT, -1},
+    {"MakeDivGraphsFromBaseImagePairF", [](OBJECTS& o, int n) {
+         return MakeDivGraphsFromBaseImagePairF(&o.Wide, nullptr, n, 2, 2, SIDE, SIDE, o.Made, 1, 0);
+     }, NO_COUNT, -1},
+    {"MakeDivGraphsFromBaseImageF", [](OBJECTS& o, int n) {
+         return MakeDivGraphsFromBaseImageF(&o.Wide, n, 2, 2, SIDE, SIDE, o.Made, 1, 0);
+     }, NO_COUNT, -1},
+    {"MakeDivGraphsFromBaseImageSimple", [](OBJECTS& o, int n) {
+         return MakeDivGraphsFromBaseImageSimple(&o.Wide, n, 2, 2, SIDE, SIDE, o.Made);
+     }, NO_COUNT, -1},
+    {"MakeDivGraphsFromBaseImageSimpleF", [](OBJECTS& o, int n) {
+         return MakeDivGraphsFromBaseImageSimpleF(&o.Wide, n, 2, 2, SIDE, SIDE, o.Made);
+     }, NO_COUNT, -1},
+    {"MakeDivGraphsFromSoftImageF", [](OBJECTS& o, int n) {
+         return MakeDivGraphsFromSoftImageF(o.WideSoft, n, 2, 2, SIDE, SIDE, o.Made);
+     }, NO_COUNT, -1},
+    {"MakeDivGraphsFromBmp", [](OBJECTS& o, int n) {
+         return MakeDivGraphsFromBmp(&o.WideInfo, o.Pixels.data(), n, 2, 2, SIDE, SIDE, o.Made);
+     }, NO_COUNT, -1},
+    {"MakeDivGraphsFromBmpF", [](OBJECTS& o, int n) {
+         return MakeDivGraphsFromBmpF(&o.WideInfo, o.Pixels.data(), n, 2, 2, SIDE, SIDE, o.Made);
+     }, NO_COUNT, -1},
+    {"MakeDivGraphsFromRgbDataF", [](OBJECTS& o, int n) {
+         return MakeDivGraphsFromRgbDataF(SIDE, SIDE, 0, o.Rgb.data(), n, 2, 2, SIDE / 2, SIDE / 2, o.Made);
+     }, NO_COUNT, -1},
+    {"MakeDivGraphsFromResource", [](OBJECTS& o, int n) {
+         return MakeDivGraphsFromResource("MISSING", "PNG", n, 2, 2, SIDE, SIDE, o.Made);
+     }, NO_COUNT, -1},
+    {"MakeDivGraphsFromResourceLen", [](OBJECTS& o, int n) {
+         return MakeDivGraphsFromResourceLen("MISSING", 7, "PNG", 3, n, 2, 2, SIDE, SIDE, o.Made);
+     }, NO_COUNT, -1},
+    {"MakeDivGraphsFromProgramResource", [](OBJECTS& o, int n) {
+         return MakeDivGraphsFromProgramResource("MISSING", "PNG", n, 2, 2, SIDE, SIDE, o.Made);
+     }, NO_COUNT, -1},
+    {"MakeDivGraphsFromProgramResourceLen", [](OBJECTS& o, int n) {
+         return MakeDivGraphsFromProgramResourceLen("MISSING", 7, "PNG", 3, n, 2, 2, SIDE, SIDE, o.Made);
+     }, NO_COUNT, -1},
+    {"MakeDivGraphsFromResourceW", [](OBJECTS& o, int n) {
+         return MakeDivGraphsFromResourceW(L"MISSING", L"PNG", n, 2, 2, SIDE, SIDE, o.Made);
+     }, NO_COUNT, -1},
+    {"MakeDivGraphsFromBitmapResource", [](OBJECTS& o, int n) {
+         return MakeDivGraphsFromBitmapResource(0x7FFF, n, 2, 2, SIDE, SIDE, o.Made);
+     }, NO_COUNT, -1},
+    {"MakeDivGraphsFFromResource", [](OBJECTS& o, int n) {
+         return MakeDivGraphsFFromResource("MISSING", "PNG", n, 2, 2, SIDE, SIDE, o.Made);
+     }, NO_COUNT, -1},
+    {"MakeDivGraphsFFromResourceLen", [](OBJECTS& o, int n) {
+         return MakeDivGraphsFFromResourceLen("MISSING", 7, "PNG", 3, n, 2, 2, SIDE, SIDE, o.Made);
+     }, NO_COUNT, -1},
+    {"MakeDivGraphsFFromProgramResource", [](OBJECTS& o, int n) {
+         return MakeDivGraphsFFromProgramResource("MISSING", "PNG", n, 2, 2, SIDE, SIDE, o.Made);
+     }, NO_COUNT, -1},
+    {"MakeDivGraphsFFromProgramResourceLen", [](OBJECTS& o, int n) {
+         return MakeDivGraphsFFromProgramResourceLen("MISSING", 7, "PNG", 3, n, 2, 2, SIDE, SIDE, o.Made);
+     }, NO_COUNT, -1},
+    {"MakeDivGraphsFFromResourceW", [](OBJECTS& o, int n) {
+         return MakeDivGraphsFFromResourceW(L"MISSING", L"PNG", n, 2, 2, SIDE, SIDE, o.Made);
+     }, NO_COUNT, -1},
+    {"MakeDivGraphsFFromBitmapResource", [](OBJECTS& o, int n) {
+         return MakeDivGraphsFFromBitmapResource(0x7FFF, n, 2, 2, SIDE, SIDE, o.Made);
+     }, NO_COUNT, -1},
+    {"ReadSplitMaskFromFileLen total", [](OBJECTS& o, int n) {
+         return ReadSplitMaskFromFileLen(o.File.c_str(), o.File.size(), n, 2, 2, 2, 2, o.Made);
+     }, NO_COUNT, -1},
+    {"ReadSplitMaskFromFileW total", [](OBJECTS& o, int n) {
+         return ReadSplitMaskFromFileW(o.FileW.c_str(), n, 2, 2, 2, 2, o.Made);
+     }, NO_COUNT, -1},
+};
+
 const std::vector<INDEX_ROW> SIZE_ROWS = {
     {"CreateSoftImage", [](OBJECTS&, int n) { return CreateSoftImage(n, n); }, SQUARE_SIZES, -1},
     {"CreateSoftImageR8G8B8", [](OBJECTS&, int n) { return CreateSoftImageR8G8B8(n, SIDE); }, BAD_SIZES, -1},
@@ -1099,6 +1182,7 @@ TEST_F(GraphMisuse, GraphIndexesAndRectanglesOutsideAreRefused)
 {
     RunIndexRows(GRAPH_INDEX_ROWS);
     RunIndexRows(DIVIDED_GRAPH_ROWS);
+    RunIndexRows(DIVIDED_COUNT_ROWS);
 }
 
 TEST_F(GraphMisuse, ImpossibleSizesMakeNothing)

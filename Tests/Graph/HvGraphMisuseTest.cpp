@@ -698,6 +698,40 @@ TEST_F(GraphMisuse, GraphFunctionsRefuseBadGraphHandles)
     RunHandleRows(GRAPH_CHANGE_ROWS, bad);
 }
 
+// A wanted handle value that is live, of another kind, forged or far out: the next graph goes to a free slot
+// (a free wanted slot is honoured) and no live graph is touched. 0 when that holds.
+const std::vector<HANDLE_ROW> WANTED_HANDLE_ROWS = {
+    {"SetWantedGraphHandle then MakeGraph", [](OBJECTS& o, int wanted) {
+         SetWantedGraphHandle(wanted);
+         int made = MakeGraph(SIDE, SIDE);
+         SetWantedGraphHandle(0);
+         bool apart = made >= 0 && made != o.Graph && made != o.Graph2;
+         DisposeGraph(made);
+         return apart ? 0 : -1;
+     }, 0},
+    {"SetCreateDivGraphHandle then MakeDivGraphsFromBaseImage", [](OBJECTS& o, int wanted) {
+         const int handles[4] = {0, wanted, o.Graph2, 0};
+         SetCreateDivGraphHandle(handles, 4);
+         int cells[4] = {-1, -1, -1, -1};
+         int result = MakeDivGraphsFromBaseImage(&o.Wide, 4, 2, 2, SIDE, SIDE, cells, 1, 0);
+         SetCreateDivGraphHandle(nullptr, 0);
+         bool apart = result == 0;
+         for (int cell : cells) {
+             apart = apart && cell >= 0 && cell != o.Graph && cell != o.Graph2;
+             DisposeGraph(cell);
+         }
+         return apart ? 0 : -1;
+     }, 0},
+};
+
+TEST_F(GraphMisuse, WantedHandlesNeverTakeALiveGraph)
+{
+    std::vector<BAD_VALUE> values = BadGraphs();
+    values.push_back({"a live graph", o.Graph});
+    values.push_back({"a huge slot", o.Graph | HANDLE_INDEX_BITS});
+    RunHandleRows(WANTED_HANDLE_ROWS, values);
+}
+
 TEST_F(GraphMisuse, RefillsAndReloadsRefuseBadGraphHandles)
 {
     std::vector<BAD_VALUE> bad = BadGraphs();

@@ -235,4 +235,22 @@ int MakeGraph(int width, int height)
     return graph;
 }
 
+std::wstring TestFolder()
+{
+    wchar_t path[MAX_PATH];
+    DWORD length = GetTempPathW(MAX_PATH, path);
+    std::wstring folder = std::wstring(path, length) + L"HarvoGraphTest";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    return folder;
+}
+
+void WriteTestFile(const std::wstring& path, const std::vector<uint8_t>& bytes)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
 } // namespace HarvoTest

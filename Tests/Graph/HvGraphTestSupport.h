@@ -74,5 +74,9 @@ Harvo::GRAPH_HANDLE* Record(int graph);
 Harvo::GRAPH_SETUP_PARAM LoadSetup();
 // A graph made from a base image on the calling thread; -1 on failure.
 int MakeGraph(int width, int height);
+// The graph tests' folder under the temporary folder, made when missing.
+std::wstring TestFolder();
+// Writes the bytes as the whole file at the path.
+void WriteTestFile(const std::wstring& path, const std::vector<uint8_t>& bytes);
 
 } // namespace HarvoTest

@@ -73,24 +73,6 @@ int ReadTestImage(DATA_STREAM* stream, BASEIMAGE* out)
     return ReadTestBytes(bytes.data(), bytes.size(), out);
 }
 
-std::wstring Folder()
-{
-    wchar_t path[MAX_PATH];
-    DWORD length = GetTempPathW(MAX_PATH, path);
-    std::wstring folder = std::wstring(path, length) + L"HarvoGraphTest";
-    CreateDirectoryW(folder.c_str(), nullptr);
-    return folder;
-}
-
-void WriteFile(const std::wstring& path, const std::vector<uint8_t>& bytes)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-}
-
 std::string ReadBytes(const std::wstring& path)
 {
     std::string bytes;
@@ -114,7 +96,7 @@ public:
         SetLibraryLogOutput(1);
         SetLogTimeStamp(0);
         SetLogFileNameDated(0);
-        SetLogDirectoryW(Folder().c_str());
+        SetLogDirectoryW(TestFolder().c_str());
         SetLogFileNameW(L"GraphLog.txt");
         Log_OpenFile();
     }
@@ -125,7 +107,7 @@ public:
     }
     std::string Text() const
     {
-        std::string bytes = ReadBytes(Folder() + L"\\GraphLog.txt");
+        std::string bytes = ReadBytes(TestFolder() + L"\\GraphLog.txt");
         return bytes.size() >= 3 ? bytes.substr(3) : std::string();
     }
 };
@@ -272,8 +254,8 @@ TEST_F(GraphLoad, AsynchronousLoadsReturnAtOnceAndRunOnALoaderThread)
 // With the switch on, a graph still loading can be shared by a sub-graph and deleted: both wait for the load.
 TEST_F(GraphLoad, GraphsStillLoadingCanBeSharedAndDeleted)
 {
-    std::wstring folder = Folder();
-    WriteFile(folder + L"\\slow.tst", TestImage(16, 16, 0x500));
+    std::wstring folder = TestFolder();
+    WriteTestFile(folder + L"\\slow.tst", TestImage(16, 16, 0x500));
     File_SourceSetCurrentDir(folder.c_str());
     System_SetAsyncLoadFlag(1);
     for (int deleteIt : {0, 1}) {
@@ -335,11 +317,11 @@ TEST_F(GraphLoad, AlphaFileNamesInsertBeforeTheLastDotOfThePath)
 
 TEST_F(GraphLoad, FilesLoadWithTheirAlphaFileAndRecordTheirFullPath)
 {
-    std::wstring folder = Folder();
-    WriteFile(folder + L"\\pic.tst", TestImage(8, 4, 0x100));
-    WriteFile(folder + L"\\pic_a.tst", TestImage(8, 4, 0x200));
-    WriteFile(folder + L"\\noext", TestImage(4, 4, 0x100));
-    WriteFile(folder + L"\\noext_a", TestImage(4, 4, 0x200));
+    std::wstring folder = TestFolder();
+    WriteTestFile(folder + L"\\pic.tst", TestImage(8, 4, 0x100));
+    WriteTestFile(folder + L"\\pic_a.tst", TestImage(8, 4, 0x200));
+    WriteTestFile(folder + L"\\noext", TestImage(4, 4, 0x100));
+    WriteTestFile(folder + L"\\noext_a", TestImage(4, 4, 0x200));
     File_SourceSetCurrentDir(folder.c_str());
     int graph = ReadGraphFromFileW(L"pic.tst");
     ASSERT_GT(graph, 0);
@@ -360,8 +342,8 @@ TEST_F(GraphLoad, FilesLoadWithTheirAlphaFileAndRecordTheirFullPath)
 
 TEST_F(GraphLoad, RefillsReplaceTheContentAndFailQuietly)
 {
-    std::wstring folder = Folder();
-    WriteFile(folder + L"\\refill.tst", TestImage(8, 4, 0x300));
+    std::wstring folder = TestFolder();
+    WriteTestFile(folder + L"\\refill.tst", TestImage(8, 4, 0x300));
     File_SourceSetCurrentDir(folder.c_str());
     int graph = MakeGraph(8, 4);
     EXPECT_EQ(ReloadGraphFromFileW(L"refill.tst", graph), 0);
@@ -376,7 +358,7 @@ TEST_F(GraphLoad, RefillsReplaceTheContentAndFailQuietly)
 
 TEST_F(GraphLoad, FailedLoadsLogTheirSourceAndDeleteTheirGraph)
 {
-    File_SourceSetCurrentDir(Folder().c_str());
+    File_SourceSetCurrentDir(TestFolder().c_str());
     int before = GetGraphHandleCount();
     LogCapture log;
     EXPECT_EQ(ReadGraphFromFileW(L"absent.tst"), -1);
@@ -385,7 +367,7 @@ TEST_F(GraphLoad, FailedLoadsLogTheirSourceAndDeleteTheirGraph)
     EXPECT_EQ(Graphics_CreateGraphFromMemoryParam(&param, 0, -1, junk, sizeof(junk), nullptr, 0, 0, 0, 0), -1);
     EXPECT_EQ(GetGraphHandleCount(), before);
     std::string text = log.Text();
-    std::wstring wideFolder = Folder();
+    std::wstring wideFolder = TestFolder();
     std::string folder(wideFolder.begin(), wideFolder.end());
     EXPECT_NE(text.find("\xE7\x94\xBB\xE5\x83\x8F\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB " + folder +
                         "\\absent.tst \xE3\x81\x8C\xE3\x81\x82\xE3\x82\x8A\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93"),
@@ -535,10 +517,10 @@ TEST_F(GraphLoad, QueuedDividedRequestsAboveThePackLimitAreRefusedWhole)
 
 TEST_F(GraphLoad, QueuedDividedFileLoadsResolveTheirPathWhenCalled)
 {
-    std::wstring folder = Folder();
+    std::wstring folder = TestFolder();
     std::wstring other = folder + L"\\other";
     CreateDirectoryW(other.c_str(), nullptr);
-    WriteFile(folder + L"\\grid.tst", TestImage(8, 4, 0));
+    WriteTestFile(folder + L"\\grid.tst", TestImage(8, 4, 0));
     File_SourceSetCurrentDir(folder.c_str());
     ReaderHold = 1;
     System_SetAsyncLoadFlag(1);
@@ -570,8 +552,8 @@ TEST_F(GraphLoad, EmptyGraphsAreMadeAtOnceOrQueued)
 
 TEST_F(GraphLoad, BlendGraphLoadsRestoreTheSetting)
 {
-    std::wstring folder = Folder();
-    WriteFile(folder + L"\\blend.tst", TestImage(4, 4, 0));
+    std::wstring folder = TestFolder();
+    WriteTestFile(folder + L"\\blend.tst", TestImage(4, 4, 0));
     File_SourceSetCurrentDir(folder.c_str());
     SetCreateBlendGraphFlag(0);
     int graph = ReadBlendGraphFromFile("blend.tst");
@@ -585,7 +567,7 @@ TEST_F(GraphLoad, BlendGraphLoadsRestoreTheSetting)
 // Names of every length reach the loader whole: "./" steps pad them and the absolute path in the log shows the end.
 TEST_F(GraphLoad, LongNamesAreConvertedWhole)
 {
-    std::wstring folder = Folder();
+    std::wstring folder = TestFolder();
     std::string narrowFolder(folder.begin(), folder.end());
     File_SourceSetCurrentDir(folder.c_str());
     for (size_t length : {size_t{495}, size_t{496}, size_t{497}, size_t{600}}) {

@@ -103,7 +103,8 @@ int CreateImage(int width, int height, BASEIMAGE* image)
     image->MipMapCount = 0;
     image->GraphDataCount = 0;
     int64_t pitch = width < 0 || height < 0 ? -1 : CreatedPitch(width, image->ColorData.PixelByte);
-    if (pitch < 0) {
+    // Row offsets are formed as pitch x row in int arithmetic: the whole image must stay within that range.
+    if (pitch < 0 || pitch * height > INT_MAX) {
         image->Pitch = 0;
         return -1;
     }

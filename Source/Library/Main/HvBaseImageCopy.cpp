@@ -20,15 +20,20 @@ struct CLIP {
 // Clips a copy to both images; false when nothing is left.
 bool ClipCopy(CLIP* c, const BASEIMAGE* source, const BASEIMAGE* destination)
 {
-    if (c->SourceX < 0) { c->Width += c->SourceX; c->DestinationX -= c->SourceX; c->SourceX = 0; }
-    if (c->SourceY < 0) { c->Height += c->SourceY; c->DestinationY -= c->SourceY; c->SourceY = 0; }
-    if (c->DestinationX < 0) { c->SourceX -= c->DestinationX; c->Width += c->DestinationX; c->DestinationX = 0; }
-    if (c->DestinationY < 0) { c->SourceY -= c->DestinationY; c->Height += c->DestinationY; c->DestinationY = 0; }
-    if (static_cast<int64_t>(c->DestinationX) + c->Width > destination->Width) c->Width = destination->Width - c->DestinationX;
-    if (static_cast<int64_t>(c->DestinationY) + c->Height > destination->Height) c->Height = destination->Height - c->DestinationY;
-    if (static_cast<int64_t>(c->SourceX) + c->Width > source->Width) c->Width = source->Width - c->SourceX;
-    if (static_cast<int64_t>(c->SourceY) + c->Height > source->Height) c->Height = source->Height - c->SourceY;
-    return c->Width > 0 && c->Height > 0;
+    // In 64 bits: corners far out would otherwise wrap round into the images.
+    int64_t sx = c->SourceX, sy = c->SourceY, w = c->Width, h = c->Height, dx = c->DestinationX, dy = c->DestinationY;
+    if (sx < 0) { w += sx; dx -= sx; sx = 0; }
+    if (sy < 0) { h += sy; dy -= sy; sy = 0; }
+    if (dx < 0) { sx -= dx; w += dx; dx = 0; }
+    if (dy < 0) { sy -= dy; h += dy; dy = 0; }
+    if (dx + w > destination->Width) w = destination->Width - dx;
+    if (dy + h > destination->Height) h = destination->Height - dy;
+    if (sx + w > source->Width) w = source->Width - sx;
+    if (sy + h > source->Height) h = source->Height - sy;
+    if (w <= 0 || h <= 0) return false;
+    *c = CLIP{static_cast<int>(sx), static_cast<int>(sy), static_cast<int>(w),
+              static_cast<int>(h), static_cast<int>(dx), static_cast<int>(dy)};
+    return true;
 }
 
 int ExpandBoth(BASEIMAGE* source, BASEIMAGE* destination)

@@ -4,6 +4,7 @@
 #include "HvBaseImage.h"
 #include "HvMemory.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace Harvo {
@@ -58,6 +59,21 @@ struct CIRCLE_WALK {
     void StepX() { X--; F -= 4 * X; }
 };
 
+// Where a circle of the radius around (cx, cy) stands to the canvas: a margin of two pixels covers the walk's rounding.
+enum CIRCLE_REACH { CIRCLE_MISSES, CIRCLE_COVERS, CIRCLE_CROSSES };
+
+CIRCLE_REACH Reach(const CANVAS& c, int64_t cx, int64_t cy, int radius)
+{
+    auto clamped = [](int64_t v, int64_t high) { return v < 0 ? 0 : v > high ? high : v; };
+    double nearX = static_cast<double>(cx - clamped(cx, c.Width - 1));
+    double nearY = static_cast<double>(cy - clamped(cy, c.Height - 1));
+    double farX = static_cast<double>(cx < c.Width / 2 ? c.Width - 1 - cx : cx);
+    double farY = static_cast<double>(cy < c.Height / 2 ? c.Height - 1 - cy : cy);
+    if (std::sqrt(nearX * nearX + nearY * nearY) > radius + 2.0) return CIRCLE_MISSES;
+    if (std::sqrt(farX * farX + farY * farY) < radius - 2.0) return CIRCLE_COVERS;
+    return CIRCLE_CROSSES;
+}
+
 } // namespace
 
 int BaseImage_DrawCircle(BASEIMAGE* image, int centerX, int centerY, int radius, int red, int green, int blue,
@@ -68,8 +84,14 @@ int BaseImage_DrawCircle(BASEIMAGE* image, int centerX, int centerY, int radius,
     bool drawable = MakeCanvas(image, Packed(image, red, green, blue, alpha), &c);
     int64_t cx = centerX, cy = centerY;
     CIRCLE_WALK w = {radius, 0, 3 - 2 * static_cast<int64_t>(radius)};
+    // A huge radius walks a billion steps: skip circles that miss the image or, outlines, pass round it.
+    CIRCLE_REACH reach = !drawable ? CIRCLE_MISSES : radius > 0 ? Reach(c, cx, cy, radius) : CIRCLE_CROSSES;
+    if (reach == CIRCLE_MISSES || (!fill && reach == CIRCLE_COVERS)) return 0;
+    if (reach == CIRCLE_COVERS) {
+        for (int y = 0; y < c.Height; y++) FillSpan(c, y, 0, c.Width - 1);
+        return 0;
+    }
     if (!fill) {
-        if (!drawable) return 0;
         Plot(c, cx - w.X, cy);
         Plot(c, cx + w.X, cy);
         Plot(c, cx + w.Y, cy + w.X);
@@ -87,29 +109,27 @@ int BaseImage_DrawCircle(BASEIMAGE* image, int centerX, int centerY, int radius,
     }
     uint8_t* rows = static_cast<uint8_t*>(Memory_AllocZero(c.Height > 0 ? static_cast<size_t>(c.Height) : 1, HV_HERE));
     if (rows == nullptr) return -1;
-    if (drawable) {
-        auto span = [&](int64_t row, int64_t half) {
-            if (cx + half < 0 || cx - half > c.Width - 1 || row < 0 || row > c.Height - 1) return;
-            if (rows[row] != 0) return;
-            rows[row] = 1;
-            FillSpan(c, static_cast<int>(row), cx - half, cx + half);
-        };
-        span(cy, w.X);
+    auto span = [&](int64_t row, int64_t half) {
+        if (cx + half < 0 || cx - half > c.Width - 1 || row < 0 || row > c.Height - 1) return;
+        if (rows[row] != 0) return;
+        rows[row] = 1;
+        FillSpan(c, static_cast<int>(row), cx - half, cx + half);
+    };
+    span(cy, w.X);
+    if (w.F >= 0) {
+        span(cy + w.X, w.Y);
+        span(cy - w.X, w.Y);
+        w.StepX();
+    }
+    for (;;) {
+        w.StepY();
+        if (w.X < w.Y) break;
+        span(cy + w.Y, w.X);
+        span(cy - w.Y, w.X);
         if (w.F >= 0) {
             span(cy + w.X, w.Y);
             span(cy - w.X, w.Y);
             w.StepX();
-        }
-        for (;;) {
-            w.StepY();
-            if (w.X < w.Y) break;
-            span(cy + w.Y, w.X);
-            span(cy - w.Y, w.X);
-            if (w.F >= 0) {
-                span(cy + w.X, w.Y);
-                span(cy - w.X, w.Y);
-                w.StepX();
-            }
         }
     }
     Memory_Free(rows);
@@ -126,28 +146,38 @@ int BaseImage_DrawLine(BASEIMAGE* image, int x1, int y1, int x2, int y2, int red
     int sy = y2 < y1 ? -1 : 1;
     CANVAS c;
     if (!MakeCanvas(image, Packed(image, red, green, blue, alpha), &c)) return 0;
-    int64_t x = x1, y = y1, e = 0;
-    // A straight line outside the image draws nothing: skip its walk.
-    if ((dx == 0 && (x < 0 || x >= c.Width)) || (dy == 0 && (y < 0 || y >= c.Height))) return 0;
-    if (dy > dx) {
-        while (x != x2 || y != y2) {
-            Plot(c, x, y);
-            e += dx;
-            if (e >= dy) {
-                e -= dy;
-                x += sx;
-            }
-            y += sy;
-        }
+    // A straight line outside the image draws nothing.
+    if ((dx == 0 && (x1 < 0 || x1 >= c.Width)) || (dy == 0 && (y1 < 0 || y1 >= c.Height))) return 0;
+    // The walk along the major axis, started at its first step inside the image and ended at its last: a line
+    // from far out would otherwise take billions of steps outside it. Step k is at major position start + k x
+    // step, minor position minorStart + floor(k x minor / major) x minorStep, error k x minor mod major.
+    const bool steep = dy > dx;
+    const int64_t major = steep ? dy : dx, minor = steep ? dx : dy;
+    const int64_t start = steep ? y1 : x1, limit = steep ? c.Height : c.Width;
+    const int step = steep ? sy : sx, minorStep = steep ? sx : sy;
+    int64_t first = 0, last = major - 1;
+    if (step > 0) {
+        if (start < 0) first = -start;
+        if (limit - 1 - start < last) last = limit - 1 - start;
     } else {
-        while (x != x2 || y != y2) {
-            Plot(c, x, y);
-            e += dy;
-            if (e >= dx) {
-                e -= dx;
-                y += sy;
-            }
-            x += sx;
+        if (start > limit - 1) first = start - (limit - 1);
+        if (start < last) last = start;
+    }
+    if (first > last) return 0;
+    const unsigned __int128 walked = static_cast<unsigned __int128>(first) * static_cast<uint64_t>(minor);
+    int64_t e = static_cast<int64_t>(walked % static_cast<uint64_t>(major));
+    int64_t m = (steep ? x1 : y1) + static_cast<int64_t>(walked / static_cast<uint64_t>(major)) * minorStep;
+    for (int64_t k = first; k <= last; k++) {
+        int64_t p = start + k * step;
+        if (steep) {
+            Plot(c, m, p);
+        } else {
+            Plot(c, p, m);
+        }
+        e += minor;
+        if (e >= major) {
+            e -= major;
+            m += minorStep;
         }
     }
     return 0;

@@ -88,7 +88,7 @@ int BaseFilterKind(int kind, int* pm)
     return *pm ? kind - IMAGE_FILTER_BRIGHT_CLIP_PMA + IMAGE_FILTER_BRIGHT_CLIP : kind;
 }
 
-// Reads the kind's parameters; 0, or -1 for a bad chroma graph.
+// Reads the kind's parameters; 0, or -1 for a bad chroma or gradient graph.
 int DecodeFilterParams(int kind, const FILTER_SIZE& sourceSize, va_list* args, GRAPH_FILTER_PARAM* p)
 {
     switch (BaseFilterKind(kind, &p->Premultiplied)) {
@@ -131,6 +131,8 @@ int DecodeFilterParams(int kind, const FILTER_SIZE& sourceSize, va_list* args, G
     case IMAGE_FILTER_GRADIENT_MAP:
         p->GradientMap.Graph = va_arg(*args, int);
         p->GradientMap.Reverse = va_arg(*args, int);
+        // A pass would read a missing gradient as black over the whole rectangle.
+        if (Graphics_GetGraphRecord(p->GradientMap.Graph, 0) == nullptr) return -1;
         break;
     case IMAGE_FILTER_REPLACEMENT: {
         uint8_t v[8];

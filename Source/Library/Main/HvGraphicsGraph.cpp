@@ -13,6 +13,7 @@
 #include "Public/HarvoGraph.h"
 #include "Public/HarvoGraphics.h"
 
+#include <climits>
 #include <cstring>
 
 namespace Harvo {
@@ -209,6 +210,14 @@ int SetupSoftwareImage(GRAPH_SHARED_IMAGE* set, int width, int height)
 }
 
 // Reads one entry of a software graph's palette (first or saved); -1 when it has none.
+// The value truncated toward zero, held within int range (a cast of a value outside it is undefined).
+int TruncatedInt(float value)
+{
+    if (value >= 2147483648.0f) return INT_MAX;
+    if (value <= -2147483648.0f) return INT_MIN;
+    return value == value ? static_cast<int>(value) : 0;
+}
+
 int ReadPaletteEntry(int graph, int index, int saved, int* r, int* g, int* b)
 {
     GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
@@ -585,9 +594,10 @@ int Graphics_SetupSubGraphChecked(int graph, int floatFlag, int xi, float xf, in
     if (s == nullptr) return -1;
     if (xi < 0 || yi < 0 || xi >= s->Width || yi >= s->Height) return -1;
     if (xf < 0.0f || yf < 0.0f || xf >= s->WidthF || yf >= s->HeightF) return -1;
-    if (xi + wi > s->Width) wi = s->Width - xi;
+    // In 64 bits: a size near the int limit would wrap round past the clip.
+    if (static_cast<int64_t>(xi) + wi > s->Width) wi = s->Width - xi;
     if (xf + wf > s->WidthF) wf = s->WidthF - xf;
-    if (yi + hi > s->Height) hi = s->Height - yi;
+    if (static_cast<int64_t>(yi) + hi > s->Height) hi = s->Height - yi;
     if (yf + hf > s->HeightF) hf = s->HeightF - yf;
     return Graphics_SetupSubGraph(graph, floatFlag, xi, xf, yi, yf, wi, wf, hi, hf, source, onLoader) == -1 ? -1 : 0;
 }
@@ -812,8 +822,8 @@ int CreateSubGraph(int x, int y, int width, int height, int source)
 
 int CreateSubGraphF(float x, float y, float width, float height, int source)
 {
-    return Graphics_CreateSubGraphHandle(1, static_cast<int>(x), x, static_cast<int>(y), y, static_cast<int>(width),
-                                         width, static_cast<int>(height), height, source, 0);
+    return Graphics_CreateSubGraphHandle(1, TruncatedInt(x), x, TruncatedInt(y), y, TruncatedInt(width), width,
+                                         TruncatedInt(height), height, source, 0);
 }
 
 } // namespace Harvo

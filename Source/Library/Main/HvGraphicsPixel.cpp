@@ -169,7 +169,11 @@ int Graphics_CopyScreenRectToGraph(int source, int surface, int mipLevel, int x1
     int width = from != nullptr ? from->Width : GraphicsDrawState.DrawTargetWidth;
     int height = from != nullptr ? from->Height : GraphicsDrawState.DrawTargetHeight;
     if (x1 < 0 || x1 >= x2 || x2 > width || y1 < 0 || y1 >= y2 || y2 > height) return -1;
-    if (to->Width < destX + x2 - x1 || to->Height < destY + y2 - y1) return -1;
+    // A destination left of, above or far past the graph would be written outside it.
+    if (destX < 0 || destY < 0 || to->Width < static_cast<int64_t>(destX) + x2 - x1 ||
+        to->Height < static_cast<int64_t>(destY) + y2 - y1) {
+        return -1;
+    }
     if (IsHardwareGraph(to)) {
         return Graphics_Platform_CopyScreenRectToGraph(to, from, source, surface, mipLevel, width, height, x1, y1, x2,
                                                        y2, destX, destY) < 0

@@ -13,6 +13,7 @@
 #include "HvSystem.h"
 #include "Public/HarvoMask.h"
 
+#include <climits>
 #include <cstring>
 #include <initializer_list>
 
@@ -326,6 +327,13 @@ RECT ScreenDrawRect(int left, int top, int right, int bottom)
     return rect;
 }
 
+// The far side of a run from start, held at the int limit: positions far out must not wrap round.
+LONG EndOf(int start, int size)
+{
+    int64_t end = static_cast<int64_t>(start) + size;
+    return static_cast<LONG>(end > INT_MAX ? INT_MAX : end < INT_MIN ? INT_MIN : end);
+}
+
 bool IsEmpty(const RECT& rect)
 {
     return rect.left >= rect.right || rect.top >= rect.bottom;
@@ -380,7 +388,8 @@ MASK_HANDLE* Mask_GetHandle(int mask)
 
 int Mask_AllocData(uint8_t** data, int* pitch, int width, int height, int* allocated)
 {
-    if (width <= 0 || height <= 0) return -1;
+    // Rows are a multiple of 4 bytes; a width that cannot be rounded up so is refused.
+    if (width <= 0 || height <= 0 || width > INT_MAX - 3) return -1;
     int rowBytes = (width + 3) / 4 * 4;
     auto* block = static_cast<uint8_t*>(Memory_AllocZero(static_cast<size_t>(rowBytes) * height, HV_HERE));
     if (block == nullptr) return -1;
@@ -424,7 +433,7 @@ int Mask_CopyImageToMask(BASEIMAGE* image, int x, int y, int mask)
 int Mask_CopyDataRect(int x, int y, uint8_t* destination, int destinationPitch, int width, int height,
                       const uint8_t* source, int mode, const RECT& bounds)
 {
-    RECT rect = {x, y, x + width, y + height};
+    RECT rect = {x, y, EndOf(x, width), EndOf(y, height)};
     Mask_ClipRect(&rect, bounds);
     if (IsEmpty(rect)) return 0;
     for (LONG py = rect.top; py < rect.bottom; py++) {
@@ -587,7 +596,7 @@ int RenderMask(int x, int y, int mask, int mode)
     MASK_HANDLE* m = Mask_GetHandle(mask);
     if (m == nullptr) return -1;
     if (MaskState.Buffer == nullptr) return 0;
-    RECT rect = ScreenDrawRect(x, y, x + m->Width, y + m->Height);
+    RECT rect = ScreenDrawRect(x, y, EndOf(x, m->Width), EndOf(y, m->Height));
     if (IsEmpty(rect)) return 0;
     int width = rect.right - rect.left;
     for (LONG py = rect.top; py < rect.bottom; py++) {
@@ -606,13 +615,15 @@ int RenderMaskTiled(int x1, int y1, int x2, int y2, int mask)
     if (!Ready()) return -1;
     MASK_HANDLE* m = Mask_GetHandle(mask);
     if (m == nullptr) return -1;
-    if (MaskState.Buffer == nullptr || x1 == x2 || y1 == y2) return 0;
+    // A mask past a split grid has no data to tile.
+    if (MaskState.Buffer == nullptr || x1 == x2 || y1 == y2 || m->Width <= 0 || m->Height <= 0) return 0;
     RECT rect = ScreenDrawRect(x1, y1, x2, y2);
     if (IsEmpty(rect)) return 0;
+    // Offsets from a corner far out leave int range.
     for (LONG py = rect.top; py < rect.bottom; py++) {
-        const uint8_t* row = m->Data + static_cast<size_t>(m->Pitch) * ((py - y1) % m->Height);
+        const uint8_t* row = m->Data + static_cast<size_t>(m->Pitch) * ((static_cast<int64_t>(py) - y1) % m->Height);
         uint8_t* to = ScreenAt(0, py);
-        for (LONG px = rect.left; px < rect.right; px++) to[px] = row[(px - x1) % m->Width];
+        for (LONG px = rect.left; px < rect.right; px++) to[px] = row[(static_cast<int64_t>(px) - x1) % m->Width];
     }
     Mask_UpdateScreenRect(rect.left, rect.top, rect.right, rect.bottom);
     return 0;
@@ -622,10 +633,10 @@ int RenderMaskData(int x, int y, int width, int height, const void* data, int mo
 {
     if (!Ready()) return -1;
     if (MaskState.Buffer == nullptr || data == nullptr || width <= 0 || height <= 0) return 0;
-    RECT bounds = ScreenDrawRect(x, y, x + width, y + height);
+    RECT bounds = ScreenDrawRect(x, y, EndOf(x, width), EndOf(y, height));
     Mask_CopyDataRect(x, y, MaskState.Buffer, MaskState.Pitch, width, height, static_cast<const uint8_t*>(data), mode,
                       bounds);
-    Mask_UpdateScreenRect(x, y, x + width, y + height);
+    Mask_UpdateScreenRect(x, y, EndOf(x, width), EndOf(y, height));
     return 0;
 }
 

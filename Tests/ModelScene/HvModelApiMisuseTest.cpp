@@ -137,9 +137,18 @@ struct Row {
     const char* Call;
     INDEX Index;
     Check Fails;
+    // The index the bad handles are tried with, valid for the fixture's model.
+    int Valid;
+    // Whether the call must succeed with the valid handle and index: false where that would destroy or
+    // make something, or where the valid answer is the failure value itself.
+    bool Control;
 };
 
-#define ROW(index, ...) Row{#__VA_ARGS__, index, [](int h, int i) { (void)h; (void)i; return __VA_ARGS__; }}
+#define CALL_ROW(valid, control, index, ...) \
+    Row{#__VA_ARGS__, index, [](int h, int i) { (void)h; (void)i; return __VA_ARGS__; }, valid, control}
+#define ROW(index, ...) CALL_ROW(0, true, index, __VA_ARGS__)
+#define ROW_AT(valid, index, ...) CALL_ROW(valid, true, index, __VA_ARGS__)
+#define BAD_ONLY(index, ...) CALL_ROW(0, false, index, __VA_ARGS__)
 
 // Handles a few rows need besides the one under test, set by the fixture.
 int ValidModel = -1;
@@ -276,14 +285,14 @@ protected:
     }
 
     // Every row must fail for every bad handle (with a valid index) and for every bad index (with the valid
-    // handle), and allocate nothing doing so.
+    // handle), and allocate nothing doing so; then, as a control, succeed with the valid pair.
     void Sweep(HOLDER holder, const std::vector<Row>& rows)
     {
         const int valid = holder == BASE ? Base : holder == LIBRARY ? -1 : Model;
         for (const Row& row : rows) {
             const int blocks = Memory_GetAllocCount();
             for (int handle : BadHandles(holder)) {
-                EXPECT_TRUE(row.Fails(handle, row.Index == DATA_KIND ? 1 : 0)) << row.Call << " with handle " << std::hex << handle;
+                EXPECT_TRUE(row.Fails(handle, row.Valid)) << row.Call << " with handle " << std::hex << handle;
             }
             if (row.Index != NONE) {
                 for (int index : BadIndexes(row.Index)) {
@@ -291,6 +300,9 @@ protected:
                 }
             }
             EXPECT_EQ(blocks, Memory_GetAllocCount()) << row.Call << " kept memory";
+            if (row.Control) {
+                EXPECT_FALSE(row.Fails(valid, row.Valid)) << row.Call << " fails on valid arguments too";
+            }
         }
     }
 
@@ -305,16 +317,16 @@ protected:
 TEST_F(ModelApiMisuse, ModelFunctionsRefuseBadModels)
 {
     Sweep(MODEL, {
-        ROW(NONE, Bad(MV1CopyModel(h))),
-        ROW(NONE, Bad(MV1CloneModel(h))),
+        BAD_ONLY(NONE, Bad(MV1CopyModel(h))),
+        BAD_ONLY(NONE, Bad(MV1CloneModel(h))),
         ROW(NONE, Bad(MV1GetBaseHandleOfModel(h))),
-        ROW(NONE, Bad(MV1DeleteModelHandle(h))),
-        ROW(NONE, Bad(MV1WriteMV1File(h, OutFile.c_str()))),
-        ROW(NONE, Bad(MV1WriteMV1FileLen(h, OutFile.c_str(), OutFile.size()))),
-        ROW(NONE, Bad(MV1WriteMV1FileW(h, OutFileW.c_str()))),
-        ROW(NONE, Bad(MV1WriteXFile(h, OutFile.c_str()))),
-        ROW(NONE, Bad(MV1WriteXFileLen(h, OutFile.c_str(), OutFile.size()))),
-        ROW(NONE, Bad(MV1WriteXFileW(h, OutFileW.c_str()))),
+        BAD_ONLY(NONE, Bad(MV1DeleteModelHandle(h))),
+        BAD_ONLY(NONE, Bad(MV1WriteMV1File(h, OutFile.c_str()))),
+        BAD_ONLY(NONE, Bad(MV1WriteMV1FileLen(h, OutFile.c_str(), OutFile.size()))),
+        BAD_ONLY(NONE, Bad(MV1WriteMV1FileW(h, OutFileW.c_str()))),
+        BAD_ONLY(NONE, Bad(MV1WriteXFile(h, OutFile.c_str()))),
+        BAD_ONLY(NONE, Bad(MV1WriteXFileLen(h, OutFile.c_str(), OutFile.size()))),
+        BAD_ONLY(NONE, Bad(MV1WriteXFileW(h, OutFileW.c_str()))),
         ROW(NONE, Bad(MV1RefreshVertexColorsFromMaterials(h))),
         ROW(NONE, Bad(MV1StepPhysics(h, 16.0f))),
         ROW(NONE, Bad(MV1ResetPhysics(h))),
@@ -337,7 +349,7 @@ TEST_F(ModelApiMisuse, ModelFunctionsRefuseBadModels)
         ROW(NONE, Bad(MV1SetModelTextureFilter(h, 1))),
         ROW(NONE, Bad(MV1SetModelNoFrameRotation(h, 1))),
         ROW(NONE, Bad(MV1SetModelRigidBodyFrameHold(h, 1))),
-        ROW(DATA_KIND, Bad(MV1GetModelDataSize(h, i))),
+        ROW_AT(1, DATA_KIND, Bad(MV1GetModelDataSize(h, i))),
     });
 }
 
@@ -368,18 +380,18 @@ TEST_F(ModelApiMisuse, ModelDrawStateAndTransformRefuseBadModels)
         ROW(NONE, Bad(MV1SetModelSpecularScale(h, GREY))),
         ROW(NONE, Bad(MV1SetModelOpacity(h, 0.5f))),
         ROW(NONE, Bad(MV1SetModelVisibility(h, 0))),
-        ROW(NONE, Zeros(MV1GetModelPosition(h))),
-        ROW(NONE, Zeros(MV1GetModelPositionD(h))),
-        ROW(NONE, Zeros(MV1GetModelRotationXYZ(h))),
-        ROW(NONE, Zeros(MV1GetModelRotationMatrix(h))),
-        ROW(NONE, Zeros(MV1GetModelAxisZ(h))),
-        ROW(NONE, Zeros(MV1GetModelAxisY(h))),
+        BAD_ONLY(NONE, Zeros(MV1GetModelPosition(h))),
+        BAD_ONLY(NONE, Zeros(MV1GetModelPositionD(h))),
+        BAD_ONLY(NONE, Zeros(MV1GetModelRotationXYZ(h))),
+        BAD_ONLY(NONE, Zeros(MV1GetModelRotationMatrix(h))),
+        BAD_ONLY(NONE, Zeros(MV1GetModelAxisZ(h))),
+        BAD_ONLY(NONE, Zeros(MV1GetModelAxisY(h))),
         ROW(NONE, Bad(MV1GetModelAxisTwist(h))),
         ROW(NONE, Zeros(MV1GetModelScale(h))),
-        ROW(NONE, IsIdentity(MV1GetModelToWorldMatrix(h))),
-        ROW(NONE, IsIdentity(MV1GetModelToWorldMatrixD(h))),
-        ROW(NONE, IsIdentity(MV1GetModelTransformMatrix(h))),
-        ROW(NONE, IsIdentity(MV1GetModelTransformMatrixD(h))),
+        BAD_ONLY(NONE, IsIdentity(MV1GetModelToWorldMatrix(h))),
+        BAD_ONLY(NONE, IsIdentity(MV1GetModelToWorldMatrixD(h))),
+        BAD_ONLY(NONE, IsIdentity(MV1GetModelTransformMatrix(h))),
+        BAD_ONLY(NONE, IsIdentity(MV1GetModelTransformMatrixD(h))),
         ROW(NONE, Bad(MV1SetModelPosition(h, ONE3))),
         ROW(NONE, Bad(MV1SetModelPositionD(h, VEC3D{1, 1, 1}))),
         ROW(NONE, Bad(MV1SetModelRotationXYZ(h, ONE3))),
@@ -400,8 +412,8 @@ TEST_F(ModelApiMisuse, ReferencePolygonsAndHitChecksRefuseBadModelsFramesAndMesh
         ROW(MESH_OR_ROOT, Bad(MV1SetupRefPoly(h, 0, 0, 0, i))),
         ROW(FRAME_OR_ROOT, Bad(MV1RefreshRefPoly(h, i, 1, 1, -1))),
         ROW(MESH_OR_ROOT, Bad(MV1RefreshRefPoly(h, -1, 1, 1, i))),
-        ROW(FRAME_OR_ROOT, Bad(MV1TerminateRefPoly(h, i, 0, 0, -1))),
-        ROW(MESH_OR_ROOT, Bad(MV1TerminateRefPoly(h, -1, 0, 0, i))),
+        ROW(FRAME_OR_ROOT, Bad(MV1TerminateRefPoly(h, i, 1, 0, -1))),
+        ROW(MESH_OR_ROOT, Bad(MV1TerminateRefPoly(h, -1, 1, 0, i))),
         ROW(FRAME_OR_ROOT, Zeros(MV1GetRefPoly(h, i, 1, 0, -1))),
         ROW(MESH_OR_ROOT, Zeros(MV1GetRefPoly(h, -1, 1, 0, i))),
         ROW(FRAME_OR_ROOT, Bad(MV1SetupHitInfo(h, i, 4, 4, 4, -1))),
@@ -463,36 +475,36 @@ TEST_F(ModelApiMisuse, AnimationSetsAndAttachmentsRefuseBadModelsSetsAndAttachme
         ROW(ANIM_SET, Bad(MV1SetAnimSetName(h, i, "renamed"))),
         ROW(ANIM_SET, Bad(MV1SetAnimSetNameLen(h, i, "renamed", 7))),
         ROW(ANIM_SET, Bad(MV1SetAnimSetNameW(h, i, L"renamed"))),
-        ROW(ANIM_SET, Bad(MV1AttachAnimSet(h, i))),
-        ROW(ATTACH_SLOT, Bad(MV1DetachAnimSet(h, i))),
+        BAD_ONLY(ANIM_SET, Bad(MV1AttachAnimSet(h, i))),
+        BAD_ONLY(ATTACH_SLOT, Bad(MV1DetachAnimSet(h, i))),
         ROW(ATTACH, Bad(MV1GetAttachedAnimSetIndex(h, i))),
         ROW(ATTACH, Bad(MV1GetAttachedAnimTime(h, i))),
         ROW(ATTACH, Bad(MV1GetAttachedAnimTotalTime(h, i))),
         ROW(ATTACH, Bad(MV1GetAttachedAnimFrameTime(h, i, 1))),
-        ROW(FRAME, Bad(MV1GetAttachedAnimFrameTime(h, 0, i))),
+        ROW_AT(1, FRAME, Bad(MV1GetAttachedAnimFrameTime(h, 0, i))),
         ROW(ATTACH, Bad(MV1GetAttachedAnimBlend(h, i))),
         ROW(ATTACH, Bad(MV1GetAttachedAnimFrameBlend(h, i, 1))),
-        ROW(FRAME, Bad(MV1GetAttachedAnimFrameBlend(h, 0, i))),
+        ROW_AT(1, FRAME, Bad(MV1GetAttachedAnimFrameBlend(h, 0, i))),
         ROW(ATTACH, Bad(MV1GetAttachedAnimShapeFlag(h, i))),
         ROW(ATTACH, Bad(MV1GetAttachedAnimTargetFrameCount(h, i))),
         ROW(ATTACH, Bad(MV1GetAttachedAnimTargetFrame(h, i, 0))),
         ROW(ATTACH_TARGET, Bad(MV1GetAttachedAnimTargetFrame(h, 0, i))),
         ROW(ATTACH, Bad(MV1GetAttachedAnimFrameAnim(h, i, 1))),
-        ROW(FRAME, Bad(MV1GetAttachedAnimFrameAnim(h, 0, i))),
+        ROW_AT(1, FRAME, Bad(MV1GetAttachedAnimFrameAnim(h, 0, i))),
         ROW(ATTACH, Bad(MV1GetAttachedAnimFrameLocalMatrix(h, i, 1))),
-        ROW(FRAME, Bad(MV1GetAttachedAnimFrameLocalMatrix(h, 0, i))),
+        ROW_AT(1, FRAME, Bad(MV1GetAttachedAnimFrameLocalMatrix(h, 0, i))),
         ROW(ATTACH, Bad(MV1GetAttachedAnimFrameLocalPosition(h, i, 1))),
-        ROW(FRAME, Bad(MV1GetAttachedAnimFrameLocalPosition(h, 0, i))),
+        ROW_AT(1, FRAME, Bad(MV1GetAttachedAnimFrameLocalPosition(h, 0, i))),
         ROW(ATTACH, Bad(MV1SetAttachedAnimTime(h, i, 5.0f))),
         ROW(ATTACH, Bad(MV1SetAttachedAnimFrameTime(h, i, 1, 5.0f))),
-        ROW(FRAME, Bad(MV1SetAttachedAnimFrameTime(h, 0, i, 5.0f))),
+        ROW_AT(1, FRAME, Bad(MV1SetAttachedAnimFrameTime(h, 0, i, 5.0f))),
         ROW(ATTACH, Bad(MV1SetAttachedAnimBlend(h, i, 0.5f))),
         ROW(ATTACH, Bad(MV1SetAttachedAnimFrameBlend(h, i, 1, 0.5f))),
-        ROW(FRAME, Bad(MV1SetAttachedAnimFrameBlend(h, 0, i, 0.5f))),
+        ROW_AT(1, FRAME, Bad(MV1SetAttachedAnimFrameBlend(h, 0, i, 0.5f))),
         ROW(ATTACH, Bad(MV1SetAttachedAnimShapeFlag(h, i, 1))),
     });
     // A source model that is not a live model refuses the attachment (-1 there means the model's own sets).
-    Sweep(SOURCE, {ROW(NONE, Bad(MV1AttachAnimSet(ValidModel, 0, h)))});
+    Sweep(SOURCE, {BAD_ONLY(NONE, Bad(MV1AttachAnimSet(ValidModel, 0, h)))});
 }
 
 TEST_F(ModelApiMisuse, KeySetsRefuseBadModelsKeySetsAndKeys)
@@ -507,15 +519,15 @@ TEST_F(ModelApiMisuse, KeySetsRefuseBadModelsKeySetsAndKeys)
         ROW(KEY, Bad(MV1GetAnimKeyTime(h, 0, i))),
         ROW(KEY_SET, Bad(MV1GetAnimKeyIndexAtTime(h, i, 5.0f))),
         ROW(KEY, Bad(MV1GetAnimKeyValueFloat(h, KeyOfType[4], i))),
-        ROW(KEY_SET, Bad(MV1GetAnimKeyValueFloatAtTime(h, i, 5.0f))),
+        ROW_AT(KeyOfType[4], KEY_SET, Bad(MV1GetAnimKeyValueFloatAtTime(h, i, 5.0f))),
         ROW(KEY, Bad(MV1GetAnimKeyValueFloatLinear(h, KeyOfType[5], i))),
-        ROW(KEY_SET, Bad(MV1GetAnimKeyValueFloatLinearAtTime(h, i, 5.0f))),
+        ROW_AT(KeyOfType[5], KEY_SET, Bad(MV1GetAnimKeyValueFloatLinearAtTime(h, i, 5.0f))),
         ROW(KEY, Bad(MV1GetAnimKeyValueMatrix(h, KeyOfType[2], i))),
-        ROW(KEY_SET, Bad(MV1GetAnimKeyValueMatrixAtTime(h, i, 5.0f))),
+        ROW_AT(KeyOfType[2], KEY_SET, Bad(MV1GetAnimKeyValueMatrixAtTime(h, i, 5.0f))),
         ROW(KEY, Bad(MV1GetAnimKeyValueQuaternion(h, KeyOfType[0], i))),
-        ROW(KEY_SET, Bad(MV1GetAnimKeyValueQuaternionAtTime(h, i, 5.0f))),
+        ROW_AT(KeyOfType[0], KEY_SET, Bad(MV1GetAnimKeyValueQuaternionAtTime(h, i, 5.0f))),
         ROW(KEY, Bad(MV1GetAnimKeyValueVector(h, KeyOfType[1], i))),
-        ROW(KEY_SET, Bad(MV1GetAnimKeyValueVectorAtTime(h, i, 5.0f))),
+        ROW_AT(KeyOfType[1], KEY_SET, Bad(MV1GetAnimKeyValueVectorAtTime(h, i, 5.0f))),
     });
 }
 
@@ -533,9 +545,9 @@ TEST_F(ModelApiMisuse, MaterialColoursAndLayersRefuseBadModelsAndMaterials)
         ROW(MATERIAL, Bad(MV1SetMaterialSpecularColor(h, i, GREY))),
         ROW(MATERIAL, Bad(MV1SetMaterialSpecularPower(h, i, 4.0f))),
         ROW(MATERIAL, Bad(MV1GetMaterialDiffuseMapTexture(h, i))),
-        ROW(MATERIAL, Bad(MV1GetMaterialSubDiffuseMapTexture(h, i))),
-        ROW(MATERIAL, Bad(MV1GetMaterialSpecularMapTexture(h, i))),
-        ROW(MATERIAL, Bad(MV1GetMaterialNormalTexIndex(h, i))),
+        BAD_ONLY(MATERIAL, Bad(MV1GetMaterialSubDiffuseMapTexture(h, i))),
+        BAD_ONLY(MATERIAL, Bad(MV1GetMaterialSpecularMapTexture(h, i))),
+        BAD_ONLY(MATERIAL, Bad(MV1GetMaterialNormalTexIndex(h, i))),
         ROW(MATERIAL, Bad(MV1SetMaterialDiffuseMapTexture(h, i, 0))),
         ROW(TEXTURE, Bad(MV1SetMaterialDiffuseMapTexture(h, 0, i))),
         ROW(MATERIAL, Bad(MV1SetMaterialSubDiffuseMapTexture(h, i, 0))),
@@ -560,14 +572,14 @@ TEST_F(ModelApiMisuse, MaterialToonTypesAndNamesRefuseBadModelsAndMaterials)
 {
     Sweep(MODEL, {
         ROW(MATERIAL, Bad(MV1GetMaterialDiffuseGradBlendType(h, i))),
-        ROW(MATERIAL, Bad(MV1GetMaterialDiffuseGradTexture(h, i))),
-        ROW(MATERIAL, Zeros(MV1GetMaterialOutlineColor(h, i))),
+        BAD_ONLY(MATERIAL, Bad(MV1GetMaterialDiffuseGradTexture(h, i))),
+        BAD_ONLY(MATERIAL, Zeros(MV1GetMaterialOutlineColor(h, i))),
         ROW(MATERIAL, Bad(MV1GetMaterialOutlineDotWidth(h, i))),
         ROW(MATERIAL, Bad(MV1GetMaterialOutlineWidth(h, i))),
         ROW(MATERIAL, Bad(MV1GetMaterialSpecularGradBlendType(h, i))),
-        ROW(MATERIAL, Bad(MV1GetMaterialSpecularGradTexture(h, i))),
+        BAD_ONLY(MATERIAL, Bad(MV1GetMaterialSpecularGradTexture(h, i))),
         ROW(MATERIAL, Bad(MV1GetMaterialSphereMapBlendType(h, i))),
-        ROW(MATERIAL, Bad(MV1GetMaterialSphereMapTexture(h, i))),
+        BAD_ONLY(MATERIAL, Bad(MV1GetMaterialSphereMapTexture(h, i))),
         ROW(MATERIAL, Bad(MV1SetMaterialDiffuseGradBlendType(h, i, 1))),
         ROW(NONE, Bad(MV1SetMaterialDiffuseGradBlendTypeAll(h, 1))),
         ROW(MATERIAL, Bad(MV1SetMaterialDiffuseGradTexture(h, i, 0))),
@@ -598,10 +610,10 @@ TEST_F(ModelApiMisuse, MaterialToonTypesAndNamesRefuseBadModelsAndMaterials)
 TEST_F(ModelApiMisuse, BaseMaterialsRefuseBadBasesAndMaterials)
 {
     Sweep(BASE, {
-        ROW(MATERIAL, Zeros(MV1GetBaseMaterialAmbientColor(h, i))),
+        BAD_ONLY(MATERIAL, Zeros(MV1GetBaseMaterialAmbientColor(h, i))),
         ROW(MATERIAL, Zeros(MV1GetBaseMaterialDiffuseColor(h, i))),
-        ROW(MATERIAL, Zeros(MV1GetBaseMaterialEmissiveColor(h, i))),
-        ROW(MATERIAL, Zeros(MV1GetBaseMaterialSpecularColor(h, i))),
+        BAD_ONLY(MATERIAL, Zeros(MV1GetBaseMaterialEmissiveColor(h, i))),
+        BAD_ONLY(MATERIAL, Zeros(MV1GetBaseMaterialSpecularColor(h, i))),
         ROW(MATERIAL, Bad(MV1GetBaseMaterialSpecularPower(h, i))),
         ROW(MATERIAL, Bad(MV1SetBaseMaterialAmbientColor(h, i, GREY))),
         ROW(MATERIAL, Bad(MV1SetBaseMaterialDiffuseColor(h, i, GREY))),
@@ -609,9 +621,9 @@ TEST_F(ModelApiMisuse, BaseMaterialsRefuseBadBasesAndMaterials)
         ROW(MATERIAL, Bad(MV1SetBaseMaterialSpecularColor(h, i, GREY))),
         ROW(MATERIAL, Bad(MV1SetBaseMaterialSpecularPower(h, i, 4.0f))),
         ROW(MATERIAL, Bad(MV1GetBaseMaterialDiffuseMapTexture(h, i))),
-        ROW(MATERIAL, Bad(MV1GetBaseMaterialSubDiffuseMapTexture(h, i))),
-        ROW(MATERIAL, Bad(MV1GetBaseMaterialSpecularMapTexture(h, i))),
-        ROW(MATERIAL, Bad(MV1GetBaseMaterialNormalTexIndex(h, i))),
+        BAD_ONLY(MATERIAL, Bad(MV1GetBaseMaterialSubDiffuseMapTexture(h, i))),
+        BAD_ONLY(MATERIAL, Bad(MV1GetBaseMaterialSpecularMapTexture(h, i))),
+        BAD_ONLY(MATERIAL, Bad(MV1GetBaseMaterialNormalTexIndex(h, i))),
         ROW(MATERIAL, Bad(MV1SetBaseMaterialDiffuseMapTexture(h, i, 0))),
         ROW(TEXTURE, Bad(MV1SetBaseMaterialDiffuseMapTexture(h, 0, i))),
         ROW(MATERIAL, Bad(MV1SetBaseMaterialSubDiffuseMapTexture(h, i, 0))),
@@ -627,14 +639,14 @@ TEST_F(ModelApiMisuse, BaseMaterialsRefuseBadBasesAndMaterials)
         ROW(MATERIAL, Bad(MV1SetBaseMaterialDrawBlendMode(h, i, 1))),
         ROW(MATERIAL, Bad(MV1SetBaseMaterialDrawBlendParam(h, i, 128))),
         ROW(MATERIAL, Bad(MV1GetBaseMaterialDiffuseGradBlendType(h, i))),
-        ROW(MATERIAL, Bad(MV1GetBaseMaterialDiffuseGradTexture(h, i))),
-        ROW(MATERIAL, Zeros(MV1GetBaseMaterialOutlineColor(h, i))),
+        BAD_ONLY(MATERIAL, Bad(MV1GetBaseMaterialDiffuseGradTexture(h, i))),
+        BAD_ONLY(MATERIAL, Zeros(MV1GetBaseMaterialOutlineColor(h, i))),
         ROW(MATERIAL, Bad(MV1GetBaseMaterialOutlineDotWidth(h, i))),
         ROW(MATERIAL, Bad(MV1GetBaseMaterialOutlineWidth(h, i))),
         ROW(MATERIAL, Bad(MV1GetBaseMaterialSpecularGradBlendType(h, i))),
-        ROW(MATERIAL, Bad(MV1GetBaseMaterialSpecularGradTexture(h, i))),
+        BAD_ONLY(MATERIAL, Bad(MV1GetBaseMaterialSpecularGradTexture(h, i))),
         ROW(MATERIAL, Bad(MV1GetBaseMaterialSphereMapBlendType(h, i))),
-        ROW(MATERIAL, Bad(MV1GetBaseMaterialSphereMapTexture(h, i))),
+        BAD_ONLY(MATERIAL, Bad(MV1GetBaseMaterialSphereMapTexture(h, i))),
         ROW(MATERIAL, Bad(MV1SetBaseMaterialDiffuseGradBlendType(h, i, 1))),
         ROW(MATERIAL, Bad(MV1SetBaseMaterialDiffuseGradTexture(h, i, 0))),
         ROW(MATERIAL, Bad(MV1SetBaseMaterialOutlineColor(h, i, GREY))),
@@ -716,14 +728,14 @@ TEST_F(ModelApiMisuse, FrameTreeAndNamesRefuseBadModelsAndFrames)
 TEST_F(ModelApiMisuse, FrameMatricesAndDrawStateRefuseBadModelsAndFrames)
 {
     Sweep(MODEL, {
-        ROW(FRAME, IsIdentity(MV1GetFrameInitialLocalMatrix(h, i))),
-        ROW(FRAME, IsIdentity(MV1GetFrameInitialLocalMatrixD(h, i))),
-        ROW(FRAME, IsIdentity(MV1GetFrameCurrentLocalMatrix(h, i))),
-        ROW(FRAME, IsIdentity(MV1GetFrameCurrentLocalMatrixD(h, i))),
-        ROW(FRAME, IsIdentity(MV1GetFrameToWorldMatrix(h, i))),
-        ROW(FRAME, IsIdentity(MV1GetFrameToWorldMatrixD(h, i))),
-        ROW(FRAME, Zeros(MV1GetFrameOrigin(h, i))),
-        ROW(FRAME, Zeros(MV1GetFrameOriginD(h, i))),
+        ROW_AT(1, FRAME, IsIdentity(MV1GetFrameInitialLocalMatrix(h, i))),
+        ROW_AT(1, FRAME, IsIdentity(MV1GetFrameInitialLocalMatrixD(h, i))),
+        ROW_AT(1, FRAME, IsIdentity(MV1GetFrameCurrentLocalMatrix(h, i))),
+        ROW_AT(1, FRAME, IsIdentity(MV1GetFrameCurrentLocalMatrixD(h, i))),
+        ROW_AT(1, FRAME, IsIdentity(MV1GetFrameToWorldMatrix(h, i))),
+        ROW_AT(1, FRAME, IsIdentity(MV1GetFrameToWorldMatrixD(h, i))),
+        ROW_AT(1, FRAME, Zeros(MV1GetFrameOrigin(h, i))),
+        ROW_AT(1, FRAME, Zeros(MV1GetFrameOriginD(h, i))),
         ROW(FRAME, Zeros(MV1GetFrameBoundsMax(h, i))),
         ROW(FRAME, Zeros(MV1GetFrameBoundsMaxD(h, i))),
         ROW(FRAME, Zeros(MV1GetFrameBoundsMin(h, i))),
@@ -775,8 +787,8 @@ TEST_F(ModelApiMisuse, MeshFunctionsRefuseBadModelsAndMeshes)
         ROW(MESH, Bad(MV1GetMeshAmbientScale(h, i))),
         ROW(MESH, Bad(MV1GetMeshSpecularScale(h, i))),
         ROW(MESH, Bad(MV1GetMeshEmissiveScale(h, i))),
-        ROW(MESH, Bad(MV1GetMeshDrawBlendMode(h, i))),
-        ROW(MESH, Bad(MV1GetMeshDrawBlendParam(h, i))),
+        BAD_ONLY(MESH, Bad(MV1GetMeshDrawBlendMode(h, i))),
+        BAD_ONLY(MESH, Bad(MV1GetMeshDrawBlendParam(h, i))),
         ROW(MESH, Bad(MV1SetMeshVisibility(h, i, 0))),
         ROW(MESH, Bad(MV1SetMeshDiffuseScale(h, i, GREY))),
         ROW(MESH, Bad(MV1SetMeshAmbientScale(h, i, GREY))),
@@ -842,8 +854,8 @@ TEST_F(ModelApiMisuse, ModelTexturesRefuseBadModelsAndTextures)
         ROW(TEXTURE, Bad(MV1GetTextureNameW(h, i))),
         ROW(TEXTURE, Bad(MV1GetTextureColorFilePath(h, i))),
         ROW(TEXTURE, Bad(MV1GetTextureColorFilePathW(h, i))),
-        ROW(TEXTURE, Bad(MV1GetTextureAlphaFilePath(h, i))),
-        ROW(TEXTURE, Bad(MV1GetTextureAlphaFilePathW(h, i))),
+        BAD_ONLY(TEXTURE, Bad(MV1GetTextureAlphaFilePath(h, i))),
+        BAD_ONLY(TEXTURE, Bad(MV1GetTextureAlphaFilePathW(h, i))),
         ROW(TEXTURE, Bad(MV1GetTextureGraphHandle(h, i))),
         ROW(TEXTURE, Bad(MV1GetTextureWidth(h, i))),
         ROW(TEXTURE, Bad(MV1GetTextureHeight(h, i))),
@@ -856,12 +868,12 @@ TEST_F(ModelApiMisuse, ModelTexturesRefuseBadModelsAndTextures)
         ROW(TEXTURE, Bad(MV1SetTextureAddressMode(h, i, 2, 3))),
         ROW(TEXTURE, Bad(MV1SetTextureFilter(h, i, 0))),
         ROW(TEXTURE, Bad(MV1SetTextureGraphHandle(h, i, Graph, 0))),
-        ROW(TEXTURE, Bad(MV1SetTextureColorFilePath(h, i, "paint.bmp"))),
-        ROW(TEXTURE, Bad(MV1SetTextureColorFilePathLen(h, i, "paint.bmp", 9))),
-        ROW(TEXTURE, Bad(MV1SetTextureColorFilePathW(h, i, L"paint.bmp"))),
-        ROW(TEXTURE, Bad(MV1SetTextureAlphaFilePath(h, i, "paint.bmp"))),
-        ROW(TEXTURE, Bad(MV1SetTextureAlphaFilePathLen(h, i, "paint.bmp", 9))),
-        ROW(TEXTURE, Bad(MV1SetTextureAlphaFilePathW(h, i, L"paint.bmp"))),
+        BAD_ONLY(TEXTURE, Bad(MV1SetTextureColorFilePath(h, i, "paint.bmp"))),
+        BAD_ONLY(TEXTURE, Bad(MV1SetTextureColorFilePathLen(h, i, "paint.bmp", 9))),
+        BAD_ONLY(TEXTURE, Bad(MV1SetTextureColorFilePathW(h, i, L"paint.bmp"))),
+        BAD_ONLY(TEXTURE, Bad(MV1SetTextureAlphaFilePath(h, i, "paint.bmp"))),
+        BAD_ONLY(TEXTURE, Bad(MV1SetTextureAlphaFilePathLen(h, i, "paint.bmp", 9))),
+        BAD_ONLY(TEXTURE, Bad(MV1SetTextureAlphaFilePathW(h, i, L"paint.bmp"))),
         ROW(TEXTURE, Bad(MV1SetTextureBumpImageFlag(h, i, 1))),
         ROW(TEXTURE, Bad(MV1SetTextureBumpImageScale(h, i, 2.0f))),
     });
@@ -874,7 +886,7 @@ TEST_F(ModelApiMisuse, BaseTexturesRefuseBadBasesAndTextures)
         ROW(TEXTURE, Bad(MV1GetBaseTextureName(h, i))),
         ROW(TEXTURE, Bad(MV1GetBaseTextureNameW(h, i))),
         ROW(TEXTURE, Bad(MV1GetBaseTextureColorFilePathW(h, i))),
-        ROW(TEXTURE, Bad(MV1GetBaseTextureAlphaFilePathW(h, i))),
+        BAD_ONLY(TEXTURE, Bad(MV1GetBaseTextureAlphaFilePathW(h, i))),
         ROW(TEXTURE, Bad(MV1GetBaseTextureGraphHandle(h, i))),
         ROW(TEXTURE, Bad(MV1GetBaseTextureWidth(h, i))),
         ROW(TEXTURE, Bad(MV1GetBaseTextureHeight(h, i))),
@@ -887,13 +899,13 @@ TEST_F(ModelApiMisuse, BaseTexturesRefuseBadBasesAndTextures)
         ROW(TEXTURE, Bad(MV1SetBaseTextureAddressMode(h, i, 2, 3))),
         ROW(TEXTURE, Bad(MV1SetBaseTextureFilter(h, i, 0))),
         ROW(TEXTURE, Bad(MV1SetBaseTextureGraphHandle(h, i, Graph, 0))),
-        ROW(TEXTURE, Bad(MV1SetBaseTextureColorFilePathW(h, i, L"paint.bmp"))),
-        ROW(TEXTURE, Bad(MV1SetBaseTextureAlphaFilePathW(h, i, L"paint.bmp"))),
+        BAD_ONLY(TEXTURE, Bad(MV1SetBaseTextureColorFilePathW(h, i, L"paint.bmp"))),
+        BAD_ONLY(TEXTURE, Bad(MV1SetBaseTextureAlphaFilePathW(h, i, L"paint.bmp"))),
         ROW(TEXTURE, Bad(MV1SetBaseTextureBumpImageFlag(h, i, 1))),
         ROW(TEXTURE, Bad(MV1SetBaseTextureBumpImageScale(h, i, 2.0f))),
-        ROW(NONE, Bad(MV1AddModelBaseTexture(h, L"more", L"paint.bmp", nullptr, nullptr, nullptr, 1, 1, 1, 0, 0.0f, 0,
+        BAD_ONLY(NONE, Bad(MV1AddModelBaseTexture(h, L"more", L"paint.bmp", nullptr, nullptr, nullptr, 1, 1, 1, 0, 0.0f, 0,
                                              0, 0))),
-        ROW(TEXTURE, Bad(MV1DeleteModelBaseTexture(h, i))),
+        BAD_ONLY(TEXTURE, Bad(MV1DeleteModelBaseTexture(h, i))),
     });
 }
 

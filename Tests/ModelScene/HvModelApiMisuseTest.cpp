@@ -435,6 +435,25 @@ TEST_F(ModelApiMisuse, ReferencePolygonsAndHitChecksRefuseBadModelsFramesAndMesh
     });
 }
 
+// Divisions below one, and grids whose cell table could not be addressed (the cell count passes what
+// a size can hold, or wraps to a small one), are refused without a grid; a sound grid still follows.
+TEST_F(ModelApiMisuse, HitGridsOfImpossibleDivisionsAreRefused)
+{
+    ASSERT_EQ(0, MV1SetupHitInfo(Model, -1, 4, 4, 4));
+    ASSERT_EQ(0, MV1TerminateHitInfo(Model, -1));
+    const int blocks = Memory_GetAllocCount();
+    const int divisions[][3] = {
+        {0, 8, 8}, {8, -1, 8}, {8, 8, INT_MIN}, {1 << 21, 1 << 21, 1 << 22}, {INT_MAX, INT_MAX, INT_MAX},
+        {1 << 30, 1 << 30, 16},
+    };
+    for (const auto& d : divisions) {
+        EXPECT_EQ(-1, MV1SetupHitInfo(Model, -1, d[0], d[1], d[2])) << d[0] << " x " << d[1] << " x " << d[2];
+        EXPECT_EQ(blocks, Memory_GetAllocCount()) << d[0] << " x " << d[1] << " x " << d[2];
+    }
+    EXPECT_EQ(0, MV1SetupHitInfo(Model, -1, 4, 4, 4));
+    EXPECT_EQ(1, MV1HitCheckLine(Model, -1, VEC3{-10, 0.2f, 0.1f}, VEC3{10, 0.2f, 0.1f}).Hit);
+}
+
 TEST_F(ModelApiMisuse, HitResultEntriesOutsideTheListAreZeros)
 {
     MV1_HIT_POLY_LIST list = MV1HitCheckSphere(Model, -1, VEC3{0, 0, 0}, 20.0f);

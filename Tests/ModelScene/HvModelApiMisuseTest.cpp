@@ -526,6 +526,36 @@ TEST_F(ModelApiMisuse, AnimationSetsAndAttachmentsRefuseBadModelsSetsAndAttachme
     Sweep(SOURCE, {BAD_ONLY(NONE, Bad(MV1AttachAnimSet(ValidModel, 0, h)))});
 }
 
+// A set attached from another model keeps that model's base data, whose keys it reads, alive after the
+// source model is deleted, and lets it go with the attachment.
+TEST_F(ModelApiMisuse, AnAttachmentOutlivesItsDeletedSourceModel)
+{
+    int source = LoadModel();
+    int sourceBase = MV1GetBaseHandleOfModel(source);
+    ASSERT_NE(Base, sourceBase);
+    int attach = MV1AttachAnimSet(Model, 0, source);
+    ASSERT_NE(-1, attach);
+    ASSERT_EQ(0, MV1SetAttachedAnimTime(Model, attach, 10.0f));
+    const MAT4 posed = MV1GetAttachedAnimFrameLocalMatrix(Model, attach, 1);
+    ASSERT_EQ(0, MV1DeleteModelHandle(source));
+    EXPECT_NE(nullptr, MV1_CheckModelBaseHandle(sourceBase));
+    ASSERT_EQ(0, MV1SetAttachedAnimTime(Model, attach, 0.0f));
+    ASSERT_EQ(0, MV1SetAttachedAnimTime(Model, attach, 10.0f));
+    const MAT4 again = MV1GetAttachedAnimFrameLocalMatrix(Model, attach, 1);
+    EXPECT_EQ(0, std::memcmp(&posed, &again, sizeof posed));
+    EXPECT_EQ(0, MV1RenderModel(Model));
+    EXPECT_EQ(0, MV1DetachAnimSet(Model, attach));
+    EXPECT_EQ(nullptr, MV1_CheckModelBaseHandle(sourceBase));
+    // A model deleted with the attachment still on lets the source's base go as well.
+    source = LoadModel();
+    sourceBase = MV1GetBaseHandleOfModel(source);
+    int copy = MV1CopyModel(Model);
+    ASSERT_NE(-1, MV1AttachAnimSet(copy, 0, source));
+    ASSERT_EQ(0, MV1DeleteModelHandle(source));
+    ASSERT_EQ(0, MV1DeleteModelHandle(copy));
+    EXPECT_EQ(nullptr, MV1_CheckModelBaseHandle(sourceBase));
+}
+
 TEST_F(ModelApiMisuse, KeySetsRefuseBadModelsKeySetsAndKeys)
 {
     Sweep(MODEL, {

@@ -105,6 +105,8 @@ enum INDEX {
     MESH_OR_ROOT,
     MATERIAL,
     TEXTURE,
+    TEXTURE_OR_RAMP, // texture arguments where -1 is the built-in ramp or no texture
+    TEXTURE_OR_NONE, // texture arguments where a negative value removes the layer
     ANIM_SET,
     ANIM_SET_OR_NAME,
     ANIM,          // of set 0
@@ -227,18 +229,21 @@ protected:
                                      ReleaseTextureFile, &Bmp);
     }
 
+    // The handle with its check part changed, and with its slot moved to a free one and past the table.
     static int Forged(int handle)
     {
         int check = (handle & HANDLE_CHECK_BITS) >> HANDLE_CHECK_SHIFT;
         return (handle & ~HANDLE_CHECK_BITS) | (((check + 1) % HANDLE_CHECK_LIMIT) << HANDLE_CHECK_SHIFT);
     }
+    static int FreeSlot(int handle) { return (handle & ~HANDLE_INDEX_BITS) | 1000; }
+    static int PastTable(int handle) { return handle | HANDLE_INDEX_BITS; }
 
     std::vector<int> BadHandles(HOLDER holder) const
     {
         switch (holder) {
-        case MODEL: return {StaleModel, Base, Graph, -1, 0, Forged(Model)};
-        case BASE: return {StaleBase, Model, Graph, -1, 0, Forged(Base)};
-        case SOURCE: return {StaleModel, Base, Graph, 0, Forged(Model)};
+        case MODEL: return {StaleModel, Base, Graph, -1, 0, Forged(Model), FreeSlot(Model), PastTable(Model)};
+        case BASE: return {StaleBase, Model, Graph, -1, 0, Forged(Base), FreeSlot(Base), PastTable(Base)};
+        case SOURCE: return {StaleModel, Base, Graph, 0, Forged(Model), FreeSlot(Model), PastTable(Model)};
         case LIBRARY: return {};
         }
         return {};
@@ -250,7 +255,7 @@ protected:
         Count[FRAME] = Count[FRAME_OR_ROOT] = MV1GetFrameCount(Model);
         Count[MESH] = Count[MESH_OR_ROOT] = MV1GetMeshCount(Model);
         Count[MATERIAL] = MV1GetMaterialCount(Model);
-        Count[TEXTURE] = MV1GetTextureCount(Model);
+        Count[TEXTURE] = Count[TEXTURE_OR_RAMP] = Count[TEXTURE_OR_NONE] = MV1GetTextureCount(Model);
         Count[ANIM_SET] = Count[ANIM_SET_OR_NAME] = MV1GetAnimSetCount(Model);
         Count[ANIM] = MV1GetAnimSetAnimCount(Model, 0);
         Count[ANIM_KEY_SET] = MV1GetAnimKeySetCount(Model, 0, 0);
@@ -278,7 +283,10 @@ protected:
     std::vector<int> BadIndexes(INDEX index) const
     {
         const int count = Count[index];
-        if (index == FRAME_OR_ROOT || index == MESH_OR_ROOT || index == ANIM_SET_OR_NAME) return {count, 1000000, INT_MAX};
+        if (index == FRAME_OR_ROOT || index == MESH_OR_ROOT || index == ANIM_SET_OR_NAME || index == TEXTURE_OR_NONE) {
+            return {count, 1000000, INT_MAX};
+        }
+        if (index == TEXTURE_OR_RAMP) return {-2, count, 1000000, INT_MAX, INT_MIN};
         // Data kinds start at 1.
         if (index == DATA_KIND) return {0, -1, count, 1000000, INT_MIN};
         return {-1, count, 1000000, INT_MAX, INT_MIN};
@@ -580,6 +588,33 @@ TEST_F(ModelApiMisuse, KeySetsRefuseBadModelsKeySetsAndKeys)
     });
 }
 
+// A key getter of one value type refuses the key sets of every other type.
+TEST_F(ModelApiMisuse, KeyGettersRefuseKeySetsOfAnotherValueType)
+{
+    struct KeyGetter {
+        const char* Name;
+        int Type;
+        bool (*Fails)(int keySet);
+    };
+    const KeyGetter getters[] = {
+        {"float", 4, [](int k) { return Bad(MV1GetAnimKeyValueFloat(ValidModel, k, 0)); }},
+        {"float at time", 4, [](int k) { return Bad(MV1GetAnimKeyValueFloatAtTime(ValidModel, k, 5.0f)); }},
+        {"linear", 5, [](int k) { return Bad(MV1GetAnimKeyValueFloatLinear(ValidModel, k, 0)); }},
+        {"linear at time", 5, [](int k) { return Bad(MV1GetAnimKeyValueFloatLinearAtTime(ValidModel, k, 5.0f)); }},
+        {"matrix", 2, [](int k) { return Bad(MV1GetAnimKeyValueMatrix(ValidModel, k, 0)); }},
+        {"matrix at time", 2, [](int k) { return Bad(MV1GetAnimKeyValueMatrixAtTime(ValidModel, k, 5.0f)); }},
+        {"quaternion", 0, [](int k) { return Bad(MV1GetAnimKeyValueQuaternion(ValidModel, k, 0)); }},
+        {"quaternion at time", 0, [](int k) { return Bad(MV1GetAnimKeyValueQuaternionAtTime(ValidModel, k, 5.0f)); }},
+        {"vector", 1, [](int k) { return Bad(MV1GetAnimKeyValueVector(ValidModel, k, 0)); }},
+        {"vector at time", 1, [](int k) { return Bad(MV1GetAnimKeyValueVectorAtTime(ValidModel, k, 5.0f)); }},
+    };
+    for (const KeyGetter& g : getters) {
+        for (int type : {0, 1, 2, 4, 5}) {
+            EXPECT_EQ(type != g.Type, g.Fails(KeyOfType[type])) << g.Name << " getter on a key set of type " << type;
+        }
+    }
+}
+
 TEST_F(ModelApiMisuse, MaterialColoursAndLayersRefuseBadModelsAndMaterials)
 {
     Sweep(MODEL, {
@@ -600,7 +635,9 @@ TEST_F(ModelApiMisuse, MaterialColoursAndLayersRefuseBadModelsAndMaterials)
         ROW(MATERIAL, Bad(MV1SetMaterialDiffuseMapTexture(h, i, 0))),
         ROW(TEXTURE, Bad(MV1SetMaterialDiffuseMapTexture(h, 0, i))),
         ROW(MATERIAL, Bad(MV1SetMaterialSubDiffuseMapTexture(h, i, 0))),
+        ROW(TEXTURE, Bad(MV1SetMaterialSubDiffuseMapTexture(h, 0, i))),
         ROW(MATERIAL, Bad(MV1SetMaterialSpecularMapTexture(h, i, 0))),
+        ROW(TEXTURE_OR_NONE, Bad(MV1SetMaterialSpecularMapTexture(h, 0, i))),
         ROW(MATERIAL, Bad(MV1GetMaterialDrawAlphaTestEnable(h, i))),
         ROW(MATERIAL, Bad(MV1GetMaterialDrawAlphaTestMode(h, i))),
         ROW(MATERIAL, Bad(MV1GetMaterialDrawAlphaTestParam(h, i))),
@@ -632,6 +669,7 @@ TEST_F(ModelApiMisuse, MaterialToonTypesAndNamesRefuseBadModelsAndMaterials)
         ROW(MATERIAL, Bad(MV1SetMaterialDiffuseGradBlendType(h, i, 1))),
         ROW(NONE, Bad(MV1SetMaterialDiffuseGradBlendTypeAll(h, 1))),
         ROW(MATERIAL, Bad(MV1SetMaterialDiffuseGradTexture(h, i, 0))),
+        ROW(TEXTURE_OR_RAMP, Bad(MV1SetMaterialDiffuseGradTexture(h, 0, i))),
         ROW(MATERIAL, Bad(MV1SetMaterialOutlineColor(h, i, GREY))),
         ROW(NONE, Bad(MV1SetMaterialOutlineColorAll(h, GREY))),
         ROW(MATERIAL, Bad(MV1SetMaterialOutlineDotWidth(h, i, 1.0f))),
@@ -641,9 +679,11 @@ TEST_F(ModelApiMisuse, MaterialToonTypesAndNamesRefuseBadModelsAndMaterials)
         ROW(MATERIAL, Bad(MV1SetMaterialSpecularGradBlendType(h, i, 1))),
         ROW(NONE, Bad(MV1SetMaterialSpecularGradBlendTypeAll(h, 1))),
         ROW(MATERIAL, Bad(MV1SetMaterialSpecularGradTexture(h, i, 0))),
+        ROW(TEXTURE_OR_RAMP, Bad(MV1SetMaterialSpecularGradTexture(h, 0, i))),
         ROW(MATERIAL, Bad(MV1SetMaterialSphereMapBlendType(h, i, 1))),
         ROW(NONE, Bad(MV1SetMaterialSphereMapBlendTypeAll(h, 1))),
         ROW(MATERIAL, Bad(MV1SetMaterialSphereMapTexture(h, i, 0))),
+        ROW(TEXTURE_OR_RAMP, Bad(MV1SetMaterialSphereMapTexture(h, 0, i))),
         ROW(NONE, Bad(MV1GetMaterialCount(h))),
         ROW(MATERIAL, Bad(MV1GetMaterialName(h, i))),
         ROW(MATERIAL, Bad(MV1GetMaterialNameW(h, i))),
@@ -676,8 +716,11 @@ TEST_F(ModelApiMisuse, BaseMaterialsRefuseBadBasesAndMaterials)
         ROW(MATERIAL, Bad(MV1SetBaseMaterialDiffuseMapTexture(h, i, 0))),
         ROW(TEXTURE, Bad(MV1SetBaseMaterialDiffuseMapTexture(h, 0, i))),
         ROW(MATERIAL, Bad(MV1SetBaseMaterialSubDiffuseMapTexture(h, i, 0))),
+        ROW(TEXTURE, Bad(MV1SetBaseMaterialSubDiffuseMapTexture(h, 0, i))),
         ROW(MATERIAL, Bad(MV1SetBaseMaterialSpecularMapTexture(h, i, 0))),
+        ROW(TEXTURE_OR_NONE, Bad(MV1SetBaseMaterialSpecularMapTexture(h, 0, i))),
         ROW(MATERIAL, Bad(MV1SetBaseMaterialNormalMapTexture(h, i, 0))),
+        ROW(TEXTURE_OR_NONE, Bad(MV1SetBaseMaterialNormalMapTexture(h, 0, i))),
         ROW(MATERIAL, Bad(MV1GetBaseMaterialDrawAlphaTestEnable(h, i))),
         ROW(MATERIAL, Bad(MV1GetBaseMaterialDrawAlphaTestMode(h, i))),
         ROW(MATERIAL, Bad(MV1GetBaseMaterialDrawAlphaTestParam(h, i))),
@@ -698,13 +741,16 @@ TEST_F(ModelApiMisuse, BaseMaterialsRefuseBadBasesAndMaterials)
         BAD_ONLY(MATERIAL, Bad(MV1GetBaseMaterialSphereMapTexture(h, i))),
         ROW(MATERIAL, Bad(MV1SetBaseMaterialDiffuseGradBlendType(h, i, 1))),
         ROW(MATERIAL, Bad(MV1SetBaseMaterialDiffuseGradTexture(h, i, 0))),
+        ROW(TEXTURE_OR_RAMP, Bad(MV1SetBaseMaterialDiffuseGradTexture(h, 0, i))),
         ROW(MATERIAL, Bad(MV1SetBaseMaterialOutlineColor(h, i, GREY))),
         ROW(MATERIAL, Bad(MV1SetBaseMaterialOutlineDotWidth(h, i, 1.0f))),
         ROW(MATERIAL, Bad(MV1SetBaseMaterialOutlineWidth(h, i, 1.0f))),
         ROW(MATERIAL, Bad(MV1SetBaseMaterialSpecularGradBlendType(h, i, 1))),
         ROW(MATERIAL, Bad(MV1SetBaseMaterialSpecularGradTexture(h, i, 0))),
+        ROW(TEXTURE_OR_RAMP, Bad(MV1SetBaseMaterialSpecularGradTexture(h, 0, i))),
         ROW(MATERIAL, Bad(MV1SetBaseMaterialSphereMapBlendType(h, i, 1))),
         ROW(MATERIAL, Bad(MV1SetBaseMaterialSphereMapTexture(h, i, 0))),
+        ROW(TEXTURE_OR_RAMP, Bad(MV1SetBaseMaterialSphereMapTexture(h, 0, i))),
         ROW(NONE, Bad(MV1GetBaseMaterialCount(h))),
         ROW(MATERIAL, Bad(MV1GetBaseMaterialName(h, i))),
         ROW(MATERIAL, Bad(MV1GetBaseMaterialNameW(h, i))),
@@ -1045,6 +1091,53 @@ TEST_F(ModelApiMisuse, LibraryTablesRefuseNumbersOutsideThem)
         ROW(GRAVITY_SLOT, Bad(MV1SetLoadModelAnimBakeGravity(i, VEC3{0, -9.8f, 0}))),
     });
     for (int kind : {0, 1, -3, 1000000, INT_MIN}) EXPECT_EQ(-1, MV1GetDefaultRampTexture(kind)) << kind;
+}
+
+// Load-time settings that take a range refuse what lies outside it, and loads refuse images that are not there.
+TEST_F(ModelApiMisuse, LoadSettingsAndImagesOutsideTheirRangeAreRefused)
+{
+    for (int bones : {-1, 1, 7, 55, INT_MAX, INT_MIN}) EXPECT_EQ(-1, MV1SetLoadModelTriangleListMaxBones(bones)) << bones;
+    for (int precision : {-1, INT_MIN}) EXPECT_EQ(-1, MV1SetLoadModelPhysicsPrecision(precision)) << precision;
+    for (int mode : {-1, 2, INT_MAX}) EXPECT_EQ(-1, MV1SetLoadPhysicsNameFilterMode(mode)) << mode;
+    const int blocks = Memory_GetAllocCount();
+    const uint8_t junk[64] = {'M', 'V', '1', '1'};
+    EXPECT_EQ(-1, MV1LoadModelFromImage(nullptr, 64));
+    for (int size : {-1, 0, INT_MIN}) EXPECT_EQ(-1, MV1LoadModelFromImage(junk, size)) << size;
+    EXPECT_EQ(-1, MV1LoadModelFromImage(junk, static_cast<int>(sizeof junk)));
+    EXPECT_EQ(blocks, Memory_GetAllocCount());
+    // A set asked for by name with no name, or by a name no set has.
+    EXPECT_EQ(-1, MV1GetAnimSetDataSize(Model, nullptr, -1));
+    EXPECT_EQ(-1, MV1GetAnimSetDataSize(Model, L"missing", -1));
+    EXPECT_LT(0, MV1GetAnimSetDataSize(Model, L"wave", -1));
+}
+
+// A hit list freed twice is harmless: the first free empties it.
+TEST_F(ModelApiMisuse, AHitListFreedTwiceIsEmptied)
+{
+    MV1_HIT_POLY_LIST list = MV1HitCheckSphere(Model, -1, VEC3{0, 0, 0}, 20.0f);
+    ASSERT_GT(list.Count, 0);
+    EXPECT_EQ(0, MV1FreeHitResult(&list));
+    EXPECT_EQ(0, list.Count);
+    EXPECT_EQ(nullptr, list.Polys);
+    EXPECT_EQ(0, MV1FreeHitResult(&list));
+}
+
+// An application graph given to a texture and deleted (or a value that never was a graph) leaves the
+// model drawable: the draw finds no graph behind the handle.
+TEST_F(ModelApiMisuse, ATextureGraphDeletedUnderTheModelStillDraws)
+{
+    const int target = MakeRenderTarget(32, 32);
+    ASSERT_NE(-1, target);
+    ASSERT_EQ(0, SetDrawTargetScreen(target));
+    const int graph = MakeSolidGraph(4, 4, 200, 10, 10);
+    ASSERT_EQ(0, MV1SetTextureGraphHandle(Model, 0, graph, 0));
+    ASSERT_EQ(0, MV1SetBaseTextureGraphHandle(Base, 0, graph, 0));
+    ASSERT_EQ(0, DisposeGraph(graph));
+    EXPECT_EQ(0, MV1RenderModel(Model));
+    ASSERT_EQ(0, MV1SetTextureGraphHandle(Model, 0, Forged(Graph), 0));
+    ASSERT_EQ(0, MV1SetBaseTextureGraphHandle(Base, 0, Model, 1));
+    EXPECT_EQ(0, MV1RenderModel(Model));
+    FlushPendingDraws();
 }
 
 } // namespace

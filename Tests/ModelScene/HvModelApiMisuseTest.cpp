@@ -185,18 +185,27 @@ bool BuildMisuseModel(MV1_READ_MODEL* m)
     return true;
 }
 
+// A model of one frame and nothing else: every list it has is empty, so index 0 is already past them.
+bool BuildEmptyModel(MV1_READ_MODEL* m)
+{
+    return MV1_ReadModel_AddFrame(m, "alone", nullptr) != nullptr;
+}
+
 class ModelApiMisuse : public ModelLibrary {
 protected:
     void SetUp() override
     {
         ModelLibrary::SetUp();
         Bmp = SmallBmp(24, 0);
-        Model = LoadModel();
+        OnEmpty = OnEmptyModel();
+        Model = OnEmpty ? Load(BuildEmptyModel) : LoadModel();
         ASSERT_NE(-1, Model);
         Base = MV1GetBaseHandleOfModel(Model);
         ASSERT_NE(-1, Base);
         ValidModel = Model;
-        ASSERT_EQ(0, MV1AttachAnimSet(Model, 0));
+        if (!OnEmpty) {
+            ASSERT_EQ(0, MV1AttachAnimSet(Model, 0));
+        }
         Graph = MakeSolidGraph(4, 4, 10, 20, 30);
         ASSERT_NE(-1, Graph);
         // A second model of the same base, deleted: its handle is stale while the base lives on.
@@ -209,7 +218,11 @@ protected:
         ASSERT_EQ(nullptr, MV1_CheckModelBaseHandle(StaleBase));
         for (int& k : KeyOfType) k = -1;
         for (int k = 0; k < MV1GetKeySetCount(Model); k++) KeyOfType[MV1GetKeySetDataType(Model, k) & 7] = k;
-        for (int type : {0, 1, 2, 4, 5}) ASSERT_NE(-1, KeyOfType[type]) << "key type " << type;
+        for (int type : {0, 1, 2, 4, 5}) {
+            if (!OnEmpty) {
+                ASSERT_NE(-1, KeyOfType[type]) << "key type " << type;
+            }
+        }
         OutFileW = TempPath(L"HvMisuse.out");
         OutFile.assign(OutFileW.begin(), OutFileW.end());
         _wremove(OutFileW.c_str());
@@ -222,6 +235,8 @@ protected:
         _wremove(OutFileW.c_str());
         ModelLibrary::TearDown();
     }
+
+    virtual bool OnEmptyModel() const { return false; }
 
     int LoadModel()
     {
@@ -259,7 +274,7 @@ protected:
         Count[ANIM_SET] = Count[ANIM_SET_OR_NAME] = MV1GetAnimSetCount(Model);
         Count[ANIM] = MV1GetAnimSetAnimCount(Model, 0);
         Count[ANIM_KEY_SET] = MV1GetAnimKeySetCount(Model, 0, 0);
-        Count[ATTACH] = 1;
+        Count[ATTACH] = OnEmpty ? 0 : 1;
         Count[ATTACH_SLOT] = Instance(Model)->AttachedAnimSlotCount;
         Count[ATTACH_TARGET] = MV1GetAttachedAnimTargetFrameCount(Model, 0);
         Count[KEY_SET] = MV1GetKeySetCount(Model);
@@ -277,7 +292,9 @@ protected:
         Count[CATEGORY] = 3;
         Count[DATA_KIND] = 4;
         Count[GRAVITY_SLOT] = 256;
-        for (int kind = FRAME; kind <= MESH_LIST; kind++) ASSERT_GT(Count[kind], 0) << "index kind " << kind;
+        // The counts of what the empty model lacks come back as -1.
+        for (int& count : Count) count = std::max(count, 0);
+        for (int kind = FRAME; kind <= MESH_LIST && !OnEmpty; kind++) ASSERT_GT(Count[kind], 0) << "index kind " << kind;
     }
 
     std::vector<int> BadIndexes(INDEX index) const
@@ -293,7 +310,8 @@ protected:
     }
 
     // Every row must fail for every bad handle (with a valid index) and for every bad index (with the valid
-    // handle), and allocate nothing doing so; then, as a control, succeed with the valid pair.
+    // handle), and allocate nothing doing so; then, as a control, succeed with the valid pair (which the
+    // empty model has none of).
     void Sweep(HOLDER holder, const std::vector<Row>& rows)
     {
         const int valid = holder == BASE ? Base : holder == LIBRARY ? -1 : Model;
@@ -308,13 +326,14 @@ protected:
                 }
             }
             EXPECT_EQ(blocks, Memory_GetAllocCount()) << row.Call << " kept memory";
-            if (row.Control) {
+            if (row.Control && !OnEmpty) {
                 EXPECT_FALSE(row.Fails(valid, row.Valid)) << row.Call << " fails on valid arguments too";
             }
         }
     }
 
     std::vector<uint8_t> Bmp;
+    bool OnEmpty = false;
     int Model = -1;
     int Base = -1;
     int StaleModel = -1;
@@ -322,7 +341,22 @@ protected:
     int Count[GRAVITY_SLOT + 1] = {};
 };
 
-TEST_F(ModelApiMisuse, ModelFunctionsRefuseBadModels)
+// The sweeps run on the small model and on the empty one.
+enum SWEEP_MODEL { SMALL_MODEL, EMPTY_MODEL };
+
+class ModelApiMisuseSweep : public ModelApiMisuse, public testing::WithParamInterface<int> {
+protected:
+    bool OnEmptyModel() const override { return GetParam() == EMPTY_MODEL; }
+};
+
+std::string SweepModelName(const testing::TestParamInfo<int>& info)
+{
+    return info.param == EMPTY_MODEL ? "EmptyModel" : "SmallModel";
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ModelApiMisuseSweep, testing::Values(SMALL_MODEL, EMPTY_MODEL), SweepModelName);
+
+TEST_P(ModelApiMisuseSweep, ModelFunctionsRefuseBadModels)
 {
     Sweep(MODEL, {
         BAD_ONLY(NONE, Bad(MV1CopyModel(h))),
@@ -361,7 +395,7 @@ TEST_F(ModelApiMisuse, ModelFunctionsRefuseBadModels)
     });
 }
 
-TEST_F(ModelApiMisuse, DrawingRefusesBadModelsAndParts)
+TEST_P(ModelApiMisuseSweep, DrawingRefusesBadModelsAndParts)
 {
     Sweep(MODEL, {
         ROW(NONE, Bad(MV1RenderModel(h))),
@@ -372,7 +406,7 @@ TEST_F(ModelApiMisuse, DrawingRefusesBadModelsAndParts)
     });
 }
 
-TEST_F(ModelApiMisuse, ModelDrawStateAndTransformRefuseBadModels)
+TEST_P(ModelApiMisuseSweep, ModelDrawStateAndTransformRefuseBadModels)
 {
     Sweep(MODEL, {
         ROW(NONE, Bad(MV1GetModelAmbientScale(h))),
@@ -412,7 +446,7 @@ TEST_F(ModelApiMisuse, ModelDrawStateAndTransformRefuseBadModels)
     });
 }
 
-TEST_F(ModelApiMisuse, ReferencePolygonsAndHitChecksRefuseBadModelsFramesAndMeshes)
+TEST_P(ModelApiMisuseSweep, ReferencePolygonsAndHitChecksRefuseBadModelsFramesAndMeshes)
 {
     Sweep(MODEL, {
         ROW(FRAME_OR_ROOT, Bad(MV1SetupRefPoly(h, i, 1, 0, -1))),
@@ -474,7 +508,7 @@ TEST_F(ModelApiMisuse, HitResultEntriesOutsideTheListAreZeros)
     EXPECT_EQ(0, MV1FreeHitResult(&list));
 }
 
-TEST_F(ModelApiMisuse, AnimationSetsAndAttachmentsRefuseBadModelsSetsAndAttachments)
+TEST_P(ModelApiMisuseSweep, AnimationSetsAndAttachmentsRefuseBadModelsSetsAndAttachments)
 {
     Sweep(MODEL, {
         ROW(NONE, Bad(MV1GetAnimSetCount(h))),
@@ -564,7 +598,7 @@ TEST_F(ModelApiMisuse, AnAttachmentOutlivesItsDeletedSourceModel)
     EXPECT_EQ(nullptr, MV1_CheckModelBaseHandle(sourceBase));
 }
 
-TEST_F(ModelApiMisuse, KeySetsRefuseBadModelsKeySetsAndKeys)
+TEST_P(ModelApiMisuseSweep, KeySetsRefuseBadModelsKeySetsAndKeys)
 {
     Sweep(MODEL, {
         ROW(NONE, Bad(MV1GetKeySetCount(h))),
@@ -615,7 +649,7 @@ TEST_F(ModelApiMisuse, KeyGettersRefuseKeySetsOfAnotherValueType)
     }
 }
 
-TEST_F(ModelApiMisuse, MaterialColoursAndLayersRefuseBadModelsAndMaterials)
+TEST_P(ModelApiMisuseSweep, MaterialColoursAndLayersRefuseBadModelsAndMaterials)
 {
     Sweep(MODEL, {
         ROW(MATERIAL, Bad(MV1GetMaterialAmbientColor(h, i))),
@@ -654,7 +688,7 @@ TEST_F(ModelApiMisuse, MaterialColoursAndLayersRefuseBadModelsAndMaterials)
     });
 }
 
-TEST_F(ModelApiMisuse, MaterialToonTypesAndNamesRefuseBadModelsAndMaterials)
+TEST_P(ModelApiMisuseSweep, MaterialToonTypesAndNamesRefuseBadModelsAndMaterials)
 {
     Sweep(MODEL, {
         ROW(MATERIAL, Bad(MV1GetMaterialDiffuseGradBlendType(h, i))),
@@ -696,7 +730,7 @@ TEST_F(ModelApiMisuse, MaterialToonTypesAndNamesRefuseBadModelsAndMaterials)
     });
 }
 
-TEST_F(ModelApiMisuse, BaseMaterialsRefuseBadBasesAndMaterials)
+TEST_P(ModelApiMisuseSweep, BaseMaterialsRefuseBadBasesAndMaterials)
 {
     Sweep(BASE, {
         BAD_ONLY(MATERIAL, Zeros(MV1GetBaseMaterialAmbientColor(h, i))),
@@ -785,7 +819,7 @@ int SetBaseTypeParamV(int base, int material, ...)
     return result;
 }
 
-TEST_F(ModelApiMisuse, MaterialTypeParameterListsRefuseBadHandlesAndMaterials)
+TEST_P(ModelApiMisuseSweep, MaterialTypeParameterListsRefuseBadHandlesAndMaterials)
 {
     Sweep(MODEL, {
         ROW(MATERIAL, Bad(SetTypeParamV(h, i, 0.5, 0.5))),
@@ -794,7 +828,7 @@ TEST_F(ModelApiMisuse, MaterialTypeParameterListsRefuseBadHandlesAndMaterials)
     Sweep(BASE, {ROW(MATERIAL, Bad(SetBaseTypeParamV(h, i, 0.5, 0.5)))});
 }
 
-TEST_F(ModelApiMisuse, FrameTreeAndNamesRefuseBadModelsAndFrames)
+TEST_P(ModelApiMisuseSweep, FrameTreeAndNamesRefuseBadModelsAndFrames)
 {
     Sweep(MODEL, {
         ROW(NONE, Bad(MV1GetFrameCount(h))),
@@ -820,7 +854,7 @@ TEST_F(ModelApiMisuse, FrameTreeAndNamesRefuseBadModelsAndFrames)
     });
 }
 
-TEST_F(ModelApiMisuse, FrameMatricesAndDrawStateRefuseBadModelsAndFrames)
+TEST_P(ModelApiMisuseSweep, FrameMatricesAndDrawStateRefuseBadModelsAndFrames)
 {
     Sweep(MODEL, {
         ROW_AT(1, FRAME, IsIdentity(MV1GetFrameInitialLocalMatrix(h, i))),
@@ -864,7 +898,7 @@ TEST_F(ModelApiMisuse, FrameMatricesAndDrawStateRefuseBadModelsAndFrames)
     });
 }
 
-TEST_F(ModelApiMisuse, MeshFunctionsRefuseBadModelsAndMeshes)
+TEST_P(ModelApiMisuseSweep, MeshFunctionsRefuseBadModelsAndMeshes)
 {
     Sweep(MODEL, {
         ROW(NONE, Bad(MV1GetMeshCount(h))),
@@ -914,7 +948,7 @@ TEST_F(ModelApiMisuse, MeshFunctionsRefuseBadModelsAndMeshes)
     });
 }
 
-TEST_F(ModelApiMisuse, ShapesRefuseBadHandlesAndShapes)
+TEST_P(ModelApiMisuseSweep, ShapesRefuseBadHandlesAndShapes)
 {
     Sweep(MODEL, {
         ROW(NONE, Bad(MV1GetShapeCount(h))),
@@ -941,7 +975,7 @@ TEST_F(ModelApiMisuse, ShapesRefuseBadHandlesAndShapes)
     });
 }
 
-TEST_F(ModelApiMisuse, ModelTexturesRefuseBadModelsAndTextures)
+TEST_P(ModelApiMisuseSweep, ModelTexturesRefuseBadModelsAndTextures)
 {
     Sweep(MODEL, {
         ROW(NONE, Bad(MV1GetTextureCount(h))),
@@ -974,7 +1008,7 @@ TEST_F(ModelApiMisuse, ModelTexturesRefuseBadModelsAndTextures)
     });
 }
 
-TEST_F(ModelApiMisuse, BaseTexturesRefuseBadBasesAndTextures)
+TEST_P(ModelApiMisuseSweep, BaseTexturesRefuseBadBasesAndTextures)
 {
     Sweep(BASE, {
         ROW(NONE, Bad(MV1GetBaseTextureCount(h))),
@@ -1004,7 +1038,7 @@ TEST_F(ModelApiMisuse, BaseTexturesRefuseBadBasesAndTextures)
     });
 }
 
-TEST_F(ModelApiMisuse, TriangleListsRefuseBadModelsListsTrianglesAndBones)
+TEST_P(ModelApiMisuseSweep, TriangleListsRefuseBadModelsListsTrianglesAndBones)
 {
     Sweep(MODEL, {
         ROW(NONE, Bad(MV1GetTriangleListCount(h))),
@@ -1084,7 +1118,7 @@ TEST_F(ModelApiMisuse, RefusedOutPointersAreLeftUntouched)
     EXPECT_EQ(0, MV1GetMaterialDrawAddColor(Model, 0, nullptr, nullptr, nullptr));
 }
 
-TEST_F(ModelApiMisuse, LibraryTablesRefuseNumbersOutsideThem)
+TEST_P(ModelApiMisuseSweep, LibraryTablesRefuseNumbersOutsideThem)
 {
     Sweep(LIBRARY, {
         ROW(GRAVITY_SLOT, Bad(MV1GetLoadModelAnimBakeGravity(i))),

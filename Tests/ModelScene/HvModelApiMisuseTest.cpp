@@ -793,39 +793,30 @@ TEST_P(ModelApiMisuseSweep, BaseMaterialsRefuseBadBasesAndMaterials)
     });
 }
 
-// The va_list forms, called through a variadic helper of each kind.
-int SetTypeParamV(int model, int material, ...)
+// The va_list forms, called through one variadic helper; the All form takes no material.
+using SET_PARAMS = int (*)(int handle, int material, va_list params);
+
+int WithParams(SET_PARAMS set, int handle, int material, ...)
 {
     va_list params;
     va_start(params, material);
-    int result = MV1SetMaterialTypeParamV(model, material, params);
+    int result = set(handle, material, params);
     va_end(params);
     return result;
 }
-int SetTypeParamAllV(int model, ...)
+
+int SetAllParams(int model, int, va_list params)
 {
-    va_list params;
-    va_start(params, model);
-    int result = MV1SetMaterialTypeParamAllV(model, params);
-    va_end(params);
-    return result;
-}
-int SetBaseTypeParamV(int base, int material, ...)
-{
-    va_list params;
-    va_start(params, material);
-    int result = MV1SetBaseMaterialTypeParamV(base, material, params);
-    va_end(params);
-    return result;
+    return MV1SetMaterialTypeParamAllV(model, params);
 }
 
 TEST_P(ModelApiMisuseSweep, MaterialTypeParameterListsRefuseBadHandlesAndMaterials)
 {
     Sweep(MODEL, {
-        ROW(MATERIAL, Bad(SetTypeParamV(h, i, 0.5, 0.5))),
-        ROW(NONE, Bad(SetTypeParamAllV(h, 0.5, 0.5))),
+        ROW(MATERIAL, Bad(WithParams(MV1SetMaterialTypeParamV, h, i, 0.5, 0.5))),
+        ROW(NONE, Bad(WithParams(SetAllParams, h, 0, 0.5, 0.5))),
     });
-    Sweep(BASE, {ROW(MATERIAL, Bad(SetBaseTypeParamV(h, i, 0.5, 0.5)))});
+    Sweep(BASE, {ROW(MATERIAL, Bad(WithParams(MV1SetBaseMaterialTypeParamV, h, i, 0.5, 0.5)))});
 }
 
 TEST_P(ModelApiMisuseSweep, FrameTreeAndNamesRefuseBadModelsAndFrames)

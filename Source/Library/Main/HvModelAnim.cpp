@@ -608,6 +608,9 @@ int MV1AttachAnimSet(int model, int animSetIndex, int sourceModel, int nameCheck
         *slot = MV1_ATTACH_SLOT{};
         return -1;
     }
+    // The attachment reads the source base's sets and keys: it holds the base until it is detached, so
+    // that deleting the source model does not free them under it.
+    source->Base->RefCount++;
     MarkShapesForRefresh(record);
     record->AttachedAnimCount++;
     record->AnimEvaluated = 0;
@@ -624,6 +627,7 @@ int MV1_DetachAnimSlot(MV1_INST_MODEL* model, int index)
         MV1_ATTACHED_ANIM* anim = slot->Anim;
         for (int i = 0; i < anim->AnimSet->AnimNum; i++) RaiseFrame(model, &anim->AnimStates[i]);
         Memory_Free(anim);
+        MV1_DeleteModelBase(slot->SourceBaseHandle);
         *slot = MV1_ATTACH_SLOT{};
         for (int f = 0; f < model->Base->FrameNum; f++) {
             MV1_ATTACH_FRAME_SLOT* frameSlot = FrameSlot(model, f, index);

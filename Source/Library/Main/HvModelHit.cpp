@@ -523,6 +523,17 @@ int RefreshGrid(const REF_OWNER& owner)
     return 0;
 }
 
+// The cells of a grid of those divisions (each at least 1), or 0 when its cell table could not be
+// addressed: the product wraps for divisions a caller may pass, and a wrapped count would size a table
+// far smaller than the cell indexes the build writes.
+size_t GridCellCount(int divX, int divY, int divZ)
+{
+    const size_t limit = SIZE_MAX / 4 / sizeof(MV1_HIT_CELL_ENTRY*);
+    size_t plane = static_cast<size_t>(divX) * static_cast<size_t>(divY);
+    if (plane > limit / static_cast<size_t>(divZ)) return 0;
+    return plane * static_cast<size_t>(divZ);
+}
+
 int SetupGrid(const REF_OWNER& owner, int divX, int divY, int divZ)
 {
     if (divX < 1 || divY < 1 || divZ < 1) return -1;
@@ -537,7 +548,11 @@ int SetupGrid(const REF_OWNER& owner, int divX, int divY, int divZ)
         grid = nullptr;
     }
     if (grid == nullptr) {
-        size_t cells = static_cast<size_t>(divX) * divY * divZ;
+        size_t cells = GridCellCount(divX, divY, divZ);
+        if (cells == 0) {
+            Log_AddTextW(L"コリジョン情報を格納するメモリ領域の確保に失敗しました\n");
+            return -1;
+        }
         size_t bytes = sizeof(MV1_HIT_INFO) + sizeof(MV1_HIT_CELL_ENTRY*) * cells + sizeof(MV1_HIT_ENTRY_BLOCK) +
                        sizeof(MV1_HIT_CELL_ENTRY) * 2 * static_cast<size_t>(list->PolygonCount);
         grid = static_cast<MV1_HIT_INFO*>(Memory_AllocZero(bytes, HV_HERE));

@@ -308,7 +308,9 @@ TEST(HeapGrowth, GrowsForLargeRequestsWithoutGrowthSize)
             ASSERT_NE(nullptr, block);
             EXPECT_EQ(1, Source.Allocs);
             uint8_t* user = fixture.User(block);
-            if (c.Alignment != 0) EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(user) % c.Alignment);
+            if (c.Alignment != 0) {
+                EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(user) % c.Alignment);
+            }
             memset(user, 0x5A, c.Size);
             EXPECT_EQ(0, Heap_ErrorCheck(&fixture.Heap));
             fixture.Free(block);

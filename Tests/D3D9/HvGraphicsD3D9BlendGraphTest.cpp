@@ -185,7 +185,7 @@ TEST_F(D3D9BlendGraph, QuadListsTakeTheBlendGraphToo)
 {
     const float l = 10, t = 10, r = 10 + SIDE, b = 10 + SIDE;
     const GRAPH_LIST_VERTEX corners[4] = {{l, t, 0, 0}, {r, t, 1, 0}, {l, b, 0, 1}, {r, b, 1, 1}};
-    const GRAPH_QUAD_LIST list = {1, corners, Graph, 0};
+    const GRAPH_QUAD_LIST list = {1, corners, Graph, 0, 0};
     SetBlendState(DRAW_BLEND_NONE, 255);
     ASSERT_EQ(RenderBox(0, 0, 128, 64, MakeColorCode(20, 60, 100), 1), 0);
     ASSERT_EQ(SetBlendGraphWithKind(Ramp, 2), 0);

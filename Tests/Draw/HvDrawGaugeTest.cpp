@@ -80,14 +80,14 @@ TEST_F(Gauge, SweepsShowTheGraphInsideAndTheBackgroundOutside)
     const int graph = HarvoTest::MakeTexelGraph(SIDE, SIDE, Texel);
     ASSERT_GT(graph, 0);
     const SWEEP sweeps[] = {
-        {"0 to 100", 0, 100, 1, 0, 0, 0, 1},
-        {"25 to 75", 25, 75, 1, 0, 0, 0.25, 0.75},
-        {"10 to 20, one triangle", 10, 20, 1, 0, 0, 0.1, 0.2},
-        {"-50 to 60 becomes the whole turn", -50, 60, 1, 0, 0, 0, 1},
-        {"150 to 300 is clamped to 150 to 200", 150, 300, 1, 0, 0, 1.5, 2},
-        {"mirrored left to right", 5, 40, 1, 1, 0, 0.05, 0.4},
-        {"mirrored both ways", 60, 95, 1, 1, 1, 0.6, 0.95},
-        {"scaled up", 30, 90, 2, 0, 0, 0.3, 0.9},
+        {"0 to 100", 0, 100, 1, 0, 0, 0, 1, false},
+        {"25 to 75", 25, 75, 1, 0, 0, 0.25, 0.75, false},
+        {"10 to 20, one triangle", 10, 20, 1, 0, 0, 0.1, 0.2, false},
+        {"-50 to 60 becomes the whole turn", -50, 60, 1, 0, 0, 0, 1, false},
+        {"150 to 300 is clamped to 150 to 200", 150, 300, 1, 0, 0, 1.5, 2, false},
+        {"mirrored left to right", 5, 40, 1, 1, 0, 0.05, 0.4, false},
+        {"mirrored both ways", 60, 95, 1, 1, 1, 0.6, 0.95, false},
+        {"scaled up", 30, 90, 2, 0, 0, 0.3, 0.9, false},
         {"float centre", 20, 70, 1, 0, 0, 0.2, 0.7, true},
     };
     RECT before = {};

@@ -81,7 +81,7 @@ struct NARROW_COPY {
 
 FILE_HANDLE* LookupHandle(int handle)
 {
-    if (handle < 0 || ((handle & HANDLE_TYPE_BITS) >> HANDLE_TYPE_SHIFT) != HANDLE_TYPE_FILE) return nullptr;
+    if (!Handle_HasType(handle, HANDLE_TYPE_FILE)) return nullptr;
     return reinterpret_cast<FILE_HANDLE*>(Handle_IsValid(handle));
 }
 

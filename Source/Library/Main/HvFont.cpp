@@ -616,7 +616,7 @@ int CreateFontHandle(const char* name, int size, int thickness, int type, int ch
 // 0, or -1 when the handle is not a live font (a handle of another kind is left alone).
 int DeleteFontHandle(int handle)
 {
-    if (handle < 0 || ((handle & HANDLE_TYPE_BITS) >> HANDLE_TYPE_SHIFT) != HANDLE_TYPE_FONT) return -1;
+    if (!Handle_HasType(handle, HANDLE_TYPE_FONT)) return -1;
     return Handle_Delete(handle);
 }
 

@@ -138,7 +138,7 @@ int RemoveSubstituteImageCode(FONT_HANDLE_RECORD* font, uint32_t code)
 
 FONT_HANDLE_RECORD* Font_GetHandleRecordNoDefault(int handle)
 {
-    if (handle < 0 || ((handle & HANDLE_TYPE_BITS) >> HANDLE_TYPE_SHIFT) != HANDLE_TYPE_FONT) return nullptr;
+    if (!Handle_HasType(handle, HANDLE_TYPE_FONT)) return nullptr;
     HANDLE_HEADER* block = Handle_IsValid(handle);
     if (block == nullptr) return nullptr;
     if (block->PendingLoads != 0) {

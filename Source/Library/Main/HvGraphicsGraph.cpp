@@ -310,7 +310,7 @@ int Graphics_AllocGraphHandle(int wanted, int async)
 
 GRAPH_HANDLE* Graphics_GetGraphRecord(int graph, int noWait)
 {
-    if (graph < 0 || (graph & HANDLE_TYPE_BITS) >> HANDLE_TYPE_SHIFT != HANDLE_TYPE_GRAPH) return nullptr;
+    if (!Handle_HasType(graph, HANDLE_TYPE_GRAPH)) return nullptr;
     HANDLE_HEADER* block = Handle_IsValid(graph);
     if (block == nullptr || noWait || block->PendingLoads == 0) return reinterpret_cast<GRAPH_HANDLE*>(block);
     // A failed wait still counts when the load finished meanwhile and the graph survived it.
@@ -367,7 +367,7 @@ int Graphics_GetMipLevelSize(int width, int height, int level, int* outWidth, in
 
 int DisposeGraph(int graph, int)
 {
-    if (Handle_IsValid(graph) == nullptr || (graph & HANDLE_TYPE_BITS) >> HANDLE_TYPE_SHIFT != HANDLE_TYPE_GRAPH) {
+    if (Handle_IsValid(graph) == nullptr || !Handle_HasType(graph, HANDLE_TYPE_GRAPH)) {
         return -1;
     }
     return Handle_Delete(graph);

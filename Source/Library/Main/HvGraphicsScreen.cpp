@@ -32,7 +32,7 @@ bool IsScreenValue(int target)
 // A value with the graph type bits, an index below the graph maximum and a block in its slot.
 bool NamesGraphSlot(int target)
 {
-    if (target < 0 || (target & HANDLE_TYPE_BITS) >> HANDLE_TYPE_SHIFT != HANDLE_TYPE_GRAPH) return false;
+    if (!Handle_HasType(target, HANDLE_TYPE_GRAPH)) return false;
     const HANDLE_TYPE_RECORD& type = HandleTypes[HANDLE_TYPE_GRAPH];
     int index = target & HANDLE_INDEX_BITS;
     return type.Registered && index < type.MaxCount && type.Slots[index] != nullptr;

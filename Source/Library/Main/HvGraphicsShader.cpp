@@ -92,7 +92,7 @@ int BindShaderOfKind(int kind, int shader)
 
 HANDLE_HEADER* Graphics_GetTypedHandle(int handle, int type, int noWait)
 {
-    if (handle < 0 || (handle & HANDLE_TYPE_BITS) >> HANDLE_TYPE_SHIFT != type) return nullptr;
+    if (!Handle_HasType(handle, type)) return nullptr;
     HANDLE_HEADER* block = Handle_IsValid(handle);
     if (block == nullptr || noWait || block->PendingLoads == 0) return block;
     // A failed wait still counts when the load finished meanwhile and the handle survived it.

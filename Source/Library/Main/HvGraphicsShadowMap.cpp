@@ -259,7 +259,7 @@ int Graphics_SetShadowMapDrawTarget(int shadowMap)
 
 int Graphics_IsShadowMapHandle(int handle)
 {
-    return handle >= 0 && (handle & HANDLE_TYPE_BITS) >> HANDLE_TYPE_SHIFT == HANDLE_TYPE_SHADOWMAP ? 1 : 0;
+    return Handle_HasType(handle, HANDLE_TYPE_SHADOWMAP) ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -111,6 +111,12 @@ void Handle_ForEachBlock(int type, VISIT visit)
     }
 }
 
+// Whether the value carries the type bits of `type`; says nothing of whether it is live.
+inline bool Handle_HasType(int handle, int type)
+{
+    return handle >= 0 && (handle & HANDLE_TYPE_BITS) >> HANDLE_TYPE_SHIFT == type;
+}
+
 // The block of a valid handle, null otherwise; the inline rule every owner uses.
 inline HANDLE_HEADER* Handle_IsValid(int handle)
 {

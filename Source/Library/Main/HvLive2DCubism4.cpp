@@ -35,7 +35,7 @@ const int NAME_UNITS = 256;
 
 LIVE2D_MODEL_HANDLE* LookupModel(int handle)
 {
-    if (handle < 0 || ((handle & HANDLE_TYPE_BITS) >> HANDLE_TYPE_SHIFT) != LIVE2D_MODEL_HANDLE_TYPE) return nullptr;
+    if (!Handle_HasType(handle, LIVE2D_MODEL_HANDLE_TYPE)) return nullptr;
     return reinterpret_cast<LIVE2D_MODEL_HANDLE*>(Handle_IsValid(handle));
 }
 

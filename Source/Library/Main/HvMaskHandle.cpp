@@ -56,7 +56,7 @@ bool FromFile(int kind)
 // The block of a mask without waiting for its load: the load bodies run while it is pending.
 MASK_HANDLE* BlockOf(int mask)
 {
-    if (mask < 0 || (mask & HANDLE_TYPE_BITS) >> HANDLE_TYPE_SHIFT != HANDLE_TYPE_MASK) return nullptr;
+    if (!Handle_HasType(mask, HANDLE_TYPE_MASK)) return nullptr;
     return reinterpret_cast<MASK_HANDLE*>(Handle_IsValid(mask));
 }
 

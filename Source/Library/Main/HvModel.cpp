@@ -33,7 +33,7 @@ void InitModelBlock(HANDLE_HEADER*)
 HANDLE_HEADER* CheckHandle(int handle, int type, bool wait)
 {
     if (!ModelState.Started || handle < 0) return nullptr;
-    if ((handle & HANDLE_TYPE_BITS) >> HANDLE_TYPE_SHIFT != type) return nullptr;
+    if (!Handle_HasType(handle, type)) return nullptr;
     HANDLE_HEADER* block = Handle_IsValid(handle);
     if (block != nullptr && wait && block->PendingLoads != 0) {
         // The whole check again: the load may have failed and taken the handle with it.

@@ -22,7 +22,7 @@ namespace {
 
 MOVIE_HANDLE_RECORD* RecordNoWait(int handle)
 {
-    if (handle < 0 || (handle & HANDLE_TYPE_BITS) >> HANDLE_TYPE_SHIFT != HANDLE_TYPE_MOVIE) return nullptr;
+    if (!Handle_HasType(handle, HANDLE_TYPE_MOVIE)) return nullptr;
     return reinterpret_cast<MOVIE_HANDLE_RECORD*>(Handle_IsValid(handle));
 }
 

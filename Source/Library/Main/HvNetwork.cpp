@@ -149,7 +149,7 @@ int Network_RegisterHandleType()
 
 NETWORK_HANDLE_RECORD* Network_GetRecord(int handle)
 {
-    if ((handle & HANDLE_TYPE_BITS) >> HANDLE_TYPE_SHIFT != HANDLE_TYPE_NETWORK) return nullptr;
+    if (!Handle_HasType(handle, HANDLE_TYPE_NETWORK)) return nullptr;
     return reinterpret_cast<NETWORK_HANDLE_RECORD*>(Handle_IsValid(handle));
 }
 

@@ -30,7 +30,7 @@ SOFT_IMAGE_MODULE SoftImageModule;
 
 SOFT_IMAGE_RECORD* RecordNoWait(int handle)
 {
-    if (handle < 0 || (handle & HANDLE_TYPE_BITS) >> HANDLE_TYPE_SHIFT != HANDLE_TYPE_SOFTIMAGE) return nullptr;
+    if (!Handle_HasType(handle, HANDLE_TYPE_SOFTIMAGE)) return nullptr;
     return reinterpret_cast<SOFT_IMAGE_RECORD*>(Handle_IsValid(handle));
 }
 

@@ -524,7 +524,7 @@ int SetMidiPlayMode(int mode)
 
 SOUND_HANDLE_RECORD* Sound_GetHandleRecordNoOutputCheck(int handle, int noWait)
 {
-    if (handle < 0 || (handle & HANDLE_TYPE_BITS) >> HANDLE_TYPE_SHIFT != HANDLE_TYPE_SOUND) return nullptr;
+    if (!Handle_HasType(handle, HANDLE_TYPE_SOUND)) return nullptr;
     HANDLE_HEADER* block = Handle_IsValid(handle);
     if (block != nullptr && block->PendingLoads != 0 && !noWait) {
         AsyncLoad_WaitRequest(block->RequestIndex);
@@ -542,7 +542,7 @@ SOUND_HANDLE_RECORD* Sound_GetHandleRecord(int handle, int noWait)
 
 SOFTSOUND_HANDLE_RECORD* Sound_GetSoftSoundRecord(int handle)
 {
-    if (handle < 0 || (handle & HANDLE_TYPE_BITS) >> HANDLE_TYPE_SHIFT != HANDLE_TYPE_SOFTSOUND) return nullptr;
+    if (!Handle_HasType(handle, HANDLE_TYPE_SOFTSOUND)) return nullptr;
     HANDLE_HEADER* block = Handle_IsValid(handle);
     if (block != nullptr && block->PendingLoads != 0) {
         AsyncLoad_WaitRequest(block->RequestIndex);

@@ -438,7 +438,7 @@ int LoadPcmImage(const void* pcm, size_t size, const void* format, uint32_t form
 
 int DeleteOfType(int handle, int type)
 {
-    if (handle < 0 || (handle & HANDLE_TYPE_BITS) >> HANDLE_TYPE_SHIFT != type) return -1;
+    if (!Handle_HasType(handle, type)) return -1;
     return Handle_Delete(handle);
 }
 

@@ -107,7 +107,7 @@ bool EndsInWav(const wchar_t* path)
 
 MUSIC_HANDLE_RECORD* Music_GetRecord(int handle, int noWait)
 {
-    if (handle < 0 || (handle & HANDLE_TYPE_BITS) >> HANDLE_TYPE_SHIFT != HANDLE_TYPE_MUSIC) return nullptr;
+    if (!Handle_HasType(handle, HANDLE_TYPE_MUSIC)) return nullptr;
     HANDLE_HEADER* block = Handle_IsValid(handle);
     if (block != nullptr && block->PendingLoads != 0 && !noWait) {
         AsyncLoad_WaitRequest(block->RequestIndex);

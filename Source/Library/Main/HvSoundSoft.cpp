@@ -27,7 +27,7 @@ constexpr float PI_SINGLE = 3.14159265f;
 
 SOFTSOUND_HANDLE_RECORD* RecordNoWait(int handle)
 {
-    if (handle < 0 || (handle & HANDLE_TYPE_BITS) >> HANDLE_TYPE_SHIFT != HANDLE_TYPE_SOFTSOUND) return nullptr;
+    if (!Handle_HasType(handle, HANDLE_TYPE_SOFTSOUND)) return nullptr;
     return reinterpret_cast<SOFTSOUND_HANDLE_RECORD*>(Handle_IsValid(handle));
 }
 

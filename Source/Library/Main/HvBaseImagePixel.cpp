@@ -4,8 +4,8 @@
 // own; reads the graphics core's hardware flag and screen depth.
 #include "HvBaseImage.h"
 #include "HvGraphics.h"
+#include "HvUseCLib.h"
 
-#include <climits>
 #include <cstring>
 
 namespace Harvo {
@@ -127,11 +127,7 @@ uint32_t Bits(float value)
 // saturate, and NaN reads as 0.
 int FloatChannelToInt(float value)
 {
-    const float scaled = value * 255.0f;
-    if (!(scaled == scaled)) return 0;
-    if (scaled >= 2147483648.0f) return INT_MAX;
-    if (scaled < -2147483648.0f) return INT_MIN;
-    return static_cast<int>(scaled);
+    return Math_FloatToInt(value * 255.0f);
 }
 
 } // namespace

@@ -10,10 +10,10 @@
 #include "HvGraphicsDispatch.h"
 #include "HvLog.h"
 #include "HvMemory.h"
+#include "HvUseCLib.h"
 #include "Public/HarvoGraph.h"
 #include "Public/HarvoGraphics.h"
 
-#include <climits>
 #include <cstring>
 
 namespace Harvo {
@@ -210,14 +210,6 @@ int SetupSoftwareImage(GRAPH_SHARED_IMAGE* set, int width, int height)
 }
 
 // Reads one entry of a software graph's palette (first or saved); -1 when it has none.
-// The value truncated toward zero, held within int range (a cast of a value outside it is undefined).
-int TruncatedInt(float value)
-{
-    if (value >= 2147483648.0f) return INT_MAX;
-    if (value <= -2147483648.0f) return INT_MIN;
-    return value == value ? static_cast<int>(value) : 0;
-}
-
 int ReadPaletteEntry(int graph, int index, int saved, int* r, int* g, int* b)
 {
     GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
@@ -822,8 +814,9 @@ int CreateSubGraph(int x, int y, int width, int height, int source)
 
 int CreateSubGraphF(float x, float y, float width, float height, int source)
 {
-    return Graphics_CreateSubGraphHandle(1, TruncatedInt(x), x, TruncatedInt(y), y, TruncatedInt(width), width,
-                                         TruncatedInt(height), height, source, 0);
+    // Saturating conversions: a cast of a value outside int range is undefined.
+    return Graphics_CreateSubGraphHandle(1, Math_FloatToInt(x), x, Math_FloatToInt(y), y, Math_FloatToInt(width),
+                                         width, Math_FloatToInt(height), height, source, 0);
 }
 
 } // namespace Harvo

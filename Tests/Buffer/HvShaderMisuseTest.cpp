@@ -4,6 +4,7 @@
 // register index -1, the count and a huge value. Every call gives the
 // function's failure result, and no call leaves a block or a device object
 // behind.
+#include "HvTestHandles.h"
 #include "HvBufferTestSupport.h"
 #include "HvHandle.h"
 #include "HvMemory.h"
@@ -15,6 +16,7 @@
 
 using namespace Harvo;
 using HarvoTest::StartedLibrary;
+using HarvoTest::ForgedHandle;
 
 namespace {
 
@@ -53,11 +55,6 @@ struct HANDLE_ROW {
 };
 
 // A live handle with its check part changed: the right kind and slot, the wrong check value.
-int Forged(int handle)
-{
-    return handle ^ (1 << HANDLE_CHECK_SHIFT);
-}
-
 intptr_t Address(const void* pointer)
 {
     return reinterpret_cast<intptr_t>(pointer);
@@ -137,8 +134,11 @@ protected:
             const struct {
                 const char* What;
                 int Handle;
-            } bad[] = {{"deleted", Deleted[row.Kind]}, {"another kind", OtherKind(row.Kind)}, {"-1", -1},
-                       {"0", 0},                       {"forged", Forged(Live[row.Kind])}};
+            } bad[] = {{"deleted", Deleted[row.Kind]},
+                       {"another kind", OtherKind(row.Kind)},
+                       {"-1", -1},
+                       {"0", 0},
+                       {"forged", ForgedHandle(Live[row.Kind])}};
             for (const auto& b : bad) {
                 intptr_t expected = row.Failure;
                 if (row.NonPositive == UNBINDS && b.Handle <= 0) expected = 0;
@@ -189,7 +189,7 @@ TEST_F(ShaderMisuse, ShaderFunctionsRefuseBadHandles)
 // A refused bind keeps what was bound; a shader of the other stage is refused as well.
 TEST_F(ShaderMisuse, RefusedBindsKeepTheBoundShaders)
 {
-    const int bad[] = {Deleted[VERTEX_SHADER], Live[GRAPH], Forged(Live[VERTEX_SHADER]), Live[PIXEL_SHADER]};
+    const int bad[] = {Deleted[VERTEX_SHADER], Live[GRAPH], ForgedHandle(Live[VERTEX_SHADER]), Live[PIXEL_SHADER]};
     for (int handle : bad) {
         EXPECT_EQ(BindVertexShader(handle), -1) << handle;
         EXPECT_EQ(BindGeometryShader(handle), -1) << handle;

@@ -3,6 +3,7 @@
 // and capacities outside the string, and character and unit positions outside
 // the text. Each call must give its documented failure result, write nothing
 // through its outputs, keep no memory and leave the valid objects alone.
+#include "HvTestHandles.h"
 #include "HvFontTestSupport.h"
 
 #include "HvBaseImage.h"
@@ -18,6 +19,7 @@
 #include <vector>
 
 using namespace Harvo;
+using HarvoTest::ForgedHandle;
 
 namespace {
 
@@ -507,13 +509,11 @@ protected:
         ASSERT_EQ(DeleteFontHandle(deleted), 0);
         ASSERT_EQ(BaseImage_CreateXRGB8(32, 16, &Image), 0);
         std::memset(Image.GraphData, 0, static_cast<size_t>(Image.Pitch) * Image.Height);
-        int check = (Font & HANDLE_CHECK_BITS) >> HANDLE_CHECK_SHIFT;
-        int forged = (Font & ~HANDLE_CHECK_BITS) | (((check + 1) % HANDLE_CHECK_LIMIT) << HANDLE_CHECK_SHIFT);
         Bad = {{"a deleted font", deleted},
                {"a graph", Graph},
                {"-1", -1},
                {"0", 0},
-               {"a font with a wrong check part", forged},
+               {"a font with a wrong check part", ForgedHandle(Font)},
                {"a font slot past the table", (HANDLE_TYPE_FONT << HANDLE_TYPE_SHIFT) | HANDLE_INDEX_BITS}};
     }
     void TearDown() override

@@ -5,6 +5,7 @@
 // -1, the count and huge values, each next to small live objects. Each call
 // must give its failure result, leave the outputs unwritten and the live
 // objects alive and unchanged, and keep no memory.
+#include "HvTestHandles.h"
 #include "HvGraphTestSupport.h"
 
 #include "HvBaseImage.h"
@@ -112,12 +113,6 @@ uint32_t MaskSum(int mask)
 }
 
 // The handle with its check part moved on by one: its slot is live, the check fails.
-int Forged(int handle)
-{
-    int check = (handle & HANDLE_CHECK_BITS) >> HANDLE_CHECK_SHIFT;
-    return (handle & ~HANDLE_CHECK_BITS) | ((check + 1) % HANDLE_CHECK_LIMIT) << HANDLE_CHECK_SHIFT;
-}
-
 struct BAD_VALUE {
     const char* Label;
     int Value;
@@ -362,7 +357,7 @@ protected:
     std::vector<BAD_VALUE> BadValues(int deleted, int otherKind, int live) const
     {
         return {{"a deleted handle", deleted}, {"a handle of another kind", otherKind}, {"-1", -1}, {"0", 0},
-                {"a forged handle", Forged(live)}};
+                {"a forged handle", ForgedHandle(live)}};
     }
 
     std::vector<BAD_VALUE> BadGraphs()
@@ -728,7 +723,7 @@ TEST_F(GraphMisuse, WantedHandlesNeverTakeALiveGraph)
 {
     std::vector<BAD_VALUE> values = BadGraphs();
     values.push_back({"a live graph", o.Graph});
-    values.push_back({"a huge slot", o.Graph | HANDLE_INDEX_BITS});
+    values.push_back({"a huge slot", PastTheTableHandle(o.Graph)});
     RunHandleRows(WANTED_HANDLE_ROWS, values);
 }
 

@@ -4,6 +4,7 @@
 // and huge values, against one small loaded model. Each call gives the
 // function's failure value (-1, -1.0f or null) and leaves no block behind.
 #include "../File/HvArchiveWriter.h"
+#include "HvTestHandles.h"
 #include "HvHandle.h"
 #include "HvLive2DCubism4.h"
 #include "HvLive2DTestDraw.h"
@@ -20,11 +21,6 @@ using namespace HarvoTest;
 namespace {
 
 const int HUGE_INDEX = 1000000;
-
-int Forged(int handle)
-{
-    return handle ^ (1 << HANDLE_CHECK_SHIFT);
-}
 
 // Results of every kind as one number: ints as they are, floats exactly when integral, pointers as addresses.
 double AsNumber(int value)
@@ -175,7 +171,7 @@ TEST_F(Live2DMisuse, EveryModelFunctionRefusesBadHandles)
     const struct {
         const char* What;
         int Handle;
-    } bad[] = {{"deleted", Deleted}, {"graph", Graph}, {"-1", -1}, {"0", 0}, {"forged", Forged(Model)}};
+    } bad[] = {{"deleted", Deleted}, {"graph", Graph}, {"-1", -1}, {"0", 0}, {"forged", ForgedHandle(Model)}};
     for (const MODEL_ROW& row : rows) {
         for (const auto& b : bad) EXPECT_EQ(row.Call(b.Handle), row.Failure) << row.Name << " with a " << b.What;
     }

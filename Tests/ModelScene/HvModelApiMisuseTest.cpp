@@ -5,6 +5,7 @@
 // buffers alone and allocate nothing.
 #include "../Model/HvModelTestSupport.h"
 
+#include "HvTestHandles.h"
 #include "HvHandle.h"
 #include "HvMemory.h"
 #include "HvModel.h"
@@ -244,21 +245,18 @@ protected:
                                      ReleaseTextureFile, &Bmp);
     }
 
-    // The handle with its check part changed, and with its slot moved to a free one and past the table.
-    static int Forged(int handle)
-    {
-        int check = (handle & HANDLE_CHECK_BITS) >> HANDLE_CHECK_SHIFT;
-        return (handle & ~HANDLE_CHECK_BITS) | (((check + 1) % HANDLE_CHECK_LIMIT) << HANDLE_CHECK_SHIFT);
-    }
+    // The handle with its slot moved to a free one.
     static int FreeSlot(int handle) { return (handle & ~HANDLE_INDEX_BITS) | 1000; }
-    static int PastTable(int handle) { return handle | HANDLE_INDEX_BITS; }
 
     std::vector<int> BadHandles(HOLDER holder) const
     {
         switch (holder) {
-        case MODEL: return {StaleModel, Base, Graph, -1, 0, Forged(Model), FreeSlot(Model), PastTable(Model)};
-        case BASE: return {StaleBase, Model, Graph, -1, 0, Forged(Base), FreeSlot(Base), PastTable(Base)};
-        case SOURCE: return {StaleModel, Base, Graph, 0, Forged(Model), FreeSlot(Model), PastTable(Model)};
+        case MODEL:
+            return {StaleModel, Base, Graph, -1, 0, ForgedHandle(Model), FreeSlot(Model), PastTheTableHandle(Model)};
+        case BASE:
+            return {StaleBase, Model, Graph, -1, 0, ForgedHandle(Base), FreeSlot(Base), PastTheTableHandle(Base)};
+        case SOURCE:
+            return {StaleModel, Base, Graph, 0, ForgedHandle(Model), FreeSlot(Model), PastTheTableHandle(Model)};
         case LIBRARY: return {};
         }
         return {};
@@ -1159,7 +1157,7 @@ TEST_F(ModelApiMisuse, ATextureGraphDeletedUnderTheModelStillDraws)
     ASSERT_EQ(0, MV1SetBaseTextureGraphHandle(Base, 0, graph, 0));
     ASSERT_EQ(0, DisposeGraph(graph));
     EXPECT_EQ(0, MV1RenderModel(Model));
-    ASSERT_EQ(0, MV1SetTextureGraphHandle(Model, 0, Forged(Graph), 0));
+    ASSERT_EQ(0, MV1SetTextureGraphHandle(Model, 0, ForgedHandle(Graph), 0));
     ASSERT_EQ(0, MV1SetBaseTextureGraphHandle(Base, 0, Model, 1));
     EXPECT_EQ(0, MV1RenderModel(Model));
     FlushPendingDraws();

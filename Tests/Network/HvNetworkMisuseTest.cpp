@@ -4,6 +4,7 @@
 // the data calls negative lengths and lists negative capacities. Each gives
 // -1 (the address lists 0 with nothing written) and the fixture sees every
 // block back at its end.
+#include "HvTestHandles.h"
 #include "HvNetworkTestPeer.h"
 
 #include "HvHandle.h"
@@ -30,11 +31,6 @@ struct NETWORK_ROW {
     // Close and delete take handles of both kinds.
     bool EitherKind = false;
 };
-
-int Forged(int handle)
-{
-    return handle ^ (1 << HANDLE_CHECK_SHIFT);
-}
 
 class NetworkMisuse : public NetworkLibrary {
 protected:
@@ -124,8 +120,12 @@ TEST_F(NetworkMisuse, EveryHandleFunctionRefusesBadHandles)
         const struct {
             const char* What;
             int Handle;
-        } bad[] = {{"deleted", Deleted[row.Kind]}, {"other kind", Live[other]}, {"vertex buffer", Foreign},
-                   {"-1", -1},                     {"0", 0},                    {"forged", Forged(Live[row.Kind])}};
+        } bad[] = {{"deleted", Deleted[row.Kind]},
+                   {"other kind", Live[other]},
+                   {"vertex buffer", Foreign},
+                   {"-1", -1},
+                   {"0", 0},
+                   {"forged", ForgedHandle(Live[row.Kind])}};
         for (const auto& b : bad) {
             if (row.EitherKind && b.Handle == Live[other]) continue;
             EXPECT_EQ(row.Call(b.Handle), -1) << row.Name << " with a " << b.What << " handle";

@@ -3,6 +3,7 @@
 // forged and out-of-range values next to small real objects, and must give
 // its failure result, leave its outputs and the real objects alone, and
 // leave no allocation behind.
+#include "HvTestHandles.h"
 #include "HvSoundTestWave.h"
 #include "HvTestGraphs.h"
 #include "HvTestGuarded.h"
@@ -22,6 +23,8 @@
 #include <string>
 
 using namespace Harvo;
+using HarvoTest::ForgedHandle;
+using HarvoTest::PastTheTableHandle;
 
 namespace {
 
@@ -57,21 +60,14 @@ int64_t LoopQuery(int (*query)(int64_t*, int64_t*, int), int handle)
     return start == 7 && end == 7 ? result : 0;
 }
 
-// The same slot and type with another check value, and a slot past every table.
-int ForgedCheck(int handle)
-{
-    return handle ^ (1 << HANDLE_CHECK_SHIFT);
-}
-
-int PastTheTable(int handle)
-{
-    return (handle & ~HANDLE_INDEX_BITS) | HANDLE_INDEX_BITS;
-}
-
 std::vector<BAD_HANDLE> BadHandles(int valid, int deleted, int otherKind)
 {
-    return {{"deleted", deleted},       {"another kind", otherKind},         {"-1", -1}, {"0", 0},
-            {"forged check", ForgedCheck(valid)}, {"slot past the table", PastTheTable(valid)}};
+    return {{"deleted", deleted},
+            {"another kind", otherKind},
+            {"-1", -1},
+            {"0", 0},
+            {"forged check", ForgedHandle(valid)},
+            {"slot past the table", PastTheTableHandle(valid)}};
 }
 
 // Every row with every bad handle; the allocation count must not move.

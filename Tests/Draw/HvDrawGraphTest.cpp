@@ -293,7 +293,7 @@ TEST_F(GraphDraw, GraphsOfSeveralTilesDrawTileByTile)
         *gy = 16 - (sx - 100);
     }, none, side, side, texel);
     const GRAPH_LIST_VERTEX quad[4] = {{0, 0, 0, 0}, {8, 0, 1, 0}, {0, 8, 0, 1}, {8, 8, 1, 1}};
-    GRAPH_QUAD_LIST list = {1, quad, graph, 0};
+    GRAPH_QUAD_LIST list = {1, quad, graph, 0, 0};
     EXPECT_EQ(Graphics_DrawQuadList2D(&list), -1);
     DisposeGraph(graph, 0);
 }
@@ -304,7 +304,7 @@ TEST_F(GraphDraw, TriangleListDrawsTexturedTriangles)
     int graph = PatternGraph();
     ASSERT_NE(graph, -1);
     const GRAPH_LIST_VERTEX triangle[3] = {{10, 10, 0, 0}, {42, 10, 1, 0}, {10, 42, 0, 1}};
-    GRAPH_TRIANGLE_LIST list = {1, triangle, graph, 0};
+    GRAPH_TRIANGLE_LIST list = {1, triangle, graph, 0, 0};
     ASSERT_EQ(Graphics_DrawTriangleList2D(&list), 0);
     Read();
     ExpectMapped(RECT{6, 6, 46, 46}, [](double sx, double sy, double* gx, double* gy) {

@@ -598,8 +598,8 @@ TEST_F(AAShapes, BadInputDrawsNothing)
 TEST_F(AAShapes, ListsOfNoElementsAreNotDispatched)
 {
     GRAPH_LIST_VERTEX vertices[4] = {};
-    GRAPH_QUAD_LIST quads = {0, vertices, Texture(EDGE), 1};
-    GRAPH_TRIANGLE_LIST triangles = {-3, vertices, Texture(EDGE), 1};
+    GRAPH_QUAD_LIST quads = {0, vertices, Texture(EDGE), 1, 0};
+    GRAPH_TRIANGLE_LIST triangles = {-3, vertices, Texture(EDGE), 1, 0};
     EXPECT_EQ(Graphics_DrawQuadList2D(&quads), 0);
     EXPECT_EQ(Graphics_DrawTriangleList2D(&triangles), 0);
     EXPECT_TRUE(Seen.empty());

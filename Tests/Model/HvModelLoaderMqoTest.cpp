@@ -182,7 +182,9 @@ TEST_F(MqoFile, ZipEntriesInflateOrCopyAndOthersFail)
         std::vector<uint8_t> zip = Zip(text, c.Entry, c.Method, c.SizeError);
         int model = LoadBytes(zip.data(), zip.size());
         EXPECT_EQ(model >= 0, c.Loads) << c.Name;
-        if (model >= 0) EXPECT_EQ(BaseOf(model)->TriangleNum, 3) << c.Name;
+        if (model >= 0) {
+            EXPECT_EQ(BaseOf(model)->TriangleNum, 3) << c.Name;
+        }
     }
 }
 

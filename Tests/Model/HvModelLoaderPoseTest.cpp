@@ -355,7 +355,9 @@ TEST(LoaderPose, MatrixToQuaternionInvertsQuaternionToMatrixOnEveryBranch)
         EXPECT_NEAR(back.y, s * q.y, 1e-5) << q.w;
         EXPECT_NEAR(back.z, s * q.z, 1e-5) << q.w;
         EXPECT_NEAR(back.w, s * q.w, 1e-5) << q.w;
-        if (std::fabs(q.w) >= 0.5) EXPECT_GE(back.w, 0.0f);
+        if (std::fabs(q.w) >= 0.5) {
+            EXPECT_GE(back.w, 0.0f);
+        }
     }
     MAT4 identity;
     MV1_VMD_QuaternionToMatrix(&identity, VEC4{0, 0, 0, 1}, VEC3{0, 0, 0});

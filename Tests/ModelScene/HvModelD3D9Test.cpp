@@ -206,7 +206,9 @@ TEST_P(ModelD3D9, ASkinnedOutlineIsPosedForTheInstanceDrawn)
     for (float x : {1.0f, 6.5f, 7.5f}) {
         EXPECT_TRUE(IsRed(At(pixels, VEC3{x, -4, 0}))) << "straight outline at x " << x;
         PIXEL p = At(pixels, Bent(VEC3{x, 0, 0}));
-        if (x > 4.0f) EXPECT_EQ(p.R + p.G + p.B, 0) << "no outline at the bent pose, x " << x;
+        if (x > 4.0f) {
+            EXPECT_EQ(p.R + p.G + p.B, 0) << "no outline at the bent pose, x " << x;
+        }
     }
     MV1DeleteModelHandle(straight);
     MV1DeleteModelHandle(bent);
@@ -501,7 +503,9 @@ TEST_P(ModelD3D9, ToonShadersFollowTheToonFormulas)
             return true;
         });
         ASSERT_GT(model, 0);
-        if (withSphere) ASSERT_EQ(MV1SetTextureGraphHandle(model, 0, sphere, FALSE), 0);
+        if (withSphere) {
+            ASSERT_EQ(MV1SetTextureGraphHandle(model, 0, sphere, FALSE), 0);
+        }
         MV1_INST_MATERIAL* material = &Instance(model)->Materials[0];
         material->DiffuseToonTexture = -1;
         material->SpecularToonTexture = -2;
@@ -633,7 +637,9 @@ TEST_P(ModelD3D9, ToonLightingOnTheCPUFollowsItsFormulaForEveryLightKind)
             }
             EXPECT_NEAR(set1[0], expected.Set1, 1e-3) << what;
             EXPECT_FLOAT_EQ(set1[0], set1[1]);
-            if (kind == 1) EXPECT_NEAR(set2[0], expected.Set2, 1e-3) << what;
+            if (kind == 1) {
+                EXPECT_NEAR(set2[0], expected.Set2, 1e-3) << what;
+            }
         }
         MV1DeleteModelHandle(model);
     }

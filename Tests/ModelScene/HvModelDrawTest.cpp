@@ -339,7 +339,9 @@ TEST_P(ModelDraw, InstancedBatchesDrawWhatSingleDrawsDraw)
     // Instanced batches need shaders; without them every copy is drawn on its own.
     bool instanced = GraphicsState.Caps.ShadersAvailable != 0;
     ASSERT_EQ(Instance(batched)->Base->UseInstancedDraw, instanced ? 1 : 0);
-    if (instanced) ASSERT_EQ(Instance(batched)->Base->TriangleList[0].MaxInstanceCount, 54);
+    if (instanced) {
+        ASSERT_EQ(Instance(batched)->Base->TriangleList[0].MaxInstanceCount, 54);
+    }
     FlushPendingDraws();
     int calls = GraphicsState.DrawCallCount;
     for (int i = 0; i < 130; i++) {
@@ -487,14 +489,18 @@ TEST_P(ModelDraw, DebugLinesShowEdgesNormalsAndTheHitGridInBatchesOf150)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        if (c.Divisions > 0) ASSERT_EQ(0, MV1SetupHitInfo(model, -1, c.Divisions, c.Divisions, c.Divisions));
+        if (c.Divisions > 0) {
+            ASSERT_EQ(0, MV1SetupHitInfo(model, -1, c.Divisions, c.Divisions, c.Divisions));
+        }
         Clear();
         FlushPendingDraws();
         int calls = GraphicsState.DrawCallCount;
         ASSERT_EQ(0, MV1RenderModelDebug(model, red, c.Normals, 0.5f, c.Edges, c.Grid));
         std::vector<PIXEL> pixels = Read();
         EXPECT_EQ(c.Draws, GraphicsState.DrawCallCount - calls);
-        if (c.HasPoint) EXPECT_TRUE(nearRed(pixels, c.OnALine));
+        if (c.HasPoint) {
+            EXPECT_TRUE(nearRed(pixels, c.OnALine));
+        }
         Graphics_GetWorldMatrix(&after);
         EXPECT_EQ(5.0f, after.m[3][0]) << "the world matrix comes back";
     }

@@ -278,7 +278,9 @@ TEST_P(GraphMoviePixels, TheRightHalfBecomesTheAlpha)
             SeekGraphMovieFrame(graph, frame);
             // Drawing refreshes the graph; the graph's own pixels carry the alpha.
             RenderGraph(0, 0, graph, 1);
-            if (hardware) EXPECT_EQ(PlanesInUse(graph), GetParam() == 1);
+            if (hardware) {
+                EXPECT_EQ(PlanesInUse(graph), GetParam() == 1);
+            }
             // Columns next to the middle blur across it.
             EXPECT_EQ(CountStrays(graph, 28, 48, GreyOf(40 + 10 * frame), GreyOf(200 - 20 * frame)), 0)
                 << "hardware " << hardware << ", frame " << frame;

@@ -200,7 +200,9 @@ TEST_F(SoftwareForms, TiledFillsRepeatTheGraphInsideTheRectangle)
         for (int x = 190; x < 310; x++) {
             bool in = x >= 200 && x < 300 && y >= 100 && y < 180;
             uint32_t p = MemImg_GetPixelRaw(&screen, x, y);
-            if (!in) ASSERT_EQ(p, BACKGROUND) << x << "," << y;
+            if (!in) {
+                ASSERT_EQ(p, BACKGROUND) << x << "," << y;
+            }
             inside += in && p != BACKGROUND;
         }
     }

@@ -141,8 +141,12 @@ TEST_F(SoftwareShapes, ThickRingsAndLinesCoverTheirBand)
             bool mayOval = oval > 0.85 && oval < 1.15;
             bool mustLine = along > 0.02 && along < 0.98 && across < 2.5;
             bool mayLine = along > -0.05 && along < 1.05 && across < 5;
-            if (mustRing || mustOval || mustLine) ASSERT_TRUE(lit) << x << "," << y;
-            if (!mayRing && !mayOval && !mayLine) ASSERT_FALSE(lit) << x << "," << y;
+            if (mustRing || mustOval || mustLine) {
+                ASSERT_TRUE(lit) << x << "," << y;
+            }
+            if (!mayRing && !mayOval && !mayLine) {
+                ASSERT_FALSE(lit) << x << "," << y;
+            }
         }
     }
     EXPECT_EQ(Pixel(100, 100), BACKGROUND) << "the ring's middle stays empty";

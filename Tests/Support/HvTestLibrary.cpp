@@ -9,6 +9,7 @@ void ApplyBackendChoice()
 {
     if (TestBackend == BACKEND_D3D9EX) Harvo::SetUseDirect3D11(FALSE);
     if (TestBackend == BACKEND_D3D9) Harvo::SetUseDirect3DVersion(1);
+    if (TestBackend == BACKEND_SOFT) Harvo::SetSoftwareRenderingMode(1);
 }
 
 void UseWindowModeInBackground()

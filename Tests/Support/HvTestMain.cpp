@@ -1,5 +1,6 @@
-// Entry point of every test executable. "--backend=d3d9ex" or "--backend=d3d9"
-// makes the library start on Direct3D 9Ex or plain Direct3D 9 instead of 11.
+// Entry point of every test executable. "--backend=d3d9ex", "--backend=d3d9" or
+// "--backend=soft" makes the library start on Direct3D 9Ex, plain Direct3D 9 or
+// the software renderer instead of Direct3D 11.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--backend=d3d9ex") == 0) HarvoTest::TestBackend = HarvoTest::BACKEND_D3D9EX;
         if (std::strcmp(argv[i], "--backend=d3d9") == 0) HarvoTest::TestBackend = HarvoTest::BACKEND_D3D9;
+        if (std::strcmp(argv[i], "--backend=soft") == 0) HarvoTest::TestBackend = HarvoTest::BACKEND_SOFT;
     }
     return RUN_ALL_TESTS();
 }

@@ -2,10 +2,12 @@
 // screen pixels through the application's pixel shader, 3D ones through its
 // vertex shader too, each with and without 16-bit and 32-bit indices; all six
 // forms refused while the device has no programmable shaders, and drawn still
-// with the built-in shaders switched off.
+// with the built-in shaders switched off. The constants of a shader's
+// constant table found by name.
 #include "HvD3D9TestSupport.h"
 #include "HvTestShaderArchive.h"
 
+#include <cstring>
 #include <functional>
 
 namespace Harvo {
@@ -131,6 +133,90 @@ TEST_F(D3D9UserShaderArrays, WithoutProgrammableShadersEveryArrayFormIsRefused)
         EXPECT_EQ(outcomes[i].Result, -1) << "form " << i;
         EXPECT_FALSE(outcomes[i].Drawn) << "form " << i;
     }
+}
+
+// One constant of a hand-made constant table; a default of nullptr writes offset 0.
+struct TABLE_CONSTANT {
+    const char* Name;
+    uint16_t Register, Count;
+    const float* Default;
+};
+
+void Put32(std::vector<unsigned char>& bytes, size_t at, uint32_t value)
+{
+    std::memcpy(bytes.data() + at, &value, sizeof value);
+}
+
+// The shader with a comment block holding a constant table after its version token: the table's
+// header at byte 12, its 20-byte records from byte 40, then the names and the defaults, all
+// offsets counted from byte 12.
+std::vector<unsigned char> WithConstantTable(const std::vector<unsigned char>& shader,
+                                             const std::vector<TABLE_CONSTANT>& constants)
+{
+    std::vector<unsigned char> table(28 + 20 * constants.size());
+    Put32(table, 12, static_cast<uint32_t>(constants.size()));
+    Put32(table, 16, 28);
+    for (size_t i = 0; i < constants.size(); i++) {
+        const TABLE_CONSTANT& c = constants[i];
+        size_t record = 28 + 20 * i;
+        Put32(table, record, static_cast<uint32_t>(table.size()));
+        table.insert(table.end(), c.Name, c.Name + std::strlen(c.Name) + 1);
+        while (table.size() % 4 != 0) table.push_back(0);
+        Put32(table, record + 4, 2u | uint32_t(c.Register) << 16);
+        Put32(table, record + 8, c.Count);
+        if (c.Default == nullptr) continue;
+        Put32(table, record + 16, static_cast<uint32_t>(table.size()));
+        const auto* bytes = reinterpret_cast<const unsigned char*>(c.Default);
+        table.insert(table.end(), bytes, bytes + 4 * sizeof(float));
+    }
+    const uint32_t words = static_cast<uint32_t>(1 + table.size() / 4);
+    std::vector<unsigned char> out(shader.begin(), shader.begin() + 4);
+    out.resize(12);
+    Put32(out, 4, 0xFFFEu | words << 16);
+    std::memcpy(out.data() + 8, "CTAB", 4);
+    out.insert(out.end(), table.begin(), table.end());
+    out.insert(out.end(), shader.begin() + 4, shader.end());
+    return out;
+}
+
+TEST_F(D3D9UserShaderArrays, ConstantsAreFoundByTheirWholeNameInTheShadersTable)
+{
+    const float tint[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    const std::vector<TABLE_CONSTANT> constants = {
+        {"gWorld", 4, 4, nullptr}, {"gTint", 10, 1, tint}, {"gLights", 20, 6, nullptr}};
+    const std::vector<unsigned char> code = WithConstantTable(Shader(PASS_THROUGH_VS), constants);
+    const int shader = CreateVertexShaderFromMemory(code.data(), static_cast<int>(code.size()));
+    ASSERT_GE(shader, 0);
+    for (const TABLE_CONSTANT& c : constants) {
+        EXPECT_EQ(FindShaderConstantRegister(c.Name, shader), c.Register) << c.Name;
+        EXPECT_EQ(FindShaderConstantRegisterCount(c.Name, shader), c.Count) << c.Name;
+        const float* found = FindShaderConstantDefaultValue(c.Name, shader);
+        if (c.Default == nullptr) {
+            EXPECT_EQ(found, nullptr) << c.Name;
+            continue;
+        }
+        ASSERT_NE(found, nullptr) << c.Name;
+        EXPECT_EQ(std::memcmp(found, c.Default, sizeof tint), 0) << c.Name;
+    }
+    // A name matches whole: neither a prefix of one nor one with more after it.
+    for (const char* name : {"gWorl", "gWorldX", "", "gtint"}) {
+        EXPECT_EQ(FindShaderConstantRegister(name, shader), -1) << name;
+        EXPECT_EQ(FindShaderConstantRegisterCount(name, shader), -1) << name;
+        EXPECT_EQ(FindShaderConstantDefaultValue(name, shader), nullptr) << name;
+    }
+    // Code whose second word is no comment has no table.
+    const std::vector<unsigned char> plain = Shader(PASS_THROUGH_VS);
+    const int bare = CreateVertexShaderFromMemory(plain.data(), static_cast<int>(plain.size()));
+    ASSERT_GE(bare, 0);
+    EXPECT_EQ(FindShaderConstantRegister("gWorld", bare), -1);
+    EXPECT_EQ(FindShaderConstantRegisterCount("gWorld", bare), -1);
+    EXPECT_EQ(FindShaderConstantDefaultValue("gTint", bare), nullptr);
+}
+
+// Constant-buffer handles are a Direct3D 11 feature: every operation on one is refused here.
+TEST_F(D3D9UserShaderArrays, ConstantBufferHandlesAreRefused)
+{
+    EXPECT_EQ(MakeShaderConstantBuffer(64), -1);
 }
 
 } // namespace

@@ -278,11 +278,14 @@ int ClearDrawTargetBody(const RECT* rect)
     Graphics_D3D9_FlushVertexBatch(0);
     const GRAPHICS_SYSTEM_STATE& g = GraphicsState;
     D3DCOLOR colour = D3DCOLOR_ARGB(g.ClearAlpha, g.ClearRed, g.ClearGreen, g.ClearBlue);
-    DWORD flags = D3DCLEAR_TARGET | (D3D9Backend.ZBuffer != nullptr ? D3DCLEAR_ZBUFFER : 0);
     D3DRECT area = {};
     if (rect != nullptr) area = D3DRECT{rect->left, rect->top, rect->right, rect->bottom};
     bool part = rect != nullptr && area.x1 < area.x2 && area.y1 < area.y2;
-    Direct3DDevice9_Clear(part ? 1 : 0, part ? &area : nullptr, flags, colour, 1.0f, 0);
+    Direct3DDevice9_Clear(part ? 1 : 0, part ? &area : nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0);
+    // Apart: a target drawn without a depth buffer refuses a depth clear, which must not keep its colour.
+    if (D3D9Backend.ZBuffer != nullptr) {
+        Direct3DDevice9_Clear(part ? 1 : 0, part ? &area : nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    }
     return 0;
 }
 

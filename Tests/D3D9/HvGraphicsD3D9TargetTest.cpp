@@ -54,25 +54,6 @@ protected:
         ClearDrawTarget(nullptr);
     }
 
-    // A graph's pixels through a lock of its 32-bit texture (blue, green, red, alpha in memory).
-    static std::vector<PIXEL> ReadGraph(int graph, int* width)
-    {
-        int w = 0, h = 0;
-        QueryGraphSize(graph, &w, &h);
-        int pitch = 0;
-        void* pixels = nullptr;
-        const COLOR_FORMAT_DESC* format = nullptr;
-        std::vector<PIXEL> out;
-        if (LockGraphPixels(graph, &pitch, &pixels, &format, 0) != 0 || format->PixelByte != 4) return out;
-        for (int y = 0; y < h; y++) {
-            const unsigned char* row = static_cast<const unsigned char*>(pixels) + static_cast<size_t>(y) * pitch;
-            for (int x = 0; x < w; x++) out.push_back(PIXEL{row[4 * x + 2], row[4 * x + 1], row[4 * x], row[4 * x + 3]});
-        }
-        UnlockGraphPixels(graph);
-        *width = w;
-        return out;
-    }
-
     // The graph drawn into: a near green box over its left half, then a far blue one over all of it;
     // its pixels (width 0 when they cannot be read).
     static std::vector<PIXEL> NearThenFar(int graph, int* width)
@@ -85,13 +66,9 @@ protected:
         DepthBox(0, 0, w / 2, h, 0.2f, GREEN);
         DepthBox(0, 0, w, h, 0.8f, BLUE);
         SetDrawTargetScreen(-2);
-        return ReadGraph(graph, width);
+        return HarvoTest::ReadD3D9Graph(graph, width);
     }
 
-    static bool Is(const PIXEL& p, unsigned colour)
-    {
-        return HarvoTest::Near(p, colour >> 16 & 0xFF, colour >> 8 & 0xFF, colour & 0xFF, 0);
-    }
 
     float SavedDepth = 0.0f;
 };
@@ -129,10 +106,10 @@ TEST_F(D3D9Targets, ADepthGraphServesTheDrawTargetsItCovers)
         DepthBox(0, 0, 64, 32, 0.8f, RED);
         ASSERT_EQ(SetDrawTargetScreen(-2), 0);
         int width = 0;
-        std::vector<PIXEL> pixels = ReadGraph(target, &width);
+        std::vector<PIXEL> pixels = HarvoTest::ReadD3D9Graph(target, &width);
         ASSERT_EQ(width, 64) << c.Name;
-        EXPECT_TRUE(Is(HarvoTest::At(pixels, width, 16, 16), c.LeftKept ? GREEN : RED)) << c.Name;
-        EXPECT_TRUE(Is(HarvoTest::At(pixels, width, 48, 16), RED)) << c.Name;
+        EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(pixels, width, 16, 16), c.LeftKept ? GREEN : RED)) << c.Name;
+        EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(pixels, width, 48, 16), RED)) << c.Name;
     }
     // The screen, larger than the depth graph, keeps drawing with the main depth buffer.
     ASSERT_EQ(SetDrawTargetDepthBuffer(depth), 0);
@@ -141,7 +118,7 @@ TEST_F(D3D9Targets, ADepthGraphServesTheDrawTargetsItCovers)
     DepthBox(0, 0, 64, 32, 0.8f, RED);
     int width = 0;
     std::vector<PIXEL> screen = HarvoTest::ReadD3D9DrawTarget(&width);
-    EXPECT_TRUE(Is(HarvoTest::At(screen, width, 16, 16), GREEN)) << "main depth buffer on the screen";
+    EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(screen, width, 16, 16), GREEN)) << "main depth buffer on the screen";
     ASSERT_EQ(SetDrawTargetDepthBuffer(-1), 0);
 }
 
@@ -174,11 +151,11 @@ TEST_F(D3D9Targets, AGraphWiderThanTheMainDepthBufferDrawsWithoutDepth)
     int width = 0;
     std::vector<PIXEL> pixels = NearThenFar(wide, &width);
     ASSERT_EQ(width, 2048);
-    EXPECT_TRUE(Is(HarvoTest::At(pixels, width, 8, 8), BLUE));
+    EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(pixels, width, 8, 8), BLUE));
     // Given a depth buffer of its own it keeps the near box.
     ASSERT_EQ(SetGraphDepthBuffer(wide, 1, 16), 0);
     pixels = NearThenFar(wide, &width);
-    EXPECT_TRUE(Is(HarvoTest::At(pixels, width, 8, 8), GREEN));
+    EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(pixels, width, 8, 8), GREEN));
 }
 
 // A near box in one graph's depth, copied into another's, hides a far box drawn there.
@@ -201,10 +178,10 @@ TEST_F(D3D9Targets, DepthImagesCopyBetweenGraphsOfOneSize)
     DepthBox(0, 0, 64, 32, 0.8f, RED);
     ASSERT_EQ(SetDrawTargetScreen(-2), 0);
     int width = 0;
-    std::vector<PIXEL> pixels = ReadGraph(to, &width);
+    std::vector<PIXEL> pixels = HarvoTest::ReadD3D9Graph(to, &width);
     ASSERT_EQ(width, 64);
-    EXPECT_TRUE(Is(HarvoTest::At(pixels, width, 16, 16), 0xFF000000u)) << "hidden behind the copied depth";
-    EXPECT_TRUE(Is(HarvoTest::At(pixels, width, 48, 16), RED));
+    EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(pixels, width, 16, 16), 0xFF000000u)) << "hidden behind the copied depth";
+    EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(pixels, width, 48, 16), RED));
 }
 
 // Four boxes of different colours on the screen; a rectangle across them copied into a graph at an
@@ -222,20 +199,20 @@ TEST_F(D3D9Targets, ScreenAndGraphRectanglesCopyIntoGraphs)
         // Screen pixels 10-49 of row 0-19: half box 0, box 1, half box 2.
         ASSERT_EQ(CaptureDrawTargetToGraph(10, 0, 50, 20, destination), 0);
         int width = 0;
-        std::vector<PIXEL> pixels = ReadGraph(destination, &width);
+        std::vector<PIXEL> pixels = HarvoTest::ReadD3D9Graph(destination, &width);
         ASSERT_EQ(width, 40);
         for (int x = 0; x < 40; x++) {
-            ASSERT_TRUE(Is(HarvoTest::At(pixels, width, x, 10), colours[(x + 10) / 20])) << destination << " x " << x;
+            ASSERT_TRUE(HarvoTest::Is(HarvoTest::At(pixels, width, x, 10), colours[(x + 10) / 20])) << destination << " x " << x;
         }
     }
     // Graph to graph: columns 10-29 of the render target to column 5 of another.
     FillGraph(copy, 0, 0, 0, 255);
     ASSERT_EQ(CopyGraphRectToGraph(target, 10, 0, 30, 20, 5, 0, copy), 0);
     int width = 0;
-    std::vector<PIXEL> pixels = ReadGraph(copy, &width);
+    std::vector<PIXEL> pixels = HarvoTest::ReadD3D9Graph(copy, &width);
     for (int x = 0; x < 40; x++) {
         const unsigned wanted = x >= 5 && x < 25 ? colours[(x - 5 + 10 + 10) / 20] : 0xFF000000u;
-        EXPECT_TRUE(Is(HarvoTest::At(pixels, width, x, 10), wanted)) << "x " << x;
+        EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(pixels, width, x, 10), wanted)) << "x " << x;
     }
 }
 
@@ -259,8 +236,8 @@ TEST_F(D3D9Targets, AMultisampledGraphIsResolvedWhenDrawingLeavesIt)
     int width = 0;
     std::vector<PIXEL> pixels = NearThenFar(graph, &width);
     ASSERT_EQ(width, 32);
-    EXPECT_TRUE(Is(HarvoTest::At(pixels, width, 8, 16), GREEN));
-    EXPECT_TRUE(Is(HarvoTest::At(pixels, width, 24, 16), BLUE));
+    EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(pixels, width, 8, 16), GREEN));
+    EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(pixels, width, 24, 16), BLUE));
 }
 
 } // namespace

@@ -2,9 +2,10 @@
 // screen pixels through the application's pixel shader, 3D ones through its
 // vertex shader too, each with and without 16-bit and 32-bit indices; all six
 // forms refused while the device has no programmable shaders, and drawn still
-// with the built-in shaders switched off. The constants of a shader's
-// constant table found by name.
+// with the built-in shaders switched off. A pixel shader drawing into two
+// render targets; the constants of a shader's constant table found by name.
 #include "HvD3D9TestSupport.h"
+#include "HvTestGraphs.h"
 #include "HvTestShaderArchive.h"
 
 #include <cstring>
@@ -21,7 +22,7 @@ using HarvoTest::PIXEL;
 namespace {
 
 // Entries of this folder's HvTestShaders.txt, in its order.
-enum { PASS_THROUGH_VS, VERTEX_COLOUR_PS, SHADER_COUNT };
+enum { PASS_THROUGH_VS, VERTEX_COLOUR_PS, TWO_TARGETS_PS, SHADER_COUNT };
 
 class D3D9UserShaderArrays : public HarvoTest::D3D9Device {
 protected:
@@ -217,6 +218,50 @@ TEST_F(D3D9UserShaderArrays, ConstantsAreFoundByTheirWholeNameInTheShadersTable)
 TEST_F(D3D9UserShaderArrays, ConstantBufferHandlesAreRefused)
 {
     EXPECT_EQ(MakeShaderConstantBuffer(64), -1);
+}
+
+// Render target 1 takes the shader's second colour beside target 0; unbound, it keeps what it has.
+TEST_F(D3D9UserShaderArrays, ASecondRenderTargetTakesThePixelShadersSecondColour)
+{
+    if (GraphicsState.Caps.RenderTargetCount < 2) GTEST_SKIP() << "the device draws into one target at a time";
+    std::vector<unsigned char> code = Shader(TWO_TARGETS_PS);
+    const int twoTargets = CreatePixelShaderFromMemory(code.data(), static_cast<int>(code.size()));
+    ASSERT_GE(twoTargets, 0);
+    ASSERT_EQ(BindPixelShader(twoTargets), 0);
+    const int first = HarvoTest::MakeRenderTarget(64, 32), second = HarvoTest::MakeRenderTarget(64, 32);
+    const int plain = HarvoTest::MakeSolidGraph(64, 32, 0, 0, 0);
+    ASSERT_EQ(SetDrawTargetScreen(first), 0);
+    ASSERT_EQ(BindShaderRenderTarget(1, second, 0, 0), 0);
+    EXPECT_EQ(BindShaderRenderTarget(1, plain, 0, 0), -1) << "no render target";
+    // The refused graph left the slot as it was.
+    ASSERT_EQ(BindShaderRenderTarget(1, second, 0, 0), 0);
+    FillGraph(first, 0, 0, 0, 255);
+    FillGraph(second, 0, 0, 0, 255);
+    auto drawBox = [](float left, COLOR_BGRA8 colour) {
+        SHADER_VERTEX_2D v[4] = {};
+        for (int i = 0; i < 4; i++) {
+            v[i] = SHADER_VERTEX_2D{left + (i % 2 ? 16.0f : 0.0f), i / 2 ? 32.0f : 0.0f, 0.0f, 1.0f, colour, colour,
+                                    0, 0, 0, 0};
+        }
+        const SHADER_VERTEX_2D list[6] = {v[0], v[1], v[2], v[2], v[1], v[3]};
+        return RenderTriangleList2DShader(list, 2);
+    };
+    ASSERT_EQ(drawBox(0.0f, COLOR_BGRA8{0x10, 0x20, 0x30, 0xFF}), 0);
+    ASSERT_EQ(BindShaderRenderTarget(1, -1, 0, 0), 0);
+    EXPECT_EQ(D3D9State.Targets[1], nullptr);
+    BindPixelShader(-1);
+    code = Shader(VERTEX_COLOUR_PS);
+    ASSERT_EQ(BindPixelShader(CreatePixelShaderFromMemory(code.data(), static_cast<int>(code.size()))), 0);
+    ASSERT_EQ(drawBox(32.0f, COLOR_BGRA8{0x40, 0x50, 0x60, 0xFF}), 0);
+    ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+    int width = 0;
+    std::vector<PIXEL> a = HarvoTest::ReadD3D9Graph(first, &width), b = HarvoTest::ReadD3D9Graph(second, &width);
+    ASSERT_EQ(width, 64);
+    EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(a, width, 8, 16), 0x302010u));
+    EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(b, width, 8, 16), 0x4080BFu)) << "(0.25, 0.5, 0.75) of the shader";
+    EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(a, width, 40, 16), 0x605040u));
+    EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(b, width, 40, 16), 0x000000u)) << "unbound while the second box drew";
+    EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(b, width, 24, 16), 0x000000u));
 }
 
 } // namespace

@@ -179,6 +179,9 @@ int Graphics_D3D9_ShaderConstants_UpdateRuns(D3D9_SHADER_CONSTANT_SET* set, int 
 int Graphics_D3D9_ShaderConstants_PaintRuns(const D3D9_SHADER_CONSTANT_SET* set, uint8_t* map, int number);
 // Set 0 of the back-end's cache, marked used.
 void Graphics_D3D9_SetBackendConstants(int type, int first, const void* values, int count);
+// Pixel float 22: (0, red, green, blue) of the draw state's colour offset, which the pixel shaders add.
+constexpr int COLOR_OFFSET_REGISTER = 22;
+void Graphics_D3D9_SendColorOffset();
 
 // ---- State cache (HvGraphicsD3D9StateCache.cpp) --------------------------
 int Graphics_D3D9_StateCache_Initialize();

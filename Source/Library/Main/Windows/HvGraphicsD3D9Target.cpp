@@ -172,7 +172,7 @@ int SetRenderTargetBody(int, int oldFace, int, GRAPH_HANDLE* target, GRAPH_HANDL
 // takes the depth buffer that goes with it.
 int SetShaderRenderTargetBody(int slot, int graph, int face, int level)
 {
-    if (!Direct3DDevice9_IsCreated() || !GraphicsState.Caps.ShadersAvailable) return -1;
+    if (!Direct3DDevice9_IsCreated() || !D3D9Backend.UseProgrammableShaders) return -1;
     if (slot < 0 || slot >= D3D9_TARGET_COUNT) return -1;
     Graphics_D3D9_FlushVertexBatch(0);
     Graphics_D3D9_EnsureSceneEnded();

@@ -325,5 +325,7 @@ TEST(SoundAcm, Mp3Refusals)
     EXPECT_EQ(Converter(mixed).Result, -1);
     // No frame at all.
     EXPECT_EQ(Converter(std::vector<uint8_t>(1000, 0x11)).Result, -1);
-    EXPECT_EQ(Converter(SilentFrames(3), SOUND_CONVERT_SKIP_ACM_MP3).Result, -1);
+    // The skip bit leaves the back-end out (the platform graphs would take the frames).
+    EXPECT_EQ(Converter(SilentFrames(3), SOUND_CONVERT_SKIP_ACM_MP3 | SOUND_CONVERT_SKIP_DIRECTSHOW | SOUND_CONVERT_SKIP_MF).Result,
+              -1);
 }

@@ -19,7 +19,7 @@ namespace Harvo {
 
 namespace {
 
-// Compressed bytes one conversion takes at most.
+// Compressed bytes one conversion takes at most, unless one block is larger.
 constexpr uint32_t ACM_SLICE = 2048;
 // The second stream stops this far before the start position.
 constexpr int64_t ACM_SECOND_LEAD = 10240;
@@ -51,6 +51,8 @@ struct ACM_RECORD {
     int64_t SecondConsumed;
     int64_t SecondProduced;
     uint8_t* Scratch;
+    // Compressed bytes of one conversion: the slice, or one block when a block is larger.
+    uint32_t Slice;
 };
 
 static_assert(sizeof(ACM_RECORD) <= SOUND_CONVERT_AREA_BYTES, "the ACM record fits the back-end area");
@@ -137,7 +139,7 @@ int Convert(HACMSTREAM stream, uint8_t* source, uint32_t sourceLength, uint8_t* 
 uint32_t SliceFrom(const ACM_RECORD* r, int64_t consumed)
 {
     int64_t left = r->CompressedSize - consumed;
-    return static_cast<uint32_t>(left < ACM_SLICE ? left : ACM_SLICE);
+    return static_cast<uint32_t>(left < r->Slice ? left : r->Slice);
 }
 
 // The output format, the whole compressed data, both streams and the scratch
@@ -160,8 +162,16 @@ int FinishSetup(SOUND_CONVERT_STATE* state, ACM_RECORD* r, bool mp3)
     if (Seek(state, state->DataStart, SEEK_SET) != 0) return -1;
     r->MainConsumed = 0;
     if (OpenStream(r, state, &r->Main) < 0 || OpenStream(r, state, &r->Second) < 0) return -1;
+    uint32_t block = r->SourceFormat->nBlockAlign;
+    r->Slice = block > ACM_SLICE ? block : ACM_SLICE;
     int64_t perSecond = state->OutFormat.nAvgBytesPerSec;
     state->ConvertBufferSize = mp3 ? perSecond * 4 / 3 : perSecond;
+    // One slice of some codecs (GSM 6.10 gives 1.24 s for 2048 bytes) makes
+    // more than that; the codec says how much, and refuses a smaller buffer.
+    DWORD sliceOutput = 0;
+    if (!mp3 && Acm.StreamSize(r->Main, r->Slice / block * block, &sliceOutput, ACM_STREAMSIZEF_SOURCE) == 0 &&
+        sliceOutput > state->ConvertBufferSize)
+        state->ConvertBufferSize = sliceOutput;
     r->Scratch = static_cast<uint8_t*>(Memory_Alloc(static_cast<size_t>(state->ConvertBufferSize), HV_HERE));
     if (r->Scratch == nullptr) return -1;
     state->Kind = SOUND_CONVERT_KIND_ACM;
@@ -239,8 +249,7 @@ int SoundConvert_AcmSetupWave(SOUND_CONVERT_STATE* state)
         f->wBitsPerSample = static_cast<WORD>(f->nChannels != 0 ? f->nBlockAlign / f->nChannels * 8 : 0);
         f->cbSize = 0;
     }
-    // A block larger than one conversion slice could never be converted.
-    if (f->nBlockAlign == 0 || f->nBlockAlign > ACM_SLICE) return Refuse(r);
+    if (f->nBlockAlign == 0) return Refuse(r);
     for (;;) {
         if (!ReadChunkHeader(state, id, &size)) return Refuse(r);
         if (memcmp(id, "data", 4) == 0) break;

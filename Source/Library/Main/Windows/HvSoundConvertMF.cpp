@@ -336,6 +336,16 @@ int64_t ScaleFromUnits(int64_t value, int64_t numerator)
     return value / MF_UNITS_PER_SECOND * numerator + value % MF_UNITS_PER_SECOND * numerator / MF_UNITS_PER_SECOND;
 }
 
+// Output bytes of a duration in whole frames, to the nearest frame: a
+// duration is the frames' exact time cut to 100-nanosecond units, so cutting
+// again would lose the last frame.
+int64_t BytesOfDuration(const SOUND_CONVERT_STATE* state, int64_t duration)
+{
+    const WAVEFORMATEX& f = state->OutFormat;
+    int64_t frames = ScaleFromUnits(duration + MF_UNITS_PER_SECOND / 2 / f.nSamplesPerSec, f.nSamplesPerSec);
+    return frames * f.nBlockAlign;
+}
+
 void ReleaseReader(SOUND_CONVERT_MF* mf)
 {
     ReleaseAndClear(mf->Reader);
@@ -628,7 +638,7 @@ int SoundConvert_MFSetup(SOUND_CONVERT_STATE* state)
         SoundConvert_MFRelease(state);
         return -1;
     }
-    state->DataSize = ScaleFromUnits(mf->Duration, state->OutFormat.nAvgBytesPerSec);
+    state->DataSize = BytesOfDuration(state, mf->Duration);
     state->Kind = SOUND_CONVERT_KIND_MF;
     return 0;
 }
@@ -664,7 +674,7 @@ int SoundConvert_MFSeek(SOUND_CONVERT_STATE* state, uint64_t sample)
 
 int64_t SoundConvert_MFGetTotalBytes(SOUND_CONVERT_STATE* state)
 {
-    return ScaleFromUnits(MFOf(state)->Duration, state->OutFormat.nAvgBytesPerSec);
+    return BytesOfDuration(state, MFOf(state)->Duration);
 }
 
 void SoundConvert_MFRelease(SOUND_CONVERT_STATE* state)

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 using namespace Harvo;
@@ -224,6 +225,44 @@ TEST_F(OggSounds, DamagedFilesAreRefused)
         std::vector<uint8_t> cutAtStart(file.begin(), file.begin() + 10);
         for (const std::vector<uint8_t>* bad : {&truncated, &badCrc, &headersOnly, &cutAtStart}) {
             EXPECT_EQ(CreateSoundHandleFromMemImage(bad->data(), bad->size(), 1), -1);
+        }
+    }
+}
+
+// Surround Opus decodes in Vorbis order; the sound holds its channels in WAVE
+// order (L R C LFE Ls Rs for 5.1), each channel the one opusfile gives for
+// that speaker. Channel c carries its own tone, so a swap cannot pass.
+TEST_F(OggSounds, SurroundOpusComesOutInWaveOrder)
+{
+    const struct {
+        int Channels;
+        std::vector<int> FromVorbisOrder;
+    } rows[] = {
+        {3, {0, 2, 1}},
+        {5, {0, 2, 1, 3, 4}},
+        {6, {0, 2, 1, 5, 3, 4}},
+        {8, {0, 2, 1, 7, 5, 6, 3, 4}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Channels);
+        const int frames = 9600, n = row.Channels;
+        std::vector<int16_t> tone(static_cast<size_t>(frames) * n);
+        for (int f = 0; f < frames; f++) {
+            for (int c = 0; c < n; c++) tone[f * n + c] = static_cast<int16_t>(8000 * std::sin(f * 0.01 * (c + 1)));
+        }
+        std::vector<uint8_t> file = HarvoTest::EncodeOpus(tone, n);
+        int channels = 0;
+        std::vector<int16_t> reference = HarvoTest::DecodeOpusReference(file, &channels);
+        ASSERT_EQ(channels, n);
+        Converter c(file);
+        ASSERT_EQ(c.Result, 0);
+        ASSERT_EQ(c.State.Kind, SOUND_CONVERT_KIND_OPUS);
+        std::vector<int16_t> got = c.DecodeSamples();
+        ASSERT_EQ(got.size(), reference.size());
+        for (size_t f = 0; f < got.size() / n; f++) {
+            for (int ch = 0; ch < n; ch++) {
+                ASSERT_EQ(got[f * n + ch], reference[f * n + row.FromVorbisOrder[ch]]) << f << " " << ch;
+            }
         }
     }
 }

@@ -22,6 +22,8 @@ namespace Harvo {
 namespace {
 
 constexpr int OGG_CONVERT_BUFFER_BYTES = 4096;
+// Holes (lost or damaged pages) a decode step skips in a row before it takes the data as ended.
+constexpr int OGG_HOLES_SKIPPED = 1024;
 
 struct SOUND_CONVERT_VORBIS_STATE {
     int Opened;
@@ -237,9 +239,12 @@ int SoundConvert_VorbisDecodeStep(SOUND_CONVERT_STATE* state)
 {
     SOUND_CONVERT_VORBIS_STATE* v = VorbisOf(state);
     int link = 0;
-    long got = ov_read(&v->Decoder, reinterpret_cast<char*>(state->ConvertBuffer),
-                       static_cast<int>(state->ConvertBufferSize), 0, v->BytesPerSample, v->BytesPerSample != 1,
-                       &link);
+    long got = OV_HOLE;
+    // A hole is a damaged or lost page: a player goes on behind it.
+    for (int holes = 0; got == OV_HOLE && holes < OGG_HOLES_SKIPPED; holes++) {
+        got = ov_read(&v->Decoder, reinterpret_cast<char*>(state->ConvertBuffer),
+                      static_cast<int>(state->ConvertBufferSize), 0, v->BytesPerSample, v->BytesPerSample != 1, &link);
+    }
     if (got < 1) return -1;
     state->ValidBytes = got;
     return 0;
@@ -307,7 +312,9 @@ int SoundConvert_OpusDecodeStep(SOUND_CONVERT_STATE* state)
 {
     SOUND_CONVERT_OPUS_STATE* o = OpusOf(state);
     int values = static_cast<int>(state->ConvertBufferSize / o->BlockSize) * state->OutFormat.nChannels;
-    int frames = op_read(o->Decoder, reinterpret_cast<opus_int16*>(state->ConvertBuffer), values, nullptr);
+    int frames = OP_HOLE;
+    for (int holes = 0; frames == OP_HOLE && holes < OGG_HOLES_SKIPPED; holes++)
+        frames = op_read(o->Decoder, reinterpret_cast<opus_int16*>(state->ConvertBuffer), values, nullptr);
     if (frames < 1) return -1;
     if (o->WaveOrder != nullptr) {
         ToWaveOrder(reinterpret_cast<int16_t*>(state->ConvertBuffer), frames, state->OutFormat.nChannels,

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs a built tree into a scratch prefix, builds the small game of
-# Tests/Package against that prefix alone and runs it under Wine (the caller
-# provides the Wine session). Usage: check-package.sh BUILD_DIR
+# Installs a built tree into a scratch prefix, builds the games of
+# Tests/Package (the README's first game among them) against that prefix alone
+# and runs them under Wine (the caller provides the Wine session).
+# Usage: check-package.sh BUILD_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/.." && pwd)
@@ -14,4 +15,5 @@ cmake -S "$top/Tests/Package" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$package/
       -DHarvo_DIR="$package" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$work/build" -j4 >/dev/null
 bash "$here/wine-run.sh" "$work/build/HarvoConsumer.exe"
-echo "check-package: the installed package builds a game that runs"
+bash "$here/wine-run.sh" "$work/build/HvGameDriver.exe"
+echo "check-package: the installed package builds games that run, the README's first game among them"

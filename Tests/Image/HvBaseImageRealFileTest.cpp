@@ -322,7 +322,9 @@ TEST(RealFiles, TiffMatchesLibtiff)
         int orientation = 1;
         if (!DecodeTiff(path, &ref, &orientation)) {
             // 12-bit grey, which libtiff's RGBA interface leaves out, is checked on its own below.
-            if (path.filename() != "12bit.cropped.tif") EXPECT_TRUE(LoadFails(path));
+            if (path.filename() != "12bit.cropped.tif") {
+                EXPECT_TRUE(LoadFails(path));
+            }
         } else if (orientation <= 4) {
             EXPECT_TRUE(MatchesReference(path, ref, Rule{0, 4, true}));
         }

@@ -363,7 +363,7 @@ TEST_F(D3D9Device, RefusedInputChangesNothing)
     EXPECT_EQ(Graphics_Platform_SetAlphaTestMode(9, 0), -1);
     EXPECT_EQ(D3D9State.Draw.AlphaTestMode, -1);
     EXPECT_EQ(RenderBoxList(nullptr, 3), -1);
-    BOX_SET_ITEM box = {};
+    BOX_DRAW_ITEM box = {};
     EXPECT_EQ(RenderBoxList(&box, -1), -1);
     int width = 0;
     std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);

@@ -66,17 +66,8 @@ add r3.w, r3.y, -r3.x
 #endif
 add r3.w, r3.w, -c31.y
 #if FILL
-mad r4, c2, c31.x, c31.y
-frc r5, r4
-add r4, r4, -r5
-#if PM
-#define PREMULTIPLIED r4
-#define PREMULTIPLY_OF r4
-#define PREMULTIPLY_BY r4.w
-#define PREMULTIPLY_TEMP r5
-#include "HvD3D9FilterPremultiply.asmh"
-#endif
-mul r4, r4, c30.x
+mov r4, c2
+#include "HvD3D9FilterRecord.asmh"
 cmp r0, r3.w, r4, r0
 #else
 // Clipped pixels without a fill keep the target's.
@@ -92,17 +83,8 @@ mul r3.y, r3.y, c28.z
 add r3.w, r3.y, -r3.x
 add r3.w, r3.w, -c31.y
 cmp r4, r3.w, c1, c2
-mad r4, r4, c31.x, c31.y
-frc r5, r4
-add r4, r4, -r5
-#if PM
-#define PREMULTIPLIED r4
-#define PREMULTIPLY_OF r4
-#define PREMULTIPLY_BY r4.w
-#define PREMULTIPLY_TEMP r5
-#include "HvD3D9FilterPremultiply.asmh"
-#endif
-mul r0, r4, c30.x
+#include "HvD3D9FilterRecord.asmh"
+mov r0, r4
 
 #elif KIND == 3
 // The map's entry: luminance / 4096 (reversed from 255), read at column width x entry / 256 of the top row.
@@ -150,17 +132,8 @@ add r3, r3, -r4
 add r3, r2, -r3
 dp4 r3.x, r3, r3
 add r3.x, -r3.x, c30.y
-mad r4, c1, c31.x, c31.y
-frc r5, r4
-add r4, r4, -r5
-#if PM
-#define PREMULTIPLIED r4
-#define PREMULTIPLY_OF r4
-#define PREMULTIPLY_BY r4.w
-#define PREMULTIPLY_TEMP r5
-#include "HvD3D9FilterPremultiply.asmh"
-#endif
-mul r4, r4, c30.x
+mov r4, c1
+#include "HvD3D9FilterRecord.asmh"
 cmp r0, r3.x, r4, r0
 
 #elif KIND == 6

@@ -10,38 +10,7 @@
 #ifdef HALF
 texld r0, TC0, s0
 mul r0, r0, c1.x
-#define K 1
-#include "HvD3D9FilterGaussTap.asmh"
-#define K 2
-#include "HvD3D9FilterGaussTap.asmh"
-#define K 3
-#include "HvD3D9FilterGaussTap.asmh"
-#define K 4
-#include "HvD3D9FilterGaussTap.asmh"
-#define K 5
-#include "HvD3D9FilterGaussTap.asmh"
-#define K 6
-#include "HvD3D9FilterGaussTap.asmh"
-#define K 7
-#include "HvD3D9FilterGaussTap.asmh"
-#define K 8
-#include "HvD3D9FilterGaussTap.asmh"
-#define K 9
-#include "HvD3D9FilterGaussTap.asmh"
-#define K 10
-#include "HvD3D9FilterGaussTap.asmh"
-#define K 11
-#include "HvD3D9FilterGaussTap.asmh"
-#define K 12
-#include "HvD3D9FilterGaussTap.asmh"
-#define K 13
-#include "HvD3D9FilterGaussTap.asmh"
-#define K 14
-#include "HvD3D9FilterGaussTap.asmh"
-#define K 15
-#include "HvD3D9FilterGaussTap.asmh"
-#else
-#if TAPS == 1
+#elif TAPS == 1
 def c22, 1, 0, 0, 0
 #elif TAPS == 4
 def c22, 0.25, 0, 0, 0
@@ -49,37 +18,38 @@ def c22, 0.25, 0, 0, 0
 def c22, 0.0625, 0, 0, 0
 #endif
 #define K 0
-#include "HvD3D9FilterDownScaleTap.asmh"
+#include "HvD3D9FilterSampleTap.asmh"
 #define K 1
-#include "HvD3D9FilterDownScaleTap.asmh"
+#include "HvD3D9FilterSampleTap.asmh"
 #define K 2
-#include "HvD3D9FilterDownScaleTap.asmh"
+#include "HvD3D9FilterSampleTap.asmh"
 #define K 3
-#include "HvD3D9FilterDownScaleTap.asmh"
+#include "HvD3D9FilterSampleTap.asmh"
 #define K 4
-#include "HvD3D9FilterDownScaleTap.asmh"
+#include "HvD3D9FilterSampleTap.asmh"
 #define K 5
-#include "HvD3D9FilterDownScaleTap.asmh"
+#include "HvD3D9FilterSampleTap.asmh"
 #define K 6
-#include "HvD3D9FilterDownScaleTap.asmh"
+#include "HvD3D9FilterSampleTap.asmh"
 #define K 7
-#include "HvD3D9FilterDownScaleTap.asmh"
+#include "HvD3D9FilterSampleTap.asmh"
 #define K 8
-#include "HvD3D9FilterDownScaleTap.asmh"
+#include "HvD3D9FilterSampleTap.asmh"
 #define K 9
-#include "HvD3D9FilterDownScaleTap.asmh"
+#include "HvD3D9FilterSampleTap.asmh"
 #define K 10
-#include "HvD3D9FilterDownScaleTap.asmh"
+#include "HvD3D9FilterSampleTap.asmh"
 #define K 11
-#include "HvD3D9FilterDownScaleTap.asmh"
+#include "HvD3D9FilterSampleTap.asmh"
 #define K 12
-#include "HvD3D9FilterDownScaleTap.asmh"
+#include "HvD3D9FilterSampleTap.asmh"
 #define K 13
-#include "HvD3D9FilterDownScaleTap.asmh"
+#include "HvD3D9FilterSampleTap.asmh"
 #define K 14
-#include "HvD3D9FilterDownScaleTap.asmh"
+#include "HvD3D9FilterSampleTap.asmh"
 #define K 15
-#include "HvD3D9FilterDownScaleTap.asmh"
+#include "HvD3D9FilterSampleTap.asmh"
+#ifndef HALF
 mul r0, r0, c22.x
 #endif
 mov oC0, r0

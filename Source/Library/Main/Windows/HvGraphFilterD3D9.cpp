@@ -7,6 +7,8 @@
 // back-end (state cache, constant cache, shader archives) and the core.
 #include "HvGraphFilterD3D9.h"
 
+#include "HvGraphFilterShaders.h"
+
 #include "HvChar.h"
 #include "HvGraphics.h"
 #include "HvGraphicsD3D9Shader.h"
@@ -27,7 +29,6 @@ GRAPH_FILTER_D3D9_SAVED_STATE GraphFilterD3D9SavedState;
 
 namespace {
 
-const int CODE_UTF16 = 1200;
 // Texture format numbers of the float colour formats: 16-bit channels first.
 const int FLOAT_FORMAT_FIRST = 17;
 const int FLOAT32_FORMAT_FIRST = 20;
@@ -70,13 +71,6 @@ bool FormatClassOf(int handle, bool screen, FORMAT_CLASS* out)
 bool ValidGraphOrShadowMap(int handle)
 {
     return Graphics_GetGraphRecord(handle, 0) != nullptr || Graphics_GetShadowMapRecord(handle, 0) != nullptr;
-}
-
-int Exponent(int size)
-{
-    int e = 0;
-    while (e < 17 && (1u << e) < static_cast<unsigned>(size)) e++;
-    return e;
 }
 
 int TargetCount()
@@ -172,15 +166,6 @@ void BlendCoordinates(const GRAPH_FILTER_INFO* info, const GRAPH_HANDLE* blend, 
 bool DrawsNothing(const GRAPH_FILTER_INFO* info)
 {
     return !info->IsBlend && (info->Kind == IMAGE_FILTER_SSAO || info->Kind == IMAGE_FILTER_FLOAT_COLOR_SCALE);
-}
-
-void LogShaderFailure(const char* name, int patternName)
-{
-    wchar_t wide[64] = {};
-    CharCode_ConvertString(name, -1, CHAR_CODE_LATIN1, wide, sizeof(wide), CODE_UTF16);
-    Log_AddFormatW(patternName ? L"RGBAMixS フィルター用シェーダーの作成に失敗しました %s"
-                               : L"フィルター用シェーダーの作成に失敗しました %s",
-                   wide);
 }
 
 } // namespace
@@ -371,7 +356,7 @@ void GraphFilter_D3D9_RestoreShaderBindings(const GRAPH_FILTER_D3D9_SHADER_BINDI
 
 int GraphFilter_D3D9_GetWorkTexture(int floatClass, int bitDepth, int width, int height, int slot)
 {
-    const int we = Exponent(width), he = Exponent(height), f = floatClass ? 1 : 0;
+    const int we = GraphFilter_SizeExponent(width), he = GraphFilter_SizeExponent(height), f = floatClass ? 1 : 0;
     int& entry = GraphFilterD3D9WorkTextures[f][f && bitDepth == 32 ? 1 : 0][we][he][slot];
     if (entry != 0 && Graphics_GetGraphRecord(entry, 0) != nullptr) return entry;
     GRAPH_SETUP_PARAM param = {};
@@ -381,14 +366,7 @@ int GraphFilter_D3D9_GetWorkTexture(int floatClass, int bitDepth, int width, int
         param.RenderTargetChannelCount = 4;
         param.ChannelBitDepth = bitDepth == 32 ? 32 : 16;
     }
-    entry = Graphics_CreateEmptyGraph(&param, 1 << we, 1 << he, 0, 0, 0, 0, 0);
-    if (entry < 0) {
-        Log_AddFormatW(L"作業用描画可能テクスチャの作成に失敗しました Size:%dx%d", 1 << we, 1 << he);
-        entry = 0;
-        return -1;
-    }
-    Handle_SetDeleteFlagPointer(entry, &entry);
-    return entry;
+    return GraphFilter_CreateWorkTarget(&entry, &param, we, he);
 }
 
 int GraphFilter_D3D9_LoadShader(const char* name, int kind)
@@ -404,16 +382,7 @@ int GraphFilter_D3D9_LoadShader(const char* name, int kind)
 
 int GraphFilter_D3D9_SlotShader(int slot, const char* name, int patternName)
 {
-    int& entry = GraphFilterState.Cache[slot];
-    if (entry >= 0) return entry;
-    entry = GraphFilter_D3D9_LoadShader(name, SHADER_KIND_PIXEL);
-    if (entry < 0) {
-        entry = -1;
-        LogShaderFailure(name, patternName);
-        return -1;
-    }
-    Handle_SetDeleteFlagPointer(entry, &entry);
-    return entry;
+    return GraphFilter_CachedShader(slot, name, patternName, GraphFilter_D3D9_LoadShader);
 }
 
 int GraphFilter_D3D9_TextureSize(int handle, int* width, int* height)

@@ -314,15 +314,8 @@ int GraphFilter_D3D9_YuvToRgb(GRAPH_FILTER_INFO* info, int chroma)
 {
     const int rra = GraphFilter_IsYuvRra(info->Kind);
     const int index = rra * 2 + (chroma >= 0 ? 1 : 0);
-    int lw = 0, lh = 0, ltw = 1, lth = 1, cw = 0, ch = 0, ctw = 1, cth = 1;
-    QueryGraphSize(info->Source, &lw, &lh);
-    GraphFilter_D3D9_TextureSize(info->Source, &ltw, &lth);
-    if (chroma >= 0) {
-        QueryGraphSize(chroma, &cw, &ch);
-        GraphFilter_D3D9_TextureSize(chroma, &ctw, &cth);
-    }
-    const float yu = static_cast<float>(lw) / ltw, yv = static_cast<float>(lh) / lth;
-    const float cu = static_cast<float>(cw) / ctw, cv = static_cast<float>(ch) / cth;
+    float yu = 0, yv = 0, cu = 0, cv = 0;
+    GraphFilter_YuvFractions(info->Source, chroma, &yu, &yv, &cu, &cv);
     REGISTER_BLOCK r;
     if (chroma >= 0) {
         r.Set(0, cu / yu, cv / yv, yu / 2.0f, cu / 2.0f);

@@ -2,7 +2,12 @@
 // HvGraphFilterShaders.h). Keeps no state.
 #include "HvGraphFilterShaders.h"
 
+#include "HvChar.h"
+#include "HvGraphics.h"
+#include "HvHandle.h"
+#include "HvLog.h"
 #include "HvString.h"
+#include "Public/HarvoGraph.h"
 
 namespace Harvo {
 
@@ -39,6 +44,8 @@ const int RGBA_MIX_GENERAL_SLOT = 84;
 const int RGBA_MIX_ORDERED_SLOT = 86;
 const int RGBA_MIX_GREY_SLOT = 94;
 const int RGBA_MIX_TABLE_SLOT = 126;
+const int CODE_UTF16 = 1200;
+const int PIXEL_SHADER = 1;
 
 } // namespace
 
@@ -95,6 +102,58 @@ void GraphFilter_ChooseRgbaMix(int sr, int sg, int sb, int sa, int pm, GRAPH_FIL
     out->Pattern = 1;
     out->Slot = grey ? RGBA_MIX_GREY_SLOT + s[0] * 8 + (s[3] - 4) * 2 + pm
                      : RGBA_MIX_ORDERED_SLOT + (s[3] - 4) * 2 + pm;
+}
+
+int GraphFilter_CachedShader(int slot, const char* name, int patternName, int (*load)(const char* name, int kind))
+{
+    int& entry = GraphFilterState.Cache[slot];
+    if (entry >= 0) return entry;
+    entry = load(name, PIXEL_SHADER);
+    if (entry >= 0) {
+        Handle_SetDeleteFlagPointer(entry, &entry);
+        return entry;
+    }
+    entry = -1;
+    wchar_t wide[64] = {};
+    CharCode_ConvertString(name, -1, CHAR_CODE_LATIN1, wide, sizeof(wide), CODE_UTF16);
+    Log_AddFormatW(patternName ? L"RGBAMixS フィルター用シェーダーの作成に失敗しました %s"
+                               : L"フィルター用シェーダーの作成に失敗しました %s",
+                   wide);
+    return -1;
+}
+
+int GraphFilter_SizeExponent(int size)
+{
+    int e = 0;
+    while (e < 17 && (1u << e) < static_cast<unsigned>(size)) e++;
+    return e;
+}
+
+int GraphFilter_CreateWorkTarget(int* cell, const GRAPH_SETUP_PARAM* param, int we, int he)
+{
+    *cell = Graphics_CreateEmptyGraph(param, 1 << we, 1 << he, 0, 0, 0, 0, 0);
+    if (*cell < 0) {
+        Log_AddFormatW(L"作業用描画可能テクスチャの作成に失敗しました Size:%dx%d", 1 << we, 1 << he);
+        *cell = 0;
+        return -1;
+    }
+    Handle_SetDeleteFlagPointer(*cell, cell);
+    return *cell;
+}
+
+void GraphFilter_YuvFractions(int luma, int chroma, float* yu, float* yv, float* cu, float* cv)
+{
+    int lw = 0, lh = 0, ltw = 1, lth = 1, cw = 0, ch = 0, ctw = 1, cth = 1;
+    QueryGraphSize(luma, &lw, &lh);
+    QueryGraphTextureSize(luma, &ltw, &lth);
+    if (chroma >= 0) {
+        QueryGraphSize(chroma, &cw, &ch);
+        QueryGraphTextureSize(chroma, &ctw, &cth);
+    }
+    *yu = static_cast<float>(lw) / ltw;
+    *yv = static_cast<float>(lh) / lth;
+    *cu = static_cast<float>(cw) / ctw;
+    *cv = static_cast<float>(ch) / cth;
 }
 
 void GraphFilter_SwapSourceAndBlend(GRAPH_FILTER_INFO* info)

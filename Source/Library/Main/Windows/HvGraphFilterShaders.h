@@ -1,7 +1,8 @@
 // Shared by the Direct3D 11 and Direct3D 9 filter passes: the file names of
-// the kinds' filter shaders, the choice of the RGBA-mix shader for a set of
-// channel selectors, and the texture-coordinate offsets of the resampling
-// vertices. Built in HvGraphFilterShaders.cpp.
+// the kinds' filter shaders and their cache slots' loading, the choice of the
+// RGBA-mix shader for a set of channel selectors, the work targets' cells,
+// the texture-coordinate offsets of the resampling vertices and the texture
+// fractions of the YUV graphs. Built in HvGraphFilterShaders.cpp.
 #pragma once
 
 #include "HvGraphFilter.h"
@@ -42,6 +43,19 @@ struct GRAPH_FILTER_RGBA_MIX_CHOICE {
 };
 
 void GraphFilter_ChooseRgbaMix(int sr, int sg, int sb, int sa, int pm, GRAPH_FILTER_RGBA_MIX_CHOICE* out);
+
+// The shader of a cache slot, made on first use by the back-end's loader from the named file; -1 (logged, with
+// the RGBA-mix wording for pattern names) when it cannot be made, the slot staying empty.
+int GraphFilter_CachedShader(int slot, const char* name, int patternName, int (*load)(const char* name, int kind));
+
+// The exponent e (at most 17) of the smallest 2^e at least the size.
+int GraphFilter_SizeExponent(int size);
+// The empty render-target graph of 2^we x 2^he with the set-up into a work-target cell, registered so that
+// deleting it empties the cell; -1 (logged) when it cannot be made.
+int GraphFilter_CreateWorkTarget(int* cell, const GRAPH_SETUP_PARAM* param, int we, int he);
+
+// The fractions of their textures the luma graph and the chroma graph (0 for none) fill across and down.
+void GraphFilter_YuvFractions(int luma, int chroma, float* yu, float* yv, float* cu, float* cv);
 
 // Swaps the info's source and blend graph.
 void GraphFilter_SwapSourceAndBlend(GRAPH_FILTER_INFO* info);

@@ -33,7 +33,8 @@ uint32_t ClearValue(const MEMIMG* image)
 {
     const GRAPHICS_SYSTEM_STATE& g = GraphicsState;
     return BaseImage_PackColor(image->Base->ColorFormat, static_cast<unsigned>(g.ClearRed),
-                               static_cast<unsigned>(g.ClearGreen), static_cast<unsigned>(g.ClearBlue), 255);
+                               static_cast<unsigned>(g.ClearGreen), static_cast<unsigned>(g.ClearBlue),
+                               static_cast<unsigned>(g.ClearAlpha));
 }
 
 // A float coordinate as a whole pixel, truncated; false outside the range the drawers take.

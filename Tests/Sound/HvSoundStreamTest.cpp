@@ -82,6 +82,19 @@ protected:
         }
         return handle;
     }
+    // The sharer names the owner as its union; each plays its own frames, and the sharer's play stops the owner.
+    void ExpectSharedRing(int owner, int sharer, const std::vector<int16_t>& a, const std::vector<int16_t>& b)
+    {
+        SOUND_HANDLE_RECORD* s = Sound_GetHandleRecord(sharer, 0);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->UnionSourceHandle, owner);
+        ASSERT_EQ(PlaySoundHandle(owner, SOUND_PLAY_BACKGROUND, 1), 0);
+        EXPECT_TRUE(Hear(2048) == Frames(a, 0, 2048));
+        ASSERT_EQ(PlaySoundHandle(sharer, SOUND_PLAY_BACKGROUND, 1), 0);
+        EXPECT_EQ(IsSoundHandlePlaying(owner), 0);
+        EXPECT_EQ(IsSoundHandlePlaying(sharer), 1);
+        EXPECT_TRUE(Hear(2048) == Frames(b, 0, 2048));
+    }
     // Refills and mixes (bounded) until the handle stops.
     bool RunsOut(int handle)
     {
@@ -278,15 +291,8 @@ TEST_F(StreamSounds, AUnionRingPlaysOneHandleAtATime)
     std::vector<int16_t> a = PartSamples(30000, 1), b = PartSamples(30000, 3);
     int owner = Stream({a}, {0});
     int sharer = Stream({b}, {0}, 0, owner);
-    SOUND_HANDLE_RECORD* s = Sound_GetHandleRecord(sharer, 0);
-    ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->UnionSourceHandle, owner);
-    ASSERT_EQ(PlaySoundHandle(owner, SOUND_PLAY_BACKGROUND, 1), 0);
-    EXPECT_TRUE(Hear(2048) == Frames(a, 0, 2048));
-    ASSERT_EQ(PlaySoundHandle(sharer, SOUND_PLAY_BACKGROUND, 1), 0);
-    EXPECT_EQ(IsSoundHandlePlaying(owner), 0);
-    EXPECT_EQ(IsSoundHandlePlaying(sharer), 1);
-    EXPECT_TRUE(Hear(4096) == Frames(b, 0, 4096));
+    ExpectSharedRing(owner, sharer, a, b);
+    EXPECT_TRUE(Hear(2048) == Frames(b, 2048, 4096));
     // Deleting the owner first keeps its ring until the sharer goes.
     EXPECT_EQ(DeleteSoundHandle(owner, 0), 0);
     EXPECT_TRUE(Hear(1024) == Frames(b, 4096, 5120));
@@ -319,14 +325,7 @@ TEST_F(StreamSounds, StreamedLoadsJoinTheirUnionRing)
         int owner = Stream({a}, {0});
         int sharer = load.Load(image, path, owner);
         ASSERT_NE(sharer, -1);
-        SOUND_HANDLE_RECORD* s = Sound_GetHandleRecord(sharer, 0);
-        ASSERT_NE(s, nullptr);
-        EXPECT_EQ(s->UnionSourceHandle, owner);
-        ASSERT_EQ(PlaySoundHandle(owner, SOUND_PLAY_BACKGROUND, 1), 0);
-        EXPECT_TRUE(Hear(2048) == Frames(a, 0, 2048));
-        ASSERT_EQ(PlaySoundHandle(sharer, SOUND_PLAY_BACKGROUND, 1), 0);
-        EXPECT_EQ(IsSoundHandlePlaying(owner), 0);
-        EXPECT_TRUE(Hear(2048) == Frames(b, 0, 2048));
+        ExpectSharedRing(owner, sharer, a, b);
         EXPECT_EQ(DeleteSoundHandle(sharer, 0), 0);
         EXPECT_EQ(DeleteSoundHandle(owner, 0), 0);
     }

@@ -22,4 +22,4 @@ if command -v ccache >/dev/null 2>&1 && [ -z "${CI:-}" ]; then
 fi
 cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/MinGW64.cmake" -DHV_DEPS_PREFIX="$deps" \
       -DCMAKE_PREFIX_PATH="$deps" -DHV_TEST_FILES="$files" "${launcher[@]}" >/dev/null
-cmake --build "$build" -j"$(nproc)" "$@"
+cmake --build "$build" -j"${HV_BUILD_JOBS:-$(nproc)}" "$@"

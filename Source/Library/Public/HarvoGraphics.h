@@ -130,8 +130,39 @@ int SaveGraphToPngLen(int graph, int x1, int y1, int x2, int y2, const char* fil
 int SaveGraphToPngW(int graph, int x1, int y1, int x2, int y2, const wchar_t* fileName, int level = -1);
 
 // ---- Draw state.
+// The blend modes of SetBlendState. The source is the drawn colour (a graph's texel times the bright colour),
+// the blend parameter (0-255) its opacity in the modes that blend by alpha.
+enum DRAW_BLEND_MODE {
+    DRAW_BLEND_NONE = 0,              // no blend: the source replaces the target (6 and 7 act the same)
+    DRAW_BLEND_ALPHA = 1,             // alpha blend
+    DRAW_BLEND_ADD = 2,               // additive
+    DRAW_BLEND_SUB = 3,               // subtractive (target minus source)
+    DRAW_BLEND_MUL = 4,               // multiply; the parameter does not weaken it
+    DRAW_BLEND_ADD_ALPHA = 5,         // additive, as 2 (the draw step of the subtraction emulation)
+    DRAW_BLEND_DEPTH_ONLY = 8,        // target unchanged: only depth is written
+    DRAW_BLEND_INVERT = 9,            // inverts the target
+    DRAW_BLEND_INVSRC = 10,           // alpha blend of the inverted source colour
+    DRAW_BLEND_MULA = 11,             // multiply weakened by the alpha (the source moves toward white)
+    DRAW_BLEND_ALPHA_X4 = 12,         // alpha blend of the source colour times 4
+    DRAW_BLEND_ADD_X4 = 13,           // additive with the source colour times 4
+    DRAW_BLEND_COPY = 14,             // source colour and alpha replace the target's (mode 0 with alpha)
+    DRAW_BLEND_PREMULTIPLIED = 15,    // alpha blend of a premultiplied source (24 acts the same)
+    DRAW_BLEND_TRUE_SUB = 16,         // true subtraction (target minus source)
+    DRAW_BLEND_PMA_ALPHA = 17,        // 17 to 22: the premultiplied forms of 1, 2, 16, 10, 12 and 13
+    DRAW_BLEND_PMA_ADD = 18,
+    DRAW_BLEND_PMA_SUB = 19,
+    DRAW_BLEND_PMA_INVSRC = 20,
+    DRAW_BLEND_PMA_ALPHA_X4 = 21,
+    DRAW_BLEND_PMA_ADD_X4 = 22,
+    DRAW_BLEND_CLEAR = 23,            // clears the target to zero
+    DRAW_BLEND_ADD_KEEP_ALPHA = 25,   // additive colour, target alpha kept (26 to 31: further factor pairs)
+    DRAW_BLEND_CUSTOM = 32,           // the factors of SetBlendStateCustom
+    DRAW_BLEND_MODE_COUNT = 33,
+};
+
 // Draws what the back-end has batched.
 int FlushPendingDraws();
+// mode: a DRAW_BLEND_MODE (DRAW_BLEND_NONE after start-up); the parameter is clamped to 0..255.
 int SetBlendState(int mode, int param);
 int SetBlendStateCustom(int enable, int colorSrc, int colorDest, int colorOp, int alphaSrc, int alphaDest,
                         int alphaOp, int param);

@@ -11,32 +11,16 @@
 // file archive of the archive module's format (header block unpacked, no
 // key, files stored plain), one file per shader; the third writes such an
 // archive without files.
+#include "HvArchiveCodec.h"
 #include "HvArchiveWriter.h"
-#include "HvArchive_.h"
-#include "HvMemory.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
-
-namespace Harvo {
-
-void* Memory_Alloc(size_t size, const char*, int)
-{
-    return std::malloc(size);
-}
-
-void Memory_Free(void* block)
-{
-    std::free(block);
-}
-
-} // namespace Harvo
 
 namespace {
 

@@ -26,4 +26,4 @@ type=()
 if [ -n "${HV_BUILD_TYPE:-}" ]; then type=(-DCMAKE_BUILD_TYPE="$HV_BUILD_TYPE"); fi
 cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/MinGW64.cmake" -DHV_DEPS_PREFIX="$deps" \
       -DCMAKE_PREFIX_PATH="$deps" -DHV_TEST_FILES="$files" "${type[@]}" "${launcher[@]}" >/dev/null
-cmake --build "$build" -j"$(nproc)" "$@"
+cmake --build "$build" -j"${HV_BUILD_JOBS:-$(nproc)}" "$@"

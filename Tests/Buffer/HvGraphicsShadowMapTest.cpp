@@ -66,6 +66,28 @@ TEST_F(ShadowMaps, LightDirectionsGiveAnOrthonormalLightFrame)
     EXPECT_EQ(DisposeShader(shader), 0);
 }
 
+// The graph size queries answer for shadow maps with the map's size.
+TEST_F(ShadowMaps, GraphSizeQueriesGiveTheMapSize)
+{
+    int map = CreateShadowMap(128, 32);
+    ASSERT_GE(map, 0);
+    int width = 0, height = 0;
+    EXPECT_EQ(QueryGraphSize(map, &width, &height), 0);
+    EXPECT_EQ(width, 128);
+    EXPECT_EQ(height, 32);
+    float widthF = 0, heightF = 0;
+    EXPECT_EQ(QueryGraphSizeF(map, &widthF, &heightF), 0);
+    EXPECT_EQ(widthF, 128.0f);
+    EXPECT_EQ(heightF, 32.0f);
+    width = height = 0;
+    EXPECT_EQ(QueryGraphTextureSize(map, &width, &height), 0);
+    EXPECT_EQ(width, 128);
+    EXPECT_EQ(height, 32);
+    EXPECT_EQ(DisposeShadowMap(map), 0);
+    EXPECT_EQ(QueryGraphSize(map, &width, &height), -1) << "a deleted map is no longer answered";
+    EXPECT_EQ(QueryGraphTextureSize(-2, &width, &height), -1) << "the screens have no texture size";
+}
+
 TEST_F(ShadowMaps, CoverBoxesAreSortedAndFlatOnesRefused)
 {
     int map = CreateShadowMap(32, 32);

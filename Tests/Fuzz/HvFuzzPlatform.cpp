@@ -94,6 +94,8 @@ int Thread_InitLock(LOCK_RECORD*) { return 0; }
 int Thread_DeleteLock(LOCK_RECORD*) { return 0; }
 int Thread_EnterLock(LOCK_RECORD*, const char*, int) { return 0; }
 int Thread_LeaveLock(LOCK_RECORD*) { return 0; }
+// The fuzz targets run on one thread and their locks are never held.
+int Thread_LockDepthHere(const LOCK_RECORD*) { return 0; }
 uint32_t Thread_GetCurrentId() { return 1; }
 void Thread_SleepFor(uint32_t) {}
 int Thread_Start(THREAD_RECORD*, THREAD_PROCEDURE, void*) { return -1; }

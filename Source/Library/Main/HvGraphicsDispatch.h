@@ -10,6 +10,7 @@
 
 #include "HvCommon.h"
 #include "HvMath.h"
+#include "Public/HarvoShapes.h"
 
 namespace Harvo {
 
@@ -26,14 +27,16 @@ struct INDEX_BUFFER_HANDLE;
 struct SHADER_HANDLE;
 struct SHADER_CONSTANT_BUFFER_HANDLE;
 struct SHADOW_MAP_HANDLE;
-struct BOX_SET_ITEM;
-struct LINE_SET_ITEM;
-struct PIXEL_SET_ITEM;
 struct VERTEX2D;
 struct VERTEX_3D;
 struct VERTEX3D;
 struct VERTEX2DSHADER;
 struct VERTEX3DSHADER;
+
+// The back-ends' set records are the applications' list items, passed through unchanged.
+using BOX_SET_ITEM = BOX_DRAW_ITEM;
+using LINE_SET_ITEM = BOX_DRAW_ITEM;
+using PIXEL_SET_ITEM = PIXEL_DRAW_ITEM;
 
 typedef void (*GRAPHICS_DEVICE_CALLBACK)(uint64_t data);
 

@@ -159,12 +159,18 @@ int GetDrawCallCountLastFrame()
     return GraphicsState.LastFrameDrawCalls;
 }
 
+// After start-up only a buffer of the same format replaces the one set; the
+// screen image the library draws into follows it. A null buffer is refused
+// then: the screen image has no pixels of its own to fall back to.
 int SetUserScreenBuffer(void* buffer, int format)
 {
     GRAPHICS_SYSTEM_STATE& g = GraphicsState;
     if (SystemFlags.Started) {
-        if (g.UserScreenBuffer == nullptr || format != g.UserScreenBufferFormat) return -1;
+        if (g.UserScreenBuffer == nullptr || buffer == nullptr || format != g.UserScreenBufferFormat) return -1;
         g.UserScreenBuffer = buffer;
+        if (g.DrawToUserScreenBuffer && MemImg_IsValid(&g.ScreenImage)) {
+            g.ScreenImage.Pixels = static_cast<uint8_t*>(buffer);
+        }
         return 0;
     }
     g.UserScreenBuffer = buffer;

@@ -214,7 +214,8 @@ int ReadIniIntFromMemoryLen(const char* section, size_t sectionLength, const cha
 int SleepMilliseconds(int milliseconds);
 // Waits on the high-resolution counter, running message passes while more than 4 ms are left.
 int WaitMillisecondsPrecise(int milliseconds);
-// Clipboard text. With a null buffer: the size needed plus 1; a negative size copies without bound.
+// Clipboard text: 0 after a copy cut to the buffer and always terminated. With a null buffer or a size of
+// 0 or less nothing is copied and the result is the size needed plus 1; -1 when there is no such text.
 int GetClipboardText(char* buffer, int bufferBytes);
 int GetClipboardTextW(wchar_t* buffer, int bufferBytes);
 int SetClipboardText(const char* text);

@@ -83,7 +83,8 @@ void PublishCaps()
 {
     const D3DCAPS9& c = D3D9Backend.Caps;
     GRAPHICS_CAPABILITIES& out = GraphicsState.Caps;
-    out.RenderTargetCount = static_cast<int>(c.NumSimultaneousRTs);
+    out.RenderTargetCount = c.NumSimultaneousRTs < D3D9_TARGET_COUNT ? static_cast<int>(c.NumSimultaneousRTs)
+                                                                     : D3D9_TARGET_COUNT;
     out.MaxTextureWidth = static_cast<int>(c.MaxTextureWidth);
     out.MaxTextureHeight = static_cast<int>(c.MaxTextureHeight);
     out.MaxTextureSize = out.MaxTextureWidth < out.MaxTextureHeight ? out.MaxTextureWidth : out.MaxTextureHeight;
@@ -279,6 +280,7 @@ GRAPHICS_BACKEND_BODIES MakeBodies()
     b.FloodFill = FloodFillBody;
     Graphics_D3D9_FillDrawBodies(&b);
     Graphics_D3D9_FillTextureBodies(&b);
+    Graphics_D3D9_FillTargetBodies(&b);
     Graphics_D3D9_FillGraphDrawBodies(&b);
     Graphics_D3D9_FillShapeBodies(&b);
     Graphics_D3D9_FillVertexArrayBodies(&b);
@@ -342,6 +344,13 @@ int Graphics_D3D9_CreateZBuffer()
     Direct3DDevice9_Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     Log_AddTextW(L"成功\n");
     return 0;
+}
+
+D3DFORMAT Graphics_D3D9_DepthFormat(int sizeIndex)
+{
+    const D3DFORMAT* formats = D3D9Backend.DepthFormats;
+    if (sizeIndex == 2 && formats[2] != D3DFMT_UNKNOWN) return formats[2];
+    return sizeIndex == 0 ? formats[0] : formats[1];
 }
 
 int Graphics_D3D9_FinishDeviceSetup()

@@ -50,14 +50,6 @@ D3DFORMAT ChooseFormat(int index)
     return D3DFMT_UNKNOWN;
 }
 
-// The depth format of a size index; the 32-bit slot is served by the 24-bit format.
-D3DFORMAT DepthFormat(int index)
-{
-    const D3DFORMAT* formats = D3D9Backend.DepthFormats;
-    if (index == DEPTH_SIZE_16) return formats[0];
-    return formats[2] != D3DFMT_UNKNOWN ? formats[2] : formats[1];
-}
-
 int Fail(const wchar_t* message)
 {
     Log_AddTextW(message);
@@ -78,7 +70,7 @@ int CreateShadowMapBody(SHADOW_MAP_HANDLE* shadowMap, int)
     UINT width = static_cast<UINT>(shadowMap->Width), height = static_cast<UINT>(shadowMap->Height);
     IDirect3DSurface9*& depth = ObjectOf<IDirect3DSurface9>(shadowMap, SHADOW_MAP_D3D9_DEPTH);
     if (depth == nullptr &&
-        Direct3DDevice9_CreateDepthStencilSurface(width, height, DepthFormat(shadowMap->BackEndDepthFormat),
+        Direct3DDevice9_CreateDepthStencilSurface(width, height, Graphics_D3D9_DepthFormat(shadowMap->BackEndDepthFormat),
                                                   D3DMULTISAMPLE_NONE, 0, FALSE, &depth, nullptr) != S_OK) {
         depth = nullptr;
         return Fail(L"シャドウマップ用深度サーフェスの作成に失敗しました\n");

@@ -67,7 +67,6 @@ struct D3D9_DRAW_SETTINGS {
     int TextureDirty;
     int SamplingMode;
     int BrightRed, BrightGreen, BrightBlue;
-    RECT DrawArea;
 };
 
 // Lights, material, fog and texture transforms as last given (light indices 0-255 are kept).

@@ -178,7 +178,9 @@ int GraphFilter_D3D9_PlanPasses(GRAPH_FILTER_INFO* info, const GRAPH_FILTER_PARA
     Graphics_D3D9_FlushVertexBatch(0);
     const bool hsb = !info->IsBlend && (info->Kind == IMAGE_FILTER_HSB || info->Kind == IMAGE_FILTER_HSB_PMA);
     const bool blur = !info->IsBlend && info->Kind == IMAGE_FILTER_GAUSS;
-    info->PassCount = blur || (hsb && param->Hsb.Type != 1) ? 2 : 1;
+    // Shader model 2 shifts the hue in two passes; shader model 3 takes one, sparing the round trip through a
+    // work target.
+    info->PassCount = blur || (hsb && param->Hsb.Type != 1 && !GraphFilter_D3D9_ShaderModel3()) ? 2 : 1;
     info->WorkTarget = 1;
     Graphics_D3D9_EnsureSceneBegun();
     GraphFilter_D3D9_SaveDeviceState(&GraphFilterD3D9SavedState, info->AlphaBlendOutput);
@@ -253,6 +255,11 @@ int GraphFilter_D3D9_RenderPass(const GRAPH_FILTER_INFO* info, int divisor, cons
     // Clamped addressing on the passes' samplers, no depth: the targets have no depth buffer bound.
     Graphics_D3D9_ApplyShaderBindings(D3D9_PREP_GOURAUD, 1);
     Graphics_D3D9_StateCache_SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    // Replacing by the pass result and an alpha test that always passes: the device need neither blend nor test.
+    if (GraphicsDrawState.BlendMode == BLEND_REPLACE) Graphics_D3D9_StateCache_SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    if (GraphicsDrawState.AlphaTestMode == ALPHA_TEST_ALWAYS) {
+        Graphics_D3D9_StateCache_SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    }
     Graphics_D3D9_StateCache_SetStreamSource(nullptr, 0);
     if (vertices != nullptr) {
         Graphics_D3D9_StateCache_SetFVF(GRAPH_FILTER_D3D9_FVF_TEX8);
@@ -383,6 +390,11 @@ int GraphFilter_D3D9_LoadShader(const char* name, int kind)
 int GraphFilter_D3D9_SlotShader(int slot, const char* name, int patternName)
 {
     return GraphFilter_CachedShader(slot, name, patternName, GraphFilter_D3D9_LoadShader);
+}
+
+int GraphFilter_D3D9_ShaderModel3()
+{
+    return D3D9Backend.PixelShaderVersion >= D3DPS_VERSION(3, 0) ? 1 : 0;
 }
 
 int GraphFilter_D3D9_TextureSize(int handle, int* width, int* height)

@@ -1,0 +1,331 @@
+// Filter passes on the device, the Direct3D 9 ones in particular: the
+// application's draw state and shader bindings after a filter (read back and
+// drawn with), sources gathered from sub-graphs, filters in place and into
+// the screen, the RGBA-mix shaders and their choice, the two-pass hue shift
+// of shader model 2, and the fall-backs when the shaders cannot run.
+#include "HvGraphFilterTestSupport.h"
+
+#include "HvGraphicsD3D9Shader.h"
+#include "HvGraphicsD3D9State.h"
+#include "HvGraphicsShader.h"
+#include "Windows/HvGraphFilterD3D11.h"
+#include "Windows/HvGraphFilterD3D9.h"
+#include "Windows/HvGraphFilterShaders.h"
+
+#include "../../Source/Library/Public/HarvoDraw.h"
+#include "../../Source/Library/Public/HarvoGraphics.h"
+#include "../../Source/Library/Public/HarvoShader.h"
+
+#include <functional>
+
+using namespace Harvo;
+using namespace FilterTest;
+
+namespace {
+
+const char* const NO_FILTER_PASSES = "the Direct3D 9 filter passes and their fall-backs apply to Direct3D 9 only";
+
+// The filter ran on the CPU body: the same call with the shaders-ready flag off.
+Image CpuResult(const std::function<int(int dest)>& run, int w = W, int h = H)
+{
+    int dest = MakeTarget(w, h);
+    Shaders off(0);
+    run(dest);
+    Image out = ReadGraph(dest);
+    DisposeGraph(dest);
+    return out;
+}
+
+void ExpectNear(const Image& got, const Image& want, int tolerance)
+{
+    ASSERT_EQ(got.size(), want.size());
+    int bad = 0;
+    for (size_t i = 0; i < got.size(); i++) {
+        if (!Near(got[i], want[i], tolerance) && bad++ < 3) {
+            ADD_FAILURE() << "pixel " << i << " got " << Show(got[i]) << " want " << Show(want[i]);
+        }
+    }
+}
+
+int Blend(int source, int dest, int alpha)
+{
+    return (source * alpha + dest * (255 - alpha) + 127) / 255;
+}
+
+// A pixel shader handle of the back-end in use, for the application's bindings.
+int SomePixelShader()
+{
+    return OnD3D9() ? GraphFilter_D3D9_LoadShader("Invert.pso", SHADER_KIND_PIXEL)
+                    : GraphFilter_D3D11_LoadShader("Invert.pso", SHADER_KIND_PIXEL);
+}
+
+} // namespace
+
+// After the filters every setting the passes change is the application's again, and drawing with it gives
+// what the settings give: alpha blending at 128 inside the clip rectangle, nearest-point sampling, the alpha
+// test; the shader bindings are the application's, and on Direct3D 9 the device's targets too.
+TEST_F(GraphFilter, TheApplicationsStateAndBindingsComeBack)
+{
+    const int canvas = MakeTarget(48, 32), mapped = MakeTarget(W, H), shader = SomePixelShader();
+    const int texels = MakeGraph(Image{PX{60, 10, 200, 255}, PX{90, 90, 90, 60}}, 2, 1);
+    ASSERT_GE(canvas, 0);
+    ASSERT_GE(shader, 0);
+    ASSERT_EQ(FillGraph(canvas, 40, 80, 120, 255), 0);
+    ASSERT_EQ(SetDrawTargetScreen(canvas), 0);
+    ASSERT_EQ(SetDrawClipRect(8, 4, 40, 28), 0);
+    SetBlendState(DRAW_BLEND_ALPHA, 128);
+    SetDrawSamplingMode(0);
+    SetAlphaTestMode(5, 100);
+    EnableFog(1);
+    EnableLighting(1);
+    EnableDepthTest3D(1);
+    BindPixelShader(shader);
+    BindShaderTexture(0, blend);
+    BindShaderTexture(1, texels);
+    const GRAPHICS_DRAW_STATE before = GraphicsDrawState;
+    const SHADER_DRAW_BINDINGS bindings = ShaderDrawBindings;
+    IDirect3DSurface9* depth = nullptr;
+    static D3D9_STATE_CACHE cacheBefore;
+    const int constantSets = D3D9Constants.UseMask;
+    if (OnD3D9()) {
+        Direct3DDevice9_GetDepthStencilSurface(&depth);
+        cacheBefore = D3D9State;
+    }
+
+    EXPECT_EQ(ApplyGraphFilterTo(source, mapped, IMAGE_FILTER_GAUSS, 16, 300), 0);
+    EXPECT_EQ(ApplyGraphFilterTo(source, mapped, IMAGE_FILTER_LEVEL, 20, 230, 50, 0, 255), 0);
+    EXPECT_EQ(ApplyGraphBlendTo(source, blend, mapped, 200, IMAGE_BLEND_MULTIPLE), 0);
+
+    const GRAPHICS_DRAW_STATE& after = GraphicsDrawState;
+    EXPECT_EQ(after.BlendMode, before.BlendMode);
+    EXPECT_EQ(after.BlendParam, before.BlendParam);
+    EXPECT_EQ(after.SamplingMode, before.SamplingMode);
+    EXPECT_EQ(after.AlphaTestMode, before.AlphaTestMode);
+    EXPECT_EQ(after.AlphaTestRef, before.AlphaTestRef);
+    EXPECT_EQ(after.FogEnable, before.FogEnable);
+    EXPECT_EQ(after.ZTest3D, before.ZTest3D);
+    EXPECT_EQ(LightingState.LightingOff, 0);
+    EXPECT_EQ(GetDrawTargetScreen(), canvas);
+    EXPECT_EQ(ShaderDrawBindings.PixelShader, bindings.PixelShader);
+    EXPECT_EQ(ShaderDrawBindings.VertexShader, bindings.VertexShader);
+    EXPECT_EQ(ShaderDrawBindings.Textures[0], blend);
+    EXPECT_EQ(ShaderDrawBindings.Textures[1], texels);
+    if (OnD3D9()) {
+        IDirect3DSurface9* depthAfter = nullptr;
+        Direct3DDevice9_GetDepthStencilSurface(&depthAfter);
+        EXPECT_EQ(depthAfter, depth);
+        for (int i = 0; i < D3D9_TARGET_COUNT; i++) EXPECT_EQ(D3D9State.Targets[i], cacheBefore.Targets[i]) << i;
+        EXPECT_EQ(std::memcmp(&D3D9State.Viewport, &cacheBefore.Viewport, sizeof(D3DVIEWPORT9)), 0);
+        EXPECT_EQ(std::memcmp(&D3D9State.Scissor, &cacheBefore.Scissor, sizeof(RECT)), 0);
+        EXPECT_EQ(D3D9Constants.UseMask, constantSets);
+        if (depth != nullptr) depth->Release();
+        if (depthAfter != nullptr) depthAfter->Release();
+    }
+
+    // Drawn with what the application set: the shaders go first, the draws take the library's.
+    BindPixelShader(0);
+    EnableFog(0);
+    EnableLighting(0);
+    EnableDepthTest3D(0);
+    ASSERT_EQ(RenderBox(0, 0, 48, 32, 0xFFFFFF, 1), 0);
+    ASSERT_EQ(RenderGraphStretched(0, 0, 48, 32, texels, 1), 0);
+    SetDrawTargetScreen(-2);
+    const Image out = ReadGraph(canvas);
+    ASSERT_EQ(out.size(), 48u * 32u);
+    const PX background = {120, 80, 40, 255};
+    for (int y = 0; y < 32; y++) {
+        for (int x = 0; x < 48; x++) {
+            const PX& p = out[y * 48 + x];
+            PX want = background;
+            if (x >= 8 && x < 40 && y >= 4 && y < 28) {
+                // The box at alpha 128, then the left texel at 128 (the right one fails the alpha test).
+                want = PX{Blend(255, want.b, 128), Blend(255, want.g, 128), Blend(255, want.r, 128), want.a};
+                if (x < 24) want = PX{Blend(60, want.b, 128), Blend(10, want.g, 128), Blend(200, want.r, 128), want.a};
+            }
+            ASSERT_TRUE(Near(p, PX{want.b, want.g, want.r, p.a}, 2)) << x << "," << y << " " << Show(p);
+        }
+    }
+    DisposeShader(shader);
+    DisposeGraph(texels);
+    DisposeGraph(mapped);
+    DisposeGraph(canvas);
+}
+
+// Sub-graphs (their pixels away from the corner of their texture) are gathered into a work target first: their
+// result is the full graph's at the same pixels. A filter into the screen ends where the screen is.
+TEST_F(GraphFilter, GatheredAndOnScreenResultsAreTheFullGraphs)
+{
+    const int sub = CreateSubGraph(3, 2, 10, 5, source);
+    ASSERT_GE(sub, 0);
+    struct Case {
+        const char* Name;
+        std::function<int(int from, int dest)> Run;
+    };
+    const Case cases[] = {
+        {"invert", [](int s, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_INVERT_PMA); }},
+        {"hsb", [](int s, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_HSB, 0, 40, 30, 20); }},
+        {"level", [](int s, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_LEVEL_PMA, 30, 200, 80, 10, 250); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int whole = MakeTarget(), part = MakeTarget(10, 5);
+        ASSERT_EQ(c.Run(source, whole), 0);
+        ASSERT_EQ(c.Run(sub, part), 0);
+        const Image full = ReadGraph(whole), out = ReadGraph(part);
+        ASSERT_EQ(out.size(), 50u);
+        for (int y = 0; y < 5; y++) {
+            for (int x = 0; x < 10; x++) {
+                ASSERT_TRUE(Near(out[y * 10 + x], full[(y + 2) * W + x + 3], 0)) << x << "," << y;
+            }
+        }
+        DisposeGraph(whole);
+        DisposeGraph(part);
+    }
+    ASSERT_EQ(ApplyGraphFilterTo(source, -2, IMAGE_FILTER_INVERT), 0);
+    BASEIMAGE screen = {};
+    RECT area = {0, 0, W, H};
+    ASSERT_EQ(GraphFilter_ReadGraphRect(-2, &screen, &area), 0);
+    const Image s = Fixture(7);
+    for (int y = 0; y < H; y++) {
+        for (int x = 0; x < W; x++) {
+            const uint8_t* p = GraphFilter_Row(screen, y) + x * 4;
+            const PX& in = s[y * W + x];
+            EXPECT_TRUE(Near(PX{p[0], p[1], p[2], 0}, PX{255 - in.b, 255 - in.g, 255 - in.r, 0}, 0)) << x << "," << y;
+        }
+    }
+    BaseImage_Free(&screen);
+    DisposeGraph(sub);
+}
+
+// Every form of the RGBA-mix shaders (compiled table, the two patterns with the graphs traded, the general
+// shader with selectors 8-15 acting as 0-7) moves the channels the selectors name.
+TEST_F(GraphFilter, RgbaMixShadersMoveTheNamedChannels)
+{
+    const int selectors[][4] = {{2, 1, 0, 3}, {6, 5, 4, 7}, {0, 1, 2, 7}, {4, 5, 6, 1}, {0, 0, 0, 5},
+                                {5, 5, 5, 2}, {3, 3, 3, 4}, {0, 8, 2, 13}, {15, 6, 1, 4}};
+    const Image s = Fixture(7), b = Fixture(99);
+    auto pick = [&](size_t i, int selector) {
+        const PX& p = (selector & 4) ? b[i] : s[i];
+        const int k = selector & 3;
+        return k == 0 ? p.r : k == 1 ? p.g : k == 2 ? p.b : p.a;
+    };
+    for (const auto& sel : selectors) {
+        for (int kind : {IMAGE_BLEND_RGBA_MIX, IMAGE_BLEND_RGBA_MIX_PMA}) {
+            SCOPED_TRACE(std::to_string(sel[0]) + " " + std::to_string(sel[1]) + " " + std::to_string(sel[2]) + " " +
+                         std::to_string(sel[3]) + (kind == IMAGE_BLEND_RGBA_MIX ? "" : " pma"));
+            int dest = MakeTarget();
+            ASSERT_EQ(ApplyGraphBlendTo(source, blend, dest, 255, kind, sel[0], sel[1], sel[2], sel[3]), 0);
+            const Image out = ReadGraph(dest);
+            ASSERT_EQ(out.size(), s.size());
+            for (size_t i = 0; i < out.size(); i++) {
+                const PX want = {pick(i, sel[2]), pick(i, sel[1]), pick(i, sel[0]), pick(i, sel[3])};
+                ASSERT_TRUE(Near(out[i], want, 0)) << "pixel " << i << " got " << Show(out[i]) << " want " << Show(want);
+            }
+            DisposeGraph(dest);
+        }
+    }
+}
+
+// The shader a set of selectors takes: the cache slot, the file name, the graphs traded, the selectors as the
+// shader reads them.
+TEST(GraphFilterShaders, RgbaMixChoiceBySelectors)
+{
+    struct Case {
+        int Selectors[5];  // red, green, blue, alpha, premultiplied
+        int Slot;
+        int Table;
+        const char* Name;
+        int Swap;
+        int Read[4];
+    };
+    const Case cases[] = {
+        {{0, 1, 2, 3, 0}, 180, 54, "", 0, {0, 1, 2, 3}},
+        {{4, 5, 6, 7, 1}, 181, 55, "", 1, {0, 1, 2, 3}},
+        {{2, 1, 0, 3, 1}, 421, 295, "", 0, {2, 1, 0, 3}},
+        {{0, 0, 0, 7, 0}, 100, -1, "RGBAMix_SRSRSRBA.pso", 0, {0, 0, 0, 7}},
+        {{4, 4, 4, 2, 0}, 98, -1, "RGBAMix_SRSRSRBB.pso", 1, {0, 0, 0, 6}},
+        {{0, 1, 2, 7, 1}, 93, -1, "RGBAMix_SRSGSBBA_PMA.pso", 0, {0, 1, 2, 7}},
+        {{5, 5, 5, 0, 0}, 102, -1, "RGBAMix_SGSGSGBR.pso", 1, {1, 1, 1, 4}},
+        {{3, 3, 3, 4, 0}, 84, -1, "RGBAMix_Base.pso", 0, {3, 3, 3, 4}},
+        {{0, 8, 2, 3, 1}, 85, -1, "RGBAMix_Base_PMA.pso", 0, {0, 8, 2, 3}},
+        {{0, 2, 1, 5, 0}, 84, -1, "RGBAMix_Base.pso", 0, {0, 2, 1, 5}},
+        {{-1, 0, 0, 0, 0}, 84, -1, "RGBAMix_Base.pso", 0, {-1, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        GRAPH_FILTER_RGBA_MIX_CHOICE choice;
+        const int* s = c.Selectors;
+        GraphFilter_ChooseRgbaMix(s[0], s[1], s[2], s[3], s[4], &choice);
+        SCOPED_TRACE(std::to_string(s[0]) + " " + std::to_string(s[1]) + " " + std::to_string(s[2]) + " " +
+                     std::to_string(s[3]) + " " + std::to_string(s[4]));
+        EXPECT_EQ(choice.Slot, c.Slot);
+        EXPECT_EQ(choice.Table, c.Table);
+        EXPECT_STREQ(choice.Name, c.Name);
+        EXPECT_EQ(choice.Swap, c.Swap);
+        for (int i = 0; i < 4; i++) EXPECT_EQ(choice.Selectors[i], c.Read[i]) << i;
+    }
+}
+
+// With shader model 2 the hue shift takes two passes through a half-float work target, and matches the CPU
+// body as the one pass of shader model 3 does.
+TEST_F(GraphFilter, ShaderModel2ShiftsTheHueInTwoPasses)
+{
+    if (!OnD3D9()) GTEST_SKIP() << NO_FILTER_PASSES;
+    const DWORD version = D3D9Backend.PixelShaderVersion;
+    D3D9Backend.PixelShaderVersion = D3DPS_VERSION(2, 0);
+    for (int kind : {IMAGE_FILTER_HSB, IMAGE_FILTER_HSB_PMA}) {
+        auto run = [kind](int s, int d) { return ApplyGraphFilterTo(s, d, kind, 0, -150, 80, -30); };
+        int dest = MakeTarget();
+        EXPECT_EQ(run(source, dest), 0);
+        ExpectNear(ReadGraph(dest), CpuResult([&](int d) { return run(source, d); }), 2);
+        DisposeGraph(dest);
+    }
+    // The first pass's target: a 16 x 8 half-float work target in slot 0.
+    EXPECT_GT(GraphFilterD3D9WorkTextures[1][0][4][3][0], 0);
+    D3D9Backend.PixelShaderVersion = version;
+}
+
+// A pixel shader the device refuses: the filter fails, logs, and leaves the destination as it was; the slot
+// stays empty and the next call, with shaders again, draws.
+TEST_F(GraphFilter, RefusedShadersFailAndChangeNothing)
+{
+    if (!OnD3D9()) GTEST_SKIP() << NO_FILTER_PASSES;
+    int dest = MakeTarget();
+    const Image before = ReadGraph(dest);
+    D3D9Shaders.RefusePixelShaders = 1;
+    EXPECT_EQ(ApplyGraphFilterTo(source, dest, IMAGE_FILTER_INVERT), -1);
+    EXPECT_EQ(ApplyGraphBlendTo(source, blend, dest, 255, IMAGE_BLEND_RGBA_MIX, 1, 2, 3, 0), -1);
+    D3D9Shaders.RefusePixelShaders = 0;
+    ExpectNear(ReadGraph(dest), before, 0);
+    EXPECT_EQ(GraphFilterState.Cache[23], -1);
+    EXPECT_EQ(ApplyGraphFilterTo(source, dest, IMAGE_FILTER_INVERT), 0);
+    EXPECT_GE(GraphFilterState.Cache[23], 0);
+    const Image s = Fixture(7), out = ReadGraph(dest);
+    for (size_t i = 0; i < out.size(); i++) ASSERT_TRUE(Near(out[i], PX{255 - s[i].b, 255 - s[i].g, 255 - s[i].r, s[i].a}, 0));
+    DisposeGraph(dest);
+}
+
+// A device the library draws on without shaders: the filters run their CPU bodies and the device-only kinds
+// change nothing.
+TEST(GraphFilterWithoutShaders, CpuBodiesRunAndDeviceOnlyKindsDoNothing)
+{
+    if (!OnD3D9()) GTEST_SKIP() << NO_FILTER_PASSES;
+    HarvoTest::UseWindowModeInBackground();
+    HarvoTest::ApplyBackendChoice();
+    D3D9Backend.ShadersForbidden = 1;
+    ASSERT_EQ(StartLibrary(), 0);
+    EXPECT_EQ(GraphicsState.Caps.ShadersAvailable, 0);
+    const int source = MakeGraph(Fixture(7)), dest = MakeTarget();
+    EXPECT_EQ(ApplyGraphFilterTo(source, dest, IMAGE_FILTER_PREMULTIPLIED_ALPHA), 0);
+    const Image s = Fixture(7), out = ReadGraph(dest);
+    ASSERT_EQ(out.size(), s.size());
+    for (size_t i = 0; i < out.size(); i++) {
+        const PX want = {s[i].b * s[i].a >> 8, s[i].g * s[i].a >> 8, s[i].r * s[i].a >> 8, s[i].a};
+        ASSERT_TRUE(Near(out[i], want, 0)) << i;
+    }
+    EXPECT_EQ(ApplyGraphFilterTo(source, dest, IMAGE_FILTER_LANCZOS3, 8, 4), 0);
+    ExpectNear(ReadGraph(dest), out, 0);
+    DisposeGraph(source);
+    DisposeGraph(dest);
+    EXPECT_EQ(EndLibrary(), 0);
+    D3D9Backend.ShadersForbidden = 0;
+}

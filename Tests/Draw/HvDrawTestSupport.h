@@ -13,6 +13,7 @@
 #include "HvTestReadBack.h"
 
 #include "HvASyncLoad.h"
+#include "HvMemImg.h"
 
 #include <functional>
 #include <vector>
@@ -57,9 +58,28 @@ inline std::vector<PIXEL> ReadTexture(ID3D11Texture2D* target, int* width = null
     return pixels;
 }
 
-// Render target 0 of the state cache.
+// The software renderer's draw target, each pixel unpacked from its format (alpha 0 without one).
+inline std::vector<PIXEL> ReadSoftDrawTarget(int* width = nullptr)
+{
+    using namespace Harvo;
+    std::vector<PIXEL> pixels;
+    const MEMIMG* image = GraphicsState.SoftDrawTarget;
+    if (image == nullptr || !MemImg_IsValid(image)) return pixels;
+    for (int y = 0; y < image->Height; y++) {
+        for (int x = 0; x < image->Width; x++) {
+            PIXEL p = {};
+            BaseImage_UnpackColor(image->Base->ColorFormat, MemImg_GetPixelRaw(image, x, y), &p.R, &p.G, &p.B, &p.A);
+            pixels.push_back(p);
+        }
+    }
+    if (width != nullptr) *width = image->Width;
+    return pixels;
+}
+
+// Render target 0 of the state cache, or the software draw target.
 inline std::vector<PIXEL> ReadDrawTarget(int* width = nullptr)
 {
+    if (TestBackend == BACKEND_SOFT) return ReadSoftDrawTarget(width);
     return ReadTexture(Harvo::D3D11State.TargetTextures[0], width);
 }
 

@@ -9,32 +9,16 @@
 // The second form turns the named list of HvShaderCompiler --named into a
 // file archive of the archive module's format (header block unpacked, no
 // key, files stored plain), one file per shader.
+#include "HvArchiveCodec.h"
 #include "HvArchiveWriter.h"
-#include "HvArchive_.h"
-#include "HvMemory.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
-
-namespace Harvo {
-
-void* Memory_Alloc(size_t size, const char*, int)
-{
-    return std::malloc(size);
-}
-
-void Memory_Free(void* block)
-{
-    std::free(block);
-}
-
-} // namespace Harvo
 
 namespace {
 

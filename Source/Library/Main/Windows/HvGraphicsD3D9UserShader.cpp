@@ -66,6 +66,81 @@ void FindConstantTable(const uint8_t* code, int size, SHADER_BACKEND_PART* part)
     part->Constants = code + 40;
 }
 
+// One 20-byte record of the constant table: name and default value are offsets from the table's
+// header at byte 12 of the code.
+struct CONSTANT_RECORD {
+    uint32_t Name;
+    uint16_t RegisterSet, RegisterIndex, RegisterCount, Reserved;
+    uint32_t TypeInfo;
+    uint32_t DefaultValue;
+};
+
+static_assert(sizeof(CONSTANT_RECORD) == 20, "the table's records are 20 bytes");
+
+const int CONSTANT_TABLE_START = 12;
+
+// The named constant's record; null when the code has no table or no such name. A name or a
+// default value that would lie outside the code is not read.
+const CONSTANT_RECORD* FindConstant(const wchar_t* name, const SHADER_HANDLE* shader)
+{
+    if (name == nullptr || shader == nullptr || shader->BackEnd->Constants == nullptr) return nullptr;
+    const uint8_t* code = static_cast<const uint8_t*>(shader->Code);
+    const auto* records = static_cast<const CONSTANT_RECORD*>(shader->BackEnd->Constants);
+    const size_t size = static_cast<size_t>(shader->CodeSize);
+    for (int i = 0; i < shader->BackEnd->ConstantCount; i++) {
+        size_t at = CONSTANT_TABLE_START + size_t(records[i].Name);
+        if (at >= size) continue;
+        size_t k = 0;
+        for (; at + k < size && name[k] != 0 && uint32_t(name[k]) == code[at + k]; k++) {
+        }
+        if (name[k] == 0 && at + k < size && code[at + k] == 0) return &records[i];
+    }
+    return nullptr;
+}
+
+int GetShaderConstantIndexBody(const wchar_t* name, SHADER_HANDLE* shader)
+{
+    const CONSTANT_RECORD* record = FindConstant(name, shader);
+    return record != nullptr ? record->RegisterIndex : -1;
+}
+
+int GetShaderConstantRegisterCountBody(const wchar_t* name, SHADER_HANDLE* shader)
+{
+    const CONSTANT_RECORD* record = FindConstant(name, shader);
+    return record != nullptr ? record->RegisterCount : -1;
+}
+
+// The default value inside the kept code; null without one (offset 0) or when it would not fit there.
+const float* GetShaderConstantDefaultValueBody(const wchar_t* name, SHADER_HANDLE* shader)
+{
+    const CONSTANT_RECORD* record = FindConstant(name, shader);
+    if (record == nullptr || record->DefaultValue == 0) return nullptr;
+    size_t at = CONSTANT_TABLE_START + size_t(record->DefaultValue);
+    if (at + sizeof(float) > size_t(shader->CodeSize)) return nullptr;
+    return reinterpret_cast<const float*>(static_cast<const uint8_t*>(shader->Code) + at);
+}
+
+// Constant-buffer handles belong to Direct3D 11: this back-end refuses each of their operations.
+int CreateShaderConstantBufferBody(int, int, int)
+{
+    return -1;
+}
+
+void* GetShaderConstantBufferDataBody(SHADER_CONSTANT_BUFFER_HANDLE*)
+{
+    return nullptr;
+}
+
+int SetShaderConstantBufferBody(SHADER_CONSTANT_BUFFER_HANDLE*, int, int)
+{
+    return -1;
+}
+
+int ShaderConstantBufferRefused(SHADER_CONSTANT_BUFFER_HANDLE*)
+{
+    return -1;
+}
+
 int CreateShaderBody(int shader, int kind, const void* code, int size, int freeCode, int onWorker)
 {
     if (Graphics_GetShaderRecord(shader, onWorker) == nullptr) return -1;
@@ -332,6 +407,14 @@ void Graphics_D3D9_FillUserShaderBodies(GRAPHICS_BACKEND_BODIES* b)
     b->DrawIndexed32ShaderPrimitive3D = DrawIndexed32ShaderPrimitive3DBody;
     b->DrawShaderPrimitiveBuffer = DrawShaderPrimitiveBufferBody;
     b->DrawIndexedShaderPrimitiveBuffer = DrawIndexedShaderPrimitiveBufferBody;
+    b->GetShaderConstantIndex = GetShaderConstantIndexBody;
+    b->GetShaderConstantRegisterCount = GetShaderConstantRegisterCountBody;
+    b->GetShaderConstantDefaultValue = GetShaderConstantDefaultValueBody;
+    b->CreateShaderConstantBuffer = CreateShaderConstantBufferBody;
+    b->GetShaderConstantBufferData = GetShaderConstantBufferDataBody;
+    b->SetShaderConstantBuffer = SetShaderConstantBufferBody;
+    b->UpdateShaderConstantBuffer = ShaderConstantBufferRefused;
+    b->ReleaseShaderConstantBuffer = ShaderConstantBufferRefused;
 }
 
 } // namespace Harvo

@@ -1,12 +1,13 @@
 // Filter passes on the device, the Direct3D 9 ones in particular: the
 // application's draw state and shader bindings after a filter (read back and
-// drawn with), sources gathered from sub-graphs, filters in place and into
-// the screen, the RGBA-mix shaders and their choice, the two-pass hue shift
-// of shader model 2, and the fall-backs when the shaders cannot run.
+// drawn with), sources gathered from sub-graphs, filters into the screen, the
+// RGBA-mix shaders and their choice, the two-pass hue shift of shader model
+// 2, the fall-backs when the shaders cannot run, and the shadow-map blur.
 #include "HvGraphFilterTestSupport.h"
 
 #include "HvGraphicsD3D9Shader.h"
 #include "HvGraphicsD3D9State.h"
+#include "HvGraphicsPlatform.h"
 #include "HvGraphicsShader.h"
 #include "Windows/HvGraphFilterD3D11.h"
 #include "Windows/HvGraphFilterD3D9.h"
@@ -14,8 +15,11 @@
 
 #include "../../Source/Library/Public/HarvoDraw.h"
 #include "../../Source/Library/Public/HarvoGraphics.h"
+#include "../../Source/Library/Public/HarvoPrimitive.h"
 #include "../../Source/Library/Public/HarvoShader.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 using namespace Harvo;
@@ -328,4 +332,108 @@ TEST(GraphFilterWithoutShaders, CpuBodiesRunAndDeviceOnlyKindsDoNothing)
     DisposeGraph(dest);
     EXPECT_EQ(EndLibrary(), 0);
     D3D9Backend.ShadersForbidden = 0;
+}
+
+namespace {
+
+float HalfToFloat(uint16_t h)
+{
+    const int exponent = (h >> 10) & 31, mantissa = h & 1023;
+    const float value = exponent == 0 ? std::ldexp(static_cast<float>(mantissa), -24)
+                                      : std::ldexp(static_cast<float>(mantissa + 1024), exponent - 25);
+    return (h & 0x8000) ? -value : value;
+}
+
+// The depth a Direct3D 9 shadow map of half floats holds, read through a system-memory copy.
+std::vector<float> ReadShadowMap(int map, int width, int height)
+{
+    std::vector<float> values;
+    SHADOW_MAP_HANDLE* record = Graphics_GetShadowMapRecord(map, 0);
+    IDirect3DSurface9* surface = record != nullptr ? Graphics_D3D9_ShadowMapSurface(record) : nullptr;
+    IDirect3DSurface9* copy = nullptr;
+    Graphics_Platform_FlushVertexBatch(0);
+    if (surface == nullptr || Direct3DDevice9_CreateOffscreenPlainSurface(width, height, D3DFMT_R16F, D3DPOOL_SYSTEMMEM,
+                                                                          &copy, nullptr) != S_OK) {
+        return values;
+    }
+    D3DLOCKED_RECT locked = {};
+    if (Direct3DDevice9_GetRenderTargetData(surface, copy) == S_OK &&
+        Direct3DSurface9_LockRect(copy, &locked, nullptr, D3DLOCK_READONLY) == S_OK) {
+        for (int y = 0; y < height; y++) {
+            const uint16_t* row = reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch);
+            for (int x = 0; x < width; x++) values.push_back(HalfToFloat(row[x]));
+        }
+        Direct3DSurface9_UnlockRect(copy);
+    }
+    Direct3D9Object_Release(copy);
+    return values;
+}
+
+// One direction of the 8-pixel blur as the CPU body computes it, the edges repeated.
+std::vector<float> BlurLines(const std::vector<float>& in, int width, int height, bool across, const float* weights)
+{
+    std::vector<float> out(in.size());
+    auto at = [&](int x, int y) {
+        x = std::max(0, std::min(width - 1, x));
+        y = std::max(0, std::min(height - 1, y));
+        return in[y * width + x];
+    };
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            float v = weights[0] * at(x, y);
+            for (int k = 1; k < 4; k++) {
+                const int a = 2 * k - 1, b = 2 * k;
+                const float pair = across ? at(x + a, y) + at(x + b, y) + at(x - a, y) + at(x - b, y)
+                                          : at(x, y + a) + at(x, y + b) + at(x, y - a) + at(x, y - b);
+                v += weights[k] / 2 * pair;
+            }
+            out[y * width + x] = v;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// A blur strength softens a Direct3D 9 shadow map after its drawing ends: the drawn depth blurred across and
+// then down by the 8-pixel Gaussian, through half-float work targets.
+TEST_F(GraphFilter, ShadowMapBlurOnDirect3D9)
+{
+    if (!OnD3D9()) GTEST_SKIP() << "the map is read back through Direct3D 9 surfaces (the Buffer suite blurs it on Direct3D 11)";
+    const int width = 64, height = 32, map = CreateShadowMap(width, height);
+    ASSERT_GE(map, 0);
+    ASSERT_EQ(SetShadowMapLightDir(map, VEC3{0, 0, 1}), 0);
+    ASSERT_EQ(SetShadowMapCoverArea(map, VEC3{-100, -100, -100}, VEC3{100, 100, 100}), 0);
+    // A quad at z 0 over the left part and a higher one at z -50 over a corner: depth steps both ways.
+    auto draw = [&] {
+        EXPECT_EQ(BeginShadowMapRendering(map), 0);
+        RenderTriangle3D(VEC3{-100, -100, 0}, VEC3{20, -100, 0}, VEC3{-100, 100, 0}, 0xFFFFFF, 1);
+        RenderTriangle3D(VEC3{-100, 100, 0}, VEC3{20, -100, 0}, VEC3{20, 100, 0}, 0xFFFFFF, 1);
+        RenderTriangle3D(VEC3{40, 30, -50}, VEC3{100, 30, -50}, VEC3{40, 100, -50}, 0xFFFFFF, 1);
+        RenderTriangle3D(VEC3{40, 100, -50}, VEC3{100, 30, -50}, VEC3{100, 100, -50}, 0xFFFFFF, 1);
+        EXPECT_EQ(EndShadowMapRendering(), 0);
+        return ReadShadowMap(map, width, height);
+    };
+    const std::vector<float> sharp = draw();
+    ASSERT_EQ(sharp.size(), size_t(width * height));
+    float lowest = 1.0f, highest = 0.0f;
+    for (float v : sharp) {
+        lowest = std::min(lowest, v);
+        highest = std::max(highest, v);
+    }
+    ASSERT_LT(lowest + 0.05f, highest) << "the quads leave depth steps in the map";
+
+    ASSERT_EQ(SetShadowMapBlur(map, 400), 0);
+    const std::vector<float> blurred = draw();
+    ASSERT_EQ(blurred.size(), sharp.size());
+    GraphFilter_RefreshGaussWeights(8, 4.0f);
+    const float* weights = GraphFilterState.GaussWeights;
+    const std::vector<float> want = BlurLines(BlurLines(sharp, width, height, true, weights), width, height, false, weights);
+    int bad = 0;
+    for (size_t i = 0; i < want.size(); i++) {
+        if (std::fabs(blurred[i] - want[i]) > 3e-3f && bad++ < 3) {
+            ADD_FAILURE() << "texel " << i << " " << blurred[i] << " want " << want[i] << " (sharp " << sharp[i] << ")";
+        }
+    }
+    EXPECT_EQ(DisposeShadowMap(map), 0);
 }

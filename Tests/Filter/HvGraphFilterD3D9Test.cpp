@@ -9,6 +9,7 @@
 #include "HvGraphicsD3D9State.h"
 #include "HvGraphicsPlatform.h"
 #include "HvGraphicsShader.h"
+#include "HvTestGraphs.h"
 #include "Windows/HvGraphFilterD3D11.h"
 #include "Windows/HvGraphFilterD3D9.h"
 #include "Windows/HvGraphFilterShaders.h"
@@ -156,8 +157,9 @@ TEST_F(GraphFilter, TheApplicationsStateAndBindingsComeBack)
 }
 
 // Sub-graphs (their pixels away from the corner of their texture) are gathered into a work target first: their
-// result is the full graph's at the same pixels. A filter into the screen ends where the screen is.
-TEST_F(GraphFilter, GatheredAndOnScreenResultsAreTheFullGraphs)
+// result is the full graph's at the same pixels. A filter in place goes through work targets and is copied
+// back, a filter into the screen ends where the screen is: both give the pixels of a filter into a target.
+TEST_F(GraphFilter, GatheredInPlaceAndOnScreenResultsAreTheFullGraphs)
 {
     const int sub = CreateSubGraph(3, 2, 10, 5, source);
     ASSERT_GE(sub, 0);
@@ -169,6 +171,7 @@ TEST_F(GraphFilter, GatheredAndOnScreenResultsAreTheFullGraphs)
         {"invert", [](int s, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_INVERT_PMA); }},
         {"hsb", [](int s, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_HSB, 0, 40, 30, 20); }},
         {"level", [](int s, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_LEVEL_PMA, 30, 200, 80, 10, 250); }},
+        {"gauss", [](int s, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_GAUSS, 16, 250); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -176,6 +179,16 @@ TEST_F(GraphFilter, GatheredAndOnScreenResultsAreTheFullGraphs)
         ASSERT_EQ(c.Run(source, whole), 0);
         ASSERT_EQ(c.Run(sub, part), 0);
         const Image full = ReadGraph(whole), out = ReadGraph(part);
+        int own = MakeGraph(Fixture(7));
+        ASSERT_EQ(c.Run(own, own), 0);
+        ExpectNear(ReadGraph(own), full, 0);
+        DisposeGraph(own);
+        // The blur of a sub-graph reads its texture beyond the graph's edge: only whole graphs compare.
+        if (std::string(c.Name) == "gauss") {
+            DisposeGraph(whole);
+            DisposeGraph(part);
+            continue;
+        }
         ASSERT_EQ(out.size(), 50u);
         for (int y = 0; y < 5; y++) {
             for (int x = 0; x < 10; x++) {
@@ -436,4 +449,36 @@ TEST_F(GraphFilter, ShadowMapBlurOnDirect3D9)
         }
     }
     EXPECT_EQ(DisposeShadowMap(map), 0);
+}
+
+// A multisampled destination gets the pass result in its multisampled surface as in its texture, so that the
+// next resolve keeps it; a gradient graph that is the multisampled draw screen is read with what was drawn.
+TEST_F(GraphFilter, MultisampledGraphsTakeAndGiveWhatWasDrawn)
+{
+    if (!OnD3D9()) GTEST_SKIP() << NO_FILTER_PASSES;
+    DWORD levels = 0;
+    if (Direct3D9_CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE, D3DMULTISAMPLE_4_SAMPLES,
+                                             &levels) != S_OK) {
+        GTEST_SKIP() << "the device draws no four-sample targets";
+    }
+    const int sampled = HarvoTest::MakeRenderTarget(W, H, 4), dest = MakeTarget();
+    ASSERT_GT(sampled, 0);
+    ASSERT_EQ(ApplyGraphFilterTo(source, sampled, IMAGE_FILTER_INVERT), 0);
+    // Drawing goes into the graph and leaves it again: the resolve copies its multisampled surface.
+    ASSERT_EQ(SetDrawTargetScreen(sampled), 0);
+    ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+    const Image s = Fixture(7), out = ReadGraph(sampled);
+    ASSERT_EQ(out.size(), s.size());
+    for (size_t i = 0; i < out.size(); i++) {
+        // The graph has no alpha channel.
+        ASSERT_TRUE(Near(out[i], PX{255 - s[i].b, 255 - s[i].g, 255 - s[i].r, out[i].a}, 0)) << i << " " << Show(out[i]);
+    }
+    // A box drawn into the graph as the draw screen is the gradient the map reads.
+    ASSERT_EQ(SetDrawTargetScreen(sampled), 0);
+    ASSERT_EQ(RenderBox(0, 0, W, H, 0x3060A0, 1), 0);
+    ASSERT_EQ(ApplyGraphFilterTo(source, dest, IMAGE_FILTER_GRADIENT_MAP, sampled, 0), 0);
+    ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+    for (const PX& p : ReadGraph(dest)) ASSERT_TRUE(Near(p, PX{0xA0, 0x60, 0x30, p.a}, 0)) << Show(p);
+    DisposeGraph(dest);
+    DisposeGraph(sampled);
 }

@@ -85,17 +85,26 @@ IDirect3DTexture9* FirstTexture(const GRAPH_HANDLE* graph)
     return Graphics_D3D9_TileTexture(graph->DrawInfo[0].Tile);
 }
 
-// The surface a pass draws into: a shadow map's, a graph's first texture (the texture holds the surface
-// for as long as the graph lives) or the screen's; null for anything else.
+// The surface a pass draws into: a shadow map's, a graph's multisampled one or its first texture's (the
+// texture holds the surface for as long as the graph lives) or the screen's; null for anything else.
 IDirect3DSurface9* TargetSurface(int handle)
 {
     if (handle == -2) return D3D9Backend.SubBackBuffer != nullptr ? D3D9Backend.SubBackBuffer : D3D9Backend.BackBuffer;
     if (SHADOW_MAP_HANDLE* map = Graphics_GetShadowMapRecord(handle, 0)) return Graphics_D3D9_ShadowMapSurface(map);
-    IDirect3DTexture9* texture = FirstTexture(Graphics_GetGraphRecord(handle, 0));
-    IDirect3DSurface9* surface = nullptr;
-    if (texture == nullptr || Direct3DTexture9_GetSurfaceLevel(texture, 0, &surface) != S_OK) return nullptr;
-    Direct3D9Object_Release(surface);
+    const GRAPH_TEXTURE_D3D9* t = Graphics_D3D9_FirstTileObjects(Graphics_GetGraphRecord(handle, 0));
+    if (t == nullptr) return nullptr;
+    if (t->MultiSample != nullptr) return t->MultiSample;
+    IDirect3DSurface9* surface = Graphics_D3D9_TileSurface(t, 0, 0);
+    if (surface != nullptr) Direct3D9Object_Release(surface);
     return surface;
+}
+
+// The multisampled graph a pass drew into, else null.
+const GRAPH_HANDLE* MultiSampledTarget(int handle)
+{
+    const GRAPH_HANDLE* graph = handle == -2 ? nullptr : Graphics_GetGraphRecord(handle, 0);
+    const GRAPH_TEXTURE_D3D9* t = Graphics_D3D9_FirstTileObjects(graph);
+    return t != nullptr && t->MultiSample != nullptr ? graph : nullptr;
 }
 
 // Draws every tile of a graph at its place in the graph into the bound target, with the passes' draw state
@@ -182,6 +191,12 @@ int GraphFilter_D3D9_PlanPasses(GRAPH_FILTER_INFO* info, const GRAPH_FILTER_PARA
     // work target.
     info->PassCount = blur || (hsb && param->Hsb.Type != 1 && !GraphFilter_D3D9_ShaderModel3()) ? 2 : 1;
     info->WorkTarget = 1;
+    // A gradient graph that is the multisampled draw screen is read with what was drawn into it.
+    if (!info->IsBlend && (info->Kind == IMAGE_FILTER_GRADIENT_MAP || info->Kind == IMAGE_FILTER_GRADIENT_MAP_PMA) &&
+        info->MultiSampleTarget != nullptr && param->GradientMap.Graph == GraphicsDrawState.RenderTargets[0]) {
+        Graphics_D3D9_EnsureSceneEnded();
+        Graphics_D3D9_ResolveMultiSample(info->MultiSampleTarget, GraphicsDrawState.RenderTargetSurfaces[0]);
+    }
     Graphics_D3D9_EnsureSceneBegun();
     GraphFilter_D3D9_SaveDeviceState(&GraphFilterD3D9SavedState, info->AlphaBlendOutput);
     return 0;
@@ -269,6 +284,11 @@ int GraphFilter_D3D9_RenderPass(const GRAPH_FILTER_INFO* info, int divisor, cons
         Direct3DDevice9_DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(GRAPH_FILTER_D3D9_VERTEX));
     }
     GraphicsState.DrawCallCount++;
+    // The pass result of a multisampled target reaches its texture too.
+    if (const GRAPH_HANDLE* sampled = MultiSampledTarget(info->Target)) {
+        Graphics_D3D9_EnsureSceneEnded();
+        Graphics_D3D9_ResolveMultiSample(sampled, 0);
+    }
     return 0;
 }
 

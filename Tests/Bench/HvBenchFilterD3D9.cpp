@@ -72,7 +72,11 @@ bool Round(int api, double seconds[KIND_COUNT])
     Graphics_InitScreenSetupParams(&param, 32, 1);
     const int dest = Graphics_CreateEmptyGraph(&param, WIDTH, HEIGHT, 0, 0, 0, 0, 0);
     for (int k = 0; k < KIND_COUNT; k++) {
-        KINDS[k].Run(source, dest);
+        if (KINDS[k].Run(source, dest) != 0) {
+            std::printf("%s fails\n", KINDS[k].Name);
+            EndLibrary();
+            return false;
+        }
         Finish(dest);
         Clock::time_point start = Clock::now();
         for (int i = 0; i < CALLS; i++) KINDS[k].Run(source, dest);

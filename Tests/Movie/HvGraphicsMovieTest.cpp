@@ -3,6 +3,7 @@
 // luminance; the picture inside a padded frame, right-half alpha, the controls
 // by graph handle, the linear volume, the size queries and the player.
 #include "../Core/HvCoreTestSupport.h"
+#include "HvAviTestMovie.h"
 #include "HvTestGraphs.h"
 #include "HvTestLibrary.h"
 #include "HvTheoraTestMovie.h"
@@ -19,6 +20,7 @@
 #include "HvWindow.h"
 
 #include <cmath>
+#include <cstring>
 
 using namespace Harvo;
 using namespace HarvoTest;
@@ -291,6 +293,111 @@ TEST_P(GraphMoviePixels, TheRightHalfBecomesTheAlpha)
     EndLibrary();
     SetUseDirect3DVersion(3);
     ASSERT_EQ(StartLibrary(), 0);
+}
+
+// Graphs of platform movies: uncompressed 32-bit AVI frames through DirectShow.
+class GraphPlatformMovie : public GraphMovie {
+protected:
+    void TearDown() override
+    {
+        SetMovieKeepPlatformAlpha(0);
+        SetMovieUseMediaFoundation(1);
+        GraphMovie::TearDown();
+    }
+    int LoadAvi(const AVI_TEST_MOVIE& movie, int mediaFoundation = 0)
+    {
+        SetMovieUseMediaFoundation(mediaFoundation);
+        Path = WriteTestFile(L"graph movie.avi", MakeAviMovie(movie));
+        return ReadGraphFromFileW(Path.c_str());
+    }
+};
+
+enum FRAME_ALPHA {
+    ALPHA_IGNORED,
+    ALPHA_PATTERN,
+};
+
+// Pixels of an image in the given format that differ from the frame's
+// pattern, the alpha compared as asked.
+int CountFrameStrays(const uint8_t* pixels, int pitch, const COLOR_FORMAT_DESC* format, const AVI_TEST_MOVIE& movie,
+                     int frame, FRAME_ALPHA alpha)
+{
+    int strays = 0;
+    for (int y = 0; y < movie.Height; y++) {
+        for (int x = 0; x < movie.Width; x++) {
+            uint32_t value = 0;
+            std::memcpy(&value, pixels + y * pitch + 4 * x, 4);
+            int r = 0, g = 0, b = 0, a = 0;
+            BaseImage_UnpackColor(format, value, &r, &g, &b, &a);
+            uint32_t rgb = static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b);
+            bool wrong = rgb != PatternRgb(movie.Format, x, y, frame);
+            if (alpha == ALPHA_PATTERN) wrong = wrong || a != PatternAlpha(x, y, frame);
+            strays += wrong;
+        }
+    }
+    return strays;
+}
+
+// With the platform's alpha kept, the graph takes the fourth byte of 32-bit
+// frames as its alpha; without, the graph is opaque.
+TEST_F(GraphPlatformMovie, KeptPlatformAlphaReachesTheGraph)
+{
+    AVI_TEST_MOVIE movie = {AVI_RGB32_ALPHA, 32, 16, 4, 10};
+    for (int keep : {1, 0}) {
+        SCOPED_TRACE(keep);
+        SetMovieKeepPlatformAlpha(keep);
+        int graph = LoadAvi(movie);
+        ASSERT_GE(graph, 0);
+        ASSERT_EQ(SeekGraphMovieFrame(graph, 1), 0);
+        RenderGraph(0, 0, graph, 1);
+        int pitch = 0;
+        void* pixels = nullptr;
+        const COLOR_FORMAT_DESC* format = nullptr;
+        ASSERT_EQ(LockGraphPixels(graph, &pitch, &pixels, &format, 0), 0);
+        ASSERT_NE(pixels, nullptr);
+        // Without it the graph has no alpha channel at all.
+        EXPECT_EQ(format->AlphaWidth > 0, keep == 1);
+        FRAME_ALPHA alpha = keep ? ALPHA_PATTERN : ALPHA_IGNORED;
+        EXPECT_EQ(CountFrameStrays(static_cast<const uint8_t*>(pixels), pitch, format, movie, 1, alpha), 0);
+        UnlockGraphPixels(graph);
+        DisposeGraph(graph);
+    }
+}
+
+// A movie that is not playing, also one that played to its end and stopped
+// there, hands over the frame at its position and stays where it was.
+TEST_F(GraphPlatformMovie, ArgbImageOfAStoppedMovieShowsItsPosition)
+{
+    AVI_TEST_MOVIE movie = {AVI_RGB32, 32, 16, 5, 25};
+    COLOR_FORMAT_DESC argb = {};
+    BaseImage_DescribeARGB8(&argb);
+    for (int mediaFoundation : {0, 1}) {
+        SCOPED_TRACE(mediaFoundation);
+        int graph = LoadAvi(movie, mediaFoundation);
+        ASSERT_GE(graph, 0);
+        auto strays = [&](int frame) {
+            const void* image = GetGraphMovieArgbImage(graph);
+            if (image == nullptr) return -1;
+            const uint8_t* pixels = static_cast<const uint8_t*>(image);
+            return CountFrameStrays(pixels, movie.Width * 4, &argb, movie, frame, ALPHA_IGNORED);
+        };
+        EXPECT_EQ(strays(0), 0) << "before anything played";
+        ASSERT_EQ(PlayGraphMovie(graph, 1, 0), 0);
+        bool ended = false;
+        for (int waited = 0; waited < 8000 && !ended; waited += 10) {
+            RenderGraph(0, 0, graph, 0);
+            ended = IsGraphMoviePlaying(graph) == 0;
+            if (!ended) Sleep(10);
+        }
+        ASSERT_TRUE(ended) << "a played movie ends";
+        for (int frame : {3, 1}) {
+            ASSERT_EQ(SeekGraphMovieFrame(graph, frame), 0);
+            EXPECT_EQ(strays(frame), 0) << "frame " << frame;
+            EXPECT_EQ(IsGraphMoviePlaying(graph), 0);
+            EXPECT_EQ(GetGraphMovieFrame(graph), frame);
+        }
+        DisposeGraph(graph);
+    }
 }
 
 TEST_F(GraphMovie, ControlsByGraphHandle)

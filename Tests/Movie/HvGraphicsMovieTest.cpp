@@ -476,6 +476,17 @@ TEST_F(GraphMovie, SizeQueries)
         {"memory", [](const std::wstring&, const std::vector<uint8_t>& b, int* w, int* h) {
              return QueryMovieSizeFromMemory(b.data(), b.size(), w, h);
          }},
+        // The image size queries fall back to the movie's frame size when no image reader takes the data.
+        {"image W", [](const std::wstring& p, const std::vector<uint8_t>&, int* w, int* h) {
+             return GetImageSizeFromFileW(p.c_str(), w, h);
+         }},
+        {"image narrow", [](const std::wstring& p, const std::vector<uint8_t>&, int* w, int* h) {
+             std::string n(p.begin(), p.end());
+             return GetImageSizeFromFile(n.c_str(), w, h);
+         }},
+        {"image memory", [](const std::wstring&, const std::vector<uint8_t>& b, int* w, int* h) {
+             return GetImageSizeFromMemory(b.data(), static_cast<int>(b.size()), w, h);
+         }},
     };
     for (const auto& f : forms) {
         int width = 0, height = 0;
@@ -488,6 +499,8 @@ TEST_F(GraphMovie, SizeQueries)
     static const uint8_t png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
     int width = -7, height = -7;
     EXPECT_EQ(QueryMovieSizeFromMemory(png, sizeof(png), &width, &height), -1);
+    static const uint8_t neither[16] = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
+    EXPECT_EQ(GetImageSizeFromMemory(neither, sizeof(neither), &width, &height), -1);
     std::string longName(600, 'm');
     EXPECT_EQ(QueryMovieSize(longName.c_str(), &width, &height), -1);
     EXPECT_EQ(width, -7);

@@ -8,6 +8,7 @@
 #include "HvBaseImage.h"
 #include "HvChar.h"
 #include "HvMemory.h"
+#include "Public/HarvoMovie.h"
 
 #include <climits>
 #include <cstring>
@@ -493,9 +494,11 @@ int SizeFrom(const wchar_t* path, const void* memory, int memorySize, int fromMe
 
 } // namespace
 
+// A file no image reader takes may still be a movie: its frame size then.
 int GetImageSizeFromFileW(const wchar_t* path, int* width, int* height)
 {
-    return SizeFrom(path, nullptr, 0, 0, width, height);
+    if (SizeFrom(path, nullptr, 0, 0, width, height) == 0) return 0;
+    return QueryMovieSizeW(path, width, height);
 }
 
 int GetImageSizeFromFile(const char* path, int* width, int* height)
@@ -514,7 +517,9 @@ int GetImageSizeFromFileLen(const char* path, size_t pathLength, int* width, int
 
 int GetImageSizeFromMemory(const void* data, int size, int* width, int* height)
 {
-    return SizeFrom(nullptr, data, size, 1, width, height);
+    if (SizeFrom(nullptr, data, size, 1, width, height) == 0) return 0;
+    if (data == nullptr || size <= 0) return -1;
+    return QueryMovieSizeFromMemory(data, static_cast<size_t>(size), width, height);
 }
 
 int BaseImage_ConvertToDIB(BASEIMAGE* image, BITMAPINFO* info, void** pixels, int copyFlag, int force24)

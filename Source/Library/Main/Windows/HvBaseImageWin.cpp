@@ -4,6 +4,8 @@
 // window entry points. No state; calls GDI through the entry-point table,
 // the loader, the window module and the allocator.
 #include "../HvBaseImage.h"
+#include "../HvGraphicsD3D11.h"
+#include "../HvGraphicsPlatform.h"
 #include "../HvLog.h"
 #include "../HvMemory.h"
 #include "../HvWindow.h"
@@ -313,10 +315,16 @@ int BaseImage_UpdateLayeredWindowPremulRect(const BASEIMAGE* image, int x1, int 
     return Window_UpdateLayeredWindowFromImage(image, &rect, 1, 1);
 }
 
+// The Direct3D 11 desktop duplication when that back-end draws, else (or when
+// the system refuses the duplication) a GDI copy of the desktop.
 int BaseImage_CaptureDesktop(int x1, int y1, int x2, int y2, BASEIMAGE* image, int destinationX, int destinationY)
 {
     if (x1 >= x2 || y1 >= y2) return -1;
     WinAPI_EnsureLoaded();
+    if (GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D11 && D3D11_IsDeviceCreated() &&
+        Graphics_D3D11_CaptureDesktopToBaseImage(x1, y1, x2, y2, image, destinationX, destinationY) == 0) {
+        return 0;
+    }
     int64_t w = static_cast<int64_t>(x2) - x1, h = static_cast<int64_t>(y2) - y1;
     if (destinationX + w > image->Width) w = image->Width - static_cast<int64_t>(destinationX);
     if (destinationY + h > image->Height) h = image->Height - static_cast<int64_t>(destinationY);

@@ -398,6 +398,14 @@ int BaseImage_ReadJpegExif(const char* path, void* buffer, size_t bufferSize)
     return BaseImage_ReadJpegExifW(wide, nullptr, 0, buffer, bufferSize);
 }
 
+// The file form only: a path is needed.
+int BaseImage_ReadJpegExifLen(const char* path, size_t pathLength, void* buffer, size_t bufferSize)
+{
+    BASEIMAGE_WIDE_PATH wide;
+    if (wide.From(path, pathLength) != 0 || wide.Path == nullptr) return -1;
+    return BaseImage_ReadJpegExifW(wide.Path, nullptr, 0, buffer, bufferSize);
+}
+
 int BaseImage_LoadW(const wchar_t* path, const void* memory, int memorySize, int fromMemory, BASEIMAGE* image,
                     int reverse)
 {
@@ -446,6 +454,14 @@ int BaseImage_LoadEx(const char* path, const void* memory, int memorySize, int f
         widePath = wide;
     }
     return BaseImage_LoadExW(widePath, memory, memorySize, fromMemory, dibFlag, reverse, 0, image, dibInfo, dibPixels);
+}
+
+int BaseImage_LoadExLen(const char* path, size_t pathLength, const void* memory, int memorySize, int fromMemory,
+                        int dibFlag, int reverse, BASEIMAGE* image, BITMAPINFO** dibInfo, void** dibPixels)
+{
+    BASEIMAGE_WIDE_PATH wide;
+    if (!fromMemory && wide.From(path, pathLength) != 0) return -1;
+    return BaseImage_LoadExW(wide.Path, memory, memorySize, fromMemory, dibFlag, reverse, 0, image, dibInfo, dibPixels);
 }
 
 int BaseImage_LoadColorAlphaLen(const char* path, size_t pathLength, const void* colorMemory, int colorSize,

@@ -281,6 +281,51 @@ HBITMAP BaseImage_CreateDIB(const char* path, const void* memory, int memorySize
     return BaseImage_CreateDIBW(widePath, memory, memorySize, fromMemory, reverse, target);
 }
 
+HBITMAP BaseImage_CreateDIBLen(const char* path, size_t pathLength, const void* memory, int memorySize, int fromMemory,
+                               int reverse, COLOR_FORMAT_DESC* target)
+{
+    BASEIMAGE_WIDE_PATH wide;
+    if (!fromMemory && wide.From(path, pathLength) != 0) return nullptr;
+    return BaseImage_CreateDIBW(wide.Path, memory, memorySize, fromMemory, reverse, target);
+}
+
+int BaseImage_CreateColorAlphaDIBFromFile(const char* path, HBITMAP* color, HBITMAP* alpha, int reverse,
+                                          COLOR_FORMAT_DESC* target)
+{
+    BASEIMAGE_WIDE_PATH wide;
+    if (wide.From(path) != 0 || wide.Path == nullptr) return -1;
+    return BaseImage_CreateColorAlphaDIBFromFileW(wide.Path, color, alpha, reverse, target);
+}
+
+int BaseImage_CreateColorAlphaDIBFromFileLen(const char* path, size_t pathLength, HBITMAP* color, HBITMAP* alpha,
+                                             int reverse, COLOR_FORMAT_DESC* target)
+{
+    BASEIMAGE_WIDE_PATH wide;
+    if (wide.From(path, pathLength) != 0 || wide.Path == nullptr) return -1;
+    return BaseImage_CreateColorAlphaDIBFromFileW(wide.Path, color, alpha, reverse, target);
+}
+
+// The path is read only for file sources (source 0).
+int BaseImage_CreateColorAlphaDIB(const char* path, const void* colorMemory, int colorSize, const void* alphaMemory,
+                                  int alphaSize, int source, HBITMAP* color, HBITMAP* alpha, int reverse,
+                                  COLOR_FORMAT_DESC* target)
+{
+    BASEIMAGE_WIDE_PATH wide;
+    if (source == 0 && wide.From(path) != 0) return -1;
+    return BaseImage_CreateColorAlphaDIBW(wide.Path, colorMemory, colorSize, alphaMemory, alphaSize, source, color,
+                                          alpha, reverse, target);
+}
+
+int BaseImage_CreateColorAlphaDIBLen(const char* path, size_t pathLength, const void* colorMemory, int colorSize,
+                                     const void* alphaMemory, int alphaSize, int source, HBITMAP* color,
+                                     HBITMAP* alpha, int reverse, COLOR_FORMAT_DESC* target)
+{
+    BASEIMAGE_WIDE_PATH wide;
+    if (source == 0 && wide.From(path, pathLength) != 0) return -1;
+    return BaseImage_CreateColorAlphaDIBW(wide.Path, colorMemory, colorSize, alphaMemory, alphaSize, source, color,
+                                          alpha, reverse, target);
+}
+
 HBITMAP BaseImage_CreateDIBFromFile(const char* path, int reverse, COLOR_FORMAT_DESC* target)
 {
     return BaseImage_CreateDIB(path, nullptr, 0, 0, reverse, target);

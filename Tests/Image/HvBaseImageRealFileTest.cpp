@@ -409,11 +409,6 @@ const std::pair<const char*, const char*> BMP_SUITE[] = {
 
 TEST(RealFiles, BmpMatchesTheSuiteReferences)
 {
-    // The suite's 32-bit file leaves its fourth bytes zero: with the check on they are no alpha.
-    struct AlphaCheckOn {
-        AlphaCheckOn() { BaseImage_SetBmp32AlphaCheck(1); }
-        ~AlphaCheckOn() { BaseImage_SetBmp32AlphaCheck(0); }
-    } check;
     for (const auto& [file, reference] : BMP_SUITE) {
         Picture ref;
         ASSERT_TRUE(DecodePng(Slurp(Pillow(std::string("bmp/html/") + reference)), &ref)) << reference;

@@ -7,11 +7,13 @@
 #include "HvDraw.h"
 #include "HvGraphics.h"
 #include "HvGraphicsD3D11State.h"
+#include "HvGraphicsD3D9.h"
 #include "HvGraphicsPlatform.h"
 #include "HvTestLibrary.h"
 #include "HvTestReadBack.h"
 
 #include "HvASyncLoad.h"
+#include "HvMemImg.h"
 
 #include <functional>
 #include <vector>
@@ -56,9 +58,28 @@ inline std::vector<PIXEL> ReadTexture(ID3D11Texture2D* target, int* width = null
     return pixels;
 }
 
-// Render target 0 of the state cache.
+// The software renderer's draw target, each pixel unpacked from its format (alpha 0 without one).
+inline std::vector<PIXEL> ReadSoftDrawTarget(int* width = nullptr)
+{
+    using namespace Harvo;
+    std::vector<PIXEL> pixels;
+    const MEMIMG* image = GraphicsState.SoftDrawTarget;
+    if (image == nullptr || !MemImg_IsValid(image)) return pixels;
+    for (int y = 0; y < image->Height; y++) {
+        for (int x = 0; x < image->Width; x++) {
+            PIXEL p = {};
+            BaseImage_UnpackColor(image->Base->ColorFormat, MemImg_GetPixelRaw(image, x, y), &p.R, &p.G, &p.B, &p.A);
+            pixels.push_back(p);
+        }
+    }
+    if (width != nullptr) *width = image->Width;
+    return pixels;
+}
+
+// Render target 0 of the state cache, or the software draw target.
 inline std::vector<PIXEL> ReadDrawTarget(int* width = nullptr)
 {
+    if (TestBackend == BACKEND_SOFT) return ReadSoftDrawTarget(width);
     return ReadTexture(Harvo::D3D11State.TargetTextures[0], width);
 }
 
@@ -93,14 +114,27 @@ bool ServeUntil(const FLAG& done)
     return done;
 }
 
-// A started library whose Direct3D 11 device, draw state and clear colour are
-// reset for each test; every live object is gone after the shut-down.
+// The device of the back-end the program was told to use is up (any for the software renderer).
+inline bool BackendDeviceCreated()
+{
+    switch (TestBackend) {
+    case BACKEND_D3D11: return Harvo::D3D11_IsDeviceCreated() == 1;
+    case BACKEND_D3D9EX:
+    case BACKEND_D3D9:
+        return Harvo::GraphicsPlatform.Api == Harvo::GRAPHICS_PLATFORM_D3D9 && Harvo::Direct3DDevice9_IsCreated() &&
+               Harvo::Direct3D9_IsEx() == (TestBackend == BACKEND_D3D9EX ? 1 : 0);
+    default: return true;
+    }
+}
+
+// A started library whose device, draw state and clear colour are reset for
+// each test; every live Direct3D 11 object is gone after the shut-down.
 class DrawDevice : public StartedLibrary {
 protected:
     void SetUp() override
     {
         StartedLibrary::SetUp();
-        ASSERT_EQ(Harvo::D3D11_IsDeviceCreated(), 1);
+        ASSERT_TRUE(BackendDeviceCreated());
         Harvo::SetClearColor(0, 0, 0, 0);
         Harvo::ClearDrawTarget(nullptr);
     }

@@ -24,6 +24,7 @@ protected:
     {
         UseWindowModeInBackground();
         Harvo::SetScreenMode(640, 480, 32, 60);
+        ApplyBackendChoice();
         ASSERT_EQ(Harvo::StartLibrary(), 0);
     }
     void TearDown() override

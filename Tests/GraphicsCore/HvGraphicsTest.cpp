@@ -71,10 +71,13 @@ TEST_F(GraphicsLife, ScreenDepthFollowsTheUserBufferFormat)
     struct CASE {
         int Format, Depth;
     };
-    uint16_t pixels[4];
     for (const CASE& c : {CASE{2, 16}, CASE{3, 32}, CASE{4, 32}, CASE{0, 16}}) {
         GraphicsState = GRAPHICS_SYSTEM_STATE{};
-        ASSERT_EQ(SetUserScreenBuffer(pixels, c.Format), 0);
+        int width = 0, height = 0;
+        GetMainScreenSize(&width, &height);
+        // Formats 0 and 4 are drawn into: the buffer holds the whole screen.
+        std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+        ASSERT_EQ(SetUserScreenBuffer(pixels.data(), c.Format), 0);
         EXPECT_EQ(Graphics_Initialize(), 0);
         EXPECT_EQ(GraphicsState.ColorBitDepth, c.Depth) << c.Format;
         Graphics_Terminate();

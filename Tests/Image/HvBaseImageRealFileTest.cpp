@@ -322,7 +322,9 @@ TEST(RealFiles, TiffMatchesLibtiff)
         int orientation = 1;
         if (!DecodeTiff(path, &ref, &orientation)) {
             // 12-bit grey, which libtiff's RGBA interface leaves out, is checked on its own below.
-            if (path.filename() != "12bit.cropped.tif") EXPECT_TRUE(LoadFails(path));
+            if (path.filename() != "12bit.cropped.tif") {
+                EXPECT_TRUE(LoadFails(path));
+            }
         } else if (orientation <= 4) {
             EXPECT_TRUE(MatchesReference(path, ref, Rule{0, 4, true}));
         }
@@ -519,10 +521,9 @@ TEST(RealFiles, BrokenFilesFailTheLoad)
 // A JPEG header that declares 64250 x 64250 pixels in a few bytes.
 Bytes HugeJpegHeader()
 {
-    Bytes b = {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0xFA, 0xFA, 0xFA, 0xFA, 1, 1, 0x11, 0};
-    const uint8_t tail[] = {0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 63, 0, 0xFF, 0xD9};
-    b.insert(b.end(), tail, tail + sizeof(tail));
-    return b;
+    // Start of image, the frame header, then an empty scan and the end.
+    return Bytes{0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0xFA, 0xFA, 0xFA, 0xFA, 1, 1, 0x11, 0,
+                 0xFF, 0xDA, 0,    8,    1, 1,  0, 0,    63,   0,    0xFF, 0xD9};
 }
 
 TEST(RealFiles, SizeLimitRefusesBeforeDecoding)

@@ -82,8 +82,12 @@ TEST_F(SoftwareShapesAA, FilledCircleLiesWithinAPixelOfItsRadius)
             uint32_t p = Pixel(x, y);
             lit += p == white ? 1 : 0;
             // The shape's edge lies half a pixel beyond the radius, as on the devices.
-            if (d < r + 0.5 - 1.5) ASSERT_EQ(p, white) << x << "," << y;
-            if (d > r + 0.5 + 1.5) ASSERT_EQ(p, BACKGROUND) << x << "," << y;
+            if (d < r + 0.5 - 1.5) {
+                ASSERT_EQ(p, white) << x << "," << y;
+            }
+            if (d > r + 0.5 + 1.5) {
+                ASSERT_EQ(p, BACKGROUND) << x << "," << y;
+            }
         }
     }
     EXPECT_NEAR(lit, 3.14159265 * (r + 0.5) * (r + 0.5), 3.14159265 * r * r * 0.05);

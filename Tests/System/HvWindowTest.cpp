@@ -235,6 +235,46 @@ TEST_F(StartedWindow, CloseLeftToTheApplicationKeepsTheWindow)
 }
 
 // The main window maximised and restored by the system, with the maximise
+
+// A system that exposes the whole window after every present of the back screen, as Wine does when a
+// second presenter shares the window: the window procedure is wrapped so that a paint that presented
+// leaves the window invalid again (at most 50 times, so that a pass that never ends still does).
+struct EXPOSING_SYSTEM {
+    WNDPROC Original = nullptr;
+    uint64_t LastPresent = 0;
+    int Presents = 0;
+};
+EXPOSING_SYSTEM Exposing;
+
+LRESULT CALLBACK ExposeAfterPresent(HWND window, UINT message, WPARAM first, LPARAM second)
+{
+    LRESULT result = CallWindowProcW(Exposing.Original, window, message, first, second);
+    if (message == WM_PAINT && GraphicsState.PresentTime[0] != Exposing.LastPresent) {
+        Exposing.LastPresent = GraphicsState.PresentTime[0];
+        if (++Exposing.Presents < 50) InvalidateRect(window, nullptr, FALSE);
+    }
+    return result;
+}
+
+TEST_F(StartedWindow, ExposedAfterEveryPresentAPassRepaintsOnceAndReturns)
+{
+    ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+    HWND window = WindowState.MainWindow;
+    Exposing = EXPOSING_SYSTEM{};
+    Exposing.Original = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ExposeAfterPresent)));
+    for (int pass = 0; pass < 3; pass++) {
+        // The last present long ago: the window shows an old picture, and the first paint repaints it.
+        GraphicsState.PresentTime[0] = 0;
+        Exposing.LastPresent = 0;
+        Exposing.Presents = 0;
+        InvalidateRect(window, nullptr, FALSE);
+        EXPECT_EQ(DispatchWindowMessages(), 0);
+        EXPECT_EQ(Exposing.Presents, 1) << "pass " << pass;
+        EXPECT_EQ(WindowState.RepaintRequest, 1) << "the expose of the repaint waits as a request";
+    }
+    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Exposing.Original));
+}
 // bookkeeping set up beforehand as a case needs it.
 class MaximizedWindow : public StartedWindow {
 protected:
@@ -442,6 +482,7 @@ TEST_F(StartedWindow, ClipboardTextRoundTripsAndSizesAreAskedNotAssumed)
     EXPECT_STREQ(wide, L"clip 日本");
     wchar_t guard[4] = {L'x', L'x', L'x', L'x'};
     EXPECT_EQ(GetClipboardTextW(guard, 0), needed) << "a size of 0 asks for the size";
+    EXPECT_EQ(GetClipboardTextW(guard, -1), needed) << "a negative size copies nothing, bounded or not";
     EXPECT_EQ(guard[0], L'x');
     EXPECT_EQ(GetClipboardTextW(guard, 6), 0);
     EXPECT_STREQ(guard, L"cl");

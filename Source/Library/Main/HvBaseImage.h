@@ -210,6 +210,10 @@ int BaseImage_CompareFormats(const COLOR_FORMAT_DESC* a, const COLOR_FORMAT_DESC
 // Bytes of one face with all its mip levels of a block-compressed image.
 int64_t BaseImage_BlockFaceSize(const BASEIMAGE* image);
 int BaseImage_ExpandBlockCompressed(BASEIMAGE* image, int freeOldPixels);
+// As above, BC7 (kinds 6 and 7) decoded too: for pixels bound for a graph that cannot keep them compressed.
+int BaseImage_ExpandBlockCompressedWithBc7(BASEIMAGE* image, int freeOldPixels);
+// One 16-byte BC7 block as 4 x 4 A8R8G8B8 pixels, rows pitch bytes apart; the sRGB kind decodes alike.
+void BaseImage_DecodeBc7Block(const uint8_t* block, uint8_t* out, int pitch);
 // The 16 values of an interpolated 8-byte block (DXT4/DXT5 alpha, BC4 and BC5 channels).
 void BaseImage_DecodeAlphaBlock(const uint8_t* block, uint8_t* values);
 int BaseImage_PremultiplyAlpha(BASEIMAGE* image);

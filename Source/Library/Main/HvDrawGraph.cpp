@@ -7,6 +7,7 @@
 
 #include "HvGraphicsDispatch.h"
 #include "HvGraphicsDrawGraph.h"
+#include "HvMask.h"
 #include "HvMath.h"
 #include "Public/HarvoGraph.h"
 
@@ -405,7 +406,12 @@ int RenderGraphRegion(int x, int y, int srcX, int srcY, int width, int height, i
         int gy = flipY ? y + srcY + height - h : y - srcY;
         result = RenderGraphFlipped(gx, gy, graph, transparent, flipX, flipY);
     }
-    area.Restore();
+    // Under the mask screen the area goes back through the setter, which also brings the back-end along.
+    if (MaskState.Active) {
+        SetDrawClipRect(area.Saved[0], area.Saved[1], area.Saved[2], area.Saved[3]);
+    } else {
+        area.Restore();
+    }
     return result;
 }
 

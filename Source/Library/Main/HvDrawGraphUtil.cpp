@@ -139,7 +139,7 @@ int DisposeSharedGraphs(int graph)
     return 0;
 }
 
-int EndAntialiasedShapeBatch()
+int EndAntiAliasedShapeBatch()
 {
     GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
     if (!d.ShapeStateSaved) return 0;

@@ -395,6 +395,15 @@ int Font_SoftRenderString(int x, int y, const wchar_t* text, int length, uint32_
                           uint32_t edgeColor, int vertical);
 int Font_SoftRenderScaledString(int x, int y, double rateX, double rateY, const wchar_t* text, int length,
                                 uint32_t color, FONT_HANDLE_RECORD* font, uint32_t edgeColor, int vertical);
+// Rotated strings: staged upright in the work image, then copied, stretched or turned so that the
+// centre (a point of the upright image) lands on (x, y).
+int Font_SoftRenderRotatedString(int x, int y, double rateX, double rateY, double centerX, double centerY,
+                                 double angle, const wchar_t* text, int length, uint32_t color,
+                                 FONT_HANDLE_RECORD* font, uint32_t edgeColor, int vertical);
+// Four-corner strings: the upright work image mapped onto corners 1 to 4 (x, y pairs clockwise from
+// its top-left) as two textured triangles.
+int Font_SoftRenderQuadString(const int* corners, const wchar_t* text, int length, uint32_t color,
+                              FONT_HANDLE_RECORD* font, uint32_t edgeColor, int vertical);
 
 // ---- Strings into caller-described pixel buffers (HvFontImage.cpp).
 // A memory-cache font's string stored or blended into the image (clip null = the whole image; colours

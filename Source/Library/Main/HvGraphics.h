@@ -122,22 +122,6 @@ inline bool Graphics_HardwarePathUsable()
     return GraphicsState.HardwareFlag == 1 && GraphicsState.DrawToUserScreenBuffer == 0;
 }
 
-// The 33 blend modes shared by the core and the back-ends.
-enum DRAW_BLEND_MODE {
-    DRAW_BLEND_NONE = 0,
-    DRAW_BLEND_ALPHA = 1,
-    DRAW_BLEND_SUB = 3,
-    DRAW_BLEND_MUL = 4,
-    // The draw step of the subtraction emulation.
-    DRAW_BLEND_ADD_ALPHA = 5,
-    DRAW_BLEND_INVSRC = 10,
-    DRAW_BLEND_MULA = 11,
-    DRAW_BLEND_PMA_ALPHA = 17,
-    DRAW_BLEND_PMA_INVSRC = 20,
-    DRAW_BLEND_CUSTOM = 32,
-    DRAW_BLEND_MODE_COUNT = 33,
-};
-
 struct GRAPHICS_DRAW_STATE {
     uint32_t WorkBufferSizes[3];
     int BuiltinTextureHandles[10];

@@ -33,7 +33,8 @@ uint32_t ClearValue(const MEMIMG* image)
 {
     const GRAPHICS_SYSTEM_STATE& g = GraphicsState;
     return BaseImage_PackColor(image->Base->ColorFormat, static_cast<unsigned>(g.ClearRed),
-                               static_cast<unsigned>(g.ClearGreen), static_cast<unsigned>(g.ClearBlue), 255);
+                               static_cast<unsigned>(g.ClearGreen), static_cast<unsigned>(g.ClearBlue),
+                               static_cast<unsigned>(g.ClearAlpha));
 }
 
 // A float coordinate as a whole pixel, truncated; false outside the range the drawers take.
@@ -91,7 +92,8 @@ int Graphics_CreateScreenImages()
     int width = 0, height = 0;
     GetMainScreenSize(&width, &height);
     int type = ScreenColorType();
-    bool userBuffer = g.DrawToUserScreenBuffer && !g.HardwareFlag && g.UserScreenBuffer != nullptr;
+    // With a device too: the present shows the buffer, so the library draws into it.
+    bool userBuffer = g.DrawToUserScreenBuffer && g.UserScreenBuffer != nullptr;
     int bytes = type == MEMIMG_COLOR_R5G6B5 ? 2 : 4;
     memset(&g.ScreenImage, 0, sizeof(g.ScreenImage));
     int made = userBuffer ? MemImg_Create(&g.ScreenImage, width, height, width * bytes, 0, type, 0, 0, 0,

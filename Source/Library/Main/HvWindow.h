@@ -202,6 +202,8 @@ struct WINDOW_STATE {
     int WasPaused;
     int RepaintRequest;
     uint32_t LastRepaintTime;
+    // A paint already repainted the screen in the running message pass.
+    int RepaintedInPass;
     UINT TimerPeriod;
     WINDOW_EVENT_RING Events;
 };

@@ -153,7 +153,10 @@ int DirectDraw_Create()
     DirectDrawState.Object = object;
     DWORD flags = DDSCL_NORMAL;
     if (WindowState.Settings.PreserveFpu) flags |= DDSCL_FPUPRESERVE;
-    object->SetCooperativeLevel(WindowState.MainWindow, flags);
+    // The object only times the display, which the normal level allows without a window. Named with
+    // the main window it presents that window itself beside the Direct3D 9 device, and some systems
+    // then expose the whole window after every present: each repaint presents again.
+    object->SetCooperativeLevel(nullptr, flags);
     if (Graphics_Platform_GetDesktopComposition() == 2) Window_EnableDwmComposition(0);
     return 0;
 }

@@ -50,14 +50,6 @@ D3DFORMAT ChooseFormat(int index)
     return D3DFMT_UNKNOWN;
 }
 
-// The depth format of a size index; the 32-bit slot is served by the 24-bit format.
-D3DFORMAT DepthFormat(int index)
-{
-    const D3DFORMAT* formats = D3D9Backend.DepthFormats;
-    if (index == DEPTH_SIZE_16) return formats[0];
-    return formats[2] != D3DFMT_UNKNOWN ? formats[2] : formats[1];
-}
-
 int Fail(const wchar_t* message)
 {
     Log_AddTextW(message);
@@ -78,7 +70,7 @@ int CreateShadowMapBody(SHADOW_MAP_HANDLE* shadowMap, int)
     UINT width = static_cast<UINT>(shadowMap->Width), height = static_cast<UINT>(shadowMap->Height);
     IDirect3DSurface9*& depth = ObjectOf<IDirect3DSurface9>(shadowMap, SHADOW_MAP_D3D9_DEPTH);
     if (depth == nullptr &&
-        Direct3DDevice9_CreateDepthStencilSurface(width, height, DepthFormat(shadowMap->BackEndDepthFormat),
+        Direct3DDevice9_CreateDepthStencilSurface(width, height, Graphics_D3D9_DepthFormat(shadowMap->BackEndDepthFormat),
                                                   D3DMULTISAMPLE_NONE, 0, FALSE, &depth, nullptr) != S_OK) {
         depth = nullptr;
         return Fail(L"シャドウマップ用深度サーフェスの作成に失敗しました\n");
@@ -114,15 +106,26 @@ int ReleaseShadowMapBody(SHADOW_MAP_HANDLE* shadowMap)
     return 0;
 }
 
-// Per slot five floats at fixed places of 4 registers; the last float is the shadow switch, always on here.
+// The shadow switch the graphics core hands over (its lighting-shader setter passes the inverse of the
+// application's value); it travels in the last float of the shadow-map parameters.
+int ShadowSwitch;
+
+// Per slot five floats at fixed places of 4 registers; the last float is the shadow switch.
 int UpdateShadowMapParamsBody()
 {
     if (!Direct3DDevice9_IsCreated()) return 0;
     float block[16];
     for (int slot = 0; slot < SHADOW_MAP_SLOTS; slot++) Graphics_ShadowSlotParams(slot, block + slot * 5);
-    block[15] = 1.0f;
+    block[15] = ShadowSwitch ? 1.0f : 0.0f;
     Graphics_D3D9_SetBackendConstants(D3D9_CONSTANT_PIXEL_FLOAT, PS_SHADOW_PARAMS, block, 4);
     return 0;
+}
+
+int SetShadowSwitchBody(int flag)
+{
+    if (!D3D9State.ForceResend) Graphics_D3D9_FlushVertexBatch(0);
+    ShadowSwitch = flag ? 1 : 0;
+    return UpdateShadowMapParamsBody();
 }
 
 int UpdateShadowMapMatricesBody()
@@ -197,6 +200,8 @@ void Graphics_D3D9_RecreateShadowMaps()
 
 void Graphics_D3D9_FillShadowMapBodies(GRAPHICS_BACKEND_BODIES* b)
 {
+    b->SetLightingShaderFlag = SetShadowSwitchBody;
+    b->SetPixelOptionC = SetShadowSwitchBody;
     b->CreateShadowMap = CreateShadowMapBody;
     b->ReleaseShadowMap = ReleaseShadowMapBody;
     b->BeginShadowMapDraw = BeginShadowMapDrawBody;

@@ -221,6 +221,7 @@ int System_DispatchWindowMessages()
     if (w.TextInputRunning) return 0;
     WinAPI_EnsureLoaded();
     w.InsideMessagePass = 1;
+    w.RepaintedInPass = 0;
     ClipCursorToClient();
     if (!SystemFlags.NoWindow && w.MainWindow != nullptr) {
         if (!w.Settings.UserWindowMode) {

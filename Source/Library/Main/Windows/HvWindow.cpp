@@ -872,6 +872,12 @@ LRESULT HandleMessage(HWND window, UINT message, WPARAM first, LPARAM second, in
     case WM_NCCALCSIZE:
         if (Settings().NoWindowFrame) return 0;
         break;
+    case WM_NCHITTEST:
+        // Exclusive full screen has no caption: the top strip stands for the menu bar.
+        if (GraphicsState.HardwareFlag && Window_IsExclusiveFullScreen() && static_cast<short>(HIWORD(second)) < 8) {
+            return HTMENU;
+        }
+        break;
     case WM_NCRBUTTONDOWN:
     case WM_ENTERMENULOOP:
     case WM_ENTERSIZEMOVE:
@@ -1005,6 +1011,23 @@ int Window_OnMove(LPARAM second)
     return 0;
 }
 
+namespace {
+
+const uint32_t REPAINT_INTERVAL_MS = 64;
+
+// The window shows the current picture already: a present ran in the last
+// repaint interval, or a paint of this message pass repainted. Some systems
+// expose the whole window after every present; repainting those exposes
+// would present again and again, and the message pass would never end.
+bool ScreenShownJustNow()
+{
+    if (WindowState.InsideMessagePass && WindowState.RepaintedInPass) return true;
+    uint64_t last = GraphicsState.PresentTime[0];
+    return last != 0 && System_GetPerformanceCounter() - last < System_MillisecondsToTicks(REPAINT_INTERVAL_MS);
+}
+
+} // namespace
+
 int Window_OnPaint(HDC dc, const RECT* rect, int force)
 {
     WINDOW_STATE& w = WindowState;
@@ -1028,11 +1051,11 @@ int Window_OnPaint(HDC dc, const RECT* rect, int force)
     RECT client;
     WinAPI.GetClientRect(w.MainWindow, &client);
     uint32_t now = static_cast<uint32_t>(System_GetMillisecondClock());
-    if (EqualRect(&client, rect)) {
+    bool due = EqualRect(&client, rect) || (w.RepaintRequest && now - w.LastRepaintTime > REPAINT_INTERVAL_MS);
+    if (due && !ScreenShownJustNow()) {
+        if (w.InsideMessagePass) w.RepaintedInPass = 1;
         RepaintScreen();
-    } else if (w.RepaintRequest) {
-        if (now - w.LastRepaintTime > 64) RepaintScreen();
-    } else {
+    } else if (!w.RepaintRequest) {
         w.RepaintRequest = 1;
         w.LastRepaintTime = now;
     }

@@ -294,8 +294,6 @@ TEST(RealFiles, PngMatchesLibpng)
     size_t count = 0;
     for (const fs::path& path : Files({"libpng", "pillow"}, {".png"})) {
         Picture ref;
-        // The library's own decoder does not read chunk CRCs, so a file damaged only there still loads.
-        if (path.filename() == "badcrc.png") continue;
         bool decodable = DecodePng(Slurp(path), &ref) && static_cast<int64_t>(ref.Width) * ref.Height < (1 << 24);
         EXPECT_TRUE(decodable ? MatchesReference(path, ref, Rule{}) : LoadFails(path));
         count++;

@@ -1,6 +1,8 @@
 // The Direct3D 9 device end to end: which object and device each setting and
-// refusal leads to, the cleared and presented frame, and the shut-down.
+// refusal leads to, the cleared and presented frame, a body missing on the
+// started device, and the shut-down.
 #include "HvD3D9TestSupport.h"
+#include "HvTestEntries.h"
 
 using namespace Harvo;
 using namespace HarvoTest;
@@ -101,7 +103,9 @@ TEST_F(D3D9Device, CapsAndFormatsAsTheAdapterReportsThem)
     EXPECT_NE(D3D9Backend.DepthFormats[1], D3DFMT_UNKNOWN);
     EXPECT_EQ(D3D9Backend.DepthFormats[0], D3DFMT_D16);
     EXPECT_NE(D3D9Backend.ZBuffer, nullptr);
-    EXPECT_EQ(GraphicsState.Caps.ShadersAvailable, 0);
+    // The built-in shaders run, and with them the library's filter and model shader paths.
+    EXPECT_EQ(D3D9Backend.UseProgrammableShaders, 1);
+    EXPECT_EQ(GraphicsState.Caps.ShadersAvailable, 1);
 }
 
 // The cleared frame reaches the device's back buffer through the sub back buffer.
@@ -128,4 +132,26 @@ TEST_F(D3D9Device, ClearedFrameIsPresentedThroughTheSubBackBuffer)
     EXPECT_TRUE(Near(At(back, width, 320, 240), 200, 10, 20, 0));
     EXPECT_TRUE(Near(At(back, width, 639, 479), 200, 10, 20, 0));
     SetClearColor(0, 0, 0, 0);
+}
+
+// A slot emptied on the started device fails and says so in the log the first time; a slot the back-end
+// leaves neutral answers 0 without a word.
+TEST_F(D3D9Device, AMissingBodyFailsAndIsLoggedOnce)
+{
+    const GRAPHICS_BACKEND_BODIES saved = GraphicsD3D9Bodies;
+    GraphicsD3D9Bodies.SetFogColor = nullptr;
+    int first = 0, second = 0;
+    const std::wstring once = CaptureLog([&] { first = Graphics_Platform_SetFogColor(0xFF102030); });
+    const std::wstring again = CaptureLog([&] { second = Graphics_Platform_SetFogColor(0xFF102030); });
+    GraphicsD3D9Bodies = saved;
+    EXPECT_EQ(first, -1);
+    EXPECT_EQ(second, -1);
+    EXPECT_NE(once.find(L"Direct3D 9"), std::wstring::npos) << std::string(once.begin(), once.end());
+    EXPECT_NE(once.find(L" SetFogColor "), std::wstring::npos);
+    EXPECT_TRUE(again.empty());
+    ASSERT_EQ(GraphicsD3D9Bodies.SetPresentVSync, nullptr);
+    int neutral = -1;
+    EXPECT_TRUE(CaptureLog([&] { neutral = Graphics_Platform_SetPresentVSync(1); }).empty());
+    EXPECT_EQ(neutral, 0);
+    EXPECT_EQ(Graphics_Platform_SetFogColor(0xFF102030), 0) << "the body is back";
 }

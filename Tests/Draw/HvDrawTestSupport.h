@@ -7,6 +7,7 @@
 #include "HvDraw.h"
 #include "HvGraphics.h"
 #include "HvGraphicsD3D11State.h"
+#include "HvGraphicsD3D9.h"
 #include "HvGraphicsPlatform.h"
 #include "HvTestLibrary.h"
 #include "HvTestReadBack.h"
@@ -113,16 +114,27 @@ bool ServeUntil(const FLAG& done)
     return done;
 }
 
-// A started library whose Direct3D 11 device, draw state and clear colour are
-// reset for each test; every live object is gone after the shut-down.
+// The device of the back-end the program was told to use is up (any for the software renderer).
+inline bool BackendDeviceCreated()
+{
+    switch (TestBackend) {
+    case BACKEND_D3D11: return Harvo::D3D11_IsDeviceCreated() == 1;
+    case BACKEND_D3D9EX:
+    case BACKEND_D3D9:
+        return Harvo::GraphicsPlatform.Api == Harvo::GRAPHICS_PLATFORM_D3D9 && Harvo::Direct3DDevice9_IsCreated() &&
+               Harvo::Direct3D9_IsEx() == (TestBackend == BACKEND_D3D9EX ? 1 : 0);
+    default: return true;
+    }
+}
+
+// A started library whose device, draw state and clear colour are reset for
+// each test; every live Direct3D 11 object is gone after the shut-down.
 class DrawDevice : public StartedLibrary {
 protected:
     void SetUp() override
     {
         StartedLibrary::SetUp();
-        if (TestBackend == BACKEND_D3D11) {
-            ASSERT_EQ(Harvo::D3D11_IsDeviceCreated(), 1);
-        }
+        ASSERT_TRUE(BackendDeviceCreated());
         Harvo::SetClearColor(0, 0, 0, 0);
         Harvo::ClearDrawTarget(nullptr);
     }

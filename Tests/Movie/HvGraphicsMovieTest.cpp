@@ -12,6 +12,7 @@
 #include "HvGraphics.h"
 #include "HvGraphicsGraph.h"
 #include "HvGraphicsPlatform.h"
+#include "HvMemory.h"
 #include "HvMovie.h"
 #include "HvSound.h"
 #include "HvSystem.h"
@@ -385,6 +386,24 @@ TEST_F(GraphMovie, SizeQueries)
     EXPECT_EQ(QueryMovieSize(longName.c_str(), &width, &height), -1);
     EXPECT_EQ(width, -7);
     EXPECT_EQ(HandleTypes[HANDLE_TYPE_MOVIE].Count, 0);
+}
+
+// A header whose checksums hold but whose frame no memory can hold: every way
+// in refuses it without a crash, a handle or a kept block.
+TEST_F(GraphMovie, AFrameTooLargeToHoldIsRefused)
+{
+    TEST_MOVIE movie = Movie(StepSample, 3);
+    movie.ClaimedMacroblocks = 0xFFFF;
+    std::vector<uint8_t> bytes = EncodeTestMovie(movie);
+    ASSERT_TRUE(WriteFileBytes(Path, bytes));
+    int blocks = Memory_GetAllocCount();
+    int width = -7, height = -7;
+    EXPECT_EQ(QueryMovieSizeFromMemory(bytes.data(), bytes.size(), &width, &height), -1);
+    EXPECT_EQ(QueryMovieSizeW(Path.c_str(), &width, &height), -1);
+    EXPECT_EQ(ReadGraphFromFileW(Path.c_str()), -1);
+    EXPECT_EQ(width, -7);
+    EXPECT_EQ(HandleTypes[HANDLE_TYPE_MOVIE].Count, 0);
+    EXPECT_EQ(Memory_GetAllocCount(), blocks);
 }
 
 // A clock that moves on by a fixed step each time it is read, and posts a

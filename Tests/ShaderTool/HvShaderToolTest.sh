@@ -128,6 +128,8 @@ fi
 "$compiler" --named "$sources/HvD3D9BaseShaders.txt" "$work/base.bin" > /dev/null || fail "base shaders"
 "$compiler" "$sources/HvD3D9DefaultShaders.txt" "$work/default.bin" > /dev/null || fail "standard 3D shaders"
 "$compiler" --named "$sources/HvD3D9Live2DShaders.txt" "$work/live2d.bin" > /dev/null || fail "Live2D shaders"
+"$compiler" --named "$sources/HvD3D9FilterFiles.txt" "$work/filter.bin" > /dev/null || fail "filter shaders"
+"$compiler" "$sources/HvD3D9FilterShaders.txt" "$work/mix.bin" > /dev/null || fail "filter channel mixes"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failures"

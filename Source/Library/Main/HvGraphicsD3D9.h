@@ -230,6 +230,8 @@ struct GRAPHICS_D3D9_STATE {
     int SubWidth, SubHeight;
     D3DFORMAT SubFormat;
     int SceneOpen;
+    // Graph quadrangles are drawn as two affine triangles (the quad-mapping setting).
+    int TwoTriangleQuads;
     GRAPHICS_D3D9_CALLBACK DeviceLostCallback;
     uint64_t DeviceLostData;
     GRAPHICS_D3D9_CALLBACK DeviceRestoreCallback;

@@ -267,6 +267,10 @@ UINT Graphics_D3D9_PrimitiveCount(int type, int vertices);
 void Graphics_D3D9_ReleaseShaderHandles();
 void Graphics_D3D9_RecreateShaderHandles();
 void Graphics_D3D9_FillUserShaderBodies(GRAPHICS_BACKEND_BODIES* b);
+// The device state of a draw through the shader bindings: geometry by the preparation word, the draw state's
+// blend and alpha test, the shader textures on their stages and the bound pixel shader; is2D 1 takes
+// pre-transformed vertices of the blend format with no vertex shader.
+void Graphics_D3D9_ApplyShaderBindings(int prepareFlags, int is2D);
 void Graphics_D3D9_FillBillboardBodies(GRAPHICS_BACKEND_BODIES* b);
 // The device buffers of every vertex and index buffer handle, released and made again around a new device.
 void Graphics_D3D9_ReleaseBufferHandles();

@@ -96,7 +96,7 @@ void PublishCaps()
     out.BlendOpSupported = (c.PrimitiveMiscCaps & D3DPMISCCAPS_BLENDOP) ? 1 : 0;
     out.SeparateAlphaBlendSupported = (c.PrimitiveMiscCaps & D3DPMISCCAPS_SEPARATEALPHABLEND) ? 1 : 0;
     out.PixelCenterCoordinates = 0;
-    // The library's own shader programs stay off; the application's follow the base shader set-up.
+    // The library's and the application's shader programs follow the base shader set-up.
     out.ShadersAvailable = 0;
     out.ApplicationShadersAvailable = 0;
 }
@@ -246,6 +246,45 @@ int TerminateDeviceBody()
     return Graphics_D3D9_TerminateDevice();
 }
 
+int ReleaseSystemMemoryPoolsBody()
+{
+    Graphics_D3D9_FreeSysMemPools();
+    return 0;
+}
+
+// The sub back buffer exists in full screen whenever the screen is shown scaled.
+int SetupSubBackBufferBody(int)
+{
+    if (!Direct3DDevice9_IsCreated()) return -1;
+    if (Window_IsWindowed() || Graphics_GetFullScreenModeInEffect() == 0) return 0;
+    return Graphics_D3D9_CreateSubBackBuffer() < 0 ? -1 : 0;
+}
+
+// DirectDraw's total and free local video memory; in use is their difference.
+int GetVideoMemorySizeBody(uint64_t* total, uint64_t* inUse)
+{
+    int all = 0, free = 0;
+    if (DirectDraw_GetAvailableVidMem(&all, &free) < 0) return -1;
+    const uint64_t totalBytes = static_cast<uint32_t>(all), freeBytes = static_cast<uint32_t>(free);
+    if (total != nullptr) *total = totalBytes;
+    if (inUse != nullptr) *inUse = totalBytes > freeBytes ? totalBytes - freeBytes : 0;
+    return 0;
+}
+
+// The model shaders come unpacked from the back-end's archive before a model loads.
+int LoadModelShadersBody()
+{
+    return Graphics_D3D9_UnpackModelShaderArchive() < 0 ? -1 : 0;
+}
+
+// The two-triangle switch of the graph quadrangles (also taken while a blend graph is set).
+int SetQuadMappingModeBody(int flag)
+{
+    Graphics_D3D9_FlushVertexBatch(0);
+    D3D9Backend.TwoTriangleQuads = flag ? 1 : 0;
+    return 0;
+}
+
 // The device does not fill: 2 sends the caller to its read-back fill.
 int FloodFillBody(int, int, int, uint64_t)
 {
@@ -278,6 +317,11 @@ GRAPHICS_BACKEND_BODIES MakeBodies()
     b.SetupZBuffer = SetupZBufferBody;
     b.AllowHardwareVertexProcessing = AllowHardwareVertexProcessingBody;
     b.FloodFill = FloodFillBody;
+    b.ReleaseSystemMemoryPools = ReleaseSystemMemoryPoolsBody;
+    b.SetupSubBackBuffer = SetupSubBackBufferBody;
+    b.GetVideoMemorySize = GetVideoMemorySizeBody;
+    b.LoadModelShaders = LoadModelShadersBody;
+    b.SetQuadMappingMode = SetQuadMappingModeBody;
     Graphics_D3D9_FillDrawBodies(&b);
     Graphics_D3D9_FillTextureBodies(&b);
     Graphics_D3D9_FillTargetBodies(&b);
@@ -295,6 +339,18 @@ GRAPHICS_BACKEND_BODIES MakeBodies()
 } // namespace
 
 GRAPHICS_BACKEND_BODIES GraphicsD3D9Bodies = MakeBodies();
+
+namespace {
+
+const GRAPHICS_NEUTRAL_SLOT D3D9NeutralSlots[] = {
+    HV_GRAPHICS_NEUTRAL_SLOT(SetPresentVSync, "an empty step on every back-end: presents read the setting"),
+    HV_GRAPHICS_NEUTRAL_SLOT(SetGraphCreateFlag, "the graphics core keeps the graph-creation flag; no back-end reads it"),
+};
+
+} // namespace
+
+const GRAPHICS_NEUTRAL_SLOT_LIST GraphicsD3D9NeutralSlots = {
+    D3D9NeutralSlots, static_cast<int>(sizeof(D3D9NeutralSlots) / sizeof(D3D9NeutralSlots[0]))};
 
 int Graphics_D3D9_SetupDevice()
 {

@@ -106,15 +106,26 @@ int ReleaseShadowMapBody(SHADOW_MAP_HANDLE* shadowMap)
     return 0;
 }
 
-// Per slot five floats at fixed places of 4 registers; the last float is the shadow switch, always on here.
+// The shadow switch the graphics core hands over (its lighting-shader setter passes the inverse of the
+// application's value); it travels in the last float of the shadow-map parameters.
+int ShadowSwitch;
+
+// Per slot five floats at fixed places of 4 registers; the last float is the shadow switch.
 int UpdateShadowMapParamsBody()
 {
     if (!Direct3DDevice9_IsCreated()) return 0;
     float block[16];
     for (int slot = 0; slot < SHADOW_MAP_SLOTS; slot++) Graphics_ShadowSlotParams(slot, block + slot * 5);
-    block[15] = 1.0f;
+    block[15] = ShadowSwitch ? 1.0f : 0.0f;
     Graphics_D3D9_SetBackendConstants(D3D9_CONSTANT_PIXEL_FLOAT, PS_SHADOW_PARAMS, block, 4);
     return 0;
+}
+
+int SetShadowSwitchBody(int flag)
+{
+    if (!D3D9State.ForceResend) Graphics_D3D9_FlushVertexBatch(0);
+    ShadowSwitch = flag ? 1 : 0;
+    return UpdateShadowMapParamsBody();
 }
 
 int UpdateShadowMapMatricesBody()
@@ -189,6 +200,8 @@ void Graphics_D3D9_RecreateShadowMaps()
 
 void Graphics_D3D9_FillShadowMapBodies(GRAPHICS_BACKEND_BODIES* b)
 {
+    b->SetLightingShaderFlag = SetShadowSwitchBody;
+    b->SetPixelOptionC = SetShadowSwitchBody;
     b->CreateShadowMap = CreateShadowMapBody;
     b->ReleaseShadowMap = ReleaseShadowMapBody;
     b->BeginShadowMapDraw = BeginShadowMapDrawBody;

@@ -10,6 +10,8 @@
 // cache, the system-memory pools, the conversion engine and the graphics core.
 #include "../HvGraphicsD3D9State.h"
 #include "../HvModel.h"
+#include "../HvMovie.h"
+#include "../HvUseCLibOgg.h"
 #include "../HvBaseImage.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsD3D9Pool.h"
@@ -602,6 +604,31 @@ const COLOR_FORMAT_DESC* GetScreenColorFormatBody()
     return FormatDescription(D3D9Backend.DisplayFormat);
 }
 
+// The format the screen's colour depth asks for.
+const COLOR_FORMAT_DESC* GetDisplayColorFormatBody()
+{
+    return FormatDescription(GraphicsState.ColorBitDepth == 16 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8);
+}
+
+// A movie's decoded frame surface stretched into the graph's first texture; a movie without one leaves it.
+int CopyMovieFrameToGraphBody(MOVIE_HANDLE_RECORD* movie, GRAPH_HANDLE* graph)
+{
+    if (!Direct3DDevice9_IsCreated()) return -1;
+    void* decoded = movie != nullptr && movie->IsTheora && movie->Decoder != nullptr ? Theora_GetFrameSurface(movie->Decoder)
+                                                                                    : nullptr;
+    auto* frame = static_cast<IDirect3DSurface9*>(decoded);
+    const GRAPH_SHARED_IMAGE* image = graph != nullptr ? graph->SharedImage : nullptr;
+    if (frame == nullptr || image == nullptr || image->TileCount < 1) return 0;
+    IDirect3DSurface9* surface = TileSurface(TileTexture(&image->Tiles[0]), 0, 0);
+    if (surface == nullptr) return 0;
+    Graphics_D3D9_FlushVertexBatch(0);
+    Graphics_D3D9_EnsureSceneEnded();
+    const RECT used = {0, 0, image->Tiles[0].Width, image->Tiles[0].Height};
+    Direct3DDevice9_StretchRect(frame, &used, surface, &used, D3DTEXF_NONE);
+    Direct3D9Object_Release(surface);
+    return 0;
+}
+
 int GetMultiSampleQualityBody(int samples)
 {
     if (!Direct3D9_IsCreated() || samples < 0) return -1;
@@ -960,6 +987,8 @@ void Graphics_D3D9_FillTextureBodies(GRAPHICS_BACKEND_BODIES* b)
     b->BltBmpOrBaseImageToGraph3 = CopyBaseImageToGraphBody;
     b->FillGraph = FillGraphBody;
     b->GetScreenColorFormat = GetScreenColorFormatBody;
+    b->GetDisplayColorFormat = GetDisplayColorFormatBody;
+    b->CopyMovieFrameToGraph = CopyMovieFrameToGraphBody;
     b->GetMultiSampleQuality = GetMultiSampleQualityBody;
     b->LockDrawTarget = LockDrawTargetBody;
     b->UnlockDrawTarget = UnlockDrawTargetBody;

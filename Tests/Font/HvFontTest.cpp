@@ -214,6 +214,7 @@ TEST_F(StartedFontLibrary, ChangingOnlyTheCharSetRemakesTheDefaultFont)
 TEST(FontManager, EndsOnceAndEndsWithTheGraphicsCore)
 {
     HarvoTest::UseWindowModeInBackground();
+    HarvoTest::ApplyBackendChoice();
     ASSERT_EQ(StartLibrary(), 0);
     int font = CreateFontHandleW(L"Tahoma", 16, 6, 0, 0, 0, 0, -1);
     EXPECT_EQ(IsFontHandleValid(font), 1);

@@ -119,6 +119,7 @@ void InstallRecorders(GRAPHICS_BACKEND_BODIES& bodies)
 void GraphFixture::SetUpTestSuite()
 {
     UseWindowModeInBackground();
+    ApplyBackendChoice();
     ASSERT_EQ(StartLibrary(), 0);
 }
 

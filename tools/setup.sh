@@ -12,7 +12,7 @@ packages=(mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix cmake 
           pkg-config ca-certificates gcc g++ xz-utils debian-archive-keyring libasound2
           clang libclang-rt-dev libwine-dev libpng-dev libjpeg-dev libtiff-dev zlib1g-dev
           libogg-dev libvorbis-dev libopus-dev libopusfile-dev libtheora-dev
-          fonts-ipafont-gothic gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
+          fonts-ipafont-gothic fonts-dejavu-core gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
 
 missing=()
 for p in "${packages[@]}"; do

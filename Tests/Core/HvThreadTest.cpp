@@ -32,6 +32,12 @@ void EnterAndMark(THREAD_RECORD*, void* argument)
     Thread_LeaveLock(&shared->Lock);
 }
 
+void RecordDepth(THREAD_RECORD*, void* argument)
+{
+    SHARED* shared = static_cast<SHARED*>(argument);
+    shared->Ran = 10 + Thread_LockDepthHere(&shared->Lock);
+}
+
 void SpinUntilStage(THREAD_RECORD*, void* argument)
 {
     SHARED* shared = static_cast<SHARED*>(argument);
@@ -116,6 +122,30 @@ TEST(ThreadLock, RecursiveEnterHoldsUntilLastLeave)
     EXPECT_TRUE(WaitFor(shared.Stage, 2));
     WinAPI.WaitForSingleObject(thread.Thread, 5000);
     Thread_Close(&thread);
+    Thread_DeleteLock(&shared.Lock);
+}
+
+// The depth is the caller's own: nested enters count up, another thread
+// sees 0 while the owner holds the lock, and the last leave clears it.
+TEST(ThreadLock, DepthCountsTheCallersEntersOnly)
+{
+    SHARED shared;
+    Thread_InitLock(&shared.Lock);
+    EXPECT_EQ(0, Thread_LockDepthHere(&shared.Lock));
+    Thread_EnterLock(&shared.Lock, "a.cpp", 1);
+    Thread_EnterLock(&shared.Lock, "a.cpp", 2);
+    EXPECT_EQ(2, Thread_LockDepthHere(&shared.Lock));
+    THREAD_RECORD thread = {};
+    ASSERT_EQ(0, Thread_Start(&thread, RecordDepth, &shared));
+    ASSERT_TRUE(WakeUntilReported(&thread));
+    EXPECT_TRUE(WaitFor(shared.Ran, 10));
+    WinAPI.WaitForSingleObject(thread.Thread, 5000);
+    Thread_Close(&thread);
+    Thread_LeaveLock(&shared.Lock);
+    EXPECT_EQ(1, Thread_LockDepthHere(&shared.Lock));
+    Thread_LeaveLock(&shared.Lock);
+    EXPECT_EQ(0, Thread_LockDepthHere(&shared.Lock));
+    EXPECT_EQ(0u, shared.Lock.OwnerThread);
     Thread_DeleteLock(&shared.Lock);
 }
 

@@ -6,6 +6,7 @@
 
 #include "Harvo.h"
 #include "HvGraphics.h"
+#include "HvBaseImage.h"
 #include "HvGraphicsD3D9State.h"
 #include "HvGraphicsPlatform.h"
 #include "HvTestLibrary.h"
@@ -29,6 +30,8 @@ inline void RestoreD3D11Choice()
     Harvo::D3D9DeviceState.RefuseDeviceEx = 0;
     Harvo::D3D9DeviceState.RefuseMixedVertexProcessing = 0;
     Harvo::D3D9DeviceState.RefuseDevice = 0;
+    Harvo::D3D9DeviceState.RefuseNarrowerThan = 0;
+    for (D3DFORMAT& format : Harvo::D3D9DeviceState.RefuseFormats) format = D3DFMT_UNKNOWN;
     Harvo::SetUseDirect3DVersion(3);
 }
 
@@ -60,6 +63,33 @@ inline bool Near(const PIXEL& p, int r, int g, int b, int tolerance = 1)
 {
     auto close = [tolerance](int a, int e) { return a - e <= tolerance && e - a <= tolerance; };
     return close(p.R, r) && close(p.G, g) && close(p.B, b);
+}
+
+// The pixel has the colour code's red, green and blue exactly.
+inline bool Is(const PIXEL& p, unsigned colour)
+{
+    return Near(p, colour >> 16 & 0xFF, colour >> 8 & 0xFF, colour & 0xFF, 0);
+}
+
+// A graph's pixels through a lock of its 32-bit texture (blue, green, red, alpha in memory); empty when
+// it cannot be read.
+inline std::vector<PIXEL> ReadD3D9Graph(int graph, int* width)
+{
+    int w = 0, h = 0;
+    Harvo::QueryGraphSize(graph, &w, &h);
+    int pitch = 0;
+    void* pixels = nullptr;
+    const Harvo::COLOR_FORMAT_DESC* format = nullptr;
+    std::vector<PIXEL> out;
+    *width = 0;
+    if (Harvo::LockGraphPixels(graph, &pitch, &pixels, &format, 0) != 0) return out;
+    for (int y = 0; format->PixelByte == 4 && y < h; y++) {
+        const unsigned char* row = static_cast<const unsigned char*>(pixels) + static_cast<size_t>(y) * pitch;
+        for (int x = 0; x < w; x++) out.push_back(PIXEL{row[4 * x + 2], row[4 * x + 1], row[4 * x], row[4 * x + 3]});
+    }
+    Harvo::UnlockGraphPixels(graph);
+    if (!out.empty()) *width = w;
+    return out;
 }
 
 } // namespace HarvoTest

@@ -1,12 +1,15 @@
 // Drawing on Direct3D 9 end to end: boxes, lines and pixels, the blend modes
 // against values computed here, graphs at their size, stretched and blended,
-// the state cache's skipped repeats, a device reset, and refused input.
+// the colour offset, the state cache's skipped repeats, a device reset, and
+// refused input.
 #include "HvD3D9TestSupport.h"
 
 #include "HvBaseImage.h"
 #include "HvGraphicsGraph.h"
 #include "HvShapeWalk.h"
 #include "HvGraphicsShader.h"
+
+#include <string>
 
 using namespace Harvo;
 using namespace HarvoTest;
@@ -302,6 +305,52 @@ TEST_F(D3D9Device, FrameAfterResetEqualsTheFirst)
     SetClearColor(0, 0, 0, 0);
 }
 
+// The offset is added to the drawn colour, clamped, before blending; it outlives a device reset.
+TEST_F(D3D9Device, TheColourOffsetIsAddedToBoxesAndGraphsBeforeBlending)
+{
+    int graph = MakePatternGraph(8, 8, 255);
+    ASSERT_GE(graph, 0);
+    const int offset[3] = {60, -40, 200};
+    const int d[3] = {20, 90, 30};
+    // Box, texel (3, 5) of the graph, box blended at 128 over the clear colour.
+    const int box[3] = {Clamp(100 + offset[0]), Clamp(100 + offset[1]), Clamp(100 + offset[2])};
+    const int texel[3] = {Clamp(3 * 17 + offset[0]), Clamp(5 * 29 + offset[1]), Clamp(8 * 7 + offset[2])};
+    int blended[3];
+    for (int k = 0; k < 3; k++) blended[k] = (box[k] * 128 + d[k] * 127) / 255;
+    auto draw = [&] {
+        SetClearColor(d[0], d[1], d[2], 0);
+        ClearDrawTarget(nullptr);
+        RenderBox(0, 0, 8, 8, MakeColorCode(100, 100, 100), 1);
+        RenderGraph(16, 0, graph, FALSE);
+        SetBlendState(1, 128);
+        RenderBox(32, 0, 40, 8, MakeColorCode(100, 100, 100), 1);
+        SetBlendState(0, 255);
+        int width = 0;
+        std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
+        const PIXEL got[3] = {At(p, width, 4, 4), At(p, width, 16 + 3, 5), At(p, width, 36, 4)};
+        const int* wanted[3] = {box, texel, blended};
+        std::string wrong;
+        for (int i = 0; i < 3; i++) {
+            if (Near(got[i], wanted[i][0], wanted[i][1], wanted[i][2])) continue;
+            wrong += " draw " + std::to_string(i) + ": " + std::to_string(got[i].R) + "," + std::to_string(got[i].G) +
+                     "," + std::to_string(got[i].B);
+        }
+        return wrong;
+    };
+    ASSERT_EQ(SetDrawColorOffset(offset[0], offset[1], offset[2]), 0);
+    EXPECT_EQ(draw(), "");
+    int width = 0, height = 0;
+    GetMainScreenSize(&width, &height);
+    ASSERT_EQ(Graphics_Platform_RecreateDevice(1, width, height, 32, 0), 0);
+    // A graph made from memory comes back empty: it is made again.
+    DisposeGraph(graph);
+    graph = MakePatternGraph(8, 8, 255);
+    EXPECT_EQ(draw(), "") << "after a device reset";
+    SetDrawColorOffset(0, 0, 0);
+    SetClearColor(0, 0, 0, 0);
+    DisposeGraph(graph);
+}
+
 TEST_F(D3D9Device, RefusedInputChangesNothing)
 {
     // The back-end refuses a mode or a custom code outside the tables and keeps its settings.
@@ -314,7 +363,7 @@ TEST_F(D3D9Device, RefusedInputChangesNothing)
     EXPECT_EQ(Graphics_Platform_SetAlphaTestMode(9, 0), -1);
     EXPECT_EQ(D3D9State.Draw.AlphaTestMode, -1);
     EXPECT_EQ(RenderBoxList(nullptr, 3), -1);
-    BOX_SET_ITEM box = {};
+    BOX_DRAW_ITEM box = {};
     EXPECT_EQ(RenderBoxList(&box, -1), -1);
     int width = 0;
     std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);

@@ -2,10 +2,13 @@
 // screen pixels through the application's pixel shader, 3D ones through its
 // vertex shader too, each with and without 16-bit and 32-bit indices; all six
 // forms refused while the device has no programmable shaders, and drawn still
-// with the built-in shaders switched off.
+// with the built-in shaders switched off. A pixel shader drawing into two
+// render targets; the constants of a shader's constant table found by name.
 #include "HvD3D9TestSupport.h"
+#include "HvTestGraphs.h"
 #include "HvTestShaderArchive.h"
 
+#include <cstring>
 #include <functional>
 
 namespace Harvo {
@@ -19,7 +22,7 @@ using HarvoTest::PIXEL;
 namespace {
 
 // Entries of this folder's HvTestShaders.txt, in its order.
-enum { PASS_THROUGH_VS, VERTEX_COLOUR_PS, SHADER_COUNT };
+enum { PASS_THROUGH_VS, VERTEX_COLOUR_PS, TWO_TARGETS_PS, SHADER_COUNT };
 
 class D3D9UserShaderArrays : public HarvoTest::D3D9Device {
 protected:
@@ -131,6 +134,134 @@ TEST_F(D3D9UserShaderArrays, WithoutProgrammableShadersEveryArrayFormIsRefused)
         EXPECT_EQ(outcomes[i].Result, -1) << "form " << i;
         EXPECT_FALSE(outcomes[i].Drawn) << "form " << i;
     }
+}
+
+// One constant of a hand-made constant table; a default of nullptr writes offset 0.
+struct TABLE_CONSTANT {
+    const char* Name;
+    uint16_t Register, Count;
+    const float* Default;
+};
+
+void Put32(std::vector<unsigned char>& bytes, size_t at, uint32_t value)
+{
+    std::memcpy(bytes.data() + at, &value, sizeof value);
+}
+
+// The shader with a comment block holding a constant table after its version token: the table's
+// header at byte 12, its 20-byte records from byte 40, then the names and the defaults, all
+// offsets counted from byte 12.
+std::vector<unsigned char> WithConstantTable(const std::vector<unsigned char>& shader,
+                                             const std::vector<TABLE_CONSTANT>& constants)
+{
+    std::vector<unsigned char> table(28 + 20 * constants.size());
+    Put32(table, 12, static_cast<uint32_t>(constants.size()));
+    Put32(table, 16, 28);
+    for (size_t i = 0; i < constants.size(); i++) {
+        const TABLE_CONSTANT& c = constants[i];
+        size_t record = 28 + 20 * i;
+        Put32(table, record, static_cast<uint32_t>(table.size()));
+        table.insert(table.end(), c.Name, c.Name + std::strlen(c.Name) + 1);
+        while (table.size() % 4 != 0) table.push_back(0);
+        Put32(table, record + 4, 2u | uint32_t(c.Register) << 16);
+        Put32(table, record + 8, c.Count);
+        if (c.Default == nullptr) continue;
+        Put32(table, record + 16, static_cast<uint32_t>(table.size()));
+        const auto* bytes = reinterpret_cast<const unsigned char*>(c.Default);
+        table.insert(table.end(), bytes, bytes + 4 * sizeof(float));
+    }
+    const uint32_t words = static_cast<uint32_t>(1 + table.size() / 4);
+    std::vector<unsigned char> out(shader.begin(), shader.begin() + 4);
+    out.resize(12);
+    Put32(out, 4, 0xFFFEu | words << 16);
+    std::memcpy(out.data() + 8, "CTAB", 4);
+    out.insert(out.end(), table.begin(), table.end());
+    out.insert(out.end(), shader.begin() + 4, shader.end());
+    return out;
+}
+
+TEST_F(D3D9UserShaderArrays, ConstantsAreFoundByTheirWholeNameInTheShadersTable)
+{
+    const float tint[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    const std::vector<TABLE_CONSTANT> constants = {
+        {"gWorld", 4, 4, nullptr}, {"gTint", 10, 1, tint}, {"gLights", 20, 6, nullptr}};
+    const std::vector<unsigned char> code = WithConstantTable(Shader(PASS_THROUGH_VS), constants);
+    const int shader = CreateVertexShaderFromMemory(code.data(), static_cast<int>(code.size()));
+    ASSERT_GE(shader, 0);
+    for (const TABLE_CONSTANT& c : constants) {
+        EXPECT_EQ(FindShaderConstantRegister(c.Name, shader), c.Register) << c.Name;
+        EXPECT_EQ(FindShaderConstantRegisterCount(c.Name, shader), c.Count) << c.Name;
+        const float* found = FindShaderConstantDefaultValue(c.Name, shader);
+        if (c.Default == nullptr) {
+            EXPECT_EQ(found, nullptr) << c.Name;
+            continue;
+        }
+        ASSERT_NE(found, nullptr) << c.Name;
+        EXPECT_EQ(std::memcmp(found, c.Default, sizeof tint), 0) << c.Name;
+    }
+    // A name matches whole: neither a prefix of one nor one with more after it.
+    for (const char* name : {"gWorl", "gWorldX", "", "gtint"}) {
+        EXPECT_EQ(FindShaderConstantRegister(name, shader), -1) << name;
+        EXPECT_EQ(FindShaderConstantRegisterCount(name, shader), -1) << name;
+        EXPECT_EQ(FindShaderConstantDefaultValue(name, shader), nullptr) << name;
+    }
+    // Code whose second word is no comment has no table.
+    const std::vector<unsigned char> plain = Shader(PASS_THROUGH_VS);
+    const int bare = CreateVertexShaderFromMemory(plain.data(), static_cast<int>(plain.size()));
+    ASSERT_GE(bare, 0);
+    EXPECT_EQ(FindShaderConstantRegister("gWorld", bare), -1);
+    EXPECT_EQ(FindShaderConstantRegisterCount("gWorld", bare), -1);
+    EXPECT_EQ(FindShaderConstantDefaultValue("gTint", bare), nullptr);
+}
+
+// Constant-buffer handles are a Direct3D 11 feature: every operation on one is refused here.
+TEST_F(D3D9UserShaderArrays, ConstantBufferHandlesAreRefused)
+{
+    EXPECT_EQ(MakeShaderConstantBuffer(64), -1);
+}
+
+// Render target 1 takes the shader's second colour beside target 0; unbound, it keeps what it has.
+TEST_F(D3D9UserShaderArrays, ASecondRenderTargetTakesThePixelShadersSecondColour)
+{
+    if (GraphicsState.Caps.RenderTargetCount < 2) GTEST_SKIP() << "the device draws into one target at a time";
+    std::vector<unsigned char> code = Shader(TWO_TARGETS_PS);
+    const int twoTargets = CreatePixelShaderFromMemory(code.data(), static_cast<int>(code.size()));
+    ASSERT_GE(twoTargets, 0);
+    ASSERT_EQ(BindPixelShader(twoTargets), 0);
+    const int first = HarvoTest::MakeRenderTarget(64, 32), second = HarvoTest::MakeRenderTarget(64, 32);
+    const int plain = HarvoTest::MakeSolidGraph(64, 32, 0, 0, 0);
+    ASSERT_EQ(SetDrawTargetScreen(first), 0);
+    ASSERT_EQ(BindShaderRenderTarget(1, second, 0, 0), 0);
+    EXPECT_EQ(BindShaderRenderTarget(1, plain, 0, 0), -1) << "no render target";
+    // The refused graph left the slot as it was.
+    ASSERT_EQ(BindShaderRenderTarget(1, second, 0, 0), 0);
+    FillGraph(first, 0, 0, 0, 255);
+    FillGraph(second, 0, 0, 0, 255);
+    auto drawBox = [](float left, COLOR_BGRA8 colour) {
+        SHADER_VERTEX_2D v[4] = {};
+        for (int i = 0; i < 4; i++) {
+            v[i] = SHADER_VERTEX_2D{left + (i % 2 ? 16.0f : 0.0f), i / 2 ? 32.0f : 0.0f, 0.0f, 1.0f, colour, colour,
+                                    0, 0, 0, 0};
+        }
+        const SHADER_VERTEX_2D list[6] = {v[0], v[1], v[2], v[2], v[1], v[3]};
+        return RenderTriangleList2DShader(list, 2);
+    };
+    ASSERT_EQ(drawBox(0.0f, COLOR_BGRA8{0x10, 0x20, 0x30, 0xFF}), 0);
+    ASSERT_EQ(BindShaderRenderTarget(1, -1, 0, 0), 0);
+    EXPECT_EQ(D3D9State.Targets[1], nullptr);
+    BindPixelShader(-1);
+    code = Shader(VERTEX_COLOUR_PS);
+    ASSERT_EQ(BindPixelShader(CreatePixelShaderFromMemory(code.data(), static_cast<int>(code.size()))), 0);
+    ASSERT_EQ(drawBox(32.0f, COLOR_BGRA8{0x40, 0x50, 0x60, 0xFF}), 0);
+    ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+    int width = 0;
+    std::vector<PIXEL> a = HarvoTest::ReadD3D9Graph(first, &width), b = HarvoTest::ReadD3D9Graph(second, &width);
+    ASSERT_EQ(width, 64);
+    EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(a, width, 8, 16), 0x302010u));
+    EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(b, width, 8, 16), 0x4080BFu)) << "(0.25, 0.5, 0.75) of the shader";
+    EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(a, width, 40, 16), 0x605040u));
+    EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(b, width, 40, 16), 0x000000u)) << "unbound while the second box drew";
+    EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(b, width, 24, 16), 0x000000u));
 }
 
 } // namespace

@@ -22,6 +22,7 @@ protected:
     {
         HarvoTest::UseWindowModeInBackground();
         SetScreenMode(WIDTH, HEIGHT, 32, 60);
+        HarvoTest::ApplyBackendChoice();
         ASSERT_EQ(StartLibrary(), 0);
         SetDrawTargetScreen(-2);
         SetFontSizeAdjustFlag(0);
@@ -74,6 +75,18 @@ protected:
 
 TEST_F(DepthOnly, ACoverIsHiddenExactlyWhereDepthZeroWasStamped)
 {
+    if (HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT) {
+        // No depth buffer there: the stamps refuse and leave the colour target alone.
+        ClearBlue();
+        std::vector<PIXEL> before = HarvoTest::ReadDrawTarget();
+        EXPECT_EQ(RenderBoxDepthOnly(10, 10, 50, 40, 1, 0), -1);
+        EXPECT_EQ(RenderStringToHandleDepthOnly(20, 200, "Depth 42", -2, 0, 0), -1);
+        std::vector<PIXEL> after = HarvoTest::ReadDrawTarget();
+        int changed = 0;
+        for (size_t i = 0; i < before.size() && i < after.size(); i++) changed += before[i].R != after[i].R || before[i].B != after[i].B;
+        EXPECT_EQ(changed, 0);
+        GTEST_SKIP() << "the software renderer's depth-only draws return -1 (README limits)";
+    }
     int graph = HarvoTest::MakeSolidGraph(32, 32, 255, 255, 255, 255);
     ASSERT_GT(graph, 0);
     struct CASE {
@@ -128,9 +141,11 @@ TEST_F(DepthOnly, TheDrawStateComesBackAndNestingChangesNothing)
         EXPECT_EQ(d.ZWrite2D * 10 + d.ZWrite3D, before.ZWrite2D * 10 + before.ZWrite3D) << when;
         EXPECT_EQ(d.ZCompare2D * 10 + d.ZCompare3D, before.ZCompare2D * 10 + before.ZCompare3D) << when;
     };
-    EXPECT_EQ(RenderTriangleDepthOnly(0, 0, 10, 0, 0, 10, 1, 1), 0);
+    // The software renderer refuses depth-only draws without touching the state.
+    const int result = HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT ? -1 : 0;
+    EXPECT_EQ(RenderTriangleDepthOnly(0, 0, 10, 0, 0, 10, 1, 1), result);
     same("after a member");
-    EXPECT_EQ(RenderGraphDepthOnly(0, 0, 123456, 0), 0);
+    EXPECT_EQ(RenderGraphDepthOnly(0, 0, 123456, 0), result);
     same("after a failing member");
     Graphics_BeginDepthOnlyDraw(1);
     EXPECT_EQ(GraphicsDrawState.Draw2DDepth, 0.9f);

@@ -13,6 +13,7 @@
 #include "HvGraphicsGraph.h"
 #include "HvGraphicsPlatform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -546,6 +547,60 @@ TEST_F(GraphDraw, FillGraphAndPaintGraphRegionReplaceTexels)
     Read();
     EXPECT_EQ(At(9, 9).R, 1);
     EXPECT_EQ(At(9, 9).B, 3);
+    DisposeGraph(graph, 0);
+}
+
+// A graph of BC7 blocks in every mode and with random fields shows, at its size, the texels the library's
+// own decoder makes of them: Direct3D 11 samples the compressed texture, the software renderer draws the
+// decoded pixels.
+TEST_F(GraphDraw, Bc7BlocksOfEveryModeShowTheDecodedTexels)
+{
+    const int side = 32, blocks = side / 4;
+    BASEIMAGE image = {};
+    BaseImage_DescribeARGB8(&image.ColorData);
+    // As the DDS reader describes BC7: 16-byte blocks of 8 bits a pixel, no pitch, the blocks row after row.
+    image.ColorData.FormatKind = 6;
+    image.ColorData.PixelByte = 16;
+    image.ColorData.ColorBitDepth = 8;
+    image.Width = image.Height = side;
+    image.Pitch = 0;
+    std::vector<uint8_t> data(static_cast<size_t>(blocks) * blocks * 16);
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < data.size(); i++) {
+        seed = seed * 1103515245u + 12345u;
+        data[i] = static_cast<uint8_t>(seed >> 16);
+    }
+    // Block n is of mode n % 8: its first byte has that bit set and none below it.
+    for (int n = 0; n < blocks * blocks; n++) {
+        uint8_t& first = data[static_cast<size_t>(n) * 16];
+        const int mode = n % 8;
+        first = static_cast<uint8_t>((first & ~((2u << mode) - 1)) | 1u << mode);
+    }
+    image.GraphData = data.data();
+    int graph = Graphics_CreateGraphFromBaseImages(&image, nullptr, 1, 0);
+    ASSERT_GT(graph, 0);
+    SetDrawSamplingMode(0);
+    SetBlendState(DRAW_BLEND_NONE, 255);
+    ASSERT_EQ(RenderGraph(10, 20, graph, 0), 0);
+    Read();
+    std::vector<uint8_t> decoded(static_cast<size_t>(side) * side * 4);
+    for (int by = 0; by < blocks; by++) {
+        for (int bx = 0; bx < blocks; bx++) {
+            BaseImage_DecodeBc7Block(&data[(static_cast<size_t>(by) * blocks + bx) * 16],
+                                     &decoded[(static_cast<size_t>(by) * 4 * side + bx * 4) * 4], side * 4);
+        }
+    }
+    int worst = 0;
+    for (int y = 0; y < side; y++) {
+        for (int x = 0; x < side; x++) {
+            const uint8_t* want = &decoded[(static_cast<size_t>(y) * side + x) * 4];
+            PIXEL got = At(10 + x, 20 + y);
+            int off = std::max({std::abs(got.R - want[2]), std::abs(got.G - want[1]), std::abs(got.B - want[0])});
+            worst = std::max(worst, off);
+        }
+    }
+    // A 16-bit software screen keeps 5 or 6 bits of each channel.
+    EXPECT_LE(worst, GraphicsState.ColorBitDepth == 16 ? 8 : 1);
     DisposeGraph(graph, 0);
 }
 

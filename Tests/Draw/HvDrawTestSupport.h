@@ -8,11 +8,13 @@
 #include "HvGraphics.h"
 #include "HvGraphicsD3D9State.h"
 #include "HvGraphicsD3D11State.h"
+#include "HvGraphicsD3D9.h"
 #include "HvGraphicsPlatform.h"
 #include "HvTestLibrary.h"
 #include "HvTestReadBack.h"
 
 #include "HvASyncLoad.h"
+#include "HvMemImg.h"
 
 #include <functional>
 #include <vector>
@@ -57,9 +59,28 @@ inline std::vector<PIXEL> ReadTexture(ID3D11Texture2D* target, int* width = null
     return pixels;
 }
 
-// Render target 0 of the running Direct3D back-end's state cache.
+// The software renderer's draw target, each pixel unpacked from its format (alpha 0 without one).
+inline std::vector<PIXEL> ReadSoftDrawTarget(int* width = nullptr)
+{
+    using namespace Harvo;
+    std::vector<PIXEL> pixels;
+    const MEMIMG* image = GraphicsState.SoftDrawTarget;
+    if (image == nullptr || !MemImg_IsValid(image)) return pixels;
+    for (int y = 0; y < image->Height; y++) {
+        for (int x = 0; x < image->Width; x++) {
+            PIXEL p = {};
+            BaseImage_UnpackColor(image->Base->ColorFormat, MemImg_GetPixelRaw(image, x, y), &p.R, &p.G, &p.B, &p.A);
+            pixels.push_back(p);
+        }
+    }
+    if (width != nullptr) *width = image->Width;
+    return pixels;
+}
+
+// Render target 0 of the running back-end's state cache, or the software draw target.
 inline std::vector<PIXEL> ReadDrawTarget(int* width = nullptr)
 {
+    if (TestBackend == BACKEND_SOFT) return ReadSoftDrawTarget(width);
     if (Harvo::GraphicsPlatform.Api == Harvo::GRAPHICS_PLATFORM_D3D9) return ReadD3D9DrawTarget(width);
     return ReadTexture(Harvo::D3D11State.TargetTextures[0], width);
 }
@@ -123,7 +144,8 @@ inline bool OnChosenDevice()
     using namespace Harvo;
     if (TestBackend == BACKEND_D3D11) return D3D11_IsDeviceCreated() == 1;
     if (TestBackend == BACKEND_SOFT) return GraphicsPlatform.Api == GRAPHICS_PLATFORM_SOFTWARE;
-    return GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D9 && Direct3D9_IsEx() == (TestBackend == BACKEND_D3D9EX);
+    return GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D9 && Direct3DDevice9_IsCreated() &&
+           Direct3D9_IsEx() == (TestBackend == BACKEND_D3D9EX ? 1 : 0);
 }
 
 // A started library whose device, draw state and clear colour are reset for

@@ -5,6 +5,9 @@
 #include "HvResource.h"
 #include "HvWindow.h"
 #include "HvWindowShape.h"
+#include "Public/HarvoGraphicsPlatform.h"
+
+#include <cmath>
 
 using namespace Harvo;
 using HarvoTest::D3D11Device;
@@ -135,6 +138,34 @@ TEST_F(D3D11Device, AnotherOutputWindowGetsItsOwnSwapChainAndNullReturnsToTheMai
     EXPECT_NE(Graphics_D3D11_GetDepthBufferTexture2D(), nullptr);
 }
 
+// The public present-target setting gives another window a swap chain of its
+// own that presents the screen; null goes back to the main window.
+TEST_F(DrawDevice, PresentTargetWindowReceivesThePresents)
+{
+    if (HarvoTest::TestBackend != HarvoTest::BACKEND_D3D11) GTEST_SKIP() << "the Direct3D 11 swap chains";
+    HWND other = CreateWindowExW(0, L"STATIC", L"target", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(SetPresentTargetWindow(reinterpret_cast<HWND>(static_cast<intptr_t>(0x7654321)), 1, 1), -1);
+    ASSERT_EQ(SetPresentTargetWindow(other, 1, 1), 0);
+    const int index = D3D11Backend.OutputTarget;
+    ASSERT_GT(index, 0);
+    EXPECT_EQ(D3D11Backend.Targets[index].Desc.OutputWindow, other);
+    ASSERT_EQ(RenderBox(0, 0, 640, 480, MakeColorCode(255, 0, 0), 1), 0);
+    ASSERT_EQ(PresentScreen(), 0);
+    ASSERT_EQ(Graphics_D3D11_PrepareBackBuffer(index), 0);
+    int width = 0;
+    std::vector<PIXEL> pixels = HarvoTest::ReadTexture(D3D11Backend.Targets[index].BackBuffer, &width);
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_EQ(pixels[10 * width + 10].R, 255);
+    EXPECT_EQ(pixels[10 * width + 10].G, 0);
+    ASSERT_EQ(SetPresentTargetWindow(nullptr, 1, 1), 0);
+    EXPECT_EQ(D3D11Backend.OutputTarget, 0);
+    EXPECT_EQ(PresentScreen(), 0);
+    EXPECT_EQ(Graphics_D3D11_SwapChainTarget_Release(other, -1), 0);
+    DestroyWindow(other);
+}
+
 namespace {
 
 // What the next swap-chain present would show.
@@ -224,6 +255,44 @@ TEST_F(D3D11Device, ValidAreaIsPresentedAndAnEmptyOneFails)
     EXPECT_EQ(right.B, 255);
     GraphicsState.PresentSourceRect = RECT{10, 10, 10, 50};
     EXPECT_EQ(Graphics_D3D11_Present(), -1);
+    GraphicsState.PresentSourceRectEnabled = 0;
+}
+
+// Black and white columns (white on the odd ones) over the top-left quarter
+// shown through the valid area at twice its size: nearest sampling (the 320 x
+// 240 emulation, pixel art) repeats each column, smooth sampling mixes
+// neighbours by a quarter and three quarters.
+TEST_F(DrawDevice, TheScreenStretchFilterDecidesHowTheScaledScreenIsSampled)
+{
+    if (HarvoTest::TestBackend != HarvoTest::BACKEND_D3D11) GTEST_SKIP() << "the Direct3D 11 present's scaling";
+    auto column = [](int x) { return x % 2 == 1 ? 255 : 0; };
+    ASSERT_EQ(RenderBox(0, 0, 320, 240, MakeColorCode(0, 0, 0), 1), 0);
+    for (int x = 1; x < 320; x += 2) ASSERT_EQ(RenderBox(x, 0, x + 1, 240, MakeColorCode(255, 255, 255), 1), 0);
+    GraphicsState.PresentSourceRectEnabled = 1;
+    GraphicsState.PresentSourceRect = RECT{0, 0, 320, 240};
+    for (int filter : {0, 1}) {
+        ASSERT_EQ(SetFullScreenFilter(filter, 0), 0);
+        ASSERT_EQ(Graphics_D3D11_PrepareBackBuffer(0), 0);
+        int width = 0;
+        std::vector<PIXEL> pixels = ReadBackBuffer(&width);
+        ASSERT_EQ(width, 640);
+        int strays = 0;
+        // The edge rows and columns would sample beyond the area.
+        for (int d = 2; d < 600; d++) {
+            double expected = column(d / 2);
+            if (filter == 0) {
+                double u = (d + 0.5) / 2.0 - 0.5;
+                int left = static_cast<int>(u);
+                expected = column(left) * (1 - (u - left)) + column(left + 1) * (u - left);
+            }
+            for (int y : {2, 200, 470}) {
+                const PIXEL& p = pixels[static_cast<size_t>(y) * width + d];
+                if (std::abs(p.R - expected) > 2 || std::abs(p.B - expected) > 2) strays++;
+            }
+        }
+        EXPECT_EQ(strays, 0) << "filter " << filter;
+    }
+    SetFullScreenFilter(0, 0);
     GraphicsState.PresentSourceRectEnabled = 0;
 }
 

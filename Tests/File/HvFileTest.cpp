@@ -4,6 +4,7 @@
 #include "HvArchive_.h"
 #include "HvArchiveWriter.h"
 #include "HvFile.h"
+#include "HvWinAPIWrap.h"
 
 #include <gtest/gtest.h>
 
@@ -273,7 +274,9 @@ TEST(FileWrite, LineFeedsBecomeCarriageReturnLineFeed)
     }
 }
 
-TEST(FileWrite, TemporaryFilesCarryTheExtensionAndLeaveNoPlaceholder)
+namespace {
+
+void CheckTemporaryFiles()
 {
     wchar_t path[1536];
     HANDLE file = File_CreateTempFile(path, sizeof(path), L"mp4");
@@ -291,4 +294,26 @@ TEST(FileWrite, TemporaryFilesCarryTheExtensionAndLeaveNoPlaceholder)
     File_CloseWriteFile(file);
     EXPECT_NE(GetFileAttributesW(path), INVALID_FILE_ATTRIBUTES);
     File_DeleteFile(path);
+}
+
+} // namespace
+
+// Both the UTF-16 and the ANSI entry points (systems without wide ones) give the same files.
+TEST(FileWrite, TemporaryFilesCarryTheExtensionAndLeaveNoPlaceholder)
+{
+    for (int ansi : {0, 1}) {
+        SCOPED_TRACE(ansi);
+        WinAPIWrap_ForceAnsi = ansi;
+        CheckTemporaryFiles();
+        WinAPIWrap_ForceAnsi = 0;
+    }
+}
+
+TEST(FileWrite, AnsiTemporaryFileRefusesAnExtensionPast64Bytes)
+{
+    WinAPIWrap_ForceAnsi = 1;
+    wchar_t path[1536] = {L'?'};
+    std::wstring extension(70, L'e');
+    EXPECT_EQ(File_CreateTempFile(path, sizeof(path), extension.c_str()), nullptr);
+    WinAPIWrap_ForceAnsi = 0;
 }

@@ -46,6 +46,63 @@ TEST(Path, AbsolutePaths)
     EXPECT_EQ(File_MakeAbsolutePathW(element.c_str(), out, sizeof(out), L"C:\\"), -1);
 }
 
+// The direct builder computes on narrow strings: the same results, and Shift-JIS
+// characters whose second byte is 0x5C stay whole in elements, in the base's
+// trailing separator and in "..".
+TEST(Path, DirectAbsolutePathsOnNarrowStrings)
+{
+    int saved = CharCodeSettings.CharCode;
+    CharCodeSettings.CharCode = CHAR_CODE_CP932;
+    struct Case {
+        const char* Path;
+        const char* Base;
+        const char* Expected;
+    } cases[] = {
+        {"data\\a.png", "C:\\work\\", "C:\\work\\data\\a.png"},
+        {".\\x\\..\\y", "C:\\work\\", "C:\\work\\y"},
+        {"\\tmp\\a", "C:\\work\\", "C:\\tmp\\a"},
+        {"D:b\\c", "C:\\work\\", "D:\\b\\c"},
+        {"C:\\a\\..\\..\\b", "C:\\work\\", "C:\\b"},
+        {"//srv/share/f", "C:\\work\\", "\\\\srv\\share\\f"},
+        {"a\\..", "C:\\work\\", "C:\\work\\a\\.."},
+        {"\x95\x5C", "C:\\work\\", "C:\\work\\\x95\x5C"},
+        {"a", "C:\\\x95\x5C", "C:\\\x95\x5C\\a"},
+        {"..\\x", "C:\\\x95\x5C", "C:\\x"},
+        {nullptr, "C:\\\x95\x5C", "C:\\\x95\x5C"},
+    };
+    for (const Case& c : cases) {
+        char out[256] = {};
+        EXPECT_EQ(File_MakeAbsolutePathDirect(c.Path, out, sizeof(out), c.Base), 0);
+        EXPECT_STREQ(out, c.Expected) << (c.Path != nullptr ? c.Path : "(null)");
+    }
+    char small[8] = {'?'};
+    EXPECT_EQ(File_MakeAbsolutePathDirect("abcdefgh", small, sizeof(small), "C:\\"), -1);
+    EXPECT_EQ(small[0], 0);
+    std::string element(1600, 'x');
+    char out[4096];
+    EXPECT_EQ(File_MakeAbsolutePathDirect(element.c_str(), out, sizeof(out), "C:\\"), -1);
+    CharCodeSettings.CharCode = saved;
+}
+
+TEST(Path, NarrowFullSplit)
+{
+    char absolute[64], directory[64], name[64], stem[64], extension[64];
+    ASSERT_EQ(File_SplitFullPath("data\\..\\img\\a.tar.gz", absolute, sizeof(absolute), directory, sizeof(directory),
+                                 name, sizeof(name), stem, sizeof(stem), extension, sizeof(extension), "C:\\work"),
+              0);
+    EXPECT_STREQ(absolute, "C:\\work\\img\\a.tar.gz");
+    EXPECT_STREQ(directory, "C:\\work\\img");
+    EXPECT_STREQ(name, "a.tar.gz");
+    EXPECT_STREQ(stem, "a.tar");
+    EXPECT_STREQ(extension, "gz");
+    // Parts not asked for stay untouched; a part cut to its buffer stays terminated.
+    char shortName[4];
+    ASSERT_EQ(File_SplitFullPath("b.txt", nullptr, 0, nullptr, 0, shortName, sizeof(shortName), nullptr, 0, nullptr, 0,
+                                 "C:\\"),
+              0);
+    EXPECT_STREQ(shortName, "b.t");
+}
+
 TEST(Path, SplittingAndElements)
 {
     struct Split {

@@ -6,6 +6,7 @@
 #include "HvArchive_.h"
 
 #include <cstring>
+#include <string>
 
 using namespace Harvo;
 using HarvoTest::FontRecord;
@@ -95,6 +96,16 @@ std::vector<uint8_t> BuildImage(const std::vector<FILE_GLYPH>& glyphs, int versi
 FILE_GLYPH FrameGlyph(uint32_t code, bool pack)
 {
     return FILE_GLYPH{code, 1, 2, 9, 8, 4, {0xFF, 0x81, 0x81, 0xFF}, pack};
+}
+
+// A file name in the temporary folder, in the library's narrow code.
+std::string TempPath(const char* name)
+{
+    wchar_t folder[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, folder);
+    char path[MAX_PATH * 2] = {};
+    WideCharToMultiByte(CP_ACP, 0, folder, -1, path, MAX_PATH, nullptr, nullptr);
+    return std::string(path) + name;
 }
 
 class FontData : public StartedFontLibrary {
@@ -220,11 +231,14 @@ TEST_F(FontData, EdgedDataFontsGrowTheirGlyphs)
 
 TEST_F(FontData, TheWriterStoresEachListedCharacterOnceAndTheFileReadsBack)
 {
-    wchar_t folder[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, folder);
-    char path[MAX_PATH * 2] = {};
-    WideCharToMultiByte(CP_ACP, 0, folder, -1, path, MAX_PATH, nullptr, nullptr);
-    strcat(path, "hv_font_writer_test.fnt");
+    const std::string file = TempPath("hv_font_writer_test.fnt");
+    const char* path = file.c_str();
+    if (!HarvoTest::FontsHaveTextureCaches()) {
+        // The writer reads the glyphs out of a texture cache.
+        EXPECT_EQ(WriteFontDataFile(path, "Tahoma", 16, 0, 6, 0, 0, "AAB "), -1);
+        EXPECT_EQ(GetFileAttributesA(path), INVALID_FILE_ATTRIBUTES);
+        GTEST_SKIP() << HarvoTest::NO_TEXTURE_CACHE;
+    }
     ASSERT_EQ(WriteFontDataFile(path, "Tahoma", 16, 0, 6, 0, 0, "AAB "), 0);
     int font = CreateFontHandleFromDataFile(path, 0);
     ASSERT_GE(font, 0);
@@ -244,6 +258,40 @@ TEST_F(FontData, TheWriterStoresEachListedCharacterOnceAndTheFileReadsBack)
     DeleteFontHandle(font);
     EXPECT_EQ(WriteFontDataFile(path, "Tahoma", 16, 3, 6, 0, 0, "A"), -1);
     DeleteFileA(path);
+}
+
+// A face with a kerning table (DejaVu Sans, registered for this process): the file carries the
+// source font's pairs behind its glyph entries, reads back, and kerns as the face does.
+TEST_F(FontData, TheWriterCarriesTheKerningTableOfItsFace)
+{
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, HarvoTest::NO_TEXTURE_CACHE);
+    const wchar_t* faceFile = L"Z:\\usr\\share\\fonts\\truetype\\dejavu\\DejaVuSans.ttf";
+    ASSERT_GT(AddFontResourceExW(faceFile, FR_PRIVATE, nullptr), 0) << "fonts-dejavu-core is not installed";
+    int face = CreateFontHandleW(L"DejaVu Sans", 24, 6, HV_FONTTYPE_NORMAL, 0, 0, 0, -1);
+    ASSERT_GE(face, 0);
+    uint32_t pairs = FontRecord(face)->Settings.KerningPairCount;
+    int expected = 0;
+    ASSERT_EQ(GetKerningPairToHandleW(L"AV", &expected, face), 0);
+    ASSERT_GT(pairs, 0u);
+    ASSERT_NE(expected, 0) << "the face is meant to kern A and V";
+    const std::string file = TempPath("hv_font_writer_kerning.fnt");
+    const char* path = file.c_str();
+    ASSERT_EQ(WriteFontDataFile(path, "DejaVu Sans", 24, 0, 6, 0, 0, "AVTo"), 0);
+    int font = CreateFontHandleFromDataFile(path, 0);
+    ASSERT_GE(font, 0);
+    EXPECT_EQ(FontRecord(font)->Settings.KerningPairCount, pairs);
+    for (const wchar_t* text : {L"AV", L"To", L"VA", L"oT"}) {
+        int want = 1234, got = 5678;
+        ASSERT_EQ(GetKerningPairToHandleW(text, &want, face), 0);
+        ASSERT_EQ(GetKerningPairToHandleW(text, &got, font), 0);
+        EXPECT_EQ(got, want) << text;
+    }
+    EXPECT_EQ(MeasureStringWidthToHandleW(L"AVTo", 0, -1, font, 0),
+              MeasureStringWidthToHandleW(L"AVTo", 0, -1, face, 0));
+    DeleteFontHandle(font);
+    DeleteFontHandle(face);
+    DeleteFileA(path);
+    RemoveFontResourceExW(faceFile, FR_PRIVATE, nullptr);
 }
 
 } // namespace

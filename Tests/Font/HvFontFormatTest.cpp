@@ -7,6 +7,7 @@
 #include "HvChar.h"
 #include "HvMemImg.h"
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -157,10 +158,14 @@ TEST_F(FormattedText, AQuadOnTheStringsOwnRectangleEqualsThePlainString)
         DRAW_CHAR_INFO info[16];
         int count = MeasureStringCharInfoToHandle(info, 16, "Quad 42", -1, font, 0);
         ASSERT_EQ(count, 7);
-        int width = 0, height = 0;
+        // The texture path maps the glyphs' extent onto the corners, the software path the measured string.
+        int width = 0, height = 0, lines = 0;
         for (int i = 0; i < count; i++) {
             width = std::max(width, static_cast<int>(info[i].DrawX + info[i].SizeX));
             height = std::max(height, static_cast<int>(info[i].DrawY + info[i].SizeY));
+        }
+        if (!HarvoTest::FontsHaveTextureCaches()) {
+            ASSERT_GT(MeasureStringSizeToHandleW(&width, &height, &lines, text, 0, 7, font, 0), 0);
         }
         const int x = 50, y = 60;
         const unsigned int white = MakeColorCode(255, 255, 255), blue = MakeColorCode(0, 0, 255);
@@ -191,6 +196,8 @@ TEST_F(FormattedText, AQuadOnTheStringsOwnRectangleEqualsThePlainString)
 
 TEST_F(FormattedText, WorkScreensGrowAndAreReused)
 {
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "the software renderer's four-corner strings are composed in its "
+                                                "work image, not in the font's work screens (README limits)");
     int font = CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_NORMAL, 0, 0, 0, -1);
     const unsigned int white = MakeColorCode(255, 255, 255);
     auto quad = [&](const wchar_t* text) {
@@ -260,7 +267,57 @@ TEST(SoftwareFormattedText, ComposedAndScaledStringsMatchTheDirectPath)
     }
     EXPECT_NEAR(litScaled, 6 * lit, 6 * lit / 10);
     EXPECT_EQ(wrongColour, 0);
-    EXPECT_EQ(RenderRotatedStringToHandleW(30, 40, 1.0, 1.0, 0.0, 0.0, 0.3, white, font, red, 0, L"Hi", 2), -1);
+
+    // Rotated: each upright pixel centre, taken about (centre x, centre y), scaled, then turned about (x, y).
+    auto litAt = [](const std::vector<uint32_t>& image, int x, int y) {
+        for (int dy = -1; dy <= 1; dy++) {
+            for (int dx = -1; dx <= 1; dx++) {
+                int px = x + dx, py = y + dy;
+                if (px >= 0 && py >= 0 && px < 640 && py < 480 && image[static_cast<size_t>(py) * 640 + px] != 0) return true;
+            }
+        }
+        return false;
+    };
+    struct TURN {
+        double Angle, Rate;
+    };
+    for (TURN t : {TURN{0.0, 1.0}, TURN{1.5707963, 1.0}, TURN{3.1415927, 1.0}, TURN{0.3, 1.0}, TURN{-1.0, 2.0}}) {
+        clear();
+        const double cx = 7.0, cy = 5.0, X = 200.0, Y = 150.0;
+        ASSERT_EQ(RenderRotatedStringToHandleW(200, 150, t.Rate, t.Rate, cx, cy, t.Angle, white, font, red, 0, L"Hi!", 3), 0);
+        std::vector<uint32_t> turned = screen();
+        const double c = std::cos(t.Angle), sn = std::sin(t.Angle);
+        int missing = 0, stray = 0, litUpright = 0, litTurned = 0;
+        for (int y = 0; y < 480; y++) {
+            for (int x = 0; x < 640; x++) {
+                if (direct[static_cast<size_t>(y) * 640 + x] != 0) {
+                    litUpright++;
+                    double a = (x - 30 + 0.5 - cx) * t.Rate, b = (y - 40 + 0.5 - cy) * t.Rate;
+                    missing += !litAt(turned, static_cast<int>(std::floor(X + a * c - b * sn)),
+                                      static_cast<int>(std::floor(Y + a * sn + b * c)));
+                }
+                if (turned[static_cast<size_t>(y) * 640 + x] != 0) {
+                    litTurned++;
+                    double px = x + 0.5 - X, py = y + 0.5 - Y;
+                    double a = (px * c + py * sn) / t.Rate, b = (-px * sn + py * c) / t.Rate;
+                    stray += !litAt(direct, static_cast<int>(std::floor(30 + cx + a)), static_cast<int>(std::floor(40 + cy + b)));
+                }
+            }
+        }
+        if (t.Angle == 0.0) {
+            // At angle 0 and rate 1 the string image is copied: the upright string moved by (X - cx - 30, Y - cy - 40).
+            std::vector<uint32_t> moved(direct.size(), 0);
+            for (int y = 0; y + 105 < 480; y++) {
+                for (int x = 0; x + 163 < 640; x++) {
+                    moved[static_cast<size_t>(y + 105) * 640 + x + 163] = direct[static_cast<size_t>(y) * 640 + x];
+                }
+            }
+            EXPECT_EQ(turned, moved);
+        }
+        EXPECT_EQ(missing, 0) << t.Angle;
+        EXPECT_EQ(stray, 0) << t.Angle;
+        EXPECT_NEAR(litTurned, litUpright * t.Rate * t.Rate, litUpright * t.Rate * t.Rate / 5) << t.Angle;
+    }
     SetFontSizeAdjustFlag(1);
     EXPECT_EQ(EndLibrary(), 0);
     SetSoftwareRenderingMode(0);

@@ -25,6 +25,7 @@ protected:
         UseWindowModeInBackground();
         ApplyBackendChoice();
         Harvo::SetScreenMode(640, 480, 32, 60);
+        ApplyBackendChoice();
         ASSERT_EQ(Harvo::StartLibrary(), 0);
     }
     void TearDown() override
@@ -35,6 +36,13 @@ protected:
         EXPECT_EQ(Harvo::EndLibrary(), 0);
     }
 };
+
+// The software renderer has no device textures: its fonts keep their glyph caches in memory.
+inline bool FontsHaveTextureCaches()
+{
+    return TestBackend != BACKEND_SOFT;
+}
+const char NO_TEXTURE_CACHE[] = "the software renderer's fonts keep their glyph caches in memory (README limits)";
 
 inline Harvo::FONT_HANDLE_RECORD* FontRecord(int handle)
 {

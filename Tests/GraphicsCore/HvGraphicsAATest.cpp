@@ -525,7 +525,7 @@ TEST_F(AAShapes, ABatchKeepsItsOverrideAcrossShapes)
 {
     SetBlendState(DRAW_BLEND_INVSRC, 120);
     SetDrawSamplingMode(2);
-    BeginAntialiasedShapeBatch();
+    BeginAntiAliasedShapeBatch();
     Calls.clear();
     RenderBoxAA(10, 10, 50, 50, 0x102030, 1, 1.0f);
     RenderCircleAA(100, 100, 20, 16, 0x102030, 0, 3.0f);
@@ -539,7 +539,7 @@ TEST_F(AAShapes, ABatchKeepsItsOverrideAcrossShapes)
         EXPECT_EQ(s.Bright, 0xEFDFCFu);
     }
     EXPECT_EQ(GraphicsDrawState.Bright, 0xFFFFFFu);
-    EndAntialiasedShapeBatch();
+    EndAntiAliasedShapeBatch();
     EXPECT_EQ(GraphicsDrawState.BlendMode, DRAW_BLEND_INVSRC);
     EXPECT_EQ(GraphicsDrawState.BlendParam, 120);
     EXPECT_EQ(GraphicsDrawState.SamplingMode, 2);

@@ -5,6 +5,11 @@
 #include "HvGraphicsCoreFixture.h"
 
 #include "HvMask.h"
+#include "HvTestLibrary.h"
+#include "Public/HarvoDraw.h"
+#include "Public/HarvoImage.h"
+#include "Public/HarvoSystem.h"
+#include "Public/HarvoGraphicsPlatform.h"
 #include "Public/HarvoGraphics.h"
 
 #include <cmath>
@@ -252,4 +257,46 @@ TEST_F(DrawScreen, DepthBufferGraph)
     EXPECT_EQ(Calls, (Strings{"CheckZBufferGraph(" + std::to_string(graph) + ",p)", "SetupDrawTargetDepthBuffer()"}));
     GraphicsState.Initialized = 0;
     EXPECT_EQ(SetDrawTargetDepthBuffer(0), -1);
+}
+
+// The application's 32-bit screen buffer on the real library, with and without
+// a device: the library draws into it, and after start-up into the buffer of
+// the same format that replaces it; the old buffer is left alone from then on.
+TEST(UserScreenBuffer, DrawingFollowsTheBufferSwappedInAfterStartUp)
+{
+    const int W = 64, H = 48;
+    const uint32_t UNTOUCHED = 0x12345678;
+    int savedWidth = 0, savedHeight = 0;
+    GetMainScreenSize(&savedWidth, &savedHeight);
+    int savedDepth = GetScreenBitDepth();
+    for (int hardware : {1, 0}) {
+        SCOPED_TRACE(hardware);
+        std::vector<uint32_t> first(W * H, UNTOUCHED), second(W * H, UNTOUCHED);
+        HarvoTest::UseWindowModeInBackground();
+        ASSERT_EQ(SetUseHardware(hardware), 0);
+        ASSERT_EQ(SetScreenMode(W, H, 32, 60), 0);
+        ASSERT_EQ(SetUserScreenBuffer(first.data(), 4), 0);
+        ASSERT_EQ(StartLibrary(), 0);
+        ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+        // Draw settings outlive a restart: earlier cases may have left others.
+        ASSERT_EQ(SetBlendState(0, 255), 0);
+        ASSERT_EQ(SetDrawBrightColor(255, 255, 255), 0);
+        unsigned int red = MakeColorCode(255, 0, 0), blue = MakeColorCode(0, 0, 255);
+        ASSERT_EQ(RenderBox(2, 2, 6, 6, red, 1), 0);
+        EXPECT_EQ(first[3 * W + 3] & 0xFFFFFF, 0xFF0000u) << "drawn into the buffer set before start-up";
+
+        EXPECT_EQ(SetUserScreenBuffer(nullptr, 4), -1) << "the screen has no pixels of its own to go back to";
+        EXPECT_EQ(SetUserScreenBuffer(second.data(), 4), 0);
+        std::vector<uint32_t> firstBefore = first;
+        ASSERT_EQ(RenderBox(10, 20, 30, 40, blue, 1), 0);
+        EXPECT_EQ(second[25 * W + 15] & 0xFFFFFF, 0x0000FFu) << "inside the box, in the new buffer";
+        EXPECT_EQ(second[5 * W + 5], UNTOUCHED) << "outside the box";
+        EXPECT_EQ(first, firstBefore) << "the old buffer is no longer drawn into";
+        EXPECT_EQ(PresentScreen(), 0);
+        EXPECT_EQ(EndLibrary(), 0);
+        // Format 3 is not drawn into: the next start-up takes the hardware path again.
+        ASSERT_EQ(SetUserScreenBuffer(nullptr, 3), 0);
+    }
+    ASSERT_EQ(SetUseHardware(1), 0);
+    SetScreenMode(savedWidth, savedHeight, savedDepth, 60);
 }

@@ -6,6 +6,7 @@
 
 #include "HvHandle.h"
 #include "HvTestLibrary.h"
+#include "HvWindow.h"
 #include "Public/HarvoGraphics.h"
 
 #include <algorithm>
@@ -71,10 +72,13 @@ TEST_F(GraphicsLife, ScreenDepthFollowsTheUserBufferFormat)
     struct CASE {
         int Format, Depth;
     };
-    uint16_t pixels[4];
     for (const CASE& c : {CASE{2, 16}, CASE{3, 32}, CASE{4, 32}, CASE{0, 16}}) {
         GraphicsState = GRAPHICS_SYSTEM_STATE{};
-        ASSERT_EQ(SetUserScreenBuffer(pixels, c.Format), 0);
+        int width = 0, height = 0;
+        GetMainScreenSize(&width, &height);
+        // Formats 0 and 4 are drawn into: the buffer holds the whole screen.
+        std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+        ASSERT_EQ(SetUserScreenBuffer(pixels.data(), c.Format), 0);
         EXPECT_EQ(Graphics_Initialize(), 0);
         EXPECT_EQ(GraphicsState.ColorBitDepth, c.Depth) << c.Format;
         Graphics_Terminate();
@@ -138,8 +142,14 @@ TEST_F(BackEndSettings, HardwareRenderingRequestsBeforeAndAfterStartUp)
     }
     EXPECT_EQ(SetSceneMultiSampling(4, 2), 0);
     EXPECT_EQ(GraphicsState.MultiSampleCount, 4);
-    EXPECT_EQ(SetLargeCoordinate3DMode(1), 0);
-    EXPECT_EQ(GraphicsDrawState.LargeCoordinate3DMode, 1);
+    // Either flag asks for the processor's precision to be kept by the device.
+    for (int flag : {0, 1}) {
+        WindowState.Settings.PreserveFpu = 0;
+        EXPECT_EQ(SetLargeCoordinate3DMode(flag), 0);
+        EXPECT_EQ(GraphicsDrawState.LargeCoordinate3DMode, flag);
+        EXPECT_EQ(WindowState.Settings.PreserveFpu, 1) << flag;
+    }
+    WindowState.Settings.PreserveFpu = 0;
 
     SystemFlags.Started = 1;
     for (int (*set)(int) : {SetHardwareRenderingFlag, EnableHardwareRendering, SetSoftwareRenderingMode,

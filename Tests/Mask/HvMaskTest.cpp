@@ -369,3 +369,33 @@ TEST_F(MaskDevice, LargerDrawTargetGrowsTheMaskAndIsMaskedToo)
         EXPECT_EQ(DisposeGraph(graph, 0), 0);
     }
 }
+
+// A region drawn while the mask screen is in use puts the draw area back through the setter: the
+// drawing that follows covers the whole area again, not only the region's box.
+TEST_F(MaskDevice, RegionDrawLeavesTheDrawAreaWholeUnderTheMask)
+{
+    int graph = HarvoTest::MakeSolidGraph(32, 32, 0, 0, 255);
+    ASSERT_GT(graph, 0);
+    SetDrawClipRect(0, 0, 300, 200);
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(OpenMaskScreen(), 0);
+    ASSERT_EQ(RenderGraphRegion(50, 60, 8, 8, 16, 16, graph, 0, 0, 0), 0);
+    ASSERT_EQ(RenderBox(100, 100, 400, 300, MakeColorCode(255, 255, 255), 1), 0);
+    ASSERT_EQ(CloseMaskScreen(), 0);
+    ResetDrawClipRect();
+    int width = 0;
+    std::vector<PIXEL> pixels = ReadScreen(&width);
+    ASSERT_FALSE(pixels.empty());
+    int wrong = 0;
+    for (int y = 0; y < 320; y++) {
+        for (int x = 0; x < 420; x++) {
+            bool box = x >= 100 && x < 300 && y >= 100 && y < 200;
+            bool region = x >= 50 && x < 66 && y >= 60 && y < 76;
+            const PIXEL& p = pixels[static_cast<size_t>(y) * width + x];
+            int r = box ? 255 : 0, b = box || region ? 255 : 0;
+            if (p.R != r || p.G != r || p.B != b) wrong++;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    DisposeGraph(graph);
+}

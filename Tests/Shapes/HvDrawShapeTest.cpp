@@ -131,9 +131,9 @@ TEST_F(Shapes, PixelsAndListsDrawEachItemInItsOwnColourAndAlpha)
     ClearGrey(100);
     SetBlendState(DRAW_BLEND_ALPHA, 255);
     SetDrawBrightColor(0, 0, 0);
-    const PIXEL_SET_ITEM pixels[] = {{5, 7, 0xFF0000, 255}, {6, 7, 0x00FF00, 128}, {600, 400, 0x0000FF, 0x180}};
-    const LINE_SET_ITEM lines[] = {{100, 10, 132, 20, 0xFFFF00, 255}, {100, 30, 132, 40, 0x00FFFF, 64}};
-    const BOX_SET_ITEM boxes[] = {{230, 40, 200, 10, 0xFF00FF, 255}, {240, 10, 250, 20, 0x804020, 128}};
+    const PIXEL_DRAW_ITEM pixels[] = {{5, 7, 0xFF0000, 255}, {6, 7, 0x00FF00, 128}, {600, 400, 0x0000FF, 0x180}};
+    const BOX_DRAW_ITEM lines[] = {{100, 10, 132, 20, 0xFFFF00, 255}, {100, 30, 132, 40, 0x00FFFF, 64}};
+    const BOX_DRAW_ITEM boxes[] = {{230, 40, 200, 10, 0xFF00FF, 255}, {240, 10, 250, 20, 0x804020, 128}};
     ASSERT_EQ(RenderPixelList(pixels, 3), 0);
     ASSERT_EQ(RenderLineList(lines, 2), 0);
     ASSERT_EQ(RenderBoxList(boxes, 2), 0);
@@ -485,9 +485,9 @@ TEST_F(Shapes, RoundedBoxesAreBoxesWithQuarterOvalCorners)
 TEST_F(Shapes, BadInputIsRefusedAndDrawsNothing)
 {
     Clear();
-    const PIXEL_SET_ITEM pixel = {5, 5, 0xFFFFFF, 255};
-    const LINE_SET_ITEM line = {5, 5, 50, 20, 0xFFFFFF, 255};
-    const BOX_SET_ITEM box = {5, 5, 50, 20, 0xFFFFFF, 255};
+    const PIXEL_DRAW_ITEM pixel = {5, 5, 0xFFFFFF, 255};
+    const BOX_DRAW_ITEM line = {5, 5, 50, 20, 0xFFFFFF, 255};
+    const BOX_DRAW_ITEM box = {5, 5, 50, 20, 0xFFFFFF, 255};
     const int results[] = {
         RenderPixelList(nullptr, 3),
         RenderPixelList(&pixel, -1),
@@ -518,7 +518,7 @@ TEST_F(Shapes, AnEmptyDrawAreaDrawsNothing)
 {
     Clear();
     SetDrawClipRect(10, 10, 10, 400);
-    const PIXEL_SET_ITEM pixel = {15, 15, 0xFFFFFF, 255};
+    const PIXEL_DRAW_ITEM pixel = {15, 15, 0xFFFFFF, 255};
     const int results[] = {
         RenderPixel(15, 15, WHITE),           RenderPixelList(&pixel, 1),
         RenderLine(0, 0, 100, 100, WHITE, 1), RenderLine(0, 0, 100, 60, WHITE, 6),

@@ -2,10 +2,14 @@
 // software image that clears and boxes draw into under the blend mode, its
 // parameter, the bright colour and the clip rectangle.
 #include "Harvo.h"
+#include "HvFont.h"
 #include "HvGraphics.h"
+#include "HvMemImg.h"
 #include "HvTestLibrary.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace Harvo;
 
@@ -179,6 +183,111 @@ TEST_F(SoftwareScreen, GraphsAndSoftImagesAreDrawnIntoTheScreen)
     ResetDrawClipRect();
     DisposeSoftImage(copy);
     DisposeSoftImage(picture);
+}
+
+// The screen copies into graphs and is handed out whole for direct access.
+TEST_F(SoftwareScreen, ScreenRectanglesReachGraphsAndTheScreenCanBeLocked)
+{
+    for (int i = 0; i < 6; i++) RenderBox(20 + i * 3, 30 + i * 2, 23 + i * 3, 32 + i * 2, Rgb565(40 * i, 255 - 40 * i, 7 * i), 1);
+    int graph = MakeRenderTargetGraph(20, 12, 0);
+    ASSERT_GT(graph, 0);
+    ASSERT_EQ(CaptureDrawTargetToGraph(18, 29, 38, 41, graph), 0);
+    EXPECT_EQ(CaptureDrawTargetToGraph(18, 29, 38, 42, graph), -1) << "one row more than the graph";
+    int pitch = 0;
+    void* pixels = nullptr;
+    const COLOR_FORMAT_DESC* format = nullptr;
+    ASSERT_EQ(LockGraphPixels(graph, &pitch, &pixels, &format, 0), 0);
+    ASSERT_EQ(format->PixelByte, 2);
+    for (int y = 0; y < 12; y++) {
+        for (int x = 0; x < 20; x++) {
+            uint16_t value;
+            memcpy(&value, static_cast<const uint8_t*>(pixels) + y * pitch + x * 2, 2);
+            ASSERT_EQ(value, ScreenPixel(18 + x, 29 + y)) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(UnlockGraphPixels(graph), 0);
+    // Screen to graph at an offset, and graph to graph.
+    int other = MakeRenderTargetGraph(8, 8, 0);
+    ASSERT_EQ(Graphics_CopyScreenRectToGraph(DRAW_SCREEN_BACK, 0, 0, 20, 30, 24, 34, 2, 3, other), 0);
+    ASSERT_EQ(CopyGraphRectToGraph(graph, 0, 0, 2, 1, 6, 7, other), 0);
+    ASSERT_EQ(LockGraphPixels(other, &pitch, &pixels, &format, 0), 0);
+    auto at = [&](int x, int y) {
+        uint16_t value;
+        memcpy(&value, static_cast<const uint8_t*>(pixels) + y * pitch + x * 2, 2);
+        return static_cast<uint32_t>(value);
+    };
+    EXPECT_EQ(at(2, 3), ScreenPixel(20, 30));
+    EXPECT_EQ(at(5, 6), ScreenPixel(23, 33));
+    EXPECT_EQ(at(7, 7), ScreenPixel(19, 29));
+    UnlockGraphPixels(other);
+
+    for (int screen : {DRAW_SCREEN_BACK, DRAW_SCREEN_FRONT}) {
+        ASSERT_EQ(LockGraphPixels(screen, &pitch, &pixels, &format, 0), 0);
+        EXPECT_EQ(pixels, static_cast<void*>(GraphicsState.ScreenImage.Pixels));
+        EXPECT_EQ(pitch, GraphicsState.ScreenImage.Base->Pitch);
+        EXPECT_EQ(format, GraphicsState.ScreenImage.Base->ColorFormat);
+    }
+    const uint16_t written = 0x1357;
+    memcpy(static_cast<uint8_t*>(pixels) + 7 * pitch + 9 * 2, &written, 2);
+    EXPECT_EQ(GetScreenPixel(9, 7), 0x1357);
+    EXPECT_EQ(LockGraphPixels(DRAW_SCREEN_BACK, nullptr, nullptr, nullptr, 0), 0);
+    DisposeGraph(other, 0);
+    DisposeGraph(graph, 0);
+}
+
+// A clear stores the clear colour's alpha in a target that keeps alpha.
+TEST_F(SoftwareScreen, ClearsKeepTheClearColoursAlpha)
+{
+    MEMIMG image = {};
+    ASSERT_EQ(MemImg_Create(&image, 8, 4, -1, 0, MEMIMG_COLOR_X8R8G8B8, 0, 1, 0, nullptr), 0);
+    MEMIMG* saved = GraphicsState.SoftDrawTarget;
+    GraphicsState.SoftDrawTarget = &image;
+    for (int alpha : {0, 77, 255}) {
+        SetClearColor(10, 20, 30, alpha);
+        ClearDrawTarget(nullptr);
+        for (int x = 0; x < 8; x++) {
+            ASSERT_EQ(MemImg_GetPixelRaw(&image, x, 3), static_cast<uint32_t>(alpha) << 24 | 0x0A141Eu) << alpha;
+        }
+    }
+    GraphicsState.SoftDrawTarget = saved;
+    MemImg_Free(&image);
+}
+
+// A substitute character image takes the string's colour, as a glyph does.
+TEST_F(SoftwareScreen, SubstituteImagesTakeTheTextColour)
+{
+    int white = MakeRenderTargetGraph(5, 4, 0);
+    ASSERT_GT(white, 0);
+    SetDrawTargetScreen(white);
+    SetClearColor(255, 255, 255, 255);
+    ClearDrawTarget(nullptr);
+    SetDrawTargetScreen(DRAW_SCREEN_BACK);
+    int font = CreateFontHandleW(L"Tahoma", 16, 6, 0, 0, 0, 0, -1);
+    ASSERT_EQ(AddCharImageToHandleW(font, L"A", white, 0, 0, 6), 0);
+    struct CASE {
+        int R, G, B;
+    };
+    for (CASE c : {CASE{255, 0, 0}, CASE{0, 128, 255}, CASE{255, 255, 255}}) {
+        SetClearColor(0, 0, 64, 255);
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(RenderStringToHandleW(100, 100, L"A", 1, MakeColorCode(c.R, c.G, c.B), font, 0, 0), 0);
+        // The white image under the blitter's bright: each 5- or 6-bit channel times (bright + 1) / 256.
+        auto scale = [](int full, int bright) { return full * (bright + 1) >> 8; };
+        uint32_t tinted = static_cast<uint32_t>(scale(31, c.R) << 11 | scale(63, c.G) << 5 | scale(31, c.B));
+        int hits = 0, others = 0;
+        for (int y = 90; y < 130; y++) {
+            for (int x = 95; x < 120; x++) {
+                uint32_t p = ScreenPixel(x, y);
+                hits += p == tinted;
+                others += p != tinted && p != Rgb565(0, 0, 64);
+            }
+        }
+        EXPECT_EQ(hits, 5 * 4) << c.R << "," << c.G << "," << c.B;
+        EXPECT_EQ(others, 0);
+    }
+    EXPECT_EQ(GraphicsDrawState.Bright & 0xFFFFFF, 0xFFFFFFu) << "the draw bright is given back";
+    DeleteFontHandle(font);
+    DisposeGraph(white, 0);
 }
 
 } // namespace

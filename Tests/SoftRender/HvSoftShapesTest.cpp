@@ -51,9 +51,9 @@ protected:
 TEST_F(SoftwareShapes, ListsStoreOrDrawEachItemsColour)
 {
     SetBlendState(1, 128);
-    const PIXEL_SET_ITEM pixels[] = {{3, 3, 0xF800, 0}, {4, 3, 0x07E0, 10}, {700, 3, 0xFFFF, 255}};
-    const LINE_SET_ITEM lines[] = {{10, 10, 20, 10, 0xF800, 255}};
-    const BOX_SET_ITEM boxes[] = {{40, 40, 30, 30, 0x001F, 255}};
+    const PIXEL_DRAW_ITEM pixels[] = {{3, 3, 0xF800, 0}, {4, 3, 0x07E0, 10}, {700, 3, 0xFFFF, 255}};
+    const BOX_DRAW_ITEM lines[] = {{10, 10, 20, 10, 0xF800, 255}};
+    const BOX_DRAW_ITEM boxes[] = {{40, 40, 30, 30, 0x001F, 255}};
     ASSERT_EQ(RenderPixelList(pixels, 3), 0);
     ASSERT_EQ(RenderLineList(lines, 1), 0);
     ASSERT_EQ(RenderBoxList(boxes, 1), 0);

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <mmsystem.h>
+#include <msacm.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -45,18 +49,24 @@ void ApplyNibble(int nibble, int* predictor, int* index)
 constexpr int BLOCK_BYTES = 256;
 constexpr int BLOCK_SAMPLES = (BLOCK_BYTES - 4) * 2 + 1;
 
-// Mono IMA ADPCM blocks of 256 bytes: a header with the first sample, then two samples a byte, low nibble first.
-std::vector<uint8_t> EncodeIma(const std::vector<int16_t>& samples)
+constexpr int ImaBlockSamples(int blockBytes)
+{
+    return (blockBytes - 4) * 2 + 1;
+}
+
+// Mono IMA ADPCM blocks (256 bytes unless given): a header with the first sample, then two samples a byte, low nibble first.
+std::vector<uint8_t> EncodeIma(const std::vector<int16_t>& samples, int blockBytes = BLOCK_BYTES)
 {
     std::vector<uint8_t> out;
     int index = 0;
-    for (size_t at = 0; at + BLOCK_SAMPLES <= samples.size(); at += BLOCK_SAMPLES) {
+    const size_t blockSamples = static_cast<size_t>(ImaBlockSamples(blockBytes));
+    for (size_t at = 0; at + blockSamples <= samples.size(); at += blockSamples) {
         int predictor = samples[at];
         out.push_back(static_cast<uint8_t>(predictor & 0xFF));
         out.push_back(static_cast<uint8_t>((predictor >> 8) & 0xFF));
         out.push_back(static_cast<uint8_t>(index));
         out.push_back(0);
-        for (int i = 1; i < BLOCK_SAMPLES; i += 2) {
+        for (size_t i = 1; i < blockSamples; i += 2) {
             int pair[2];
             for (int k = 0; k < 2; k++) {
                 int diff = samples[at + i + k] - predictor, nibble = 0, step = STEPS[index];
@@ -82,14 +92,15 @@ std::vector<uint8_t> EncodeIma(const std::vector<int16_t>& samples)
     return out;
 }
 
-std::vector<int16_t> DecodeIma(const std::vector<uint8_t>& blocks)
+std::vector<int16_t> DecodeIma(const std::vector<uint8_t>& blocks, int blockBytes = BLOCK_BYTES)
 {
     std::vector<int16_t> out;
-    for (size_t at = 0; at + BLOCK_BYTES <= blocks.size(); at += BLOCK_BYTES) {
+    const size_t size = static_cast<size_t>(blockBytes);
+    for (size_t at = 0; at + size <= blocks.size(); at += size) {
         int predictor = static_cast<int16_t>(blocks[at] | (blocks[at + 1] << 8));
         int index = blocks[at + 2];
         out.push_back(static_cast<int16_t>(predictor));
-        for (int i = 4; i < BLOCK_BYTES; i++) {
+        for (size_t i = 4; i < size; i++) {
             ApplyNibble(blocks[at + i] & 15, &predictor, &index);
             out.push_back(static_cast<int16_t>(predictor));
             ApplyNibble(blocks[at + i] >> 4, &predictor, &index);
@@ -182,27 +193,34 @@ public:
 
 } // namespace
 
+// Blocks of every size real encoders write, those larger than one 2048-byte
+// conversion slice included.
 TEST(SoundAcm, ImaAdpcmDecodesAsTheTestsOwnDecoder)
 {
-    std::vector<uint8_t> blocks = EncodeIma(Tone(BLOCK_SAMPLES * 8));
-    ASSERT_EQ(blocks.size(), 8u * BLOCK_BYTES);
-    std::vector<int16_t> expected = DecodeIma(blocks);
-    Converter c(ImaWave(blocks));
-    ASSERT_EQ(c.Result, 0);
-    EXPECT_EQ(c.State.Kind, SOUND_CONVERT_KIND_ACM);
-    EXPECT_EQ(c.State.OutFormat.wFormatTag, WAVE_FORMAT_PCM);
-    EXPECT_EQ(c.State.OutFormat.nChannels, 1);
-    EXPECT_EQ(c.State.OutFormat.wBitsPerSample, 16);
-    EXPECT_EQ(c.State.ConvertBufferSize, c.State.OutFormat.nAvgBytesPerSec);
-    EXPECT_EQ(SoundConvert_GetTotalBytes(&c.State), static_cast<int64_t>(expected.size() * 2));
-    std::vector<int16_t> got = c.Read(expected.size() + 100);
-    EXPECT_EQ(got, expected);
-    EXPECT_EQ(SoundConvert_IsAtEnd(&c.State), 1);
-    // A seek forward lands on the sample itself.
-    ASSERT_EQ(SoundConvert_SeekToSample(&c.State, 1234), 0);
-    std::vector<int16_t> after = c.Read(10);
-    ASSERT_EQ(after.size(), 10u);
-    for (int i = 0; i < 10; i++) EXPECT_EQ(after[i], expected[1234 + i]) << i;
+    for (int blockBytes : {BLOCK_BYTES, 2048, 4096}) {
+        SCOPED_TRACE(blockBytes);
+        const int blocksInFile = blockBytes == BLOCK_BYTES ? 8 : 5;
+        std::vector<uint8_t> blocks = EncodeIma(Tone(static_cast<size_t>(ImaBlockSamples(blockBytes)) * blocksInFile),
+                                                blockBytes);
+        ASSERT_EQ(blocks.size(), static_cast<size_t>(blocksInFile * blockBytes));
+        std::vector<int16_t> expected = DecodeIma(blocks, blockBytes);
+        Converter c(ImaWave(blocks, blockBytes));
+        ASSERT_EQ(c.Result, 0);
+        EXPECT_EQ(c.State.Kind, SOUND_CONVERT_KIND_ACM);
+        EXPECT_EQ(c.State.OutFormat.wFormatTag, WAVE_FORMAT_PCM);
+        EXPECT_EQ(c.State.OutFormat.nChannels, 1);
+        EXPECT_EQ(c.State.OutFormat.wBitsPerSample, 16);
+        EXPECT_EQ(c.State.ConvertBufferSize, c.State.OutFormat.nAvgBytesPerSec);
+        EXPECT_EQ(SoundConvert_GetTotalBytes(&c.State), static_cast<int64_t>(expected.size() * 2));
+        std::vector<int16_t> got = c.Read(expected.size() + 100);
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(SoundConvert_IsAtEnd(&c.State), 1);
+        // A seek forward lands on the sample itself.
+        ASSERT_EQ(SoundConvert_SeekToSample(&c.State, 1234), 0);
+        std::vector<int16_t> after = c.Read(10);
+        ASSERT_EQ(after.size(), 10u);
+        for (int i = 0; i < 10; i++) EXPECT_EQ(after[i], expected[1234 + i]) << i;
+    }
 }
 
 TEST(SoundAcm, LoopBackSwapsTheStreams)
@@ -240,9 +258,6 @@ TEST(SoundAcm, WaveRefusals)
     // The fmt chunk must come first, or behind one bext chunk.
     EXPECT_EQ(Converter(ImaWave(data, BLOCK_BYTES, "LIST"), SOUND_CONVERT_SKIP_ACM_MP3).Result, -1);
     EXPECT_EQ(Converter(ImaWave(data, BLOCK_BYTES, "bext"), SOUND_CONVERT_SKIP_ACM_MP3).Result, 0);
-    // Blocks over one 2048-byte slice could never convert: refused.
-    std::vector<uint8_t> big(4096 * 2, 0);
-    EXPECT_EQ(Converter(ImaWave(big, 4096), SOUND_CONVERT_SKIP_ACM_MP3).Result, -1);
     // A data chunk claiming more than the file holds.
     std::vector<uint8_t> image = ImaWave(data);
     image.resize(image.size() - 300);
@@ -316,14 +331,108 @@ TEST(SoundAcm, SilentMp3FramesWithTags)
 
 TEST(SoundAcm, Mp3Refusals)
 {
+    // The platform graphs would take some of these frames: only the ACM is asked.
+    const int acmOnly = SOUND_CONVERT_SKIP_DIRECTSHOW | SOUND_CONVERT_SKIP_MF;
     // A free-format frame (bit-rate index 0).
-    EXPECT_EQ(Converter(SilentFrames(3, 0x00)).Result, -1);
+    EXPECT_EQ(Converter(SilentFrames(3, 0x00), acmOnly).Result, -1);
     // The sample rate changes after the first frame (48000 Hz, the highest, then 44100 Hz).
     std::vector<uint8_t> mixed = SilentFrames(2, 0x94);
     std::vector<uint8_t> other = SilentFrames(3);
     mixed.insert(mixed.end(), other.begin(), other.end());
-    EXPECT_EQ(Converter(mixed).Result, -1);
+    EXPECT_EQ(Converter(mixed, acmOnly).Result, -1);
     // No frame at all.
-    EXPECT_EQ(Converter(std::vector<uint8_t>(1000, 0x11)).Result, -1);
-    EXPECT_EQ(Converter(SilentFrames(3), SOUND_CONVERT_SKIP_ACM_MP3).Result, -1);
+    EXPECT_EQ(Converter(std::vector<uint8_t>(1000, 0x11), acmOnly).Result, -1);
+    // The skip bit leaves the back-end out.
+    EXPECT_EQ(Converter(SilentFrames(3), acmOnly | SOUND_CONVERT_SKIP_ACM_MP3).Result, -1);
+}
+
+namespace {
+
+// Mono 8000 Hz 16-bit PCM and the GSM 6.10 format of WAVE files (65-byte blocks of 320 samples).
+WAVEFORMATEX Pcm8000()
+{
+    WAVEFORMATEX pcm{WAVE_FORMAT_PCM, 1, 8000, 16000, 2, 16, 0};
+    return pcm;
+}
+
+GSM610WAVEFORMAT Gsm610()
+{
+    GSM610WAVEFORMAT gsm{};
+    gsm.wfx = WAVEFORMATEX{WAVE_FORMAT_GSM610, 1, 8000, 1625, 65, 0, 2};
+    gsm.wSamplesPerBlock = 320;
+    return gsm;
+}
+
+// One conversion of the whole input by the platform's codec; empty when it cannot.
+std::vector<uint8_t> ConvertWhole(WAVEFORMATEX* from, WAVEFORMATEX* to, std::vector<uint8_t> input)
+{
+    HACMSTREAM stream = nullptr;
+    if (acmStreamOpen(&stream, nullptr, from, to, nullptr, 0, 0, ACM_STREAMOPENF_NONREALTIME) != 0) return {};
+    DWORD room = 0;
+    acmStreamSize(stream, static_cast<DWORD>(input.size()), &room, ACM_STREAMSIZEF_SOURCE);
+    std::vector<uint8_t> output(room);
+    ACMSTREAMHEADER header{};
+    header.cbStruct = sizeof(header);
+    header.pbSrc = input.data();
+    header.cbSrcLength = static_cast<DWORD>(input.size());
+    header.pbDst = output.data();
+    header.cbDstLength = room;
+    bool converted = acmStreamPrepareHeader(stream, &header, 0) == 0 &&
+                     acmStreamConvert(stream, &header, ACM_STREAMCONVERTF_BLOCKALIGN | ACM_STREAMCONVERTF_START |
+                                                           ACM_STREAMCONVERTF_END) == 0;
+    output.resize(converted ? header.cbDstLengthUsed : 0);
+    acmStreamUnprepareHeader(stream, &header, 0);
+    acmStreamClose(stream, 0);
+    return output;
+}
+
+// A RIFF WAVE image with the given fmt body and data.
+std::vector<uint8_t> CompressedWave(const void* fmt, uint32_t fmtBytes, const std::vector<uint8_t>& data)
+{
+    std::vector<uint8_t> body;
+    PutId(&body, "WAVE");
+    PutId(&body, "fmt ");
+    Put32(&body, fmtBytes);
+    const uint8_t* f = static_cast<const uint8_t*>(fmt);
+    body.insert(body.end(), f, f + fmtBytes);
+    PutId(&body, "data");
+    Put32(&body, static_cast<uint32_t>(data.size()));
+    body.insert(body.end(), data.begin(), data.end());
+    std::vector<uint8_t> image;
+    PutId(&image, "RIFF");
+    Put32(&image, static_cast<uint32_t>(body.size()));
+    image.insert(image.end(), body.begin(), body.end());
+    return image;
+}
+
+} // namespace
+
+// GSM 6.10: a 2048-byte slice decodes to more than a second, so the
+// conversion buffer follows the codec's own size; the whole file comes out,
+// as the codec decodes it in one go and close to the tone encoded.
+TEST(SoundAcm, Gsm610DecodesWhole)
+{
+    const int blocks = 200;
+    std::vector<int16_t> tone = Tone(static_cast<size_t>(blocks) * 320);
+    WAVEFORMATEX pcm = Pcm8000();
+    GSM610WAVEFORMAT gsm = Gsm610();
+    std::vector<uint8_t> encoded = ConvertWhole(&pcm, &gsm.wfx, HarvoTest::Pcm16Bytes(tone));
+    if (encoded.empty()) GTEST_SKIP() << "no GSM 6.10 codec on this system";
+    ASSERT_EQ(encoded.size(), static_cast<size_t>(blocks) * 65);
+    std::vector<uint8_t> referenceBytes = ConvertWhole(&gsm.wfx, &pcm, encoded);
+    ASSERT_EQ(referenceBytes.size(), tone.size() * 2);
+    Converter c(CompressedWave(&gsm, sizeof(gsm), encoded));
+    ASSERT_EQ(c.Result, 0);
+    EXPECT_EQ(c.State.Kind, SOUND_CONVERT_KIND_ACM);
+    EXPECT_GT(c.State.ConvertBufferSize, c.State.OutFormat.nAvgBytesPerSec);
+    std::vector<int16_t> got = c.Read(tone.size() + 100);
+    ASSERT_EQ(got.size(), tone.size());
+    EXPECT_EQ(memcmp(got.data(), referenceBytes.data(), referenceBytes.size()), 0);
+    // The codec is lossy: the decoded tone stays within a fraction of the tone's own energy.
+    double signal = 0, error = 0;
+    for (size_t i = 0; i < tone.size(); i++) {
+        signal += double(tone[i]) * tone[i];
+        error += double(got[i] - tone[i]) * (got[i] - tone[i]);
+    }
+    EXPECT_LT(error, signal / 4);
 }

@@ -265,3 +265,72 @@ TEST(SoundConvertWave, BadFilesAreRefusedAndCutFilesEndAtTheCut)
     }
     EXPECT_EQ(Memory_GetAllocCount(), blocks);
 }
+
+namespace {
+
+using SoundConvertStarted = HarvoTest::StartedLibrary;
+
+// The image without its last chunk header (the data chunk of an image with no data).
+std::vector<uint8_t> WithoutData(const WAVE_LAYOUT& layout)
+{
+    std::vector<uint8_t> image = MakeWaveImage(layout, {});
+    image.resize(image.size() - 8);
+    return image;
+}
+
+// Silent MPEG-1 Layer III frames, mono 44100 Hz at 128 kbit/s: 417 bytes each.
+std::vector<uint8_t> SilentMp3(int frames, const std::vector<uint8_t>& tag = {})
+{
+    std::vector<uint8_t> out = tag;
+    for (int i = 0; i < frames; i++) {
+        const uint8_t header[4] = {0xFF, 0xFB, 0x90, 0xC0};
+        out.insert(out.end(), header, header + 4);
+        out.insert(out.end(), 413, 0);
+    }
+    return out;
+}
+
+} // namespace
+
+// A WAVE file without a data chunk and an MPEG stream cut inside its first
+// frame hold no sound: every reader, the platform's included, refuses them at
+// once, with nothing left allocated.
+TEST_F(SoundConvertStarted, StreamsWithoutSoundAreRefusedByEveryReader)
+{
+    const std::vector<uint8_t> id3 = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 22, 'T', 'I', 'T', '2', 0, 0, 0, 12, 0, 0,
+                                      0,   'n', 'o', ' ', 's', 'o', 'u', 'n', 'd', '!', '!', '!'};
+    std::vector<uint8_t> cutFrame = SilentMp3(1);
+    cutFrame.resize(200);
+    std::vector<uint8_t> taggedCutFrame = SilentMp3(1, id3);
+    taggedCutFrame.resize(id3.size() + 416);
+    const struct {
+        const char* Name;
+        std::vector<uint8_t> Image;
+    } images[] = {
+        {"PCM without data", WithoutData(WAVE_LAYOUT{1, 2, 44100, 16, 0, 0})},
+        {"RF64 without data", WithoutData(WAVE_LAYOUT{1, 2, 44100, 16, 1, 0})},
+        {"extensible without data", WithoutData(WAVE_LAYOUT{1, 2, 44100, 24, 0, 1})},
+        {"float without data", WithoutData(WAVE_LAYOUT{3, 1, 44100, 32, 0, 0})},
+        {"mu-law without data", WithoutData(WAVE_LAYOUT{7, 1, 8000, 8, 0, 0})},
+        {"A-law without data", WithoutData(WAVE_LAYOUT{6, 1, 8000, 8, 0, 0})},
+        {"MPEG Layer 3 in WAVE without data", WithoutData(WAVE_LAYOUT{0x55, 2, 44100, 0, 0, 0})},
+        {"MPEG cut in its first frame", cutFrame},
+        {"MPEG cut a byte short of its first frame's end", taggedCutFrame},
+        {"an ID3 tag and nothing behind it", id3},
+    };
+    // Everything, the platform decoders alone, and each platform decoder alone.
+    const int flagRows[] = {0, SOUND_CONVERT_SKIP_WAVE | SOUND_CONVERT_SKIP_VORBIS | SOUND_CONVERT_SKIP_OPUS,
+                            127 & ~SOUND_CONVERT_SKIP_ACM_WAVE & ~SOUND_CONVERT_SKIP_ACM_MP3,
+                            127 & ~SOUND_CONVERT_SKIP_DIRECTSHOW, 127 & ~SOUND_CONVERT_SKIP_MF};
+    int blocks = Memory_GetAllocCount();
+    for (const auto& row : images) {
+        for (int flags : flagRows) {
+            Converter c(row.Image, flags);
+            EXPECT_EQ(c.Result, -1) << row.Name << ", flags " << flags;
+        }
+    }
+    EXPECT_EQ(Memory_GetAllocCount(), blocks);
+    // One whole frame, with or without the tag, is sound.
+    EXPECT_EQ(Converter(SilentMp3(1)).Result, 0);
+    EXPECT_EQ(Converter(SilentMp3(2, id3)).Result, 0);
+}

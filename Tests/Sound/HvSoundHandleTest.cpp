@@ -350,6 +350,31 @@ TEST(SoundCapture, PlayLoopRestartAndStopAsCaptured)
     for (size_t i = 0; i < expect.size(); i++) ASSERT_EQ(heard.Samples[i], expect[i]) << "sample " << i;
 }
 
+// Handles started together stay out of the focus pause; one started alone is paused and resumed.
+TEST_F(SoundHandles, HandlesStartedTogetherPlayThroughTheFocusPause)
+{
+    std::vector<uint8_t> wave = HarvoTest::Stereo16Wave(std::vector<int16_t>(2 * 3000, 500));
+    int together[2] = {CreateSoundHandleFromMemImage(wave.data(), wave.size(), 1),
+                       CreateSoundHandleFromMemImage(wave.data(), wave.size(), 1)};
+    int alone = CreateSoundHandleFromMemImage(wave.data(), wave.size(), 1);
+    ASSERT_NE(together[0], -1);
+    ASSERT_NE(together[1], -1);
+    ASSERT_NE(alone, -1);
+    ASSERT_EQ(PlaySoundHandles(together, 2, SOUND_PLAY_LOOP, 1), 0);
+    ASSERT_EQ(PlaySoundHandle(alone, SOUND_PLAY_LOOP, 1), 0);
+    // A paused handle still counts as playing: its buffer tells whether it runs.
+    auto runs = [](int handle) { return SoundBuffer_IsPlaying(&Sound_GetHandleRecord(handle, 0)->Buffers[0]); };
+    ASSERT_EQ(Sound_SuspendSoundHandles(1), 0);
+    EXPECT_EQ(runs(together[0]), 1);
+    EXPECT_EQ(runs(together[1]), 1);
+    EXPECT_EQ(runs(alone), 0);
+    ASSERT_EQ(ProcessSoundCapture(4000), 0);
+    EXPECT_EQ(runs(together[0]), 1) << "it loops on";
+    ASSERT_EQ(Sound_SuspendSoundHandles(0), 0);
+    EXPECT_EQ(runs(alone), 1);
+    EXPECT_EQ(DeleteAllSoundHandles(), 0);
+}
+
 // The sound file: one library-owned handle that a new play replaces.
 TEST_F(SoundHandles, FileSoundPlaysStopsAndIsReplaced)
 {

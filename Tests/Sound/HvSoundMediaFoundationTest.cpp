@@ -281,3 +281,31 @@ TEST(SoundConvertMemory, RefusedSizesAndFormats)
     f = Stereo16(0);
     EXPECT_EQ(SoundConvert_MemoryFinish(&c.State, &f), -1);
 }
+
+// A 64-bit float WAVE (the library's own reader leaves it to the platform)
+// keeps every frame, the last one included: its length is counted in whole
+// frames from the duration, which the platform gives cut to 100 ns.
+TEST_F(MediaFoundation, SixtyFourBitFloatKeepsItsLastFrame)
+{
+    const int frames = 44101;
+    std::vector<int16_t> tone = ToneSamples(frames, 1, 44100, 440.0);
+    std::vector<uint8_t> data;
+    for (int16_t v : tone) {
+        double d = v / 32768.0;
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&d);
+        data.insert(data.end(), bytes, bytes + sizeof(d));
+    }
+    Converter c(MakeWaveImage(WAVE_LAYOUT{3, 1, 44100, 64, 0, 0}, data), ONLY_MEDIA_FOUNDATION);
+    if (c.Result != 0) GTEST_SKIP() << "Media Foundation under this Wine does not read 64-bit float WAVE";
+    const int block = c.State.OutFormat.nBlockAlign;
+    ASSERT_EQ(c.State.OutFormat.nChannels, 1);
+    EXPECT_EQ(SoundConvert_GetTotalBytes(&c.State), static_cast<int64_t>(frames) * block);
+    WAVEFORMATEX format{};
+    std::vector<uint8_t> whole = c.DecodeAll(&format);
+    ASSERT_EQ(whole.size(), static_cast<size_t>(frames) * block);
+    if (format.wBitsPerSample != 16) return;
+    std::vector<int16_t> got(frames);
+    memcpy(got.data(), whole.data(), whole.size());
+    EXPECT_LE(MaxDifference(got, tone), 1);
+    EXPECT_LE(std::abs(got[frames - 1] - tone[frames - 1]), 1);
+}

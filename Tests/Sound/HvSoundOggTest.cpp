@@ -10,9 +10,11 @@
 #include "HvMemory.h"
 
 #include <opusfile.h>
+#include <vorbis/vorbisfile.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 using namespace Harvo;
@@ -133,7 +135,8 @@ TEST_F(OggSounds, ConverterReadsPiecesAndSeeks)
     }
 }
 
-// The loop comments as read at set-up; areas that leave the stream are dropped.
+// The loop comments as read at set-up; an end past the stream is drawn back to its last sample,
+// and an area left empty is dropped.
 TEST_F(OggSounds, LoopCommentsGiveTheLoopRange)
 {
     struct ROW {
@@ -147,9 +150,11 @@ TEST_F(OggSounds, LoopCommentsGiveTheLoopRange)
         {{"LOOPSTART=-5"}, -1, -1},
         {{"loopstart=10"}, -1, -1},
         {{"LOOPSTART=10", "TITLE=x", "LOOPSTART=20"}, 20, 4000},
-        {{"LOOPSTART=3000", "LOOPLENGTH=2000"}, -1, -1},
+        {{"LOOPSTART=3000", "LOOPLENGTH=2000"}, 3000, 4000},
+        {{"LOOPSTART=0", "LOOPLENGTH=4001"}, 0, 4000},
         {{"LOOPSTART=4000"}, -1, -1},
-        {{"LOOPSTART=1", "LOOPLENGTH=9223372036854775807"}, -1, -1},
+        {{"LOOPSTART=5000", "LOOPLENGTH=10"}, -1, -1},
+        {{"LOOPSTART=1", "LOOPLENGTH=9223372036854775807"}, 1, 4000},
     };
     std::vector<int16_t> tone = HarvoTest::ToneSamples(4000, 1, 8000, 300.0);
     for (const ROW& row : rows) {
@@ -225,5 +230,96 @@ TEST_F(OggSounds, DamagedFilesAreRefused)
         for (const std::vector<uint8_t>* bad : {&truncated, &badCrc, &headersOnly, &cutAtStart}) {
             EXPECT_EQ(CreateSoundHandleFromMemImage(bad->data(), bad->size(), 1), -1);
         }
+    }
+}
+
+// Surround Opus decodes in Vorbis order; the sound holds its channels in WAVE
+// order (L R C LFE Ls Rs for 5.1), each channel the one opusfile gives for
+// that speaker. Channel c carries its own tone, so a swap cannot pass.
+TEST_F(OggSounds, SurroundOpusComesOutInWaveOrder)
+{
+    const struct {
+        int Channels;
+        std::vector<int> FromVorbisOrder;
+    } rows[] = {
+        {3, {0, 2, 1}},
+        {5, {0, 2, 1, 3, 4}},
+        {6, {0, 2, 1, 5, 3, 4}},
+        {8, {0, 2, 1, 7, 5, 6, 3, 4}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Channels);
+        const int frames = 9600, n = row.Channels;
+        std::vector<int16_t> tone(static_cast<size_t>(frames) * n);
+        for (int f = 0; f < frames; f++) {
+            for (int c = 0; c < n; c++) tone[f * n + c] = static_cast<int16_t>(8000 * std::sin(f * 0.01 * (c + 1)));
+        }
+        std::vector<uint8_t> file = HarvoTest::EncodeOpus(tone, n);
+        int channels = 0;
+        std::vector<int16_t> reference = HarvoTest::DecodeOpusReference(file, &channels);
+        ASSERT_EQ(channels, n);
+        Converter c(file);
+        ASSERT_EQ(c.Result, 0);
+        ASSERT_EQ(c.State.Kind, SOUND_CONVERT_KIND_OPUS);
+        std::vector<int16_t> got = c.DecodeSamples();
+        ASSERT_EQ(got.size(), reference.size());
+        for (size_t f = 0; f < got.size() / n; f++) {
+            for (int ch = 0; ch < n; ch++) {
+                ASSERT_EQ(got[f * n + ch], reference[f * n + row.FromVorbisOrder[ch]]) << f << " " << ch;
+            }
+        }
+    }
+}
+
+namespace {
+
+// The codec library's decode of the whole file, going on behind every hole as a player does.
+std::vector<int16_t> ReferenceSkippingHoles(const std::vector<uint8_t>& file, bool opus)
+{
+    std::vector<int16_t> out;
+    opus_int16 buffer[11520];
+    if (opus) {
+        int error = 0;
+        OggOpusFile* d = op_open_memory(file.data(), file.size(), &error);
+        if (d == nullptr) return out;
+        for (int n; (n = op_read(d, buffer, 11520, nullptr)) != 0;) {
+            if (n > 0) out.insert(out.end(), buffer, buffer + n * op_channel_count(d, -1));
+            if (n < 0 && n != OP_HOLE) break;
+        }
+        op_free(d);
+        return out;
+    }
+    HarvoTest::OGG_MEMORY_SOURCE source{&file, 0};
+    OggVorbis_File d;
+    ov_callbacks callbacks = {HarvoTest::OggMemoryRead, HarvoTest::OggMemorySeek, nullptr, HarvoTest::OggMemoryTell};
+    if (ov_open_callbacks(&source, &d, nullptr, 0, callbacks) != 0) return out;
+    int link = 0;
+    for (long got; (got = ov_read(&d, reinterpret_cast<char*>(buffer), sizeof(buffer), 0, 2, 1, &link)) != 0;) {
+        if (got > 0) out.insert(out.end(), buffer, buffer + got / 2);
+        if (got < 0 && got != OV_HOLE) break;
+    }
+    ov_clear(&d);
+    return out;
+}
+
+} // namespace
+
+// A damaged page in the middle is a hole the sound plays on behind, as the
+// codec library decodes it when told to go on.
+TEST_F(OggSounds, DamagedPageIsSkippedNotTheEnd)
+{
+    std::vector<int16_t> tone = HarvoTest::ToneSamples(480000, 2, 48000, 500.0);
+    for (bool opus : {false, true}) {
+        SCOPED_TRACE(opus ? "Opus" : "Vorbis");
+        std::vector<uint8_t> file = opus ? HarvoTest::EncodeOpus(tone, 2) : HarvoTest::EncodeVorbis(tone, 2, 48000);
+        std::vector<size_t> pages = HarvoTest::OggPageOffsets(file);
+        ASSERT_GE(pages.size(), 8u);
+        file[pages[pages.size() / 2] + 60] ^= 0x5A;
+        std::vector<int16_t> reference = ReferenceSkippingHoles(file, opus);
+        ASSERT_GT(reference.size(), tone.size() * 3 / 4) << "the reference goes on behind the hole";
+        Converter c(file);
+        ASSERT_EQ(c.Result, 0);
+        std::vector<int16_t> got = c.ReadSamples(tone.size() * 2);
+        EXPECT_EQ(got, reference);
     }
 }

@@ -10,3 +10,5 @@ target_include_directories(HvTest${group} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/Su
 # The misuse sweep shows movies on graphs: it encodes its movie with the movie tests' Theora writer.
 target_sources(HvTest${group} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/Movie/HvTheoraTestMovie.cpp)
 target_link_libraries(HvTest${group} PRIVATE theoraenc)
+# The ACM tests encode their GSM fixtures with the platform's codec.
+target_link_libraries(HvTest${group} PRIVATE msacm32)

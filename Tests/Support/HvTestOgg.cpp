@@ -3,6 +3,7 @@
 #include "HvTestOgg.h"
 
 #include <ogg/ogg.h>
+#include <opus_multistream.h>
 #include <opus.h>
 #include <opusfile.h>
 #include <vorbis/vorbisenc.h>
@@ -151,17 +152,30 @@ std::vector<uint8_t> EncodeOpus(const std::vector<int16_t>& samples, int channel
 {
     std::vector<uint8_t> out;
     int error = 0;
-    OpusEncoder* encoder = opus_encoder_create(48000, channels, OPUS_APPLICATION_AUDIO, &error);
-    if (encoder == nullptr) return out;
+    // More than two channels take the surround mapping (family 1, channels in Vorbis order).
+    int streams = 1, coupled = 0;
+    unsigned char mapping[255] = {};
+    OpusMSEncoder* encoder = channels > 2 ? opus_multistream_surround_encoder_create(
+                                                48000, channels, 1, &streams, &coupled, mapping, OPUS_APPLICATION_AUDIO,
+                                                &error)
+                                          : nullptr;
+    OpusEncoder* plain = channels > 2 ? nullptr : opus_encoder_create(48000, channels, OPUS_APPLICATION_AUDIO, &error);
+    if (encoder == nullptr && plain == nullptr) return out;
     opus_int32 lookahead = 0;
-    opus_encoder_ctl(encoder, OPUS_GET_LOOKAHEAD(&lookahead));
+    if (plain != nullptr) opus_encoder_ctl(plain, OPUS_GET_LOOKAHEAD(&lookahead));
+    else opus_multistream_encoder_ctl(encoder, OPUS_GET_LOOKAHEAD(&lookahead));
     ogg_stream_state stream;
     ogg_stream_init(&stream, 0x0b05);
     std::vector<uint8_t> head = {'O', 'p', 'u', 's', 'H', 'e', 'a', 'd', 1, static_cast<uint8_t>(channels)};
     PutLe16(&head, static_cast<uint32_t>(lookahead));
     PutLe32(&head, static_cast<uint32_t>(inputRate));
     PutLe16(&head, 0);
-    head.push_back(0);
+    head.push_back(plain != nullptr ? 0 : 1);
+    if (plain == nullptr) {
+        head.push_back(static_cast<uint8_t>(streams));
+        head.push_back(static_cast<uint8_t>(coupled));
+        head.insert(head.end(), mapping, mapping + channels);
+    }
     PacketIn(&stream, head, 0, 0, 1, 0);
     Flush(&stream, &out);
     std::vector<uint8_t> tags = {'O', 'p', 'u', 's', 'T', 'a', 'g', 's'};
@@ -173,7 +187,7 @@ std::vector<uint8_t> EncodeOpus(const std::vector<int16_t>& samples, int channel
     const int frameSize = 960;
     size_t frames = samples.size() / static_cast<size_t>(channels);
     std::vector<int16_t> pcm(static_cast<size_t>(frameSize * channels));
-    std::vector<uint8_t> packet(4000);
+    std::vector<uint8_t> packet(4000 * 4);
     int64_t number = 2;
     // The encoder delays by its look-ahead: silence after the samples lets the decoder reach their end.
     size_t coded = frames + static_cast<size_t>(lookahead);
@@ -181,7 +195,9 @@ std::vector<uint8_t> EncodeOpus(const std::vector<int16_t>& samples, int channel
         std::fill(pcm.begin(), pcm.end(), 0);
         size_t n = at >= frames ? 0 : frames - at < static_cast<size_t>(frameSize) ? frames - at : frameSize;
         memcpy(pcm.data(), samples.data() + at * static_cast<size_t>(channels), n * channels * sizeof(int16_t));
-        int bytes = opus_encode(encoder, pcm.data(), frameSize, packet.data(), static_cast<opus_int32>(packet.size()));
+        opus_int32 room = static_cast<opus_int32>(packet.size());
+        int bytes = plain != nullptr ? opus_encode(plain, pcm.data(), frameSize, packet.data(), room)
+                                     : opus_multistream_encode(encoder, pcm.data(), frameSize, packet.data(), room);
         if (bytes < 0) break;
         bool last = at + frameSize >= coded;
         int64_t granule = last ? lookahead + static_cast<int64_t>(frames) : static_cast<int64_t>(at + frameSize);
@@ -191,7 +207,8 @@ std::vector<uint8_t> EncodeOpus(const std::vector<int16_t>& samples, int channel
     }
     Flush(&stream, &out);
     ogg_stream_clear(&stream);
-    opus_encoder_destroy(encoder);
+    if (plain != nullptr) opus_encoder_destroy(plain);
+    else opus_multistream_encoder_destroy(encoder);
     return out;
 }
 

@@ -12,6 +12,7 @@ namespace HarvoTest {
 std::vector<uint8_t> EncodeVorbis(const std::vector<int16_t>& samples, int channels, int rate,
                                   const std::vector<std::string>& comments = {});
 // Interleaved 16-bit samples at 48000 Hz into an Ogg Opus file; the head records inputRate.
+// More than two channels are coded in the surround mapping, given in Vorbis order (5.1: L C R Ls Rs LFE).
 std::vector<uint8_t> EncodeOpus(const std::vector<int16_t>& samples, int channels, int inputRate = 48000);
 
 // The whole file decoded by vorbisfile (16-bit signed) or opusfile; empty on failure.

@@ -4,6 +4,7 @@
 #include "Harvo.h"
 #include "HvGraphics.h"
 #include "HvGraphicsPlatform.h"
+#include "HvSound.h"
 #include "HvSystem.h"
 #include "HvTestEntries.h"
 #include "HvTestLibrary.h"
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -319,6 +321,10 @@ TEST(SystemState, ClearStateBlocksZeroesWholeRecordsButKeepsTheLock)
     WindowState.Events.Write = 7;
     GraphicsState.ColorBitDepth = 32;
     GraphicsState.Initialized = 1;
+    auto savedSound = std::make_unique<SOUND_MODULE_STATE>(SoundState);
+    SoundState.OutputSampleRate = 48000;
+    SoundState.BeepFrequency = 440;
+    SoundState.Pcm8To16Table[255] = 32767;
     EXPECT_EQ(System_ClearStateBlocks(), 0);
     auto zeroBytes = [](const void* begin, const void* end) {
         size_t nonZero = 0;
@@ -330,6 +336,8 @@ TEST(SystemState, ClearStateBlocksZeroesWholeRecordsButKeepsTheLock)
     EXPECT_EQ(WindowState.Lock.Waiters[0].Event, firstEvent) << "the live lock is kept";
     EXPECT_EQ(GraphicsState.ColorBitDepth, 0);
     EXPECT_EQ(GraphicsState.Initialized, 0);
+    EXPECT_EQ(zeroBytes(&SoundState, &SoundState + 1), 0u);
+    SoundState = *savedSound;
     System_EnterLibraryLock();
     System_LeaveLibraryLock();
     WindowState.Settings = saved;

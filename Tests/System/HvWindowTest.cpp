@@ -482,6 +482,7 @@ TEST_F(StartedWindow, ClipboardTextRoundTripsAndSizesAreAskedNotAssumed)
     EXPECT_STREQ(wide, L"clip 日本");
     wchar_t guard[4] = {L'x', L'x', L'x', L'x'};
     EXPECT_EQ(GetClipboardTextW(guard, 0), needed) << "a size of 0 asks for the size";
+    EXPECT_EQ(GetClipboardTextW(guard, -1), needed) << "a negative size copies nothing, bounded or not";
     EXPECT_EQ(guard[0], L'x');
     EXPECT_EQ(GetClipboardTextW(guard, 6), 0);
     EXPECT_STREQ(guard, L"cl");

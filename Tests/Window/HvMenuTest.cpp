@@ -429,4 +429,29 @@ TEST_F(MenuOnWindow, FullScreenBarFollowsTheCursor)
     WindowState.Settings.WindowMode = 1;
 }
 
+// Hardware rendering in exclusive full screen: the top 8 pixels hit the menu, so the bar can be reached.
+TEST_F(MenuOnWindow, FullScreenTopStripHitsTheMenu)
+{
+    HWND window = WindowState.MainWindow;
+    ASSERT_NE(window, nullptr);
+    int hardware = GraphicsState.HardwareFlag;
+    struct CASE {
+        int WindowMode;
+        int Hardware;
+        int Y;
+        bool Menu;
+    } cases[] = {{0, 1, 0, true}, {0, 1, 7, true}, {0, 1, -3, true}, {0, 1, 8, false},
+                 {0, 0, 3, false}, {1, 1, 3, false}};
+    for (const CASE& c : cases) {
+        WindowState.Settings.WindowMode = c.WindowMode;
+        GraphicsState.FullScreenModeInEffect = 2;
+        GraphicsState.HardwareFlag = c.Hardware;
+        LRESULT hit = SendMessageW(window, WM_NCHITTEST, 0, MAKELPARAM(20, c.Y));
+        EXPECT_EQ(hit == HTMENU, c.Menu) << c.WindowMode << " " << c.Hardware << " " << c.Y;
+    }
+    GraphicsState.HardwareFlag = hardware;
+    GraphicsState.FullScreenModeInEffect = 0;
+    WindowState.Settings.WindowMode = 1;
+}
+
 } // namespace

@@ -1,9 +1,6 @@
 // Archive key: the 7-byte positional key built from a key text by two CRC-32s,
-// the scramble that applies it, the keyed read from an operating-system file
-// stream, and the CRC-32 itself. Owns the CRC table; calls the file source and
-// the thread sleep.
-#include "HvArchive_.h"
-#include "HvThread.h"
+// the scramble that applies it, and the CRC-32 itself. Owns the CRC table.
+#include "HvArchiveCodec.h"
 
 #include <cstring>
 
@@ -87,16 +84,6 @@ void Archive_ApplyKey(void* bufferData, int64_t count, int64_t position, const u
         buffer[i + 6] ^= key[6];
     }
     for (int k = 0; i < count; i++, k++) buffer[i] ^= key[k];
-}
-
-size_t Archive_ReadKeyed(void* buffer, size_t count, OS_FILE_STREAM* stream, const unsigned char* key,
-                         int64_t position)
-{
-    if (key != nullptr && position == -1) position = File_OsTell(reinterpret_cast<uintptr_t>(stream));
-    size_t read = File_OsRead(buffer, 1, count, reinterpret_cast<uintptr_t>(stream));
-    while (File_OsIsIdle(reinterpret_cast<uintptr_t>(stream)) == 0) Thread_SleepFor(1);
-    if (key != nullptr) Archive_ApplyKey(buffer, static_cast<int64_t>(read), position, key);
-    return read;
 }
 
 } // namespace Harvo

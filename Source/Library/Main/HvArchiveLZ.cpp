@@ -6,7 +6,7 @@
 // and picks the cheapest tokens for each block by dynamic programming over the
 // byte costs.
 // Owns no state; calls the allocator.
-#include "HvArchive_.h"
+#include "HvArchiveCodec.h"
 #include "HvMemory.h"
 
 #include <cstring>

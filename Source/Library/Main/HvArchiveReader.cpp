@@ -296,6 +296,18 @@ void WaitLoad(ARCHIVE_READER* reader)
 
 } // namespace
 
+// Reads, waits until the stream is idle, then unscrambles from the position
+// (with a key and -1: the stream's position before the read).
+size_t Archive_ReadKeyed(void* buffer, size_t count, OS_FILE_STREAM* stream, const unsigned char* key,
+                         int64_t position)
+{
+    if (key != nullptr && position == -1) position = File_OsTell(reinterpret_cast<uintptr_t>(stream));
+    size_t read = File_OsRead(buffer, 1, count, reinterpret_cast<uintptr_t>(stream));
+    while (File_OsIsIdle(reinterpret_cast<uintptr_t>(stream)) == 0) Thread_SleepFor(1);
+    if (key != nullptr) Archive_ApplyKey(buffer, static_cast<int64_t>(read), position, key);
+    return read;
+}
+
 // Converts a text from one code to another one character at a time; -1 when
 // it had to be cut (at a whole character, terminated within outBytes).
 int Archive_ConvertText(const void* source, int fromCode, void* out, size_t outBytes, int toCode)

@@ -348,11 +348,14 @@ int64_t BaseImage_BlockFaceSize(const BASEIMAGE* image)
     return total;
 }
 
-int BaseImage_ExpandBlockCompressed(BASEIMAGE* image, int freeOldPixels)
+namespace {
+
+// Kinds 1 to 5, and with withBc7 also 6 and 7, into A8R8G8B8 pixels.
+int ExpandBlocks(BASEIMAGE* image, int freeOldPixels, bool withBc7)
 {
     int kind = image->ColorData.FormatKind;
     if (kind == 0) return 0;
-    if (kind < 1 || kind > 5 || image->Width <= 0 || image->Height <= 0) return -1;
+    if (kind < 1 || kind > (withBc7 ? 7 : 5) || image->Width <= 0 || image->Height <= 0) return -1;
     int faces = image->GraphDataCount != 0 ? 6 : 1;
     int64_t blocksX = (static_cast<int64_t>(image->Width) + 3) / 4;
     int64_t blocksY = (static_cast<int64_t>(image->Height) + 3) / 4;
@@ -369,7 +372,12 @@ int BaseImage_ExpandBlockCompressed(BASEIMAGE* image, int freeOldPixels)
         for (int64_t by = 0; by < blocksY; by++) {
             for (int64_t bx = 0; bx < blocksX; bx++) {
                 uint8_t* out = pixels + f * faceBytes + by * 4 * pitch + bx * 16;
-                DecodeBlock(face + (by * blocksX + bx) * blockBytes, kind, out, static_cast<int>(pitch));
+                const uint8_t* block = face + (by * blocksX + bx) * blockBytes;
+                if (kind >= 6) {
+                    BaseImage_DecodeBc7Block(block, out, static_cast<int>(pitch));
+                } else {
+                    DecodeBlock(block, kind, out, static_cast<int>(pitch));
+                }
             }
         }
     }
@@ -379,6 +387,18 @@ int BaseImage_ExpandBlockCompressed(BASEIMAGE* image, int freeOldPixels)
     image->Pitch = static_cast<int>(pitch);
     image->MipMapCount = 0;
     return 0;
+}
+
+} // namespace
+
+int BaseImage_ExpandBlockCompressed(BASEIMAGE* image, int freeOldPixels)
+{
+    return ExpandBlocks(image, freeOldPixels, false);
+}
+
+int BaseImage_ExpandBlockCompressedWithBc7(BASEIMAGE* image, int freeOldPixels)
+{
+    return ExpandBlocks(image, freeOldPixels, true);
 }
 
 int BaseImage_PremultiplyAlpha(BASEIMAGE* image)

@@ -12,21 +12,6 @@
 
 namespace Harvo {
 
-enum CHAR_CODE {
-    CHAR_CODE_CP932 = 932,
-    CHAR_CODE_CP936 = 936,
-    CHAR_CODE_CP949 = 949,
-    CHAR_CODE_CP950 = 950,
-    CHAR_CODE_CP1252 = 1252,
-    CHAR_CODE_UTF16LE = 1200,
-    CHAR_CODE_UTF16BE = 1201,
-    CHAR_CODE_UTF8 = 65001,
-    CHAR_CODE_LATIN9 = 32764,
-    CHAR_CODE_LATIN1 = 32765,
-    CHAR_CODE_UTF32LE = 32766,
-    CHAR_CODE_UTF32BE = 32767,
-};
-
 // CHAR_SET numbers of the narrow code; 0 means the settings are not initialised yet.
 enum CHAR_SET {
     CHAR_SET_NONE = 0,

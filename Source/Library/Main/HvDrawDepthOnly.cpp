@@ -35,10 +35,12 @@ DEPTH_ONLY_SAVED_STATE DepthOnlySaved;
 // Begins not matched by an end yet; only the outermost pair switches the state.
 int DepthOnlyDepth;
 
-// Runs the drawer in depth-only state with the white and black of the screen; members always give 0.
+// Runs the drawer in depth-only state with the white and black of the screen; members give 0, or -1 on
+// the software renderer, which has no depth buffer (there the drawer would paint the colour target).
 template <typename DRAW>
 int DepthOnly(int depthFlag, DRAW draw)
 {
+    if (!Graphics_HardwarePathUsable()) return Graphics_SoftRefuse(SOFT_REFUSAL_DEPTH);
     Graphics_BeginDepthOnlyDraw(depthFlag);
     draw(MakeColorCode(255, 255, 255), MakeColorCode(0, 0, 0));
     Graphics_EndDepthOnlyDraw();

@@ -7,6 +7,7 @@
 
 #include "HvGraphicsDispatch.h"
 #include "HvGraphicsDrawGraph.h"
+#include "HvMask.h"
 #include "HvMath.h"
 #include "Public/HarvoGraph.h"
 
@@ -371,17 +372,14 @@ int RenderGraphTiled(int x1, int y1, int x2, int y2, int offsetX, int offsetY, d
     bool device = Graphics_GraphInDeviceTextures(g);
     bool emulate = device && GraphicsDrawState.BlendMode == DRAW_BLEND_SUB && !GraphicsState.Caps.BlendOpSupported;
     RECT area = OrderedRect(x1, y1, x2, y2);
-    Mask_DrawMasked(area, [&] {
+    return Mask_DrawMasked(area, [&] {
+        if (!device) return Graphics_SoftDrawGraphTiledRotated(x1, y1, x2, y2, offsetX, offsetY, scale, angle, g,
+                                                               transparent);
         if (emulate) Graphics_BlendEmulationPrePass(&area);
-        if (device) {
-            Graphics_DrawGraphTiledRotated(x1, y1, x2, y2, offsetX, offsetY, scale, angle, g, blend, transparent);
-        } else {
-            Graphics_SoftDrawGraphTiledRotated(x1, y1, x2, y2, offsetX, offsetY, scale, angle, g, transparent);
-        }
+        Graphics_DrawGraphTiledRotated(x1, y1, x2, y2, offsetX, offsetY, scale, angle, g, blend, transparent);
         if (emulate) Graphics_BlendEmulationPostPass(&area);
         return 0;
     });
-    return 0;
 }
 
 // ---- Regions.
@@ -407,7 +405,12 @@ int RenderGraphRegion(int x, int y, int srcX, int srcY, int width, int height, i
         int gy = flipY ? y + srcY + height - h : y - srcY;
         result = RenderGraphFlipped(gx, gy, graph, transparent, flipX, flipY);
     }
-    area.Restore();
+    // Under the mask screen the area goes back through the setter, which also brings the back-end along.
+    if (MaskState.Active) {
+        SetDrawClipRect(area.Saved[0], area.Saved[1], area.Saved[2], area.Saved[3]);
+    } else {
+        area.Restore();
+    }
     return result;
 }
 

@@ -106,11 +106,11 @@ int RenderPixel(int x, int y, unsigned int color)
 }
 
 // The software path stores each colour code unblended where the point lies in the draw area.
-int RenderPixelList(const PIXEL_SET_ITEM* items, int count)
+int RenderPixelList(const PIXEL_DRAW_ITEM* items, int count)
 {
-    return DrawList(items, count, Graphics_Platform_DrawPixelSet, [](const PIXEL_SET_ITEM* list, int n) {
+    return DrawList(items, count, Graphics_Platform_DrawPixelSet, [](const PIXEL_DRAW_ITEM* list, int n) {
         return DrawSoftList<PIXEL_SET_ENTRY>(
-            list, n, [](const PIXEL_SET_ITEM& i) { return PIXEL_SET_ENTRY{i.X, i.Y, i.Color, i.Alpha}; },
+            list, n, [](const PIXEL_DRAW_ITEM& i) { return PIXEL_SET_ENTRY{i.X, i.Y, i.Color, i.Alpha}; },
             Graphics_SoftSetPixelList);
     });
 }
@@ -146,20 +146,20 @@ int Graphics_DrawThickLine(int x1, int y1, int x2, int y2, unsigned int color, i
     });
 }
 
-int RenderLineList(const LINE_SET_ITEM* items, int count)
+int RenderLineList(const BOX_DRAW_ITEM* items, int count)
 {
-    return DrawList(items, count, Graphics_Platform_DrawLineSet, [](const LINE_SET_ITEM* list, int n) {
+    return DrawList(items, count, Graphics_Platform_DrawLineSet, [](const BOX_DRAW_ITEM* list, int n) {
         return DrawSoftList<LINE_DRAW_RECORD>(
-            list, n, [](const LINE_SET_ITEM& i) { return LINE_DRAW_RECORD{i.X1, i.Y1, i.X2, i.Y2, i.Color, i.Alpha}; },
+            list, n, [](const BOX_DRAW_ITEM& i) { return LINE_DRAW_RECORD{i.X1, i.Y1, i.X2, i.Y2, i.Color, i.Alpha}; },
             Graphics_SoftDrawLineList);
     });
 }
 
-int RenderBoxList(const BOX_SET_ITEM* items, int count)
+int RenderBoxList(const BOX_DRAW_ITEM* items, int count)
 {
-    return DrawList(items, count, Graphics_Platform_DrawBoxSet, [](const BOX_SET_ITEM* list, int n) {
+    return DrawList(items, count, Graphics_Platform_DrawBoxSet, [](const BOX_DRAW_ITEM* list, int n) {
         return DrawSoftList<BOX_DRAW_RECORD>(
-            list, n, [](const BOX_SET_ITEM& i) { return BOX_DRAW_RECORD{i.X1, i.Y1, i.X2, i.Y2, i.Color, i.Alpha}; },
+            list, n, [](const BOX_DRAW_ITEM& i) { return BOX_DRAW_RECORD{i.X1, i.Y1, i.X2, i.Y2, i.Color, i.Alpha}; },
             Graphics_SoftDrawFilledBoxList);
     });
 }
@@ -227,6 +227,8 @@ int RenderRoundedBox(int x1, int y1, int x2, int y2, int radiusX, int radiusY, u
                                  static_cast<float>(y2), static_cast<float>(radiusX), static_cast<float>(radiusY),
                                  ROUNDED_BOX_AA_DIVISION, color, fill, 1.0f);
     }
+    // Its pieces report nothing: a blend mode the software drawers lack is refused here.
+    if (!Graphics_HardwarePathUsable() && Graphics_SoftCheckBlendMode() < 0) return -1;
     int rx = std::max(radiusX, 1), ry = std::max(radiusY, 1);
     if (x2 < x1) std::swap(x1, x2);
     if (y2 < y1) std::swap(y1, y2);

@@ -243,6 +243,9 @@ void File_BackslashToSlashW(wchar_t* string);
 
 int File_MakeAbsolutePath(const char* path, char* out, size_t capacity, const char* base);
 int File_MakeAbsolutePathUnbounded(const char* path, char* out, const char* base);
+// The absolute-path builder run on the narrow strings themselves (Shift-JIS
+// lead bytes kept whole), for the systems that offer only ANSI entry points.
+int File_MakeAbsolutePathDirect(const char* path, char* out, size_t capacity, const char* base);
 int File_MakeRelativePath(const char* path, const char* directory, char* out, size_t capacity);
 int File_SplitPath(const char* path, char* name, size_t nameCapacity, char* directory, size_t directoryCapacity);
 int File_MatchWildcard(const char* string, const char* pattern);
@@ -250,6 +253,9 @@ int File_MatchWildcard(const char* string, const char* pattern);
 int File_MakeAbsolutePathLen(const char* path, size_t pathLength, char* out, const char* base, size_t baseLength);
 int File_SplitExtension(const char* path, char* baseName, size_t baseCapacity, char* extension,
                         size_t extensionCapacity);
+int File_SplitFullPath(const char* path, char* absolute, size_t absoluteCapacity, char* directory,
+                       size_t directoryCapacity, char* name, size_t nameCapacity, char* baseName, size_t baseCapacity,
+                       char* extension, size_t extensionCapacity, const char* base);
 void File_AddTrailingSeparator(char* path, size_t capacity);
 void File_BackslashToSlash(char* string);
 

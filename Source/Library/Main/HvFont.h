@@ -395,6 +395,15 @@ int Font_SoftRenderString(int x, int y, const wchar_t* text, int length, uint32_
                           uint32_t edgeColor, int vertical);
 int Font_SoftRenderScaledString(int x, int y, double rateX, double rateY, const wchar_t* text, int length,
                                 uint32_t color, FONT_HANDLE_RECORD* font, uint32_t edgeColor, int vertical);
+// Rotated strings: staged upright in the work image, then copied, stretched or turned so that the
+// centre (a point of the upright image) lands on (x, y).
+int Font_SoftRenderRotatedString(int x, int y, double rateX, double rateY, double centerX, double centerY,
+                                 double angle, const wchar_t* text, int length, uint32_t color,
+                                 FONT_HANDLE_RECORD* font, uint32_t edgeColor, int vertical);
+// Four-corner strings: the upright work image mapped onto corners 1 to 4 (x, y pairs clockwise from
+// its top-left) as two textured triangles.
+int Font_SoftRenderQuadString(const int* corners, const wchar_t* text, int length, uint32_t color,
+                              FONT_HANDLE_RECORD* font, uint32_t edgeColor, int vertical);
 
 // ---- Strings into caller-described pixel buffers (HvFontImage.cpp).
 // A memory-cache font's string stored or blended into the image (clip null = the whole image; colours
@@ -402,6 +411,11 @@ int Font_SoftRenderScaledString(int x, int y, double rateX, double rateY, const 
 // an empty string, -1 for a bad or texture-cache font or a glyph that cannot be had.
 int Font_RenderStringToMemoryImageW(int x, int y, const wchar_t* text, int length, uint32_t color, uint32_t edgeColor,
                                     const BASEIMAGE* image, const RECT* clip, int handle, int vertical, int* outSize);
+// The same for a font of either cache: a texture-cache font's glyphs are read from the memory image
+// its texture is filled from (its anti-aliased types draw nothing).
+int Font_RenderStringToMemoryImageAnyCacheW(int x, int y, const wchar_t* text, int length, uint32_t color,
+                                            uint32_t edgeColor, const BASEIMAGE* image, const RECT* clip, int handle,
+                                            int vertical, int* outSize);
 
 // ---- Strings on four corners through the texture cache (HvFontQuad.cpp).
 struct FONT_QUAD_REQUEST {

@@ -316,6 +316,17 @@ int WriteGlyph(const FONT_HANDLE_RECORD* font, const FONT_GLYPH_ENTRY* glyph, in
     return 0;
 }
 
+// The source font's kerning table behind the glyph entries, already in the file's order.
+void WriteKerningPairs(const FONT_KERNING_PAIR* pairs, uint32_t count, uint8_t* out)
+{
+    for (uint32_t i = 0; i < count; i++, out += FONT_DATA_KERNING_ENTRY_SIZE) {
+        PutU32(out, pairs[i].First);
+        PutU32(out + 4, pairs[i].Second);
+        PutU32(out + 8, static_cast<uint32_t>(pairs[i].Amount));
+        PutU32(out + 12, 0);
+    }
+}
+
 int WriteOut(const wchar_t* path, const uint8_t* head, const uint8_t* packed, uint32_t packedSize,
              const uint8_t* images, uint32_t imageSize)
 {
@@ -353,7 +364,9 @@ int WriteFontData(const wchar_t* path, int source, int kind, const char* list)
     if (font->PlatformData->IsRasterFont) kind = 0;
     int code = GetFontHandleCharCode(source);
     std::vector<uint32_t> characters = WriterCharacters(list, code);
-    size_t headerPart = FONT_DATA_GLYPHS_OFFSET + FONT_DATA_GLYPH_ENTRY_SIZE * characters.size();
+    uint32_t kerning = font->KerningPairs != nullptr ? font->Settings.KerningPairCount : 0;
+    size_t headerPart = FONT_DATA_GLYPHS_OFFSET + FONT_DATA_GLYPH_ENTRY_SIZE * characters.size() +
+        static_cast<size_t>(FONT_DATA_KERNING_ENTRY_SIZE) * kerning;
     WRITER_BUFFERS b = {};
     b.Header = static_cast<uint8_t*>(Memory_AllocZero(headerPart * 3, HV_HERE));
     b.Images = static_cast<uint8_t*>(Memory_AllocZero(WRITER_IMAGE_BLOCK, HV_HERE));
@@ -370,6 +383,7 @@ int WriteFontData(const wchar_t* path, int source, int kind, const char* list)
         PutU16(header + FONT_DATA_NAME_OFFSET + i * 2, font->FontName[i]);
     memcpy(header + FONT_DATA_SETTINGS_OFFSET, &font->Settings, sizeof(font->Settings));
     PutU16(header + FONT_DATA_SETTINGS_OFFSET + 14, static_cast<uint32_t>(code));
+    PutU32(header + FONT_DATA_KERNING_COUNT_OFFSET, kerning);
     header[FONT_DATA_IMAGE_KIND_OFFSET] = static_cast<uint8_t>(kind);
     uint32_t count = 0, extra = 0, position = 0, largest = 0;
     for (size_t p = 0; p < characters.size(); p++) {
@@ -390,8 +404,10 @@ int WriteFontData(const wchar_t* path, int source, int kind, const char* list)
         }
         if (characters[p] >= 0x10000) extra++;
     }
-    uint32_t partSize =
-        static_cast<uint32_t>(FONT_DATA_GLYPHS_OFFSET - FONT_DATA_HEAD_SIZE + FONT_DATA_GLYPH_ENTRY_SIZE * count);
+    uint8_t* pairs = header + FONT_DATA_GLYPHS_OFFSET + FONT_DATA_GLYPH_ENTRY_SIZE * count;
+    WriteKerningPairs(font->KerningPairs, kerning, pairs);
+    uint32_t partSize = static_cast<uint32_t>(pairs + FONT_DATA_KERNING_ENTRY_SIZE * kerning - header) -
+        FONT_DATA_HEAD_SIZE;
     uint8_t* packed = b.Header + headerPart;
     uint32_t packedSize = Archive_EncodeLZ(header + FONT_DATA_HEAD_SIZE, partSize, packed);
     PutU32(header + 8, FONT_DATA_HEAD_SIZE + packedSize);

@@ -15,7 +15,6 @@ namespace {
 
 const uint32_t VERSION0_GAP = 44;
 const uint32_t VERSION0_MOVED_FROM = 300;
-const uint32_t KERNING_ENTRY_SIZE = 16;
 
 uint16_t ReadU16(const uint8_t* p)
 {
@@ -131,7 +130,7 @@ int FontData_ReadImage(FONT_HANDLE_RECORD* font, const uint8_t* file, uint32_t s
     memcpy(&settings, header + FONT_DATA_SETTINGS_OFFSET, sizeof(settings));
     if (version == 0) settings.KerningPairCount = 0;
     uint64_t kerningEnd = FONT_DATA_GLYPHS_OFFSET + static_cast<uint64_t>(glyphCount) * FONT_DATA_GLYPH_ENTRY_SIZE +
-        static_cast<uint64_t>(settings.KerningPairCount) * KERNING_ENTRY_SIZE;
+        static_cast<uint64_t>(settings.KerningPairCount) * FONT_DATA_KERNING_ENTRY_SIZE;
     if (kerningEnd > headerBytes) return -1;
     font->FontDataHeader = header;
     font->FontDataGlyphs = header + FONT_DATA_GLYPHS_OFFSET;

@@ -16,9 +16,12 @@ namespace Harvo {
 constexpr uint32_t FONT_DATA_HEAD_SIZE = 24;
 constexpr uint32_t FONT_DATA_NAME_OFFSET = 24;
 constexpr uint32_t FONT_DATA_SETTINGS_OFFSET = 280;
+constexpr uint32_t FONT_DATA_KERNING_COUNT_OFFSET = 300;
 constexpr uint32_t FONT_DATA_IMAGE_KIND_OFFSET = 344;
 constexpr uint32_t FONT_DATA_GLYPHS_OFFSET = 412;
 constexpr uint32_t FONT_DATA_GLYPH_ENTRY_SIZE = 32;
+// The kerning pairs follow the glyph entries: first, second, amount, 4 reserved bytes.
+constexpr uint32_t FONT_DATA_KERNING_ENTRY_SIZE = 16;
 
 // The fields of one glyph entry.
 struct FONT_DATA_GLYPH {

@@ -54,13 +54,22 @@ int TextureRenderString(const DRAW_REQUEST& r, const wchar_t* text, int length, 
     return 0;
 }
 
-// The glyphs of a memory-cache font, in the software renderer; its rotated and four-corner strings are
-// not drawn there (-1).
+// The glyphs of a memory-cache font, in the software renderer; float positions and corners are truncated.
+// -1 in a blend mode the software blitters do not have.
 int SoftRenderString(const DRAW_REQUEST& r, const wchar_t* text, int length, uint32_t color, FONT_HANDLE_RECORD* font,
                      uint32_t edgeColor, int vertical)
 {
-    if (r.Rotated || r.Quad) return -1;
+    if (Graphics_SoftCheckBlendMode() < 0) return -1;
+    if (r.Quad) {
+        int corners[8];
+        for (int i = 0; i < 8; i++) corners[i] = r.IntPos ? r.Corners[i] : Math_FloatToInt(r.CornersF[i]);
+        return Font_SoftRenderQuadString(corners, text, length, color, font, edgeColor, vertical);
+    }
     int x = r.IntPos ? r.X : Math_FloatToInt(r.XF), y = r.IntPos ? r.Y : Math_FloatToInt(r.YF);
+    if (r.Rotated) {
+        return Font_SoftRenderRotatedString(x, y, r.RateX, r.RateY, r.CenterX, r.CenterY, r.Angle, text, length, color,
+                                            font, edgeColor, vertical);
+    }
     if (r.Scaled) return Font_SoftRenderScaledString(x, y, r.RateX, r.RateY, text, length, color, font, edgeColor, vertical);
     return Font_SoftRenderString(x, y, text, length, color, font, edgeColor, vertical);
 }

@@ -8,6 +8,7 @@
 #include "HvGraphics.h"
 #include "HvMemImg.h"
 #include "HvMemImgBlit.h"
+#include "HvMemImgTextured.h"
 #include "HvUseCLib.h"
 #include "Public/HarvoGraphics.h"
 #include "Public/HarvoMath.h"
@@ -133,6 +134,66 @@ int Font_SoftRenderScaledString(int x, int y, double rateX, double rateY, const 
                  y + Math_DoubleToInt(g.ScreenHeight * rateY) + 3};
     MemImg_DrawScaled(target, work.Image, &into, 1, g.SoftBlendImage);
     SetSoftDrawArea(work.SavedArea);
+    SetBright(work.SavedBright);
+    return 0;
+}
+
+namespace {
+
+// The string upright in the work image, a view of the part it covers, and the draw area given back.
+void StageUpright(FONT_HANDLE_RECORD* font, const wchar_t* text, int length, uint32_t color, uint32_t edgeColor,
+                  int vertical, FONT_WORK_IMAGE* work, MEMIMG* view)
+{
+    Font_RenderStringToWorkImage(font, text, length, color, edgeColor, vertical, work);
+    MemImg_MakeSubImage(view, work->Image, 0, 0, work->Rect.right, work->Rect.bottom);
+    SetSoftDrawArea(work->SavedArea);
+}
+
+} // namespace
+
+int Font_SoftRenderRotatedString(int x, int y, double rateX, double rateY, double centerX, double centerY,
+                                 double angle, const wchar_t* text, int length, uint32_t color,
+                                 FONT_HANDLE_RECORD* font, uint32_t edgeColor, int vertical)
+{
+    GRAPHICS_SYSTEM_STATE& g = GraphicsState;
+    MEMIMG* target = g.SoftDrawTarget;
+    if (target == nullptr) return 0;
+    FONT_WORK_IMAGE work;
+    MEMIMG view;
+    StageUpright(font, text, length, color, edgeColor, vertical, &work, &view);
+    if (angle == 0.0 && rateX == 1.0 && rateY == 1.0) {
+        MemImg_Draw(target, &view, Math_DoubleToInt(x - centerX), Math_DoubleToInt(y - centerY), 1, g.SoftBlendImage);
+    } else if (angle == 0.0) {
+        int left = Math_DoubleToInt(x - centerX * rateX), top = Math_DoubleToInt(y - centerY * rateY);
+        RECT into = {left, top, Math_DoubleToInt(left + work.Width * rateX), Math_DoubleToInt(top + work.Height * rateY)};
+        MemImg_DrawScaled(target, &view, &into, 1, g.SoftBlendImage);
+    } else {
+        double dx = (work.Width * 0.5 - centerX) * rateX, dy = (work.Height * 0.5 - centerY) * rateY;
+        float sine = 0.0f, cosine = 1.0f;
+        Math_SinCos(static_cast<float>(angle), &sine, &cosine);
+        MemImg_DrawRotated(target, &view, Math_DoubleToInt(x + dx * cosine - dy * sine),
+                           Math_DoubleToInt(y + dx * sine + dy * cosine), static_cast<float>(angle),
+                           static_cast<float>(rateX), static_cast<float>(rateY), 1, 0, 0, g.SoftBlendImage);
+    }
+    SetBright(work.SavedBright);
+    return 0;
+}
+
+int Font_SoftRenderQuadString(const int* corners, const wchar_t* text, int length, uint32_t color,
+                              FONT_HANDLE_RECORD* font, uint32_t edgeColor, int vertical)
+{
+    GRAPHICS_SYSTEM_STATE& g = GraphicsState;
+    MEMIMG* target = g.SoftDrawTarget;
+    if (target == nullptr) return 0;
+    FONT_WORK_IMAGE work;
+    MEMIMG view;
+    StageUpright(font, text, length, color, edgeColor, vertical, &work, &view);
+    const int w = work.Rect.right, h = work.Rect.bottom;
+    // Triangles (1, 2, 4) and (2, 4, 3) share their diagonal, drawn once so blending does not double it.
+    const MEMIMG_TRIANGLE_VERTEX vertices[4] = {
+        {corners[0], corners[1], 0, 0}, {corners[2], corners[3], w, 0}, {corners[6], corners[7], 0, h},
+        {corners[4], corners[5], w, h}};
+    MemImg_DrawTrianglePair(target, &view, vertices, 1, g.SoftBlendImage, 0);
     SetBright(work.SavedBright);
     return 0;
 }

@@ -431,7 +431,11 @@ void Font_SetDrawBright(uint32_t value)
     value &= WHITE;
     if ((GraphicsDrawState.Bright & WHITE) == value) return;
     GraphicsDrawState.Bright = value;
-    if (Graphics_HardwarePathUsable()) Graphics_Platform_UpdateDiffuseColor(static_cast<int>(value));
+    if (Graphics_HardwarePathUsable()) {
+        Graphics_Platform_UpdateDiffuseColor(static_cast<int>(value));
+    } else {
+        MemImg_SetDrawBright(value);
+    }
 }
 
 int Font_DecodeGlyphRun(FONT_HANDLE_RECORD* font, const wchar_t* text, int length, uint32_t* codes, uint32_t* selectors,

@@ -12,7 +12,7 @@ namespace Harvo {
 
 constexpr int D3D9_STAGE_COUNT = 16;
 constexpr int D3D9_SAMPLER_COUNT = 16;
-constexpr int D3D9_TARGET_COUNT = 4;
+constexpr int D3D9_TARGET_COUNT = 8;
 constexpr int D3D9_RENDER_STATE_COUNT = 256;
 constexpr int D3D9_SAMPLER_STATE_COUNT = 14;
 constexpr int D3D9_STAGE_STATE_COUNT = 33;
@@ -178,6 +178,9 @@ int Graphics_D3D9_ShaderConstants_UpdateRuns(D3D9_SHADER_CONSTANT_SET* set, int 
 int Graphics_D3D9_ShaderConstants_PaintRuns(const D3D9_SHADER_CONSTANT_SET* set, uint8_t* map, int number);
 // Set 0 of the back-end's cache, marked used.
 void Graphics_D3D9_SetBackendConstants(int type, int first, const void* values, int count);
+// Pixel float 22: (0, red, green, blue) of the draw state's colour offset, which the pixel shaders add.
+constexpr int COLOR_OFFSET_REGISTER = 22;
+void Graphics_D3D9_SendColorOffset();
 
 // ---- State cache (HvGraphicsD3D9StateCache.cpp) --------------------------
 int Graphics_D3D9_StateCache_Initialize();
@@ -263,6 +266,10 @@ UINT Graphics_D3D9_PrimitiveCount(int type, int vertices);
 void Graphics_D3D9_ReleaseShaderHandles();
 void Graphics_D3D9_RecreateShaderHandles();
 void Graphics_D3D9_FillUserShaderBodies(GRAPHICS_BACKEND_BODIES* b);
+// The device state of a draw through the shader bindings: geometry by the preparation word, the draw state's
+// blend and alpha test, the shader textures on their stages and the bound pixel shader; is2D 1 takes
+// pre-transformed vertices of the blend format with no vertex shader.
+void Graphics_D3D9_ApplyShaderBindings(int prepareFlags, int is2D);
 void Graphics_D3D9_FillBillboardBodies(GRAPHICS_BACKEND_BODIES* b);
 // The device buffers of every vertex and index buffer handle, released and made again around a new device.
 void Graphics_D3D9_ReleaseBufferHandles();
@@ -356,12 +363,54 @@ void Graphics_D3D9_FillVertexArrayBodies(GRAPHICS_BACKEND_BODIES* b);
 
 // ---- Graph textures (HvGraphicsD3D9Texture.cpp) ---------------------------
 struct GRAPH_TEXTURE_TILE;
-void Graphics_D3D9_ChooseTextureFormats();
+struct GRAPH_SHARED_IMAGE;
+struct GRAPH_HANDLE;
+
+// One per texture tile, kept in the tile's platform room: the texture (a cube texture for a cube map),
+// and for a render-target graph its multisampled surface and its own depth surface when it has them.
+struct GRAPH_TEXTURE_D3D9 {
+    IDirect3DTexture9* Texture;
+    IDirect3DCubeTexture9* Cube;
+    IDirect3DSurface9* MultiSample;
+    IDirect3DSurface9* Depth;
+};
+
+// Texture formats by colour-format index, then two roles of the screen's colour depth: the drawable
+// colour format and the alpha-test one. Unknown where the device offers none.
+constexpr int D3D9_ROLE_DRAWABLE_SCREEN = 49;
+constexpr int D3D9_ROLE_ALPHA_TEST_SCREEN = 50;
+constexpr int D3D9_ROLE_COUNT = 51;
+// Chooses and logs every role; false when one that must exist has no format (HvGraphicsD3D9Format.cpp).
+bool Graphics_D3D9_ChooseTextureFormats();
+D3DFORMAT Graphics_D3D9_FormatOfRole(int role);
+// The depth formats for 16, 24 and 32 bits, logged.
+void Graphics_D3D9_ChooseDepthFormats();
+// "D3DFMT_" and the format's name, as the log gives it.
+const wchar_t* Graphics_D3D9_FormatName(D3DFORMAT format);
 // The tile's 2D texture, null when it has none.
 IDirect3DTexture9* Graphics_D3D9_TileTexture(const GRAPH_TEXTURE_TILE* tile);
+GRAPH_TEXTURE_D3D9* Graphics_D3D9_TileObjects(const GRAPH_TEXTURE_TILE* tile);
+// The objects of the first tile of a graph's image (a render target has one tile); null without them.
+GRAPH_TEXTURE_D3D9* Graphics_D3D9_FirstTileObjects(const GRAPH_HANDLE* graph);
+// The surface of one face and level, with a reference the caller releases; null when there is none.
+IDirect3DSurface9* Graphics_D3D9_TileSurface(const GRAPH_TEXTURE_D3D9* t, int face, int level);
+// The texture format of the image's colour format; unknown when the device has none for it.
+D3DFORMAT Graphics_D3D9_ImageFormat(const GRAPH_SHARED_IMAGE* image);
+int Graphics_D3D9_ImageFaceCount(const GRAPH_SHARED_IMAGE* image);
+int Graphics_D3D9_ImageLevelCount(const GRAPH_SHARED_IMAGE* image);
 void Graphics_D3D9_FillTextureBodies(GRAPHICS_BACKEND_BODIES* b);
 int Graphics_D3D9_CreateZBuffer();
+// The depth format of a depth-size index: 0 16 bits, 1 24 bits, 2 32 bits.
+D3DFORMAT Graphics_D3D9_DepthFormat(int sizeIndex);
+
+// ---- Draw targets (HvGraphicsD3D9Target.cpp) ------------------------------
+// Render target 0 back on the sub back buffer (or the back buffer) with the main Z buffer.
 int Graphics_D3D9_BindScreenTarget();
+// A multisampled render-target graph's surface copied into its texture's face.
+void Graphics_D3D9_ResolveMultiSample(const GRAPH_HANDLE* graph, int face);
+// Every cached binding of a surface that is about to go is dropped (target 0 goes back to the screen).
+void Graphics_D3D9_ForgetTargetSurface(IDirect3DSurface9* surface);
+void Graphics_D3D9_FillTargetBodies(GRAPHICS_BACKEND_BODIES* b);
 // Every resource's device objects, released before a device goes and made again for a new one.
 void Graphics_D3D9_ReleaseResources();
 int Graphics_D3D9_RecreateResources();

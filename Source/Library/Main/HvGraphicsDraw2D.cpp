@@ -174,7 +174,7 @@ void Graphics_BlendEmulationPostPass(const RECT* area)
     SetBlendState(DRAW_BLEND_SUB, InvertTargetArea(area));
 }
 
-int BeginAntialiasedShapeBatch()
+int BeginAntiAliasedShapeBatch()
 {
     GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
     if (d.ShapeStateSaved) return 0;

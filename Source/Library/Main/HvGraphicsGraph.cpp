@@ -8,6 +8,7 @@
 #include "HvChar.h"
 #include "HvGraphics.h"
 #include "HvGraphicsDispatch.h"
+#include "HvGraphicsShader.h"
 #include "HvLog.h"
 #include "HvMemory.h"
 #include "HvUseCLib.h"
@@ -694,17 +695,31 @@ int Graphics_DeleteDiscardableGraphs()
 // ---------------------------------------------------------------------------
 // Queries.
 
+namespace {
+
+// A shadow map handle's size, after its pending creation; false for any other value.
+bool ShadowMapSize(int handle, int* width, int* height)
+{
+    const SHADOW_MAP_HANDLE* shadowMap = Graphics_GetShadowMapRecord(handle, 0);
+    if (shadowMap == nullptr) return false;
+    *width = shadowMap->Width;
+    *height = shadowMap->Height;
+    return true;
+}
+
+} // namespace
+
 int QueryGraphSize(int graph, int* width, int* height)
 {
     int w = 0, h = 0;
     if (graph == -4 || graph == -2) {
         w = GraphicsState.ScreenWidth;
         h = GraphicsState.ScreenHeight;
-    } else {
-        GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
-        if (record == nullptr) return -1;
+    } else if (GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0)) {
         w = record->Width;
         h = record->Height;
+    } else if (!ShadowMapSize(graph, &w, &h)) {
+        return -1;
     }
     if (width != nullptr) *width = w;
     if (height != nullptr) *height = h;
@@ -714,14 +729,18 @@ int QueryGraphSize(int graph, int* width, int* height)
 int QueryGraphSizeF(int graph, float* width, float* height)
 {
     float w = 0.0f, h = 0.0f;
+    int shadowWidth = 0, shadowHeight = 0;
     if (graph == -4 || graph == -2) {
         w = static_cast<float>(GraphicsState.ScreenWidth);
         h = static_cast<float>(GraphicsState.ScreenHeight);
-    } else {
-        GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
-        if (record == nullptr) return -1;
+    } else if (GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0)) {
         w = record->WidthF;
         h = record->HeightF;
+    } else if (ShadowMapSize(graph, &shadowWidth, &shadowHeight)) {
+        w = static_cast<float>(shadowWidth);
+        h = static_cast<float>(shadowHeight);
+    } else {
+        return -1;
     }
     if (width != nullptr) *width = w;
     if (height != nullptr) *height = h;
@@ -732,6 +751,12 @@ int QueryGraphTextureSize(int graph, int* width, int* height)
 {
     GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
     GRAPH_SHARED_IMAGE* set = SetOf(record);
+    int shadowWidth = 0, shadowHeight = 0;
+    if (set == nullptr && ShadowMapSize(graph, &shadowWidth, &shadowHeight)) {
+        if (width != nullptr) *width = shadowWidth;
+        if (height != nullptr) *height = shadowHeight;
+        return 0;
+    }
     if (set == nullptr) return -1;
     int hardware = IsHardwareSet(set) && set->TileCount > 0;
     if (width != nullptr) *width = hardware ? set->Tiles[0].TextureWidth : record->Width;

@@ -212,14 +212,14 @@ int Graphics_CopyBaseImageToGraph(const RECT* source, int destX, int destY, int 
     }
     int colorExpanded = 0, alphaExpanded = 0;
     if (expandColor) {
-        if (BaseImage_ExpandBlockCompressed(&wc, 0) < 0) {
+        if (BaseImage_ExpandBlockCompressedWithBc7(&wc, 0) < 0) {
             Log_AddTextW(L"標準イメージ用のメモリ確保に失敗しました\n");
             return -1;
         }
         colorExpanded = wc.GraphData != color->GraphData;
     }
     if (expandAlpha) {
-        if (BaseImage_ExpandBlockCompressed(&wa, 0) < 0) {
+        if (BaseImage_ExpandBlockCompressedWithBc7(&wa, 0) < 0) {
             ReleaseExpanded(&wc, colorExpanded);
             Log_AddTextW(L"標準イメージ用のメモリ確保に失敗しました\n");
             return -1;

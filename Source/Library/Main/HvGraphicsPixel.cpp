@@ -180,12 +180,13 @@ int Graphics_CopyScreenRectToGraph(int source, int surface, int mipLevel, int x1
                    ? -1
                    : 0;
     }
-    if (from == nullptr || IsHardwareGraph(from) || !MemImg_IsValid(&from->SoftwareImage) ||
-        !MemImg_IsValid(&to->SoftwareImage)) {
+    // A screen value copies from the software screen.
+    const MEMIMG* image = from != nullptr ? &from->SoftwareImage : &GraphicsState.ScreenImage;
+    if ((from != nullptr && IsHardwareGraph(from)) || !MemImg_IsValid(image) || !MemImg_IsValid(&to->SoftwareImage)) {
         return -1;
     }
     const RECT rect = {x1, y1, x2, y2};
-    MemImg_CopyRect(&to->SoftwareImage, &from->SoftwareImage, &rect, destX, destY);
+    MemImg_CopyRect(&to->SoftwareImage, image, &rect, destX, destY);
     return 0;
 }
 
@@ -206,7 +207,15 @@ int CopyGraphRectToGraph(int source, int x1, int y1, int x2, int y2, int destX, 
 
 int LockGraphPixels(int target, int* pitch, void** pixels, const COLOR_FORMAT_DESC** format, int writeOnly)
 {
-    if (target == DRAW_SCREEN_BACK || target == DRAW_SCREEN_FRONT) return -1;
+    if (target == DRAW_SCREEN_BACK || target == DRAW_SCREEN_FRONT) {
+        // Only the software screen lives in memory the application may touch.
+        const MEMIMG& screen = GraphicsState.ScreenImage;
+        if (Graphics_HardwarePathUsable() || !MemImg_IsValid(&screen) || screen.Base->ColorFormat == nullptr) return -1;
+        if (pitch != nullptr) *pitch = static_cast<int>(screen.Base->Pitch);
+        if (pixels != nullptr) *pixels = screen.Pixels;
+        if (format != nullptr) *format = screen.Base->ColorFormat;
+        return 0;
+    }
     GRAPH_HANDLE* graph = Graphics_GetGraphRecord(target, 0);
     if (graph == nullptr || graph->SharedImage == nullptr || graph->Locked) return -1;
     if (!IsHardwareGraph(graph)) {
@@ -248,10 +257,7 @@ int Graphics_FillGraph(int graph, int r, int g, int b, int a, int noWait)
         BaseImage_Free(&fill);
         return result < 0 ? -1 : 0;
     }
-    if (!MemImg_IsValid(&record->SoftwareImage)) return -1;
-    const RECT whole = {0, 0, record->Width, record->Height};
-    MemImg_DrawFilledBox(&record->SoftwareImage, &whole, MakeColorCode(r, g, b));
-    return 0;
+    return Graphics_SoftFillGraphRect(record, RECT{0, 0, record->Width, record->Height}, r, g, b, a);
 }
 
 int FillGraph(int graph, int r, int g, int b, int a)

@@ -65,7 +65,7 @@ HANDLE_HEADER* WaitOutsideLock(HANDLE_TYPE_RECORD* type, int handle, uint32_t sl
         if (block->PendingLoads <= 0) return block;
         // Nobody can finish the load when no loader runs, nor while the lock
         // stays held across the wait (a callback deleting inside the lock).
-        if (!AsyncLoadState.Initialized || type->Lock.Section.RecursionCount > 1) {
+        if (!AsyncLoadState.Initialized || Thread_LockDepthHere(&type->Lock) > 1) {
             Thread_LeaveLock(&type->Lock);
             return nullptr;
         }

@@ -116,8 +116,7 @@ int LockHeldHere()
 {
     const HANDLE_TYPE_RECORD& type = NetworkType();
     if (!type.Registered) return 0;
-    return type.Lock.Section.RecursionCount > 0 &&
-           reinterpret_cast<uintptr_t>(type.Lock.Section.OwningThread) == Thread_GetCurrentId();
+    return Thread_LockDepthHere(&type.Lock) > 0;
 }
 
 } // namespace

@@ -19,9 +19,9 @@ namespace {
 const size_t ELEMENT_UNITS = 1536;
 const size_t WORK_UNITS = 1536;
 
-bool IsSeparator(wchar_t c)
+template <typename Char> bool IsSeparator(Char c)
 {
-    return c == L'\\' || c == L'/';
+    return c == '\\' || c == '/';
 }
 
 bool IsHighSurrogate(wchar_t c)
@@ -34,15 +34,45 @@ int UnitsOf(const wchar_t* p)
     return IsHighSurrogate(p[0]) && p[1] != 0 ? 2 : 1;
 }
 
+// How the absolute-path builder steps through one kind of string: Units takes
+// a two-unit character whole in the drive scan and in elements, CharUnits
+// walks characters when the result is cut back.
+struct WIDE_PATH_RULES {
+    using Char = wchar_t;
+    static int Units(const wchar_t* p) { return UnitsOf(p); }
+    static int CharUnits(const wchar_t* p) { return UnitsOf(p); }
+};
+
+// A narrow character's byte count in the application's code.
+int NarrowCharBytes(const char* p)
+{
+    int bytes = 0;
+    CharCode_DecodeChar(p, GetCharCodeSetting(), &bytes);
+    return bytes > 0 ? bytes : 1;
+}
+
+// Narrow strings of the direct builder: elements take Shift-JIS lead bytes with
+// the byte after them, cuts follow the application's character code.
+struct NARROW_PATH_RULES {
+    using Char = char;
+    static int Units(const char* p)
+    {
+        uint8_t c = static_cast<uint8_t>(p[0]);
+        bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+        return lead && p[1] != 0 ? 2 : 1;
+    }
+    static int CharUnits(const char* p) { return NarrowCharBytes(p); }
+};
+
 // A text being built with a fixed capacity in units; overflow is remembered.
-struct PATH_TEXT {
-    wchar_t* Text;
+template <typename Char> struct PATH_TEXT {
+    Char* Text;
     size_t Capacity;
     size_t Length;
     bool Overflow;
 };
 
-void Append(PATH_TEXT* t, const wchar_t* s, size_t n)
+template <typename Char> void Append(PATH_TEXT<Char>* t, const Char* s, size_t n)
 {
     if (t->Length + n + 1 > t->Capacity) {
         t->Overflow = true;
@@ -52,53 +82,150 @@ void Append(PATH_TEXT* t, const wchar_t* s, size_t n)
     t->Text[t->Length] = 0;
 }
 
-bool EndsWithSeparator(const PATH_TEXT* t)
+template <typename Char> void AppendUnit(PATH_TEXT<Char>* t, char c)
 {
-    return t->Length > 0 && IsSeparator(t->Text[t->Length - 1]) &&
-           !(t->Length >= 2 && IsHighSurrogate(t->Text[t->Length - 2]));
+    Char unit = static_cast<Char>(c);
+    Append(t, &unit, 1);
+}
+
+// Start of the last character of the text, or its length when it is empty.
+template <typename Rules> size_t LastCharStart(const PATH_TEXT<typename Rules::Char>* t)
+{
+    size_t last = t->Length;
+    for (size_t i = 0; i < t->Length; i += Rules::CharUnits(t->Text + i)) last = i;
+    return last;
+}
+
+template <typename Rules> bool EndsWithSeparator(const PATH_TEXT<typename Rules::Char>* t)
+{
+    size_t last = LastCharStart<Rules>(t);
+    return last + 1 == t->Length && IsSeparator(t->Text[last]);
 }
 
 // Cuts the text back to its last separator (removed) or to just after its
 // last ':' (kept), never before its start.
-void RemoveLastElement(PATH_TEXT* t)
+template <typename Rules> void RemoveLastElement(PATH_TEXT<typename Rules::Char>* t)
 {
     size_t cut = 0;
     bool found = false;
-    for (size_t i = 0; i < t->Length; i += UnitsOf(t->Text + i)) {
+    for (size_t i = 0; i < t->Length; i += Rules::CharUnits(t->Text + i)) {
         if (IsSeparator(t->Text[i])) { cut = i; found = true; }
-        else if (t->Text[i] == L':') { cut = i + 1; found = true; }
+        else if (t->Text[i] == ':') { cut = i + 1; found = true; }
     }
     t->Length = found ? cut : 0;
     t->Text[t->Length] = 0;
 }
 
-size_t DrivePrefixLength(const wchar_t* path)
+template <typename Rules> size_t DrivePrefixLength(const typename Rules::Char* path)
 {
     size_t i = 0;
     while (path[i] != 0) {
-        wchar_t c = path[i];
-        if (IsHighSurrogate(c) && path[i + 1] != 0) { i += 2; continue; }
-        if ((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9')) { i++; continue; }
+        int units = Rules::Units(path + i);
+        if (units == 2) { i += 2; continue; }
+        auto c = path[i];
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) { i++; continue; }
         break;
     }
-    return i > 0 && path[i] == L':' ? i + 1 : 0;
+    return i > 0 && path[i] == ':' ? i + 1 : 0;
 }
 
-void AddElement(PATH_TEXT* result, const wchar_t* element, size_t length)
+template <typename Rules> void AddElement(PATH_TEXT<typename Rules::Char>* result, const typename Rules::Char* element,
+                                          size_t length)
 {
-    if (result->Length > 0 && !EndsWithSeparator(result)) Append(result, L"\\", 1);
+    if (result->Length > 0 && !EndsWithSeparator<Rules>(result)) AppendUnit(result, '\\');
     Append(result, element, length);
+}
+
+template <typename Char> size_t UnitLength(const Char* text)
+{
+    size_t n = 0;
+    while (text[n] != 0) n++;
+    return n;
+}
+
+// Copies a finished result; -1 (and an empty out) when it does not fit.
+template <typename Char> int CopyResult(const Char* text, Char* out, size_t capacity)
+{
+    if (out == nullptr) return 0;
+    size_t length = UnitLength(text);
+    if ((length + 1) * sizeof(Char) > capacity) {
+        if (capacity >= sizeof(Char)) out[0] = 0;
+        return -1;
+    }
+    for (size_t i = 0; i <= length; i++) out[i] = text[i];
+    return 0;
+}
+
+// The absolute form of path against base (not null); 0, or -1 when the result
+// or one of its elements does not fit.
+template <typename Rules>
+int MakeAbsolute(const typename Rules::Char* path, typename Rules::Char* out, size_t capacity,
+                 const typename Rules::Char* base)
+{
+    using Char = typename Rules::Char;
+    if (path == nullptr) return CopyResult(base, out, capacity);
+
+    Char resultText[WORK_UNITS];
+    PATH_TEXT<Char> result = {resultText, WORK_UNITS, 0, false};
+    resultText[0] = 0;
+    size_t i = 0;
+    size_t drive = DrivePrefixLength<Rules>(path);
+    if (IsSeparator(path[0]) && path[1] == path[0]) {
+        AppendUnit(&result, '\\');
+        AppendUnit(&result, '\\');
+        i = 2;
+    } else if (drive > 0) {
+        Append(&result, path, drive);
+        i = drive;
+        if (IsSeparator(path[i])) i++;
+    } else if (IsSeparator(path[0])) {
+        size_t n = 0;
+        while (n < 2 && base[n] != 0) n++;
+        Append(&result, base, n);
+        i = 1;
+    } else {
+        Append(&result, base, UnitLength(base));
+        if (EndsWithSeparator<Rules>(&result)) result.Text[--result.Length] = 0;
+    }
+
+    Char element[ELEMENT_UNITS];
+    size_t length = 0;
+    for (;;) {
+        Char c = path[i];
+        if (c != 0 && !IsSeparator(c)) {
+            int units = Rules::Units(path + i);
+            if (length + units + 1 > ELEMENT_UNITS) {
+                result.Overflow = true;
+                break;
+            }
+            for (int k = 0; k < units; k++) element[length++] = path[i + k];
+            i += units;
+            continue;
+        }
+        if (length > 0) {
+            bool last = c == 0;
+            bool dot = length == 1 && element[0] == '.';
+            bool dotDot = length == 2 && element[0] == '.' && element[1] == '.';
+            if (!last && dotDot) {
+                RemoveLastElement<Rules>(&result);
+            } else if (last || !dot) {
+                AddElement<Rules>(&result, element, length);
+            }
+            length = 0;
+        }
+        if (c == 0) break;
+        i++;
+    }
+    if (result.Overflow) {
+        if (out != nullptr && capacity >= sizeof(Char)) out[0] = 0;
+        return -1;
+    }
+    return CopyResult(resultText, out, capacity);
 }
 
 int CopyOut(const wchar_t* text, wchar_t* out, size_t capacity)
 {
-    if (out == nullptr) return 0;
-    if ((String_LengthW(text) + 1) * sizeof(wchar_t) > capacity) {
-        if (capacity >= sizeof(wchar_t)) out[0] = 0;
-        return -1;
-    }
-    String_CopyBoundedW(out, capacity, text);
-    return 0;
+    return CopyResult(text, out, capacity);
 }
 
 // Narrow to UTF-16; false when the text did not fit.
@@ -132,63 +259,7 @@ int File_MakeAbsolutePathW(const wchar_t* path, wchar_t* out, size_t capacity, c
         File_SourceGetCurrentDir(current, sizeof(current));
         base = current;
     }
-    if (path == nullptr) return CopyOut(base, out, capacity);
-
-    wchar_t resultText[WORK_UNITS];
-    PATH_TEXT result = {resultText, WORK_UNITS, 0, false};
-    resultText[0] = 0;
-    size_t i = 0;
-    size_t drive = DrivePrefixLength(path);
-    if (IsSeparator(path[0]) && path[1] == path[0]) {
-        Append(&result, L"\\\\", 2);
-        i = 2;
-    } else if (drive > 0) {
-        Append(&result, path, drive);
-        i = drive;
-        if (IsSeparator(path[i])) i++;
-    } else if (IsSeparator(path[0])) {
-        size_t n = 0;
-        while (n < 2 && base[n] != 0) n++;
-        Append(&result, base, n);
-        i = 1;
-    } else {
-        Append(&result, base, String_LengthW(base));
-        if (EndsWithSeparator(&result)) result.Text[--result.Length] = 0;
-    }
-
-    wchar_t element[ELEMENT_UNITS];
-    size_t length = 0;
-    for (;; ) {
-        wchar_t c = path[i];
-        if (c != 0 && !IsSeparator(c)) {
-            int units = UnitsOf(path + i);
-            if (length + units + 1 > ELEMENT_UNITS) {
-                result.Overflow = true;
-                break;
-            }
-            for (int k = 0; k < units; k++) element[length++] = path[i + k];
-            i += units;
-            continue;
-        }
-        if (length > 0) {
-            element[length] = 0;
-            bool last = c == 0;
-            if (!last && String_CompareW(element, L".") == 0) {
-            } else if (!last && String_CompareW(element, L"..") == 0) {
-                RemoveLastElement(&result);
-            } else {
-                AddElement(&result, element, length);
-            }
-            length = 0;
-        }
-        if (c == 0) break;
-        i++;
-    }
-    if (result.Overflow) {
-        if (out != nullptr && capacity >= sizeof(wchar_t)) out[0] = 0;
-        return -1;
-    }
-    return CopyOut(resultText, out, capacity);
+    return MakeAbsolute<WIDE_PATH_RULES>(path, out, capacity, base);
 }
 
 int File_SplitPathW(const wchar_t* path, wchar_t* name, size_t nameCapacity, wchar_t* directory,
@@ -316,7 +387,7 @@ int File_MakeRelativePathW(const wchar_t* path, const wchar_t* base, wchar_t* ou
     if (*d == 0 && *b == 0) return CopyOut(name, out, capacity);
 
     wchar_t resultText[1024];
-    PATH_TEXT result = {resultText, CountOf(resultText), 0, false};
+    PATH_TEXT<wchar_t> result = {resultText, CountOf(resultText), 0, false};
     resultText[0] = 0;
     while (*b != 0) {
         while (IsSeparator(*b)) b++;
@@ -383,6 +454,19 @@ int File_MakeAbsolutePath(const char* path, char* out, size_t capacity, const ch
     return ToNarrow(result, out, capacity);
 }
 
+int File_MakeAbsolutePathDirect(const char* path, char* out, size_t capacity, const char* base)
+{
+    char current[WORK_UNITS];
+    if (base == nullptr) {
+        wchar_t wide[WORK_UNITS];
+        wide[0] = 0;
+        File_SourceGetCurrentDir(wide, sizeof(wide));
+        if (ToNarrow(wide, current, sizeof(current)) < 0) return -1;
+        base = current;
+    }
+    return MakeAbsolute<NARROW_PATH_RULES>(path, out, capacity, base);
+}
+
 int File_MakeAbsolutePathUnbounded(const char* path, char* out, const char* base)
 {
     return File_MakeAbsolutePath(path, out, 0x7FFFFFFF, base);
@@ -443,12 +527,20 @@ int File_SplitExtension(const char* path, char* baseName, size_t baseCapacity, c
     return 0;
 }
 
-// A narrow character's byte count in the application's code.
-static int NarrowCharBytes(const char* p)
+int File_SplitFullPath(const char* path, char* absolute, size_t absoluteCapacity, char* directory,
+                       size_t directoryCapacity, char* name, size_t nameCapacity, char* baseName, size_t baseCapacity,
+                       char* extension, size_t extensionCapacity, const char* base)
 {
-    int bytes = 0;
-    CharCode_DecodeChar(p, GetCharCodeSetting(), &bytes);
-    return bytes > 0 ? bytes : 1;
+    char full[1024], dir[1024], file[256], stem[256], ext[256];
+    if (File_MakeAbsolutePath(path, full, sizeof(full), base) < 0) return -1;
+    if (File_SplitPath(full, file, sizeof(file), dir, sizeof(dir)) < 0) return -1;
+    if (File_SplitExtension(file, stem, sizeof(stem), ext, sizeof(ext)) < 0) return -1;
+    if (absolute) String_CopyBounded(absolute, absoluteCapacity, full);
+    if (directory) String_CopyBounded(directory, directoryCapacity, dir);
+    if (name) String_CopyBounded(name, nameCapacity, file);
+    if (baseName) String_CopyBounded(baseName, baseCapacity, stem);
+    if (extension) String_CopyBounded(extension, extensionCapacity, ext);
+    return 0;
 }
 
 void File_AddTrailingSeparator(char* path, size_t capacity)

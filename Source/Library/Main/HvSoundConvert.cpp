@@ -74,9 +74,38 @@ bool PlatformMayTake(SOUND_CONVERT_STATE* state, int flags, const SOUND_CONVERT_
     return (flags & ownOgg) != 0 || !StartsWithOggPage(state);
 }
 
+int64_t StreamLength(SOUND_CONVERT_STATE* state)
+{
+    state->Stream.Ops.Seek(state->Stream.Stream, 0, SEEK_END);
+    int64_t length = state->Stream.Ops.Tell(state->Stream.Stream);
+    Rewind(state);
+    return length;
+}
+
+// A stream whose container tells that it holds no sound: a WAVE file without
+// a data chunk, an MPEG stream cut inside its first frame. No decoder is
+// tried on it: the platform's hang or crash on some of them.
+bool HoldsNoSound(SOUND_CONVERT_STATE* state)
+{
+    int lacksData = SoundConvert_WaveLacksData(state);
+    Rewind(state);
+    if (lacksData) return true;
+    uint8_t head[10] = {};
+    size_t got = state->Stream.Ops.Read(head, 1, sizeof(head), state->Stream.Stream);
+    int64_t frameAt = got == sizeof(head) ? SoundConvert_Id3v2TagSize(head) : 0;
+    int64_t length = StreamLength(state);
+    uint8_t frame[4] = {};
+    size_t frameBytes = 0;
+    if (state->Stream.Ops.Seek(state->Stream.Stream, frameAt, SEEK_SET) == 0)
+        frameBytes = state->Stream.Ops.Read(frame, 1, sizeof(frame), state->Stream.Stream);
+    Rewind(state);
+    return SoundConvert_IsMpegCutInFirstFrame(frame, frameBytes, frameAt, length) != 0;
+}
+
 // The first candidate that takes the stream, or nullptr.
 const SOUND_CONVERT_OPS* FindBackend(SOUND_CONVERT_STATE* state, int flags)
 {
+    if (HoldsNoSound(state)) return nullptr;
     for (const SOUND_CONVERT_CANDIDATE& candidate : SetupOrder) {
         if (flags & candidate.SkipFlag) continue;
         if (!PlatformMayTake(state, flags, candidate)) continue;

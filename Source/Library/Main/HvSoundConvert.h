@@ -96,6 +96,9 @@ int SoundConvert_WaveGetLoopRange(SOUND_CONVERT_STATE* state, int64_t* start, in
 void SoundConvert_WaveRelease(SOUND_CONVERT_STATE* state);
 // 1 when the WAVE reader hands out the file's own integer PCM (a whole decode reads it in one go).
 int SoundConvert_WaveIsPlainPcm(const SOUND_CONVERT_STATE* state);
+// 1 when the stream is a RIFF or RF64 WAVE file whose chunks end without a
+// data chunk; the stream is left anywhere.
+int SoundConvert_WaveLacksData(SOUND_CONVERT_STATE* state);
 
 // The Ogg Vorbis (kind 1) and Ogg Opus (kind 2) back-ends.
 extern const SOUND_CONVERT_OPS SoundConvertVorbisOps;
@@ -129,12 +132,18 @@ struct MPEG_FRAME_INFO {
     int32_t SamplesPerFrame;
 };
 
+// 0, -1 for an invalid header, -2 when the bytes are no frame sync.
+int SoundConvert_ParseMpegFrameHeader(const uint8_t h[4], MPEG_FRAME_INFO* info);
+// Bytes of the ID3v2 tag the 10 bytes begin (footer included), 0 when they begin none.
+int64_t SoundConvert_Id3v2TagSize(const uint8_t head[10]);
+// 1 when the frame header read at frameAt (frameBytes of it) ends past the
+// stream's length, or a tag (frameAt above 0) has no header behind it.
+int SoundConvert_IsMpegCutInFirstFrame(const uint8_t frame[4], size_t frameBytes, int64_t frameAt, int64_t length);
+
 int SoundConvert_LoadAcm();
 int SoundConvert_UnloadAcm();
 int SoundConvert_AcmSetupWave(SOUND_CONVERT_STATE* state);
 int SoundConvert_AcmSetupMp3(SOUND_CONVERT_STATE* state);
-// 0, -1 for an invalid header, -2 when the bytes are no frame sync.
-int SoundConvert_ParseMpegFrameHeader(const uint8_t h[4], MPEG_FRAME_INFO* info);
 int SoundConvert_AcmDecodeStep(SOUND_CONVERT_STATE* state);
 int SoundConvert_AcmSeek(SOUND_CONVERT_STATE* state, uint64_t sample);
 int64_t SoundConvert_AcmGetTotalBytes(SOUND_CONVERT_STATE* state);

@@ -22,6 +22,8 @@ namespace Harvo {
 namespace {
 
 constexpr int OGG_CONVERT_BUFFER_BYTES = 4096;
+// Holes (lost or damaged pages) a decode step skips in a row before it takes the data as ended.
+constexpr int OGG_HOLES_SKIPPED = 1024;
 
 struct SOUND_CONVERT_VORBIS_STATE {
     int Opened;
@@ -35,7 +37,30 @@ struct SOUND_CONVERT_OPUS_STATE {
     int Opened;
     OggOpusFile* Decoder;
     int64_t BlockSize;
+    // For each output channel the decoded one it takes, or null when the orders agree.
+    const uint8_t* WaveOrder;
 };
+
+// The surround mapping of Opus decodes in Vorbis order (5.1: L C R Ls Rs
+// LFE); a WAVE sound has its channels in speaker-bit order (L R C LFE Ls Rs).
+// Row n - 3 serves n channels.
+const uint8_t OPUS_TO_WAVE_ORDER[6][8] = {
+    {0, 2, 1},                   // L R C
+    {0, 1, 2, 3},                // L R Ls Rs
+    {0, 2, 1, 3, 4},             // L R C Ls Rs
+    {0, 2, 1, 5, 3, 4},          // L R C LFE Ls Rs
+    {0, 2, 1, 6, 5, 3, 4},       // L R C LFE Cs Sl Sr
+    {0, 2, 1, 7, 5, 6, 3, 4},    // L R C LFE Rl Rr Sl Sr
+};
+
+void ToWaveOrder(int16_t* samples, int frames, int channels, const uint8_t* order)
+{
+    int16_t frame[8];
+    for (int i = 0; i < frames; i++, samples += channels) {
+        memcpy(frame, samples, static_cast<size_t>(channels) * sizeof(int16_t));
+        for (int c = 0; c < channels; c++) samples[c] = frame[order[c]];
+    }
+}
 
 static_assert(sizeof(SOUND_CONVERT_VORBIS_STATE) <= SOUND_CONVERT_AREA_BYTES, "the Vorbis record fits the area");
 static_assert(sizeof(SOUND_CONVERT_OPUS_STATE) <= SOUND_CONVERT_AREA_BYTES, "the Opus record fits the area");
@@ -137,7 +162,8 @@ bool LoopComment(const char* comment, int length, const char* prefix, int64_t* v
 }
 
 // The loop area from the LOOPSTART and LOOPLENGTH comments (the later of two
-// wins), kept only when it lies inside the stream: 0 <= start < end <= total.
+// wins); an end past the stream's total is drawn back to it, and the area is
+// kept only when it then holds samples: 0 <= start < end <= total.
 void ReadLoopComments(SOUND_CONVERT_VORBIS_STATE* v)
 {
     vorbis_comment* comments = ov_comment(&v->Decoder, -1);
@@ -151,8 +177,8 @@ void ReadLoopComments(SOUND_CONVERT_VORBIS_STATE* v)
     v->LoopStart = v->LoopEnd = -1;
     if (start < 0 && length <= 0) return;
     int64_t loopStart = start < 0 ? 0 : start;
-    int64_t loopEnd = length > 0 ? loopStart + length : total;
-    if (length > INT64_MAX - loopStart || loopEnd > total || loopStart >= loopEnd) return;
+    int64_t loopEnd = length > 0 && length < total - loopStart ? loopStart + length : total;
+    if (loopStart >= loopEnd) return;
     v->LoopStart = loopStart;
     v->LoopEnd = loopEnd;
 }
@@ -214,9 +240,12 @@ int SoundConvert_VorbisDecodeStep(SOUND_CONVERT_STATE* state)
 {
     SOUND_CONVERT_VORBIS_STATE* v = VorbisOf(state);
     int link = 0;
-    long got = ov_read(&v->Decoder, reinterpret_cast<char*>(state->ConvertBuffer),
-                       static_cast<int>(state->ConvertBufferSize), 0, v->BytesPerSample, v->BytesPerSample != 1,
-                       &link);
+    long got = OV_HOLE;
+    // A hole is a damaged or lost page: a player goes on behind it.
+    for (int holes = 0; got == OV_HOLE && holes < OGG_HOLES_SKIPPED; holes++) {
+        got = ov_read(&v->Decoder, reinterpret_cast<char*>(state->ConvertBuffer),
+                      static_cast<int>(state->ConvertBufferSize), 0, v->BytesPerSample, v->BytesPerSample != 1, &link);
+    }
     if (got < 1) return -1;
     state->ValidBytes = got;
     return 0;
@@ -274,6 +303,8 @@ int SoundConvert_OpusSetup(SOUND_CONVERT_STATE* state)
     }
     Announce(state, SOUND_CONVERT_KIND_OPUS, head->channel_count, 48000, 2);
     o->BlockSize = state->OutFormat.nBlockAlign;
+    bool surround = head->mapping_family == 1 && head->channel_count >= 3 && head->channel_count <= 8;
+    o->WaveOrder = surround ? OPUS_TO_WAVE_ORDER[head->channel_count - 3] : nullptr;
     state->DataSize = SoundConvert_OpusGetTotalBytes(state);
     return 0;
 }
@@ -282,8 +313,14 @@ int SoundConvert_OpusDecodeStep(SOUND_CONVERT_STATE* state)
 {
     SOUND_CONVERT_OPUS_STATE* o = OpusOf(state);
     int values = static_cast<int>(state->ConvertBufferSize / o->BlockSize) * state->OutFormat.nChannels;
-    int frames = op_read(o->Decoder, reinterpret_cast<opus_int16*>(state->ConvertBuffer), values, nullptr);
+    int frames = OP_HOLE;
+    for (int holes = 0; frames == OP_HOLE && holes < OGG_HOLES_SKIPPED; holes++)
+        frames = op_read(o->Decoder, reinterpret_cast<opus_int16*>(state->ConvertBuffer), values, nullptr);
     if (frames < 1) return -1;
+    if (o->WaveOrder != nullptr) {
+        ToWaveOrder(reinterpret_cast<int16_t*>(state->ConvertBuffer), frames, state->OutFormat.nChannels,
+                    o->WaveOrder);
+    }
     state->ValidBytes = static_cast<int64_t>(frames) * o->BlockSize;
     return 0;
 }

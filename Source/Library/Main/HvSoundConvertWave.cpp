@@ -330,4 +330,12 @@ int SoundConvert_WaveIsPlainPcm(const SOUND_CONVERT_STATE* state)
     return WaveOf(state)->SampleTag == TAG_PCM;
 }
 
+int SoundConvert_WaveLacksData(SOUND_CONVERT_STATE* state)
+{
+    uint8_t head[12];
+    if (ReadBytes(state, head, sizeof(head)) != sizeof(head)) return 0;
+    if ((memcmp(head, "RIFF", 4) != 0 && memcmp(head, "RF64", 4) != 0) || memcmp(head + 8, "WAVE", 4) != 0) return 0;
+    return ScanFor(state, "data", INT64_MAX, UINT64_MAX, nullptr) ? 0 : 1;
+}
+
 } // namespace Harvo

@@ -173,7 +173,8 @@ int PlaySoundHandle(int handle, int playType, int restart)
     return 0;
 }
 
-// Starts several handles together; entries that are no sound handles are skipped.
+// Starts several handles together; entries that are no sound handles are skipped. The handles
+// stay out of the playing lists, so the focus pause leaves them playing.
 int PlaySoundHandles(const int* handles, int count, int playType, int restart)
 {
     if (!SoundState.Started || !Sound_Platform_IsOutputReady()) return -1;
@@ -210,7 +211,6 @@ int PlaySoundHandles(const int* handles, int count, int playType, int restart)
     for (int i = 0; i < count; i++) {
         if (buffers[i] == nullptr) continue;
         SoundBuffer_Start(buffers[i], records[i]->Kind == SOUND_KIND_STREAM || playType == SOUND_PLAY_LOOP);
-        JoinPlayingLists(handles[i], records[i]);
     }
     if (buffers != stackBuffers) Memory_Free(buffers);
     Thread_LeaveLock(lock);

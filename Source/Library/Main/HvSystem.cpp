@@ -549,10 +549,12 @@ int SetClipboardTextW(const wchar_t* text)
 }
 
 // The library lock inside the window state stays intact: clearing a live lock
-// would lose its events and break its critical section.
+// would lose its events and break its critical section. For the same reason the
+// sound state is left alone while its list locks exist (sound is running).
 int System_ClearStateBlocks()
 {
     memset(&GraphicsState, 0, sizeof(GraphicsState));
+    if (!SoundState.LocksMade) memset(&SoundState, 0, sizeof(SoundState));
     memset(&WindowState.Settings, 0, sizeof(WindowState.Settings));
     char* runState = reinterpret_cast<char*>(&WindowState.Instance);
     memset(runState, 0, sizeof(WindowState) - static_cast<size_t>(runState - reinterpret_cast<char*>(&WindowState)));

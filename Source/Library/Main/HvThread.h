@@ -12,6 +12,9 @@ struct LOCK_RECORD {
     char OwnerFile[512];
     int OwnerLine;
     uint32_t OwnerThread;
+    // How often the owner has entered; with OwnerThread (0 while nobody holds
+    // the lock) it answers Thread_LockDepthHere without the section's internals.
+    volatile int Depth;
 };
 
 struct THREAD_RECORD;
@@ -34,6 +37,8 @@ int Thread_InitLock(LOCK_RECORD* lock);
 int Thread_DeleteLock(LOCK_RECORD* lock);
 int Thread_EnterLock(LOCK_RECORD* lock, const char* file, int line);
 int Thread_LeaveLock(LOCK_RECORD* lock);
+// How often the calling thread holds the lock: 0 when it does not hold it.
+int Thread_LockDepthHere(const LOCK_RECORD* lock);
 
 // 0, or -1 when no thread was created. The new thread suspends itself before
 // running the procedure; release it with Thread_Wake.

@@ -133,7 +133,7 @@ int RenderGraphBlendedWithOrigin(int x, int y, int graph, int transparent, int o
 int RenderBaseImage(int x, int y, const BASEIMAGE* image);
 // Deletes every graph that shows the graph's image; 0, or -1 for an invalid graph.
 int DisposeSharedGraphs(int graph);
-int EndAntialiasedShapeBatch();
+int EndAntiAliasedShapeBatch();
 // 1 for a render-target graph, 0 for another, -1 for an invalid one.
 int GetGraphDrawTargetFlag(int graph);
 int GetSeparateAlphaBlendSupportFlag();

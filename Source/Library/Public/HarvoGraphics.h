@@ -60,7 +60,9 @@ int SetUserScreenBuffer(void* buffer, int format);
 // Before start-up; -1 and switched off for an empty rectangle.
 int SetPresentSourceRect(int left, int top, int right, int bottom);
 
-// ---- Draw screen: -2 back screen, -4 front screen, or a render-target graph.
+// ---- Draw screen: -2 back screen, -4 front screen (the draw screen after start-up), or a render-target graph.
+// A change resets the draw area to the whole screen and the camera to the screen camera, unless
+// SetResetOnDrawTargetChange(0).
 int SetDrawTargetScreen(int target);
 int GetDrawTargetScreen();
 int GetActiveDrawTarget();
@@ -130,8 +132,39 @@ int SaveGraphToPngLen(int graph, int x1, int y1, int x2, int y2, const char* fil
 int SaveGraphToPngW(int graph, int x1, int y1, int x2, int y2, const wchar_t* fileName, int level = -1);
 
 // ---- Draw state.
+// The blend modes of SetBlendState. The source is the drawn colour (a graph's texel times the bright colour),
+// the blend parameter (0-255) its opacity in the modes that blend by alpha.
+enum DRAW_BLEND_MODE {
+    DRAW_BLEND_NONE = 0,              // no blend: the source replaces the target (6 and 7 act the same)
+    DRAW_BLEND_ALPHA = 1,             // alpha blend
+    DRAW_BLEND_ADD = 2,               // additive
+    DRAW_BLEND_SUB = 3,               // subtractive (target minus source)
+    DRAW_BLEND_MUL = 4,               // multiply; the parameter does not weaken it
+    DRAW_BLEND_ADD_ALPHA = 5,         // additive, as 2 (the draw step of the subtraction emulation)
+    DRAW_BLEND_DEPTH_ONLY = 8,        // target unchanged: only depth is written
+    DRAW_BLEND_INVERT = 9,            // inverts the target
+    DRAW_BLEND_INVSRC = 10,           // alpha blend of the inverted source colour
+    DRAW_BLEND_MULA = 11,             // multiply weakened by the alpha (the source moves toward white)
+    DRAW_BLEND_ALPHA_X4 = 12,         // alpha blend of the source colour times 4
+    DRAW_BLEND_ADD_X4 = 13,           // additive with the source colour times 4
+    DRAW_BLEND_COPY = 14,             // source colour and alpha replace the target's (mode 0 with alpha)
+    DRAW_BLEND_PREMULTIPLIED = 15,    // alpha blend of a premultiplied source (24 acts the same)
+    DRAW_BLEND_TRUE_SUB = 16,         // true subtraction (target minus source)
+    DRAW_BLEND_PMA_ALPHA = 17,        // 17 to 22: the premultiplied forms of 1, 2, 16, 10, 12 and 13
+    DRAW_BLEND_PMA_ADD = 18,
+    DRAW_BLEND_PMA_SUB = 19,
+    DRAW_BLEND_PMA_INVSRC = 20,
+    DRAW_BLEND_PMA_ALPHA_X4 = 21,
+    DRAW_BLEND_PMA_ADD_X4 = 22,
+    DRAW_BLEND_CLEAR = 23,            // clears the target to zero
+    DRAW_BLEND_ADD_KEEP_ALPHA = 25,   // additive colour, target alpha kept (26 to 31: further factor pairs)
+    DRAW_BLEND_CUSTOM = 32,           // the factors of SetBlendStateCustom
+    DRAW_BLEND_MODE_COUNT = 33,
+};
+
 // Draws what the back-end has batched.
 int FlushPendingDraws();
+// mode: a DRAW_BLEND_MODE (DRAW_BLEND_NONE after start-up); the parameter is clamped to 0..255.
 int SetBlendState(int mode, int param);
 int SetBlendStateCustom(int enable, int colorSrc, int colorDest, int colorOp, int alphaSrc, int alphaDest,
                         int alphaOp, int param);
@@ -147,6 +180,7 @@ int SetAnisotropyLevel(int level);
 // Sampler 0 to 15, or -1 for all.
 int SetSamplerAddressMode(int mode, int sampler);
 int SetSamplerAddressModeUV(int modeU, int modeV, int sampler);
+// (0, 0, 0, 0) until set; its alpha is what a saved screen holds where nothing was drawn.
 int SetClearColor(int red, int green, int blue, int alpha);
 // -1 when the draw screen is not valid.
 int SetDrawClipRect(int left, int top, int right, int bottom);
@@ -173,7 +207,7 @@ int QueryAnisotropyLevel();
 int GetDrawClipRect(RECT* out);
 int QueryPixelCenterFlag();
 // Switches the draw state for anti-aliased shapes once for a run of shapes.
-int BeginAntialiasedShapeBatch();
+int BeginAntiAliasedShapeBatch();
 
 // ---- Depth, culling and fog.
 int EnableDepthTest(int flag);
@@ -397,7 +431,7 @@ int SetDrawMaterial(const MATERIAL_PARAM* material);
 int UseVertexDiffuseColor(int flag);
 int UseVertexSpecularColor(int flag);
 int SetLightingShaderFlag(int flag);
-// r, g and b clamped to 0..1; only a hardware back-end takes it.
+// The scene's ambient colour, black until set; r, g and b clamped to 0..1; only a hardware back-end takes it.
 int SetAmbientLightColor(FLOAT_COLOR color);
 
 } // namespace Harvo

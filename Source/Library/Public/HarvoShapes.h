@@ -12,21 +12,15 @@ namespace Harvo {
 // The items of the lists. On Direct3D each item is drawn in its own colour code with its alpha
 // (the low byte, 0-255) whatever the bright colour; the software renderer draws the colour code
 // under the current draw state (boxes, lines) or stores it unblended (pixels).
-struct PIXEL_SET_ITEM {
+struct PIXEL_DRAW_ITEM {
     int X, Y;
     uint32_t Color;
     int Alpha;
 };
 
-// A line from (X1, Y1) to (X2, Y2).
-struct LINE_SET_ITEM {
-    int X1, Y1, X2, Y2;
-    uint32_t Color;
-    int Alpha;
-};
-
-// The pixels X1 <= x < X2, Y1 <= y < Y2, the corners in either order.
-struct BOX_SET_ITEM {
+// A box list item covers the pixels X1 <= x < X2, Y1 <= y < Y2, the corners in either order;
+// a line list item is the line from (X1, Y1) to (X2, Y2).
+struct BOX_DRAW_ITEM {
     int X1, Y1, X2, Y2;
     uint32_t Color;
     int Alpha;
@@ -34,13 +28,13 @@ struct BOX_SET_ITEM {
 
 int RenderPixel(int x, int y, unsigned int color);
 // -1 for a null list or a negative count; a count of 0 draws nothing.
-int RenderPixelList(const PIXEL_SET_ITEM* items, int count);
+int RenderPixelList(const PIXEL_DRAW_ITEM* items, int count);
 // A one-pixel line for a thickness below 2 (the end point is not drawn); otherwise a filled band
 // of that width along the line (a box when the line is vertical or horizontal and the thickness
 // odd, a square of the thickness around a single point).
 int RenderLine(int x1, int y1, int x2, int y2, unsigned int color, int thickness);
-int RenderLineList(const LINE_SET_ITEM* items, int count);
-int RenderBoxList(const BOX_SET_ITEM* items, int count);
+int RenderLineList(const BOX_DRAW_ITEM* items, int count);
+int RenderBoxList(const BOX_DRAW_ITEM* items, int count);
 // The pixels within the radius of the centre (2r + 1 across); thickness 1 fills or outlines by
 // the fill flag, any other thickness draws a ring of that width (from r - t / 2 to r + t / 2;
 // -1 for a thickness below 2). A negative radius draws nothing.

@@ -7,7 +7,8 @@
 // IGTALPHA leaves the texel's alpha out, ACH discards pixels of zero alpha.
 //   v0 the vertex colour; t0, s0 the drawn texture; t1, s1 the blend graph.
 //   c0 (0, 0.5, 1, 2); c5 the factor colour as blue, green, red, alpha;
-//   c6 the border ramp: x is added to the blend graph's alpha, y scales it.
+//   c6 the border ramp: x is added to the blend graph's alpha, y scales it;
+//   c22.yzw the draw colour offset, added to the colour before the type's step.
 ps_2_0
 def c31, 0.001953125, 4, 0, 0
 dcl v0
@@ -23,6 +24,7 @@ dcl_2d s1
 #if TYPE == 1 && BLEND
 // No stages: the vertex colour.
 mov r0, v0
+#include "HvD3D9ColorOffset.asmh"
 #else
 
 // r3: the factor colour in red, green, blue order.
@@ -60,6 +62,7 @@ add r0, c0.z, -v0
 #else
 mov r0, v0
 #endif
+#include "HvD3D9ColorOffset.asmh"
 #if TYPE == 3 || TYPE == 6
 add r0, r0, r0
 add_sat r0, r0, r0

@@ -3,6 +3,7 @@
 // table, directory table) last; packs and keys with the codecs it is given.
 #include "HvArchiveWriter.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace HarvoArchive {
@@ -57,6 +58,13 @@ std::vector<uint8_t> EncodeHuffman(const ArchiveCodecs& codecs, const std::vecto
     return out;
 }
 
+// The key text as the reader keeps it: at most 63 bytes.
+std::string KeyTextOf(const ArchiveOptions& options)
+{
+    std::string text = options.KeyText ? options.KeyText : options.Codecs->DefaultKeyText;
+    return text.substr(0, 63);
+}
+
 std::vector<uint8_t> FinishArchive(const std::vector<uint8_t>& block, uint64_t fileTable, uint64_t directoryTable,
                                    const std::vector<uint8_t>& data, const ArchiveOptions& options)
 {
@@ -64,8 +72,8 @@ std::vector<uint8_t> FinishArchive(const std::vector<uint8_t>& block, uint64_t f
     if (!options.HeaderUnpacked) stored = EncodeHuffman(*options.Codecs, EncodeLZ(*options.Codecs, block));
     if (!options.NoKey) {
         unsigned char key[7];
-        const char* text = options.KeyText ? options.KeyText : options.Codecs->DefaultKeyText;
-        options.Codecs->MakeKey(text, strlen(text), key);
+        std::string text = KeyTextOf(options);
+        options.Codecs->MakeKey(text.data(), text.size(), key);
         options.Codecs->ApplyKey(stored.data(), static_cast<int64_t>(stored.size()), 0, key);
     }
     ARCHIVE_HEADER header = {};
@@ -162,8 +170,10 @@ std::vector<uint8_t> WriteArchive(const std::vector<ArchiveInput>& inputs, const
         Node& n = nodes[i];
         ARCHIVE_FILE_ENTRY entry = {};
         entry.NameOffset = n.NameOffset;
-        entry.CreationTime = 132000000000000000ull;
-        entry.LastWriteTime = 132000000000000000ull;
+        uint64_t time = n.Input ? n.Input->Time : ArchiveInput().Time;
+        entry.CreationTime = time;
+        entry.LastAccessTime = time;
+        entry.LastWriteTime = time;
         entry.LZSize = ARCHIVE_ABSENT;
         entry.HuffmanSize = ARCHIVE_ABSENT;
         if (n.Directory) {
@@ -193,11 +203,12 @@ std::vector<uint8_t> WriteArchive(const std::vector<ArchiveInput>& inputs, const
                 }
             }
             if (!options.NoKey) {
-                std::string keyText = options.KeyText ? options.KeyText : options.Codecs->DefaultKeyText;
+                std::string keyText = KeyTextOf(options);
                 for (int at = static_cast<int>(i); at > 0; at = nodes[at].Parent) {
                     std::vector<uint8_t> form = SearchForm(nodes[at].Name);
                     keyText.append(reinterpret_cast<const char*>(form.data()), strnlen((const char*)form.data(), form.size()));
                 }
+                keyText.resize(std::min<size_t>(keyText.size(), 2040));  // the reader's bound of an entry key text
                 unsigned char key[7];
                 options.Codecs->MakeKey(keyText.data(), keyText.size(), key);
                 options.Codecs->ApplyKey(body.data(), static_cast<int64_t>(body.size()), static_cast<int64_t>(entry.Size), key);

@@ -24,10 +24,11 @@ struct ArchiveInput {
     std::vector<uint8_t> Data;
     bool Lz = false;
     bool Huffman = false;
+    uint64_t Time = 132000000000000000ull;  // Windows file time of every time field
 };
 
 struct ArchiveOptions {
-    const char* KeyText = nullptr;  // null: the library's default key text
+    const char* KeyText = nullptr;  // null: the library's default key text; only its first 63 bytes count
     bool NoKey = false;
     bool HeaderUnpacked = false;
     uint8_t HuffmanPortion = 255;

@@ -11,6 +11,7 @@
 #include "../HvLog.h"
 #include "../HvMemory.h"
 #include "HvWinAPI.h"
+#include "HvWinAPIWrap.h"
 
 #include <cstring>
 
@@ -395,36 +396,111 @@ int FileWin_SeekWriteFile(HANDLE file, int64_t position, int origin)
     return low == INVALID_SET_FILE_POINTER && WinAPI.GetLastError() != NO_ERROR ? -1 : 0;
 }
 
+namespace {
+
+// The temporary-file steps through the UTF-16 entry points.
+struct WIDE_TEMP_FILE_API {
+    using Char = wchar_t;
+    static DWORD TempPath(DWORD capacity, wchar_t* folder) { return WinAPI.GetTempPathW(capacity, folder); }
+    static void AddSeparator(wchar_t* folder, size_t bytes) { File_AddTrailingSeparatorW(folder, bytes); }
+    static UINT UniqueName(const wchar_t* folder, wchar_t* name)
+    {
+        return WinAPI.GetTempFileNameW(folder, L"tmp", 0, name);
+    }
+    static int Absolute(const wchar_t* name, wchar_t* full, size_t bytes)
+    {
+        return File_MakeAbsolutePathW(name, full, bytes, nullptr);
+    }
+    static int Extension(const wchar_t* extension, wchar_t* out, size_t bytes)
+    {
+        if ((String_LengthW(extension) + 1) * sizeof(wchar_t) > bytes) return -1;
+        String_CopyBoundedW(out, bytes, extension);
+        return 0;
+    }
+    static size_t Length(const wchar_t* text) { return String_LengthW(text); }
+    static void Append(wchar_t* text, size_t bytes, const wchar_t* tail) { String_AppendBoundedW(text, bytes, tail); }
+    static BOOL Delete(const wchar_t* path) { return WinAPI.DeleteFileW(path); }
+    static HANDLE Create(const wchar_t* path)
+    {
+        return WinAPI.CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    static void CopyOut(const wchar_t* full, wchar_t* path, size_t bytes) { String_CopyBoundedW(path, bytes, full); }
+};
+
+// The same steps on narrow strings, for systems that offer only ANSI entry
+// points; the extension is converted into at most 64 bytes.
+struct ANSI_TEMP_FILE_API {
+    using Char = char;
+    static DWORD TempPath(DWORD capacity, char* folder) { return WinAPI.GetTempPathA(capacity, folder); }
+    static void AddSeparator(char* folder, size_t bytes) { File_AddTrailingSeparator(folder, bytes); }
+    static UINT UniqueName(const char* folder, char* name) { return WinAPI.GetTempFileNameA(folder, "tmp", 0, name); }
+    static int Absolute(const char* name, char* full, size_t bytes)
+    {
+        return File_MakeAbsolutePathDirect(name, full, bytes, nullptr);
+    }
+    static int Extension(const wchar_t* extension, char* out, size_t bytes)
+    {
+        int needed = CharCode_ConvertString(extension, -1, GetWCharCodeSetting(), nullptr, 0, GetCharCodeSetting());
+        if (needed <= 0 || static_cast<size_t>(needed) > 64 || static_cast<size_t>(needed) > bytes) return -1;
+        CharCode_ConvertString(extension, -1, GetWCharCodeSetting(), out, bytes, GetCharCodeSetting());
+        return 0;
+    }
+    static size_t Length(const char* text) { return strlen(text); }
+    static void Append(char* text, size_t bytes, const char* tail) { String_AppendBounded(text, bytes, tail); }
+    static BOOL Delete(const char* path) { return WinAPI.DeleteFileA(path); }
+    static HANDLE Create(const char* path)
+    {
+        return WinAPI.CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    static void CopyOut(const char* full, wchar_t* path, size_t bytes)
+    {
+        path[0] = 0;
+        CharCode_ConvertString(full, -1, GetCharCodeSetting(), path, bytes, GetWCharCodeSetting());
+    }
+};
+
+// Folder, path and extension buffers of 1536 characters.
+template <typename Api> HANDLE CreateTempFileWith(wchar_t* path, size_t capacity, const wchar_t* extension)
+{
+    using Char = typename Api::Char;
+    const size_t UNITS = 1536;
+    Char folder[UNITS], unique[MAX_PATH + 1], full[UNITS], suffix[UNITS];
+    DWORD length = Api::TempPath(UNITS, folder);
+    if (length == 0 || length >= UNITS - 1) return nullptr;
+    Api::AddSeparator(folder, sizeof(folder));
+    if (Api::UniqueName(folder, unique) == 0) return nullptr;
+    bool extended = extension != nullptr && extension[0] != 0;
+    bool fits = Api::Absolute(unique, full, sizeof(full)) == 0;
+    if (fits && extended) {
+        fits = Api::Extension(extension, suffix, sizeof(suffix)) == 0 &&
+               Api::Length(full) + 1 + Api::Length(suffix) + 1 <= UNITS;
+    }
+    if (!fits) {
+        Api::Delete(unique);
+        return nullptr;
+    }
+    if (extended) {
+        const Char dot[] = {'.', 0};
+        Api::Append(full, sizeof(full), dot);
+        Api::Append(full, sizeof(full), suffix);
+    }
+    Api::Delete(full);
+    HANDLE file = Api::Create(full);
+    if (extended) Api::Delete(unique);
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    if (path != nullptr && capacity >= sizeof(wchar_t)) Api::CopyOut(full, path, capacity);
+    return file;
+}
+
+} // namespace
+
 // A new empty file in the temporary folder, named "tmp..." with the extension
 // added; the platform's placeholder name is not left behind.
 HANDLE FileWin_CreateTempFile(wchar_t* path, size_t capacity, const wchar_t* extension)
 {
     WinAPI_EnsureLoaded();
-    wchar_t folder[1536], unique[MAX_PATH + 1], full[1536];
-    DWORD length = WinAPI.GetTempPathW(1536, folder);
-    if (length == 0 || length >= 1535) return nullptr;
-    if (folder[length - 1] != L'\\') String_AppendBoundedW(folder, sizeof(folder), L"\\");
-    if (WinAPI.GetTempFileNameW(folder, L"tmp", 0, unique) == 0) return nullptr;
-    if (File_MakeAbsolutePathW(unique, full, sizeof(full), nullptr) < 0) {
-        WinAPI.DeleteFileW(unique);
-        return nullptr;
-    }
-    bool extended = extension != nullptr && extension[0] != 0;
-    if (extended) {
-        size_t need = String_LengthW(full) + 1 + String_LengthW(extension) + 1;
-        if (need > sizeof(full) / sizeof(wchar_t)) {
-            WinAPI.DeleteFileW(unique);
-            return nullptr;
-        }
-        String_AppendBoundedW(full, sizeof(full), L".");
-        String_AppendBoundedW(full, sizeof(full), extension);
-    }
-    WinAPI.DeleteFileW(full);
-    HANDLE file = WinAPI.CreateFileW(full, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (extended) WinAPI.DeleteFileW(unique);
-    if (file == INVALID_HANDLE_VALUE) return nullptr;
-    if (path != nullptr) String_CopyBoundedW(path, capacity, full);
-    return file;
+    if (WinAPIWrap_UseUnicode()) return CreateTempFileWith<WIDE_TEMP_FILE_API>(path, capacity, extension);
+    return CreateTempFileWith<ANSI_TEMP_FILE_API>(path, capacity, extension);
 }
 
 // The length of the directory in characters.

@@ -103,6 +103,13 @@ D3D9_VERTEX_2D Vertex(float x, float y, D3DCOLOR color)
 
 } // namespace
 
+void Graphics_D3D9_SendColorOffset()
+{
+    const int* offset = GraphicsDrawState.ColorOffset;
+    const float values[4] = {0.0f, offset[0] / 255.0f, offset[1] / 255.0f, offset[2] / 255.0f};
+    Graphics_D3D9_SetBackendConstants(D3D9_CONSTANT_PIXEL_FLOAT, COLOR_OFFSET_REGISTER, values, 1);
+}
+
 static_assert(sizeof(VERTEX3D) < SegmentBytes - BatchBytes && sizeof(D3D9_VERTEX_2D_BLEND) < SegmentBytes - BatchBytes,
               "a segment holds a whole batch after its start is put on a whole vertex");
 
@@ -278,11 +285,14 @@ int ClearDrawTargetBody(const RECT* rect)
     Graphics_D3D9_FlushVertexBatch(0);
     const GRAPHICS_SYSTEM_STATE& g = GraphicsState;
     D3DCOLOR colour = D3DCOLOR_ARGB(g.ClearAlpha, g.ClearRed, g.ClearGreen, g.ClearBlue);
-    DWORD flags = D3DCLEAR_TARGET | (D3D9Backend.ZBuffer != nullptr ? D3DCLEAR_ZBUFFER : 0);
     D3DRECT area = {};
     if (rect != nullptr) area = D3DRECT{rect->left, rect->top, rect->right, rect->bottom};
     bool part = rect != nullptr && area.x1 < area.x2 && area.y1 < area.y2;
-    Direct3DDevice9_Clear(part ? 1 : 0, part ? &area : nullptr, flags, colour, 1.0f, 0);
+    Direct3DDevice9_Clear(part ? 1 : 0, part ? &area : nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0);
+    // Apart: a target drawn without a depth buffer refuses a depth clear, which must not keep its colour.
+    if (D3D9Backend.ZBuffer != nullptr) {
+        Direct3DDevice9_Clear(part ? 1 : 0, part ? &area : nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    }
     return 0;
 }
 
@@ -317,6 +327,15 @@ int SetDrawBrightBody(int r, int g, int b)
     d.BrightRed = r;
     d.BrightGreen = g;
     d.BrightBlue = b;
+    return 0;
+}
+
+// The pixel shaders add the draw state's colour offset from register 22.
+int SetDrawColorOffsetBody(int, int, int)
+{
+    if (NoDevice()) return -1;
+    if (!D3D9State.ForceResend) Graphics_D3D9_FlushVertexBatch(0);
+    Graphics_D3D9_SendColorOffset();
     return 0;
 }
 
@@ -594,6 +613,7 @@ void Graphics_D3D9_FillDrawBodies(GRAPHICS_BACKEND_BODIES* b)
     b->ClearDepthBuffer = ClearDepthBufferBody;
     b->SetBlendMode = SetBlendModeBody;
     b->SetDrawBright = SetDrawBrightBody;
+    b->SetDrawColorOffset = SetDrawColorOffsetBody;
     b->SetAlphaTestMode = SetAlphaTestModeBody;
     b->SetCustomBlendMode = SetCustomBlendModeBody;
     b->SetDrawClipRect = SetDrawClipRectBody;

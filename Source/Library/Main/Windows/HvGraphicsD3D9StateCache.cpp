@@ -231,6 +231,7 @@ int Graphics_D3D9_StateCache_Initialize()
     s.LastPrepareFlags = -1;
     Graphics_D3D9_ShaderConstants_Initialize(&D3D9Constants);
     Graphics_D3D9_ShaderConstants_SetUseMask(&D3D9Constants, 1);
+    Graphics_D3D9_SendColorOffset();
     Graphics_D3D9_SetupBaseShaders();
     Graphics_D3D9_RestoreFixedFunction();
     return 0;

@@ -1,14 +1,17 @@
-// Direct3D 9 graph textures: the texture format of each standard colour
-// format as the device takes it, the device texture behind each tile of a
-// graph image (GRAPH_TEXTURE_D3D9), the image transfer into it through a
-// system-memory surface (row by row with both pitches; block rows for DXT),
-// colour fills, graphs as render targets, the read-back of graphs and of the
-// draw target through pooled system-memory surfaces, and the release and
-// re-creation of every graph's objects around a device.
-// Owns D3D9_FORMAT_TABLE D3D9Formats; calls the device layer, the state
-// cache, the system-memory pools, the conversion engine and the graphics core.
+// Direct3D 9 graph textures: the device objects behind each tile of a graph
+// image (GRAPH_TEXTURE_D3D9: the texture, and for render targets their
+// multisampled and depth surfaces) in the format its colour-format index
+// takes, the image transfer into it through a system-memory surface (row by
+// row with both pitches; block rows for DXT), colour fills, the read-back of
+// graphs and of the draw target through pooled system-memory surfaces, and
+// the release and re-creation of every graph's objects around a device.
+// Owns D3D9_FORMAT_TABLE D3D9Formats (the pixel layout of each format); calls
+// the device layer, the state cache, the system-memory pools, the conversion
+// engine and the graphics core.
 #include "../HvGraphicsD3D9State.h"
 #include "../HvModel.h"
+#include "../HvMovie.h"
+#include "../HvUseCLibOgg.h"
 #include "../HvBaseImage.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsD3D9Pool.h"
@@ -27,63 +30,7 @@ namespace {
 
 constexpr int CUBE_FACES = 6;
 
-// One per texture tile, kept in the tile's platform room.
-struct GRAPH_TEXTURE_D3D9 {
-    IDirect3DTexture9* Texture;
-    IDirect3DCubeTexture9* Cube;
-};
-
 static_assert(sizeof(GRAPH_TEXTURE_D3D9) <= GRAPH_PLATFORM_TEXTURE_BYTES, "the tile's platform room holds the record");
-
-struct FORMAT_ROLE {
-    int Role;
-    DWORD Usage;
-    D3DFORMAT Candidates[3];
-};
-
-// The formats each standard colour format may take, best first.
-const FORMAT_ROLE FormatRoles[] = {
-    {0, 0, {D3DFMT_A8R8G8B8}},
-    {1, 0, {D3DFMT_A8R8G8B8}},
-    {2, 0, {D3DFMT_A8R8G8B8}},
-    {3, 0, {D3DFMT_A8R8G8B8}},
-    {4, 0, {D3DFMT_A8R8G8B8}},
-    {5, 0, {D3DFMT_A8R8G8B8}},
-    {6, 0, {D3DFMT_R5G6B5, D3DFMT_X1R5G5B5, D3DFMT_X8R8G8B8}},
-    {7, 0, {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8}},
-    {8, 0, {D3DFMT_A4R4G4B4, D3DFMT_A8R8G8B8}},
-    {9, 0, {D3DFMT_A8R8G8B8}},
-    {10, 0, {D3DFMT_A1R5G5B5, D3DFMT_A8R8G8B8}},
-    {11, 0, {D3DFMT_A8R8G8B8}},
-    {12, 0, {D3DFMT_DXT1}},
-    {13, 0, {D3DFMT_DXT2}},
-    {14, 0, {D3DFMT_DXT3}},
-    {15, 0, {D3DFMT_DXT4}},
-    {16, 0, {D3DFMT_DXT5}},
-    {24, 0, {D3DFMT_A16B16G16R16}},
-    {25, 0, {D3DFMT_A16B16G16R16F}},
-    {26, 0, {D3DFMT_A32B32G32R32F, D3DFMT_A16B16G16R16F}},
-    {27, 0, {D3DFMT_L8, D3DFMT_A8R8G8B8}},
-    {28, 0, {D3DFMT_L16, D3DFMT_A16B16G16R16}},
-    {29, 0, {D3DFMT_R16F, D3DFMT_A16B16G16R16F}},
-    {30, 0, {D3DFMT_R32F, D3DFMT_A32B32G32R32F}},
-    {32, 0, {D3DFMT_G16R16, D3DFMT_A16B16G16R16}},
-    {33, 0, {D3DFMT_G16R16F, D3DFMT_A16B16G16R16F}},
-    {34, 0, {D3DFMT_G32R32F, D3DFMT_A32B32G32R32F}},
-    {35, D3DUSAGE_RENDERTARGET, {D3DFMT_R5G6B5, D3DFMT_X8R8G8B8}},
-    {36, D3DUSAGE_RENDERTARGET, {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8}},
-    {37, D3DUSAGE_RENDERTARGET, {D3DFMT_A8R8G8B8}},
-    {38, D3DUSAGE_RENDERTARGET, {D3DFMT_A16B16G16R16}},
-    {39, D3DUSAGE_RENDERTARGET, {D3DFMT_A16B16G16R16F}},
-    {40, D3DUSAGE_RENDERTARGET, {D3DFMT_A32B32G32R32F, D3DFMT_A16B16G16R16F}},
-    {41, D3DUSAGE_RENDERTARGET, {D3DFMT_A8R8G8B8}},
-    {42, D3DUSAGE_RENDERTARGET, {D3DFMT_A16B16G16R16}},
-    {43, D3DUSAGE_RENDERTARGET, {D3DFMT_R16F, D3DFMT_A16B16G16R16F}},
-    {44, D3DUSAGE_RENDERTARGET, {D3DFMT_R32F, D3DFMT_A32B32G32R32F}},
-    {46, D3DUSAGE_RENDERTARGET, {D3DFMT_G16R16, D3DFMT_A16B16G16R16}},
-    {47, D3DUSAGE_RENDERTARGET, {D3DFMT_G16R16F, D3DFMT_A16B16G16R16F}},
-    {48, D3DUSAGE_RENDERTARGET, {D3DFMT_G32R32F, D3DFMT_A32B32G32R32F}},
-};
 
 struct FORMAT_DESC_ROW {
     D3DFORMAT Format;
@@ -104,6 +51,7 @@ const FORMAT_DESC_ROW FormatDescRows[] = {
     {D3DFMT_A16B16G16R16F, 0, 0, 0, 0, 0, 4, 16, 1},
     {D3DFMT_A32B32G32R32F, 0, 0, 0, 0, 0, 4, 32, 1},
     {D3DFMT_L8, 0, 0, 0, 0, 0, 1, 8, 0},
+    {D3DFMT_A8L8, 0, 0, 0, 0, 0, 2, 8, 0},
     {D3DFMT_L16, 0, 0, 0, 0, 0, 1, 16, 0},
     {D3DFMT_R16F, 0, 0, 0, 0, 0, 1, 16, 1},
     {D3DFMT_R32F, 0, 0, 0, 0, 0, 1, 32, 1},
@@ -115,7 +63,6 @@ const FORMAT_DESC_ROW FormatDescRows[] = {
 constexpr int FORMAT_DESC_COUNT = sizeof(FormatDescRows) / sizeof(FormatDescRows[0]);
 
 struct D3D9_FORMAT_TABLE {
-    D3DFORMAT Roles[STANDARD_COLOR_FORMAT_COUNT];
     int DescriptionsFilled;
     COLOR_FORMAT_DESC Descriptions[FORMAT_DESC_COUNT];
 };
@@ -138,43 +85,29 @@ int BlockBytes(D3DFORMAT format)
     return format == D3DFMT_DXT1 ? 8 : 16;
 }
 
-bool TextureFormatAccepted(DWORD usage, D3DFORMAT format)
-{
-    return Direct3D9_CheckDeviceFormat(Direct3D9_GetDeviceAdapter(), D3DDEVTYPE_HAL, D3D9Backend.DisplayFormat, usage,
-                                       D3DRTYPE_TEXTURE, format) == S_OK;
-}
-
 GRAPH_TEXTURE_D3D9* TileTexture(const GRAPH_TEXTURE_TILE* tile)
 {
-    return tile != nullptr ? static_cast<GRAPH_TEXTURE_D3D9*>(tile->PlatformTexture) : nullptr;
+    return Graphics_D3D9_TileObjects(tile);
 }
 
 D3DFORMAT ImageFormat(const GRAPH_SHARED_IMAGE* image)
 {
-    int index = image->ColorFormatIndex;
-    if (index < 0 || index >= STANDARD_COLOR_FORMAT_COUNT) return D3DFMT_UNKNOWN;
-    return D3D9Formats.Roles[index];
+    return Graphics_D3D9_ImageFormat(image);
 }
 
 int LevelCount(const GRAPH_SHARED_IMAGE* image)
 {
-    return image->MipLevels > 0 ? image->MipLevels : 1;
+    return Graphics_D3D9_ImageLevelCount(image);
 }
 
 int FaceCount(const GRAPH_SHARED_IMAGE* image)
 {
-    return image->Format.CubeMap ? CUBE_FACES : 1;
+    return Graphics_D3D9_ImageFaceCount(image);
 }
 
-// The surface of one face and level; the caller releases it.
 IDirect3DSurface9* TileSurface(const GRAPH_TEXTURE_D3D9* t, int face, int level)
 {
-    IDirect3DSurface9* surface = nullptr;
-    HRESULT result = t->Cube != nullptr ? Direct3DCubeTexture9_GetCubeMapSurface(
-                                              t->Cube, static_cast<D3DCUBEMAP_FACES>(face), level, &surface)
-                     : t->Texture != nullptr ? Direct3DTexture9_GetSurfaceLevel(t->Texture, level, &surface)
-                                             : E_FAIL;
-    return result == S_OK ? surface : nullptr;
+    return t != nullptr ? Graphics_D3D9_TileSurface(t, face, level) : nullptr;
 }
 
 void UnbindTexture(IDirect3DBaseTexture9* texture)
@@ -189,11 +122,33 @@ void UnbindTexture(IDirect3DBaseTexture9* texture)
     }
 }
 
+// Drawing into a surface of the texture (or its multisampled one) goes back to the screen first.
+void ForgetTextureSurfaces(GRAPH_TEXTURE_D3D9* t)
+{
+    if (t->MultiSample != nullptr) Graphics_D3D9_ForgetTargetSurface(t->MultiSample);
+    for (int f = 0; f < CUBE_FACES; f++) {
+        IDirect3DSurface9* surface = TileSurface(t, f, 0);
+        if (surface == nullptr) break;
+        Graphics_D3D9_ForgetTargetSurface(surface);
+        Direct3D9Object_Release(surface);
+    }
+}
+
+void ReleaseDepthSurface(GRAPH_TEXTURE_D3D9* t)
+{
+    if (t->Depth == nullptr) return;
+    Graphics_D3D9_ForgetTargetSurface(t->Depth);
+    Direct3D9Object_ReleaseAndClear(t->Depth);
+}
+
 void ReleaseTileObjects(GRAPH_TEXTURE_D3D9* t)
 {
     if (t == nullptr) return;
+    if (Direct3DDevice9_IsCreated()) ForgetTextureSurfaces(t);
     UnbindTexture(t->Texture);
     UnbindTexture(t->Cube);
+    Direct3D9Object_ReleaseAndClear(t->MultiSample);
+    ReleaseDepthSurface(t);
     Direct3D9Object_ReleaseAndClear(t->Texture);
     Direct3D9Object_ReleaseAndClear(t->Cube);
 }
@@ -204,27 +159,61 @@ int Fail(const wchar_t* message)
     return -1;
 }
 
+// A render target's multisampled surface (when the graph asks for samples the device gives) and its own
+// depth surface: needed when its sampling differs from the screen's, whose depth buffer it then cannot
+// share, or when the graph asks for one. The depth surface is made anew on every call that needs it.
+int CreateTargetSurfaces(const GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TILE& tile, GRAPH_TEXTURE_D3D9* t,
+                         D3DFORMAT format)
+{
+    auto samples = static_cast<D3DMULTISAMPLE_TYPE>(image->Format.SampleCount);
+    DWORD quality = image->Format.SampleQuality;
+    if (samples != D3DMULTISAMPLE_NONE) {
+        Direct3D9_FitMultiSampleTypeAndQuality(Graphics_D3D9_FormatOfRole(image->ColorFormatIndex), &samples, &quality,
+                                               0);
+    }
+    if (samples != D3DMULTISAMPLE_NONE && t->MultiSample == nullptr) {
+        if (Direct3DDevice9_CreateRenderTarget(tile.TextureWidth, tile.TextureHeight, format, samples, quality, FALSE,
+                                               &t->MultiSample, nullptr) != S_OK) {
+            t->MultiSample = nullptr;
+            return Fail(L"書き込み専用サーフェスの作成に失敗しました\n");
+        }
+        Direct3DDevice9_ColorFill(t->MultiSample, nullptr, 0);
+    }
+    bool screenSampled = GraphicsState.MultiSampleCount != 0;
+    bool ownDepth = screenSampled != (samples != D3DMULTISAMPLE_NONE) || image->HasDepthBuffer;
+    ReleaseDepthSurface(t);
+    if (!ownDepth) return 0;
+    if (Direct3DDevice9_CreateDepthStencilSurface(tile.TextureWidth, tile.TextureHeight,
+                                                  Graphics_D3D9_DepthFormat(image->DepthFormat), samples, quality,
+                                                  FALSE, &t->Depth, nullptr) != S_OK) {
+        t->Depth = nullptr;
+        return Fail(L"書き込み専用マルチサンプル深度サーフェスの作成に失敗しました\n");
+    }
+    return 0;
+}
+
+// Makes what the tile still lacks; a render target's faces are cleared to transparent black every time.
 int CreateTileObjects(const GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TILE& tile, D3DFORMAT format)
 {
     GRAPH_TEXTURE_D3D9* t = TileTexture(&tile);
     if (t == nullptr) return -1;
-    if (t->Texture != nullptr || t->Cube != nullptr) return 0;
     bool target = image->Format.RenderTarget != 0;
+    if (target && !image->Format.CubeMap && CreateTargetSurfaces(image, tile, t, format) < 0) return -1;
     DWORD usage = target ? D3DUSAGE_RENDERTARGET : 0;
     UINT levels = static_cast<UINT>(LevelCount(image));
-    HRESULT result;
-    if (image->Format.CubeMap) {
-        result = Direct3DDevice9_CreateCubeTexture(tile.TextureWidth, levels, usage, format, D3DPOOL_DEFAULT, &t->Cube,
-                                                   nullptr);
-        if (result != S_OK) t->Cube = nullptr;
-    } else {
-        result = Direct3DDevice9_CreateTexture(tile.TextureWidth, tile.TextureHeight, levels, usage, format,
-                                               D3DPOOL_DEFAULT, &t->Texture, nullptr);
-        if (result != S_OK) t->Texture = nullptr;
+    if (image->Format.CubeMap && t->Cube == nullptr &&
+        Direct3DDevice9_CreateCubeTexture(tile.TextureWidth, levels, usage, format, D3DPOOL_DEFAULT, &t->Cube,
+                                          nullptr) != S_OK) {
+        t->Cube = nullptr;
+        return Fail(L"キューブマップテクスチャの作成に失敗しました\n");
     }
-    if (result != S_OK) return Fail(L"テクスチャの作成に失敗しました\n");
+    if (!image->Format.CubeMap && t->Texture == nullptr &&
+        Direct3DDevice9_CreateTexture(tile.TextureWidth, tile.TextureHeight, levels, usage, format, D3DPOOL_DEFAULT,
+                                      &t->Texture, nullptr) != S_OK) {
+        t->Texture = nullptr;
+        return Fail(L"テクスチャの作成に失敗しました\n");
+    }
     if (!target) return 0;
-    // A new render target starts transparent black.
     for (int f = 0; f < FaceCount(image); f++) {
         IDirect3DSurface9* surface = TileSurface(t, f, 0);
         if (surface == nullptr) continue;
@@ -560,6 +549,31 @@ const COLOR_FORMAT_DESC* GetScreenColorFormatBody()
     return FormatDescription(D3D9Backend.DisplayFormat);
 }
 
+// The format the screen's colour depth asks for.
+const COLOR_FORMAT_DESC* GetDisplayColorFormatBody()
+{
+    return FormatDescription(GraphicsState.ColorBitDepth == 16 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8);
+}
+
+// A movie's decoded frame surface stretched into the graph's first texture; a movie without one leaves it.
+int CopyMovieFrameToGraphBody(MOVIE_HANDLE_RECORD* movie, GRAPH_HANDLE* graph)
+{
+    if (!Direct3DDevice9_IsCreated()) return -1;
+    void* decoded = movie != nullptr && movie->IsTheora && movie->Decoder != nullptr ? Theora_GetFrameSurface(movie->Decoder)
+                                                                                    : nullptr;
+    auto* frame = static_cast<IDirect3DSurface9*>(decoded);
+    const GRAPH_SHARED_IMAGE* image = graph != nullptr ? graph->SharedImage : nullptr;
+    if (frame == nullptr || image == nullptr || image->TileCount < 1) return 0;
+    IDirect3DSurface9* surface = TileSurface(TileTexture(&image->Tiles[0]), 0, 0);
+    if (surface == nullptr) return 0;
+    Graphics_D3D9_FlushVertexBatch(0);
+    Graphics_D3D9_EnsureSceneEnded();
+    const RECT used = {0, 0, image->Tiles[0].Width, image->Tiles[0].Height};
+    Direct3DDevice9_StretchRect(frame, &used, surface, &used, D3DTEXF_NONE);
+    Direct3D9Object_Release(surface);
+    return 0;
+}
+
 int GetMultiSampleQualityBody(int samples)
 {
     if (!Direct3D9_IsCreated() || samples < 0) return -1;
@@ -794,49 +808,7 @@ VEC4 GetPixelFBody(VEC4* result, int x, int y)
     return colour;
 }
 
-// Slot 0 takes the screen's sub back buffer or a render-target graph's surface.
-int SetRenderTargetBody(int screen, int surface, int mipLevel, GRAPH_HANDLE* target, GRAPH_HANDLE*,
-                        SHADOW_MAP_HANDLE* shadow, SHADOW_MAP_HANDLE*)
-{
-    if (!Direct3DDevice9_IsCreated()) return -1;
-    Graphics_D3D9_FlushVertexBatch(0);
-    IDirect3DSurface9* chosen = nullptr;
-    bool own = false;
-    // A shadow map draws with its own depth surface, everything else with the main Z buffer.
-    IDirect3DSurface9* depth = shadow != nullptr ? Graphics_D3D9_ShadowMapDepth(shadow) : D3D9Backend.ZBuffer;
-    if (shadow != nullptr) {
-        chosen = Graphics_D3D9_ShadowMapSurface(shadow);
-    } else if (target != nullptr && target->SharedImage != nullptr && screen >= 0) {
-        const GRAPH_SHARED_IMAGE* image = target->SharedImage;
-        if (!image->Format.RenderTarget || image->TileCount < 1) return -1;
-        if (surface < 0 || surface >= FaceCount(image) || mipLevel < 0 || mipLevel >= LevelCount(image)) return -1;
-        chosen = TileSurface(TileTexture(&image->Tiles[0]), surface, mipLevel);
-        own = true;
-    } else {
-        if (D3D9Backend.SubBackBuffer == nullptr) Graphics_D3D9_CreateSubBackBuffer();
-        chosen = D3D9Backend.SubBackBuffer != nullptr ? D3D9Backend.SubBackBuffer : D3D9Backend.BackBuffer;
-    }
-    if (chosen == nullptr) return -1;
-    int result = Graphics_D3D9_StateCache_SetRenderTarget(0, chosen);
-    if (result == 0) Direct3DDevice9_SetDepthStencilSurface(depth);
-    // The cache keeps the pointer; the texture holds the surface for as long as the graph lives.
-    if (own) Direct3D9Object_Release(chosen);
-    GraphicsDrawState.DrawTargetHasAlpha = own && shadow == nullptr && target->SharedImage->Format.AlphaChannel ? 1 : 0;
-    D3D9State.Draw.BlendDirty = 1;
-    return result;
-}
-
-} // namespace
-
-// Render target 0 back on the sub back buffer (or the back buffer) with the main Z buffer.
-int Graphics_D3D9_BindScreenTarget()
-{
-    return SetRenderTargetBody(-1, 0, 0, nullptr, nullptr, nullptr, nullptr);
-}
-
-namespace {
-
-int CreateGraphImageTextureBody(GRAPH_SHARED_IMAGE* image, int)
+int CreateGraphImageTextureBody(GRAPH_SHARED_IMAGE* image, int onWorker)
 {
     if (!Direct3DDevice9_IsCreated()) return -1;
     if (!image->Format.Hardware) return 0;
@@ -848,31 +820,62 @@ int CreateGraphImageTextureBody(GRAPH_SHARED_IMAGE* image, int)
     for (int i = 0; i < image->TileCount; i++) {
         if (CreateTileObjects(image, image->Tiles[i], format) < 0) return -1;
     }
+    // The draw target's or the depth graph's depth surface made anew is bound in place of the old one.
+    if (onWorker || !image->Format.RenderTarget) return 0;
+    const GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
+    const GRAPH_HANDLE* target = Graphics_GetGraphRecord(d.RenderTargets[0], 0);
+    const GRAPH_HANDLE* depth = Graphics_GetGraphRecord(d.DepthBufferGraph, 0);
+    if ((target != nullptr && target->SharedImage == image) || (depth != nullptr && depth->SharedImage == image)) {
+        Graphics_SetupDrawTargetDepthBuffer();
+    }
     return 0;
 }
 
 } // namespace
 
-// The texture format of every standard colour format the device accepts; logged once per device.
-void Graphics_D3D9_ChooseTextureFormats()
-{
-    D3D9_FORMAT_TABLE& t = D3D9Formats;
-    for (D3DFORMAT& role : t.Roles) role = D3DFMT_UNKNOWN;
-    for (const FORMAT_ROLE& row : FormatRoles) {
-        for (D3DFORMAT candidate : row.Candidates) {
-            if (candidate == D3DFMT_UNKNOWN || !TextureFormatAccepted(row.Usage, candidate)) continue;
-            t.Roles[row.Role] = candidate;
-            break;
-        }
-    }
-    Log_AddFormatW(L"16bit カラーフォーマットは %d です", static_cast<int>(t.Roles[6]));
-    Log_AddFormatW(L"32bit カラーフォーマットは %d です", static_cast<int>(t.Roles[7]));
-}
-
 IDirect3DTexture9* Graphics_D3D9_TileTexture(const GRAPH_TEXTURE_TILE* tile)
 {
     GRAPH_TEXTURE_D3D9* t = TileTexture(tile);
     return t != nullptr ? t->Texture : nullptr;
+}
+
+GRAPH_TEXTURE_D3D9* Graphics_D3D9_TileObjects(const GRAPH_TEXTURE_TILE* tile)
+{
+    return tile != nullptr ? static_cast<GRAPH_TEXTURE_D3D9*>(tile->PlatformTexture) : nullptr;
+}
+
+GRAPH_TEXTURE_D3D9* Graphics_D3D9_FirstTileObjects(const GRAPH_HANDLE* graph)
+{
+    const GRAPH_SHARED_IMAGE* image = graph != nullptr ? graph->SharedImage : nullptr;
+    if (image == nullptr || image->TileCount < 1 || image->Tiles == nullptr) return nullptr;
+    return Graphics_D3D9_TileObjects(&image->Tiles[0]);
+}
+
+IDirect3DSurface9* Graphics_D3D9_TileSurface(const GRAPH_TEXTURE_D3D9* t, int face, int level)
+{
+    IDirect3DSurface9* surface = nullptr;
+    HRESULT result = t->Cube != nullptr ? Direct3DCubeTexture9_GetCubeMapSurface(
+                                              t->Cube, static_cast<D3DCUBEMAP_FACES>(face), level, &surface)
+                     : t->Texture != nullptr && face == 0 ? Direct3DTexture9_GetSurfaceLevel(t->Texture, level, &surface)
+                                                          : E_FAIL;
+    return result == S_OK ? surface : nullptr;
+}
+
+D3DFORMAT Graphics_D3D9_ImageFormat(const GRAPH_SHARED_IMAGE* image)
+{
+    int index = image->ColorFormatIndex;
+    if (index < 0 || index >= STANDARD_COLOR_FORMAT_COUNT) return D3DFMT_UNKNOWN;
+    return Graphics_D3D9_FormatOfRole(index);
+}
+
+int Graphics_D3D9_ImageLevelCount(const GRAPH_SHARED_IMAGE* image)
+{
+    return image->MipLevels > 0 ? image->MipLevels : 1;
+}
+
+int Graphics_D3D9_ImageFaceCount(const GRAPH_SHARED_IMAGE* image)
+{
+    return image->Format.CubeMap ? CUBE_FACES : 1;
 }
 
 int Graphics_D3D9_AcquireSysMemTextureForTile(const GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TILE* tile,
@@ -913,6 +916,8 @@ void Graphics_D3D9_FillTextureBodies(GRAPHICS_BACKEND_BODIES* b)
     b->BltBmpOrBaseImageToGraph3 = CopyBaseImageToGraphBody;
     b->FillGraph = FillGraphBody;
     b->GetScreenColorFormat = GetScreenColorFormatBody;
+    b->GetDisplayColorFormat = GetDisplayColorFormatBody;
+    b->CopyMovieFrameToGraph = CopyMovieFrameToGraphBody;
     b->GetMultiSampleQuality = GetMultiSampleQualityBody;
     b->LockDrawTarget = LockDrawTargetBody;
     b->UnlockDrawTarget = UnlockDrawTargetBody;
@@ -922,7 +927,6 @@ void Graphics_D3D9_FillTextureBodies(GRAPHICS_BACKEND_BODIES* b)
     b->UnlockGraph = UnlockGraphBody;
     b->ReleaseIdleSysMemTextures = Graphics_D3D9_ExpireSysMemTextures;
     b->ReleaseIdleSysMemSurfaces = Graphics_D3D9_ExpireSysMemSurfaces;
-    b->SetRenderTarget = SetRenderTargetBody;
 }
 
 } // namespace Harvo

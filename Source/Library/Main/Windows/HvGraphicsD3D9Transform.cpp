@@ -550,8 +550,57 @@ int Graphics_D3D9_StateCache_SetUseVertexSpecularColor(int flag)
     return SetColorSource(D3DRS_SPECULARMATERIALSOURCE, flag ? D3DMCS_COLOR2 : D3DMCS_MATERIAL, 1, flag);
 }
 
+namespace {
+
+// Samplers 0-15, or every one for a negative index; none for one past them.
+template <typename SET>
+int ForSamplers(int sampler, SET set)
+{
+    if (sampler >= D3D9_SAMPLER_COUNT) return -1;
+    DWORD first = sampler < 0 ? 0 : static_cast<DWORD>(sampler);
+    DWORD end = sampler < 0 ? D3D9_SAMPLER_COUNT : first + 1;
+    for (DWORD i = first; i < end; i++) set(i);
+    return 0;
+}
+
+// The draw preparation sets the modes again by kind of drawing; these send them at once.
+int SetTextureAddressModeBody(int mode, int sampler)
+{
+    if (!Direct3DDevice9_IsCreated()) return -1;
+    Graphics_D3D9_InvalidatePrepare();
+    return ForSamplers(sampler, [mode](DWORD i) {
+        Graphics_D3D9_StateCache_SetSamplerState(i, D3DSAMP_ADDRESSU, static_cast<DWORD>(mode));
+        Graphics_D3D9_StateCache_SetSamplerState(i, D3DSAMP_ADDRESSV, static_cast<DWORD>(mode));
+    });
+}
+
+int SetTextureAddressModeUVBody(int modeU, int modeV, int sampler)
+{
+    if (!Direct3DDevice9_IsCreated()) return -1;
+    Graphics_D3D9_InvalidatePrepare();
+    return ForSamplers(sampler, [modeU, modeV](DWORD i) {
+        Graphics_D3D9_StateCache_SetSamplerState(i, D3DSAMP_ADDRESSU, static_cast<DWORD>(modeU));
+        Graphics_D3D9_StateCache_SetSamplerState(i, D3DSAMP_ADDRESSV, static_cast<DWORD>(modeV));
+    });
+}
+
+// Every sampler, held to the device's largest level.
+int SetMaxAnisotropyBody(int level)
+{
+    if (!Direct3DDevice9_IsCreated()) return -1;
+    DWORD most = D3D9Backend.Caps.MaxAnisotropy > 0 ? D3D9Backend.Caps.MaxAnisotropy : 1;
+    DWORD value = level < 1 ? 1 : static_cast<DWORD>(level) > most ? most : static_cast<DWORD>(level);
+    Graphics_D3D9_InvalidatePrepare();
+    return ForSamplers(-1, [value](DWORD i) { Graphics_D3D9_StateCache_SetSamplerState(i, D3DSAMP_MAXANISOTROPY, value); });
+}
+
+} // namespace
+
 void Graphics_D3D9_FillTransformBodies(GRAPHICS_BACKEND_BODIES* b)
 {
+    b->SetTextureAddressMode = SetTextureAddressModeBody;
+    b->SetTextureAddressModeUV = SetTextureAddressModeUVBody;
+    b->SetMaxAnisotropy = SetMaxAnisotropyBody;
     b->SetWorldMatrix = SetWorldMatrixBody;
     b->ChangeWorldMatrix = SetWorldMatrixBody;
     b->ApplyViewMatrix = SetViewMatrixBody;

@@ -66,6 +66,81 @@ void FindConstantTable(const uint8_t* code, int size, SHADER_BACKEND_PART* part)
     part->Constants = code + 40;
 }
 
+// One 20-byte record of the constant table: name and default value are offsets from the table's
+// header at byte 12 of the code.
+struct CONSTANT_RECORD {
+    uint32_t Name;
+    uint16_t RegisterSet, RegisterIndex, RegisterCount, Reserved;
+    uint32_t TypeInfo;
+    uint32_t DefaultValue;
+};
+
+static_assert(sizeof(CONSTANT_RECORD) == 20, "the table's records are 20 bytes");
+
+const int CONSTANT_TABLE_START = 12;
+
+// The named constant's record; null when the code has no table or no such name. A name or a
+// default value that would lie outside the code is not read.
+const CONSTANT_RECORD* FindConstant(const wchar_t* name, const SHADER_HANDLE* shader)
+{
+    if (name == nullptr || shader == nullptr || shader->BackEnd->Constants == nullptr) return nullptr;
+    const uint8_t* code = static_cast<const uint8_t*>(shader->Code);
+    const auto* records = static_cast<const CONSTANT_RECORD*>(shader->BackEnd->Constants);
+    const size_t size = static_cast<size_t>(shader->CodeSize);
+    for (int i = 0; i < shader->BackEnd->ConstantCount; i++) {
+        size_t at = CONSTANT_TABLE_START + size_t(records[i].Name);
+        if (at >= size) continue;
+        size_t k = 0;
+        for (; at + k < size && name[k] != 0 && uint32_t(name[k]) == code[at + k]; k++) {
+        }
+        if (name[k] == 0 && at + k < size && code[at + k] == 0) return &records[i];
+    }
+    return nullptr;
+}
+
+int GetShaderConstantIndexBody(const wchar_t* name, SHADER_HANDLE* shader)
+{
+    const CONSTANT_RECORD* record = FindConstant(name, shader);
+    return record != nullptr ? record->RegisterIndex : -1;
+}
+
+int GetShaderConstantRegisterCountBody(const wchar_t* name, SHADER_HANDLE* shader)
+{
+    const CONSTANT_RECORD* record = FindConstant(name, shader);
+    return record != nullptr ? record->RegisterCount : -1;
+}
+
+// The default value inside the kept code; null without one (offset 0) or when it would not fit there.
+const float* GetShaderConstantDefaultValueBody(const wchar_t* name, SHADER_HANDLE* shader)
+{
+    const CONSTANT_RECORD* record = FindConstant(name, shader);
+    if (record == nullptr || record->DefaultValue == 0) return nullptr;
+    size_t at = CONSTANT_TABLE_START + size_t(record->DefaultValue);
+    if (at + sizeof(float) > size_t(shader->CodeSize)) return nullptr;
+    return reinterpret_cast<const float*>(static_cast<const uint8_t*>(shader->Code) + at);
+}
+
+// Constant-buffer handles belong to Direct3D 11: this back-end refuses each of their operations.
+int CreateShaderConstantBufferBody(int, int, int)
+{
+    return -1;
+}
+
+void* GetShaderConstantBufferDataBody(SHADER_CONSTANT_BUFFER_HANDLE*)
+{
+    return nullptr;
+}
+
+int SetShaderConstantBufferBody(SHADER_CONSTANT_BUFFER_HANDLE*, int, int)
+{
+    return -1;
+}
+
+int ShaderConstantBufferRefused(SHADER_CONSTANT_BUFFER_HANDLE*)
+{
+    return -1;
+}
+
 int CreateShaderBody(int shader, int kind, const void* code, int size, int freeCode, int onWorker)
 {
     if (Graphics_GetShaderRecord(shader, onWorker) == nullptr) return -1;
@@ -106,44 +181,6 @@ IDirect3DBaseTexture9* SlotTexture(int handle)
     return Graphics_D3D9_TileTexture(graph->DrawInfo[0].Tile);
 }
 
-// The blend of the draw state's mode, its alpha test (greater than 0 unless the application set one)
-// and the shader textures on their stages; then the application's shaders over what the record bound.
-// 2D vertices are the transformed ones of the fixed format: only the pixel shader is the application's.
-void ApplyUserShaderState(bool is2D)
-{
-    Graphics_D3D9_PrepareGeometry(is2D ? USER_SHADER_PREPARE_2D : USER_SHADER_PREPARE);
-    Graphics_D3D9_InvalidatePrepare();
-    D3D9_DRAW_SETTINGS settings = D3D9State.Draw;
-    settings.Texture = nullptr;
-    settings.BlendTexture = nullptr;
-    D3D9_BLEND_INFO blend;
-    IDirect3DPixelShader9* base = nullptr;
-    Graphics_D3D9_BuildBlendInfo(settings, &blend, &base);
-    blend.AlphaTestEnable = 1;
-    blend.AlphaFunc = settings.AlphaTestMode == -1 ? D3DCMP_GREATER : settings.AlphaTestMode;
-    blend.AlphaRef = settings.AlphaTestMode == -1 ? 0 : settings.AlphaTestParam;
-    blend.FactorColor = 0xFFFFFFFFu;
-    blend.UseTextureStageNum = 0;
-    for (int i = 0; i < SHADER_TEXTURE_SLOTS && i < D3D9_STAGE_COUNT; i++) {
-        D3D9_TEXTURE_STAGE_INFO& stage = blend.TextureStageInfo[i];
-        stage.Texture = reinterpret_cast<uintptr_t>(SlotTexture(ShaderDrawBindings.Textures[i]));
-        stage.TextureCoordIndex = i;
-        if (stage.Texture != 0) blend.UseTextureStageNum = i + 1;
-    }
-    Graphics_D3D9_StateCache_SetBlendInfo(&blend);
-    if (is2D) {
-        Graphics_D3D9_StateCache_SetFVF(D3D9_FVF_2D_BLEND);
-        Graphics_D3D9_StateCache_SetVertexShader(nullptr, 0);
-    } else {
-        Graphics_D3D9_StateCache_SetVertexDeclaration(D3D9Shaders.BufferDeclarations[SHADER_VERTEX_TYPE]);
-        Graphics_D3D9_StateCache_SetVertexShader(
-            static_cast<IDirect3DVertexShader9*>(Graphics_ShaderObjectOf(ShaderDrawBindings.VertexShader, SHADER_KIND_VERTEX)),
-            0);
-    }
-    Graphics_D3D9_StateCache_SetPixelShader(
-        static_cast<IDirect3DPixelShader9*>(Graphics_ShaderObjectOf(ShaderDrawBindings.PixelShader, SHADER_KIND_PIXEL)), 0);
-}
-
 VERTEX_BUFFER_HANDLE* ShaderVertexBuffer(int buffer)
 {
     VERTEX_BUFFER_HANDLE* vertices = Graphics_GetVertexBufferRecord(buffer, 0);
@@ -167,7 +204,7 @@ int DrawWithUserShaders(int type, DRAW draw, bool is2D = false)
     Graphics_D3D9_EnsureSceneBegun();
     int sets = D3D9Constants.UseMask;
     Graphics_D3D9_ShaderConstants_SetUseMask(&D3D9Constants, USER_SHADER_CONSTANT_SETS);
-    ApplyUserShaderState(is2D);
+    Graphics_D3D9_ApplyShaderBindings(is2D ? USER_SHADER_PREPARE_2D : USER_SHADER_PREPARE, is2D ? 1 : 0);
     draw(static_cast<D3DPRIMITIVETYPE>(type));
     Graphics_D3D9_ShaderConstants_SetUseMask(&D3D9Constants, sets);
     GraphicsState.DrawCallCount++;
@@ -301,6 +338,44 @@ int DrawIndexedShaderPrimitiveBufferBody(int vertexBuffer, int indexBuffer, int 
 
 } // namespace
 
+// The blend of the draw state's mode, its alpha test (greater than 0 unless the application set one)
+// and the shader textures on their stages; then the application's shaders over what the record bound.
+// 2D vertices are the transformed ones of the fixed format: only the pixel shader is the application's.
+void Graphics_D3D9_ApplyShaderBindings(int prepareFlags, int is2D)
+{
+    Graphics_D3D9_PrepareGeometry(prepareFlags);
+    Graphics_D3D9_InvalidatePrepare();
+    D3D9_DRAW_SETTINGS settings = D3D9State.Draw;
+    settings.Texture = nullptr;
+    settings.BlendTexture = nullptr;
+    D3D9_BLEND_INFO blend;
+    IDirect3DPixelShader9* base = nullptr;
+    Graphics_D3D9_BuildBlendInfo(settings, &blend, &base);
+    blend.AlphaTestEnable = 1;
+    blend.AlphaFunc = settings.AlphaTestMode == -1 ? D3DCMP_GREATER : settings.AlphaTestMode;
+    blend.AlphaRef = settings.AlphaTestMode == -1 ? 0 : settings.AlphaTestParam;
+    blend.FactorColor = 0xFFFFFFFFu;
+    blend.UseTextureStageNum = 0;
+    for (int i = 0; i < SHADER_TEXTURE_SLOTS && i < D3D9_STAGE_COUNT; i++) {
+        D3D9_TEXTURE_STAGE_INFO& stage = blend.TextureStageInfo[i];
+        stage.Texture = reinterpret_cast<uintptr_t>(SlotTexture(ShaderDrawBindings.Textures[i]));
+        stage.TextureCoordIndex = i;
+        if (stage.Texture != 0) blend.UseTextureStageNum = i + 1;
+    }
+    Graphics_D3D9_StateCache_SetBlendInfo(&blend);
+    if (is2D) {
+        Graphics_D3D9_StateCache_SetFVF(D3D9_FVF_2D_BLEND);
+        Graphics_D3D9_StateCache_SetVertexShader(nullptr, 0);
+    } else {
+        Graphics_D3D9_StateCache_SetVertexDeclaration(D3D9Shaders.BufferDeclarations[SHADER_VERTEX_TYPE]);
+        Graphics_D3D9_StateCache_SetVertexShader(
+            static_cast<IDirect3DVertexShader9*>(Graphics_ShaderObjectOf(ShaderDrawBindings.VertexShader, SHADER_KIND_VERTEX)),
+            0);
+    }
+    Graphics_D3D9_StateCache_SetPixelShader(
+        static_cast<IDirect3DPixelShader9*>(Graphics_ShaderObjectOf(ShaderDrawBindings.PixelShader, SHADER_KIND_PIXEL)), 0);
+}
+
 // Shader objects die with the device; the handles keep their code for the next one.
 void Graphics_D3D9_ReleaseShaderHandles()
 {
@@ -332,6 +407,14 @@ void Graphics_D3D9_FillUserShaderBodies(GRAPHICS_BACKEND_BODIES* b)
     b->DrawIndexed32ShaderPrimitive3D = DrawIndexed32ShaderPrimitive3DBody;
     b->DrawShaderPrimitiveBuffer = DrawShaderPrimitiveBufferBody;
     b->DrawIndexedShaderPrimitiveBuffer = DrawIndexedShaderPrimitiveBufferBody;
+    b->GetShaderConstantIndex = GetShaderConstantIndexBody;
+    b->GetShaderConstantRegisterCount = GetShaderConstantRegisterCountBody;
+    b->GetShaderConstantDefaultValue = GetShaderConstantDefaultValueBody;
+    b->CreateShaderConstantBuffer = CreateShaderConstantBufferBody;
+    b->GetShaderConstantBufferData = GetShaderConstantBufferDataBody;
+    b->SetShaderConstantBuffer = SetShaderConstantBufferBody;
+    b->UpdateShaderConstantBuffer = ShaderConstantBufferRefused;
+    b->ReleaseShaderConstantBuffer = ShaderConstantBufferRefused;
 }
 
 } // namespace Harvo

@@ -237,7 +237,7 @@ int MV1_D3D9_SetupModelDrawState(MV1_INST_MODEL* model)
     D3D9State.Draw.TextureDirty = 1;
     const float premultiplied[4] = {model->UsePremultipliedAlpha ? 1.0f : 0.0f, GraphicsDrawState.ColorOffset[0] / 255.0f,
                                     GraphicsDrawState.ColorOffset[1] / 255.0f, GraphicsDrawState.ColorOffset[2] / 255.0f};
-    Graphics_D3D9_SetBackendConstants(D3D9_CONSTANT_PIXEL_FLOAT, 22, premultiplied, 1);
+    Graphics_D3D9_SetBackendConstants(D3D9_CONSTANT_PIXEL_FLOAT, COLOR_OFFSET_REGISTER, premultiplied, 1);
     return 0;
 }
 

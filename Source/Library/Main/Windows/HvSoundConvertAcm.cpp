@@ -19,7 +19,7 @@ namespace Harvo {
 
 namespace {
 
-// Compressed bytes one conversion takes at most.
+// Compressed bytes one conversion takes at most, unless one block is larger.
 constexpr uint32_t ACM_SLICE = 2048;
 // The second stream stops this far before the start position.
 constexpr int64_t ACM_SECOND_LEAD = 10240;
@@ -51,6 +51,8 @@ struct ACM_RECORD {
     int64_t SecondConsumed;
     int64_t SecondProduced;
     uint8_t* Scratch;
+    // Compressed bytes of one conversion: the slice, or one block when a block is larger.
+    uint32_t Slice;
 };
 
 static_assert(sizeof(ACM_RECORD) <= SOUND_CONVERT_AREA_BYTES, "the ACM record fits the back-end area");
@@ -137,7 +139,7 @@ int Convert(HACMSTREAM stream, uint8_t* source, uint32_t sourceLength, uint8_t* 
 uint32_t SliceFrom(const ACM_RECORD* r, int64_t consumed)
 {
     int64_t left = r->CompressedSize - consumed;
-    return static_cast<uint32_t>(left < ACM_SLICE ? left : ACM_SLICE);
+    return static_cast<uint32_t>(left < r->Slice ? left : r->Slice);
 }
 
 // The output format, the whole compressed data, both streams and the scratch
@@ -160,8 +162,16 @@ int FinishSetup(SOUND_CONVERT_STATE* state, ACM_RECORD* r, bool mp3)
     if (Seek(state, state->DataStart, SEEK_SET) != 0) return -1;
     r->MainConsumed = 0;
     if (OpenStream(r, state, &r->Main) < 0 || OpenStream(r, state, &r->Second) < 0) return -1;
+    uint32_t block = r->SourceFormat->nBlockAlign;
+    r->Slice = block > ACM_SLICE ? block : ACM_SLICE;
     int64_t perSecond = state->OutFormat.nAvgBytesPerSec;
     state->ConvertBufferSize = mp3 ? perSecond * 4 / 3 : perSecond;
+    // One slice of some codecs (GSM 6.10 gives 1.24 s for 2048 bytes) makes
+    // more than that; the codec says how much, and refuses a smaller buffer.
+    DWORD sliceOutput = 0;
+    if (!mp3 && Acm.StreamSize(r->Main, r->Slice / block * block, &sliceOutput, ACM_STREAMSIZEF_SOURCE) == 0 &&
+        sliceOutput > state->ConvertBufferSize)
+        state->ConvertBufferSize = sliceOutput;
     r->Scratch = static_cast<uint8_t*>(Memory_Alloc(static_cast<size_t>(state->ConvertBufferSize), HV_HERE));
     if (r->Scratch == nullptr) return -1;
     state->Kind = SOUND_CONVERT_KIND_ACM;
@@ -183,53 +193,7 @@ int Refuse(ACM_RECORD* r)
     return -1;
 }
 
-// ---- MPEG frames ---------------------------------------------------------------------------------
-
-const int BIT_RATES[2][3][15] = {
-    // MPEG-1: Layer I, II, III.
-    {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
-     {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
-     {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
-    // MPEG-2 and 2.5: Layer I, II, III.
-    {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
-     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
-     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}},
-};
-
-const int SAMPLE_RATES[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
-
 } // namespace
-
-int SoundConvert_ParseMpegFrameHeader(const uint8_t h[4], MPEG_FRAME_INFO* info)
-{
-    if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0) return -2;
-    static const int versions[4] = {2, -1, 1, 0};
-    static const int layers[4] = {-1, 2, 1, 0};
-    int version = versions[(h[1] >> 3) & 3];
-    int layer = layers[(h[1] >> 1) & 3];
-    int bitIndex = h[2] >> 4, rateIndex = (h[2] >> 2) & 3;
-    if (version < 0 || layer < 0 || bitIndex == 15 || rateIndex == 3) return -1;
-    info->Layer = static_cast<uint8_t>(layer);
-    info->Version = static_cast<uint8_t>(version);
-    info->BitRateIndex = static_cast<uint8_t>(bitIndex);
-    info->SampleRateIndex = static_cast<uint8_t>(rateIndex);
-    info->Padding = static_cast<uint8_t>((h[2] >> 1) & 1);
-    info->Channels = static_cast<uint8_t>((h[3] >> 6) == 3 ? 1 : 2);
-    info->SampleRate = SAMPLE_RATES[version][rateIndex];
-    info->BitRate = BIT_RATES[version == 0 ? 0 : 1][layer][bitIndex];
-    int64_t bits = static_cast<int64_t>(info->BitRate) * 1000;
-    if (layer == 0) {
-        info->FrameLength = static_cast<int32_t>((12 * bits / info->SampleRate + info->Padding) * 4);
-        info->SamplesPerFrame = 384;
-    } else if (layer == 1 || version == 0) {
-        info->FrameLength = static_cast<int32_t>(144 * bits / info->SampleRate + info->Padding);
-        info->SamplesPerFrame = 1152;
-    } else {
-        info->FrameLength = static_cast<int32_t>(72 * bits / info->SampleRate + info->Padding);
-        info->SamplesPerFrame = 576;
-    }
-    return 0;
-}
 
 int SoundConvert_LoadAcm()
 {
@@ -285,8 +249,7 @@ int SoundConvert_AcmSetupWave(SOUND_CONVERT_STATE* state)
         f->wBitsPerSample = static_cast<WORD>(f->nChannels != 0 ? f->nBlockAlign / f->nChannels * 8 : 0);
         f->cbSize = 0;
     }
-    // A block larger than one conversion slice could never be converted.
-    if (f->nBlockAlign == 0 || f->nBlockAlign > ACM_SLICE) return Refuse(r);
+    if (f->nBlockAlign == 0) return Refuse(r);
     for (;;) {
         if (!ReadChunkHeader(state, id, &size)) return Refuse(r);
         if (memcmp(id, "data", 4) == 0) break;
@@ -306,12 +269,7 @@ int SoundConvert_AcmSetupMp3(SOUND_CONVERT_STATE* state)
     memset(r, 0, sizeof(*r));
     int64_t fileSize = StreamLength(state);
     uint8_t head[10];
-    int64_t tagSize = 0;
-    if (Read(state, head, 10) == 10 && memcmp(head, "ID3", 3) == 0) {
-        tagSize = (static_cast<int64_t>(head[6] & 0x7F) << 21) + ((head[7] & 0x7F) << 14) + ((head[8] & 0x7F) << 7) +
-                  (head[9] & 0x7F) + 10;
-        if (head[3] == 4 && (head[5] & 0x10)) tagSize += 10;
-    }
+    int64_t tagSize = Read(state, head, 10) == 10 ? SoundConvert_Id3v2TagSize(head) : 0;
     int64_t limit = fileSize;
     if (fileSize > 128) {
         char tag[3];

@@ -61,12 +61,17 @@ void SoundConvert_DeleteSampleGrabber(K_CSampleGrabber* grabber)
 namespace {
 
 constexpr DWORD WAIT_STEP_MS = 100;
+// Waits in a row without a new sample after which a graph counts as stuck:
+// some platform parsers never finish on a damaged file.
+constexpr int STALLED_WAITS = 150;
 
 // What the grabber's callback appends to.
 struct DSHOW_GRAB_TARGET {
     SOUND_CONVERT_STATE* State;
     // Set when a sample could not be kept: the result is refused at the end.
     volatile LONG Lost;
+    // Samples handed over so far.
+    volatile LONG Grabbed;
 };
 
 // The objects of one set-up, released together in the order of the fields.
@@ -200,8 +205,8 @@ const wchar_t* TakeFormat(DSHOW_MP3_GRAPH* g, SOUND_CONVERT_STATE* state, int64_
     return nullptr;
 }
 
-// Runs the graph unclocked until it completes; null on success, else the message.
-const wchar_t* RunToCompletion(DSHOW_MP3_GRAPH* g)
+// Runs the graph unclocked until it completes or stalls; null on success, else the message.
+const wchar_t* RunToCompletion(DSHOW_MP3_GRAPH* g, const DSHOW_GRAB_TARGET* target)
 {
     if (FAILED(g->Graph->QueryInterface(__uuidof(IMediaFilter), reinterpret_cast<void**>(&g->Filter)))) {
         g->Filter = nullptr;
@@ -217,10 +222,17 @@ const wchar_t* RunToCompletion(DSHOW_MP3_GRAPH* g)
         return L"IMediaEvent の取得に失敗しました";
     }
     g->Control->Run();
-    for (;;) {
+    LONG seen = 0;
+    for (int stalled = 0;;) {
         if (System_DispatchWindowMessages() != 0) return L"MP3変換の途中でソフトが終了しました";
         long code = 0;
-        if (g->Event->WaitForCompletion(WAIT_STEP_MS, &code) != S_OK) continue;
+        if (g->Event->WaitForCompletion(WAIT_STEP_MS, &code) != S_OK) {
+            LONG grabbed = target->Grabbed;
+            stalled = grabbed == seen ? stalled + 1 : 0;
+            seen = grabbed;
+            if (stalled >= STALLED_WAITS) return L"MP3変換が進まなくなったため中断しました";
+            continue;
+        }
         if (code == EC_ERRORABORT) return L"MP3変換の途中でエラーが発生しました";
         if (code == EC_COMPLETE) return nullptr;
     }
@@ -252,6 +264,7 @@ HRESULT SoundConvert_OnGrabbedSample(IMediaSample* sample, REFERENCE_TIME* /*sta
     auto* target = static_cast<DSHOW_GRAB_TARGET*>(value);
     BYTE* data = nullptr;
     long length = sample->GetActualDataLength();
+    InterlockedIncrement(&target->Grabbed);
     if (target->Lost || FAILED(sample->GetPointer(&data)) || length <= 0) return S_OK;
     if (SoundConvert_MemoryAppend(target->State, data, length) != 0) InterlockedExchange(&target->Lost, 1);
     return S_OK;
@@ -285,13 +298,13 @@ int SoundConvert_SetupDirectShowMp3(SOUND_CONVERT_STATE* state)
         ReleaseAll(&g);
         return -1;
     }
-    DSHOW_GRAB_TARGET target = {state, 0};
+    DSHOW_GRAB_TARGET target = {state, 0, 0};
     const wchar_t* failure = BuildGraph(&g, size);
     if (failure == nullptr) failure = TakeFormat(&g, state, size);
     if (failure == nullptr && FAILED(g.Grabber->SetCallback(SoundConvert_OnGrabbedSample, &target))) {
         failure = L"コールバック関数を設定できません";
     }
-    if (failure == nullptr) failure = RunToCompletion(&g);
+    if (failure == nullptr) failure = RunToCompletion(&g, &target);
     if (failure == nullptr && target.Lost) failure = L"PCMデータを格納するメモリ領域の再確保に失敗しました";
     WAVEFORMATEX format = state->OutFormat;
     // The graph stops here, before the block it fills can go.

@@ -34,6 +34,9 @@ constexpr DWORD READ_WAKE_MS = 16;
 constexpr DWORD CLOSE_WAIT_MS = 10000;
 // How long a released reader may take to let go of the byte stream.
 constexpr DWORD RELEASE_WAIT_MS = 1000;
+// How long the platform may take to open a reader on a stream: some of its
+// parsers never return on a damaged file.
+constexpr DWORD OPEN_LIMIT_MS = 15000;
 
 } // namespace
 
@@ -97,7 +100,7 @@ public:
     {
         if (position == nullptr) return E_INVALIDARG;
         Thread_EnterLock(&Lock, HV_HERE);
-        *position = static_cast<QWORD>(Stream.Ops.Tell(Stream.Stream));
+        *position = Detached ? Length : static_cast<QWORD>(Stream.Ops.Tell(Stream.Stream));
         Thread_LeaveLock(&Lock);
         return S_OK;
     }
@@ -109,7 +112,7 @@ public:
     {
         if (end == nullptr) return E_INVALIDARG;
         Thread_EnterLock(&Lock, HV_HERE);
-        *end = static_cast<uint64_t>(Stream.Ops.Tell(Stream.Stream)) >= Length;
+        *end = Detached || static_cast<uint64_t>(Stream.Ops.Tell(Stream.Stream)) >= Length;
         Thread_LeaveLock(&Lock);
         return S_OK;
     }
@@ -120,7 +123,7 @@ public:
             Thread_LeaveLock(&Lock);
             return E_FAIL;
         }
-        size_t got = Stream.Ops.Read(buffer, 1, size, Stream.Stream);
+        size_t got = Detached ? 0 : Stream.Ops.Read(buffer, 1, size, Stream.Stream);
         Thread_LeaveLock(&Lock);
         if (read != nullptr) *read = static_cast<ULONG>(got);
         return S_OK;
@@ -174,7 +177,7 @@ public:
     {
         if (origin != msoBegin && origin != msoCurrent) return E_INVALIDARG;
         Thread_EnterLock(&Lock, HV_HERE);
-        if (!ReadPending) {
+        if (!ReadPending && !Detached) {
             Stream.Ops.Seek(Stream.Stream, offset, origin == msoBegin ? SEEK_SET : SEEK_CUR);
             if (position != nullptr) *position = static_cast<QWORD>(Stream.Ops.Tell(Stream.Stream));
         }
@@ -195,6 +198,21 @@ public:
         WinAPI.CloseHandle(Thread);
         Event = Thread = nullptr;
         return S_OK;
+    }
+
+    // From now on the stream is left alone: every read finds its end. A
+    // reader given up on may go on using the byte stream after its converter
+    // (and the stream) are gone.
+    void Detach()
+    {
+        Thread_EnterLock(&Lock, HV_HERE);
+        while (Serving) {
+            Thread_LeaveLock(&Lock);
+            Thread_SleepFor(1);
+            Thread_EnterLock(&Lock, HV_HERE);
+        }
+        Detached = 1;
+        Thread_LeaveLock(&Lock);
     }
 
     // Waits (bounded) until the caller's reference is the last one: the
@@ -229,11 +247,16 @@ private:
             Thread_EnterLock(&self->Lock, HV_HERE);
             int stop = self->Stop;
             bool serve = woken == WAIT_OBJECT_0 && self->ReadPending;
+            bool detached = self->Detached != 0;
+            if (serve) self->Serving = 1;
             Thread_LeaveLock(&self->Lock);
             if (stop) break;
             if (!serve) continue;
-            size_t got = self->Stream.Ops.Read(self->ReadBuffer, 1, self->ReadSize, self->Stream.Stream);
+            size_t got = detached ? 0 : self->Stream.Ops.Read(self->ReadBuffer, 1, self->ReadSize, self->Stream.Stream);
             self->BytesRead = static_cast<int32_t>(got);
+            Thread_EnterLock(&self->Lock, HV_HERE);
+            self->Serving = 0;
+            Thread_LeaveLock(&self->Lock);
             WinAPI.MFInvokeCallback(self->PendingResult);
         }
         return 0;
@@ -253,6 +276,9 @@ private:
     HANDLE Thread = nullptr;
     HANDLE Event = nullptr;
     volatile int32_t Stop = 0;
+    // Set by Detach; a read being served when it comes is finished first.
+    int32_t Detached = 0;
+    int32_t Serving = 0;
 };
 
 namespace {
@@ -310,6 +336,16 @@ int64_t ScaleFromUnits(int64_t value, int64_t numerator)
     return value / MF_UNITS_PER_SECOND * numerator + value % MF_UNITS_PER_SECOND * numerator / MF_UNITS_PER_SECOND;
 }
 
+// Output bytes of a duration in whole frames, to the nearest frame: a
+// duration is the frames' exact time cut to 100-nanosecond units, so cutting
+// again would lose the last frame.
+int64_t BytesOfDuration(const SOUND_CONVERT_STATE* state, int64_t duration)
+{
+    const WAVEFORMATEX& f = state->OutFormat;
+    int64_t frames = ScaleFromUnits(duration + MF_UNITS_PER_SECOND / 2 / f.nSamplesPerSec, f.nSamplesPerSec);
+    return frames * f.nBlockAlign;
+}
+
 void ReleaseReader(SOUND_CONVERT_MF* mf)
 {
     ReleaseAndClear(mf->Reader);
@@ -332,14 +368,9 @@ WAVEFORMATEX* CurrentWaveFormat(SOUND_CONVERT_MF* mf)
     return format;
 }
 
-// A byte stream over the converter's stream and a reader asked for PCM of its first audio stream; 0 or -1.
-int OpenReader(SOUND_CONVERT_STATE* state, SOUND_CONVERT_MF* mf)
+// A reader on the byte stream asked for PCM of its first audio stream; 0 or -1.
+int OpenReaderOn(SOUND_CONVERT_MF* mf)
 {
-    int64_t length = StreamLength(state);
-    if (length < 0) return -1;
-    mf->ByteStream = static_cast<K_SoundConvertMFByteStream*>(
-        SoundConvert_CreateMFByteStream(&state->Stream, static_cast<uint64_t>(length)));
-    if (mf->ByteStream == nullptr || FAILED(mf->ByteStream->StartThread())) return -1;
     if (FAILED(WinAPI.MFCreateSourceReaderFromByteStream(mf->ByteStream, nullptr, &mf->Reader))) {
         mf->Reader = nullptr;
         return -1;
@@ -390,6 +421,87 @@ int SettleFormat(SOUND_CONVERT_MF* mf, WAVEFORMATEX** format)
     return 0;
 }
 
+// One opening of a reader, run on a thread of its own so that the converter
+// waits for it a bounded time. The record is shared by the waiter and the
+// thread; the last of them to let go frees it, releasing what a thread given
+// up on made after all.
+struct MF_OPEN_JOB {
+    volatile LONG References;
+    SOUND_CONVERT_MF Reader;
+    // With the first sample read: the format some decoders settle only then.
+    int Settle;
+    WAVEFORMATEX* Format;
+    int Result;
+    HANDLE Done;
+};
+
+void ReleaseOpenJob(MF_OPEN_JOB* job)
+{
+    if (InterlockedDecrement(&job->References) != 0) return;
+    ReleaseReader(&job->Reader);
+    if (job->Format != nullptr) WinAPI.CoTaskMemFree(job->Format);
+    if (job->Done != nullptr) WinAPI.CloseHandle(job->Done);
+    Memory_Free(job);
+}
+
+DWORD WINAPI OpenJobThread(void* argument)
+{
+    MF_OPEN_JOB* job = static_cast<MF_OPEN_JOB*>(argument);
+    // The platform's reader wants COM on the thread that makes it.
+    HRESULT com = WinAPI.CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    int result = OpenReaderOn(&job->Reader);
+    if (result == 0) job->Format = CurrentWaveFormat(&job->Reader);
+    if (job->Format == nullptr || (job->Settle && SettleFormat(&job->Reader, &job->Format) < 0)) result = -1;
+    job->Result = result;
+    WinAPI.SetEvent(job->Done);
+    if (SUCCEEDED(com)) WinAPI.CoUninitialize();
+    ReleaseOpenJob(job);
+    return 0;
+}
+
+// A byte stream over the converter's stream and a reader on it, with the
+// reader's wave format when asked for (CoTaskMemFree'd by the caller); 0, or
+// -1 when the platform refuses the stream or does not answer in time, with
+// nothing left in the record.
+int OpenReader(SOUND_CONVERT_STATE* state, SOUND_CONVERT_MF* mf, int settle, WAVEFORMATEX** format)
+{
+    int64_t length = StreamLength(state);
+    if (length < 0) return -1;
+    K_SoundConvertMFByteStream* byteStream = static_cast<K_SoundConvertMFByteStream*>(
+        SoundConvert_CreateMFByteStream(&state->Stream, static_cast<uint64_t>(length)));
+    if (byteStream == nullptr) return -1;
+    MF_OPEN_JOB* job = static_cast<MF_OPEN_JOB*>(Memory_AllocZero(sizeof(MF_OPEN_JOB), HV_HERE));
+    HANDLE thread = nullptr;
+    if (job != nullptr && SUCCEEDED(byteStream->StartThread())) {
+        job->References = 2;
+        job->Settle = settle;
+        job->Reader.ByteStream = byteStream;
+        byteStream->AddRef();
+        job->Done = WinAPI.CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        if (job->Done != nullptr) thread = WinAPI.CreateThread(nullptr, 0, OpenJobThread, job, 0, nullptr);
+        if (thread == nullptr) job->References = 1;
+    }
+    bool answered = thread != nullptr && WinAPI.WaitForSingleObject(job->Done, OPEN_LIMIT_MS) == WAIT_OBJECT_0;
+    if (thread != nullptr) WinAPI.CloseHandle(thread);
+    int result = answered ? job->Result : -1;
+    if (result == 0) {
+        mf->Reader = job->Reader.Reader;
+        mf->CurrentType = job->Reader.CurrentType;
+        mf->RequestedType = job->Reader.RequestedType;
+        mf->ByteStream = job->Reader.ByteStream;
+        memset(&job->Reader, 0, sizeof(job->Reader));
+        if (format != nullptr) *format = job->Format;
+        else WinAPI.CoTaskMemFree(job->Format);
+        job->Format = nullptr;
+    } else if (!answered) {
+        // The thread still holds the byte stream: it must not reach the stream again.
+        byteStream->Detach();
+    }
+    if (job != nullptr) ReleaseOpenJob(job);
+    byteStream->Release();
+    return result;
+}
+
 int64_t ReadDuration(SOUND_CONVERT_MF* mf)
 {
     PROPVARIANT value;
@@ -420,10 +532,7 @@ int TakeFormat(SOUND_CONVERT_STATE* state, const WAVEFORMATEX* format)
 int RebuildReader(SOUND_CONVERT_STATE* state, SOUND_CONVERT_MF* mf)
 {
     ReleaseReader(mf);
-    if (OpenReader(state, mf) < 0) return -1;
-    WAVEFORMATEX* format = CurrentWaveFormat(mf);
-    if (format == nullptr) return -1;
-    WinAPI.CoTaskMemFree(format);
+    if (OpenReader(state, mf, 0, nullptr) < 0) return -1;
     const WAVEFORMATEX& f = state->OutFormat;
     SetReaderPosition(mf, state->Position / f.nBlockAlign * MF_UNITS_PER_SECOND / f.nSamplesPerSec);
     return 0;
@@ -515,9 +624,8 @@ int SoundConvert_MFSetup(SOUND_CONVERT_STATE* state)
     mf->SkipTo = -1;
     if (Movie_StartMediaFoundation_PF() != 0) return -1;
     WAVEFORMATEX* format = nullptr;
-    int result = OpenReader(state, mf);
-    if (result == 0) format = CurrentWaveFormat(mf);
-    if (format == nullptr || SettleFormat(mf, &format) < 0 || TakeFormat(state, format) < 0) result = -1;
+    int result = OpenReader(state, mf, 1, &format);
+    if (result == 0 && TakeFormat(state, format) < 0) result = -1;
     if (result == 0) mf->Duration = ReadDuration(mf);
     if (result == 0 && mf->Duration < 0) result = -1;
     if (result == 0) {
@@ -530,7 +638,7 @@ int SoundConvert_MFSetup(SOUND_CONVERT_STATE* state)
         SoundConvert_MFRelease(state);
         return -1;
     }
-    state->DataSize = ScaleFromUnits(mf->Duration, state->OutFormat.nAvgBytesPerSec);
+    state->DataSize = BytesOfDuration(state, mf->Duration);
     state->Kind = SOUND_CONVERT_KIND_MF;
     return 0;
 }
@@ -566,7 +674,7 @@ int SoundConvert_MFSeek(SOUND_CONVERT_STATE* state, uint64_t sample)
 
 int64_t SoundConvert_MFGetTotalBytes(SOUND_CONVERT_STATE* state)
 {
-    return ScaleFromUnits(MFOf(state)->Duration, state->OutFormat.nAvgBytesPerSec);
+    return BytesOfDuration(state, MFOf(state)->Duration);
 }
 
 void SoundConvert_MFRelease(SOUND_CONVERT_STATE* state)

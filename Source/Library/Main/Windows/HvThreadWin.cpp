@@ -130,6 +130,8 @@ int Thread_InitLock(LOCK_RECORD* lock)
     WinAPI_EnsureLoaded();
     WinAPI.InitializeCriticalSection(&lock->Section);
     memset(lock->OwnerFile, 0, sizeof(lock->OwnerFile));
+    lock->OwnerThread = 0;
+    lock->Depth = 0;
     return 0;
 }
 
@@ -150,14 +152,23 @@ int Thread_EnterLock(LOCK_RECORD* lock, const char* file, int line)
     lock->OwnerFile[length] = 0;
     lock->OwnerLine = line;
     lock->OwnerThread = thread;
+    lock->Depth = lock->Depth + 1;
     return 0;
 }
 
 int Thread_LeaveLock(LOCK_RECORD* lock)
 {
     WinAPI_EnsureLoaded();
+    lock->Depth = lock->Depth - 1;
+    if (lock->Depth == 0) lock->OwnerThread = 0;
     WinAPI.LeaveCriticalSection(&lock->Section);
     return 0;
+}
+
+int Thread_LockDepthHere(const LOCK_RECORD* lock)
+{
+    WinAPI_EnsureLoaded();
+    return lock->OwnerThread == WinAPI.GetCurrentThreadId() ? lock->Depth : 0;
 }
 
 int Thread_Start(THREAD_RECORD* thread, THREAD_PROCEDURE procedure, void* argument)
@@ -244,7 +255,15 @@ int Thread_HasConditions()
 
 void Thread_WaitCondition(CONDITION_RECORD* condition, LOCK_RECORD* lock)
 {
-    if (Thread_HasConditions()) Entries().Sleep(&condition->Variable, &lock->Section, INFINITE);
+    if (!Thread_HasConditions()) return;
+    // The wait gives the section up whole: so do the owner and depth, until it is back.
+    int depth = lock->Depth;
+    uint32_t owner = lock->OwnerThread;
+    lock->Depth = 0;
+    lock->OwnerThread = 0;
+    Entries().Sleep(&condition->Variable, &lock->Section, INFINITE);
+    lock->OwnerThread = owner;
+    lock->Depth = depth;
 }
 
 void Thread_WakeOne(CONDITION_RECORD* condition)

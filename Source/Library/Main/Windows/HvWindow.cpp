@@ -872,6 +872,12 @@ LRESULT HandleMessage(HWND window, UINT message, WPARAM first, LPARAM second, in
     case WM_NCCALCSIZE:
         if (Settings().NoWindowFrame) return 0;
         break;
+    case WM_NCHITTEST:
+        // Exclusive full screen has no caption: the top strip stands for the menu bar.
+        if (GraphicsState.HardwareFlag && Window_IsExclusiveFullScreen() && static_cast<short>(HIWORD(second)) < 8) {
+            return HTMENU;
+        }
+        break;
     case WM_NCRBUTTONDOWN:
     case WM_ENTERMENULOOP:
     case WM_ENTERSIZEMOVE:

@@ -1,0 +1,243 @@
+// Draw targets on Direct3D 9: which depth buffer a draw target draws with (a
+// depth graph that covers it, the graph's own, the main one, or none for a
+// graph larger than the main one), the depth images copied between graphs,
+// screen and graph rectangles copied into graphs on the device and through a
+// lock, and multisampled render-target graphs resolved into their textures.
+// Depth is seen through boxes drawn behind boxes drawn before.
+#include "HvD3D9TestSupport.h"
+#include "HvGraphicsGraph.h"
+#include "HvTestGraphs.h"
+
+#include <cstring>
+
+using namespace Harvo;
+using HarvoTest::PIXEL;
+
+namespace {
+
+const int LESS = 2;
+const unsigned RED = 0xFFC00000u, GREEN = 0xFF00C000u, BLUE = 0xFF0000C0u;
+
+class D3D9Targets : public HarvoTest::D3D9Device {
+protected:
+    void SetUp() override
+    {
+        HarvoTest::D3D9Device::SetUp();
+        SavedDepth = GraphicsDrawState.Draw2DDepth;
+        SetDepthCompareFunc(LESS);
+        // Render-target graphs come without depth buffers here unless a case gives them one.
+        SetRenderTargetDepthBuffer(0);
+    }
+
+    void TearDown() override
+    {
+        SetRenderTargetDepthBuffer(1);
+        EnableDepthTest(0);
+        EnableDepthWrite(0);
+        SetDraw2DDepth(SavedDepth);
+        HarvoTest::D3D9Device::TearDown();
+    }
+
+    // A filled box at a depth, tested and written.
+    static void DepthBox(int x1, int y1, int x2, int y2, float z, unsigned colour)
+    {
+        EnableDepthTest(1);
+        EnableDepthWrite(1);
+        SetDraw2DDepth(z);
+        RenderBox(x1, y1, x2, y2, colour, 1);
+        Graphics_Platform_FlushVertexBatch(0);
+    }
+
+    static void ClearAll()
+    {
+        SetClearColor(0, 0, 0, 0);
+        ClearDrawTarget(nullptr);
+    }
+
+    // The graph drawn into: a near green box over its left half, then a far blue one over all of it;
+    // its pixels (width 0 when they cannot be read).
+    static std::vector<PIXEL> NearThenFar(int graph, int* width)
+    {
+        int w = 0, h = 0;
+        QueryGraphSize(graph, &w, &h);
+        *width = 0;
+        if (SetDrawTargetScreen(graph) != 0) return {};
+        ClearAll();
+        DepthBox(0, 0, w / 2, h, 0.2f, GREEN);
+        DepthBox(0, 0, w, h, 0.8f, BLUE);
+        SetDrawTargetScreen(-2);
+        return HarvoTest::ReadD3D9Graph(graph, width);
+    }
+
+
+    float SavedDepth = 0.0f;
+};
+
+// Left half drawn near into the target with the depth buffer it has; the screen's clear then clears
+// the main depth buffer only; a far box over the whole target shows, by what it leaves, whose depth
+// the target drew with when it came back.
+TEST_F(D3D9Targets, ADepthGraphServesTheDrawTargetsItCovers)
+{
+    const int target = HarvoTest::MakeRenderTarget(64, 32);
+    const int depth = HarvoTest::MakeRenderTarget(128, 64);
+    const int small = HarvoTest::MakeRenderTarget(32, 32);
+    ASSERT_GT(target, 0);
+    ASSERT_GT(depth, 0);
+    ASSERT_EQ(SetGraphDepthBuffer(depth, 1, 16), 0);
+    ASSERT_EQ(SetGraphDepthBuffer(small, 1, 24), 0);
+    struct CASE {
+        const char* Name;
+        int DepthGraph;
+        bool LeftKept;
+    };
+    const CASE cases[] = {
+        {"depth graph that covers the target", depth, true},
+        {"main depth buffer, cleared with the screen", -1, false},
+        {"depth graph smaller than the target", small, false},
+    };
+    for (const CASE& c : cases) {
+        ASSERT_EQ(SetDrawTargetDepthBuffer(c.DepthGraph), 0) << c.Name;
+        ASSERT_EQ(SetDrawTargetScreen(target), 0);
+        ClearAll();
+        DepthBox(0, 0, 32, 32, 0.2f, GREEN);
+        ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+        ClearAll();
+        ASSERT_EQ(SetDrawTargetScreen(target), 0);
+        DepthBox(0, 0, 64, 32, 0.8f, RED);
+        ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+        int width = 0;
+        std::vector<PIXEL> pixels = HarvoTest::ReadD3D9Graph(target, &width);
+        ASSERT_EQ(width, 64) << c.Name;
+        EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(pixels, width, 16, 16), c.LeftKept ? GREEN : RED)) << c.Name;
+        EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(pixels, width, 48, 16), RED)) << c.Name;
+    }
+    // The screen, larger than the depth graph, keeps drawing with the main depth buffer.
+    ASSERT_EQ(SetDrawTargetDepthBuffer(depth), 0);
+    ClearAll();
+    DepthBox(0, 0, 32, 32, 0.2f, GREEN);
+    DepthBox(0, 0, 64, 32, 0.8f, RED);
+    int width = 0;
+    std::vector<PIXEL> screen = HarvoTest::ReadD3D9DrawTarget(&width);
+    EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(screen, width, 16, 16), GREEN)) << "main depth buffer on the screen";
+    ASSERT_EQ(SetDrawTargetDepthBuffer(-1), 0);
+}
+
+TEST_F(D3D9Targets, OnlyRenderTargetsWithTheirOwnDepthAreDepthGraphs)
+{
+    const int plain = HarvoTest::MakeSolidGraph(16, 16, 1, 2, 3);
+    const int without = HarvoTest::MakeRenderTarget(16, 16);
+    const int with = HarvoTest::MakeRenderTarget(16, 16);
+    ASSERT_EQ(SetGraphDepthBuffer(with, 1, 32), 0);
+    EXPECT_EQ(SetGraphDepthBuffer(plain, 1, 16), -1);
+    EXPECT_EQ(SetDrawTargetDepthBuffer(plain), -1);
+    EXPECT_EQ(SetDrawTargetDepthBuffer(without), -1);
+    EXPECT_EQ(SetDrawTargetDepthBuffer(with), 0);
+    EXPECT_EQ(GraphicsDrawState.DepthBufferGraph, with);
+    // Its depth switched off, the graph is refused again.
+    ASSERT_EQ(SetDrawTargetDepthBuffer(-1), 0);
+    ASSERT_EQ(SetGraphDepthBuffer(with, 0, -1), 0);
+    EXPECT_EQ(SetDrawTargetDepthBuffer(with), -1);
+}
+
+// The main depth buffer is the screen's size rounded up to powers of two (1024 x 512 here): a wider
+// graph without a depth buffer of its own draws with none, so a far box covers a near one.
+TEST_F(D3D9Targets, AGraphWiderThanTheMainDepthBufferDrawsWithoutDepth)
+{
+    const int wide = HarvoTest::MakeRenderTarget(2048, 16);
+    ASSERT_GT(wide, 0);
+    ASSERT_EQ(SetDrawTargetScreen(wide), 0);
+    IDirect3DSurface9* bound = nullptr;
+    ASSERT_NE(Direct3DDevice9_GetDepthStencilSurface(&bound), S_OK);
+    int width = 0;
+    std::vector<PIXEL> pixels = NearThenFar(wide, &width);
+    ASSERT_EQ(width, 2048);
+    EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(pixels, width, 8, 8), BLUE));
+    // Given a depth buffer of its own it keeps the near box.
+    ASSERT_EQ(SetGraphDepthBuffer(wide, 1, 16), 0);
+    pixels = NearThenFar(wide, &width);
+    EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(pixels, width, 8, 8), GREEN));
+}
+
+// A near box in one graph's depth, copied into another's, hides a far box drawn there.
+TEST_F(D3D9Targets, DepthImagesCopyBetweenGraphsOfOneSize)
+{
+    const int from = HarvoTest::MakeRenderTarget(64, 32), to = HarvoTest::MakeRenderTarget(64, 32);
+    const int other = HarvoTest::MakeRenderTarget(32, 32), none = HarvoTest::MakeRenderTarget(64, 32);
+    for (int graph : {from, to, other}) ASSERT_EQ(SetGraphDepthBuffer(graph, 1, 16), 0);
+    ASSERT_EQ(SetDrawTargetScreen(from), 0);
+    ClearAll();
+    DepthBox(0, 0, 32, 32, 0.2f, GREEN);
+    ASSERT_EQ(SetDrawTargetScreen(to), 0);
+    ClearAll();
+    ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+    EXPECT_EQ(CopyGraphDepthBuffer(to, other), -1) << "sizes differ";
+    EXPECT_EQ(CopyGraphDepthBuffer(to, none), -1) << "no depth buffer";
+    EXPECT_EQ(CopyGraphDepthBuffer(none, from), -1) << "no depth buffer";
+    ASSERT_EQ(CopyGraphDepthBuffer(to, from), 0);
+    ASSERT_EQ(SetDrawTargetScreen(to), 0);
+    DepthBox(0, 0, 64, 32, 0.8f, RED);
+    ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+    int width = 0;
+    std::vector<PIXEL> pixels = HarvoTest::ReadD3D9Graph(to, &width);
+    ASSERT_EQ(width, 64);
+    EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(pixels, width, 16, 16), 0xFF000000u)) << "hidden behind the copied depth";
+    EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(pixels, width, 48, 16), RED));
+}
+
+// Four boxes of different colours on the screen; a rectangle across them copied into a graph at an
+// offset, into render-target graphs on the device and into a plain graph through a lock.
+TEST_F(D3D9Targets, ScreenAndGraphRectanglesCopyIntoGraphs)
+{
+    const unsigned colours[4] = {RED, GREEN, BLUE, 0xFFC0C000u};
+    ClearAll();
+    for (int k = 0; k < 4; k++) RenderBox(20 * k, 0, 20 * k + 20, 20, colours[k], 1);
+    const int target = HarvoTest::MakeRenderTarget(40, 20);
+    const int plain = HarvoTest::MakeSolidGraph(40, 20, 0, 0, 0);
+    const int copy = HarvoTest::MakeRenderTarget(40, 20);
+    ASSERT_GT(plain, 0);
+    for (int destination : {target, plain}) {
+        // Screen pixels 10-49 of row 0-19: half box 0, box 1, half box 2.
+        ASSERT_EQ(CaptureDrawTargetToGraph(10, 0, 50, 20, destination), 0);
+        int width = 0;
+        std::vector<PIXEL> pixels = HarvoTest::ReadD3D9Graph(destination, &width);
+        ASSERT_EQ(width, 40);
+        for (int x = 0; x < 40; x++) {
+            ASSERT_TRUE(HarvoTest::Is(HarvoTest::At(pixels, width, x, 10), colours[(x + 10) / 20])) << destination << " x " << x;
+        }
+    }
+    // Graph to graph: columns 10-29 of the render target to column 5 of another.
+    FillGraph(copy, 0, 0, 0, 255);
+    ASSERT_EQ(CopyGraphRectToGraph(target, 10, 0, 30, 20, 5, 0, copy), 0);
+    int width = 0;
+    std::vector<PIXEL> pixels = HarvoTest::ReadD3D9Graph(copy, &width);
+    for (int x = 0; x < 40; x++) {
+        const unsigned wanted = x >= 5 && x < 25 ? colours[(x - 5 + 10 + 10) / 20] : 0xFF000000u;
+        EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(pixels, width, x, 10), wanted)) << "x " << x;
+    }
+}
+
+// Drawn into through its multisampled surface, a graph shows the picture in its texture once drawing
+// goes elsewhere; it has a depth buffer of its own, since the screen is not multisampled.
+TEST_F(D3D9Targets, AMultisampledGraphIsResolvedWhenDrawingLeavesIt)
+{
+    DWORD levels = 0;
+    if (Direct3D9_CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE, D3DMULTISAMPLE_4_SAMPLES,
+                                             &levels) != S_OK) {
+        GTEST_SKIP() << "the device draws no four-sample targets";
+    }
+    const int graph = HarvoTest::MakeRenderTarget(32, 32, 4);
+    ASSERT_GT(graph, 0);
+    const GRAPH_TEXTURE_D3D9* t = Graphics_D3D9_FirstTileObjects(Graphics_GetGraphRecord(graph, 0));
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(t->MultiSample, nullptr);
+    ASSERT_NE(t->Depth, nullptr);
+    ASSERT_EQ(SetDrawTargetScreen(graph), 0);
+    EXPECT_EQ(D3D9State.Targets[0], t->MultiSample);
+    int width = 0;
+    std::vector<PIXEL> pixels = NearThenFar(graph, &width);
+    ASSERT_EQ(width, 32);
+    EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(pixels, width, 8, 16), GREEN));
+    EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(pixels, width, 24, 16), BLUE));
+}
+
+} // namespace

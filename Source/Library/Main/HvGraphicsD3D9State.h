@@ -405,6 +405,9 @@ D3DFORMAT Graphics_D3D9_DepthFormat(int sizeIndex);
 int Graphics_D3D9_BindScreenTarget();
 // A multisampled render-target graph's surface copied into its texture's face.
 void Graphics_D3D9_ResolveMultiSample(const GRAPH_HANDLE* graph, int face);
+// The surface the draw state's target draws into without the mask: a shadow map's, a graph's
+// multisampled one or its face, else the screen; with a reference the caller releases, null when none.
+IDirect3DSurface9* Graphics_D3D9_RealTargetSurface();
 // Every cached binding of a surface that is about to go is dropped (target 0 goes back to the screen).
 void Graphics_D3D9_ForgetTargetSurface(IDirect3DSurface9* surface);
 void Graphics_D3D9_FillTargetBodies(GRAPHICS_BACKEND_BODIES* b);

@@ -267,6 +267,9 @@ UINT Graphics_D3D9_PrimitiveCount(int type, int vertices);
 void Graphics_D3D9_ReleaseShaderHandles();
 void Graphics_D3D9_RecreateShaderHandles();
 void Graphics_D3D9_FillUserShaderBodies(GRAPHICS_BACKEND_BODIES* b);
+// The application's shader of a shader handle bound; -1 for a handle without one of that kind.
+int Graphics_D3D9_StateCache_SetVertexShaderHandle(int shader);
+int Graphics_D3D9_StateCache_SetPixelShaderHandle(int shader);
 void Graphics_D3D9_FillBillboardBodies(GRAPHICS_BACKEND_BODIES* b);
 // The device buffers of every vertex and index buffer handle, released and made again around a new device.
 void Graphics_D3D9_ReleaseBufferHandles();

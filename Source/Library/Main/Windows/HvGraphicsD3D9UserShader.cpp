@@ -376,6 +376,20 @@ int DrawIndexedShaderPrimitiveBufferBody(int vertexBuffer, int indexBuffer, int 
 
 } // namespace
 
+int Graphics_D3D9_StateCache_SetVertexShaderHandle(int shader)
+{
+    auto* object = static_cast<IDirect3DVertexShader9*>(Graphics_ShaderObjectOf(shader, SHADER_KIND_VERTEX));
+    if (object == nullptr) return -1;
+    return Graphics_D3D9_StateCache_SetVertexShader(object, 0);
+}
+
+int Graphics_D3D9_StateCache_SetPixelShaderHandle(int shader)
+{
+    auto* object = static_cast<IDirect3DPixelShader9*>(Graphics_ShaderObjectOf(shader, SHADER_KIND_PIXEL));
+    if (object == nullptr) return -1;
+    return Graphics_D3D9_StateCache_SetPixelShader(object, 0);
+}
+
 // Shader objects die with the device; the handles keep their code for the next one.
 void Graphics_D3D9_ReleaseShaderHandles()
 {

@@ -164,7 +164,9 @@ TEST_F(D3D9Device, CapsAndFormatsAsTheAdapterReportsThem)
     EXPECT_NE(D3D9Backend.DepthFormats[1], D3DFMT_UNKNOWN);
     EXPECT_EQ(D3D9Backend.DepthFormats[0], D3DFMT_D16);
     EXPECT_NE(D3D9Backend.ZBuffer, nullptr);
-    EXPECT_EQ(GraphicsState.Caps.ShadersAvailable, 0);
+    // The built-in shaders run, and with them the library's filter and model shader paths.
+    EXPECT_EQ(D3D9Backend.UseProgrammableShaders, 1);
+    EXPECT_EQ(GraphicsState.Caps.ShadersAvailable, 1);
 }
 
 // The cleared frame reaches the device's back buffer through the sub back buffer.

@@ -67,7 +67,6 @@ struct D3D9_DRAW_SETTINGS {
     int TextureDirty;
     int SamplingMode;
     int BrightRed, BrightGreen, BrightBlue;
-    RECT DrawArea;
 };
 
 // Lights, material, fog and texture transforms as last given (light indices 0-255 are kept).
@@ -270,6 +269,10 @@ void Graphics_D3D9_FillUserShaderBodies(GRAPHICS_BACKEND_BODIES* b);
 // The application's shader of a shader handle bound; -1 for a handle without one of that kind.
 int Graphics_D3D9_StateCache_SetVertexShaderHandle(int shader);
 int Graphics_D3D9_StateCache_SetPixelShaderHandle(int shader);
+// The device state of a draw through the shader bindings: geometry by the preparation word, the draw state's
+// blend and alpha test, the shader textures on their stages and the bound pixel shader; is2D 1 takes
+// pre-transformed vertices of the blend format with no vertex shader.
+void Graphics_D3D9_ApplyShaderBindings(int prepareFlags, int is2D);
 void Graphics_D3D9_FillBillboardBodies(GRAPHICS_BACKEND_BODIES* b);
 // The device buffers of every vertex and index buffer handle, released and made again around a new device.
 void Graphics_D3D9_ReleaseBufferHandles();

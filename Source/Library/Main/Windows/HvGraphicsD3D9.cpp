@@ -65,7 +65,7 @@ void PublishCaps()
     out.BlendOpSupported = (c.PrimitiveMiscCaps & D3DPMISCCAPS_BLENDOP) ? 1 : 0;
     out.SeparateAlphaBlendSupported = (c.PrimitiveMiscCaps & D3DPMISCCAPS_SEPARATEALPHABLEND) ? 1 : 0;
     out.PixelCenterCoordinates = 0;
-    // The library's own shader programs stay off; the application's follow the base shader set-up.
+    // The library's and the application's shader programs follow the base shader set-up.
     out.ShadersAvailable = 0;
     out.ApplicationShadersAvailable = 0;
 }

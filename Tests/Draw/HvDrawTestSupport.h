@@ -57,12 +57,13 @@ inline std::vector<PIXEL> ReadTexture(ID3D11Texture2D* target, int* width = null
     return pixels;
 }
 
-// The software renderer's draw target, each pixel unpacked from its format (alpha 0 without one).
-inline std::vector<PIXEL> ReadSoftDrawTarget(int* width = nullptr)
+// A software image of the software renderer (its draw target by default), each pixel unpacked from its
+// format (alpha 0 without one).
+inline std::vector<PIXEL> ReadSoftDrawTarget(int* width = nullptr, const Harvo::MEMIMG* image = nullptr)
 {
     using namespace Harvo;
     std::vector<PIXEL> pixels;
-    const MEMIMG* image = GraphicsState.SoftDrawTarget;
+    if (image == nullptr) image = GraphicsState.SoftDrawTarget;
     if (image == nullptr || !MemImg_IsValid(image)) return pixels;
     for (int y = 0; y < image->Height; y++) {
         for (int x = 0; x < image->Width; x++) {
@@ -131,6 +132,21 @@ protected:
     {
         StartedLibrary::TearDown();
         EXPECT_EQ(TotalLiveObjects(), 0);
+    }
+};
+
+// Cases that look into the Direct3D 11 back-end's own objects and state: they skip on the other back-ends.
+class D3D11DrawDevice : public DrawDevice {
+protected:
+    void SetUp() override
+    {
+        if (TestBackend != BACKEND_D3D11) GTEST_SKIP() << "looks into the Direct3D 11 back-end's own objects";
+        DrawDevice::SetUp();
+    }
+
+    void TearDown() override
+    {
+        if (!IsSkipped()) DrawDevice::TearDown();
     }
 };
 

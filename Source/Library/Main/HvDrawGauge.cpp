@@ -99,7 +99,10 @@ int DrawGauge(float x, float y, int xi, int yi, int margin, double endPercent, i
 void Graphics_DrawGaugeTriangle(int graph, float centerX, float centerY, const float* offsets, float k,
                                 float sizeU, float sizeV, float offsetU, float offsetV, int reverseX, int reverseY)
 {
-    const float o = GraphicsState.Caps.PixelCenterCoordinates ? 0.0f : 0.5f;
+    // The software renderer's triangles sample at pixel centres, as Direct3D 11 does: half a pixel more
+    // would put every sample of an unscaled gauge on a texel edge.
+    const bool centres = GraphicsState.Caps.PixelCenterCoordinates || !Graphics_HardwarePathUsable();
+    const float o = centres ? 0.0f : 0.5f;
     VERTEX_2D_COMPACT vertices[3];
     for (int i = 0; i < 3; i++) {
         float vx = offsets[i * 2], vy = offsets[i * 2 + 1];

@@ -25,6 +25,41 @@ VEC3 Column(const MAT4& m, int column)
     return VEC3{m.m[0][column], m.m[1][column], m.m[2][column]};
 }
 
+// A shadow map, its Direct3D 11 texture, and a vertex buffer holding a quad
+// from the map's left edge to x = right (clip space) at one depth, with the
+// depth-writing test shaders bound.
+struct DEPTH_SCENE {
+    int Map;
+    ID3D11Texture2D* Texture;
+    int Buffer;
+};
+
+DEPTH_SCENE MakeDepthScene(int width, int height, float right, float depth)
+{
+    DEPTH_SCENE scene = {CreateShadowMap(width, height), nullptr, -1};
+    const SHADOW_MAP_HANDLE* record = Graphics_GetShadowMapRecord(scene.Map, 0);
+    if (record == nullptr) return scene;
+    scene.Texture = static_cast<ID3D11Texture2D*>(record->BackEndObjects[SHADOW_MAP_D3D11_TEXTURE]);
+    const SHADER_VERTEX_3D quad[6] = {ShaderVertex(-1, 1, depth, 0),  ShaderVertex(right, 1, depth, 0),
+                                      ShaderVertex(-1, -1, depth, 0), ShaderVertex(-1, -1, depth, 0),
+                                      ShaderVertex(right, 1, depth, 0), ShaderVertex(right, -1, depth, 0)};
+    scene.Buffer = MakeVertexBuffer(6, 1);
+    WriteVertexBufferData(0, quad, 6, scene.Buffer);
+    BindVertexShader(HarvoTest::MakeShader(HarvoTest::TEST_VS_PASS_THROUGH));
+    BindPixelShader(HarvoTest::MakeShader(HarvoTest::TEST_PS_DEPTH));
+    return scene;
+}
+
+// Draws the scene's quad into its map and reads the map back.
+std::vector<float> DrawDepthScene(const DEPTH_SCENE& scene, int* width)
+{
+    if (BeginShadowMapRendering(scene.Map) < 0) return {};
+    RenderVertexBufferTrianglesShader(scene.Buffer);
+    EndShadowMapRendering();
+    Graphics_Platform_FlushVertexBatch(0);
+    return HarvoTest::ReadHalfTexture(scene.Texture, width);
+}
+
 TEST_F(ShadowMaps, LightDirectionsGiveAnOrthonormalLightFrame)
 {
     int map = CreateShadowMap(64, 64);
@@ -215,33 +250,18 @@ TEST_F(ShadowMaps, SlotsAndShaderTexturesTakeOnlyValidHandles)
 
 TEST_F(ShadowMaps, DrawnDepthLandsInTheMapAndShadersReadIt)
 {
-    int map = CreateShadowMap(64, 32);
-    ASSERT_GE(map, 0);
-    const SHADOW_MAP_HANDLE* record = Graphics_GetShadowMapRecord(map, 0);
-    auto* texture = static_cast<ID3D11Texture2D*>(record->BackEndObjects[SHADOW_MAP_D3D11_TEXTURE]);
+    // A quad over the left three quarters of the map at depth 0.25.
+    DEPTH_SCENE scene = MakeDepthScene(64, 32, 0.5f, 0.25f);
+    ASSERT_NE(scene.Texture, nullptr);
+    int map = scene.Map, buffer = scene.Buffer;
     D3D11_TEXTURE2D_DESC desc = {};
-    D3D11Texture2D_GetDesc(texture, &desc);
+    D3D11Texture2D_GetDesc(scene.Texture, &desc);
     EXPECT_EQ(desc.Format, DXGI_FORMAT_R16_FLOAT);
     EXPECT_EQ(desc.Width, 64u);
-
-    int vertex = HarvoTest::MakeShader(HarvoTest::TEST_VS_PASS_THROUGH);
-    int depth = HarvoTest::MakeShader(HarvoTest::TEST_PS_DEPTH);
     int reader = HarvoTest::MakeShader(HarvoTest::TEST_PS_SHADOW_TEXTURE);
-    // A quad over the left three quarters of the map at depth 0.25.
-    const SHADER_VERTEX_3D half[6] = {ShaderVertex(-1, 1, 0.25f, 0), ShaderVertex(0.5f, 1, 0.25f, 0),
-                                      ShaderVertex(-1, -1, 0.25f, 0), ShaderVertex(-1, -1, 0.25f, 0),
-                                      ShaderVertex(0.5f, 1, 0.25f, 0), ShaderVertex(0.5f, -1, 0.25f, 0)};
-    int buffer = MakeVertexBuffer(6, 1);
-    ASSERT_EQ(WriteVertexBufferData(0, half, 6, buffer), 0);
-    ASSERT_EQ(BindVertexShader(vertex), 0);
-    ASSERT_EQ(BindPixelShader(depth), 0);
-    ASSERT_EQ(BeginShadowMapRendering(map), 0);
-    ASSERT_EQ(RenderVertexBufferTrianglesShader(buffer), 0);
-    ASSERT_EQ(EndShadowMapRendering(), 0);
 
     int width = 0;
-    Graphics_Platform_FlushVertexBatch(0);
-    std::vector<float> values = HarvoTest::ReadHalfTexture(texture, &width);
+    std::vector<float> values = DrawDepthScene(scene, &width);
     ASSERT_EQ(values.size(), 64u * 32u);
     for (int y : {0, 16, 31}) {
         EXPECT_NEAR(values[y * width + 5], 0.25f, 1e-3f) << y;
@@ -263,6 +283,82 @@ TEST_F(ShadowMaps, DrawnDepthLandsInTheMapAndShadersReadIt)
     EXPECT_EQ(pixels[240 * screenWidth + 620].R, 0);
     BindShaderTexture(0, -1);
     DisposeVertexBuffer(buffer);
+}
+
+// With a blur strength the map is softened by the 8-pixel Gaussian after the
+// drawing ends: a depth step across the columns becomes the weighted mean of
+// the taps (the centre, then pairs of columns on each side), rows stay alike.
+TEST_F(ShadowMaps, BlurSoftensTheDepthEdgeAfterDrawing)
+{
+    // Depth 0.25 over columns 0-47, the cleared 1.0 from column 48 on.
+    DEPTH_SCENE scene = MakeDepthScene(64, 32, 0.5f, 0.25f);
+    ASSERT_NE(scene.Texture, nullptr);
+    const int STRENGTH = 400;
+    ASSERT_EQ(SetShadowMapBlur(scene.Map, STRENGTH), 0);
+    int width = 0;
+    std::vector<float> values = DrawDepthScene(scene, &width);
+    ASSERT_EQ(values.size(), 64u * 32u);
+
+    // Weights exp(-i^2 / (2 s)) for i = 0..3, normalised over the centre and both sides.
+    const double s = STRENGTH / 100.0;
+    double weights[4], sum = 0;
+    for (int i = 0; i < 4; i++) {
+        weights[i] = std::exp(-0.5 * i * i / s);
+        sum += i == 0 ? weights[i] : 2 * weights[i];
+    }
+    auto drawn = [](int column) { return column < 48 ? 0.25 : 1.0; };
+    auto expected = [&](int c) {
+        double value = weights[0] / sum * drawn(c);
+        for (int k = 1; k < 4; k++) {
+            double right = (drawn(c + 2 * k - 1) + drawn(c + 2 * k)) / 2;
+            double left = (drawn(c - 2 * k) + drawn(c - 2 * k + 1)) / 2;
+            value += weights[k] / sum * (right + left);
+        }
+        return value;
+    };
+    for (int y : {8, 16, 24}) {
+        for (int c = 38; c <= 58; c++) EXPECT_NEAR(values[y * width + c], expected(c), 2e-3) << y << " " << c;
+    }
+    EXPECT_GT(values[16 * width + 47], 0.3f) << "the edge is softened, not sharp";
+    EXPECT_LT(values[16 * width + 48], 0.95f);
+
+    // Strength 0 leaves the next drawing sharp.
+    ASSERT_EQ(SetShadowMapBlur(scene.Map, 0), 0);
+    values = DrawDepthScene(scene, &width);
+    ASSERT_EQ(values.size(), 64u * 32u);
+    EXPECT_NEAR(values[16 * width + 47], 0.25f, 1e-3f);
+    EXPECT_NEAR(values[16 * width + 48], 1.0f, 1e-3f);
+    DisposeVertexBuffer(scene.Buffer);
+}
+
+// Without the reset on a draw-screen change a shadow map is still drawn whole,
+// and the application's draw area comes back with the screen.
+TEST_F(ShadowMaps, DrawnWholeWhenTheDrawScreenChangeKeepsTheArea)
+{
+    DEPTH_SCENE scene = MakeDepthScene(64, 32, 1.0f, 0.5f);
+    ASSERT_NE(scene.Texture, nullptr);
+    ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+    ASSERT_EQ(SetResetOnDrawTargetChange(0), 0);
+    ASSERT_EQ(SetDrawClipRect(10, 8, 400, 300), 0);
+    ASSERT_EQ(BeginShadowMapRendering(scene.Map), 0);
+    RECT area = {};
+    GetDrawClipRect(&area);
+    EXPECT_EQ(area.left, 0);
+    EXPECT_EQ(area.top, 0);
+    EXPECT_EQ(area.right, 64);
+    EXPECT_EQ(area.bottom, 32);
+    ASSERT_EQ(EndShadowMapRendering(), 0);
+    int width = 0;
+    std::vector<float> values = DrawDepthScene(scene, &width);
+    ASSERT_EQ(values.size(), 64u * 32u);
+    for (int at : {0, 5 * width + 9, 7 * width + 3, 31 * width + 63}) EXPECT_NEAR(values[at], 0.5f, 1e-3f) << at;
+    GetDrawClipRect(&area);
+    EXPECT_EQ(area.left, 10);
+    EXPECT_EQ(area.top, 8);
+    EXPECT_EQ(area.right, 400);
+    EXPECT_EQ(area.bottom, 300);
+    SetResetOnDrawTargetChange(1);
+    DisposeVertexBuffer(scene.Buffer);
 }
 
 TEST_F(ShadowMaps, StandardShadersWriteDepthIntoAMapAndReadBoundMaps)

@@ -534,9 +534,10 @@ TEST_F(GraphDraw, BlendModesCombineTheGraphWithTheTarget)
 TEST_F(GraphDraw, BlendGraphWipesTheGraphWhereItIsDark)
 {
     int graph = PatternGraph();
+    // Dark and light in every channel: Direct3D 11 reads a blend graph's blue, Direct3D 9 its alpha.
     auto wipe = [](int x, int) {
         int v = x < SIDE / 2 ? 0 : 255;
-        return PIXEL{v, v, v, 255};
+        return PIXEL{v, v, v, v};
     };
     // The software blitters read a blend graph's own 8-bit image: a graph made as one. They place it at
     // the source position only, so there an offset or the screen mode is refused.
@@ -856,13 +857,7 @@ TEST_F(GraphDraw, MaskScreenProtectsWhereItIsSet)
         ClearDrawTarget(nullptr);
         EnableMaskScreen(1);
         ASSERT_EQ(draw(), 0);
-        // The masked draws land on the screen itself (on the software renderer, its image: the draw target
-        // is the mask's work image then).
-        if (HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT) {
-            Pixels = HarvoTest::ReadSoftDrawTarget(&Width, &GraphicsState.ScreenImage);
-        } else {
-            Pixels = HarvoTest::ReadTexture(D3D11Screen.Sub.Texture, &Width);
-        }
+        Pixels = HarvoTest::ReadBackScreen(&Width);
         ASSERT_FALSE(Pixels.empty());
         ExpectMapped(RECT{96, 96, 120, 120}, [](double sx, double sy, double* gx, double* gy) {
             bool masked = sx >= 100 && sx < 108 && sy >= 96 && sy < 120;

@@ -238,9 +238,12 @@ TEST_F(VertexArrays, ReadOnlyArraysAreDrawnOnThePathThatSwapsRedAndBlue)
     DWORD old = 0;
     ASSERT_TRUE(VirtualProtect(page, 4096, PAGE_READONLY, &old));
     // The input layouts were made reading the colour as BGRA; with the flag cleared afterwards the
-    // library writes its copy as RGBA, so the picture shows red and blue exchanged.
+    // library writes its copy as RGBA, so the picture shows red and blue exchanged. Direct3D 9 reads
+    // the colours as they are.
     D3D11Caps.VertexColorBGRA = 0;
-    const PIXEL swapped = {ORANGE_PIXEL.B, ORANGE_PIXEL.G, ORANGE_PIXEL.R, 255};
+    const PIXEL swapped = HarvoTest::TestBackend == HarvoTest::BACKEND_D3D11
+                              ? PIXEL{ORANGE_PIXEL.B, ORANGE_PIXEL.G, ORANGE_PIXEL.R, 255}
+                              : ORANGE_PIXEL;
     struct CASE {
         const char* Name;
         std::function<int()> Draw;
@@ -300,6 +303,14 @@ TEST_F(VertexArrays, BadArgumentsAreRefused)
         EXPECT_EQ(RenderPrimitives2D(a.Screen, 6, 6, NONE, 0), -1) << "fan";
     }
     EXPECT_EQ(RenderTriangleList2D(a.Screen, 0, NONE, 0), 0) << "no triangles";
+    // Direct3D 11 has no fans and refuses one; Direct3D 9 draws it.
+    if (HarvoTest::TestBackend == HarvoTest::BACKEND_D3D11) {
+        EXPECT_EQ(RenderPrimitives2D(a.Screen, 6, 6, NONE, 0), -1) << "fan, which the device has not";
+        EXPECT_EQ(ReadPicture().LitBox().right, 0) << "the fan drew nothing";
+    } else {
+        EXPECT_EQ(RenderPrimitives2D(a.Screen, 6, 6, NONE, 0), 0) << "fan";
+        EXPECT_EQ(ReadPicture().LitBox().right, 50) << "the fan covers the quad";
+    }
 }
 
 TEST_F(VertexArrays, TextureCoordinateTransformMovesTheTextureOf3DArrays)

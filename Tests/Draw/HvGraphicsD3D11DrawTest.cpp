@@ -9,7 +9,7 @@
 #include <cmath>
 
 using namespace Harvo;
-using HarvoTest::D3D11DrawDevice;
+using HarvoTest::D3D11Device;
 using HarvoTest::PIXEL;
 using HarvoTest::ReadDrawTarget;
 
@@ -96,11 +96,11 @@ void ExpectNear(const PIXEL& got, const PIXEL& want, const char* what, int mode)
     EXPECT_NEAR(got.A, want.A, 1) << what << " mode " << mode;
 }
 
-class Boxes : public D3D11DrawDevice {
+class Boxes : public D3D11Device {
 protected:
     void SetUp() override
     {
-        D3D11DrawDevice::SetUp();
+        D3D11Device::SetUp();
         if (IsSkipped()) return;
         SetClearColor(Background.R, Background.G, Background.B, Background.A);
         ClearDrawTarget(nullptr);
@@ -109,7 +109,7 @@ protected:
     void TearDown() override
     {
         if (!IsSkipped()) Graphics_Platform_SetBlendMode(0, 255);
-        D3D11DrawDevice::TearDown();
+        D3D11Device::TearDown();
     }
 
     unsigned int ColorCode() const

@@ -256,7 +256,9 @@ int PivotedXYCore(float x, float y, float cx, float cy, REAL scaleX, REAL scaleY
             qx[k] = px[k ^ swapIndex];
             qy[k] = py[k ^ swapIndex];
         }
-        float shift = intPos && !GraphicsState.Caps.PixelCenterCoordinates ? 0.5f : 0.0f;
+        // The Direct3D back-ends move float quadrangles onto their pixel centres themselves.
+        bool centred = GraphicsState.Caps.PixelCenterCoordinates || Graphics_HardwarePathUsable();
+        float shift = intPos && !centred ? 0.5f : 0.0f;
         for (int k = 0; k < 4; k++) {
             qx[k] -= shift;
             qy[k] -= shift;

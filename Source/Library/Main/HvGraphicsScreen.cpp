@@ -53,25 +53,33 @@ int GraphRenderTargetFlag(const GRAPH_HANDLE* graph)
     return graph->SharedImage != nullptr && graph->SharedImage->Format.RenderTarget ? 1 : 0;
 }
 
+// Sets the draw area while the area the application asked for stays as it was.
+void SetDrawAreaKeepingRequest(int left, int top, int right, int bottom)
+{
+    GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
+    int requested[4];
+    std::memcpy(requested, d.RequestedDrawArea, sizeof(requested));
+    SetDrawClipRect(left, top, right, bottom);
+    std::memcpy(d.RequestedDrawArea, requested, sizeof(requested));
+}
+
 // Draws the on-screen log over the whole screen, unblended at full brightness, and puts the
 // application's draw area, blend mode and bright colour back afterwards.
 void DrawScreenLogOverFrame()
 {
     GRAPHICS_SYSTEM_STATE& g = GraphicsState;
     GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
-    int requested[4], area[4];
-    std::memcpy(requested, d.RequestedDrawArea, sizeof(requested));
+    int area[4];
     std::memcpy(area, d.DrawArea, sizeof(area));
     int blendMode = d.BlendMode, blendParam = d.BlendParam;
     uint32_t bright = d.Bright;
-    SetDrawClipRect(0, 0, g.ScreenWidth, g.ScreenHeight);
+    SetDrawAreaKeepingRequest(0, 0, g.ScreenWidth, g.ScreenHeight);
     SetBlendState(DRAW_BLEND_NONE, 0);
     SetDrawBrightColor(255, 255, 255);
     g.DrawingScreenLog = 1;
     ScreenLog_Draw();
     g.DrawingScreenLog = 0;
-    SetDrawClipRect(area[0], area[1], area[2], area[3]);
-    std::memcpy(d.RequestedDrawArea, requested, sizeof(requested));
+    SetDrawAreaKeepingRequest(area[0], area[1], area[2], area[3]);
     SetBlendState(blendMode, blendParam);
     SetDrawBrightColor((bright >> 16) & 0xFF, (bright >> 8) & 0xFF, bright & 0xFF);
 }
@@ -237,6 +245,9 @@ int Graphics_ResetDrawAreaAndCamera(int)
     if (TransformState.ResetOnDrawTargetChangeOff == 0) {
         SetDrawClipRect(0, 0, width, height);
         Graphics_ResetCameraForDrawScreen();
+    } else if (d.ShadowMapSetupRequested) {
+        // A shadow map is always drawn whole; the application's area waits for the next screen.
+        SetDrawAreaKeepingRequest(0, 0, width, height);
     } else {
         const int* requested = d.RequestedDrawArea;
         SetDrawClipRect(requested[0], requested[1], requested[2], requested[3]);

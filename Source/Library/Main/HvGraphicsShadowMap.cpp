@@ -14,6 +14,7 @@
 #include "HvWindow.h"
 
 #include "Public/HarvoDraw.h"
+#include "Public/HarvoFilter.h"
 
 namespace Harvo {
 
@@ -399,6 +400,7 @@ int EndShadowMapRendering()
     }
     if (record->Drawing == 0) return -1;
     Graphics_FlushBatch();
+    const int shadowMap = d.ShadowMapDrawingHandle;
     record->Drawing = 0;
     d.ShadowMapDrawing = 0;
     d.ShadowMapDrawingHandle = 0;
@@ -410,6 +412,8 @@ int EndShadowMapRendering()
     EnableFog(saved.Fog);
     RestoreCameraAndProjection(saved);
     Graphics_Platform_EndShadowMapDraw(record);
+    // Softens the shadow edges: an 8-pixel Gaussian of the set strength over the whole map, in place.
+    if (record->BlurStrength > 0) ApplyGraphFilter(shadowMap, IMAGE_FILTER_GAUSS, 8, record->BlurStrength);
     return 0;
 }
 

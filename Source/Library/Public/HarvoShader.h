@@ -225,6 +225,8 @@ int SetShadowMapCoverArea(int shadowMap, VEC3 cornerA, VEC3 cornerB);
 int ClearShadowMapCoverArea(int shadowMap);
 int SetShadowMapDepthBias(int shadowMap, float bias);
 int SetShadowMapFadeRange(int shadowMap, float range);
+// Strength of the Gaussian filter (8 pixels wide, strength / 100 as its deviation setting) that softens the
+// map after each EndShadowMapRendering; 0 (the default) leaves it sharp.
 int SetShadowMapBlur(int shadowMap, int strength);
 int BeginShadowMapRendering(int shadowMap);
 int EndShadowMapRendering();

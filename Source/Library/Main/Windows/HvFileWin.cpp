@@ -403,7 +403,10 @@ struct WIDE_TEMP_FILE_API {
     using Char = wchar_t;
     static DWORD TempPath(DWORD capacity, wchar_t* folder) { return WinAPI.GetTempPathW(capacity, folder); }
     static void AddSeparator(wchar_t* folder, size_t bytes) { File_AddTrailingSeparatorW(folder, bytes); }
-    static UINT UniqueName(const wchar_t* folder, wchar_t* name) { return WinAPI.GetTempFileNameW(folder, L"tmp", 0, name); }
+    static UINT UniqueName(const wchar_t* folder, wchar_t* name)
+    {
+        return WinAPI.GetTempFileNameW(folder, L"tmp", 0, name);
+    }
     static int Absolute(const wchar_t* name, wchar_t* full, size_t bytes)
     {
         return File_MakeAbsolutePathW(name, full, bytes, nullptr);

@@ -408,6 +408,24 @@ GRAPHICS_BACKEND_BODIES MakeBodies()
 
 GRAPHICS_BACKEND_BODIES GraphicsD3D11Bodies = MakeBodies();
 
+namespace {
+
+const GRAPHICS_NEUTRAL_SLOT D3D11NeutralSlots[] = {
+    HV_GRAPHICS_NEUTRAL_SLOT(ReleaseIdleSysMemTextures, "system-memory transfer pools belong to Direct3D 9"),
+    HV_GRAPHICS_NEUTRAL_SLOT(ReleaseIdleSysMemSurfaces, "system-memory transfer pools belong to Direct3D 9"),
+    HV_GRAPHICS_NEUTRAL_SLOT(SetDialogBoxMode, "the dialog-box mode is a Direct3D 9 device setting"),
+    HV_GRAPHICS_NEUTRAL_SLOT(SetPresentVSync, "an empty step on every back-end: presents read the setting"),
+    HV_GRAPHICS_NEUTRAL_SLOT(SetUseShaders, "the switch of the shaders is a Direct3D 9 setting"),
+    HV_GRAPHICS_NEUTRAL_SLOT(SetUse2DShaders, "the switch of the built-in 2D shaders is a Direct3D 9 setting"),
+    HV_GRAPHICS_NEUTRAL_SLOT(AllowHardwareVertexProcessing,
+                             "a Direct3D 9 device-creation option, handed to that back-end whichever is active"),
+};
+
+} // namespace
+
+const GRAPHICS_NEUTRAL_SLOT_LIST GraphicsD3D11NeutralSlots = {
+    D3D11NeutralSlots, static_cast<int>(sizeof(D3D11NeutralSlots) / sizeof(D3D11NeutralSlots[0]))};
+
 int Graphics_D3D11_EnumAdapters()
 {
     D3D11_DEVICE_STATE& s = D3D11DeviceState;
@@ -976,6 +994,8 @@ int Graphics_D3D11_RecreateDevice(int change, int width, int height, int depth, 
         return ResizeKeepingDevice(change, width, height, depth, rate);
     }
     const RESET_KEPT_STATE kept = KeepDrawState();
+    const D3D11_KEPT_SETTINGS settings = Graphics_D3D11_StateCache_KeepSettings();
+    const D3D11_CORE_DRAW_STATE core = D3D11CoreDraw;
     if (b.DeviceLostCallback != nullptr) b.DeviceLostCallback(b.DeviceLostData);
     if (!System_GetNoGraphicsFlag()) Graphics_D3D11_ReleaseDeviceObjects();
     StoreNewMode(change, width, height, depth, rate);
@@ -983,6 +1003,12 @@ int Graphics_D3D11_RecreateDevice(int change, int width, int height, int depth, 
     GraphicsState.FullScreenModeInEffect = GraphicsState.FullScreenModeRequest;
     int result = Graphics_D3D11_Device_Setup();
     if (result < 0) return result;
+    // The new device starts from the library's defaults; the settings made before go back onto it,
+    // and the graphics core's draw settings, which outlive the device, are mirrored again.
+    D3D11CoreDraw = core;
+    D3D11CoreDraw.SettingsChanged = 1;
+    Graphics_D3D11_StateCache_PutBackSettings(settings);
+    Graphics_D3D11_StateCache_Restore();
     Graphics_D3D11_RecreateHandleResources();
     Graphics_D3D11_RecreateHandleDeviceObjects();
     Graphics_DeleteDiscardableGraphs();

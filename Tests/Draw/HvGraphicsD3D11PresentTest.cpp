@@ -11,6 +11,7 @@
 
 using namespace Harvo;
 using HarvoTest::D3D11Device;
+using HarvoTest::DrawDevice;
 using HarvoTest::PIXEL;
 using HarvoTest::ReadDrawTarget;
 

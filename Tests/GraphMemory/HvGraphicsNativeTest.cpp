@@ -56,6 +56,7 @@ using NativeObjects = GraphSource;
 
 TEST_F(NativeObjects, TheRunningBackEndAnswersWithItsObjects)
 {
+    HV_SKIP_ON_BACKEND(BACKEND_SOFT, "the software renderer has no Direct3D device (README limits)");
     ASSERT_NE(GetD3D11Device(), nullptr);
     EXPECT_NE(GetD3D11DeviceContext(), nullptr);
     EXPECT_NE(GetD3D11BackBufferTexture2D(), nullptr);
@@ -82,6 +83,7 @@ TEST_F(NativeObjects, TheRunningBackEndAnswersWithItsObjects)
 
 TEST_F(NativeObjects, GraphOverTheTestsTextureKeepsItsPixelsAndOneReference)
 {
+    HV_SKIP_ON_BACKEND(BACKEND_SOFT, "the software renderer has no Direct3D device (README limits)");
     ID3D11Texture2D* texture = PatternTexture(8, 6, D3D11_BIND_SHADER_RESOURCE);
     ASSERT_NE(texture, nullptr);
     const ULONG before = References(texture);
@@ -102,6 +104,7 @@ TEST_F(NativeObjects, GraphOverTheTestsTextureKeepsItsPixelsAndOneReference)
 
 TEST_F(NativeObjects, TheTestsViewBecomesTheDrawScreen)
 {
+    HV_SKIP_ON_BACKEND(BACKEND_SOFT, "the software renderer has no Direct3D device (README limits)");
     ID3D11Texture2D* texture = PatternTexture(16, 8, D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE);
     ASSERT_NE(texture, nullptr);
     ID3D11RenderTargetView* view = nullptr;
@@ -280,6 +283,7 @@ TEST_F(NativeObjects, WindowCopyBringsThePaintedPixels)
 // captures above are served by GDI.
 TEST_F(NativeObjects, DesktopDuplicationRefusedUnderWineFailsEveryCapture)
 {
+    HV_SKIP_ON_BACKEND(BACKEND_SOFT, "the software renderer has no Direct3D device (README limits)");
     EXPECT_EQ(Graphics_D3D11_CaptureDesktopFrame(), -1);
     EXPECT_EQ(D3D11Backend.Targets[0].Duplication, nullptr);
     EXPECT_EQ(D3D11Backend.Targets[0].DesktopCopy, nullptr);

@@ -102,18 +102,53 @@ inline GRAPH_TEXTURE_D3D11* FirstTexture(int graph)
     return Graphics_D3D11_TileTexture(&record->SharedImage->Tiles[0]);
 }
 
+// The software image a graph shares with the graphs cut from the same image (its "texture" on the
+// software renderer); null when there is none.
+inline const MEMIMG* SoftwareTexture(int graph)
+{
+    GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
+    if (record == nullptr || record->SharedImage == nullptr) return nullptr;
+    const MEMIMG* image = &record->SharedImage->SoftwareImage;
+    return MemImg_IsValid(image) ? image : nullptr;
+}
+
+inline TEXELS ReadSoftwareTexture(const MEMIMG* image)
+{
+    TEXELS out;
+    if (image == nullptr) return out;
+    out.Width = image->Width;
+    out.Height = image->Height;
+    const COLOR_FORMAT_DESC* format = image->Base->ColorFormat;
+    for (int y = 0; y < out.Height; y++) {
+        for (int x = 0; x < out.Width; x++) {
+            RGBA c = {};
+            BaseImage_UnpackColor(format, MemImg_GetPixelRaw(image, x, y), &c.R, &c.G, &c.B, &c.A);
+            if (format->AlphaWidth == 0) c.A = 255;
+            out.Pixels.push_back(c);
+        }
+    }
+    return out;
+}
+
 inline TEXELS ReadGraph(int graph)
 {
+    if (TestBackend == BACKEND_SOFT) return ReadSoftwareTexture(SoftwareTexture(graph));
     GRAPH_TEXTURE_D3D11* t = FirstTexture(graph);
     return t != nullptr && t->Texture != nullptr ? ReadLevel(t->Texture) : TEXELS{};
 }
 
-// The colour as the graph's texture format stores it (render targets follow the screen's 16-bit depth).
+// The colour as the graph's texture format stores it (render targets follow the screen's 16-bit depth;
+// on the software renderer, the format of its software image).
 inline RGBA Stored(int graph, RGBA c)
 {
-    D3D11_TEXTURE2D_DESC desc = {};
-    D3D11Texture2D_GetDesc(FirstTexture(graph)->Texture, &desc);
-    const COLOR_FORMAT_DESC* format = Graphics_D3D11_GetDxgiColorFormat(desc.Format);
+    const COLOR_FORMAT_DESC* format = nullptr;
+    if (TestBackend == BACKEND_SOFT) {
+        format = SoftwareTexture(graph)->Base->ColorFormat;
+    } else {
+        D3D11_TEXTURE2D_DESC desc = {};
+        D3D11Texture2D_GetDesc(FirstTexture(graph)->Texture, &desc);
+        format = Graphics_D3D11_GetDxgiColorFormat(desc.Format);
+    }
     RGBA out = {};
     BaseImage_UnpackColor(format, BaseImage_PackColor(format, c.R, c.G, c.B, c.A), &out.R, &out.G, &out.B, &out.A);
     if (format->AlphaWidth == 0) out.A = 255;

@@ -122,19 +122,23 @@ TEST_F(Shapes, OnePixelLinesLightTheDiamondRulePixels)
                             {100, 100, 131, 111}, {131, 211, 100, 200}, {100, 311, 131, 300}, {131, 400, 100, 411},
                             {200, 100, 211, 131}, {211, 231, 200, 200}, {200, 331, 211, 300}, {211, 300, 200, 331},
                             {40, 40, 70, 50},    {300, 300, 301, 239}};
-    for (const auto& l : lines) {
-        Clear();
-        ASSERT_EQ(RenderLine(l[0], l[1], l[2], l[3], WHITE, 1), 0);
-        PIXEL_SET want = ExpectedLine(l[0], l[1], l[2], l[3]), lit = LitPixels();
-        int dx = l[2] - l[0], dy = l[3] - l[1];
-        bool backward = dx != 0 && dy != 0 && (std::abs(dx) > std::abs(dy) ? dx < 0 : dy < 0);
-        if (backward) {
-            for (PIXEL_SET* set : {&want, &lit}) {
-                set->erase({l[0], l[1]});
-                set->erase({l[2], l[3]});
+    // A line-list item lights what the line drawn alone lights.
+    for (int list : {0, 1}) {
+        for (const auto& l : lines) {
+            Clear();
+            const BOX_DRAW_ITEM item = {l[0], l[1], l[2], l[3], 0xFFFFFF, 255};
+            ASSERT_EQ(list ? RenderLineList(&item, 1) : RenderLine(l[0], l[1], l[2], l[3], WHITE, 1), 0);
+            PIXEL_SET want = ExpectedLine(l[0], l[1], l[2], l[3]), lit = LitPixels();
+            int dx = l[2] - l[0], dy = l[3] - l[1];
+            bool backward = dx != 0 && dy != 0 && (std::abs(dx) > std::abs(dy) ? dx < 0 : dy < 0);
+            if (backward) {
+                for (PIXEL_SET* set : {&want, &lit}) {
+                    set->erase({l[0], l[1]});
+                    set->erase({l[2], l[3]});
+                }
             }
+            EXPECT_PIXELS(want, lit) << (list ? "list " : "") << l[0] << ", " << l[1] << " to " << l[2] << ", " << l[3];
         }
-        EXPECT_PIXELS(want, lit) << l[0] << ", " << l[1] << " to " << l[2] << ", " << l[3];
     }
     // The first pixel is lit and the last is not; equal ends light nothing.
     Clear();
@@ -173,31 +177,6 @@ TEST_F(Shapes, PixelsAndListsDrawEachItemInItsOwnColourAndAlpha)
     for (const auto& p : BoxPixels(200, 10, 230, 40)) ASSERT_TRUE(Near(at(p.first, p.second), 255, 0, 255));
     EXPECT_TRUE(Near(at(245, 15), blend(0x80, 128), blend(0x40, 128), blend(0x20, 128)));
     EXPECT_TRUE(Near(at(230, 25), 100, 100, 100)) << "the larger corner is exclusive";
-}
-
-// A line list lights, item by item, the pixels RenderLine lights for the same
-// line: between pixel centres, the first pixel lit and the last not. As there,
-// the end pixels of sloped lines running leftward or upward are left to the
-// rasteriser.
-TEST_F(Shapes, LineListsLightWhatRenderLineLights)
-{
-    const int lines[][4] = {{100, 100, 131, 111}, {131, 211, 100, 200}, {200, 100, 211, 131},
-                            {40, 5, 60, 5},       {80, 5, 60, 5},       {30, 20, 30, 10}};
-    for (const auto& l : lines) {
-        Clear();
-        const BOX_DRAW_ITEM item = {l[0], l[1], l[2], l[3], 0xFFFFFF, 255};
-        ASSERT_EQ(RenderLineList(&item, 1), 0);
-        PIXEL_SET want = ExpectedLine(l[0], l[1], l[2], l[3]), lit = LitPixels();
-        int dx = l[2] - l[0], dy = l[3] - l[1];
-        bool backward = dx != 0 && dy != 0 && (std::abs(dx) > std::abs(dy) ? dx < 0 : dy < 0);
-        if (backward) {
-            for (PIXEL_SET* set : {&want, &lit}) {
-                set->erase({l[0], l[1]});
-                set->erase({l[2], l[3]});
-            }
-        }
-        EXPECT_PIXELS(want, lit) << l[0] << ", " << l[1] << " to " << l[2] << ", " << l[3];
-    }
 }
 
 TEST_F(Shapes, CirclesAndOvalsLightTheSoftwareImagesPixels)

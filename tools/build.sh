@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds the library, the demonstration application and the
-# tests into ./build with the MinGW-w64 toolchain and the dependency cache.
+# tests into ./build (HV_BUILD_DIR) with the MinGW-w64 toolchain and the
+# dependency cache; HV_BUILD_TYPE=Release builds without debug information
+# (the default is RelWithDebInfo).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/.." && pwd)
@@ -20,6 +22,8 @@ if command -v ccache >/dev/null 2>&1 && [ -z "${CI:-}" ]; then
     export CCACHE_BASEDIR=$top CCACHE_NOHASHDIR=1 CCACHE_IGNOREOPTIONS='-fmacro-prefix-map=*'
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
+type=()
+if [ -n "${HV_BUILD_TYPE:-}" ]; then type=(-DCMAKE_BUILD_TYPE="$HV_BUILD_TYPE"); fi
 cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/MinGW64.cmake" -DHV_DEPS_PREFIX="$deps" \
-      -DCMAKE_PREFIX_PATH="$deps" -DHV_TEST_FILES="$files" "${launcher[@]}" >/dev/null
+      -DCMAKE_PREFIX_PATH="$deps" -DHV_TEST_FILES="$files" "${type[@]}" "${launcher[@]}" >/dev/null
 cmake --build "$build" -j"${HV_BUILD_JOBS:-$(nproc)}" "$@"

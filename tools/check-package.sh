@@ -56,6 +56,15 @@ if grep -rIlF -e "$build" -e "$top/" -e "$deps" -e "$work/installed" "$work/game
     fail "the game's build above names the build tree, the sources, the dependency cache or the first prefix"
 fi
 
+# The README's way of shipping a game without its debug information: split off
+# into a file of its own, which the game names for the debugger.
+game=$work/game/HvFirstGame.exe
+x86_64-w64-mingw32-objcopy --only-keep-debug "$game" "$game.debug"
+x86_64-w64-mingw32-objcopy --strip-debug --add-gnu-debuglink="$game.debug" "$game"
+sections=$(x86_64-w64-mingw32-objdump -h "$game")
+if grep -q '\.debug_' <<< "$sections"; then fail "the first game keeps debug sections"; fi
+grep -q '\.gnu_debuglink' <<< "$sections" || fail "the first game names no debug file"
+
 bash "$here/wine-run.sh" "$work/game/HarvoConsumer.exe"
 bash "$here/wine-run.sh" "$work/game/HvGameDriver.exe"
 echo "check-package: the moved package builds games that run, the README's first game among them"

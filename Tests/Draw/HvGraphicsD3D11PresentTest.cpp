@@ -10,11 +10,12 @@
 #include <cmath>
 
 using namespace Harvo;
+using HarvoTest::D3D11Device;
 using HarvoTest::DrawDevice;
 using HarvoTest::PIXEL;
 using HarvoTest::ReadDrawTarget;
 
-TEST_F(DrawDevice, StartUpPresentsMakeTheVirtualScreenTheDrawTarget)
+TEST_F(D3D11Device, StartUpPresentsMakeTheVirtualScreenTheDrawTarget)
 {
     ASSERT_NE(D3D11Screen.Sub.Texture, nullptr) << "the start-up presents six times";
     ASSERT_EQ(PresentScreen(), 0);
@@ -34,7 +35,7 @@ TEST_F(DrawDevice, StartUpPresentsMakeTheVirtualScreenTheDrawTarget)
 
 // Each flushed batch is one device draw of its frame; the present's own copy,
 // if it draws, is the same in every frame and read from an empty one.
-TEST_F(DrawDevice, DrawCallsOfTheLastFrameAreCountedAtItsPresent)
+TEST_F(D3D11Device, DrawCallsOfTheLastFrameAreCountedAtItsPresent)
 {
     ASSERT_EQ(PresentScreen(), 0);
     ASSERT_EQ(PresentScreen(), 0);
@@ -51,7 +52,7 @@ TEST_F(DrawDevice, DrawCallsOfTheLastFrameAreCountedAtItsPresent)
     EXPECT_EQ(GetDrawCallCountLastFrame(), empty) << "the count starts again with every frame";
 }
 
-TEST_F(DrawDevice, PresentWithoutADeviceFails)
+TEST_F(D3D11Device, PresentWithoutADeviceFails)
 {
     Graphics_Platform_TerminateDevice();
     EXPECT_EQ(Graphics_D3D11_Present(), -1);
@@ -60,7 +61,7 @@ TEST_F(DrawDevice, PresentWithoutADeviceFails)
 
 // A multisampled screen: swap chain and virtual screen take the fitted count,
 // and the present resolves what was drawn.
-TEST_F(DrawDevice, MultisampledScreenIsFittedAndResolvedAtPresent)
+TEST_F(D3D11Device, MultisampledScreenIsFittedAndResolvedAtPresent)
 {
     Graphics_Platform_TerminateDevice();
     D3D11Backend.SampleCount = 4;
@@ -85,7 +86,7 @@ TEST_F(DrawDevice, MultisampledScreenIsFittedAndResolvedAtPresent)
 }
 
 
-TEST_F(DrawDevice, PictureDrawnBeforeTheFirstPresentIsKept)
+TEST_F(D3D11Device, PictureDrawnBeforeTheFirstPresentIsKept)
 {
     ASSERT_EQ(RenderBox(10, 10, 200, 200, MakeColorCode(255, 0, 0), 1), 0);
     ASSERT_EQ(PresentScreen(), 0);
@@ -100,7 +101,7 @@ TEST_F(DrawDevice, PictureDrawnBeforeTheFirstPresentIsKept)
 }
 
 
-TEST_F(DrawDevice, ResizedBackBufferStaysRenderTargetZero)
+TEST_F(D3D11Device, ResizedBackBufferStaysRenderTargetZero)
 {
     SWAP_CHAIN_TARGET& main = D3D11Backend.Targets[0];
     // With a screen of its own, the back buffer is bound apart from it.
@@ -115,7 +116,7 @@ TEST_F(DrawDevice, ResizedBackBufferStaysRenderTargetZero)
     EXPECT_EQ(PresentScreen(), 0);
 }
 
-TEST_F(DrawDevice, AnotherOutputWindowGetsItsOwnSwapChainAndNullReturnsToTheMainOne)
+TEST_F(D3D11Device, AnotherOutputWindowGetsItsOwnSwapChainAndNullReturnsToTheMainOne)
 {
     HWND other = CreateWindowExW(0, L"STATIC", L"output", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
                                  nullptr, nullptr, nullptr);
@@ -193,7 +194,7 @@ struct USER_IMAGE_CASE {
 
 // The application's screen image reaches the window in each of its formats,
 // converted where the texture holds another one.
-TEST_F(DrawDevice, UserScreenImageIsUploadedAtEveryPresent)
+TEST_F(D3D11Device, UserScreenImageIsUploadedAtEveryPresent)
 {
     const USER_IMAGE_CASE cases[] = {
         {0, 0xF800, 255, 0, 0},      {1, 0x07C0 | 1, 0, 255, 0}, {2, 0x001F, 0, 0, 255},
@@ -238,7 +239,7 @@ TEST_F(DrawDevice, UserScreenImageIsUploadedAtEveryPresent)
 
 // A valid area is what the present shows, scaled to the window; an empty one
 // fails the present.
-TEST_F(DrawDevice, ValidAreaIsPresentedAndAnEmptyOneFails)
+TEST_F(D3D11Device, ValidAreaIsPresentedAndAnEmptyOneFails)
 {
     ASSERT_EQ(RenderBox(0, 0, 50, 50, MakeColorCode(255, 0, 0), 1), 0);
     ASSERT_EQ(RenderBox(50, 0, 100, 50, MakeColorCode(0, 0, 255), 1), 0);
@@ -298,7 +299,7 @@ TEST_F(DrawDevice, TheScreenStretchFilterDecidesHowTheScaledScreenIsSampled)
 
 // A maximised window that fits the screen shows it centred with its aspect
 // kept, the sides in the background colour.
-TEST_F(DrawDevice, FittedMaximisedWindowCentresThePicture)
+TEST_F(D3D11Device, FittedMaximisedWindowCentresThePicture)
 {
     int width = 0;
     int height = 0;
@@ -329,7 +330,7 @@ TEST_F(DrawDevice, FittedMaximisedWindowCentresThePicture)
 
 // While the application is inactive and shows its pause image, presents do
 // not reach the window unless they draw that image.
-TEST_F(DrawDevice, PresentWaitsWhileThePauseImageIsShown)
+TEST_F(D3D11Device, PresentWaitsWhileThePauseImageIsShown)
 {
     SWAP_CHAIN_TARGET& main = D3D11Backend.Targets[0];
     // With a screen of its own, the marker in the back buffer is not the screen's.
@@ -355,7 +356,7 @@ TEST_F(DrawDevice, PresentWaitsWhileThePauseImageIsShown)
 }
 
 // A layered window gets the back screen's pixels instead of a swap-chain present.
-TEST_F(DrawDevice, LayeredWindowIsUpdatedFromTheBackScreen)
+TEST_F(D3D11Device, LayeredWindowIsUpdatedFromTheBackScreen)
 {
     HWND window = WindowState.MainWindow;
     LONG_PTR style = GetWindowLongPtrW(window, GWL_EXSTYLE);
@@ -377,7 +378,7 @@ TEST_F(DrawDevice, LayeredWindowIsUpdatedFromTheBackScreen)
 // keeps across presents: what was drawn stays after each present, and when the
 // back buffer is resized the screen moves into a texture of its own with its
 // pixels and stays draw target 0.
-TEST_F(DrawDevice, ScreenDrawnInTheKeptBackBufferSurvivesPresentsAndResizes)
+TEST_F(D3D11Device, ScreenDrawnInTheKeptBackBufferSurvivesPresentsAndResizes)
 {
     SWAP_CHAIN_TARGET& main = D3D11Backend.Targets[0];
     const SUB_BACK_BUFFER_STATE& sub = D3D11Screen.Sub;

@@ -1,14 +1,16 @@
-// Graph filters and blends on Direct3D 11: the CPU bodies against per-pixel
-// references computed here from the formulas, every hardware pass read back
-// against its CPU body on the same fixture, the resizing kinds against float
-// references, clipping, work-texture reuse and refused input.
-#include "../Draw/HvDrawTestSupport.h"
+// Graph filters and blends on every Direct3D back-end: the CPU bodies against
+// per-pixel references computed here from the formulas, every hardware pass
+// read back against its CPU body on the same fixture, the resizing kinds
+// against float references, clipping, work-texture reuse and refused input;
+// on Direct3D 9 also the kinds it leaves undone.
+#include "HvGraphFilterTestSupport.h"
 
 #include "HvBaseImage.h"
 #include "HvGraphFilter.h"
 #include "HvGraphicsGraph.h"
 #include "HvTestGraphs.h"
 #include "Windows/HvGraphFilterD3D11.h"
+#include "Windows/HvGraphFilterD3D9.h"
 
 #include "../../Source/Library/Public/HarvoFilter.h"
 #include "../../Source/Library/Public/HarvoGraph.h"
@@ -23,105 +25,9 @@
 #include <vector>
 
 using namespace Harvo;
+using namespace FilterTest;
 
 namespace {
-
-const int W = 16, H = 8;
-
-struct PX {
-    int b, g, r, a;
-};
-
-using Image = std::vector<PX>;
-
-// A fixture with every byte varied, alpha included (some pixels opaque, one transparent).
-Image Fixture(uint32_t seed)
-{
-    Image image(W * H);
-    uint32_t x = seed;
-    for (PX& p : image) {
-        x = x * 1103515245u + 12345u;
-        p = PX{static_cast<int>(x >> 24), static_cast<int>((x >> 16) & 255), static_cast<int>((x >> 8) & 255),
-               static_cast<int>((x >> 4) & 255)};
-    }
-    image[0] = PX{255, 255, 255, 255};
-    image[1] = PX{0, 0, 0, 255};
-    image[2] = PX{10, 20, 30, 0};
-    image[3] = PX{0, 0, 255, 255};
-    image[4] = PX{128, 128, 128, 128};
-    return image;
-}
-
-int MakeGraph(const Image& pixels, int w = W, int h = H)
-{
-    BASEIMAGE image = {};
-    if (BaseImage_CreateARGB8(w, h, &image) < 0) return -1;
-    for (int y = 0; y < h; y++) {
-        uint8_t* row = static_cast<uint8_t*>(image.GraphData) + y * image.Pitch;
-        for (int x = 0; x < w; x++) {
-            const PX& p = pixels[y * w + x];
-            const uint8_t bytes[4] = {uint8_t(p.b), uint8_t(p.g), uint8_t(p.r), uint8_t(p.a)};
-            std::memcpy(row + x * 4, bytes, 4);
-        }
-    }
-    int graph = Graphics_CreateGraphFromBaseImages(&image, nullptr, 1, 0);
-    BaseImage_Free(&image);
-    return graph;
-}
-
-// A render-target graph with an alpha channel, all bytes 0.
-int MakeTarget(int w = W, int h = H)
-{
-    GRAPH_SETUP_PARAM param = {};
-    Graphics_InitScreenSetupParams(&param, 32, 1);
-    int graph = Graphics_CreateEmptyGraph(&param, w, h, 0, 0, 0, 0, 0);
-    if (graph >= 0) Graphics_FillGraph(graph, 0, 0, 0, 0, 0);
-    return graph;
-}
-
-Image ReadGraph(int graph)
-{
-    BASEIMAGE image = {};
-    Image out;
-    if (GraphFilter_ReadGraphRect(graph, &image, nullptr) < 0) return out;
-    for (int y = 0; y < image.Height; y++) {
-        const uint8_t* row = static_cast<const uint8_t*>(image.GraphData) + y * image.Pitch;
-        for (int x = 0; x < image.Width; x++) out.push_back(PX{row[x * 4], row[x * 4 + 1], row[x * 4 + 2], row[x * 4 + 3]});
-    }
-    BaseImage_Free(&image);
-    return out;
-}
-
-int MUL(int c, int a) { return c * a / 255; }
-int DIV(int c, int a) { return a == 0 ? 0 : std::min(c * 255 / a, 255); }
-int Lum(int b, int g, int r) { return 466 * b + 2404 * g + 1224 * r; }
-
-// Runs a filter or blend with the shaders-ready flag as given.
-struct Shaders {
-    explicit Shaders(int on) : saved(GraphicsState.Caps.ShadersAvailable) { GraphicsState.Caps.ShadersAvailable = on; }
-    ~Shaders() { GraphicsState.Caps.ShadersAvailable = saved; }
-    int saved;
-};
-
-class GraphFilter : public HarvoTest::DrawDevice {
-protected:
-    void SetUp() override
-    {
-        DrawDevice::SetUp();
-        source = MakeGraph(Fixture(7));
-        blend = MakeGraph(Fixture(99));
-        ASSERT_GE(source, 0);
-        ASSERT_GE(blend, 0);
-    }
-    void TearDown() override
-    {
-        SetGraphFilterBilinearSampling(1);
-        DisposeGraph(source);
-        DisposeGraph(blend);
-        DrawDevice::TearDown();
-    }
-    int source = -1, blend = -1;
-};
 
 using Reference = std::function<PX(const PX& s, const PX& b)>;
 
@@ -357,18 +263,6 @@ std::vector<CpuCase> CpuCases()
     return cases;
 }
 
-bool Near(const PX& a, const PX& b, int tolerance)
-{
-    return std::abs(a.b - b.b) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.r - b.r) <= tolerance &&
-           std::abs(a.a - b.a) <= tolerance;
-}
-
-std::string Show(const PX& p)
-{
-    return "(b " + std::to_string(p.b) + " g " + std::to_string(p.g) + " r " + std::to_string(p.r) + " a " +
-           std::to_string(p.a) + ")";
-}
-
 } // namespace
 
 TEST_F(GraphFilter, CpuBodiesFollowTheFormulas)
@@ -482,7 +376,10 @@ TEST_F(GraphFilter, ResizingAndFloatKindsAgainstFloatReferences)
     int scaled = MakeTarget(W, H);
     ASSERT_EQ(ApplyGraphFilterTo(flat, scaled, IMAGE_FILTER_FLOAT_COLOR_SCALE, 0.5, 1.0, 2.0, 1.0, 0.1, 0.0, -0.1, 0.0), 0);
     out = ReadGraph(scaled);
-    const PX want = {std::lround((90 / 255.0 * 2.0 - 0.1) * 255), 150, std::lround((30 / 255.0 * 0.5 + 0.1) * 255), 255};
+    // Direct3D 9 has no float colour scale: the call does nothing.
+    const PX want = OnD3D9() ? PX{0, 0, 0, 0}
+                             : PX{std::lround((90 / 255.0 * 2.0 - 0.1) * 255), 150,
+                                  std::lround((30 / 255.0 * 0.5 + 0.1) * 255), 255};
     for (const PX& p : out) ASSERT_TRUE(Near(p, want, 1)) << Show(p);
     // Without shaders the hardware-only kinds change nothing.
     Shaders off(0);
@@ -524,13 +421,16 @@ TEST_F(GraphFilter, RectanglesClipAndWorkTexturesAreReused)
     }
     // A 300 x 200 graph filtered in place uses 512 x 256 work textures, reused on the next call.
     int large = MakeGraph(Image(300 * 200, PX{10, 20, 30, 255}), 300, 200);
+    auto workTexture = [](int slot) {
+        return OnD3D9() ? GraphFilterD3D9WorkTextures[0][0][9][8][slot] : GraphFilterWorkTextures[0][9][8][slot];
+    };
     ASSERT_EQ(ApplyGraphFilter(large, IMAGE_FILTER_GAUSS, 8, 100), 0);
-    int slot0 = GraphFilterWorkTextures[0][9][8][0], slot1 = GraphFilterWorkTextures[0][9][8][1];
+    int slot0 = workTexture(0), slot1 = workTexture(1);
     EXPECT_GT(slot0, 0);
     EXPECT_GT(slot1, 0);
     ASSERT_EQ(ApplyGraphFilter(large, IMAGE_FILTER_GAUSS, 8, 100), 0);
-    EXPECT_EQ(GraphFilterWorkTextures[0][9][8][0], slot0);
-    EXPECT_EQ(GraphFilterWorkTextures[0][9][8][1], slot1);
+    EXPECT_EQ(workTexture(0), slot0);
+    EXPECT_EQ(workTexture(1), slot1);
     Image out = ReadGraph(large);
     EXPECT_TRUE(Near(out[100 * 300 + 150], PX{10, 20, 30, 255}, 2));
 }
@@ -592,6 +492,17 @@ void DrawSceneQuad(int texture, VEC3 a, VEC3 b, VEC3 c, VEC3 d)
 // keep their colour; beside a step the far side darkens toward the occlusion colour.
 TEST_F(GraphFilter, AmbientOcclusionOfFlatPlanesAndAStep)
 {
+    if (OnD3D9()) {
+        // Direct3D 9 has no ambient occlusion: the call succeeds and changes nothing.
+        int out = MakeTarget(W, H);
+        ASSERT_EQ(ApplyGraphFilterTo(source, out, IMAGE_FILTER_SSAO, source, 40.0, 1.0, 1000.0, 1.0, 0, 1.0), 0);
+        for (const PX& p : ReadGraph(out)) ASSERT_TRUE(Near(p, PX{0, 0, 0, 0}, 0)) << Show(p);
+        ASSERT_EQ(ApplyGraphFilter(source, IMAGE_FILTER_SSAO, source, 40.0, 1.0, 1000.0, 1.0, 0, 1.0), 0);
+        const Image s = Fixture(7), now = ReadGraph(source);
+        for (size_t i = 0; i < now.size(); i++) ASSERT_TRUE(Near(now[i], s[i], 0)) << i;
+        DisposeGraph(out);
+        return;
+    }
     SetRenderTargetDepthBitDepth(24);
     int scene = HarvoTest::MakeRenderTarget(SCENE_W, SCENE_H);
     SetRenderTargetDepthBitDepth(16);

@@ -10,6 +10,7 @@
 #include "HvDirectory.h"
 #include "HvFile.h"
 #include "HvGraphics.h"
+#include "HvGraphicsGraph.h"
 #include "HvLog.h"
 #include "HvMemory.h"
 #include "HvModelPhysics.h"
@@ -20,6 +21,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+void (*HvFuzzSleepHook)() = nullptr;
 
 namespace Harvo {
 
@@ -97,7 +100,11 @@ int Thread_LeaveLock(LOCK_RECORD*) { return 0; }
 // The fuzz targets run on one thread and their locks are never held.
 int Thread_LockDepthHere(const LOCK_RECORD*) { return 0; }
 uint32_t Thread_GetCurrentId() { return 1; }
-void Thread_SleepFor(uint32_t) {}
+// A target that runs another thread's passes on its own thread sets the hook.
+void Thread_SleepFor(uint32_t)
+{
+    if (HvFuzzSleepHook != nullptr) HvFuzzSleepHook();
+}
 int Thread_Start(THREAD_RECORD*, THREAD_PROCEDURE, void*) { return -1; }
 void Thread_SuspendSelf() {}
 int Thread_Wake(THREAD_RECORD*) { return -1; }
@@ -167,9 +174,19 @@ void Movie_ShutdownMediaFoundation() {}
 // No DirectShow: MPEG audio through a filter graph is refused.
 int SoundConvert_SetupDirectShowMp3(SOUND_CONVERT_STATE*) { return -1; }
 
-// No graphics: a tag's picture is decoded but no graph is made of it.
+// No graphics: a tag's picture is decoded but no graph is made of it, and a
+// movie's frames are converted on the CPU only (no shader model for planes).
 int MakeGraphForBaseImages(const BASEIMAGE*, const BASEIMAGE*, int) { return -1; }
 int DisposeGraph(int, int) { return -1; }
+int GetShaderModelLevel() { return 0; }
+void Graphics_FillGraphSetupParams(GRAPH_SETUP_PARAM*) {}
+void Graphics_InitGraphSetupParams(GRAPH_SETUP_PARAM*, int, int, int) {}
+void Graphics_ReleaseGraphSetupParams(GRAPH_SETUP_PARAM*) {}
+int Graphics_CreateEmptyGraph(const GRAPH_SETUP_PARAM*, int, int, int, int, int, int, int) { return -1; }
+int Graphics_CopyBaseImageToGraph(const RECT*, int, int, int, const BASEIMAGE*, const BASEIMAGE*, int, int, int, int)
+{
+    return -1;
+}
 
 // No physics engine: a body stays where it was last put (its Offset keeps that bone matrix), so that the baking's
 // simulated-bone paths run on the loaders' data; a shape kind other than 0, 1 or 2 leaves the body out as in the

@@ -1,6 +1,8 @@
 // The graphics platform layer: every dispatcher reaches the body of the active
-// back-end with its arguments unchanged, the back-end selection order, the
-// settings made before start-up and the monitor and mode tables.
+// back-end with its arguments unchanged, a missing body fails unless its
+// back-end leaves the slot neutral, every slot of the three
+// back-ends has a body or a reason, the back-end selection order, the settings
+// made before start-up and the monitor and mode tables.
 #include <gtest/gtest.h>
 
 #include "HvGraphicsD3D11.h"
@@ -9,6 +11,7 @@
 #include "HvWinAPI.h"
 #include "Public/HarvoGraphicsPlatform.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -81,6 +84,8 @@ struct OUTCOME {
     uint64_t SentSum;
     bool Marked;
     bool Neutral;
+    // The failure result of the operation: -1, or null for the pointer answers.
+    bool Failed;
 };
 
 template <typename R, typename... A, size_t... I>
@@ -91,6 +96,11 @@ OUTCOME CallWithValues(R (*dispatcher)(A...), R neutral, std::index_sequence<I..
     R result = dispatcher(ArgValue<A>(I)...);
     outcome.Marked = result == Marker<R>();
     outcome.Neutral = result == neutral;
+    if constexpr (std::is_pointer_v<R>) {
+        outcome.Failed = result == nullptr;
+    } else {
+        outcome.Failed = result == -1;
+    }
     return outcome;
 }
 
@@ -181,11 +191,148 @@ TEST_F(Dispatch, WithoutHardwareBackEndNoBodyIsCalledAndTheResultIsNeutral)
     }
 }
 
-TEST_F(Dispatch, MissingBodyGivesTheNeutralResult)
+// With every body gone, an operation the back-end leaves neutral answers its neutral result and any
+// other fails (the Direct3D 9 tests see the log line on a started device).
+TEST_F(Dispatch, AMissingBodyFailsUnlessItsSlotIsNeutral)
 {
     GraphicsPlatform.Api = GRAPHICS_PLATFORM_D3D9;
     GraphicsD3D9Bodies = GRAPHICS_BACKEND_BODIES{};
-    for (const DISPATCH_CASE& c : DispatchCases) EXPECT_TRUE(c.Run().Neutral) << c.Name;
+    int neutralSlots = 0;
+    for (const DISPATCH_CASE& c : DispatchCases) {
+        const bool neutral = std::any_of(GraphicsD3D9NeutralSlots.Slots,
+                                         GraphicsD3D9NeutralSlots.Slots + GraphicsD3D9NeutralSlots.Count,
+                                         [&](const GRAPHICS_NEUTRAL_SLOT& slot) { return std::strcmp(slot.Slot, c.Name) == 0; });
+        neutralSlots += neutral;
+        const OUTCOME outcome = c.Run();
+        EXPECT_TRUE(neutral ? outcome.Neutral : outcome.Failed) << c.Name;
+    }
+    EXPECT_EQ(neutralSlots, GraphicsD3D9NeutralSlots.Count);
+}
+
+// Every slot of the body table, by name and place.
+struct SLOT {
+    const char* Name;
+    size_t Offset;
+};
+
+#define HV_TEST_SLOT(ret, name, params, args, neutral) SLOT{#name, offsetof(GRAPHICS_BACKEND_BODIES, name)},
+const SLOT Slots[] = {HV_GRAPHICS_LIFECYCLE(HV_TEST_SLOT) HV_GRAPHICS_DISPATCH(HV_TEST_SLOT)
+                          HV_GRAPHICS_DISPATCH_SPECIAL(HV_TEST_SLOT)};
+#undef HV_TEST_SLOT
+
+bool Filled(const GRAPHICS_BACKEND_BODIES& bodies, size_t offset)
+{
+    void* body = nullptr;
+    std::memcpy(&body, reinterpret_cast<const char*>(&bodies) + offset, sizeof body);
+    return body != nullptr;
+}
+
+// Each hardware back-end fills every slot, or names it on its neutral list with what it leaves out;
+// a filled slot left on the list, or a list entry that names no slot, is a stale list.
+TEST(BodyTables, EveryHardwareSlotHasABodyOrItsBackEndSaysWhyItIsNeutral)
+{
+    struct BACK_END {
+        const char* Name;
+        const GRAPHICS_BACKEND_BODIES* Bodies;
+        const GRAPHICS_NEUTRAL_SLOT_LIST* Neutral;
+    };
+    for (const BACK_END& b : {BACK_END{"Direct3D 11", &GraphicsD3D11Bodies, &GraphicsD3D11NeutralSlots},
+                              BACK_END{"Direct3D 9", &GraphicsD3D9Bodies, &GraphicsD3D9NeutralSlots}}) {
+        for (const SLOT& slot : Slots) {
+            const GRAPHICS_NEUTRAL_SLOT* neutral = Graphics_Platform_FindNeutralSlot(b.Bodies, slot.Offset);
+            if (Filled(*b.Bodies, slot.Offset)) {
+                EXPECT_EQ(neutral, nullptr) << b.Name << ": " << slot.Name << " has a body but is listed neutral";
+                continue;
+            }
+            ASSERT_NE(neutral, nullptr) << b.Name << ": " << slot.Name << " has no body";
+            EXPECT_STREQ(neutral->Slot, slot.Name) << b.Name;
+            EXPECT_GT(std::strlen(neutral->Why), 20u) << b.Name << ": " << slot.Name;
+        }
+        for (int i = 0; i < b.Neutral->Count; i++) {
+            const GRAPHICS_NEUTRAL_SLOT& entry = b.Neutral->Slots[i];
+            EXPECT_TRUE(std::any_of(std::begin(Slots), std::end(Slots),
+                                    [&](const SLOT& slot) { return slot.Offset == entry.Offset; }))
+                << b.Name << ": " << entry.Slot;
+        }
+    }
+}
+
+// The software renderer has no body table: every dispatcher answers its neutral result there and the
+// graphics core draws into the software screen itself. Each slot is on one of three lists: what the
+// core's software path does itself, what has nothing to do without a device, and what the software
+// path does not do yet (to shrink as it learns them).
+const char* const SoftwareServed[] = {
+    // Life cycle, present and the screen.
+    "SetupDevice", "FinishDeviceSetup", "RecreateDevice", "ReleaseDeviceObjects", "TerminateDevice", "Present",
+    "CopyScreenRectToWindow", "SetupFrontScreenTimer", "WaitVerticalBlank", "GetScreenColorFormat",
+    "GetDisplayColorFormat", "GetVideoMemorySize", "SetupZBuffer",
+    // Graphs as software images.
+    "CreateGraphImageTexture", "ReleaseGraphImageTexture", "GetBaseImageConvFlags", "BltBmpOrBaseImageToGraph3",
+    "FillGraph", "LockGraph", "UnlockGraph", "LockDrawTarget", "UnlockDrawTarget", "GetPixel", "GetPixelF",
+    "FloodFill", "ClearDrawTarget", "SetRenderTarget", "RefreshDrawTargetAlphaFlag", "SetDrawClipRect",
+    // The draw state the software blitters read.
+    "UpdateDiffuseColor", "SetAlphaTestMode", "SetBlendMode", "SetDrawBright", "SetCustomBlendMode", "SetBlendGraph",
+    "SetDrawSamplingMode", "FlushVertexBatch",
+    // 2D drawing.
+    "DrawPixel", "DrawPixelSet", "DrawLine", "DrawLineSet", "DrawLineBox", "FillBox", "DrawBoxSet", "DrawCircle",
+    "DrawCircleThick", "DrawOval", "DrawOvalThick", "DrawTriangle", "DrawQuadrangle", "DrawQuadrangleF", "DrawGraph",
+    "DrawGraphStretched", "DrawGraphRotated", "DrawGraphRotatedF", "DrawGraphQuad", "DrawGraphQuadF",
+    "DrawQuadList2D", "DrawTriangleList2D", "DrawVertexArray2D", "DrawPrimitive2D", "DrawIndexedPrimitive2D",
+    "DrawIndexed32Primitive2D",
+};
+
+const char* const SoftwareWithoutDevice[] = {
+    // Device queries and settings: no device, nothing to report or keep.
+    "IsDeviceCreated", "GetShaderModelLevel", "GetMultiSampleQuality", "InitDeviceState", "RefreshDeviceState",
+    "SetDeviceLostCallback", "SetDeviceRestoreCallback", "CheckDeviceLost", "ReleaseSystemMemoryPools",
+    "ReleaseIdleSysMemTextures", "ReleaseIdleSysMemSurfaces", "SetDialogBoxMode", "SetupSubBackBuffer",
+    "SetPresentVSync", "AllowHardwareVertexProcessing", "SetUseShaders", "SetUse2DShaders", "SetGraphCreateFlag",
+    "SetQuadMappingMode", "CopyMovieFrameToGraph",
+    // Depth buffers and multiple render targets of the device.
+    "CopyGraphZBuffer", "ClearDepthBuffer", "SetShaderRenderTarget", "SetupDrawTargetDepthBuffer",
+    "CheckZBufferGraph",
+    // Device transforms, samplers, fog and lights of the 3D pipeline.
+    "SetWorldMatrix", "ApplyViewMatrix", "ChangeWorldMatrix", "SetViewMatrix", "SetProjectionMatrix",
+    "RefreshProjectionMatrix", "SetViewportMatrix", "SetTextureTransformMatrix", "SetMaxAnisotropy",
+    "SetTextureAddressMode", "SetTextureAddressModeUV", "ReapplyFogEnable", "SetFogEnable", "SetFogMode",
+    "SetFogColor", "SetFogStartEnd", "SetFogDensity", "SetLightingEnable", "SetAmbientLight", "EnableLight",
+    "SetLight", "SetLightingShaderFlag", "SetPixelOptionC", "SetUsePixelLighting",
+    // Device buffers, shaders, their constants and shadow maps.
+    "CreateVertexBuffer", "SetVertexBufferData", "ReleaseVertexBuffer", "CreateIndexBuffer", "SetIndexBufferData",
+    "ReleaseIndexBuffer", "CreateShader", "ReleaseShader", "GetShaderConstantIndex",
+    "GetShaderConstantRegisterCount", "GetShaderConstantDefaultValue", "SetShaderConstants",
+    "ResetShaderConstants", "CreateShaderConstantBuffer", "GetShaderConstantBufferData", "SetShaderConstantBuffer",
+    "UpdateShaderConstantBuffer", "ReleaseShaderConstantBuffer", "LoadModelShaders", "CreateShadowMap",
+    "ReleaseShadowMap", "BeginShadowMapDraw", "EndShadowMapDraw", "SetUseShadowMap", "UpdateShadowMapParams",
+    "UpdateShadowMapMatrices", "DrawShaderPrimitive2D", "DrawIndexedShaderPrimitive2D",
+    "DrawIndexed32ShaderPrimitive2D", "DrawShaderPrimitive3D", "DrawIndexedShaderPrimitive3D",
+    "DrawIndexed32ShaderPrimitive3D", "DrawShaderPrimitiveBuffer", "DrawIndexedShaderPrimitiveBuffer",
+};
+
+const char* const SoftwareNotYet[] = {
+    // Copying a screen into a graph.
+    "CopyScreenRectToGraph",
+    // The colour offset.
+    "SetDrawColorOffset",
+    // 3D drawing: points, lines, triangles, graphs in the scene and the 3D and buffer forms of the arrays.
+    "DrawPrimitive3D", "DrawIndexedPrimitive3D", "DrawIndexed32Primitive3D", "DrawPrimitive3DSimple",
+    "DrawIndexedPrimitive3DSimple", "DrawIndexed32Primitive3DSimple", "DrawPrimitiveBuffer",
+    "DrawIndexedPrimitiveBuffer", "DrawPixel3D", "DrawLine3D", "DrawTriangle3D", "DrawBillboard3D",
+    "DrawBillboardQuad3D",
+};
+
+TEST(BodyTables, EverySlotIsPlacedOnceOnTheSoftwareRenderersLists)
+{
+    std::vector<std::string> placed(std::begin(SoftwareServed), std::end(SoftwareServed));
+    placed.insert(placed.end(), std::begin(SoftwareWithoutDevice), std::end(SoftwareWithoutDevice));
+    placed.insert(placed.end(), std::begin(SoftwareNotYet), std::end(SoftwareNotYet));
+    for (const SLOT& slot : Slots) {
+        EXPECT_EQ(std::count(placed.begin(), placed.end(), slot.Name), 1) << slot.Name;
+    }
+    for (const std::string& name : placed) {
+        EXPECT_TRUE(std::any_of(std::begin(Slots), std::end(Slots), [&](const SLOT& slot) { return name == slot.Name; }))
+            << name << " is no slot";
+    }
 }
 
 // A body may change the structure it receives without touching the caller's.

@@ -253,6 +253,45 @@ TEST_F(DibGraph, ImagesFromDibsDescribeDirectlyOrDrawThroughGdi)
     EXPECT_EQ(BaseImage_ConvertFromDIB(info, rows, &image, 0), -1);
 }
 
+// Bit-field DIBs keep their alpha mask in either row order: compression 6
+// with four masks in the colour table, compression 3 with a version 5 header.
+TEST_F(DibGraph, BitFieldDibsKeepTheirAlphaInEitherRowOrder)
+{
+    const struct {
+        const char* Name;
+        uint32_t Compression, InfoSize;
+    } forms[] = {{"compression 6", 6, sizeof(BITMAPINFOHEADER)}, {"version 5 header", BI_BITFIELDS, sizeof(BITMAPV5HEADER)}};
+    const uint32_t masks[4] = {0xFF0000, 0xFF00, 0xFF, 0xFF000000u};
+    // Stored row 0, then row 1.
+    const uint32_t stored[4] = {0x80102030u, 0x00405060u, 0xFF708090u, 0x40A0B0C0u};
+    for (const auto& form : forms) {
+        for (int height : {-2, 2}) {
+            SCOPED_TRACE(testing::Message() << form.Name << ", height " << height);
+            alignas(BITMAPV5HEADER) uint8_t block[sizeof(BITMAPV5HEADER) + 16] = {};
+            BITMAPINFOHEADER* h = reinterpret_cast<BITMAPINFOHEADER*>(block);
+            h->biSize = form.InfoSize;
+            h->biWidth = 2;
+            h->biHeight = height;
+            h->biPlanes = 1;
+            h->biBitCount = 32;
+            h->biCompression = form.Compression;
+            memcpy(block + sizeof(BITMAPINFOHEADER), masks, sizeof(masks));
+            BASEIMAGE image;
+            ASSERT_EQ(BaseImage_ConvertFromDIB(reinterpret_cast<BITMAPINFO*>(block), stored, &image, 1), 1);
+            EXPECT_EQ(image.ColorData.AlphaWidth, 8);
+            for (int y = 0; y < 2; y++) {
+                for (int x = 0; x < 2; x++) {
+                    uint32_t v = stored[(height > 0 ? 1 - y : y) * 2 + x];
+                    RGBA want = {static_cast<int>(v >> 16 & 255), static_cast<int>(v >> 8 & 255),
+                                 static_cast<int>(v & 255), static_cast<int>(v >> 24)};
+                    EXPECT_EQ(PixelOf(&image, x, y), want) << x << "," << y;
+                }
+            }
+            BaseImage_Free(&image);
+        }
+    }
+}
+
 TEST_F(DibGraph, DesktopCaptureClipsToTheDestination)
 {
     ImageHolder image;

@@ -9,6 +9,7 @@
 #include "HvChar.h"
 #include "HvLive2DCore.h"
 #include "HvLive2DCubism4.h"
+#include "HvLive2DModelDriver.h"
 #include "HvLive2DTestDraw.h"
 #include "HvTestGraphs.h"
 #include "HvTestLive2D.h"
@@ -226,6 +227,64 @@ TEST_P(Live2DModels, BadInputFailsWithOneLineAndLeavesNothingBehind)
         EXPECT_EQ(CountOccurrences(log.Text(), "Live2D Error : モデルファイル "), 1u);
     }
     EXPECT_EQ(Handle_GetCount(LIVE2D_MODEL_HANDLE_TYPE), handles);
+}
+
+namespace {
+
+K_LAppModel* Driver(int model)
+{
+    return reinterpret_cast<LIVE2D_MODEL_HANDLE*>(Handle_IsValid(model))->ModelDriver;
+}
+
+// A JSON string of a path: its backslashes doubled, the rest ASCII as the scratch folder is.
+std::string JsonPath(const std::wstring& path)
+{
+    std::string out;
+    for (wchar_t c : path) {
+        if (c == L'\\') out += "\\\\";
+        else out += static_cast<char>(c);
+    }
+    return out;
+}
+
+} // namespace
+
+// The textures get a full chain of mip levels (4 x 4 down to 1 x 1), so a model drawn small does not alias.
+TEST_P(Live2DModels, TexturesGetEveryMipLevel)
+{
+    int model = Live2DOpenModelW(Scratch.Join(L"model.model3.json").c_str());
+    ASSERT_GE(model, 0);
+    ASSERT_EQ(Driver(model)->GetTextureCount(), 3);
+    for (int i = 0; i < 3; i++) {
+        GRAPH_HANDLE* graph = Graphics_GetGraphRecord(Driver(model)->GetTexture(i), 0);
+        ASSERT_NE(graph, nullptr);
+        EXPECT_EQ(graph->SharedImage->MipLevels, 3) << i;
+    }
+}
+
+// A setting file cannot make the library open a path outside the model's folder: absolute, drive-prefixed
+// and UNC names are refused (a texture so named stays unbound, a moc so named fails the load); ".." is read.
+TEST_P(Live2DModels, SettingNamesOutsideTheModelsFolderAreRefused)
+{
+    std::string green = JsonPath(Scratch.Join(L"green.png"));
+    std::wstring folder = Scratch.Path().substr(Scratch.Path().find_last_of(L"\\/") + 1);
+    std::string slashed = green;
+    for (char& c : slashed) c = c == '\\' ? '/' : c;
+    std::string drive = slashed.size() > 2 && slashed[1] == ':' ? slashed.substr(0, 2) + "green.png" : "C:green.png";
+    Scratch.Write(L"outside.model3.json",
+                  Bytes("{\"Version\":3,\"FileReferences\":{\"Moc\":\"model.moc\",\"Textures\":[\"red.png\",\"" + green +
+                        "\",\"" + slashed + "\",\"" + drive + "\",\"\\\\\\\\localhost\\\\c$\\\\green.png\",\"" +
+                        slashed.substr(2) + "\",\"../" + JsonPath(folder) + "/blue.png\"]}}"));
+    LogCapture log(L"Live2DOutside.txt");
+    int model = Live2DOpenModelW(Scratch.Join(L"outside.model3.json").c_str());
+    ASSERT_GE(model, 0);
+    EXPECT_EQ(Driver(model)->GetTextureCount(), 2) << "red.png and the one reached through ..";
+    EXPECT_EQ(CountOccurrences(log.Text(), "green.png"), 0u) << "no refused name is even tried:\n" << log.Text();
+    EXPECT_EQ(Live2DCloseModel(model), 0);
+    std::string moc = JsonPath(Scratch.Join(L"model.moc"));
+    Scratch.Write(L"absolute.model3.json",
+                  Bytes("{\"Version\":3,\"FileReferences\":{\"Moc\":\"" + moc + "\"}}"));
+    EXPECT_EQ(Live2DOpenModelW(Scratch.Join(L"absolute.model3.json").c_str()), -1);
 }
 
 // The setting's lists through every form: texts in the application's code, kept per model, and every index

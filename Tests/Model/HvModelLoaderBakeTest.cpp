@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -266,6 +267,13 @@ TEST_F(MotionBake, PmxBonesFollowTheKeysAndGrantBonesTakeTheirShare)
         ASSERT_EQ(base->AnimSetNum, 1);
         EXPECT_STREQ(base->AnimSet[0].Name, "Anim000");
         EXPECT_EQ(base->AnimSet[0].OptionWord3, 0);
+        // The keyed bone, the grant bone and the bone it carries; the model has no IK bone.
+        std::vector<std::string> animated;
+        for (int a = 0; a < base->AnimSet[0].AnimNum; a++) {
+            animated.push_back(base->Frame[base->AnimSet[0].Anim[a].TargetFrameIndex].Name);
+        }
+        std::sort(animated.begin(), animated.end());
+        EXPECT_EQ(animated, (std::vector<std::string>{"lower", "twist", "twistTip"}));
         int slot = MV1AttachAnimSet(model, 0);
         ASSERT_GE(slot, 0);
         for (float t : {0.0f, 2.5f, 5.0f, 7.5f, 10.0f}) {

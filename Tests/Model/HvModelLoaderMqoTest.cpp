@@ -163,6 +163,162 @@ TEST_F(MqoFile, MirroringAddsTheImageAndSharesVerticesOnThePlane)
     EXPECT_TRUE(mirrored);
 }
 
+// Mirror 1 (halves apart) and 2 (joined) both add the images; files without a
+// mirror_axis line mirror across x, as their modellers did.
+TEST_F(MqoFile, MirrorModesAndAxes)
+{
+    struct Case {
+        const char* Lines;
+        int Triangles;
+        VEC3 Image; // a position only a mirror image has
+    };
+    const Case cases[] = {
+        {" mirror 1\r\n mirror_axis 1\r\n", 2, {-1, 0, 0}},
+        {" mirror 1\r\n", 2, {-1, 0, 0}},
+        {" mirror 2\r\n", 2, {-1, 0, 0}},
+        {" mirror 2\r\n mirror_axis 2\r\n", 2, {0, -1, 0}},
+        {" mirror 1\r\n mirror_axis 3\r\n", 4, {-1, -1, 0}},
+        {" mirror 1\r\n mirror_axis 0\r\n", 1, {}},
+        {" mirror 0\r\n mirror_axis 1\r\n", 1, {}},
+        {"", 1, {}},
+    };
+    for (const Case& c : cases) {
+        std::string body = std::string("Object \"half\" {\r\n depth 0\r\n") + c.Lines +
+                           " vertex 3 {\r\n 1 0 0\r\n 1 1 0\r\n 0 1 0\r\n }\r\n face 1 {\r\n 3 V(0 1 2)\r\n }\r\n}\r\nEof\r\n";
+        int model = LoadText(Mqo(CRLF_HEADER, body.c_str()));
+        ASSERT_GE(model, 0) << c.Lines;
+        const MV1_BASE_MODEL* base = BaseOf(model);
+        EXPECT_EQ(base->TriangleNum, c.Triangles) << c.Lines;
+        if (c.Triangles == 1) continue;
+        bool found = false;
+        const MV1_BASE_FRAME* frame = &base->Frame[0];
+        for (int p = 0; p < frame->PositionNum; p++) {
+            const VEC3& v = MV1_FramePosition(frame, p)->Position;
+            found = found || (v.x == c.Image.x && v.y == c.Image.y && v.z == c.Image.z);
+        }
+        EXPECT_TRUE(found) << c.Lines;
+    }
+}
+
+namespace {
+
+// A BVertex block of the given float bit patterns, three per vertex, little-endian.
+std::string BinaryVertices(const std::vector<uint32_t>& bits, int declaredBytes = -1, const char* end = "]")
+{
+    std::string raw;
+    for (uint32_t b : bits) {
+        for (int i = 0; i < 4; i++) raw += static_cast<char>((b >> (8 * i)) & 255);
+    }
+    int bytes = declaredBytes >= 0 ? declaredBytes : static_cast<int>(raw.size());
+    return "\tBVertex " + std::to_string(bits.size() / 3) + " {\r\n\t\tVector " + std::to_string(bytes) + " [" + raw + end +
+           "\r\n\t}\r\n";
+}
+
+float FromBits(uint32_t bits)
+{
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+// Every position of every frame, in model space.
+std::vector<VEC3> ModelPositions(const MV1_BASE_MODEL* base)
+{
+    std::vector<VEC3> out;
+    for (int f = 0; f < base->FrameNum; f++) {
+        const MV1_BASE_FRAME* frame = &base->Frame[f];
+        for (int p = 0; p < frame->PositionNum; p++) out.push_back(MV1_FramePosition(frame, p)->Position);
+    }
+    return out;
+}
+
+bool HasNear(const std::vector<VEC3>& positions, const VEC3& want)
+{
+    for (const VEC3& v : positions) {
+        if (std::fabs(v.x - want.x) < 1e-4f && std::fabs(v.y - want.y) < 1e-4f && std::fabs(v.z - want.z) < 1e-4f) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The test body's box with its vertex block in binary form: the float bits
+// start with a byte that looks like a space and hold a '}' and a ']'.
+const std::vector<uint32_t> BOX_BITS = {0x3F800020, 0x40000000, 0x40400000, 0x40000000, 0x4000007D, 0x40400000,
+                                        0x40000000, 0x40400000, 0x4040005D, 0x3F800000, 0x40400000, 0x40400000};
+
+std::string Replaced(std::string text, const char* from, const std::string& to)
+{
+    size_t at = text.find(from);
+    if (at != std::string::npos) text.replace(at, std::strlen(from), to);
+    return text;
+}
+
+const char TEXT_VERTICES[] = "\tvertex 4 {\r\n\t\t1 2 3\r\n\t\t2 2 3\r\n\t\t2 3 3\r\n\t\t1 3 3\r\n\t}\r\n";
+
+} // namespace
+
+// What newer modellers add (binary vertices, vertex attribute blocks, face
+// parts of their own, empty chunks) is read or passed over: the model is the
+// one the plain form gives.
+TEST_F(MqoFile, NewerModellerBlocksReadLikeThePlainForm)
+{
+    std::string plain = Mqo(CRLF_HEADER, BODY);
+    ASSERT_NE(plain.find(TEXT_VERTICES), std::string::npos);
+    std::string binary = Replaced(plain, TEXT_VERTICES, BinaryVertices(BOX_BITS));
+    std::string attributes = Replaced(plain, "\tface 3", "\tvertexattr {\r\n\t\tuid {\r\n\t\t\t1\r\n\t\t\t2\r\n\t\t}\r\n\t}\r\n\tface 3");
+    std::string parts = Replaced(Replaced(plain, "UV(0 0 1 0 1 1 0 1)", "UV(0 0 1 0 1 1 0 1) N(0 0 -1 0 0 -1 0 0 -1 0 0 -1)"),
+                                 "3 V(0 2 3) M(1)", "3 V(0 2 3) UID(7) M(1) CRS(0 0 0)");
+    std::string empty = Replaced(plain, "Material 2", "Scene {\r\n}\r\nThumbNail {\r\n\t{\r\n\t}\r\n}\r\nMaterial 2");
+    empty = Replaced(empty, "Eof", "BackImage {\r\n}\r\nEof");
+    std::string mirrored = Replaced(empty, "Object \"box\" {\r\n", "Object \"box\" {\r\n\tmirror 1\r\n");
+    std::vector<VEC3> want;
+    for (size_t i = 0; i < BOX_BITS.size(); i += 3) {
+        // In the frame's space: translation 1 2 3 and z flipped.
+        want.push_back(VEC3{FromBits(BOX_BITS[i]) - 1, FromBits(BOX_BITS[i + 1]) - 2, 3 - FromBits(BOX_BITS[i + 2])});
+    }
+    const struct {
+        const char* Name;
+        std::string Text;
+        bool Binary;
+    } cases[] = {{"binary vertices", binary, true}, {"vertex attributes", attributes, false},
+                 {"face parts", parts, false},      {"empty chunks", empty, false}};
+    for (const auto& c : cases) {
+        int model = LoadText(c.Text);
+        ASSERT_GE(model, 0) << c.Name;
+        const MV1_BASE_MODEL* base = BaseOf(model);
+        EXPECT_EQ(base->FrameNum, 1) << c.Name;
+        EXPECT_EQ(base->TriangleNum, 3) << c.Name;
+        std::vector<VEC3> positions = ModelPositions(base);
+        for (const VEC3& v : want) {
+            VEC3 plainPlace = {std::round(v.x), std::round(v.y), std::round(v.z)};
+            EXPECT_TRUE(HasNear(positions, c.Binary ? v : plainPlace)) << c.Name << " " << v.x << " " << v.y << " " << v.z;
+        }
+    }
+    // An empty chunk before the object no longer hides it from the object pass.
+    int model = LoadText(mirrored);
+    ASSERT_GE(model, 0);
+    EXPECT_EQ(BaseOf(model)->TriangleNum, 6);
+
+    int before = Memory_GetAllocCount();
+    const struct {
+        const char* Name;
+        std::string Block;
+    } damaged[] = {
+        {"bytes not 12 per vertex", BinaryVertices(BOX_BITS, 44)},
+        {"bytes past the file", BinaryVertices(BOX_BITS, 100000)},
+        {"no closing bracket", BinaryVertices(BOX_BITS, -1, ")")},
+        {"no vertex of its own", BinaryVertices({})},
+    };
+    for (const auto& d : damaged) {
+        std::string bad = Replaced(plain, TEXT_VERTICES, d.Block);
+        EXPECT_EQ(LoadText(bad), -1) << d.Name;
+        EXPECT_EQ(Memory_GetAllocCount(), before) << d.Name;
+    }
+    EXPECT_EQ(LoadText(Replaced(parts, "N(0 0 -1", "N{0 0 -1")), -1);
+    EXPECT_EQ(Memory_GetAllocCount(), before);
+}
+
 TEST_F(MqoFile, ZipEntriesInflateOrCopyAndOthersFail)
 {
     std::string text = Mqo(CRLF_HEADER, BODY);

@@ -13,6 +13,7 @@
 #include "HvGraphics.h"
 #include "HvGraphicsGraph.h"
 #include "HvGraphicsPlatform.h"
+#include "HvMemory.h"
 #include "HvMovie.h"
 #include "HvSound.h"
 #include "HvSystem.h"
@@ -437,6 +438,38 @@ TEST_F(GraphMovie, ControlsByGraphHandle)
     DisposeGraph(graph);
 }
 
+namespace {
+int64_t HeldClockUs = 0;
+}
+
+// Filtering the graph of a playing movie reads the frame its clock has reached, not the one last shown.
+TEST_F(GraphMovie, FiltersReadThePlayingFrame)
+{
+    int graph = LoadMovieGraph(Movie(StepSample, 30));
+    ASSERT_GE(graph, 0);
+    int width = 0, height = 0;
+    ASSERT_EQ(QueryGraphSize(graph, &width, &height), 0);
+    int filtered = MakeRenderTarget(width, height, 0, 32);
+    int blended = MakeRenderTarget(width, height, 0, 32);
+    ASSERT_GE(filtered, 0);
+    ASSERT_GE(blended, 0);
+    HeldClockUs = 1000000;
+    Movie_MicrosecondClock = [] { return HeldClockUs; };
+    ASSERT_EQ(PlayGraphMovie(graph, 3), 0);
+    HeldClockUs += 510000;
+    EXPECT_EQ(ApplyGraphFilterTo(graph, filtered, IMAGE_FILTER_MONO, 0, 0), 0);
+    HeldClockUs += 340000;
+    // As the blend graph: the blend at ratio 255 in the normal kind takes the blend graph's pixels.
+    EXPECT_EQ(ApplyGraphBlendTo(filtered, graph, blended, 255, IMAGE_BLEND_NORMAL), 0);
+    Movie_MicrosecondClock = System_GetMicrosecondClock;
+    EXPECT_EQ(CountStrays(filtered, width, height, GreyOf(StepLuminance(15))), 0) << "frame 15 at 0.51 s";
+    EXPECT_EQ(CountStrays(blended, width, height, GreyOf(StepLuminance(25))), 0) << "frame 25 at 0.85 s";
+    PauseGraphMovie(graph);
+    DisposeGraph(blended);
+    DisposeGraph(filtered);
+    DisposeGraph(graph);
+}
+
 TEST(GraphMovieVolume, LinearVolumesFollowTheVolumeCurve)
 {
     const struct {
@@ -505,6 +538,24 @@ TEST_F(GraphMovie, SizeQueries)
     EXPECT_EQ(QueryMovieSize(longName.c_str(), &width, &height), -1);
     EXPECT_EQ(width, -7);
     EXPECT_EQ(HandleTypes[HANDLE_TYPE_MOVIE].Count, 0);
+}
+
+// A header whose checksums hold but whose frame no memory can hold: every way
+// in refuses it without a crash, a handle or a kept block.
+TEST_F(GraphMovie, AFrameTooLargeToHoldIsRefused)
+{
+    TEST_MOVIE movie = Movie(StepSample, 3);
+    movie.ClaimedMacroblocks = 0xFFFF;
+    std::vector<uint8_t> bytes = EncodeTestMovie(movie);
+    ASSERT_TRUE(WriteFileBytes(Path, bytes));
+    int blocks = Memory_GetAllocCount();
+    int width = -7, height = -7;
+    EXPECT_EQ(QueryMovieSizeFromMemory(bytes.data(), bytes.size(), &width, &height), -1);
+    EXPECT_EQ(QueryMovieSizeW(Path.c_str(), &width, &height), -1);
+    EXPECT_EQ(ReadGraphFromFileW(Path.c_str()), -1);
+    EXPECT_EQ(width, -7);
+    EXPECT_EQ(HandleTypes[HANDLE_TYPE_MOVIE].Count, 0);
+    EXPECT_EQ(Memory_GetAllocCount(), blocks);
 }
 
 // A clock that moves on by a fixed step each time it is read, and posts a

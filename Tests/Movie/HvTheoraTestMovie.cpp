@@ -91,6 +91,24 @@ VORBIS_PAGES EncodeTone(double seconds)
     return pages;
 }
 
+// Big-endian from byte 10 of the identification header: the frame's width and
+// height in macroblocks (16 bits each), the picture's (24 bits each), and its
+// offsets (8 bits each).
+void ClaimFrameSize(std::vector<uint8_t>* header, int macroblocks)
+{
+    uint32_t pixels = static_cast<uint32_t>(macroblocks) * 16;
+    uint8_t* at = header->data() + 10;
+    for (int side = 0; side < 2; side++) {
+        at[2 * side] = static_cast<uint8_t>(macroblocks >> 8);
+        at[2 * side + 1] = static_cast<uint8_t>(macroblocks);
+        at[4 + 3 * side] = static_cast<uint8_t>(pixels >> 16);
+        at[5 + 3 * side] = static_cast<uint8_t>(pixels >> 8);
+        at[6 + 3 * side] = static_cast<uint8_t>(pixels);
+    }
+    at[10] = 0;
+    at[11] = 0;
+}
+
 struct Planes {
     std::vector<uint8_t> Data[3];
     th_ycbcr_buffer Buffer;
@@ -172,10 +190,11 @@ std::vector<uint8_t> EncodeTestMovie(const TEST_MOVIE& movie, std::vector<uint8_
     VORBIS_PAGES sound;
     if (movie.SoundSeconds > 0) sound = EncodeTone(movie.SoundSeconds);
     for (int index = 0; th_encode_flushheader(encoder, &comment, &packet) > 0; index++) {
-        if (index == 0 && movie.ZeroFrameRate) {
-            // Bytes 22 to 25 of the identification header hold the numerator.
+        if (index == 0 && (movie.ZeroFrameRate || movie.ClaimedMacroblocks > 0)) {
             header.assign(packet.packet, packet.packet + packet.bytes);
-            memset(&header[22], 0, 4);
+            // Bytes 22 to 25 of the identification header hold the numerator.
+            if (movie.ZeroFrameRate) memset(&header[22], 0, 4);
+            if (movie.ClaimedMacroblocks > 0) ClaimFrameSize(&header, movie.ClaimedMacroblocks);
             packet.packet = header.data();
         }
         ogg_stream_packetin(&stream, &packet);

@@ -36,6 +36,9 @@ struct TEST_MOVIE {
     int64_t HugeClaim = 0;
     // Overwrites the frame-rate numerator in the identification header.
     bool ZeroFrameRate = false;
+    // Overwrites the frame and picture sizes in the identification header with
+    // this many macroblocks a side (a square picture at the top-left); 0 none.
+    int ClaimedMacroblocks = 0;
     // Leaves the video packets out (headers only).
     bool HeadersOnly = false;
     // A Vorbis sound track of this many seconds (a quiet tone, mono, 22050 Hz); 0 none.

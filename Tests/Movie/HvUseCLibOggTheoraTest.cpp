@@ -554,6 +554,9 @@ TEST_F(Theora, DamagedStreamsAreRefusedWithoutALeak)
              m->HugeClaimAt = 5;
              m->HugeClaim = 5000000;
          })},
+        // Frames whose image would pass 2 GiB, refused before anything is sized from them.
+        {"frame of 1048560 x 1048560", variant([](TEST_MOVIE* m) { m->ClaimedMacroblocks = 0xFFFF; })},
+        {"frame of 23184 x 23184", variant([](TEST_MOVIE* m) { m->ClaimedMacroblocks = 1449; })},
     };
     int blocks = Memory_GetAllocCount();
     for (const Case& c : cases) {
@@ -564,6 +567,46 @@ TEST_F(Theora, DamagedStreamsAreRefusedWithoutALeak)
         EXPECT_EQ(Memory_GetAllocCount(), blocks) << c.name;
         // A write past a block breaks its guard area, which stops the program here.
         Memory_CheckHeaps();
+    }
+}
+
+// The frame size the headers claim, read without opening a decoder.
+TEST_F(Theora, TheHeadersTellTheEncodedFrameSize)
+{
+    TEST_MOVIE padded;
+    padded.Sample = FlatFrameSample;
+    padded.FrameWidth = 112;
+    padded.FrameHeight = 80;
+    padded.PictureWidth = 101;
+    padded.PictureHeight = 75;
+    padded.PictureX = 3;
+    padded.PictureY = 2;
+    TEST_MOVIE huge;
+    huge.Sample = FlatFrameSample;
+    huge.ClaimedMacroblocks = 0xFFFF;
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int read;
+        int64_t width, height;
+    } cases[] = {
+        {"padded picture", EncodeTestMovie(padded), 1, 112, 80},
+        {"claimed frame", EncodeTestMovie(huge), 1, 1048560, 1048560},
+        {"no Theora stream", EncodeForeignStream(), 0, 0, 0},
+        {"not Ogg", {'R', 'I', 'F', 'F', 0, 0, 0, 0}, 0, 0, 0},
+    };
+    int blocks = Memory_GetAllocCount();
+    for (const auto& c : cases) {
+        MEMORY_STREAM* stream = File_OpenMemoryStream(c.bytes.data(), c.bytes.size());
+        int64_t width = 0, height = 0;
+        EXPECT_EQ(Theora_ReadFrameSize(File_GetMemoryStreamOps(), reinterpret_cast<uintptr_t>(stream), &width,
+                                       &height), c.read) << c.name;
+        if (c.read == 1) {
+            EXPECT_EQ(width, c.width) << c.name;
+            EXPECT_EQ(height, c.height) << c.name;
+        }
+        File_CloseMemoryStream(reinterpret_cast<uintptr_t>(stream));
+        EXPECT_EQ(Memory_GetAllocCount(), blocks) << c.name;
     }
 }
 

@@ -67,6 +67,13 @@ dcl_position v0
 dcl_position o0
 mov o1, v0
 mov o0, v0"
+refused constants ps_2_0 5 "reads more constant registers than ps_2_0 can" "$PS_HEAD
+mad r0, c0, c1, c2
+mov oC0, r0"
+refused coordinates ps_2_0 6 "reads more texture coordinates than ps_2_0 can" "$PS_HEAD
+dcl t1
+add r0, t0, t1
+mov oC0, r0"
 refused constant ps_2_0 5 "c32 is not available" "$PS_HEAD
 mov r0, c[4 * 8]
 mov oC0, r0"
@@ -128,6 +135,8 @@ fi
 "$compiler" --named "$sources/HvD3D9BaseShaders.txt" "$work/base.bin" > /dev/null || fail "base shaders"
 "$compiler" "$sources/HvD3D9DefaultShaders.txt" "$work/default.bin" > /dev/null || fail "standard 3D shaders"
 "$compiler" --named "$sources/HvD3D9Live2DShaders.txt" "$work/live2d.bin" > /dev/null || fail "Live2D shaders"
+"$compiler" --named "$sources/HvD3D9FilterFiles.txt" "$work/filter.bin" > /dev/null || fail "filter shaders"
+"$compiler" "$sources/HvD3D9FilterShaders.txt" "$work/mix.bin" > /dev/null || fail "filter channel mixes"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failures"

@@ -2,8 +2,9 @@
 // HKLM\Software\ASIO and the class keys of the test prefix (removed after):
 // the driver list with a driver whose DLL is missing, the driver index and
 // buffer size clamps, the rate, and each buffer switch's two channel halves
-// compared with the samples of a sound the test made, in every slot format
-// the mixer writes; other formats get silence.
+// compared byte for byte with the samples of a sound the test made, in every
+// PCM slot format (either byte order, every valid width, 32- and 64-bit
+// floats); DSD slots get zeros.
 #include "HvSoundTestWave.h"
 #include "HvTestFakeAsio.h"
 
@@ -111,24 +112,39 @@ FAKE_ASIO_SETUP Driver(long type, double rate = 48000.0)
     return FAKE_ASIO_SETUP{type, 64, 1024, 256, 32, 0, rate};
 }
 
-// The bytes of one sample in an ASIO slot, from its value on the 16-bit scale.
-std::vector<uint8_t> SlotBytes(long type, int16_t v)
+// The ASIO sample types that carry PCM: container bits, valid bits, float, big-endian.
+struct SLOT_TYPE {
+    long Type;
+    int Bits, Valid;
+    bool Float, Big;
+};
+const SLOT_TYPE SlotTypes[] = {
+    {0, 16, 16, false, true},   {1, 24, 24, false, true},   {2, 32, 32, false, true},   {3, 32, 32, true, true},
+    {4, 64, 64, true, true},    {8, 32, 16, false, true},   {9, 32, 18, false, true},   {10, 32, 20, false, true},
+    {11, 32, 24, false, true},  {16, 16, 16, false, false}, {17, 24, 24, false, false}, {18, 32, 32, false, false},
+    {19, 32, 32, true, false},  {20, 64, 64, true, false},  {24, 32, 16, false, false}, {25, 32, 18, false, false},
+    {26, 32, 20, false, false}, {27, 32, 24, false, false},
+};
+
+// The bytes of one sample in an ASIO slot, from its value on the 16-bit scale: a float slot holds
+// v / 32768; an integer slot holds v at the top of its valid bits with the bits above them 0.
+std::vector<uint8_t> SlotBytes(const SLOT_TYPE& t, int16_t v)
 {
-    std::vector<uint8_t> b(static_cast<size_t>(FakeAsioSampleBytes(type)), 0);
-    uint32_t u = 0;
-    switch (type) {
-    case 16: u = static_cast<uint16_t>(v); break;
-    case 17: u = static_cast<uint32_t>(static_cast<uint16_t>(v)) << 8; break;
-    case 18: u = static_cast<uint32_t>(static_cast<int32_t>(v)) << 16; break;
-    case 27: u = (static_cast<uint32_t>(static_cast<int32_t>(v)) << 8) & 0xFFFFFF; break;
-    case 19: {
+    uint64_t u = 0;
+    if (t.Float && t.Bits == 32) {
         float f = static_cast<float>(v) / 32768.0f;
-        memcpy(&u, &f, 4);
-        break;
+        uint32_t bits = 0;
+        memcpy(&bits, &f, 4);
+        u = bits;
+    } else if (t.Float) {
+        double d = static_cast<float>(v) / 32768.0f;
+        memcpy(&u, &d, 8);
+    } else {
+        uint64_t wide = static_cast<uint64_t>(static_cast<int64_t>(v)) << (t.Valid - 16);
+        u = wide & ((uint64_t{1} << t.Valid) - 1);
     }
-    default: break;
-    }
-    for (size_t i = 0; i < b.size(); i++) b[i] = static_cast<uint8_t>(u >> (8 * i));
+    std::vector<uint8_t> b(static_cast<size_t>(t.Bits / 8));
+    for (size_t i = 0; i < b.size(); i++) b[t.Big ? b.size() - 1 - i : i] = static_cast<uint8_t>(u >> (8 * i));
     return b;
 }
 
@@ -182,7 +198,6 @@ TEST_F(AsioOutput, DriverChoiceAndBufferSizeClamps)
 // left and right apart, in the slot's format; the driver is told each time.
 TEST_F(AsioOutput, BufferSwitchesCarryTheMixInEachSlotFormat)
 {
-    const long types[] = {16, 17, 18, 19, 27};
     const int frames = 256, halves = 3;
     std::vector<int16_t> samples;
     for (int i = 0; i < frames * (halves + 1); i++) {
@@ -190,10 +205,12 @@ TEST_F(AsioOutput, BufferSwitchesCarryTheMixInEachSlotFormat)
         samples.push_back(static_cast<int16_t>(-(i * 31) % 15000));
     }
     std::vector<uint8_t> image = Stereo16Wave(samples, 48000);
-    for (long type : types) {
+    for (const SLOT_TYPE& t : SlotTypes) {
+        long type = t.Type;
         SCOPED_TRACE(type);
         ASSERT_EQ(Start(Driver(type), frames, 48000), SOUND_OUTPUT_ASIO);
         EXPECT_EQ(SoundState.SelfMixing.Format.wBitsPerSample, FakeAsioSampleBytes(type) * 8);
+        EXPECT_EQ(SoundState.SelfMixing.Format.wBitsPerSample, t.Bits);
         int h = CreateSoundHandleFromMemImage(image.data(), image.size(), 1);
         ASSERT_NE(h, -1);
         ASSERT_EQ(PlaySoundHandle(h, SOUND_PLAY_BACKGROUND, 1), 0);
@@ -204,7 +221,7 @@ TEST_F(AsioOutput, BufferSwitchesCarryTheMixInEachSlotFormat)
             EXPECT_EQ(Seen()->OutputReady, k + 1);
             for (int f = 0; f < frames; f++) {
                 for (int side = 0; side < 2; side++) {
-                    std::vector<uint8_t> want = SlotBytes(type, samples[static_cast<size_t>(2 * (k * frames + f) + side)]);
+                    std::vector<uint8_t> want = SlotBytes(t, samples[static_cast<size_t>(2 * (k * frames + f) + side)]);
                     ASSERT_EQ(memcmp(Half(side, half) + static_cast<size_t>(f) * bytes, want.data(), want.size()), 0)
                         << "switch " << k << " frame " << f << " side " << side;
                 }
@@ -215,14 +232,13 @@ TEST_F(AsioOutput, BufferSwitchesCarryTheMixInEachSlotFormat)
     }
 }
 
-// Slot formats the mixer does not write (big-endian, 18- and 20-bit, 64-bit
-// float, DSD) start and get silence; a type the table does not know fails
-// the start-up, which falls back to another output.
-TEST_F(AsioOutput, OtherSlotFormatsGetSilenceAndUnknownTypesFallBack)
+// The one-bit DSD slot formats start and get zero bytes; a type the table
+// does not know fails the start-up, which falls back to another output.
+TEST_F(AsioOutput, DsdSlotsGetZerosAndUnknownTypesFallBack)
 {
     std::vector<int16_t> samples(4096, 12345);
     std::vector<uint8_t> image = Stereo16Wave(samples, 48000);
-    for (long type : {0L, 3L, 9L, 20L, 25L, 32L}) {
+    for (long type : {32L, 33L}) {
         SCOPED_TRACE(type);
         ASSERT_EQ(Start(Driver(type), 128, 48000), SOUND_OUTPUT_ASIO);
         int h = CreateSoundHandleFromMemImage(image.data(), image.size(), 1);

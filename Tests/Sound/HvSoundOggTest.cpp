@@ -135,7 +135,8 @@ TEST_F(OggSounds, ConverterReadsPiecesAndSeeks)
     }
 }
 
-// The loop comments as read at set-up; areas that leave the stream are dropped.
+// The loop comments as read at set-up; an end past the stream is drawn back to its last sample,
+// and an area left empty is dropped.
 TEST_F(OggSounds, LoopCommentsGiveTheLoopRange)
 {
     struct ROW {
@@ -149,9 +150,11 @@ TEST_F(OggSounds, LoopCommentsGiveTheLoopRange)
         {{"LOOPSTART=-5"}, -1, -1},
         {{"loopstart=10"}, -1, -1},
         {{"LOOPSTART=10", "TITLE=x", "LOOPSTART=20"}, 20, 4000},
-        {{"LOOPSTART=3000", "LOOPLENGTH=2000"}, -1, -1},
+        {{"LOOPSTART=3000", "LOOPLENGTH=2000"}, 3000, 4000},
+        {{"LOOPSTART=0", "LOOPLENGTH=4001"}, 0, 4000},
         {{"LOOPSTART=4000"}, -1, -1},
-        {{"LOOPSTART=1", "LOOPLENGTH=9223372036854775807"}, -1, -1},
+        {{"LOOPSTART=5000", "LOOPLENGTH=10"}, -1, -1},
+        {{"LOOPSTART=1", "LOOPLENGTH=9223372036854775807"}, 1, 4000},
     };
     std::vector<int16_t> tone = HarvoTest::ToneSamples(4000, 1, 8000, 300.0);
     for (const ROW& row : rows) {

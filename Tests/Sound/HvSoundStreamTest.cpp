@@ -82,6 +82,19 @@ protected:
         }
         return handle;
     }
+    // The sharer names the owner as its union; each plays its own frames, and the sharer's play stops the owner.
+    void ExpectSharedRing(int owner, int sharer, const std::vector<int16_t>& a, const std::vector<int16_t>& b)
+    {
+        SOUND_HANDLE_RECORD* s = Sound_GetHandleRecord(sharer, 0);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->UnionSourceHandle, owner);
+        ASSERT_EQ(PlaySoundHandle(owner, SOUND_PLAY_BACKGROUND, 1), 0);
+        EXPECT_TRUE(Hear(2048) == Frames(a, 0, 2048));
+        ASSERT_EQ(PlaySoundHandle(sharer, SOUND_PLAY_BACKGROUND, 1), 0);
+        EXPECT_EQ(IsSoundHandlePlaying(owner), 0);
+        EXPECT_EQ(IsSoundHandlePlaying(sharer), 1);
+        EXPECT_TRUE(Hear(2048) == Frames(b, 0, 2048));
+    }
     // Refills and mixes (bounded) until the handle stops.
     bool RunsOut(int handle)
     {
@@ -278,20 +291,46 @@ TEST_F(StreamSounds, AUnionRingPlaysOneHandleAtATime)
     std::vector<int16_t> a = PartSamples(30000, 1), b = PartSamples(30000, 3);
     int owner = Stream({a}, {0});
     int sharer = Stream({b}, {0}, 0, owner);
-    SOUND_HANDLE_RECORD* s = Sound_GetHandleRecord(sharer, 0);
-    ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->UnionSourceHandle, owner);
-    ASSERT_EQ(PlaySoundHandle(owner, SOUND_PLAY_BACKGROUND, 1), 0);
-    EXPECT_TRUE(Hear(2048) == Frames(a, 0, 2048));
-    ASSERT_EQ(PlaySoundHandle(sharer, SOUND_PLAY_BACKGROUND, 1), 0);
-    EXPECT_EQ(IsSoundHandlePlaying(owner), 0);
-    EXPECT_EQ(IsSoundHandlePlaying(sharer), 1);
-    EXPECT_TRUE(Hear(4096) == Frames(b, 0, 4096));
+    ExpectSharedRing(owner, sharer, a, b);
+    EXPECT_TRUE(Hear(2048) == Frames(b, 2048, 4096));
     // Deleting the owner first keeps its ring until the sharer goes.
     EXPECT_EQ(DeleteSoundHandle(owner, 0), 0);
     EXPECT_TRUE(Hear(1024) == Frames(b, 4096, 5120));
     EXPECT_EQ(DeleteSoundHandle(sharer, 0), 0);
     EXPECT_EQ(Sound_GetHandleRecord(owner, 0), nullptr);
+}
+
+// The streamed file and memory loads take the union handle too: the loaded sound shares the ring.
+TEST_F(StreamSounds, StreamedLoadsJoinTheirUnionRing)
+{
+    std::vector<int16_t> a = PartSamples(30000, 1), b = PartSamples(30000, 3);
+    std::vector<uint8_t> image = HarvoTest::Stereo16Wave(b, RATE);
+    const std::wstring path = L"HvSoundTest_union.wav";
+    HarvoTest::WriteBytes(path, image);
+    ASSERT_EQ(SetSoundCreateDataType(2), 0);
+    struct LOAD {
+        const char* Name;
+        int (*Load)(const std::vector<uint8_t>& image, const std::wstring& path, int owner);
+    };
+    const LOAD loads[] = {
+        {"memory image", [](const std::vector<uint8_t>& i, const std::wstring&, int owner) {
+             return CreateSoundHandleFromMemImageWithUnion(i.data(), i.size(), 1, owner);
+         }},
+        {"file", [](const std::vector<uint8_t>&, const std::wstring& p, int owner) {
+             return CreateSoundHandleFromFileWithUnionW(p.c_str(), 1, owner);
+         }},
+    };
+    for (const LOAD& load : loads) {
+        SCOPED_TRACE(load.Name);
+        int owner = Stream({a}, {0});
+        int sharer = load.Load(image, path, owner);
+        ASSERT_NE(sharer, -1);
+        ExpectSharedRing(owner, sharer, a, b);
+        EXPECT_EQ(DeleteSoundHandle(sharer, 0), 0);
+        EXPECT_EQ(DeleteSoundHandle(owner, 0), 0);
+    }
+    ASSERT_EQ(SetSoundCreateDataType(0), 0);
+    HarvoTest::RemoveFile(path);
 }
 
 // A stream's play position can be moved, also while it plays.

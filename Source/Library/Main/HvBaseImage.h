@@ -257,6 +257,10 @@ int BaseImage_MakeAlphaFileName(const wchar_t* path, wchar_t* out, size_t outByt
 // ---- Readers ----------------------------------------------------------------------------
 
 int BaseImage_ReadBmp(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly);
+// The format of a bit-field DIB (compression 3 or 6, 16 or 32 bits) from its
+// masks, the alpha mask included: 0, or -1 for another layout or masks that
+// overlap, leave the pixel or cover no colour.
+int BaseImage_DescribeDibBitFields(const BITMAPINFOHEADER* header, COLOR_FORMAT_DESC* format);
 int BaseImage_ReadJpeg(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly);
 int BaseImage_ReadJpegEx(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly, int exifMode, void* exifBuffer,
                          size_t exifBufferSize);

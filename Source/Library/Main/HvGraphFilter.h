@@ -24,6 +24,14 @@ struct GRAPH_FILTER_COLOR {
     float r, g, b, a;
 };
 
+// The vertex a resampling pass hands its renderer: the target position, then
+// eight coordinate pairs in the whole source texture.
+struct VERTEX_2D_TEX8 {
+    float x, y, z, rhw;
+    uint32_t Diffuse;
+    float uv[8][2];
+};
+
 struct GRAPH_FILTER_PARAM {
     struct { int PixelWidth; float Strength; } Gauss;
     struct { int Compare; float Threshold; int Fill; GRAPH_FILTER_COLOR Color; } BrightClip;

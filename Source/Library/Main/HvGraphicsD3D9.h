@@ -27,6 +27,9 @@ struct D3D9_DEVICE_STATE {
     int RefuseDeviceEx;
     int RefuseMixedVertexProcessing;
     int RefuseDevice;
+    // Test hooks: devices with a narrower back buffer are refused; the format checks refuse these formats.
+    int RefuseNarrowerThan;
+    D3DFORMAT RefuseFormats[8];
 };
 
 extern D3D9_DEVICE_STATE D3D9DeviceState;
@@ -230,6 +233,8 @@ struct GRAPHICS_D3D9_STATE {
     int SubWidth, SubHeight;
     D3DFORMAT SubFormat;
     int SceneOpen;
+    // Graph quadrangles are drawn as two affine triangles (the quad-mapping setting).
+    int TwoTriangleQuads;
     GRAPHICS_D3D9_CALLBACK DeviceLostCallback;
     uint64_t DeviceLostData;
     GRAPHICS_D3D9_CALLBACK DeviceRestoreCallback;

@@ -4,13 +4,16 @@
 // neutral result returned when no hardware back-end is active. From the list
 // come the two body tables (GraphicsD3D11Bodies, GraphicsD3D9Bodies: one
 // pointer per operation, filled by each back-end with its Graphics_D3D11_ /
-// Graphics_D3D9_ body, null where it has none yet) and the dispatchers
-// Graphics_Platform_<operation>, which call the body of the active back-end.
+// Graphics_D3D9_ body, null only where its neutral list says why) and the
+// dispatchers Graphics_Platform_<operation>, which call the body of the
+// active back-end.
 #pragma once
 
 #include "HvCommon.h"
 #include "HvMath.h"
 #include "Public/HarvoShapes.h"
+
+#include <cstddef>
 
 namespace Harvo {
 
@@ -339,8 +342,46 @@ struct GRAPHICS_BACKEND_BODIES {
 extern GRAPHICS_BACKEND_BODIES GraphicsD3D11Bodies;
 extern GRAPHICS_BACKEND_BODIES GraphicsD3D9Bodies;
 
+// A slot a back-end leaves empty because it has nothing to do there: its dispatcher answers the
+// neutral result. Any other empty slot of the active back-end is a missing body, which logs once
+// and answers the failure result (-1, or null).
+struct GRAPHICS_NEUTRAL_SLOT {
+    size_t Offset;
+    const char* Slot;
+    // What the back-end leaves out and why.
+    const char* Why;
+};
+
+#define HV_GRAPHICS_NEUTRAL_SLOT(name, why) {offsetof(GRAPHICS_BACKEND_BODIES, name), #name, why}
+
+struct GRAPHICS_NEUTRAL_SLOT_LIST {
+    const GRAPHICS_NEUTRAL_SLOT* Slots;
+    int Count;
+};
+
+extern const GRAPHICS_NEUTRAL_SLOT_LIST GraphicsD3D11NeutralSlots;
+extern const GRAPHICS_NEUTRAL_SLOT_LIST GraphicsD3D9NeutralSlots;
+
 // The body table of the active back-end, null on the software path.
 GRAPHICS_BACKEND_BODIES* Graphics_Platform_ActiveBodies();
+// The neutral-list entry of a slot of that back-end's table; null when the slot is not on its list.
+const GRAPHICS_NEUTRAL_SLOT* Graphics_Platform_FindNeutralSlot(const GRAPHICS_BACKEND_BODIES* bodies, size_t offset);
+// An empty slot of the active back-end was called: 1 when it is on the neutral list, else 0 after
+// logging the missing body (once per slot and back-end).
+int Graphics_Platform_EmptySlot(const GRAPHICS_BACKEND_BODIES* bodies, size_t offset, const char* name);
+
+// The result of a missing body: -1 for an int operation, the neutral null or value otherwise.
+template <typename T>
+T Graphics_Platform_MissingResult(T neutral)
+{
+    return neutral;
+}
+
+template <>
+inline int Graphics_Platform_MissingResult<int>(int)
+{
+    return -1;
+}
 
 #define HV_GRAPHICS_DECLARE_DISPATCHER(ret, name, params, args, neutral) ret Graphics_Platform_##name params;
 HV_GRAPHICS_DISPATCH(HV_GRAPHICS_DECLARE_DISPATCHER)

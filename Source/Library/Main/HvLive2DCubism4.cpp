@@ -56,7 +56,7 @@ void DrawTargetSize(int* width, int* height)
     QueryGraphSize(GetDrawTargetScreen(), width, height);
 }
 
-// Absolute, drive- or UNC-prefixed names in a setting are refused; ".." stays allowed.
+// The setting's own names are read below its folder (the driver refuses absolute ones).
 int OpenBase(int handle, const wchar_t* path, int onLoaderThread)
 {
     if (!onLoaderThread) Handle_WaitAsyncLoad(handle);

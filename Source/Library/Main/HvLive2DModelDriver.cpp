@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace Harvo {
 
@@ -154,8 +155,20 @@ K_LAppModel::~K_LAppModel()
     DisposeTextures();
 }
 
+namespace {
+
+// Names in a model setting file stay below the model's folder: absolute, drive-prefixed and UNC
+// names are refused (".." stays allowed). ':' and '\\' are no trail bytes of the narrow codes.
+bool AssetNameAllowed(const char* name)
+{
+    return name[0] != '/' && name[0] != '\\' && strchr(name, ':') == nullptr;
+}
+
+} // namespace
+
 uint8_t* K_LAppModel::LoadAsset(const char* name, uint64_t* size)
 {
+    if (!AssetNameAllowed(name)) return nullptr;
     K_csmStringW path = HomeDirectory + K_csmStringW(name);
     return static_cast<uint8_t*>(Live2DFramework_LoadFile(path.Text(), size));
 }
@@ -273,10 +286,12 @@ void K_LAppModel::LoadTextures(int onLoaderThread)
     Textures.Clear();
     for (int i = 0; i < Setting->GetTextureCount(); i++) {
         const char* name = Setting->GetTextureFileName(i);
-        if (name[0] == 0) continue;
+        if (name[0] == 0 || !AssetNameAllowed(name)) continue;
         GRAPH_CREATE_PARAM param;
         Graphics_InitGraphCreateParam(&param);
         param.LoadParam.UseColorKey = 0;
+        // A full chain of mip levels, so that the model does not alias when drawn small.
+        param.SetupParam.MipLevels = -1;
         K_csmStringW path = HomeDirectory + K_csmStringW(name);
         int graph = Graphics_LoadGraphFromFileParam(&param, 0, -1, path.Text(), 1, 0, 0, 0, onLoaderThread);
         if (graph < 0) continue;

@@ -178,6 +178,8 @@ int MV1_MQO_SkipChunk(MQO_MODEL* model)
     }
     if (AtEnd(model)) return -1;
     model->Pos++;
+    // The brace that follows at once (an empty or a directly nested block) must be counted, not read as a word.
+    MV1_MQO_SkipSpace(model, 0);
     int depth = 1;
     while (depth > 0 && !AtEnd(model)) {
         if (*model->Pos == '{') depth++;
@@ -412,36 +414,108 @@ bool MaterialPass(MQO_LOAD* l)
 
 // ---- The object pass.
 
-bool ReadVertices(MQO_LOAD* l, MV1_READ_MESH* mesh)
+const wchar_t VERTEX_COUNT_FAILED[] = L"MQO Load Error : Object %s チャンクの vertex の数の取得に失敗しました\n";
+const wchar_t VERTEX_OPEN_MISSING[] = L"MQO Load Error : Object %s チャンクの vertex 後に { がありません\n";
+const wchar_t VERTEX_CLOSE_MISSING[] = L"MQO Load Error : Object %s チャンクの vertex の終端に } がありません\n";
+// Bytes one vertex takes at the least: "0 0 0" and a line end as text, three floats in a binary block.
+const int TEXT_VERTEX_BYTES = 6;
+const int BINARY_VERTEX_BYTES = 12;
+
+// The vertex count and the mesh's positions for it; a count no text of this size can hold is damage.
+bool StartPositions(MQO_LOAD* l, MV1_READ_MESH* mesh, int leastBytes)
 {
     MQO_MODEL* m = &l->Text;
     int count = MV1_MQO_ReadInt(m);
-    if (count < 0) return FailObject(l, L"MQO Load Error : Object %s チャンクの vertex の数の取得に失敗しました\n");
-    // A vertex takes at least six bytes of text, so a larger count is damage.
-    if (count > m->DataSize / 6) return FailObject(l, L"MQO Load Error : Object %s チャンクの vertex の数の取得に失敗しました\n");
+    if (count < 0 || count > m->DataSize / leastBytes) return FailObject(l, VERTEX_COUNT_FAILED);
     mesh->PositionNum = count;
     mesh->Positions = static_cast<VEC3*>(
         MV1_MemChainAlloc(sizeof(VEC3) * (count > 0 ? count : 1), &l->Model.MemChain, HV_HERE));
     if (mesh->Positions == nullptr) {
         return FailObject(l, L"MQO Load Error : Object %s チャンクの頂点座標を保存するメモリ領域の確保に失敗しました\n");
     }
-    if (!Expect(m, '{')) return FailObject(l, L"MQO Load Error : Object %s チャンクの vertex 後に { がありません\n");
-    for (int i = 0; i < count; i++) {
-        float x = MV1_MQO_ReadFloat(m), y = MV1_MQO_ReadFloat(m), z = MV1_MQO_ReadFloat(m);
-        mesh->Positions[i] = VEC3{x, y, -z};
-    }
-    if (!Expect(m, '}')) return FailObject(l, L"MQO Load Error : Object %s チャンクの vertex の終端に } がありません\n");
+    if (!Expect(m, '{')) return FailObject(l, VERTEX_OPEN_MISSING);
     return true;
 }
 
-// The part that follows a face's corners: 'M', "UV", "COL", or 0.
+bool ReadVertices(MQO_LOAD* l, MV1_READ_MESH* mesh)
+{
+    MQO_MODEL* m = &l->Text;
+    if (!StartPositions(l, mesh, TEXT_VERTEX_BYTES)) return false;
+    for (int i = 0; i < mesh->PositionNum; i++) {
+        float x = MV1_MQO_ReadFloat(m), y = MV1_MQO_ReadFloat(m), z = MV1_MQO_ReadFloat(m);
+        mesh->Positions[i] = VEC3{x, y, -z};
+    }
+    if (!Expect(m, '}')) return FailObject(l, VERTEX_CLOSE_MISSING);
+    return true;
+}
+
+// One binary run of a BVertex block, "name bytes [raw bytes]": a Vector run
+// of 12 bytes per vertex holds the positions as little-endian floats x, y, z;
+// a run of another name is passed over.
+bool ReadBinaryRun(MQO_LOAD* l, MV1_READ_MESH* mesh, const char* name)
+{
+    MQO_MODEL* m = &l->Text;
+    int bytes = MV1_MQO_ReadInt(m);
+    MV1_MQO_SkipSpace(m, 0);
+    // The data starts right after the bracket: its first bytes may look like blanks.
+    if (bytes < 0 || Peek(m) != '[' || bytes > m->DataSize - (m->Pos + 1 - m->Data)) {
+        return FailObject(l, VERTEX_COUNT_FAILED);
+    }
+    m->Pos++;
+    bool vector = std::strcmp(name, "Vector") == 0;
+    if (vector && static_cast<int64_t>(bytes) != static_cast<int64_t>(mesh->PositionNum) * BINARY_VERTEX_BYTES) {
+        return FailObject(l, VERTEX_COUNT_FAILED);
+    }
+    for (int i = 0; vector && i < mesh->PositionNum; i++) {
+        float xyz[3];
+        std::memcpy(xyz, m->Pos + static_cast<size_t>(i) * BINARY_VERTEX_BYTES, sizeof xyz);
+        mesh->Positions[i] = VEC3{xyz[0], xyz[1], -xyz[2]};
+    }
+    m->Pos += bytes;
+    MV1_MQO_SkipSpace(m, 0);
+    if (Peek(m) != ']') return FailObject(l, VERTEX_CLOSE_MISSING);
+    m->Pos++;
+    return true;
+}
+
+// The binary form of the vertex block that newer modellers write: "BVertex N { Vector 12N [...] }".
+bool ReadBinaryVertices(MQO_LOAD* l, MV1_READ_MESH* mesh)
+{
+    MQO_MODEL* m = &l->Text;
+    if (!StartPositions(l, mesh, BINARY_VERTEX_BYTES)) return false;
+    char word[WORD_BYTES];
+    for (;;) {
+        word[0] = 0;
+        if (MV1_MQO_ReadWord(m, word, sizeof word) != 0 || !IsLetter(word[0])) break;
+        if (!ReadBinaryRun(l, mesh, word)) return false;
+    }
+    if (word[0] != '}') return FailObject(l, VERTEX_CLOSE_MISSING);
+    return true;
+}
+
+// The part that follows a face's corners: 'M', "UV", "COL", 'X' for another
+// named part (newer modellers add normals, ids and creases), or 0.
 char FacePart(MQO_MODEL* m)
 {
     MV1_MQO_SkipSpace(m, 1);
     if (Peek(m) == 'M') return 'M';
     if (Peek(m) == 'U' && Peek(m, 1) == 'V') return 'U';
     if (Peek(m) == 'C' && Peek(m, 1) == 'O' && Peek(m, 2) == 'L') return 'C';
-    return 0;
+    return IsLetter(Peek(m)) ? 'X' : 0;
+}
+
+// A named face part the loader does not use: its name and its values in parentheses.
+bool SkipFacePart(MQO_LOAD* l)
+{
+    MQO_MODEL* m = &l->Text;
+    char word[WORD_BYTES];
+    MV1_MQO_ReadWord(m, word, sizeof word);
+    bool ok = Expect(m, '(');
+    while (ok && MV1_MQO_ReadWord(m, word, sizeof word) == 0 && word[0] != ')') {
+        ok = word[0] != '(' && word[0] != '{' && word[0] != '}';
+    }
+    if (ok && word[0] == ')') return true;
+    return FailObject(l, L"MQO Load Error : Object %s チャンクの face の頂点数の数の後に V がありません\n");
 }
 
 struct FACE_CHECK {
@@ -526,6 +600,8 @@ bool ReadFace(MQO_LOAD* l, FACE_READ* f, int vertices)
         } else if (part == 'C' && !f->HasCol) {
             if (!Bracketed(l, FACE_COL, f->Corners, 2, nullptr, f->Colour)) return false;
             f->HasCol = true;
+        } else if (part == 'X') {
+            if (!SkipFacePart(l)) return false;
         } else {
             break;
         }
@@ -711,7 +787,8 @@ void FinishFrame(MV1_READ_FRAME* frame, MV1_READ_MESH* mesh)
 bool ReadObject(MQO_LOAD* l)
 {
     MQO_MODEL* m = &l->Text;
-    int mirror = 0, mirrorAxis = 0, shadingSeen = 0, shading = 0;
+    // Files of the modellers that mirrored across x alone have no mirror_axis line.
+    int mirror = 0, mirrorAxis = 1, shadingSeen = 0, shading = 0;
     if (MV1_MQO_ReadString(m, l->FrameName, sizeof l->FrameName) != 0) {
         return Fail(L"MQO Load Error : Object チャンクの名前の取得に失敗しました\n");
     }
@@ -765,13 +842,20 @@ bool ReadObject(MQO_LOAD* l)
             mirrorAxis = MV1_MQO_ReadInt(m);
         } else if (std::strcmp(word, "vertex") == 0) {
             if (!ReadVertices(l, mesh)) return false;
+        } else if (std::strcmp(word, "BVertex") == 0) {
+            if (!ReadBinaryVertices(l, mesh)) return false;
         } else if (std::strcmp(word, "face") == 0) {
             if (!ReadFaces(l, frame, mesh)) return false;
+        } else if (std::strcmp(word, "{") == 0) {
+            // The block of an attribute the loader does not use (vertexattr and the like) is passed over whole.
+            m->Pos--;
+            MV1_MQO_SkipChunk(m);
         }
     }
     bool hasMesh = frame->MeshNum > 0;
     FinishFrame(frame, hasMesh ? mesh : nullptr);
-    if (mirror == 1 && hasMesh) return Mirror(l, mesh, mirrorAxis & 7);
+    // 1 mirrors the halves apart, 2 joined; both have the mirror image made.
+    if ((mirror == 1 || mirror == 2) && hasMesh) return Mirror(l, mesh, mirrorAxis & 7);
     return true;
 }
 

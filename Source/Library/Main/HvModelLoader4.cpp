@@ -610,11 +610,15 @@ bool ValidBone(const PMX_LOAD* l, int32_t bone)
     return bone >= 0 && static_cast<uint32_t>(bone) < l->BoneNum;
 }
 
+// The IK entries, then the bones moved through an IK or grant parent; a model
+// without IK bones still has those of its grant bones.
 bool BuildIK(PMX_LOAD* l)
 {
-    if (l->Param->IgnoreIK != 0 || l->IKBoneNum == 0) return true;
-    l->IKInfo = static_cast<PMX_READ_IK_INFO*>(Memory_AllocZero(sizeof(PMX_READ_IK_INFO) * l->IKBoneNum, HV_HERE));
-    if (l->IKInfo == nullptr) return Fail(L"PMX Load Error : 読み込み処理用ＩＫ情報を格納するメモリ領域の確保に失敗しました\n");
+    if (l->Param->IgnoreIK != 0) return true;
+    if (l->IKBoneNum != 0) {
+        l->IKInfo = static_cast<PMX_READ_IK_INFO*>(Memory_AllocZero(sizeof(PMX_READ_IK_INFO) * l->IKBoneNum, HV_HERE));
+        if (l->IKInfo == nullptr) return Fail(L"PMX Load Error : 読み込み処理用ＩＫ情報を格納するメモリ領域の確保に失敗しました\n");
+    }
     uint32_t n = 0;
     for (uint32_t i = 0; i < l->BoneNum; i++) {
         const PMX_BONE* b = &l->Bones[i];

@@ -202,7 +202,10 @@ int Movie_ResumeAll()
 // -1 at or after the end.
 int Movie_SeekMs(int handle, int ms)
 {
-    if (MOVIE_HANDLE_RECORD* platform = PlatformRecord(handle)) return Movie_Platform_SeekMs(platform, ms) < 0 ? -1 : 0;
+    if (MOVIE_HANDLE_RECORD* platform = PlatformRecord(handle)) {
+        platform->FrameUpdated = 0;
+        return Movie_Platform_SeekMs(platform, ms) < 0 ? -1 : 0;
+    }
     MOVIE_HANDLE_RECORD* record = TheoraRecord(handle);
     if (record == nullptr) return -1;
     record->FrameUpdated = 0;
@@ -217,6 +220,7 @@ int Movie_SeekMs(int handle, int ms)
 int Movie_SeekFrame(int handle, int frame)
 {
     if (MOVIE_HANDLE_RECORD* platform = PlatformRecord(handle)) {
+        platform->FrameUpdated = 0;
         return Movie_Platform_SeekFrame(platform, frame) < 0 ? -1 : 0;
     }
     MOVIE_HANDLE_RECORD* record = TheoraRecord(handle);
@@ -233,6 +237,10 @@ int Movie_SeekFrame(int handle, int frame)
 
 int Movie_AdvanceFrames(int handle, int frames)
 {
+    if (MOVIE_HANDLE_RECORD* platform = PlatformRecord(handle)) {
+        platform->FrameUpdated = 0;
+        return -1;
+    }
     MOVIE_HANDLE_RECORD* record = TheoraRecord(handle);
     if (record == nullptr) return -1;
     record->FrameUpdated = 0;

@@ -162,7 +162,8 @@ bool LoopComment(const char* comment, int length, const char* prefix, int64_t* v
 }
 
 // The loop area from the LOOPSTART and LOOPLENGTH comments (the later of two
-// wins), kept only when it lies inside the stream: 0 <= start < end <= total.
+// wins); an end past the stream's total is drawn back to it, and the area is
+// kept only when it then holds samples: 0 <= start < end <= total.
 void ReadLoopComments(SOUND_CONVERT_VORBIS_STATE* v)
 {
     vorbis_comment* comments = ov_comment(&v->Decoder, -1);
@@ -176,8 +177,8 @@ void ReadLoopComments(SOUND_CONVERT_VORBIS_STATE* v)
     v->LoopStart = v->LoopEnd = -1;
     if (start < 0 && length <= 0) return;
     int64_t loopStart = start < 0 ? 0 : start;
-    int64_t loopEnd = length > 0 ? loopStart + length : total;
-    if (length > INT64_MAX - loopStart || loopEnd > total || loopStart >= loopEnd) return;
+    int64_t loopEnd = length > 0 && length < total - loopStart ? loopStart + length : total;
+    if (loopStart >= loopEnd) return;
     v->LoopStart = loopStart;
     v->LoopEnd = loopEnd;
 }

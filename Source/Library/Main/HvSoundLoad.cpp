@@ -141,10 +141,12 @@ void ApplyLoopArea(const SOUND_LOAD_PARAM* p, int handle, int noWait)
         Sound_SetLoopAreaSamples(p->LoopAreaStartSample, p->LoopAreaEndSample, handle, noWait);
 }
 
-// The image as the one part of a stream handle, ready to play.
-int LoadStreamFromImage(SOUND_LOAD_PARAM* param, int handle, const void* image, size_t imageSize, int noWait)
+// The image as the one part of a stream handle, ready to play; the union handle lends its stream buffer.
+int LoadStreamFromImage(SOUND_LOAD_PARAM* param, int handle, const void* image, size_t imageSize, int unionHandle,
+                        int noWait)
 {
-    if (Sound_AddStreamPartFromMemImageWithParam(param, image, imageSize, 0, handle, param->DataType, -1, noWait) < 0)
+    if (Sound_AddStreamPartFromMemImageWithParam(param, image, imageSize, 0, handle, param->DataType, unionHandle,
+                                                 noWait) < 0)
         return -1;
     Sound_SetupStreamPlayback(handle, noWait);
     ApplyLoopArea(param, handle, noWait);
@@ -167,7 +169,7 @@ int LoadChanged(const SOUND_LOAD_PARAM* param, int handle, const wchar_t* path, 
 // buffers, or streamed when the settings ask for it, the data carries loop
 // points, it lasts more than three minutes or the buffers cannot be made.
 int LoadSoundMemByMemImageBase(const SOUND_LOAD_PARAM* loadParam, int handle, const void* image, size_t imageSize,
-                               int bufferCount, int noWait)
+                               int bufferCount, int unionHandle, int noWait)
 {
     if (bufferCount > SOUND_BUFFER_MAX) return -1;
     bufferCount = ClampBufferCount(bufferCount);
@@ -179,7 +181,7 @@ int LoadSoundMemByMemImageBase(const SOUND_LOAD_PARAM* loadParam, int handle, co
     }
     SOUND_LOAD_PARAM copy = *loadParam;
     SOUND_LOAD_PARAM* param = &copy;
-    if (param->DataType != 0) return LoadStreamFromImage(param, handle, image, imageSize, noWait);
+    if (param->DataType != 0) return LoadStreamFromImage(param, handle, image, imageSize, unionHandle, noWait);
     WAVEFORMATEX format;
     void* pcm = nullptr;
     int64_t pcmSize = 0;
@@ -202,7 +204,7 @@ int LoadSoundMemByMemImageBase(const SOUND_LOAD_PARAM* loadParam, int handle, co
             param->LoopAreaStartSample = loop[0];
             param->LoopAreaEndSample = loop[1];
         }
-        return LoadStreamFromImage(param, handle, image, imageSize, noWait);
+        return LoadStreamFromImage(param, handle, image, imageSize, unionHandle, noWait);
     }
     SOUND_HANDLE_RECORD* r = RecordNoWait(handle);
     int* count = r != nullptr ? static_cast<int*>(Memory_Alloc(sizeof(int), HV_HERE)) : nullptr;
@@ -236,7 +238,7 @@ void ApplyLoopTextFile(SOUND_LOAD_PARAM* param, const wchar_t* path)
 }
 
 int Sound_LoadFileCore(const SOUND_LOAD_PARAM* loadParam, int handle, const wchar_t* path, int bufferCount,
-                       int noWait)
+                       int unionHandle, int noWait)
 {
     SOUND_LOAD_PARAM copy = *loadParam;
     SOUND_LOAD_PARAM* param = &copy;
@@ -249,7 +251,8 @@ int Sound_LoadFileCore(const SOUND_LOAD_PARAM* loadParam, int handle, const wcha
         return result < 0 ? -1 : 0;
     }
     if (param->DataType != 0) {
-        if (Sound_AddStreamPartFromFileWithParam(param, path, 0, handle, param->DataType, -1, noWait) < 0) return -1;
+        if (Sound_AddStreamPartFromFileWithParam(param, path, 0, handle, param->DataType, unionHandle, noWait) < 0)
+            return -1;
         Sound_SetupStreamPlayback(handle, noWait);
         ApplyLoopArea(param, handle, noWait);
         return 0;
@@ -260,7 +263,8 @@ int Sound_LoadFileCore(const SOUND_LOAD_PARAM* loadParam, int handle, const wcha
         Log_AddFormatW(L"Sound File Load Error : %s", path);
         return -1;
     }
-    int result = LoadSoundMemByMemImageBase(param, handle, image, size, ClampBufferCount(bufferCount), noWait);
+    // The file read whole loads as an image of its own, without the union handle.
+    int result = LoadSoundMemByMemImageBase(param, handle, image, size, ClampBufferCount(bufferCount), -1, noWait);
     if (result < 0) Log_AddFormatW(L"Sound File Setup Error : %s", path);
     Memory_Free(image);
     return result;
@@ -289,9 +293,10 @@ void LoadFileRequest(ASYNC_LOAD_REQUEST* request)
     int handle = AsyncLoad_GetInt(area, &cursor);
     const wchar_t* path = AsyncLoad_GetStringW(area, &cursor);
     int bufferCount = AsyncLoad_GetInt(area, &cursor);
-    int result = size == sizeof(SOUND_LOAD_PARAM)
-                     ? Sound_LoadFileCore(static_cast<const SOUND_LOAD_PARAM*>(param), handle, path, bufferCount, 1)
-                     : -1;
+    int unionHandle = AsyncLoad_GetInt(area, &cursor);
+    int result = size == sizeof(SOUND_LOAD_PARAM) ? Sound_LoadFileCore(static_cast<const SOUND_LOAD_PARAM*>(param),
+                                                                       handle, path, bufferCount, unionHandle, 1)
+                                                  : -1;
     FinishQueuedLoad(handle, result, 1);
 }
 
@@ -306,9 +311,10 @@ void LoadMemImageRequest(ASYNC_LOAD_REQUEST* request)
     const void* image = AsyncLoad_GetPointer(area, &cursor);
     size_t imageSize = static_cast<size_t>(AsyncLoad_GetSize(area, &cursor));
     int bufferCount = AsyncLoad_GetInt(area, &cursor);
+    int unionHandle = AsyncLoad_GetInt(area, &cursor);
     int result = size == sizeof(SOUND_LOAD_PARAM)
                      ? LoadSoundMemByMemImageBase(static_cast<const SOUND_LOAD_PARAM*>(param), handle, image,
-                                                  imageSize, bufferCount, 1)
+                                                  imageSize, bufferCount, unionHandle, 1)
                      : -1;
     FinishQueuedLoad(handle, result, create);
 }
@@ -374,7 +380,7 @@ int LoadIntroLoop(const SOUND_LOAD_PARAM* param, int async, ASYNC_LOAD_CALLBACK 
 // The memory-image load; ownsImage hands a WAVE image made here to the load,
 // which frees it when it no longer needs it.
 int LoadMemImage(const SOUND_LOAD_PARAM* param, int create, int handle, const void* image, size_t size,
-                 int bufferCount, int async, int noWait, void* ownedImage)
+                 int bufferCount, int unionHandle, int async, int noWait, void* ownedImage)
 {
     if (!Sound_Platform_IsOutputReady()) {
         if (ownedImage != nullptr) Memory_Free(ownedImage);
@@ -395,12 +401,13 @@ int LoadMemImage(const SOUND_LOAD_PARAM* param, int create, int handle, const vo
             AsyncLoad_PutPointer(area, cursor, image);
             AsyncLoad_PutSize(area, cursor, size);
             AsyncLoad_PutInt(area, cursor, bufferCount);
+            AsyncLoad_PutInt(area, cursor, unionHandle);
         });
         if (queued == 0) return create ? handle : 0;
         if (create) Handle_Delete(handle);
         return -1;
     }
-    int result = LoadSoundMemByMemImageBase(param, handle, image, size, bufferCount, noWait);
+    int result = LoadSoundMemByMemImageBase(param, handle, image, size, bufferCount, unionHandle, noWait);
     if (ownedImage != nullptr) Memory_Free(ownedImage);
     if (create && noWait) Handle_FinishPendingAsyncLoad(handle);
     if (result < 0) {
@@ -432,8 +439,8 @@ int LoadPcmImage(const void* pcm, size_t size, const void* format, uint32_t form
     if (Sound_MakeWaveImage(&image, &imageSize, format, formatSize, pcm, size) < 0) return -1;
     SOUND_LOAD_PARAM param;
     Sound_InitLoadParam(&param);
-    return LoadMemImage(&param, 1, -1, image, imageSize, ClampBufferCount(bufferCount), System_GetAsyncLoadFlag(), 0,
-                        image);
+    return LoadMemImage(&param, 1, -1, image, imageSize, ClampBufferCount(bufferCount), -1, System_GetAsyncLoadFlag(),
+                        0, image);
 }
 
 int DeleteOfType(int handle, int type)
@@ -469,7 +476,7 @@ void Sound_InitLoadParam(SOUND_LOAD_PARAM* p)
 }
 
 // The new handle, or -1. The union handle concerns stream handles only.
-int Sound_LoadFileWithParam(const SOUND_LOAD_PARAM* param, const wchar_t* path, int bufferCount, int,
+int Sound_LoadFileWithParam(const SOUND_LOAD_PARAM* param, const wchar_t* path, int bufferCount, int unionHandle,
                             int async, int noWait)
 {
     if (!Sound_Platform_IsOutputReady() || path == nullptr) return -1;
@@ -483,12 +490,13 @@ int Sound_LoadFileWithParam(const SOUND_LOAD_PARAM* param, const wchar_t* path, 
             AsyncLoad_PutInt(area, cursor, handle);
             AsyncLoad_PutStringW(area, cursor, fullPath);
             AsyncLoad_PutInt(area, cursor, bufferCount);
+            AsyncLoad_PutInt(area, cursor, unionHandle);
         });
         if (queued == 0) return handle;
         Handle_Delete(handle);
         return -1;
     }
-    int result = Sound_LoadFileCore(param, handle, fullPath, bufferCount, noWait);
+    int result = Sound_LoadFileCore(param, handle, fullPath, bufferCount, unionHandle, noWait);
     if (noWait) Handle_FinishPendingAsyncLoad(handle);
     if (result < 0) {
         Handle_Delete(handle);
@@ -500,9 +508,9 @@ int Sound_LoadFileWithParam(const SOUND_LOAD_PARAM* param, const wchar_t* path, 
 // With create a new handle is made and returned; without, the image loads into handle (0 or -1).
 // The union handle concerns stream handles only.
 int Sound_LoadFromMemImageWithParam(const SOUND_LOAD_PARAM* param, int create, int handle, const void* image,
-                                    size_t size, int bufferCount, int, int async, int noWait)
+                                    size_t size, int bufferCount, int unionHandle, int async, int noWait)
 {
-    return LoadMemImage(param, create, handle, image, size, bufferCount, async, noWait, nullptr);
+    return LoadMemImage(param, create, handle, image, size, bufferCount, unionHandle, async, noWait, nullptr);
 }
 
 // The intro once, then the loop part endlessly, from files; the new handle or -1.

@@ -342,46 +342,39 @@ void Limit(CELL* cells, uint32_t frames, float hi, float lo)
 
 // ---- Output conversion -------------------------------------------------------------------------
 
-struct PutFloat {
-    static const int Bytes = 4;
-    static void Put(uint8_t* p, float v) { memcpy(p, &v, 4); }
-};
+// One sample slot of BYTES bytes in the device's byte order.
+template <int BYTES, bool BIG>
+void Store(uint8_t* p, uint64_t u)
+{
+    for (int i = 0; i < BYTES; i++) p[BIG ? BYTES - 1 - i : i] = static_cast<uint8_t>(u >> (8 * i));
+}
 
-struct Put16 {
-    static const int Bytes = 2;
+// An integer slot: the cell's 16-bit value at the top of the VALID bits, the bits above them 0.
+template <int BYTES, int VALID, bool BIG>
+struct PutInt {
     static void Put(uint8_t* p, int32_t c)
     {
-        p[0] = static_cast<uint8_t>(c);
-        p[1] = static_cast<uint8_t>(c >> 8);
+        const uint64_t mask = (uint64_t{1} << VALID) - 1;
+        uint64_t v = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int16_t>(c)));
+        Store<BYTES, BIG>(p, (v << (VALID - 16)) & mask);
     }
 };
 
-// 24 valid bits in a 32-bit slot, the top byte 0.
-struct Put24In32 {
-    static const int Bytes = 4;
-    static void Put(uint8_t* p, int32_t c)
+// A float slot of 32 or 64 bits.
+template <int BYTES, bool BIG>
+struct PutReal {
+    static void Put(uint8_t* p, float v)
     {
-        uint32_t v = (static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(c))) << 8) & 0xFFFFFF;
-        memcpy(p, &v, 4);
-    }
-};
-
-struct Put24 {
-    static const int Bytes = 3;
-    static void Put(uint8_t* p, int32_t c)
-    {
-        p[0] = 0;
-        p[1] = static_cast<uint8_t>(c);
-        p[2] = static_cast<uint8_t>(c >> 8);
-    }
-};
-
-struct Put32 {
-    static const int Bytes = 4;
-    static void Put(uint8_t* p, int32_t c)
-    {
-        uint32_t v = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(c))) << 16;
-        memcpy(p, &v, 4);
+        uint64_t u = 0;
+        if (BYTES == 4) {
+            uint32_t bits = 0;
+            memcpy(&bits, &v, 4);
+            u = bits;
+        } else {
+            double d = v;
+            memcpy(&u, &d, 8);
+        }
+        Store<BYTES, BIG>(p, u);
     }
 };
 
@@ -416,29 +409,64 @@ void WriteBlock(const CELL* cells, uint8_t* left, uint8_t* right, uint32_t strid
     else WriteFrames<PUT, false>(cells, left, right, stride, frames);
 }
 
-// Writes the scratch (or, without one, silence) in the device's format;
-// other valid bits get nothing written.
+using INT_WRITER = void (*)(const int32_t*, uint8_t*, uint8_t*, uint32_t, uint32_t, bool);
+using REAL_WRITER = void (*)(const float*, uint8_t*, uint8_t*, uint32_t, uint32_t, bool);
+
+// The device slot formats the mixer writes: float flag, container bits, valid bits, big-endian.
+struct OUTPUT_SLOT {
+    int Float;
+    int Bits;
+    int ValidBits;
+    int BigEndian;
+    INT_WRITER Int;
+    REAL_WRITER Real;
+};
+
+template <int BITS, int VALID, bool BIG>
+constexpr OUTPUT_SLOT IntSlot()
+{
+    return OUTPUT_SLOT{0, BITS, VALID, BIG, WriteBlock<PutInt<BITS / 8, VALID, BIG>, int32_t>, nullptr};
+}
+
+template <int BITS, bool BIG>
+constexpr OUTPUT_SLOT RealSlot()
+{
+    return OUTPUT_SLOT{1, BITS, BITS, BIG, nullptr, WriteBlock<PutReal<BITS / 8, BIG>, float>};
+}
+
+const OUTPUT_SLOT OutputSlots[] = {
+    IntSlot<16, 16, false>(), IntSlot<24, 24, false>(), IntSlot<32, 16, false>(), IntSlot<32, 18, false>(),
+    IntSlot<32, 20, false>(), IntSlot<32, 24, false>(), IntSlot<32, 32, false>(), IntSlot<16, 16, true>(),
+    IntSlot<24, 24, true>(),  IntSlot<32, 16, true>(),  IntSlot<32, 18, true>(),  IntSlot<32, 20, true>(),
+    IntSlot<32, 24, true>(),  IntSlot<32, 32, true>(),  RealSlot<32, false>(),    RealSlot<64, false>(),
+    RealSlot<32, true>(),     RealSlot<64, true>(),
+};
+
+const OUTPUT_SLOT* FindOutputSlot(const SOUND_SELF_MIXING_STATE& m)
+{
+    int bigEndian = m.BigEndian != 0 ? 1 : 0, real = m.FloatOutput != 0 ? 1 : 0;
+    for (const OUTPUT_SLOT& slot : OutputSlots) {
+        if (slot.Float == real && slot.Bits == m.Format.wBitsPerSample && slot.BigEndian == bigEndian &&
+            (real || slot.ValidBits == m.ValidBits)) {
+            return &slot;
+        }
+    }
+    return nullptr;
+}
+
+// Writes the scratch in the device's slot format; a format the table lacks, or a mixing mode
+// that does not match the output's, gets nothing written.
 template <typename CELL>
 void WriteOutput(const CELL* cells, void* left, void* right, uint32_t stride, uint32_t frames)
 {
     const SOUND_SELF_MIXING_STATE& m = Mixer();
+    const OUTPUT_SLOT* slot = FindOutputSlot(m);
+    if (slot == nullptr || (m.FloatMixing != 0) != (slot->Float != 0)) return;
     uint8_t* l = static_cast<uint8_t*>(left);
     uint8_t* r = static_cast<uint8_t*>(right);
     bool mono = m.Format.nChannels == 1;
-    if (m.FloatMixing) {
-        if (m.FloatOutput) WriteBlock<PutFloat>(reinterpret_cast<const float*>(cells), l, r, stride, frames, mono);
-        return;
-    }
-    const int32_t* c = reinterpret_cast<const int32_t*>(cells);
-    switch (m.ValidBits) {
-    case 16: WriteBlock<Put16>(c, l, r, stride, frames, mono); break;
-    case 24:
-        if (m.Format.wBitsPerSample == 32) WriteBlock<Put24In32>(c, l, r, stride, frames, mono);
-        else WriteBlock<Put24>(c, l, r, stride, frames, mono);
-        break;
-    case 32: WriteBlock<Put32>(c, l, r, stride, frames, mono); break;
-    default: break;
-    }
+    if (slot->Float) slot->Real(reinterpret_cast<const float*>(cells), l, r, stride, frames, mono);
+    else slot->Int(reinterpret_cast<const int32_t*>(cells), l, r, stride, frames, mono);
 }
 
 // Silence for a block the scratch could not grow to: zero cells, one frame at a time.

@@ -648,7 +648,9 @@ int Sound_PrepareStreamPlay(int handle, SOUND_HANDLE_RECORD* r, int playType, in
     bool rewind = playType != r->PlayType && ((playType ^ r->PlayType) & 2) && r->AllPartsPlayed;
     if (restart == 1) {
         r->AllPartsPlayed = 0;
-        rewind = rewind || r->PlayedBytePos != 0;
+        // A ring that must be set up anew (taken over by a union sharer after it was filled) starts from
+        // the top too: its decoder stands where the lost fill ended, not where the play was.
+        rewind = rewind || r->PlayedBytePos != 0 || !r->StreamPrepared;
     }
     if (rewind) {
         RewindStream(r);

@@ -128,6 +128,9 @@ struct THEORA_DECODER {
 THEORA_DECODER* Theora_OpenStream(const STREAM_OPS* ops, uintptr_t stream, int frameStockCount, int ignored,
                                   int noPlaneGraphs, int onWorker);
 int Theora_GetInfo(THEORA_DECODER* decoder, THEORA_MOVIE_INFO* info);
+// The encoded frame size that the Theora headers of an Ogg stream claim, read
+// from the stream's start: 1, or 0 when it holds no Theora headers.
+int Theora_ReadFrameSize(const STREAM_OPS* ops, uintptr_t stream, int64_t* width, int64_t* height);
 int Theora_GetCurrentFrame(THEORA_DECODER* decoder);
 int Theora_GetYPlaneGraph(THEORA_DECODER* decoder);
 int Theora_GetUVPlaneGraph(THEORA_DECODER* decoder);

@@ -149,6 +149,12 @@ int BuildTables(THEORA_DECODER* d)
     return 0;
 }
 
+int BeginsWithOggPage(const STREAM_OPS* ops, uintptr_t stream)
+{
+    char magic[4] = {};
+    return ops->Read(magic, 1, 4, stream) == 4 && memcmp(magic, "OggS", 4) == 0;
+}
+
 THEORA_DECODER* CreateDecoder(const STREAM_OPS* ops, uintptr_t stream, int noPlaneGraphs)
 {
     auto* d = static_cast<THEORA_DECODER*>(Memory_Alloc(sizeof(THEORA_DECODER), HV_HERE));
@@ -173,12 +179,21 @@ THEORA_DECODER* CreateDecoder(const STREAM_OPS* ops, uintptr_t stream, int noPla
     return d;
 }
 
+// 1 when the encoded frame fits the frame image, the largest block sized from
+// it; libtheora leaves bounding its own allocations for frames of up to
+// 1048560 x 1048560 to its caller.
+int FrameSizeHoldable(const theora_info& info)
+{
+    if (info.width == 0 || info.height == 0) return 0;
+    return static_cast<uint64_t>(info.width) * info.height * 4 <= INT_MAX;
+}
+
 // Everything of the open up to the running thread, under the lock; 0 or -1.
 int PrepareDecoder(THEORA_DECODER* d, int frameStockCount, int onWorker)
 {
     THEORA_LOCK(d);
     // libtheora refuses these rates itself; the frame duration divides by them.
-    if (d->Info.fps_numerator == 0 || d->Info.fps_denominator == 0 ||
+    if (d->Info.fps_numerator == 0 || d->Info.fps_denominator == 0 || !FrameSizeHoldable(d->Info) ||
         theora_decode_init(&d->DecoderState, &d->Info) < 0) {
         Thread_LeaveLock(&d->Lock);
         return -1;
@@ -260,9 +275,7 @@ int Theora_ReadHeaders(THEORA_DECODER* decoder)
 THEORA_DECODER* Theora_OpenStream(const STREAM_OPS* ops, uintptr_t stream, int frameStockCount, int /*ignored*/,
                                   int noPlaneGraphs, int onWorker)
 {
-    if (ops == nullptr || frameStockCount <= 0) return nullptr;
-    char magic[4] = {};
-    if (ops->Read(magic, 1, 4, stream) != 4 || memcmp(magic, "OggS", 4) != 0) return nullptr;
+    if (ops == nullptr || frameStockCount <= 0 || !BeginsWithOggPage(ops, stream)) return nullptr;
     ops->Seek(stream, 0, SEEK_SET);
     THEORA_DECODER* d = CreateDecoder(ops, stream, noPlaneGraphs);
     if (d == nullptr) return nullptr;
@@ -276,6 +289,21 @@ THEORA_DECODER* Theora_OpenStream(const STREAM_OPS* ops, uintptr_t stream, int f
     Thread_LeaveLock(&d->Lock);
     Theora_ConvertFrame(d, 1, 1, 1, onWorker);
     return d;
+}
+
+int Theora_ReadFrameSize(const STREAM_OPS* ops, uintptr_t stream, int64_t* width, int64_t* height)
+{
+    if (ops == nullptr) return 0;
+    ops->Seek(stream, 0, SEEK_SET);
+    if (!BeginsWithOggPage(ops, stream)) return 0;
+    ops->Seek(stream, 0, SEEK_SET);
+    THEORA_DECODER* d = CreateDecoder(ops, stream, 1);
+    if (d == nullptr) return 0;
+    int read = Theora_ReadHeaders(d) == 1 ? 1 : 0;
+    *width = d->Info.width;
+    *height = d->Info.height;
+    Theora_StopDecodeThread(d);
+    return read;
 }
 
 int Theora_GetInfo(THEORA_DECODER* decoder, THEORA_MOVIE_INFO* info)

@@ -15,7 +15,9 @@ int SetMemoryTotalsEachCall(int flag);
 int64_t SetMemoryTraceSize(int64_t size);
 int DrawMemoryUsageMap(int x, int y, int width, int height);
 
-// Log settings; the name, folder and dated-name settings apply to the next file opened.
+// Log settings: "Log.txt" in the current folder, made anew by the first line of each run; the name, folder
+// and dated-name settings apply to the next file opened. The leak report of EndLibrary follows the line
+// "Alloc memory dump" and ends with the totals line ("Alloc num:0" when no block was left).
 int SetLogFileOutput(int flag);
 int SetLibraryLogOutput(int flag);
 int SetLogTimeStamp(int flag);

@@ -150,7 +150,12 @@ int GetKerningPairToHandleW(const wchar_t* text, int* amount, int handle);
 // 1 when the first character takes two or more bytes, 0 when one, -1 for a CHAR_SET outside 0 to 7.
 int CheckMultiByteCharOfCharSet(const char* text, int charSet);
 
-// ---- Measuring. Lengths: -1 to the terminator; the 64-bit lengths are exact.
+// ---- Measuring: the extent along the writing direction in pixels, or -1 for a bad font handle. Narrow
+// text is read in the font's character code (GetFontHandleCharCode). The int length of the plain and
+// ToHandle forms counts units of that code (bytes for the narrow codes), -1 reading to the terminator; the
+// size_t length of the Len forms is the exact count of units, no terminator needed. The ToHandleW forms take
+// two lengths in UTF-16 units: the 64-bit one when it is not 0, else the int one (-1 to the terminator); the
+// W forms take the int one.
 int MeasureStringWidth(const char* text, int length, int vertical);
 int MeasureStringWidthToHandle(const char* text, int length, int handle, int vertical);
 int MeasureStringWidthLen(const char* text, size_t length, int vertical);
@@ -239,7 +244,10 @@ int MeasureScaledFormattedStringCharInfoToHandleVa(DRAW_CHAR_INFO* info, size_t 
 int MeasureScaledFormattedStringCharInfoVa(DRAW_CHAR_INFO* info, size_t capacity, double rateX, double rateY,
                                            const char* format, va_list args);
 
-// ---- Drawing strings: 0, or -1 on failure (a bad font handle).
+// ---- Drawing strings: 0, or -1 on failure (a bad font handle). Narrow text is read in the code of the font
+// that draws it (GetFontHandleCharCode; the default font takes the narrow code at start-up). The Len forms
+// take the text's length in units of that code (bytes for the narrow codes), the W forms in UTF-16 units; a
+// length of 0 draws nothing.
 int RenderStringToHandleW(int x, int y, const wchar_t* text, size_t length, unsigned int color, int handle,
                           unsigned int edgeColor, int vertical);
 int RenderStringToHandleFW(float x, float y, const wchar_t* text, size_t length, unsigned int color, int handle,

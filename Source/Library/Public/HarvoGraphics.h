@@ -60,7 +60,9 @@ int SetUserScreenBuffer(void* buffer, int format);
 // Before start-up; -1 and switched off for an empty rectangle.
 int SetPresentSourceRect(int left, int top, int right, int bottom);
 
-// ---- Draw screen: -2 back screen, -4 front screen, or a render-target graph.
+// ---- Draw screen: -2 back screen, -4 front screen (the draw screen after start-up), or a render-target graph.
+// A change resets the draw area to the whole screen and the camera to the screen camera, unless
+// SetResetOnDrawTargetChange(0).
 int SetDrawTargetScreen(int target);
 int GetDrawTargetScreen();
 int GetActiveDrawTarget();
@@ -178,6 +180,7 @@ int SetAnisotropyLevel(int level);
 // Sampler 0 to 15, or -1 for all.
 int SetSamplerAddressMode(int mode, int sampler);
 int SetSamplerAddressModeUV(int modeU, int modeV, int sampler);
+// (0, 0, 0, 0) until set; its alpha is what a saved screen holds where nothing was drawn.
 int SetClearColor(int red, int green, int blue, int alpha);
 // -1 when the draw screen is not valid.
 int SetDrawClipRect(int left, int top, int right, int bottom);
@@ -428,7 +431,7 @@ int SetDrawMaterial(const MATERIAL_PARAM* material);
 int UseVertexDiffuseColor(int flag);
 int UseVertexSpecularColor(int flag);
 int SetLightingShaderFlag(int flag);
-// r, g and b clamped to 0..1; only a hardware back-end takes it.
+// The scene's ambient colour, black until set; r, g and b clamped to 0..1; only a hardware back-end takes it.
 int SetAmbientLightColor(FLOAT_COLOR color);
 
 } // namespace Harvo

@@ -15,8 +15,10 @@ struct IDirect3DSurface9;
 
 namespace Harvo {
 
-// 0 software only, 1 Direct3D 9, 2 Direct3D 9Ex, 3 Direct3D 11 with Direct3D 9 as fallback; -1 otherwise.
+// The one choice of back-end, before start-up: 0 software only, 1 Direct3D 9, 2 Direct3D 9Ex, 3 (the default)
+// Direct3D 11 with Direct3D 9 as fallback; -1 otherwise.
 int SetUseDirect3DVersion(int version);
+// Forbids Direct3D 11 whatever the flag; 0 also forbids Direct3D 9Ex.
 int SetUseDirect3D9Ex(int flag);
 int SetUseDirect3D11(int flag);
 // 0 draws in software only.

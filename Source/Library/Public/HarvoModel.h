@@ -24,7 +24,8 @@ typedef int (*MV1_MODEL_LOADER)(const MV1_LOAD_PARAM* loadParam);
 // Model matrices are kept in double precision; -1 once the library has started.
 int SetUseDoublePrecision(int flag);
 
-// ---- Loading; each returns the new Model handle, or -1.
+// ---- Loading; each returns the new Model handle, or -1 (always on the software renderer, where the model
+// system does not start).
 int MV1LoadModelFromFile(const char* fileName);
 int MV1LoadModelFromFileLen(const char* fileName, size_t fileNameLength);
 int MV1LoadModelFromFileW(const wchar_t* fileName);

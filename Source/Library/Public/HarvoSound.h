@@ -96,7 +96,8 @@ int DeleteSoftSoundHandle(int handle);
 int DeleteSoftSoundPlayerHandle(int handle);
 int DeleteMusicHandle(int handle);
 
-// ---- Playing. Restart 1 plays from the start, 0 resumes (and leaves a playing buffer alone).
+// ---- Playing. Play types: 0 returns when the sound has ended, 1 plays in the background, 3 loops.
+// Restart 1 plays from the start, 0 resumes (and leaves a playing buffer alone).
 int PlaySoundHandle(int handle, int playType, int restart);
 int PlaySoundHandles(const int* handles, int count, int playType, int restart);
 // With endLoopOnly the current pass of a looping sound runs to its end.

@@ -15,7 +15,8 @@ int EndLibrary();
 // One pass of window messages and per-frame services; 0, or -1 once a quit was requested.
 int DispatchWindowMessages();
 
-// Screen mode (the draw target, present and draw state are in HarvoGraphics.h).
+// Screen mode (the draw target, present and draw state are in HarvoGraphics.h); 640 x 480 x 16 unless set
+// before start-up.
 int SetScreenMode(int width, int height, int colorBitDepth, int refreshRate);
 // The screen size set (640 x 480 when none is); either output may be null.
 int GetMainScreenSize(int* width, int* height);
@@ -66,7 +67,7 @@ int GetDisplayRefreshRate();
 int System_GetMillisecondClock();
 int64_t System_GetMicrosecondClock();
 
-// Window mode and style. ChangeWindowMode: 1 window, 0 full screen; before
+// Window mode and style. ChangeWindowMode: 1 window, 0 full screen (the default); before
 // start-up it selects the mode the window is created in.
 int ChangeWindowMode(int windowMode);
 // Style numbers 0-11; -1 outside.

@@ -53,6 +53,8 @@ int FormatTextVa(char* buffer, const char* format, va_list args);
 int ScanText(const char* text, const char* format, ...);
 int ScanTextVa(const char* text, const char* format, va_list args);
 
+// Counts and positions are characters in the Chars and CharPos forms and units (bytes) in the Units and UnitPos
+// forms; the size of a Bounded form is the destination's size in bytes, the terminator included.
 int AppendText(char* destination, const char* source);
 int AppendTextBounded(char* destination, size_t size, const char* source);
 int FindTextCharIndex(const char* text, unsigned int value);

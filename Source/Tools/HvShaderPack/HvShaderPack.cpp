@@ -5,12 +5,10 @@
 //
 //   HvShaderPack <unpacked archive> <output .cpp> <symbol>
 //   HvShaderPack --file-archive <named shader list> <output .cpp> <symbol>
-//   HvShaderPack --empty-file-archive <output .cpp> <symbol>
 //
 // The second form turns the named list of HvShaderCompiler --named into a
 // file archive of the archive module's format (header block unpacked, no
-// key, files stored plain), one file per shader; the third writes such an
-// archive without files.
+// key, files stored plain), one file per shader.
 #include "HvArchiveCodec.h"
 #include "HvArchiveWriter.h"
 
@@ -107,18 +105,16 @@ bool writeSource(const std::string& path, const std::string& symbol, const std::
 
 int main(int argc, char** argv)
 {
-    if (argc != 4 && argc != 5) {
-        std::cerr << "usage: HvShaderPack [--file-archive] <input> <output .cpp> <symbol>\n"
-                  << "       HvShaderPack --empty-file-archive <output .cpp> <symbol>\n";
+    const bool files = argc == 5 && std::strcmp(argv[1], "--file-archive") == 0;
+    if (argc != 4 && !files) {
+        std::cerr << "usage: HvShaderPack [--file-archive] <input> <output .cpp> <symbol>\n";
         return 2;
     }
-    const bool empty = argc == 4 && std::strcmp(argv[1], "--empty-file-archive") == 0;
-    const bool files = empty || std::strcmp(argv[1], "--file-archive") == 0;
-    const char* input = empty ? "" : argv[files ? 2 : 1];
-    const char* output = argv[empty ? 2 : files ? 3 : 2];
-    const char* symbol = argv[empty ? 3 : files ? 4 : 3];
+    const char* input = argv[files ? 2 : 1];
+    const char* output = argv[files ? 3 : 2];
+    const char* symbol = argv[files ? 4 : 3];
     std::vector<uint8_t> data;
-    if (!empty && (!readFile(input, &data) || (!files && data.empty()))) {
+    if (!readFile(input, &data) || (!files && data.empty())) {
         std::cerr << input << ": cannot be read or is empty\n";
         return 1;
     }

@@ -25,6 +25,15 @@ int Bits(const COLOR_FORMAT_DESC* format)
     return format == nullptr ? 0 : format->ColorBitDepth;
 }
 
+// The uncompressed DIB layouts of 16, 24 and 32 bits; a plain 32-bit DIB is
+// X8R8G8B8 like every other plain layout.
+void DescribePlainDib(COLOR_FORMAT_DESC* format, int bits)
+{
+    if (bits == 16) BaseImage_DescribeX1R5G5B5(format);
+    else if (bits == 24) BaseImage_DescribeRGB8(format);
+    else BaseImage_DescribeXRGB8(format);
+}
+
 } // namespace
 
 int BaseImageWin_DrawDibTo24(const BITMAPINFO* info, const void* bits, int width, int height, void** pixels,
@@ -79,8 +88,11 @@ int BaseImage_ConvertFromDIB(const BITMAPINFO* info, const void* pixels, BASEIMA
     image->Width = h.biWidth;
     image->Height = Math_AbsInt(h.biHeight);
     int bits = h.biBitCount;
-    bool direct = h.biHeight < 0 && (bits == 16 || bits == 24 || bits == 32) &&
-                  (h.biCompression == BI_RGB || h.biCompression == BI_BITFIELDS);
+    COLOR_FORMAT_DESC& f = image->ColorData;
+    // Bit fields, alpha mask included, are read in either row order: GDI would draw them without alpha, and
+    // black for the alpha form.
+    bool fields = BaseImage_DescribeDibBitFields(&h, &f) == 0;
+    bool direct = fields || (h.biHeight < 0 && (bits == 16 || bits == 24 || bits == 32) && h.biCompression == BI_RGB);
     if (!direct) {
         void* block = nullptr;
         int pitch = 0;
@@ -90,30 +102,25 @@ int BaseImage_ConvertFromDIB(const BITMAPINFO* info, const void* pixels, BASEIMA
         image->GraphData = block;
         return 1;
     }
-    COLOR_FORMAT_DESC& f = image->ColorData;
-    if (h.biCompression == BI_BITFIELDS) {
-        const uint32_t* masks = reinterpret_cast<const uint32_t*>(info->bmiColors);
-        BaseImage_DescribeFromMasks(&f, bits, masks[0], masks[1], masks[2], 0, 0, 0, 0);
-    } else if (bits == 16) {
-        BaseImage_DescribeX1R5G5B5(&f);
-    } else if (bits == 24) {
-        BaseImage_DescribeRGB8(&f);
-    } else {
-        // A plain 32-bit DIB is X8R8G8B8 like every other plain layout.
-        BaseImage_DescribeXRGB8(&f);
-    }
+    if (!fields) DescribePlainDib(&f, bits);
     BaseImage_UpdateUnusedMask(&f);
     int64_t pitch = (static_cast<int64_t>(image->Width) * f.PixelByte + 3) / 4 * 4;
     if (pitch * image->Height > INT32_MAX) return -1;
     image->Pitch = static_cast<int>(pitch);
-    if (copyFlag != 1) {
+    bool bottomUp = h.biHeight > 0;
+    if (copyFlag != 1 && !bottomUp) {
         image->GraphData = const_cast<void*>(pixels);
         return copyFlag;
     }
-    size_t size = static_cast<size_t>(pitch) * image->Height;
-    image->GraphData = Memory_Alloc(size, HV_HERE);
+    size_t rowBytes = static_cast<size_t>(pitch);
+    image->GraphData = Memory_Alloc(rowBytes * image->Height, HV_HERE);
     if (image->GraphData == nullptr) return -1;
-    memcpy(image->GraphData, pixels, size);
+    // A bottom-up DIB stores its top row last.
+    for (int y = 0; y < image->Height; y++) {
+        int stored = bottomUp ? image->Height - 1 - y : y;
+        memcpy(static_cast<uint8_t*>(image->GraphData) + y * rowBytes,
+               static_cast<const uint8_t*>(pixels) + stored * rowBytes, rowBytes);
+    }
     return 1;
 }
 

@@ -6,6 +6,8 @@
 // back-end (simple transfer, constant buffers, shader archive) and the core.
 #include "HvGraphFilterD3D11.h"
 
+#include "HvGraphFilterShaders.h"
+
 #include "HvChar.h"
 #include "HvGraphics.h"
 #include "HvGraphicsD3D11Resource.h"
@@ -24,7 +26,6 @@ int GraphFilterWorkTextures[2][18][18][2];
 namespace {
 
 const int CODE_LATIN1 = 32765;
-const int CODE_UTF16 = 1200;
 
 // The Direct3D 11 objects a pass reads or writes.
 struct PASS_SURFACE {
@@ -50,13 +51,6 @@ int FloatFlagOf(int handle)
 bool ValidGraphOrShadowMap(int handle)
 {
     return Graphics_GetGraphRecord(handle, 0) != nullptr || Graphics_GetShadowMapRecord(handle, 0) != nullptr;
-}
-
-int Exponent(int size)
-{
-    int e = 0;
-    while (e < 17 && (1u << e) < static_cast<unsigned>(size)) e++;
-    return e;
 }
 
 // The first piece of a graph and its texture objects; false for graphs without device textures.
@@ -110,17 +104,6 @@ void GatherSource(const GRAPH_HANDLE* graph, int work)
         RECT at = {piece.DrawX, piece.DrawY, piece.DrawX + piece.Width, piece.DrawY + piece.Height};
         Graphics_D3D11_SimpleTransferBlt(t->Texture, t->ResourceView, &from, to.Texture, to.Target, &at, 0, 0, nullptr,
                                          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
-    }
-}
-
-void LogShaderFailure(const char* name, int rgbaMix)
-{
-    wchar_t wide[64] = {};
-    CharCode_ConvertString(name, -1, CODE_LATIN1, wide, rgbaMix ? 64 : sizeof(wide), CODE_UTF16);
-    if (rgbaMix) {
-        Log_AddFormatW(L"RGBAMixS フィルター用シェーダーの作成に失敗しました %s", wide);
-    } else {
-        Log_AddFormatW(L"フィルター用シェーダーの作成に失敗しました %s", wide);
     }
 }
 
@@ -207,20 +190,13 @@ int GraphFilter_D3D11_FinishPasses(GRAPH_FILTER_INFO* info, int lastTarget, int 
 
 int GraphFilter_D3D11_GetWorkTexture(int floatFlag, int width, int height, int slot)
 {
-    const int we = Exponent(width), he = Exponent(height);
+    const int we = GraphFilter_SizeExponent(width), he = GraphFilter_SizeExponent(height);
     int& entry = GraphFilterWorkTextures[floatFlag ? 1 : 0][we][he][slot];
     if (entry != 0 && Graphics_GetGraphRecord(entry, 0) != nullptr) return entry;
     GRAPH_SETUP_PARAM param = {};
     Graphics_InitScreenSetupParams(&param, 32, 1);
     param.RenderTargetFloat = floatFlag ? 1 : 0;
-    entry = Graphics_CreateEmptyGraph(&param, 1 << we, 1 << he, 0, 0, 0, 0, 0);
-    if (entry < 0) {
-        Log_AddFormatW(L"作業用描画可能テクスチャの作成に失敗しました Size:%dx%d", 1 << we, 1 << he);
-        entry = 0;
-        return -1;
-    }
-    Handle_SetDeleteFlagPointer(entry, &entry);
-    return entry;
+    return GraphFilter_CreateWorkTarget(&entry, &param, we, he);
 }
 
 int GraphFilter_D3D11_LoadShader(const char* name, int kind)
@@ -236,16 +212,7 @@ int GraphFilter_D3D11_LoadShader(const char* name, int kind)
 
 int GraphFilter_D3D11_SlotShader(int slot, const char* name, int patternName)
 {
-    int& entry = GraphFilterState.Cache[slot];
-    if (entry >= 0) return entry;
-    entry = GraphFilter_D3D11_LoadShader(name, 1);
-    if (entry < 0) {
-        entry = -1;
-        LogShaderFailure(name, patternName);
-        return -1;
-    }
-    Handle_SetDeleteFlagPointer(entry, &entry);
-    return entry;
+    return GraphFilter_CachedShader(slot, name, patternName, GraphFilter_D3D11_LoadShader);
 }
 
 int GraphFilter_D3D11_StretchCopy(int source, const RECT* from, int target, const RECT* to)

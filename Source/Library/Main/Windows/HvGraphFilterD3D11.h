@@ -7,12 +7,6 @@
 
 namespace Harvo {
 
-struct VERTEX_2D_TEX8 {
-    float x, y, z, rhw;
-    uint32_t Diffuse;
-    float uv[8][2];
-};
-
 // [float flag][width exponent][height exponent][slot]; 0 or a graph handle.
 extern int GraphFilterWorkTextures[2][18][18][2];
 

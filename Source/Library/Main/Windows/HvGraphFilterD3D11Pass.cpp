@@ -4,6 +4,8 @@
 // shaders (Shader/HvFilter*.hlsl) compute what the kinds' CPU bodies compute.
 #include "HvGraphFilterD3D11.h"
 
+#include "HvGraphFilterShaders.h"
+
 #include "HvGraphics.h"
 #include "HvGraphicsD3D11.h"
 #include "HvGraphicsD3D11Shader.h"
@@ -22,26 +24,6 @@
 namespace Harvo {
 
 namespace {
-
-const char* const BLEND_NAMES[IMAGE_BLEND_NUM] = {
-    "BasBF_Normal.pso", nullptr, "BasBF_Multiple.pso", "BasBF_Difference.pso", "BasBF_Add.pso",
-    "BasBF_Screen.pso", "BasBF_Overlay.pso", "BasBF_Dodge.pso", "BasBF_Burn.pso", "BasBF_Darken.pso",
-    "BasBF_Lighten.pso", "BasBF_SoftLight.pso", "BasBF_HardLight.pso", "BasBF_Exclusion.pso",
-    "BasBF_Normal_AlphaCh.pso", "BasBF_Add_AlphaCh.pso", "BasBF_Multiple_AOnly.pso",
-    "BasBF_Normal_PMA.pso", nullptr, "BasBF_Multiple_PMA.pso", "BasBF_Difference_PMA.pso", "BasBF_Add_PMA.pso",
-    "BasBF_Screen_PMA.pso", "BasBF_Overlay_PMA.pso", "BasBF_Dodge_PMA.pso", "BasBF_Burn_PMA.pso",
-    "BasBF_Darken_PMA.pso", "BasBF_Lighten_PMA.pso", "BasBF_SoftLight_PMA.pso", "BasBF_HardLight_PMA.pso",
-    "BasBF_Exclusion_PMA.pso", "BasBF_Normal_AlphaCh_PMA.pso", "BasBF_Add_AlphaCh_PMA.pso",
-    "BasBF_Multiple_AOnly_PMA.pso",
-};
-
-const char* const BRIGHT_CLIP_NAMES[8] = {
-    "BrightClipLess.pso", "BrightClipLess_PMA.pso", "BrightClipFillLess.pso", "BrightClipFillLess_PMA.pso",
-    "BrightClipGreater.pso", "BrightClipGreater_PMA.pso", "BrightClipFillGreater.pso",
-    "BrightClipFillGreater_PMA.pso",
-};
-
-const char* const CHANNEL_LETTERS[4] = {"R", "G", "B", "A"};
 
 // The renderer arguments of a pass; the defaults are the common ones.
 struct PASS_ARGS {
@@ -116,17 +98,22 @@ void ResampleVertices(VERTEX_2D_TEX8 v[4], int w, int h, const float offsets[8][
 }
 
 // A resample into (0, 0)-(w, h) of the pass target, not into the info's rectangle.
-int ResamplePass(GRAPH_FILTER_INFO* info, int slot, const char* name, int width, int height, float step,
-                 const float offsets[8][2], int pairs)
+int ResamplePass(GRAPH_FILTER_INFO* info, int slot, const char* name, int width, int height, int lanczos)
 {
     float w = 0, h = 0;
     if (TextureSize(info->Source, &w, &h) < 0) return -1;
+    float offsets[8][2];
+    const int pairs = GraphFilter_ResampleTexelOffsets(lanczos, offsets);
+    for (float* pair : offsets) {
+        pair[0] /= w;
+        pair[1] /= h;
+    }
     VERTEX_2D_TEX8 v[4];
     ResampleVertices(v, width, height, offsets, pairs);
     PASS_ARGS args;
     args.Vertices = v;
     return RunPass(info, slot, name, [&](float* c) {
-        SetRegister(c, 0, w, h, step / w, 0);
+        SetRegister(c, 0, w, h, (lanczos ? 1.0f : 2.0f) / w, 0);
         return true;
     }, args);
 }
@@ -147,8 +134,8 @@ int GraphFilter_D3D11_Mono(GRAPH_FILTER_INFO* info, float cb, float cr)
 int GraphFilter_D3D11_BrightClip(GRAPH_FILTER_INFO* info, int compare, float threshold, int fill,
                                  const GRAPH_FILTER_COLOR* color, int pm)
 {
-    const int index = (compare == 5 ? 4 : 0) + (fill == 1 ? 2 : 0) + (pm ? 1 : 0);
-    return RunPass(info, 3 + index, BRIGHT_CLIP_NAMES[index], [&](float* c) {
+    const int index = GraphFilter_BrightClipIndex(compare, fill, pm);
+    return RunPass(info, 3 + index, GRAPH_FILTER_BRIGHT_CLIP_NAMES[index], [&](float* c) {
         SetRegister(c, 0, threshold, threshold, threshold, threshold);
         SetLuminanceWeights(c, 1, 0.0f);
         if (color != nullptr) SetColor(c, 2, *color);
@@ -207,12 +194,10 @@ int GraphFilter_D3D11_TwoColor(GRAPH_FILTER_INFO* info, float threshold, const G
 
 int GraphFilter_D3D11_GradientMap(GRAPH_FILTER_INFO* info, int gradient, int reverse, int pm)
 {
-    static const char* const NAMES[4] = {"GradientMap.pso", "GradientMap_PMA.pso", "GradientMapRev.pso",
-                                         "GradientMapRev_PMA.pso"};
     const int index = (reverse != 0 ? 2 : 0) + pm;
     PASS_ARGS args;
     args.Second = gradient;
-    return RunPass(info, 31 + index, NAMES[index], [&](float* c) {
+    return RunPass(info, 31 + index, GRAPH_FILTER_GRADIENT_MAP_NAMES[index], [&](float* c) {
         SetLuminanceWeights(c, 0, 0.0f);
         return true;
     }, args);
@@ -255,7 +240,7 @@ int GraphFilter_D3D11_Blend(GRAPH_FILTER_INFO* info, int)
     const float r = info->BlendRatio;
     PASS_ARGS args;
     args.Bilinear = info->Bilinear;
-    return RunPass(info, 50 + info->Kind, BLEND_NAMES[info->Kind], [&](float* c) {
+    return RunPass(info, 50 + info->Kind, GRAPH_FILTER_BLEND_NAMES[info->Kind], [&](float* c) {
         SetRegister(c, 0, r, r, r, r);
         return true;
     }, args);
@@ -266,66 +251,33 @@ int GraphFilter_D3D11_Blend(GRAPH_FILTER_INFO* info, int)
 int GraphFilter_D3D11_RgbaMix(GRAPH_FILTER_INFO* info, int sr, int sg, int sb, int sa, int pm)
 {
     if (!D3D11_IsDeviceCreated()) return -1;
-    int s[4] = {sr, sg, sb, sa};
-    const bool wide = sr > 7 || sg > 7 || sb > 7 || sa > 7;
-    const bool allSource = sr < 4 && sg < 4 && sb < 4 && sa < 4;
-    const bool allBlend = sr >= 4 && sg >= 4 && sb >= 4 && sa >= 4 && !wide;
-    bool swapped = false;
-    auto swap = [&]() {
-        const int t = info->Source;
-        info->Source = info->BlendGraph;
-        info->BlendGraph = t;
-        swapped = !swapped;
-    };
+    GRAPH_FILTER_RGBA_MIX_CHOICE choice;
+    GraphFilter_ChooseRgbaMix(sr, sg, sb, sa, pm, &choice);
     int shader = -1;
-    if (!wide && (allSource || allBlend)) {
-        if (allBlend) {
-            swap();
-            for (int& v : s) v -= 4;
-        }
-        int& slot = GraphFilterState.Cache[126 + s[0] * 128 + s[1] * 32 + s[2] * 8 + s[3] * 2 + pm];
+    if (choice.Table >= 0) {
+        int& slot = GraphFilterState.Cache[choice.Slot];
         if (slot < 0 && D3D11BaseShaderArchive.FilterBuffer != nullptr) {
-            const SHADER_BLOB_REF& blob = D3D11BaseShaderArchive.FilterPS[(s[0] * 64 + s[1] * 16 + s[2] * 4 + s[3]) * 2 + pm];
+            const SHADER_BLOB_REF& blob = D3D11BaseShaderArchive.FilterPS[choice.Table];
             slot = blob.Code != nullptr ? CreatePixelShaderFromMemory(blob.Code, blob.Size) : -1;
             if (slot < 0) {
                 slot = -1;
                 Log_AddFormatW(L"RGBAMixS フィルター用シェーダーの作成に失敗しました");
-                if (swapped) swap();
                 return -1;
             }
             Handle_SetDeleteFlagPointer(slot, &slot);
         }
         shader = slot;
     } else {
-        const bool grey = !wide && sr == sg && sg == sb && sr != 3 && sr != 7;
-        const bool ordered = !wide && ((sr == 0 && sg == 1 && sb == 2) || (sr == 4 && sg == 5 && sb == 6));
-        // Patterns take colour from one image and alpha from the other.
-        const bool pattern = (grey || ordered) && ((s[0] < 4) != (s[3] < 4));
-        if (pattern) {
-            if (s[0] >= 4) {
-                swap();
-                for (int i = 0; i < 3; i++) s[i] -= 4;
-                s[3] += 4;
-            }
-            char name[64];
-            String_FormatBounded(name, sizeof(name), "RGBAMix_S%sS%sS%sB%s%s.pso", CHANNEL_LETTERS[s[0]],
-                                 CHANNEL_LETTERS[s[1]], CHANNEL_LETTERS[s[2]], CHANNEL_LETTERS[s[3] - 4],
-                                 pm ? "_PMA" : "");
-            const int slot = grey ? 94 + s[0] * 8 + (s[3] - 4) * 2 + pm : 86 + (s[3] - 4) * 2 + pm;
-            shader = GraphFilter_D3D11_SlotShader(slot, name, 1);
-        } else {
-            shader = GraphFilter_D3D11_SlotShader(84 + pm, pm ? "RGBAMix_Base_PMA.pso" : "RGBAMix_Base.pso", 0);
-        }
-        if (shader < 0) {
-            if (swapped) swap();
-            return -1;
-        }
+        shader = GraphFilter_D3D11_SlotShader(choice.Slot, choice.Name, choice.Pattern);
+        if (shader < 0) return -1;
     }
+    const int* s = choice.Selectors;
     float* c = GraphFilter_D3D11_Constants();
     SetRegister(c, 0, s[0] + 0.5f, s[1] + 0.5f, s[2] + 0.5f, s[3] + 0.5f);
     GraphFilter_D3D11_UploadConstants();
+    if (choice.Swap) GraphFilter_SwapSourceAndBlend(info);
     if (shader >= 0) GraphFilter_D3D11_RenderPass(shader, info, info->Bilinear, 1, -1, 0, nullptr, -1, 0);
-    if (swapped) swap();
+    if (choice.Swap) GraphFilter_SwapSourceAndBlend(info);
     return 0;
 }
 
@@ -333,15 +285,14 @@ int GraphFilter_D3D11_RgbaMix(GRAPH_FILTER_INFO* info, int sr, int sg, int sb, i
 
 int GraphFilter_D3D11_Gauss(GRAPH_FILTER_INFO* info, int pixelWidth, float, const float* weights)
 {
-    static const char* const NAMES[3] = {"Gauss_08Pixel_PS.pso", "Gauss_16Pixel_PS.pso", "Gauss_32Pixel_PS.pso"};
     if (!D3D11_IsDeviceCreated()) return -1;
-    const int index = pixelWidth == 16 ? 1 : pixelWidth == 32 ? 2 : 0;
+    const int index = GraphFilter_GaussIndex(pixelWidth);
     float w = 0, h = 0;
     if (TextureSize(info->Source, &w, &h) < 0) return -1;
     PASS_ARGS args;
     args.Bilinear = 1;
     const int pass = info->Pass;
-    if (RunPass(info, index, NAMES[index], [&](float* c) {
+    if (RunPass(info, index, GRAPH_FILTER_GAUSS_NAMES[index], [&](float* c) {
             for (int i = 0; i < 16; i++) c[i] = weights[i];
             for (int k = 0; k < 16; k++) {
                 const float o = k == 0 ? 0.0f : 2.0f * k - 0.5f;
@@ -366,15 +317,14 @@ int GraphFilter_D3D11_Gauss(GRAPH_FILTER_INFO* info, int pixelWidth, float, cons
 
 int GraphFilter_D3D11_DownScale(GRAPH_FILTER_INFO* info, int divisor)
 {
-    static const char* const NAMES[3] = {"DownScaleX2.pso", "DownScaleX4.pso", "DownScaleX8.pso"};
     if (Graphics_GetGraphRecord(info->Source, 0) == nullptr) return -1;
-    const int index = divisor == 4 ? 1 : divisor == 8 ? 2 : 0;
+    const int index = GraphFilter_DownScaleIndex(divisor);
     float w = 0, h = 0;
     if (TextureSize(info->Source, &w, &h) < 0) return -1;
     PASS_ARGS args;
     args.Bilinear = 1;
     args.Divisor = divisor;
-    return RunPass(info, 13 + index, NAMES[index], [&](float* c) {
+    return RunPass(info, 13 + index, GRAPH_FILTER_DOWN_SCALE_NAMES[index], [&](float* c) {
         const int n = divisor / 2;  // samples per axis
         for (int j = 0; j < n; j++) {
             for (int i = 0; i < n; i++) {
@@ -391,29 +341,12 @@ int GraphFilter_D3D11_DownScale(GRAPH_FILTER_INFO* info, int divisor)
 
 int GraphFilter_D3D11_Bicubic(GRAPH_FILTER_INFO* info, int width, int height)
 {
-    float w = 0, h = 0;
-    if (TextureSize(info->Source, &w, &h) < 0) return -1;
-    const float ks[4] = {-1.5f, -0.5f, 0.5f, 1.5f};
-    float offsets[8][2];
-    for (int k = 0; k < 4; k++) {
-        offsets[k][0] = -1.5f / w;
-        offsets[k][1] = ks[k] / h;
-        offsets[4 + k][0] = -0.5f / w;
-        offsets[4 + k][1] = ks[k] / h;
-    }
-    return ResamplePass(info, 43, "Bicubic.pso", width, height, 2.0f, offsets, 8);
+    return ResamplePass(info, 43, "Bicubic.pso", width, height, 0);
 }
 
 int GraphFilter_D3D11_Lanczos3(GRAPH_FILTER_INFO* info, int width, int height)
 {
-    float w = 0, h = 0;
-    if (TextureSize(info->Source, &w, &h) < 0) return -1;
-    float offsets[8][2] = {};
-    for (int k = 0; k < 6; k++) {
-        offsets[k][0] = -0.5f / w;
-        offsets[k][1] = (k - 2.5f) / h;
-    }
-    return ResamplePass(info, 44, "Lanczos3.pso", width, height, 1.0f, offsets, 6);
+    return ResamplePass(info, 44, "Lanczos3.pso", width, height, 1);
 }
 
 namespace {
@@ -428,26 +361,17 @@ int ChannelCountOf(int graph)
 
 int GraphFilter_D3D11_YuvToRgb(GRAPH_FILTER_INFO* info, int chroma)
 {
-    static const char* const NAMES[4] = {"Y2uv2ToRgb.pso", "Y2uv1ToRgb.pso", "Y2uv2ToRgb_RRA.pso",
-                                         "Y2uv1ToRgb_RRA.pso"};
-    const bool rra = info->Kind == IMAGE_FILTER_Y2UV2_TO_RGB_RRA || info->Kind == IMAGE_FILTER_Y2UV1_TO_RGB_RRA;
+    const bool rra = GraphFilter_IsYuvRra(info->Kind) != 0;
     const int index = (rra ? 2 : 0) + (chroma >= 0 ? 1 : 0);
-    int lw = 0, lh = 0, ltw = 1, lth = 1, cw = 0, ch = 0, ctw = 1, cth = 1;
-    QueryGraphSize(info->Source, &lw, &lh);
-    QueryGraphTextureSize(info->Source, &ltw, &lth);
-    if (chroma >= 0) {
-        QueryGraphSize(chroma, &cw, &ch);
-        QueryGraphTextureSize(chroma, &ctw, &cth);
-    }
-    const float yu = static_cast<float>(lw) / ltw, yv = static_cast<float>(lh) / lth;
-    const float cu = static_cast<float>(cw) / ctw, cv = static_cast<float>(ch) / cth;
+    float yu = 0, yv = 0, cu = 0, cv = 0;
+    GraphFilter_YuvFractions(info->Source, chroma, &yu, &yv, &cu, &cv);
     // Graphs of one or two 8-bit channels (a decoder's planes) sample their first channel as red, where a
     // colour graph holds it in blue: c1 says which.
     const float lumaRed = ChannelCountOf(info->Source) == 1 ? 1.0f : 0.0f;
     const float chromaRed = chroma >= 0 && ChannelCountOf(chroma) == 2 ? 1.0f : 0.0f;
     PASS_ARGS args;
     args.Second = chroma;
-    return RunPass(info, 39 + index, NAMES[index], [&](float* c) {
+    return RunPass(info, 39 + index, GRAPH_FILTER_YUV_NAMES[index], [&](float* c) {
         SetRegister(c, 1, lumaRed, chromaRed, 0, 0);
         if (chroma >= 0) {
             SetRegister(c, 0, cu / yu, cv / yv, yu / 2.0f, cu / 2.0f);

@@ -1,33 +1,80 @@
-// Filter dispatch by back-end: each operation calls the Direct3D 11 pass
-// while that back-end draws; without one the pass controls behave as the
-// built-in plan (one pass straight into the destination, two for the blur)
-// and the pass operations do nothing.
+// Filter dispatch by back-end: one table of pass functions per Direct3D
+// back-end, chosen by the graphics API in use. The pass controls route
+// through the table only while the library's shaders run; otherwise they
+// behave as the built-in plan (one pass straight into the destination, two
+// for the blur) and the CPU bodies do the work. Without a Direct3D back-end
+// the pass operations do nothing.
 #include "HvGraphFilter.h"
 
 #include "HvGraphFilterD3D11.h"
+#include "HvGraphFilterD3D9.h"
 #include "HvGraphicsPlatform.h"
 
 namespace Harvo {
 
 namespace {
 
-bool D3D11Active()
+struct GRAPH_FILTER_PASSES {
+    int (*PlanPasses)(GRAPH_FILTER_INFO*, const GRAPH_FILTER_PARAM*);
+    int (*PreparePass)(GRAPH_FILTER_INFO*, int*, int*);
+    int (*EndPasses)();
+    int (*FinishPasses)(GRAPH_FILTER_INFO*, int, int);
+    int (*Blend)(GRAPH_FILTER_INFO*, int);
+    int (*RgbaMix)(GRAPH_FILTER_INFO*, int, int, int, int, int);
+    int (*Mono)(GRAPH_FILTER_INFO*, float, float);
+    int (*Gauss)(GRAPH_FILTER_INFO*, int, float, const float*);
+    int (*DownScale)(GRAPH_FILTER_INFO*, int);
+    int (*BrightClip)(GRAPH_FILTER_INFO*, int, float, int, const GRAPH_FILTER_COLOR*, int);
+    int (*BrightnessScale)(GRAPH_FILTER_INFO*, int, int, int);
+    int (*Hsb)(GRAPH_FILTER_INFO*, int, float, float, float, int);
+    int (*Invert)(GRAPH_FILTER_INFO*, int);
+    int (*Level)(GRAPH_FILTER_INFO*, float, float, float, float, float, int);
+    int (*TwoColor)(GRAPH_FILTER_INFO*, float, const GRAPH_FILTER_COLOR*, const GRAPH_FILTER_COLOR*, int);
+    int (*GradientMap)(GRAPH_FILTER_INFO*, int, int, int);
+    int (*Replacement)(GRAPH_FILTER_INFO*, uint32_t, uint32_t, int);
+    int (*PremultipliedAlpha)(GRAPH_FILTER_INFO*);
+    int (*InterpolatedAlpha)(GRAPH_FILTER_INFO*);
+    int (*YuvToRgb)(GRAPH_FILTER_INFO*, int);
+    int (*Bicubic)(GRAPH_FILTER_INFO*, int, int);
+    int (*Lanczos3)(GRAPH_FILTER_INFO*, int, int);
+    int (*Ssao)(GRAPH_FILTER_INFO*, int, const float*, int, float, int);
+    int (*FloatColorScale)(GRAPH_FILTER_INFO*, GRAPH_FILTER_COLOR, GRAPH_FILTER_COLOR);
+};
+
+#define HV_GRAPH_FILTER_PASSES(API)                                                                             \
+    {GraphFilter_##API##_PlanPasses, GraphFilter_##API##_PreparePass, GraphFilter_##API##_EndPasses,             \
+     GraphFilter_##API##_FinishPasses, GraphFilter_##API##_Blend, GraphFilter_##API##_RgbaMix,                   \
+     GraphFilter_##API##_Mono, GraphFilter_##API##_Gauss, GraphFilter_##API##_DownScale,                         \
+     GraphFilter_##API##_BrightClip, GraphFilter_##API##_BrightnessScale, GraphFilter_##API##_Hsb,               \
+     GraphFilter_##API##_Invert, GraphFilter_##API##_Level, GraphFilter_##API##_TwoColor,                        \
+     GraphFilter_##API##_GradientMap, GraphFilter_##API##_Replacement, GraphFilter_##API##_PremultipliedAlpha,   \
+     GraphFilter_##API##_InterpolatedAlpha, GraphFilter_##API##_YuvToRgb, GraphFilter_##API##_Bicubic,           \
+     GraphFilter_##API##_Lanczos3, GraphFilter_##API##_Ssao, GraphFilter_##API##_FloatColorScale}
+
+const GRAPH_FILTER_PASSES D3D11_PASSES = HV_GRAPH_FILTER_PASSES(D3D11);
+const GRAPH_FILTER_PASSES D3D9_PASSES = HV_GRAPH_FILTER_PASSES(D3D9);
+#undef HV_GRAPH_FILTER_PASSES
+
+// The passes of the back-end in use, null without a Direct3D back-end.
+const GRAPH_FILTER_PASSES* Passes()
 {
-    return GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D11;
+    if (GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D11) return &D3D11_PASSES;
+    if (GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D9) return &D3D9_PASSES;
+    return nullptr;
 }
 
-// The pass controls route through work textures only for the hardware passes;
+// The pass controls route through work targets only for the hardware passes;
 // the CPU bodies read and write the graphs themselves.
-bool D3D11Passes()
+const GRAPH_FILTER_PASSES* HardwarePasses()
 {
-    return D3D11Active() && GraphicsState.Caps.ShadersAvailable == 1;
+    return GraphicsState.Caps.ShadersAvailable == 1 ? Passes() : nullptr;
 }
 
 } // namespace
 
 int GraphFilter_Platform_PlanPasses(GRAPH_FILTER_INFO* info, const GRAPH_FILTER_PARAM* param)
 {
-    if (D3D11Passes()) return GraphFilter_D3D11_PlanPasses(info, param);
+    if (const GRAPH_FILTER_PASSES* p = HardwarePasses()) return p->PlanPasses(info, param);
     const bool blur = !info->IsBlend && info->Kind == IMAGE_FILTER_GAUSS;
     info->PassCount = blur ? 2 : 1;
     info->WorkTarget = blur ? 1 : 0;
@@ -37,19 +84,21 @@ int GraphFilter_Platform_PlanPasses(GRAPH_FILTER_INFO* info, const GRAPH_FILTER_
 
 int GraphFilter_Platform_PreparePass(GRAPH_FILTER_INFO* info, int* source, int* target)
 {
-    if (D3D11Passes()) return GraphFilter_D3D11_PreparePass(info, source, target);
+    if (const GRAPH_FILTER_PASSES* p = HardwarePasses()) return p->PreparePass(info, source, target);
     *target = info->Target;
     return 0;
 }
 
 int GraphFilter_Platform_EndPasses()
 {
-    return D3D11Passes() ? GraphFilter_D3D11_EndPasses() : 0;
+    const GRAPH_FILTER_PASSES* p = HardwarePasses();
+    return p != nullptr ? p->EndPasses() : 0;
 }
 
 int GraphFilter_Platform_FinishPasses(GRAPH_FILTER_INFO* info, int lastTarget, int lastResult)
 {
-    return D3D11Passes() ? GraphFilter_D3D11_FinishPasses(info, lastTarget, lastResult) : 0;
+    const GRAPH_FILTER_PASSES* p = HardwarePasses();
+    return p != nullptr ? p->FinishPasses(info, lastTarget, lastResult) : 0;
 }
 
 // Reset and End are hooks without work on every back-end.
@@ -65,101 +114,122 @@ int GraphFilter_Platform_End()
 
 int GraphFilter_Platform_Blend(GRAPH_FILTER_INFO* info, int pm)
 {
-    return D3D11Active() ? GraphFilter_D3D11_Blend(info, pm) : 0;
+    const GRAPH_FILTER_PASSES* p = Passes();
+    return p != nullptr ? p->Blend(info, pm) : 0;
 }
 
 int GraphFilter_Platform_RgbaMix(GRAPH_FILTER_INFO* info, int sr, int sg, int sb, int sa, int pm)
 {
-    return D3D11Active() ? GraphFilter_D3D11_RgbaMix(info, sr, sg, sb, sa, pm) : 0;
+    const GRAPH_FILTER_PASSES* p = Passes();
+    return p != nullptr ? p->RgbaMix(info, sr, sg, sb, sa, pm) : 0;
 }
 
 int GraphFilter_Platform_Mono(GRAPH_FILTER_INFO* info, float cb, float cr)
 {
-    return D3D11Active() ? GraphFilter_D3D11_Mono(info, cb, cr) : 0;
+    const GRAPH_FILTER_PASSES* p = Passes();
+    return p != nullptr ? p->Mono(info, cb, cr) : 0;
 }
 
 int GraphFilter_Platform_Gauss(GRAPH_FILTER_INFO* info, int pixelWidth, float strength, const float* weights)
 {
-    return D3D11Active() ? GraphFilter_D3D11_Gauss(info, pixelWidth, strength, weights) : 0;
+    const GRAPH_FILTER_PASSES* p = Passes();
+    return p != nullptr ? p->Gauss(info, pixelWidth, strength, weights) : 0;
 }
 
 int GraphFilter_Platform_DownScale(GRAPH_FILTER_INFO* info, int divisor)
 {
-    return D3D11Active() ? GraphFilter_D3D11_DownScale(info, divisor) : 0;
+    const GRAPH_FILTER_PASSES* p = Passes();
+    return p != nullptr ? p->DownScale(info, divisor) : 0;
 }
 
 int GraphFilter_Platform_BrightClip(GRAPH_FILTER_INFO* info, int compare, float threshold, int fill, const GRAPH_FILTER_COLOR* color, int pm)
 {
-    return D3D11Active() ? GraphFilter_D3D11_BrightClip(info, compare, threshold, fill, color, pm) : 0;
+    const GRAPH_FILTER_PASSES* p = Passes();
+    return p != nullptr ? p->BrightClip(info, compare, threshold, fill, color, pm) : 0;
 }
 
 int GraphFilter_Platform_BrightnessScale(GRAPH_FILTER_INFO* info, int minimum, int maximum, int pm)
 {
-    return D3D11Active() ? GraphFilter_D3D11_BrightnessScale(info, minimum, maximum, pm) : 0;
+    const GRAPH_FILTER_PASSES* p = Passes();
+    return p != nullptr ? p->BrightnessScale(info, minimum, maximum, pm) : 0;
 }
 
 int GraphFilter_Platform_Hsb(GRAPH_FILTER_INFO* info, int type, float hue, float saturation, float bright, int pm)
 {
-    return D3D11Active() ? GraphFilter_D3D11_Hsb(info, type, hue, saturation, bright, pm) : 0;
+    const GRAPH_FILTER_PASSES* p = Passes();
+    return p != nullptr ? p->Hsb(info, type, hue, saturation, bright, pm) : 0;
 }
 
 int GraphFilter_Platform_Invert(GRAPH_FILTER_INFO* info, int pm)
 {
-    return D3D11Active() ? GraphFilter_D3D11_Invert(info, pm) : 0;
+    const GRAPH_FILTER_PASSES* p = Passes();
+    return p != nullptr ? p->Invert(info, pm) : 0;
 }
 
 int GraphFilter_Platform_Level(GRAPH_FILTER_INFO* info, float inMin, float inMax, float gamma, float outMin, float outMax, int pm)
 {
-    return D3D11Active() ? GraphFilter_D3D11_Level(info, inMin, inMax, gamma, outMin, outMax, pm) : 0;
+    const GRAPH_FILTER_PASSES* p = Passes();
+    return p != nullptr ? p->Level(info, inMin, inMax, gamma, outMin, outMax, pm) : 0;
 }
 
 int GraphFilter_Platform_TwoColor(GRAPH_FILTER_INFO* info, float threshold, const GRAPH_FILTER_COLOR* dark, const GRAPH_FILTER_COLOR* bright, int pm)
 {
-    return D3D11Active() ? GraphFilter_D3D11_TwoColor(info, threshold, dark, bright, pm) : 0;
+    const GRAPH_FILTER_PASSES* p = Passes();
+    return p != nullptr ? p->TwoColor(info, threshold, dark, bright, pm) : 0;
 }
 
 int GraphFilter_Platform_GradientMap(GRAPH_FILTER_INFO* info, int gradient, int reverse, int pm)
 {
-    return D3D11Active() ? GraphFilter_D3D11_GradientMap(info, gradient, reverse, pm) : 0;
+    const GRAPH_FILTER_PASSES* p = Passes();
+    return p != nullptr ? p->GradientMap(info, gradient, reverse, pm) : 0;
 }
 
 int GraphFilter_Platform_Replacement(GRAPH_FILTER_INFO* info, uint32_t from, uint32_t to, int pm)
 {
-    return D3D11Active() ? GraphFilter_D3D11_Replacement(info, from, to, pm) : 0;
+    const GRAPH_FILTER_PASSES* p = Passes();
+    return p != nullptr ? p->Replacement(info, from, to, pm) : 0;
 }
 
 int GraphFilter_Platform_PremultipliedAlpha(GRAPH_FILTER_INFO* info)
 {
-    return D3D11Active() ? GraphFilter_D3D11_PremultipliedAlpha(info) : 0;
+    const GRAPH_FILTER_PASSES* p = Passes();
+    return p != nullptr ? p->PremultipliedAlpha(info) : 0;
 }
 
 int GraphFilter_Platform_InterpolatedAlpha(GRAPH_FILTER_INFO* info)
 {
-    return D3D11Active() ? GraphFilter_D3D11_InterpolatedAlpha(info) : 0;
+    const GRAPH_FILTER_PASSES* p = Passes();
+    return p != nullptr ? p->InterpolatedAlpha(info) : 0;
 }
 
 int GraphFilter_Platform_YuvToRgb(GRAPH_FILTER_INFO* info, int chroma)
 {
-    return D3D11Active() ? GraphFilter_D3D11_YuvToRgb(info, chroma) : 0;
+    const GRAPH_FILTER_PASSES* p = Passes();
+    return p != nullptr ? p->YuvToRgb(info, chroma) : 0;
 }
 
 int GraphFilter_Platform_Bicubic(GRAPH_FILTER_INFO* info, int width, int height)
 {
-    return D3D11Active() ? GraphFilter_D3D11_Bicubic(info, width, height) : 0;
+    const GRAPH_FILTER_PASSES* p = Passes();
+    return p != nullptr ? p->Bicubic(info, width, height) : 0;
 }
 
 int GraphFilter_Platform_Lanczos3(GRAPH_FILTER_INFO* info, int width, int height)
 {
-    return D3D11Active() ? GraphFilter_D3D11_Lanczos3(info, width, height) : 0;
+    const GRAPH_FILTER_PASSES* p = Passes();
+    return p != nullptr ? p->Lanczos3(info, width, height) : 0;
 }
 
 int GraphFilter_Platform_Ssao(GRAPH_FILTER_INFO* info, int graph, const float values[4], int color, float mix, int mixGraph)
 {
-    return D3D11Active() ? GraphFilter_D3D11_Ssao(info, graph, values, color, mix, mixGraph) : 0;
+    const GRAPH_FILTER_PASSES* p = Passes();
+    return p != nullptr ? p->Ssao(info, graph, values, color, mix, mixGraph) : 0;
 }
 
 int GraphFilter_Platform_FloatColorScale(GRAPH_FILTER_INFO* info, GRAPH_FILTER_COLOR first, GRAPH_FILTER_COLOR second)
 {
-    return D3D11Active() ? GraphFilter_D3D11_FloatColorScale(info, first, second) : 0;
+    const GRAPH_FILTER_PASSES* p = Passes();
+    return p != nullptr ? p->FloatColorScale(info, first, second) : 0;
 }
+
 } // namespace Harvo

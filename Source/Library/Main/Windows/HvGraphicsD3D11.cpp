@@ -408,6 +408,24 @@ GRAPHICS_BACKEND_BODIES MakeBodies()
 
 GRAPHICS_BACKEND_BODIES GraphicsD3D11Bodies = MakeBodies();
 
+namespace {
+
+const GRAPHICS_NEUTRAL_SLOT D3D11NeutralSlots[] = {
+    HV_GRAPHICS_NEUTRAL_SLOT(ReleaseIdleSysMemTextures, "system-memory transfer pools belong to Direct3D 9"),
+    HV_GRAPHICS_NEUTRAL_SLOT(ReleaseIdleSysMemSurfaces, "system-memory transfer pools belong to Direct3D 9"),
+    HV_GRAPHICS_NEUTRAL_SLOT(SetDialogBoxMode, "the dialog-box mode is a Direct3D 9 device setting"),
+    HV_GRAPHICS_NEUTRAL_SLOT(SetPresentVSync, "an empty step on every back-end: presents read the setting"),
+    HV_GRAPHICS_NEUTRAL_SLOT(SetUseShaders, "the switch of the shaders is a Direct3D 9 setting"),
+    HV_GRAPHICS_NEUTRAL_SLOT(SetUse2DShaders, "the switch of the built-in 2D shaders is a Direct3D 9 setting"),
+    HV_GRAPHICS_NEUTRAL_SLOT(AllowHardwareVertexProcessing,
+                             "a Direct3D 9 device-creation option, handed to that back-end whichever is active"),
+};
+
+} // namespace
+
+const GRAPHICS_NEUTRAL_SLOT_LIST GraphicsD3D11NeutralSlots = {
+    D3D11NeutralSlots, static_cast<int>(sizeof(D3D11NeutralSlots) / sizeof(D3D11NeutralSlots[0]))};
+
 int Graphics_D3D11_EnumAdapters()
 {
     D3D11_DEVICE_STATE& s = D3D11DeviceState;

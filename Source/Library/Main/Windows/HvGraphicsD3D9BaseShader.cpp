@@ -4,6 +4,7 @@
 // every built-in shader object before the device goes. Writes the
 // programmable-shader flag of GRAPHICS_D3D9_STATE and the base objects of
 // D3D9_SHADER_STATE. Calls the archive reader, the constant cache and the log.
+#include "../HvGraphFilter.h"
 #include "../HvGraphicsD3D9Shader.h"
 #include "../HvChar.h"
 #include "../HvGraphics.h"
@@ -115,6 +116,10 @@ int Graphics_D3D9_SetupBaseShaders()
                    ShaderModel(D3DVS_VERSION(2, 0), D3DPS_VERSION(2, 0));
     // Every failure is logged and then reported as the decision, before the base constants.
     if (capable && !b.ShadersForbidden) b.UseProgrammableShaders = CreateBaseShaders() ? 1 : 0;
+    // The filters, the models' and the movies' shader paths run with the base shaders; the filters'
+    // shaders and work resources of an earlier device are gone.
+    GraphicsState.Caps.ShadersAvailable = b.UseProgrammableShaders;
+    GraphFilter_ResetTables();
     GraphicsState.Caps.ApplicationShadersAvailable = b.UseProgrammableShaders;
     Log_AddTextW(b.UseProgrammableShaders ? L"プログラマブルシェーダーを使用します\n"
                                           : L"プログラマブルシェーダーを使用しません\n");

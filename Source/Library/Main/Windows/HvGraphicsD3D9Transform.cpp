@@ -18,7 +18,7 @@ namespace {
 
 // Vertex float registers of constant set 0.
 const int VS_AMBIENT = 1, VS_PROJECTION = 2, VS_VIEW = 6, VS_FOG = 10, VS_MATERIAL = 11, VS_LIGHTS = 14;
-const int VS_COLOR_SOURCE = 43, VS_WORLD = 94;
+const int VS_COLOR_SOURCE = 43, VS_WORLD = 94, VS_TEXTURE = 99;
 // Pixel float registers of constant set 0.
 const int PS_AMBIENT = 1, PS_MATERIAL = 2, PS_FOG_COLOR = 8, PS_LIGHT_COLORS = 9, PS_LIGHTS = 32;
 // Vertex bool registers: fog kinds 0-3, fog on 3, then three per light.
@@ -55,6 +55,17 @@ void SetTransposed(int first, const D3DMATRIX& m)
         for (int c = 0; c < 4; c++) t[r * 4 + c] = m.m[c][r];
     }
     SetFloats(D3D9_CONSTANT_VERTEX_FLOAT, first, t, 4);
+}
+
+// The built-in 3D vertex shaders move the texture coordinate (u, v, 0, 1) by the first two columns of
+// stage 0's texture transform, the identity while it is off.
+void SetShaderTextureTransform(int enable, const D3DMATRIX& m)
+{
+    float columns[8];
+    for (int c = 0; c < 2; c++) {
+        for (int r = 0; r < 4; r++) columns[c * 4 + r] = enable == 1 ? m.m[r][c] : (r == c ? 1.0f : 0.0f);
+    }
+    SetFloats(D3D9_CONSTANT_VERTEX_FLOAT, VS_TEXTURE, columns, 2);
 }
 
 D3DMATRIX ToD3D(const MAT4& m)
@@ -447,6 +458,7 @@ int Graphics_D3D9_StateCache_SetTextureTransform(int enable, const D3DMATRIX& ma
         f.TextureTransformEnable[s] = enable;
         f.TextureTransform[s] = matrix;
     }
+    if (first == 0) SetShaderTextureTransform(enable, matrix);
     return 0;
 }
 
@@ -466,6 +478,7 @@ void Graphics_D3D9_RestoreFixedFunction()
     Graphics_D3D9_StateCache_SetWorldMatrix(ToD3D(t.WorldMatrix));
     Graphics_D3D9_StateCache_SetViewMatrix(ToD3D(t.ViewMatrix));
     ComposeProjection();
+    SetShaderTextureTransform(Fixed().TextureTransformEnable[0], Fixed().TextureTransform[0]);
     LightingState.ForceLightPush = 1;
     LightingState.MaterialChanged = 1;
 }
@@ -537,8 +550,57 @@ int Graphics_D3D9_StateCache_SetUseVertexSpecularColor(int flag)
     return SetColorSource(D3DRS_SPECULARMATERIALSOURCE, flag ? D3DMCS_COLOR2 : D3DMCS_MATERIAL, 1, flag);
 }
 
+namespace {
+
+// Samplers 0-15, or every one for a negative index; none for one past them.
+template <typename SET>
+int ForSamplers(int sampler, SET set)
+{
+    if (sampler >= D3D9_SAMPLER_COUNT) return -1;
+    DWORD first = sampler < 0 ? 0 : static_cast<DWORD>(sampler);
+    DWORD end = sampler < 0 ? D3D9_SAMPLER_COUNT : first + 1;
+    for (DWORD i = first; i < end; i++) set(i);
+    return 0;
+}
+
+// The draw preparation sets the modes again by kind of drawing; these send them at once.
+int SetTextureAddressModeBody(int mode, int sampler)
+{
+    if (!Direct3DDevice9_IsCreated()) return -1;
+    Graphics_D3D9_InvalidatePrepare();
+    return ForSamplers(sampler, [mode](DWORD i) {
+        Graphics_D3D9_StateCache_SetSamplerState(i, D3DSAMP_ADDRESSU, static_cast<DWORD>(mode));
+        Graphics_D3D9_StateCache_SetSamplerState(i, D3DSAMP_ADDRESSV, static_cast<DWORD>(mode));
+    });
+}
+
+int SetTextureAddressModeUVBody(int modeU, int modeV, int sampler)
+{
+    if (!Direct3DDevice9_IsCreated()) return -1;
+    Graphics_D3D9_InvalidatePrepare();
+    return ForSamplers(sampler, [modeU, modeV](DWORD i) {
+        Graphics_D3D9_StateCache_SetSamplerState(i, D3DSAMP_ADDRESSU, static_cast<DWORD>(modeU));
+        Graphics_D3D9_StateCache_SetSamplerState(i, D3DSAMP_ADDRESSV, static_cast<DWORD>(modeV));
+    });
+}
+
+// Every sampler, held to the device's largest level.
+int SetMaxAnisotropyBody(int level)
+{
+    if (!Direct3DDevice9_IsCreated()) return -1;
+    DWORD most = D3D9Backend.Caps.MaxAnisotropy > 0 ? D3D9Backend.Caps.MaxAnisotropy : 1;
+    DWORD value = level < 1 ? 1 : static_cast<DWORD>(level) > most ? most : static_cast<DWORD>(level);
+    Graphics_D3D9_InvalidatePrepare();
+    return ForSamplers(-1, [value](DWORD i) { Graphics_D3D9_StateCache_SetSamplerState(i, D3DSAMP_MAXANISOTROPY, value); });
+}
+
+} // namespace
+
 void Graphics_D3D9_FillTransformBodies(GRAPHICS_BACKEND_BODIES* b)
 {
+    b->SetTextureAddressMode = SetTextureAddressModeBody;
+    b->SetTextureAddressModeUV = SetTextureAddressModeUVBody;
+    b->SetMaxAnisotropy = SetMaxAnisotropyBody;
     b->SetWorldMatrix = SetWorldMatrixBody;
     b->ChangeWorldMatrix = SetWorldMatrixBody;
     b->ApplyViewMatrix = SetViewMatrixBody;

@@ -181,44 +181,6 @@ IDirect3DBaseTexture9* SlotTexture(int handle)
     return Graphics_D3D9_TileTexture(graph->DrawInfo[0].Tile);
 }
 
-// The blend of the draw state's mode, its alpha test (greater than 0 unless the application set one)
-// and the shader textures on their stages; then the application's shaders over what the record bound.
-// 2D vertices are the transformed ones of the fixed format: only the pixel shader is the application's.
-void ApplyUserShaderState(bool is2D)
-{
-    Graphics_D3D9_PrepareGeometry(is2D ? USER_SHADER_PREPARE_2D : USER_SHADER_PREPARE);
-    Graphics_D3D9_InvalidatePrepare();
-    D3D9_DRAW_SETTINGS settings = D3D9State.Draw;
-    settings.Texture = nullptr;
-    settings.BlendTexture = nullptr;
-    D3D9_BLEND_INFO blend;
-    IDirect3DPixelShader9* base = nullptr;
-    Graphics_D3D9_BuildBlendInfo(settings, &blend, &base);
-    blend.AlphaTestEnable = 1;
-    blend.AlphaFunc = settings.AlphaTestMode == -1 ? D3DCMP_GREATER : settings.AlphaTestMode;
-    blend.AlphaRef = settings.AlphaTestMode == -1 ? 0 : settings.AlphaTestParam;
-    blend.FactorColor = 0xFFFFFFFFu;
-    blend.UseTextureStageNum = 0;
-    for (int i = 0; i < SHADER_TEXTURE_SLOTS && i < D3D9_STAGE_COUNT; i++) {
-        D3D9_TEXTURE_STAGE_INFO& stage = blend.TextureStageInfo[i];
-        stage.Texture = reinterpret_cast<uintptr_t>(SlotTexture(ShaderDrawBindings.Textures[i]));
-        stage.TextureCoordIndex = i;
-        if (stage.Texture != 0) blend.UseTextureStageNum = i + 1;
-    }
-    Graphics_D3D9_StateCache_SetBlendInfo(&blend);
-    if (is2D) {
-        Graphics_D3D9_StateCache_SetFVF(D3D9_FVF_2D_BLEND);
-        Graphics_D3D9_StateCache_SetVertexShader(nullptr, 0);
-    } else {
-        Graphics_D3D9_StateCache_SetVertexDeclaration(D3D9Shaders.BufferDeclarations[SHADER_VERTEX_TYPE]);
-        Graphics_D3D9_StateCache_SetVertexShader(
-            static_cast<IDirect3DVertexShader9*>(Graphics_ShaderObjectOf(ShaderDrawBindings.VertexShader, SHADER_KIND_VERTEX)),
-            0);
-    }
-    Graphics_D3D9_StateCache_SetPixelShader(
-        static_cast<IDirect3DPixelShader9*>(Graphics_ShaderObjectOf(ShaderDrawBindings.PixelShader, SHADER_KIND_PIXEL)), 0);
-}
-
 VERTEX_BUFFER_HANDLE* ShaderVertexBuffer(int buffer)
 {
     VERTEX_BUFFER_HANDLE* vertices = Graphics_GetVertexBufferRecord(buffer, 0);
@@ -242,7 +204,7 @@ int DrawWithUserShaders(int type, DRAW draw, bool is2D = false)
     Graphics_D3D9_EnsureSceneBegun();
     int sets = D3D9Constants.UseMask;
     Graphics_D3D9_ShaderConstants_SetUseMask(&D3D9Constants, USER_SHADER_CONSTANT_SETS);
-    ApplyUserShaderState(is2D);
+    Graphics_D3D9_ApplyShaderBindings(is2D ? USER_SHADER_PREPARE_2D : USER_SHADER_PREPARE, is2D ? 1 : 0);
     draw(static_cast<D3DPRIMITIVETYPE>(type));
     Graphics_D3D9_ShaderConstants_SetUseMask(&D3D9Constants, sets);
     GraphicsState.DrawCallCount++;
@@ -375,6 +337,44 @@ int DrawIndexedShaderPrimitiveBufferBody(int vertexBuffer, int indexBuffer, int 
 }
 
 } // namespace
+
+// The blend of the draw state's mode, its alpha test (greater than 0 unless the application set one)
+// and the shader textures on their stages; then the application's shaders over what the record bound.
+// 2D vertices are the transformed ones of the fixed format: only the pixel shader is the application's.
+void Graphics_D3D9_ApplyShaderBindings(int prepareFlags, int is2D)
+{
+    Graphics_D3D9_PrepareGeometry(prepareFlags);
+    Graphics_D3D9_InvalidatePrepare();
+    D3D9_DRAW_SETTINGS settings = D3D9State.Draw;
+    settings.Texture = nullptr;
+    settings.BlendTexture = nullptr;
+    D3D9_BLEND_INFO blend;
+    IDirect3DPixelShader9* base = nullptr;
+    Graphics_D3D9_BuildBlendInfo(settings, &blend, &base);
+    blend.AlphaTestEnable = 1;
+    blend.AlphaFunc = settings.AlphaTestMode == -1 ? D3DCMP_GREATER : settings.AlphaTestMode;
+    blend.AlphaRef = settings.AlphaTestMode == -1 ? 0 : settings.AlphaTestParam;
+    blend.FactorColor = 0xFFFFFFFFu;
+    blend.UseTextureStageNum = 0;
+    for (int i = 0; i < SHADER_TEXTURE_SLOTS && i < D3D9_STAGE_COUNT; i++) {
+        D3D9_TEXTURE_STAGE_INFO& stage = blend.TextureStageInfo[i];
+        stage.Texture = reinterpret_cast<uintptr_t>(SlotTexture(ShaderDrawBindings.Textures[i]));
+        stage.TextureCoordIndex = i;
+        if (stage.Texture != 0) blend.UseTextureStageNum = i + 1;
+    }
+    Graphics_D3D9_StateCache_SetBlendInfo(&blend);
+    if (is2D) {
+        Graphics_D3D9_StateCache_SetFVF(D3D9_FVF_2D_BLEND);
+        Graphics_D3D9_StateCache_SetVertexShader(nullptr, 0);
+    } else {
+        Graphics_D3D9_StateCache_SetVertexDeclaration(D3D9Shaders.BufferDeclarations[SHADER_VERTEX_TYPE]);
+        Graphics_D3D9_StateCache_SetVertexShader(
+            static_cast<IDirect3DVertexShader9*>(Graphics_ShaderObjectOf(ShaderDrawBindings.VertexShader, SHADER_KIND_VERTEX)),
+            0);
+    }
+    Graphics_D3D9_StateCache_SetPixelShader(
+        static_cast<IDirect3DPixelShader9*>(Graphics_ShaderObjectOf(ShaderDrawBindings.PixelShader, SHADER_KIND_PIXEL)), 0);
+}
 
 // Shader objects die with the device; the handles keep their code for the next one.
 void Graphics_D3D9_ReleaseShaderHandles()

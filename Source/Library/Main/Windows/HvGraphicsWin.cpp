@@ -217,17 +217,69 @@ GRAPHICS_BACKEND_BODIES* Graphics_Platform_ActiveBodies()
     return nullptr;
 }
 
+namespace {
+
+constexpr int BODY_SLOT_COUNT = static_cast<int>(sizeof(GRAPHICS_BACKEND_BODIES) / sizeof(void*));
+
+// The missing bodies already reported, per back-end table.
+struct MISSING_BODY_REPORTS {
+    uint8_t D3D11[BODY_SLOT_COUNT];
+    uint8_t D3D9[BODY_SLOT_COUNT];
+};
+
+MISSING_BODY_REPORTS MissingBodyReports;
+
+const GRAPHICS_NEUTRAL_SLOT_LIST* NeutralSlotsOf(const GRAPHICS_BACKEND_BODIES* bodies)
+{
+    if (bodies == &GraphicsD3D11Bodies) return &GraphicsD3D11NeutralSlots;
+    if (bodies == &GraphicsD3D9Bodies) return &GraphicsD3D9NeutralSlots;
+    return nullptr;
+}
+
+} // namespace
+
+const GRAPHICS_NEUTRAL_SLOT* Graphics_Platform_FindNeutralSlot(const GRAPHICS_BACKEND_BODIES* bodies, size_t offset)
+{
+    const GRAPHICS_NEUTRAL_SLOT_LIST* list = NeutralSlotsOf(bodies);
+    for (int i = 0; list != nullptr && i < list->Count; i++) {
+        if (list->Slots[i].Offset == offset) return &list->Slots[i];
+    }
+    return nullptr;
+}
+
+int Graphics_Platform_EmptySlot(const GRAPHICS_BACKEND_BODIES* bodies, size_t offset, const char* name)
+{
+    if (Graphics_Platform_FindNeutralSlot(bodies, offset) != nullptr) return 1;
+    const bool d3d11 = bodies == &GraphicsD3D11Bodies;
+    uint8_t& reported = (d3d11 ? MissingBodyReports.D3D11 : MissingBodyReports.D3D9)[offset / sizeof(void*)];
+    if (!reported) {
+        reported = 1;
+        Log_AddFormatW(L"%s の描画処理に %S の処理がありません\n", d3d11 ? L"Direct3D 11" : L"Direct3D 9", name);
+    }
+    return 0;
+}
+
 #define HV_GRAPHICS_DEFINE_DISPATCHER(ret, name, params, args, neutral) \
     ret Graphics_Platform_##name params \
     { \
         GRAPHICS_BACKEND_BODIES* bodies = Graphics_Platform_ActiveBodies(); \
-        if (bodies == nullptr || bodies->name == nullptr) return neutral; \
+        if (bodies == nullptr) return neutral; \
+        if (bodies->name == nullptr) { \
+            if (Graphics_Platform_EmptySlot(bodies, offsetof(GRAPHICS_BACKEND_BODIES, name), #name)) return neutral; \
+            return Graphics_Platform_MissingResult<ret>(neutral); \
+        } \
         return BodyCall(bodies->name) args; \
     }
 HV_GRAPHICS_DISPATCH(HV_GRAPHICS_DEFINE_DISPATCHER)
 #undef HV_GRAPHICS_DEFINE_DISPATCHER
 
 namespace {
+
+// An empty slot of a dispatcher written out by hand: 0 when neutral, -1 for a missing body.
+int EmptyIntSlot(const GRAPHICS_BACKEND_BODIES* bodies, size_t offset, const char* name)
+{
+    return Graphics_Platform_EmptySlot(bodies, offset, name) ? 0 : -1;
+}
 
 // The adapter driving the monitor in use, asked through a factory of its own when needed.
 int VideoMemoryOfMonitorAdapter(uint64_t* total, uint64_t* inUse)
@@ -305,7 +357,10 @@ int Graphics_Platform_CopyScreenRectToWindow(HWND window, const RECT* source, co
         return Graphics_Software_CopyScreenRectToWindow(window, source, destination);
     }
     GRAPHICS_BACKEND_BODIES* bodies = Graphics_Platform_ActiveBodies();
-    if (bodies == nullptr || bodies->CopyScreenRectToWindow == nullptr) return 0;
+    if (bodies == nullptr) return 0;
+    if (bodies->CopyScreenRectToWindow == nullptr) {
+        return EmptyIntSlot(bodies, offsetof(GRAPHICS_BACKEND_BODIES, CopyScreenRectToWindow), "CopyScreenRectToWindow");
+    }
     return BodyCall(bodies->CopyScreenRectToWindow)(window, source, destination);
 }
 
@@ -313,7 +368,10 @@ int Graphics_Platform_SetupFrontScreenTimer(int screen)
 {
     if (GraphicsPlatform.Api == GRAPHICS_PLATFORM_SOFTWARE) return Graphics_Software_SetupFrontScreenTimer(screen);
     GRAPHICS_BACKEND_BODIES* bodies = Graphics_Platform_ActiveBodies();
-    if (bodies == nullptr || bodies->SetupFrontScreenTimer == nullptr) return 0;
+    if (bodies == nullptr) return 0;
+    if (bodies->SetupFrontScreenTimer == nullptr) {
+        return EmptyIntSlot(bodies, offsetof(GRAPHICS_BACKEND_BODIES, SetupFrontScreenTimer), "SetupFrontScreenTimer");
+    }
     return bodies->SetupFrontScreenTimer(screen);
 }
 

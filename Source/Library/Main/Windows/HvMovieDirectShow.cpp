@@ -364,15 +364,15 @@ const wchar_t* BuildGraph(MOVIE_HANDLE_RECORD* record, const wchar_t* fileName)
     IGraphBuilder* graph = record->GraphBuilder;
     if (FAILED(graph->QueryInterface(__uuidof(IBasicAudio), reinterpret_cast<void**>(&record->BasicAudio)))) {
         record->BasicAudio = nullptr;
-        return L"QueryInterface Error : __uuidof(IBasicAudio)\n";
+        return L"QueryInterface Error : IID_IBasicAudio\n";
     }
     if (FAILED(graph->QueryInterface(__uuidof(IMediaControl), reinterpret_cast<void**>(&record->MediaControl)))) {
         record->MediaControl = nullptr;
-        return L"QueryInterface Error : __uuidof(IMediaControl)\n";
+        return L"QueryInterface Error : IID_IMediaControl\n";
     }
     if (FAILED(graph->QueryInterface(__uuidof(IMediaSeeking), reinterpret_cast<void**>(&record->MediaSeeking)))) {
         record->MediaSeeking = nullptr;
-        return L"QueryInterface Error : __uuidof(IMediaSeeking)\n";
+        return L"QueryInterface Error : IID_IMediaSeeking\n";
     }
     return RenderMovieFile(record, fileName) == 0 ? nullptr : L"";
 }

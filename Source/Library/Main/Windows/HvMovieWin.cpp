@@ -56,6 +56,18 @@ bool HasBrokenAviHeader(const wchar_t* fileName)
     return size >= 0 && Movie_IsBrokenAviHeader(head, got, static_cast<uint64_t>(size)) == 1;
 }
 
+// An Ogg Theora file whose header claims a frame larger than the renderer
+// takes: Wine's readers size their buffers from it and crash, so none is given it.
+bool HasOversizedTheoraFrame(const wchar_t* fileName)
+{
+    uintptr_t stream = File_SourceOpen(fileName, 0, 1, 0);
+    if (stream == 0) return false;
+    int64_t width = 0, height = 0;
+    int read = Theora_ReadFrameSize(File_GetFileStreamOps(), stream, &width, &height);
+    File_SourceClose(stream);
+    return read == 1 && (width > RENDERER_MAX_SIDE || height > RENDERER_MAX_SIDE);
+}
+
 } // namespace
 
 // ---- The Theora decoder's platform functions
@@ -195,7 +207,7 @@ int SetMovieUseMediaFoundation(int flag)
 int Movie_Platform_Open(MOVIE_HANDLE_RECORD* record, const MOVIE_OPEN_PARAM* /*param*/, const wchar_t* fileName,
                         int* outWidth, int* outHeight, int platformOption, int noSound, int async)
 {
-    if (HasBrokenAviHeader(fileName)) return -1;
+    if (HasBrokenAviHeader(fileName) || HasOversizedTheoraFrame(fileName)) return -1;
     if (!MovieMediaFoundationOff) {
         record->TempCopyMade = 0;
         if (Movie_MF_Open(record, fileName, outWidth, outHeight, noSound, async) != -1) return 0;

@@ -18,30 +18,30 @@ constexpr int PATH_BYTES = 512;
 constexpr int SAMPLE_TYPES = 40;
 
 // One ASIO sample type: container bits, valid bits, float, big-endian, and
-// whether the mixer writes it (the others are given silence).
+// whether it carries PCM (one-bit DSD streams are given zero bytes).
 struct ASIO_SAMPLE_TYPE {
     const wchar_t* Name;
     int Bits;
     int ValidBits;
     int Float;
     int BigEndian;
-    int Mixed;
+    int Pcm;
 };
 
 // Indexed by the driver's type number; rows without a name are no type.
 const ASIO_SAMPLE_TYPE SampleTypes[SAMPLE_TYPES] = {
-    {L"ASIOSTInt16MSB", 16, 16, 0, 1, 0},
-    {L"ASIOSTInt24MSB", 24, 24, 0, 1, 0},
-    {L"ASIOSTInt32MSB", 32, 32, 0, 1, 0},
-    {L"ASIOSTFloat32MSB", 32, 32, 1, 1, 0},
-    {L"ASIOSTFloat64MSB", 64, 64, 1, 1, 0},
+    {L"ASIOSTInt16MSB", 16, 16, 0, 1, 1},
+    {L"ASIOSTInt24MSB", 24, 24, 0, 1, 1},
+    {L"ASIOSTInt32MSB", 32, 32, 0, 1, 1},
+    {L"ASIOSTFloat32MSB", 32, 32, 1, 1, 1},
+    {L"ASIOSTFloat64MSB", 64, 64, 1, 1, 1},
     {},
     {},
     {},
-    {L"ASIOSTInt32MSB16", 32, 16, 0, 1, 0},
-    {L"ASIOSTInt32MSB18", 32, 18, 0, 1, 0},
-    {L"ASIOSTInt32MSB20", 32, 20, 0, 1, 0},
-    {L"ASIOSTInt32MSB24", 32, 24, 0, 1, 0},
+    {L"ASIOSTInt32MSB16", 32, 16, 0, 1, 1},
+    {L"ASIOSTInt32MSB18", 32, 18, 0, 1, 1},
+    {L"ASIOSTInt32MSB20", 32, 20, 0, 1, 1},
+    {L"ASIOSTInt32MSB24", 32, 24, 0, 1, 1},
     {},
     {},
     {},
@@ -50,13 +50,13 @@ const ASIO_SAMPLE_TYPE SampleTypes[SAMPLE_TYPES] = {
     {L"ASIOSTInt24LSB", 24, 24, 0, 0, 1},
     {L"ASIOSTInt32LSB", 32, 32, 0, 0, 1},
     {L"ASIOSTFloat32LSB", 32, 32, 1, 0, 1},
-    {L"ASIOSTFloat64LSB", 64, 64, 1, 0, 0},
+    {L"ASIOSTFloat64LSB", 64, 64, 1, 0, 1},
     {},
     {},
     {},
-    {L"ASIOSTInt32LSB16", 32, 16, 0, 0, 0},
-    {L"ASIOSTInt32LSB18", 32, 18, 0, 0, 0},
-    {L"ASIOSTInt32LSB20", 32, 20, 0, 0, 0},
+    {L"ASIOSTInt32LSB16", 32, 16, 0, 0, 1},
+    {L"ASIOSTInt32LSB18", 32, 18, 0, 0, 1},
+    {L"ASIOSTInt32LSB20", 32, 20, 0, 0, 1},
     {L"ASIOSTInt32LSB24", 32, 24, 0, 0, 1},
     {},
     {},
@@ -299,7 +299,7 @@ int ReadSampleType()
     if (!AsioSucceeded(Driver()->getChannelInfo(&info))) return -1;
     if (info.Type < 0 || info.Type >= SAMPLE_TYPES || SampleTypes[info.Type].Name == nullptr) return -1;
     s.SampleType = info.Type;
-    s.Silent = SampleTypes[info.Type].Mixed ? 0 : 1;
+    s.Silent = SampleTypes[info.Type].Pcm ? 0 : 1;
     Log_AddFormatW(L"ASIOのチャンネル情報の取得に成功しました");
     Log_AddFormatW(L"\tフォーマットタイプ : %s", SampleTypes[info.Type].Name);
     return 0;

@@ -9,6 +9,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
+
+#include <zlib.h>
 
 using namespace Harvo;
 
@@ -29,6 +32,23 @@ const IMAGE_READER READERS[] = {
     BaseImage_ReadBmp,  BaseImage_ReadTga,  BaseImage_ReadDds,  BaseImage_DecodePngDirect,
     BaseImage_ReadPngLib, BaseImage_ReadJpeg, BaseImage_ReadTiff, ReadRawFormats,
 };
+
+// Mutated PNG data rarely keeps its chunk CRCs, which the decoders check
+// first: when bit 1 of the last byte is set, a copy with every chunk's CRC
+// made right is read, so that the decoding behind the check is reached too.
+std::vector<uint8_t> PngCrcsMended(const uint8_t* data, size_t size)
+{
+    std::vector<uint8_t> copy(data, data + size);
+    if (size < 8 || (data[size - 1] & 2) == 0 || memcmp(data, "\x89PNG", 4) != 0) return copy;
+    for (size_t at = 8; at + 12 <= size;) {
+        uint32_t length = static_cast<uint32_t>(copy[at]) << 24 | copy[at + 1] << 16 | copy[at + 2] << 8 | copy[at + 3];
+        if (length > size - at - 12) break;
+        uLong crc = crc32(0, copy.data() + at + 4, length + 4);
+        for (int i = 0; i < 4; i++) copy[at + 8 + length + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+        at += 12 + static_cast<size_t>(length);
+    }
+    return copy;
+}
 
 void TouchPixels(BASEIMAGE* image)
 {
@@ -52,8 +72,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
 {
+    std::vector<uint8_t> mended = PngCrcsMended(input, size);
+    const uint8_t* data = mended.data();
     BASEIMAGE image;
 #if HV_FUZZ_READER < 0
     // The whole chain, mirrored and premultiplied as the load settings ask.

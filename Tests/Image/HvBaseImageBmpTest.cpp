@@ -147,7 +147,10 @@ TEST(BmpReader, PaletteDepthsGiveOneBytePerPixel)
     }
 }
 
-TEST(BmpReader, Bmp32AlphaCheckSwitchesToXrgbOnlyForAllZeroAlpha)
+// The format leaves the fourth byte of BI_RGB pixels unused: zero in every
+// pixel is padding and the picture opaque, whatever the switch says; one byte
+// set anywhere makes it alpha.
+TEST(BmpReader, Bmp32AllZeroFourthBytesAreNoAlpha)
 {
     BMP_SPEC s;
     s.Width = 2;
@@ -158,13 +161,46 @@ TEST(BmpReader, Bmp32AlphaCheckSwitchesToXrgbOnlyForAllZeroAlpha)
         BaseImage_SetBmp32AlphaCheck(check);
         ImageHolder image;
         ASSERT_EQ(ReadWith(BaseImage_ReadBmp, BuildBmp(s), image.get()), 0);
-        EXPECT_EQ(image->ColorData.AlphaWidth, check ? 0 : 8);
+        EXPECT_EQ(image->ColorData.AlphaWidth, 0) << "check " << check;
+        EXPECT_EQ(PixelOf(image.get(), 1, 0), (RGBA{6, 5, 4, 0}));
     }
     s.Pixels[7] = 1;
     ImageHolder image;
     ASSERT_EQ(ReadWith(BaseImage_ReadBmp, BuildBmp(s), image.get()), 0);
     EXPECT_EQ(image->ColorData.AlphaWidth, 8) << "one alpha byte set";
     BaseImage_SetBmp32AlphaCheck(0);
+}
+
+// An alpha mask, after a 40-byte header (compression 6) or inside a version 5
+// header, gives the pixels their alpha.
+TEST(BmpReader, AlphaMasksCarryAlpha)
+{
+    const struct {
+        const char* Name;
+        uint32_t Compression, InfoSize;
+        int Bits;
+        std::vector<uint32_t> Masks;
+        uint32_t Pixel;
+        RGBA Want;
+    } cases[] = {
+        {"compression 6", 6, 40, 32, {0xFF0000, 0xFF00, 0xFF, 0xFF000000u}, 0x80102030u, {0x10, 0x20, 0x30, 0x80}},
+        {"version 5 header", 3, 124, 32, {0xFF00, 0xFF0000, 0xFF000000u, 0xFF}, 0x30201040u, {0x10, 0x20, 0x30, 0x40}},
+        {"16 bits, 4 each", 6, 40, 16, {0xF00, 0xF0, 0xF, 0xF000}, 0x9F3C, {0xFF, 0x33, 0xCC, 0x99}},
+    };
+    for (const auto& c : cases) {
+        BMP_SPEC s;
+        s.Width = 1;
+        s.Height = 1;
+        s.Bits = c.Bits;
+        s.Compression = c.Compression;
+        s.InfoSize = c.InfoSize;
+        s.Table = c.Masks;
+        s.Pixels = Rows(1, 1, c.Bits / 8, true, [&](int, int) { return c.Pixel; });
+        ImageHolder image;
+        ASSERT_EQ(ReadWith(BaseImage_ReadBmp, BuildBmp(s), image.get()), 0) << c.Name;
+        EXPECT_GT(image->ColorData.AlphaWidth, 0) << c.Name;
+        EXPECT_EQ(PixelOf(image.get(), 0, 0), c.Want) << c.Name;
+    }
 }
 
 TEST(BmpReader, RunLengthCodesStayInsideTheImage)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstring>
@@ -182,6 +183,102 @@ TEST(PngReader, TruncatedAndDamagedStreamsFail)
     damaged[20] ^= 0xFF; // inside IHDR: the CRC no longer matches
     ImageHolder image;
     EXPECT_EQ(ReadWith(BaseImage_ReadPngLib, damaged, image.get()), -1);
+}
+
+namespace {
+
+// A PNG written chunk by chunk, each with its CRC (or a wrong one).
+struct RAW_CHUNK {
+    const char* Type;
+    Bytes Data;
+    bool BadCrc = false;
+};
+
+Bytes BigEndian(uint32_t v)
+{
+    return {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
+            static_cast<uint8_t>(v)};
+}
+
+Bytes WriteChunks(const std::vector<RAW_CHUNK>& chunks)
+{
+    Bytes out = {137, 80, 78, 71, 13, 10, 26, 10};
+    for (const RAW_CHUNK& c : chunks) {
+        Bytes body(c.Type, c.Type + 4);
+        body.insert(body.end(), c.Data.begin(), c.Data.end());
+        uint32_t crc = static_cast<uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size())));
+        Bytes length = BigEndian(static_cast<uint32_t>(c.Data.size()));
+        Bytes check = BigEndian(c.BadCrc ? crc ^ 1 : crc);
+        out.insert(out.end(), length.begin(), length.end());
+        out.insert(out.end(), body.begin(), body.end());
+        out.insert(out.end(), check.begin(), check.end());
+    }
+    return out;
+}
+
+// 8 x 2 grey of 1 bit: 0, 1, 0, 1 ... in the top row, 1, 0, 1, 0 ... below.
+const Bytes GREY1_HEADER = {0, 0, 0, 8, 0, 0, 0, 2, 1, 0, 0, 0, 0};
+
+Bytes Grey1Data()
+{
+    const uint8_t rows[4] = {0, 0x55, 0, 0xAA};
+    uLongf size = compressBound(sizeof rows);
+    Bytes packed(size);
+    compress(packed.data(), &size, rows, sizeof rows);
+    packed.resize(size);
+    return packed;
+}
+
+} // namespace
+
+// The library's own decoder and libpng give every file the same picture: a
+// grey key of 1 bit (its low bit counts), transparency chunks after the data,
+// repeated or of a length the colour type does not hold (libpng reads without
+// them), a damaged ancillary chunk (dropped) and a damaged critical chunk (the
+// file is refused).
+TEST(PngReader, TheOwnDecoderReadsEveryFileAsLibpngDoes)
+{
+    const Bytes data = Grey1Data();
+    const struct {
+        const char* Name;
+        std::vector<RAW_CHUNK> Chunks;
+        int Key; // the grey level that is clear; -1 opaque, -2 refused
+    } cases[] = {
+        {"key 1", {{"IHDR", GREY1_HEADER}, {"tRNS", {0, 1}}, {"IDAT", data}, {"IEND", {}}}, 1},
+        {"key 0", {{"IHDR", GREY1_HEADER}, {"tRNS", {0, 0}}, {"IDAT", data}, {"IEND", {}}}, 0},
+        {"key 255", {{"IHDR", GREY1_HEADER}, {"tRNS", {0, 255}}, {"IDAT", data}, {"IEND", {}}}, 1},
+        {"key after the data", {{"IHDR", GREY1_HEADER}, {"IDAT", data}, {"tRNS", {0, 1}}, {"IEND", {}}}, -1},
+        {"two keys", {{"IHDR", GREY1_HEADER}, {"tRNS", {0, 0}}, {"tRNS", {0, 1}}, {"IDAT", data}, {"IEND", {}}}, 0},
+        {"key of 3 bytes", {{"IHDR", GREY1_HEADER}, {"tRNS", {0, 1, 0}}, {"IDAT", data}, {"IEND", {}}}, -1},
+        {"damaged key", {{"IHDR", GREY1_HEADER}, {"tRNS", {0, 1}, true}, {"IDAT", data}, {"IEND", {}}}, -1},
+        {"damaged header", {{"IHDR", GREY1_HEADER, true}, {"IDAT", data}, {"IEND", {}}}, -2},
+        {"damaged data", {{"IHDR", GREY1_HEADER}, {"IDAT", data, true}, {"IEND", {}}}, -2},
+        {"damaged end", {{"IHDR", GREY1_HEADER}, {"IDAT", data}, {"IEND", {}, true}}, -2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Bytes file = WriteChunks(c.Chunks);
+        ImageHolder chain, lib;
+        int loaded = DecodeBytes(file, chain.get());
+        EXPECT_EQ(ReadWith(BaseImage_ReadPngLib, file, lib.get()), c.Key == -2 ? -1 : 0);
+        if (c.Key == -2) {
+            EXPECT_NE(loaded, 0);
+            continue;
+        }
+        ASSERT_EQ(loaded, 0);
+        for (int y = 0; y < 2; y++) {
+            for (int x = 0; x < 8; x++) {
+                int level = (x + y) & 1;
+                RGBA got = PixelOf(chain.get(), x, y);
+                if (chain->ColorData.AlphaWidth == 0) got.A = 255;
+                RGBA want = {255 * level, 255 * level, 255 * level, level == c.Key ? 0 : 255};
+                EXPECT_EQ(got, want) << x << "," << y;
+                RGBA other = PixelOf(lib.get(), x, y);
+                if (lib->ColorData.AlphaWidth == 0) other.A = 255;
+                EXPECT_EQ(got, other) << "libpng at " << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST(PngWriter, WritesRgbOrRgbaThatReadsBack)

@@ -294,8 +294,6 @@ TEST(RealFiles, PngMatchesLibpng)
     size_t count = 0;
     for (const fs::path& path : Files({"libpng", "pillow"}, {".png"})) {
         Picture ref;
-        // The library's own decoder does not read chunk CRCs, so a file damaged only there still loads.
-        if (path.filename() == "badcrc.png") continue;
         bool decodable = DecodePng(Slurp(path), &ref) && static_cast<int64_t>(ref.Width) * ref.Height < (1 << 24);
         EXPECT_TRUE(decodable ? MatchesReference(path, ref, Rule{}) : LoadFails(path));
         count++;
@@ -348,45 +346,61 @@ TEST(RealFiles, TiffOrientationTurnsThePictureUpright)
     }
 }
 
-// The RGBa file holds associated alpha, which comes out divided back out:
-// held against the straight reference with both multiplied by alpha again,
-// as the colours of faint pixels lose their precision in 8 bits.
+// A picture worked out from the 16-bit samples of a striped file's rows,
+// pixel by pixel (the samples of one pixel given); false when a row cannot be read.
+bool PictureFromSamples(const char* file, int samples, const std::function<RGBA(const uint16_t*)>& pixel, Picture* out)
+{
+    TIFF* tif = TIFFOpen(Pillow(file).string().c_str(), "rm");
+    if (tif == nullptr) return false;
+    uint32_t width = 0, height = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    out->Width = static_cast<int>(width);
+    out->Height = static_cast<int>(height);
+    out->Pixels.clear();
+    std::vector<uint16_t> row(static_cast<size_t>(TIFFScanlineSize(tif)) / 2 + 1);
+    bool read = true;
+    for (uint32_t y = 0; y < height && read; y++) {
+        read = TIFFReadScanline(tif, row.data(), y, 0) >= 0;
+        for (uint32_t x = 0; x < width; x++) out->Pixels.push_back(pixel(&row[static_cast<size_t>(x) * samples]));
+    }
+    TIFFClose(tif);
+    return read;
+}
+
+// 16-bit colours multiplied by alpha, packed, in strip planes and in tile
+// planes, held against the straight picture the test works out from the
+// packed file's own samples: alpha comes out at 16 bits, so faint pixels keep
+// their colour (the suite's own target narrows first and loses it). The file
+// without alpha is held against the suite's target.
 TEST(RealFiles, TiffWithAssociatedAlphaComesOutStraight)
 {
-    for (const char* name : {"tiff_16bit_RGBa", "tiff_16bit_RGB"}) {
-        Picture ref;
-        ASSERT_TRUE(DecodePng(Slurp(Pillow(std::string(name) + "_target.png")), &ref));
-        Rule rule;
-        rule.Tolerance = 1;
-        rule.BothMultiplied = true;
-        EXPECT_TRUE(MatchesReference(Pillow(std::string(name) + ".tiff"), ref, rule));
+    auto straight = [](uint32_t c, uint32_t a) {
+        return a == 0 ? 0 : static_cast<int>(std::min(255u, (c * 255 + a / 2) / a));
+    };
+    Picture ref;
+    ASSERT_TRUE(PictureFromSamples("tiff_16bit_RGBa.tiff", 4, [&](const uint16_t* p) {
+        return RGBA{straight(p[0], p[3]), straight(p[1], p[3]), straight(p[2], p[3]),
+                    static_cast<int>((p[3] * 255u + 32767) / 65535)};
+    }, &ref));
+    for (const char* file :
+         {"tiff_16bit_RGBa.tiff", "tiff_strip_planar_16bit_RGBa.tiff", "tiff_tiled_planar_16bit_RGBa.tiff"}) {
+        EXPECT_TRUE(MatchesReference(Pillow(file), ref, Rule{1}));
     }
+    Picture opaque;
+    ASSERT_TRUE(DecodePng(Slurp(Pillow("tiff_16bit_RGB_target.png")), &opaque));
+    EXPECT_TRUE(MatchesReference(Pillow("tiff_16bit_RGB.tiff"), opaque, Rule{1}));
 }
 
 // 12-bit grey, held against the same samples stored 16 bits wide in its twin
 // file, scaled from 12 bits to 8.
 TEST(RealFiles, TiffTwelveBitGreyIsScaledToEightBits)
 {
-    TIFF* tif = TIFFOpen(Pillow("12in16bit.tif").string().c_str(), "rm");
-    ASSERT_NE(tif, nullptr);
-    uint32_t width = 0, height = 0;
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
     Picture ref;
-    ref.Width = static_cast<int>(width);
-    ref.Height = static_cast<int>(height);
-    ref.Pixels.resize(static_cast<size_t>(width) * height);
-    std::vector<uint16_t> row(static_cast<size_t>(TIFFScanlineSize(tif)) / 2 + 1);
-    bool read = true;
-    for (uint32_t y = 0; y < height && read; y++) {
-        read = TIFFReadScanline(tif, row.data(), y, 0) >= 0;
-        for (uint32_t x = 0; x < width; x++) {
-            int level = (row[x] * 255 + 2047) / 4095;
-            ref.Pixels[static_cast<size_t>(y) * width + x] = RGBA{level, level, level, 255};
-        }
-    }
-    TIFFClose(tif);
-    ASSERT_TRUE(read);
+    ASSERT_TRUE(PictureFromSamples("12in16bit.tif", 1, [](const uint16_t* p) {
+        int level = (p[0] * 255 + 2047) / 4095;
+        return RGBA{level, level, level, 255};
+    }, &ref));
     EXPECT_TRUE(MatchesReference(Pillow("12bit.cropped.tif"), ref, Rule{}));
 }
 
@@ -411,11 +425,6 @@ const std::pair<const char*, const char*> BMP_SUITE[] = {
 
 TEST(RealFiles, BmpMatchesTheSuiteReferences)
 {
-    // The suite's 32-bit file leaves its fourth bytes zero: with the check on they are no alpha.
-    struct AlphaCheckOn {
-        AlphaCheckOn() { BaseImage_SetBmp32AlphaCheck(1); }
-        ~AlphaCheckOn() { BaseImage_SetBmp32AlphaCheck(0); }
-    } check;
     for (const auto& [file, reference] : BMP_SUITE) {
         Picture ref;
         ASSERT_TRUE(DecodePng(Slurp(Pillow(std::string("bmp/html/") + reference)), &ref)) << reference;

@@ -85,6 +85,7 @@ struct TIFF_SPEC {
     uint16_t ExtraSample;  // EXTRASAMPLE_* of a fourth sample
     bool BigEndian;
     uint32_t TileSize; // 0: striped
+    bool Planar;       // each sample in planes of its own (strips only)
 };
 
 // The sample value of channel c at (x, y): a pattern that differs in every channel.
@@ -134,7 +135,7 @@ Bytes EncodeTiff(const TIFF_SPEC& s)
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, s.Bits);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, s.Photometric);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, s.Compression);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, s.Planar ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
     if (s.Compression != COMPRESSION_NONE) TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     if (s.Photometric == PHOTOMETRIC_SEPARATED) TIFFSetField(tif, TIFFTAG_INKSET, INKSET_CMYK);
     if (s.Samples == 4 && s.Photometric == PHOTOMETRIC_RGB) {
@@ -173,9 +174,16 @@ Bytes EncodeTiff(const TIFF_SPEC& s)
     } else {
         TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, s.RowsPerStrip != 0 ? s.RowsPerStrip : TIFFDefaultStripSize(tif, 0));
         Bytes row(s.Width * pixelBytes);
-        for (uint32_t y = 0; y < s.Height; y++) {
-            fill(row.data(), 0, y, s.Width, 1);
-            ok = ok && TIFFWriteScanline(tif, row.data(), y, 0) == 1;
+        Bytes plane(s.Width * sampleBytes);
+        // Planes are written one after another, each taking its samples out of the whole pixels.
+        for (uint16_t c = 0; c < (s.Planar ? s.Samples : 1); c++) {
+            for (uint32_t y = 0; y < s.Height; y++) {
+                fill(row.data(), 0, y, s.Width, 1);
+                for (uint32_t x = 0; s.Planar && x < s.Width; x++) {
+                    memcpy(&plane[x * sampleBytes], &row[x * pixelBytes + c * sampleBytes], sampleBytes);
+                }
+                ok = ok && TIFFWriteScanline(tif, s.Planar ? plane.data() : row.data(), y, c) == 1;
+            }
         }
     }
     TIFFClose(tif);
@@ -210,18 +218,23 @@ bool Near(RGBA got, RGBA want)
 }
 
 const TIFF_SPEC LAYOUTS[] = {
-    {"rgb8 strips of 4", 7, 10, 3, 8, PHOTOMETRIC_RGB, COMPRESSION_NONE, 4, 0, false, 0},
-    {"rgb8 lzw big-endian", 33, 9, 3, 8, PHOTOMETRIC_RGB, COMPRESSION_LZW, 2, 0, true, 0},
+    {"rgb8 strips of 4", 7, 10, 3, 8, PHOTOMETRIC_RGB, COMPRESSION_NONE, 4, 0, false, 0, false},
+    {"rgb8 lzw big-endian", 33, 9, 3, 8, PHOTOMETRIC_RGB, COMPRESSION_LZW, 2, 0, true, 0, false},
     {"rgba8 associated deflate", 17, 13, 4, 8, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE, 5, EXTRASAMPLE_ASSOCALPHA,
-     false, 0},
-    {"rgba8 unassociated lzw", 9, 6, 4, 8, PHOTOMETRIC_RGB, COMPRESSION_LZW, 0, EXTRASAMPLE_UNASSALPHA, false, 0},
-    {"grey8 deflate", 21, 11, 1, 8, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE, 3, 0, false, 0},
-    {"palette8 one strip", 16, 16, 1, 8, PHOTOMETRIC_PALETTE, COMPRESSION_NONE, 16, 0, false, 0},
-    {"cmyk8 lzw", 8, 6, 4, 8, PHOTOMETRIC_SEPARATED, COMPRESSION_LZW, 4, 0, false, 0},
-    {"rgb16 lzw", 11, 7, 3, 16, PHOTOMETRIC_RGB, COMPRESSION_LZW, 3, 0, false, 0},
-    {"grey16 big-endian", 5, 8, 1, 16, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE, 0, 0, true, 0},
+     false, 0, false},
+    {"rgba8 unassociated lzw", 9, 6, 4, 8, PHOTOMETRIC_RGB, COMPRESSION_LZW, 0, EXTRASAMPLE_UNASSALPHA, false, 0, false},
+    {"grey8 deflate", 21, 11, 1, 8, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE, 3, 0, false, 0, false},
+    {"palette8 one strip", 16, 16, 1, 8, PHOTOMETRIC_PALETTE, COMPRESSION_NONE, 16, 0, false, 0, false},
+    {"cmyk8 lzw", 8, 6, 4, 8, PHOTOMETRIC_SEPARATED, COMPRESSION_LZW, 4, 0, false, 0, false},
+    {"rgb16 lzw", 11, 7, 3, 16, PHOTOMETRIC_RGB, COMPRESSION_LZW, 3, 0, false, 0, false},
+    {"grey16 big-endian", 5, 8, 1, 16, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE, 0, 0, true, 0, false},
     {"rgba16 associated deflate", 6, 5, 4, 16, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE, 2, EXTRASAMPLE_ASSOCALPHA,
-     false, 0},
+     false, 0, false},
+    {"rgba16 unassociated lzw", 7, 5, 4, 16, PHOTOMETRIC_RGB, COMPRESSION_LZW, 2, EXTRASAMPLE_UNASSALPHA, false, 0, false},
+    {"rgba16 unassociated planar big-endian", 6, 4, 4, 16, PHOTOMETRIC_RGB, COMPRESSION_NONE, 3, EXTRASAMPLE_UNASSALPHA,
+     true, 0, true},
+    {"rgba8 unassociated planar", 5, 3, 4, 8, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE, 0, EXTRASAMPLE_UNASSALPHA, false,
+     0, true},
 };
 
 void ExpectPixels(const TIFF_SPEC& s, BASEIMAGE* image)
@@ -277,7 +290,7 @@ TEST(TiffReader, HeaderOnlyGivesSizeAndFormatWithoutPixels)
 
 TEST(TiffReader, TiledFilesReadBackThroughTheChain)
 {
-    TIFF_SPEC tiled = {"rgb8 tiled", 40, 24, 3, 8, PHOTOMETRIC_RGB, COMPRESSION_LZW, 0, 0, false, 16};
+    TIFF_SPEC tiled = {"rgb8 tiled", 40, 24, 3, 8, PHOTOMETRIC_RGB, COMPRESSION_LZW, 0, 0, false, 16, false};
     Bytes file = EncodeTiff(tiled);
     ASSERT_FALSE(file.empty());
     ImageHolder chained;

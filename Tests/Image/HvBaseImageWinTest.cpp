@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
 
 using namespace Harvo;
 using namespace HarvoTest;
@@ -130,6 +132,67 @@ TEST_F(DibGraph, ReverseMirrorsAndAlphaFilesAreOptional)
     EXPECT_EQ(BaseImage_CreateColorAlphaDIBW(nullptr, bytes.data(), 4, nullptr, 0, 1, &colour, nullptr, 0, nullptr), -1);
 }
 
+// The narrow and Len forms take the path in the application's code (the Len
+// forms only its first characters) and give what the UTF-16 forms give.
+TEST_F(DibGraph, NarrowFormsGiveTheBitmapsOfTheWideOnes)
+{
+    std::wstring rgb = File(L"narrow.bmp", SmallBmp(24));
+    File(L"narrow_a.bmp", SmallBmp(24));
+    std::string narrow(rgb.begin(), rgb.end());
+    std::string padded = narrow + "junk";
+    Bytes bytes = SmallBmp(24);
+    const int size = static_cast<int>(bytes.size());
+    struct FORM {
+        const char* Name;
+        std::function<int(HBITMAP*, HBITMAP*)> Make;
+        bool Alpha;
+    };
+    const FORM forms[] = {
+        {"CreateDIBLen file", [&](HBITMAP* c, HBITMAP*) {
+             *c = BaseImage_CreateDIBLen(padded.c_str(), narrow.size(), nullptr, 0, 0, 1, nullptr);
+             return *c != nullptr ? 0 : -1;
+         }, false},
+        {"CreateDIBLen memory", [&](HBITMAP* c, HBITMAP*) {
+             *c = BaseImage_CreateDIBLen(nullptr, 0, bytes.data(), size, 1, 1, nullptr);
+             return *c != nullptr ? 0 : -1;
+         }, false},
+        {"ColorAlphaFromFile", [&](HBITMAP* c, HBITMAP* a) {
+             return BaseImage_CreateColorAlphaDIBFromFile(narrow.c_str(), c, a, 1, nullptr);
+         }, true},
+        {"ColorAlphaFromFileLen", [&](HBITMAP* c, HBITMAP* a) {
+             return BaseImage_CreateColorAlphaDIBFromFileLen(padded.c_str(), narrow.size(), c, a, 1, nullptr);
+         }, true},
+        {"ColorAlpha file", [&](HBITMAP* c, HBITMAP* a) {
+             return BaseImage_CreateColorAlphaDIB(narrow.c_str(), nullptr, 0, nullptr, 0, 0, c, a, 1, nullptr);
+         }, true},
+        {"ColorAlpha memory", [&](HBITMAP* c, HBITMAP* a) {
+             return BaseImage_CreateColorAlphaDIB(nullptr, bytes.data(), size, bytes.data(), size, 1, c, a, 1, nullptr);
+         }, true},
+        {"ColorAlphaLen file", [&](HBITMAP* c, HBITMAP* a) {
+             return BaseImage_CreateColorAlphaDIBLen(padded.c_str(), narrow.size(), nullptr, 0, nullptr, 0, 0, c, a, 1,
+                                                     nullptr);
+         }, true},
+    };
+    for (const FORM& f : forms) {
+        HBITMAP colour = nullptr, alpha = nullptr;
+        ASSERT_EQ(f.Make(&colour, &alpha), 0) << f.Name;
+        Keep(colour);
+        Keep(alpha);
+        for (HBITMAP b : {colour, alpha}) {
+            if (b == alpha && !f.Alpha) continue;
+            ASSERT_NE(b, nullptr) << f.Name;
+            const uint8_t* bits = static_cast<const uint8_t*>(Section(b).dsBm.bmBits);
+            EXPECT_EQ(Section(b).dsBm.bmWidth, 3) << f.Name;
+            EXPECT_EQ(bits[0], 3) << f.Name << ": mirrored";
+            EXPECT_EQ(bits[6], 1) << f.Name;
+        }
+    }
+    HBITMAP colour = nullptr;
+    EXPECT_EQ(BaseImage_CreateColorAlphaDIBFromFile(nullptr, &colour, nullptr, 0, nullptr), -1);
+    EXPECT_EQ(BaseImage_CreateDIBLen(padded.c_str(), narrow.size() - 1, nullptr, 0, 0, 0, nullptr), nullptr)
+        << "a path cut short names another file";
+}
+
 TEST_F(DibGraph, Make24BitDibPadsRowsAndIsTopDown)
 {
     const uint8_t rows[2][15] = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, {16, 17, 18}};
@@ -188,6 +251,45 @@ TEST_F(DibGraph, ImagesFromDibsDescribeDirectlyOrDrawThroughGdi)
     BaseImage_Free(&image);
     info->bmiHeader.biWidth = 0;
     EXPECT_EQ(BaseImage_ConvertFromDIB(info, rows, &image, 0), -1);
+}
+
+// Bit-field DIBs keep their alpha mask in either row order: compression 6
+// with four masks in the colour table, compression 3 with a version 5 header.
+TEST_F(DibGraph, BitFieldDibsKeepTheirAlphaInEitherRowOrder)
+{
+    const struct {
+        const char* Name;
+        uint32_t Compression, InfoSize;
+    } forms[] = {{"compression 6", 6, sizeof(BITMAPINFOHEADER)}, {"version 5 header", BI_BITFIELDS, sizeof(BITMAPV5HEADER)}};
+    const uint32_t masks[4] = {0xFF0000, 0xFF00, 0xFF, 0xFF000000u};
+    // Stored row 0, then row 1.
+    const uint32_t stored[4] = {0x80102030u, 0x00405060u, 0xFF708090u, 0x40A0B0C0u};
+    for (const auto& form : forms) {
+        for (int height : {-2, 2}) {
+            SCOPED_TRACE(testing::Message() << form.Name << ", height " << height);
+            alignas(BITMAPV5HEADER) uint8_t block[sizeof(BITMAPV5HEADER) + 16] = {};
+            BITMAPINFOHEADER* h = reinterpret_cast<BITMAPINFOHEADER*>(block);
+            h->biSize = form.InfoSize;
+            h->biWidth = 2;
+            h->biHeight = height;
+            h->biPlanes = 1;
+            h->biBitCount = 32;
+            h->biCompression = form.Compression;
+            memcpy(block + sizeof(BITMAPINFOHEADER), masks, sizeof(masks));
+            BASEIMAGE image;
+            ASSERT_EQ(BaseImage_ConvertFromDIB(reinterpret_cast<BITMAPINFO*>(block), stored, &image, 1), 1);
+            EXPECT_EQ(image.ColorData.AlphaWidth, 8);
+            for (int y = 0; y < 2; y++) {
+                for (int x = 0; x < 2; x++) {
+                    uint32_t v = stored[(height > 0 ? 1 - y : y) * 2 + x];
+                    RGBA want = {static_cast<int>(v >> 16 & 255), static_cast<int>(v >> 8 & 255),
+                                 static_cast<int>(v & 255), static_cast<int>(v >> 24)};
+                    EXPECT_EQ(PixelOf(&image, x, y), want) << x << "," << y;
+                }
+            }
+            BaseImage_Free(&image);
+        }
+    }
 }
 
 TEST_F(DibGraph, DesktopCaptureClipsToTheDestination)

@@ -288,31 +288,39 @@ int ReleaseTextureFile(void*, void*)
     return 0;
 }
 
-std::vector<int> GraphColours(int graph)
+std::vector<int> GraphChannels(int graph, bool withAlpha)
 {
     int width = 0, height = 0, pitch = 0;
     void* pixels = nullptr;
     const COLOR_FORMAT_DESC* format = nullptr;
-    std::vector<int> colours;
+    std::vector<int> channels;
     if (QueryGraphSize(graph, &width, &height) < 0 || LockGraphPixels(graph, &pitch, &pixels, &format, 0) < 0) {
-        return colours;
+        return channels;
     }
-    const uint32_t masks[3] = {format->RedMask, format->GreenMask, format->BlueMask};
-    const int shifts[3] = {format->RedShift, format->GreenShift, format->BlueShift};
+    const uint32_t masks[4] = {format->RedMask, format->GreenMask, format->BlueMask, format->AlphaMask};
+    const int shifts[4] = {format->RedShift, format->GreenShift, format->BlueShift, format->AlphaShift};
+    const int count = withAlpha ? 4 : 3;
     for (int y = 0; y < height; y++) {
         for (int x = 0; x < width; x++) {
             const uint8_t* at = static_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * pitch +
                                 static_cast<size_t>(x) * format->PixelByte;
             uint32_t v = 0;
             for (int i = 0; i < format->PixelByte && i < 4; i++) v |= static_cast<uint32_t>(at[i]) << (8 * i);
-            for (int c = 0; c < 3; c++) {
+            for (int c = 0; c < count; c++) {
                 uint32_t full = masks[c] >> shifts[c];
-                colours.push_back(full == 0 ? 0 : static_cast<int>(((v & masks[c]) >> shifts[c]) * 255 / full));
+                // A format without alpha bits is opaque.
+                int none = c == 3 ? 255 : 0;
+                channels.push_back(full == 0 ? none : static_cast<int>(((v & masks[c]) >> shifts[c]) * 255 / full));
             }
         }
     }
     UnlockGraphPixels(graph);
-    return colours;
+    return channels;
+}
+
+std::vector<int> GraphColours(int graph)
+{
+    return GraphChannels(graph, false);
 }
 
 // ---- Records of loaded models.

@@ -94,6 +94,8 @@ int ReadTextureFile(const char* path, void** image, int* size, void* user);
 int ReleaseTextureFile(void* image, void* user);
 // A graph's pixels, row after row, as red, green and blue from 0 to 255.
 std::vector<int> GraphColours(int graph);
+// The same with alpha after blue (255 for a format without alpha bits).
+std::vector<int> GraphChannels(int graph, bool withAlpha);
 
 // ---- Records of loaded models.
 

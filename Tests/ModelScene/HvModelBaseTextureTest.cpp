@@ -245,4 +245,30 @@ TEST_F(ModelBaseTexture, TextureGraphsLoadInEveryFormAndThroughTheQueue)
     EXPECT_EQ(0, DisposeGraph(queued, 0));
 }
 
+// The texels of a model texture stay as the file holds them: the colour key
+// that ordinary graphs take (black, on by default) makes none of them clear.
+TEST_F(ModelBaseTexture, ModelTexturesKeepTheColourKeyColour)
+{
+    std::wstring path = TempPath(L"hv_texture_black_and_grey.bmp");
+    WriteBytes(path, MakeBmp(4, 2, 24, [](int x, int) { return x < 2 ? 0x000000u : 0x808080u; }));
+    ASSERT_EQ(1, GetUseColorKey());
+    auto alphaOfBlack = [](int graph) {
+        std::vector<int> c = GraphChannels(graph, true);
+        return c.size() == 4 * 8 && c[0] == 0 && c[1] == 0 && c[2] == 0 ? c[3] : -1;
+    };
+    ASSERT_EQ(0, Add(L"black", path));
+    int added = MV1GetBaseTextureCount(Base) - 1;
+    int loaded = MV1LoadTextureGraphW(path.c_str(), 0, 0);
+    ASSERT_GT(loaded, 0);
+    EXPECT_EQ(255, alphaOfBlack(MV1GetTextureGraphHandle(Model, added)));
+    EXPECT_EQ(255, alphaOfBlack(loaded));
+    // An ordinary graph of the same file takes the key.
+    int keyed = ReadGraphFromFileW(path.c_str());
+    ASSERT_GT(keyed, 0);
+    EXPECT_EQ(0, alphaOfBlack(keyed));
+    EXPECT_EQ(0, DisposeGraph(keyed, 0));
+    EXPECT_EQ(0, DisposeGraph(loaded, 0));
+    DeleteFileW(path.c_str());
+}
+
 } // namespace

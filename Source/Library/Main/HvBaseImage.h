@@ -257,6 +257,10 @@ int BaseImage_MakeAlphaFileName(const wchar_t* path, wchar_t* out, size_t outByt
 // ---- Readers ----------------------------------------------------------------------------
 
 int BaseImage_ReadBmp(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly);
+// The format of a bit-field DIB (compression 3 or 6, 16 or 32 bits) from its
+// masks, the alpha mask included: 0, or -1 for another layout or masks that
+// overlap, leave the pixel or cover no colour.
+int BaseImage_DescribeDibBitFields(const BITMAPINFOHEADER* header, COLOR_FORMAT_DESC* format);
 int BaseImage_ReadJpeg(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly);
 int BaseImage_ReadJpegEx(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly, int exifMode, void* exifBuffer,
                          size_t exifBufferSize);
@@ -279,6 +283,28 @@ int BaseImage_WriteJpeg(const wchar_t* path, const char* narrowPath, BASEIMAGE* 
 int BaseImage_NarrowPathToWide(const char* path, wchar_t* out, size_t outBytes);
 // The same for the first length units of the path.
 int BaseImage_NarrowLenPathToWide(const char* path, size_t length, wchar_t* out, size_t outBytes);
+
+// A path in the application's code as UTF-16 for the W forms: whole, or its
+// first length units; a null path stays null. From gives 0, or -1 when the
+// path does not fit.
+struct BASEIMAGE_WIDE_PATH {
+    wchar_t Text[1024];
+    const wchar_t* Path = nullptr;
+    int From(const char* path)
+    {
+        if (path == nullptr) return 0;
+        if (BaseImage_NarrowPathToWide(path, Text, sizeof(Text)) != 0) return -1;
+        Path = Text;
+        return 0;
+    }
+    int From(const char* path, size_t length)
+    {
+        if (path == nullptr) return 0;
+        if (BaseImage_NarrowLenPathToWide(path, length, Text, sizeof(Text)) != 0) return -1;
+        Path = Text;
+        return 0;
+    }
+};
 
 // ---- YUV frame kernels (whole pixel groups; the caller supplies large enough buffers) --------
 

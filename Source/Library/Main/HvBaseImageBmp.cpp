@@ -1,7 +1,8 @@
 // Base images: the BMP reader (Windows, OS/2 1.x and 2.x headers, files and
 // bare DIBs; uncompressed 1- to 32-bit, RLE8, RLE4 and bit fields with or
-// without alpha) and the BMP writer (8-bit palette or 24-bit files). No
-// state; calls the file module, the allocator and the log.
+// without alpha), the format of bit-field DIBs in memory, and the BMP writer
+// (8-bit palette or 24-bit files). No state; calls the file module, the
+// allocator and the log.
 #include "HvBaseImage.h"
 #include "HvLog.h"
 #include "HvMemory.h"
@@ -392,8 +393,9 @@ int BaseImage_ReadBmp(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
             BaseImage_DescribeX1R5G5B5(&format);
         } else if (r.BitCount == 24) {
             BaseImage_DescribeRGB8(&format);
-        } else if (!headerOnly && BaseImage_GetBmp32AlphaCheck() && AllAlphaZero(r.Pixels, r.Width, r.Height, pitch)) {
-            // The fourth byte is taken as alpha; with the check on, one that is zero everywhere is no alpha.
+        } else if (!headerOnly && AllAlphaZero(r.Pixels, r.Width, r.Height, pitch)) {
+            // The format leaves the fourth byte unused: zero in every pixel is padding, not a clear picture; a
+            // file that sets it anywhere carries alpha there.
             BaseImage_DescribeXRGB8(&format);
         } else {
             BaseImage_DescribeARGB8(&format);
@@ -419,6 +421,20 @@ int BaseImage_ReadBmp(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
     image->GraphData = r.Pixels;
     r.Pixels = nullptr;
     FreeRead(&r);
+    return 0;
+}
+
+int BaseImage_DescribeDibBitFields(const BITMAPINFOHEADER* header, COLOR_FORMAT_DESC* format)
+{
+    int bits = header->biBitCount;
+    uint32_t c = header->biCompression;
+    if ((c != BMP_BITFIELDS && c != BMP_ALPHABITFIELDS) || (bits != 16 && bits != 32)) return -1;
+    // After a 40-byte header the masks open the colour table; longer headers hold them at the same place.
+    const uint8_t* at = reinterpret_cast<const uint8_t*>(header) + INFO_HEADER_BYTES;
+    uint32_t masks[4] = {U32(at), U32(at + 4), U32(at + 8), 0};
+    if (c == BMP_ALPHABITFIELDS || header->biSize >= 56) masks[3] = U32(at + 12);
+    if (!MasksUsable(masks, bits)) return -1;
+    BaseImage_DescribeFromMasks(format, bits, masks[0], masks[1], masks[2], masks[3], 0, 0, 0);
     return 0;
 }
 

@@ -1,8 +1,9 @@
 // Base images: the library's own PNG decoder for non-interlaced images held
 // whole in a memory stream. It walks the chunks through a bounded cursor,
-// inflates the image data with zlib in one pass into one scratch buffer,
-// undoes the row filters and converts the rows into grey, palette, RGB or
-// A8R8G8B8 images. Whatever it declines goes on to the libpng reader.
+// checking each chunk's CRC, inflates the image data with zlib in one pass
+// into one scratch buffer, undoes the row filters and converts the rows into
+// grey, palette, RGB or A8R8G8B8 images. Whatever it declines goes on to the
+// libpng reader.
 // No state; calls zlib, the file module and the allocator.
 #include "HvBaseImage.h"
 #include "HvMemory.h"
@@ -47,16 +48,25 @@ struct PNG_CHUNKS {
     int HeaderCount, PaletteCount, DataCount;
 };
 
+// The stored CRC of a chunk against the one of its type and data.
+bool CrcMatches(const uint8_t* type, uint32_t length)
+{
+    uLong crc = crc32(crc32(0L, Z_NULL, 0), type, static_cast<uInt>(length) + 4);
+    return crc == Be32(type + 4 + length);
+}
+
 // Calls visit(type, chunk) for each chunk from byte 8 up to IEND; false when a
-// chunk runs past the block or visit says stop with a failure.
+// chunk runs past the block, a chunk's CRC is wrong (with checkCrc), or visit
+// says stop with a failure.
 template <typename VISIT>
-bool WalkChunks(const uint8_t* data, uint64_t size, VISIT visit)
+bool WalkChunks(const uint8_t* data, uint64_t size, bool checkCrc, VISIT visit)
 {
     uint64_t at = 8;
     while (at + 12 <= size) {
         uint32_t length = Be32(data + at);
         if (length > size - at - 12) return false;
         const uint8_t* type = data + at + 4;
+        if (checkCrc && !CrcMatches(type, length)) return false;
         if (memcmp(type, "IEND", 4) == 0) return true;
         int verdict = visit(type, PNG_CHUNK{data + at + 8, length});
         if (verdict < 0) return false;
@@ -184,7 +194,7 @@ int Describe(const PNG_CHUNKS& c, PNG_DECODE* d, BASEIMAGE* image)
         d->Channels = 1;
         d->HasKey = t.Data != nullptr;
         if (d->HasKey) {
-            if (t.Length < 2) return -1;
+            if (t.Length != 2) return -1;
             // A key wider than the samples counts with its low bits only, as libpng takes it.
             d->Key[0] = static_cast<uint16_t>((t.Data[0] << 8 | t.Data[1]) & ((1 << depth) - 1));
             BaseImage_DescribeARGB8(&f);
@@ -197,7 +207,7 @@ int Describe(const PNG_CHUNKS& c, PNG_DECODE* d, BASEIMAGE* image)
         d->Channels = 3;
         d->HasKey = t.Data != nullptr;
         if (d->HasKey) {
-            if (t.Length < 6) return -1;
+            if (t.Length != 6) return -1;
             for (int i = 0; i < 3; i++) {
                 d->Key[i] = static_cast<uint16_t>((t.Data[i * 2] << 8 | t.Data[i * 2 + 1]) & ((1 << depth) - 1));
             }
@@ -212,6 +222,7 @@ int Describe(const PNG_CHUNKS& c, PNG_DECODE* d, BASEIMAGE* image)
         if (p.Data == nullptr || p.Length < 3) return -1;
         d->Channels = 1;
         int count = static_cast<int>(p.Length / 3 < 256 ? p.Length / 3 : 256);
+        if (t.Data != nullptr && (t.Length == 0 || t.Length > static_cast<uint32_t>(count))) return -1;
         BaseImage_DescribePal8(&f, t.Data != nullptr);
         for (int i = 0; i < 256; i++) {
             uint32_t colour = i < count ? static_cast<uint32_t>(p.Data[i * 3] << 16 | p.Data[i * 3 + 1] << 8 |
@@ -225,7 +236,7 @@ int Describe(const PNG_CHUNKS& c, PNG_DECODE* d, BASEIMAGE* image)
     }
     case 4:
     case 6:
-        if (!wideDepth) return -1;
+        if (!wideDepth || t.Data != nullptr) return -1;
         d->Channels = d->ColorType == 4 ? 2 : 4;
         BaseImage_DescribeARGB8(&f);
         break;
@@ -268,16 +279,20 @@ int BaseImage_DecodePngDirect(DATA_STREAM* stream, BASEIMAGE* image, int infoOnl
     uint64_t size = memory->Size;
     if (size < 8 || memcmp(data, PNG_SIGNATURE, 8) != 0) return -1;
 
+    // A damaged chunk, and a palette or transparency chunk out of its place or
+    // repeated, are left to libpng: it refuses the first kind and reads around
+    // the others by rules of its own.
     PNG_CHUNKS chunks;
     memset(&chunks, 0, sizeof(chunks));
-    bool walked = WalkChunks(data, size, [&](const uint8_t* type, PNG_CHUNK chunk) {
+    bool walked = WalkChunks(data, size, true, [&](const uint8_t* type, PNG_CHUNK chunk) {
         if (memcmp(type, "IHDR", 4) == 0) {
             chunks.Header = chunk;
             chunks.HeaderCount++;
         } else if (memcmp(type, "PLTE", 4) == 0) {
-            if (++chunks.PaletteCount > 1) return -1;
+            if (++chunks.PaletteCount > 1 || chunks.DataCount > 0 || chunks.Transparency.Data != nullptr) return -1;
             chunks.Palette = chunk;
         } else if (memcmp(type, "tRNS", 4) == 0) {
+            if (chunks.Transparency.Data != nullptr || chunks.DataCount > 0) return -1;
             chunks.Transparency = chunk;
         } else if (memcmp(type, "IDAT", 4) == 0) {
             chunks.DataCount++;
@@ -303,7 +318,7 @@ int BaseImage_DecodePngDirect(DATA_STREAM* stream, BASEIMAGE* image, int infoOnl
     w.Zip.next_out = w.Scratch;
     w.Zip.avail_out = static_cast<uInt>(scratchBytes);
     int result = Z_OK;
-    walked = WalkChunks(data, size, [&](const uint8_t* type, PNG_CHUNK chunk) {
+    walked = WalkChunks(data, size, false, [&](const uint8_t* type, PNG_CHUNK chunk) {
         if (memcmp(type, "IDAT", 4) != 0) return 0;
         w.Zip.next_in = const_cast<Bytef*>(chunk.Data);
         w.Zip.avail_in = chunk.Length;

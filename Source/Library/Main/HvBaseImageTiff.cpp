@@ -2,8 +2,9 @@
 // callbacks on the library's stream and decodes it with its RGBA image
 // interface, so every layout, tiling, sample plan and compression that
 // interface understands comes out A8R8G8B8, turned upright by the
-// orientation tag and with straight (not premultiplied) alpha; grey of 9 to
-// 15 bits a sample, which that interface leaves out, is read row by row.
+// orientation tag and with straight (not premultiplied) alpha, taken out of
+// 16-bit samples before they are narrowed; grey of 9 to 15 bits a sample,
+// which that interface leaves out, is read row by row.
 // No state; calls libtiff, the log and the allocator.
 #include "HvBaseImage.h"
 #include "HvLog.h"
@@ -145,6 +146,60 @@ void Unpremultiply(uint8_t* pixels, size_t count)
     }
 }
 
+// One 16-bit pixel with alpha as straight 8-bit samples in the RGBA
+// interface's layout (red in the low byte). Associated colours are divided by
+// alpha at full precision: after narrowing to 8 bits a faint pixel would have
+// none left to divide.
+uint32_t Straight16(const TIFFRGBAImage* img, uint32_t r, uint32_t g, uint32_t b, uint32_t a)
+{
+    auto narrow = [](uint32_t v) { return (v * 255 + 32767) / 65535; };
+    bool associated = img->alpha == EXTRASAMPLE_ASSOCALPHA;
+    auto colour = [&](uint32_t v) {
+        if (!associated) return narrow(v);
+        if (a == 0) return 0u;
+        uint32_t straight = (v * 255 + a / 2) / a;
+        return straight > 255 ? 255u : straight;
+    };
+    return colour(r) | colour(g) << 8 | colour(b) << 16 | narrow(a) << 24;
+}
+
+// The interface's put routines for 16-bit samples with alpha, packed and in
+// planes, in place of its own that narrow before they take alpha out.
+void PutStraight16Contig(TIFFRGBAImage* img, uint32_t* cp, uint32_t, uint32_t, uint32_t w, uint32_t h,
+                         int32_t fromskew, int32_t toskew, unsigned char* pp)
+{
+    int samples = img->samplesperpixel;
+    const uint16_t* wp = reinterpret_cast<const uint16_t*>(pp);
+    for (; h > 0; --h, cp += toskew, wp += fromskew * samples) {
+        for (uint32_t x = w; x > 0; --x, wp += samples) *cp++ = Straight16(img, wp[0], wp[1], wp[2], wp[3]);
+    }
+}
+
+void PutStraight16Separate(TIFFRGBAImage* img, uint32_t* cp, uint32_t, uint32_t, uint32_t w, uint32_t h,
+                           int32_t fromskew, int32_t toskew, unsigned char* r, unsigned char* g, unsigned char* b,
+                           unsigned char* a)
+{
+    const uint16_t* planes[4] = {reinterpret_cast<const uint16_t*>(r), reinterpret_cast<const uint16_t*>(g),
+                                 reinterpret_cast<const uint16_t*>(b), reinterpret_cast<const uint16_t*>(a)};
+    for (; h > 0; --h, cp += toskew) {
+        for (uint32_t x = w; x > 0; --x) {
+            *cp++ = Straight16(img, *planes[0]++, *planes[1]++, *planes[2]++, *planes[3]++);
+        }
+        for (const uint16_t*& plane : planes) plane += fromskew;
+    }
+}
+
+// Takes over the put routine of a 16-bit RGB image with alpha; true when it did.
+bool PutStraight16(TIFFRGBAImage* img)
+{
+    bool rgbAlpha = img->photometric == PHOTOMETRIC_RGB && img->bitspersample == 16 && img->samplesperpixel >= 4 &&
+                    (img->alpha == EXTRASAMPLE_ASSOCALPHA || img->alpha == EXTRASAMPLE_UNASSALPHA);
+    if (!rgbAlpha) return false;
+    if (img->isContig) img->put.contig = PutStraight16Contig;
+    else img->put.separate = PutStraight16Separate;
+    return true;
+}
+
 int Fail(TIFF* tif, TIFFRGBAImage* rgba, void* raster)
 {
     if (rgba != nullptr) TIFFRGBAImageEnd(rgba);
@@ -266,7 +321,7 @@ int BaseImage_ReadTiff(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
     } else if (read) {
         // libtiff multiplies unassociated alpha into the colours through this
         // table; made the identity it leaves them as the file holds them.
-        associated = rgba.alpha == EXTRASAMPLE_ASSOCALPHA;
+        associated = rgba.alpha == EXTRASAMPLE_ASSOCALPHA && !PutStraight16(&rgba);
         if (rgba.UaToAa != nullptr) {
             for (int a = 0; a < 256; a++) {
                 for (int v = 0; v < 256; v++) rgba.UaToAa[a << 8 | v] = static_cast<uint8_t>(v);

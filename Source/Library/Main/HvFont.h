@@ -446,7 +446,6 @@ struct FONT_GLYPH_DRAW {
     int Rotate;
     float CenterX, CenterY;
     float Sin, Cos;
-    float PixelShift;
     int Vertical;
     int Parts;
     uint32_t BodyBright, EdgeBright;

@@ -224,7 +224,9 @@ int MakeTextureGraph(BASEIMAGE* color, BASEIMAGE* alpha, int* graph, bool newGra
 {
     GRAPH_CREATE_PARAM param;
     Graphics_InitGraphCreateParam(&param);
+    // A model texture is drawn as its file holds it: the colour key of ordinary graphs does not apply.
     param.LoadParam.UseColorKey = 0;
+    param.SetupParam.UseColorKey = 0;
     int kind = color->ColorData.FormatKind;
     param.SetupParam.MipLevels = (kind >= 1 && kind <= 7) ? color->MipMapCount : -1;
     param.SetupParam.KeepOnDeleteAll = keepOnDeleteAll;

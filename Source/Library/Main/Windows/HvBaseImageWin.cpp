@@ -4,6 +4,8 @@
 // window entry points. No state; calls GDI through the entry-point table,
 // the loader, the window module and the allocator.
 #include "../HvBaseImage.h"
+#include "../HvGraphicsD3D11.h"
+#include "../HvGraphicsPlatform.h"
 #include "../HvLog.h"
 #include "../HvMemory.h"
 #include "../HvWindow.h"
@@ -21,6 +23,15 @@ constexpr size_t ALPHA_NAME_BYTES = 512;
 int Bits(const COLOR_FORMAT_DESC* format)
 {
     return format == nullptr ? 0 : format->ColorBitDepth;
+}
+
+// The uncompressed DIB layouts of 16, 24 and 32 bits; a plain 32-bit DIB is
+// X8R8G8B8 like every other plain layout.
+void DescribePlainDib(COLOR_FORMAT_DESC* format, int bits)
+{
+    if (bits == 16) BaseImage_DescribeX1R5G5B5(format);
+    else if (bits == 24) BaseImage_DescribeRGB8(format);
+    else BaseImage_DescribeXRGB8(format);
 }
 
 } // namespace
@@ -77,8 +88,11 @@ int BaseImage_ConvertFromDIB(const BITMAPINFO* info, const void* pixels, BASEIMA
     image->Width = h.biWidth;
     image->Height = Math_AbsInt(h.biHeight);
     int bits = h.biBitCount;
-    bool direct = h.biHeight < 0 && (bits == 16 || bits == 24 || bits == 32) &&
-                  (h.biCompression == BI_RGB || h.biCompression == BI_BITFIELDS);
+    COLOR_FORMAT_DESC& f = image->ColorData;
+    // Bit fields, alpha mask included, are read in either row order: GDI would draw them without alpha, and
+    // black for the alpha form.
+    bool fields = BaseImage_DescribeDibBitFields(&h, &f) == 0;
+    bool direct = fields || (h.biHeight < 0 && (bits == 16 || bits == 24 || bits == 32) && h.biCompression == BI_RGB);
     if (!direct) {
         void* block = nullptr;
         int pitch = 0;
@@ -88,30 +102,25 @@ int BaseImage_ConvertFromDIB(const BITMAPINFO* info, const void* pixels, BASEIMA
         image->GraphData = block;
         return 1;
     }
-    COLOR_FORMAT_DESC& f = image->ColorData;
-    if (h.biCompression == BI_BITFIELDS) {
-        const uint32_t* masks = reinterpret_cast<const uint32_t*>(info->bmiColors);
-        BaseImage_DescribeFromMasks(&f, bits, masks[0], masks[1], masks[2], 0, 0, 0, 0);
-    } else if (bits == 16) {
-        BaseImage_DescribeX1R5G5B5(&f);
-    } else if (bits == 24) {
-        BaseImage_DescribeRGB8(&f);
-    } else {
-        // A plain 32-bit DIB is X8R8G8B8 like every other plain layout.
-        BaseImage_DescribeXRGB8(&f);
-    }
+    if (!fields) DescribePlainDib(&f, bits);
     BaseImage_UpdateUnusedMask(&f);
     int64_t pitch = (static_cast<int64_t>(image->Width) * f.PixelByte + 3) / 4 * 4;
     if (pitch * image->Height > INT32_MAX) return -1;
     image->Pitch = static_cast<int>(pitch);
-    if (copyFlag != 1) {
+    bool bottomUp = h.biHeight > 0;
+    if (copyFlag != 1 && !bottomUp) {
         image->GraphData = const_cast<void*>(pixels);
         return copyFlag;
     }
-    size_t size = static_cast<size_t>(pitch) * image->Height;
-    image->GraphData = Memory_Alloc(size, HV_HERE);
+    size_t rowBytes = static_cast<size_t>(pitch);
+    image->GraphData = Memory_Alloc(rowBytes * image->Height, HV_HERE);
     if (image->GraphData == nullptr) return -1;
-    memcpy(image->GraphData, pixels, size);
+    // A bottom-up DIB stores its top row last.
+    for (int y = 0; y < image->Height; y++) {
+        int stored = bottomUp ? image->Height - 1 - y : y;
+        memcpy(static_cast<uint8_t*>(image->GraphData) + y * rowBytes,
+               static_cast<const uint8_t*>(pixels) + stored * rowBytes, rowBytes);
+    }
     return 1;
 }
 
@@ -279,6 +288,51 @@ HBITMAP BaseImage_CreateDIB(const char* path, const void* memory, int memorySize
     return BaseImage_CreateDIBW(widePath, memory, memorySize, fromMemory, reverse, target);
 }
 
+HBITMAP BaseImage_CreateDIBLen(const char* path, size_t pathLength, const void* memory, int memorySize, int fromMemory,
+                               int reverse, COLOR_FORMAT_DESC* target)
+{
+    BASEIMAGE_WIDE_PATH wide;
+    if (!fromMemory && wide.From(path, pathLength) != 0) return nullptr;
+    return BaseImage_CreateDIBW(wide.Path, memory, memorySize, fromMemory, reverse, target);
+}
+
+int BaseImage_CreateColorAlphaDIBFromFile(const char* path, HBITMAP* color, HBITMAP* alpha, int reverse,
+                                          COLOR_FORMAT_DESC* target)
+{
+    BASEIMAGE_WIDE_PATH wide;
+    if (wide.From(path) != 0 || wide.Path == nullptr) return -1;
+    return BaseImage_CreateColorAlphaDIBFromFileW(wide.Path, color, alpha, reverse, target);
+}
+
+int BaseImage_CreateColorAlphaDIBFromFileLen(const char* path, size_t pathLength, HBITMAP* color, HBITMAP* alpha,
+                                             int reverse, COLOR_FORMAT_DESC* target)
+{
+    BASEIMAGE_WIDE_PATH wide;
+    if (wide.From(path, pathLength) != 0 || wide.Path == nullptr) return -1;
+    return BaseImage_CreateColorAlphaDIBFromFileW(wide.Path, color, alpha, reverse, target);
+}
+
+// The path is read only for file sources (source 0).
+int BaseImage_CreateColorAlphaDIB(const char* path, const void* colorMemory, int colorSize, const void* alphaMemory,
+                                  int alphaSize, int source, HBITMAP* color, HBITMAP* alpha, int reverse,
+                                  COLOR_FORMAT_DESC* target)
+{
+    BASEIMAGE_WIDE_PATH wide;
+    if (source == 0 && wide.From(path) != 0) return -1;
+    return BaseImage_CreateColorAlphaDIBW(wide.Path, colorMemory, colorSize, alphaMemory, alphaSize, source, color,
+                                          alpha, reverse, target);
+}
+
+int BaseImage_CreateColorAlphaDIBLen(const char* path, size_t pathLength, const void* colorMemory, int colorSize,
+                                     const void* alphaMemory, int alphaSize, int source, HBITMAP* color,
+                                     HBITMAP* alpha, int reverse, COLOR_FORMAT_DESC* target)
+{
+    BASEIMAGE_WIDE_PATH wide;
+    if (source == 0 && wide.From(path, pathLength) != 0) return -1;
+    return BaseImage_CreateColorAlphaDIBW(wide.Path, colorMemory, colorSize, alphaMemory, alphaSize, source, color,
+                                          alpha, reverse, target);
+}
+
 HBITMAP BaseImage_CreateDIBFromFile(const char* path, int reverse, COLOR_FORMAT_DESC* target)
 {
     return BaseImage_CreateDIB(path, nullptr, 0, 0, reverse, target);
@@ -313,10 +367,16 @@ int BaseImage_UpdateLayeredWindowPremulRect(const BASEIMAGE* image, int x1, int 
     return Window_UpdateLayeredWindowFromImage(image, &rect, 1, 1);
 }
 
+// The Direct3D 11 desktop duplication when that back-end draws, else (or when
+// the system refuses the duplication) a GDI copy of the desktop.
 int BaseImage_CaptureDesktop(int x1, int y1, int x2, int y2, BASEIMAGE* image, int destinationX, int destinationY)
 {
     if (x1 >= x2 || y1 >= y2) return -1;
     WinAPI_EnsureLoaded();
+    if (GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D11 && D3D11_IsDeviceCreated() &&
+        Graphics_D3D11_CaptureDesktopToBaseImage(x1, y1, x2, y2, image, destinationX, destinationY) == 0) {
+        return 0;
+    }
     int64_t w = static_cast<int64_t>(x2) - x1, h = static_cast<int64_t>(y2) - y1;
     if (destinationX + w > image->Width) w = image->Width - static_cast<int64_t>(destinationX);
     if (destinationY + h > image->Height) h = image->Height - static_cast<int64_t>(destinationY);

@@ -70,7 +70,10 @@ int GetScreenBitDepth() { return 32; }
 SYSTEM_FLAGS SystemFlags;
 int System_DispatchWindowMessages() { return -1; }
 int System_GetAsyncLoadFlag() { return 0; }
-int System_GetMillisecondClock() { return 0; }
+// Each reading moves the clock on by a millisecond, so that waits with a time bound end.
+int FuzzClockReadings = 0;
+int System_GetMillisecondClock() { return ++FuzzClockReadings; }
+int64_t System_GetMicrosecondClock() { return int64_t(++FuzzClockReadings) * 1000; }
 int System_SetLastError(int, const wchar_t*) { return 0; }
 
 // Without the platform's code pages only the library's own tables convert text.

@@ -75,6 +75,13 @@ int FuzzClockReadings = 0;
 int System_GetMillisecondClock() { return ++FuzzClockReadings; }
 int64_t System_GetMicrosecondClock() { return int64_t(++FuzzClockReadings) * 1000; }
 int System_SetLastError(int, const wchar_t*) { return 0; }
+// A fixed sequence, so that a run replays.
+uint32_t System_GetRandom32()
+{
+    static uint32_t state = 1;
+    state = state * 1664525u + 1013904223u;
+    return state;
+}
 
 // Without the platform's code pages only the library's own tables convert text.
 void CharCode_FillTableWin(int, CODE_PAGE_TABLE* table) { memset(table->Forward, 0, sizeof(table->Forward)); }

@@ -2,8 +2,7 @@
 // the allocator goes straight to malloc so that the address sanitizer sees
 // every block, the log is silent, locks do nothing (one thread), and the
 // Windows halves of files, threads and images fail as on a machine without
-// them; there is no physics engine and no physics name filter. Nothing here
-// is compiled into the library.
+// them; there is no physics engine. Nothing here is compiled into the library.
 #include "HvBaseImage.h"
 #include "HvChar.h"
 #include "HvClock.h"
@@ -17,6 +16,7 @@
 #include "HvSoundConvert.h"
 #include "HvSystem.h"
 #include "HvThread.h"
+#include "HvThreadPool.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -123,6 +123,13 @@ void Thread_SetPriority(THREAD_RECORD*, int) {}
 int Thread_IsValid(const THREAD_RECORD*) { return 0; }
 void Thread_WaitEnd(THREAD_RECORD*) {}
 void Thread_Close(THREAD_RECORD*) {}
+// No helper threads: every batch runs on its caller.
+bool ThreadPool_Run(POOL_JOB job, void* context, int count, POOL_RUN)
+{
+    bool ok = true;
+    for (int i = 0; i < count; i++) ok = job(context, i) && ok;
+    return ok;
+}
 
 int FileWin_Initialize() { return 0; }
 int FileWin_Terminate() { return 0; }
@@ -235,8 +242,5 @@ int MV1_Physics_StepWorldFixed(MV1_PHYSICS_WORLD*, float, float) { return 0; }
 int MV1_Physics_ReleaseRigidBody(MV1_PHYSICS_BODY*) { return 0; }
 int MV1_Physics_ReleaseJoint(MV1_PHYSICS_JOINT*) { return 0; }
 int MV1_Physics_ReleaseWorld(MV1_PHYSICS_WORLD*) { return 0; }
-int MV1_MatchPhysicsNameFilter(const char*, int) { return 0; }
-int MV1_MatchPhysicsNameFilterW(const wchar_t*, int) { return 0; }
-int MV1_PhysicsNameFilterMode() { return 0; }
 
 } // namespace Harvo

@@ -84,6 +84,29 @@ fi
 if "$archiver" pack "$data" --key-file "$work/key.txt" --no-key >> "$log" 2>&1; then
     fail "a key file with --no-key was taken"
 fi
+# Damaged archives are refused with a message (status 1), not a crash: cut short anywhere, or of another version.
+size=$(stat -c %s "$work/keyed/DATA.hva")
+for cut in 2 63 64 100 $((size / 2)) $((size - 1)); do
+    head -c "$cut" "$work/keyed/DATA.hva" > "$work/damaged.hva"
+    status=0
+    "$archiver" unpack "$work/damaged.hva" -o "$work/damaged" --key-file "$work/key.txt" >> "$log" 2>&1 || status=$?
+    [ "$status" = 1 ] || fail "an archive cut to $cut bytes gave status $status"
+done
+{ printf 'HV\011\000'; tail -c +5 "$work/plain/DATA.hva"; } > "$work/damaged.hva"
+status=0
+"$archiver" list "$work/damaged.hva" >> "$log" 2>&1 || status=$?
+[ "$status" = 1 ] || fail "an archive of version 9 gave status $status"
+rm -rf "$work/damaged" "$work/damaged.hva"
+
+# A linked folder is left out, so a link back up the tree ends the walk.
+mkdir -p "$work/LOOP/inner"
+printf 'in the loop\n' > "$work/LOOP/inner/a.txt"
+ln -s .. "$work/LOOP/inner/up"
+"$archiver" pack "$work/LOOP" >> "$log" 2>&1 || fail "a folder holding a link back up cannot be packed"
+"$archiver" list "$work/LOOP.hva" > "$work/loop.txt" 2>> "$log"
+grep -q ' inner/a.txt$' "$work/loop.txt" || fail "the file beside the link is packed"
+if grep -q 'inner/up' "$work/loop.txt"; then fail "the linked folder is packed"; fi
+
 # The key text is neither shown nor stored in clear (only its first bytes would fit a search).
 if grep -qF "${key:0:20}" "$log" "$work"/*/list.txt; then fail "the key text was shown"; fi
 for set in keyed plain stored; do

@@ -27,6 +27,7 @@ enum TEST_SHADER {
     TEST_PS_CONSTANT_COLOUR,
     TEST_PS_SHADOW_TEXTURE,
     TEST_PS_DEPTH,
+    TEST_VS_POSITION_COLOUR,
     TEST_SHADER_COUNT,
 };
 
@@ -39,7 +40,8 @@ inline int MakeShader(int index)
 {
     std::vector<unsigned char> code = TestShader(index);
     int size = static_cast<int>(code.size());
-    return index == TEST_VS_PASS_THROUGH ? Harvo::CreateVertexShaderFromMemory(code.data(), size)
+    bool vertex = index == TEST_VS_PASS_THROUGH || index == TEST_VS_POSITION_COLOUR;
+    return vertex ? Harvo::CreateVertexShaderFromMemory(code.data(), size)
                                          : Harvo::CreatePixelShaderFromMemory(code.data(), size);
 }
 

@@ -4,6 +4,9 @@
 // shader; pixels read back from the draw target.
 #include "HvBufferTestSupport.h"
 
+#include <functional>
+#include <iterator>
+
 using namespace Harvo;
 using HarvoTest::PIXEL;
 using HarvoTest::ReadDrawTarget;
@@ -63,6 +66,42 @@ TEST_F(ShaderArrays, ThreeDimensionalArraysDrawThroughTheBoundVertexShader)
             EXPECT_EQ(Drawn(pixels, width, 635, y), 1) << "form " << form << " y " << y;
         }
     }
+}
+
+// The bound vertex shader reads every vertex's diffuse colour (COLOR0) in the
+// three array forms and from a vertex buffer, whether it declares the whole
+// shader vertex or only the inputs it uses.
+TEST_F(ShaderArrays, ThreeDimensionalVerticesHandTheDiffuseColourToTheVertexShader)
+{
+    ASSERT_EQ(BindPixelShader(HarvoTest::MakeShader(HarvoTest::TEST_PS_VERTEX_COLOUR)), 0);
+    const uint32_t colour = 0xFF204080;
+    const SHADER_VERTEX_3D quad[4] = {ShaderVertex(-1, 1, 0.5f, colour), ShaderVertex(1, 1, 0.5f, colour),
+                                      ShaderVertex(-1, -1, 0.5f, colour), ShaderVertex(1, -1, 0.5f, colour)};
+    const SHADER_VERTEX_3D list[6] = {quad[0], quad[1], quad[2], quad[2], quad[1], quad[3]};
+    const uint16_t indices16[6] = {0, 1, 2, 2, 1, 3};
+    const uint32_t indices32[6] = {0, 1, 2, 2, 1, 3};
+    int buffer = MakeVertexBuffer(6, 1);
+    ASSERT_EQ(WriteVertexBufferData(0, list, 6, buffer), 0);
+    const std::function<int()> forms[] = {
+        [&] { return RenderTriangleList3DShader(list, 2); },
+        [&] { return RenderIndexedTriangleList3DShader(quad, 4, indices16, 2); },
+        [&] { return RenderIndexedTriangleList3DShaderIndex32(quad, 4, indices32, 2); },
+        [&] { return RenderVertexBufferTrianglesShader(buffer); },
+    };
+    for (int shader : {HarvoTest::TEST_VS_PASS_THROUGH, HarvoTest::TEST_VS_POSITION_COLOUR}) {
+        ASSERT_EQ(BindVertexShader(HarvoTest::MakeShader(shader)), 0);
+        for (size_t form = 0; form < std::size(forms); form++) {
+            ClearDrawTarget(nullptr);
+            ASSERT_EQ(forms[form](), 0) << form;
+            int width = 0;
+            std::vector<PIXEL> pixels = ReadDrawTarget(&width);
+            const PIXEL& p = pixels[240 * width + 320];
+            EXPECT_EQ(p.R, 0x20) << "shader " << shader << " form " << form;
+            EXPECT_EQ(p.G, 0x40) << "shader " << shader << " form " << form;
+            EXPECT_EQ(p.B, 0x80) << "shader " << shader << " form " << form;
+        }
+    }
+    DisposeVertexBuffer(buffer);
 }
 
 TEST_F(ShaderArrays, TwoDimensionalArraysArePlacedInScreenPixels)

@@ -16,6 +16,20 @@ VS_OUTPUT VSMain(VS_INPUT input)
     return output;
 }
 
+// A shader that declares only the inputs it reads, as applications write them.
+struct POSITION_COLOUR_INPUT {
+    float3 Position : POSITION0;
+    float4 Colour : COLOR0;
+};
+
+VS_OUTPUT VSPositionColour(POSITION_COLOUR_INPUT input)
+{
+    VS_OUTPUT output;
+    output.Position = float4(input.Position, 1.0);
+    output.Colour = input.Colour;
+    return output;
+}
+
 float4 PSVertexColour(VS_OUTPUT input) : SV_TARGET
 {
     return input.Colour;

@@ -30,6 +30,8 @@ inline void RestoreD3D11Choice()
     Harvo::D3D9DeviceState.RefuseDeviceEx = 0;
     Harvo::D3D9DeviceState.RefuseMixedVertexProcessing = 0;
     Harvo::D3D9DeviceState.RefuseDevice = 0;
+    Harvo::D3D9DeviceState.RefuseNarrowerThan = 0;
+    for (D3DFORMAT& format : Harvo::D3D9DeviceState.RefuseFormats) format = D3DFMT_UNKNOWN;
     Harvo::SetUseDirect3DVersion(3);
 }
 

@@ -3,6 +3,9 @@
 // started device, and the shut-down.
 #include "HvD3D9TestSupport.h"
 #include "HvTestEntries.h"
+#include "HvTestGraphs.h"
+
+#include <vector>
 
 using namespace Harvo;
 using namespace HarvoTest;
@@ -55,6 +58,64 @@ TEST(D3D9DeviceChoice, EachSettingAndRefusalEndsOnItsDevice)
     }
 }
 
+// A device refused at the requested mode is tried at 32 bits, then at 800 x 600, then at 1024 x 768;
+// refused at all of them, the software renderer draws.
+TEST(D3D9DeviceChoice, ARefusedDeviceIsTriedAgainAtLargerScreens)
+{
+    struct CASE {
+        int RefuseNarrowerThan;
+        int Api;
+        int Width, Height;
+    };
+    const CASE cases[] = {
+        {0, GRAPHICS_PLATFORM_D3D9, 640, 480},
+        {641, GRAPHICS_PLATFORM_D3D9, 800, 600},
+        {801, GRAPHICS_PLATFORM_D3D9, 1024, 768},
+        {1025, GRAPHICS_PLATFORM_SOFTWARE, 0, 0},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.RefuseNarrowerThan);
+        SetScreenMode(640, 480, 32, 60);
+        StartOnD3D9(0);
+        D3D9DeviceState.RefuseNarrowerThan = c.RefuseNarrowerThan;
+        ASSERT_EQ(StartLibrary(), 0);
+        EXPECT_EQ(GraphicsPlatform.Api, c.Api);
+        if (c.Api == GRAPHICS_PLATFORM_D3D9) {
+            int width = 0, height = 0;
+            GetMainScreenSize(&width, &height);
+            EXPECT_EQ(width, c.Width);
+            EXPECT_EQ(height, c.Height);
+            EXPECT_EQ(GraphicsState.ColorBitDepth, 32);
+            D3DSURFACE_DESC desc = {};
+            Direct3DSurface9_GetDesc(D3D9Backend.BackBuffer, &desc);
+            EXPECT_EQ(static_cast<int>(desc.Width), c.Width);
+        }
+        EXPECT_EQ(EndLibrary(), 0);
+        RestoreD3D11Choice();
+    }
+    SetScreenMode(640, 480, 32, 60);
+}
+
+// The log names each choice as the device made it.
+TEST(D3D9DeviceChoice, TheDevicesFormatsAreReportedByName)
+{
+    StartOnD3D9(0);
+    const std::wstring log = CaptureLog([] { ASSERT_EQ(StartLibrary(), 0); });
+    const wchar_t* const lines[] = {L"画面のフォーマットは D3DFMT_X8R8G8B8 です",
+                                    L"16bit Zバッファフォーマットは D3DFMT_D16 です",
+                                    L"32bit カラーフォーマットは D3DFMT_X8R8G8B8 です",
+                                    L"アルファ付き 32bit カラーフォーマットは D3DFMT_A8R8G8B8 です",
+                                    L"ＤＸＴ１テクスチャフォーマットはD3DFMT_DXT1 です",
+                                    L"最大テクスチャサイズ　幅:",
+                                    L"ピクセルシェーダーバージョンコード：",
+                                    L"Driver:"};
+    for (size_t i = 0; i < sizeof(lines) / sizeof(lines[0]); i++) {
+        EXPECT_NE(log.find(lines[i]), std::wstring::npos) << "line " << i;
+    }
+    EXPECT_EQ(EndLibrary(), 0);
+    RestoreD3D11Choice();
+}
+
 TEST(D3D9DeviceChoice, SettingsAfterStartAreRefused)
 {
     StartOnD3D9(0);
@@ -98,8 +159,8 @@ TEST_F(D3D9Device, CapsAndFormatsAsTheAdapterReportsThem)
     EXPECT_EQ(D3D9Backend.DisplayFormat, D3DFMT_X8R8G8B8);
     EXPECT_EQ(GraphicsState.ColorBitDepth, 32);
     EXPECT_GE(GraphicsState.Caps.MaxTextureSize, 2048);
-    // No 32-bit depth format: that slot stays unknown and 24 bits serve it.
-    EXPECT_EQ(D3D9Backend.DepthFormats[2], D3DFMT_UNKNOWN);
+    // Each depth takes a format the device has; 32 bits fall to 24 where there is no D32.
+    EXPECT_NE(D3D9Backend.DepthFormats[2], D3DFMT_UNKNOWN);
     EXPECT_NE(D3D9Backend.DepthFormats[1], D3DFMT_UNKNOWN);
     EXPECT_EQ(D3D9Backend.DepthFormats[0], D3DFMT_D16);
     EXPECT_NE(D3D9Backend.ZBuffer, nullptr);
@@ -154,4 +215,69 @@ TEST_F(D3D9Device, AMissingBodyFailsAndIsLoggedOnce)
     EXPECT_TRUE(CaptureLog([&] { neutral = Graphics_Platform_SetPresentVSync(1); }).empty());
     EXPECT_EQ(neutral, 0);
     EXPECT_EQ(Graphics_Platform_SetFogColor(0xFF102030), 0) << "the body is back";
+}
+
+// Formats the device refuses send each role along its row: DXT to the alpha formats, 32-bit colour to
+// the 16-bit one, the drawable two-channel format to four channels; a colour role that must exist fails.
+TEST_F(D3D9Device, MissingFormatsFallBackAlongTheirRows)
+{
+    struct CASE {
+        const char* What;
+        std::vector<D3DFORMAT> Refused;
+        int Role;
+        int Expected;  // a role whose format is expected, or -1 for the format below
+        D3DFORMAT Format;
+    };
+    const CASE cases[] = {
+        {"DXT1 missing: the alpha-test format", {D3DFMT_DXT1}, 12, 10, D3DFMT_UNKNOWN},
+        {"DXT5 missing: the alpha format", {D3DFMT_DXT5}, 16, 9, D3DFMT_UNKNOWN},
+        {"32-bit colour missing: the 16-bit one", {D3DFMT_X8R8G8B8}, 7, 6, D3DFMT_UNKNOWN},
+        {"two 8-bit channels to draw into without A8L8", {D3DFMT_A8L8}, 45, -1, D3DFMT_A8R8G8B8},
+        {"two 8-bit channels", {}, 31, -1, D3DFMT_A8R8G8B8},
+        {"the two further block kinds", {}, 17, 9, D3DFMT_UNKNOWN},
+        {"the two further block kinds", {}, 18, 9, D3DFMT_UNKNOWN},
+        {"palette colour at screen depth", {}, 1, 7, D3DFMT_UNKNOWN},
+        {"palette alpha at screen depth", {}, 3, 9, D3DFMT_UNKNOWN},
+        {"palette alpha test at screen depth", {}, 5, 11, D3DFMT_UNKNOWN},
+        {"drawable colour at screen depth", {}, D3D9_ROLE_DRAWABLE_SCREEN, 36, D3DFMT_UNKNOWN},
+        {"alpha-test colour at screen depth", {}, D3D9_ROLE_ALPHA_TEST_SCREEN, 11, D3DFMT_UNKNOWN},
+        {"no 16-bit float: the next candidate", {D3DFMT_R16F}, 29, -1, D3DFMT_G16R16F},
+    };
+    for (const CASE& c : cases) {
+        for (size_t i = 0; i < c.Refused.size(); i++) D3D9DeviceState.RefuseFormats[i] = c.Refused[i];
+        EXPECT_TRUE(Graphics_D3D9_ChooseTextureFormats()) << c.What;
+        const D3DFORMAT expected = c.Expected >= 0 ? Graphics_D3D9_FormatOfRole(c.Expected) : c.Format;
+        EXPECT_NE(expected, D3DFMT_UNKNOWN) << c.What;
+        EXPECT_EQ(Graphics_D3D9_FormatOfRole(c.Role), expected) << c.What;
+        for (D3DFORMAT& format : D3D9DeviceState.RefuseFormats) format = D3DFMT_UNKNOWN;
+    }
+    D3D9DeviceState.RefuseFormats[0] = D3DFMT_R5G6B5;
+    D3D9DeviceState.RefuseFormats[1] = D3DFMT_X1R5G5B5;
+    std::wstring log;
+    log = CaptureLog([] { EXPECT_FALSE(Graphics_D3D9_ChooseTextureFormats()); });
+    EXPECT_NE(log.find(L"使用できる 16bit カラーフォーマットが見つかりませんでした\n"), std::wstring::npos);
+    for (D3DFORMAT& format : D3D9DeviceState.RefuseFormats) format = D3DFMT_UNKNOWN;
+    EXPECT_TRUE(Graphics_D3D9_ChooseTextureFormats());
+}
+
+// A render-target graph of two 8-bit channels is made, and drawing into it lands in its first channel.
+TEST_F(D3D9Device, GraphsOfTwoEightBitChannelsAreMade)
+{
+    SetRenderTargetChannelCount(2);
+    SetGraphChannelBitDepth(8);
+    const int graph = MakeRenderTarget(16, 16);
+    SetRenderTargetChannelCount(0);
+    SetGraphChannelBitDepth(0);
+    ASSERT_GT(graph, 0);
+    ASSERT_EQ(SetDrawTargetScreen(graph), 0);
+    RenderBox(0, 0, 16, 16, MakeColorCode(120, 40, 200), 1);
+    ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+    int pitch = 0;
+    void* pixels = nullptr;
+    const COLOR_FORMAT_DESC* format = nullptr;
+    ASSERT_EQ(LockGraphPixels(graph, &pitch, &pixels, &format, 0), 0);
+    const unsigned char* p = static_cast<const unsigned char*>(pixels) + 8 * pitch + 8 * format->PixelByte;
+    const int first = format->PixelByte == 2 ? p[0] : p[2];
+    UnlockGraphPixels(graph);
+    EXPECT_EQ(first, 120);
 }

@@ -490,9 +490,10 @@ TEST_F(GraphDraw, BlendModesCombineTheGraphWithTheTarget)
 TEST_F(GraphDraw, BlendGraphWipesTheGraphWhereItIsDark)
 {
     int graph = PatternGraph();
+    // Dark and light in every channel: Direct3D 11 reads a blend graph's blue, Direct3D 9 its alpha.
     int blend = MakeGraph(SIDE, SIDE, [](int x, int) {
         int v = x < SIDE / 2 ? 0 : 255;
-        return PIXEL{v, v, v, 255};
+        return PIXEL{v, v, v, v};
     });
     ASSERT_NE(graph, -1);
     ASSERT_NE(blend, -1);
@@ -795,7 +796,7 @@ TEST_F(GraphDraw, MaskScreenProtectsWhereItIsSet)
         ClearDrawTarget(nullptr);
         EnableMaskScreen(1);
         ASSERT_EQ(draw(), 0);
-        Pixels = HarvoTest::ReadTexture(D3D11Screen.Sub.Texture, &Width);
+        Pixels = HarvoTest::ReadBackScreen(&Width);
         ASSERT_FALSE(Pixels.empty());
         ExpectMapped(RECT{96, 96, 120, 120}, [](double sx, double sy, double* gx, double* gy) {
             bool masked = sx >= 100 && sx < 108 && sy >= 96 && sy < 120;

@@ -36,7 +36,9 @@ TEST_F(DrawDevice, ClearFillsTheWholeTargetWithTheClearColour)
             EXPECT_EQ(pixels[i].R, 17);
             EXPECT_EQ(pixels[i].G, 17);
             EXPECT_EQ(pixels[i].B, 17);
-            EXPECT_EQ(pixels[i].A, 0);
+            if (HarvoTest::DrawTargetKeepsAlpha()) {
+                EXPECT_EQ(pixels[i].A, 0);
+            }
         }
     }
     EXPECT_EQ(ClearWholeDrawTarget(), 0);

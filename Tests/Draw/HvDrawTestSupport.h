@@ -1,11 +1,12 @@
-// Shared by the drawing tests: a started library on Direct3D 11 and the
-// read-back of the current draw target's pixels.
+// Shared by the drawing tests: a started library on the test program's
+// back-end and the read-back of the current draw target's pixels.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include "HvDraw.h"
 #include "HvGraphics.h"
+#include "HvGraphicsD3D9State.h"
 #include "HvGraphicsD3D11State.h"
 #include "HvGraphicsD3D9.h"
 #include "HvGraphicsPlatform.h"
@@ -76,10 +77,11 @@ inline std::vector<PIXEL> ReadSoftDrawTarget(int* width = nullptr)
     return pixels;
 }
 
-// Render target 0 of the state cache, or the software draw target.
+// Render target 0 of the running back-end's state cache, or the software draw target.
 inline std::vector<PIXEL> ReadDrawTarget(int* width = nullptr)
 {
     if (TestBackend == BACKEND_SOFT) return ReadSoftDrawTarget(width);
+    if (Harvo::GraphicsPlatform.Api == Harvo::GRAPHICS_PLATFORM_D3D9) return ReadD3D9DrawTarget(width);
     return ReadTexture(Harvo::D3D11State.TargetTextures[0], width);
 }
 
@@ -114,17 +116,36 @@ bool ServeUntil(const FLAG& done)
     return done;
 }
 
-// The device of the back-end the program was told to use is up (any for the software renderer).
-inline bool BackendDeviceCreated()
+// The back screen itself, whatever the draw target is.
+inline std::vector<PIXEL> ReadBackScreen(int* width = nullptr)
 {
-    switch (TestBackend) {
-    case BACKEND_D3D11: return Harvo::D3D11_IsDeviceCreated() == 1;
-    case BACKEND_D3D9EX:
-    case BACKEND_D3D9:
-        return Harvo::GraphicsPlatform.Api == Harvo::GRAPHICS_PLATFORM_D3D9 && Harvo::Direct3DDevice9_IsCreated() &&
-               Harvo::Direct3D9_IsEx() == (TestBackend == BACKEND_D3D9EX ? 1 : 0);
-    default: return true;
+    using namespace Harvo;
+    if (GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D9) {
+        return ReadD3D9Surface(D3D9Backend.SubBackBuffer != nullptr ? D3D9Backend.SubBackBuffer : D3D9Backend.BackBuffer,
+                               width);
     }
+    return ReadTexture(D3D11Screen.Sub.Texture, width);
+}
+
+// The draw target keeps what is drawn into its alpha channel: the Direct3D 9 screen, made in the
+// desktop's format, has none.
+inline bool DrawTargetKeepsAlpha()
+{
+    using namespace Harvo;
+    if (GraphicsPlatform.Api != GRAPHICS_PLATFORM_D3D9) return true;
+    D3DSURFACE_DESC desc = {};
+    Direct3DSurface9_GetDesc(D3D9State.Targets[0], &desc);
+    return desc.Format == D3DFMT_A8R8G8B8;
+}
+
+// The Direct3D back-end the test program was told to use is the one that runs.
+inline bool OnChosenDevice()
+{
+    using namespace Harvo;
+    if (TestBackend == BACKEND_D3D11) return D3D11_IsDeviceCreated() == 1;
+    if (TestBackend == BACKEND_SOFT) return GraphicsPlatform.Api == GRAPHICS_PLATFORM_SOFTWARE;
+    return GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D9 && Direct3DDevice9_IsCreated() &&
+           Direct3D9_IsEx() == (TestBackend == BACKEND_D3D9EX ? 1 : 0);
 }
 
 // A started library whose device, draw state and clear colour are reset for
@@ -134,7 +155,7 @@ protected:
     void SetUp() override
     {
         StartedLibrary::SetUp();
-        ASSERT_TRUE(BackendDeviceCreated());
+        ASSERT_TRUE(OnChosenDevice());
         Harvo::SetClearColor(0, 0, 0, 0);
         Harvo::ClearDrawTarget(nullptr);
     }
@@ -143,6 +164,22 @@ protected:
     {
         StartedLibrary::TearDown();
         EXPECT_EQ(TotalLiveObjects(), 0);
+    }
+};
+
+// The tests of the Direct3D 11 back-end's own objects (state cache, state objects, batch, swap chain):
+// the other back-ends have none of them.
+class D3D11Device : public DrawDevice {
+protected:
+    void SetUp() override
+    {
+        if (TestBackend != BACKEND_D3D11) GTEST_SKIP() << "the Direct3D 11 back-end's own objects";
+        DrawDevice::SetUp();
+    }
+
+    void TearDown() override
+    {
+        if (TestBackend == BACKEND_D3D11) DrawDevice::TearDown();
     }
 };
 

@@ -219,9 +219,12 @@ TEST_F(VertexArrays, ReadOnlyArraysAreDrawnOnThePathThatSwapsRedAndBlue)
     DWORD old = 0;
     ASSERT_TRUE(VirtualProtect(page, 4096, PAGE_READONLY, &old));
     // The input layouts were made reading the colour as BGRA; with the flag cleared afterwards the
-    // library writes its copy as RGBA, so the picture shows red and blue exchanged.
+    // library writes its copy as RGBA, so the picture shows red and blue exchanged. Direct3D 9 reads
+    // the colours as they are.
     D3D11Caps.VertexColorBGRA = 0;
-    const PIXEL swapped = {ORANGE_PIXEL.B, ORANGE_PIXEL.G, ORANGE_PIXEL.R, 255};
+    const PIXEL swapped = HarvoTest::TestBackend == HarvoTest::BACKEND_D3D11
+                              ? PIXEL{ORANGE_PIXEL.B, ORANGE_PIXEL.G, ORANGE_PIXEL.R, 255}
+                              : ORANGE_PIXEL;
     struct CASE {
         const char* Name;
         std::function<int()> Draw;
@@ -269,13 +272,20 @@ TEST_F(VertexArrays, BadArgumentsAreRefused)
         {"odd line list", RenderPrimitives3DColorUV(a.Simple, 3, 2, NONE, 0)},
         {"unknown type", RenderPrimitives3D(a.Lit, 6, 7, NONE, 0)},
         {"type 0", RenderIndexedPrimitives3DIndex32(a.Lit, 6, INDICES32, 6, 0, NONE, 0)},
-        {"fan, which the device has not", RenderPrimitives2D(a.Screen, 6, 6, NONE, 0)},
         {"triangle count beyond an int of indices", RenderTriangleList2D(a.Screen, 0x7FFFFFFF, NONE, 0)},
         {"invalid graph", RenderTriangleList2D(a.Screen, 2, 12345, 0)},
     };
     for (const CASE& c : cases) EXPECT_EQ(c.Result, -1) << c.Name;
     EXPECT_EQ(ReadPicture().LitBox().right, 0) << "nothing was drawn";
     EXPECT_EQ(RenderTriangleList2D(a.Screen, 0, NONE, 0), 0) << "no triangles";
+    // Direct3D 11 has no fans and refuses one; Direct3D 9 draws it.
+    if (HarvoTest::TestBackend == HarvoTest::BACKEND_D3D11) {
+        EXPECT_EQ(RenderPrimitives2D(a.Screen, 6, 6, NONE, 0), -1) << "fan, which the device has not";
+        EXPECT_EQ(ReadPicture().LitBox().right, 0) << "the fan drew nothing";
+    } else {
+        EXPECT_EQ(RenderPrimitives2D(a.Screen, 6, 6, NONE, 0), 0) << "fan";
+        EXPECT_EQ(ReadPicture().LitBox().right, 50) << "the fan covers the quad";
+    }
 }
 
 TEST_F(VertexArrays, TextureCoordinateTransformMovesTheTextureOf3DArrays)

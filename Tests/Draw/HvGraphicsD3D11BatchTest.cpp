@@ -8,7 +8,7 @@
 #include <cmath>
 
 using namespace Harvo;
-using HarvoTest::DrawDevice;
+using HarvoTest::D3D11Device;
 
 namespace {
 
@@ -20,7 +20,7 @@ const VERTEX_NOTEX_2D* PendingVertices()
 
 } // namespace
 
-TEST_F(DrawDevice, FullBatchIsDrawnInOneCallBeforeTheBoxThatDoesNotFit)
+TEST_F(D3D11Device, FullBatchIsDrawnInOneCallBeforeTheBoxThatDoesNotFit)
 {
     Graphics_Platform_FlushVertexBatch(0);
     int draws = GraphicsState.DrawCallCount;
@@ -35,7 +35,7 @@ TEST_F(DrawDevice, FullBatchIsDrawnInOneCallBeforeTheBoxThatDoesNotFit)
     EXPECT_EQ(D3D11State.Batch.Count, 6);
 }
 
-TEST_F(DrawDevice, FlushFromALoaderThreadRunsOnTheMainThread)
+TEST_F(D3D11Device, FlushFromALoaderThreadRunsOnTheMainThread)
 {
     ASSERT_EQ(Graphics_D3D11_FillBox(0, 0, 4, 4, 0xFFFFFF), 0);
     int draws = GraphicsState.DrawCallCount;
@@ -52,7 +52,7 @@ TEST_F(DrawDevice, FlushFromALoaderThreadRunsOnTheMainThread)
     EXPECT_EQ(GraphicsState.DrawCallCount, draws + 1);
 }
 
-TEST_F(DrawDevice, EmptyFlushDrawsNothingAndStaysMapped)
+TEST_F(D3D11Device, EmptyFlushDrawsNothingAndStaysMapped)
 {
     ASSERT_EQ(Graphics_D3D11_FillBox(0, 0, 4, 4, 0xFFFFFF), 0);
     Graphics_Platform_FlushVertexBatch(0);
@@ -67,7 +67,7 @@ TEST_F(DrawDevice, EmptyFlushDrawsNothingAndStaysMapped)
 
 // Until its first vertices the batch is never mapped (flushes, presents and the defaults leave it alone);
 // the first box maps it and is drawn where it belongs.
-TEST_F(DrawDevice, BatchStaysUnmappedUntilItsFirstVertices)
+TEST_F(D3D11Device, BatchStaysUnmappedUntilItsFirstVertices)
 {
     const VERTEX_BATCH_STATE& b = D3D11State.Batch;
     ASSERT_EQ(b.Used, 0);
@@ -97,7 +97,7 @@ TEST_F(DrawDevice, BatchStaysUnmappedUntilItsFirstVertices)
     }
 }
 
-TEST_F(DrawDevice, BoxVerticesCarryTheScaledColourInEitherOrder)
+TEST_F(D3D11Device, BoxVerticesCarryTheScaledColourInEitherOrder)
 {
     int savedOrder = D3D11Caps.VertexColorBGRA;
     const struct {
@@ -136,7 +136,7 @@ TEST_F(DrawDevice, BoxVerticesCarryTheScaledColourInEitherOrder)
     Graphics_Platform_SetBlendMode(0, 255);
 }
 
-TEST_F(DrawDevice, BoxSetItemsKeepTheirOwnColourAndCorners)
+TEST_F(D3D11Device, BoxSetItemsKeepTheirOwnColourAndCorners)
 {
     Graphics_Platform_SetDrawBright(10, 20, 30);
     BOX_SET_ITEM items[2] = {{30, 40, 10, 20, 0xFF0000, 128}, {0, 0, 1, 1, 0x123456, 0x1FF}};
@@ -150,7 +150,7 @@ TEST_F(DrawDevice, BoxSetItemsKeepTheirOwnColourAndCorners)
     Graphics_Platform_SetDrawBright(255, 255, 255);
 }
 
-TEST_F(DrawDevice, BoxOutsideTheAreaOrOfNoWidthLeavesEverythingAlone)
+TEST_F(D3D11Device, BoxOutsideTheAreaOrOfNoWidthLeavesEverythingAlone)
 {
     Graphics_D3D11_FillBox(0, 0, 2, 2, 0xFFFFFF);
     Graphics_Platform_FlushVertexBatch(0);
@@ -168,7 +168,7 @@ TEST_F(DrawDevice, BoxOutsideTheAreaOrOfNoWidthLeavesEverythingAlone)
     D3D11CoreDraw.Transform2D = 0;
 }
 
-TEST_F(DrawDevice, OutlineCoversEachBorderPixelOnce)
+TEST_F(D3D11Device, OutlineCoversEachBorderPixelOnce)
 {
     const struct {
         int X1, Y1, X2, Y2, Bars, Pixels;
@@ -187,7 +187,7 @@ TEST_F(DrawDevice, OutlineCoversEachBorderPixelOnce)
     }
 }
 
-TEST_F(DrawDevice, PrologueRunsOnlyWhenSomethingChanged)
+TEST_F(D3D11Device, PrologueRunsOnlyWhenSomethingChanged)
 {
     ASSERT_EQ(Graphics_D3D11_FillBox(0, 0, 4, 4, 0xFFFFFF), 0);
     ASSERT_EQ(Graphics_D3D11_FillBox(0, 0, 4, 4, 0xFFFFFF), 0);
@@ -209,7 +209,7 @@ TEST_F(DrawDevice, PrologueRunsOnlyWhenSomethingChanged)
 }
 
 // A buffer that cannot be mapped leaves the batch without a place to write: nothing is written.
-TEST_F(DrawDevice, UnmappableBatchBufferIsNeverWrittenThrough)
+TEST_F(D3D11Device, UnmappableBatchBufferIsNeverWrittenThrough)
 {
     Graphics_Platform_FlushVertexBatch(0);
     VERTEX_BATCH_STATE& b = D3D11State.Batch;
@@ -249,7 +249,7 @@ TEST_F(DrawDevice, UnmappableBatchBufferIsNeverWrittenThrough)
 
 // A lit draw takes the core's lights, material and colour sources into the fixed-function cache; an unlit one
 // switches lighting off again.
-TEST_F(DrawDevice, LitProloguePushesTheCoreLightsAndMaterial)
+TEST_F(D3D11Device, LitProloguePushesTheCoreLightsAndMaterial)
 {
     const MATERIAL_PARAM material = {{1, 0.5f, 0, 1}, {0.25f, 0.25f, 0.25f, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 8.0f};
     ASSERT_EQ(SetDrawMaterial(&material), 0);
@@ -293,7 +293,7 @@ TEST_F(DrawDevice, LitProloguePushesTheCoreLightsAndMaterial)
 }
 
 // The standard 3D pair bound after a lit prologue is the one the cache's lights choose.
-TEST_F(DrawDevice, Normal3DSetupBindsThePairOfTheEnabledLights)
+TEST_F(D3D11Device, Normal3DSetupBindsThePairOfTheEnabledLights)
 {
     struct CASE {
         const char* What;

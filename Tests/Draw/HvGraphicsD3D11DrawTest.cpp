@@ -9,7 +9,7 @@
 #include <cmath>
 
 using namespace Harvo;
-using HarvoTest::DrawDevice;
+using HarvoTest::D3D11Device;
 using HarvoTest::PIXEL;
 using HarvoTest::ReadDrawTarget;
 
@@ -96,19 +96,20 @@ void ExpectNear(const PIXEL& got, const PIXEL& want, const char* what, int mode)
     EXPECT_NEAR(got.A, want.A, 1) << what << " mode " << mode;
 }
 
-class Boxes : public DrawDevice {
+class Boxes : public D3D11Device {
 protected:
     void SetUp() override
     {
-        DrawDevice::SetUp();
+        D3D11Device::SetUp();
+        if (IsSkipped()) return;
         SetClearColor(Background.R, Background.G, Background.B, Background.A);
         ClearDrawTarget(nullptr);
     }
 
     void TearDown() override
     {
-        Graphics_Platform_SetBlendMode(0, 255);
-        DrawDevice::TearDown();
+        if (!IsSkipped()) Graphics_Platform_SetBlendMode(0, 255);
+        D3D11Device::TearDown();
     }
 
     unsigned int ColorCode() const

@@ -5,13 +5,17 @@
 #include "HvResource.h"
 #include "HvWindow.h"
 #include "HvWindowShape.h"
+#include "Public/HarvoGraphicsPlatform.h"
+
+#include <cmath>
 
 using namespace Harvo;
+using HarvoTest::D3D11Device;
 using HarvoTest::DrawDevice;
 using HarvoTest::PIXEL;
 using HarvoTest::ReadDrawTarget;
 
-TEST_F(DrawDevice, StartUpPresentsMakeTheVirtualScreenTheDrawTarget)
+TEST_F(D3D11Device, StartUpPresentsMakeTheVirtualScreenTheDrawTarget)
 {
     ASSERT_NE(D3D11Screen.Sub.Texture, nullptr) << "the start-up presents six times";
     ASSERT_EQ(PresentScreen(), 0);
@@ -31,7 +35,7 @@ TEST_F(DrawDevice, StartUpPresentsMakeTheVirtualScreenTheDrawTarget)
 
 // Each flushed batch is one device draw of its frame; the present's own copy,
 // if it draws, is the same in every frame and read from an empty one.
-TEST_F(DrawDevice, DrawCallsOfTheLastFrameAreCountedAtItsPresent)
+TEST_F(D3D11Device, DrawCallsOfTheLastFrameAreCountedAtItsPresent)
 {
     ASSERT_EQ(PresentScreen(), 0);
     ASSERT_EQ(PresentScreen(), 0);
@@ -48,7 +52,7 @@ TEST_F(DrawDevice, DrawCallsOfTheLastFrameAreCountedAtItsPresent)
     EXPECT_EQ(GetDrawCallCountLastFrame(), empty) << "the count starts again with every frame";
 }
 
-TEST_F(DrawDevice, PresentWithoutADeviceFails)
+TEST_F(D3D11Device, PresentWithoutADeviceFails)
 {
     Graphics_Platform_TerminateDevice();
     EXPECT_EQ(Graphics_D3D11_Present(), -1);
@@ -57,7 +61,7 @@ TEST_F(DrawDevice, PresentWithoutADeviceFails)
 
 // A multisampled screen: swap chain and virtual screen take the fitted count,
 // and the present resolves what was drawn.
-TEST_F(DrawDevice, MultisampledScreenIsFittedAndResolvedAtPresent)
+TEST_F(D3D11Device, MultisampledScreenIsFittedAndResolvedAtPresent)
 {
     Graphics_Platform_TerminateDevice();
     D3D11Backend.SampleCount = 4;
@@ -82,7 +86,7 @@ TEST_F(DrawDevice, MultisampledScreenIsFittedAndResolvedAtPresent)
 }
 
 
-TEST_F(DrawDevice, PictureDrawnBeforeTheFirstPresentIsKept)
+TEST_F(D3D11Device, PictureDrawnBeforeTheFirstPresentIsKept)
 {
     ASSERT_EQ(RenderBox(10, 10, 200, 200, MakeColorCode(255, 0, 0), 1), 0);
     ASSERT_EQ(PresentScreen(), 0);
@@ -97,7 +101,7 @@ TEST_F(DrawDevice, PictureDrawnBeforeTheFirstPresentIsKept)
 }
 
 
-TEST_F(DrawDevice, ResizedBackBufferStaysRenderTargetZero)
+TEST_F(D3D11Device, ResizedBackBufferStaysRenderTargetZero)
 {
     SWAP_CHAIN_TARGET& main = D3D11Backend.Targets[0];
     // With a screen of its own, the back buffer is bound apart from it.
@@ -112,7 +116,7 @@ TEST_F(DrawDevice, ResizedBackBufferStaysRenderTargetZero)
     EXPECT_EQ(PresentScreen(), 0);
 }
 
-TEST_F(DrawDevice, AnotherOutputWindowGetsItsOwnSwapChainAndNullReturnsToTheMainOne)
+TEST_F(D3D11Device, AnotherOutputWindowGetsItsOwnSwapChainAndNullReturnsToTheMainOne)
 {
     HWND other = CreateWindowExW(0, L"STATIC", L"output", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
                                  nullptr, nullptr, nullptr);
@@ -133,6 +137,34 @@ TEST_F(DrawDevice, AnotherOutputWindowGetsItsOwnSwapChainAndNullReturnsToTheMain
     EXPECT_EQ(Graphics_D3D11_GetBackBufferTexture2D(), D3D11Screen.Sub.Texture);
     EXPECT_EQ(Graphics_D3D11_GetBackBufferRenderTargetView(), D3D11Screen.Sub.TargetView);
     EXPECT_NE(Graphics_D3D11_GetDepthBufferTexture2D(), nullptr);
+}
+
+// The public present-target setting gives another window a swap chain of its
+// own that presents the screen; null goes back to the main window.
+TEST_F(DrawDevice, PresentTargetWindowReceivesThePresents)
+{
+    if (HarvoTest::TestBackend != HarvoTest::BACKEND_D3D11) GTEST_SKIP() << "the Direct3D 11 swap chains";
+    HWND other = CreateWindowExW(0, L"STATIC", L"target", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(SetPresentTargetWindow(reinterpret_cast<HWND>(static_cast<intptr_t>(0x7654321)), 1, 1), -1);
+    ASSERT_EQ(SetPresentTargetWindow(other, 1, 1), 0);
+    const int index = D3D11Backend.OutputTarget;
+    ASSERT_GT(index, 0);
+    EXPECT_EQ(D3D11Backend.Targets[index].Desc.OutputWindow, other);
+    ASSERT_EQ(RenderBox(0, 0, 640, 480, MakeColorCode(255, 0, 0), 1), 0);
+    ASSERT_EQ(PresentScreen(), 0);
+    ASSERT_EQ(Graphics_D3D11_PrepareBackBuffer(index), 0);
+    int width = 0;
+    std::vector<PIXEL> pixels = HarvoTest::ReadTexture(D3D11Backend.Targets[index].BackBuffer, &width);
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_EQ(pixels[10 * width + 10].R, 255);
+    EXPECT_EQ(pixels[10 * width + 10].G, 0);
+    ASSERT_EQ(SetPresentTargetWindow(nullptr, 1, 1), 0);
+    EXPECT_EQ(D3D11Backend.OutputTarget, 0);
+    EXPECT_EQ(PresentScreen(), 0);
+    EXPECT_EQ(Graphics_D3D11_SwapChainTarget_Release(other, -1), 0);
+    DestroyWindow(other);
 }
 
 namespace {
@@ -162,7 +194,7 @@ struct USER_IMAGE_CASE {
 
 // The application's screen image reaches the window in each of its formats,
 // converted where the texture holds another one.
-TEST_F(DrawDevice, UserScreenImageIsUploadedAtEveryPresent)
+TEST_F(D3D11Device, UserScreenImageIsUploadedAtEveryPresent)
 {
     const USER_IMAGE_CASE cases[] = {
         {0, 0xF800, 255, 0, 0},      {1, 0x07C0 | 1, 0, 255, 0}, {2, 0x001F, 0, 0, 255},
@@ -207,7 +239,7 @@ TEST_F(DrawDevice, UserScreenImageIsUploadedAtEveryPresent)
 
 // A valid area is what the present shows, scaled to the window; an empty one
 // fails the present.
-TEST_F(DrawDevice, ValidAreaIsPresentedAndAnEmptyOneFails)
+TEST_F(D3D11Device, ValidAreaIsPresentedAndAnEmptyOneFails)
 {
     ASSERT_EQ(RenderBox(0, 0, 50, 50, MakeColorCode(255, 0, 0), 1), 0);
     ASSERT_EQ(RenderBox(50, 0, 100, 50, MakeColorCode(0, 0, 255), 1), 0);
@@ -227,9 +259,47 @@ TEST_F(DrawDevice, ValidAreaIsPresentedAndAnEmptyOneFails)
     GraphicsState.PresentSourceRectEnabled = 0;
 }
 
+// Black and white columns (white on the odd ones) over the top-left quarter
+// shown through the valid area at twice its size: nearest sampling (the 320 x
+// 240 emulation, pixel art) repeats each column, smooth sampling mixes
+// neighbours by a quarter and three quarters.
+TEST_F(DrawDevice, TheScreenStretchFilterDecidesHowTheScaledScreenIsSampled)
+{
+    if (HarvoTest::TestBackend != HarvoTest::BACKEND_D3D11) GTEST_SKIP() << "the Direct3D 11 present's scaling";
+    auto column = [](int x) { return x % 2 == 1 ? 255 : 0; };
+    ASSERT_EQ(RenderBox(0, 0, 320, 240, MakeColorCode(0, 0, 0), 1), 0);
+    for (int x = 1; x < 320; x += 2) ASSERT_EQ(RenderBox(x, 0, x + 1, 240, MakeColorCode(255, 255, 255), 1), 0);
+    GraphicsState.PresentSourceRectEnabled = 1;
+    GraphicsState.PresentSourceRect = RECT{0, 0, 320, 240};
+    for (int filter : {0, 1}) {
+        ASSERT_EQ(SetFullScreenFilter(filter, 0), 0);
+        ASSERT_EQ(Graphics_D3D11_PrepareBackBuffer(0), 0);
+        int width = 0;
+        std::vector<PIXEL> pixels = ReadBackBuffer(&width);
+        ASSERT_EQ(width, 640);
+        int strays = 0;
+        // The edge rows and columns would sample beyond the area.
+        for (int d = 2; d < 600; d++) {
+            double expected = column(d / 2);
+            if (filter == 0) {
+                double u = (d + 0.5) / 2.0 - 0.5;
+                int left = static_cast<int>(u);
+                expected = column(left) * (1 - (u - left)) + column(left + 1) * (u - left);
+            }
+            for (int y : {2, 200, 470}) {
+                const PIXEL& p = pixels[static_cast<size_t>(y) * width + d];
+                if (std::abs(p.R - expected) > 2 || std::abs(p.B - expected) > 2) strays++;
+            }
+        }
+        EXPECT_EQ(strays, 0) << "filter " << filter;
+    }
+    SetFullScreenFilter(0, 0);
+    GraphicsState.PresentSourceRectEnabled = 0;
+}
+
 // A maximised window that fits the screen shows it centred with its aspect
 // kept, the sides in the background colour.
-TEST_F(DrawDevice, FittedMaximisedWindowCentresThePicture)
+TEST_F(D3D11Device, FittedMaximisedWindowCentresThePicture)
 {
     int width = 0;
     int height = 0;
@@ -260,7 +330,7 @@ TEST_F(DrawDevice, FittedMaximisedWindowCentresThePicture)
 
 // While the application is inactive and shows its pause image, presents do
 // not reach the window unless they draw that image.
-TEST_F(DrawDevice, PresentWaitsWhileThePauseImageIsShown)
+TEST_F(D3D11Device, PresentWaitsWhileThePauseImageIsShown)
 {
     SWAP_CHAIN_TARGET& main = D3D11Backend.Targets[0];
     // With a screen of its own, the marker in the back buffer is not the screen's.
@@ -286,7 +356,7 @@ TEST_F(DrawDevice, PresentWaitsWhileThePauseImageIsShown)
 }
 
 // A layered window gets the back screen's pixels instead of a swap-chain present.
-TEST_F(DrawDevice, LayeredWindowIsUpdatedFromTheBackScreen)
+TEST_F(D3D11Device, LayeredWindowIsUpdatedFromTheBackScreen)
 {
     HWND window = WindowState.MainWindow;
     LONG_PTR style = GetWindowLongPtrW(window, GWL_EXSTYLE);
@@ -308,7 +378,7 @@ TEST_F(DrawDevice, LayeredWindowIsUpdatedFromTheBackScreen)
 // keeps across presents: what was drawn stays after each present, and when the
 // back buffer is resized the screen moves into a texture of its own with its
 // pixels and stays draw target 0.
-TEST_F(DrawDevice, ScreenDrawnInTheKeptBackBufferSurvivesPresentsAndResizes)
+TEST_F(D3D11Device, ScreenDrawnInTheKeptBackBufferSurvivesPresentsAndResizes)
 {
     SWAP_CHAIN_TARGET& main = D3D11Backend.Targets[0];
     const SUB_BACK_BUFFER_STATE& sub = D3D11Screen.Sub;

@@ -14,7 +14,7 @@
 #include "HvGraphicsGraph.h"
 
 using namespace Harvo;
-using HarvoTest::DrawDevice;
+using HarvoTest::D3D11Device;
 
 namespace {
 
@@ -52,7 +52,7 @@ void AppendBox()
 
 } // namespace
 
-TEST_F(DrawDevice, AnUnchangedValueNeitherFlushesNorMarks)
+TEST_F(D3D11Device, AnUnchangedValueNeitherFlushesNorMarks)
 {
     const int none[7] = {};
     AppendBox();
@@ -75,7 +75,7 @@ TEST_F(DrawDevice, AnUnchangedValueNeitherFlushesNorMarks)
     EXPECT_EQ(D3D11State.Batch.Count, 0);
 }
 
-TEST_F(DrawDevice, ShaderResourceRunsStayInsideTheSlots)
+TEST_F(D3D11Device, ShaderResourceRunsStayInsideTheSlots)
 {
     ID3D11ShaderResourceView* views[4] = {D3D11Backend.Targets[0].BackBufferSRV, nullptr, nullptr, nullptr};
     const struct {
@@ -93,7 +93,7 @@ TEST_F(DrawDevice, ShaderResourceRunsStayInsideTheSlots)
 }
 
 // Targets of different sizes fail and leave nothing bound, so no draw lands on the previous target.
-TEST_F(DrawDevice, RenderTargetsOfDifferentSizesFailAndBindNothing)
+TEST_F(D3D11Device, RenderTargetsOfDifferentSizesFailAndBindNothing)
 {
     TARGET small(64, 64);
     small.MakeView(0);
@@ -133,7 +133,7 @@ ID3D11DepthStencilView* BoundDepthView()
 // the next draw that tests it finds it bound again with what earlier draws
 // wrote and what a clear made while it was unbound. Boxes of 8 x 8 in a row
 // (0-7, 8-15, 16-23) at depths the test chooses, pixels read back per box.
-TEST_F(DrawDevice, DepthBufferIsBoundOnlyWhileDrawsUseIt)
+TEST_F(D3D11Device, DepthBufferIsBoundOnlyWhileDrawsUseIt)
 {
     ID3D11DepthStencilView* depth = D3D11State.DepthView;
     ASSERT_NE(depth, nullptr);
@@ -175,7 +175,7 @@ TEST_F(DrawDevice, DepthBufferIsBoundOnlyWhileDrawsUseIt)
     ClearDrawTarget(nullptr);
 }
 
-TEST_F(DrawDevice, TargetViewedAtAMipLevelSetsThatLevelsViewport)
+TEST_F(D3D11Device, TargetViewedAtAMipLevelSetsThatLevelsViewport)
 {
     ID3D11Texture2D* screen = D3D11State.TargetTextures[0];
     ID3D11RenderTargetView* screenView = D3D11State.TargetViews[0];
@@ -197,7 +197,7 @@ TEST_F(DrawDevice, TargetViewedAtAMipLevelSetsThatLevelsViewport)
 }
 
 // Whatever filter was set directly, the filter mode puts its own filter back on every slot.
-TEST_F(DrawDevice, FilterModeRestoresTheFilterAfterEveryFilterValue)
+TEST_F(D3D11Device, FilterModeRestoresTheFilterAfterEveryFilterValue)
 {
     const int filters[] = {0x00, 0x01, 0x04, 0x05, 0x10, 0x11, 0x14, 0x15, 0x55,
                            0x80, 0x81, 0x84, 0x85, 0x90, 0x91, 0x94, 0x95, 0xD5};
@@ -215,7 +215,7 @@ TEST_F(DrawDevice, FilterModeRestoresTheFilterAfterEveryFilterValue)
     EXPECT_EQ(Graphics_D3D11_StateCache_SetTextureFilterMode(3), -1);
 }
 
-TEST_F(DrawDevice, AnisotropyIsClampedPerSlotOrForAll)
+TEST_F(D3D11Device, AnisotropyIsClampedPerSlotOrForAll)
 {
     ASSERT_EQ(Graphics_D3D11_StateCache_SetMaxAnisotropy(0, -1), 0);
     for (const D3D11_SAMPLER_DESC& d : D3D11State.SamplerDesc) EXPECT_EQ(d.MaxAnisotropy, 1u);
@@ -228,14 +228,14 @@ TEST_F(DrawDevice, AnisotropyIsClampedPerSlotOrForAll)
     EXPECT_EQ(Graphics_D3D11_StateCache_ApplySamplerStates(), 0);
 }
 
-TEST_F(DrawDevice, ConstantBufferSlotsStayInsideTheStage)
+TEST_F(D3D11Device, ConstantBufferSlotsStayInsideTheStage)
 {
     ID3D11Buffer* buffers[3] = {};
     EXPECT_EQ(Graphics_D3D11_StateCache_SetVSConstantBuffers(12, 3, buffers), -1);
     EXPECT_EQ(Graphics_D3D11_StateCache_SetPSConstantBuffers(11, 3, buffers), 0);
 }
 
-TEST_F(DrawDevice, DefaultsDescribeTheLibrarysStartingState)
+TEST_F(D3D11Device, DefaultsDescribeTheLibrarysStartingState)
 {
     int width = 0;
     int height = 0;
@@ -264,7 +264,7 @@ TEST_F(DrawDevice, DefaultsDescribeTheLibrarysStartingState)
 }
 
 // The re-send marks every built-in constant buffer; the first draw's commit uploads them all.
-TEST_F(DrawDevice, RefreshLeavesTheConstantUploadToTheNextDraw)
+TEST_F(D3D11Device, RefreshLeavesTheConstantUploadToTheNextDraw)
 {
     Graphics_D3D11_StateCache_RefreshAll();
     for (const D3D11_CONSTANT_BUFFER* record : D3D11ConstantBuffers.BuiltIn) {
@@ -277,7 +277,7 @@ TEST_F(DrawDevice, RefreshLeavesTheConstantUploadToTheNextDraw)
 }
 
 // The draw-mode commit: blend row, batch sub-kind, wipe suppression and alpha test by the texture settings.
-TEST_F(DrawDevice, DrawModeCommitChoosesRowSubKindAndAlphaTest)
+TEST_F(D3D11Device, DrawModeCommitChoosesRowSubKindAndAlphaTest)
 {
     int texture = 0;
     int blendTexture = 0;
@@ -324,7 +324,7 @@ TEST_F(DrawDevice, DrawModeCommitChoosesRowSubKindAndAlphaTest)
 // A draw without alpha test and with a zero colour offset takes the untested
 // shader of its class; an offset or a test brings the tested one back, and
 // the pixels follow the offset either way.
-TEST_F(DrawDevice, UntestedShaderServesDrawsWithoutTestOrOffset)
+TEST_F(D3D11Device, UntestedShaderServesDrawsWithoutTestOrOffset)
 {
     const int kind = D3D11_BLEND_TABLE[0].Kind;
     const D3D11_BUILTIN_SHADERS& s = D3D11BuiltinShaders;
@@ -404,7 +404,7 @@ std::vector<HarvoTest::PIXEL> DrawEdgeAlphas(int graph, int param, bool asBatch,
 // with a blend that keeps the target at alpha 0. Each case draws the same
 // graph through the batch and as a vertex array (the tested shader) and the
 // pixels must agree exactly; the batch takes the twin only where it may.
-TEST_F(DrawDevice, ExactAlphaTwinDrawsTheTestedShadersPixels)
+TEST_F(D3D11Device, ExactAlphaTwinDrawsTheTestedShadersPixels)
 {
     const int graph = MakeEdgeAlphaGraph();
     ASSERT_GT(graph, 0);

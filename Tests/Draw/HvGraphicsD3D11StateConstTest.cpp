@@ -9,7 +9,7 @@
 #include <thread>
 
 using namespace Harvo;
-using HarvoTest::DrawDevice;
+using HarvoTest::D3D11Device;
 
 namespace {
 
@@ -20,7 +20,7 @@ float CommonFloat(int index)
 
 } // namespace
 
-TEST_F(DrawDevice, RecordsAreMadeInSixteenByteStepsAndCounted)
+TEST_F(D3D11Device, RecordsAreMadeInSixteenByteStepsAndCounted)
 {
     int count = D3D11ConstantBuffers.Count;
     EXPECT_EQ(Graphics_D3D11_ConstantBuffer_Create(100, 0), nullptr);
@@ -44,7 +44,7 @@ TEST_F(DrawDevice, RecordsAreMadeInSixteenByteStepsAndCounted)
 
 // While a loader thread's record waits for the main thread to make its buffer,
 // the main thread can still change the list (here: delete another record).
-TEST_F(DrawDevice, LoaderThreadCreationHoldsNoListLockWhileWaiting)
+TEST_F(D3D11Device, LoaderThreadCreationHoldsNoListLockWhileWaiting)
 {
     D3D11_CONSTANT_BUFFER* other = Graphics_D3D11_ConstantBuffer_Create(16, 0);
     ASSERT_NE(other, nullptr);
@@ -73,7 +73,7 @@ TEST_F(DrawDevice, LoaderThreadCreationHoldsNoListLockWhileWaiting)
     Graphics_D3D11_ConstantBuffer_Delete(made);
 }
 
-TEST_F(DrawDevice, FogRangeOfZeroLengthWritesFiniteConstants)
+TEST_F(D3D11Device, FogRangeOfZeroLengthWritesFiniteConstants)
 {
     const struct {
         float Start, End, Add, Scale;
@@ -87,7 +87,7 @@ TEST_F(DrawDevice, FogRangeOfZeroLengthWritesFiniteConstants)
     }
 }
 
-TEST_F(DrawDevice, MaterialAndSpotLightConstants)
+TEST_F(D3D11Device, MaterialAndSpotLightConstants)
 {
     D3D11_MATERIAL material = {{1, 0.5f, 0, 1}, {0.5f, 0.5f, 0.5f, 1}, {0, 0, 0, 0}, {0.25f, 0, 0, 0}, 0.0f};
     ASSERT_EQ(Graphics_D3D11_StateCache_SetMaterial(material), 0);
@@ -108,7 +108,7 @@ TEST_F(DrawDevice, MaterialAndSpotLightConstants)
     EXPECT_EQ(Graphics_D3D11_StateCache_SetLightEnable(5, 0), 0);
 }
 
-TEST_F(DrawDevice, HighestEnabledLightFollowsTheEnables)
+TEST_F(D3D11Device, HighestEnabledLightFollowsTheEnables)
 {
     for (int i = 0; i < 6; i++) Graphics_D3D11_StateCache_SetLightEnable(i, 0);
     const struct {

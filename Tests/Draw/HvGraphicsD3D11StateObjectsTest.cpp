@@ -4,7 +4,7 @@
 #include "HvDrawTestSupport.h"
 
 using namespace Harvo;
-using HarvoTest::DrawDevice;
+using HarvoTest::D3D11Device;
 
 namespace {
 
@@ -101,7 +101,7 @@ TEST(StateObjectIndex, KeepTargetAlphaLeavesTheTargetAlpha)
 }
 
 // Each table row makes a blend state the device accepts, row 31 included.
-TEST_F(DrawDevice, EveryBlendRowMakesAState)
+TEST_F(D3D11Device, EveryBlendRowMakesAState)
 {
     const int none[7] = {};
     for (int keep = 0; keep <= 1; keep++) {
@@ -114,7 +114,7 @@ TEST_F(DrawDevice, EveryBlendRowMakesAState)
     }
 }
 
-TEST_F(DrawDevice, OutOfRangeSettingsAreRefusedAndChangeNothing)
+TEST_F(D3D11Device, OutOfRangeSettingsAreRefusedAndChangeNothing)
 {
     const int none[7] = {};
     const int badCustom[7] = {1, 1, 12, 0, 1, 0, 0};
@@ -136,7 +136,7 @@ TEST_F(DrawDevice, OutOfRangeSettingsAreRefusedAndChangeNothing)
     EXPECT_EQ(D3D11CoreDraw.BlendMode, 0);
 }
 
-TEST_F(DrawDevice, CommonDescriptionsAreMadeOnceAndOneOffsAreReleased)
+TEST_F(D3D11Device, CommonDescriptionsAreMadeOnceAndOneOffsAreReleased)
 {
     const int none[7] = {};
     Graphics_D3D11_StateCache_ReleaseBlendStates();

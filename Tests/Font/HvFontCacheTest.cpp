@@ -48,6 +48,7 @@ int MemoryBit(const FONT_HANDLE_RECORD* font, int x, int y)
 
 TEST_F(GlyphCache, PlainTextureGlyphsAreTheGdiBitmapInOpaqueWhite)
 {
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, HarvoTest::NO_TEXTURE_CACHE);
     int handle = CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_NORMAL, 0, 0, 0, -1);
     FONT_HANDLE_RECORD* font = FontRecord(handle);
     ASSERT_NE(font, nullptr);
@@ -78,6 +79,7 @@ TEST_F(GlyphCache, PlainTextureGlyphsAreTheGdiBitmapInOpaqueWhite)
 
 TEST_F(GlyphCache, GreyTextureGlyphsKeepTheGdiLevelsInTheirAlpha)
 {
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, HarvoTest::NO_TEXTURE_CACHE);
     int handle = CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_ANTIALIASING, 0, 0, 0, -1);
     FONT_HANDLE_RECORD* font = FontRecord(handle);
     ASSERT_EQ(font->UseTextureCache, 1);

@@ -233,6 +233,12 @@ TEST_F(FontData, TheWriterStoresEachListedCharacterOnceAndTheFileReadsBack)
 {
     const std::string file = TempPath("hv_font_writer_test.fnt");
     const char* path = file.c_str();
+    if (!HarvoTest::FontsHaveTextureCaches()) {
+        // The writer reads the glyphs out of a texture cache.
+        EXPECT_EQ(WriteFontDataFile(path, "Tahoma", 16, 0, 6, 0, 0, "AAB "), -1);
+        EXPECT_EQ(GetFileAttributesA(path), INVALID_FILE_ATTRIBUTES);
+        GTEST_SKIP() << HarvoTest::NO_TEXTURE_CACHE;
+    }
     ASSERT_EQ(WriteFontDataFile(path, "Tahoma", 16, 0, 6, 0, 0, "AAB "), 0);
     int font = CreateFontHandleFromDataFile(path, 0);
     ASSERT_GE(font, 0);
@@ -258,6 +264,7 @@ TEST_F(FontData, TheWriterStoresEachListedCharacterOnceAndTheFileReadsBack)
 // source font's pairs behind its glyph entries, reads back, and kerns as the face does.
 TEST_F(FontData, TheWriterCarriesTheKerningTableOfItsFace)
 {
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, HarvoTest::NO_TEXTURE_CACHE);
     const wchar_t* faceFile = L"Z:\\usr\\share\\fonts\\truetype\\dejavu\\DejaVuSans.ttf";
     ASSERT_GT(AddFontResourceExW(faceFile, FR_PRIVATE, nullptr), 0) << "fonts-dejavu-core is not installed";
     int face = CreateFontHandleW(L"DejaVu Sans", 24, 6, HV_FONTTYPE_NORMAL, 0, 0, 0, -1);

@@ -46,7 +46,7 @@ protected:
 TEST_F(DrawnText, PlainGlyphsLandOnTheGdiPixels)
 {
     int font = CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_NORMAL, 0, 0, 0, -1);
-    ASSERT_EQ(CheckFontHandleTextureCache(font), 1);
+    ASSERT_EQ(CheckFontHandleTextureCache(font), HarvoTest::FontsHaveTextureCaches() ? 1 : 0);
     const int x = 20, y = 30;
     EXPECT_EQ(RenderStringToHandleW(x, y, L"Hi 42", 5, 0xFFFFFF, font, 0, 0), 0);
     int width = 0;
@@ -74,16 +74,19 @@ TEST_F(DrawnText, AntiAliasedGlyphsBlendTheirLevelsWithinOneStep)
     int width = 0;
     std::vector<PIXEL> pixels = HarvoTest::ReadDrawTarget(&width);
     int height = static_cast<int>(pixels.size()) / width;
-    std::vector<int> want = Reference(L"ag", x, y, width, height, GGO_GRAY8_BITMAP,
+    // A texture cache holds GDI's 65 levels as alpha (level - 1) x 4; a memory cache its 17 levels as
+    // level - 1, blitted as alpha x 16 of 256 (full coverage 240).
+    bool texture = HarvoTest::FontsHaveTextureCaches();
+    std::vector<int> want = Reference(L"ag", x, y, width, height, texture ? GGO_GRAY8_BITMAP : GGO_GRAY4_BITMAP,
                                       HarvoTest::FontRecord(font)->Settings.LeadingAdjust / 2);
     int worst = 0;
     for (size_t i = 0; i < pixels.size(); i++) {
-        int alpha = want[i] == 0 ? 0 : (want[i] - 1) * 4;
+        int alpha = want[i] == 0 ? 0 : texture ? (want[i] - 1) * 4 : 255 * (want[i] - 1) * 16 / 256;
         int diff = pixels[i].R - alpha;
         if (diff < 0) diff = -diff;
         if (diff > worst) worst = diff;
     }
-    EXPECT_LE(worst, 6);
+    EXPECT_LE(worst, texture ? 6 : 1);
 }
 
 TEST_F(DrawnText, TheDefaultFontDrawsNumbersInTheColourGiven)

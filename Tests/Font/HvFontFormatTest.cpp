@@ -158,10 +158,14 @@ TEST_F(FormattedText, AQuadOnTheStringsOwnRectangleEqualsThePlainString)
         DRAW_CHAR_INFO info[16];
         int count = MeasureStringCharInfoToHandle(info, 16, "Quad 42", -1, font, 0);
         ASSERT_EQ(count, 7);
-        int width = 0, height = 0;
+        // The texture path maps the glyphs' extent onto the corners, the software path the measured string.
+        int width = 0, height = 0, lines = 0;
         for (int i = 0; i < count; i++) {
             width = std::max(width, static_cast<int>(info[i].DrawX + info[i].SizeX));
             height = std::max(height, static_cast<int>(info[i].DrawY + info[i].SizeY));
+        }
+        if (!HarvoTest::FontsHaveTextureCaches()) {
+            ASSERT_GT(MeasureStringSizeToHandleW(&width, &height, &lines, text, 0, 7, font, 0), 0);
         }
         const int x = 50, y = 60;
         const unsigned int white = MakeColorCode(255, 255, 255), blue = MakeColorCode(0, 0, 255);
@@ -192,6 +196,8 @@ TEST_F(FormattedText, AQuadOnTheStringsOwnRectangleEqualsThePlainString)
 
 TEST_F(FormattedText, WorkScreensGrowAndAreReused)
 {
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "the software renderer's four-corner strings are composed in its "
+                                                "work image, not in the font's work screens (README limits)");
     int font = CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_NORMAL, 0, 0, 0, -1);
     const unsigned int white = MakeColorCode(255, 255, 255);
     auto quad = [&](const wchar_t* text) {

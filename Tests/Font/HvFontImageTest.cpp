@@ -265,8 +265,13 @@ class TextureTextImage : public HarvoTest::StartedFontLibrary {
 protected:
     void SetUp() override
     {
+        HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, HarvoTest::NO_TEXTURE_CACHE);
         HarvoTest::StartedFontLibrary::SetUp();
         SetFontSizeAdjustFlag(0);
+    }
+    void TearDown() override
+    {
+        if (!IsSkipped()) HarvoTest::StartedFontLibrary::TearDown();
     }
     int MemoryFont(int type, int edgeSize)
     {

@@ -76,16 +76,20 @@ TEST_F(Measuring, LinesSpacingAndTheWritingDirection)
     EXPECT_EQ(vertical, a + b);
     EXPECT_EQ(height, a + b);
     EXPECT_EQ(width, 40 + LineHeight);
-    EXPECT_EQ(MeasureScaledStringWidthToHandleW(3.0, L"AB", 0, -1, Font, 1), a + b);
+    // A font without a texture cache refuses scaled measures.
+    EXPECT_EQ(MeasureScaledStringWidthToHandleW(3.0, L"AB", 0, -1, Font, 1),
+              HarvoTest::FontsHaveTextureCaches() ? a + b : -1);
 }
 
 TEST_F(Measuring, ScaledMeasuresNeedATextureCache)
 {
     int a = Advance(L'A');
-    int width = 0, height = 0, lines = 0;
+    int width = -1, height = -1, lines = -1;
+    bool texture = HarvoTest::FontsHaveTextureCaches();
     EXPECT_EQ(MeasureScaledStringSizeToHandleW(&width, &height, &lines, 2.0, 1.0, L"A\nA", 0, -1, Font, 0),
-              static_cast<int>(2.0 * a));
-    EXPECT_EQ(height, 2 * LineHeight);
+              texture ? static_cast<int>(2.0 * a) : -1);
+    EXPECT_EQ(height, texture ? 2 * LineHeight : 0);
+    EXPECT_EQ(lines, texture ? 2 : 0);
     SetFontUseTextureCache(0);
     int memory = CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_NORMAL, 0, 0, 0, -1);
     EXPECT_EQ(MeasureScaledStringWidthToHandleW(2.0, L"A", 0, -1, memory, 0), -1);

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <string>
 #include <vector>
 
 using namespace Harvo;
@@ -674,7 +675,9 @@ TEST_F(FontMisuse, LengthsOutOfRangeReadToTheTerminator)
         CALL call;
         std::memset(&call, 0, sizeof(call));
         int whole = row.Run(text.Data, w, -1, Font, call);
-        EXPECT_GE(whole, 0) << row.Call;
+        // Without a texture cache the scaled measures refuse, whatever the length.
+        bool refused = !HarvoTest::FontsHaveTextureCaches() && std::string(row.Call).find("Scaled") != std::string::npos;
+        EXPECT_EQ(whole >= 0, !refused) << row.Call;
         for (int length : {-5, INT_MIN, 3, 1000, INT_MAX}) {
             EXPECT_EQ(row.Run(text.Data, w, length, Font, call), whole) << row.Call << " length " << length;
         }

@@ -36,6 +36,13 @@ protected:
     }
 };
 
+// The software renderer has no device textures: its fonts keep their glyph caches in memory.
+inline bool FontsHaveTextureCaches()
+{
+    return TestBackend != BACKEND_SOFT;
+}
+const char NO_TEXTURE_CACHE[] = "the software renderer's fonts keep their glyph caches in memory (README limits)";
+
 inline Harvo::FONT_HANDLE_RECORD* FontRecord(int handle)
 {
     return Harvo::Font_GetHandleRecord(handle);

@@ -167,6 +167,42 @@ TEST_F(GraphLoad, BaseImageLoadsAtOnceAndKeepsACopyToRestoreFrom)
     BaseImage_Free(&image);
 }
 
+// The copy kept to restore a graph from holds all of the image: every face of
+// a cube map, the partial blocks of a compressed image and its mip levels.
+TEST_F(GraphLoad, TheKeptCopyHoldsEveryFaceBlockAndLevel)
+{
+    struct CASE {
+        int Kind, Width, Height, Mips, Faces;
+        size_t Bytes;
+    } cases[] = {
+        {0, 4, 4, 0, 6, 64 * 6},
+        {1, 6, 6, 0, 0, 4 * 8},
+        {5, 8, 8, 3, 0, 4 * 16 + 16 + 16},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.Kind);
+        std::vector<uint8_t> pixels(c.Bytes);
+        for (size_t i = 0; i < pixels.size(); i++) pixels[i] = static_cast<uint8_t>(i * 7 + 1);
+        BASEIMAGE image = {};
+        BaseImage_DescribeARGB8(&image.ColorData);
+        image.ColorData.FormatKind = static_cast<uint8_t>(c.Kind);
+        if (c.Kind == 1) image.ColorData.ColorBitDepth = 4;
+        image.Width = c.Width;
+        image.Height = c.Height;
+        image.Pitch = c.Width * 4;
+        image.MipMapCount = c.Mips;
+        image.GraphDataCount = c.Faces;
+        image.GraphData = pixels.data();
+        int graph = LoadBaseImage(&image, 0, 0);
+        ASSERT_GT(graph, 0);
+        GRAPH_RESTORE_SOURCE* source = Record(graph)->RestoreSource;
+        ASSERT_NE(source, nullptr);
+        ASSERT_NE(source->RgbBaseImage, nullptr);
+        EXPECT_EQ(memcmp(source->RgbBaseImage->GraphData, pixels.data(), pixels.size()), 0);
+        DisposeGraph(graph);
+    }
+}
+
 TEST_F(GraphLoad, MirroredLoadsLeaveTheCallersImageAsItWas)
 {
     BASEIMAGE image = MakeImage(16, 2);

@@ -217,6 +217,12 @@ RGBA FromColorRef(COLORREF c)
     return RGBA{GetRValue(c), GetGValue(c), GetBValue(c), 255};
 }
 
+// 0xRRGGBB.
+uint32_t RgbCode(COLORREF c)
+{
+    return static_cast<uint32_t>(GetRValue(c)) << 16 | static_cast<uint32_t>(GetGValue(c)) << 8 | GetBValue(c);
+}
+
 TEST_F(NativeObjects, WindowCopyBringsThePaintedPixels)
 {
     HWND window = PaintedWindow();
@@ -253,6 +259,13 @@ TEST_F(NativeObjects, WindowCopyBringsThePaintedPixels)
     EXPECT_EQ(pitch, 72);
     EXPECT_EQ(packed[7 * 3 + 1], GetGValue(Right));
     EXPECT_EQ(CaptureDesktopRect(56, 44, 80, 52, &width, &height, &pitch, 16), nullptr);
+    // The image capture asks the Direct3D 11 duplication first, then copies through GDI.
+    BASEIMAGE captured = {};
+    ASSERT_EQ(BaseImage_CreateXRGB8(24, 8, &captured), 0);
+    ASSERT_EQ(BaseImage_CaptureDesktop(56, 44, 80, 52, &captured, 0, 0), 0);
+    EXPECT_EQ(BaseImage_GetPixelARGB8(&captured, 1, 1) & 0xFFFFFF, RgbCode(Left));
+    EXPECT_EQ(BaseImage_GetPixelARGB8(&captured, 20, 6) & 0xFFFFFF, RgbCode(Right));
+    BaseImage_Free(&captured);
 
     // The screen placed wholly outside the window's client area leaves nothing to copy.
     EXPECT_EQ(CopyScreenToWindowAt(window, 4000, 0), -1);

@@ -3,16 +3,23 @@
 // back when no Direct3D 11 device can be made.
 #include <gtest/gtest.h>
 
+#include "HvASyncLoad.h"
 #include "HvGraphicsD3D11.h"
+#include "HvGraphicsD3D11State.h"
 #include "HvGraphicsD3D9.h"
 #include "HvHandle.h"
 #include "HvGraphicsPlatform.h"
 #include "HvTestLibrary.h"
+#include "HvGraphics.h"
+#include "Public/HarvoCore.h"
+#include "Public/HarvoDraw.h"
+#include "Public/HarvoGraphics.h"
 #include "Public/HarvoGraphicsPlatform.h"
 #include "HvTestEntries.h"
 #include "HvWinAPI.h"
 #include "HvWindow.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -183,6 +190,90 @@ TEST_F(BackEnd, RecreationMakesEverythingAgainAtTheNewSize)
     Graphics_Platform_SetDeviceLostCallback(nullptr, 0);
     Graphics_Platform_SetDeviceRestoreCallback(nullptr, 0);
     SetScreenMode(640, 480, 32, 60);
+}
+
+namespace {
+
+ID3D11Device* DeviceAtMainThreadCall = nullptr;
+std::atomic<int> LoadFinished{0};
+
+int RecordDevice(ASYNC_MAIN_THREAD_CALL*)
+{
+    DeviceAtMainThreadCall = D3D11_GetDevice();
+    return 0;
+}
+
+// A load that hands one call to the main thread, as loads making textures do.
+void LoadNeedingTheMainThread(ASYNC_LOAD_REQUEST*)
+{
+    ASYNC_MAIN_THREAD_CALL call = {};
+    call.Callback = RecordDevice;
+    AsyncLoad_RunOnMainThread(&call);
+    LoadFinished = 1;
+}
+
+} // namespace
+
+// A load in flight when the device is replaced finishes first: its main-thread
+// call runs on the old device, and nothing is left for the new one.
+TEST_F(BackEnd, RecreationFinishesTheLoadsInFlightFirst)
+{
+    ASSERT_EQ(Graphics_Platform_SetupDevice(), 0);
+    ID3D11Device* first = D3D11_GetDevice();
+    DeviceAtMainThreadCall = nullptr;
+    LoadFinished = 0;
+    ASYNC_LOAD_REQUEST* request = AsyncLoad_AllocRequest(0);
+    ASSERT_NE(request, nullptr);
+    request->Callback = LoadNeedingTheMainThread;
+    ASSERT_EQ(AsyncLoad_AddRequest(request), 0);
+    EXPECT_EQ(Graphics_Platform_RecreateDevice(1, 640, 480, 32, 60), 0);
+    EXPECT_EQ(LoadFinished, 1);
+    EXPECT_EQ(AsyncLoad_GetRequestCount(), 0);
+    EXPECT_EQ(DeviceAtMainThreadCall, first);
+    WaitAllAsyncLoads();
+}
+
+// A device made again for the same mode keeps what was set on the old one:
+// the fog and the texture transform reach the new device, not the defaults.
+class RecreatedDevice : public StartedLibrary {};
+
+TEST_F(RecreatedDevice, FogAndTextureTransformSurvive)
+{
+    ASSERT_EQ(GraphicsPlatform.Api, GRAPHICS_PLATFORM_D3D11);
+    ASSERT_EQ(EnableFog(1), 0);
+    ASSERT_EQ(SetFogFormula(2), 0);
+    ASSERT_EQ(ChangeFogColor(10, 20, 30), 0);
+    ASSERT_EQ(SetFogRange(5.0f, 50.0f), 0);
+    ASSERT_EQ(ChangeFogDensity(0.25f), 0);
+    MAT4 transform = Mat4GetIdentity();
+    transform.m[3][0] = 0.5f;
+    transform.m[3][1] = 0.25f;
+    ASSERT_EQ(SetTextureCoordTransformMatrix(transform), 0);
+    ASSERT_EQ(SetBlendState(DRAW_BLEND_ALPHA, 128), 0);
+    // A draw sends the fog switch with the other draw settings.
+    ASSERT_EQ(RenderBox(0, 0, 4, 4, 0xFFFFFF, 1), 0);
+    Graphics_Platform_FlushVertexBatch(0);
+    const D3D11_FIXED_FUNCTION before = D3D11State.Fixed;
+    ASSERT_EQ(D3D11State.TextureTransformEnable, 1);
+    ID3D11Device* first = D3D11_GetDevice();
+
+    ASSERT_EQ(Graphics_Platform_RecreateDevice(0, 640, 480, 32, 60), 0);
+    EXPECT_NE(D3D11_GetDevice(), first) << "a device of its own";
+    EXPECT_EQ(D3D11CoreDraw.FogEnable, 1);
+    EXPECT_EQ(D3D11CoreDraw.BlendMode, DRAW_BLEND_ALPHA);
+    EXPECT_EQ(D3D11CoreDraw.BlendParam, 128);
+    const D3D11_FIXED_FUNCTION& after = D3D11State.Fixed;
+    EXPECT_EQ(after.FogMode, before.FogMode);
+    EXPECT_EQ(after.FogColor, before.FogColor);
+    EXPECT_EQ(after.FogStart, 5.0f);
+    EXPECT_EQ(after.FogEnd, 50.0f);
+    EXPECT_EQ(after.FogDensity, 0.25f);
+    EXPECT_EQ(D3D11State.TextureTransformEnable, 1);
+    EXPECT_EQ(D3D11State.TextureMatrix[3][0], 0.5f);
+    EXPECT_EQ(D3D11State.TextureMatrix[3][1], 0.25f);
+    EnableFog(0);
+    SetBlendState(DRAW_BLEND_NONE, 255);
+    ResetTextureCoordTransform();
 }
 
 TEST_F(BackEnd, ReleasingDeviceObjectsLeavesNothingAlive)

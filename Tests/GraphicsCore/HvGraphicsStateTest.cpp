@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 
 using namespace Harvo;
 using HarvoTest::Calls;
@@ -191,11 +192,24 @@ TEST_F(DrawStateSetters, StoreReachTheBackEndAfterTheirFlushAndSkipTheStoredValu
 }
 
 // Drawing into the application's buffer is the software path: values are stored and
-// flushes still happen, but nothing is pushed.
+// flushes still happen, but nothing is pushed. The software blitters have no filtered
+// sampling and no colour offset: those two settings are refused and stay as they were.
 TEST_F(DrawStateSetters, OnTheSoftwarePathNothingIsPushed)
 {
     GraphicsState.DrawToUserScreenBuffer = 1;
-    for (const SETTER_CASE& c : SetterCases) Run(c, false);
+    for (const SETTER_CASE& c : SetterCases) {
+        const std::string name = c.Name;
+        if (name != "sampling mode" && name != "colour offset flushes first") Run(c, false);
+    }
+    Graphics_InitDrawState();
+    Calls.clear();
+    EXPECT_EQ(SetDrawSamplingMode(2), -1);
+    EXPECT_EQ(QueryDrawSamplingMode(), 0);
+    EXPECT_EQ(SetDrawColorOffset(10, 20, 300), -1);
+    int r = -1, g = -1, b = -1;
+    QueryDrawColorOffset(&r, &g, &b);
+    EXPECT_EQ(r | g | b, 0);
+    EXPECT_TRUE(Calls.empty());
 }
 
 TEST_F(DrawStateSetters, RefusalsChangeNothing)

@@ -6,6 +6,7 @@
 
 #include "HvHandle.h"
 #include "HvTestLibrary.h"
+#include "HvWindow.h"
 #include "Public/HarvoGraphics.h"
 
 #include <algorithm>
@@ -141,8 +142,14 @@ TEST_F(BackEndSettings, HardwareRenderingRequestsBeforeAndAfterStartUp)
     }
     EXPECT_EQ(SetSceneMultiSampling(4, 2), 0);
     EXPECT_EQ(GraphicsState.MultiSampleCount, 4);
-    EXPECT_EQ(SetLargeCoordinate3DMode(1), 0);
-    EXPECT_EQ(GraphicsDrawState.LargeCoordinate3DMode, 1);
+    // Either flag asks for the processor's precision to be kept by the device.
+    for (int flag : {0, 1}) {
+        WindowState.Settings.PreserveFpu = 0;
+        EXPECT_EQ(SetLargeCoordinate3DMode(flag), 0);
+        EXPECT_EQ(GraphicsDrawState.LargeCoordinate3DMode, flag);
+        EXPECT_EQ(WindowState.Settings.PreserveFpu, 1) << flag;
+    }
+    WindowState.Settings.PreserveFpu = 0;
 
     SystemFlags.Started = 1;
     for (int (*set)(int) : {SetHardwareRenderingFlag, EnableHardwareRendering, SetSoftwareRenderingMode,

@@ -138,6 +138,10 @@ TEST(JpegReader, HeaderOnlyExifAndDeclinedStreams)
     std::wstring path = TempPath(L"exif.jpg");
     WriteFileBytes(path, file);
     EXPECT_EQ(BaseImage_ReadJpegExifW(path.c_str(), nullptr, 0, buffer, sizeof(buffer)), 10);
+    std::string narrow(path.begin(), path.end());
+    EXPECT_EQ(BaseImage_ReadJpegExif(narrow.c_str(), nullptr, 0), 10);
+    EXPECT_EQ(BaseImage_ReadJpegExifLen((narrow + "xyz").c_str(), narrow.size(), buffer, sizeof(buffer)), 10);
+    EXPECT_EQ(BaseImage_ReadJpegExifLen(nullptr, 0, buffer, sizeof(buffer)), -1);
     RemoveFile(path);
     EXPECT_EQ(BaseImage_ReadJpegExifW(path.c_str(), nullptr, 0, nullptr, 0), -1) << "no such file";
     EXPECT_EQ(BaseImage_ReadJpegExifW(nullptr, nullptr, 0, nullptr, 0), -1);

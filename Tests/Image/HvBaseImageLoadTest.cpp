@@ -216,6 +216,15 @@ TEST_F(DecoderChain, HeaderOnlyLoadsAndTheDibMode)
     EXPECT_EQ(untouched->GraphData, nullptr) << "the image record is not written in DIB mode";
     Memory_Free(pixels);
     Memory_Free(info);
+
+    // The Len form reads only the path's first characters.
+    std::string narrow(path.begin(), path.end());
+    ImageHolder image;
+    ASSERT_EQ(BaseImage_LoadExLen((narrow + ".more").c_str(), narrow.size(), nullptr, 0, 0, 0, 0, image.get(), nullptr,
+                                  nullptr),
+              0);
+    EXPECT_EQ(image->Width, 2);
+    EXPECT_EQ(BaseImage_GetPixelARGB8(image.get(), 1, 0) & 0xFFFFFF, 0x102030u);
 }
 
 TEST_F(DecoderChain, ConvertToDibKeepsOrCopiesPixels)

@@ -252,23 +252,35 @@ TEST(HalfFloats, ConvertAsTheLibraryDefinesThem)
     EXPECT_NEAR(BaseImage_HalfToFloat(0x0001), 3.05e-5f, 1e-7f);
 }
 
-TEST(ImageSizes, DataSizesSumMipLevels)
+// The size of what an image's pixel block holds: whole blocks (rounded up),
+// every mip level from its own size, and all six faces of a cube map.
+TEST(ImageSizes, DataSizesCoverBlocksLevelsAndFaces)
 {
-    BASEIMAGE image = {};
-    image.Width = image.Height = 256;
-    image.ColorData.FormatKind = 1;
-    image.MipMapCount = 3;
-    EXPECT_EQ(BaseImage_GetDataSize(&image), 43008);
-    image.ColorData.FormatKind = 5;
-    image.MipMapCount = 0;
-    EXPECT_EQ(BaseImage_GetPixelDataSize(&image), 65536);
-    image.ColorData.FormatKind = 0;
-    image.Width = image.Height = 4;
-    image.Pitch = 16;
-    image.MipMapCount = 4;
-    EXPECT_EQ(BaseImage_GetDataSize(&image), 96);
-    image.ColorData.FormatKind = 9;
-    EXPECT_EQ(BaseImage_GetDataSize(&image), -1);
+    struct CASE {
+        int Kind, Width, Height, Pitch, Mips, Faces;
+        int64_t Bytes;
+    } cases[] = {
+        {1, 256, 256, 0, 3, 0, 32768 + 8192 + 2048},
+        {5, 256, 256, 0, 0, 0, 65536},
+        {1, 6, 6, 0, 0, 0, 4 * 8},                // partial blocks count whole
+        {5, 8, 8, 0, 3, 0, 4 * 16 + 16 + 16},     // the 2 x 2 level is one block
+        {1, 4, 4, 0, 2, 6, (8 + 8) * 6},          // a cube map holds six faces
+        {0, 4, 4, 16, 4, 0, 64 + 16 + 4 + 4},     // levels of 2 x 2 and 1 x 1 pixels
+        {0, 5, 3, 24, 2, 0, 24 * 3 + 2 * 1 * 4},  // a padded first level, packed ones after
+        {0, 4, 4, 16, 0, 6, 64 * 6},
+        {9, 4, 4, 16, 0, 0, -1},
+    };
+    for (const CASE& c : cases) {
+        BASEIMAGE image = {};
+        BaseImage_DescribeARGB8(&image.ColorData);
+        image.ColorData.FormatKind = static_cast<uint8_t>(c.Kind);
+        image.Width = c.Width;
+        image.Height = c.Height;
+        image.Pitch = c.Pitch;
+        image.MipMapCount = c.Mips;
+        image.GraphDataCount = c.Faces;
+        EXPECT_EQ(BaseImage_GetDataSize(&image), c.Bytes) << c.Kind << " " << c.Width << "x" << c.Height;
+    }
 }
 
 TEST(ImageSizes, HighestPaletteCodeScansAllRows)

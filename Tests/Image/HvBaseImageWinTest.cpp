@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
 
 using namespace Harvo;
 using namespace HarvoTest;
@@ -128,6 +130,67 @@ TEST_F(DibGraph, ReverseMirrorsAndAlphaFilesAreOptional)
     Keep(colour);
     EXPECT_EQ(untouched, reinterpret_cast<HBITMAP>(1)) << "alpha size 0 leaves the output alone";
     EXPECT_EQ(BaseImage_CreateColorAlphaDIBW(nullptr, bytes.data(), 4, nullptr, 0, 1, &colour, nullptr, 0, nullptr), -1);
+}
+
+// The narrow and Len forms take the path in the application's code (the Len
+// forms only its first characters) and give what the UTF-16 forms give.
+TEST_F(DibGraph, NarrowFormsGiveTheBitmapsOfTheWideOnes)
+{
+    std::wstring rgb = File(L"narrow.bmp", SmallBmp(24));
+    File(L"narrow_a.bmp", SmallBmp(24));
+    std::string narrow(rgb.begin(), rgb.end());
+    std::string padded = narrow + "junk";
+    Bytes bytes = SmallBmp(24);
+    const int size = static_cast<int>(bytes.size());
+    struct FORM {
+        const char* Name;
+        std::function<int(HBITMAP*, HBITMAP*)> Make;
+        bool Alpha;
+    };
+    const FORM forms[] = {
+        {"CreateDIBLen file", [&](HBITMAP* c, HBITMAP*) {
+             *c = BaseImage_CreateDIBLen(padded.c_str(), narrow.size(), nullptr, 0, 0, 1, nullptr);
+             return *c != nullptr ? 0 : -1;
+         }, false},
+        {"CreateDIBLen memory", [&](HBITMAP* c, HBITMAP*) {
+             *c = BaseImage_CreateDIBLen(nullptr, 0, bytes.data(), size, 1, 1, nullptr);
+             return *c != nullptr ? 0 : -1;
+         }, false},
+        {"ColorAlphaFromFile", [&](HBITMAP* c, HBITMAP* a) {
+             return BaseImage_CreateColorAlphaDIBFromFile(narrow.c_str(), c, a, 1, nullptr);
+         }, true},
+        {"ColorAlphaFromFileLen", [&](HBITMAP* c, HBITMAP* a) {
+             return BaseImage_CreateColorAlphaDIBFromFileLen(padded.c_str(), narrow.size(), c, a, 1, nullptr);
+         }, true},
+        {"ColorAlpha file", [&](HBITMAP* c, HBITMAP* a) {
+             return BaseImage_CreateColorAlphaDIB(narrow.c_str(), nullptr, 0, nullptr, 0, 0, c, a, 1, nullptr);
+         }, true},
+        {"ColorAlpha memory", [&](HBITMAP* c, HBITMAP* a) {
+             return BaseImage_CreateColorAlphaDIB(nullptr, bytes.data(), size, bytes.data(), size, 1, c, a, 1, nullptr);
+         }, true},
+        {"ColorAlphaLen file", [&](HBITMAP* c, HBITMAP* a) {
+             return BaseImage_CreateColorAlphaDIBLen(padded.c_str(), narrow.size(), nullptr, 0, nullptr, 0, 0, c, a, 1,
+                                                     nullptr);
+         }, true},
+    };
+    for (const FORM& f : forms) {
+        HBITMAP colour = nullptr, alpha = nullptr;
+        ASSERT_EQ(f.Make(&colour, &alpha), 0) << f.Name;
+        Keep(colour);
+        Keep(alpha);
+        for (HBITMAP b : {colour, alpha}) {
+            if (b == alpha && !f.Alpha) continue;
+            ASSERT_NE(b, nullptr) << f.Name;
+            const uint8_t* bits = static_cast<const uint8_t*>(Section(b).dsBm.bmBits);
+            EXPECT_EQ(Section(b).dsBm.bmWidth, 3) << f.Name;
+            EXPECT_EQ(bits[0], 3) << f.Name << ": mirrored";
+            EXPECT_EQ(bits[6], 1) << f.Name;
+        }
+    }
+    HBITMAP colour = nullptr;
+    EXPECT_EQ(BaseImage_CreateColorAlphaDIBFromFile(nullptr, &colour, nullptr, 0, nullptr), -1);
+    EXPECT_EQ(BaseImage_CreateDIBLen(padded.c_str(), narrow.size() - 1, nullptr, 0, 0, 0, nullptr), nullptr)
+        << "a path cut short names another file";
 }
 
 TEST_F(DibGraph, Make24BitDibPadsRowsAndIsTopDown)

@@ -328,8 +328,9 @@ TEST_F(MaskHandles, BitmapsGiveTheFirstByteOfEachPixel)
 
 namespace {
 
-// The string's glyphs stored as 255 into a zeroed 8-bit image of the mask screen's size, by the font engine.
-std::vector<uint8_t> GlyphBytes(int x, int y, const wchar_t* text)
+// The string's glyphs stored as 255 into a zeroed 8-bit image of the mask screen's size, by the font engine
+// (a font cached in memory).
+std::vector<uint8_t> GlyphBytes(int x, int y, const wchar_t* text, int font = -2)
 {
     std::vector<uint8_t> bytes(static_cast<size_t>(MaskState.Pitch) * MaskState.Height, 0);
     BASEIMAGE image = {};
@@ -339,8 +340,21 @@ std::vector<uint8_t> GlyphBytes(int x, int y, const wchar_t* text)
     image.Pitch = MaskState.Pitch;
     image.GraphData = bytes.data();
     RECT all = {0, 0, image.Width, image.Height};
-    Font_RenderStringToMemoryImageW(x, y, text, -1, 255, 255, &image, &all, -2, 0, nullptr);
+    EXPECT_GT(Font_RenderStringToMemoryImageW(x, y, text, -1, 255, 255, &image, &all, font, 0, nullptr), 0);
     return bytes;
+}
+
+// A font of the same face, size, thickness, type and edge as the given one, cached in memory.
+int MemoryTwinOf(int font)
+{
+    wchar_t name[256] = {};
+    int size = 0, thickness = 0, type = 0, charSet = 0, edge = 0, italic = 0;
+    if (GetFontHandleSettingsW(name, &size, &thickness, font, &type, &charSet, &edge, &italic) != 0) return -1;
+    const int useTexture = GetFontUseTextureCache();
+    SetFontUseTextureCache(0);
+    const int twin = CreateFontHandleW(name, size, thickness, type, charSet, edge, italic, -1);
+    SetFontUseTextureCache(useTexture);
+    return twin;
 }
 
 } // namespace
@@ -382,4 +396,43 @@ TEST_F(MaskHandles, TextLandsWhereItsGlyphsAre)
     }
     ChangeDefaultFontHandle(-1);
     DeleteFontHandle(font);
+}
+
+// A font whose glyphs are cached in a texture, as the default font is on a device, draws into the mask
+// exactly what the same font cached in memory draws: plain through the default-font form, and edged.
+TEST_F(MaskHandles, TextureCachedFontsDrawTheGlyphsOfTheirMemoryTwins)
+{
+    ASSERT_EQ(OpenMaskScreen(), 0);
+    const int edged = CreateFontHandle(nullptr, 16, -1, HV_FONTTYPE_EDGE, -1, 2, 0, -1);
+    ASSERT_GE(edged, 0);
+    const struct {
+        const char* Name;
+        int Font;
+    } cases[] = {{"the default font", Font_ResolveDefaultHandle()}, {"an edged font", edged}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(CheckFontHandleTextureCache(c.Font), 1);
+        const int twin = MemoryTwinOf(c.Font);
+        ASSERT_GE(twin, 0);
+        ASSERT_EQ(CheckFontHandleTextureCache(twin), 0);
+        const std::vector<uint8_t> glyphs = GlyphBytes(20, 30, L"Hv8 mask", twin);
+        size_t lit = 0;
+        for (uint8_t b : glyphs) lit += b != 0;
+        ASSERT_GT(lit, 40u);
+        int wanted[2] = {};
+        BASEIMAGE none = {};
+        BaseImage_DescribePal8KeepPalette(&none.ColorData);
+        none.Width = MaskState.Width;
+        none.Height = MaskState.Height;
+        const int extent = Font_RenderStringToMemoryImageW(20, 30, L"Hv8 mask", -1, 255, 255, &none, nullptr, twin, 0,
+                                                           wanted);
+        ASSERT_EQ(ClearMaskScreen(0), 0);
+        const int drawn = c.Font == edged ? RenderMaskTextToHandle(20, 30, 1, c.Font, "Hv8 mask")
+                                          : RenderMaskText(20, 30, 1, "Hv8 mask");
+        EXPECT_EQ(drawn, extent);
+        std::vector<uint8_t> screen(MaskState.Buffer, MaskState.Buffer + glyphs.size());
+        EXPECT_EQ(screen, glyphs);
+        DeleteFontHandle(twin);
+    }
+    DeleteFontHandle(edged);
 }

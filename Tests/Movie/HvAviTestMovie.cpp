@@ -56,7 +56,7 @@ uint8_t Clamp(double value)
 
 int BitCount(AVI_TEST_FORMAT format)
 {
-    static const int bits[] = {24, 32, 16, 12};
+    static const int bits[] = {24, 32, 16, 12, 32};
     return bits[format];
 }
 
@@ -96,6 +96,11 @@ uint32_t Bt601Limited(int y, int u, int v)
     return static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b;
 }
 
+uint8_t PatternAlpha(int x, int y, int frame)
+{
+    return static_cast<uint8_t>((x * 9 + y * 4 + frame * 30) & 255);
+}
+
 uint32_t PatternRgb(AVI_TEST_FORMAT format, int x, int y, int frame)
 {
     if (format == AVI_YUY2 || format == AVI_I420) {
@@ -111,7 +116,7 @@ std::vector<uint8_t> MakeAviFrame(const AVI_TEST_MOVIE& m, int frame)
 {
     std::vector<uint8_t> out;
     int w = m.Width, h = m.Height;
-    if (m.Format == AVI_RGB24 || m.Format == AVI_RGB32) {
+    if (m.Format == AVI_RGB24 || m.Format == AVI_RGB32 || m.Format == AVI_RGB32_ALPHA) {
         int bytes = m.Format == AVI_RGB24 ? 3 : 4;
         int stride = Up4(w * bytes);
         out.assign(static_cast<size_t>(stride) * h, 0);
@@ -122,7 +127,7 @@ std::vector<uint8_t> MakeAviFrame(const AVI_TEST_MOVIE& m, int frame)
                 row[x * bytes] = static_cast<uint8_t>(c);
                 row[x * bytes + 1] = static_cast<uint8_t>(c >> 8);
                 row[x * bytes + 2] = static_cast<uint8_t>(c >> 16);
-                if (bytes == 4) row[x * bytes + 3] = 255;
+                if (bytes == 4) row[x * bytes + 3] = m.Format == AVI_RGB32_ALPHA ? PatternAlpha(x, y, frame) : 255;
             }
         }
     } else if (m.Format == AVI_YUY2) {
@@ -156,7 +161,7 @@ std::vector<uint8_t> MakeAviFrame(const AVI_TEST_MOVIE& m, int frame)
 
 std::vector<uint8_t> MakeAviMovie(const AVI_TEST_MOVIE& m)
 {
-    static const char* const compression[] = {nullptr, nullptr, "YUY2", "I420"};
+    static const char* const compression[] = {nullptr, nullptr, "YUY2", "I420", nullptr};
     uint32_t frameBytes = static_cast<uint32_t>(MakeAviFrame(m, 0).size());
     uint32_t handler = compression[m.Format] != nullptr ? FourCc(compression[m.Format]) : 0;
     std::vector<uint8_t> out;

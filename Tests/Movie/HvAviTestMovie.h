@@ -1,6 +1,7 @@
 // Uncompressed AVI files written by the movie tests: RGB24, RGB32 (bottom-up
-// DIB rows), YUY2 and I420 frames of known patterns, and the colours each
-// pixel must show after a full-range BT.601 conversion.
+// DIB rows; opaque, or with an alpha pattern in the fourth byte), YUY2 and
+// I420 frames of known patterns, and the colours each pixel must show after a
+// full-range BT.601 conversion.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@ enum AVI_TEST_FORMAT {
     AVI_RGB32,
     AVI_YUY2,
     AVI_I420,
+    AVI_RGB32_ALPHA,
 };
 
 struct AVI_TEST_MOVIE {
@@ -35,6 +37,8 @@ uint8_t PatternLuma(int x, int y, int frame);
 uint8_t PatternU(int x, int frame);
 uint8_t PatternV(int x, int frame);
 uint32_t PatternRgb(AVI_TEST_FORMAT format, int x, int y, int frame);
+// The fourth byte of an AVI_RGB32_ALPHA pixel.
+uint8_t PatternAlpha(int x, int y, int frame);
 // Full-range BT.601 of one sample, 0xRRGGBB.
 uint32_t Bt601(int y, int u, int v);
 // Limited-range BT.601 (luma 16-235), 0xRRGGBB.

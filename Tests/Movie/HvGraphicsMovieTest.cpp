@@ -3,6 +3,7 @@
 // luminance; the picture inside a padded frame, right-half alpha, the controls
 // by graph handle, the linear volume, the size queries and the player.
 #include "../Core/HvCoreTestSupport.h"
+#include "HvAviTestMovie.h"
 #include "HvTestGraphs.h"
 #include "HvTestLibrary.h"
 #include "HvTheoraTestMovie.h"
@@ -20,6 +21,7 @@
 #include "HvWindow.h"
 
 #include <cmath>
+#include <cstring>
 
 using namespace Harvo;
 using namespace HarvoTest;
@@ -294,6 +296,111 @@ TEST_P(GraphMoviePixels, TheRightHalfBecomesTheAlpha)
     ASSERT_EQ(StartLibrary(), 0);
 }
 
+// Graphs of platform movies: uncompressed 32-bit AVI frames through DirectShow.
+class GraphPlatformMovie : public GraphMovie {
+protected:
+    void TearDown() override
+    {
+        SetMovieKeepPlatformAlpha(0);
+        SetMovieUseMediaFoundation(1);
+        GraphMovie::TearDown();
+    }
+    int LoadAvi(const AVI_TEST_MOVIE& movie, int mediaFoundation = 0)
+    {
+        SetMovieUseMediaFoundation(mediaFoundation);
+        Path = WriteTestFile(L"graph movie.avi", MakeAviMovie(movie));
+        return ReadGraphFromFileW(Path.c_str());
+    }
+};
+
+enum FRAME_ALPHA {
+    ALPHA_IGNORED,
+    ALPHA_PATTERN,
+};
+
+// Pixels of an image in the given format that differ from the frame's
+// pattern, the alpha compared as asked.
+int CountFrameStrays(const uint8_t* pixels, int pitch, const COLOR_FORMAT_DESC* format, const AVI_TEST_MOVIE& movie,
+                     int frame, FRAME_ALPHA alpha)
+{
+    int strays = 0;
+    for (int y = 0; y < movie.Height; y++) {
+        for (int x = 0; x < movie.Width; x++) {
+            uint32_t value = 0;
+            std::memcpy(&value, pixels + y * pitch + 4 * x, 4);
+            int r = 0, g = 0, b = 0, a = 0;
+            BaseImage_UnpackColor(format, value, &r, &g, &b, &a);
+            uint32_t rgb = static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b);
+            bool wrong = rgb != PatternRgb(movie.Format, x, y, frame);
+            if (alpha == ALPHA_PATTERN) wrong = wrong || a != PatternAlpha(x, y, frame);
+            strays += wrong;
+        }
+    }
+    return strays;
+}
+
+// With the platform's alpha kept, the graph takes the fourth byte of 32-bit
+// frames as its alpha; without, the graph is opaque.
+TEST_F(GraphPlatformMovie, KeptPlatformAlphaReachesTheGraph)
+{
+    AVI_TEST_MOVIE movie = {AVI_RGB32_ALPHA, 32, 16, 4, 10};
+    for (int keep : {1, 0}) {
+        SCOPED_TRACE(keep);
+        SetMovieKeepPlatformAlpha(keep);
+        int graph = LoadAvi(movie);
+        ASSERT_GE(graph, 0);
+        ASSERT_EQ(SeekGraphMovieFrame(graph, 1), 0);
+        RenderGraph(0, 0, graph, 1);
+        int pitch = 0;
+        void* pixels = nullptr;
+        const COLOR_FORMAT_DESC* format = nullptr;
+        ASSERT_EQ(LockGraphPixels(graph, &pitch, &pixels, &format, 0), 0);
+        ASSERT_NE(pixels, nullptr);
+        // Without it the graph has no alpha channel at all.
+        EXPECT_EQ(format->AlphaWidth > 0, keep == 1);
+        FRAME_ALPHA alpha = keep ? ALPHA_PATTERN : ALPHA_IGNORED;
+        EXPECT_EQ(CountFrameStrays(static_cast<const uint8_t*>(pixels), pitch, format, movie, 1, alpha), 0);
+        UnlockGraphPixels(graph);
+        DisposeGraph(graph);
+    }
+}
+
+// A movie that is not playing, also one that played to its end and stopped
+// there, hands over the frame at its position and stays where it was.
+TEST_F(GraphPlatformMovie, ArgbImageOfAStoppedMovieShowsItsPosition)
+{
+    AVI_TEST_MOVIE movie = {AVI_RGB32, 32, 16, 5, 25};
+    COLOR_FORMAT_DESC argb = {};
+    BaseImage_DescribeARGB8(&argb);
+    for (int mediaFoundation : {0, 1}) {
+        SCOPED_TRACE(mediaFoundation);
+        int graph = LoadAvi(movie, mediaFoundation);
+        ASSERT_GE(graph, 0);
+        auto strays = [&](int frame) {
+            const void* image = GetGraphMovieArgbImage(graph);
+            if (image == nullptr) return -1;
+            const uint8_t* pixels = static_cast<const uint8_t*>(image);
+            return CountFrameStrays(pixels, movie.Width * 4, &argb, movie, frame, ALPHA_IGNORED);
+        };
+        EXPECT_EQ(strays(0), 0) << "before anything played";
+        ASSERT_EQ(PlayGraphMovie(graph, 1, 0), 0);
+        bool ended = false;
+        for (int waited = 0; waited < 8000 && !ended; waited += 10) {
+            RenderGraph(0, 0, graph, 0);
+            ended = IsGraphMoviePlaying(graph) == 0;
+            if (!ended) Sleep(10);
+        }
+        ASSERT_TRUE(ended) << "a played movie ends";
+        for (int frame : {3, 1}) {
+            ASSERT_EQ(SeekGraphMovieFrame(graph, frame), 0);
+            EXPECT_EQ(strays(frame), 0) << "frame " << frame;
+            EXPECT_EQ(IsGraphMoviePlaying(graph), 0);
+            EXPECT_EQ(GetGraphMovieFrame(graph), frame);
+        }
+        DisposeGraph(graph);
+    }
+}
+
 TEST_F(GraphMovie, ControlsByGraphHandle)
 {
     int graph = LoadMovieGraph(Movie(StepSample, 30));
@@ -328,6 +435,38 @@ TEST_F(GraphMovie, ControlsByGraphHandle)
     EXPECT_EQ(PauseGraphMovie(graph), 0);
     EXPECT_EQ(IsGraphMoviePlaying(graph), 0);
     DisposeGraph(plain);
+    DisposeGraph(graph);
+}
+
+namespace {
+int64_t HeldClockUs = 0;
+}
+
+// Filtering the graph of a playing movie reads the frame its clock has reached, not the one last shown.
+TEST_F(GraphMovie, FiltersReadThePlayingFrame)
+{
+    int graph = LoadMovieGraph(Movie(StepSample, 30));
+    ASSERT_GE(graph, 0);
+    int width = 0, height = 0;
+    ASSERT_EQ(QueryGraphSize(graph, &width, &height), 0);
+    int filtered = MakeRenderTarget(width, height, 0, 32);
+    int blended = MakeRenderTarget(width, height, 0, 32);
+    ASSERT_GE(filtered, 0);
+    ASSERT_GE(blended, 0);
+    HeldClockUs = 1000000;
+    Movie_MicrosecondClock = [] { return HeldClockUs; };
+    ASSERT_EQ(PlayGraphMovie(graph, 3), 0);
+    HeldClockUs += 510000;
+    EXPECT_EQ(ApplyGraphFilterTo(graph, filtered, IMAGE_FILTER_MONO, 0, 0), 0);
+    HeldClockUs += 340000;
+    // As the blend graph: the blend at ratio 255 in the normal kind takes the blend graph's pixels.
+    EXPECT_EQ(ApplyGraphBlendTo(filtered, graph, blended, 255, IMAGE_BLEND_NORMAL), 0);
+    Movie_MicrosecondClock = System_GetMicrosecondClock;
+    EXPECT_EQ(CountStrays(filtered, width, height, GreyOf(StepLuminance(15))), 0) << "frame 15 at 0.51 s";
+    EXPECT_EQ(CountStrays(blended, width, height, GreyOf(StepLuminance(25))), 0) << "frame 25 at 0.85 s";
+    PauseGraphMovie(graph);
+    DisposeGraph(blended);
+    DisposeGraph(filtered);
     DisposeGraph(graph);
 }
 
@@ -370,6 +509,17 @@ TEST_F(GraphMovie, SizeQueries)
         {"memory", [](const std::wstring&, const std::vector<uint8_t>& b, int* w, int* h) {
              return QueryMovieSizeFromMemory(b.data(), b.size(), w, h);
          }},
+        // The image size queries fall back to the movie's frame size when no image reader takes the data.
+        {"image W", [](const std::wstring& p, const std::vector<uint8_t>&, int* w, int* h) {
+             return GetImageSizeFromFileW(p.c_str(), w, h);
+         }},
+        {"image narrow", [](const std::wstring& p, const std::vector<uint8_t>&, int* w, int* h) {
+             std::string n(p.begin(), p.end());
+             return GetImageSizeFromFile(n.c_str(), w, h);
+         }},
+        {"image memory", [](const std::wstring&, const std::vector<uint8_t>& b, int* w, int* h) {
+             return GetImageSizeFromMemory(b.data(), static_cast<int>(b.size()), w, h);
+         }},
     };
     for (const auto& f : forms) {
         int width = 0, height = 0;
@@ -382,6 +532,8 @@ TEST_F(GraphMovie, SizeQueries)
     static const uint8_t png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
     int width = -7, height = -7;
     EXPECT_EQ(QueryMovieSizeFromMemory(png, sizeof(png), &width, &height), -1);
+    static const uint8_t neither[16] = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
+    EXPECT_EQ(GetImageSizeFromMemory(neither, sizeof(neither), &width, &height), -1);
     std::string longName(600, 'm');
     EXPECT_EQ(QueryMovieSize(longName.c_str(), &width, &height), -1);
     EXPECT_EQ(width, -7);

@@ -1,8 +1,8 @@
 // Plays the README's first game (HvFirstGame.exe beside this program) as a
 // user would: writes the picture it loads into its folder, starts it there,
 // waits until its window shows the picture on the cleared screen, presses
-// Escape and expects exit code 0. Plain Windows only: it sees nothing of the
-// library.
+// Escape, and expects exit code 0 and an empty leak report at the end of the
+// game's log. Plain Windows only: it sees nothing of the library.
 #include <windows.h>
 
 #include <cstdio>
@@ -76,6 +76,20 @@ std::vector<uint8_t> PicturePng()
     PutChunk(png, "IDAT", zlib);
     PutChunk(png, "IEND", {});
     return png;
+}
+
+// The log's leak report: the blocks after the line "Alloc memory dump", then the totals.
+bool LeakReportEmpty(const std::string& logPath)
+{
+    FILE* file = fopen(logPath.c_str(), "rb");
+    if (file == nullptr) return false;
+    std::string log;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), file)) > 0;) log.append(buffer, n);
+    fclose(file);
+    size_t report = log.rfind("Alloc memory dump");
+    return report != std::string::npos && log.find("\tsize:", report) == std::string::npos &&
+           log.find("Alloc num:0\r\n", report) != std::string::npos;
 }
 
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes)
@@ -216,6 +230,10 @@ int main()
         fprintf(stderr, "HvGameDriver: the game ended with exit code %lu\n", static_cast<unsigned long>(code));
         return 1;
     }
-    printf("HvGameDriver: the first game showed its picture and ended on Escape\n");
+    if (!LeakReportEmpty(folder + "\\Log.txt")) {
+        fprintf(stderr, "HvGameDriver: %s\\Log.txt ends without an empty leak report\n", folder.c_str());
+        return 1;
+    }
+    printf("HvGameDriver: the first game showed its picture, ended on Escape and left no block\n");
     return 0;
 }

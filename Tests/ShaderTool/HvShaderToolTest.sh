@@ -67,6 +67,13 @@ dcl_position v0
 dcl_position o0
 mov o1, v0
 mov o0, v0"
+refused constants ps_2_0 5 "reads more constant registers than ps_2_0 can" "$PS_HEAD
+mad r0, c0, c1, c2
+mov oC0, r0"
+refused coordinates ps_2_0 6 "reads more texture coordinates than ps_2_0 can" "$PS_HEAD
+dcl t1
+add r0, t0, t1
+mov oC0, r0"
 refused constant ps_2_0 5 "c32 is not available" "$PS_HEAD
 mov r0, c[4 * 8]
 mov oC0, r0"

@@ -2,6 +2,7 @@
 // palettes, pixels, fills, flips, copies and blends, saving and loading round
 // trips in every family, damaged inputs and asynchronous loads.
 #include "Harvo.h"
+#include "HvBaseImage.h"
 #include "HvHandle.h"
 #include "HvSoftImage.h"
 #include "HvSystem.h"
@@ -435,6 +436,42 @@ TEST_F(SoftImages, DamagedInputsAndMemoryImages)
     EXPECT_EQ(ReadSoftImageFromMemory(nullptr, 100), -1);
     EXPECT_EQ(ReadArgbSoftImageFromFileW(L"Z:\\no\\such\\picture.png"), -1);
     EXPECT_EQ(ReadSoftImageFromFile(nullptr), -1);
+}
+
+// A BC7 DDS file (8 x 4 pixels, two blocks) read into the ARGB and XRGB families: its blocks decoded, not
+// left as uninitialised pixels.
+TEST_F(SoftImages, Bc7FilesAreDecodedIntoTheArgbAndXrgbFamilies)
+{
+    std::vector<uint8_t> blocks(32);
+    for (size_t i = 0; i < blocks.size(); i++) blocks[i] = static_cast<uint8_t>(i * 37 + 11);
+    blocks[0] = 0x40; // mode 6: colour and alpha in one subset
+    blocks[16] = 0x20; // mode 5
+    std::vector<uint8_t> file;
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; i++) file.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    file = {'D', 'D', 'S', ' '};
+    const uint32_t head[] = {124, 0x1007, 4, 8, 32, 0, 1};
+    for (uint32_t v : head) u32(v);
+    for (int i = 0; i < 11; i++) u32(0);
+    const uint32_t format[] = {32, 0x4, 0x30315844 /* DX10 */, 0, 0, 0, 0, 0, 0x1000, 0, 0, 0, 0};
+    for (uint32_t v : format) u32(v);
+    const uint32_t dx10[] = {98 /* BC7 */, 3, 0, 1, 0};
+    for (uint32_t v : dx10) u32(v);
+    file.insert(file.end(), blocks.begin(), blocks.end());
+    uint8_t expected[4][8][4];
+    BaseImage_DecodeBc7Block(&blocks[0], &expected[0][0][0], 32);
+    BaseImage_DecodeBc7Block(&blocks[16], &expected[0][4][0], 32);
+    int argb = Keep(ReadArgbSoftImageFromMemory(file.data(), static_cast<int>(file.size())));
+    int xrgb = Keep(ReadXrgbSoftImageFromMemory(file.data(), static_cast<int>(file.size())));
+    for (int y = 0; y < 4; y++) {
+        for (int x = 0; x < 8; x++) {
+            const uint8_t* e = expected[y][x]; // B, G, R, A
+            EXPECT_EQ(Pixel(argb, x, y), (RGBA{e[2], e[1], e[0], e[3]})) << x << ", " << y;
+            RGBA got = Pixel(xrgb, x, y);
+            EXPECT_EQ((RGBA{got.R, got.G, got.B, 0}), (RGBA{e[2], e[1], e[0], 0})) << x << ", " << y;
+        }
+    }
 }
 
 TEST_F(SoftImages, AsynchronousLoadsAreAwaited)

@@ -8,6 +8,7 @@
 #include "HvGraphicsGraph.h"
 #include "HvMemImgBlit.h"
 #include "HvMemImgTextured.h"
+#include "HvSoftScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ using namespace Harvo;
 
 namespace {
 
-const uint32_t BACKGROUND = 0x0008; // R5G6B5 of (0, 0, 64)
+const uint32_t BACKGROUND = HarvoTest::SOFT_BACKGROUND;
 
 // A graph whose pixels all differ, with translucent and transparent ones
 // (opaque, without an alpha channel, when alpha is false).
@@ -50,11 +51,7 @@ protected:
     void SetUp() override
     {
         Handles = GetGraphHandleCount();
-        SetBlendState(0, 0);
-        SetDrawBrightColor(255, 255, 255);
-        ResetDrawClipRect();
-        SetClearColor(0, 0, 64, 255);
-        ClearDrawTarget(nullptr);
+        HarvoTest::ResetSoftScreen();
         Picture = MakePictureGraph(13, 9);
         ASSERT_NE(Picture, -1);
         ASSERT_EQ(MemImg_IsValid(SourceOf(Picture)), 1);

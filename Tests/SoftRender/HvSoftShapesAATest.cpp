@@ -142,6 +142,8 @@ TEST_F(SoftwareShapesAA, OtherShapesAndBadInputDrawOnlyWhereTheyShould)
     EXPECT_EQ(RenderCircleAA(100, 100, -20, 32, 0xFFFF, 1, 1.0f), 0);
     EXPECT_EQ(RenderLineAA(10, 10, 200, 10, 0xFFFF, -3.0f), 0);
     SetBlendState(17, 255);
-    EXPECT_EQ(RenderBoxAA(10, 10, 100, 60, 0xFFFF, 1, 1.0f), 0) << "mode 17 has no software form";
+    EXPECT_EQ(RenderBoxAA(10, 10, 100, 60, 0xFFFF, 1, 1.0f), -1) << "mode 17 has no software form";
+    SetBlendState(20, 255);
+    EXPECT_EQ(RenderBoxAA(10, 10, 100, 60, 0xFFFF, 1, 1.0f), -1) << "mode 20 draws in 17";
     EXPECT_EQ(Changed(0, 0, 640, 480), 0);
 }

@@ -284,6 +284,28 @@ int BaseImage_NarrowPathToWide(const char* path, wchar_t* out, size_t outBytes);
 // The same for the first length units of the path.
 int BaseImage_NarrowLenPathToWide(const char* path, size_t length, wchar_t* out, size_t outBytes);
 
+// A path in the application's code as UTF-16 for the W forms: whole, or its
+// first length units; a null path stays null. From gives 0, or -1 when the
+// path does not fit.
+struct BASEIMAGE_WIDE_PATH {
+    wchar_t Text[1024];
+    const wchar_t* Path = nullptr;
+    int From(const char* path)
+    {
+        if (path == nullptr) return 0;
+        if (BaseImage_NarrowPathToWide(path, Text, sizeof(Text)) != 0) return -1;
+        Path = Text;
+        return 0;
+    }
+    int From(const char* path, size_t length)
+    {
+        if (path == nullptr) return 0;
+        if (BaseImage_NarrowLenPathToWide(path, length, Text, sizeof(Text)) != 0) return -1;
+        Path = Text;
+        return 0;
+    }
+};
+
 // ---- YUV frame kernels (whole pixel groups; the caller supplies large enough buffers) --------
 
 // One frame in memory: where the luma and the two chroma sample streams

@@ -8,6 +8,7 @@
 #include "HvBaseImage.h"
 #include "HvChar.h"
 #include "HvMemory.h"
+#include "Public/HarvoMovie.h"
 
 #include <climits>
 #include <cstring>
@@ -397,6 +398,14 @@ int BaseImage_ReadJpegExif(const char* path, void* buffer, size_t bufferSize)
     return BaseImage_ReadJpegExifW(wide, nullptr, 0, buffer, bufferSize);
 }
 
+// The file form only: a path is needed.
+int BaseImage_ReadJpegExifLen(const char* path, size_t pathLength, void* buffer, size_t bufferSize)
+{
+    BASEIMAGE_WIDE_PATH wide;
+    if (wide.From(path, pathLength) != 0 || wide.Path == nullptr) return -1;
+    return BaseImage_ReadJpegExifW(wide.Path, nullptr, 0, buffer, bufferSize);
+}
+
 int BaseImage_LoadW(const wchar_t* path, const void* memory, int memorySize, int fromMemory, BASEIMAGE* image,
                     int reverse)
 {
@@ -447,6 +456,14 @@ int BaseImage_LoadEx(const char* path, const void* memory, int memorySize, int f
     return BaseImage_LoadExW(widePath, memory, memorySize, fromMemory, dibFlag, reverse, 0, image, dibInfo, dibPixels);
 }
 
+int BaseImage_LoadExLen(const char* path, size_t pathLength, const void* memory, int memorySize, int fromMemory,
+                        int dibFlag, int reverse, BASEIMAGE* image, BITMAPINFO** dibInfo, void** dibPixels)
+{
+    BASEIMAGE_WIDE_PATH wide;
+    if (!fromMemory && wide.From(path, pathLength) != 0) return -1;
+    return BaseImage_LoadExW(wide.Path, memory, memorySize, fromMemory, dibFlag, reverse, 0, image, dibInfo, dibPixels);
+}
+
 int BaseImage_LoadColorAlphaLen(const char* path, size_t pathLength, const void* colorMemory, int colorSize,
                                 int colorFromMemory, const void* alphaMemory, int alphaSize, int alphaSource,
                                 BASEIMAGE* color, BASEIMAGE* alpha, int reverse)
@@ -493,9 +510,11 @@ int SizeFrom(const wchar_t* path, const void* memory, int memorySize, int fromMe
 
 } // namespace
 
+// A file no image reader takes may still be a movie: its frame size then.
 int GetImageSizeFromFileW(const wchar_t* path, int* width, int* height)
 {
-    return SizeFrom(path, nullptr, 0, 0, width, height);
+    if (SizeFrom(path, nullptr, 0, 0, width, height) == 0) return 0;
+    return QueryMovieSizeW(path, width, height);
 }
 
 int GetImageSizeFromFile(const char* path, int* width, int* height)
@@ -514,7 +533,9 @@ int GetImageSizeFromFileLen(const char* path, size_t pathLength, int* width, int
 
 int GetImageSizeFromMemory(const void* data, int size, int* width, int* height)
 {
-    return SizeFrom(nullptr, data, size, 1, width, height);
+    if (SizeFrom(nullptr, data, size, 1, width, height) == 0) return 0;
+    if (data == nullptr || size <= 0) return -1;
+    return QueryMovieSizeFromMemory(data, static_cast<size_t>(size), width, height);
 }
 
 int BaseImage_ConvertToDIB(BASEIMAGE* image, BITMAPINFO* info, void** pixels, int copyFlag, int force24)

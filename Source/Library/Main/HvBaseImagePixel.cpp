@@ -346,28 +346,23 @@ int BaseImage_GetHighestPaletteCode(const BASEIMAGE* image)
     return highest;
 }
 
+// What the pixel block holds: each face (six for a cube map) with its mip
+// levels, block formats in whole blocks; plain levels after the first are
+// packed rows. -1 for a format kind that is not known.
 int64_t BaseImage_GetDataSize(const BASEIMAGE* image)
 {
-    int kind = image->ColorData.FormatKind;
-    int64_t blocks = static_cast<int64_t>(image->Width / 4) * (image->Height / 4);
-    int64_t size;
-    if (kind == 0) {
-        size = static_cast<int64_t>(image->Pitch) * image->Height;
-    } else if (kind == 1) {
-        size = blocks * 8;
-    } else if (kind <= 7) {
-        size = blocks * 16;
-    } else {
-        return -1;
+    const COLOR_FORMAT_DESC& f = image->ColorData;
+    if (f.FormatKind > 7) return -1;
+    const int64_t faces = image->GraphDataCount == 6 ? 6 : 1;
+    if (f.FormatKind != 0) return BaseImage_BlockFaceSize(image) * faces;
+    int64_t total = static_cast<int64_t>(image->Pitch) * image->Height;
+    int64_t w = image->Width, h = image->Height;
+    for (int level = 1; level < image->MipMapCount; level++) {
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+        total += w * h * f.PixelByte;
     }
-    if (image->MipMapCount <= 1) return size;
-    int64_t total = 0;
-    for (int level = 0; level < image->MipMapCount; level++) {
-        total += size;
-        size /= 4;
-        if (size < 8) size = 8;
-    }
-    return total;
+    return total * faces;
 }
 
 float BaseImage_HalfToFloat(uint16_t half)

@@ -29,18 +29,8 @@ bool SaneSize(int width, int height)
 int64_t NeededBytes(const BASEIMAGE& image)
 {
     const COLOR_FORMAT_DESC& f = image.ColorData;
-    int64_t faces = image.GraphDataCount != 0 ? 6 : 1;
-    if (f.FormatKind != 0) return BaseImage_BlockFaceSize(&image) * faces;
-    int64_t bytes = f.PixelByte;
-    if (bytes == 0 || image.Pitch < image.Width * bytes) return -1;
-    int64_t total = static_cast<int64_t>(image.Pitch) * image.Height;
-    int64_t w = image.Width, h = image.Height;
-    for (int level = 1; level < image.MipMapCount; level++) {
-        w = w > 1 ? w / 2 : 1;
-        h = h > 1 ? h / 2 : 1;
-        total += w * h * bytes;
-    }
-    return total * faces;
+    if (f.FormatKind == 0 && (f.PixelByte == 0 || image.Pitch < image.Width * f.PixelByte)) return -1;
+    return BaseImage_GetDataSize(&image);
 }
 
 // Mask descriptions from a file must keep every shift inside a 32-bit pixel.

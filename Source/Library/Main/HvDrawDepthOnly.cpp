@@ -40,7 +40,7 @@ int DepthOnlyDepth;
 template <typename DRAW>
 int DepthOnly(int depthFlag, DRAW draw)
 {
-    if (!Graphics_HardwarePathUsable()) return -1;
+    if (!Graphics_HardwarePathUsable()) return Graphics_SoftRefuse(SOFT_REFUSAL_DEPTH);
     Graphics_BeginDepthOnlyDraw(depthFlag);
     draw(MakeColorCode(255, 255, 255), MakeColorCode(0, 0, 0));
     Graphics_EndDepthOnlyDraw();

@@ -99,11 +99,12 @@ int DrawGauge(float x, float y, int xi, int yi, int margin, double endPercent, i
 void Graphics_DrawGaugeTriangle(int graph, float centerX, float centerY, const float* offsets, float k,
                                 float sizeU, float sizeV, float offsetU, float offsetV, int reverseX, int reverseY)
 {
-    const float o = GraphicsState.Caps.PixelCenterCoordinates ? 0.0f : 0.5f;
+    // Positions name pixel corners, as those of every graph draw: each back-end moves its vertices onto
+    // its own pixel centres.
     VERTEX_2D_COMPACT vertices[3];
     for (int i = 0; i < 3; i++) {
         float vx = offsets[i * 2], vy = offsets[i * 2 + 1];
-        vertices[i] = VERTEX_2D_COMPACT{(reverseX ? -vx : vx) + centerX + o, (reverseY ? -vy : vy) + centerY + o,
+        vertices[i] = VERTEX_2D_COMPACT{(reverseX ? -vx : vx) + centerX, (reverseY ? -vy : vy) + centerY,
                                         (vx * k + 0.5f) * sizeU + offsetU, (vy * k + 0.5f) * sizeV + offsetV,
                                         COLOR_BGRA8{255, 255, 255, 255}};
     }

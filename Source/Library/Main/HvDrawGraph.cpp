@@ -256,7 +256,9 @@ int PivotedXYCore(float x, float y, float cx, float cy, REAL scaleX, REAL scaleY
             qx[k] = px[k ^ swapIndex];
             qy[k] = py[k ^ swapIndex];
         }
-        float shift = intPos && !GraphicsState.Caps.PixelCenterCoordinates ? 0.5f : 0.0f;
+        // The Direct3D back-ends move float quadrangles onto their pixel centres themselves.
+        bool centred = GraphicsState.Caps.PixelCenterCoordinates || Graphics_HardwarePathUsable();
+        float shift = intPos && !centred ? 0.5f : 0.0f;
         for (int k = 0; k < 4; k++) {
             qx[k] -= shift;
             qy[k] -= shift;
@@ -370,17 +372,14 @@ int RenderGraphTiled(int x1, int y1, int x2, int y2, int offsetX, int offsetY, d
     bool device = Graphics_GraphInDeviceTextures(g);
     bool emulate = device && GraphicsDrawState.BlendMode == DRAW_BLEND_SUB && !GraphicsState.Caps.BlendOpSupported;
     RECT area = OrderedRect(x1, y1, x2, y2);
-    Mask_DrawMasked(area, [&] {
+    return Mask_DrawMasked(area, [&] {
+        if (!device) return Graphics_SoftDrawGraphTiledRotated(x1, y1, x2, y2, offsetX, offsetY, scale, angle, g,
+                                                               transparent);
         if (emulate) Graphics_BlendEmulationPrePass(&area);
-        if (device) {
-            Graphics_DrawGraphTiledRotated(x1, y1, x2, y2, offsetX, offsetY, scale, angle, g, blend, transparent);
-        } else {
-            Graphics_SoftDrawGraphTiledRotated(x1, y1, x2, y2, offsetX, offsetY, scale, angle, g, transparent);
-        }
+        Graphics_DrawGraphTiledRotated(x1, y1, x2, y2, offsetX, offsetY, scale, angle, g, blend, transparent);
         if (emulate) Graphics_BlendEmulationPostPass(&area);
         return 0;
     });
-    return 0;
 }
 
 // ---- Regions.

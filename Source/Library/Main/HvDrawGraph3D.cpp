@@ -86,8 +86,9 @@ int DrawProjected(float x, float y, float z, int graphHandle, int transparent, C
     Graphics_WaitWhileInactive();
     GRAPH_HANDLE* graph = Graphics_GetGraphRecord(graphHandle, 0);
     if (graph == nullptr) return -1;
+    if (!Graphics_HardwarePathUsable()) return Graphics_SoftRefuse(SOFT_REFUSAL_3D);
     Graphics_RefreshGraphMovie(graph);
-    if (Graphics_HardwarePathUsable() && !d.Projection2DApplied) Graphics_BeginDraw2D();
+    if (!d.Projection2DApplied) Graphics_BeginDraw2D();
     PLANE_POINT corners[CORNERS];
     cornersOf(*graph, corners);
     const VEC3 position = {x, y, z};
@@ -141,7 +142,8 @@ void CentredCorners(float hw, float hh, PLANE_POINT* out)
     out[3] = PLANE_POINT{hw, -hh};
 }
 
-// The billboards' frame around dispatch(graph, blend): 0 without device textures.
+// The billboards' frame around dispatch(graph, blend): 0 without device textures, -1 on the software
+// renderer.
 template <typename DISPATCH>
 int DrawBillboard(int graphHandle, DISPATCH dispatch)
 {
@@ -151,13 +153,13 @@ int DrawBillboard(int graphHandle, DISPATCH dispatch)
     Graphics_WaitWhileInactive();
     GRAPH_HANDLE* graph = Graphics_GetGraphRecord(graphHandle, 0);
     if (graph == nullptr) return -1;
+    if (!Graphics_HardwarePathUsable()) return Graphics_SoftRefuse(SOFT_REFUSAL_3D);
     GRAPH_HANDLE* blend = nullptr;
-    bool hardware = Graphics_HardwarePathUsable();
     if (d.BlendGraph > 0) {
         blend = Graphics_GetGraphRecord(d.BlendGraph, 0);
         if (Graphics_CheckBlendGraphSize(graph) != 0) return -1;
-        if (hardware && !d.Projection2DApplied) Graphics_BeginDraw2D();
-    } else if (hardware && !TransformState.Matrices3DApplied) {
+        if (!d.Projection2DApplied) Graphics_BeginDraw2D();
+    } else if (!TransformState.Matrices3DApplied) {
         Graphics_BeginDraw3D(0);
     }
     Graphics_RefreshGraphMovie(graph);

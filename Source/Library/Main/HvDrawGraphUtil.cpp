@@ -71,7 +71,9 @@ int PaintGraphRegion(int graph, int x, int y, int width, int height, int red, in
     const GRAPH_SHARED_IMAGE* image = g->SharedImage;
     bool imageIsGraph = image->Width == g->Width && image->Height == g->Height;
     if (width == g->Width && height == g->Height && imageIsGraph) return FillGraph(graph, red, green, blue, alpha);
-    if (!Graphics_GraphInDeviceTextures(g)) return -1;
+    if (!Graphics_GraphInDeviceTextures(g)) {
+        return Graphics_SoftFillGraphRect(g, RECT{x, y, x + width, y + height}, red, green, blue, alpha);
+    }
     if (image->Format.RenderTarget && imageIsGraph) {
         DRAW_SETTINGS_SNAPSHOT saved = {};
         Graphics_CaptureScreenDrawSettings(&saved);

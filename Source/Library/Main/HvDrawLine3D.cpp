@@ -1,5 +1,5 @@
 // 3D lines, points and triangles in one colour, drawn by the back-end in the
-// current world, view and projection (no software path), and the float form
+// current world, view and projection (the software renderer refuses them), and the float form
 // of the projected-width query. Calls the draw prologue, the large-coordinate
 // bracket, the mask and emulation bracket and the platform layer.
 #include "HvDrawPrimitive.h"
@@ -23,6 +23,7 @@ int DrawPrimitive3D(POINT* points, int count, DISPATCH dispatch)
     GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
     if (d.DrawAreaEmpty) return 0;
     if (d.BlendGraph > 0) return -1;
+    if (!Graphics_HardwarePathUsable()) return Graphics_SoftRefuse(SOFT_REFUSAL_3D);
     bool large = d.LargeCoordinate3DMode != 0;
     LARGE_3D_POS_DRAW_INFO info;
     if (large) {
@@ -39,11 +40,9 @@ int DrawPrimitive3D(POINT* points, int count, DISPATCH dispatch)
         converted[i] = VEC3{static_cast<float>(points[i].x), static_cast<float>(points[i].y),
                             static_cast<float>(points[i].z)};
     }
-    bool hardware = Graphics_HardwarePathUsable();
     Graphics_WaitWhileInactive();
-    if (hardware && !TransformState.Matrices3DApplied) Graphics_BeginDraw3D(0);
-    int result = Graphics_DrawInDrawAreaBracket(Graphics_NeedsBlendEmulation(hardware),
-                                                [&] { return hardware ? dispatch(converted) : 0; });
+    if (!TransformState.Matrices3DApplied) Graphics_BeginDraw3D(0);
+    int result = Graphics_DrawInDrawAreaBracket(Graphics_NeedsBlendEmulation(true), [&] { return dispatch(converted); });
     if (large) Graphics_EndLarge3DPosDraw(&info);
     return result;
 }

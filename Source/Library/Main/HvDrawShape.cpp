@@ -227,6 +227,8 @@ int RenderRoundedBox(int x1, int y1, int x2, int y2, int radiusX, int radiusY, u
                                  static_cast<float>(y2), static_cast<float>(radiusX), static_cast<float>(radiusY),
                                  ROUNDED_BOX_AA_DIVISION, color, fill, 1.0f);
     }
+    // Its pieces report nothing: a blend mode the software drawers lack is refused here.
+    if (!Graphics_HardwarePathUsable() && Graphics_SoftCheckBlendMode() < 0) return -1;
     int rx = std::max(radiusX, 1), ry = std::max(radiusY, 1);
     if (x2 < x1) std::swap(x1, x2);
     if (y2 < y1) std::swap(y1, y2);

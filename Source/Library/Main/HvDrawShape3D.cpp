@@ -170,10 +170,12 @@ void InLargeBracket(VEC3D first, VEC3D second, DRAW draw)
 }
 
 // Builds the mesh with build(first, second, mesh) and draws it; build answers false when the block
-// cannot be had, and nothing is drawn. Always 0: what the vertex array answers is not passed on.
+// cannot be had, and nothing is drawn. 0: what the vertex array answers is not passed on; -1 on the
+// software renderer, which has no 3D drawing.
 template <typename BUILD>
 int DrawShape(VEC3D first, VEC3D second, int fill, BUILD build)
 {
+    if (Graphics_SoftwarePathInUse()) return Graphics_SoftRefuse(SOFT_REFUSAL_3D);
     InLargeBracket(first, second, [&](VEC3D a, VEC3D b) {
         SHAPE_MESH mesh = {};
         if (build(a, b, mesh)) mesh.Draw(fill);
@@ -465,6 +467,7 @@ int RenderCone3D(VEC3 apex, VEC3 baseCenter, float radius, int divisions, unsign
 // one on every axis.
 int RenderCube3DD(VEC3D corner1, VEC3D corner2, unsigned int diffuse, unsigned int specular, int fill)
 {
+    if (Graphics_SoftwarePathInUse()) return Graphics_SoftRefuse(SOFT_REFUSAL_3D);
     SHAPE_COLORS colors = SplitColors(diffuse, specular);
     bool faces = LitFilledCube(fill);
     bool filled = fill == 1;
@@ -488,6 +491,7 @@ int RenderCube3D(VEC3 corner1, VEC3 corner2, unsigned int diffuse, unsigned int 
 int RenderCubeList3D(const CUBE_LIST_ENTRY* entries, int count, int fill)
 {
     if (count < 0 || (count > 0 && entries == nullptr)) return -1;
+    if (Graphics_SoftwarePathInUse()) return Graphics_SoftRefuse(SOFT_REFUSAL_3D);
     bool faces = LitFilledCube(fill);
     bool filled = fill == 1;
     int limit = faces ? CUBE_LIMIT_24 : CUBE_LIMIT_8;

@@ -130,19 +130,21 @@ const VERTEX* HandedVertices(const VERTEX* vertices, int count)
 }
 
 // The software branch of the 2D forms: each triangle of the array (index(k) gives its k-th vertex) drawn
-// with its vertex colours into the software draw target; points, lines and triangles with an index
-// outside the array are not drawn. Always 0.
+// with its vertex colours into the software draw target; triangles with an index outside the array are
+// not drawn. 0, or -1 for points and lines and in a blend mode the software drawers do not have.
 template <typename INDEX_AT>
 int SoftDrawTriangles2D(const VERTEX_2D_COLOR_UV* vertices, int vertexCount, int count, int type, INDEX_AT index,
                         const GRAPH_HANDLE* g, int transparent)
 {
+    bool triangleType = type == PRIMITIVE_TRIANGLE_LIST || type == PRIMITIVE_TRIANGLE_STRIP ||
+                        type == PRIMITIVE_TRIANGLE_FAN;
+    if (!triangleType) return Graphics_SoftRefuse(SOFT_REFUSAL_POINTS_LINES);
+    if (Graphics_SoftCheckBlendMode() < 0) return -1;
     MEMIMG* target = GraphicsState.SoftDrawTarget;
     if (target == nullptr || !MemImg_IsValid(target)) return 0;
     const MEMIMG* texture = g != nullptr ? &g->SoftwareImage : nullptr;
     if (texture != nullptr && !MemImg_IsValid(texture)) return 0;
-    int triangles = type == PRIMITIVE_TRIANGLE_LIST ? count / 3
-                    : (type == PRIMITIVE_TRIANGLE_STRIP || type == PRIMITIVE_TRIANGLE_FAN) && count >= 3 ? count - 2
-                                                                                                            : 0;
+    int triangles = type == PRIMITIVE_TRIANGLE_LIST ? count / 3 : count >= 3 ? count - 2 : 0;
     for (int t = 0; t < triangles; t++) {
         int k[3] = {t, t + 1, t + 2};
         if (type == PRIMITIVE_TRIANGLE_LIST) k[0] = 3 * t, k[1] = 3 * t + 1, k[2] = 3 * t + 2;
@@ -166,12 +168,12 @@ int SoftDrawTriangles2D(const VERTEX_2D_COLOR_UV* vertices, int vertexCount, int
                                transparent);
 }
 
-// No software branch: the forms whose vertices are not 2D.
+// No software branch: the forms whose vertices are not 2D are refused there.
 struct NO_SOFT_PATH {
     template <typename VERTEX>
     int operator()(const VERTEX*, GRAPH_HANDLE*) const
     {
-        return 0;
+        return Graphics_SoftRefuse(SOFT_REFUSAL_3D);
     }
 };
 

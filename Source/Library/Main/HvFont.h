@@ -411,6 +411,11 @@ int Font_SoftRenderQuadString(const int* corners, const wchar_t* text, int lengt
 // an empty string, -1 for a bad or texture-cache font or a glyph that cannot be had.
 int Font_RenderStringToMemoryImageW(int x, int y, const wchar_t* text, int length, uint32_t color, uint32_t edgeColor,
                                     const BASEIMAGE* image, const RECT* clip, int handle, int vertical, int* outSize);
+// The same for a font of either cache: a texture-cache font's glyphs are read from the memory image
+// its texture is filled from (its anti-aliased types draw nothing).
+int Font_RenderStringToMemoryImageAnyCacheW(int x, int y, const wchar_t* text, int length, uint32_t color,
+                                            uint32_t edgeColor, const BASEIMAGE* image, const RECT* clip, int handle,
+                                            int vertical, int* outSize);
 
 // ---- Strings on four corners through the texture cache (HvFontQuad.cpp).
 struct FONT_QUAD_REQUEST {
@@ -441,7 +446,6 @@ struct FONT_GLYPH_DRAW {
     int Rotate;
     float CenterX, CenterY;
     float Sin, Cos;
-    float PixelShift;
     int Vertical;
     int Parts;
     uint32_t BodyBright, EdgeBright;

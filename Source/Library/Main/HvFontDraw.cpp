@@ -55,9 +55,11 @@ int TextureRenderString(const DRAW_REQUEST& r, const wchar_t* text, int length, 
 }
 
 // The glyphs of a memory-cache font, in the software renderer; float positions and corners are truncated.
+// -1 in a blend mode the software blitters do not have.
 int SoftRenderString(const DRAW_REQUEST& r, const wchar_t* text, int length, uint32_t color, FONT_HANDLE_RECORD* font,
                      uint32_t edgeColor, int vertical)
 {
+    if (Graphics_SoftCheckBlendMode() < 0) return -1;
     if (r.Quad) {
         int corners[8];
         for (int i = 0; i < 8; i++) corners[i] = r.IntPos ? r.Corners[i] : Math_FloatToInt(r.CornersF[i]);

@@ -51,8 +51,8 @@ void DrawRotated(const FONT_HANDLE_RECORD* font, const FONT_GLYPH_ENTRY* glyph, 
         x1 = (p / a + (ox - 1) + (w + 2) - d->CenterX) * a;
         y1 = (q / c + (oy - 1) + (h + 2) - d->CenterY) * c;
     }
-    float bx = d->IntPos ? static_cast<float>(d->X) + d->PixelShift : d->XF;
-    float by = d->IntPos ? static_cast<float>(d->Y) + d->PixelShift : d->YF;
+    float bx = d->IntPos ? static_cast<float>(d->X) : d->XF;
+    float by = d->IntPos ? static_cast<float>(d->Y) : d->YF;
     auto turn = [&](float x, float y) { return CORNER{x * d->Cos - y * d->Sin + bx, x * d->Sin + y * d->Cos + by}; };
     CORNER tl = turn(x0, y0), tr = turn(x1, y0), bl = turn(x0, y1), br = turn(x1, y1);
     if (glyph->Substitute) {
@@ -112,17 +112,16 @@ void DrawPlain(const FONT_GLYPH_ENTRY* glyph, const FONT_GLYPH_DRAW* d, const PA
 }
 
 // The quad whose top edge lies along x = xa and left edge along y = ya, extending left and down.
-void DrawTurnedQuad(float xa, float ya, float xb, float yb, float shift, int graph)
+void DrawTurnedQuad(float xa, float ya, float xb, float yb, int graph)
 {
-    RenderGraphQuadF(xa + shift, ya + shift, xa + shift, yb + shift, xb + shift, yb + shift, xb + shift, ya + shift,
-                     graph, 1);
+    RenderGraphQuadF(xa, ya, xa, yb, xb, yb, xb, ya, graph, 1);
 }
 
-void DrawTurnedRegion(float xa, float ya, float xb, float yb, float shift, const FONT_GLYPH_ENTRY* glyph,
-                      const FONT_GLYPH_DRAW* d, int graph)
+void DrawTurnedRegion(float xa, float ya, float xb, float yb, const FONT_GLYPH_ENTRY* glyph, const FONT_GLYPH_DRAW* d,
+                      int graph)
 {
     int sub = CreateSubGraph(d->SourceLeft - 1, d->SourceTop - 1, glyph->Width + 2, glyph->Height + 2, graph);
-    DrawTurnedQuad(xa, ya, xb, yb, shift, sub);
+    DrawTurnedQuad(xa, ya, xb, yb, sub);
     DisposeGraph(sub, 0);
 }
 
@@ -139,12 +138,11 @@ void DrawVerticalScaled(const FONT_HANDLE_RECORD* font, const FONT_GLYPH_ENTRY* 
     double bx = d->IntPos ? d->X : d->XF, by = d->IntPos ? d->Y : d->YF;
     double rx = d->RateX, ry = d->RateY;
     int height = font->Settings.Height;
-    float shift = d->PixelShift;
     if (glyph->Substitute) {
         float xa = static_cast<float>(bx - d->Line + (height - glyph->DrawOffsetY) * rx);
         float ya = static_cast<float>(by + d->Pen + glyph->DrawOffsetX * ry);
         DrawTurnedQuad(xa, ya, static_cast<float>(xa - glyph->Height * rx), static_cast<float>(ya + glyph->Width * ry),
-                       shift, glyph->Slot);
+                       glyph->Slot);
         return;
     }
     double xaD = bx - d->Line + (height - glyph->DrawOffsetY + 1) * rx;
@@ -158,7 +156,7 @@ void DrawVerticalScaled(const FONT_HANDLE_RECORD* font, const FONT_GLYPH_ENTRY* 
                      Trunc(ya + (glyph->Width + 2) * ry) + 1};
         SetClippedArea(before, area);
     }
-    DrawTurnedRegion(xa, ya, xb, yb, shift, glyph, d, pass.Graph);
+    DrawTurnedRegion(xa, ya, xb, yb, glyph, d, pass.Graph);
     if (d->IntPos) SetDrawClipRect(before.left, before.top, before.right, before.bottom);
 }
 
@@ -167,7 +165,6 @@ void DrawVertical(const FONT_HANDLE_RECORD* font, const FONT_GLYPH_ENTRY* glyph,
                   const PASS& pass)
 {
     int height = font->Settings.Height;
-    float shift = d->PixelShift;
     int w = glyph->Width, h = glyph->Height;
     if (glyph->Substitute) {
         float r, t;
@@ -178,13 +175,13 @@ void DrawVertical(const FONT_HANDLE_RECORD* font, const FONT_GLYPH_ENTRY* glyph,
             r = d->XF - static_cast<float>(d->Line) + height - glyph->DrawOffsetY;
             t = d->YF + static_cast<float>(d->Pen) + glyph->DrawOffsetX;
         }
-        DrawTurnedQuad(r, t, r - h, t + w, shift, glyph->Slot);
+        DrawTurnedQuad(r, t, r - h, t + w, glyph->Slot);
         return;
     }
     if (!d->IntPos) {
         float r = d->XF - static_cast<float>(d->Line) + height - (glyph->DrawOffsetY - 1);
         float t = d->YF + static_cast<float>(d->Pen) + (glyph->DrawOffsetX - 1);
-        DrawTurnedRegion(r, t, r - h - 2, t + w + 2, shift, glyph, d, pass.Graph);
+        DrawTurnedRegion(r, t, r - h - 2, t + w + 2, glyph, d, pass.Graph);
         return;
     }
     int r = d->X + height - Trunc(d->Line) - glyph->DrawOffsetY;
@@ -196,8 +193,7 @@ void DrawVertical(const FONT_HANDLE_RECORD* font, const FONT_GLYPH_ENTRY* glyph,
     QueryGraphSize(font->CacheTexture, &gw, &gh);
     float span = static_cast<float>(pass.Edge ? gw - gw / 2 : gw);
     float x0 = static_cast<float>(r + d->SourceTop), y0 = static_cast<float>(t - d->SourceLeft);
-    RenderGraphQuadF(x0 + shift, y0 + shift, x0 + shift, y0 + span + shift, x0 - gh + shift, y0 + span + shift,
-                     x0 - gh + shift, y0 + shift, pass.Graph, 1);
+    RenderGraphQuadF(x0, y0, x0, y0 + span, x0 - gh, y0 + span, x0 - gh, y0, pass.Graph, 1);
     SetDrawClipRect(before.left, before.top, before.right, before.bottom);
 }
 

@@ -243,6 +243,43 @@ void InkGlyph(const GLYPH_PUT& put, const BASEIMAGE* image, const TEXT_INK& ink)
     }
 }
 
+// The texel of a texture-cache font's memory image at (x, y) has its alpha set.
+bool TexelSet(const BASEIMAGE& cache, int x, int y)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(cache.GraphData) + static_cast<ptrdiff_t>(y) * cache.Pitch +
+                       static_cast<ptrdiff_t>(x) * cache.ColorData.PixelByte;
+    uint32_t texel = cache.ColorData.PixelByte == 2 ? *reinterpret_cast<const uint16_t*>(p)
+                                                    : *reinterpret_cast<const uint32_t*>(p);
+    return (texel & cache.ColorData.AlphaMask) != 0;
+}
+
+// A glyph of the two one-bit types read back from the memory image that a texture cache keeps
+// beside its texture: text where the body texel is set, edge where only the edge plane's is.
+template <typename PIXEL>
+void InkTextureGlyph(const GLYPH_PUT& put, const BASEIMAGE* image, const TEXT_INK& ink)
+{
+    const FONT_HANDLE_RECORD* font = put.Font;
+    const BASEIMAGE& cache = font->CacheImage;
+    if (cache.GraphData == nullptr) return;
+    int cell = font->Settings.CellSize;
+    // Texture slots keep a one-texel border.
+    int left = put.Glyph->SlotColumn * cell + 1 + put.CutX, top = put.Glyph->SlotRow * cell + 1 + put.CutY;
+    int width = put.Dest.right - put.Dest.left;
+    bool edged = font->FontType == HV_FONTTYPE_EDGE;
+    for (int y = put.Dest.top; y < put.Dest.bottom; y++) {
+        int sy = top + y - put.Dest.top;
+        PIXEL* dest = reinterpret_cast<PIXEL*>(static_cast<uint8_t*>(image->GraphData) +
+                                               static_cast<ptrdiff_t>(y) * image->Pitch) +
+                      put.Dest.left;
+        for (int x = 0; x < width; x++) {
+            if (TexelSet(cache, left + x, sy))
+                dest[x] = static_cast<PIXEL>(ink.Color);
+            else if (edged && TexelSet(cache, font->CacheWidth + left + x, sy))
+                dest[x] = static_cast<PIXEL>(ink.EdgeOfEdgeFont);
+        }
+    }
+}
+
 // The layout of a 16-bit image the anti-aliased types blend into, or null.
 const PIXEL_LAYOUT* Layout16(const COLOR_FORMAT_DESC& format)
 {
@@ -308,13 +345,27 @@ void CopyGlyph(const GLYPH_PUT& put, BASEIMAGE* image, BASEIMAGE* edgeImage)
 
 } // namespace
 
-int Font_RenderStringToMemoryImageW(int x, int y, const wchar_t* text, int length, uint32_t color, uint32_t edgeColor,
-                                    const BASEIMAGE* image, const RECT* clip, int handle, int vertical, int* outSize)
+namespace {
+
+template <typename PIXEL>
+void PutGlyph(const GLYPH_PUT& put, const BASEIMAGE* image, const TEXT_INK& ink)
+{
+    if (put.Font->UseTextureCache)
+        InkTextureGlyph<PIXEL>(put, image, ink);
+    else
+        InkGlyph<PIXEL>(put, image, ink);
+}
+
+// The memory-image body; a texture-cache font is drawn only when anyCache is set, and then only its
+// one-bit types (the levels of the anti-aliased ones are not read back from the texture's image).
+int RenderToMemoryImage(int x, int y, const wchar_t* text, int length, uint32_t color, uint32_t edgeColor,
+                        const BASEIMAGE* image, const RECT* clip, int handle, int vertical, int* outSize,
+                        bool anyCache)
 {
     if (outSize != nullptr) outSize[0] = outSize[1] = 0;
     if (handle == -2) handle = Font_ResolveDefaultHandle();
     FONT_HANDLE_RECORD* font = Font_GetHandleRecordNoDefault(handle);
-    if (font == nullptr || font->UseTextureCache || image == nullptr) return -1;
+    if (font == nullptr || (font->UseTextureCache && !anyCache) || image == nullptr) return -1;
     if (text == nullptr || text[0] == 0 || length == 0) return 0;
     RECT bounds = {0, 0, image->Width, image->Height};
     if (clip != nullptr) {
@@ -326,13 +377,29 @@ int Font_RenderStringToMemoryImageW(int x, int y, const wchar_t* text, int lengt
     TEXT_INK ink = MakeInk(image, color, edgeColor, bits);
     return LayOutString(font, text, length, x, y, bounds, vertical, outSize, [&](const GLYPH_PUT& put) {
         if (image->GraphData == nullptr || !Inkable(put.Font->FontType, bits, ink)) return;
+        if (put.Font->UseTextureCache && Font_IsAntiAliasType(put.Font->FontType)) return;
         if (bits == 8)
-            InkGlyph<uint8_t>(put, image, ink);
+            PutGlyph<uint8_t>(put, image, ink);
         else if (bits == 16)
-            InkGlyph<uint16_t>(put, image, ink);
+            PutGlyph<uint16_t>(put, image, ink);
         else if (bits == 32)
-            InkGlyph<uint32_t>(put, image, ink);
+            PutGlyph<uint32_t>(put, image, ink);
     });
+}
+
+} // namespace
+
+int Font_RenderStringToMemoryImageW(int x, int y, const wchar_t* text, int length, uint32_t color, uint32_t edgeColor,
+                                    const BASEIMAGE* image, const RECT* clip, int handle, int vertical, int* outSize)
+{
+    return RenderToMemoryImage(x, y, text, length, color, edgeColor, image, clip, handle, vertical, outSize, false);
+}
+
+int Font_RenderStringToMemoryImageAnyCacheW(int x, int y, const wchar_t* text, int length, uint32_t color,
+                                            uint32_t edgeColor, const BASEIMAGE* image, const RECT* clip, int handle,
+                                            int vertical, int* outSize)
+{
+    return RenderToMemoryImage(x, y, text, length, color, edgeColor, image, clip, handle, vertical, outSize, true);
 }
 
 int RenderStringOnMemoryImageToHandle(int x, int y, const char* text, unsigned int color, unsigned int edgeColor,

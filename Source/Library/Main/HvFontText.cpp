@@ -170,7 +170,6 @@ struct ENGINE_STATE {
     double LineFeed;
     int LineFeeds;
     int Count;
-    float PixelShift;
 };
 
 struct GLYPH_BASE {
@@ -400,7 +399,6 @@ void DrawOne(ENGINE_STATE& s, uint32_t code, const FONT_HANDLE_RECORD* user, con
         draw.CenterY = s.CenterY;
         draw.Sin = s.Sin;
         draw.Cos = s.Cos;
-        draw.PixelShift = s.PixelShift;
         draw.Vertical = s.Vertical;
         draw.Parts = s.Parts;
         draw.BodyBright = s.Colors.BodyBright;
@@ -561,10 +559,8 @@ int Font_RenderText(int mode, int x, int y, float xf, float yf, int intPos, int 
     }
     bool draw = mode == 1;
     uint32_t savedBright = GraphicsDrawState.Bright;
-    if (draw) {
-        s.PixelShift = font->UseTextureCache && !GraphicsState.Caps.PixelCenterCoordinates ? -0.5f : 0.0f;
-        if (!Font_IsEdgeType(font->FontType)) Font_SetDrawBright(s.Colors.BodyBright);
-    }
+    // Glyphs are placed as graphs are: each back-end's graph drawing moves them onto its pixel centres.
+    if (draw && !Font_IsEdgeType(font->FontType)) Font_SetDrawBright(s.Colors.BodyBright);
     FONT_HANDLE_RECORD* user = font;
     const FONT_GLYPH_ENTRY* glyph = nullptr;
     for (int i = 0; i < count; i++) {

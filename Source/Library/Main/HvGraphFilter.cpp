@@ -8,6 +8,7 @@
 
 #include "HvBaseImage.h"
 #include "HvGraphics.h"
+#include "HvGraphicsGraph.h"
 #include "HvGraphicsShader.h"
 #include "HvHandle.h"
 #include "Public/HarvoDraw.h"
@@ -299,6 +300,8 @@ int GraphFilter_Dispatch(int isBlend, int source, int blendGraph, int destinatio
     FILTER_SIZE sourceSize = {}, destSize = {};
     GRAPH_FILTER_INFO info = {};
     if (!GraphOrShadowMapSize(source, &sourceSize, &info.SourceGraph) || !SizeInRange(sourceSize)) return -1;
+    // A graph that shows a movie is filtered at its current frame.
+    if (info.SourceGraph != nullptr) Graphics_RefreshGraphMovie(info.SourceGraph);
     if (destination == -2) {
         GetMainScreenSize(&destSize.Width, &destSize.Height);
     } else if (!GraphOrShadowMapSize(destination, &destSize, &info.DestGraph) || !SizeInRange(destSize)) {
@@ -310,6 +313,7 @@ int GraphFilter_Dispatch(int isBlend, int source, int blendGraph, int destinatio
     if (isBlend) {
         info.BlendGraphRecord = Graphics_GetGraphRecord(blendGraph, 0);
         if (info.BlendGraphRecord == nullptr || kind < 0 || kind >= IMAGE_BLEND_NUM) return -1;
+        Graphics_RefreshGraphMovie(info.BlendGraphRecord);
     } else if (kind < 0 || kind >= IMAGE_FILTER_NUM) {
         return -1;
     }

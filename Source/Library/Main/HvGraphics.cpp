@@ -17,6 +17,7 @@
 #include "HvSystem.h"
 #include "HvWindow.h"
 #include "Public/HarvoGraphics.h"
+#include "Public/HarvoSystem.h"
 
 #include <cstring>
 
@@ -285,10 +286,12 @@ int SetGraphicsResetOnModeChange(int flag)
     return 0;
 }
 
+// The device then keeps the processor's double precision, whatever the flag.
 int SetLargeCoordinate3DMode(int flag)
 {
     if (SystemFlags.Started) return -1;
     GraphicsDrawState.LargeCoordinate3DMode = flag;
+    SetPreserveFpuPrecision(1);
     return 0;
 }
 

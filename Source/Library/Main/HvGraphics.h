@@ -122,6 +122,12 @@ inline bool Graphics_HardwarePathUsable()
     return GraphicsState.HardwareFlag == 1 && GraphicsState.DrawToUserScreenBuffer == 0;
 }
 
+// Graphics have started and draw through the software renderer.
+inline bool Graphics_SoftwarePathInUse()
+{
+    return GraphicsState.Initialized && !Graphics_HardwarePathUsable();
+}
+
 struct GRAPHICS_DRAW_STATE {
     uint32_t WorkBufferSizes[3];
     int BuiltinTextureHandles[10];
@@ -349,6 +355,20 @@ void Graphics_EndDepthOnlyDraw();
 struct MEMIMG_TRIANGLE_VERTEX;
 
 // ---- Software path (HvGraphicsSoft.cpp): the screen images and the drawers on SoftDrawTarget; 0 unless said.
+// What the software renderer has no drawing for: such a call returns -1 instead of drawing nothing.
+enum SOFT_REFUSAL {
+    SOFT_REFUSAL_BLEND_MODE,   // a blend mode other than 0 to 4, 10 and 11
+    SOFT_REFUSAL_3D,           // 3D primitives, shapes and graphs, vertex buffers, 3D vertex arrays
+    SOFT_REFUSAL_POINTS_LINES, // the point and line forms of the 2D vertex arrays
+    SOFT_REFUSAL_SAMPLING,     // bilinear and anisotropic sampling
+    SOFT_REFUSAL_COLOR_OFFSET, // a colour offset other than 0
+    SOFT_REFUSAL_DEPTH,        // depth-only drawing
+    SOFT_REFUSAL_COUNT
+};
+// -1, logging what was refused the first time since the screen images were made.
+int Graphics_SoftRefuse(SOFT_REFUSAL what);
+// 0 when the software drawers blend in the blend mode in force, else the blend-mode refusal.
+int Graphics_SoftCheckBlendMode();
 // 0, or -1 after logging which image could not be made.
 int Graphics_CreateScreenImages();
 int Graphics_FreeScreenImages();
@@ -356,6 +376,10 @@ int Graphics_FreeScreenImages();
 void Graphics_SelectSoftDrawTarget();
 // Fills the rectangle (null: the whole target) with the background colour.
 int Graphics_SoftClearDrawTarget(const RECT* rect);
+// Fills the rectangle of the graph's software image with the colour: an opaque image through the box
+// drawer under the software draw state (alpha unused), an image with alpha by replacing colour and alpha.
+// 0, or -1 for a palette image and in a blend mode without a software form.
+int Graphics_SoftFillGraphRect(GRAPH_HANDLE* graph, const RECT& rect, int r, int g, int b, int a);
 int Graphics_SoftDrawPixel(int x, int y, uint32_t color);
 int Graphics_SoftSetPixelList(const PIXEL_SET_ENTRY* points, int count);
 int Graphics_SoftDrawLine(int x1, int y1, int x2, int y2, uint32_t color);

@@ -127,6 +127,8 @@ void AAShape_Begin(AA_SHAPE_SAVE* save, unsigned int color)
     if (ReplacedInvertingMode(save->BlendMode)) c = CHANNELS{255 - c.R, 255 - c.G, 255 - c.B};
     PutBright((c.R << 16) | (c.G << 8) | c.B);
     save->Premultiplied = PremultipliedMode(d.BlendMode) ? 1 : 0;
+    // The software path draws the lists aliased, in the blend modes its drawers have.
+    save->Result = Graphics_HardwarePathUsable() ? 0 : Graphics_SoftCheckBlendMode();
 }
 
 void AAShape_Submit(const GRAPH_LIST_VERTEX* begin, const GRAPH_LIST_VERTEX* end, bool triangles, int texture)
@@ -141,13 +143,14 @@ void AAShape_Submit(const GRAPH_LIST_VERTEX* begin, const GRAPH_LIST_VERTEX* end
     Graphics_DrawQuadList2D(&list);
 }
 
-void AAShape_End(const AA_SHAPE_SAVE& save)
+int AAShape_End(const AA_SHAPE_SAVE& save)
 {
     if (!GraphicsDrawState.ShapeStateSaved) {
         if (save.SamplingMode != -1) SetDrawSamplingMode(save.SamplingMode);
         if (save.BlendMode != -1) SetBlendState(save.BlendMode, save.BlendParam);
     }
     PutBright(save.Bright);
+    return save.Result;
 }
 
 // Three quads across a thin line on the stroke texture, a 3 x 3 grid on the edge texture for a thick one.
@@ -188,8 +191,7 @@ int RenderLineAA(float x1, float y1, float x2, float y2, unsigned int color, flo
     }
     AAShape_Submit(vertices, out, false,
                    thin ? Graphics_GetAAStrokeTexture(save.Premultiplied) : Graphics_GetAAEdgeTexture(save.Premultiplied));
-    AAShape_End(save);
-    return 0;
+    return AAShape_End(save);
 }
 
 } // namespace Harvo

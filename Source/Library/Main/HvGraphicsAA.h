@@ -19,12 +19,14 @@ struct AA_SHAPE_SAVE {
     unsigned int Color;
     // The edge textures' variant for the blend mode in force during the shape.
     int Premultiplied;
+    // The shape's result: -1 when the software path has no form of the blend mode in force during it.
+    int Result;
 };
 
 // Save, sampling and blend override, the colour into the draw bright colour, the texture variant.
 void AAShape_Begin(AA_SHAPE_SAVE* save, unsigned int color);
-// Puts back what AAShape_Begin changed.
-void AAShape_End(const AA_SHAPE_SAVE& save);
+// Puts back what AAShape_Begin changed; the shape's result.
+int AAShape_End(const AA_SHAPE_SAVE& save);
 
 // Box, rounded rectangle, quadrangle and triangle: coordinates name pixel corners.
 inline float AAShape_CornerShift()

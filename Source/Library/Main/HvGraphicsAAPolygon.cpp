@@ -241,8 +241,8 @@ int DrawPolygon(float* x, float* y, int n, unsigned int color, int fill, float t
         }
         AAShape_Submit(batch.Vertices, batch.Out, batch.Triangles, texture);
     }
-    AAShape_End(save);
-    if (drawn) return 0;
+    int result = AAShape_End(save);
+    if (drawn) return result;
     int p[8];
     for (int i = 0; i < n; i++) p[2 * i] = Math_FloatToInt(x[i]), p[2 * i + 1] = Math_FloatToInt(y[i]);
     int solid = fill ? 1 : 0;
@@ -293,8 +293,7 @@ int Graphics_FillBoxAA(float x1, float y1, float x2, float y2, unsigned int colo
     GRAPH_LIST_VERTEX* out = vertices;
     NinePatch(&out, x, y, AA_EDGE_T, true);
     AAShape_Submit(vertices, out, false, Graphics_GetAAEdgeTexture(save.Premultiplied));
-    AAShape_End(save);
-    return 0;
+    return AAShape_End(save);
 }
 
 // The right and bottom bands are drawn one pixel in, mirrored, so that they sample the far half of the
@@ -338,8 +337,7 @@ int Graphics_OutlineBoxAA(float x1, float y1, float x2, float y2, unsigned int c
     }
     AAShape_Submit(vertices, out, false, thin ? Graphics_GetAAOutlineTextureA(save.Premultiplied)
                                   : Graphics_GetAAOutlineTextureB(save.Premultiplied));
-    AAShape_End(save);
-    return 0;
+    return AAShape_End(save);
 }
 
 int Graphics_FillQuadrangleAA(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,

@@ -179,8 +179,7 @@ int DrawRoundRectRim(float x1, float y1, float x2, float y2, float rx, float ry,
     RoundRectSegments(points, division,
                       [&](const RING_POINT& p, const RING_POINT& q, bool side) { segment(batch, p, q, side); });
     finish(batch, cx, cy, save, thin);
-    AAShape_End(save);
-    return 0;
+    return AAShape_End(save);
 }
 
 } // namespace
@@ -200,8 +199,7 @@ int Graphics_FillOvalAA(float x, float y, float rx, float ry, int division, unsi
     batch.Rings = &rings;
     OvalSegments(x, y, n, [&](const RING_POINT& p, const RING_POINT& q, bool side) { batch.FilledSegment(p, q, side); });
     AAShape_Submit(batch.Vertices, batch.Out, true, Graphics_GetAAEdgeTexture(save.Premultiplied));
-    AAShape_End(save);
-    return 0;
+    return AAShape_End(save);
 }
 
 int Graphics_OutlineOvalAA(float x, float y, float rx, float ry, int division, unsigned int color, float thickness)
@@ -219,8 +217,7 @@ int Graphics_OutlineOvalAA(float x, float y, float rx, float ry, int division, u
     OvalSegments(x, y, n, [&](const RING_POINT& p, const RING_POINT& q, bool side) { batch.OutlineSegment(p, q, side); });
     AAShape_Submit(batch.Vertices, batch.Out, false, thin ? Graphics_GetAAStrokeTexture(save.Premultiplied)
                             : Graphics_GetAAEdgeTexture(save.Premultiplied));
-    AAShape_End(save);
-    return 0;
+    return AAShape_End(save);
 }
 
 int Graphics_FillCircleAA(float x, float y, float radius, int division, unsigned int color)

@@ -37,6 +37,8 @@ int Graphics_D3D11_ShaderConstantBuffer_Update(SHADER_CONSTANT_BUFFER_HANDLE* bu
 int Graphics_D3D11_ShaderConstantBuffer_Release(SHADER_CONSTANT_BUFFER_HANDLE* buffer);
 int Graphics_D3D11_SetupModelShaders();
 // Bind the object of a valid shader handle of the kind; -1 (nothing bound) for anything else.
+// The shader-vertex input layout for the bound application vertex shader (its own signature).
+ID3D11InputLayout* Graphics_D3D11_ShaderVertexInputLayout();
 int Graphics_D3D11_StateCache_SetVertexShaderHandle(int shader);
 int Graphics_D3D11_StateCache_SetGeometryShaderHandle(int shader);
 int Graphics_D3D11_StateCache_SetPixelShaderHandle(int shader);

@@ -403,6 +403,22 @@ int Graphics_D3D11_StateCache_CommitForBatchDraw(int fullAlpha);
 int Graphics_D3D11_StateCache_ApplyStateObjects();
 void Graphics_D3D11_StateCache_RefreshAll();
 void Graphics_D3D11_StateCache_SetDefaults();
+// The settings of the cache that Restore sends again, kept over the new device's defaults.
+struct D3D11_KEPT_SETTINGS {
+    int BlendMode;
+    int CustomBlend[7];
+    int PixelOptionA, PixelOptionB, PixelOptionC;
+    int KeepTargetAlpha;
+    int AnisotropyMode;
+    D3D11_TEXTURE_ADDRESS_MODE Address[D3D11_SAMPLER_SLOTS][3];
+    int TextureTransformEnable;
+    float TextureMatrix[4][4];
+    int Topology;
+    D3D11_FIXED_FUNCTION Fixed;
+};
+D3D11_KEPT_SETTINGS Graphics_D3D11_StateCache_KeepSettings();
+// Writes kept settings back into the cache; Restore then sends them.
+void Graphics_D3D11_StateCache_PutBackSettings(const D3D11_KEPT_SETTINGS& kept);
 int Graphics_D3D11_StateCache_Restore();
 // Forgets every bound object (the device is gone).
 void Graphics_D3D11_StateCache_Forget();

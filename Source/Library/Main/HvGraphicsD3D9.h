@@ -27,6 +27,9 @@ struct D3D9_DEVICE_STATE {
     int RefuseDeviceEx;
     int RefuseMixedVertexProcessing;
     int RefuseDevice;
+    // Test hooks: devices with a narrower back buffer are refused; the format checks refuse these formats.
+    int RefuseNarrowerThan;
+    D3DFORMAT RefuseFormats[8];
 };
 
 extern D3D9_DEVICE_STATE D3D9DeviceState;

@@ -67,7 +67,6 @@ struct D3D9_DRAW_SETTINGS {
     int TextureDirty;
     int SamplingMode;
     int BrightRed, BrightGreen, BrightBlue;
-    RECT DrawArea;
 };
 
 // Lights, material, fog and texture transforms as last given (light indices 0-255 are kept).
@@ -376,7 +375,18 @@ struct GRAPH_TEXTURE_D3D9 {
     IDirect3DSurface9* Depth;
 };
 
-void Graphics_D3D9_ChooseTextureFormats();
+// Texture formats by colour-format index, then two roles of the screen's colour depth: the drawable
+// colour format and the alpha-test one. Unknown where the device offers none.
+constexpr int D3D9_ROLE_DRAWABLE_SCREEN = 49;
+constexpr int D3D9_ROLE_ALPHA_TEST_SCREEN = 50;
+constexpr int D3D9_ROLE_COUNT = 51;
+// Chooses and logs every role; false when one that must exist has no format (HvGraphicsD3D9Format.cpp).
+bool Graphics_D3D9_ChooseTextureFormats();
+D3DFORMAT Graphics_D3D9_FormatOfRole(int role);
+// The depth formats for 16, 24 and 32 bits, logged.
+void Graphics_D3D9_ChooseDepthFormats();
+// "D3DFMT_" and the format's name, as the log gives it.
+const wchar_t* Graphics_D3D9_FormatName(D3DFORMAT format);
 // The tile's 2D texture, null when it has none.
 IDirect3DTexture9* Graphics_D3D9_TileTexture(const GRAPH_TEXTURE_TILE* tile);
 GRAPH_TEXTURE_D3D9* Graphics_D3D9_TileObjects(const GRAPH_TEXTURE_TILE* tile);

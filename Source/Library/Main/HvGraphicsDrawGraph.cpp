@@ -137,6 +137,7 @@ int Graphics_DrawGraphTileMap(int x, int y, int columns, int rows, const int* ma
 int Graphics_SoftDrawGraphTileMap(int x, int y, int columns, int rows, const int* map, int pitch, int,
                                   const int* graphs, int transparent)
 {
+    if (Graphics_SoftCheckBlendMode() < 0) return -1;
     return WalkTileMap(x, y, columns, rows, map, pitch, graphs, [&](int ix, int iy, float, float, GRAPH_HANDLE* g) {
         Graphics_SoftDrawGraph(ix, iy, g, transparent);
     });
@@ -218,10 +219,11 @@ int Graphics_DrawGraphTiledRotated(int x1, int y1, int x2, int y2, int scrollX, 
     return 0;
 }
 
-// Unturned tiles are stretched blits, turned ones quadrangles.
+// Unturned tiles are stretched blits, turned ones quadrangles; -1 in a blend mode without a software form.
 int Graphics_SoftDrawGraphTiledRotated(int x1, int y1, int x2, int y2, int scrollX, int scrollY, double scale,
                                        double angle, const GRAPH_HANDLE* graph, int transparent)
 {
+    if (Graphics_SoftCheckBlendMode() < 0) return -1;
     TiledFill(x1, y1, x2, y2, scrollX, scrollY, scale, angle, graph, false,
               [&](float ax, float ay, float bx, float by, float cx, float cy, float dx, float dy) {
                   auto whole = [](float v) { return std::fabs(v) < 1.0e9f; };

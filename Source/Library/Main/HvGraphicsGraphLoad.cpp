@@ -32,7 +32,7 @@ uint8_t* PlaceImage(uint8_t* at, const BASEIMAGE* image, BASEIMAGE** out)
 {
     BASEIMAGE* copy = reinterpret_cast<BASEIMAGE*>(at);
     *copy = *image;
-    size_t pixels = BaseImage_GetPixelDataSize(image);
+    size_t pixels = static_cast<size_t>(BaseImage_GetPixelDataSize(image));
     copy->GraphData = at + sizeof(BASEIMAGE);
     if (image->GraphData != nullptr) memcpy(copy->GraphData, image->GraphData, pixels);
     *out = copy;
@@ -137,8 +137,12 @@ int Graphics_SetRestoreSource(int noRestore, int graph, const wchar_t* fileName,
             memcpy(at + colorBytes, alphaData, alphaBytes);
         }
     } else {
-        size_t bytes = sizeof(BASEIMAGE) + Align8(BaseImage_GetPixelDataSize(rgb));
-        if (alpha != nullptr) bytes += sizeof(BASEIMAGE) + Align8(BaseImage_GetPixelDataSize(alpha));
+        // An image whose data size is unknown cannot be copied, so nothing restores it.
+        int64_t rgbBytes = BaseImage_GetPixelDataSize(rgb);
+        int64_t alphaBytes = alpha != nullptr ? BaseImage_GetPixelDataSize(alpha) : 0;
+        if (rgbBytes < 0 || alphaBytes < 0) return -1;
+        size_t bytes = sizeof(BASEIMAGE) + Align8(static_cast<size_t>(rgbBytes));
+        if (alpha != nullptr) bytes += sizeof(BASEIMAGE) + Align8(static_cast<size_t>(alphaBytes));
         source = static_cast<GRAPH_RESTORE_SOURCE*>(Memory_AllocZero(head + bytes, HV_HERE));
         if (source == nullptr) {
             Log_AddTextW(L"転送する基本イメージを保存するメモリ領域の確保に失敗しました\n");

@@ -5,6 +5,7 @@
 // screen. Keeps no state but the description of the ARGB buffers; calls the
 // movie module, the Theora decoder, the graph copies, drawing and input.
 #include "HvGraphicsGraph.h"
+#include "HvGraphicsPlatform.h"
 
 #include "HvCharName.h"
 #include "HvGraphics.h"
@@ -191,9 +192,12 @@ int Graphics_CreateMovieGraph(GRAPH_CREATE_PARAM* param, int graph, const wchar_
     }
     MOVIE_HANDLE_RECORD* record = Movie_GetRecord(movie);
     bool rightHalfAlpha = record->OpenParam.AlphaInRightHalf != 0;
+    // Frames that carry their own alpha: 32-bit RGB from the platform's renderer, kept as it comes.
+    bool rgb32 = !record->IsTheora && Movie_Platform_DeliversRgb32Frames(record);
+    bool platformAlpha = record->OpenParam.KeepPlatformAlpha != 0 && rgb32;
     GRAPH_SETUP_PARAM& setup = param->SetupParam;
     setup.ColorBitDepth = GetScreenBitDepth();
-    setup.EmptyGraphAlpha = 0;
+    setup.EmptyGraphAlpha = platformAlpha ? 1 : 0;
     setup.ChannelCount = 0;
     setup.ChannelBitDepth = 0;
     setup.UseColorKey = 0;
@@ -203,8 +207,8 @@ int Graphics_CreateMovieGraph(GRAPH_CREATE_PARAM* param, int graph, const wchar_
     setup.PlatformFormat = 0;
     setup.MipLevels = 0;
     setup.SpareFlag = 1;
-    // Theora movies are never platform-rendered 32-bit frames, so they draw as plain render targets.
-    if (!rightHalfAlpha && GraphicsState.Caps.ShadersAvailable) {
+    bool theoraOnD3D9 = record->IsTheora && GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D9;
+    if (theoraOnD3D9 || (!rightHalfAlpha && GraphicsState.Caps.ShadersAvailable && !platformAlpha)) {
         setup.RenderTarget = 1;
         setup.RenderTargetAlpha = 0;
         setup.RenderTargetFloat = 0;
@@ -215,9 +219,11 @@ int Graphics_CreateMovieGraph(GRAPH_CREATE_PARAM* param, int graph, const wchar_
         setup.SampleCount = 0;
         setup.SampleQuality = 0;
     }
+    Movie_Platform_PrepareGraph(record, &setup);
     int graphWidth = rightHalfAlpha ? record->Width / 2 : record->Width;
-    if (Graphics_SetupGraphImage(&setup, graph, graphWidth, record->Height, 0, rightHalfAlpha ? 1 : 0, 0, 0, 0,
-                                 setup.MipLevels, onLoader) != 0) {
+    int alpha = rightHalfAlpha || setup.EmptyGraphAlpha ? 1 : 0;
+    if (Graphics_SetupGraphImage(&setup, graph, graphWidth, record->Height, 0, alpha, 0, 0, 0, setup.MipLevels,
+                                 onLoader) != 0) {
         Log_AddFormatW(L"Graph Handle Setup Error : %s", fileName != nullptr ? fileName : L"");
         Movie_DeleteHandle(movie);
         return -1;
@@ -335,9 +341,19 @@ void* GetGraphMovieArgbImage(int graph)
     int movieHandle = MovieOf(record);
     if (movieHandle < 0) return record->FullColorImage;
     MOVIE_HANDLE_RECORD* movie = Movie_GetRecord(movieHandle);
-    if (movie == nullptr || movie->ImageState == 1 || movie->CurrentFrameImage == nullptr) return nullptr;
-    // The current frame of a Theora movie is converted on request, playing or not.
-    if (movie->IsTheora) Theora_GetFrameBaseImage(movie->Decoder);
+    if (movie == nullptr || movie->ImageState == 1) return nullptr;
+    if (movie->IsTheora) {
+        // The current frame of a Theora movie is converted on request, playing or not.
+        Theora_GetFrameBaseImage(movie->Decoder);
+    } else if (!Movie_IsPlaying(movieHandle)) {
+        // A platform movie that is not playing decodes the frame at its position only while it plays.
+        int at = GetGraphMovieTime(graph);
+        PlayGraphMovie(graph, 1, 0);
+        Movie_RefreshCurrentFrame(movieHandle, 1);
+        PauseGraphMovie(graph, 0);
+        SeekGraphMovieTime(graph, at);
+    }
+    if (movie->CurrentFrameImage == nullptr) return nullptr;
     BaseImage_DescribeARGB8(&ArgbDescription.ColorData);
     ArgbDescription.Width = record->Width;
     ArgbDescription.Height = record->Height;

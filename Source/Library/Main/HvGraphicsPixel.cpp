@@ -257,10 +257,7 @@ int Graphics_FillGraph(int graph, int r, int g, int b, int a, int noWait)
         BaseImage_Free(&fill);
         return result < 0 ? -1 : 0;
     }
-    if (!MemImg_IsValid(&record->SoftwareImage)) return -1;
-    const RECT whole = {0, 0, record->Width, record->Height};
-    MemImg_DrawFilledBox(&record->SoftwareImage, &whole, MakeColorCode(r, g, b));
-    return 0;
+    return Graphics_SoftFillGraphRect(record, RECT{0, 0, record->Width, record->Height}, r, g, b, a);
 }
 
 int FillGraph(int graph, int r, int g, int b, int a)

@@ -57,6 +57,8 @@ struct SHADER_BACKEND_PART {
     void* Object;
     int ConstantCount;
     const void* Constants;
+    // Direct3D 11 vertex shaders: the shader-vertex input layout made against this shader's own signature.
+    void* InputLayout;
 };
 
 struct SHADER_HANDLE {

@@ -9,13 +9,28 @@
 #include "HvMemImgBlit.h"
 #include "HvMemImgTextured.h"
 #include "HvUseCLib.h"
+#include "Public/HarvoImage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace Harvo {
 
 namespace {
+
+// What each refusal names in its log line.
+const wchar_t* const REFUSAL_TEXT[SOFT_REFUSAL_COUNT] = {
+    L"ソフトウエアレンダリングで描けるブレンドモードは 0〜4, 10, 11 だけです\n",
+    L"ソフトウエアレンダリングでは３Ｄ描画と頂点バッファは描けません\n",
+    L"ソフトウエアレンダリングでは頂点配列の点と線の描画はできません\n",
+    L"ソフトウエアレンダリングではバイリニア補間と異方性フィルタリングは使えません\n",
+    L"ソフトウエアレンダリングでは色の加算値は使えません\n",
+    L"ソフトウエアレンダリングでは深度だけの描画はできません\n",
+};
+
+// The refusals logged since the screen images were made.
+bool RefusalLogged[SOFT_REFUSAL_COUNT];
 
 int ScreenColorType()
 {
@@ -27,6 +42,16 @@ MEMIMG* Target()
 {
     MEMIMG* target = GraphicsState.SoftDrawTarget;
     return target != nullptr && MemImg_IsValid(target) ? target : nullptr;
+}
+
+// Runs draw(target) when the software drawers blend in the mode in force: 0, or the refusal. Without a
+// target image nothing is drawn.
+template <typename DRAW>
+int Blended(DRAW draw)
+{
+    if (Graphics_SoftCheckBlendMode() < 0) return -1;
+    if (MEMIMG* target = Target()) draw(target);
+    return 0;
 }
 
 uint32_t ClearValue(const MEMIMG* image)
@@ -70,6 +95,7 @@ void DrawSpanRuns(MEMIMG* target, const SCAN_SPAN* table, const RECT& area, uint
 template <typename BUILD>
 int DrawRing(uint32_t color, BUILD build)
 {
+    if (Graphics_SoftCheckBlendMode() < 0) return -1;
     MEMIMG* target = Target();
     if (target == nullptr) return 0;
     const int* a = GraphicsDrawState.DrawArea;
@@ -86,9 +112,33 @@ int DrawRing(uint32_t color, BUILD build)
 
 } // namespace
 
+int Graphics_SoftRefuse(SOFT_REFUSAL what)
+{
+    if (!RefusalLogged[what]) Log_AddTextW(REFUSAL_TEXT[what]);
+    RefusalLogged[what] = true;
+    return -1;
+}
+
+int Graphics_SoftCheckBlendMode()
+{
+    switch (GraphicsDrawState.BlendMode) {
+    case DRAW_BLEND_NONE:
+    case DRAW_BLEND_ALPHA:
+    case DRAW_BLEND_ADD:
+    case DRAW_BLEND_SUB:
+    case DRAW_BLEND_MUL:
+    case DRAW_BLEND_INVSRC:
+    case DRAW_BLEND_MULA:
+        return 0;
+    default:
+        return Graphics_SoftRefuse(SOFT_REFUSAL_BLEND_MODE);
+    }
+}
+
 int Graphics_CreateScreenImages()
 {
     GRAPHICS_SYSTEM_STATE& g = GraphicsState;
+    std::fill(RefusalLogged, RefusalLogged + SOFT_REFUSAL_COUNT, false);
     int width = 0, height = 0;
     GetMainScreenSize(&width, &height);
     int type = ScreenColorType();
@@ -139,10 +189,28 @@ int Graphics_SoftClearDrawTarget(const RECT* rect)
     return 0;
 }
 
+int Graphics_SoftFillGraphRect(GRAPH_HANDLE* graph, const RECT& rect, int r, int g, int b, int a)
+{
+    MEMIMG* image = &graph->SoftwareImage;
+    if (!MemImg_IsValid(image) || image->Base->UsePalette) return -1;
+    if (!image->Base->UseAlpha) {
+        if (Graphics_SoftCheckBlendMode() < 0) return -1;
+        MemImg_DrawFilledBox(image, &rect, MakeColorCode(r, g, b));
+        return 0;
+    }
+    // The box drawer does not draw into images with alpha: their pixels are replaced, alpha included.
+    RECT clipped = rect;
+    const RECT whole = {0, 0, image->Width, image->Height};
+    Rect_Clip(&clipped, &whole);
+    uint32_t value = BaseImage_PackColor(image->Base->ColorFormat, static_cast<unsigned>(r), static_cast<unsigned>(g),
+                                         static_cast<unsigned>(b), static_cast<unsigned>(a));
+    if (clipped.left < clipped.right && clipped.top < clipped.bottom) MemImg_FillRectRaw(image, &clipped, value);
+    return 0;
+}
+
 int Graphics_SoftDrawPixel(int x, int y, uint32_t color)
 {
-    if (MEMIMG* target = Target()) MemImg_DrawPixel(target, x, y, color);
-    return 0;
+    return Blended([&](MEMIMG* target) { MemImg_DrawPixel(target, x, y, color); });
 }
 
 int Graphics_SoftSetPixelList(const PIXEL_SET_ENTRY* points, int count)
@@ -153,14 +221,12 @@ int Graphics_SoftSetPixelList(const PIXEL_SET_ENTRY* points, int count)
 
 int Graphics_SoftDrawLine(int x1, int y1, int x2, int y2, uint32_t color)
 {
-    if (MEMIMG* target = Target()) MemImg_DrawLine(target, x1, y1, x2, y2, color);
-    return 0;
+    return Blended([&](MEMIMG* target) { MemImg_DrawLine(target, x1, y1, x2, y2, color); });
 }
 
 int Graphics_SoftDrawLineList(const LINE_DRAW_RECORD* lines, int count)
 {
-    if (MEMIMG* target = Target()) MemImg_DrawLines(target, lines, count);
-    return 0;
+    return Blended([&](MEMIMG* target) { MemImg_DrawLines(target, lines, count); });
 }
 
 // Four lines, each leaving out its last point, so every border pixel is drawn once; a box with no
@@ -180,42 +246,42 @@ int Graphics_SoftDrawBoxOutline(int x1, int y1, int x2, int y2, uint32_t color)
 
 int Graphics_SoftDrawFilledBox(int x1, int y1, int x2, int y2, uint32_t color)
 {
-    if (MEMIMG* target = Target()) MemImg_DrawFilledBoxXY(target, x1, y1, x2, y2, color);
-    return 0;
+    return Blended([&](MEMIMG* target) { MemImg_DrawFilledBoxXY(target, x1, y1, x2, y2, color); });
 }
 
 int Graphics_SoftDrawFilledBoxList(const BOX_DRAW_RECORD* boxes, int count)
 {
-    if (MEMIMG* target = Target()) MemImg_DrawFilledBoxes(target, boxes, count);
-    return 0;
+    return Blended([&](MEMIMG* target) { MemImg_DrawFilledBoxes(target, boxes, count); });
 }
 
 int Graphics_SoftDrawCircle(int x, int y, int radius, uint32_t color, int fill, int evenWidth, int evenHeight)
 {
-    if (MEMIMG* target = Target()) MemImg_DrawCircle(target, x, y, radius, color, fill, evenWidth, evenHeight);
-    return 0;
+    return Blended(
+        [&](MEMIMG* target) { MemImg_DrawCircle(target, x, y, radius, color, fill, evenWidth, evenHeight); });
 }
 
 int Graphics_SoftDrawOval(int x, int y, int radiusX, int radiusY, uint32_t color, int fill, int shiftX, int shiftY)
 {
-    if (MEMIMG* target = Target()) MemImg_DrawOval(target, x, y, radiusX, radiusY, color, fill, shiftX, shiftY);
-    return 0;
+    return Blended(
+        [&](MEMIMG* target) { MemImg_DrawOval(target, x, y, radiusX, radiusY, color, fill, shiftX, shiftY); });
 }
 
 int Graphics_SoftDrawGraph(int x, int y, const GRAPH_HANDLE* graph, int transparent)
 {
-    MEMIMG* target = Target();
-    if (target == nullptr || !MemImg_IsValid(&graph->SoftwareImage)) return 0;
-    MemImg_Draw(target, &graph->SoftwareImage, x, y, transparent, GraphicsState.SoftBlendImage);
-    return 0;
+    const MEMIMG* source = SourceOf(graph);
+    return Blended([&](MEMIMG* target) {
+        if (source != nullptr) MemImg_Draw(target, source, x, y, transparent, GraphicsState.SoftBlendImage);
+    });
 }
 
 int Graphics_SoftDrawGraphStretched(int x1, int y1, int x2, int y2, const GRAPH_HANDLE* graph, int transparent)
 {
-    MEMIMG* target = Target();
-    if (target == nullptr || !MemImg_IsValid(&graph->SoftwareImage)) return 0;
-    MemImg_DrawScaledXY(target, &graph->SoftwareImage, x1, y1, x2, y2, transparent, GraphicsState.SoftBlendImage);
-    return 0;
+    const MEMIMG* source = SourceOf(graph);
+    return Blended([&](MEMIMG* target) {
+        if (source != nullptr) {
+            MemImg_DrawScaledXY(target, source, x1, y1, x2, y2, transparent, GraphicsState.SoftBlendImage);
+        }
+    });
 }
 
 int Graphics_SoftDrawThickCircle(int x, int y, int radius, uint32_t color, int thickness)
@@ -246,10 +312,8 @@ int Graphics_SoftDrawQuadrangle(int x1, int y1, int x2, int y2, int x3, int y3, 
                                 int fill)
 {
     if (fill == 1) {
-        MEMIMG* target = Target();
         const MEMIMG_TRIANGLE_VERTEX v[4] = {{x1, y1, 0, 0}, {x2, y2, 0, 0}, {x4, y4, 0, 0}, {x3, y3, 0, 0}};
-        if (target != nullptr) MemImg_DrawTrianglePair(target, nullptr, v, 0, nullptr, color);
-        return 0;
+        return Blended([&](MEMIMG* target) { MemImg_DrawTrianglePair(target, nullptr, v, 0, nullptr, color); });
     }
     int param = GraphicsDrawState.BlendParam;
     const LINE_DRAW_RECORD lines[4] = {{x1, y1, x2, y2, color, param},
@@ -262,24 +326,23 @@ int Graphics_SoftDrawQuadrangle(int x1, int y1, int x2, int y2, int x3, int y3, 
 int Graphics_SoftDrawTexturedTriangle(const MEMIMG_TRIANGLE_VERTEX* vertices, const GRAPH_HANDLE* graph,
                                       int transparent, uint32_t color)
 {
-    MEMIMG* target = Target();
-    if (target == nullptr) return 0;
     const MEMIMG* source = SourceOf(graph);
-    if (graph != nullptr && source == nullptr) return 0;
-    MemImg_DrawTexturedTriangle(target, source, vertices, transparent, GraphicsState.SoftBlendImage, color);
-    return 0;
+    return Blended([&](MEMIMG* target) {
+        if (graph != nullptr && source == nullptr) return;
+        MemImg_DrawTexturedTriangle(target, source, vertices, transparent, GraphicsState.SoftBlendImage, color);
+    });
 }
 
 int Graphics_SoftDrawRotatedGraph(float x, float y, float scale, float angle, const GRAPH_HANDLE* graph,
                                   int transparent, int reverseX, int reverseY)
 {
-    MEMIMG* target = Target();
     const MEMIMG* source = SourceOf(graph);
     int cx, cy;
-    if (target == nullptr || source == nullptr || !WholePixel(x, &cx) || !WholePixel(y, &cy)) return 0;
-    MemImg_DrawRotated(target, source, cx, cy, angle, scale, scale, transparent, reverseX, reverseY,
-                       GraphicsState.SoftBlendImage);
-    return 0;
+    if (source == nullptr || !WholePixel(x, &cx) || !WholePixel(y, &cy)) return Graphics_SoftCheckBlendMode();
+    return Blended([&](MEMIMG* target) {
+        MemImg_DrawRotated(target, source, cx, cy, angle, scale, scale, transparent, reverseX, reverseY,
+                           GraphicsState.SoftBlendImage);
+    });
 }
 
 int Graphics_SoftDrawRotatedGraphD(float x, float y, double scale, double angle, const GRAPH_HANDLE* graph,
@@ -291,12 +354,12 @@ int Graphics_SoftDrawRotatedGraphD(float x, float y, double scale, double angle,
 int Graphics_SoftDrawGraphQuad(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4,
                                const GRAPH_HANDLE* graph, int transparent)
 {
-    MEMIMG* target = Target();
     const MEMIMG* source = SourceOf(graph);
-    if (target == nullptr || source == nullptr) return 0;
     const POINT corners[4] = {{x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}};
-    MemImg_DrawTexturedQuad(target, source, corners, transparent, GraphicsState.SoftBlendImage);
-    return 0;
+    return Blended([&](MEMIMG* target) {
+        if (source == nullptr) return;
+        MemImg_DrawTexturedQuad(target, source, corners, transparent, GraphicsState.SoftBlendImage);
+    });
 }
 
 int Graphics_SoftDrawGraphQuadF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
@@ -305,7 +368,7 @@ int Graphics_SoftDrawGraphQuadF(float x1, float y1, float x2, float y2, float x3
     const float f[8] = {x1, y1, x2, y2, x3, y3, x4, y4};
     int c[8];
     for (int i = 0; i < 8; i++) {
-        if (!WholePixel(f[i], &c[i])) return 0;
+        if (!WholePixel(f[i], &c[i])) return Graphics_SoftCheckBlendMode();
     }
     return Graphics_SoftDrawGraphQuad(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], graph, transparent);
 }
@@ -313,6 +376,7 @@ int Graphics_SoftDrawGraphQuadF(float x1, float y1, float x2, float y2, float x3
 int Graphics_SoftDrawGraphList(const GRAPH_LIST_VERTEX* vertices, int elements, int verticesPerElement,
                                const GRAPH_HANDLE* graph, int transparent)
 {
+    if (Graphics_SoftCheckBlendMode() < 0) return -1;
     MEMIMG* target = Target();
     const MEMIMG* source = SourceOf(graph);
     if (target == nullptr || source == nullptr) return 0;

@@ -246,6 +246,10 @@ int SetDrawColorOffset(int r, int g, int b)
 {
     GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
     if (d.ColorOffset[0] == r && d.ColorOffset[1] == g && d.ColorOffset[2] == b) return 0;
+    // The software blitters add no offset to the colours they draw.
+    if (Graphics_SoftwarePathInUse() && (r != 0 || g != 0 || b != 0)) {
+        return Graphics_SoftRefuse(SOFT_REFUSAL_COLOR_OFFSET);
+    }
     Graphics_FlushBatch();
     const int values[3] = {r, g, b};
     for (int i = 0; i < 3; i++) {
@@ -270,6 +274,8 @@ int SetAlphaTestMode(int mode, int ref)
 
 int SetDrawSamplingMode(int mode)
 {
+    // The software blitters sample the nearest texel only.
+    if (Graphics_SoftwarePathInUse() && (mode == 1 || mode == 2)) return Graphics_SoftRefuse(SOFT_REFUSAL_SAMPLING);
     if (StoreInt(STEP_DIRTY, &GraphicsDrawState.SamplingMode, mode) && Graphics_HardwarePathUsable()) {
         Graphics_Platform_SetDrawSamplingMode(mode);
     }

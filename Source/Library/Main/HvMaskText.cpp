@@ -1,6 +1,7 @@
 // Text into the mask screen: the strings' glyphs are stored into the mask
 // bytes (255 where the flag is set, else 0) by the font engine's memory-image
-// renderer, then the touched rectangle goes to the back-end's mask image.
+// renderer, whichever cache the font keeps its glyphs in, then the touched
+// rectangle goes to the back-end's mask image.
 // Part of the mask module (HvMask.h); calls the font engine and the core.
 #include "HvMask.h"
 
@@ -51,7 +52,8 @@ int RenderMaskTextToHandleW(int x, int y, int flag, int font, const wchar_t* tex
     const uint32_t value = flag != 0 ? 255 : 0;
     const int units = length == static_cast<size_t>(-1) ? -1 : LengthOf(length);
     int size[2] = {0, 0};
-    int result = Font_RenderStringToMemoryImageW(x, y, text, units, value, value, &screen, &clip, font, 0, size);
+    int result =
+        Font_RenderStringToMemoryImageAnyCacheW(x, y, text, units, value, value, &screen, &clip, font, 0, size);
     Mask_UpdateScreenRect(x, y, x + size[0], y + size[1]);
     return result;
 }

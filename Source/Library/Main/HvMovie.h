@@ -197,6 +197,8 @@ int Movie_Platform_Open(MOVIE_HANDLE_RECORD* record, const MOVIE_OPEN_PARAM* par
 void Movie_Platform_Release(MOVIE_HANDLE_RECORD* record);
 void Movie_ShutdownMediaFoundation_PF();
 int Movie_Platform_PrepareGraph(MOVIE_HANDLE_RECORD* record, void* graphParam);
+// 1 when the platform's renderer receives the movie as 32-bit RGB frames.
+int Movie_Platform_DeliversRgb32Frames(const MOVIE_HANDLE_RECORD* record);
 BASEIMAGE* Movie_Platform_GetFrameImage(MOVIE_HANDLE_RECORD* record, int* outUpdated, int noImage);
 int Movie_Platform_IsPlaying(MOVIE_HANDLE_RECORD* record);
 int Movie_Platform_GetTotalFrames(MOVIE_HANDLE_RECORD* record);

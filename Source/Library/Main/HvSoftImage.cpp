@@ -143,27 +143,14 @@ void LoadFromMemoryRequest(ASYNC_LOAD_REQUEST* request)
     StoreResultAndFinish(handle, result);
 }
 
-// Packs the parameters twice, sizing then writing, in the loader's order.
+// Queues the load through the handle module, which counts the pending load under the type lock
+// before the request can run, so that a fast loader still finishes it.
 template <typename PACK>
 int QueueLoad(int handle, ASYNC_LOAD_CALLBACK callback, PACK pack)
 {
-    int cursor = 0;
-    pack(static_cast<uint8_t*>(nullptr), &cursor);
-    ASYNC_LOAD_REQUEST* request = cursor >= 0 ? AsyncLoad_AllocRequest(cursor) : nullptr;
-    if (request == nullptr) {
-        DisposeSoftImage(handle);
-        return -1;
-    }
-    request->Callback = callback;
-    cursor = 0;
-    pack(AsyncLoad_GetParameters(request), &cursor);
-    if (AsyncLoad_AddRequest(request) < 0) {
-        Memory_Free(request);
-        DisposeSoftImage(handle);
-        return -1;
-    }
-    Handle_AddPendingAsyncLoad(handle, request->Index);
-    return handle;
+    if (Handle_QueueAsyncRequest(handle, callback, pack) == 0) return handle;
+    DisposeSoftImage(handle);
+    return -1;
 }
 
 // The body every load form ends in: a file name, or a memory image when the name is null.
@@ -623,14 +610,20 @@ int SoftImage_LoadPicture(int handle, const BASEIMAGE_LOAD_PARAM* param, const w
     }
     if (InFamilyFormat(record->Image.ColorData, family)) return 0;
     BASEIMAGE decoded = record->Image;
-    int made = family == SOFT_IMAGE_FAMILY_ARGB8 ? BaseImage_CreateARGB8(decoded.Width, decoded.Height, &record->Image)
-                                                 : BaseImage_CreateXRGB8(decoded.Width, decoded.Height, &record->Image);
-    if (made < 0) {
+    record->Image = BASEIMAGE{};
+    // Block-compressed pixels (BC7 among them) are decoded before the copy into the family's format.
+    if (BaseImage_ExpandBlockCompressedWithBc7(&decoded, 1) < 0) {
         BaseImage_Free(&decoded);
         return -1;
     }
-    BaseImage_CopyTo(0, 0, &decoded, &record->Image);
+    int made = family == SOFT_IMAGE_FAMILY_ARGB8 ? BaseImage_CreateARGB8(decoded.Width, decoded.Height, &record->Image)
+                                                 : BaseImage_CreateXRGB8(decoded.Width, decoded.Height, &record->Image);
+    int copied = made < 0 ? -1 : BaseImage_CopyTo(0, 0, &decoded, &record->Image);
     BaseImage_Free(&decoded);
+    if (copied < 0) {
+        BaseImage_Free(&record->Image);
+        return -1;
+    }
     return 0;
 }
 

@@ -102,6 +102,8 @@ int BaseImage_LoadEx(const char* path, const void* memory, int memorySize, int f
                      BASEIMAGE* image, BITMAPINFO** dibInfo, void** dibPixels);
 int BaseImage_LoadExW(const wchar_t* path, const void* memory, int memorySize, int fromMemory, int dibFlag,
                       int reverse, int skipColorKey, BASEIMAGE* image, BITMAPINFO** dibInfo, void** dibPixels);
+int BaseImage_LoadExLen(const char* path, size_t pathLength, const void* memory, int memorySize, int fromMemory,
+                        int dibFlag, int reverse, BASEIMAGE* image, BITMAPINFO** dibInfo, void** dibPixels);
 // 0 colour and alpha image loaded, 1 only the colour image, -1 failure. Alpha
 // source 0 reads the file named like the colour file with "_a" before its extension.
 int BaseImage_LoadColorAlpha(const char* path, const void* colorMemory, int colorSize, int colorFromMemory,
@@ -116,6 +118,7 @@ int BaseImage_LoadColorAlphaW(const wchar_t* path, const void* colorMemory, int 
 // The Exif block of a JPEG file or memory image: its size (a null buffer asks only
 // for it), or -1 without one or when the buffer is smaller.
 int BaseImage_ReadJpegExif(const char* path, void* buffer, size_t bufferSize);
+int BaseImage_ReadJpegExifLen(const char* path, size_t pathLength, void* buffer, size_t bufferSize);
 int BaseImage_ReadJpegExifW(const wchar_t* path, const void* memory, int memorySize, void* buffer, size_t bufferSize);
 
 // ---- The largest image the readers accept, in pixels (width x height of the
@@ -154,16 +157,28 @@ HBITMAP BaseImage_CreateDIBW(const wchar_t* path, const void* memory, int memory
                              COLOR_FORMAT_DESC* target);
 HBITMAP BaseImage_CreateDIB(const char* path, const void* memory, int memorySize, int fromMemory, int reverse,
                             COLOR_FORMAT_DESC* target);
+HBITMAP BaseImage_CreateDIBLen(const char* path, size_t pathLength, const void* memory, int memorySize, int fromMemory,
+                               int reverse, COLOR_FORMAT_DESC* target);
 HBITMAP BaseImage_CreateDIBFromFile(const char* path, int reverse, COLOR_FORMAT_DESC* target);
 HBITMAP BaseImage_CreateDIBFromFileLen(const char* path, size_t pathLength, int reverse, COLOR_FORMAT_DESC* target);
 HBITMAP BaseImage_CreateDIBFromFileW(const wchar_t* path, int reverse, COLOR_FORMAT_DESC* target);
 // 0, or -1 when the colour image fails; a missing alpha image leaves *alpha null.
 int BaseImage_CreateColorAlphaDIBFromFileW(const wchar_t* path, HBITMAP* color, HBITMAP* alpha, int reverse,
                                            COLOR_FORMAT_DESC* target);
+int BaseImage_CreateColorAlphaDIBFromFile(const char* path, HBITMAP* color, HBITMAP* alpha, int reverse,
+                                          COLOR_FORMAT_DESC* target);
+int BaseImage_CreateColorAlphaDIBFromFileLen(const char* path, size_t pathLength, HBITMAP* color, HBITMAP* alpha,
+                                             int reverse, COLOR_FORMAT_DESC* target);
 // Source 0 reads files (the alpha file by the "_a" rule), 1 memory images; 0 or -1.
 int BaseImage_CreateColorAlphaDIBW(const wchar_t* path, const void* colorMemory, int colorSize,
                                    const void* alphaMemory, int alphaSize, int source, HBITMAP* color, HBITMAP* alpha,
                                    int reverse, COLOR_FORMAT_DESC* target);
+int BaseImage_CreateColorAlphaDIB(const char* path, const void* colorMemory, int colorSize, const void* alphaMemory,
+                                  int alphaSize, int source, HBITMAP* color, HBITMAP* alpha, int reverse,
+                                  COLOR_FORMAT_DESC* target);
+int BaseImage_CreateColorAlphaDIBLen(const char* path, size_t pathLength, const void* colorMemory, int colorSize,
+                                     const void* alphaMemory, int alphaSize, int source, HBITMAP* color,
+                                     HBITMAP* alpha, int reverse, COLOR_FORMAT_DESC* target);
 // A top-down 24-bit DIB of raw 24-bit rows (source pitch 0: width x 3); 0, or -1
 // when the pixel copy cannot be allocated.
 int BaseImage_Make24BitDIB(BITMAPINFO* info, int width, int height, int sourcePitch, const void* source,

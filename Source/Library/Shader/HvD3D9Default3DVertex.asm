@@ -15,7 +15,8 @@
 // the projection, c6-c9 the view, c10 fog (end / (end - start), -1 / (end -
 // start), density, e), c11-c13 material diffuse, specular, power, c14 + 7i
 // light blocks, c43 (diffuse, specular from the vertex), c44 + 4k shadow-map
-// matrices, c94-c97 the world matrix, each transposed.
+// matrices, c94-c97 the world matrix, each transposed, c99-c100 the first two
+// columns of the texture transform.
 #include "HvD3D9VertexOutputs.asmh"
 #define NUMBERS c98
 def NUMBERS, 0.000001, 0.5, -0.5, 0
@@ -38,7 +39,11 @@ mov OT0.xy, r2.zw
 #else
 
 #include "HvD3D9VertexFog.asmh"
-mov OT0.xy, v4
+// The texture coordinate is the point (u, v, 0, 1) moved by the texture transform.
+mov r5, c0.xxxy
+mov r5.xy, v4
+dp4 OT0.x, r5, c99
+dp4 OT0.y, r5, c100
 mov OT0.z, r8.x
 mov OT0.w, c0.x
 

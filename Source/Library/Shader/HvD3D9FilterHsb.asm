@@ -1,6 +1,7 @@
 // The Direct3D 9 lightness and hue filters, by STAGE; PM selects the
-// premultiplied-alpha form. HSB takes two passes (0 then 1) to shift the hue,
-// one (2) to set it; 3 is the brightness scale.
+// premultiplied-alpha form. HSB shifts the hue in one pass (4) with shader
+// model 3, else in two (0 then 1), and sets it in one (2); 3 is the
+// brightness scale.
 //   HSB: c0 = (hue x 6, saturation scale, brightness, 0); c1 (0.5...), c2
 //   (1.0...). Stage 0 writes the hue 0-1535, the saturation 0-256, the
 //   lightness and the alpha byte of each pixel as plain numbers into a
@@ -47,7 +48,7 @@ mov r8.z, r2.w
 mov r8.w, r1.w
 #endif
 
-#if STAGE == 0
+#if STAGE == 0 || STAGE == 4
 // The pixel's own hue, from its maximum channel (red first, then green) and the other two distances.
 add r6.xyz, r5.zxyw, -r5.yzxw
 add r6.xyz, r6, c26
@@ -57,6 +58,8 @@ cmp r6.y, r7.y, r6.y, r6.z
 cmp r6.x, r7.x, r6.x, r6.y
 add r6.y, r6.x, c26.w
 cmp r8.x, r6.x, r6.x, r6.y
+#endif
+#if STAGE == 0
 mov oC0, r8
 
 #elif STAGE == 3
@@ -103,13 +106,13 @@ min r8.z, r10.w, c31.x
 mov r2.x, r8.y
 
 #else
-// The hue: shifted from the pixel's own (stage 1) or set (stage 2), truncated to 1536ths and wrapped.
+// The hue: shifted from the pixel's own (stages 1 and 4) or set (stage 2), truncated to 1536ths and wrapped.
 mul r9.x, c0.x, c30.z
 #define TRUNCATED r9.y
 #define TRUNCATE_OF r9.x
 #define TRUNCATE_TEMP r10
 #include "HvD3D9FilterTrunc.asmh"
-#if STAGE == 1
+#if STAGE != 2
 add r9.y, r9.y, r8.x
 add r9.z, r9.y, c26.w
 cmp r9.y, r9.y, r9.y, r9.z

@@ -15,7 +15,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -156,7 +155,7 @@ void ChooseCompression(ArchiveInput* input, const Options& options)
 }
 
 // Every file and empty folder below the folder, in name order; false on a name the archive cannot hold.
-bool CollectInputs(const fs::path& root, const fs::path& folder, const std::string& prefix, const Options& options,
+bool CollectInputs(const fs::path& folder, const std::string& prefix, const Options& options,
                    std::vector<ArchiveInput>* inputs)
 {
     std::vector<fs::directory_entry> entries;
@@ -172,8 +171,9 @@ bool CollectInputs(const fs::path& root, const fs::path& folder, const std::stri
     for (const fs::directory_entry& entry : entries) {
         const std::string name = entry.path().filename().string();
         const bool isFolder = entry.is_directory();
-        if (!isFolder && !entry.is_regular_file()) {
-            std::cerr << "HvArchiver: skipping " << entry.path().string() << ": not a file or folder\n";
+        // Linked folders are left out: a link back up the tree would never end.
+        if ((!isFolder && !entry.is_regular_file()) || (isFolder && entry.is_symlink())) {
+            std::cerr << "HvArchiver: skipping " << entry.path().string() << ": not a file or folder of its own\n";
             continue;
         }
         if (name.size() >= NAME_FORM_MAX || name.find('\\') != std::string::npos) {
@@ -188,7 +188,7 @@ bool CollectInputs(const fs::path& root, const fs::path& folder, const std::stri
         const std::string path = prefix + name;
         if (isFolder) {
             size_t before = inputs->size();
-            if (!CollectInputs(root, entry.path(), path + "/", options, inputs)) return false;
+            if (!CollectInputs(entry.path(), path + "/", options, inputs)) return false;
             if (inputs->size() == before) inputs->push_back(ArchiveInput{path + "/", {}, false, false, FileTimeOf(entry.path())});
             continue;
         }
@@ -221,7 +221,7 @@ int Pack(const Options& options)
     std::string keyText;
     if (!options.KeyFile.empty() && !ReadKeyText(options.KeyFile, &keyText)) return 1;
     std::vector<ArchiveInput> inputs;
-    if (!CollectInputs(folder, folder, "", options, &inputs)) return 1;
+    if (!CollectInputs(folder, "", options, &inputs)) return 1;
 
     ArchiveOptions archive;
     archive.Codecs = &CODECS;

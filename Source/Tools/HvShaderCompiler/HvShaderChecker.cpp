@@ -1,8 +1,8 @@
 // The limit checker: walks a Direct3D 9 token stream and holds it to the
 // minimum limits of its profile (never a device's caps, which under Wine
 // enforce nothing): slots by opcode cost, temporaries, register ranges,
-// declarations, ps_2_0's swizzles, texld coordinates, dependent reads and
-// flow control, and the end token.
+// declarations, ps_2_0's swizzles and read ports, texld coordinates,
+// dependent reads and flow control, and the end token.
 #include "HvShaderAssembler.h"
 #include "HvShaderOpcodes.h"
 
@@ -163,6 +163,7 @@ struct Checker {
             sourceTokens.push_back(p);
         }
         if (at != count) return Fail(std::string(op.Name) + ": wrong parameter count");
+        if (P->Pixel && P->Major == 2 && !ReadPortsFit(op, sourceTokens)) return false;
         if (op.Code == OP_TEX) {
             uint32_t coordinate = sourceTokens[0];
             if (RegisterTypeOf(sourceTokens[1]) != REG_SAMPLER) return Fail("texld samples a sampler register");
@@ -188,6 +189,25 @@ struct Checker {
         if (used > limit) {
             return Fail(std::string(textureBudget ? "texture" : P->TextureSlots ? "arithmetic" : "instruction") +
                         " slot " + std::to_string(used) + " of " + std::to_string(limit));
+        }
+        return true;
+    }
+
+    // ps_2_0 reads at most two constant registers, one texture coordinate and one colour per instruction.
+    bool ReadPortsFit(const OpcodeInfo& op, const std::vector<uint32_t>& sources)
+    {
+        static const struct {
+            int Type;
+            size_t Ports;
+            const char* What;
+        } LIMITS[] = {{REG_CONST, 2, "constant registers"}, {REG_ADDR_TEXTURE, 1, "texture coordinates"},
+                      {REG_INPUT, 1, "colour inputs"}};
+        for (const auto& limit : LIMITS) {
+            std::set<int> read;
+            for (uint32_t p : sources) {
+                if (RegisterTypeOf(p) == limit.Type) read.insert(RegisterNumberOf(p));
+            }
+            if (read.size() > limit.Ports) return Fail(std::string(op.Name) + " reads more " + limit.What + " than ps_2_0 can");
         }
         return true;
     }

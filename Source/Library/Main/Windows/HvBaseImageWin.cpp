@@ -4,6 +4,8 @@
 // window entry points. No state; calls GDI through the entry-point table,
 // the loader, the window module and the allocator.
 #include "../HvBaseImage.h"
+#include "../HvGraphicsD3D11.h"
+#include "../HvGraphicsPlatform.h"
 #include "../HvLog.h"
 #include "../HvMemory.h"
 #include "../HvWindow.h"
@@ -286,6 +288,51 @@ HBITMAP BaseImage_CreateDIB(const char* path, const void* memory, int memorySize
     return BaseImage_CreateDIBW(widePath, memory, memorySize, fromMemory, reverse, target);
 }
 
+HBITMAP BaseImage_CreateDIBLen(const char* path, size_t pathLength, const void* memory, int memorySize, int fromMemory,
+                               int reverse, COLOR_FORMAT_DESC* target)
+{
+    BASEIMAGE_WIDE_PATH wide;
+    if (!fromMemory && wide.From(path, pathLength) != 0) return nullptr;
+    return BaseImage_CreateDIBW(wide.Path, memory, memorySize, fromMemory, reverse, target);
+}
+
+int BaseImage_CreateColorAlphaDIBFromFile(const char* path, HBITMAP* color, HBITMAP* alpha, int reverse,
+                                          COLOR_FORMAT_DESC* target)
+{
+    BASEIMAGE_WIDE_PATH wide;
+    if (wide.From(path) != 0 || wide.Path == nullptr) return -1;
+    return BaseImage_CreateColorAlphaDIBFromFileW(wide.Path, color, alpha, reverse, target);
+}
+
+int BaseImage_CreateColorAlphaDIBFromFileLen(const char* path, size_t pathLength, HBITMAP* color, HBITMAP* alpha,
+                                             int reverse, COLOR_FORMAT_DESC* target)
+{
+    BASEIMAGE_WIDE_PATH wide;
+    if (wide.From(path, pathLength) != 0 || wide.Path == nullptr) return -1;
+    return BaseImage_CreateColorAlphaDIBFromFileW(wide.Path, color, alpha, reverse, target);
+}
+
+// The path is read only for file sources (source 0).
+int BaseImage_CreateColorAlphaDIB(const char* path, const void* colorMemory, int colorSize, const void* alphaMemory,
+                                  int alphaSize, int source, HBITMAP* color, HBITMAP* alpha, int reverse,
+                                  COLOR_FORMAT_DESC* target)
+{
+    BASEIMAGE_WIDE_PATH wide;
+    if (source == 0 && wide.From(path) != 0) return -1;
+    return BaseImage_CreateColorAlphaDIBW(wide.Path, colorMemory, colorSize, alphaMemory, alphaSize, source, color,
+                                          alpha, reverse, target);
+}
+
+int BaseImage_CreateColorAlphaDIBLen(const char* path, size_t pathLength, const void* colorMemory, int colorSize,
+                                     const void* alphaMemory, int alphaSize, int source, HBITMAP* color,
+                                     HBITMAP* alpha, int reverse, COLOR_FORMAT_DESC* target)
+{
+    BASEIMAGE_WIDE_PATH wide;
+    if (source == 0 && wide.From(path, pathLength) != 0) return -1;
+    return BaseImage_CreateColorAlphaDIBW(wide.Path, colorMemory, colorSize, alphaMemory, alphaSize, source, color,
+                                          alpha, reverse, target);
+}
+
 HBITMAP BaseImage_CreateDIBFromFile(const char* path, int reverse, COLOR_FORMAT_DESC* target)
 {
     return BaseImage_CreateDIB(path, nullptr, 0, 0, reverse, target);
@@ -320,10 +367,16 @@ int BaseImage_UpdateLayeredWindowPremulRect(const BASEIMAGE* image, int x1, int 
     return Window_UpdateLayeredWindowFromImage(image, &rect, 1, 1);
 }
 
+// The Direct3D 11 desktop duplication when that back-end draws, else (or when
+// the system refuses the duplication) a GDI copy of the desktop.
 int BaseImage_CaptureDesktop(int x1, int y1, int x2, int y2, BASEIMAGE* image, int destinationX, int destinationY)
 {
     if (x1 >= x2 || y1 >= y2) return -1;
     WinAPI_EnsureLoaded();
+    if (GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D11 && D3D11_IsDeviceCreated() &&
+        Graphics_D3D11_CaptureDesktopToBaseImage(x1, y1, x2, y2, image, destinationX, destinationY) == 0) {
+        return 0;
+    }
     int64_t w = static_cast<int64_t>(x2) - x1, h = static_cast<int64_t>(y2) - y1;
     if (destinationX + w > image->Width) w = image->Width - static_cast<int64_t>(destinationX);
     if (destinationY + h > image->Height) h = image->Height - static_cast<int64_t>(destinationY);

@@ -174,7 +174,7 @@ void LogVertexProcessing(DWORD vertexProcessing)
 HRESULT CreateWith(DWORD vertexProcessing, D3DPRESENT_PARAMETERS* p, D3DDISPLAYMODEEX* mode)
 {
     D3D9_DEVICE_STATE& s = D3D9DeviceState;
-    if (s.RefuseDevice) return D3DERR_NOTAVAILABLE;
+    if (s.RefuseDevice || static_cast<int>(p->BackBufferWidth) < s.RefuseNarrowerThan) return D3DERR_NOTAVAILABLE;
     if (s.RefuseMixedVertexProcessing && vertexProcessing == D3DCREATE_MIXED_VERTEXPROCESSING) {
         return D3DERR_NOTAVAILABLE;
     }
@@ -403,6 +403,9 @@ HRESULT Direct3D9_GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode)
 HRESULT Direct3D9_CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage,
                                     D3DRESOURCETYPE resource, D3DFORMAT format)
 {
+    for (D3DFORMAT refused : D3D9DeviceState.RefuseFormats) {
+        if (refused != D3DFMT_UNKNOWN && refused == format) return D3DERR_NOTAVAILABLE;
+    }
     return D3D9DeviceState.Direct3D->CheckDeviceFormat(adapter, type, adapterFormat, usage, resource, format);
 }
 

@@ -85,17 +85,26 @@ IDirect3DTexture9* FirstTexture(const GRAPH_HANDLE* graph)
     return Graphics_D3D9_TileTexture(graph->DrawInfo[0].Tile);
 }
 
-// The surface a pass draws into: a shadow map's, a graph's first texture (the texture holds the surface
-// for as long as the graph lives) or the screen's; null for anything else.
+// The surface a pass draws into: a shadow map's, a graph's multisampled one or its first texture's (the
+// texture holds the surface for as long as the graph lives) or the screen's; null for anything else.
 IDirect3DSurface9* TargetSurface(int handle)
 {
     if (handle == -2) return D3D9Backend.SubBackBuffer != nullptr ? D3D9Backend.SubBackBuffer : D3D9Backend.BackBuffer;
     if (SHADOW_MAP_HANDLE* map = Graphics_GetShadowMapRecord(handle, 0)) return Graphics_D3D9_ShadowMapSurface(map);
-    IDirect3DTexture9* texture = FirstTexture(Graphics_GetGraphRecord(handle, 0));
-    IDirect3DSurface9* surface = nullptr;
-    if (texture == nullptr || Direct3DTexture9_GetSurfaceLevel(texture, 0, &surface) != S_OK) return nullptr;
-    Direct3D9Object_Release(surface);
+    const GRAPH_TEXTURE_D3D9* t = Graphics_D3D9_FirstTileObjects(Graphics_GetGraphRecord(handle, 0));
+    if (t == nullptr) return nullptr;
+    if (t->MultiSample != nullptr) return t->MultiSample;
+    IDirect3DSurface9* surface = Graphics_D3D9_TileSurface(t, 0, 0);
+    if (surface != nullptr) Direct3D9Object_Release(surface);
     return surface;
+}
+
+// The multisampled graph a pass drew into, else null.
+const GRAPH_HANDLE* MultiSampledTarget(int handle)
+{
+    const GRAPH_HANDLE* graph = handle == -2 ? nullptr : Graphics_GetGraphRecord(handle, 0);
+    const GRAPH_TEXTURE_D3D9* t = Graphics_D3D9_FirstTileObjects(graph);
+    return t != nullptr && t->MultiSample != nullptr ? graph : nullptr;
 }
 
 // Draws every tile of a graph at its place in the graph into the bound target, with the passes' draw state
@@ -178,8 +187,16 @@ int GraphFilter_D3D9_PlanPasses(GRAPH_FILTER_INFO* info, const GRAPH_FILTER_PARA
     Graphics_D3D9_FlushVertexBatch(0);
     const bool hsb = !info->IsBlend && (info->Kind == IMAGE_FILTER_HSB || info->Kind == IMAGE_FILTER_HSB_PMA);
     const bool blur = !info->IsBlend && info->Kind == IMAGE_FILTER_GAUSS;
-    info->PassCount = blur || (hsb && param->Hsb.Type != 1) ? 2 : 1;
+    // Shader model 2 shifts the hue in two passes; shader model 3 takes one, sparing the round trip through a
+    // work target.
+    info->PassCount = blur || (hsb && param->Hsb.Type != 1 && !GraphFilter_D3D9_ShaderModel3()) ? 2 : 1;
     info->WorkTarget = 1;
+    // A gradient graph that is the multisampled draw screen is read with what was drawn into it.
+    if (!info->IsBlend && (info->Kind == IMAGE_FILTER_GRADIENT_MAP || info->Kind == IMAGE_FILTER_GRADIENT_MAP_PMA) &&
+        info->MultiSampleTarget != nullptr && param->GradientMap.Graph == GraphicsDrawState.RenderTargets[0]) {
+        Graphics_D3D9_EnsureSceneEnded();
+        Graphics_D3D9_ResolveMultiSample(info->MultiSampleTarget, GraphicsDrawState.RenderTargetSurfaces[0]);
+    }
     Graphics_D3D9_EnsureSceneBegun();
     GraphFilter_D3D9_SaveDeviceState(&GraphFilterD3D9SavedState, info->AlphaBlendOutput);
     return 0;
@@ -253,6 +270,11 @@ int GraphFilter_D3D9_RenderPass(const GRAPH_FILTER_INFO* info, int divisor, cons
     // Clamped addressing on the passes' samplers, no depth: the targets have no depth buffer bound.
     Graphics_D3D9_ApplyShaderBindings(D3D9_PREP_GOURAUD, 1);
     Graphics_D3D9_StateCache_SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    // Replacing by the pass result and an alpha test that always passes: the device need neither blend nor test.
+    if (GraphicsDrawState.BlendMode == BLEND_REPLACE) Graphics_D3D9_StateCache_SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    if (GraphicsDrawState.AlphaTestMode == ALPHA_TEST_ALWAYS) {
+        Graphics_D3D9_StateCache_SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    }
     Graphics_D3D9_StateCache_SetStreamSource(nullptr, 0);
     if (vertices != nullptr) {
         Graphics_D3D9_StateCache_SetFVF(GRAPH_FILTER_D3D9_FVF_TEX8);
@@ -262,6 +284,11 @@ int GraphFilter_D3D9_RenderPass(const GRAPH_FILTER_INFO* info, int divisor, cons
         Direct3DDevice9_DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(GRAPH_FILTER_D3D9_VERTEX));
     }
     GraphicsState.DrawCallCount++;
+    // The pass result of a multisampled target reaches its texture too.
+    if (const GRAPH_HANDLE* sampled = MultiSampledTarget(info->Target)) {
+        Graphics_D3D9_EnsureSceneEnded();
+        Graphics_D3D9_ResolveMultiSample(sampled, 0);
+    }
     return 0;
 }
 
@@ -383,6 +410,11 @@ int GraphFilter_D3D9_LoadShader(const char* name, int kind)
 int GraphFilter_D3D9_SlotShader(int slot, const char* name, int patternName)
 {
     return GraphFilter_CachedShader(slot, name, patternName, GraphFilter_D3D9_LoadShader);
+}
+
+int GraphFilter_D3D9_ShaderModel3()
+{
+    return D3D9Backend.PixelShaderVersion >= D3DPS_VERSION(3, 0) ? 1 : 0;
 }
 
 int GraphFilter_D3D9_TextureSize(int handle, int* width, int* height)

@@ -73,6 +73,8 @@ void GraphFilter_D3D9_SaveDeviceState(GRAPH_FILTER_D3D9_SAVED_STATE* state, int 
 void GraphFilter_D3D9_RestoreDeviceState(GRAPH_FILTER_D3D9_SAVED_STATE* state);
 void GraphFilter_D3D9_SaveShaderBindings(GRAPH_FILTER_D3D9_SHADER_BINDINGS* bindings, int count);
 void GraphFilter_D3D9_RestoreShaderBindings(const GRAPH_FILTER_D3D9_SHADER_BINDINGS* bindings);
+// 1 when the device runs pixel shader model 3.
+int GraphFilter_D3D9_ShaderModel3();
 // The texture size of a graph or of a shadow map; -1 for anything else.
 int GraphFilter_D3D9_TextureSize(int handle, int* width, int* height);
 

@@ -292,11 +292,13 @@ int GraphFilter_D3D9_Hsb(GRAPH_FILTER_INFO* info, int type, float hue, float sat
 {
     static const char* const STAGES[3] = {"Hsb_RGB_TO_HSB", "Hsb_HSB_TO_RGB", "Hsb_HSB_HLOCK"};
     const int stage = type == 1 ? HSB_SET_HUE : info->Pass == 1 ? 1 : 0;
+    // With shader model 3 one pass shifts the hue, in the first stage's slots.
+    const char* const name = type != 1 && GraphFilter_D3D9_ShaderModel3() ? "Hsb_HSB_BASE" : STAGES[stage];
     REGISTER_BLOCK r;
     r.Set(0, hue, saturation > 0.0f ? saturation * 5.0f : saturation, bright, 0);
     r.Set(1, 0.5f, 0.5f, 0.5f, 0.5f);
     r.Set(2, 1.0f, 1.0f, 1.0f, 1.0f);
-    return RunPass(info, SLOT_HSB + stage * 2 + pm, TWIN_NAME(STAGES[stage], pm).Text, r, PASS_ARGS{});
+    return RunPass(info, SLOT_HSB + stage * 2 + pm, TWIN_NAME(name, pm).Text, r, PASS_ARGS{});
 }
 
 int GraphFilter_D3D9_Level(GRAPH_FILTER_INFO* info, float inMin, float inMax, float, float outMin, float outMax,
@@ -344,12 +346,14 @@ int GraphFilter_D3D9_Gauss(GRAPH_FILTER_INFO* info, int pixelWidth, float, const
         r.Set(5 + k, across ? o / w : 0.0f, across ? 0.0f : o / h, 0, 0);
     }
     // Below the horizontal result the rows repeat its last one, so that the vertical pass finds that row
-    // where it samples past the bottom edge: the same blur of the source's last row drawn over them.
+    // where it samples past the bottom edge: the same blur of the source's last row drawn over the rows its
+    // taps reach (2 x half - 1 of them), not sampling the target it draws into.
     auto below = [&] {
         int targetWidth = 0, targetHeight = 0;
         if (!across || GraphFilter_D3D9_TextureSize(info->Target, &targetWidth, &targetHeight) < 0) return;
-        const float bottom = static_cast<float>(info->DestY + (info->Y2 - info->Y1));
-        const float right = static_cast<float>(info->DestX + (info->X2 - info->X1));
+        const int last = info->DestY + (info->Y2 - info->Y1), reach = last + (4 << index) * 2 - 1;
+        const float bottom = static_cast<float>(last), right = static_cast<float>(info->DestX + (info->X2 - info->X1));
+        if (reach < targetHeight) targetHeight = reach;
         VERTEX_2D_TEX8 v[4];
         for (int k = 0; k < 4; k++) {
             v[k] = VERTEX_2D_TEX8{};

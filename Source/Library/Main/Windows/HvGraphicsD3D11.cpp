@@ -994,6 +994,8 @@ int Graphics_D3D11_RecreateDevice(int change, int width, int height, int depth, 
         return ResizeKeepingDevice(change, width, height, depth, rate);
     }
     const RESET_KEPT_STATE kept = KeepDrawState();
+    const D3D11_KEPT_SETTINGS settings = Graphics_D3D11_StateCache_KeepSettings();
+    const D3D11_CORE_DRAW_STATE core = D3D11CoreDraw;
     if (b.DeviceLostCallback != nullptr) b.DeviceLostCallback(b.DeviceLostData);
     if (!System_GetNoGraphicsFlag()) Graphics_D3D11_ReleaseDeviceObjects();
     StoreNewMode(change, width, height, depth, rate);
@@ -1001,6 +1003,12 @@ int Graphics_D3D11_RecreateDevice(int change, int width, int height, int depth, 
     GraphicsState.FullScreenModeInEffect = GraphicsState.FullScreenModeRequest;
     int result = Graphics_D3D11_Device_Setup();
     if (result < 0) return result;
+    // The new device starts from the library's defaults; the settings made before go back onto it,
+    // and the graphics core's draw settings, which outlive the device, are mirrored again.
+    D3D11CoreDraw = core;
+    D3D11CoreDraw.SettingsChanged = 1;
+    Graphics_D3D11_StateCache_PutBackSettings(settings);
+    Graphics_D3D11_StateCache_Restore();
     Graphics_D3D11_RecreateHandleResources();
     Graphics_D3D11_RecreateHandleDeviceObjects();
     Graphics_DeleteDiscardableGraphs();

@@ -765,9 +765,11 @@ int CopyToBackBuffer(SUB_BACK_BUFFER_STATE& sub, SWAP_CHAIN_TARGET& target)
         if (sub.Texture != target.BackBuffer) D3D11DeviceContext_CopyResource(target.BackBuffer, sub.Texture);
         return 0;
     }
+    // Scaling mode 0 smooths; any other (the 320 x 240 emulation, pixel art) samples the nearest pixel.
+    int smooth = GraphicsState.FullScreenScalingFilter == 0 ? 1 : 0;
     Graphics_D3D11_SimpleTransferBlt(sub.Texture, sub.ResourceView, &source, target.BackBuffer, target.BackBufferRTV,
-                                     &destination, 1, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                     nullptr, 0);
+                                     &destination, smooth, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr, 0);
     return 0;
 }
 

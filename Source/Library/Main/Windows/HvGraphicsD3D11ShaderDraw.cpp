@@ -54,7 +54,7 @@ int SetupBufferDraw(VERTEX_BUFFER_HANDLE* vertices, int primitive)
     Graphics_D3D11_FlushVertexBatch(0);
     Graphics_D3D11_SetupUserShaderDraw(SHADER_DRAW_3D_FLAGS, 0);
     Graphics_D3D11_StateCache_SetPrimitiveTopology(primitive);
-    Graphics_D3D11_StateCache_SetInputLayout(Graphics_D3D11_BatchInputLayout(LAYOUT_VERTEX3DSHADER));
+    Graphics_D3D11_StateCache_SetInputLayout(Graphics_D3D11_ShaderVertexInputLayout());
     Graphics_D3D11_StateCache_SetVertexBuffer(Graphics_D3D11_DeviceBufferOf(vertices),
                                               static_cast<UINT>(sizeof(VERTEX3DSHADER)));
     return 0;

@@ -907,6 +907,50 @@ void Graphics_D3D11_StateCache_SetDefaults()
     Graphics_D3D11_VertexBatch_Map();
 }
 
+D3D11_KEPT_SETTINGS Graphics_D3D11_StateCache_KeepSettings()
+{
+    const D3D11_STATE_CACHE& s = D3D11State;
+    D3D11_KEPT_SETTINGS kept = {};
+    kept.BlendMode = s.Draw.BlendMode;
+    std::memcpy(kept.CustomBlend, s.Draw.CustomBlend, sizeof(kept.CustomBlend));
+    kept.PixelOptionA = s.Draw.PixelOptionA;
+    kept.PixelOptionB = s.Draw.PixelOptionB;
+    kept.PixelOptionC = s.Draw.PixelOptionC;
+    kept.KeepTargetAlpha = s.Draw.KeepTargetAlpha;
+    kept.AnisotropyMode = s.AnisotropyMode;
+    for (int i = 0; i < D3D11_SAMPLER_SLOTS; i++) {
+        kept.Address[i][0] = s.SamplerDesc[i].AddressU;
+        kept.Address[i][1] = s.SamplerDesc[i].AddressV;
+        kept.Address[i][2] = s.SamplerDesc[i].AddressW;
+    }
+    kept.TextureTransformEnable = s.TextureTransformEnable;
+    std::memcpy(kept.TextureMatrix, s.TextureMatrix, sizeof(kept.TextureMatrix));
+    kept.Topology = s.Topology;
+    kept.Fixed = s.Fixed;
+    return kept;
+}
+
+void Graphics_D3D11_StateCache_PutBackSettings(const D3D11_KEPT_SETTINGS& kept)
+{
+    D3D11_STATE_CACHE& s = D3D11State;
+    s.Draw.BlendMode = kept.BlendMode;
+    std::memcpy(s.Draw.CustomBlend, kept.CustomBlend, sizeof(kept.CustomBlend));
+    s.Draw.PixelOptionA = kept.PixelOptionA;
+    s.Draw.PixelOptionB = kept.PixelOptionB;
+    s.Draw.PixelOptionC = kept.PixelOptionC;
+    s.Draw.KeepTargetAlpha = kept.KeepTargetAlpha;
+    s.AnisotropyMode = kept.AnisotropyMode;
+    for (int i = 0; i < D3D11_SAMPLER_SLOTS; i++) {
+        s.SamplerDesc[i].AddressU = kept.Address[i][0];
+        s.SamplerDesc[i].AddressV = kept.Address[i][1];
+        s.SamplerDesc[i].AddressW = kept.Address[i][2];
+    }
+    s.TextureTransformEnable = kept.TextureTransformEnable;
+    std::memcpy(s.TextureMatrix, kept.TextureMatrix, sizeof(kept.TextureMatrix));
+    s.Topology = kept.Topology;
+    s.Fixed = kept.Fixed;
+}
+
 int Graphics_D3D11_StateCache_Restore()
 {
     D3D11_STATE_CACHE& s = D3D11State;

@@ -15,6 +15,7 @@ namespace {
 
 const UINT GENERAL_BUFFER_SLACK = 16384;
 const int LAYOUT_VERTEX3D = 5;
+const int LAYOUT_VERTEX3DSHADER = 6;
 // The most bytes one submit copies: a buffer's byte width must fit a signed 32-bit size.
 const uint64_t SUBMIT_BYTE_LIMIT = 0x7FFFFFFF;
 
@@ -63,7 +64,11 @@ int PrepareSubmit(int layout, int topology, const void* vertices, int count, int
     if (Graphics_D3D11_GeneralVertexBuffer_Reserve(bytes) < 0) return -1;
     if (Fill(D3D11Screen.GeneralVertexBuffer, vertices, bytes, count, copy) < 0) return -1;
     Graphics_D3D11_StateCache_SetPrimitiveTopology(topology);
-    Graphics_D3D11_StateCache_SetInputLayout(Graphics_D3D11_BatchInputLayout(layout));
+    // Without the library's shader the application's vertex shader reads the 3D shader vertices.
+    ID3D11InputLayout* input = builtInShader || layout != LAYOUT_VERTEX3DSHADER
+                                   ? Graphics_D3D11_BatchInputLayout(layout)
+                                   : Graphics_D3D11_ShaderVertexInputLayout();
+    Graphics_D3D11_StateCache_SetInputLayout(input);
     if (builtInShader) {
         if (layout == LAYOUT_VERTEX3D) {
             if (!Graphics_D3D11_Shader_Normal3DDraw_Setup()) return -1;

@@ -78,9 +78,14 @@ int Graphics_D3D11_CreateShader(int shader, int kind, const void* code, int size
 
 int Graphics_D3D11_ReleaseShader(SHADER_HANDLE* shader)
 {
+    D3D11_STATE_CACHE& s = D3D11State;
+    ID3D11InputLayout*& layout = reinterpret_cast<ID3D11InputLayout*&>(shader->BackEnd->InputLayout);
+    if (layout != nullptr) {
+        if (s.InputLayout == layout) s.InputLayout = nullptr;
+        D3D11_ReleaseObject(layout, D3D11InputLayout_Release);
+    }
     void*& object = shader->BackEnd->Object;
     if (object == nullptr) return 0;
-    D3D11_STATE_CACHE& s = D3D11State;
     if (shader->Kind == SHADER_KIND_VERTEX && s.VertexShader == object) Graphics_D3D11_StateCache_ResetVertexShader(0);
     if (shader->Kind == SHADER_KIND_PIXEL && s.PixelShader == object) Graphics_D3D11_StateCache_ResetPixelShader(0);
     if (shader->Kind == SHADER_KIND_GEOMETRY && s.GeometryShader == object) {
@@ -150,6 +155,30 @@ int Graphics_D3D11_ShaderConstantBuffer_Release(SHADER_CONSTANT_BUFFER_HANDLE* b
 int Graphics_D3D11_SetupModelShaders()
 {
     return Graphics_D3D11_ShaderArchive_SetupModel() ? 0 : -1;
+}
+
+// An input layout answers to the signature it was made against: Wine hands a
+// shader declaring other inputs the elements by that signature's registers
+// (the colour of a shader that reads only position and colour came out 0).
+// So the application's vertex shader gets the shader-vertex layout made
+// against its own code; the standard one when none is bound or it fails.
+ID3D11InputLayout* Graphics_D3D11_ShaderVertexInputLayout()
+{
+    const int layout = 6;  // Base_VERTEX3DSHADER
+    SHADER_HANDLE* shader = Graphics_GetShaderRecord(ShaderDrawBindings.VertexShader, 0);
+    if (shader == nullptr || shader->Kind != SHADER_KIND_VERTEX || shader->Code == nullptr ||
+        shader->BackEnd->Object == nullptr) {
+        return Graphics_D3D11_BatchInputLayout(layout);
+    }
+    ID3D11InputLayout*& made = reinterpret_cast<ID3D11InputLayout*&>(shader->BackEnd->InputLayout);
+    if (made == nullptr) {
+        const D3D11_VERTEX_FORMAT& format = D3D11StandardVertexFormats[layout];
+        if (D3D11Device_CreateInputLayout(format.Elements, static_cast<UINT>(format.ElementCount), shader->Code,
+                                          static_cast<SIZE_T>(shader->CodeSize), &made) < 0) {
+            made = nullptr;
+        }
+    }
+    return made != nullptr ? made : Graphics_D3D11_BatchInputLayout(layout);
 }
 
 int Graphics_D3D11_StateCache_SetVertexShaderHandle(int shader)

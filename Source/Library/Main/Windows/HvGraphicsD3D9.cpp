@@ -24,10 +24,6 @@ GRAPHICS_D3D9_STATE D3D9Backend;
 
 namespace {
 
-// Depth formats by requested bits 16, 24 and 32; the device's refusals leave a slot at its fall-back.
-const D3DFORMAT DepthFormats16[] = {D3DFMT_D16, D3DFMT_D24X8, D3DFMT_D24S8};
-const D3DFORMAT DepthFormats24[] = {D3DFMT_D24X8, D3DFMT_D24S8, D3DFMT_D16};
-
 int NextPowerOfTwo(int value)
 {
     int p = 1;
@@ -49,35 +45,6 @@ int ScreenHeight()
     return height;
 }
 
-bool DepthFormatAccepted(D3DFORMAT format)
-{
-    const GRAPHICS_D3D9_STATE& b = D3D9Backend;
-    UINT adapter = Direct3D9_GetDeviceAdapter();
-    return Direct3D9_CheckDeviceFormat(adapter, D3DDEVTYPE_HAL, b.DisplayFormat, D3DUSAGE_DEPTHSTENCIL,
-                                       D3DRTYPE_SURFACE, format) == S_OK &&
-           Direct3D9_CheckDepthStencilMatch(adapter, D3DDEVTYPE_HAL, b.DisplayFormat, b.DisplayFormat, format) == S_OK;
-}
-
-template <int N>
-D3DFORMAT FirstAccepted(const D3DFORMAT (&formats)[N])
-{
-    for (D3DFORMAT format : formats) {
-        if (DepthFormatAccepted(format)) return format;
-    }
-    return D3DFMT_UNKNOWN;
-}
-
-// The depth format for the requested bits; 32 bits are served by the 24-bit format.
-void ChooseDepthFormats()
-{
-    GRAPHICS_D3D9_STATE& b = D3D9Backend;
-    b.DepthFormats[0] = FirstAccepted(DepthFormats16);
-    b.DepthFormats[1] = FirstAccepted(DepthFormats24);
-    b.DepthFormats[2] = D3DFMT_UNKNOWN;
-    Log_AddFormatW(L"Ｚバッファフォーマット 16bit:%d 24bit:%d", static_cast<int>(b.DepthFormats[0]),
-                   static_cast<int>(b.DepthFormats[1]));
-}
-
 // The capabilities as the graphics core reads them.
 void PublishCaps()
 {
@@ -85,8 +52,9 @@ void PublishCaps()
     GRAPHICS_CAPABILITIES& out = GraphicsState.Caps;
     out.RenderTargetCount = c.NumSimultaneousRTs < D3D9_TARGET_COUNT ? static_cast<int>(c.NumSimultaneousRTs)
                                                                      : D3D9_TARGET_COUNT;
-    out.MaxTextureWidth = static_cast<int>(c.MaxTextureWidth);
-    out.MaxTextureHeight = static_cast<int>(c.MaxTextureHeight);
+    // A device that reports no limit is held to 256.
+    out.MaxTextureWidth = c.MaxTextureWidth > 0 ? static_cast<int>(c.MaxTextureWidth) : 256;
+    out.MaxTextureHeight = c.MaxTextureHeight > 0 ? static_cast<int>(c.MaxTextureHeight) : 256;
     out.MaxTextureSize = out.MaxTextureWidth < out.MaxTextureHeight ? out.MaxTextureWidth : out.MaxTextureHeight;
     out.MaxPrimitiveCount = static_cast<int>(c.MaxPrimitiveCount);
     out.MaxVertexIndex = static_cast<int>(c.MaxVertexIndex);
@@ -101,16 +69,113 @@ void PublishCaps()
     out.ApplicationShadersAvailable = 0;
 }
 
-// The device, its caps, display format and back buffer; on a refused Ex device the plain object is tried at the same settings.
-int CreateDeviceAndReadCaps()
+// The device at the current settings; a refused Ex device has the plain object tried at the same ones.
+int CreateDeviceOnce()
 {
-    GRAPHICS_D3D9_STATE& b = D3D9Backend;
     int result = Direct3D9_CreateDevice();
     if (result == -2) {
         if (Direct3D9_Create() != 0) return -1;
         result = Direct3D9_CreateDevice();
     }
-    if (result != 0) return -1;
+    return result == 0 ? 0 : -1;
+}
+
+// Refused at the requested mode, the device is tried at 32 bits, then at 800 x 600, then at 1024 x 768.
+int CreateDeviceWithFallBacks()
+{
+    if (CreateDeviceOnce() == 0) return 0;
+    GraphicsState.ColorBitDepth = 32;
+    MemImg_SetDefaultColorType(1);
+    if (CreateDeviceOnce() == 0) return 0;
+    Graphics_SetMainScreenSize(800, 600);
+    if (CreateDeviceOnce() == 0) return 0;
+    Graphics_SetMainScreenSize(1024, 768);
+    return CreateDeviceOnce();
+}
+
+// Multisampling needs the programmable shaders of shader model 2.
+void DropSamplesWithoutShaderModel2()
+{
+    D3DCAPS9 caps = {};
+    Direct3D9_GetDeviceCaps(Direct3D9_GetDeviceAdapter(), D3DDEVTYPE_HAL, &caps);
+    if ((caps.VertexShaderVersion & 0xFFFF) >= 0x200 && (caps.PixelShaderVersion & 0xFFFF) >= 0x200) return;
+    GraphicsState.MultiSampleCount = 0;
+    GraphicsState.MultiSampleQuality = 0;
+}
+
+void ReportAdapter()
+{
+    D3DADAPTER_IDENTIFIER9 id = {};
+    if (Direct3D9_GetAdapterIdentifier(0, 0, &id) != S_OK) return;
+    Log_AddFormatW(L"Driver:%S  Description:%S", id.Driver, id.Description);
+}
+
+// The screen's format; a back buffer in another format is named by its number.
+void ReportScreenFormat()
+{
+    const D3DFORMAT format = D3D9Backend.DisplayFormat;
+    if (format == D3DFMT_X8R8G8B8 || format == D3DFMT_R5G6B5 || format == D3DFMT_X1R5G5B5) {
+        Log_AddFormatW(L"画面のフォーマットは %s です", Graphics_D3D9_FormatName(format));
+        return;
+    }
+    Log_AddFormatW(L"バックバッファが対応していないフォーマット %d です", static_cast<int>(format));
+}
+
+void ReportVertexTextureFetch()
+{
+    struct ROW {
+        D3DFORMAT Format;
+        const wchar_t* Usable;
+        const wchar_t* NotUsable;
+    };
+    static const ROW rows[] = {
+        {D3DFMT_A8R8G8B8, L"A8R8G8B8 カラーフォーマットは頂点テクスチャフェッチに使用できます\n",
+         L"A8R8G8B8 カラーフォーマットは頂点テクスチャフェッチに使用できません\n"},
+        {D3DFMT_X8R8G8B8, L"X8R8G8B8 カラーフォーマットは頂点テクスチャフェッチに使用できます\n",
+         L"X8R8G8B8 カラーフォーマットは頂点テクスチャフェッチに使用できません\n"},
+        {D3DFMT_R5G6B5, L"R5G6B5 カラーフォーマットは頂点テクスチャフェッチに使用できます\n",
+         L"R5G6B5 カラーフォーマットは頂点テクスチャフェッチに使用できません\n"},
+        {D3DFMT_A1R5G5B5, L"A1R5G5B5 カラーフォーマットは頂点テクスチャフェッチに使用できます\n",
+         L"A1R5G5B5 カラーフォーマットは頂点テクスチャフェッチに使用できません\n"},
+        {D3DFMT_X1R5G5B5, L"X1R5G5B5 カラーフォーマットは頂点テクスチャフェッチに使用できます\n",
+         L"X1R5G5B5 カラーフォーマットは頂点テクスチャフェッチに使用できません\n"},
+    };
+    for (const ROW& row : rows) {
+        bool usable = Direct3D9_CheckDeviceFormat(Direct3D9_GetDeviceAdapter(), D3DDEVTYPE_HAL, D3D9Backend.DisplayFormat,
+                                                  D3DUSAGE_QUERY_VERTEXTEXTURE, D3DRTYPE_TEXTURE, row.Format) == S_OK;
+        Log_AddTextW(usable ? row.Usable : row.NotUsable);
+    }
+}
+
+void ReportCaps()
+{
+    const GRAPHICS_D3D9_STATE& b = D3D9Backend;
+    const D3DCAPS9& c = b.Caps;
+    const GRAPHICS_CAPABILITIES& caps = GraphicsState.Caps;
+    Log_AddFormatW(L"一度に描画できるプリミティブの最大数:%d", caps.MaxPrimitiveCount);
+    Log_AddFormatW(L"対応している最大頂点インデックス:%d", caps.MaxVertexIndex);
+    Log_AddFormatW(L"同時にレンダリングできるバッファの数:%d", caps.RenderTargetCount);
+    Log_AddFormatW(L"最大テクスチャサイズ　幅:%d 高さ:%d", caps.MaxTextureWidth, caps.MaxTextureHeight);
+    Log_AddFormatW(L"テクスチャステージテンポラリレジスタ：%s",
+                   (c.PrimitiveMiscCaps & D3DPMISCCAPS_TSSARGTEMP) != 0 ? L"使用可" : L"使用不可");
+    Log_AddFormatW(L"減算合成のハードウェア対応：%s", caps.BlendOpSupported ? L"ネイティブ" : L"エミュレート");
+    if (b.HardwareVertexProcessing) {
+        Log_AddFormatW(L"ハードウェア頂点シェーダーバージョンコード：%x", static_cast<int>(c.VertexShaderVersion & 0xFFFF));
+        Log_AddTextW(L"エミュレーション頂点シェーダーバージョンコード：エミュレーション無し");
+    } else {
+        Log_AddFormatW(L"ハードウェア頂点シェーダーバージョンコード：%x", static_cast<int>(b.VertexShaderVersion & 0xFFFF));
+        Log_AddFormatW(L"エミュレーション頂点シェーダーバージョンコード：%x", static_cast<int>(c.VertexShaderVersion & 0xFFFF));
+    }
+    Log_AddFormatW(L"ピクセルシェーダーバージョンコード：%x", static_cast<int>(c.PixelShaderVersion & 0xFFFF));
+}
+
+// The device (with its fall-backs), its caps, display format and back buffer, and the formats the
+// device takes; -1 when it cannot be made or a format that must exist is missing.
+int CreateDeviceAndReadCaps()
+{
+    GRAPHICS_D3D9_STATE& b = D3D9Backend;
+    DropSamplesWithoutShaderModel2();
+    if (CreateDeviceWithFallBacks() != 0) return -1;
     Direct3DDevice9_GetDeviceCaps(&b.Caps);
     D3DDISPLAYMODE mode = {};
     Direct3D9_GetAdapterDisplayMode(Direct3D9_GetDeviceAdapter(), &mode);
@@ -119,9 +184,14 @@ int CreateDeviceAndReadCaps()
         b.BackBuffer = nullptr;
         return -1;
     }
-    ChooseDepthFormats();
-    Graphics_D3D9_ChooseTextureFormats();
+    Log_AddTextW(L"成功\n");
     PublishCaps();
+    ReportAdapter();
+    ReportScreenFormat();
+    Graphics_D3D9_ChooseDepthFormats();
+    if (!Graphics_D3D9_ChooseTextureFormats()) return -1;
+    ReportVertexTextureFetch();
+    ReportCaps();
     return 0;
 }
 
@@ -384,7 +454,7 @@ int Graphics_D3D9_CreateZBuffer()
     int width = b.ZBufferWidth > 0 && b.ZBufferHeight > 0 ? b.ZBufferWidth : NextPowerOfTwo(ScreenWidth());
     int height = b.ZBufferWidth > 0 && b.ZBufferHeight > 0 ? b.ZBufferHeight : NextPowerOfTwo(ScreenHeight());
     int bits = b.ZBufferBits != 0 ? b.ZBufferBits : 16;
-    D3DFORMAT format = bits == 16 ? b.DepthFormats[0] : b.DepthFormats[1];
+    D3DFORMAT format = Graphics_D3D9_DepthFormat(bits == 24 ? 1 : bits == 32 ? 2 : 0);
     b.ZBufferFormat = format;
     HRESULT result = format == D3DFMT_UNKNOWN
                          ? D3DERR_NOTAVAILABLE

@@ -88,11 +88,11 @@ void SortCorners(int& x1, int& y1, int& x2, int& y2)
 bool ClipRect(int& left, int& top, int& right, int& bottom)
 {
     if (GraphicsDrawState.User2DMatrixEnabled) return true;
-    const RECT& area = D3D9State.Draw.DrawArea;
-    if (left < area.left) left = area.left;
-    if (top < area.top) top = area.top;
-    if (right > area.right) right = area.right;
-    if (bottom > area.bottom) bottom = area.bottom;
+    const int* area = GraphicsDrawState.DrawArea;
+    if (left < area[0]) left = area[0];
+    if (top < area[1]) top = area[1];
+    if (right > area[2]) right = area[2];
+    if (bottom > area[3]) bottom = area[3];
     return left < right && top < bottom;
 }
 
@@ -370,7 +370,6 @@ int SetDrawClipRectBody(int x1, int y1, int x2, int y2)
 {
     if (NoDevice() || x1 >= x2 || y1 >= y2) return -1;
     RECT area = {x1, y1, x2, y2};
-    D3D9State.Draw.DrawArea = area;
     Graphics_D3D9_StateCache_SetScissorRect(&area);
     return 0;
 }
@@ -395,10 +394,6 @@ int InitDeviceStateBody()
     d.BlendParam = 255;
     d.BrightRed = d.BrightGreen = d.BrightBlue = 255;
     d.AlphaTestMode = -1;
-    int width = 0;
-    int height = 0;
-    GetMainScreenSize(&width, &height);
-    d.DrawArea = RECT{0, 0, width, height};
     return Graphics_D3D9_StateCache_Initialize();
 }
 

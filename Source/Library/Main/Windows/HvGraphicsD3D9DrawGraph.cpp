@@ -8,6 +8,7 @@
 #include "../HvGraphics.h"
 #include "../HvGraphicsGraph.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Harvo {
@@ -102,10 +103,53 @@ bool ValidGraph(const GRAPH_HANDLE* graph)
     return graph != nullptr && graph->SharedImage != nullptr && graph->DrawInfoCount > 0;
 }
 
-// Every tile placed by graph space scaled by (sx, sy) and moved by (fx, fy).
+enum AREA_FIT { AREA_INSIDE, AREA_OUTSIDE, AREA_CROSSING };
+
+// Where the rectangle lies against the draw area of the draw state, which region draws narrow for one call
+// without telling the back-ends; under a 2D transform nothing is clipped here.
+AREA_FIT FitDrawArea(float left, float top, float right, float bottom)
+{
+    if (GraphicsDrawState.User2DMatrixEnabled) return AREA_INSIDE;
+    const float* a = GraphicsDrawState.DrawAreaF;
+    if (left >= a[2] || right <= a[0] || top >= a[3] || bottom <= a[1]) return AREA_OUTSIDE;
+    if (a[0] <= left && right <= a[2] && a[1] <= top && bottom <= a[3]) return AREA_INSIDE;
+    return AREA_CROSSING;
+}
+
+// The value at `to` on the line through (from, value) with the given slope.
+float Along(float from, float to, float value, float slope)
+{
+    return value + (to - from) * slope;
+}
+
+// Cuts an axis-aligned quad (corners in Z order) to the draw area, moving its texture and blend
+// coordinates with the edges it cuts.
+void ClipToDrawArea(CORNER (&c)[4])
+{
+    const float* a = GraphicsDrawState.DrawAreaF;
+    float dx = c[1].x - c[0].x;
+    float dy = c[2].y - c[0].y;
+    float du = dx != 0 ? (c[1].u - c[0].u) / dx : 0, dbu = dx != 0 ? (c[1].bu - c[0].bu) / dx : 0;
+    float dv = dy != 0 ? (c[2].v - c[0].v) / dy : 0, dbv = dy != 0 ? (c[2].bv - c[0].bv) / dy : 0;
+    for (CORNER& k : c) {
+        float x = k.x < a[0] ? a[0] : k.x > a[2] ? a[2] : k.x;
+        float y = k.y < a[1] ? a[1] : k.y > a[3] ? a[3] : k.y;
+        k.u = Along(k.x, x, k.u, du);
+        k.bu = Along(k.x, x, k.bu, dbu);
+        k.v = Along(k.y, y, k.v, dv);
+        k.bv = Along(k.y, y, k.bv, dbv);
+        k.x = x;
+        k.y = y;
+    }
+}
+
+// Every tile placed by graph space scaled by (sx, sy) and moved by (fx, fy), cut to the draw area.
 int DrawScaled(float fx, float fy, float sx, float sy, const GRAPH_HANDLE* graph, const GRAPH_HANDLE* blend,
                int transparent)
 {
+    float x0 = fx, x1 = fx + graph->WidthF * sx, y0 = fy, y1 = fy + graph->HeightF * sy;
+    AREA_FIT fit = FitDrawArea(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1));
+    if (fit == AREA_OUTSIDE) return 0;
     D3DCOLOR colour = Graphics_D3D9_GetDiffuseColor();
     for (int i = 0; i < graph->DrawInfoCount; i++) {
         const GRAPH_DRAW_INFO& t = graph->DrawInfo[i];
@@ -123,6 +167,7 @@ int DrawScaled(float fx, float fy, float sx, float sy, const GRAPH_HANDLE* graph
             c[k] = CORNER{gx[h] * sx + fx, gy[w] * sy + fy, u[h], v[w], 0.0f, 0.0f};
             if (b != nullptr) SetBlendCoords(c[k], gx[h], gy[w], *b);
         }
+        if (fit == AREA_CROSSING) ClipToDrawArea(c);
         AppendQuad(c, colour, b != nullptr);
     }
     return 0;
@@ -187,19 +232,102 @@ int DrawGraphStretchedBody(int x1, int y1, int x2, int y2, float fx1, float fy1,
     return DrawScaled(l, t, (r - l) / graph->WidthF, (b - t) / graph->HeightF, graph, blend, transparent);
 }
 
+// Within a pixel of being a parallelogram: the opposite edges of the quadrangle (Z order) agree.
+bool IsParallelogram(const float (&x)[4], const float (&y)[4])
+{
+    return std::fabs((x[1] - x[0]) - (x[3] - x[2])) < 1 && std::fabs((y[1] - y[0]) - (y[3] - y[2])) < 1 &&
+           std::fabs((x[2] - x[0]) - (x[3] - x[1])) < 1 && std::fabs((y[2] - y[0]) - (y[3] - y[1])) < 1;
+}
+
+const int GridSide = 8;
+
+// A quadrangle that is no parallelogram: an 8 x 8 grid of vertices spread evenly along its edges, so
+// that the graph bends with the quadrangle instead of folding along one diagonal. The texture
+// coordinates keep a thousandth of the tile off the edges that are not the texture's own.
+void AppendGrid(const float (&x)[4], const float (&y)[4], const GRAPH_DRAW_INFO& t, D3DCOLOR colour)
+{
+    const GRAPH_DRAW_VERTEX& tl = t.Vertex[0];
+    const GRAPH_DRAW_VERTEX& br = t.Vertex[3];
+    float insetU = 0.001f * (br.u - tl.u) / (br.x - tl.x);
+    float insetV = 0.001f * (br.v - tl.v) / (br.y - tl.y);
+    float u0 = tl.u + (tl.u < 0.000001f ? 0 : insetU), u1 = br.u - (br.u > 0.99999f ? 0 : insetU);
+    float v0 = tl.v + (tl.v < 0.000001f ? 0 : insetV), v1 = br.v - (br.v > 0.99999f ? 0 : insetV);
+    const float last = GridSide - 1;
+    CORNER grid[GridSide][GridSide];
+    for (int r = 0; r < GridSide; r++) {
+        float lx = x[0] + r * (x[2] - x[0]) / last, ly = y[0] + r * (y[2] - y[0]) / last;
+        float rx = x[1] + r * (x[3] - x[1]) / last, ry = y[1] + r * (y[3] - y[1]) / last;
+        for (int c = 0; c < GridSide; c++) {
+            grid[r][c] = CORNER{lx + c * (rx - lx) / last, ly + c * (ry - ly) / last, u0 + c * (u1 - u0) / last,
+                                v0 + r * (v1 - v0) / last, 0.0f, 0.0f};
+        }
+    }
+    for (int r = 0; r + 1 < GridSide; r++) {
+        for (int c = 0; c + 1 < GridSide; c++) {
+            const CORNER cell[4] = {grid[r][c], grid[r][c + 1], grid[r + 1][c], grid[r + 1][c + 1]};
+            AppendCorners(cell, QuadOrder, 6, colour, false);
+        }
+    }
+}
+
+// One tile onto the quadrangle of corners in Z order: a parallelogram as two triangles whose texture
+// coordinates keep a sixteenth of a texel inside the tile, anything else as the grid (without a blend
+// graph, which the grid does not carry).
+void AppendTileQuad(const float (&x)[4], const float (&y)[4], const GRAPH_DRAW_INFO& t, const GRAPH_DRAW_INFO* b,
+                    D3DCOLOR colour)
+{
+    if (b == nullptr && !IsParallelogram(x, y)) {
+        AppendGrid(x, y, t, colour);
+        return;
+    }
+    float insetU = 0.0625f / t.Tile->TextureWidth;
+    float insetV = 0.0625f / t.Tile->TextureHeight;
+    CORNER c[4];
+    for (int k = 0; k < 4; k++) {
+        const GRAPH_DRAW_VERTEX& g = t.Vertex[k];
+        c[k] = CORNER{x[k], y[k], g.u + ((k & 1) ? -insetU : insetU), g.v + ((k & 2) ? -insetV : insetV), 0.0f, 0.0f};
+        if (b != nullptr) SetBlendCoords(c[k], g.x, g.y, *b);
+    }
+    AppendQuad(c, colour, b != nullptr);
+}
+
+// The graph onto the quadrangle of corners in Z order (top-left, top-right, bottom-left, bottom-right),
+// each tile onto the part of it that its corners map to bilinearly.
 int DrawGraphQuadFBody(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
                        GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, int transparent, unsigned char)
 {
     if (NoDevice() || !ValidGraph(graph)) return -1;
     if (WipedOut(blend)) return 0;
-    const float x[4] = {x1, x2, x4, x3};
-    const float y[4] = {y1, y2, y4, y3};
-    return DrawOntoQuad(x, y, graph, blend, transparent, 0, 0);
+    const float x[4] = {x1, x2, x3, x4};
+    const float y[4] = {y1, y2, y3, y4};
+    D3DCOLOR colour = Graphics_D3D9_GetDiffuseColor();
+    for (int i = 0; i < graph->DrawInfoCount; i++) {
+        const GRAPH_DRAW_INFO& t = graph->DrawInfo[i];
+        const GRAPH_DRAW_INFO* b = BlendTileFor(graph, blend, i);
+        BeginTile(graph, t, b, transparent);
+        float tx[4];
+        float ty[4];
+        for (int k = 0; k < 4; k++) {
+            double s = t.Vertex[k].x / graph->WidthF;
+            double r = t.Vertex[k].y / graph->HeightF;
+            double lx = x[0] + (x[2] - x[0]) * r, ly = y[0] + (y[2] - y[0]) * r;
+            double rx = x[1] + (x[3] - x[1]) * r, ry = y[1] + (y[3] - y[1]) * r;
+            tx[k] = static_cast<float>(lx + (rx - lx) * s);
+            ty[k] = static_cast<float>(ly + (ry - ly) * s);
+        }
+        AppendTileQuad(tx, ty, t, b, colour);
+    }
+    return 0;
 }
 
+// An axis-aligned rectangle is a stretched draw; any other quadrangle the float one's.
 int DrawGraphQuadBody(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, GRAPH_HANDLE* graph,
                       GRAPH_HANDLE* blend, int transparent, unsigned char extra)
 {
+    if (x1 == x3 && x2 == x4 && y1 == y2 && y3 == y4) {
+        return DrawGraphStretchedBody(x1, y1, x4, y4, static_cast<float>(x1), static_cast<float>(y1),
+                                      static_cast<float>(x4), static_cast<float>(y4), graph, blend, transparent, 1);
+    }
     return DrawGraphQuadFBody(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
                               static_cast<float>(y2), static_cast<float>(x3), static_cast<float>(y3),
                               static_cast<float>(x4), static_cast<float>(y4), graph, blend, transparent, extra);

@@ -69,8 +69,8 @@ bool BeginShape(SHAPE_EMITTER* e, int color)
 {
     if (NoDevice()) return false;
     Graphics_D3D9_ApplyDrawMode(nullptr, 0, 0);
-    const RECT& area = D3D9State.Draw.DrawArea;
-    *e = SHAPE_EMITTER{area, Graphics_D3D9_UserColor(color), nullptr};
+    const int* a = GraphicsDrawState.DrawArea;
+    *e = SHAPE_EMITTER{RECT{a[0], a[1], a[2], a[3]}, Graphics_D3D9_UserColor(color), nullptr};
     return true;
 }
 

@@ -34,22 +34,6 @@ OBJECT*& ObjectOf(SHADOW_MAP_HANDLE* shadowMap, int index)
     return reinterpret_cast<OBJECT*&>(shadowMap->BackEndObjects[index]);
 }
 
-// Texture formats of each colour-format index, the first the device takes as a render target.
-D3DFORMAT ChooseFormat(int index)
-{
-    static const D3DFORMAT uint16[] = {D3DFMT_L16, D3DFMT_G16R16, D3DFMT_UNKNOWN};
-    static const D3DFORMAT float16[] = {D3DFMT_R16F, D3DFMT_G16R16F, D3DFMT_UNKNOWN};
-    static const D3DFORMAT float32[] = {D3DFMT_R32F, D3DFMT_G32R32F, D3DFMT_UNKNOWN};
-    const D3DFORMAT* list = index == UINT16_COLOR_FORMAT ? uint16 : index == FLOAT16_COLOR_FORMAT ? float16 : float32;
-    for (; *list != D3DFMT_UNKNOWN; list++) {
-        if (Direct3D9_CheckDeviceFormat(Direct3D9_GetDeviceAdapter(), D3DDEVTYPE_HAL, D3D9Backend.DisplayFormat,
-                                        D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, *list) == S_OK) {
-            return *list;
-        }
-    }
-    return D3DFMT_UNKNOWN;
-}
-
 int Fail(const wchar_t* message)
 {
     Log_AddTextW(message);
@@ -63,7 +47,7 @@ int CreateShadowMapBody(SHADOW_MAP_HANDLE* shadowMap, int)
     int colour = !bits16 ? FLOAT32_COLOR_FORMAT : shadowMap->FloatFormat ? FLOAT16_COLOR_FORMAT : UINT16_COLOR_FORMAT;
     shadowMap->BackEndColorFormat = colour;
     shadowMap->BackEndDepthFormat = bits16 ? DEPTH_SIZE_16 : DEPTH_SIZE_32;
-    D3DFORMAT format = ChooseFormat(colour);
+    D3DFORMAT format = Graphics_D3D9_FormatOfRole(colour);
     if (format == D3DFMT_UNKNOWN) {
         return Fail(L"シャドウマップデータ用のフォーマットで作成できるテクスチャフォーマットがありませんでした\n");
     }

@@ -1,13 +1,13 @@
-// Direct3D 9 graph textures: the texture format of each standard colour
-// format as the device takes it, the device objects behind each tile of a
-// graph image (GRAPH_TEXTURE_D3D9: the texture, and for render targets their
-// multisampled and depth surfaces), the image transfer into it through a
-// system-memory surface (row by row with both pitches; block rows for DXT),
-// colour fills, the read-back of graphs and of the draw target through pooled
-// system-memory surfaces, and the release and re-creation of every graph's
-// objects around a device.
-// Owns D3D9_FORMAT_TABLE D3D9Formats; calls the device layer, the state
-// cache, the system-memory pools, the conversion engine and the graphics core.
+// Direct3D 9 graph textures: the device objects behind each tile of a graph
+// image (GRAPH_TEXTURE_D3D9: the texture, and for render targets their
+// multisampled and depth surfaces) in the format its colour-format index
+// takes, the image transfer into it through a system-memory surface (row by
+// row with both pitches; block rows for DXT), colour fills, the read-back of
+// graphs and of the draw target through pooled system-memory surfaces, and
+// the release and re-creation of every graph's objects around a device.
+// Owns D3D9_FORMAT_TABLE D3D9Formats (the pixel layout of each format); calls
+// the device layer, the state cache, the system-memory pools, the conversion
+// engine and the graphics core.
 #include "../HvGraphicsD3D9State.h"
 #include "../HvModel.h"
 #include "../HvMovie.h"
@@ -32,56 +32,6 @@ constexpr int CUBE_FACES = 6;
 
 static_assert(sizeof(GRAPH_TEXTURE_D3D9) <= GRAPH_PLATFORM_TEXTURE_BYTES, "the tile's platform room holds the record");
 
-struct FORMAT_ROLE {
-    int Role;
-    DWORD Usage;
-    D3DFORMAT Candidates[3];
-};
-
-// The formats each standard colour format may take, best first.
-const FORMAT_ROLE FormatRoles[] = {
-    {0, 0, {D3DFMT_A8R8G8B8}},
-    {1, 0, {D3DFMT_A8R8G8B8}},
-    {2, 0, {D3DFMT_A8R8G8B8}},
-    {3, 0, {D3DFMT_A8R8G8B8}},
-    {4, 0, {D3DFMT_A8R8G8B8}},
-    {5, 0, {D3DFMT_A8R8G8B8}},
-    {6, 0, {D3DFMT_R5G6B5, D3DFMT_X1R5G5B5, D3DFMT_X8R8G8B8}},
-    {7, 0, {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8}},
-    {8, 0, {D3DFMT_A4R4G4B4, D3DFMT_A8R8G8B8}},
-    {9, 0, {D3DFMT_A8R8G8B8}},
-    {10, 0, {D3DFMT_A1R5G5B5, D3DFMT_A8R8G8B8}},
-    {11, 0, {D3DFMT_A8R8G8B8}},
-    {12, 0, {D3DFMT_DXT1}},
-    {13, 0, {D3DFMT_DXT2}},
-    {14, 0, {D3DFMT_DXT3}},
-    {15, 0, {D3DFMT_DXT4}},
-    {16, 0, {D3DFMT_DXT5}},
-    {24, 0, {D3DFMT_A16B16G16R16}},
-    {25, 0, {D3DFMT_A16B16G16R16F}},
-    {26, 0, {D3DFMT_A32B32G32R32F, D3DFMT_A16B16G16R16F}},
-    {27, 0, {D3DFMT_L8, D3DFMT_A8R8G8B8}},
-    {28, 0, {D3DFMT_L16, D3DFMT_A16B16G16R16}},
-    {29, 0, {D3DFMT_R16F, D3DFMT_A16B16G16R16F}},
-    {30, 0, {D3DFMT_R32F, D3DFMT_A32B32G32R32F}},
-    {32, 0, {D3DFMT_G16R16, D3DFMT_A16B16G16R16}},
-    {33, 0, {D3DFMT_G16R16F, D3DFMT_A16B16G16R16F}},
-    {34, 0, {D3DFMT_G32R32F, D3DFMT_A32B32G32R32F}},
-    {35, D3DUSAGE_RENDERTARGET, {D3DFMT_R5G6B5, D3DFMT_X8R8G8B8}},
-    {36, D3DUSAGE_RENDERTARGET, {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8}},
-    {37, D3DUSAGE_RENDERTARGET, {D3DFMT_A8R8G8B8}},
-    {38, D3DUSAGE_RENDERTARGET, {D3DFMT_A16B16G16R16}},
-    {39, D3DUSAGE_RENDERTARGET, {D3DFMT_A16B16G16R16F}},
-    {40, D3DUSAGE_RENDERTARGET, {D3DFMT_A32B32G32R32F, D3DFMT_A16B16G16R16F}},
-    {41, D3DUSAGE_RENDERTARGET, {D3DFMT_A8R8G8B8}},
-    {42, D3DUSAGE_RENDERTARGET, {D3DFMT_A16B16G16R16}},
-    {43, D3DUSAGE_RENDERTARGET, {D3DFMT_R16F, D3DFMT_A16B16G16R16F}},
-    {44, D3DUSAGE_RENDERTARGET, {D3DFMT_R32F, D3DFMT_A32B32G32R32F}},
-    {46, D3DUSAGE_RENDERTARGET, {D3DFMT_G16R16, D3DFMT_A16B16G16R16}},
-    {47, D3DUSAGE_RENDERTARGET, {D3DFMT_G16R16F, D3DFMT_A16B16G16R16F}},
-    {48, D3DUSAGE_RENDERTARGET, {D3DFMT_G32R32F, D3DFMT_A32B32G32R32F}},
-};
-
 struct FORMAT_DESC_ROW {
     D3DFORMAT Format;
     int Bits;
@@ -101,6 +51,7 @@ const FORMAT_DESC_ROW FormatDescRows[] = {
     {D3DFMT_A16B16G16R16F, 0, 0, 0, 0, 0, 4, 16, 1},
     {D3DFMT_A32B32G32R32F, 0, 0, 0, 0, 0, 4, 32, 1},
     {D3DFMT_L8, 0, 0, 0, 0, 0, 1, 8, 0},
+    {D3DFMT_A8L8, 0, 0, 0, 0, 0, 2, 8, 0},
     {D3DFMT_L16, 0, 0, 0, 0, 0, 1, 16, 0},
     {D3DFMT_R16F, 0, 0, 0, 0, 0, 1, 16, 1},
     {D3DFMT_R32F, 0, 0, 0, 0, 0, 1, 32, 1},
@@ -112,7 +63,6 @@ const FORMAT_DESC_ROW FormatDescRows[] = {
 constexpr int FORMAT_DESC_COUNT = sizeof(FormatDescRows) / sizeof(FormatDescRows[0]);
 
 struct D3D9_FORMAT_TABLE {
-    D3DFORMAT Roles[STANDARD_COLOR_FORMAT_COUNT];
     int DescriptionsFilled;
     COLOR_FORMAT_DESC Descriptions[FORMAT_DESC_COUNT];
 };
@@ -133,12 +83,6 @@ bool IsBlockFormat(D3DFORMAT format)
 int BlockBytes(D3DFORMAT format)
 {
     return format == D3DFMT_DXT1 ? 8 : 16;
-}
-
-bool TextureFormatAccepted(DWORD usage, D3DFORMAT format)
-{
-    return Direct3D9_CheckDeviceFormat(Direct3D9_GetDeviceAdapter(), D3DDEVTYPE_HAL, D3D9Backend.DisplayFormat, usage,
-                                       D3DRTYPE_TEXTURE, format) == S_OK;
 }
 
 GRAPH_TEXTURE_D3D9* TileTexture(const GRAPH_TEXTURE_TILE* tile)
@@ -224,7 +168,8 @@ int CreateTargetSurfaces(const GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TI
     auto samples = static_cast<D3DMULTISAMPLE_TYPE>(image->Format.SampleCount);
     DWORD quality = image->Format.SampleQuality;
     if (samples != D3DMULTISAMPLE_NONE) {
-        Direct3D9_FitMultiSampleTypeAndQuality(D3D9Formats.Roles[image->ColorFormatIndex], &samples, &quality, 0);
+        Direct3D9_FitMultiSampleTypeAndQuality(Graphics_D3D9_FormatOfRole(image->ColorFormatIndex), &samples, &quality,
+                                               0);
     }
     if (samples != D3DMULTISAMPLE_NONE && t->MultiSample == nullptr) {
         if (Direct3DDevice9_CreateRenderTarget(tile.TextureWidth, tile.TextureHeight, format, samples, quality, FALSE,
@@ -888,22 +833,6 @@ int CreateGraphImageTextureBody(GRAPH_SHARED_IMAGE* image, int onWorker)
 
 } // namespace
 
-// The texture format of every standard colour format the device accepts; logged once per device.
-void Graphics_D3D9_ChooseTextureFormats()
-{
-    D3D9_FORMAT_TABLE& t = D3D9Formats;
-    for (D3DFORMAT& role : t.Roles) role = D3DFMT_UNKNOWN;
-    for (const FORMAT_ROLE& row : FormatRoles) {
-        for (D3DFORMAT candidate : row.Candidates) {
-            if (candidate == D3DFMT_UNKNOWN || !TextureFormatAccepted(row.Usage, candidate)) continue;
-            t.Roles[row.Role] = candidate;
-            break;
-        }
-    }
-    Log_AddFormatW(L"16bit カラーフォーマットは %d です", static_cast<int>(t.Roles[6]));
-    Log_AddFormatW(L"32bit カラーフォーマットは %d です", static_cast<int>(t.Roles[7]));
-}
-
 IDirect3DTexture9* Graphics_D3D9_TileTexture(const GRAPH_TEXTURE_TILE* tile)
 {
     GRAPH_TEXTURE_D3D9* t = TileTexture(tile);
@@ -936,7 +865,7 @@ D3DFORMAT Graphics_D3D9_ImageFormat(const GRAPH_SHARED_IMAGE* image)
 {
     int index = image->ColorFormatIndex;
     if (index < 0 || index >= STANDARD_COLOR_FORMAT_COUNT) return D3DFMT_UNKNOWN;
-    return D3D9Formats.Roles[index];
+    return Graphics_D3D9_FormatOfRole(index);
 }
 
 int Graphics_D3D9_ImageLevelCount(const GRAPH_SHARED_IMAGE* image)

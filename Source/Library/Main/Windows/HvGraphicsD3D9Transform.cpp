@@ -18,7 +18,7 @@ namespace {
 
 // Vertex float registers of constant set 0.
 const int VS_AMBIENT = 1, VS_PROJECTION = 2, VS_VIEW = 6, VS_FOG = 10, VS_MATERIAL = 11, VS_LIGHTS = 14;
-const int VS_COLOR_SOURCE = 43, VS_WORLD = 94;
+const int VS_COLOR_SOURCE = 43, VS_WORLD = 94, VS_TEXTURE = 99;
 // Pixel float registers of constant set 0.
 const int PS_AMBIENT = 1, PS_MATERIAL = 2, PS_FOG_COLOR = 8, PS_LIGHT_COLORS = 9, PS_LIGHTS = 32;
 // Vertex bool registers: fog kinds 0-3, fog on 3, then three per light.
@@ -55,6 +55,17 @@ void SetTransposed(int first, const D3DMATRIX& m)
         for (int c = 0; c < 4; c++) t[r * 4 + c] = m.m[c][r];
     }
     SetFloats(D3D9_CONSTANT_VERTEX_FLOAT, first, t, 4);
+}
+
+// The built-in 3D vertex shaders move the texture coordinate (u, v, 0, 1) by the first two columns of
+// stage 0's texture transform, the identity while it is off.
+void SetShaderTextureTransform(int enable, const D3DMATRIX& m)
+{
+    float columns[8];
+    for (int c = 0; c < 2; c++) {
+        for (int r = 0; r < 4; r++) columns[c * 4 + r] = enable == 1 ? m.m[r][c] : (r == c ? 1.0f : 0.0f);
+    }
+    SetFloats(D3D9_CONSTANT_VERTEX_FLOAT, VS_TEXTURE, columns, 2);
 }
 
 D3DMATRIX ToD3D(const MAT4& m)
@@ -447,6 +458,7 @@ int Graphics_D3D9_StateCache_SetTextureTransform(int enable, const D3DMATRIX& ma
         f.TextureTransformEnable[s] = enable;
         f.TextureTransform[s] = matrix;
     }
+    if (first == 0) SetShaderTextureTransform(enable, matrix);
     return 0;
 }
 
@@ -466,6 +478,7 @@ void Graphics_D3D9_RestoreFixedFunction()
     Graphics_D3D9_StateCache_SetWorldMatrix(ToD3D(t.WorldMatrix));
     Graphics_D3D9_StateCache_SetViewMatrix(ToD3D(t.ViewMatrix));
     ComposeProjection();
+    SetShaderTextureTransform(Fixed().TextureTransformEnable[0], Fixed().TextureTransform[0]);
     LightingState.ForceLightPush = 1;
     LightingState.MaterialChanged = 1;
 }

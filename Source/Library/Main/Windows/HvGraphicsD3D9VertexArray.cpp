@@ -49,20 +49,26 @@ D3D9_VERTEX_2D_TEX* CopyVertices(const VERTEX2D* vertices, int count, const UV_R
     return out;
 }
 
+// The caller's vertices carry their own colours, shaded smoothly across each primitive, and the
+// draw state's texture addressing and culling; with the graph's own coordinates only the addressing.
+const int ARRAY_2D = D3D9_PREP_GOURAUD | D3D9_PREP_MODULATE_COLOR | D3D9_PREP_MODULATE_ALPHA | 0x10 |
+                     D3D9_PREP_ADDRESS | D3D9_PREP_CULLING;
+const int GRAPH_UV_2D = D3D9_PREP_ADDRESS;
+
 // The texture of the graph's tile and the graph's transparency; false for a tile it does not have.
-bool Prepare(GRAPH_HANDLE* graph, int tile, int transparent)
+bool Prepare(GRAPH_HANDLE* graph, int tile, int transparent, int flags)
 {
     Graphics_D3D9_FlushVertexBatch(0);
     if (graph == nullptr) {
-        Graphics_D3D9_ApplyDrawMode(nullptr, 0, 0);
+        Graphics_D3D9_PrepareDraw(nullptr, 0, 0, flags);
         return true;
     }
     if (graph->SharedImage == nullptr || tile < 0 || tile >= graph->DrawInfoCount) return false;
     IDirect3DTexture9* texture = Graphics_D3D9_TileTexture(graph->DrawInfo[tile].Tile);
     if (texture == nullptr) return false;
     const TEXTURE_FORMAT_REQUEST& f = graph->SharedImage->Format;
-    Graphics_D3D9_ApplyDrawMode(texture, transparent && f.AlphaChannel ? 1 : 0,
-                                transparent && f.UseColorKey && !f.AlphaChannel ? 1 : 0);
+    Graphics_D3D9_PrepareDraw(texture, transparent && f.AlphaChannel ? 1 : 0,
+                              transparent && f.UseColorKey && !f.AlphaChannel ? 1 : 0, flags);
     return true;
 }
 
@@ -86,7 +92,7 @@ int DrawVertexArray2DBody(VERTEX2D* vertices, int count, int type, GRAPH_HANDLE*
     if (!Direct3DDevice9_IsCreated() || !UsableType(type) || count < 0 || (count > 0 && vertices == nullptr)) {
         return -1;
     }
-    if (!Prepare(graph, tile, transparent)) return -1;
+    if (!Prepare(graph, tile, transparent, uvMode == 1 && graph != nullptr ? GRAPH_UV_2D : ARRAY_2D)) return -1;
     UV_REWRITE uv = {};
     if (uvMode == 1 && graph != nullptr) {
         const GRAPH_DRAW_VERTEX* corners = graph->DrawInfo[tile].Vertex;
@@ -119,7 +125,7 @@ int DrawIndexed2D(VERTEX2D* vertices, int vertexCount, const INDEX* indices, int
     for (int i = 0; i < indexCount; i++) {
         if (static_cast<uint64_t>(indices[i]) >= static_cast<uint64_t>(vertexCount)) return -1;
     }
-    if (!Prepare(graph, 0, transparent)) return -1;
+    if (!Prepare(graph, 0, transparent, ARRAY_2D)) return -1;
     UINT primitives = Graphics_D3D9_PrimitiveCount(type, indexCount);
     if (primitives == 0) return 0;
     const D3D9_VERTEX_2D_TEX* copy = CopyVertices(vertices, vertexCount, UV_REWRITE{});

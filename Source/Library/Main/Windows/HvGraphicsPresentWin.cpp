@@ -4,6 +4,7 @@
 // through GDI after the DirectDraw vertical-blank wait, stretching it when the
 // window is scaled. Calls the MEMIMG blits, the window module and the table.
 #include "../HvGraphicsPlatform.h"
+#include "../HvGraphicsD3D11State.h"
 
 #include "HvDirectDraw.h"
 #include "HvWinAPI.h"
@@ -233,11 +234,9 @@ int Graphics_Platform_SetPresentTargetWindow(HWND window, double scaleX, double 
     GraphicsPresentState.TargetWindow = window;
     GraphicsPresentState.ScaleX = scaleX;
     GraphicsPresentState.ScaleY = scaleY;
+    // Direct3D 11 presents through a swap chain of that window (of the output window for none).
     if (GraphicsPlatform.Api != GRAPHICS_PLATFORM_D3D11) return 0;
-    WinAPI_EnsureLoaded();
-    if (window != nullptr && !WinAPI.IsWindow(window)) return -1;
-    // The Direct3D 11 back-end has no swap chain for another window yet.
-    return window == nullptr ? 0 : -1;
+    return Graphics_D3D11_SetOutputWindow(window, scaleX, scaleY);
 }
 
 int SetPresentTargetWindow(HWND window, double scaleX, double scaleY)

@@ -4,6 +4,7 @@
 // Owns GRAPHICS_PLATFORM_STATE GraphicsPlatform.
 // Calls the back-end body tables, the log, the window module and the graphics core.
 #include "../HvGraphicsPlatform.h"
+#include "../HvASyncLoad.h"
 #include "../HvGraphicsD3D11.h"
 #include "../HvLog.h"
 #include "../HvMemory.h"
@@ -484,6 +485,18 @@ int SetupBackEnd()
     return 0;
 }
 
+// Workers hand their Direct3D calls to the main thread, so no load may be in
+// flight while the device is replaced: their main-thread calls run here until
+// the loader has nothing queued or running.
+void DrainAsyncLoads()
+{
+    const int pause = WindowState.Settings.LogicalProcessors <= 1 ? 2 : 0;
+    while (AsyncLoad_GetRequestCount() > 0) {
+        AsyncLoad_ProcessMainThreadRequests();
+        Thread_SleepFor(pause);
+    }
+}
+
 } // namespace
 
 int Graphics_Platform_ChangeScreenMode()
@@ -575,6 +588,7 @@ int Graphics_Platform_FinishDeviceSetup()
 
 int Graphics_Platform_RecreateDevice(int change, int width, int height, int depth, int rate)
 {
+    DrainAsyncLoads();
     GRAPHICS_BACKEND_BODIES* bodies = Graphics_Platform_ActiveBodies();
     if (GraphicsState.HardwareFlag) {
         if (bodies == nullptr || bodies->RecreateDevice == nullptr) return 0;

@@ -233,6 +233,12 @@ int Movie_Platform_PrepareGraph(MOVIE_HANDLE_RECORD* /*record*/, void* /*graphPa
     return 0;
 }
 
+// Only the DirectShow renderer passes the frames' fourth byte on.
+int Movie_Platform_DeliversRgb32Frames(const MOVIE_HANDLE_RECORD* record)
+{
+    return record->Renderer != nullptr && record->Renderer->RendererFormat == RENDERER_FORMAT_RGB32 ? 1 : 0;
+}
+
 BASEIMAGE* Movie_Platform_GetFrameImage(MOVIE_HANDLE_RECORD* record, int* outUpdated, int noImage)
 {
     if (IsMF(record)) {

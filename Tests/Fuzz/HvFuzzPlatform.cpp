@@ -17,6 +17,7 @@
 #include "HvSystem.h"
 #include "HvThread.h"
 #include "HvThreadPool.h"
+#include "Public/HarvoMovie.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -195,6 +196,9 @@ int SoundConvert_SetupDirectShowMp3(SOUND_CONVERT_STATE*) { return -1; }
 // movie's frames are converted on the CPU only (no shader model for planes).
 int MakeGraphForBaseImages(const BASEIMAGE*, const BASEIMAGE*, int) { return -1; }
 int DisposeGraph(int, int) { return -1; }
+// No movie handles: a file no image reader takes has no size either.
+int QueryMovieSizeW(const wchar_t*, int*, int*) { return -1; }
+int QueryMovieSizeFromMemory(const void*, size_t, int*, int*) { return -1; }
 int GetShaderModelLevel() { return 0; }
 void Graphics_FillGraphSetupParams(GRAPH_SETUP_PARAM*) {}
 void Graphics_InitGraphSetupParams(GRAPH_SETUP_PARAM*, int, int, int) {}

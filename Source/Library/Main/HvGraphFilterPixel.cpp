@@ -260,9 +260,17 @@ int GraphFilter_GradientMap(GRAPH_FILTER_INFO* info, int gradient, int reverse, 
 int GraphFilter_Invert(GRAPH_FILTER_INFO* info, int pm)
 {
     if (ShadersReady()) return GraphFilter_Platform_Invert(info, pm);
-    return GraphFilter_RunCpu(info, 1, [&](const uint8_t* s, const uint8_t*, uint8_t* d) {
-        for (int i = 0; i < 3; i++) d[i] = pm ? Mul(255 - Div(s[i], s[3]), s[3]) : static_cast<uint8_t>(255 - s[i]);
-        d[3] = s[3];
+    if (pm) {
+        return GraphFilter_RunCpu(info, 1, [](const uint8_t* s, const uint8_t*, uint8_t* d) {
+            for (int i = 0; i < 3; i++) d[i] = Mul(255 - Div(s[i], s[3]), s[3]);
+            d[3] = s[3];
+        });
+    }
+    // Straight colours invert as one word: 255 - c is c with its bits flipped.
+    return GraphFilter_RunCpu(info, 1, [](const uint8_t* s, const uint8_t*, uint8_t* d) {
+        uint32_t word;
+        std::memcpy(&word, s, 4);
+        PutWord(d, word ^ 0x00FFFFFFu);
     });
 }
 
@@ -474,10 +482,14 @@ int GraphFilter_Level(GRAPH_FILTER_INFO* info, float inMin, float inMax, float g
         }
         map[v] = static_cast<uint8_t>((outRange * t + base) >> 8);
     }
+    if (pm) {
+        return GraphFilter_RunCpu(info, 1, [&](const uint8_t* s, const uint8_t*, uint8_t* d) {
+            for (int i = 0; i < 3; i++) d[i] = Mul(map[Div(s[i], s[3])], s[3]);
+            d[3] = s[3];
+        });
+    }
     return GraphFilter_RunCpu(info, 1, [&](const uint8_t* s, const uint8_t*, uint8_t* d) {
-        int c[3];
-        StraightColor(s, pm, c);
-        for (int i = 0; i < 3; i++) d[i] = pm ? Mul(map[c[i]], s[3]) : map[c[i]];
+        for (int i = 0; i < 3; i++) d[i] = map[s[i]];
         d[3] = s[3];
     });
 }

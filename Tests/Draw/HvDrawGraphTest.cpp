@@ -588,15 +588,18 @@ TEST_F(GraphDraw, BlendGraphWipesTheGraphWhereItIsDark)
 // the software renderer's level table. A range of 0 or 1 cuts hard at p.
 TEST_F(GraphDraw, BlendGraphBorderRangeSoftensTheEdgeOverARamp)
 {
+    const bool soft = HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT;
     int graph = MakeGraph(256, 4, [](int, int) { return PIXEL{255, 255, 255, 255}; });
+    // The software blitters read only a graph made as a blend graph.
+    SetCreateBlendGraphFlag(soft ? 1 : 0);
     int blend = MakeGraph(256, 4, [](int x, int) { return PIXEL{x, x, x, 255}; });
+    SetCreateBlendGraphFlag(0);
     ASSERT_NE(graph, -1);
     ASSERT_NE(blend, -1);
     struct CASE {
         int Border, Range;
     } cases[] = {{128, 0}, {128, 32}, {128, 64}, {96, 100}, {160, 100}, {128, 200}};
     for (const CASE& c : cases) {
-        const bool soft = HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT;
         const int ramp = soft ? c.Range + 1 : c.Range <= 64 ? 64 : c.Range <= 128 ? 128 : 255;
         auto expected = [&](int b) {
             if (c.Range <= 1) return b >= c.Border ? 255 : 0;

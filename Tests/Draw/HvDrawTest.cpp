@@ -95,7 +95,12 @@ TEST_F(DrawDevice, TheShaderModelIsTheOneTheDeviceDrawsWith)
         EXPECT_EQ(GetShaderModelLevel(), 500);
         return;
     }
+    if (HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT) {
+        EXPECT_EQ(GetShaderModelLevel(), 0) << "the software renderer runs no shaders";
+        return;
+    }
     D3DCAPS9 caps = {};
+    ASSERT_NE(GetD3D9Device(), nullptr);
     ASSERT_EQ(GetD3D9Device()->GetDeviceCaps(&caps), S_OK);
     DWORD vertex = caps.VertexShaderVersion & 0xFFFF, pixel = caps.PixelShaderVersion & 0xFFFF;
     ASSERT_GE(vertex, 0x200u);

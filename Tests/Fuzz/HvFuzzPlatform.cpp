@@ -25,6 +25,18 @@
 
 void (*HvFuzzSleepHook)() = nullptr;
 
+// The one leak the targets may meet outside the library: libvorbisfile 1.3.7
+// loses the serial number list of a chain's next link when that link's
+// headers are damaged (its link search returns without freeing it), 8 bytes
+// per open of such a file, whoever calls it. Its frames stop inside the
+// library, so only the library can be named; a decoder the library's own code
+// failed to clear would still be reported through its libogg and libvorbis
+// blocks.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libvorbisfile.so\n";
+}
+
 namespace Harvo {
 
 MEMORY_STATE MemoryState;

@@ -5,7 +5,7 @@
 // here); when only the covered screen rectangle is asked for, the corners are
 // projected on the CPU. Keeps no state; reads the transform record, calls the
 // draw preparation and the batch.
-#include "../HvGraphicsD3D9State.h"
+#include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsGraph.h"
 #include "../HvGraphicsShader.h"

@@ -3,8 +3,8 @@
 // pixels and box, line and pixel sets, clearing, and the draw-setting bodies
 // (blend, bright, alpha test, custom blend, draw area, sampling). Owns the
 // batch record; calls the state cache, the device layer and the scene bracket.
-#include "../HvGraphicsD3D9State.h"
-#include "../HvGraphicsD3D9Shader.h"
+#include "HvGraphicsD3D9State.h"
+#include "HvGraphicsD3D9Shader.h"
 #include "../HvDraw.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsPlatform.h"

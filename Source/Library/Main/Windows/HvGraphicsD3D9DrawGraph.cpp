@@ -4,7 +4,7 @@
 // through the draw-mode prologue and the vertex batch, and through a blend
 // graph (cross-fade, wipe, alpha mask) when one is set. Owns nothing; calls
 // the batch, the state cache and the graph records of the graphics core.
-#include "../HvGraphicsD3D9State.h"
+#include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsGraph.h"
 

@@ -616,7 +616,7 @@ TEST_P(ModelDraw, ARecreatedDeviceRebuildsTheBuffersAndThePicture)
     MV1DeleteModelHandle(model);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, ModelDraw, testing::Values(ON_D3D11, ON_D3D9), BackendName);
-INSTANTIATE_TEST_SUITE_P(Backends, ModelBarDraw, testing::Values(ON_D3D11, ON_D3D9), BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, ModelDraw, testing::ValuesIn(HarvoTest::DeviceBackends()), HarvoTest::BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, ModelBarDraw, testing::ValuesIn(HarvoTest::DeviceBackends()), HarvoTest::BackendName);
 
 } // namespace

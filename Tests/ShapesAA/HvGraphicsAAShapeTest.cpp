@@ -199,7 +199,7 @@ TEST_F(AAShapePixels, AMaskedShapeLandsOnlyWhereTheMaskLetsItThrough)
     ASSERT_EQ(RenderMaskData(100, 100, 50, 60, protect.data(), 2), 0);
     EXPECT_EQ(RenderBoxAA(100, 100, 200, 160, 0xFFFFFF, 1, 1.0f), 0);
     ASSERT_EQ(CloseMaskScreen(), 0);
-    std::vector<PIXEL> p = ReadTexture(D3D11Screen.Sub.Texture, &Width);
+    std::vector<PIXEL> p = ReadBackScreen(&Width);
     ASSERT_FALSE(p.empty());
     for (int x : {105, 120, 145}) EXPECT_EQ(At(p, x, 130).R, 0) << x;
     for (int x : {155, 180, 195}) EXPECT_GE(At(p, x, 130).R, 255 - TOLERANCE) << x;

@@ -7,6 +7,7 @@
 #include "HvFontTestSupport.h"
 
 #include "../Draw/HvDrawTestSupport.h"
+#include "HvTestGraphs.h"
 
 #include <functional>
 #include <iterator>
@@ -138,6 +139,33 @@ TEST(TextOnEachBackend, EveryFormDrawsWhatDirect3D11Draws)
         EXPECT_LE(d.Differing * 50, d.Lit) << CASES[i].Name << ", first difference at " << d.FirstX << ", "
                                            << d.FirstY;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Glyphs take their colour from the bright colour: Direct3D 9 modulates their texture by it even when it is
+// white, which it does not for a graph drawn in white; the text leaves the draw state as it found it.
+TEST(TextOnEachBackend, Direct3D9ModulatesGlyphsEvenByAWhiteBrightColour)
+{
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_D3D11, "the modulation is the Direct3D 9 stage programs' choice");
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "the modulation is the Direct3D 9 stage programs' choice");
+    HarvoTest::UseWindowModeInBackground();
+    HarvoTest::ApplyBackendChoice();
+    ASSERT_EQ(StartLibrary(), 0);
+    int graph = HarvoTest::MakeSolidGraph(8, 8, 200, 100, 50);
+    ASSERT_GT(graph, 0);
+    SetDrawBrightColor(255, 255, 255);
+    ASSERT_EQ(RenderGraph(0, 0, graph, TRUE), 0);
+    EXPECT_EQ(D3D9State.Draw.ModulateColor, 0) << "a graph in white";
+    ASSERT_EQ(RenderString(20, 20, "Text", WHITE, 0), 0);
+    EXPECT_EQ(D3D9State.Draw.ModulateColor, 1) << "the glyphs";
+    EXPECT_EQ(GraphicsDrawState.ForceDiffuseColor, 0);
+    ASSERT_EQ(RenderGraph(0, 0, graph, TRUE), 0);
+    EXPECT_EQ(D3D9State.Draw.ModulateColor, 0) << "a graph in white after the text";
+    DisposeGraph(graph);
+    EXPECT_EQ(EndLibrary(), 0);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "../Draw/HvDrawTestSupport.h"
 
 #include "Harvo.h"
+#include "HvModel.h"
 #include "HvWindow.h"
 
 #include <windows.h>
@@ -153,6 +154,50 @@ TEST_F(GameFrameLoop, TheStringsAndTheModelShowWhatDirect3D11Shows)
         EXPECT_LE(d.Differing * 50, d.Lit) << g.Name << ", first difference at " << g.Left + d.FirstX << ", "
                                            << g.Top + d.FirstY;
     }
+}
+
+// A box drawn after a model whose copies wait in an instanced batch lands over it, even when the next
+// draw's texture sends the box to the device before the batch is drawn.
+TEST_F(GameFrameLoop, TwoDimensionalDrawingAfterAnInstancedModelLandsOverIt)
+{
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "models are not drawn on the software renderer");
+    HarvoTest::UseWindowModeInBackground();
+    HarvoTest::ApplyBackendChoice();
+    ASSERT_EQ(StartLibrary(), 0);
+    MV1SetLoadModelUseInstancedDraw(1);
+    std::wstring folder = GameFolder();
+    std::string file(folder.begin(), folder.end());
+    int model = MV1LoadModelFromFile((file + "\\cube.x").c_str());
+    MV1SetLoadModelUseInstancedDraw(0);
+    ASSERT_GT(model, 0);
+    SetDrawTargetScreen(-2);
+    SetClearColor(0, 0, 0, 0);
+    ClearDrawTarget(nullptr);
+    HarvoTest::SetGameCamera();
+    const int x = HarvoTest::GAME_MODEL_LEFT + HarvoTest::GAME_MODEL_SIZE / 2;
+    const int y = HarvoTest::GAME_MODEL_TOP + HarvoTest::GAME_MODEL_SIZE / 2;
+    int sprite = ReadGraphFromFile((file + "\\cube.bmp").c_str());
+    ASSERT_GT(sprite, 0);
+    // 2D before the model, as in every frame of a game.
+    ASSERT_EQ(RenderGraph(0, 0, sprite, FALSE), 0);
+    ASSERT_EQ(MV1RenderModel(model), 0);
+    ASSERT_NE(ModelState.PendingBatchModel, nullptr) << "the model waits in its instanced batch";
+    ASSERT_EQ(RenderBox(x - 8, y - 8, x + 8, y + 8, MakeColorCode(255, 0, 255), TRUE), 0);
+    // A graph after the box: the change of texture sends the box on.
+    ASSERT_EQ(RenderGraph(0, 0, sprite, FALSE), 0);
+    ASSERT_EQ(FlushPendingDraws(), 0);
+    int width = 0;
+    std::vector<PIXEL> pixels = HarvoTest::ReadDrawTarget(&width);
+    ASSERT_FALSE(pixels.empty());
+    const PIXEL& box = pixels[static_cast<size_t>(y) * width + x];
+    EXPECT_EQ(box.R, 255);
+    EXPECT_EQ(box.G, 0);
+    EXPECT_EQ(box.B, 255);
+    const PIXEL& cube = pixels[static_cast<size_t>(y + 40) * width + x];
+    EXPECT_GT(cube.R + cube.G + cube.B, 0) << "the model is drawn beside the box";
+    DisposeGraph(sprite);
+    MV1DeleteModelHandle(model);
+    EXPECT_EQ(EndLibrary(), 0);
 }
 
 } // namespace

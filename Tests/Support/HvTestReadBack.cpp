@@ -14,7 +14,31 @@ bool Near(const PIXEL& a, const PIXEL& b, int tolerance)
     return std::abs(a.R - b.R) <= tolerance && std::abs(a.G - b.G) <= tolerance && std::abs(a.B - b.B) <= tolerance;
 }
 
+int Column(int x)
+{
+    return x % 2 == 1 ? 255 : 0;
+}
+
 } // namespace
+
+int CountStretchedColumnStrays(const std::vector<PIXEL>& pixels, int width, bool nearest)
+{
+    int strays = 0;
+    // The edge columns would sample beyond the area.
+    for (int d = 2; d < 600; d++) {
+        double expected = Column(d / 2);
+        if (!nearest) {
+            double u = (d + 0.5) / 2.0 - 0.5;
+            int left = static_cast<int>(u);
+            expected = Column(left) * (1 - (u - left)) + Column(left + 1) * (u - left);
+        }
+        for (int y : {2, 200, 470}) {
+            const PIXEL& p = pixels[static_cast<size_t>(y) * width + d];
+            if (std::abs(p.R - expected) > 2 || std::abs(p.B - expected) > 2) strays++;
+        }
+    }
+    return strays;
+}
 
 PICTURE_DIFFERENCE ComparePictures(const std::vector<PIXEL>& drawn, const std::vector<PIXEL>& reference, int width,
                                    int tolerance)

@@ -3,7 +3,8 @@
 // for vertical sync off) on Direct3D 11, Direct3D 9Ex and plain Direct3D 9 in
 // the same run: frames per second of each, the medians of three rounds in
 // which the back-ends take turns, and the ratio of each Direct3D 9 form to
-// Direct3D 11.
+// Direct3D 11; then the milliseconds a graph of the game's 64 x 64 picture
+// takes to load from its file, over 100 loads, on each.
 #include "Harvo.h"
 #include "HvBenchCommon.h"
 #include "HvGraphicsD3D9.h"
@@ -23,6 +24,7 @@ namespace {
 
 const int Frames = 300;
 const int Rounds = 3;
+const int Loads = 100;
 
 enum BACKEND { ON_D3D11, ON_D3D9EX, ON_D3D9, BACKEND_COUNT };
 const char* const Names[BACKEND_COUNT] = {"Direct3D 11", "Direct3D 9Ex", "Direct3D 9"};
@@ -70,6 +72,35 @@ double GameFramesPerSecond(int backend, const std::wstring& folder)
     return rate;
 }
 
+// Milliseconds per graph loaded from the game's picture, or 0 when the back-end did not start or a load failed.
+double GraphLoadMilliseconds(int backend, const std::wstring& folder)
+{
+    if (!Start(backend)) return 0;
+    std::wstring wide = folder + L"\\cube.bmp";
+    std::string file(wide.begin(), wide.end());
+    std::vector<int> graphs;
+    auto start = Clock::now();
+    for (int i = 0; i < Loads; i++) graphs.push_back(ReadGraphFromFile(file.c_str()));
+    double milliseconds = Seconds(start) * 1000.0 / Loads;
+    bool loaded = true;
+    for (int graph : graphs) {
+        loaded = loaded && graph > 0;
+        if (graph > 0) DisposeGraph(graph);
+    }
+    EndLibrary();
+    return loaded ? milliseconds : 0;
+}
+
+void Report(const char* title, std::vector<double> (&values)[BACKEND_COUNT], const char* format)
+{
+    std::printf("%s\n", title);
+    double reference = HarvoBench::Median(values[ON_D3D11]);
+    for (int backend = 0; backend < BACKEND_COUNT; backend++) {
+        double value = HarvoBench::Median(values[backend]);
+        std::printf(format, Names[backend], value, reference > 0 ? value / reference : 0);
+    }
+}
+
 } // namespace
 
 int main()
@@ -82,16 +113,18 @@ int main()
         return 1;
     }
     std::vector<double> rates[BACKEND_COUNT];
+    std::vector<double> loads[BACKEND_COUNT];
     for (int round = 0; round < Rounds; round++) {
         for (int backend = 0; backend < BACKEND_COUNT; backend++) {
             rates[backend].push_back(GameFramesPerSecond(backend, folder));
+            loads[backend].push_back(GraphLoadMilliseconds(backend, folder));
         }
     }
-    std::printf("game frames per second (median of %d rounds of %d), no vertical sync\n", Rounds, Frames);
-    double reference = HarvoBench::Median(rates[ON_D3D11]);
-    for (int backend = 0; backend < BACKEND_COUNT; backend++) {
-        double rate = HarvoBench::Median(rates[backend]);
-        std::printf("  %-14s %8.1f  %5.2f of Direct3D 11\n", Names[backend], rate, reference > 0 ? rate / reference : 0);
-    }
+    char title[96];
+    std::snprintf(title, sizeof(title), "game frames per second (median of %d rounds of %d), no vertical sync", Rounds,
+                  Frames);
+    Report(title, rates, "  %-14s %8.1f  %5.2f of Direct3D 11\n");
+    std::snprintf(title, sizeof(title), "milliseconds per graph loaded (median of %d rounds of %d)", Rounds, Loads);
+    Report(title, loads, "  %-14s %8.2f  %5.2f times Direct3D 11's\n");
     return 0;
 }

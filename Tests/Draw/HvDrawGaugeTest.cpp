@@ -73,6 +73,12 @@ int InSweep(const SWEEP& s, double dx, double dy)
 
 class Gauge : public HarvoTest::DrawDevice {};
 
+// The software renderer weighs the texel by the vertex colour and the alpha, each / 256.
+bool Soft()
+{
+    return HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT;
+}
+
 } // namespace
 
 TEST_F(Gauge, SweepsShowTheGraphInsideAndTheBackgroundOutside)
@@ -114,7 +120,7 @@ TEST_F(Gauge, SweepsShowTheGraphInsideAndTheBackgroundOutside)
                     expected = Texel(static_cast<int>(std::floor(gx / s.Scale + SIDE / 2.0)),
                                      static_cast<int>(std::floor(gy / s.Scale + SIDE / 2.0)));
                 }
-                if (!SameColour(p.At(x, y), expected)) wrong++;
+                if (!SameColour(p.At(x, y), expected, Soft() ? 2 : 0)) wrong++;
             }
         }
         EXPECT_EQ(wrong, 0) << s.Name;

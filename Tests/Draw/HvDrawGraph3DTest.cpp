@@ -23,8 +23,15 @@ PIXEL Pattern(int x, int y)
 
 class Graphs3D : public HarvoTest::DrawDevice {
 protected:
+    void SetUp() override
+    {
+        HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "the software renderer's graphs in the 3D scene return -1 "
+                                                    "(README limits)");
+        HarvoTest::DrawDevice::SetUp();
+    }
     void TearDown() override
     {
+        if (IsSkipped()) return;
         SetMaxTextureSize(0);
         HarvoTest::DrawDevice::TearDown();
     }

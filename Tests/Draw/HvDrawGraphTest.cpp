@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace Harvo;
 using HarvoTest::PIXEL;
@@ -36,6 +38,23 @@ PIXEL Pattern(int x, int y)
 
 // Screen pixel centre to graph coordinates; false when the pixel is not to be checked.
 typedef std::function<void(double sx, double sy, double* gx, double* gy)> TO_GRAPH;
+
+// The software blitters weight by alpha / 256, where the devices divide by 255: one level lower.
+int ColourTolerance()
+{
+    return HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT ? 1 : 0;
+}
+
+bool Near(int got, int want)
+{
+    return std::abs(got - want) <= ColourTolerance();
+}
+
+// A draw of no area: the devices refuse it, the software drawers have nothing to do.
+int NoAreaResult()
+{
+    return HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT ? 0 : -1;
+}
 
 class GraphDraw : public HarvoTest::DrawDevice {
 protected:
@@ -68,28 +87,49 @@ protected:
     // Every pixel of the box whose centre maps clearly inside a texel shows that texel, and every
     // one that maps clearly outside the graph shows the background; pixels on texel edges are
     // skipped, and so are those the map answers NaN for. Fails unless most of the box was checked.
+    // The software blitters sample at a pixel's corner (which one turns with the image) in fixed point:
+    // there a pixel may show what any point just around one of its corners maps to.
     void ExpectMapped(RECT box, TO_GRAPH toGraph, PIXEL background = PIXEL{0, 0, 0, 0}, int width = SIDE,
                       int height = SIDE, std::function<PIXEL(int, int)> texel = Pattern)
     {
+        std::vector<std::pair<double, double>> points = {{0.5, 0.5}};
+        const bool soft = HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT;
+        for (int corner = 0; soft && corner < 16; corner++) {
+            const double nudge = 0.03;
+            double cx = corner & 1, cy = corner >> 1 & 1;
+            points.push_back({cx + ((corner & 4) ? nudge : -nudge), cy + ((corner & 8) ? nudge : -nudge)});
+        }
         int checked = 0, total = 0;
         for (int y = box.top; y < box.bottom; y++) {
             for (int x = box.left; x < box.right; x++) {
                 total++;
+                PIXEL got = At(x, y), want = {};
+                bool matched = false, judged = false;
                 double gx = 0, gy = 0;
-                toGraph(x + 0.5, y + 0.5, &gx, &gy);
-                if (std::isnan(gx)) continue;
-                const double edge = 0.05;
-                bool outside = gx < -edge || gy < -edge || gx > width + edge || gy > height + edge;
-                double fx = gx - std::floor(gx), fy = gy - std::floor(gy);
-                bool onEdge = fx < edge || fx > 1 - edge || fy < edge || fy > 1 - edge;
-                if (!outside && onEdge) continue;
-                if (!outside && (gx < 0 || gy < 0 || gx >= width || gy >= height)) continue;
-                PIXEL want = outside ? background : texel(static_cast<int>(gx), static_cast<int>(gy));
-                PIXEL got = At(x, y);
+                bool ambiguous = false;
+                for (size_t k = 0; k < points.size() && !matched; k++) {
+                    toGraph(x + points[k].first, y + points[k].second, &gx, &gy);
+                    // Near a shape's own edge the software pixel, which covers its whole square, is not judged.
+                    ambiguous = ambiguous || std::isnan(gx);
+                    if (std::isnan(gx)) continue;
+                    bool outside = gx < 0 || gy < 0 || gx >= width || gy >= height;
+                    if (!soft) {
+                        const double edge = 0.05;
+                        outside = gx < -edge || gy < -edge || gx > width + edge || gy > height + edge;
+                        double fx = gx - std::floor(gx), fy = gy - std::floor(gy);
+                        bool onEdge = fx < edge || fx > 1 - edge || fy < edge || fy > 1 - edge;
+                        if (!outside && onEdge) continue;
+                        if (!outside && (gx < 0 || gy < 0 || gx >= width || gy >= height)) continue;
+                    }
+                    want = outside ? background : texel(static_cast<int>(gx), static_cast<int>(gy));
+                    judged = true;
+                    matched = Near(got.R, want.R) && Near(got.G, want.G) && Near(got.B, want.B);
+                }
+                if (!judged || (soft && ambiguous)) continue;
                 checked++;
-                ASSERT_TRUE(got.R == want.R && got.G == want.G && got.B == want.B)
-                    << "pixel " << x << ", " << y << " (graph " << gx << ", " << gy << ") is " << got.R << " "
-                    << got.G << " " << got.B << ", not " << want.R << " " << want.G << " " << want.B;
+                ASSERT_TRUE(matched) << "pixel " << x << ", " << y << " (graph " << gx << ", " << gy << ") is "
+                                     << got.R << " " << got.G << " " << got.B << ", not " << want.R << " "
+                                     << want.G << " " << want.B;
             }
         }
         EXPECT_GT(checked, total / 2);
@@ -104,9 +144,11 @@ bool SameRect(const RECT& a, const RECT& b)
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-// The inset of a sixteenth of a texel the two-triangle quadrangle puts on each edge.
+// The inset of a sixteenth of a texel the devices' two-triangle quadrangle puts on each edge; the
+// software one maps the graph's edges onto the corners.
 double QuadInset(double g)
 {
+    if (HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT) return g;
     return 0.0625 + g * (SIDE - 0.125) / SIDE;
 }
 
@@ -167,7 +209,7 @@ TEST_F(GraphDraw, StretchedAndFlippedDrawsMapTheCornersOntoTheGraphCorners)
             *gy = (sy - c.Y1) * SIDE / (c.Y2 - c.Y1);
         });
     }
-    EXPECT_EQ(RenderGraphStretched(40, 40, 40, 56, graph, 0), -1);
+    EXPECT_EQ(RenderGraphStretched(40, 40, 40, 56, graph, 0), NoAreaResult());
     DisposeGraph(graph, 0);
 }
 
@@ -193,7 +235,7 @@ TEST_F(GraphDraw, RotatedDrawsTurnClockwiseAboutTheCentre)
             *gy = 8 + oy;
         });
     }
-    EXPECT_EQ(RenderGraphRotated(100, 100, 0.0, 0.5, graph, 0, 0, 0), -1);
+    EXPECT_EQ(RenderGraphRotated(100, 100, 0.0, 0.5, graph, 0, 0, 0), NoAreaResult());
     // A pivot at the top-left corner with no turn and no scale is a plain draw there.
     ClearDrawTarget(nullptr);
     ASSERT_EQ(RenderGraphPivoted(30, 40, 0, 0, 1.0, 0.0, graph, 0, 0, 0), 0);
@@ -252,8 +294,8 @@ TEST_F(GraphDraw, QuadrangleMapsTheGraphCornersOntoTheGivenCorners)
         int X, Y, Tx, Ty;
     } corners[] = {{101, 101, 0, 0}, {138, 101, 15, 0}, {82, 138, 0, 15}, {157, 138, 15, 15}};
     for (const auto& c : corners) {
-        EXPECT_EQ(At(c.X, c.Y).R, Pattern(c.Tx, c.Ty).R) << c.X << ", " << c.Y;
-        EXPECT_EQ(At(c.X, c.Y).G, Pattern(c.Tx, c.Ty).G) << c.X << ", " << c.Y;
+        EXPECT_NEAR(At(c.X, c.Y).R, Pattern(c.Tx, c.Ty).R, ColourTolerance()) << c.X << ", " << c.Y;
+        EXPECT_NEAR(At(c.X, c.Y).G, Pattern(c.Tx, c.Ty).G, ColourTolerance()) << c.X << ", " << c.Y;
     }
     EXPECT_EQ(At(85, 101).B, 0);
     DisposeGraph(graph, 0);
@@ -271,7 +313,9 @@ TEST_F(GraphDraw, GraphsOfSeveralTilesDrawTileByTile)
     ASSERT_NE(graph, -1);
     const GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->DrawInfoCount, 4);
+    // The software renderer holds every graph in one software image.
+    const bool soft = HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT;
+    EXPECT_EQ(record->DrawInfoCount, soft ? 0 : 4);
     const PIXEL none = {0, 0, 0, 0};
     ASSERT_EQ(RenderGraph(20, 30, graph, 0), 0);
     Read();
@@ -295,7 +339,7 @@ TEST_F(GraphDraw, GraphsOfSeveralTilesDrawTileByTile)
     }, none, side, side, texel);
     const GRAPH_LIST_VERTEX quad[4] = {{0, 0, 0, 0}, {8, 0, 1, 0}, {0, 8, 0, 1}, {8, 8, 1, 1}};
     GRAPH_QUAD_LIST list = {1, quad, graph, 0, 0};
-    EXPECT_EQ(Graphics_DrawQuadList2D(&list), -1);
+    EXPECT_EQ(Graphics_DrawQuadList2D(&list), soft ? 0 : -1);
     DisposeGraph(graph, 0);
 }
 
@@ -491,10 +535,21 @@ TEST_F(GraphDraw, BlendGraphWipesTheGraphWhereItIsDark)
 {
     int graph = PatternGraph();
     // Dark and light in every channel: Direct3D 11 reads a blend graph's blue, Direct3D 9 its alpha.
-    int blend = MakeGraph(SIDE, SIDE, [](int x, int) {
+    auto wipe = [](int x, int) {
         int v = x < SIDE / 2 ? 0 : 255;
         return PIXEL{v, v, v, v};
-    });
+    };
+    // The software blitters read a blend graph's own 8-bit image: a graph made as one. They place it at
+    // the source position only, so there an offset or the screen mode is refused.
+    const bool soft = HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT;
+    if (soft) {
+        int plain = MakeGraph(SIDE, SIDE, wipe);
+        EXPECT_EQ(RenderGraphBlended(20, 20, graph, 0, plain, 128, 0), -1);
+        DisposeGraph(plain, 0);
+    }
+    SetCreateBlendGraphFlag(soft ? 1 : 0);
+    int blend = MakeGraph(SIDE, SIDE, wipe);
+    SetCreateBlendGraphFlag(0);
     ASSERT_NE(graph, -1);
     ASSERT_NE(blend, -1);
     struct CASE {
@@ -505,12 +560,15 @@ TEST_F(GraphDraw, BlendGraphWipesTheGraphWhereItIsDark)
     for (const CASE& c : cases) {
         ClearDrawTarget(nullptr);
         SetBlendGraphCoordMode(c.CoordMode);
-        ASSERT_EQ(RenderGraphBlendedWithOrigin(20, 20, graph, 0, c.OffsetX, 0, blend, 128, 0), 0);
+        bool refused = soft && (c.OffsetX != 0 || c.CoordMode != 0);
+        ASSERT_EQ(RenderGraphBlendedWithOrigin(20, 20, graph, 0, c.OffsetX, 0, blend, 128, 0), refused ? -1 : 0);
         EXPECT_EQ(GraphicsDrawState.BlendGraph, -1);
         Read();
         for (int x = 0; x < SIDE; x++) {
-            PIXEL want = x >= c.FirstShown ? Pattern(x, 3) : PIXEL{0, 0, 0, 0};
-            EXPECT_EQ(At(20 + x, 23).R, want.R) << "offset " << c.OffsetX << ", mode " << c.CoordMode << ", x " << x;
+            PIXEL want = x >= c.FirstShown && !refused ? Pattern(x, 3) : PIXEL{0, 0, 0, 0};
+            // The software blitters weight by the alpha and the blend factor, each / 256: two levels at most.
+            EXPECT_NEAR(At(20 + x, 23).R, want.R, 2 * ColourTolerance())
+                << "offset " << c.OffsetX << ", mode " << c.CoordMode << ", x " << x;
         }
     }
     SetBlendGraphCoordMode(0);
@@ -518,6 +576,52 @@ TEST_F(GraphDraw, BlendGraphWipesTheGraphWhereItIsDark)
     ASSERT_EQ(RenderGraph(20, 20, graph, 0), 0);
     Read();
     EXPECT_EQ(At(20, 23).R, Pattern(0, 3).R);
+    DisposeGraph(blend, 0);
+    DisposeGraph(graph, 0);
+}
+
+// A wipe with a border range softens the edge over a ramp: a white graph over
+// black through a blend graph whose blue grows by 1 per column shows, at blue
+// b, 255 - p + (b - p) x 255 / W (clamped) for border position p, so the
+// border column is lit 255 - p and the ramp is W levels wide: 64, 128 or 255
+// on the devices for ranges up to 64, up to 128 and above, the range + 1 in
+// the software renderer's level table. A range of 0 or 1 cuts hard at p.
+TEST_F(GraphDraw, BlendGraphBorderRangeSoftensTheEdgeOverARamp)
+{
+    const bool soft = HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT;
+    int graph = MakeGraph(256, 4, [](int, int) { return PIXEL{255, 255, 255, 255}; });
+    // The software blitters read only a graph made as a blend graph.
+    SetCreateBlendGraphFlag(soft ? 1 : 0);
+    // Direct3D 9 reads a blend graph by its alpha (README limits): the ramp is there too.
+    const bool byAlpha =
+        HarvoTest::TestBackend == HarvoTest::BACKEND_D3D9EX || HarvoTest::TestBackend == HarvoTest::BACKEND_D3D9;
+    int blend = MakeGraph(256, 4, [byAlpha](int x, int) { return PIXEL{x, x, x, byAlpha ? x : 255}; });
+    SetCreateBlendGraphFlag(0);
+    ASSERT_NE(graph, -1);
+    ASSERT_NE(blend, -1);
+    struct CASE {
+        int Border, Range;
+    } cases[] = {{128, 0}, {128, 32}, {128, 64}, {96, 100}, {160, 100}, {128, 200}};
+    for (const CASE& c : cases) {
+        const int ramp = soft ? c.Range + 1 : c.Range <= 64 ? 64 : c.Range <= 128 ? 128 : 255;
+        auto expected = [&](int b) {
+            if (c.Range <= 1) return b >= c.Border ? 255 : 0;
+            int lit = 255 - c.Border + (b - c.Border) * 255 / ramp;
+            return lit < 0 ? 0 : lit > 255 ? 255 : lit;
+        };
+        ClearDrawTarget(nullptr);
+        SetBlendState(DRAW_BLEND_ALPHA, 255);
+        ASSERT_EQ(RenderGraphBlended(0, 0, graph, 1, blend, c.Border, c.Range), 0);
+        SetBlendState(DRAW_BLEND_NONE, 255);
+        Read();
+        int strays = 0;
+        for (int x = 0; x < 256; x++) {
+            // The hard cut's own column may go either way.
+            if (c.Range <= 1 && x == c.Border) continue;
+            strays += std::abs(At(x, 1).R - expected(x)) > 6;
+        }
+        EXPECT_EQ(strays, 0) << "border " << c.Border << ", range " << c.Range;
+    }
     DisposeGraph(blend, 0);
     DisposeGraph(graph, 0);
 }
@@ -723,7 +827,9 @@ TEST_F(GraphDraw, TileMapPlacesCellsOnTheFirstGraphsGrid)
     ASSERT_NE(graphs[1], -1);
     const int map[4] = {0, 1, -1, 0};
     Graphics_BeginDraw2D();
-    ASSERT_EQ(Graphics_DrawGraphTileMap(10, 20, 2, 2, map, 2, 0, graphs, 0), 0);
+    auto core = HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT ? Graphics_SoftDrawGraphTileMap
+                                                                  : Graphics_DrawGraphTileMap;
+    ASSERT_EQ(core(10, 20, 2, 2, map, 2, 0, graphs, 0), 0);
     Read();
     ExpectMapped(RECT{10, 20, 26, 36}, [](double sx, double sy, double* gx, double* gy) {
         *gx = sx - 10;
@@ -738,7 +844,7 @@ TEST_F(GraphDraw, TileMapPlacesCellsOnTheFirstGraphsGrid)
     EXPECT_EQ(At(15, 40).R, 0);
     const int broken[1] = {0};
     const int badGraphs[1] = {-1};
-    EXPECT_EQ(Graphics_DrawGraphTileMap(0, 0, 1, 1, broken, 1, 0, badGraphs, 0), -1);
+    EXPECT_EQ(core(0, 0, 1, 1, broken, 1, 0, badGraphs, 0), -1);
     DisposeGraph(graphs[0], 0);
     DisposeGraph(graphs[1], 0);
 }
@@ -751,7 +857,8 @@ TEST_F(GraphDraw, SharedGraphsGoTogether)
     ASSERT_NE(subs[0], -1);
     ASSERT_NE(subs[1], -1);
     int w = 0, h = 0;
-    EXPECT_EQ(GetGraphDrawTargetFlag(graph), 0);
+    // On the software renderer every graph but a blend graph can be drawn into.
+    EXPECT_EQ(GetGraphDrawTargetFlag(graph), HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT ? 1 : 0);
     ASSERT_EQ(DisposeSharedGraphs(subs[1]), 0);
     for (int gone : {graph, subs[0], subs[1]}) EXPECT_EQ(QueryGraphSize(gone, &w, &h), -1);
     EXPECT_EQ(QueryGraphSize(other, &w, &h), 0);
@@ -807,3 +914,4 @@ TEST_F(GraphDraw, MaskScreenProtectsWhereItIsSet)
     CloseMaskScreen();
     DisposeGraph(graph, 0);
 }
+

@@ -37,6 +37,8 @@ class Shapes : public HarvoTest::DrawDevice {
 protected:
     void SetUp() override
     {
+        HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "the software renderer's 3D shapes, lines and points "
+                                                    "return -1 (README limits)");
         HarvoTest::DrawDevice::SetUp();
         EnableLighting(0);
         HarvoTest::UsePixelOrthographicCamera();
@@ -45,6 +47,7 @@ protected:
 
     void TearDown() override
     {
+        if (IsSkipped()) return;
         GraphicsDrawState.LargeCoordinate3DMode = 0;
         HarvoTest::DrawDevice::TearDown();
     }

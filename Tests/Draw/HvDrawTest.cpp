@@ -97,7 +97,12 @@ TEST_F(DrawDevice, TheShaderModelIsTheOneTheDeviceDrawsWith)
         EXPECT_EQ(GetShaderModelLevel(), 500);
         return;
     }
+    if (HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT) {
+        EXPECT_EQ(GetShaderModelLevel(), 0) << "the software renderer runs no shaders";
+        return;
+    }
     D3DCAPS9 caps = {};
+    ASSERT_NE(GetD3D9Device(), nullptr);
     ASSERT_EQ(GetD3D9Device()->GetDeviceCaps(&caps), S_OK);
     DWORD vertex = caps.VertexShaderVersion & 0xFFFF, pixel = caps.PixelShaderVersion & 0xFFFF;
     ASSERT_GE(vertex, 0x200u);
@@ -113,6 +118,7 @@ TEST_F(DrawDevice, TheShaderModelIsTheOneTheDeviceDrawsWith)
 // target keeps its alpha, with it on the alpha blends as the colour does, 128 x 128 / 255 + 64 x 127 / 255.
 TEST_F(DrawDevice, AlphaChannelBlendOffKeepsTheTargetsAlpha)
 {
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "MakeRenderTargetGraph with alpha returns -1 on the software renderer");
     int target = MakeRenderTargetGraph(16, 16, TRUE);
     ASSERT_GT(target, 0);
     ASSERT_EQ(SetDrawTargetScreen(target), 0);
@@ -141,6 +147,7 @@ TEST_F(DrawDevice, AlphaChannelBlendOffKeepsTheTargetsAlpha)
 // With the texture's colour ignored a red graph drawn in green bright draws green through its alpha.
 TEST_F(DrawDevice, IgnoredTextureColourDrawsTheBrightColour)
 {
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "the software renderer does not read SetIgnoreTextureColor");
     int graph = HarvoTest::MakeSolidGraph(8, 8, 255, 0, 0);
     ASSERT_GT(graph, 0);
     const struct {

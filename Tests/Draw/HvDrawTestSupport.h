@@ -59,12 +59,13 @@ inline std::vector<PIXEL> ReadTexture(ID3D11Texture2D* target, int* width = null
     return pixels;
 }
 
-// The software renderer's draw target, each pixel unpacked from its format (alpha 0 without one).
-inline std::vector<PIXEL> ReadSoftDrawTarget(int* width = nullptr)
+// A software image of the software renderer (its draw target by default), each pixel unpacked from its
+// format (alpha 0 without one).
+inline std::vector<PIXEL> ReadSoftDrawTarget(int* width = nullptr, const Harvo::MEMIMG* image = nullptr)
 {
     using namespace Harvo;
     std::vector<PIXEL> pixels;
-    const MEMIMG* image = GraphicsState.SoftDrawTarget;
+    if (image == nullptr) image = GraphicsState.SoftDrawTarget;
     if (image == nullptr || !MemImg_IsValid(image)) return pixels;
     for (int y = 0; y < image->Height; y++) {
         for (int x = 0; x < image->Width; x++) {
@@ -116,10 +117,11 @@ bool ServeUntil(const FLAG& done)
     return done;
 }
 
-// The back screen itself, whatever the draw target is.
+// The back screen itself, whatever the draw target is (the software renderer's screen image).
 inline std::vector<PIXEL> ReadBackScreen(int* width = nullptr)
 {
     using namespace Harvo;
+    if (TestBackend == BACKEND_SOFT) return ReadSoftDrawTarget(width, &GraphicsState.ScreenImage);
     if (GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D9) {
         return ReadD3D9Surface(D3D9Backend.SubBackBuffer != nullptr ? D3D9Backend.SubBackBuffer : D3D9Backend.BackBuffer,
                                width);

@@ -70,6 +70,23 @@ struct FORM {
 
 const int NONE = -5;
 
+// The software renderer draws the 2D forms only; it weights the texel by the vertex colour and the result
+// by the alpha, each / 256: up to two levels below the devices.
+bool Soft()
+{
+    return HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT;
+}
+
+int Tolerance()
+{
+    return Soft() ? 2 : 0;
+}
+
+bool Drawable(const char* name)
+{
+    return !Soft() || name[0] != '3';
+}
+
 std::vector<FORM> Forms()
 {
     return {
@@ -121,7 +138,7 @@ protected:
         for (int y = 0; y < p.Height; y++) {
             for (int x = 0; x < p.Width; x++) {
                 bool inside = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-                if (!SameColour(p.At(x, y), inside ? colour : PIXEL{0, 0, 0, 0})) wrong++;
+                if (!SameColour(p.At(x, y), inside ? colour : PIXEL{0, 0, 0, 0}, Tolerance())) wrong++;
             }
         }
         RECT box = p.LitBox();
@@ -145,7 +162,8 @@ TEST_F(VertexArrays, EveryFormLightsTheQuadsPixelRectangle)
     for (int pass = 0; pass < 2; pass++) {
         for (const FORM& form : forms) {
             ClearDrawTarget(nullptr);
-            ASSERT_EQ(form.Draw(quad), 0) << form.Name;
+            ASSERT_EQ(form.Draw(quad), Drawable(form.Name) ? 0 : -1) << form.Name;
+            if (!Drawable(form.Name)) continue;
             ExpectRectangle(ReadPicture(), RECT{24, 40, 88, 72}, ORANGE_PIXEL, form.Name);
         }
         std::reverse(forms.begin(), forms.end());
@@ -159,14 +177,15 @@ TEST_F(VertexArrays, VertexColoursInterpolateAcrossTheQuad)
     const std::vector<FORM> forms = Forms();
     for (const FORM& form : {forms[0], forms[5]}) {
         ClearDrawTarget(nullptr);
-        ASSERT_EQ(form.Draw(quad), 0) << form.Name;
+        ASSERT_EQ(form.Draw(quad), Drawable(form.Name) ? 0 : -1) << form.Name;
+        if (!Drawable(form.Name)) continue;
         PICTURE p = ReadPicture();
         int wrong = 0;
         for (int x = 0; x < 255; x++) {
             double t = (x + 0.5) / 255.0;
             PIXEL expected = {static_cast<int>(std::lround(255 * (1 - t))), 0,
                               static_cast<int>(std::lround(255 * t)), 255};
-            if (!SameColour(p.At(x, 20), expected, 1)) wrong++;
+            if (!SameColour(p.At(x, 20), expected, 1 + Tolerance())) wrong++;
         }
         EXPECT_EQ(wrong, 0) << form.Name;
     }
@@ -199,9 +218,9 @@ TEST_F(VertexArrays, GraphsMapTexelForTexel)
     int wrong = 0;
     for (int y = 0; y < 32; y++) {
         for (int x = 0; x < 32; x++) {
-            if (!SameColour(p.At(40 + x, 40 + y), texel(x, y))) wrong++;
-            if (!SameColour(p.At(140 + x, 40 + y), texel(x, y))) wrong++;
-            if (x < 16 && y < 16 && !SameColour(p.At(100 + x, 40 + y), texel(8 + x, 4 + y))) wrong++;
+            if (!SameColour(p.At(40 + x, 40 + y), texel(x, y), Tolerance())) wrong++;
+            if (!SameColour(p.At(140 + x, 40 + y), texel(x, y), Tolerance())) wrong++;
+            if (x < 16 && y < 16 && !SameColour(p.At(100 + x, 40 + y), texel(8 + x, 4 + y), Tolerance())) wrong++;
         }
     }
     EXPECT_EQ(wrong, 0);
@@ -239,8 +258,10 @@ TEST_F(VertexArrays, ReadOnlyArraysAreDrawnOnThePathThatSwapsRedAndBlue)
     };
     for (const CASE& c : cases) {
         ClearDrawTarget(nullptr);
-        ASSERT_EQ(c.Draw(), 0) << c.Name;
-        ExpectRectangle(ReadPicture(), RECT{10, 10, 50, 30}, swapped, c.Name);
+        ASSERT_EQ(c.Draw(), Drawable(c.Name) ? 0 : -1) << c.Name;
+        // The software renderer reads the colours itself, whatever the devices' input layouts say.
+        if (!Drawable(c.Name)) continue;
+        ExpectRectangle(ReadPicture(), RECT{10, 10, 50, 30}, Soft() ? ORANGE_PIXEL : swapped, c.Name);
     }
     EXPECT_EQ(std::memcmp(readOnly, &arrays, sizeof arrays), 0);
     VirtualFree(page, 0, MEM_RELEASE);
@@ -290,6 +311,7 @@ TEST_F(VertexArrays, BadArgumentsAreRefused)
 
 TEST_F(VertexArrays, TextureCoordinateTransformMovesTheTextureOf3DArrays)
 {
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "the software renderer draws no 3D vertex arrays (README limits)");
     // The 32 x 32 quad shows a 32 x 32 graph; each transform sends the centre of pixel (x, y) to
     // another texel, computed here from the transform's own arithmetic.
     auto texel = [](int x, int y) { return PIXEL{8 * x, 8 * y, 100, 255}; };

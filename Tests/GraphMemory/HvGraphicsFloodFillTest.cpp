@@ -148,6 +148,7 @@ TEST_F(FloodFill, StopsAtTheDrawAreaAndKeepsTheDrawState)
 // Between two 3D draws the back-end takes the new world matrix: only the second triangle moves.
 TEST_F(GraphSource, WorldMatrixChangedBetweenTwo3DDrawsMovesOnlyTheSecond)
 {
+    HV_SKIP_ON_BACKEND(BACKEND_SOFT, "the software renderer's 3D triangles return -1 (README limits)");
     EnableLighting(0);
     UsePixelOrthographicCamera();
     SetClearColor(0, 0, 0, 0);
@@ -171,6 +172,10 @@ TEST_F(GraphSource, WorldMatrixChangedBetweenTwo3DDrawsMovesOnlyTheSecond)
 
 TEST_F(GraphSource, AlphaRenderTargetsSetTheAlphaFlag)
 {
+    if (TestBackend == BACKEND_SOFT) {
+        EXPECT_EQ(MakeRenderTargetGraph(16, 16, 1), -1);
+        GTEST_SKIP() << "the software renderer makes no render targets with alpha (README limits)";
+    }
     int alpha = MakeRenderTargetGraph(16, 16, 1), plain = MakeRenderTargetGraph(16, 16, 0);
     ASSERT_GE(alpha, 0);
     ASSERT_GE(plain, 0);

@@ -417,7 +417,12 @@ TEST_F(GraphSource, EmptyGraphsHaveTheirSizeAndTheNoTextureFlagIsIgnored)
     EXPECT_EQ(memcmp(&Record(plain)->SharedImage->Format, &Record(noTexture)->SharedImage->Format,
                      sizeof(TEXTURE_FORMAT_REQUEST)),
               0);
-    int target = MakeRenderTargetGraph(16, 8, 1);
+    // The software renderer makes no render targets with alpha: there the target keeps the colour only.
+    const bool soft = TestBackend == BACKEND_SOFT;
+    if (soft) {
+        EXPECT_EQ(MakeRenderTargetGraph(16, 8, 1), -1);
+    }
+    int target = MakeRenderTargetGraph(16, 8, soft ? 0 : 1);
     ASSERT_GE(target, 0);
     EXPECT_EQ(SetDrawTargetScreen(target), 0);
     SetClearColor(10, 20, 30, 0);

@@ -75,6 +75,7 @@ void ExpectDirect3D9Objects()
 
 TEST_F(NativeObjects, TheRunningBackEndAnswersWithItsObjects)
 {
+    HV_SKIP_ON_BACKEND(BACKEND_SOFT, "the software renderer has no Direct3D device (README limits)");
     if (TestBackend != BACKEND_D3D11) {
         ExpectDirect3D9Objects();
         return;
@@ -105,6 +106,7 @@ TEST_F(NativeObjects, TheRunningBackEndAnswersWithItsObjects)
 
 TEST_F(NativeObjects, GraphOverTheTestsTextureKeepsItsPixelsAndOneReference)
 {
+    HV_SKIP_ON_BACKEND(BACKEND_SOFT, "the software renderer has no Direct3D device (README limits)");
     HV_SKIP_ON_BACKEND(BACKEND_D3D9EX, "graphs over the application's Direct3D 11 textures and views exist only on Direct3D 11");
     HV_SKIP_ON_BACKEND(BACKEND_D3D9, "graphs over the application's Direct3D 11 textures and views exist only on Direct3D 11");
     ID3D11Texture2D* texture = PatternTexture(8, 6, D3D11_BIND_SHADER_RESOURCE);
@@ -127,6 +129,7 @@ TEST_F(NativeObjects, GraphOverTheTestsTextureKeepsItsPixelsAndOneReference)
 
 TEST_F(NativeObjects, TheTestsViewBecomesTheDrawScreen)
 {
+    HV_SKIP_ON_BACKEND(BACKEND_SOFT, "the software renderer has no Direct3D device (README limits)");
     HV_SKIP_ON_BACKEND(BACKEND_D3D9EX, "graphs over the application's Direct3D 11 textures and views exist only on Direct3D 11");
     HV_SKIP_ON_BACKEND(BACKEND_D3D9, "graphs over the application's Direct3D 11 textures and views exist only on Direct3D 11");
     ID3D11Texture2D* texture = PatternTexture(16, 8, D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE);
@@ -307,6 +310,7 @@ TEST_F(NativeObjects, WindowCopyBringsThePaintedPixels)
 // captures above are served by GDI.
 TEST_F(NativeObjects, DesktopDuplicationRefusedUnderWineFailsEveryCapture)
 {
+    HV_SKIP_ON_BACKEND(BACKEND_SOFT, "the software renderer has no Direct3D device (README limits)");
     HV_SKIP_ON_BACKEND(BACKEND_D3D9EX, "desktop duplication is a Direct3D 11 service");
     HV_SKIP_ON_BACKEND(BACKEND_D3D9, "desktop duplication is a Direct3D 11 service");
     EXPECT_EQ(Graphics_D3D11_CaptureDesktopFrame(), -1);

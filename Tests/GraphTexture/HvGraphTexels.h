@@ -157,18 +157,49 @@ inline TEXELS ReadD3D9Level(IDirect3DTexture9* texture, int level = 0)
     return out;
 }
 
+// The software image a graph shares with the graphs cut from the same image (its "texture" on the
+// software renderer); null when there is none.
+inline const MEMIMG* SoftwareTexture(int graph)
+{
+    GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
+    if (record == nullptr || record->SharedImage == nullptr) return nullptr;
+    const MEMIMG* image = &record->SharedImage->SoftwareImage;
+    return MemImg_IsValid(image) ? image : nullptr;
+}
+
+inline TEXELS ReadSoftwareTexture(const MEMIMG* image)
+{
+    TEXELS out;
+    if (image == nullptr) return out;
+    out.Width = image->Width;
+    out.Height = image->Height;
+    const COLOR_FORMAT_DESC* format = image->Base->ColorFormat;
+    for (int y = 0; y < out.Height; y++) {
+        for (int x = 0; x < out.Width; x++) {
+            RGBA c = {};
+            BaseImage_UnpackColor(format, MemImg_GetPixelRaw(image, x, y), &c.R, &c.G, &c.B, &c.A);
+            if (format->AlphaWidth == 0) c.A = 255;
+            out.Pixels.push_back(c);
+        }
+    }
+    return out;
+}
+
 inline TEXELS ReadGraph(int graph)
 {
+    if (TestBackend == BACKEND_SOFT) return ReadSoftwareTexture(SoftwareTexture(graph));
     if (GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D9) return ReadD3D9Level(FirstD3D9Texture(graph));
     GRAPH_TEXTURE_D3D11* t = FirstTexture(graph);
     return t != nullptr && t->Texture != nullptr ? ReadLevel(t->Texture) : TEXELS{};
 }
 
-// The colour as the graph's texture format stores it (render targets follow the screen's 16-bit depth).
+// The colour as the graph's texture format stores it (render targets follow the screen's 16-bit depth;
+// on the software renderer, the format of its software image).
 inline RGBA Stored(int graph, RGBA c)
 {
     COLOR_FORMAT_DESC storage = {};
-    const COLOR_FORMAT_DESC* format = GraphTextureFormat(graph, &storage);
+    const COLOR_FORMAT_DESC* format =
+        TestBackend == BACKEND_SOFT ? SoftwareTexture(graph)->Base->ColorFormat : GraphTextureFormat(graph, &storage);
     RGBA out = {};
     if (format == nullptr) return out;
     BaseImage_UnpackColor(format, BaseImage_PackColor(format, c.R, c.G, c.B, c.A), &out.R, &out.G, &out.B, &out.A);
@@ -202,6 +233,5 @@ inline int MakePatternGraph(int width, int height)
     BaseImage_Free(&image);
     return graph;
 }
-
 
 } // namespace HarvoTest

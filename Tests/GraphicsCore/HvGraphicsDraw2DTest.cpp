@@ -222,8 +222,12 @@ TEST_F(Lists, BlendGraphIsPassedOnAndCheckedOnlyOnTheSoftwarePath)
     EXPECT_EQ(Graphics_DrawQuadList2D(&Quad), -1) << "screen-position blend graphs are hardware only";
     SetBlendGraphCoordMode(0);
     EXPECT_EQ(Graphics_DrawQuadList2D(&Quad), -1) << "a blend graph smaller than the graph";
+    // Large enough, but the software blitters read a blend graph's own 8-bit image, which it has not.
     GraphicsDrawState.BlendGraph = MakeGraph(64, 64);
-    EXPECT_EQ(Graphics_DrawQuadList2D(&Quad), 0);
+    EXPECT_EQ(Graphics_DrawQuadList2D(&Quad), -1);
+    SetBlendGraphOffset(1, 0);
+    GraphicsState.DrawToUserScreenBuffer = 0;
+    EXPECT_EQ(Graphics_DrawQuadList2D(&Quad), 0) << "the hardware path checks nothing";
 }
 
 // Without native subtraction: invert, add, invert, and the caller's mode and bright come back.

@@ -124,7 +124,8 @@ PixelSet Coverage(const VERTEX_2D_COLOR_UV* in, RECT area)
         r.Set(1, v[1].X, v[1].Y, v[2]);
         l.Set(1, v[0].X, v[0].Y, v[2]);
     }
-    int first = std::max(static_cast<int>(std::trunc(v[0].Y + 0.5)), static_cast<int>(area.top));
+    // A row centre on the top is inside, one on the bottom outside (a fixed-point unit below half a row).
+    int first = std::max(static_cast<int>(std::trunc(v[0].Y + 0.5 - 1.0 / 262144)), static_cast<int>(area.top));
     for (int row = first; row + 0.5 < v[2].Y && row < area.bottom; row++) {
         double yc = row + 0.5;
         auto at = [&](const SIDE& s) {
@@ -222,9 +223,9 @@ TEST(MemImgTriangle3DTest, FlatTopRowsAndSpanEnds)
     PixelSet drawn = Counted(dest, &overdraw);
     std::set<int> rows;
     for (const auto& p : drawn) rows.insert(p.second);
-    EXPECT_EQ(*rows.begin(), 11) << "the row whose centre lies on the top edge is left out";
-    EXPECT_EQ(*rows.rbegin(), 19);
-    EXPECT_EQ(rows.size(), 9u);
+    EXPECT_EQ(*rows.begin(), 10) << "the row whose centre lies on the top edge is drawn";
+    EXPECT_EQ(*rows.rbegin(), 19) << "the row whose centre lies on the bottom vertex is not";
+    EXPECT_EQ(rows.size(), 10u);
     // Row 15, centre 15.5: left edge at x 15.0, right edge at 25.0; pixel 15 (centre 15.5) to 24.
     for (int x = 0; x < 40; x++) EXPECT_EQ(drawn.count({x, 15}), x >= 15 && x <= 24 ? 1u : 0u) << x;
 }
@@ -250,6 +251,19 @@ TEST(MemImgTriangle3DTest, SharedEdgeIsCoveredOnce)
     int overdraw = 0;
     EXPECT_EQ(Counted(dest, &overdraw), expected);
     EXPECT_EQ(overdraw, 0);
+    // Two triangles on either side of a horizontal edge through pixel centres: its row is drawn once.
+    GuardedImage fan(40, 32, MEMIMG_COLOR_X8R8G8B8, 0);
+    const float edgeY = 12.5f;
+    VERTEX_2D_COLOR_UV upper[3] = {Vtx(20, 2.5f, 0.5f, 1, 0.5f, 0.5f), Vtx(30, edgeY, 0.5f, 1, 0.5f, 0.5f),
+                                   Vtx(8, edgeY, 0.5f, 1, 0.5f, 0.5f)};
+    VERTEX_2D_COLOR_UV lower[3] = {Vtx(8, edgeY, 0.5f, 1, 0.5f, 0.5f), Vtx(30, edgeY, 0.5f, 1, 0.5f, 0.5f),
+                                   Vtx(20, 24.5f, 0.5f, 1, 0.5f, 0.5f)};
+    Draw(fan.get(), nullptr, counter.Texture.get(), upper);
+    Draw(fan.get(), nullptr, counter.Texture.get(), lower);
+    PixelSet both = Counted(fan, &overdraw);
+    EXPECT_EQ(overdraw, 0);
+    for (int x = 9; x < 30; x++) EXPECT_EQ(both.count({x, 12}), 1u) << x;
+    for (int y = 3; y < 24; y++) EXPECT_EQ(both.count({20, y}), 1u) << y;
 }
 
 // ---- Perspective -------------------------------------------------------------------------------

@@ -64,6 +64,11 @@ class SoftwareRefusals : public testing::Test {
 protected:
     void SetUp() override
     {
+        // The anti-aliased shapes' edge textures are made on first use and kept.
+        for (int premultiplied : {0, 1}) {
+            Graphics_GetAAEdgeTexture(premultiplied);
+            Graphics_GetAAStrokeTexture(premultiplied);
+        }
         Handles = GetGraphHandleCount();
         HarvoTest::ResetSoftScreen();
         Graph = MakeGraph(16, 16, true);

@@ -20,6 +20,8 @@ public:
     void SetUp() override
     {
         HarvoTest::UseWindowModeInBackground();
+        // A log of this program's own: the refusal tests count its lines while other programs run beside it.
+        SetLogFileName("HvTestSoftRender.log");
         ASSERT_EQ(SetSoftwareRenderingMode(1), 0);
         ASSERT_EQ(StartLibrary(), 0);
     }

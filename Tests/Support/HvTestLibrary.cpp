@@ -9,7 +9,13 @@ void ApplyBackendChoice()
 {
     if (TestBackend == BACKEND_D3D9EX) Harvo::SetUseDirect3D11(FALSE);
     if (TestBackend == BACKEND_D3D9) Harvo::SetUseDirect3DVersion(1);
-    if (TestBackend == BACKEND_SOFT) Harvo::SetSoftwareRenderingMode(1);
+    if (TestBackend != BACKEND_SOFT) return;
+    Harvo::SetSoftwareRenderingMode(1);
+    // The software screen really has the depth asked for: 32 bits, so that drawn channels keep the 8 bits the
+    // devices' back buffers keep.
+    int width = 0, height = 0, depth = 0;
+    Harvo::GetStoredScreenMode(&width, &height, &depth);
+    if (depth != 32) Harvo::SetScreenMode(width > 0 ? width : 640, height > 0 ? height : 480, 32, 60);
 }
 
 void UseWindowModeInBackground()

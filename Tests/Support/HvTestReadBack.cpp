@@ -1,7 +1,9 @@
 #include "HvTestReadBack.h"
 
+#include "HvBaseImage.h"
 #include "HvGraphicsD3D9State.h"
 #include "HvGraphicsPlatform.h"
+#include "Public/HarvoGraph.h"
 
 #include <cstdlib>
 
@@ -169,6 +171,26 @@ bool D3D9FormatMasks(D3DFORMAT format, uint32_t masks[4], int* bits)
         return true;
     }
     return false;
+}
+
+// Graphs of 32-bit textures keep blue, green, red and alpha in memory.
+std::vector<PIXEL> ReadD3D9Graph(int graph, int* width)
+{
+    int w = 0, h = 0;
+    Harvo::QueryGraphSize(graph, &w, &h);
+    int pitch = 0;
+    void* pixels = nullptr;
+    const Harvo::COLOR_FORMAT_DESC* format = nullptr;
+    std::vector<PIXEL> out;
+    *width = 0;
+    if (Harvo::LockGraphPixels(graph, &pitch, &pixels, &format, 0) != 0) return out;
+    for (int y = 0; format->PixelByte == 4 && y < h; y++) {
+        const unsigned char* row = static_cast<const unsigned char*>(pixels) + static_cast<size_t>(y) * pitch;
+        for (int x = 0; x < w; x++) out.push_back(PIXEL{row[4 * x + 2], row[4 * x + 1], row[4 * x], row[4 * x + 3]});
+    }
+    Harvo::UnlockGraphPixels(graph);
+    if (!out.empty()) *width = w;
+    return out;
 }
 
 } // namespace HarvoTest

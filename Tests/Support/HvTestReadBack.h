@@ -1,5 +1,6 @@
 // Shared read-back of drawn pixels: the pixel record the drawing tests compare,
-// and the Direct3D 9 read of a render-target surface into system memory.
+// the Direct3D 9 read of a render-target surface into system memory, and a
+// graph read through its pixel lock.
 #pragma once
 
 #include <d3d9.h>
@@ -32,6 +33,8 @@ int CountStretchedColumnStrays(const std::vector<PIXEL>& pixels, int width, bool
 std::vector<PIXEL> ReadD3D9Surface(IDirect3DSurface9* surface, int* width = nullptr);
 // Render target 0 of the Direct3D 9 state cache.
 std::vector<PIXEL> ReadD3D9DrawTarget(int* width = nullptr);
+// A graph's pixels through a lock of its 32-bit texture on a Direct3D back-end; empty when it cannot be read.
+std::vector<PIXEL> ReadD3D9Graph(int graph, int* width);
 
 // One level of a texture as the bytes of its own format (Format), copied texel for texel into a render
 // target of that format and read from there, as textures of the default pool cannot be locked; a format

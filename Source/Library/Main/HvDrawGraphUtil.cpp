@@ -32,16 +32,17 @@ int CopyColorImage(int graph, int x, int y, int width, int height, int r, int g,
     return result < 0 ? -1 : 0;
 }
 
-// Draws with the blend graph attached, then puts the previous blend graph back; 0.
+// Draws with the blend graph attached, then puts the previous blend graph back; the draw's result, so
+// that a refused draw is not reported as done.
 template <typename DRAW>
 int WithBlendGraph(int blendGraph, int borderParam, int borderRange, DRAW draw)
 {
     const GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
     int saved[3] = {d.BlendGraph, d.BlendGraphBorderParam, d.BlendGraphBorderRange};
     AttachBlendGraph(blendGraph, borderParam, borderRange);
-    draw();
+    int result = draw();
     AttachBlendGraph(saved[0], saved[1], saved[2]);
-    return 0;
+    return result;
 }
 
 // The index of the lowest set bit and the run of set bits from there; 0 and 0 for no bits.
@@ -89,13 +90,14 @@ int PaintGraphRegion(int graph, int x, int y, int width, int height, int red, in
 
 int RenderGraphBlended(int x, int y, int graph, int transparent, int blendGraph, int borderParam, int borderRange)
 {
-    return WithBlendGraph(blendGraph, borderParam, borderRange, [&] { RenderGraph(x, y, graph, transparent); });
+    return WithBlendGraph(blendGraph, borderParam, borderRange, [&] { return RenderGraph(x, y, graph, transparent); });
 }
 
 int RenderGraphBlendedF(float x, float y, int graph, int transparent, int blendGraph, int borderParam,
                         int borderRange)
 {
-    return WithBlendGraph(blendGraph, borderParam, borderRange, [&] { RenderGraphF(x, y, graph, transparent); });
+    return WithBlendGraph(blendGraph, borderParam, borderRange,
+                          [&] { return RenderGraphF(x, y, graph, transparent); });
 }
 
 int RenderGraphBlendedWithOrigin(int x, int y, int graph, int transparent, int originX, int originY, int blendGraph,
@@ -104,8 +106,9 @@ int RenderGraphBlendedWithOrigin(int x, int y, int graph, int transparent, int o
     return WithBlendGraph(blendGraph, borderParam, borderRange, [&] {
         int savedX = GraphicsDrawState.BlendGraphOffsetX, savedY = GraphicsDrawState.BlendGraphOffsetY;
         SetBlendGraphOffset(originX, originY);
-        RenderGraph(x, y, graph, transparent);
+        int result = RenderGraph(x, y, graph, transparent);
         SetBlendGraphOffset(savedX, savedY);
+        return result;
     });
 }
 

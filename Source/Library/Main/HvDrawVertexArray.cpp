@@ -142,8 +142,9 @@ int SoftDrawTriangles2D(const VERTEX_2D_COLOR_UV* vertices, int vertexCount, int
     if (Graphics_SoftCheckBlendMode() < 0) return -1;
     MEMIMG* target = GraphicsState.SoftDrawTarget;
     if (target == nullptr || !MemImg_IsValid(target)) return 0;
-    const MEMIMG* texture = g != nullptr ? &g->SoftwareImage : nullptr;
-    if (texture != nullptr && !MemImg_IsValid(texture)) return 0;
+    // Texture coordinates span the whole image that holds the graph, as they span a device texture.
+    const MEMIMG* texture = g != nullptr && g->SharedImage != nullptr ? &g->SharedImage->SoftwareImage : nullptr;
+    if (g != nullptr && (texture == nullptr || !MemImg_IsValid(texture))) return 0;
     int triangles = type == PRIMITIVE_TRIANGLE_LIST ? count / 3 : count >= 3 ? count - 2 : 0;
     for (int t = 0; t < triangles; t++) {
         int k[3] = {t, t + 1, t + 2};
@@ -281,10 +282,20 @@ int DrawIndexed(const VERTEX* vertices, int vertexCount, const INDEX* indices, i
     }
 }
 
-// The compact form's texture mapping onto the graph's place in its texture; false when the
-// coordinates are used as they are.
+// The compact form's texture mapping onto the graph's place in its texture (in the software image the
+// graph shares, on the software renderer); false when the coordinates are used as they are.
 bool GraphMapping(const GRAPH_HANDLE* g, float* su, float* ou, float* sv, float* ov)
 {
+    if (g != nullptr && !Graphics_GraphInDeviceTextures(g) && g->SharedImage != nullptr) {
+        const MEMIMG& image = g->SharedImage->SoftwareImage;
+        if (!MemImg_IsValid(&image) || (g->Width == image.Width && g->Height == image.Height)) return false;
+        float w = static_cast<float>(image.Width), h = static_cast<float>(image.Height);
+        *su = g->WidthF / w;
+        *ou = g->UsePosXF / w;
+        *sv = g->HeightF / h;
+        *ov = g->UsePosYF / h;
+        return true;
+    }
     if (g == nullptr || !Graphics_GraphInDeviceTextures(g) || g->DrawInfoCount <= 0) return false;
     const GRAPH_TEXTURE_TILE* tile = g->DrawInfo[0].Tile;
     if (g->DrawInfoCount == 1 && g->Width == tile->TextureWidth && g->Height == tile->TextureHeight) return false;

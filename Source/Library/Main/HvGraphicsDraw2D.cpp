@@ -299,9 +299,14 @@ int Graphics_DrawTriangleList2D(const GRAPH_TRIANGLE_LIST* list)
 int Graphics_CheckBlendGraphSize(const GRAPH_HANDLE* graph)
 {
     if (Graphics_HardwarePathUsable()) return 0;
-    if (GraphicsDrawState.BlendGraphCoordMode != 0) return -1;
+    // The blitters read the blend graph at the source position: no screen placement, no offset.
+    const GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
+    if (d.BlendGraphCoordMode != 0 || d.BlendGraphOffsetX != 0 || d.BlendGraphOffsetY != 0) return -1;
     const GRAPH_HANDLE* blend = Graphics_GetGraphRecord(GraphicsDrawState.BlendGraph, 0);
     if (blend == nullptr) return -1;
+    // The blitters read one byte per blend pixel: only a blend graph's 8-bit image has them.
+    const MEMIMG_SHARED* base = blend->SoftwareImage.Base;
+    if (base == nullptr || base->ColorType != MEMIMG_COLOR_MONO8) return -1;
     return blend->Width < graph->Width || blend->Height < graph->Height ? -1 : 0;
 }
 

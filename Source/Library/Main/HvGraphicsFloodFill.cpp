@@ -36,11 +36,15 @@ void ClearUnusedBytes(BASEIMAGE* image)
     }
 }
 
+// The pixels hold colour codes as MakeColorCode makes them, the bits of no channel set: a border colour
+// given without those bits (white as 0x00FFFFFF, since 0xFFFFFFFF means no border) is the same colour.
 int FillSoftwareScreen(int x, int y, uint32_t color, uint32_t limit)
 {
     GRAPH_HANDLE* graph = Graphics_GetGraphRecord(GraphicsDrawState.RenderTargets[0], 0);
     MEMIMG* image = graph != nullptr ? &graph->SoftwareImage : &GraphicsState.ScreenImage;
-    MemImg_FloodFill(image, x, y, color, limit == NoLimit ? -1 : static_cast<int64_t>(limit));
+    if (!MemImg_IsValid(image)) return 0;
+    uint32_t unused = image->Base->ColorFormat != nullptr ? image->Base->ColorFormat->NoneMask : 0;
+    MemImg_FloodFill(image, x, y, color, limit == NoLimit ? -1 : static_cast<int64_t>(limit | unused));
     return 0;
 }
 

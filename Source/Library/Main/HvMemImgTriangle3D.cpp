@@ -385,11 +385,13 @@ void StepWalk(const TRIANGLE_EDGE& e, EDGE_WALK* w, int32_t y)
     w->SwitchY = NO_SWITCH;
 }
 
-// Fills TriangleSpanTable from the first row; the number of rows.
+// Fills TriangleSpanTable from the first row; the number of rows. A row whose centre lies on the top is
+// drawn and one whose centre lies on the bottom is not, so that triangles sharing a horizontal edge
+// through pixel centres leave no row between them undrawn.
 int FillSpans(const TRIANGLE_EDGE& left, const TRIANGLE_EDGE& right, float topY, float bottomY, const RECT& area,
               int* firstRow)
 {
-    int first = (Math_FloatToInt(topY * 262144.0f) + FIX_HALF) / FIX_ONE;
+    int first = (Math_FloatToInt(topY * 262144.0f) + FIX_HALF - 1) / FIX_ONE;
     if (first < area.top) first = area.top;
     int32_t end = Math_FloatToInt(bottomY * 262144.0f);
     if (end > area.bottom * FIX_ONE) end = area.bottom * FIX_ONE;

@@ -12,6 +12,7 @@
 #include "../HvGraphicsPlatform.h"
 #include "../HvInput.h"
 #include "../HvLog.h"
+#include "../HvMask.h"
 #include "../HvMemImg.h"
 #include "../HvSystem.h"
 #include "../HvWindow.h"
@@ -581,6 +582,7 @@ int Graphics_D3D9_RecreateDevice(int change, int width, int height, int depth, i
     Graphics_D3D9_CreateSubBackBuffer();
     // Graphs made to be dropped with the device go; the others get their pictures back.
     Graphics_DeleteDiscardableGraphs();
+    Mask_RestoreScreen();
     if (!GraphicsState.ModeChangeRunning) Graphics_RestoreAllResources();
     if (b.DeviceRestoreCallback != nullptr) b.DeviceRestoreCallback(b.DeviceRestoreData);
     Graphics_D3D9_StateCache_RefreshAll();

@@ -176,3 +176,31 @@ TEST_F(DrawDevice, IgnoredTextureColourDrawsTheBrightColour)
     SetDrawBrightColor(255, 255, 255);
     DisposeGraph(graph);
 }
+
+// Blend mode 17 takes the graph's colour as premultiplied: an opaque graph at parameter p over grey 64
+// gives c x p / 255 + 64 x (1 - p / 255) in each channel.
+TEST_F(DrawDevice, PremultipliedAlphaBlendScalesTheGraphAndTheTargetByTheParameter)
+{
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "the software renderer draws in blend modes 0 to 4, 10 and 11 only");
+    const int colour[3] = {200, 100, 50};
+    int graph = HarvoTest::MakeSolidGraph(8, 8, colour[0], colour[1], colour[2]);
+    ASSERT_GT(graph, 0);
+    for (int p : {64, 128, 255}) {
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(RenderBox(0, 0, 40, 40, MakeColorCode(64, 64, 64), 1), 0);
+        SetBlendState(DRAW_BLEND_PMA_ALPHA, p);
+        ASSERT_EQ(RenderGraph(10, 10, graph, TRUE), 0);
+        SetBlendState(DRAW_BLEND_NONE, 255);
+        int width = 0;
+        std::vector<PIXEL> pixels = ReadDrawTarget(&width);
+        ASSERT_FALSE(pixels.empty());
+        const PIXEL& got = pixels[14 * width + 14];
+        const int channels[3] = {got.R, got.G, got.B};
+        for (int i = 0; i < 3; i++) {
+            double expected = colour[i] * p / 255.0 + 64 * (1 - p / 255.0);
+            EXPECT_NEAR(channels[i], expected, 3) << "parameter " << p << ", channel " << i;
+        }
+        EXPECT_EQ(pixels[30 * width + 30].R, 64) << "beside the graph";
+    }
+    DisposeGraph(graph);
+}

@@ -45,6 +45,14 @@ map_default_font() {
     rm -f "$reg"
 }
 
+# A test program that crashes ends with its backtrace instead of waiting on
+# the crash dialog until the time-out.
+quiet_crashes() {
+    grep -qF '"ShowCrashDialog"=dword:00000000' "$WINEPREFIX/user.reg" && return
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+    wineserver -w
+}
+
 # Creates the prefix WINEPREFIX once and starts its services, detached, so
 # that ctest does not wait for their output.
 prepare_prefix() {
@@ -56,6 +64,7 @@ prepare_prefix() {
         wineserver -w
     fi
     map_default_font
+    quiet_crashes
     (setsid wineserver -p </dev/null >/dev/null 2>&1 &)
     setsid wine cmd /c exit </dev/null >/dev/null 2>&1
     started_prefixes+=("$WINEPREFIX")

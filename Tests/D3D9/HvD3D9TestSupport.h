@@ -71,25 +71,4 @@ inline bool Is(const PIXEL& p, unsigned colour)
     return Near(p, colour >> 16 & 0xFF, colour >> 8 & 0xFF, colour & 0xFF, 0);
 }
 
-// A graph's pixels through a lock of its 32-bit texture (blue, green, red, alpha in memory); empty when
-// it cannot be read.
-inline std::vector<PIXEL> ReadD3D9Graph(int graph, int* width)
-{
-    int w = 0, h = 0;
-    Harvo::QueryGraphSize(graph, &w, &h);
-    int pitch = 0;
-    void* pixels = nullptr;
-    const Harvo::COLOR_FORMAT_DESC* format = nullptr;
-    std::vector<PIXEL> out;
-    *width = 0;
-    if (Harvo::LockGraphPixels(graph, &pitch, &pixels, &format, 0) != 0) return out;
-    for (int y = 0; format->PixelByte == 4 && y < h; y++) {
-        const unsigned char* row = static_cast<const unsigned char*>(pixels) + static_cast<size_t>(y) * pitch;
-        for (int x = 0; x < w; x++) out.push_back(PIXEL{row[4 * x + 2], row[4 * x + 1], row[4 * x], row[4 * x + 3]});
-    }
-    Harvo::UnlockGraphPixels(graph);
-    if (!out.empty()) *width = w;
-    return out;
-}
-
 } // namespace HarvoTest

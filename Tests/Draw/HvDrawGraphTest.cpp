@@ -580,6 +580,49 @@ TEST_F(GraphDraw, BlendGraphWipesTheGraphWhereItIsDark)
     DisposeGraph(graph, 0);
 }
 
+// A wipe with a border range softens the edge over a ramp: a white graph over
+// black through a blend graph whose blue grows by 1 per column shows, at blue
+// b, 255 - p + (b - p) x 255 / W (clamped) for border position p, so the
+// border column is lit 255 - p and the ramp is W levels wide: 64, 128 or 255
+// on the devices for ranges up to 64, up to 128 and above, the range + 1 in
+// the software renderer's level table. A range of 0 or 1 cuts hard at p.
+TEST_F(GraphDraw, BlendGraphBorderRangeSoftensTheEdgeOverARamp)
+{
+    const bool soft = HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT;
+    int graph = MakeGraph(256, 4, [](int, int) { return PIXEL{255, 255, 255, 255}; });
+    // The software blitters read only a graph made as a blend graph.
+    SetCreateBlendGraphFlag(soft ? 1 : 0);
+    int blend = MakeGraph(256, 4, [](int x, int) { return PIXEL{x, x, x, 255}; });
+    SetCreateBlendGraphFlag(0);
+    ASSERT_NE(graph, -1);
+    ASSERT_NE(blend, -1);
+    struct CASE {
+        int Border, Range;
+    } cases[] = {{128, 0}, {128, 32}, {128, 64}, {96, 100}, {160, 100}, {128, 200}};
+    for (const CASE& c : cases) {
+        const int ramp = soft ? c.Range + 1 : c.Range <= 64 ? 64 : c.Range <= 128 ? 128 : 255;
+        auto expected = [&](int b) {
+            if (c.Range <= 1) return b >= c.Border ? 255 : 0;
+            int lit = 255 - c.Border + (b - c.Border) * 255 / ramp;
+            return lit < 0 ? 0 : lit > 255 ? 255 : lit;
+        };
+        ClearDrawTarget(nullptr);
+        SetBlendState(DRAW_BLEND_ALPHA, 255);
+        ASSERT_EQ(RenderGraphBlended(0, 0, graph, 1, blend, c.Border, c.Range), 0);
+        SetBlendState(DRAW_BLEND_NONE, 255);
+        Read();
+        int strays = 0;
+        for (int x = 0; x < 256; x++) {
+            // The hard cut's own column may go either way.
+            if (c.Range <= 1 && x == c.Border) continue;
+            strays += std::abs(At(x, 1).R - expected(x)) > 6;
+        }
+        EXPECT_EQ(strays, 0) << "border " << c.Border << ", range " << c.Range;
+    }
+    DisposeGraph(blend, 0);
+    DisposeGraph(graph, 0);
+}
+
 // Painting replaces colour and alpha (each clamped) inside the rectangle only; a rectangle
 // reaching past the graph is refused.
 TEST_F(GraphDraw, FillGraphAndPaintGraphRegionReplaceTexels)
@@ -868,3 +911,4 @@ TEST_F(GraphDraw, MaskScreenProtectsWhereItIsSet)
     CloseMaskScreen();
     DisposeGraph(graph, 0);
 }
+

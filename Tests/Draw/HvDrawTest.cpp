@@ -1,8 +1,10 @@
-// The public box and clear functions end to end on Direct3D 11: the pixels a
+// The public box and clear functions end to end on the running back-end: the pixels a
 // box covers, either corner order, outline against fill, and the clear colour.
 #include "HvDrawTestSupport.h"
 
 #include "../../Source/Library/Public/HarvoDraw.h"
+#include "../../Source/Library/Public/HarvoGraph.h"
+#include "../../Source/Library/Public/HarvoGraphicsPlatform.h"
 
 using namespace Harvo;
 using HarvoTest::DrawDevice;
@@ -84,3 +86,28 @@ TEST_F(DrawDevice, OutlineDrawsOnlyTheBorder)
     EXPECT_EQ(red(200, 200), 0);
 }
 
+
+// The shader model the running device draws with, times 100: Direct3D 11 at feature level 11_0 has 5.0;
+// Direct3D 9 has 3.0 or 2.0 by the versions its capabilities give, and none once its shaders are off.
+TEST_F(DrawDevice, TheShaderModelIsTheOneTheDeviceDrawsWith)
+{
+    if (HarvoTest::TestBackend == HarvoTest::BACKEND_D3D11) {
+        EXPECT_EQ(GetShaderModelLevel(), 500);
+        return;
+    }
+    if (HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT) {
+        EXPECT_EQ(GetShaderModelLevel(), 0) << "the software renderer runs no shaders";
+        return;
+    }
+    D3DCAPS9 caps = {};
+    ASSERT_NE(GetD3D9Device(), nullptr);
+    ASSERT_EQ(GetD3D9Device()->GetDeviceCaps(&caps), S_OK);
+    DWORD vertex = caps.VertexShaderVersion & 0xFFFF, pixel = caps.PixelShaderVersion & 0xFFFF;
+    ASSERT_GE(vertex, 0x200u);
+    ASSERT_GE(pixel, 0x200u);
+    EXPECT_EQ(GetShaderModelLevel(), vertex >= 0x300 && pixel >= 0x300 ? 300 : 200);
+    ASSERT_EQ(SetUseShadersOnD3D9(FALSE), 0);
+    EXPECT_EQ(GetShaderModelLevel(), 0) << "the fixed-function stages draw";
+    ASSERT_EQ(SetUseShadersOnD3D9(TRUE), 0);
+    EXPECT_EQ(GetShaderModelLevel(), vertex >= 0x300 && pixel >= 0x300 ? 300 : 200);
+}

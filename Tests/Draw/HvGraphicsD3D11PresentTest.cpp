@@ -141,7 +141,7 @@ TEST_F(D3D11Device, AnotherOutputWindowGetsItsOwnSwapChainAndNullReturnsToTheMai
 
 // The public present-target setting gives another window a swap chain of its
 // own that presents the screen; null goes back to the main window.
-TEST_F(DrawDevice, PresentTargetWindowReceivesThePresents)
+TEST_F(D3D11Device, PresentTargetWindowReceivesThePresents)
 {
     if (HarvoTest::TestBackend != HarvoTest::BACKEND_D3D11) GTEST_SKIP() << "the Direct3D 11 swap chains";
     HWND other = CreateWindowExW(0, L"STATIC", L"target", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
@@ -263,7 +263,7 @@ TEST_F(D3D11Device, ValidAreaIsPresentedAndAnEmptyOneFails)
 // shown through the valid area at twice its size: nearest sampling (the 320 x
 // 240 emulation, pixel art) repeats each column, smooth sampling mixes
 // neighbours by a quarter and three quarters.
-TEST_F(DrawDevice, TheScreenStretchFilterDecidesHowTheScaledScreenIsSampled)
+TEST_F(D3D11Device, TheScreenStretchFilterDecidesHowTheScaledScreenIsSampled)
 {
     if (HarvoTest::TestBackend != HarvoTest::BACKEND_D3D11) GTEST_SKIP() << "the Direct3D 11 present's scaling";
     auto column = [](int x) { return x % 2 == 1 ? 255 : 0; };

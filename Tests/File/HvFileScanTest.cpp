@@ -148,7 +148,14 @@ TEST_F(FileScanTest, StringsCharactersAndSets)
         {"zz", "%[a]", 1, "", "zz"},
         {"abc", "%2[abc]", 1, "ab", "c"},
         {" q", "%c", 1, " ", "q"},
-        {"\x82\xA0\x82\xA2" "z", "%3c", 1, "\x82\xA0\x82\xA2", "z"},
+        // A width bounds the bytes stored: a double-byte character that would
+        // pass it is left, and one wider than the whole width is cut.
+        {"\x82\xA0\x82\xA2" "z", "%4c", 1, "\x82\xA0\x82\xA2", "z"},
+        {"\x82\xA0\x82\xA2" "z", "%3c", 1, "\x82\xA0", "\x82\xA2" "z"},
+        {"\x82\xA0" "z", "%c", 1, "\x82", "z"},
+        {"a\x82\xA0" "b", "%2s", 1, "a", "\x82\xA0" "b"},
+        {"\x82\xA0\x82\xA2" ",", "%3[^,]", 1, "\x82\xA0", "\x82\xA2" ","},
+        {"\x82\xA0\x82\xA2" ",", "%4[^,]", 1, "\x82\xA0\x82\xA2", ","},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Format) + " on " + c.Input);
@@ -260,6 +267,13 @@ TEST_F(FileScanTest, TheSixteenBitFormReadsUnits)
     EXPECT_EQ(std::wstring(text), L"\xD83D\xDE00" L"a\xD83D\xDE00");
     EXPECT_EQ(ScanUnits(pair, L"%c", text), 1);
     EXPECT_EQ(text[0], L'!');
+    // A pair that would pass the width is left for the next read.
+    int wide = Open(UnitBytes(L"a\xD83D\xDE00"));
+    memset(text, 0x55, sizeof(text));
+    EXPECT_EQ(ScanUnits(wide, L"%2[a\xD83D\xDE00]", text), 1);
+    EXPECT_EQ(std::wstring(text), L"a");
+    EXPECT_EQ(ScanUnits(wide, L"%c", text), 1);
+    EXPECT_EQ(text[0], L'\xD83D');
 
     // A TAB is no white space here; 'e' is no conversion.
     EXPECT_EQ(ScanUnits(Open(UnitBytes(L"\t5")), L"%d", &value), 0);

@@ -1,4 +1,4 @@
-// Strings drawn through the Direct3D 11 back-end from the glyph texture cache:
+// Strings drawn through the test program's back-end from the glyph texture cache:
 // the pixels read back match the glyphs GDI draws for the same font.
 #include "HvFontTestSupport.h"
 

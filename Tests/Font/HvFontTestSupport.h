@@ -1,5 +1,5 @@
 // Shared by the font tests: a library started on a 640 x 480, 32-bit screen
-// (Direct3D 11 when the machine has it), and reference glyphs and extents made
+// (on the test program's back-end), and reference glyphs and extents made
 // by the test itself through GDI with the parameters the font module uses.
 #pragma once
 
@@ -23,6 +23,7 @@ protected:
     void SetUp() override
     {
         UseWindowModeInBackground();
+        ApplyBackendChoice();
         Harvo::SetScreenMode(640, 480, 32, 60);
         ApplyBackendChoice();
         ASSERT_EQ(Harvo::StartLibrary(), 0);

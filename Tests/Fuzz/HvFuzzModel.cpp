@@ -1,12 +1,19 @@
 // Fuzz target of the model file parsers, chosen when the target is built
 // (HV_FUZZ_MODEL): the MV1 image check, which unpacks the image and checks
-// every record, reference and stream the MV1 reader builds from, and the
-// streams decoded as the reader decodes them; the MQO,
-// PMD and PMX loaders up to the intermediate model they hand the converter
-// (which here refuses every model, so that the loaders' clean-up runs too),
-// with the motion an input carries behind its model baked into it;
-// the VMD motion reader, also as a model of its camera keys; and the X loader, text and binary, in the same way.
+// every record, reference and stream the MV1 reader builds from, the streams
+// decoded as the reader decodes them, and then the MV1 reader's whole build of
+// a model base; the MQO, PMD and PMX loaders with the motion an input carries
+// behind its model baked into it; the VMD motion reader, also as a model of
+// its camera keys; and the X loader, text and binary. Every load goes on
+// through the converter into a model base, which is then deleted: the model
+// core runs without a device, its back-end's bodies neutral and no texture
+// graph made.
 #include "HvArchive_.h"
+#include "HvGraphics.h"
+#include "HvGraphicsDispatch.h"
+#include "HvGraphicsGraph.h"
+#include "HvModel.h"
+#include "HvModelDispatch.h"
 #include "HvModelLoader.h"
 #include "HvModelLoaderX.h"
 #include "HvModelMV1.h"
@@ -18,16 +25,35 @@
 
 using namespace Harvo;
 
+// ---- Stand-ins of what the model core reaches beyond the portable modules.
 namespace Harvo {
 
-#if HV_FUZZ_MODEL >= 1 && HV_FUZZ_MODEL <= 5
-// The converter needs the whole model core; what is fuzzed here is what the loaders build for it.
-int MV1_ReadModel_ConvertToModelBase(const MV1_LOAD_PARAM*, MV1_READ_MODEL*, const wchar_t*, const MV1_FILE_CALLBACKS*,
-                                     int)
+#define HV_FUZZ_NEUTRAL_BODY(ret, name, params, args, neutral) \
+    ret MV1_Platform_##name params { return neutral; }
+HV_MODEL_DISPATCH(HV_FUZZ_NEUTRAL_BODY)
+#undef HV_FUZZ_NEUTRAL_BODY
+
+int Graphics_Platform_FlushVertexBatch(int) { return 0; }
+void Graphics_InitGraphCreateParam(GRAPH_CREATE_PARAM* param) { std::memset(param, 0, sizeof(*param)); }
+int Graphics_CreateGraphFromMemoryParam(const GRAPH_CREATE_PARAM*, int, int, const void*, int, const void*, int, int,
+                                        int, int)
 {
     return -1;
 }
-#endif
+int Graphics_CreateGraphFromBaseImageParam(const GRAPH_CREATE_PARAM*, int, int, const BASEIMAGE*, const BASEIMAGE*,
+                                           int, int, int, int)
+{
+    return -1;
+}
+GRAPH_HANDLE* Graphics_GetGraphRecord(int, int) { return nullptr; }
+int QueryGraphSize(int, int*, int*) { return -1; }
+int LockGraphPixels(int, int*, void**, const COLOR_FORMAT_DESC**, int) { return -1; }
+int UnlockGraphPixels(int) { return -1; }
+int SetGraphDiscardOnDeviceLost(int, int) { return -1; }
+int SetPreserveFpuPrecision(int) { return 0; }
+int System_IsStarted() { return 1; }
+int MV1_FlushInstancedDraw() { return 0; }
+int MV1_Physics_ReleaseModel(MV1_INST_MODEL*) { return 0; }
 
 } // namespace Harvo
 
@@ -79,7 +105,7 @@ int ReleaseMotion(void*, void*) { return 0; }
 
 // A load of the image as the load road hands it over: a private copy with a zero byte behind it. With motions,
 // the input is split at a VMD header: the model before it, its motion from it on, baked while the model loads.
-[[maybe_unused]] void LoadWith(int (*loader)(const MV1_LOAD_PARAM*, int), const uint8_t* data, size_t size,
+void LoadWith(int (*loader)(const MV1_LOAD_PARAM*, int), const uint8_t* data, size_t size,
                                bool motions = false)
 {
     static MOTION motion;
@@ -110,7 +136,8 @@ int ReleaseMotion(void*, void*) { return 0; }
     param.FilePath = L"";
     param.FileName = L"m";
     param.FileCallbacks = &callbacks;
-    loader(&param, 0);
+    int base = loader(&param, 0);
+    if (base >= 0) MV1_DeleteModelBase(base);
 }
 
 #if HV_FUZZ_MODEL == 0
@@ -154,15 +181,25 @@ void DecodeAsReader(const uint8_t* data, size_t size)
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // The model core starts only where a hardware path is there to draw.
+    GraphicsState.HardwareFlag = 1;
+    return MV1_StartModelSystem();
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Inputs stay small so that what an image may ask for stays small too.
     if (size > (1u << 20)) return 0;
 #if HV_FUZZ_MODEL == 0
-    // An image announcing more than this unpacked tests the machine's memory, not the reader.
-    if (size >= 4 && Archive_DecodeLZBounded(data + 4, size - 4, nullptr, 0xFFFFFFFFull) > (1 << 26)) return 0;
+    // An image announcing more than this unpacked tests the machine's memory, not the reader; the whole
+    // build, which makes a model of it, runs on images of up to a megabyte unpacked.
+    uint64_t unpacked = size >= 4 ? Archive_DecodeLZBounded(data + 4, size - 4, nullptr, 0xFFFFFFFFull) : 0;
+    if (unpacked > (1 << 22)) return 0;
     MV1_CheckMV1File(data, size);
     DecodeAsReader(data, size);
+    if (unpacked <= (1 << 20)) LoadWith(MV1_LoadMV1Model, data, size);
 #elif HV_FUZZ_MODEL == 1
     LoadWith(MV1_LoadMqoModel, data, size);
 #elif HV_FUZZ_MODEL == 2
@@ -173,7 +210,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     VMD_READ_INFO info;
     if (MV1_VMD_ReadData(&info, data, static_cast<int>(size)) == 0) MV1_VMD_TerminateReadData(&info);
     // And the file alone as a model: read again and its camera keys baked.
-    LoadWith(MV1_LoadVmdAsModel, data, size);
+    // Its key frames cut as a carried motion's are, so that the bake and the key reduction stay short.
+    std::vector<uint8_t> motion(data, data + size);
+    ShortenMotion(&motion);
+    LoadWith(MV1_LoadVmdAsModel, motion.data(), motion.size());
 #elif HV_FUZZ_MODEL == 5
     LoadWith(MV1_LoadXModel, data, size);
 #endif

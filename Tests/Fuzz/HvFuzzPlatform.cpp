@@ -2,8 +2,7 @@
 // the allocator goes straight to malloc so that the address sanitizer sees
 // every block, the log is silent, locks do nothing (one thread), and the
 // Windows halves of files, threads and images fail as on a machine without
-// them; there is no physics engine and no physics name filter. Nothing here
-// is compiled into the library.
+// them; there is no physics engine. Nothing here is compiled into the library.
 #include "HvBaseImage.h"
 #include "HvChar.h"
 #include "HvClock.h"
@@ -17,6 +16,8 @@
 #include "HvSoundConvert.h"
 #include "HvSystem.h"
 #include "HvThread.h"
+#include "HvThreadPool.h"
+#include "Public/HarvoMovie.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -70,8 +71,18 @@ int GetScreenBitDepth() { return 32; }
 SYSTEM_FLAGS SystemFlags;
 int System_DispatchWindowMessages() { return -1; }
 int System_GetAsyncLoadFlag() { return 0; }
-int System_GetMillisecondClock() { return 0; }
+// Each reading moves the clock on by a millisecond, so that waits with a time bound end.
+int FuzzClockReadings = 0;
+int System_GetMillisecondClock() { return ++FuzzClockReadings; }
+int64_t System_GetMicrosecondClock() { return int64_t(++FuzzClockReadings) * 1000; }
 int System_SetLastError(int, const wchar_t*) { return 0; }
+// A fixed sequence, so that a run replays.
+uint32_t System_GetRandom32()
+{
+    static uint32_t state = 1;
+    state = state * 1664525u + 1013904223u;
+    return state;
+}
 
 // Without the platform's code pages only the library's own tables convert text.
 void CharCode_FillTableWin(int, CODE_PAGE_TABLE* table) { memset(table->Forward, 0, sizeof(table->Forward)); }
@@ -113,6 +124,13 @@ void Thread_SetPriority(THREAD_RECORD*, int) {}
 int Thread_IsValid(const THREAD_RECORD*) { return 0; }
 void Thread_WaitEnd(THREAD_RECORD*) {}
 void Thread_Close(THREAD_RECORD*) {}
+// No helper threads: every batch runs on its caller.
+bool ThreadPool_Run(POOL_JOB job, void* context, int count, POOL_RUN)
+{
+    bool ok = true;
+    for (int i = 0; i < count; i++) ok = job(context, i) && ok;
+    return ok;
+}
 
 int FileWin_Initialize() { return 0; }
 int FileWin_Terminate() { return 0; }
@@ -178,6 +196,9 @@ int SoundConvert_SetupDirectShowMp3(SOUND_CONVERT_STATE*) { return -1; }
 // movie's frames are converted on the CPU only (no shader model for planes).
 int MakeGraphForBaseImages(const BASEIMAGE*, const BASEIMAGE*, int) { return -1; }
 int DisposeGraph(int, int) { return -1; }
+// No movie handles: a file no image reader takes has no size either.
+int QueryMovieSizeW(const wchar_t*, int*, int*) { return -1; }
+int QueryMovieSizeFromMemory(const void*, size_t, int*, int*) { return -1; }
 int GetShaderModelLevel() { return 0; }
 void Graphics_FillGraphSetupParams(GRAPH_SETUP_PARAM*) {}
 void Graphics_InitGraphSetupParams(GRAPH_SETUP_PARAM*, int, int, int) {}
@@ -225,8 +246,5 @@ int MV1_Physics_StepWorldFixed(MV1_PHYSICS_WORLD*, float, float) { return 0; }
 int MV1_Physics_ReleaseRigidBody(MV1_PHYSICS_BODY*) { return 0; }
 int MV1_Physics_ReleaseJoint(MV1_PHYSICS_JOINT*) { return 0; }
 int MV1_Physics_ReleaseWorld(MV1_PHYSICS_WORLD*) { return 0; }
-int MV1_MatchPhysicsNameFilter(const char*, int) { return 0; }
-int MV1_MatchPhysicsNameFilterW(const wchar_t*, int) { return 0; }
-int MV1_PhysicsNameFilterMode() { return 0; }
 
 } // namespace Harvo

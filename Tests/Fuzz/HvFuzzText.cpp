@@ -1,12 +1,16 @@
 // Fuzz target of one parser of outside data that is not an image, chosen
 // when the target is built (HV_FUZZ_PARSER): the archive codecs (LZ and
-// Huffman streams), archive images opened from memory, JSON, profile files,
-// the tokenizer, font data file images and text conversion with a length.
+// Huffman streams, each also into outputs of exactly its size and one byte
+// less), archive images opened from memory, JSON, profile files, the
+// tokenizer, font data file images, text conversion with a length, and the
+// text reading of file handles (code detection, characters, lines, scans).
 #include "HvArchive_.h"
 #include "HvChar.h"
+#include "HvFileHandle.h"
 #include "HvFontDataFile.h"
 #include "HvJson.h"
 #include "HvProfile.h"
+#include "Public/HarvoFile.h"
 #include "Public/HarvoTextParser.h"
 
 #include <cstdint>
@@ -20,16 +24,32 @@ namespace {
 
 constexpr uint64_t FUZZ_OUTPUT_BYTES = 1 << 20;
 
-void DecodeLZ(const uint8_t* data, size_t size)
+// A bounded unpacker into a large output, then, for what fits a small bound,
+// into outputs of exactly the unpacked size and one byte less: the exact one
+// must take it all and give the same size, the short one must refuse, and a
+// write past either is caught at once.
+constexpr int64_t FUZZ_EXACT_BYTES = 1 << 16;
+
+void DecodeBounded(int64_t (*decode)(const void*, uint64_t, void*, uint64_t), const uint8_t* data, size_t size)
 {
     std::vector<uint8_t> out(FUZZ_OUTPUT_BYTES);
-    Archive_DecodeLZBounded(data, size, out.data(), out.size());
+    int64_t whole = decode(data, size, out.data(), out.size());
+    if (whole < 0 || whole > FUZZ_EXACT_BYTES) return;
+    std::vector<uint8_t> exact(static_cast<size_t>(whole));
+    if (decode(data, size, exact.data(), exact.size()) != whole) __builtin_trap();
+    if (whole == 0) return;
+    std::vector<uint8_t> shorter(static_cast<size_t>(whole - 1));
+    if (decode(data, size, shorter.data(), shorter.size()) >= 0) __builtin_trap();
+}
+
+void DecodeLZ(const uint8_t* data, size_t size)
+{
+    DecodeBounded(Archive_DecodeLZBounded, data, size);
 }
 
 void DecodeHuffman(const uint8_t* data, size_t size)
 {
-    std::vector<uint8_t> out(FUZZ_OUTPUT_BYTES);
-    Archive_DecodeHuffmanBounded(data, size, out.data(), out.size());
+    DecodeBounded(Archive_DecodeHuffmanBounded, data, size);
 }
 
 // Opens the archive image, lists its root and reads every file found.
@@ -156,10 +176,51 @@ void ConvertText(const uint8_t* data, size_t size)
     CharCode_ConvertString(data + 1, units, from, nullptr, 0, to);
 }
 
-void (*const PARSERS[])(const uint8_t*, size_t) = {DecodeLZ,    DecodeHuffman, OpenArchive, ParseJson,
-                                                   ReadProfile, Tokenize,      ReadFontData, ConvertText};
+// A file handle over the text after the first byte: its low bits pick the
+// text code (or detection), and each step reads a character, a line into a
+// buffer of a size the step picks, or scans with one of a set of formats.
+void ReadFileText(const uint8_t* data, size_t size)
+{
+    static const int codes[] = {0, CHAR_CODE_CP932, CHAR_CODE_UTF8, CHAR_CODE_UTF16LE, CHAR_CODE_UTF16BE,
+                                CHAR_CODE_UTF32LE, CHAR_CODE_CP1252, CHAR_CODE_CP936};
+    static const int lineBytes[] = {1, 2, 3, 16, 300};
+    if (size < 1) return;
+    int handle = OpenMemoryToHandle(data + 1, size - 1);
+    if (handle < 0) return;
+    SetFileHandleCharCode(handle, codes[data[0] % 8]);
+    std::vector<char> line;
+    int number = 0;
+    double real = 0;
+    unsigned hex = 0;
+    char word[8] = {}, chars[3] = {}, set[6] = {};
+    for (int step = data[0] >> 3; step < 96 && IsFileHandleAtEnd(handle) == 0; step += 5) {
+        switch (step % 7) {
+        case 0: GetFileHandleChar(handle); break;
+        case 1:
+            line.assign(static_cast<size_t>(lineBytes[step % 5]), 0);
+            GetFileHandleLine(line.data(), static_cast<int>(line.size()), handle);
+            break;
+        case 2: ScanFileHandle(handle, "%d %lf", &number, &real); break;
+        case 3: ScanFileHandle(handle, "%7s %3c", word, chars); break;
+        case 4: ScanFileHandle(handle, "%5[^,],%x", set, &hex); break;
+        case 5: ScanFileHandle(handle, "%i%n %*s", &number, &number); break;
+        default: ScanFileHandle(handle, "%2[a-z0-9]%o", chars, &hex); break;
+        }
+    }
+    CloseFileHandle(handle);
+}
+
+void (*const PARSERS[])(const uint8_t*, size_t) = {DecodeLZ,    DecodeHuffman, OpenArchive,  ParseJson,
+                                                   ReadProfile, Tokenize,      ReadFontData, ConvertText,
+                                                   ReadFileText};
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // File handles over memory come from the handle manager.
+    return File_RegisterHandleType() < 0 ? -1 : 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,4 +1,4 @@
-// The native-object entry points (7.106) on the Direct3D 11 back-end: a graph
+// The native-object entry points on the running back-end: a Direct3D 11 graph
 // over a texture the test fills keeps its pixels and holds one reference of
 // its own; the test's render-target view becomes the draw screen; the
 // Direct3D 9 adapter list answers without a Direct3D 9 device and its
@@ -54,9 +54,32 @@ unsigned int Rgb(RGBA c)
 
 using NativeObjects = GraphSource;
 
+// On Direct3D 9 its device and back buffer; the Direct3D 11 entry points answer null.
+void ExpectDirect3D9Objects()
+{
+    ASSERT_NE(GetD3D9Device(), nullptr);
+    EXPECT_NE(GetD3D9BackBufferSurface(), nullptr);
+    EXPECT_EQ(GetD3D11Device(), nullptr);
+    EXPECT_EQ(GetD3D11DeviceContext(), nullptr);
+    EXPECT_EQ(GetD3D11BackBufferTexture2D(), nullptr);
+    EXPECT_EQ(Graphics_Platform_GetDeviceKind(), TestBackend == BACKEND_D3D9EX ? 2 : 1);
+    IDirect3DDevice9* device = GetD3D9Device();
+    ULONG before = References(device);
+    GetD3D9Device();
+    EXPECT_EQ(References(device), before);
+    int target = MakeRenderTargetGraph(8, 8);
+    ASSERT_GE(target, 0);
+    EXPECT_EQ(GetGraphD3D11Texture2D(target), nullptr);
+    DisposeGraph(target, 0);
+}
+
 TEST_F(NativeObjects, TheRunningBackEndAnswersWithItsObjects)
 {
     HV_SKIP_ON_BACKEND(BACKEND_SOFT, "the software renderer has no Direct3D device (README limits)");
+    if (TestBackend != BACKEND_D3D11) {
+        ExpectDirect3D9Objects();
+        return;
+    }
     ASSERT_NE(GetD3D11Device(), nullptr);
     EXPECT_NE(GetD3D11DeviceContext(), nullptr);
     EXPECT_NE(GetD3D11BackBufferTexture2D(), nullptr);
@@ -84,6 +107,8 @@ TEST_F(NativeObjects, TheRunningBackEndAnswersWithItsObjects)
 TEST_F(NativeObjects, GraphOverTheTestsTextureKeepsItsPixelsAndOneReference)
 {
     HV_SKIP_ON_BACKEND(BACKEND_SOFT, "the software renderer has no Direct3D device (README limits)");
+    HV_SKIP_ON_BACKEND(BACKEND_D3D9EX, "graphs over the application's Direct3D 11 textures and views exist only on Direct3D 11");
+    HV_SKIP_ON_BACKEND(BACKEND_D3D9, "graphs over the application's Direct3D 11 textures and views exist only on Direct3D 11");
     ID3D11Texture2D* texture = PatternTexture(8, 6, D3D11_BIND_SHADER_RESOURCE);
     ASSERT_NE(texture, nullptr);
     const ULONG before = References(texture);
@@ -105,6 +130,8 @@ TEST_F(NativeObjects, GraphOverTheTestsTextureKeepsItsPixelsAndOneReference)
 TEST_F(NativeObjects, TheTestsViewBecomesTheDrawScreen)
 {
     HV_SKIP_ON_BACKEND(BACKEND_SOFT, "the software renderer has no Direct3D device (README limits)");
+    HV_SKIP_ON_BACKEND(BACKEND_D3D9EX, "graphs over the application's Direct3D 11 textures and views exist only on Direct3D 11");
+    HV_SKIP_ON_BACKEND(BACKEND_D3D9, "graphs over the application's Direct3D 11 textures and views exist only on Direct3D 11");
     ID3D11Texture2D* texture = PatternTexture(16, 8, D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE);
     ASSERT_NE(texture, nullptr);
     ID3D11RenderTargetView* view = nullptr;
@@ -284,6 +311,8 @@ TEST_F(NativeObjects, WindowCopyBringsThePaintedPixels)
 TEST_F(NativeObjects, DesktopDuplicationRefusedUnderWineFailsEveryCapture)
 {
     HV_SKIP_ON_BACKEND(BACKEND_SOFT, "the software renderer has no Direct3D device (README limits)");
+    HV_SKIP_ON_BACKEND(BACKEND_D3D9EX, "desktop duplication is a Direct3D 11 service");
+    HV_SKIP_ON_BACKEND(BACKEND_D3D9, "desktop duplication is a Direct3D 11 service");
     EXPECT_EQ(Graphics_D3D11_CaptureDesktopFrame(), -1);
     EXPECT_EQ(D3D11Backend.Targets[0].Duplication, nullptr);
     EXPECT_EQ(D3D11Backend.Targets[0].DesktopCopy, nullptr);

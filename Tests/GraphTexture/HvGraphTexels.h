@@ -1,5 +1,5 @@
 // Shared by the graph-texture tests: graph textures read back through a
-// staging copy of the test's own, decoded through the format's description,
+// copy of the test's own on the running back-end, decoded through the format's description,
 // and the test pattern the graphs are made from.
 #pragma once
 
@@ -102,6 +102,61 @@ inline GRAPH_TEXTURE_D3D11* FirstTexture(int graph)
     return Graphics_D3D11_TileTexture(&record->SharedImage->Tiles[0]);
 }
 
+// The Direct3D 9 texture of the graph's first tile, or null.
+inline IDirect3DTexture9* FirstD3D9Texture(int graph)
+{
+    GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
+    if (record == nullptr || record->SharedImage == nullptr || record->SharedImage->TileCount == 0) return nullptr;
+    return Graphics_D3D9_TileTexture(&record->SharedImage->Tiles[0]);
+}
+
+// The description of a Direct3D 9 colour format of 16 or 32 bits, built from its masks; false for another.
+inline bool DescribeD3D9Format(D3DFORMAT d3dFormat, COLOR_FORMAT_DESC* format)
+{
+    uint32_t masks[4] = {};
+    int bits = 0;
+    if (!D3D9FormatMasks(d3dFormat, masks, &bits)) return false;
+    return BaseImage_DescribeFromMasks(format, bits, masks[0], masks[1], masks[2], masks[3], 0, 0, 0) == 0;
+}
+
+// The format of the graph's first texture on the running back-end, described into storage; null when unknown.
+inline const COLOR_FORMAT_DESC* GraphTextureFormat(int graph, COLOR_FORMAT_DESC* storage)
+{
+    if (GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D9) {
+        IDirect3DTexture9* texture = FirstD3D9Texture(graph);
+        D3DSURFACE_DESC desc = {};
+        if (texture == nullptr || texture->GetLevelDesc(0, &desc) != S_OK) return nullptr;
+        return DescribeD3D9Format(desc.Format, storage) ? storage : nullptr;
+    }
+    GRAPH_TEXTURE_D3D11* t = FirstTexture(graph);
+    if (t == nullptr || t->Texture == nullptr) return nullptr;
+    D3D11_TEXTURE2D_DESC desc = {};
+    D3D11Texture2D_GetDesc(t->Texture, &desc);
+    return Graphics_D3D11_GetDxgiColorFormat(desc.Format);
+}
+
+inline TEXELS ReadD3D9Level(IDirect3DTexture9* texture, int level = 0)
+{
+    TEXELS out;
+    D3D9_TEXELS raw = ReadD3D9Texture(texture, level);
+    COLOR_FORMAT_DESC format = {};
+    if (raw.Bytes.empty() || !DescribeD3D9Format(raw.Format, &format)) return out;
+    out.Width = raw.Width;
+    out.Height = raw.Height;
+    for (int y = 0; y < raw.Height; y++) {
+        for (int x = 0; x < raw.Width; x++) {
+            uint32_t value = 0;
+            memcpy(&value, &raw.Bytes[static_cast<size_t>(y) * raw.Pitch + static_cast<size_t>(x) * format.PixelByte],
+                   format.PixelByte);
+            RGBA c = {};
+            BaseImage_UnpackColor(&format, value, &c.R, &c.G, &c.B, &c.A);
+            if (format.AlphaWidth == 0) c.A = 255;
+            out.Pixels.push_back(c);
+        }
+    }
+    return out;
+}
+
 // The software image a graph shares with the graphs cut from the same image (its "texture" on the
 // software renderer); null when there is none.
 inline const MEMIMG* SoftwareTexture(int graph)
@@ -133,6 +188,7 @@ inline TEXELS ReadSoftwareTexture(const MEMIMG* image)
 inline TEXELS ReadGraph(int graph)
 {
     if (TestBackend == BACKEND_SOFT) return ReadSoftwareTexture(SoftwareTexture(graph));
+    if (GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D9) return ReadD3D9Level(FirstD3D9Texture(graph));
     GRAPH_TEXTURE_D3D11* t = FirstTexture(graph);
     return t != nullptr && t->Texture != nullptr ? ReadLevel(t->Texture) : TEXELS{};
 }
@@ -141,15 +197,11 @@ inline TEXELS ReadGraph(int graph)
 // on the software renderer, the format of its software image).
 inline RGBA Stored(int graph, RGBA c)
 {
-    const COLOR_FORMAT_DESC* format = nullptr;
-    if (TestBackend == BACKEND_SOFT) {
-        format = SoftwareTexture(graph)->Base->ColorFormat;
-    } else {
-        D3D11_TEXTURE2D_DESC desc = {};
-        D3D11Texture2D_GetDesc(FirstTexture(graph)->Texture, &desc);
-        format = Graphics_D3D11_GetDxgiColorFormat(desc.Format);
-    }
+    COLOR_FORMAT_DESC storage = {};
+    const COLOR_FORMAT_DESC* format =
+        TestBackend == BACKEND_SOFT ? SoftwareTexture(graph)->Base->ColorFormat : GraphTextureFormat(graph, &storage);
     RGBA out = {};
+    if (format == nullptr) return out;
     BaseImage_UnpackColor(format, BaseImage_PackColor(format, c.R, c.G, c.B, c.A), &out.R, &out.G, &out.B, &out.A);
     if (format->AlphaWidth == 0) out.A = 255;
     return out;
@@ -181,6 +233,5 @@ inline int MakePatternGraph(int width, int height)
     BaseImage_Free(&image);
     return graph;
 }
-
 
 } // namespace HarvoTest

@@ -203,6 +203,28 @@ TEST(BmpReader, AlphaMasksCarryAlpha)
     }
 }
 
+// The pixel offset, not the palette's end, says where the pixels begin: a gap
+// between them is passed over, with the whole palette or the colours declared.
+TEST(BmpReader, AGapAfterThePaletteIsPassedOver)
+{
+    for (int declared : {0, 16}) {
+        SCOPED_TRACE(declared);
+        int entries = declared == 0 ? 256 : declared;
+        Bytes gap(36, 0xEE);
+        ByteWriter w;
+        uint32_t offset = 14 + 40 + static_cast<uint32_t>(entries) * 4 + static_cast<uint32_t>(gap.size());
+        w.Text("BM").U32(offset + 8).U32(0).U32(offset);
+        w.U32(40).U32(4).U32(2).U16(1).U16(8).U32(0).U32(8).U32(0).U32(0).U32(static_cast<uint32_t>(declared)).U32(0);
+        for (int i = 0; i < entries; i++) w.U32(static_cast<uint32_t>(i * 0x010203));
+        w.Raw(gap).Raw({1, 2, 3, 4, 5, 6, 7, 8});
+        ImageHolder image;
+        ASSERT_EQ(ReadWith(BaseImage_ReadBmp, w.Data, image.get()), 0);
+        const uint8_t top[4] = {5, 6, 7, 8};
+        EXPECT_EQ(0, memcmp(image->GraphData, top, 4)) << "the last stored row is the top row";
+        EXPECT_EQ(image->ColorData.Palette[3], 0x030609u);
+    }
+}
+
 TEST(BmpReader, RunLengthCodesStayInsideTheImage)
 {
     BMP_SPEC s;

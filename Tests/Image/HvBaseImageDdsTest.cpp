@@ -79,6 +79,36 @@ TEST(DdsReader, FormatsFromNumbersMasksAndBlockCodes)
     EXPECT_EQ(channel->ColorData.ChannelBitDepth, 8);
 }
 
+// 8-bit luminance is the byte itself, also where a writer set the red mask
+// outside the byte; luminance with alpha widens to A8R8G8B8.
+TEST(DdsReader, LuminanceFilesReadAsGrey)
+{
+    const struct {
+        const char* Name;
+        uint32_t PfFlags, Bits, Red, Alpha;
+        int Bytes;
+        RGBA Want; // pixel 1 (stored bytes 1, or 2 and 3)
+    } cases[] = {
+        {"8 bits", 0x20000, 8, 0xFF, 0, 1, {1, 1, 1, 0}},
+        {"8 bits, mask outside the byte", 0x20000, 8, 0xFF000000u, 0, 1, {1, 1, 1, 0}},
+        {"8 bits and 8 of alpha", 0x20001, 16, 0xFF, 0xFF00, 4, {2, 2, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        DDS_SPEC s;
+        s.PfFlags = c.PfFlags;
+        s.Bits = c.Bits;
+        s.Masks[0] = s.Masks[1] = s.Masks[2] = c.Red;
+        s.Masks[3] = c.Alpha;
+        s.DataBytes = 16 * c.Bits / 8;
+        ImageHolder image;
+        ASSERT_EQ(ReadWith(BaseImage_ReadDds, BuildDds(s), image.get()), 0);
+        EXPECT_EQ(image->ColorData.PixelByte, c.Bytes);
+        EXPECT_EQ(image->Pitch, 4 * c.Bytes);
+        EXPECT_EQ(PixelOf(image.get(), 1, 0), c.Want);
+    }
+}
+
 TEST(DdsReader, BlockSizesMipsAndCubeMaps)
 {
     DDS_SPEC dxt1;

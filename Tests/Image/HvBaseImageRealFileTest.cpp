@@ -509,7 +509,7 @@ TEST(RealFiles, DdsMatchesTheReferences)
         Rule rule{2, found != channels.end() ? found->second : 4};
         std::string stem = path.stem().string();
         bool refused = stem.rfind("bc6h", 0) == 0 || stem.rfind("bc5", 0) == 0 || stem.rfind("bc4", 0) == 0 ||
-                       stem.rfind("ati", 0) == 0 || stem == "uncompressed_l"; // its masks lie outside its 8 bits
+                       stem.rfind("ati", 0) == 0;
         if (stem.find("bc7") != std::string::npos || stem.find("BC7") != std::string::npos) {
             ImageHolder image;
             EXPECT_EQ(DecodeBytes(Slurp(path), image.get()), 0) << path;

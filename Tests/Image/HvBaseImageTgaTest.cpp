@@ -135,6 +135,24 @@ TEST(TgaReader, RunLengthPacketsWithAndWithoutTheFooter)
     EXPECT_EQ(ReadWith(BaseImage_ReadTga, BuildTga(s), shortData.get()), -1);
     EXPECT_EQ(shortData->GraphData, nullptr);
 
+    // Grey packets cross rows as colour ones do, 8 bits and 8 bits with alpha.
+    TGA_SPEC grey;
+    grey.Type = 11;
+    grey.Width = 3;
+    grey.Height = 2;
+    grey.Depth = 8;
+    grey.Data = {0x83, 40, 0x01, 50, 60};
+    ImageHolder greyRuns;
+    ASSERT_EQ(ReadWith(BaseImage_ReadTga, BuildTga(grey), greyRuns.get()), 0);
+    const uint8_t levels[6] = {40, 40, 40, 40, 50, 60};
+    EXPECT_EQ(0, memcmp(greyRuns->GraphData, levels, 6));
+    grey.Depth = 16;
+    grey.Data = {0x02, 10, 11, 20, 21, 30, 31, 0x82, 40, 41};
+    ImageHolder greyAlpha;
+    ASSERT_EQ(ReadWith(BaseImage_ReadTga, BuildTga(grey), greyAlpha.get()), 0);
+    EXPECT_EQ(Pixel(greyAlpha.get(), 2, 0), 0x1F1E1E1Eu);
+    EXPECT_EQ(Pixel(greyAlpha.get(), 0, 1), 0x29282828u) << "the run begun on the first row";
+
     TGA_SPEC mapped;
     mapped.Type = 9;
     mapped.Width = 2;

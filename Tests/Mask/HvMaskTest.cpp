@@ -1,15 +1,18 @@
-// The mask screen on Direct3D 11: opening and closing, masked boxes read back
-// from the real draw target against the mask the test wrote, nesting, the
-// invert flag, enlarging while bound, a device-style release and restore, and
-// the calls refused without a mask screen.
+// The mask screen on the Direct3D back-ends: opening and closing, masked boxes
+// read back from the real draw target against the mask the test wrote,
+// nesting, the invert flag, enlarging while bound, a device-style release and
+// restore, and the calls refused without a mask screen.
 #include "../Draw/HvDrawTestSupport.h"
 
 #include "HvGraphicsD3D11Texture.h"
+#include "HvGraphicsD3D9State.h"
+#include "HvGraphicsPlatform.h"
 #include "HvGraphicsGraph.h"
 #include "HvMask.h"
 #include "HvTestGraphs.h"
 #include "HvWindow.h"
 #include "Windows/HvMaskD3D11.h"
+#include "Windows/HvMaskD3D9.h"
 
 #include "../../Source/Library/Public/HarvoDraw.h"
 #include "../../Source/Library/Public/HarvoGraph.h"
@@ -23,10 +26,50 @@ using HarvoTest::ReadTexture;
 
 namespace {
 
-// The real target under the mask screen: the virtual screen.
+bool OnD3D9()
+{
+    return GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D9;
+}
+
+// The real target under the mask screen: the virtual screen (the sub back buffer on Direct3D 9).
 std::vector<PIXEL> ReadScreen(int* width)
 {
+    if (OnD3D9()) return HarvoTest::ReadD3D9Surface(D3D9Backend.SubBackBuffer, width);
     return ReadTexture(D3D11Screen.Sub.Texture, width);
+}
+
+// Render target 0 is the mask screen.
+bool DrawsIntoMaskScreen()
+{
+    if (OnD3D9()) return MaskD3D9.ScreenSurface != nullptr && D3D9State.Targets[0] == MaskD3D9.ScreenSurface;
+    return MaskD3D11.ScreenTexture != nullptr && D3D11State.TargetTextures[0] == MaskD3D11.ScreenTexture;
+}
+
+// Render target 0 is the virtual screen.
+bool DrawsIntoScreen()
+{
+    if (OnD3D9()) return D3D9State.Targets[0] == D3D9Backend.SubBackBuffer;
+    return D3D11State.TargetTextures[0] == D3D11Screen.Sub.Texture;
+}
+
+bool MaskObjectsGone()
+{
+    if (OnD3D9()) return MaskD3D9.ScreenTexture == nullptr && MaskD3D9.ImageTexture == nullptr;
+    return MaskD3D11.ScreenTexture == nullptr && MaskD3D11.ImageTexture == nullptr;
+}
+
+const void* MaskScreenObject()
+{
+    return OnD3D9() ? static_cast<const void*>(MaskD3D9.ScreenTexture) : MaskD3D11.ScreenTexture;
+}
+
+// Width of the mask-screen texture: Direct3D 9 makes it a power of two.
+UINT MaskScreenTextureWidth()
+{
+    if (OnD3D9()) return static_cast<UINT>(MaskD3D9.TextureWidth);
+    D3D11_TEXTURE2D_DESC desc = {};
+    D3D11Texture2D_GetDesc(MaskD3D11.ScreenTexture, &desc);
+    return desc.Width;
 }
 
 // While the mask is in use a clear goes into the mask-screen texture; this one clears the real target.
@@ -87,23 +130,24 @@ TEST_F(MaskDevice, OpenMakesAZeroScreenInUseAndCloseReleasesIt)
     EXPECT_EQ(std::memcmp(MaskState.Buffer, zero.data(), zero.size()), 0);
     EXPECT_EQ(QueryMaskScreenEnabled(), 1);
     EXPECT_EQ(MaskState.Active, 1);
-    EXPECT_EQ(D3D11State.TargetTextures[0], MaskD3D11.ScreenTexture);
+    EXPECT_TRUE(DrawsIntoMaskScreen());
     ASSERT_EQ(EnableMaskScreen(0), 0);
     EXPECT_EQ(MaskState.Active, 0);
-    EXPECT_EQ(D3D11State.TargetTextures[0], D3D11Screen.Sub.Texture);
+    EXPECT_TRUE(DrawsIntoScreen());
     ASSERT_EQ(EnableMaskScreen(1), 0);
     ASSERT_EQ(CloseMaskScreen(), 0);
     EXPECT_EQ(QueryMaskScreenEnabled(), 0);
     EXPECT_EQ(MaskState.Active, 0);
     EXPECT_EQ(MaskState.Buffer, nullptr);
-    EXPECT_EQ(D3D11State.TargetTextures[0], D3D11Screen.Sub.Texture);
+    EXPECT_TRUE(DrawsIntoScreen());
+    EXPECT_TRUE(MaskObjectsGone());
     EXPECT_EQ(HarvoTest::TotalLiveObjects(), before);
     EXPECT_EQ(ClearMaskScreen(1), -1);
 }
 
 // Green under everything, then a white box through a checkerboard mask of
 // bytes 200 and 0: the box lands where the mask lets it through (any non-zero
-// byte protects; invert flags 1 and 2 both swap the meaning on Direct3D 11).
+// byte protects; invert flags 1 and 2 both swap the meaning on the Direct3D back-ends).
 TEST_F(MaskDevice, MaskedBoxLandsOnlyWhereTheMaskLetsItThrough)
 {
     const int W = 200, H = 140;
@@ -215,17 +259,15 @@ TEST_F(MaskDevice, EnlargingKeepsContentsAndRebindsTheSlot)
     // Opening again keeps what is there.
     ASSERT_EQ(OpenMaskScreen(), 0);
     EXPECT_EQ(MaskState.Buffer[475 * 640 + 635], 77);
-    ID3D11Texture2D* old = MaskD3D11.ScreenTexture;
+    const void* old = MaskScreenObject();
     ASSERT_EQ(Mask_SetupScreen(1, 800, 600), 0);
     EXPECT_EQ(MaskState.Width, 800);
     EXPECT_EQ(MaskState.Pitch, 800);
     EXPECT_EQ(MaskState.Buffer[475 * 800 + 635], 77);
     EXPECT_EQ(MaskState.Buffer[475 * 800 + 645], 0);
-    EXPECT_NE(MaskD3D11.ScreenTexture, old);
-    EXPECT_EQ(D3D11State.TargetTextures[0], MaskD3D11.ScreenTexture);
-    D3D11_TEXTURE2D_DESC desc = {};
-    D3D11Texture2D_GetDesc(MaskD3D11.ScreenTexture, &desc);
-    EXPECT_EQ(desc.Width, 800u);
+    EXPECT_NE(MaskScreenObject(), old);
+    EXPECT_TRUE(DrawsIntoMaskScreen());
+    EXPECT_EQ(MaskScreenTextureWidth(), OnD3D9() ? 1024u : 800u);
     ASSERT_EQ(Mask_SetupScreen(1, 320, 240), 0);
     EXPECT_EQ(MaskState.Width, 800);
     EXPECT_EQ(MaskState.Height, 600);
@@ -246,7 +288,7 @@ TEST_F(MaskDevice, WindowMoveKeepsTheMaskInUse)
     ASSERT_EQ(Window_OnMove(MAKELPARAM(20, 30)), 0);
     EXPECT_EQ(QueryMaskScreenEnabled(), 1);
     EXPECT_EQ(MaskState.Active, 1);
-    EXPECT_EQ(D3D11State.TargetTextures[0], MaskD3D11.ScreenTexture);
+    EXPECT_TRUE(DrawsIntoMaskScreen());
     ASSERT_EQ(SetDrawTargetScreen(DRAW_SCREEN_BACK), 0);
 }
 
@@ -256,13 +298,12 @@ TEST_F(MaskDevice, ReleaseAndRestoreGiveAZeroMaskInUseAgain)
     ASSERT_EQ(ClearMaskScreen(1), 0);
     ASSERT_EQ(Mask_ReleaseScreen(), 0);
     EXPECT_EQ(MaskState.Buffer, nullptr);
-    EXPECT_EQ(MaskD3D11.ScreenTexture, nullptr);
-    EXPECT_EQ(MaskD3D11.ImageTexture, nullptr);
+    EXPECT_TRUE(MaskObjectsGone());
     ASSERT_EQ(Mask_RestoreScreen(), 0);
     ASSERT_NE(MaskState.Buffer, nullptr);
     EXPECT_EQ(MaskState.Buffer[0], 0);
     EXPECT_EQ(MaskState.Active, 1);
-    EXPECT_EQ(D3D11State.TargetTextures[0], MaskD3D11.ScreenTexture);
+    EXPECT_TRUE(DrawsIntoMaskScreen());
     ClearRealTarget();
     ASSERT_EQ(RenderBox(0, 0, 8, 8, MakeColorCode(255, 255, 255), 1), 0);
     int width = 0;
@@ -286,18 +327,21 @@ int MakeRenderTarget(int width, int height, int samples = 0)
     return HarvoTest::MakeRenderTarget(width, height, samples, 32);
 }
 
-ID3D11Texture2D* GraphTexture(int graph)
+// A render-target graph's pixels (its resolved texture when it is multisampled).
+std::vector<PIXEL> ReadGraph(int graph, int* width)
 {
+    if (OnD3D9()) return HarvoTest::ReadD3D9Graph(graph, width);
     const GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
-    if (record == nullptr || record->SharedImage == nullptr || record->SharedImage->TileCount <= 0) return nullptr;
+    if (record == nullptr || record->SharedImage == nullptr || record->SharedImage->TileCount <= 0) return {};
     const GRAPH_TEXTURE_D3D11* t = Graphics_D3D11_TileTexture(&record->SharedImage->Tiles[0]);
-    return t != nullptr ? t->Texture : nullptr;
+    return t != nullptr ? ReadTexture(t->Texture, width) : std::vector<PIXEL>{};
 }
 
 } // namespace
 
-// White over black through a mask graph filled with red 128, green 0, blue 255:
-// the selected channel weighs the drawn pixel (inverted forms the other way).
+// White over black through a mask graph filled with red 128, green 0, blue 255
+// and alpha 255: the selected channel weighs the drawn pixel (inverted forms
+// the other way).
 TEST_F(MaskDevice, MaskGraphChannelWeighsTheDrawnPixel)
 {
     int graph = MakeRenderTarget(640, 480);
@@ -310,7 +354,7 @@ TEST_F(MaskDevice, MaskGraphChannelWeighsTheDrawnPixel)
     struct CASE {
         int Channel, Invert, Red;
     };
-    const CASE cases[] = {{1, 0, 127}, {2, 0, 255}, {3, 0, 0}, {1, 1, 128}, {2, 1, 0}, {3, 1, 255}};
+    const CASE cases[] = {{0, 0, 0}, {1, 0, 127}, {2, 0, 255}, {3, 0, 0}, {0, 1, 255}, {1, 1, 128}, {2, 1, 0}, {3, 1, 255}};
     for (const CASE& c : cases) {
         ASSERT_EQ(SelectMaskGraphChannel(c.Channel), 0);
         SetMaskInvert(c.Invert);
@@ -352,14 +396,14 @@ TEST_F(MaskDevice, LargerDrawTargetGrowsTheMaskAndIsMaskedToo)
         ASSERT_EQ(RenderMaskData(600, 400, 10, 10, block.data(), 2), 0);
         EXPECT_EQ(MaskState.Height, 600);
         EXPECT_EQ(MaskState.Buffer[405 * 800 + 605], 255);
-        EXPECT_EQ(D3D11State.TargetTextures[0], MaskD3D11.ScreenTexture);
+        EXPECT_TRUE(DrawsIntoMaskScreen());
         std::vector<uint8_t> corner(100, 255);
         ASSERT_EQ(RenderMaskData(780, 580, 10, 10, corner.data(), 2), 0);
         ASSERT_EQ(RenderBox(590, 390, 800, 600, MakeColorCode(255, 255, 255), 1), 0);
         ASSERT_EQ(SetDrawTargetScreen(DRAW_SCREEN_BACK), 0);
         EXPECT_EQ(MaskState.Width, 800);
         int width = 0;
-        std::vector<PIXEL> pixels = ReadTexture(GraphTexture(graph), &width);
+        std::vector<PIXEL> pixels = ReadGraph(graph, &width);
         ASSERT_EQ(width, 800);
         EXPECT_EQ(pixels[395 * width + 595].R, 255) << samples;
         EXPECT_EQ(pixels[405 * width + 605].R, 0) << samples;

@@ -229,9 +229,9 @@ TEST_F(ModelEdges, AReloadReplacesTheGraphAndTakesTheNewSemiTransparency)
         int ZeroAlphaOpaque;
         int SemiTrans;
     };
-    // A fourth byte of zero in every pixel is padding, so the clear file is opaque with the switch on or off.
+    // A 32-bit BMP whose fourth bytes are all zero holds no alpha: opaque whatever the switch says.
     for (const Case& c : {Case{L"HvModelReloadHalf.bmp", 0, 1}, Case{L"HvModelReloadClear.bmp", 1, 0},
-                          Case{L"HvModelReloadClear.bmp", 0, 0}}) {
+                          Case{L"HvModelReloadClear.bmp", 0, 0}, Case{L"HvModelReloadHalf.bmp", 1, 1}}) {
         SCOPED_TRACE(c.ZeroAlphaOpaque);
         int graphs = GetGraphHandleCount();
         int old = texture->GraphHandle;

@@ -7,7 +7,9 @@
 // without it.
 #include "HvModelLoader.h"
 #include "HvModelTestSupport.h"
+#include "HvTestEntries.h"
 #include "HvTestModelFiles.h"
+#include "HvWinAPI.h"
 
 #include <windows.h>
 
@@ -213,6 +215,45 @@ TEST_F(MotionBake, MorphKeysAndSeveralMotionsBecomeSetsOfTheirOwn)
     int plain = MV1LoadModelFromFileW((Dir + L"\\arm.pmd").c_str());
     ASSERT_GE(plain, 0);
     EXPECT_EQ(BaseOf(plain)->AnimSetNum, 0);
+}
+
+namespace {
+
+// Commits of more than 32 MiB fail, as when the address space runs out: smaller heap regions still come.
+LPVOID WINAPI RefuseLargeCommit(LPVOID address, SIZE_T size, DWORD type, DWORD protect)
+{
+    if (size > (SIZE_T(32) << 20)) return nullptr;
+    return VirtualAlloc(address, size, type, protect);
+}
+
+} // namespace
+
+TEST_F(MotionBake, AMotionThatRunsOutOfMemoryIsLeftOutAndTheModelLoads)
+{
+    // Keys from frame 0 to the last frame a file may name: 2^21 + 1 half-frame rotations take 32 MiB and 16 bytes.
+    VmdFile huge;
+    huge.Bones = {Key("lower", 0, {0, 0, 0}, 0), Key("lower", VMD_MAX_FRAME, {0, 1, 0}, 0)};
+    VmdFile small;
+    small.Bones = {Key("upper", 0, {0, 0, 0}, 0), Key("upper", 2, {0, 0, 1}, 0)};
+    // A first load sets the model shaders up, whose unpacking takes a large block of its own.
+    int plain = LoadArm(Arm(false), {});
+    ASSERT_GE(plain, 0);
+    const int frames = BaseOf(plain)->FrameNum;
+    MV1DeleteModelHandle(plain);
+    WinAPI_EnsureLoaded();
+    int model = -1;
+    // Emptied regions the heap keeps would hold the keys without a new commit.
+    Memory_ReleaseKeptRegions();
+    std::wstring log = CaptureLog([&] {
+        ScopedEntry<decltype(WinAPI.VirtualAlloc)> refused(WinAPI.VirtualAlloc, RefuseLargeCommit);
+        model = LoadArm(Arm(false), {huge, small});
+    });
+    ASSERT_GE(model, 0);
+    EXPECT_NE(log.find(L"PMD Load Error : アニメーションキーを格納するメモリ領域の確保に失敗しました\n"), std::wstring::npos);
+    // The failed motion ends the search for motion files: the model has neither, and is the model without motions.
+    EXPECT_EQ(BaseOf(model)->AnimSetNum, 0);
+    EXPECT_EQ(BaseOf(model)->FrameNum, frames);
+    EXPECT_EQ(MV1GetAnimSetCount(model), 0);
 }
 
 // ---- PMX motions: the same bone steps, grant bones and the bones they carry.

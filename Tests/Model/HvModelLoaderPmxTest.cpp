@@ -208,3 +208,22 @@ TEST_F(PmxFileTest, DamagedFilesFailWithoutALeak)
     for (size_t n = 0; n < good.size(); n += 3) EXPECT_EQ(LoadBytes(good, n), -1) << n;
     EXPECT_EQ(Memory_GetAllocCount(), before);
 }
+
+// A model without materials gets the converter's default one, named alike
+// whatever code the file keeps its texts in.
+TEST_F(PmxFileTest, AModelWithoutMaterialsGetsTheDefaultOne)
+{
+    for (uint8_t encoding : {0, 1}) {
+        SCOPED_TRACE(int(encoding));
+        PmxFile file = SamplePmx();
+        file.Encoding = encoding;
+        file.Materials.clear();
+        int model = LoadPmx(file);
+        ASSERT_GE(model, 0);
+        const MV1_BASE_MODEL* base = BaseOf(model);
+        ASSERT_EQ(base->MaterialNum, 1);
+        EXPECT_STREQ(base->Material[0].NameW, L"NoMaterial");
+        EXPECT_STREQ(base->Material[0].Name, "NoMaterial");
+        MV1DeleteModelHandle(model);
+    }
+}

@@ -3,10 +3,17 @@
 // toon outline of a skinned list posed for its own instance, shapes drawn on
 // the CPU path when a model's own vertex buffer cannot be made, damaged list
 // indices, the toon vertex lighting against the formula worked out here, the
-// blend modes' pixels, and the device objects around a release and re-creation.
+// blend modes' pixels, the application's shaders drawing a model, and the
+// device objects around a release and re-creation.
 #include "HvModelSceneSupport.h"
 
 #include "HvModelD3D9.h"
+#include "HvTestShaderArchive.h"
+
+namespace Harvo {
+extern const unsigned char TestShaderArchive[];
+extern const size_t TestShaderArchiveSize;
+} // namespace Harvo
 
 using namespace SceneTest;
 
@@ -731,6 +738,85 @@ TEST_P(ModelD3D9, BlendModesMixTheCubeWithWhatIsBehindIt)
         PIXEL expected = {clamp(c.Mix(lit.R, bg)), clamp(c.Mix(lit.G, bg)), clamp(c.Mix(lit.B, bg)), 0};
         ExpectPixel(At(pixels, VEC3{0, 0, -1}), expected, "blend mode " + std::to_string(c.Mode), 3);
     }
+    MV1DeleteModelHandle(model);
+}
+
+// Entries of this folder's HvTestShaders.txt, in its order.
+enum { PLACING_VS, CONSTANT_PS, VERTEX_COLOUR_PS, TEST_SHADER_COUNT };
+
+int MakeTestShader(int index)
+{
+    std::vector<unsigned char> code =
+        HarvoTest::ArchiveShader(TestShaderArchive, TestShaderArchiveSize, TEST_SHADER_COUNT, index);
+    const int size = static_cast<int>(code.size());
+    return index == PLACING_VS ? CreateVertexShaderFromMemory(code.data(), size)
+                               : CreatePixelShaderFromMemory(code.data(), size);
+}
+
+// With the application's shaders switched on for models, the cube's lists go the shader path through
+// them: its pixel shader alone (the built-in vertex shader places the cube), or with its vertex shader
+// (the cube where the built-in shaders put it); a disposed shader leaves the built-in ones drawing.
+TEST_P(ModelD3D9, TheApplicationsShadersDrawAModelWhenItIsAskedFor)
+{
+    const int model = LoadCube();
+    ASSERT_GT(model, 0);
+    const int vertex = MakeTestShader(PLACING_VS), constant = MakeTestShader(CONSTANT_PS);
+    const int colour = MakeTestShader(VERTEX_COLOUR_PS);
+    ASSERT_GE(vertex, 0);
+    ASSERT_GE(constant, 0);
+    ASSERT_GE(colour, 0);
+    const float green[4] = {0.2f, 0.6f, 0.4f, 1.0f}, red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    ASSERT_EQ(SetPixelConstantFloat4(30, green), 0);
+    ASSERT_EQ(SetVertexConstantFloat4(251, red), 0);
+    // The cube's silhouette as the built-in shaders draw it.
+    Clear();
+    ASSERT_EQ(MV1RenderModel(model), 0);
+    const std::vector<PIXEL> builtIn = Read();
+    struct CASE {
+        const char* Name;
+        int Vertex, Pixel;
+        int R, G, B;
+        bool ShaderPath;
+    };
+    const CASE cases[] = {
+        {"its pixel shader", 0, constant, 51, 153, 102, true},
+        {"its vertex and pixel shaders", vertex, colour, 255, 0, 0, true},
+    };
+    ASSERT_EQ(MV1SetUseUserShader(1), 0);
+    for (const CASE& c : cases) {
+        BindVertexShader(c.Vertex);
+        BindPixelShader(c.Pixel);
+        const int before = ModelD3D9State.ShaderPathLists;
+        Clear();
+        ASSERT_EQ(MV1RenderModel(model), 0);
+        const std::vector<PIXEL> pixels = Read();
+        EXPECT_GT(ModelD3D9State.ShaderPathLists, before) << c.Name;
+        int cube = 0, wrong = 0;
+        for (size_t i = 0; i < pixels.size(); i++) {
+            const bool inside = builtIn[i].R + builtIn[i].G + builtIn[i].B > 0;
+            const PIXEL& p = pixels[i];
+            cube += inside;
+            wrong += inside ? !(p.R == c.R && p.G == c.G && p.B == c.B) : p.R + p.G + p.B != 0;
+        }
+        EXPECT_GT(cube, 1000) << c.Name;
+        EXPECT_LE(wrong, cube / 100) << c.Name << ": " << wrong << " of " << cube;
+    }
+    // Disposing the bound pixel shader unbinds it: the built-in shaders draw the cube as before.
+    BindVertexShader(0);
+    BindPixelShader(constant);
+    ASSERT_EQ(DisposeShader(constant), 0);
+    Clear();
+    ASSERT_EQ(MV1RenderModel(model), 0);
+    const std::vector<PIXEL> after = Read();
+    int changed = 0;
+    for (size_t i = 0; i < after.size(); i++) {
+        changed += after[i].R != builtIn[i].R || after[i].G != builtIn[i].G || after[i].B != builtIn[i].B;
+    }
+    EXPECT_EQ(changed, 0);
+    MV1SetUseUserShader(0);
+    BindPixelShader(0);
+    ClearPixelConstantFloats(30, 1);
+    ClearVertexConstantFloats(251, 1);
     MV1DeleteModelHandle(model);
 }
 

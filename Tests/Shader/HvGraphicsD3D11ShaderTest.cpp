@@ -814,7 +814,8 @@ TEST_F(ShaderDevice, TexturedPixelShadersModulateIgnoreAndBlendTheTextures)
         {0, 1, 1, 0, nullptr, {1, 1, 1, 1}, {255, 128, 64, 255}, "texture colour ignored"},
         {1, 0, 1, -1, other, {1, 1, 1, 0.5f}, {60, Scale(120, 128), Scale(140, 64), 255}, "cross-fade halfway"},
         {3, 0, 0, -1, maskHalf, {1, 1, 1, 1}, {100, Scale(200, 128), Scale(40, 64), 0}, "alpha mask on alpha 0"},
-        {2, 0, 1, -1, maskHalf, {0, 0, 2, -0.5f}, {100, Scale(200, 128), Scale(40, 64), 128}, "wipe edge"},
+        // Wipe: (blend value + factor alpha) x factor blue, so (0.5 - 0.25) x 2 is half covered.
+        {2, 0, 1, -1, maskHalf, {0, 0, 2, -0.25f}, {100, Scale(200, 128), Scale(40, 64), 128}, "wipe edge"},
     };
     for (const Case& c : cases) {
         rig.SetPixelBase(c.Factor, c.Reference, 5, {0, 0, 0});

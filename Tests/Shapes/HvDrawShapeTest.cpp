@@ -68,13 +68,33 @@ PIXEL_SET ExpectedLine(int x1, int y1, int x2, int y2)
     return lit;
 }
 
-// A line between pixel corners, as the set, triangle and quadrangle outlines put them.
-PIXEL_SET CornerLine(int x1, int y1, int x2, int y2)
+// A line between pixel centres, as the triangle and quadrangle outlines put them.
+PIXEL_SET CentreLine(int x1, int y1, int x2, int y2)
 {
     bool tie = false;
-    PIXEL_SET lit = DiamondLine(x1, y1, x2, y2, &tie);
+    PIXEL_SET lit = DiamondLine(x1 + 0.5, y1 + 0.5, x2 + 0.5, y2 + 0.5, &tie);
     EXPECT_FALSE(tie) << "the edge is meant to avoid the diamond rule's ties";
     return lit;
+}
+
+
+
+// The closed polygon through the n points (x, y pairs) as lines between pixel centres, without the corner pixels.
+PIXEL_SET Outline(const int* points, int n)
+{
+    PIXEL_SET lines;
+    for (int i = 0; i < n; i++) {
+        int j = (i + 1) % n;
+        lines = Union(lines, CentreLine(points[2 * i], points[2 * i + 1], points[2 * j], points[2 * j + 1]));
+    }
+    for (int i = 0; i < n; i++) lines.erase({points[2 * i], points[2 * i + 1]});
+    return lines;
+}
+
+PIXEL_SET WithoutCorners(PIXEL_SET set, const int* points, int n)
+{
+    for (int i = 0; i < n; i++) set.erase({points[2 * i], points[2 * i + 1]});
+    return set;
 }
 
 PIXEL_SET Triangle(int x1, int y1, int x2, int y2, int x3, int y3)
@@ -102,19 +122,23 @@ TEST_F(Shapes, OnePixelLinesLightTheDiamondRulePixels)
                             {100, 100, 131, 111}, {131, 211, 100, 200}, {100, 311, 131, 300}, {131, 400, 100, 411},
                             {200, 100, 211, 131}, {211, 231, 200, 200}, {200, 331, 211, 300}, {211, 300, 200, 331},
                             {40, 40, 70, 50},    {300, 300, 301, 239}};
-    for (const auto& l : lines) {
-        Clear();
-        ASSERT_EQ(RenderLine(l[0], l[1], l[2], l[3], WHITE, 1), 0);
-        PIXEL_SET want = ExpectedLine(l[0], l[1], l[2], l[3]), lit = LitPixels();
-        int dx = l[2] - l[0], dy = l[3] - l[1];
-        bool backward = dx != 0 && dy != 0 && (std::abs(dx) > std::abs(dy) ? dx < 0 : dy < 0);
-        if (backward) {
-            for (PIXEL_SET* set : {&want, &lit}) {
-                set->erase({l[0], l[1]});
-                set->erase({l[2], l[3]});
+    // A line-list item lights what the line drawn alone lights.
+    for (int list : {0, 1}) {
+        for (const auto& l : lines) {
+            Clear();
+            const BOX_DRAW_ITEM item = {l[0], l[1], l[2], l[3], 0xFFFFFF, 255};
+            ASSERT_EQ(list ? RenderLineList(&item, 1) : RenderLine(l[0], l[1], l[2], l[3], WHITE, 1), 0);
+            PIXEL_SET want = ExpectedLine(l[0], l[1], l[2], l[3]), lit = LitPixels();
+            int dx = l[2] - l[0], dy = l[3] - l[1];
+            bool backward = dx != 0 && dy != 0 && (std::abs(dx) > std::abs(dy) ? dx < 0 : dy < 0);
+            if (backward) {
+                for (PIXEL_SET* set : {&want, &lit}) {
+                    set->erase({l[0], l[1]});
+                    set->erase({l[2], l[3]});
+                }
             }
+            EXPECT_PIXELS(want, lit) << (list ? "list " : "") << l[0] << ", " << l[1] << " to " << l[2] << ", " << l[3];
         }
-        EXPECT_PIXELS(want, lit) << l[0] << ", " << l[1] << " to " << l[2] << ", " << l[3];
     }
     // The first pixel is lit and the last is not; equal ends light nothing.
     Clear();
@@ -132,7 +156,7 @@ TEST_F(Shapes, PixelsAndListsDrawEachItemInItsOwnColourAndAlpha)
     SetBlendState(DRAW_BLEND_ALPHA, 255);
     SetDrawBrightColor(0, 0, 0);
     const PIXEL_DRAW_ITEM pixels[] = {{5, 7, 0xFF0000, 255}, {6, 7, 0x00FF00, 128}, {600, 400, 0x0000FF, 0x180}};
-    const BOX_DRAW_ITEM lines[] = {{100, 10, 132, 20, 0xFFFF00, 255}, {100, 30, 132, 40, 0x00FFFF, 64}};
+    const BOX_DRAW_ITEM lines[] = {{100, 10, 131, 21, 0xFFFF00, 255}, {100, 30, 131, 41, 0x00FFFF, 64}};
     const BOX_DRAW_ITEM boxes[] = {{230, 40, 200, 10, 0xFF00FF, 255}, {240, 10, 250, 20, 0x804020, 128}};
     ASSERT_EQ(RenderPixelList(pixels, 3), 0);
     ASSERT_EQ(RenderLineList(lines, 2), 0);
@@ -146,8 +170,8 @@ TEST_F(Shapes, PixelsAndListsDrawEachItemInItsOwnColourAndAlpha)
     EXPECT_TRUE(Near(at(6, 7), blend(0, 128), blend(255, 128), blend(0, 128)));
     EXPECT_TRUE(Near(at(600, 400), blend(0, 128), blend(0, 128), blend(255, 128))) << "the alpha's low byte";
     EXPECT_TRUE(Near(at(7, 7), 100, 100, 100));
-    for (const auto& p : CornerLine(100, 10, 132, 20)) EXPECT_TRUE(Near(at(p.first, p.second), 255, 255, 0));
-    for (const auto& p : CornerLine(100, 30, 132, 40)) {
+    for (const auto& p : ExpectedLine(100, 10, 131, 21)) EXPECT_TRUE(Near(at(p.first, p.second), 255, 255, 0));
+    for (const auto& p : ExpectedLine(100, 30, 131, 41)) {
         EXPECT_TRUE(Near(at(p.first, p.second), blend(0, 64), blend(255, 64), blend(255, 64)));
     }
     for (const auto& p : BoxPixels(200, 10, 230, 40)) ASSERT_TRUE(Near(at(p.first, p.second), 255, 0, 255));
@@ -331,11 +355,12 @@ TEST_F(Shapes, TrianglesAndQuadranglesFillTheirInsideAndOutlineTheirEdges)
     Clear();
     ASSERT_EQ(RenderTriangle(t[0], t[1], t[4], t[5], t[2], t[3], WHITE, 1), 0);
     EXPECT_PIXELS(Triangle(t[0], t[1], t[2], t[3], t[4], t[5]), LitPixels()) << "either winding";
+    // Outlines run between pixel centres (their own corners, chosen without the diamond rule's ties
+    // for such lines); the corner pixels are left to the rasteriser, as the ends of lines running up.
+    const int to[6] = {10, 10, 39, 19, 4, 43};
     Clear();
-    ASSERT_EQ(RenderTriangle(t[0], t[1], t[2], t[3], t[4], t[5], WHITE, 0), 0);
-    PIXEL_SET edges = Union(Union(CornerLine(t[0], t[1], t[2], t[3]), CornerLine(t[2], t[3], t[4], t[5])),
-                            CornerLine(t[4], t[5], t[0], t[1]));
-    EXPECT_PIXELS(edges, LitPixels());
+    ASSERT_EQ(RenderTriangle(to[0], to[1], to[2], to[3], to[4], to[5], WHITE, 0), 0);
+    EXPECT_PIXELS(Outline(to, 3), WithoutCorners(LitPixels(), to, 3));
 
     // The quadrangle fills the triangles 1-2-4 and 3-4-2, so a crossed one shows two triangles.
     const int q[8] = {100, 100, 158, 107, 168, 163, 94, 148};
@@ -348,14 +373,10 @@ TEST_F(Shapes, TrianglesAndQuadranglesFillTheirInsideAndOutlineTheirEdges)
     EXPECT_PIXELS(Union(Triangle(q[0], q[1], q[2], q[3], q[4], q[5]), Triangle(q[6], q[7], q[4], q[5], q[2], q[3])),
                   LitPixels())
         << "crossed";
+    const int qo[8] = {100, 100, 157, 108, 169, 163, 95, 149};
     Clear();
-    ASSERT_EQ(RenderQuadrangle(q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7], WHITE, 0), 0);
-    PIXEL_SET outline;
-    for (int i = 0; i < 4; i++) {
-        int j = (i + 1) % 4;
-        outline = Union(outline, CornerLine(q[2 * i], q[2 * i + 1], q[2 * j], q[2 * j + 1]));
-    }
-    EXPECT_PIXELS(outline, LitPixels());
+    ASSERT_EQ(RenderQuadrangle(qo[0], qo[1], qo[2], qo[3], qo[4], qo[5], qo[6], qo[7], WHITE, 0), 0);
+    EXPECT_PIXELS(Outline(qo, 4), WithoutCorners(LitPixels(), qo, 4));
 }
 
 TEST_F(Shapes, ThickLinesFillTheirBand)

@@ -1,7 +1,7 @@
-// Built-in textures: every getter's texture read back (on Direct3D 11 through a
-// staging copy, on the software renderer from its software image) and compared
-// texel by texel with the mask the test builds from the rows and columns each
-// texture is meant to cover.
+// Built-in textures on the running back-end: every getter's texture read back
+// through a copy of the test's own (the software image on the software
+// renderer) and compared texel by texel with the mask the test builds from the
+// rows and columns each texture is meant to cover.
 #include "../Draw/HvDrawTestSupport.h"
 
 #include "HvBaseImage.h"
@@ -65,6 +65,46 @@ std::ostream& operator<<(std::ostream& out, const RGBA& c)
     return out << "(" << c.R << ", " << c.G << ", " << c.B << ", " << c.A << ")";
 }
 
+IDirect3DTexture9* GraphD3D9Texture(int graph)
+{
+    GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
+    if (record == nullptr || record->SharedImage == nullptr || record->SharedImage->TileCount == 0) return nullptr;
+    return Graphics_D3D9_TileTexture(&record->SharedImage->Tiles[0]);
+}
+
+// Level 0 of the graph's texture on the running back-end, as bytes with their pitch and the description
+// of the format they are in (null when unknown).
+struct GRAPH_BYTES {
+    size_t Pitch = 0;
+    std::vector<uint8_t> Bytes;
+    COLOR_FORMAT_DESC Storage = {};
+    const COLOR_FORMAT_DESC* Format = nullptr;
+};
+
+GRAPH_BYTES ReadGraphBytes(int graph)
+{
+    GRAPH_BYTES out;
+    if (GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D9) {
+        D3D9_TEXELS read = ReadD3D9Texture(GraphD3D9Texture(graph));
+        out.Pitch = static_cast<size_t>(read.Pitch);
+        out.Bytes = read.Bytes;
+        uint32_t masks[4] = {};
+        int bits = 0;
+        if (D3D9FormatMasks(read.Format, masks, &bits) &&
+            BaseImage_DescribeFromMasks(&out.Storage, bits, masks[0], masks[1], masks[2], masks[3], 0, 0, 0) == 0) {
+            out.Format = &out.Storage;
+        }
+        return out;
+    }
+    ID3D11Texture2D* texture = GraphTexture(graph);
+    if (texture == nullptr) return out;
+    TEXELS read = ReadTexels(texture);
+    out.Pitch = read.Pitch;
+    out.Bytes = read.Bytes;
+    out.Format = Graphics_D3D11_GetDxgiColorFormat(read.Desc.Format);
+    return out;
+}
+
 // The software renderer's graph: its software image's pixels decoded through the image's format.
 std::vector<RGBA> ReadSoftGraphColors(int graph, int size)
 {
@@ -88,10 +128,8 @@ std::vector<RGBA> ReadGraphColors(int graph, int size)
 {
     if (TestBackend == BACKEND_SOFT) return ReadSoftGraphColors(graph, size);
     std::vector<RGBA> out;
-    ID3D11Texture2D* texture = GraphTexture(graph);
-    if (texture == nullptr) return out;
-    TEXELS read = ReadTexels(texture);
-    const COLOR_FORMAT_DESC* format = Graphics_D3D11_GetDxgiColorFormat(read.Desc.Format);
+    GRAPH_BYTES read = ReadGraphBytes(graph);
+    const COLOR_FORMAT_DESC* format = read.Format;
     if (format == nullptr || read.Bytes.empty()) return out;
     for (int y = 0; y < size; y++) {
         for (int x = 0; x < size; x++) {
@@ -181,10 +219,17 @@ TEST_F(BuiltinTexture, NoiseTextureHoldsTheRandomValuesAsFloats)
     int graph = Graphics_GetFloatNoiseTexture();
     ASSERT_GT(graph, 0);
     EXPECT_EQ(Graphics_GetFloatNoiseTexture(), graph);
-    ID3D11Texture2D* texture = GraphTexture(graph);
-    ASSERT_NE(texture, nullptr);
-    TEXELS read = ReadTexels(texture);
-    ASSERT_EQ(read.Desc.Format, DXGI_FORMAT_R32G32B32A32_FLOAT);
+    // Four 32-bit floats a texel, red first, on both back-ends.
+    if (GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D9) {
+        D3DSURFACE_DESC desc = {};
+        ASSERT_NE(GraphD3D9Texture(graph), nullptr);
+        ASSERT_EQ(GraphD3D9Texture(graph)->GetLevelDesc(0, &desc), S_OK);
+        ASSERT_EQ(desc.Format, D3DFMT_A32B32G32R32F);
+    } else {
+        ASSERT_NE(GraphTexture(graph), nullptr);
+        ASSERT_EQ(ReadTexels(GraphTexture(graph)).Desc.Format, DXGI_FORMAT_R32G32B32A32_FLOAT);
+    }
+    GRAPH_BYTES read = ReadGraphBytes(graph);
     ASSERT_FALSE(read.Bytes.empty());
     for (int i = 0; i < 16; i++) {
         float texel[4];

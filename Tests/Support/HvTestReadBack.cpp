@@ -1,7 +1,9 @@
 #include "HvTestReadBack.h"
 
+#include "HvBaseImage.h"
 #include "HvGraphicsD3D9State.h"
 #include "HvGraphicsPlatform.h"
+#include "Public/HarvoGraph.h"
 
 namespace HarvoTest {
 
@@ -39,6 +41,93 @@ std::vector<PIXEL> ReadD3D9Surface(IDirect3DSurface9* surface, int* width)
 std::vector<PIXEL> ReadD3D9DrawTarget(int* width)
 {
     return ReadD3D9Surface(Harvo::D3D9State.Targets[0], width);
+}
+
+D3D9_TEXELS ReadD3D9Texture(IDirect3DTexture9* texture, int level)
+{
+    using namespace Harvo;
+    D3D9_TEXELS out;
+    IDirect3DSurface9* source = nullptr;
+    if (texture == nullptr || Direct3DTexture9_GetSurfaceLevel(texture, level, &source) != S_OK) return out;
+    Graphics_Platform_FlushVertexBatch(0);
+    D3DSURFACE_DESC desc = {};
+    Direct3DSurface9_GetDesc(source, &desc);
+    // Formats no render target takes (16-bit ones with alpha) are widened to 8 bits a channel.
+    IDirect3DSurface9* target = nullptr;
+    if (Direct3DDevice9_CreateRenderTarget(desc.Width, desc.Height, desc.Format, D3DMULTISAMPLE_NONE, 0, FALSE,
+                                           &target, nullptr) != S_OK) {
+        target = nullptr;
+        desc.Format = D3DFMT_A8R8G8B8;
+    }
+    IDirect3DSurface9* system = nullptr;
+    D3DLOCKED_RECT locked = {};
+    bool read = (target != nullptr || Direct3DDevice9_CreateRenderTarget(desc.Width, desc.Height, desc.Format,
+                                                                        D3DMULTISAMPLE_NONE, 0, FALSE, &target,
+                                                                        nullptr) == S_OK) &&
+                Direct3DDevice9_CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
+                                                            &system, nullptr) == S_OK &&
+                Direct3DDevice9_StretchRect(source, nullptr, target, nullptr, D3DTEXF_NONE) == S_OK &&
+                Direct3DDevice9_GetRenderTargetData(target, system) == S_OK &&
+                Direct3DSurface9_LockRect(system, &locked, nullptr, D3DLOCK_READONLY) == S_OK;
+    if (read) {
+        out.Width = static_cast<int>(desc.Width);
+        out.Height = static_cast<int>(desc.Height);
+        out.Pitch = locked.Pitch;
+        out.Format = desc.Format;
+        const uint8_t* bytes = static_cast<const uint8_t*>(locked.pBits);
+        out.Bytes.assign(bytes, bytes + static_cast<size_t>(locked.Pitch) * desc.Height);
+        Direct3DSurface9_UnlockRect(system);
+    }
+    if (system != nullptr) Direct3D9Object_Release(system);
+    if (target != nullptr) Direct3D9Object_Release(target);
+    Direct3D9Object_Release(source);
+    return out;
+}
+
+bool D3D9FormatMasks(D3DFORMAT format, uint32_t masks[4], int* bits)
+{
+    struct ROW {
+        D3DFORMAT Format;
+        int Bits;
+        uint32_t Masks[4];
+    };
+    static const ROW rows[] = {
+        {D3DFMT_A8R8G8B8, 32, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}},
+        {D3DFMT_X8R8G8B8, 32, {0x00FF0000, 0x0000FF00, 0x000000FF, 0}},
+        {D3DFMT_A8B8G8R8, 32, {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000}},
+        {D3DFMT_X8B8G8R8, 32, {0x000000FF, 0x0000FF00, 0x00FF0000, 0}},
+        {D3DFMT_R5G6B5, 16, {0xF800, 0x07E0, 0x001F, 0}},
+        {D3DFMT_X1R5G5B5, 16, {0x7C00, 0x03E0, 0x001F, 0}},
+        {D3DFMT_A1R5G5B5, 16, {0x7C00, 0x03E0, 0x001F, 0x8000}},
+        {D3DFMT_A4R4G4B4, 16, {0x0F00, 0x00F0, 0x000F, 0xF000}},
+    };
+    for (const ROW& row : rows) {
+        if (row.Format != format) continue;
+        for (int i = 0; i < 4; i++) masks[i] = row.Masks[i];
+        *bits = row.Bits;
+        return true;
+    }
+    return false;
+}
+
+// Graphs of 32-bit textures keep blue, green, red and alpha in memory.
+std::vector<PIXEL> ReadD3D9Graph(int graph, int* width)
+{
+    int w = 0, h = 0;
+    Harvo::QueryGraphSize(graph, &w, &h);
+    int pitch = 0;
+    void* pixels = nullptr;
+    const Harvo::COLOR_FORMAT_DESC* format = nullptr;
+    std::vector<PIXEL> out;
+    *width = 0;
+    if (Harvo::LockGraphPixels(graph, &pitch, &pixels, &format, 0) != 0) return out;
+    for (int y = 0; format->PixelByte == 4 && y < h; y++) {
+        const unsigned char* row = static_cast<const unsigned char*>(pixels) + static_cast<size_t>(y) * pitch;
+        for (int x = 0; x < w; x++) out.push_back(PIXEL{row[4 * x + 2], row[4 * x + 1], row[4 * x], row[4 * x + 3]});
+    }
+    Harvo::UnlockGraphPixels(graph);
+    if (!out.empty()) *width = w;
+    return out;
 }
 
 } // namespace HarvoTest

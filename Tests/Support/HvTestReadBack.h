@@ -1,9 +1,11 @@
 // Shared read-back of drawn pixels: the pixel record the drawing tests compare,
-// and the Direct3D 9 read of a render-target surface into system memory.
+// the Direct3D 9 read of a render-target surface into system memory, and a
+// graph read through its pixel lock.
 #pragma once
 
 #include <d3d9.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace HarvoTest {
@@ -16,5 +18,19 @@ struct PIXEL {
 std::vector<PIXEL> ReadD3D9Surface(IDirect3DSurface9* surface, int* width = nullptr);
 // Render target 0 of the Direct3D 9 state cache.
 std::vector<PIXEL> ReadD3D9DrawTarget(int* width = nullptr);
+// A graph's pixels through a lock of its 32-bit texture on a Direct3D back-end; empty when it cannot be read.
+std::vector<PIXEL> ReadD3D9Graph(int graph, int* width);
+
+// One level of a texture as the bytes of its own format (Format), copied texel for texel into a render
+// target of that format and read from there, as textures of the default pool cannot be locked; a format
+// that no render target takes comes widened to D3DFMT_A8R8G8B8. Empty on failure.
+struct D3D9_TEXELS {
+    int Width = 0, Height = 0, Pitch = 0;
+    D3DFORMAT Format = D3DFMT_UNKNOWN;
+    std::vector<uint8_t> Bytes;
+};
+D3D9_TEXELS ReadD3D9Texture(IDirect3DTexture9* texture, int level = 0);
+// The bit masks of the 16- and 32-bit colour formats (red, green, blue, alpha); false for another format.
+bool D3D9FormatMasks(D3DFORMAT format, uint32_t masks[4], int* bits);
 
 } // namespace HarvoTest

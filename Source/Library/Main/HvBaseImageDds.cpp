@@ -290,7 +290,9 @@ int BaseImage_ReadDds(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
         found = true;
     }
     if (!found && (pfFlags & DDPF_LUMINANCE) != 0) {
-        if (rgbBits == 8 && masks[0] == 0xFF && (pfFlags & DDPF_ALPHAPIXELS) == 0) {
+        // A red mask outside the 8 bits (as some writers set it) still means the whole byte.
+        bool wholeByte = masks[0] == 0xFF || (masks[0] & 0xFF) == 0;
+        if (rgbBits == 8 && wholeByte && (pfFlags & DDPF_ALPHAPIXELS) == 0) {
             BaseImage_DescribeGray8(&format);
         } else if (rgbBits == 16 && masks[0] == 0xFF && masks[3] == 0xFF00 && (pfFlags & DDPF_ALPHAPIXELS) != 0) {
             BaseImage_DescribeFromMasks(&format, 0, 0, 0, 0, 0, 2, 8, 0);

@@ -237,17 +237,36 @@ int EncodeAt(SCAN_STATE* st, int outCode, unsigned char* out, unsigned char* scr
     return bytes < 0 ? 0 : bytes;
 }
 
+// A given width also bounds the bytes written to that many units of the
+// output code, as a buffer sized from the width expects: a character of a
+// multi-byte code that would pass it is left for the next read.
+bool PassesWidth(const SCAN_DIRECTIVE* item, int outUnit, int written, int bytes)
+{
+    return item->Width >= 0 && written + bytes > item->Width * outUnit;
+}
+
+// A first character wider than the width keeps only the units that fit, so
+// that a scan of one character always moves on.
 STEP ScanChars(SCAN_STATE* st, SCAN_DIRECTIVE* item, uint32_t conversion)
 {
     int outCode = conversion == 'C' ? st->WideCode : st->Narrow;
+    int outUnit = CharCode_GetUnitSize(outCode);
     int width = item->Width < 0 ? 1 : item->Width;
     unsigned char* out = item->Suppress ? nullptr : va_arg(*st->Args, unsigned char*);
-    unsigned char scratch[SCRATCH_BYTES];
-    int taken = 0;
+    unsigned char encoded[SCRATCH_BYTES];
+    int taken = 0, written = 0;
     while (taken < width) {
         if (!ReadChar(st)) break;
-        int bytes = EncodeAt(st, outCode, out, scratch);
-        if (out != nullptr) out += bytes;
+        int bytes = EncodeAt(st, outCode, nullptr, encoded);
+        if (written + bytes > width * outUnit) {
+            if (written > 0) {
+                PutBack(st);
+                break;
+            }
+            bytes = width * outUnit;
+        }
+        if (out != nullptr) memcpy(out + written, encoded, size_t(bytes));
+        written += bytes;
         taken += bytes / st->NarrowUnit;
         if (bytes == 0) taken++;
     }
@@ -258,10 +277,9 @@ STEP ScanString(SCAN_STATE* st, SCAN_DIRECTIVE* item, uint32_t conversion)
 {
     if (!SkipWhite(st)) return STEP_STOP;
     int outCode = conversion == 'S' ? st->WideCode : st->Narrow;
+    int outUnit = CharCode_GetUnitSize(outCode);
     unsigned char* out = item->Suppress ? nullptr : va_arg(*st->Args, unsigned char*);
-    unsigned char* start = out;
-    unsigned char scratch[SCRATCH_BYTES];
-    int taken = 0;
+    int taken = 0, written = 0;
     for (;;) {
         if (!ReadChar(st)) break;
         if (IsBlank(st, st->Char)) {
@@ -270,16 +288,17 @@ STEP ScanString(SCAN_STATE* st, SCAN_DIRECTIVE* item, uint32_t conversion)
         }
         unsigned char encoded[SCRATCH_BYTES];
         int bytes = EncodeAt(st, outCode, nullptr, encoded);
-        if (item->Width < 0 && out != nullptr && (out - start) + bytes > STRING_UNITS_MAX * st->NarrowUnit) {
+        bool atMax = item->Width < 0 && out != nullptr && written + bytes > STRING_UNITS_MAX * st->NarrowUnit;
+        if (atMax || PassesWidth(item, outUnit, written, bytes)) {
             PutBack(st);
             break;
         }
-        memcpy(out != nullptr ? out : scratch, encoded, size_t(bytes));
-        if (out != nullptr) out += bytes;
+        if (out != nullptr) memcpy(out + written, encoded, size_t(bytes));
+        written += bytes;
         taken += bytes / st->NarrowUnit;
         if (item->Width >= 0 && taken >= item->Width) break;
     }
-    if (out != nullptr) CharCode_EncodeChar(0, outCode, out, SCRATCH_BYTES);
+    if (out != nullptr) CharCode_EncodeChar(0, outCode, out + written, SCRATCH_BYTES);
     return STEP_DONE;
 }
 
@@ -334,27 +353,25 @@ STEP ScanSet(SCAN_STATE* st, SCAN_DIRECTIVE* item, const uint32_t* format, int* 
     bool negated = false;
     if (!ParseSet(format, cursor, set, &negated)) return STEP_STOP;
     unsigned char* out = item->Suppress ? nullptr : va_arg(*st->Args, unsigned char*);
-    unsigned char* start = out;
     if (!SkipWhite(st)) return STEP_STOP;
-    int taken = 0;
+    int taken = 0, written = 0;
     bool full = false;
     for (;;) {
         if (!ReadChar(st)) break;
         if (InSet(set, st->Char) == negated) break;
-        if (out != nullptr) {
-            unsigned char encoded[SCRATCH_BYTES];
-            int bytes = EncodeAt(st, st->Narrow, nullptr, encoded);
-            if (item->Width < 0 && (out - start) + bytes > STRING_UNITS_MAX * st->NarrowUnit) break;
-            memcpy(out, encoded, size_t(bytes));
-            out += bytes;
-        }
+        unsigned char encoded[SCRATCH_BYTES];
+        int bytes = EncodeAt(st, st->Narrow, nullptr, encoded);
+        if (item->Width < 0 && out != nullptr && written + bytes > STRING_UNITS_MAX * st->NarrowUnit) break;
+        if (PassesWidth(item, st->NarrowUnit, written, bytes)) break;
+        if (out != nullptr) memcpy(out + written, encoded, size_t(bytes));
+        written += bytes;
         taken++;
         if (taken == item->Width) {
             full = true;
             break;
         }
     }
-    if (out != nullptr) CharCode_EncodeChar(0, st->Narrow, out, SCRATCH_BYTES);
+    if (out != nullptr) CharCode_EncodeChar(0, st->Narrow, out + written, SCRATCH_BYTES);
     if (!st->EndFlag && !full) PutBack(st);
     return STEP_DONE;
 }
@@ -479,7 +496,7 @@ STEP ScanSetW(SCAN_STATE* st, SCAN_DIRECTIVE* item, const uint32_t* format, int*
         if (!ReadUnitOrPair(st)) break;
         if (InSet(set, st->Char) == negated) break;
         int length = st->Char > 0xFFFF ? 2 : 1;
-        if (taken + length > GATHER_UNITS - 1) break;
+        if (taken + length > GATHER_UNITS - 1 || PassesWidth(item, 1, taken, length)) break;
         if (length == 2) {
             units[taken] = static_cast<uint16_t>(0xD800 + ((st->Char - 0x10000) >> 10));
             units[taken + 1] = static_cast<uint16_t>(0xDC00 + ((st->Char - 0x10000) & 0x3FF));

@@ -266,6 +266,9 @@ UINT Graphics_D3D9_PrimitiveCount(int type, int vertices);
 void Graphics_D3D9_ReleaseShaderHandles();
 void Graphics_D3D9_RecreateShaderHandles();
 void Graphics_D3D9_FillUserShaderBodies(GRAPHICS_BACKEND_BODIES* b);
+// The application's shader of a shader handle bound; -1 for a handle without one of that kind.
+int Graphics_D3D9_StateCache_SetVertexShaderHandle(int shader);
+int Graphics_D3D9_StateCache_SetPixelShaderHandle(int shader);
 // The device state of a draw through the shader bindings: geometry by the preparation word, the draw state's
 // blend and alpha test, the shader textures on their stages and the bound pixel shader; is2D 1 takes
 // pre-transformed vertices of the blend format with no vertex shader.
@@ -408,6 +411,9 @@ D3DFORMAT Graphics_D3D9_DepthFormat(int sizeIndex);
 int Graphics_D3D9_BindScreenTarget();
 // A multisampled render-target graph's surface copied into its texture's face.
 void Graphics_D3D9_ResolveMultiSample(const GRAPH_HANDLE* graph, int face);
+// The surface the draw state's target draws into without the mask: a shadow map's, a graph's
+// multisampled one or its face, else the screen; with a reference the caller releases, null when none.
+IDirect3DSurface9* Graphics_D3D9_RealTargetSurface();
 // Every cached binding of a surface that is about to go is dropped (target 0 goes back to the screen).
 void Graphics_D3D9_ForgetTargetSurface(IDirect3DSurface9* surface);
 void Graphics_D3D9_FillTargetBodies(GRAPHICS_BACKEND_BODIES* b);

@@ -7,6 +7,7 @@
 #include "HvLog.h"
 #include "Public/HarvoCore.h"
 #include "HvMemory.h"
+#include "HvString.h"
 
 #include <cstring>
 #include <cwchar>
@@ -115,9 +116,9 @@ int Handle_RegisterType(int type, int blockSize, int maxCount, HANDLE_INIT_CALLB
     record->DumpCallback = dump;
     record->NamePointer = name;
     if (name != nullptr) {
-        size_t length = wcslen(name);
+        size_t length = String_LengthW(name);
         if (length >= HANDLE_NAME_UNITS) length = HANDLE_NAME_UNITS - 1;
-        wmemcpy(record->Name, name, length);
+        memcpy(record->Name, name, length * sizeof(wchar_t));
         record->Name[length] = 0;
     }
     record->Slots = static_cast<HANDLE_HEADER**>(

@@ -113,7 +113,8 @@ int SetupWorkImage(MEMIMG* old)
 
 MASK_PLATFORM_BODIES* ActiveMaskBodies()
 {
-    return GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D11 ? &MaskD3D11Bodies : nullptr;
+    if (GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D11) return &MaskD3D11Bodies;
+    return GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D9 ? &MaskD3D9Bodies : nullptr;
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // Masks, shared internal header: the mask screen record MASK_SCREEN_STATE with
 // the masked-draw hooks the drawing modules call, the mask handle block
 // MASK_HANDLE, and the back-end dispatch of the mask's GPU side. The screen is
-// HvMask.cpp, the handles HvMaskHandle.cpp, the Direct3D 11 side
-// Windows/HvMaskD3D11.cpp.
+// HvMask.cpp, the handles HvMaskHandle.cpp, the Direct3D 11 and Direct3D 9
+// sides Windows/HvMaskD3D11.cpp and Windows/HvMaskD3D9.cpp.
 #pragma once
 
 #include "HvCommon.h"

@@ -690,7 +690,11 @@ int BakeMotion(const wchar_t* tag, uint32_t motion, MV1_READ_MODEL* model, const
     b.HalfFrameKeys = halfFrameKeys != 0;
     b.Slots = b.HalfFrameKeys ? 2 * b.MaxFrame + 1 : b.MaxFrame + 1;
     if (b.Physics != nullptr) PhysicsSetup(b.Physics, noPhysics);
+    // A bake that fails half-way (memory running out) leaves key sets without keys: the model goes on without
+    // the motion.
+    const MV1_READ_ANIM_MARK mark = MV1_ReadModel_MarkAnimations(model);
     bool ok = Bake(&b, name, loop);
+    if (!ok) MV1_ReadModel_RollBackAnimations(model, mark);
     MV1_VMD_TerminateReadData(&b.Vmd);
     if (b.Physics != nullptr) PhysicsRelease(b.Physics);
     MV1_LoaderFreeBoneKeys(b.Bones, static_cast<uint32_t>(b.BoneNum));

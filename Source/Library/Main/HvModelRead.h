@@ -527,6 +527,18 @@ MV1_READ_ANIMSET* MV1_ReadModel_AddAnimSetBase(MV1_READ_MODEL* model, const char
 MV1_READ_ANIM* MV1_ReadModel_AddAnim(MV1_READ_MODEL* model, MV1_READ_ANIMSET* set);
 MV1_READ_KEYSET* MV1_ReadModel_AddKeySet(MV1_READ_MODEL* model, MV1_READ_ANIM* anim);
 MV1_READ_SKIN_WEIGHT* MV1_ReadModel_AddSkinWeight(MV1_READ_MODEL* model);
+// Where the lists that an animation bake adds to stood: its frames (top-level ones, at the end of the frame
+// list), animation sets, animations and key sets, with the key data and name sizes.
+struct MV1_READ_ANIM_MARK {
+    int FrameNum, AnimSetNum, AnimNum, KeySetNum, KeyDataSize, StringSize, StringSizeW;
+    MV1_READ_FRAME* FrameLast;
+    MV1_READ_ANIMSET* AnimSetLast;
+    MV1_READ_ANIM* AnimLast;
+    MV1_READ_KEYSET* KeySetLast;
+};
+MV1_READ_ANIM_MARK MV1_ReadModel_MarkAnimations(const MV1_READ_MODEL* model);
+// Unlinks what was added since the mark; the records stay in the memory chain until the model is freed.
+void MV1_ReadModel_RollBackAnimations(MV1_READ_MODEL* model, const MV1_READ_ANIM_MARK& mark);
 MV1_READ_MATERIAL* MV1_ReadModel_GetMaterial(MV1_READ_MODEL* model, int n);
 int MV1_ReadModel_SetupMeshFaces(MV1_READ_MODEL* model, MV1_READ_MESH* mesh, int faceNum, int capacity);
 int MV1_ReadModel_RemoveMesh(MV1_READ_MODEL* model, MV1_READ_FRAME* frame, MV1_READ_MESH* mesh);

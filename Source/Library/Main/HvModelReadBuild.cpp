@@ -76,6 +76,14 @@ template <typename T> void Append(T** first, T** last, T* record)
     *last = record;
 }
 
+// Ends a list at the record it ended with before (null: the list was empty).
+template <typename T> void CutAfter(T** first, T** last, T* end, T* T::*next)
+{
+    *last = end;
+    if (end != nullptr) end->*next = nullptr;
+    else *first = nullptr;
+}
+
 // Opens a path through the file-access table just to see that it is there.
 bool FileExists(const wchar_t* path)
 {
@@ -613,6 +621,28 @@ MV1_READ_KEYSET* MV1_ReadModel_AddKeySet(MV1_READ_MODEL* model, MV1_READ_ANIM* a
     anim->KeySetNum++;
     keySet->TimeType = 1;
     return keySet;
+}
+
+MV1_READ_ANIM_MARK MV1_ReadModel_MarkAnimations(const MV1_READ_MODEL* model)
+{
+    return MV1_READ_ANIM_MARK{model->FrameNum,    model->AnimSetNum, model->AnimNum,     model->KeySetNum,
+                              model->KeyDataSize, model->StringSize, model->StringSizeW, model->FrameLast,
+                              model->AnimSetLast, model->AnimLast,   model->KeySetLast};
+}
+
+void MV1_ReadModel_RollBackAnimations(MV1_READ_MODEL* model, const MV1_READ_ANIM_MARK& mark)
+{
+    CutAfter(&model->FrameFirst, &model->FrameLast, mark.FrameLast, &MV1_READ_FRAME::Next);
+    CutAfter(&model->AnimSetFirst, &model->AnimSetLast, mark.AnimSetLast, &MV1_READ_ANIMSET::Next);
+    CutAfter(&model->AnimFirst, &model->AnimLast, mark.AnimLast, &MV1_READ_ANIM::Next);
+    CutAfter(&model->KeySetFirst, &model->KeySetLast, mark.KeySetLast, &MV1_READ_KEYSET::ModelNext);
+    model->FrameNum = mark.FrameNum;
+    model->AnimSetNum = mark.AnimSetNum;
+    model->AnimNum = mark.AnimNum;
+    model->KeySetNum = mark.KeySetNum;
+    model->KeyDataSize = mark.KeyDataSize;
+    model->StringSize = mark.StringSize;
+    model->StringSizeW = mark.StringSizeW;
 }
 
 MV1_READ_SKIN_WEIGHT* MV1_ReadModel_AddSkinWeight(MV1_READ_MODEL* model)

@@ -323,7 +323,8 @@ bool GiveDefaultMaterial(MV1_READ_MODEL* read)
         return true;
     });
     if (!needed) return true;
-    MV1_READ_MATERIAL* material = MV1_ReadModel_AddMaterial(read, "NoMaterial");
+    // Wide, so that the name reads the same whatever code the model keeps its names in.
+    MV1_READ_MATERIAL* material = MV1_ReadModel_AddMaterialW(read, L"NoMaterial");
     if (material == nullptr) {
         Log_AddFormatW(L"Read Model Convert Error : Material オブジェクトの追加に失敗しました\n");
         return false;

@@ -21,6 +21,8 @@ struct PIXEL_MASK_FORMAT {
 // either corner order; 0, or -1 when the back-end has no device.
 int RenderBox(int x1, int y1, int x2, int y2, unsigned int color, int fill);
 // Clears the draw target to the clear colour; null (or a negative left or top) clears all of it. 0.
+// Direct3D 11 always clears the whole draw target (and its depth buffer); Direct3D 9 and the software
+// renderer clear only the rectangle.
 int ClearDrawTarget(const RECT* rect);
 int ClearWholeDrawTarget();
 // Clears the depth buffer to 1; 0.

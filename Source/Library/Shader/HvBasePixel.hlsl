@@ -48,7 +48,8 @@ float4 PSMain(BASE_VS_OUTPUT input) : SV_TARGET
 #if SLICE == 1
     source = lerp(source, BlendTexture.Sample(BlendSampler, input.TexCoord1), FactorColor.a);
 #elif SLICE == 2
-    source.a *= saturate(BlendTexture.Sample(BlendSampler, input.TexCoord1).b * FactorColor.b + FactorColor.a);
+    // Wipe: the blend value moved by the border offset, then steepened to the range.
+    source.a *= saturate((BlendTexture.Sample(BlendSampler, input.TexCoord1).b + FactorColor.a) * FactorColor.b);
 #elif SLICE == 3
     source.a *= BlendTexture.Sample(BlendSampler, input.TexCoord1).b;
 #endif

@@ -1,7 +1,8 @@
 // The mask pixel shaders of Direct3D 9: the drawn texel (t0, s0) weighed by
 // the mask in t1, s1. With IMAGE 1 the mask image: any red above zero keeps
-// the target. Otherwise the alpha is multiplied by the mask graph's channel
-// CHANNEL (0 alpha, 1 red, 2 green, 3 blue), or by its complement (REVERSE 1).
+// the target. Otherwise the alpha is multiplied by the complement of the mask
+// graph's channel CHANNEL (0 alpha, 1 red, 2 green, 3 blue), so that a zero
+// lets the drawn pixel through, or by the channel itself (REVERSE 1).
 //   c0 (0, 0.5, 1, 2).
 ps_2_0
 dcl t0
@@ -23,7 +24,7 @@ mov r2.w, r1.y
 #else
 mov r2.w, r1.z
 #endif
-#if REVERSE
+#if !REVERSE
 add r2.w, c0.z, -r2.w
 #endif
 mul r0.w, r0.w, r2.w

@@ -43,6 +43,32 @@ VERTEX_NOTEX_2D Vertex2D(float x, float y, uint32_t color)
     return VERTEX_NOTEX_2D{x, y, GraphicsDrawState.Draw2DDepth, 1.0f, color};
 }
 
+// One-pixel lines run between pixel centres, as on Direct3D 9 and in the software
+// images; fills keep the corners, whose inside pixel centres they light.
+template <typename COORD>
+VERTEX_NOTEX_2D LineVertex(COORD x, COORD y, uint32_t color)
+{
+    return Vertex2D(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, color);
+}
+
+// A one-pixel line that lights its first pixel and not its last: between pixel
+// centres, an axis-aligned one moved a tenth back along itself (a start on the
+// centre of a line running up or left would not be lit).
+void OnePixelLine(int x1, int y1, int x2, int y2, uint32_t color, VERTEX_NOTEX_2D (&line)[2])
+{
+    line[0] = LineVertex(x1, y1, color);
+    line[1] = LineVertex(x2, y2, color);
+    if (x1 == x2) {
+        float d = y1 < y2 ? -0.1f : 0.1f;
+        line[0].Y += d;
+        line[1].Y += d;
+    } else if (y1 == y2) {
+        float d = x1 < x2 ? -0.1f : 0.1f;
+        line[0].X += d;
+        line[1].X += d;
+    }
+}
+
 VERTEX_NOTEX_3D Vertex3D(const VEC3& p, uint32_t color)
 {
     return VERTEX_NOTEX_3D{p.x, p.y, p.z, color};
@@ -225,7 +251,8 @@ int DrawQuad(const COORD (&x)[4], const COORD (&y)[4], int color, int fill)
         return 0;
     }
     for (int i = 0; i < 4; i++) {
-        const VERTEX_NOTEX_2D edge[2] = {p[i], p[(i + 1) % 4]};
+        int j = (i + 1) % 4;
+        const VERTEX_NOTEX_2D edge[2] = {LineVertex(x[i], y[i], c), LineVertex(x[j], y[j], c)};
         Append(KIND_2D, LINES, edge);
     }
     return 0;
@@ -238,35 +265,18 @@ int Graphics_D3D11_DrawLine(int x1, int y1, int x2, int y2, int color)
     if (NoDevice()) return -1;
     if (x1 == x2 && y1 == y2) return 0;
     Graphics_D3D11_BeginUntexturedDraw(FLAGS_2D);
-    float ax = x1 + 0.5f, ay = y1 + 0.5f, bx = x2 + 0.5f, by = y2 + 0.5f;
-    // Axis-aligned lines move a tenth back along themselves: the first pixel lit, the last not.
-    if (x1 == x2) {
-        float d = y1 < y2 ? -0.1f : 0.1f;
-        ay += d;
-        by += d;
-    } else if (y1 == y2) {
-        float d = x1 < x2 ? -0.1f : 0.1f;
-        ax += d;
-        bx += d;
-    }
-    uint32_t c = Graphics_D3D11_UserColor(color);
-    const VERTEX_NOTEX_2D line[2] = {Vertex2D(ax, ay, c), Vertex2D(bx, by, c)};
+    VERTEX_NOTEX_2D line[2];
+    OnePixelLine(x1, y1, x2, y2, Graphics_D3D11_UserColor(color), line);
     Append(KIND_2D, LINES, line);
     return 0;
 }
 
-// The ends lie on pixel corners; only the second end of an axis-aligned line moves back a tenth.
+// Each item lights the pixels its line would light drawn alone.
 int Graphics_D3D11_DrawLineSet(const LINE_SET_ITEM* items, int count)
 {
     return DrawSet(items, count, [](const LINE_SET_ITEM& item, uint32_t c) {
-        float bx = static_cast<float>(item.X2), by = static_cast<float>(item.Y2);
-        if (item.X1 == item.X2) {
-            by += item.Y1 < item.Y2 ? -0.1f : 0.1f;
-        } else if (item.Y1 == item.Y2) {
-            bx += item.X1 < item.X2 ? -0.1f : 0.1f;
-        }
-        const VERTEX_NOTEX_2D line[2] = {
-            Vertex2D(static_cast<float>(item.X1), static_cast<float>(item.Y1), c), Vertex2D(bx, by, c)};
+        VERTEX_NOTEX_2D line[2];
+        OnePixelLine(item.X1, item.Y1, item.X2, item.Y2, c, line);
         return Append(KIND_2D, LINES, line);
     });
 }
@@ -369,7 +379,8 @@ int Graphics_D3D11_DrawTriangle(int x1, int y1, int x2, int y2, int x3, int y3, 
     const VERTEX_NOTEX_2D b = Vertex2D(static_cast<float>(x2), static_cast<float>(y2), c);
     const VERTEX_NOTEX_2D d = Vertex2D(static_cast<float>(x3), static_cast<float>(y3), c);
     if (!fill) {
-        const VERTEX_NOTEX_2D edges[6] = {a, b, b, d, d, a};
+        const VERTEX_NOTEX_2D pa = LineVertex(x1, y1, c), pb = LineVertex(x2, y2, c), pd = LineVertex(x3, y3, c);
+        const VERTEX_NOTEX_2D edges[6] = {pa, pb, pb, pd, pd, pa};
         Append(KIND_2D, LINES, edges);
         return 0;
     }

@@ -12,6 +12,7 @@
 #include "../HvGraphicsPlatform.h"
 #include "../HvInput.h"
 #include "../HvLog.h"
+#include "../HvMask.h"
 #include "../HvMemImg.h"
 #include "../HvSystem.h"
 #include "../HvWindow.h"
@@ -290,9 +291,21 @@ int SetUseShadersBody(int flag)
     return 0;
 }
 
+// The shader model times 100 that the device draws with: 0 while its programmable shaders are not in
+// use (missing, refused or switched off), else 300 or 200 by the adapter's shader versions (0 below 2.0 on
+// both).
 int GetShaderModelLevelBody()
 {
-    return 0;
+    if (Direct3DDevice9_IsCreated() && (!D3D9Backend.UseProgrammableShaders || D3D9Shaders.SwitchedOff)) return 0;
+    D3DCAPS9 caps = D3D9Backend.Caps;
+    if (!Direct3DDevice9_IsCreated() &&
+        (!Direct3D9_IsCreated() || Direct3D9_GetDeviceCaps(Direct3D9_GetDeviceAdapter(), D3DDEVTYPE_HAL, &caps) != S_OK)) {
+        return 0;
+    }
+    DWORD vertex = caps.VertexShaderVersion & 0xFFFF;
+    DWORD pixel = caps.PixelShaderVersion & 0xFFFF;
+    if (vertex < 0x200 && pixel < 0x200) return 0;
+    return vertex < 0x300 || pixel < 0x300 ? 200 : 300;
 }
 
 int CopyScreenRectToWindowBody(HWND window, const RECT* source, const RECT* destination)
@@ -569,6 +582,7 @@ int Graphics_D3D9_RecreateDevice(int change, int width, int height, int depth, i
     Graphics_D3D9_CreateSubBackBuffer();
     // Graphs made to be dropped with the device go; the others get their pictures back.
     Graphics_DeleteDiscardableGraphs();
+    Mask_RestoreScreen();
     if (!GraphicsState.ModeChangeRunning) Graphics_RestoreAllResources();
     if (b.DeviceRestoreCallback != nullptr) b.DeviceRestoreCallback(b.DeviceRestoreData);
     Graphics_D3D9_StateCache_RefreshAll();

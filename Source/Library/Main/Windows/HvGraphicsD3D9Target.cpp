@@ -11,6 +11,7 @@
 #include "../HvGraphicsShader.h"
 #include "../HvLog.h"
 #include "../HvModel.h"
+#include "HvMaskD3D9.h"
 
 namespace Harvo {
 
@@ -101,7 +102,7 @@ bool Covers(IDirect3DSurface9* depth, UINT width, UINT height)
     return SurfaceSize(depth, &w, &h) && w >= width && h >= height;
 }
 
-// The depth buffer of the draw target: a shadow map's own; for a
+// The depth buffer of the draw target: a shadow map's own; the main one under the mask screen; for a
 // graph the depth graph's when it covers the graph, else the graph's own, else the main one when it
 // covers the graph, else none; for the screen the depth graph's when it covers the draw target, else the
 // main one.
@@ -113,6 +114,7 @@ IDirect3DSurface9* ChooseDepth()
         SHADOW_MAP_HANDLE* shadowMap = Graphics_GetShadowMapRecord(d.RenderTargets[0], 0);
         return shadowMap != nullptr ? Graphics_D3D9_ShadowMapDepth(shadowMap) : main;
     }
+    if (Mask_D3D9_ActiveSurface() != nullptr) return main;
     IDirect3DSurface9* chosen = DepthOf(Graphics_GetGraphRecord(d.DepthBufferGraph, 0));
     const GRAPH_HANDLE* target = Graphics_GetGraphRecord(d.RenderTargets[0], 0);
     GRAPH_TEXTURE_D3D9* t = Graphics_D3D9_FirstTileObjects(target);
@@ -135,7 +137,7 @@ int SetupDrawTargetDepthBufferBody()
     return 0;
 }
 
-// Render target 0: a shadow map, a render-target graph's face (its
+// Render target 0: the mask screen while masking, a shadow map, a render-target graph's face (its
 // multisampled surface when it has one), else the screen; then the depth buffer that goes with it.
 int SetRenderTargetBody(int, int oldFace, int, GRAPH_HANDLE* target, GRAPH_HANDLE* previous,
                         SHADOW_MAP_HANDLE* shadow, SHADOW_MAP_HANDLE*)
@@ -149,7 +151,9 @@ int SetRenderTargetBody(int, int oldFace, int, GRAPH_HANDLE* target, GRAPH_HANDL
     NoteSlot(0, 0, 0);
     IDirect3DSurface9* chosen = nullptr;
     bool own = false;
-    if (shadow != nullptr) {
+    if (Mask_D3D9_ActiveSurface() != nullptr) {
+        chosen = Mask_D3D9_ActiveSurface();
+    } else if (shadow != nullptr) {
         chosen = Graphics_D3D9_ShadowMapSurface(shadow);
     } else if (target != nullptr) {
         chosen = GraphTargetSurface(target, d.RenderTargetSurfaces[0], d.RenderTargetMipLevels[0]);
@@ -305,6 +309,23 @@ int Graphics_D3D9_BindScreenTarget()
     Direct3DDevice9_SetDepthStencilSurface(D3D9Backend.ZBuffer);
     D3D9State.Draw.BlendDirty = 1;
     return result;
+}
+
+IDirect3DSurface9* Graphics_D3D9_RealTargetSurface()
+{
+    if (!Direct3DDevice9_IsCreated()) return nullptr;
+    const GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
+    IDirect3DSurface9* surface = nullptr;
+    if (Graphics_IsShadowMapHandle(d.RenderTargets[0])) {
+        SHADOW_MAP_HANDLE* shadowMap = Graphics_GetShadowMapRecord(d.RenderTargets[0], 0);
+        surface = shadowMap != nullptr ? Graphics_D3D9_ShadowMapSurface(shadowMap) : nullptr;
+    } else if (const GRAPH_HANDLE* graph = Graphics_GetGraphRecord(d.RenderTargets[0], 0)) {
+        return GraphTargetSurface(graph, d.RenderTargetSurfaces[0], d.RenderTargetMipLevels[0]);
+    } else {
+        surface = ScreenSurface();
+    }
+    if (surface != nullptr) surface->AddRef();
+    return surface;
 }
 
 void Graphics_D3D9_ResolveMultiSample(const GRAPH_HANDLE* graph, int face)

@@ -9,6 +9,7 @@
 // the device layer, the state cache, the system-memory pools, the conversion
 // engine and the graphics core.
 #include "../HvGraphicsD3D9State.h"
+#include "../HvMask.h"
 #include "../HvModel.h"
 #include "../HvMovie.h"
 #include "../HvUseCLibOgg.h"
@@ -887,6 +888,8 @@ int Graphics_D3D9_AcquireSysMemTextureForTile(const GRAPH_SHARED_IMAGE* image, c
 
 void Graphics_D3D9_ReleaseResources()
 {
+    // The mask screen is made again from a cleared mask buffer once the device is back.
+    Mask_ReleaseScreen();
     UnlockDrawTargetBody();
     Graphics_D3D9_ReleaseSysMemObjects();
     MV1_ReleaseAllVertexBuffers();

@@ -338,6 +338,20 @@ int DrawIndexedShaderPrimitiveBufferBody(int vertexBuffer, int indexBuffer, int 
 
 } // namespace
 
+int Graphics_D3D9_StateCache_SetVertexShaderHandle(int shader)
+{
+    auto* object = static_cast<IDirect3DVertexShader9*>(Graphics_ShaderObjectOf(shader, SHADER_KIND_VERTEX));
+    if (object == nullptr) return -1;
+    return Graphics_D3D9_StateCache_SetVertexShader(object, 0);
+}
+
+int Graphics_D3D9_StateCache_SetPixelShaderHandle(int shader)
+{
+    auto* object = static_cast<IDirect3DPixelShader9*>(Graphics_ShaderObjectOf(shader, SHADER_KIND_PIXEL));
+    if (object == nullptr) return -1;
+    return Graphics_D3D9_StateCache_SetPixelShader(object, 0);
+}
+
 // The blend of the draw state's mode, its alpha test (greater than 0 unless the application set one)
 // and the shader textures on their stages; then the application's shaders over what the record bound.
 // 2D vertices are the transformed ones of the fixed format: only the pixel shader is the application's.

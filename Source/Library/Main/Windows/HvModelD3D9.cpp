@@ -63,13 +63,25 @@ bool BindShaders(MV1_D3D9_SHADER_INDEX index, const MV1_BASE_TRIANGLE_LIST* list
     if (chunk == nullptr || MV1_D3D9_Chunk(chunk)->VertexBuffer == nullptr || MV1_D3D9_Chunk(chunk)->IndexBuffer == nullptr) {
         return false;
     }
-    // This back-end refuses application shaders: with them chosen the list is drawn on the CPU path.
-    if (ModelState.UseUserShader || ModelD3D9State.ShadersOff) return false;
+    if (ModelD3D9State.ShadersOff) return false;
+    const int bump = index.VS / 160 % 2, skin = index.VS / 320 % 3;
+    // The application's shaders take their stages; the built-in ones are asked only for the others.
+    if (ModelState.UseUserShader) {
+        const SHADER_DRAW_BINDINGS& chosen = ShaderDrawBindings;
+        if (chosen.VertexShader > 0) {
+            if (Graphics_D3D9_StateCache_SetVertexShaderHandle(chosen.VertexShader) < 0) return false;
+            index.VS = -1;
+        }
+        if (chosen.PixelShader > 0) {
+            if (Graphics_D3D9_StateCache_SetPixelShaderHandle(chosen.PixelShader) < 0) return false;
+            index.PS = -1;
+        }
+    }
     if (!Graphics_D3D9_SetupModelShader(index.VS, index.PVS, index.PS, index.PPS)) return false;
     // A mesh's vertices carry its own texture-coordinate count: a declaration of more would read past them.
     int texCoords = MV1_D3D9_ChunkTexCoords(list->Container);
     if (outline && texCoords > 1) texCoords = 1;
-    return Graphics_D3D9_SetModelVertexDeclaration((index.VS / 160) % 2, (index.VS / 320) % 3, texCoords) >= 0;
+    return Graphics_D3D9_SetModelVertexDeclaration(bump, skin, texCoords) >= 0;
 }
 
 // A shaped mesh's list draws from its own vertices; one without them (its creation failed) from the
@@ -199,7 +211,7 @@ void ClearBlendRecord(D3D9_BLEND_INFO* blend)
 
 int MV1_D3D9_SetupModelDrawState(MV1_INST_MODEL* model)
 {
-    bool userConstants = ModelState.UseUserShader && GraphicsState.Caps.ShadersAvailable;
+    bool userConstants = ModelState.UseUserShader && GraphicsState.Caps.ApplicationShadersAvailable;
     Graphics_D3D9_ShaderConstants_SetUseMask(&D3D9Constants, userConstants ? 13 : 5);
     Mask_OpenPendingDraw();
     FlushPendingDraws();

@@ -1,0 +1,183 @@
+// Every way of drawing a string, on the test program's Direct3D 9 back-end
+// against the same calls on Direct3D 11 in the same program: upright strings
+// in the default font and in created plain, edged and anti-aliased fonts,
+// blended, clipped, at float positions and as numbers, vertical, scaled,
+// rotated at integer and float positions and onto four corners. Each picture
+// read back agrees with Direct3D 11's within the drawing suites' tolerance.
+#include "HvFontTestSupport.h"
+
+#include "../Draw/HvDrawTestSupport.h"
+
+#include <cstdlib>
+#include <functional>
+#include <iterator>
+
+using namespace Harvo;
+using HarvoTest::PIXEL;
+using HarvoTest::TEST_BACKEND;
+
+namespace {
+
+const wchar_t FACE[] = L"Tahoma";
+const unsigned int WHITE = 0xFFFFFF;
+const int TOLERANCE = 2;
+
+struct FONTS {
+    int Plain, Edged, Smooth;
+};
+
+struct TEXT_CASE {
+    const char* Name;
+    std::function<int(const FONTS&)> Draw;
+};
+
+// Each draw's result, or -1 when any of them failed.
+int Both(int a, int b)
+{
+    return a == 0 && b == 0 ? 0 : -1;
+}
+
+const TEXT_CASE CASES[] = {
+    {"default font", [](const FONTS&) { return RenderString(20, 20, "Score 12345 gj", WHITE, 0); }},
+    {"plain font", [](const FONTS& f) { return RenderStringToHandle(20, 20, "Hi 42 gjq", 0xFFFF00, f.Plain, 0, 0); }},
+    {"edged font",
+     [](const FONTS& f) { return RenderStringToHandle(20, 20, "Edge 7", 0x40FF40, f.Edged, 0xFF2020, 0); }},
+    {"anti-aliased, blended",
+     [](const FONTS& f) {
+         SetBlendState(1, 160);
+         int result = RenderStringToHandle(20, 20, "Soft ag", WHITE, f.Smooth, 0, 0);
+         SetBlendState(0, 255);
+         return result;
+     }},
+    {"clipped",
+     [](const FONTS& f) {
+         SetDrawClipRect(30, 22, 70, 30);
+         int result = RenderStringToHandle(20, 20, "Clipped text", WHITE, f.Plain, 0, 0);
+         ResetDrawClipRect();
+         return result;
+     }},
+    {"float position",
+     [](const FONTS& f) { return RenderStringToHandleF(20.5f, 20.25f, "Float 3", WHITE, f.Plain, 0, 0); }},
+    {"numbers",
+     [](const FONTS& f) {
+         return Both(RenderIntegerToHandle(20, 20, -4096, 10, WHITE, f.Plain, 0),
+                     RenderRealToHandle(20, 50, 3.25, 2, WHITE, f.Edged, 0xFF0000));
+     }},
+    {"vertical", [](const FONTS& f) { return RenderVerticalStringToHandle(80, 20, "Tate 12", WHITE, f.Plain, 0); }},
+    {"vertical, default font", [](const FONTS&) { return RenderVerticalString(80, 20, "Tate 34", WHITE, 0); }},
+    {"vertical, edged",
+     [](const FONTS& f) { return RenderVerticalStringToHandle(80, 20, "Edge 5", 0x40FF40, f.Edged, 0xFF2020); }},
+    {"vertical, float position",
+     [](const FONTS& f) { return RenderVerticalStringToHandleF(80.5f, 20.0f, "Tate 56", WHITE, f.Plain, 0); }},
+    {"scaled",
+     [](const FONTS& f) { return RenderScaledStringToHandle(20, 20, 2.0, 3.0, "Big 8", WHITE, f.Plain, 0, 0); }},
+    {"scaled vertical",
+     [](const FONTS& f) { return RenderScaledStringToHandle(120, 20, 3.0, 2.0, "Tall", WHITE, f.Plain, 0, 1); }},
+    {"rotated",
+     [](const FONTS& f) {
+         return RenderRotatedStringToHandle(120, 100, 1.0, 1.0, 20.0, 8.0, 0.6, WHITE, f.Plain, 0, 0, "Turn 9");
+     }},
+    {"rotated, float position",
+     [](const FONTS& f) {
+         return RenderRotatedStringToHandleF(120.5f, 100.5f, 1.0, 1.0, 20.0, 8.0, -0.4, WHITE, f.Edged, 0xFF0000, 0,
+                                             "Turn 10");
+     }},
+    {"rotated vertical",
+     [](const FONTS& f) {
+         return RenderRotatedStringToHandle(120, 100, 1.0, 1.0, 8.0, 20.0, 0.3, WHITE, f.Plain, 0, 1, "Tate");
+     }},
+    {"four corners",
+     [](const FONTS& f) {
+         return RenderQuadStringToHandle(20, 20, 140, 30, 150, 70, 10, 60, WHITE, f.Plain, 0, 0, "Quad 11");
+     }},
+};
+
+const int VERSIONS[] = {3, 2, 1};
+
+// Every case drawn on a start of the back-end, each into the cleared back screen; the pictures.
+std::vector<std::vector<PIXEL>> DrawCases(TEST_BACKEND backend, int* width)
+{
+    std::vector<std::vector<PIXEL>> pictures;
+    HarvoTest::UseWindowModeInBackground();
+    SetUseDirect3DVersion(VERSIONS[backend]);
+    SetScreenMode(640, 480, 32, 60);
+    if (StartLibrary() != 0) return pictures;
+    FONTS fonts = {CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_NORMAL, 0, 0, 0, -1),
+                   CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_EDGE, 0, 1, 0, -1),
+                   CreateFontHandleW(FACE, 18, 6, HV_FONTTYPE_ANTIALIASING, 0, 0, 0, -1)};
+    SetDrawTargetScreen(-2);
+    SetClearColor(0, 0, 0, 0);
+    for (const TEXT_CASE& c : CASES) {
+        ClearDrawTarget(nullptr);
+        EXPECT_EQ(c.Draw(fonts), 0) << c.Name;
+        pictures.push_back(HarvoTest::ReadDrawTarget(width));
+    }
+    for (int font : {fonts.Plain, fonts.Edged, fonts.Smooth}) DeleteFontHandle(font);
+    EXPECT_EQ(EndLibrary(), 0);
+    return pictures;
+}
+
+bool Near(const PIXEL& a, const PIXEL& b)
+{
+    return std::abs(a.R - b.R) <= TOLERANCE && std::abs(a.G - b.G) <= TOLERANCE && std::abs(a.B - b.B) <= TOLERANCE;
+}
+
+// Where a picture differs from the reference: how many pixels, how many of them lie off the edges of
+// the reference's strokes (no pixel beside them in the reference shows what was drawn there), and the
+// first one.
+struct PICTURE_DIFFERENCE {
+    int Lit = 0, Differing = 0, OffEdge = 0, FirstX = -1, FirstY = -1;
+};
+
+PICTURE_DIFFERENCE Compare(const std::vector<PIXEL>& drawn, const std::vector<PIXEL>& reference, int width)
+{
+    PICTURE_DIFFERENCE d;
+    int height = static_cast<int>(reference.size()) / width;
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            const PIXEL& want = reference[static_cast<size_t>(y) * width + x];
+            const PIXEL& got = drawn[static_cast<size_t>(y) * width + x];
+            d.Lit += want.R + want.G + want.B > 0 ? 1 : 0;
+            if (Near(got, want)) continue;
+            if (d.Differing++ == 0) {
+                d.FirstX = x;
+                d.FirstY = y;
+            }
+            bool edge = false;
+            const int steps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+            for (const auto& s : steps) {
+                int nx = x + s[0], ny = y + s[1];
+                if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
+                edge = edge || Near(got, reference[static_cast<size_t>(ny) * width + nx]);
+            }
+            d.OffEdge += edge ? 0 : 1;
+        }
+    }
+    return d;
+}
+
+// A texel sampled exactly on its border may fall to either side on two back-ends: the pictures may
+// part at a few stroke edges, at most one pixel in fifty of the string, never anywhere else.
+TEST(TextOnEachBackend, EveryFormDrawsWhatDirect3D11Draws)
+{
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_D3D11, "Direct3D 11 draws the pictures the others are compared with");
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "rotated and four-corner text are not drawn on the software renderer");
+    int width = 0;
+    std::vector<std::vector<PIXEL>> reference = DrawCases(HarvoTest::BACKEND_D3D11, &width);
+    int drawnWidth = 0;
+    std::vector<std::vector<PIXEL>> drawn = DrawCases(HarvoTest::TestBackend, &drawnWidth);
+    SetUseDirect3DVersion(VERSIONS[HarvoTest::TestBackend]);
+    ASSERT_EQ(reference.size(), std::size(CASES));
+    ASSERT_EQ(drawn.size(), std::size(CASES));
+    ASSERT_EQ(drawnWidth, width);
+    for (size_t i = 0; i < std::size(CASES); i++) {
+        ASSERT_EQ(drawn[i].size(), reference[i].size()) << CASES[i].Name;
+        PICTURE_DIFFERENCE d = Compare(drawn[i], reference[i], width);
+        EXPECT_GT(d.Lit, 20) << CASES[i].Name << ": Direct3D 11 drew the string";
+        EXPECT_EQ(d.OffEdge, 0) << CASES[i].Name << ", first difference at " << d.FirstX << ", " << d.FirstY;
+        EXPECT_LE(d.Differing * 50, d.Lit) << CASES[i].Name << ", first difference at " << d.FirstX << ", "
+                                           << d.FirstY;
+    }
+}
+
+} // namespace

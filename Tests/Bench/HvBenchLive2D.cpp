@@ -176,7 +176,7 @@ struct PLAIN_LOOP {
                    -2 * b.Y0 / (b.Y1 - b.Y0) - 1);
             const float tile[4] = {-1, -1, 1, 1};
             std::memcpy(block->BaseColor, tile, sizeof(tile));
-            std::memcpy(block->ClipMatrix, tile, sizeof(tile));
+            std::memcpy(block->MaskTile, tile, sizeof(tile));
             block->ChannelFlag[m] = 1;
             CommitShaderConstantBuffer(MaskConstants[m]);
         }
@@ -194,15 +194,15 @@ struct PLAIN_LOOP {
         float sx = 1 / (b.X1 - b.X0), sy = 1 / (b.Y1 - b.Y0);
         Affine(block->ClipMatrix, sx, -sy, -b.X0 * sx, b.Y0 * sy);
         const float tile[4] = {0, -1, 1, 0};
-        std::memcpy(&block->ClipMatrix[8], tile, sizeof(tile));
+        std::memcpy(block->MaskTile, tile, sizeof(tile));
         block->ChannelFlag[set] = 1;
     }
     void Draw(int buffer, int vertexShader, int pixelShader, int constants)
     {
         BindVertexShader(vertexShader);
         BindPixelShader(pixelShader);
-        BindShaderConstantBuffer(constants, 0, 4);
-        BindShaderConstantBuffer(constants, 1, 4);
+        BindShaderConstantBuffer(constants, 0, 0);
+        BindShaderConstantBuffer(constants, 1, 0);
         RenderIndexedVertexBufferShader(Vertices[buffer], Indices[buffer], 4);
     }
     void DrawFrame()

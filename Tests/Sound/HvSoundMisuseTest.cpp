@@ -11,8 +11,12 @@
 #include "../Movie/HvTheoraTestMovie.h"
 
 #include "Harvo.h"
+#include "HvGraphicsGraph.h"
 #include "HvHandle.h"
 #include "HvMemory.h"
+#include "HvMovie.h"
+#include "HvThread.h"
+#include "HvUseCLibOgg.h"
 
 #include <gtest/gtest.h>
 
@@ -581,6 +585,44 @@ TEST_F(SoundMisuse, CountsFrequenciesAndCommentIndexesOutOfRangeAreRefused)
 
 namespace {
 
+// Parks a Theora movie's decoding thread for the scope, so that the frames it decodes ahead do not move the
+// allocation count that the sweeps compare.
+class HeldDecoder {
+public:
+    explicit HeldDecoder(int graph)
+    {
+        GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
+        MOVIE_HANDLE_RECORD* movie = record != nullptr && record->SharedImage != nullptr
+                                         ? Movie_GetRecord(record->SharedImage->MovieHandle)
+                                         : nullptr;
+        Decoder = movie != nullptr ? movie->Decoder : nullptr;
+        if (Decoder == nullptr) return;
+        SetHold(1);
+        for (int look = 0; look < 10000 && !Parked(); look++) Thread_SleepFor(1);
+    }
+    ~HeldDecoder()
+    {
+        if (Decoder != nullptr) SetHold(0);
+    }
+    bool Parked()
+    {
+        if (Decoder == nullptr) return false;
+        THEORA_LOCK(Decoder);
+        int state = Decoder->DecodeState;
+        Thread_LeaveLock(&Decoder->Lock);
+        return state == THEORA_DECODE_HELD || state == THEORA_DECODE_STOPPED;
+    }
+
+private:
+    void SetHold(int hold)
+    {
+        THEORA_LOCK(Decoder);
+        Decoder->HoldRequest = hold;
+        Thread_LeaveLock(&Decoder->Lock);
+    }
+    THEORA_DECODER* Decoder = nullptr;
+};
+
 class MovieMisuse : public SoundMisuse {
 protected:
     void SetUp() override
@@ -630,6 +672,8 @@ TEST_F(MovieMisuse, MovieFunctionsRefuseBadGraphs)
                         return updated == 7 ? result : 0;
                     }});
     rows.push_back({"GetGraphMovieArgbImage", [](int g) { return NullAsFailure(GetGraphMovieArgbImage(g)); }});
+    HeldDecoder held(MovieGraph);
+    ASSERT_TRUE(held.Parked());
     Sweep(rows, BadHandles(MovieGraph, DeletedGraph, Sound));
 
     // A graph without a movie: the controls and queries answer 0 and do nothing.

@@ -4,7 +4,7 @@
 // over the same meshes, texture and built-in shaders, which draws the four
 // masks into a mask frame and then the hundred meshes, their constant blocks
 // filled once. Each frame clears the back screen first. Medians of three
-// interleaved runs.
+// interleaved runs of 30 frames (300 in the long run).
 #include "HvBaseImage.h"
 #include "HvBenchD3D11.h"
 #include "HvGraphicsShader.h"
@@ -30,7 +30,7 @@ const int MaskSets = 4;
 const int Clipped = 48;
 const int Side = 10;
 const int MeshCells = 8;
-const int Frames = 300;
+int Frames = 30;
 const int Runs = 3;
 const int MaskSize = 256;
 
@@ -262,8 +262,9 @@ double Median(std::vector<double> values)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (HarvoBench::LongRun(&argc, argv)) Frames = 300;
     Live2DSetCoreLibraryFileW(StandInCorePath(L"HvLive2DStandIn").c_str());
     int width = 0, height = 0;
     if (!HarvoBench::StartOnDirect3D11(&width, &height)) return 1;

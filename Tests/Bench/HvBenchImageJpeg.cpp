@@ -2,7 +2,8 @@
 // through BaseImage_LoadFromMem, and into a graph through MakeGraphFromMemory,
 // each against plain libjpeg-turbo in the same program decoding the same file
 // into one blue-green-red buffer (the BASEIMAGE's form); the pixels of both
-// are compared. Milliseconds a decode, medians of three rounds.
+// are compared; the last row makes the graph from an image decoded before.
+// Milliseconds a decode, medians of three rounds.
 #include "HvBenchD3D11.h"
 
 
@@ -120,6 +121,14 @@ int main(int argc, char** argv)
         [&](int) { DisposeGraph(MakeGraphFromMemory(file.data(), static_cast<int>(file.size()))); },
         [&](int) { PlainDecode(file, &plain); }, &library, &direct);
     PrintRow("graph", library / repeats, direct / repeats);
+    // The graph's own share: made from an image decoded once.
+    BASEIMAGE decoded = {};
+    BaseImage_LoadFromMem(file.data(), static_cast<int>(file.size()), &decoded, 0);
+    HarvoBench::TimeInTurns(
+        repeats, [&](int) { DisposeGraph(MakeGraphFromBaseImage(&decoded, 1, 0)); },
+        [&](int) { PlainDecode(file, &plain); }, &library, &direct);
+    BaseImage_Free(&decoded);
+    PrintRow("graph only", library / repeats, direct / repeats);
     EndLibrary();
     return 0;
 }

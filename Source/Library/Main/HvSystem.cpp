@@ -26,8 +26,6 @@
 #include "HvUseCLib.h"
 #include "HvWindow.h"
 #include "Harvo.h"
-#include "Windows/HvWinAPI.h"
-#include "Windows/HvWinAPIWrap.h"
 
 #include <cwchar>
 
@@ -51,16 +49,11 @@ LIBRARY_LOCK& Lock()
 // object, and 4096 of them cost a noticeable part of start-up and shut-down).
 const int LIBRARY_LOCK_EAGER_EVENTS = 8;
 
-HANDLE CreateWaiterEvent()
-{
-    return WinAPI.CreateEventA(nullptr, TRUE, FALSE, nullptr);
-}
-
 void CreateLibraryLockEvents()
 {
     LIBRARY_LOCK& lock = Lock();
     lock.EventsCreated = 1;
-    for (int i = 0; i < LIBRARY_LOCK_EAGER_EVENTS; i++) lock.Waiters[i].Event = CreateWaiterEvent();
+    for (int i = 0; i < LIBRARY_LOCK_EAGER_EVENTS; i++) lock.Waiters[i].Event = SystemWin_CreateWaiterEvent();
     Thread_InitLock(&lock.Inner);
 }
 
@@ -160,17 +153,6 @@ void EndModules()
     System_TerminateCom();
 }
 
-void DestroyLeftoverWindows(HWND mainWindow)
-{
-    if (SystemFlags.NoWindow || mainWindow == nullptr) return;
-    for (;;) {
-        HWND window = FindWindow_Wrap(WindowState.Settings.ClassName, nullptr);
-        if (window == nullptr || window != mainWindow) return;
-        WinAPI.DestroyWindow(window);
-        WinAPI.Sleep(100);
-    }
-}
-
 } // namespace
 
 int StartLibrary()
@@ -226,7 +208,7 @@ int System_StartLibrary()
     if (SystemFlags.Started) return 0;
     Log_AddFormatW(L"ＨＶライブラリの初期化処理開始");
     Log_IndentIncrease();
-    WinAPI_EnsureLoaded();
+    SystemWin_LoadEntryPoints();
     SystemFlags.StartingUp = 1;
     WindowState.QuitFlag = 0;
     System_ClearQuitRequest();
@@ -292,7 +274,7 @@ int System_StartLibrary()
 int System_EndLibrary()
 {
     if (!SystemFlags.Started && !SystemFlags.StartingUp) return 0;
-    WinAPI_EnsureLoaded();
+    SystemWin_LoadEntryPoints();
     WindowState.CloseState = WINDOW_CLOSE_SHUTDOWN;
     HWND mainWindow = WindowState.MainWindow;
     EndModules();
@@ -301,24 +283,24 @@ int System_EndLibrary()
         while (System_DispatchWindowMessages() == 0 && !WindowState.QuitFlag && !WindowState.Destroyed) {
         }
     }
-    UnregisterClass_Wrap(WindowState.Settings.ClassName, WindowState.Instance);
-    DestroyLeftoverWindows(mainWindow);
+    SystemWin_UnregisterWindowClass();
+    if (!SystemFlags.NoWindow) SystemWin_DestroyLeftoverWindows(mainWindow);
     File_SourceSetCurrentDir(SavedCurrentDirectory);
     Archive_Terminate();
     Memory_DumpAllocations();
     Log_CloseFile();
     Memory_Terminate();
     // A platform thread still holding library objects calls through the table.
-    if (Memory_GetPlatformHolds() == 0) WinAPI_UnloadFunctions();
+    if (Memory_GetPlatformHolds() == 0) SystemWin_UnloadEntryPoints();
     return 0;
 }
 
 void System_EnterLibraryLock()
 {
-    WinAPI_EnsureLoaded();
+    SystemWin_LoadEntryPoints();
     LIBRARY_LOCK& lock = Lock();
     if (!lock.EventsCreated) CreateLibraryLockEvents();
-    uint32_t caller = WinAPI.GetCurrentThreadId();
+    uint32_t caller = Thread_GetCurrentId();
     for (;;) {
         Thread_EnterLock(&lock.Inner, HV_HERE);
         if (TryTakeLibraryLock(caller)) {
@@ -328,26 +310,25 @@ void System_EnterLibraryLock()
         HANDLE event = nullptr;
         if (lock.WaiterCount < LIBRARY_LOCK_WAITER_MAX) {
             HANDLE& place = lock.Waiters[lock.WaiterCount].Event;
-            if (place == nullptr) place = CreateWaiterEvent();
+            if (place == nullptr) place = SystemWin_CreateWaiterEvent();
             event = place;
         }
         // A full queue, or a place without an event, waits outside the queue.
         if (event == nullptr) {
             Thread_LeaveLock(&lock.Inner);
-            WinAPI.Sleep(1);
+            Thread_SleepFor(1);
             continue;
         }
         lock.Waiters[lock.WaiterCount].ThreadId = caller;
         lock.WaiterCount++;
         Thread_LeaveLock(&lock.Inner);
-        WinAPI.WaitForSingleObject(event, INFINITE);
-        WinAPI.ResetEvent(event);
+        SystemWin_WaitAndResetEvent(event);
     }
 }
 
 void System_LeaveLibraryLock()
 {
-    WinAPI_EnsureLoaded();
+    SystemWin_LoadEntryPoints();
     LIBRARY_LOCK& lock = Lock();
     Thread_EnterLock(&lock.Inner, HV_HERE);
     int wake = 0;
@@ -360,18 +341,18 @@ void System_LeaveLibraryLock()
     HANDLE first = lock.Waiters[0].Event;
     Thread_LeaveLock(&lock.Inner);
     if (!wake) return;
-    WinAPI.SetEvent(first);
-    WinAPI.Sleep(0);
+    SystemWin_SetEvent(first);
+    Thread_SleepFor(0);
 }
 
 void System_DisposeLibraryLock()
 {
     LIBRARY_LOCK& lock = Lock();
     if (!lock.EventsCreated) return;
-    WinAPI_EnsureLoaded();
+    SystemWin_LoadEntryPoints();
     lock.EventsCreated = 0;
     for (auto& waiter : lock.Waiters) {
-        if (waiter.Event != nullptr) WinAPI.CloseHandle(waiter.Event);
+        if (waiter.Event != nullptr) SystemWin_CloseEvent(waiter.Event);
         waiter.Event = nullptr;
     }
     Thread_DeleteLock(&lock.Inner);
@@ -567,8 +548,7 @@ int System_ExitWithErrorText(const wchar_t* text)
     Log_AddTextW(L"\n");
     System_EndLibrary();
     System_DisposeLibraryLock();
-    WinAPI_EnsureLoaded();
-    WinAPI.ExitProcess(0xFFFFFFFFu);
+    SystemWin_ExitProcess();
     return -1;
 }
 

@@ -65,11 +65,25 @@ int System_ClearStateBlocks();
 // become 640 x 480 x 32 (or accept 32-bit modes with software rendering).
 void System_SearchDisplayMode();
 
-// Windows half: desktop depth, clocks, system facts and COM.
+// Windows half (HvSystemWin.cpp): desktop depth, system facts, COM, and what start-up, shut-down and the
+// library lock ask of the platform.
 int System_GetDesktopBitsPerPixel();
 int System_LogSystemInfo();
 int System_InitializeCom();
 int System_TerminateCom();
+// The entry-point table the library calls the platform through, loaded once and released at the end.
+void SystemWin_LoadEntryPoints();
+void SystemWin_UnloadEntryPoints();
+// The library lock's waiter events: manual-reset, made unsignalled.
+HANDLE SystemWin_CreateWaiterEvent();
+void SystemWin_WaitAndResetEvent(HANDLE event);
+void SystemWin_SetEvent(HANDLE event);
+void SystemWin_CloseEvent(HANDLE event);
+// The end of the main window: its class unregistered, and a window of the class that is still the main
+// window destroyed until none is left.
+void SystemWin_UnregisterWindowClass();
+void SystemWin_DestroyLeftoverWindows(HWND mainWindow);
+void SystemWin_ExitProcess();
 
 // Fatal exit: logs the text, shuts the library down and ends the process.
 int System_ExitWithErrorText(const wchar_t* text);

@@ -540,4 +540,57 @@ int System_GetBatteryPercent()
     return status.BatteryLifePercent == 255 ? -1 : status.BatteryLifePercent;
 }
 
+void SystemWin_LoadEntryPoints()
+{
+    WinAPI_EnsureLoaded();
+}
+
+void SystemWin_UnloadEntryPoints()
+{
+    WinAPI_UnloadFunctions();
+}
+
+HANDLE SystemWin_CreateWaiterEvent()
+{
+    return WinAPI.CreateEventA(nullptr, TRUE, FALSE, nullptr);
+}
+
+void SystemWin_WaitAndResetEvent(HANDLE event)
+{
+    WinAPI.WaitForSingleObject(event, INFINITE);
+    WinAPI.ResetEvent(event);
+}
+
+void SystemWin_SetEvent(HANDLE event)
+{
+    WinAPI.SetEvent(event);
+}
+
+void SystemWin_CloseEvent(HANDLE event)
+{
+    WinAPI.CloseHandle(event);
+}
+
+void SystemWin_UnregisterWindowClass()
+{
+    UnregisterClass_Wrap(WindowState.Settings.ClassName, WindowState.Instance);
+}
+
+void SystemWin_DestroyLeftoverWindows(HWND mainWindow)
+{
+    if (mainWindow == nullptr) return;
+    for (;;) {
+        HWND window = FindWindow_Wrap(WindowState.Settings.ClassName, nullptr);
+        if (window == nullptr || window != mainWindow) return;
+        WinAPI.DestroyWindow(window);
+        WinAPI.Sleep(100);
+    }
+}
+
+void SystemWin_ExitProcess()
+{
+    WinAPI_EnsureLoaded();
+    WinAPI.ExitProcess(0xFFFFFFFFu);
+}
+
 } // namespace Harvo

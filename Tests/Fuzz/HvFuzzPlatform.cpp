@@ -30,11 +30,14 @@ void (*HvFuzzSleepHook)() = nullptr;
 // when a later link's headers are damaged (that link's serial number list,
 // and the codec set-up vorbis_info_init and the header reads of libvorbis
 // made for it), whoever calls it. Their frames stop inside those libraries, so
-// only the libraries can be named. A decoder the library's own code failed to
-// clear is still reported, through its libogg stream and sync buffers.
+// only the libraries can be named. libopusfile 0.12 leaves, the same way, the
+// comment tags it parsed of a stream whose open then fails (a few bytes: the
+// vendor text and the comment arrays; its handle itself is freed). A decoder
+// the library's own code failed to clear is still reported, through its libogg
+// stream and sync buffers.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libvorbisfile.so\nleak:libvorbis.so\n";
+    return "leak:libvorbisfile.so\nleak:libvorbis.so\nleak:libopusfile.so\n";
 }
 
 namespace Harvo {

@@ -33,7 +33,6 @@ const uint32_t NO_BONE = 0xFFFF;
 const uint32_t NO_PHYSICS_COUNT = 0xFDFDFDFD;
 const uint32_t TOON_NAMES = 10;
 const uint32_t TOON_NAME_BYTES = 100;
-const float PI_F = 3.1415927f;
 
 struct PMD_LOAD {
     const MV1_LOAD_PARAM* Param;
@@ -364,7 +363,7 @@ bool AddPhysicsToModel(PMD_LOAD* l)
         joint->AngularLimitMin = MV1_ReadLEVec3(f + 76);
         joint->AngularLimitMax = MV1_ReadLEVec3(f + 88);
         joint->LinearSpring = MV1_ReadLEVec3(f + 100);
-        joint->AngularSpring = Vec3Scale(MV1_ReadLEVec3(f + 112), PI_F / 180.0f);
+        joint->AngularSpring = Vec3Scale(MV1_ReadLEVec3(f + 112), MATH_PI / 180.0f);
     }
     return true;
 }

@@ -15,6 +15,7 @@
 #include "HvMemory.h"
 #include "HvString.h"
 #include "HvUseCLib.h"
+#include "HvMath.h"
 
 #include <cstring>
 
@@ -28,7 +29,6 @@ const uint32_t MAX_BONES = 1024;
 const int NAME_UNITS = 128;
 const int PATH_UNITS = 512;
 const uint32_t TEXT_STAGE_BYTES = 2046; // the longest text kept; longer ones are cut
-const float PI_F = 3.1415927f;
 
 struct PMX_HEADER {
     uint8_t Encoding;
@@ -690,7 +690,7 @@ bool AddPhysicsToModel(PMX_LOAD* l)
         joint->AngularLimitMin = f->RotationLower;
         joint->AngularLimitMax = f->RotationUpper;
         joint->LinearSpring = f->SpringMove;
-        joint->AngularSpring = Vec3Scale(f->SpringRotation, PI_F / 180.0f);
+        joint->AngularSpring = Vec3Scale(f->SpringRotation, MATH_PI / 180.0f);
     }
     return true;
 }

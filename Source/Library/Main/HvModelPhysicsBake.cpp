@@ -9,6 +9,7 @@
 #include "HvModelLoader.h"
 #include "HvModelLoaderPose.h"
 #include "HvUseCLib.h"
+#include "HvMath.h"
 
 #include <cstring>
 
@@ -20,7 +21,7 @@ const float FRAME_SECONDS = 0.016666668f;
 const int SETTLE_STEPS = 180; // per sub-step count: 3 s of the first pose
 const float BLEND_MIN = 0.0001f;
 const int LOOP_BLEND_FRAMES = 6;
-const float DEGREES_TO_RADIANS = 3.1415927f / 180.0f;
+const float DEGREES_TO_RADIANS = MATH_PI / 180.0f;
 
 float FiniteOrZero(float value)
 {

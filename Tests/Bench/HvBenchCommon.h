@@ -1,6 +1,6 @@
 // Shared by the benchmark programs: the start in a 1280 x 720 window, the
-// clock, the median, and the rounds in which the library's body and its plain
-// twin take turns.
+// clock, the median, the rounds in which the library's body and its plain
+// twin take turns, and the length of a run.
 #pragma once
 
 #include "Harvo.h"
@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace HarvoBench {
@@ -16,6 +17,20 @@ namespace HarvoBench {
 using Clock = std::chrono::steady_clock;
 
 const int Rounds = 3;
+
+// By default every program finishes its rows within a minute on the CI machine kind under the load of a
+// parallel build; "--long" among the arguments measures about five times the work for steadier figures
+// (the argument is taken out of the list, so a program's own arguments keep their places).
+inline bool LongRun(int* argc, char** argv)
+{
+    for (int i = 1; i < *argc; i++) {
+        if (std::strcmp(argv[i], "--long") != 0) continue;
+        for (int j = i; j + 1 < *argc; j++) argv[j] = argv[j + 1];
+        --*argc;
+        return true;
+    }
+    return false;
+}
 
 // The library started windowed at 1280 x 720, 32 bits, with the settings made before, and the screen size
 // it got; false, with the failure said on the output, when it did not start or lacks what ready() checks.

@@ -1,7 +1,8 @@
 // Shared by the Direct3D 11 benchmark programs: the start in a 1280 x 720
 // window, the clock, waiting for the device, a plain vertex and pixel shader
-// pair compiled from HLSL text, and what the library had bound for a draw, for
-// plain loops that borrow pieces of it.
+// pair compiled from HLSL text (and the textured pair with its vertex), what
+// the library had bound for a draw, for plain loops that borrow pieces of it,
+// and the read-back of the draw target to compare pictures.
 #pragma once
 
 #include "Harvo.h"
@@ -14,7 +15,9 @@
 #include <d3dcompiler.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace HarvoBench {
 
@@ -112,6 +115,26 @@ struct PLAIN_SHADERS {
         Compiler = nullptr;
     }
 };
+
+// The plain textured pair: clip-space position, texture coordinate and colour in, the texel times
+// the colour out (with the outputs the library's pixel shader reads, for the variants that borrow it).
+const char* const PlainTexturedShader =
+    "Texture2D t : register(t0); SamplerState s : register(s0);"
+    "struct V { float2 p : POSITION; float2 uv : TEXCOORD; float4 c : COLOR; };"
+    "struct P { float4 p : SV_POSITION; float4 c : COLOR0; float4 s : COLOR1; float2 uv : TEXCOORD0;"
+    " float2 uv1 : TEXCOORD1; };"
+    "P VS(V v) { P o; o.p = float4(v.p, 0, 1); o.c = v.c; o.s = 0; o.uv = v.uv; o.uv1 = 0; return o; }"
+    "float4 PS(P p) : SV_TARGET { return t.Sample(s, p.uv) * p.c; }";
+
+struct PLAIN_VERTEX {
+    float X, Y, U, V;
+    uint32_t Color;
+};
+
+const D3D11_INPUT_ELEMENT_DESC PlainVertexElements[3] = {
+    {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+    {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0},
+    {"COLOR", 0, DXGI_FORMAT_B8G8R8A8_UNORM, 0, 16, D3D11_INPUT_PER_VERTEX_DATA, 0}};
 
 // What the library had bound for its last draw (texture, sampler, blend state, shaders, input
 // layout, targets with the depth buffer, rasteriser and depth state), taken over as they are; the
@@ -263,5 +286,46 @@ struct PLAIN_PIPELINE {
         return seconds;
     }
 };
+
+// The draw target's pixels, 4 bytes each, or nothing when they cannot be read.
+inline std::vector<uint8_t> ReadDrawTarget()
+{
+    ID3D11Texture2D* source = Harvo::D3D11State.TargetTextures[0];
+    if (source == nullptr) return {};
+    D3D11_TEXTURE2D_DESC desc = {};
+    source->GetDesc(&desc);
+    desc.Usage = D3D11_USAGE_STAGING;
+    desc.BindFlags = 0;
+    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    desc.MiscFlags = 0;
+    ID3D11Texture2D* copy = nullptr;
+    if (desc.SampleDesc.Count != 1 || Harvo::D3D11_GetDevice()->CreateTexture2D(&desc, nullptr, &copy) < 0) return {};
+    ID3D11DeviceContext* context = Harvo::D3D11_GetImmediateContext();
+    context->CopyResource(copy, source);
+    std::vector<uint8_t> pixels;
+    D3D11_MAPPED_SUBRESOURCE mapped = {};
+    if (context->Map(copy, 0, D3D11_MAP_READ, 0, &mapped) >= 0) {
+        for (UINT y = 0; y < desc.Height; y++) {
+            const uint8_t* row = static_cast<const uint8_t*>(mapped.pData) + static_cast<size_t>(y) * mapped.RowPitch;
+            pixels.insert(pixels.end(), row, row + desc.Width * 4);
+        }
+        context->Unmap(copy, 0);
+    }
+    copy->Release();
+    return pixels;
+}
+
+// Pixels whose colours differ by more than 2 levels in some channel; -1 when the pictures cannot be compared.
+inline int DifferentPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    if (a.size() != b.size() || a.empty()) return -1;
+    int count = 0;
+    for (size_t i = 0; i < a.size(); i += 4) {
+        bool differs = false;
+        for (int c = 0; c < 3; c++) differs = differs || std::abs(a[i + c] - b[i + c]) > 2;
+        count += differs ? 1 : 0;
+    }
+    return count;
+}
 
 } // namespace HarvoBench

@@ -3,8 +3,9 @@
 // (RenderBox, RenderGraph: state cache, prologue and vertex batch) against a
 // plain Direct3D 9 loop on the same device that writes the same quads into
 // one D3DLOCK_DISCARD vertex buffer and draws them with one DrawPrimitive a
-// frame. 60 frames each, an event query to finish; medians of three runs, the
-// library and the plain loop taking turns, with the CPU seconds of both.
+// frame. About 100,000 items a run (2 to 60 frames; 60 frames in the long
+// run), an event query to finish; medians of three runs, the library and the
+// plain loop taking turns, with the CPU seconds of both.
 // First both draw through the fixed-function stages (the library with its
 // shaders switched off), then through the same shader objects (the library's
 // untextured and textured type-0 base shaders, bound by hand in the plain
@@ -13,6 +14,7 @@
 // "boxes", "1000", "10000", "50000", "fixed", "shaders".
 #include "Harvo.h"
 #include "HvBaseImage.h"
+#include "HvBenchCommon.h"
 #include "HvGraphics.h"
 #include "HvGraphicsD3D9Shader.h"
 #include "HvGraphicsD3D9State.h"
@@ -21,7 +23,6 @@
 #include "HvWindow.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -30,17 +31,20 @@ using namespace Harvo;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using HarvoBench::Clock;
+using HarvoBench::Seconds;
 
-const int Frames = 60;
 const int Runs = 3;
 const int BoxesPerFrame = 20000;
 const int BoxSize = 16;
 const int SpriteSize = 32;
 
-double Seconds(Clock::time_point since)
+bool LongRun = false;
+
+// Frames a run for a case of `items` a frame: 60 in the long run, else about 100,000 items.
+int FramesFor(int items)
 {
-    return std::chrono::duration<double>(Clock::now() - since).count();
+    return LongRun ? 60 : std::clamp(100000 / items, 2, 60);
 }
 
 // Waits until the device has carried out everything sent so far.
@@ -134,7 +138,7 @@ const char* SpriteLabel(int count)
     return label;
 }
 
-double LibraryBoxes(int width, int height, int frames = Frames)
+double LibraryBoxes(int width, int height, int frames)
 {
     auto start = Clock::now();
     for (int frame = 0; frame < frames; frame++) {
@@ -149,7 +153,7 @@ double LibraryBoxes(int width, int height, int frames = Frames)
     return static_cast<double>(BoxesPerFrame) * frames / Seconds(start);
 }
 
-double LibrarySprites(int count, int graph, int width, int height, int frames = Frames)
+double LibrarySprites(int count, int graph, int width, int height, int frames)
 {
     SetBlendState(1, 200);
     auto start = Clock::now();
@@ -202,7 +206,7 @@ double PlainLoop(int count, DWORD fvf, IDirect3DPixelShader9* shader, int frames
     return rate;
 }
 
-double PlainBoxes(int width, int height, IDirect3DPixelShader9* shader, int frames = Frames)
+double PlainBoxes(int width, int height, IDirect3DPixelShader9* shader, int frames)
 {
     IDirect3DDevice9* device = Direct3DDevice9_GetDevice();
     device->SetTexture(0, nullptr);
@@ -223,7 +227,7 @@ double PlainBoxes(int width, int height, IDirect3DPixelShader9* shader, int fram
 }
 
 double PlainSprites(int count, IDirect3DTexture9* texture, int width, int height, IDirect3DPixelShader9* shader,
-                    int frames = Frames)
+                    int frames)
 {
     IDirect3DDevice9* device = Direct3DDevice9_GetDevice();
     device->SetTexture(0, texture);
@@ -303,20 +307,21 @@ int DifferingPixels(LIBRARY library, PLAIN plain)
     return differing;
 }
 
-// Checks the pictures first, then times the case.
+// Checks the pictures first, then times the case of `items` a frame.
 template <typename LIBRARY, typename PLAIN>
-void CheckAndCompare(const char* what, LIBRARY library, PLAIN plain)
+void CheckAndCompare(const char* what, int items, LIBRARY library, PLAIN plain)
 {
     int differing = DifferingPixels([&] { library(1); }, [&] { plain(1); });
     if (differing != 0) std::printf("  %s: the pictures differ (%d pixels)\n", what, differing);
-    Compare(what, [&] { return library(Frames); }, [&] { return plain(Frames); });
+    const int frames = FramesFor(items);
+    Compare(what, [&] { return library(frames); }, [&] { return plain(frames); });
 }
 
 void CompareAll(const CASE_FILTER& filter, const char* group, int sprite, IDirect3DTexture9* texture, int width,
                 int height, IDirect3DPixelShader9* boxShader, IDirect3DPixelShader9* spriteShader)
 {
     if (Wanted(filter, "boxes", group)) {
-        CheckAndCompare("20,000 16x16 boxes", [&](int frames) { return LibraryBoxes(width, height, frames); },
+        CheckAndCompare("20,000 16x16 boxes", BoxesPerFrame, [&](int frames) { return LibraryBoxes(width, height, frames); },
                         [&](int frames) { return PlainBoxes(width, height, boxShader, frames); });
     }
     for (int count : {1000, 10000, 50000}) {
@@ -324,7 +329,7 @@ void CompareAll(const CASE_FILTER& filter, const char* group, int sprite, IDirec
         std::snprintf(name, sizeof(name), "%d", count);
         if (!Wanted(filter, name, group)) continue;
         CheckAndCompare(
-            SpriteLabel(count), [&](int frames) { return LibrarySprites(count, sprite, width, height, frames); },
+            SpriteLabel(count), count, [&](int frames) { return LibrarySprites(count, sprite, width, height, frames); },
             [&](int frames) { return PlainSprites(count, texture, width, height, spriteShader, frames); });
     }
 }
@@ -333,6 +338,7 @@ void CompareAll(const CASE_FILTER& filter, const char* group, int sprite, IDirec
 
 int main(int argc, char** argv)
 {
+    LongRun = HarvoBench::LongRun(&argc, argv);
     CASE_FILTER filter = {argc - 1, argv + 1};
     WindowState.Settings.WindowMode = 1;
     WindowState.Settings.RunInBackground = 1;
@@ -353,25 +359,25 @@ int main(int argc, char** argv)
         return 1;
     }
     IDirect3DTexture9* texture = Graphics_D3D9_TileTexture(record->DrawInfo[0].Tile);
-    std::printf("Direct3D 9%s, %dx%d, %d frames a run, medians of %d runs (items per second)\n",
-                Direct3D9_IsEx() ? "Ex" : "", width, height, Frames, Runs);
+    std::printf("Direct3D 9%s, %dx%d, %s a run, medians of %d runs (items per second)\n",
+                Direct3D9_IsEx() ? "Ex" : "", width, height, LongRun ? "60 frames" : "about 100,000 items", Runs);
     IDirect3DPixelShader9* boxShader = Graphics_D3D9_BasePixelShader(0, 0, 0, 1);
     IDirect3DPixelShader9* spriteShader = Graphics_D3D9_BasePixelShader(1, 0, 0, 0);
     bool shaders = D3D9Backend.UseProgrammableShaders && boxShader != nullptr && spriteShader != nullptr;
     // One unmeasured run of each first, so that first-use costs fall outside the figures.
     SetUseShadersOnD3D9(FALSE);
-    LibraryBoxes(width, height);
-    PlainBoxes(width, height, nullptr);
-    LibrarySprites(1000, sprite, width, height);
-    PlainSprites(1000, texture, width, height, nullptr);
+    LibraryBoxes(width, height, FramesFor(BoxesPerFrame));
+    PlainBoxes(width, height, nullptr, FramesFor(BoxesPerFrame));
+    LibrarySprites(1000, sprite, width, height, FramesFor(1000));
+    PlainSprites(1000, texture, width, height, nullptr, FramesFor(1000));
     std::printf("fixed-function stages in both (library: %s)\n",
                 Graphics_D3D9_BaseShadersActive() ? "base shaders" : "stage programs");
     CompareAll(filter, "fixed", sprite, texture, width, height, nullptr, nullptr);
     if (shaders) {
         // The library's own base shaders, bound by hand in the plain loop.
         SetUseShadersOnD3D9(TRUE);
-        LibrarySprites(1000, sprite, width, height);
-        PlainSprites(1000, texture, width, height, spriteShader);
+        LibrarySprites(1000, sprite, width, height, FramesFor(1000));
+        PlainSprites(1000, texture, width, height, spriteShader, FramesFor(1000));
         std::printf("base shaders in both (library: %s)\n",
                     Graphics_D3D9_BaseShadersActive() ? "base shaders" : "stage programs");
         CompareAll(filter, "shaders", sprite, texture, width, height, boxShader, spriteShader);

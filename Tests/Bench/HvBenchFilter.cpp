@@ -2,8 +2,10 @@
 // every kind through the CPU bodies end to end (graph read, pixel loop,
 // write back; the shaders-ready flag off), the same through the Direct3D 11
 // passes, and for a set of kinds a plain C loop of the same formula over a raw
-// ARGB buffer in this program.
+// ARGB buffer in this program. With "soft" it runs on the software renderer,
+// where the CPU bodies serve every call, and leaves out the Direct3D 11 passes.
 #include "HvBenchD3D11.h"
+#include "HvBenchSoft.h"
 
 #include "HvBaseImage.h"
 #include "HvGraphFilter.h"
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -162,10 +165,11 @@ std::vector<KIND_RUN> Kinds()
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const bool soft = argc > 1 && std::strcmp(argv[1], "soft") == 0;
     int width = 0, height = 0;
-    if (!HarvoBench::StartOnDirect3D11(&width, &height)) return 1;
+    if (soft ? !HarvoBench::StartOnSoftware(&width, &height) : !HarvoBench::StartOnDirect3D11(&width, &height)) return 1;
     const int source = MakeGraph(), blend = MakeGraph();
     GRAPH_SETUP_PARAM param = {};
     Graphics_InitScreenSetupParams(&param, 32, 1);
@@ -175,7 +179,8 @@ int main()
         s[i] = i * 2654435761u;
         b[i] = i * 40503u + 7;
     }
-    std::printf("%-26s %12s %12s %12s %8s\n", "kind (Mpix/s)", "CPU body", "plain loop", "Direct3D 11", "ratio");
+    std::printf("%s\n%-26s %12s %12s %12s %8s\n", soft ? "software renderer" : "Direct3D 11", "kind (Mpix/s)",
+                "CPU body", "plain loop", soft ? "" : "Direct3D 11", "ratio");
     for (const KIND_RUN& k : Kinds()) {
         double cpu = 0, gpu = 0, plain = 0;
         {
@@ -184,17 +189,21 @@ int main()
             cpu = Median3([&] { k.Run(source, blend, dest); });
             GraphicsState.Caps.ShadersAvailable = saved;
         }
-        gpu = Median3([&] {
-            k.Run(source, blend, dest);
-            Finish(dest);
-        });
+        if (!soft) {
+            gpu = Median3([&] {
+                k.Run(source, blend, dest);
+                Finish(dest);
+            });
+        }
         if (k.Plain) plain = Median3([&] { k.Plain(s.data(), b.data(), d.data(), SIDE * SIDE); });
+        char gpuText[32] = "";
+        if (!soft) std::snprintf(gpuText, sizeof(gpuText), "%.1f", MPIX / gpu);
+        const char* slower = !soft && gpu > cpu ? "  (Direct3D 11 slower than CPU)" : "";
         if (k.Plain) {
-            std::printf("%-26s %12.1f %12.1f %12.1f %8.2f%s\n", k.Name, MPIX / cpu, MPIX / plain, MPIX / gpu,
-                        plain / cpu, gpu > cpu ? "  (Direct3D 11 slower than CPU)" : "");
+            std::printf("%-26s %12.1f %12.1f %12s %8.2f%s\n", k.Name, MPIX / cpu, MPIX / plain, gpuText, plain / cpu,
+                        slower);
         } else {
-            std::printf("%-26s %12.1f %12s %12.1f %8s%s\n", k.Name, MPIX / cpu, "-", MPIX / gpu, "-",
-                        gpu > cpu ? "  (Direct3D 11 slower than CPU)" : "");
+            std::printf("%-26s %12.1f %12s %12s %8s%s\n", k.Name, MPIX / cpu, "-", gpuText, "-", slower);
         }
     }
     EndLibrary();

@@ -3,7 +3,8 @@
 // against a plain loop on the same device and swap chain (clear the back
 // buffer and the depth buffer, present), and the same with one pass of the
 // message loop per frame on both sides. Library and plain loop take turns for
-// three rounds; each line prints the medians and the ratio.
+// three rounds of 100 frames (300 in the long run); each line prints the
+// medians and the ratio.
 #include "HvBenchD3D11.h"
 
 #include <algorithm>
@@ -17,7 +18,7 @@ using HarvoBench::Seconds;
 
 namespace {
 
-const int Frames = 300;
+int Frames = 100;
 const int Rounds = 3;
 
 double LibraryFramesPerSecond(bool pumpMessages)
@@ -73,8 +74,9 @@ void Measure(const char* what, bool pumpMessages)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (HarvoBench::LongRun(&argc, argv)) Frames = 300;
     EnablePresentVSync(0);
     int width = 0;
     int height = 0;

@@ -4,7 +4,7 @@
 // over the same meshes, texture and built-in shaders, which draws the four
 // masks into a mask frame and then the hundred meshes, their constant blocks
 // filled once. Each frame clears the back screen first. Medians of three
-// interleaved runs.
+// interleaved runs of 30 frames (300 in the long run).
 #include "HvBaseImage.h"
 #include "HvBenchD3D11.h"
 #include "HvGraphicsShader.h"
@@ -30,7 +30,7 @@ const int MaskSets = 4;
 const int Clipped = 48;
 const int Side = 10;
 const int MeshCells = 8;
-const int Frames = 300;
+int Frames = 30;
 const int Runs = 3;
 const int MaskSize = 256;
 
@@ -176,7 +176,7 @@ struct PLAIN_LOOP {
                    -2 * b.Y0 / (b.Y1 - b.Y0) - 1);
             const float tile[4] = {-1, -1, 1, 1};
             std::memcpy(block->BaseColor, tile, sizeof(tile));
-            std::memcpy(block->ClipMatrix, tile, sizeof(tile));
+            std::memcpy(block->MaskTile, tile, sizeof(tile));
             block->ChannelFlag[m] = 1;
             CommitShaderConstantBuffer(MaskConstants[m]);
         }
@@ -194,15 +194,15 @@ struct PLAIN_LOOP {
         float sx = 1 / (b.X1 - b.X0), sy = 1 / (b.Y1 - b.Y0);
         Affine(block->ClipMatrix, sx, -sy, -b.X0 * sx, b.Y0 * sy);
         const float tile[4] = {0, -1, 1, 0};
-        std::memcpy(&block->ClipMatrix[8], tile, sizeof(tile));
+        std::memcpy(block->MaskTile, tile, sizeof(tile));
         block->ChannelFlag[set] = 1;
     }
     void Draw(int buffer, int vertexShader, int pixelShader, int constants)
     {
         BindVertexShader(vertexShader);
         BindPixelShader(pixelShader);
-        BindShaderConstantBuffer(constants, 0, 4);
-        BindShaderConstantBuffer(constants, 1, 4);
+        BindShaderConstantBuffer(constants, 0, 0);
+        BindShaderConstantBuffer(constants, 1, 0);
         RenderIndexedVertexBufferShader(Vertices[buffer], Indices[buffer], 4);
     }
     void DrawFrame()
@@ -262,8 +262,9 @@ double Median(std::vector<double> values)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (HarvoBench::LongRun(&argc, argv)) Frames = 300;
     Live2DSetCoreLibraryFileW(StandInCorePath(L"HvLive2DStandIn").c_str());
     int width = 0, height = 0;
     if (!HarvoBench::StartOnDirect3D11(&width, &height)) return 1;

@@ -5,7 +5,8 @@
 // buffers with one bone upload and one draw per triangle list, computing the
 // bone matrices itself with MAT4 products and shading as the library's
 // per-vertex model shader does (one directional light with its highlight,
-// the texture), so that both draw the same picture.
+// the texture), so that both draw the same picture. Medians of three runs of
+// 10 frames (60 in the long run).
 #include "HvBenchD3D11.h"
 #include "HvBenchSkinTube.h"
 
@@ -32,7 +33,7 @@ using namespace HarvoBench::SkinTube;
 namespace {
 
 const int Models = 100;
-const int Frames = 60;
+int Frames = 10;
 const int Runs = 3;
 
 VEC3 ModelPosition(int i)
@@ -254,47 +255,6 @@ struct PLAIN_LOOP {
     }
 };
 
-// The draw target's pixels, 4 bytes each, or nothing when they cannot be read.
-std::vector<uint8_t> ReadTarget()
-{
-    ID3D11Texture2D* source = D3D11State.TargetTextures[0];
-    if (source == nullptr) return {};
-    D3D11_TEXTURE2D_DESC desc = {};
-    source->GetDesc(&desc);
-    desc.Usage = D3D11_USAGE_STAGING;
-    desc.BindFlags = 0;
-    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-    desc.MiscFlags = 0;
-    ID3D11Texture2D* copy = nullptr;
-    if (desc.SampleDesc.Count != 1 || D3D11_GetDevice()->CreateTexture2D(&desc, nullptr, &copy) < 0) return {};
-    ID3D11DeviceContext* context = D3D11_GetImmediateContext();
-    context->CopyResource(copy, source);
-    std::vector<uint8_t> pixels;
-    D3D11_MAPPED_SUBRESOURCE mapped = {};
-    if (context->Map(copy, 0, D3D11_MAP_READ, 0, &mapped) >= 0) {
-        for (UINT y = 0; y < desc.Height; y++) {
-            const uint8_t* row = static_cast<const uint8_t*>(mapped.pData) + static_cast<size_t>(y) * mapped.RowPitch;
-            pixels.insert(pixels.end(), row, row + desc.Width * 4);
-        }
-        context->Unmap(copy, 0);
-    }
-    copy->Release();
-    return pixels;
-}
-
-// Pixels whose colours differ by more than 2 levels in some channel.
-int DifferentPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
-{
-    if (a.size() != b.size() || a.empty()) return -1;
-    int count = 0;
-    for (size_t i = 0; i < a.size(); i += 4) {
-        bool differs = false;
-        for (int c = 0; c < 3; c++) differs = differs || std::abs(a[i + c] - b[i + c]) > 2;
-        count += differs ? 1 : 0;
-    }
-    return count;
-}
-
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -303,8 +263,9 @@ double Median(std::vector<double> values)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (HarvoBench::LongRun(&argc, argv)) Frames = 60;
     int width = 0, height = 0;
     if (!HarvoBench::StartOnDirect3D11(&width, &height)) return 1;
     MV1AddModelLoaderFunction(Loader);
@@ -345,10 +306,10 @@ int main()
         for (int run = 0; run < Runs; run++) {
             // Both end on the same pose: their last pictures are compared.
             library.push_back(LibraryFramesPerSecond(models));
-            std::vector<uint8_t> libraryPicture = ReadTarget();
+            std::vector<uint8_t> libraryPicture = HarvoBench::ReadDrawTarget();
             direct.push_back(plain.FramesPerSecond(base, first, width, height));
-            different = std::max(different, DifferentPixels(libraryPicture, ReadTarget()));
-            drawn = DifferentPixels(libraryPicture, std::vector<uint8_t>(libraryPicture.size(), 0));
+            different = std::max(different, HarvoBench::DifferentPixels(libraryPicture, HarvoBench::ReadDrawTarget()));
+            drawn = HarvoBench::DifferentPixels(libraryPicture, std::vector<uint8_t>(libraryPicture.size(), 0));
         }
         double a = Median(library), b = Median(direct);
         std::printf("  %5d  %6d  %10.1f  %10.1f  %6.2f  %9d of %d drawn\n", bones, base->Mesh[0].TriangleListNum, a, b,

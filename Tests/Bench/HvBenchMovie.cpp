@@ -1,8 +1,9 @@
-// Time of showing a 300-frame Ogg Theora movie at 640 x 480 and 1280 x 720 on
-// Direct3D 11: through a movie graph (AdvanceGraphMovieFrames by 1 and a draw
-// into a render target per frame), against libtheora's own decode loop, the
-// plain XRGB conversion, Graphics_CopyBaseImageToGraph into a graph of the
-// same size and the same draw. Medians of three runs.
+// Time of showing a 100-frame Ogg Theora movie (300 frames in the long run)
+// at 640 x 480 and 1280 x 720 on Direct3D 11: through a movie graph
+// (AdvanceGraphMovieFrames by 1 and a draw into a render target per frame),
+// against libtheora's own decode loop, the plain XRGB conversion,
+// Graphics_CopyBaseImageToGraph into a graph of the same size and the same
+// draw. Medians of three runs.
 #include "HvBenchD3D11.h"
 #include "HvBenchTheoraLoop.h"
 #include "HvGraphicsGraph.h"
@@ -19,7 +20,7 @@ using HarvoBench::Seconds;
 
 namespace {
 
-const int FRAMES = 300;
+int Frames = 100;
 const int RUNS = 3;
 
 // An empty graph of the screen's format; a render target when asked.
@@ -46,7 +47,7 @@ double RunLibrary(const std::wstring& path, int width, int height)
     if (graph < 0 || target < 0) return -1;
     Finish();
     auto start = Clock::now();
-    for (int frame = 0; frame < FRAMES; frame++) {
+    for (int frame = 0; frame < Frames; frame++) {
         AdvanceGraphMovieFrames(graph, 1);
         SetDrawTargetScreen(target);
         RenderGraph(0, 0, graph, 0);
@@ -94,20 +95,21 @@ double Median(std::vector<double> values)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (HarvoBench::LongRun(&argc, argv)) Frames = 300;
     int screenWidth = 0, screenHeight = 0;
     if (!HarvoBench::StartOnDirect3D11(&screenWidth, &screenHeight)) return 1;
     wchar_t folder[MAX_PATH];
     GetTempPathW(MAX_PATH, folder);
     std::wstring path = std::wstring(folder) + L"HvBenchMovie.ogv";
-    std::printf("300-frame Theora movie shown through a graph, seconds (median of %d runs)\n", RUNS);
+    std::printf("%d-frame Theora movie shown through a graph, seconds (median of %d runs)\n", Frames, RUNS);
     std::printf("  %-10s %10s %10s %8s\n", "size", "library", "reference", "ratio");
     for (const auto& size : {std::pair<int, int>{640, 480}, {1280, 720}}) {
         TEST_MOVIE layout;
         layout.FrameWidth = layout.PictureWidth = size.first;
         layout.FrameHeight = layout.PictureHeight = size.second;
-        layout.Frames = FRAMES;
+        layout.Frames = Frames;
         layout.KeyframeEvery = 60;
         layout.PagePerPacket = false;
         layout.Sample = TexturedSample;

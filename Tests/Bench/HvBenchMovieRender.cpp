@@ -1,11 +1,13 @@
 // Time of the movie renderer filter storing 300 640 x 480 YUY2 and YV12
 // samples (each converted to XRGB8 in its frame buffer, as on a device
-// without plane graphs) against the image module's plain kernels
-// BaseImage_YUY2ToBGRX and BaseImage_YV12ToBGRX converting the same buffers.
-// Medians of three runs, interleaved.
+// without plane graphs) against a plain C conversion of the same buffers by
+// the same formula (built -O3 -mavx2), with the image module's kernels
+// BaseImage_YUY2ToBGRX and BaseImage_YV12ToBGRX beside them. Medians of three
+// runs, interleaved; the three results are compared.
 #include "HvWinAPI.h"
 
 #include "HvBaseImage.h"
+#include "HvBenchReference.h"
 
 #include <algorithm>
 #include <chrono>
@@ -41,6 +43,7 @@ struct CASE {
     uint32_t FourCc;
     size_t Bytes;
     int (*Kernel)(const void* frame, int width, int height, BASEIMAGE* image);
+    void (*Plain)(const uint8_t* frame, int width, int height, uint32_t* out);
 };
 
 // A few distinct frames, cycled, so the caches see fresh data.
@@ -79,13 +82,22 @@ double RunKernel(const CASE& c, BASEIMAGE* image, const std::vector<std::vector<
     return Seconds(start);
 }
 
+double RunPlain(const CASE& c, std::vector<uint32_t>* out, const std::vector<std::vector<uint8_t>>& frames)
+{
+    auto start = Clock::now();
+    for (int i = 0; i < FRAMES; i++) c.Plain(frames[i % frames.size()].data(), WIDTH, HEIGHT, out->data());
+    return Seconds(start);
+}
+
 } // namespace
 
 int main()
 {
     WinAPI_EnsureLoaded();
-    const CASE cases[] = {{"YUY2", 0x32595559, static_cast<size_t>(WIDTH) * HEIGHT * 2, BaseImage_YUY2ToBGRX},
-                          {"YV12", 0x32315659, static_cast<size_t>(WIDTH) * HEIGHT * 3 / 2, BaseImage_YV12ToBGRX}};
+    const CASE cases[] = {{"YUY2", 0x32595559, static_cast<size_t>(WIDTH) * HEIGHT * 2, BaseImage_YUY2ToBGRX,
+                           HarvoBench::Reference_Yuy2ToBgrx},
+                          {"YV12", 0x32315659, static_cast<size_t>(WIDTH) * HEIGHT * 3 / 2, BaseImage_YV12ToBGRX,
+                           HarvoBench::Reference_Yv12ToBgrx}};
     HRESULT hr = S_OK;
     K_CMemAllocator* allocator = new (std::nothrow) K_CMemAllocator(L"bench", nullptr, &hr);
     allocator->NonDelegatingAddRef();
@@ -93,7 +105,7 @@ int main()
     allocator->SetProperties(&want, &got);
     allocator->Commit();
     std::printf("300 samples of %d x %d stored by the renderer, seconds (median of %d runs)\n", WIDTH, HEIGHT, RUNS);
-    std::printf("  %-6s %10s %10s %8s\n", "format", "renderer", "kernel", "ratio");
+    std::printf("  %-6s %10s %10s %10s %8s\n", "format", "renderer", "plain", "kernel", "ratio");
     for (const CASE& c : cases) {
         K_CMovieRender* render = K_CMovieRender_Create(nullptr, &hr);
         K_CMediaType type;
@@ -108,15 +120,20 @@ int main()
         BASEIMAGE image = {};
         BaseImage_CreateXRGB8(WIDTH, HEIGHT, &image);
         std::vector<std::vector<uint8_t>> frames = MakeFrames(c.Bytes);
-        std::vector<double> renderer, kernel;
+        std::vector<uint32_t> plainOut(static_cast<size_t>(WIDTH) * HEIGHT);
+        std::vector<double> renderer, plain, kernel;
         for (int run = 0; run < RUNS; run++) {
             renderer.push_back(RunRenderer(render, allocator, frames));
+            plain.push_back(RunPlain(c, &plainOut, frames));
             kernel.push_back(RunKernel(c, &image, frames));
         }
-        // The renderer's own result must be the kernel's.
-        bool same = memcmp(render->FrameBuffer, image.GraphData, static_cast<size_t>(WIDTH) * 4 * HEIGHT) == 0;
-        double a = Median(renderer), b = Median(kernel);
-        std::printf("  %-6s %10.3f %10.3f %7.2fx%s\n", c.Name, a, b, b / a, same ? "" : "  (results differ)");
+        // The renderer's result must be the plain loop's and the kernel's.
+        const size_t bytes = static_cast<size_t>(WIDTH) * 4 * HEIGHT;
+        bool same = memcmp(render->FrameBuffer, plainOut.data(), bytes) == 0 &&
+                    memcmp(render->FrameBuffer, image.GraphData, bytes) == 0;
+        double a = Median(renderer), b = Median(plain);
+        std::printf("  %-6s %10.3f %10.3f %10.3f %7.2fx%s\n", c.Name, a, b, Median(kernel), b / a,
+                    same ? "" : "  (results differ)");
         BaseImage_Free(&image);
         render->Release();
     }

@@ -1,11 +1,13 @@
 // Network benchmark on the loopback, one process: throughput of 256 MiB in
 // 64 KiB messages through a framed (and a raw) library connection against
-// plain blocking send/recv on two threads, and 64-byte round trips through
-// the library against a plain socket driven by an event window; medians of three.
+// plain blocking send/recv on two threads, and 5,000 64-byte round trips
+// (20,000 in the long run) through the library against a plain socket driven
+// by an event window; medians of three.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
 #include "Harvo.h"
+#include "HvBenchCommon.h"
 #include "HvWindow.h"
 
 #include <algorithm>
@@ -19,7 +21,7 @@ namespace {
 
 constexpr int64_t TOTAL_BYTES = 256ll << 20;
 constexpr int MESSAGE_BYTES = 64 << 10;
-constexpr int ROUND_TRIPS = 20000;
+int RoundTrips = 5000;
 constexpr int SMALL_BYTES = 64;
 constexpr UINT EVENT_MESSAGE = WM_USER + 7;
 
@@ -183,7 +185,7 @@ double PlainRoundTrips()
     double start = Now();
     int got = 0;
     send(client, message, SMALL_BYTES, 0);
-    for (int trips = 0; trips < ROUND_TRIPS;) {
+    for (int trips = 0; trips < RoundTrips;) {
         MSG msg;
         if (GetMessageW(&msg, window, 0, 0) <= 0) break;
         if (msg.message != EVENT_MESSAGE) continue;
@@ -192,7 +194,7 @@ double PlainRoundTrips()
         got += n;
         if (got < SMALL_BYTES) continue;
         got = 0;
-        if (++trips < ROUND_TRIPS) send(client, message, SMALL_BYTES, 0);
+        if (++trips < RoundTrips) send(client, message, SMALL_BYTES, 0);
     }
     double seconds = Now() - start;
     WSAAsyncSelect(client, window, 0, 0);
@@ -200,7 +202,7 @@ double PlainRoundTrips()
     closesocket(client);
     echo.join();
     closesocket(server);
-    return ROUND_TRIPS / seconds;
+    return RoundTrips / seconds;
 }
 
 // Round trips per second of a library connection against a plain echo.
@@ -215,7 +217,7 @@ double LibraryRoundTrips(int framed)
     std::thread echo(EchoThread, accepted);
     char message[SMALL_BYTES] = {}, buffer[SMALL_BYTES];
     double start = Now();
-    for (int trips = 0; trips < ROUND_TRIPS && client >= 0; trips++) {
+    for (int trips = 0; trips < RoundTrips && client >= 0; trips++) {
         NetWorkSend(client, message, SMALL_BYTES);
         if (framed) {
             Until([&] { return GetNetWorkDataLength(client) >= SMALL_BYTES; });
@@ -234,13 +236,14 @@ double LibraryRoundTrips(int framed)
     echo.join();
     closesocket(accepted);
     SetNetWorkFraming(1);
-    return ROUND_TRIPS / seconds;
+    return RoundTrips / seconds;
 }
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (HarvoBench::LongRun(&argc, argv)) RoundTrips = 20000;
     WindowState.Settings.WindowMode = 1;
     WindowState.Settings.RunInBackground = 1;
     if (StartLibrary() != 0) return 1;
@@ -254,8 +257,8 @@ int main()
     double plainTrips = Median3(PlainRoundTrips);
     double framedTrips = Median3([] { return LibraryRoundTrips(1); });
     double rawTrips = Median3([] { return LibraryRoundTrips(0); });
-    std::printf("64-byte round trips: plain %.0f/s, framed %.0f/s (%.2fx), raw %.0f/s (%.2fx)\n", plainTrips,
-                framedTrips, framedTrips / plainTrips, rawTrips, rawTrips / plainTrips);
+    std::printf("%d 64-byte round trips: plain %.0f/s, framed %.0f/s (%.2fx), raw %.0f/s (%.2fx)\n", RoundTrips,
+                plainTrips, framedTrips, framedTrips / plainTrips, rawTrips, rawTrips / plainTrips);
     WSACleanup();
     EndLibrary();
     return 0;

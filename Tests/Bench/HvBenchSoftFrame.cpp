@@ -1,8 +1,10 @@
 // Software renderer frame at 1280 x 720, 32 bits, waiting for vertical sync
 // off: the clear of the screen (black, and a colour whose bytes differ)
-// against a plain memset of a buffer of the same size, and the present against
-// a plain SetDIBitsToDevice of such a buffer to the same window, and the two
-// together as an empty frame. Library and plain loop take turns for three
+// against a plain memset of a buffer of the same size; the present against
+// the two plain forms of showing such a buffer in the same window (
+// SetDIBitsToDevice from memory, and BitBlt from a DIB section kept between
+// frames); and the empty frame, with and without one pass of the message loop,
+// against the faster plain form. Library and plain loop take turns for three
 // rounds; each line prints the medians in milliseconds a frame and the ratio
 // (plain time / library time).
 #include "HvBenchSoft.h"
@@ -66,8 +68,47 @@ int main()
     };
     TimePair([] { PresentScreen(); }, plainPresent, &library, &plain);
     Print("present", "SetDIBitsToDevice", library, plain);
-    TimePair([] { ClearDrawTarget(nullptr); PresentScreen(); }, [&] { plainClear(); plainPresent(); }, &library, &plain);
-    Print("frame, clear + present", "memset + SetDIBits", library, plain);
+
+    // The section is the buffer a plain program draws into; it stays selected into a memory DC.
+    void* bits = nullptr;
+    HDC screenDc = GetDC(window);
+    HBITMAP section = CreateDIBSection(screenDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC memoryDc = CreateCompatibleDC(screenDc);
+    ReleaseDC(window, screenDc);
+    if (section == nullptr || memoryDc == nullptr) {
+        std::printf("no DIB section\n");
+        return 1;
+    }
+    HGDIOBJ previous = SelectObject(memoryDc, section);
+    auto sectionClear = [&] {
+        memset(bits, 0x40, bytes);
+        sink = static_cast<uint8_t*>(bits)[bytes / 2];
+    };
+    auto sectionPresent = [&] {
+        GdiFlush();
+        HDC dc = GetDC(window);
+        BitBlt(dc, 0, 0, width, height, memoryDc, 0, 0, SRCCOPY);
+        ReleaseDC(window, dc);
+    };
+    TimePair([] { PresentScreen(); }, sectionPresent, &library, &plain);
+    Print("present", "BitBlt of a section", library, plain);
+    TimePair([] { ClearDrawTarget(nullptr); PresentScreen(); }, [&] { sectionClear(); sectionPresent(); }, &library,
+             &plain);
+    Print("frame, clear + present", "memset + BitBlt", library, plain);
+    // The two plain forms against each other on a frame whose pixels change.
+    TimePair([&] { plainClear(); plainPresent(); }, [&] { sectionClear(); sectionPresent(); }, &library, &plain);
+    std::printf("%-22s %7.3f ms  %-20s %7.3f ms  ratio %.2f\n", "memset + SetDIBits", library, "memset + BitBlt", plain,
+                plain / library);
+    auto plainMessages = [] {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    };
+    TimePair([] { DispatchWindowMessages(); ClearDrawTarget(nullptr); PresentScreen(); },
+             [&] { plainMessages(); sectionClear(); sectionPresent(); }, &library, &plain);
+    Print("frame with messages", "the same, plain", library, plain);
+    SelectObject(memoryDc, previous);
+    DeleteDC(memoryDc);
+    DeleteObject(section);
     EndLibrary();
     return 0;
 }

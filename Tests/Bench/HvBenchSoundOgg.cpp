@@ -4,8 +4,9 @@
 // the process CPU time
 // per second of sound of 1, 16 and 64 playing Vorbis streams (refilled and
 // mixed pass by pass) against decoding the same seconds with ov_read.
-// Medians of seven runs; fewer streams play longer, so that each
-// measurement spans enough CPU time for the clock's resolution.
+// Medians of three runs (seven in the long run); fewer streams play longer,
+// so that each measurement spans enough CPU time for the clock's resolution.
+#include "HvBenchCommon.h"
 #include "HvSound.h"
 #include "HvTestOgg.h"
 
@@ -24,19 +25,14 @@
 #include <vector>
 
 using namespace Harvo;
+using HarvoBench::Median;
 
 namespace {
 
-const int Runs = 7;
+int Runs = 3;
 const int Rate = 44100;
 const int Seconds = 60;
 const int Pass = 1024;
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // Process CPU time in ms (all threads, the streaming thread included).
 double ProcessCpuMs()
@@ -168,8 +164,9 @@ void Streams(int count, const std::vector<uint8_t>& file)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (HarvoBench::LongRun(&argc, argv)) Runs = 7;
     SetSoundCaptureMixing(1);
     WindowState.Settings.WindowMode = 1;
     WindowState.Settings.RunInBackground = 1;

@@ -7,8 +7,9 @@
 // every frame first clears the colour and depth buffers, as the library does.
 // Further runs of the plain loop borrow pieces of the library (its pixel
 // shader; its vertex shader with its input layout and pre-transformed 28-byte
-// vertex; both), to show what each costs on its own. Every figure is the
-// median of three rounds in which all of them take turns in short chunks.
+// vertex; both), to show what each costs on its own (the long run only).
+// Every figure is the median of three rounds in which all of them take turns
+// in short chunks.
 #include "HvBenchD3D11.h"
 #include "HvGraphicsGraph.h"
 #include "HvGraphicsPlatform.h"
@@ -25,6 +26,7 @@ using HarvoBench::FinishGpu;
 using HarvoBench::LIBRARY_BINDINGS;
 using HarvoBench::Median;
 using HarvoBench::PLAIN_VARIANT;
+using HarvoBench::PLAIN_VERTEX;
 using HarvoBench::PlainVariantCount;
 using HarvoBench::PlainVariants;
 using HarvoBench::Seconds;
@@ -37,15 +39,19 @@ const int CellCount = CellsAcross * CellsAcross;
 const int Runs = 3;
 
 // How a round is cut into turns: frames a turn and turns a round, fewer frames for the heavy
-// counts so that a round lasts about as long.
+// counts so that a round lasts about as long; the long run takes about four times the turns.
 struct CHUNKS {
     int Frames, Count;
 };
 
-CHUNKS ChunksFor(int sprites)
+CHUNKS ChunksFor(int sprites, bool longRun)
 {
-    return sprites == 0 ? CHUNKS{50, 12} : sprites <= 1000 ? CHUNKS{20, 15} : sprites <= 10000 ? CHUNKS{4, 10}
-                                                                                             : CHUNKS{1, 10};
+    if (longRun) {
+        return sprites == 0 ? CHUNKS{50, 12} : sprites <= 1000 ? CHUNKS{20, 15} : sprites <= 10000 ? CHUNKS{4, 10}
+                                                                                                 : CHUNKS{1, 10};
+    }
+    return sprites == 0 ? CHUNKS{50, 4} : sprites <= 1000 ? CHUNKS{10, 4} : sprites <= 10000 ? CHUNKS{2, 4}
+                                                                                           : CHUNKS{1, 4};
 }
 
 int SpriteX(int i, int frame, int width)
@@ -114,19 +120,6 @@ double LibraryRun(int sprites, int first, int frames, const int* graphs, int gra
     return Seconds(start);
 }
 
-const char* PlainShader =
-    "Texture2D t : register(t0); SamplerState s : register(s0);"
-    "struct V { float2 p : POSITION; float2 uv : TEXCOORD; float4 c : COLOR; };"
-    "struct P { float4 p : SV_POSITION; float4 c : COLOR0; float4 s : COLOR1; float2 uv : TEXCOORD0;"
-    " float2 uv1 : TEXCOORD1; };"
-    "P VS(V v) { P o; o.p = float4(v.p, 0, 1); o.c = v.c; o.s = 0; o.uv = v.uv; o.uv1 = 0; return o; }"
-    "float4 PS(P p) : SV_TARGET { return t.Sample(s, p.uv) * p.c; }";
-
-struct PLAIN_VERTEX {
-    float X, Y, U, V;
-    uint32_t Color;
-};
-
 // The library's own pre-transformed vertex: screen position, depth, rhw, colour, texture coordinate.
 struct LIBRARY_VERTEX {
     float X, Y, Z, Rhw;
@@ -163,12 +156,8 @@ struct PLAIN_LOOP {
 
     bool Create(int maxSprites)
     {
-        const D3D11_INPUT_ELEMENT_DESC elements[3] = {
-            {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
-            {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0},
-            {"COLOR", 0, DXGI_FORMAT_B8G8R8A8_UNORM, 0, 16, D3D11_INPUT_PER_VERTEX_DATA, 0}};
         UINT bytes = static_cast<UINT>(std::max(maxSprites, 1)) * 6 * static_cast<UINT>(sizeof(LIBRARY_VERTEX));
-        return Pipeline.Create(PlainShader, elements, 3, bytes);
+        return Pipeline.Create(HarvoBench::PlainTexturedShader, HarvoBench::PlainVertexElements, 3, bytes);
     }
 
     // The frame's quads in clip space (plain vertex) or in screen pixels (the library's vertex).
@@ -226,13 +215,15 @@ struct PLAIN_LOOP {
     }
 };
 
-// Three rounds; in each the library and every plain variant take turns in short chunks, so that a
-// change of machine load falls on all of them alike. Prints one line of median frame rates.
+// Three rounds; in each the library and the plain loop (in the long run every plain variant) take
+// turns in short chunks, so that a change of machine load falls on all of them alike. Prints one line
+// of median frame rates.
 void Measure(const char* what, int sprites, const int* graphs, int graphCount, int cellCount, PLAIN_LOOP* plain,
-             int width, int height)
+             int width, int height, bool longRun)
 {
-    const int chunks = ChunksFor(sprites).Count;
-    const int frames = ChunksFor(sprites).Frames;
+    const int chunks = ChunksFor(sprites, longRun).Count;
+    const int frames = ChunksFor(sprites, longRun).Frames;
+    const int variants = longRun ? PlainVariantCount : 1;
     std::vector<double> library, pairs;
     std::vector<double> plainRates[PlainVariantCount];
     int calls = 0;
@@ -248,19 +239,19 @@ void Measure(const char* what, int sprites, const int* graphs, int graphCount, i
             RenderGraph(0, 0, graphs[0], 1);
             Graphics_Platform_FlushVertexBatch(0);
             bound.Take(D3D11_GetImmediateContext());
-            for (int v = 0; v < PlainVariantCount; v++) {
+            for (int v = 0; v < variants; v++) {
                 double seconds = plain->Run(sprites, frame, frames, cellCount, bound, width, height, PlainVariants[v]);
                 if (v == 0) pairs.push_back(seconds / own);
                 plainTime[v] += seconds;
             }
         }
         library.push_back(frames * chunks / libraryTime);
-        for (int v = 0; v < PlainVariantCount; v++) plainRates[v].push_back(frames * chunks / plainTime[v]);
+        for (int v = 0; v < variants; v++) plainRates[v].push_back(frames * chunks / plainTime[v]);
     }
     bound.Release();
     double a = Median(library), b = Median(plainRates[0]);
     std::printf("  %-14s %6d  %9.1f  %9.1f  %6.2f  %6.2f  %5d", what, sprites, a, b, a / b, Median(pairs), calls);
-    for (int v = 1; v < PlainVariantCount; v++) std::printf("  %6.2f", Median(plainRates[v]) / b);
+    for (int v = 1; v < variants; v++) std::printf("  %6.2f", Median(plainRates[v]) / b);
     std::printf("\n");
 }
 
@@ -270,6 +261,7 @@ int main(int argc, char** argv)
 {
     // "one" measures only the single graph, "cells" only the divided one; a second argument names
     // the one sprite count to measure.
+    const bool longRun = HarvoBench::LongRun(&argc, argv);
     const char* only = argc > 1 ? argv[1] : "";
     const int onlyCount = argc > 2 ? std::atoi(argv[2]) : -1;
     int width = 0;
@@ -287,23 +279,23 @@ int main(int argc, char** argv)
                 width, height);
     std::printf("  %-14s %6s  %9s  %9s  %6s  %6s  %5s", "graph", "count", "library", "plain", "ratio", "pairs",
                 "calls");
-    for (int v = 1; v < PlainVariantCount; v++) std::printf("  %6s", PlainVariants[v].Name);
+    for (int v = 1; v < (longRun ? PlainVariantCount : 1); v++) std::printf("  %6s", PlainVariants[v].Name);
     std::printf("\n");
     int warmCalls = 0;
     LibraryRun(1000, 0, 100, &graph, 1, width, height, &warmCalls);
     if (std::strcmp(only, "cells") != 0) {
         for (int sprites : counts) {
-            if (onlyCount < 0 || sprites == onlyCount) Measure("one graph", sprites, &graph, 1, 0, &plain, width, height);
+            if (onlyCount < 0 || sprites == onlyCount) Measure("one graph", sprites, &graph, 1, 0, &plain, width, height, longRun);
         }
     }
     if (std::strcmp(only, "one") != 0) {
         for (int sprites : counts) {
-            if (sprites > 0 && (onlyCount < 0 || sprites == onlyCount)) Measure("divided cells", sprites, cells, CellCount, CellCount, &plain, width, height);
+            if (sprites > 0 && (onlyCount < 0 || sprites == onlyCount)) Measure("divided cells", sprites, cells, CellCount, CellCount, &plain, width, height, longRun);
         }
     }
     std::printf("  pairs: the median of the ratios of each chunk of the library and the plain loop's next one;\n"
                 "  calls: the library's draw calls in its last frame.\n%s  Built-in shaders: %s\n",
-                HarvoBench::PlainVariantLegend, Graphics_D3D11_ShadersAvailable() ? "yes" : "no");
+                longRun ? HarvoBench::PlainVariantLegend : "", Graphics_D3D11_ShadersAvailable() ? "yes" : "no");
     plain.Pipeline.Destroy();
     EndLibrary();
     return 0;

@@ -2,7 +2,8 @@
 // application's draw state and shader bindings after a filter (read back and
 // drawn with), sources gathered from sub-graphs, filters into the screen, the
 // RGBA-mix shaders and their choice, the two-pass hue shift of shader model
-// 2, the fall-backs when the shaders cannot run, and the shadow-map blur.
+// 2 and the kinds it refuses, the fall-backs when the shaders cannot run, and
+// the shadow-map blur.
 #include "HvGraphFilterTestSupport.h"
 
 #include "HvGraphicsD3D9Shader.h"
@@ -299,6 +300,41 @@ TEST_F(GraphFilter, ShaderModel2ShiftsTheHueInTwoPasses)
     // The first pass's target: a 16 x 8 half-float work target in slot 0.
     EXPECT_GT(GraphFilterD3D9WorkTextures[1][0][4][3][0], 0);
     D3D9Backend.PixelShaderVersion = version;
+}
+
+// On a shader model 2 device the kinds whose shaders need shader model 3 fail and leave the destination as
+// it was, while the others still run on the device.
+TEST_F(GraphFilter, ShaderModel2RefusesTheShaderModel3Kinds)
+{
+    if (!OnD3D9()) GTEST_SKIP() << NO_FILTER_PASSES;
+    const DWORD version = D3D9Backend.PixelShaderVersion;
+    D3D9Backend.PixelShaderVersion = D3DPS_VERSION(2, 0);
+    struct Case {
+        const char* Name;
+        std::function<int(int dest)> Run;
+    };
+    const Case cases[] = {
+        {"lanczos3", [&](int d) { return ApplyGraphFilterTo(source, d, IMAGE_FILTER_LANCZOS3, W, H); }},
+        {"brightness scale", [&](int d) { return ApplyGraphFilterTo(source, d, IMAGE_FILTER_BRIGHTNESS_SCALE, 30, 200); }},
+        {"brightness scale pma",
+         [&](int d) { return ApplyGraphFilterTo(source, d, IMAGE_FILTER_BRIGHTNESS_SCALE_PMA, 30, 200); }},
+        {"hsb set hue", [&](int d) { return ApplyGraphFilterTo(source, d, IMAGE_FILTER_HSB, 1, 200, 60, -40); }},
+        {"hsb set hue pma", [&](int d) { return ApplyGraphFilterTo(source, d, IMAGE_FILTER_HSB_PMA, 1, 200, 60, -40); }},
+    };
+    int dest = MakeTarget();
+    ASSERT_EQ(ApplyGraphFilterTo(blend, dest, IMAGE_FILTER_INVERT), 0);
+    const Image before = ReadGraph(dest);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(c.Run(dest), -1);
+        ExpectNear(ReadGraph(dest), before, 0);
+    }
+    auto bicubic = [&](int d) { return ApplyGraphFilterTo(source, d, IMAGE_FILTER_BICUBIC, W, H); };
+    EXPECT_EQ(bicubic(dest), 0);
+    const Image s = Fixture(7);
+    ExpectNear(ReadGraph(dest), s, 1);
+    D3D9Backend.PixelShaderVersion = version;
+    DisposeGraph(dest);
 }
 
 // A pixel shader the device refuses: the filter fails, logs, and leaves the destination as it was; the slot

@@ -321,8 +321,15 @@ TEST_F(GraphFilter, HardwarePassesMatchTheCpuBodies)
     cases.push_back(filter("two colour pma", [](int s, int d) {
         return ApplyGraphFilterTo(s, d, IMAGE_FILTER_TWO_COLOR_PMA, 60, 0x102030, 100, 0x405060, 200);
     }));
+    cases.push_back(filter("replacement pma", [](int s, int d) {
+        return ApplyGraphFilterTo(s, d, IMAGE_FILTER_REPLACEMENT_PMA, 255, 255, 255, 255, 9, 8, 7, 6);
+    }));
     cases.push_back(filter("yuv 4:2:0", [chroma](int s, int d) {
         return ApplyGraphFilterTo(s, d, IMAGE_FILTER_Y2UV1_TO_RGB, chroma);
+    }));
+    // The alpha form reads its picture from the left half and its alpha from the right.
+    cases.push_back(filter("yuv 4:2:0 rra", [chroma](int s, int d) {
+        return ApplyGraphFilterRect(s, d, 0, 0, W / 2, H, 0, 0, IMAGE_FILTER_Y2UV1_TO_RGB_RRA, chroma);
     }));
     cases.push_back(filter("down scale 2", [](int s, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_DOWN_SCALE, 2); }));
     cases.push_back(filter("down scale 4", [](int s, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_DOWN_SCALE, 4); }));
@@ -373,6 +380,35 @@ TEST_F(GraphFilter, ResizingAndFloatKindsAgainstFloatReferences)
     ASSERT_EQ(ApplyGraphFilterTo(flat, big, IMAGE_FILTER_LANCZOS3, 32, 16), 0);
     out = ReadGraph(big);
     for (const PX& p : out) ASSERT_TRUE(Near(p, PX{90, 150, 30, 255}, 1)) << Show(p);
+    // A curved surface against the normalised three-lobe window of 6 x 6 taps, where every tap lies inside.
+    auto curve = [](int x, int y) { return std::min(255, x * x + 25 * y); };
+    Image bowl(W * H);
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) bowl[y * W + x] = PX{curve(x, y), curve(x, y), curve(x, y), 255};
+    int bowlGraph = MakeGraph(bowl);
+    ASSERT_EQ(ApplyGraphFilterTo(bowlGraph, big, IMAGE_FILTER_LANCZOS3, 32, 16), 0);
+    out = ReadGraph(big);
+    auto window = [](double t) {
+        const double pi = 3.14159265358979, a = std::fabs(t);
+        if (a < 1e-6) return 1.0;
+        return a < 3.0 ? std::sin(pi * t) / (pi * t) * std::sin(pi * t / 3.0) / (pi * t / 3.0) : 0.0;
+    };
+    for (int oy = 5; oy <= 10; oy++) {
+        for (int ox = 5; ox <= 26; ox++) {
+            const double px = (ox + 0.5) / 2.0 - 0.5, py = (oy + 0.5) / 2.0 - 0.5;
+            const int bx = static_cast<int>(std::floor(px)), by = static_cast<int>(std::floor(py));
+            double sum = 0, total = 0;
+            for (int j = by - 2; j <= by + 3; j++) {
+                for (int i = bx - 2; i <= bx + 3; i++) {
+                    const double w = window(px - i) * window(py - j);
+                    sum += w * curve(i, j);
+                    total += w;
+                }
+            }
+            EXPECT_NEAR(out[oy * 32 + ox].g, sum / total, 2.0) << ox << "," << oy;
+        }
+    }
+    DisposeGraph(bowlGraph);
     int scaled = MakeTarget(W, H);
     ASSERT_EQ(ApplyGraphFilterTo(flat, scaled, IMAGE_FILTER_FLOAT_COLOR_SCALE, 0.5, 1.0, 2.0, 1.0, 0.1, 0.0, -0.1, 0.0), 0);
     out = ReadGraph(scaled);

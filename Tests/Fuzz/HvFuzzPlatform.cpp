@@ -25,6 +25,18 @@
 
 void (*HvFuzzSleepHook)() = nullptr;
 
+// The leaks the targets may meet outside the library: libvorbisfile 1.3.7's
+// search of a chain's links returns without freeing what it read of a link
+// when a later link's headers are damaged (that link's serial number list,
+// and the codec set-up vorbis_info_init and the header reads of libvorbis
+// made for it), whoever calls it. Their frames stop inside those libraries, so
+// only the libraries can be named. A decoder the library's own code failed to
+// clear is still reported, through its libogg stream and sync buffers.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libvorbisfile.so\nleak:libvorbis.so\n";
+}
+
 namespace Harvo {
 
 MEMORY_STATE MemoryState;

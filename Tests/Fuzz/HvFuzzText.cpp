@@ -13,6 +13,7 @@
 #include "Public/HarvoFile.h"
 #include "Public/HarvoTextParser.h"
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -176,9 +177,20 @@ void ConvertText(const uint8_t* data, size_t size)
     CharCode_ConvertString(data + 1, units, from, nullptr, 0, to);
 }
 
+// The 16-bit form of the scan, over 16-bit units without detection.
+int ScanUnits(int handle, const wchar_t* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int result = File_ScanStreamW(File_GetHandle(handle, 0), format, args);
+    va_end(args);
+    return result;
+}
+
 // A file handle over the text after the first byte: its low bits pick the
 // text code (or detection), and each step reads a character, a line into a
-// buffer of a size the step picks, or scans with one of a set of formats.
+// buffer of a size the step picks, or scans with one of a set of formats
+// (one of them in the 16-bit form), each into buffers of exactly its widths.
 void ReadFileText(const uint8_t* data, size_t size)
 {
     static const int codes[] = {0, CHAR_CODE_CP932, CHAR_CODE_UTF8, CHAR_CODE_UTF16LE, CHAR_CODE_UTF16BE,
@@ -193,8 +205,9 @@ void ReadFileText(const uint8_t* data, size_t size)
     double real = 0;
     unsigned hex = 0;
     char word[8] = {}, chars[3] = {}, set[6] = {};
+    wchar_t units[4] = {}, unit[1] = {}, pair[3] = {};
     for (int step = data[0] >> 3; step < 96 && IsFileHandleAtEnd(handle) == 0; step += 5) {
-        switch (step % 7) {
+        switch (step % 8) {
         case 0: GetFileHandleChar(handle); break;
         case 1:
             line.assign(static_cast<size_t>(lineBytes[step % 5]), 0);
@@ -204,7 +217,8 @@ void ReadFileText(const uint8_t* data, size_t size)
         case 3: ScanFileHandle(handle, "%7s %3c", word, chars); break;
         case 4: ScanFileHandle(handle, "%5[^,],%x", set, &hex); break;
         case 5: ScanFileHandle(handle, "%i%n %*s", &number, &number); break;
-        default: ScanFileHandle(handle, "%2[a-z0-9]%o", chars, &hex); break;
+        case 6: ScanFileHandle(handle, "%2[a-z0-9]%o", chars, &hex); break;
+        default: ScanUnits(handle, L"%3s %c%2[a-z\xD83D\xDE00]%d", units, unit, pair, &number); break;
         }
     }
     CloseFileHandle(handle);

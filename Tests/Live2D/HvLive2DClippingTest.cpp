@@ -1,7 +1,8 @@
 // Live2D clipping masks on Direct3D 11 and 9 with the stand-in core: models whose
 // drawables are clipped by invisible mask quads are drawn into a render target
 // and compared with the intersections (or their complements) the test
-// computes; the layout of 1 to 37 mask sets over the frame's channels.
+// computes; the layout of 1 to 37 mask sets over the frame's channels; and
+// application shaders for the roles, written to the documented constant block.
 #include "../Core/HvCoreTestSupport.h"
 #include "../File/HvArchiveWriter.h"
 #include "HvHandle.h"
@@ -9,15 +10,24 @@
 #include "HvLive2DCubism4.h"
 #include "HvLive2DModelDriver.h"
 #include "HvLive2DTestDraw.h"
+#include "HvTestCamera.h"
 #include "HvTestGraphs.h"
 #include "HvTestLive2D.h"
+#include "HvTestShaderArchive.h"
 #include "Public/HarvoGraph.h"
+#include "Public/HarvoPrimitive.h"
+#include "Public/HarvoShader.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <string>
+
+namespace Harvo {
+extern const unsigned char TestShaderArchive[];
+extern const size_t TestShaderArchiveSize;
+} // namespace Harvo
 
 using namespace Harvo;
 using namespace HarvoTest;
@@ -337,4 +347,111 @@ TEST_P(Live2DMasks, PerDrawableMasksDrawThePicturesOfTheSharedLayout)
         EXPECT_EQ(context->LayoutBounds.Width, 1.0f) << i;
         EXPECT_EQ(context->LayoutBounds.Height, 1.0f) << i;
     }
+}
+
+namespace {
+
+// Entries of HvTestShaders.txt for one back-end (the Direct3D 9 ones follow the Direct3D 11 ones).
+enum APP_SHADER {
+    APP_VS_MASK_SETUP,
+    APP_VS_DRAW,
+    APP_PS_MASK_SETUP,
+    APP_PS_UNMASKED,
+    APP_PS_MASKED,
+    APP_SHADERS_PER_BACKEND,
+};
+
+int MakeAppShader(int index)
+{
+    const int base = GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D9 ? APP_SHADERS_PER_BACKEND : 0;
+    std::vector<unsigned char> code =
+        ArchiveShader(TestShaderArchive, TestShaderArchiveSize, 2 * APP_SHADERS_PER_BACKEND, base + index);
+    int size = static_cast<int>(code.size());
+    return index <= APP_VS_DRAW ? CreateVertexShaderFromMemory(code.data(), size)
+                                : CreatePixelShaderFromMemory(code.data(), size);
+}
+
+// A red quad clipped by a mask (inside the mask's widened bounds, so that no lookup leaves the tile),
+// and a blue one of opacity 0.6 unmasked.
+const BOX USER_MASK = {0.2f, 0.2f, 0.8f, 0.8f};
+const BOX USER_RED = {0.4f, 0.18f, 0.82f, 0.6f};
+const BOX USER_PLAIN = {0.05f, 0.65f, 0.35f, 0.95f};
+
+TEST_MOC UserShaderMoc()
+{
+    TEST_MOC moc;
+    moc.Drawables.push_back(MaskQuad("Mask", USER_MASK, 0));
+    TEST_MOC_DRAWABLE red = Quad("Red", USER_RED, 0, 1);
+    red.Masks = {0};
+    TEST_MOC_DRAWABLE plain = Quad("Plain", USER_PLAIN, 2, 2);
+    plain.Opacity = 0.6f;
+    moc.Drawables.push_back(red);
+    moc.Drawables.push_back(plain);
+    return moc;
+}
+
+PIXEL UserShaderPixel(int x, int y)
+{
+    float u, v;
+    ModelPoint(x, y, &u, &v);
+    // The unmasked shader shows the opacity, 0.25 over the zero clip matrix and channel flag, and
+    // three quarters of the base colour's red (the model colour, 1).
+    if (USER_PLAIN.Contains(u, v)) return {153, 64, 191, 255};
+    if (USER_RED.Contains(u, v) && USER_MASK.Contains(u, v)) return COLOURS[0];
+    return GREY;
+}
+
+} // namespace
+
+// Every role but the masked vertex shader's drawn by an application's shader that reads the block as
+// documented; the library's own drawing afterwards still finds its constants.
+TEST_P(Live2DMasks, ApplicationShadersReadTheDocumentedConstantBlock)
+{
+    int shaders[APP_SHADERS_PER_BACKEND];
+    for (int i = 0; i < APP_SHADERS_PER_BACKEND; i++) {
+        shaders[i] = MakeAppShader(i);
+        ASSERT_GE(shaders[i], 0) << i;
+    }
+    const int roles[][2] = {{0, APP_VS_MASK_SETUP}, {1, APP_PS_MASK_SETUP}, {2, APP_VS_DRAW},
+                            {3, APP_VS_DRAW},       {4, APP_PS_UNMASKED},   {5, APP_PS_MASKED}};
+    for (const auto& role : roles) ASSERT_EQ(Live2DSetUserShader(role[0], shaders[role[1]]), 0);
+    int model = Open(UserShaderMoc());
+    ASSERT_GE(model, 0);
+    ExpectPixels(DrawModelPixels(Target, model), UserShaderPixel);
+    for (const auto& role : roles) Live2DSetUserShader(role[0], 0);
+    for (int shader : shaders) DisposeShader(shader);
+    // A fully fogged 3D quad over the target, drawn by the library's own shaders after the model and
+    // before the frame's end: they read the fog from their constant buffer at slot 0, where the model's
+    // block was bound.
+    const int LINEAR = 3;
+    const int red = ReadGraphFromFileW(Scratch.Join(L"red.png").c_str());
+    ASSERT_GE(red, 0);
+    VERTEX_3D_NORMAL quad[6] = {};
+    const float corners[6][2] = {{-5000, -5000}, {5000, -5000}, {-5000, 5000}, {-5000, 5000}, {5000, -5000}, {5000, 5000}};
+    for (int i = 0; i < 6; i++) {
+        quad[i].Position = VEC3{corners[i][0], corners[i][1], 0};
+        quad[i].Normal = VEC3{0, 0, -1};
+        quad[i].Diffuse = COLOR_BGRA8{255, 255, 255, 255};
+    }
+    UsePixelOrthographicCamera();
+    EnableLighting(0);
+    EnableFog(1);
+    SetFogFormula(LINEAR);
+    ChangeFogColor(40, 160, 220);
+    SetFogRange(10.0f, 20.0f);
+    ASSERT_EQ(Live2DRenderBegin(), 0);
+    ASSERT_EQ(Live2DRenderModel(model), 0);
+    EXPECT_EQ(RenderTriangleList3D(quad, 2, red, 0), 0);
+    ASSERT_EQ(Live2DRenderEnd(), 0);
+    EnableFog(0);
+    EnableLighting(1);
+    DisposeGraph(red);
+    int width = 0;
+    std::vector<PIXEL> box = GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D9 ? ReadD3D9DrawTarget(&width)
+                                                                           : ReadDrawTarget(&width);
+    ASSERT_EQ(width, LIVE2D_TARGET);
+    if (GraphicsPlatform.Api != GRAPHICS_PLATFORM_D3D9) {
+        for (PIXEL& p : box) std::swap(p.R, p.B);
+    }
+    ExpectPixels(box, [](int, int) { return PIXEL{40, 160, 220, 255}; });
 }

@@ -229,7 +229,8 @@ TEST_F(Shapes, LargeShapesAreHandedOverInPieces)
             ASSERT_EQ(RenderCircle(700, 700, 690, WHITE, fill, thickness), 0);
             ASSERT_EQ(RenderOval(700, 700, 650, 400, WHITE, fill, thickness), 0);
             Graphics_Platform_FlushVertexBatch(0);
-            if (!fill) {
+            // Direct3D 9 takes a whole outline in one draw.
+            if (!fill && HarvoTest::TestBackend == HarvoTest::BACKEND_D3D11) {
                 EXPECT_GE(GraphicsState.DrawCallCount - before, 4) << "thickness " << thickness;
             }
             PIXEL_SET want;

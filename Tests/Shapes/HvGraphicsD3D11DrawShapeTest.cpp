@@ -85,6 +85,7 @@ TEST_F(ShapeBodies, ThreeDShapesLightTheirProjectedPixels)
 // Circles hand over every 2000 vertices.
 TEST_F(ShapeBodies, SetsAndLargeShapesDrawInBatchFuls)
 {
+    if (HarvoTest::TestBackend != HarvoTest::BACKEND_D3D11) GTEST_SKIP() << "the Direct3D 11 vertex batch's capacity";
     const int capacity = VERTEX_LAYOUT_CAPACITY[0];
     const int lineFit = (capacity - 1) / 2;
     std::vector<LINE_SET_ITEM> lines(lineFit + 1, LINE_SET_ITEM{10, 10, 200, 70, 0xFFFFFF, 255});

@@ -1,13 +1,15 @@
 // The platform decoders of the converter: the Media Foundation back-end on
 // the WAVE and Vorbis fixtures (only it allowed, converter flags -65), its
-// output compared with the direct decode of the same bytes, its seeks, and
-// its byte stream on its own; and the memory-block back-end a decoder that
-// runs to the end fills, read and seeked through the converter's front end.
+// output compared with the direct decode of the same bytes, its seeks, its
+// byte stream on its own, and a stand-in platform reader that stalls; and the
+// memory-block back-end a decoder that runs to the end fills, read and
+// seeked through the converter's front end.
 // What Media Foundation under this Wine cannot decode is skipped, saying so.
 #include "HvSoundTestWave.h"
 #include "HvTestOgg.h"
 
 #include "Harvo.h"
+#include "HvMediaFoundationWin.h"
 #include "HvMemory.h"
 #include "HvMovie.h"
 #include "HvSoundConvert.h"
@@ -17,6 +19,7 @@
 
 #include <mfapi.h>
 #include <mfidl.h>
+#include <mfreadwrite.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +42,143 @@ int MaxDifference(const std::vector<int16_t>& a, const std::vector<int16_t>& b)
 }
 
 using MediaFoundation = StartedLibrary;
+
+// A COM object of a test: the test keeps one reference, and Unused is set
+// when the library has dropped all of its own (the platform may drop them
+// late, on a thread of its own).
+template <typename Interface>
+class TestObject : public Interface {
+public:
+    virtual ~TestObject() { CloseHandle(Unused); }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override
+    {
+        *object = nullptr;
+        if (id != __uuidof(IUnknown) && id != __uuidof(Interface)) return E_NOINTERFACE;
+        AddRef();
+        *object = this;
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&References)); }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        LONG count = InterlockedDecrement(&References);
+        if (count == 1) SetEvent(Unused);
+        return static_cast<ULONG>(count);
+    }
+
+    volatile LONG References = 1;
+    HANDLE Unused = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+};
+
+// What a stand-in platform reader does once armed, after the converter's set-up.
+enum class Stall { ReadNeverAnswers, SeekNeverAnswers, EmptySamplesForEver, GapsForEver };
+
+constexpr GUID AUDIO_CHANNELS = {0x37e48bf5, 0x645e, 0x4c5b, {0x89, 0xde, 0xad, 0xa9, 0xe2, 0x9b, 0x69, 0x6a}};
+constexpr GUID AUDIO_RATE = {0x5faeeae7, 0x0290, 0x4c31, {0x9e, 0x8a, 0xc5, 0x34, 0xf6, 0x8d, 0x9d, 0xba}};
+constexpr GUID AUDIO_BYTES_PER_SECOND = {0x1aab75c8, 0xcfef, 0x451c, {0xab, 0x95, 0xac, 0x03, 0x4b, 0x8e, 0x17, 0x31}};
+constexpr GUID AUDIO_BLOCK = {0x322de230, 0x9eeb, 0x43bd, {0xab, 0x7a, 0xff, 0x41, 0x22, 0x51, 0x54, 0x1d}};
+constexpr GUID AUDIO_BITS = {0xf2deb57f, 0x40fa, 0x4764, {0xaa, 0x33, 0xed, 0x4f, 0x2d, 0x1f, 0xf6, 0x69}};
+constexpr GUID AUDIO_MAJOR = {0x73647561, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+constexpr GUID AUDIO_PCM = {0x00000001, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+
+// A platform reader of one second of 16-bit mono PCM at 44100 Hz: it opens
+// and settles as a real one does, then reads and seeks as its stall says; a
+// call that never answers waits until the test lets it go.
+class StallingReader : public TestObject<IMFSourceReader> {
+public:
+    explicit StallingReader(Stall stall) : How(stall)
+    {
+        LetGo = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        if (SUCCEEDED(WinAPI.MFCreateMediaType(&Type))) {
+            Type->SetGUID(MF_KEY_MAJOR_TYPE, AUDIO_MAJOR);
+            Type->SetGUID(MF_KEY_SUBTYPE, AUDIO_PCM);
+            Type->SetUINT32(AUDIO_CHANNELS, 1);
+            Type->SetUINT32(AUDIO_RATE, 44100);
+            Type->SetUINT32(AUDIO_BYTES_PER_SECOND, 88200);
+            Type->SetUINT32(AUDIO_BLOCK, 2);
+            Type->SetUINT32(AUDIO_BITS, 16);
+        }
+        auto proc = [](const char* name) {
+            return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(WinAPI.MfPlatModule), name));
+        };
+        CreateSample = reinterpret_cast<decltype(CreateSample)>(proc("MFCreateSample"));
+        CreateBuffer = reinterpret_cast<decltype(CreateBuffer)>(proc("MFCreateMemoryBuffer"));
+    }
+    ~StallingReader() override
+    {
+        if (Type != nullptr) Type->Release();
+        CloseHandle(LetGo);
+    }
+    bool Usable() const { return Type != nullptr && CreateSample != nullptr && CreateBuffer != nullptr; }
+
+    HRESULT STDMETHODCALLTYPE GetStreamSelection(DWORD, BOOL* selected) override
+    {
+        *selected = TRUE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetStreamSelection(DWORD, BOOL) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetNativeMediaType(DWORD, DWORD, IMFMediaType** type) override
+    {
+        return GetCurrentMediaType(0, type);
+    }
+    HRESULT STDMETHODCALLTYPE GetCurrentMediaType(DWORD, IMFMediaType** type) override
+    {
+        Type->AddRef();
+        *type = Type;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetCurrentMediaType(DWORD, DWORD*, IMFMediaType*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SetCurrentPosition(REFGUID, REFPROPVARIANT) override
+    {
+        if (Armed && How == Stall::SeekNeverAnswers) WaitForSingleObject(LetGo, INFINITE);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE ReadSample(DWORD, DWORD, DWORD*, DWORD* flags, LONGLONG* time, IMFSample** sample) override
+    {
+        *flags = 0;
+        *time = 0;
+        *sample = nullptr;
+        if (!Armed) return S_OK;
+        if (How == Stall::ReadNeverAnswers || How == Stall::SeekNeverAnswers) {
+            WaitForSingleObject(LetGo, INFINITE);
+            return E_FAIL;
+        }
+        if (How == Stall::GapsForEver) {
+            *flags = MF_SOURCE_READERF_STREAMTICK;
+            return S_OK;
+        }
+        IMFMediaBuffer* buffer = nullptr;
+        if (FAILED(CreateSample(sample)) || FAILED(CreateBuffer(16, &buffer))) return E_OUTOFMEMORY;
+        buffer->SetCurrentLength(0);
+        (*sample)->AddBuffer(buffer);
+        buffer->Release();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Flush(DWORD) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetServiceForStream(DWORD, REFGUID, REFIID, void**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetPresentationAttribute(DWORD, REFGUID, PROPVARIANT* value) override
+    {
+        value->vt = VT_UI8;
+        value->uhVal.QuadPart = 10000000;
+        return S_OK;
+    }
+
+    Stall How;
+    volatile LONG Armed = 0;
+    HANDLE LetGo;
+    IMFMediaType* Type = nullptr;
+    HRESULT(WINAPI* CreateSample)(IMFSample**) = nullptr;
+    HRESULT(WINAPI* CreateBuffer)(DWORD, IMFMediaBuffer**) = nullptr;
+};
+
+StallingReader* CurrentStallingReader = nullptr;
+
+HRESULT WINAPI MakeStallingReader(IMFByteStream*, IMFAttributes*, IMFSourceReader** reader)
+{
+    CurrentStallingReader->AddRef();
+    *reader = CurrentStallingReader;
+    return S_OK;
+}
 
 } // namespace
 
@@ -110,16 +250,11 @@ TEST_F(MediaFoundation, SoundHandlesLoadThroughItAndBrokenDataFails)
 namespace {
 
 // Records the read the byte stream completes, without ending it.
-class ReadDone : public IMFAsyncCallback {
+// The callback of one read (the platform's work queue may drop its last
+// reference after the test has seen the read done).
+class ReadDone : public TestObject<IMFAsyncCallback> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override
-    {
-        if (id != __uuidof(IUnknown) && id != __uuidof(IMFAsyncCallback)) return E_NOINTERFACE;
-        *object = this;
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    ~ReadDone() override { CloseHandle(Done); }
     HRESULT STDMETHODCALLTYPE GetParameters(DWORD*, DWORD*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE Invoke(IMFAsyncResult* result) override
     {
@@ -185,7 +320,7 @@ TEST_F(MediaFoundation, ByteStreamServesOneReadAtATime)
     EXPECT_EQ(s->Close(), S_OK);
     EXPECT_EQ(s->Close(), S_OK);
     EXPECT_EQ(s->Release(), 0u);
-    CloseHandle(callback.Done);
+    EXPECT_EQ(WaitForSingleObject(callback.Unused, 10000), WAIT_OBJECT_0) << "the read's result is released";
     File_CloseMemoryStream(reinterpret_cast<uintptr_t>(memory));
 }
 
@@ -263,6 +398,45 @@ TEST(SoundConvertMemory, CollectedBlockReadsAndSeeks)
     std::vector<int16_t> again = c.Read(1000);
     ASSERT_EQ(again.size(), 500u);
     EXPECT_EQ(memcmp(again.data(), samples.data(), 1000), 0);
+}
+
+// A platform reader that never answers a read or a seek, or that reads only
+// empty samples or gaps, ends the sound (its reads give nothing, a seek
+// fails) instead of holding the converter for ever, and it is released once
+// its call comes back.
+TEST_F(MediaFoundation, AStallingReaderEndsTheSound)
+{
+    if (WinAPI.MFCreateSourceReaderFromByteStream == nullptr || !StallingReader(Stall::GapsForEver).Usable()) {
+        GTEST_SKIP() << "no Media Foundation";
+    }
+    // The platform's reader and the call limit come back however the test ends.
+    struct Restore {
+        decltype(WinAPI.MFCreateSourceReaderFromByteStream) Create = WinAPI.MFCreateSourceReaderFromByteStream;
+        uint32_t Limit = SoundConvertMFCallLimit;
+        ~Restore()
+        {
+            WinAPI.MFCreateSourceReaderFromByteStream = Create;
+            SoundConvertMFCallLimit = Limit;
+        }
+    } restore;
+    SoundConvertMFCallLimit = 300;
+    WinAPI.MFCreateSourceReaderFromByteStream = MakeStallingReader;
+    std::vector<uint8_t> image = Stereo16Wave(ToneSamples(1000, 2, 44100, 440.0));
+    for (Stall stall : {Stall::ReadNeverAnswers, Stall::SeekNeverAnswers, Stall::EmptySamplesForEver, Stall::GapsForEver}) {
+        SCOPED_TRACE(static_cast<int>(stall));
+        StallingReader reader(stall);
+        CurrentStallingReader = &reader;
+        {
+            Converter c(image, ONLY_MEDIA_FOUNDATION);
+            ASSERT_EQ(c.Result, 0);
+            EXPECT_EQ(SoundConvert_GetTotalBytes(&c.State), 88200);
+            InterlockedExchange(&reader.Armed, 1);
+            EXPECT_EQ(SoundConvert_SeekToSample(&c.State, 100), stall == Stall::SeekNeverAnswers ? -1 : 0);
+            EXPECT_TRUE(c.Read(4000).empty());
+            SetEvent(reader.LetGo);
+        }
+        EXPECT_EQ(WaitForSingleObject(reader.Unused, 10000), WAIT_OBJECT_0) << "the reader is released";
+    }
 }
 
 // Sizes that do not make a block fail without leaving one.

@@ -323,3 +323,79 @@ TEST_F(OggSounds, DamagedPageIsSkippedNotTheEnd)
         EXPECT_EQ(got, reference);
     }
 }
+
+namespace {
+
+struct LINK_FORMAT {
+    int Channels;
+    int Rate;
+    int Frames;
+};
+
+// Links of the given formats joined into one chain, each of its own tone and serial number.
+std::vector<uint8_t> EncodeChain(bool opus, const std::vector<LINK_FORMAT>& links)
+{
+    std::vector<uint8_t> chain;
+    for (size_t i = 0; i < links.size(); i++) {
+        const LINK_FORMAT& f = links[i];
+        std::vector<int16_t> tone =
+            HarvoTest::ToneSamples(f.Frames, f.Channels, f.Rate, 300.0 + 200.0 * static_cast<double>(i));
+        int serial = 0x100 + static_cast<int>(i);
+        std::vector<uint8_t> link = opus ? HarvoTest::EncodeOpus(tone, f.Channels, 48000, serial)
+                                         : HarvoTest::EncodeVorbis(tone, f.Channels, f.Rate, {}, serial);
+        chain.insert(chain.end(), link.begin(), link.end());
+    }
+    return chain;
+}
+
+} // namespace
+
+// One sound has one format: a chain plays on through the links that keep the
+// first link's rate and channels and ends before the first that changes them,
+// instead of reading the changed link's samples in the first link's format.
+// The links of several pages are compared with the codec library's decode of
+// the links kept; a first link of one page (which vorbisfile itself starts at
+// its end) with the decode of that link alone.
+TEST_F(OggSounds, AChainEndsBeforeALinkThatChangesTheFormat)
+{
+    const struct {
+        const char* Name;
+        bool Opus;
+        std::vector<LINK_FORMAT> Links;
+        size_t Kept;
+    } cases[] = {
+        {"Vorbis, one format", false, {{2, 44100, 132300}, {2, 44100, 90000}}, 2},
+        {"Vorbis, channels change", false, {{2, 44100, 132300}, {1, 44100, 90000}}, 1},
+        {"Vorbis, rate changes", false, {{2, 44100, 132300}, {2, 48000, 90000}}, 1},
+        {"Vorbis, the third link changes", false, {{2, 22050, 132300}, {2, 22050, 90000}, {1, 22050, 90000}}, 2},
+        {"Vorbis, a first link of one page", false, {{1, 22050, 5000}, {1, 44100, 90000}}, 1},
+        {"Opus, one format", true, {{2, 48000, 144000}, {2, 48000, 96000}}, 2},
+        {"Opus, channels change", true, {{2, 48000, 144000}, {1, 48000, 96000}}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<uint8_t> chain = EncodeChain(c.Opus, c.Links);
+        std::vector<LINK_FORMAT> keptLinks(c.Links.begin(), c.Links.begin() + static_cast<long>(c.Kept));
+        std::vector<uint8_t> kept = EncodeChain(c.Opus, keptLinks);
+        std::vector<int16_t> expect =
+            c.Opus ? HarvoTest::DecodeOpusReference(kept) : HarvoTest::DecodeVorbisReference(kept);
+        const LINK_FORMAT& first = c.Links[0];
+        size_t frames = 0;
+        for (const LINK_FORMAT& f : keptLinks) frames += static_cast<size_t>(f.Frames);
+        ASSERT_EQ(expect.size(), frames * static_cast<size_t>(first.Channels)) << "the codec library decodes every link";
+
+        int handle = CreateSoundHandleFromMemImage(chain.data(), chain.size(), 2);
+        ASSERT_NE(handle, -1);
+        SOUND_HANDLE_RECORD* r = Sound_GetHandleRecord(handle, 0);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->Format.nChannels, first.Channels);
+        EXPECT_EQ(r->Format.nSamplesPerSec, static_cast<DWORD>(first.Rate));
+        EXPECT_EQ(GetSoundHandleTotalSamples(handle), static_cast<int64_t>(expect.size()) / first.Channels);
+        EXPECT_TRUE(HandleSamples(handle) == expect);
+        DeleteSoundHandle(handle, 0);
+
+        Converter converter(chain);
+        ASSERT_EQ(converter.Result, 0);
+        EXPECT_TRUE(converter.ReadInPieces({1000, 333, 4096}) == expect);
+    }
+}

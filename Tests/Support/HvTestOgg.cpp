@@ -91,7 +91,7 @@ long OggMemoryTell(void* source)
 }
 
 std::vector<uint8_t> EncodeVorbis(const std::vector<int16_t>& samples, int channels, int rate,
-                                  const std::vector<std::string>& comments)
+                                  const std::vector<std::string>& comments, int serial)
 {
     std::vector<uint8_t> out;
     vorbis_info info;
@@ -108,7 +108,7 @@ std::vector<uint8_t> EncodeVorbis(const std::vector<int16_t>& samples, int chann
     vorbis_analysis_init(&dsp, &info);
     vorbis_block_init(&dsp, &block);
     ogg_stream_state stream;
-    ogg_stream_init(&stream, 0x5eed);
+    ogg_stream_init(&stream, serial);
     ogg_packet header, commentHeader, codeHeader;
     vorbis_analysis_headerout(&dsp, &comment, &header, &commentHeader, &codeHeader);
     ogg_stream_packetin(&stream, &header);
@@ -148,7 +148,7 @@ std::vector<uint8_t> EncodeVorbis(const std::vector<int16_t>& samples, int chann
     return out;
 }
 
-std::vector<uint8_t> EncodeOpus(const std::vector<int16_t>& samples, int channels, int inputRate)
+std::vector<uint8_t> EncodeOpus(const std::vector<int16_t>& samples, int channels, int inputRate, int serial)
 {
     std::vector<uint8_t> out;
     int error = 0;
@@ -165,7 +165,7 @@ std::vector<uint8_t> EncodeOpus(const std::vector<int16_t>& samples, int channel
     if (plain != nullptr) opus_encoder_ctl(plain, OPUS_GET_LOOKAHEAD(&lookahead));
     else opus_multistream_encoder_ctl(encoder, OPUS_GET_LOOKAHEAD(&lookahead));
     ogg_stream_state stream;
-    ogg_stream_init(&stream, 0x0b05);
+    ogg_stream_init(&stream, serial);
     std::vector<uint8_t> head = {'O', 'p', 'u', 's', 'H', 'e', 'a', 'd', 1, static_cast<uint8_t>(channels)};
     PutLe16(&head, static_cast<uint32_t>(lookahead));
     PutLe32(&head, static_cast<uint32_t>(inputRate));

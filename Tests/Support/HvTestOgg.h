@@ -9,11 +9,13 @@
 namespace HarvoTest {
 
 // Interleaved 16-bit samples into an Ogg Vorbis file with the given comments ("NAME=value").
+// Files of different serial numbers joined one after the other make a chain.
 std::vector<uint8_t> EncodeVorbis(const std::vector<int16_t>& samples, int channels, int rate,
-                                  const std::vector<std::string>& comments = {});
+                                  const std::vector<std::string>& comments = {}, int serial = 0x5eed);
 // Interleaved 16-bit samples at 48000 Hz into an Ogg Opus file; the head records inputRate.
 // More than two channels are coded in the surround mapping, given in Vorbis order (5.1: L C R Ls Rs LFE).
-std::vector<uint8_t> EncodeOpus(const std::vector<int16_t>& samples, int channels, int inputRate = 48000);
+std::vector<uint8_t> EncodeOpus(const std::vector<int16_t>& samples, int channels, int inputRate = 48000,
+                                int serial = 0x0b05);
 
 // The whole file decoded by vorbisfile (16-bit signed) or opusfile; empty on failure.
 std::vector<int16_t> DecodeVorbisReference(const std::vector<uint8_t>& file, int* channels = nullptr,

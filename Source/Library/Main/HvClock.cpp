@@ -1,10 +1,10 @@
 // Clocks over the multimedia timer and the performance counter; conversions
 // form 128-bit products so that large tick counts never overflow. Owns
-// CLOCK_STATE; reads the entry-point table.
+// CLOCK_STATE; reads the platform's clocks through HvClockWin.cpp and
+// multiplies with HvUseCLib.cpp.
 #include "HvClock.h"
 
 #include "HvUseCLib.h"
-#include "Windows/HvWinAPI.h"
 
 namespace Harvo {
 
@@ -51,45 +51,24 @@ uint64_t TicksToTime(uint64_t ticks, uint64_t unit, uint64_t threshold)
     return MultiplyDivide(ticks, unit, frequency);
 }
 
-int LoadTimer()
-{
-    WinAPI_EnsureLoaded();
-    if (WinAPI.WinmmModule != nullptr) return 1;
-    // One more try when the timer library was missing.
-    WinAPI.WinmmModule = LoadLibraryA("winmm.dll");
-    if (WinAPI.WinmmModule == nullptr) return 0;
-    WinAPI.timeGetTime = reinterpret_cast<decltype(WinAPI.timeGetTime)>(
-        reinterpret_cast<void*>(GetProcAddress(WinAPI.WinmmModule, "timeGetTime")));
-    return WinAPI.timeGetTime != nullptr;
-}
-
 } // namespace
 
 void System_InitPerformanceCounter()
 {
-    WinAPI_EnsureLoaded();
-    LARGE_INTEGER frequency;
-    frequency.QuadPart = 0;
-    WinAPI.QueryPerformanceFrequency(&frequency);
-    ClockState.PerformanceFrequency = static_cast<uint64_t>(frequency.QuadPart);
-    ClockState.UsePerformanceCounter = frequency.QuadPart != 0;
+    ClockState.PerformanceFrequency = ClockWin_GetCounterFrequency();
+    ClockState.UsePerformanceCounter = ClockState.PerformanceFrequency != 0;
 }
 
 int System_GetMillisecondClock()
 {
-    if (!LoadTimer()) return -1;
-    return static_cast<int>(WinAPI.timeGetTime() & 0x7FFFFFFFu);
+    if (!ClockWin_LoadTimer()) return -1;
+    return static_cast<int>(ClockWin_GetTimer() & 0x7FFFFFFFu);
 }
 
 uint64_t System_GetPerformanceCounter()
 {
-    WinAPI_EnsureLoaded();
-    if (ClockState.UsePerformanceCounter) {
-        LARGE_INTEGER counter;
-        WinAPI.QueryPerformanceCounter(&counter);
-        return static_cast<uint64_t>(counter.QuadPart);
-    }
-    if (LoadTimer()) return WinAPI.timeGetTime();
+    if (ClockState.UsePerformanceCounter) return ClockWin_GetCounter();
+    if (ClockWin_LoadTimer()) return ClockWin_GetTimer();
     return 0;
 }
 
@@ -100,15 +79,11 @@ uint64_t System_GetPerformanceFrequency()
 
 int64_t System_GetMicrosecondClock()
 {
-    WinAPI_EnsureLoaded();
     if (ClockState.UsePerformanceCounter) {
-        LARGE_INTEGER counter;
-        WinAPI.QueryPerformanceCounter(&counter);
-        return static_cast<int64_t>(
-            MultiplyDivide(static_cast<uint64_t>(counter.QuadPart), 1000000, ClockState.PerformanceFrequency));
+        return static_cast<int64_t>(MultiplyDivide(ClockWin_GetCounter(), 1000000, ClockState.PerformanceFrequency));
     }
-    if (!LoadTimer()) return -1;
-    return static_cast<int64_t>(static_cast<uint64_t>(WinAPI.timeGetTime()) * 1000);
+    if (!ClockWin_LoadTimer()) return -1;
+    return static_cast<int64_t>(static_cast<uint64_t>(ClockWin_GetTimer()) * 1000);
 }
 
 uint64_t System_MicrosecondsToTicks(uint64_t value) { return TimeToTicks(value, 1000000); }
@@ -123,10 +98,7 @@ uint64_t System_TicksToSeconds(uint64_t ticks) { return ticks / System_GetPerfor
 
 int System_GetLocalDateTime(DATE_TIME* out)
 {
-    WinAPI_EnsureLoaded();
-    SYSTEMTIME time;
-    WinAPI.GetLocalTime(&time);
-    *out = DATE_TIME{time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond};
+    ClockWin_GetLocalDateTime(out);
     return 0;
 }
 

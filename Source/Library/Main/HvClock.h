@@ -40,4 +40,12 @@ uint64_t System_TicksToNanoseconds(uint64_t ticks);
 uint64_t System_TicksToSeconds(uint64_t ticks);
 int System_GetLocalDateTime(DATE_TIME* out);
 
+// The Windows half (HvClockWin.cpp).
+uint64_t ClockWin_GetCounterFrequency();
+uint64_t ClockWin_GetCounter();
+// 1 when the multimedia timer can be read.
+int ClockWin_LoadTimer();
+uint32_t ClockWin_GetTimer();
+void ClockWin_GetLocalDateTime(DATE_TIME* out);
+
 } // namespace Harvo

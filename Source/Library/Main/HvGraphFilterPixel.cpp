@@ -260,9 +260,17 @@ int GraphFilter_GradientMap(GRAPH_FILTER_INFO* info, int gradient, int reverse, 
 int GraphFilter_Invert(GRAPH_FILTER_INFO* info, int pm)
 {
     if (ShadersReady()) return GraphFilter_Platform_Invert(info, pm);
-    return GraphFilter_RunCpu(info, 1, [&](const uint8_t* s, const uint8_t*, uint8_t* d) {
-        for (int i = 0; i < 3; i++) d[i] = pm ? Mul(255 - Div(s[i], s[3]), s[3]) : static_cast<uint8_t>(255 - s[i]);
-        d[3] = s[3];
+    if (pm) {
+        return GraphFilter_RunCpu(info, 1, [](const uint8_t* s, const uint8_t*, uint8_t* d) {
+            for (int i = 0; i < 3; i++) d[i] = Mul(255 - Div(s[i], s[3]), s[3]);
+            d[3] = s[3];
+        });
+    }
+    // Straight colours invert as one word: 255 - c is c with its bits flipped.
+    return GraphFilter_RunCpu(info, 1, [](const uint8_t* s, const uint8_t*, uint8_t* d) {
+        uint32_t word;
+        std::memcpy(&word, s, 4);
+        PutWord(d, word ^ 0x00FFFFFFu);
     });
 }
 
@@ -461,21 +469,27 @@ int GraphFilter_Level(GRAPH_FILTER_INFO* info, float inMin, float inMax, float g
     const int outLo = static_cast<int>(e * 255.0f), outRange = static_cast<int>(f * 255.0f) - outLo;
     const int base = outLo * 256;
     const int* table = st.GammaTable;
-    return GraphFilter_RunCpu(info, 1, [&](const uint8_t* s, const uint8_t*, uint8_t* d) {
-        int c[3];
-        StraightColor(s, pm, c);
-        for (int i = 0; i < 3; i++) {
-            int t;
-            if (range == 0) {
-                // An empty input range is a step at its value.
-                t = table[c[i] >= lo ? 255 : 0];
-            } else {
-                int k = ((c[i] - lo) * 256) / range;
-                t = table[k < 0 ? 0 : k > 255 ? 255 : k];
-            }
-            int x = (outRange * t + base) >> 8;
-            d[i] = pm ? Mul(x, s[3]) : static_cast<uint8_t>(x);
+    // The output of each straight channel value, worked out once rather than with a division per channel.
+    uint8_t map[256];
+    for (int v = 0; v < 256; v++) {
+        int t;
+        if (range == 0) {
+            // An empty input range is a step at its value.
+            t = table[v >= lo ? 255 : 0];
+        } else {
+            int k = ((v - lo) * 256) / range;
+            t = table[k < 0 ? 0 : k > 255 ? 255 : k];
         }
+        map[v] = static_cast<uint8_t>((outRange * t + base) >> 8);
+    }
+    if (pm) {
+        return GraphFilter_RunCpu(info, 1, [&](const uint8_t* s, const uint8_t*, uint8_t* d) {
+            for (int i = 0; i < 3; i++) d[i] = Mul(map[Div(s[i], s[3])], s[3]);
+            d[3] = s[3];
+        });
+    }
+    return GraphFilter_RunCpu(info, 1, [&](const uint8_t* s, const uint8_t*, uint8_t* d) {
+        for (int i = 0; i < 3; i++) d[i] = map[s[i]];
         d[3] = s[3];
     });
 }

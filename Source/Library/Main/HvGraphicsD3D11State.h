@@ -305,6 +305,13 @@ struct D3D11_STATE_CACHE {
     ID3D11GeometryShader* GeometryShader;
     int PixelShaderOrigin;
     ID3D11PixelShader* PixelShader;
+    // 1 while the bound shader is a shader handle's (an application's or a module's own), which reads the
+    // constant buffers bound for it; the library's shaders read its built-in ones at slots 0-3.
+    int VertexShaderFromHandle;
+    int PixelShaderFromHandle;
+    // Stages (1 vertex, 2 pixel) where a shader handle's constant buffer took one of slots 0-3, which
+    // the next commit for the library's own shader there binds back.
+    int BuiltInConstantsDisplaced;
     // The draw mode's pixel shader, and its twin without the alpha test where
     // that test (alpha above 0) can only drop pixels the blend leaves as they
     // are; the twin is null when there is none.

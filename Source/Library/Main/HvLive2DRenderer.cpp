@@ -45,8 +45,10 @@ const int VALID_VIEWPORT = 2;
 const int VALID_DEPTH = 3;
 const int VALID_CULL = 4;
 const int VALID_SAMPLER = 5;
-// The library keeps constant-buffer slots 0-3 for its own per-draw constants.
-const int LIVE2D_CONSTANT_SLOT = 4;
+const int LIVE2D_CONSTANT_SLOT = 0;
+// Direct3D 9 registers of the mask tile, after those of the block's own fields.
+const int MASK_TILE_VERTEX_REGISTER = 8;
+const int MASK_TILE_PIXEL_REGISTER = 10;
 const int SHADER_VERTEX_FLOATS = 22;
 
 int BufferSetCount = 1;
@@ -301,6 +303,8 @@ int Live2DShader_Apply(int constantBuffer, const LIVE2D_CONSTANTS* block, int ve
         SetVertexConstantFloat4Array(4, block->ClipMatrix, 4);
         SetPixelConstantFloat4(8, block->BaseColor);
         SetPixelConstantFloat4(9, block->ChannelFlag);
+        SetVertexConstantFloat4(MASK_TILE_VERTEX_REGISTER, block->MaskTile);
+        SetPixelConstantFloat4(MASK_TILE_PIXEL_REGISTER, block->MaskTile);
         return 0;
     }
     void* held = GetShaderConstantBufferMemory(constantBuffer);
@@ -317,8 +321,8 @@ int Live2DShader_Apply(int constantBuffer, const LIVE2D_CONSTANTS* block, int ve
 int Live2DShader_ResetConstants()
 {
     if (Live2DCoreState.IsDirect3D11) return 0;
-    ClearVertexConstantFloats(0, 8);
-    ClearPixelConstantFloats(8, 2);
+    ClearVertexConstantFloats(0, MASK_TILE_VERTEX_REGISTER + 1);
+    ClearPixelConstantFloats(8, MASK_TILE_PIXEL_REGISTER - 8 + 1);
     return 0;
 }
 
@@ -575,7 +579,7 @@ void K_CubismRenderer_Harvo::SubmitDrawableMesh(int drawable, int textureIndex, 
         const float bounds[4] = {tile.X * 2 - 1, tile.Y * 2 - 1, (tile.X + tile.Width) * 2 - 1,
                                  (tile.Y + tile.Height) * 2 - 1};
         std::memcpy(block->BaseColor, bounds, sizeof(bounds));
-        std::memcpy(block->ClipMatrix, bounds, sizeof(bounds));
+        std::memcpy(block->MaskTile, bounds, sizeof(bounds));
         std::memcpy(block->ChannelFlag, ClippingManager->GetChannelColor(MaskContext->Channel), sizeof(block->ChannelFlag));
         SetDrawSamplingMode(1);
         SetSamplerAddressMode(1, 0);
@@ -601,11 +605,10 @@ void K_CubismRenderer_Harvo::SubmitDrawableMesh(int drawable, int textureIndex, 
     int pixel = DrawContext == nullptr ? 1 : inverted ? 3 : 2;
     if (DrawContext != nullptr) {
         Transposed(DrawContext->DrawMatrix.GetArray(), block->ClipMatrix);
-        // Points have z = 0, so the matrix's z row is free: it carries the tile as the draw matrix
-        // lays it out (left, top, right, bottom), outside which nothing is masked.
+        // The tile as the draw matrix lays it out (left, top, right, bottom), outside which nothing is masked.
         const K_csmRectF& tile = DrawContext->LayoutBounds;
         const float lookup[4] = {tile.X, tile.Y - tile.Height, tile.X + tile.Width, tile.Y};
-        std::memcpy(&block->ClipMatrix[8], lookup, sizeof(lookup));
+        std::memcpy(block->MaskTile, lookup, sizeof(lookup));
         std::memcpy(block->ChannelFlag, ClippingManager->GetChannelColor(DrawContext->Channel), sizeof(block->ChannelFlag));
     }
     Live2DShader_Apply(constantBuffer, block, DrawContext == nullptr ? 1 : 2, Premultiplied ? pixel + 3 : pixel);

@@ -42,12 +42,17 @@ protected:
     K_CubismModel* Model = nullptr;
 };
 
-// The 160-byte constant block of one mesh draw.
+// The constant block of one mesh draw. Its first 160 bytes are what an application's shaders for the
+// Live2D roles read (constant buffer slot 0 on Direct3D 11; vertex registers 0-7 and pixel registers 8
+// and 9 on Direct3D 9). The mask tile after them is for the built-in shaders alone: the mask setup's
+// tile (as the base colour gives it) for its vertex shader, which on Direct3D 9 cannot see the pixel
+// registers, and the tile the masked drawing looks the mask frame up in.
 struct LIVE2D_CONSTANTS {
     float Projection[16];
     float ClipMatrix[16];
     float BaseColor[4];
     float ChannelFlag[4];
+    float MaskTile[4];
 };
 
 // Requested states of the render state (kinds: see K_CubismRenderState_Harvo).

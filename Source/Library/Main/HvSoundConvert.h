@@ -176,6 +176,9 @@ void SoundConvert_MFRelease(SOUND_CONVERT_STATE* state);
 // The back-end's byte stream over a stream of the given length, and its read thread.
 IMFByteStream* SoundConvert_CreateMFByteStream(const DATA_STREAM* stream, uint64_t length);
 HRESULT SoundConvert_StartMFByteStreamThread(IMFByteStream* byteStream);
+// Milliseconds each read or seek of the platform's reader may take before the
+// converter gives the reader up (tests shorten it).
+extern uint32_t SoundConvertMFCallLimit;
 
 // Comments of an Ogg Vorbis stream (the caller opens and closes it): the
 // count, or the name and value of one in the application's code; -1 on failure.

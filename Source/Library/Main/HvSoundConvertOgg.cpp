@@ -31,6 +31,8 @@ struct SOUND_CONVERT_VORBIS_STATE {
     int BytesPerSample;
     int64_t LoopStart;
     int64_t LoopEnd;
+    // The leading links of a chain that keep the first link's format: the sound.
+    int Links;
 };
 
 struct SOUND_CONVERT_OPUS_STATE {
@@ -39,6 +41,7 @@ struct SOUND_CONVERT_OPUS_STATE {
     int64_t BlockSize;
     // For each output channel the decoded one it takes, or null when the orders agree.
     const uint8_t* WaveOrder;
+    int Links;
 };
 
 // The surround mapping of Opus decodes in Vorbis order (5.1: L C R Ls Rs
@@ -60,6 +63,30 @@ void ToWaveOrder(int16_t* samples, int frames, int channels, const uint8_t* orde
         memcpy(frame, samples, static_cast<size_t>(channels) * sizeof(int16_t));
         for (int c = 0; c < channels; c++) samples[c] = frame[order[c]];
     }
+}
+
+// A sound has one format: a chain plays while its links keep the first link's
+// rate and channels, and ends before the first link that changes them.
+bool SameVorbisFormat(const vorbis_info* info, const WAVEFORMATEX* format)
+{
+    return info != nullptr && info->channels == format->nChannels && info->rate == long(format->nSamplesPerSec);
+}
+
+const uint8_t* OpusWaveOrder(const OpusHead* head)
+{
+    bool surround = head->mapping_family == 1 && head->channel_count >= 3 && head->channel_count <= 8;
+    return surround ? OPUS_TO_WAVE_ORDER[head->channel_count - 3] : nullptr;
+}
+
+bool SameOpusFormat(const OpusHead* head, const WAVEFORMATEX* format, const uint8_t* waveOrder)
+{
+    return head != nullptr && head->channel_count == format->nChannels && OpusWaveOrder(head) == waveOrder;
+}
+
+void LogChangedLink(const wchar_t* codec, int link, int links)
+{
+    Log_AddFormat(L"%s: link %d of %d changes the rate or the channels; the sound ends before it\n", codec, link + 1,
+                  links);
 }
 
 static_assert(sizeof(SOUND_CONVERT_VORBIS_STATE) <= SOUND_CONVERT_AREA_BYTES, "the Vorbis record fits the area");
@@ -232,6 +259,13 @@ int SoundConvert_VorbisSetup(SOUND_CONVERT_STATE* state)
     ReadLoopComments(v);
     Announce(state, SOUND_CONVERT_KIND_VORBIS, info->channels, static_cast<int>(info->rate), bytesPerSample);
     v->BytesPerSample = bytesPerSample;
+    int links = static_cast<int>(ov_streams(&v->Decoder));
+    for (v->Links = 1; v->Links < links && SameVorbisFormat(ov_info(&v->Decoder, v->Links), &state->OutFormat);)
+        v->Links++;
+    if (v->Links < links) LogChangedLink(L"Ogg Vorbis", v->Links, links);
+    // vorbisfile leaves a chain whose first link is a single page at that
+    // link's end; a seek to the first sample starts it at the top.
+    if (links > 1) ov_pcm_seek(&v->Decoder, 0);
     state->DataSize = SoundConvert_VorbisGetTotalBytes(state);
     return 0;
 }
@@ -246,7 +280,7 @@ int SoundConvert_VorbisDecodeStep(SOUND_CONVERT_STATE* state)
         got = ov_read(&v->Decoder, reinterpret_cast<char*>(state->ConvertBuffer),
                       static_cast<int>(state->ConvertBufferSize), 0, v->BytesPerSample, v->BytesPerSample != 1, &link);
     }
-    if (got < 1) return -1;
+    if (got < 1 || !SameVorbisFormat(ov_info(&v->Decoder, link), &state->OutFormat)) return -1;
     state->ValidBytes = got;
     return 0;
 }
@@ -259,8 +293,14 @@ int SoundConvert_VorbisSeek(SOUND_CONVERT_STATE* state, uint64_t sample)
 
 int64_t SoundConvert_VorbisGetTotalBytes(SOUND_CONVERT_STATE* state)
 {
-    int64_t samples = ov_pcm_total(&VorbisOf(state)->Decoder, -1);
-    return samples < 0 ? samples : samples * state->OutFormat.nBlockAlign;
+    SOUND_CONVERT_VORBIS_STATE* v = VorbisOf(state);
+    int64_t samples = 0;
+    for (int link = 0; link < v->Links; link++) {
+        int64_t length = ov_pcm_total(&v->Decoder, link);
+        if (length < 0) return length;
+        samples += length;
+    }
+    return samples * state->OutFormat.nBlockAlign;
 }
 
 int SoundConvert_VorbisGetLoopRange(SOUND_CONVERT_STATE* state, int64_t* start, int64_t* end)
@@ -303,8 +343,11 @@ int SoundConvert_OpusSetup(SOUND_CONVERT_STATE* state)
     }
     Announce(state, SOUND_CONVERT_KIND_OPUS, head->channel_count, 48000, 2);
     o->BlockSize = state->OutFormat.nBlockAlign;
-    bool surround = head->mapping_family == 1 && head->channel_count >= 3 && head->channel_count <= 8;
-    o->WaveOrder = surround ? OPUS_TO_WAVE_ORDER[head->channel_count - 3] : nullptr;
+    o->WaveOrder = OpusWaveOrder(head);
+    int links = op_link_count(o->Decoder);
+    for (o->Links = 1; o->Links < links && SameOpusFormat(op_head(o->Decoder, o->Links), &state->OutFormat, o->WaveOrder);)
+        o->Links++;
+    if (o->Links < links) LogChangedLink(L"Ogg Opus", o->Links, links);
     state->DataSize = SoundConvert_OpusGetTotalBytes(state);
     return 0;
 }
@@ -313,10 +356,10 @@ int SoundConvert_OpusDecodeStep(SOUND_CONVERT_STATE* state)
 {
     SOUND_CONVERT_OPUS_STATE* o = OpusOf(state);
     int values = static_cast<int>(state->ConvertBufferSize / o->BlockSize) * state->OutFormat.nChannels;
-    int frames = OP_HOLE;
+    int frames = OP_HOLE, link = 0;
     for (int holes = 0; frames == OP_HOLE && holes < OGG_HOLES_SKIPPED; holes++)
-        frames = op_read(o->Decoder, reinterpret_cast<opus_int16*>(state->ConvertBuffer), values, nullptr);
-    if (frames < 1) return -1;
+        frames = op_read(o->Decoder, reinterpret_cast<opus_int16*>(state->ConvertBuffer), values, &link);
+    if (frames < 1 || !SameOpusFormat(op_head(o->Decoder, link), &state->OutFormat, o->WaveOrder)) return -1;
     if (o->WaveOrder != nullptr) {
         ToWaveOrder(reinterpret_cast<int16_t*>(state->ConvertBuffer), frames, state->OutFormat.nChannels,
                     o->WaveOrder);
@@ -333,8 +376,14 @@ int SoundConvert_OpusSeek(SOUND_CONVERT_STATE* state, uint64_t sample)
 
 int64_t SoundConvert_OpusGetTotalBytes(SOUND_CONVERT_STATE* state)
 {
-    int64_t samples = op_pcm_total(OpusOf(state)->Decoder, -1);
-    return samples < 0 ? samples : samples * state->OutFormat.nBlockAlign;
+    SOUND_CONVERT_OPUS_STATE* o = OpusOf(state);
+    int64_t samples = 0;
+    for (int link = 0; link < o->Links; link++) {
+        int64_t length = op_pcm_total(o->Decoder, link);
+        if (length < 0) return length;
+        samples += length;
+    }
+    return samples * state->OutFormat.nBlockAlign;
 }
 
 void SoundConvert_OpusRelease(SOUND_CONVERT_STATE* state)

@@ -70,7 +70,8 @@ int SetScreenLogFontHandle(int handle);
 int SetScreenLogFontSize(int size);
 int SetScreenLogColor(unsigned int color, unsigned int edgeColor);
 
-// Asynchronous loading.
+// Asynchronous loading. The loader threads start with the first queued load, not in StartLibrary;
+// when they cannot be made, that load fails, the log says so, and the next load tries again.
 int SetAsyncLoadThreadCount(int count);
 // Waits until the handle's loads have finished; -1 for an invalid handle.
 int WaitHandleAsyncLoad(int handle);

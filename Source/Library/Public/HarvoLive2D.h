@@ -18,6 +18,10 @@ int Live2DSetCenterOriginFlag(int flag);
 int Live2DSetFitToViewFlag(int flag);
 int Live2DSetYUpFlag(int flag);
 // Index 0-9: a shader handle that replaces that built-in shader role; 0 restores the built-in one.
+// The shaders read a draw's constants on Direct3D 11 from one buffer at slot 0 of both stages (the
+// projection and the clip matrix, transposed, 64 bytes each, then the base colour and the channel
+// flag, 16 bytes each), on Direct3D 9 from vertex registers 0-3 and 4-7 and pixel registers 8 and 9;
+// texture 0 is the model's, texture 1 the mask frame.
 int Live2DSetUserShader(int index, int shader);
 int Live2DSetAppCallback(void (*callback)(int model, int textureIndex, int64_t data), int64_t data);
 

@@ -40,6 +40,7 @@ add r4.xy, TC0, r4
 texld r6, r4, s0
 #if CHROMA
 mov r4.x, c0.w
+mov r4.y, c31.w
 add r4.xy, r3, r4
 texld r7, r4, s1
 mov r6.x, r7.y

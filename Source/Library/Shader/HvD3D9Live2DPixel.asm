@@ -3,7 +3,7 @@
 //   SETUP 1: the texture's coverage into the mask's channel (c9), inside the
 //            tile c8 only (clip space: left, bottom, right, top; t1 the point).
 //   SETUP 0: MASKED multiplies by the mask frame's channel c9 (t1 the frame
-//            coordinates, s1 the frame, t2 the tile outside which nothing is
+//            coordinates, s1 the frame, c10 the tile outside which nothing is
 //            covered), INVERTED by its complement; PREMULT: the texture and
 //            the base colour are premultiplied already.
 ps_2_0
@@ -14,7 +14,6 @@ dcl_2d s0
 dcl t1
 #endif
 #if MASKED
-dcl t2
 dcl_2d s1
 #endif
 texld r0, t0, s0
@@ -30,8 +29,8 @@ mov r2, c8
 add r3.xy, r1, -r2
 add r3.zw, r2, -r1
 #elif MASKED
-add r3.xy, r1, -t2
-add r3.zw, t2, -r1
+add r3.xy, r1, -c10
+add r3.zw, c10, -r1
 #endif
 #if SETUP || MASKED
 cmp r3, r3, c16.y, c16.x

@@ -3,11 +3,11 @@
 //   MODE 0 mask setup: the projected point goes on to the pixel shader's inside
 //          test, and its rows go where the masked drawing looks them up (its
 //          draw matrix runs y downwards from the tile's top, y'' = top - t,
-//          wrapping to the frame's bottom edge for a tile at the top); c4 holds
+//          wrapping to the frame's bottom edge for a tile at the top); c8 holds
 //          the tile in clip space (left, bottom, right, top).
 //   MODE 1 unmasked drawing.
 //   MODE 2 masked drawing: the clip matrix rows c4-c7 give the mask frame's
-//          coordinates, its free z row c6 the tile outside which nothing is covered.
+//          coordinates.
 vs_2_0
 def c16, 0.5, 1, 2, 0
 dcl_position v0
@@ -24,7 +24,7 @@ mov oT0.x, v1.x
 add oT0.y, r3.y, -v1.y
 #if MODE == 0
 mov oT1, r1
-mov r4, c4
+mov r4, c8
 // r2: x top, y half the height, z t, w the row.
 mad r2.x, r4.y, r3.x, r3.x
 add r2.y, r4.w, -r4.y
@@ -41,6 +41,5 @@ dp4 oT1.x, r0, c4
 dp4 oT1.y, r0, c5
 dp4 oT1.z, r0, c6
 dp4 oT1.w, r0, c7
-mov oT2, c6
 #endif
 mov oPos, r1

@@ -2,12 +2,13 @@
 // drawing unmasked or through the mask, with straight or premultiplied
 // textures. The constant block is the renderer's LIVE2D_CONSTANTS; its
 // matrices arrive transposed, one row per register, for row-vector points.
-cbuffer Live2DConstants : register(b4)
+cbuffer Live2DConstants : register(b0)
 {
     float4 Projection[4];
     float4 ClipMatrix[4];
     float4 BaseColor;
     float4 ChannelFlag;
+    float4 MaskTile;
 };
 
 Texture2D ModelTexture : register(t0);
@@ -46,12 +47,12 @@ VS_OUTPUT Project(VS_INPUT input, bool clipIsPosition, bool clipByMatrix)
 
 // The mask's rows go where the masked drawing looks them up: its draw matrix runs y downwards
 // from the tile's top, y'' = top - t, wrapping to the frame's bottom edge for a tile at the top.
-// The inside test keeps the projected position. The clip matrix's first row holds the tile.
+// The inside test keeps the projected position. The base colour holds the tile in clip space.
 VS_OUTPUT VertSetupMask(VS_INPUT input)
 {
     VS_OUTPUT output = Project(input, true, false);
-    float top = (ClipMatrix[0].y + 1.0) * 0.5;
-    float height = (ClipMatrix[0].w - ClipMatrix[0].y) * 0.5;
+    float top = (BaseColor.y + 1.0) * 0.5;
+    float height = (BaseColor.w - BaseColor.y) * 0.5;
     float t = (output.Position.y + 1.0) * 0.5 - top;
     float row = top - t + step(top, 0.5 * height);
     output.Position.y = 1.0 - 2.0 * row;
@@ -78,10 +79,10 @@ float4 PixelMain(VS_OUTPUT input) : SV_TARGET
     colour.rgb *= colour.a;
 #endif
 #if MASKED
-    // The clip matrix gives the frame's texture coordinates (the sampler wraps); its free z row
-    // holds the mask's tile, outside which nothing is covered.
+    // The clip matrix gives the frame's texture coordinates (the sampler wraps); outside the
+    // mask's tile nothing is covered.
     float2 maskAt = input.ClipPosition.xy / input.ClipPosition.w;
-    float4 tile = ClipMatrix[2];
+    float4 tile = MaskTile;
     float inside = step(tile.x, maskAt.x) * step(maskAt.x, tile.z) * step(tile.y, maskAt.y) * step(maskAt.y, tile.w);
     float4 clip = (1.0 - MaskTexture.Sample(MaskSampler, maskAt)) * ChannelFlag;
     float coverage = (clip.r + clip.g + clip.b + clip.a) * inside;

@@ -1,5 +1,5 @@
-// Comparison loops of the software-blit benchmarks, as a plain C programmer
-// writes them; the compiler is left to vectorise.
+// Comparison loops of the software-blit and movie benchmarks, as a plain C
+// programmer writes them; the compiler is left to vectorise.
 #include "HvBenchReference.h"
 
 #include <algorithm>
@@ -18,6 +18,19 @@ inline uint32_t Mix(uint32_t s, uint32_t d, int mode, int param)
         out |= uint32_t(dc + (((sc - dc) * param) >> 8)) << c;
     }
     return out;
+}
+
+inline uint32_t Channel(int sum)
+{
+    return sum < 0 ? 0 : sum > 255 * 32768 ? 255 : uint32_t(sum >> 15);
+}
+
+inline uint32_t Bgrx(int y, int u, int v)
+{
+    int luma = y * 32768;
+    u -= 128, v -= 128;
+    return Channel(luma + u * 58064) | Channel(luma - u * 11272 - v * 23396) << 8 | Channel(luma + v * 45940) << 16 |
+           0xFF000000u;
 }
 
 } // namespace
@@ -85,6 +98,31 @@ long long Reference_TexturedTriangle(const REFERENCE_IMAGE& source, REFERENCE_IM
         }
     }
     return drawn;
+}
+
+void Reference_Yuy2ToBgrx(const uint8_t* frame, int width, int height, uint32_t* out)
+{
+    for (int y = 0; y < height; y++) {
+        const uint8_t* s = frame + (long long)y * width * 2;
+        uint32_t* d = out + (long long)y * width;
+        for (int x = 0; x < width; x += 2, s += 4) {
+            d[x] = Bgrx(s[0], s[1], s[3]);
+            d[x + 1] = Bgrx(s[2], s[1], s[3]);
+        }
+    }
+}
+
+void Reference_Yv12ToBgrx(const uint8_t* frame, int width, int height, uint32_t* out)
+{
+    const uint8_t* vPlane = frame + (long long)width * height;
+    const uint8_t* uPlane = vPlane + (long long)(width / 2) * (height / 2);
+    for (int y = 0; y < height; y++) {
+        const uint8_t* luma = frame + (long long)y * width;
+        const uint8_t* u = uPlane + (long long)(y / 2) * (width / 2);
+        const uint8_t* v = vPlane + (long long)(y / 2) * (width / 2);
+        uint32_t* d = out + (long long)y * width;
+        for (int x = 0; x < width; x++) d[x] = Bgrx(luma[x], u[x / 2], v[x / 2]);
+    }
 }
 
 } // namespace HarvoBench

@@ -1,6 +1,7 @@
-// Comparison loops of the software-blit benchmarks, built -O3 -mavx2: a
-// straight C alpha blit, a float inverse-mapping rotated blit and an
-// edge-function textured triangle, on 32-bit pixels (blue, green, red, fourth).
+// Comparison loops of the software-blit and movie benchmarks, built -O3
+// -mavx2: a straight C alpha blit, a float inverse-mapping rotated blit and an
+// edge-function textured triangle, on 32-bit pixels (blue, green, red,
+// fourth), and the YUV frame conversions into such pixels.
 #pragma once
 
 #include <cstdint>
@@ -27,5 +28,10 @@ long long Reference_RotatedBlit(const REFERENCE_IMAGE& source, REFERENCE_IMAGE& 
 // One triangle with texel positions at its corners, by edge functions over its bounding box.
 long long Reference_TexturedTriangle(const REFERENCE_IMAGE& source, REFERENCE_IMAGE& dest, const float* x,
                                      const float* y, const float* u, const float* v, int mode, int param);
+
+// A tightly packed frame of width x height to blue, green, red, 255 by the 15-bit fixed-point BT.601
+// formula: YUY2 (Y0 U Y1 V per pixel pair) and YV12 (the luma plane, then V and U at half size).
+void Reference_Yuy2ToBgrx(const uint8_t* frame, int width, int height, uint32_t* out);
+void Reference_Yv12ToBgrx(const uint8_t* frame, int width, int height, uint32_t* out);
 
 } // namespace HarvoBench

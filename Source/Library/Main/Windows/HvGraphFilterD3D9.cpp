@@ -22,6 +22,8 @@
 #include "Public/HarvoGraphics.h"
 #include "Public/HarvoShader.h"
 
+#include <cstring>
+
 namespace Harvo {
 
 int GraphFilterD3D9WorkTextures[2][2][18][18][2];
@@ -403,7 +405,11 @@ int GraphFilter_D3D9_LoadShader(const char* name, int kind)
     int offset = 0, size = 0;
     if (Archive_FindFileLocation(&s.FilterArchive, CHAR_CODE_LATIN1, name, &offset, &size) < 0 || size <= 0) return -1;
     const uint8_t* image = static_cast<const uint8_t*>(Archive_GetMemoryImage(&s.FilterArchive));
-    if (image == nullptr) return -1;
+    if (image == nullptr || size < 4) return -1;
+    // A ps_3_0 program on a shader model 2 device fails here even where the driver would take it.
+    DWORD version = 0;
+    std::memcpy(&version, image + offset, sizeof(version));
+    if (kind == SHADER_KIND_PIXEL && version > D3D9Backend.PixelShaderVersion) return -1;
     return Graphics_CreateShaderFromImage(kind, image + offset, size, 0, 0, 0);
 }
 

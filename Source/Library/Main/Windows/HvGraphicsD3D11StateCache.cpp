@@ -117,6 +117,21 @@ int SetConstantSlots(ID3D11Buffer** cached, UINT first, UINT count, ID3D11Buffer
     return 0;
 }
 
+// The library's own constant buffers at slots 0-3 of the given stages: a buffer bound there for a
+// shader handle must not reach the library's shaders.
+void BindBuiltInConstants(bool vertexStage, bool pixelStage)
+{
+    D3D11_CONSTANT_BUFFER** b = D3D11ConstantBuffers.BuiltIn;
+    D3D11_CONSTANT_BUFFER* vertex[4] = {b[D3D11_CB_COMMON], b[D3D11_CB_VERTEX_BASE], b[D3D11_CB_VERTEX_AUX],
+                                        b[D3D11_CB_VERTEX_MODEL]};
+    D3D11_CONSTANT_BUFFER* pixel[4] = {b[D3D11_CB_COMMON], b[D3D11_CB_PIXEL_BASE], b[D3D11_CB_PIXEL_AUX],
+                                       b[D3D11_CB_PIXEL_FILTER]};
+    for (uint32_t i = 0; i < 4; i++) {
+        if (vertexStage && vertex[i] != nullptr) Graphics_D3D11_ConstantBuffer_SetVS(i, 1, &vertex[i]);
+        if (pixelStage && pixel[i] != nullptr) Graphics_D3D11_ConstantBuffer_SetPS(i, 1, &pixel[i]);
+    }
+}
+
 void SendResources(int first, int count)
 {
     D3D11DeviceContext_PSSetShaderResources(first, count, &D3D11State.Resources[first]);
@@ -421,6 +436,7 @@ int Graphics_D3D11_StateCache_SetSamplerAddressUVW(int u, int v, int w, int inde
 int Graphics_D3D11_StateCache_SetVertexShader(ID3D11VertexShader* shader, int origin)
 {
     D3D11_STATE_CACHE& s = D3D11State;
+    s.VertexShaderFromHandle = 0;
     if (s.VertexShader == shader && !Forced()) return 0;
     if (NoDevice()) return -1;
     D3D11DeviceContext_VSSetShader(shader, nullptr, 0);
@@ -433,6 +449,7 @@ int Graphics_D3D11_StateCache_SetVertexShader(ID3D11VertexShader* shader, int or
 int Graphics_D3D11_StateCache_SetPixelShader(ID3D11PixelShader* shader, int origin)
 {
     D3D11_STATE_CACHE& s = D3D11State;
+    s.PixelShaderFromHandle = 0;
     if (s.PixelShader == shader && !Forced()) return 0;
     if (NoDevice()) return -1;
     D3D11DeviceContext_PSSetShader(shader, nullptr, 0);
@@ -465,6 +482,7 @@ int Graphics_D3D11_StateCache_ResetVertexShader(int keep)
     s.VertexShader = nullptr;
     s.InputLayout = nullptr;
     s.VertexShaderOrigin = 0;
+    s.VertexShaderFromHandle = 0;
     s.Draw.SettingsChanged = 1;
     return 0;
 }
@@ -477,6 +495,7 @@ int Graphics_D3D11_StateCache_ResetPixelShader(int keep)
     D3D11DeviceContext_PSSetShader(nullptr, nullptr, 0);
     s.PixelShader = nullptr;
     s.PixelShaderOrigin = 0;
+    s.PixelShaderFromHandle = 0;
     s.Draw.SettingsChanged = 1;
     return 0;
 }
@@ -753,6 +772,10 @@ void Graphics_D3D11_StateCache_Commit()
     if (s.DepthStencilChanged) Graphics_D3D11_StateCache_ApplyDepthStencilState();
     if (s.BlendChanged) Graphics_D3D11_StateCache_ApplyBlendState();
     for (D3D11_CONSTANT_BUFFER* record : D3D11ConstantBuffers.BuiltIn) Graphics_D3D11_ConstantBuffer_Upload(record);
+    int stale = s.BuiltInConstantsDisplaced & ((s.VertexShaderFromHandle ? 0 : 1) | (s.PixelShaderFromHandle ? 0 : 2));
+    if (stale == 0) return;
+    BindBuiltInConstants(stale & 1, stale & 2);
+    s.BuiltInConstantsDisplaced &= ~stale;
 }
 
 int Graphics_D3D11_StateCache_CommitForDraw()
@@ -819,15 +842,8 @@ void Graphics_D3D11_StateCache_RefreshAll()
     for (D3D11_CONSTANT_BUFFER* record : D3D11ConstantBuffers.BuiltIn) {
         if (record != nullptr) record->Changed = 1;
     }
-    D3D11_CONSTANT_BUFFER** b = D3D11ConstantBuffers.BuiltIn;
-    D3D11_CONSTANT_BUFFER* vertex[4] = {b[D3D11_CB_COMMON], b[D3D11_CB_VERTEX_BASE], b[D3D11_CB_VERTEX_AUX],
-                                        b[D3D11_CB_VERTEX_MODEL]};
-    D3D11_CONSTANT_BUFFER* pixel[4] = {b[D3D11_CB_COMMON], b[D3D11_CB_PIXEL_BASE], b[D3D11_CB_PIXEL_AUX],
-                                       b[D3D11_CB_PIXEL_FILTER]};
-    for (uint32_t i = 0; i < 4; i++) {
-        if (vertex[i] != nullptr) Graphics_D3D11_ConstantBuffer_SetVS(i, 1, &vertex[i]);
-        if (pixel[i] != nullptr) Graphics_D3D11_ConstantBuffer_SetPS(i, 1, &pixel[i]);
-    }
+    BindBuiltInConstants(true, true);
+    s.BuiltInConstantsDisplaced = 0;
     s.Draw.ForceResend = 0;
 }
 

@@ -15,6 +15,8 @@ namespace Harvo {
 namespace {
 
 const int D3D11_CONSTANT_STAGE_COUNT = 3;
+// Slots 0-3 of the vertex and pixel stages hold the library's own constant buffers.
+const int D3D11_BUILT_IN_CONSTANT_SLOTS = 4;
 
 HRESULT CreateDeviceShader(int kind, const void* code, int size, int onWorker, void** object)
 {
@@ -132,6 +134,7 @@ int Graphics_D3D11_ShaderConstantBuffer_Bind(SHADER_CONSTANT_BUFFER_HANDLE* buff
     static const STAGE_BINDER binders[D3D11_CONSTANT_STAGE_COUNT] = {
         Graphics_D3D11_ConstantBuffer_SetVS, Graphics_D3D11_ConstantBuffer_SetPS, Graphics_D3D11_ConstantBuffer_SetGS};
     binders[stage](static_cast<uint32_t>(slot), 1, &record);
+    if (slot < D3D11_BUILT_IN_CONSTANT_SLOTS && stage < 2) D3D11State.BuiltInConstantsDisplaced |= 1 << stage;
     return 0;
 }
 
@@ -185,7 +188,9 @@ int Graphics_D3D11_StateCache_SetVertexShaderHandle(int shader)
 {
     void* object = Graphics_ShaderObjectOf(shader, SHADER_KIND_VERTEX);
     if (object == nullptr) return -1;
-    return Graphics_D3D11_StateCache_SetVertexShader(static_cast<ID3D11VertexShader*>(object), 0);
+    int result = Graphics_D3D11_StateCache_SetVertexShader(static_cast<ID3D11VertexShader*>(object), 0);
+    D3D11State.VertexShaderFromHandle = 1;
+    return result;
 }
 
 int Graphics_D3D11_StateCache_SetGeometryShaderHandle(int shader)
@@ -199,7 +204,9 @@ int Graphics_D3D11_StateCache_SetPixelShaderHandle(int shader)
 {
     void* object = Graphics_ShaderObjectOf(shader, SHADER_KIND_PIXEL);
     if (object == nullptr) return -1;
-    return Graphics_D3D11_StateCache_SetPixelShader(static_cast<ID3D11PixelShader*>(object), 0);
+    int result = Graphics_D3D11_StateCache_SetPixelShader(static_cast<ID3D11PixelShader*>(object), 0);
+    D3D11State.PixelShaderFromHandle = 1;
+    return result;
 }
 
 } // namespace Harvo

@@ -34,6 +34,8 @@ constexpr DWORD READ_WAKE_MS = 16;
 constexpr DWORD CLOSE_WAIT_MS = 10000;
 // How long a released reader may take to let go of the byte stream.
 constexpr DWORD RELEASE_WAIT_MS = 1000;
+// Reads in a row that give no bytes before the reader counts as stuck.
+constexpr int IDLE_READ_LIMIT = 64;
 // How long the platform may take to open a reader on a stream: some of its
 // parsers never return on a damaged file.
 constexpr DWORD OPEN_LIMIT_MS = 15000;
@@ -283,10 +285,47 @@ private:
 
 namespace {
 
-struct SOUND_CONVERT_MF {
+// The platform's reader and what it was made with.
+struct MF_READER {
     IMFSourceReader* Reader;
     IMFMediaType* CurrentType;
     IMFMediaType* RequestedType;
+    K_SoundConvertMFByteStream* ByteStream;
+};
+
+enum MF_CALL { MF_CALL_READ = 1, MF_CALL_POSITION = 2 };
+
+// The reader's own thread opens the reader and then makes each of its reads
+// and seeks on request, so that the converter waits for every call a bounded
+// time: some of the platform's readers never answer a read or a seek. The
+// record is shared by the converter and the thread; the last of them to let
+// go frees it, so a reader given up on is released by its thread if its call
+// ever returns.
+struct MF_READER_THREAD {
+    volatile LONG References;
+    MF_READER Reader;
+    // With the first sample read: the format some decoders settle only then.
+    int Settle;
+    WAVEFORMATEX* Format;
+    int64_t Duration;
+    int Result;
+    // Auto-reset: a call (or the stop) is waiting; the opening or a call is answered.
+    HANDLE Request;
+    HANDLE Done;
+    volatile LONG Stop;
+    // The call and its answer.
+    int Call;
+    int64_t Position;
+    DWORD Flags;
+    LONGLONG Time;
+    IMFSample* Sample;
+    HRESULT Answer;
+};
+
+struct SOUND_CONVERT_MF {
+    MF_READER_THREAD* Job;
+    HANDLE Thread;
+    // The converter's own reference: it detaches the stream from a reader it gives up on.
     K_SoundConvertMFByteStream* ByteStream;
     int64_t Duration;
     int32_t SampleCapacity;
@@ -346,21 +385,20 @@ int64_t BytesOfDuration(const SOUND_CONVERT_STATE* state, int64_t duration)
     return frames * f.nBlockAlign;
 }
 
-void ReleaseReader(SOUND_CONVERT_MF* mf)
+void ReleaseReaderObjects(MF_READER* r)
 {
-    ReleaseAndClear(mf->Reader);
-    ReleaseAndClear(mf->CurrentType);
-    ReleaseAndClear(mf->RequestedType);
-    if (mf->ByteStream != nullptr) mf->ByteStream->WaitForLastReference(RELEASE_WAIT_MS);
-    ReleaseAndClear(mf->ByteStream);
+    ReleaseAndClear(r->Reader);
+    ReleaseAndClear(r->CurrentType);
+    ReleaseAndClear(r->RequestedType);
+    ReleaseAndClear(r->ByteStream);
 }
 
 // The wave format of the reader's current type (CoTaskMemFree'd by the caller), or null.
-WAVEFORMATEX* CurrentWaveFormat(SOUND_CONVERT_MF* mf)
+WAVEFORMATEX* CurrentWaveFormat(MF_READER* r)
 {
     WAVEFORMATEX* format = nullptr;
     UINT32 size = 0;
-    if (FAILED(WinAPI.MFCreateWaveFormatExFromMFMediaType(mf->CurrentType, &format, &size, 0))) return nullptr;
+    if (FAILED(WinAPI.MFCreateWaveFormatExFromMFMediaType(r->CurrentType, &format, &size, 0))) return nullptr;
     if (format != nullptr && size < sizeof(PCMWAVEFORMAT)) {
         WinAPI.CoTaskMemFree(format);
         return nullptr;
@@ -369,100 +407,156 @@ WAVEFORMATEX* CurrentWaveFormat(SOUND_CONVERT_MF* mf)
 }
 
 // A reader on the byte stream asked for PCM of its first audio stream; 0 or -1.
-int OpenReaderOn(SOUND_CONVERT_MF* mf)
+int OpenReaderOn(MF_READER* r)
 {
-    if (FAILED(WinAPI.MFCreateSourceReaderFromByteStream(mf->ByteStream, nullptr, &mf->Reader))) {
-        mf->Reader = nullptr;
+    if (FAILED(WinAPI.MFCreateSourceReaderFromByteStream(r->ByteStream, nullptr, &r->Reader))) {
+        r->Reader = nullptr;
         return -1;
     }
-    if (FAILED(WinAPI.MFCreateMediaType(&mf->RequestedType))) {
-        mf->RequestedType = nullptr;
+    if (FAILED(WinAPI.MFCreateMediaType(&r->RequestedType))) {
+        r->RequestedType = nullptr;
         return -1;
     }
-    mf->RequestedType->SetGUID(MF_KEY_MAJOR_TYPE, MEDIA_TYPE_AUDIO);
-    mf->RequestedType->SetGUID(MF_KEY_SUBTYPE, AUDIO_FORMAT_PCM);
-    if (FAILED(mf->Reader->SetCurrentMediaType(FIRST_AUDIO, nullptr, mf->RequestedType))) return -1;
-    if (FAILED(mf->Reader->GetCurrentMediaType(FIRST_AUDIO, &mf->CurrentType))) {
-        mf->CurrentType = nullptr;
+    r->RequestedType->SetGUID(MF_KEY_MAJOR_TYPE, MEDIA_TYPE_AUDIO);
+    r->RequestedType->SetGUID(MF_KEY_SUBTYPE, AUDIO_FORMAT_PCM);
+    if (FAILED(r->Reader->SetCurrentMediaType(FIRST_AUDIO, nullptr, r->RequestedType))) return -1;
+    if (FAILED(r->Reader->GetCurrentMediaType(FIRST_AUDIO, &r->CurrentType))) {
+        r->CurrentType = nullptr;
         return -1;
     }
-    return FAILED(mf->Reader->SetStreamSelection(FIRST_AUDIO, TRUE)) ? -1 : 0;
+    return FAILED(r->Reader->SetStreamSelection(FIRST_AUDIO, TRUE)) ? -1 : 0;
 }
 
-void SetReaderPosition(SOUND_CONVERT_MF* mf, int64_t units)
+void SetReaderPosition(MF_READER* r, int64_t units)
 {
     PROPVARIANT position;
     memset(&position, 0, sizeof(position));
     position.vt = VT_I8;
     position.hVal.QuadPart = units;
-    mf->Reader->SetCurrentPosition(GUID_NULL, position);
+    r->Reader->SetCurrentPosition(GUID_NULL, position);
 }
 
 // The first sample tells of a type change some decoders make only then.
-int SettleFormat(SOUND_CONVERT_MF* mf, WAVEFORMATEX** format)
+int SettleFormat(MF_READER* r, WAVEFORMATEX** format)
 {
     DWORD flags = 0;
     LONGLONG time = 0;
     IMFSample* sample = nullptr;
-    if (FAILED(mf->Reader->ReadSample(FIRST_AUDIO, 0, nullptr, &flags, &time, &sample))) return -1;
+    if (FAILED(r->Reader->ReadSample(FIRST_AUDIO, 0, nullptr, &flags, &time, &sample))) return -1;
     ReleaseAndClear(sample);
     if (flags & MF_SOURCE_READERF_CURRENTMEDIATYPECHANGED) {
         WinAPI.CoTaskMemFree(*format);
         *format = nullptr;
-        ReleaseAndClear(mf->CurrentType);
-        if (FAILED(mf->Reader->GetCurrentMediaType(FIRST_AUDIO, &mf->CurrentType))) {
-            mf->CurrentType = nullptr;
+        ReleaseAndClear(r->CurrentType);
+        if (FAILED(r->Reader->GetCurrentMediaType(FIRST_AUDIO, &r->CurrentType))) {
+            r->CurrentType = nullptr;
             return -1;
         }
-        *format = CurrentWaveFormat(mf);
+        *format = CurrentWaveFormat(r);
         if (*format == nullptr) return -1;
     }
-    SetReaderPosition(mf, 0);
+    SetReaderPosition(r, 0);
     return 0;
 }
 
-// One opening of a reader, run on a thread of its own so that the converter
-// waits for it a bounded time. The record is shared by the waiter and the
-// thread; the last of them to let go frees it, releasing what a thread given
-// up on made after all.
-struct MF_OPEN_JOB {
-    volatile LONG References;
-    SOUND_CONVERT_MF Reader;
-    // With the first sample read: the format some decoders settle only then.
-    int Settle;
-    WAVEFORMATEX* Format;
-    int Result;
-    HANDLE Done;
-};
+int64_t ReadDuration(MF_READER* r)
+{
+    PROPVARIANT value;
+    memset(&value, 0, sizeof(value));
+    if (FAILED(r->Reader->GetPresentationAttribute(MF_READER_MEDIA_SOURCE, MF_KEY_DURATION, &value))) return -1;
+    int64_t duration = value.vt == VT_UI8 ? static_cast<int64_t>(value.uhVal.QuadPart) : -1;
+    if (WinAPI.PropVariantClear != nullptr) WinAPI.PropVariantClear(&value);
+    return duration;
+}
 
-void ReleaseOpenJob(MF_OPEN_JOB* job)
+void ReleaseReaderThread(MF_READER_THREAD* job)
 {
     if (InterlockedDecrement(&job->References) != 0) return;
-    ReleaseReader(&job->Reader);
+    ReleaseAndClear(job->Sample);
+    ReleaseReaderObjects(&job->Reader);
     if (job->Format != nullptr) WinAPI.CoTaskMemFree(job->Format);
+    if (job->Request != nullptr) WinAPI.CloseHandle(job->Request);
     if (job->Done != nullptr) WinAPI.CloseHandle(job->Done);
     Memory_Free(job);
 }
 
-DWORD WINAPI OpenJobThread(void* argument)
+int OpenOnThread(MF_READER_THREAD* job)
 {
-    MF_OPEN_JOB* job = static_cast<MF_OPEN_JOB*>(argument);
-    // The platform's reader wants COM on the thread that makes it.
-    HRESULT com = WinAPI.CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    int result = OpenReaderOn(&job->Reader);
-    if (result == 0) job->Format = CurrentWaveFormat(&job->Reader);
-    if (job->Format == nullptr || (job->Settle && SettleFormat(&job->Reader, &job->Format) < 0)) result = -1;
-    job->Result = result;
-    WinAPI.SetEvent(job->Done);
-    if (SUCCEEDED(com)) WinAPI.CoUninitialize();
-    ReleaseOpenJob(job);
+    if (OpenReaderOn(&job->Reader) < 0) return -1;
+    job->Format = CurrentWaveFormat(&job->Reader);
+    if (job->Format == nullptr || (job->Settle && SettleFormat(&job->Reader, &job->Format) < 0)) return -1;
+    job->Duration = ReadDuration(&job->Reader);
     return 0;
 }
 
-// A byte stream over the converter's stream and a reader on it, with the
-// reader's wave format when asked for (CoTaskMemFree'd by the caller); 0, or
-// -1 when the platform refuses the stream or does not answer in time, with
-// nothing left in the record.
+DWORD WINAPI ReaderThreadProc(void* argument)
+{
+    MF_READER_THREAD* job = static_cast<MF_READER_THREAD*>(argument);
+    // The platform's reader wants COM on the thread that makes it.
+    HRESULT com = WinAPI.CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    job->Result = OpenOnThread(job);
+    WinAPI.SetEvent(job->Done);
+    while (job->Result == 0 && WinAPI.WaitForSingleObject(job->Request, INFINITE) == WAIT_OBJECT_0 && !job->Stop) {
+        if (job->Call == MF_CALL_POSITION) {
+            SetReaderPosition(&job->Reader, job->Position);
+        } else {
+            job->Flags = 0;
+            job->Time = 0;
+            job->Sample = nullptr;
+            job->Answer = job->Reader.Reader->ReadSample(FIRST_AUDIO, 0, nullptr, &job->Flags, &job->Time, &job->Sample);
+        }
+        WinAPI.SetEvent(job->Done);
+    }
+    // The reader goes on this thread, which made it.
+    ReleaseAndClear(job->Sample);
+    ReleaseReaderObjects(&job->Reader);
+    if (SUCCEEDED(com)) WinAPI.CoUninitialize();
+    ReleaseReaderThread(job);
+    return 0;
+}
+
+// Ends the converter's use of its reader: the thread is told to release it
+// and given up to wait ms, then the platform up to a second to let go of the
+// byte stream; whatever it still does after that, the reader no longer
+// reaches the converter's stream.
+void ReleaseReader(SOUND_CONVERT_MF* mf, DWORD wait)
+{
+    MF_READER_THREAD* job = mf->Job;
+    if (job != nullptr && job->Request != nullptr) {
+        InterlockedExchange(&job->Stop, 1);
+        WinAPI.SetEvent(job->Request);
+    }
+    if (mf->Thread != nullptr) {
+        if (wait > 0 && WinAPI.WaitForSingleObject(mf->Thread, wait) == WAIT_OBJECT_0) {
+            mf->ByteStream->WaitForLastReference(RELEASE_WAIT_MS);
+        }
+        WinAPI.CloseHandle(mf->Thread);
+    }
+    if (mf->ByteStream != nullptr) mf->ByteStream->Detach();
+    ReleaseAndClear(mf->ByteStream);
+    if (job != nullptr) ReleaseReaderThread(job);
+    mf->Job = nullptr;
+    mf->Thread = nullptr;
+}
+
+// One call on the reader's thread; false when there is no reader or it does
+// not answer in time, the reader then given up.
+bool ReaderCall(SOUND_CONVERT_MF* mf, int call, int64_t position)
+{
+    MF_READER_THREAD* job = mf->Job;
+    if (job == nullptr) return false;
+    job->Call = call;
+    job->Position = position;
+    WinAPI.SetEvent(job->Request);
+    if (WinAPI.WaitForSingleObject(job->Done, SoundConvertMFCallLimit) == WAIT_OBJECT_0) return true;
+    ReleaseReader(mf, 0);
+    return false;
+}
+
+// A reader on a byte stream over the converter's stream, made on a thread of
+// its own, with the reader's wave format when asked for (CoTaskMemFree'd by
+// the caller); 0, or -1 when the platform refuses the stream or does not
+// answer in time, with nothing left in the record.
 int OpenReader(SOUND_CONVERT_STATE* state, SOUND_CONVERT_MF* mf, int settle, WAVEFORMATEX** format)
 {
     int64_t length = StreamLength(state);
@@ -470,46 +564,35 @@ int OpenReader(SOUND_CONVERT_STATE* state, SOUND_CONVERT_MF* mf, int settle, WAV
     K_SoundConvertMFByteStream* byteStream = static_cast<K_SoundConvertMFByteStream*>(
         SoundConvert_CreateMFByteStream(&state->Stream, static_cast<uint64_t>(length)));
     if (byteStream == nullptr) return -1;
-    MF_OPEN_JOB* job = static_cast<MF_OPEN_JOB*>(Memory_AllocZero(sizeof(MF_OPEN_JOB), HV_HERE));
-    HANDLE thread = nullptr;
+    MF_READER_THREAD* job = static_cast<MF_READER_THREAD*>(Memory_AllocZero(sizeof(MF_READER_THREAD), HV_HERE));
+    mf->ByteStream = byteStream;
+    mf->Job = job;
     if (job != nullptr && SUCCEEDED(byteStream->StartThread())) {
-        job->References = 2;
+        job->References = 1;
         job->Settle = settle;
         job->Reader.ByteStream = byteStream;
         byteStream->AddRef();
-        job->Done = WinAPI.CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        if (job->Done != nullptr) thread = WinAPI.CreateThread(nullptr, 0, OpenJobThread, job, 0, nullptr);
-        if (thread == nullptr) job->References = 1;
+        job->Request = WinAPI.CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        job->Done = WinAPI.CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        if (job->Request != nullptr && job->Done != nullptr) {
+            job->References = 2;
+            mf->Thread = WinAPI.CreateThread(nullptr, 0, ReaderThreadProc, job, 0, nullptr);
+            if (mf->Thread == nullptr) job->References = 1;
+        }
+    } else if (job != nullptr) {
+        job->References = 1;
     }
-    bool answered = thread != nullptr && WinAPI.WaitForSingleObject(job->Done, OPEN_LIMIT_MS) == WAIT_OBJECT_0;
-    if (thread != nullptr) WinAPI.CloseHandle(thread);
-    int result = answered ? job->Result : -1;
-    if (result == 0) {
-        mf->Reader = job->Reader.Reader;
-        mf->CurrentType = job->Reader.CurrentType;
-        mf->RequestedType = job->Reader.RequestedType;
-        mf->ByteStream = job->Reader.ByteStream;
-        memset(&job->Reader, 0, sizeof(job->Reader));
+    bool answered = mf->Thread != nullptr && WinAPI.WaitForSingleObject(job->Done, OPEN_LIMIT_MS) == WAIT_OBJECT_0;
+    if (answered && job->Result == 0) {
+        mf->Duration = job->Duration;
         if (format != nullptr) *format = job->Format;
         else WinAPI.CoTaskMemFree(job->Format);
         job->Format = nullptr;
-    } else if (!answered) {
-        // The thread still holds the byte stream: it must not reach the stream again.
-        byteStream->Detach();
+        return 0;
     }
-    if (job != nullptr) ReleaseOpenJob(job);
-    byteStream->Release();
-    return result;
-}
-
-int64_t ReadDuration(SOUND_CONVERT_MF* mf)
-{
-    PROPVARIANT value;
-    memset(&value, 0, sizeof(value));
-    if (FAILED(mf->Reader->GetPresentationAttribute(MF_READER_MEDIA_SOURCE, MF_KEY_DURATION, &value))) return -1;
-    int64_t duration = value.vt == VT_UI8 ? static_cast<int64_t>(value.uhVal.QuadPart) : -1;
-    if (WinAPI.PropVariantClear != nullptr) WinAPI.PropVariantClear(&value);
-    return duration;
+    // A thread still opening finds the stop when it is done.
+    ReleaseReader(mf, answered ? CLOSE_WAIT_MS : 0);
+    return -1;
 }
 
 // The output format from the reader's PCM format; -1 for one the converter cannot hand out.
@@ -531,16 +614,17 @@ int TakeFormat(SOUND_CONVERT_STATE* state, const WAVEFORMATEX* format)
 // A failing read in the middle of a sound: a new reader at the current position.
 int RebuildReader(SOUND_CONVERT_STATE* state, SOUND_CONVERT_MF* mf)
 {
-    ReleaseReader(mf);
+    ReleaseReader(mf, CLOSE_WAIT_MS);
     if (OpenReader(state, mf, 0, nullptr) < 0) return -1;
     const WAVEFORMATEX& f = state->OutFormat;
-    SetReaderPosition(mf, state->Position / f.nBlockAlign * MF_UNITS_PER_SECOND / f.nSamplesPerSec);
-    return 0;
+    return ReaderCall(mf, MF_CALL_POSITION, state->Position / f.nBlockAlign * MF_UNITS_PER_SECOND / f.nSamplesPerSec)
+               ? 0
+               : -1;
 }
 
 // Copies the sample's bytes into the sample buffer (growing it); after a seek
-// the part before the target is cut off. 0, 1 when the whole sample lies
-// before the target, -1 on failure.
+// the part before the target is cut off. 0, 1 when the sample gives no bytes
+// (empty, or wholly before the target), -1 on failure.
 int TakeSample(SOUND_CONVERT_STATE* state, SOUND_CONVERT_MF* mf, IMFSample* sample, LONGLONG time)
 {
     IMFMediaBuffer* buffer = nullptr;
@@ -585,34 +669,63 @@ int TakeSample(SOUND_CONVERT_STATE* state, SOUND_CONVERT_MF* mf, IMFSample* samp
     return result;
 }
 
-// The next sample into the sample buffer; -1 at the end or on failure.
+// One read on the reader's thread: its result, flags, time and sample (the
+// caller's to release); false when there is no reader or it did not answer.
+bool ReadOne(SOUND_CONVERT_MF* mf, HRESULT* result, DWORD* flags, LONGLONG* time, IMFSample** sample)
+{
+    if (!ReaderCall(mf, MF_CALL_READ, 0)) return false;
+    MF_READER_THREAD* job = mf->Job;
+    *result = job->Answer;
+    *flags = job->Flags;
+    *time = job->Time;
+    *sample = job->Sample;
+    job->Sample = nullptr;
+    return true;
+}
+
+// The next sample into the sample buffer; -1 at the end or on failure. Every
+// outcome of a read ends the loop or moves on through the stream: reads that
+// give nothing (type changes, stream gaps, empty samples, samples before a
+// seek target that do not get later) end it after IDLE_READ_LIMIT in a row.
 int NextSample(SOUND_CONVERT_STATE* state, SOUND_CONVERT_MF* mf)
 {
-    for (;;) {
+    LONGLONG latest = INT64_MIN;
+    for (int idle = 0; idle < IDLE_READ_LIMIT;) {
+        HRESULT read = S_OK;
         DWORD flags = 0;
         LONGLONG time = 0;
         IMFSample* sample = nullptr;
-        HRESULT read = mf->Reader->ReadSample(FIRST_AUDIO, 0, nullptr, &flags, &time, &sample);
+        if (!ReadOne(mf, &read, &flags, &time, &sample)) return -1;
         if (FAILED(read)) {
-            if (RebuildReader(state, mf) < 0) return -1;
-            read = mf->Reader->ReadSample(FIRST_AUDIO, 0, nullptr, &flags, &time, &sample);
-            if (FAILED(read)) return -1;
-        }
-        if (flags & MF_SOURCE_READERF_CURRENTMEDIATYPECHANGED) {
             ReleaseAndClear(sample);
-            continue;
+            if (RebuildReader(state, mf) < 0 || !ReadOne(mf, &read, &flags, &time, &sample)) return -1;
+            if (FAILED(read)) {
+                ReleaseAndClear(sample);
+                return -1;
+            }
         }
-        if ((flags & MF_SOURCE_READERF_ENDOFSTREAM) || sample == nullptr) {
+        if (flags & (MF_SOURCE_READERF_ENDOFSTREAM | MF_SOURCE_READERF_ERROR)) {
             ReleaseAndClear(sample);
             return -1;
+        }
+        // A sample of a changed type is not in the format the converter hands out.
+        if (sample == nullptr || (flags & MF_SOURCE_READERF_CURRENTMEDIATYPECHANGED)) {
+            ReleaseAndClear(sample);
+            idle++;
+            continue;
         }
         int taken = TakeSample(state, mf, sample, time);
         sample->Release();
         if (taken <= 0) return taken;
+        idle = time > latest ? 0 : idle + 1;
+        if (time > latest) latest = time;
     }
+    return -1;
 }
 
 } // namespace
+
+uint32_t SoundConvertMFCallLimit = 15000;
 
 // 0, or -1 (nothing left made) when Media Foundation is missing or cannot read the stream.
 int SoundConvert_MFSetup(SOUND_CONVERT_STATE* state)
@@ -626,7 +739,6 @@ int SoundConvert_MFSetup(SOUND_CONVERT_STATE* state)
     WAVEFORMATEX* format = nullptr;
     int result = OpenReader(state, mf, 1, &format);
     if (result == 0 && TakeFormat(state, format) < 0) result = -1;
-    if (result == 0) mf->Duration = ReadDuration(mf);
     if (result == 0 && mf->Duration < 0) result = -1;
     if (result == 0) {
         mf->SampleBuffer = static_cast<uint8_t*>(Memory_Alloc(SAMPLE_SLACK, HV_HERE));
@@ -655,7 +767,8 @@ int SoundConvert_MFDecodeStep(SOUND_CONVERT_STATE* state)
     return 0;
 }
 
-// Output goes on at the target: samples before it are dropped, the one holding it is cut.
+// Output goes on at the target: samples before it are dropped, the one holding
+// it is cut. -1 when the reader is gone or does not answer.
 int SoundConvert_MFSeek(SOUND_CONVERT_STATE* state, uint64_t sample)
 {
     SOUND_CONVERT_MF* mf = MFOf(state);
@@ -663,13 +776,13 @@ int SoundConvert_MFSeek(SOUND_CONVERT_STATE* state, uint64_t sample)
     // Past any sound a file holds (about 40 days at 300 kHz): the product then stays in range.
     const uint64_t limit = 1ull << 40;
     if (sample > limit) sample = limit;
-    SetReaderPosition(mf, static_cast<int64_t>(sample * MF_UNITS_PER_SECOND / f.nSamplesPerSec));
     mf->SampleOffset = mf->SampleLength = 0;
     state->ValidBytes = 0;
     state->ReadOffset = 0;
     state->Position = static_cast<int64_t>(sample * f.nBlockAlign);
     mf->SkipTo = state->Position;
-    return 0;
+    return ReaderCall(mf, MF_CALL_POSITION, static_cast<int64_t>(sample * MF_UNITS_PER_SECOND / f.nSamplesPerSec)) ? 0
+                                                                                                                   : -1;
 }
 
 int64_t SoundConvert_MFGetTotalBytes(SOUND_CONVERT_STATE* state)
@@ -680,7 +793,7 @@ int64_t SoundConvert_MFGetTotalBytes(SOUND_CONVERT_STATE* state)
 void SoundConvert_MFRelease(SOUND_CONVERT_STATE* state)
 {
     SOUND_CONVERT_MF* mf = MFOf(state);
-    ReleaseReader(mf);
+    ReleaseReader(mf, CLOSE_WAIT_MS);
     if (mf->SampleBuffer != nullptr) Memory_Free(mf->SampleBuffer);
     mf->SampleBuffer = nullptr;
 }

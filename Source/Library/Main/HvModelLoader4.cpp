@@ -130,8 +130,8 @@ int32_t ReadIndex(MV1_FILE_CURSOR* in, uint8_t size)
     const uint8_t* p = MV1_CursorTake(in, size);
     if (p == nullptr) return 0;
     if (size == 1) return static_cast<int8_t>(p[0]);
-    if (size == 2) return static_cast<int16_t>(MV1_ReadLE16(p));
-    return static_cast<int32_t>(MV1_ReadLE32(p));
+    if (size == 2) return static_cast<int16_t>(Bytes_ReadLE16(p));
+    return static_cast<int32_t>(Bytes_ReadLE32(p));
 }
 
 uint32_t ReadVertexIndex(MV1_FILE_CURSOR* in, uint8_t size)
@@ -139,14 +139,14 @@ uint32_t ReadVertexIndex(MV1_FILE_CURSOR* in, uint8_t size)
     const uint8_t* p = MV1_CursorTake(in, size);
     if (p == nullptr) return 0;
     if (size == 1) return p[0];
-    if (size == 2) return MV1_ReadLE16(p);
-    return MV1_ReadLE32(p);
+    if (size == 2) return Bytes_ReadLE16(p);
+    return Bytes_ReadLE32(p);
 }
 
 float ReadFloat(MV1_FILE_CURSOR* in)
 {
     const uint8_t* p = MV1_CursorTake(in, 4);
-    return p != nullptr ? MV1_ReadLEFloat(p) : 0.0f;
+    return p != nullptr ? Bytes_ReadLEFloat(p) : 0.0f;
 }
 
 VEC3 ReadVec3(MV1_FILE_CURSOR* in)
@@ -892,7 +892,7 @@ int MV1_LoadPmxModel(const MV1_LOAD_PARAM* loadParam, int async)
 {
     const uint8_t* image = static_cast<const uint8_t*>(loadParam->FileImage);
     if (image == nullptr || loadParam->FileSize < 4 || std::memcmp(image, PMX_MAGIC, 4) != 0) return -1;
-    if (loadParam->FileSize < 8 || MV1_ReadLE32(image + 4) != VERSION_2_0) {
+    if (loadParam->FileSize < 8 || Bytes_ReadLE32(image + 4) != VERSION_2_0) {
         Log_AddFormatW(L"PMX Load Error : バージョン２．０ではありません\n");
         return -1;
     }

@@ -59,7 +59,7 @@ void FillSetup(const MV1_PMD_PHYSICS_RIGIDBODY* body, MV1_RIGIDBODY_SETUP_INFO* 
 {
     const uint8_t* f = body->Base;
     info->CollisionGroup = f[22];
-    info->CollisionMask = MV1_ReadLE16(f + 23);
+    info->CollisionMask = Bytes_ReadLE16(f + 23);
     info->ShapeType = body->ShapeType;
     VEC3 size = MV1_ReadLEVec3(f + 26);
     info->ShapeSize[0] = size.x;
@@ -67,11 +67,11 @@ void FillSetup(const MV1_PMD_PHYSICS_RIGIDBODY* body, MV1_RIGIDBODY_SETUP_INFO* 
     info->ShapeSize[2] = size.z;
     info->Position = MV1_ReadLEVec3(f + 38);
     info->Rotation = Finite(MV1_ReadLEVec3(f + 50));
-    info->Mass = MV1_ReadLEFloat(f + 62);
-    info->LinearDamping = MV1_ReadLEFloat(f + 66);
-    info->AngularDamping = MV1_ReadLEFloat(f + 70);
-    info->Restitution = MV1_ReadLEFloat(f + 74);
-    info->Friction = MV1_ReadLEFloat(f + 78);
+    info->Mass = Bytes_ReadLEFloat(f + 62);
+    info->LinearDamping = Bytes_ReadLEFloat(f + 66);
+    info->AngularDamping = Bytes_ReadLEFloat(f + 70);
+    info->Restitution = Bytes_ReadLEFloat(f + 74);
+    info->Friction = Bytes_ReadLEFloat(f + 78);
 }
 
 void FillSetup(const MV1_PMX_PHYSICS_RIGIDBODY* body, MV1_RIGIDBODY_SETUP_INFO* info)
@@ -106,8 +106,8 @@ struct JOINT_VALUES {
 JOINT_VALUES ReadJoint(const MV1_PMD_PHYSICS_JOINT* joint)
 {
     JOINT_VALUES v;
-    v.BodyA = MV1_ReadLE32(joint->File + 20);
-    v.BodyB = MV1_ReadLE32(joint->File + 24);
+    v.BodyA = Bytes_ReadLE32(joint->File + 20);
+    v.BodyB = Bytes_ReadLE32(joint->File + 24);
     for (int i = 0; i < JOINT_VECTORS; i++) v.Vectors[i] = MV1_ReadLEVec3(joint->File + 28 + 12 * i);
     return v;
 }

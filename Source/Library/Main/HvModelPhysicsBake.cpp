@@ -156,9 +156,9 @@ template <typename PHYSICS> int Setup(PHYSICS* p, int mode)
             joint->Joint.Disabled = 1;
             continue;
         }
-        MV1_JOINT_SETUP_INFO info = {p->RigidBody[v.BodyA].Body.RigidBody, p->RigidBody[v.BodyB].Body.RigidBody,
-                                     v.Vectors[0], v.Vectors[1], v.Vectors[2], v.Vectors[3], v.Vectors[4], v.Vectors[5],
-                                     v.Vectors[6], Vec3Scale(v.Vectors[7], DEGREES_TO_RADIANS)};
+        MV1_JOINT_FRAME frame = {v.Vectors[0], v.Vectors[1], v.Vectors[2], v.Vectors[3], v.Vectors[4], v.Vectors[5],
+                                 v.Vectors[6], Vec3Scale(v.Vectors[7], DEGREES_TO_RADIANS)};
+        MV1_JOINT_SETUP_INFO info = {frame, p->RigidBody[v.BodyA].Body.RigidBody, p->RigidBody[v.BodyB].Body.RigidBody};
         MV1_Physics_AddJoint(&p->World, &joint->Joint, &info);
     }
     return 0;

@@ -484,10 +484,9 @@ template <typename IK, typename KEYOF> void MV1_LoaderInsertIK(IK** first, IK* i
 bool MV1_LoaderFail(const wchar_t* message);
 bool MV1_LoaderFailAt(const wchar_t* format, uint32_t number);
 
-// One load of a binary loader: its state record (with Param, In and Model) made, built, converted into the new
-// ModelBase handle, cleaned up and freed; the handle or -1.
-template <typename LOAD> int MV1_LoaderRun(const MV1_LOAD_PARAM* loadParam, int async, bool (*build)(LOAD*),
-                                           void (*cleanUp)(LOAD*))
+// One load of the PMD or PMX loader: its state record (with Param, In, Model and the morph, bone, IK and physics
+// arrays freed here) made, built, converted into the new ModelBase handle and freed; the handle or -1.
+template <typename LOAD> int MV1_LoaderRun(const MV1_LOAD_PARAM* loadParam, int async, bool (*build)(LOAD*))
 {
     LOAD* l = static_cast<LOAD*>(Memory_AllocZero(sizeof(LOAD), HV_HERE));
     if (l == nullptr) return -1;
@@ -499,7 +498,12 @@ template <typename LOAD> int MV1_LoaderRun(const MV1_LOAD_PARAM* loadParam, int 
     if (build(l)) {
         handle = MV1_ReadModel_ConvertToModelBase(loadParam, &l->Model, loadParam->Directory, loadParam->FileCallbacks, async);
     }
-    cleanUp(l);
+    Memory_Free(l->MorphTables);
+    MV1_LoaderFreeBoneKeys(l->Bone, l->BoneNum);
+    Memory_Free(l->Bone);
+    Memory_Free(l->IKInfo);
+    Memory_Free(l->Physics.RigidBody);
+    Memory_Free(l->Physics.Joint);
     MV1_ReadModel_Terminate(&l->Model);
     Memory_Free(l);
     return handle < 0 ? -1 : handle;

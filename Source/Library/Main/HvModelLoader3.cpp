@@ -568,16 +568,6 @@ bool BuildModel(PMD_LOAD* l)
     return true;
 }
 
-void CleanUp(PMD_LOAD* l)
-{
-    Memory_Free(l->MorphTables);
-    MV1_LoaderFreeBoneKeys(l->Bone, l->BoneNum);
-    Memory_Free(l->Bone);
-    Memory_Free(l->IKInfo);
-    Memory_Free(l->Physics.RigidBody);
-    Memory_Free(l->Physics.Joint);
-}
-
 } // namespace
 
 const wchar_t* MV1_KneeWord()
@@ -601,7 +591,7 @@ int MV1_LoadPmdModel(const MV1_LOAD_PARAM* loadParam, int async)
         return -1;
     }
     PrepareNames();
-    return MV1_LoaderRun(loadParam, async, BuildModel, CleanUp);
+    return MV1_LoaderRun(loadParam, async, BuildModel);
 }
 
 

@@ -876,16 +876,6 @@ bool BuildModel(PMX_LOAD* l)
     return true;
 }
 
-void CleanUp(PMX_LOAD* l)
-{
-    Memory_Free(l->MorphTables);
-    MV1_LoaderFreeBoneKeys(l->Bone, l->BoneNum);
-    Memory_Free(l->Bone);
-    Memory_Free(l->IKInfo);
-    Memory_Free(l->Physics.RigidBody);
-    Memory_Free(l->Physics.Joint);
-}
-
 } // namespace
 
 int MV1_LoadPmxModel(const MV1_LOAD_PARAM* loadParam, int async)
@@ -897,7 +887,7 @@ int MV1_LoadPmxModel(const MV1_LOAD_PARAM* loadParam, int async)
         return -1;
     }
     MV1_CenterBoneName();
-    return MV1_LoaderRun(loadParam, async, BuildModel, CleanUp);
+    return MV1_LoaderRun(loadParam, async, BuildModel);
 }
 
 

@@ -3,7 +3,7 @@
 // wipe take the blend graph's alpha (its red for a graph made as a blend
 // graph), hard-edged by the alpha test or soft over a ramp, with pixels
 // compared against values computed here; the screen coordinate mode and
-// the offset move the blend graph.
+// the offset move the blend graph; billboards take it too.
 #include "HvD3D9TestSupport.h"
 #include "HvBaseImage.h"
 #include "HvGraphicsGraph.h"
@@ -198,4 +198,58 @@ TEST_F(D3D9BlendGraph, QuadListsTakeTheBlendGraphToo)
         EXPECT_TRUE(Near(Got(10 + x, 20), want.R, want.G, want.B, 2))
             << "x " << x << ": " << Got(10 + x, 20).R << " " << Got(10 + x, 20).G << " " << Got(10 + x, 20).B;
     }
+}
+
+// A billboard facing the camera takes the blend graph as a graph drawn in 2D does: the alpha mask of a
+// blend graph in four bands of eight columns (levels 0, 96, 192, 255) over its graph columns, reversed
+// when the billboard is turned half round, and over screen columns from the offset in the screen mode.
+TEST_F(D3D9BlendGraph, BillboardsTakeTheBlendGraphToo)
+{
+    const int levels[4] = {0, 96, 192, 255};
+    const int bands = MakeGraph(SIDE, SIDE, true, [&](int x, int) {
+        int l = levels[x / 8];
+        return PIXEL{l, l, l, 255};
+    });
+    ASSERT_NE(bands, -1);
+    const VEC3 point = {64, 300, 0};
+    VEC3 ends[2] = {{point.x - SIDE / 2, point.y, 0}, {point.x + SIDE / 2, point.y, 0}};
+    float left = 0, right = 0, y = 0;
+    ASSERT_EQ(ProjectPointToScreen(&ends[0], &left, &y), 0);
+    ASSERT_EQ(ProjectPointToScreen(&ends[1], &right, &y), 0);
+    ASSERT_NEAR(right - left, SIDE, 1.0f) << "the screen camera shows the plane z = 0 at its size";
+    const int row = static_cast<int>(y), start = static_cast<int>(std::lround(left));
+    struct CASE {
+        const char* Name;
+        float Angle;
+        int CoordMode;
+        bool Reversed;
+    };
+    const CASE cases[] = {
+        {"upright", 0.0f, 0, false},
+        {"turned half round", 3.14159265f, 0, true},
+        {"screen mode from the offset", 3.14159265f, 1, false},
+    };
+    for (const CASE& c : cases) {
+        SetBlendGraphCoordMode(c.CoordMode);
+        SetBlendGraphOffset(c.CoordMode == 1 ? start : 0, 0);
+        SetBlendState(DRAW_BLEND_NONE, 255);
+        ASSERT_EQ(RenderBox(0, 0, 128, 400, MakeColorCode(20, 60, 100), 1), 0);
+        ASSERT_EQ(SetBlendGraphWithKind(bands, 2), 0);
+        SetBlendState(DRAW_BLEND_ALPHA, 255);
+        ASSERT_EQ(RenderGraphBillboard(point, 0.5f, 0.5f, SIDE, c.Angle, Graph, 0, 0, 0), 0) << c.Name;
+        SetBlendGraphWithKind(-1, 0);
+        Pixels = ReadD3D9DrawTarget(&Width);
+        ASSERT_FALSE(Pixels.empty());
+        for (int band = 0; band < 4; band++) {
+            const int x = start + band * 8 + 4;
+            PIXEL want = Over(levels[c.Reversed ? 3 - band : band] / 255.0);
+            EXPECT_TRUE(Near(Got(x, row), want.R, want.G, want.B, 2))
+                << c.Name << ", band " << band << ": " << Got(x, row).R << " " << Got(x, row).G << " " << Got(x, row).B;
+        }
+        EXPECT_TRUE(Near(Got(start - 3, row), 20, 60, 100, 0)) << c.Name << ": left of the billboard";
+        EXPECT_TRUE(Near(Got(start + SIDE + 2, row), 20, 60, 100, 0)) << c.Name << ": right of the billboard";
+    }
+    SetBlendGraphCoordMode(0);
+    SetBlendGraphOffset(0, 0);
+    DisposeGraph(bands, 0);
 }

@@ -183,7 +183,7 @@ protected:
 
 } // namespace
 
-HV_LIVE2D_ON_BOTH_BACKENDS(Live2DMasks);
+HV_LIVE2D_ON_DEVICE_BACKENDS(Live2DMasks);
 
 TEST_P(Live2DMasks, MaskedAndInvertedDrawablesShowOnlyTheirPartOfTheMask)
 {

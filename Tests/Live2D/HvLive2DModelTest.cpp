@@ -117,7 +117,7 @@ void ExpectPicture(const std::vector<PIXEL>& pixels, float redDown)
 
 } // namespace
 
-HV_LIVE2D_ON_BOTH_BACKENDS(Live2DModels);
+HV_LIVE2D_ON_DEVICE_BACKENDS(Live2DModels);
 
 TEST_P(Live2DModels, QuadsAreDrawnInRenderOrderWhereTheMatrixPutsThem)
 {

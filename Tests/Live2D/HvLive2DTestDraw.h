@@ -26,7 +26,7 @@ namespace HarvoTest {
 
 const int LIVE2D_TARGET = 256;
 
-// The drawing fixtures run on Direct3D 11 and on plain Direct3D 9 alike.
+// The drawing fixtures run on each device back-end of the program (DeviceBackends).
 class Live2DOnBackend : public StartedLibrary, public testing::WithParamInterface<TEST_BACKEND> {
 protected:
     void SetUp() override
@@ -44,13 +44,8 @@ protected:
     TEST_BACKEND Before = BACKEND_D3D11;
 };
 
-inline std::string Live2DBackendName(const testing::TestParamInfo<TEST_BACKEND>& info)
-{
-    return info.param == BACKEND_D3D11 ? "D3D11" : "D3D9";
-}
-
-#define HV_LIVE2D_ON_BOTH_BACKENDS(fixture)                                                                          \
-    INSTANTIATE_TEST_SUITE_P(Backends, fixture, testing::Values(BACKEND_D3D11, BACKEND_D3D9), Live2DBackendName)
+#define HV_LIVE2D_ON_DEVICE_BACKENDS(fixture)                                                                          \
+    INSTANTIATE_TEST_SUITE_P(Backends, fixture, testing::ValuesIn(DeviceBackends()), BackendName)
 const int LIVE2D_GREY = 64;
 
 inline void WriteSolidPng(const std::wstring& path, int r, int g, int b, int a)

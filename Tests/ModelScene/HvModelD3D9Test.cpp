@@ -842,6 +842,6 @@ TEST_P(ModelD3D9, ReleasedAndRemadeBuffersLeaveNoDeviceObjectBehind)
     EXPECT_EQ(DeviceReferences(), built - 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, ModelD3D9, testing::Values(ON_D3D9), BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, ModelD3D9, testing::ValuesIn(HarvoTest::D3D9Backends()), HarvoTest::BackendName);
 
 } // namespace

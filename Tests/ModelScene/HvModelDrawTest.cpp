@@ -4,7 +4,8 @@
 // per-pixel) with their specular highlights, the toon outline's width, a skinned bar bent at its second
 // bone through four-bone, eight-bone and free-bone lists, a shape at three
 // weights, instanced batches against single draws, a shadow with and without
-// its fade range, and the picture after the device is made again.
+// its fade range, the picture after the device is made again, and a textured
+// cube loaded from an X file.
 #include "HvModelSceneSupport.h"
 
 #include <functional>
@@ -616,7 +617,69 @@ TEST_P(ModelDraw, ARecreatedDeviceRebuildsTheBuffersAndThePicture)
     MV1DeleteModelHandle(model);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, ModelDraw, testing::Values(ON_D3D11, ON_D3D9), BackendName);
-INSTANTIATE_TEST_SUITE_P(Backends, ModelBarDraw, testing::Values(ON_D3D11, ON_D3D9), BackendName);
+// An X text file of the cube with texture coordinates and a white material naming a picture beside it,
+// whose left and right halves colour the faces' two halves (u = (corner + 1) / 2 along the face's U).
+std::string TexturedCubeX(const std::string& texture)
+{
+    std::string positions, uvs, faces;
+    int vertex = 0;
+    for (const FACE& f : FACES) {
+        const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+        for (const auto& c : corners) {
+            VEC3 p = Add(Add(f.Normal, f.U, c[0]), f.V, c[1]);
+            positions += std::to_string(p.x) + ";" + std::to_string(p.y) + ";" + std::to_string(p.z) + ";" +
+                         (vertex == 23 ? ";\n" : ",\n");
+            uvs += std::to_string((c[0] + 1) / 2) + ";" + std::to_string((1 - c[1]) / 2) + ";" +
+                   (vertex == 23 ? ";\n" : ",\n");
+            vertex++;
+        }
+        int first = vertex - 4;
+        faces += "4;" + std::to_string(first) + "," + std::to_string(first + 1) + "," + std::to_string(first + 2) +
+                 "," + std::to_string(first + 3) + ";" + (first == 20 ? ";\n" : ",\n");
+    }
+    return "xof 0303txt 0032\nFrame Cube {\n FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; }\n"
+           " Mesh {\n  24;\n" + positions + "  6;\n" + faces +
+           "  MeshMaterialList { 1; 6; 0,0,0,0,0,0;;\n"
+           "   Material { 1.0;1.0;1.0;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;;\n"
+           "    TextureFilename { \"" + texture + "\"; }\n   }\n  }\n"
+           "  MeshTextureCoords { 24;\n" + uvs + "  }\n }\n}\n";
+}
+
+// Loaded from its file and drawn unlit, the textured X cube shows the picture's two colours on the two
+// halves of each face it turns to the camera, and nothing around it.
+TEST_P(ModelDraw, ATexturedXCubeShowsItsPictureOnEveryFaceItTurnsToTheCamera)
+{
+    // Colours that a texture of 5, 6 and 5 bits a channel (the 16-bit screen's) keeps as they are.
+    const uint32_t left = 0x31a2d6, right = 0xde6121;
+    const std::wstring picture = HarvoTest::TempPath(L"hv_scene_cube.bmp"), file = HarvoTest::TempPath(L"hv_scene_cube.x");
+    const std::vector<uint8_t> bmp = HarvoTest::MakeBmp(8, 4, 24, [&](int x, int) { return x < 4 ? left : right; });
+    HarvoTest::WriteAll(picture, bmp.data(), bmp.size());
+    const std::string text = TexturedCubeX("hv_scene_cube.bmp");
+    HarvoTest::WriteAll(file, text.data(), text.size());
+    const int model = MV1LoadModelFromFileW(file.c_str());
+    ASSERT_GT(model, 0);
+    EnableLighting(0);
+    Clear();
+    ASSERT_EQ(MV1RenderModel(model), 0);
+    const std::vector<PIXEL> pixels = Read();
+    auto colour = [](uint32_t rgb) { return PIXEL{int(rgb >> 16), int(rgb >> 8 & 255), int(rgb & 255), 0}; };
+    int seen = 0;
+    for (const FACE& f : FACES) {
+        if (!FaceVisible(f)) continue;
+        seen++;
+        const std::string name = "face (" + std::to_string(f.Normal.x) + ", " + std::to_string(f.Normal.y) + ", " +
+                                 std::to_string(f.Normal.z) + ")";
+        ExpectPixel(At(pixels, Add(f.Normal, f.U, -0.5f)), colour(left), name + " left half", 1);
+        ExpectPixel(At(pixels, Add(f.Normal, f.U, 0.5f)), colour(right), name + " right half", 1);
+    }
+    EXPECT_EQ(seen, 3);
+    EXPECT_EQ(pixels[0].R + pixels[0].G + pixels[0].B, 0) << "the background stays clear";
+    MV1DeleteModelHandle(model);
+    DeleteFileW(file.c_str());
+    DeleteFileW(picture.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ModelDraw, testing::ValuesIn(HarvoTest::DeviceBackends()), HarvoTest::BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, ModelBarDraw, testing::ValuesIn(HarvoTest::DeviceBackends()), HarvoTest::BackendName);
 
 } // namespace

@@ -106,19 +106,12 @@ inline int Channel(float value)
     return static_cast<int>(std::floor(v * 255.0f + 0.5f));
 }
 
-enum SCENE_BACKEND { ON_D3D11, ON_D3D9 };
-
-inline std::string BackendName(const testing::TestParamInfo<int>& info)
-{
-    return info.param == ON_D3D9 ? "D3D9" : "D3D11";
-}
-
-class ModelDraw : public HarvoTest::ModelLibrary, public testing::WithParamInterface<int> {
+class ModelDraw : public HarvoTest::ModelLibrary, public testing::WithParamInterface<HarvoTest::TEST_BACKEND> {
 protected:
     void SetUp() override
     {
         SavedBackend = HarvoTest::TestBackend;
-        if (OnD3D9()) HarvoTest::TestBackend = HarvoTest::BACKEND_D3D9;
+        HarvoTest::TestBackend = GetParam();
         HarvoTest::ModelLibrary::SetUp();
         if (OnD3D9()) {
             ASSERT_EQ(GraphicsPlatform.Api, GRAPHICS_PLATFORM_D3D9);
@@ -149,10 +142,10 @@ protected:
         HarvoTest::ModelLibrary::TearDown();
         EXPECT_EQ(HarvoTest::TotalLiveObjects(), 0);
         HarvoTest::TestBackend = SavedBackend;
-        if (OnD3D9()) SetUseDirect3DVersion(3);
+        SetUseDirect3DVersion(3);
     }
 
-    bool OnD3D9() const { return GetParam() == ON_D3D9; }
+    bool OnD3D9() const { return HarvoTest::IsD3D9Backend(GetParam()); }
     // Direct3D 9 has per-pixel model shaders only with shader model 3.
     bool PerPixelLightingDrawn() const
     {

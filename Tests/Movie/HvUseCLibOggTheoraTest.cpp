@@ -6,6 +6,7 @@
 
 #include "Harvo.h"
 #include "HvFile.h"
+#include "HvGraphicsPlatform.h"
 #include "HvMemory.h"
 #include "HvUseCLibOgg.h"
 #include "HvWinAPI.h"
@@ -420,14 +421,17 @@ TEST_F(Theora, PlaneGraphsHoldThePlanesAtFullRange)
             void* pixels = nullptr;
             const COLOR_FORMAT_DESC* format = nullptr;
             ASSERT_EQ(LockGraphPixels(p.graph, &pitch, &pixels, &format, 0), 0);
-            EXPECT_EQ(format->ChannelNum, p.channels);
-            EXPECT_EQ(format->PixelByte, p.channels);
+            // Direct3D 9 keeps one- and two-channel graphs in 32-bit ARGB, the channels in red and green.
+            const bool argb = GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D9;
+            EXPECT_EQ(format->ChannelNum, argb ? 0 : p.channels);
+            EXPECT_EQ(format->PixelByte, argb ? 4 : p.channels);
             // The graphs hold the planes stretched from studio range to full range.
             int differing = 0;
             for (int y = 0; y < p.height; y++) {
                 const uint8_t* got = static_cast<uint8_t*>(pixels) + y * pitch;
                 for (int i = 0; i < p.width * p.channels; i++) {
-                    differing += got[i] != FullRange(p.data[y * p.pitch + i], p.channels == 2);
+                    const int channel = i % p.channels, at = argb ? (i / p.channels) * 4 + 2 - channel : i;
+                    differing += got[at] != FullRange(p.data[y * p.pitch + i], p.channels == 2);
                 }
             }
             EXPECT_EQ(differing, 0) << "channels " << p.channels << ", frame " << frame;

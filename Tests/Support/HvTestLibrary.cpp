@@ -18,6 +18,23 @@ void ApplyBackendChoice()
     if (depth != 32) Harvo::SetScreenMode(width > 0 ? width : 640, height > 0 ? height : 480, 32, 60);
 }
 
+std::vector<TEST_BACKEND> DeviceBackends()
+{
+    if (TestBackend == BACKEND_D3D11) return {BACKEND_D3D11, BACKEND_D3D9};
+    return {TestBackend};
+}
+
+std::vector<TEST_BACKEND> D3D9Backends()
+{
+    return {IsD3D9Backend(TestBackend) ? TestBackend : BACKEND_D3D9};
+}
+
+std::string BackendName(const testing::TestParamInfo<TEST_BACKEND>& info)
+{
+    const char* names[] = {"D3D11", "D3D9Ex", "D3D9", "Soft"};
+    return names[info.param];
+}
+
 void UseWindowModeInBackground()
 {
     Harvo::WindowState.Settings.WindowMode = 1;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace HarvoTest {
 
 enum TEST_BACKEND {
@@ -20,6 +23,19 @@ extern TEST_BACKEND TestBackend;
 void ApplyBackendChoice();
 
 void UseWindowModeInBackground();
+
+// The device back-ends a drawing fixture runs on: Direct3D 11 and plain Direct3D 9 in the default
+// program, the chosen one alone when the program was given another.
+std::vector<TEST_BACKEND> DeviceBackends();
+// The Direct3D 9 form a fixture of Direct3D 9 internals runs on: the chosen one, else plain Direct3D 9.
+std::vector<TEST_BACKEND> D3D9Backends();
+// "D3D11", "D3D9Ex", "D3D9" or "Soft", for parameter names.
+std::string BackendName(const testing::TestParamInfo<TEST_BACKEND>& info);
+// True for Direct3D 9Ex and plain Direct3D 9.
+inline bool IsD3D9Backend(TEST_BACKEND backend)
+{
+    return backend == BACKEND_D3D9EX || backend == BACKEND_D3D9;
+}
 
 // Skips the running case on the given back-end, with the reason (a sentence of the README's limits).
 #define HV_SKIP_ON_BACKEND(backend, why)                                                                  \

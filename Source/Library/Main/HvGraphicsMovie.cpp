@@ -210,7 +210,8 @@ int Graphics_CreateMovieGraph(GRAPH_CREATE_PARAM* param, int graph, const wchar_
     bool theoraOnD3D9 = record->IsTheora && GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D9;
     if (theoraOnD3D9 || (!rightHalfAlpha && GraphicsState.Caps.ShadersAvailable && !platformAlpha)) {
         setup.RenderTarget = 1;
-        setup.RenderTargetAlpha = 0;
+        // A Theora target on Direct3D 9 that takes the right half as alpha needs an alpha channel to keep it.
+        setup.RenderTargetAlpha = rightHalfAlpha ? 1 : 0;
         setup.RenderTargetFloat = 0;
         setup.RenderTargetDepthBuffer = 0;
         setup.RenderTargetMipCount = 0;

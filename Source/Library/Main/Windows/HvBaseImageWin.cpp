@@ -4,7 +4,7 @@
 // window entry points. No state; calls GDI through the entry-point table,
 // the loader, the window module and the allocator.
 #include "../HvBaseImage.h"
-#include "../HvGraphicsD3D11.h"
+#include "HvGraphicsD3D11.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvLog.h"
 #include "../HvMemory.h"

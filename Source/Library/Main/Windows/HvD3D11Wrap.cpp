@@ -3,7 +3,7 @@
 // calls, counting live objects. Owns D3D11_DEVICE_STATE D3D11DeviceState.
 // Calls the log, the window module (composition switch, window rectangle) and
 // the graphics core's screen-mode state.
-#include "../HvGraphicsD3D11.h"
+#include "HvGraphicsD3D11.h"
 #include "../HvGraphics.h"
 #include "../HvLog.h"
 #include "../HvGraphicsPlatform.h"

@@ -3,7 +3,7 @@
 // wraps every method the back-end calls, and flips the sub back buffer to the
 // window. Owns D3D9_DEVICE_STATE D3D9DeviceState. Calls the log, the window
 // module, the graphics core and the Direct3D 9 back-end's scene bracket.
-#include "../HvGraphicsD3D9.h"
+#include "HvGraphicsD3D9.h"
 #include "../HvASyncLoad.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsPlatform.h"

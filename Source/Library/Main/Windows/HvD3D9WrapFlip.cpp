@@ -4,7 +4,7 @@
 // borders, feeds layered windows, and presents rectangles to other windows.
 // Owns nothing beyond the device layer's countdown; calls the back-end's
 // batch and scene bracket, the window module and the graphics core.
-#include "../HvGraphicsD3D9.h"
+#include "HvGraphicsD3D9.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvLog.h"

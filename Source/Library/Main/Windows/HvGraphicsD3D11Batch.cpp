@@ -5,7 +5,7 @@
 // batch and draw-setting blocks of D3D11State; calls the state cache, the
 // built-in shaders, the device wrappers and the system module.
 #include "../HvGraphics.h"
-#include "../HvGraphicsD3D11State.h"
+#include "HvGraphicsD3D11State.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvLog.h"
 #include "../HvSystem.h"

@@ -6,7 +6,7 @@
 // asked for, the tile's corners projected on the CPU. Keeps no state; reads
 // the transform record, calls the shared graph-drawing steps and the batch.
 #include "../HvGraphics.h"
-#include "../HvGraphicsD3D11DrawGraph.h"
+#include "HvGraphicsD3D11DrawGraph.h"
 #include "../HvGraphicsShader.h"
 #include "../HvMath.h"
 

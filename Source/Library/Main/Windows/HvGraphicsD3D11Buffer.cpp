@@ -2,7 +2,7 @@
 // (also again after a device re-creation, with the system-memory copy sent
 // anew), upload of a run of elements and release. The device buffer lives in
 // the handle's back-end part; calls the device wrappers and the log.
-#include "../HvGraphicsD3D11Resource.h"
+#include "HvGraphicsD3D11Resource.h"
 
 #include "../HvLog.h"
 

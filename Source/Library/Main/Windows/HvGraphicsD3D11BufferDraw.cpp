@@ -3,9 +3,9 @@
 // the white texture for untextured ones) and the plain and indexed buffer
 // draws. Calls the state cache, the draw prologue and the standard 3D
 // shader set-up.
-#include "../HvGraphicsD3D11Resource.h"
+#include "HvGraphicsD3D11Resource.h"
 
-#include "../HvGraphicsD3D11Texture.h"
+#include "HvGraphicsD3D11Texture.h"
 #include "../HvGraphicsGraph.h"
 
 namespace Harvo {

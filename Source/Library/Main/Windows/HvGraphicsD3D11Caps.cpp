@@ -2,7 +2,7 @@
 // feature level and, for every standard colour format, the DXGI format the
 // device supports, falling back along fixed candidate lists. Owns
 // D3D11_CAPS D3D11Caps and D3D11_FORMAT_TABLE D3D11Formats. Calls the log.
-#include "../HvGraphicsD3D11.h"
+#include "HvGraphicsD3D11.h"
 #include "../HvLog.h"
 
 namespace Harvo {

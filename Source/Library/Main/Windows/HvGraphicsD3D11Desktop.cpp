@@ -3,9 +3,9 @@
 // newest desktop frame, and the captures read rectangles of that copy (always
 // clipped to it) into a BASEIMAGE, a buffer the module keeps, or a graph.
 // Owns DESKTOP_CAPTURE_BUFFER; calls the device wrappers and the read-back.
-#include "../HvGraphicsD3D11.h"
-#include "../HvGraphicsD3D11State.h"
-#include "../HvGraphicsD3D11Texture.h"
+#include "HvGraphicsD3D11.h"
+#include "HvGraphicsD3D11State.h"
+#include "HvGraphicsD3D11Texture.h"
 #include "../HvGraphicsGraph.h"
 #include "../HvLog.h"
 #include "../HvMemory.h"

@@ -4,9 +4,9 @@
 // sampling). Owns D3D11_CORE_DRAW_STATE D3D11CoreDraw, the core's draw state
 // as pushed to this back-end; calls the state cache, the batch and the prologue.
 #include "../HvGraphics.h"
-#include "../HvGraphicsD3D11.h"
-#include "../HvGraphicsD3D11Resource.h"
-#include "../HvGraphicsD3D11State.h"
+#include "HvGraphicsD3D11.h"
+#include "HvGraphicsD3D11Resource.h"
+#include "HvGraphicsD3D11State.h"
 #include "../HvGraphicsGraph.h"
 #include "../HvGraphicsPlatform.h"
 

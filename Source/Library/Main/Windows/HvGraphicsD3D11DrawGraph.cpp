@@ -4,9 +4,9 @@
 // the blend graph's texture as second texture. Keeps no state between calls;
 // calls the draw-setting cache, the prologue, the state commit and the batch.
 #include "../HvGraphics.h"
-#include "../HvGraphicsD3D11DrawGraph.h"
-#include "../HvGraphicsD3D11State.h"
-#include "../HvGraphicsD3D11Texture.h"
+#include "HvGraphicsD3D11DrawGraph.h"
+#include "HvGraphicsD3D11State.h"
+#include "HvGraphicsD3D11Texture.h"
 #include "../HvGraphicsGraph.h"
 #include "../HvMath.h"
 

@@ -5,8 +5,8 @@
 // the pixels the software images light. Keeps no state between calls; calls the
 // batch, the prologue, the shape walks, the span tables and the immediate submit.
 #include "../HvGraphics.h"
-#include "../HvGraphicsD3D11Resource.h"
-#include "../HvGraphicsD3D11Shape.h"
+#include "HvGraphicsD3D11Resource.h"
+#include "HvGraphicsD3D11Shape.h"
 #include "../HvLog.h"
 #include "../HvShapeWalk.h"
 #include "../HvUseCLib.h"

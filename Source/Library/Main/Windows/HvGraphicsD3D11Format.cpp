@@ -1,7 +1,7 @@
 // Direct3D 11 colour formats: the colour-format description of each texture
 // format the back-end moves pixels of, for the conversion engine.
 #include "../HvBaseImage.h"
-#include "../HvGraphicsD3D11.h"
+#include "HvGraphicsD3D11.h"
 
 #include <d3d11.h>
 

@@ -2,10 +2,10 @@
 // tiles and their blend-graph partners, the draw flags of a graph, writing
 // prepared corners into the vertex batch, and the blend-texture coordinates.
 // Keeps no state; calls the draw-setting cache, the prologue and the batch.
-#include "../HvGraphicsD3D11DrawGraph.h"
+#include "HvGraphicsD3D11DrawGraph.h"
 
 #include "../HvGraphics.h"
-#include "../HvGraphicsD3D11Texture.h"
+#include "HvGraphicsD3D11Texture.h"
 
 namespace Harvo {
 

@@ -3,7 +3,7 @@
 // input signature of its built-in vertex shader. Owns D3D11InputLayouts and
 // the standard format table. Calls the counted device wrappers, the built-in
 // shader module, the capability record and the log.
-#include "../HvGraphicsD3D11Shader.h"
+#include "HvGraphicsD3D11Shader.h"
 
 #include "../HvLog.h"
 

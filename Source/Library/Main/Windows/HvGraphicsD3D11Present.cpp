@@ -5,9 +5,9 @@
 // device objects. Owns D3D11_SCREEN_BUFFERS D3D11Screen; calls the state
 // cache, the constant buffers, the batch, the built-in shaders, the device
 // wrappers, the window module and the log.
-#include "../HvGraphicsD3D11Resource.h"
-#include "../HvGraphicsD3D11State.h"
-#include "../HvModelD3D11.h"
+#include "HvGraphicsD3D11Resource.h"
+#include "HvGraphicsD3D11State.h"
+#include "HvModelD3D11.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvGraphicsGraph.h"
 #include "../HvLog.h"

@@ -4,7 +4,7 @@
 // draw screen and the lock and unlock of a graph's pixels. Owns the staging
 // texture of the open draw-target lock; calls the device wrappers, the
 // conversion helpers and the graphics core's screen lock.
-#include "../HvGraphicsD3D11Texture.h"
+#include "HvGraphicsD3D11Texture.h"
 #include "../HvGraphics.h"
 #include "../HvLog.h"
 #include "../HvMemory.h"

@@ -6,9 +6,9 @@
 // D3D11ModelShaderArchive and D3D11BuiltinShaders. Calls the archive codecs,
 // the counted device wrappers, the allocator and the log.
 #include "../HvGraphics.h"
-#include "../HvGraphicsD3D11Resource.h"
-#include "../HvGraphicsD3D11Shader.h"
-#include "../HvGraphicsD3D11State.h"
+#include "HvGraphicsD3D11Resource.h"
+#include "HvGraphicsD3D11Shader.h"
+#include "HvGraphicsD3D11State.h"
 
 #include "../HvHandle.h"
 #include "../HvLog.h"

@@ -4,8 +4,8 @@
 // of shader vertices, with or without an index buffer. Also the body table
 // entries of the device-resource files. Calls the state cache, the draw
 // prologue and the graphics core's records.
-#include "../HvGraphicsD3D11Resource.h"
-#include "../HvGraphicsD3D11Texture.h"
+#include "HvGraphicsD3D11Resource.h"
+#include "HvGraphicsD3D11Texture.h"
 #include "../HvGraphicsGraph.h"
 #include "../HvLog.h"
 

@@ -4,8 +4,8 @@
 // the three shadow-map slots (per-slot parameters in the pixel auxiliary
 // record, per-slot matrices in the vertex auxiliary record). Calls the device
 // wrappers, the state cache and the log.
-#include "../HvGraphicsD3D11Resource.h"
-#include "../HvGraphicsD3D11Texture.h"
+#include "HvGraphicsD3D11Resource.h"
+#include "HvGraphicsD3D11Texture.h"
 
 #include "../HvLog.h"
 

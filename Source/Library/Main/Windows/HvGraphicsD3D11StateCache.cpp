@@ -4,7 +4,7 @@
 // the commit before a draw, the full refresh, and the default and restored
 // device state. Owns D3D11_STATE_CACHE D3D11State; calls the state objects,
 // the constant buffers, the vertex batch and the immediate-context wrappers.
-#include "../HvGraphicsD3D11State.h"
+#include "HvGraphicsD3D11State.h"
 #include "../HvGraphicsPlatform.h"
 
 #include <cstring>

@@ -4,7 +4,7 @@
 // the state cache writes into them. Owns D3D11_CONSTANT_BUFFER_STATE
 // D3D11ConstantBuffers and the fixed-function block of D3D11State; calls the
 // device wrappers, the memory module, the lock layer and the log.
-#include "../HvGraphicsD3D11State.h"
+#include "HvGraphicsD3D11State.h"
 #include "../HvLog.h"
 #include "../HvMemory.h"
 #include "../HvThread.h"

@@ -3,7 +3,7 @@
 // the four apply steps of the commit and the release of all objects. Works on
 // the state-object blocks of D3D11_STATE_CACHE D3D11State; calls the device
 // wrappers and the log.
-#include "../HvGraphicsD3D11State.h"
+#include "HvGraphicsD3D11State.h"
 #include "../HvLog.h"
 
 namespace Harvo {

@@ -1,7 +1,7 @@
 // The built-in shader objects and input layouts as the drawing half binds
 // them: batch layouts, the fixed-function pixel-shader tables and the
 // simple-transfer shaders. Reads the built-in shader module's objects.
-#include "../HvGraphicsD3D11State.h"
+#include "HvGraphicsD3D11State.h"
 
 namespace Harvo {
 

@@ -3,7 +3,7 @@
 // general-purpose buffers and drawn with one call, outside the vertex batch.
 // Owns the two general index buffers (16-bit and 32-bit indices); the general
 // vertex buffer belongs to the screen buffers. Calls the state cache.
-#include "../HvGraphicsD3D11Resource.h"
+#include "HvGraphicsD3D11Resource.h"
 
 #include "../HvLog.h"
 

@@ -4,7 +4,7 @@
 // Binding goes through the state cache; the module keeps only which graph each
 // slot was bound to, for the resolve when it moves away. Reads the graph
 // records, the virtual screen, the main back buffer and the screen's depth buffer.
-#include "../HvGraphicsD3D11Texture.h"
+#include "HvGraphicsD3D11Texture.h"
 #include "../HvGraphics.h"
 #include "Public/HarvoShader.h"
 

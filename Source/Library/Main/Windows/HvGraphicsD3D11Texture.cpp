@@ -4,7 +4,7 @@
 // queries, and the release and re-creation of every graph's objects around a
 // device re-creation. The records live in the tiles (GRAPH_TEXTURE_D3D11);
 // calls the device wrappers, the state cache and the graph module.
-#include "../HvGraphicsD3D11Texture.h"
+#include "HvGraphicsD3D11Texture.h"
 #include "../HvGraphics.h"
 #include "../HvHandle.h"
 #include "../HvLog.h"

@@ -5,7 +5,7 @@
 // into a graph. Owns D3D11_TRANSFER_BUFFER D3D11Transfer; calls the
 // conversion engine, the device wrappers, the simple-transfer blit and the
 // graphics core's screen lock.
-#include "../HvGraphicsD3D11Texture.h"
+#include "HvGraphicsD3D11Texture.h"
 #include "../HvGraphics.h"
 #include "../HvLog.h"
 #include "../HvMemory.h"

@@ -3,7 +3,7 @@
 // constant-buffer record behind a constant-buffer handle, binding them, and
 // the model shader archive set-up. Calls the device wrappers, the state
 // cache, the constant-buffer records and the log.
-#include "../HvGraphicsD3D11Resource.h"
+#include "HvGraphicsD3D11Resource.h"
 
 #include "../HvLog.h"
 #include "../HvMemory.h"

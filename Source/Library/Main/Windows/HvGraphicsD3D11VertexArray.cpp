@@ -6,8 +6,8 @@
 // only read: colour-order swaps and texture-coordinate rewrites are made in
 // the copy that is submitted. Keeps no state; calls the state cache, the draw
 // prologue and the submits.
-#include "../HvGraphicsD3D11Resource.h"
-#include "../HvGraphicsD3D11Texture.h"
+#include "HvGraphicsD3D11Resource.h"
+#include "HvGraphicsD3D11Texture.h"
 #include "../HvGraphicsGraph.h"
 
 #include <cstddef>

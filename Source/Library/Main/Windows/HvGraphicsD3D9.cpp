@@ -4,10 +4,10 @@
 // table for the platform dispatchers. Owns GRAPHICS_D3D9_STATE D3D9Backend and
 // GraphicsD3D9Bodies. Calls the device layer (HvD3D9Wrap), the state cache,
 // the log, the window module and the graphics core.
-#include "../HvGraphicsD3D9.h"
-#include "../HvGraphicsD3D9State.h"
-#include "../HvGraphicsD3D9Shader.h"
-#include "../HvGraphicsD3D9Pool.h"
+#include "HvGraphicsD3D9.h"
+#include "HvGraphicsD3D9State.h"
+#include "HvGraphicsD3D9Shader.h"
+#include "HvGraphicsD3D9Pool.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvInput.h"

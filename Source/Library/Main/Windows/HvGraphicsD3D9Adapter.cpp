@@ -3,7 +3,7 @@
 // again, when the back-end has none), and the queries and the display choice
 // by adapter identifier built on it. Owns D3D9_ADAPTER_LIST; calls the device
 // layer and the display table of the platform layer.
-#include "../HvGraphicsD3D9.h"
+#include "HvGraphicsD3D9.h"
 #include "../HvGraphicsPlatform.h"
 #include "Public/HarvoSystem.h"
 

@@ -5,7 +5,7 @@
 // programmable-shader flag of GRAPHICS_D3D9_STATE and the base objects of
 // D3D9_SHADER_STATE. Calls the archive reader, the constant cache and the log.
 #include "../HvGraphFilter.h"
-#include "../HvGraphicsD3D9Shader.h"
+#include "HvGraphicsD3D9Shader.h"
 #include "../HvChar.h"
 #include "../HvGraphics.h"
 #include "../HvLog.h"

@@ -1,11 +1,12 @@
 // Direct3D 9 3D sprites: a graph standing in the scene and facing the
 // camera, as a rectangle of a world width around an anchor point or as a free
 // quadrangle of four offsets in the camera plane. Each texture tile becomes
-// six world-space textured vertices of the batch (a blend graph is not read
-// here); when only the covered screen rectangle is asked for, the corners are
-// projected on the CPU. Keeps no state; reads the transform record, calls the
-// draw preparation and the batch.
-#include "../HvGraphicsD3D9State.h"
+// six world-space textured vertices of the batch, or, through a blend graph,
+// six screen-space vertices of its corners projected on the CPU (the blend
+// stages read pre-transformed vertices); when only the covered screen
+// rectangle is asked for, the corners are projected too. Keeps no state;
+// reads the transform record, calls the draw preparation and the batch.
+#include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsGraph.h"
 #include "../HvGraphicsShader.h"
@@ -36,9 +37,35 @@ void Append(const SPRITE_TILE& tile, D3DCOLOR colour)
     Graphics_D3D9_Batch_Advance(6);
 }
 
+float Column(const VEC3& p, const MAT4& m, int c)
+{
+    return p.x * m.m[0][c] + p.y * m.m[1][c] + p.z * m.m[2][c] + m.m[3][c];
+}
+
+// The tile's corners through the composed matrix, all at the first corner's depth and rhw (the quad faces
+// the camera), with the blend tile's coordinates; a tile behind the camera is left out.
+void AppendThroughBlend(const SPRITE_TILE& tile, const GRAPH_DRAW_INFO& blendTile, D3DCOLOR colour)
+{
+    Graphics_ComposeMatrices();
+    const MAT4& m = TransformState.Composed;
+    float w = Column(tile.World[0], m, 3);
+    if (!(w > 0.0f)) return;
+    float rhw = 1.0f / w, z = Column(tile.World[0], m, 2) * rhw;
+    auto* out = static_cast<D3D9_VERTEX_2D_BLEND*>(Graphics_D3D9_Batch_Reserve(D3D9_FVF_2D_BLEND, D3DPT_TRIANGLELIST, 6));
+    if (out == nullptr) return;
+    for (int i = 0; i < 6; i++) {
+        int k = QUAD_ORDER[i];
+        float x = Column(tile.World[k], m, 0) * rhw, y = Column(tile.World[k], m, 1) * rhw;
+        out[i] = D3D9_VERTEX_2D_BLEND{x, y, z, rhw, colour, 0xFFFFFFFFu, 0.0f, 0.0f, tile.U[k & 1], tile.V[k >> 1]};
+        Graphics_D3D9_BlendCoords(x, y, tile.GraphX[k & 1], tile.GraphY[k >> 1], blendTile, &out[i].bu, &out[i].bv);
+    }
+    Graphics_D3D9_Batch_Advance(6);
+}
+
 // The common body of both sprites: place(tile, drawInfo) fills each tile's corners and coordinates.
 template <typename PLACE>
-int DrawSprite(const GRAPH_HANDLE* graph, int transparent, int draw, RECT* rect, PLACE place)
+int DrawSprite(const GRAPH_HANDLE* graph, const GRAPH_HANDLE* blend, int transparent, int draw, RECT* rect,
+               PLACE place)
 {
     if (graph == nullptr || graph->SharedImage == nullptr || graph->DrawInfoCount <= 0) return -1;
     if (draw == 0) {
@@ -71,26 +98,33 @@ int DrawSprite(const GRAPH_HANDLE* graph, int transparent, int draw, RECT* rect,
     int alphaTest = transparent && f.UseColorKey && !f.AlphaChannel ? 1 : 0;
     for (int i = 0; i < graph->DrawInfoCount; i++) {
         const GRAPH_DRAW_INFO& t = graph->DrawInfo[i];
-        Graphics_D3D9_PrepareDraw(Graphics_D3D9_TileTexture(t.Tile), alphaChannel, alphaTest, SPRITE_FLAGS);
+        const GRAPH_DRAW_INFO* blendTile = Graphics_D3D9_BlendTileFor(graph, blend, i);
         SPRITE_TILE tile;
         place(tile, t);
-        Append(tile, Graphics_D3D9_GetDiffuseColor());
+        if (blendTile == nullptr) {
+            Graphics_D3D9_PrepareDraw(Graphics_D3D9_TileTexture(t.Tile), alphaChannel, alphaTest, SPRITE_FLAGS);
+            Append(tile, Graphics_D3D9_GetDiffuseColor());
+            continue;
+        }
+        Graphics_D3D9_PrepareBlendDraw(Graphics_D3D9_TileTexture(t.Tile), alphaChannel, alphaTest, SPRITE_FLAGS,
+                                       Graphics_D3D9_TileTexture(blendTile->Tile));
+        AppendThroughBlend(tile, *blendTile, Graphics_D3D9_GetDiffuseColor());
     }
     return 0;
 }
 
 int DrawBillboard3DBody(const VEC3* position, float cx, float cy, float size, float angle, GRAPH_HANDLE* graph,
-                        GRAPH_HANDLE*, int transparent, int reverseX, int reverseY, int draw, RECT* rect)
+                        GRAPH_HANDLE* blend, int transparent, int reverseX, int reverseY, int draw, RECT* rect)
 {
     if (graph == nullptr || position == nullptr) return -1;
     auto place = [&](SPRITE_TILE& tile, const GRAPH_DRAW_INFO& t) {
         Graphics_PlaceBillboardTile(*position, cx, cy, size, angle, graph, t, reverseX, reverseY, &tile);
     };
-    return DrawSprite(graph, transparent, draw, rect, place);
+    return DrawSprite(graph, blend, transparent, draw, rect, place);
 }
 
 int DrawBillboardQuad3DBody(const VEC3* position, float x1, float y1, float x2, float y2, float x3, float y3,
-                            float x4, float y4, GRAPH_HANDLE* graph, GRAPH_HANDLE*, int transparent, int draw,
+                            float x4, float y4, GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, int transparent, int draw,
                             RECT* rect)
 {
     if (graph == nullptr || position == nullptr) return -1;
@@ -98,7 +132,7 @@ int DrawBillboardQuad3DBody(const VEC3* position, float x1, float y1, float x2, 
     auto place = [&](SPRITE_TILE& tile, const GRAPH_DRAW_INFO& t) {
         Graphics_PlaceBillboardQuadTile(*position, x, y, graph, t, &tile);
     };
-    return DrawSprite(graph, transparent, draw, rect, place);
+    return DrawSprite(graph, blend, transparent, draw, rect, place);
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 // pixels and box, line and pixel sets, clearing, and the draw-setting bodies
 // (blend, bright, alpha test, custom blend, draw area, sampling). Owns the
 // batch record; calls the state cache, the device layer and the scene bracket.
-#include "../HvGraphicsD3D9State.h"
-#include "../HvGraphicsD3D9Shader.h"
+#include "HvGraphicsD3D9State.h"
+#include "HvGraphicsD3D9Shader.h"
 #include "../HvDraw.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsPlatform.h"
@@ -578,7 +578,8 @@ void Prepare(IDirect3DTexture9* texture, int alphaChannel, int alphaTest, int fl
         d.BlendDirty = 1;
     }
     Graphics_D3D9_StateCache_ApplyBlendInfo(nullptr);
-    Graphics_D3D9_ApplyDrawShaders((flags & D3D9_PREP_DEPTH_3D) != 0);
+    // Vertices drawn through a blend graph are screen-space ones, whatever their depth settings.
+    Graphics_D3D9_ApplyDrawShaders((flags & D3D9_PREP_DEPTH_3D) != 0 && blendTexture == nullptr);
 }
 
 } // namespace
@@ -597,6 +598,12 @@ void Graphics_D3D9_ApplyBlendDrawMode(IDirect3DTexture9* texture, int alphaChann
 void Graphics_D3D9_PrepareDraw(IDirect3DTexture9* texture, int alphaChannel, int alphaTest, int flags)
 {
     Prepare(texture, alphaChannel, alphaTest, flags, nullptr);
+}
+
+void Graphics_D3D9_PrepareBlendDraw(IDirect3DTexture9* texture, int alphaChannel, int alphaTest, int flags,
+                                    IDirect3DTexture9* blendTexture)
+{
+    Prepare(texture, alphaChannel, alphaTest, flags, texture != nullptr ? blendTexture : nullptr);
 }
 
 void Graphics_D3D9_FillDrawBodies(GRAPHICS_BACKEND_BODIES* b)

@@ -4,7 +4,7 @@
 // and the vertex and index buffer handles with their device buffers. Keeps
 // no record of its own (device buffers live in the handles); calls the draw
 // preparation, the batch, the state cache and the device layer.
-#include "../HvGraphicsD3D9State.h"
+#include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsGraph.h"
 #include "../HvGraphicsShader.h"

@@ -4,7 +4,7 @@
 // through the draw-mode prologue and the vertex batch, and through a blend
 // graph (cross-fade, wipe, alpha mask) when one is set. Owns nothing; calls
 // the batch, the state cache and the graph records of the graphics core.
-#include "../HvGraphicsD3D9State.h"
+#include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsGraph.h"
 
@@ -28,13 +28,6 @@ bool NoDevice()
     return !Direct3DDevice9_IsCreated();
 }
 
-// The blend graph's tile drawn with tile i of the graph: the same index when both have as many, else the first.
-const GRAPH_DRAW_INFO* BlendTileFor(const GRAPH_HANDLE* graph, const GRAPH_HANDLE* blend, int i)
-{
-    if (blend == nullptr || blend->DrawInfoCount <= 0) return nullptr;
-    return blend->DrawInfoCount == graph->DrawInfoCount ? &blend->DrawInfo[i] : &blend->DrawInfo[0];
-}
-
 // The prologue of one tile: its texture, the blend tile's, and the graph's transparency.
 void BeginTile(const GRAPH_HANDLE* graph, const GRAPH_DRAW_INFO& tile, const GRAPH_DRAW_INFO* blendTile,
                int transparent)
@@ -46,21 +39,9 @@ void BeginTile(const GRAPH_HANDLE* graph, const GRAPH_DRAW_INFO& tile, const GRA
     Graphics_D3D9_ApplyBlendDrawMode(Graphics_D3D9_TileTexture(tile.Tile), alphaChannel, alphaTest, blendTexture);
 }
 
-// The blend-texture coordinates of a corner at graph position (gx, gy): by graph position, or by screen
-// position in the blend graph's screen mode, both moved by the blend offset.
 void SetBlendCoords(CORNER& c, float gx, float gy, const GRAPH_DRAW_INFO& blendTile)
 {
-    const GRAPHICS_DRAW_STATE& s = GraphicsDrawState;
-    const GRAPH_DRAW_VERTEX& origin = blendTile.Vertex[0];
-    float iw = 1.0f / blendTile.Tile->TextureWidth;
-    float ih = 1.0f / blendTile.Tile->TextureHeight;
-    if (s.BlendGraphCoordMode == 1) {
-        c.bu = (c.x - origin.x - s.BlendGraphOffsetX) * iw;
-        c.bv = (c.y - origin.y - s.BlendGraphOffsetY) * ih;
-        return;
-    }
-    c.bu = (gx - origin.x + s.BlendGraphOffsetX) * iw;
-    c.bv = (gy - origin.y + s.BlendGraphOffsetY) * ih;
+    Graphics_D3D9_BlendCoords(c.x, c.y, gx, gy, blendTile, &c.bu, &c.bv);
 }
 
 // The corners in the given order into the batch as a triangle list, with blend coordinates when blend is set.
@@ -153,7 +134,7 @@ int DrawScaled(float fx, float fy, float sx, float sy, const GRAPH_HANDLE* graph
     D3DCOLOR colour = Graphics_D3D9_GetDiffuseColor();
     for (int i = 0; i < graph->DrawInfoCount; i++) {
         const GRAPH_DRAW_INFO& t = graph->DrawInfo[i];
-        const GRAPH_DRAW_INFO* b = BlendTileFor(graph, blend, i);
+        const GRAPH_DRAW_INFO* b = Graphics_D3D9_BlendTileFor(graph, blend, i);
         BeginTile(graph, t, b, transparent);
         const GRAPH_DRAW_VERTEX& tl = t.Vertex[0];
         float gx[2] = {tl.x, t.Vertex[1].x};
@@ -182,7 +163,7 @@ int DrawOntoQuad(const float (&x)[4], const float (&y)[4], const GRAPH_HANDLE* g
     double H = graph->HeightF;
     for (int i = 0; i < graph->DrawInfoCount; i++) {
         const GRAPH_DRAW_INFO& t = graph->DrawInfo[i];
-        const GRAPH_DRAW_INFO* b = BlendTileFor(graph, blend, i);
+        const GRAPH_DRAW_INFO* b = Graphics_D3D9_BlendTileFor(graph, blend, i);
         BeginTile(graph, t, b, transparent);
         CORNER c[4];
         for (int k = 0; k < 4; k++) {
@@ -303,7 +284,7 @@ int DrawGraphQuadFBody(float x1, float y1, float x2, float y2, float x3, float y
     D3DCOLOR colour = Graphics_D3D9_GetDiffuseColor();
     for (int i = 0; i < graph->DrawInfoCount; i++) {
         const GRAPH_DRAW_INFO& t = graph->DrawInfo[i];
-        const GRAPH_DRAW_INFO* b = BlendTileFor(graph, blend, i);
+        const GRAPH_DRAW_INFO* b = Graphics_D3D9_BlendTileFor(graph, blend, i);
         BeginTile(graph, t, b, transparent);
         float tx[4];
         float ty[4];
@@ -380,7 +361,7 @@ int DrawList(int count, const GRAPH_LIST_VERTEX* vertices, int transparent, int 
     if (count > 0 && vertices == nullptr) return -1;
     if (WipedOut(blend)) return 0;
     const GRAPH_DRAW_INFO& t = graph->DrawInfo[0];
-    const GRAPH_DRAW_INFO* b = BlendTileFor(graph, blend, 0);
+    const GRAPH_DRAW_INFO* b = Graphics_D3D9_BlendTileFor(graph, blend, 0);
     BeginTile(graph, t, b, transparent);
     D3DCOLOR colour = Graphics_D3D9_GetDiffuseColor();
     for (int i = 0; i < count; i++) {
@@ -435,6 +416,29 @@ int SetBlendGraphBody(GRAPH_HANDLE* graph, int type, const int* params)
 }
 
 } // namespace
+
+const GRAPH_DRAW_INFO* Graphics_D3D9_BlendTileFor(const GRAPH_HANDLE* graph, const GRAPH_HANDLE* blend, int i)
+{
+    if (blend == nullptr || blend->DrawInfoCount <= 0) return nullptr;
+    return blend->DrawInfoCount == graph->DrawInfoCount ? &blend->DrawInfo[i] : &blend->DrawInfo[0];
+}
+
+// By graph position, or by screen position in the blend graph's screen mode, both moved by the blend offset.
+void Graphics_D3D9_BlendCoords(float x, float y, float gx, float gy, const GRAPH_DRAW_INFO& blendTile, float* bu,
+                               float* bv)
+{
+    const GRAPHICS_DRAW_STATE& s = GraphicsDrawState;
+    const GRAPH_DRAW_VERTEX& origin = blendTile.Vertex[0];
+    float iw = 1.0f / blendTile.Tile->TextureWidth;
+    float ih = 1.0f / blendTile.Tile->TextureHeight;
+    if (s.BlendGraphCoordMode == 1) {
+        *bu = (x - origin.x - s.BlendGraphOffsetX) * iw;
+        *bv = (y - origin.y - s.BlendGraphOffsetY) * ih;
+        return;
+    }
+    *bu = (gx - origin.x + s.BlendGraphOffsetX) * iw;
+    *bv = (gy - origin.y + s.BlendGraphOffsetY) * ih;
+}
 
 void Graphics_D3D9_FillGraphDrawBodies(GRAPHICS_BACKEND_BODIES* b)
 {

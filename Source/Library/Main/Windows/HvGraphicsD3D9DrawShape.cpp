@@ -3,7 +3,7 @@
 // triangles and quadrangles (filled or outlined). The walks are the core's,
 // so every path lights the same pixels. Owns nothing; calls the batch, the
 // draw-mode prologue and the span builders of the graphics core.
-#include "../HvGraphicsD3D9State.h"
+#include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
 #include "../HvShapeWalk.h"
 

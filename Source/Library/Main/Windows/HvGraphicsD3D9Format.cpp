@@ -3,7 +3,7 @@
 // the depth formats for 16, 24 and 32 bits, and the report of each choice in
 // the log. Owns D3D9_FORMAT_CHOICES D3D9FormatChoices; calls the device layer
 // and the log.
-#include "../HvGraphicsD3D9State.h"
+#include "HvGraphicsD3D9State.h"
 #include "../HvBaseImage.h"
 #include "../HvGraphics.h"
 #include "../HvLog.h"

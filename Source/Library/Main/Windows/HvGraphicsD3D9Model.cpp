@@ -3,12 +3,12 @@
 // first use and released with the device objects, the digits of the model
 // shader indices that the back-end's state gives, and the binding of the
 // built-in model shaders. Owns the declaration table.
-#include "../HvGraphicsD3D9State.h"
-#include "../HvGraphicsD3D9Shader.h"
+#include "HvGraphicsD3D9State.h"
+#include "HvGraphicsD3D9Shader.h"
 
 #include "../HvGraphics.h"
 #include "../HvGraphicsShader.h"
-#include "../HvModelD3D9.h"
+#include "HvModelD3D9.h"
 
 namespace Harvo {
 

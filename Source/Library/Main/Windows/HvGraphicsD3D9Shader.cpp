@@ -4,7 +4,7 @@
 // the current state, each Direct3D shader object made on first use. Owns
 // D3D9_SHADER_STATE D3D9Shaders. Calls the archive codecs and reader, the
 // handle locks, the state cache and the constant cache.
-#include "../HvGraphicsD3D9Shader.h"
+#include "HvGraphicsD3D9Shader.h"
 #include "../HvChar.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsShader.h"

@@ -4,7 +4,7 @@
 // three shadow-map slots (parameters from pixel float 18, matrices from
 // vertex float 44). Device objects live in the handle's back-end part; calls
 // the device layer, the state cache, the constant cache and the log.
-#include "../HvGraphicsD3D9State.h"
+#include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsShader.h"
 #include "../HvHandle.h"

@@ -4,11 +4,11 @@
 // and texture-stage record with the blend-mode table and the fixed-function
 // stage programs it is built from. Owns D3D9_STATE_CACHE D3D9State. Calls the
 // device layer and the vertex batch (pending drawing goes before a change).
-#include "../HvGraphicsD3D9State.h"
+#include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
-#include "../HvGraphicsD3D9Shader.h"
+#include "HvGraphicsD3D9Shader.h"
 #include "../HvGraphicsGraph.h"
-#include "../HvGraphicsD3D9.h"
+#include "HvGraphicsD3D9.h"
 
 #include <cstring>
 

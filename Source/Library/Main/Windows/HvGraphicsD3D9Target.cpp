@@ -5,7 +5,7 @@
 // alpha flag. Keeps which graph each slot was bound to (for its resolve when
 // the slot changes); calls the state cache, the device layer and the
 // graphics core.
-#include "../HvGraphicsD3D9State.h"
+#include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsGraph.h"
 #include "../HvGraphicsShader.h"

@@ -8,14 +8,14 @@
 // Owns D3D9_FORMAT_TABLE D3D9Formats (the pixel layout of each format); calls
 // the device layer, the state cache, the system-memory pools, the conversion
 // engine and the graphics core.
-#include "../HvGraphicsD3D9State.h"
+#include "HvGraphicsD3D9State.h"
 #include "../HvMask.h"
 #include "../HvModel.h"
 #include "../HvMovie.h"
 #include "../HvUseCLibOgg.h"
 #include "../HvBaseImage.h"
 #include "../HvGraphics.h"
-#include "../HvGraphicsD3D9Pool.h"
+#include "HvGraphicsD3D9Pool.h"
 #include "../HvGraphicsGraph.h"
 #include "../HvHandle.h"
 #include "../HvLog.h"

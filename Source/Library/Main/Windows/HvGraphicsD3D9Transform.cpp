@@ -5,7 +5,7 @@
 // set 0; and the geometry half of the draw preparation (depth, culling, fog,
 // lighting, shading and address modes from the graphics core's draw state).
 // Owns no record of its own (the fields are the state cache's Fixed part).
-#include "../HvGraphicsD3D9State.h"
+#include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
 #include "../HvMath.h"
 

@@ -4,8 +4,8 @@
 // application's constant registers over the library's) and the draws of
 // shader-vertex arrays and buffers with or without indices. Keeps no record
 // of its own; calls the state cache, the constant cache and the device layer.
-#include "../HvGraphicsD3D9Shader.h"
-#include "../HvGraphicsD3D9State.h"
+#include "HvGraphicsD3D9Shader.h"
+#include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsGraph.h"
 #include "../HvGraphicsShader.h"

@@ -4,7 +4,7 @@
 // positions name pixel corners as on the other paths, and in texture mode 1
 // takes the tile's coordinates for each six-vertex quad. Keeps no state;
 // calls the batch, the draw-mode prologue and the device layer.
-#include "../HvGraphicsD3D9State.h"
+#include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsGraph.h"
 #include "../HvGraphicsShader.h"

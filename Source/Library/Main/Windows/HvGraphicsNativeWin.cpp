@@ -4,10 +4,10 @@
 // screen, and GDI copies of the desktop or a window into graphs and into a
 // capture buffer this module keeps. Reads GRAPHICS_PLATFORM_STATE; calls both
 // back-ends through their shared headers, GDI and the graph core.
-#include "../HvGraphicsD3D11.h"
-#include "../HvGraphicsD3D11State.h"
-#include "../HvGraphicsD3D11Texture.h"
-#include "../HvGraphicsD3D9.h"
+#include "HvGraphicsD3D11.h"
+#include "HvGraphicsD3D11State.h"
+#include "HvGraphicsD3D11Texture.h"
+#include "HvGraphicsD3D9.h"
 #include "../HvGraphicsGraph.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvMask.h"

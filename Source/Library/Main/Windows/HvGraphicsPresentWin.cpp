@@ -4,7 +4,7 @@
 // through GDI after the DirectDraw vertical-blank wait, stretching it when the
 // window is scaled. Calls the MEMIMG blits, the window module and the table.
 #include "../HvGraphicsPlatform.h"
-#include "../HvGraphicsD3D11State.h"
+#include "HvGraphicsD3D11State.h"
 
 #include "HvDirectDraw.h"
 #include "HvWinAPI.h"

@@ -5,7 +5,7 @@
 // Calls the back-end body tables, the log, the window module and the graphics core.
 #include "../HvGraphicsPlatform.h"
 #include "../HvASyncLoad.h"
-#include "../HvGraphicsD3D11.h"
+#include "HvGraphicsD3D11.h"
 #include "../HvLog.h"
 #include "../HvMemory.h"
 #include "../HvSystem.h"

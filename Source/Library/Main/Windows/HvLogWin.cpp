@@ -5,7 +5,7 @@
 #include "../HvLog.h"
 #include "../HvChar.h"
 #include "../HvGraphics.h"
-#include "../HvGraphicsD3D11.h"
+#include "HvGraphicsD3D11.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvScreenLog.h"
 #include "../HvWindow.h"

@@ -5,7 +5,7 @@
 // cache and the simple transfer of the Direct3D 11 back-end.
 #include "HvMaskD3D11.h"
 #include "../HvGraphics.h"
-#include "../HvGraphicsD3D11Texture.h"
+#include "HvGraphicsD3D11Texture.h"
 #include "../HvLog.h"
 #include "../HvMask.h"
 

@@ -3,7 +3,7 @@
 // target while masking is active. Kept by HvMaskD3D11.cpp.
 #pragma once
 
-#include "../HvGraphicsD3D11.h"
+#include "HvGraphicsD3D11.h"
 #include "../HvMask.h"
 
 namespace Harvo {

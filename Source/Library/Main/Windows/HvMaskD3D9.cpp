@@ -7,8 +7,8 @@
 // device layer, the state cache and the graphics core.
 #include "HvMaskD3D9.h"
 #include "../HvGraphics.h"
-#include "../HvGraphicsD3D9Shader.h"
-#include "../HvGraphicsD3D9State.h"
+#include "HvGraphicsD3D9Shader.h"
+#include "HvGraphicsD3D9State.h"
 #include "../HvGraphicsGraph.h"
 #include "../HvLog.h"
 #include "../HvModel.h"

@@ -3,7 +3,7 @@
 // that is the render target while masking is active. Kept by HvMaskD3D9.cpp.
 #pragma once
 
-#include "../HvGraphicsD3D9.h"
+#include "HvGraphicsD3D9.h"
 #include "../HvMask.h"
 
 namespace Harvo {

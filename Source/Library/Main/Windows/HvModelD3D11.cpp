@@ -4,10 +4,10 @@
 // table of the model back-end operations. Owns the bone-matrix buffer the
 // skinning shaders read. Calls the state cache, the model buffers, shaders
 // and material state of this back-end, and the graphics core's transforms.
-#include "../HvModelD3D11.h"
+#include "HvModelD3D11.h"
 
 #include "../HvGraphics.h"
-#include "../HvGraphicsD3D11State.h"
+#include "HvGraphicsD3D11State.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvModelChunk.h"
 #include "../HvModelDispatch.h"

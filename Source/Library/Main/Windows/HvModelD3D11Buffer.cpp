@@ -4,7 +4,7 @@
 // the CPU skinning of free-bone lists; and the growing work buffer the refresh
 // stages through. Owns the work buffer; calls the chunk packing, the counted
 // device wrappers and the allocator.
-#include "../HvModelD3D11.h"
+#include "HvModelD3D11.h"
 
 #include "../HvLog.h"
 #include "../HvMemory.h"

@@ -3,13 +3,13 @@
 // outline, and the texture slots with their samplers. No state of its own;
 // calls the state cache, the graph and shadow-map records and the graphics
 // core's colour offset.
-#include "../HvModelD3D11.h"
+#include "HvModelD3D11.h"
 
 #include "../HvGraphics.h"
 #include "../HvModelChunk.h"
-#include "../HvGraphicsD3D11Resource.h"
-#include "../HvGraphicsD3D11State.h"
-#include "../HvGraphicsD3D11Texture.h"
+#include "HvGraphicsD3D11Resource.h"
+#include "HvGraphicsD3D11State.h"
+#include "HvGraphicsD3D11Texture.h"
 #include "../HvGraphicsShader.h"
 #include "Public/HarvoGraphics.h"
 #include "Public/HarvoModelApi.h"

@@ -4,12 +4,12 @@
 // the input layout of the list's vertex format (or the application's shaders).
 // No state of its own: the archive, shader slots and layouts are the
 // back-end's. Calls the shader archive, the state cache and the log.
-#include "../HvModelD3D11.h"
+#include "HvModelD3D11.h"
 
 #include "../HvGraphics.h"
-#include "../HvGraphicsD3D11Resource.h"
-#include "../HvGraphicsD3D11Shader.h"
-#include "../HvGraphicsD3D11State.h"
+#include "HvGraphicsD3D11Resource.h"
+#include "HvGraphicsD3D11Shader.h"
+#include "HvGraphicsD3D11State.h"
 #include "../HvGraphicsShader.h"
 #include "../HvLog.h"
 

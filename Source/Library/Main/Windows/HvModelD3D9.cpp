@@ -5,7 +5,7 @@
 // state (the identity-world flag and the test hooks). Calls the material,
 // texture-stage, buffer and CPU-path parts of this back-end, the Direct3D 9
 // state and constant caches and the graphics core's transforms.
-#include "../HvModelD3D9.h"
+#include "HvModelD3D9.h"
 
 #include "../HvGraphics.h"
 #include "../HvGraphicsShader.h"

@@ -4,7 +4,7 @@
 // the CPU path draws from; the release of all of it before a device reset and
 // the per-list work memory of the CPU path. No state of its own; calls the
 // chunk packing and shape blending, the device wrappers and the allocator.
-#include "../HvModelD3D9.h"
+#include "HvModelD3D9.h"
 
 #include "../HvGraphics.h"
 #include "../HvLog.h"

@@ -4,7 +4,7 @@
 // toon outline, the outline's texture stages, and the digits of the four
 // shader indices. No state of its own; calls the Direct3D 9 state cache and
 // the graphics core's colour offset.
-#include "../HvModelD3D9.h"
+#include "HvModelD3D9.h"
 
 #include "../HvGraphics.h"
 #include "Public/HarvoGraphics.h"

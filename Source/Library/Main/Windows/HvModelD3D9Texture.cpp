@@ -4,7 +4,7 @@
 // toon ramps, sphere map, vertex colours and factor colour. No state of its
 // own; calls the Direct3D 9 state cache, the graph and shadow-map records and
 // the model core's built-in textures.
-#include "../HvModelD3D9.h"
+#include "HvModelD3D9.h"
 
 #include "../HvGraphics.h"
 #include "../HvModelChunk.h"

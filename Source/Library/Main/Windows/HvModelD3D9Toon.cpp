@@ -3,7 +3,7 @@
 // material and writes its diffuse and specular colours and the coordinates
 // that look up the toon ramps and the sphere map. No state of its own; reads
 // the Direct3D 9 back-end's light table and material and the view matrix.
-#include "../HvModelD3D9.h"
+#include "HvModelD3D9.h"
 
 #include "../HvGraphics.h"
 

@@ -5,7 +5,7 @@
 // shared by every instance, so each draw poses them for its own instance.
 // Calls the texture stages, the toon lighting, the Direct3D 9 state cache and
 // the model matrix helpers.
-#include "../HvModelD3D9.h"
+#include "HvModelD3D9.h"
 
 #include "../HvGraphics.h"
 #include "../HvMemory.h"

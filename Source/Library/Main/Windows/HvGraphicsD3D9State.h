@@ -359,6 +359,17 @@ void Graphics_D3D9_PrepareDraw(IDirect3DTexture9* texture, int alphaChannel, int
 // The 2D prologue of a graph tile drawn through the blend graph's texture (null: none).
 void Graphics_D3D9_ApplyBlendDrawMode(IDirect3DTexture9* texture, int alphaChannel, int alphaTest,
                                       IDirect3DTexture9* blendTexture);
+struct GRAPH_DRAW_INFO;
+struct GRAPH_HANDLE;
+// The same with a draw-preparation word, for the screen-space vertices of a 3D draw through the blend graph.
+void Graphics_D3D9_PrepareBlendDraw(IDirect3DTexture9* texture, int alphaChannel, int alphaTest, int flags,
+                                    IDirect3DTexture9* blendTexture);
+// The blend graph's tile drawn with tile i of the graph: the same index when both have as many, else the
+// first; null without a blend graph.
+const GRAPH_DRAW_INFO* Graphics_D3D9_BlendTileFor(const GRAPH_HANDLE* graph, const GRAPH_HANDLE* blend, int i);
+// The blend-texture coordinates of a corner at screen position (x, y) and graph position (gx, gy).
+void Graphics_D3D9_BlendCoords(float x, float y, float gx, float gy, const GRAPH_DRAW_INFO& blendTile, float* bu,
+                               float* bv);
 void Graphics_D3D9_FillDrawBodies(GRAPHICS_BACKEND_BODIES* b);
 void Graphics_D3D9_FillGraphDrawBodies(GRAPHICS_BACKEND_BODIES* b);
 void Graphics_D3D9_FillShapeBodies(GRAPHICS_BACKEND_BODIES* b);

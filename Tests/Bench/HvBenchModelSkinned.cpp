@@ -6,7 +6,8 @@
 // bone matrices itself with MAT4 products and shading as the library's
 // per-vertex model shader does (one directional light with its highlight,
 // the texture), so that both draw the same picture. Medians of three runs of
-// 10 frames (60 in the long run).
+// 10 frames (60 in the long run). Then the model shader code the draws
+// unpacked, and the process's peak memory with it and with every block.
 #include "HvBenchD3D11.h"
 #include "HvBenchSkinTube.h"
 
@@ -14,7 +15,10 @@
 #include "HvModel.h"
 #include "HvModelD3D11.h"
 #include "HvModelMatrix.h"
+#include "HvGraphicsD3D11Shader.h"
 #include "HvModelRead.h"
+
+#include <psapi.h>
 
 #include <algorithm>
 #include <cmath>
@@ -263,6 +267,38 @@ double Median(std::vector<double> values)
 
 } // namespace
 
+namespace {
+
+// The process's private bytes now and at their peak, in MiB.
+void PrivateMiB(double* now, double* peak)
+{
+    PROCESS_MEMORY_COUNTERS memory = {};
+    memory.cb = sizeof(memory);
+    K32GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory));
+    *now = static_cast<double>(memory.PagefileUsage) / 1048576.0;
+    *peak = static_cast<double>(memory.PeakPagefileUsage) / 1048576.0;
+}
+
+// The model draws' unpacked shader blocks against the whole archive, whose
+// blocks are then all unpacked as a first model draw used to.
+void PrintShaderMemory()
+{
+    const D3D11_MODEL_SHADER_ARCHIVE& a = D3D11ModelShaderArchive;
+    const double held = a.UnpackedBytes / 1e6;
+    double now = 0, peak = 0, allNow = 0, allPeak = 0, all = 0;
+    PrivateMiB(&now, &peak);
+    for (int i = 0; i < D3D11_MODEL_SHADER_COUNT; i++) {
+        all += a.Refs[i].Size / 1e6;
+        Graphics_D3D11_ShaderArchive_ModelShader(i);
+    }
+    PrivateMiB(&allNow, &allPeak);
+    std::printf("model shader code unpacked: %.2f MB of %.2f MB; private memory %.1f MiB (peak %.1f), "
+                "%.1f MiB (peak %.1f) with every block\n",
+                held, all, now, peak, allNow, allPeak);
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (HarvoBench::LongRun(&argc, argv)) Frames = 60;
@@ -317,6 +353,7 @@ int main(int argc, char** argv)
         plain.Destroy();
         for (int model : models) MV1DeleteModelHandle(model);
     }
+    PrintShaderMemory();
     MV1RemoveModelLoaderFunction(Loader);
     EndLibrary();
     return 0;

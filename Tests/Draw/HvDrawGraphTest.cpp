@@ -592,7 +592,10 @@ TEST_F(GraphDraw, BlendGraphBorderRangeSoftensTheEdgeOverARamp)
     int graph = MakeGraph(256, 4, [](int, int) { return PIXEL{255, 255, 255, 255}; });
     // The software blitters read only a graph made as a blend graph.
     SetCreateBlendGraphFlag(soft ? 1 : 0);
-    int blend = MakeGraph(256, 4, [](int x, int) { return PIXEL{x, x, x, 255}; });
+    // Direct3D 9 reads a blend graph by its alpha (README limits): the ramp is there too.
+    const bool byAlpha =
+        HarvoTest::TestBackend == HarvoTest::BACKEND_D3D9EX || HarvoTest::TestBackend == HarvoTest::BACKEND_D3D9;
+    int blend = MakeGraph(256, 4, [byAlpha](int x, int) { return PIXEL{x, x, x, byAlpha ? x : 255}; });
     SetCreateBlendGraphFlag(0);
     ASSERT_NE(graph, -1);
     ASSERT_NE(blend, -1);

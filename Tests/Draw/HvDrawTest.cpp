@@ -1,9 +1,11 @@
 // The public box and clear functions end to end on the running back-end: the pixels a
 // box covers, either corner order, outline against fill, and the clear colour.
 #include "HvDrawTestSupport.h"
+#include "HvTestGraphs.h"
 
 #include "../../Source/Library/Public/HarvoDraw.h"
 #include "../../Source/Library/Public/HarvoGraph.h"
+#include "../../Source/Library/Public/HarvoGraphMemory.h"
 #include "../../Source/Library/Public/HarvoGraphicsPlatform.h"
 
 using namespace Harvo;
@@ -110,4 +112,95 @@ TEST_F(DrawDevice, TheShaderModelIsTheOneTheDeviceDrawsWith)
     EXPECT_EQ(GetShaderModelLevel(), 0) << "the fixed-function stages draw";
     ASSERT_EQ(SetUseShadersOnD3D9(TRUE), 0);
     EXPECT_EQ(GetShaderModelLevel(), vertex >= 0x300 && pixel >= 0x300 ? 300 : 200);
+}
+
+// A box at alpha 128 blended (mode 1) over a target of alpha 64: with the alpha channel blend off the
+// target keeps its alpha, with it on the alpha blends as the colour does, 128 x 128 / 255 + 64 x 127 / 255.
+TEST_F(DrawDevice, AlphaChannelBlendOffKeepsTheTargetsAlpha)
+{
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "MakeRenderTargetGraph with alpha returns -1 on the software renderer");
+    int target = MakeRenderTargetGraph(16, 16, TRUE);
+    ASSERT_GT(target, 0);
+    ASSERT_EQ(SetDrawTargetScreen(target), 0);
+    if (!HarvoTest::DrawTargetKeepsAlpha()) GTEST_SKIP() << "the device made the graph without an alpha channel";
+    const struct {
+        int Flag, Alpha;
+    } cases[] = {{0, 64}, {1, 96}};
+    for (const auto& c : cases) {
+        SetClearColor(0, 0, 0, 64);
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(SetAlphaChannelBlend(c.Flag), 0);
+        SetBlendState(DRAW_BLEND_ALPHA, 128);
+        ASSERT_EQ(RenderBox(0, 0, 16, 16, 0xFFFFFF, 1), 0);
+        SetBlendState(DRAW_BLEND_NONE, 255);
+        std::vector<PIXEL> pixels = ReadDrawTarget();
+        ASSERT_EQ(pixels.size(), 16u * 16u);
+        EXPECT_NEAR(pixels[8 * 16 + 8].R, 128, 1) << "flag " << c.Flag;
+        EXPECT_NEAR(pixels[8 * 16 + 8].A, c.Alpha, 1) << "flag " << c.Flag;
+    }
+    SetAlphaChannelBlend(1);
+    SetClearColor(0, 0, 0, 0);
+    SetDrawTargetScreen(-2);
+    DisposeGraph(target);
+}
+
+// With the texture's colour ignored a red graph drawn in green bright draws green through its alpha.
+TEST_F(DrawDevice, IgnoredTextureColourDrawsTheBrightColour)
+{
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "the software renderer does not read SetIgnoreTextureColor");
+    int graph = HarvoTest::MakeSolidGraph(8, 8, 255, 0, 0);
+    ASSERT_GT(graph, 0);
+    const struct {
+        int Ignore, R, G;
+    } cases[] = {{1, 0, 255}, {0, 0, 0}, {1, 0, 255}};
+    SetDrawBrightColor(0, 255, 0);
+    // Direct3D 9 also without its shaders, through the fixed-function stages.
+    bool d3d9 = GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D9;
+    for (int shaders = 1; shaders >= (d3d9 ? 0 : 1); shaders--) {
+        if (d3d9) {
+            ASSERT_EQ(SetUseShadersOnD3D9(shaders), 0);
+        }
+        for (const auto& c : cases) {
+            ClearDrawTarget(nullptr);
+            ASSERT_EQ(SetIgnoreTextureColor(c.Ignore), 0);
+            ASSERT_EQ(RenderGraph(10, 10, graph, TRUE), 0);
+            int width = 0;
+            std::vector<PIXEL> pixels = ReadDrawTarget(&width);
+            ASSERT_FALSE(pixels.empty());
+            EXPECT_EQ(pixels[14 * width + 14].R, c.R) << "ignore " << c.Ignore << ", shaders " << shaders;
+            EXPECT_EQ(pixels[14 * width + 14].G, c.G) << "ignore " << c.Ignore << ", shaders " << shaders;
+        }
+    }
+    if (d3d9) SetUseShadersOnD3D9(TRUE);
+    SetIgnoreTextureColor(0);
+    SetDrawBrightColor(255, 255, 255);
+    DisposeGraph(graph);
+}
+
+// Blend mode 17 takes the graph's colour as premultiplied: an opaque graph at parameter p over grey 64
+// gives c x p / 255 + 64 x (1 - p / 255) in each channel.
+TEST_F(DrawDevice, PremultipliedAlphaBlendScalesTheGraphAndTheTargetByTheParameter)
+{
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "the software renderer draws in blend modes 0 to 4, 10 and 11 only");
+    const int colour[3] = {200, 100, 50};
+    int graph = HarvoTest::MakeSolidGraph(8, 8, colour[0], colour[1], colour[2]);
+    ASSERT_GT(graph, 0);
+    for (int p : {64, 128, 255}) {
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(RenderBox(0, 0, 40, 40, MakeColorCode(64, 64, 64), 1), 0);
+        SetBlendState(DRAW_BLEND_PMA_ALPHA, p);
+        ASSERT_EQ(RenderGraph(10, 10, graph, TRUE), 0);
+        SetBlendState(DRAW_BLEND_NONE, 255);
+        int width = 0;
+        std::vector<PIXEL> pixels = ReadDrawTarget(&width);
+        ASSERT_FALSE(pixels.empty());
+        const PIXEL& got = pixels[14 * width + 14];
+        const int channels[3] = {got.R, got.G, got.B};
+        for (int i = 0; i < 3; i++) {
+            double expected = colour[i] * p / 255.0 + 64 * (1 - p / 255.0);
+            EXPECT_NEAR(channels[i], expected, 3) << "parameter " << p << ", channel " << i;
+        }
+        EXPECT_EQ(pixels[30 * width + 30].R, 64) << "beside the graph";
+    }
+    DisposeGraph(graph);
 }

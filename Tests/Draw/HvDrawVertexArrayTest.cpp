@@ -298,10 +298,6 @@ TEST_F(VertexArrays, BadArgumentsAreRefused)
     };
     for (const CASE& c : cases) EXPECT_EQ(c.Result, -1) << c.Name;
     EXPECT_EQ(ReadPicture().LitBox().right, 0) << "nothing was drawn";
-    // Direct3D 11 has no fans; the software renderer draws them.
-    if (!Soft()) {
-        EXPECT_EQ(RenderPrimitives2D(a.Screen, 6, 6, NONE, 0), -1) << "fan";
-    }
     EXPECT_EQ(RenderTriangleList2D(a.Screen, 0, NONE, 0), 0) << "no triangles";
     // Direct3D 11 has no fans and refuses one; Direct3D 9 draws it.
     if (HarvoTest::TestBackend == HarvoTest::BACKEND_D3D11) {

@@ -266,7 +266,6 @@ TEST_F(D3D11Device, ValidAreaIsPresentedAndAnEmptyOneFails)
 TEST_F(D3D11Device, TheScreenStretchFilterDecidesHowTheScaledScreenIsSampled)
 {
     if (HarvoTest::TestBackend != HarvoTest::BACKEND_D3D11) GTEST_SKIP() << "the Direct3D 11 present's scaling";
-    auto column = [](int x) { return x % 2 == 1 ? 255 : 0; };
     ASSERT_EQ(RenderBox(0, 0, 320, 240, MakeColorCode(0, 0, 0), 1), 0);
     for (int x = 1; x < 320; x += 2) ASSERT_EQ(RenderBox(x, 0, x + 1, 240, MakeColorCode(255, 255, 255), 1), 0);
     GraphicsState.PresentSourceRectEnabled = 1;
@@ -277,21 +276,7 @@ TEST_F(D3D11Device, TheScreenStretchFilterDecidesHowTheScaledScreenIsSampled)
         int width = 0;
         std::vector<PIXEL> pixels = ReadBackBuffer(&width);
         ASSERT_EQ(width, 640);
-        int strays = 0;
-        // The edge rows and columns would sample beyond the area.
-        for (int d = 2; d < 600; d++) {
-            double expected = column(d / 2);
-            if (filter == 0) {
-                double u = (d + 0.5) / 2.0 - 0.5;
-                int left = static_cast<int>(u);
-                expected = column(left) * (1 - (u - left)) + column(left + 1) * (u - left);
-            }
-            for (int y : {2, 200, 470}) {
-                const PIXEL& p = pixels[static_cast<size_t>(y) * width + d];
-                if (std::abs(p.R - expected) > 2 || std::abs(p.B - expected) > 2) strays++;
-            }
-        }
-        EXPECT_EQ(strays, 0) << "filter " << filter;
+        EXPECT_EQ(HarvoTest::CountStretchedColumnStrays(pixels, width, filter == 1), 0) << "filter " << filter;
     }
     SetFullScreenFilter(0, 0);
     GraphicsState.PresentSourceRectEnabled = 0;

@@ -72,6 +72,7 @@ int SomePixelShader()
 // test; the shader bindings are the application's, and on Direct3D 9 the device's targets too.
 TEST_F(GraphFilter, TheApplicationsStateAndBindingsComeBack)
 {
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "the software renderer runs no filter passes: it has no shaders");
     const int canvas = MakeTarget(48, 32), mapped = MakeTarget(W, H), shader = SomePixelShader();
     const int texels = MakeGraph(Image{PX{60, 10, 200, 255}, PX{90, 90, 90, 60}}, 2, 1);
     ASSERT_GE(canvas, 0);
@@ -232,7 +233,13 @@ TEST_F(GraphFilter, RgbaMixShadersMoveTheNamedChannels)
             SCOPED_TRACE(std::to_string(sel[0]) + " " + std::to_string(sel[1]) + " " + std::to_string(sel[2]) + " " +
                          std::to_string(sel[3]) + (kind == IMAGE_BLEND_RGBA_MIX ? "" : " pma"));
             int dest = MakeTarget();
-            ASSERT_EQ(ApplyGraphBlendTo(source, blend, dest, 255, kind, sel[0], sel[1], sel[2], sel[3]), 0);
+            // The CPU body takes selectors 0 to 7 only; the shaders read 8 to 15 as 0 to 7.
+            const bool refused = OnSoft() && *std::max_element(sel, sel + 4) >= 8;
+            ASSERT_EQ(ApplyGraphBlendTo(source, blend, dest, 255, kind, sel[0], sel[1], sel[2], sel[3]), refused ? -1 : 0);
+            if (refused) {
+                DisposeGraph(dest);
+                continue;
+            }
             const Image out = ReadGraph(dest);
             ASSERT_EQ(out.size(), s.size());
             for (size_t i = 0; i < out.size(); i++) {

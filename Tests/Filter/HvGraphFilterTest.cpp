@@ -361,6 +361,18 @@ TEST_F(GraphFilter, HardwarePassesMatchTheCpuBodies)
 
 TEST_F(GraphFilter, ResizingAndFloatKindsAgainstFloatReferences)
 {
+    if (OnSoft()) {
+        // Without Direct3D the resizing and float colour kinds succeed and change nothing.
+        int big = MakeTarget(32, 16);
+        ASSERT_GE(big, 0);
+        EXPECT_EQ(ApplyGraphFilterTo(source, big, IMAGE_FILTER_BICUBIC, 32, 16), 0);
+        EXPECT_EQ(ApplyGraphFilterTo(source, big, IMAGE_FILTER_LANCZOS3, 32, 16), 0);
+        EXPECT_EQ(ApplyGraphFilterTo(source, big, IMAGE_FILTER_FLOAT_COLOR_SCALE, 0.5, 1.0, 2.0, 1.0, 0.1, 0.0, -0.1,
+                                     0.0),
+                  0);
+        for (const PX& p : ReadGraph(big)) ASSERT_TRUE(Near(p, PX{0, 0, 0, 0}, 0)) << Show(p);
+        return;
+    }
     // A horizontal ramp: bicubic (Catmull-Rom) keeps a linear ramp linear inside.
     Image ramp(W * H);
     for (int y = 0; y < H; y++)
@@ -460,15 +472,15 @@ TEST_F(GraphFilter, RectanglesClipAndWorkTexturesAreReused)
     auto workTexture = [](int slot) {
         return OnD3D9() ? GraphFilterD3D9WorkTextures[0][0][9][8][slot] : GraphFilterWorkTextures[0][9][8][slot];
     };
+    // The software renderer blurs on the CPU, whose truncated weights take up to 2 levels a pass (4 in all).
     ASSERT_EQ(ApplyGraphFilter(large, IMAGE_FILTER_GAUSS, 8, 100), 0);
     int slot0 = workTexture(0), slot1 = workTexture(1);
-    EXPECT_GT(slot0, 0);
-    EXPECT_GT(slot1, 0);
+    EXPECT_TRUE(OnSoft() || (slot0 > 0 && slot1 > 0));
     ASSERT_EQ(ApplyGraphFilter(large, IMAGE_FILTER_GAUSS, 8, 100), 0);
     EXPECT_EQ(workTexture(0), slot0);
     EXPECT_EQ(workTexture(1), slot1);
     Image out = ReadGraph(large);
-    EXPECT_TRUE(Near(out[100 * 300 + 150], PX{10, 20, 30, 255}, 2));
+    EXPECT_TRUE(Near(out[100 * 300 + 150], PX{10, 20, 30, 255}, OnSoft() ? 4 : 2));
 }
 
 TEST_F(GraphFilter, BadInputIsRefusedAndChangesNothing)
@@ -496,10 +508,10 @@ TEST_F(GraphFilter, BadInputIsRefusedAndChangesNothing)
         {"200000-wide output", [&] { return ApplyGraphFilterTo(source, dest, IMAGE_FILTER_LANCZOS3, 200000, 8); }, 0},
         {"chroma of a wrong size", [&] { return ApplyGraphFilterTo(source, dest, IMAGE_FILTER_Y2UV1_TO_RGB, oddChroma); }, 1},
     };
-    EXPECT_EQ(handles, 1);
+    EXPECT_EQ(handles, OnSoft() ? 0 : 1);
     for (const Bad& c : cases) {
         SCOPED_TRACE(c.Name);
-        Shaders mode(c.cpu ? 0 : 1);
+        Shaders mode(c.cpu || OnSoft() ? 0 : 1);
         EXPECT_EQ(c.Run(), -1);
         Image now = ReadGraph(dest);
         for (size_t i = 0; i < now.size(); i++) ASSERT_TRUE(Near(now[i], before[i], 0));
@@ -528,8 +540,8 @@ void DrawSceneQuad(int texture, VEC3 a, VEC3 b, VEC3 c, VEC3 d)
 // keep their colour; beside a step the far side darkens toward the occlusion colour.
 TEST_F(GraphFilter, AmbientOcclusionOfFlatPlanesAndAStep)
 {
-    if (OnD3D9()) {
-        // Direct3D 9 has no ambient occlusion: the call succeeds and changes nothing.
+    if (OnD3D9() || OnSoft()) {
+        // Direct3D 9 and the software renderer have no ambient occlusion: the call succeeds and changes nothing.
         int out = MakeTarget(W, H);
         ASSERT_EQ(ApplyGraphFilterTo(source, out, IMAGE_FILTER_SSAO, source, 40.0, 1.0, 1000.0, 1.0, 0, 1.0), 0);
         for (const PX& p : ReadGraph(out)) ASSERT_TRUE(Near(p, PX{0, 0, 0, 0}, 0)) << Show(p);

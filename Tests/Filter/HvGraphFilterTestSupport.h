@@ -93,6 +93,12 @@ inline bool OnD3D9()
     return HarvoTest::TestBackend == HarvoTest::BACKEND_D3D9EX || HarvoTest::TestBackend == HarvoTest::BACKEND_D3D9;
 }
 
+// The software renderer: no shaders, so every filter takes its CPU body.
+inline bool OnSoft()
+{
+    return HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT;
+}
+
 inline int MUL(int c, int a) { return c * a / 255; }
 inline int DIV(int c, int a) { return a == 0 ? 0 : std::min(c * 255 / a, 255); }
 inline int Lum(int b, int g, int r) { return 466 * b + 2404 * g + 1224 * r; }

@@ -7,8 +7,8 @@
 #include "HvFontTestSupport.h"
 
 #include "../Draw/HvDrawTestSupport.h"
+#include "HvTestGraphs.h"
 
-#include <cstdlib>
 #include <functional>
 #include <iterator>
 
@@ -117,45 +117,6 @@ std::vector<std::vector<PIXEL>> DrawCases(TEST_BACKEND backend, int* width)
     return pictures;
 }
 
-bool Near(const PIXEL& a, const PIXEL& b)
-{
-    return std::abs(a.R - b.R) <= TOLERANCE && std::abs(a.G - b.G) <= TOLERANCE && std::abs(a.B - b.B) <= TOLERANCE;
-}
-
-// Where a picture differs from the reference: how many pixels, how many of them lie off the edges of
-// the reference's strokes (no pixel beside them in the reference shows what was drawn there), and the
-// first one.
-struct PICTURE_DIFFERENCE {
-    int Lit = 0, Differing = 0, OffEdge = 0, FirstX = -1, FirstY = -1;
-};
-
-PICTURE_DIFFERENCE Compare(const std::vector<PIXEL>& drawn, const std::vector<PIXEL>& reference, int width)
-{
-    PICTURE_DIFFERENCE d;
-    int height = static_cast<int>(reference.size()) / width;
-    for (int y = 0; y < height; y++) {
-        for (int x = 0; x < width; x++) {
-            const PIXEL& want = reference[static_cast<size_t>(y) * width + x];
-            const PIXEL& got = drawn[static_cast<size_t>(y) * width + x];
-            d.Lit += want.R + want.G + want.B > 0 ? 1 : 0;
-            if (Near(got, want)) continue;
-            if (d.Differing++ == 0) {
-                d.FirstX = x;
-                d.FirstY = y;
-            }
-            bool edge = false;
-            const int steps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-            for (const auto& s : steps) {
-                int nx = x + s[0], ny = y + s[1];
-                if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
-                edge = edge || Near(got, reference[static_cast<size_t>(ny) * width + nx]);
-            }
-            d.OffEdge += edge ? 0 : 1;
-        }
-    }
-    return d;
-}
-
 // A texel sampled exactly on its border may fall to either side on two back-ends: the pictures may
 // part at a few stroke edges, at most one pixel in fifty of the string, never anywhere else.
 TEST(TextOnEachBackend, EveryFormDrawsWhatDirect3D11Draws)
@@ -172,12 +133,39 @@ TEST(TextOnEachBackend, EveryFormDrawsWhatDirect3D11Draws)
     ASSERT_EQ(drawnWidth, width);
     for (size_t i = 0; i < std::size(CASES); i++) {
         ASSERT_EQ(drawn[i].size(), reference[i].size()) << CASES[i].Name;
-        PICTURE_DIFFERENCE d = Compare(drawn[i], reference[i], width);
+        HarvoTest::PICTURE_DIFFERENCE d = HarvoTest::ComparePictures(drawn[i], reference[i], width, TOLERANCE);
         EXPECT_GT(d.Lit, 20) << CASES[i].Name << ": Direct3D 11 drew the string";
         EXPECT_EQ(d.OffEdge, 0) << CASES[i].Name << ", first difference at " << d.FirstX << ", " << d.FirstY;
         EXPECT_LE(d.Differing * 50, d.Lit) << CASES[i].Name << ", first difference at " << d.FirstX << ", "
                                            << d.FirstY;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Glyphs take their colour from the bright colour: Direct3D 9 modulates their texture by it even when it is
+// white, which it does not for a graph drawn in white; the text leaves the draw state as it found it.
+TEST(TextOnEachBackend, Direct3D9ModulatesGlyphsEvenByAWhiteBrightColour)
+{
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_D3D11, "the modulation is the Direct3D 9 stage programs' choice");
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "the modulation is the Direct3D 9 stage programs' choice");
+    HarvoTest::UseWindowModeInBackground();
+    HarvoTest::ApplyBackendChoice();
+    ASSERT_EQ(StartLibrary(), 0);
+    int graph = HarvoTest::MakeSolidGraph(8, 8, 200, 100, 50);
+    ASSERT_GT(graph, 0);
+    SetDrawBrightColor(255, 255, 255);
+    ASSERT_EQ(RenderGraph(0, 0, graph, TRUE), 0);
+    EXPECT_EQ(D3D9State.Draw.ModulateColor, 0) << "a graph in white";
+    ASSERT_EQ(RenderString(20, 20, "Text", WHITE, 0), 0);
+    EXPECT_EQ(D3D9State.Draw.ModulateColor, 1) << "the glyphs";
+    EXPECT_EQ(GraphicsDrawState.ForceDiffuseColor, 0);
+    ASSERT_EQ(RenderGraph(0, 0, graph, TRUE), 0);
+    EXPECT_EQ(D3D9State.Draw.ModulateColor, 0) << "a graph in white after the text";
+    DisposeGraph(graph);
+    EXPECT_EQ(EndLibrary(), 0);
 }
 
 } // namespace

@@ -455,8 +455,8 @@ TEST_F(Selection, FallsFromDirect3D11ToDirect3D9ToSoftware)
         {0, 0, -1, -1, {"D3D11", "D3D9"}, GRAPHICS_PLATFORM_SOFTWARE},
         {0, 1, 0, 0, {"D3D9"}, GRAPHICS_PLATFORM_D3D9},
         {0, 1, 0, -1, {"D3D9"}, GRAPHICS_PLATFORM_SOFTWARE},
-        // Software only leaves the selector as it was.
-        {1, 0, 0, 0, {}, -7},
+        // Software only selects the software path, whatever an earlier start left in the selector.
+        {1, 0, 0, 0, {}, GRAPHICS_PLATFORM_SOFTWARE},
     };
     for (const CASE& c : cases) {
         SetUp();

@@ -402,6 +402,8 @@ TEST_F(MaskHandles, TextLandsWhereItsGlyphsAre)
 // exactly what the same font cached in memory draws: plain through the default-font form, and edged.
 TEST_F(MaskHandles, TextureCachedFontsDrawTheGlyphsOfTheirMemoryTwins)
 {
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "the software renderer's fonts keep their glyph caches in memory "
+                                                "(README limits)");
     ASSERT_EQ(OpenMaskScreen(), 0);
     const int edged = CreateFontHandle(nullptr, 16, -1, HV_FONTTYPE_EDGE, -1, 2, 0, -1);
     ASSERT_GE(edged, 0);

@@ -1,7 +1,8 @@
-// The mask screen on the Direct3D back-ends: opening and closing, masked boxes
+// The mask screen on the running back-end: opening and closing, masked boxes
 // read back from the real draw target against the mask the test wrote,
 // nesting, the invert flag, enlarging while bound, a device-style release and
-// restore, and the calls refused without a mask screen.
+// restore, and the calls refused without a mask screen. On the software
+// renderer the mask screen is the work image the drawers draw into.
 #include "../Draw/HvDrawTestSupport.h"
 
 #include "HvGraphicsD3D11Texture.h"
@@ -31,9 +32,15 @@ bool OnD3D9()
     return GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D9;
 }
 
+bool OnSoft()
+{
+    return GraphicsPlatform.Api == GRAPHICS_PLATFORM_SOFTWARE;
+}
+
 // The real target under the mask screen: the virtual screen (the sub back buffer on Direct3D 9).
 std::vector<PIXEL> ReadScreen(int* width)
 {
+    if (OnSoft()) return HarvoTest::ReadSoftDrawTarget(width, &GraphicsState.ScreenImage);
     if (OnD3D9()) return HarvoTest::ReadD3D9Surface(D3D9Backend.SubBackBuffer, width);
     return ReadTexture(D3D11Screen.Sub.Texture, width);
 }
@@ -41,6 +48,7 @@ std::vector<PIXEL> ReadScreen(int* width)
 // Render target 0 is the mask screen.
 bool DrawsIntoMaskScreen()
 {
+    if (OnSoft()) return MemImg_IsValid(&MaskState.WorkImage) && GraphicsState.SoftDrawTarget == &MaskState.WorkImage;
     if (OnD3D9()) return MaskD3D9.ScreenSurface != nullptr && D3D9State.Targets[0] == MaskD3D9.ScreenSurface;
     return MaskD3D11.ScreenTexture != nullptr && D3D11State.TargetTextures[0] == MaskD3D11.ScreenTexture;
 }
@@ -48,24 +56,28 @@ bool DrawsIntoMaskScreen()
 // Render target 0 is the virtual screen.
 bool DrawsIntoScreen()
 {
+    if (OnSoft()) return GraphicsState.SoftDrawTarget == &GraphicsState.ScreenImage;
     if (OnD3D9()) return D3D9State.Targets[0] == D3D9Backend.SubBackBuffer;
     return D3D11State.TargetTextures[0] == D3D11Screen.Sub.Texture;
 }
 
 bool MaskObjectsGone()
 {
+    if (OnSoft()) return !MemImg_IsValid(&MaskState.WorkImage);
     if (OnD3D9()) return MaskD3D9.ScreenTexture == nullptr && MaskD3D9.ImageTexture == nullptr;
     return MaskD3D11.ScreenTexture == nullptr && MaskD3D11.ImageTexture == nullptr;
 }
 
 const void* MaskScreenObject()
 {
+    if (OnSoft()) return MaskState.WorkImage.Pixels;
     return OnD3D9() ? static_cast<const void*>(MaskD3D9.ScreenTexture) : MaskD3D11.ScreenTexture;
 }
 
 // Width of the mask-screen texture: Direct3D 9 makes it a power of two.
 UINT MaskScreenTextureWidth()
 {
+    if (OnSoft()) return static_cast<UINT>(MaskState.WorkImage.Width);
     if (OnD3D9()) return static_cast<UINT>(MaskD3D9.TextureWidth);
     D3D11_TEXTURE2D_DESC desc = {};
     D3D11Texture2D_GetDesc(MaskD3D11.ScreenTexture, &desc);
@@ -147,7 +159,8 @@ TEST_F(MaskDevice, OpenMakesAZeroScreenInUseAndCloseReleasesIt)
 
 // Green under everything, then a white box through a checkerboard mask of
 // bytes 200 and 0: the box lands where the mask lets it through (any non-zero
-// byte protects; invert flags 1 and 2 both swap the meaning on the Direct3D back-ends).
+// byte protects; invert flags 1 and 2 both swap the meaning on the Direct3D back-ends,
+// only 1 on the software renderer).
 TEST_F(MaskDevice, MaskedBoxLandsOnlyWhereTheMaskLetsItThrough)
 {
     const int W = 200, H = 140;
@@ -170,7 +183,8 @@ TEST_F(MaskDevice, MaskedBoxLandsOnlyWhereTheMaskLetsItThrough)
         for (int y = 0; y < H; y++) {
             for (int x = 0; x < W; x++) {
                 bool inBox = x >= 20 && x < 180 && y >= 25 && y < 125;
-                bool through = (Checker(x, y) == 0) != (invert != 0);
+                bool inverts = OnSoft() ? invert == 1 : invert != 0;
+                bool through = (Checker(x, y) == 0) != inverts;
                 int red = inBox && through ? 255 : 0;
                 const PIXEL& p = pixels[static_cast<size_t>(y) * width + x];
                 if (p.R != red || p.G != 255) wrong++;
@@ -330,6 +344,10 @@ int MakeRenderTarget(int width, int height, int samples = 0)
 // A render-target graph's pixels (its resolved texture when it is multisampled).
 std::vector<PIXEL> ReadGraph(int graph, int* width)
 {
+    if (OnSoft()) {
+        const GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
+        return record != nullptr ? HarvoTest::ReadSoftDrawTarget(width, &record->SoftwareImage) : std::vector<PIXEL>{};
+    }
     if (OnD3D9()) return HarvoTest::ReadD3D9Graph(graph, width);
     const GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
     if (record == nullptr || record->SharedImage == nullptr || record->SharedImage->TileCount <= 0) return {};
@@ -344,6 +362,8 @@ std::vector<PIXEL> ReadGraph(int graph, int* width)
 // the other way).
 TEST_F(MaskDevice, MaskGraphChannelWeighsTheDrawnPixel)
 {
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "the software renderer masks through the mask screen only, "
+                                                "not through a mask graph (README limits)");
     int graph = MakeRenderTarget(640, 480);
     ASSERT_GT(graph, 0);
     ASSERT_EQ(FillGraph(graph, 128, 0, 255, 255), 0);

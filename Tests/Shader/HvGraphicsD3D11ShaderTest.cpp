@@ -308,9 +308,50 @@ TEST_F(EmbeddedArchives, SecondSetUpKeepsTheBufferAndReleaseAllowsAnotherWithout
     EXPECT_EQ(D3D11BaseShaderArchive.Refs.StandardVS[0].Code, nullptr);
     ASSERT_EQ(Graphics_D3D11_ShaderArchive_SetupBase(), 1);
     EXPECT_TRUE(IsBytecode(D3D11BaseShaderArchive.Refs.StandardVS[0]));
+}
+
+TEST_F(EmbeddedArchives, ModelSetUpUnpacksOnlyTheBlocksOfTheShadersAskedFor)
+{
     ASSERT_EQ(Graphics_D3D11_ShaderArchive_SetupModel(), 1);
-    // Every model shader carries code, not an empty entry.
-    EXPECT_GT(D3D11ModelShaderArchive.Base.BufferSize, static_cast<uint32_t>(D3D11_MODEL_SHADER_COUNT * 2));
+    const D3D11_MODEL_SHADER_ARCHIVE& a = D3D11ModelShaderArchive;
+    EXPECT_EQ(a.Base.BufferSize, static_cast<uint32_t>(D3D11_MODEL_SHADER_COUNT * 2));
+    EXPECT_EQ(a.UnpackedBytes, 0u);
+    const int block = 3;
+    int entry = block * D3D11_MODEL_SHADER_BLOCK_ENTRIES;
+    while (a.Refs[entry].Size == 0 && entry < (block + 1) * D3D11_MODEL_SHADER_BLOCK_ENTRIES - 1) entry++;
+    const SHADER_BLOB_REF* ref = Graphics_D3D11_ShaderArchive_ModelShader(entry);
+    ASSERT_NE(ref, nullptr);
+    EXPECT_TRUE(IsBytecode(*ref));
+    uint32_t blockBytes = 0;
+    for (int i = 0; i < D3D11_MODEL_SHADER_BLOCK_ENTRIES; i++) {
+        blockBytes += static_cast<uint32_t>(a.Refs[block * D3D11_MODEL_SHADER_BLOCK_ENTRIES + i].Size);
+    }
+    EXPECT_EQ(a.UnpackedBytes, blockBytes);
+    for (int b = 0; b < D3D11_MODEL_SHADER_BLOCK_COUNT; b++) EXPECT_EQ(a.Blocks[b] != nullptr, b == block) << b;
+    // Asked again, the entry keeps its code and nothing more is unpacked.
+    EXPECT_EQ(Graphics_D3D11_ShaderArchive_ModelShader(entry)->Code, ref->Code);
+    EXPECT_EQ(a.UnpackedBytes, blockBytes);
+    // Every entry of the size table gives its code; an empty one gives none.
+    uint64_t total = 0;
+    int filled = 0;
+    for (int i = 0; i < D3D11_MODEL_SHADER_COUNT; i++) {
+        const int size = a.Refs[i].Size;
+        const SHADER_BLOB_REF* r = Graphics_D3D11_ShaderArchive_ModelShader(i);
+        if (size == 0) {
+            EXPECT_EQ(r, nullptr) << "entry " << i;
+            continue;
+        }
+        ASSERT_NE(r, nullptr) << "entry " << i;
+        EXPECT_TRUE(IsBytecode(*r)) << "entry " << i;
+        total += static_cast<uint64_t>(r->Size);
+        filled++;
+    }
+    EXPECT_GT(filled, D3D11_MODEL_SHADER_COUNT / 2);
+    EXPECT_EQ(a.UnpackedBytes, total);
+    EXPECT_EQ(Graphics_D3D11_ShaderArchive_ModelShader(-1), nullptr);
+    EXPECT_EQ(Graphics_D3D11_ShaderArchive_ModelShader(D3D11_MODEL_SHADER_COUNT), nullptr);
+    Graphics_D3D11_ShaderArchive_ReleaseModel();
+    EXPECT_EQ(Graphics_D3D11_ShaderArchive_ModelShader(entry), nullptr);
 }
 
 TEST_F(EmbeddedArchives, DamagedTextFailsAndLeavesNothingSetUp)
@@ -327,6 +368,21 @@ TEST_F(EmbeddedArchives, DamagedTextFailsAndLeavesNothingSetUp)
     EXPECT_EQ(D3D11ModelShaderArchive.Base.Setup, 0);
     EXPECT_EQ(D3D11ModelShaderArchive.Base.Buffer, nullptr);
     D3D11ModelShaderArchiveText = saved;
+    // Whole text, but its last block's stream cut short or followed by a stray byte.
+    ASSERT_EQ(Graphics_D3D11_ShaderArchive_SetupModel(), 1);
+    Graphics_D3D11_ShaderArchive_ReleaseModel();
+    saved = D3D11ModelShaderArchiveText;  // decoded in place now
+    const uint32_t decoded = saved.DecodedSize;
+    for (uint32_t size : {decoded - 1, decoded + 1}) {
+        std::vector<unsigned char> bytes(D3D11ModelShaderArchiveText.Text, D3D11ModelShaderArchiveText.Text + decoded);
+        bytes.resize(size);
+        SHADER_ARCHIVE_TEXT damaged = {bytes.data(), size, 1, size};
+        D3D11ModelShaderArchiveText = damaged;
+        EXPECT_EQ(Graphics_D3D11_ShaderArchive_SetupModel(), 0) << size;
+        EXPECT_EQ(D3D11ModelShaderArchive.Base.Buffer, nullptr);
+        EXPECT_EQ(Graphics_D3D11_ShaderArchive_ModelShader(0), nullptr);
+        D3D11ModelShaderArchiveText = saved;
+    }
 }
 
 // ---- On the device --------------------------------------------------------------

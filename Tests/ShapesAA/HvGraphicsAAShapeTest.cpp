@@ -1,7 +1,8 @@
-// Anti-aliased shapes on Direct3D 11, read back from the draw screen: white on
-// black, a pixel's red channel is its coverage. The inside is the colour, two
-// pixels beyond the edge is the background, the ramps between fall off
-// monotonically and the coverage adds up to the area the test computes from
+// Anti-aliased shapes, read back from the draw screen: white on black, a
+// pixel's red channel is its coverage. The inside is the colour, two pixels
+// beyond the edge is the background, the ramps between fall off monotonically
+// (the software renderer, which samples the nearest texel, draws the edges
+// aliased instead) and the coverage adds up to the area the test computes from
 // the geometry. Blend-mode overrides are checked against colours computed
 // here, and a masked shape lands only where the mask lets it through.
 #include "../Draw/HvDrawTestSupport.h"
@@ -81,6 +82,12 @@ bool Near(int got, int want)
     return std::abs(got - want) <= TOLERANCE;
 }
 
+// The software renderer samples the edge textures at the nearest texel: its edges have no ramp.
+bool AliasedEdges()
+{
+    return TestBackend == BACKEND_SOFT;
+}
+
 } // namespace
 
 TEST_F(AAShapePixels, CoverageAddsUpToTheAreaWithSoftMonotoneEdges)
@@ -117,7 +124,7 @@ TEST_F(AAShapePixels, CoverageAddsUpToTheAreaWithSoftMonotoneEdges)
                 if (value > TOLERANCE && value < 255 - TOLERANCE) ramp = true;
                 previous = std::min(previous, value);
             }
-            EXPECT_TRUE(ramp) << c.Name << ": no soft edge along the ray from " << r.X << ", " << r.Y;
+            EXPECT_EQ(ramp, !AliasedEdges()) << c.Name << ": the edge along the ray from " << r.X << ", " << r.Y;
             EXPECT_LE(previous, TOLERANCE) << c.Name << ": the ray from " << r.X << ", " << r.Y << " ends lit";
         }
     }
@@ -164,21 +171,27 @@ TEST_F(AAShapePixels, BlendOverridesDrawTheColoursTheyStandFor)
     struct CASE {
         int Mode;
         PIXEL Want;
+        // The software renderer has no premultiplied blending: the draw returns -1 there and changes nothing.
+        bool Software;
     };
     // On grey (100, 150, 200) with the colour (128, 64, 255).
     const CASE cases[] = {
-        {DRAW_BLEND_MUL, {100 * 128 / 255, 150 * 64 / 255, 200, 0}},
-        {DRAW_BLEND_INVSRC, {127, 191, 0, 0}},
-        {DRAW_BLEND_PMA_INVSRC, {127, 191, 0, 0}},
-        {DRAW_BLEND_ALPHA, {128, 64, 255, 0}},
+        {DRAW_BLEND_MUL, {100 * 128 / 255, 150 * 64 / 255, 200, 0}, true},
+        {DRAW_BLEND_INVSRC, {127, 191, 0, 0}, true},
+        {DRAW_BLEND_PMA_INVSRC, {127, 191, 0, 0}, false},
+        {DRAW_BLEND_ALPHA, {128, 64, 255, 0}, true},
     };
     for (const CASE& c : cases) {
         SetClearColor(100, 150, 200, 255);
         SetBlendState(c.Mode, 255);
         SetDrawSamplingMode(0);
-        std::vector<PIXEL> p = Draw([] { return RenderCircleAA(200, 200, 30, 64, MakeColorCode(128, 64, 255), 1, 1.0f); });
+        const bool refused = TestBackend == BACKEND_SOFT && !c.Software;
+        ClearDrawTarget(nullptr);
+        EXPECT_EQ(RenderCircleAA(200, 200, 30, 64, MakeColorCode(128, 64, 255), 1, 1.0f), refused ? -1 : 0) << c.Mode;
+        std::vector<PIXEL> p = ReadDrawTarget(&Width);
+        const PIXEL want = refused ? PIXEL{100, 150, 200, 0} : c.Want;
         const PIXEL& inside = At(p, 200, 200);
-        EXPECT_TRUE(Near(inside.R, c.Want.R) && Near(inside.G, c.Want.G) && Near(inside.B, c.Want.B))
+        EXPECT_TRUE(Near(inside.R, want.R) && Near(inside.G, want.G) && Near(inside.B, want.B))
             << c.Mode << ": " << inside.R << ", " << inside.G << ", " << inside.B;
         const PIXEL& outside = At(p, 240, 200);
         EXPECT_TRUE(outside.R == 100 && outside.G == 150 && outside.B == 200) << c.Mode;

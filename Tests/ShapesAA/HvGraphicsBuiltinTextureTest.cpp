@@ -1,6 +1,7 @@
 // Built-in textures on the running back-end: every getter's texture read back
-// through a copy of the test's own and compared texel by texel with the mask
-// the test builds from the rows and columns each texture is meant to cover.
+// through a copy of the test's own (the software image on the software
+// renderer) and compared texel by texel with the mask the test builds from the
+// rows and columns each texture is meant to cover.
 #include "../Draw/HvDrawTestSupport.h"
 
 #include "HvBaseImage.h"
@@ -104,9 +105,28 @@ GRAPH_BYTES ReadGraphBytes(int graph)
     return out;
 }
 
+// The software renderer's graph: its software image's pixels decoded through the image's format.
+std::vector<RGBA> ReadSoftGraphColors(int graph, int size)
+{
+    std::vector<RGBA> out;
+    GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
+    if (record == nullptr || !MemImg_IsValid(&record->SoftwareImage)) return out;
+    const MEMIMG& image = record->SoftwareImage;
+    if (image.Width < size || image.Height < size) return out;
+    for (int y = 0; y < size; y++) {
+        for (int x = 0; x < size; x++) {
+            RGBA c = {};
+            BaseImage_UnpackColor(image.Base->ColorFormat, MemImg_GetPixelRaw(&image, x, y), &c.R, &c.G, &c.B, &c.A);
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
 // The graph's texels decoded through the description of its texture format.
 std::vector<RGBA> ReadGraphColors(int graph, int size)
 {
+    if (TestBackend == BACKEND_SOFT) return ReadSoftGraphColors(graph, size);
     std::vector<RGBA> out;
     GRAPH_BYTES read = ReadGraphBytes(graph);
     const COLOR_FORMAT_DESC* format = read.Format;
@@ -189,6 +209,8 @@ TEST_F(BuiltinTexture, EachVariantIsMadeOnceOnItsFirstRequest)
 
 TEST_F(BuiltinTexture, NoiseTextureHoldsTheRandomValuesAsFloats)
 {
+    HV_SKIP_ON_BACKEND(BACKEND_SOFT, "the noise texture serves the ambient-occlusion filter, which works only on "
+                                     "Direct3D 11 (README limits)");
     static const float values[16] = {
         -0.572440565f, 0.197598547f,  0.575092912f,  -0.518322647f, -0.26719141f,  0.373371482f,
         0.570049047f,  0.168796256f,  -0.40046382f,  -0.727752805f, -0.899124384f, -0.234357566f,
@@ -219,6 +241,7 @@ TEST_F(BuiltinTexture, NoiseTextureHoldsTheRandomValuesAsFloats)
 
 TEST_F(BuiltinTexture, ANewDeviceMakesTheTexturesAgainWithTheSamePixels)
 {
+    HV_SKIP_ON_BACKEND(BACKEND_SOFT, "the software renderer has no Direct3D device to make again (README limits)");
     int white = Graphics_GetWhiteTexture();
     int stroke = Graphics_GetAAStrokeTexture(0);
     int noise = Graphics_GetFloatNoiseTexture();

@@ -5,7 +5,70 @@
 #include "HvGraphicsPlatform.h"
 #include "Public/HarvoGraph.h"
 
+#include <cstdlib>
+
 namespace HarvoTest {
+
+namespace {
+
+bool Near(const PIXEL& a, const PIXEL& b, int tolerance)
+{
+    return std::abs(a.R - b.R) <= tolerance && std::abs(a.G - b.G) <= tolerance && std::abs(a.B - b.B) <= tolerance;
+}
+
+int Column(int x)
+{
+    return x % 2 == 1 ? 255 : 0;
+}
+
+} // namespace
+
+int CountStretchedColumnStrays(const std::vector<PIXEL>& pixels, int width, bool nearest)
+{
+    int strays = 0;
+    // The edge columns would sample beyond the area.
+    for (int d = 2; d < 600; d++) {
+        double expected = Column(d / 2);
+        if (!nearest) {
+            double u = (d + 0.5) / 2.0 - 0.5;
+            int left = static_cast<int>(u);
+            expected = Column(left) * (1 - (u - left)) + Column(left + 1) * (u - left);
+        }
+        for (int y : {2, 200, 470}) {
+            const PIXEL& p = pixels[static_cast<size_t>(y) * width + d];
+            if (std::abs(p.R - expected) > 2 || std::abs(p.B - expected) > 2) strays++;
+        }
+    }
+    return strays;
+}
+
+PICTURE_DIFFERENCE ComparePictures(const std::vector<PIXEL>& drawn, const std::vector<PIXEL>& reference, int width,
+                                   int tolerance)
+{
+    PICTURE_DIFFERENCE d;
+    int height = static_cast<int>(reference.size()) / width;
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            const PIXEL& want = reference[static_cast<size_t>(y) * width + x];
+            const PIXEL& got = drawn[static_cast<size_t>(y) * width + x];
+            d.Lit += want.R + want.G + want.B > 0 ? 1 : 0;
+            if (Near(got, want, tolerance)) continue;
+            if (d.Differing++ == 0) {
+                d.FirstX = x;
+                d.FirstY = y;
+            }
+            bool edge = false;
+            const int steps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+            for (const auto& s : steps) {
+                int nx = x + s[0], ny = y + s[1];
+                if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
+                edge = edge || Near(got, reference[static_cast<size_t>(ny) * width + nx], tolerance);
+            }
+            d.OffEdge += edge ? 0 : 1;
+        }
+    }
+    return d;
+}
 
 std::vector<PIXEL> ReadD3D9Surface(IDirect3DSurface9* surface, int* width)
 {

@@ -14,6 +14,21 @@ struct PIXEL {
     int R, G, B, A;
 };
 
+// Where a picture differs from a reference of the same size by more than the tolerance in a colour
+// channel: how many pixels the reference lights (not black), how many differ, how many of those lie off
+// the edges of the reference's strokes (no pixel beside them in the reference shows what was drawn
+// there), and the first one.
+struct PICTURE_DIFFERENCE {
+    int Lit = 0, Differing = 0, OffEdge = 0, FirstX = -1, FirstY = -1;
+};
+PICTURE_DIFFERENCE ComparePictures(const std::vector<PIXEL>& drawn, const std::vector<PIXEL>& reference, int width,
+                                   int tolerance);
+
+// A picture of black and white columns (white on the odd ones) over the top-left quarter of the screen
+// shown twice its size in a 640-wide picture: the pixels of three rows that do not show nearest sampling
+// (each column repeated) or bilinear sampling (neighbours mixed by a quarter and three quarters), within 2.
+int CountStretchedColumnStrays(const std::vector<PIXEL>& pixels, int width, bool nearest);
+
 // A surface's pixels (32-bit formats) through GetRenderTargetData, pending drawing done first; empty on failure.
 std::vector<PIXEL> ReadD3D9Surface(IDirect3DSurface9* surface, int* width = nullptr);
 // Render target 0 of the Direct3D 9 state cache.

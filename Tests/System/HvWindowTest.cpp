@@ -234,8 +234,6 @@ TEST_F(StartedWindow, CloseLeftToTheApplicationKeepsTheWindow)
     SetDestroyOnClose(1);
 }
 
-// The main window maximised and restored by the system, with the maximise
-
 // A system that exposes the whole window after every present of the back screen, as Wine does when a
 // second presenter shares the window: the window procedure is wrapped so that a paint that presented
 // leaves the window invalid again (at most 50 times, so that a pass that never ends still does).
@@ -275,6 +273,8 @@ TEST_F(StartedWindow, ExposedAfterEveryPresentAPassRepaintsOnceAndReturns)
     }
     SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Exposing.Original));
 }
+
+// The main window maximised and restored by the system, with the maximise
 // bookkeeping set up beforehand as a case needs it.
 class MaximizedWindow : public StartedWindow {
 protected:

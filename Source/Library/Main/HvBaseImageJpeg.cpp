@@ -18,6 +18,7 @@ namespace Harvo {
 namespace {
 
 constexpr size_t JPEG_BUFFER_BYTES = 4096;
+constexpr JDIMENSION JPEG_ROWS_A_CALL = 16;
 
 struct JPEG_ERROR {
     jpeg_error_mgr Manager;
@@ -249,6 +250,9 @@ int BaseImage_ReadJpegEx(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly, 
     } else {
         // The size is checked before libjpeg sizes its own buffers by it.
         if (!BaseImage_SizeAllowed(r->Info.image_width, r->Info.image_height)) longjmp(r->Error.Recovery, 1);
+        // Colour decodes straight into the image's blue-green-red rows; only
+        // CMYK passes through a line of its own.
+        if (r->Info.out_color_space == JCS_RGB) r->Info.out_color_space = JCS_EXT_BGR;
         jpeg_start_decompress(&r->Info);
         int c = r->Info.output_components;
         int channels = c == 4 ? 3 : c;
@@ -256,27 +260,27 @@ int BaseImage_ReadJpegEx(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly, 
         size_t height = r->Info.output_height;
         size_t pitch = width * static_cast<size_t>(channels);
         if (c != 1 && c != 3 && c != 4) longjmp(r->Error.Recovery, 1);
-        JSAMPARRAY line = r->Info.mem->alloc_sarray(reinterpret_cast<j_common_ptr>(&r->Info), JPOOL_IMAGE,
-                                                    static_cast<JDIMENSION>(width * c), 1);
+        JSAMPARRAY line = c != 4 ? nullptr
+                                 : r->Info.mem->alloc_sarray(reinterpret_cast<j_common_ptr>(&r->Info), JPOOL_IMAGE,
+                                                             static_cast<JDIMENSION>(width * c), 1);
         r->Pixels = static_cast<uint8_t*>(Memory_Alloc(pitch * height == 0 ? 1 : pitch * height, HV_HERE));
         if (r->Pixels == nullptr) longjmp(r->Error.Recovery, 1);
         while (r->Info.output_scanline < r->Info.output_height) {
             uint8_t* d = r->Pixels + r->Info.output_scanline * pitch;
+            if (line == nullptr) {
+                JSAMPROW rows[JPEG_ROWS_A_CALL];
+                JDIMENSION left = r->Info.output_height - r->Info.output_scanline;
+                JDIMENSION count = left < JPEG_ROWS_A_CALL ? left : JPEG_ROWS_A_CALL;
+                for (JDIMENSION i = 0; i < count; i++) rows[i] = d + i * pitch;
+                jpeg_read_scanlines(&r->Info, rows, count);
+                continue;
+            }
             jpeg_read_scanlines(&r->Info, line, 1);
-            const uint8_t* s = line[0];
-            for (size_t x = 0; x < width; x++) {
-                if (c == 1) {
-                    d[x] = s[x];
-                } else if (c == 3) {
-                    d[x * 3] = s[x * 3 + 2];
-                    d[x * 3 + 1] = s[x * 3 + 1];
-                    d[x * 3 + 2] = s[x * 3];
-                } else {
-                    const uint8_t* p = s + x * 4;
-                    d[x * 3] = static_cast<uint8_t>(p[2] * p[3] / 255);
-                    d[x * 3 + 1] = static_cast<uint8_t>(p[1] * p[3] / 255);
-                    d[x * 3 + 2] = static_cast<uint8_t>(p[0] * p[3] / 255);
-                }
+            const uint8_t* p = line[0];
+            for (size_t x = 0; x < width; x++, p += 4) {
+                d[x * 3] = static_cast<uint8_t>(p[2] * p[3] / 255);
+                d[x * 3 + 1] = static_cast<uint8_t>(p[1] * p[3] / 255);
+                d[x * 3 + 2] = static_cast<uint8_t>(p[0] * p[3] / 255);
             }
         }
         // Rows made up after the data ended are no picture: a truncated file fails.

@@ -146,6 +146,8 @@ FONT_HANDLE_RECORD* Font_GetHandleRecordNoDefault(int handle)
         block = Handle_IsValid(handle);
         if (block == nullptr || (waited < 0 && block->PendingLoads != 0)) return nullptr;
     }
+    // A creation that failed on the loader is deleted there just after it is marked finished.
+    if (block->LoadResult < 0) return nullptr;
     return reinterpret_cast<FONT_HANDLE_RECORD*>(block);
 }
 

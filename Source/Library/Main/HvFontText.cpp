@@ -561,6 +561,9 @@ int Font_RenderText(int mode, int x, int y, float xf, float yf, int intPos, int 
     uint32_t savedBright = GraphicsDrawState.Bright;
     // Glyphs are placed as graphs are: each back-end's graph drawing moves them onto its pixel centres.
     if (draw && !Font_IsEdgeType(font->FontType)) Font_SetDrawBright(s.Colors.BodyBright);
+    // The glyphs' colour comes from the bright colour: Direct3D 9 then modulates by it even when it is white.
+    int savedForce = GraphicsDrawState.ForceDiffuseColor;
+    if (draw) GraphicsDrawState.ForceDiffuseColor = 1;
     FONT_HANDLE_RECORD* user = font;
     const FONT_GLYPH_ENTRY* glyph = nullptr;
     for (int i = 0; i < count; i++) {
@@ -581,6 +584,7 @@ int Font_RenderText(int mode, int x, int y, float xf, float yf, int intPos, int 
     }
     int result = FinishText(s, user, outSize, outLines, outCount);
     if (draw) Font_SetDrawBright(savedBright);
+    GraphicsDrawState.ForceDiffuseColor = savedForce;
     Memory_Free(heap);
     return result;
 }

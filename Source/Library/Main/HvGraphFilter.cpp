@@ -463,8 +463,16 @@ int GraphFilter_WriteResult(GRAPH_FILTER_INFO* info)
     if (info->Target == -2) {
         int mode = 0, param = 0;
         GetBlendState(&mode, &param);
-        SetBlendState(BLEND_MODE_COPY, 255);
-        result = RenderBaseImage(info->DestX, info->DestY, &info->ResultImage);
+        if (Graphics_HardwarePathUsable()) {
+            SetBlendState(BLEND_MODE_COPY, 255);
+            result = RenderBaseImage(info->DestX, info->DestY, &info->ResultImage);
+        } else {
+            // The software screen has no alpha and its blitters no copy mode: an opaque draw copies.
+            SetBlendState(DRAW_BLEND_NONE, 255);
+            int graph = Graphics_CreateGraphFromBaseImages(&info->ResultImage, nullptr, 1, 0);
+            result = graph < 0 ? -1 : RenderGraph(info->DestX, info->DestY, graph, 0);
+            if (graph >= 0) DisposeGraph(graph, 0);
+        }
         SetBlendState(mode, param);
     } else {
         RECT all = {0, 0, info->WorkWidth, info->WorkHeight};

@@ -415,7 +415,8 @@ int Graphics_SoftDrawGraphQuad(int x1, int y1, int x2, int y2, int x3, int y3, i
 int Graphics_SoftDrawGraphQuadF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
                                 const GRAPH_HANDLE* graph, int transparent);
 // A textured 2D list (elements of 3 or 4 vertices, texture coordinates over the graph's image): each
-// quad as triangles (0, 1, 2) and (1, 2, 3), in the bright colour; positions round to whole pixels.
+// quad as triangles (0, 1, 2) and (1, 2, 3), in the bright colour, filled and sampled at pixel centres
+// as on Direct3D 9.
 int Graphics_SoftDrawGraphList(const GRAPH_LIST_VERTEX* vertices, int elements, int verticesPerElement,
                                const GRAPH_HANDLE* graph, int transparent);
 

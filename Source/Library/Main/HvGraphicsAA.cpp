@@ -106,7 +106,8 @@ void AAShape_Begin(AA_SHAPE_SAVE* save, unsigned int color)
     save->BlendParam = -1;
     save->Bright = d.Bright;
     if (!d.ShapeStateSaved) {
-        if (d.SamplingMode != 1) {
+        // The software renderer samples the nearest texel only: its shapes keep aliased edges.
+        if (d.SamplingMode != 1 && Graphics_HardwarePathUsable()) {
             save->SamplingMode = d.SamplingMode;
             save->BlendParam = d.BlendParam;
             SetDrawSamplingMode(1);

@@ -66,12 +66,14 @@ int StoreBuiltinGraph(int entry, const GRAPH_CREATE_PARAM& param, const BASEIMAG
     return handle;
 }
 
-// Current creation settings with the set-up part of an A8R8G8B8 built-in texture.
+// Current creation settings with the set-up part of an A8R8G8B8 built-in texture. The software
+// blitters draw only images of the target's own colour type: there the texture takes the screen's depth.
 GRAPH_CREATE_PARAM ColorTextureParam()
 {
     GRAPH_CREATE_PARAM param = {};
     Graphics_InitGraphCreateParam(&param);
-    Graphics_InitGraphSetupParams(&param.SetupParam, 16, 1, 0);
+    int depth = Graphics_HardwarePathUsable() || GraphicsState.ColorBitDepth == 16 ? 16 : 32;
+    Graphics_InitGraphSetupParams(&param.SetupParam, depth, 1, 0);
     param.SetupParam.ColorKey = BUILTIN_COLOR_KEY;
     return param;
 }

@@ -383,19 +383,11 @@ int Graphics_SoftDrawGraphList(const GRAPH_LIST_VERTEX* vertices, int elements, 
     float width = float(source->Width), height = float(source->Height);
     for (int e = 0; e < elements; e++) {
         const GRAPH_LIST_VERTEX* in = vertices + size_t(e) * size_t(verticesPerElement);
-        MEMIMG_TRIANGLE_VERTEX v[4];
-        bool inRange = true;
-        for (int i = 0; i < verticesPerElement; i++) {
-            inRange = inRange && WholePixel(std::floor(in[i].X + 0.5f), &v[i].x) &&
-                      WholePixel(std::floor(in[i].Y + 0.5f), &v[i].y) &&
-                      WholePixel(std::floor(in[i].U * width + 0.5f), &v[i].u) &&
-                      WholePixel(std::floor(in[i].V * height + 0.5f), &v[i].v);
-        }
-        if (!inRange) continue;
-        if (verticesPerElement == 4) {
-            MemImg_DrawTrianglePair(target, source, v, transparent, GraphicsState.SoftBlendImage, 0);
-        } else {
-            MemImg_DrawTexturedTriangle(target, source, v, transparent, GraphicsState.SoftBlendImage, 0);
+        MEMIMG_TRIANGLE_VERTEX_F v[4];
+        for (int i = 0; i < verticesPerElement; i++) v[i] = {in[i].X, in[i].Y, in[i].U * width, in[i].V * height};
+        // A quad is the strip of triangles (0, 1, 2) and (1, 2, 3).
+        for (int first = 0; first + 3 <= verticesPerElement; first++) {
+            MemImg_DrawTexturedTriangleF(target, source, v + first, transparent, GraphicsState.SoftBlendImage, 0);
         }
     }
     return 0;

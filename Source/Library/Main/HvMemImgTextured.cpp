@@ -12,6 +12,7 @@
 #include "HvUseCLib.h"
 #include "Public/HarvoMath.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -374,56 +375,128 @@ void Triangle_Walk(const TRIANGLE_CONTEXT& ctx, const TRIANGLE_SETUP& s, const R
     }
 }
 
+// The context and span loop of a draw into the destination under the draw state, with the draw area;
+// false when nothing may be drawn. The caller sets the source steps of the span loops.
+bool Triangle_Prepare(MEMIMG* destination, const MEMIMG* source, int transFlag, const MEMIMG* blendImage,
+                      uint32_t color, TRIANGLE_CONTEXT* ctx, SPAN_LOOP* span, RECT* area)
+{
+    if (source != nullptr && source->Base->UseTransColor == 0) transFlag = 0;
+    if (source != nullptr && source->Base->ColorType != destination->Base->ColorType) return false;
+    if (!Textured_Drawable(destination)) return false;
+    if (source != nullptr && !Textured_BlendFits(blendImage, source)) return false;
+    int modeIndex = Textured_ModeIndex();
+    if (modeIndex < 0) return false;
+    *area = Textured_Area(destination);
+    if (area->right <= area->left || area->bottom <= area->top) return false;
+
+    int colorType = destination->Base->ColorType;
+    int format = colorType == MEMIMG_COLOR_X8R8G8B8 ? FORMAT_32 : FORMAT_16;
+    *ctx = TRIANGLE_CONTEXT{};
+    ctx->Dest = destination->Pixels;
+    ctx->DestPitch = destination->Base->Pitch;
+    if (source == nullptr) {
+        FillContext(ctx, nullptr, 0);
+        ctx->Flat = Flat_Color(colorType, color);
+        *span = SpanLoops[Loop_Index(KIND_COUNT, format, SOURCE_FLAT, modeIndex, 0, 0, 0)];
+        return true;
+    }
+    const MEMIMG_SHARED* base = source->Base;
+    FillContext(ctx, base->Palette, base->TransColor);
+    ctx->Source = source->Pixels;
+    ctx->SourcePitch = base->Pitch;
+    if (blendImage != nullptr) {
+        ctx->Blend = blendImage->Pixels;
+        ctx->BlendPitch = blendImage->Base->Pitch;
+    }
+    int width = source->Width < MEMIMG_TEXTURED_MAX_COORD ? source->Width : MEMIMG_TEXTURED_MAX_COORD;
+    int height = source->Height < MEMIMG_TEXTURED_MAX_COORD ? source->Height : MEMIMG_TEXTURED_MAX_COORD;
+    ctx->LimitU = uint32_t(width) << FIX_SHIFT;
+    ctx->LimitV = uint32_t(height) << FIX_SHIFT;
+    *span = SpanLoops[Loop_Index(KIND_COUNT, format, SourceKind(base), modeIndex, blendImage != nullptr, BrightInUse(),
+                                 transFlag != 0)];
+    return true;
+}
+
+int PixelBytes(const MEMIMG* image)
+{
+    return image->Base->ColorType == MEMIMG_COLOR_X8R8G8B8 ? 4 : 2;
+}
+
 void Triangle_Draw(MEMIMG* destination, const MEMIMG* source, const MEMIMG_TRIANGLE_VERTEX* vertices, int transFlag,
                    const MEMIMG* blendImage, uint32_t color, ROW_MASK* mask)
 {
     if (destination == nullptr || vertices == nullptr) return;
-    if (source != nullptr && source->Base->UseTransColor == 0) transFlag = 0;
-    if (source != nullptr && source->Base->ColorType != destination->Base->ColorType) return;
-    if (!Textured_Drawable(destination)) return;
-    if (source != nullptr && !Textured_BlendFits(blendImage, source)) return;
+    TRIANGLE_CONTEXT ctx;
+    SPAN_LOOP span;
+    RECT area;
+    if (!Triangle_Prepare(destination, source, transFlag, blendImage, color, &ctx, &span, &area)) return;
     for (int i = 0; i < 3; i++) {
         const MEMIMG_TRIANGLE_VERTEX& p = vertices[i];
         if (!Coord_InRange(p.x) || !Coord_InRange(p.y) || !Coord_InRange(p.u) || !Coord_InRange(p.v)) return;
     }
-    int modeIndex = Textured_ModeIndex();
-    if (modeIndex < 0) return;
-    RECT area = Textured_Area(destination);
-    if (area.right <= area.left || area.bottom <= area.top) return;
     TRIANGLE_SETUP setup;
     if (!Triangle_Setup(vertices, &setup)) return;
-
-    int colorType = destination->Base->ColorType;
-    int format = colorType == MEMIMG_COLOR_X8R8G8B8 ? FORMAT_32 : FORMAT_16;
-    TRIANGLE_CONTEXT ctx = {};
-    ctx.Dest = destination->Pixels;
-    ctx.DestPitch = destination->Base->Pitch;
-    SPAN_LOOP span;
-    if (source == nullptr) {
-        FillContext(&ctx, nullptr, 0);
-        ctx.Flat = Flat_Color(colorType, color);
-        span = SpanLoops[Loop_Index(KIND_COUNT, format, SOURCE_FLAT, modeIndex, 0, 0, 0)];
-    } else {
-        const MEMIMG_SHARED* base = source->Base;
-        FillContext(&ctx, base->Palette, base->TransColor);
-        ctx.Source = source->Pixels;
-        ctx.SourcePitch = base->Pitch;
-        if (blendImage != nullptr) {
-            ctx.Blend = blendImage->Pixels;
-            ctx.BlendPitch = blendImage->Base->Pitch;
-        }
-        int width = source->Width < MEMIMG_TEXTURED_MAX_COORD ? source->Width : MEMIMG_TEXTURED_MAX_COORD;
-        int height = source->Height < MEMIMG_TEXTURED_MAX_COORD ? source->Height : MEMIMG_TEXTURED_MAX_COORD;
-        ctx.LimitU = uint32_t(width) << FIX_SHIFT;
-        ctx.LimitV = uint32_t(height) << FIX_SHIFT;
-        ctx.DuDx = setup.DuDx;
-        ctx.DvDx = setup.DvDx;
-        span = SpanLoops[Loop_Index(KIND_COUNT, format, SourceKind(base), modeIndex, blendImage != nullptr, BrightInUse(),
-                                    transFlag != 0)];
-    }
-    Triangle_Walk(ctx, setup, area, format == FORMAT_32 ? 4 : 2, span, mask);
+    ctx.DuDx = setup.DuDx;
+    ctx.DvDx = setup.DvDx;
+    Triangle_Walk(ctx, setup, area, PixelBytes(destination), span, mask);
 }
 
+// ---- Triangles at float positions, pixel centres on whole coordinates.
+
+// A source position as fixed point, or false beyond what the span loops step through.
+bool Fixed_Texel(double texels, uint32_t* out)
+{
+    double f = std::floor(texels * FIX_ONE + 0.5);
+    if (!(std::fabs(f) < 2147483648.0)) return false;
+    *out = uint32_t(int32_t(f));
+    return true;
+}
+
+// x where the edge from a to b crosses row y (a.y != b.y).
+double Edge_X(const MEMIMG_TRIANGLE_VERTEX_F& a, const MEMIMG_TRIANGLE_VERTEX_F& b, double y)
+{
+    return a.x + (y - a.y) * (double(b.x) - a.x) / (double(b.y) - a.y);
+}
+
+void TriangleF_Draw(MEMIMG* destination, const MEMIMG* source, const MEMIMG_TRIANGLE_VERTEX_F* vertices,
+                    int transFlag, const MEMIMG* blendImage, uint32_t color)
+{
+    TRIANGLE_CONTEXT ctx;
+    SPAN_LOOP span;
+    RECT area;
+    if (!Triangle_Prepare(destination, source, transFlag, blendImage, color, &ctx, &span, &area)) return;
+    const MEMIMG_TRIANGLE_VERTEX_F* v[3] = {&vertices[0], &vertices[1], &vertices[2]};
+    for (const MEMIMG_TRIANGLE_VERTEX_F* p : v) {
+        if (!(std::fabs(p->x) < MEMIMG_TEXTURED_MAX_COORD) || !(std::fabs(p->y) < MEMIMG_TEXTURED_MAX_COORD)) return;
+    }
+    std::sort(v, v + 3, [](const MEMIMG_TRIANGLE_VERTEX_F* a, const MEMIMG_TRIANGLE_VERTEX_F* b) { return a->y < b->y; });
+    const MEMIMG_TRIANGLE_VERTEX_F &t = *v[0], &m = *v[1], &b = *v[2];
+    double x1 = double(m.x) - t.x, y1 = double(m.y) - t.y, x2 = double(b.x) - t.x, y2 = double(b.y) - t.y;
+    double det = x1 * y2 - x2 * y1;
+    if (det == 0.0) return;
+    double dudx = ((double(m.u) - t.u) * y2 - (double(b.u) - t.u) * y1) / det;
+    double dudy = ((double(b.u) - t.u) * x1 - (double(m.u) - t.u) * x2) / det;
+    double dvdx = ((double(m.v) - t.v) * y2 - (double(b.v) - t.v) * y1) / det;
+    double dvdy = ((double(b.v) - t.v) * x1 - (double(m.v) - t.v) * x2) / det;
+    if (!Fixed_Texel(dudx, &ctx.DuDx) || !Fixed_Texel(dvdx, &ctx.DvDx)) return;
+    // Pixels whose centre lies inside, or on a top or left edge, as Direct3D fills.
+    int top = std::max(int(std::ceil(t.y)), int(area.top));
+    int bottom = std::min(int(std::ceil(b.y)), int(area.bottom));
+    int pixelBytes = PixelBytes(destination);
+    for (int row = top; row < bottom; row++) {
+        double xa = Edge_X(t, b, row);
+        double xb = row < m.y ? Edge_X(t, m, row) : Edge_X(m, b, row);
+        if (xa > xb) std::swap(xa, xb);
+        int first = std::max(int(std::ceil(xa)), int(area.left));
+        int end = std::min(int(std::ceil(xb)), int(area.right));
+        if (end <= first) continue;
+        uint32_t u, w;
+        double dx = first - t.x, dy = row - t.y;
+        if (!Fixed_Texel(t.u + dudx * dx + dudy * dy, &u) || !Fixed_Texel(t.v + dvdx * dx + dvdy * dy, &w)) continue;
+        uint8_t* dest = ctx.Dest + ptrdiff_t(first) * pixelBytes + ptrdiff_t(row) * ctx.DestPitch;
+        span(ctx, dest, end - first, u, w);
+    }
+}
 
 // ---- Rotated blit.
 
@@ -623,6 +696,13 @@ void MemImg_DrawTexturedTriangle(MEMIMG* destination, const MEMIMG* source, cons
                                  int transFlag, const MEMIMG* blendImage, uint32_t color)
 {
     Triangle_Draw(destination, source, vertices, transFlag, blendImage, color, nullptr);
+}
+
+void MemImg_DrawTexturedTriangleF(MEMIMG* destination, const MEMIMG* source, const MEMIMG_TRIANGLE_VERTEX_F* vertices,
+                                  int transFlag, const MEMIMG* blendImage, uint32_t color)
+{
+    if (destination == nullptr || vertices == nullptr) return;
+    TriangleF_Draw(destination, source, vertices, transFlag, blendImage, color);
 }
 
 void MemImg_DrawTexturedQuad(MEMIMG* destination, const MEMIMG* source, const POINT* points, int transFlag,

@@ -17,6 +17,14 @@ struct MEMIMG_TRIANGLE_VERTEX {
     int v;
 };
 
+// A corner at a float position, pixel centres on whole coordinates, and its source position in texels.
+struct MEMIMG_TRIANGLE_VERTEX_F {
+    float x;
+    float y;
+    float u;
+    float v;
+};
+
 // Coordinates of this magnitude or more are refused: fixed point leaves 32 bits there.
 constexpr int MEMIMG_TEXTURED_MAX_COORD = 8192;
 
@@ -24,6 +32,10 @@ constexpr int MEMIMG_TEXTURED_MAX_COORD = 8192;
 // destination pixel value). Draws nothing on refused input.
 void MemImg_DrawTexturedTriangle(MEMIMG* destination, const MEMIMG* source, const MEMIMG_TRIANGLE_VERTEX* vertices,
                                  int transFlag, const MEMIMG* blendImage, uint32_t color);
+// Three float vertices, filled as the Direct3D back-ends fill (the pixels whose centre lies inside or on a
+// top or left edge) and sampled at pixel centres, so that triangles sharing an edge draw its pixels once.
+void MemImg_DrawTexturedTriangleF(MEMIMG* destination, const MEMIMG* source, const MEMIMG_TRIANGLE_VERTEX_F* vertices,
+                                  int transFlag, const MEMIMG* blendImage, uint32_t color);
 // The whole source onto four points (its top-left, top-right, bottom-left and
 // bottom-right corners) as two triangles; pixels on their shared edge are drawn once.
 void MemImg_DrawTexturedQuad(MEMIMG* destination, const MEMIMG* source, const POINT* points, int transFlag,

@@ -298,6 +298,9 @@ int MV1RenderModel(int handle)
         for (int i = 0; i < base->FrameNum; i++) Matrix4X4CT_GetAsF(out++, &model->Frames[i].LocalWorldMatrix);
         model->InstancedDrawCount++;
         ModelState.PendingBatchModel = model;
+        // The next 2D draw switches to the 2D projection again, which draws the batch first: 2D drawn
+        // after the model lands over it.
+        GraphicsDrawState.Projection2DApplied = 0;
         return 0;
     }
     if (!MaskState.Active) return MV1_RenderModelNow(model) < 0 ? -1 : 0;

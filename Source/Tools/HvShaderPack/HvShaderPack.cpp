@@ -5,14 +5,18 @@
 //
 //   HvShaderPack <unpacked archive> <output .cpp> <symbol>
 //   HvShaderPack --file-archive <named shader list> <output .cpp> <symbol>
+//   HvShaderPack --blocks <entries> <entries per block> <unpacked archive> <output .cpp> <symbol>
 //
 // The second form turns the named list of HvShaderCompiler --named into a
 // file archive of the archive module's format (header block unpacked, no
-// key, files stored plain), one file per shader.
+// key, files stored plain), one file per shader. The third packs the size
+// table and then each run of entries per block as LZ streams of their own,
+// back to back, so the library unpacks only the blocks whose shaders it makes.
 #include "HvArchiveCodec.h"
 #include "HvArchiveWriter.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -64,13 +68,62 @@ bool fileArchive(const std::vector<uint8_t>& list, std::vector<uint8_t>* archive
     return true;
 }
 
-bool pack(const std::vector<uint8_t>& data, std::string* text)
+// Appends the LZ stream of size bytes at data; false when it cannot be made.
+bool appendLZ(const uint8_t* data, uint32_t size, std::vector<uint8_t>* packed)
 {
-    const uint32_t size = static_cast<uint32_t>(data.size());
-    uint32_t packedSize = Archive_EncodeLZ(data.data(), size, nullptr);
+    uint32_t packedSize = Archive_EncodeLZ(data, size, nullptr);
     if (packedSize == 0) return false;
-    std::vector<uint8_t> packed(packedSize);
-    Archive_EncodeLZ(data.data(), size, packed.data());
+    size_t at = packed->size();
+    packed->resize(at + packedSize);
+    Archive_EncodeLZ(data, size, packed->data() + at);
+    return true;
+}
+
+// The size table and the code of each block of perBlock entries as streams;
+// false when the table does not describe the archive.
+bool blockStreams(const std::vector<uint8_t>& data, size_t entries, size_t perBlock, std::vector<uint8_t>* packed)
+{
+    const size_t table = entries * 2;
+    if (entries == 0 || perBlock == 0 || data.size() < table) return false;
+    if (!appendLZ(data.data(), static_cast<uint32_t>(table), packed)) return false;
+    size_t code = table;
+    for (size_t first = 0; first < entries; first += perBlock) {
+        size_t bytes = 0;
+        for (size_t i = first; i < entries && i < first + perBlock; i++) bytes += data[2 * i] | data[2 * i + 1] << 8;
+        if (data.size() - code < bytes || !appendLZ(data.data() + code, static_cast<uint32_t>(bytes), packed)) {
+            return false;
+        }
+        code += bytes;
+    }
+    return code == data.size();
+}
+
+// The concatenated streams unpacked again, for the round trip.
+bool unpackStreams(const std::vector<uint8_t>& packed, std::vector<uint8_t>* unpacked)
+{
+    for (size_t at = 0; at < packed.size();) {
+        if (packed.size() - at < Harvo::ARCHIVE_LZ_HEADER_SIZE) return false;
+        const uint8_t* stream = packed.data() + at;
+        uint32_t size = Archive_DecodeLZ(stream, nullptr);
+        uint32_t streamSize = stream[4] | stream[5] << 8 | stream[6] << 16 | static_cast<uint32_t>(stream[7]) << 24;
+        if (streamSize < Harvo::ARCHIVE_LZ_HEADER_SIZE || packed.size() - at < streamSize) return false;
+        size_t end = unpacked->size();
+        unpacked->resize(end + size);
+        if (Archive_DecodeLZ(stream, unpacked->data() + end) != size) return false;
+        at += streamSize;
+    }
+    return true;
+}
+
+// perBlock 0: one stream of the whole archive.
+bool pack(const std::vector<uint8_t>& data, size_t entries, size_t perBlock, std::string* text)
+{
+    std::vector<uint8_t> packed;
+    if (perBlock == 0 ? !appendLZ(data.data(), static_cast<uint32_t>(data.size()), &packed)
+                      : !blockStreams(data, entries, perBlock, &packed)) {
+        return false;
+    }
+    const uint32_t packedSize = static_cast<uint32_t>(packed.size());
     uint32_t textSize = Archive_EncodeBase64(packed.data(), packedSize, nullptr);
     text->assign(textSize, '\0');
     Archive_EncodeBase64(packed.data(), packedSize, &(*text)[0]);
@@ -79,10 +132,8 @@ bool pack(const std::vector<uint8_t>& data, std::string* text)
     std::vector<uint8_t> decoded(Archive_DecodeBase64(text->data(), nullptr));
     Archive_DecodeBase64(text->data(), decoded.data());
     if (decoded != packed) return false;
-    uint32_t unpackedSize = Archive_DecodeLZ(decoded.data(), nullptr);
-    if (unpackedSize != size) return false;
-    std::vector<uint8_t> unpacked(unpackedSize);
-    return Archive_DecodeLZ(decoded.data(), unpacked.data()) == size && unpacked == data;
+    std::vector<uint8_t> unpacked;
+    return unpackStreams(decoded, &unpacked) && unpacked == data;
 }
 
 bool writeSource(const std::string& path, const std::string& symbol, const std::string& text, size_t unpacked)
@@ -106,13 +157,22 @@ bool writeSource(const std::string& path, const std::string& symbol, const std::
 int main(int argc, char** argv)
 {
     const bool files = argc == 5 && std::strcmp(argv[1], "--file-archive") == 0;
-    if (argc != 4 && !files) {
-        std::cerr << "usage: HvShaderPack [--file-archive] <input> <output .cpp> <symbol>\n";
+    const bool blocks = argc == 7 && std::strcmp(argv[1], "--blocks") == 0;
+    if (argc != 4 && !files && !blocks) {
+        std::cerr << "usage: HvShaderPack [--file-archive | --blocks <entries> <per block>] <input> <output .cpp> "
+                     "<symbol>\n";
         return 2;
     }
-    const char* input = argv[files ? 2 : 1];
-    const char* output = argv[files ? 3 : 2];
-    const char* symbol = argv[files ? 4 : 3];
+    const int skip = files ? 1 : blocks ? 3 : 0;
+    const size_t entries = blocks ? std::strtoul(argv[2], nullptr, 10) : 0;
+    const size_t perBlock = blocks ? std::strtoul(argv[3], nullptr, 10) : 0;
+    if (blocks && (entries == 0 || perBlock == 0)) {
+        std::cerr << "--blocks needs two counts above zero\n";
+        return 2;
+    }
+    const char* input = argv[1 + skip];
+    const char* output = argv[2 + skip];
+    const char* symbol = argv[3 + skip];
     std::vector<uint8_t> data;
     if (!readFile(input, &data) || (!files && data.empty())) {
         std::cerr << input << ": cannot be read or is empty\n";
@@ -123,7 +183,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::string text;
-    if (data.size() > 0x7FFFFFFF || !pack(data, &text)) {
+    if (data.size() > 0x7FFFFFFF || !pack(data, entries, perBlock, &text)) {
         std::cerr << input << ": packing failed\n";
         return 1;
     }

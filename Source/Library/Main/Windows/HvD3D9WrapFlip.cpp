@@ -5,6 +5,7 @@
 // Owns nothing beyond the device layer's countdown; calls the back-end's
 // batch and scene bracket, the window module and the graphics core.
 #include "HvGraphicsD3D9.h"
+#include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvLog.h"
@@ -217,6 +218,80 @@ void ClearBackBufferToBackground()
     if (saved != nullptr) Direct3D9Object_Release(saved);
 }
 
+struct COPY_VERTEX {
+    float X, Y, Z, Rhw;
+    D3DCOLOR Diffuse;
+    float U, V;
+};
+static_assert(sizeof(COPY_VERTEX) == 28, "the copy quad's vertex format is D3DFVF_XYZRHW | DIFFUSE | TEX1");
+const DWORD COPY_VERTEX_FORMAT = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+// The sub back buffer's texture copied by stage 0 alone, without blending or testing.
+D3D9_BLEND_INFO CopyBlendInfo()
+{
+    D3D9_BLEND_INFO blend = {};
+    blend.AlphaFunc = D3DCMP_LESS;
+    blend.SrcBlend = blend.DestBlend = blend.BlendOp = -1;
+    blend.SrcBlendAlpha = blend.DestBlendAlpha = blend.BlendOpAlpha = -1;
+    blend.UseTextureStageNum = 2;
+    D3D9_TEXTURE_STAGE_INFO& copy = blend.TextureStageInfo[0];
+    copy = D3D9_TEXTURE_STAGE_INFO{reinterpret_cast<uintptr_t>(D3D9Backend.SubBackBufferTexture), 0, -1, D3DTA_CURRENT,
+                                   -1, D3DTOP_SELECTARG1, D3DTA_TEXTURE, -1, D3DTOP_SELECTARG1};
+    blend.TextureStageInfo[1] =
+        D3D9_TEXTURE_STAGE_INFO{0, 0, -1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_DIFFUSE,
+                                D3DTOP_DISABLE};
+    return blend;
+}
+
+// The sub back buffer's texture drawn as one quad over the scale rectangle of the back buffer, sampled
+// by the nearest texel or bilinearly as the screen-stretch filter says; the state cache's targets,
+// viewport and depth test, and sampler 0's filters, are what they were afterwards.
+void DrawSubBackBufferQuad(const RECT& source, const RECT& scale)
+{
+    D3D9_STATE_CACHE& c = D3D9State;
+    const GRAPHICS_D3D9_STATE& b = D3D9Backend;
+    const DWORD magnify = c.SamplerStates[0][D3DSAMP_MAGFILTER];
+    const DWORD minify = c.SamplerStates[0][D3DSAMP_MINFILTER];
+    const DWORD depth = c.RenderStates[D3DRS_ZENABLE];
+    const D3DVIEWPORT9 viewport = c.Viewport;
+    IDirect3DSurface9* targets[D3D9_TARGET_COUNT];
+    for (int i = 0; i < D3D9_TARGET_COUNT; i++) targets[i] = c.Targets[i];
+    Graphics_D3D9_StateCache_SetRenderTarget(0, b.BackBuffer);
+    for (int i = 1; i < D3D9_TARGET_COUNT; i++) Graphics_D3D9_StateCache_SetRenderTarget(i, nullptr);
+    Direct3DDevice9_Clear(0, nullptr, D3DCLEAR_TARGET, BackgroundColour(), 1.0f, 0);
+    Graphics_D3D9_EnsureSceneBegun();
+    DWORD filter = GraphicsState.FullScreenScalingFilter == 1 ? D3DTEXF_POINT : D3DTEXF_LINEAR;
+    Direct3DDevice9_SetSamplerState(0, D3DSAMP_MAGFILTER, filter);
+    Direct3DDevice9_SetSamplerState(0, D3DSAMP_MINFILTER, filter);
+    Graphics_D3D9_StateCache_SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    Graphics_D3D9_StateCache_ClearVertexShader(0);
+    Graphics_D3D9_StateCache_ClearPixelShader(0);
+    Graphics_D3D9_StateCache_SetStreamSource(nullptr, 0);
+    Graphics_D3D9_StateCache_SetIndexBuffer(nullptr);
+    D3D9_BLEND_INFO blend = CopyBlendInfo();
+    Graphics_D3D9_StateCache_SetBlendInfo(&blend);
+    float w = static_cast<float>(b.SubWidth);
+    float h = static_cast<float>(b.SubHeight);
+    auto corner = [&](LONG x, LONG y, LONG u, LONG v) {
+        return COPY_VERTEX{static_cast<float>(x) - 0.5f, static_cast<float>(y) - 0.5f, 0.0f, 1.0f, 0xFFFFFFFFu,
+                           static_cast<float>(u) / w, static_cast<float>(v) / h};
+    };
+    const COPY_VERTEX quad[4] = {corner(scale.left, scale.top, source.left, source.top),
+                                 corner(scale.right, scale.top, source.right, source.top),
+                                 corner(scale.left, scale.bottom, source.left, source.bottom),
+                                 corner(scale.right, scale.bottom, source.right, source.bottom)};
+    Graphics_D3D9_StateCache_SetFVF(COPY_VERTEX_FORMAT);
+    Direct3DDevice9_DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(COPY_VERTEX));
+    Graphics_D3D9_EnsureSceneEnded();
+    for (int i = 0; i < D3D9_TARGET_COUNT; i++) Graphics_D3D9_StateCache_SetRenderTarget(i, targets[i]);
+    Direct3DDevice9_SetSamplerState(0, D3DSAMP_MAGFILTER, magnify);
+    Direct3DDevice9_SetSamplerState(0, D3DSAMP_MINFILTER, minify);
+    Graphics_D3D9_StateCache_SetRenderState(D3DRS_ZENABLE, depth);
+    c.ForceResend = 1;
+    Graphics_D3D9_StateCache_SetViewport(&viewport);
+    c.ForceResend = 0;
+}
+
 } // namespace
 
 int Direct3DDevice9_ScreenFlip()
@@ -264,8 +339,13 @@ int Direct3DDevice9_CopySubBackBuffer(const RECT* source)
     const GRAPHICS_D3D9_STATE& b = D3D9Backend;
     Graphics_UpdateFullScreenScaleRect();
     const RECT scale = GraphicsState.FullScreenScaleRect;
-    D3DTEXTUREFILTERTYPE filter =
-        (b.Caps.StretchRectFilterCaps & D3DPTFILTERCAPS_MAGFLINEAR) ? D3DTEXF_LINEAR : D3DTEXF_POINT;
+    if (b.SubBackBufferTexture != nullptr) {
+        DrawSubBackBufferQuad(*source, scale);
+        return 0;
+    }
+    bool linear =
+        GraphicsState.FullScreenScalingFilter != 1 && (b.Caps.StretchRectFilterCaps & D3DPTFILTERCAPS_MAGFLINEAR);
+    D3DTEXTUREFILTERTYPE filter = linear ? D3DTEXF_LINEAR : D3DTEXF_POINT;
     ClearBackBufferToBackground();
     HRESULT result = Direct3DDevice9_StretchRect(b.SubBackBuffer, source, b.BackBuffer, &scale, filter);
     return result != S_OK ? LogStretchFailure(3, result) : 0;

@@ -431,12 +431,25 @@ void PrologueLighting(int flags)
     if (specular != f.SpecularEnable) Graphics_D3D11_StateCache_SetSpecularEnable(specular);
 }
 
+// The alpha channel blend and the ignored texture colour are set in the graphics core alone, without a
+// back-end setter: mirrored here; true when either changed.
+bool MirrorCoreOnlySettings()
+{
+    D3D11_CORE_DRAW_STATE& core = D3D11CoreDraw;
+    const GRAPHICS_DRAW_STATE& g = GraphicsDrawState;
+    if (core.KeepDestAlpha == g.KeepDestAlpha && core.PixelOption == g.IgnoreTextureColor) return false;
+    core.KeepDestAlpha = g.KeepDestAlpha;
+    core.PixelOption = g.IgnoreTextureColor;
+    return true;
+}
+
 } // namespace
 
 void Graphics_D3D11_DrawPrologue(int flags)
 {
     D3D11_STATE_CACHE& s = D3D11State;
     D3D11_CORE_DRAW_STATE& core = D3D11CoreDraw;
+    MirrorCoreOnlySettings();
     s.Draw.SettingsChanged = 0;
     core.SettingsChanged = 0;
     PrologueLighting(flags);
@@ -454,7 +467,8 @@ void Graphics_D3D11_DrawPrologue(int flags)
 void Graphics_D3D11_DrawPrologueIfNeeded(int flags)
 {
     const D3D11_STATE_CACHE& s = D3D11State;
-    if (D3D11CoreDraw.SettingsChanged || s.Draw.SettingsChanged || s.Draw.LastFlags != flags) {
+    bool mirrored = MirrorCoreOnlySettings();
+    if (mirrored || D3D11CoreDraw.SettingsChanged || s.Draw.SettingsChanged || s.Draw.LastFlags != flags) {
         Graphics_D3D11_DrawPrologue(flags);
     }
 }

@@ -14,6 +14,7 @@
 #include "../HvLog.h"
 #include "../HvMemory.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace Harvo {
@@ -117,21 +118,90 @@ int DecodeText(SHADER_ARCHIVE_TEXT* text)
     return 0;
 }
 
-// The unpacked bytes of one archive text in a new buffer, or null.
-unsigned char* UnpackText(SHADER_ARCHIVE_TEXT* text, int zeroed, uint32_t* size)
+// The unpacked bytes of one LZ stream of streamSize bytes in a new buffer, or null.
+unsigned char* UnpackStream(const unsigned char* stream, uint32_t streamSize, int zeroed, uint32_t* size)
 {
-    if (DecodeText(text) < 0 || text->DecodedSize < ARCHIVE_LZ_HEADER_SIZE) return nullptr;
-    uint32_t unpacked = Archive_DecodeLZ(text->Text, nullptr);
+    if (streamSize < ARCHIVE_LZ_HEADER_SIZE) return nullptr;
+    uint32_t unpacked = Archive_DecodeLZ(stream, nullptr);
     if (unpacked == ARCHIVE_LZ_DAMAGED || unpacked == 0) return nullptr;
     unsigned char* buffer =
         static_cast<unsigned char*>(zeroed ? Memory_AllocZero(unpacked, HV_HERE) : Memory_Alloc(unpacked, HV_HERE));
     if (buffer == nullptr) return nullptr;
-    if (Archive_DecodeLZBounded(text->Text, text->DecodedSize, buffer, unpacked) != unpacked) {
+    if (Archive_DecodeLZBounded(stream, streamSize, buffer, unpacked) != unpacked) {
         Memory_Free(buffer);
         return nullptr;
     }
     *size = unpacked;
     return buffer;
+}
+
+// The unpacked bytes of one archive text in a new buffer, or null.
+unsigned char* UnpackText(SHADER_ARCHIVE_TEXT* text, int zeroed, uint32_t* size)
+{
+    if (DecodeText(text) < 0) return nullptr;
+    return UnpackStream(text->Text, text->DecodedSize, zeroed, size);
+}
+
+uint32_t StreamSize(const unsigned char* stream)
+{
+    return stream[4] | stream[5] << 8 | stream[6] << 16 | static_cast<uint32_t>(stream[7]) << 24;
+}
+
+// The stream at *at, which must end by end, and *at moved past it; null when it does not.
+const unsigned char* NextStream(const unsigned char** at, const unsigned char* end)
+{
+    const unsigned char* stream = *at;
+    if (end - stream < static_cast<ptrdiff_t>(ARCHIVE_LZ_HEADER_SIZE)) return nullptr;
+    uint32_t size = StreamSize(stream);
+    if (size < ARCHIVE_LZ_HEADER_SIZE || static_cast<uint64_t>(end - stream) < size) return nullptr;
+    *at = stream + size;
+    return stream;
+}
+
+uint16_t TableSize(const unsigned char* table, int entry)
+{
+    return static_cast<uint16_t>(table[2 * entry] | table[2 * entry + 1] << 8);
+}
+
+// Unpacks the model archive's size table and finds every block's stream, each
+// of which must unpack to its entries' sizes; 0, or -1 when the text is damaged.
+int OpenModelBlocks(D3D11_MODEL_SHADER_ARCHIVE* a)
+{
+    SHADER_ARCHIVE_TEXT* text = &D3D11ModelShaderArchiveText;
+    if (DecodeText(text) < 0) return -1;
+    const unsigned char* at = text->Text;
+    const unsigned char* end = at + text->DecodedSize;
+    const unsigned char* table = NextStream(&at, end);
+    if (table == nullptr) return -1;
+    a->Base.Buffer = UnpackStream(table, StreamSize(table), 0, &a->Base.BufferSize);
+    if (a->Base.Buffer == nullptr || a->Base.BufferSize != D3D11_MODEL_SHADER_COUNT * 2) return -1;
+    for (int b = 0; b < D3D11_MODEL_SHADER_BLOCK_COUNT; b++) {
+        uint32_t bytes = 0;
+        int first = b * D3D11_MODEL_SHADER_BLOCK_ENTRIES;
+        for (int i = first; i < D3D11_MODEL_SHADER_COUNT && i < first + D3D11_MODEL_SHADER_BLOCK_ENTRIES; i++) {
+            a->Refs[i].Size = TableSize(a->Base.Buffer, i);
+            bytes += a->Refs[i].Size;
+        }
+        a->BlockStreams[b] = NextStream(&at, end);
+        if (a->BlockStreams[b] == nullptr || Archive_DecodeLZ(a->BlockStreams[b], nullptr) != bytes) return -1;
+    }
+    return at == end ? 0 : -1;
+}
+
+int UnpackModelBlock(D3D11_MODEL_SHADER_ARCHIVE* a, int block)
+{
+    const unsigned char* stream = a->BlockStreams[block];
+    uint32_t size = 0;
+    a->Blocks[block] = UnpackStream(stream, StreamSize(stream), 0, &size);
+    if (a->Blocks[block] == nullptr) return -1;
+    a->UnpackedBytes += size;
+    int first = block * D3D11_MODEL_SHADER_BLOCK_ENTRIES;
+    int count = D3D11_MODEL_SHADER_COUNT - first < D3D11_MODEL_SHADER_BLOCK_ENTRIES ? D3D11_MODEL_SHADER_COUNT - first
+                                                                                    : D3D11_MODEL_SHADER_BLOCK_ENTRIES;
+    const uint16_t* sizes = reinterpret_cast<const uint16_t*>(a->Base.Buffer + 2 * first);
+    const unsigned char* code = a->Blocks[block];
+    Graphics_D3D11_ShaderArchive_FillBlobRefs(&sizes, &code, &a->Refs[first], count);
+    return 0;
 }
 
 void FreeBuffer(unsigned char** buffer)
@@ -339,15 +409,23 @@ int Graphics_D3D11_ShaderArchive_SetupModel()
     GRAPH_TYPE_LOCK lock;
     D3D11_MODEL_SHADER_ARCHIVE& a = D3D11ModelShaderArchive;
     if (a.Base.Setup) return 1;
-    a.Base.Buffer = UnpackText(&D3D11ModelShaderArchiveText, 1, &a.Base.BufferSize);
-    if (a.Base.Buffer == nullptr ||
-        Graphics_D3D11_ShaderArchive_Walk(a.Base.Buffer, a.Base.BufferSize, a.Refs, D3D11_MODEL_SHADER_COUNT) < 0) {
-        FreeBuffer(&a.Base.Buffer);
-        memset(a.Refs, 0, sizeof(a.Refs));
+    if (OpenModelBlocks(&a) < 0) {
+        Graphics_D3D11_ShaderArchive_ReleaseModel();
         return 0;
     }
     a.Base.Setup = 1;
     return 1;
+}
+
+const SHADER_BLOB_REF* Graphics_D3D11_ShaderArchive_ModelShader(int entry)
+{
+    GRAPH_TYPE_LOCK lock;
+    D3D11_MODEL_SHADER_ARCHIVE& a = D3D11ModelShaderArchive;
+    if (!a.Base.Setup || entry < 0 || entry >= D3D11_MODEL_SHADER_COUNT || a.Refs[entry].Size <= 0) return nullptr;
+    if (a.Refs[entry].Code == nullptr && UnpackModelBlock(&a, entry / D3D11_MODEL_SHADER_BLOCK_ENTRIES) < 0) {
+        return nullptr;
+    }
+    return &a.Refs[entry];
 }
 
 int Graphics_D3D11_ShaderArchive_ReleaseBase()
@@ -379,7 +457,10 @@ int Graphics_D3D11_ShaderArchive_ReleaseModel()
 {
     D3D11_MODEL_SHADER_ARCHIVE& a = D3D11ModelShaderArchive;
     FreeBuffer(&a.Base.Buffer);
+    for (unsigned char*& block : a.Blocks) FreeBuffer(&block);
     memset(a.Refs, 0, sizeof(a.Refs));
+    memset(a.BlockStreams, 0, sizeof(a.BlockStreams));
+    a.UnpackedBytes = 0;
     a.Base.Setup = 0;
     return 1;
 }

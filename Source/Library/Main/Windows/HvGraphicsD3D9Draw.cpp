@@ -563,8 +563,17 @@ void Prepare(IDirect3DTexture9* texture, int alphaChannel, int alphaTest, int fl
         DrawStateDirty = 0;
     }
     D3DCOLOR diffuse = Graphics_D3D9_GetDiffuseColor();
-    int modulateColor = (flags & D3D9_PREP_MODULATE_COLOR) || (diffuse & 0xFFFFFF) != 0xFFFFFF ? 1 : 0;
+    // Text has its glyphs modulated by the bright colour even when that is white.
+    bool tinted = (flags & D3D9_PREP_MODULATE_COLOR) || (diffuse & 0xFFFFFF) != 0xFFFFFF;
+    int modulateColor = tinted || GraphicsDrawState.ForceDiffuseColor ? 1 : 0;
     int modulateAlpha = (flags & D3D9_PREP_MODULATE_ALPHA) || (diffuse >> 24) != 0xFF ? 1 : 0;
+    const GRAPHICS_DRAW_STATE& core = GraphicsDrawState;
+    if (d.IgnoreTextureColor != core.IgnoreTextureColor || d.KeepDestAlpha != core.KeepDestAlpha) {
+        Graphics_D3D9_FlushVertexBatch(0);
+        d.IgnoreTextureColor = core.IgnoreTextureColor;
+        d.KeepDestAlpha = core.KeepDestAlpha;
+        d.BlendDirty = 1;
+    }
     if (d.Texture != texture || d.AlphaChannelTrans != alphaChannel || d.AlphaTestTrans != alphaTest ||
         d.ModulateColor != modulateColor || d.ModulateAlpha != modulateAlpha || d.BlendTexture != blendTexture) {
         Graphics_D3D9_FlushVertexBatch(0);

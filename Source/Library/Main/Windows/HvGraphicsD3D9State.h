@@ -56,6 +56,8 @@ struct D3D9_DRAW_SETTINGS {
     int ModulateColor;
     int ModulateAlpha;
     int IgnoreTextureColor;
+    // The target's alpha stays as it is (separate alpha factors ZERO and ONE).
+    int KeepDestAlpha;
     IDirect3DTexture9* Texture;
     // The blend graph's texture of the current graph draw (null for every other draw), and the kind and
     // values last set with it: 0 cross-fade by the ratio, 1 wipe at the position over the range, 2 alpha mask.

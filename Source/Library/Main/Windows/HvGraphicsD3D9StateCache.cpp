@@ -693,6 +693,12 @@ void Graphics_D3D9_BuildBlendInfo(const D3D9_DRAW_SETTINGS& draw, D3D9_BLEND_INF
         out->AlphaFunc = draw.AlphaTestMode;
         out->AlphaRef = draw.AlphaTestParam;
     }
+    if (draw.KeepDestAlpha) {
+        out->SeparateAlphaBlendEnable = 1;
+        out->SrcBlendAlpha = D3DBLEND_ZERO;
+        out->DestBlendAlpha = D3DBLEND_ONE;
+        out->BlendOpAlpha = D3DBLENDOP_ADD;
+    }
     // The base pixel shaders replace the stages, except with a blend graph; the record still binds the
     // textures and carries the alpha test and blending.
     if (Graphics_D3D9_BaseShadersActive() && !blendGraph) {

@@ -464,8 +464,9 @@ bool ChangesDisplayMode()
 int SetupBackEnd()
 {
     int result = -1;
+    // A start after one on a device begins on the software path too, not on the earlier back-end.
+    GraphicsPlatform.Api = GRAPHICS_PLATFORM_SOFTWARE;
     if (!GraphicsState.NotUseHardware) {
-        GraphicsPlatform.Api = GRAPHICS_PLATFORM_SOFTWARE;
         if (!GraphicsPlatform.NotUseDirect3D11) {
             GraphicsPlatform.Api = GRAPHICS_PLATFORM_D3D11;
             result = GraphicsD3D11Bodies.SetupDevice != nullptr ? GraphicsD3D11Bodies.SetupDevice() : -1;

@@ -8,6 +8,7 @@
 // Owns no state; calls the allocator.
 #include "HvArchiveCodec.h"
 #include "HvMemory.h"
+#include "HvByteOrder.h"
 
 #include <cstring>
 
@@ -16,11 +17,6 @@ namespace {
 
 const int LZ_MIN_MATCH = 4;
 const int LZ_MAX_MATCH = 8195;
-
-uint32_t ReadU32(const unsigned char* p)
-{
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
-}
 
 void WriteU32(unsigned char* p, uint32_t value)
 {
@@ -551,9 +547,9 @@ void TurnPath(LZ_WORK* work, uint32_t n)
 uint32_t Archive_DecodeLZ(const void* source, void* output)
 {
     const unsigned char* in = static_cast<const unsigned char*>(source);
-    uint32_t unpacked = ReadU32(in);
+    uint32_t unpacked = Bytes_ReadLE32(in);
     if (output == nullptr) return unpacked;
-    uint32_t packed = ReadU32(in + 4);
+    uint32_t packed = Bytes_ReadLE32(in + 4);
     int64_t result = Archive_DecodeLZBounded(source, packed, output, unpacked);
     return result < 0 ? ARCHIVE_LZ_DAMAGED : unpacked;
 }
@@ -562,8 +558,8 @@ int64_t Archive_DecodeLZBounded(const void* source, uint64_t sourceSize, void* o
 {
     if (source == nullptr || sourceSize < ARCHIVE_LZ_HEADER_SIZE) return -1;
     const unsigned char* in = static_cast<const unsigned char*>(source);
-    uint32_t unpacked = ReadU32(in);
-    uint32_t packed = ReadU32(in + 4);
+    uint32_t unpacked = Bytes_ReadLE32(in);
+    uint32_t packed = Bytes_ReadLE32(in + 4);
     if (packed < ARCHIVE_LZ_HEADER_SIZE || packed > sourceSize || unpacked > capacity) return -1;
     if (output == nullptr) return unpacked;
     int64_t produced = DecodeBody(in + ARCHIVE_LZ_HEADER_SIZE, in + packed, in[8],

@@ -12,6 +12,7 @@
 #include "HvString.h"
 #include "HvMemory.h"
 #include "HvThread.h"
+#include "HvByteOrder.h"
 
 #include <cstring>
 
@@ -30,11 +31,6 @@ const int ACCEPTED_CODE_PAGES[] = {932, 936, 949, 950, 1200, 1201, 1252, 32764, 
 uintptr_t Handle(OS_FILE_STREAM* stream)
 {
     return reinterpret_cast<uintptr_t>(stream);
-}
-
-uint16_t ReadU16(const unsigned char* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
 
 bool IsSeparator(uint32_t c)
@@ -94,7 +90,7 @@ bool IsDirectoryEntry(const ARCHIVE_FILE_ENTRY* entry)
 
 bool NameMatches(const unsigned char* stored, const ARCHIVE_SEARCH_NAME* name)
 {
-    if (ReadU16(stored) != name->Length || ReadU16(stored + 2) != name->Parity) return false;
+    if (Bytes_ReadLE16(stored) != name->Length || Bytes_ReadLE16(stored + 2) != name->Parity) return false;
     return memcmp(stored + 4, name->Form, size_t(name->Length) * 4) == 0;
 }
 
@@ -104,7 +100,7 @@ bool NameIsValid(const ARCHIVE_READER* reader, uint64_t offset)
 {
     uint64_t size = BlockSize(reader);
     if (!RangeInside(offset, 4, size)) return false;
-    uint64_t formBytes = uint64_t(ReadU16(reader->HeaderBlock + offset)) * 4;
+    uint64_t formBytes = uint64_t(Bytes_ReadLE16(reader->HeaderBlock + offset)) * 4;
     if (formBytes == 0 || !RangeInside(offset + 4, formBytes, size)) return false;
     int unit = CharCode_GetUnitSize(reader->NameCodePage);
     for (uint64_t p = offset + 4 + formBytes; p + unit <= size; p += unit) {
@@ -198,7 +194,7 @@ void StoreKeyText(ARCHIVE_READER* reader, const char* keyText)
 
 bool MagicIsValid(const unsigned char* head)
 {
-    return head[0] == 'H' && head[1] == 'V' && ReadU16(head + 2) == ARCHIVE_VERSION;
+    return head[0] == 'H' && head[1] == 'V' && Bytes_ReadLE16(head + 2) == ARCHIVE_VERSION;
 }
 
 void TakeHeader(ARCHIVE_READER* reader, const void* header)
@@ -663,7 +659,7 @@ int MatchStep(ARCHIVE_SEARCH* search, FILE_FIND_INFO_W* info)
         if (i < count) {
             entry = EntryOf(reader, directory, i);
             const unsigned char* stored = NameAt(reader, entry->NameOffset);
-            size_t formBytes = size_t(ReadU16(stored)) * 4;
+            size_t formBytes = size_t(Bytes_ReadLE16(stored)) * 4;
             if (formBytes > sizeof(formText) - 4) continue;
             memcpy(formText, stored + 4, formBytes);
             memset(formText + formBytes, 0, 4);
@@ -682,7 +678,7 @@ int MatchStep(ARCHIVE_SEARCH* search, FILE_FIND_INFO_W* info)
         int wideCode = CharCodeSettings.WCharCode ? CharCodeSettings.WCharCode : CHAR_CODE_UTF16LE;
         if (entry != nullptr) {
             const unsigned char* stored = NameAt(reader, entry->NameOffset);
-            Archive_ConvertText(stored + 4 + size_t(ReadU16(stored)) * 4, reader->NameCodePage, info->Name,
+            Archive_ConvertText(stored + 4 + size_t(Bytes_ReadLE16(stored)) * 4, reader->NameCodePage, info->Name,
                         sizeof(info->Name), wideCode);
             info->IsDirectory = IsDirectoryEntry(entry) ? 1 : 0;
             info->Size = entry->Size;
@@ -885,7 +881,7 @@ size_t Archive_BuildEntryKeyText(ARCHIVE_READER* reader, ARCHIVE_DIR_ENTRY* dire
     add(reader->KeyText, static_cast<size_t>(reader->KeyTextLength));
     auto addName = [&](const ARCHIVE_FILE_ENTRY* named) {
         const unsigned char* stored = NameAt(reader, named->NameOffset);
-        size_t formBytes = size_t(ReadU16(stored)) * 4;
+        size_t formBytes = size_t(Bytes_ReadLE16(stored)) * 4;
         size_t n = 0;
         while (n < formBytes && stored[4 + n] != 0) n++;
         add(stored + 4, n);

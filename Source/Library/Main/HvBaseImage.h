@@ -284,6 +284,19 @@ int BaseImage_NarrowPathToWide(const char* path, wchar_t* out, size_t outBytes);
 // The same for the first length units of the path.
 int BaseImage_NarrowLenPathToWide(const char* path, size_t length, wchar_t* out, size_t outBytes);
 
+// The file a writer starts with: path (narrowPath in the application's code when path is null) created for
+// writing; null when the path does not convert, the image has no size or the file cannot be made.
+inline HANDLE BaseImage_CreateWriteFile(const wchar_t* path, const char* narrowPath, const BASEIMAGE* image)
+{
+    wchar_t converted[512];
+    if (path == nullptr) {
+        if (BaseImage_NarrowPathToWide(narrowPath, converted, sizeof(converted)) != 0) return nullptr;
+        path = converted;
+    }
+    if (image->Width <= 0 || image->Height <= 0) return nullptr;
+    return File_CreateWriteFileW(path);
+}
+
 // A path in the application's code as UTF-16 for the W forms: whole, or its
 // first length units; a null path stays null. From gives 0, or -1 when the
 // path does not fit.

@@ -6,6 +6,7 @@
 #include "HvBaseImage.h"
 #include "HvLog.h"
 #include "HvMemory.h"
+#include "HvByteOrder.h"
 
 #include <climits>
 #include <cstring>
@@ -20,9 +21,6 @@ constexpr size_t INFO_HEADER_BYTES = 40;
 constexpr size_t MAX_HEADER_BYTES = 124;   // the version 5 header
 constexpr int64_t MAX_PIXEL_BYTES = INT_MAX;
 constexpr uint32_t BMP_RGB = 0, BMP_RLE8 = 1, BMP_RLE4 = 2, BMP_BITFIELDS = 3, BMP_ALPHABITFIELDS = 6;
-
-uint32_t U32(const uint8_t* p) { return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<uint32_t>(p[3]) << 24; }
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 // The parsed headers of a file (or of a DIB without a file header).
 struct BMP_HEADER {
@@ -89,19 +87,19 @@ int ReadHeaderFields(DATA_STREAM* stream, int64_t streamSize, BMP_HEADER* h)
     bool hasFileHeader = file[0] == 'B' && file[1] == 'M';
     h->Signed = hasFileHeader;
     int64_t infoStart = hasFileHeader ? static_cast<int64_t>(FILE_HEADER_BYTES) : 0;
-    uint32_t headerSize = hasFileHeader ? 0 : U32(file);
+    uint32_t headerSize = hasFileHeader ? 0 : Bytes_ReadLE32(file);
     if (!hasFileHeader && headerSize != INFO_HEADER_BYTES && headerSize != 108 && headerSize != 124) return -1;
     uint8_t info[MAX_HEADER_BYTES] = {};
     ops.Seek(s, infoStart, SEEK_SET);
     if (ops.Read(info, 4, 1, s) != 1) return -1;
-    headerSize = U32(info);
+    headerSize = Bytes_ReadLE32(info);
     if (!ValidHeaderSize(headerSize) || ops.Read(info + 4, headerSize - 4, 1, s) != 1) return -1;
     bool core = headerSize == CORE_HEADER_BYTES;
-    int planes = core ? U16(info + 8) : U16(info + 12);
-    h->Width = core ? U16(info + 4) : static_cast<int32_t>(U32(info + 4));
-    h->FileHeight = core ? U16(info + 6) : static_cast<int32_t>(U32(info + 8));
-    h->BitCount = core ? U16(info + 10) : U16(info + 14);
-    h->Compression = core ? BMP_RGB : U32(info + 16);
+    int planes = core ? Bytes_ReadLE16(info + 8) : Bytes_ReadLE16(info + 12);
+    h->Width = core ? Bytes_ReadLE16(info + 4) : static_cast<int32_t>(Bytes_ReadLE32(info + 4));
+    h->FileHeight = core ? Bytes_ReadLE16(info + 6) : static_cast<int32_t>(Bytes_ReadLE32(info + 8));
+    h->BitCount = core ? Bytes_ReadLE16(info + 10) : Bytes_ReadLE16(info + 14);
+    h->Compression = core ? BMP_RGB : Bytes_ReadLE32(info + 16);
     int bits = h->BitCount;
     bool knownBits = bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
     if (planes != 1 || !knownBits || h->Width <= 0 || h->FileHeight == 0 || h->FileHeight == INT_MIN) return -1;
@@ -123,12 +121,12 @@ int ReadHeaderFields(DATA_STREAM* stream, int64_t streamSize, BMP_HEADER* h)
             if (ops.Read(masks, static_cast<size_t>(count) * 4, 1, s) != 1) return -1;
             at += count * 4;
         }
-        for (int i = 0; i < 4; i++) h->Masks[i] = U32(masks + i * 4);
+        for (int i = 0; i < 4; i++) h->Masks[i] = Bytes_ReadLE32(masks + i * 4);
     }
-    int64_t dataOffset = hasFileHeader ? static_cast<int64_t>(U32(file + 10)) : -1;
+    int64_t dataOffset = hasFileHeader ? static_cast<int64_t>(Bytes_ReadLE32(file + 10)) : -1;
     if (bits <= 8) {
         int entryBytes = core ? 3 : 4;
-        int64_t declared = core || headerSize < 36 ? 0 : U32(info + 32);
+        int64_t declared = core || headerSize < 36 ? 0 : Bytes_ReadLE32(info + 32);
         int64_t count = declared == 0 ? int64_t(1) << bits : declared;
         // Declared colours that do not fit before the pixels (or the end) make the header broken.
         int64_t paletteEnd = dataOffset > at ? dataOffset : streamSize;
@@ -314,7 +312,7 @@ void PixelToBgr(BASEIMAGE* image, int x, int y, const uint8_t* row, uint8_t* out
                f.BlueMask == 0xFF) {
         memcpy(out, p, 3);
     } else if (f.PixelByte == 2 && f.ChannelNum == 0 && f.RedWidth <= 8 && f.GreenWidth <= 8 && f.BlueWidth <= 8) {
-        uint32_t v = U16(p);
+        uint32_t v = Bytes_ReadLE16(p);
         out[2] = static_cast<uint8_t>(((v & f.RedMask) >> f.RedShift) << (8 - f.RedWidth));
         out[1] = static_cast<uint8_t>(((v & f.GreenMask) >> f.GreenShift) << (8 - f.GreenWidth));
         out[0] = static_cast<uint8_t>(((v & f.BlueMask) >> f.BlueShift) << (8 - f.BlueWidth));
@@ -431,8 +429,8 @@ int BaseImage_DescribeDibBitFields(const BITMAPINFOHEADER* header, COLOR_FORMAT_
     if ((c != BMP_BITFIELDS && c != BMP_ALPHABITFIELDS) || (bits != 16 && bits != 32)) return -1;
     // After a 40-byte header the masks open the colour table; longer headers hold them at the same place.
     const uint8_t* at = reinterpret_cast<const uint8_t*>(header) + INFO_HEADER_BYTES;
-    uint32_t masks[4] = {U32(at), U32(at + 4), U32(at + 8), 0};
-    if (c == BMP_ALPHABITFIELDS || header->biSize >= 56) masks[3] = U32(at + 12);
+    uint32_t masks[4] = {Bytes_ReadLE32(at), Bytes_ReadLE32(at + 4), Bytes_ReadLE32(at + 8), 0};
+    if (c == BMP_ALPHABITFIELDS || header->biSize >= 56) masks[3] = Bytes_ReadLE32(at + 12);
     if (!MasksUsable(masks, bits)) return -1;
     BaseImage_DescribeFromMasks(format, bits, masks[0], masks[1], masks[2], masks[3], 0, 0, 0);
     return 0;

@@ -5,6 +5,7 @@
 #include "HvBaseImage.h"
 #include "HvLog.h"
 #include "HvMemory.h"
+#include "HvByteOrder.h"
 
 #include <cstring>
 
@@ -21,8 +22,6 @@ constexpr uint32_t DDSCAPS_MIPMAPS = 0x400008;
 constexpr uint32_t DDSCAPS2_CUBEMAP = 0x200;
 constexpr uint32_t DDSCAPS2_ALL_FACES = 0xFC00;
 constexpr int64_t DDS_MAX_BYTES = 0x7FFFFFFF;
-
-uint32_t U32(const uint8_t* p) { return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<uint32_t>(p[3]) << 24; }
 
 constexpr uint32_t FourCC(char a, char b, char c, char d)
 {
@@ -230,23 +229,24 @@ int BaseImage_ReadDds(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
     if (ops.Read(magic, 4, 1, s) != 1 || memcmp(magic, "DDS", 3) != 0) return -1;
     uint8_t sizeField[4];
     if (ops.Read(sizeField, 4, 1, s) != 1) return IMAGE_READER_REFUSED;
-    uint32_t headerSize = U32(sizeField);
+    uint32_t headerSize = Bytes_ReadLE32(sizeField);
     // The header record holds 124 bytes: other sizes are refused rather than read past it.
     if (headerSize != DDS_HEADER_BYTES) return IMAGE_READER_REFUSED;
     uint8_t h[DDS_HEADER_BYTES] = {};
     memcpy(h, sizeField, 4);
     if (ops.Read(h + 4, DDS_HEADER_BYTES - 4, 1, s) != 1) return IMAGE_READER_REFUSED;
-    uint32_t flags = U32(h + 4);
-    int height = static_cast<int32_t>(U32(h + 8));
-    int width = static_cast<int32_t>(U32(h + 12));
-    uint32_t pitchField = U32(h + 16);
-    uint32_t mipField = U32(h + 24);
-    uint32_t pfFlags = U32(h + 76);
-    uint32_t code = U32(h + 80);
-    int rgbBits = static_cast<int>(U32(h + 84));
-    uint32_t masks[4] = {U32(h + 88), U32(h + 92), U32(h + 96), U32(h + 100)};
-    uint32_t caps = U32(h + 104);
-    uint32_t caps2 = U32(h + 108);
+    uint32_t flags = Bytes_ReadLE32(h + 4);
+    int height = static_cast<int32_t>(Bytes_ReadLE32(h + 8));
+    int width = static_cast<int32_t>(Bytes_ReadLE32(h + 12));
+    uint32_t pitchField = Bytes_ReadLE32(h + 16);
+    uint32_t mipField = Bytes_ReadLE32(h + 24);
+    uint32_t pfFlags = Bytes_ReadLE32(h + 76);
+    uint32_t code = Bytes_ReadLE32(h + 80);
+    int rgbBits = static_cast<int>(Bytes_ReadLE32(h + 84));
+    uint32_t masks[4] = {Bytes_ReadLE32(h + 88), Bytes_ReadLE32(h + 92), Bytes_ReadLE32(h + 96),
+                         Bytes_ReadLE32(h + 100)};
+    uint32_t caps = Bytes_ReadLE32(h + 104);
+    uint32_t caps2 = Bytes_ReadLE32(h + 108);
     if (width <= 0 || height <= 0 || width > 0x10000 || height > 0x10000) return IMAGE_READER_REFUSED;
 
     // A file with the DDS signature whose pixel format is not decoded here is refused.
@@ -268,7 +268,7 @@ int BaseImage_ReadDds(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
         if (code == FourCC('D', 'X', '1', '0')) {
             uint8_t dx10[20];
             if (ops.Read(dx10, sizeof(dx10), 1, s) != 1) return IMAGE_READER_REFUSED;
-            row = FindRow(DXGI_FORMATS, U32(dx10));
+            row = FindRow(DXGI_FORMATS, Bytes_ReadLE32(dx10));
         } else {
             row = FindRow(FOURCC_FORMATS, code);
         }

@@ -303,13 +303,7 @@ int BaseImage_ReadJpegEx(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly, 
 
 int BaseImage_WriteJpeg(const wchar_t* path, const char* narrowPath, BASEIMAGE* image, int quality, int)
 {
-    wchar_t converted[512];
-    if (path == nullptr) {
-        if (BaseImage_NarrowPathToWide(narrowPath, converted, sizeof(converted)) != 0) return -1;
-        path = converted;
-    }
-    if (image->Width <= 0 || image->Height <= 0) return -1;
-    HANDLE file = File_CreateWriteFileW(path);
+    HANDLE file = BaseImage_CreateWriteFile(path, narrowPath, image);
     if (file == nullptr) return -1;
     JPEG_WRITE* w = static_cast<JPEG_WRITE*>(Memory_AllocZero(sizeof(JPEG_WRITE), HV_HERE));
     if (w == nullptr) {

@@ -231,13 +231,7 @@ int BaseImage_ReadPngLib(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
 
 int BaseImage_WritePng(const wchar_t* path, const char* narrowPath, BASEIMAGE* image, int compressionLevel)
 {
-    wchar_t converted[512];
-    if (path == nullptr) {
-        if (BaseImage_NarrowPathToWide(narrowPath, converted, sizeof(converted)) != 0) return -1;
-        path = converted;
-    }
-    if (image->Width <= 0 || image->Height <= 0) return -1;
-    HANDLE file = File_CreateWriteFileW(path);
+    HANDLE file = BaseImage_CreateWriteFile(path, narrowPath, image);
     if (file == nullptr) return -1;
     PNG_WRITE* w = static_cast<PNG_WRITE*>(Memory_AllocZero(sizeof(PNG_WRITE), HV_HERE));
     if (w == nullptr) {

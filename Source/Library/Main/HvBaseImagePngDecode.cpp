@@ -7,6 +7,7 @@
 // No state; calls zlib, the file module and the allocator.
 #include "HvBaseImage.h"
 #include "HvMemory.h"
+#include "HvByteOrder.h"
 
 #include <cstring>
 
@@ -31,12 +32,6 @@ struct PNG_GRAY_EXPAND {
 };
 constexpr PNG_GRAY_EXPAND PNG_GRAY_EXPAND_TABLE;
 
-uint32_t Be32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
-           p[3];
-}
-
 struct PNG_CHUNK {
     const uint8_t* Data;
     uint32_t Length;
@@ -52,7 +47,7 @@ struct PNG_CHUNKS {
 bool CrcMatches(const uint8_t* type, uint32_t length)
 {
     uLong crc = crc32(crc32(0L, Z_NULL, 0), type, static_cast<uInt>(length) + 4);
-    return crc == Be32(type + 4 + length);
+    return crc == Bytes_ReadBE32(type + 4 + length);
 }
 
 // Calls visit(type, chunk) for each chunk from byte 8 up to IEND; false when a
@@ -63,7 +58,7 @@ bool WalkChunks(const uint8_t* data, uint64_t size, bool checkCrc, VISIT visit)
 {
     uint64_t at = 8;
     while (at + 12 <= size) {
-        uint32_t length = Be32(data + at);
+        uint32_t length = Bytes_ReadBE32(data + at);
         if (length > size - at - 12) return false;
         const uint8_t* type = data + at + 4;
         if (checkCrc && !CrcMatches(type, length)) return false;
@@ -175,7 +170,7 @@ int Describe(const PNG_CHUNKS& c, PNG_DECODE* d, BASEIMAGE* image)
 {
     if (c.HeaderCount != 1 || c.DataCount == 0 || c.Header.Length < 13) return -1;
     const uint8_t* h = c.Header.Data;
-    uint32_t width = Be32(h), height = Be32(h + 4);
+    uint32_t width = Bytes_ReadBE32(h), height = Bytes_ReadBE32(h + 4);
     d->Depth = h[8];
     d->ColorType = h[9];
     if (h[10] != 0 || h[11] != 0 || h[12] != 0) return -1;

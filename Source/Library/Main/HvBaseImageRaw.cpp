@@ -3,6 +3,7 @@
 // its format, palette and pixel block). No state; calls the allocator.
 #include "HvBaseImage.h"
 #include "HvMemory.h"
+#include "HvByteOrder.h"
 
 #include <cstring>
 
@@ -12,8 +13,6 @@ namespace {
 
 constexpr int RAW_MAX_SIDE = 0x10000;
 constexpr int64_t RAW_MAX_BYTES = 0x7FFFFFFF;
-
-uint32_t U32(const uint8_t* p) { return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<uint32_t>(p[3]) << 24; }
 
 bool ReadAll(DATA_STREAM* stream, void* buffer, size_t size)
 {
@@ -60,8 +59,8 @@ int BaseImage_ReadRawBgra(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
     if (!ReadAll(stream, h, sizeof(h)) || memcmp(h, "BGRA", 4) != 0) return -1;
     bool eight = h[4] == 8 && h[5] == 8 && h[6] == 8 && h[7] == 8;
     bool sixteen = h[4] == 16 && h[5] == 16 && h[6] == 16 && h[7] == 16;
-    int width = static_cast<int32_t>(U32(h + 8));
-    int height = static_cast<int32_t>(U32(h + 12));
+    int width = static_cast<int32_t>(Bytes_ReadLE32(h + 8));
+    int height = static_cast<int32_t>(Bytes_ReadLE32(h + 12));
     if ((!eight && !sixteen) || !SaneSize(width, height)) return -1;
     size_t rowBytes = static_cast<size_t>(width) * 4;
     uint8_t* pixels = nullptr;
@@ -108,13 +107,13 @@ int BaseImage_ReadKbim(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
         return -1;
     }
     BASEIMAGE record = {};
-    record.Width = static_cast<int32_t>(U32(h));
-    record.Height = static_cast<int32_t>(U32(h + 4));
-    record.Pitch = static_cast<int32_t>(U32(h + 8));
-    record.MipMapCount = static_cast<int32_t>(U32(h + 12));
-    record.GraphDataCount = static_cast<int32_t>(U32(h + 16));
-    uint32_t offset = U32(h + 20);
-    uint64_t dataSize = U32(h + 24) | static_cast<uint64_t>(U32(h + 28)) << 32;
+    record.Width = static_cast<int32_t>(Bytes_ReadLE32(h));
+    record.Height = static_cast<int32_t>(Bytes_ReadLE32(h + 4));
+    record.Pitch = static_cast<int32_t>(Bytes_ReadLE32(h + 8));
+    record.MipMapCount = static_cast<int32_t>(Bytes_ReadLE32(h + 12));
+    record.GraphDataCount = static_cast<int32_t>(Bytes_ReadLE32(h + 16));
+    uint32_t offset = Bytes_ReadLE32(h + 20);
+    uint64_t dataSize = Bytes_ReadLE32(h + 24) | static_cast<uint64_t>(Bytes_ReadLE32(h + 28)) << 32;
     COLOR_FORMAT_DESC& f = record.ColorData;
     if (!ReadAll(stream, &f.FormatKind, 5)) return -1;
     if (f.FormatKind == 0 && (f.ChannelBitDepth == 0 || f.ChannelNum == 0)) {
@@ -124,15 +123,15 @@ int BaseImage_ReadKbim(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
         f.NoneLoc = d[1];
         f.NoneWidth = d[2];
         memcpy(&f.RedWidth, d + 3, 8);
-        f.RedMask = U32(d + 11);
-        f.GreenMask = U32(d + 15);
-        f.BlueMask = U32(d + 19);
-        f.AlphaMask = U32(d + 23);
-        f.NoneMask = U32(d + 27);
+        f.RedMask = Bytes_ReadLE32(d + 11);
+        f.GreenMask = Bytes_ReadLE32(d + 15);
+        f.BlueMask = Bytes_ReadLE32(d + 19);
+        f.AlphaMask = Bytes_ReadLE32(d + 23);
+        f.NoneMask = Bytes_ReadLE32(d + 27);
         if (f.ColorBitDepth <= 8) {
             uint8_t highest[4];
             if (!ReadAll(stream, highest, 4)) return -1;
-            f.MaxPaletteNo = static_cast<int32_t>(U32(highest));
+            f.MaxPaletteNo = static_cast<int32_t>(Bytes_ReadLE32(highest));
             if (!ReadAll(stream, f.Palette, (static_cast<size_t>(1) << f.ColorBitDepth) * 4)) return -1;
         }
         if (!SaneMasks(f)) return -1;

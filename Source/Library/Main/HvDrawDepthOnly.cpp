@@ -287,25 +287,26 @@ HV_DEPTH_STRING(RenderRotatedStringToHandleLenDepthOnly,
 #define HV_QUAD_TARGET Font_FormatQuadAt(std::array<int, 8>{HV_AT_CORNERS}.data(), white, black, vertical)
 #define HV_ROTATED_TARGET Font_FormatRotated(Font_FormatAt(x, y, white, black, vertical), HV_AT_ROTATED)
 
-HV_DEPTH_FORMAT(RenderFormattedString, (int x, int y, int depth), Font_FormatAt(x, y, white, 0, 0), -2)
+HV_DEPTH_FORMAT(RenderFormattedString, (int x, int y, int depth), Font_FormatAt(x, y, white, 0, 0), FONT_DEFAULT_HANDLE)
 HV_DEPTH_FORMAT(RenderFormattedStringToHandle, (int x, int y, int handle, int depth),
                 Font_FormatAt(x, y, white, 0, 0), handle)
-HV_DEPTH_FORMAT(RenderFormattedVerticalString, (int x, int y, int depth), Font_FormatAt(x, y, white, 0, 1), -2)
+HV_DEPTH_FORMAT(RenderFormattedVerticalString, (int x, int y, int depth), Font_FormatAt(x, y, white, 0, 1),
+                FONT_DEFAULT_HANDLE)
 HV_DEPTH_FORMAT(RenderFormattedVerticalStringToHandle, (int x, int y, int handle, int depth),
                 Font_FormatAt(x, y, white, 0, 1), handle)
 HV_DEPTH_FORMAT(RenderFormattedScaledString, (int x, int y, HV_SCALED, int depth),
-                Font_FormatScaledAt(x, y, rateX, rateY, white, 0, 0), -2)
+                Font_FormatScaledAt(x, y, rateX, rateY, white, 0, 0), FONT_DEFAULT_HANDLE)
 HV_DEPTH_FORMAT(RenderFormattedScaledStringToHandle, (int x, int y, HV_SCALED, int handle, int depth),
                 Font_FormatScaledAt(x, y, rateX, rateY, white, 0, 0), handle)
 HV_DEPTH_FORMAT(RenderFormattedScaledVerticalString, (int x, int y, HV_SCALED, int depth),
-                Font_FormatScaledAt(x, y, rateX, rateY, white, 0, 1), -2)
+                Font_FormatScaledAt(x, y, rateX, rateY, white, 0, 1), FONT_DEFAULT_HANDLE)
 HV_DEPTH_FORMAT(RenderFormattedScaledVerticalStringToHandle, (int x, int y, HV_SCALED, int handle, int depth),
                 Font_FormatScaledAt(x, y, rateX, rateY, white, 0, 1), handle)
-HV_DEPTH_FORMAT(RenderFormattedQuadString, (HV_CORNERS, int depth, int vertical), HV_QUAD_TARGET, -2)
+HV_DEPTH_FORMAT(RenderFormattedQuadString, (HV_CORNERS, int depth, int vertical), HV_QUAD_TARGET, FONT_DEFAULT_HANDLE)
 HV_DEPTH_FORMAT(RenderFormattedQuadStringToHandle, (HV_CORNERS, int handle, int depth, int vertical), HV_QUAD_TARGET,
                 handle)
 HV_DEPTH_FORMAT(RenderFormattedRotatedString, (int x, int y, HV_ROTATED, int depth, int vertical), HV_ROTATED_TARGET,
-                -2)
+                FONT_DEFAULT_HANDLE)
 HV_DEPTH_FORMAT(RenderFormattedRotatedStringToHandle, (int x, int y, HV_ROTATED, int handle, int depth, int vertical),
                 HV_ROTATED_TARGET, handle)
 

@@ -17,8 +17,6 @@ namespace {
 const double PERCENT_MIN = -100.0;
 const double PERCENT_MAX = 200.0;
 const double FULL_TURN = 100.0;
-const double PI_D = 3.14159265358979323846;
-const float QUARTER = 1.5707964f;
 const int QUARTERS = 12;
 
 double Clamp(double v)
@@ -58,14 +56,14 @@ int DrawGauge(float x, float y, int xi, int yi, int margin, double endPercent, i
     if (start >= end || !(scale > 0.0)) return 0;
     int w = 0, h = 0;
     QueryGraphSize(graphHandle, &w, &h);
-    const float endAngle = static_cast<float>(end * 2 * PI_D / 100);
-    const float startAngle = static_cast<float>(start * 2 * PI_D / 100);
+    const float endAngle = static_cast<float>(end * 2 * MATH_PI_D / 100);
+    const float startAngle = static_cast<float>(start * 2 * MATH_PI_D / 100);
     const float radius = static_cast<float>(w * scale * 0.75);
     const float k = static_cast<float>(1.0 / (w * scale));
     float s, c;
-    Math_SinCos(startAngle - QUARTER, &s, &c);
+    Math_SinCos(startAngle - MATH_HALF_PI, &s, &c);
     const POINT_F startPoint = {radius * c, radius * s};
-    Math_SinCos(endAngle - QUARTER, &s, &c);
+    Math_SinCos(endAngle - MATH_HALF_PI, &s, &c);
     const POINT_F endPoint = {radius * c, radius * s};
     const POINT_F corners[4] = {{0, -radius}, {radius, 0}, {0, radius}, {-radius, 0}};
 
@@ -83,7 +81,7 @@ int DrawGauge(float x, float y, int xi, int yi, int margin, double endPercent, i
     Rect_Clip(&clip, &saved);
     SetDrawClipRect(clip.left, clip.top, clip.right, clip.bottom);
     for (int i = 0; i < QUARTERS; i++) {
-        const float a0 = QUARTER * (i - 4), a1 = QUARTER * (i - 3);
+        const float a0 = MATH_HALF_PI * (i - 4), a1 = MATH_HALF_PI * (i - 3);
         if (!((a0 <= startAngle && startAngle <= a1) || (startAngle <= a0 && a0 <= endAngle))) continue;
         const POINT_F first = a0 >= startAngle ? corners[i % 4] : startPoint;
         const POINT_F second = endAngle >= a1 ? corners[(i + 1) % 4] : endPoint;

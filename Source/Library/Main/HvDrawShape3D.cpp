@@ -21,9 +21,6 @@ namespace {
 const int NO_TEXTURE = -5;
 const int LINE_LIST = PRIMITIVE_LINE_LIST;
 const int TRIANGLE_LIST = PRIMITIVE_TRIANGLE_LIST;
-const float TWO_PI = 6.2831855f;
-const float HALF_PI = 1.5707964f;
-const float PI = 3.1415927f;
 const int MAX_16BIT_VERTICES = 65536;
 const float CORNER_NORMAL = 0.57735026f;
 // Beyond this many divisions no mesh fits in memory; the counts are refused before they overflow.
@@ -121,7 +118,7 @@ VERTEX_3D_NORMAL MakeVertex(VEC3 position, VEC3 normal, const SHAPE_COLORS& colo
 // The ring angles 2 pi / E x j in float, with their sines and cosines.
 void FillRing(SHAPE_MESH& mesh, int ring)
 {
-    for (int j = 0; j < ring; j++) Math_SinCos(TWO_PI / ring * j, &mesh.Sine[j], &mesh.Cosine[j]);
+    for (int j = 0; j < ring; j++) Math_SinCos(MATH_TWO_PI / ring * j, &mesh.Sine[j], &mesh.Cosine[j]);
 }
 
 // Rows of ring vertices from first row to last: the caps on the two poles and two triangles per
@@ -321,7 +318,7 @@ int RenderSphere3DD(VEC3D center, double radius, int divisions, unsigned int dif
         FillRing(mesh, ring);
         for (int k = 0; k < rows; k++) {
             float s, co;
-            Math_SinCos(HALF_PI - PI / (rows + 1) * (k + 1), &s, &co);
+            Math_SinCos(MATH_HALF_PI - MATH_PI / (rows + 1) * (k + 1), &s, &co);
             for (int j = 0; j < ring; j++) {
                 VEC3 n = {co * mesh.Cosine[j], s, co * mesh.Sine[j]};
                 mesh.Vertices[k * ring + j] = MakeVertex(Vec3Add(c, Vec3Scale(n, r)), n, colors);
@@ -379,7 +376,7 @@ int RenderCapsule3DD(VEC3D center1, VEC3D center2, double radius, int divisions,
         FillRing(mesh, ring);
         for (int k = 0; k < half; k++) {
             float s, co;
-            Math_SinCos(HALF_PI - HALF_PI / half * (k + 1), &s, &co);
+            Math_SinCos(MATH_HALF_PI - MATH_HALF_PI / half * (k + 1), &s, &co);
             for (int j = 0; j < ring; j++) {
                 float nx = co * mesh.Cosine[j], nz = co * mesh.Sine[j];
                 put(k * ring + j, VEC3{r * nx, r * s + l, r * nz}, VEC3{nx, s, nz});

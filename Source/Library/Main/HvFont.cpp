@@ -672,7 +672,7 @@ int SetFontHandleCharCodeFormat(int code, int handle)
 
 int SetDefaultFontCharCodeFormat(int code)
 {
-    return SetFontHandleCharCodeFormat(code, -2);
+    return SetFontHandleCharCodeFormat(code, FONT_DEFAULT_HANDLE);
 }
 
 int SetFontHandleDeleteFlag(int handle, int* flag)

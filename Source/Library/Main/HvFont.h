@@ -17,6 +17,8 @@ namespace Harvo {
 
 struct MEMIMG;
 
+// The handle that stands for the default font wherever a font handle is taken.
+constexpr int FONT_DEFAULT_HANDLE = -2;
 constexpr int FONT_HANDLE_MAX = 256;
 constexpr int FONT_CACHE_SLOTS_MAX = 2024;
 constexpr int FONT_EXTRA_GLYPHS_MAX = 1024;
@@ -312,7 +314,7 @@ int Font_ConvertToWide(const void* text, int length, int code, wchar_t* stack, i
 template <typename DRAW>
 int Font_WithWideText(const char* text, int length, int handle, DRAW draw)
 {
-    if (handle == -2) handle = Font_ResolveDefaultHandle();
+    if (handle == FONT_DEFAULT_HANDLE) handle = Font_ResolveDefaultHandle();
     int code = GetFontHandleCharCode(handle);
     if (code < 0) return -1;
     if (text == nullptr) return 0;

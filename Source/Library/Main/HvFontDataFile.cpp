@@ -6,6 +6,7 @@
 
 #include "HvArchive_.h"
 #include "HvMemory.h"
+#include "HvByteOrder.h"
 
 #include <cstring>
 
@@ -16,28 +17,20 @@ namespace {
 const uint32_t VERSION0_GAP = 44;
 const uint32_t VERSION0_MOVED_FROM = 300;
 
-uint16_t ReadU16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
 } // namespace
 
-uint32_t FontData_ReadU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<uint32_t>(p[3]) << 24;
-}
+uint32_t FontData_ReadU32(const uint8_t* p) { return Bytes_ReadLE32(p); }
 
 FONT_DATA_GLYPH FontData_ReadGlyph(const uint8_t* p)
 {
     FONT_DATA_GLYPH g;
     g.Code = FontData_ReadU32(p);
     g.Packed = p[4];
-    g.OffsetX = static_cast<int16_t>(ReadU16(p + 6));
-    g.OffsetY = static_cast<int16_t>(ReadU16(p + 8));
-    g.Advance = static_cast<int16_t>(ReadU16(p + 10));
-    g.Width = ReadU16(p + 12);
-    g.Height = ReadU16(p + 14);
+    g.OffsetX = static_cast<int16_t>(Bytes_ReadLE16(p + 6));
+    g.OffsetY = static_cast<int16_t>(Bytes_ReadLE16(p + 8));
+    g.Advance = static_cast<int16_t>(Bytes_ReadLE16(p + 10));
+    g.Width = Bytes_ReadLE16(p + 12);
+    g.Height = Bytes_ReadLE16(p + 14);
     g.ImageOffset = FontData_ReadU32(p + 16);
     g.Pitch = FontData_ReadU32(p + 20);
     return g;
@@ -90,7 +83,7 @@ int KindToType(int kind, int edgeSize, int* imageType, int* fontType)
 int FontData_ReadImage(FONT_HANDLE_RECORD* font, const uint8_t* file, uint32_t size, int edgeSize)
 {
     if (size < FONT_DATA_HEAD_SIZE + ARCHIVE_LZ_HEADER_SIZE || memcmp(file, "FNTF", 4) != 0) return -1;
-    uint16_t version = ReadU16(file + 4);
+    uint16_t version = Bytes_ReadLE16(file + 4);
     if (version > 1) return -1;
     uint32_t imageOffset = FontData_ReadU32(file + 8), workSize = FontData_ReadU32(file + 12);
     uint32_t glyphCount = FontData_ReadU32(file + 16), extraCount = FontData_ReadU32(file + 20);

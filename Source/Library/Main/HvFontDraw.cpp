@@ -273,22 +273,22 @@ int RenderStringToHandleLenF(float x, float y, const char* text, size_t length, 
 
 int RenderString(int x, int y, const char* text, unsigned int color, unsigned int edgeColor)
 {
-    return RenderStringToHandle(x, y, text, color, -2, edgeColor, 0);
+    return RenderStringToHandle(x, y, text, color, FONT_DEFAULT_HANDLE, edgeColor, 0);
 }
 
 int RenderStringF(float x, float y, const char* text, unsigned int color, unsigned int edgeColor)
 {
-    return RenderStringToHandleF(x, y, text, color, -2, edgeColor, 0);
+    return RenderStringToHandleF(x, y, text, color, FONT_DEFAULT_HANDLE, edgeColor, 0);
 }
 
 int RenderVerticalString(int x, int y, const char* text, unsigned int color, unsigned int edgeColor)
 {
-    return RenderStringToHandle(x, y, text, color, -2, edgeColor, 1);
+    return RenderStringToHandle(x, y, text, color, FONT_DEFAULT_HANDLE, edgeColor, 1);
 }
 
 int RenderVerticalStringF(float x, float y, const char* text, unsigned int color, unsigned int edgeColor)
 {
-    return RenderStringToHandleF(x, y, text, color, -2, edgeColor, 1);
+    return RenderStringToHandleF(x, y, text, color, FONT_DEFAULT_HANDLE, edgeColor, 1);
 }
 
 int RenderVerticalStringToHandle(int x, int y, const char* text, unsigned int color, int handle, unsigned int edgeColor)
@@ -304,12 +304,12 @@ int RenderVerticalStringToHandleF(float x, float y, const char* text, unsigned i
 
 int RenderStringLen(int x, int y, const char* text, size_t length, unsigned int color, unsigned int edgeColor)
 {
-    return RenderStringToHandleLen(x, y, text, length, color, -2, edgeColor, 0);
+    return RenderStringToHandleLen(x, y, text, length, color, FONT_DEFAULT_HANDLE, edgeColor, 0);
 }
 
 int RenderStringLenF(float x, float y, const char* text, size_t length, unsigned int color, unsigned int edgeColor)
 {
-    return RenderStringToHandleLenF(x, y, text, length, color, -2, edgeColor, 0);
+    return RenderStringToHandleLenF(x, y, text, length, color, FONT_DEFAULT_HANDLE, edgeColor, 0);
 }
 
 int RenderVerticalStringToHandleLen(int x, int y, const char* text, size_t length, unsigned int color, int handle,
@@ -326,23 +326,23 @@ int RenderVerticalStringToHandleLenF(float x, float y, const char* text, size_t 
 
 int RenderVerticalStringLen(int x, int y, const char* text, size_t length, unsigned int color, unsigned int edgeColor)
 {
-    return RenderVerticalStringToHandleLen(x, y, text, length, color, -2, edgeColor);
+    return RenderVerticalStringToHandleLen(x, y, text, length, color, FONT_DEFAULT_HANDLE, edgeColor);
 }
 
 int RenderVerticalStringLenF(float x, float y, const char* text, size_t length, unsigned int color,
                              unsigned int edgeColor)
 {
-    return RenderVerticalStringToHandleLenF(x, y, text, length, color, -2, edgeColor);
+    return RenderVerticalStringToHandleLenF(x, y, text, length, color, FONT_DEFAULT_HANDLE, edgeColor);
 }
 
 int RenderStringW(int x, int y, const wchar_t* text, size_t length, unsigned int color, unsigned int edgeColor)
 {
-    return RenderStringToHandleW(x, y, text, length, color, -2, edgeColor, 0);
+    return RenderStringToHandleW(x, y, text, length, color, FONT_DEFAULT_HANDLE, edgeColor, 0);
 }
 
 int RenderStringFW(float x, float y, const wchar_t* text, size_t length, unsigned int color, unsigned int edgeColor)
 {
-    return RenderStringToHandleFW(x, y, text, length, color, -2, edgeColor, 0);
+    return RenderStringToHandleFW(x, y, text, length, color, FONT_DEFAULT_HANDLE, edgeColor, 0);
 }
 
 int RenderVerticalStringToHandleW(int x, int y, const wchar_t* text, size_t length, unsigned int color, int handle,
@@ -359,13 +359,13 @@ int RenderVerticalStringToHandleFW(float x, float y, const wchar_t* text, size_t
 
 int RenderVerticalStringW(int x, int y, const wchar_t* text, size_t length, unsigned int color, unsigned int edgeColor)
 {
-    return RenderStringToHandleW(x, y, text, length, color, -2, edgeColor, 1);
+    return RenderStringToHandleW(x, y, text, length, color, FONT_DEFAULT_HANDLE, edgeColor, 1);
 }
 
 int RenderVerticalStringFW(float x, float y, const wchar_t* text, size_t length, unsigned int color,
                            unsigned int edgeColor)
 {
-    return RenderStringToHandleFW(x, y, text, length, color, -2, edgeColor, 1);
+    return RenderStringToHandleFW(x, y, text, length, color, FONT_DEFAULT_HANDLE, edgeColor, 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -399,25 +399,25 @@ int RenderScaledStringToHandleLenF(float x, float y, double rateX, double rateY,
 int RenderScaledString(int x, int y, double rateX, double rateY, const char* text, unsigned int color,
                        unsigned int edgeColor)
 {
-    return RenderScaledStringToHandle(x, y, rateX, rateY, text, color, -2, edgeColor, 0);
+    return RenderScaledStringToHandle(x, y, rateX, rateY, text, color, FONT_DEFAULT_HANDLE, edgeColor, 0);
 }
 
 int RenderScaledStringF(float x, float y, double rateX, double rateY, const char* text, unsigned int color,
                         unsigned int edgeColor)
 {
-    return RenderScaledStringToHandleF(x, y, rateX, rateY, text, color, -2, edgeColor, 0);
+    return RenderScaledStringToHandleF(x, y, rateX, rateY, text, color, FONT_DEFAULT_HANDLE, edgeColor, 0);
 }
 
 int RenderScaledVerticalString(int x, int y, double rateX, double rateY, const char* text, unsigned int color,
                                unsigned int edgeColor)
 {
-    return RenderScaledStringToHandle(x, y, rateX, rateY, text, color, -2, edgeColor, 1);
+    return RenderScaledStringToHandle(x, y, rateX, rateY, text, color, FONT_DEFAULT_HANDLE, edgeColor, 1);
 }
 
 int RenderScaledVerticalStringF(float x, float y, double rateX, double rateY, const char* text, unsigned int color,
                                 unsigned int edgeColor)
 {
-    return RenderScaledStringToHandleF(x, y, rateX, rateY, text, color, -2, edgeColor, 1);
+    return RenderScaledStringToHandleF(x, y, rateX, rateY, text, color, FONT_DEFAULT_HANDLE, edgeColor, 1);
 }
 
 int RenderScaledVerticalStringToHandle(int x, int y, double rateX, double rateY, const char* text, unsigned int color,
@@ -435,25 +435,25 @@ int RenderScaledVerticalStringToHandleF(float x, float y, double rateX, double r
 int RenderScaledStringLen(int x, int y, double rateX, double rateY, const char* text, size_t length, unsigned int color,
                           unsigned int edgeColor)
 {
-    return RenderScaledStringToHandleLen(x, y, rateX, rateY, text, length, color, -2, edgeColor, 0);
+    return RenderScaledStringToHandleLen(x, y, rateX, rateY, text, length, color, FONT_DEFAULT_HANDLE, edgeColor, 0);
 }
 
 int RenderScaledStringLenF(float x, float y, double rateX, double rateY, const char* text, size_t length,
                            unsigned int color, unsigned int edgeColor)
 {
-    return RenderScaledStringToHandleLenF(x, y, rateX, rateY, text, length, color, -2, edgeColor, 0);
+    return RenderScaledStringToHandleLenF(x, y, rateX, rateY, text, length, color, FONT_DEFAULT_HANDLE, edgeColor, 0);
 }
 
 int RenderScaledVerticalStringLen(int x, int y, double rateX, double rateY, const char* text, size_t length,
                                   unsigned int color, unsigned int edgeColor)
 {
-    return RenderScaledStringToHandleLen(x, y, rateX, rateY, text, length, color, -2, edgeColor, 1);
+    return RenderScaledStringToHandleLen(x, y, rateX, rateY, text, length, color, FONT_DEFAULT_HANDLE, edgeColor, 1);
 }
 
 int RenderScaledVerticalStringLenF(float x, float y, double rateX, double rateY, const char* text, size_t length,
                                    unsigned int color, unsigned int edgeColor)
 {
-    return RenderScaledStringToHandleLenF(x, y, rateX, rateY, text, length, color, -2, edgeColor, 1);
+    return RenderScaledStringToHandleLenF(x, y, rateX, rateY, text, length, color, FONT_DEFAULT_HANDLE, edgeColor, 1);
 }
 
 int RenderScaledVerticalStringToHandleLen(int x, int y, double rateX, double rateY, const char* text, size_t length,
@@ -471,13 +471,13 @@ int RenderScaledVerticalStringToHandleLenF(float x, float y, double rateX, doubl
 int RenderScaledStringW(int x, int y, double rateX, double rateY, const wchar_t* text, size_t length,
                         unsigned int color, unsigned int edgeColor)
 {
-    return RenderScaledStringToHandleW(x, y, rateX, rateY, text, length, color, -2, edgeColor, 0);
+    return RenderScaledStringToHandleW(x, y, rateX, rateY, text, length, color, FONT_DEFAULT_HANDLE, edgeColor, 0);
 }
 
 int RenderScaledStringFW(float x, float y, double rateX, double rateY, const wchar_t* text, size_t length,
                          unsigned int color, unsigned int edgeColor)
 {
-    return RenderScaledStringToHandleFW(x, y, rateX, rateY, text, length, color, -2, edgeColor, 0);
+    return RenderScaledStringToHandleFW(x, y, rateX, rateY, text, length, color, FONT_DEFAULT_HANDLE, edgeColor, 0);
 }
 
 int RenderScaledVerticalStringToHandleW(int x, int y, double rateX, double rateY, const wchar_t* text, size_t length,
@@ -495,13 +495,13 @@ int RenderScaledVerticalStringToHandleFW(float x, float y, double rateX, double 
 int RenderScaledVerticalStringW(int x, int y, double rateX, double rateY, const wchar_t* text, size_t length,
                                 unsigned int color, unsigned int edgeColor)
 {
-    return RenderScaledStringToHandleW(x, y, rateX, rateY, text, length, color, -2, edgeColor, 1);
+    return RenderScaledStringToHandleW(x, y, rateX, rateY, text, length, color, FONT_DEFAULT_HANDLE, edgeColor, 1);
 }
 
 int RenderScaledVerticalStringFW(float x, float y, double rateX, double rateY, const wchar_t* text, size_t length,
                                  unsigned int color, unsigned int edgeColor)
 {
-    return RenderScaledStringToHandleFW(x, y, rateX, rateY, text, length, color, -2, edgeColor, 1);
+    return RenderScaledStringToHandleFW(x, y, rateX, rateY, text, length, color, FONT_DEFAULT_HANDLE, edgeColor, 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -557,42 +557,48 @@ int RenderRotatedStringToHandleLenF(float x, float y, double rateX, double rateY
 int RenderRotatedString(int x, int y, double rateX, double rateY, double centerX, double centerY, double angle,
                         unsigned int color, unsigned int edgeColor, int vertical, const char* text)
 {
-    return RenderRotatedStringToHandle(x, y, rateX, rateY, centerX, centerY, angle, color, -2, edgeColor, vertical,
+    return RenderRotatedStringToHandle(x, y, rateX, rateY, centerX, centerY, angle, color, FONT_DEFAULT_HANDLE,
+                                       edgeColor, vertical,
                                        text);
 }
 
 int RenderRotatedStringF(float x, float y, double rateX, double rateY, double centerX, double centerY, double angle,
                          unsigned int color, unsigned int edgeColor, int vertical, const char* text)
 {
-    return RenderRotatedStringToHandleF(x, y, rateX, rateY, centerX, centerY, angle, color, -2, edgeColor, vertical,
+    return RenderRotatedStringToHandleF(x, y, rateX, rateY, centerX, centerY, angle, color, FONT_DEFAULT_HANDLE,
+                                        edgeColor, vertical,
                                         text);
 }
 
 int RenderRotatedStringLen(int x, int y, double rateX, double rateY, double centerX, double centerY, double angle,
                            unsigned int color, unsigned int edgeColor, int vertical, const char* text, size_t length)
 {
-    return RenderRotatedStringToHandleLen(x, y, rateX, rateY, centerX, centerY, angle, color, -2, edgeColor, vertical,
+    return RenderRotatedStringToHandleLen(x, y, rateX, rateY, centerX, centerY, angle, color, FONT_DEFAULT_HANDLE,
+                                          edgeColor, vertical,
                                           text, length);
 }
 
 int RenderRotatedStringLenF(float x, float y, double rateX, double rateY, double centerX, double centerY, double angle,
                             unsigned int color, unsigned int edgeColor, int vertical, const char* text, size_t length)
 {
-    return RenderRotatedStringToHandleLenF(x, y, rateX, rateY, centerX, centerY, angle, color, -2, edgeColor, vertical,
+    return RenderRotatedStringToHandleLenF(x, y, rateX, rateY, centerX, centerY, angle, color, FONT_DEFAULT_HANDLE,
+                                           edgeColor, vertical,
                                            text, length);
 }
 
 int RenderRotatedStringW(int x, int y, double rateX, double rateY, double centerX, double centerY, double angle,
                          unsigned int color, unsigned int edgeColor, int vertical, const wchar_t* text, size_t length)
 {
-    return RenderRotatedStringToHandleW(x, y, rateX, rateY, centerX, centerY, angle, color, -2, edgeColor, vertical,
+    return RenderRotatedStringToHandleW(x, y, rateX, rateY, centerX, centerY, angle, color, FONT_DEFAULT_HANDLE,
+                                        edgeColor, vertical,
                                         text, length);
 }
 
 int RenderRotatedStringFW(float x, float y, double rateX, double rateY, double centerX, double centerY, double angle,
                           unsigned int color, unsigned int edgeColor, int vertical, const wchar_t* text, size_t length)
 {
-    return RenderRotatedStringToHandleFW(x, y, rateX, rateY, centerX, centerY, angle, color, -2, edgeColor, vertical,
+    return RenderRotatedStringToHandleFW(x, y, rateX, rateY, centerX, centerY, angle, color, FONT_DEFAULT_HANDLE,
+                                         edgeColor, vertical,
                                          text, length);
 }
 
@@ -642,36 +648,36 @@ int RenderQuadStringToHandleLenF(HV_QUAD_FLOAT_ARGS, unsigned int color, int han
 
 int RenderQuadString(HV_QUAD_INT_ARGS, unsigned int color, unsigned int edgeColor, int vertical, const char* text)
 {
-    return RenderQuadStringToHandle(HV_QUAD_CORNERS, color, -2, edgeColor, vertical, text);
+    return RenderQuadStringToHandle(HV_QUAD_CORNERS, color, FONT_DEFAULT_HANDLE, edgeColor, vertical, text);
 }
 
 int RenderQuadStringF(HV_QUAD_FLOAT_ARGS, unsigned int color, unsigned int edgeColor, int vertical, const char* text)
 {
-    return RenderQuadStringToHandleF(HV_QUAD_CORNERS, color, -2, edgeColor, vertical, text);
+    return RenderQuadStringToHandleF(HV_QUAD_CORNERS, color, FONT_DEFAULT_HANDLE, edgeColor, vertical, text);
 }
 
 int RenderQuadStringLen(HV_QUAD_INT_ARGS, unsigned int color, unsigned int edgeColor, int vertical, const char* text,
                         size_t length)
 {
-    return RenderQuadStringToHandleLen(HV_QUAD_CORNERS, color, -2, edgeColor, vertical, text, length);
+    return RenderQuadStringToHandleLen(HV_QUAD_CORNERS, color, FONT_DEFAULT_HANDLE, edgeColor, vertical, text, length);
 }
 
 int RenderQuadStringLenF(HV_QUAD_FLOAT_ARGS, unsigned int color, unsigned int edgeColor, int vertical,
                          const char* text, size_t length)
 {
-    return RenderQuadStringToHandleLenF(HV_QUAD_CORNERS, color, -2, edgeColor, vertical, text, length);
+    return RenderQuadStringToHandleLenF(HV_QUAD_CORNERS, color, FONT_DEFAULT_HANDLE, edgeColor, vertical, text, length);
 }
 
 int RenderQuadStringW(HV_QUAD_INT_ARGS, unsigned int color, unsigned int edgeColor, int vertical, const wchar_t* text,
                       size_t length)
 {
-    return RenderQuadStringToHandleW(HV_QUAD_CORNERS, color, -2, edgeColor, vertical, text, length);
+    return RenderQuadStringToHandleW(HV_QUAD_CORNERS, color, FONT_DEFAULT_HANDLE, edgeColor, vertical, text, length);
 }
 
 int RenderQuadStringFW(HV_QUAD_FLOAT_ARGS, unsigned int color, unsigned int edgeColor, int vertical,
                        const wchar_t* text, size_t length)
 {
-    return RenderQuadStringToHandleFW(HV_QUAD_CORNERS, color, -2, edgeColor, vertical, text, length);
+    return RenderQuadStringToHandleFW(HV_QUAD_CORNERS, color, FONT_DEFAULT_HANDLE, edgeColor, vertical, text, length);
 }
 
 #undef HV_QUAD_INT_ARGS
@@ -690,7 +696,7 @@ int RenderIntegerToHandle(int x, int y, int value, int radix, unsigned int color
 
 int RenderInteger(int x, int y, int value, int radix, unsigned int color, unsigned int edgeColor)
 {
-    return RenderIntegerToHandle(x, y, value, radix, color, -2, edgeColor);
+    return RenderIntegerToHandle(x, y, value, radix, color, FONT_DEFAULT_HANDLE, edgeColor);
 }
 
 namespace {
@@ -717,7 +723,7 @@ int RenderLabeled(int x, int y, const wchar_t* label, const wchar_t* number, uns
 template <typename F>
 int WithWideLabel(const char* label, int handle, F wide)
 {
-    if (handle == -2) handle = Font_ResolveDefaultHandle();
+    if (handle == FONT_DEFAULT_HANDLE) handle = Font_ResolveDefaultHandle();
     int code = GetFontHandleCharCode(handle);
     if (code < 0 || label == nullptr) return -1;
     wchar_t stack[STACK_UNITS];
@@ -739,7 +745,7 @@ int RenderRealToHandle(int x, int y, double value, int digits, unsigned int colo
 
 int RenderReal(int x, int y, double value, int digits, unsigned int color, unsigned int edgeColor)
 {
-    return RenderRealToHandle(x, y, value, digits, color, -2, edgeColor);
+    return RenderRealToHandle(x, y, value, digits, color, FONT_DEFAULT_HANDLE, edgeColor);
 }
 
 int RenderLabeledIntegerToHandleW(int x, int y, const wchar_t* label, int value, int radix, unsigned int color,
@@ -753,7 +759,7 @@ int RenderLabeledIntegerToHandleW(int x, int y, const wchar_t* label, int value,
 int RenderLabeledIntegerW(int x, int y, const wchar_t* label, int value, int radix, unsigned int color,
                           unsigned int edgeColor)
 {
-    return RenderLabeledIntegerToHandleW(x, y, label, value, radix, color, -2, edgeColor);
+    return RenderLabeledIntegerToHandleW(x, y, label, value, radix, color, FONT_DEFAULT_HANDLE, edgeColor);
 }
 
 int RenderLabeledIntegerToHandle(int x, int y, const char* label, int value, int radix, unsigned int color, int handle,
@@ -767,7 +773,7 @@ int RenderLabeledIntegerToHandle(int x, int y, const char* label, int value, int
 int RenderLabeledInteger(int x, int y, const char* label, int value, int radix, unsigned int color,
                          unsigned int edgeColor)
 {
-    return RenderLabeledIntegerToHandle(x, y, label, value, radix, color, -2, edgeColor);
+    return RenderLabeledIntegerToHandle(x, y, label, value, radix, color, FONT_DEFAULT_HANDLE, edgeColor);
 }
 
 int RenderLabeledRealToHandleW(int x, int y, const wchar_t* label, double value, int digits, unsigned int color,
@@ -781,7 +787,7 @@ int RenderLabeledRealToHandleW(int x, int y, const wchar_t* label, double value,
 int RenderLabeledRealW(int x, int y, const wchar_t* label, double value, int digits, unsigned int color,
                        unsigned int edgeColor)
 {
-    return RenderLabeledRealToHandleW(x, y, label, value, digits, color, -2, edgeColor);
+    return RenderLabeledRealToHandleW(x, y, label, value, digits, color, FONT_DEFAULT_HANDLE, edgeColor);
 }
 
 int RenderLabeledRealToHandle(int x, int y, const char* label, double value, int digits, unsigned int color, int handle,
@@ -795,7 +801,7 @@ int RenderLabeledRealToHandle(int x, int y, const char* label, double value, int
 int RenderLabeledReal(int x, int y, const char* label, double value, int digits, unsigned int color,
                       unsigned int edgeColor)
 {
-    return RenderLabeledRealToHandle(x, y, label, value, digits, color, -2, edgeColor);
+    return RenderLabeledRealToHandle(x, y, label, value, digits, color, FONT_DEFAULT_HANDLE, edgeColor);
 }
 
 } // namespace Harvo

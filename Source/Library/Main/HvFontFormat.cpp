@@ -121,7 +121,7 @@ FONT_FORMAT_TARGET Scaled(FONT_FORMAT_TARGET t, double rateX, double rateY)
 // font handle or a failed format, which draws nothing.
 int Font_FormatAndDraw(const FONT_FORMAT_TARGET& target, int handle, const char* format, va_list args)
 {
-    if (handle == -2) handle = Font_ResolveDefaultHandle();
+    if (handle == FONT_DEFAULT_HANDLE) handle = Font_ResolveDefaultHandle();
     int code = GetFontHandleCharCode(handle);
     if (code < 0) return -1;
     alignas(4) char text[FORMAT_BYTES];
@@ -175,7 +175,7 @@ FONT_FORMAT_TARGET Font_FormatScaledAt(int x, int y, double rateX, double rateY,
 
 int RenderFormattedStringVa(int x, int y, unsigned int color, const char* format, va_list args)
 {
-    return FormatNarrow(AtInt(x, y, color, 0, 0), -2, format, args);
+    return FormatNarrow(AtInt(x, y, color, 0, 0), FONT_DEFAULT_HANDLE, format, args);
 }
 
 int RenderFormattedString(int x, int y, unsigned int color, const char* format, ...)
@@ -189,7 +189,7 @@ int RenderFormattedString(int x, int y, unsigned int color, const char* format, 
 
 int RenderFormattedStringFVa(float x, float y, unsigned int color, const char* format, va_list args)
 {
-    return FormatNarrow(AtFloat(x, y, color, 0, 0), -2, format, args);
+    return FormatNarrow(AtFloat(x, y, color, 0, 0), FONT_DEFAULT_HANDLE, format, args);
 }
 
 int RenderFormattedStringF(float x, float y, unsigned int color, const char* format, ...)
@@ -232,7 +232,7 @@ int RenderFormattedStringToHandleF(float x, float y, unsigned int color, int han
 int RenderFormattedStringWithEdgeVa(int x, int y, unsigned int color, unsigned int edgeColor, const char* format,
                                     va_list args)
 {
-    return FormatNarrow(AtInt(x, y, color, edgeColor, 0), -2, format, args);
+    return FormatNarrow(AtInt(x, y, color, edgeColor, 0), FONT_DEFAULT_HANDLE, format, args);
 }
 
 int RenderFormattedStringWithEdge(int x, int y, unsigned int color, unsigned int edgeColor, const char* format, ...)
@@ -247,7 +247,7 @@ int RenderFormattedStringWithEdge(int x, int y, unsigned int color, unsigned int
 int RenderFormattedStringWithEdgeFVa(float x, float y, unsigned int color, unsigned int edgeColor, const char* format,
                                      va_list args)
 {
-    return FormatNarrow(AtFloat(x, y, color, edgeColor, 0), -2, format, args);
+    return FormatNarrow(AtFloat(x, y, color, edgeColor, 0), FONT_DEFAULT_HANDLE, format, args);
 }
 
 int RenderFormattedStringWithEdgeF(float x, float y, unsigned int color, unsigned int edgeColor, const char* format,
@@ -296,7 +296,7 @@ int RenderFormattedStringW(int x, int y, unsigned int color, const wchar_t* form
 {
     va_list args;
     va_start(args, format);
-    int result = FormatWide(AtInt(x, y, color, 0, 0), -2, format, args);
+    int result = FormatWide(AtInt(x, y, color, 0, 0), FONT_DEFAULT_HANDLE, format, args);
     va_end(args);
     return result;
 }
@@ -305,7 +305,7 @@ int RenderFormattedStringFW(float x, float y, unsigned int color, const wchar_t*
 {
     va_list args;
     va_start(args, format);
-    int result = FormatWide(AtFloat(x, y, color, 0, 0), -2, format, args);
+    int result = FormatWide(AtFloat(x, y, color, 0, 0), FONT_DEFAULT_HANDLE, format, args);
     va_end(args);
     return result;
 }
@@ -330,7 +330,7 @@ int RenderFormattedStringToHandleFW(float x, float y, unsigned int color, int ha
 
 int RenderFormattedVerticalStringVa(int x, int y, unsigned int color, const char* format, va_list args)
 {
-    return FormatNarrow(AtInt(x, y, color, 0, 1), -2, format, args);
+    return FormatNarrow(AtInt(x, y, color, 0, 1), FONT_DEFAULT_HANDLE, format, args);
 }
 
 int RenderFormattedVerticalString(int x, int y, unsigned int color, const char* format, ...)
@@ -344,7 +344,7 @@ int RenderFormattedVerticalString(int x, int y, unsigned int color, const char* 
 
 int RenderFormattedVerticalStringFVa(float x, float y, unsigned int color, const char* format, va_list args)
 {
-    return FormatNarrow(AtFloat(x, y, color, 0, 1), -2, format, args);
+    return FormatNarrow(AtFloat(x, y, color, 0, 1), FONT_DEFAULT_HANDLE, format, args);
 }
 
 int RenderFormattedVerticalStringF(float x, float y, unsigned int color, const char* format, ...)
@@ -389,7 +389,7 @@ int RenderFormattedVerticalStringToHandleF(float x, float y, unsigned int color,
 int RenderFormattedVerticalStringWithEdgeVa(int x, int y, unsigned int color, unsigned int edgeColor,
                                             const char* format, va_list args)
 {
-    return FormatNarrow(AtInt(x, y, color, edgeColor, 1), -2, format, args);
+    return FormatNarrow(AtInt(x, y, color, edgeColor, 1), FONT_DEFAULT_HANDLE, format, args);
 }
 
 int RenderFormattedVerticalStringWithEdge(int x, int y, unsigned int color, unsigned int edgeColor, const char* format,
@@ -405,7 +405,7 @@ int RenderFormattedVerticalStringWithEdge(int x, int y, unsigned int color, unsi
 int RenderFormattedVerticalStringWithEdgeFVa(float x, float y, unsigned int color, unsigned int edgeColor,
                                              const char* format, va_list args)
 {
-    return FormatNarrow(AtFloat(x, y, color, edgeColor, 1), -2, format, args);
+    return FormatNarrow(AtFloat(x, y, color, edgeColor, 1), FONT_DEFAULT_HANDLE, format, args);
 }
 
 int RenderFormattedVerticalStringWithEdgeF(float x, float y, unsigned int color, unsigned int edgeColor,
@@ -454,7 +454,7 @@ int RenderFormattedVerticalStringW(int x, int y, unsigned int color, const wchar
 {
     va_list args;
     va_start(args, format);
-    int result = FormatWide(AtInt(x, y, color, color, 1), -2, format, args);
+    int result = FormatWide(AtInt(x, y, color, color, 1), FONT_DEFAULT_HANDLE, format, args);
     va_end(args);
     return result;
 }
@@ -463,7 +463,7 @@ int RenderFormattedVerticalStringFW(float x, float y, unsigned int color, const 
 {
     va_list args;
     va_start(args, format);
-    int result = FormatWide(AtFloat(x, y, color, color, 1), -2, format, args);
+    int result = FormatWide(AtFloat(x, y, color, color, 1), FONT_DEFAULT_HANDLE, format, args);
     va_end(args);
     return result;
 }
@@ -521,17 +521,18 @@ int RenderFormattedVerticalStringToHandleFW(float x, float y, unsigned int color
 
 // Both directions of the scaled family; the wide default-font vertical members edge in their colour.
 #define HV_SCALED_FAMILY(DIRECTION, VERTICAL, WIDE_EDGE)                                                             \
-    HV_FORMAT_CHAR(RenderFormattedScaled##DIRECTION##String, (HV_SCALED_INT), HV_AT_SCALED(AtInt, 0, VERTICAL), -2) \
+    HV_FORMAT_CHAR(RenderFormattedScaled##DIRECTION##String, (HV_SCALED_INT), HV_AT_SCALED(AtInt, 0, VERTICAL),      \
+                   FONT_DEFAULT_HANDLE)                                                                              \
     HV_FORMAT_CHAR(RenderFormattedScaled##DIRECTION##StringF, (HV_SCALED_FLOAT), HV_AT_SCALED(AtFloat, 0, VERTICAL), \
-                   -2)                                                                                              \
+                   FONT_DEFAULT_HANDLE)                                                                              \
     HV_FORMAT_CHAR(RenderFormattedScaled##DIRECTION##StringToHandle, (HV_SCALED_INT, int handle),                   \
                    HV_AT_SCALED(AtInt, 0, VERTICAL), handle)                                                        \
     HV_FORMAT_CHAR(RenderFormattedScaled##DIRECTION##StringToHandleF, (HV_SCALED_FLOAT, int handle),                \
                    HV_AT_SCALED(AtFloat, 0, VERTICAL), handle)                                                      \
     HV_FORMAT_CHAR(RenderFormattedScaled##DIRECTION##StringWithEdge, (HV_SCALED_INT, unsigned int edgeColor),       \
-                   HV_AT_SCALED(AtInt, edgeColor, VERTICAL), -2)                                                    \
+                   HV_AT_SCALED(AtInt, edgeColor, VERTICAL), FONT_DEFAULT_HANDLE)                                    \
     HV_FORMAT_CHAR(RenderFormattedScaled##DIRECTION##StringWithEdgeF, (HV_SCALED_FLOAT, unsigned int edgeColor),    \
-                   HV_AT_SCALED(AtFloat, edgeColor, VERTICAL), -2)                                                  \
+                   HV_AT_SCALED(AtFloat, edgeColor, VERTICAL), FONT_DEFAULT_HANDLE)                                  \
     HV_FORMAT_CHAR(RenderFormattedScaled##DIRECTION##StringWithEdgeToHandle,                                        \
                    (HV_SCALED_INT, unsigned int edgeColor, int handle), HV_AT_SCALED(AtInt, edgeColor, VERTICAL),   \
                    handle)                                                                                          \
@@ -539,9 +540,9 @@ int RenderFormattedVerticalStringToHandleFW(float x, float y, unsigned int color
                    (HV_SCALED_FLOAT, unsigned int edgeColor, int handle), HV_AT_SCALED(AtFloat, edgeColor, VERTICAL), \
                    handle)                                                                                          \
     HV_FORMAT_WIDE(RenderFormattedScaled##DIRECTION##StringW, (HV_SCALED_INT), HV_AT_SCALED(AtInt, WIDE_EDGE, VERTICAL), \
-                   -2)                                                                                              \
+                   FONT_DEFAULT_HANDLE)                                                                              \
     HV_FORMAT_WIDE(RenderFormattedScaled##DIRECTION##StringFW, (HV_SCALED_FLOAT),                                   \
-                   HV_AT_SCALED(AtFloat, WIDE_EDGE, VERTICAL), -2)                                                  \
+                   HV_AT_SCALED(AtFloat, WIDE_EDGE, VERTICAL), FONT_DEFAULT_HANDLE)                                  \
     HV_FORMAT_WIDE(RenderFormattedScaled##DIRECTION##StringToHandleW, (HV_SCALED_INT, int handle),                  \
                    HV_AT_SCALED(AtInt, 0, VERTICAL), handle)                                                        \
     HV_FORMAT_WIDE(RenderFormattedScaled##DIRECTION##StringToHandleFW, (HV_SCALED_FLOAT, int handle),               \
@@ -555,14 +556,18 @@ HV_SCALED_FAMILY(Vertical, 1, color)
 #define HV_QUAD_TAIL unsigned int edgeColor, int vertical
 #define HV_AT_QUAD(TYPE, MAKE) MAKE(std::array<TYPE, 8>{x1, y1, x2, y2, x3, y3, x4, y4}.data(), color, edgeColor, vertical)
 
-HV_FORMAT_CHAR(RenderFormattedQuadString, (HV_QUAD_INT, HV_QUAD_TAIL), HV_AT_QUAD(int, Font_FormatQuadAt), -2)
-HV_FORMAT_CHAR(RenderFormattedQuadStringF, (HV_QUAD_FLOAT, HV_QUAD_TAIL), HV_AT_QUAD(float, Font_FormatQuadAtF), -2)
+HV_FORMAT_CHAR(RenderFormattedQuadString, (HV_QUAD_INT, HV_QUAD_TAIL), HV_AT_QUAD(int, Font_FormatQuadAt),
+               FONT_DEFAULT_HANDLE)
+HV_FORMAT_CHAR(RenderFormattedQuadStringF, (HV_QUAD_FLOAT, HV_QUAD_TAIL), HV_AT_QUAD(float, Font_FormatQuadAtF),
+               FONT_DEFAULT_HANDLE)
 HV_FORMAT_CHAR(RenderFormattedQuadStringToHandle, (HV_QUAD_INT, int handle, HV_QUAD_TAIL),
                HV_AT_QUAD(int, Font_FormatQuadAt), handle)
 HV_FORMAT_CHAR(RenderFormattedQuadStringToHandleF, (HV_QUAD_FLOAT, int handle, HV_QUAD_TAIL),
                HV_AT_QUAD(float, Font_FormatQuadAtF), handle)
-HV_FORMAT_WIDE(RenderFormattedQuadStringW, (HV_QUAD_INT, HV_QUAD_TAIL), HV_AT_QUAD(int, Font_FormatQuadAt), -2)
-HV_FORMAT_WIDE(RenderFormattedQuadStringFW, (HV_QUAD_FLOAT, HV_QUAD_TAIL), HV_AT_QUAD(float, Font_FormatQuadAtF), -2)
+HV_FORMAT_WIDE(RenderFormattedQuadStringW, (HV_QUAD_INT, HV_QUAD_TAIL), HV_AT_QUAD(int, Font_FormatQuadAt),
+               FONT_DEFAULT_HANDLE)
+HV_FORMAT_WIDE(RenderFormattedQuadStringFW, (HV_QUAD_FLOAT, HV_QUAD_TAIL), HV_AT_QUAD(float, Font_FormatQuadAtF),
+               FONT_DEFAULT_HANDLE)
 HV_FORMAT_WIDE(RenderFormattedQuadStringToHandleW, (HV_QUAD_INT, int handle, HV_QUAD_TAIL),
                HV_AT_QUAD(int, Font_FormatQuadAt), handle)
 HV_FORMAT_WIDE(RenderFormattedQuadStringToHandleFW, (HV_QUAD_FLOAT, int handle, HV_QUAD_TAIL),
@@ -574,14 +579,16 @@ HV_FORMAT_WIDE(RenderFormattedQuadStringToHandleFW, (HV_QUAD_FLOAT, int handle, 
     float x, float y, double rateX, double rateY, double centerX, double centerY, double angle, unsigned int color
 #define HV_AT_ROTATED(AT) Font_FormatRotated(AT(x, y, color, edgeColor, vertical), rateX, rateY, centerX, centerY, angle)
 
-HV_FORMAT_CHAR(RenderFormattedRotatedString, (HV_ROTATED_INT, HV_QUAD_TAIL), HV_AT_ROTATED(AtInt), -2)
-HV_FORMAT_CHAR(RenderFormattedRotatedStringF, (HV_ROTATED_FLOAT, HV_QUAD_TAIL), HV_AT_ROTATED(AtFloat), -2)
+HV_FORMAT_CHAR(RenderFormattedRotatedString, (HV_ROTATED_INT, HV_QUAD_TAIL), HV_AT_ROTATED(AtInt), FONT_DEFAULT_HANDLE)
+HV_FORMAT_CHAR(RenderFormattedRotatedStringF, (HV_ROTATED_FLOAT, HV_QUAD_TAIL), HV_AT_ROTATED(AtFloat),
+               FONT_DEFAULT_HANDLE)
 HV_FORMAT_CHAR(RenderFormattedRotatedStringToHandle, (HV_ROTATED_INT, int handle, HV_QUAD_TAIL),
                HV_AT_ROTATED(AtInt), handle)
 HV_FORMAT_CHAR(RenderFormattedRotatedStringToHandleF, (HV_ROTATED_FLOAT, int handle, HV_QUAD_TAIL),
                HV_AT_ROTATED(AtFloat), handle)
-HV_FORMAT_WIDE(RenderFormattedRotatedStringW, (HV_ROTATED_INT, HV_QUAD_TAIL), HV_AT_ROTATED(AtInt), -2)
-HV_FORMAT_WIDE(RenderFormattedRotatedStringFW, (HV_ROTATED_FLOAT, HV_QUAD_TAIL), HV_AT_ROTATED(AtFloat), -2)
+HV_FORMAT_WIDE(RenderFormattedRotatedStringW, (HV_ROTATED_INT, HV_QUAD_TAIL), HV_AT_ROTATED(AtInt), FONT_DEFAULT_HANDLE)
+HV_FORMAT_WIDE(RenderFormattedRotatedStringFW, (HV_ROTATED_FLOAT, HV_QUAD_TAIL), HV_AT_ROTATED(AtFloat),
+               FONT_DEFAULT_HANDLE)
 HV_FORMAT_WIDE(RenderFormattedRotatedStringToHandleW, (HV_ROTATED_INT, int handle, HV_QUAD_TAIL),
                HV_AT_ROTATED(AtInt), handle)
 HV_FORMAT_WIDE(RenderFormattedRotatedStringToHandleFW, (HV_ROTATED_FLOAT, int handle, HV_QUAD_TAIL),

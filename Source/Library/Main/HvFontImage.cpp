@@ -363,7 +363,7 @@ int RenderToMemoryImage(int x, int y, const wchar_t* text, int length, uint32_t 
                         bool anyCache)
 {
     if (outSize != nullptr) outSize[0] = outSize[1] = 0;
-    if (handle == -2) handle = Font_ResolveDefaultHandle();
+    if (handle == FONT_DEFAULT_HANDLE) handle = Font_ResolveDefaultHandle();
     FONT_HANDLE_RECORD* font = Font_GetHandleRecordNoDefault(handle);
     if (font == nullptr || (font->UseTextureCache && !anyCache) || image == nullptr) return -1;
     if (text == nullptr || text[0] == 0 || length == 0) return 0;
@@ -423,7 +423,7 @@ int RenderStringOnMemoryImageToHandleLen(int x, int y, const char* text, size_t 
 int RenderStringOnBaseImageToHandleW(int x, int y, const wchar_t* text, int length, BASEIMAGE* image,
                                      BASEIMAGE* edgeImage, int handle, int vertical)
 {
-    if (handle == -2) handle = Font_ResolveDefaultHandle();
+    if (handle == FONT_DEFAULT_HANDLE) handle = Font_ResolveDefaultHandle();
     FONT_HANDLE_RECORD* font = Font_GetHandleRecordNoDefault(handle);
     if (font == nullptr || image == nullptr) return -1;
     if (edgeImage != nullptr && (edgeImage->Width != image->Width || edgeImage->Height != image->Height)) return -1;
@@ -439,7 +439,7 @@ int RenderStringOnBaseImageToHandleW(int x, int y, const wchar_t* text, int leng
 int RenderStringOnBaseImageW(int x, int y, const wchar_t* text, int length, BASEIMAGE* image, BASEIMAGE* edgeImage,
                              int vertical)
 {
-    return RenderStringOnBaseImageToHandleW(x, y, text, length, image, edgeImage, -2, vertical);
+    return RenderStringOnBaseImageToHandleW(x, y, text, length, image, edgeImage, FONT_DEFAULT_HANDLE, vertical);
 }
 
 int RenderStringOnBaseImageToHandle(int x, int y, const char* text, BASEIMAGE* image, BASEIMAGE* edgeImage, int handle,
@@ -460,7 +460,7 @@ int RenderStringOnBaseImageToHandleLen(int x, int y, const char* text, size_t le
 
 int RenderStringOnBaseImage(int x, int y, const char* text, BASEIMAGE* image, BASEIMAGE* edgeImage, int vertical)
 {
-    return RenderStringOnBaseImageToHandle(x, y, text, image, edgeImage, -2, vertical);
+    return RenderStringOnBaseImageToHandle(x, y, text, image, edgeImage, FONT_DEFAULT_HANDLE, vertical);
 }
 
 // The first length units of the string (in the char code setting) drawn with the default font.
@@ -479,7 +479,7 @@ int RenderStringOnBaseImageLen(int x, int y, const char* text, size_t length, BA
     }
     std::memcpy(copy, text, bytes);
     std::memset(copy + bytes, 0, unit);
-    int result = RenderStringOnBaseImageToHandle(x, y, copy, image, edgeImage, -2, vertical);
+    int result = RenderStringOnBaseImageToHandle(x, y, copy, image, edgeImage, FONT_DEFAULT_HANDLE, vertical);
     Memory_Free(heap);
     return result;
 }

@@ -74,7 +74,7 @@ int MeasureBody(const MEASURE_REQUEST& r, const wchar_t* text, uint64_t length64
 // The char forms: length -1 up to the terminator, else cut to the string; exact converts exactly that many units.
 int MeasureNarrow(const MEASURE_REQUEST& r, const char* text, int length, int exact, int handle, int vertical)
 {
-    if (handle == -2) handle = Font_ResolveDefaultHandle();
+    if (handle == FONT_DEFAULT_HANDLE) handle = Font_ResolveDefaultHandle();
     int code = GetFontHandleCharCode(handle);
     if (code < 0) return -1;
     if (text == nullptr) return MeasureBody(r, nullptr, 0, 0, handle, vertical);
@@ -95,7 +95,7 @@ int MeasureNarrow(const MEASURE_REQUEST& r, const char* text, int length, int ex
 
 int MeasureFormatted(const MEASURE_REQUEST& r, int handle, const char* format, va_list args)
 {
-    if (handle == -2) handle = Font_ResolveDefaultHandle();
+    if (handle == FONT_DEFAULT_HANDLE) handle = Font_ResolveDefaultHandle();
     int code = GetFontHandleCharCode(handle);
     if (code < 0) return -1;
     char text[FORMAT_UNITS * 4];
@@ -124,7 +124,7 @@ int Exact(size_t length)
 
 int MeasureStringWidth(const char* text, int length, int vertical)
 {
-    return MeasureNarrow(WidthOf(0, 1.0), text, length, 0, -2, vertical);
+    return MeasureNarrow(WidthOf(0, 1.0), text, length, 0, FONT_DEFAULT_HANDLE, vertical);
 }
 
 int MeasureStringWidthToHandle(const char* text, int length, int handle, int vertical)
@@ -134,7 +134,7 @@ int MeasureStringWidthToHandle(const char* text, int length, int handle, int ver
 
 int MeasureStringWidthLen(const char* text, size_t length, int vertical)
 {
-    return MeasureNarrow(WidthOf(0, 1.0), text, Exact(length), 1, -2, vertical);
+    return MeasureNarrow(WidthOf(0, 1.0), text, Exact(length), 1, FONT_DEFAULT_HANDLE, vertical);
 }
 
 int MeasureStringWidthToHandleLen(const char* text, size_t length, int handle, int vertical)
@@ -149,7 +149,7 @@ int MeasureStringWidthToHandleW(const wchar_t* text, uint64_t length64, int leng
 
 int MeasureStringWidthW(const wchar_t* text, int length, int vertical)
 {
-    return MeasureBody(WidthOf(0, 1.0), text, 0, length, -2, vertical);
+    return MeasureBody(WidthOf(0, 1.0), text, 0, length, FONT_DEFAULT_HANDLE, vertical);
 }
 
 int MeasureFormattedStringWidthToHandleVa(int handle, const char* format, va_list args)
@@ -159,7 +159,7 @@ int MeasureFormattedStringWidthToHandleVa(int handle, const char* format, va_lis
 
 int MeasureFormattedStringWidthVa(const char* format, va_list args)
 {
-    return MeasureFormatted(WidthOf(0, 1.0), -2, format, args);
+    return MeasureFormatted(WidthOf(0, 1.0), FONT_DEFAULT_HANDLE, format, args);
 }
 
 int MeasureFormattedStringWidth(const char* format, ...)
@@ -193,14 +193,14 @@ int MeasureFormattedStringWidthW(const wchar_t* format, ...)
 {
     va_list args;
     va_start(args, format);
-    int result = MeasureFormattedW(WidthOf(0, 1.0), -2, format, args);
+    int result = MeasureFormattedW(WidthOf(0, 1.0), FONT_DEFAULT_HANDLE, format, args);
     va_end(args);
     return result;
 }
 
 int MeasureScaledStringWidth(double rateX, const char* text, int length, int vertical)
 {
-    return MeasureNarrow(WidthOf(1, rateX), text, length, 0, -2, vertical);
+    return MeasureNarrow(WidthOf(1, rateX), text, length, 0, FONT_DEFAULT_HANDLE, vertical);
 }
 
 int MeasureScaledStringWidthToHandle(double rateX, const char* text, int length, int handle, int vertical)
@@ -210,7 +210,7 @@ int MeasureScaledStringWidthToHandle(double rateX, const char* text, int length,
 
 int MeasureScaledStringWidthLen(double rateX, const char* text, size_t length, int vertical)
 {
-    return MeasureNarrow(WidthOf(1, rateX), text, Exact(length), 1, -2, vertical);
+    return MeasureNarrow(WidthOf(1, rateX), text, Exact(length), 1, FONT_DEFAULT_HANDLE, vertical);
 }
 
 int MeasureScaledStringWidthToHandleLen(double rateX, const char* text, size_t length, int handle, int vertical)
@@ -226,7 +226,7 @@ int MeasureScaledStringWidthToHandleW(double rateX, const wchar_t* text, uint64_
 
 int MeasureScaledStringWidthW(double rateX, const wchar_t* text, int length, int vertical)
 {
-    return MeasureBody(WidthOf(1, rateX), text, 0, length, -2, vertical);
+    return MeasureBody(WidthOf(1, rateX), text, 0, length, FONT_DEFAULT_HANDLE, vertical);
 }
 
 int MeasureScaledFormattedStringWidthToHandleVa(double rateX, int handle, const char* format, va_list args)
@@ -236,7 +236,7 @@ int MeasureScaledFormattedStringWidthToHandleVa(double rateX, int handle, const 
 
 int MeasureScaledFormattedStringWidthVa(double rateX, const char* format, va_list args)
 {
-    return MeasureFormatted(WidthOf(1, rateX), -2, format, args);
+    return MeasureFormatted(WidthOf(1, rateX), FONT_DEFAULT_HANDLE, format, args);
 }
 
 int MeasureScaledFormattedStringWidth(double rateX, const char* format, ...)
@@ -270,14 +270,14 @@ int MeasureScaledFormattedStringWidthW(double rateX, const wchar_t* format, ...)
 {
     va_list args;
     va_start(args, format);
-    int result = MeasureFormattedW(WidthOf(1, rateX), -2, format, args);
+    int result = MeasureFormattedW(WidthOf(1, rateX), FONT_DEFAULT_HANDLE, format, args);
     va_end(args);
     return result;
 }
 
 int MeasureStringSize(int* width, int* height, int* lines, const char* text, int length, int vertical)
 {
-    return MeasureNarrow(SizeOf(width, height, lines, 0, 1.0, 1.0), text, length, 0, -2, vertical);
+    return MeasureNarrow(SizeOf(width, height, lines, 0, 1.0, 1.0), text, length, 0, FONT_DEFAULT_HANDLE, vertical);
 }
 
 int MeasureStringSizeToHandle(int* width, int* height, int* lines, const char* text, int length, int handle,
@@ -288,7 +288,8 @@ int MeasureStringSizeToHandle(int* width, int* height, int* lines, const char* t
 
 int MeasureStringSizeLen(int* width, int* height, int* lines, const char* text, size_t length, int vertical)
 {
-    return MeasureNarrow(SizeOf(width, height, lines, 0, 1.0, 1.0), text, Exact(length), 1, -2, vertical);
+    return MeasureNarrow(SizeOf(width, height, lines, 0, 1.0, 1.0), text, Exact(length), 1, FONT_DEFAULT_HANDLE,
+                         vertical);
 }
 
 int MeasureStringSizeToHandleLen(int* width, int* height, int* lines, const char* text, size_t length, int handle,
@@ -311,7 +312,7 @@ int MeasureFormattedStringSizeToHandleVa(int* width, int* height, int* lines, in
 
 int MeasureFormattedStringSizeVa(int* width, int* height, int* lines, const char* format, va_list args)
 {
-    return MeasureFormatted(SizeOf(width, height, lines, 0, 1.0, 1.0), -2, format, args);
+    return MeasureFormatted(SizeOf(width, height, lines, 0, 1.0, 1.0), FONT_DEFAULT_HANDLE, format, args);
 }
 
 int MeasureFormattedStringSize(int* width, int* height, int* lines, const char* format, ...)
@@ -335,7 +336,7 @@ int MeasureFormattedStringSizeToHandle(int* width, int* height, int* lines, int 
 int MeasureScaledStringSize(int* width, int* height, int* lines, double rateX, double rateY, const char* text,
                             int length, int vertical)
 {
-    return MeasureNarrow(SizeOf(width, height, lines, 1, rateX, rateY), text, length, 0, -2, vertical);
+    return MeasureNarrow(SizeOf(width, height, lines, 1, rateX, rateY), text, length, 0, FONT_DEFAULT_HANDLE, vertical);
 }
 
 int MeasureScaledStringSizeToHandle(int* width, int* height, int* lines, double rateX, double rateY, const char* text,
@@ -347,7 +348,8 @@ int MeasureScaledStringSizeToHandle(int* width, int* height, int* lines, double 
 int MeasureScaledStringSizeLen(int* width, int* height, int* lines, double rateX, double rateY, const char* text,
                                size_t length, int vertical)
 {
-    return MeasureNarrow(SizeOf(width, height, lines, 1, rateX, rateY), text, Exact(length), 1, -2, vertical);
+    return MeasureNarrow(SizeOf(width, height, lines, 1, rateX, rateY), text, Exact(length), 1, FONT_DEFAULT_HANDLE,
+                         vertical);
 }
 
 int MeasureScaledStringSizeToHandleLen(int* width, int* height, int* lines, double rateX, double rateY,
@@ -371,7 +373,7 @@ int MeasureScaledFormattedStringSizeToHandleVa(int* width, int* height, int* lin
 int MeasureScaledFormattedStringSizeVa(int* width, int* height, int* lines, double rateX, double rateY,
                                        const char* format, va_list args)
 {
-    return MeasureFormatted(SizeOf(width, height, lines, 1, rateX, rateY), -2, format, args);
+    return MeasureFormatted(SizeOf(width, height, lines, 1, rateX, rateY), FONT_DEFAULT_HANDLE, format, args);
 }
 
 int MeasureScaledFormattedStringSize(int* width, int* height, int* lines, double rateX, double rateY,
@@ -396,7 +398,7 @@ int MeasureScaledFormattedStringSizeToHandle(int* width, int* height, int* lines
 
 int MeasureStringCharInfo(DRAW_CHAR_INFO* info, size_t capacity, const char* text, int length, int vertical)
 {
-    return MeasureNarrow(CharInfoOf(info, capacity, 0, 1.0, 1.0), text, length, 0, -2, vertical);
+    return MeasureNarrow(CharInfoOf(info, capacity, 0, 1.0, 1.0), text, length, 0, FONT_DEFAULT_HANDLE, vertical);
 }
 
 int MeasureStringCharInfoToHandle(DRAW_CHAR_INFO* info, size_t capacity, const char* text, int length, int handle,
@@ -407,7 +409,8 @@ int MeasureStringCharInfoToHandle(DRAW_CHAR_INFO* info, size_t capacity, const c
 
 int MeasureStringCharInfoLen(DRAW_CHAR_INFO* info, size_t capacity, const char* text, size_t length, int vertical)
 {
-    return MeasureNarrow(CharInfoOf(info, capacity, 0, 1.0, 1.0), text, Exact(length), 1, -2, vertical);
+    return MeasureNarrow(CharInfoOf(info, capacity, 0, 1.0, 1.0), text, Exact(length), 1, FONT_DEFAULT_HANDLE,
+                         vertical);
 }
 
 int MeasureStringCharInfoToHandleLen(DRAW_CHAR_INFO* info, size_t capacity, const char* text, size_t length, int handle,
@@ -430,7 +433,7 @@ int MeasureFormattedStringCharInfoToHandleVa(DRAW_CHAR_INFO* info, size_t capaci
 
 int MeasureFormattedStringCharInfoVa(DRAW_CHAR_INFO* info, size_t capacity, const char* format, va_list args)
 {
-    return MeasureFormatted(CharInfoOf(info, capacity, 0, 1.0, 1.0), -2, format, args);
+    return MeasureFormatted(CharInfoOf(info, capacity, 0, 1.0, 1.0), FONT_DEFAULT_HANDLE, format, args);
 }
 
 int MeasureFormattedStringCharInfo(DRAW_CHAR_INFO* info, size_t capacity, const char* format, ...)
@@ -454,7 +457,7 @@ int MeasureFormattedStringCharInfoToHandle(DRAW_CHAR_INFO* info, size_t capacity
 int MeasureScaledStringCharInfo(DRAW_CHAR_INFO* info, size_t capacity, double rateX, double rateY, const char* text,
                                 int length, int vertical)
 {
-    return MeasureNarrow(CharInfoOf(info, capacity, 1, rateX, rateY), text, length, 0, -2, vertical);
+    return MeasureNarrow(CharInfoOf(info, capacity, 1, rateX, rateY), text, length, 0, FONT_DEFAULT_HANDLE, vertical);
 }
 
 int MeasureScaledStringCharInfoToHandle(DRAW_CHAR_INFO* info, size_t capacity, double rateX, double rateY,
@@ -466,7 +469,8 @@ int MeasureScaledStringCharInfoToHandle(DRAW_CHAR_INFO* info, size_t capacity, d
 int MeasureScaledStringCharInfoLen(DRAW_CHAR_INFO* info, size_t capacity, double rateX, double rateY, const char* text,
                                    size_t length, int vertical)
 {
-    return MeasureNarrow(CharInfoOf(info, capacity, 1, rateX, rateY), text, Exact(length), 1, -2, vertical);
+    return MeasureNarrow(CharInfoOf(info, capacity, 1, rateX, rateY), text, Exact(length), 1, FONT_DEFAULT_HANDLE,
+                         vertical);
 }
 
 int MeasureScaledStringCharInfoToHandleLen(DRAW_CHAR_INFO* info, size_t capacity, double rateX, double rateY,
@@ -490,7 +494,7 @@ int MeasureScaledFormattedStringCharInfoToHandleVa(DRAW_CHAR_INFO* info, size_t 
 int MeasureScaledFormattedStringCharInfoVa(DRAW_CHAR_INFO* info, size_t capacity, double rateX, double rateY,
                                            const char* format, va_list args)
 {
-    return MeasureFormatted(CharInfoOf(info, capacity, 1, rateX, rateY), -2, format, args);
+    return MeasureFormatted(CharInfoOf(info, capacity, 1, rateX, rateY), FONT_DEFAULT_HANDLE, format, args);
 }
 
 int MeasureScaledFormattedStringCharInfo(DRAW_CHAR_INFO* info, size_t capacity, double rateX, double rateY,

@@ -109,7 +109,7 @@ uint32_t FirstChar(const wchar_t* text, uint32_t* selector, const wchar_t** next
 template <typename F>
 int WithWideText(int handle, const char* text, int length, F wide)
 {
-    int code = GetFontHandleCharCode(handle == -2 ? Font_ResolveDefaultHandle() : handle);
+    int code = GetFontHandleCharCode(handle == FONT_DEFAULT_HANDLE ? Font_ResolveDefaultHandle() : handle);
     if (code < 0 || text == nullptr) return -1;
     wchar_t stack[STACK_UNITS];
     wchar_t* heap = nullptr;
@@ -153,7 +153,7 @@ FONT_HANDLE_RECORD* Font_GetHandleRecordNoDefault(int handle)
 
 FONT_HANDLE_RECORD* Font_GetHandleRecord(int handle)
 {
-    if (handle == -2) handle = Font_ResolveDefaultHandle();
+    if (handle == FONT_DEFAULT_HANDLE) handle = Font_ResolveDefaultHandle();
     return Font_GetHandleRecordNoDefault(handle);
 }
 
@@ -232,7 +232,7 @@ int GetFontHandleBaseline(int handle)
 
 int GetDefaultFontBaseline()
 {
-    return GetFontHandleBaseline(-2);
+    return GetFontHandleBaseline(FONT_DEFAULT_HANDLE);
 }
 
 int GetFontHandleSize(int handle)
@@ -242,7 +242,7 @@ int GetFontHandleSize(int handle)
 
 int GetDefaultFontSize()
 {
-    return GetFontHandleSize(-2);
+    return GetFontHandleSize(FONT_DEFAULT_HANDLE);
 }
 
 int GetFontHandleEdgeSize(int handle)
@@ -252,7 +252,7 @@ int GetFontHandleEdgeSize(int handle)
 
 int GetDefaultFontEdgeSize()
 {
-    return GetFontHandleEdgeSize(-2);
+    return GetFontHandleEdgeSize(FONT_DEFAULT_HANDLE);
 }
 
 int GetFontHandleLineSpacing(int handle)
@@ -264,7 +264,7 @@ int GetFontHandleLineSpacing(int handle)
 
 int GetDefaultFontLineSpacing()
 {
-    return GetFontHandleLineSpacing(-2);
+    return GetFontHandleLineSpacing(FONT_DEFAULT_HANDLE);
 }
 
 int GetFontHandleCharSpacing(int handle)
@@ -274,7 +274,7 @@ int GetFontHandleCharSpacing(int handle)
 
 int GetDefaultFontCharSpacing()
 {
-    return GetFontHandleCharSpacing(-2);
+    return GetFontHandleCharSpacing(FONT_DEFAULT_HANDLE);
 }
 
 int GetFontHandleCacheCharCount(int handle)
@@ -284,7 +284,7 @@ int GetFontHandleCacheCharCount(int handle)
 
 int GetDefaultFontCacheCharCount()
 {
-    return GetFontHandleCacheCharCount(-2);
+    return GetFontHandleCacheCharCount(FONT_DEFAULT_HANDLE);
 }
 
 int GetFontHandleCellSize(int handle)
@@ -294,7 +294,7 @@ int GetFontHandleCellSize(int handle)
 
 int GetDefaultFontCellSize()
 {
-    return GetFontHandleCellSize(-2);
+    return GetFontHandleCellSize(FONT_DEFAULT_HANDLE);
 }
 
 const char* GetFontHandleName(int handle)
@@ -305,7 +305,7 @@ const char* GetFontHandleName(int handle)
 
 const char* GetDefaultFontName()
 {
-    return GetFontHandleName(-2);
+    return GetFontHandleName(FONT_DEFAULT_HANDLE);
 }
 
 int GetFontHandleSettingsW(wchar_t* name, int* size, int* thickness, int handle, int* type, int* charSet, int* edgeSize,
@@ -326,7 +326,7 @@ int GetFontHandleSettingsW(wchar_t* name, int* size, int* thickness, int handle,
 int GetFontHandleSettings(char* name, int* size, int* thickness, int handle, int* type, int* charSet, int* edgeSize,
                           int* italic)
 {
-    if (handle == -2) handle = Font_ResolveDefaultHandle();
+    if (handle == FONT_DEFAULT_HANDLE) handle = Font_ResolveDefaultHandle();
     int code = GetFontHandleCharCode(handle);
     if (code < 0) return -1;
     wchar_t wide[FONT_NAME_UNITS];
@@ -462,12 +462,12 @@ int GetKerningPairToHandleLen(const char* text, size_t length, int* amount, int 
 
 int GetKerningPair(const char* text, int* amount)
 {
-    return GetKerningPairToHandle(text, amount, -2);
+    return GetKerningPairToHandle(text, amount, FONT_DEFAULT_HANDLE);
 }
 
 int GetKerningPairLen(const char* text, size_t length, int* amount)
 {
-    return GetKerningPairToHandleLen(text, length, amount, -2);
+    return GetKerningPairToHandleLen(text, length, amount, FONT_DEFAULT_HANDLE);
 }
 
 int CheckMultiByteCharOfCharSet(const char* text, int charSet)

@@ -526,7 +526,7 @@ int Font_RenderText(int mode, int x, int y, float xf, float yf, int intPos, int 
     if (rotate) {
         s.CenterX = centerX;
         s.CenterY = centerY;
-        if (vertical) angle += 1.5707963267948966;
+        if (vertical) angle += MATH_PI_D / 2;
         Math_SinCos(static_cast<float>(angle), &s.Sin, &s.Cos);
     }
     s.X = x;

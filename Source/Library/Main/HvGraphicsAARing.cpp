@@ -18,8 +18,6 @@ const int OVAL_MAX_DIVISION = 256;
 const int ROUND_RECT_MIN_DIVISION = 2;
 const int ROUND_RECT_MAX_DIVISION = 64;
 const int ROUND_RECT_CORNERS = 4;
-const float FULL_TURN = 6.2831855f;
-const float QUARTER_TURN = 1.5707964f;
 const float THIN_OUTLINE_U[2] = {0.0f, 0.5f};
 // Most vertices a shape of this file emits: a thick oval outline, 768 quads.
 const int RING_MAX_VERTICES = OVAL_MAX_DIVISION * 3 * 4;
@@ -116,7 +114,7 @@ void OvalSegments(float x, float y, int n, SEGMENT segment)
     RING_POINT points[RING_MAX_POINTS];
     for (int i = 0; i <= n; i++) {
         float s, c;
-        Math_SinCosFast(FULL_TURN * static_cast<float>(i) / static_cast<float>(n), &s, &c);
+        Math_SinCosFast(MATH_TWO_PI * static_cast<float>(i) / static_cast<float>(n), &s, &c);
         points[i] = RING_POINT{x, y, c, s};
     }
     for (int i = 0; i < n; i++) segment(points[i], points[i + 1], false);
@@ -127,7 +125,7 @@ void RoundRectPoints(RING_POINT* points, const float* cx, const float* cy, int n
 {
     for (int i = 0; i < n; i++) {
         float s, c;
-        Math_SinCosFast(QUARTER_TURN * static_cast<float>(i) / static_cast<float>(n - 1), &s, &c);
+        Math_SinCosFast(MATH_HALF_PI * static_cast<float>(i) / static_cast<float>(n - 1), &s, &c);
         const float ux[ROUND_RECT_CORNERS] = {c, -s, -c, s}, uy[ROUND_RECT_CORNERS] = {s, c, -s, -c};
         for (int corner = 0; corner < ROUND_RECT_CORNERS; corner++) {
             points[corner * n + i] = RING_POINT{cx[corner], cy[corner], ux[corner], uy[corner]};

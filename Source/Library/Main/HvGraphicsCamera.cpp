@@ -10,7 +10,6 @@ namespace Harvo {
 
 namespace {
 
-const double HALF_PI = 1.5707963267948966;
 const double ANGLE_EPSILON = 1e-8;
 const float TAN_30 = 0.57735026f;
 const float SCREEN_FIELD_OF_VIEW = 1.0471976f;
@@ -79,10 +78,10 @@ int Graphics_DeriveCameraAngles()
     if (z.x > -ANGLE_EPSILON && z.x < ANGLE_EPSILON && z.z > -ANGLE_EPSILON && z.z < ANGLE_EPSILON) {
         c.CameraYaw = 0.0;
         if (z.y < 0.0) {
-            c.CameraPitch = HALF_PI;
+            c.CameraPitch = MATH_PI_D / 2;
             c.CameraRoll = Math_Atan2D(-y.x, y.z);
         } else {
-            c.CameraPitch = -HALF_PI;
+            c.CameraPitch = -MATH_PI_D / 2;
             c.CameraRoll = Math_Atan2D(-y.x, -y.z);
         }
         return 0;
@@ -94,7 +93,7 @@ int Graphics_DeriveCameraAngles()
     TurnAboutY(&x, s, co);
     TurnAboutY(&z, s, co);
     if (upsideDown) {
-        c.CameraPitch = z.y > 0.0 ? -Math_Atan2D(-z.z, z.y) - HALF_PI : Math_Atan2D(-z.z, -z.y) + HALF_PI;
+        c.CameraPitch = z.y > 0.0 ? -Math_Atan2D(-z.z, z.y) - MATH_PI_D / 2 : Math_Atan2D(-z.z, -z.y) + MATH_PI_D / 2;
     } else {
         c.CameraPitch = Math_Atan2D(-z.y, z.z);
     }

@@ -43,6 +43,23 @@ using PIXEL_SET_ITEM = PIXEL_DRAW_ITEM;
 
 typedef void (*GRAPHICS_DEVICE_CALLBACK)(uint64_t data);
 
+// The device lost and restore callback setters of a back-end's body table, keeping each callback with its data
+// in the back-end's state record; 0.
+template <typename STATE, STATE& State> int Graphics_SetDeviceLostCallbackOf(GRAPHICS_DEVICE_CALLBACK callback,
+                                                                             uint64_t data)
+{
+    State.DeviceLostCallback = callback;
+    State.DeviceLostData = data;
+    return 0;
+}
+template <typename STATE, STATE& State> int Graphics_SetDeviceRestoreCallbackOf(GRAPHICS_DEVICE_CALLBACK callback,
+                                                                                uint64_t data)
+{
+    State.DeviceRestoreCallback = callback;
+    State.DeviceRestoreData = data;
+    return 0;
+}
+
 // Life-cycle steps of a back-end, called by the selection and life cycle of
 // the platform layer (not dispatched by name): a null entry fails its step.
 #define HV_GRAPHICS_LIFECYCLE(X) \

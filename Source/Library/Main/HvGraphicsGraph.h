@@ -422,6 +422,36 @@ int Graphics_ClipRectToDrawTile(const GRAPH_DRAW_INFO* piece, int originX, int o
                                 int destX, int destY, RECT* textureRect, RECT* sourceRect, int block);
 int Graphics_ClipRectToTextureTile(const GRAPH_TEXTURE_TILE* tile, int originX, int originY, int width, int height,
                                    int destX, int destY, RECT* textureRect, RECT* sourceRect, int block);
+// The tile walk of an upload into a graph: each texture tile of its image (tileMode 1) or each of its draw pieces
+// that the width x height source at (destX, destY) reaches, handed clipped to upload(tile, sourceRect,
+// textureRect); 0, or -1 as soon as an upload fails.
+template <typename UPLOAD>
+int Graphics_ForEachUploadTile(const GRAPH_HANDLE* record, int tileMode, const RECT* source, int width, int height,
+                               int destX, int destY, int block, UPLOAD upload)
+{
+    const GRAPH_SHARED_IMAGE* image = record->SharedImage;
+    RECT textureRect, sourceRect;
+    if (tileMode == 1) {
+        for (int i = 0; i < image->TileCount; i++) {
+            const GRAPH_TEXTURE_TILE* tile = &image->Tiles[i];
+            if (Graphics_ClipRectToTextureTile(tile, source->left, source->top, width, height, destX, destY,
+                                               &textureRect, &sourceRect, block) < 0) {
+                continue;
+            }
+            if (upload(tile, sourceRect, textureRect) < 0) return -1;
+        }
+        return 0;
+    }
+    for (int i = 0; i < record->DrawInfoCount; i++) {
+        const GRAPH_DRAW_INFO* piece = &record->DrawInfo[i];
+        if (Graphics_ClipRectToDrawTile(piece, source->left, source->top, width, height, destX, destY, &textureRect,
+                                        &sourceRect, block) < 0) {
+            continue;
+        }
+        if (upload(piece->Tile, sourceRect, textureRect) < 0) return -1;
+    }
+    return 0;
+}
 
 // Set-up for an image pair.
 int Graphics_SetupGraphFromImages(GRAPH_SETUP_PARAM* param, int recreate, int graph, const BASEIMAGE* color,

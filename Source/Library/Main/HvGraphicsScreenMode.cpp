@@ -27,11 +27,12 @@ struct SAVED_FONT {
 SAVED_FONT SaveDefaultFont(bool initialized)
 {
     SAVED_FONT f = {};
-    if (!initialized || Font_ResolveDefaultHandle() < 0 || !IsFontHandleValid(-2)) return f;
-    if (GetFontHandleSettingsW(f.Name, &f.Size, &f.Thickness, -2, &f.Type, &f.CharSet, &f.EdgeSize, &f.Italic) < 0) {
+    if (!initialized || Font_ResolveDefaultHandle() < 0 || !IsFontHandleValid(FONT_DEFAULT_HANDLE)) return f;
+    if (GetFontHandleSettingsW(f.Name, &f.Size, &f.Thickness, FONT_DEFAULT_HANDLE, &f.Type, &f.CharSet, &f.EdgeSize,
+        &f.Italic) < 0) {
         return f;
     }
-    f.Spacing = GetFontHandleCharSpacing(-2);
+    f.Spacing = GetFontHandleCharSpacing(FONT_DEFAULT_HANDLE);
     f.Valid = 1;
     return f;
 }

@@ -4,6 +4,7 @@
 #include "HvLive2DFrameworkMotion.h"
 #include "HvLive2DModelSetting.h"
 #include "HvSystem.h"
+#include "HvMath.h"
 
 #include <cmath>
 
@@ -11,7 +12,6 @@ namespace Harvo {
 
 namespace {
 
-const float PI = 3.14159265f;
 const float BLINK_CLOSING = 0.1f;
 const float BLINK_CLOSED = 0.05f;
 const float BLINK_OPENING = 0.15f;
@@ -64,8 +64,8 @@ float Length(LIVE2D_CORE_VECTOR2 v)
 float AngleBetween(LIVE2D_CORE_VECTOR2 a, LIVE2D_CORE_VECTOR2 b)
 {
     float angle = std::atan2(b.Y, b.X) - std::atan2(a.Y, a.X);
-    while (angle < -PI) angle += 2 * PI;
-    while (angle > PI) angle -= 2 * PI;
+    while (angle < -MATH_PI) angle += 2 * MATH_PI;
+    while (angle > MATH_PI) angle -= 2 * MATH_PI;
     return angle;
 }
 
@@ -140,7 +140,7 @@ void K_CubismEyeBlink::UpdateParameters(K_CubismModel* model, float deltaSeconds
 void K_CubismBreath::UpdateParameters(K_CubismModel* model, float deltaSeconds)
 {
     Time += deltaSeconds;
-    float t = Time * 2.0f * PI;
+    float t = Time * 2.0f * MATH_PI;
     for (int i = 0; i < Parameters.GetSize(); i++) {
         const BreathParameterData& p = Parameters[i];
         model->AddParameterValue(p.ParameterId, p.Offset + p.Peak * std::sin(t / p.Cycle), p.Weight);
@@ -253,7 +253,7 @@ void K_CubismPhysics::Step(K_CubismModel* model, float deltaSeconds)
             if (input.Type == 1) translation.Y += contribution;
             if (input.Type == 2) angle += contribution;
         }
-        float radians = -angle * PI / 180.0f;
+        float radians = -angle * MATH_PI / 180.0f;
         translation = Rotate(translation, radians);
         Particle* chain = &Particles[setting.FirstParticle];
         if (setting.ParticleCount == 0) continue;

@@ -2,6 +2,7 @@
 // stepped segments, fades, events), expressions (exp3 JSON) and the motion
 // manager that plays them with priorities and cross-fades.
 #include "HvLive2DFrameworkMotion.h"
+#include "HvMath.h"
 
 #include <cmath>
 
@@ -73,7 +74,7 @@ int SegmentPoints(int type)
 
 float Live2DFramework_Ease(float x)
 {
-    return 0.5f - 0.5f * std::cos(3.14159265f * Clamp01(x));
+    return 0.5f - 0.5f * std::cos(MATH_PI * Clamp01(x));
 }
 
 // K_ACubismMotion -----------------------------------------------------------

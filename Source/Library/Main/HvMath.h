@@ -13,6 +13,12 @@
 
 namespace Harvo {
 
+// Pi in both precisions, and the float turns derived from it (the nearest floats to 2 pi and pi / 2).
+constexpr float MATH_PI = 3.14159265358979323846f;
+constexpr double MATH_PI_D = 3.14159265358979323846;
+constexpr float MATH_TWO_PI = 2.0f * MATH_PI;
+constexpr float MATH_HALF_PI = MATH_PI / 2.0f;
+
 // Sine and cosine rounded to 1/65536 of a turn from the table for |angle| <= 10;
 // the float adder's rounding of the 1.5 * 2^23 addend yields the index.
 inline void Math_SinCosFast(float angle, float* sine, float* cosine)

@@ -9,9 +9,6 @@ namespace Harvo {
 
 namespace {
 
-constexpr float HalfPiFloat = 1.5707964f;
-constexpr double HalfPiDouble = 1.5707963267948966;
-
 struct MATH_PROJECTION {
     int ScreenWidth;
     int ScreenHeight;
@@ -305,10 +302,10 @@ template <typename S, typename M> void EulerBuildOut(M* out, int order, S x, S y
 template <typename S> struct EulerBand;
 // The float forms compare with the floats nearest to 0.99999 and 1.000001.
 template <> struct EulerBand<float> {
-    static constexpr float Low = 0.99999f, High = 1.000001f, HalfPi = HalfPiFloat, Guard = 1e-6f;
+    static constexpr float Low = 0.99999f, High = 1.000001f, HalfPi = MATH_HALF_PI, Guard = 1e-6f;
 };
 template <> struct EulerBand<double> {
-    static constexpr double Low = 0.99999, High = 1.000001, HalfPi = HalfPiDouble, Guard = 1e-6;
+    static constexpr double Low = 0.99999, High = 1.000001, HalfPi = MATH_PI_D / 2, Guard = 1e-6;
 };
 
 template <typename S, typename M> int EulerExtract(const M* m, int order, S* x, S* y, S* z)

@@ -405,20 +405,12 @@ struct MV1_BASE_RIGIDBODY {
     int AttachedToCenterFrame;
 };
 
-struct MV1_BASE_JOINT {
+struct MV1_BASE_JOINT : MV1_JOINT_FRAME {
     int Index;
     char* Name;
     wchar_t* NameW;
     MV1_BASE_RIGIDBODY* RigidBodyA;
     MV1_BASE_RIGIDBODY* RigidBodyB;
-    VEC3 Position;
-    VEC3 Rotation;
-    VEC3 LinearLimitMin;
-    VEC3 LinearLimitMax;
-    VEC3 AngularLimitMin;
-    VEC3 AngularLimitMax;
-    VEC3 LinearSpring;
-    VEC3 AngularSpring;
 };
 
 struct MV1_BASE_KEYSET {

@@ -7,12 +7,12 @@
 
 #include "HvMemory.h"
 #include "HvString.h"
+#include "HvMath.h"
 
 namespace Harvo {
 
 namespace {
 
-const float HALF_PI = 1.5707964f;
 const int SLOT_GROWTH = 4;
 
 struct KEY_POSITION {
@@ -76,7 +76,7 @@ VEC4 QuaternionKey(const MV1_BASE_KEYSET* keySet, int key)
 
 bool BeyondHalfPi(float d)
 {
-    return d < -HALF_PI || d > HALF_PI;
+    return d < -MATH_HALF_PI || d > MATH_HALF_PI;
 }
 
 float* Component(VEC3* v, int c)

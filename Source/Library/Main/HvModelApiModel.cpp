@@ -7,6 +7,7 @@
 #include "HvModelMatrix.h"
 
 #include "HvUseCLib.h"
+#include "HvMath.h"
 
 namespace Harvo {
 
@@ -327,7 +328,7 @@ int MV1SetModelRotationAxes(int handle, VEC3 axisZ, VEC3 axisY, float twist)
 
 int MV1SetModelYawFromDirection(int handle, VEC3 direction, float angle)
 {
-    float yaw = -Math_Atan2(direction.z, direction.x) + angle - 1.5707964f;
+    float yaw = -Math_Atan2(direction.z, direction.x) + angle - MATH_HALF_PI;
     return MV1SetModelRotationXYZ(handle, VEC3{0.0f, yaw, 0.0f});
 }
 

@@ -301,6 +301,14 @@ int MV1_ReleaseModelBaseChunks(int handle, void (*releasePlatform)(MV1_VERTEX_BU
     return 0;
 }
 
+int MV1_ReleaseModelLists(int handle, void (*releaseList)(MV1_INST_TRIANGLE_LIST* list))
+{
+    MV1_INST_MODEL* model = MV1_GetModelNoWait(handle);
+    if (model == nullptr) return -1;
+    for (int i = 0; i < model->Base->TriangleListNum; i++) releaseList(&model->TriangleLists[i]);
+    return 0;
+}
+
 MATRIX4X4CT_F MV1_DrawMatrix(const MATRIX4X4CT* m, bool combineView)
 {
     MATRIX4X4CT_F out;

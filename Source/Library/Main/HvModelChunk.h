@@ -50,6 +50,8 @@ template <typename VISIT> void MV1_ForEachReadyModel(MV1_BASE_MODEL* base, VISIT
 }
 // Frees a base's chunks (their device part through the callback) and its models' own buffers; 0, or -1.
 int MV1_ReleaseModelBaseChunks(int handle, void (*releasePlatform)(MV1_VERTEX_BUFFER_CHUNK* chunk));
+// Frees the device storage each triangle list of a model owns, through the callback; 0, or -1 for a bad handle.
+int MV1_ReleaseModelLists(int handle, void (*releaseList)(MV1_INST_TRIANGLE_LIST* list));
 
 // ---- What the hardware back-ends' drawing shares.
 // A frame or bone matrix for the device: as stored in single precision, narrowed in double, or with the

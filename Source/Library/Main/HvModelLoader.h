@@ -4,6 +4,7 @@
 // and the text reader of MQO files they share with their tests.
 #pragma once
 
+#include "HvByteOrder.h"
 #include "HvMemory.h"
 #include "HvModelPhysics.h"
 #include "HvModelRead.h"
@@ -31,20 +32,10 @@ inline const uint8_t* MV1_CursorTake(MV1_FILE_CURSOR* c, uint64_t bytes)
     return p;
 }
 
-inline uint32_t MV1_ReadLE16(const uint8_t* p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
-inline uint32_t MV1_ReadLE32(const uint8_t* p)
+inline VEC3 MV1_ReadLEVec3(const uint8_t* p)
 {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+    return VEC3{Bytes_ReadLEFloat(p), Bytes_ReadLEFloat(p + 4), Bytes_ReadLEFloat(p + 8)};
 }
-inline float MV1_ReadLEFloat(const uint8_t* p)
-{
-    uint32_t bits = MV1_ReadLE32(p);
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
-inline VEC3 MV1_ReadLEVec3(const uint8_t* p) { return VEC3{MV1_ReadLEFloat(p), MV1_ReadLEFloat(p + 4), MV1_ReadLEFloat(p + 8)}; }
 
 // 0 when the cursor ran short; the value otherwise.
 inline uint32_t MV1_CursorU8(MV1_FILE_CURSOR* c)
@@ -55,12 +46,12 @@ inline uint32_t MV1_CursorU8(MV1_FILE_CURSOR* c)
 inline uint32_t MV1_CursorU16(MV1_FILE_CURSOR* c)
 {
     const uint8_t* p = MV1_CursorTake(c, 2);
-    return p != nullptr ? MV1_ReadLE16(p) : 0;
+    return p != nullptr ? Bytes_ReadLE16(p) : 0;
 }
 inline uint32_t MV1_CursorU32(MV1_FILE_CURSOR* c)
 {
     const uint8_t* p = MV1_CursorTake(c, 4);
-    return p != nullptr ? MV1_ReadLE32(p) : 0;
+    return p != nullptr ? Bytes_ReadLE32(p) : 0;
 }
 
 // ---- VMD motions read into memory (HvModelLoaderVMD.cpp): keys grouped by name, every list ascending by frame.
@@ -493,10 +484,9 @@ template <typename IK, typename KEYOF> void MV1_LoaderInsertIK(IK** first, IK* i
 bool MV1_LoaderFail(const wchar_t* message);
 bool MV1_LoaderFailAt(const wchar_t* format, uint32_t number);
 
-// One load of a binary loader: its state record (with Param, In and Model) made, built, converted into the new
-// ModelBase handle, cleaned up and freed; the handle or -1.
-template <typename LOAD> int MV1_LoaderRun(const MV1_LOAD_PARAM* loadParam, int async, bool (*build)(LOAD*),
-                                           void (*cleanUp)(LOAD*))
+// One load of the PMD or PMX loader: its state record (with Param, In, Model and the morph, bone, IK and physics
+// arrays freed here) made, built, converted into the new ModelBase handle and freed; the handle or -1.
+template <typename LOAD> int MV1_LoaderRun(const MV1_LOAD_PARAM* loadParam, int async, bool (*build)(LOAD*))
 {
     LOAD* l = static_cast<LOAD*>(Memory_AllocZero(sizeof(LOAD), HV_HERE));
     if (l == nullptr) return -1;
@@ -508,7 +498,12 @@ template <typename LOAD> int MV1_LoaderRun(const MV1_LOAD_PARAM* loadParam, int 
     if (build(l)) {
         handle = MV1_ReadModel_ConvertToModelBase(loadParam, &l->Model, loadParam->Directory, loadParam->FileCallbacks, async);
     }
-    cleanUp(l);
+    Memory_Free(l->MorphTables);
+    MV1_LoaderFreeBoneKeys(l->Bone, l->BoneNum);
+    Memory_Free(l->Bone);
+    Memory_Free(l->IKInfo);
+    Memory_Free(l->Physics.RigidBody);
+    Memory_Free(l->Physics.Joint);
     MV1_ReadModel_Terminate(&l->Model);
     Memory_Free(l);
     return handle < 0 ? -1 : handle;

@@ -12,6 +12,7 @@
 #include "HvLog.h"
 #include "HvMemory.h"
 #include "HvString.h"
+#include "HvMath.h"
 
 #include <cstring>
 
@@ -21,7 +22,6 @@ namespace {
 
 const int WORD_BYTES = 1024;
 const int MAX_TABLE = 1024;
-const float MQO_PI = 3.1415927f;
 const char MQO_HEADER_CRLF[] = "Metasequoia Document\r\nFormat Text Ver 1.0\r\n";
 const char MQO_HEADER_LF[] = "Metasequoia Document\nFormat Text Ver 1.1\n";
 const size_t MQO_HEADER_COMPARE = 22;
@@ -829,12 +829,12 @@ bool ReadObject(MQO_LOAD* l)
             frame->Scale = VEC3{x, y, z};
         } else if (std::strcmp(word, "rotation") == 0) {
             float a = MV1_MQO_ReadFloat(m), b = MV1_MQO_ReadFloat(m), c = MV1_MQO_ReadFloat(m);
-            frame->Rotate = VEC3{-b * MQO_PI / 180.0f, -a * MQO_PI / 180.0f, c * MQO_PI / 180.0f};
+            frame->Rotate = VEC3{-b * MATH_PI / 180.0f, -a * MATH_PI / 180.0f, c * MATH_PI / 180.0f};
         } else if (std::strcmp(word, "translation") == 0) {
             float x = MV1_MQO_ReadFloat(m), y = MV1_MQO_ReadFloat(m), z = MV1_MQO_ReadFloat(m);
             frame->Translate = VEC3{x, y, -z};
         } else if (std::strcmp(word, "facet") == 0) {
-            if (!shadingSeen || shading == 1) frame->SmoothingAngle = MV1_MQO_ReadFloat(m) * MQO_PI / 180.0f;
+            if (!shadingSeen || shading == 1) frame->SmoothingAngle = MV1_MQO_ReadFloat(m) * MATH_PI / 180.0f;
             else frame->SmoothingAngle = 0.0f;
         } else if (std::strcmp(word, "mirror") == 0) {
             mirror = MV1_MQO_ReadInt(m);

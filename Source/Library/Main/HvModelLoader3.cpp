@@ -33,7 +33,6 @@ const uint32_t NO_BONE = 0xFFFF;
 const uint32_t NO_PHYSICS_COUNT = 0xFDFDFDFD;
 const uint32_t TOON_NAMES = 10;
 const uint32_t TOON_NAME_BYTES = 100;
-const float PI_F = 3.1415927f;
 
 struct PMD_LOAD {
     const MV1_LOAD_PARAM* Param;
@@ -144,7 +143,7 @@ bool AddBoneFrame(PMD_LOAD* l, uint32_t i, uint32_t parent)
 bool AddBoneFrameAt(void* context, uint32_t i)
 {
     PMD_LOAD* l = static_cast<PMD_LOAD*>(context);
-    return AddBoneFrame(l, i, MV1_ReadLE16(l->Bones + static_cast<size_t>(i) * BONE_BYTES + 20));
+    return AddBoneFrame(l, i, Bytes_ReadLE16(l->Bones + static_cast<size_t>(i) * BONE_BYTES + 20));
 }
 
 bool BuildBoneFrames(PMD_LOAD* l)
@@ -156,7 +155,7 @@ bool BuildBoneFrames(PMD_LOAD* l)
     std::memset(l->FrameDim, 0, sizeof l->FrameDim);
     int32_t parents[MAX_BONES];
     for (uint32_t i = 0; i < l->BoneNum; i++) {
-        uint32_t parent = MV1_ReadLE16(l->Bones + static_cast<size_t>(i) * BONE_BYTES + 20);
+        uint32_t parent = Bytes_ReadLE16(l->Bones + static_cast<size_t>(i) * BONE_BYTES + 20);
         parents[i] = parent == NO_BONE ? -1 : static_cast<int32_t>(parent);
     }
     return MV1_LoaderAddBoneFrames(l->BoneNum, parents, l->FrameDim, AddBoneFrameAt, l, L"PMD");
@@ -170,7 +169,8 @@ bool BuildSkinWeights(PMD_LOAD* l)
     if (bones == nullptr) return Fail(L"PMD Load Error : スキニングメッシュウエイト値を格納するメモリ領域の確保に失敗しました\n");
     for (uint32_t v = 0; v < l->VertexNum; v++) {
         const uint8_t* file = l->Vertices + static_cast<size_t>(v) * VERTEX_BYTES;
-        int32_t b0 = static_cast<int32_t>(MV1_ReadLE16(file + 32)), b1 = static_cast<int32_t>(MV1_ReadLE16(file + 34));
+        int32_t b0 = static_cast<int32_t>(Bytes_ReadLE16(file + 32));
+        int32_t b1 = static_cast<int32_t>(Bytes_ReadLE16(file + 34));
         float percent = static_cast<float>(file[36]);
         bones[v] = b0 == b1 ? MV1_LOADER_VERTEX_BONES{{b0, -1, -1, -1}, {1.0f, 0, 0, 0}}
                             : MV1_LOADER_VERTEX_BONES{{b0, b1, -1, -1}, {percent / 100.0f, (100.0f - percent) / 100.0f, 0, 0}};
@@ -183,7 +183,7 @@ bool BuildSkinWeights(PMD_LOAD* l)
 // The sort key of an IK entry: its first chain bone (0 for an empty chain).
 uint32_t IKKey(const PMD_READ_IK_INFO* ik)
 {
-    return ik->ChainLength > 0 ? MV1_ReadLE16(ik->ChainBone) : 0;
+    return ik->ChainLength > 0 ? Bytes_ReadLE16(ik->ChainBone) : 0;
 }
 
 bool BuildIK(PMD_LOAD* l)
@@ -197,20 +197,21 @@ bool BuildIK(PMD_LOAD* l)
         PMD_READ_IK_INFO* ik = &l->IKInfo[k];
         ik->Base = MV1_CursorTake(in, 11);
         if (ik->Base == nullptr) return Short();
-        uint32_t goal = MV1_ReadLE16(ik->Base), target = MV1_ReadLE16(ik->Base + 2);
+        uint32_t goal = Bytes_ReadLE16(ik->Base), target = Bytes_ReadLE16(ik->Base + 2);
         ik->ChainLength = ik->Base[4];
         ik->ChainBone = MV1_CursorTake(in, 2u * ik->ChainLength);
         if (ik->ChainBone == nullptr) return Short();
         if (goal >= l->BoneNum || target >= l->BoneNum) return Fail(L"PMD Load Error : ＩＫのボーン番号が不正です\n");
         for (int c = 0; c < ik->ChainLength; c++) {
-            if (MV1_ReadLE16(ik->ChainBone + 2 * c) >= l->BoneNum) return Fail(L"PMD Load Error : ＩＫのボーン番号が不正です\n");
+            if (Bytes_ReadLE16(ik->ChainBone + 2 * c) >= l->BoneNum)
+                return Fail(L"PMD Load Error : ＩＫのボーン番号が不正です\n");
         }
         ik->Bone = &l->Bone[goal];
         ik->TargetBone = &l->Bone[target];
         ik->TargetBone->IK = 1;
-        ik->Iterations = static_cast<uint16_t>(MV1_ReadLE16(ik->Base + 5));
-        ik->ControlWeight = MV1_ReadLEFloat(ik->Base + 7);
-        for (int c = 0; c < ik->ChainLength; c++) l->Bone[MV1_ReadLE16(ik->ChainBone + 2 * c)].IK = 1;
+        ik->Iterations = static_cast<uint16_t>(Bytes_ReadLE16(ik->Base + 5));
+        ik->ControlWeight = Bytes_ReadLEFloat(ik->Base + 7);
+        for (int c = 0; c < ik->ChainLength; c++) l->Bone[Bytes_ReadLE16(ik->ChainBone + 2 * c)].IK = 1;
         MV1_LoaderInsertIK(&l->IKFirst, ik, IKKey);
     }
     for (uint32_t i = 0; i < l->BoneNum; i++) {
@@ -235,14 +236,14 @@ bool BuildMesh(PMD_LOAD* l)
         const uint8_t* file = l->Vertices + static_cast<size_t>(v) * VERTEX_BYTES;
         mesh->Positions[v] = MV1_ReadLEVec3(file);
         mesh->Normals[v] = MV1_ReadLEVec3(file + 12);
-        mesh->UVs[0][v] = VEC4{MV1_ReadLEFloat(file + 24), MV1_ReadLEFloat(file + 28), 0, 0};
+        mesh->UVs[0][v] = VEC4{Bytes_ReadLEFloat(file + 24), Bytes_ReadLEFloat(file + 28), 0, 0};
         mesh->PositionOutlineScale[v] = file[37] != 0 ? 0.0f : 1.0f;
     }
     for (uint32_t t = 0; t < l->FaceNum; t++) {
         MV1_READ_FACE* face = &mesh->Faces[t];
         face->IndexNum = 3;
         for (int k = 0; k < 3; k++) {
-            uint32_t index = MV1_ReadLE16(l->Indices + 2 * (3 * static_cast<size_t>(t) + k));
+            uint32_t index = Bytes_ReadLE16(l->Indices + 2 * (3 * static_cast<size_t>(t) + k));
             if (index >= l->VertexNum) return Fail(L"PMD Load Error : 面の頂点番号が不正です\n");
             face->VertexIndex[k] = face->NormalIndex[k] = face->UVIndex[0][k] = static_cast<int>(index);
         }
@@ -290,7 +291,7 @@ bool ReadRigidBodies(PMD_LOAD* l, uint32_t count)
         body->Base = records + static_cast<size_t>(r) * PMD_RIGIDBODY_BYTES;
         std::memcpy(body->Name, body->Base, 20);
         body->ShapeType = body->Base[25];
-        body->BoneIndex = static_cast<uint16_t>(MV1_ReadLE16(body->Base + 20));
+        body->BoneIndex = static_cast<uint16_t>(Bytes_ReadLE16(body->Base + 20));
         if (body->BoneIndex != NO_BONE && body->BoneIndex >= l->BoneNum)
             return Fail(L"PMD Load Error : 剛体のボーン番号が不正です\n");
         for (uint32_t i = 0; body->BoneIndex == NO_BONE && body->Bone == nullptr && i < l->BoneNum; i++) {
@@ -314,7 +315,7 @@ bool ReadRigidBodies(PMD_LOAD* l, uint32_t count)
     if (ph->Joint == nullptr) return Fail(L"PMD Load Error : 物理演算ジョイント情報を格納するメモリ領域の確保に失敗しました\n");
     for (uint32_t j = 0; j < joints; j++) {
         const uint8_t* file = jointRecords + static_cast<size_t>(j) * PMD_JOINT_BYTES;
-        if (MV1_ReadLE32(file + 20) >= count || MV1_ReadLE32(file + 24) >= count)
+        if (Bytes_ReadLE32(file + 20) >= count || Bytes_ReadLE32(file + 24) >= count)
             return Fail(L"PMD Load Error : ジョイントの剛体番号が不正です\n");
         std::memcpy(ph->Joint[j].File, file, PMD_JOINT_BYTES);
     }
@@ -335,17 +336,17 @@ bool AddPhysicsToModel(PMD_LOAD* l)
         MV1_READ_RIGIDBODY* rb = MV1_ReadModel_AddRigidBody(&l->Model, body->Name, body->Bone->Frame);
         if (rb == nullptr) return Fail(L"PMD Load Error : 物理計算用剛体情報の追加に失敗しました\n");
         rb->CollisionGroup = f[22];
-        rb->CollisionMask = static_cast<int>(MV1_ReadLE16(f + 23));
+        rb->CollisionMask = static_cast<int>(Bytes_ReadLE16(f + 23));
         rb->ShapeType = f[25];
         rb->ShapeSize = MV1_ReadLEVec3(f + 26);
         rb->Position = MV1_ReadLEVec3(f + 38);
         VEC3 rotation = MV1_ReadLEVec3(f + 50);
         rb->Rotation = VEC3{FiniteOrZero(rotation.x), FiniteOrZero(rotation.y), FiniteOrZero(rotation.z)};
-        rb->Mass = MV1_ReadLEFloat(f + 62);
-        rb->LinearDamping = MV1_ReadLEFloat(f + 66);
-        rb->AngularDamping = MV1_ReadLEFloat(f + 70);
-        rb->Restitution = MV1_ReadLEFloat(f + 74);
-        rb->Friction = MV1_ReadLEFloat(f + 78);
+        rb->Mass = Bytes_ReadLEFloat(f + 62);
+        rb->LinearDamping = Bytes_ReadLEFloat(f + 66);
+        rb->AngularDamping = Bytes_ReadLEFloat(f + 70);
+        rb->Restitution = Bytes_ReadLEFloat(f + 74);
+        rb->Friction = Bytes_ReadLEFloat(f + 78);
         rb->BodyType = f[82];
         rb->AttachedToCenterFrame = body->OnCenterBone;
     }
@@ -355,8 +356,8 @@ bool AddPhysicsToModel(PMD_LOAD* l)
         std::memcpy(name, f, 20);
         MV1_READ_JOINT* joint = MV1_ReadModel_AddPhysicsJoint(&l->Model, name);
         if (joint == nullptr) return Fail(L"PMD Load Error : 物理計算用剛体接合情報の追加に失敗しました\n");
-        joint->RigidBodyA = static_cast<int>(MV1_ReadLE32(f + 20));
-        joint->RigidBodyB = static_cast<int>(MV1_ReadLE32(f + 24));
+        joint->RigidBodyA = static_cast<int>(Bytes_ReadLE32(f + 20));
+        joint->RigidBodyB = static_cast<int>(Bytes_ReadLE32(f + 24));
         joint->Position = MV1_ReadLEVec3(f + 28);
         joint->Rotation = MV1_ReadLEVec3(f + 40);
         joint->LinearLimitMin = MV1_ReadLEVec3(f + 52);
@@ -364,7 +365,7 @@ bool AddPhysicsToModel(PMD_LOAD* l)
         joint->AngularLimitMin = MV1_ReadLEVec3(f + 76);
         joint->AngularLimitMax = MV1_ReadLEVec3(f + 88);
         joint->LinearSpring = MV1_ReadLEVec3(f + 100);
-        joint->AngularSpring = Vec3Scale(MV1_ReadLEVec3(f + 112), PI_F / 180.0f);
+        joint->AngularSpring = Vec3Scale(MV1_ReadLEVec3(f + 112), MATH_PI / 180.0f);
     }
     return true;
 }
@@ -450,9 +451,9 @@ bool BuildMaterials(PMD_LOAD* l)
         MV1_READ_MATERIAL* material = MV1_ReadModel_AddMaterial(&l->Model, l->String);
         if (material == nullptr) return FailAt(L"PMD Load Error : No.%d の Material オブジェクトの追加に失敗しました\n", m);
         material->Type = 2;
-        material->Diffuse = VEC4{MV1_ReadLEFloat(file), MV1_ReadLEFloat(file + 4), MV1_ReadLEFloat(file + 8),
-                                 MV1_ReadLEFloat(file + 12)};
-        material->SpecularPower = MV1_ReadLEFloat(file + 16);
+        material->Diffuse = VEC4{Bytes_ReadLEFloat(file), Bytes_ReadLEFloat(file + 4), Bytes_ReadLEFloat(file + 8),
+                                 Bytes_ReadLEFloat(file + 12)};
+        material->SpecularPower = Bytes_ReadLEFloat(file + 16);
         VEC3 specular = MV1_ReadLEVec3(file + 20), ambient = MV1_ReadLEVec3(file + 32);
         material->Specular = VEC4{specular.x, specular.y, specular.z, 0};
         material->Ambient = VEC4{ambient.x, ambient.y, ambient.z, 0};
@@ -473,7 +474,7 @@ bool BuildMaterials(PMD_LOAD* l)
             material->OutlineWidth = 0.01f;
             material->OutlinePixelWidth = 1.1f;
         }
-        uint32_t faces = (MV1_ReadLE32(file + 46) + 2) / 3;
+        uint32_t faces = (Bytes_ReadLE32(file + 46) + 2) / 3;
         if (faces > l->FaceNum - face) return Fail(L"PMD Load Error : マテリアルの面の数が面の総数を超えています\n");
         for (uint32_t k = 0; k < faces; k++) l->Mesh->Faces[face++].MaterialIndex = l->Mesh->MaterialNum;
         if (!BuildMaterialTextures(l, material, file, m)) return false;
@@ -491,7 +492,7 @@ bool BuildShapes(PMD_LOAD* l, MV1_READ_MESH* morph, uint32_t baseNum)
     const uint8_t* base = l->Morphs + 25;
     const uint8_t* p = l->Morphs + 25 + 16ull * baseNum;
     for (uint32_t s = 1; s < l->MorphNum; s++) {
-        uint32_t count = MV1_ReadLE32(p + 20);
+        uint32_t count = Bytes_ReadLE32(p + 20);
         MV1_READ_SHAPE* shape = MV1_ReadModel_AddShape(&l->Model, FieldName(l, p, 20), l->MeshFrame);
         if (shape == nullptr) return Fail(L"PMD Load Error : シェイプオブジェクトの追加に失敗しました\n");
         shape->TargetMesh = morph;
@@ -501,7 +502,7 @@ bool BuildShapes(PMD_LOAD* l, MV1_READ_MESH* morph, uint32_t baseNum)
         if (shape->Vertex == nullptr) return Fail(L"PMD Load Error : シェイプ頂点データを格納するメモリ領域の確保に失敗しました\n");
         for (uint32_t t = 0; t < count; t++) {
             const uint8_t* entry = p + 25 + 16ull * t;
-            uint32_t e = MV1_ReadLE32(entry);
+            uint32_t e = Bytes_ReadLE32(entry);
             if (e >= baseNum) return Fail(L"PMD Load Error : 表情の頂点番号が不正です\n");
             VEC3 absolute = Vec3Add(MV1_ReadLEVec3(base + 16ull * e + 4), MV1_ReadLEVec3(entry + 4));
             shape->Vertex[t].TargetPosition = static_cast<int>(e);
@@ -515,7 +516,7 @@ bool BuildShapes(PMD_LOAD* l, MV1_READ_MESH* morph, uint32_t baseNum)
 bool BuildMorphs(PMD_LOAD* l)
 {
     if (l->MorphNum <= 1) return true;
-    uint32_t baseNum = MV1_ReadLE32(l->Morphs + 20);
+    uint32_t baseNum = Bytes_ReadLE32(l->Morphs + 20);
     if (baseNum == 0) return true;
     MV1_READ_MESH* morph = MV1_ReadModel_AddMesh(&l->Model, l->MeshFrame);
     if (morph == nullptr) return Fail(L"PMD Load Error : スキンメッシュオブジェクトの追加に失敗しました\n");
@@ -524,7 +525,7 @@ bool BuildMorphs(PMD_LOAD* l)
     if (l->MorphTables == nullptr) return false;
     // Base entry e becomes morph vertex e, so the shapes can name base entries directly.
     for (uint32_t e = 0; e < baseNum; e++) {
-        uint32_t v = MV1_ReadLE32(l->Morphs + 25 + 16ull * e);
+        uint32_t v = Bytes_ReadLE32(l->Morphs + 25 + 16ull * e);
         if (v >= l->VertexNum) return Fail(L"PMD Load Error : 表情の頂点番号が不正です\n");
         t.VertexOldToNew[v] = e;
         t.VertexNewToOld[e] = v;
@@ -567,16 +568,6 @@ bool BuildModel(PMD_LOAD* l)
     return true;
 }
 
-void CleanUp(PMD_LOAD* l)
-{
-    Memory_Free(l->MorphTables);
-    MV1_LoaderFreeBoneKeys(l->Bone, l->BoneNum);
-    Memory_Free(l->Bone);
-    Memory_Free(l->IKInfo);
-    Memory_Free(l->Physics.RigidBody);
-    Memory_Free(l->Physics.Joint);
-}
-
 } // namespace
 
 const wchar_t* MV1_KneeWord()
@@ -595,12 +586,12 @@ int MV1_LoadPmdModel(const MV1_LOAD_PARAM* loadParam, int async)
 {
     const uint8_t* image = static_cast<const uint8_t*>(loadParam->FileImage);
     if (image == nullptr || loadParam->FileSize < 3 || std::memcmp(image, "Pmd", 3) != 0) return -1;
-    if (loadParam->FileSize < 7 || MV1_ReadLE32(image + 3) != VERSION_1_0) {
+    if (loadParam->FileSize < 7 || Bytes_ReadLE32(image + 3) != VERSION_1_0) {
         Log_AddFormatW(L"PMD Load Error : バージョン１．０以外は読み込めません\n");
         return -1;
     }
     PrepareNames();
-    return MV1_LoaderRun(loadParam, async, BuildModel, CleanUp);
+    return MV1_LoaderRun(loadParam, async, BuildModel);
 }
 
 
@@ -625,7 +616,7 @@ void MV1_PMD_SolveIK(PMD_READ_BONE_INFO* bones, PMD_READ_IK_INFO* first)
         MV1_VMD_QuaternionToMatrix(&target->IKLocalMatrix, target->IKRotate, target->Translate);
         for (int n = 0; n < ik->Iterations; n++) {
             for (int j = 0; j < ik->ChainLength; j++) {
-                PMD_READ_BONE_INFO* link = &bones[MV1_ReadLE16(ik->ChainBone + 2 * j)];
+                PMD_READ_BONE_INFO* link = &bones[Bytes_ReadLE16(ik->ChainBone + 2 * j)];
                 // A knee turns about its parent's x axis only.
                 auto axisOf = [link](const VEC3& v, const MAT4& pw, VEC3* out) {
                     if (!link->Knee) return MV1_LoaderLocalAxis(v, pw, out);
@@ -643,14 +634,14 @@ void MV1_PMD_SolveIK(PMD_READ_BONE_INFO* bones, PMD_READ_IK_INFO* first)
                     link->IKRotate.x = -link->IKRotate.x;
                 }
                 for (int k = j; k >= 0; k--) {
-                    PMD_READ_BONE_INFO* b = &bones[MV1_ReadLE16(ik->ChainBone + 2 * k)];
+                    PMD_READ_BONE_INFO* b = &bones[Bytes_ReadLE16(ik->ChainBone + 2 * k)];
                     MV1_LoaderWorldFromParent(b, b->IKLocalMatrix);
                 }
                 MV1_LoaderWorldFromParent(target, target->IKLocalMatrix);
             }
         }
         for (int j = 0; j < ik->ChainLength; j++) {
-            PMD_READ_BONE_INFO* link = &bones[MV1_ReadLE16(ik->ChainBone + 2 * j)];
+            PMD_READ_BONE_INFO* link = &bones[Bytes_ReadLE16(ik->ChainBone + 2 * j)];
             link->Rotate = link->IKRotate;
         }
         target->Rotate = target->IKRotate;

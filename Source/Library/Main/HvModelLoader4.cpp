@@ -15,6 +15,7 @@
 #include "HvMemory.h"
 #include "HvString.h"
 #include "HvUseCLib.h"
+#include "HvMath.h"
 
 #include <cstring>
 
@@ -28,7 +29,6 @@ const uint32_t MAX_BONES = 1024;
 const int NAME_UNITS = 128;
 const int PATH_UNITS = 512;
 const uint32_t TEXT_STAGE_BYTES = 2046; // the longest text kept; longer ones are cut
-const float PI_F = 3.1415927f;
 
 struct PMX_HEADER {
     uint8_t Encoding;
@@ -130,8 +130,8 @@ int32_t ReadIndex(MV1_FILE_CURSOR* in, uint8_t size)
     const uint8_t* p = MV1_CursorTake(in, size);
     if (p == nullptr) return 0;
     if (size == 1) return static_cast<int8_t>(p[0]);
-    if (size == 2) return static_cast<int16_t>(MV1_ReadLE16(p));
-    return static_cast<int32_t>(MV1_ReadLE32(p));
+    if (size == 2) return static_cast<int16_t>(Bytes_ReadLE16(p));
+    return static_cast<int32_t>(Bytes_ReadLE32(p));
 }
 
 uint32_t ReadVertexIndex(MV1_FILE_CURSOR* in, uint8_t size)
@@ -139,14 +139,14 @@ uint32_t ReadVertexIndex(MV1_FILE_CURSOR* in, uint8_t size)
     const uint8_t* p = MV1_CursorTake(in, size);
     if (p == nullptr) return 0;
     if (size == 1) return p[0];
-    if (size == 2) return MV1_ReadLE16(p);
-    return MV1_ReadLE32(p);
+    if (size == 2) return Bytes_ReadLE16(p);
+    return Bytes_ReadLE32(p);
 }
 
 float ReadFloat(MV1_FILE_CURSOR* in)
 {
     const uint8_t* p = MV1_CursorTake(in, 4);
-    return p != nullptr ? MV1_ReadLEFloat(p) : 0.0f;
+    return p != nullptr ? Bytes_ReadLEFloat(p) : 0.0f;
 }
 
 VEC3 ReadVec3(MV1_FILE_CURSOR* in)
@@ -690,7 +690,7 @@ bool AddPhysicsToModel(PMX_LOAD* l)
         joint->AngularLimitMin = f->RotationLower;
         joint->AngularLimitMax = f->RotationUpper;
         joint->LinearSpring = f->SpringMove;
-        joint->AngularSpring = Vec3Scale(f->SpringRotation, PI_F / 180.0f);
+        joint->AngularSpring = Vec3Scale(f->SpringRotation, MATH_PI / 180.0f);
     }
     return true;
 }
@@ -876,28 +876,18 @@ bool BuildModel(PMX_LOAD* l)
     return true;
 }
 
-void CleanUp(PMX_LOAD* l)
-{
-    Memory_Free(l->MorphTables);
-    MV1_LoaderFreeBoneKeys(l->Bone, l->BoneNum);
-    Memory_Free(l->Bone);
-    Memory_Free(l->IKInfo);
-    Memory_Free(l->Physics.RigidBody);
-    Memory_Free(l->Physics.Joint);
-}
-
 } // namespace
 
 int MV1_LoadPmxModel(const MV1_LOAD_PARAM* loadParam, int async)
 {
     const uint8_t* image = static_cast<const uint8_t*>(loadParam->FileImage);
     if (image == nullptr || loadParam->FileSize < 4 || std::memcmp(image, PMX_MAGIC, 4) != 0) return -1;
-    if (loadParam->FileSize < 8 || MV1_ReadLE32(image + 4) != VERSION_2_0) {
+    if (loadParam->FileSize < 8 || Bytes_ReadLE32(image + 4) != VERSION_2_0) {
         Log_AddFormatW(L"PMX Load Error : バージョン２．０ではありません\n");
         return -1;
     }
     MV1_CenterBoneName();
-    return MV1_LoaderRun(loadParam, async, BuildModel, CleanUp);
+    return MV1_LoaderRun(loadParam, async, BuildModel);
 }
 
 

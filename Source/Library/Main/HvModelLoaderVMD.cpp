@@ -98,9 +98,10 @@ template <typename KEY> KEY* KeyBlock(MV1_FILE_CURSOR* in, uint32_t count, uint3
 
 void FillBoneKey(VMD_READ_KEY_INFO* key, const uint8_t* f)
 {
-    key->Frame = MV1_ReadLE32(f + 15);
+    key->Frame = Bytes_ReadLE32(f + 15);
     key->Position = MV1_ReadLEVec3(f + 19);
-    key->Quaternion = VEC4{MV1_ReadLEFloat(f + 31), MV1_ReadLEFloat(f + 35), MV1_ReadLEFloat(f + 39), MV1_ReadLEFloat(f + 43)};
+    key->Quaternion = VEC4{Bytes_ReadLEFloat(f + 31), Bytes_ReadLEFloat(f + 35), Bytes_ReadLEFloat(f + 39),
+                           Bytes_ReadLEFloat(f + 43)};
     // A zero rotation has no axis; the rest rotation stands in for it.
     const VEC4& q = key->Quaternion;
     if (q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && q.w == 0.0f) key->Quaternion = VEC4{0, 0, 0, 1};
@@ -114,15 +115,15 @@ void FillBoneKey(VMD_READ_KEY_INFO* key, const uint8_t* f)
 
 void FillCameraKey(VMD_READ_CAMERA_KEY_INFO* key, const uint8_t* f)
 {
-    key->Frame = MV1_ReadLE32(f);
-    key->Distance = MV1_ReadLEFloat(f + 4);
+    key->Frame = Bytes_ReadLE32(f);
+    key->Distance = Bytes_ReadLEFloat(f + 4);
     key->Position = MV1_ReadLEVec3(f + 8);
     key->Rotation = MV1_ReadLEVec3(f + 20);
     for (int c = 0; c < 6; c++) {
         const uint8_t* g = f + 32 + 4 * c;
         SetCurve(g[0], g[2], g[1], g[3], &key->Linear[c], key->Curve[c]);
     }
-    key->ViewAngle = MV1_ReadLE32(f + 56);
+    key->ViewAngle = Bytes_ReadLE32(f + 56);
     key->Perspective = f[60];
 }
 
@@ -161,8 +162,8 @@ bool ReadMorphKeys(VMD_READ_INFO* info, MV1_FILE_CURSOR* in, VMD_READ_FACE_KEY_I
         VMD_READ_FACE_INFO* node = FindNode(info->FaceNode, &info->FaceNodeCount, f);
         if (node == nullptr) return Fail(info, L"VMD Load Error : 表情の数が多すぎます\n");
         VMD_READ_FACE_KEY_INFO* key = &info->FaceKeyBuffer[i];
-        key->Frame = MV1_ReadLE32(f + 15);
-        key->Weight = MV1_ReadLEFloat(f + 19);
+        key->Frame = Bytes_ReadLE32(f + 15);
+        key->Weight = Bytes_ReadLEFloat(f + 19);
         if (key->Frame > VMD_MAX_FRAME) return Fail(info, L"VMD Load Error : キーのフレーム番号が大きすぎます\n");
         InsertKey(node, key, &last[node - info->FaceNode]);
     }

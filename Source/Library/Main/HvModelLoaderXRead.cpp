@@ -6,6 +6,7 @@
 #include "HvModelLoaderX.h"
 
 #include "HvLog.h"
+#include "HvByteOrder.h"
 
 #include <cstring>
 
@@ -50,9 +51,7 @@ uint32_t ReadCount(X_PARSE_STATE* ps, X_MODEL* model)
 
 uint32_t Element(const uint8_t* elements, uint32_t i)
 {
-    const uint8_t* p = elements + static_cast<size_t>(i) * 4;
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+    return Bytes_ReadLE32(elements + static_cast<size_t>(i) * 4);
 }
 
 // The current binary integer list with at least need elements.

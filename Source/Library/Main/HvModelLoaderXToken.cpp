@@ -7,6 +7,7 @@
 
 #include "HvLog.h"
 #include "HvString.h"
+#include "HvByteOrder.h"
 
 #include <cstring>
 
@@ -53,12 +54,6 @@ bool SkipComment(X_PARSE_STATE* ps)
     return ps->Position < ps->Size;
 }
 
-uint32_t LE32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
 // Bytes of the binary token at the position, up to the end of the data.
 int BinaryTokenBytes(const X_PARSE_STATE* ps)
 {
@@ -69,7 +64,7 @@ int BinaryTokenBytes(const X_PARSE_STATE* ps)
                    code == X_TOKEN_FLOAT_LIST;
     if (counted) {
         if (left < 6) return left;
-        uint64_t n = LE32(ps->Data + ps->Position + 2);
+        uint64_t n = Bytes_ReadLE32(ps->Data + ps->Position + 2);
         uint64_t unit = code == X_TOKEN_INTEGER_LIST ? 4 : code == X_TOKEN_FLOAT_LIST ? (ps->Float64 ? 8 : 4) : 1;
         bytes = 6 + n * unit + (code == X_TOKEN_STRING ? 2 : 0);
     } else if (code == X_TOKEN_INTEGER) {
@@ -231,7 +226,7 @@ int MV1_X_Binary_Code(const X_PARSE_STATE* ps)
 bool MV1_X_Binary_List(const X_PARSE_STATE* ps, int code, uint32_t* count, const uint8_t** elements)
 {
     if (MV1_X_Binary_Code(ps) != code || ps->Size - ps->Position < 6) return false;
-    uint64_t n = LE32(ps->Data + ps->Position + 2);
+    uint64_t n = Bytes_ReadLE32(ps->Data + ps->Position + 2);
     uint64_t unit = code == X_TOKEN_FLOAT_LIST && ps->Float64 ? 8 : 4;
     if (n * unit > static_cast<uint64_t>(ps->Size - ps->Position - 6)) return false;
     *count = static_cast<uint32_t>(n);
@@ -294,7 +289,7 @@ int MV1_X_Binary_SkipBlock(X_PARSE_STATE* ps)
 int MV1_X_Binary_GetName(X_PARSE_STATE* ps, char* out, int size)
 {
     if (MV1_X_Binary_Code(ps) != X_TOKEN_NAME || ps->Size - ps->Position < 6) return -1;
-    uint32_t n = LE32(ps->Data + ps->Position + 2);
+    uint32_t n = Bytes_ReadLE32(ps->Data + ps->Position + 2);
     if (n > static_cast<uint32_t>(ps->Size - ps->Position - 6)) return -1;
     uint32_t copy = size > 0 && n > static_cast<uint32_t>(size - 1) ? static_cast<uint32_t>(size - 1) : n;
     if (size <= 0) return 0;
@@ -319,12 +314,12 @@ int MV1_X_ReadInt(X_PARSE_STATE* ps, X_MODEL*, int32_t* out)
     }
     int code = MV1_X_Binary_Code(ps);
     if (code == X_TOKEN_INTEGER && ps->Size - ps->Position >= 6) {
-        *out = static_cast<int32_t>(LE32(ps->Data + ps->Position + 2));
+        *out = static_cast<int32_t>(Bytes_ReadLE32(ps->Data + ps->Position + 2));
     } else if (code == X_TOKEN_INTEGER_LIST) {
         uint32_t count = 0;
         const uint8_t* elements = nullptr;
         if (!MV1_X_Binary_List(ps, code, &count, &elements) || count != 1) return -1;
-        *out = static_cast<int32_t>(LE32(elements));
+        *out = static_cast<int32_t>(Bytes_ReadLE32(elements));
     }
     MV1_X_Binary_SkipToken(ps);
     return 0;
@@ -381,7 +376,7 @@ int MV1_X_ReadString(X_PARSE_STATE* ps, X_MODEL* model, char** out)
     int n = 0;
     if (ps->Binary) {
         if (MV1_X_Binary_SkipToToken(ps, X_TOKEN_STRING) < 0 || ps->Size - ps->Position < 6) return -1;
-        uint32_t length = LE32(ps->Data + ps->Position + 2);
+        uint32_t length = Bytes_ReadLE32(ps->Data + ps->Position + 2);
         uint32_t left = static_cast<uint32_t>(ps->Size - ps->Position - 6);
         if (length > left) length = left;
         n = length > STRING_BYTES - 1 ? STRING_BYTES - 1 : static_cast<int>(length);

@@ -385,7 +385,6 @@ enum : uint16_t {
 };
 
 const int MV1_POSITION_STEPS = 60000;
-const float MV1_FILE_PI = 3.1415927f;
 
 static_assert(sizeof(MV1_FILE_HEAD) == 432, "MV1 header");
 static_assert(sizeof(MV1_FILE_FRAME) == 276, "MV1 frame");

@@ -8,6 +8,7 @@
 
 #include "HvArchive_.h"
 #include "HvMemory.h"
+#include "HvMath.h"
 
 #include <cstring>
 #include <emmintrin.h>
@@ -38,7 +39,6 @@ const int KEY_VALUE_FLOATS[8] = {4, 3, 12, 9, 1, 1, 1, 4};
 // What the file stores of them: types 3, 4 and 6 store none.
 const int KEY_STORED_FLOATS[8] = {4, 3, 12, 0, 0, 1, 0, 4};
 
-const float TWO_PI = 6.2831855f;
 // A reader allocates at most this many bytes per image byte (plus a little): a
 // list vertex takes one byte in the file and 68 in memory.
 const int64_t BUDGET_PER_BYTE = 128;
@@ -1185,8 +1185,8 @@ bool MV1_DecodeKeyStream(const MV1_IMAGE* image, const MV1_FILE_KEYSET* keySet, 
             float v = 0.0f;
             if (i < stored) {
                 if (!packed) v = c.Read<float>();
-                else if (flag & MV1_KEY_ANGLE_SIGNED) v = c.Read<uint16_t>() * TWO_PI / 65535.0f - MV1_FILE_PI;
-                else if (flag & MV1_KEY_ANGLE_POSITIVE) v = c.Read<uint16_t>() * TWO_PI / 65535.0f;
+                else if (flag & MV1_KEY_ANGLE_SIGNED) v = c.Read<uint16_t>() * MATH_TWO_PI / 65535.0f - MATH_PI;
+                else if (flag & MV1_KEY_ANGLE_POSITIVE) v = c.Read<uint16_t>() * MATH_TWO_PI / 65535.0f;
                 else v = c.Read<uint16_t>() * scale + base;
             }
             if (fill) out->KeyData[k * floats + i] = v;

@@ -13,6 +13,7 @@
 #include "HvCharName.h"
 #include "HvFile.h"
 #include "HvMemory.h"
+#include "HvMath.h"
 
 #include <cmath>
 #include <cstring>
@@ -21,8 +22,6 @@ namespace Harvo {
 
 namespace {
 
-const float TWO_PI_F = 6.2831855f;
-const double TWO_PI_D = 6.283185307179586;
 
 // A growing byte buffer; a failed growth marks it and every later append is dropped.
 struct BYTES {
@@ -823,8 +822,8 @@ int AngleForm(const MV1_BASE_KEYSET* k)
     bool signedRange = true, positive = true;
     const float* v = static_cast<const float*>(k->KeyData);
     for (int i = 0; i < k->Num; i++) {
-        signedRange = signedRange && v[i] >= -MV1_FILE_PI && v[i] <= MV1_FILE_PI;
-        positive = positive && v[i] >= 0.0 && static_cast<double>(v[i]) <= TWO_PI_D;
+        signedRange = signedRange && v[i] >= -MATH_PI && v[i] <= MATH_PI;
+        positive = positive && v[i] >= 0.0 && static_cast<double>(v[i]) <= 2 * MATH_PI_D;
     }
     return positive ? 2 : signedRange ? 1 : 0;
 }
@@ -839,10 +838,10 @@ void WriteValues(MV1_WRITE* w, const MV1_BASE_KEYSET* k, uint16_t* flag)
     if (angle != 0) {
         *flag |= MV1_KEY_VALUE16 | (angle == 1 ? MV1_KEY_ANGLE_SIGNED : MV1_KEY_ANGLE_POSITIVE);
         for (int i = 0; i < k->Num; i++) {
-            float shifted = angle == 1 ? v[i] + MV1_FILE_PI : v[i];
-            float q = shifted * 65535.0f / TWO_PI_F;
+            float shifted = angle == 1 ? v[i] + MATH_PI : v[i];
+            float q = shifted * 65535.0f / MATH_TWO_PI;
             uint16_t code = q <= 0.0f ? 0 : q >= 65535.0f ? 65535 : static_cast<uint16_t>(q);
-            float decoded = code * TWO_PI_F / 65535.0f - (angle == 1 ? MV1_FILE_PI : 0.0f);
+            float decoded = code * MATH_TWO_PI / 65535.0f - (angle == 1 ? MATH_PI : 0.0f);
             if (v[i] - decoded < -0.5f) code = 0;
             else if (v[i] - decoded > 0.5f) code = 65535;
             PutValue(b, code);

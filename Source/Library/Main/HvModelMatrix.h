@@ -123,7 +123,7 @@ inline void MV1_QuaternionSlerp(const VEC4* a, const VEC4* b, float t, VEC4* out
     }
     float theta = Math_Acos(d);
     float sign = 1.0f;
-    if (d < 0.0f && theta > 1.5707964f) {
+    if (d < 0.0f && theta > MATH_HALF_PI) {
         theta = Math_Acos(-d);
         sign = -1.0f;
     }

@@ -66,9 +66,8 @@ struct MV1_RIGIDBODY_SETUP_INFO {
     const MAT4* BoneMatrix;
 };
 
-struct MV1_JOINT_SETUP_INFO {
-    btRigidBody* RigidBodyA;
-    btRigidBody* RigidBodyB;
+// A joint's place, limits and springs: what the model's, the reader's and the world's joint records share.
+struct MV1_JOINT_FRAME {
     VEC3 Position;
     VEC3 Rotation;
     VEC3 LinearLimitMin;
@@ -77,6 +76,11 @@ struct MV1_JOINT_SETUP_INFO {
     VEC3 AngularLimitMax;
     VEC3 LinearSpring;
     VEC3 AngularSpring;
+};
+
+struct MV1_JOINT_SETUP_INFO : MV1_JOINT_FRAME {
+    btRigidBody* RigidBodyA;
+    btRigidBody* RigidBodyB;
 };
 
 int MV1_Physics_CreateWorld(MV1_PHYSICS_WORLD* world, const VEC3* gravity);

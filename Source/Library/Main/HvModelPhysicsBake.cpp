@@ -9,6 +9,7 @@
 #include "HvModelLoader.h"
 #include "HvModelLoaderPose.h"
 #include "HvUseCLib.h"
+#include "HvMath.h"
 
 #include <cstring>
 
@@ -20,7 +21,7 @@ const float FRAME_SECONDS = 0.016666668f;
 const int SETTLE_STEPS = 180; // per sub-step count: 3 s of the first pose
 const float BLEND_MIN = 0.0001f;
 const int LOOP_BLEND_FRAMES = 6;
-const float DEGREES_TO_RADIANS = 3.1415927f / 180.0f;
+const float DEGREES_TO_RADIANS = MATH_PI / 180.0f;
 
 float FiniteOrZero(float value)
 {
@@ -58,7 +59,7 @@ void FillSetup(const MV1_PMD_PHYSICS_RIGIDBODY* body, MV1_RIGIDBODY_SETUP_INFO* 
 {
     const uint8_t* f = body->Base;
     info->CollisionGroup = f[22];
-    info->CollisionMask = MV1_ReadLE16(f + 23);
+    info->CollisionMask = Bytes_ReadLE16(f + 23);
     info->ShapeType = body->ShapeType;
     VEC3 size = MV1_ReadLEVec3(f + 26);
     info->ShapeSize[0] = size.x;
@@ -66,11 +67,11 @@ void FillSetup(const MV1_PMD_PHYSICS_RIGIDBODY* body, MV1_RIGIDBODY_SETUP_INFO* 
     info->ShapeSize[2] = size.z;
     info->Position = MV1_ReadLEVec3(f + 38);
     info->Rotation = Finite(MV1_ReadLEVec3(f + 50));
-    info->Mass = MV1_ReadLEFloat(f + 62);
-    info->LinearDamping = MV1_ReadLEFloat(f + 66);
-    info->AngularDamping = MV1_ReadLEFloat(f + 70);
-    info->Restitution = MV1_ReadLEFloat(f + 74);
-    info->Friction = MV1_ReadLEFloat(f + 78);
+    info->Mass = Bytes_ReadLEFloat(f + 62);
+    info->LinearDamping = Bytes_ReadLEFloat(f + 66);
+    info->AngularDamping = Bytes_ReadLEFloat(f + 70);
+    info->Restitution = Bytes_ReadLEFloat(f + 74);
+    info->Friction = Bytes_ReadLEFloat(f + 78);
 }
 
 void FillSetup(const MV1_PMX_PHYSICS_RIGIDBODY* body, MV1_RIGIDBODY_SETUP_INFO* info)
@@ -105,8 +106,8 @@ struct JOINT_VALUES {
 JOINT_VALUES ReadJoint(const MV1_PMD_PHYSICS_JOINT* joint)
 {
     JOINT_VALUES v;
-    v.BodyA = MV1_ReadLE32(joint->File + 20);
-    v.BodyB = MV1_ReadLE32(joint->File + 24);
+    v.BodyA = Bytes_ReadLE32(joint->File + 20);
+    v.BodyB = Bytes_ReadLE32(joint->File + 24);
     for (int i = 0; i < JOINT_VECTORS; i++) v.Vectors[i] = MV1_ReadLEVec3(joint->File + 28 + 12 * i);
     return v;
 }
@@ -155,9 +156,9 @@ template <typename PHYSICS> int Setup(PHYSICS* p, int mode)
             joint->Joint.Disabled = 1;
             continue;
         }
-        MV1_JOINT_SETUP_INFO info = {p->RigidBody[v.BodyA].Body.RigidBody, p->RigidBody[v.BodyB].Body.RigidBody,
-                                     v.Vectors[0], v.Vectors[1], v.Vectors[2], v.Vectors[3], v.Vectors[4], v.Vectors[5],
-                                     v.Vectors[6], Vec3Scale(v.Vectors[7], DEGREES_TO_RADIANS)};
+        MV1_JOINT_FRAME frame = {v.Vectors[0], v.Vectors[1], v.Vectors[2], v.Vectors[3], v.Vectors[4], v.Vectors[5],
+                                 v.Vectors[6], Vec3Scale(v.Vectors[7], DEGREES_TO_RADIANS)};
+        MV1_JOINT_SETUP_INFO info = {frame, p->RigidBody[v.BodyA].Body.RigidBody, p->RigidBody[v.BodyB].Body.RigidBody};
         MV1_Physics_AddJoint(&p->World, &joint->Joint, &info);
     }
     return 0;

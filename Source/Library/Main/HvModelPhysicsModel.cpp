@@ -137,14 +137,7 @@ int MV1_Physics_SetupModel(MV1_INST_MODEL* model)
             joint->Joint.Disabled = 1;
             continue;
         }
-        info.Position = j->Position;
-        info.Rotation = j->Rotation;
-        info.LinearLimitMin = j->LinearLimitMin;
-        info.LinearLimitMax = j->LinearLimitMax;
-        info.AngularLimitMin = j->AngularLimitMin;
-        info.AngularLimitMax = j->AngularLimitMax;
-        info.LinearSpring = j->LinearSpring;
-        info.AngularSpring = j->AngularSpring;
+        static_cast<MV1_JOINT_FRAME&>(info) = *j;
         MV1_Physics_AddJoint(&model->PhysicsWorld, &joint->Joint, &info);
     }
     return 0;

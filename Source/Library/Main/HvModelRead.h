@@ -318,7 +318,7 @@ struct MV1_READ_RIGIDBODY {
     int AttachedToCenterFrame;
 };
 
-struct MV1_READ_JOINT {
+struct MV1_READ_JOINT : MV1_JOINT_FRAME {
     MV1_READ_JOINT* Prev;
     MV1_READ_JOINT* Next;
     int Index;
@@ -326,14 +326,6 @@ struct MV1_READ_JOINT {
     wchar_t* NameW;
     int RigidBodyA;
     int RigidBodyB;
-    VEC3 Position;
-    VEC3 Rotation;
-    VEC3 LinearLimitMin;
-    VEC3 LinearLimitMax;
-    VEC3 AngularLimitMin;
-    VEC3 AngularLimitMax;
-    VEC3 LinearSpring;
-    VEC3 AngularSpring;
 };
 
 struct MV1_READ_LIGHT {

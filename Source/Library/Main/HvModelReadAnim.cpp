@@ -8,13 +8,12 @@
 
 #include "HvLog.h"
 #include "HvMemory.h"
+#include "HvMath.h"
 
 namespace Harvo {
 
 namespace {
 
-const float HALF_PI = 1.5707964f;
-const float TWO_PI = 6.2831855f;
 const float CONSTANT_TOLERANCE = 1e-6f;
 const float EVEN_TOLERANCE = 1e-6f;
 // The longest run of keys one reduction step may drop: bounds the work of checking each run.
@@ -159,8 +158,8 @@ void MatrixKeysToEuler(MV1_READ_MODEL* model, MV1_READ_ANIM* anim, MV1_READ_KEYS
         const float* before = &angles[i - 1].x;
         for (int c = 0; c < 3; c++) {
             float d = now[c] - before[c];
-            if (d > HALF_PI) now[c] -= TWO_PI;
-            else if (d < -HALF_PI) now[c] += TWO_PI;
+            if (d > MATH_HALF_PI) now[c] -= MATH_TWO_PI;
+            else if (d < -MATH_HALF_PI) now[c] += MATH_TWO_PI;
         }
     }
     keySet->Type = MV1_ANIMKEY_TYPE_VECTOR;

@@ -853,14 +853,7 @@ void FillPhysics(MV1_CONVERT* c)
         joint->NameW = MV1_AddBaseStringW(base, rj->NameW);
         joint->RigidBodyA = &base->PhysicsRigidBody[rj->RigidBodyA];
         joint->RigidBodyB = &base->PhysicsRigidBody[rj->RigidBodyB];
-        joint->Position = rj->Position;
-        joint->Rotation = rj->Rotation;
-        joint->LinearLimitMin = rj->LinearLimitMin;
-        joint->LinearLimitMax = rj->LinearLimitMax;
-        joint->AngularLimitMin = rj->AngularLimitMin;
-        joint->AngularLimitMax = rj->AngularLimitMax;
-        joint->LinearSpring = rj->LinearSpring;
-        joint->AngularSpring = rj->AngularSpring;
+        static_cast<MV1_JOINT_FRAME&>(*joint) = *rj;
     }
 }
 

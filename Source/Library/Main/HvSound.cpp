@@ -7,6 +7,7 @@
 #include "HvLog.h"
 #include "HvMemory.h"
 #include "HvUseCLib.h"
+#include "HvMath.h"
 
 #include <cstring>
 
@@ -16,7 +17,6 @@ SOUND_MODULE_STATE SoundState;
 
 namespace {
 
-const float PI_SINGLE = 3.14159265f;
 
 SOUND_HANDLE_RECORD* SoundRecordOf(HANDLE_HEADER* block)
 {
@@ -216,7 +216,7 @@ void DeleteLocks()
 void BuildTables()
 {
     for (int i = 0; i < 65536; i++) {
-        float angle = PI_SINGLE * static_cast<float>(i) * 2.0f / 65536.0f;
+        float angle = MATH_PI * static_cast<float>(i) * 2.0f / 65536.0f;
         float sine, cosine;
         Math_SinCos(angle, &sine, &cosine);
         SoundState.SineTable[i] = static_cast<int16_t>(Math_FloatToInt(sine * 16384.0f));

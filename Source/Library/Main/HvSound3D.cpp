@@ -3,6 +3,7 @@
 // 3D buffer after a listener change. Values reach the buffers through the
 // buffer layer (HvSoundBuffer.cpp), which computes or hands them on.
 #include "HvSound.h"
+#include "HvMath.h"
 #include "HvUseCLib.h"
 
 #include <cstring>
@@ -11,7 +12,6 @@ namespace Harvo {
 
 namespace {
 
-constexpr float TWO_PI = 6.2831855f;
 constexpr float SAME = 0.001f;
 constexpr int REVERB_PRESETS = SOUND_REVERB_PRESET_COUNT;
 
@@ -19,7 +19,7 @@ static_assert(sizeof(SOUND_REVERB_PARAM) == 52, "the reverb record keeps the pla
 
 float Clamp01Turn(float angle)
 {
-    return angle < 0.0f ? 0.0f : angle > TWO_PI ? TWO_PI : angle;
+    return angle < 0.0f ? 0.0f : angle > MATH_TWO_PI ? MATH_TWO_PI : angle;
 }
 
 bool Near(float a, float b)

@@ -62,7 +62,7 @@ int SetFrequencyLocked(int f)
         slot->Wave = wave;
         slot->WaveBytes = 2 * slot->Period;
     }
-    float step = 6.2831855f / static_cast<float>(slot->Period);
+    float step = MATH_TWO_PI / static_cast<float>(slot->Period);
     for (int i = 0; i < slot->Period; i++) {
         float sine, cosine;
         Math_SinCosFast(static_cast<float>(i) * step, &sine, &cosine);

@@ -5,6 +5,7 @@
 #include "HvSoundConvert.h"
 #include "HvMemory.h"
 #include "HvUseCLib.h"
+#include "HvByteOrder.h"
 
 #include <cstdio>
 #include <cstring>
@@ -46,22 +47,6 @@ const SOUND_CONVERT_WAVE* WaveOf(const SOUND_CONVERT_STATE* state)
     return reinterpret_cast<const SOUND_CONVERT_WAVE*>(state->BackendArea);
 }
 
-uint32_t Le32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-uint16_t Le16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-uint64_t Le64(const uint8_t* p)
-{
-    return static_cast<uint64_t>(Le32(p)) | static_cast<uint64_t>(Le32(p + 4)) << 32;
-}
-
 size_t ReadBytes(SOUND_CONVERT_STATE* state, void* buffer, size_t size)
 {
     return state->Stream.Ops.Read(buffer, 1, size, state->Stream.Stream);
@@ -101,7 +86,7 @@ int ScanFor(SOUND_CONVERT_STATE* state, const char* id, int64_t stopAt, uint64_t
         if (ReadBytes(state, raw, 8) != 8) return 0;
         CHUNK_HEADER header;
         memcpy(header.Id, raw, 4);
-        header.Size = Le32(raw + 4);
+        header.Size = Bytes_ReadLE32(raw + 4);
         if (memcmp(header.Id, id, 4) == 0) {
             if (found != nullptr) *found = header;
             return 1;
@@ -130,9 +115,9 @@ int64_t StreamLength(SOUND_CONVERT_STATE* state)
 uint16_t ExtensibleTag(const uint8_t* fmt, uint32_t size)
 {
     static const uint8_t GUID_TAIL[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-    if (size < EXTENSIBLE_FMT_BYTES || Le16(fmt + 16) < 22) return 0;
-    if (Le16(fmt + 26) != 0 || memcmp(fmt + 28, GUID_TAIL, sizeof(GUID_TAIL)) != 0) return 0;
-    return Le16(fmt + 24);
+    if (size < EXTENSIBLE_FMT_BYTES || Bytes_ReadLE16(fmt + 16) < 22) return 0;
+    if (Bytes_ReadLE16(fmt + 26) != 0 || memcmp(fmt + 28, GUID_TAIL, sizeof(GUID_TAIL)) != 0) return 0;
+    return Bytes_ReadLE16(fmt + 24);
 }
 
 // Bytes of one decode step: a second of frames of the given size, capped in whole frames.
@@ -151,11 +136,11 @@ int TakeFormat(SOUND_CONVERT_STATE* state, const uint8_t* fmt, uint32_t size)
 {
     SOUND_CONVERT_WAVE* wave = WaveOf(state);
     if (size < 16) return -1;
-    uint16_t tag = Le16(fmt);
-    uint16_t channels = Le16(fmt + 2);
-    uint32_t rate = Le32(fmt + 4);
-    uint16_t blockAlign = Le16(fmt + 12);
-    uint16_t bits = Le16(fmt + 14);
+    uint16_t tag = Bytes_ReadLE16(fmt);
+    uint16_t channels = Bytes_ReadLE16(fmt + 2);
+    uint32_t rate = Bytes_ReadLE32(fmt + 4);
+    uint16_t blockAlign = Bytes_ReadLE16(fmt + 12);
+    uint16_t bits = Bytes_ReadLE16(fmt + 14);
     if (channels == 0 || blockAlign == 0 || rate == 0) return -1;
     if (static_cast<uint64_t>(rate) * blockAlign > UINT32_MAX) return -1;
     if (tag == TAG_EXTENSIBLE) tag = ExtensibleTag(fmt, size);
@@ -168,7 +153,7 @@ int TakeFormat(SOUND_CONVERT_STATE* state, const uint8_t* fmt, uint32_t size)
         if (size == 16) out.wBitsPerSample = static_cast<WORD>(blockAlign / channels * 8);
         // The byte rate follows from the frame size: a file's own figure may be anything.
         out.nAvgBytesPerSec = rate * blockAlign;
-        if (Le16(fmt) == TAG_EXTENSIBLE) {
+        if (Bytes_ReadLE16(fmt) == TAG_EXTENSIBLE) {
             out.wFormatTag = TAG_PCM;
             out.cbSize = 0;
         }
@@ -201,8 +186,8 @@ void FindLoop(SOUND_CONVERT_STATE* state, int64_t firstChunk, uint64_t dataBodyS
     if (!found || header.Size < SMPL_LOOP_BYTES) return;
     uint8_t body[SMPL_LOOP_BYTES];
     if (ReadBytes(state, body, sizeof(body)) != sizeof(body)) return;
-    wave->LoopStart = Le32(body + 44);
-    wave->LoopEnd = Le32(body + 48);
+    wave->LoopStart = Bytes_ReadLE32(body + 44);
+    wave->LoopEnd = Bytes_ReadLE32(body + 48);
 }
 
 int Refuse(SOUND_CONVERT_STATE* state)
@@ -235,7 +220,7 @@ int SoundConvert_WaveSetup(SOUND_CONVERT_STATE* state)
         uint8_t ds64[28];
         if (!ScanFor(state, "ds64", INT64_MAX, UINT64_MAX, &header) || header.Size < sizeof(ds64)) return -1;
         if (ReadBytes(state, ds64, sizeof(ds64)) != sizeof(ds64)) return -1;
-        rf64DataSize = Le64(ds64 + 8);
+        rf64DataSize = Bytes_ReadLE64(ds64 + 8);
         SeekTo(state, BodyEnd(Tell(state) - static_cast<int64_t>(sizeof(ds64)), header.Size));
     }
     if (!ScanFor(state, "fmt ", INT64_MAX, rf64DataSize, &header)) return -1;

@@ -12,6 +12,7 @@
 #include "HvSystem.h"
 #include "HvUseCLib.h"
 #include "HvWindow.h"
+#include "HvMath.h"
 
 #include <cstring>
 
@@ -23,7 +24,6 @@ constexpr int SPECTRUM_MIN = 16;
 constexpr int SPECTRUM_MAX = 65536;
 constexpr int FULL_PATH_UNITS = 2048;
 constexpr uint64_t RIFF_LIMIT = 0xFFFFFFFFull;
-constexpr float PI_SINGLE = 3.14159265f;
 
 SOFTSOUND_HANDLE_RECORD* RecordNoWait(int handle)
 {
@@ -314,7 +314,7 @@ void TransformInPlace(float* x, int n)
     for (int h = n / 2; h >= 1; h /= 2) {
         for (int i = 0; i < h; i++) {
             float sine = 0.0f, cosine = 1.0f;
-            if (h > 1) Math_SinCos(PI_SINGLE * static_cast<float>(i) / static_cast<float>(h), &sine, &cosine);
+            if (h > 1) Math_SinCos(MATH_PI * static_cast<float>(i) / static_cast<float>(h), &sine, &cosine);
             for (int g = 0; g < n; g += 2 * h) {
                 float* a = x + (g + i) * 2;
                 float* b = x + (g + i + h) * 2;

@@ -1,6 +1,7 @@
 // Base functions in place of the C library's. Only the sine table is state:
 // zero until start-up fills it, constant afterwards.
 #include "HvUseCLib.h"
+#include "HvMath.h"
 
 #include <emmintrin.h>
 
@@ -82,7 +83,7 @@ int Math_InitSinTable()
 {
     for (int i = 0; i < 65536; i++) {
         volatile float angle = static_cast<float>(i);
-        angle = angle * 3.1415927f;
+        angle = angle * MATH_PI;
         angle = angle * 2.0f;
         angle = angle / 65536.0f;
         float cosine;

@@ -257,20 +257,6 @@ int CheckDeviceLostBody()
     return 0;
 }
 
-int SetDeviceLostCallback(GRAPHICS_DEVICE_CALLBACK callback, uint64_t data)
-{
-    D3D11Backend.DeviceLostCallback = callback;
-    D3D11Backend.DeviceLostData = data;
-    return 0;
-}
-
-int SetDeviceRestoreCallback(GRAPHICS_DEVICE_CALLBACK callback, uint64_t data)
-{
-    D3D11Backend.DeviceRestoreCallback = callback;
-    D3D11Backend.DeviceRestoreData = data;
-    return 0;
-}
-
 // Only the depth is kept, and only before the device exists.
 int SetupZBuffer(int, int, int depth)
 {
@@ -377,8 +363,8 @@ GRAPHICS_BACKEND_BODIES MakeBodies()
     b.Present = Graphics_D3D11_Present;
     b.IsDeviceCreated = Graphics_D3D11_IsDeviceCreated;
     b.GetShaderModelLevel = Graphics_D3D11_GetShaderModelLevel;
-    b.SetDeviceLostCallback = SetDeviceLostCallback;
-    b.SetDeviceRestoreCallback = SetDeviceRestoreCallback;
+    b.SetDeviceLostCallback = Graphics_SetDeviceLostCallbackOf<D3D11_BACKEND_STATE, D3D11Backend>;
+    b.SetDeviceRestoreCallback = Graphics_SetDeviceRestoreCallbackOf<D3D11_BACKEND_STATE, D3D11Backend>;
     b.ReleaseSystemMemoryPools = AnswerZero;
     b.WaitVerticalBlank = Graphics_D3D11_WaitVSync;
     b.CopyGraphZBuffer = CopyGraphZBuffer;

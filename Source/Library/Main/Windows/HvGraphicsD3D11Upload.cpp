@@ -158,33 +158,11 @@ int Graphics_D3D11_CopyBaseImageToGraph(const RECT* source, int destX, int destY
     const GRAPH_SHARED_IMAGE* image = record->SharedImage;
     const COLOR_FORMAT_DESC* format = Graphics_D3D11_GetDxgiColorFormat(Graphics_D3D11_ImageDxgiFormat(image));
     if (format == nullptr && !IsCompressedUpload(color)) return -1;
-    RECT textureRect, sourceRect;
-    if (tileMode == 1) {
-        for (int i = 0; i < image->TileCount; i++) {
-            const GRAPH_TEXTURE_TILE* tile = &image->Tiles[i];
-            if (Graphics_ClipRectToTextureTile(tile, source->left, source->top, width, height, destX, destY,
-                                               &textureRect, &sourceRect, block) < 0) {
-                continue;
-            }
-            if (UploadPiece(image, tile, sourceRect, textureRect, color, alpha, format, option, transparent,
-                            onWorker) < 0) {
-                return -1;
-            }
-        }
-        return 0;
-    }
-    for (int i = 0; i < record->DrawInfoCount; i++) {
-        const GRAPH_DRAW_INFO* piece = &record->DrawInfo[i];
-        if (Graphics_ClipRectToDrawTile(piece, source->left, source->top, width, height, destX, destY, &textureRect,
-                                        &sourceRect, block) < 0) {
-            continue;
-        }
-        if (UploadPiece(image, piece->Tile, sourceRect, textureRect, color, alpha, format, option, transparent,
-                        onWorker) < 0) {
-            return -1;
-        }
-    }
-    return 0;
+    auto upload = [&](const GRAPH_TEXTURE_TILE* tile, const RECT& sourceRect, const RECT& textureRect) {
+        return UploadPiece(image, tile, sourceRect, textureRect, color, alpha, format, option, transparent,
+                           onWorker);
+    };
+    return Graphics_ForEachUploadTile(record, tileMode, source, width, height, destX, destY, block, upload);
 }
 
 int Graphics_D3D11_BltBmpOrBaseImageToGraph3_NoMipMapBlt(const GRAPH_SHARED_IMAGE* image, const RECT* source,

@@ -205,20 +205,6 @@ void ReleaseDeviceSurfaces()
     Direct3D9Object_ReleaseAndClear(b.BackBuffer);
 }
 
-int SetDeviceLostCallback(GRAPHICS_DEVICE_CALLBACK callback, uint64_t data)
-{
-    D3D9Backend.DeviceLostCallback = callback;
-    D3D9Backend.DeviceLostData = data;
-    return 0;
-}
-
-int SetDeviceRestoreCallback(GRAPHICS_DEVICE_CALLBACK callback, uint64_t data)
-{
-    D3D9Backend.DeviceRestoreCallback = callback;
-    D3D9Backend.DeviceRestoreData = data;
-    return 0;
-}
-
 int ReleaseDeviceObjectsBody()
 {
     Graphics_D3D9_ReleaseDeviceObjects();
@@ -387,8 +373,8 @@ GRAPHICS_BACKEND_BODIES MakeBodies()
     b.SetDialogBoxMode = SetDialogBoxModeBody;
     b.IsDeviceCreated = Graphics_D3D9_IsDeviceCreated;
     b.GetShaderModelLevel = GetShaderModelLevelBody;
-    b.SetDeviceLostCallback = SetDeviceLostCallback;
-    b.SetDeviceRestoreCallback = SetDeviceRestoreCallback;
+    b.SetDeviceLostCallback = Graphics_SetDeviceLostCallbackOf<GRAPHICS_D3D9_STATE, D3D9Backend>;
+    b.SetDeviceRestoreCallback = Graphics_SetDeviceRestoreCallbackOf<GRAPHICS_D3D9_STATE, D3D9Backend>;
     b.WaitVerticalBlank = WaitVerticalBlankBody;
     b.SetUseShaders = SetUseShadersBody;
     b.SetUse2DShaders = SetUse2DShadersBody;

@@ -482,32 +482,10 @@ int CopyBaseImageToGraphBody(const RECT* source, int destX, int destY, int graph
     D3DFORMAT format = ImageFormat(image);
     if (format == D3DFMT_UNKNOWN || (!IsBlockFormat(format) && FormatDescription(format) == nullptr)) return -1;
     int block = IsBlockFormat(format) ? 1 : 0;
-    RECT textureRect;
-    RECT sourceRect;
-    if (tileMode == 1) {
-        for (int i = 0; i < image->TileCount; i++) {
-            const GRAPH_TEXTURE_TILE* tile = &image->Tiles[i];
-            if (Graphics_ClipRectToTextureTile(tile, source->left, source->top, width, height, destX, destY,
-                                               &textureRect, &sourceRect, block) < 0) {
-                continue;
-            }
-            if (UploadPiece(image, tile, sourceRect, textureRect, color, alpha, option, transparent, onWorker) < 0) {
-                return -1;
-            }
-        }
-        return 0;
-    }
-    for (int i = 0; i < record->DrawInfoCount; i++) {
-        const GRAPH_DRAW_INFO* piece = &record->DrawInfo[i];
-        if (Graphics_ClipRectToDrawTile(piece, source->left, source->top, width, height, destX, destY, &textureRect,
-                                        &sourceRect, block) < 0) {
-            continue;
-        }
-        if (UploadPiece(image, piece->Tile, sourceRect, textureRect, color, alpha, option, transparent, onWorker) < 0) {
-            return -1;
-        }
-    }
-    return 0;
+    auto upload = [&](const GRAPH_TEXTURE_TILE* tile, const RECT& sourceRect, const RECT& textureRect) {
+        return UploadPiece(image, tile, sourceRect, textureRect, color, alpha, option, transparent, onWorker);
+    };
+    return Graphics_ForEachUploadTile(record, tileMode, source, width, height, destX, destY, block, upload);
 }
 
 // DXT sources stay compressed only into the same DXT texture.

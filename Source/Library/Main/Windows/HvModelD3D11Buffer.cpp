@@ -460,10 +460,7 @@ int MV1_D3D11_ReleaseModelBaseVertexBuffer(int handle)
 
 int MV1_D3D11_ReleaseModelVertexBuffer(int handle)
 {
-    MV1_INST_MODEL* model = MV1_GetModelNoWait(handle);
-    if (model == nullptr) return -1;
-    for (int i = 0; i < model->Base->TriangleListNum; i++) ReleaseListStorage(&model->TriangleLists[i]);
-    return 0;
+    return MV1_ReleaseModelLists(handle, ReleaseListStorage);
 }
 
 int MV1_D3D11_ReleaseTriangleListVertexWork(MV1_BASE_TRIANGLE_LIST* list)

@@ -144,6 +144,11 @@ void FillList(const MV1_BASE_MODEL* base, const MV1_BASE_TRIANGLE_LIST* list)
     WriteListIndices(base, list, chunk->IndexImage);
 }
 
+void ReleaseOwnVertexBuffer(MV1_INST_TRIANGLE_LIST* list)
+{
+    Direct3D9Object_ReleaseAndClear(MV1_D3D9_List(list)->OwnVertexBuffer);
+}
+
 // Unlocks what is locked and releases both buffers; the images point into the buffers and go with them.
 void ReleaseChunkBuffers(MV1_VERTEX_BUFFER_CHUNK* chunk)
 {
@@ -358,12 +363,7 @@ int MV1_D3D9_ReleaseModelBaseVertexBuffer(int handle)
 
 int MV1_D3D9_ReleaseModelVertexBuffer(int handle)
 {
-    MV1_INST_MODEL* model = MV1_GetModelNoWait(handle);
-    if (model == nullptr) return -1;
-    for (int i = 0; i < model->Base->TriangleListNum; i++) {
-        Direct3D9Object_ReleaseAndClear(MV1_D3D9_List(&model->TriangleLists[i])->OwnVertexBuffer);
-    }
-    return 0;
+    return MV1_ReleaseModelLists(handle, ReleaseOwnVertexBuffer);
 }
 
 int MV1_D3D9_ReleaseTriangleListVertexWork(MV1_BASE_TRIANGLE_LIST* list)

@@ -7,6 +7,7 @@
 #include "../HvLog.h"
 #include "../HvMemory.h"
 #include "../HvSystem.h"
+#include "../HvMath.h"
 
 #include <xaudio2.h>
 #include <xaudio2fx.h>
@@ -186,7 +187,7 @@ void DefaultEmitter(XAUDIO2_BUFFER_STATE* x, int channels)
     e.OrientFront = X3D_VECTOR{0, 0, 1};
     e.OrientTop = X3D_VECTOR{0, 1, 0};
     e.InnerRadius = 2.0f;
-    e.InnerRadiusAngle = 3.14159265f / 4.0f;
+    e.InnerRadiusAngle = MATH_PI / 4.0f;
     e.ChannelCount = static_cast<UINT32>(channels);
     e.ChannelRadius = 0.1f;
     e.pChannelAzimuths = x->Azimuths;
@@ -430,9 +431,9 @@ int Commit3D(SOUND_BUFFER_RECORD* b)
     int n = b->Format.nChannels;
     for (int i = 0; i < n * n; i++) reverb[i] = dsp.ReverbLevel;
     x->Voice->SetOutputMatrix(x->Submix, static_cast<UINT32>(n), static_cast<UINT32>(n), reverb, XAUDIO2_COMMIT_NOW);
-    XAUDIO2_FILTER_PARAMETERS direct{LowPassFilter, 2.0f * std::sin(3.14159265f / 6.0f * dsp.LPFDirectCoefficient),
+    XAUDIO2_FILTER_PARAMETERS direct{LowPassFilter, 2.0f * std::sin(MATH_PI / 6.0f * dsp.LPFDirectCoefficient),
                                      1.0f};
-    XAUDIO2_FILTER_PARAMETERS wet{LowPassFilter, 2.0f * std::sin(3.14159265f / 6.0f * dsp.LPFReverbCoefficient),
+    XAUDIO2_FILTER_PARAMETERS wet{LowPassFilter, 2.0f * std::sin(MATH_PI / 6.0f * dsp.LPFReverbCoefficient),
                                   1.0f};
     x->Voice->SetOutputFilterParameters(a.Master, &direct, XAUDIO2_COMMIT_NOW);
     x->Voice->SetOutputFilterParameters(x->Submix, &wet, XAUDIO2_COMMIT_NOW);

@@ -255,10 +255,15 @@ TEST_F(RecreatedDevice, FogAndTextureTransformSurvive)
     Graphics_Platform_FlushVertexBatch(0);
     const D3D11_FIXED_FUNCTION before = D3D11State.Fixed;
     ASSERT_EQ(D3D11State.TextureTransformEnable, 1);
-    ID3D11Device* first = D3D11_GetDevice();
+    // The old device is marked: the new one may reuse its address, but not its private data.
+    static const GUID OLD_DEVICE = {0x5d1f0c3a, 0x7b2e, 0x4a11, {0x9c, 0x3d, 0x21, 0x6e, 0x44, 0x8a, 0x10, 0x42}};
+    const int mark = 1;
+    ASSERT_EQ(D3D11_GetDevice()->SetPrivateData(OLD_DEVICE, sizeof mark, &mark), S_OK);
 
     ASSERT_EQ(Graphics_Platform_RecreateDevice(0, 640, 480, 32, 60), 0);
-    EXPECT_NE(D3D11_GetDevice(), first) << "a device of its own";
+    int read = 0;
+    UINT size = sizeof read;
+    EXPECT_NE(D3D11_GetDevice()->GetPrivateData(OLD_DEVICE, &size, &read), S_OK) << "a device of its own";
     EXPECT_EQ(D3D11CoreDraw.FogEnable, 1);
     EXPECT_EQ(D3D11CoreDraw.BlendMode, DRAW_BLEND_ALPHA);
     EXPECT_EQ(D3D11CoreDraw.BlendParam, 128);

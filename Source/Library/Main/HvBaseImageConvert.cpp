@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace Harvo {
 
@@ -248,7 +249,7 @@ uint32_t Key5551(const FAST_PIXEL& x) { return (x.B >> 3) << 1 | (x.G >> 3) << 6
 uint32_t Key1555(const FAST_PIXEL& x) { return (x.B >> 3) | (x.G >> 3) << 5 | (x.R >> 3) << 10; }
 uint32_t Key565(const FAST_PIXEL& x) { return (x.B >> 3) | (x.G >> 2) << 5 | (x.R >> 3) << 11; }
 
-const FAST_ROW FAST_ROWS[] = {
+constexpr FAST_ROW FAST_ROWS[] = {
     {SRC_ONE8, KEY_OFF, DST_ONE8, [](const FAST_PIXEL& x) { return x.p; }},
     {SRC_ONE8, KEY_OFF, DST_TWO8, [](const FAST_PIXEL& x) { return x.p | x.p << 8; }},
     {SRC_ONE8, KEY_OFF, DST_RGB_OF_ARGB_OR_ABGR, [](const FAST_PIXEL& x) { return x.p * 0x01010101u; }},
@@ -453,10 +454,46 @@ bool KeyMatches(FAST_KEY key, const BLT& b)
     return false;
 }
 
-void RunFastKernel(const BLT& b, FAST_SOURCE source, FAST_KERNEL kernel)
+constexpr int FAST_ROW_COUNT = static_cast<int>(sizeof(FAST_ROWS) / sizeof(FAST_ROWS[0]));
+
+constexpr int SourceBytes(FAST_SOURCE source)
 {
-    int sBytes = b.S.PixelByte;
-    int dBytes = b.D.PixelByte;
+    switch (source) {
+    case SRC_ONE8:
+    case SRC_PAL8: return 1;
+    case SRC_RGB8:
+    case SRC_BGR8: return 3;
+    case SRC_ARGB8:
+    case SRC_XRGB8:
+    case SRC_XBGR8: return 4;
+    default: return 2;
+    }
+}
+
+constexpr int DestBytes(FAST_DEST dest)
+{
+    switch (dest) {
+    case DST_ONE8: return 1;
+    case DST_RGB8: return 3;
+    case DST_RGB_OF_ARGB_OR_ABGR:
+    case DST_RGB_OF_ARGB:
+    case DST_RGB_OF_ABGR:
+    case DST_XRGB8:
+    case DST_ARGB8:
+    case DST_ABGR8:
+    case DST_ARGB8_ALPHA_0_OR_FF: return 4;
+    default: return 2;
+    }
+}
+
+// The rows of a fast path: S_BYTES and D_BYTES are the pixel sizes when known
+// beforehand (0: the formats' own), so that a row kernel instantiated per table
+// row reads, converts and writes each pixel without a call or a size test.
+template <int S_BYTES, int D_BYTES, typename KERNEL>
+void RunFastKernel(const BLT& b, FAST_SOURCE source, KERNEL kernel)
+{
+    const int sBytes = S_BYTES != 0 ? S_BYTES : b.S.PixelByte;
+    const int dBytes = D_BYTES != 0 ? D_BYTES : b.D.PixelByte;
     FAST_PIXEL x = {};
     x.k = b.Key;
     bool keyChannels = source == SRC_R5G6B5 || source == SRC_X1R5G5B5;
@@ -486,16 +523,45 @@ void RunFastKernel(const BLT& b, FAST_SOURCE source, FAST_KERNEL kernel)
     }
 }
 
+// Table row I with its kernel and pixel sizes built in; formats whose pixel
+// sizes are not the usual ones take the general form of the same kernel.
+template <int I>
+void RunFastRow(const BLT& b)
+{
+    constexpr FAST_ROW row = FAST_ROWS[I];
+    constexpr int sBytes = SourceBytes(row.Source);
+    constexpr int dBytes = DestBytes(row.Dest);
+    if (b.S.PixelByte != sBytes || b.D.PixelByte != dBytes) {
+        RunFastKernel<0, 0>(b, row.Source, row.Kernel);
+        return;
+    }
+    RunFastKernel<sBytes, dBytes>(b, row.Source, [](const FAST_PIXEL& x) { return row.Kernel(x); });
+}
+
+typedef void (*FAST_RUNNER)(const BLT& b);
+
+struct FAST_RUNNERS {
+    FAST_RUNNER Run[FAST_ROW_COUNT];
+};
+
+template <int... I>
+constexpr FAST_RUNNERS MakeFastRunners(std::integer_sequence<int, I...>)
+{
+    return FAST_RUNNERS{{RunFastRow<I>...}};
+}
+
+constexpr FAST_RUNNERS FAST_ROW_RUNNERS = MakeFastRunners(std::make_integer_sequence<int, FAST_ROW_COUNT>());
+
 // True when a fast path decided the call (its rows were written).
 bool TryFastPath(const BLT& b)
 {
-    const int count = static_cast<int>(sizeof(FAST_ROWS) / sizeof(FAST_ROWS[0]));
+    const int count = FAST_ROW_COUNT;
     for (int i = 0; i < count; i++) {
         const FAST_ROW& row = FAST_ROWS[i];
         if (!SourceMatches(row.Source, b.S) || !KeyMatches(row.Key, b)) continue;
         for (int j = i; j < count && FAST_ROWS[j].Source == row.Source && FAST_ROWS[j].Key == row.Key; j++) {
             if (!DestMatches(FAST_ROWS[j].Dest, b.D)) continue;
-            RunFastKernel(b, row.Source, FAST_ROWS[j].Kernel);
+            FAST_ROW_RUNNERS.Run[j](b);
             return true;
         }
         return false;

@@ -1,8 +1,11 @@
 // Base images, Windows half: GDI bitmaps (DIB sections) made from DIBs and
 // image files, images made from DIBs, the GDI drawing of bitmap forms the
 // BMP reader does not decode itself, the desktop capture and the layered
-// window entry points. No state; calls GDI through the entry-point table,
-// the loader, the window module and the allocator.
+// window entry points. No state.
+// Calls: HvBaseImage, HvBaseImageBmp, HvBaseImageCopy, HvBaseImageLoad,
+// HvBaseImagePixel, Windows/HvD3D11Wrap, Windows/HvGraphicsD3D11Desktop,
+// Windows/HvWindowShape; reads the records of Windows/HvGraphicsWin,
+// Windows/HvWindow.
 #include "../HvBaseImage.h"
 #include "HvGraphicsD3D11.h"
 #include "../HvGraphicsPlatform.h"

@@ -2,8 +2,13 @@
 // to the device's back buffer (1:1, stretched or fitted into the full-screen
 // scale rectangle), presents swap chain 0, repaints a maximised window's
 // borders, feeds layered windows, and presents rectangles to other windows.
-// Owns nothing beyond the device layer's countdown; calls the back-end's
-// batch and scene bracket, the window module and the graphics core.
+// Owns nothing beyond the device layer's countdown.
+// Calls: HvGraphics, HvGraphicsDisplay, HvGraphicsPixel, HvGraphicsScreen,
+// Windows/HvD3D9Wrap, Windows/HvDirectDraw, Windows/HvGraphicsD3D9,
+// Windows/HvGraphicsD3D9StateCache, Windows/HvGraphicsWin, Windows/HvToolbar,
+// Windows/HvWindowSettings, Windows/HvWindowShape, Windows/HvWindowStyle; reads
+// the records of HvGraphicsState, Windows/HvGraphicsPresentWin,
+// Windows/HvWindow.
 #include "HvGraphicsD3D9.h"
 #include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"

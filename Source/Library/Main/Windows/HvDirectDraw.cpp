@@ -1,6 +1,8 @@
 // DirectDraw timing of the software path: owns DIRECTDRAW_STATE, the one
 // DirectDraw object made through COM, and paces presents by its vertical-blank
-// waits. Calls the Windows table, the clock, the log and the window module.
+// waits.
+// Calls: HvClock, Windows/HvEarlyObject, Windows/HvGraphicsWin,
+// Windows/HvSystemWin, Windows/HvWindow.
 #include <initguid.h>
 
 #include "HvDirectDraw.h"

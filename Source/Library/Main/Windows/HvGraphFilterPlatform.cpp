@@ -4,6 +4,9 @@
 // behave as the built-in plan (one pass straight into the destination, two
 // for the blur) and the CPU bodies do the work. Without a Direct3D back-end
 // the pass operations do nothing.
+// Calls: Windows/HvGraphFilterD3D11, Windows/HvGraphFilterD3D11Pass,
+// Windows/HvGraphFilterD3D9, Windows/HvGraphFilterD3D9Pass; reads the records
+// of HvGraphics, Windows/HvGraphicsWin.
 #include "HvGraphFilter.h"
 
 #include "HvGraphFilterD3D11.h"

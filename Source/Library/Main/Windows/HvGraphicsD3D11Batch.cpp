@@ -2,8 +2,12 @@
 // its vertex layouts, the flush that draws it, the room check of every
 // drawer, the draw colour, the draw-setting cache setters and the prologue
 // that brings the state cache in line with the core's draw state. Works on the
-// batch and draw-setting blocks of D3D11State; calls the state cache, the
-// built-in shaders, the device wrappers and the system module.
+// batch and draw-setting blocks of D3D11State.
+// Calls: HvGraphicsLight, HvSystem, Windows/HvD3D11Wrap,
+// Windows/HvD3D11WrapContext, Windows/HvGraphicsD3D11StateCache,
+// Windows/HvGraphicsD3D11StateConst, Windows/HvGraphicsD3D11StateShaders; reads
+// the records of HvGraphics, HvGraphicsState, HvGraphicsTransform,
+// Windows/HvGraphicsD3D11Caps, Windows/HvGraphicsD3D11Draw.
 #include "../HvGraphics.h"
 #include "HvGraphicsD3D11State.h"
 #include "../HvGraphicsPlatform.h"

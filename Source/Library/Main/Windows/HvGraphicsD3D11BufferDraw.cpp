@@ -1,8 +1,14 @@
 // Direct3D 11 drawing of vertex buffers of plain 3D vertices with the
 // built-in 3D shading: the texture set-up of 3D primitive draws (a graph, or
 // the white texture for untextured ones) and the plain and indexed buffer
-// draws. Calls the state cache, the draw prologue and the standard 3D
-// shader set-up.
+// draws.
+// Calls: HvGraphicsBuffer, HvGraphicsBuiltinTexture, HvGraphicsGraph,
+// HvMathMatrix, Windows/HvD3D11Wrap, Windows/HvD3D11WrapContext,
+// Windows/HvGraphicsD3D11Batch, Windows/HvGraphicsD3D11Buffer,
+// Windows/HvGraphicsD3D11Draw, Windows/HvGraphicsD3D11Shader,
+// Windows/HvGraphicsD3D11StateCache, Windows/HvGraphicsD3D11StateConst,
+// Windows/HvGraphicsD3D11StateShaders; reads the records of HvGraphics,
+// HvGraphicsState, HvGraphicsTransform.
 #include "HvGraphicsD3D11Resource.h"
 
 #include "HvGraphicsD3D11Texture.h"

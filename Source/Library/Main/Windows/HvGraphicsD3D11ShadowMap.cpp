@@ -2,8 +2,11 @@
 // depth as a colour value with a depth buffer of its own, drawing into it,
 // and the two built-in constant-buffer areas through which the 3D shaders see
 // the three shadow-map slots (per-slot parameters in the pixel auxiliary
-// record, per-slot matrices in the vertex auxiliary record). Calls the device
-// wrappers, the state cache and the log.
+// record, per-slot matrices in the vertex auxiliary record).
+// Calls: HvGraphicsShadowMap, Windows/HvD3D11Wrap, Windows/HvD3D11WrapContext,
+// Windows/HvGraphicsD3D11Draw, Windows/HvGraphicsD3D11StateCache,
+// Windows/HvGraphicsD3D11StateConst, Windows/HvGraphicsD3D11Texture; reads the
+// records of HvGraphicsState, Windows/HvGraphicsD3D11Caps.
 #include "HvGraphicsD3D11Resource.h"
 #include "HvGraphicsD3D11Texture.h"
 

@@ -2,8 +2,12 @@
 // descriptions, samplers, shaders, buffers, resources, render targets,
 // viewport), the draw-mode commit that picks the pixel shader and blend row,
 // the commit before a draw, the full refresh, and the default and restored
-// device state. Owns D3D11_STATE_CACHE D3D11State; calls the state objects,
-// the constant buffers, the vertex batch and the immediate-context wrappers.
+// device state. Owns D3D11_STATE_CACHE D3D11State.
+// Calls: HvGraphics, Windows/HvD3D11Wrap, Windows/HvD3D11WrapContext,
+// Windows/HvGraphicsD3D11Batch, Windows/HvGraphicsD3D11StateConst,
+// Windows/HvGraphicsD3D11StateObjects, Windows/HvGraphicsD3D11StateShaders,
+// Windows/HvGraphicsWin; reads the records of Windows/HvGraphicsD3D11,
+// Windows/HvGraphicsD3D11Draw.
 #include "HvGraphicsD3D11State.h"
 #include "../HvGraphicsPlatform.h"
 

@@ -2,7 +2,12 @@
 // already sit in a caller's memory are copied into the back-end's dynamic
 // general-purpose buffers and drawn with one call, outside the vertex batch.
 // Owns the two general index buffers (16-bit and 32-bit indices); the general
-// vertex buffer belongs to the screen buffers. Calls the state cache.
+// vertex buffer belongs to the screen buffers.
+// Calls: Windows/HvD3D11Wrap, Windows/HvD3D11WrapContext,
+// Windows/HvGraphicsD3D11Present, Windows/HvGraphicsD3D11Shader,
+// Windows/HvGraphicsD3D11StateCache, Windows/HvGraphicsD3D11StateShaders,
+// Windows/HvGraphicsD3D11UserShader; reads the records of HvGraphics,
+// Windows/HvGraphicsD3D11Batch.
 #include "HvGraphicsD3D11Resource.h"
 
 #include "../HvLog.h"

@@ -2,8 +2,14 @@
 // every texture tile (texture, multisample twin, views of every face and level,
 // depth buffer), filling a render-target graph, the format and multisample
 // queries, and the release and re-creation of every graph's objects around a
-// device re-creation. The records live in the tiles (GRAPH_TEXTURE_D3D11);
-// calls the device wrappers, the state cache and the graph module.
+// device re-creation. The records live in the tiles (GRAPH_TEXTURE_D3D11).
+// Calls: HvGraphicsGraphFormat, HvGraphicsScreen, HvMovie, Windows/HvD3D11Wrap,
+// Windows/HvD3D11WrapContext, Windows/HvGraphicsD3D11Batch,
+// Windows/HvGraphicsD3D11Format, Windows/HvGraphicsD3D11ReadBack,
+// Windows/HvGraphicsD3D11StateCache, Windows/HvGraphicsD3D11StateConst,
+// Windows/HvGraphicsD3D11Target, Windows/HvGraphicsD3D11Upload,
+// Windows/HvGraphicsWin; reads the records of HvGraphicsState, HvHandle,
+// Windows/HvGraphicsD3D11, Windows/HvGraphicsD3D11Caps.
 #include "HvGraphicsD3D11Texture.h"
 #include "../HvGraphics.h"
 #include "../HvHandle.h"

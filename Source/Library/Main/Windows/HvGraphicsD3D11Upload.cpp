@@ -2,9 +2,13 @@
 // graph's tiles, the two uploads that convert pixels into a tile's texture
 // (with edge duplication, or with CPU-built mip levels), the common transfer
 // buffer the main thread converts into, and the copy of a screen rectangle
-// into a graph. Owns D3D11_TRANSFER_BUFFER D3D11Transfer; calls the
-// conversion engine, the device wrappers, the simple-transfer blit and the
-// graphics core's screen lock.
+// into a graph. Owns D3D11_TRANSFER_BUFFER D3D11Transfer.
+// Calls: HvBaseImageConvert, HvBaseImageMip, HvGraphicsGraph,
+// HvGraphicsGraphCopy, HvGraphicsPixel, Windows/HvD3D11Wrap,
+// Windows/HvD3D11WrapContext, Windows/HvGraphicsD3D11Format,
+// Windows/HvGraphicsD3D11Present, Windows/HvGraphicsD3D11Texture,
+// Windows/HvGraphicsWin; reads the records of HvBaseImage,
+// Windows/HvGraphicsD3D11.
 #include "HvGraphicsD3D11Texture.h"
 #include "../HvGraphics.h"
 #include "../HvLog.h"

@@ -1,8 +1,12 @@
 // Direct3D 11 user shaders and shader constant buffers: the device shader
 // behind a shader handle (with the handle's own copy of the byte code), the
 // constant-buffer record behind a constant-buffer handle, binding them, and
-// the model shader archive set-up. Calls the device wrappers, the state
-// cache, the constant-buffer records and the log.
+// the model shader archive set-up.
+// Calls: HvGraphicsShader, HvGraphicsShaderConstant, Windows/HvD3D11Wrap,
+// Windows/HvD3D11WrapContext, Windows/HvGraphicsD3D11Shader,
+// Windows/HvGraphicsD3D11StateCache, Windows/HvGraphicsD3D11StateConst,
+// Windows/HvGraphicsD3D11StateShaders; reads the records of
+// Windows/HvGraphicsD3D11InputLayout.
 #include "HvGraphicsD3D11Resource.h"
 
 #include "../HvLog.h"

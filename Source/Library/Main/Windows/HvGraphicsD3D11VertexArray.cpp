@@ -4,8 +4,12 @@
 // 32-bit indices. Each draw flushes the batch, sets texture and draw state and
 // submits at once through the general-purpose buffers. The caller's array is
 // only read: colour-order swaps and texture-coordinate rewrites are made in
-// the copy that is submitted. Keeps no state; calls the state cache, the draw
-// prologue and the submits.
+// the copy that is submitted. Keeps no state.
+// Calls: HvGraphicsShadowMap, Windows/HvD3D11Wrap,
+// Windows/HvGraphicsD3D11Batch, Windows/HvGraphicsD3D11BufferDraw,
+// Windows/HvGraphicsD3D11Draw, Windows/HvGraphicsD3D11ShadowMap,
+// Windows/HvGraphicsD3D11Submit; reads the records of
+// Windows/HvGraphicsD3D11Caps, Windows/HvGraphicsD3D11StateCache.
 #include "HvGraphicsD3D11Resource.h"
 #include "HvGraphicsD3D11Texture.h"
 #include "../HvGraphicsGraph.h"

@@ -2,8 +2,12 @@
 // shut-down), the capabilities and formats it reads from the device, the Z
 // buffer, the sub back buffer it draws into, the present step, and its body
 // table for the platform dispatchers. Owns GRAPHICS_D3D9_STATE D3D9Backend and
-// GraphicsD3D9Bodies. Calls the device layer (HvD3D9Wrap), the state cache,
-// the log, the window module and the graphics core.
+// GraphicsD3D9Bodies.
+// Calls: HvGraphics, HvGraphicsDisplay, HvGraphicsGraph, HvGraphicsRestore,
+// HvInput, HvMask, HvMemImg, HvSystem, Windows/HvD3D9Wrap,
+// Windows/HvD3D9WrapFlip, Windows/HvDirectDraw,
+// Windows/HvGraphicsD3D9* (17 files), Windows/HvGraphicsWin,
+// Windows/HvWindowStyle.
 #include "HvGraphicsD3D9.h"
 #include "HvGraphicsD3D9State.h"
 #include "HvGraphicsD3D9Shader.h"

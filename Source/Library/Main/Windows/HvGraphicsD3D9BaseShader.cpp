@@ -3,7 +3,11 @@
 // and mask pixel shaders made from the base archive's files; the release of
 // every built-in shader object before the device goes. Writes the
 // programmable-shader flag of GRAPHICS_D3D9_STATE and the base objects of
-// D3D9_SHADER_STATE. Calls the archive reader, the constant cache and the log.
+// D3D9_SHADER_STATE.
+// Calls: HvArchiveReader, HvGraphFilter, Windows/HvD3D9Wrap,
+// Windows/HvGraphicsD3D9Draw, Windows/HvGraphicsD3D9Shader,
+// Windows/HvGraphicsD3D9ShaderConstant, Windows/HvGraphicsD3D9StateCache; reads
+// the records of HvGraphics, Windows/HvGraphicsD3D9.
 #include "../HvGraphFilter.h"
 #include "HvGraphicsD3D9Shader.h"
 #include "../HvChar.h"

@@ -2,8 +2,11 @@
 // that receives the depth values and a depth surface of its own, drawing
 // into them, and the constants through which the standard 3D shaders see the
 // three shadow-map slots (parameters from pixel float 18, matrices from
-// vertex float 44). Device objects live in the handle's back-end part; calls
-// the device layer, the state cache, the constant cache and the log.
+// vertex float 44). Device objects live in the handle's back-end part.
+// Calls: HvGraphicsShadowMap, Windows/HvD3D9Wrap, Windows/HvGraphicsD3D9,
+// Windows/HvGraphicsD3D9Draw, Windows/HvGraphicsD3D9Format,
+// Windows/HvGraphicsD3D9StateCache, Windows/HvGraphicsD3D9Target,
+// Windows/HvGraphicsD3D9Transform; reads the records of HvHandle.
 #include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsShader.h"

@@ -3,8 +3,13 @@
 // resolve of a multisampled render-target graph into its texture, the copies
 // of screen rectangles and depth images into graphs, and the draw target's
 // alpha flag. Keeps which graph each slot was bound to (for its resolve when
-// the slot changes); calls the state cache, the device layer and the
-// graphics core.
+// the slot changes).
+// Calls: HvGraphicsGraph, HvGraphicsGraphCopy, HvGraphicsPixel,
+// HvGraphicsShadowMap, HvModelRender, Windows/HvD3D9Wrap,
+// Windows/HvGraphicsD3D9, Windows/HvGraphicsD3D9Draw,
+// Windows/HvGraphicsD3D9ShadowMap, Windows/HvGraphicsD3D9StateCache,
+// Windows/HvGraphicsD3D9Texture, Windows/HvMaskD3D9; reads the records of
+// HvGraphicsState.
 #include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsGraph.h"

@@ -3,7 +3,14 @@
 // (shaders, shader textures, the draw state's blend and alpha test, the
 // application's constant registers over the library's) and the draws of
 // shader-vertex arrays and buffers with or without indices. Keeps no record
-// of its own; calls the state cache, the constant cache and the device layer.
+// of its own.
+// Calls: HvGraphicsBuffer, HvGraphicsDraw2D, HvGraphicsGraph, HvGraphicsShader,
+// HvGraphicsShadowMap, Windows/HvD3D9Wrap, Windows/HvGraphicsD3D9,
+// Windows/HvGraphicsD3D9Draw, Windows/HvGraphicsD3D9Draw3D,
+// Windows/HvGraphicsD3D9ShaderConstant, Windows/HvGraphicsD3D9ShadowMap,
+// Windows/HvGraphicsD3D9StateCache, Windows/HvGraphicsD3D9Texture,
+// Windows/HvGraphicsD3D9Transform; reads the records of HvGraphics, HvHandle,
+// Windows/HvGraphicsD3D9Shader.
 #include "HvGraphicsD3D9Shader.h"
 #include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"

@@ -2,8 +2,14 @@
 // back-ends: the native Direct3D objects, the Direct3D 9 adapter queries,
 // graphs over the application's Direct3D 11 textures and its views as the draw
 // screen, and GDI copies of the desktop or a window into graphs and into a
-// capture buffer this module keeps. Reads GRAPHICS_PLATFORM_STATE; calls both
-// back-ends through their shared headers, GDI and the graph core.
+// capture buffer this module keeps. Reads GRAPHICS_PLATFORM_STATE.
+// Calls: HvBaseImage, HvGraphicsGraph, HvGraphicsGraphCopy,
+// HvGraphicsGraphFormat, HvGraphicsState, HvMask, Windows/HvD3D11Wrap,
+// Windows/HvD3D9Wrap, Windows/HvGraphicsD3D11Desktop,
+// Windows/HvGraphicsD3D11Format, Windows/HvGraphicsD3D11Present,
+// Windows/HvGraphicsD3D11Target, Windows/HvGraphicsD3D9Adapter,
+// Windows/HvGraphicsWin; reads the records of Windows/HvGraphicsD3D9,
+// Windows/HvWindow.
 #include "HvGraphicsD3D11.h"
 #include "HvGraphicsD3D11State.h"
 #include "HvGraphicsD3D11Texture.h"

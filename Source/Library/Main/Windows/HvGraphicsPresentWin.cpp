@@ -2,7 +2,12 @@
 // present target window and the black-frame count). Hardware back-ends present
 // through their body; the software path shows the screen MEMIMG in the window
 // through GDI after the DirectDraw vertical-blank wait, stretching it when the
-// window is scaled. Calls the MEMIMG blits, the window module and the table.
+// window is scaled.
+// Calls: HvGraphics, HvGraphicsDisplay, HvGraphicsScreen, HvMemImg,
+// HvMemImgBlit, Windows/HvDirectDraw, Windows/HvGraphicsD3D11Present,
+// Windows/HvGraphicsWin, Windows/HvToolbar, Windows/HvWindowSettings,
+// Windows/HvWindowShape, Windows/HvWindowStyle; reads the records of
+// HvGraphicsState, Windows/HvWindow.
 #include "../HvGraphicsPlatform.h"
 #include "HvGraphicsD3D11State.h"
 

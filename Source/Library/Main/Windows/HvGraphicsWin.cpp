@@ -2,7 +2,11 @@
 // life-cycle steps, dispatches every back-end operation to the active body
 // table, and builds the monitor table with each monitor's display modes.
 // Owns GRAPHICS_PLATFORM_STATE GraphicsPlatform.
-// Calls the back-end body tables, the log, the window module and the graphics core.
+// Calls: HvASyncLoad, HvGraphics, HvGraphicsDisplay, HvSystem,
+// Windows/HvD3D11Wrap, Windows/HvD3D11WrapContext, Windows/HvDirectDraw,
+// Windows/HvEarlyObject, Windows/HvGraphicsD3D11, Windows/HvGraphicsNativeWin,
+// Windows/HvGraphicsPresentWin, Windows/HvThreadWin, Windows/HvWindowStyle;
+// reads the records of Windows/HvGraphicsD3D9, Windows/HvWindow.
 #include "../HvGraphicsPlatform.h"
 #include "../HvASyncLoad.h"
 #include "HvGraphicsD3D11.h"

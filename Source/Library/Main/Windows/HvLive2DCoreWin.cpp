@@ -2,6 +2,9 @@
 // else the default file of the program's folder), fetches its entry points
 // into the plain or the decorated table and checks that all are there. The
 // module functions are kernel32's, called directly, not through the table.
+// Calls: HvArchiveReader, HvGraphicsShader, Windows/HvGraphicsD3D11Shader,
+// Windows/HvGraphicsD3D9Shader; reads the records of HvLive2DCubism4,
+// Windows/HvGraphicsWin.
 #include "HvLive2DCore.h"
 
 #include "HvChar.h"

@@ -1,8 +1,13 @@
 // Masks on Direct3D 11: the mask image texture that mirrors the mask buffer,
 // the mask-screen texture drawing goes into while the mask is active, the copy
 // of the real target under a masked draw into it and the masked transfer back
-// at its end. Owns MASK_D3D11_STATE; calls the object wrappers, the state
-// cache and the simple transfer of the Direct3D 11 back-end.
+// at its end. Owns MASK_D3D11_STATE.
+// Calls: HvGraphicsGraph, HvGraphicsScreen, HvMask, Windows/HvD3D11Wrap,
+// Windows/HvD3D11WrapContext, Windows/HvGraphicsD3D11Present,
+// Windows/HvGraphicsD3D11StateCache, Windows/HvGraphicsD3D11Target,
+// Windows/HvGraphicsD3D11Texture, Windows/HvGraphicsWin; reads the records of
+// HvGraphicsState, Windows/HvGraphicsD3D11, Windows/HvGraphicsD3D11Caps,
+// Windows/HvGraphicsD3D11Shader.
 #include "HvMaskD3D11.h"
 #include "../HvGraphics.h"
 #include "HvGraphicsD3D11Texture.h"

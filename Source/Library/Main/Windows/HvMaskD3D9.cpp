@@ -3,8 +3,13 @@
 // goes into while the mask is active, the copy of the real target under a
 // masked draw into it and, at its end, the mask screen drawn back onto the
 // target as one quad through the mask: an alpha test on the mask image, or
-// alpha blending by a mask graph's channel. Owns MASK_D3D9_STATE; calls the
-// device layer, the state cache and the graphics core.
+// alpha blending by a mask graph's channel. Owns MASK_D3D9_STATE.
+// Calls: HvGraphicsGraph, HvGraphicsScreen, HvMask, HvModelRender,
+// Windows/HvD3D9Wrap, Windows/HvGraphicsD3D9, Windows/HvGraphicsD3D9Draw,
+// Windows/HvGraphicsD3D9Format, Windows/HvGraphicsD3D9StateCache,
+// Windows/HvGraphicsD3D9Target, Windows/HvGraphicsD3D9Texture,
+// Windows/HvGraphicsD3D9Transform; reads the records of HvGraphics,
+// HvGraphicsState, Windows/HvGraphicsD3D9Shader.
 #include "HvMaskD3D9.h"
 #include "../HvGraphics.h"
 #include "HvGraphicsD3D9Shader.h"

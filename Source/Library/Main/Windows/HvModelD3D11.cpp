@@ -2,8 +2,13 @@
 // with its triangle lists (rigid, skinned, free-bone and instanced batches)
 // and the toon outline pass, the world and bone matrix senders, and the body
 // table of the model back-end operations. Owns the bone-matrix buffer the
-// skinning shaders read. Calls the state cache, the model buffers, shaders
-// and material state of this back-end, and the graphics core's transforms.
+// skinning shaders read.
+// Calls: HvGraphicsDraw2D, HvGraphicsLight, HvGraphicsState, HvModelChunk,
+// HvModelMatrix, Windows/HvD3D11Wrap, Windows/HvD3D11WrapContext,
+// Windows/HvGraphicsD3D11StateCache, Windows/HvGraphicsD3D11StateConst,
+// Windows/HvGraphicsWin, Windows/HvModelD3D11Buffer,
+// Windows/HvModelD3D11Material, Windows/HvModelD3D11Shader; reads the records
+// of HvGraphics, HvGraphicsTransform.
 #include "HvModelD3D11.h"
 
 #include "../HvGraphics.h"

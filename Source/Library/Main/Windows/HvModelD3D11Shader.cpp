@@ -3,7 +3,11 @@
 // shader archive's 18 tables, creates them on first use and binds them with
 // the input layout of the list's vertex format (or the application's shaders).
 // No state of its own: the archive, shader slots and layouts are the
-// back-end's. Calls the shader archive, the state cache and the log.
+// back-end's.
+// Calls: Windows/HvGraphicsD3D11InputLayout, Windows/HvGraphicsD3D11Shader,
+// Windows/HvGraphicsD3D11StateCache, Windows/HvGraphicsD3D11StateConst,
+// Windows/HvGraphicsD3D11UserShader; reads the records of HvGraphicsLight,
+// HvGraphicsShader, HvGraphicsState, HvModel, Windows/HvGraphicsD3D11Present.
 #include "HvModelD3D11.h"
 
 #include "../HvGraphics.h"

@@ -2,9 +2,15 @@
 // its main and toon outline passes, each triangle list through the built-in
 // shaders when its buffers exist and its shaders bind, else through the CPU
 // path, and the body table of the model back-end operations. Owns the module
-// state (the identity-world flag and the test hooks). Calls the material,
-// texture-stage, buffer and CPU-path parts of this back-end, the Direct3D 9
-// state and constant caches and the graphics core's transforms.
+// state (the identity-world flag and the test hooks).
+// Calls: HvGraphicsDraw2D, HvGraphicsLight, HvGraphicsState, HvMask,
+// HvModelChunk, Windows/HvD3D9Wrap, Windows/HvGraphicsD3D9,
+// Windows/HvGraphicsD3D9Model, Windows/HvGraphicsD3D9ShaderConstant,
+// Windows/HvGraphicsD3D9StateCache, Windows/HvGraphicsD3D9Transform,
+// Windows/HvGraphicsD3D9UserShader, Windows/HvGraphicsWin,
+// Windows/HvModelD3D9Buffer, Windows/HvModelD3D9Material,
+// Windows/HvModelD3D9Texture, Windows/HvModelD3D9Vertex; reads the records of
+// HvGraphics, HvGraphicsShader, HvGraphicsTransform, HvModel, HvModelMatrix.
 #include "HvModelD3D9.h"
 
 #include "../HvGraphics.h"

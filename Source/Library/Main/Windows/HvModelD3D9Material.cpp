@@ -2,8 +2,11 @@
 // material, culling, colour offset, the head of the blend record, the vertex
 // colour sources and the lighting and specular switches of a mesh and of its
 // toon outline, the outline's texture stages, and the digits of the four
-// shader indices. No state of its own; calls the Direct3D 9 state cache and
-// the graphics core's colour offset.
+// shader indices. No state of its own.
+// Calls: HvGraphicsState, Windows/HvGraphicsD3D9ShaderConstant,
+// Windows/HvGraphicsD3D9StateCache, Windows/HvGraphicsD3D9Transform,
+// Windows/HvModelD3D9Texture; reads the records of HvGraphicsLight,
+// Windows/HvGraphicsD3D9.
 #include "HvModelD3D9.h"
 
 #include "../HvGraphics.h"

@@ -2,8 +2,13 @@
 // coordinate transform and toon constants of a mesh for the shader path, and
 // for the fixed-function path the stage program that combines its textures,
 // toon ramps, sphere map, vertex colours and factor colour. No state of its
-// own; calls the Direct3D 9 state cache, the graph and shadow-map records and
-// the model core's built-in textures.
+// own.
+// Calls: HvGraphicsGraph, HvGraphicsShadowMap, HvMathMatrix, HvModelChunk,
+// HvModelTexture, Windows/HvGraphicsD3D9, Windows/HvGraphicsD3D9ShaderConstant,
+// Windows/HvGraphicsD3D9ShadowMap, Windows/HvGraphicsD3D9StateCache,
+// Windows/HvGraphicsD3D9Texture, Windows/HvGraphicsD3D9Transform,
+// Windows/HvModelD3D9Material; reads the records of HvGraphicsShader,
+// HvGraphicsState, HvGraphicsTransform, HvModel, Windows/HvModelD3D9.
 #include "HvModelD3D9.h"
 
 #include "../HvGraphics.h"

@@ -3,8 +3,10 @@
 // pipeline or by the toon lighting) and its outline vertices, drawn from
 // memory. The work vertices live in the base list's platform part and are
 // shared by every instance, so each draw poses them for its own instance.
-// Calls the texture stages, the toon lighting, the Direct3D 9 state cache and
-// the model matrix helpers.
+// Calls: HvModelMatrix, Windows/HvD3D9Wrap, Windows/HvGraphicsD3D9StateCache,
+// Windows/HvGraphicsD3D9Transform, Windows/HvModelD3D9Material,
+// Windows/HvModelD3D9Texture, Windows/HvModelD3D9Toon; reads the records of
+// HvGraphics, Windows/HvModelD3D9.
 #include "HvModelD3D9.h"
 
 #include "../HvGraphics.h"

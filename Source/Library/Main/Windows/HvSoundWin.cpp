@@ -1,7 +1,11 @@
 // Sound output start-up and device selection: the output settings, the choice
 // among the output kinds with their fall-backs, the sound-streaming thread,
 // the restart after a change of the default device and its notification
-// client. Owns SoundOutput; calls the WASAPI, waveOut and DirectSound files.
+// client. Owns SoundOutput.
+// Calls: HvSound, HvSoundStream, Windows/HvSoundAsio,
+// Windows/HvSoundDirectSound, Windows/HvSoundMidiWin, Windows/HvSoundWasapi,
+// Windows/HvSoundWaveOut, Windows/HvSoundXAudio2, Windows/HvSystemWin,
+// Windows/HvThreadWin; reads the records of HvHandle, Windows/HvWindow.
 #include "HvSoundWin.h"
 #include "../HvLog.h"
 #include "../HvMemory.h"

@@ -1,7 +1,9 @@
 // Tool bar: a "ToolbarWindow32" child of the main window with one strip bitmap
 // (from a file or a bitmap resource), push, check and group buttons and
 // separators, and the polling of their state. Owns TOOLBAR_STATE; reads
-// WindowState; calls the API wrappers, the log, resources and window services.
+// WindowState.
+// Calls: HvGraphics, Windows/HvBaseImageWin, Windows/HvResource,
+// Windows/HvWinAPIWrap, Windows/HvWindow, Windows/HvWindowStyle.
 #include "../HvToolbar.h"
 
 #include "../HvGraphics.h"

@@ -1,5 +1,8 @@
 // Window settings and queries, the extra windows whose messages are pumped,
 // the mouse cursor and the dropped-file list. Works on WINDOW_STATE.
+// Calls: HvGraphics, HvGraphicsDisplay, HvSystem, Windows/HvMenu,
+// Windows/HvSystemWin, Windows/HvWinAPIWrap, Windows/HvWindow,
+// Windows/HvWindowStyle; reads the records of HvClock.
 #include "../HvWindow.h"
 
 #include "../HvChar.h"

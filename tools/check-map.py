@@ -147,6 +147,13 @@ def listed(part, known):
     return names
 
 
+def relative(caller, name):
+    # Names in a Calls: line are those the caller's #include lines use: a Windows half writes ../ for Main/.
+    if not caller.startswith('Windows/') or name in {lib for lib, _ in OUTSIDE}:
+        return name
+    return name[len('Windows/'):] if name.startswith('Windows/') else '../' + name
+
+
 def check_calls(sources, build):
     graph = object_graph(build)
     for f, text in sources.items():
@@ -167,6 +174,8 @@ def check_calls(sources, build):
             if inc in CODE_HEADERS:
                 want_calls.add(inc)
         want_calls |= outside
+        want_calls = {relative(f, c) for c in want_calls}
+        want_reads = {relative(f, r) for r in want_reads}
         call_part, _, read_part = m.group(1).partition('; reads the records of ')
         if call_part in ('only the base modules', 'no other module'):
             got_calls = set()

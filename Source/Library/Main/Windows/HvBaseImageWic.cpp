@@ -3,7 +3,7 @@
 // memory block behind a memory stream and delivers the first frame, in the
 // decoder's own layout when it is one of six common 24- and 32-bit ones,
 // else converted to 32-bit BGRA. Owns the factory.
-// Calls: HvBaseImage, HvFile.
+// Calls: ../HvBaseImage, ../HvFile.
 #include "../HvBaseImage.h"
 #include "../HvMemory.h"
 #include "HvWinAPI.h"

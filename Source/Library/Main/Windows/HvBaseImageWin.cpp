@@ -2,10 +2,9 @@
 // image files, images made from DIBs, the GDI drawing of bitmap forms the
 // BMP reader does not decode itself, the desktop capture and the layered
 // window entry points. No state.
-// Calls: HvBaseImage, HvBaseImageBmp, HvBaseImageCopy, HvBaseImageLoad,
-// HvBaseImagePixel, Windows/HvD3D11Wrap, Windows/HvGraphicsD3D11Desktop,
-// Windows/HvWindowShape; reads the records of Windows/HvGraphicsWin,
-// Windows/HvWindow.
+// Calls: HvD3D11Wrap, HvGraphicsD3D11Desktop, HvWindowShape, ../HvBaseImage,
+// ../HvBaseImageBmp, ../HvBaseImageCopy, ../HvBaseImageLoad,
+// ../HvBaseImagePixel; reads the records of HvGraphicsWin, HvWindow.
 #include "../HvBaseImage.h"
 #include "HvGraphicsD3D11.h"
 #include "../HvGraphicsPlatform.h"

@@ -2,9 +2,9 @@
 // object (the Ex form when allowed) and the one device with swap chain 0,
 // wraps every method the back-end calls, and flips the sub back buffer to the
 // window. Owns D3D9_DEVICE_STATE D3D9DeviceState.
-// Calls: HvASyncLoad, HvGraphics, HvGraphicsDisplay, HvMemImg,
-// Windows/HvGraphicsWin, Windows/HvWindow, Windows/HvWindowSettings,
-// Windows/HvWindowStyle; reads the records of Windows/HvGraphicsD3D9.
+// Calls: HvGraphicsWin, HvWindow, HvWindowSettings, HvWindowStyle,
+// ../HvASyncLoad, ../HvGraphics, ../HvGraphicsDisplay, ../HvMemImg; reads the
+// records of HvGraphicsD3D9.
 #include "HvGraphicsD3D9.h"
 #include "../HvASyncLoad.h"
 #include "../HvGraphics.h"

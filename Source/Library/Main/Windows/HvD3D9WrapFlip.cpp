@@ -3,12 +3,10 @@
 // scale rectangle), presents swap chain 0, repaints a maximised window's
 // borders, feeds layered windows, and presents rectangles to other windows.
 // Owns nothing beyond the device layer's countdown.
-// Calls: HvGraphics, HvGraphicsDisplay, HvGraphicsPixel, HvGraphicsScreen,
-// Windows/HvD3D9Wrap, Windows/HvDirectDraw, Windows/HvGraphicsD3D9,
-// Windows/HvGraphicsD3D9StateCache, Windows/HvGraphicsWin, Windows/HvToolbar,
-// Windows/HvWindowSettings, Windows/HvWindowShape, Windows/HvWindowStyle; reads
-// the records of HvGraphicsState, Windows/HvGraphicsPresentWin,
-// Windows/HvWindow.
+// Calls: HvD3D9Wrap, HvDirectDraw, HvGraphicsD3D9, HvGraphicsD3D9StateCache,
+// HvGraphicsWin, HvToolbar, HvWindowSettings, HvWindowShape, HvWindowStyle,
+// ../HvGraphics, ../HvGraphicsDisplay, ../HvGraphicsPixel, ../HvGraphicsScreen;
+// reads the records of HvGraphicsPresentWin, HvWindow, ../HvGraphicsState.
 #include "HvGraphicsD3D9.h"
 #include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"

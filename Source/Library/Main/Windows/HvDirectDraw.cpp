@@ -1,8 +1,7 @@
 // DirectDraw timing of the software path: owns DIRECTDRAW_STATE, the one
 // DirectDraw object made through COM, and paces presents by its vertical-blank
 // waits.
-// Calls: HvClock, Windows/HvEarlyObject, Windows/HvGraphicsWin,
-// Windows/HvSystemWin, Windows/HvWindow.
+// Calls: HvEarlyObject, HvGraphicsWin, HvSystemWin, HvWindow, ../HvClock.
 #include <initguid.h>
 
 #include "HvDirectDraw.h"

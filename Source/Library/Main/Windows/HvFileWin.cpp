@@ -2,7 +2,7 @@
 // thread of their own that serves one command at a time and reads up to 128 KB
 // ahead while idle; directory searches and the current directory. Works on the
 // OS_FILE_STREAM records of HvFile.cpp.
-// Calls: HvPath, Windows/HvWinAPIWrap, Windows/HvWindowSettings.
+// Calls: HvWinAPIWrap, HvWindowSettings, ../HvPath.
 #include "../HvFile.h"
 
 #include "../HvWindow.h"

@@ -3,11 +3,11 @@
 // copy into the destination, the pass renderer that draws one quad through a
 // filter pixel shader, and the loading of filter shaders by file name into
 // GraphFilterState's cache. Owns the work-texture table.
-// Calls: HvArchiveReader, HvGraphicsGraph, HvGraphicsGraphFormat,
-// HvGraphicsPixel, HvGraphicsShader, HvGraphicsShadowMap,
-// Windows/HvGraphFilterShaders, Windows/HvGraphicsD3D11Present,
-// Windows/HvGraphicsD3D11StateConst; reads the records of
-// Windows/HvGraphicsD3D11, Windows/HvGraphicsD3D11Shader.
+// Calls: HvGraphFilterShaders, HvGraphicsD3D11Present,
+// HvGraphicsD3D11StateConst, ../HvArchiveReader, ../HvGraphicsGraph,
+// ../HvGraphicsGraphFormat, ../HvGraphicsPixel, ../HvGraphicsShader,
+// ../HvGraphicsShadowMap; reads the records of HvGraphicsD3D11,
+// HvGraphicsD3D11Shader.
 #include "HvGraphFilterD3D11.h"
 
 #include "HvGraphFilterShaders.h"

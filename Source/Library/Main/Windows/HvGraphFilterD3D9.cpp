@@ -4,11 +4,11 @@
 // the finishing copy into the destination, the saved device state and shader
 // bindings around the passes, and the loading of filter shaders by file name.
 // Owns the work-target table and the saved state.
-// Calls: HvArchiveReader, HvGraphics, HvGraphicsGraph, HvGraphicsGraphFormat,
-// HvGraphicsLight, HvGraphicsPixel, HvGraphicsShader, HvGraphicsShadowMap,
-// HvGraphicsState, HvModelRender, Windows/HvD3D9Wrap,
-// Windows/HvGraphFilterShaders, Windows/HvGraphicsD3D9* (8 files),
-// Windows/HvGraphicsWin; reads the records of Windows/HvGraphicsD3D9Shader.
+// Calls: HvD3D9Wrap, HvGraphFilterShaders, HvGraphicsD3D9* (8 files),
+// HvGraphicsWin, ../HvArchiveReader, ../HvGraphics, ../HvGraphicsGraph,
+// ../HvGraphicsGraphFormat, ../HvGraphicsLight, ../HvGraphicsPixel,
+// ../HvGraphicsShader, ../HvGraphicsShadowMap, ../HvGraphicsState,
+// ../HvModelRender; reads the records of HvGraphicsD3D9Shader.
 #include "HvGraphFilterD3D9.h"
 
 #include "HvGraphFilterShaders.h"

@@ -2,13 +2,12 @@
 // the adapter table, the swap-chain targets with their back buffers, the
 // back-end's settings and its body table for the platform dispatchers.
 // Owns D3D11_BACKEND_STATE D3D11Backend and GraphicsD3D11Bodies.
-// Calls: HvGraphFilter, HvGraphics, HvGraphicsDisplay, HvGraphicsGraph,
-// HvGraphicsLight, HvGraphicsRestore, HvGraphicsScreen, HvGraphicsState,
-// HvGraphicsTransform, HvInput, HvMask, HvModelBase, HvSystem,
-// Windows/HvD3D11Wrap, Windows/HvD3D11WrapContext,
-// Windows/HvGraphicsD3D11* (17 files), Windows/HvGraphicsWin,
-// Windows/HvWindowSettings, Windows/HvWindowStyle; reads the records of
-// Windows/HvWindow.
+// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11* (17 files),
+// HvGraphicsWin, HvWindowSettings, HvWindowStyle, ../HvGraphFilter,
+// ../HvGraphics, ../HvGraphicsDisplay, ../HvGraphicsGraph, ../HvGraphicsLight,
+// ../HvGraphicsRestore, ../HvGraphicsScreen, ../HvGraphicsState,
+// ../HvGraphicsTransform, ../HvInput, ../HvMask, ../HvModelBase, ../HvSystem;
+// reads the records of HvWindow.
 #include "../HvGraphics.h"
 #include "HvGraphicsD3D11DrawGraph.h"
 #include "../HvInput.h"

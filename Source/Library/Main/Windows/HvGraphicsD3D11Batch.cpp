@@ -3,11 +3,10 @@
 // drawer, the draw colour, the draw-setting cache setters and the prologue
 // that brings the state cache in line with the core's draw state. Works on the
 // batch and draw-setting blocks of D3D11State.
-// Calls: HvGraphicsLight, HvSystem, Windows/HvD3D11Wrap,
-// Windows/HvD3D11WrapContext, Windows/HvGraphicsD3D11StateCache,
-// Windows/HvGraphicsD3D11StateConst, Windows/HvGraphicsD3D11StateShaders; reads
-// the records of HvGraphics, HvGraphicsState, HvGraphicsTransform,
-// Windows/HvGraphicsD3D11Caps, Windows/HvGraphicsD3D11Draw.
+// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11StateCache,
+// HvGraphicsD3D11StateConst, HvGraphicsD3D11StateShaders, ../HvGraphicsLight,
+// ../HvSystem; reads the records of HvGraphicsD3D11Caps, HvGraphicsD3D11Draw,
+// ../HvGraphics, ../HvGraphicsState, ../HvGraphicsTransform.
 #include "../HvGraphics.h"
 #include "HvGraphicsD3D11State.h"
 #include "../HvGraphicsPlatform.h"

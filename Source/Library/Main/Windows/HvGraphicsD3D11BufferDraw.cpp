@@ -2,13 +2,12 @@
 // built-in 3D shading: the texture set-up of 3D primitive draws (a graph, or
 // the white texture for untextured ones) and the plain and indexed buffer
 // draws.
-// Calls: HvGraphicsBuffer, HvGraphicsBuiltinTexture, HvGraphicsGraph,
-// HvMathMatrix, Windows/HvD3D11Wrap, Windows/HvD3D11WrapContext,
-// Windows/HvGraphicsD3D11Batch, Windows/HvGraphicsD3D11Buffer,
-// Windows/HvGraphicsD3D11Draw, Windows/HvGraphicsD3D11Shader,
-// Windows/HvGraphicsD3D11StateCache, Windows/HvGraphicsD3D11StateConst,
-// Windows/HvGraphicsD3D11StateShaders; reads the records of HvGraphics,
-// HvGraphicsState, HvGraphicsTransform.
+// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Batch,
+// HvGraphicsD3D11Buffer, HvGraphicsD3D11Draw, HvGraphicsD3D11Shader,
+// HvGraphicsD3D11StateCache, HvGraphicsD3D11StateConst,
+// HvGraphicsD3D11StateShaders, ../HvGraphicsBuffer,
+// ../HvGraphicsBuiltinTexture, ../HvGraphicsGraph, ../HvMathMatrix; reads the
+// records of ../HvGraphics, ../HvGraphicsState, ../HvGraphicsTransform.
 #include "HvGraphicsD3D11Resource.h"
 
 #include "HvGraphicsD3D11Texture.h"

@@ -3,10 +3,10 @@
 // newest desktop frame, and the captures read rectangles of that copy (always
 // clipped to it) into a BASEIMAGE, a buffer the module keeps, or a graph.
 // Owns DESKTOP_CAPTURE_BUFFER.
-// Calls: HvBaseImage, HvBaseImageConvert, HvBaseImageCopy, HvGraphicsGraph,
-// HvGraphicsGraphCopy, Windows/HvD3D11Wrap, Windows/HvD3D11WrapContext,
-// Windows/HvGraphicsD3D11Present, Windows/HvGraphicsD3D11ReadBack; reads the
-// records of Windows/HvGraphicsD3D11.
+// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Present,
+// HvGraphicsD3D11ReadBack, ../HvBaseImage, ../HvBaseImageConvert,
+// ../HvBaseImageCopy, ../HvGraphicsGraph, ../HvGraphicsGraphCopy; reads the
+// records of HvGraphicsD3D11.
 #include "HvGraphicsD3D11.h"
 #include "HvGraphicsD3D11State.h"
 #include "HvGraphicsD3D11Texture.h"

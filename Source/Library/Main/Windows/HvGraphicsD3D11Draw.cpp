@@ -3,13 +3,12 @@
 // dispatchers call (blend, bright, alpha test, custom blend, draw area,
 // sampling). Owns D3D11_CORE_DRAW_STATE D3D11CoreDraw, the core's draw state
 // as pushed to this back-end.
-// Calls: HvGraphics, HvGraphicsGraph, Windows/HvD3D11Wrap,
-// Windows/HvD3D11WrapContext, Windows/HvGraphicsD3D11Batch,
-// Windows/HvGraphicsD3D11BufferDraw, Windows/HvGraphicsD3D11Format,
-// Windows/HvGraphicsD3D11Present, Windows/HvGraphicsD3D11StateCache,
-// Windows/HvGraphicsD3D11StateConst, Windows/HvGraphicsD3D11StateObjects,
-// Windows/HvGraphicsWin; reads the records of HvGraphicsState,
-// Windows/HvGraphicsD3D11Caps.
+// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Batch,
+// HvGraphicsD3D11BufferDraw, HvGraphicsD3D11Format, HvGraphicsD3D11Present,
+// HvGraphicsD3D11StateCache, HvGraphicsD3D11StateConst,
+// HvGraphicsD3D11StateObjects, HvGraphicsWin, ../HvGraphics,
+// ../HvGraphicsGraph; reads the records of HvGraphicsD3D11Caps,
+// ../HvGraphicsState.
 #include "../HvGraphics.h"
 #include "HvGraphicsD3D11.h"
 #include "HvGraphicsD3D11Resource.h"

@@ -2,10 +2,9 @@
 // quadrangles (affine halves or a subdivision grid), rotated graphs and the
 // prepared quad and triangle lists, tile by tile into the vertex batch, with
 // the blend graph's texture as second texture. Keeps no state between calls.
-// Calls: Windows/HvD3D11Wrap, Windows/HvGraphicsD3D11Batch,
-// Windows/HvGraphicsD3D11GraphTile, Windows/HvGraphicsD3D11StateCache; reads
-// the records of HvGraphicsState, Windows/HvGraphicsD3D11Draw,
-// Windows/HvGraphicsD3D11Present.
+// Calls: HvD3D11Wrap, HvGraphicsD3D11Batch, HvGraphicsD3D11GraphTile,
+// HvGraphicsD3D11StateCache; reads the records of HvGraphicsD3D11Draw,
+// HvGraphicsD3D11Present, ../HvGraphicsState.
 #include "../HvGraphics.h"
 #include "HvGraphicsD3D11DrawGraph.h"
 #include "HvGraphicsD3D11State.h"

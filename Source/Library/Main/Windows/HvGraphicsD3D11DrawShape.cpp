@@ -3,10 +3,10 @@
 // spans (fills, thick outlines) and points (thin outlines), collected in work
 // buffer 0 and handed to the device 2000 vertices at a time, so that they light
 // the pixels the software images light. Keeps no state between calls.
-// Calls: HvGraphicsSpans, HvGraphicsTransform, HvShapeWalk.h,
-// Windows/HvD3D11Wrap, Windows/HvGraphicsD3D11Batch,
-// Windows/HvGraphicsD3D11Draw, Windows/HvGraphicsD3D11Submit,
-// Windows/HvGraphicsWin; reads the records of HvGraphicsState.
+// Calls: HvD3D11Wrap, HvGraphicsD3D11Batch, HvGraphicsD3D11Draw,
+// HvGraphicsD3D11Submit, HvGraphicsWin, ../HvGraphicsSpans,
+// ../HvGraphicsTransform, ../HvShapeWalk.h; reads the records of
+// ../HvGraphicsState.
 #include "../HvGraphics.h"
 #include "HvGraphicsD3D11Resource.h"
 #include "HvGraphicsD3D11Shape.h"

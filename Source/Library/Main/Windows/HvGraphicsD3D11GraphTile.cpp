@@ -2,8 +2,8 @@
 // tiles and their blend-graph partners, the draw flags of a graph, writing
 // prepared corners into the vertex batch, and the blend-texture coordinates.
 // Keeps no state.
-// Calls: Windows/HvGraphicsD3D11Batch, Windows/HvGraphicsD3D11StateCache; reads
-// the records of HvGraphicsState.
+// Calls: HvGraphicsD3D11Batch, HvGraphicsD3D11StateCache; reads the records of
+// ../HvGraphicsState.
 #include "HvGraphicsD3D11DrawGraph.h"
 
 #include "../HvGraphics.h"

@@ -2,8 +2,8 @@
 // simple-transfer formats and the six model formats, each made against the
 // input signature of its built-in vertex shader. Owns D3D11InputLayouts and
 // the standard format table.
-// Calls: Windows/HvD3D11Wrap, Windows/HvGraphicsD3D11Shader; reads the records
-// of Windows/HvGraphicsD3D11Caps.
+// Calls: HvD3D11Wrap, HvGraphicsD3D11Shader; reads the records of
+// HvGraphicsD3D11Caps.
 #include "HvGraphicsD3D11Shader.h"
 
 #include "../HvLog.h"

@@ -3,13 +3,11 @@
 // swap chain's back buffer at present), the simple-transfer blit that copies
 // it, the present itself, and the set-up and release of the drawing half's
 // device objects. Owns D3D11_SCREEN_BUFFERS D3D11Screen.
-// Calls: HvBaseImageConvert, HvGraphics, HvGraphicsGraphFormat,
-// HvGraphicsScreen, Windows/HvD3D11Wrap, Windows/HvD3D11WrapContext,
-// Windows/HvGraphicsD3D11* (11 files), Windows/HvGraphicsWin,
-// Windows/HvModelD3D11, Windows/HvToolbar, Windows/HvWindowSettings,
-// Windows/HvWindowShape, Windows/HvWindowStyle; reads the records of
-// HvGraphicsState, Windows/HvGraphicsD3D11Caps, Windows/HvResource,
-// Windows/HvWindow.
+// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11* (11 files),
+// HvGraphicsWin, HvModelD3D11, HvToolbar, HvWindowSettings, HvWindowShape,
+// HvWindowStyle, ../HvBaseImageConvert, ../HvGraphics,
+// ../HvGraphicsGraphFormat, ../HvGraphicsScreen; reads the records of
+// HvGraphicsD3D11Caps, HvResource, HvWindow, ../HvGraphicsState.
 #include "HvGraphicsD3D11Resource.h"
 #include "HvGraphicsD3D11State.h"
 #include "HvModelD3D11.h"

@@ -3,12 +3,10 @@
 // BASEIMAGE view; on it the lock of the draw target, the pixel queries of the
 // draw screen and the lock and unlock of a graph's pixels. Owns the staging
 // texture of the open draw-target lock.
-// Calls: HvBaseImagePixel, HvGraphicsGraph, HvGraphicsPixel,
-// Windows/HvD3D11Wrap, Windows/HvD3D11WrapContext,
-// Windows/HvGraphicsD3D11Format, Windows/HvGraphicsD3D11Target,
-// Windows/HvGraphicsD3D11Texture, Windows/HvGraphicsD3D11Upload,
-// Windows/HvGraphicsWin; reads the records of Windows/HvGraphicsD3D11,
-// Windows/HvGraphicsD3D11Present.
+// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Format,
+// HvGraphicsD3D11Target, HvGraphicsD3D11Texture, HvGraphicsD3D11Upload,
+// HvGraphicsWin, ../HvBaseImagePixel, ../HvGraphicsGraph, ../HvGraphicsPixel;
+// reads the records of HvGraphicsD3D11, HvGraphicsD3D11Present.
 #include "HvGraphicsD3D11Texture.h"
 #include "../HvGraphics.h"
 #include "../HvLog.h"

@@ -3,14 +3,13 @@
 // alpha test straight into the state cache) and the draws of vertex buffers
 // of shader vertices, with or without an index buffer. Also the body table
 // entries of the device-resource files.
-// Calls: HvGraphicsBuffer, HvGraphicsDraw2D, HvGraphicsGraph,
-// HvGraphicsShadowMap, Windows/HvD3D11Wrap, Windows/HvGraphicsD3D11Batch,
-// Windows/HvGraphicsD3D11Buffer, Windows/HvGraphicsD3D11BufferDraw,
-// Windows/HvGraphicsD3D11Draw, Windows/HvGraphicsD3D11ShadowMap,
-// Windows/HvGraphicsD3D11StateCache, Windows/HvGraphicsD3D11StateConst,
-// Windows/HvGraphicsD3D11StateShaders, Windows/HvGraphicsD3D11Submit,
-// Windows/HvGraphicsD3D11UserShader; reads the records of HvGraphicsShader,
-// HvHandle.
+// Calls: HvD3D11Wrap, HvGraphicsD3D11Batch, HvGraphicsD3D11Buffer,
+// HvGraphicsD3D11BufferDraw, HvGraphicsD3D11Draw, HvGraphicsD3D11ShadowMap,
+// HvGraphicsD3D11StateCache, HvGraphicsD3D11StateConst,
+// HvGraphicsD3D11StateShaders, HvGraphicsD3D11Submit,
+// HvGraphicsD3D11UserShader, ../HvGraphicsBuffer, ../HvGraphicsDraw2D,
+// ../HvGraphicsGraph, ../HvGraphicsShadowMap; reads the records of
+// ../HvGraphicsShader, ../HvHandle.
 #include "HvGraphicsD3D11Resource.h"
 #include "HvGraphicsD3D11Texture.h"
 #include "../HvGraphicsGraph.h"

@@ -3,11 +3,10 @@
 // viewport), the draw-mode commit that picks the pixel shader and blend row,
 // the commit before a draw, the full refresh, and the default and restored
 // device state. Owns D3D11_STATE_CACHE D3D11State.
-// Calls: HvGraphics, Windows/HvD3D11Wrap, Windows/HvD3D11WrapContext,
-// Windows/HvGraphicsD3D11Batch, Windows/HvGraphicsD3D11StateConst,
-// Windows/HvGraphicsD3D11StateObjects, Windows/HvGraphicsD3D11StateShaders,
-// Windows/HvGraphicsWin; reads the records of Windows/HvGraphicsD3D11,
-// Windows/HvGraphicsD3D11Draw.
+// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Batch,
+// HvGraphicsD3D11StateConst, HvGraphicsD3D11StateObjects,
+// HvGraphicsD3D11StateShaders, HvGraphicsWin, ../HvGraphics; reads the records
+// of HvGraphicsD3D11, HvGraphicsD3D11Draw.
 #include "HvGraphicsD3D11State.h"
 #include "../HvGraphicsPlatform.h"
 

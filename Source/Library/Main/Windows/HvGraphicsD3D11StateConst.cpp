@@ -3,8 +3,8 @@
 // values (material, lights, fog, matrices, alpha test, factor colour) that
 // the state cache writes into them. Owns D3D11_CONSTANT_BUFFER_STATE
 // D3D11ConstantBuffers and the fixed-function block of D3D11State.
-// Calls: Windows/HvD3D11Wrap, Windows/HvD3D11WrapContext,
-// Windows/HvGraphicsD3D11StateCache, Windows/HvThreadWin.
+// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11StateCache,
+// HvThreadWin.
 #include "HvGraphicsD3D11State.h"
 #include "../HvLog.h"
 #include "../HvMemory.h"

@@ -2,8 +2,8 @@
 // serve every common rasterizer, depth-stencil, blend and sampler description,
 // the four apply steps of the commit and the release of all objects. Works on
 // the state-object blocks of D3D11_STATE_CACHE D3D11State.
-// Calls: Windows/HvD3D11Wrap, Windows/HvD3D11WrapContext,
-// Windows/HvGraphicsD3D11Shader, Windows/HvGraphicsD3D11StateCache.
+// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Shader,
+// HvGraphicsD3D11StateCache.
 #include "HvGraphicsD3D11State.h"
 #include "../HvLog.h"
 

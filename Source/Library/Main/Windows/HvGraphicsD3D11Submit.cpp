@@ -3,11 +3,10 @@
 // general-purpose buffers and drawn with one call, outside the vertex batch.
 // Owns the two general index buffers (16-bit and 32-bit indices); the general
 // vertex buffer belongs to the screen buffers.
-// Calls: Windows/HvD3D11Wrap, Windows/HvD3D11WrapContext,
-// Windows/HvGraphicsD3D11Present, Windows/HvGraphicsD3D11Shader,
-// Windows/HvGraphicsD3D11StateCache, Windows/HvGraphicsD3D11StateShaders,
-// Windows/HvGraphicsD3D11UserShader; reads the records of HvGraphics,
-// Windows/HvGraphicsD3D11Batch.
+// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Present,
+// HvGraphicsD3D11Shader, HvGraphicsD3D11StateCache,
+// HvGraphicsD3D11StateShaders, HvGraphicsD3D11UserShader; reads the records of
+// HvGraphicsD3D11Batch, ../HvGraphics.
 #include "HvGraphicsD3D11Resource.h"
 
 #include "../HvLog.h"

@@ -3,13 +3,12 @@
 // depth buffer), filling a render-target graph, the format and multisample
 // queries, and the release and re-creation of every graph's objects around a
 // device re-creation. The records live in the tiles (GRAPH_TEXTURE_D3D11).
-// Calls: HvGraphicsGraphFormat, HvGraphicsScreen, HvMovie, Windows/HvD3D11Wrap,
-// Windows/HvD3D11WrapContext, Windows/HvGraphicsD3D11Batch,
-// Windows/HvGraphicsD3D11Format, Windows/HvGraphicsD3D11ReadBack,
-// Windows/HvGraphicsD3D11StateCache, Windows/HvGraphicsD3D11StateConst,
-// Windows/HvGraphicsD3D11Target, Windows/HvGraphicsD3D11Upload,
-// Windows/HvGraphicsWin; reads the records of HvGraphicsState, HvHandle,
-// Windows/HvGraphicsD3D11, Windows/HvGraphicsD3D11Caps.
+// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Batch,
+// HvGraphicsD3D11Format, HvGraphicsD3D11ReadBack, HvGraphicsD3D11StateCache,
+// HvGraphicsD3D11StateConst, HvGraphicsD3D11Target, HvGraphicsD3D11Upload,
+// HvGraphicsWin, ../HvGraphicsGraphFormat, ../HvGraphicsScreen, ../HvMovie;
+// reads the records of HvGraphicsD3D11, HvGraphicsD3D11Caps,
+// ../HvGraphicsState, ../HvHandle.
 #include "HvGraphicsD3D11Texture.h"
 #include "../HvGraphics.h"
 #include "../HvHandle.h"

@@ -3,12 +3,11 @@
 // (with edge duplication, or with CPU-built mip levels), the common transfer
 // buffer the main thread converts into, and the copy of a screen rectangle
 // into a graph. Owns D3D11_TRANSFER_BUFFER D3D11Transfer.
-// Calls: HvBaseImageConvert, HvBaseImageMip, HvGraphicsGraph,
-// HvGraphicsGraphCopy, HvGraphicsPixel, Windows/HvD3D11Wrap,
-// Windows/HvD3D11WrapContext, Windows/HvGraphicsD3D11Format,
-// Windows/HvGraphicsD3D11Present, Windows/HvGraphicsD3D11Texture,
-// Windows/HvGraphicsWin; reads the records of HvBaseImage,
-// Windows/HvGraphicsD3D11.
+// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Format,
+// HvGraphicsD3D11Present, HvGraphicsD3D11Texture, HvGraphicsWin,
+// ../HvBaseImageConvert, ../HvBaseImageMip, ../HvGraphicsGraph,
+// ../HvGraphicsGraphCopy, ../HvGraphicsPixel; reads the records of
+// HvGraphicsD3D11, ../HvBaseImage.
 #include "HvGraphicsD3D11Texture.h"
 #include "../HvGraphics.h"
 #include "../HvLog.h"

@@ -2,11 +2,10 @@
 // behind a shader handle (with the handle's own copy of the byte code), the
 // constant-buffer record behind a constant-buffer handle, binding them, and
 // the model shader archive set-up.
-// Calls: HvGraphicsShader, HvGraphicsShaderConstant, Windows/HvD3D11Wrap,
-// Windows/HvD3D11WrapContext, Windows/HvGraphicsD3D11Shader,
-// Windows/HvGraphicsD3D11StateCache, Windows/HvGraphicsD3D11StateConst,
-// Windows/HvGraphicsD3D11StateShaders; reads the records of
-// Windows/HvGraphicsD3D11InputLayout.
+// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Shader,
+// HvGraphicsD3D11StateCache, HvGraphicsD3D11StateConst,
+// HvGraphicsD3D11StateShaders, ../HvGraphicsShader,
+// ../HvGraphicsShaderConstant; reads the records of HvGraphicsD3D11InputLayout.
 #include "HvGraphicsD3D11Resource.h"
 
 #include "../HvLog.h"

@@ -5,11 +5,10 @@
 // submits at once through the general-purpose buffers. The caller's array is
 // only read: colour-order swaps and texture-coordinate rewrites are made in
 // the copy that is submitted. Keeps no state.
-// Calls: HvGraphicsShadowMap, Windows/HvD3D11Wrap,
-// Windows/HvGraphicsD3D11Batch, Windows/HvGraphicsD3D11BufferDraw,
-// Windows/HvGraphicsD3D11Draw, Windows/HvGraphicsD3D11ShadowMap,
-// Windows/HvGraphicsD3D11Submit; reads the records of
-// Windows/HvGraphicsD3D11Caps, Windows/HvGraphicsD3D11StateCache.
+// Calls: HvD3D11Wrap, HvGraphicsD3D11Batch, HvGraphicsD3D11BufferDraw,
+// HvGraphicsD3D11Draw, HvGraphicsD3D11ShadowMap, HvGraphicsD3D11Submit,
+// ../HvGraphicsShadowMap; reads the records of HvGraphicsD3D11Caps,
+// HvGraphicsD3D11StateCache.
 #include "HvGraphicsD3D11Resource.h"
 #include "HvGraphicsD3D11Texture.h"
 #include "../HvGraphicsGraph.h"

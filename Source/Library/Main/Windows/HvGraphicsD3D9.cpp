@@ -3,11 +3,10 @@
 // buffer, the sub back buffer it draws into, the present step, and its body
 // table for the platform dispatchers. Owns GRAPHICS_D3D9_STATE D3D9Backend and
 // GraphicsD3D9Bodies.
-// Calls: HvGraphics, HvGraphicsDisplay, HvGraphicsGraph, HvGraphicsRestore,
-// HvInput, HvMask, HvMemImg, HvSystem, Windows/HvD3D9Wrap,
-// Windows/HvD3D9WrapFlip, Windows/HvDirectDraw,
-// Windows/HvGraphicsD3D9* (17 files), Windows/HvGraphicsWin,
-// Windows/HvWindowStyle.
+// Calls: HvD3D9Wrap, HvD3D9WrapFlip, HvDirectDraw, HvGraphicsD3D9* (17 files),
+// HvGraphicsWin, HvWindowStyle, ../HvGraphics, ../HvGraphicsDisplay,
+// ../HvGraphicsGraph, ../HvGraphicsRestore, ../HvInput, ../HvMask, ../HvMemImg,
+// ../HvSystem.
 #include "HvGraphicsD3D9.h"
 #include "HvGraphicsD3D9State.h"
 #include "HvGraphicsD3D9Shader.h"

@@ -2,8 +2,7 @@
 // from the back-end's Direct3D 9 object (made for the occasion, and released
 // again, when the back-end has none), and the queries and the display choice
 // by adapter identifier built on it. Owns D3D9_ADAPTER_LIST.
-// Calls: HvGraphicsDisplay, Windows/HvD3D9Wrap; reads the records of
-// Windows/HvGraphicsWin.
+// Calls: HvD3D9Wrap, ../HvGraphicsDisplay; reads the records of HvGraphicsWin.
 #include "HvGraphicsD3D9.h"
 #include "../HvGraphicsPlatform.h"
 #include "Public/HarvoSystem.h"

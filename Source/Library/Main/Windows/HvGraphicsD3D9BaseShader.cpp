@@ -4,10 +4,9 @@
 // every built-in shader object before the device goes. Writes the
 // programmable-shader flag of GRAPHICS_D3D9_STATE and the base objects of
 // D3D9_SHADER_STATE.
-// Calls: HvArchiveReader, HvGraphFilter, Windows/HvD3D9Wrap,
-// Windows/HvGraphicsD3D9Draw, Windows/HvGraphicsD3D9Shader,
-// Windows/HvGraphicsD3D9ShaderConstant, Windows/HvGraphicsD3D9StateCache; reads
-// the records of HvGraphics, Windows/HvGraphicsD3D9.
+// Calls: HvD3D9Wrap, HvGraphicsD3D9Draw, HvGraphicsD3D9Shader,
+// HvGraphicsD3D9ShaderConstant, HvGraphicsD3D9StateCache, ../HvArchiveReader,
+// ../HvGraphFilter; reads the records of HvGraphicsD3D9, ../HvGraphics.
 #include "../HvGraphFilter.h"
 #include "HvGraphicsD3D9Shader.h"
 #include "../HvChar.h"

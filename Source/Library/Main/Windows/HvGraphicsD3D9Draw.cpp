@@ -3,10 +3,9 @@
 // pixels and box, line and pixel sets, clearing, and the draw-setting bodies
 // (blend, bright, alpha test, custom blend, draw area, sampling). Owns the
 // batch record.
-// Calls: Windows/HvD3D9Wrap, Windows/HvGraphicsD3D9,
-// Windows/HvGraphicsD3D9BaseShader, Windows/HvGraphicsD3D9StateCache,
-// Windows/HvGraphicsD3D9Transform, Windows/HvThreadWin; reads the records of
-// HvGraphics, HvGraphicsState.
+// Calls: HvD3D9Wrap, HvGraphicsD3D9, HvGraphicsD3D9BaseShader,
+// HvGraphicsD3D9StateCache, HvGraphicsD3D9Transform, HvThreadWin; reads the
+// records of ../HvGraphics, ../HvGraphicsState.
 #include "HvGraphicsD3D9State.h"
 #include "HvGraphicsD3D9Shader.h"
 #include "../HvDraw.h"

@@ -3,10 +3,10 @@
 // vertex arrays (plain or lit, with 16-bit or 32-bit indices) drawn at once,
 // and the vertex and index buffer handles with their device buffers. Keeps
 // no record of its own (device buffers live in the handles).
-// Calls: HvGraphicsBuffer, HvGraphicsBuiltinTexture, HvGraphicsGraph,
-// HvGraphicsTransform, Windows/HvD3D9Wrap, Windows/HvGraphicsD3D9,
-// Windows/HvGraphicsD3D9Draw, Windows/HvGraphicsD3D9StateCache,
-// Windows/HvGraphicsD3D9Texture; reads the records of HvGraphics, HvHandle.
+// Calls: HvD3D9Wrap, HvGraphicsD3D9, HvGraphicsD3D9Draw,
+// HvGraphicsD3D9StateCache, HvGraphicsD3D9Texture, ../HvGraphicsBuffer,
+// ../HvGraphicsBuiltinTexture, ../HvGraphicsGraph, ../HvGraphicsTransform;
+// reads the records of ../HvGraphics, ../HvHandle.
 #include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsGraph.h"

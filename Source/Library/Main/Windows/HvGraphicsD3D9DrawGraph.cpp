@@ -3,9 +3,8 @@
 // the caller's quad and triangle lists of a one-tile graph,
 // through the draw-mode prologue and the vertex batch, and through a blend
 // graph (cross-fade, wipe, alpha mask) when one is set. Owns nothing.
-// Calls: Windows/HvD3D9Wrap, Windows/HvGraphicsD3D9Draw,
-// Windows/HvGraphicsD3D9Texture; reads the records of HvGraphicsState,
-// Windows/HvGraphicsD3D9StateCache.
+// Calls: HvD3D9Wrap, HvGraphicsD3D9Draw, HvGraphicsD3D9Texture; reads the
+// records of HvGraphicsD3D9StateCache, ../HvGraphicsState.
 #include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsGraph.h"

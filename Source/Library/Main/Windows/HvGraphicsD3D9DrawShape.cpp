@@ -2,8 +2,8 @@
 // their outlines as points, thick rings from the core's span tables, and
 // triangles and quadrangles (filled or outlined). The walks are the core's,
 // so every path lights the same pixels. Owns nothing.
-// Calls: HvGraphicsSpans, HvShapeWalk.h, Windows/HvD3D9Wrap,
-// Windows/HvGraphicsD3D9Draw; reads the records of HvGraphicsState.
+// Calls: HvD3D9Wrap, HvGraphicsD3D9Draw, ../HvGraphicsSpans, ../HvShapeWalk.h;
+// reads the records of ../HvGraphicsState.
 #include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
 #include "../HvShapeWalk.h"

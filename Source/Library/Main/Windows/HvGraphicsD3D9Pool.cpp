@@ -3,7 +3,7 @@
 // full, emptied 2000 ms after their last use. Owns D3D9SysMemSurfaces and
 // D3D9SysMemTextures; main thread only (loader threads hand their calls
 // over).
-// Calls: HvASyncLoad, HvClock, Windows/HvD3D9Wrap.
+// Calls: HvD3D9Wrap, ../HvASyncLoad, ../HvClock.
 #include "HvGraphicsD3D9Pool.h"
 #include "../HvASyncLoad.h"
 #include "../HvClock.h"

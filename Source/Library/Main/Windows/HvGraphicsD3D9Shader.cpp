@@ -3,11 +3,11 @@
 // vertex declarations, and the choice of the standard 3D and model shaders for
 // the current state, each Direct3D shader object made on first use. Owns
 // D3D9_SHADER_STATE D3D9Shaders.
-// Calls: HvArchiveLZ, HvArchiveReader, HvArchiveText, HvGraphicsLightTypes,
-// HvGraphicsShadowMap, Windows/HvD3D9Wrap,
-// Windows/HvGraphicsD3D9ShaderConstant, Windows/HvGraphicsD3D9ShadowMap,
-// Windows/HvGraphicsD3D9StateCache, Windows/HvThreadWin; reads the records of
-// HvGraphicsLight, HvGraphicsState, HvHandle, Windows/HvGraphicsD3D9.
+// Calls: HvD3D9Wrap, HvGraphicsD3D9ShaderConstant, HvGraphicsD3D9ShadowMap,
+// HvGraphicsD3D9StateCache, HvThreadWin, ../HvArchiveLZ, ../HvArchiveReader,
+// ../HvArchiveText, ../HvGraphicsLightTypes, ../HvGraphicsShadowMap; reads the
+// records of HvGraphicsD3D9, ../HvGraphicsLight, ../HvGraphicsState,
+// ../HvHandle.
 #include "HvGraphicsD3D9Shader.h"
 #include "../HvChar.h"
 #include "../HvGraphics.h"

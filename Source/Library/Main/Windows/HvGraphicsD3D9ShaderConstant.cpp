@@ -3,7 +3,7 @@
 // models, 3 the application); among the active sets that use a register the
 // highest wins, and only registers whose visible value can change are sent.
 // Owns D3D9_SHADER_CONSTANT_CACHE D3D9Constants.
-// Calls: Windows/HvD3D9Wrap; reads the records of Windows/HvGraphicsD3D9.
+// Calls: HvD3D9Wrap; reads the records of HvGraphicsD3D9.
 #include "HvGraphicsD3D9State.h"
 
 #include <cstring>

@@ -3,10 +3,9 @@
 // into them, and the constants through which the standard 3D shaders see the
 // three shadow-map slots (parameters from pixel float 18, matrices from
 // vertex float 44). Device objects live in the handle's back-end part.
-// Calls: HvGraphicsShadowMap, Windows/HvD3D9Wrap, Windows/HvGraphicsD3D9,
-// Windows/HvGraphicsD3D9Draw, Windows/HvGraphicsD3D9Format,
-// Windows/HvGraphicsD3D9StateCache, Windows/HvGraphicsD3D9Target,
-// Windows/HvGraphicsD3D9Transform; reads the records of HvHandle.
+// Calls: HvD3D9Wrap, HvGraphicsD3D9, HvGraphicsD3D9Draw, HvGraphicsD3D9Format,
+// HvGraphicsD3D9StateCache, HvGraphicsD3D9Target, HvGraphicsD3D9Transform,
+// ../HvGraphicsShadowMap; reads the records of ../HvHandle.
 #include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsShader.h"

@@ -4,11 +4,10 @@
 // and texture-stage record with the blend-mode table and the fixed-function
 // stage programs it is built from. Owns D3D9_STATE_CACHE D3D9State. Pending
 // drawing goes out before a state change.
-// Calls: HvGraphicsBuiltinTexture, HvGraphicsGraph, Windows/HvD3D9Wrap,
-// Windows/HvGraphicsD3D9, Windows/HvGraphicsD3D9BaseShader,
-// Windows/HvGraphicsD3D9Draw, Windows/HvGraphicsD3D9ShaderConstant,
-// Windows/HvGraphicsD3D9Texture, Windows/HvGraphicsD3D9Transform; reads the
-// records of HvGraphicsState.
+// Calls: HvD3D9Wrap, HvGraphicsD3D9, HvGraphicsD3D9BaseShader,
+// HvGraphicsD3D9Draw, HvGraphicsD3D9ShaderConstant, HvGraphicsD3D9Texture,
+// HvGraphicsD3D9Transform, ../HvGraphicsBuiltinTexture, ../HvGraphicsGraph;
+// reads the records of ../HvGraphicsState.
 #include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
 #include "HvGraphicsD3D9Shader.h"

@@ -4,12 +4,11 @@
 // of screen rectangles and depth images into graphs, and the draw target's
 // alpha flag. Keeps which graph each slot was bound to (for its resolve when
 // the slot changes).
-// Calls: HvGraphicsGraph, HvGraphicsGraphCopy, HvGraphicsPixel,
-// HvGraphicsShadowMap, HvModelRender, Windows/HvD3D9Wrap,
-// Windows/HvGraphicsD3D9, Windows/HvGraphicsD3D9Draw,
-// Windows/HvGraphicsD3D9ShadowMap, Windows/HvGraphicsD3D9StateCache,
-// Windows/HvGraphicsD3D9Texture, Windows/HvMaskD3D9; reads the records of
-// HvGraphicsState.
+// Calls: HvD3D9Wrap, HvGraphicsD3D9, HvGraphicsD3D9Draw,
+// HvGraphicsD3D9ShadowMap, HvGraphicsD3D9StateCache, HvGraphicsD3D9Texture,
+// HvMaskD3D9, ../HvGraphicsGraph, ../HvGraphicsGraphCopy, ../HvGraphicsPixel,
+// ../HvGraphicsShadowMap, ../HvModelRender; reads the records of
+// ../HvGraphicsState.
 #include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsGraph.h"

@@ -6,11 +6,11 @@
 // graphs and of the draw target through pooled system-memory surfaces, and
 // the release and re-creation of every graph's objects around a device.
 // Owns D3D9_FORMAT_TABLE D3D9Formats (the pixel layout of each format).
-// Calls: HvBaseImage, HvBaseImageConvert, HvBaseImagePixel, HvGraphicsGraph,
-// HvGraphicsGraphCopy, HvGraphicsPixel, HvGraphicsScreen, HvMask, HvModelBase,
-// HvUseCLibOggTheora, Windows/HvD3D9Wrap, Windows/HvGraphicsD3D9* (10 files),
-// Windows/HvSystemWin, Windows/HvThreadWin; reads the records of HvGraphics,
-// HvGraphicsState, HvHandle.
+// Calls: HvD3D9Wrap, HvGraphicsD3D9* (10 files), HvSystemWin, HvThreadWin,
+// ../HvBaseImage, ../HvBaseImageConvert, ../HvBaseImagePixel,
+// ../HvGraphicsGraph, ../HvGraphicsGraphCopy, ../HvGraphicsPixel,
+// ../HvGraphicsScreen, ../HvMask, ../HvModelBase, ../HvUseCLibOggTheora; reads
+// the records of ../HvGraphics, ../HvGraphicsState, ../HvHandle.
 #include "HvGraphicsD3D9State.h"
 #include "../HvMask.h"
 #include "../HvModel.h"

@@ -4,13 +4,12 @@
 // application's constant registers over the library's) and the draws of
 // shader-vertex arrays and buffers with or without indices. Keeps no record
 // of its own.
-// Calls: HvGraphicsBuffer, HvGraphicsDraw2D, HvGraphicsGraph, HvGraphicsShader,
-// HvGraphicsShadowMap, Windows/HvD3D9Wrap, Windows/HvGraphicsD3D9,
-// Windows/HvGraphicsD3D9Draw, Windows/HvGraphicsD3D9Draw3D,
-// Windows/HvGraphicsD3D9ShaderConstant, Windows/HvGraphicsD3D9ShadowMap,
-// Windows/HvGraphicsD3D9StateCache, Windows/HvGraphicsD3D9Texture,
-// Windows/HvGraphicsD3D9Transform; reads the records of HvGraphics, HvHandle,
-// Windows/HvGraphicsD3D9Shader.
+// Calls: HvD3D9Wrap, HvGraphicsD3D9, HvGraphicsD3D9Draw, HvGraphicsD3D9Draw3D,
+// HvGraphicsD3D9ShaderConstant, HvGraphicsD3D9ShadowMap,
+// HvGraphicsD3D9StateCache, HvGraphicsD3D9Texture, HvGraphicsD3D9Transform,
+// ../HvGraphicsBuffer, ../HvGraphicsDraw2D, ../HvGraphicsGraph,
+// ../HvGraphicsShader, ../HvGraphicsShadowMap; reads the records of
+// HvGraphicsD3D9Shader, ../HvGraphics, ../HvHandle.
 #include "HvGraphicsD3D9Shader.h"
 #include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"

@@ -3,13 +3,11 @@
 // graphs over the application's Direct3D 11 textures and its views as the draw
 // screen, and GDI copies of the desktop or a window into graphs and into a
 // capture buffer this module keeps. Reads GRAPHICS_PLATFORM_STATE.
-// Calls: HvBaseImage, HvGraphicsGraph, HvGraphicsGraphCopy,
-// HvGraphicsGraphFormat, HvGraphicsState, HvMask, Windows/HvD3D11Wrap,
-// Windows/HvD3D9Wrap, Windows/HvGraphicsD3D11Desktop,
-// Windows/HvGraphicsD3D11Format, Windows/HvGraphicsD3D11Present,
-// Windows/HvGraphicsD3D11Target, Windows/HvGraphicsD3D9Adapter,
-// Windows/HvGraphicsWin; reads the records of Windows/HvGraphicsD3D9,
-// Windows/HvWindow.
+// Calls: HvD3D11Wrap, HvD3D9Wrap, HvGraphicsD3D11Desktop,
+// HvGraphicsD3D11Format, HvGraphicsD3D11Present, HvGraphicsD3D11Target,
+// HvGraphicsD3D9Adapter, HvGraphicsWin, ../HvBaseImage, ../HvGraphicsGraph,
+// ../HvGraphicsGraphCopy, ../HvGraphicsGraphFormat, ../HvGraphicsState,
+// ../HvMask; reads the records of HvGraphicsD3D9, HvWindow.
 #include "HvGraphicsD3D11.h"
 #include "HvGraphicsD3D11State.h"
 #include "HvGraphicsD3D11Texture.h"

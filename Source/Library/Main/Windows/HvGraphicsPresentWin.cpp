@@ -3,11 +3,10 @@
 // through their body; the software path shows the screen MEMIMG in the window
 // through GDI after the DirectDraw vertical-blank wait, stretching it when the
 // window is scaled.
-// Calls: HvGraphics, HvGraphicsDisplay, HvGraphicsScreen, HvMemImg,
-// HvMemImgBlit, Windows/HvDirectDraw, Windows/HvGraphicsD3D11Present,
-// Windows/HvGraphicsWin, Windows/HvToolbar, Windows/HvWindowSettings,
-// Windows/HvWindowShape, Windows/HvWindowStyle; reads the records of
-// HvGraphicsState, Windows/HvWindow.
+// Calls: HvDirectDraw, HvGraphicsD3D11Present, HvGraphicsWin, HvToolbar,
+// HvWindowSettings, HvWindowShape, HvWindowStyle, ../HvGraphics,
+// ../HvGraphicsDisplay, ../HvGraphicsScreen, ../HvMemImg, ../HvMemImgBlit;
+// reads the records of HvWindow, ../HvGraphicsState.
 #include "../HvGraphicsPlatform.h"
 #include "HvGraphicsD3D11State.h"
 

@@ -2,11 +2,10 @@
 // life-cycle steps, dispatches every back-end operation to the active body
 // table, and builds the monitor table with each monitor's display modes.
 // Owns GRAPHICS_PLATFORM_STATE GraphicsPlatform.
-// Calls: HvASyncLoad, HvGraphics, HvGraphicsDisplay, HvSystem,
-// Windows/HvD3D11Wrap, Windows/HvD3D11WrapContext, Windows/HvDirectDraw,
-// Windows/HvEarlyObject, Windows/HvGraphicsD3D11, Windows/HvGraphicsNativeWin,
-// Windows/HvGraphicsPresentWin, Windows/HvThreadWin, Windows/HvWindowStyle;
-// reads the records of Windows/HvGraphicsD3D9, Windows/HvWindow.
+// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvDirectDraw, HvEarlyObject,
+// HvGraphicsD3D11, HvGraphicsNativeWin, HvGraphicsPresentWin, HvThreadWin,
+// HvWindowStyle, ../HvASyncLoad, ../HvGraphics, ../HvGraphicsDisplay,
+// ../HvSystem; reads the records of HvGraphicsD3D9, HvWindow.
 #include "../HvGraphicsPlatform.h"
 #include "../HvASyncLoad.h"
 #include "HvGraphicsD3D11.h"

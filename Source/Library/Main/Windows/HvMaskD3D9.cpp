@@ -4,12 +4,11 @@
 // masked draw into it and, at its end, the mask screen drawn back onto the
 // target as one quad through the mask: an alpha test on the mask image, or
 // alpha blending by a mask graph's channel. Owns MASK_D3D9_STATE.
-// Calls: HvGraphicsGraph, HvGraphicsScreen, HvMask, HvModelRender,
-// Windows/HvD3D9Wrap, Windows/HvGraphicsD3D9, Windows/HvGraphicsD3D9Draw,
-// Windows/HvGraphicsD3D9Format, Windows/HvGraphicsD3D9StateCache,
-// Windows/HvGraphicsD3D9Target, Windows/HvGraphicsD3D9Texture,
-// Windows/HvGraphicsD3D9Transform; reads the records of HvGraphics,
-// HvGraphicsState, Windows/HvGraphicsD3D9Shader.
+// Calls: HvD3D9Wrap, HvGraphicsD3D9, HvGraphicsD3D9Draw, HvGraphicsD3D9Format,
+// HvGraphicsD3D9StateCache, HvGraphicsD3D9Target, HvGraphicsD3D9Texture,
+// HvGraphicsD3D9Transform, ../HvGraphicsGraph, ../HvGraphicsScreen, ../HvMask,
+// ../HvModelRender; reads the records of HvGraphicsD3D9Shader, ../HvGraphics,
+// ../HvGraphicsState.
 #include "HvMaskD3D9.h"
 #include "../HvGraphics.h"
 #include "HvGraphicsD3D9Shader.h"

@@ -2,9 +2,9 @@
 // a table of its items addressed by ID or name, the queue of chosen items and
 // the bar's hiding in exclusive full screen. Owns MENU_STATE; reads
 // WindowState.
-// Calls: HvGraphics, HvInput, Windows/HvGraphicsWin, Windows/HvInputWin,
-// Windows/HvWinAPIWrap, Windows/HvWindowSettings, Windows/HvWindowStyle; reads
-// the records of HvSystem, Windows/HvWindow.
+// Calls: HvGraphicsWin, HvInputWin, HvWinAPIWrap, HvWindowSettings,
+// HvWindowStyle, ../HvGraphics, ../HvInput; reads the records of HvWindow,
+// ../HvSystem.
 #include "../HvMenu.h"
 
 #include "../HvChar.h"

@@ -3,12 +3,11 @@
 // and the toon outline pass, the world and bone matrix senders, and the body
 // table of the model back-end operations. Owns the bone-matrix buffer the
 // skinning shaders read.
-// Calls: HvGraphicsDraw2D, HvGraphicsLight, HvGraphicsState, HvModelChunk,
-// HvModelMatrix, Windows/HvD3D11Wrap, Windows/HvD3D11WrapContext,
-// Windows/HvGraphicsD3D11StateCache, Windows/HvGraphicsD3D11StateConst,
-// Windows/HvGraphicsWin, Windows/HvModelD3D11Buffer,
-// Windows/HvModelD3D11Material, Windows/HvModelD3D11Shader; reads the records
-// of HvGraphics, HvGraphicsTransform.
+// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11StateCache,
+// HvGraphicsD3D11StateConst, HvGraphicsWin, HvModelD3D11Buffer,
+// HvModelD3D11Material, HvModelD3D11Shader, ../HvGraphicsDraw2D,
+// ../HvGraphicsLight, ../HvGraphicsState, ../HvModelChunk, ../HvModelMatrix;
+// reads the records of ../HvGraphics, ../HvGraphicsTransform.
 #include "HvModelD3D11.h"
 
 #include "../HvGraphics.h"

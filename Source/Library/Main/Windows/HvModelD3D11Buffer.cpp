@@ -3,8 +3,8 @@
 // own vertices of lists whose meshes have shapes, refreshed before drawing;
 // the CPU skinning of free-bone lists; and the growing work buffer the refresh
 // stages through. Owns the work buffer.
-// Calls: HvModel, HvModelChunk, HvModelMatrix, Windows/HvD3D11Wrap,
-// Windows/HvD3D11WrapContext, Windows/HvModelD3D11, Windows/HvModelWin.
+// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvModelD3D11, HvModelWin, ../HvModel,
+// ../HvModelChunk, ../HvModelMatrix.
 #include "HvModelD3D11.h"
 
 #include "../HvLog.h"

@@ -1,11 +1,11 @@
 // Direct3D 11 mesh material and texture state: the material colours, cull
 // mode, factor colour, colour offset and blend state of a mesh or its toon
 // outline, and the texture slots with their samplers. No state of its own.
-// Calls: HvGraphicsGraph, HvGraphicsShadowMap, HvGraphicsState, HvMathMatrix,
-// HvModelChunk, HvModelTexture, Windows/HvGraphicsD3D11ShadowMap,
-// Windows/HvGraphicsD3D11StateCache, Windows/HvGraphicsD3D11StateConst; reads
-// the records of HvGraphicsLight, HvGraphicsShader, HvGraphicsTransform,
-// HvModel.
+// Calls: HvGraphicsD3D11ShadowMap, HvGraphicsD3D11StateCache,
+// HvGraphicsD3D11StateConst, ../HvGraphicsGraph, ../HvGraphicsShadowMap,
+// ../HvGraphicsState, ../HvMathMatrix, ../HvModelChunk, ../HvModelTexture;
+// reads the records of ../HvGraphicsLight, ../HvGraphicsShader,
+// ../HvGraphicsTransform, ../HvModel.
 #include "HvModelD3D11.h"
 
 #include "../HvGraphics.h"

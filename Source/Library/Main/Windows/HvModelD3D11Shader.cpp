@@ -4,10 +4,10 @@
 // the input layout of the list's vertex format (or the application's shaders).
 // No state of its own: the archive, shader slots and layouts are the
 // back-end's.
-// Calls: Windows/HvGraphicsD3D11InputLayout, Windows/HvGraphicsD3D11Shader,
-// Windows/HvGraphicsD3D11StateCache, Windows/HvGraphicsD3D11StateConst,
-// Windows/HvGraphicsD3D11UserShader; reads the records of HvGraphicsLight,
-// HvGraphicsShader, HvGraphicsState, HvModel, Windows/HvGraphicsD3D11Present.
+// Calls: HvGraphicsD3D11InputLayout, HvGraphicsD3D11Shader,
+// HvGraphicsD3D11StateCache, HvGraphicsD3D11StateConst,
+// HvGraphicsD3D11UserShader; reads the records of HvGraphicsD3D11Present,
+// ../HvGraphicsLight, ../HvGraphicsShader, ../HvGraphicsState, ../HvModel.
 #include "HvModelD3D11.h"
 
 #include "../HvGraphics.h"

@@ -3,14 +3,14 @@
 // shaders when its buffers exist and its shaders bind, else through the CPU
 // path, and the body table of the model back-end operations. Owns the module
 // state (the identity-world flag and the test hooks).
-// Calls: HvGraphicsDraw2D, HvGraphicsLight, HvGraphicsState, HvMask,
-// HvModelChunk, Windows/HvD3D9Wrap, Windows/HvGraphicsD3D9,
-// Windows/HvGraphicsD3D9Model, Windows/HvGraphicsD3D9ShaderConstant,
-// Windows/HvGraphicsD3D9StateCache, Windows/HvGraphicsD3D9Transform,
-// Windows/HvGraphicsD3D9UserShader, Windows/HvGraphicsWin,
-// Windows/HvModelD3D9Buffer, Windows/HvModelD3D9Material,
-// Windows/HvModelD3D9Texture, Windows/HvModelD3D9Vertex; reads the records of
-// HvGraphics, HvGraphicsShader, HvGraphicsTransform, HvModel, HvModelMatrix.
+// Calls: HvD3D9Wrap, HvGraphicsD3D9, HvGraphicsD3D9Model,
+// HvGraphicsD3D9ShaderConstant, HvGraphicsD3D9StateCache,
+// HvGraphicsD3D9Transform, HvGraphicsD3D9UserShader, HvGraphicsWin,
+// HvModelD3D9Buffer, HvModelD3D9Material, HvModelD3D9Texture,
+// HvModelD3D9Vertex, ../HvGraphicsDraw2D, ../HvGraphicsLight,
+// ../HvGraphicsState, ../HvMask, ../HvModelChunk; reads the records of
+// ../HvGraphics, ../HvGraphicsShader, ../HvGraphicsTransform, ../HvModel,
+// ../HvModelMatrix.
 #include "HvModelD3D9.h"
 
 #include "../HvGraphics.h"

@@ -3,8 +3,8 @@
 // vertex buffers of lists whose meshes have shapes, and the deformed positions
 // the CPU path draws from; the release of all of it before a device reset and
 // the per-list work memory of the CPU path. No state of its own.
-// Calls: HvModel, HvModelChunk, Windows/HvD3D9Wrap, Windows/HvModelWin; reads
-// the records of HvGraphics, Windows/HvGraphicsD3D9, Windows/HvModelD3D9.
+// Calls: HvD3D9Wrap, HvModelWin, ../HvModel, ../HvModelChunk; reads the records
+// of HvGraphicsD3D9, HvModelD3D9, ../HvGraphics.
 #include "HvModelD3D9.h"
 
 #include "../HvGraphics.h"

@@ -3,10 +3,9 @@
 // colour sources and the lighting and specular switches of a mesh and of its
 // toon outline, the outline's texture stages, and the digits of the four
 // shader indices. No state of its own.
-// Calls: HvGraphicsState, Windows/HvGraphicsD3D9ShaderConstant,
-// Windows/HvGraphicsD3D9StateCache, Windows/HvGraphicsD3D9Transform,
-// Windows/HvModelD3D9Texture; reads the records of HvGraphicsLight,
-// Windows/HvGraphicsD3D9.
+// Calls: HvGraphicsD3D9ShaderConstant, HvGraphicsD3D9StateCache,
+// HvGraphicsD3D9Transform, HvModelD3D9Texture, ../HvGraphicsState; reads the
+// records of HvGraphicsD3D9, ../HvGraphicsLight.
 #include "HvModelD3D9.h"
 
 #include "../HvGraphics.h"

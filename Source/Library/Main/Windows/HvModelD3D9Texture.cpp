@@ -3,12 +3,12 @@
 // for the fixed-function path the stage program that combines its textures,
 // toon ramps, sphere map, vertex colours and factor colour. No state of its
 // own.
-// Calls: HvGraphicsGraph, HvGraphicsShadowMap, HvMathMatrix, HvModelChunk,
-// HvModelTexture, Windows/HvGraphicsD3D9, Windows/HvGraphicsD3D9ShaderConstant,
-// Windows/HvGraphicsD3D9ShadowMap, Windows/HvGraphicsD3D9StateCache,
-// Windows/HvGraphicsD3D9Texture, Windows/HvGraphicsD3D9Transform,
-// Windows/HvModelD3D9Material; reads the records of HvGraphicsShader,
-// HvGraphicsState, HvGraphicsTransform, HvModel, Windows/HvModelD3D9.
+// Calls: HvGraphicsD3D9, HvGraphicsD3D9ShaderConstant, HvGraphicsD3D9ShadowMap,
+// HvGraphicsD3D9StateCache, HvGraphicsD3D9Texture, HvGraphicsD3D9Transform,
+// HvModelD3D9Material, ../HvGraphicsGraph, ../HvGraphicsShadowMap,
+// ../HvMathMatrix, ../HvModelChunk, ../HvModelTexture; reads the records of
+// HvModelD3D9, ../HvGraphicsShader, ../HvGraphicsState, ../HvGraphicsTransform,
+// ../HvModel.
 #include "HvModelD3D9.h"
 
 #include "../HvGraphics.h"

@@ -2,7 +2,7 @@
 // DirectShow movie graph ends in. It takes eleven uncompressed video types
 // and stores every sample for the main thread (see HvMovieWin.h), reading
 // each sample with the row strides its decoder wrote. Owns its buffers.
-// Calls: HvBaseImageYuv, HvGraphics, Windows/HvUseCStrmBaseFilter.
+// Calls: HvUseCStrmBaseFilter, ../HvBaseImageYuv, ../HvGraphics.
 #include "HvWinAPI.h"
 
 #include <climits>

@@ -2,8 +2,8 @@
 // lists, the hidden "WinSockProc" window that receives the socket messages,
 // its pump and pump thread, host look-ups and the socket calls the portable
 // half makes. Owns NETWORK_STATE.
-// Calls: HvClock, HvHandle, HvNetwork, HvNetworkData, Windows/HvThreadWin;
-// reads the records of Windows/HvWindow.
+// Calls: HvThreadWin, ../HvClock, ../HvHandle, ../HvNetwork, ../HvNetworkData;
+// reads the records of HvWindow.
 #include "HvWinAPI.h"
 
 #include "../HvClock.h"

@@ -1,11 +1,11 @@
 // Program resources: finding, loading and locking a resource of the resource
 // module, splitting a bitmap resource into its info block and rows, and the
 // inactive-window image with its graph. Owns RESOURCE_STATE.
-// Calls: HvBaseImage, HvBaseImageLoad, HvDrawGraph, HvGraphics,
-// HvGraphicsDraw2D, HvGraphicsGraph, HvGraphicsGraphCopy,
-// HvGraphicsGraphCreate, HvGraphicsGraphFormat, HvGraphicsPixel,
-// HvGraphicsScreen, HvGraphicsState, Windows/HvWinAPIWrap,
-// Windows/HvWindowSettings; reads the records of HvSystem, Windows/HvWindow.
+// Calls: HvWinAPIWrap, HvWindowSettings, ../HvBaseImage, ../HvBaseImageLoad,
+// ../HvDrawGraph, ../HvGraphics, ../HvGraphicsDraw2D, ../HvGraphicsGraph,
+// ../HvGraphicsGraphCopy, ../HvGraphicsGraphCreate, ../HvGraphicsGraphFormat,
+// ../HvGraphicsPixel, ../HvGraphicsScreen, ../HvGraphicsState; reads the
+// records of HvWindow, ../HvSystem.
 #include "../HvResource.h"
 
 #include "../HvGraphicsGraph.h"

@@ -2,10 +2,9 @@
 // among the output kinds with their fall-backs, the sound-streaming thread,
 // the restart after a change of the default device and its notification
 // client. Owns SoundOutput.
-// Calls: HvSound, HvSoundStream, Windows/HvSoundAsio,
-// Windows/HvSoundDirectSound, Windows/HvSoundMidiWin, Windows/HvSoundWasapi,
-// Windows/HvSoundWaveOut, Windows/HvSoundXAudio2, Windows/HvSystemWin,
-// Windows/HvThreadWin; reads the records of HvHandle, Windows/HvWindow.
+// Calls: HvSoundAsio, HvSoundDirectSound, HvSoundMidiWin, HvSoundWasapi,
+// HvSoundWaveOut, HvSoundXAudio2, HvSystemWin, HvThreadWin, ../HvSound,
+// ../HvSoundStream; reads the records of HvWindow, ../HvHandle.
 #include "HvSoundWin.h"
 #include "../HvLog.h"
 #include "../HvMemory.h"

@@ -2,8 +2,8 @@
 // (from a file or a bitmap resource), push, check and group buttons and
 // separators, and the polling of their state. Owns TOOLBAR_STATE; reads
 // WindowState.
-// Calls: HvGraphics, Windows/HvBaseImageWin, Windows/HvResource,
-// Windows/HvWinAPIWrap, Windows/HvWindow, Windows/HvWindowStyle.
+// Calls: HvBaseImageWin, HvResource, HvWinAPIWrap, HvWindow, HvWindowStyle,
+// ../HvGraphics.
 #include "../HvToolbar.h"
 
 #include "../HvGraphics.h"

@@ -2,7 +2,7 @@
 // everything through; the ANSI path converts texts and records through stack
 // buffers (heap blocks for long texts) and converts text results back.
 // Owns the shared menu-text buffer.
-// Calls: HvASyncLoad.
+// Calls: ../HvASyncLoad.
 #include "HvWinAPIWrap.h"
 
 #include "../HvChar.h"

@@ -1,8 +1,8 @@
 // Window settings and queries, the extra windows whose messages are pumped,
 // the mouse cursor and the dropped-file list. Works on WINDOW_STATE.
-// Calls: HvGraphics, HvGraphicsDisplay, HvSystem, Windows/HvMenu,
-// Windows/HvSystemWin, Windows/HvWinAPIWrap, Windows/HvWindow,
-// Windows/HvWindowStyle; reads the records of HvClock.
+// Calls: HvMenu, HvSystemWin, HvWinAPIWrap, HvWindow, HvWindowStyle,
+// ../HvGraphics, ../HvGraphicsDisplay, ../HvSystem; reads the records of
+// ../HvClock.
 #include "../HvWindow.h"
 
 #include "../HvChar.h"

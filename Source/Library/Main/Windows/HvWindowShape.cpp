@@ -2,10 +2,10 @@
 // a mask bitmap or of the draw screen, and the layered update that hands the
 // screen picture to the desktop window manager through a cached DIB section.
 // Owns WINDOW_SHAPE_STATE; reads WindowState.
-// Calls: HvBaseImage, HvBaseImageConvert, HvBaseImageCopy, HvBaseImagePixel,
-// HvGraphics, HvGraphicsPixel, Windows/HvBaseImageWin, Windows/HvWinAPIWrap,
-// Windows/HvWindowSettings, Windows/HvWindowStyle; reads the records of
-// Windows/HvWindow.
+// Calls: HvBaseImageWin, HvWinAPIWrap, HvWindowSettings, HvWindowStyle,
+// ../HvBaseImage, ../HvBaseImageConvert, ../HvBaseImageCopy,
+// ../HvBaseImagePixel, ../HvGraphics, ../HvGraphicsPixel; reads the records of
+// HvWindow.
 #include "../HvWindowShape.h"
 
 #include "../HvGraphics.h"

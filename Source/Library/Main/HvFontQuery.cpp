@@ -2,8 +2,8 @@
 // glyphs, substitute fonts), the per-handle and library-wide getters, character
 // metrics and kerning queries, the substitute tables, and the small character
 // helpers. Reads FONT_HANDLE_RECORD.
-// Calls: HvASyncLoad, HvFontCache, HvFontDefault, HvGraphicsGraph; reads the
-// records of HvFont, HvHandle.
+// Calls: HvASyncLoad, HvFontCache, HvFontDefault, HvGraphicsGraph, HvHandle;
+// reads the records of HvFont.
 #include "HvFont.h"
 
 #include "HvASyncLoad.h"

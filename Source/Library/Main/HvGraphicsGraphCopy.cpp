@@ -1,8 +1,11 @@
 // Images into graphs: the one copy path by which pixels of an image pair enter
 // a graph (device upload or software image), the tile clipping the back-ends
 // use, the graph set-up for an image pair with the colour-key edge fill, and
-// the division of one image into cell graphs. Reads GRAPH_MODULE_STATE; calls
-// the platform dispatchers, the base-image helpers and the handle manager.
+// the division of one image into cell graphs. Reads GRAPH_MODULE_STATE.
+// Calls: HvBaseImage, HvBaseImageCopy, HvBaseImagePixel, HvGraphicsGraph,
+// HvGraphicsGraphFormat, HvGraphicsGraphLoad, HvHandle, HvMemImg,
+// Windows/HvBaseImageWin, Windows/HvGraphicsWin, Windows/HvWindow; reads the
+// records of HvGraphics.
 #include "HvGraphicsGraph.h"
 #include "HvGraphics.h"
 #include "HvGraphicsDispatch.h"

@@ -2,8 +2,10 @@
 // image files, images made from DIBs, the GDI drawing of bitmap forms the
 // BMP reader does not decode itself, the desktop capture and the layered
 // window entry points, and the image view of a DIB section's pixels that the
-// graph copies read. No state; calls GDI through the entry-point table,
-// the loader, the window module and the allocator.
+// graph copies read. No state.
+// Calls: HvD3D11Wrap, HvGraphicsD3D11Desktop, HvWindowShape, ../HvBaseImage,
+// ../HvBaseImageBmp, ../HvBaseImageCopy, ../HvBaseImageLoad,
+// ../HvBaseImagePixel; reads the records of HvGraphicsWin, HvWindow.
 #include "../HvBaseImage.h"
 #include "HvGraphicsD3D11.h"
 #include "../HvGraphicsGraph.h"

@@ -4,14 +4,15 @@
 // not agree with the entries it is opened for is refused holding nothing.
 #include <gtest/gtest.h>
 
-#include "HvArchiveCodec.h"
 #include "HvShaderArchiveText.h"
+#include "HvTestShaderBlocks.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 using namespace Harvo;
+using HarvoTest::SHADER_BLOCK_DAMAGE;
 
 namespace {
 
@@ -26,57 +27,17 @@ std::vector<unsigned char> EntryBytes(int i)
     return bytes;
 }
 
-void AppendLZ(const std::vector<unsigned char>& data, std::vector<unsigned char>* out)
-{
-    const uint32_t size = Archive_EncodeLZ(data.data(), static_cast<uint32_t>(data.size()), nullptr);
-    ASSERT_GT(size, 0u);
-    const size_t at = out->size();
-    out->resize(at + size);
-    Archive_EncodeLZ(data.data(), static_cast<uint32_t>(data.size()), out->data() + at);
-}
-
-// How the packed text departs from the one HvShaderPack makes.
-struct DAMAGE {
-    int DropLastRun;    // the last run's stream left out
-    int StrayByte;      // a byte after the last stream
-    int ShortRun;       // the first run packed one byte short
-};
-
-// The text of Sizes in runs of PerRun entries, as HvShaderPack --blocks packs it.
-std::string PackedText(const DAMAGE& damage)
-{
-    std::vector<unsigned char> table, packed;
-    for (uint16_t s : Sizes) {
-        table.push_back(static_cast<unsigned char>(s));
-        table.push_back(static_cast<unsigned char>(s >> 8));
-    }
-    AppendLZ(table, &packed);
-    const int count = static_cast<int>(Sizes.size());
-    const int runs = (count + PerRun - 1) / PerRun;
-    for (int r = 0; r < runs - damage.DropLastRun; r++) {
-        std::vector<unsigned char> code;
-        for (int i = r * PerRun; i < count && i < (r + 1) * PerRun; i++) {
-            std::vector<unsigned char> bytes = EntryBytes(i);
-            code.insert(code.end(), bytes.begin(), bytes.end());
-        }
-        if (r == 0 && damage.ShortRun) code.pop_back();
-        AppendLZ(code, &packed);
-    }
-    if (damage.StrayByte) packed.push_back(0);
-    std::string text(Archive_EncodeBase64(packed.data(), static_cast<uint32_t>(packed.size()), nullptr), '\0');
-    Archive_EncodeBase64(packed.data(), static_cast<uint32_t>(packed.size()), &text[0]);
-    return text;
-}
-
 struct CARRIED {
     std::string Chars;
     SHADER_ARCHIVE_TEXT Text;
     SHADER_BLOCK_ARCHIVE Archive;
 
-    explicit CARRIED(const DAMAGE& damage, int entries = static_cast<int>(Sizes.size()), int perRun = PerRun)
-        : Chars(PackedText(damage)), Text{}, Archive{}
+    explicit CARRIED(const SHADER_BLOCK_DAMAGE& damage, int entries = static_cast<int>(Sizes.size()),
+                     int perRun = PerRun)
+        : Chars(HarvoTest::PackShaderBlocks(Sizes, PerRun, EntryBytes, damage)), Text{}, Archive{}
     {
-        Text = SHADER_ARCHIVE_TEXT{reinterpret_cast<unsigned char*>(&Chars[0]), static_cast<uint32_t>(Chars.size()), 0, 0};
+        const uint32_t length = static_cast<uint32_t>(Chars.size());
+        Text = SHADER_ARCHIVE_TEXT{reinterpret_cast<unsigned char*>(&Chars[0]), length, 0, 0};
         Archive.Text = &Text;
         Archive.EntryCount = entries;
         Archive.BlockEntries = perRun;
@@ -91,13 +52,15 @@ bool Unpacked(const SHADER_BLOCK_ARCHIVE& a, int run)
 
 TEST(ShaderArchiveBlocks, EachEntryComesFromItsOwnRunWhichIsUnpackedWhenFirstAskedFor)
 {
-    CARRIED c(DAMAGE{});
+    CARRIED c(SHADER_BLOCK_DAMAGE{});
     SHADER_BLOCK_ARCHIVE& a = c.Archive;
     ASSERT_EQ(ShaderArchiveText_OpenBlocks(&a), 0);
     ASSERT_EQ(a.BlockCount, 3);
     EXPECT_EQ(a.UnpackedBytes, 0u);
     for (int r = 0; r < a.BlockCount; r++) EXPECT_FALSE(Unpacked(a, r)) << r;
-    for (int i = 0; i < static_cast<int>(Sizes.size()); i++) EXPECT_EQ(ShaderArchiveText_EntrySize(&a, i), Sizes[i]) << i;
+    for (int i = 0; i < static_cast<int>(Sizes.size()); i++) {
+        EXPECT_EQ(ShaderArchiveText_EntrySize(&a, i), Sizes[i]) << i;
+    }
     // Entry 4 lies behind entry 3 in the second run: that run alone is unpacked.
     const unsigned char* code = ShaderArchiveText_EntryCode(&a, 4);
     ASSERT_NE(code, nullptr);
@@ -146,7 +109,7 @@ TEST(ShaderArchiveBlocks, TextsThatDoNotMatchTheirEntriesAreRefusedHoldingNothin
     const uint32_t whole = 0, half = 0xFFFFFFFF;
     const struct {
         const char* Name;
-        DAMAGE Damage;
+        SHADER_BLOCK_DAMAGE Damage;
         int Entries, PerRun;
         uint32_t Length;  // characters kept: whole, half or that many
     } cases[] = {

@@ -1,7 +1,10 @@
 // Base images: the pixel-format conversion engine. The special destinations
-// (4-bit, 8-bit palette), same-layout copies and the per-layout fast paths are
-// tried in a fixed order before the general path, which converts any pair of
-// mask, palette, 16-bit integer and float channel formats. No state.
+// (4-bit, 8-bit palette), same-layout copies and the per-layout fast paths
+// (row kernels made per table row, the commonest texture rows also in vector
+// form when the processor has byte shuffles) are tried in a fixed order before
+// the general path, which converts any pair of mask, palette, 16-bit integer
+// and float channel formats. No state.
+// Calls: HvBaseImagePixel.
 #include "HvBaseImage.h"
 
 #include <cmath>

@@ -5,7 +5,8 @@
 // row filters and converts each strip into grey, palette, RGB or A8R8G8B8
 // rows by kernels made per pixel size, colour type and bit depth. Whatever it
 // declines goes on to the libpng reader.
-// No state; calls zlib, the file module and the allocator.
+// No state.
+// Calls: HvBaseImage, HvByteOrder.h, HvFile, zlib.
 #include "HvBaseImage.h"
 #include "HvMemory.h"
 #include "HvByteOrder.h"

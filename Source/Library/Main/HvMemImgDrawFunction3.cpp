@@ -4,6 +4,7 @@
 // instantiation per call and run a walk specialised for it. Also the scan-line
 // flood fill. Reads MemImgDrawState and the blend tables of HvMemImg.cpp.
 #include "HvMemImg.h"
+#include "HvMemImgKernel.h"
 #include "HvMemory.h"
 #include "HvShapeWalk.h"
 #include "Public/HarvoMath.h"
@@ -104,14 +105,9 @@ uint32_t Blend16(uint32_t d, const PIXEL_CONTEXT& c)
     } else if constexpr (OP == OP_ALPHA) {
         return pack(dr + delta[c.R - dr], dg + delta[c.G - dg], db + delta[c.B - db]);
     } else if constexpr (OP == OP_ADD) {
-        uint32_t m = c.Scaled;
-        uint32_t o = (m & 0xF7DEF7DF) + (d & 0xF7DEF7DF);
-        uint32_t t = o & 0x08210820;
-        return (t - (t >> 5)) | o | ((m | d) & 0x08210820);
+        return Kernel::PackedAdd<Kernel::FORMAT_R5G6B5>(c.Scaled, d);
     } else if constexpr (OP == OP_SUB) {
-        uint32_t o = (d | 0x08210820) - (c.Scaled & 0xF7DEF7DF);
-        uint32_t t = o & 0x08210820;
-        return (t - (t >> 5)) & o;
+        return Kernel::PackedSub<Kernel::FORMAT_R5G6B5>(c.Scaled, d);
     } else if constexpr (OP == OP_MUL) {
         uint32_t s = c.Color;
         return ((s & 0xF800) * (d & 0xF800) >> 16 & 0xF800) | ((s & 0x07E0) * (d & 0x07E0) >> 11 & 0x07E0) |
@@ -141,14 +137,9 @@ uint32_t Blend32(uint32_t d, const PIXEL_CONTEXT& c)
     } else if constexpr (OP == OP_ALPHA) {
         return pack(toward(c.R, dr), toward(c.G, dg), toward(c.B, db));
     } else if constexpr (OP == OP_ADD) {
-        uint32_t m = c.Scaled;
-        uint32_t o = (m & 0x00FEFEFF) + (d & 0x00FEFEFF);
-        uint32_t t = o & 0x01010100;
-        return o | (t - (t >> 8)) | ((m | d) & 0x00010100);
+        return Kernel::PackedAdd<Kernel::FORMAT_X8R8G8B8>(c.Scaled, d);
     } else if constexpr (OP == OP_SUB) {
-        uint32_t o = (d | 0x01010100) - (c.Scaled & 0xFEFEFEFF);
-        uint32_t t = o & 0x01010100;
-        return (t - (t >> 8)) & o;
+        return Kernel::PackedSub<Kernel::FORMAT_X8R8G8B8>(c.Scaled, d);
     } else if constexpr (OP == OP_MUL) {
         return pack((c.R * dr) >> 8, (c.G * dg) >> 8, (c.B * db) >> 8);
     } else if constexpr (OP == OP_INVERT) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "HvMemImg.h"
+#include "Public/HarvoGraphics.h"
 
 #include <cstring>
 
@@ -15,7 +16,9 @@ namespace Kernel {
 enum SOURCE_KIND { SOURCE_PALETTE, SOURCE_PLAIN, SOURCE_ALPHA, SOURCE_KIND_COUNT };
 enum PIXEL_CLASS { PIXEL_SKIP, PIXEL_OPAQUE, PIXEL_TRANSLUCENT };
 
-constexpr int MODES[] = {0, 1, 2, 3, 4, 10, 11};
+// The blend modes the software renderer draws; every other mode draws nothing.
+constexpr int MODES[] = {DRAW_BLEND_NONE, DRAW_BLEND_ALPHA, DRAW_BLEND_ADD,   DRAW_BLEND_SUB,
+                         DRAW_BLEND_MUL,  DRAW_BLEND_INVSRC, DRAW_BLEND_MULA};
 constexpr int MODE_COUNT = CountOf(MODES);
 
 // The per-call values the kernels read.
@@ -118,6 +121,24 @@ inline int Channel(uint32_t v, int c)
     return static_cast<int>((v >> F::Shift[c]) & ((1u << F::Bits[c]) - 1));
 }
 
+// The saturating sum and difference of two packed pixels, all channels in one
+// operation: the guard bits of CarryMask catch each channel's carry or borrow.
+template <class F>
+uint32_t PackedAdd(uint32_t s, uint32_t d)
+{
+    uint32_t t = (s & F::SumMask) + (d & F::SumMask);
+    uint32_t carry = t & F::CarryMask;
+    return t | (carry - (carry >> F::CarryShift)) | ((s | d) & F::LowBitMask);
+}
+
+template <class F>
+uint32_t PackedSub(uint32_t s, uint32_t d)
+{
+    uint32_t t = (d | F::CarryMask) - (s & F::SumMask);
+    uint32_t carry = t & F::CarryMask;
+    return t & (carry - (carry >> F::CarryShift));
+}
+
 template <bool Bright>
 int Brighten(const KERNEL_CONTEXT& ctx, int c, int v)
 {
@@ -125,13 +146,14 @@ int Brighten(const KERNEL_CONTEXT& ctx, int c, int v)
     return v;
 }
 
-// Modes 0, 1, 10 and 11 move each channel toward a target by the product of
-// their factors (P, the blend-image level Bf, the source alpha Sa).
+// None, alpha, inverted source and weighted multiply move each channel toward
+// a target by the product of their factors (P, the blend-image level Bf, the
+// source alpha Sa).
 template <class F, int Mode, bool Blend, bool Bright, int Kind, bool UseAlpha>
 void Op_Interpolate(const KERNEL_CONTEXT& ctx, uint32_t color, int sa, int bf, uint8_t* dest)
 {
     using Pixel = typename F::Pixel;
-    constexpr bool hasParam = Mode != 0;
+    constexpr bool hasParam = Mode != DRAW_BLEND_NONE;
     constexpr int shift = 8 * (hasParam + Blend + UseAlpha);
     if constexpr (shift == 0 && !Bright) {
         StorePixel<Pixel>(dest, static_cast<Pixel>(color));
@@ -140,7 +162,7 @@ void Op_Interpolate(const KERNEL_CONTEXT& ctx, uint32_t color, int sa, int bf, u
     // 16-bit pixels move by the parameter alone through the signed table row.
     constexpr bool signedRow = !F::Wide && hasParam && !Blend && !UseAlpha;
     // Alpha-blended multiply-and-blend of 16-bit pixels keeps five more bits of the green product.
-    constexpr bool fineGreen = !F::Wide && Mode == 11 && Kind == SOURCE_ALPHA && UseAlpha && !Blend && !Bright;
+    constexpr bool fineGreen = !F::Wide && Mode == DRAW_BLEND_MULA && Kind == SOURCE_ALPHA && UseAlpha && !Blend && !Bright;
     int64_t factor = 1;
     if (hasParam) factor *= ctx.Param;
     if (Blend) factor *= bf;
@@ -148,7 +170,7 @@ void Op_Interpolate(const KERNEL_CONTEXT& ctx, uint32_t color, int sa, int bf, u
     uint32_t d = LoadPixel<Pixel>(dest);
     // One 8-bit weight on 32-bit pixels: red and blue move together, as
     // (t w + d (256 - w)) >> 8 never carries out of a channel.
-    if constexpr (F::Wide && shift == 8 && Mode != 10 && Mode != 11 && !Bright) {
+    if constexpr (F::Wide && shift == 8 && Mode != DRAW_BLEND_INVSRC && Mode != DRAW_BLEND_MULA && !Bright) {
         uint32_t w = uint32_t(factor), keep = 256 - w;
         uint32_t rb = (((color & 0xFF00FF) * w + (d & 0xFF00FF) * keep) >> 8) & 0xFF00FF;
         uint32_t g = (((color & 0xFF00) * w + (d & 0xFF00) * keep) >> 8) & 0xFF00;
@@ -160,8 +182,8 @@ void Op_Interpolate(const KERNEL_CONTEXT& ctx, uint32_t color, int sa, int bf, u
         int dc = Channel<F>(d, c);
         int sc = Channel<F>(color, c);
         int target;
-        if constexpr (Mode == 10) target = Brighten<Bright>(ctx, c, (1 << F::Bits[c]) - 1 - sc);
-        else if constexpr (Mode == 11) target = (Brighten<Bright>(ctx, c, sc) * dc) >> F::Bits[c];
+        if constexpr (Mode == DRAW_BLEND_INVSRC) target = Brighten<Bright>(ctx, c, (1 << F::Bits[c]) - 1 - sc);
+        else if constexpr (Mode == DRAW_BLEND_MULA) target = (Brighten<Bright>(ctx, c, sc) * dc) >> F::Bits[c];
         else target = Brighten<Bright>(ctx, c, sc);
         int result;
         if constexpr (shift == 0) {
@@ -181,7 +203,7 @@ void Op_Interpolate(const KERNEL_CONTEXT& ctx, uint32_t color, int sa, int bf, u
     StorePixel<Pixel>(dest, static_cast<Pixel>(out));
 }
 
-// Mode 4: source times destination, scaled by powers of two.
+// Multiply: source times destination, scaled by powers of two.
 template <class F, bool Blend, bool Bright, bool UseAlpha>
 void Op_Multiply(const KERNEL_CONTEXT& ctx, uint32_t color, int sa, int bf, uint8_t* dest)
 {
@@ -199,8 +221,8 @@ void Op_Multiply(const KERNEL_CONTEXT& ctx, uint32_t color, int sa, int bf, uint
     StorePixel<Pixel>(dest, static_cast<Pixel>(out));
 }
 
-// Modes 2 and 3: the scaled source is added or subtracted with all channels
-// saturating in one packed operation.
+// Add and subtract: the scaled source is added or subtracted with all
+// channels saturating in one packed operation.
 template <class F, int Mode, bool Blend, bool Bright, int Kind, bool UseAlpha>
 void Op_AddSub(const KERNEL_CONTEXT& ctx, uint32_t color, int sa, int bf, uint8_t* dest)
 {
@@ -225,25 +247,19 @@ void Op_AddSub(const KERNEL_CONTEXT& ctx, uint32_t color, int sa, int bf, uint8_
         s |= v << F::Shift[c];
     }
     uint32_t d = LoadPixel<Pixel>(dest);
-    uint32_t out;
-    if constexpr (Mode == 2) {
-        uint32_t t = (s & F::SumMask) + (d & F::SumMask);
-        uint32_t carry = t & F::CarryMask;
-        out = t | (carry - (carry >> F::CarryShift)) | ((s | d) & F::LowBitMask);
-    } else {
-        uint32_t t = (d | F::CarryMask) - (s & F::SumMask);
-        uint32_t carry = t & F::CarryMask;
-        out = t & (carry - (carry >> F::CarryShift));
-    }
-    StorePixel<Pixel>(dest, static_cast<Pixel>(out));
+    StorePixel<Pixel>(dest, static_cast<Pixel>(Mode == DRAW_BLEND_ADD ? PackedAdd<F>(s, d) : PackedSub<F>(s, d)));
 }
 
 template <class F, int Mode, bool Blend, bool Bright, int Kind, bool UseAlpha>
 void Op_Apply(const KERNEL_CONTEXT& ctx, uint32_t color, int sa, int bf, uint8_t* dest)
 {
-    if constexpr (Mode == 2 || Mode == 3) Op_AddSub<F, Mode, Blend, Bright, Kind, UseAlpha>(ctx, color, sa, bf, dest);
-    else if constexpr (Mode == 4) Op_Multiply<F, Blend, Bright, UseAlpha>(ctx, color, sa, bf, dest);
-    else Op_Interpolate<F, Mode, Blend, Bright, Kind, UseAlpha>(ctx, color, sa, bf, dest);
+    if constexpr (Mode == DRAW_BLEND_ADD || Mode == DRAW_BLEND_SUB) {
+        Op_AddSub<F, Mode, Blend, Bright, Kind, UseAlpha>(ctx, color, sa, bf, dest);
+    } else if constexpr (Mode == DRAW_BLEND_MUL) {
+        Op_Multiply<F, Blend, Bright, UseAlpha>(ctx, color, sa, bf, dest);
+    } else {
+        Op_Interpolate<F, Mode, Blend, Bright, Kind, UseAlpha>(ctx, color, sa, bf, dest);
+    }
 }
 
 template <class F, int Mode, bool Blend, bool Bright, int Kind>

@@ -6,6 +6,7 @@
 // every variant from a table. Owns TriangleSpanTable; reads MemImgDrawState
 // and the blend tables of HvMemImg.cpp.
 #include "HvMemImg.h"
+#include "HvMemImgKernel.h"
 #include "HvUseCLib.h"
 #include "Public/HarvoMath.h"
 #include "Public/HarvoShader.h"
@@ -13,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 namespace Harvo {
@@ -463,6 +465,10 @@ struct COLOR_LAYOUT<MEMIMG_COLOR_X8R8G8B8> {
     static constexpr int PixelBytes = 4;
 };
 
+// The kernel's layout of a colour type.
+template <int TYPE>
+using Layout = std::conditional_t<TYPE == MEMIMG_COLOR_R5G6B5, Kernel::FORMAT_R5G6B5, Kernel::FORMAT_X8R8G8B8>;
+
 template <int TYPE>
 uint32_t Channel(uint32_t color, int c)
 {
@@ -613,33 +619,6 @@ PIXEL_STEP uint32_t ScaledSource(const TRIANGLE_LOOP& l, const PIXEL_FACTORS& f,
     return m[bright(t)];
 }
 
-// Packed saturating addition and subtraction: all channels in one 32-bit operation.
-template <int TYPE>
-uint32_t PackedAdd(uint32_t q, uint32_t d)
-{
-    if (TYPE == MEMIMG_COLOR_R5G6B5) {
-        uint32_t t = (q & 0xF7DFu) + (d & 0xF7DFu);
-        uint32_t n = t & 0x08210820u;
-        return (t | (n - (n >> 5)) | ((q | d) & 0x0820u)) & 0xFFFFu;
-    }
-    uint32_t t = (q & 0x00FEFEFFu) + (d & 0x00FEFEFFu);
-    uint32_t n = t & 0x01010100u;
-    return t | (n - (n >> 8)) | ((q | d) & 0x00010100u);
-}
-
-template <int TYPE>
-uint32_t PackedSub(uint32_t q, uint32_t d)
-{
-    if (TYPE == MEMIMG_COLOR_R5G6B5) {
-        uint32_t t = (d | 0x08210820u) - (q & 0xF7DEF7DFu);
-        uint32_t n = t & 0x08210820u;
-        return (t & (n - (n >> 5))) & 0xFFFFu;
-    }
-    uint32_t t = (d | 0x01010100u) - (q & 0xFEFEFEFFu);
-    uint32_t n = t & 0x01010100u;
-    return t & (n - (n >> 8));
-}
-
 // Mode 4: the destination times the source and the factors, scaled back to the channel width.
 template <int TYPE, int SOURCE, bool AIMG>
 PIXEL_STEP uint32_t Multiplied(const TRIANGLE_LOOP& l, const PIXEL_FACTORS& f, int c, uint32_t t, uint32_t d)
@@ -708,7 +687,7 @@ PIXEL_STEP void Blend(const TRIANGLE_LOOP& l, const PIXEL_FACTORS& f, const TEXE
         #pragma GCC unroll 3
         for (int c = 0; c < 3; c++) target[c] = ScaledSource<TYPE, SOURCE, AIMG>(l, f, c, t[c]);
         uint32_t q = Pack<TYPE>(target);
-        StorePixel<TYPE>(p, MODE == MODE_ADD ? PackedAdd<TYPE>(q, d) : PackedSub<TYPE>(q, d));
+        StorePixel<TYPE>(p, MODE == MODE_ADD ? Kernel::PackedAdd<Layout<TYPE>>(q, d) : Kernel::PackedSub<Layout<TYPE>>(q, d));
     } else if (MODE == MODE_MUL) {
         #pragma GCC unroll 3
         for (int c = 0; c < 3; c++) target[c] = Multiplied<TYPE, SOURCE, AIMG>(l, f, c, t[c], Channel<TYPE>(d, c));

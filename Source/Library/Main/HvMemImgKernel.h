@@ -9,6 +9,7 @@
 #include "Public/HarvoGraphics.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace Harvo {
 namespace Kernel {
@@ -50,6 +51,18 @@ inline int ModeIndex(int mode)
     return -1;
 }
 
+// The index in MODES of the mode a draw runs after the tests on the blend
+// parameter, or -1 when it draws nothing: alpha at 255 draws unblended, and
+// alpha, add and subtract draw nothing at 0, except that a paletted source
+// still subtracts.
+inline int DrawnModeIndex(int mode, int param, bool paletted)
+{
+    if (mode == DRAW_BLEND_ALPHA && param == 255) mode = DRAW_BLEND_NONE;
+    if ((mode == DRAW_BLEND_ALPHA || mode == DRAW_BLEND_ADD) && param == 0) return -1;
+    if (mode == DRAW_BLEND_SUB && param == 0 && !paletted) return -1;
+    return ModeIndex(mode);
+}
+
 inline int SourceKind(const MEMIMG_SHARED* base)
 {
     if (base->UsePalette == 1) return SOURCE_PALETTE;
@@ -62,13 +75,18 @@ inline bool BrightInUse()
     return (MemImgDrawState.DrawBright & 0xFFFFFF) != 0xFFFFFF;
 }
 
-inline void FillContext(KERNEL_CONTEXT* ctx, const uint8_t* palette, uint32_t transColor)
+// The parameter 0 .. 255 and its table rows.
+inline void SetParam(KERNEL_CONTEXT* ctx, int param)
 {
-    int param = MemImgDrawState.BlendParam & 0xFF;
-    uint32_t bright = MemImgDrawState.DrawBright;
     ctx->Param = param;
     ctx->ParamRow = MemImgBlendScaleTable[param];
     ctx->SignedParamRow = MemImgBlendDeltaTable[param] + 256;
+}
+
+inline void FillContext(KERNEL_CONTEXT* ctx, const uint8_t* palette, uint32_t transColor)
+{
+    uint32_t bright = MemImgDrawState.DrawBright;
+    SetParam(ctx, MemImgDrawState.BlendParam & 0xFF);
     for (int c = 0; c < 3; c++) ctx->BrightRow[c] = MemImgBlendScaleTable[(bright >> (8 * c)) & 0xFF];
     ctx->Palette = palette;
     ctx->TransColor = transColor;
@@ -114,6 +132,10 @@ struct PIXEL_LAYOUT {
 
 using FORMAT_R5G6B5 = PIXEL_LAYOUT<uint16_t>;
 using FORMAT_X8R8G8B8 = PIXEL_LAYOUT<uint32_t>;
+
+// The layout of MEMIMG_COLOR_R5G6B5 or MEMIMG_COLOR_X8R8G8B8.
+template <int ColorType>
+using FORMAT_OF = std::conditional_t<ColorType == MEMIMG_COLOR_R5G6B5, FORMAT_R5G6B5, FORMAT_X8R8G8B8>;
 
 template <class F>
 inline int Channel(uint32_t v, int c)
@@ -178,6 +200,7 @@ void Op_Interpolate(const KERNEL_CONTEXT& ctx, uint32_t color, int sa, int bf, u
         return;
     }
     uint32_t out = F::Untouched(d);
+    #pragma GCC unroll 3
     for (int c = 0; c < 3; c++) {
         int dc = Channel<F>(d, c);
         int sc = Channel<F>(color, c);
@@ -214,6 +237,7 @@ void Op_Multiply(const KERNEL_CONTEXT& ctx, uint32_t color, int sa, int bf, uint
     if (UseAlpha) factor *= sa;
     uint32_t d = LoadPixel<Pixel>(dest);
     uint32_t out = F::Untouched(d);
+    #pragma GCC unroll 3
     for (int c = 0; c < 3; c++) {
         uint64_t product = uint64_t(Brighten<Bright>(ctx, c, Channel<F>(color, c))) * Channel<F>(d, c) * factor;
         out |= uint32_t(product >> (F::Bits[c] + shift)) << F::Shift[c];
@@ -221,12 +245,10 @@ void Op_Multiply(const KERNEL_CONTEXT& ctx, uint32_t color, int sa, int bf, uint
     StorePixel<Pixel>(dest, static_cast<Pixel>(out));
 }
 
-// Add and subtract: the scaled source is added or subtracted with all
-// channels saturating in one packed operation.
-template <class F, int Mode, bool Blend, bool Bright, int Kind, bool UseAlpha>
-void Op_AddSub(const KERNEL_CONTEXT& ctx, uint32_t color, int sa, int bf, uint8_t* dest)
+// Add and subtract: the source scaled by its factors, packed.
+template <class F, bool Blend, bool Bright, int Kind, bool UseAlpha>
+uint32_t ScaledSource(const KERNEL_CONTEXT& ctx, uint32_t color, int sa, int bf)
 {
-    using Pixel = typename F::Pixel;
     constexpr int weightShift = 8 * (Blend + UseAlpha);
     // 16-bit alpha sources with a coloured bright weight the channel before bright.
     constexpr bool alphaFirst = !F::Wide && Kind == SOURCE_ALPHA && UseAlpha && !Blend && Bright;
@@ -234,6 +256,7 @@ void Op_AddSub(const KERNEL_CONTEXT& ctx, uint32_t color, int sa, int bf, uint8_
     if (Blend) weight *= bf;
     if (UseAlpha) weight *= sa;
     uint32_t s = 0;
+    #pragma GCC unroll 3
     for (int c = 0; c < 3; c++) {
         int sc = Channel<F>(color, c);
         uint32_t v;
@@ -246,6 +269,15 @@ void Op_AddSub(const KERNEL_CONTEXT& ctx, uint32_t color, int sa, int bf, uint8_
         }
         s |= v << F::Shift[c];
     }
+    return s;
+}
+
+// The scaled source added to or subtracted from the pixel, all channels
+// saturating in one packed operation.
+template <class F, int Mode>
+void Op_Combine(uint32_t s, uint8_t* dest)
+{
+    using Pixel = typename F::Pixel;
     uint32_t d = LoadPixel<Pixel>(dest);
     StorePixel<Pixel>(dest, static_cast<Pixel>(Mode == DRAW_BLEND_ADD ? PackedAdd<F>(s, d) : PackedSub<F>(s, d)));
 }
@@ -254,7 +286,7 @@ template <class F, int Mode, bool Blend, bool Bright, int Kind, bool UseAlpha>
 void Op_Apply(const KERNEL_CONTEXT& ctx, uint32_t color, int sa, int bf, uint8_t* dest)
 {
     if constexpr (Mode == DRAW_BLEND_ADD || Mode == DRAW_BLEND_SUB) {
-        Op_AddSub<F, Mode, Blend, Bright, Kind, UseAlpha>(ctx, color, sa, bf, dest);
+        Op_Combine<F, Mode>(ScaledSource<F, Blend, Bright, Kind, UseAlpha>(ctx, color, sa, bf), dest);
     } else if constexpr (Mode == DRAW_BLEND_MUL) {
         Op_Multiply<F, Blend, Bright, UseAlpha>(ctx, color, sa, bf, dest);
     } else {

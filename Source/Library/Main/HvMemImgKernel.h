@@ -132,9 +132,17 @@ struct PIXEL_LAYOUT {
     static constexpr uint32_t CarryMask = Wide ? 0x1010100 : 0x08210820;
     static constexpr uint32_t LowBitMask = Wide ? 0x10100 : 0x08210820;
     static constexpr int CarryShift = Wide ? 8 : 5;
+    // A pixel read as a whole 32-bit value. A 16-bit one is kept so in its register: GCC would narrow its
+    // shifts to 16 bits and spill it as 16 bits, and the wider reload of such a spill stalls.
+    static uint32_t Load(const uint8_t* p)
+    {
+        uint32_t v = LoadPixel<PIXEL>(p);
+        if constexpr (!Wide) __asm__("" : "+r"(v));
+        return v;
+    }
     static uint32_t PaletteEntry(const uint8_t* palette, uint32_t index)
     {
-        return LoadPixel<PIXEL>(palette + index * sizeof(PIXEL));
+        return Load(palette + index * sizeof(PIXEL));
     }
     static uint32_t AlphaColor(uint32_t v) { return Wide ? v : v & 0xFFFF; }
     static int AlphaOf(uint32_t v) { return static_cast<int>(Wide ? v >> 24 : (v >> 16) & 0xFF); }
@@ -211,7 +219,7 @@ void Op_Interpolate(const KERNEL_CONTEXT& ctx, uint32_t color, int sa, int bf, u
     if (hasParam) factor *= vertex ? tint.Alpha : ctx.Param;
     if (Blend) factor *= bf;
     if (UseAlpha) factor *= sa;
-    uint32_t d = LoadPixel<Pixel>(dest);
+    uint32_t d = F::Load(dest);
     // One 8-bit weight on 32-bit pixels: red and blue move together, as
     // (t w + d (256 - w)) >> 8 never carries out of a channel.
     if constexpr (F::Wide && shift == 8 && Mode != DRAW_BLEND_INVSRC && Mode != DRAW_BLEND_MULA && Tint == TINT_NONE) {
@@ -269,7 +277,7 @@ void Op_Multiply(const KERNEL_CONTEXT& ctx, uint32_t color, int sa, int bf, uint
     uint64_t factor = 1;
     if (Blend) factor *= bf;
     if (UseAlpha) factor *= sa;
-    uint32_t d = LoadPixel<Pixel>(dest);
+    uint32_t d = F::Load(dest);
     uint32_t out = F::Untouched(d);
     #pragma GCC unroll 3
     for (int c = 0; c < 3; c++) {
@@ -329,7 +337,7 @@ template <class F, int Mode>
 void Op_Combine(uint32_t s, uint8_t* dest)
 {
     using Pixel = typename F::Pixel;
-    uint32_t d = LoadPixel<Pixel>(dest);
+    uint32_t d = F::Load(dest);
     StorePixel<Pixel>(dest, static_cast<Pixel>(Mode == DRAW_BLEND_ADD ? PackedAdd<F>(s, d) : PackedSub<F>(s, d)));
 }
 
@@ -366,7 +374,7 @@ SOURCE_PIXEL Source_Fetch(const KERNEL_CONTEXT& ctx, const uint8_t* p)
         uint32_t index = *p;
         return {F::PaletteEntry(ctx.Palette, index), index, 255};
     } else if constexpr (Kind == SOURCE_PLAIN) {
-        uint32_t v = LoadPixel<typename F::Pixel>(p);
+        uint32_t v = F::Load(p);
         return {v, v, 255};
     } else {
         uint32_t v = LoadPixel<uint32_t>(p);

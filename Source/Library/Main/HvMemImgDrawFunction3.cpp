@@ -1,9 +1,9 @@
 // Software images: the primitive drawers. The colour takes the bright colour
-// once per call, then each pixel the blend of the pixel kernel
-// (HvMemImgKernel.h) for its colour type and mode; the pixel, line, box,
-// circle and oval drawers pick one instantiation per call and run a walk
-// specialised for it. Also the scan-line flood fill. Reads MemImgDrawState
-// and the blend tables of HvMemImg.cpp.
+// once per call, then each pixel the blend of the pixel kernel for its colour
+// type and mode; the pixel, line, box, circle and oval drawers pick one
+// instantiation per call and run a walk specialised for it. Also the scan-line
+// flood fill. Reads MemImgDrawState and the blend tables of HvMemImg.cpp.
+// Calls: HvMemImg, HvMemImgKernel.h, HvShapeWalk.h.
 #include "HvMemImg.h"
 #include "HvMemImgKernel.h"
 #include "HvMemory.h"

@@ -1,8 +1,10 @@
 // Software pixel kernels: what one destination pixel becomes under each blend
-// mode, for every source kind, blend image and bright colour. The blitters
-// (HvMemImgBlit), the rotated blit and the textured triangles
-// (HvMemImgTextured) instantiate them inside their own walks; each walk fills
-// a KERNEL_CONTEXT once per call from the MEMIMG draw state and tables.
+// mode, for every source kind, blend image and bright or vertex colour, and
+// the one rule on the blend parameter. The blitters (HvMemImgBlit), the
+// rotated blit and the textured triangles (HvMemImgTextured), the primitive
+// drawers (HvMemImgDrawFunction3) and the 3D triangle (HvMemImgTriangle3D)
+// instantiate them inside their own walks; each walk fills a KERNEL_CONTEXT
+// once per call from the MEMIMG draw state and tables.
 #pragma once
 
 #include "HvMemImg.h"

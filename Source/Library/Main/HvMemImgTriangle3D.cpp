@@ -4,8 +4,9 @@
 // 0-4, 10 and 11. A triangle crossing z = 0 or z = 1 is clipped and its pieces
 // drawn by the same entry. The pixel loop is one template instantiated for
 // every variant from a table; each pixel's texel, transparency and blend are
-// the pixel kernel's (HvMemImgKernel.h). Owns TriangleSpanTable; reads
-// MemImgDrawState and the blend tables of HvMemImg.cpp.
+// the pixel kernel's. Owns TriangleSpanTable; reads MemImgDrawState and the
+// blend tables of HvMemImg.cpp.
+// Calls: HvMemImg, HvMemImgKernel.h.
 #include "HvMemImg.h"
 #include "HvMemImgKernel.h"
 #include "HvUseCLib.h"

@@ -1,7 +1,8 @@
 // Asynchronous loading: the request table, the 32 general loader threads and
 // the priority thread, the hand-over of calls to the main thread and the
-// main thread's waits. Owns ASYNC_LOAD_STATE. Calls the locks and threads, the
-// allocator, the log and the system's message pass.
+// main thread's waits. Owns ASYNC_LOAD_STATE.
+// Calls: HvClock, Windows/HvSystemWin, Windows/HvThreadWin; reads the records
+// of HvSystem.
 #include "HvClock.h"
 #include "HvASyncLoad.h"
 #include "HvLog.h"

@@ -2,8 +2,11 @@
 // makes font handles from a face (synchronously or on a loader thread), sizes
 // and allocates each handle's glyph cache in a texture or in memory, and
 // resets, re-creates and ends all fonts for the graphics core. Owns
-// FontModule; calls the Windows glyph rasteriser, the graph module and the
-// handle manager.
+// FontModule.
+// Calls: HvASyncLoad, HvBaseImage, HvBaseImageDraw, HvFontCache, HvFontData,
+// HvFontDefault, HvFontList, HvFontQuery, HvGraphics, HvGraphicsGraph,
+// HvGraphicsGraphCreate, HvGraphicsGraphFormat, HvHandle, HvSystem,
+// Windows/HvFontWin, Windows/HvWindow.
 #include "HvFont.h"
 
 #include "HvASyncLoad.h"

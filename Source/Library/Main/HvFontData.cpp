@@ -1,7 +1,8 @@
 // Font data files ("FNTF"): creates font handles from a file or its image in
 // memory (read by HvFontDataFile.cpp), hands a glyph's image to the cache
-// writer, and writes such files from a font. Calls the file image reader, the
-// archive LZ codec, the file source and the font manager.
+// writer, and writes such files from a font.
+// Calls: HvArchiveLZ, HvASyncLoad, HvFile, HvFont, HvFontCache, HvFontDataFile,
+// HvFontQuery, HvHandle, HvSystem, Windows/HvFontWin, Windows/HvWindow.
 #include "HvFontDataFile.h"
 
 #include "HvASyncLoad.h"

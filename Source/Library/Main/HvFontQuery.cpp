@@ -1,8 +1,9 @@
 // Font handle lookup, glyph lookup (substitute images, the glyph cache, new
 // glyphs, substitute fonts), the per-handle and library-wide getters, character
 // metrics and kerning queries, the substitute tables, and the small character
-// helpers. Reads FONT_HANDLE_RECORD; calls the glyph cache and the character
-// codes.
+// helpers. Reads FONT_HANDLE_RECORD.
+// Calls: HvASyncLoad, HvFontCache, HvFontDefault, HvGraphicsGraph, HvHandle;
+// reads the records of HvFont.
 #include "HvFont.h"
 
 #include "HvASyncLoad.h"

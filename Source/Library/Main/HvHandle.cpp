@@ -1,7 +1,7 @@
 // Handle manager: slot tables of the registered handle types, creation,
 // validation, deletion (at once, after the last pending load, or in bulk) and
-// the list helpers. Owns the HandleTypes table. Calls the locks, the
-// allocator, the log and the asynchronous loader.
+// the list helpers. Owns the HandleTypes table.
+// Calls: HvASyncLoad, Windows/HvThreadWin.
 #include "HvHandle.h"
 #include "HvASyncLoad.h"
 #include "HvLog.h"

@@ -2,8 +2,11 @@
 // their dispatch to the calling thread or the asynchronous loader, and the
 // road of one load (read the image, offer it to the readers, build the
 // back-end buffers, make the model). No state of its own; reads the loader
-// table of ModelState. Calls the file-access table, the handle manager and
-// the asynchronous loader.
+// table of ModelState.
+// Calls: HvASyncLoad, HvFile, HvHandle, HvModel, HvModelInstance,
+// HvModelLoader0, HvModelLoader2, HvModelLoader3, HvModelLoader4,
+// HvModelLoaderVmdCamera, HvModelMV1Read, HvModelString, HvPath, HvSystem,
+// Windows/HvGraphicsWin, Windows/HvModelWin, Windows/HvWindow.
 #include "HvModel.h"
 
 #include "HvASyncLoad.h"

@@ -3,8 +3,11 @@
 // spans (fills, thick outlines) and points (thin outlines), collected in work
 // buffer 0 and handed to the device 2000 vertices at a time, so that they light
 // the pixels the software images light (the walk and its clipping are the
-// core's, HvGraphicsShapeEmit.h). Keeps no state between calls; calls the batch,
-// the prologue, the shape emitter and the immediate submit.
+// core's shape emitter). Keeps no state between calls.
+// Calls: HvD3D11Wrap, HvGraphicsD3D11Batch, HvGraphicsD3D11Draw,
+// HvGraphicsD3D11Submit, HvGraphicsWin, ../HvGraphicsShapeEmit.h,
+// ../HvGraphicsSpans, ../HvGraphicsTransform; reads the records of
+// ../HvGraphicsState.
 #include "../HvGraphics.h"
 #include "../HvGraphicsShapeEmit.h"
 #include "HvGraphicsD3D11Resource.h"

@@ -2,8 +2,8 @@
 // HvShapeWalk.h and the span tables of HvGraphicsSpans.cpp cut to the draw
 // area and handed to a back-end's sink as whole-pixel rows and points, so that
 // every back-end lights the same pixels; SHAPE_EMIT_BODIES fills a back-end's
-// body table with them. Owns no state; calls the walks, the span builders and
-// work buffer 1 of the graphics core.
+// body table with them. Owns no state.
+// Calls: HvGraphicsSpans, HvShapeWalk.h; reads the records of HvGraphicsState.
 //
 // A sink gives:
 //   bool Begin(int color, int kind, bool refused)  kind SHAPE_EMIT_ROWS or SHAPE_EMIT_POINTS; false gives up

@@ -6,8 +6,8 @@
 // alpha blending by a mask graph's channel. Owns MASK_D3D9_STATE.
 // Calls: HvD3D9Wrap, HvGraphicsD3D9, HvGraphicsD3D9Draw, HvGraphicsD3D9Format,
 // HvGraphicsD3D9StateCache, HvGraphicsD3D9Target, HvGraphicsD3D9Texture,
-// HvGraphicsD3D9Transform, ../HvGraphicsGraph, ../HvGraphicsScreen, ../HvMask,
-// ../HvModelRender; reads the records of HvGraphicsD3D9Shader, ../HvGraphics,
+// HvGraphicsD3D9Transform, ../HvGraphicsScreen, ../HvMask, ../HvModelRender;
+// reads the records of HvGraphicsD3D9Shader, ../HvGraphics,
 // ../HvGraphicsState.
 #include "HvMaskD3D9.h"
 #include "../HvGraphics.h"

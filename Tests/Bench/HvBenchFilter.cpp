@@ -5,6 +5,7 @@
 // ARGB buffer in this program. With "soft" it runs on the software renderer,
 // where the CPU bodies serve every call, and leaves out the Direct3D 11 passes.
 #include "HvBenchD3D11.h"
+#include "HvBenchGraph.h"
 #include "HvBenchSoft.h"
 
 #include "HvBaseImage.h"
@@ -19,8 +20,8 @@
 #include <vector>
 
 using namespace Harvo;
-using HarvoBench::Clock;
-using HarvoBench::Seconds;
+using HarvoBench::FinishGraph;
+using HarvoBench::MedianOfRounds;
 
 namespace {
 
@@ -44,40 +45,6 @@ std::function<void(const uint32_t*, const uint32_t*, uint32_t*, int)> PlainBlend
 
 const int SIDE = 1024;
 const double MPIX = SIDE * SIDE / 1e6;
-
-template <typename F>
-double Median3(F run)
-{
-    run();
-    double t[3];
-    for (double& v : t) {
-        auto start = Clock::now();
-        run();
-        v = Seconds(start);
-    }
-    std::sort(t, t + 3);
-    return t[1];
-}
-
-int MakeGraph()
-{
-    BASEIMAGE image = {};
-    BaseImage_CreateARGB8(SIDE, SIDE, &image);
-    uint32_t x = 1;
-    uint32_t* p = static_cast<uint32_t*>(image.GraphData);
-    for (int i = 0; i < SIDE * SIDE; i++) p[i] = x = x * 1103515245u + 12345u;
-    int graph = Graphics_CreateGraphFromBaseImages(&image, nullptr, 1, 0);
-    BaseImage_Free(&image);
-    return graph;
-}
-
-// Reads the destination's first pixel so that the device has finished.
-void Finish(int graph)
-{
-    BASEIMAGE one = {};
-    RECT r = {0, 0, 1, 1};
-    if (GraphFilter_ReadGraphRect(graph, &one, &r) == 0) BaseImage_Free(&one);
-}
 
 struct KIND_RUN {
     const char* Name;
@@ -170,7 +137,7 @@ int main(int argc, char** argv)
     const bool soft = argc > 1 && std::strcmp(argv[1], "soft") == 0;
     int width = 0, height = 0;
     if (soft ? !HarvoBench::StartOnSoftware(&width, &height) : !HarvoBench::StartOnDirect3D11(&width, &height)) return 1;
-    const int source = MakeGraph(), blend = MakeGraph();
+    const int source = HarvoBench::MakeNoiseGraph(SIDE, SIDE), blend = HarvoBench::MakeNoiseGraph(SIDE, SIDE);
     GRAPH_SETUP_PARAM param = {};
     Graphics_InitScreenSetupParams(&param, 32, 1);
     const int dest = Graphics_CreateEmptyGraph(&param, SIDE, SIDE, 0, 0, 0, 0, 0);
@@ -186,16 +153,16 @@ int main(int argc, char** argv)
         {
             const int saved = GraphicsState.Caps.ShadersAvailable;
             GraphicsState.Caps.ShadersAvailable = 0;
-            cpu = Median3([&] { k.Run(source, blend, dest); });
+            cpu = MedianOfRounds([&] { k.Run(source, blend, dest); });
             GraphicsState.Caps.ShadersAvailable = saved;
         }
         if (!soft) {
-            gpu = Median3([&] {
+            gpu = MedianOfRounds([&] {
                 k.Run(source, blend, dest);
-                Finish(dest);
+                FinishGraph(dest);
             });
         }
-        if (k.Plain) plain = Median3([&] { k.Plain(s.data(), b.data(), d.data(), SIDE * SIDE); });
+        if (k.Plain) plain = MedianOfRounds([&] { k.Plain(s.data(), b.data(), d.data(), SIDE * SIDE); });
         char gpuText[32] = "";
         if (!soft) std::snprintf(gpuText, sizeof(gpuText), "%.1f", MPIX / gpu);
         const char* slower = !soft && gpu > cpu ? "  (Direct3D 11 slower than CPU)" : "";

@@ -58,19 +58,26 @@ struct FSoftLight {
 struct FHardLight { static int F(int s, int b) { return OverlayBy(b, s, b); } };
 struct FExclusion { static int F(int s, int b) { return AtMost255((256 * (s + b) - 2 * s * b) >> 8); } };
 
-template <typename K, int PM>
+// VECTOR: the vector row of the kind (SIMD_FILTER_KIND), -1 for none; it works in
+// 16-bit words and so takes ratios up to 256 only.
+template <typename K, int PM, int VECTOR = -1>
 void ColorKind(const GRAPH_FILTER_INFO* info, int r)
 {
-    GraphFilter_ForEachPixel(info, [r](const uint8_t* s, const uint8_t* b, uint8_t* d) {
-        const int ra = r * b[3];
-        for (int i = 0; i < 3; i++) {
-            int sv = PM ? ALPHA_DIVIDE_TABLE[s[i]][s[3]] : s[i];
-            int bv = PM ? ALPHA_DIVIDE_TABLE[b[i]][b[3]] : b[i];
-            int t = sv + (((K::F(sv, bv) - sv) * ra) >> 16);
-            d[i] = PM ? ALPHA_MULTIPLY_TABLE[t][s[3]] : static_cast<uint8_t>(t);
-        }
-        d[3] = s[3];
-    });
+    const SIMD_FILTER_FUNCTION vector = VECTOR >= 0 && r >= 0 && r <= 256 ? GraphFilter_VectorRow(VECTOR) : nullptr;
+    const SIMD_FILTER_ROW row = {{0, 0, 0}, 0, 0, 0, r};
+    GraphFilter_ForEachPixel(
+        info,
+        [r](const uint8_t* s, const uint8_t* b, uint8_t* d) {
+            const int ra = r * b[3];
+            for (int i = 0; i < 3; i++) {
+                int sv = PM ? ALPHA_DIVIDE_TABLE[s[i]][s[3]] : s[i];
+                int bv = PM ? ALPHA_DIVIDE_TABLE[b[i]][b[3]] : b[i];
+                int t = sv + (((K::F(sv, bv) - sv) * ra) >> 16);
+                d[i] = PM ? ALPHA_MULTIPLY_TABLE[t][s[3]] : static_cast<uint8_t>(t);
+            }
+            d[3] = s[3];
+        },
+        vector, row);
 }
 
 template <int PM>
@@ -129,9 +136,9 @@ using BLEND_LOOP = void (*)(const GRAPH_FILTER_INFO*, int);
 
 // [kind 0-16][premultiplied]; the RGBA mix (kind 1) is not a loop of this table.
 const BLEND_LOOP BLEND_LOOPS[17][2] = {
-    {ColorKind<FNormal, 0>, ColorKind<FNormal, 1>},
+    {ColorKind<FNormal, 0, SIMD_FILTER_BLEND_NORMAL>, ColorKind<FNormal, 1>},
     {nullptr, nullptr},
-    {ColorKind<FMultiple, 0>, ColorKind<FMultiple, 1>},
+    {ColorKind<FMultiple, 0, SIMD_FILTER_BLEND_MULTIPLY>, ColorKind<FMultiple, 1>},
     {ColorKind<FDifference, 0>, ColorKind<FDifference, 1>},
     {ColorKind<FAdd, 0>, ColorKind<FAdd, 1>},
     {ColorKind<FScreen, 0>, ColorKind<FScreen, 1>},

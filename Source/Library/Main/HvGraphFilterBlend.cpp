@@ -257,7 +257,7 @@ int GraphFilter_Gauss(GRAPH_FILTER_INFO* info, int pixelWidth, float strength)
     BASEIMAGE work = {};
     if (BaseImage_CreateARGB8(iw, ih, &work) < 0) {
         // Nothing was computed: leave the destination as it is.
-        BaseImage_Free(&info->SourceImage);
+        GraphFilter_FreeInputs(info);
         BaseImage_Free(&info->ResultImage);
         return -1;
     }

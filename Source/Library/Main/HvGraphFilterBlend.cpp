@@ -45,16 +45,30 @@ struct FBurn {
 };
 struct FDarken { static int F(int s, int b) { return s < b ? s : b; } };
 struct FLighten { static int F(int s, int b) { return b < s ? s : b; } };
-struct FSoftLight {
-    static int F(int s, int b)
-    {
-        float bf = b / 255.0f;
-        float k = b < 128 ? (1.0f - bf) * 2.0f : 0.5f / bf;
-        float p = static_cast<float>(Math_PowD(static_cast<double>(s / 255.0f), static_cast<double>(k)));
-        int v = static_cast<int>(255.0f * p);
-        return v < 0 ? 0 : v > 255 ? 255 : v;
+int SoftLight(int s, int b)
+{
+    float bf = b / 255.0f;
+    float k = b < 128 ? (1.0f - bf) * 2.0f : 0.5f / bf;
+    float p = static_cast<float>(Math_PowD(static_cast<double>(s / 255.0f), static_cast<double>(k)));
+    int v = static_cast<int>(255.0f * p);
+    return v < 0 ? 0 : v > 255 ? 255 : v;
+}
+
+// Soft light's power for every pair of channel values, worked out on first use
+// rather than three times a pixel.
+uint8_t SoftLightTable[256][256];
+bool SoftLightReady = false;
+
+void PrepareSoftLight()
+{
+    if (SoftLightReady) return;
+    for (int s = 0; s < 256; s++) {
+        for (int b = 0; b < 256; b++) SoftLightTable[s][b] = static_cast<uint8_t>(SoftLight(s, b));
     }
-};
+    SoftLightReady = true;
+}
+
+struct FSoftLight { static int F(int s, int b) { return SoftLightTable[s][b]; } };
 struct FHardLight { static int F(int s, int b) { return OverlayBy(b, s, b); } };
 struct FExclusion { static int F(int s, int b) { return AtMost255((256 * (s + b) - 2 * s * b) >> 8); } };
 
@@ -139,14 +153,14 @@ const BLEND_LOOP BLEND_LOOPS[17][2] = {
     {ColorKind<FNormal, 0, SIMD_FILTER_BLEND_NORMAL>, ColorKind<FNormal, 1>},
     {nullptr, nullptr},
     {ColorKind<FMultiple, 0, SIMD_FILTER_BLEND_MULTIPLY>, ColorKind<FMultiple, 1>},
-    {ColorKind<FDifference, 0>, ColorKind<FDifference, 1>},
-    {ColorKind<FAdd, 0>, ColorKind<FAdd, 1>},
-    {ColorKind<FScreen, 0>, ColorKind<FScreen, 1>},
+    {ColorKind<FDifference, 0, SIMD_FILTER_BLEND_DIFFERENCE>, ColorKind<FDifference, 1>},
+    {ColorKind<FAdd, 0, SIMD_FILTER_BLEND_ADD>, ColorKind<FAdd, 1>},
+    {ColorKind<FScreen, 0, SIMD_FILTER_BLEND_SCREEN>, ColorKind<FScreen, 1>},
     {ColorKind<FOverlay, 0>, ColorKind<FOverlay, 1>},
     {ColorKind<FDodge, 0>, ColorKind<FDodge, 1>},
     {ColorKind<FBurn, 0>, ColorKind<FBurn, 1>},
-    {ColorKind<FDarken, 0>, ColorKind<FDarken, 1>},
-    {ColorKind<FLighten, 0>, ColorKind<FLighten, 1>},
+    {ColorKind<FDarken, 0, SIMD_FILTER_BLEND_DARKEN>, ColorKind<FDarken, 1>},
+    {ColorKind<FLighten, 0, SIMD_FILTER_BLEND_LIGHTEN>, ColorKind<FLighten, 1>},
     {ColorKind<FSoftLight, 0>, ColorKind<FSoftLight, 1>},
     {ColorKind<FHardLight, 0>, ColorKind<FHardLight, 1>},
     {ColorKind<FExclusion, 0>, ColorKind<FExclusion, 1>},
@@ -215,6 +229,7 @@ int GraphBlend_Basic(GRAPH_FILTER_INFO* info, int pm)
     const BLEND_LOOP loop = kind >= 0 && kind < 17 ? BLEND_LOOPS[kind][pm ? 1 : 0] : nullptr;
     if (loop == nullptr) return -1;
     if (GraphFilter_ReadImages(info, 1, -1, -1, nullptr) < 0) return -1;
+    if (kind == IMAGE_BLEND_SOFT_LIGHT) PrepareSoftLight();
     loop(info, static_cast<int>(info->BlendRatio * 256.0f));
     return GraphFilter_WriteResult(info);
 }

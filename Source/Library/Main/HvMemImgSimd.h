@@ -75,8 +75,14 @@ enum SIMD_FILTER_KIND {
     // Pixels whose luminance is below (above) the bound are clipped.
     SIMD_FILTER_CLIP_BELOW,
     SIMD_FILTER_CLIP_ABOVE,
+    // Colour blends whose channel formula stays within 16 bits.
     SIMD_FILTER_BLEND_NORMAL,
     SIMD_FILTER_BLEND_MULTIPLY,
+    SIMD_FILTER_BLEND_DIFFERENCE,
+    SIMD_FILTER_BLEND_ADD,
+    SIMD_FILTER_BLEND_SCREEN,
+    SIMD_FILTER_BLEND_DARKEN,
+    SIMD_FILTER_BLEND_LIGHTEN,
     SIMD_FILTER_KIND_COUNT,
 };
 

@@ -48,6 +48,9 @@
         template <int K> static V Shr32(V a) { return HV_SIMD_CALL(P, srli_epi32)(a, K); }                     \
         template <int K> static V Sar32(V a) { return HV_SIMD_CALL(P, srai_epi32)(a, K); }                     \
         static V MulHi16(V a, V b) { return HV_SIMD_CALL(P, mulhi_epi16)(a, b); }                              \
+        static V Min16(V a, V b) { return HV_SIMD_CALL(P, min_epi16)(a, b); }                                  \
+        static V Max16(V a, V b) { return HV_SIMD_CALL(P, max_epi16)(a, b); }                                  \
+        static V SubSatU16(V a, V b) { return HV_SIMD_CALL(P, subs_epu16)(a, b); }                             \
         /* Word 3 of each pixel (its alpha, once widened) in all four words. */                                 \
         static V SpreadWord3(V a)                                                                               \
         {                                                                                                       \
@@ -205,6 +208,22 @@ inline typename VEC::V Mono(const SIMD_FILTER_ROW& row, typename VEC::V s)
     return JoinChannels(channel(0), channel(1), channel(2), VEC::template Shr32<24>(s));
 }
 
+// The channel formula f(s, b) of a colour blend on 16-bit words of 0-255.
+template <int Kind>
+inline typename VEC::V BlendFormula(typename VEC::V s, typename VEC::V b)
+{
+    using V = typename VEC::V;
+    V full = VEC::Set16(255);
+    if constexpr (Kind == SIMD_FILTER_BLEND_NORMAL) return b;
+    else if constexpr (Kind == SIMD_FILTER_BLEND_MULTIPLY) return VEC::Shr16By8(VEC::Mul16(s, b));
+    else if constexpr (Kind == SIMD_FILTER_BLEND_DIFFERENCE) return VEC::SubSatU16(s, b);
+    else if constexpr (Kind == SIMD_FILTER_BLEND_ADD) return VEC::Min16(VEC::Add16(s, b), full);
+    else if constexpr (Kind == SIMD_FILTER_BLEND_SCREEN)
+        return VEC::Sub16(full, VEC::Shr16By8(VEC::Mul16(VEC::Sub16(full, s), VEC::Sub16(full, b))));
+    else if constexpr (Kind == SIMD_FILTER_BLEND_DARKEN) return VEC::Min16(s, b);
+    else return VEC::Max16(s, b);
+}
+
 // s + ((f(s, b) - s) x ratio x b alpha >> 16) on the colour words of one half,
 // the 16-bit ratio x alpha taken as signed by the multiply and mended where it passes 32767.
 template <int Kind>
@@ -212,8 +231,7 @@ inline typename VEC::V BlendHalf(typename VEC::V s, typename VEC::V b, typename 
 {
     using V = typename VEC::V;
     V ra = VEC::Mul16(VEC::SpreadWord3(b), ratio);
-    V f = Kind == SIMD_FILTER_BLEND_NORMAL ? b : VEC::Shr16By8(VEC::Mul16(s, b));
-    V x = VEC::Sub16(f, s);
+    V x = VEC::Sub16(BlendFormula<Kind>(s, b), s);
     V q = VEC::Add16(VEC::MulHi16(x, ra), VEC::And(x, VEC::template Sar16<15>(ra)));
     return VEC::Add16(s, q);
 }
@@ -257,5 +275,7 @@ const SIMD_ROWS Rows = {
     {&Row16<SIMD_ROW16_BLEND>, &Row16<SIMD_ROW16_KEY_COPY>, &Row16<SIMD_ROW16_KEY_BLEND>, &Row16<SIMD_ROW16_ALPHA>,
      &Row16<SIMD_ROW16_COLOR>},
     {&FilterRow<SIMD_FILTER_INVERT>, &FilterRow<SIMD_FILTER_MONO>, &FilterRow<SIMD_FILTER_CLIP_BELOW>,
-     &FilterRow<SIMD_FILTER_CLIP_ABOVE>, &FilterRow<SIMD_FILTER_BLEND_NORMAL>, &FilterRow<SIMD_FILTER_BLEND_MULTIPLY>},
+     &FilterRow<SIMD_FILTER_CLIP_ABOVE>, &FilterRow<SIMD_FILTER_BLEND_NORMAL>, &FilterRow<SIMD_FILTER_BLEND_MULTIPLY>,
+     &FilterRow<SIMD_FILTER_BLEND_DIFFERENCE>, &FilterRow<SIMD_FILTER_BLEND_ADD>, &FilterRow<SIMD_FILTER_BLEND_SCREEN>,
+     &FilterRow<SIMD_FILTER_BLEND_DARKEN>, &FilterRow<SIMD_FILTER_BLEND_LIGHTEN>},
 };

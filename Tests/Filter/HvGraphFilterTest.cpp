@@ -290,7 +290,10 @@ TEST_F(GraphFilter, CpuBodiesFollowTheFormulas)
 
 namespace {
 
-// Pixels of any size with every byte varied, opaque and transparent ones among them.
+// Pixels of any size with every byte varied, opaque and transparent ones among
+// them, and every sixth the colour REPEATED.
+const PX REPEATED = {1, 2, 3, 4};
+
 Image RandomPixels(int w, int h, uint32_t seed)
 {
     Image image(static_cast<size_t>(w) * h);
@@ -299,6 +302,7 @@ Image RandomPixels(int w, int h, uint32_t seed)
         x = x * 1103515245u + 12345u;
         const int a = i % 5 == 0 ? 255 : i % 7 == 0 ? 0 : static_cast<int>((x >> 4) & 255);
         image[i] = PX{static_cast<int>(x >> 24), static_cast<int>((x >> 16) & 255), static_cast<int>((x >> 8) & 255), a};
+        if (i % 6 == 3) image[i] = REPEATED;
     }
     return image;
 }
@@ -346,6 +350,21 @@ std::vector<RowCase> RowCases()
                              }});
         }
     }
+    cases.push_back({"two colour 90", [](int s, int, int d) {
+                         return ApplyGraphFilterTo(s, d, IMAGE_FILTER_TWO_COLOR, 90, 0x102030, 40, 0xA0B0C0, 250);
+                     },
+                     [](const PX& s, const PX&, const PX&) {
+                         return Lum(s.b, s.g, s.r) < 90 * 4096 ? PX{0x30, 0x20, 0x10, 40} : PX{0xC0, 0xB0, 0xA0, 250};
+                     }});
+    cases.push_back({"replacement", [](int s, int, int d) {
+                         return ApplyGraphFilterTo(s, d, IMAGE_FILTER_REPLACEMENT, REPEATED.r, REPEATED.g, REPEATED.b,
+                                                   REPEATED.a, 9, 8, 7, 6);
+                     },
+                     [](const PX& s, const PX&, const PX&) { return Near(s, REPEATED, 0) ? PX{7, 8, 9, 6} : s; }});
+    cases.push_back({"premultiply", [](int s, int, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_PREMULTIPLIED_ALPHA); },
+                     [](const PX& s, const PX&, const PX&) {
+                         return PX{(s.b * s.a) >> 8, (s.g * s.a) >> 8, (s.r * s.a) >> 8, s.a};
+                     }});
     cases.push_back({"invert", [](int s, int, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_INVERT); },
                      [](const PX& s, const PX&, const PX&) { return PX{255 - s.b, 255 - s.g, 255 - s.r, s.a}; }});
     cases.push_back({"level 20..230 gamma 1.5",

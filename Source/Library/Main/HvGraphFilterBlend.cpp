@@ -78,7 +78,7 @@ template <typename K, int PM, int VECTOR = -1>
 void ColorKind(const GRAPH_FILTER_INFO* info, int r)
 {
     const SIMD_FILTER_FUNCTION vector = VECTOR >= 0 && r >= 0 && r <= 256 ? GraphFilter_VectorRow(VECTOR) : nullptr;
-    const SIMD_FILTER_ROW row = {{0, 0, 0}, 0, 0, 0, r};
+    const SIMD_FILTER_ROW row = {{0, 0, 0}, 0, 0, {0, 0}, r};
     GraphFilter_ForEachPixel(
         info,
         [r](const uint8_t* s, const uint8_t* b, uint8_t* d) {

@@ -190,7 +190,7 @@ int GraphFilter_Mono(GRAPH_FILTER_INFO* info, float cb, float cr)
     const int offR = static_cast<int>(1.402f * cr * 255.0f * 4096.0f);
     const int offG = static_cast<int>((-0.34414f * cb - 0.71414f * cr) * 255.0f * 4096.0f);
     const int offB = static_cast<int>(1.772f * cb * 255.0f * 4096.0f);
-    const SIMD_FILTER_ROW row = {{offB, offG, offR}, 0, 0, 0, 0};
+    const SIMD_FILTER_ROW row = {{offB, offG, offR}, 0, 0, {0, 0}, 0};
     return GraphFilter_RunCpu(
         info, 1,
         [&](const uint8_t* s, const uint8_t*, uint8_t* d) {
@@ -216,7 +216,7 @@ int GraphFilter_BrightClip(GRAPH_FILTER_INFO* info, int compare, float threshold
     // Premultiplied pixels are made straight through a table first: no vector form.
     const SIMD_FILTER_FUNCTION vector =
         pm ? nullptr : GraphFilter_VectorRow(greater ? SIMD_FILTER_CLIP_ABOVE : SIMD_FILTER_CLIP_BELOW);
-    const SIMD_FILTER_ROW row = {{0, 0, 0}, t, fill != 0, fillWord, 0};
+    const SIMD_FILTER_ROW row = {{0, 0, 0}, t, fill != 0, {fillWord, 0}, 0};
     return GraphFilter_RunCpu(
         info, 0,
         [&](const uint8_t* s, const uint8_t*, uint8_t* d) {
@@ -242,9 +242,13 @@ int GraphFilter_TwoColor(GRAPH_FILTER_INFO* info, float threshold, const GRAPH_F
         darkWord = PremultiplyWord(darkWord);
         brightWord = PremultiplyWord(brightWord);
     }
-    return GraphFilter_RunCpu(info, 1, [&](const uint8_t* s, const uint8_t*, uint8_t* d) {
-        PutWord(d, PixelLuminance(s, pm) < t ? darkWord : brightWord);
-    });
+    const SIMD_FILTER_ROW row = {{0, 0, 0}, t, 0, {darkWord, brightWord}, 0};
+    return GraphFilter_RunCpu(
+        info, 1,
+        [&](const uint8_t* s, const uint8_t*, uint8_t* d) {
+            PutWord(d, PixelLuminance(s, pm) < t ? darkWord : brightWord);
+        },
+        pm ? nullptr : GraphFilter_VectorRow(SIMD_FILTER_TWO_COLOR), row);
 }
 
 int GraphFilter_GradientMap(GRAPH_FILTER_INFO* info, int gradient, int reverse, int pm)
@@ -295,25 +299,33 @@ int GraphFilter_Replacement(GRAPH_FILTER_INFO* info, uint32_t from, uint32_t to,
     std::memcpy(f, &from, 4);
     std::memcpy(t, &to, 4);
     const uint32_t toWord = pm ? PremultiplyWord(to) : to;
-    return GraphFilter_RunCpu(info, 1, [&](const uint8_t* s, const uint8_t*, uint8_t* d) {
-        int c[3];
-        StraightColor(s, pm, c);
-        bool match = c[0] == f[0] && c[1] == f[1] && c[2] == f[2] && s[3] == f[3];
-        if (match) {
-            PutWord(d, toWord);
-        } else {
-            std::memcpy(d, s, 4);
-        }
-    });
+    // Straight pixels match when their whole word does.
+    const SIMD_FILTER_ROW row = {{0, 0, 0}, 0, 0, {from, toWord}, 0};
+    return GraphFilter_RunCpu(
+        info, 1,
+        [&](const uint8_t* s, const uint8_t*, uint8_t* d) {
+            int c[3];
+            StraightColor(s, pm, c);
+            bool match = c[0] == f[0] && c[1] == f[1] && c[2] == f[2] && s[3] == f[3];
+            if (match) {
+                PutWord(d, toWord);
+            } else {
+                std::memcpy(d, s, 4);
+            }
+        },
+        pm ? nullptr : GraphFilter_VectorRow(SIMD_FILTER_REPLACEMENT), row);
 }
 
 int GraphFilter_PremultipliedAlpha(GRAPH_FILTER_INFO* info)
 {
     if (ShadersReady()) return GraphFilter_Platform_PremultipliedAlpha(info);
-    return GraphFilter_RunCpu(info, 1, [](const uint8_t* s, const uint8_t*, uint8_t* d) {
-        for (int i = 0; i < 3; i++) d[i] = static_cast<uint8_t>((s[i] * s[3]) >> 8);
-        d[3] = s[3];
-    });
+    return GraphFilter_RunCpu(
+        info, 1,
+        [](const uint8_t* s, const uint8_t*, uint8_t* d) {
+            for (int i = 0; i < 3; i++) d[i] = static_cast<uint8_t>((s[i] * s[3]) >> 8);
+            d[3] = s[3];
+        },
+        GraphFilter_VectorRow(SIMD_FILTER_PREMULTIPLY));
 }
 
 int GraphFilter_InterpolatedAlpha(GRAPH_FILTER_INFO* info)

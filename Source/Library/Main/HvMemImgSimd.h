@@ -55,11 +55,12 @@ enum SIMD_ROW16_KIND {
 struct SIMD_FILTER_ROW {
     // Mono: added to the luminance for blue, green and red before the shift by 12.
     int Offset[3];
-    // Bright clip: the luminance bound, and the fill word (used when Fill is set; else clipped pixels keep the
-    // destination's).
+    // Bright clip and two colour: the luminance bound. Bright clip fills with Word[0] when Fill is set, else
+    // clipped pixels keep the destination's.
     int Threshold;
     int Fill;
-    uint32_t FillWord;
+    // Two colour: the dark and the bright word. Replacement: the word replaced and its replacement.
+    uint32_t Word[2];
     // Colour blends: the ratio, 0-256, scaled by each blend pixel's alpha.
     int Ratio;
 };
@@ -75,6 +76,9 @@ enum SIMD_FILTER_KIND {
     // Pixels whose luminance is below (above) the bound are clipped.
     SIMD_FILTER_CLIP_BELOW,
     SIMD_FILTER_CLIP_ABOVE,
+    SIMD_FILTER_TWO_COLOR,
+    SIMD_FILTER_REPLACEMENT,
+    SIMD_FILTER_PREMULTIPLY,
     // Colour blends whose channel formula stays within 16 bits.
     SIMD_FILTER_BLEND_NORMAL,
     SIMD_FILTER_BLEND_MULTIPLY,

@@ -249,8 +249,18 @@ inline typename VEC::V FilterPixels(const SIMD_FILTER_ROW& row, typename VEC::V 
     } else if constexpr (Kind == SIMD_FILTER_CLIP_BELOW || Kind == SIMD_FILTER_CLIP_ABOVE) {
         V l = Luminance(s), t = VEC::Set32(static_cast<uint32_t>(row.Threshold));
         V clipped = Kind == SIMD_FILTER_CLIP_BELOW ? VEC::CmpGt32(t, l) : VEC::CmpGt32(l, t);
-        V fill = row.Fill ? VEC::Set32(row.FillWord) : VEC::Load(destination + 4 * i);
+        V fill = row.Fill ? VEC::Set32(row.Word[0]) : VEC::Load(destination + 4 * i);
         return VEC::Select(clipped, fill, s);
+    } else if constexpr (Kind == SIMD_FILTER_TWO_COLOR) {
+        V dark = VEC::CmpGt32(VEC::Set32(static_cast<uint32_t>(row.Threshold)), Luminance(s));
+        return VEC::Select(dark, VEC::Set32(row.Word[0]), VEC::Set32(row.Word[1]));
+    } else if constexpr (Kind == SIMD_FILTER_REPLACEMENT) {
+        return VEC::Select(VEC::CmpEq32(s, VEC::Set32(row.Word[0])), VEC::Set32(row.Word[1]), s);
+    } else if constexpr (Kind == SIMD_FILTER_PREMULTIPLY) {
+        V zero = VEC::Zero();
+        auto half = [](V c) { return VEC::Shr16By8(VEC::Mul16(c, VEC::SpreadWord3(c))); };
+        V n = VEC::Pack16(half(VEC::UnpackLo8(s, zero)), half(VEC::UnpackHi8(s, zero)));
+        return VEC::Select(VEC::Set32(0xFF000000u), s, n);
     } else {
         V b = VEC::Load(blend + 4 * i), zero = VEC::Zero(), ratio = VEC::Set16(row.Ratio);
         V lo = BlendHalf<Kind>(VEC::UnpackLo8(s, zero), VEC::UnpackLo8(b, zero), ratio);
@@ -275,7 +285,8 @@ const SIMD_ROWS Rows = {
     {&Row16<SIMD_ROW16_BLEND>, &Row16<SIMD_ROW16_KEY_COPY>, &Row16<SIMD_ROW16_KEY_BLEND>, &Row16<SIMD_ROW16_ALPHA>,
      &Row16<SIMD_ROW16_COLOR>},
     {&FilterRow<SIMD_FILTER_INVERT>, &FilterRow<SIMD_FILTER_MONO>, &FilterRow<SIMD_FILTER_CLIP_BELOW>,
-     &FilterRow<SIMD_FILTER_CLIP_ABOVE>, &FilterRow<SIMD_FILTER_BLEND_NORMAL>, &FilterRow<SIMD_FILTER_BLEND_MULTIPLY>,
+     &FilterRow<SIMD_FILTER_CLIP_ABOVE>, &FilterRow<SIMD_FILTER_TWO_COLOR>, &FilterRow<SIMD_FILTER_REPLACEMENT>,
+     &FilterRow<SIMD_FILTER_PREMULTIPLY>, &FilterRow<SIMD_FILTER_BLEND_NORMAL>, &FilterRow<SIMD_FILTER_BLEND_MULTIPLY>,
      &FilterRow<SIMD_FILTER_BLEND_DIFFERENCE>, &FilterRow<SIMD_FILTER_BLEND_ADD>, &FilterRow<SIMD_FILTER_BLEND_SCREEN>,
      &FilterRow<SIMD_FILTER_BLEND_DARKEN>, &FilterRow<SIMD_FILTER_BLEND_LIGHTEN>},
 };

@@ -174,6 +174,14 @@ std::vector<KIND_RUN> Kinds()
         else if (kind == 5) plain = PlainBlend([](int sv, int bv) { return 255 - (((255 - sv) * (255 - bv)) >> 8); });
         else if (kind == 9) plain = PlainBlend([](int sv, int bv) { return std::min(sv, bv); });
         else if (kind == 10) plain = PlainBlend([](int sv, int bv) { return std::max(sv, bv); });
+        else if (kind == 6 || kind == 12) {
+            plain = PlainBlend([kind](int sv, int bv) {
+                int v = (kind == 6 ? sv : bv) >= 128 ? ((512 * sv + 512 * bv - 2 * sv * bv) >> 8) - 255 : sv * bv / 128;
+                return std::min(v, 255);
+            });
+        } else if (kind == 13) {
+            plain = PlainBlend([](int sv, int bv) { return std::min((256 * (sv + bv) - 2 * sv * bv) >> 8, 255); });
+        }
         k.push_back({names[kind].c_str(),
                      [kind](int s, int b, int d) { return ApplyGraphBlendTo(s, b, d, 255, kind); }, plain});
     }

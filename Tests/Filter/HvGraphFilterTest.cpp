@@ -376,7 +376,8 @@ std::vector<RowCase> RowCases()
                          return PX{ch(s.b), ch(s.g), ch(s.r), s.a};
                      }});
     for (int kind : {IMAGE_BLEND_NORMAL, IMAGE_BLEND_MULTIPLE, IMAGE_BLEND_DIFFERENCE, IMAGE_BLEND_ADD,
-                     IMAGE_BLEND_SCREEN, IMAGE_BLEND_DARKEN, IMAGE_BLEND_LIGHTEN}) {
+                     IMAGE_BLEND_SCREEN, IMAGE_BLEND_DARKEN, IMAGE_BLEND_LIGHTEN, IMAGE_BLEND_OVERLAY,
+                     IMAGE_BLEND_HARD_LIGHT, IMAGE_BLEND_EXCLUSION}) {
         for (int ratio : {255, 140, 0}) {
             cases.push_back({"blend " + std::to_string(kind) + " ratio " + std::to_string(ratio),
                              [kind, ratio](int s, int b, int d) { return ApplyGraphBlendTo(s, b, d, ratio, kind); },

@@ -51,6 +51,7 @@
         static V Min16(V a, V b) { return HV_SIMD_CALL(P, min_epi16)(a, b); }                                  \
         static V Max16(V a, V b) { return HV_SIMD_CALL(P, max_epi16)(a, b); }                                  \
         static V SubSatU16(V a, V b) { return HV_SIMD_CALL(P, subs_epu16)(a, b); }                             \
+        static V CmpGt16(V a, V b) { return HV_SIMD_CALL(P, cmpgt_epi16)(a, b); }                              \
         /* Word 3 of each pixel (its alpha, once widened) in all four words. */                                 \
         static V SpreadWord3(V a)                                                                               \
         {                                                                                                       \
@@ -208,13 +209,39 @@ inline typename VEC::V Mono(const SIMD_FILTER_ROW& row, typename VEC::V s)
     return JoinChannels(channel(0), channel(1), channel(2), VEC::template Shr32<24>(s));
 }
 
+// (512 (s + b) - 2 s b) >> 8 without its 18-bit middle: 2 (s + b) less s b / 128
+// rounded up, where s b + 127 still fits an unsigned word.
+inline typename VEC::V ScreenTwice(typename VEC::V s, typename VEC::V b)
+{
+    typename VEC::V sum = VEC::Add16(s, b);
+    typename VEC::V up = VEC::template Shr16<7>(VEC::Add16(VEC::Mul16(s, b), VEC::Set16(127)));
+    return VEC::Sub16(VEC::Add16(sum, sum), up);
+}
+
+// Overlay decided by one of its inputs: the screen half from 128, the multiply half below, at most 255.
+inline typename VEC::V OverlayBy(typename VEC::V decide, typename VEC::V s, typename VEC::V b)
+{
+    using V = typename VEC::V;
+    V screen = VEC::Sub16(ScreenTwice(s, b), VEC::Set16(255));
+    V multiply = VEC::template Shr16<7>(VEC::Mul16(s, b));
+    V out = VEC::Select(VEC::CmpGt16(decide, VEC::Set16(127)), screen, multiply);
+    return VEC::Min16(out, VEC::Set16(255));
+}
+
 // The channel formula f(s, b) of a colour blend on 16-bit words of 0-255.
 template <int Kind>
 inline typename VEC::V BlendFormula(typename VEC::V s, typename VEC::V b)
 {
     using V = typename VEC::V;
     V full = VEC::Set16(255);
-    if constexpr (Kind == SIMD_FILTER_BLEND_NORMAL) return b;
+    if constexpr (Kind == SIMD_FILTER_BLEND_OVERLAY) return OverlayBy(s, s, b);
+    else if constexpr (Kind == SIMD_FILTER_BLEND_HARD_LIGHT) return OverlayBy(b, s, b);
+    else if constexpr (Kind == SIMD_FILTER_BLEND_EXCLUSION) {
+        // (256 (s + b) - 2 s b) >> 8 is s + b less s b / 128 rounded up.
+        V up = VEC::template Shr16<7>(VEC::Add16(VEC::Mul16(s, b), VEC::Set16(127)));
+        return VEC::Min16(VEC::Sub16(VEC::Add16(s, b), up), full);
+    }
+    else if constexpr (Kind == SIMD_FILTER_BLEND_NORMAL) return b;
     else if constexpr (Kind == SIMD_FILTER_BLEND_MULTIPLY) return VEC::Shr16By8(VEC::Mul16(s, b));
     else if constexpr (Kind == SIMD_FILTER_BLEND_DIFFERENCE) return VEC::SubSatU16(s, b);
     else if constexpr (Kind == SIMD_FILTER_BLEND_ADD) return VEC::Min16(VEC::Add16(s, b), full);
@@ -288,5 +315,6 @@ const SIMD_ROWS Rows = {
      &FilterRow<SIMD_FILTER_CLIP_ABOVE>, &FilterRow<SIMD_FILTER_TWO_COLOR>, &FilterRow<SIMD_FILTER_REPLACEMENT>,
      &FilterRow<SIMD_FILTER_PREMULTIPLY>, &FilterRow<SIMD_FILTER_BLEND_NORMAL>, &FilterRow<SIMD_FILTER_BLEND_MULTIPLY>,
      &FilterRow<SIMD_FILTER_BLEND_DIFFERENCE>, &FilterRow<SIMD_FILTER_BLEND_ADD>, &FilterRow<SIMD_FILTER_BLEND_SCREEN>,
-     &FilterRow<SIMD_FILTER_BLEND_DARKEN>, &FilterRow<SIMD_FILTER_BLEND_LIGHTEN>},
+     &FilterRow<SIMD_FILTER_BLEND_DARKEN>, &FilterRow<SIMD_FILTER_BLEND_LIGHTEN>, &FilterRow<SIMD_FILTER_BLEND_OVERLAY>,
+     &FilterRow<SIMD_FILTER_BLEND_HARD_LIGHT>, &FilterRow<SIMD_FILTER_BLEND_EXCLUSION>},
 };

@@ -1,4 +1,4 @@
-// Software blitters, vector rows: the body of every row, written once over the
+// Software blitters and CPU filters, vector rows: the body of every row, written once over the
 // vector type and intrinsic names that the including file gives (SSE2 or AVX2,
 // with HV_SIMD_ORDER putting packed halves back in order) in its own namespace. Channels widen to 16 bits, where s x w + d x (256 - w)
 // never passes 65280, so the shift by 8 equals the kernels' d + ((s - d) x w >> 8).
@@ -209,20 +209,20 @@ inline typename VEC::V Mono(const SIMD_FILTER_ROW& row, typename VEC::V s)
     return JoinChannels(channel(0), channel(1), channel(2), VEC::template Shr32<24>(s));
 }
 
-// (512 (s + b) - 2 s b) >> 8 without its 18-bit middle: 2 (s + b) less s b / 128
-// rounded up, where s b + 127 still fits an unsigned word.
-inline typename VEC::V ScreenTwice(typename VEC::V s, typename VEC::V b)
+// s b / 128 rounded up, for channels of 0-255: s b + 127 still fits an unsigned word.
+inline typename VEC::V ProductBy128Up(typename VEC::V s, typename VEC::V b)
 {
-    typename VEC::V sum = VEC::Add16(s, b);
-    typename VEC::V up = VEC::template Shr16<7>(VEC::Add16(VEC::Mul16(s, b), VEC::Set16(127)));
-    return VEC::Sub16(VEC::Add16(sum, sum), up);
+    return VEC::template Shr16<7>(VEC::Add16(VEC::Mul16(s, b), VEC::Set16(127)));
 }
 
-// Overlay decided by one of its inputs: the screen half from 128, the multiply half below, at most 255.
+// Overlay decided by one of its inputs, at most 255: from 128 the screen half
+// (512 (s + b) - 2 s b) >> 8, which is 2 (s + b) less s b / 128 rounded up, less
+// 255; below it the multiply half s b / 128.
 inline typename VEC::V OverlayBy(typename VEC::V decide, typename VEC::V s, typename VEC::V b)
 {
     using V = typename VEC::V;
-    V screen = VEC::Sub16(ScreenTwice(s, b), VEC::Set16(255));
+    V sum = VEC::Add16(s, b);
+    V screen = VEC::Sub16(VEC::Sub16(VEC::Add16(sum, sum), ProductBy128Up(s, b)), VEC::Set16(255));
     V multiply = VEC::template Shr16<7>(VEC::Mul16(s, b));
     V out = VEC::Select(VEC::CmpGt16(decide, VEC::Set16(127)), screen, multiply);
     return VEC::Min16(out, VEC::Set16(255));
@@ -234,21 +234,18 @@ inline typename VEC::V BlendFormula(typename VEC::V s, typename VEC::V b)
 {
     using V = typename VEC::V;
     V full = VEC::Set16(255);
-    if constexpr (Kind == SIMD_FILTER_BLEND_OVERLAY) return OverlayBy(s, s, b);
-    else if constexpr (Kind == SIMD_FILTER_BLEND_HARD_LIGHT) return OverlayBy(b, s, b);
-    else if constexpr (Kind == SIMD_FILTER_BLEND_EXCLUSION) {
-        // (256 (s + b) - 2 s b) >> 8 is s + b less s b / 128 rounded up.
-        V up = VEC::template Shr16<7>(VEC::Add16(VEC::Mul16(s, b), VEC::Set16(127)));
-        return VEC::Min16(VEC::Sub16(VEC::Add16(s, b), up), full);
-    }
-    else if constexpr (Kind == SIMD_FILTER_BLEND_NORMAL) return b;
+    if constexpr (Kind == SIMD_FILTER_BLEND_NORMAL) return b;
     else if constexpr (Kind == SIMD_FILTER_BLEND_MULTIPLY) return VEC::Shr16By8(VEC::Mul16(s, b));
     else if constexpr (Kind == SIMD_FILTER_BLEND_DIFFERENCE) return VEC::SubSatU16(s, b);
     else if constexpr (Kind == SIMD_FILTER_BLEND_ADD) return VEC::Min16(VEC::Add16(s, b), full);
     else if constexpr (Kind == SIMD_FILTER_BLEND_SCREEN)
         return VEC::Sub16(full, VEC::Shr16By8(VEC::Mul16(VEC::Sub16(full, s), VEC::Sub16(full, b))));
+    else if constexpr (Kind == SIMD_FILTER_BLEND_OVERLAY) return OverlayBy(s, s, b);
     else if constexpr (Kind == SIMD_FILTER_BLEND_DARKEN) return VEC::Min16(s, b);
-    else return VEC::Max16(s, b);
+    else if constexpr (Kind == SIMD_FILTER_BLEND_LIGHTEN) return VEC::Max16(s, b);
+    else if constexpr (Kind == SIMD_FILTER_BLEND_HARD_LIGHT) return OverlayBy(b, s, b);
+    // Exclusion: (256 (s + b) - 2 s b) >> 8 is s + b less s b / 128 rounded up.
+    else return VEC::Min16(VEC::Sub16(VEC::Add16(s, b), ProductBy128Up(s, b)), full);
 }
 
 // s + ((f(s, b) - s) x ratio x b alpha >> 16) on the colour words of one half,

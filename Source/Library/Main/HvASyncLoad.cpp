@@ -1,7 +1,8 @@
 // Asynchronous loading: the request table, the 32 general loader threads and
 // the priority thread, the hand-over of calls to the main thread and the
-// main thread's waits. Owns ASYNC_LOAD_STATE. Calls the locks and threads, the
-// allocator, the log and the system's message pass.
+// main thread's waits. Owns ASYNC_LOAD_STATE.
+// Calls: HvClock, Windows/HvSystemWin, Windows/HvThreadWin; reads the records
+// of HvSystem.
 #include "HvClock.h"
 #include "HvASyncLoad.h"
 #include "HvLog.h"
@@ -380,11 +381,15 @@ int AsyncLoad_StopThreads()
             Unlock();
             Thread_SleepFor(1);
         }
+        // Ended says the loop is left; the thread still has its own exit to make, which must
+        // not outlive the entry-point table that the library unloads at its end.
+        Thread_WaitEnd(&slot->Thread);
         Thread_Close(&slot->Thread);
     }
     ASYNC_LOAD_THREAD* priority = &AsyncLoadState.Slots[ASYNC_LOAD_PRIORITY_SLOT];
     if (Thread_IsValid(&priority->Thread)) {
         WakeUntilRunning(ASYNC_LOAD_PRIORITY_SLOT);
+        Thread_WaitEnd(&priority->Thread);
         Thread_Close(&priority->Thread);
     }
     AsyncLoadState.EndFlag = 0;

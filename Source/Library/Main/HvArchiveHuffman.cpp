@@ -2,6 +2,7 @@
 // weights, with the bit reader and writer of its header. Both directions work
 // in a fixed area of 511 nodes; the decoder checks every bit it takes against
 // the stream's size. Owns no state.
+// Calls: no other module.
 #include "HvArchiveCodec.h"
 
 #include <cstring>

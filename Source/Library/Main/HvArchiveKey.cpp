@@ -1,5 +1,6 @@
 // Archive key: the 7-byte positional key built from a key text by two CRC-32s,
 // the scramble that applies it, and the CRC-32 itself. Owns the CRC table.
+// Calls: no other module.
 #include "HvArchiveCodec.h"
 
 #include <cstring>

@@ -5,7 +5,8 @@
 // four and of eight bytes and in tables of positions picked by their content,
 // and picks the cheapest tokens for each block by dynamic programming over the
 // byte costs.
-// Owns no state; calls the allocator.
+// Owns no state.
+// Calls: HvByteOrder.h.
 #include "HvArchiveCodec.h"
 #include "HvMemory.h"
 #include "HvByteOrder.h"

@@ -2,7 +2,9 @@
 // whole or over a memory image, checks its tables once at open (offsets,
 // counts, names, data ranges, no loops), walks paths, finds files, lists
 // directories, and reads one archived file as a stream. Records are the
-// caller's; calls the codecs, the key, the OS file source and the allocator.
+// caller's.
+// Calls: HvArchiveHuffman, HvArchiveKey, HvArchiveLZ, HvByteOrder.h, HvFile,
+// Windows/HvFileWin, Windows/HvThreadWin.
 #include "HvArchive_.h"
 
 #include "HvChar.h"

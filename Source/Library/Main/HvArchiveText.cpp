@@ -1,6 +1,7 @@
 // Text codecs: base64 and the library's base-128 form, each led by the data's
 // byte count, so that built-in data can live in program text. Decoding may run
 // in place (the write position never overtakes the read position). No state.
+// Calls: no other module.
 #include "HvArchiveCodec.h"
 
 namespace Harvo {

@@ -2,8 +2,8 @@
 // out of a packed archive named after one of its directories before it turns
 // to the file system; the path resolver, the reference-counted archive cache,
 // the open-file table behind checked stream handles, the searches, and the
-// archive settings with the public archive functions. Owns ArchiveState;
-// calls the archive reader, the OS file source, the path utilities and the log.
+// archive settings with the public archive functions. Owns ArchiveState.
+// Calls: HvArchiveReader, HvDirectory, HvFile, HvPath, Windows/HvThreadWin.
 #include "HvArchive_.h"
 
 #include "Harvo.h"

@@ -1,7 +1,8 @@
 // Base images: the fixed colour-format descriptors and their create twins,
 // descriptors from masks, freeing and sub-image views, the module settings,
 // the application's reader list and the module start-up with its lookup
-// tables. Owns BaseImageState; calls the allocator.
+// tables. Owns BaseImageState.
+// Calls: Windows/HvBaseImageWic.
 #include "HvBaseImage.h"
 #include "HvMemory.h"
 

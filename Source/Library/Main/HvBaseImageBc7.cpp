@@ -2,6 +2,7 @@
 // and index-selection bits, endpoint and p-bit layout, index widths), the
 // partition and anchor tables and the interpolation weights drive one decoder
 // for all eight modes. Keeps no state; used by the block expansion.
+// Calls: no other module.
 #include "HvBaseImage.h"
 
 namespace Harvo {

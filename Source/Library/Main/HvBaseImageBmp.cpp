@@ -1,8 +1,9 @@
 // Base images: the BMP reader (Windows, OS/2 1.x and 2.x headers, files and
 // bare DIBs; uncompressed 1- to 32-bit, RLE8, RLE4 and bit fields with or
 // without alpha), the format of bit-field DIBs in memory, and the BMP writer
-// (8-bit palette or 24-bit files). No state; calls the file module, the
-// allocator and the log.
+// (8-bit palette or 24-bit files). No state.
+// Calls: HvBaseImage, HvBaseImageCopy, HvBaseImageLoad, HvBaseImagePixel,
+// HvByteOrder.h, HvFile.
 #include "HvBaseImage.h"
 #include "HvLog.h"
 #include "HvMemory.h"

@@ -2,6 +2,7 @@
 // (4-bit, 8-bit palette), same-layout copies and the per-layout fast paths are
 // tried in a fixed order before the general path, which converts any pair of
 // mask, palette, 16-bit integer and float channel formats. No state.
+// Calls: HvBaseImagePixel.
 #include "HvBaseImage.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // Base images: rectangle copies (plain, blended, keyed), clearing, alpha-use
 // and format comparisons, the expansion of block-compressed images and
-// premultiplied alpha. No state of its own; calls the conversion engine and
-// the allocator.
+// premultiplied alpha. No state of its own.
+// Calls: HvBaseImage, HvBaseImageBc7, HvBaseImageConvert.
 #include "HvBaseImage.h"
 #include "HvMemory.h"
 

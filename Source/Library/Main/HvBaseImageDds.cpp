@@ -1,7 +1,7 @@
 // Base images: the DDS reader (mask formats, the Direct3D 9 format numbers,
 // DXT1-DXT5 and BC7 blocks kept compressed, mip maps and cube maps) and the
-// uncompressed DDS writer. No state; calls the allocator, the file module
-// and the log.
+// uncompressed DDS writer. No state.
+// Calls: HvBaseImage, HvBaseImageCopy, HvBaseImageLoad, HvByteOrder.h, HvFile.
 #include "HvBaseImage.h"
 #include "HvLog.h"
 #include "HvMemory.h"

@@ -1,6 +1,7 @@
 // Base images: drawing into the pixels of an image without draw state:
 // circles (outline or filled), lines, and fills of the whole image or a
-// rectangle. No state; calls the allocator for the filled circle's row table.
+// rectangle. No state.
+// Calls: HvBaseImageCopy, HvBaseImagePixel.
 #include "HvBaseImage.h"
 #include "HvMemory.h"
 

@@ -1,7 +1,8 @@
 // Base images: JPEG reading and writing through libjpeg, with a source
 // manager over a library stream read in 4096-byte pieces and a destination
 // manager writing a file in 4096-byte pieces, and the Exif block reader.
-// No state; calls libjpeg, the file module, the allocator and the log.
+// No state.
+// Calls: HvBaseImage, HvBaseImageLoad, HvBaseImagePixel, HvFile, libjpeg.
 #include "HvBaseImage.h"
 #include "HvLog.h"
 #include "HvMemory.h"

@@ -3,8 +3,11 @@
 // and offered to the application's readers, then to the library's and the
 // platform decoder (first while its factory was never tried, else last); the
 // load settings then mirror, expand, premultiply or make a DIB. Also the size
-// queries, the Exif reader and the conversion to DIBs. Reads BaseImageState;
-// calls the file module, the readers and the allocator.
+// queries, the Exif reader and the conversion to DIBs. Reads BaseImageState.
+// Calls: HvBaseImage, HvBaseImageBmp, HvBaseImageConvert, HvBaseImageCopy,
+// HvBaseImageDds, HvBaseImageJpeg, HvBaseImagePixel, HvBaseImagePng,
+// HvBaseImagePngDecode, HvBaseImageRaw, HvBaseImageTga, HvBaseImageTiff,
+// HvFile, HvGraphicsMovie, Windows/HvBaseImageWic.
 #include "HvBaseImage.h"
 #include "HvChar.h"
 #include "HvMemory.h"

@@ -1,6 +1,7 @@
 // Base images: halving one mip level into the next smaller one by averaging
 // pixel pairs or 2 x 2 blocks channel by channel (16- and 32-bit pixels). No
 // state.
+// Calls: no other module.
 #include "HvBaseImage.h"
 
 #include <cstring>

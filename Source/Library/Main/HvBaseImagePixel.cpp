@@ -2,6 +2,7 @@
 // values, single-pixel reads and writes, half floats, data sizes, the
 // in-place transforms (turn, mirror, flip) and scaled copies. No state of its
 // own; reads the graphics core's hardware flag and screen depth.
+// Calls: HvBaseImage, HvBaseImageCopy, HvGraphics.
 #include "HvBaseImage.h"
 #include "HvGraphics.h"
 #include "HvUseCLib.h"

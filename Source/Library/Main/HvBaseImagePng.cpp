@@ -1,7 +1,7 @@
 // Base images: PNG reading and writing through libpng. The reader takes its
 // bytes from a library stream and never reads past its end; the writer
-// stores any image as 8-bit RGB or RGBA. No state; calls libpng, the file
-// module and the allocator.
+// stores any image as 8-bit RGB or RGBA. No state.
+// Calls: HvBaseImage, HvBaseImageLoad, HvBaseImagePixel, HvFile, libpng.
 #include "HvBaseImage.h"
 #include "HvMemory.h"
 

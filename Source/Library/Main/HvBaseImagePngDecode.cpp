@@ -4,7 +4,8 @@
 // into one scratch buffer, undoes the row filters and converts the rows into
 // grey, palette, RGB or A8R8G8B8 images. Whatever it declines goes on to the
 // libpng reader.
-// No state; calls zlib, the file module and the allocator.
+// No state.
+// Calls: HvBaseImage, HvByteOrder.h, HvFile, zlib.
 #include "HvBaseImage.h"
 #include "HvMemory.h"
 #include "HvByteOrder.h"

@@ -1,6 +1,7 @@
 // Base images: the readers of the library's two raw formats, "BGRA" (8- or
 // 16-bit channels, delivered as A8R8G8B8) and "KBIM" (a stored BASEIMAGE with
-// its format, palette and pixel block). No state; calls the allocator.
+// its format, palette and pixel block). No state.
+// Calls: HvBaseImage, HvBaseImagePixel, HvByteOrder.h.
 #include "HvBaseImage.h"
 #include "HvMemory.h"
 #include "HvByteOrder.h"

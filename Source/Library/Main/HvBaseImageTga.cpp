@@ -1,6 +1,7 @@
 // Base images: the TGA reader for colour-mapped, true-colour and grey files,
 // uncompressed or run-length coded, 16, 24 or 32 bits (grey 8 or 16 with
-// alpha), delivered top-down and left to right. No state; calls the allocator.
+// alpha), delivered top-down and left to right. No state.
+// Calls: HvBaseImage.
 #include "HvBaseImage.h"
 #include "HvMemory.h"
 

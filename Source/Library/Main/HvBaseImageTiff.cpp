@@ -5,7 +5,8 @@
 // orientation tag and with straight (not premultiplied) alpha, taken out of
 // 16-bit samples before they are narrowed; grey of 9 to 15 bits a sample,
 // which that interface leaves out, is read row by row.
-// No state; calls libtiff, the log and the allocator.
+// No state.
+// Calls: HvBaseImage, libtiff.
 #include "HvBaseImage.h"
 #include "HvLog.h"
 #include "HvMemory.h"

@@ -3,6 +3,7 @@
 // blue, green, red pixels, or split into a luma and an interleaved chroma
 // plane. One template per job, instantiated per layout family; any row
 // stride. No state; 15-bit fixed-point arithmetic.
+// Calls: no other module.
 #include "HvBaseImage.h"
 
 #include <cstring>

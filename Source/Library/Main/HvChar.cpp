@@ -1,8 +1,8 @@
 // Character codes: per-character decoding and encoding in the twelve codes,
 // the code-page tables (built on first use through the Windows half), the
 // converters between codes and the narrow/wide settings. Owns
-// CharCodeSettings and the six tables; calls HvCharWin for the platform's
-// multi-byte converter and the OEM code page.
+// CharCodeSettings and the six tables.
+// Calls: HvMemory, HvUseCLib, Windows/HvCharWin.
 #include "HvChar.h"
 #include "HvMemory.h"
 #include "HvUseCLib.h"

@@ -1,7 +1,7 @@
 // Formatted print: the library's own printf core, which writes into a buffer
 // in any character code and checks every character against the capacity, and
-// its floating-point half with the library's own digit generators. No state;
-// calls HvChar (encoding, conversion), HvString, HvUseCLib and HvMemory.
+// its floating-point half with the library's own digit generators. No state.
+// Calls: only the base modules.
 #include "HvCharPrint.h"
 #include "HvMemory.h"
 #include "HvString.h"

@@ -1,7 +1,7 @@
 // Formatted scan: the library's own scanf core, reading values out of a text
 // in any character code by a format in the same code and storing them through
-// the argument pointers. No state; calls HvChar (value arrays, character
-// conversion), HvNumText (the shared decimal arithmetic) and HvCharPrint.
+// the argument pointers. No state.
+// Calls: HvCharPrint, HvNumText.
 #include "HvCharPrint.h"
 #include "HvNumText.h"
 

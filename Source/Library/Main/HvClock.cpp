@@ -2,6 +2,7 @@
 // form 128-bit products so that large tick counts never overflow. Owns
 // CLOCK_STATE; reads the platform's clocks through HvClockWin.cpp and
 // multiplies with HvUseCLib.cpp.
+// Calls: Windows/HvClockWin.
 #include "HvClock.h"
 
 #include "HvUseCLib.h"

@@ -1,6 +1,7 @@
 // Current directory in the codes of the settings: converts between the
 // setting's code and UTF-16 (HvChar) and leaves the platform calls to the
 // Windows half. No state.
+// Calls: Windows/HvDirectoryWin.
 #include "HvDirectory.h"
 
 namespace Harvo {

@@ -1,6 +1,8 @@
 // Drawing primitives: boxes inside the draw-call frame, and the clearing of
-// the draw target and its depth. Keeps no state of its own; calls the graphics
-// core's state, the mask and the platform dispatchers.
+// the draw target and its depth. Keeps no state of its own.
+// Calls: HvGraphicsDraw2D, HvGraphicsDrawGraph, HvGraphicsSoft,
+// HvGraphicsState, HvMask, Windows/HvGraphicsWin; reads the records of
+// HvGraphics.
 #include "HvDraw.h"
 #include "HvGraphics.h"
 #include "HvGraphicsDispatch.h"

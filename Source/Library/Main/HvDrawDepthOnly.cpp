@@ -1,8 +1,10 @@
 // Depth-only drawing: shapes, graphs and strings stamped into the Z buffer at
 // depth 0.0 or 0.9 while the colour target keeps its pixels (a blend that keeps
 // the destination, an alpha test that skips transparent pixels, depth written
-// always). Owns the one saved-settings record; calls the draw-state setters,
-// the shape, graph and string drawers and the text formatter.
+// always). Owns the one saved-settings record.
+// Calls: HvBaseImagePixel, HvDraw, HvDrawGraph, HvDrawShape, HvFontDraw,
+// HvFontFormat, HvGraphicsSoft, HvGraphicsState; reads the records of
+// HvGraphics.
 #include "HvFont.h"
 #include "HvGraphics.h"
 #include "HvLog.h"

@@ -2,8 +2,9 @@
 // turn, clockwise from the top, drawn as up to twelve textured triangles (one
 // per quarter turn touched) fanning from the graph's centre through the
 // compact 2D vertex array, with the draw area narrowed to the graph's square
-// for the duration of the call. Calls the graph records, the draw-area setter
-// and the vertex-array drawing.
+// for the duration of the call.
+// Calls: HvDrawVertexArray, HvGraphicsDrawGraph, HvGraphicsGraph,
+// HvGraphicsState.
 #include "HvDrawPrimitive.h"
 
 #include "HvMath.h"

@@ -3,6 +3,9 @@
 // Each function runs the graph draw frame of the graphics core or ends in one
 // that does. Keeps no state of its own; reads the draw state and the graph
 // records, calls the graphics core's cores and the platform dispatchers.
+// Calls: HvGraphicsDraw2D, HvGraphicsDrawGraph, HvGraphicsGraph,
+// HvGraphicsMovie, HvGraphicsSoft, HvGraphicsState, HvMask, HvMemImg,
+// Windows/HvGraphicsWin; reads the records of HvGraphics, HvSystem.
 #include "HvDraw.h"
 
 #include "HvGraphicsDispatch.h"

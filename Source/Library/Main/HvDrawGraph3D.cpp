@@ -1,9 +1,11 @@
 // Graphs standing in the 3D scene, always facing the camera: the projected
 // sprites (corners laid in the camera plane, projected on the CPU, drawn as
 // two pre-transformed triangles with the 3D depth settings), the billboards
-// the back-end builds, and the billboard of the application's shaders. Calls
-// the draw prologue, the billboard rotation, the mask and emulation bracket,
-// the vertex-array drawing and the platform layer.
+// the back-end builds, and the billboard of the application's shaders.
+// Calls: HvDrawVertexArray, HvGraphics3DDraw, HvGraphicsDraw2D,
+// HvGraphicsDrawGraph, HvGraphicsGraph, HvGraphicsMovie, HvGraphicsShadowMap,
+// HvGraphicsSoft, HvGraphicsState, HvMask, HvMath, Windows/HvGraphicsWin; reads
+// the records of HvGraphics, HvGraphicsTransform, HvSystem.
 #include "HvDrawPrimitive.h"
 
 #include "HvGraphicsPlatform.h"

@@ -1,8 +1,11 @@
 // Graph utilities around drawing: filling a rectangle of a graph with a
 // colour, drawing with a blend graph for one call, drawing a BASEIMAGE,
 // deleting the graphs that share an image, ending an anti-aliased shape batch,
-// a few getters and the colour format from channel masks. Keeps no state;
-// calls the graph module, the draw state setters and the platform layer.
+// a few getters and the colour format from channel masks. Keeps no state.
+// Calls: HvBaseImage, HvBaseImageDraw, HvBaseImagePixel, HvDraw, HvDrawGraph,
+// HvGraphicsDraw2D, HvGraphicsDrawGraph, HvGraphicsGraph, HvGraphicsGraphCopy,
+// HvGraphicsPixel, HvGraphicsScreen, HvGraphicsSoft, HvGraphicsState,
+// Windows/HvGraphicsWin; reads the records of HvGraphics, HvHandle.
 #include "HvDraw.h"
 
 #include "HvGraphicsDispatch.h"

@@ -1,7 +1,9 @@
 // 3D lines, points and triangles in one colour, drawn by the back-end in the
 // current world, view and projection (the software renderer refuses them), and the float form
-// of the projected-width query. Calls the draw prologue, the large-coordinate
-// bracket, the mask and emulation bracket and the platform layer.
+// of the projected-width query.
+// Calls: HvGraphics3DDraw, HvGraphicsConvert, HvGraphicsDraw2D, HvGraphicsSoft,
+// HvGraphicsState, HvMask, Windows/HvGraphicsWin; reads the records of
+// HvGraphics, HvGraphicsTransform, HvSystem.
 #include "HvDrawPrimitive.h"
 
 #include "HvGraphicsPlatform.h"

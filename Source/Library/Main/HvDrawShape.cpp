@@ -4,6 +4,9 @@
 // draw-call frame and hands the shape to one platform dispatcher or one
 // software drawer. Keeps no state; the rounded box narrows the draw area for
 // its pieces and puts it back.
+// Calls: HvDraw, HvGraphicsAARing, HvGraphicsDraw2D, HvGraphicsDrawGraph,
+// HvGraphicsSoft, HvGraphicsState, HvMask, HvMemImg, Windows/HvGraphicsWin;
+// reads the records of HvGraphics.
 #include "HvDraw.h"
 
 #include "HvGraphicsDispatch.h"

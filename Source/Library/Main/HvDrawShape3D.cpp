@@ -2,8 +2,10 @@
 // on the CPU as an untextured mesh with normals and drawn through the indexed
 // 3D vertex array, filled or as its edges. Owns the box list's work buffers
 // (kept between calls, freed at graphics shut-down); the single shapes build
-// their mesh in one block per call. Calls the vertex-array drawing, the
-// large-coordinate bracket and the math module.
+// their mesh in one block per call.
+// Calls: HvBaseImagePixel, HvDrawVertexArray, HvGraphics3DDraw, HvGraphicsSoft,
+// HvMath, HvMathMatrix; reads the records of HvGraphics, HvGraphicsLight,
+// HvGraphicsState.
 #include "HvDrawPrimitive.h"
 
 #include "HvMath.h"

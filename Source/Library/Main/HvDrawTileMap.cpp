@@ -1,7 +1,9 @@
 // Tile maps: a block of int cells, each -1 or an index into an array of graph
 // handles, drawn as a grid of graphs of the first graph's size inside the
 // draw-call frame, and the view that cuts a block out of a larger map. Keeps
-// no state; calls the graph records and the graphics core's tile-map core.
+// no state.
+// Calls: HvGraphicsDraw2D, HvGraphicsDrawGraph, HvGraphicsGraph,
+// HvGraphicsState, HvMask; reads the records of HvGraphics.
 #include "HvDraw.h"
 
 #include "Public/HarvoGraph.h"

@@ -3,8 +3,11 @@
 // library's shading, the compact 2D form, and the same with the application's
 // own shaders; each with its triangle-list form. Owns the vertex work buffer
 // the colour adjustment (draw bright, blend parameter) writes its copies into;
-// the application's arrays are only read. Calls the draw prologue, the mask
-// and emulation bracket and the platform layer.
+// the application's arrays are only read.
+// Calls: HvGraphicsDraw2D, HvGraphicsDrawGraph, HvGraphicsGraph,
+// HvGraphicsMovie, HvGraphicsSoft, HvGraphicsState, HvMask, HvMemImg,
+// HvMemImgTriangle3D, Windows/HvGraphicsWin; reads the records of HvGraphics,
+// HvGraphicsTransform.
 #include "HvDrawPrimitive.h"
 
 #include "HvGraphicsPlatform.h"

@@ -1,7 +1,8 @@
 // File module, portable half: the installed file-access table with its user
 // adapters, the file and memory stream tables, the memory stream, and the
 // position, size and end flag of the operating-system file source. Owns
-// FileState; calls the archive source, HvFileWin, the allocator and the log.
+// FileState.
+// Calls: HvArchive_, HvCharPrint, HvFileHandle, Windows/HvFileWin.
 #include "HvFile.h"
 
 #include "HvArchive_.h"

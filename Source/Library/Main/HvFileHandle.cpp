@@ -1,8 +1,8 @@
 // File handles: the "File" handle type, opening streamed, whole or over
 // memory, byte reads, seeks and queries, which the open, read and seek queue to
 // the asynchronous loader when asked, file sizes by name and file-entry lists.
-// Owns no state beyond the handle blocks; calls the file-access table, the
-// handle manager, the asynchronous loader, the allocator and the log.
+// Owns no state beyond the handle blocks.
+// Calls: HvASyncLoad, HvFile, HvHandle, HvPath, HvSystem.
 #include "HvFileHandle.h"
 
 #include "HvASyncLoad.h"

@@ -1,7 +1,8 @@
 // Formatted reading from File handles: the library's own scanf-style reader
 // over a handle's stream, reading one character at a time in the handle's text
 // code and storing through the argument pointers in the narrow or wide code.
-// No state of its own; calls the text layer (HvFileText.cpp) and HvChar.
+// No state of its own.
+// Calls: HvFileHandle, HvFileText.
 #include "HvFileHandle.h"
 
 #include "HvChar.h"

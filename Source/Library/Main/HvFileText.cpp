@@ -1,7 +1,8 @@
 // Text reading from File handles: the text code of a handle (set, or found
 // from a byte-order mark or by trying the known codes on the first MiB), one
 // character read in a code, white space skipped, bytes and lines read in the
-// narrow code. Works on the FILE_HANDLE blocks; calls the character codes.
+// narrow code. Works on the FILE_HANDLE blocks.
+// Calls: HvFileHandle, Windows/HvThreadWin.
 #include "HvFileHandle.h"
 
 #include "HvChar.h"

@@ -1,8 +1,8 @@
 // File utility module, portable half: narrow path helpers that step over
 // double-byte characters, the text test, the directory walk and file lists,
 // whole-file reads and writes through the runtime library's streams, the byte
-// scramble, and the CRC and text codecs of the archive module. No state; calls
-// HvFileUtilWin.cpp, the archive codecs and the allocator.
+// scramble, and the CRC and text codecs of the archive module. No state.
+// Calls: HvArchiveKey, HvArchiveText, Windows/HvFileUtilWin.
 #include "HvFileUtil.h"
 
 #include "HvArchive_.h"

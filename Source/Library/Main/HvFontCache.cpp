@@ -3,7 +3,10 @@
 // image into cache pixels (supersampled reduction, level scales, edges grown
 // by a kernel, texture and memory pixel formats), links the entry into the
 // code index and copies changed slots to the cache texture. Works on
-// FONT_HANDLE_RECORD; calls the Windows rasteriser and the graph module.
+// FONT_HANDLE_RECORD.
+// Calls: HvBaseImageCopy, HvBaseImageDraw, HvFontData, HvFontDataFile,
+// HvGraphicsGraphCopy, HvGraphicsGraphFormat, Windows/HvFontWin,
+// Windows/HvGraphicsWin; reads the records of HvFont.
 #include "HvFont.h"
 
 #include "HvGraphicsGraph.h"

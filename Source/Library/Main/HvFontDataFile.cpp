@@ -1,7 +1,7 @@
 // Font data file images ("FNTF"): checks every count and offset of an image
 // against what it indexes, points a font handle record into a copy of it,
-// finds a character's glyph entry and unpacks a glyph's image. No state;
-// calls the archive LZ codec and the allocator.
+// finds a character's glyph entry and unpacks a glyph's image. No state.
+// Calls: HvArchiveLZ, HvByteOrder.h.
 #include "HvFontDataFile.h"
 
 #include "HvArchive_.h"

@@ -1,8 +1,10 @@
 // The default font: the font handle -2 stands for, its settings and their
 // setters, and the built-in fallback used when no system font can be made (a
 // glyph-less font data image whose first 128 codes are drawn from a built-in
-// 8 x 16 bitmap font). Owns FontModule.Default; calls the font manager, the
-// font data reader, the archive codecs and the graph loader.
+// 8 x 16 bitmap font). Owns FontModule.Default.
+// Calls: HvArchiveLZ, HvArchiveText, HvFont, HvFontData, HvFontQuery,
+// HvGraphicsGraph, HvGraphicsGraphCreate, HvGraphicsGraphFormat, HvHandle,
+// HvSystem; reads the records of HvFontFallback.
 #include "HvFont.h"
 
 #include "HvArchive_.h"

@@ -2,8 +2,10 @@
 // let the text engine draw from a font's texture cache, the char, length and
 // UTF-16 forms that reach them (horizontal and vertical, plain and scaled,
 // integer and float positions), and the integer and real number drawers.
-// Keeps no state; calls the text engine, the graphics core and the character
-// codes.
+// Keeps no state.
+// Calls: HvFont, HvFontDefault, HvFontQuad, HvFontQuery, HvFontSoft,
+// HvFontText, HvGraphicsDraw2D, HvGraphicsSoft, HvGraphicsState, HvMask; reads
+// the records of HvGraphics.
 #include "HvFont.h"
 
 #include "HvChar.h"

@@ -1,6 +1,7 @@
 // The built-in fallback font, written by Source/Tools/HvFontFallback/HvFontFallbackGen.py
 // from glyphs.txt: a glyph-less font data image and the 8 x 16 bitmap
 // characters of the codes 0 to 127 (a packed 1-bit image file in base64 text).
+// Calls: no other module.
 #include "HvFontFallback.h"
 
 namespace Harvo {

@@ -2,7 +2,8 @@
 // buffer (in the drawing font's character code, or UTF-16 for the wide forms)
 // and draws the text through the string drawers, horizontally or vertically,
 // with or without an edge colour, at integer or float positions. Keeps no
-// state; calls the character-code formatter and the string drawers.
+// state.
+// Calls: HvCharPrint, HvFontDefault, HvFontDraw, HvFontQuery.
 #include "HvFont.h"
 
 #include "HvChar.h"

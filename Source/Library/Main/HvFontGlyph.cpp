@@ -3,7 +3,8 @@
 // rotated or transformed quad, horizontal scaled, horizontal, vertical scaled,
 // vertical), draws the edge pass before the body pass with the matching draw
 // bright, and keeps the blend graph and draw area as the caller had them.
-// Calls the graph drawing functions and the graphics core's quad lists.
+// Calls: HvDrawGraph, HvFontText, HvGraphicsDraw2D, HvGraphicsGraph,
+// HvGraphicsState.
 #include "HvFont.h"
 
 #include "HvGraphics.h"

@@ -2,8 +2,9 @@
 // glyphs of a memory-cache font stored or blended into 8-, 16- or 32-bit
 // images without any back-end or draw state, and the glyph (and edge) images
 // of a texture-cache font copied into base images in their own pixel format.
-// Owns the static code-point arrays of its layout; calls the glyph lookup and
-// cache, the base-image converter and the character codes.
+// Owns the static code-point arrays of its layout.
+// Calls: HvBaseImageConvert, HvBaseImagePixel, HvFontDefault, HvFontQuery,
+// HvFontText; reads the records of HvBaseImage.
 #include "HvFont.h"
 
 #include "HvChar.h"

@@ -1,8 +1,8 @@
 // Font dump and font-name listing: one log line per font handle, and the
 // installed font families by Japanese script, charset or face name. The
 // platform collects the names into a growable list of this module; only as
-// many as the caller's capacity are copied out. Keeps no state; calls the
-// platform enumeration, the converter and the log.
+// many as the caller's capacity are copied out. Keeps no state.
+// Calls: HvFontQuery, Windows/HvFontWin.
 #include "HvFont.h"
 
 #include "HvChar.h"

@@ -1,8 +1,8 @@
 // String measuring: the width, size and per-character families, plain and
 // scaled, over six UTF-16 bodies that run the text engine in measure mode; the
 // char forms read their text in the font's character code, the printf-style
-// forms format into a call-local buffer first. Keeps no state; calls the text
-// engine and the character codes.
+// forms format into a call-local buffer first. Keeps no state.
+// Calls: HvCharPrint, HvFontDefault, HvFontQuery, HvFontText.
 #include "HvFont.h"
 
 #include "HvChar.h"

@@ -2,8 +2,10 @@
 // drawn upright into the font's work screens (the edge pass and the body pass,
 // or the whole string for a premultiplied-alpha font), and each screen's corner
 // is drawn as a graph onto the quadrangle with the application's blending. Uses
-// the font's QuadScreens; calls the text engine, the graph functions and the
-// draw-settings snapshot.
+// the font's QuadScreens.
+// Calls: HvDraw, HvDrawGraph, HvFont, HvFontDraw, HvFontText, HvGraphicsDraw2D,
+// HvGraphicsGraph, HvGraphicsGraphCreate, HvGraphicsGraphFormat,
+// HvGraphicsScreen, HvGraphicsState, HvHandle.
 #include "HvFont.h"
 
 #include "HvGraphics.h"

@@ -2,7 +2,9 @@
 // draw target when neither blending nor anti-aliasing needs a composition, else
 // staged in the graphics core's font work image and copied or stretched into
 // the draw target under the draw state's blending. Borrows the work images and
-// the draw area; calls the text engine and the software blitters.
+// the draw area.
+// Calls: HvFontText, HvGraphicsState, HvMemImg, HvMemImgBlit, HvMemImgTextured;
+// reads the records of HvFont, HvGraphics.
 #include "HvFont.h"
 
 #include "HvGraphics.h"

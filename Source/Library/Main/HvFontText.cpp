@@ -4,6 +4,8 @@
 // extent and per-character placements, and in draw mode hands each glyph to
 // the graph drawer (texture caches, substitute images) or copies it from a
 // memory cache into a MEMIMG. Keeps only its static work arrays.
+// Calls: HvFontCache, HvFontGlyph, HvFontQuery, HvGraphics, HvMemImg,
+// Windows/HvGraphicsWin; reads the records of HvGraphicsState.
 #include "HvFont.h"
 
 #include "HvChar.h"

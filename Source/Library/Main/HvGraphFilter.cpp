@@ -2,8 +2,12 @@
 // one dispatcher (validation, clipping, parameter decoding, the pass loop),
 // the reading of graph rectangles into ARGB8 working images and the writing of
 // results, and the choice between hardware pass and CPU body per kind. Owns
-// GraphFilterState; calls the graphics core, the image module and the
-// dispatch by back-end (Windows/HvGraphFilterPlatform.cpp).
+// GraphFilterState.
+// Calls: HvBaseImage, HvBaseImageCopy, HvBaseImageDraw, HvBaseImagePixel,
+// HvDrawGraph, HvDrawGraphUtil, HvGraphFilterBlend, HvGraphFilterPixel,
+// HvGraphics, HvGraphicsGraph, HvGraphicsGraphCopy, HvGraphicsMovie,
+// HvGraphicsPixel, HvGraphicsShadowMap, HvGraphicsState,
+// Windows/HvGraphFilterPlatform.
 #include "HvGraphFilter.h"
 
 #include "HvBaseImage.h"

@@ -2,6 +2,8 @@
 // Gaussian blur with the process-wide weight table the hardware passes share.
 // The colour kinds are one template loop instantiated per kind from a table of
 // channel formulas; the blur is one separable pass instantiated per width.
+// Calls: HvBaseImage, HvGraphFilter, Windows/HvGraphFilterPlatform; reads the
+// records of HvGraphics.
 #include "HvGraphFilter.h"
 
 #include "HvBaseImage.h"

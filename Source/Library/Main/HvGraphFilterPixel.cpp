@@ -5,6 +5,9 @@
 // YUV to RGB. Each kind operation normalises its parameters and hands them to
 // the hardware pass when shaders are ready, else runs its body here over the
 // working images of the front end (HvGraphFilter.cpp).
+// Calls: HvBaseImage, HvBaseImageDraw, HvGraphFilter, HvGraphicsGraph,
+// HvGraphicsGraphCopy, HvGraphicsGraphCreate, HvGraphicsGraphFormat, HvHandle,
+// Windows/HvGraphFilterPlatform; reads the records of HvGraphics.
 #include "HvGraphFilter.h"
 
 #include "HvBaseImage.h"

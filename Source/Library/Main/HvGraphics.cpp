@@ -1,8 +1,10 @@
 // Graphics core: the module record GRAPHICS_SYSTEM_STATE, start-up and shut-down
 // of the graphics core, the back-end settings and queries, and the screen-mode
-// settings. Calls the platform layer for the back-end life cycle, the handle
-// manager for the delete-all helpers, the draw-state module for its reset and
-// the light module for the default light.
+// settings.
+// Calls: HvDraw, HvDrawShape3D, HvDrawVertexArray, HvFont,
+// HvGraphics* (10 files), HvGraphicsGraph, HvHandle, HvLive2DCubism4, HvMask,
+// HvMathMatrix, HvMemImg, HvModel, HvSystem, Windows/HvGraphicsPresentWin,
+// Windows/HvGraphicsWin, Windows/HvWindowSettings.
 #include "HvGraphics.h"
 #include "HvFont.h"
 #include "HvLive2DCubism4.h"

@@ -5,6 +5,8 @@
 // and the texture-coordinate transform. Works on
 // GRAPHICS_TRANSFORM_STATE through the transform setters; pushes the texture
 // transform through the platform layer.
+// Calls: HvGraphicsTransform, HvMathMatrix, Windows/HvGraphicsWin; reads the
+// records of HvGraphics.
 #include "HvGraphics.h"
 #include "HvGraphicsGraph.h"
 #include "HvGraphicsPlatform.h"

@@ -1,8 +1,10 @@
 // Anti-aliased shapes, shared part: the set-up that forces bilinear sampling,
 // swaps the blend modes the edge textures cannot serve and puts the shape's
 // colour into the draw bright colour, the restore that undoes it, and the
-// thick line. Reads and writes GRAPHICS_DRAW_STATE; calls the graphics core,
-// the platform layer and the software images.
+// thick line. Reads and writes GRAPHICS_DRAW_STATE.
+// Calls: HvGraphicsBuiltinTexture, HvGraphicsDraw2D, HvGraphicsSoft,
+// HvGraphicsState, HvMemImg, Windows/HvGraphicsWin; reads the records of
+// HvGraphics.
 #include "HvGraphicsAA.h"
 
 #include "HvGraphicsPlatform.h"

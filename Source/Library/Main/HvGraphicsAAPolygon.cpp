@@ -2,8 +2,9 @@
 // are nine-patches on fixed grids; quadrangles and triangles offset lines
 // parallel to every edge, cut neighbouring edges' lines into mitred corner
 // grids and lay quads between them; shapes too small for their bands go to
-// the plain integer drawers. Calls the shared set-up of HvGraphicsAA.cpp, the
-// graphics core's list submission and the drawing primitives.
+// the plain integer drawers.
+// Calls: HvDrawShape, HvGraphicsAA, HvGraphicsBuiltinTexture; reads the records
+// of HvGraphics.
 #include "HvGraphicsAA.h"
 
 #include "HvUseCLib.h"

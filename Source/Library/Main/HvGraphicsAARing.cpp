@@ -1,8 +1,9 @@
 // Anti-aliased circles, ovals and rounded rectangles: each is a closed path of
 // points, every point a centre and a direction that the rings of the shape
 // scale by their radii; bands between neighbouring rings sample the edge or
-// stroke texture across, fans close filled shapes. Calls the shared set-up of
-// HvGraphicsAA.cpp and the graphics core's list submission.
+// stroke texture across, fans close filled shapes.
+// Calls: HvGraphicsAA, HvGraphicsBuiltinTexture; reads the records of
+// HvGraphics.
 #include "HvGraphicsAA.h"
 
 #include "HvMath.h"

@@ -1,8 +1,9 @@
 // Vertex and index buffer handles: a system-memory copy inside the handle's
 // block, which is the master, and the device buffer the back-end fills from
 // it; creation, writes, commits and the memory getters. Records are
-// VERTEX_BUFFER_HANDLE and INDEX_BUFFER_HANDLE (HvGraphicsShader.h); calls the
-// handle manager and the back-ends through the platform layer.
+// VERTEX_BUFFER_HANDLE and INDEX_BUFFER_HANDLE (HvGraphicsShader.h).
+// Calls: HvGraphicsShader, HvHandle, HvSystem, Windows/HvGraphicsWin; reads the
+// records of HvGraphics.
 #include "HvGraphicsShader.h"
 
 #include "HvGraphicsPlatform.h"

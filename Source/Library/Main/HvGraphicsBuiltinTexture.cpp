@@ -2,7 +2,10 @@
 // graph provides a texture (white, the anti-aliased shapes' edge masks, a
 // tiny table of random values), made on first use from pixels built into the
 // library and kept in BuiltinTextureHandles of GRAPHICS_DRAW_STATE, which the
-// handle manager sets to -1 when the graph goes. Calls the graph module.
+// handle manager sets to -1 when the graph goes.
+// Calls: HvBaseImage, HvGraphicsGraph, HvGraphicsGraphCreate,
+// HvGraphicsGraphFormat, HvHandle; reads the records of HvGraphics,
+// HvGraphicsState.
 #include "HvGraphicsShader.h"
 
 #include "HvGraphicsGraph.h"

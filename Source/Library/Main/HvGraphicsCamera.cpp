@@ -2,6 +2,8 @@
 // matrix it built, the viewport centre), the camera setters and queries, the
 // screen camera set up for every new draw screen and the screen transforms.
 // Turns each change into a matrix for the transform setters; uses the math module.
+// Calls: HvGraphicsTransform, HvMath, HvMathMatrix; reads the records of
+// HvGraphicsState.
 #include "HvGraphics.h"
 #include "HvMath.h"
 #include "Public/HarvoGraphics.h"

@@ -4,6 +4,7 @@
 // point and box tests against the six frustum planes. Each kernel is written
 // once for both precisions: float forms read the float copies of the matrices,
 // double forms the double ones. Uses the math module only.
+// Calls: HvMath, HvMathMatrix; reads the records of HvGraphicsTransform.
 #include "HvGraphics.h"
 #include "HvMath.h"
 

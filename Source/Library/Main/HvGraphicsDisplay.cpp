@@ -2,7 +2,10 @@
 // display, the four full-screen resolution modes with the display mode each
 // uses, the rectangle the screen is scaled into and the conversion of
 // positions between display and screen, and the screen-size and depth-buffer
-// setters. Reads the platform layer's display table; calls the window module.
+// setters. Reads the platform layer's display table.
+// Calls: HvGraphics, HvGraphicsScreenMode, HvMathMatrix, HvMemImg,
+// Windows/HvGraphicsWin, Windows/HvWindowStyle; reads the records of
+// Windows/HvWindow.
 #include "HvGraphics.h"
 #include "HvGraphicsDispatch.h"
 #include "HvGraphicsPlatform.h"

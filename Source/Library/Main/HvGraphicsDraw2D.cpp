@@ -2,7 +2,11 @@
 // back-end's projection and matrices up to date, the subtraction emulation
 // passes, the anti-aliased-shape batch switch, the screen draw-settings
 // snapshot, and the submission of textured 2D quad and triangle lists. Reads
-// GRAPHICS_DRAW_STATE and GRAPHICS_TRANSFORM_STATE; calls the platform layer.
+// GRAPHICS_DRAW_STATE and GRAPHICS_TRANSFORM_STATE.
+// Calls: HvBaseImagePixel, HvGraphics, HvGraphicsCamera, HvGraphicsGraph,
+// HvGraphicsMovie, HvGraphicsScreen, HvGraphicsSoft, HvGraphicsState,
+// HvGraphicsTransform, HvMask, Windows/HvGraphicsWin; reads the records of
+// HvSystem.
 #include "HvGraphics.h"
 #include "HvGraphicsGraph.h"
 #include "HvGraphicsPlatform.h"

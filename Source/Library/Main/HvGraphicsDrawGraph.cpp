@@ -3,6 +3,9 @@
 // platform dispatchers, and the monitor a rectangle lies on most. Keeps no
 // state of its own; reads GRAPHICS_DRAW_STATE, the graph records and the
 // monitor table.
+// Calls: HvGraphicsDraw2D, HvGraphicsGraph, HvGraphicsMovie, HvGraphicsSoft,
+// HvGraphicsState, HvMask, Windows/HvGraphicsWin; reads the records of
+// HvGraphics, HvHandle.
 #include "HvGraphicsDrawGraph.h"
 
 #include "HvGraphicsDispatch.h"

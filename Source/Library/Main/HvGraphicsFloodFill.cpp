@@ -1,8 +1,10 @@
 // Flood fill of the draw screen. The software path fills the draw screen's
 // software image in place; on a hardware back-end (which does not fill) the
 // screen is read back into a work image, filled there and drawn back opaquely
-// with the draw state restored. Calls the software-image fill, the screen
-// read-back and the graph drawing of the graphics core.
+// with the draw state restored.
+// Calls: HvBaseImage, HvBaseImagePixel, HvDrawGraphUtil, HvGraphicsGraph,
+// HvGraphicsPixel, HvGraphicsState, HvMemImg, HvMemImgDrawFunction3,
+// Windows/HvGraphicsWin; reads the records of HvGraphics.
 #include "HvGraphics.h"
 #include "HvGraphicsDispatch.h"
 #include "HvGraphicsGraph.h"

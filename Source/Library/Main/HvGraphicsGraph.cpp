@@ -1,8 +1,11 @@
 // Graph handles: the graph handle type, the record behind a graph with its
 // texture set, the tiling of a set into device textures, the draw pieces, the
 // queries, sub-graphs and the handle dump. Owns GRAPH_MODULE_STATE; reads the
-// core's device capabilities and draw-state slots; calls the handle manager, the
-// asynchronous loader, the platform dispatchers and the interim software images.
+// core's device capabilities and draw-state slots.
+// Calls: HvASyncLoad, HvBaseImagePixel, HvGraphicsGraphFormat,
+// HvGraphicsGraphLoad, HvGraphicsScreen, HvGraphicsShadowMap, HvHandle,
+// HvMemImg, Windows/HvGraphicsWin, Windows/HvThreadWin; reads the records of
+// HvGraphics, HvGraphicsState.
 #include "HvGraphicsGraph.h"
 #include "HvASyncLoad.h"
 #include "HvChar.h"

@@ -1,15 +1,17 @@
 // Images into graphs: the one copy path by which pixels of an image pair enter
 // a graph (device upload or software image), the tile clipping the back-ends
 // use, the graph set-up for an image pair with the colour-key edge fill, and
-// the division of one image into cell graphs. Reads GRAPH_MODULE_STATE; calls
-// the platform dispatchers, the base-image helpers and the handle manager.
+// the division of one image into cell graphs. Reads GRAPH_MODULE_STATE.
+// Calls: HvBaseImage, HvBaseImageCopy, HvBaseImagePixel, HvGraphicsGraph,
+// HvGraphicsGraphFormat, HvGraphicsGraphLoad, HvHandle, HvMemImg,
+// Windows/HvBaseImageWin, Windows/HvGraphicsWin, Windows/HvWindow; reads the
+// records of HvGraphics.
 #include "HvGraphicsGraph.h"
 #include "HvGraphics.h"
 #include "HvGraphicsDispatch.h"
 #include "HvLog.h"
 #include "HvWindow.h"
 #include "Public/HarvoGraph.h"
-#include "Windows/HvWinAPI.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -149,21 +151,6 @@ void ReleaseExpanded(BASEIMAGE* image, int expanded)
 
 // ---------------------------------------------------------------------------
 // The copy core.
-
-int Graphics_BitmapToBaseImageView(const BASEIMAGE* templateImage, HBITMAP bitmap, BASEIMAGE* out)
-{
-    memset(out, 0, sizeof(*out));
-    if (bitmap == nullptr || templateImage == nullptr) return -1;
-    WinAPI_EnsureLoaded();
-    BITMAP info = {};
-    if (WinAPI.GetObjectA(bitmap, sizeof(info), &info) == 0 || info.bmBits == nullptr) return -1;
-    out->ColorData = templateImage->ColorData;
-    out->Width = info.bmWidth;
-    out->Height = info.bmHeight;
-    out->Pitch = (info.bmWidthBytes + 3) / 4 * 4;
-    out->GraphData = info.bmBits;
-    return 0;
-}
 
 int Graphics_CopyBaseImageToGraph(const RECT* source, int destX, int destY, int graph, const BASEIMAGE* color,
                                   const BASEIMAGE* alpha, int isBlendGraph, int colorKey, int tileMode, int onLoader)

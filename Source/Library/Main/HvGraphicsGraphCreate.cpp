@@ -1,7 +1,8 @@
 // Graph creation requests: the request builders, the single, divided and empty
 // runners that make the handles first and either run the loading body at once
 // or pack the request for a loader thread, and the three loader workers.
-// Calls the handle manager, the asynchronous loader and the file module.
+// Calls: HvASyncLoad, HvGraphicsGraph, HvGraphicsGraphFormat,
+// HvGraphicsGraphLoad, HvHandle, HvPath, Windows/HvThreadWin, Windows/HvWindow.
 #include "HvGraphicsGraph.h"
 #include "HvASyncLoad.h"
 #include "HvFile.h"

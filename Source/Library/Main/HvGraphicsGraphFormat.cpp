@@ -1,7 +1,9 @@
 // Graph formats and creation settings: the texture format request, its mapping
 // to the standard colour-format table, the fixed descriptors, the library-wide
 // creation settings with their setters and getters, and the fillers of the
-// setup parameters. Works on GRAPH_MODULE_STATE; calls the base-image module.
+// setup parameters. Works on GRAPH_MODULE_STATE.
+// Calls: HvBaseImage, HvBaseImageLoad, HvGraphics, HvMovie,
+// Windows/HvGraphicsWin; reads the records of HvGraphicsGraph.
 #include "HvGraphicsGraph.h"
 #include "HvGraphics.h"
 #include "HvGraphicsDispatch.h"

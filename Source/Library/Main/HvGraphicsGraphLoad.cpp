@@ -2,7 +2,10 @@
 // requests, the image pair of a request, the restore source a graph keeps for
 // device loss (shared by reference count under the module's restore lock), and
 // the public file-loading functions in their narrow, length and UTF-16 forms.
-// Calls the image reader, the file module and the character-code module.
+// Calls: HvBaseImage, HvBaseImageLoad, HvBaseImagePixel, HvDrawGraph, HvFile,
+// HvGraphicsGraph, HvGraphicsGraphCopy, HvGraphicsGraphCreate,
+// HvGraphicsGraphFormat, HvGraphicsMovie, HvGraphicsPixel, HvPath, HvSystem,
+// Windows/HvBaseImageWin.
 #include "HvGraphicsGraph.h"
 #include "HvCharName.h"
 #include "HvChar.h"

@@ -3,6 +3,8 @@
 // 24-bit RGB pixels; the same sources reloaded into existing graphs, and empty
 // graphs. Each call takes the creation settings and hands one request to the
 // builders of the request module; only the raw rows are re-packed here.
+// Calls: HvGraphics, HvGraphicsGraphCreate, HvGraphicsGraphFormat,
+// HvGraphicsRestore, HvSoftImage, HvSystem.
 #include "HvGraphicsGraph.h"
 #include "HvGraphics.h"
 #include "HvMemory.h"

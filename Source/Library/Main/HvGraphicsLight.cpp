@@ -1,7 +1,7 @@
 // Lights and material: the light table with its handles, the default light, the
 // enabled list that decides which light the back-end knows by which index, the
-// material and the lighting switches. Owns LIGHTING_STATE LightingState; calls
-// the platform layer's light dispatchers, the memory module and the log.
+// material and the lighting switches. Owns LIGHTING_STATE LightingState.
+// Calls: Windows/HvGraphicsWin; reads the records of HvGraphicsState.
 #include "HvGraphics.h"
 #include "HvGraphicsPlatform.h"
 #include "HvLog.h"

@@ -1,6 +1,7 @@
 // Light-type combination tables: the numbering of the sorted light-type
 // sequences by which both back-ends index their standard 3D shader families.
-// Keeps no state; calls nothing.
+// Keeps no state.
+// Calls: no other module.
 #include "HvGraphicsLightTypes.h"
 
 #include <cstring>

@@ -2,8 +2,13 @@
 // update the movie module calls after each refresh (it puts the current frame
 // into the graph's textures or software image), the refresh before a draw,
 // the movie size queries and the player that shows a movie file on the whole
-// screen. Keeps no state but the description of the ARGB buffers; calls the
-// movie module, the Theora decoder, the graph copies, drawing and input.
+// screen. Keeps no state but the description of the ARGB buffers.
+// Calls: HvBaseImage, HvBaseImageCopy, HvDraw, HvDrawGraph, HvGraphFilter,
+// HvGraphics, HvGraphicsDrawGraph, HvGraphicsGraph* (4 files),
+// HvGraphicsScreen, HvInput, HvInputString, HvMemImg, HvMovie, HvMoviePlay,
+// HvSystem, HvUseCLibOggTheora, HvUseCLibOggTheoraConvert, Windows/HvMovieWin;
+// reads the records of HvGraphicsState, HvSound, Windows/HvGraphicsWin,
+// Windows/HvWindow.
 #include "HvGraphicsGraph.h"
 #include "HvGraphicsPlatform.h"
 

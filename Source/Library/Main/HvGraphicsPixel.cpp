@@ -4,6 +4,9 @@
 // a graph, filling a graph with one colour and palette entries of software
 // images. Owns the screen-lock flag; the hardware path goes through the
 // platform dispatchers, the software path reads the graphs' software images.
+// Calls: HvBaseImage, HvBaseImageCopy, HvBaseImageDraw, HvBaseImagePixel,
+// HvGraphicsGraph, HvGraphicsGraphCopy, HvGraphicsSoft, HvMemImg,
+// Windows/HvGraphicsWin; reads the records of HvGraphics, HvGraphicsState.
 #include "HvGraphics.h"
 #include "HvGraphicsDispatch.h"
 #include "HvGraphicsGraph.h"

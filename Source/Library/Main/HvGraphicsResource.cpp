@@ -1,8 +1,8 @@
 // Graphs from the program's own resources: image bytes found by name and type
 // (made as graphs from memory; the module keeps the bytes) or bitmap resources
 // by identifier (split into blocks this module frees, so their loads never
-// queue). Calls the resource loader of the window module and the graph
-// creation from memory and from bitmaps.
+// queue).
+// Calls: HvGraphicsGraphMemory, Windows/HvResource.
 #include "HvGraphicsGraph.h"
 #include "HvCharName.h"
 #include "HvMemory.h"

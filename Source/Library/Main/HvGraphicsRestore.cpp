@@ -2,7 +2,10 @@
 // graphs are deleted, every other graph is refilled from the restore source it
 // kept (file, memory image or image copies), then the fonts are made again.
 // Owns no state of its own beyond one pass; reads the graph handles and the
-// graphics core's restore function. Calls the image loader and the graph copy.
+// graphics core's restore function.
+// Calls: HvBaseImage, HvBaseImageLoad, HvFont, HvGraphicsGraphCopy,
+// HvModelBase, HvMovie, HvSystem; reads the records of HvGraphics,
+// HvGraphicsGraph, HvHandle.
 #include "HvGraphics.h"
 #include "HvBaseImage.h"
 #include "HvFont.h"

@@ -3,7 +3,9 @@
 // writers; a whole device-held graph saved as DDS keeps its mip levels and
 // cube faces. Each file is written under a temporary name and moved over the
 // old one only when the writer succeeded, so a failed save keeps the old file.
-// Calls the screen pixel lock, the image writers and the file module.
+// Calls: HvBaseImage, HvBaseImageBmp, HvBaseImageCopy, HvBaseImageDds,
+// HvBaseImageJpeg, HvBaseImagePng, HvFile, HvGraphicsGraph, HvGraphicsPixel;
+// reads the records of HvGraphicsState.
 #include "HvGraphics.h"
 #include "HvGraphicsGraph.h"
 #include "HvCharName.h"

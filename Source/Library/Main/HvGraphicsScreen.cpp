@@ -1,9 +1,11 @@
 // Graphics screen: the present with its per-frame statistics (present times and
 // draw calls), the present settings (vertical sync, source rectangle, user
 // screen buffer), and the draw screen: selection, shader render targets and the
-// depth-buffer graph. Works on GRAPHICS_SYSTEM_STATE and GRAPHICS_DRAW_STATE;
-// calls the platform layer, the handle manager, the mask switch, the camera and
-// the on-screen log.
+// depth-buffer graph. Works on GRAPHICS_SYSTEM_STATE and GRAPHICS_DRAW_STATE.
+// Calls: HvClock, HvGraphicsCamera, HvGraphicsGraph, HvGraphicsShadowMap,
+// HvGraphicsSoft, HvGraphicsState, HvMask, HvMemImg, HvModelRender,
+// HvScreenLog, HvSystem, Windows/HvGraphicsPresentWin, Windows/HvGraphicsWin;
+// reads the records of HvGraphics, HvGraphicsTransform, HvHandle.
 #include "HvGraphics.h"
 #include "HvASyncLoad.h"
 #include "HvClock.h"

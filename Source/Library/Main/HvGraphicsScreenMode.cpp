@@ -2,8 +2,11 @@
 // ends and starts again in the new mode, falling back to other modes) and the
 // device-keeping change (the back end resets its swap chain at the new size),
 // the device reset with the current mode, and the application's lost and
-// restored callbacks. Calls the graphics core's start-up, the fonts, the
-// window module and the platform layer.
+// restored callbacks.
+// Calls: HvFont, HvFontDefault, HvFontQuery, HvGraphics, HvGraphicsDisplay,
+// HvGraphicsScreen, HvGraphicsSoft, HvMemImg, HvSystem, Windows/HvGraphicsWin,
+// Windows/HvSystemWin, Windows/HvWindowSettings, Windows/HvWindowStyle; reads
+// the records of HvGraphicsState, Windows/HvWindow.
 #include "HvGraphics.h"
 #include "HvFont.h"
 #include "HvGraphicsDispatch.h"

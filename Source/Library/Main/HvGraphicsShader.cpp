@@ -1,9 +1,10 @@
 // Shader handles: creation from compiled bytes or files (at once or through
 // the asynchronous loader), the shader drawing bindings, the named-constant
 // queries and two capability queries; also the registration of every
-// device-resource handle type. Owns SHADER_DRAW_BINDINGS ShaderDrawBindings;
-// calls the handle manager, the asynchronous loader, the file layer and the
-// back-ends through the platform layer.
+// device-resource handle type. Owns SHADER_DRAW_BINDINGS ShaderDrawBindings.
+// Calls: HvASyncLoad, HvFile, HvGraphicsBuffer, HvGraphicsShaderConstant,
+// HvGraphicsShadowMap, HvHandle, HvPath, HvSystem, Windows/HvGraphicsWin; reads
+// the records of HvGraphics.
 #include "HvGraphicsShader.h"
 
 #include "HvASyncLoad.h"

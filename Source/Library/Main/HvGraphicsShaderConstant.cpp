@@ -1,8 +1,10 @@
 // Shader constants: the register setters and clears of the vertex and pixel
 // stages (kept by the Direct3D 9 back-end, without effect on Direct3D 11) and
 // the shader constant buffer handles of Direct3D 11. Part of the shader
-// module (HvGraphicsShader.h); calls the handle manager, the asynchronous
-// loader and the back-ends through the platform layer.
+// module (HvGraphicsShader.h).
+// Calls: HvASyncLoad, HvGraphicsShader, HvHandle, HvMathMatrix, HvSystem,
+// Windows/HvGraphicsWin; reads the records of HvGraphics,
+// Windows/HvGraphicsD3D11.
 #include "HvGraphicsShader.h"
 
 #include "HvASyncLoad.h"

@@ -3,8 +3,12 @@
 // view volume, drawing into them with the draw settings saved and restored,
 // the three binding slots, and the texture slots of shader drawing. Records
 // are SHADOW_MAP_HANDLE (HvGraphicsShader.h); the slots live in
-// GRAPHICS_DRAW_STATE. Calls the transform and camera modules, the mask
-// screen and the back-ends through the platform layer.
+// GRAPHICS_DRAW_STATE.
+// Calls: HvASyncLoad, HvDraw, HvGraphFilter, HvGraphicsCamera,
+// HvGraphicsConvert, HvGraphicsDraw2D, HvGraphicsDrawGraph, HvGraphicsLight,
+// HvGraphicsScreen, HvGraphicsShader, HvGraphicsState, HvGraphicsTransform,
+// HvHandle, HvMask, HvMath, HvMathMatrix, HvSystem, Windows/HvGraphicsWin,
+// Windows/HvWindow; reads the records of HvGraphics.
 #include "HvGraphicsShader.h"
 
 #include "HvDrawPrimitive.h"

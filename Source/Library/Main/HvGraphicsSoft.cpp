@@ -3,6 +3,9 @@
 // boxes, circles, ovals, rings, triangles and graphs (plain, stretched,
 // rotated, on quadrangles) to the software-image drawers on that target.
 // Clipping, blend mode and bright come from the software draw state.
+// Calls: HvBaseImagePixel, HvGraphics, HvGraphicsGraph, HvGraphicsSpans,
+// HvMemImg, HvMemImgBlit, HvMemImgDrawFunction3, HvMemImgTextured; reads the
+// records of HvGraphicsState.
 #include "HvGraphics.h"
 #include "HvGraphicsGraph.h"
 #include "HvLog.h"

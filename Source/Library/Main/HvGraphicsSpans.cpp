@@ -2,7 +2,8 @@
 // rasterised row by row into SCAN_SPAN tables with integer midpoint walks, so
 // that every path draws the same pixels, and the three growing scratch blocks
 // the drawers share. Owns the work-buffer pointers (their sizes live in
-// GRAPHICS_DRAW_STATE); calls the memory module.
+// GRAPHICS_DRAW_STATE).
+// Calls: only the base modules; reads the records of HvGraphicsState.
 #include "HvGraphics.h"
 
 #include "HvMemory.h"

@@ -2,7 +2,10 @@
 // reset at graphics start-up, and the setters and getters of blend, bright,
 // colour offset, alpha test, sampling, addressing, draw area, depth, culling and
 // fog. Setters compare, wait, flush, store, mark dirty and push to the platform
-// layer's dispatchers in that order; calls the window module to wait.
+// layer's dispatchers in that order.
+// Calls: HvGraphicsGraph, HvGraphicsScreen, HvGraphicsSoft,
+// HvGraphicsTransform, HvMask, HvMemImg, HvModelRender, Windows/HvGraphicsWin,
+// Windows/HvWindow; reads the records of HvGraphics, HvGraphicsCamera.
 #include "HvGraphics.h"
 #include "HvGraphicsGraph.h"
 #include "HvGraphicsPlatform.h"

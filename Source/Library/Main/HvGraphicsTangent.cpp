@@ -3,6 +3,7 @@
 // v, summed at each vertex and made orthonormal. Keeps no state; a per-call
 // mark array (and the index array of the non-indexed form) comes from the
 // allocator. Uses the math module.
+// Calls: HvMath.
 #include "HvGraphicsShader.h"
 
 #include "HvLog.h"

@@ -3,6 +3,8 @@
 // the composed matrices with their inverses, billboard and frustum) and the
 // setters that flush the batch, store both precisions, recompose and push the
 // float copy to the platform layer. Uses the math module for every matrix.
+// Calls: HvGraphicsCamera, HvGraphicsConvert, HvGraphicsState, HvMathMatrix,
+// Windows/HvGraphicsWin; reads the records of HvGraphics.
 #include "HvGraphics.h"
 #include "HvGraphicsPlatform.h"
 #include "Public/HarvoGraphics.h"

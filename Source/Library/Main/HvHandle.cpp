@@ -1,7 +1,7 @@
 // Handle manager: slot tables of the registered handle types, creation,
 // validation, deletion (at once, after the last pending load, or in bulk) and
-// the list helpers. Owns the HandleTypes table. Calls the locks, the
-// allocator, the log and the asynchronous loader.
+// the list helpers. Owns the HandleTypes table.
+// Calls: HvASyncLoad, Windows/HvThreadWin.
 #include "HvHandle.h"
 #include "HvASyncLoad.h"
 #include "HvLog.h"
@@ -308,6 +308,15 @@ int Handle_FinishPendingAsyncLoad(int handle)
         if (block->DeleteRequested) return Handle_Delete(handle);
         if (block->FinishCallback != nullptr) block->FinishCallback(handle, block->FinishData);
         return 0;
+    });
+}
+
+int Handle_EndPendingAsyncLoad(int handle, int result)
+{
+    return UnderLock(handle, -1, [&](HANDLE_HEADER* block) {
+        block->LoadResult = result;
+        if (result < 0) block->DeleteRequested = 1;
+        return Handle_FinishPendingAsyncLoad(handle);
     });
 }
 

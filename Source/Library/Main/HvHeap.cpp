@@ -1,7 +1,8 @@
 // Heap allocator: regions carved into blocks headed by ALLOCMEMTAG records,
 // found through one address-ordered free list or a TLSF index. Owns no state of
 // its own beyond the stop handler: every HEAPINFO belongs to its caller (the
-// memory front end). Calls the locks, the log and the printf core.
+// memory front end).
+// Calls: HvCharPrint, Windows/HvThreadWin.
 #include "HvHeap.h"
 #include "HvChar.h"
 #include "HvLog.h"

@@ -1,8 +1,9 @@
 // Heap usage map: a heap's regions laid out row by row in a rectangle of the
 // screen, used blocks red and free ones green over black. The blocks are copied
 // under the heap's lock into memory of the platform (not of any heap), and drawn
-// after the lock is left, since drawing may allocate from the same heap. Calls
-// the heap's records, the memory front end's platform regions and the drawers.
+// after the lock is left, since drawing may allocate from the same heap.
+// Calls: HvBaseImagePixel, HvDraw, HvGraphicsState, Windows/HvMemoryWin,
+// Windows/HvThreadWin.
 #include "HvHeap.h"
 
 #include "HvMemory.h"

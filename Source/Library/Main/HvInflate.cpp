@@ -1,5 +1,6 @@
 // Raw inflate for the ZIP entries of model files: a 32 KB window, one
-// inflate call with Z_FINISH. No state; calls zlib only.
+// inflate call with Z_FINISH. No state.
+// Calls: zlib.
 #include "HvInflate.h"
 
 #include <zlib.h>

@@ -2,6 +2,8 @@
 // counters, wheels and the mouse-button logs, and the start and end of input.
 // Owns INPUT_STATE; reaches the devices through the Windows half and waits
 // through the window module while the application is paused.
+// Calls: HvInputPad, Windows/HvInputWin, Windows/HvWindow,
+// Windows/HvWindowSettings, Windows/HvWindowStyle.
 #include "HvInput.h"
 
 #include "HvWindow.h"

@@ -2,6 +2,7 @@
 // keyboard assignment, sticks, POV, full state, names, dead zones and
 // vibration with its timed end. Works on the pad part of INPUT_STATE; reading
 // a pad and sending vibration go through the Windows half (HvInputPadWin).
+// Calls: HvClock, HvInput, Windows/HvInputPadWin.
 #include "HvInput.h"
 
 #include "HvChar.h"

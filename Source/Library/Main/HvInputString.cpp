@@ -2,6 +2,8 @@
 // UTF-16 and in the application's code, the key-input handles with their own
 // numbering, their text, cursor, selection and view, and the character-counting
 // helpers. Owns INPUT_STRING_STATE; the IME half lives in HvInputStringWin.
+// Calls: HvClock, Windows/HvInputStringWin, Windows/HvSystemWin; reads the
+// records of Windows/HvWindow.
 #include "HvInputString.h"
 
 #include "HvChar.h"

@@ -3,6 +3,9 @@
 // cursor and selection, the IME composition with clause marks and cursor, the
 // candidate window and the conversion-mode name, and the colour, font and
 // blink settings. Everything is drawn through the font and box functions.
+// Calls: HvBaseImagePixel, HvClock, HvDraw, HvFontDefault, HvFontDraw,
+// HvFontMeasure, HvFontQuery, HvGraphicsState, HvInputString,
+// Windows/HvInputStringWin.
 #include "HvInputString.h"
 
 #include "HvBaseImage.h"

@@ -3,6 +3,7 @@
 // insertion filters and length rules, control codes as editing keys (cursor,
 // selection, deletion, clipboard, Enter, Escape). Works on INPUT_STRING_STATE
 // and the active handle's KEY_INPUT_RECORD.
+// Calls: HvInput, HvInputString, Windows/HvInputStringWin, Windows/HvSystemWin.
 #include "HvInputString.h"
 
 #include "HvChar.h"

@@ -1,6 +1,10 @@
 // Blocking prompts for simple programs: a line of text or a number asked for at
 // a screen position, with its own frame loop over a copy of the screen, until
 // Enter or Escape; the screens, draw settings and colour key are put back.
+// Calls: HvDrawGraph, HvGraphics, HvGraphicsDraw2D, HvGraphicsGraph,
+// HvGraphicsGraphCreate, HvGraphicsGraphFormat, HvGraphicsPixel,
+// HvGraphicsScreen, HvGraphicsState, HvInputString, HvInputStringDraw,
+// Windows/HvInputStringWin, Windows/HvSystemWin.
 #include "HvInputString.h"
 
 #include "HvChar.h"

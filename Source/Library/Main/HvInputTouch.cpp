@@ -1,6 +1,7 @@
 // Touch input: the points currently down and three rings of 120 entries the
 // application drains at its own pace (records received, points that went
 // down, points that went up). Works on the touch part of INPUT_STATE.
+// Calls: no other module; reads the records of HvInput.
 #include "HvInput.h"
 
 #include <algorithm>

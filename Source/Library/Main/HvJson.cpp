@@ -1,6 +1,6 @@
 // JSON reader: parses UTF-8 text through a bounded cursor into JSON_ELEMENT
 // trees held in the document's SIMPLEHEAP; errors go to the log (HvLog).
-// Calls HvChar, HvString, HvNumText and the scanf core.
+// Calls: HvCharScan, HvNumText, HvSimpleHeap.
 #include "HvJson.h"
 #include "HvChar.h"
 #include "HvLog.h"

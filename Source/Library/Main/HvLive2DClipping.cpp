@@ -1,7 +1,10 @@
 // Live2D clipping masks: the clipping manager groups drawables by their mask
 // sets, lays the sets out over the channels of the mask frame, computes the
 // mask and draw matrices at every draw and draws the masks through the
-// renderer. Calls the graphics core for the frame graph and its target.
+// renderer.
+// Calls: HvDraw, HvGraphicsGraph, HvGraphicsGraphMemory, HvGraphicsScreen,
+// HvGraphicsState, HvLive2DFrameworkModel, HvLive2DRenderer,
+// HvUseCLibLive2DCubism4.
 #include "HvLive2DClipping.h"
 
 #include "HvLive2DRenderer.h"

@@ -1,8 +1,11 @@
 // Live2D models: the module state, start-up (handle type, id registry, core,
 // shader archive) and shut-down, the module settings, loading a model into a
 // handle (at once or on a loader thread), drawing it into the current draw
-// target, and the per-model functions. Calls Handle, AsyncLoad, the framework
-// glue, the core binding, the model driver and the renderer.
+// target, and the per-model functions.
+// Calls: HvASyncLoad, HvGraphicsDraw2D, HvGraphicsGraph, HvGraphicsScreen,
+// HvHandle, HvLive2DFrameworkModel, HvLive2DFrameworkMotion,
+// HvLive2DModelDriver, HvLive2DRenderer, HvPath, HvSystem,
+// HvUseCLibLive2DCubism4, Windows/HvGraphicsWin, Windows/HvLive2DCoreWin.
 #include "HvLive2DCubism4.h"
 
 #include "HvASyncLoad.h"

@@ -1,6 +1,8 @@
 // Live2D framework: eye blink, breath, pendulum physics (physics3 JSON), part
 // switching (pose3 JSON), art-mesh user data (userdata3 JSON) and the drag
 // follower.
+// Calls: HvJson, HvLive2DFrameworkJson, HvLive2DFrameworkModel, HvSystem,
+// HvUseCLibLive2DCubism4.
 #include "HvLive2DFrameworkMotion.h"
 #include "HvLive2DModelSetting.h"
 #include "HvSystem.h"

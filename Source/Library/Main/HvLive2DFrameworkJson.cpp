@@ -1,5 +1,6 @@
 // Live2D framework: the JSON asset readers' accessors over the library's JSON
 // tree, with one shared null element for whatever is absent.
+// Calls: HvJson, HvLive2DFrameworkModel, HvUseCLibLive2DCubism4.
 #include "HvLive2DFramework.h"
 
 namespace Harvo {

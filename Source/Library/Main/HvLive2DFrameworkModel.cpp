@@ -1,5 +1,7 @@
 // Live2D framework: the matrices, the moc and the model, which reach the
 // Cubism Core only through the binding's table (Live2DCore_Call).
+// Calls: HvUseCLibLive2DCubism4; reads the records of HvLive2DCubism4,
+// Windows/HvLive2DCoreWin.
 #include "HvLive2DFramework.h"
 
 #include "HvLive2DCubism4.h"

@@ -1,6 +1,8 @@
 // Live2D framework: motions (motion3 JSON: curves of linear, bezier and
 // stepped segments, fades, events), expressions (exp3 JSON) and the motion
 // manager that plays them with priorities and cross-fades.
+// Calls: HvJson, HvLive2DFrameworkJson, HvLive2DFrameworkModel,
+// HvUseCLibLive2DCubism4.
 #include "HvLive2DFrameworkMotion.h"
 #include "HvMath.h"
 

@@ -1,6 +1,9 @@
 // Live2D model driver: K_CubismUserModel holds the framework objects of one
 // model; K_LAppModel loads them from the model setting file, drives them each
-// frame and draws. Calls the framework, the renderer and the graph loader.
+// frame and draws.
+// Calls: HvGraphicsGraph, HvGraphicsGraphCreate, HvGraphicsGraphFormat,
+// HvLive2DFrameworkEffects, HvLive2DFrameworkModel, HvLive2DFrameworkMotion,
+// HvLive2DModelSetting, HvLive2DRenderer, HvSystem, HvUseCLibLive2DCubism4.
 #include "HvLive2DModelDriver.h"
 
 #include "HvGraphicsGraph.h"

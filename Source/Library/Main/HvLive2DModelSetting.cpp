@@ -1,5 +1,6 @@
 // Live2D framework: the model setting reader keeps the parsed model3 JSON
 // and answers the driver's and the public functions' queries from it.
+// Calls: HvJson, HvLive2DFrameworkJson, HvUseCLibLive2DCubism4.
 #include "HvLive2DModelSetting.h"
 
 namespace Harvo {

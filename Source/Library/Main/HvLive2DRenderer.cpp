@@ -1,7 +1,11 @@
 // Live2D renderer: every visible drawable in render order as one indexed
 // draw of its own buffers with the built-in shaders, inside a capture and
 // restore of the graphics settings; the shared render state and shader set.
-// Calls the graphics core's buffer, shader and state functions.
+// Calls: HvDrawVertexBuffer, HvGraphicsBuffer, HvGraphicsShader,
+// HvGraphicsShaderConstant, HvGraphicsShadowMap, HvGraphicsState, HvHandle,
+// HvLive2DClipping, HvLive2DFrameworkModel, HvMathMatrix,
+// HvUseCLibLive2DCubism4, Windows/HvLive2DCoreWin; reads the records of
+// HvLive2DCubism4.
 #include "HvLive2DRenderer.h"
 
 #include "HvGraphics.h"

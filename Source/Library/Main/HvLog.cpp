@@ -1,7 +1,8 @@
 // Log: builds each entry into a line (time stamp, indentation, CR LF line
 // ends) and appends it to the log file through the Windows half. Owns
-// LOG_STATE. Calls the locks, the allocator (only outside the log lock), the
-// character-code converter and printf core, and the system's last error.
+// LOG_STATE. It allocates only outside the log lock.
+// Calls: HvChar, HvCharPrint, HvClock, HvFile, HvMemory, HvString, HvSystem,
+// Windows/HvLogWin, Windows/HvThreadWin.
 #include "HvLog.h"
 
 #include "HvClock.h"

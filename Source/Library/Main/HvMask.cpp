@@ -1,8 +1,10 @@
 // Mask screen: the module record MASK_SCREEN_STATE, the "Mask" handle type's
 // registration, the open/close/use switches, set-up and enlargement of the
 // mask screen, the masked-draw hooks with the software copy-back, and the
-// dispatch of the mask's GPU side to the active back-end. Calls the handle
-// manager, the graphics core's draw state and the platform layer.
+// dispatch of the mask's GPU side to the active back-end.
+// Calls: HvGraphics, HvGraphicsGraph, HvGraphicsSoft, HvGraphicsState,
+// HvHandle, HvMaskHandle, HvMemImg; reads the records of Windows/HvGraphicsWin,
+// Windows/HvMaskD3D11, Windows/HvMaskD3D9.
 #include "HvMask.h"
 #include "HvGraphics.h"
 #include "HvGraphicsPlatform.h"

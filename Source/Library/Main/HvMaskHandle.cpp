@@ -2,8 +2,10 @@
 // or from images (at once or on a loader thread), their bytes and size, and
 // mask drawing onto the mask screen (masks plain, combined or tiled, raw
 // bytes, fills, captures back into a mask). Every change to the mask screen's
-// bytes is handed to the back-end as the changed rectangle. Calls the handle
-// manager, the asynchronous loader, the image readers and the file module.
+// bytes is handed to the back-end as the changed rectangle.
+// Calls: HvASyncLoad, HvBaseImage, HvBaseImageCopy, HvBaseImageLoad,
+// HvGraphics, HvGraphicsState, HvHandle, HvMask, HvPath, HvSystem,
+// Windows/HvThreadWin.
 #include "HvMask.h"
 #include "HvASyncLoad.h"
 #include "HvBaseImage.h"

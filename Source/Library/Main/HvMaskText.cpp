@@ -2,7 +2,9 @@
 // bytes (255 where the flag is set, else 0) by the font engine's memory-image
 // renderer, whichever cache the font keeps its glyphs in, then the touched
 // rectangle goes to the back-end's mask image.
-// Part of the mask module (HvMask.h); calls the font engine and the core.
+// Part of the mask module (HvMask.h).
+// Calls: HvBaseImage, HvFontDefault, HvFontImage, HvFontQuery, HvGraphics,
+// HvMask.
 #include "HvMask.h"
 
 #include "HvBaseImage.h"

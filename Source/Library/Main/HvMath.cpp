@@ -1,7 +1,7 @@
 // Vector operations by value and through out-parameters, the relation of a
 // point to a plane, rotation quaternions and integer-rectangle ordering and
-// clipping. Each kernel is written once for both precisions. No state; calls
-// the base math functions of HvUseCLib and the helpers of HvMath.h.
+// clipping. Each kernel is written once for both precisions. No state.
+// Calls: only the base modules.
 #include "HvMath.h"
 
 namespace Harvo {

@@ -1,8 +1,8 @@
 // Geometry queries: nearest points and distances of points, segments and
 // triangles, segment hits on triangles and boxes, triangle-triangle contact
 // and the sphere, capsule and cone contact tests. Each kernel is written once
-// for both precisions. No state; calls the base math functions of HvUseCLib
-// and the vector operations of HvMath.
+// for both precisions. No state.
+// Calls: HvMath.
 #include "HvMath.h"
 
 namespace Harvo {

@@ -1,8 +1,8 @@
 // 4x4 matrices: construction and arithmetic, view, projection and viewport
 // builders, Euler-angle rotations in the six axis orders and their inverse,
 // and the by-value matrix functions. State: the projection screen size
-// (MathProjection) that a negative aspect falls back on. Calls the base math
-// and memory functions of HvUseCLib and the vector operations of HvMath.
+// (MathProjection) that a negative aspect falls back on.
+// Calls: HvMath.
 #include "HvMath.h"
 
 namespace Harvo {

@@ -2,7 +2,8 @@
 // draw state with its colour-format descriptors and lookup tables, and the
 // transfers that fill images from base images (palette, premultiplied copy and
 // skip table included), copy between them and fill rectangles. Owns
-// MemImgDrawState and the tables; calls the allocator and the conversion engine.
+// MemImgDrawState and the tables.
+// Calls: HvBaseImage, HvBaseImageConvert, HvBaseImageLoad, HvBaseImagePixel.
 #include "HvMemImg.h"
 #include "HvMemory.h"
 #include "Public/HarvoMath.h"

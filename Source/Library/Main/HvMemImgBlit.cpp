@@ -3,6 +3,8 @@
 // No state of its own: each call reads the MEMIMG draw state and lookup tables
 // (HvMemImg) and runs one pixel loop, a kernel instantiated per pixel format,
 // source kind, blend mode, blend image, bright colour and walk.
+// Calls: HvMemImgKernel.h; reads the records of HvMemImg, HvMemImgSimdAvx2,
+// HvMemImgSimdSse2.
 #include "HvMemImgBlit.h"
 
 #include "HvMemImg.h"

@@ -3,6 +3,7 @@
 // and blend kind; the pixel, line, box, circle and oval drawers pick one
 // instantiation per call and run a walk specialised for it. Also the scan-line
 // flood fill. Reads MemImgDrawState and the blend tables of HvMemImg.cpp.
+// Calls: HvMemImg, HvShapeWalk.h.
 #include "HvMemImg.h"
 #include "HvMemory.h"
 #include "HvShapeWalk.h"

@@ -1,5 +1,6 @@
 // Software blitters, vector rows in AVX2, eight pixels at a time: built with
 // -mavx2 and reached only on processors that have it.
+// Calls: HvMemImgSimdRows.h.
 #include "HvMemImgSimd.h"
 
 #include <immintrin.h>

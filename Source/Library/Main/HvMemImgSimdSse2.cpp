@@ -1,4 +1,5 @@
 // Software blitters, vector rows in SSE2, which every x64 processor has.
+// Calls: HvMemImgSimdRows.h.
 #include "HvMemImgSimd.h"
 
 #include <emmintrin.h>

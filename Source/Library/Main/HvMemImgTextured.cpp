@@ -4,6 +4,7 @@
 // (HvMemImg), sets up its geometry in 14.18 fixed point and runs one loop, a
 // kernel of HvMemImgKernel instantiated per pixel format, source kind, blend
 // mode, blend image, bright colour and transparency.
+// Calls: HvMemImgKernel.h; reads the records of HvMemImg.
 #include "HvMemImgTextured.h"
 
 #include "HvMemImg.h"

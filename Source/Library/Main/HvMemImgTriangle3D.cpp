@@ -5,6 +5,7 @@
 // drawn by the same entry. The pixel loop is one template instantiated for
 // every variant from a table. Owns TriangleSpanTable; reads MemImgDrawState
 // and the blend tables of HvMemImg.cpp.
+// Calls: HvMemImg.
 #include "HvMemImg.h"
 #include "HvUseCLib.h"
 #include "Public/HarvoMath.h"

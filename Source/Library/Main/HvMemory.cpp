@@ -1,7 +1,8 @@
 // Memory front end: routes every allocation of the library to the small-block
 // or the large-block heap with the caller's source file and line, keeps the
 // totals, traces calls and writes the allocation dump. Owns MEMORY_STATE.
-// Calls the heap allocator, the log and its Windows half.
+// Calls: HvClock, HvHeap, HvHeapMap, HvLog, HvMemoryCache, HvUseCLib,
+// Windows/HvMemoryWin, Windows/HvThreadWin.
 #include "HvClock.h"
 #include "HvMemory.h"
 #include "HvMemoryCache.h"

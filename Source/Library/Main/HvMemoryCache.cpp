@@ -3,6 +3,7 @@
 // 16-byte size class. A record's busy flag is taken by its owner around every
 // take and put and by a hand-back around its walk, always after the memory
 // lock, so the two never wait on each other the other way round.
+// Calls: HvHeap, Windows/HvThreadWin.
 #include "HvMemoryCache.h"
 #include "HvMemory.h"
 #include "HvThread.h"

@@ -2,8 +2,11 @@
 // types), the library-wide load settings and their setters, application
 // loader functions, the load-time physics name filter, handle checks and the
 // deletion of models and model bases with their terminate callbacks. State:
-// ModelState. Calls the handle manager, the model back-end dispatchers, the
-// animation attachments and the graph functions.
+// ModelState.
+// Calls: HvASyncLoad, HvGraphicsGraph, HvGraphicsGraphFormat, HvHandle,
+// HvModelAnim, HvModelHit, HvModelMemChain, HvModelPhysicsModel, HvModelRender,
+// HvModelString, HvSystem, Windows/HvGraphicsWin, Windows/HvModelWin,
+// Windows/HvWindowSettings; reads the records of HvGraphics, HvModelMatrix.
 #include "HvModel.h"
 
 #include "HvASyncLoad.h"

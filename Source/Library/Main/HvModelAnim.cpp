@@ -2,7 +2,8 @@
 // model base data (binding its animations to the instance's frames),
 // detaching it, setting its time and seeking the keys, and evaluating every
 // animated frame's transform at that time, component by component or as
-// matrices. No state. Calls the model matrices and the change flags.
+// matrices. No state.
+// Calls: HvModel, HvModelBase, HvModelChange, HvModelMatrix.
 #include "HvModelRead.h"
 
 #include "HvMemory.h"

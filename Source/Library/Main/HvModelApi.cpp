@@ -1,6 +1,7 @@
 // The draw-state setters the model-, frame- and mesh-level draw-state
 // functions share: each compares bit patterns, stores the new value and raises
 // the element's change link when one is given. No state.
+// Calls: HvModelChange.
 #include "HvModel.h"
 
 #include "HvUseCLib.h"

@@ -3,6 +3,8 @@
 // (times, blend rates, per-frame overrides, shape switch, local matrices) and
 // the key sets with their values by key and at a time. No state; the model
 // core evaluates the attachments when the matrices are next needed.
+// Calls: HvModel, HvModelAnim, HvModelChange, HvModelFrame, HvModelInstance,
+// HvModelMatrix, HvModelString.
 #include "HvModelRead.h"
 
 #include "HvCharName.h"

@@ -2,6 +2,8 @@
 // searches, the frame's stored, current and world matrices and its box, user
 // matrices, the frame draw state with its semi-transparency answer, texture
 // transforms, the base visibility and the model's shape switch. No state.
+// Calls: HvMathMatrix, HvModel, HvModelApi, HvModelChange, HvModelFrame,
+// HvModelMatrix, HvModelRender, Windows/HvGraphicsWin.
 #include "HvGraphicsPlatform.h"
 #include "HvModel.h"
 

@@ -3,6 +3,8 @@
 // names, types and type parameters, in model, base and all-materials forms.
 // Every setter checks, compares, draws what is pending, stores and raises the
 // change flags of the meshes drawn with the material. No state.
+// Calls: HvModel, HvModelChange, HvModelInstance, HvModelRender,
+// HvModelTexture, Windows/HvGraphicsWin, Windows/HvModelWin.
 #include "HvGraphicsPlatform.h"
 #include "HvModel.h"
 #include "HvModelDispatch.h"

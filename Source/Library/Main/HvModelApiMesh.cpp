@@ -2,6 +2,8 @@
 // meshes, their own draw state and blend overrides, the settings kept in the
 // base mesh, the model's draw passes and anisotropy, the semi-transparency
 // answer; shape names, searches, weights and the weight applied now. No state.
+// Calls: HvModel, HvModelApi, HvModelChange, HvModelFrame, HvModelInstance,
+// HvModelRender, Windows/HvGraphicsWin.
 #include "HvGraphicsPlatform.h"
 #include "HvModel.h"
 

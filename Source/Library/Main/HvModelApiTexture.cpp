@@ -4,6 +4,8 @@
 // base's), image replacement from files, the triangle lists with their bones
 // and stored positions, and the per-model depth, wireframe and alpha settings
 // with the library-wide draw switches. No state.
+// Calls: HvGraphicsGraph, HvModel, HvModelFrame, HvModelInstance,
+// HvModelMatrix, HvModelRender, HvModelTexture, Windows/HvGraphicsWin.
 #include "HvGraphicsPlatform.h"
 #include "HvModel.h"
 

@@ -3,7 +3,9 @@
 // frame), mesh semi-transparency, instanced-draw extremes, toon-outline
 // indices, the packed position data of triangle lists, tangents and
 // binormals, and the release and re-creation of every base's back-end
-// buffers. No state. Calls the model matrices and the back-end dispatchers.
+// buffers. No state.
+// Calls: HvHandle, HvMath, HvMathMatrix, HvModelMatrix, Windows/HvGraphicsWin,
+// Windows/HvModelWin; reads the records of HvGraphics.
 #include "HvModelRead.h"
 
 #include "HvGraphics.h"

@@ -3,6 +3,9 @@
 // A deletion is refused while any material of the base or of its models still
 // uses the texture; otherwise the records above it move down and every texture
 // index of those materials is renumbered. No state.
+// Calls: HvASyncLoad, HvGraphicsGraph, HvHandle, HvModel, HvModelChange,
+// HvModelRender, HvModelString, HvModelTexture, HvPath, HvSystem,
+// Windows/HvGraphicsWin, Windows/HvWindow.
 #include "HvModel.h"
 
 #include "HvASyncLoad.h"

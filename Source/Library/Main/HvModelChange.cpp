@@ -1,6 +1,7 @@
 // Change flags of model instances: the mask of a frame's or mesh's run of
 // bits, and raising and clearing a run in an instance's draw-state or matrix
 // space a whole word at a time. No state.
+// Calls: only the base modules.
 #include "HvModel.h"
 
 namespace Harvo {

@@ -4,7 +4,10 @@
 // limits; the blending of a model's shapes into its shape vertices; and the
 // matrix, outline and texture helpers of their drawing. Shared by the hardware
 // back-ends, which create, fill and refresh the device buffers. No state of
-// its own; calls the allocator and the graphics core's transforms.
+// its own.
+// Calls: HvGraphicsConvert, HvModel, HvModelApiMesh, HvModelMatrix,
+// Windows/HvModelWin; reads the records of HvGraphicsState,
+// HvGraphicsTransform.
 #include "HvModel.h"
 #include "HvModelChunk.h"
 

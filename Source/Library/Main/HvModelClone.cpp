@@ -2,6 +2,8 @@
 // handle, its records rebased into its own data block, its vertex arrays laid
 // out anew in one vertex block and its textures given graphs of their own;
 // and the public clone of a model made from such a copy. No state.
+// Calls: HvGraphicsGraph, HvHandle, HvModel, HvModelBase, HvModelInstance,
+// HvModelOptimize, HvModelReadConvert, HvModelTexture, Windows/HvModelWin.
 #include "HvModel.h"
 
 #include "HvBaseImage.h"

@@ -1,6 +1,8 @@
 // The debug picture of a model: its world reference polygons' vertex normals
 // and edges, and the lines of its whole-model hit grid, drawn as coloured line
 // lists in world coordinates. No state.
+// Calls: HvBaseImagePixel, HvDrawVertexArray, HvGraphicsTransform,
+// HvMathMatrix, HvModel, HvModelHit, HvModelRender, Windows/HvGraphicsWin.
 #include "HvModel.h"
 
 #include "HvGraphics.h"

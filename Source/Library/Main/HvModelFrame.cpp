@@ -2,8 +2,8 @@
 // its position, rotation and scale, then every changed frame's matrix from
 // the rest pose, the attached animations blended by their rates, or the
 // application's override matrices, each composed with its parent; and the
-// skin matrices that follow each frame. No state. Calls the model matrices,
-// the frame composition and the animation evaluation.
+// skin matrices that follow each frame. No state.
+// Calls: HvMathMatrix, HvModelAnim, HvModelBase, HvModelMatrix.
 #include "HvModelRead.h"
 
 namespace Harvo {

@@ -2,6 +2,7 @@
 // local or world coordinates), the hit grid over a world positions-only list
 // and the hit checks that walk it. State: the lists and grids hang off their
 // owners; the one shared bit buffer lives in ModelState.
+// Calls: HvMath, HvMathHit, HvModel, HvModelFrame, HvModelMatrix.
 #include "HvModel.h"
 #include "Public/HarvoModelApi.h"
 

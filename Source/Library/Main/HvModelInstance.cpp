@@ -2,8 +2,9 @@
 // zero-filled block (frames, meshes, shapes, lists, materials, textures,
 // physics records, the two change spaces, skin matrices and shape data),
 // further instances of the same base, and the bounding boxes a base keeps
-// from the pose of the first instance that asks. No state. Calls the handle
-// checks, the frame-matrix update and the model back-end dispatchers.
+// from the pose of the first instance that asks. No state.
+// Calls: HvMathMatrix, HvModel, HvModelBase, HvModelBaseTexture, HvModelFrame,
+// HvModelMatrix, HvModelPhysicsModel, Windows/HvModelWin.
 #include "HvModel.h"
 
 #include "HvMemory.h"

@@ -2,8 +2,9 @@
 // into a model base, the parse driver that checks the header and builds the
 // object tree with its references, the tree's queries and its release. The
 // template readers fill each object's record; the builder makes the
-// intermediate model from the tree. No state; calls the token reader, the
-// template readers, the builder and the converter.
+// intermediate model from the tree. No state.
+// Calls: HvModelLoaderXBuild, HvModelLoaderXRead, HvModelLoaderXToken,
+// HvModelMemChain, HvModelReadBuild, HvModelReadConvert.
 #include "HvModelLoaderX.h"
 
 #include "HvChar.h"

@@ -2,8 +2,9 @@
 // name ends in .mqo, read into an intermediate model in two passes over the
 // text (materials, then objects with their vertices and faces), mirrored
 // where an object asks for it, then converted into a model base. The text is
-// read in place through a bounded reader. No state; calls the intermediate
-// model builder, raw inflate and the character-code functions.
+// read in place through a bounded reader. No state.
+// Calls: HvInflate, HvMathMatrix, HvModelMemChain, HvModelReadBuild,
+// HvModelReadConvert, HvPath.
 #include "HvModelLoader.h"
 
 #include "HvChar.h"

@@ -3,8 +3,9 @@
 // textures, bone frames with skin weights, IK records, morphs as a second
 // mesh with one shape each, rigid bodies and joints), then converted into a
 // model base. Every count and index of the file is checked against the image
-// and the table it indexes. No state but the two bone names made once; calls
-// the intermediate model builder and the character-code functions.
+// and the table it indexes. No state but the two bone names made once.
+// Calls: HvMath, HvModelLoaderBake, HvModelLoaderMesh, HvModelLoaderPose.h,
+// HvModelMemChain, HvModelReadBuild, HvModelReadConvert.
 #include "HvModelLoader.h"
 #include "HvModelLoaderPose.h"
 

@@ -5,8 +5,10 @@
 // texture and sphere-map textures, vertex morphs as shapes on a morph mesh,
 // rigid bodies and joints) and converted into a model base. Every count,
 // length and index of the file is checked against the image and the table it
-// indexes. No state but the centre bone name; calls the mesh work shared
-// with the PMD loader and the intermediate model builder.
+// indexes. No state but the centre bone name.
+// Calls: HvMath, HvMathMatrix, HvModelLoader3, HvModelLoaderBake,
+// HvModelLoaderMesh, HvModelLoaderPose.h, HvModelMemChain, HvModelReadBuild,
+// HvModelReadConvert.
 #include "HvModelLoader.h"
 #include "HvModelLoaderPose.h"
 

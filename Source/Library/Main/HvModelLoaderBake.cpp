@@ -5,9 +5,10 @@
 // the rigid bodies simulated while it plays, matrix keys for the bones they
 // drive and for bones moved through an IK parent, keys thinned to whole
 // frames where they start at frame 0, and the morph weights as shape keys;
-// all of it as one new animation set of the intermediate model. No state;
-// calls the VMD reader, the bone pose and IK code, the physics sets and the
-// intermediate model builder.
+// all of it as one new animation set of the intermediate model. No state.
+// Calls: HvModel, HvModelLoader3, HvModelLoader4, HvModelLoaderPose.h,
+// HvModelLoaderVMD, HvModelLoaderVmdCamera, HvModelMemChain,
+// HvModelPhysicsBake, HvModelReadBuild.
 #include "HvModel.h"
 #include "HvModelLoader.h"
 #include "HvModelLoaderPose.h"

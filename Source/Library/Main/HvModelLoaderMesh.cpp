@@ -1,7 +1,7 @@
 // The mesh work the PMD and PMX loaders share: bone frames added parents
 // first, one skin weight per bone from the vertices' bone slots, and the
-// morph mesh that takes over every face a morph moves. No state; calls the
-// intermediate model builder.
+// morph mesh that takes over every face a morph moves. No state.
+// Calls: HvMathMatrix, HvModelLoaderVMD, HvModelMemChain, HvModelReadBuild.
 #include "HvModelLoader.h"
 
 #include "HvLog.h"

@@ -3,8 +3,8 @@
 // frame, with the key curves stored ready for evaluation; and the curve and
 // rotation helpers the motion code shares; and the search for the motion
 // files beside a model, with the options their names carry. Every count is
-// checked against the image. No state; calls the allocator, the log, the
-// file-access table and the application's file callbacks.
+// checked against the image. No state.
+// Calls: HvFile.
 #include "HvModelLoader.h"
 
 #include "HvChar.h"

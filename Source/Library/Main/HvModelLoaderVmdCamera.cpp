@@ -1,8 +1,9 @@
 // VMD camera keys as an animation of a camera frame (one key per whole frame,
 // the VMD curves applied here so playback blends neighbours linearly), and a
 // VMD file loaded alone as a model whose only content is its camera
-// animation. No state; calls the VMD reader, the motion baking and the
-// intermediate model builder.
+// animation. No state.
+// Calls: HvModelLoaderBake, HvModelLoaderVMD, HvModelMemChain,
+// HvModelReadBuild, HvModelReadConvert.
 #include "HvModelLoader.h"
 
 #include "HvChar.h"

@@ -3,7 +3,8 @@
 // animation set lengths, materials, frames, then meshes and animation sets.
 // Values keep the file's axes, winding and colour scale. Every index a file
 // gives is checked against what it indexes before it reaches the model.
-// No state; calls the tree queries and the intermediate model builder.
+// No state.
+// Calls: HvMathMatrix, HvModelLoader0, HvModelMemChain, HvModelReadBuild.
 #include "HvModelLoaderX.h"
 
 #include "HvLog.h"

@@ -3,6 +3,7 @@
 // count is bounded by what is left of the data before anything is allocated
 // for it, and binary lists are read only within their own element count.
 // Arrays come from the tree's memory chain. No state.
+// Calls: HvByteOrder.h, HvModelLoaderXToken, HvModelMemChain.
 #include "HvModelLoaderX.h"
 
 #include "HvLog.h"

@@ -3,6 +3,7 @@
 // form (16-bit codes with counted payloads), and the number, list and string
 // readers built on them. Every read stays inside the data: a binary token
 // whose payload runs past the end is taken to end the data. No state.
+// Calls: HvByteOrder.h, HvModelMemChain.
 #include "HvModelLoaderX.h"
 
 #include "HvLog.h"

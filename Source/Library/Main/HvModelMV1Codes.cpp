@@ -2,6 +2,7 @@
 // byte gives the offset of a quantisation (a power of ten not above the
 // smallest value), a digit byte its step (the smallest d x 10^p not below
 // it). No state.
+// Calls: no other module.
 #include "HvModelMV1.h"
 
 #include <cmath>

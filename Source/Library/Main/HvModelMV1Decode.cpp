@@ -3,7 +3,8 @@
 // every reference must name a record of its kind, every stream is read
 // through a bounded cursor and every index in it is checked against what it
 // indexes; the totals the reader sizes its blocks by must hold what the
-// records take. No state; calls the LZ decoder and the allocator.
+// records take. No state.
+// Calls: HvArchiveLZ, HvModelMV1Codes.
 #include "HvModelMV1.h"
 
 #include "HvArchive_.h"

@@ -4,8 +4,10 @@
 // totals before a record is read; then the records are filled in file order,
 // their offsets turned into pointers, what the file does not hold (faces,
 // normals when none were stored, skin-bone use lists) is computed, and the
-// model core derives matrices and flags. No state; calls the decoder, the
-// texture loader and the base set-up.
+// model core derives matrices and flags. No state.
+// Calls: HvGraphicsGraph, HvHandle, HvMath, HvModel, HvModelBase,
+// HvModelMV1Decode, HvModelOptimize, HvModelReadConvert, HvModelTexture,
+// HvPath, HvThreadPool.
 #include "HvModel.h"
 #include "HvModelConvert.h"
 #include "HvModelMV1.h"

@@ -3,8 +3,9 @@
 // the rebuilt draw-state table grow in buffers of their own, each checked on
 // every append, and are placed behind the records once their sizes are known.
 // Materials and textures come from the model instance, so that changes made
-// through the model API are saved. No state; calls the LZ encoder, the
-// animation attach and the write-file functions.
+// through the model API are saved. No state.
+// Calls: HvArchiveLZ, HvFile, HvModel, HvModelAnim, HvModelChange,
+// HvModelInstance, HvModelMV1Codes, HvModelMV1Decode.
 #include "HvModel.h"
 #include "HvModelMV1.h"
 

@@ -1,8 +1,8 @@
 // Model matrices: conversions between the 4x3 model matrix and MAT4/MAT4D,
 // identity, scale, translation, quaternion and Euler builders, and the
 // element-wise, product and transform operations, each written once for
-// both element types. State: ModelMatrixState (the precision setting). Calls
-// the matrix and sine functions of the math module.
+// both element types. State: ModelMatrixState (the precision setting).
+// Calls: HvMathMatrix.
 #include "HvModelMatrix.h"
 #include <type_traits>
 

@@ -1,7 +1,7 @@
 // Memory chains (separately allocated blocks freed in one call) and bit-set
 // tables (fixed-capacity arrays of equal-length bit strings with a use byte
-// and a count each) of the model converter. No state. Calls the allocator
-// and the log.
+// and a count each) of the model converter. No state.
+// Calls: only the base modules.
 #include "HvModelRead.h"
 
 #include "HvLog.h"

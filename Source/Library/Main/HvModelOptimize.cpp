@@ -2,7 +2,8 @@
 // positions, mesh vertices and list vertices (compacting every array touched),
 // and recalculating normals smoothed over neighbouring faces, with the mesh
 // vertices, triangle lists and shape vertices that depend on them made again.
-// No state. Calls the base data preparation and the back-end dispatchers.
+// No state.
+// Calls: HvModel, HvModelBase, Windows/HvModelWin.
 #include "HvModel.h"
 
 #include "HvLog.h"

@@ -3,8 +3,8 @@
 // bodies out), one bake step that settles or advances the world, writes the
 // simulated poses into the bones and records their local matrices as keys,
 // the query of which bodies follow their bones, and the release. The two
-// formats differ only in where a body's values come from. No state; calls
-// the physics world and the name filter.
+// formats differ only in where a body's values come from. No state.
+// Calls: HvModel, HvModelLoaderPose.h, HvModelLoaderVMD, HvModelPhysicsWorld.
 #include "HvModel.h"
 #include "HvModelLoader.h"
 #include "HvModelLoaderPose.h"

@@ -2,6 +2,9 @@
 // bodies and joints, the step (on the main thread or queued to a loader
 // thread), the reset, gravity and release; and the frame resets, the vertex
 // colours from materials of the model core. State: every model's world.
+// Calls: HvASyncLoad, HvHandle, HvModel, HvModelChange, HvModelFrame,
+// HvModelMatrix, HvModelPhysicsWorld, HvModelRender, HvSystem,
+// Windows/HvGraphicsWin, Windows/HvModelWin.
 #include "HvModel.h"
 
 #include "HvASyncLoad.h"

@@ -3,6 +3,7 @@
 // simulated, six-degree-of-freedom spring joints, and the motion state
 // through which Bullet reads a kinematic body's pose. Matrices go to Bullet
 // as they lie in memory: a MAT4's row-vector layout is Bullet's OpenGL form.
+// Calls: Bullet.
 #include "HvModelPhysics.h"
 
 #include <cstring>

@@ -2,8 +2,8 @@
 // unwrapped Euler-angle keys, vector keys split into components where some
 // stay constant and merged back where the timing agrees, and every key set
 // reduced to the keys interpolation needs; and the merging and sorting of the
-// skin bones of new model base data. No state. Calls the memory chain and the
-// builder's key-set operations.
+// skin bones of new model base data. No state.
+// Calls: HvMathMatrix, HvModelMemChain, HvModelReadBuild.
 #include "HvModelRead.h"
 
 #include "HvLog.h"

@@ -3,6 +3,8 @@
 // resolved, shapes, physics records, lights, animation sets, animations, key
 // sets, skin weights), each from the model's memory chain with its names in
 // both character codes, the mesh face arrays, and whole-file reads. No state.
+// Calls: HvBaseImage, HvBaseImageLoad, HvBaseImagePixel, HvDirectory, HvFile,
+// HvMathMatrix, HvModelMemChain, HvPath.
 #include "HvModelRead.h"
 
 #include "HvBaseImage.h"

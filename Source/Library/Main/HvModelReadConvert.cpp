@@ -3,8 +3,10 @@
 // data block holding every record array and string of the new base is laid
 // out and filled (animations, textures with their graphs, materials, frames
 // and meshes, physics descriptions), the vertex data is compacted into an
-// exact block and the base is set up for drawing. No state. Calls the
-// builder, the geometry and key steps, texture loading and the base set-up.
+// exact block and the base is set up for drawing. No state.
+// Calls: HvASyncLoad, HvGraphicsGraph, HvHandle, HvModel, HvModelBase,
+// HvModelMemChain, HvModelOptimize, HvModelReadAnim, HvModelReadBuild,
+// HvModelReadGeometry, HvModelReadMesh, HvModelTexture, HvPath.
 #include "HvModelConvert.h"
 
 #include "HvASyncLoad.h"

@@ -2,8 +2,8 @@
 // faces where the material asks), smoothed vertex normals grouped around each
 // position within the frame's smoothing angle, tangents and binormals from UV
 // set 0, zero-area polygons along hard edges, and the merging of coincident
-// positions with equal skin influences. No state. Calls the memory chain and
-// the face set-up of the builder.
+// positions with equal skin influences. No state.
+// Calls: HvMath, HvModelMemChain, HvModelReadBuild.
 #include "HvModelRead.h"
 
 #include "HvLog.h"

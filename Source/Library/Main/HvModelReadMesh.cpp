@@ -3,8 +3,9 @@
 // bone and index limits), then the frames of the model base with their
 // transform parts, change masks, shapes, normals, positions, skin bones,
 // meshes with merged vertices, filled triangle lists, shape meshes and
-// lights. No state of its own. Calls the bit-set tables, the matrices and the
-// list set-up of the model base.
+// lights. No state of its own.
+// Calls: HvMathMatrix, HvModelBase, HvModelChange, HvModelMatrix,
+// HvModelMemChain, HvModelReadConvert.
 #include "HvModelConvert.h"
 
 #include "HvLog.h"

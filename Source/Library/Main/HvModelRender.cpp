@@ -2,8 +2,10 @@
 // their base), frames, meshes and triangle lists, with the draw-state refresh
 // and the semi-transparency order the back-ends draw in. State: the pending
 // batch model, the mesh sort buffer and the semi-transparency filter in
-// ModelState. Calls the model back-end dispatchers, the frame matrices, the
-// frustum test, the mask screen and movie textures.
+// ModelState.
+// Calls: HvGraphicsConvert, HvGraphicsDraw2D, HvGraphicsGraph, HvGraphicsState,
+// HvMask, HvModel, HvModelApiTexture, HvModelFrame, HvModelInstance,
+// HvModelMatrix, HvMoviePlay, Windows/HvGraphicsWin, Windows/HvModelWin.
 #include "HvModel.h"
 
 #include "HvGraphics.h"

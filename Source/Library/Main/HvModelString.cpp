@@ -1,6 +1,7 @@
 // Model strings and paths: owned copies of a UTF-16 name in UTF-16 and in
 // the application's character code, and the split of a model file path into
 // its absolute directory and its file name without extension. No state.
+// Calls: HvFile, HvPath.
 #include "HvModel.h"
 
 #include "HvChar.h"

@@ -5,6 +5,10 @@
 // equal sizes), the graph and its semi-transparency, the reloads of one
 // texture of a model or of model base data, and the built-in white and black
 // textures. State: the two built-in graph handles in ModelState.
+// Calls: HvBaseImage, HvBaseImageCopy, HvBaseImageLoad, HvBaseImagePixel,
+// HvGraphicsGraph, HvGraphicsGraphCreate, HvGraphicsGraphFormat,
+// HvGraphicsPixel, HvHandle, HvMath, HvModel, HvModelReadBuild, HvModelString,
+// HvPath; reads the records of HvGraphics.
 #include "HvModelRead.h"
 
 #include "HvBaseImage.h"

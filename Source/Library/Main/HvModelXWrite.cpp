@@ -4,8 +4,8 @@
 // material list and skin weights, and the animation sets of the model or of
 // another model sampled into matrix keys through an attachment. The text is
 // made in memory and written at the end, also when a later step fails.
-// No state; calls the handle check, the animation attach and evaluation and
-// the file writer.
+// No state.
+// Calls: HvFile, HvModel, HvModelAnim, HvModelBase, HvModelFrame.
 #include "HvModel.h"
 
 #include "HvChar.h"

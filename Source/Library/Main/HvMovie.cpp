@@ -1,8 +1,10 @@
 // Movies: the movie handle type, the open defaults and the open itself, which
 // tries the library's Ogg Theora decoder first and the platform back-end for
 // other files, and the release of everything a record owns. Owns the handle
-// type's records and MovieOpenDefaults; calls the Theora decoder, files,
-// graphs, sound handles (the sound track) and the Windows half.
+// type's records and MovieOpenDefaults.
+// Calls: HvASyncLoad, HvFile, HvGraphicsGraph, HvHandle, HvSoundLoad,
+// HvSoundQuery, HvUseCLibOggTheora, HvUseCLibOggTheoraConvert,
+// HvUseCLibOggTheoraThread, Windows/HvMovieWin.
 #include "HvMovie.h"
 
 #include "HvFile.h"

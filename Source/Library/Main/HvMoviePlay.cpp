@@ -1,8 +1,10 @@
 // Movies, playback: play, pause, seeks, rate, volume and queries of movie
 // handles, and the frame clock that moves a Theora movie's shown frame from
 // the microsecond clock each time the movie is refreshed (before every draw
-// of a graph that shows it). Works on the MOVIE_HANDLE_RECORDs of HvMovie.cpp;
-// calls the Theora decoder, the sound handles and the 128-bit helpers.
+// of a graph that shows it). Works on the MOVIE_HANDLE_RECORDs of HvMovie.cpp.
+// Calls: HvClock, HvMovie, HvSoundPlay, HvSoundQuery, HvSoundSettings,
+// HvUseCLibOggTheora, HvUseCLibOggTheoraConvert, HvUseCLibOggTheoraThread,
+// Windows/HvMovieWin; reads the records of HvHandle.
 #include "HvMovie.h"
 
 #include "HvClock.h"

@@ -1,6 +1,7 @@
 // Movies: the check of an AVI file's RIFF header. A RIFF AVI starts with the
 // "hdrl" list; the check reads the chunk headers of that list through a
 // bounded cursor over the file's first bytes and the file's size.
+// Calls: HvByteOrder.h.
 #include "HvMovieRiff.h"
 #include "HvByteOrder.h"
 

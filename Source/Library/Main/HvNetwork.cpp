@@ -2,6 +2,9 @@
 // socket-message handler, the close pass and the close sequence, the network
 // log, the address services and the connection settings. Owns the handle
 // records; NETWORK_STATE and the socket calls live in the Windows half.
+// Calls: HvASyncLoad, HvCharPrint, HvClock, HvHandle, HvNetworkData,
+// HvNetworkTcp, HvRingBuffer, Windows/HvNetworkWin, Windows/HvSystemWin,
+// Windows/HvThreadWin, Windows/HvWindow.
 #include "HvNetwork.h"
 
 #include "HvASyncLoad.h"

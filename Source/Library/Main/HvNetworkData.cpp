@@ -2,6 +2,8 @@
 // handles queue outgoing bytes in the send ring and send them as chunks of a
 // 32-bit little-endian length and the data, and collect incoming chunks in
 // the receive ring, readable once complete. Works on the records of HvNetwork.cpp.
+// Calls: HvASyncLoad, HvClock, HvHandle, HvNetwork, HvRingBuffer, HvSystem,
+// Windows/HvNetworkWin, Windows/HvThreadWin.
 #include "HvNetwork.h"
 
 #include "HvLog.h"

@@ -2,6 +2,8 @@
 // queued on the asynchronous loader), the one listening socket and its
 // accepted connections, the reports of new and lost connections, peer
 // addresses and closing. Works on the records of HvNetwork.cpp.
+// Calls: HvASyncLoad, HvClock, HvHandle, HvNetwork, HvRingBuffer, HvSystem,
+// Windows/HvNetworkWin, Windows/HvThreadWin.
 #include "HvNetwork.h"
 
 #include "HvClock.h"

@@ -2,6 +2,7 @@
 // to any address and received with their sender, broadcast switched on for
 // 255.255.255.255, and the arrival and send polls; sends, receives and opens
 // can be queued on the asynchronous loader. Works on the records of HvNetwork.cpp.
+// Calls: HvASyncLoad, HvHandle, HvNetwork, HvSystem, Windows/HvNetworkWin.
 #include "HvNetwork.h"
 
 #include "HvSystem.h"

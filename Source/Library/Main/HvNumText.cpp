@@ -1,6 +1,7 @@
 // Number text: the library's own parsers from decimal text to double, int and
 // 64-bit int, and its int-to-text printers, for text in any character code.
-// No state; decodes through HvChar's value arrays (HvMemory for long texts).
+// No state; decodes through HvChar's value arrays.
+// Calls: only the base modules.
 #include "HvNumText.h"
 
 #include <cmath>

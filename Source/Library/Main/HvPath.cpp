@@ -1,7 +1,8 @@
 // Path utilities of the file module: absolute and relative paths against the
 // current directory of the file-access table, splitting into directory, name,
 // base name and extension, path elements, wildcard matching and separators.
-// UTF-16 bodies with narrow forms around them; no state. Calls the file source.
+// UTF-16 bodies with narrow forms around them; no state.
+// Calls: HvFile.
 #include "HvFile.h"
 
 #include "HvChar.h"

@@ -1,6 +1,7 @@
 // Profile files: the image is parsed in place, in its own character code, by a
 // cursor that never reads past its end; values come back in the application's
-// code. Calls the character-code module and, for files, the file access.
+// code.
+// Calls: HvFile, HvNumText.
 #include "HvProfile.h"
 
 #include "HvChar.h"

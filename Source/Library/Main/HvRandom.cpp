@@ -1,5 +1,6 @@
 // MT19937 whose state is filled by the 69069 congruential generator; the
 // tempered outputs are kept ready in a block. Owns the process-wide generator.
+// Calls: only the base modules.
 #include "HvRandom.h"
 
 #include "HvLog.h"

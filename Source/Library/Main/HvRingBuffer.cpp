@@ -1,6 +1,7 @@
 // Ring buffer: appends at the write position, consumes or peeks from the read
 // position and grows keeping the bytes in order. The record belongs to its
-// user; calls the allocator and the log.
+// user.
+// Calls: only the base modules.
 #include "HvRingBuffer.h"
 #include "HvLog.h"
 #include "HvMemory.h"

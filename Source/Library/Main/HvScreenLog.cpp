@@ -1,8 +1,9 @@
 // On-screen log: keeps 80 lines of text with the colours of each unit, wraps at
 // the screen width, turns tabs into spaces, scrolls when the screen is full and
 // draws the lines in runs of equal colours when a frame is presented. Owns
-// ScreenLogState; calls the font handles, the string drawers and measurers, the
-// character-code converter and the formatter.
+// ScreenLogState.
+// Calls: HvBaseImagePixel, HvCharPrint, HvFont, HvFontDraw, HvFontMeasure,
+// HvFontQuery, HvGraphics, Windows/HvLogWin.
 #include "HvScreenLog.h"
 
 #include "HvChar.h"

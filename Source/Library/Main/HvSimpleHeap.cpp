@@ -1,5 +1,6 @@
 // Block allocator: owns no global state; each SIMPLEHEAP keeps its list of
 // blocks, taken from and returned to the memory front end (HvMemory).
+// Calls: only the base modules.
 #include "HvSimpleHeap.h"
 #include "HvMemory.h"
 #include "HvUseCLib.h"

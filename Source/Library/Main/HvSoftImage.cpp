@@ -1,8 +1,12 @@
 // Soft images: the handle type 2 "SoftImage" and its check, creation by pixel
 // format, queries and palettes, the pixel and image operations (each handed to
 // the image module), the layered-window display, loading from files and memory
-// (at once or on a loader thread) and saving. Owns the module's started mark;
-// calls the handle manager, the asynchronous loader and the image module.
+// (at once or on a loader thread) and saving. Owns the module's started mark.
+// Calls: HvASyncLoad, HvBaseImage, HvBaseImageBmp, HvBaseImageCopy,
+// HvBaseImageDds, HvBaseImageDraw, HvBaseImageJpeg, HvBaseImageLoad,
+// HvBaseImagePixel, HvBaseImagePng, HvDrawGraphUtil, HvGraphicsPixel, HvHandle,
+// HvPath, HvSystem, Windows/HvBaseImageWin, Windows/HvWindow,
+// Windows/HvWindowShape.
 #include "HvSoftImage.h"
 #include "HvASyncLoad.h"
 #include "HvCharName.h"

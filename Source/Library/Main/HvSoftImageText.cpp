@@ -2,6 +2,7 @@
 // default font or a font handle, with an optional edge image. Keeps no state;
 // checks the handles (HvSoftImage) and hands the pictures to the font
 // module's glyph drawing.
+// Calls: HvFontImage, HvSoftImage.
 #include "HvSoftImage.h"
 
 #include "HvCharName.h"

@@ -1,8 +1,11 @@
 // Sound system: start-up and shut-down, the three handle types ("Sound",
 // "SoftSound", "Music") with their callbacks, the handle lists and their
 // locks, the per-frame keeping of playing sounds, the focus pause and the
-// module settings. Owns SoundState; calls the buffer layer, the mixer and the
-// output layer of the Windows half.
+// module settings. Owns SoundState.
+// Calls: HvASyncLoad, HvHandle, HvRingBuffer, HvSound3D, HvSoundBeep,
+// HvSoundBuffer, HvSoundCapture, HvSoundLoad, HvSoundMix, HvSoundMusic,
+// HvSoundPlay, HvSoundQuery, HvSoundSoft, HvSoundSoftPlayer, HvSoundStream,
+// Windows/HvSoundMidiWin, Windows/HvSoundWin, Windows/HvThreadWin.
 #include "HvSound.h"
 #include "HvLog.h"
 #include "HvMemory.h"

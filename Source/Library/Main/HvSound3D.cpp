@@ -2,6 +2,8 @@
 // sound handles, the one listener, the metre scale, and the refresh of every
 // 3D buffer after a listener change. Values reach the buffers through the
 // buffer layer (HvSoundBuffer.cpp), which computes or hands them on.
+// Calls: HvMath, HvSound, HvSoundBuffer, Windows/HvSoundWin,
+// Windows/HvSoundXAudio2, Windows/HvThreadWin.
 #include "HvSound.h"
 #include "HvMath.h"
 #include "HvUseCLib.h"

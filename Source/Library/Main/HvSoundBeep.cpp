@@ -3,6 +3,8 @@
 // switches to it behind two short mutes; the service keeps the playing slot
 // filled ahead of its cursor. Works on the beep fields of SoundState under
 // the "Sound" type lock.
+// Calls: HvClock, HvSoundBuffer, Windows/HvSoundWin, Windows/HvThreadWin; reads
+// the records of HvHandle, HvSound.
 #include "HvSound.h"
 #include "HvClock.h"
 #include "HvLog.h"

@@ -3,6 +3,8 @@
 // self-mixed (its frames in shared sample memory, played by the library's
 // mixer) while capture mixing or a mixing output is on, else a platform
 // buffer driven through the output's table in SoundState.BufferOps.
+// Calls: HvHandle, HvMath, HvSound, HvSoundConvert, Windows/HvSoundWasapi,
+// Windows/HvThreadWin.
 #include "HvSound.h"
 #include "HvLog.h"
 #include "HvMemory.h"

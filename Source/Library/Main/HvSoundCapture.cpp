@@ -2,6 +2,7 @@
 // in passes of a number of frames; each pass mixes the playing buffers into
 // 16-bit stereo at 44100 Hz and appends it to a WAVE file whose header is
 // completed when the sound system ends. Owns the capture fields of SoundState.
+// Calls: HvFile, HvHandle, Windows/HvThreadWin; reads the records of HvSound.
 #include "HvSound.h"
 #include "HvFile.h"
 #include "HvLog.h"

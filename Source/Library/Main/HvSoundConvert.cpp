@@ -2,6 +2,9 @@
 // then hands out the chosen one's PCM through one conversion buffer and
 // dispatches seeks, sizes, loop points and the release on the kind. Owns the
 // layer's started flag; the back-ends own their records in the state's area.
+// Calls: HvMovie, HvSoundConvertMpeg, HvSoundConvertWave,
+// Windows/HvSoundConvertAcm, Windows/HvSoundConvertDirectShow; reads the
+// records of HvSoundConvertMemory, HvSoundConvertOgg, Windows/HvSoundConvertMF.
 #include "HvSoundConvert.h"
 #include "HvMemory.h"
 #include "HvMovie.h"

@@ -2,6 +2,7 @@
 // decoder that runs to the end at set-up appends its PCM to one growing
 // block here, and the converter then reads and seeks in that block. Owns the
 // block record in the converter's back-end area.
+// Calls: only the base modules.
 #include "HvSoundConvert.h"
 #include "HvMemory.h"
 

@@ -1,6 +1,7 @@
 // MPEG audio framing shared by the sound converter's decoders: frame headers
 // and the ID3v2 tag in front of the first frame. Plain functions on bytes, no
 // state.
+// Calls: no other module.
 #include "HvSoundConvert.h"
 
 #include <cstring>

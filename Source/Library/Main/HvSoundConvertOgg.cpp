@@ -3,6 +3,7 @@
 // them read the converter's DATA_STREAM, announces the output format, reads
 // the loop comments of a Vorbis stream and converts comment text into the
 // application's character code. The records live in the back-end area.
+// Calls: HvNumText, libvorbis, opusfile.
 #include "HvSoundConvert.h"
 #include "HvChar.h"
 #include "HvLog.h"

@@ -2,6 +2,7 @@
 // width handed out as stored, 32-bit float converted to 16-bit PCM, and the
 // first loop of a smpl chunk. Its record lives in the converter's back-end
 // area; every read goes through the converter's stream.
+// Calls: HvByteOrder.h.
 #include "HvSoundConvert.h"
 #include "HvMemory.h"
 #include "HvUseCLib.h"

@@ -2,6 +2,9 @@
 // decoded whole through the sound converter into the handle's buffers, at
 // once or on a loader thread; duplicating and deleting handles; the WAVE
 // images wrapped around raw PCM. Works on the handle records of HvSound.h.
+// Calls: HvASyncLoad, HvFile, HvHandle, HvPath, HvSound, HvSoundBuffer,
+// HvSoundConvert, HvSoundLoadPitch, HvSoundPlay, HvSoundSettings, HvSoundSoft,
+// HvSoundStream, HvSoundTag, HvSystem, Windows/HvSoundWin.
 #include "HvSound.h"
 #include "HvCharName.h"
 #include "HvFile.h"

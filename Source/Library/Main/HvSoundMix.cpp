@@ -5,6 +5,7 @@
 // in the device's sample format. The per-frame loops are one template,
 // instantiated per source width, layout, mixing rule and resampling, so that
 // no format test runs per frame. Works on SoundState.SelfMixing.
+// Calls: HvHandle, Windows/HvThreadWin; reads the records of HvSound.
 #include "HvSound.h"
 #include "HvMemory.h"
 #include "HvUseCLib.h"

@@ -2,6 +2,10 @@
 // once or on a loader thread; playing one at a time through the MIDI layer of
 // the Windows half, and the background music, which falls back to a sound
 // handle when the data cannot be played as MIDI. Owns MusicState.
+// Calls: HvASyncLoad, HvFile, HvHandle, HvPath, HvSoundLoad, HvSoundPlay,
+// HvSoundQuery, HvSoundSettings, HvSystem, Windows/HvSoundMidiWin,
+// Windows/HvSoundWin, Windows/HvSystemWin, Windows/HvWindow; reads the records
+// of HvSound.
 #include "HvSound.h"
 #include "HvCharName.h"
 #include "HvFile.h"

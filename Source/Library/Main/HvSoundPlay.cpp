@@ -2,6 +2,9 @@
 // preparation of the next buffer of every play, and the sound file played
 // through one library-owned handle. Works on the handle records of HvSound.h
 // through the buffer layer; the playing lists are the sound system's.
+// Calls: HvHandle, HvSound, HvSoundBuffer, HvSoundLoad, HvSoundQuery,
+// HvSoundSettings, HvSoundStream, Windows/HvSoundWin, Windows/HvSystemWin,
+// Windows/HvThreadWin, Windows/HvWindow.
 #include "HvSound.h"
 #include "HvCharName.h"
 #include "HvLog.h"

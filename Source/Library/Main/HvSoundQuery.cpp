@@ -2,6 +2,8 @@
 // level and 0..256 scales, play positions, lengths and loop points. Values
 // come from the buffer a handle last played, or for stream handles from the
 // buffer carrying the stream (HvSoundStream.cpp finds it).
+// Calls: HvSound, HvSoundBuffer, HvSoundStream, Windows/HvSoundWin,
+// Windows/HvThreadWin; reads the records of HvHandle.
 #include "HvSound.h"
 #include "HvUseCLib.h"
 

@@ -3,6 +3,8 @@
 // deletion, and the create-time settings every later load copies. Immediate
 // setters change every buffer of the handle and keep the value as the base
 // for later plays; next-play setters keep a value only the next play uses.
+// Calls: HvHandle, HvSound, HvSoundBuffer, HvSoundConvert, HvSoundPlay,
+// HvSoundQuery, HvSoundStream, Windows/HvSoundWin, Windows/HvThreadWin.
 #include "HvSound.h"
 #include "HvLog.h"
 #include "HvUseCLib.h"

@@ -2,8 +2,10 @@
 // (also players, whose buffer set-up lives in HvSoundSoftPlayer.cpp), whole
 // loads through the sound converter, frame reads, PCM and float conversions,
 // the spectrum with its per-size work tables in SoundState, the queries and
-// saving as WAVE. Calls the handle manager, the loader, the file layer and
-// the WAVE image writer of HvSoundLoad.cpp.
+// saving as WAVE.
+// Calls: HvASyncLoad, HvFile, HvHandle, HvPath, HvSound, HvSoundConvert,
+// HvSoundLoad, HvSoundSoftPlayer, HvSystem, Windows/HvSoundWin,
+// Windows/HvWindow.
 #include "HvSound.h"
 #include "HvCharName.h"
 #include "HvFile.h"

@@ -4,6 +4,8 @@
 // notes when the cursor has passed the last real frame. Works on the player
 // fields of SOFTSOUND_HANDLE_RECORD under the "SoftSound" type lock, which
 // the streaming thread holds while it refills.
+// Calls: HvHandle, HvRingBuffer, HvSound, HvSoundBuffer, HvSoundSoft,
+// Windows/HvThreadWin.
 #include "HvSound.h"
 #include "HvLog.h"
 

@@ -3,6 +3,7 @@
 // and joins them with linear cross-fades; resampling interpolates with a
 // windowed sinc built from the sound system's integer sine table. Works on
 // the sample data of plain soft sounds (HvSoundSoft.cpp); keeps no state.
+// Calls: HvSoundLoad, HvSoundSoft; reads the records of HvSound.
 #include "HvSound.h"
 #include "HvMemory.h"
 #include "HvUseCLib.h"

@@ -4,6 +4,9 @@
 // data, shared (union) rings, and turning a normal handle into a stream.
 // Works on the stream fields of SOUND_HANDLE_RECORD (HvSound.h) under the
 // "Sound" type lock; the stream list is the sound system's.
+// Calls: HvFile, HvHandle, HvSound, HvSoundBeep, HvSoundBuffer, HvSoundConvert,
+// HvSoundLoad, HvSoundPlay, HvSoundQuery, HvSoundSettings, Windows/HvSoundWin,
+// Windows/HvThreadWin.
 #include "HvSound.h"
 #include "HvCharName.h"
 #include "HvLog.h"

@@ -1,8 +1,9 @@
 // Information beside the samples: the side-car loop file ("name_loop.txt"),
 // ID3 version 1 and 2.2-2.4 tags (texts and the cover picture) and the
 // comments of Ogg Vorbis files. Every parser reads through a bounded cursor
-// over bytes held in memory. Calls the file layer, the character-code
-// converter, the image reader and the Ogg comment reader.
+// over bytes held in memory.
+// Calls: HvBaseImage, HvBaseImageLoad, HvFile, HvGraphicsGraph,
+// HvGraphicsGraphCopy, HvSoundConvertOgg.
 #include "HvSound.h"
 #include "HvChar.h"
 #include "HvCharName.h"

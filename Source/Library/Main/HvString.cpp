@@ -1,8 +1,8 @@
 // String functions by character code: measuring, copying, comparing,
 // searching and case conversion of strings in any of the twelve codes, walking
 // them through HvChar's decoder; then the String_ wrappers that supply the
-// narrow or wide code of CharCodeSettings. No state; calls HvChar, HvUseCLib,
-// HvNumText and the printf core.
+// narrow or wide code of CharCodeSettings. No state.
+// Calls: HvChar, HvCharPrint, HvCharScan, HvNumText, HvUseCLib.
 #include "HvString.h"
 #include "HvNumText.h"
 #include "HvUseCLib.h"

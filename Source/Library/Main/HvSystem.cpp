@@ -1,6 +1,12 @@
 // Library start-up and shut-down: the public StartLibrary, EndLibrary and
 // DispatchWindowMessages, the library lock, the fatal-error exit. Owns
 // SYSTEM_FLAGS; starts and ends every other module in their fixed order.
+// Calls: HvArchive_, HvBaseImage, HvCharPrint, HvClock, HvFile, HvGraphics,
+// HvGraphicsScreen, HvInput, HvLive2DCubism4, HvModel, HvMovie, HvRandom,
+// HvScreenLog, HvSoftImage, HvSound, HvSoundConvert, HvSoundMusic,
+// Windows/HvGraphicsWin, Windows/HvInputStringWin, Windows/HvNetworkWin,
+// Windows/HvSoundWasapi, Windows/HvSystemWin, Windows/HvThreadWin,
+// Windows/HvWindow.
 #include "HvSystem.h"
 
 #include "HvASyncLoad.h"

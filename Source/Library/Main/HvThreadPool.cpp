@@ -2,8 +2,8 @@
 // helpers, the list of open batches and the condition idle helpers wait on. A
 // batch lives on its caller's stack and is only touched under the pool's
 // lock: its caller unlists it, then waits until the helpers have finished the
-// jobs they took. Calls the locks, conditions, threads, the clock and the
-// window module (for the processor count).
+// jobs they took. The window module gives the processor count.
+// Calls: HvClock, Windows/HvThreadWin; reads the records of Windows/HvWindow.
 #include "HvThreadPool.h"
 
 #include "HvClock.h"

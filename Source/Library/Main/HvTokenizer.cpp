@@ -2,6 +2,7 @@
 // owns its text (or borrows the caller's) and its cursor, and the class keeps
 // the one static buffer of PeekToken. Uses the C runtime directly (files,
 // new[], string comparison, number conversion) and no other module.
+// Calls: no other module.
 #include "../Public/HarvoTextParser.h"
 
 #include <cstdio>

@@ -1,5 +1,6 @@
 // Base functions in place of the C library's. Only the sine table is state:
 // zero until start-up fills it, constant afterwards.
+// Calls: no other module.
 #include "HvUseCLib.h"
 #include "HvMath.h"
 

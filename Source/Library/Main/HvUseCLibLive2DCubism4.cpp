@@ -1,6 +1,8 @@
 // Live2D framework glue: allocation hooks over the library allocator, the
 // whole-file reader over the file-access table, the object factories, the id
-// registry and K_csmStringW. Calls Memory, File, CharCode and Log.
+// registry and K_csmStringW.
+// Calls: HvFile, HvLive2DFrameworkModel, HvLive2DModelDriver,
+// Windows/HvThreadWin.
 #include "HvUseCLibLive2DCubism4.h"
 
 #include "HvChar.h"

@@ -2,8 +2,9 @@
 // scans every video packet once into the page, keyframe and time-to-data
 // tables, makes the frame image and the stock, starts the decoding thread and
 // converts the first frame. Also the small queries of the movie code.
-// Owns nothing beyond the THEORA_DECODER it returns; calls libogg, libtheora,
-// the thread layer, base images and the decoder's thread and conversion files.
+// Owns nothing beyond the THEORA_DECODER it returns.
+// Calls: HvBaseImage, HvUseCLibOggTheoraConvert, HvUseCLibOggTheoraThread,
+// Windows/HvMovieWin, Windows/HvThreadWin, libogg, libtheora.
 #include "HvUseCLibOgg.h"
 
 #include "HvBaseImage.h"

@@ -2,6 +2,9 @@
 // CPU), the two plane graphs (Y, and U and V interleaved) and the platform
 // surface of a THEORA_DECODER up to its current data frame, each at most once
 // per frame. Uses the image system's YUV tables and the graphics core.
+// Calls: HvGraphics, HvGraphicsGraphCopy, HvGraphicsGraphCreate,
+// HvGraphicsGraphFormat, HvHandle, Windows/HvMovieWin, Windows/HvThreadWin;
+// reads the records of HvBaseImage.
 #include "HvUseCLibOgg.h"
 
 #include "HvBaseImage.h"

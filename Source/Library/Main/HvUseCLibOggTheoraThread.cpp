@@ -3,6 +3,8 @@
 // packets it decodes, the seeks and advances that steer it, and the release of
 // the whole decoder. Works on the THEORA_DECODER of the open; the stream and
 // the Theora decoder belong to the thread while the decoder is open.
+// Calls: HvASyncLoad, HvBaseImage, HvGraphicsGraph, HvUseCLibOggTheora,
+// Windows/HvMovieWin, Windows/HvThreadWin, libogg, libtheora.
 #include "HvUseCLibOgg.h"
 
 #include "HvASyncLoad.h"

@@ -2,8 +2,8 @@
 // is made through COM at image-module start-up; the decoder takes the whole
 // memory block behind a memory stream and delivers the first frame, in the
 // decoder's own layout when it is one of six common 24- and 32-bit ones,
-// else converted to 32-bit BGRA. Owns the factory; calls COM through the
-// entry-point table and the allocator.
+// else converted to 32-bit BGRA. Owns the factory.
+// Calls: ../HvBaseImage, ../HvFile.
 #include "../HvBaseImage.h"
 #include "../HvMemory.h"
 #include "HvWinAPI.h"

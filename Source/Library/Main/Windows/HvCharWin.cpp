@@ -1,6 +1,7 @@
 // Windows half of the character codes: fills a code-page table through the
 // platform's multi-byte converter and reads the OEM code page, both through
 // the entry-point table.
+// Calls: only the base modules.
 #include "../HvChar.h"
 #include "HvWinAPI.h"
 

@@ -1,6 +1,7 @@
 // Clocks, Windows half: the performance counter, the multimedia timer (its
 // library loaded again when it was missing at start-up) and the local time,
 // read through the entry-point table.
+// Calls: only the base modules.
 #include "../HvClock.h"
 #include "HvWinAPI.h"
 

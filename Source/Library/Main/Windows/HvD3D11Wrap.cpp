@@ -1,8 +1,7 @@
 // Direct3D 11 and DXGI device layer: loads d3d11.dll and dxgi.dll by name,
 // creates the factory, adapter and device, and wraps every method the library
 // calls, counting live objects. Owns D3D11_DEVICE_STATE D3D11DeviceState.
-// Calls the log, the window module (composition switch, window rectangle) and
-// the graphics core's screen-mode state.
+// Calls: HvEarlyObject, HvGraphicsWin, HvWindow, ../HvASyncLoad, ../HvGraphics.
 #include "HvGraphicsD3D11.h"
 #include "../HvGraphics.h"
 #include "../HvLog.h"

@@ -2,6 +2,7 @@
 // wrappers, the DXGI adapter and output helpers, and the main-thread forms of
 // the methods loading threads call (one marshalling kernel for all of them).
 // Works on D3D11_DEVICE_STATE D3D11DeviceState (HvD3D11Wrap.cpp).
+// Calls: HvD3D11Wrap.
 #include "HvGraphicsD3D11.h"
 
 #include <type_traits>

@@ -1,8 +1,10 @@
 // Direct3D 9 device layer: loads d3d9.dll by name, creates the IDirect3D9
 // object (the Ex form when allowed) and the one device with swap chain 0,
 // wraps every method the back-end calls, and flips the sub back buffer to the
-// window. Owns D3D9_DEVICE_STATE D3D9DeviceState. Calls the log, the window
-// module, the graphics core and the Direct3D 9 back-end's scene bracket.
+// window. Owns D3D9_DEVICE_STATE D3D9DeviceState.
+// Calls: HvGraphicsWin, HvWindow, HvWindowSettings, HvWindowStyle,
+// ../HvASyncLoad, ../HvGraphics, ../HvGraphicsDisplay, ../HvMemImg; reads the
+// records of HvGraphicsD3D9.
 #include "HvGraphicsD3D9.h"
 #include "../HvASyncLoad.h"
 #include "../HvGraphics.h"

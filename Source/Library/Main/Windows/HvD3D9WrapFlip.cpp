@@ -2,8 +2,11 @@
 // to the device's back buffer (1:1, stretched or fitted into the full-screen
 // scale rectangle), presents swap chain 0, repaints a maximised window's
 // borders, feeds layered windows, and presents rectangles to other windows.
-// Owns nothing beyond the device layer's countdown; calls the back-end's
-// batch and scene bracket, the window module and the graphics core.
+// Owns nothing beyond the device layer's countdown.
+// Calls: HvD3D9Wrap, HvDirectDraw, HvGraphicsD3D9, HvGraphicsD3D9StateCache,
+// HvGraphicsWin, HvToolbar, HvWindowSettings, HvWindowShape, HvWindowStyle,
+// ../HvGraphics, ../HvGraphicsDisplay, ../HvGraphicsPixel, ../HvGraphicsScreen;
+// reads the records of HvGraphicsPresentWin, HvWindow, ../HvGraphicsState.
 #include "HvGraphicsD3D9.h"
 #include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"

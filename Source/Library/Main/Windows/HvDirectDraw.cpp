@@ -1,6 +1,7 @@
 // DirectDraw timing of the software path: owns DIRECTDRAW_STATE, the one
 // DirectDraw object made through COM, and paces presents by its vertical-blank
-// waits. Calls the Windows table, the clock, the log and the window module.
+// waits.
+// Calls: HvEarlyObject, HvGraphicsWin, HvSystemWin, HvWindow, ../HvClock.
 #include <initguid.h>
 
 #include "HvDirectDraw.h"

@@ -1,5 +1,6 @@
 // Windows half of the current directory: the platform's entry points through
 // the text-converting wrappers, so systems without UTF-16 entry points work too.
+// Calls: HvWinAPIWrap.
 #include "HvDirectory.h"
 #include "HvWinAPI.h"
 #include "HvWinAPIWrap.h"

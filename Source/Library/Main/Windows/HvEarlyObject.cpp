@@ -1,7 +1,7 @@
 // Early creation of one platform object on a thread of its own: the records
 // belong to the callers (DXGI factory, DirectDraw object); this module keeps
-// the list of those whose thread was started and not yet taken. Calls the
-// Windows table.
+// the list of those whose thread was started and not yet taken.
+// Calls: only the base modules.
 #include "HvEarlyObject.h"
 
 #include "HvWinAPI.h"

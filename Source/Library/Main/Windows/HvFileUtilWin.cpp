@@ -1,6 +1,7 @@
 // File utility module, Windows half: the ANSI directory, search, file-time and
-// directory-creation calls of HvFileUtil.cpp. Calls the entry-point table, and
-// fetches the two entries the table does not hold from kernel32 once.
+// directory-creation calls of HvFileUtil.cpp. The two entries the table does
+// not hold are fetched from kernel32 once.
+// Calls: only the base modules.
 #include "../HvFileUtil.h"
 
 #include "HvWinAPI.h"

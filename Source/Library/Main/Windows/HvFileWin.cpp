@@ -1,7 +1,8 @@
 // File module, Windows half: plain files read directly, or through a read
 // thread of their own that serves one command at a time and reads up to 128 KB
 // ahead while idle; directory searches and the current directory. Works on the
-// OS_FILE_STREAM records of HvFile.cpp; calls the entry-point table only.
+// OS_FILE_STREAM records of HvFile.cpp.
+// Calls: HvWinAPIWrap, HvWindowSettings, ../HvPath.
 #include "../HvFile.h"
 
 #include "../HvWindow.h"

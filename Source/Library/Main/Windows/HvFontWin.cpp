@@ -4,6 +4,8 @@
 // raster fonts, as text into an 8-bit DIB, and enumerates installed fonts.
 // Owns FONT_PLATFORM_DATA and the process-wide text-cache DC; everything goes
 // through the entry-point table.
+// Calls: HvWinAPIWrap, ../HvFontCache, ../HvFontData, ../HvFontQuery,
+// ../HvPath; reads the records of HvWindow, ../HvFont.
 #include "../HvFont.h"
 
 #include "../HvChar.h"

@@ -2,8 +2,12 @@
 // (work render targets, gathering a tiled or offset source), the finishing
 // copy into the destination, the pass renderer that draws one quad through a
 // filter pixel shader, and the loading of filter shaders by file name into
-// GraphFilterState's cache. Owns the work-texture table; calls the Direct3D 11
-// back-end (simple transfer, constant buffers, shader archive) and the core.
+// GraphFilterState's cache. Owns the work-texture table.
+// Calls: HvGraphFilterShaders, HvGraphicsD3D11Present,
+// HvGraphicsD3D11StateConst, ../HvArchiveReader, ../HvGraphicsGraph,
+// ../HvGraphicsGraphFormat, ../HvGraphicsPixel, ../HvGraphicsShader,
+// ../HvGraphicsShadowMap; reads the records of HvGraphicsD3D11,
+// HvGraphicsD3D11Shader.
 #include "HvGraphFilterD3D11.h"
 
 #include "HvGraphFilterShaders.h"

@@ -2,6 +2,10 @@
 // its shader by file name and cache slot, writes its constant registers and
 // draws one quad through the pass renderer of HvGraphFilterD3D11.cpp. The
 // shaders (Shader/HvFilter*.hlsl) compute what the kinds' CPU bodies compute.
+// Calls: HvD3D11Wrap, HvGraphFilterD3D11, HvGraphFilterShaders,
+// ../HvBaseImagePixel, ../HvGraphicsBuiltinTexture, ../HvGraphicsGraph,
+// ../HvGraphicsShader, ../HvHandle, ../HvMathMatrix; reads the records of
+// HvGraphicsD3D11Shader, ../HvGraphFilter, ../HvGraphicsTransform.
 #include "HvGraphFilterD3D11.h"
 
 #include "HvGraphFilterShaders.h"

@@ -3,8 +3,12 @@
 // renderer that draws one pre-transformed quad through a filter pixel shader,
 // the finishing copy into the destination, the saved device state and shader
 // bindings around the passes, and the loading of filter shaders by file name.
-// Owns the work-target table and the saved state; calls the Direct3D 9
-// back-end (state cache, constant cache, shader archives) and the core.
+// Owns the work-target table and the saved state.
+// Calls: HvD3D9Wrap, HvGraphFilterShaders, HvGraphicsD3D9* (8 files),
+// HvGraphicsWin, ../HvArchiveReader, ../HvGraphics, ../HvGraphicsGraph,
+// ../HvGraphicsGraphFormat, ../HvGraphicsLight, ../HvGraphicsPixel,
+// ../HvGraphicsShader, ../HvGraphicsShadowMap, ../HvGraphicsState,
+// ../HvModelRender; reads the records of HvGraphicsD3D9Shader.
 #include "HvGraphFilterD3D9.h"
 
 #include "HvGraphFilterShaders.h"

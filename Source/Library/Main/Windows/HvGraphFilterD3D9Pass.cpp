@@ -4,6 +4,10 @@
 // constant registers in set 1 of the constant cache, and draws one quad
 // through the pass renderer of HvGraphFilterD3D9.cpp. The shaders
 // (Shader/HvD3D9Filter*.asm) compute what the kinds' CPU bodies compute.
+// Calls: HvD3D9Wrap, HvGraphFilterD3D9, HvGraphFilterShaders,
+// HvGraphicsD3D9Draw, HvGraphicsD3D9ShaderConstant, ../HvGraphicsGraph,
+// ../HvGraphicsShader, ../HvGraphicsShadowMap, ../HvGraphicsState, ../HvHandle;
+// reads the records of HvGraphicsD3D9Shader, ../HvGraphFilter.
 #include "HvGraphFilterD3D9.h"
 
 #include "HvGraphFilterShaders.h"

@@ -4,6 +4,8 @@
 // behave as the built-in plan (one pass straight into the destination, two
 // for the blur) and the CPU bodies do the work. Without a Direct3D back-end
 // the pass operations do nothing.
+// Calls: HvGraphFilterD3D11, HvGraphFilterD3D11Pass, HvGraphFilterD3D9,
+// HvGraphFilterD3D9Pass; reads the records of HvGraphicsWin, ../HvGraphics.
 #include "HvGraphFilter.h"
 
 #include "HvGraphFilterD3D11.h"

@@ -1,5 +1,7 @@
 // The filter shader names and choices both Direct3D back-ends share (see
 // HvGraphFilterShaders.h). Keeps no state.
+// Calls: ../HvGraphicsGraph, ../HvGraphicsGraphCreate, ../HvHandle; reads the
+// records of ../HvGraphFilter.
 #include "HvGraphFilterShaders.h"
 
 #include "HvChar.h"

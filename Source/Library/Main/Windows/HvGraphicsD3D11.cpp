@@ -1,8 +1,13 @@
 // Direct3D 11 back-end: life cycle (set-up, re-creation, release, shut-down),
 // the adapter table, the swap-chain targets with their back buffers, the
 // back-end's settings and its body table for the platform dispatchers.
-// Owns D3D11_BACKEND_STATE D3D11Backend and GraphicsD3D11Bodies. Calls the
-// device layer (HvD3D11Wrap), the log, the window module and the graphics core.
+// Owns D3D11_BACKEND_STATE D3D11Backend and GraphicsD3D11Bodies.
+// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11* (17 files),
+// HvGraphicsWin, HvWindowSettings, HvWindowStyle, ../HvGraphFilter,
+// ../HvGraphics, ../HvGraphicsDisplay, ../HvGraphicsGraph, ../HvGraphicsLight,
+// ../HvGraphicsRestore, ../HvGraphicsScreen, ../HvGraphicsState,
+// ../HvGraphicsTransform, ../HvInput, ../HvMask, ../HvModelBase, ../HvSystem;
+// reads the records of HvWindow.
 #include "../HvGraphics.h"
 #include "HvGraphicsD3D11DrawGraph.h"
 #include "../HvInput.h"

@@ -2,8 +2,11 @@
 // its vertex layouts, the flush that draws it, the room check of every
 // drawer, the draw colour, the draw-setting cache setters and the prologue
 // that brings the state cache in line with the core's draw state. Works on the
-// batch and draw-setting blocks of D3D11State; calls the state cache, the
-// built-in shaders, the device wrappers and the system module.
+// batch and draw-setting blocks of D3D11State.
+// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11StateCache,
+// HvGraphicsD3D11StateConst, HvGraphicsD3D11StateShaders, ../HvGraphicsLight,
+// ../HvSystem; reads the records of HvGraphicsD3D11Caps, HvGraphicsD3D11Draw,
+// ../HvGraphics, ../HvGraphicsState, ../HvGraphicsTransform.
 #include "../HvGraphics.h"
 #include "HvGraphicsD3D11State.h"
 #include "../HvGraphicsPlatform.h"

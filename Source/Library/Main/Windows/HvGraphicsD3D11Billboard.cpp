@@ -5,6 +5,9 @@
 // layout with two textures) or when only the covered screen rectangle is
 // asked for, the tile's corners projected on the CPU. Keeps no state; reads
 // the transform record, calls the shared graph-drawing steps and the batch.
+// Calls: HvD3D11Wrap, HvGraphicsD3D11Batch, HvGraphicsD3D11GraphTile,
+// ../HvGraphics3DDraw; reads the records of HvGraphicsD3D11StateCache,
+// ../HvGraphicsTransform.
 #include "../HvGraphics.h"
 #include "HvGraphicsD3D11DrawGraph.h"
 #include "../HvGraphicsShader.h"

@@ -1,7 +1,8 @@
 // Direct3D 11 device buffers of vertex and index buffer handles: creation
 // (also again after a device re-creation, with the system-memory copy sent
 // anew), upload of a run of elements and release. The device buffer lives in
-// the handle's back-end part; calls the device wrappers and the log.
+// the handle's back-end part.
+// Calls: HvD3D11Wrap, HvGraphicsD3D11StateCache, ../HvGraphicsBuffer.
 #include "HvGraphicsD3D11Resource.h"
 
 #include "../HvLog.h"

@@ -1,8 +1,13 @@
 // Direct3D 11 drawing of vertex buffers of plain 3D vertices with the
 // built-in 3D shading: the texture set-up of 3D primitive draws (a graph, or
 // the white texture for untextured ones) and the plain and indexed buffer
-// draws. Calls the state cache, the draw prologue and the standard 3D
-// shader set-up.
+// draws.
+// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Batch,
+// HvGraphicsD3D11Buffer, HvGraphicsD3D11Draw, HvGraphicsD3D11Shader,
+// HvGraphicsD3D11StateCache, HvGraphicsD3D11StateConst,
+// HvGraphicsD3D11StateShaders, ../HvGraphicsBuffer,
+// ../HvGraphicsBuiltinTexture, ../HvGraphicsGraph, ../HvMathMatrix; reads the
+// records of ../HvGraphics, ../HvGraphicsState, ../HvGraphicsTransform.
 #include "HvGraphicsD3D11Resource.h"
 
 #include "HvGraphicsD3D11Texture.h"

@@ -1,7 +1,8 @@
 // Direct3D 11 device capabilities and format choice: the limits of each
 // feature level and, for every standard colour format, the DXGI format the
 // device supports, falling back along fixed candidate lists. Owns
-// D3D11_CAPS D3D11Caps and D3D11_FORMAT_TABLE D3D11Formats. Calls the log.
+// D3D11_CAPS D3D11Caps and D3D11_FORMAT_TABLE D3D11Formats.
+// Calls: only the base modules.
 #include "HvGraphicsD3D11.h"
 #include "../HvLog.h"
 

@@ -2,7 +2,11 @@
 // swap-chain target keeps a duplication of its output and a copy of the
 // newest desktop frame, and the captures read rectangles of that copy (always
 // clipped to it) into a BASEIMAGE, a buffer the module keeps, or a graph.
-// Owns DESKTOP_CAPTURE_BUFFER; calls the device wrappers and the read-back.
+// Owns DESKTOP_CAPTURE_BUFFER.
+// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Present,
+// HvGraphicsD3D11ReadBack, ../HvBaseImage, ../HvBaseImageConvert,
+// ../HvBaseImageCopy, ../HvGraphicsGraph, ../HvGraphicsGraphCopy; reads the
+// records of HvGraphicsD3D11.
 #include "HvGraphicsD3D11.h"
 #include "HvGraphicsD3D11State.h"
 #include "HvGraphicsD3D11Texture.h"

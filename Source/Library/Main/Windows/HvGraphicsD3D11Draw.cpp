@@ -2,7 +2,13 @@
 // vertex batch, the clearing of the draw target, and the draw-state bodies the
 // dispatchers call (blend, bright, alpha test, custom blend, draw area,
 // sampling). Owns D3D11_CORE_DRAW_STATE D3D11CoreDraw, the core's draw state
-// as pushed to this back-end; calls the state cache, the batch and the prologue.
+// as pushed to this back-end.
+// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Batch,
+// HvGraphicsD3D11BufferDraw, HvGraphicsD3D11Format, HvGraphicsD3D11Present,
+// HvGraphicsD3D11StateCache, HvGraphicsD3D11StateConst,
+// HvGraphicsD3D11StateObjects, HvGraphicsWin, ../HvGraphics,
+// ../HvGraphicsGraph; reads the records of HvGraphicsD3D11Caps,
+// ../HvGraphicsState.
 #include "../HvGraphics.h"
 #include "HvGraphicsD3D11.h"
 #include "HvGraphicsD3D11Resource.h"

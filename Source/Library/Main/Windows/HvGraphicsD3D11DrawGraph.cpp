@@ -1,8 +1,10 @@
 // Direct3D 11 graph drawing: graphs at a position and stretched, free
 // quadrangles (affine halves or a subdivision grid), rotated graphs and the
 // prepared quad and triangle lists, tile by tile into the vertex batch, with
-// the blend graph's texture as second texture. Keeps no state between calls;
-// calls the draw-setting cache, the prologue, the state commit and the batch.
+// the blend graph's texture as second texture. Keeps no state between calls.
+// Calls: HvD3D11Wrap, HvGraphicsD3D11Batch, HvGraphicsD3D11GraphTile,
+// HvGraphicsD3D11StateCache; reads the records of HvGraphicsD3D11Draw,
+// HvGraphicsD3D11Present, ../HvGraphicsState.
 #include "../HvGraphics.h"
 #include "HvGraphicsD3D11DrawGraph.h"
 #include "HvGraphicsD3D11State.h"

@@ -2,8 +2,11 @@
 // the vertex batch; circles and ovals are rasterised on the CPU into whole-pixel
 // spans (fills, thick outlines) and points (thin outlines), collected in work
 // buffer 0 and handed to the device 2000 vertices at a time, so that they light
-// the pixels the software images light. Keeps no state between calls; calls the
-// batch, the prologue, the shape walks, the span tables and the immediate submit.
+// the pixels the software images light. Keeps no state between calls.
+// Calls: HvD3D11Wrap, HvGraphicsD3D11Batch, HvGraphicsD3D11Draw,
+// HvGraphicsD3D11Submit, HvGraphicsWin, ../HvGraphicsSpans,
+// ../HvGraphicsTransform, ../HvShapeWalk.h; reads the records of
+// ../HvGraphicsState.
 #include "../HvGraphics.h"
 #include "HvGraphicsD3D11Resource.h"
 #include "HvGraphicsD3D11Shape.h"

@@ -1,5 +1,6 @@
 // Direct3D 11 colour formats: the colour-format description of each texture
 // format the back-end moves pixels of, for the conversion engine.
+// Calls: ../HvBaseImage.
 #include "../HvBaseImage.h"
 #include "HvGraphicsD3D11.h"
 

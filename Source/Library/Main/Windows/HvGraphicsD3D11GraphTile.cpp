@@ -1,7 +1,9 @@
 // Direct3D 11 graph drawing, the shared steps: binding a graph's texture
 // tiles and their blend-graph partners, the draw flags of a graph, writing
 // prepared corners into the vertex batch, and the blend-texture coordinates.
-// Keeps no state; calls the draw-setting cache, the prologue and the batch.
+// Keeps no state.
+// Calls: HvGraphicsD3D11Batch, HvGraphicsD3D11StateCache; reads the records of
+// ../HvGraphicsState.
 #include "HvGraphicsD3D11DrawGraph.h"
 
 #include "../HvGraphics.h"

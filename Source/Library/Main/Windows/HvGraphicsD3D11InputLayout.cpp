@@ -1,8 +1,9 @@
 // Direct3D 11 input layouts: the eight standard vertex formats, the two
 // simple-transfer formats and the six model formats, each made against the
 // input signature of its built-in vertex shader. Owns D3D11InputLayouts and
-// the standard format table. Calls the counted device wrappers, the built-in
-// shader module, the capability record and the log.
+// the standard format table.
+// Calls: HvD3D11Wrap, HvGraphicsD3D11Shader; reads the records of
+// HvGraphicsD3D11Caps.
 #include "HvGraphicsD3D11Shader.h"
 
 #include "../HvLog.h"

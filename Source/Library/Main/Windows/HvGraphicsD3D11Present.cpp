@@ -2,9 +2,12 @@
 // general vertex buffer, the virtual screen (the draw target copied into the
 // swap chain's back buffer at present), the simple-transfer blit that copies
 // it, the present itself, and the set-up and release of the drawing half's
-// device objects. Owns D3D11_SCREEN_BUFFERS D3D11Screen; calls the state
-// cache, the constant buffers, the batch, the built-in shaders, the device
-// wrappers, the window module and the log.
+// device objects. Owns D3D11_SCREEN_BUFFERS D3D11Screen.
+// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11* (11 files),
+// HvGraphicsWin, HvModelD3D11, HvToolbar, HvWindowSettings, HvWindowShape,
+// HvWindowStyle, ../HvBaseImageConvert, ../HvGraphics,
+// ../HvGraphicsGraphFormat, ../HvGraphicsScreen; reads the records of
+// HvGraphicsD3D11Caps, HvResource, HvWindow, ../HvGraphicsState.
 #include "HvGraphicsD3D11Resource.h"
 #include "HvGraphicsD3D11State.h"
 #include "HvModelD3D11.h"

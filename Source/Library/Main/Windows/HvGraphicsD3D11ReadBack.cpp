@@ -2,8 +2,11 @@
 // when multisampled) into a mapped staging texture and described as a
 // BASEIMAGE view; on it the lock of the draw target, the pixel queries of the
 // draw screen and the lock and unlock of a graph's pixels. Owns the staging
-// texture of the open draw-target lock; calls the device wrappers, the
-// conversion helpers and the graphics core's screen lock.
+// texture of the open draw-target lock.
+// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Format,
+// HvGraphicsD3D11Target, HvGraphicsD3D11Texture, HvGraphicsD3D11Upload,
+// HvGraphicsWin, ../HvBaseImagePixel, ../HvGraphicsGraph, ../HvGraphicsPixel;
+// reads the records of HvGraphicsD3D11, HvGraphicsD3D11Present.
 #include "HvGraphicsD3D11Texture.h"
 #include "../HvGraphics.h"
 #include "../HvLog.h"

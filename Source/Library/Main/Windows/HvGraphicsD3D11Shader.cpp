@@ -3,8 +3,12 @@
 // builds the light-type combination tables, creates and releases the shader
 // objects and binds the standard 3D pair for the state cache's lights. Owns D3D11BaseShaderArchive (with the
 // untested archive), D3D11DefaultShaderArchive,
-// D3D11ModelShaderArchive and D3D11BuiltinShaders. Calls the archive codecs,
-// the counted device wrappers, the allocator and the log.
+// D3D11ModelShaderArchive and D3D11BuiltinShaders.
+// Calls: HvD3D11Wrap, HvGraphicsD3D11ShadowMap, HvGraphicsD3D11StateCache,
+// HvThreadWin, ../HvArchiveLZ, ../HvArchiveReader, ../HvArchiveText,
+// ../HvGraphicsLightTypes; reads the records of HvGraphicsD3D11Draw,
+// HvGraphicsD3D11Present, HvGraphicsD3D11StateObjects, ../HvGraphicsState,
+// ../HvHandle.
 #include "../HvGraphics.h"
 #include "HvGraphicsD3D11Resource.h"
 #include "HvGraphicsD3D11Shader.h"

@@ -2,8 +2,11 @@
 // descriptions, samplers, shaders, buffers, resources, render targets,
 // viewport), the draw-mode commit that picks the pixel shader and blend row,
 // the commit before a draw, the full refresh, and the default and restored
-// device state. Owns D3D11_STATE_CACHE D3D11State; calls the state objects,
-// the constant buffers, the vertex batch and the immediate-context wrappers.
+// device state. Owns D3D11_STATE_CACHE D3D11State.
+// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Batch,
+// HvGraphicsD3D11StateConst, HvGraphicsD3D11StateObjects,
+// HvGraphicsD3D11StateShaders, HvGraphicsWin, ../HvGraphics; reads the records
+// of HvGraphicsD3D11, HvGraphicsD3D11Draw.
 #include "HvGraphicsD3D11State.h"
 #include "../HvGraphicsPlatform.h"
 

@@ -2,8 +2,9 @@
 // system-memory copies, the seven built-in records, and the fixed-function
 // values (material, lights, fog, matrices, alpha test, factor colour) that
 // the state cache writes into them. Owns D3D11_CONSTANT_BUFFER_STATE
-// D3D11ConstantBuffers and the fixed-function block of D3D11State; calls the
-// device wrappers, the memory module, the lock layer and the log.
+// D3D11ConstantBuffers and the fixed-function block of D3D11State.
+// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11StateCache,
+// HvThreadWin.
 #include "HvGraphicsD3D11State.h"
 #include "../HvLog.h"
 #include "../HvMemory.h"

@@ -1,8 +1,9 @@
 // Direct3D 11 state objects: the blend-state table, the object caches that
 // serve every common rasterizer, depth-stencil, blend and sampler description,
 // the four apply steps of the commit and the release of all objects. Works on
-// the state-object blocks of D3D11_STATE_CACHE D3D11State; calls the device
-// wrappers and the log.
+// the state-object blocks of D3D11_STATE_CACHE D3D11State.
+// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Shader,
+// HvGraphicsD3D11StateCache.
 #include "HvGraphicsD3D11State.h"
 #include "../HvLog.h"
 

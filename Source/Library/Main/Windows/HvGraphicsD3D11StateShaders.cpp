@@ -1,6 +1,8 @@
 // The built-in shader objects and input layouts as the drawing half binds
 // them: batch layouts, the fixed-function pixel-shader tables and the
 // simple-transfer shaders. Reads the built-in shader module's objects.
+// Calls: no other module; reads the records of HvGraphicsD3D11InputLayout,
+// HvGraphicsD3D11Shader.
 #include "HvGraphicsD3D11State.h"
 
 namespace Harvo {

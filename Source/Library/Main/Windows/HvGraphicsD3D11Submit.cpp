@@ -2,7 +2,11 @@
 // already sit in a caller's memory are copied into the back-end's dynamic
 // general-purpose buffers and drawn with one call, outside the vertex batch.
 // Owns the two general index buffers (16-bit and 32-bit indices); the general
-// vertex buffer belongs to the screen buffers. Calls the state cache.
+// vertex buffer belongs to the screen buffers.
+// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Present,
+// HvGraphicsD3D11Shader, HvGraphicsD3D11StateCache,
+// HvGraphicsD3D11StateShaders, HvGraphicsD3D11UserShader; reads the records of
+// HvGraphicsD3D11Batch, ../HvGraphics.
 #include "HvGraphicsD3D11Resource.h"
 
 #include "../HvLog.h"

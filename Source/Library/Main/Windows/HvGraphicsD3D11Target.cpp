@@ -4,6 +4,11 @@
 // Binding goes through the state cache; the module keeps only which graph each
 // slot was bound to, for the resolve when it moves away. Reads the graph
 // records, the virtual screen, the main back buffer and the screen's depth buffer.
+// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Batch,
+// HvGraphicsD3D11StateCache, HvGraphicsD3D11StateShaders,
+// HvGraphicsD3D11Texture, HvGraphicsWin, ../HvGraphicsGraph,
+// ../HvGraphicsScreen, ../HvGraphicsShadowMap; reads the records of
+// HvGraphicsD3D11, HvGraphicsD3D11Present, ../HvGraphicsState.
 #include "HvGraphicsD3D11Texture.h"
 #include "../HvGraphics.h"
 #include "Public/HarvoShader.h"

@@ -2,8 +2,13 @@
 // every texture tile (texture, multisample twin, views of every face and level,
 // depth buffer), filling a render-target graph, the format and multisample
 // queries, and the release and re-creation of every graph's objects around a
-// device re-creation. The records live in the tiles (GRAPH_TEXTURE_D3D11);
-// calls the device wrappers, the state cache and the graph module.
+// device re-creation. The records live in the tiles (GRAPH_TEXTURE_D3D11).
+// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Batch,
+// HvGraphicsD3D11Format, HvGraphicsD3D11ReadBack, HvGraphicsD3D11StateCache,
+// HvGraphicsD3D11StateConst, HvGraphicsD3D11Target, HvGraphicsD3D11Upload,
+// HvGraphicsWin, ../HvGraphicsGraphFormat, ../HvGraphicsScreen, ../HvMovie;
+// reads the records of HvGraphicsD3D11, HvGraphicsD3D11Caps,
+// ../HvGraphicsState, ../HvHandle.
 #include "HvGraphicsD3D11Texture.h"
 #include "../HvGraphics.h"
 #include "../HvHandle.h"

@@ -2,9 +2,12 @@
 // graph's tiles, the two uploads that convert pixels into a tile's texture
 // (with edge duplication, or with CPU-built mip levels), the common transfer
 // buffer the main thread converts into, and the copy of a screen rectangle
-// into a graph. Owns D3D11_TRANSFER_BUFFER D3D11Transfer; calls the
-// conversion engine, the device wrappers, the simple-transfer blit and the
-// graphics core's screen lock.
+// into a graph. Owns D3D11_TRANSFER_BUFFER D3D11Transfer.
+// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Format,
+// HvGraphicsD3D11Present, HvGraphicsD3D11Texture, HvGraphicsWin,
+// ../HvBaseImageConvert, ../HvBaseImageMip, ../HvGraphicsGraph,
+// ../HvGraphicsGraphCopy, ../HvGraphicsPixel; reads the records of
+// HvGraphicsD3D11, ../HvBaseImage.
 #include "HvGraphicsD3D11Texture.h"
 #include "../HvGraphics.h"
 #include "../HvLog.h"

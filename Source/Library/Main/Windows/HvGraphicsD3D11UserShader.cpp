@@ -1,8 +1,11 @@
 // Direct3D 11 user shaders and shader constant buffers: the device shader
 // behind a shader handle (with the handle's own copy of the byte code), the
 // constant-buffer record behind a constant-buffer handle, binding them, and
-// the model shader archive set-up. Calls the device wrappers, the state
-// cache, the constant-buffer records and the log.
+// the model shader archive set-up.
+// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Shader,
+// HvGraphicsD3D11StateCache, HvGraphicsD3D11StateConst,
+// HvGraphicsD3D11StateShaders, ../HvGraphicsShader,
+// ../HvGraphicsShaderConstant; reads the records of HvGraphicsD3D11InputLayout.
 #include "HvGraphicsD3D11Resource.h"
 
 #include "../HvLog.h"

@@ -4,8 +4,11 @@
 // 32-bit indices. Each draw flushes the batch, sets texture and draw state and
 // submits at once through the general-purpose buffers. The caller's array is
 // only read: colour-order swaps and texture-coordinate rewrites are made in
-// the copy that is submitted. Keeps no state; calls the state cache, the draw
-// prologue and the submits.
+// the copy that is submitted. Keeps no state.
+// Calls: HvD3D11Wrap, HvGraphicsD3D11Batch, HvGraphicsD3D11BufferDraw,
+// HvGraphicsD3D11Draw, HvGraphicsD3D11ShadowMap, HvGraphicsD3D11Submit,
+// ../HvGraphicsShadowMap; reads the records of HvGraphicsD3D11Caps,
+// HvGraphicsD3D11StateCache.
 #include "HvGraphicsD3D11Resource.h"
 #include "HvGraphicsD3D11Texture.h"
 #include "../HvGraphicsGraph.h"

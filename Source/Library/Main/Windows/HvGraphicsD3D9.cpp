@@ -2,8 +2,11 @@
 // shut-down), the capabilities and formats it reads from the device, the Z
 // buffer, the sub back buffer it draws into, the present step, and its body
 // table for the platform dispatchers. Owns GRAPHICS_D3D9_STATE D3D9Backend and
-// GraphicsD3D9Bodies. Calls the device layer (HvD3D9Wrap), the state cache,
-// the log, the window module and the graphics core.
+// GraphicsD3D9Bodies.
+// Calls: HvD3D9Wrap, HvD3D9WrapFlip, HvDirectDraw, HvGraphicsD3D9* (17 files),
+// HvGraphicsWin, HvWindowStyle, ../HvGraphics, ../HvGraphicsDisplay,
+// ../HvGraphicsGraph, ../HvGraphicsRestore, ../HvInput, ../HvMask, ../HvMemImg,
+// ../HvSystem.
 #include "HvGraphicsD3D9.h"
 #include "HvGraphicsD3D9State.h"
 #include "HvGraphicsD3D9Shader.h"

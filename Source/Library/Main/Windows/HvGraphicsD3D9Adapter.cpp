@@ -1,8 +1,8 @@
 // The Direct3D 9 adapter list: the identifiers of every adapter, read once
 // from the back-end's Direct3D 9 object (made for the occasion, and released
 // again, when the back-end has none), and the queries and the display choice
-// by adapter identifier built on it. Owns D3D9_ADAPTER_LIST; calls the device
-// layer and the display table of the platform layer.
+// by adapter identifier built on it. Owns D3D9_ADAPTER_LIST.
+// Calls: HvD3D9Wrap, ../HvGraphicsDisplay; reads the records of HvGraphicsWin.
 #include "HvGraphicsD3D9.h"
 #include "../HvGraphicsPlatform.h"
 #include "Public/HarvoSystem.h"

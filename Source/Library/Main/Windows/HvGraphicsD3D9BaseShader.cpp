@@ -3,7 +3,10 @@
 // and mask pixel shaders made from the base archive's files; the release of
 // every built-in shader object before the device goes. Writes the
 // programmable-shader flag of GRAPHICS_D3D9_STATE and the base objects of
-// D3D9_SHADER_STATE. Calls the archive reader, the constant cache and the log.
+// D3D9_SHADER_STATE.
+// Calls: HvD3D9Wrap, HvGraphicsD3D9Draw, HvGraphicsD3D9Shader,
+// HvGraphicsD3D9ShaderConstant, HvGraphicsD3D9StateCache, ../HvArchiveReader,
+// ../HvGraphFilter; reads the records of HvGraphicsD3D9, ../HvGraphics.
 #include "../HvGraphFilter.h"
 #include "HvGraphicsD3D9Shader.h"
 #include "../HvChar.h"

@@ -6,6 +6,8 @@
 // stages read pre-transformed vertices); when only the covered screen
 // rectangle is asked for, the corners are projected too. Keeps no state;
 // reads the transform record, calls the draw preparation and the batch.
+// Calls: HvD3D9Wrap, HvGraphicsD3D9Draw, HvGraphicsD3D9DrawGraph,
+// HvGraphicsD3D9Texture, ../HvGraphics3DDraw, ../HvGraphicsTransform.
 #include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsGraph.h"

@@ -2,7 +2,10 @@
 // type gathered and drawn in one call), the draw-mode prologue, boxes, lines,
 // pixels and box, line and pixel sets, clearing, and the draw-setting bodies
 // (blend, bright, alpha test, custom blend, draw area, sampling). Owns the
-// batch record; calls the state cache, the device layer and the scene bracket.
+// batch record.
+// Calls: HvD3D9Wrap, HvGraphicsD3D9, HvGraphicsD3D9BaseShader,
+// HvGraphicsD3D9StateCache, HvGraphicsD3D9Transform, HvThreadWin; reads the
+// records of ../HvGraphics, ../HvGraphicsState.
 #include "HvGraphicsD3D9State.h"
 #include "HvGraphicsD3D9Shader.h"
 #include "../HvDraw.h"

@@ -2,8 +2,11 @@
 // 3D pixels, lines and triangles into the vertex batch, the caller's 3D
 // vertex arrays (plain or lit, with 16-bit or 32-bit indices) drawn at once,
 // and the vertex and index buffer handles with their device buffers. Keeps
-// no record of its own (device buffers live in the handles); calls the draw
-// preparation, the batch, the state cache and the device layer.
+// no record of its own (device buffers live in the handles).
+// Calls: HvD3D9Wrap, HvGraphicsD3D9, HvGraphicsD3D9Draw,
+// HvGraphicsD3D9StateCache, HvGraphicsD3D9Texture, ../HvGraphicsBuffer,
+// ../HvGraphicsBuiltinTexture, ../HvGraphicsGraph, ../HvGraphicsTransform;
+// reads the records of ../HvGraphics, ../HvHandle.
 #include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsGraph.h"

@@ -2,8 +2,9 @@
 // scaled, or onto any four corners, one textured quad per tile of the graph,
 // the caller's quad and triangle lists of a one-tile graph,
 // through the draw-mode prologue and the vertex batch, and through a blend
-// graph (cross-fade, wipe, alpha mask) when one is set. Owns nothing; calls
-// the batch, the state cache and the graph records of the graphics core.
+// graph (cross-fade, wipe, alpha mask) when one is set. Owns nothing.
+// Calls: HvD3D9Wrap, HvGraphicsD3D9Draw, HvGraphicsD3D9Texture; reads the
+// records of HvGraphicsD3D9StateCache, ../HvGraphicsState.
 #include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsGraph.h"

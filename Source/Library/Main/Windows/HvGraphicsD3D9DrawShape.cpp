@@ -1,8 +1,9 @@
 // Direct3D 9 shapes: filled circles and ovals as one pixel row per scan line,
 // their outlines as points, thick rings from the core's span tables, and
 // triangles and quadrangles (filled or outlined). The walks are the core's,
-// so every path lights the same pixels. Owns nothing; calls the batch, the
-// draw-mode prologue and the span builders of the graphics core.
+// so every path lights the same pixels. Owns nothing.
+// Calls: HvD3D9Wrap, HvGraphicsD3D9Draw, ../HvGraphicsSpans, ../HvShapeWalk.h;
+// reads the records of ../HvGraphicsState.
 #include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
 #include "../HvShapeWalk.h"

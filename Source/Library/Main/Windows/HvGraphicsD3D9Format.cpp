@@ -1,8 +1,8 @@
 // Direct3D 9 formats: the texture format chosen for every colour-format
 // index of the graphics core (and the two screen-depth roles after them),
 // the depth formats for 16, 24 and 32 bits, and the report of each choice in
-// the log. Owns D3D9_FORMAT_CHOICES D3D9FormatChoices; calls the device layer
-// and the log.
+// the log. Owns D3D9_FORMAT_CHOICES D3D9FormatChoices.
+// Calls: HvD3D9Wrap; reads the records of HvGraphicsD3D9, ../HvGraphics.
 #include "HvGraphicsD3D9State.h"
 #include "../HvBaseImage.h"
 #include "../HvGraphics.h"

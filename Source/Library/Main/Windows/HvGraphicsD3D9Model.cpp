@@ -3,6 +3,8 @@
 // first use and released with the device objects, the digits of the model
 // shader indices that the back-end's state gives, and the binding of the
 // built-in model shaders. Owns the declaration table.
+// Calls: HvD3D9Wrap, HvGraphicsD3D9Shader, HvGraphicsD3D9StateCache; reads the
+// records of HvGraphicsD3D9, ../HvGraphicsLight, ../HvGraphicsState.
 #include "HvGraphicsD3D9State.h"
 #include "HvGraphicsD3D9Shader.h"
 

@@ -2,7 +2,8 @@
 // entries reused by exact key, evicted by lowest use count when the pool is
 // full, emptied 2000 ms after their last use. Owns D3D9SysMemSurfaces and
 // D3D9SysMemTextures; main thread only (loader threads hand their calls
-// over). Calls the device layer, the clock and the loader's main-thread queue.
+// over).
+// Calls: HvD3D9Wrap, ../HvASyncLoad, ../HvClock.
 #include "HvGraphicsD3D9Pool.h"
 #include "../HvASyncLoad.h"
 #include "../HvClock.h"

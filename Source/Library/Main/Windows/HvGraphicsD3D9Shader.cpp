@@ -2,8 +2,12 @@
 // code tables and in-memory archives, the light-type combination tables, the
 // vertex declarations, and the choice of the standard 3D and model shaders for
 // the current state, each Direct3D shader object made on first use. Owns
-// D3D9_SHADER_STATE D3D9Shaders. Calls the archive codecs and reader, the
-// handle locks, the state cache and the constant cache.
+// D3D9_SHADER_STATE D3D9Shaders.
+// Calls: HvD3D9Wrap, HvGraphicsD3D9ShaderConstant, HvGraphicsD3D9ShadowMap,
+// HvGraphicsD3D9StateCache, HvThreadWin, ../HvArchiveLZ, ../HvArchiveReader,
+// ../HvArchiveText, ../HvGraphicsLightTypes, ../HvGraphicsShadowMap; reads the
+// records of HvGraphicsD3D9, ../HvGraphicsLight, ../HvGraphicsState,
+// ../HvHandle.
 #include "HvGraphicsD3D9Shader.h"
 #include "../HvChar.h"
 #include "../HvGraphics.h"

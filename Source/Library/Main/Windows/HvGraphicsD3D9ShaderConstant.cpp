@@ -2,7 +2,8 @@
 // register per client (constant set 0 the back-end, 1 filters and masks, 2
 // models, 3 the application); among the active sets that use a register the
 // highest wins, and only registers whose visible value can change are sent.
-// Owns D3D9_SHADER_CONSTANT_CACHE D3D9Constants; calls the device layer.
+// Owns D3D9_SHADER_CONSTANT_CACHE D3D9Constants.
+// Calls: HvD3D9Wrap; reads the records of HvGraphicsD3D9.
 #include "HvGraphicsD3D9State.h"
 
 #include <cstring>

@@ -2,8 +2,10 @@
 // that receives the depth values and a depth surface of its own, drawing
 // into them, and the constants through which the standard 3D shaders see the
 // three shadow-map slots (parameters from pixel float 18, matrices from
-// vertex float 44). Device objects live in the handle's back-end part; calls
-// the device layer, the state cache, the constant cache and the log.
+// vertex float 44). Device objects live in the handle's back-end part.
+// Calls: HvD3D9Wrap, HvGraphicsD3D9, HvGraphicsD3D9Draw, HvGraphicsD3D9Format,
+// HvGraphicsD3D9StateCache, HvGraphicsD3D9Target, HvGraphicsD3D9Transform,
+// ../HvGraphicsShadowMap; reads the records of ../HvHandle.
 #include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsShader.h"

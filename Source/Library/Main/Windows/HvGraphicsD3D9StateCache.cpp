@@ -2,8 +2,12 @@
 // textures, render targets, vertex format, viewport, scissor rectangle and
 // transforms as last sent, so that a repeated value costs nothing; the blend
 // and texture-stage record with the blend-mode table and the fixed-function
-// stage programs it is built from. Owns D3D9_STATE_CACHE D3D9State. Calls the
-// device layer and the vertex batch (pending drawing goes before a change).
+// stage programs it is built from. Owns D3D9_STATE_CACHE D3D9State. Pending
+// drawing goes out before a state change.
+// Calls: HvD3D9Wrap, HvGraphicsD3D9, HvGraphicsD3D9BaseShader,
+// HvGraphicsD3D9Draw, HvGraphicsD3D9ShaderConstant, HvGraphicsD3D9Texture,
+// HvGraphicsD3D9Transform, ../HvGraphicsBuiltinTexture, ../HvGraphicsGraph;
+// reads the records of ../HvGraphicsState.
 #include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
 #include "HvGraphicsD3D9Shader.h"

@@ -3,8 +3,12 @@
 // resolve of a multisampled render-target graph into its texture, the copies
 // of screen rectangles and depth images into graphs, and the draw target's
 // alpha flag. Keeps which graph each slot was bound to (for its resolve when
-// the slot changes); calls the state cache, the device layer and the
-// graphics core.
+// the slot changes).
+// Calls: HvD3D9Wrap, HvGraphicsD3D9, HvGraphicsD3D9Draw,
+// HvGraphicsD3D9ShadowMap, HvGraphicsD3D9StateCache, HvGraphicsD3D9Texture,
+// HvMaskD3D9, ../HvGraphicsGraph, ../HvGraphicsGraphCopy, ../HvGraphicsPixel,
+// ../HvGraphicsShadowMap, ../HvModelRender; reads the records of
+// ../HvGraphicsState.
 #include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsGraph.h"

@@ -5,9 +5,12 @@
 // row with both pitches; block rows for DXT), colour fills, the read-back of
 // graphs and of the draw target through pooled system-memory surfaces, and
 // the release and re-creation of every graph's objects around a device.
-// Owns D3D9_FORMAT_TABLE D3D9Formats (the pixel layout of each format); calls
-// the device layer, the state cache, the system-memory pools, the conversion
-// engine and the graphics core.
+// Owns D3D9_FORMAT_TABLE D3D9Formats (the pixel layout of each format).
+// Calls: HvD3D9Wrap, HvGraphicsD3D9* (10 files), HvSystemWin, HvThreadWin,
+// ../HvBaseImage, ../HvBaseImageConvert, ../HvBaseImagePixel,
+// ../HvGraphicsGraph, ../HvGraphicsGraphCopy, ../HvGraphicsPixel,
+// ../HvGraphicsScreen, ../HvMask, ../HvModelBase, ../HvUseCLibOggTheora; reads
+// the records of ../HvGraphics, ../HvGraphicsState, ../HvHandle.
 #include "HvGraphicsD3D9State.h"
 #include "../HvMask.h"
 #include "../HvModel.h"

@@ -5,6 +5,9 @@
 // set 0; and the geometry half of the draw preparation (depth, culling, fog,
 // lighting, shading and address modes from the graphics core's draw state).
 // Owns no record of its own (the fields are the state cache's Fixed part).
+// Calls: HvD3D9Wrap, HvGraphicsD3D9Draw, HvGraphicsD3D9ShaderConstant,
+// HvGraphicsD3D9StateCache, ../HvGraphicsLight, ../HvMathMatrix; reads the
+// records of HvGraphicsD3D9, ../HvGraphicsState, ../HvGraphicsTransform.
 #include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
 #include "../HvMath.h"

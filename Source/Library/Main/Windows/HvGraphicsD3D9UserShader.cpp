@@ -3,7 +3,13 @@
 // (shaders, shader textures, the draw state's blend and alpha test, the
 // application's constant registers over the library's) and the draws of
 // shader-vertex arrays and buffers with or without indices. Keeps no record
-// of its own; calls the state cache, the constant cache and the device layer.
+// of its own.
+// Calls: HvD3D9Wrap, HvGraphicsD3D9, HvGraphicsD3D9Draw, HvGraphicsD3D9Draw3D,
+// HvGraphicsD3D9ShaderConstant, HvGraphicsD3D9ShadowMap,
+// HvGraphicsD3D9StateCache, HvGraphicsD3D9Texture, HvGraphicsD3D9Transform,
+// ../HvGraphicsBuffer, ../HvGraphicsDraw2D, ../HvGraphicsGraph,
+// ../HvGraphicsShader, ../HvGraphicsShadowMap; reads the records of
+// HvGraphicsD3D9Shader, ../HvGraphics, ../HvHandle.
 #include "HvGraphicsD3D9Shader.h"
 #include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"

@@ -2,8 +2,10 @@
 // or 32-bit indices), with a graph tile or untextured. The caller's array is
 // only read: the copy that is drawn moves every vertex half a pixel so that
 // positions name pixel corners as on the other paths, and in texture mode 1
-// takes the tile's coordinates for each six-vertex quad. Keeps no state;
-// calls the batch, the draw-mode prologue and the device layer.
+// takes the tile's coordinates for each six-vertex quad. Keeps no state.
+// Calls: HvD3D9Wrap, HvGraphicsD3D9, HvGraphicsD3D9Draw, HvGraphicsD3D9Draw3D,
+// HvGraphicsD3D9StateCache, HvGraphicsD3D9Texture, ../HvGraphicsSpans; reads
+// the records of ../HvGraphics.
 #include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsGraph.h"

@@ -2,8 +2,12 @@
 // back-ends: the native Direct3D objects, the Direct3D 9 adapter queries,
 // graphs over the application's Direct3D 11 textures and its views as the draw
 // screen, and GDI copies of the desktop or a window into graphs and into a
-// capture buffer this module keeps. Reads GRAPHICS_PLATFORM_STATE; calls both
-// back-ends through their shared headers, GDI and the graph core.
+// capture buffer this module keeps. Reads GRAPHICS_PLATFORM_STATE.
+// Calls: HvD3D11Wrap, HvD3D9Wrap, HvGraphicsD3D11Desktop,
+// HvGraphicsD3D11Format, HvGraphicsD3D11Present, HvGraphicsD3D11Target,
+// HvGraphicsD3D9Adapter, HvGraphicsWin, ../HvBaseImage, ../HvGraphicsGraph,
+// ../HvGraphicsGraphCopy, ../HvGraphicsGraphFormat, ../HvGraphicsState,
+// ../HvMask; reads the records of HvGraphicsD3D9, HvWindow.
 #include "HvGraphicsD3D11.h"
 #include "HvGraphicsD3D11State.h"
 #include "HvGraphicsD3D11Texture.h"

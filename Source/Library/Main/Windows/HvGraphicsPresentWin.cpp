@@ -2,7 +2,11 @@
 // present target window and the black-frame count). Hardware back-ends present
 // through their body; the software path shows the screen MEMIMG in the window
 // through GDI after the DirectDraw vertical-blank wait, stretching it when the
-// window is scaled. Calls the MEMIMG blits, the window module and the table.
+// window is scaled.
+// Calls: HvDirectDraw, HvGraphicsD3D11Present, HvGraphicsWin, HvToolbar,
+// HvWindowSettings, HvWindowShape, HvWindowStyle, ../HvGraphics,
+// ../HvGraphicsDisplay, ../HvGraphicsScreen, ../HvMemImg, ../HvMemImgBlit;
+// reads the records of HvWindow, ../HvGraphicsState.
 #include "../HvGraphicsPlatform.h"
 #include "HvGraphicsD3D11State.h"
 

@@ -2,7 +2,10 @@
 // life-cycle steps, dispatches every back-end operation to the active body
 // table, and builds the monitor table with each monitor's display modes.
 // Owns GRAPHICS_PLATFORM_STATE GraphicsPlatform.
-// Calls the back-end body tables, the log, the window module and the graphics core.
+// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvDirectDraw, HvEarlyObject,
+// HvGraphicsD3D11, HvGraphicsNativeWin, HvGraphicsPresentWin, HvThreadWin,
+// HvWindowStyle, ../HvASyncLoad, ../HvGraphics, ../HvGraphicsDisplay,
+// ../HvSystem; reads the records of HvGraphicsD3D9, HvWindow.
 #include "../HvGraphicsPlatform.h"
 #include "../HvASyncLoad.h"
 #include "HvGraphicsD3D11.h"

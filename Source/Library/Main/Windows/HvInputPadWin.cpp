@@ -2,6 +2,8 @@
 // game controllers (telling XInput controllers apart by name and through WMI),
 // releasing them, reading a pad from XInput, WinMM or DirectInput with the
 // exact conversions, and sending vibration. Works on the pad part of INPUT_STATE.
+// Calls: HvInputWin, HvSystemWin, HvWindowSettings, ../HvCharScan, ../HvClock,
+// ../HvInputPad; reads the records of HvWindow, ../HvInput.
 #include "HvInputDevice.h"
 
 #include "../HvChar.h"

@@ -3,6 +3,8 @@
 // composition, clauses, attributes, candidates and reconversion, the re-open
 // steps and composition limits of each pass, the mode name and the IME
 // composition data block. Works on the IME part of INPUT_STRING_STATE.
+// Calls: HvSystemWin, ../HvInputString, ../HvInputStringDraw,
+// ../HvInputStringEdit; reads the records of HvWindow.
 #include "../HvInputString.h"
 
 #include "../HvChar.h"

@@ -3,6 +3,8 @@
 // keyboard refresh in device and default mode, the mouse buttons, the layer's
 // settings and the table between virtual keys and key codes. Works on
 // INPUT_STATE; the pads themselves live in HvInputPadWin.
+// Calls: HvSystemWin, HvWinAPIWrap, ../HvInput, ../HvInputPad; reads the
+// records of HvWindow.
 #include "HvInputDevice.h"
 
 #include "../HvLog.h"

@@ -1,7 +1,8 @@
 // Windows half of the log: creates the file with its byte-order mark, appends
-// one converted entry per write and sends it to the debugger output. Calls the
-// entry-point table and the character-code converter. Also says whether the
-// on-screen log has a device to draw with.
+// one converted entry per write and sends it to the debugger output. Also says
+// whether the on-screen log has a device to draw with.
+// Calls: HvD3D11Wrap, HvDirectDraw, HvWinAPIWrap; reads the records of
+// HvGraphicsWin, HvWindow, ../HvGraphics.
 #include "../HvLog.h"
 #include "../HvChar.h"
 #include "../HvGraphics.h"

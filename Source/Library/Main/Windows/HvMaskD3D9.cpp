@@ -3,8 +3,12 @@
 // goes into while the mask is active, the copy of the real target under a
 // masked draw into it and, at its end, the mask screen drawn back onto the
 // target as one quad through the mask: an alpha test on the mask image, or
-// alpha blending by a mask graph's channel. Owns MASK_D3D9_STATE; calls the
-// device layer, the state cache and the graphics core.
+// alpha blending by a mask graph's channel. Owns MASK_D3D9_STATE.
+// Calls: HvD3D9Wrap, HvGraphicsD3D9, HvGraphicsD3D9Draw, HvGraphicsD3D9Format,
+// HvGraphicsD3D9StateCache, HvGraphicsD3D9Target, HvGraphicsD3D9Texture,
+// HvGraphicsD3D9Transform, ../HvGraphicsGraph, ../HvGraphicsScreen, ../HvMask,
+// ../HvModelRender; reads the records of HvGraphicsD3D9Shader, ../HvGraphics,
+// ../HvGraphicsState.
 #include "HvMaskD3D9.h"
 #include "../HvGraphics.h"
 #include "HvGraphicsD3D9Shader.h"

@@ -1,5 +1,5 @@
-// Masks, Windows half: mask bytes taken from a GDI bitmap's pixels. Calls the
-// Windows entry-point table and the mask handles of HvMaskHandle.cpp.
+// Masks, Windows half: mask bytes taken from a GDI bitmap's pixels.
+// Calls: ../HvMaskHandle; reads the records of ../HvMask.
 #include "../HvMask.h"
 #include "HvWinAPI.h"
 

@@ -1,6 +1,7 @@
 // Windows half of the memory front end: the heaps' region callbacks over the
 // virtual memory functions and the platform hooks (which do nothing
-// here). Calls the entry-point table.
+// here).
+// Calls: only the base modules.
 #include "../HvMemory.h"
 #include "HvWinAPI.h"
 

@@ -1,7 +1,10 @@
 // Menu bar and keyboard accelerators: a Windows menu tree on the main window,
 // a table of its items addressed by ID or name, the queue of chosen items and
 // the bar's hiding in exclusive full screen. Owns MENU_STATE; reads
-// WindowState; calls the API wrappers, the graphics, input and cursor services.
+// WindowState.
+// Calls: HvGraphicsWin, HvInputWin, HvWinAPIWrap, HvWindowSettings,
+// HvWindowStyle, ../HvGraphics, ../HvInput; reads the records of HvWindow,
+// ../HvSystem.
 #include "../HvMenu.h"
 
 #include "../HvChar.h"

@@ -2,8 +2,12 @@
 // with its triangle lists (rigid, skinned, free-bone and instanced batches)
 // and the toon outline pass, the world and bone matrix senders, and the body
 // table of the model back-end operations. Owns the bone-matrix buffer the
-// skinning shaders read. Calls the state cache, the model buffers, shaders
-// and material state of this back-end, and the graphics core's transforms.
+// skinning shaders read.
+// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11StateCache,
+// HvGraphicsD3D11StateConst, HvGraphicsWin, HvModelD3D11Buffer,
+// HvModelD3D11Material, HvModelD3D11Shader, ../HvGraphicsDraw2D,
+// ../HvGraphicsLight, ../HvGraphicsState, ../HvModelChunk, ../HvModelMatrix;
+// reads the records of ../HvGraphics, ../HvGraphicsTransform.
 #include "HvModelD3D11.h"
 
 #include "../HvGraphics.h"

@@ -2,8 +2,9 @@
 // base's chunks, filled from the triangle lists and uploaded once; the model's
 // own vertices of lists whose meshes have shapes, refreshed before drawing;
 // the CPU skinning of free-bone lists; and the growing work buffer the refresh
-// stages through. Owns the work buffer; calls the chunk packing, the counted
-// device wrappers and the allocator.
+// stages through. Owns the work buffer.
+// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvModelD3D11, HvModelWin, ../HvModel,
+// ../HvModelChunk, ../HvModelMatrix.
 #include "HvModelD3D11.h"
 
 #include "../HvLog.h"

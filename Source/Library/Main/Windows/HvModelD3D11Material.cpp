@@ -1,8 +1,11 @@
 // Direct3D 11 mesh material and texture state: the material colours, cull
 // mode, factor colour, colour offset and blend state of a mesh or its toon
-// outline, and the texture slots with their samplers. No state of its own;
-// calls the state cache, the graph and shadow-map records and the graphics
-// core's colour offset.
+// outline, and the texture slots with their samplers. No state of its own.
+// Calls: HvGraphicsD3D11ShadowMap, HvGraphicsD3D11StateCache,
+// HvGraphicsD3D11StateConst, ../HvGraphicsGraph, ../HvGraphicsShadowMap,
+// ../HvGraphicsState, ../HvMathMatrix, ../HvModelChunk, ../HvModelTexture;
+// reads the records of ../HvGraphicsLight, ../HvGraphicsShader,
+// ../HvGraphicsTransform, ../HvModel.
 #include "HvModelD3D11.h"
 
 #include "../HvGraphics.h"

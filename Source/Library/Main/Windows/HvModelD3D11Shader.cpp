@@ -3,7 +3,11 @@
 // shader archive's 18 tables, creates them on first use and binds them with
 // the input layout of the list's vertex format (or the application's shaders).
 // No state of its own: the archive, shader slots and layouts are the
-// back-end's. Calls the shader archive, the state cache and the log.
+// back-end's.
+// Calls: HvGraphicsD3D11InputLayout, HvGraphicsD3D11Shader,
+// HvGraphicsD3D11StateCache, HvGraphicsD3D11StateConst,
+// HvGraphicsD3D11UserShader; reads the records of HvGraphicsD3D11Present,
+// ../HvGraphicsLight, ../HvGraphicsShader, ../HvGraphicsState, ../HvModel.
 #include "HvModelD3D11.h"
 
 #include "../HvGraphics.h"

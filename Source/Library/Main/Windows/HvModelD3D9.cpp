@@ -2,9 +2,15 @@
 // its main and toon outline passes, each triangle list through the built-in
 // shaders when its buffers exist and its shaders bind, else through the CPU
 // path, and the body table of the model back-end operations. Owns the module
-// state (the identity-world flag and the test hooks). Calls the material,
-// texture-stage, buffer and CPU-path parts of this back-end, the Direct3D 9
-// state and constant caches and the graphics core's transforms.
+// state (the identity-world flag and the test hooks).
+// Calls: HvD3D9Wrap, HvGraphicsD3D9, HvGraphicsD3D9Model,
+// HvGraphicsD3D9ShaderConstant, HvGraphicsD3D9StateCache,
+// HvGraphicsD3D9Transform, HvGraphicsD3D9UserShader, HvGraphicsWin,
+// HvModelD3D9Buffer, HvModelD3D9Material, HvModelD3D9Texture,
+// HvModelD3D9Vertex, ../HvGraphicsDraw2D, ../HvGraphicsLight,
+// ../HvGraphicsState, ../HvMask, ../HvModelChunk; reads the records of
+// ../HvGraphics, ../HvGraphicsShader, ../HvGraphicsTransform, ../HvModel,
+// ../HvModelMatrix.
 #include "HvModelD3D9.h"
 
 #include "../HvGraphics.h"

@@ -2,8 +2,9 @@
 // buffers of a model base's chunks, filled through Lock; the model's own
 // vertex buffers of lists whose meshes have shapes, and the deformed positions
 // the CPU path draws from; the release of all of it before a device reset and
-// the per-list work memory of the CPU path. No state of its own; calls the
-// chunk packing and shape blending, the device wrappers and the allocator.
+// the per-list work memory of the CPU path. No state of its own.
+// Calls: HvD3D9Wrap, HvModelWin, ../HvModel, ../HvModelChunk; reads the records
+// of HvGraphicsD3D9, HvModelD3D9, ../HvGraphics.
 #include "HvModelD3D9.h"
 
 #include "../HvGraphics.h"

@@ -2,8 +2,10 @@
 // material, culling, colour offset, the head of the blend record, the vertex
 // colour sources and the lighting and specular switches of a mesh and of its
 // toon outline, the outline's texture stages, and the digits of the four
-// shader indices. No state of its own; calls the Direct3D 9 state cache and
-// the graphics core's colour offset.
+// shader indices. No state of its own.
+// Calls: HvGraphicsD3D9ShaderConstant, HvGraphicsD3D9StateCache,
+// HvGraphicsD3D9Transform, HvModelD3D9Texture, ../HvGraphicsState; reads the
+// records of HvGraphicsD3D9, ../HvGraphicsLight.
 #include "HvModelD3D9.h"
 
 #include "../HvGraphics.h"

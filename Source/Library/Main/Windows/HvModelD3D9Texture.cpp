@@ -2,8 +2,13 @@
 // coordinate transform and toon constants of a mesh for the shader path, and
 // for the fixed-function path the stage program that combines its textures,
 // toon ramps, sphere map, vertex colours and factor colour. No state of its
-// own; calls the Direct3D 9 state cache, the graph and shadow-map records and
-// the model core's built-in textures.
+// own.
+// Calls: HvGraphicsD3D9, HvGraphicsD3D9ShaderConstant, HvGraphicsD3D9ShadowMap,
+// HvGraphicsD3D9StateCache, HvGraphicsD3D9Texture, HvGraphicsD3D9Transform,
+// HvModelD3D9Material, ../HvGraphicsGraph, ../HvGraphicsShadowMap,
+// ../HvMathMatrix, ../HvModelChunk, ../HvModelTexture; reads the records of
+// HvModelD3D9, ../HvGraphicsShader, ../HvGraphicsState, ../HvGraphicsTransform,
+// ../HvModel.
 #include "HvModelD3D9.h"
 
 #include "../HvGraphics.h"

@@ -3,6 +3,8 @@
 // material and writes its diffuse and specular colours and the coordinates
 // that look up the toon ramps and the sphere map. No state of its own; reads
 // the Direct3D 9 back-end's light table and material and the view matrix.
+// Calls: HvModelD3D9Vertex; reads the records of HvGraphicsD3D9StateCache,
+// ../HvGraphicsTransform.
 #include "HvModelD3D9.h"
 
 #include "../HvGraphics.h"

@@ -3,8 +3,9 @@
 // pipeline or by the toon lighting) and its outline vertices, drawn from
 // memory. The work vertices live in the base list's platform part and are
 // shared by every instance, so each draw poses them for its own instance.
-// Calls the texture stages, the toon lighting, the Direct3D 9 state cache and
-// the model matrix helpers.
+// Calls: HvD3D9Wrap, HvGraphicsD3D9StateCache, HvGraphicsD3D9Transform,
+// HvModelD3D9Material, HvModelD3D9Texture, HvModelD3D9Toon, ../HvModelMatrix;
+// reads the records of HvModelD3D9, ../HvGraphics.
 #include "HvModelD3D9.h"
 
 #include "../HvGraphics.h"

@@ -2,6 +2,8 @@
 // and calls the Direct3D 11 or Direct3D 9 body with its arguments unchanged;
 // on the software path (or where a back-end has no body) it calls nothing and
 // returns its neutral result.
+// Calls: no other module; reads the records of HvGraphicsWin, HvModelD3D11,
+// HvModelD3D9.
 #include "HvModelDispatch.h"
 
 #include "HvGraphicsPlatform.h"

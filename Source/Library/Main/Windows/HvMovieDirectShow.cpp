@@ -3,6 +3,8 @@
 // video ends in that filter and the sound plays through the graph itself.
 // Fills the DirectShow fields of the movie record; the main thread picks the
 // renderer's frames up at each refresh.
+// Calls: HvMovieRender, HvMovieWin, HvUseCStrmBaseFilter, HvWinAPIWrap,
+// ../HvBaseImage, ../HvFile, ../HvMoviePlay, ../HvPath.
 #include "HvWinAPI.h"
 
 #include <climits>

@@ -4,6 +4,9 @@
 // main thread as the movie's own clock advances; each frame is repacked into
 // a luma and an interleaved chroma buffer and uploaded as plane graphs or
 // converted to XRGB8. The sound track is the same file as a streamed sound.
+// Calls: HvMovieWin, ../HvBaseImage, ../HvClock, ../HvFile, ../HvGraphics,
+// ../HvMoviePlay, ../HvSoundLoad, ../HvSoundPlay, ../HvSoundQuery,
+// ../HvSoundSettings.
 #include "HvWinAPI.h"
 #include "HvMediaFoundationWin.h"
 

@@ -1,8 +1,8 @@
 // Movies, Windows back-end: the renderer filter K_CMovieRender that the
 // DirectShow movie graph ends in. It takes eleven uncompressed video types
 // and stores every sample for the main thread (see HvMovieWin.h), reading
-// each sample with the row strides its decoder wrote. Owns its buffers;
-// calls the YUV kernels of the image module.
+// each sample with the row strides its decoder wrote. Owns its buffers.
+// Calls: HvUseCStrmBaseFilter, ../HvBaseImageYuv, ../HvGraphics.
 #include "HvWinAPI.h"
 
 #include <climits>

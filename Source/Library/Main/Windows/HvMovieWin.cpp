@@ -5,6 +5,10 @@
 // files the platform cannot open in place, the plane graph upload both paths
 // share, and the Media Foundation shut-down. No back-end keeps a Theora
 // surface: the movie graph takes the frame image or the plane graphs instead.
+// Calls: HvMovieDirectShow, HvMovieMF, HvThreadWin, HvWinAPIWrap, ../HvClock,
+// ../HvFile, ../HvMoviePlay, ../HvMovieRiff, ../HvSoundLoad, ../HvSoundPlay,
+// ../HvSoundSettings, ../HvUseCLibOggTheora, ../HvUseCLibOggTheoraConvert,
+// ../HvUseCLibOggTheoraThread; reads the records of ../HvMovie.
 #include "HvWinAPI.h"
 
 #include "../HvClock.h"

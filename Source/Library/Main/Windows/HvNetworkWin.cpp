@@ -1,7 +1,9 @@
 // Networking, Windows half: WinSock start-up and shut-down, the own address
 // lists, the hidden "WinSockProc" window that receives the socket messages,
 // its pump and pump thread, host look-ups and the socket calls the portable
-// half makes. Owns NETWORK_STATE; calls the portable half for the events.
+// half makes. Owns NETWORK_STATE.
+// Calls: HvThreadWin, ../HvClock, ../HvHandle, ../HvNetwork, ../HvNetworkData;
+// reads the records of HvWindow.
 #include "HvWinAPI.h"
 
 #include "../HvClock.h"

@@ -1,7 +1,11 @@
 // Program resources: finding, loading and locking a resource of the resource
 // module, splitting a bitmap resource into its info block and rows, and the
-// inactive-window image with its graph. Owns RESOURCE_STATE; calls the API
-// table, the allocator, the image and graphics services.
+// inactive-window image with its graph. Owns RESOURCE_STATE.
+// Calls: HvWinAPIWrap, HvWindowSettings, ../HvBaseImage, ../HvBaseImageLoad,
+// ../HvDrawGraph, ../HvGraphics, ../HvGraphicsDraw2D, ../HvGraphicsGraph,
+// ../HvGraphicsGraphCopy, ../HvGraphicsGraphCreate, ../HvGraphicsGraphFormat,
+// ../HvGraphicsPixel, ../HvGraphicsScreen, ../HvGraphicsState; reads the
+// records of HvWindow, ../HvSystem.
 #include "../HvResource.h"
 
 #include "../HvGraphicsGraph.h"

@@ -1,7 +1,9 @@
 // ASIO output: the drivers registered under HKLM\Software\ASIO are listed, the
 // chosen one is loaded as an in-process COM object, and its buffer-switch
 // callback has the library's mixer fill output channels 0 and 1. Owns the
-// ASIO part of SoundOutput; calls the mixer (HvSoundMix.cpp).
+// ASIO part of SoundOutput.
+// Calls: ../HvSoundBuffer, ../HvSoundMix; reads the records of HvSoundWin,
+// HvWindow, ../HvSound.
 #include "HvSoundWin.h"
 #include "../HvLog.h"
 #include "../HvWindow.h"

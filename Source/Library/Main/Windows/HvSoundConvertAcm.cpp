@@ -5,6 +5,7 @@
 // so that a loop back swaps streams instead of decoding from the beginning.
 // Owns the msacm32.dll entry points; its record lives in the converter's
 // back-end area.
+// Calls: ../HvSoundConvertMpeg.
 #include "HvWinAPI.h"
 #include "../HvMemory.h"
 #include "../HvSoundConvert.h"

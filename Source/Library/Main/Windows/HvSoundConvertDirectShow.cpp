@@ -4,6 +4,7 @@
 // grabber hands every PCM sample to the memory block, and a null renderer
 // takes the place of the graph's audio renderer so nothing plays. Also the
 // factories and deleters of the base-class objects this path makes.
+// Calls: HvSystemWin, HvUseCStrmBaseFilter, ../HvSoundConvertMemory.
 #include "HvWinAPI.h"
 
 #include <cstring>

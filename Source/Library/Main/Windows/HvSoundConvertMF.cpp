@@ -4,6 +4,7 @@
 // served by a thread of its own, so archives and memory images decode like
 // files. Owns the MF record in the converter's back-end area; shares the
 // started flag of Media Foundation with the movie module.
+// Calls: HvMovieWin, HvThreadWin, ../HvSoundConvert.
 #include "../HvSoundConvert.h"
 #include "../HvMemory.h"
 #include "../HvMovie.h"

@@ -2,6 +2,7 @@
 // buffer, and one secondary buffer per sound buffer, driven through the
 // platform table the buffer layer calls. Positional sound is the library's
 // own calculation played as plain volume and pan.
+// Calls: ../HvSoundBuffer; reads the records of HvSoundWin, ../HvSound.
 #include <initguid.h>
 
 #include "HvSoundWin.h"

@@ -3,6 +3,9 @@
 // so gets the data through a temporary file; when the sequencer cannot open
 // it, the data is tried as a sound handle. Owns the MIDI state below; the
 // window procedure hands it the sequencer's end notices.
+// Calls: HvSystemWin, ../HvFile, ../HvSoundLoad, ../HvSoundMusic,
+// ../HvSoundPlay, ../HvSoundSettings; reads the records of HvSoundWin,
+// HvWindow, ../HvSound.
 #include <initguid.h>
 
 #include "HvSoundWin.h"

@@ -2,6 +2,9 @@
 // type is handed to the memory-image loaders (a music handle, a sound handle,
 // or MIDI started as background music). Names and types of up to 0xFFFF are
 // integer resource ids and pass unconverted in every string form.
+// Calls: HvResource, HvWinAPIWrap, HvWindow, ../HvASyncLoad, ../HvHandle,
+// ../HvSoundLoad, ../HvSoundMusic, ../HvSystem; reads the records of
+// ../HvSound.
 #include "HvWinAPIWrap.h"
 #include "../HvResource.h"
 #include "../HvSound.h"

@@ -1,6 +1,8 @@
 // WASAPI output: the default render endpoint in shared or exclusive mode,
 // fed by one time-critical thread with the library's own mix of every
 // playing sound buffer, and restarted when the default device changes.
+// Calls: HvSoundWin, HvThreadWin, ../HvSoundBuffer, ../HvSoundMix; reads the
+// records of ../HvSound.
 #include <initguid.h>
 
 #include "HvSoundWin.h"

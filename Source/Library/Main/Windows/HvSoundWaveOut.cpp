@@ -2,6 +2,8 @@
 // The device's callback only marks a finished block and wakes a feeder
 // thread, which mixes the block through the library's mixer and writes it
 // again (a waveOut callback must not call waveOut functions itself).
+// Calls: HvSoundWin, HvThreadWin, ../HvSoundBuffer, ../HvSoundMix; reads the
+// records of ../HvSound.
 #include "HvSoundWin.h"
 #include "../HvLog.h"
 #include "../HvMemory.h"

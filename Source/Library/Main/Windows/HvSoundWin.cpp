@@ -1,7 +1,10 @@
 // Sound output start-up and device selection: the output settings, the choice
 // among the output kinds with their fall-backs, the sound-streaming thread,
 // the restart after a change of the default device and its notification
-// client. Owns SoundOutput; calls the WASAPI, waveOut and DirectSound files.
+// client. Owns SoundOutput.
+// Calls: HvSoundAsio, HvSoundDirectSound, HvSoundMidiWin, HvSoundWasapi,
+// HvSoundWaveOut, HvSoundXAudio2, HvSystemWin, HvThreadWin, ../HvSound,
+// ../HvSoundStream; reads the records of HvWindow, ../HvHandle.
 #include "HvSoundWin.h"
 #include "../HvLog.h"
 #include "../HvMemory.h"

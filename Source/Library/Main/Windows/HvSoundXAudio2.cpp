@@ -3,6 +3,8 @@
 // buffer pulling the buffer's PCM through a voice callback, and for 3D
 // buffers a reverb submix and X3DAudio's output matrix, Doppler ratio and
 // filters. Driven through the platform table the buffer layer calls.
+// Calls: HvSoundXAudio2Presets, HvThreadWin, ../HvClock, ../HvSoundBuffer;
+// reads the records of HvSoundWin, ../HvSound.
 #include "HvSoundWin.h"
 #include "../HvLog.h"
 #include "../HvMemory.h"

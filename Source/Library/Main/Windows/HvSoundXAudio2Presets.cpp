@@ -1,6 +1,7 @@
 // The 30 reverb presets of the XAudio2 output: the I3DL2 room descriptions
 // (the standard listening-room figures) turned into the engine's own reverb
 // parameters once a mastering voice exists. Used by HvSoundXAudio2.cpp.
+// Calls: no other module.
 #include "HvSoundWin.h"
 
 #include <cmath>

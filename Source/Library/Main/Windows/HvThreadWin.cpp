@@ -1,5 +1,6 @@
 // Locks and threads over the Windows critical sections and threads, called
 // through the entry-point table.
+// Calls: only the base modules.
 #include "../HvThread.h"
 #include "../HvUseCLib.h"
 #include "HvWinAPI.h"

@@ -1,7 +1,9 @@
 // Tool bar: a "ToolbarWindow32" child of the main window with one strip bitmap
 // (from a file or a bitmap resource), push, check and group buttons and
 // separators, and the polling of their state. Owns TOOLBAR_STATE; reads
-// WindowState; calls the API wrappers, the log, resources and window services.
+// WindowState.
+// Calls: HvBaseImageWin, HvResource, HvWinAPIWrap, HvWindow, HvWindowStyle,
+// ../HvGraphics.
 #include "../HvToolbar.h"
 
 #include "../HvGraphics.h"

@@ -1,7 +1,7 @@
 // The library's DirectShow filter base classes (see the header). Objects
 // live in library memory; the filters' state is guarded by the filter lock,
-// a renderer's streaming state by its render lock. Calls the Windows table
-// for critical sections, events and task memory.
+// a renderer's streaming state by its render lock.
+// Calls: ../HvClock.
 #include "HvWinAPI.h"
 
 #include <cstring>

@@ -1,5 +1,6 @@
 // Fills and empties WINAPI_TABLE: each library of the load list by name, each
 // entry point by name; also the optional run-time shader compilers.
+// Calls: no other module.
 #include "HvWinAPI.h"
 
 #include <cstdio>

@@ -1,7 +1,8 @@
 // Text-converting wrappers of the Windows API table: the UTF-16 path passes
 // everything through; the ANSI path converts texts and records through stack
 // buffers (heap blocks for long texts) and converts text results back.
-// Owns the shared menu-text buffer; calls WinAPI, CharCode, Memory, AsyncLoad.
+// Owns the shared menu-text buffer.
+// Calls: ../HvASyncLoad.
 #include "HvWinAPIWrap.h"
 
 #include "../HvChar.h"

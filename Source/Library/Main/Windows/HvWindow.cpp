@@ -1,6 +1,12 @@
 // The main window: start-up and shut-down of the window, its procedure, and
 // the activation events that the procedure queues for the message pass.
 // Owns WINDOW_STATE; starts the asynchronous loader and the "File" handle type.
+// Calls: HvDirectDraw, HvGraphicsD3D11, HvGraphicsWin, HvInputStringWin,
+// HvInputWin, HvMenu, HvResource, HvSoundMidiWin, HvSystemWin, HvToolbar,
+// HvWinAPIWrap, HvWindow* (4 files), ../HvASyncLoad, ../HvClock, ../HvFile,
+// ../HvGraphics* (4 files), ../HvInput, ../HvInputPad, ../HvInputString,
+// ../HvInputTouch, ../HvMask, ../HvMovie, ../HvMoviePlay, ../HvNetwork,
+// ../HvRandom, ../HvSound, ../HvSystem, ../HvThreadPool.
 #include "../HvWindow.h"
 
 #include "../HvASyncLoad.h"

@@ -2,6 +2,7 @@
 // one, which is written into a fresh folder of its own under the temporary
 // folder, held open against changes and loaded by its full path while the
 // application is active. Works on the hook part of WINDOW_STATE.
+// Calls: HvWinAPIWrap, ../HvRandom; reads the records of HvWindow.
 #include "../HvWindow.h"
 
 #include "../HvChar.h"

@@ -1,5 +1,8 @@
 // Window settings and queries, the extra windows whose messages are pumped,
 // the mouse cursor and the dropped-file list. Works on WINDOW_STATE.
+// Calls: HvMenu, HvSystemWin, HvWinAPIWrap, HvWindow, HvWindowStyle,
+// ../HvGraphics, ../HvGraphicsDisplay, ../HvSystem; reads the records of
+// ../HvClock.
 #include "../HvWindow.h"
 
 #include "../HvChar.h"

@@ -1,8 +1,11 @@
 // Window shape and layered window: regions built from runs of opaque pixels of
 // a mask bitmap or of the draw screen, and the layered update that hands the
 // screen picture to the desktop window manager through a cached DIB section.
-// Owns WINDOW_SHAPE_STATE; reads WindowState; calls the API table, the image
-// and graphics services.
+// Owns WINDOW_SHAPE_STATE; reads WindowState.
+// Calls: HvBaseImageWin, HvWinAPIWrap, HvWindowSettings, HvWindowStyle,
+// ../HvBaseImage, ../HvBaseImageConvert, ../HvBaseImageCopy,
+// ../HvBaseImagePixel, ../HvGraphics, ../HvGraphicsPixel; reads the records of
+// HvWindow.
 #include "../HvWindowShape.h"
 
 #include "../HvGraphics.h"

@@ -2,6 +2,9 @@
 // window styles and Window_ApplyWindowStyle, which turns the settings into
 // Windows styles, a size and a position. Works on WINDOW_STATE; asks the
 // graphics core for the screen size and the platform layer for the monitors.
+// Calls: HvGraphicsWin, HvToolbar, HvWinAPIWrap, HvWindow, HvWindowSettings,
+// ../HvGraphics, ../HvGraphicsDisplay, ../HvGraphicsScreenMode; reads the
+// records of HvMenu.
 #include "../HvWindow.h"
 
 #include "../HvGraphics.h"

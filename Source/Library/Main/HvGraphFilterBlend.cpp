@@ -1,9 +1,10 @@
 // The CPU blend kinds (every IMAGE_BLEND_KIND but the RGBA mix) and the CPU
 // Gaussian blur with the process-wide weight table the hardware passes share.
 // The colour kinds are one template loop instantiated per kind from a table of
-// channel formulas; the blur is one separable pass instantiated per width.
-// Calls: HvBaseImage, HvGraphFilter, Windows/HvGraphFilterPlatform; reads the
-// records of HvGraphics.
+// channel formulas, the straight forms of those whose formula fits 16 bits with
+// a vector row of HvMemImgSimd; the blur is one separable pass instantiated per width.
+// Calls: HvBaseImage, HvGraphFilter, HvMemImgBlit, Windows/HvGraphFilterPlatform;
+// reads the records of HvGraphics.
 #include "HvGraphFilter.h"
 
 #include "HvBaseImage.h"

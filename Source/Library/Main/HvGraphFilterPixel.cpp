@@ -4,10 +4,11 @@
 // down-scale, lightness and hue (brightness scale, HSB), the level filter and
 // YUV to RGB. Each kind operation normalises its parameters and hands them to
 // the hardware pass when shaders are ready, else runs its body here over the
-// working images of the front end (HvGraphFilter.cpp).
+// working images of the front end (HvGraphFilter.cpp), the straight forms of the
+// simple kinds through the vector rows of HvMemImgSimd.
 // Calls: HvBaseImage, HvBaseImageDraw, HvGraphFilter, HvGraphicsGraph,
 // HvGraphicsGraphCopy, HvGraphicsGraphCreate, HvGraphicsGraphFormat, HvHandle,
-// Windows/HvGraphFilterPlatform; reads the records of HvGraphics.
+// HvMemImgBlit, Windows/HvGraphFilterPlatform; reads the records of HvGraphics.
 #include "HvGraphFilter.h"
 
 #include "HvBaseImage.h"

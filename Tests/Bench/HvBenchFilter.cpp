@@ -100,12 +100,24 @@ std::vector<KIND_RUN> Kinds()
                  }});
     k.push_back({"two colour", [](int s, int, int d) {
                      return ApplyGraphFilterTo(s, d, IMAGE_FILTER_TWO_COLOR, 128, 0, 255, 0xFFFFFF, 255);
-                 }, nullptr});
+                 },
+                 [](const uint32_t* s, const uint32_t*, uint32_t* d, int n) {
+                     for (int i = 0; i < n; i++) d[i] = Lum(s[i]) < 128 ? 0xFF000000u : 0xFFFFFFFFu;
+                 }});
     k.push_back({"replacement", [](int s, int, int d) {
                      return ApplyGraphFilterTo(s, d, IMAGE_FILTER_REPLACEMENT, 1, 2, 3, 4, 5, 6, 7, 8);
-                 }, nullptr});
+                 },
+                 [](const uint32_t* s, const uint32_t*, uint32_t* d, int n) {
+                     for (int i = 0; i < n; i++) d[i] = s[i] == 0x04010203u ? 0x08050607u : s[i];
+                 }});
     k.push_back({"premultiply", [](int s, int, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_PREMULTIPLIED_ALPHA); },
-                 nullptr});
+                 [](const uint32_t* s, const uint32_t*, uint32_t* d, int n) {
+                     for (int i = 0; i < n; i++) {
+                         uint32_t a = s[i] >> 24, out = s[i] & 0xFF000000u;
+                         for (int c = 0; c < 24; c += 8) out |= (((s[i] >> c) & 255) * a >> 8) << c;
+                         d[i] = out;
+                     }
+                 }});
     k.push_back({"un-premultiply", [](int s, int, int d) {
                      return ApplyGraphFilterTo(s, d, IMAGE_FILTER_INTERPOLATED_ALPHA);
                  }, nullptr});
@@ -124,6 +136,19 @@ std::vector<KIND_RUN> Kinds()
         std::function<void(const uint32_t*, const uint32_t*, uint32_t*, int)> plain;
         if (kind == 0) plain = PlainBlend([](int, int bv) { return bv; });
         else if (kind == 2) plain = PlainBlend([](int sv, int bv) { return (sv * bv) >> 8; });
+        else if (kind == 3) plain = PlainBlend([](int sv, int bv) { return std::max(sv - bv, 0); });
+        else if (kind == 4) plain = PlainBlend([](int sv, int bv) { return std::min(sv + bv, 255); });
+        else if (kind == 5) plain = PlainBlend([](int sv, int bv) { return 255 - (((255 - sv) * (255 - bv)) >> 8); });
+        else if (kind == 9) plain = PlainBlend([](int sv, int bv) { return std::min(sv, bv); });
+        else if (kind == 10) plain = PlainBlend([](int sv, int bv) { return std::max(sv, bv); });
+        else if (kind == 6 || kind == 12) {
+            plain = PlainBlend([kind](int sv, int bv) {
+                int v = (kind == 6 ? sv : bv) >= 128 ? ((512 * sv + 512 * bv - 2 * sv * bv) >> 8) - 255 : sv * bv / 128;
+                return std::min(v, 255);
+            });
+        } else if (kind == 13) {
+            plain = PlainBlend([](int sv, int bv) { return std::min((256 * (sv + bv) - 2 * sv * bv) >> 8, 255); });
+        }
         k.push_back({names[kind].c_str(),
                      [kind](int s, int b, int d) { return ApplyGraphBlendTo(s, b, d, 255, kind); }, plain});
     }

@@ -2,6 +2,7 @@
 // frame shown after seeks and advances, the frame image against the test's
 // own YUV formulas, the plane graphs, release and damaged streams.
 #include "HvTestLibrary.h"
+#include "HvTheoraTestDecoder.h"
 #include "HvTheoraTestMovie.h"
 
 #include "Harvo.h"
@@ -475,19 +476,6 @@ TEST_F(Theora, StoppingEndsTheThreadAndFreesEverything)
     File_CloseMemoryStream(reinterpret_cast<uintptr_t>(stream));
 }
 
-// Waits, within a bound, until the decoding thread reaches a state.
-bool ReachesState(THEORA_DECODER* d, int state)
-{
-    for (int look = 0; look < 10000; look++) {
-        THEORA_LOCK(d);
-        int now = d->DecodeState;
-        Thread_LeaveLock(&d->Lock);
-        if (now == state) return true;
-        Sleep(1);
-    }
-    return false;
-}
-
 TEST_F(Theora, AStoppedThreadEndsSeeksAndConversionsAtOnce)
 {
     TEST_MOVIE movie;
@@ -501,7 +489,7 @@ TEST_F(Theora, AStoppedThreadEndsSeeksAndConversionsAtOnce)
     THEORA_LOCK(d);
     d->StopRequest = 1;
     Thread_LeaveLock(&d->Lock);
-    ASSERT_TRUE(ReachesState(d, THEORA_DECODE_STOPPED));
+    ASSERT_TRUE(ReachesState(d, {THEORA_DECODE_STOPPED}));
 
     // A thread that has stopped never parks: the seek must not wait for it.
     std::future<int> seek = std::async(std::launch::async, [d] { return Theora_SeekToFrame(d, 6); });

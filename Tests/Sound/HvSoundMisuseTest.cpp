@@ -8,6 +8,7 @@
 #include "HvTestGraphs.h"
 #include "HvTestGuarded.h"
 #include "HvTestOgg.h"
+#include "../Movie/HvTheoraTestDecoder.h"
 #include "../Movie/HvTheoraTestMovie.h"
 
 #include "Harvo.h"
@@ -598,20 +599,13 @@ public:
         Decoder = movie != nullptr ? movie->Decoder : nullptr;
         if (Decoder == nullptr) return;
         SetHold(1);
-        for (int look = 0; look < 10000 && !Parked(); look++) Thread_SleepFor(1);
+        IsParked = HarvoTest::ReachesState(Decoder, {THEORA_DECODE_HELD, THEORA_DECODE_STOPPED});
     }
     ~HeldDecoder()
     {
         if (Decoder != nullptr) SetHold(0);
     }
-    bool Parked()
-    {
-        if (Decoder == nullptr) return false;
-        THEORA_LOCK(Decoder);
-        int state = Decoder->DecodeState;
-        Thread_LeaveLock(&Decoder->Lock);
-        return state == THEORA_DECODE_HELD || state == THEORA_DECODE_STOPPED;
-    }
+    bool Parked() const { return IsParked; }
 
 private:
     void SetHold(int hold)
@@ -621,6 +615,7 @@ private:
         Thread_LeaveLock(&Decoder->Lock);
     }
     THEORA_DECODER* Decoder = nullptr;
+    bool IsParked = false;
 };
 
 class MovieMisuse : public SoundMisuse {

@@ -380,11 +380,15 @@ int AsyncLoad_StopThreads()
             Unlock();
             Thread_SleepFor(1);
         }
+        // Ended says the loop is left; the thread still has its own exit to make, which must
+        // not outlive the entry-point table that the library unloads at its end.
+        Thread_WaitEnd(&slot->Thread);
         Thread_Close(&slot->Thread);
     }
     ASYNC_LOAD_THREAD* priority = &AsyncLoadState.Slots[ASYNC_LOAD_PRIORITY_SLOT];
     if (Thread_IsValid(&priority->Thread)) {
         WakeUntilRunning(ASYNC_LOAD_PRIORITY_SLOT);
+        Thread_WaitEnd(&priority->Thread);
         Thread_Close(&priority->Thread);
     }
     AsyncLoadState.EndFlag = 0;

@@ -159,8 +159,8 @@ void CreateHandleAsync(ASYNC_LOAD_REQUEST* request)
     const wchar_t* name = AsyncLoad_GetStringW(area, &cursor);
     int values[6];
     for (int& v : values) v = AsyncLoad_GetInt(area, &cursor);
-    Font_FinishAsyncCreate(handle, Font_SetupHandle(&param, handle, name[0] != 0 ? name : nullptr, values[0],
-                                                    values[1], values[2], values[3], values[4], values[5], 1));
+    Handle_EndPendingAsyncLoad(handle, Font_SetupHandle(&param, handle, name[0] != 0 ? name : nullptr, values[0],
+                                                        values[1], values[2], values[3], values[4], values[5], 1));
 }
 
 struct REMEMBERED_SPACING {
@@ -418,14 +418,6 @@ int Font_ReadRequestHead(const uint8_t* area, int* cursor, FONT_CREATE_PARAM* pa
     return AsyncLoad_GetInt(area, cursor);
 }
 
-void Font_FinishAsyncCreate(int handle, int result)
-{
-    HANDLE_HEADER* header = Handle_GetDataNoLock(handle);
-    if (header != nullptr) header->LoadResult = result;
-    Handle_FinishPendingAsyncLoad(handle);
-    if (result < 0) Handle_Delete(handle);
-}
-
 int Font_CreateHandle(const FONT_CREATE_PARAM* param, const wchar_t* name, int size, int thickness, int type,
                       int charSet, int edgeSize, int italic, int wanted, int async)
 {
@@ -434,7 +426,7 @@ int Font_CreateHandle(const FONT_CREATE_PARAM* param, const wchar_t* name, int s
     if (handle < 0) return -1;
     if (async) {
         const int values[6] = {size, thickness, type, charSet, edgeSize, italic};
-        int queued = Font_QueueCreateRequest(handle, CreateHandleAsync, [&](uint8_t* area, int* cursor) {
+        int queued = Handle_QueueAsyncRequest(handle, CreateHandleAsync, [&](uint8_t* area, int* cursor) {
             AsyncLoad_PutBlock(area, cursor, param, sizeof(*param));
             AsyncLoad_PutInt(area, cursor, handle);
             AsyncLoad_PutStringW(area, cursor, name != nullptr ? name : L"");

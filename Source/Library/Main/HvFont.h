@@ -261,30 +261,8 @@ int Font_CreateHandle(const FONT_CREATE_PARAM* param, const wchar_t* name, int s
 int Font_SetupHandle(const FONT_CREATE_PARAM* param, int handle, const wchar_t* name, int size, int thickness, int type,
                      int charSet, int edgeSize, int italic, int onLoader);
 int Font_MakeEdgeBrush(FONT_HANDLE_RECORD* font);
-// Packs a creation request (a sizing pass, then the contents) and queues it with one pending load
-// on the handle; 0, or -1 when it cannot be allocated or queued.
-template <typename PACK>
-int Font_QueueCreateRequest(int handle, ASYNC_LOAD_CALLBACK callback, PACK pack)
-{
-    int size = 0;
-    pack(nullptr, &size);
-    ASYNC_LOAD_REQUEST* request = AsyncLoad_AllocRequest(size);
-    if (request == nullptr) return -1;
-    request->Callback = callback;
-    int cursor = 0;
-    pack(AsyncLoad_GetParameters(request), &cursor);
-    int index = AsyncLoad_AddRequest(request);
-    if (index < 0) {
-        AsyncLoad_FreeRequest(request);
-        return -1;
-    }
-    Handle_AddPendingAsyncLoad(handle, index);
-    return 0;
-}
 // The creation settings and handle at the head of a queued creation request; the handle.
 int Font_ReadRequestHead(const uint8_t* area, int* cursor, FONT_CREATE_PARAM* param);
-// Ends a creation made on a loader thread: stores the result, counts the load down, deletes a failed handle.
-void Font_FinishAsyncCreate(int handle, int result);
 // The cache set-up at the end of every creation; 0 or -1 after logging why.
 int CreateFontToHandle(const FONT_CREATE_PARAM* param, FONT_HANDLE_RECORD* font, int onLoader);
 int Font_ResetGlyphCache(FONT_HANDLE_RECORD* font);

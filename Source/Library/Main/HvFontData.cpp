@@ -31,7 +31,7 @@ void CreateFromDataAsync(ASYNC_LOAD_REQUEST* request)
     const void* image = AsyncLoad_GetPointer(area, &cursor);
     int imageSize = AsyncLoad_GetInt(area, &cursor);
     int edgeSize = AsyncLoad_GetInt(area, &cursor);
-    Font_FinishAsyncCreate(handle, Font_CreateFromDataImage(&param, handle, image, imageSize, edgeSize, 1));
+    Handle_EndPendingAsyncLoad(handle, Font_CreateFromDataImage(&param, handle, image, imageSize, edgeSize, 1));
 }
 
 } // namespace
@@ -104,7 +104,7 @@ int Font_CreateFromDataImageHandle(const FONT_CREATE_PARAM* param, const void* i
     int handle = Handle_Create(HANDLE_TYPE_FONT, 0, wanted);
     if (handle < 0) return -1;
     if (async) {
-        int queued = Font_QueueCreateRequest(handle, CreateFromDataAsync, [&](uint8_t* area, int* cursor) {
+        int queued = Handle_QueueAsyncRequest(handle, CreateFromDataAsync, [&](uint8_t* area, int* cursor) {
             AsyncLoad_PutBlock(area, cursor, param, sizeof(*param));
             AsyncLoad_PutInt(area, cursor, handle);
             AsyncLoad_PutPointer(area, cursor, image);

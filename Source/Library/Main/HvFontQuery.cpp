@@ -139,16 +139,16 @@ int RemoveSubstituteImageCode(FONT_HANDLE_RECORD* font, uint32_t code)
 FONT_HANDLE_RECORD* Font_GetHandleRecordNoDefault(int handle)
 {
     if (!Handle_HasType(handle, HANDLE_TYPE_FONT)) return nullptr;
-    HANDLE_HEADER* block = Handle_IsValid(handle);
-    if (block == nullptr) return nullptr;
-    if (block->PendingLoads != 0) {
-        int waited = AsyncLoad_WaitRequest(block->RequestIndex);
-        block = Handle_IsValid(handle);
-        if (block == nullptr || (waited < 0 && block->PendingLoads != 0)) return nullptr;
+    // Asked under the lock: a failed creation is deleted under the lock that ends its load.
+    int loading = Handle_IsAsyncLoading(handle);
+    if (loading == 1) {
+        HANDLE_HEADER* block = Handle_IsValid(handle);
+        int waited = block != nullptr ? AsyncLoad_WaitRequest(block->RequestIndex) : -1;
+        loading = Handle_IsAsyncLoading(handle);
+        if (waited < 0 && loading == 1) return nullptr;
     }
-    // A creation that failed on the loader is deleted there just after it is marked finished.
-    if (block->LoadResult < 0) return nullptr;
-    return reinterpret_cast<FONT_HANDLE_RECORD*>(block);
+    if (loading < 0) return nullptr;
+    return reinterpret_cast<FONT_HANDLE_RECORD*>(Handle_IsValid(handle));
 }
 
 FONT_HANDLE_RECORD* Font_GetHandleRecord(int handle)

@@ -9,7 +9,6 @@
 #include "HvLog.h"
 #include "HvWindow.h"
 #include "Public/HarvoGraph.h"
-#include "Windows/HvWinAPI.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -149,21 +148,6 @@ void ReleaseExpanded(BASEIMAGE* image, int expanded)
 
 // ---------------------------------------------------------------------------
 // The copy core.
-
-int Graphics_BitmapToBaseImageView(const BASEIMAGE* templateImage, HBITMAP bitmap, BASEIMAGE* out)
-{
-    memset(out, 0, sizeof(*out));
-    if (bitmap == nullptr || templateImage == nullptr) return -1;
-    WinAPI_EnsureLoaded();
-    BITMAP info = {};
-    if (WinAPI.GetObjectA(bitmap, sizeof(info), &info) == 0 || info.bmBits == nullptr) return -1;
-    out->ColorData = templateImage->ColorData;
-    out->Width = info.bmWidth;
-    out->Height = info.bmHeight;
-    out->Pitch = (info.bmWidthBytes + 3) / 4 * 4;
-    out->GraphData = info.bmBits;
-    return 0;
-}
 
 int Graphics_CopyBaseImageToGraph(const RECT* source, int destX, int destY, int graph, const BASEIMAGE* color,
                                   const BASEIMAGE* alpha, int isBlendGraph, int colorKey, int tileMode, int onLoader)

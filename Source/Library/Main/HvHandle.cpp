@@ -311,6 +311,15 @@ int Handle_FinishPendingAsyncLoad(int handle)
     });
 }
 
+int Handle_EndPendingAsyncLoad(int handle, int result)
+{
+    return UnderLock(handle, -1, [&](HANDLE_HEADER* block) {
+        block->LoadResult = result;
+        if (result < 0) block->DeleteRequested = 1;
+        return Handle_FinishPendingAsyncLoad(handle);
+    });
+}
+
 int Handle_SetAsyncLoadFinishCallback(int handle, HANDLE_FINISH_CALLBACK callback, intptr_t data)
 {
     return UnderLock(handle, -1, [&](HANDLE_HEADER* block) {

@@ -142,6 +142,9 @@ int Handle_DeleteAll(int type, HANDLE_KEEP_PREDICATE keep);
 int Handle_SetDeleteFlagPointer(int handle, int* flag);
 int Handle_AddPendingAsyncLoad(int handle, int requestIndex);
 int Handle_FinishPendingAsyncLoad(int handle);
+// Ends a pending load with its result; a failed one deletes the handle under the
+// same lock, so no reader sees it finished but not yet deleted.
+int Handle_EndPendingAsyncLoad(int handle, int result);
 int Handle_SetAsyncLoadFinishCallback(int handle, HANDLE_FINISH_CALLBACK callback, intptr_t data);
 int Handle_IsAsyncLoading(int handle);
 int Handle_GetAsyncLoadResult(int handle);

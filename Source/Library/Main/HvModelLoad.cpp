@@ -96,14 +96,6 @@ int FinishLoad(int model, int base, int async, const wchar_t* failureText, const
     return -1;
 }
 
-void StoreResultAndFinish(int model, int result)
-{
-    HANDLE_HEADER* block = Handle_IsValid(model);
-    if (block != nullptr) block->LoadResult = result;
-    Handle_FinishPendingAsyncLoad(model);
-    if (result < 0) MV1_DeleteModel(model);
-}
-
 void LoadModelFromFile_ASyncCallback(ASYNC_LOAD_REQUEST* request)
 {
     const uint8_t* area = AsyncLoad_GetParameters(request);
@@ -116,7 +108,7 @@ void LoadModelFromFile_ASyncCallback(ASYNC_LOAD_REQUEST* request)
     const wchar_t* name = AsyncLoad_GetStringW(area, &cursor);
     int result = size == sizeof(MV1_LOAD_PARAM) ? MV1_LoadModelFromFileBase(loadParam, model, path, directory, name, 1)
                                                 : -1;
-    StoreResultAndFinish(model, result);
+    Handle_EndPendingAsyncLoad(model, result);
 }
 
 void LoadModelFromImage_ASyncCallback(ASYNC_LOAD_REQUEST* request)
@@ -135,7 +127,7 @@ void LoadModelFromImage_ASyncCallback(ASYNC_LOAD_REQUEST* request)
     int result = size == sizeof(MV1_LOAD_PARAM)
                      ? MV1_LoadModelFromImageBase(loadParam, model, image, imageSize, callbacks, 1)
                      : -1;
-    StoreResultAndFinish(model, result);
+    Handle_EndPendingAsyncLoad(model, result);
 }
 
 // The Model handle for a load, after waiting while the main window is inactive.

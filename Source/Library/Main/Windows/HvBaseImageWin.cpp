@@ -1,10 +1,12 @@
 // Base images, Windows half: GDI bitmaps (DIB sections) made from DIBs and
 // image files, images made from DIBs, the GDI drawing of bitmap forms the
 // BMP reader does not decode itself, the desktop capture and the layered
-// window entry points. No state; calls GDI through the entry-point table,
+// window entry points, and the image view of a DIB section's pixels that the
+// graph copies read. No state; calls GDI through the entry-point table,
 // the loader, the window module and the allocator.
 #include "../HvBaseImage.h"
 #include "HvGraphicsD3D11.h"
+#include "../HvGraphicsGraph.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvLog.h"
 #include "../HvMemory.h"
@@ -420,6 +422,21 @@ int BaseImage_CaptureDesktop(int x1, int y1, int x2, int y2, BASEIMAGE* image, i
     WinAPI.DeleteDC(memoryDc);
     WinAPI.DeleteObject(section);
     return desktopDc != nullptr ? 0 : -1;
+}
+
+int Graphics_BitmapToBaseImageView(const BASEIMAGE* templateImage, HBITMAP bitmap, BASEIMAGE* out)
+{
+    memset(out, 0, sizeof(*out));
+    if (bitmap == nullptr || templateImage == nullptr) return -1;
+    WinAPI_EnsureLoaded();
+    BITMAP info = {};
+    if (WinAPI.GetObjectA(bitmap, sizeof(info), &info) == 0 || info.bmBits == nullptr) return -1;
+    out->ColorData = templateImage->ColorData;
+    out->Width = info.bmWidth;
+    out->Height = info.bmHeight;
+    out->Pitch = (info.bmWidthBytes + 3) / 4 * 4;
+    out->GraphData = info.bmBits;
+    return 0;
 }
 
 } // namespace Harvo

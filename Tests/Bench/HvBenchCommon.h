@@ -1,10 +1,13 @@
 // Shared by the benchmark programs: the start in a 1280 x 720 window, the
 // clock, the median, the rounds in which the library's body and its plain
-// twin take turns, and the length of a run.
+// twin take turns, the length of a run and the process's private memory.
 #pragma once
 
 #include "Harvo.h"
 #include "HvWindow.h"
+
+#include <windows.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <chrono>
@@ -46,6 +49,16 @@ inline bool StartWindowed(int* width, int* height, const char* failure, bool (*r
     }
     GetMainScreenSize(width, height);
     return true;
+}
+
+// The process's private bytes now and at their peak, in MiB.
+inline void PrivateMiB(double* now, double* peak)
+{
+    PROCESS_MEMORY_COUNTERS memory = {};
+    memory.cb = sizeof(memory);
+    K32GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory));
+    *now = static_cast<double>(memory.PagefileUsage) / 1048576.0;
+    *peak = static_cast<double>(memory.PeakPagefileUsage) / 1048576.0;
 }
 
 inline double Seconds(Clock::time_point since)

@@ -14,7 +14,7 @@
 // "boxes", "1000", "10000", "50000", "fixed", "shaders".
 #include "Harvo.h"
 #include "HvBaseImage.h"
-#include "HvBenchCommon.h"
+#include "HvBenchD3D9.h"
 #include "HvGraphics.h"
 #include "HvGraphicsD3D9Shader.h"
 #include "HvGraphicsD3D9State.h"
@@ -45,18 +45,6 @@ bool LongRun = false;
 int FramesFor(int items)
 {
     return LongRun ? 60 : std::clamp(100000 / items, 2, 60);
-}
-
-// Waits until the device has carried out everything sent so far.
-void FinishGpu()
-{
-    IDirect3DDevice9* device = Direct3DDevice9_GetDevice();
-    IDirect3DQuery9* query = nullptr;
-    if (device->CreateQuery(D3DQUERYTYPE_EVENT, &query) != S_OK) return;
-    query->Issue(D3DISSUE_END);
-    while (query->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE) {
-    }
-    query->Release();
 }
 
 int PlaceX(int i, int width, int size)
@@ -149,7 +137,7 @@ double LibraryBoxes(int width, int height, int frames)
         }
         Graphics_D3D9_FlushVertexBatch(0);
     }
-    FinishGpu();
+    HarvoBench::WaitForD3D9Device();
     return static_cast<double>(BoxesPerFrame) * frames / Seconds(start);
 }
 
@@ -163,7 +151,7 @@ double LibrarySprites(int count, int graph, int width, int height, int frames)
         }
         Graphics_D3D9_FlushVertexBatch(0);
     }
-    FinishGpu();
+    HarvoBench::WaitForD3D9Device();
     SetBlendState(0, 255);
     return static_cast<double>(count) * frames / Seconds(start);
 }
@@ -196,7 +184,7 @@ double PlainLoop(int count, DWORD fvf, IDirect3DPixelShader9* shader, int frames
         device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, count * 2);
     }
     device->EndScene();
-    FinishGpu();
+    HarvoBench::WaitForD3D9Device();
     double rate = static_cast<double>(count) * frames / Seconds(start);
     device->SetStreamSource(0, nullptr, 0, 0);
     buffer->Release();

@@ -6,6 +6,7 @@
 // by the built-in shader path (the model drawn small, so that the vertex
 // work is what is timed, and waited for on the device). Medians of three
 // runs, the sides interleaved.
+#include "HvBenchD3D9.h"
 #include "HvBenchSkinTube.h"
 
 #include "Harvo.h"
@@ -15,16 +16,14 @@
 #include "HvModelD3D9.h"
 #include "HvWindow.h"
 
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
 using namespace Harvo;
+using namespace HarvoBench;
 using namespace HarvoBench::SkinTube;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 const int Passes = 400;
 const int Runs = 3;
@@ -35,17 +34,6 @@ struct LIST_SOURCE {
     std::vector<const MATRIX4X4CT_F*> Bones;
     std::vector<uint8_t> Out;
 };
-
-double Seconds(Clock::time_point since)
-{
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // The textbook blend: the four weighted bone matrices summed, position and normal through the sum.
 void PlainBlend(LIST_SOURCE* source)
@@ -73,28 +61,16 @@ void PlainBlend(LIST_SOURCE* source)
     }
 }
 
-// Waits (bounded) until the device has carried out every command given so far.
-void WaitForDevice()
-{
-    IDirect3DQuery9* query = nullptr;
-    if (Direct3DDevice9_GetDevice()->CreateQuery(D3DQUERYTYPE_EVENT, &query) != D3D_OK) return;
-    query->Issue(D3DISSUE_END);
-    auto start = Clock::now();
-    while (query->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE && Seconds(start) < 30.0) {
-    }
-    query->Release();
-}
-
 // Vertices per second of the shader path: the whole model drawn `Passes` times.
 double ShaderPathRate(int model, long long vertices)
 {
     MV1RenderModel(model);
-    WaitForDevice();
+    WaitForD3D9Device();
     int before = ModelD3D9State.ShaderPathLists;
     auto start = Clock::now();
     for (int pass = 0; pass < Passes; pass++) MV1RenderModel(model);
     FlushPendingDraws();
-    WaitForDevice();
+    WaitForD3D9Device();
     double seconds = Seconds(start);
     return ModelD3D9State.ShaderPathLists > before ? static_cast<double>(vertices) * Passes / seconds : 0.0;
 }

@@ -18,8 +18,6 @@
 #include "HvGraphicsD3D11Shader.h"
 #include "HvModelRead.h"
 
-#include <psapi.h>
-
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -32,6 +30,7 @@ extern const size_t BenchShaderArchiveSize;
 
 using namespace Harvo;
 using HarvoBench::Clock;
+using HarvoBench::PrivateMiB;
 using namespace HarvoBench::SkinTube;
 
 namespace {
@@ -269,22 +268,12 @@ double Median(std::vector<double> values)
 
 namespace {
 
-// The process's private bytes now and at their peak, in MiB.
-void PrivateMiB(double* now, double* peak)
-{
-    PROCESS_MEMORY_COUNTERS memory = {};
-    memory.cb = sizeof(memory);
-    K32GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory));
-    *now = static_cast<double>(memory.PagefileUsage) / 1048576.0;
-    *peak = static_cast<double>(memory.PeakPagefileUsage) / 1048576.0;
-}
-
 // The model draws' unpacked shader blocks against the whole archive, whose
 // blocks are then all unpacked as a first model draw used to.
 void PrintShaderMemory()
 {
     const D3D11_MODEL_SHADER_ARCHIVE& a = D3D11ModelShaderArchive;
-    const double held = a.UnpackedBytes / 1e6;
+    const double held = a.Blocks.UnpackedBytes / 1e6;
     double now = 0, peak = 0, allNow = 0, allPeak = 0, all = 0;
     PrivateMiB(&now, &peak);
     for (int i = 0; i < D3D11_MODEL_SHADER_COUNT; i++) {

@@ -1,8 +1,9 @@
 // The built-in shaders of Direct3D 9: every carried blob creates on the
 // device, a damaged block or a failed creation is logged and leaves drawing
 // to the fixed-function stages, the set-up flag holds under racing unpacks
-// and the carried text stays as it is, and with the base shaders on the 2D
-// pixels equal those of the stage programs.
+// and the carried text stays as it is, model runs that are not whole tokens
+// are refused, and with the base shaders on the 2D pixels equal those of the
+// stage programs.
 #include "HvD3D9TestSupport.h"
 
 #include "HvBaseImage.h"
@@ -10,6 +11,7 @@
 #include "HvGraphicsD3D9Shader.h"
 #include "HvGraphicsGraph.h"
 #include "HvTestEntries.h"
+#include "HvTestShaderBlocks.h"
 #include "HvWinAPI.h"
 
 #include <cstdio>
@@ -229,6 +231,53 @@ TEST_F(D3D9Device, RacingUnpacksSetUpOnceAndLeaveTheTextAsCarried)
     unsigned char* buffer = D3D9Shaders.Default.Buffer;
     EXPECT_EQ(Graphics_D3D9_UnpackDefaultShaderArchive(), 1);
     EXPECT_EQ(D3D9Shaders.Default.Buffer, buffer);
+}
+
+// The model block carried in runs, on texts packed here: one of whole tokens sets up with no run
+// unpacked; one whose code is not whole tokens, whose last run is missing or which is cut short is
+// refused holding nothing; the library's own text sets up again after them.
+TEST_F(D3D9Device, ModelRunsThatDoNotHoldWholeTokensAreRefusedHoldingNothing)
+{
+    Graphics_D3D9_FreeModelShaderArchive();
+    const SHADER_ARCHIVE_TEXT saved = D3D9ModelShaderArchiveText;
+    // Every entry an end token; entry 0 two bytes longer when odd.
+    auto pack = [](bool odd, const HarvoTest::SHADER_BLOCK_DAMAGE& damage) {
+        std::vector<uint16_t> sizes(D3D9_MODEL_SHADER_COUNT, 4);
+        if (odd) sizes[0] = 6;
+        auto code = [&sizes](int i) {
+            std::vector<unsigned char> bytes(sizes[i], 0);
+            bytes[0] = bytes[1] = 0xFF;
+            return bytes;
+        };
+        return HarvoTest::PackShaderBlocks(sizes, D3D9_MODEL_SHADER_BLOCK_ENTRIES, code, damage);
+    };
+    const struct {
+        const char* Name;
+        std::string Text;
+        uint32_t Length;  // characters kept, 0 all
+        int Ready;
+    } cases[] = {
+        {"whole tokens", pack(false, {}), 0, 1},
+        {"a code of six bytes", pack(true, {}), 0, 0},
+        {"the last run missing", pack(false, {1, 0, 0}), 0, 0},
+        {"cut short", pack(false, {}), 5, 0},
+    };
+    const SHADER_BLOCK_ARCHIVE* runs = D3D9Shaders.Model.Carried;
+    for (const auto& c : cases) {
+        std::string chars = c.Text;
+        const uint32_t length = c.Length != 0 ? c.Length : static_cast<uint32_t>(chars.size());
+        D3D9ModelShaderArchiveText = SHADER_ARCHIVE_TEXT{reinterpret_cast<unsigned char*>(&chars[0]), length, 0, 0};
+        EXPECT_EQ(Graphics_D3D9_UnpackModelShaderArchive(), c.Ready) << c.Name;
+        EXPECT_EQ(D3D9Shaders.Model.Setup.load(), c.Ready) << c.Name;
+        EXPECT_EQ(runs->Sizes != nullptr, c.Ready == 1) << c.Name;
+        EXPECT_EQ(runs->UnpackedBytes, 0u) << c.Name;
+        EXPECT_EQ(Graphics_D3D9_ModelShaderCarried(0), c.Ready) << c.Name;
+        Graphics_D3D9_FreeModelShaderArchive();
+        D3D9ModelShaderArchiveText = saved;
+    }
+    ASSERT_EQ(Graphics_D3D9_UnpackModelShaderArchive(), 1);
+    const int perRun = D3D9_MODEL_SHADER_BLOCK_ENTRIES;
+    EXPECT_EQ(runs->BlockCount, (D3D9_MODEL_SHADER_COUNT + perRun - 1) / perRun);
 }
 
 TEST_F(D3D9Device, BaseShadersDrawWhatTheStageProgramsDraw)

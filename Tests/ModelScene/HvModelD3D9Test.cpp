@@ -3,10 +3,12 @@
 // toon outline of a skinned list posed for its own instance, shapes drawn on
 // the CPU path when a model's own vertex buffer cannot be made, damaged list
 // indices, the toon vertex lighting against the formula worked out here, the
-// blend modes' pixels, the application's shaders drawing a model, and the
-// device objects around a release and re-creation.
+// blend modes' pixels, the application's shaders drawing a model, the model
+// shaders unpacked a run at a time, and the device objects around a release
+// and re-creation.
 #include "HvModelSceneSupport.h"
 
+#include "HvGraphicsD3D9Shader.h"
 #include "HvModelD3D9.h"
 #include "HvTestShaderArchive.h"
 
@@ -81,6 +83,23 @@ protected:
         }
         EXPECT_GT(compared, 1000) << name;
         EXPECT_LE(differing, compared / 30) << name << ": " << differing << " of " << compared << " pixels differ";
+    }
+
+    // Draws the cube on the shader path: each visible face in the lit colour of scale x N.L.
+    void ExpectLitFaces(int model, float scale)
+    {
+        int before = ModelD3D9State.ShaderPathLists;
+        Clear();
+        ASSERT_EQ(MV1RenderModel(model), 0);
+        std::vector<PIXEL> pixels = Read();
+        EXPECT_GT(ModelD3D9State.ShaderPathLists, before);
+        int seen = 0;
+        for (const FACE& f : FACES) {
+            if (!FaceVisible(f)) continue;
+            seen++;
+            ExpectPixel(At(pixels, f.Normal), Lit(scale * -Dot(f.Normal, LightDirection)), "face " + std::to_string(seen));
+        }
+        EXPECT_EQ(seen, 3);
     }
 
     // References held on the device: every object made on it holds one.
@@ -422,6 +441,49 @@ TEST_P(ModelD3D9, TheShaderPathDrawsWhatTheCPUPathDraws)
     }
 }
 
+// The model shaders are carried in runs of entries: a draw unpacks just the runs of the shaders it
+// makes (the lit cube's pixel shader from the archive's last family, at its end) and draws the lit
+// faces; the archive freed, the next draw sets it up again, unpacks those runs anew and draws the same.
+TEST_P(ModelD3D9, ADrawUnpacksOnlyTheRunsOfTheModelShadersItMakes)
+{
+    const D3D9_SHADER_TABLE_BLOCK& block = D3D9Shaders.Model;
+    const SHADER_BLOCK_ARCHIVE* runs = block.Carried;
+    const int lastFamilyFirst = block.Count - block.Families[block.FamilyCount - 1].Count;
+    const int perRun = D3D9_MODEL_SHADER_BLOCK_ENTRIES;
+    int model = LoadCube();
+    ASSERT_GT(model, 0);
+    ASSERT_NE(runs->Sizes, nullptr);
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round == 0 ? "first set-up" : "set up again");
+        EXPECT_EQ(runs->UnpackedBytes, 0u);
+        ExpectLitFaces(model, 1.0f);
+        std::vector<bool> made(static_cast<size_t>(runs->BlockCount));
+        bool lastFamilyMade = false;
+        for (int i = 0; i < block.Count; i++) {
+            if (block.Objects[i] == nullptr) continue;
+            made[static_cast<size_t>(i / perRun)] = true;
+            lastFamilyMade = lastFamilyMade || i >= lastFamilyFirst;
+        }
+        EXPECT_TRUE(lastFamilyMade);
+        uint32_t bytes = 0, all = 0;
+        for (int i = 0; i < block.Count; i++) {
+            const uint32_t size = static_cast<uint32_t>(ShaderArchiveText_EntrySize(runs, i));
+            all += size;
+            if (made[static_cast<size_t>(i / perRun)]) bytes += size;
+        }
+        for (int b = 0; b < runs->BlockCount; b++) EXPECT_EQ(runs->Blocks[b].Code != nullptr, made[b]) << "run " << b;
+        EXPECT_EQ(runs->UnpackedBytes, bytes);
+        EXPECT_LT(bytes, all / 20);
+        Graphics_D3D9_StateCache_ClearVertexShader(0);
+        Graphics_D3D9_StateCache_ClearPixelShader(0);
+        Graphics_D3D9_ReleaseBlockObjects(1);
+        Graphics_D3D9_FreeModelShaderArchive();
+        EXPECT_EQ(runs->Sizes, nullptr);
+        EXPECT_EQ(runs->Blocks, nullptr);
+    }
+    MV1DeleteModelHandle(model);
+}
+
 // The built-in ramp -1 (four steps of 0, 85, 170, 255, 64 texels each) or -2 (texel i at grey i)
 // read at u with linear filtering, clamped at the ends.
 double RampAt(int ramp, double u)
@@ -580,18 +642,7 @@ TEST_P(ModelD3D9, FiveLightsAddUpInThePerPixelShaders)
     }
     int model = LoadCube();
     ASSERT_GT(model, 0);
-    int before = ModelD3D9State.ShaderPathLists;
-    Clear();
-    ASSERT_EQ(MV1RenderModel(model), 0);
-    std::vector<PIXEL> pixels = Read();
-    EXPECT_GT(ModelD3D9State.ShaderPathLists, before);
-    int seen = 0;
-    for (const FACE& f : FACES) {
-        if (!FaceVisible(f)) continue;
-        seen++;
-        ExpectPixel(At(pixels, f.Normal), Lit(1.4f * -Dot(f.Normal, LightDirection)), "face " + std::to_string(seen));
-    }
-    EXPECT_EQ(seen, 3);
+    ExpectLitFaces(model, 1.4f);
     MV1DeleteModelHandle(model);
     for (int light : lights) DisposeLight(light);
 }

@@ -314,8 +314,9 @@ TEST_F(EmbeddedArchives, ModelSetUpUnpacksOnlyTheBlocksOfTheShadersAskedFor)
 {
     ASSERT_EQ(Graphics_D3D11_ShaderArchive_SetupModel(), 1);
     const D3D11_MODEL_SHADER_ARCHIVE& a = D3D11ModelShaderArchive;
-    EXPECT_EQ(a.Base.BufferSize, static_cast<uint32_t>(D3D11_MODEL_SHADER_COUNT * 2));
-    EXPECT_EQ(a.UnpackedBytes, 0u);
+    ASSERT_NE(a.Blocks.Sizes, nullptr);
+    EXPECT_EQ(a.Blocks.BlockCount, D3D11_MODEL_SHADER_BLOCK_COUNT);
+    EXPECT_EQ(a.Blocks.UnpackedBytes, 0u);
     const int block = 3;
     int entry = block * D3D11_MODEL_SHADER_BLOCK_ENTRIES;
     while (a.Refs[entry].Size == 0 && entry < (block + 1) * D3D11_MODEL_SHADER_BLOCK_ENTRIES - 1) entry++;
@@ -326,11 +327,13 @@ TEST_F(EmbeddedArchives, ModelSetUpUnpacksOnlyTheBlocksOfTheShadersAskedFor)
     for (int i = 0; i < D3D11_MODEL_SHADER_BLOCK_ENTRIES; i++) {
         blockBytes += static_cast<uint32_t>(a.Refs[block * D3D11_MODEL_SHADER_BLOCK_ENTRIES + i].Size);
     }
-    EXPECT_EQ(a.UnpackedBytes, blockBytes);
-    for (int b = 0; b < D3D11_MODEL_SHADER_BLOCK_COUNT; b++) EXPECT_EQ(a.Blocks[b] != nullptr, b == block) << b;
+    EXPECT_EQ(a.Blocks.UnpackedBytes, blockBytes);
+    for (int b = 0; b < D3D11_MODEL_SHADER_BLOCK_COUNT; b++) {
+        EXPECT_EQ(a.Blocks.Blocks[b].Code != nullptr, b == block) << b;
+    }
     // Asked again, the entry keeps its code and nothing more is unpacked.
     EXPECT_EQ(Graphics_D3D11_ShaderArchive_ModelShader(entry)->Code, ref->Code);
-    EXPECT_EQ(a.UnpackedBytes, blockBytes);
+    EXPECT_EQ(a.Blocks.UnpackedBytes, blockBytes);
     // Every entry of the size table gives its code; an empty one gives none.
     uint64_t total = 0;
     int filled = 0;
@@ -347,7 +350,7 @@ TEST_F(EmbeddedArchives, ModelSetUpUnpacksOnlyTheBlocksOfTheShadersAskedFor)
         filled++;
     }
     EXPECT_GT(filled, D3D11_MODEL_SHADER_COUNT / 2);
-    EXPECT_EQ(a.UnpackedBytes, total);
+    EXPECT_EQ(a.Blocks.UnpackedBytes, total);
     EXPECT_EQ(Graphics_D3D11_ShaderArchive_ModelShader(-1), nullptr);
     EXPECT_EQ(Graphics_D3D11_ShaderArchive_ModelShader(D3D11_MODEL_SHADER_COUNT), nullptr);
     Graphics_D3D11_ShaderArchive_ReleaseModel();
@@ -365,8 +368,8 @@ TEST_F(EmbeddedArchives, DamagedTextFailsAndLeavesNothingSetUp)
     SHADER_ARCHIVE_TEXT truncated = {text.data(), static_cast<uint32_t>(text.size() / 2), 0, 0};
     D3D11ModelShaderArchiveText = truncated;
     EXPECT_EQ(Graphics_D3D11_ShaderArchive_SetupModel(), 0);
-    EXPECT_EQ(D3D11ModelShaderArchive.Base.Setup, 0);
-    EXPECT_EQ(D3D11ModelShaderArchive.Base.Buffer, nullptr);
+    EXPECT_EQ(D3D11ModelShaderArchive.Setup, 0);
+    EXPECT_EQ(D3D11ModelShaderArchive.Blocks.Sizes, nullptr);
     D3D11ModelShaderArchiveText = saved;
     // Whole text, but its last block's stream cut short or followed by a stray byte.
     ASSERT_EQ(Graphics_D3D11_ShaderArchive_SetupModel(), 1);
@@ -379,7 +382,7 @@ TEST_F(EmbeddedArchives, DamagedTextFailsAndLeavesNothingSetUp)
         SHADER_ARCHIVE_TEXT damaged = {bytes.data(), size, 1, size};
         D3D11ModelShaderArchiveText = damaged;
         EXPECT_EQ(Graphics_D3D11_ShaderArchive_SetupModel(), 0) << size;
-        EXPECT_EQ(D3D11ModelShaderArchive.Base.Buffer, nullptr);
+        EXPECT_EQ(D3D11ModelShaderArchive.Blocks.Sizes, nullptr);
         EXPECT_EQ(Graphics_D3D11_ShaderArchive_ModelShader(0), nullptr);
         D3D11ModelShaderArchiveText = saved;
     }

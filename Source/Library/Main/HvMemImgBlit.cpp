@@ -616,4 +616,9 @@ int MemImg_GetSimdLevel()
     return BlitSimd.Level;
 }
 
+const SIMD_ROWS* MemImg_GetSimdRows()
+{
+    return Simd_Rows();
+}
+
 } // namespace Harvo

@@ -5,8 +5,8 @@
 // untested archive), D3D11DefaultShaderArchive,
 // D3D11ModelShaderArchive and D3D11BuiltinShaders.
 // Calls: HvD3D11Wrap, HvGraphicsD3D11ShadowMap, HvGraphicsD3D11StateCache,
-// HvThreadWin, ../HvArchiveLZ, ../HvArchiveReader, ../HvArchiveText,
-// ../HvGraphicsLightTypes; reads the records of HvGraphicsD3D11Draw,
+// HvThreadWin, ../HvArchiveReader, ../HvGraphicsLightTypes,
+// ../HvShaderArchiveText; reads the records of HvGraphicsD3D11Draw,
 // HvGraphicsD3D11Present, HvGraphicsD3D11StateObjects, ../HvGraphicsState,
 // ../HvHandle.
 #include "../HvGraphics.h"
@@ -104,108 +104,6 @@ const DEFAULT_FAMILY DEFAULT_FAMILIES[] = {
 int DeviceExists()
 {
     return D3D11_GetDevice() != nullptr;
-}
-
-// Decodes the text in place the first time; the LZ stream's byte count.
-int DecodeText(SHADER_ARCHIVE_TEXT* text)
-{
-    if (text->Decoded) return 0;
-    if (text->Text == nullptr || text->TextLength < 6) return -1;
-    // Six characters hold the count; three bytes take four characters, a
-    // last group of one or two bytes two or three.
-    uint64_t count = Archive_DecodeBase64(text->Text, nullptr);
-    uint64_t needed = 6 + count / 3 * 4 + (count % 3 != 0 ? count % 3 + 1 : 0);
-    if (needed > text->TextLength) return -1;
-    Archive_DecodeBase64(text->Text, text->Text);
-    text->DecodedSize = static_cast<uint32_t>(count);
-    text->Decoded = 1;
-    return 0;
-}
-
-// The unpacked bytes of one LZ stream of streamSize bytes in a new buffer, or null.
-unsigned char* UnpackStream(const unsigned char* stream, uint32_t streamSize, int zeroed, uint32_t* size)
-{
-    if (streamSize < ARCHIVE_LZ_HEADER_SIZE) return nullptr;
-    uint32_t unpacked = Archive_DecodeLZ(stream, nullptr);
-    if (unpacked == ARCHIVE_LZ_DAMAGED || unpacked == 0) return nullptr;
-    unsigned char* buffer =
-        static_cast<unsigned char*>(zeroed ? Memory_AllocZero(unpacked, HV_HERE) : Memory_Alloc(unpacked, HV_HERE));
-    if (buffer == nullptr) return nullptr;
-    if (Archive_DecodeLZBounded(stream, streamSize, buffer, unpacked) != unpacked) {
-        Memory_Free(buffer);
-        return nullptr;
-    }
-    *size = unpacked;
-    return buffer;
-}
-
-// The unpacked bytes of one archive text in a new buffer, or null.
-unsigned char* UnpackText(SHADER_ARCHIVE_TEXT* text, int zeroed, uint32_t* size)
-{
-    if (DecodeText(text) < 0) return nullptr;
-    return UnpackStream(text->Text, text->DecodedSize, zeroed, size);
-}
-
-uint32_t StreamSize(const unsigned char* stream)
-{
-    return stream[4] | stream[5] << 8 | stream[6] << 16 | static_cast<uint32_t>(stream[7]) << 24;
-}
-
-// The stream at *at, which must end by end, and *at moved past it; null when it does not.
-const unsigned char* NextStream(const unsigned char** at, const unsigned char* end)
-{
-    const unsigned char* stream = *at;
-    if (end - stream < static_cast<ptrdiff_t>(ARCHIVE_LZ_HEADER_SIZE)) return nullptr;
-    uint32_t size = StreamSize(stream);
-    if (size < ARCHIVE_LZ_HEADER_SIZE || static_cast<uint64_t>(end - stream) < size) return nullptr;
-    *at = stream + size;
-    return stream;
-}
-
-uint16_t TableSize(const unsigned char* table, int entry)
-{
-    return static_cast<uint16_t>(table[2 * entry] | table[2 * entry + 1] << 8);
-}
-
-// Unpacks the model archive's size table and finds every block's stream, each
-// of which must unpack to its entries' sizes; 0, or -1 when the text is damaged.
-int OpenModelBlocks(D3D11_MODEL_SHADER_ARCHIVE* a)
-{
-    SHADER_ARCHIVE_TEXT* text = &D3D11ModelShaderArchiveText;
-    if (DecodeText(text) < 0) return -1;
-    const unsigned char* at = text->Text;
-    const unsigned char* end = at + text->DecodedSize;
-    const unsigned char* table = NextStream(&at, end);
-    if (table == nullptr) return -1;
-    a->Base.Buffer = UnpackStream(table, StreamSize(table), 0, &a->Base.BufferSize);
-    if (a->Base.Buffer == nullptr || a->Base.BufferSize != D3D11_MODEL_SHADER_COUNT * 2) return -1;
-    for (int b = 0; b < D3D11_MODEL_SHADER_BLOCK_COUNT; b++) {
-        uint32_t bytes = 0;
-        int first = b * D3D11_MODEL_SHADER_BLOCK_ENTRIES;
-        for (int i = first; i < D3D11_MODEL_SHADER_COUNT && i < first + D3D11_MODEL_SHADER_BLOCK_ENTRIES; i++) {
-            a->Refs[i].Size = TableSize(a->Base.Buffer, i);
-            bytes += a->Refs[i].Size;
-        }
-        a->BlockStreams[b] = NextStream(&at, end);
-        if (a->BlockStreams[b] == nullptr || Archive_DecodeLZ(a->BlockStreams[b], nullptr) != bytes) return -1;
-    }
-    return at == end ? 0 : -1;
-}
-
-int UnpackModelBlock(D3D11_MODEL_SHADER_ARCHIVE* a, int block)
-{
-    const unsigned char* stream = a->BlockStreams[block];
-    uint32_t size = 0;
-    a->Blocks[block] = UnpackStream(stream, StreamSize(stream), 0, &size);
-    if (a->Blocks[block] == nullptr) return -1;
-    a->UnpackedBytes += size;
-    int first = block * D3D11_MODEL_SHADER_BLOCK_ENTRIES;
-    int count = D3D11_MODEL_SHADER_COUNT - first < D3D11_MODEL_SHADER_BLOCK_ENTRIES ? D3D11_MODEL_SHADER_COUNT - first
-                                                                                    : D3D11_MODEL_SHADER_BLOCK_ENTRIES;
-    const uint16_t* sizes = reinterpret_cast<const uint16_t*>(a->Base.Buffer + 2 * first);
-    const unsigned char* code = a->Blocks[block];
-    Graphics_D3D11_ShaderArchive_FillBlobRefs(&sizes, &code, &a->Refs[first], count);
-    return 0;
 }
 
 void FreeBuffer(unsigned char** buffer)
@@ -325,7 +223,7 @@ int EnsureShader(const SHADER_BLOB_REF* ref, OBJECT** slot, const wchar_t* failu
 
 unsigned char* Graphics_D3D11_UnpackArchiveText(SHADER_ARCHIVE_TEXT* text, uint32_t* size)
 {
-    return UnpackText(text, 0, size);
+    return ShaderArchiveText_Unpack(text, 0, size);
 }
 
 void Graphics_D3D11_ShaderArchive_FillBlobRefs(const uint16_t** sizes, const unsigned char** code,
@@ -363,11 +261,11 @@ int Graphics_D3D11_ShaderArchive_SetupBase()
     if (a.Base.Setup) return 1;
     Graphics_BuildLightTypeTables(&a.LightTypes);
     uint32_t filterSize = 0;
-    a.Base.Buffer = UnpackText(&D3D11BaseShaderArchiveText, 0, &a.Base.BufferSize);
-    a.FilterBuffer = UnpackText(&D3D11FilterShaderArchiveText, 0, &filterSize);
-    a.ShaderFileBuffer = UnpackText(&D3D11ShaderFileArchiveText, 0, &a.ShaderFileSize);
+    a.Base.Buffer = ShaderArchiveText_Unpack(&D3D11BaseShaderArchiveText, 0, &a.Base.BufferSize);
+    a.FilterBuffer = ShaderArchiveText_Unpack(&D3D11FilterShaderArchiveText, 0, &filterSize);
+    a.ShaderFileBuffer = ShaderArchiveText_Unpack(&D3D11ShaderFileArchiveText, 0, &a.ShaderFileSize);
     uint32_t untestedSize = 0;
-    a.UntestedBuffer = UnpackText(&D3D11BaseUntestedShaderArchiveText, 0, &untestedSize);
+    a.UntestedBuffer = ShaderArchiveText_Unpack(&D3D11BaseUntestedShaderArchiveText, 0, &untestedSize);
     int ok = a.Base.Buffer != nullptr && a.FilterBuffer != nullptr && a.ShaderFileBuffer != nullptr &&
              a.UntestedBuffer != nullptr &&
              WalkFamilies(a.Base.Buffer, a.Base.BufferSize, BASE_FAMILIES, D3D11_BASE_SHADER_COUNT) == 0 &&
@@ -398,7 +296,7 @@ int Graphics_D3D11_ShaderArchive_SetupDefault()
     GRAPH_TYPE_LOCK lock;
     D3D11_DEFAULT_SHADER_ARCHIVE& a = D3D11DefaultShaderArchive;
     if (a.Base.Setup) return 1;
-    a.Base.Buffer = UnpackText(&D3D11DefaultShaderArchiveText, 1, &a.Base.BufferSize);
+    a.Base.Buffer = ShaderArchiveText_Unpack(&D3D11DefaultShaderArchiveText, 1, &a.Base.BufferSize);
     if (a.Base.Buffer == nullptr || WalkDefault(a.Base.Buffer, a.Base.BufferSize) < 0) {
         FreeBuffer(&a.Base.Buffer);
         memset(&a.Refs, 0, sizeof(a.Refs));
@@ -412,12 +310,13 @@ int Graphics_D3D11_ShaderArchive_SetupModel()
 {
     GRAPH_TYPE_LOCK lock;
     D3D11_MODEL_SHADER_ARCHIVE& a = D3D11ModelShaderArchive;
-    if (a.Base.Setup) return 1;
-    if (OpenModelBlocks(&a) < 0) {
-        Graphics_D3D11_ShaderArchive_ReleaseModel();
-        return 0;
-    }
-    a.Base.Setup = 1;
+    if (a.Setup) return 1;
+    a.Blocks.Text = &D3D11ModelShaderArchiveText;
+    a.Blocks.EntryCount = D3D11_MODEL_SHADER_COUNT;
+    a.Blocks.BlockEntries = D3D11_MODEL_SHADER_BLOCK_ENTRIES;
+    if (ShaderArchiveText_OpenBlocks(&a.Blocks) < 0) return 0;
+    for (int i = 0; i < D3D11_MODEL_SHADER_COUNT; i++) a.Refs[i].Size = ShaderArchiveText_EntrySize(&a.Blocks, i);
+    a.Setup = 1;
     return 1;
 }
 
@@ -425,11 +324,9 @@ const SHADER_BLOB_REF* Graphics_D3D11_ShaderArchive_ModelShader(int entry)
 {
     GRAPH_TYPE_LOCK lock;
     D3D11_MODEL_SHADER_ARCHIVE& a = D3D11ModelShaderArchive;
-    if (!a.Base.Setup || entry < 0 || entry >= D3D11_MODEL_SHADER_COUNT || a.Refs[entry].Size <= 0) return nullptr;
-    if (a.Refs[entry].Code == nullptr && UnpackModelBlock(&a, entry / D3D11_MODEL_SHADER_BLOCK_ENTRIES) < 0) {
-        return nullptr;
-    }
-    return &a.Refs[entry];
+    if (!a.Setup || entry < 0 || entry >= D3D11_MODEL_SHADER_COUNT || a.Refs[entry].Size <= 0) return nullptr;
+    if (a.Refs[entry].Code == nullptr) a.Refs[entry].Code = ShaderArchiveText_EntryCode(&a.Blocks, entry);
+    return a.Refs[entry].Code != nullptr ? &a.Refs[entry] : nullptr;
 }
 
 int Graphics_D3D11_ShaderArchive_ReleaseBase()
@@ -460,12 +357,9 @@ int Graphics_D3D11_ShaderArchive_ReleaseDefault()
 int Graphics_D3D11_ShaderArchive_ReleaseModel()
 {
     D3D11_MODEL_SHADER_ARCHIVE& a = D3D11ModelShaderArchive;
-    FreeBuffer(&a.Base.Buffer);
-    for (unsigned char*& block : a.Blocks) FreeBuffer(&block);
+    ShaderArchiveText_CloseBlocks(&a.Blocks);
     memset(a.Refs, 0, sizeof(a.Refs));
-    memset(a.BlockStreams, 0, sizeof(a.BlockStreams));
-    a.UnpackedBytes = 0;
-    a.Base.Setup = 0;
+    a.Setup = 0;
     return 1;
 }
 

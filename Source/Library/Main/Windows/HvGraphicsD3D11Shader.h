@@ -122,21 +122,20 @@ struct D3D11_DEFAULT_SHADER_ARCHIVE {
     D3D11_DEFAULT_SHADER_REFS Refs;
 };
 
-// The model archive text holds the size table and then each run of this many
-// entries as LZ streams of their own; a block is unpacked when one of its
-// shaders is first asked for.
+// The model archive is carried in blocks of this many entries
+// (ShaderArchiveText_OpenBlocks); a block is unpacked when one of its shaders
+// is first asked for.
 const int D3D11_MODEL_SHADER_BLOCK_ENTRIES = 64;
 const int D3D11_MODEL_SHADER_BLOCK_COUNT =
     (D3D11_MODEL_SHADER_COUNT + D3D11_MODEL_SHADER_BLOCK_ENTRIES - 1) / D3D11_MODEL_SHADER_BLOCK_ENTRIES;
 
 struct D3D11_MODEL_SHADER_ARCHIVE {
-    SHADER_ARCHIVE_STATE Base;  // Buffer holds the size table
-    // Families back to back, as the family table says; Code stays null until
-    // the entry's block is unpacked (Graphics_D3D11_ShaderArchive_ModelShader).
+    int Setup;
+    // Families back to back, as the family table says: each size from the
+    // table at set-up, each code null until its block is unpacked
+    // (Graphics_D3D11_ShaderArchive_ModelShader).
     SHADER_BLOB_REF Refs[D3D11_MODEL_SHADER_COUNT];
-    const unsigned char* BlockStreams[D3D11_MODEL_SHADER_BLOCK_COUNT];  // in the decoded text
-    unsigned char* Blocks[D3D11_MODEL_SHADER_BLOCK_COUNT];              // unpacked, or null
-    uint32_t UnpackedBytes;                                             // of the blocks held
+    SHADER_BLOCK_ARCHIVE Blocks;
 };
 
 extern D3D11_BASE_SHADER_ARCHIVE D3D11BaseShaderArchive;

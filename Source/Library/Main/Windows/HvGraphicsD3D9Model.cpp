@@ -116,8 +116,7 @@ int WithDigit(int index, int weight)
 // pixel-lighting pair draws the mesh as the fixed pipeline does.
 bool PixelLightingCodeExists(int pixelLightingVertex)
 {
-    const D3D9_SHADER_TABLE_BLOCK& model = D3D9Shaders.Model;
-    return pixelLightingVertex >= 0 && model.Setup && model.Codes[pixelLightingVertex] != nullptr;
+    return pixelLightingVertex >= 0 && Graphics_D3D9_ModelShaderCarried(pixelLightingVertex);
 }
 
 } // namespace

@@ -1,13 +1,14 @@
 // Direct3D 9 built-in shader blocks: unpacking the five carried blocks into
-// code tables and in-memory archives, the light-type combination tables, the
-// vertex declarations, and the choice of the standard 3D and model shaders for
-// the current state, each Direct3D shader object made on first use. Owns
+// code tables and in-memory archives (the model block a run of entries at a
+// time, as its shaders are first made), the light-type combination tables,
+// the vertex declarations, and the choice of the standard 3D and model shaders
+// for the current state, each Direct3D shader object made on first use. Owns
 // D3D9_SHADER_STATE D3D9Shaders.
 // Calls: HvD3D9Wrap, HvGraphicsD3D9ShaderConstant, HvGraphicsD3D9ShadowMap,
-// HvGraphicsD3D9StateCache, HvThreadWin, ../HvArchiveLZ, ../HvArchiveReader,
-// ../HvArchiveText, ../HvGraphicsLightTypes, ../HvGraphicsShadowMap; reads the
-// records of HvGraphicsD3D9, ../HvGraphicsLight, ../HvGraphicsState,
-// ../HvHandle.
+// HvGraphicsD3D9StateCache, HvThreadWin, ../HvArchiveReader, ../HvArchiveText,
+// ../HvGraphicsLightTypes, ../HvGraphicsShadowMap, ../HvShaderArchiveText;
+// reads the records of HvGraphicsD3D9, ../HvGraphicsLight,
+// ../HvGraphicsState, ../HvHandle.
 #include "HvGraphicsD3D9Shader.h"
 #include "../HvChar.h"
 #include "../HvGraphics.h"
@@ -36,26 +37,22 @@ const DWORD* DefaultCodes[D3D9_DEFAULT_SHADER_COUNT];
 IUnknown* DefaultObjects[D3D9_DEFAULT_SHADER_COUNT];
 const DWORD* ModelCodes[D3D9_MODEL_SHADER_COUNT];
 IUnknown* ModelObjects[D3D9_MODEL_SHADER_COUNT];
+SHADER_BLOCK_ARCHIVE ModelRuns = {&D3D9ModelShaderArchiveText, D3D9_MODEL_SHADER_COUNT, D3D9_MODEL_SHADER_BLOCK_ENTRIES,
+                                  nullptr, nullptr, 0, 0};
 
-void InitBlock(D3D9_SHADER_TABLE_BLOCK& block, SHADER_ARCHIVE_TEXT* text, const D3D9_SHADER_FAMILY* families,
-               int familyCount, int count, int lockType, const DWORD** codes, IUnknown** objects)
+void InitBlock(D3D9_SHADER_TABLE_BLOCK& block, SHADER_ARCHIVE_TEXT* text, SHADER_BLOCK_ARCHIVE* carried,
+               const D3D9_SHADER_FAMILY* families, int familyCount, int count, int lockType, const DWORD** codes,
+               IUnknown** objects)
 {
     block.Setup = 0;
     block.Text = text;
+    block.Carried = carried;
     block.Families = families;
     block.FamilyCount = familyCount;
     block.Count = count;
     block.LockType = lockType;
     block.Codes = codes;
     block.Objects = objects;
-}
-
-
-// Characters the base-64 text of count bytes takes: the count header, four per three bytes, the rest.
-uint64_t Base64Characters(uint32_t count)
-{
-    static const uint64_t tail[3] = {0, 2, 3};
-    return 6 + static_cast<uint64_t>(count / 3) * 4 + tail[count % 3];
 }
 
 // The element index each family starts at.
@@ -96,20 +93,40 @@ struct BLOCK_LOCK {
     }
 };
 
+// The whole block unpacked and every element's code found; false when it is damaged or memory ran out.
+bool UnpackWhole(D3D9_SHADER_TABLE_BLOCK& block)
+{
+    uint32_t size = 0;
+    unsigned char* buffer = Graphics_D3D9_UnpackShaderText(block.Text, &size);
+    if (buffer == nullptr) return false;
+    if (!FillCodes(buffer, size, block.Count, block.Codes)) {
+        Memory_Free(buffer);
+        std::memset(block.Codes, 0, sizeof(block.Codes[0]) * block.Count);
+        return false;
+    }
+    block.Buffer = buffer;
+    return true;
+}
+
+// The size table of a block carried in runs, every code whole tokens; false when it is damaged.
+bool OpenRuns(D3D9_SHADER_TABLE_BLOCK& block)
+{
+    SHADER_BLOCK_ARCHIVE* runs = block.Carried;
+    if (runs->EntryCount != block.Count || ShaderArchiveText_OpenBlocks(runs) < 0) return false;
+    for (int i = 0; i < block.Count; i++) {
+        if (ShaderArchiveText_EntrySize(runs, i) % 4 == 0) continue;
+        ShaderArchiveText_CloseBlocks(runs);
+        return false;
+    }
+    return true;
+}
+
 int UnpackTableBlock(D3D9_SHADER_TABLE_BLOCK& block)
 {
     if (block.Setup.load(std::memory_order_acquire)) return 1;
     BLOCK_LOCK lock(block.LockType);
     if (block.Setup.load(std::memory_order_acquire)) return 1;
-    uint32_t size = 0;
-    unsigned char* buffer = Graphics_D3D9_UnpackShaderText(block.Text, &size);
-    if (buffer == nullptr) return 0;
-    if (!FillCodes(buffer, size, block.Count, block.Codes)) {
-        Memory_Free(buffer);
-        std::memset(block.Codes, 0, sizeof(block.Codes[0]) * block.Count);
-        return 0;
-    }
-    block.Buffer = buffer;
+    if (!(block.Carried != nullptr ? OpenRuns(block) : UnpackWhole(block))) return 0;
     block.Setup.store(1, std::memory_order_release);
     return 1;
 }
@@ -118,11 +135,28 @@ int FreeTableBlock(D3D9_SHADER_TABLE_BLOCK& block)
 {
     if (!block.Setup.load(std::memory_order_acquire)) return 1;
     BLOCK_LOCK lock(block.LockType);
+    if (block.Carried != nullptr) ShaderArchiveText_CloseBlocks(block.Carried);
     Memory_Free(block.Buffer);
     block.Buffer = nullptr;
     std::memset(block.Codes, 0, sizeof(block.Codes[0]) * block.Count);
     block.Setup.store(0, std::memory_order_release);
     return 1;
+}
+
+// Whether the element at index carries code; a run need not be unpacked to tell.
+bool Carries(const D3D9_SHADER_TABLE_BLOCK& block, int index)
+{
+    if (block.Carried != nullptr) return ShaderArchiveText_EntrySize(block.Carried, index) > 0;
+    return block.Codes[index] != nullptr;
+}
+
+// The element's code, its run unpacked now when the block is carried in runs; null without code.
+const DWORD* ElementCode(D3D9_SHADER_TABLE_BLOCK& block, int index)
+{
+    if (block.Codes[index] != nullptr || block.Carried == nullptr) return block.Codes[index];
+    BLOCK_LOCK lock(block.LockType);
+    block.Codes[index] = reinterpret_cast<const DWORD*>(ShaderArchiveText_EntryCode(block.Carried, index));
+    return block.Codes[index];
 }
 
 // A file archive block opened from memory in place.
@@ -142,7 +176,7 @@ IUnknown* BlockObject(D3D9_SHADER_TABLE_BLOCK& block, int family, int element)
     if (element < 0 || element >= block.Families[family].Count) return nullptr;
     int index = FamilyFirst(block, family) + element;
     if (block.Objects[index] != nullptr) return block.Objects[index];
-    const DWORD* code = block.Codes[index];
+    const DWORD* code = ElementCode(block, index);
     if (code == nullptr) return nullptr;
     if (block.Families[family].Vertex) {
         IDirect3DVertexShader9* shader = nullptr;
@@ -158,8 +192,7 @@ IUnknown* BlockObject(D3D9_SHADER_TABLE_BLOCK& block, int family, int element)
 
 bool HasCode(const D3D9_SHADER_TABLE_BLOCK& block, int family, int element)
 {
-    return element >= 0 && element < block.Families[family].Count &&
-           block.Codes[FamilyFirst(block, family) + element] != nullptr;
+    return element >= 0 && element < block.Families[family].Count && Carries(block, FamilyFirst(block, family) + element);
 }
 
 struct SHADER_PAIR {
@@ -344,9 +377,9 @@ struct BLOCK_SETUP {
     BLOCK_SETUP()
     {
         D3D9_SHADER_STATE& s = D3D9Shaders;
-        InitBlock(s.Default, &D3D9DefaultShaderArchiveText, DefaultFamilies, D3D9_DEFAULT_FAMILY_COUNT,
+        InitBlock(s.Default, &D3D9DefaultShaderArchiveText, nullptr, DefaultFamilies, D3D9_DEFAULT_FAMILY_COUNT,
                   D3D9_DEFAULT_SHADER_COUNT, HANDLE_TYPE_GRAPH, DefaultCodes, DefaultObjects);
-        InitBlock(s.Model, &D3D9ModelShaderArchiveText, ModelFamilies, D3D9_MODEL_FAMILY_COUNT,
+        InitBlock(s.Model, &D3D9ModelShaderArchiveText, &ModelRuns, ModelFamilies, D3D9_MODEL_FAMILY_COUNT,
                   D3D9_MODEL_SHADER_COUNT, HANDLE_TYPE_MODELBASE, ModelCodes, ModelObjects);
     }
 } BlockSetup;
@@ -355,24 +388,15 @@ struct BLOCK_SETUP {
 
 unsigned char* Graphics_D3D9_UnpackShaderText(const SHADER_ARCHIVE_TEXT* text, uint32_t* size)
 {
-    if (text == nullptr || text->Text == nullptr || text->TextLength < 6) return nullptr;
-    uint32_t packedSize = Archive_DecodeBase64(text->Text, nullptr);
-    if (packedSize < ARCHIVE_LZ_HEADER_SIZE || Base64Characters(packedSize) > text->TextLength) return nullptr;
+    *size = 0;
+    uint32_t packedSize = ShaderArchiveText_PackedSize(text);
+    if (packedSize < ARCHIVE_LZ_HEADER_SIZE) return nullptr;
     // The text stays as the library carries it; the packed bytes go to a copy of their own.
     unsigned char* packed = static_cast<unsigned char*>(Memory_Alloc(packedSize, HV_HERE));
     if (packed == nullptr) return nullptr;
     Archive_DecodeBase64(text->Text, packed);
-    uint32_t unpackedSize = Archive_DecodeLZ(packed, nullptr);
-    unsigned char* out = nullptr;
-    if (unpackedSize != ARCHIVE_LZ_DAMAGED && unpackedSize > 0) {
-        out = static_cast<unsigned char*>(Memory_AllocZero(unpackedSize, HV_HERE));
-    }
-    if (out != nullptr && Archive_DecodeLZBounded(packed, packedSize, out, unpackedSize) != unpackedSize) {
-        Memory_Free(out);
-        out = nullptr;
-    }
+    unsigned char* out = ShaderArchiveText_UnpackStream(packed, packedSize, 1, size);
     Memory_Free(packed);
-    *size = out != nullptr ? unpackedSize : 0;
     return out;
 }
 
@@ -394,6 +418,12 @@ int Graphics_D3D9_UnpackModelShaderArchive()
 int Graphics_D3D9_FreeModelShaderArchive()
 {
     return FreeTableBlock(D3D9Shaders.Model);
+}
+
+int Graphics_D3D9_ModelShaderCarried(int index)
+{
+    const D3D9_SHADER_TABLE_BLOCK& model = D3D9Shaders.Model;
+    return model.Setup.load(std::memory_order_acquire) && index >= 0 && index < model.Count && Carries(model, index);
 }
 
 int Graphics_D3D9_UnpackBaseShaderArchives()

@@ -19,6 +19,8 @@ constexpr int D3D9_DEFAULT_SHADER_COUNT = 3574;
 constexpr int D3D9_DEFAULT_FAMILY_COUNT = 8;
 constexpr int D3D9_MODEL_SHADER_COUNT = 52203;
 constexpr int D3D9_MODEL_FAMILY_COUNT = 15;
+// The model block is carried in runs of this many entries, each unpacked when one of its shaders is first made.
+constexpr int D3D9_MODEL_SHADER_BLOCK_ENTRIES = 256;
 constexpr int D3D9_FILTER_SHADER_COUNT = 512;
 // 14 untextured, 224 blended, the mask blend, four channel masks and their four reversed twins.
 constexpr int D3D9_BASE_PIXEL_SHADER_COUNT = 247;
@@ -45,17 +47,22 @@ struct D3D9_SHADER_FAMILY {
     int Vertex;  // 1 vertex shaders, 0 pixel shaders
 };
 
-// One table block (standard 3D or model): unpacked on first use under the lock
+// One table block (standard 3D or model): set up on first use under the lock
 // of a handle type, its set-up flag tested before and again inside the lock.
+// The standard 3D block is unpacked whole; the model block, carried in runs of
+// entries, opens its size table and unpacks a run when one of its shaders is
+// first made.
 struct D3D9_SHADER_TABLE_BLOCK {
     std::atomic<int> Setup;
-    unsigned char* Buffer;
+    unsigned char* Buffer;          // the standard 3D block unpacked
+    SHADER_BLOCK_ARCHIVE* Carried;  // the model block's runs, null for the standard 3D block
     SHADER_ARCHIVE_TEXT* Text;
     const D3D9_SHADER_FAMILY* Families;
     int FamilyCount;
     int Count;
     int LockType;
-    // Families back to back: the code of each element (null for size 0) and its object.
+    // Families back to back: the code of each element (null for size 0, and in the model block
+    // until its run is unpacked) and its object.
     const DWORD** Codes;
     IUnknown** Objects;
 };
@@ -113,6 +120,9 @@ int Graphics_D3D9_UnpackBaseShaderArchives();
 int Graphics_D3D9_FreeBaseShaderArchives();
 int Graphics_D3D9_UnpackModelShaderArchive();
 int Graphics_D3D9_FreeModelShaderArchive();
+// 1 when the model block is set up and carries code for the element at this packed index (its run
+// need not be unpacked yet), else 0.
+int Graphics_D3D9_ModelShaderCarried(int index);
 
 // Binds the standard 3D pair for the current state: 1, or 0 when no pair can be bound.
 int Graphics_D3D9_Shader_Normal3DDraw_Setup();

@@ -251,6 +251,38 @@ TEST_F(MaskDevice, ClearMaskScreenDecidesForTheWholeScreen)
     EXPECT_EQ(pixels[250 * width + 200].R, 255);
 }
 
+// A back-end update of a rectangle that reaches past the mask screen sends the
+// part inside it, and one wholly outside sends nothing: a masked box then
+// follows the buffer as it is inside the screen.
+TEST_F(MaskDevice, UpdatesReachingPastTheScreenSendWhatLiesInside)
+{
+    ASSERT_EQ(OpenMaskScreen(), 0);
+    const int w = MaskState.Width, h = MaskState.Height;
+    const struct {
+        const char* Name;
+        RECT Update;
+        bool Blocks;  // the buffer's 255 reaches the mask image
+    } cases[] = {
+        {"past every side", {-50, -50, w + 2000, h + 2000}, true},
+        {"left and above the screen", {-400, -300, -10, -5}, false},
+        {"right and below the screen", {w + 10, h + 10, w + 500, h + 500}, false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(ClearMaskScreen(0), 0);
+        std::memset(MaskState.Buffer, 255, static_cast<size_t>(MaskState.Pitch) * h);
+        RECT update = c.Update;
+        ASSERT_EQ(Mask_Platform_UpdateRect(&update), 0) << c.Name;
+        ClearRealTarget();
+        ASSERT_EQ(RenderBox(100, 100, 300, 300, MakeColorCode(255, 255, 255), 1), 0);
+        int width = 0;
+        std::vector<PIXEL> pixels = ReadScreen(&width);
+        ASSERT_FALSE(pixels.empty());
+        // The software mask reads the buffer itself: there nothing waits for an update.
+        const bool blocked = c.Blocks || OnSoft();
+        EXPECT_EQ(pixels[200 * width + 200].R, blocked ? 0 : 255) << c.Name;
+    }
+}
+
 // A pending masked draw over the draw area is closed by the next clear.
 TEST_F(MaskDevice, PendingDrawClosesAtTheNextClear)
 {

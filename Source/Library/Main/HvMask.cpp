@@ -131,12 +131,6 @@ MASK_PLATFORM_BODIES* ActiveMaskBodies()
 HV_MASK_PLATFORM(HV_MASK_DEFINE_DISPATCHER)
 #undef HV_MASK_DEFINE_DISPATCHER
 
-int Mask_Platform_Fill(int)
-{
-    const RECT whole = {0, 0, MaskState.Width, MaskState.Height};
-    return Mask_Platform_UpdateRect(&whole);
-}
-
 RECT Mask_DrawAreaRect()
 {
     const int* area = GraphicsDrawState.DrawArea;
@@ -167,6 +161,17 @@ int Mask_CheckScreenFormats(bool colorFormat, bool alphaFormat)
     return 0;
 }
 
+RECT Mask_ScreenRect()
+{
+    return RECT{0, 0, MaskState.Width, MaskState.Height};
+}
+
+bool Mask_ClipToScreen(RECT* rect)
+{
+    Mask_ClipRect(rect, Mask_ScreenRect());
+    return rect->left < rect->right && rect->top < rect->bottom;
+}
+
 MASK_SOURCE Mask_DrawSource()
 {
     MASK_SCREEN_STATE& m = MaskState;
@@ -179,9 +184,7 @@ void Mask_UpdateScreenRect(int left, int top, int right, int bottom)
 {
     if (!HardwarePath()) return;
     RECT rect = {left, top, right, bottom};
-    Mask_ClipRect(&rect, RECT{0, 0, MaskState.Width, MaskState.Height});
-    if (rect.left == rect.right || rect.top == rect.bottom) return;
-    Mask_Platform_UpdateRect(&rect);
+    if (Mask_ClipToScreen(&rect)) Mask_Platform_UpdateRect(&rect);
 }
 
 int Mask_Initialize()

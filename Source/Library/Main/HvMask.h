@@ -109,18 +109,22 @@ struct MASK_SOURCE {
 };
 // A mask graph freed since it was set is forgotten here.
 MASK_SOURCE Mask_DrawSource();
+// The whole mask screen, (0, 0) to its width and height.
+RECT Mask_ScreenRect();
+// The rectangle cut to the mask screen; false when nothing of it is left.
+bool Mask_ClipToScreen(RECT* rect);
 
 // ---- Back-end dispatch: (operation, parameters, argument names). Each
 // back-end fills a table with its Mask_D3D11_ / Mask_D3D9_ bodies; the
 // dispatcher Mask_Platform_<operation> calls the active back-end's body and
-// answers 0 on the software path. UpdateRect gets a rectangle of the buffer
-// that lies inside the mask screen: the callers clip it.
+// answers 0 on the software path.
 #define HV_MASK_PLATFORM(X) \
     X(MoveAside, (), ()) \
     X(Create, (int width, int height), (width, height)) \
     X(CarryOver, (int oldWidth, int oldHeight), (oldWidth, oldHeight)) \
     X(EndDraw, (const RECT* rect), (rect)) \
     X(BeginDraw, (const RECT* rect), (rect)) \
+    X(Fill, (int flag), (flag)) \
     X(Release, (), ()) \
     X(SwitchTarget, (), ()) \
     X(UpdateRect, (const RECT* rect), (rect))
@@ -137,7 +141,5 @@ extern MASK_PLATFORM_BODIES MaskD3D9Bodies;
 #define HV_MASK_DECLARE_DISPATCHER(name, params, args) int Mask_Platform_##name params;
 HV_MASK_PLATFORM(HV_MASK_DECLARE_DISPATCHER)
 #undef HV_MASK_DECLARE_DISPATCHER
-// The whole buffer, as it is whatever the flag it was filled with, into the back-end's mask image.
-int Mask_Platform_Fill(int flag);
 
 } // namespace Harvo

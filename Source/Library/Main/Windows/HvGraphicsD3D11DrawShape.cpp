@@ -299,6 +299,26 @@ int Graphics_D3D11_DrawQuadrangleF(float x1, float y1, float x2, float y2, float
     return DrawQuad(x, y, color, fill);
 }
 
+int Graphics_D3D11_DrawCircle(int x, int y, int r, int color, int fill, int evenWidth, int evenHeight)
+{
+    return SHAPE_EMIT_BODIES<D3D11_SHAPE_SINK>::Circle(x, y, r, color, fill, evenWidth, evenHeight);
+}
+
+int Graphics_D3D11_DrawCircleThick(int x, int y, int r, int color, int thickness)
+{
+    return SHAPE_EMIT_BODIES<D3D11_SHAPE_SINK>::CircleThick(x, y, r, color, thickness);
+}
+
+int Graphics_D3D11_DrawOval(int x, int y, int rx, int ry, int color, int fill, int evenWidth, int evenHeight)
+{
+    return SHAPE_EMIT_BODIES<D3D11_SHAPE_SINK>::Oval(x, y, rx, ry, color, fill, evenWidth, evenHeight);
+}
+
+int Graphics_D3D11_DrawOvalThick(int x, int y, int rx, int ry, int color, int thickness)
+{
+    return SHAPE_EMIT_BODIES<D3D11_SHAPE_SINK>::OvalThick(x, y, rx, ry, color, thickness);
+}
+
 void Graphics_D3D11_FillShapeBodies(GRAPHICS_BACKEND_BODIES* b)
 {
     b->DrawPixel = Graphics_D3D11_DrawPixel;
@@ -308,7 +328,10 @@ void Graphics_D3D11_FillShapeBodies(GRAPHICS_BACKEND_BODIES* b)
     b->DrawPixel3D = Graphics_D3D11_DrawPixel3D;
     b->DrawLine3D = Graphics_D3D11_DrawLine3D;
     b->DrawTriangle3D = Graphics_D3D11_DrawTriangle3D;
-    SHAPE_EMIT_BODIES<D3D11_SHAPE_SINK>::Fill(b);
+    b->DrawCircle = Graphics_D3D11_DrawCircle;
+    b->DrawCircleThick = Graphics_D3D11_DrawCircleThick;
+    b->DrawOval = Graphics_D3D11_DrawOval;
+    b->DrawOvalThick = Graphics_D3D11_DrawOvalThick;
     b->DrawTriangle = Graphics_D3D11_DrawTriangle;
     b->DrawQuadrangle = Graphics_D3D11_DrawQuadrangle;
     b->DrawQuadrangleF = Graphics_D3D11_DrawQuadrangleF;

@@ -296,9 +296,18 @@ int Mask_D3D11_SwitchTarget()
     return 0;
 }
 
+// The whole mask buffer, already filled, into the mask image; the flag is not used.
+int Mask_D3D11_Fill(int)
+{
+    const RECT whole = Mask_ScreenRect();
+    return Mask_D3D11_UpdateRect(&whole);
+}
+
+// The buffer's rectangle, cut to the mask screen, into the mask image.
 int Mask_D3D11_UpdateRect(const RECT* rect)
 {
-    UploadBuffer(*rect);
+    RECT clipped = *rect;
+    if (Mask_ClipToScreen(&clipped)) UploadBuffer(clipped);
     return 0;
 }
 

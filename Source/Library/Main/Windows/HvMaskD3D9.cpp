@@ -331,10 +331,17 @@ int Mask_D3D9_SwitchTarget()
     return 0;
 }
 
-// The buffer's rectangle into the mask image.
+// The whole mask buffer, already filled, into the mask image; the flag is not used.
+int Mask_D3D9_Fill(int)
+{
+    return Upload(MaskD3D9.ImageTexture, Mask_ScreenRect());
+}
+
+// The buffer's rectangle, cut to the mask screen, into the mask image.
 int Mask_D3D9_UpdateRect(const RECT* rect)
 {
-    return Upload(MaskD3D9.ImageTexture, *rect);
+    RECT clipped = *rect;
+    return Mask_ClipToScreen(&clipped) ? Upload(MaskD3D9.ImageTexture, clipped) : 0;
 }
 
 #define HV_MASK_D3D9_BODY(name, params, args) Mask_D3D9_##name,

@@ -75,8 +75,6 @@ struct GRAPH_FILTER_INFO {
     BASEIMAGE SourceImage;
     BASEIMAGE BlendImage;
     BASEIMAGE ResultImage;
-    // Set when the source or blend image is the graph's own pixels (read in place, never freed).
-    int SourceInPlace, BlendInPlace;
     GRAPH_HANDLE* SourceGraph;
     GRAPH_HANDLE* DestGraph;
     GRAPH_HANDLE* BlendGraphRecord;
@@ -106,8 +104,6 @@ int GraphFilter_Dispatch(int isBlend, int source, int blendGraph, int destinatio
 int GraphFilter_ReadImages(GRAPH_FILTER_INFO* info, int newResult, int workWidth, int workHeight, const RECT* rect);
 // Frees the input images and writes the result image at the destination position; 0, or -1 when it cannot be written.
 int GraphFilter_WriteResult(GRAPH_FILTER_INFO* info);
-// Frees the source and blend images that are copies.
-void GraphFilter_FreeInputs(GRAPH_FILTER_INFO* info);
 // A rectangle of a graph (or -2, the draw screen) into a new ARGB8 image; 0 or -1.
 int GraphFilter_ReadGraphRect(int graph, BASEIMAGE* out, const RECT* rect);
 int GraphFilter_ResetTables();

@@ -275,7 +275,7 @@ int GraphFilter_Gauss(GRAPH_FILTER_INFO* info, int pixelWidth, float strength)
     BASEIMAGE work = {};
     if (BaseImage_CreateARGB8(iw, ih, &work) < 0) {
         // Nothing was computed: leave the destination as it is.
-        GraphFilter_FreeInputs(info);
+        BaseImage_Free(&info->SourceImage);
         BaseImage_Free(&info->ResultImage);
         return -1;
     }

@@ -547,7 +547,7 @@ int GraphFilter_YuvToRgb(GRAPH_FILTER_INFO* info, int chroma)
     if (readResult < 0) return -1;
     BASEIMAGE chromaImage = {};
     if (GraphFilter_ReadGraphRect(chroma, &chromaImage, nullptr) < 0) {
-        GraphFilter_FreeInputs(info);
+        BaseImage_Free(&info->SourceImage);
         BaseImage_Free(&info->ResultImage);
         return -1;
     }

@@ -171,14 +171,6 @@ struct SHAPE_EMIT_BODIES {
             return Graphics_BuildOvalSpans(x, y, rx, ry, thickness, table);
         });
     }
-
-    static void Fill(GRAPHICS_BACKEND_BODIES* b)
-    {
-        b->DrawCircle = Circle;
-        b->DrawCircleThick = CircleThick;
-        b->DrawOval = Oval;
-        b->DrawOvalThick = OvalThick;
-    }
 };
 
 } // namespace Harvo

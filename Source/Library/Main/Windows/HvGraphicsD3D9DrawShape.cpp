@@ -66,36 +66,59 @@ int DrawPolygon(const float (&x)[N], const float (&y)[N], int color, int fill)
     return 0;
 }
 
-int DrawTriangleBody(int x1, int y1, int x2, int y2, int x3, int y3, int color, int fill)
+} // namespace
+
+int Graphics_D3D9_DrawTriangle(int x1, int y1, int x2, int y2, int x3, int y3, int color, int fill)
 {
     const float x[3] = {static_cast<float>(x1), static_cast<float>(x2), static_cast<float>(x3)};
     const float y[3] = {static_cast<float>(y1), static_cast<float>(y2), static_cast<float>(y3)};
     return DrawPolygon(x, y, color, fill);
 }
 
-int DrawQuadrangleFBody(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, int color,
-                        int fill)
+int Graphics_D3D9_DrawQuadrangleF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                                  int color, int fill)
 {
     const float x[4] = {x1, x2, x3, x4};
     const float y[4] = {y1, y2, y3, y4};
     return DrawPolygon(x, y, color, fill);
 }
 
-int DrawQuadrangleBody(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int color, int fill)
+int Graphics_D3D9_DrawQuadrangle(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int color, int fill)
 {
-    return DrawQuadrangleFBody(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
-                               static_cast<float>(y2), static_cast<float>(x3), static_cast<float>(y3),
-                               static_cast<float>(x4), static_cast<float>(y4), color, fill);
+    return Graphics_D3D9_DrawQuadrangleF(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+                                         static_cast<float>(y2), static_cast<float>(x3), static_cast<float>(y3),
+                                         static_cast<float>(x4), static_cast<float>(y4), color, fill);
 }
 
-} // namespace
+int Graphics_D3D9_DrawCircle(int x, int y, int r, int color, int fill, int evenWidth, int evenHeight)
+{
+    return SHAPE_EMIT_BODIES<D3D9_SHAPE_SINK>::Circle(x, y, r, color, fill, evenWidth, evenHeight);
+}
+
+int Graphics_D3D9_DrawThickCircle(int x, int y, int r, int color, int thickness)
+{
+    return SHAPE_EMIT_BODIES<D3D9_SHAPE_SINK>::CircleThick(x, y, r, color, thickness);
+}
+
+int Graphics_D3D9_DrawOval(int x, int y, int rx, int ry, int color, int fill, int trimRight, int trimBottom)
+{
+    return SHAPE_EMIT_BODIES<D3D9_SHAPE_SINK>::Oval(x, y, rx, ry, color, fill, trimRight, trimBottom);
+}
+
+int Graphics_D3D9_DrawOvalThick(int x, int y, int rx, int ry, int color, int thickness)
+{
+    return SHAPE_EMIT_BODIES<D3D9_SHAPE_SINK>::OvalThick(x, y, rx, ry, color, thickness);
+}
 
 void Graphics_D3D9_FillShapeBodies(GRAPHICS_BACKEND_BODIES* b)
 {
-    SHAPE_EMIT_BODIES<D3D9_SHAPE_SINK>::Fill(b);
-    b->DrawTriangle = DrawTriangleBody;
-    b->DrawQuadrangle = DrawQuadrangleBody;
-    b->DrawQuadrangleF = DrawQuadrangleFBody;
+    b->DrawCircle = Graphics_D3D9_DrawCircle;
+    b->DrawCircleThick = Graphics_D3D9_DrawThickCircle;
+    b->DrawOval = Graphics_D3D9_DrawOval;
+    b->DrawOvalThick = Graphics_D3D9_DrawOvalThick;
+    b->DrawTriangle = Graphics_D3D9_DrawTriangle;
+    b->DrawQuadrangle = Graphics_D3D9_DrawQuadrangle;
+    b->DrawQuadrangleF = Graphics_D3D9_DrawQuadrangleF;
 }
 
 } // namespace Harvo

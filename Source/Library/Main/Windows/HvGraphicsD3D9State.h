@@ -375,6 +375,17 @@ void Graphics_D3D9_BlendCoords(float x, float y, float gx, float gy, const GRAPH
 void Graphics_D3D9_FillDrawBodies(GRAPHICS_BACKEND_BODIES* b);
 void Graphics_D3D9_FillGraphDrawBodies(GRAPHICS_BACKEND_BODIES* b);
 void Graphics_D3D9_FillShapeBodies(GRAPHICS_BACKEND_BODIES* b);
+// The shape bodies (HvGraphicsD3D9DrawShape.cpp): circles and ovals through the shape emitter, filled as rows
+// or outlined as points; the thick forms from the span tables (-1 for a thickness of 1 or less). Non-zero
+// even or trim flags take one pixel off the right or lower half.
+int Graphics_D3D9_DrawCircle(int x, int y, int r, int color, int fill, int evenWidth, int evenHeight);
+int Graphics_D3D9_DrawThickCircle(int x, int y, int r, int color, int thickness);
+int Graphics_D3D9_DrawOval(int x, int y, int rx, int ry, int color, int fill, int trimRight, int trimBottom);
+int Graphics_D3D9_DrawOvalThick(int x, int y, int rx, int ry, int color, int thickness);
+int Graphics_D3D9_DrawTriangle(int x1, int y1, int x2, int y2, int x3, int y3, int color, int fill);
+int Graphics_D3D9_DrawQuadrangle(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int color, int fill);
+int Graphics_D3D9_DrawQuadrangleF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                                  int color, int fill);
 void Graphics_D3D9_FillVertexArrayBodies(GRAPHICS_BACKEND_BODIES* b);
 
 // ---- Graph textures (HvGraphicsD3D9Texture.cpp) ---------------------------

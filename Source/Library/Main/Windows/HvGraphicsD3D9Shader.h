@@ -18,7 +18,7 @@ namespace Harvo {
 constexpr int D3D9_DEFAULT_SHADER_COUNT = 3574;
 constexpr int D3D9_DEFAULT_FAMILY_COUNT = 8;
 // The standard 3D block is carried in runs of this many entries, each unpacked when one of its shaders is first made.
-constexpr int D3D9_DEFAULT_SHADER_BLOCK_ENTRIES = 256;
+constexpr int D3D9_DEFAULT_SHADER_BLOCK_ENTRIES = 64;
 constexpr int D3D9_MODEL_SHADER_COUNT = 52203;
 constexpr int D3D9_MODEL_FAMILY_COUNT = 15;
 // The model block is carried in runs of this many entries, each unpacked when one of its shaders is first made.

@@ -1,8 +1,9 @@
 // Benchmark of the file module in one run, medians of three interleaved rounds:
-// the LZ codec against zlib level 6 (packing and unpacking) on asset-like data
-// and on text mixed with fixed-size binary records, and reading a 64 MiB file
-// through the file-access table and through File handles (streamed in 1 MiB
-// reads and loaded whole) against a plain ReadFile loop. Prints MB/s figures.
+// the LZ codec against zlib level 6 (packing and unpacking) on asset-like data,
+// on text mixed with fixed-size binary records and on the text alone, and
+// reading a 64 MiB file through the file-access table and through File handles
+// (streamed in 1 MiB reads and loaded whole) against a plain ReadFile loop.
+// Prints MB/s figures.
 #include "HvArchive_.h"
 #include "HvFile.h"
 #include "HvFileHandle.h"
@@ -242,6 +243,8 @@ int main()
         printf("no document text under %s\n", HV_BENCH_TEXT_DIR);
     } else {
         BenchCodecs("text and 32-byte records", MakeMixedData(16 * 1024 * 1024, text));
+        // Each passage once: the repeats are all near, as in a single text file.
+        BenchCodecs("text alone", text);
     }
     BenchFileRead();
     return 0;

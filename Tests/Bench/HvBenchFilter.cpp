@@ -5,6 +5,7 @@
 // ARGB buffer in this program. With "soft" it runs on the software renderer,
 // where the CPU bodies serve every call, and leaves out the Direct3D 11 passes.
 #include "HvBenchD3D11.h"
+#include "HvBenchGraph.h"
 #include "HvBenchSoft.h"
 
 #include "HvBaseImage.h"
@@ -19,8 +20,8 @@
 #include <vector>
 
 using namespace Harvo;
-using HarvoBench::Clock;
-using HarvoBench::Seconds;
+using HarvoBench::FinishGraph;
+using HarvoBench::MedianOfRounds;
 
 namespace {
 
@@ -44,40 +45,6 @@ std::function<void(const uint32_t*, const uint32_t*, uint32_t*, int)> PlainBlend
 
 const int SIDE = 1024;
 const double MPIX = SIDE * SIDE / 1e6;
-
-template <typename F>
-double Median3(F run)
-{
-    run();
-    double t[3];
-    for (double& v : t) {
-        auto start = Clock::now();
-        run();
-        v = Seconds(start);
-    }
-    std::sort(t, t + 3);
-    return t[1];
-}
-
-int MakeGraph()
-{
-    BASEIMAGE image = {};
-    BaseImage_CreateARGB8(SIDE, SIDE, &image);
-    uint32_t x = 1;
-    uint32_t* p = static_cast<uint32_t*>(image.GraphData);
-    for (int i = 0; i < SIDE * SIDE; i++) p[i] = x = x * 1103515245u + 12345u;
-    int graph = Graphics_CreateGraphFromBaseImages(&image, nullptr, 1, 0);
-    BaseImage_Free(&image);
-    return graph;
-}
-
-// Reads the destination's first pixel so that the device has finished.
-void Finish(int graph)
-{
-    BASEIMAGE one = {};
-    RECT r = {0, 0, 1, 1};
-    if (GraphFilter_ReadGraphRect(graph, &one, &r) == 0) BaseImage_Free(&one);
-}
 
 struct KIND_RUN {
     const char* Name;
@@ -133,12 +100,24 @@ std::vector<KIND_RUN> Kinds()
                  }});
     k.push_back({"two colour", [](int s, int, int d) {
                      return ApplyGraphFilterTo(s, d, IMAGE_FILTER_TWO_COLOR, 128, 0, 255, 0xFFFFFF, 255);
-                 }, nullptr});
+                 },
+                 [](const uint32_t* s, const uint32_t*, uint32_t* d, int n) {
+                     for (int i = 0; i < n; i++) d[i] = Lum(s[i]) < 128 ? 0xFF000000u : 0xFFFFFFFFu;
+                 }});
     k.push_back({"replacement", [](int s, int, int d) {
                      return ApplyGraphFilterTo(s, d, IMAGE_FILTER_REPLACEMENT, 1, 2, 3, 4, 5, 6, 7, 8);
-                 }, nullptr});
+                 },
+                 [](const uint32_t* s, const uint32_t*, uint32_t* d, int n) {
+                     for (int i = 0; i < n; i++) d[i] = s[i] == 0x04010203u ? 0x08050607u : s[i];
+                 }});
     k.push_back({"premultiply", [](int s, int, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_PREMULTIPLIED_ALPHA); },
-                 nullptr});
+                 [](const uint32_t* s, const uint32_t*, uint32_t* d, int n) {
+                     for (int i = 0; i < n; i++) {
+                         uint32_t a = s[i] >> 24, out = s[i] & 0xFF000000u;
+                         for (int c = 0; c < 24; c += 8) out |= (((s[i] >> c) & 255) * a >> 8) << c;
+                         d[i] = out;
+                     }
+                 }});
     k.push_back({"un-premultiply", [](int s, int, int d) {
                      return ApplyGraphFilterTo(s, d, IMAGE_FILTER_INTERPOLATED_ALPHA);
                  }, nullptr});
@@ -157,6 +136,19 @@ std::vector<KIND_RUN> Kinds()
         std::function<void(const uint32_t*, const uint32_t*, uint32_t*, int)> plain;
         if (kind == 0) plain = PlainBlend([](int, int bv) { return bv; });
         else if (kind == 2) plain = PlainBlend([](int sv, int bv) { return (sv * bv) >> 8; });
+        else if (kind == 3) plain = PlainBlend([](int sv, int bv) { return std::max(sv - bv, 0); });
+        else if (kind == 4) plain = PlainBlend([](int sv, int bv) { return std::min(sv + bv, 255); });
+        else if (kind == 5) plain = PlainBlend([](int sv, int bv) { return 255 - (((255 - sv) * (255 - bv)) >> 8); });
+        else if (kind == 9) plain = PlainBlend([](int sv, int bv) { return std::min(sv, bv); });
+        else if (kind == 10) plain = PlainBlend([](int sv, int bv) { return std::max(sv, bv); });
+        else if (kind == 6 || kind == 12) {
+            plain = PlainBlend([kind](int sv, int bv) {
+                int v = (kind == 6 ? sv : bv) >= 128 ? ((512 * sv + 512 * bv - 2 * sv * bv) >> 8) - 255 : sv * bv / 128;
+                return std::min(v, 255);
+            });
+        } else if (kind == 13) {
+            plain = PlainBlend([](int sv, int bv) { return std::min((256 * (sv + bv) - 2 * sv * bv) >> 8, 255); });
+        }
         k.push_back({names[kind].c_str(),
                      [kind](int s, int b, int d) { return ApplyGraphBlendTo(s, b, d, 255, kind); }, plain});
     }
@@ -170,7 +162,7 @@ int main(int argc, char** argv)
     const bool soft = argc > 1 && std::strcmp(argv[1], "soft") == 0;
     int width = 0, height = 0;
     if (soft ? !HarvoBench::StartOnSoftware(&width, &height) : !HarvoBench::StartOnDirect3D11(&width, &height)) return 1;
-    const int source = MakeGraph(), blend = MakeGraph();
+    const int source = HarvoBench::MakeNoiseGraph(SIDE, SIDE), blend = HarvoBench::MakeNoiseGraph(SIDE, SIDE);
     GRAPH_SETUP_PARAM param = {};
     Graphics_InitScreenSetupParams(&param, 32, 1);
     const int dest = Graphics_CreateEmptyGraph(&param, SIDE, SIDE, 0, 0, 0, 0, 0);
@@ -186,16 +178,16 @@ int main(int argc, char** argv)
         {
             const int saved = GraphicsState.Caps.ShadersAvailable;
             GraphicsState.Caps.ShadersAvailable = 0;
-            cpu = Median3([&] { k.Run(source, blend, dest); });
+            cpu = MedianOfRounds([&] { k.Run(source, blend, dest); });
             GraphicsState.Caps.ShadersAvailable = saved;
         }
         if (!soft) {
-            gpu = Median3([&] {
+            gpu = MedianOfRounds([&] {
                 k.Run(source, blend, dest);
-                Finish(dest);
+                FinishGraph(dest);
             });
         }
-        if (k.Plain) plain = Median3([&] { k.Plain(s.data(), b.data(), d.data(), SIDE * SIDE); });
+        if (k.Plain) plain = MedianOfRounds([&] { k.Plain(s.data(), b.data(), d.data(), SIDE * SIDE); });
         char gpuText[32] = "";
         if (!soft) std::snprintf(gpuText, sizeof(gpuText), "%.1f", MPIX / gpu);
         const char* slower = !soft && gpu > cpu ? "  (Direct3D 11 slower than CPU)" : "";

@@ -6,9 +6,8 @@
 // Direct3D 11 and on Direct3D 9Ex by turns, one round each time (after one
 // call that makes the shaders and work targets), so that both see the same
 // load of the machine.
-#include "HvBenchCommon.h"
+#include "HvBenchGraph.h"
 
-#include "HvBaseImage.h"
 #include "HvGraphFilter.h"
 #include "HvGraphicsGraph.h"
 #include "HvGraphicsPlatform.h"
@@ -19,8 +18,7 @@
 #include <vector>
 
 using namespace Harvo;
-using HarvoBench::Clock;
-using HarvoBench::Seconds;
+using HarvoBench::FinishGraph;
 
 namespace {
 
@@ -38,25 +36,6 @@ const KIND KINDS[] = {
 };
 const int KIND_COUNT = sizeof(KINDS) / sizeof(KINDS[0]);
 
-int MakeSource()
-{
-    BASEIMAGE image = {};
-    if (BaseImage_CreateARGB8(WIDTH, HEIGHT, &image) < 0) return -1;
-    uint32_t x = 1;
-    uint32_t* p = static_cast<uint32_t*>(image.GraphData);
-    for (int i = 0; i < WIDTH * HEIGHT; i++) p[i] = x = x * 1103515245u + 12345u;
-    int graph = Graphics_CreateGraphFromBaseImages(&image, nullptr, 1, 0);
-    BaseImage_Free(&image);
-    return graph;
-}
-
-void Finish(int graph)
-{
-    BASEIMAGE one = {};
-    RECT r = {0, 0, 1, 1};
-    if (GraphFilter_ReadGraphRect(graph, &one, &r) == 0) BaseImage_Free(&one);
-}
-
 // Seconds of one round of each kind on the back-end the library starts on; false when it does not start there.
 bool Round(int api, double seconds[KIND_COUNT])
 {
@@ -67,7 +46,7 @@ bool Round(int api, double seconds[KIND_COUNT])
         EndLibrary();
         return false;
     }
-    const int source = MakeSource();
+    const int source = HarvoBench::MakeNoiseGraph(WIDTH, HEIGHT);
     GRAPH_SETUP_PARAM param = {};
     Graphics_InitScreenSetupParams(&param, 32, 1);
     const int dest = Graphics_CreateEmptyGraph(&param, WIDTH, HEIGHT, 0, 0, 0, 0, 0);
@@ -77,11 +56,8 @@ bool Round(int api, double seconds[KIND_COUNT])
             EndLibrary();
             return false;
         }
-        Finish(dest);
-        Clock::time_point start = Clock::now();
-        for (int i = 0; i < CALLS; i++) KINDS[k].Run(source, dest);
-        Finish(dest);
-        seconds[k] = Seconds(start);
+        FinishGraph(dest);
+        seconds[k] = HarvoBench::TimeCalls(CALLS, [&] { KINDS[k].Run(source, dest); }, dest);
     }
     EndLibrary();
     return true;

@@ -2,11 +2,11 @@
 // through BaseImage_LoadFromMem, and into a graph through MakeGraphFromMemory,
 // each against plain libjpeg-turbo in the same program decoding the same file
 // into one blue-green-red buffer (the BASEIMAGE's form); the pixels of both
-// are compared; the last row makes the graph from an image decoded before.
+// are compared; the graph is also timed against plain libjpeg-turbo decoding
+// into red, green, blue, alpha and a plain Direct3D 11 texture made from
+// those pixels, and the last row makes the graph from an image decoded before.
 // Milliseconds a decode, medians of three rounds.
-#include "HvBenchD3D11.h"
-
-
+#include "HvBenchImage.h"
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -56,8 +56,8 @@ std::vector<uint8_t> EncodeJpeg()
     return out;
 }
 
-// Plain libjpeg-turbo: the file straight into blue-green-red rows.
-void PlainDecode(const std::vector<uint8_t>& file, std::vector<uint8_t>* out)
+// Plain libjpeg-turbo: the file straight into blue-green-red rows, or into another of its pixel layouts.
+void PlainDecode(const std::vector<uint8_t>& file, std::vector<uint8_t>* out, J_COLOR_SPACE layout = JCS_EXT_BGR)
 {
     jpeg_decompress_struct info;
     jpeg_error_mgr error;
@@ -65,9 +65,9 @@ void PlainDecode(const std::vector<uint8_t>& file, std::vector<uint8_t>* out)
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
     jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_EXT_BGR;
+    info.out_color_space = layout;
     jpeg_start_decompress(&info);
-    const size_t pitch = static_cast<size_t>(info.output_width) * 3;
+    const size_t pitch = static_cast<size_t>(info.output_width) * info.output_components;
     out->resize(pitch * info.output_height);
     while (info.output_scanline < info.output_height) {
         JSAMPROW row = out->data() + info.output_scanline * pitch;
@@ -77,9 +77,11 @@ void PlainDecode(const std::vector<uint8_t>& file, std::vector<uint8_t>* out)
     jpeg_destroy_decompress(&info);
 }
 
-void PrintRow(const char* name, double library, double plain)
+// Plain libjpeg-turbo into red, green, blue, alpha, and a Direct3D 11 texture made from those pixels.
+void PlainDecodeToTexture(const std::vector<uint8_t>& file, std::vector<uint8_t>* pixels)
 {
-    std::printf("  %-12s %9.1f %9.1f %7.2f\n", name, library * 1e3, plain * 1e3, plain / library);
+    PlainDecode(file, pixels, JCS_EXT_RGBA);
+    HarvoBench::MakePlainTexture(pixels->data(), Size, Size);
 }
 
 } // namespace
@@ -105,30 +107,18 @@ int main(int argc, char** argv)
     BaseImage_Free(&image);
     std::printf("%d x %d JPEG (%zu bytes), milliseconds a decode (median of %d rounds of %d), %zu samples differ\n",
                 Size, Size, file.size(), HarvoBench::Rounds, repeats, different);
-    std::printf("  %-12s %9s %9s %7s\n", "into", "library", "plain", "ratio");
-    double library = 0, direct = 0;
-    HarvoBench::TimeInTurns(
-        repeats,
-        [&](int) {
-            BASEIMAGE decoded = {};
-            BaseImage_LoadFromMem(file.data(), static_cast<int>(file.size()), &decoded, 0);
-            BaseImage_Free(&decoded);
-        },
-        [&](int) { PlainDecode(file, &plain); }, &library, &direct);
-    PrintRow("BASEIMAGE", library / repeats, direct / repeats);
-    HarvoBench::TimeInTurns(
-        repeats,
-        [&](int) { DisposeGraph(MakeGraphFromMemory(file.data(), static_cast<int>(file.size()))); },
-        [&](int) { PlainDecode(file, &plain); }, &library, &direct);
-    PrintRow("graph", library / repeats, direct / repeats);
+    std::printf("  %-22s %9s %9s %7s\n", "into", "library", "plain", "ratio");
+    HarvoBench::TimeImageLoads(
+        file, repeats, [&](int) { PlainDecode(file, &plain); }, [&](int) { PlainDecodeToTexture(file, &plain); });
     // The graph's own share: made from an image decoded once.
+    double library = 0, direct = 0;
     BASEIMAGE decoded = {};
     BaseImage_LoadFromMem(file.data(), static_cast<int>(file.size()), &decoded, 0);
     HarvoBench::TimeInTurns(
         repeats, [&](int) { DisposeGraph(MakeGraphFromBaseImage(&decoded, 1, 0)); },
         [&](int) { PlainDecode(file, &plain); }, &library, &direct);
     BaseImage_Free(&decoded);
-    PrintRow("graph only", library / repeats, direct / repeats);
+    HarvoBench::PrintImageRow("graph only", library / repeats, direct / repeats);
     EndLibrary();
     return 0;
 }

@@ -3,7 +3,8 @@
 // from memory against ov_read / op_read of the file, in thread CPU time; and
 // the process CPU time
 // per second of sound of 1, 16 and 64 playing Vorbis streams (refilled and
-// mixed pass by pass) against decoding the same seconds with ov_read.
+// mixed pass by pass) against decoding with ov_read the same frames the
+// streams decoded (what played and what their rings read ahead).
 // Medians of three runs (seven in the long run); fewer streams play longer,
 // so that each measurement spans enough CPU time for the clock's resolution.
 #include "HvBenchCommon.h"
@@ -130,14 +131,25 @@ size_t WholeVorbis(const std::vector<uint8_t>& file)
     return DecodeVorbis(file, -1);
 }
 
-// CPU ms per second of sound and stream: playing streams refilled and mixed, against decoding alone.
+// Frames the stream's decoder has delivered to its ring: the played ones and
+// the read-ahead the ring keeps.
+int64_t DecodedFrames(int handle)
+{
+    const SOUND_HANDLE_RECORD* r = Sound_GetHandleRecord(handle, 1);
+    return r == nullptr || r->Format.nBlockAlign == 0 ? 0 : r->PartBytePos / r->Format.nBlockAlign;
+}
+
+// CPU ms per second of sound and stream: playing streams (opened, refilled,
+// mixed and closed) against ov_read opening and decoding the frames the
+// streams decoded, their read-ahead included, so both sides decode the same.
 void Streams(int count, const std::vector<uint8_t>& file)
 {
-    std::vector<double> library, direct;
+    std::vector<double> library, direct, ahead;
     const int seconds = count == 1 ? 40 : count <= 16 ? 8 : 4;
     const int frames = seconds * Rate;
     std::vector<int16_t> out(2 * Pass);
     for (int run = 0; run < Runs; run++) {
+        double cpu = ProcessCpuMs();
         std::vector<int> handles;
         for (int i = 0; i < count; i++) {
             int h = CreateEmptySoundHandle(-1);
@@ -145,21 +157,26 @@ void Streams(int count, const std::vector<uint8_t>& file)
             SetSoundHandleVolumeLevel(10000 - 4000, h);
             handles.push_back(h);
         }
-        double cpu = ProcessCpuMs();
         for (int h : handles) PlaySoundHandle(h, SOUND_PLAY_BACKGROUND, 1);
         for (int done = 0; done < frames; done += Pass) {
             Sound_ProcessStreamSounds();
             Sound_MixSelfMixingOutput(out.data(), out.data() + 1, 4, Pass);
         }
+        std::vector<int64_t> decoded;
+        for (int h : handles) {
+            decoded.push_back(DecodedFrames(h));
+            DeleteSoundHandle(h, 0);
+        }
         library.push_back((ProcessCpuMs() - cpu) / count / seconds);
-        for (int h : handles) DeleteSoundHandle(h, 0);
         cpu = ProcessCpuMs();
-        for (int i = 0; i < count; i++) DecodeVorbis(file, frames);
+        for (int64_t n : decoded) DecodeVorbis(file, n);
         direct.push_back((ProcessCpuMs() - cpu) / count / seconds);
+        ahead.push_back(static_cast<double>(decoded[0] - frames) / Rate);
     }
     double a = Median(library), b = Median(direct);
-    std::printf("  %2d streams  library %7.2f ms  decode only %7.2f ms  ratio %5.2f  (CPU per stream per second)\n",
-                count, a, b, a / b);
+    std::printf("  %2d streams  library %7.2f ms  decode only %7.2f ms  ratio %5.2f  (CPU per stream per second;"
+                " %d s played, %.2f s more decoded ahead)\n",
+                count, a, b, a / b, seconds, Median(ahead));
 }
 
 } // namespace

@@ -241,6 +241,43 @@ TEST(ArchiveLZ, MatchLengthAndDistanceBoundaries)
     EXPECT_TRUE(out == distant);
 }
 
+// Hand-made streams: literals, then one match of each distance and length
+// class (overlapping runs, eight to fifteen back, sixteen and more back),
+// followed by none to a few literals, so that the match ends at or just
+// before the end of an output that is exactly the stream's size. The decoder's
+// wide copies must give what the plain decoder gives and write nothing past it.
+TEST(ArchiveLZ, MatchesEndingAtTheOutputsEndCopyExactly)
+{
+    const uint8_t escape = 0;
+    for (uint32_t distance : {1u, 3u, 7u, 8u, 15u, 16u, 17u, 40u, 300u, 70000u}) {
+        for (uint32_t length : {4u, 15u, 16u, 17u, 35u, 36u, 100u}) {
+            for (uint32_t after : {0u, 1u, 9u, 20u}) {
+                SCOPED_TRACE(testing::Message() << distance << " back, " << length << " long, " << after << " after");
+                std::vector<uint8_t> stream(9, 0);
+                std::vector<uint8_t> literals = RandomBytes(distance + after, distance * 7 + length);
+                for (uint8_t& b : literals) b |= 1; // never the escape
+                stream.insert(stream.end(), literals.begin(), literals.begin() + distance);
+                uint32_t width = (distance > 256) + (distance > 65536);
+                uint32_t code = ((length - 4) & 31) << 3 | (length >= 36 ? 4 : 0) | width;
+                stream.push_back(escape);
+                stream.push_back(uint8_t(code + 1)); // every code is at or above the escape 0
+                if (length >= 36) stream.push_back(uint8_t((length - 4) >> 5));
+                for (uint32_t k = 0; k <= width; k++) stream.push_back(uint8_t((distance - 1) >> (8 * k)));
+                stream.insert(stream.end(), literals.end() - after, literals.end());
+                uint32_t size = distance + length + after, packed = uint32_t(stream.size());
+                memcpy(&stream[0], &size, 4);
+                memcpy(&stream[4], &packed, 4);
+                std::vector<uint8_t> plain;
+                ASSERT_TRUE(PlainDecode(stream, &plain));
+                std::vector<uint8_t> out(size + 32, 0xAB);
+                ASSERT_EQ(Archive_DecodeLZBounded(stream.data(), stream.size(), out.data(), size), int64_t(size));
+                EXPECT_TRUE(std::equal(plain.begin(), plain.end(), out.begin()));
+                EXPECT_EQ(std::count(out.begin() + size, out.end(), 0xAB), 32);
+            }
+        }
+    }
+}
+
 // Repeats beyond the near window are found through the far tables: a block of
 // noise seen again 100 KiB, 1.5 MiB and 7 MiB later is stored about once,
 // and one 9 MiB later (past the window) is stored again.

@@ -1,5 +1,6 @@
 // Graph filters and blends on every Direct3D back-end: the CPU bodies against
-// per-pixel references computed here from the formulas, every hardware pass
+// per-pixel references computed here from the formulas (the kinds with vector
+// rows at every vector level and row tail), every hardware pass
 // read back against its CPU body on the same fixture, the resizing kinds
 // against float references, clipping, work-texture reuse and refused input;
 // on Direct3D 9 also the kinds it leaves undone.
@@ -8,6 +9,7 @@
 #include "HvBaseImage.h"
 #include "HvGraphFilter.h"
 #include "HvGraphicsGraph.h"
+#include "HvMemImgSimd.h"
 #include "HvTestGraphs.h"
 #include "Windows/HvGraphFilterD3D11.h"
 #include "Windows/HvGraphFilterD3D9.h"
@@ -284,6 +286,146 @@ TEST_F(GraphFilter, CpuBodiesFollowTheFormulas)
         }
         DisposeGraph(dest);
     }
+}
+
+namespace {
+
+// Pixels of any size with every byte varied, opaque and transparent ones among
+// them, and every sixth the colour REPEATED.
+const PX REPEATED = {1, 2, 3, 4};
+
+Image RandomPixels(int w, int h, uint32_t seed)
+{
+    Image image(static_cast<size_t>(w) * h);
+    uint32_t x = seed;
+    for (size_t i = 0; i < image.size(); i++) {
+        x = x * 1103515245u + 12345u;
+        const int a = i % 5 == 0 ? 255 : i % 7 == 0 ? 0 : static_cast<int>((x >> 4) & 255);
+        image[i] = PX{static_cast<int>(x >> 24), static_cast<int>((x >> 16) & 255), static_cast<int>((x >> 8) & 255), a};
+        if (i % 6 == 3) image[i] = REPEATED;
+    }
+    return image;
+}
+
+// The luminance offsets of the mono kind for its two arguments, as the filter derives them.
+PX MonoRef(const PX& s, int cbArg, int crArg)
+{
+    const float cb = std::max(-0.5f, std::min(0.5f, cbArg * 100.0f / 255.0f / 200.0f));
+    const float cr = std::max(-0.5f, std::min(0.5f, crArg * 100.0f / 255.0f / 200.0f));
+    const int offR = static_cast<int>(1.402f * cr * 255.0f * 4096.0f);
+    const int offG = static_cast<int>((-0.34414f * cb - 0.71414f * cr) * 255.0f * 4096.0f);
+    const int offB = static_cast<int>(1.772f * cb * 255.0f * 4096.0f);
+    const int l = Lum(s.b, s.g, s.r);
+    auto channel = [&](int offset) { return std::max(0, std::min(255, (l + offset) >> 12)); };
+    return PX{channel(offB), channel(offG), channel(offR), s.a};
+}
+
+struct RowCase {
+    std::string Name;
+    std::function<int(int source, int blend, int dest)> Run;
+    // The result pixel from the source, the blend and the destination's pixel before the call.
+    std::function<PX(const PX& s, const PX& b, const PX& before)> Expect;
+};
+
+std::vector<RowCase> RowCases()
+{
+    std::vector<RowCase> cases;
+    for (int cb : {0, 60, -255}) {
+        const int cr = cb == 0 ? 0 : 255 - cb;
+        cases.push_back({"mono " + std::to_string(cb) + " " + std::to_string(cr),
+                         [cb, cr](int s, int, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_MONO, cb, cr); },
+                         [cb, cr](const PX& s, const PX&, const PX&) { return MonoRef(s, cb, cr); }});
+    }
+    for (int compare : {2, 5}) {
+        for (int fill : {0, 1}) {
+            cases.push_back({"bright clip compare " + std::to_string(compare) + " fill " + std::to_string(fill),
+                             [compare, fill](int s, int, int d) {
+                                 return ApplyGraphFilterTo(s, d, IMAGE_FILTER_BRIGHT_CLIP, compare, 120, fill,
+                                                           static_cast<int>(0x405060), 70);
+                             },
+                             [compare, fill](const PX& s, const PX&, const PX& before) {
+                                 const int l = Lum(s.b, s.g, s.r), t = 120 * 4096;
+                                 const bool clipped = compare == 5 ? l > t : l < t;
+                                 return !clipped ? s : fill ? PX{0x60, 0x50, 0x40, 70} : before;
+                             }});
+        }
+    }
+    cases.push_back({"two colour 90", [](int s, int, int d) {
+                         return ApplyGraphFilterTo(s, d, IMAGE_FILTER_TWO_COLOR, 90, 0x102030, 40, 0xA0B0C0, 250);
+                     },
+                     [](const PX& s, const PX&, const PX&) {
+                         return Lum(s.b, s.g, s.r) < 90 * 4096 ? PX{0x30, 0x20, 0x10, 40} : PX{0xC0, 0xB0, 0xA0, 250};
+                     }});
+    cases.push_back({"replacement", [](int s, int, int d) {
+                         return ApplyGraphFilterTo(s, d, IMAGE_FILTER_REPLACEMENT, REPEATED.r, REPEATED.g, REPEATED.b,
+                                                   REPEATED.a, 9, 8, 7, 6);
+                     },
+                     [](const PX& s, const PX&, const PX&) { return Near(s, REPEATED, 0) ? PX{7, 8, 9, 6} : s; }});
+    cases.push_back({"premultiply", [](int s, int, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_PREMULTIPLIED_ALPHA); },
+                     [](const PX& s, const PX&, const PX&) {
+                         return PX{(s.b * s.a) >> 8, (s.g * s.a) >> 8, (s.r * s.a) >> 8, s.a};
+                     }});
+    cases.push_back({"invert", [](int s, int, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_INVERT); },
+                     [](const PX& s, const PX&, const PX&) { return PX{255 - s.b, 255 - s.g, 255 - s.r, s.a}; }});
+    cases.push_back({"level 20..230 gamma 1.5",
+                     [](int s, int, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_LEVEL, 20, 230, 150, 0, 255); },
+                     [](const PX& s, const PX&, const PX&) {
+                         // The bounds pass through the filter's 0-1 scale, as the filter takes them.
+                         const int lo = static_cast<int>(20 / 255.0f * 255.0f), hi = static_cast<int>(230 / 255.0f * 255.0f);
+                         auto ch = [&](int c) { return LevelRef(c, lo, hi, 1.5f, 0, 255); };
+                         return PX{ch(s.b), ch(s.g), ch(s.r), s.a};
+                     }});
+    for (int kind : {IMAGE_BLEND_NORMAL, IMAGE_BLEND_MULTIPLE, IMAGE_BLEND_DIFFERENCE, IMAGE_BLEND_ADD,
+                     IMAGE_BLEND_SCREEN, IMAGE_BLEND_DARKEN, IMAGE_BLEND_LIGHTEN, IMAGE_BLEND_OVERLAY,
+                     IMAGE_BLEND_HARD_LIGHT, IMAGE_BLEND_EXCLUSION}) {
+        for (int ratio : {255, 140, 0}) {
+            cases.push_back({"blend " + std::to_string(kind) + " ratio " + std::to_string(ratio),
+                             [kind, ratio](int s, int b, int d) { return ApplyGraphBlendTo(s, b, d, ratio, kind); },
+                             [kind, ratio](const PX& s, const PX& b, const PX&) { return BlendRef(kind, 0, ratio, s, b); }});
+        }
+    }
+    return cases;
+}
+
+} // namespace
+
+// The kinds with vector rows, at every vector level the processor has, on widths
+// that leave every tail length of the rows (SSE2 four pixels, AVX2 eight).
+TEST_F(GraphFilter, VectorRowsFollowTheFormulasAtEveryLevel)
+{
+    const int processor = MemImg_SetSimdLevel(MEMIMG_SIMD_AVX2);
+    const int sizes[][2] = {{1, 2}, {7, 3}, {13, 2}, {8, 1}, {45, 3}};
+    for (const auto& size : sizes) {
+        const int w = size[0], h = size[1];
+        const Image s = RandomPixels(w, h, 3 + w), b = RandomPixels(w, h, 77 + w);
+        const int sourceGraph = MakeGraph(s, w, h), blendGraph = MakeGraph(b, w, h);
+        ASSERT_GE(sourceGraph, 0);
+        ASSERT_GE(blendGraph, 0);
+        for (int level = MEMIMG_SIMD_NONE; level <= processor; level++) {
+            MemImg_SetSimdLevel(level);
+            for (const RowCase& c : RowCases()) {
+                SCOPED_TRACE(c.Name + " level " + std::to_string(level) + " width " + std::to_string(w));
+                const int dest = MakeTarget(w, h);
+                ASSERT_GE(dest, 0);
+                ASSERT_EQ(Graphics_FillGraph(dest, 9, 19, 29, 39, 0), 0);
+                const Image before = ReadGraph(dest);
+                {
+                    Shaders cpu(0);
+                    ASSERT_EQ(c.Run(sourceGraph, blendGraph, dest), 0);
+                }
+                const Image out = ReadGraph(dest);
+                ASSERT_EQ(out.size(), s.size());
+                for (size_t i = 0; i < out.size(); i++) {
+                    const PX want = c.Expect(s[i], b[i], before[i]);
+                    ASSERT_TRUE(Near(out[i], want, 0)) << "pixel " << i << " got " << Show(out[i]) << " want " << Show(want);
+                }
+                DisposeGraph(dest);
+            }
+        }
+        DisposeGraph(sourceGraph);
+        DisposeGraph(blendGraph);
+    }
+    MemImg_SetSimdLevel(processor);
 }
 
 TEST_F(GraphFilter, HardwarePassesMatchTheCpuBodies)

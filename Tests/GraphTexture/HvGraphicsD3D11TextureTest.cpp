@@ -72,38 +72,48 @@ TEST_F(GraphTexture, GraphsLoadedFromFilesHoldTheFilesPixels)
     }
 }
 
+// The last case is sent in several bands of rows, each with its repeated column.
 TEST_F(GraphTexture, PlainUploadRepeatsTheLastColumnAndRowInsideALargerTexture)
 {
     struct CASE {
-        int TextureWidth, TextureHeight;
+        int TextureWidth, TextureHeight, Width, Height;
         bool ColumnRepeated, RowRepeated;
     };
-    const CASE cases[] = {{128, 64, true, true}, {100, 64, false, true}, {128, 60, true, false}};
+    const CASE cases[] = {{128, 64, 100, 60, true, true},
+                          {100, 64, 100, 60, false, true},
+                          {128, 60, 100, 60, true, false},
+                          {512, 1024, 300, 1000, true, true}};
     for (const CASE& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Width << " x " << c.Height << " in " << c.TextureWidth << " x "
+                                        << c.TextureHeight);
         ID3D11Texture2D* texture = MakeTexture(c.TextureWidth, c.TextureHeight, 1);
         ASSERT_NE(texture, nullptr);
         std::vector<uint32_t> zeros(static_cast<size_t>(c.TextureWidth) * c.TextureHeight, 0);
         D3D11DeviceContext_UpdateSubresource(texture, 0, nullptr, zeros.data(), c.TextureWidth * 4, 0);
-        BASEIMAGE image = MakePattern(100, 60);
+        BASEIMAGE image = MakePattern(c.Width, c.Height);
         GRAPH_SHARED_IMAGE shared = {};
-        const RECT whole = {0, 0, 100, 60};
+        const RECT whole = {0, 0, c.Width, c.Height};
         EXPECT_EQ(Graphics_D3D11_BltBmpOrBaseImageToGraph3_NoMipMapBlt(
-                      &shared, &whole, &whole, texture, c.TextureWidth, c.TextureHeight, 100, 60, &image, nullptr,
-                      Graphics_D3D11_GetDxgiColorFormat(DXGI_FORMAT_B8G8R8A8_UNORM), 0, 0, 0),
+                      &shared, &whole, &whole, texture, c.TextureWidth, c.TextureHeight, c.Width, c.Height, &image,
+                      nullptr, Graphics_D3D11_GetDxgiColorFormat(DXGI_FORMAT_B8G8R8A8_UNORM), 0, 0, 0),
                   0);
         BaseImage_Free(&image);
         TEXELS texels = ReadLevel(texture);
         D3D11Texture2D_Release(texture);
         const RGBA empty = {0, 0, 0, 0};
-        EXPECT_EQ(texels.At(99, 59), Pattern(99, 59));
-        if (c.TextureWidth > 100) {
-            EXPECT_EQ(texels.At(100, 30), c.ColumnRepeated ? Pattern(99, 30) : empty);
+        for (int y = 0; y < c.Height; y++) {
+            for (int x = 0; x < c.Width; x++) ASSERT_EQ(texels.At(x, y), Pattern(x, y)) << x << ", " << y;
+            if (c.TextureWidth > c.Width) {
+                ASSERT_EQ(texels.At(c.Width, y), c.ColumnRepeated ? Pattern(c.Width - 1, y) : empty) << y;
+            }
         }
-        if (c.TextureHeight > 60) {
-            EXPECT_EQ(texels.At(50, 60), c.RowRepeated ? Pattern(50, 59) : empty);
+        if (c.TextureHeight > c.Height) {
+            for (int x = 0; x < c.Width; x++) {
+                ASSERT_EQ(texels.At(x, c.Height), c.RowRepeated ? Pattern(x, c.Height - 1) : empty) << x;
+            }
         }
-        if (c.TextureWidth > 100 && c.TextureHeight > 60) {
-            EXPECT_EQ(texels.At(100, 60), Pattern(99, 59));
+        if (c.TextureWidth > c.Width && c.TextureHeight > c.Height) {
+            EXPECT_EQ(texels.At(c.Width, c.Height), Pattern(c.Width - 1, c.Height - 1));
         }
     }
 }

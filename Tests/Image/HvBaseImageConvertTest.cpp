@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 using namespace Harvo;
 using namespace HarvoTest;
@@ -173,6 +174,61 @@ TEST(ConvertPaths, FastPathsShiftWhileTheGeneralPathSpreads)
         {"X8R8G8B8 to X1", &x1, &xrgb, 0xFFF80808, 0x7C21},
     };
     for (const auto& c : cases) EXPECT_EQ(ConvertOne(*c.Dest, *c.Source, c.Pixel), c.Expected) << c.Name;
+}
+
+// The rows 24-bit images and 32-bit images with alpha take into 32-bit
+// textures give, at every row length (vector steps and the pixels after
+// them), the pixels computed here: channels moved, alpha added, key colours
+// transparent, a key above 24 bits matching nothing.
+TEST(ConvertPaths, TextureRowsMoveTheChannelsAtEveryLength)
+{
+    COLOR_FORMAT_DESC argb = Described(BaseImage_DescribeARGB8), abgr = Described(BaseImage_DescribeABGR8);
+    COLOR_FORMAT_DESC rgb = Described(BaseImage_DescribeRGB8);
+    const uint32_t key = 0x00C01020;
+    const struct {
+        const char* Name;
+        const COLOR_FORMAT_DESC *Dest, *Source;
+        int KeyToAlpha;
+        uint32_t Key;
+    } cases[] = {
+        {"R8G8B8 to A8R8G8B8", &argb, &rgb, 0, 0},
+        {"R8G8B8 to A8B8G8R8", &abgr, &rgb, 0, 0},
+        {"R8G8B8 keyed to A8R8G8B8", &argb, &rgb, 1, key},
+        {"R8G8B8 keyed to A8B8G8R8", &abgr, &rgb, 1, key},
+        {"R8G8B8 with a wide key to A8B8G8R8", &abgr, &rgb, 1, key | 0x01000000},
+        {"A8R8G8B8 to A8B8G8R8", &abgr, &argb, 0, 0},
+    };
+    const int widths[] = {1, 2, 3, 4, 5, 6, 7, 9, 10, 13, 31, 64};
+    uint32_t random = 99;
+    for (const auto& c : cases) {
+        const int sBytes = c.Source->PixelByte;
+        for (int width : widths) {
+            SCOPED_TRACE(testing::Message() << c.Name << ", width " << width);
+            const int height = 2;
+            std::vector<uint8_t> source(static_cast<size_t>(width) * height * sBytes);
+            std::vector<uint32_t> colours(static_cast<size_t>(width) * height);
+            for (size_t i = 0; i < colours.size(); i++) {
+                uint32_t v = NextRandom(&random);
+                // Every third pixel has the key's colour.
+                if (i % 3 == 1) v = (v & 0xFF000000u) | (key & 0xFFFFFF);
+                colours[i] = sBytes == 3 ? v & 0xFFFFFF : v;
+                WriteLE(&source[i * sBytes], sBytes, colours[i]);
+            }
+            std::vector<uint32_t> dest(colours.size(), 0x5A5A5A5Au);
+            RECT rect = {0, 0, width, height};
+            ASSERT_EQ(BaseImage_ConvertBlt(dest.data(), width * 4, c.Dest, source.data(), width * sBytes, c.Source,
+                                           nullptr, 0, nullptr, POINT{0, 0}, &rect, 0, c.KeyToAlpha, c.Key, 0, 0, 0,
+                                           0, 0),
+                      0);
+            for (size_t i = 0; i < colours.size(); i++) {
+                uint32_t v = colours[i];
+                uint32_t alpha = sBytes == 4 ? v >> 24 : c.KeyToAlpha && (v & 0xFFFFFF) == c.Key ? 0 : 0xFF;
+                uint32_t r = v >> 16 & 0xFF, g = v >> 8 & 0xFF, b = v & 0xFF;
+                uint32_t want = c.Dest == &argb ? alpha << 24 | r << 16 | g << 8 | b : alpha << 24 | b << 16 | g << 8 | r;
+                ASSERT_EQ(dest[i], want) << "pixel " << i;
+            }
+        }
+    }
 }
 
 TEST(ConvertPaths, OptionsDitherKeyAndClear)

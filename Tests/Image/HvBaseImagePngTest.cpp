@@ -23,6 +23,7 @@ struct PNG_SPEC {
     Bytes TrnsAlpha;
     bool TrnsColour = false;
     png_color_16 Key{};
+    int Filter = 0; // one PNG_FILTER_ flag to force, 0 for libpng's choice
 };
 
 void AppendData(png_structp png, png_bytep data, png_size_t length)
@@ -51,6 +52,7 @@ Bytes EncodePng(const PNG_SPEC& s)
     } else if (s.TrnsColour) {
         png_set_tRNS(png, info, nullptr, 0, &s.Key);
     }
+    if (s.Filter != 0) png_set_filter(png, PNG_FILTER_TYPE_BASE, s.Filter);
     png_write_info(png, info);
     size_t rowBytes = s.Rows.size() / static_cast<size_t>(s.Height);
     for (int y = 0; y < s.Height; y++) png_write_row(png, s.Rows.data() + y * rowBytes);
@@ -230,6 +232,137 @@ Bytes Grey1Data()
 }
 
 } // namespace
+
+namespace {
+
+// Sample c of pixel (x, y) at a bit depth, from a pattern that changes in both directions.
+uint32_t PatternSample(int x, int y, int c, int depth)
+{
+    uint32_t v = static_cast<uint32_t>(x * 37 + y * 101 + c * 59 + (x * y >> 3)) * 2654435761u;
+    return (v >> 13) & ((1u << depth) - 1);
+}
+
+// Rows of the pattern packed as a PNG stores them.
+Bytes PatternRows(int width, int height, int depth, int channels)
+{
+    const size_t rowBytes = (static_cast<size_t>(width) * channels * depth + 7) / 8;
+    Bytes rows(rowBytes * height, 0);
+    for (int y = 0; y < height; y++) {
+        uint8_t* row = rows.data() + y * rowBytes;
+        for (int x = 0; x < width; x++) {
+            for (int c = 0; c < channels; c++) {
+                uint32_t v = PatternSample(x, y, c, depth);
+                size_t i = static_cast<size_t>(x) * channels + c;
+                if (depth == 16) {
+                    row[i * 2] = static_cast<uint8_t>(v >> 8);
+                    row[i * 2 + 1] = static_cast<uint8_t>(v);
+                } else {
+                    size_t bit = i * depth;
+                    row[bit / 8] = static_cast<uint8_t>(row[bit / 8] | v << (8 - depth - bit % 8));
+                }
+            }
+        }
+    }
+    return rows;
+}
+
+// A sample as the 8-bit level the decoder gives: grey below 8 bits scaled, 16 bits by the high byte.
+uint8_t LevelOf(uint32_t v, int depth, bool scaleLow)
+{
+    if (depth == 16) return static_cast<uint8_t>(v >> 8);
+    if (depth < 8 && scaleLow) return static_cast<uint8_t>(v * 255 / ((1u << depth) - 1));
+    return static_cast<uint8_t>(v);
+}
+
+} // namespace
+
+// The library's own decoder, for every colour type and bit depth it takes,
+// with and without a tRNS key, under each of the five row filters, gives the
+// bytes computed here from the pattern; wide files cross the strips the rows
+// are inflated into.
+TEST(PngReader, TheOwnDecoderGivesEachFormatsBytesUnderEveryFilter)
+{
+    const struct {
+        int Type, Depth;
+        bool Key;
+        int Width, Height;
+    } cases[] = {
+        {PNG_COLOR_TYPE_GRAY, 1, false, 37, 5},  {PNG_COLOR_TYPE_GRAY, 2, false, 37, 5},
+        {PNG_COLOR_TYPE_GRAY, 4, true, 37, 5},   {PNG_COLOR_TYPE_GRAY, 8, false, 37, 5},
+        {PNG_COLOR_TYPE_GRAY, 16, true, 37, 5},  {PNG_COLOR_TYPE_RGB, 8, false, 37, 5},
+        {PNG_COLOR_TYPE_RGB, 8, true, 37, 5},    {PNG_COLOR_TYPE_RGB, 16, false, 37, 5},
+        {PNG_COLOR_TYPE_PALETTE, 1, false, 37, 5}, {PNG_COLOR_TYPE_PALETTE, 2, false, 37, 5},
+        {PNG_COLOR_TYPE_PALETTE, 4, false, 37, 5}, {PNG_COLOR_TYPE_PALETTE, 8, false, 37, 5},
+        {PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, 37, 5}, {PNG_COLOR_TYPE_GRAY_ALPHA, 16, false, 37, 5},
+        {PNG_COLOR_TYPE_RGB_ALPHA, 8, false, 37, 5},  {PNG_COLOR_TYPE_RGB_ALPHA, 16, false, 37, 5},
+        {PNG_COLOR_TYPE_RGB, 8, false, 1500, 60},     {PNG_COLOR_TYPE_RGB_ALPHA, 16, false, 700, 40},
+    };
+    const int filters[] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH};
+    for (const auto& c : cases) {
+        const int channels = c.Type == PNG_COLOR_TYPE_RGB         ? 3
+                             : c.Type == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                             : c.Type == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
+                                                                   : 1;
+        PNG_SPEC spec;
+        spec.Width = c.Width;
+        spec.Height = c.Height;
+        spec.Depth = c.Depth;
+        spec.Type = c.Type;
+        spec.Rows = PatternRows(c.Width, c.Height, c.Depth, channels);
+        if (c.Type == PNG_COLOR_TYPE_PALETTE) {
+            for (int i = 0; i < (1 << c.Depth); i++) {
+                spec.Palette.push_back(png_color{static_cast<png_byte>(i), static_cast<png_byte>(255 - i), 7});
+            }
+        }
+        // The key is the colour of pixel (1, 0), so that some pixels match it.
+        uint32_t key[3] = {};
+        for (int k = 0; k < channels && k < 3; k++) key[k] = PatternSample(1, 0, k, c.Depth);
+        if (c.Key) {
+            spec.TrnsColour = true;
+            spec.Key.gray = static_cast<png_uint_16>(key[0]);
+            spec.Key.red = static_cast<png_uint_16>(key[0]);
+            spec.Key.green = static_cast<png_uint_16>(key[1]);
+            spec.Key.blue = static_cast<png_uint_16>(key[2]);
+        }
+        const bool greyOut = c.Type == PNG_COLOR_TYPE_GRAY && !c.Key;
+        const int bytes = greyOut || c.Type == PNG_COLOR_TYPE_PALETTE ? 1
+                          : c.Type == PNG_COLOR_TYPE_RGB && !c.Key    ? 3
+                                                                      : 4;
+        for (int filter : filters) {
+            SCOPED_TRACE(testing::Message() << "type " << c.Type << ", depth " << c.Depth << ", key " << c.Key
+                                            << ", width " << c.Width << ", filter " << filter);
+            spec.Filter = filter;
+            ImageHolder image;
+            ASSERT_EQ(ReadWith(BaseImage_DecodePngDirect, EncodePng(spec), image.get()), 0);
+            ASSERT_EQ(image->ColorData.PixelByte, bytes);
+            ASSERT_EQ(image->Pitch, c.Width * bytes);
+            size_t wrong = 0;
+            for (int y = 0; y < c.Height; y++) {
+                const uint8_t* row = static_cast<const uint8_t*>(image->GraphData) + y * image->Pitch;
+                for (int x = 0; x < c.Width; x++) {
+                    uint32_t v[4];
+                    for (int k = 0; k < channels; k++) v[k] = PatternSample(x, y, k, c.Depth);
+                    uint8_t want[4];
+                    bool colour = c.Type == PNG_COLOR_TYPE_RGB || c.Type == PNG_COLOR_TYPE_RGB_ALPHA;
+                    bool keyed = c.Key && v[0] == key[0] && (!colour || (v[1] == key[1] && v[2] == key[2]));
+                    if (bytes == 1) {
+                        want[0] = c.Type == PNG_COLOR_TYPE_PALETTE ? static_cast<uint8_t>(v[0]) : LevelOf(v[0], c.Depth, true);
+                    } else if (colour) {
+                        want[0] = LevelOf(v[2], c.Depth, false);
+                        want[1] = LevelOf(v[1], c.Depth, false);
+                        want[2] = LevelOf(v[0], c.Depth, false);
+                        want[3] = channels == 4 ? LevelOf(v[3], c.Depth, false) : keyed ? 0 : 255;
+                    } else {
+                        want[0] = want[1] = want[2] = LevelOf(v[0], c.Depth, true);
+                        want[3] = channels == 2 ? LevelOf(v[1], c.Depth, false) : keyed ? 0 : 255;
+                    }
+                    wrong += memcmp(row + x * bytes, want, static_cast<size_t>(bytes)) != 0;
+                }
+            }
+            EXPECT_EQ(wrong, 0u);
+        }
+    }
+}
 
 // The library's own decoder and libpng give every file the same picture: a
 // grey key of 1 bit (its low bit counts), transparency chunks after the data,

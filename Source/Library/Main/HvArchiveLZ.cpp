@@ -13,6 +13,8 @@
 
 #include <cstring>
 
+#include <emmintrin.h>
+
 namespace Harvo {
 namespace {
 
@@ -45,76 +47,91 @@ void CopyMatch(unsigned char* out, uint64_t distance, uint64_t length)
     memcpy(out, out - block, length);
 }
 
-// Bytes from in before the next escape (or the end), eight at a time.
-size_t LiteralRun(const unsigned char* in, const unsigned char* end, unsigned char escape)
+// A match's copy with room bytes of output from to: sixteen or eight bytes a
+// step where the match is at least that far back and the room takes the last
+// step's overshoot (up to fifteen bytes that later tokens replace), else exact.
+inline void CopyMatchInRoom(unsigned char* to, uint64_t distance, uint64_t length, uint64_t room)
 {
-    const uint64_t ones = 0x0101010101010101ull;
-    const uint64_t spread = ones * escape;
-    const unsigned char* p = in;
-    while (end - p >= 8) {
-        uint64_t word;
-        memcpy(&word, p, 8);
-        uint64_t x = word ^ spread;
-        // The lowest byte of x that is zero sets the lowest bit here.
-        uint64_t hit = (x - ones) & ~x & (ones << 7);
-        if (hit != 0) return size_t(p - in) + size_t(__builtin_ctzll(hit) >> 3);
-        p += 8;
+    const unsigned char* from = to - distance;
+    if (distance >= 16 && room >= length + 16) {
+        for (uint64_t i = 0; i < length; i += 16) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+        }
+        return;
     }
-    while (p < end && *p != escape) p++;
-    return size_t(p - in);
+    if (distance >= 8 && room >= length + 8) {
+        for (uint64_t i = 0; i < length; i += 8) {
+            uint64_t word;
+            memcpy(&word, from + i, 8);
+            memcpy(to + i, &word, 8);
+        }
+        return;
+    }
+    CopyMatch(to, distance, length);
 }
 
 // The token body: -1 on any token that would read past the body or write past
-// the output, or reach before the start of the output.
+// the output, or reach before the start of the output. Away from both ends
+// literals move sixteen bytes a step: the step is stored, then cut at its first
+// escape, and what follows the escape overwrites the rest.
 int64_t DecodeBody(const unsigned char* in, const unsigned char* end, unsigned char escape, unsigned char* out,
                    uint64_t capacity)
 {
-    uint64_t produced = 0;
+    unsigned char* to = out;
+    unsigned char* const limit = out + capacity;
+    const __m128i spread = _mm_set1_epi8(static_cast<char>(escape));
     while (in < end) {
-        size_t run = LiteralRun(in, end, escape);
-        if (run != 0) {
-            if (run > capacity - produced) return -1;
-            memcpy(out + produced, in, run);
-            produced += run;
+        if (end - in >= 16 && limit - to >= 16) {
+            __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
+            unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, spread)));
+            if (hits == 0) {
+                in += 16;
+                to += 16;
+                continue;
+            }
+            unsigned run = static_cast<unsigned>(__builtin_ctz(hits));
             in += run;
+            to += run;
+        } else if (*in != escape) {
+            if (to == limit) return -1;
+            *to++ = *in++;
             continue;
         }
         in++;
         if (in >= end) return -1;
         unsigned int code = *in++;
         if (code == escape) {
-            if (produced >= capacity) return -1;
-            out[produced++] = escape;
+            if (to == limit) return -1;
+            *to++ = escape;
             continue;
         }
         if (code > escape) code--;
-        uint64_t length = code >> 3;
-        if (code & 4) {
-            if (in >= end) return -1;
-            length |= uint64_t(*in++) << 5;
-        }
-        length += LZ_MIN_MATCH;
+        // The extra length byte and the distance bytes, read as one word.
+        int extra = (code >> 2) & 1;
         int width = (code & 3) + 1;
-        if (width > 3 || end - in < width) return -1;
-        uint64_t distance = 0;
-        for (int i = 0; i < width; i++) distance |= uint64_t(*in++) << (8 * i);
-        distance++;
-        if (distance > produced || length > capacity - produced) return -1;
-        unsigned char* to = out + produced;
-        if (distance >= 8 && capacity - produced >= length + 8) {
-            // Eight bytes a step, each read from output already written; the
-            // last step may write up to seven bytes that later tokens replace.
-            for (uint64_t i = 0; i < length; i += 8) {
-                uint64_t word;
-                memcpy(&word, to - distance + i, 8);
-                memcpy(to + i, &word, 8);
-            }
+        int fieldBytes = extra + width;
+        if (width > 3 || end - in < fieldBytes) return -1;
+        uint32_t fields = 0;
+        if (end - in >= 4) {
+            memcpy(&fields, in, 4);
         } else {
-            CopyMatch(to, distance, length);
+            for (int i = 0; i < fieldBytes; i++) fields |= uint32_t(in[i]) << (8 * i);
         }
-        produced += length;
+        in += fieldBytes;
+        uint64_t length = (code >> 3) + LZ_MIN_MATCH;
+        if (extra) {
+            length += (fields & 0xFF) << 5;
+            fields >>= 8;
+        }
+        uint64_t distance = (fields & (0xFFFFFFFFu >> (32 - 8 * width))) + 1;
+        uint64_t room = static_cast<uint64_t>(limit - to);
+        if (distance > static_cast<uint64_t>(to - out) || length > room) return -1;
+        CopyMatchInRoom(to, distance, length, room);
+        to += length;
     }
-    return static_cast<int64_t>(produced);
+    return to - out;
 }
 
 // Match search, up to LZ_FAR_WINDOW back: tables of the newest position per

@@ -7,6 +7,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
+
+#include <tmmintrin.h>
 
 namespace Harvo {
 
@@ -235,12 +238,51 @@ struct FAST_PIXEL {
 
 typedef uint32_t (*FAST_KERNEL)(const FAST_PIXEL& x);
 
+// A vector form of a kernel over the first pixels of a row: the count done,
+// the rest left to the kernel.
+typedef int (*FAST_VECTOR)(const uint8_t* source, uint8_t* destination, int n, uint32_t key);
+
 struct FAST_ROW {
     FAST_SOURCE Source;
     FAST_KEY Key;
     FAST_DEST Dest;
     FAST_KERNEL Kernel;
+    FAST_VECTOR Vector = nullptr;
 };
+
+bool HasSsse3()
+{
+    static const bool has = __builtin_cpu_supports("ssse3") != 0;
+    return has;
+}
+
+// The rows every 24-bit image and every 32-bit image with alpha take into a
+// 32-bit texture, four pixels a step: the bytes of each pixel shuffled (blue
+// and red swapped when asked), alpha 255 added to 24-bit pixels, and with the
+// key, alpha 0 where the colour equals the key (a key above 24 bits equals none).
+template <int S_BYTES, bool SWAP, bool KEY>
+__attribute__((target("ssse3"))) int ShuffleRow(const uint8_t* source, uint8_t* destination, int n, uint32_t key)
+{
+    alignas(16) uint8_t order[16];
+    for (int j = 0; j < 4; j++) {
+        for (int c = 0; c < 3; c++) order[j * 4 + c] = static_cast<uint8_t>(j * S_BYTES + (SWAP ? 2 - c : c));
+        order[j * 4 + 3] = S_BYTES == 4 ? static_cast<uint8_t>(j * 4 + 3) : 0x80;
+    }
+    const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(order));
+    const __m128i alpha = _mm_set1_epi32(S_BYTES == 4 ? 0 : static_cast<int>(0xFF000000u));
+    uint32_t keyColour = SWAP ? (key >> 16 & 0xFF) | (key & 0xFF00) | (key & 0xFF) << 16 : key;
+    const __m128i keyed = _mm_set1_epi32(static_cast<int>(key >> 24 != 0 ? 0xFFFFFFFFu : keyColour));
+    // A step reads 16 bytes: the last step of 24-bit pixels leaves two pixels so as to stay in the row.
+    const int spare = S_BYTES == 3 ? 2 : 0;
+    int i = 0;
+    for (; i + 4 + spare <= n; i += 4) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i * S_BYTES));
+        v = _mm_shuffle_epi8(v, shuffle);
+        __m128i opaque = KEY ? _mm_andnot_si128(_mm_cmpeq_epi32(v, keyed), alpha) : alpha;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i * 4), _mm_or_si128(v, opaque));
+    }
+    return i;
+}
 
 uint32_t Keyed(bool transparent, uint32_t opaque) { return transparent ? 0 : opaque; }
 
@@ -249,7 +291,7 @@ uint32_t Key5551(const FAST_PIXEL& x) { return (x.B >> 3) << 1 | (x.G >> 3) << 6
 uint32_t Key1555(const FAST_PIXEL& x) { return (x.B >> 3) | (x.G >> 3) << 5 | (x.R >> 3) << 10; }
 uint32_t Key565(const FAST_PIXEL& x) { return (x.B >> 3) | (x.G >> 2) << 5 | (x.R >> 3) << 11; }
 
-const FAST_ROW FAST_ROWS[] = {
+constexpr FAST_ROW FAST_ROWS[] = {
     {SRC_ONE8, KEY_OFF, DST_ONE8, [](const FAST_PIXEL& x) { return x.p; }},
     {SRC_ONE8, KEY_OFF, DST_TWO8, [](const FAST_PIXEL& x) { return x.p | x.p << 8; }},
     {SRC_ONE8, KEY_OFF, DST_RGB_OF_ARGB_OR_ABGR, [](const FAST_PIXEL& x) { return x.p * 0x01010101u; }},
@@ -269,12 +311,15 @@ const FAST_ROW FAST_ROWS[] = {
     {SRC_PAL8, KEY_ON, DST_ABGR8, [](const FAST_PIXEL& x) {
          return x.R | x.G << 8 | x.B << 16 | Keyed(x.e == x.k, 0xFF000000u);
      }},
-    {SRC_ARGB8, KEY_OFF, DST_ABGR8, [](const FAST_PIXEL& x) { return x.b0 << 16 | x.b1 << 8 | x.b2 | x.b3 << 24; }},
+    {SRC_ARGB8, KEY_OFF, DST_ABGR8, [](const FAST_PIXEL& x) { return x.b0 << 16 | x.b1 << 8 | x.b2 | x.b3 << 24; },
+     ShuffleRow<4, true, false>},
     {SRC_ARGB8, KEY_OFF, DST_XRGB8, [](const FAST_PIXEL& x) { return x.p; }},
     {SRC_RGB8, KEY_OFF, DST_R5G6B5, [](const FAST_PIXEL& x) { return (x.b2 >> 3) << 11 | (x.b1 >> 2) << 5 | x.b0 >> 3; }},
     {SRC_RGB8, KEY_OFF, DST_X1R5G5B5, [](const FAST_PIXEL& x) { return (x.b2 >> 3) << 10 | (x.b1 >> 3) << 5 | x.b0 >> 3; }},
-    {SRC_RGB8, KEY_OFF, DST_RGB_OF_ARGB, [](const FAST_PIXEL& x) { return x.b0 | x.b1 << 8 | x.b2 << 16 | 0xFF000000u; }},
-    {SRC_RGB8, KEY_OFF, DST_RGB_OF_ABGR, [](const FAST_PIXEL& x) { return x.b0 << 16 | x.b1 << 8 | x.b2 | 0xFF000000u; }},
+    {SRC_RGB8, KEY_OFF, DST_RGB_OF_ARGB, [](const FAST_PIXEL& x) { return x.b0 | x.b1 << 8 | x.b2 << 16 | 0xFF000000u; },
+     ShuffleRow<3, false, false>},
+    {SRC_RGB8, KEY_OFF, DST_RGB_OF_ABGR, [](const FAST_PIXEL& x) { return x.b0 << 16 | x.b1 << 8 | x.b2 | 0xFF000000u; },
+     ShuffleRow<3, true, false>},
     {SRC_BGR8, KEY_OFF, DST_R5G6B5, [](const FAST_PIXEL& x) { return (x.b0 >> 3) << 11 | (x.b1 >> 2) << 5 | x.b2 >> 3; }},
     {SRC_BGR8, KEY_OFF, DST_RGB_OF_X1R5G5B5, [](const FAST_PIXEL& x) {
          return (x.b0 >> 3) << 10 | (x.b1 >> 3) << 5 | x.b2 >> 3 | 0x8000;
@@ -288,11 +333,11 @@ const FAST_ROW FAST_ROWS[] = {
     {SRC_RGB8, KEY_ON, DST_ARGB8, [](const FAST_PIXEL& x) {
          uint32_t c = x.b0 | x.b1 << 8 | x.b2 << 16;
          return c | Keyed(c == x.k, 0xFF000000u);
-     }},
+     }, ShuffleRow<3, false, true>},
     {SRC_RGB8, KEY_ON, DST_ABGR8, [](const FAST_PIXEL& x) {
          uint32_t c = x.b0 | x.b1 << 8 | x.b2 << 16;
          return x.b0 << 16 | x.b1 << 8 | x.b2 | Keyed(c == x.k, 0xFF000000u);
-     }},
+     }, ShuffleRow<3, true, true>},
     {SRC_BGR8, KEY_ON, DST_A1R5G5B5, [](const FAST_PIXEL& x) {
          uint32_t c = x.b0 << 16 | x.b1 << 8 | x.b2;
          return (x.b0 >> 3) << 10 | (x.b1 >> 3) << 5 | x.b2 >> 3 | Keyed(c == x.k, 0x8000);
@@ -454,10 +499,46 @@ bool KeyMatches(FAST_KEY key, const BLT& b)
     return false;
 }
 
-void RunFastKernel(const BLT& b, FAST_SOURCE source, FAST_KERNEL kernel)
+constexpr int FAST_ROW_COUNT = static_cast<int>(sizeof(FAST_ROWS) / sizeof(FAST_ROWS[0]));
+
+constexpr int SourceBytes(FAST_SOURCE source)
 {
-    int sBytes = b.S.PixelByte;
-    int dBytes = b.D.PixelByte;
+    switch (source) {
+    case SRC_ONE8:
+    case SRC_PAL8: return 1;
+    case SRC_RGB8:
+    case SRC_BGR8: return 3;
+    case SRC_ARGB8:
+    case SRC_XRGB8:
+    case SRC_XBGR8: return 4;
+    default: return 2;
+    }
+}
+
+constexpr int DestBytes(FAST_DEST dest)
+{
+    switch (dest) {
+    case DST_ONE8: return 1;
+    case DST_RGB8: return 3;
+    case DST_RGB_OF_ARGB_OR_ABGR:
+    case DST_RGB_OF_ARGB:
+    case DST_RGB_OF_ABGR:
+    case DST_XRGB8:
+    case DST_ARGB8:
+    case DST_ABGR8:
+    case DST_ARGB8_ALPHA_0_OR_FF: return 4;
+    default: return 2;
+    }
+}
+
+// The rows of a fast path: S_BYTES and D_BYTES are the pixel sizes when known
+// beforehand (0: the formats' own), so that a row kernel instantiated per table
+// row reads, converts and writes each pixel without a call or a size test.
+template <int S_BYTES, int D_BYTES, typename KERNEL>
+void RunFastKernel(const BLT& b, FAST_SOURCE source, KERNEL kernel, FAST_VECTOR vector = nullptr)
+{
+    const int sBytes = S_BYTES != 0 ? S_BYTES : b.S.PixelByte;
+    const int dBytes = D_BYTES != 0 ? D_BYTES : b.D.PixelByte;
     FAST_PIXEL x = {};
     x.k = b.Key;
     bool keyChannels = source == SRC_R5G6B5 || source == SRC_X1R5G5B5;
@@ -469,7 +550,10 @@ void RunFastKernel(const BLT& b, FAST_SOURCE source, FAST_KERNEL kernel)
     for (int y = 0; y < b.Height; y++) {
         const uint8_t* s = SourceRow(b, y);
         uint8_t* d = DestRow(b, y);
-        for (int i = 0; i < b.Width; i++, s += sBytes, d += dBytes) {
+        int i = vector != nullptr ? vector(s, d, b.Width, b.Key) : 0;
+        s += i * sBytes;
+        d += i * dBytes;
+        for (; i < b.Width; i++, s += sBytes, d += dBytes) {
             x.p = ReadValue(s, sBytes);
             x.b0 = s[0];
             x.b1 = sBytes > 1 ? s[1] : 0;
@@ -487,16 +571,46 @@ void RunFastKernel(const BLT& b, FAST_SOURCE source, FAST_KERNEL kernel)
     }
 }
 
+// Table row I with its kernel and pixel sizes built in; formats whose pixel
+// sizes are not the usual ones take the general form of the same kernel.
+template <int I>
+void RunFastRow(const BLT& b)
+{
+    constexpr FAST_ROW row = FAST_ROWS[I];
+    constexpr int sBytes = SourceBytes(row.Source);
+    constexpr int dBytes = DestBytes(row.Dest);
+    if (b.S.PixelByte != sBytes || b.D.PixelByte != dBytes) {
+        RunFastKernel<0, 0>(b, row.Source, row.Kernel);
+        return;
+    }
+    FAST_VECTOR vector = row.Vector != nullptr && HasSsse3() ? row.Vector : nullptr;
+    RunFastKernel<sBytes, dBytes>(b, row.Source, [](const FAST_PIXEL& x) { return row.Kernel(x); }, vector);
+}
+
+typedef void (*FAST_RUNNER)(const BLT& b);
+
+struct FAST_RUNNERS {
+    FAST_RUNNER Run[FAST_ROW_COUNT];
+};
+
+template <int... I>
+constexpr FAST_RUNNERS MakeFastRunners(std::integer_sequence<int, I...>)
+{
+    return FAST_RUNNERS{{RunFastRow<I>...}};
+}
+
+constexpr FAST_RUNNERS FAST_ROW_RUNNERS = MakeFastRunners(std::make_integer_sequence<int, FAST_ROW_COUNT>());
+
 // True when a fast path decided the call (its rows were written).
 bool TryFastPath(const BLT& b)
 {
-    const int count = static_cast<int>(sizeof(FAST_ROWS) / sizeof(FAST_ROWS[0]));
+    const int count = FAST_ROW_COUNT;
     for (int i = 0; i < count; i++) {
         const FAST_ROW& row = FAST_ROWS[i];
         if (!SourceMatches(row.Source, b.S) || !KeyMatches(row.Key, b)) continue;
         for (int j = i; j < count && FAST_ROWS[j].Source == row.Source && FAST_ROWS[j].Key == row.Key; j++) {
             if (!DestMatches(FAST_ROWS[j].Dest, b.D)) continue;
-            RunFastKernel(b, row.Source, FAST_ROWS[j].Kernel);
+            FAST_ROW_RUNNERS.Run[j](b);
             return true;
         }
         return false;

@@ -425,6 +425,38 @@ int GraphFilter_ReadGraphRect(int graph, BASEIMAGE* out, const RECT* rect)
     return 0;
 }
 
+namespace {
+
+// An input of a CPU body: on the software renderer a graph kept in ARGB8 is
+// read where it lies (the bodies never write their inputs), else a copy is
+// made; 0 or -1.
+int ReadInput(int graph, const RECT& r, BASEIMAGE* out, int* inPlace)
+{
+    *inPlace = 0;
+    if (graph != -2 && !Graphics_HardwarePathUsable()) {
+        BASEIMAGE view = {};
+        if (Graphics_LockScreenPixels(&r, &view, graph, 0, 0, 1, 0) < 0) return -1;
+        Graphics_UnlockScreenPixels();
+        if (BaseImage_IsExactARGB8(&view.ColorData)) {
+            *out = view;
+            *inPlace = 1;
+            return 0;
+        }
+    }
+    return GraphFilter_ReadGraphRect(graph, out, &r);
+}
+
+} // namespace
+
+void GraphFilter_FreeInputs(GRAPH_FILTER_INFO* info)
+{
+    if (!info->SourceInPlace) BaseImage_Free(&info->SourceImage);
+    if (!info->BlendInPlace) BaseImage_Free(&info->BlendImage);
+    info->SourceImage = BASEIMAGE{};
+    info->BlendImage = BASEIMAGE{};
+    info->SourceInPlace = info->BlendInPlace = 0;
+}
+
 int GraphFilter_ReadImages(GRAPH_FILTER_INFO* info, int newResult, int workWidth, int workHeight, const RECT* rect)
 {
     RECT r = rect != nullptr ? *rect : RECT{info->X1, info->Y1, info->X2, info->Y2};
@@ -437,10 +469,11 @@ int GraphFilter_ReadImages(GRAPH_FILTER_INFO* info, int newResult, int workWidth
     info->SourceImage = BASEIMAGE{};
     info->BlendImage = BASEIMAGE{};
     info->ResultImage = BASEIMAGE{};
+    info->SourceInPlace = info->BlendInPlace = 0;
     if (workWidth < 1 || workHeight < 1) return -1;
-    if (GraphFilter_ReadGraphRect(info->Source, &info->SourceImage, &r) < 0) return -1;
-    if (info->IsBlend && GraphFilter_ReadGraphRect(info->BlendGraph, &info->BlendImage, &r) < 0) {
-        BaseImage_Free(&info->SourceImage);
+    if (ReadInput(info->Source, r, &info->SourceImage, &info->SourceInPlace) < 0) return -1;
+    if (info->IsBlend && ReadInput(info->BlendGraph, r, &info->BlendImage, &info->BlendInPlace) < 0) {
+        GraphFilter_FreeInputs(info);
         return -1;
     }
     int result = 0;
@@ -451,8 +484,7 @@ int GraphFilter_ReadImages(GRAPH_FILTER_INFO* info, int newResult, int workWidth
         result = GraphFilter_ReadGraphRect(info->Target, &info->ResultImage, &d);
     }
     if (result < 0) {
-        BaseImage_Free(&info->SourceImage);
-        BaseImage_Free(&info->BlendImage);
+        GraphFilter_FreeInputs(info);
         return -1;
     }
     return 0;
@@ -460,8 +492,7 @@ int GraphFilter_ReadImages(GRAPH_FILTER_INFO* info, int newResult, int workWidth
 
 int GraphFilter_WriteResult(GRAPH_FILTER_INFO* info)
 {
-    BaseImage_Free(&info->SourceImage);
-    BaseImage_Free(&info->BlendImage);
+    GraphFilter_FreeInputs(info);
     if (info->ResultImage.GraphData == nullptr) return 0;
     int result = 0;
     if (info->Target == -2) {

@@ -9,6 +9,7 @@
 
 #include "HvCommon.h"
 #include "HvGraphicsGraph.h"
+#include "HvMemImgSimd.h"
 #include "Public/HarvoFilter.h"
 #include "Public/HarvoImage.h"
 
@@ -74,6 +75,8 @@ struct GRAPH_FILTER_INFO {
     BASEIMAGE SourceImage;
     BASEIMAGE BlendImage;
     BASEIMAGE ResultImage;
+    // Set when the source or blend image is the graph's own pixels (read in place, never freed).
+    int SourceInPlace, BlendInPlace;
     GRAPH_HANDLE* SourceGraph;
     GRAPH_HANDLE* DestGraph;
     GRAPH_HANDLE* BlendGraphRecord;
@@ -103,6 +106,8 @@ int GraphFilter_Dispatch(int isBlend, int source, int blendGraph, int destinatio
 int GraphFilter_ReadImages(GRAPH_FILTER_INFO* info, int newResult, int workWidth, int workHeight, const RECT* rect);
 // Frees the input images and writes the result image at the destination position; 0, or -1 when it cannot be written.
 int GraphFilter_WriteResult(GRAPH_FILTER_INFO* info);
+// Frees the source and blend images that are copies.
+void GraphFilter_FreeInputs(GRAPH_FILTER_INFO* info);
 // A rectangle of a graph (or -2, the draw screen) into a new ARGB8 image; 0 or -1.
 int GraphFilter_ReadGraphRect(int graph, BASEIMAGE* out, const RECT* rect);
 int GraphFilter_ResetTables();
@@ -184,17 +189,31 @@ inline uint8_t* GraphFilter_Row(const BASEIMAGE& image, int y)
     return static_cast<uint8_t*>(image.GraphData) + static_cast<size_t>(y) * image.Pitch;
 }
 
+// The vector row of a filter kind at the software renderer's vector level; null
+// when the pixel bodies do every pixel.
+inline SIMD_FILTER_FUNCTION GraphFilter_VectorRow(int kind)
+{
+    const SIMD_ROWS* rows = MemImg_GetSimdRows();
+    return rows != nullptr ? rows->Filter[kind] : nullptr;
+}
+
 // Calls body(source, blend, result) for every pixel of the working size, with
-// pointers to 4 bytes blue, green, red, alpha (blend null for filters).
+// pointers to 4 bytes blue, green, red, alpha (blend null for filters). A vector
+// row given does the first pixels of each row, giving the body's bytes; the body the rest.
 template <typename Body>
-void GraphFilter_ForEachPixel(const GRAPH_FILTER_INFO* info, Body body)
+void GraphFilter_ForEachPixel(const GRAPH_FILTER_INFO* info, Body body, SIMD_FILTER_FUNCTION vector = nullptr,
+                              const SIMD_FILTER_ROW& row = SIMD_FILTER_ROW{})
 {
     const bool blend = info->BlendImage.GraphData != nullptr;
     for (int y = 0; y < info->WorkHeight; y++) {
         const uint8_t* s = GraphFilter_Row(info->SourceImage, y);
         const uint8_t* b = blend ? GraphFilter_Row(info->BlendImage, y) : nullptr;
         uint8_t* d = GraphFilter_Row(info->ResultImage, y);
-        for (int x = 0; x < info->WorkWidth; x++, s += 4, d += 4) {
+        const int done = vector != nullptr ? vector(row, s, b, d, info->WorkWidth) : 0;
+        s += 4 * done;
+        d += 4 * done;
+        if (blend) b += 4 * done;
+        for (int x = done; x < info->WorkWidth; x++, s += 4, d += 4) {
             body(s, b, d);
             if (blend) b += 4;
         }
@@ -203,10 +222,11 @@ void GraphFilter_ForEachPixel(const GRAPH_FILTER_INFO* info, Body body)
 
 // The frame of most CPU bodies: read, walk, write; 0 or -1.
 template <typename Body>
-int GraphFilter_RunCpu(GRAPH_FILTER_INFO* info, int newResult, Body body)
+int GraphFilter_RunCpu(GRAPH_FILTER_INFO* info, int newResult, Body body, SIMD_FILTER_FUNCTION vector = nullptr,
+                       const SIMD_FILTER_ROW& row = SIMD_FILTER_ROW{})
 {
     if (GraphFilter_ReadImages(info, newResult, -1, -1, nullptr) < 0) return -1;
-    GraphFilter_ForEachPixel(info, body);
+    GraphFilter_ForEachPixel(info, body, vector, row);
     return GraphFilter_WriteResult(info);
 }
 

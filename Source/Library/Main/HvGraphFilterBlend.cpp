@@ -1,9 +1,10 @@
 // The CPU blend kinds (every IMAGE_BLEND_KIND but the RGBA mix) and the CPU
 // Gaussian blur with the process-wide weight table the hardware passes share.
 // The colour kinds are one template loop instantiated per kind from a table of
-// channel formulas; the blur is one separable pass instantiated per width.
-// Calls: HvBaseImage, HvGraphFilter, Windows/HvGraphFilterPlatform; reads the
-// records of HvGraphics.
+// channel formulas, the straight forms of those whose formula fits 16 bits with
+// a vector row of HvMemImgSimd; the blur is one separable pass instantiated per width.
+// Calls: HvBaseImage, HvGraphFilter, HvMemImgBlit, Windows/HvGraphFilterPlatform;
+// reads the records of HvGraphics.
 #include "HvGraphFilter.h"
 
 #include "HvBaseImage.h"
@@ -47,32 +48,53 @@ struct FBurn {
 };
 struct FDarken { static int F(int s, int b) { return s < b ? s : b; } };
 struct FLighten { static int F(int s, int b) { return b < s ? s : b; } };
-struct FSoftLight {
-    static int F(int s, int b)
-    {
-        float bf = b / 255.0f;
-        float k = b < 128 ? (1.0f - bf) * 2.0f : 0.5f / bf;
-        float p = static_cast<float>(Math_PowD(static_cast<double>(s / 255.0f), static_cast<double>(k)));
-        int v = static_cast<int>(255.0f * p);
-        return v < 0 ? 0 : v > 255 ? 255 : v;
+int SoftLight(int s, int b)
+{
+    float bf = b / 255.0f;
+    float k = b < 128 ? (1.0f - bf) * 2.0f : 0.5f / bf;
+    float p = static_cast<float>(Math_PowD(static_cast<double>(s / 255.0f), static_cast<double>(k)));
+    int v = static_cast<int>(255.0f * p);
+    return v < 0 ? 0 : v > 255 ? 255 : v;
+}
+
+// Soft light's power for every pair of channel values, worked out on first use
+// rather than three times a pixel.
+uint8_t SoftLightTable[256][256];
+bool SoftLightReady = false;
+
+void PrepareSoftLight()
+{
+    if (SoftLightReady) return;
+    for (int s = 0; s < 256; s++) {
+        for (int b = 0; b < 256; b++) SoftLightTable[s][b] = static_cast<uint8_t>(SoftLight(s, b));
     }
-};
+    SoftLightReady = true;
+}
+
+struct FSoftLight { static int F(int s, int b) { return SoftLightTable[s][b]; } };
 struct FHardLight { static int F(int s, int b) { return OverlayBy(b, s, b); } };
 struct FExclusion { static int F(int s, int b) { return AtMost255((256 * (s + b) - 2 * s * b) >> 8); } };
 
-template <typename K, int PM>
+// VECTOR: the vector row of the kind (SIMD_FILTER_KIND), -1 for none; it works in
+// 16-bit words and so takes ratios up to 256 only.
+template <typename K, int PM, int VECTOR = -1>
 void ColorKind(const GRAPH_FILTER_INFO* info, int r)
 {
-    GraphFilter_ForEachPixel(info, [r](const uint8_t* s, const uint8_t* b, uint8_t* d) {
-        const int ra = r * b[3];
-        for (int i = 0; i < 3; i++) {
-            int sv = PM ? ALPHA_DIVIDE_TABLE[s[i]][s[3]] : s[i];
-            int bv = PM ? ALPHA_DIVIDE_TABLE[b[i]][b[3]] : b[i];
-            int t = sv + (((K::F(sv, bv) - sv) * ra) >> 16);
-            d[i] = PM ? ALPHA_MULTIPLY_TABLE[t][s[3]] : static_cast<uint8_t>(t);
-        }
-        d[3] = s[3];
-    });
+    const SIMD_FILTER_FUNCTION vector = VECTOR >= 0 && r >= 0 && r <= 256 ? GraphFilter_VectorRow(VECTOR) : nullptr;
+    const SIMD_FILTER_ROW row = {{0, 0, 0}, 0, 0, {0, 0}, r};
+    GraphFilter_ForEachPixel(
+        info,
+        [r](const uint8_t* s, const uint8_t* b, uint8_t* d) {
+            const int ra = r * b[3];
+            for (int i = 0; i < 3; i++) {
+                int sv = PM ? ALPHA_DIVIDE_TABLE[s[i]][s[3]] : s[i];
+                int bv = PM ? ALPHA_DIVIDE_TABLE[b[i]][b[3]] : b[i];
+                int t = sv + (((K::F(sv, bv) - sv) * ra) >> 16);
+                d[i] = PM ? ALPHA_MULTIPLY_TABLE[t][s[3]] : static_cast<uint8_t>(t);
+            }
+            d[3] = s[3];
+        },
+        vector, row);
 }
 
 template <int PM>
@@ -131,20 +153,20 @@ using BLEND_LOOP = void (*)(const GRAPH_FILTER_INFO*, int);
 
 // [kind 0-16][premultiplied]; the RGBA mix (kind 1) is not a loop of this table.
 const BLEND_LOOP BLEND_LOOPS[17][2] = {
-    {ColorKind<FNormal, 0>, ColorKind<FNormal, 1>},
+    {ColorKind<FNormal, 0, SIMD_FILTER_BLEND_NORMAL>, ColorKind<FNormal, 1>},
     {nullptr, nullptr},
-    {ColorKind<FMultiple, 0>, ColorKind<FMultiple, 1>},
-    {ColorKind<FDifference, 0>, ColorKind<FDifference, 1>},
-    {ColorKind<FAdd, 0>, ColorKind<FAdd, 1>},
-    {ColorKind<FScreen, 0>, ColorKind<FScreen, 1>},
-    {ColorKind<FOverlay, 0>, ColorKind<FOverlay, 1>},
+    {ColorKind<FMultiple, 0, SIMD_FILTER_BLEND_MULTIPLY>, ColorKind<FMultiple, 1>},
+    {ColorKind<FDifference, 0, SIMD_FILTER_BLEND_DIFFERENCE>, ColorKind<FDifference, 1>},
+    {ColorKind<FAdd, 0, SIMD_FILTER_BLEND_ADD>, ColorKind<FAdd, 1>},
+    {ColorKind<FScreen, 0, SIMD_FILTER_BLEND_SCREEN>, ColorKind<FScreen, 1>},
+    {ColorKind<FOverlay, 0, SIMD_FILTER_BLEND_OVERLAY>, ColorKind<FOverlay, 1>},
     {ColorKind<FDodge, 0>, ColorKind<FDodge, 1>},
     {ColorKind<FBurn, 0>, ColorKind<FBurn, 1>},
-    {ColorKind<FDarken, 0>, ColorKind<FDarken, 1>},
-    {ColorKind<FLighten, 0>, ColorKind<FLighten, 1>},
+    {ColorKind<FDarken, 0, SIMD_FILTER_BLEND_DARKEN>, ColorKind<FDarken, 1>},
+    {ColorKind<FLighten, 0, SIMD_FILTER_BLEND_LIGHTEN>, ColorKind<FLighten, 1>},
     {ColorKind<FSoftLight, 0>, ColorKind<FSoftLight, 1>},
-    {ColorKind<FHardLight, 0>, ColorKind<FHardLight, 1>},
-    {ColorKind<FExclusion, 0>, ColorKind<FExclusion, 1>},
+    {ColorKind<FHardLight, 0, SIMD_FILTER_BLEND_HARD_LIGHT>, ColorKind<FHardLight, 1>},
+    {ColorKind<FExclusion, 0, SIMD_FILTER_BLEND_EXCLUSION>, ColorKind<FExclusion, 1>},
     {NormalAlphaCh<0>, NormalAlphaCh<1>},
     {AddAlphaCh<0>, AddAlphaCh<1>},
     {MultipleAOnly<0>, MultipleAOnly<1>},
@@ -210,6 +232,7 @@ int GraphBlend_Basic(GRAPH_FILTER_INFO* info, int pm)
     const BLEND_LOOP loop = kind >= 0 && kind < 17 ? BLEND_LOOPS[kind][pm ? 1 : 0] : nullptr;
     if (loop == nullptr) return -1;
     if (GraphFilter_ReadImages(info, 1, -1, -1, nullptr) < 0) return -1;
+    if (kind == IMAGE_BLEND_SOFT_LIGHT) PrepareSoftLight();
     loop(info, static_cast<int>(info->BlendRatio * 256.0f));
     return GraphFilter_WriteResult(info);
 }
@@ -252,7 +275,7 @@ int GraphFilter_Gauss(GRAPH_FILTER_INFO* info, int pixelWidth, float strength)
     BASEIMAGE work = {};
     if (BaseImage_CreateARGB8(iw, ih, &work) < 0) {
         // Nothing was computed: leave the destination as it is.
-        BaseImage_Free(&info->SourceImage);
+        GraphFilter_FreeInputs(info);
         BaseImage_Free(&info->ResultImage);
         return -1;
     }

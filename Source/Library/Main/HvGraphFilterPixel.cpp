@@ -4,10 +4,11 @@
 // down-scale, lightness and hue (brightness scale, HSB), the level filter and
 // YUV to RGB. Each kind operation normalises its parameters and hands them to
 // the hardware pass when shaders are ready, else runs its body here over the
-// working images of the front end (HvGraphFilter.cpp).
+// working images of the front end (HvGraphFilter.cpp), the straight forms of the
+// simple kinds through the vector rows of HvMemImgSimd.
 // Calls: HvBaseImage, HvBaseImageDraw, HvGraphFilter, HvGraphicsGraph,
 // HvGraphicsGraphCopy, HvGraphicsGraphCreate, HvGraphicsGraphFormat, HvHandle,
-// Windows/HvGraphFilterPlatform; reads the records of HvGraphics.
+// HvMemImgBlit, Windows/HvGraphFilterPlatform; reads the records of HvGraphics.
 #include "HvGraphFilter.h"
 
 #include "HvBaseImage.h"
@@ -193,13 +194,17 @@ int GraphFilter_Mono(GRAPH_FILTER_INFO* info, float cb, float cr)
     const int offR = static_cast<int>(1.402f * cr * 255.0f * 4096.0f);
     const int offG = static_cast<int>((-0.34414f * cb - 0.71414f * cr) * 255.0f * 4096.0f);
     const int offB = static_cast<int>(1.772f * cb * 255.0f * 4096.0f);
-    return GraphFilter_RunCpu(info, 1, [&](const uint8_t* s, const uint8_t*, uint8_t* d) {
-        int l = PixelLuminance(s, 0);
-        d[0] = static_cast<uint8_t>(ClampByte((l + offB) >> 12));
-        d[1] = static_cast<uint8_t>(ClampByte((l + offG) >> 12));
-        d[2] = static_cast<uint8_t>(ClampByte((l + offR) >> 12));
-        d[3] = s[3];
-    });
+    const SIMD_FILTER_ROW row = {{offB, offG, offR}, 0, 0, {0, 0}, 0};
+    return GraphFilter_RunCpu(
+        info, 1,
+        [&](const uint8_t* s, const uint8_t*, uint8_t* d) {
+            int l = PixelLuminance(s, 0);
+            d[0] = static_cast<uint8_t>(ClampByte((l + offB) >> 12));
+            d[1] = static_cast<uint8_t>(ClampByte((l + offG) >> 12));
+            d[2] = static_cast<uint8_t>(ClampByte((l + offR) >> 12));
+            d[3] = s[3];
+        },
+        GraphFilter_VectorRow(SIMD_FILTER_MONO), row);
 }
 
 int GraphFilter_BrightClip(GRAPH_FILTER_INFO* info, int compare, float threshold, int fill,
@@ -212,15 +217,22 @@ int GraphFilter_BrightClip(GRAPH_FILTER_INFO* info, int compare, float threshold
     uint32_t fillWord = color != nullptr ? GraphFilter_ColorWord(*color) : 0;
     if (pm) fillWord = PremultiplyWord(fillWord);
     const bool greater = compare == 5;
-    return GraphFilter_RunCpu(info, 0, [&](const uint8_t* s, const uint8_t*, uint8_t* d) {
-        int l = PixelLuminance(s, pm);
-        bool clipped = greater ? l > t : l < t;
-        if (!clipped) {
-            std::memcpy(d, s, 4);
-        } else if (fill != 0) {
-            PutWord(d, fillWord);
-        }
-    });
+    // Premultiplied pixels are made straight through a table first: no vector form.
+    const SIMD_FILTER_FUNCTION vector =
+        pm ? nullptr : GraphFilter_VectorRow(greater ? SIMD_FILTER_CLIP_ABOVE : SIMD_FILTER_CLIP_BELOW);
+    const SIMD_FILTER_ROW row = {{0, 0, 0}, t, fill != 0, {fillWord, 0}, 0};
+    return GraphFilter_RunCpu(
+        info, 0,
+        [&](const uint8_t* s, const uint8_t*, uint8_t* d) {
+            int l = PixelLuminance(s, pm);
+            bool clipped = greater ? l > t : l < t;
+            if (!clipped) {
+                std::memcpy(d, s, 4);
+            } else if (fill != 0) {
+                PutWord(d, fillWord);
+            }
+        },
+        vector, row);
 }
 
 int GraphFilter_TwoColor(GRAPH_FILTER_INFO* info, float threshold, const GRAPH_FILTER_COLOR* dark,
@@ -234,9 +246,13 @@ int GraphFilter_TwoColor(GRAPH_FILTER_INFO* info, float threshold, const GRAPH_F
         darkWord = PremultiplyWord(darkWord);
         brightWord = PremultiplyWord(brightWord);
     }
-    return GraphFilter_RunCpu(info, 1, [&](const uint8_t* s, const uint8_t*, uint8_t* d) {
-        PutWord(d, PixelLuminance(s, pm) < t ? darkWord : brightWord);
-    });
+    const SIMD_FILTER_ROW row = {{0, 0, 0}, t, 0, {darkWord, brightWord}, 0};
+    return GraphFilter_RunCpu(
+        info, 1,
+        [&](const uint8_t* s, const uint8_t*, uint8_t* d) {
+            PutWord(d, PixelLuminance(s, pm) < t ? darkWord : brightWord);
+        },
+        pm ? nullptr : GraphFilter_VectorRow(SIMD_FILTER_TWO_COLOR), row);
 }
 
 int GraphFilter_GradientMap(GRAPH_FILTER_INFO* info, int gradient, int reverse, int pm)
@@ -270,11 +286,14 @@ int GraphFilter_Invert(GRAPH_FILTER_INFO* info, int pm)
         });
     }
     // Straight colours invert as one word: 255 - c is c with its bits flipped.
-    return GraphFilter_RunCpu(info, 1, [](const uint8_t* s, const uint8_t*, uint8_t* d) {
-        uint32_t word;
-        std::memcpy(&word, s, 4);
-        PutWord(d, word ^ 0x00FFFFFFu);
-    });
+    return GraphFilter_RunCpu(
+        info, 1,
+        [](const uint8_t* s, const uint8_t*, uint8_t* d) {
+            uint32_t word;
+            std::memcpy(&word, s, 4);
+            PutWord(d, word ^ 0x00FFFFFFu);
+        },
+        GraphFilter_VectorRow(SIMD_FILTER_INVERT));
 }
 
 int GraphFilter_Replacement(GRAPH_FILTER_INFO* info, uint32_t from, uint32_t to, int pm)
@@ -284,25 +303,33 @@ int GraphFilter_Replacement(GRAPH_FILTER_INFO* info, uint32_t from, uint32_t to,
     std::memcpy(f, &from, 4);
     std::memcpy(t, &to, 4);
     const uint32_t toWord = pm ? PremultiplyWord(to) : to;
-    return GraphFilter_RunCpu(info, 1, [&](const uint8_t* s, const uint8_t*, uint8_t* d) {
-        int c[3];
-        StraightColor(s, pm, c);
-        bool match = c[0] == f[0] && c[1] == f[1] && c[2] == f[2] && s[3] == f[3];
-        if (match) {
-            PutWord(d, toWord);
-        } else {
-            std::memcpy(d, s, 4);
-        }
-    });
+    // Straight pixels match when their whole word does.
+    const SIMD_FILTER_ROW row = {{0, 0, 0}, 0, 0, {from, toWord}, 0};
+    return GraphFilter_RunCpu(
+        info, 1,
+        [&](const uint8_t* s, const uint8_t*, uint8_t* d) {
+            int c[3];
+            StraightColor(s, pm, c);
+            bool match = c[0] == f[0] && c[1] == f[1] && c[2] == f[2] && s[3] == f[3];
+            if (match) {
+                PutWord(d, toWord);
+            } else {
+                std::memcpy(d, s, 4);
+            }
+        },
+        pm ? nullptr : GraphFilter_VectorRow(SIMD_FILTER_REPLACEMENT), row);
 }
 
 int GraphFilter_PremultipliedAlpha(GRAPH_FILTER_INFO* info)
 {
     if (ShadersReady()) return GraphFilter_Platform_PremultipliedAlpha(info);
-    return GraphFilter_RunCpu(info, 1, [](const uint8_t* s, const uint8_t*, uint8_t* d) {
-        for (int i = 0; i < 3; i++) d[i] = static_cast<uint8_t>((s[i] * s[3]) >> 8);
-        d[3] = s[3];
-    });
+    return GraphFilter_RunCpu(
+        info, 1,
+        [](const uint8_t* s, const uint8_t*, uint8_t* d) {
+            for (int i = 0; i < 3; i++) d[i] = static_cast<uint8_t>((s[i] * s[3]) >> 8);
+            d[3] = s[3];
+        },
+        GraphFilter_VectorRow(SIMD_FILTER_PREMULTIPLY));
 }
 
 int GraphFilter_InterpolatedAlpha(GRAPH_FILTER_INFO* info)
@@ -473,7 +500,7 @@ int GraphFilter_Level(GRAPH_FILTER_INFO* info, float inMin, float inMax, float g
     const int base = outLo * 256;
     const int* table = st.GammaTable;
     // The output of each straight channel value, worked out once rather than with a division per channel.
-    uint8_t map[256];
+    uint32_t map[256];
     for (int v = 0; v < 256; v++) {
         int t;
         if (range == 0) {
@@ -491,9 +518,11 @@ int GraphFilter_Level(GRAPH_FILTER_INFO* info, float inMin, float inMax, float g
             d[3] = s[3];
         });
     }
+    // One word read and one written per pixel: byte stores would make every later read wait on them.
     return GraphFilter_RunCpu(info, 1, [&](const uint8_t* s, const uint8_t*, uint8_t* d) {
-        for (int i = 0; i < 3; i++) d[i] = map[s[i]];
-        d[3] = s[3];
+        uint32_t p;
+        std::memcpy(&p, s, 4);
+        PutWord(d, (p & 0xFF000000u) | map[p >> 16 & 255] << 16 | map[p >> 8 & 255] << 8 | map[p & 255]);
     });
 }
 
@@ -518,7 +547,7 @@ int GraphFilter_YuvToRgb(GRAPH_FILTER_INFO* info, int chroma)
     if (readResult < 0) return -1;
     BASEIMAGE chromaImage = {};
     if (GraphFilter_ReadGraphRect(chroma, &chromaImage, nullptr) < 0) {
-        BaseImage_Free(&info->SourceImage);
+        GraphFilter_FreeInputs(info);
         BaseImage_Free(&info->ResultImage);
         return -1;
     }

@@ -131,6 +131,12 @@ MASK_PLATFORM_BODIES* ActiveMaskBodies()
 HV_MASK_PLATFORM(HV_MASK_DEFINE_DISPATCHER)
 #undef HV_MASK_DEFINE_DISPATCHER
 
+int Mask_Platform_Fill(int)
+{
+    const RECT whole = {0, 0, MaskState.Width, MaskState.Height};
+    return Mask_Platform_UpdateRect(&whole);
+}
+
 RECT Mask_DrawAreaRect()
 {
     const int* area = GraphicsDrawState.DrawArea;
@@ -146,6 +152,27 @@ void Mask_ClipRect(RECT* rect, const RECT& bounds)
     rect->right = clamp(rect->right, bounds.left, bounds.right);
     rect->top = clamp(rect->top, bounds.top, bounds.bottom);
     rect->bottom = clamp(rect->bottom, bounds.top, bounds.bottom);
+}
+
+int Mask_CheckScreenFormats(bool colorFormat, bool alphaFormat)
+{
+    if (!colorFormat) {
+        Log_AddTextW(L"マスク描画用カラーバッファで使用できるテクスチャフォーマットがありませんでした");
+        return -1;
+    }
+    if (!alphaFormat) {
+        Log_AddTextW(L"マスク描画用アルファチャンネルバッファで使用できるテクスチャフォーマットがありませんでした");
+        return -1;
+    }
+    return 0;
+}
+
+MASK_SOURCE Mask_DrawSource()
+{
+    MASK_SCREEN_STATE& m = MaskState;
+    const GRAPH_HANDLE* graph = Graphics_GetGraphRecord(m.MaskGraph, 1);
+    if (m.MaskGraph != 0 && graph == nullptr) m.MaskGraph = 0;
+    return MASK_SOURCE{graph, m.MaskGraphChannel, m.InvertFlag != 0};
 }
 
 void Mask_UpdateScreenRect(int left, int top, int right, int bottom)

@@ -96,17 +96,31 @@ int Mask_CopyImageToMask(BASEIMAGE* image, int x, int y, int mask);
 int Mask_CopyDataRect(int x, int y, uint8_t* destination, int destinationPitch, int width, int height,
                       const uint8_t* source, int mode, const RECT& bounds);
 
+// ---- What the back-ends share (HvMask.cpp).
+// 0 when the back-end has the colour and the alpha texture formats a mask screen needs; -1, with the
+// missing one logged, otherwise.
+int Mask_CheckScreenFormats(bool colorFormat, bool alphaFormat);
+// What the end of a masked draw lets the drawing through by: the mask graph's record and channel, or
+// the mask image when Graph is null, and whether the mask is inverted.
+struct MASK_SOURCE {
+    const GRAPH_HANDLE* Graph;
+    int Channel;
+    bool Inverted;
+};
+// A mask graph freed since it was set is forgotten here.
+MASK_SOURCE Mask_DrawSource();
+
 // ---- Back-end dispatch: (operation, parameters, argument names). Each
 // back-end fills a table with its Mask_D3D11_ / Mask_D3D9_ bodies; the
 // dispatcher Mask_Platform_<operation> calls the active back-end's body and
-// answers 0 on the software path.
+// answers 0 on the software path. UpdateRect gets a rectangle of the buffer
+// that lies inside the mask screen: the callers clip it.
 #define HV_MASK_PLATFORM(X) \
     X(MoveAside, (), ()) \
     X(Create, (int width, int height), (width, height)) \
     X(CarryOver, (int oldWidth, int oldHeight), (oldWidth, oldHeight)) \
     X(EndDraw, (const RECT* rect), (rect)) \
     X(BeginDraw, (const RECT* rect), (rect)) \
-    X(Fill, (int flag), (flag)) \
     X(Release, (), ()) \
     X(SwitchTarget, (), ()) \
     X(UpdateRect, (const RECT* rect), (rect))
@@ -123,5 +137,7 @@ extern MASK_PLATFORM_BODIES MaskD3D9Bodies;
 #define HV_MASK_DECLARE_DISPATCHER(name, params, args) int Mask_Platform_##name params;
 HV_MASK_PLATFORM(HV_MASK_DECLARE_DISPATCHER)
 #undef HV_MASK_DECLARE_DISPATCHER
+// The whole buffer, as it is whatever the flag it was filled with, into the back-end's mask image.
+int Mask_Platform_Fill(int flag);
 
 } // namespace Harvo

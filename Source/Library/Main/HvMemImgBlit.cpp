@@ -431,13 +431,8 @@ bool Blit_FormatsMatch(const BLIT_IMAGE& dest, const BLIT_IMAGE& source)
 BLIT_LOOP Blit_SelectLoop(const BLIT_IMAGE& source, int hasBlend, int walk)
 {
     if (source.ColorType != MEMIMG_COLOR_R5G6B5 && source.ColorType != MEMIMG_COLOR_X8R8G8B8) return nullptr;
-    int mode = MemImgDrawState.BlendMode;
-    int param = MemImgDrawState.BlendParam;
     int kind = source.UsePalette == 1 ? SOURCE_PALETTE : source.UseAlpha == 1 ? SOURCE_ALPHA : SOURCE_PLAIN;
-    if (mode == 1 && param == 255) mode = 0;
-    if ((mode == 1 || mode == 2) && param == 0) return nullptr;
-    if (mode == 3 && param == 0 && kind != SOURCE_PALETTE) return nullptr;
-    int modeIndex = ModeIndex(mode);
+    int modeIndex = DrawnModeIndex(MemImgDrawState.BlendMode, MemImgDrawState.BlendParam, kind == SOURCE_PALETTE);
     if (modeIndex < 0) return nullptr;
     int bright = BrightInUse();
     int format = source.ColorType == MEMIMG_COLOR_X8R8G8B8 ? FORMAT_32 : FORMAT_16;
@@ -619,6 +614,11 @@ int MemImg_GetSimdLevel()
 {
     if (BlitSimd.Level < 0) BlitSimd.Level = Simd_ProcessorLevel();
     return BlitSimd.Level;
+}
+
+const SIMD_ROWS* MemImg_GetSimdRows()
+{
+    return Simd_Rows();
 }
 
 } // namespace Harvo

@@ -1,206 +1,98 @@
-// Software images: the primitive drawers. One per-pixel operation (bright
-// colour, then the blend mode) written once as a template for each colour type
-// and blend kind; the pixel, line, box, circle and oval drawers pick one
+// Software images: the primitive drawers. The colour takes the bright colour
+// once per call, then each pixel the blend of the pixel kernel for its colour
+// type and mode; the pixel, line, box, circle and oval drawers pick one
 // instantiation per call and run a walk specialised for it. Also the scan-line
 // flood fill. Reads MemImgDrawState and the blend tables of HvMemImg.cpp.
-// Calls: HvMemImg, HvShapeWalk.h.
+// Calls: HvMemImg, HvMemImgKernel.h, HvShapeWalk.h.
 #include "HvMemImg.h"
+#include "HvMemImgKernel.h"
 #include "HvMemory.h"
 #include "HvShapeWalk.h"
 #include "Public/HarvoMath.h"
 
 #include <cstring>
+#include <utility>
 
 namespace Harvo {
 
 namespace {
 
-// What a blend mode and parameter come to; the drawers run nothing for OP_NONE.
-enum PIXEL_OP_KIND {
-    OP_NONE = -1,
-    OP_STORE,
-    OP_ALPHA,
-    OP_ADD,
-    OP_SUB,
-    OP_MUL,
-    OP_INVERT,
-    OP_MUL_BLEND,
-};
-
 // The per-call values of the pixel operation.
 struct PIXEL_CONTEXT {
-    // The colour after the bright colour, and its channels.
+    Kernel::KERNEL_CONTEXT Kernel;
+    // The colour after the bright colour.
     uint32_t Color;
-    int R, G, B;
     // The colour scaled by the parameter, packed (add and subtract).
     uint32_t Scaled;
-    int Param;
-    // Row Param of the delta table, at column 256: Delta[k] = Param x k / 255.
-    const int32_t* Delta;
 };
 
-int SelectOp(int mode, int param)
+// The drawers' own bright colour: each channel times its bright byte / 256.
+template <class F>
+uint32_t Brightened(uint32_t color, uint32_t bright)
 {
-    switch (mode) {
-    case 0: return OP_STORE;
-    case 1: return param == 0 ? OP_NONE : param == 255 ? OP_STORE : OP_ALPHA;
-    case 2: return param == 0 ? OP_NONE : OP_ADD;
-    case 3: return param == 0 ? OP_NONE : OP_SUB;
-    case 4: return OP_MUL;
-    case 10: return OP_INVERT;
-    case 11: return OP_MUL_BLEND;
-    default: return OP_NONE;
+    uint32_t out = F::Untouched(color);
+    for (int c = 0; c < 3; c++) {
+        uint32_t factor = (bright >> (8 * c)) & 0xFF;
+        out |= (uint32_t(Kernel::Channel<F>(color, c)) * factor >> 8) << F::Shift[c];
     }
+    return out;
 }
 
-// Prepares the colour once per call; the operation to run, or OP_NONE.
+template <class F>
+void FillPixelContext(uint32_t color, PIXEL_CONTEXT* c)
+{
+    const MEMIMG_DRAW_STATE& s = MemImgDrawState;
+    int param = s.BlendParam < 0 ? 0 : s.BlendParam > 255 ? 255 : s.BlendParam;
+    uint32_t bright = s.DrawBright & 0xFFFFFF;
+    Kernel::SetParam(&c->Kernel, param);
+    c->Color = bright == 0xFFFFFF ? color : Brightened<F>(color, bright);
+    c->Scaled = Kernel::ScaledSource<F, false, false, Kernel::SOURCE_PLAIN, false>(c->Kernel, c->Color, 255, 0);
+}
+
+// Prepares the colour once per call; the kernel's mode index to run, or -1.
 int PrepareContext(int colorType, uint32_t color, PIXEL_CONTEXT* c)
 {
     const MEMIMG_DRAW_STATE& s = MemImgDrawState;
-    int op = SelectOp(s.BlendMode, s.BlendParam);
-    if (op == OP_NONE || (colorType != MEMIMG_COLOR_R5G6B5 && colorType != MEMIMG_COLOR_X8R8G8B8)) return OP_NONE;
-    int param = s.BlendParam < 0 ? 0 : s.BlendParam > 255 ? 255 : s.BlendParam;
-    uint32_t bright = s.DrawBright & 0xFFFFFF;
-    uint32_t fr = bright >> 16, fg = (bright >> 8) & 0xFF, fb = bright & 0xFF;
-    const int32_t* scale = MemImgBlendScaleTable[param];
-    if (colorType == MEMIMG_COLOR_R5G6B5) {
-        if (bright != 0xFFFFFF) {
-            color = (((color >> 11) & 31) * fr >> 8) << 11 | (((color >> 5) & 63) * fg >> 8) << 5 |
-                    ((color & 31) * fb >> 8);
-        }
-        c->R = static_cast<int>((color >> 11) & 31);
-        c->G = static_cast<int>((color >> 5) & 63);
-        c->B = static_cast<int>(color & 31);
-        c->Scaled = (static_cast<uint32_t>(scale[c->R]) << 11) + (static_cast<uint32_t>(scale[c->G]) << 5) +
-                    static_cast<uint32_t>(scale[c->B]);
-        c->Scaled &= 0xFFFF;
-    } else {
-        if (bright != 0xFFFFFF) {
-            color = (color & 0xFF000000) | (((color >> 16) & 0xFF) * fr >> 8) << 16 |
-                    (((color >> 8) & 0xFF) * fg >> 8) << 8 | ((color & 0xFF) * fb >> 8);
-        }
-        c->R = static_cast<int>((color >> 16) & 0xFF);
-        c->G = static_cast<int>((color >> 8) & 0xFF);
-        c->B = static_cast<int>(color & 0xFF);
-        c->Scaled = static_cast<uint32_t>(scale[c->R]) << 16 | static_cast<uint32_t>(scale[c->G]) << 8 |
-                    static_cast<uint32_t>(scale[c->B]);
-    }
-    c->Color = color;
-    c->Param = param;
-    c->Delta = &MemImgBlendDeltaTable[param][256];
-    return op;
+    int modeIndex = Kernel::DrawnModeIndex(s.BlendMode, s.BlendParam, false);
+    if (modeIndex < 0) return -1;
+    if (colorType == MEMIMG_COLOR_R5G6B5) FillPixelContext<Kernel::FORMAT_R5G6B5>(color, c);
+    else if (colorType == MEMIMG_COLOR_X8R8G8B8) FillPixelContext<Kernel::FORMAT_X8R8G8B8>(color, c);
+    else return -1;
+    return modeIndex;
 }
 
-// R5G6B5: d is the 16-bit pixel; the result's low 16 bits are written.
-template <int OP>
-uint32_t Blend16(uint32_t d, const PIXEL_CONTEXT& c)
-{
-    int dr = static_cast<int>(d >> 11), dg = static_cast<int>((d >> 5) & 63), db = static_cast<int>(d & 31);
-    const int32_t* delta = c.Delta;
-    auto pack = [](int r, int g, int b) {
-        return static_cast<uint32_t>(r) << 11 | static_cast<uint32_t>(g) << 5 | static_cast<uint32_t>(b);
-    };
-    if constexpr (OP == OP_STORE) {
-        return c.Color;
-    } else if constexpr (OP == OP_ALPHA) {
-        return pack(dr + delta[c.R - dr], dg + delta[c.G - dg], db + delta[c.B - db]);
-    } else if constexpr (OP == OP_ADD) {
-        uint32_t m = c.Scaled;
-        uint32_t o = (m & 0xF7DEF7DF) + (d & 0xF7DEF7DF);
-        uint32_t t = o & 0x08210820;
-        return (t - (t >> 5)) | o | ((m | d) & 0x08210820);
-    } else if constexpr (OP == OP_SUB) {
-        uint32_t o = (d | 0x08210820) - (c.Scaled & 0xF7DEF7DF);
-        uint32_t t = o & 0x08210820;
-        return (t - (t >> 5)) & o;
-    } else if constexpr (OP == OP_MUL) {
-        uint32_t s = c.Color;
-        return ((s & 0xF800) * (d & 0xF800) >> 16 & 0xF800) | ((s & 0x07E0) * (d & 0x07E0) >> 11 & 0x07E0) |
-               ((s & 0x1F) * (d & 0x1F) >> 5);
-    } else if constexpr (OP == OP_INVERT) {
-        return pack(dr + delta[(31 - c.R) - dr], dg + delta[(63 - c.G) - dg], db + delta[(31 - c.B) - db]);
-    } else {
-        return pack(dr + delta[((c.R * dr) >> 5) - dr], dg + delta[((c.G * dg) >> 6) - dg],
-                    db + delta[((c.B * db) >> 5) - db]);
-    }
-}
-
-// X8R8G8B8: the per-channel operations keep byte 3 of the pixel.
-template <int OP>
-uint32_t Blend32(uint32_t d, const PIXEL_CONTEXT& c)
-{
-    int dr = static_cast<int>((d >> 16) & 0xFF), dg = static_cast<int>((d >> 8) & 0xFF);
-    int db = static_cast<int>(d & 0xFF);
-    int p = c.Param;
-    auto pack = [d](int r, int g, int b) {
-        return (d & 0xFF000000) | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
-               static_cast<uint32_t>(b);
-    };
-    auto toward = [p](int target, int dc) { return ((target - dc) * p + dc * 256) >> 8; };
-    if constexpr (OP == OP_STORE) {
-        return c.Color;
-    } else if constexpr (OP == OP_ALPHA) {
-        return pack(toward(c.R, dr), toward(c.G, dg), toward(c.B, db));
-    } else if constexpr (OP == OP_ADD) {
-        uint32_t m = c.Scaled;
-        uint32_t o = (m & 0x00FEFEFF) + (d & 0x00FEFEFF);
-        uint32_t t = o & 0x01010100;
-        return o | (t - (t >> 8)) | ((m | d) & 0x00010100);
-    } else if constexpr (OP == OP_SUB) {
-        uint32_t o = (d | 0x01010100) - (c.Scaled & 0xFEFEFEFF);
-        uint32_t t = o & 0x01010100;
-        return (t - (t >> 8)) & o;
-    } else if constexpr (OP == OP_MUL) {
-        return pack((c.R * dr) >> 8, (c.G * dg) >> 8, (c.B * db) >> 8);
-    } else if constexpr (OP == OP_INVERT) {
-        return pack(toward(255 - c.R, dr), toward(255 - c.G, dg), toward(255 - c.B, db));
-    } else {
-        return pack(toward((c.R * dr) >> 8, dr), toward((c.G * dg) >> 8, dg), toward((c.B * db) >> 8, db));
-    }
-}
-
-// One instantiation of the pixel operation: the unit the walks below are specialised on.
-template <int TYPE, int OP>
+// One instantiation of the kernel's pixel operation: the unit the walks below
+// are specialised on. Add and subtract take the source scaled once per call.
+// The walks are flattened: the kernel's steps then inline into each walk
+// (and only there), which keeps a walk's values in registers.
+template <int TYPE, int MODE>
 struct PixelOp {
-    static constexpr int Bytes = TYPE == MEMIMG_COLOR_R5G6B5 ? 2 : 4;
+    using F = Kernel::FORMAT_OF<TYPE>;
+    static constexpr int Bytes = sizeof(typename F::Pixel);
     static void Apply(uint8_t* p, const PIXEL_CONTEXT& c)
     {
-        if constexpr (TYPE == MEMIMG_COLOR_R5G6B5) {
-            uint16_t d;
-            memcpy(&d, p, 2);
-            uint16_t out = static_cast<uint16_t>(Blend16<OP>(d, c));
-            memcpy(p, &out, 2);
+        if constexpr (MODE == DRAW_BLEND_ADD || MODE == DRAW_BLEND_SUB) {
+            Kernel::Op_Combine<F, MODE>(c.Scaled, p);
         } else {
-            uint32_t d;
-            memcpy(&d, p, 4);
-            uint32_t out = Blend32<OP>(d, c);
-            memcpy(p, &out, 4);
+            Kernel::Op_Apply<F, MODE, false, false, Kernel::SOURCE_PLAIN, false>(c.Kernel, c.Color, 255, 0, p);
         }
     }
 };
 
-template <int TYPE, typename F>
-void WithOpOfType(int op, F& f)
+template <int TYPE, typename F, size_t... I>
+void WithOpOfType(int modeIndex, F& f, std::index_sequence<I...>)
 {
-    switch (op) {
-    case OP_STORE: f(PixelOp<TYPE, OP_STORE>{}); break;
-    case OP_ALPHA: f(PixelOp<TYPE, OP_ALPHA>{}); break;
-    case OP_ADD: f(PixelOp<TYPE, OP_ADD>{}); break;
-    case OP_SUB: f(PixelOp<TYPE, OP_SUB>{}); break;
-    case OP_MUL: f(PixelOp<TYPE, OP_MUL>{}); break;
-    case OP_INVERT: f(PixelOp<TYPE, OP_INVERT>{}); break;
-    case OP_MUL_BLEND: f(PixelOp<TYPE, OP_MUL_BLEND>{}); break;
-    default: break;
-    }
+    ((modeIndex == static_cast<int>(I) ? f(PixelOp<TYPE, Kernel::MODES[I]>{}) : void()), ...);
 }
 
-// Calls f once with the pixel operation of the colour type and kind: each drawer's
-// walk is instantiated for all fourteen, so no pixel dispatches again.
+// Calls f once with the pixel operation of the colour type and mode index: each
+// drawer's walk is instantiated for all of them, so no pixel dispatches again.
 template <typename F>
-void WithPixelOp(int colorType, int op, F&& f)
+void WithPixelOp(int colorType, int modeIndex, F&& f)
 {
-    if (colorType == MEMIMG_COLOR_R5G6B5) WithOpOfType<MEMIMG_COLOR_R5G6B5>(op, f);
-    if (colorType == MEMIMG_COLOR_X8R8G8B8) WithOpOfType<MEMIMG_COLOR_X8R8G8B8>(op, f);
+    auto modes = std::make_index_sequence<Kernel::MODE_COUNT>();
+    if (colorType == MEMIMG_COLOR_R5G6B5) WithOpOfType<MEMIMG_COLOR_R5G6B5>(modeIndex, f, modes);
+    if (colorType == MEMIMG_COLOR_X8R8G8B8) WithOpOfType<MEMIMG_COLOR_X8R8G8B8>(modeIndex, f, modes);
 }
 
 // The draw area, kept inside the image as well: the drawers then never write
@@ -285,10 +177,14 @@ bool ClipLine(const RECT& a, int x1, int y1, int x2, int y2, LINE_WALK* out)
 }
 
 // The walk toward the last point may touch the row or column just outside the
-// area in its minor direction: such positions are skipped.
+// area in its minor direction: such positions are skipped. Each walk is a
+// function of its own, so that no other walk's values crowd its registers.
 template <typename Op>
-void WalkLine(const MEMIMG* image, const RECT& a, const LINE_WALK& w, const PIXEL_CONTEXT& c)
+__attribute__((noinline, flatten)) void WalkLine(const MEMIMG* image, const RECT& a, const LINE_WALK& w,
+                                        const PIXEL_CONTEXT& context)
 {
+    // A copy no pixel store can change, held in registers.
+    const PIXEL_CONTEXT c = context;
     int sx = w.Dx < 0 ? -1 : 1, sy = w.Dy < 0 ? -1 : 1;
     int adx = w.Dx < 0 ? -w.Dx : w.Dx, ady = w.Dy < 0 ? -w.Dy : w.Dy;
     bool xMajor = adx >= ady;
@@ -307,6 +203,19 @@ void WalkLine(const MEMIMG* image, const RECT& a, const LINE_WALK& w, const PIXE
             y += sy;
             if (minorStep) x += sx;
         }
+    }
+}
+
+// ---- Boxes ----------------------------------------------------------------------
+
+template <typename Op>
+__attribute__((flatten)) void FillBox(const MEMIMG* image, const RECT& box, const PIXEL_CONTEXT& context)
+{
+    const PIXEL_CONTEXT c = context;
+    int width = box.right - box.left;
+    for (int y = box.top; y < box.bottom; y++) {
+        uint8_t* p = PixelAt(image, box.left, y, Op::Bytes);
+        for (int x = 0; x < width; x++, p += Op::Bytes) Op::Apply(p, c);
     }
 }
 
@@ -330,7 +239,7 @@ struct SpanFiller {
     SHAPE_AREA Area;
     uint8_t* Rows;
     const PIXEL_CONTEXT* Context;
-    void operator()(int row, int p, int q) const
+    __attribute__((flatten)) void operator()(int row, int p, int q) const
     {
         // Half-width 0 with an even width leaves nothing of a span: drawn as nothing.
         if (q < p) return;
@@ -340,7 +249,8 @@ struct SpanFiller {
         q = q > Area.R ? Area.R : q;
         Rows[row] = 1;
         uint8_t* d = PixelAt(Image, p, row, Op::Bytes);
-        for (int x = p; x <= q; x++, d += Op::Bytes) Op::Apply(d, *Context);
+        const PIXEL_CONTEXT c = *Context;
+        for (int x = p; x <= q; x++, d += Op::Bytes) Op::Apply(d, c);
     }
 };
 
@@ -350,7 +260,7 @@ struct PointPlotter {
     const MEMIMG* Image;
     SHAPE_AREA Area;
     const PIXEL_CONTEXT* Context;
-    void operator()(int x, int y) const
+    __attribute__((flatten)) void operator()(int x, int y) const
     {
         if (x < Area.L || x > Area.R || y < Area.T || y > Area.B) return;
         Op::Apply(PixelAt(Image, x, y, Op::Bytes), *Context);
@@ -557,13 +467,7 @@ void MemImg_DrawFilledBox(MEMIMG* image, const RECT* rect, uint32_t color)
     if (width <= 0 || height <= 0) return;
     PIXEL_CONTEXT c;
     int op = PrepareContext(image->Base->ColorType, color, &c);
-    WithPixelOp(image->Base->ColorType, op, [&](auto pixelOp) {
-        using Op = decltype(pixelOp);
-        for (int y = box.top; y < box.bottom; y++) {
-            uint8_t* p = PixelAt(image, box.left, y, Op::Bytes);
-            for (int x = 0; x < width; x++, p += Op::Bytes) Op::Apply(p, c);
-        }
-    });
+    WithPixelOp(image->Base->ColorType, op, [&](auto pixelOp) { FillBox<decltype(pixelOp)>(image, box, c); });
 }
 
 void MemImg_DrawFilledBoxXY(MEMIMG* image, int x1, int y1, int x2, int y2, uint32_t color)
@@ -598,7 +502,7 @@ void MemImg_DrawCircle(MEMIMG* image, int x, int y, int radius, uint32_t color, 
     int ex = evenWidth ? 1 : 0, ey = evenHeight ? 1 : 0;
     PIXEL_CONTEXT c;
     int op = PrepareContext(image->Base->ColorType, color, &c);
-    if (op == OP_NONE) return;
+    if (op < 0) return;
     if (fill) {
         FillShape(image, op, c, [&](const auto& span) { ShapeWalk_FilledCircle(x, y, radius, ex, ey, span); });
     } else {
@@ -613,7 +517,7 @@ void MemImg_DrawOval(MEMIMG* image, int x, int y, int radiusX, int radiusY, uint
     int rx = radiusX < 0 ? -radiusX : radiusX, ry = radiusY < 0 ? -radiusY : radiusY;
     PIXEL_CONTEXT c;
     int op = PrepareContext(image->Base->ColorType, color, &c);
-    if (op == OP_NONE) return;
+    if (op < 0) return;
     if (fill) {
         FillShape(image, op, c, [&](const auto& span) { ShapeWalk_FilledOval(x, y, rx, ry, shiftX, shiftY, span); });
     } else {

@@ -1,7 +1,8 @@
 // Software blitters, vector rows: the hot rows of the plain blit of 32-bit and
-// 16-bit images (blend modes 0 and 1, no blend image, white bright colour) in SSE2
-// and AVX2 forms, each giving the same bytes as the pixel kernels. The level
-// is picked once from the processor and can be forced lower.
+// 16-bit images (blend modes 0 and 1, no blend image, white bright colour) and
+// of the CPU graph filters in SSE2 and AVX2 forms, each giving the same bytes
+// as the pixel kernels. The level is picked once from the processor and can be
+// forced lower.
 #pragma once
 
 #include "HvCommon.h"
@@ -50,12 +51,58 @@ enum SIMD_ROW16_KIND {
     SIMD_ROW16_KIND_COUNT,
 };
 
+// What a filter row reads besides the pixels. Luminance is 466 b + 2404 g + 1224 r (12-bit fixed point).
+struct SIMD_FILTER_ROW {
+    // Mono: added to the luminance for blue, green and red before the shift by 12.
+    int Offset[3];
+    // Bright clip and two colour: the luminance bound. Bright clip fills with Word[0] when Fill is set, else
+    // clipped pixels keep the destination's.
+    int Threshold;
+    int Fill;
+    // Two colour: the dark and the bright word. Replacement: the word replaced and its replacement.
+    uint32_t Word[2];
+    // Colour blends: the ratio, 0-256, scaled by each blend pixel's alpha.
+    int Ratio;
+};
+
+// A row of n straight BGRA pixels of a working image (and of the blend image) into the
+// result; the count done, a multiple of the vector width, the rest left to the pixel bodies.
+typedef int (*SIMD_FILTER_FUNCTION)(const SIMD_FILTER_ROW& row, const uint8_t* source, const uint8_t* blend,
+                                    uint8_t* destination, int n);
+
+enum SIMD_FILTER_KIND {
+    SIMD_FILTER_INVERT,
+    SIMD_FILTER_MONO,
+    // Pixels whose luminance is below (above) the bound are clipped.
+    SIMD_FILTER_CLIP_BELOW,
+    SIMD_FILTER_CLIP_ABOVE,
+    SIMD_FILTER_TWO_COLOR,
+    SIMD_FILTER_REPLACEMENT,
+    SIMD_FILTER_PREMULTIPLY,
+    // Colour blends whose channel formula stays within 16 bits.
+    SIMD_FILTER_BLEND_NORMAL,
+    SIMD_FILTER_BLEND_MULTIPLY,
+    SIMD_FILTER_BLEND_DIFFERENCE,
+    SIMD_FILTER_BLEND_ADD,
+    SIMD_FILTER_BLEND_SCREEN,
+    SIMD_FILTER_BLEND_DARKEN,
+    SIMD_FILTER_BLEND_LIGHTEN,
+    SIMD_FILTER_BLEND_OVERLAY,
+    SIMD_FILTER_BLEND_HARD_LIGHT,
+    SIMD_FILTER_BLEND_EXCLUSION,
+    SIMD_FILTER_KIND_COUNT,
+};
+
 struct SIMD_ROWS {
     SIMD_ROW_FUNCTION Row[SIMD_ROW_KIND_COUNT];
     SIMD_ROW_FUNCTION Row16[SIMD_ROW16_KIND_COUNT];
+    SIMD_FILTER_FUNCTION Filter[SIMD_FILTER_KIND_COUNT];
 };
 
 extern const SIMD_ROWS MemImgSimdRowsSse2;
 extern const SIMD_ROWS MemImgSimdRowsAvx2;
+
+// The rows of the level in force; null at MEMIMG_SIMD_NONE.
+const SIMD_ROWS* MemImg_GetSimdRows();
 
 } // namespace Harvo

@@ -1,4 +1,4 @@
-// Software blitters, vector rows: the body of every row, written once over the
+// Software blitters and CPU filters, vector rows: the body of every row, written once over the
 // vector type and intrinsic names that the including file gives (SSE2 or AVX2,
 // with HV_SIMD_ORDER putting packed halves back in order) in its own namespace. Channels widen to 16 bits, where s x w + d x (256 - w)
 // never passes 65280, so the shift by 8 equals the kernels' d + ((s - d) x w >> 8).
@@ -38,6 +38,25 @@
         static V Byte2Of32(V a) { return HV_SIMD_CALL(P, and_##S)(HV_SIMD_CALL(P, srli_epi32)(a, 16), Set32(255)); } \
         /* Two vectors of 32-bit values within the int16 range into one of 16-bit values, in order. */         \
         static V Narrow32(V a, V b) { return HV_SIMD_ORDER(HV_SIMD_CALL(P, packs_epi32)(a, b)); }               \
+        /* The forms below work within each 128-bit half, four pixels at a time. */                            \
+        static V PackS32(V a, V b) { return HV_SIMD_CALL(P, packs_epi32)(a, b); }                              \
+        static V UnpackLo16(V a, V b) { return HV_SIMD_CALL(P, unpacklo_epi16)(a, b); }                        \
+        template <int K> static V ShrBytes(V a) { return HV_SIMD_CALL(P, srli_##S)(a, K); }                    \
+        static V MulAdd16(V a, V b) { return HV_SIMD_CALL(P, madd_epi16)(a, b); }                              \
+        static V Add32(V a, V b) { return HV_SIMD_CALL(P, add_epi32)(a, b); }                                  \
+        static V CmpGt32(V a, V b) { return HV_SIMD_CALL(P, cmpgt_epi32)(a, b); }                              \
+        template <int K> static V Shr32(V a) { return HV_SIMD_CALL(P, srli_epi32)(a, K); }                     \
+        template <int K> static V Sar32(V a) { return HV_SIMD_CALL(P, srai_epi32)(a, K); }                     \
+        static V MulHi16(V a, V b) { return HV_SIMD_CALL(P, mulhi_epi16)(a, b); }                              \
+        static V Min16(V a, V b) { return HV_SIMD_CALL(P, min_epi16)(a, b); }                                  \
+        static V Max16(V a, V b) { return HV_SIMD_CALL(P, max_epi16)(a, b); }                                  \
+        static V SubSatU16(V a, V b) { return HV_SIMD_CALL(P, subs_epu16)(a, b); }                             \
+        static V CmpGt16(V a, V b) { return HV_SIMD_CALL(P, cmpgt_epi16)(a, b); }                              \
+        /* Word 3 of each pixel (its alpha, once widened) in all four words. */                                 \
+        static V SpreadWord3(V a)                                                                               \
+        {                                                                                                       \
+            return HV_SIMD_CALL(P, shufflehi_epi16)(HV_SIMD_CALL(P, shufflelo_epi16)(a, 0xFF), 0xFF);           \
+        }                                                                                                       \
     };
 
 // The arguments expand before they are pasted.
@@ -158,8 +177,141 @@ int Row16(const SIMD_ROW& row, const uint8_t* source, uint8_t* destination, int 
     return i;
 }
 
+// ---- Filter rows over straight BGRA pixels.
+
+// 466 b + 2404 g + 1224 r of each pixel as a 32-bit lane: blue and red sit in
+// the 16-bit halves of one lane, green alone in the other, so two multiply-adds make it.
+inline typename VEC::V Luminance(typename VEC::V s)
+{
+    using V = typename VEC::V;
+    V blueRed = VEC::And(s, VEC::Set32(0x00FF00FF));
+    V green = VEC::And(VEC::template Shr32<8>(s), VEC::Set32(255));
+    return VEC::Add32(VEC::MulAdd16(blueRed, VEC::Set32((1224u << 16) | 466u)),
+                      VEC::MulAdd16(green, VEC::Set32(2404)));
+}
+
+// Four 32-bit lanes each of blue, green, red and alpha (within the int16 range)
+// into pixels, every channel clamped to 0-255 as the pixel bodies clamp it.
+inline typename VEC::V JoinChannels(typename VEC::V b, typename VEC::V g, typename VEC::V r, typename VEC::V a)
+{
+    using V = typename VEC::V;
+    // Bytes per half: four blue, four red, four green, four alpha.
+    V planes = VEC::Pack16(VEC::PackS32(b, r), VEC::PackS32(g, a));
+    V pairs = VEC::UnpackLo8(planes, VEC::template ShrBytes<8>(planes));
+    return VEC::UnpackLo16(pairs, VEC::template ShrBytes<8>(pairs));
+}
+
+inline typename VEC::V Mono(const SIMD_FILTER_ROW& row, typename VEC::V s)
+{
+    using V = typename VEC::V;
+    V l = Luminance(s);
+    auto channel = [&](int i) { return VEC::template Sar32<12>(VEC::Add32(l, VEC::Set32(row.Offset[i]))); };
+    return JoinChannels(channel(0), channel(1), channel(2), VEC::template Shr32<24>(s));
+}
+
+// s b / 128 rounded up, for channels of 0-255: s b + 127 still fits an unsigned word.
+inline typename VEC::V ProductBy128Up(typename VEC::V s, typename VEC::V b)
+{
+    return VEC::template Shr16<7>(VEC::Add16(VEC::Mul16(s, b), VEC::Set16(127)));
+}
+
+// Overlay decided by one of its inputs, at most 255: from 128 the screen half
+// (512 (s + b) - 2 s b) >> 8, which is 2 (s + b) less s b / 128 rounded up, less
+// 255; below it the multiply half s b / 128.
+inline typename VEC::V OverlayBy(typename VEC::V decide, typename VEC::V s, typename VEC::V b)
+{
+    using V = typename VEC::V;
+    V sum = VEC::Add16(s, b);
+    V screen = VEC::Sub16(VEC::Sub16(VEC::Add16(sum, sum), ProductBy128Up(s, b)), VEC::Set16(255));
+    V multiply = VEC::template Shr16<7>(VEC::Mul16(s, b));
+    V out = VEC::Select(VEC::CmpGt16(decide, VEC::Set16(127)), screen, multiply);
+    return VEC::Min16(out, VEC::Set16(255));
+}
+
+// The channel formula f(s, b) of a colour blend on 16-bit words of 0-255.
+template <int Kind>
+inline typename VEC::V BlendFormula(typename VEC::V s, typename VEC::V b)
+{
+    using V = typename VEC::V;
+    V full = VEC::Set16(255);
+    if constexpr (Kind == SIMD_FILTER_BLEND_NORMAL) return b;
+    else if constexpr (Kind == SIMD_FILTER_BLEND_MULTIPLY) return VEC::Shr16By8(VEC::Mul16(s, b));
+    else if constexpr (Kind == SIMD_FILTER_BLEND_DIFFERENCE) return VEC::SubSatU16(s, b);
+    else if constexpr (Kind == SIMD_FILTER_BLEND_ADD) return VEC::Min16(VEC::Add16(s, b), full);
+    else if constexpr (Kind == SIMD_FILTER_BLEND_SCREEN)
+        return VEC::Sub16(full, VEC::Shr16By8(VEC::Mul16(VEC::Sub16(full, s), VEC::Sub16(full, b))));
+    else if constexpr (Kind == SIMD_FILTER_BLEND_OVERLAY) return OverlayBy(s, s, b);
+    else if constexpr (Kind == SIMD_FILTER_BLEND_DARKEN) return VEC::Min16(s, b);
+    else if constexpr (Kind == SIMD_FILTER_BLEND_LIGHTEN) return VEC::Max16(s, b);
+    else if constexpr (Kind == SIMD_FILTER_BLEND_HARD_LIGHT) return OverlayBy(b, s, b);
+    // Exclusion: (256 (s + b) - 2 s b) >> 8 is s + b less s b / 128 rounded up.
+    else return VEC::Min16(VEC::Sub16(VEC::Add16(s, b), ProductBy128Up(s, b)), full);
+}
+
+// s + ((f(s, b) - s) x ratio x b alpha >> 16) on the colour words of one half,
+// the 16-bit ratio x alpha taken as signed by the multiply and mended where it passes 32767.
+template <int Kind>
+inline typename VEC::V BlendHalf(typename VEC::V s, typename VEC::V b, typename VEC::V ratio)
+{
+    using V = typename VEC::V;
+    V ra = VEC::Mul16(VEC::SpreadWord3(b), ratio);
+    V x = VEC::Sub16(BlendFormula<Kind>(s, b), s);
+    V q = VEC::Add16(VEC::MulHi16(x, ra), VEC::And(x, VEC::template Sar16<15>(ra)));
+    return VEC::Add16(s, q);
+}
+
+// Pixels i onwards; the blend row is read only by the blends (the filters have none).
+template <int Kind>
+inline typename VEC::V FilterPixels(const SIMD_FILTER_ROW& row, typename VEC::V s, const uint8_t* blend,
+                                    const uint8_t* destination, int i)
+{
+    using V = typename VEC::V;
+    if constexpr (Kind == SIMD_FILTER_INVERT) {
+        return VEC::Xor(s, VEC::Set32(0x00FFFFFF));
+    } else if constexpr (Kind == SIMD_FILTER_MONO) {
+        return Mono(row, s);
+    } else if constexpr (Kind == SIMD_FILTER_CLIP_BELOW || Kind == SIMD_FILTER_CLIP_ABOVE) {
+        V l = Luminance(s), t = VEC::Set32(static_cast<uint32_t>(row.Threshold));
+        V clipped = Kind == SIMD_FILTER_CLIP_BELOW ? VEC::CmpGt32(t, l) : VEC::CmpGt32(l, t);
+        V fill = row.Fill ? VEC::Set32(row.Word[0]) : VEC::Load(destination + 4 * i);
+        return VEC::Select(clipped, fill, s);
+    } else if constexpr (Kind == SIMD_FILTER_TWO_COLOR) {
+        V dark = VEC::CmpGt32(VEC::Set32(static_cast<uint32_t>(row.Threshold)), Luminance(s));
+        return VEC::Select(dark, VEC::Set32(row.Word[0]), VEC::Set32(row.Word[1]));
+    } else if constexpr (Kind == SIMD_FILTER_REPLACEMENT) {
+        return VEC::Select(VEC::CmpEq32(s, VEC::Set32(row.Word[0])), VEC::Set32(row.Word[1]), s);
+    } else if constexpr (Kind == SIMD_FILTER_PREMULTIPLY) {
+        V zero = VEC::Zero();
+        auto half = [](V c) { return VEC::Shr16By8(VEC::Mul16(c, VEC::SpreadWord3(c))); };
+        V n = VEC::Pack16(half(VEC::UnpackLo8(s, zero)), half(VEC::UnpackHi8(s, zero)));
+        return VEC::Select(VEC::Set32(0xFF000000u), s, n);
+    } else {
+        V b = VEC::Load(blend + 4 * i), zero = VEC::Zero(), ratio = VEC::Set16(row.Ratio);
+        V lo = BlendHalf<Kind>(VEC::UnpackLo8(s, zero), VEC::UnpackLo8(b, zero), ratio);
+        V hi = BlendHalf<Kind>(VEC::UnpackHi8(s, zero), VEC::UnpackHi8(b, zero), ratio);
+        return VEC::Select(VEC::Set32(0xFF000000u), s, VEC::Pack16(lo, hi));
+    }
+}
+
+template <int Kind>
+int FilterRow(const SIMD_FILTER_ROW& row, const uint8_t* source, const uint8_t* blend, uint8_t* destination, int n)
+{
+    int i = 0;
+    for (; i + VEC::LANES <= n; i += VEC::LANES) {
+        typename VEC::V s = VEC::Load(source + 4 * i);
+        VEC::Store(destination + 4 * i, FilterPixels<Kind>(row, s, blend, destination, i));
+    }
+    return i;
+}
+
 const SIMD_ROWS Rows = {
     {&Row<SIMD_ROW_ALPHA>, &Row<SIMD_ROW_BLEND>, &Row<SIMD_ROW_KEY_COPY>, &Row<SIMD_ROW_KEY_BLEND>},
     {&Row16<SIMD_ROW16_BLEND>, &Row16<SIMD_ROW16_KEY_COPY>, &Row16<SIMD_ROW16_KEY_BLEND>, &Row16<SIMD_ROW16_ALPHA>,
      &Row16<SIMD_ROW16_COLOR>},
+    {&FilterRow<SIMD_FILTER_INVERT>, &FilterRow<SIMD_FILTER_MONO>, &FilterRow<SIMD_FILTER_CLIP_BELOW>,
+     &FilterRow<SIMD_FILTER_CLIP_ABOVE>, &FilterRow<SIMD_FILTER_TWO_COLOR>, &FilterRow<SIMD_FILTER_REPLACEMENT>,
+     &FilterRow<SIMD_FILTER_PREMULTIPLY>, &FilterRow<SIMD_FILTER_BLEND_NORMAL>, &FilterRow<SIMD_FILTER_BLEND_MULTIPLY>,
+     &FilterRow<SIMD_FILTER_BLEND_DIFFERENCE>, &FilterRow<SIMD_FILTER_BLEND_ADD>, &FilterRow<SIMD_FILTER_BLEND_SCREEN>,
+     &FilterRow<SIMD_FILTER_BLEND_DARKEN>, &FilterRow<SIMD_FILTER_BLEND_LIGHTEN>, &FilterRow<SIMD_FILTER_BLEND_OVERLAY>,
+     &FilterRow<SIMD_FILTER_BLEND_HARD_LIGHT>, &FilterRow<SIMD_FILTER_BLEND_EXCLUSION>},
 };

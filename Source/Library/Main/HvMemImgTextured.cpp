@@ -128,11 +128,7 @@ const std::array<SPAN_LOOP, SPAN_COUNT> SpanLoops = Span_MakeTable(std::make_ind
 // The mode index the draw state runs, or -1 when it draws nothing.
 int Textured_ModeIndex()
 {
-    int mode = MemImgDrawState.BlendMode;
-    int param = MemImgDrawState.BlendParam;
-    if (mode == 1 && param == 255) mode = 0;
-    if ((mode == 1 || mode == 2 || mode == 3) && param == 0) return -1;
-    return ModeIndex(mode);
+    return DrawnModeIndex(MemImgDrawState.BlendMode, MemImgDrawState.BlendParam, false);
 }
 
 // The draw area, kept inside the destination's view.

@@ -3,10 +3,12 @@
 // optional 8-bit alpha image, the bright or the vertex colours and blend modes
 // 0-4, 10 and 11. A triangle crossing z = 0 or z = 1 is clipped and its pieces
 // drawn by the same entry. The pixel loop is one template instantiated for
-// every variant from a table. Owns TriangleSpanTable; reads MemImgDrawState
-// and the blend tables of HvMemImg.cpp.
-// Calls: HvMemImg.
+// every variant from a table; each pixel's texel, transparency and blend are
+// the pixel kernel's. Owns TriangleSpanTable; reads MemImgDrawState and the
+// blend tables of HvMemImg.cpp.
+// Calls: HvMemImg, HvMemImgKernel.h.
 #include "HvMemImg.h"
+#include "HvMemImgKernel.h"
 #include "HvUseCLib.h"
 #include "Public/HarvoMath.h"
 #include "Public/HarvoShader.h"
@@ -42,10 +44,6 @@ enum PLANE_INDEX { PLANE_RHW, PLANE_U, PLANE_V, PLANE_Z, PLANE_R, PLANE_G, PLANE
 const double PlaneScale[PLANE_COUNT] = {67108864.0, 67108864.0, 67108864.0, 16777216.0,
                                         16384.0,    16384.0,    16384.0,    16384.0};
 
-// Texture kinds, colour sources and blend modes of the variant key.
-enum TEXTURE_KIND { KIND_PALETTE, KIND_ALPHA, KIND_PLAIN, KIND_COUNT };
-enum COLOR_SOURCE { SOURCE_WHITE, SOURCE_BRIGHT, SOURCE_VERTEX, SOURCE_COUNT };
-enum MODE_INDEX { MODE_NONE, MODE_ALPHA, MODE_ADD, MODE_SUB, MODE_MUL, MODE_INVERT, MODE_MUL_BLEND, MODE_COUNT };
 
 // One quantity linear over the screen, in the plane's fixed point.
 struct TRIANGLE_PLANE {
@@ -77,15 +75,10 @@ struct TRIANGLE_LOOP {
     int TexPitch;
     uint32_t TexWidth;
     uint32_t TexHeight;
-    const uint8_t* Palette;
-    uint32_t TransColor;
     const uint8_t* AlphaPixels;
     int AlphaPitch;
-    uint32_t Param;
-    // Row Param of the scale table, of the delta table at column 256, and the bright colour's rows (r, g, b).
-    const int32_t* ParamScale;
-    const int32_t* ParamDelta;
-    const int32_t* BrightRow[3];
+    // The palette, transparent colour, parameter and table rows of the pixel kernel.
+    Kernel::KERNEL_CONTEXT Kernel;
 };
 
 // The edges of the triangle: per side up to two segments, 0 upper and 1 lower.
@@ -115,22 +108,10 @@ uint16_t Load16(const uint8_t* p)
     return v;
 }
 
-uint32_t Load32(const uint8_t* p)
-{
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
-
 void Store16(uint8_t* p, uint32_t v)
 {
     uint16_t w = static_cast<uint16_t>(v);
     memcpy(p, &w, 2);
-}
-
-void Store32(uint8_t* p, uint32_t v)
-{
-    memcpy(p, &v, 4);
 }
 
 // ---- Entry checks.
@@ -447,282 +428,11 @@ bool SetUp(const VERTEX_2D_COLOR_UV* vertex, const RECT& area, TRIANGLE_LOOP* lo
 // state stays in registers.
 #define PIXEL_STEP __attribute__((always_inline)) inline
 
-template <int TYPE>
-struct COLOR_LAYOUT;
-
-template <>
-struct COLOR_LAYOUT<MEMIMG_COLOR_R5G6B5> {
-    static constexpr int Width[3] = {5, 6, 5};
-    static constexpr int Shift[3] = {11, 5, 0};
-    static constexpr int PixelBytes = 2;
-};
-
-template <>
-struct COLOR_LAYOUT<MEMIMG_COLOR_X8R8G8B8> {
-    static constexpr int Width[3] = {8, 8, 8};
-    static constexpr int Shift[3] = {16, 8, 0};
-    static constexpr int PixelBytes = 4;
-};
-
-template <int TYPE>
-uint32_t Channel(uint32_t color, int c)
-{
-    using L = COLOR_LAYOUT<TYPE>;
-    return (color >> L::Shift[c]) & ((1u << L::Width[c]) - 1);
-}
-
-// Three channels packed, each cut to its width.
-template <int TYPE>
-uint32_t Pack(const uint32_t* ch)
-{
-    using L = COLOR_LAYOUT<TYPE>;
-    uint32_t out = 0;
-    #pragma GCC unroll 3
-    for (int c = 0; c < 3; c++) out |= (ch[c] & ((1u << L::Width[c]) - 1)) << L::Shift[c];
-    return out;
-}
-
-template <int TYPE>
-uint32_t LoadPixel(const uint8_t* p)
-{
-    return TYPE == MEMIMG_COLOR_R5G6B5 ? Load16(p) : Load32(p);
-}
-
-// Stores three colour channels; byte 3 of a 32-bit pixel keeps its value.
-template <int TYPE>
-void StoreColor(uint8_t* p, uint32_t d, const uint32_t* ch)
-{
-    if (TYPE == MEMIMG_COLOR_R5G6B5) Store16(p, Pack<TYPE>(ch));
-    else Store32(p, (d & 0xFF000000u) | Pack<TYPE>(ch));
-}
-
-// Stores a whole pixel value.
-template <int TYPE>
-void StorePixel(uint8_t* p, uint32_t v)
-{
-    if (TYPE == MEMIMG_COLOR_R5G6B5) Store16(p, v);
-    else Store32(p, v);
-}
-
-// d moved toward s by w / 2^k, rounded down; exact in wrap-around arithmetic since w < 2^k.
-uint32_t Mix(uint32_t d, uint32_t s, uint32_t w, int k)
-{
-    return ((d << k) + (s - d) * w) >> k;
-}
-
-// What a pixel carries from the texture to the blend step.
-struct TEXEL {
-    uint32_t Color;
-    // The pixel a whole-pixel copy stores.
-    uint32_t Raw;
-    // The value the transparent colour is compared with.
-    uint32_t Key;
-    uint32_t Alpha;
-};
-
-template <int TYPE, int KIND>
-PIXEL_STEP TEXEL FetchTexel(const TRIANGLE_LOOP& l, const uint8_t* p)
-{
-    TEXEL t{};
-    if (KIND == KIND_PALETTE) {
-        t.Key = *p;
-        t.Raw = TYPE == MEMIMG_COLOR_R5G6B5 ? Load16(l.Palette + t.Key * 2) : Load32(l.Palette + t.Key * 4);
-    } else if (KIND == KIND_ALPHA) {
-        uint32_t v = Load32(p);
-        t.Raw = TYPE == MEMIMG_COLOR_R5G6B5 ? v & 0xFFFF : v;
-        t.Alpha = TYPE == MEMIMG_COLOR_R5G6B5 ? (v >> 16) & 0xFF : v >> 24;
-    } else {
-        t.Raw = t.Key = LoadPixel<TYPE>(p);
-    }
-    t.Color = t.Raw;
-    return t;
-}
-
-template <int TYPE, int KIND>
+// The texel's bytes of a texture kind in the kernel's layout F.
+template <class F, int KIND>
 constexpr int TexelBytes()
 {
-    return KIND == KIND_PALETTE ? 1 : KIND == KIND_ALPHA ? 4 : COLOR_LAYOUT<TYPE>::PixelBytes;
-}
-
-// The per-pixel factors of the blend step.
-struct PIXEL_FACTORS {
-    uint32_t Fa;
-    uint32_t A;
-    bool UseA;
-    // Vertex colour (r, g, b) and vertex alpha, 0 .. 255 inside the triangle.
-    int32_t Vc[3];
-    int32_t Av;
-};
-
-// The colour source applied to one channel x of width w.
-template <int SOURCE>
-PIXEL_STEP int32_t Modulate(const TRIANGLE_LOOP& l, const PIXEL_FACTORS& f, int c, uint32_t x)
-{
-    if (SOURCE == SOURCE_WHITE) return static_cast<int32_t>(x);
-    if (SOURCE == SOURCE_BRIGHT) return l.BrightRow[c][x];
-    return (static_cast<int32_t>(x) * f.Vc[c]) >> 8;
-}
-
-// Modes 0, 1, 10 and 11: d moved toward target by the variant's weight.
-template <int TYPE, int SOURCE, bool AIMG, int MODE>
-PIXEL_STEP void BlendWeighted(const TRIANGLE_LOOP& l, const PIXEL_FACTORS& f, uint8_t* p, uint32_t d, const uint32_t* target)
-{
-    uint32_t out[3];
-    uint32_t w = 0;
-    int k = 0;
-    uint32_t factor = MODE == MODE_NONE ? 1 : SOURCE == SOURCE_VERTEX ? static_cast<uint32_t>(f.Av) : l.Param;
-    int extra = MODE == MODE_NONE ? 0 : 8;
-    if (AIMG && f.UseA) w = f.Fa * factor * f.A, k = 16 + extra;
-    else if (AIMG) w = f.Fa * factor, k = 8 + extra;
-    else if (f.UseA) w = factor * f.A, k = 8 + extra;
-    else if (TYPE == MEMIMG_COLOR_R5G6B5 && SOURCE != SOURCE_VERTEX) {
-        #pragma GCC unroll 3
-        for (int c = 0; c < 3; c++) {
-            uint32_t dc = Channel<TYPE>(d, c);
-            out[c] = dc + static_cast<uint32_t>(l.ParamDelta[static_cast<int32_t>(target[c] - dc)]);
-        }
-        StoreColor<TYPE>(p, d, out);
-        return;
-    } else w = factor, k = 8;
-    #pragma GCC unroll 3
-    for (int c = 0; c < 3; c++) out[c] = Mix(Channel<TYPE>(d, c), target[c], w, k);
-    StoreColor<TYPE>(p, d, out);
-}
-
-// Modes 2 and 3: the scaled source of one channel.
-template <int TYPE, int SOURCE, bool AIMG>
-PIXEL_STEP uint32_t ScaledSource(const TRIANGLE_LOOP& l, const PIXEL_FACTORS& f, int c, uint32_t t)
-{
-    if (SOURCE == SOURCE_VERTEX) {
-        uint32_t vc = static_cast<uint32_t>(f.Vc[c]), av = static_cast<uint32_t>(f.Av);
-        if (AIMG && f.UseA) return (((t * vc) >> 8) * f.A * f.Fa * av) >> 24;
-        if (AIMG) return (t * vc * f.Fa * av) >> 24;
-        if (f.UseA) return (t * vc * f.A * av) >> 24;
-        return (t * vc * av) >> 16;
-    }
-    auto bright = [&](uint32_t x) { return static_cast<uint32_t>(Modulate<SOURCE>(l, f, c, x)); };
-    const int32_t* m = l.ParamScale;
-    if (TYPE == MEMIMG_COLOR_R5G6B5) {
-        if (AIMG && f.UseA) return m[(bright(t) * f.Fa * f.A) >> 16];
-        if (AIMG) return m[(bright(t) * f.Fa) >> 8];
-        if (f.UseA) return m[bright((t * f.A) >> 8)];
-        return m[bright(t)];
-    }
-    if (AIMG && f.UseA) return (bright(t) * f.A * f.Fa * l.Param) >> 24;
-    if (AIMG) return (bright(t) * f.Fa * l.Param) >> 16;
-    if (f.UseA) return (bright(t) * f.A * l.Param) >> 16;
-    return m[bright(t)];
-}
-
-// Packed saturating addition and subtraction: all channels in one 32-bit operation.
-template <int TYPE>
-uint32_t PackedAdd(uint32_t q, uint32_t d)
-{
-    if (TYPE == MEMIMG_COLOR_R5G6B5) {
-        uint32_t t = (q & 0xF7DFu) + (d & 0xF7DFu);
-        uint32_t n = t & 0x08210820u;
-        return (t | (n - (n >> 5)) | ((q | d) & 0x0820u)) & 0xFFFFu;
-    }
-    uint32_t t = (q & 0x00FEFEFFu) + (d & 0x00FEFEFFu);
-    uint32_t n = t & 0x01010100u;
-    return t | (n - (n >> 8)) | ((q | d) & 0x00010100u);
-}
-
-template <int TYPE>
-uint32_t PackedSub(uint32_t q, uint32_t d)
-{
-    if (TYPE == MEMIMG_COLOR_R5G6B5) {
-        uint32_t t = (d | 0x08210820u) - (q & 0xF7DEF7DFu);
-        uint32_t n = t & 0x08210820u;
-        return (t & (n - (n >> 5))) & 0xFFFFu;
-    }
-    uint32_t t = (d | 0x01010100u) - (q & 0xFEFEFEFFu);
-    uint32_t n = t & 0x01010100u;
-    return t & (n - (n >> 8));
-}
-
-// Mode 4: the destination times the source and the factors, scaled back to the channel width.
-template <int TYPE, int SOURCE, bool AIMG>
-PIXEL_STEP uint32_t Multiplied(const TRIANGLE_LOOP& l, const PIXEL_FACTORS& f, int c, uint32_t t, uint32_t d)
-{
-    int w = COLOR_LAYOUT<TYPE>::Width[c];
-    uint32_t m = t;
-    int n = w;
-    if (SOURCE == SOURCE_BRIGHT) m = static_cast<uint32_t>(l.BrightRow[c][t]);
-    if (SOURCE == SOURCE_VERTEX) {
-        m = t * static_cast<uint32_t>(f.Vc[c]);
-        // With both alpha factors the vertex colour is reduced first, so the product stays in 32 bits.
-        if (AIMG && f.UseA) m >>= 8;
-        else n += 8;
-    }
-    uint32_t product = m * d;
-    if (AIMG) product *= f.Fa, n += 8;
-    if (f.UseA) product *= f.A, n += 8;
-    return (product >> n) & ((1u << w) - 1);
-}
-
-// Mode 11: the product of source and destination of one channel.
-template <int TYPE, int SOURCE>
-PIXEL_STEP uint32_t MulProduct(const TRIANGLE_LOOP& l, const PIXEL_FACTORS& f, int c, uint32_t t, uint32_t d)
-{
-    int w = COLOR_LAYOUT<TYPE>::Width[c];
-    int32_t m;
-    if (SOURCE == SOURCE_VERTEX) m = (static_cast<int32_t>(t) * f.Vc[c] * static_cast<int32_t>(d)) >> (w + 8);
-    else m = (Modulate<SOURCE>(l, f, c, t) * static_cast<int32_t>(d)) >> w;
-    return TYPE == MEMIMG_COLOR_X8R8G8B8 ? static_cast<uint32_t>(m) & 0xFF : static_cast<uint32_t>(m);
-}
-
-// Mode 11, R5G6B5, bright white, no alpha image, texel alpha in use: green keeps five more fraction
-// bits of its product than red and blue.
-PIXEL_STEP void BlendMulBlendGreenKept(const TRIANGLE_LOOP& l, const PIXEL_FACTORS& f, uint8_t* p, uint32_t d,
-                            const uint32_t* t, const uint32_t* m)
-{
-    const int TYPE = MEMIMG_COLOR_R5G6B5;
-    uint32_t w = l.Param * f.A;
-    uint32_t out[3];
-    out[0] = Mix(Channel<TYPE>(d, 0), m[0], w, 16);
-    out[2] = Mix(Channel<TYPE>(d, 2), m[2], w, 16);
-    uint32_t dg = Channel<TYPE>(d, 1) * 32, x = (t[1] * Channel<TYPE>(d, 1)) >> 1;
-    out[1] = (((dg << 16) + (x - dg) * w) >> 21) & 63;
-    StoreColor<TYPE>(p, d, out);
-}
-
-template <int TYPE, int KIND, int SOURCE, bool AIMG, int MODE>
-PIXEL_STEP void Blend(const TRIANGLE_LOOP& l, const PIXEL_FACTORS& f, const TEXEL& tx, uint8_t* p)
-{
-    uint32_t d = LoadPixel<TYPE>(p);
-    uint32_t t[3] = {Channel<TYPE>(tx.Color, 0), Channel<TYPE>(tx.Color, 1), Channel<TYPE>(tx.Color, 2)};
-    uint32_t target[3];
-    if (MODE == MODE_NONE || MODE == MODE_ALPHA || MODE == MODE_INVERT) {
-        if (MODE == MODE_NONE && SOURCE == SOURCE_WHITE && !AIMG && !f.UseA) {
-            StorePixel<TYPE>(p, tx.Raw);
-            return;
-        }
-        #pragma GCC unroll 3
-        for (int c = 0; c < 3; c++) {
-            uint32_t x = MODE == MODE_INVERT ? ((1u << COLOR_LAYOUT<TYPE>::Width[c]) - 1) - t[c] : t[c];
-            target[c] = static_cast<uint32_t>(Modulate<SOURCE>(l, f, c, x));
-        }
-        if (MODE == MODE_NONE && !AIMG && !f.UseA) StoreColor<TYPE>(p, d, target);
-        else BlendWeighted<TYPE, SOURCE, AIMG, MODE>(l, f, p, d, target);
-    } else if (MODE == MODE_ADD || MODE == MODE_SUB) {
-        #pragma GCC unroll 3
-        for (int c = 0; c < 3; c++) target[c] = ScaledSource<TYPE, SOURCE, AIMG>(l, f, c, t[c]);
-        uint32_t q = Pack<TYPE>(target);
-        StorePixel<TYPE>(p, MODE == MODE_ADD ? PackedAdd<TYPE>(q, d) : PackedSub<TYPE>(q, d));
-    } else if (MODE == MODE_MUL) {
-        #pragma GCC unroll 3
-        for (int c = 0; c < 3; c++) target[c] = Multiplied<TYPE, SOURCE, AIMG>(l, f, c, t[c], Channel<TYPE>(d, c));
-        StoreColor<TYPE>(p, d, target);
-    } else {
-        #pragma GCC unroll 3
-        for (int c = 0; c < 3; c++) target[c] = MulProduct<TYPE, SOURCE>(l, f, c, t[c], Channel<TYPE>(d, c));
-        if (TYPE == MEMIMG_COLOR_R5G6B5 && SOURCE == SOURCE_WHITE && KIND == KIND_ALPHA && !AIMG && f.UseA) {
-            BlendMulBlendGreenKept(l, f, p, d, t, target);
-            return;
-        }
-        BlendWeighted<TYPE, SOURCE, AIMG, MODE>(l, f, p, d, target);
-    }
+    return KIND == Kernel::SOURCE_PALETTE ? 1 : KIND == Kernel::SOURCE_ALPHA ? 4 : sizeof(typename F::Pixel);
 }
 
 // The 16-bit depth of a z value; values outside 0 .. 1 stay at the nearest and farthest depth.
@@ -733,8 +443,10 @@ uint32_t Depth16(int32_t z)
     return static_cast<uint32_t>(z) >> 8;
 }
 
-// One pixel: depth, texture coordinates, texel, transparent test and texel alpha, then the blend step.
-template <int TYPE, int KIND, int SOURCE, bool AIMG, bool TRANS, int MODE>
+// One pixel: depth, texture coordinates, then the kernel's texel fetch, transparent test, texel alpha and
+// blend, with the vertex colour when the variant has one. An alpha of 0 under the test leaves the pixel as
+// it was in every mode (the weighted multiply weighs by it instead of skipping: the same pixel).
+template <class F, int KIND, int TINT, bool AIMG, bool TRANS, int MODE>
 PIXEL_STEP void DrawPixel(const TRIANGLE_LOOP& l, const int32_t* pv, uint8_t* p, uint8_t* z)
 {
     if (z != nullptr) {
@@ -749,23 +461,15 @@ PIXEL_STEP void DrawPixel(const TRIANGLE_LOOP& l, const int32_t* pv, uint8_t* p,
     uint32_t u = (static_cast<uint32_t>(pv[PLANE_U] >> 10) * l.TexWidth * w) >> 19;
     uint32_t v = (static_cast<uint32_t>(pv[PLANE_V] >> 10) * l.TexHeight * w) >> 19;
     if (u >= l.TexWidth || v >= l.TexHeight) return;
-    TEXEL tx = FetchTexel<TYPE, KIND>(l, l.Texels + v * l.TexPitch + u * TexelBytes<TYPE, KIND>());
-    PIXEL_FACTORS f{};
-    if (KIND == KIND_ALPHA) {
-        f.A = tx.Alpha;
-        // Mode 11 weighs by an alpha of 0 instead of skipping the texel.
-        if (TRANS && MODE != MODE_MUL_BLEND && f.A == 0) return;
-        f.UseA = !TRANS || f.A != 255;
-    } else if (TRANS && tx.Key == l.TransColor) {
-        return;
-    }
-    if (AIMG) f.Fa = MemImgLevelTable[l.AlphaPixels[v * l.AlphaPitch + u]];
-    if (SOURCE == SOURCE_VERTEX) {
+    const uint8_t* texel = l.Texels + v * l.TexPitch + u * TexelBytes<F, KIND>();
+    const uint8_t* level = AIMG ? l.AlphaPixels + v * l.AlphaPitch + u : nullptr;
+    Kernel::VERTEX_TINT tint{};
+    if (TINT == Kernel::TINT_VERTEX) {
         #pragma GCC unroll 3
-        for (int c = 0; c < 3; c++) f.Vc[c] = pv[PLANE_R + c] / 16384;
-        f.Av = pv[PLANE_A] / 16384;
+        for (int c = 0; c < 3; c++) tint.Channel[c] = pv[PLANE_B - c] / 16384;
+        tint.Alpha = pv[PLANE_A] / 16384;
     }
-    Blend<TYPE, KIND, SOURCE, AIMG, MODE>(l, f, tx, p);
+    Kernel::Pixel<F, KIND, MODE, AIMG, TINT, TRANS>(l.Kernel, texel, level, p, tint);
 }
 
 // Destination and depth rows are fetched this many spans ahead, so that a span's pixels rarely wait for memory.
@@ -779,11 +483,12 @@ void PrefetchSpan(const uint8_t* row, const TRIANGLE_SPAN& span, int pixelBytes)
 }
 
 // The row walk over TriangleSpanTable; the start state is copied so that no pixel store makes it reload.
-template <int TYPE, int KIND, int SOURCE, bool AIMG, bool TRANS, int MODE>
-void DrawSpans(const TRIANGLE_LOOP& start)
+// Flattened: the kernel's steps inline into each walk.
+template <class F, int KIND, int TINT, bool AIMG, bool TRANS, int MODE>
+__attribute__((flatten)) void DrawSpans(const TRIANGLE_LOOP& start)
 {
     const TRIANGLE_LOOP l = start;
-    const int bytes = COLOR_LAYOUT<TYPE>::PixelBytes;
+    const int bytes = sizeof(typename F::Pixel);
     int32_t line[PLANE_COUNT], add[PLANE_COUNT], addY[PLANE_COUNT];
     for (int i = 0; i < PLANE_COUNT; i++) {
         line[i] = l.Plane[i].LineValue;
@@ -805,7 +510,7 @@ void DrawSpans(const TRIANGLE_LOOP& start)
             uint8_t* p = destRow + span.FirstX * bytes;
             uint8_t* z = depthRow != nullptr ? depthRow + span.FirstX * 2 : nullptr;
             for (int n = span.Count; n > 0; n--) {
-                DrawPixel<TYPE, KIND, SOURCE, AIMG, TRANS, MODE>(l, pv, p, z);
+                DrawPixel<F, KIND, TINT, AIMG, TRANS, MODE>(l, pv, p, z);
                 for (int i = 0; i < PLANE_COUNT; i++) pv[i] = Add32(pv[i], add[i]);
                 p += bytes;
                 if (z != nullptr) z += 2;
@@ -821,20 +526,21 @@ void DrawSpans(const TRIANGLE_LOOP& start)
 
 using LOOP_FUNCTION = void (*)(const TRIANGLE_LOOP&);
 
-constexpr int LOOP_COUNT = MODE_COUNT * 2 * SOURCE_COUNT * KIND_COUNT * 2 * 2;
+constexpr int KIND_COUNT = Kernel::SOURCE_KIND_COUNT, TINT_COUNT = Kernel::TINT_COUNT;
+constexpr int LOOP_COUNT = Kernel::MODE_COUNT * 2 * TINT_COUNT * KIND_COUNT * 2 * 2;
 
-constexpr int LoopIndex(int mode, int type, int source, int kind, bool alphaImage, bool trans)
+constexpr int LoopIndex(int modeIndex, int type, int tint, int kind, bool alphaImage, bool trans)
 {
-    return ((((mode * 2 + type) * SOURCE_COUNT + source) * KIND_COUNT + kind) * 2 + alphaImage) * 2 + trans;
+    return ((((modeIndex * 2 + type) * TINT_COUNT + tint) * KIND_COUNT + kind) * 2 + alphaImage) * 2 + trans;
 }
 
 template <int I>
 void LoopAt(const TRIANGLE_LOOP& l)
 {
     constexpr int trans = I % 2, alphaImage = I / 2 % 2, kind = I / 4 % KIND_COUNT;
-    constexpr int source = I / (4 * KIND_COUNT) % SOURCE_COUNT, type = I / (4 * KIND_COUNT * SOURCE_COUNT) % 2;
-    constexpr int mode = I / (8 * KIND_COUNT * SOURCE_COUNT);
-    DrawSpans<type, kind, source, alphaImage != 0, trans != 0, mode>(l);
+    constexpr int tint = I / (4 * KIND_COUNT) % TINT_COUNT, type = I / (4 * KIND_COUNT * TINT_COUNT) % 2;
+    constexpr int mode = Kernel::MODES[I / (8 * KIND_COUNT * TINT_COUNT)];
+    DrawSpans<Kernel::FORMAT_OF<type>, kind, tint, alphaImage != 0, trans != 0, mode>(l);
 }
 
 template <size_t... I>
@@ -845,30 +551,6 @@ constexpr std::array<LOOP_FUNCTION, sizeof...(I)> MakeLoops(std::index_sequence<
 
 const std::array<LOOP_FUNCTION, LOOP_COUNT> LoopTable = MakeLoops(std::make_index_sequence<LOOP_COUNT>());
 
-int ModeIndex(int blendMode)
-{
-    switch (blendMode) {
-    case 0: return MODE_NONE;
-    case 1: return MODE_ALPHA;
-    case 2: return MODE_ADD;
-    case 3: return MODE_SUB;
-    case 4: return MODE_MUL;
-    case 10: return MODE_INVERT;
-    case 11: return MODE_MUL_BLEND;
-    default: return -1;
-    }
-}
-
-// The mode that runs after the entry tests on the blend parameter; -1 when nothing is drawn.
-int EnteredMode(int mode, int param, bool vertexColor, bool paletted)
-{
-    if (vertexColor) return mode;
-    if (mode == MODE_ALPHA && param == 255) return MODE_NONE;
-    if (param != 0) return mode;
-    if (mode == MODE_ALPHA || mode == MODE_ADD || (mode == MODE_SUB && !paletted)) return -1;
-    return mode;
-}
-
 // The texture in use is known and accepted: set up and run the loop of the variant.
 void DrawWithTexture(MEMIMG* dest, MEMIMG* depth, const MEMIMG* texture, const VERTEX_2D_COLOR_UV* vertex,
                      int trans, const MEMIMG* alpha, int zWrite, int gouraud)
@@ -878,8 +560,9 @@ void DrawWithTexture(MEMIMG* dest, MEMIMG* depth, const MEMIMG* texture, const V
     const MEMIMG_SHARED* tb = texture->Base;
     bool paletted = tb->UsePalette == 1, vertexColor = gouraud != 0;
     int param = s.BlendParam < 0 ? 0 : s.BlendParam > 255 ? 255 : s.BlendParam;
-    int mode = ModeIndex(s.BlendMode);
-    if (mode < 0 || (mode = EnteredMode(mode, param, vertexColor, paletted)) < 0) return;
+    // A vertex colour's alpha takes the parameter's place: no test on the parameter.
+    int modeIndex = vertexColor ? Kernel::ModeIndex(s.BlendMode) : Kernel::DrawnModeIndex(s.BlendMode, param, paletted);
+    if (modeIndex < 0) return;
     RECT area;
     if (!ClippedDrawArea(dest, &area)) return;
     TRIANGLE_LOOP l;
@@ -894,19 +577,12 @@ void DrawWithTexture(MEMIMG* dest, MEMIMG* depth, const MEMIMG* texture, const V
     l.TexPitch = tb->Pitch;
     l.TexWidth = static_cast<uint32_t>(texture->Width);
     l.TexHeight = static_cast<uint32_t>(texture->Height);
-    l.Palette = tb->Palette;
-    l.TransColor = tb->TransColor;
     l.AlphaPixels = alpha != nullptr ? alpha->Pixels : nullptr;
     l.AlphaPitch = alpha != nullptr ? alpha->Base->Pitch : 0;
-    l.Param = static_cast<uint32_t>(param);
-    l.ParamScale = MemImgBlendScaleTable[param];
-    l.ParamDelta = MemImgBlendDeltaTable[param] + 256;
-    uint32_t bright = s.DrawBright & 0xFFFFFF;
-    #pragma GCC unroll 3
-    for (int c = 0; c < 3; c++) l.BrightRow[c] = MemImgBlendScaleTable[(bright >> (16 - 8 * c)) & 0xFF];
-    int source = vertexColor ? SOURCE_VERTEX : bright == 0xFFFFFF ? SOURCE_WHITE : SOURCE_BRIGHT;
-    int kind = paletted ? KIND_PALETTE : tb->UseAlpha == 1 ? KIND_ALPHA : KIND_PLAIN;
-    LoopTable[LoopIndex(mode, tb->ColorType, source, kind, alpha != nullptr, trans != 0)](l);
+    Kernel::FillContext(&l.Kernel, tb->Palette, tb->TransColor);
+    Kernel::SetParam(&l.Kernel, param);
+    int tint = vertexColor ? Kernel::TINT_VERTEX : Kernel::BrightInUse() ? Kernel::TINT_BRIGHT : Kernel::TINT_NONE;
+    LoopTable[LoopIndex(modeIndex, tb->ColorType, tint, Kernel::SourceKind(tb), alpha != nullptr, trans != 0)](l);
 }
 
 void DrawTriangle(MEMIMG* dest, MEMIMG* depth, const MEMIMG* texture, const VERTEX_2D_COLOR_UV* vertex, int trans,

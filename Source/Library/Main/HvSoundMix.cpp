@@ -11,6 +11,9 @@
 #include "HvUseCLib.h"
 
 #include <cstring>
+#include <type_traits>
+
+#include <emmintrin.h>
 
 namespace Harvo {
 
@@ -121,6 +124,41 @@ struct MIX_JOB {
     double OutputRate;
 };
 
+// Packed 16-bit stereo frames (the common stream format) added four a step,
+// with the products and truncations of the frame loop; the frames added, a
+// multiple of four, or 0 for every other layout.
+template <typename SAMPLE, bool MONO, typename RULE>
+uint32_t AddFramesByFour(typename RULE::Cell* cells, const uint8_t* p, uint32_t run, size_t align, float lg, float rg)
+{
+    if constexpr (!std::is_same<SAMPLE, SamplePcm16>::value || MONO) {
+        return 0;
+    } else {
+        if (align != 4) return 0;
+        const __m128 gains = _mm_setr_ps(lg, rg, lg, rg);
+        const uint32_t count = run & ~3u;
+        for (uint32_t k = 0; k < count; k += 4) {
+            __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * k));
+            const __m128i halves[2] = {_mm_srai_epi32(_mm_unpacklo_epi16(samples, samples), 16),
+                                       _mm_srai_epi32(_mm_unpackhi_epi16(samples, samples), 16)};
+            for (int h = 0; h < 2; h++) {
+                typename RULE::Cell* c = cells + 2 * k + 4 * h;
+                if constexpr (std::is_same<RULE, RuleFloat>::value) {
+                    __m128 sum = _mm_add_ps(_mm_loadu_ps(c), _mm_mul_ps(_mm_cvtepi32_ps(halves[h]), gains));
+                    _mm_storeu_ps(c, sum);
+                } else {
+                    __m128i add = halves[h];
+                    if constexpr (std::is_same<RULE, RuleIntGain>::value) {
+                        add = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(add), gains));
+                    }
+                    __m128i* at = reinterpret_cast<__m128i*>(c);
+                    _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), add));
+                }
+            }
+        }
+        return count;
+    }
+}
+
 template <typename SAMPLE, bool MONO, typename RULE>
 void MixAtDeviceRate(const MIX_JOB& job)
 {
@@ -137,7 +175,8 @@ void MixAtDeviceRate(const MIX_JOB& job)
         uint32_t run = static_cast<uint32_t>(length - pos);
         if (run > job.Frames - i) run = job.Frames - i;
         const uint8_t* p = data + static_cast<size_t>(pos) * align;
-        for (uint32_t k = 0; k < run; k++, p += align) {
+        uint32_t k = AddFramesByFour<SAMPLE, MONO, RULE>(cells + 2 * i, p, run, align, lg, rg);
+        for (p += k * align; k < run; k++, p += align) {
             FRAME<SAMPLE> f = ReadFrame<SAMPLE, MONO>(p);
             RULE::Add(cells[2 * (i + k)], f.Left, lg);
             RULE::Add(cells[2 * (i + k) + 1], f.Right, rg);

@@ -2,19 +2,19 @@
 // the vertex batch; circles and ovals are rasterised on the CPU into whole-pixel
 // spans (fills, thick outlines) and points (thin outlines), collected in work
 // buffer 0 and handed to the device 2000 vertices at a time, so that they light
-// the pixels the software images light. Keeps no state between calls.
+// the pixels the software images light (the walk and its clipping are the
+// core's shape emitter). Keeps no state between calls.
 // Calls: HvD3D11Wrap, HvGraphicsD3D11Batch, HvGraphicsD3D11Draw,
-// HvGraphicsD3D11Submit, HvGraphicsWin, ../HvGraphicsSpans,
-// ../HvGraphicsTransform, ../HvShapeWalk.h; reads the records of
+// HvGraphicsD3D11Submit, HvGraphicsWin, ../HvGraphicsShapeEmit.h,
+// ../HvGraphicsSpans, ../HvGraphicsTransform; reads the records of
 // ../HvGraphicsState.
 #include "../HvGraphics.h"
+#include "../HvGraphicsShapeEmit.h"
 #include "HvGraphicsD3D11Resource.h"
 #include "HvGraphicsD3D11Shape.h"
 #include "../HvLog.h"
-#include "../HvShapeWalk.h"
 #include "../HvUseCLib.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace Harvo {
@@ -30,7 +30,6 @@ const int FLAGS_TRIANGLE_3D = DRAW_FLAG_CULLING | FLAGS_3D;
 const int POINTS = D3D11_PRIMITIVE_TOPOLOGY_POINTLIST;
 const int LINES = D3D11_PRIMITIVE_TOPOLOGY_LINELIST;
 const int TRIANGLES = D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST;
-const int SPAN_INNER_EDGES = 0xC;
 // Vertical places of the lines inside their pixel row: fills, thick outlines and points.
 const float FILL_ROW_OFFSET = 0.2f;
 const float RUN_ROW_OFFSET = 0.1f;
@@ -105,138 +104,58 @@ int DrawSet(const ITEM* items, int count, EMIT emit)
 // row vectors, divided by w), widened by one pixel on every side.
 // ---- Circles and ovals.
 
-// Collects the spans and points of one shape and hands them over as a line list (spans) or a point
+// Collects the rows and points of one shape and hands them over as a line list (rows) or a point
 // list (points) whenever D3D11_SHAPE_VERTEX_MAX vertices wait, and once more at the end.
-struct SHAPE_EMITTER {
+struct D3D11_SHAPE_SINK {
     VERTEX_NOTEX_2D* Vertices;
     int Count;
     int Topology;
-    RECT Clip;
     uint32_t Color;
-    // Fills: one byte per row of the draw area, set once the row has its span.
-    uint8_t* Rows;
 
-    void Flush()
+    // The batch drawn first, then (unless refused) the device, the vertex scratch, the prologue and the colour.
+    bool Begin(int color, int kind, bool refused)
     {
-        if (Count > 0) Graphics_D3D11_SubmitVertices(LAYOUT_NOTEX_2D, Topology, Vertices, Count, 1);
+        Graphics_Platform_FlushVertexBatch(0);
+        if (refused || NoDevice()) return false;
+        if (Graphics_ReserveWorkBuffer(0, D3D11_SHAPE_VERTEX_MAX * sizeof(VERTEX_NOTEX_2D)) < 0) return false;
+        Graphics_D3D11_BeginUntexturedDraw(FLAGS_2D);
+        Vertices = static_cast<VERTEX_NOTEX_2D*>(Graphics_WorkBuffer(0));
         Count = 0;
+        Topology = kind == SHAPE_EMIT_POINTS ? POINTS : LINES;
+        Color = Graphics_D3D11_UserColor(color);
+        return true;
     }
 
     void Add(float x, float y) { Vertices[Count++] = Vertex2D(x, y, Color); }
 
     void Emitted()
     {
-        if (Count >= D3D11_SHAPE_VERTEX_MAX) Flush();
+        if (Count >= D3D11_SHAPE_VERTEX_MAX) End();
     }
 
-    // Pixels x1 to x2 of row y, cut at the clip's left and right; dy places the line in the row.
-    void Run(int y, int x1, int x2, float dy)
+    // The line sits inside its pixel row where the rasteriser lights exactly that row.
+    void Row(int y, int x1, int x2, int role)
     {
-        x1 = std::max(x1, static_cast<int>(Clip.left));
-        x2 = std::min(x2, static_cast<int>(Clip.right - 1));
-        if (x1 > x2) return;
+        const float dy = role == SHAPE_ROW_FILL ? FILL_ROW_OFFSET : RUN_ROW_OFFSET;
         Add(x1 + PIXEL_OFFSET, y + dy);
         Add(x2 + 1 + PIXEL_OFFSET, y + dy);
         Emitted();
     }
 
-    // A fill's row once; a span whose right lies left of its left marks its row and lights nothing.
-    void Span(int y, int x1, int x2)
-    {
-        if (x2 < Clip.left || x1 >= Clip.right || y < Clip.top || y >= Clip.bottom || Rows[y]) return;
-        Rows[y] = 1;
-        Run(y, x1, x2, FILL_ROW_OFFSET);
-    }
-
     void Point(int x, int y)
     {
-        if (x < Clip.left || x >= Clip.right || y < Clip.top || y >= Clip.bottom) return;
         Add(x + PIXEL_OFFSET, y + PIXEL_OFFSET);
         Emitted();
     }
 
-    // The reading rule of span tables: one run per row, or two around the ring's hole.
-    void SpanTable(const SCAN_SPAN* table)
+    void NoRows() { Log_AddTextW(L"メモリの確保に失敗しました in G_D3D_DrawCircle\n"); }
+
+    void End()
     {
-        for (int y = Clip.top; y < Clip.bottom; y++) {
-            const SCAN_SPAN& s = table[y];
-            if (s.Flags == 0) continue;
-            if ((s.Flags & SPAN_INNER_EDGES) == 0 || s.InnerRight <= s.InnerLeft) {
-                Run(y, s.OuterLeft, s.OuterRight, RUN_ROW_OFFSET);
-                continue;
-            }
-            Run(y, s.OuterLeft, s.InnerLeft, RUN_ROW_OFFSET);
-            Run(y, s.InnerRight, s.OuterRight, RUN_ROW_OFFSET);
-        }
+        if (Count > 0) Graphics_D3D11_SubmitVertices(LAYOUT_NOTEX_2D, Topology, Vertices, Count, 1);
+        Count = 0;
     }
 };
-
-// The start every circle and oval body shares: the batch drawn, then (unless refused) the device,
-// the vertex scratch, the prologue, the clip rectangle and the colour. False when it gave up.
-bool BeginShape(SHAPE_EMITTER* e, int color, int topology, bool refused)
-{
-    Graphics_Platform_FlushVertexBatch(0);
-    if (refused || NoDevice()) return false;
-    if (Graphics_ReserveWorkBuffer(0, D3D11_SHAPE_VERTEX_MAX * sizeof(VERTEX_NOTEX_2D)) < 0) return false;
-    Graphics_D3D11_BeginUntexturedDraw(FLAGS_2D);
-    const int* area = GraphicsDrawState.DrawArea;
-    *e = SHAPE_EMITTER{static_cast<VERTEX_NOTEX_2D*>(Graphics_WorkBuffer(0)), 0, topology,
-                       RECT{area[0], area[1], area[2], area[3]}, Graphics_D3D11_UserColor(color), nullptr};
-    return true;
-}
-
-// The row table of a fill in work buffer 1, cleared; false (logged) when it cannot grow.
-bool ReserveRows(SHAPE_EMITTER* e)
-{
-    uint32_t rows = static_cast<uint32_t>(std::max(0L, e->Clip.bottom));
-    if (Graphics_ReserveWorkBuffer(1, rows) < 0) {
-        Log_AddTextW(L"メモリの確保に失敗しました in G_D3D_DrawCircle\n");
-        return false;
-    }
-    e->Rows = static_cast<uint8_t*>(Graphics_WorkBuffer(1));
-    if (rows > 0) std::memset(e->Rows, 0, rows);
-    return true;
-}
-
-// A cleared span table over the draw area's rows in work buffer 1, null when it cannot grow.
-SCAN_SPAN* ReserveSpanTable(const SHAPE_EMITTER& e)
-{
-    uint32_t bytes = static_cast<uint32_t>(std::max(0L, e.Clip.bottom)) * sizeof(SCAN_SPAN);
-    if (Graphics_ReserveWorkBuffer(1, bytes) < 0) return nullptr;
-    auto* table = static_cast<SCAN_SPAN*>(Graphics_WorkBuffer(1));
-    if (bytes > 0) std::memset(table, 0, bytes);
-    return table;
-}
-
-// Fills through the row table, outlines as points; both handed over to the end.
-template <typename FILL_WALK, typename OUTLINE_WALK>
-int DrawRound(int color, int fill, bool refused, FILL_WALK fillWalk, OUTLINE_WALK outlineWalk)
-{
-    SHAPE_EMITTER e;
-    if (!BeginShape(&e, color, fill ? LINES : POINTS, refused)) return -1;
-    if (fill) {
-        if (!ReserveRows(&e)) return -1;
-        fillWalk([&](int y, int x1, int x2) { e.Span(y, x1, x2); });
-    } else {
-        outlineWalk([&](int x, int y) { e.Point(x, y); });
-    }
-    e.Flush();
-    return 0;
-}
-
-// Thick outlines: the builder fills the span table, whose rows are drawn as runs.
-template <typename BUILD>
-int DrawRing(int color, int thickness, BUILD build)
-{
-    if (thickness <= 1) return -1;
-    SHAPE_EMITTER e;
-    if (!BeginShape(&e, color, LINES, false)) return -1;
-    SCAN_SPAN* table = ReserveSpanTable(e);
-    if (table == nullptr || build(table) < 0) return -1;
-    e.SpanTable(table);
-    e.Flush();
-    return 0;
-}
 
 // ---- Triangles and quadrangles.
 
@@ -343,35 +262,6 @@ int Graphics_D3D11_DrawTriangle3D(const VEC3* p1, const VEC3* p2, const VEC3* p3
     return 0;
 }
 
-int Graphics_D3D11_DrawCircle(int x, int y, int r, int color, int fill, int evenWidth, int evenHeight)
-{
-    int ex = evenWidth ? 1 : 0, ey = evenHeight ? 1 : 0;
-    return DrawRound(
-        color, fill, false, [&](auto span) { ShapeWalk_FilledCircle(x, y, r, ex, ey, span); },
-        [&](auto plot) { ShapeWalk_CircleOutline(x, y, r, ex, ey, plot); });
-}
-
-int Graphics_D3D11_DrawCircleThick(int x, int y, int r, int color, int thickness)
-{
-    return DrawRing(color, thickness,
-                    [&](SCAN_SPAN* table) { return Graphics_BuildCircleSpans(x, y, r, thickness, table); });
-}
-
-int Graphics_D3D11_DrawOval(int x, int y, int rx, int ry, int color, int fill, int evenWidth, int evenHeight)
-{
-    int ex = evenWidth ? 1 : 0, ey = evenHeight ? 1 : 0;
-    int ax = rx < 0 ? -rx : rx, ay = ry < 0 ? -ry : ry;
-    return DrawRound(
-        color, fill, rx == 0 || ry == 0, [&](auto span) { ShapeWalk_FilledOval(x, y, ax, ay, ex, ey, span); },
-        [&](auto plot) { ShapeWalk_OvalOutline(x, y, ax, ay, ex, ey, plot); });
-}
-
-int Graphics_D3D11_DrawOvalThick(int x, int y, int rx, int ry, int color, int thickness)
-{
-    return DrawRing(color, thickness,
-                    [&](SCAN_SPAN* table) { return Graphics_BuildOvalSpans(x, y, rx, ry, thickness, table); });
-}
-
 // The first vertex stays; the other two change places when the culling mode would drop the triangle.
 int Graphics_D3D11_DrawTriangle(int x1, int y1, int x2, int y2, int x3, int y3, int color, int fill)
 {
@@ -418,10 +308,7 @@ void Graphics_D3D11_FillShapeBodies(GRAPHICS_BACKEND_BODIES* b)
     b->DrawPixel3D = Graphics_D3D11_DrawPixel3D;
     b->DrawLine3D = Graphics_D3D11_DrawLine3D;
     b->DrawTriangle3D = Graphics_D3D11_DrawTriangle3D;
-    b->DrawCircle = Graphics_D3D11_DrawCircle;
-    b->DrawCircleThick = Graphics_D3D11_DrawCircleThick;
-    b->DrawOval = Graphics_D3D11_DrawOval;
-    b->DrawOvalThick = Graphics_D3D11_DrawOvalThick;
+    SHAPE_EMIT_BODIES<D3D11_SHAPE_SINK>::Fill(b);
     b->DrawTriangle = Graphics_D3D11_DrawTriangle;
     b->DrawQuadrangle = Graphics_D3D11_DrawQuadrangle;
     b->DrawQuadrangleF = Graphics_D3D11_DrawQuadrangleF;

@@ -24,14 +24,6 @@ int Graphics_D3D11_DrawPixel3D(const VEC3* position, int color, int draw, RECT* 
 int Graphics_D3D11_DrawLine3D(const VEC3* start, const VEC3* end, int color, int draw, RECT* rect);
 int Graphics_D3D11_DrawTriangle3D(const VEC3* p1, const VEC3* p2, const VEC3* p3, int color, int fill, int draw,
                                   RECT* rect);
-// Non-zero even flags take one pixel off the right or lower half.
-int Graphics_D3D11_DrawCircle(int x, int y, int r, int color, int fill, int evenWidth, int evenHeight);
-// -1 for a thickness of 1 or less, or when the span table cannot be had.
-int Graphics_D3D11_DrawCircleThick(int x, int y, int r, int color, int thickness);
-// -1 for a zero radius; negative radii draw as their absolute values.
-int Graphics_D3D11_DrawOval(int x, int y, int rx, int ry, int color, int fill, int evenWidth, int evenHeight);
-// -1 for a thickness of 1 or less or a ring radius that is not positive.
-int Graphics_D3D11_DrawOvalThick(int x, int y, int rx, int ry, int color, int thickness);
 int Graphics_D3D11_DrawTriangle(int x1, int y1, int x2, int y2, int x3, int y3, int color, int fill);
 int Graphics_D3D11_DrawQuadrangle(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int color,
                                   int fill);

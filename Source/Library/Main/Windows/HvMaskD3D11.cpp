@@ -13,6 +13,8 @@
 #include "../HvLog.h"
 #include "../HvMask.h"
 
+#include <utility>
+
 namespace Harvo {
 
 MASK_D3D11_STATE MaskD3D11;
@@ -169,12 +171,9 @@ bool MaskInUse()
 int Mask_D3D11_MoveAside()
 {
     MASK_D3D11_STATE& s = MaskD3D11;
-    s.OldScreenTexture = s.ScreenTexture;
-    s.OldScreenView = s.ScreenView;
-    s.OldScreenTarget = s.ScreenTarget;
-    s.ScreenTexture = nullptr;
-    s.ScreenView = nullptr;
-    s.ScreenTarget = nullptr;
+    s.OldScreenTexture = std::exchange(s.ScreenTexture, nullptr);
+    s.OldScreenView = std::exchange(s.ScreenView, nullptr);
+    s.OldScreenTarget = std::exchange(s.ScreenTarget, nullptr);
     D3D11_ReleaseObject(s.ImageView, D3D11ShaderResourceView_Release);
     D3D11_ReleaseObject(s.ImageTexture, D3D11Texture2D_Release);
     return 0;
@@ -183,11 +182,9 @@ int Mask_D3D11_MoveAside()
 int Mask_D3D11_Create(int width, int height)
 {
     if (!D3D11_IsDeviceCreated()) return -1;
-    if (D3D11Formats.ScreenRender == DXGI_FORMAT_UNKNOWN) {
-        return Fail(L"マスク描画用カラーバッファで使用できるテクスチャフォーマットがありませんでした");
-    }
-    if (D3D11Formats.SingleChannel8 == DXGI_FORMAT_UNKNOWN) {
-        return Fail(L"マスク描画用アルファチャンネルバッファで使用できるテクスチャフォーマットがありませんでした");
+    if (Mask_CheckScreenFormats(D3D11Formats.ScreenRender != DXGI_FORMAT_UNKNOWN,
+                                D3D11Formats.SingleChannel8 != DXGI_FORMAT_UNKNOWN) < 0) {
+        return -1;
     }
     if (CreateImageObjects(width, height) < 0) return -1;
     return CreateScreenObjects(width, height);
@@ -233,19 +230,17 @@ int Mask_D3D11_BeginDraw(const RECT* rect)
 int Mask_D3D11_EndDraw(const RECT* rect)
 {
     MASK_D3D11_STATE& s = MaskD3D11;
-    MASK_SCREEN_STATE& m = MaskState;
     if (!MaskInUse() || s.TargetTexture == nullptr) return 0;
-    const GRAPH_HANDLE* graph = Graphics_GetGraphRecord(m.MaskGraph, 1);
-    if (m.MaskGraph != 0 && graph == nullptr) m.MaskGraph = 0;
-    const GRAPH_TEXTURE_D3D11* t = FirstTileTexture(graph);
-    int inverted = m.InvertFlag != 0 ? 1 : 0;
+    const MASK_SOURCE source = Mask_DrawSource();
+    const GRAPH_TEXTURE_D3D11* t = FirstTileTexture(source.Graph);
+    const bool inverted = source.Inverted;
     const D3D11_BUILTIN_SHADERS& shaders = D3D11BuiltinShaders;
     ID3D11Texture2D* input = s.ImageTexture;
     ID3D11ShaderResourceView* inputView = s.ImageView;
     ID3D11PixelShader* shader = inverted ? shaders.ReverseMaskPS[0] : shaders.MaskPS[0];
     int blend = 0;
     if (t != nullptr && t->Texture != nullptr && t->ResourceView != nullptr) {
-        int channel = m.MaskGraphChannel;
+        const int channel = source.Channel;
         input = t->Texture;
         inputView = t->ResourceView;
         shader = inverted ? shaders.ReverseMaskChannelPS[channel] : shaders.MaskChannelPS[channel];
@@ -254,13 +249,6 @@ int Mask_D3D11_EndDraw(const RECT* rect)
     if (shader == nullptr) return 0;
     Graphics_D3D11_SimpleTransferBlt(s.ScreenTexture, s.ScreenView, rect, s.TargetTexture, s.TargetView, rect, 0, blend,
                                      nullptr, shader, input, inputView, rect, nullptr, nullptr, nullptr, 0);
-    return 0;
-}
-
-int Mask_D3D11_Fill(int)
-{
-    if (MaskState.Buffer == nullptr) return 0;
-    UploadBuffer(RECT{0, 0, MaskState.Width, MaskState.Height});
     return 0;
 }
 
@@ -310,26 +298,12 @@ int Mask_D3D11_SwitchTarget()
 
 int Mask_D3D11_UpdateRect(const RECT* rect)
 {
-    RECT clipped = *rect;
-    Mask_ClipRect(&clipped, RECT{0, 0, MaskState.Width, MaskState.Height});
-    if (clipped.left == clipped.right || clipped.top == clipped.bottom) return 0;
-    UploadBuffer(clipped);
+    UploadBuffer(*rect);
     return 0;
 }
 
-namespace {
-
-MASK_PLATFORM_BODIES MakeBodies()
-{
-    MASK_PLATFORM_BODIES b = {};
-#define HV_MASK_FILL_BODY(name, params, args) b.name = Mask_D3D11_##name;
-    HV_MASK_PLATFORM(HV_MASK_FILL_BODY)
-#undef HV_MASK_FILL_BODY
-    return b;
-}
-
-} // namespace
-
-MASK_PLATFORM_BODIES MaskD3D11Bodies = MakeBodies();
+#define HV_MASK_D3D11_BODY(name, params, args) Mask_D3D11_##name,
+MASK_PLATFORM_BODIES MaskD3D11Bodies = {HV_MASK_PLATFORM(HV_MASK_D3D11_BODY)};
+#undef HV_MASK_D3D11_BODY
 
 } // namespace Harvo

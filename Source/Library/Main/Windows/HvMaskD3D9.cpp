@@ -6,8 +6,8 @@
 // alpha blending by a mask graph's channel. Owns MASK_D3D9_STATE.
 // Calls: HvD3D9Wrap, HvGraphicsD3D9, HvGraphicsD3D9Draw, HvGraphicsD3D9Format,
 // HvGraphicsD3D9StateCache, HvGraphicsD3D9Target, HvGraphicsD3D9Texture,
-// HvGraphicsD3D9Transform, ../HvGraphicsGraph, ../HvGraphicsScreen, ../HvMask,
-// ../HvModelRender; reads the records of HvGraphicsD3D9Shader, ../HvGraphics,
+// HvGraphicsD3D9Transform, ../HvGraphicsScreen, ../HvMask, ../HvModelRender;
+// reads the records of HvGraphicsD3D9Shader, ../HvGraphics,
 // ../HvGraphicsState.
 #include "HvMaskD3D9.h"
 #include "../HvGraphics.h"
@@ -18,6 +18,7 @@
 #include "../HvModel.h"
 
 #include <cstring>
+#include <utility>
 
 namespace Harvo {
 
@@ -200,12 +201,9 @@ IDirect3DSurface9* Mask_D3D9_ActiveSurface()
 int Mask_D3D9_MoveAside()
 {
     MASK_D3D9_STATE& s = MaskD3D9;
-    s.OldImageTexture = s.ImageTexture;
-    s.OldScreenTexture = s.ScreenTexture;
-    s.OldScreenSurface = s.ScreenSurface;
-    s.ImageTexture = nullptr;
-    s.ScreenTexture = nullptr;
-    s.ScreenSurface = nullptr;
+    s.OldImageTexture = std::exchange(s.ImageTexture, nullptr);
+    s.OldScreenTexture = std::exchange(s.ScreenTexture, nullptr);
+    s.OldScreenSurface = std::exchange(s.ScreenSurface, nullptr);
     return 0;
 }
 
@@ -214,11 +212,9 @@ int Mask_D3D9_Create(int width, int height)
     MASK_D3D9_STATE& s = MaskD3D9;
     if (!Direct3DDevice9_IsCreated()) return -1;
     const D3DFORMAT screen = Graphics_D3D9_FormatOfRole(D3D9_ROLE_DRAWABLE_SCREEN);
-    if (screen == D3DFMT_UNKNOWN) return Fail(L"マスク描画用カラーバッファで使用できるテクスチャフォーマットがありませんでした");
-    s.ImageFormat = Graphics_D3D9_FormatOfRole(D3D9_ROLE_ALPHA_TEST_SCREEN);
-    if (s.ImageFormat == D3DFMT_UNKNOWN) {
-        return Fail(L"マスク描画用アルファチャンネルバッファで使用できるテクスチャフォーマットがありませんでした");
-    }
+    const D3DFORMAT image = Graphics_D3D9_FormatOfRole(D3D9_ROLE_ALPHA_TEST_SCREEN);
+    if (Mask_CheckScreenFormats(screen != D3DFMT_UNKNOWN, image != D3DFMT_UNKNOWN) < 0) return -1;
+    s.ImageFormat = image;
     s.TextureWidth = PowerOfTwo(width);
     s.TextureHeight = PowerOfTwo(height);
     if (CreateImageTexture() < 0) return -1;
@@ -268,13 +264,12 @@ int Mask_D3D9_BeginDraw(const RECT* rect)
 int Mask_D3D9_EndDraw(const RECT* rect)
 {
     MASK_D3D9_STATE& s = MaskD3D9;
-    MASK_SCREEN_STATE& m = MaskState;
     if (!MaskInUse() || s.TargetSurface == nullptr) return 0;
-    const GRAPH_HANDLE* graph = Graphics_GetGraphRecord(m.MaskGraph, 1);
-    if (m.MaskGraph != 0 && graph == nullptr) m.MaskGraph = 0;
+    const MASK_SOURCE source = Mask_DrawSource();
+    const GRAPH_HANDLE* graph = source.Graph;
     const GRAPH_TEXTURE_D3D9* t = Graphics_D3D9_FirstTileObjects(graph);
     const bool byGraph = t != nullptr && t->Texture != nullptr;
-    const bool inverted = m.InvertFlag != 0;
+    const bool inverted = source.Inverted;
     Graphics_D3D9_FlushVertexBatch(0);
     MV1_FlushInstancedDraw();
     Graphics_D3D9_StateCache_SetRenderTarget(0, s.TargetSurface);
@@ -287,7 +282,7 @@ int Mask_D3D9_EndDraw(const RECT* rect)
     Graphics_D3D9_StateCache_SetIndexBuffer(nullptr);
     const D3D9_BLEND_INFO blend = MaskBlend(byGraph ? t->Texture : s.ImageTexture, byGraph, inverted);
     Graphics_D3D9_StateCache_SetBlendInfo(&blend);
-    int channel = m.MaskGraphChannel;
+    const int channel = source.Channel;
     if (byGraph && D3D9Backend.UseProgrammableShaders && channel >= 1 && channel <= 3) {
         IDirect3DPixelShader9* shader = D3D9Shaders.BasePixelShaders[D3D9_BASE_MASK_FIRST + (inverted ? 5 : 1) + channel];
         if (shader != nullptr) Graphics_D3D9_StateCache_SetPixelShader(shader, 0);
@@ -307,12 +302,6 @@ int Mask_D3D9_EndDraw(const RECT* rect)
     D3D9State.Draw.BlendDirty = 1;
     D3D9State.Draw.TextureDirty = 1;
     return 0;
-}
-
-// The whole mask buffer, already filled, into the mask image.
-int Mask_D3D9_Fill(int)
-{
-    return Upload(MaskD3D9.ImageTexture, RECT{0, 0, MaskState.Width, MaskState.Height});
 }
 
 int Mask_D3D9_Release()
@@ -342,28 +331,14 @@ int Mask_D3D9_SwitchTarget()
     return 0;
 }
 
-// The buffer's rectangle, clipped to the mask screen, into the mask image.
+// The buffer's rectangle into the mask image.
 int Mask_D3D9_UpdateRect(const RECT* rect)
 {
-    RECT clipped = *rect;
-    Mask_ClipRect(&clipped, RECT{0, 0, MaskState.Width, MaskState.Height});
-    if (clipped.left == clipped.right || clipped.top == clipped.bottom) return 0;
-    return Upload(MaskD3D9.ImageTexture, clipped);
+    return Upload(MaskD3D9.ImageTexture, *rect);
 }
 
-namespace {
-
-MASK_PLATFORM_BODIES MakeBodies()
-{
-    MASK_PLATFORM_BODIES b = {};
-#define HV_MASK_FILL_BODY(name, params, args) b.name = Mask_D3D9_##name;
-    HV_MASK_PLATFORM(HV_MASK_FILL_BODY)
-#undef HV_MASK_FILL_BODY
-    return b;
-}
-
-} // namespace
-
-MASK_PLATFORM_BODIES MaskD3D9Bodies = MakeBodies();
+#define HV_MASK_D3D9_BODY(name, params, args) Mask_D3D9_##name,
+MASK_PLATFORM_BODIES MaskD3D9Bodies = {HV_MASK_PLATFORM(HV_MASK_D3D9_BODY)};
+#undef HV_MASK_D3D9_BODY
 
 } // namespace Harvo

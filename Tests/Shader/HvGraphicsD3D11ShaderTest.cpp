@@ -1038,6 +1038,12 @@ TEST_F(ShaderDevice, StandardThreeDShadersLightAndFogTheVertices)
     ASSERT_TRUE(rig.Ok);
     float common[192];
     SetLightingConstants(rig, common);
+    // Slots 1 and 2: the same directional light without colour, read only by the three-light variant.
+    for (int slot = 1; slot < 3; slot++) {
+        memcpy(&common[slot * 28], &common[0], 28 * sizeof(float));
+        common[slot * 28 + 12] = common[slot * 28 + 13] = common[slot * 28 + 14] = 0.0f;
+    }
+    rig.SetCommon(common);
     ASSERT_EQ(Graphics_D3D11_ShaderArchive_SetupDefault(), 1);
     Graphics_BuildLightTypeTables(&D3D11BaseShaderArchive.LightTypes);
     const RGBA vertex = {200, 100, 48, 255};
@@ -1047,19 +1053,24 @@ TEST_F(ShaderDevice, StandardThreeDShadersLightAndFogTheVertices)
         RGBA Expected;
         const char* What;
     };
-    D3D11_NORMAL3D_STATE unlit = {}, fogged = {}, perVertex = {}, perPixel = {}, shadowed = {};
+    D3D11_NORMAL3D_STATE unlit = {}, fogged = {}, perVertex = {}, perPixel = {}, shadowed = {}, threeShadowed = {};
     fogged.FogIndex = 3;
     perVertex.Lighting = perPixel.Lighting = shadowed.Lighting = 1;
     perVertex.LightTypes[0] = perPixel.LightTypes[0] = shadowed.LightTypes[0] = 3;
     perVertex.EnabledLightCount = perPixel.EnabledLightCount = shadowed.EnabledLightCount = 1;
     perPixel.PerPixelLighting = 1;
     shadowed.ShadowIndex = 1;
+    // Its pixel shader lies in the archive's next-to-last block.
+    threeShadowed = shadowed;
+    threeShadowed.LightTypes[1] = threeShadowed.LightTypes[2] = 3;
+    threeShadowed.EnabledLightCount = 3;
     const Case cases[] = {
         {unlit, vertex, "no lighting"},
         {fogged, {Scale(200, 64), Scale(100, 64), Scale(48, 64) + 191, 255}, "linear fog a quarter of the colour"},
         {perVertex, lit, "directional light per vertex"},
         {perPixel, lit, "directional light per pixel"},
         {shadowed, lit, "shadow variant without shadow maps"},
+        {threeShadowed, lit, "three directional lights, two without colour, shadow variant"},
     };
     // Untextured drawing samples a white texture.
     ID3D11ShaderResourceView* white = rig.Texture({255, 255, 255, 255});
@@ -1073,13 +1084,19 @@ TEST_F(ShaderDevice, StandardThreeDShadersLightAndFogTheVertices)
                    c.What);
     }
     // Made once each, on first use: the two unlit cases share their pixel shader.
-    EXPECT_EQ(Count(D3D11_OBJECT_VERTEX_SHADER), beforeVertex + 5);
-    EXPECT_EQ(Count(D3D11_OBJECT_PIXEL_SHADER), beforePixel + 4);
+    EXPECT_EQ(Count(D3D11_OBJECT_VERTEX_SHADER), beforeVertex + 6);
+    EXPECT_EQ(Count(D3D11_OBJECT_PIXEL_SHADER), beforePixel + 5);
     ID3D11VertexShader* vs = nullptr;
     ID3D11PixelShader* ps = nullptr;
     ASSERT_EQ(Graphics_D3D11_Shader_Normal3DDraw_Create(&perPixel, &vs, &ps), 1);
-    EXPECT_EQ(Count(D3D11_OBJECT_VERTEX_SHADER), beforeVertex + 5);
-    EXPECT_EQ(Count(D3D11_OBJECT_PIXEL_SHADER), beforePixel + 4);
+    EXPECT_EQ(Count(D3D11_OBJECT_VERTEX_SHADER), beforeVertex + 6);
+    EXPECT_EQ(Count(D3D11_OBJECT_PIXEL_SHADER), beforePixel + 5);
+    // The late block was unpacked for the three-light pixel shader.
+    D3D11_NORMAL3D_CHOICE choice;
+    ASSERT_EQ(Graphics_D3D11_Shader_ChooseNormal3D(&threeShadowed, &choice), 0);
+    const int entry = static_cast<int>(choice.PixelRef - reinterpret_cast<const SHADER_BLOB_REF*>(
+                                                            &D3D11DefaultShaderArchive.Refs));
+    EXPECT_EQ(entry / D3D11_DEFAULT_SHADER_BLOCK_ENTRIES, D3D11_DEFAULT_SHADER_BLOCK_COUNT - 2);
 }
 
 

@@ -269,8 +269,13 @@ TEST_F(EmbeddedArchives, BaseSetUpUnpacksAllThreeAndHoldsEveryBaseShader)
     EXPECT_EQ(a.Refs.StandardVS[0].Code, a.Base.Buffer + D3D11_BASE_SHADER_COUNT * 2);
     EXPECT_EQ(static_cast<const unsigned char*>(a.Refs.SimpleTransferPS[0].Code) + a.Refs.SimpleTransferPS[0].Size,
               a.Base.Buffer + a.Base.BufferSize);
-    // Every RGBA-mix table entry and the named filter shaders.
-    for (const SHADER_BLOB_REF& r : a.FilterPS) EXPECT_TRUE(IsBytecode(r));
+    // Every RGBA-mix table entry, none unpacked before it is asked for, and the named filter shaders.
+    EXPECT_EQ(a.FilterBlocks.UnpackedBytes, 0u);
+    for (int i = 0; i < D3D11_FILTER_SHADER_COUNT; i++) {
+        const SHADER_BLOB_REF* r = Graphics_D3D11_ShaderArchive_FilterShader(i);
+        ASSERT_NE(r, nullptr) << "entry " << i;
+        EXPECT_TRUE(IsBytecode(*r)) << "entry " << i;
+    }
     ASSERT_NE(a.ShaderFileBuffer, nullptr);
     D3D11_BASE_SHADER_ARCHIVE& files = D3D11BaseShaderArchive;
     for (const char* name : {"Mono.pso", "BasBF_Multiple_AOnly_PMA.pso", "RGBAMix_SRSGSBBA.pso", "Lanczos3.pso"}) {

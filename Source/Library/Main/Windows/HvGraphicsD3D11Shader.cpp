@@ -276,17 +276,16 @@ int Graphics_D3D11_ShaderArchive_SetupBase()
     D3D11_BASE_SHADER_ARCHIVE& a = D3D11BaseShaderArchive;
     if (a.Base.Setup) return 1;
     Graphics_BuildLightTypeTables(&a.LightTypes);
-    uint32_t filterSize = 0;
     a.Base.Buffer = ShaderArchiveText_Unpack(&D3D11BaseShaderArchiveText, 0, &a.Base.BufferSize);
-    a.FilterBuffer = ShaderArchiveText_Unpack(&D3D11FilterShaderArchiveText, 0, &filterSize);
+    const int filterOpen = OpenBlockRefs(&a.FilterBlocks, &D3D11FilterShaderArchiveText, D3D11_FILTER_SHADER_COUNT,
+                                         D3D11_FILTER_SHADER_BLOCK_ENTRIES, a.FilterPS) == 0;
     a.ShaderFileBuffer = ShaderArchiveText_Unpack(&D3D11ShaderFileArchiveText, 0, &a.ShaderFileSize);
     uint32_t untestedSize = 0;
     a.UntestedBuffer = ShaderArchiveText_Unpack(&D3D11BaseUntestedShaderArchiveText, 0, &untestedSize);
-    int ok = a.Base.Buffer != nullptr && a.FilterBuffer != nullptr && a.ShaderFileBuffer != nullptr &&
+    int ok = a.Base.Buffer != nullptr && filterOpen && a.ShaderFileBuffer != nullptr &&
              a.UntestedBuffer != nullptr &&
              WalkFamilies(a.Base.Buffer, a.Base.BufferSize, BASE_FAMILIES, D3D11_BASE_SHADER_COUNT) == 0 &&
              WalkFamilies(a.UntestedBuffer, untestedSize, UNTESTED_FAMILIES, D3D11_UNTESTED_SHADER_COUNT) == 0 &&
-             Graphics_D3D11_ShaderArchive_Walk(a.FilterBuffer, filterSize, a.FilterPS, D3D11_FILTER_SHADER_COUNT) == 0 &&
              a.ShaderFileSize <= 0x7FFFFFFF;
     if (ok) {
         Archive_InitRecord(&a.ShaderFiles);
@@ -295,7 +294,7 @@ int Graphics_D3D11_ShaderArchive_SetupBase()
     }
     if (!ok) {
         FreeBuffer(&a.Base.Buffer);
-        FreeBuffer(&a.FilterBuffer);
+        ShaderArchiveText_CloseBlocks(&a.FilterBlocks);
         FreeBuffer(&a.ShaderFileBuffer);
         FreeBuffer(&a.UntestedBuffer);
         memset(&a.Refs, 0, sizeof(a.Refs));
@@ -339,6 +338,12 @@ const SHADER_BLOB_REF* Graphics_D3D11_ShaderArchive_DefaultShader(int entry)
     return BlockRef(a.Setup, &a.Blocks, DefaultRefs(), entry);
 }
 
+const SHADER_BLOB_REF* Graphics_D3D11_ShaderArchive_FilterShader(int entry)
+{
+    D3D11_BASE_SHADER_ARCHIVE& a = D3D11BaseShaderArchive;
+    return BlockRef(a.Base.Setup, &a.FilterBlocks, a.FilterPS, entry);
+}
+
 const SHADER_BLOB_REF* Graphics_D3D11_ShaderArchive_ModelShader(int entry)
 {
     D3D11_MODEL_SHADER_ARCHIVE& a = D3D11ModelShaderArchive;
@@ -350,7 +355,7 @@ int Graphics_D3D11_ShaderArchive_ReleaseBase()
     D3D11_BASE_SHADER_ARCHIVE& a = D3D11BaseShaderArchive;
     if (a.Base.Setup) Archive_CloseMemory(&a.ShaderFiles);
     FreeBuffer(&a.Base.Buffer);
-    FreeBuffer(&a.FilterBuffer);
+    ShaderArchiveText_CloseBlocks(&a.FilterBlocks);
     FreeBuffer(&a.ShaderFileBuffer);
     FreeBuffer(&a.UntestedBuffer);
     // No reference may point into the freed buffers.

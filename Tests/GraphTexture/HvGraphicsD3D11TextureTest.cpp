@@ -72,7 +72,7 @@ TEST_F(GraphTexture, GraphsLoadedFromFilesHoldTheFilesPixels)
     }
 }
 
-// The last case is sent in several bands of rows, each with its repeated column.
+// The last case is a surface of a thousand rows, every texel checked.
 TEST_F(GraphTexture, PlainUploadRepeatsTheLastColumnAndRowInsideALargerTexture)
 {
     struct CASE {

@@ -231,6 +231,60 @@ TEST(ConvertPaths, TextureRowsMoveTheChannelsAtEveryLength)
     }
 }
 
+// The one- and two-channel 8-bit rows and the 16-to-16-bit rows, taken a
+// block of pixels at a time, give every pixel its plain-shift rule at every
+// row length and write nothing after the rectangle.
+TEST(ConvertPaths, BlockRowsGiveEachPixelItsRuleAtEveryLength)
+{
+    COLOR_FORMAT_DESC one = Channels(1, 8, 0), two = Channels(2, 8, 0), argb = Described(BaseImage_DescribeARGB8);
+    COLOR_FORMAT_DESC r565 = Described(BaseImage_DescribeR5G6B5), x1 = Described(BaseImage_DescribeX1R5G5B5);
+    COLOR_FORMAT_DESC a1 = Described(BaseImage_DescribeA1R5G5B5), a4 = Described(BaseImage_DescribeA4R4G4B4);
+    const struct {
+        const char* Name;
+        const COLOR_FORMAT_DESC *Dest, *Source;
+        uint32_t (*Rule)(uint32_t p);
+    } cases[] = {
+        {"one channel to one", &one, &one, [](uint32_t p) { return p; }},
+        {"one channel to two", &two, &one, [](uint32_t p) { return p | p << 8; }},
+        {"one channel to A8R8G8B8", &argb, &one, [](uint32_t p) { return p * 0x01010101u; }},
+        {"two channels to two", &two, &two, [](uint32_t p) { return p; }},
+        {"two channels to A8R8G8B8", &argb, &two, [](uint32_t p) { return p | p << 16; }},
+        {"565 to X1", &x1, &r565, [](uint32_t p) { return (p & 0xFFC0) >> 1 | (p & 0x1F); }},
+        {"565 to A1", &a1, &r565, [](uint32_t p) { return (p & 0xFFC0) >> 1 | (p & 0x1F) | 0x8000; }},
+        {"X1 to 565", &r565, &x1, [](uint32_t p) { return (p & 0x7FE0) << 1 | (p & 0x3F); }},
+        {"X1 to A4", &a4, &x1,
+         [](uint32_t p) { return (p & 0x1E) >> 1 | (p & 0x3C0) >> 2 | (p & 0x7800) >> 3 | 0xF000; }},
+    };
+    const int widths[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 33};
+    uint32_t random = 7;
+    for (const auto& c : cases) {
+        const int sBytes = c.Source->PixelByte, dBytes = c.Dest->PixelByte;
+        for (int width : widths) {
+            SCOPED_TRACE(testing::Message() << c.Name << ", width " << width);
+            const int height = 2, dPitch = (width + 1) * dBytes;
+            std::vector<uint8_t> source(static_cast<size_t>(width) * height * sBytes);
+            for (uint8_t& b : source) b = static_cast<uint8_t>(NextRandom(&random));
+            if (c.Source == &x1) {
+                for (size_t i = 1; i < source.size(); i += 2) source[i] &= 0x7F;
+            }
+            std::vector<uint8_t> dest(static_cast<size_t>(dPitch) * height, 0xA5);
+            RECT rect = {0, 0, width, height};
+            ASSERT_EQ(BaseImage_ConvertBlt(dest.data(), dPitch, c.Dest, source.data(), width * sBytes, c.Source,
+                                           nullptr, 0, nullptr, POINT{0, 0}, &rect, 0, 0, 0, 0, 0, 0, 0, 0),
+                      0);
+            for (int y = 0; y < height; y++) {
+                const uint8_t* d = &dest[static_cast<size_t>(y) * dPitch];
+                for (int x = 0; x < width; x++) {
+                    uint32_t p = ReadLE(&source[(static_cast<size_t>(y) * width + x) * sBytes], sBytes);
+                    uint32_t mask = dBytes == 4 ? 0xFFFFFFFFu : (1u << (8 * dBytes)) - 1;
+                    ASSERT_EQ(ReadLE(d + x * dBytes, dBytes), c.Rule(p) & mask) << x << ", " << y;
+                }
+                for (int k = 0; k < dBytes; k++) ASSERT_EQ(d[width * dBytes + k], 0xA5) << "after row " << y;
+            }
+        }
+    }
+}
+
 TEST(ConvertPaths, OptionsDitherKeyAndClear)
 {
     COLOR_FORMAT_DESC argb = Described(BaseImage_DescribeARGB8), xrgb = Described(BaseImage_DescribeXRGB8);

@@ -221,14 +221,18 @@ Bytes WriteChunks(const std::vector<RAW_CHUNK>& chunks)
 // 8 x 2 grey of 1 bit: 0, 1, 0, 1 ... in the top row, 1, 0, 1, 0 ... below.
 const Bytes GREY1_HEADER = {0, 0, 0, 8, 0, 0, 0, 2, 1, 0, 0, 0, 0};
 
-Bytes Grey1Data()
+Bytes Deflate(const Bytes& rows)
 {
-    const uint8_t rows[4] = {0, 0x55, 0, 0xAA};
-    uLongf size = compressBound(sizeof rows);
+    uLongf size = compressBound(static_cast<uLong>(rows.size()));
     Bytes packed(size);
-    compress(packed.data(), &size, rows, sizeof rows);
+    compress(packed.data(), &size, rows.data(), static_cast<uLong>(rows.size()));
     packed.resize(size);
     return packed;
+}
+
+Bytes Grey1Data()
+{
+    return Deflate({0, 0x55, 0, 0xAA});
 }
 
 } // namespace
@@ -409,6 +413,52 @@ TEST(PngReader, TheOwnDecoderReadsEveryFileAsLibpngDoes)
                 RGBA other = PixelOf(lib.get(), x, y);
                 if (lib->ColorData.AlphaWidth == 0) other.A = 255;
                 EXPECT_EQ(got, other) << "libpng at " << x << "," << y;
+            }
+        }
+    }
+}
+
+// The library's own decoder takes image data split over IDAT chunks with
+// other chunks between them, and filter types above 4 on rows below 8 bits
+// as None; it fails, holding no pixels, when the data inflates to one byte
+// less or more than the rows, the stream does not end, or an 8-bit row has a
+// filter type above 4.
+TEST(PngReader, TheOwnDecoderInflatesExactlyTheRows)
+{
+    const Bytes packed = Grey1Data();
+    const Bytes head(packed.begin(), packed.begin() + 3), middle(packed.begin() + 3, packed.end() - 2),
+        tail(packed.end() - 2, packed.end());
+    const Bytes GREY8_HEADER = {0, 0, 0, 2, 0, 0, 0, 1, 8, 0, 0, 0, 0};
+    const Bytes GREY1_WIDE = {0, 0, 0, 16, 0, 0, 0, 2, 1, 0, 0, 0, 0};
+    const struct {
+        const char* Name;
+        std::vector<RAW_CHUNK> Chunks;
+        bool Decodes;
+    } cases[] = {
+        {"whole", {{"IHDR", GREY1_HEADER}, {"IDAT", packed}, {"IEND", {}}}, true},
+        {"split",
+         {{"IHDR", GREY1_HEADER}, {"IDAT", head}, {"tEXt", {'a', 0, 'b'}}, {"IDAT", middle}, {"IDAT", tail}, {"IEND", {}}},
+         true},
+        {"filter 5 below 8 bits",
+         {{"IHDR", GREY1_WIDE}, {"IDAT", Deflate({5, 0x55, 0x55, 7, 0xAA, 0xAA})}, {"IEND", {}}},
+         true},
+        {"one byte short", {{"IHDR", GREY1_HEADER}, {"IDAT", Deflate({0, 0x55, 0})}, {"IEND", {}}}, false},
+        {"one byte long", {{"IHDR", GREY1_HEADER}, {"IDAT", Deflate({0, 0x55, 0, 0xAA, 0})}, {"IEND", {}}}, false},
+        {"stream not ended", {{"IHDR", GREY1_HEADER}, {"IDAT", Bytes(packed.begin(), packed.end() - 4)}, {"IEND", {}}}, false},
+        {"filter 5 at 8 bits", {{"IHDR", GREY8_HEADER}, {"IDAT", Deflate({5, 10, 20})}, {"IEND", {}}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ImageHolder image;
+        ASSERT_EQ(ReadWith(BaseImage_DecodePngDirect, WriteChunks(c.Chunks), image.get()), c.Decodes ? 0 : -1);
+        if (!c.Decodes) {
+            EXPECT_EQ(image->GraphData, nullptr);
+            continue;
+        }
+        const uint8_t* pixels = static_cast<const uint8_t*>(image->GraphData);
+        for (int y = 0; y < 2; y++) {
+            for (int x = 0; x < image->Width; x++) {
+                EXPECT_EQ(pixels[y * image->Pitch + x], 255 * ((x + y) & 1)) << x << "," << y;
             }
         }
     }

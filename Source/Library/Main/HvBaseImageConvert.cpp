@@ -1,7 +1,9 @@
 // Base images: the pixel-format conversion engine. The special destinations
-// (4-bit, 8-bit palette), same-layout copies and the per-layout fast paths are
-// tried in a fixed order before the general path, which converts any pair of
-// mask, palette, 16-bit integer and float channel formats. No state.
+// (4-bit, 8-bit palette), same-layout copies and the per-layout fast paths
+// (row kernels made per table row, the commonest texture rows also in vector
+// form when the processor has byte shuffles) are tried in a fixed order before
+// the general path, which converts any pair of mask, palette, 16-bit integer
+// and float channel formats. No state.
 // Calls: HvBaseImagePixel.
 #include "HvBaseImage.h"
 
@@ -531,10 +533,36 @@ constexpr int DestBytes(FAST_DEST dest)
     }
 }
 
+// Source pixels taken at once: eight for the one- and two-channel 8-bit
+// sources, two (one 32-bit word) from 16 to 16 bits, else one.
+constexpr int FastStep(FAST_SOURCE source, int sBytes, int dBytes)
+{
+    if (source == SRC_ONE8 || source == SRC_TWO8) return 8;
+    return sBytes == 2 && dBytes == 2 ? 2 : 1;
+}
+
+// Loads what a kernel sees of the source pixel at s.
+void LoadFastPixel(FAST_PIXEL* x, const BLT& b, FAST_SOURCE source, const uint8_t* s, int sBytes)
+{
+    x->p = ReadValue(s, sBytes);
+    x->b0 = s[0];
+    x->b1 = sBytes > 1 ? s[1] : 0;
+    x->b2 = sBytes > 2 ? s[2] : 0;
+    x->b3 = sBytes > 3 ? s[3] : 0;
+    if (source == SRC_PAL8) {
+        x->e = b.S.Palette[x->p];
+        x->R = (x->e >> 16) & 0xFF;
+        x->G = (x->e >> 8) & 0xFF;
+        x->B = x->e & 0xFF;
+        x->A = b.S.AlphaWidth == 0 ? 0xFF : x->e >> 24;
+    }
+}
+
 // The rows of a fast path: S_BYTES and D_BYTES are the pixel sizes when known
 // beforehand (0: the formats' own), so that a row kernel instantiated per table
-// row reads, converts and writes each pixel without a call or a size test.
-template <int S_BYTES, int D_BYTES, typename KERNEL>
+// row reads, converts and writes each pixel without a call or a size test;
+// STEP pixels are read and written as one block, the rest of a row one by one.
+template <int S_BYTES, int D_BYTES, int STEP = 1, typename KERNEL>
 void RunFastKernel(const BLT& b, FAST_SOURCE source, KERNEL kernel, FAST_VECTOR vector = nullptr)
 {
     const int sBytes = S_BYTES != 0 ? S_BYTES : b.S.PixelByte;
@@ -553,19 +581,19 @@ void RunFastKernel(const BLT& b, FAST_SOURCE source, KERNEL kernel, FAST_VECTOR 
         int i = vector != nullptr ? vector(s, d, b.Width, b.Key) : 0;
         s += i * sBytes;
         d += i * dBytes;
-        for (; i < b.Width; i++, s += sBytes, d += dBytes) {
-            x.p = ReadValue(s, sBytes);
-            x.b0 = s[0];
-            x.b1 = sBytes > 1 ? s[1] : 0;
-            x.b2 = sBytes > 2 ? s[2] : 0;
-            x.b3 = sBytes > 3 ? s[3] : 0;
-            if (source == SRC_PAL8) {
-                x.e = b.S.Palette[x.p];
-                x.R = (x.e >> 16) & 0xFF;
-                x.G = (x.e >> 8) & 0xFF;
-                x.B = x.e & 0xFF;
-                x.A = b.S.AlphaWidth == 0 ? 0xFF : x.e >> 24;
+        if constexpr (STEP > 1) {
+            for (; i + STEP <= b.Width; i += STEP, s += STEP * S_BYTES, d += STEP * D_BYTES) {
+                uint8_t in[STEP * S_BYTES], out[STEP * D_BYTES];
+                memcpy(in, s, sizeof in);
+                for (int j = 0; j < STEP; j++) {
+                    LoadFastPixel(&x, b, source, in + j * S_BYTES, S_BYTES);
+                    WriteValue(out + j * D_BYTES, D_BYTES, kernel(x));
+                }
+                memcpy(d, out, sizeof out);
             }
+        }
+        for (; i < b.Width; i++, s += sBytes, d += dBytes) {
+            LoadFastPixel(&x, b, source, s, sBytes);
             WriteValue(d, dBytes, kernel(x));
         }
     }
@@ -584,7 +612,8 @@ void RunFastRow(const BLT& b)
         return;
     }
     FAST_VECTOR vector = row.Vector != nullptr && HasSsse3() ? row.Vector : nullptr;
-    RunFastKernel<sBytes, dBytes>(b, row.Source, [](const FAST_PIXEL& x) { return row.Kernel(x); }, vector);
+    RunFastKernel<sBytes, dBytes, FastStep(row.Source, sBytes, dBytes)>(
+        b, row.Source, [](const FAST_PIXEL& x) { return row.Kernel(x); }, vector);
 }
 
 typedef void (*FAST_RUNNER)(const BLT& b);

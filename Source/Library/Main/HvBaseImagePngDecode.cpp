@@ -1,10 +1,11 @@
 // Base images: the library's own PNG decoder for non-interlaced images held
 // whole in a memory stream. It walks the chunks through a bounded cursor,
 // checking each chunk's CRC, inflates the image data with zlib in one pass
-// through a strip of rows small enough to stay in the cache, and undoes the row
-// filters and converts each strip into grey, palette, RGB or A8R8G8B8 rows by
-// kernels made per pixel size, colour type and bit depth. Whatever it declines
-// goes on to the libpng reader. No state.
+// into one scratch buffer, and then undoes the row filters and converts into
+// grey, palette, RGB or A8R8G8B8 in one pass, by a row loop made per colour
+// type, bit depth, transparency and filter type. Whatever it declines goes on
+// to the libpng reader.
+// No state.
 // Calls: HvBaseImage, HvByteOrder.h, HvFile, zlib.
 #include "HvBaseImage.h"
 #include "HvMemory.h"
@@ -82,149 +83,59 @@ struct PNG_DECODE {
     uint16_t Key[3]; // grey, or red, green and blue, at the file's bit depth
 };
 
-uint8_t Paeth(int a, int b, int c)
+// The filters of a row as the row loops take them; the first row, which has
+// zeros above it, turns Up into None, Average into AVERAGE_FIRST and Paeth into Sub.
+enum : int { FILTER_NONE, FILTER_SUB, FILTER_UP, FILTER_AVERAGE, FILTER_PAETH, FILTER_AVERAGE_FIRST, FILTER_KINDS };
+
+int FirstRowFilter(int filter)
+{
+    switch (filter) {
+    case FILTER_UP: return FILTER_NONE;
+    case FILTER_AVERAGE: return FILTER_AVERAGE_FIRST;
+    case FILTER_PAETH: return FILTER_SUB;
+    default: return filter;
+    }
+}
+
+int Paeth(int a, int b, int c)
 {
     int p = b - c;
     int q = a - c;
     int pa = p < 0 ? -p : p;
     int pb = q < 0 ? -q : q;
     int pc = p + q < 0 ? -(p + q) : p + q;
-    if (pa <= pb && pa <= pc) return static_cast<uint8_t>(a);
-    return static_cast<uint8_t>(pb <= pc ? b : c);
+    if (pa <= pb && pa <= pc) return a;
+    return pb <= pc ? b : c;
 }
 
-// Up adds the row above, sixteen bytes at a time.
-void UnfilterUp(uint8_t* row, const uint8_t* previous, size_t size)
+// What a filter adds to a byte whose reconstructed neighbours are a (left), b
+// (above) and c (upper left).
+template <int FILTER>
+int Predict(int a, int b, int c)
 {
-    size_t i = 0;
-    for (; i + 16 <= size; i += 16) {
-        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
-        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(previous + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_add_epi8(x, b));
-    }
-    for (; i < size; i++) row[i] = static_cast<uint8_t>(row[i] + previous[i]);
+    if (FILTER == FILTER_SUB) return a;
+    if (FILTER == FILTER_UP) return b;
+    if (FILTER == FILTER_AVERAGE) return (a + b) >> 1;
+    if (FILTER == FILTER_AVERAGE_FIRST) return a >> 1;
+    if (FILTER == FILTER_PAETH) return Paeth(a, b, c);
+    return 0;
 }
 
-// Reconstructs one row of single-byte pixels in place from the reconstructed
-// row above (zeros above the first row); the left neighbour of the first byte counts as 0.
-void UnfilterBytes(int filter, uint8_t* row, const uint8_t* previous, size_t size)
+// Rows of 1, 2 and 4 bits, and 16-bit rows with a key (whose low bytes the key
+// compares), are reconstructed in the scratch buffer itself: a is the byte one
+// pixel before, b the byte one row earlier.
+template <int FILTER>
+void UnfilterInPlace(uint8_t* row, const uint8_t* above, size_t size, size_t step)
 {
-    switch (filter) {
-    case 1:
-        for (size_t i = 1; i < size; i++) row[i] = static_cast<uint8_t>(row[i] + row[i - 1]);
-        break;
-    case 2:
-        UnfilterUp(row, previous, size);
-        break;
-    case 3:
-        row[0] = static_cast<uint8_t>(row[0] + (previous[0] >> 1));
-        for (size_t i = 1; i < size; i++) row[i] = static_cast<uint8_t>(row[i] + ((row[i - 1] + previous[i]) >> 1));
-        break;
-    case 4:
-        row[0] = static_cast<uint8_t>(row[0] + previous[0]);
-        for (size_t i = 1; i < size; i++) {
-            row[i] = static_cast<uint8_t>(row[i] + Paeth(row[i - 1], previous[i], previous[i - 1]));
-        }
-        break;
-    default:
-        break;
+    for (size_t i = 0; i < size; i++) {
+        int a = i >= step ? row[i - step] : 0;
+        int b = FILTER == FILTER_UP || FILTER == FILTER_AVERAGE || FILTER == FILTER_PAETH ? above[i] : 0;
+        int c = FILTER == FILTER_PAETH && i >= step ? above[i - step] : 0;
+        row[i] = static_cast<uint8_t>(row[i] + Predict<FILTER>(a, b, c));
     }
 }
 
-// One pixel of STEP bytes as 16-bit lanes, and back. Pixels of 3 and 6 bytes
-// are put together in a register: a copy of that length goes through memory
-// and stalls the next load.
-template <int STEP>
-__m128i LoadPixel(const uint8_t* p)
-{
-    uint64_t v = 0;
-    if (STEP == 2 || STEP == 4 || STEP == 8) {
-        memcpy(&v, p, STEP);
-    } else {
-        for (int k = 0; k < STEP; k++) v |= static_cast<uint64_t>(p[k]) << (8 * k);
-    }
-    return _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(v)), _mm_setzero_si128());
-}
-
-template <int STEP>
-void StorePixel(uint8_t* p, __m128i v)
-{
-    uint64_t out = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(v, v)));
-    if (STEP == 2 || STEP == 4 || STEP == 8) {
-        memcpy(p, &out, STEP);
-    } else {
-        for (int k = 0; k < STEP; k++) p[k] = static_cast<uint8_t>(out >> (8 * k));
-    }
-}
-
-__m128i Absolute(__m128i v)
-{
-    return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v));
-}
-
-__m128i Choose(__m128i mask, __m128i yes, __m128i no)
-{
-    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
-}
-
-// The same for pixels of 2 to 8 bytes, whose channels are reconstructed side
-// by side, one pixel at a time; the rows hold whole pixels.
-template <int STEP>
-void UnfilterPixels(int filter, uint8_t* row, const uint8_t* previous, size_t size)
-{
-    const __m128i low = _mm_set1_epi16(0xFF);
-    __m128i a = _mm_setzero_si128(), c = _mm_setzero_si128();
-    switch (filter) {
-    case 1:
-        for (size_t i = 0; i + STEP <= size; i += STEP) {
-            a = _mm_and_si128(_mm_add_epi16(LoadPixel<STEP>(row + i), a), low);
-            StorePixel<STEP>(row + i, a);
-        }
-        break;
-    case 2:
-        UnfilterUp(row, previous, size);
-        break;
-    case 3:
-        for (size_t i = 0; i + STEP <= size; i += STEP) {
-            __m128i b = LoadPixel<STEP>(previous + i);
-            a = _mm_and_si128(_mm_add_epi16(LoadPixel<STEP>(row + i), _mm_srli_epi16(_mm_add_epi16(a, b), 1)), low);
-            StorePixel<STEP>(row + i, a);
-        }
-        break;
-    case 4:
-        // Ties go to the left, then to the one above.
-        for (size_t i = 0; i + STEP <= size; i += STEP) {
-            __m128i b = LoadPixel<STEP>(previous + i);
-            __m128i p = _mm_sub_epi16(b, c), q = _mm_sub_epi16(a, c);
-            __m128i pa = Absolute(p), pb = Absolute(q), pc = Absolute(_mm_add_epi16(p, q));
-            __m128i least = _mm_min_epi16(_mm_min_epi16(pa, pb), pc);
-            __m128i predictor = Choose(_mm_cmpeq_epi16(least, pa), a, Choose(_mm_cmpeq_epi16(least, pb), b, c));
-            a = _mm_and_si128(_mm_add_epi16(LoadPixel<STEP>(row + i), predictor), low);
-            StorePixel<STEP>(row + i, a);
-            c = b;
-        }
-        break;
-    default:
-        break;
-    }
-}
-
-typedef void (*PNG_UNFILTER)(int filter, uint8_t* row, const uint8_t* previous, size_t size);
-
-// The reconstruction of rows whose whole pixels take step bytes.
-PNG_UNFILTER UnfilterFor(int step)
-{
-    switch (step) {
-    case 2: return UnfilterPixels<2>;
-    case 3: return UnfilterPixels<3>;
-    case 4: return UnfilterPixels<4>;
-    case 6: return UnfilterPixels<6>;
-    case 8: return UnfilterPixels<8>;
-    default: return UnfilterBytes;
-    }
-}
-
-// Sample i of a reconstructed row at the file's bit depth.
+// Sample i of a reconstructed scratch row at the file's bit depth.
 template <int DEPTH>
 uint32_t Sample(const uint8_t* row, size_t i)
 {
@@ -243,60 +154,202 @@ uint8_t Level(uint32_t sample, bool scale)
     return PNG_GRAY_EXPAND_TABLE.Table[DEPTH == 1 ? 0 : DEPTH == 2 ? 1 : 2][sample];
 }
 
-// One reconstructed row of a colour type and bit depth into the output format.
-template <int TYPE, int DEPTH>
+// One reconstructed scratch row of grey or palette samples below 8 bits, or
+// of keyed 16-bit grey or RGB, into the output format.
+template <int TYPE, int DEPTH, bool KEY>
 void ConvertRow(const PNG_DECODE& d, const uint8_t* row, uint8_t* out)
 {
-    constexpr int CHANNELS = TYPE == 2 ? 3 : TYPE == 4 ? 2 : TYPE == 6 ? 4 : 1;
     for (int x = 0; x < d.Width; x++) {
-        size_t s = static_cast<size_t>(x) * CHANNELS;
-        if (TYPE == 0 && !d.HasKey) {
-            out[x] = Level<DEPTH>(Sample<DEPTH>(row, s), true);
+        if (TYPE == 3) {
+            out[x] = static_cast<uint8_t>(Sample<DEPTH>(row, x));
+        } else if (TYPE == 0 && !KEY) {
+            out[x] = Level<DEPTH>(Sample<DEPTH>(row, x), true);
         } else if (TYPE == 0) {
-            uint32_t v = Sample<DEPTH>(row, s);
+            uint32_t v = Sample<DEPTH>(row, x);
             uint8_t* p = out + x * 4;
             p[0] = p[1] = p[2] = Level<DEPTH>(v, true);
             p[3] = v == d.Key[0] ? 0 : 255;
-        } else if (TYPE == 3) {
-            out[x] = static_cast<uint8_t>(Sample<DEPTH>(row, s));
-        } else if (TYPE == 2) {
+        } else {
+            size_t s = static_cast<size_t>(x) * 3;
             uint32_t r = Sample<DEPTH>(row, s), g = Sample<DEPTH>(row, s + 1), b = Sample<DEPTH>(row, s + 2);
-            uint8_t* p = out + x * (d.HasKey ? 4 : 3);
+            uint8_t* p = out + x * 4;
             p[0] = Level<DEPTH>(b, false);
             p[1] = Level<DEPTH>(g, false);
             p[2] = Level<DEPTH>(r, false);
-            if (d.HasKey) p[3] = r == d.Key[0] && g == d.Key[1] && b == d.Key[2] ? 0 : 255;
-        } else if (TYPE == 4) {
-            uint8_t* p = out + x * 4;
-            p[0] = p[1] = p[2] = Level<DEPTH>(Sample<DEPTH>(row, s), false);
-            p[3] = Level<DEPTH>(Sample<DEPTH>(row, s + 1), false);
-        } else {
-            uint8_t* p = out + x * 4;
-            p[0] = Level<DEPTH>(Sample<DEPTH>(row, s + 2), false);
-            p[1] = Level<DEPTH>(Sample<DEPTH>(row, s + 1), false);
-            p[2] = Level<DEPTH>(Sample<DEPTH>(row, s), false);
-            p[3] = Level<DEPTH>(Sample<DEPTH>(row, s + 3), false);
+            p[3] = r == d.Key[0] && g == d.Key[1] && b == d.Key[2] ? 0 : 255;
         }
     }
 }
 
-typedef void (*PNG_CONVERT)(const PNG_DECODE& d, const uint8_t* row, uint8_t* out);
-
-// Every colour type and bit depth the decoder takes, with its row conversion.
-const struct {
-    int Type, Depth;
-    PNG_CONVERT Convert;
-} PNG_CONVERTERS[] = {
-    {0, 1, ConvertRow<0, 1>},  {0, 2, ConvertRow<0, 2>},  {0, 4, ConvertRow<0, 4>}, {0, 8, ConvertRow<0, 8>},
-    {0, 16, ConvertRow<0, 16>}, {2, 8, ConvertRow<2, 8>},  {2, 16, ConvertRow<2, 16>}, {3, 1, ConvertRow<3, 1>},
-    {3, 2, ConvertRow<3, 2>},  {3, 4, ConvertRow<3, 4>},  {3, 8, ConvertRow<3, 8>}, {4, 8, ConvertRow<4, 8>},
-    {4, 16, ConvertRow<4, 16>}, {6, 8, ConvertRow<6, 8>},  {6, 16, ConvertRow<6, 16>},
+// The output form of 8- and 16-bit rows: bytes per output pixel, and for each
+// output byte the sample channel it holds (-1 for alpha made from the key).
+template <int TYPE, bool KEY>
+struct PNG_OUTPUT {
+    static constexpr int CHANNELS = TYPE == 2 ? 3 : TYPE == 4 ? 2 : TYPE == 6 ? 4 : 1;
+    static constexpr int BYTES = TYPE == 3 || (TYPE == 0 && !KEY) ? 1 : TYPE == 2 && !KEY ? 3 : 4;
+    static constexpr int Channel(int byte)
+    {
+        return TYPE == 2 || TYPE == 6 ? (byte < 3 ? 2 - byte : TYPE == 6 ? 3 : -1)
+               : byte < 3            ? 0
+               : TYPE == 4           ? 1
+                                     : -1;
+    }
 };
 
-PNG_CONVERT ConverterFor(int type, int depth)
+// The filtered high bytes of one pixel, in the output's byte order, as 16-bit lanes.
+template <int TYPE, int DEPTH, bool KEY>
+__m128i GatherPixel(const uint8_t* p)
 {
-    for (const auto& c : PNG_CONVERTERS) {
-        if (c.Type == type && c.Depth == depth) return c.Convert;
+    typedef PNG_OUTPUT<TYPE, KEY> FORM;
+    uint64_t v = 0;
+    for (int k = 0; k < FORM::BYTES; k++) {
+        if (FORM::Channel(k) >= 0) v |= static_cast<uint64_t>(p[FORM::Channel(k) * (DEPTH / 8)]) << (8 * k);
+    }
+    return _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(v)), _mm_setzero_si128());
+}
+
+// One output pixel of 3 or 4 bytes as 16-bit lanes, and back. Pixels of 3
+// bytes are put together in a register: a copy of that length goes through
+// memory and stalls the next load.
+template <int BYTES>
+__m128i LoadPixel(const uint8_t* p)
+{
+    uint32_t v = 0;
+    if (BYTES == 4) {
+        memcpy(&v, p, 4);
+    } else {
+        for (int k = 0; k < BYTES; k++) v |= static_cast<uint32_t>(p[k]) << (8 * k);
+    }
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(v)), _mm_setzero_si128());
+}
+
+template <int BYTES>
+void StorePixel(uint8_t* p, __m128i v)
+{
+    uint32_t out = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+    if (BYTES == 4) {
+        memcpy(p, &out, 4);
+    } else {
+        for (int k = 0; k < BYTES; k++) p[k] = static_cast<uint8_t>(out >> (8 * k));
+    }
+}
+
+__m128i Absolute(__m128i v)
+{
+    return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v));
+}
+
+__m128i Choose(__m128i mask, __m128i yes, __m128i no)
+{
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// The predictor of a filter on the channels of one pixel side by side.
+template <int FILTER>
+__m128i PredictPixel(__m128i a, __m128i b, __m128i c)
+{
+    if (FILTER == FILTER_SUB) return a;
+    if (FILTER == FILTER_UP) return b;
+    if (FILTER == FILTER_AVERAGE) return _mm_srli_epi16(_mm_add_epi16(a, b), 1);
+    if (FILTER == FILTER_AVERAGE_FIRST) return _mm_srli_epi16(a, 1);
+    if (FILTER == FILTER_PAETH) {
+        // Ties go to the left, then to the one above.
+        __m128i p = _mm_sub_epi16(b, c), q = _mm_sub_epi16(a, c);
+        __m128i pa = Absolute(p), pb = Absolute(q), pc = Absolute(_mm_add_epi16(p, q));
+        __m128i least = _mm_min_epi16(_mm_min_epi16(pa, pb), pc);
+        return Choose(_mm_cmpeq_epi16(least, pa), a, Choose(_mm_cmpeq_epi16(least, pb), b, c));
+    }
+    return _mm_setzero_si128();
+}
+
+// An 8- or 16-bit row reconstructed straight into the output pixels, its
+// predictors read from the output image: the pixel just written and the
+// pixel one pitch above, in the output's byte order. Output pixels of one
+// byte go byte by byte, wider ones with their channels side by side.
+template <int TYPE, int DEPTH, bool KEY, int FILTER>
+void ReconstructRow(const PNG_DECODE& d, const uint8_t* in, uint8_t* out, const uint8_t* above)
+{
+    typedef PNG_OUTPUT<TYPE, KEY> FORM;
+    constexpr int IN_STEP = FORM::CHANNELS * DEPTH / 8;
+    constexpr bool READS_ABOVE = FILTER == FILTER_UP || FILTER == FILTER_AVERAGE || FILTER == FILTER_PAETH;
+    if constexpr (FORM::BYTES == 1) {
+        for (int x = 0; x < d.Width; x++) {
+            int a = x > 0 ? out[x - 1] : 0;
+            int b = READS_ABOVE ? above[x] : 0;
+            int c = FILTER == FILTER_PAETH && x > 0 ? above[x - 1] : 0;
+            out[x] = static_cast<uint8_t>(in[x * IN_STEP] + Predict<FILTER>(a, b, c));
+        }
+        return;
+    }
+    const __m128i low = _mm_set1_epi16(0xFF);
+    const __m128i key = _mm_setr_epi16(d.Key[TYPE == 2 ? 2 : 0], d.Key[TYPE == 2 ? 1 : 0], d.Key[0], 0, 0, 0, 0, 0);
+    const __m128i opaque = _mm_setr_epi16(0, 0, 0, 255, 0, 0, 0, 0);
+    const __m128i colour = _mm_setr_epi16(-1, -1, -1, 0, 0, 0, 0, 0);
+    __m128i a = _mm_setzero_si128(), c = _mm_setzero_si128();
+    for (int x = 0; x < d.Width; x++) {
+        __m128i b = READS_ABOVE ? LoadPixel<FORM::BYTES>(above + x * FORM::BYTES) : _mm_setzero_si128();
+        __m128i v = _mm_and_si128(_mm_add_epi16(GatherPixel<TYPE, DEPTH, KEY>(in + x * IN_STEP),
+                                                PredictPixel<FILTER>(a, b, c)),
+                                  low);
+        if (KEY) {
+            // Alpha is 0 where blue, green and red all equal the key.
+            bool clear = (_mm_movemask_epi8(_mm_cmpeq_epi16(v, key)) & 0x3F) == 0x3F;
+            v = _mm_or_si128(_mm_and_si128(v, colour), clear ? _mm_setzero_si128() : opaque);
+        }
+        StorePixel<FORM::BYTES>(out + x * FORM::BYTES, v);
+        a = v;
+        c = b;
+    }
+}
+
+// One row of a colour type, bit depth, transparency and filter type: the
+// scratch row (after its filter-type byte) and the one before it (null on the
+// first row), and the output row and the one above it (null on the first row).
+typedef void (*PNG_ROW)(const PNG_DECODE& d, uint8_t* in, const uint8_t* inAbove, uint8_t* out,
+                        const uint8_t* outAbove);
+
+template <int TYPE, int DEPTH, bool KEY, int FILTER>
+void DecodeRow(const PNG_DECODE& d, uint8_t* in, const uint8_t* inAbove, uint8_t* out, const uint8_t* outAbove)
+{
+    if constexpr (DEPTH == 8 || (DEPTH == 16 && !KEY)) {
+        ReconstructRow<TYPE, DEPTH, KEY, FILTER>(d, in, out, outAbove);
+    } else {
+        UnfilterInPlace<FILTER>(in, inAbove, d.RowSize, static_cast<size_t>(d.Step));
+        ConvertRow<TYPE, DEPTH, KEY>(d, in, out);
+    }
+}
+
+struct PNG_ROWS {
+    int Type, Depth;
+    bool Key;
+    PNG_ROW Rows[FILTER_KINDS];
+};
+
+template <int TYPE, int DEPTH, bool KEY>
+constexpr PNG_ROWS RowsOf()
+{
+    return {TYPE,
+            DEPTH,
+            KEY,
+            {DecodeRow<TYPE, DEPTH, KEY, FILTER_NONE>, DecodeRow<TYPE, DEPTH, KEY, FILTER_SUB>,
+             DecodeRow<TYPE, DEPTH, KEY, FILTER_UP>, DecodeRow<TYPE, DEPTH, KEY, FILTER_AVERAGE>,
+             DecodeRow<TYPE, DEPTH, KEY, FILTER_PAETH>, DecodeRow<TYPE, DEPTH, KEY, FILTER_AVERAGE_FIRST>}};
+}
+
+// Every colour type, bit depth and transparency the decoder takes, with its row loops.
+const PNG_ROWS PNG_ROW_TABLE[] = {
+    RowsOf<0, 1, false>(),  RowsOf<0, 2, false>(),  RowsOf<0, 4, false>(), RowsOf<0, 8, false>(),
+    RowsOf<0, 16, false>(), RowsOf<0, 1, true>(),   RowsOf<0, 2, true>(),  RowsOf<0, 4, true>(),
+    RowsOf<0, 8, true>(),   RowsOf<0, 16, true>(),  RowsOf<2, 8, false>(), RowsOf<2, 16, false>(),
+    RowsOf<2, 8, true>(),   RowsOf<2, 16, true>(),  RowsOf<3, 1, false>(), RowsOf<3, 2, false>(),
+    RowsOf<3, 4, false>(),  RowsOf<3, 8, false>(),  RowsOf<4, 8, false>(), RowsOf<4, 16, false>(),
+    RowsOf<6, 8, false>(),  RowsOf<6, 16, false>(),
+};
+
+const PNG_ROWS* RowsFor(const PNG_DECODE& d)
+{
+    for (const PNG_ROWS& r : PNG_ROW_TABLE) {
+        if (r.Type == d.ColorType && r.Depth == d.Depth && r.Key == d.HasKey) return &r;
     }
     return nullptr;
 }
@@ -384,81 +437,42 @@ int Describe(const PNG_CHUNKS& c, PNG_DECODE* d, BASEIMAGE* image)
     return 0;
 }
 
-// The rows inflate into a strip of about this many bytes, which they are
-// reconstructed and converted from while it is still in the cache.
-constexpr size_t PNG_STRIP_BYTES = 1 << 16;
-
 struct PNG_WORK {
-    uint8_t* Strip;    // StripRows filtered rows, each with its filter-type byte
-    uint8_t* Previous; // the last reconstructed row of the strip before, zeros above the first row
+    uint8_t* Scratch;
     uint8_t* Pixels;
     z_stream Zip;
     bool Inflating;
-    size_t Stride; // bytes of one filtered row with its filter-type byte
-    int StripRows;
-    int Done; // rows reconstructed and converted
-    PNG_UNFILTER Unfilter;
-    PNG_CONVERT Convert;
 };
 
 int Fail(PNG_WORK* w, BASEIMAGE* image)
 {
     if (w->Inflating) inflateEnd(&w->Zip);
-    if (w->Strip != nullptr) Memory_Free(w->Strip);
-    if (w->Previous != nullptr) Memory_Free(w->Previous);
+    if (w->Scratch != nullptr) Memory_Free(w->Scratch);
     if (w->Pixels != nullptr) Memory_Free(w->Pixels);
     image->GraphData = nullptr;
     return -1;
 }
 
-// Rows the current strip holds: a whole strip, or what is left of the image.
-int RowsInStrip(const PNG_WORK& w, const PNG_DECODE& d)
+// Reconstructs and converts every row; false for a filter type an 8- or
+// 16-bit row does not allow (rows below 8 bits take those as None).
+bool DecodeRows(const PNG_DECODE& d, const PNG_ROWS& rows, uint8_t* scratch, uint8_t* pixels, int pitch)
 {
-    return d.Height - w.Done < w.StripRows ? d.Height - w.Done : w.StripRows;
-}
-
-void StartStrip(PNG_WORK* w, const PNG_DECODE& d)
-{
-    w->Zip.next_out = w->Strip;
-    w->Zip.avail_out = static_cast<uInt>(w->Stride * static_cast<size_t>(RowsInStrip(*w, d)));
-}
-
-// Reconstructs and converts the rows of the strip; false for a filter type
-// the bit depth does not allow.
-bool FinishStrip(PNG_WORK* w, const PNG_DECODE& d, int pitch)
-{
-    const int rows = RowsInStrip(*w, d);
-    const uint8_t* above = w->Previous;
-    for (int i = 0; i < rows; i++) {
-        uint8_t* row = w->Strip + static_cast<size_t>(i) * w->Stride;
-        int filter = row[0];
-        if (filter > 4 && d.Depth >= 8) return false;
-        w->Unfilter(filter, row + 1, above, d.RowSize);
-        w->Convert(d, row + 1, w->Pixels + static_cast<ptrdiff_t>(w->Done + i) * pitch);
-        above = row + 1;
+    const size_t stride = d.RowSize + 1;
+    for (int y = 0; y < d.Height; y++) {
+        uint8_t* in = scratch + static_cast<size_t>(y) * stride;
+        uint8_t* out = pixels + static_cast<ptrdiff_t>(y) * pitch;
+        int filter = in[0];
+        if (filter > FILTER_PAETH) {
+            if (d.Depth >= 8) return false;
+            filter = FILTER_NONE;
+        }
+        if (y == 0) {
+            rows.Rows[FirstRowFilter(filter)](d, in + 1, nullptr, out, nullptr);
+        } else {
+            rows.Rows[filter](d, in + 1, in + 1 - stride, out, out - pitch);
+        }
     }
-    memcpy(w->Previous, above, d.RowSize);
-    w->Done += rows;
     return true;
-}
-
-// Inflates one IDAT chunk, finishing every strip it fills: 1 at the end of
-// the stream, 0 for more, -1 on a failure.
-int InflateChunk(PNG_WORK* w, const PNG_DECODE& d, int pitch, PNG_CHUNK chunk)
-{
-    w->Zip.next_in = const_cast<Bytef*>(chunk.Data);
-    w->Zip.avail_in = chunk.Length;
-    for (;;) {
-        int result = inflate(&w->Zip, Z_NO_FLUSH);
-        if (result == Z_STREAM_END) return 1;
-        if (result != Z_OK) return -1;
-        if (w->Zip.avail_out != 0) return 0;
-        // Output that fills the last strip before the stream ends is too long.
-        if (w->Done + RowsInStrip(*w, d) == d.Height) return w->Zip.avail_in != 0 ? -1 : 0;
-        if (!FinishStrip(w, d, pitch)) return -1;
-        StartStrip(w, d);
-        if (w->Zip.avail_in == 0) return 0;
-    }
 }
 
 } // namespace
@@ -492,7 +506,7 @@ int BaseImage_DecodePngDirect(DATA_STREAM* stream, BASEIMAGE* image, int infoOnl
         return 0;
     });
     if (!walked) return -1;
-    PNG_DECODE d;
+    PNG_DECODE d = {};
     if (Describe(chunks, &d, image) != 0) return -1;
     if (infoOnly) return 0;
 
@@ -501,35 +515,33 @@ int BaseImage_DecodePngDirect(DATA_STREAM* stream, BASEIMAGE* image, int infoOnl
         static_cast<int64_t>(image->Pitch) * d.Height > PNG_MAX_SCRATCH) {
         return -1;
     }
+    const PNG_ROWS* rows = RowsFor(d);
+    if (rows == nullptr) return -1;
     PNG_WORK w;
     memset(&w, 0, sizeof(w));
-    w.Stride = d.RowSize + 1;
-    w.StripRows = PNG_STRIP_BYTES / w.Stride > 0 ? static_cast<int>(PNG_STRIP_BYTES / w.Stride) : 1;
-    if (w.StripRows > d.Height) w.StripRows = d.Height;
-    w.Unfilter = UnfilterFor(d.Step);
-    w.Convert = ConverterFor(d.ColorType, d.Depth);
     w.Pixels = static_cast<uint8_t*>(Memory_Alloc(static_cast<size_t>(image->Pitch) * d.Height, HV_HERE));
-    w.Strip = static_cast<uint8_t*>(Memory_Alloc(w.Stride * static_cast<size_t>(w.StripRows), HV_HERE));
-    w.Previous = static_cast<uint8_t*>(Memory_AllocZero(d.RowSize, HV_HERE));
-    if (w.Pixels == nullptr || w.Strip == nullptr || w.Previous == nullptr || w.Convert == nullptr ||
-        inflateInit(&w.Zip) != Z_OK) {
-        return Fail(&w, image);
-    }
+    w.Scratch = static_cast<uint8_t*>(Memory_Alloc(static_cast<size_t>(scratchBytes), HV_HERE));
+    if (w.Pixels == nullptr || w.Scratch == nullptr || inflateInit(&w.Zip) != Z_OK) return Fail(&w, image);
     w.Inflating = true;
-    StartStrip(&w, d);
-    int result = 0;
+    w.Zip.next_out = w.Scratch;
+    w.Zip.avail_out = static_cast<uInt>(scratchBytes);
+    int result = Z_OK;
     walked = WalkChunks(data, size, false, [&](const uint8_t* type, PNG_CHUNK chunk) {
         if (memcmp(type, "IDAT", 4) != 0) return 0;
-        result = InflateChunk(&w, d, image->Pitch, chunk);
-        return result;
+        w.Zip.next_in = const_cast<Bytef*>(chunk.Data);
+        w.Zip.avail_in = chunk.Length;
+        result = inflate(&w.Zip, Z_NO_FLUSH);
+        if (result == Z_STREAM_END) return 1;
+        return result == Z_OK ? 0 : -1;
     });
-    if (!walked || result != 1 || w.Zip.total_out != static_cast<uLong>(scratchBytes) ||
-        !FinishStrip(&w, d, image->Pitch)) {
+    if (!walked || result != Z_STREAM_END || w.Zip.total_out != static_cast<uLong>(scratchBytes)) {
         return Fail(&w, image);
     }
     inflateEnd(&w.Zip);
-    Memory_Free(w.Strip);
-    Memory_Free(w.Previous);
+    memset(&w.Zip, 0, sizeof(w.Zip));
+    w.Inflating = false;
+    if (!DecodeRows(d, *rows, w.Scratch, w.Pixels, image->Pitch)) return Fail(&w, image);
+    Memory_Free(w.Scratch);
     image->GraphData = w.Pixels;
     return 0;
 }

@@ -209,7 +209,7 @@ __attribute__((noinline, flatten)) void WalkLine(const MEMIMG* image, const RECT
 // ---- Boxes ----------------------------------------------------------------------
 
 template <typename Op>
-__attribute__((flatten)) void FillBox(const MEMIMG* image, const RECT& box, const PIXEL_CONTEXT& context)
+__attribute__((noinline, flatten)) void FillBox(const MEMIMG* image, const RECT& box, const PIXEL_CONTEXT& context)
 {
     const PIXEL_CONTEXT c = context;
     int width = box.right - box.left;
@@ -239,7 +239,7 @@ struct SpanFiller {
     SHAPE_AREA Area;
     uint8_t* Rows;
     const PIXEL_CONTEXT* Context;
-    __attribute__((flatten)) void operator()(int row, int p, int q) const
+    __attribute__((noinline, flatten)) void operator()(int row, int p, int q) const
     {
         // Half-width 0 with an even width leaves nothing of a span: drawn as nothing.
         if (q < p) return;

@@ -1,8 +1,8 @@
 // Direct3D 11 texture image transfer: the walk of an image rectangle over a
 // graph's tiles, the two uploads that convert pixels into a tile's texture
-// (with edge duplication, sent in bands of rows, or with CPU-built mip levels),
-// the common transfer buffer the main thread converts into, and the copy of a
-// screen rectangle into a graph. Owns D3D11_TRANSFER_BUFFER D3D11Transfer.
+// (with edge duplication, or with CPU-built mip levels), the common transfer
+// buffer the main thread converts into, and the copy of a screen rectangle
+// into a graph. Owns D3D11_TRANSFER_BUFFER D3D11Transfer.
 // Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Format,
 // HvGraphicsD3D11Present, HvGraphicsD3D11Texture, HvGraphicsWin,
 // ../HvBaseImageConvert, ../HvBaseImageMip, ../HvGraphicsGraph,
@@ -27,11 +27,6 @@ struct D3D11_TRANSFER_BUFFER {
 D3D11_TRANSFER_BUFFER D3D11Transfer;
 
 const int CUBE_FACES = 6;
-
-// Rows of a plain upload go to the device in bands of about this many bytes:
-// the runtime queues a copy that small and returns, so the next band is
-// converted while the device takes the one before.
-const int UPLOAD_BAND_BYTES = 1 << 18;
 
 int IsBlockKind(int kind)
 {
@@ -210,20 +205,12 @@ int Graphics_D3D11_BltBmpOrBaseImageToGraph3_NoMipMapBlt(const GRAPH_SHARED_IMAG
             Log_AddTextW(L"DXTフォーマットのテクスチャに標準形式のイメージを転送することはできません\n");
             continue;
         }
-        // A loader thread hands every device call to the main thread: it sends the surface in one.
-        const int band = onWorker || pitch > UPLOAD_BAND_BYTES ? height : UPLOAD_BAND_BYTES / pitch;
-        for (int y = 0; y < height; y += band) {
-            const int rows = height - y < band ? height - y : band;
-            const int last = y + rows == height;
-            const RECT part = {source->left, source->top + y, source->right, source->top + y + rows};
-            uint8_t* at = buffer + static_cast<size_t>(y) * pitch;
-            ConvertSurface(at, pitch, format, image, color, alpha, s, &part, option, transparent);
-            DuplicateEdges(at, pitch, bytes, width, rows, right, bottom && last);
-            D3D11_BOX box = {static_cast<UINT>(destination->left), static_cast<UINT>(destination->top + y), 0,
-                             static_cast<UINT>(destination->right + right),
-                             static_cast<UINT>(destination->top + y + rows + (bottom && last)), 1};
-            D3D11DeviceContext_UpdateSubresource_ASync(texture, s, &box, at, pitch, 0, onWorker);
-        }
+        ConvertSurface(buffer, pitch, format, image, color, alpha, s, source, option, transparent);
+        DuplicateEdges(buffer, pitch, bytes, width, height, right, bottom);
+        D3D11_BOX box = {static_cast<UINT>(destination->left), static_cast<UINT>(destination->top), 0,
+                         static_cast<UINT>(destination->right + right), static_cast<UINT>(destination->bottom + bottom),
+                         1};
+        D3D11DeviceContext_UpdateSubresource_ASync(texture, s, &box, buffer, pitch, 0, onWorker);
     }
     if (buffer != nullptr) GiveBackBuffer(buffer, onWorker);
     return 0;

@@ -351,6 +351,47 @@ TEST_F(D3D9Shader3D, ShadowMapHoldsTheDepthAndShadowsTheFloorBehindAnOccluder)
     EXPECT_EQ(DisposeShadowMap(map), 0);
 }
 
+// Three directional lights with a shadow map bound take a per-vertex pixel shader of the standard 3D
+// table's last run; the empty map shadows nothing, so the lights add up as the fixed pipeline adds them.
+TEST_F(D3D9Shader3D, ThreeLightsOverAnEmptyShadowMapAddUpAsTheFixedPipeline)
+{
+    Lit(FLOAT_COLOR{0.3f, 0.3f, 0.3f, 1.0f}, BLACK, BLACK);
+    ASSERT_EQ(SetDefaultLightDirectional(VEC3{0, 0, 1}), 0);
+    int lights[2] = {CreateDirectionalLight(VEC3{0, 0, 1}), CreateDirectionalLight(VEC3{1, 0, 1})};
+    const float diffuse[2] = {0.2f, 0.4f};
+    for (int i = 0; i < 2; i++) {
+        ASSERT_GE(lights[i], 0);
+        ASSERT_EQ(SetLightDiffuse(lights[i], FLOAT_COLOR{diffuse[i], diffuse[i], diffuse[i], 1}), 0);
+        ASSERT_EQ(SetLightAmbient(lights[i], BLACK), 0);
+        ASSERT_EQ(SetLightSpecular(lights[i], BLACK), 0);
+    }
+    int map = CreateShadowMap(256, 256);
+    ASSERT_GE(map, 0);
+    ASSERT_EQ(SetShadowMapLightDir(map, VEC3{0, 0, 1}), 0);
+    ASSERT_EQ(SetShadowMapCoverArea(map, At(0, 160, -300), At(640, 0, 50)), 0);
+    ASSERT_EQ(BeginShadowMapRendering(map), 0);
+    ASSERT_EQ(EndShadowMapRendering(), 0);
+    ASSERT_EQ(BindShadowMap(0, map), 0);
+    std::vector<PIXEL> s, f;
+    Both([&] { Grid(20, 20, 4, 4, 20); }, &s, &f);
+    EXPECT_EQ(BoundFamily, PER_VERTEX_PS);
+    // Drawn once more with the shaders to learn the element bound.
+    Grid(20, 20, 4, 4, 20);
+    ReadD3D9DrawTarget(&Width);
+    const D3D9_SHADER_TABLE_BLOCK& b = D3D9Shaders.Default;
+    int first = 0;
+    for (int family = 0; family < PER_VERTEX_PS; family++) first += b.Families[family].Count;
+    EXPECT_EQ((first + PixelElement()) / D3D9_DEFAULT_SHADER_BLOCK_ENTRIES,
+              (D3D9_DEFAULT_SHADER_COUNT - 1) / D3D9_DEFAULT_SHADER_BLOCK_ENTRIES);
+    // Facing the camera: the first two lights fall straight on, the third at 45 degrees.
+    const int lit = static_cast<int>(std::lround(255.0 * (0.3 + 0.2 + 0.4 * std::sqrt(0.5))));
+    EXPECT_TRUE(Near(HarvoTest::At(s, Width, 60, 60), lit, lit, lit, 2)) << HarvoTest::At(s, Width, 60, 60).R;
+    EXPECT_EQ(Differ(s, f, 20, 20, 100, 100, 2), 0);
+    ASSERT_EQ(BindShadowMap(0, -1), 0);
+    EXPECT_EQ(DisposeShadowMap(map), 0);
+    for (int l : lights) DisposeLight(l);
+}
+
 TEST_F(D3D9Shader3D, CoreShaderConstantSettersReachTheConstantCache)
 {
     const float values[2][4] = {{1, 2, 3, 4}, {5, 6, 7, 8}};

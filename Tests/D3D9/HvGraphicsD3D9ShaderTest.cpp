@@ -139,14 +139,19 @@ TEST_F(D3D9Device, EveryBaseFileIsFoundAndEveryBlobCreates)
         EXPECT_EQ(code[0], name.back() == 'o' && name[name.size() - 3] == 'v' ? 0xFFFE0200u : 0xFFFF0200u) << name;
         EXPECT_EQ(code[size / 4 - 1], 0x0000FFFFu) << name;
     }
-    // Every code of the standard 3D block creates.
+    // Every code of the standard 3D block creates, each run unpacked as its first code is asked for.
     ASSERT_EQ(Graphics_D3D9_UnpackDefaultShaderArchive(), 1);
     const D3D9_SHADER_TABLE_BLOCK& block = D3D9Shaders.Default;
     int at = 0, made = 0, carried = 0;
+    uint32_t bytes = 0;
     for (int f = 0; f < block.FamilyCount; f++) {
         for (int i = 0; i < block.Families[f].Count; i++, at++) {
-            const DWORD* code = block.Codes[at];
+            const int size = ShaderArchiveText_EntrySize(block.Carried, at);
+            const DWORD* code = reinterpret_cast<const DWORD*>(ShaderArchiveText_EntryCode(block.Carried, at));
+            EXPECT_EQ(code != nullptr, size > 0) << "family " << f << " element " << i;
             if (code == nullptr) continue;
+            EXPECT_EQ(code[size / 4 - 1], 0x0000FFFFu) << "family " << f << " element " << i;
+            bytes += static_cast<uint32_t>(size);
             carried++;
             IUnknown* object = nullptr;
             HRESULT result = block.Families[f].Vertex
@@ -157,7 +162,9 @@ TEST_F(D3D9Device, EveryBaseFileIsFoundAndEveryBlobCreates)
         }
     }
     EXPECT_EQ(at, D3D9_DEFAULT_SHADER_COUNT);
+    EXPECT_GT(carried, D3D9_DEFAULT_SHADER_COUNT / 2);
     EXPECT_EQ(made, carried);
+    EXPECT_EQ(block.Carried->UnpackedBytes, bytes);
 }
 
 TEST_F(D3D9Device, DamagedBaseBlockIsLoggedAndDrawingUsesTheStages)
@@ -225,12 +232,14 @@ TEST_F(D3D9Device, RacingUnpacksSetUpOnceAndLeaveTheTextAsCarried)
     for (std::thread& t : threads) t.join();
     for (int r : results) EXPECT_EQ(r, 1);
     EXPECT_EQ(D3D9Shaders.Default.Setup.load(), 1);
-    ASSERT_NE(D3D9Shaders.Default.Buffer, nullptr);
+    const SHADER_BLOCK_ARCHIVE* runs = D3D9Shaders.Default.Carried;
+    ASSERT_NE(runs->Sizes, nullptr);
+    EXPECT_EQ(runs->UnpackedBytes, 0u);
     EXPECT_EQ(std::memcmp(before.data(), text.Text, text.TextLength), 0);
-    // A second unpack keeps the buffer.
-    unsigned char* buffer = D3D9Shaders.Default.Buffer;
+    // A second unpack keeps the size table.
+    const unsigned char* sizes = runs->Sizes;
     EXPECT_EQ(Graphics_D3D9_UnpackDefaultShaderArchive(), 1);
-    EXPECT_EQ(D3D9Shaders.Default.Buffer, buffer);
+    EXPECT_EQ(runs->Sizes, sizes);
 }
 
 // The model block carried in runs, on texts packed here: one of whole tokens sets up with no run

@@ -221,7 +221,7 @@ TEST_F(GraphFilter, GatheredInPlaceAndOnScreenResultsAreTheFullGraphs)
 TEST_F(GraphFilter, RgbaMixShadersMoveTheNamedChannels)
 {
     const int selectors[][4] = {{2, 1, 0, 3}, {6, 5, 4, 7}, {0, 1, 2, 7}, {4, 5, 6, 1}, {0, 0, 0, 5},
-                                {5, 5, 5, 2}, {3, 3, 3, 4}, {0, 8, 2, 13}, {15, 6, 1, 4}};
+                                {5, 5, 5, 2}, {3, 3, 3, 4}, {0, 8, 2, 13}, {15, 6, 1, 4}, {3, 2, 1, 0}};
     const Image s = Fixture(7), b = Fixture(99);
     auto pick = [&](size_t i, int selector) {
         const PX& p = (selector & 4) ? b[i] : s[i];
@@ -267,6 +267,7 @@ TEST(GraphFilterShaders, RgbaMixChoiceBySelectors)
         {{0, 1, 2, 3, 0}, 180, 54, "", 0, {0, 1, 2, 3}},
         {{4, 5, 6, 7, 1}, 181, 55, "", 1, {0, 1, 2, 3}},
         {{2, 1, 0, 3, 1}, 421, 295, "", 0, {2, 1, 0, 3}},
+        {{3, 2, 1, 0, 0}, 582, 456, "", 0, {3, 2, 1, 0}},
         {{0, 0, 0, 7, 0}, 100, -1, "RGBAMix_SRSRSRBA.pso", 0, {0, 0, 0, 7}},
         {{4, 4, 4, 2, 0}, 98, -1, "RGBAMix_SRSRSRBB.pso", 1, {0, 0, 0, 6}},
         {{0, 1, 2, 7, 1}, 93, -1, "RGBAMix_SRSGSBBA_PMA.pso", 0, {0, 1, 2, 7}},

@@ -269,8 +269,13 @@ TEST_F(EmbeddedArchives, BaseSetUpUnpacksAllThreeAndHoldsEveryBaseShader)
     EXPECT_EQ(a.Refs.StandardVS[0].Code, a.Base.Buffer + D3D11_BASE_SHADER_COUNT * 2);
     EXPECT_EQ(static_cast<const unsigned char*>(a.Refs.SimpleTransferPS[0].Code) + a.Refs.SimpleTransferPS[0].Size,
               a.Base.Buffer + a.Base.BufferSize);
-    // Every RGBA-mix table entry and the named filter shaders.
-    for (const SHADER_BLOB_REF& r : a.FilterPS) EXPECT_TRUE(IsBytecode(r));
+    // Every RGBA-mix table entry, none unpacked before it is asked for, and the named filter shaders.
+    EXPECT_EQ(a.FilterBlocks.UnpackedBytes, 0u);
+    for (int i = 0; i < D3D11_FILTER_SHADER_COUNT; i++) {
+        const SHADER_BLOB_REF* r = Graphics_D3D11_ShaderArchive_FilterShader(i);
+        ASSERT_NE(r, nullptr) << "entry " << i;
+        EXPECT_TRUE(IsBytecode(*r)) << "entry " << i;
+    }
     ASSERT_NE(a.ShaderFileBuffer, nullptr);
     D3D11_BASE_SHADER_ARCHIVE& files = D3D11BaseShaderArchive;
     for (const char* name : {"Mono.pso", "BasBF_Multiple_AOnly_PMA.pso", "RGBAMix_SRSGSBBA.pso", "Lanczos3.pso"}) {
@@ -286,19 +291,21 @@ TEST_F(EmbeddedArchives, BaseSetUpUnpacksAllThreeAndHoldsEveryBaseShader)
 TEST_F(EmbeddedArchives, SecondSetUpKeepsTheBufferAndReleaseAllowsAnotherWithoutDecodingAgain)
 {
     ASSERT_EQ(Graphics_D3D11_ShaderArchive_SetupDefault(), 1);
-    unsigned char* first = D3D11DefaultShaderArchive.Base.Buffer;
+    const unsigned char* first = D3D11DefaultShaderArchive.Blocks.Sizes;
     uint32_t decoded = D3D11DefaultShaderArchiveText.DecodedSize;
     ASSERT_EQ(Graphics_D3D11_ShaderArchive_SetupDefault(), 1);
-    EXPECT_EQ(D3D11DefaultShaderArchive.Base.Buffer, first);
-    const SHADER_BLOB_REF* refs = reinterpret_cast<const SHADER_BLOB_REF*>(&D3D11DefaultShaderArchive.Refs);
-    for (int i = 0; i < D3D11_DEFAULT_SHADER_COUNT; i++) EXPECT_TRUE(IsBytecode(refs[i])) << "entry " << i;
-    EXPECT_EQ(static_cast<const unsigned char*>(refs[D3D11_DEFAULT_SHADER_COUNT - 1].Code) +
-                  refs[D3D11_DEFAULT_SHADER_COUNT - 1].Size,
-              first + D3D11DefaultShaderArchive.Base.BufferSize);
+    EXPECT_EQ(D3D11DefaultShaderArchive.Blocks.Sizes, first);
+    // The last entry ends its block's code.
+    const SHADER_BLOB_REF* last = Graphics_D3D11_ShaderArchive_DefaultShader(D3D11_DEFAULT_SHADER_COUNT - 1);
+    ASSERT_NE(last, nullptr);
+    const SHADER_BLOCK& lastBlock = D3D11DefaultShaderArchive.Blocks.Blocks[D3D11_DEFAULT_SHADER_BLOCK_COUNT - 1];
+    EXPECT_EQ(static_cast<const unsigned char*>(last->Code) + last->Size,
+              lastBlock.Code + D3D11DefaultShaderArchive.Blocks.UnpackedBytes);
 
     EXPECT_EQ(Graphics_D3D11_ShaderArchive_ReleaseDefault(), 1);
-    EXPECT_EQ(D3D11DefaultShaderArchive.Base.Setup, 0);
-    EXPECT_EQ(D3D11DefaultShaderArchive.Base.Buffer, nullptr);
+    EXPECT_EQ(D3D11DefaultShaderArchive.Setup, 0);
+    EXPECT_EQ(D3D11DefaultShaderArchive.Blocks.Sizes, nullptr);
+    EXPECT_EQ(D3D11DefaultShaderArchive.Refs.NoLightingVS[0].Code, nullptr);
     // Decoding the decoded text again would give a damaged stream.
     ASSERT_EQ(Graphics_D3D11_ShaderArchive_SetupDefault(), 1);
     EXPECT_EQ(D3D11DefaultShaderArchiveText.DecodedSize, decoded);
@@ -310,51 +317,69 @@ TEST_F(EmbeddedArchives, SecondSetUpKeepsTheBufferAndReleaseAllowsAnotherWithout
     EXPECT_TRUE(IsBytecode(D3D11BaseShaderArchive.Refs.StandardVS[0]));
 }
 
-TEST_F(EmbeddedArchives, ModelSetUpUnpacksOnlyTheBlocksOfTheShadersAskedFor)
+// The default and model archives, carried in blocks: set up with no block
+// unpacked, then each block unpacked when one of its shaders is asked for.
+TEST_F(EmbeddedArchives, BlockSetUpUnpacksOnlyTheBlocksOfTheShadersAskedFor)
 {
-    ASSERT_EQ(Graphics_D3D11_ShaderArchive_SetupModel(), 1);
-    const D3D11_MODEL_SHADER_ARCHIVE& a = D3D11ModelShaderArchive;
-    ASSERT_NE(a.Blocks.Sizes, nullptr);
-    EXPECT_EQ(a.Blocks.BlockCount, D3D11_MODEL_SHADER_BLOCK_COUNT);
-    EXPECT_EQ(a.Blocks.UnpackedBytes, 0u);
-    const int block = 3;
-    int entry = block * D3D11_MODEL_SHADER_BLOCK_ENTRIES;
-    while (a.Refs[entry].Size == 0 && entry < (block + 1) * D3D11_MODEL_SHADER_BLOCK_ENTRIES - 1) entry++;
-    const SHADER_BLOB_REF* ref = Graphics_D3D11_ShaderArchive_ModelShader(entry);
-    ASSERT_NE(ref, nullptr);
-    EXPECT_TRUE(IsBytecode(*ref));
-    uint32_t blockBytes = 0;
-    for (int i = 0; i < D3D11_MODEL_SHADER_BLOCK_ENTRIES; i++) {
-        blockBytes += static_cast<uint32_t>(a.Refs[block * D3D11_MODEL_SHADER_BLOCK_ENTRIES + i].Size);
-    }
-    EXPECT_EQ(a.Blocks.UnpackedBytes, blockBytes);
-    for (int b = 0; b < D3D11_MODEL_SHADER_BLOCK_COUNT; b++) {
-        EXPECT_EQ(a.Blocks.Blocks[b].Code != nullptr, b == block) << b;
-    }
-    // Asked again, the entry keeps its code and nothing more is unpacked.
-    EXPECT_EQ(Graphics_D3D11_ShaderArchive_ModelShader(entry)->Code, ref->Code);
-    EXPECT_EQ(a.Blocks.UnpackedBytes, blockBytes);
-    // Every entry of the size table gives its code; an empty one gives none.
-    uint64_t total = 0;
-    int filled = 0;
-    for (int i = 0; i < D3D11_MODEL_SHADER_COUNT; i++) {
-        const int size = a.Refs[i].Size;
-        const SHADER_BLOB_REF* r = Graphics_D3D11_ShaderArchive_ModelShader(i);
-        if (size == 0) {
-            EXPECT_EQ(r, nullptr) << "entry " << i;
-            continue;
+    const struct {
+        const char* Name;
+        int (*Setup)();
+        const SHADER_BLOB_REF* (*Shader)(int);
+        int (*Release)();
+        const SHADER_BLOCK_ARCHIVE* Blocks;
+        const SHADER_BLOB_REF* Refs;
+        int Count, PerBlock, BlockCount;
+    } cases[] = {
+        {"default", Graphics_D3D11_ShaderArchive_SetupDefault, Graphics_D3D11_ShaderArchive_DefaultShader,
+         Graphics_D3D11_ShaderArchive_ReleaseDefault, &D3D11DefaultShaderArchive.Blocks,
+         reinterpret_cast<const SHADER_BLOB_REF*>(&D3D11DefaultShaderArchive.Refs), D3D11_DEFAULT_SHADER_COUNT,
+         D3D11_DEFAULT_SHADER_BLOCK_ENTRIES, D3D11_DEFAULT_SHADER_BLOCK_COUNT},
+        {"model", Graphics_D3D11_ShaderArchive_SetupModel, Graphics_D3D11_ShaderArchive_ModelShader,
+         Graphics_D3D11_ShaderArchive_ReleaseModel, &D3D11ModelShaderArchive.Blocks, D3D11ModelShaderArchive.Refs,
+         D3D11_MODEL_SHADER_COUNT, D3D11_MODEL_SHADER_BLOCK_ENTRIES, D3D11_MODEL_SHADER_BLOCK_COUNT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(c.Setup(), 1);
+        const SHADER_BLOCK_ARCHIVE& a = *c.Blocks;
+        ASSERT_NE(a.Sizes, nullptr);
+        EXPECT_EQ(a.BlockCount, c.BlockCount);
+        EXPECT_EQ(a.UnpackedBytes, 0u);
+        const int block = 3;
+        int entry = block * c.PerBlock;
+        while (c.Refs[entry].Size == 0 && entry < (block + 1) * c.PerBlock - 1) entry++;
+        const SHADER_BLOB_REF* ref = c.Shader(entry);
+        ASSERT_NE(ref, nullptr);
+        EXPECT_TRUE(IsBytecode(*ref));
+        uint32_t blockBytes = 0;
+        for (int i = 0; i < c.PerBlock; i++) blockBytes += static_cast<uint32_t>(c.Refs[block * c.PerBlock + i].Size);
+        EXPECT_EQ(a.UnpackedBytes, blockBytes);
+        for (int b = 0; b < c.BlockCount; b++) EXPECT_EQ(a.Blocks[b].Code != nullptr, b == block) << b;
+        // Asked again, the entry keeps its code and nothing more is unpacked.
+        EXPECT_EQ(c.Shader(entry)->Code, ref->Code);
+        EXPECT_EQ(a.UnpackedBytes, blockBytes);
+        // Every entry of the size table gives its code; an empty one gives none.
+        uint64_t total = 0;
+        int filled = 0;
+        for (int i = 0; i < c.Count; i++) {
+            const int size = c.Refs[i].Size;
+            const SHADER_BLOB_REF* r = c.Shader(i);
+            if (size == 0) {
+                EXPECT_EQ(r, nullptr) << "entry " << i;
+                continue;
+            }
+            ASSERT_NE(r, nullptr) << "entry " << i;
+            EXPECT_TRUE(IsBytecode(*r)) << "entry " << i;
+            total += static_cast<uint64_t>(r->Size);
+            filled++;
         }
-        ASSERT_NE(r, nullptr) << "entry " << i;
-        EXPECT_TRUE(IsBytecode(*r)) << "entry " << i;
-        total += static_cast<uint64_t>(r->Size);
-        filled++;
+        EXPECT_GT(filled, c.Count / 2);
+        EXPECT_EQ(a.UnpackedBytes, total);
+        EXPECT_EQ(c.Shader(-1), nullptr);
+        EXPECT_EQ(c.Shader(c.Count), nullptr);
+        c.Release();
+        EXPECT_EQ(c.Shader(entry), nullptr);
     }
-    EXPECT_GT(filled, D3D11_MODEL_SHADER_COUNT / 2);
-    EXPECT_EQ(a.Blocks.UnpackedBytes, total);
-    EXPECT_EQ(Graphics_D3D11_ShaderArchive_ModelShader(-1), nullptr);
-    EXPECT_EQ(Graphics_D3D11_ShaderArchive_ModelShader(D3D11_MODEL_SHADER_COUNT), nullptr);
-    Graphics_D3D11_ShaderArchive_ReleaseModel();
-    EXPECT_EQ(Graphics_D3D11_ShaderArchive_ModelShader(entry), nullptr);
 }
 
 TEST_F(EmbeddedArchives, DamagedTextFailsAndLeavesNothingSetUp)
@@ -1018,6 +1043,12 @@ TEST_F(ShaderDevice, StandardThreeDShadersLightAndFogTheVertices)
     ASSERT_TRUE(rig.Ok);
     float common[192];
     SetLightingConstants(rig, common);
+    // Slots 1 and 2: the same directional light without colour, read only by the three-light variant.
+    for (int slot = 1; slot < 3; slot++) {
+        memcpy(&common[slot * 28], &common[0], 28 * sizeof(float));
+        common[slot * 28 + 12] = common[slot * 28 + 13] = common[slot * 28 + 14] = 0.0f;
+    }
+    rig.SetCommon(common);
     ASSERT_EQ(Graphics_D3D11_ShaderArchive_SetupDefault(), 1);
     Graphics_BuildLightTypeTables(&D3D11BaseShaderArchive.LightTypes);
     const RGBA vertex = {200, 100, 48, 255};
@@ -1027,19 +1058,24 @@ TEST_F(ShaderDevice, StandardThreeDShadersLightAndFogTheVertices)
         RGBA Expected;
         const char* What;
     };
-    D3D11_NORMAL3D_STATE unlit = {}, fogged = {}, perVertex = {}, perPixel = {}, shadowed = {};
+    D3D11_NORMAL3D_STATE unlit = {}, fogged = {}, perVertex = {}, perPixel = {}, shadowed = {}, threeShadowed = {};
     fogged.FogIndex = 3;
     perVertex.Lighting = perPixel.Lighting = shadowed.Lighting = 1;
     perVertex.LightTypes[0] = perPixel.LightTypes[0] = shadowed.LightTypes[0] = 3;
     perVertex.EnabledLightCount = perPixel.EnabledLightCount = shadowed.EnabledLightCount = 1;
     perPixel.PerPixelLighting = 1;
     shadowed.ShadowIndex = 1;
+    // Its pixel shader lies in the archive's next-to-last block.
+    threeShadowed = shadowed;
+    threeShadowed.LightTypes[1] = threeShadowed.LightTypes[2] = 3;
+    threeShadowed.EnabledLightCount = 3;
     const Case cases[] = {
         {unlit, vertex, "no lighting"},
         {fogged, {Scale(200, 64), Scale(100, 64), Scale(48, 64) + 191, 255}, "linear fog a quarter of the colour"},
         {perVertex, lit, "directional light per vertex"},
         {perPixel, lit, "directional light per pixel"},
         {shadowed, lit, "shadow variant without shadow maps"},
+        {threeShadowed, lit, "three directional lights, two without colour, shadow variant"},
     };
     // Untextured drawing samples a white texture.
     ID3D11ShaderResourceView* white = rig.Texture({255, 255, 255, 255});
@@ -1053,13 +1089,19 @@ TEST_F(ShaderDevice, StandardThreeDShadersLightAndFogTheVertices)
                    c.What);
     }
     // Made once each, on first use: the two unlit cases share their pixel shader.
-    EXPECT_EQ(Count(D3D11_OBJECT_VERTEX_SHADER), beforeVertex + 5);
-    EXPECT_EQ(Count(D3D11_OBJECT_PIXEL_SHADER), beforePixel + 4);
+    EXPECT_EQ(Count(D3D11_OBJECT_VERTEX_SHADER), beforeVertex + 6);
+    EXPECT_EQ(Count(D3D11_OBJECT_PIXEL_SHADER), beforePixel + 5);
     ID3D11VertexShader* vs = nullptr;
     ID3D11PixelShader* ps = nullptr;
     ASSERT_EQ(Graphics_D3D11_Shader_Normal3DDraw_Create(&perPixel, &vs, &ps), 1);
-    EXPECT_EQ(Count(D3D11_OBJECT_VERTEX_SHADER), beforeVertex + 5);
-    EXPECT_EQ(Count(D3D11_OBJECT_PIXEL_SHADER), beforePixel + 4);
+    EXPECT_EQ(Count(D3D11_OBJECT_VERTEX_SHADER), beforeVertex + 6);
+    EXPECT_EQ(Count(D3D11_OBJECT_PIXEL_SHADER), beforePixel + 5);
+    // The late block was unpacked for the three-light pixel shader.
+    D3D11_NORMAL3D_CHOICE choice;
+    ASSERT_EQ(Graphics_D3D11_Shader_ChooseNormal3D(&threeShadowed, &choice), 0);
+    const int entry = static_cast<int>(choice.PixelRef - reinterpret_cast<const SHADER_BLOB_REF*>(
+                                                            &D3D11DefaultShaderArchive.Refs));
+    EXPECT_EQ(entry / D3D11_DEFAULT_SHADER_BLOCK_ENTRIES, D3D11_DEFAULT_SHADER_BLOCK_COUNT - 2);
 }
 
 

@@ -129,17 +129,6 @@ int WalkFamilies(const unsigned char* buffer, uint32_t size, const BASE_FAMILY (
     return 0;
 }
 
-int WalkDefault(const unsigned char* buffer, uint32_t size)
-{
-    static SHADER_BLOB_REF check[D3D11_DEFAULT_SHADER_COUNT];
-    memset(check, 0, sizeof(check));
-    if (Graphics_D3D11_ShaderArchive_Walk(buffer, size, check, D3D11_DEFAULT_SHADER_COUNT) < 0) return -1;
-    const uint16_t* sizes = reinterpret_cast<const uint16_t*>(buffer);
-    const unsigned char* code = buffer + D3D11_DEFAULT_SHADER_COUNT * 2;
-    for (const DEFAULT_FAMILY& f : DEFAULT_FAMILIES) Graphics_D3D11_ShaderArchive_FillBlobRefs(&sizes, &code, f.Refs, f.Count);
-    return 0;
-}
-
 // Takes the graph handle type's lock when that type exists; without it no
 // other thread can be loading graphs or models.
 struct GRAPH_TYPE_LOCK {
@@ -209,14 +198,41 @@ void ReleaseModelShaders()
     }
 }
 
-// Creates one shader of the default archive when it is not made yet.
+SHADER_BLOB_REF* DefaultRefs()
+{
+    return reinterpret_cast<SHADER_BLOB_REF*>(&D3D11DefaultShaderArchive.Refs);
+}
+
+// Creates one shader of the default archive when it is not made yet, its block unpacked first.
 template <typename OBJECT>
 int EnsureShader(const SHADER_BLOB_REF* ref, OBJECT** slot, const wchar_t* failure)
 {
     if (*slot != nullptr) return 0;
-    if (CreateArray(ref, slot, 1) == 0) return 0;
+    const SHADER_BLOB_REF* code = Graphics_D3D11_ShaderArchive_DefaultShader(static_cast<int>(ref - DefaultRefs()));
+    if (code != nullptr && CreateArray(code, slot, 1) == 0) return 0;
     Log_AddTextW(failure);
     return -1;
+}
+
+// Opens an archive carried in blocks and gives each of its count refs its size; 0, or -1 when damaged.
+int OpenBlockRefs(SHADER_BLOCK_ARCHIVE* blocks, SHADER_ARCHIVE_TEXT* text, int count, int perBlock,
+                  SHADER_BLOB_REF* refs)
+{
+    blocks->Text = text;
+    blocks->EntryCount = count;
+    blocks->BlockEntries = perBlock;
+    if (ShaderArchiveText_OpenBlocks(blocks) < 0) return -1;
+    for (int i = 0; i < count; i++) refs[i].Size = ShaderArchiveText_EntrySize(blocks, i);
+    return 0;
+}
+
+// The entry with its code, its block unpacked now or before; null for an unset archive or an empty entry.
+const SHADER_BLOB_REF* BlockRef(int setup, SHADER_BLOCK_ARCHIVE* blocks, SHADER_BLOB_REF* refs, int entry)
+{
+    GRAPH_TYPE_LOCK lock;
+    if (!setup || entry < 0 || entry >= blocks->EntryCount || refs[entry].Size <= 0) return nullptr;
+    if (refs[entry].Code == nullptr) refs[entry].Code = ShaderArchiveText_EntryCode(blocks, entry);
+    return refs[entry].Code != nullptr ? &refs[entry] : nullptr;
 }
 
 } // namespace
@@ -260,17 +276,16 @@ int Graphics_D3D11_ShaderArchive_SetupBase()
     D3D11_BASE_SHADER_ARCHIVE& a = D3D11BaseShaderArchive;
     if (a.Base.Setup) return 1;
     Graphics_BuildLightTypeTables(&a.LightTypes);
-    uint32_t filterSize = 0;
     a.Base.Buffer = ShaderArchiveText_Unpack(&D3D11BaseShaderArchiveText, 0, &a.Base.BufferSize);
-    a.FilterBuffer = ShaderArchiveText_Unpack(&D3D11FilterShaderArchiveText, 0, &filterSize);
+    const int filterOpen = OpenBlockRefs(&a.FilterBlocks, &D3D11FilterShaderArchiveText, D3D11_FILTER_SHADER_COUNT,
+                                         D3D11_FILTER_SHADER_BLOCK_ENTRIES, a.FilterPS) == 0;
     a.ShaderFileBuffer = ShaderArchiveText_Unpack(&D3D11ShaderFileArchiveText, 0, &a.ShaderFileSize);
     uint32_t untestedSize = 0;
     a.UntestedBuffer = ShaderArchiveText_Unpack(&D3D11BaseUntestedShaderArchiveText, 0, &untestedSize);
-    int ok = a.Base.Buffer != nullptr && a.FilterBuffer != nullptr && a.ShaderFileBuffer != nullptr &&
+    int ok = a.Base.Buffer != nullptr && filterOpen && a.ShaderFileBuffer != nullptr &&
              a.UntestedBuffer != nullptr &&
              WalkFamilies(a.Base.Buffer, a.Base.BufferSize, BASE_FAMILIES, D3D11_BASE_SHADER_COUNT) == 0 &&
              WalkFamilies(a.UntestedBuffer, untestedSize, UNTESTED_FAMILIES, D3D11_UNTESTED_SHADER_COUNT) == 0 &&
-             Graphics_D3D11_ShaderArchive_Walk(a.FilterBuffer, filterSize, a.FilterPS, D3D11_FILTER_SHADER_COUNT) == 0 &&
              a.ShaderFileSize <= 0x7FFFFFFF;
     if (ok) {
         Archive_InitRecord(&a.ShaderFiles);
@@ -279,7 +294,7 @@ int Graphics_D3D11_ShaderArchive_SetupBase()
     }
     if (!ok) {
         FreeBuffer(&a.Base.Buffer);
-        FreeBuffer(&a.FilterBuffer);
+        ShaderArchiveText_CloseBlocks(&a.FilterBlocks);
         FreeBuffer(&a.ShaderFileBuffer);
         FreeBuffer(&a.UntestedBuffer);
         memset(&a.Refs, 0, sizeof(a.Refs));
@@ -295,14 +310,12 @@ int Graphics_D3D11_ShaderArchive_SetupDefault()
 {
     GRAPH_TYPE_LOCK lock;
     D3D11_DEFAULT_SHADER_ARCHIVE& a = D3D11DefaultShaderArchive;
-    if (a.Base.Setup) return 1;
-    a.Base.Buffer = ShaderArchiveText_Unpack(&D3D11DefaultShaderArchiveText, 1, &a.Base.BufferSize);
-    if (a.Base.Buffer == nullptr || WalkDefault(a.Base.Buffer, a.Base.BufferSize) < 0) {
-        FreeBuffer(&a.Base.Buffer);
-        memset(&a.Refs, 0, sizeof(a.Refs));
+    if (a.Setup) return 1;
+    if (OpenBlockRefs(&a.Blocks, &D3D11DefaultShaderArchiveText, D3D11_DEFAULT_SHADER_COUNT,
+                      D3D11_DEFAULT_SHADER_BLOCK_ENTRIES, DefaultRefs()) < 0) {
         return 0;
     }
-    a.Base.Setup = 1;
+    a.Setup = 1;
     return 1;
 }
 
@@ -311,22 +324,30 @@ int Graphics_D3D11_ShaderArchive_SetupModel()
     GRAPH_TYPE_LOCK lock;
     D3D11_MODEL_SHADER_ARCHIVE& a = D3D11ModelShaderArchive;
     if (a.Setup) return 1;
-    a.Blocks.Text = &D3D11ModelShaderArchiveText;
-    a.Blocks.EntryCount = D3D11_MODEL_SHADER_COUNT;
-    a.Blocks.BlockEntries = D3D11_MODEL_SHADER_BLOCK_ENTRIES;
-    if (ShaderArchiveText_OpenBlocks(&a.Blocks) < 0) return 0;
-    for (int i = 0; i < D3D11_MODEL_SHADER_COUNT; i++) a.Refs[i].Size = ShaderArchiveText_EntrySize(&a.Blocks, i);
+    if (OpenBlockRefs(&a.Blocks, &D3D11ModelShaderArchiveText, D3D11_MODEL_SHADER_COUNT,
+                      D3D11_MODEL_SHADER_BLOCK_ENTRIES, a.Refs) < 0) {
+        return 0;
+    }
     a.Setup = 1;
     return 1;
 }
 
+const SHADER_BLOB_REF* Graphics_D3D11_ShaderArchive_DefaultShader(int entry)
+{
+    D3D11_DEFAULT_SHADER_ARCHIVE& a = D3D11DefaultShaderArchive;
+    return BlockRef(a.Setup, &a.Blocks, DefaultRefs(), entry);
+}
+
+const SHADER_BLOB_REF* Graphics_D3D11_ShaderArchive_FilterShader(int entry)
+{
+    D3D11_BASE_SHADER_ARCHIVE& a = D3D11BaseShaderArchive;
+    return BlockRef(a.Base.Setup, &a.FilterBlocks, a.FilterPS, entry);
+}
+
 const SHADER_BLOB_REF* Graphics_D3D11_ShaderArchive_ModelShader(int entry)
 {
-    GRAPH_TYPE_LOCK lock;
     D3D11_MODEL_SHADER_ARCHIVE& a = D3D11ModelShaderArchive;
-    if (!a.Setup || entry < 0 || entry >= D3D11_MODEL_SHADER_COUNT || a.Refs[entry].Size <= 0) return nullptr;
-    if (a.Refs[entry].Code == nullptr) a.Refs[entry].Code = ShaderArchiveText_EntryCode(&a.Blocks, entry);
-    return a.Refs[entry].Code != nullptr ? &a.Refs[entry] : nullptr;
+    return BlockRef(a.Setup, &a.Blocks, a.Refs, entry);
 }
 
 int Graphics_D3D11_ShaderArchive_ReleaseBase()
@@ -334,7 +355,7 @@ int Graphics_D3D11_ShaderArchive_ReleaseBase()
     D3D11_BASE_SHADER_ARCHIVE& a = D3D11BaseShaderArchive;
     if (a.Base.Setup) Archive_CloseMemory(&a.ShaderFiles);
     FreeBuffer(&a.Base.Buffer);
-    FreeBuffer(&a.FilterBuffer);
+    ShaderArchiveText_CloseBlocks(&a.FilterBlocks);
     FreeBuffer(&a.ShaderFileBuffer);
     FreeBuffer(&a.UntestedBuffer);
     // No reference may point into the freed buffers.
@@ -348,9 +369,9 @@ int Graphics_D3D11_ShaderArchive_ReleaseBase()
 int Graphics_D3D11_ShaderArchive_ReleaseDefault()
 {
     D3D11_DEFAULT_SHADER_ARCHIVE& a = D3D11DefaultShaderArchive;
-    FreeBuffer(&a.Base.Buffer);
+    ShaderArchiveText_CloseBlocks(&a.Blocks);
     memset(&a.Refs, 0, sizeof(a.Refs));
-    a.Base.Setup = 0;
+    a.Setup = 0;
     return 1;
 }
 

@@ -108,8 +108,11 @@ struct D3D11_BASE_SHADER_ARCHIVE {
     SHADER_ARCHIVE_STATE Base;
     D3D11_BASE_SHADER_REFS Refs;
     LIGHT_TYPE_COMBINATION_TABLES LightTypes;
-    unsigned char* FilterBuffer;
+    // The RGBA-mix table, carried in blocks: each size from the table at
+    // set-up, each code null until its block is unpacked
+    // (Graphics_D3D11_ShaderArchive_FilterShader).
     SHADER_BLOB_REF FilterPS[D3D11_FILTER_SHADER_COUNT];
+    SHADER_BLOCK_ARCHIVE FilterBlocks;
     unsigned char* ShaderFileBuffer;
     uint32_t ShaderFileSize;
     ARCHIVE_READER ShaderFiles;
@@ -117,17 +120,24 @@ struct D3D11_BASE_SHADER_ARCHIVE {
     D3D11_UNTESTED_SHADER_REFS Untested;
 };
 
-struct D3D11_DEFAULT_SHADER_ARCHIVE {
-    SHADER_ARCHIVE_STATE Base;
-    D3D11_DEFAULT_SHADER_REFS Refs;
-};
-
-// The model archive is carried in blocks of this many entries
-// (ShaderArchiveText_OpenBlocks); a block is unpacked when one of its shaders
-// is first asked for.
+// The filter table and the default and model archives are carried in blocks
+// of this many entries (ShaderArchiveText_OpenBlocks); a block is unpacked
+// when one of its shaders is first asked for.
+const int D3D11_FILTER_SHADER_BLOCK_ENTRIES = 128;
+const int D3D11_DEFAULT_SHADER_BLOCK_ENTRIES = 64;
+const int D3D11_DEFAULT_SHADER_BLOCK_COUNT =
+    (D3D11_DEFAULT_SHADER_COUNT + D3D11_DEFAULT_SHADER_BLOCK_ENTRIES - 1) / D3D11_DEFAULT_SHADER_BLOCK_ENTRIES;
 const int D3D11_MODEL_SHADER_BLOCK_ENTRIES = 64;
 const int D3D11_MODEL_SHADER_BLOCK_COUNT =
     (D3D11_MODEL_SHADER_COUNT + D3D11_MODEL_SHADER_BLOCK_ENTRIES - 1) / D3D11_MODEL_SHADER_BLOCK_ENTRIES;
+
+struct D3D11_DEFAULT_SHADER_ARCHIVE {
+    int Setup;
+    // Each size from the table at set-up, each code null until its block is
+    // unpacked (Graphics_D3D11_ShaderArchive_DefaultShader).
+    D3D11_DEFAULT_SHADER_REFS Refs;
+    SHADER_BLOCK_ARCHIVE Blocks;
+};
 
 struct D3D11_MODEL_SHADER_ARCHIVE {
     int Setup;
@@ -205,8 +215,11 @@ unsigned char* Graphics_D3D11_UnpackArchiveText(SHADER_ARCHIVE_TEXT* text, uint3
 int Graphics_D3D11_ShaderArchive_SetupBase();
 int Graphics_D3D11_ShaderArchive_SetupDefault();
 int Graphics_D3D11_ShaderArchive_SetupModel();
-// The model shader's entry with its code (its block unpacked now or before),
-// or null for an empty entry, an unset archive or a damaged block.
+// The default or model shader's entry with its code (its block unpacked now
+// or before), or null for an empty entry, an unset archive or a damaged block.
+const SHADER_BLOB_REF* Graphics_D3D11_ShaderArchive_DefaultShader(int entry);
+// The same for an entry of the filter table, open while the base archives are set up.
+const SHADER_BLOB_REF* Graphics_D3D11_ShaderArchive_FilterShader(int entry);
 const SHADER_BLOB_REF* Graphics_D3D11_ShaderArchive_ModelShader(int entry);
 // Free the unpacked buffers; 1.
 int Graphics_D3D11_ShaderArchive_ReleaseBase();

@@ -1,6 +1,6 @@
-// Direct3D 9 built-in shader blocks: unpacking the five carried blocks into
-// code tables and in-memory archives (the model block a run of entries at a
-// time, as its shaders are first made), the light-type combination tables,
+// Direct3D 9 built-in shader blocks: unpacking the carried blocks into code
+// tables and in-memory archives (the standard 3D and model blocks a run of
+// entries at a time, as their shaders are first made), the light-type combination tables,
 // the vertex declarations, and the choice of the standard 3D and model shaders
 // for the current state, each Direct3D shader object made on first use. Owns
 // D3D9_SHADER_STATE D3D9Shaders.
@@ -37,15 +37,15 @@ const DWORD* DefaultCodes[D3D9_DEFAULT_SHADER_COUNT];
 IUnknown* DefaultObjects[D3D9_DEFAULT_SHADER_COUNT];
 const DWORD* ModelCodes[D3D9_MODEL_SHADER_COUNT];
 IUnknown* ModelObjects[D3D9_MODEL_SHADER_COUNT];
+SHADER_BLOCK_ARCHIVE DefaultRuns = {&D3D9DefaultShaderArchiveText, D3D9_DEFAULT_SHADER_COUNT,
+                                    D3D9_DEFAULT_SHADER_BLOCK_ENTRIES, nullptr, nullptr, 0, 0};
 SHADER_BLOCK_ARCHIVE ModelRuns = {&D3D9ModelShaderArchiveText, D3D9_MODEL_SHADER_COUNT, D3D9_MODEL_SHADER_BLOCK_ENTRIES,
                                   nullptr, nullptr, 0, 0};
 
-void InitBlock(D3D9_SHADER_TABLE_BLOCK& block, SHADER_ARCHIVE_TEXT* text, SHADER_BLOCK_ARCHIVE* carried,
-               const D3D9_SHADER_FAMILY* families, int familyCount, int count, int lockType, const DWORD** codes,
-               IUnknown** objects)
+void InitBlock(D3D9_SHADER_TABLE_BLOCK& block, SHADER_BLOCK_ARCHIVE* carried, const D3D9_SHADER_FAMILY* families,
+               int familyCount, int count, int lockType, const DWORD** codes, IUnknown** objects)
 {
     block.Setup = 0;
-    block.Text = text;
     block.Carried = carried;
     block.Families = families;
     block.FamilyCount = familyCount;
@@ -93,21 +93,6 @@ struct BLOCK_LOCK {
     }
 };
 
-// The whole block unpacked and every element's code found; false when it is damaged or memory ran out.
-bool UnpackWhole(D3D9_SHADER_TABLE_BLOCK& block)
-{
-    uint32_t size = 0;
-    unsigned char* buffer = Graphics_D3D9_UnpackShaderText(block.Text, &size);
-    if (buffer == nullptr) return false;
-    if (!FillCodes(buffer, size, block.Count, block.Codes)) {
-        Memory_Free(buffer);
-        std::memset(block.Codes, 0, sizeof(block.Codes[0]) * block.Count);
-        return false;
-    }
-    block.Buffer = buffer;
-    return true;
-}
-
 // The size table of a block carried in runs, every code whole tokens; false when it is damaged.
 bool OpenRuns(D3D9_SHADER_TABLE_BLOCK& block)
 {
@@ -126,7 +111,7 @@ int UnpackTableBlock(D3D9_SHADER_TABLE_BLOCK& block)
     if (block.Setup.load(std::memory_order_acquire)) return 1;
     BLOCK_LOCK lock(block.LockType);
     if (block.Setup.load(std::memory_order_acquire)) return 1;
-    if (!(block.Carried != nullptr ? OpenRuns(block) : UnpackWhole(block))) return 0;
+    if (!OpenRuns(block)) return 0;
     block.Setup.store(1, std::memory_order_release);
     return 1;
 }
@@ -135,9 +120,7 @@ int FreeTableBlock(D3D9_SHADER_TABLE_BLOCK& block)
 {
     if (!block.Setup.load(std::memory_order_acquire)) return 1;
     BLOCK_LOCK lock(block.LockType);
-    if (block.Carried != nullptr) ShaderArchiveText_CloseBlocks(block.Carried);
-    Memory_Free(block.Buffer);
-    block.Buffer = nullptr;
+    ShaderArchiveText_CloseBlocks(block.Carried);
     std::memset(block.Codes, 0, sizeof(block.Codes[0]) * block.Count);
     block.Setup.store(0, std::memory_order_release);
     return 1;
@@ -146,14 +129,13 @@ int FreeTableBlock(D3D9_SHADER_TABLE_BLOCK& block)
 // Whether the element at index carries code; a run need not be unpacked to tell.
 bool Carries(const D3D9_SHADER_TABLE_BLOCK& block, int index)
 {
-    if (block.Carried != nullptr) return ShaderArchiveText_EntrySize(block.Carried, index) > 0;
-    return block.Codes[index] != nullptr;
+    return ShaderArchiveText_EntrySize(block.Carried, index) > 0;
 }
 
-// The element's code, its run unpacked now when the block is carried in runs; null without code.
+// The element's code, its run unpacked now or before; null without code.
 const DWORD* ElementCode(D3D9_SHADER_TABLE_BLOCK& block, int index)
 {
-    if (block.Codes[index] != nullptr || block.Carried == nullptr) return block.Codes[index];
+    if (block.Codes[index] != nullptr) return block.Codes[index];
     BLOCK_LOCK lock(block.LockType);
     block.Codes[index] = reinterpret_cast<const DWORD*>(ShaderArchiveText_EntryCode(block.Carried, index));
     return block.Codes[index];
@@ -377,9 +359,9 @@ struct BLOCK_SETUP {
     BLOCK_SETUP()
     {
         D3D9_SHADER_STATE& s = D3D9Shaders;
-        InitBlock(s.Default, &D3D9DefaultShaderArchiveText, nullptr, DefaultFamilies, D3D9_DEFAULT_FAMILY_COUNT,
+        InitBlock(s.Default, &DefaultRuns, DefaultFamilies, D3D9_DEFAULT_FAMILY_COUNT,
                   D3D9_DEFAULT_SHADER_COUNT, HANDLE_TYPE_GRAPH, DefaultCodes, DefaultObjects);
-        InitBlock(s.Model, &D3D9ModelShaderArchiveText, &ModelRuns, ModelFamilies, D3D9_MODEL_FAMILY_COUNT,
+        InitBlock(s.Model, &ModelRuns, ModelFamilies, D3D9_MODEL_FAMILY_COUNT,
                   D3D9_MODEL_SHADER_COUNT, HANDLE_TYPE_MODELBASE, ModelCodes, ModelObjects);
     }
 } BlockSetup;

@@ -17,6 +17,8 @@ namespace Harvo {
 
 constexpr int D3D9_DEFAULT_SHADER_COUNT = 3574;
 constexpr int D3D9_DEFAULT_FAMILY_COUNT = 8;
+// The standard 3D block is carried in runs of this many entries, each unpacked when one of its shaders is first made.
+constexpr int D3D9_DEFAULT_SHADER_BLOCK_ENTRIES = 64;
 constexpr int D3D9_MODEL_SHADER_COUNT = 52203;
 constexpr int D3D9_MODEL_FAMILY_COUNT = 15;
 // The model block is carried in runs of this many entries, each unpacked when one of its shaders is first made.
@@ -47,22 +49,19 @@ struct D3D9_SHADER_FAMILY {
     int Vertex;  // 1 vertex shaders, 0 pixel shaders
 };
 
-// One table block (standard 3D or model): set up on first use under the lock
-// of a handle type, its set-up flag tested before and again inside the lock.
-// The standard 3D block is unpacked whole; the model block, carried in runs of
-// entries, opens its size table and unpacks a run when one of its shaders is
-// first made.
+// One table block (standard 3D or model), carried in runs of entries: set up
+// on first use under the lock of a handle type, its set-up flag tested before
+// and again inside the lock, when its size table opens; a run is unpacked when
+// one of its shaders is first made.
 struct D3D9_SHADER_TABLE_BLOCK {
     std::atomic<int> Setup;
-    unsigned char* Buffer;          // the standard 3D block unpacked
-    SHADER_BLOCK_ARCHIVE* Carried;  // the model block's runs, null for the standard 3D block
-    SHADER_ARCHIVE_TEXT* Text;
+    SHADER_BLOCK_ARCHIVE* Carried;
     const D3D9_SHADER_FAMILY* Families;
     int FamilyCount;
     int Count;
     int LockType;
-    // Families back to back: the code of each element (null for size 0, and in the model block
-    // until its run is unpacked) and its object.
+    // Families back to back: the code of each element (null for size 0 and until its run is
+    // unpacked) and its object.
     const DWORD** Codes;
     IUnknown** Objects;
 };

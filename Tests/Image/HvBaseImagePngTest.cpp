@@ -16,7 +16,7 @@ using namespace HarvoTest;
 
 namespace {
 
-struct PNG_SPEC {
+struct PNG_PICTURE {
     int Width = 2, Height = 2, Depth = 8, Type = PNG_COLOR_TYPE_RGB;
     Bytes Rows; // packed as the PNG stores them
     std::vector<png_color> Palette;
@@ -34,7 +34,7 @@ void AppendData(png_structp png, png_bytep data, png_size_t length)
 
 void NoFlush(png_structp) {}
 
-Bytes EncodePng(const PNG_SPEC& s)
+Bytes EncodePng(const PNG_PICTURE& s)
 {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -71,7 +71,7 @@ uint32_t Pixel32(BASEIMAGE* image, int x, int y)
 
 TEST(PngReader, ColourTypesGiveTheirFormats)
 {
-    PNG_SPEC rgb;
+    PNG_PICTURE rgb;
     rgb.Rows = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     ImageHolder image;
     ASSERT_EQ(ReadWith(BaseImage_ReadPngLib, EncodePng(rgb), image.get()), 0);
@@ -79,7 +79,7 @@ TEST(PngReader, ColourTypesGiveTheirFormats)
     EXPECT_EQ(image->Pitch, 6);
     EXPECT_EQ(Pixel32(image.get(), 1, 1), 0x0A0B0Cu) << "stored blue, green, red";
 
-    PNG_SPEC rgba;
+    PNG_PICTURE rgba;
     rgba.Type = PNG_COLOR_TYPE_RGB_ALPHA;
     rgba.Depth = 16;
     rgba.Width = 1;
@@ -90,7 +90,7 @@ TEST(PngReader, ColourTypesGiveTheirFormats)
     EXPECT_TRUE(BaseImage_IsExactARGB8(&wide->ColorData));
     EXPECT_EQ(Pixel32(wide.get(), 0, 0), 0x78123456u) << "the high byte of each sample";
 
-    PNG_SPEC grey;
+    PNG_PICTURE grey;
     grey.Type = PNG_COLOR_TYPE_GRAY;
     grey.Depth = 1;
     grey.Width = 3;
@@ -102,7 +102,7 @@ TEST(PngReader, ColourTypesGiveTheirFormats)
     const uint8_t scaled[3] = {255, 0, 255};
     EXPECT_EQ(0, memcmp(bits->GraphData, scaled, 3)) << "grey levels below 8 bits scaled to 0-255";
 
-    PNG_SPEC greyAlpha;
+    PNG_PICTURE greyAlpha;
     greyAlpha.Type = PNG_COLOR_TYPE_GRAY_ALPHA;
     greyAlpha.Width = 1;
     greyAlpha.Height = 1;
@@ -115,7 +115,7 @@ TEST(PngReader, ColourTypesGiveTheirFormats)
 
 TEST(PngReader, TransparencyChunks)
 {
-    PNG_SPEC palette;
+    PNG_PICTURE palette;
     palette.Type = PNG_COLOR_TYPE_PALETTE;
     palette.Width = 2;
     palette.Height = 1;
@@ -135,7 +135,7 @@ TEST(PngReader, TransparencyChunks)
     EXPECT_EQ(opaque->ColorData.AlphaWidth, 0);
     EXPECT_EQ(opaque->ColorData.Palette[4], 0x00040000u);
 
-    PNG_SPEC rgb;
+    PNG_PICTURE rgb;
     rgb.Width = 2;
     rgb.Height = 1;
     rgb.Rows = {255, 0, 255, 255, 0, 254};
@@ -153,7 +153,7 @@ TEST(PngReader, TransparencyChunks)
     EXPECT_EQ(header->Pitch, 8);
     EXPECT_TRUE(BaseImage_IsExactARGB8(&header->ColorData));
 
-    PNG_SPEC grey;
+    PNG_PICTURE grey;
     grey.Type = PNG_COLOR_TYPE_GRAY;
     grey.Width = 2;
     grey.Height = 1;
@@ -167,7 +167,7 @@ TEST(PngReader, TransparencyChunks)
 
 TEST(PngReader, TruncatedAndDamagedStreamsFail)
 {
-    PNG_SPEC rgb;
+    PNG_PICTURE rgb;
     rgb.Width = 16;
     rgb.Height = 16;
     rgb.Rows = Bytes(16 * 16 * 3, 0x55);
@@ -307,26 +307,26 @@ TEST(PngReader, TheOwnDecoderGivesEachFormatsBytesUnderEveryFilter)
                              : c.Type == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
                              : c.Type == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
                                                                    : 1;
-        PNG_SPEC spec;
-        spec.Width = c.Width;
-        spec.Height = c.Height;
-        spec.Depth = c.Depth;
-        spec.Type = c.Type;
-        spec.Rows = PatternRows(c.Width, c.Height, c.Depth, channels);
+        PNG_PICTURE picture;
+        picture.Width = c.Width;
+        picture.Height = c.Height;
+        picture.Depth = c.Depth;
+        picture.Type = c.Type;
+        picture.Rows = PatternRows(c.Width, c.Height, c.Depth, channels);
         if (c.Type == PNG_COLOR_TYPE_PALETTE) {
             for (int i = 0; i < (1 << c.Depth); i++) {
-                spec.Palette.push_back(png_color{static_cast<png_byte>(i), static_cast<png_byte>(255 - i), 7});
+                picture.Palette.push_back(png_color{static_cast<png_byte>(i), static_cast<png_byte>(255 - i), 7});
             }
         }
         // The key is the colour of pixel (1, 0), so that some pixels match it.
         uint32_t key[3] = {};
         for (int k = 0; k < channels && k < 3; k++) key[k] = PatternSample(1, 0, k, c.Depth);
         if (c.Key) {
-            spec.TrnsColour = true;
-            spec.Key.gray = static_cast<png_uint_16>(key[0]);
-            spec.Key.red = static_cast<png_uint_16>(key[0]);
-            spec.Key.green = static_cast<png_uint_16>(key[1]);
-            spec.Key.blue = static_cast<png_uint_16>(key[2]);
+            picture.TrnsColour = true;
+            picture.Key.gray = static_cast<png_uint_16>(key[0]);
+            picture.Key.red = static_cast<png_uint_16>(key[0]);
+            picture.Key.green = static_cast<png_uint_16>(key[1]);
+            picture.Key.blue = static_cast<png_uint_16>(key[2]);
         }
         const bool greyOut = c.Type == PNG_COLOR_TYPE_GRAY && !c.Key;
         const int bytes = greyOut || c.Type == PNG_COLOR_TYPE_PALETTE ? 1
@@ -335,9 +335,9 @@ TEST(PngReader, TheOwnDecoderGivesEachFormatsBytesUnderEveryFilter)
         for (int filter : filters) {
             SCOPED_TRACE(testing::Message() << "type " << c.Type << ", depth " << c.Depth << ", key " << c.Key
                                             << ", width " << c.Width << ", filter " << filter);
-            spec.Filter = filter;
+            picture.Filter = filter;
             ImageHolder image;
-            ASSERT_EQ(ReadWith(BaseImage_DecodePngDirect, EncodePng(spec), image.get()), 0);
+            ASSERT_EQ(ReadWith(BaseImage_DecodePngDirect, EncodePng(picture), image.get()), 0);
             ASSERT_EQ(image->ColorData.PixelByte, bytes);
             ASSERT_EQ(image->Pitch, c.Width * bytes);
             size_t wrong = 0;

@@ -2,7 +2,8 @@
 // Gaussian blur with the process-wide weight table the hardware passes share.
 // The colour kinds are one template loop instantiated per kind from a table of
 // channel formulas, the straight forms of those whose formula fits 16 bits with
-// a vector row of HvMemImgSimd; the blur is one separable pass instantiated per width.
+// a vector row of HvMemImgSimd; the blur is one separable pass instantiated per width
+// over the vector rows of HvMemImgSimdGauss.
 // Calls: HvBaseImage, HvGraphFilter, HvMemImgBlit, Windows/HvGraphFilterPlatform;
 // reads the records of HvGraphics.
 #include "HvGraphFilter.h"
@@ -10,6 +11,7 @@
 #include "HvBaseImage.h"
 #include "HvGraphics.h"
 #include "HvMath.h"
+#include "HvMemImgSimdGauss.h"
 #include "HvUseCLib.h"
 
 namespace Harvo {
@@ -179,48 +181,72 @@ int SnapGaussWidth(int width)
     return width <= 8 ? 8 : width <= 16 ? 16 : 32;
 }
 
-// One direction of the blur over lines of n pixels `step` bytes apart;
-// lines start `lineStep` bytes apart in both images.
+// The pixels one output reads, as the runs they start: the centre, then for each group
+// k = 1 .. half - 1 the pixels 2k - 1 and 2k before it and after it.
 template <int HALF>
-void BlurPass(const uint8_t* in, int inLineStep, uint8_t* out, int outLineStep, int step, int outStep, int lines,
-              int n, const int* w)
+using GAUSS_TAPS = const uint8_t* [4 * HALF - 3];
+
+// The output pixel `at` bytes along the taps' runs.
+template <int HALF>
+void GaussPixel(const GAUSS_TAPS<HALF>& taps, ptrdiff_t at, const int* w, uint8_t* o)
 {
-    for (int line = 0; line < lines; line++) {
-        const uint8_t* src = in + static_cast<ptrdiff_t>(line) * inLineStep;
-        uint8_t* dst = out + static_cast<ptrdiff_t>(line) * outLineStep;
-        const uint8_t* last = src + static_cast<ptrdiff_t>(n - 1) * step;
-        for (int p = 0; p < n; p++) {
-            auto at = [&](int j) {
-                return j < 0 ? (p + j >= 0 ? src + static_cast<ptrdiff_t>(p + j) * step : src)
-                             : (p + j < n ? src + static_cast<ptrdiff_t>(p + j) * step : last);
-            };
-            const uint8_t* c = src + static_cast<ptrdiff_t>(p) * step;
-            const uint8_t* taps[HALF][4];
-            for (int k = 1; k < HALF; k++) {
-                taps[k][0] = at(-(2 * k - 1));
-                taps[k][1] = at(-(2 * k));
-                taps[k][2] = at(2 * k - 1);
-                taps[k][3] = at(2 * k);
-            }
-            uint8_t* o = dst + static_cast<ptrdiff_t>(p) * outStep;
-            for (int ch = 0; ch < 4; ch++) {
-                int sum = 0;
-                for (int k = 1; k < HALF; k++) {
-                    sum += (taps[k][0][ch] + taps[k][1][ch] + taps[k][2][ch] + taps[k][3][ch]) * w[k];
-                }
-                o[ch] = static_cast<uint8_t>((c[ch] * w[0] + (sum >> 1)) >> 16);
-            }
+    for (int ch = 0; ch < 4; ch++) {
+        int sum = 0;
+        for (int k = 1; k < HALF; k++) {
+            const uint8_t* const* g = taps + 4 * k - 3;
+            sum += (g[0][at + ch] + g[1][at + ch] + g[2][at + ch] + g[3][at + ch]) * w[k];
         }
+        o[ch] = static_cast<uint8_t>((taps[0][at + ch] * w[0] + (sum >> 1)) >> 16);
     }
 }
 
+// The taps of pixel p of a line of n pixels `step` bytes apart, those past its ends on its first and last pixel.
 template <int HALF>
-void Blur(const BASEIMAGE& s, BASEIMAGE& work, BASEIMAGE& d, int width, int height, const int* w)
+void GaussLineTaps(const uint8_t* line, ptrdiff_t step, int p, int n, GAUSS_TAPS<HALF>& taps)
 {
-    const uint8_t* sp = static_cast<const uint8_t*>(s.GraphData);
-    uint8_t* wp = static_cast<uint8_t*>(work.GraphData);
-    BlurPass<HALF>(sp, s.Pitch, wp, work.Pitch, 4, 4, height, width, w);
-    BlurPass<HALF>(wp, 4, static_cast<uint8_t*>(d.GraphData), 4, work.Pitch, d.Pitch, width, height, w);
+    auto at = [&](int j) { return line + (p + j < 0 ? 0 : p + j >= n ? n - 1 : p + j) * step; };
+    taps[0] = at(0);
+    for (int k = 1; k < HALF; k++) {
+        taps[4 * k - 3] = at(1 - 2 * k);
+        taps[4 * k - 2] = at(-2 * k);
+        taps[4 * k - 1] = at(2 * k - 1);
+        taps[4 * k] = at(2 * k);
+    }
+}
+
+// n outputs along the taps' runs: the vector row as far as it goes, the pixel body the rest.
+template <int HALF>
+void GaussRun(const GAUSS_TAPS<HALF>& taps, const int* w, uint8_t* out, int n, SIMD_GAUSS_FUNCTION row)
+{
+    for (int i = row != nullptr ? row(taps, w, out, n) : 0; i < n; i++) GaussPixel<HALF>(taps, 4 * i, w, out + 4 * i);
+}
+
+// The horizontal pass S -> work, then the vertical work -> D, rows top to bottom in both. A row's
+// pixels within the kernel radius of its ends take clamped taps one by one, those between share
+// one set of taps; in the vertical pass every row shares the taps of its (clamped) rows.
+template <int HALF>
+void Blur(const BASEIMAGE& s, BASEIMAGE& work, BASEIMAGE& d, int width, int height, const int* w,
+          SIMD_GAUSS_FUNCTION row)
+{
+    constexpr int RADIUS = 2 * (HALF - 1);
+    const int inner = width < RADIUS ? width : RADIUS;
+    const int outer = width - RADIUS > inner ? width - RADIUS : inner;
+    GAUSS_TAPS<HALF> taps;
+    for (int y = 0; y < height; y++) {
+        const uint8_t* in = static_cast<const uint8_t*>(s.GraphData) + static_cast<ptrdiff_t>(y) * s.Pitch;
+        uint8_t* out = static_cast<uint8_t*>(work.GraphData) + static_cast<ptrdiff_t>(y) * work.Pitch;
+        for (int x = 0; x < width; x = x + 1 == inner ? outer : x + 1) {
+            GaussLineTaps<HALF>(in, 4, x, width, taps);
+            GaussPixel<HALF>(taps, 0, w, out + 4 * x);
+        }
+        if (inner == outer) continue;
+        GaussLineTaps<HALF>(in, 4, inner, width, taps);
+        GaussRun<HALF>(taps, w, out + 4 * inner, outer - inner, row);
+    }
+    for (int y = 0; y < height; y++) {
+        GaussLineTaps<HALF>(static_cast<const uint8_t*>(work.GraphData), work.Pitch, y, height, taps);
+        GaussRun<HALF>(taps, w, static_cast<uint8_t*>(d.GraphData) + static_cast<ptrdiff_t>(y) * d.Pitch, width, row);
+    }
 }
 
 } // namespace
@@ -279,9 +305,12 @@ int GraphFilter_Gauss(GRAPH_FILTER_INFO* info, int pixelWidth, float strength)
         BaseImage_Free(&info->ResultImage);
         return -1;
     }
-    if (half == 4) Blur<4>(info->SourceImage, work, info->ResultImage, iw, ih, w);
-    else if (half == 8) Blur<8>(info->SourceImage, work, info->ResultImage, iw, ih, w);
-    else Blur<16>(info->SourceImage, work, info->ResultImage, iw, ih, w);
+    const SIMD_GAUSS_ROWS* rows = MemImg_GetSimdGaussRows();
+    const int index = half == 4 ? 0 : half == 8 ? 1 : 2;
+    const SIMD_GAUSS_FUNCTION row = rows != nullptr ? rows->Row[index] : nullptr;
+    if (half == 4) Blur<4>(info->SourceImage, work, info->ResultImage, iw, ih, w, row);
+    else if (half == 8) Blur<8>(info->SourceImage, work, info->ResultImage, iw, ih, w, row);
+    else Blur<16>(info->SourceImage, work, info->ResultImage, iw, ih, w, row);
     BaseImage_Free(&work);
     return GraphFilter_WriteResult(info);
 }

@@ -55,16 +55,20 @@ int GaussRow(const uint8_t* const* taps, const int* weights, uint8_t* destinatio
     for (; i + VEC::LANES <= n; i += VEC::LANES) {
         const int at = 4 * i;
         V acc[4] = {zero, zero, zero, zero};
+        // Unrolled whole, so that the accumulators stay in registers and the missing last group drops out.
+#pragma GCC unroll 8
         for (int j = 0; j < PAIRS; j++) {
             V lowA, highA, lowB = zero, highB = zero;
             GaussGroupSum(taps + 1 + 8 * j, at, lowA, highA);
             if (2 * j + 2 <= GROUPS) GaussGroupSum(taps + 5 + 8 * j, at, lowB, highB);
             GaussMulAdd(acc, lowA, lowB, highA, highB, pairs[j]);
         }
+#pragma GCC unroll 4
         for (V& a : acc) a = VEC::template Shr32<1>(a);
         const V c = VEC::Load(taps[0] + at);
         const V cLow = VEC::UnpackLo8(c, zero), cHigh = VEC::UnpackHi8(c, zero);
         GaussMulAdd(acc, VEC::template Shl16<2>(cLow), cLow, VEC::template Shl16<2>(cHigh), cHigh, centre);
+#pragma GCC unroll 4
         for (V& a : acc) a = VEC::template Shr32<16>(a);
         VEC::Store(destination + at, VEC::Pack16(VEC::PackS32(acc[0], acc[1]), VEC::PackS32(acc[2], acc[3])));
     }

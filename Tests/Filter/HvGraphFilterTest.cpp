@@ -46,6 +46,11 @@ PX Premultiplied(PX p)
     return PX{MUL(p.b, p.a), MUL(p.g, p.a), MUL(p.r, p.a), p.a};
 }
 
+PX Straight(const PX& p)
+{
+    return PX{DIV(p.b, p.a), DIV(p.g, p.a), DIV(p.r, p.a), p.a};
+}
+
 int LevelRef(int c, int lo, int hi, float gamma, int outLo, int outHi)
 {
     int range = hi - lo;
@@ -83,7 +88,8 @@ PX HsbRef(PX px, int type, int hueDegrees, int satParam, int brightParam)
     for (int& x : c) x = B <= 0 ? (x * (B + 256)) >> 8 : x + (((255 - x) * B) >> 8);
     int mx = std::max(c[0], std::max(c[1], c[2])), mn = std::min(c[0], std::min(c[1], c[2]));
     int l = (mx + mn) >> 1;
-    int sat = mx == mn ? 0 : (mx - mn) * 256 / (l <= 128 ? mx + mn : 512 - mx - mn);
+    const int divisor = l <= 128 ? mx + mn : 512 - mx - mn;
+    int sat = mx == mn ? 0 : divisor == 0 ? 256 : (mx - mn) * 256 / divisor;
     int hue = H;
     if (type != 1) {
         int own = 0;
@@ -232,6 +238,14 @@ std::vector<CpuCase> CpuCases()
                                  return pm ? Premultiplied(out) : out;
                              }});
         }
+        // Brightness 258 lifts pure red to (257, 257, 255), whose lightness 256 leaves the saturation no divisor.
+        cases.push_back({pm ? "hsb brightness 258 pma" : "hsb brightness 258", filter([pm](int s, int d) {
+                             return ApplyGraphFilterTo(s, d, pm ? IMAGE_FILTER_HSB_PMA : IMAGE_FILTER_HSB, 0, 0, 0, 258);
+                         }),
+                         [pm](const PX& s, const PX&) {
+                             PX out = HsbRef(pm ? Straight(s) : s, 0, 0, 0, 258);
+                             return pm ? Premultiplied(out) : out;
+                         }});
         cases.push_back({pm ? "rgba mix 2 1 0 3 pma" : "rgba mix 2 1 0 3",
                          [pm](int s, int b, int d) {
                              return ApplyGraphBlendTo(s, b, d, 255, pm ? IMAGE_BLEND_RGBA_MIX_PMA : IMAGE_BLEND_RGBA_MIX,
@@ -340,11 +354,6 @@ PX BrightnessScaleRef(const PX& px, int lo, int hi)
     const int lightness = std::max(0, std::min(255, ((l - lo) * (0xFF000 / (hi - lo))) >> 12));
     return PX{Rebuild(pure[0], sat, lightness), Rebuild(pure[1], sat, lightness), Rebuild(pure[2], sat, lightness),
               px.a};
-}
-
-PX Straight(const PX& p)
-{
-    return PX{DIV(p.b, p.a), DIV(p.g, p.a), DIV(p.r, p.a), p.a};
 }
 
 // One channel of the YUV conversion from its sum in 32768ths.

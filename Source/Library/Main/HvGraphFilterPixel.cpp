@@ -115,7 +115,8 @@ HSL MeasureHsl(const int c[3])
         h.Sat = 0;
     } else {
         int d = h.L <= 128 ? h.Max + h.Min : 512 - h.Max - h.Min;
-        h.Sat = (h.Max - h.Min) * 256 / d;
+        // Channels brightened past 255 can sum to 512: full saturation rather than a division by zero.
+        h.Sat = d == 0 ? 256 : (h.Max - h.Min) * 256 / d;
     }
     return h;
 }
@@ -377,8 +378,14 @@ int GraphBlend_RgbaMix(GRAPH_FILTER_INFO* info, int sr, int sg, int sb, int sa, 
     static const int ORDER[4] = {2, 1, 0, 3};
     const int outByte[4] = {2, 1, 0, 3};
     SIMD_TONE_ROW row = {};
-    for (int i = 0; i < 4; i++) row.Tone[i] = selectors[i];
-    return GraphFilter_RunCpu(
+    bool usesBlend = false;
+    for (int i = 0; i < 4; i++) {
+        row.Tone[i] = selectors[i];
+        usesBlend = usesBlend || selectors[i] >= 4;
+    }
+    // A mix that takes nothing from the blend graph leaves it unread.
+    info->IsBlend = usesBlend;
+    const int result = GraphFilter_RunCpu(
         info, 1,
         [&](const uint8_t* s, const uint8_t* b, uint8_t* d) {
             for (int i = 0; i < 4; i++) {
@@ -387,6 +394,8 @@ int GraphBlend_RgbaMix(GRAPH_FILTER_INFO* info, int sr, int sg, int sb, int sa, 
             }
         },
         GraphFilter_VectorRow(SIMD_FILTER_RGBA_MIX), row);
+    info->IsBlend = 1;
+    return result;
 }
 
 int GraphFilter_DownScale(GRAPH_FILTER_INFO* info, int divisor)

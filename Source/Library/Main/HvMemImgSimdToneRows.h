@@ -338,7 +338,8 @@ int ToneRow(const SIMD_FILTER_ROW& base, const uint8_t* source, const uint8_t* b
         else if constexpr (Kind == SIMD_FILTER_GRADIENT_MAP_PMA) out = Tone::Mapped<true>(row, s);
         else if constexpr (Kind == SIMD_FILTER_YUV) out = Tone::Yuv<false>(row, source, blend, i);
         else if constexpr (Kind == SIMD_FILTER_YUV_ALPHA) out = Tone::Yuv<true>(row, source, blend, i);
-        else if constexpr (Kind == SIMD_FILTER_RGBA_MIX) out = Tone::Mix(row, s, VEC::Load(blend + 4 * i));
+        else if constexpr (Kind == SIMD_FILTER_RGBA_MIX)
+            out = Tone::Mix(row, s, blend != nullptr ? VEC::Load(blend + 4 * i) : s);
         else out = Tone::Twin<Kind>(row, s, destination, i);
         VEC::Store(destination + 4 * i, out);
     }

@@ -375,6 +375,59 @@ struct RowCase {
     std::function<PX(const PX& s, const PX& b, const PX& before)> Expect;
 };
 
+// Brightness scale, HSB and the gradient map, straight and premultiplied.
+void AddLightnessCases(std::vector<RowCase>& cases)
+{
+    for (int pm : {0, 1}) {
+        const std::string twin = pm ? " pma" : "";
+        auto straight = [pm](const PX& s) { return pm ? Straight(s) : s; };
+        auto finish = [pm](const PX& p) { return pm ? Premultiplied(p) : p; };
+        for (const auto& range : {std::pair<int, int>{30, 200}, {100, 100}, {220, 15}}) {
+            const int lo = range.first, hi = range.second;
+            cases.push_back({"brightness scale " + std::to_string(lo) + " " + std::to_string(hi) + twin,
+                             [pm, lo, hi](int s, int, int d) {
+                                 return ApplyGraphFilterTo(s, d, pm ? IMAGE_FILTER_BRIGHTNESS_SCALE_PMA
+                                                                    : IMAGE_FILTER_BRIGHTNESS_SCALE, lo, hi);
+                             },
+                             [=](const PX& s, const PX&, const PX&) {
+                                 // The filter's own bounds: 0-254 and 1-255, the maximum above an equal minimum.
+                                 const int a = std::min(lo, 254), b = std::max(hi, 1) == a ? a + 1 : std::max(hi, 1);
+                                 return finish(BrightnessScaleRef(straight(s), a, b));
+                             }});
+        }
+        const int hsb[][4] = {{0, 120, 60, -40}, {1, 200, -100, 90}, {0, -170, 255, 255}, {1, 400, 20, -255}, {3, 45, -255, 0}};
+        for (const auto& p : hsb) {
+            const int type = p[0], hue = p[1], sat = p[2], bright = p[3];
+            cases.push_back({"hsb " + std::to_string(type) + " " + std::to_string(hue) + " " + std::to_string(sat) + " " +
+                                 std::to_string(bright) + twin,
+                             [=](int s, int, int d) {
+                                 return ApplyGraphFilterTo(s, d, pm ? IMAGE_FILTER_HSB_PMA : IMAGE_FILTER_HSB, type, hue,
+                                                           sat, bright);
+                             },
+                             [=](const PX& s, const PX&, const PX&) {
+                                 return finish(HsbRef(straight(s), type, hue, sat, bright));
+                             }});
+        }
+        for (int reverse : {0, 1}) {
+            cases.push_back({"gradient map reverse " + std::to_string(reverse) + twin,
+                             [pm, reverse](int s, int, int d) {
+                                 Image top(256);
+                                 for (int x = 0; x < 256; x++) top[x] = GradientPixel(x);
+                                 const int gradient = MakeGraph(top, 256, 1);
+                                 const int result = ApplyGraphFilterTo(
+                                     s, d, pm ? IMAGE_FILTER_GRADIENT_MAP_PMA : IMAGE_FILTER_GRADIENT_MAP, gradient, reverse);
+                                 DisposeGraph(gradient);
+                                 return result;
+                             },
+                             [=](const PX& s, const PX&, const PX&) {
+                                 const PX in = straight(s);
+                                 const int entry = Lum(in.b, in.g, in.r) >> 12;
+                                 return finish(GradientPixel(reverse ? 255 - entry : entry));
+                             }});
+        }
+    }
+}
+
 std::vector<RowCase> RowCases()
 {
     std::vector<RowCase> cases;
@@ -432,55 +485,8 @@ std::vector<RowCase> RowCases()
                              [kind, ratio](const PX& s, const PX& b, const PX&) { return BlendRef(kind, 0, ratio, s, b); }});
         }
     }
-    // Tone rows: lightness and hue, the premultiplied twins, the maps, YUV 4:4:4 and the channel mix.
-    for (int pm : {0, 1}) {
-        const std::string twin = pm ? " pma" : "";
-        auto straight = [pm](const PX& s) { return pm ? Straight(s) : s; };
-        auto finish = [pm](const PX& p) { return pm ? Premultiplied(p) : p; };
-        for (const auto& range : {std::pair<int, int>{30, 200}, {100, 100}, {220, 15}}) {
-            const int lo = range.first, hi = range.second;
-            cases.push_back({"brightness scale " + std::to_string(lo) + " " + std::to_string(hi) + twin,
-                             [pm, lo, hi](int s, int, int d) {
-                                 return ApplyGraphFilterTo(s, d, pm ? IMAGE_FILTER_BRIGHTNESS_SCALE_PMA
-                                                                    : IMAGE_FILTER_BRIGHTNESS_SCALE, lo, hi);
-                             },
-                             [=](const PX& s, const PX&, const PX&) {
-                                 // The filter's own bounds: 0-254 and 1-255, the maximum above an equal minimum.
-                                 const int a = std::min(lo, 254), b = std::max(hi, 1) == a ? a + 1 : std::max(hi, 1);
-                                 return finish(BrightnessScaleRef(straight(s), a, b));
-                             }});
-        }
-        const int hsb[][4] = {{0, 120, 60, -40}, {1, 200, -100, 90}, {0, -170, 255, 255}, {1, 400, 20, -255}, {3, 45, -255, 0}};
-        for (const auto& p : hsb) {
-            const int type = p[0], hue = p[1], sat = p[2], bright = p[3];
-            cases.push_back({"hsb " + std::to_string(type) + " " + std::to_string(hue) + " " + std::to_string(sat) + " " +
-                                 std::to_string(bright) + twin,
-                             [=](int s, int, int d) {
-                                 return ApplyGraphFilterTo(s, d, pm ? IMAGE_FILTER_HSB_PMA : IMAGE_FILTER_HSB, type, hue,
-                                                           sat, bright);
-                             },
-                             [=](const PX& s, const PX&, const PX&) {
-                                 return finish(HsbRef(straight(s), type, hue, sat, bright));
-                             }});
-        }
-        for (int reverse : {0, 1}) {
-            cases.push_back({"gradient map reverse " + std::to_string(reverse) + twin,
-                             [pm, reverse](int s, int, int d) {
-                                 Image top(256);
-                                 for (int x = 0; x < 256; x++) top[x] = GradientPixel(x);
-                                 const int gradient = MakeGraph(top, 256, 1);
-                                 const int result = ApplyGraphFilterTo(
-                                     s, d, pm ? IMAGE_FILTER_GRADIENT_MAP_PMA : IMAGE_FILTER_GRADIENT_MAP, gradient, reverse);
-                                 DisposeGraph(gradient);
-                                 return result;
-                             },
-                             [=](const PX& s, const PX&, const PX&) {
-                                 const PX in = straight(s);
-                                 const int entry = Lum(in.b, in.g, in.r) >> 12;
-                                 return finish(GradientPixel(reverse ? 255 - entry : entry));
-                             }});
-        }
-    }
+    // Tone rows: lightness and hue, the premultiplied twins, the gradient map, YUV 4:4:4 and the channel mix.
+    AddLightnessCases(cases);
     for (int compare : {2, 5}) {
         for (int fill : {0, 1}) {
             cases.push_back({"bright clip pma compare " + std::to_string(compare) + " fill " + std::to_string(fill),
@@ -587,6 +593,47 @@ TEST_F(GraphFilter, VectorRowsFollowTheFormulasAtEveryLevel)
         DisposeGraph(sourceGraph);
         DisposeGraph(blendGraph);
     }
+    MemImg_SetSimdLevel(processor);
+}
+
+// The lightness and hue rows on the colours where their branches meet: channels tied at the
+// maximum or minimum, at 0, 127-129, 234 and 255, opaque, half and nearly transparent.
+TEST_F(GraphFilter, LightnessRowsOnEdgeColoursAtEveryLevel)
+{
+    const int processor = MemImg_SetSimdLevel(MEMIMG_SIMD_AVX2);
+    const int values[] = {0, 1, 127, 128, 129, 234, 254, 255};
+    Image colours;
+    for (int a : {255, 128, 3})
+        for (int b : values)
+            for (int g : values)
+                for (int r : values) colours.push_back(PX{b, g, r, a});
+    // Rows of 45 pixels leave a tail at both vector widths.
+    const int w = 45, h = static_cast<int>((colours.size() + w - 1) / w);
+    colours.resize(static_cast<size_t>(w) * h, PX{10, 20, 30, 40});
+    const int sourceGraph = MakeGraph(colours, w, h);
+    ASSERT_GE(sourceGraph, 0);
+    std::vector<RowCase> cases;
+    AddLightnessCases(cases);
+    for (int level = MEMIMG_SIMD_NONE; level <= processor; level++) {
+        MemImg_SetSimdLevel(level);
+        for (const RowCase& c : cases) {
+            SCOPED_TRACE(c.Name + " level " + std::to_string(level));
+            const int dest = MakeTarget(w, h);
+            ASSERT_GE(dest, 0);
+            {
+                Shaders cpu(0);
+                ASSERT_EQ(c.Run(sourceGraph, -1, dest), 0);
+            }
+            const Image out = ReadGraph(dest);
+            ASSERT_EQ(out.size(), colours.size());
+            for (size_t i = 0; i < out.size(); i++) {
+                const PX want = c.Expect(colours[i], PX{}, PX{});
+                ASSERT_TRUE(Near(out[i], want, 0)) << Show(colours[i]) << " got " << Show(out[i]) << " want " << Show(want);
+            }
+            DisposeGraph(dest);
+        }
+    }
+    DisposeGraph(sourceGraph);
     MemImg_SetSimdLevel(processor);
 }
 

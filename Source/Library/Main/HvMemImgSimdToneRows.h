@@ -2,7 +2,8 @@
 // made straight lane by lane, the gradient map, YUV to RGB and the RGBA mix. Included by
 // HvMemImgSimdRows.h inside its VEC namespace. Each channel sits in a 32-bit lane; the
 // integer divisions of the pixel bodies (numerators below 2^24) go through single-precision
-// division, whose truncated quotient is the integer one for such operands.
+// division, whose truncated quotient is the integer one for such operands. The loops over the
+// channels are unrolled so that their lanes stay in registers.
 
 #define HV_TONE_PASTE(P, NAME) HV_SIMD_CALL(P, NAME)
 #define HV_TONE(NAME) HV_TONE_PASTE(HV_SIMD_PREFIX, NAME)
@@ -42,14 +43,33 @@ inline V Gt(V a, V b)
     return VEC::CmpGt32(a, b);
 }
 
+// m ? a : b lane by lane, m all ones or all zeros; AVX2 has single instructions for it and for
+// the 32-bit minimum and maximum, SSE2 none.
+inline V Choose(V m, V a, V b)
+{
+#if HV_SIMD_LANES == 8
+    return _mm256_blendv_epi8(b, a, m);
+#else
+    return VEC::Select(m, a, b);
+#endif
+}
+
 inline V Min(V a, V b)
 {
+#if HV_SIMD_LANES == 8
+    return _mm256_min_epi32(a, b);
+#else
     return VEC::Select(Gt(a, b), b, a);
+#endif
 }
 
 inline V Max(V a, V b)
 {
+#if HV_SIMD_LANES == 8
+    return _mm256_max_epi32(a, b);
+#else
     return VEC::Select(Gt(a, b), a, b);
+#endif
 }
 
 template <int K> inline V Shl(V a)
@@ -95,12 +115,14 @@ template <bool Pm>
 inline void Channels(V s, V c[3], V& alpha)
 {
     alpha = VEC::template Shr32<24>(s);
+    #pragma GCC unroll 4
     for (int k = 0; k < 3; k++) c[k] = Byte(s, k);
     if constexpr (Pm) {
         const V zero = Eq(alpha, I(0)), divisor = Max(alpha, I(1));
+        #pragma GCC unroll 4
         for (int k = 0; k < 3; k++) {
             const V q = Min(Quotient(Sub(Shl<8>(c[k]), c[k]), divisor), I(255));
-            c[k] = VEC::Select(zero, I(0), q);
+            c[k] = Choose(zero, I(0), q);
         }
     }
 }
@@ -110,6 +132,7 @@ inline void Channels(V s, V c[3], V& alpha)
 template <bool Pm>
 inline V Join(V c[3], V alpha)
 {
+    #pragma GCC unroll 4
     for (int k = 0; k < 3; k++) {
         c[k] = VEC::And(c[k], I(255));
         if constexpr (Pm) c[k] = By255(Mul(c[k], alpha));
@@ -139,13 +162,14 @@ inline HSL Measure(const V c[3])
     h.Max = Max(Max(c[0], c[1]), c[2]);
     const V mn = Min(Min(c[0], c[1]), c[2]), sum = Add(h.Max, mn), range = Sub(h.Max, mn);
     h.L = Sar<1>(sum);
-    const V divisor = VEC::Select(Gt(h.L, I(128)), Sub(I(512), sum), sum);
-    h.Sat = VEC::Select(Eq(range, I(0)), I(0), Quotient(Shl<8>(range), Max(divisor, I(1))));
+    const V divisor = Choose(Gt(h.L, I(128)), Sub(I(512), sum), sum);
+    h.Sat = Choose(Eq(range, I(0)), I(0), Quotient(Shl<8>(range), Max(divisor, I(1))));
     const V step = Max(range, I(1));
+    #pragma GCC unroll 4
     for (int k = 0; k < 3; k++) h.D[k] = Quotient(Shl<8>(Sub(h.Max, c[k])), step);
     h.RedMax = Eq(c[2], h.Max);
-    h.GreenMax = VEC::Select(h.RedMax, I(0), Eq(c[1], h.Max));
-    h.BlueMax = VEC::Select(VEC::Or(h.RedMax, h.GreenMax), I(0), I(-1));
+    h.GreenMax = Choose(h.RedMax, I(0), Eq(c[1], h.Max));
+    h.BlueMax = Choose(VEC::Or(h.RedMax, h.GreenMax), I(0), I(-1));
     return h;
 }
 
@@ -153,11 +177,12 @@ inline HSL Measure(const V c[3])
 inline void Rebuild(V p[3], V sat, V l)
 {
     const V high = Gt(l, I(128)), twice = Shl<1>(l), grey = Sub(I(256), sat);
+    #pragma GCC unroll 4
     for (int k = 0; k < 3; k++) {
         const V q = Add(p[k], Sar<8>(Mul(Sub(I(128), p[k]), grey)));
         const V dark = Sar<8>(Mul(q, twice));
         const V light = Add(q, Sar<8>(Mul(Sub(I(255), q), Sub(twice, I(256)))));
-        p[k] = VEC::Select(high, light, dark);
+        p[k] = Choose(high, light, dark);
     }
 }
 
@@ -173,7 +198,8 @@ inline V BrightnessScale(const SIMD_TONE_ROW& row, V s)
     const V total = Add(Add(h.D[0], h.D[1]), h.D[2]);
     const V top[3] = {h.BlueMax, h.GreenMax, h.RedMax};
     V p[3];
-    for (int k = 0; k < 3; k++) p[k] = VEC::Select(top[k], I(255), Max(Sub(total, Shl<1>(h.D[k])), I(0)));
+    #pragma GCC unroll 4
+    for (int k = 0; k < 3; k++) p[k] = Choose(top[k], I(255), Max(Sub(total, Shl<1>(h.D[k])), I(0)));
     // (L - minimum) x factor >> 12 with the factor split at 4096 so that each product stays in 16 bits.
     const V x = Sub(h.L, I(row.Tone[0]));
     const V scaled = Add(Mul(x, I(row.Tone[1] >> 12)), Sar<12>(Mul(x, I(row.Tone[1] & 4095))));
@@ -188,6 +214,7 @@ inline V Hsb(const SIMD_TONE_ROW& row, V s)
     V c[3], alpha;
     Channels<Pm>(s, c, alpha);
     const int bright = row.Tone[2];
+    #pragma GCC unroll 4
     for (int k = 0; k < 3; k++) {
         c[k] = bright <= 0 ? Sar<8>(Mul(c[k], I(bright + 256)))
                            : Add(c[k], Sar<8>(Mul(Sub(I(255), c[k]), I(bright))));
@@ -198,8 +225,8 @@ inline V Hsb(const SIMD_TONE_ROW& row, V s)
         const V& dB = h.D[0];
         const V& dG = h.D[1];
         const V& dR = h.D[2];
-        V own = VEC::Select(h.RedMax, Sub(dB, dG),
-                            VEC::Select(h.GreenMax, Add(I(512), Sub(dR, dB)), Add(I(1024), Sub(dG, dR))));
+        V own = Choose(h.RedMax, Sub(dB, dG),
+                            Choose(h.GreenMax, Add(I(512), Sub(dR, dB)), Add(I(1024), Sub(dG, dR))));
         own = Add(own, VEC::And(Gt(I(0), own), I(1536)));
         hue = Add(own, hue);
         hue = Add(hue, VEC::And(Gt(I(0), hue), I(1536)));
@@ -211,9 +238,9 @@ inline V Hsb(const SIMD_TONE_ROW& row, V s)
     auto either = [&](int a, int b) { return VEC::Or(in(a), in(b)); };
     // Sectors of 256: red, yellow, green, cyan, blue, magenta.
     V p[3];
-    p[2] = VEC::Select(either(0, 5), I(255), VEC::Select(in(1), fall, VEC::And(in(4), rise)));
-    p[1] = VEC::Select(either(1, 2), I(255), VEC::Select(in(0), rise, VEC::And(in(3), fall)));
-    p[0] = VEC::Select(either(3, 4), I(255), VEC::Select(in(2), rise, VEC::And(in(5), fall)));
+    p[2] = Choose(either(0, 5), I(255), Choose(in(1), fall, VEC::And(in(4), rise)));
+    p[1] = Choose(either(1, 2), I(255), Choose(in(0), rise, VEC::And(in(3), fall)));
+    p[0] = Choose(either(3, 4), I(255), Choose(in(2), rise, VEC::And(in(5), fall)));
     Rebuild(p, sat, h.L);
     return Join<Pm>(p, alpha);
 }
@@ -231,13 +258,14 @@ inline V Twin(const SIMD_TONE_ROW& row, V s, const uint8_t* destination, int i)
         const V l = Lum(c), t = I(row.Threshold);
         const V clipped = Kind == SIMD_FILTER_CLIP_BELOW_PMA ? Gt(t, l) : Gt(l, t);
         const V fill = row.Fill ? VEC::Set32(row.Word[0]) : VEC::Load(destination + 4 * i);
-        return VEC::Select(clipped, fill, s);
+        return Choose(clipped, fill, s);
     } else if constexpr (Kind == SIMD_FILTER_TWO_COLOR_PMA) {
-        return VEC::Select(Gt(I(row.Threshold), Lum(c)), VEC::Set32(row.Word[0]), VEC::Set32(row.Word[1]));
+        return Choose(Gt(I(row.Threshold), Lum(c)), VEC::Set32(row.Word[0]), VEC::Set32(row.Word[1]));
     } else if constexpr (Kind == SIMD_FILTER_REPLACEMENT_PMA) {
         const V straight = JoinChannels(c[0], c[1], c[2], alpha);
-        return VEC::Select(Eq(straight, VEC::Set32(row.Word[0])), VEC::Set32(row.Word[1]), s);
+        return Choose(Eq(straight, VEC::Set32(row.Word[0])), VEC::Set32(row.Word[1]), s);
     } else if constexpr (Kind == SIMD_FILTER_INVERT_PMA) {
+        #pragma GCC unroll 4
         for (int k = 0; k < 3; k++) c[k] = Sub(I(255), c[k]);
         return Join<true>(c, alpha);
     } else {
@@ -302,6 +330,7 @@ inline V Mix(const SIMD_TONE_ROW& row, V s, V b)
     static const int ORDER[4] = {2, 1, 0, 3};
     static const int INTO[4] = {2, 1, 0, 3};
     V out = VEC::Zero();
+    #pragma GCC unroll 4
     for (int k = 0; k < 4; k++) {
         const int selector = row.Tone[k];
         const V from = selector >= 4 ? b : s;

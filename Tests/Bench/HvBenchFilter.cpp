@@ -190,7 +190,7 @@ uint32_t PlainStraightLum(uint32_t p)
     return static_cast<uint32_t>(466 * c[0] + 2404 * c[1] + 1224 * c[2]);
 }
 
-void AddToneKinds(std::vector<KIND_RUN>& k, int gradient)
+void AddToneKinds(std::vector<KIND_RUN>& k, int gradient, int chroma420)
 {
     using PLAIN = std::function<void(const uint32_t*, const uint32_t*, uint32_t*, int)>;
     auto plainFor = [&k](const char* name, PLAIN plain) {
@@ -280,6 +280,24 @@ void AddToneKinds(std::vector<KIND_RUN>& k, int gradient)
                          d[i] = match ? 0x08000000u : s[i];
                      }
                  }});
+    // Chroma of half the width and height; the plain loop reads the blend buffer as a 512-wide chroma plane.
+    k.push_back({"yuv 4:2:0", [chroma420](int s, int, int d) {
+                     return ApplyGraphFilterTo(s, d, IMAGE_FILTER_Y2UV1_TO_RGB, chroma420);
+                 },
+                 [](const uint32_t* s, const uint32_t* b, uint32_t* d, int) {
+                     for (int y = 0; y < SIDE; y++) {
+                         const uint32_t* chroma = b + (y / 2) * (SIDE / 2);
+                         for (int x = 0; x < SIDE; x++) {
+                             const int i = y * SIDE + x;
+                             const uint32_t c = chroma[x / 2];
+                             const int yv = Channel(s[i], 0) * 32768, u = Channel(c, 0) - 128, v = Channel(c, 8) - 128;
+                             const int out[3] = {PlainYuvChannel(yv + 58064 * u),
+                                                 PlainYuvChannel(yv - 11272 * u - 23396 * v),
+                                                 PlainYuvChannel(yv + 45940 * v)};
+                             d[i] = PlainJoin(out, 255, false);
+                         }
+                     }
+                 }});
     for (int pm : {0, 1}) {
         k.push_back({pm ? "gradient map pma" : "gradient map",
                      [gradient, pm](int s, int, int d) {
@@ -294,7 +312,7 @@ void AddToneKinds(std::vector<KIND_RUN>& k, int gradient)
     }
 }
 
-std::vector<KIND_RUN> Kinds(int gradient)
+std::vector<KIND_RUN> Kinds(int gradient, int chroma420)
 {
     std::vector<KIND_RUN> k;
     k.push_back({"mono", [](int s, int, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_MONO, 0, 0); },
@@ -388,7 +406,7 @@ std::vector<KIND_RUN> Kinds(int gradient)
         k.push_back({names[kind].c_str(),
                      [kind](int s, int b, int d) { return ApplyGraphBlendTo(s, b, d, 255, kind); }, plain});
     }
-    AddToneKinds(k, gradient);
+    AddToneKinds(k, gradient, chroma420);
     return k;
 }
 
@@ -400,7 +418,7 @@ int main(int argc, char** argv)
     int width = 0, height = 0;
     if (soft ? !HarvoBench::StartOnSoftware(&width, &height) : !HarvoBench::StartOnDirect3D11(&width, &height)) return 1;
     const int source = HarvoBench::MakeNoiseGraph(SIDE, SIDE), blend = HarvoBench::MakeNoiseGraph(SIDE, SIDE);
-    const int gradient = HarvoBench::MakeNoiseGraph(256, 4);
+    const int gradient = HarvoBench::MakeNoiseGraph(256, 4), chroma420 = HarvoBench::MakeNoiseGraph(SIDE / 2, SIDE / 2);
     GRAPH_SETUP_PARAM param = {};
     Graphics_InitScreenSetupParams(&param, 32, 1);
     const int dest = Graphics_CreateEmptyGraph(&param, SIDE, SIDE, 0, 0, 0, 0, 0);
@@ -411,7 +429,7 @@ int main(int argc, char** argv)
     }
     std::printf("%s\n%-26s %12s %12s %12s %8s\n", soft ? "software renderer" : "Direct3D 11", "kind (Mpix/s)",
                 "CPU body", "plain loop", soft ? "" : "Direct3D 11", "ratio");
-    for (const KIND_RUN& k : Kinds(gradient)) {
+    for (const KIND_RUN& k : Kinds(gradient, chroma420)) {
         double cpu = 0, gpu = 0, plain = 0;
         {
             const int saved = GraphicsState.Caps.ShadersAvailable;

@@ -4,8 +4,9 @@
 // down-scale, lightness and hue (brightness scale, HSB), the level filter and
 // YUV to RGB. Each kind operation normalises its parameters and hands them to
 // the hardware pass when shaders are ready, else runs its body here over the
-// working images of the front end (HvGraphFilter.cpp), the straight forms of the
-// simple kinds through the vector rows of HvMemImgSimd.
+// working images of the front end (HvGraphFilter.cpp), through the vector rows
+// of HvMemImgSimd for every kind but the level filter and the down-scale, which
+// run table and word loops.
 // Calls: HvBaseImage, HvBaseImageDraw, HvGraphFilter, HvGraphicsGraph,
 // HvGraphicsGraphCopy, HvGraphicsGraphCreate, HvGraphicsGraphFormat, HvHandle,
 // HvMemImgBlit, Windows/HvGraphFilterPlatform; reads the records of HvGraphics.

@@ -233,14 +233,13 @@ inline V Hsb(const SIMD_TONE_ROW& row, V s)
         hue = Sub(hue, VEC::And(Gt(hue, I(1535)), I(1536)));
     }
     const V sat = Min(Sar<8>(Mul(h.Sat, I(row.Tone[1] + 256))), I(256));
-    const V f = VEC::And(hue, I(255)), sector = Sar<8>(hue), rise = f, fall = Sub(I(255), f);
-    auto in = [&](int a) { return Eq(sector, I(a)); };
-    auto either = [&](int a, int b) { return VEC::Or(in(a), in(b)); };
-    // Sectors of 256: red, yellow, green, cyan, blue, magenta.
+    // The pure colour of the hue, each channel a ramp clamped to 0-255: red full in sectors 0 and 5
+    // (of six of 256: red, yellow, green, cyan, blue, magenta), green in 1 and 2, blue in 3 and 4.
+    auto clamp = [](V x) { return Min(Max(x, I(0)), I(255)); };
     V p[3];
-    p[2] = Choose(either(0, 5), I(255), Choose(in(1), fall, VEC::And(in(4), rise)));
-    p[1] = Choose(either(1, 2), I(255), Choose(in(0), rise, VEC::And(in(3), fall)));
-    p[0] = Choose(either(3, 4), I(255), Choose(in(2), rise, VEC::And(in(5), fall)));
+    p[2] = clamp(Max(Sub(I(511), hue), Sub(hue, I(1024))));
+    p[1] = clamp(Min(hue, Sub(I(1023), hue)));
+    p[0] = clamp(Min(Sub(hue, I(512)), Sub(I(1535), hue)));
     Rebuild(p, sat, h.L);
     return Join<Pm>(p, alpha);
 }

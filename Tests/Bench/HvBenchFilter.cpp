@@ -43,6 +43,128 @@ std::function<void(const uint32_t*, const uint32_t*, uint32_t*, int)> PlainBlend
     };
 }
 
+using PLAIN = std::function<void(const uint32_t*, const uint32_t*, uint32_t*, int)>;
+
+// The alpha tables a plain loop would keep: [value][alpha] premultiplied and un-premultiplied.
+struct PLAIN_TABLES {
+    uint8_t Mul[256][256];
+    uint8_t Div[256][256];
+    // Soft light's f(s, b), worked out once as a plain loop would.
+    uint8_t SoftLight[256][256];
+};
+
+const PLAIN_TABLES& PlainTables()
+{
+    static PLAIN_TABLES t;
+    static bool ready = false;
+    if (ready) return t;
+    for (int v = 0; v < 256; v++) {
+        for (int a = 0; a < 256; a++) {
+            t.Mul[v][a] = static_cast<uint8_t>(v * a / 255);
+            t.Div[v][a] = static_cast<uint8_t>(a == 0 ? 0 : std::min(v * 255 / a, 255));
+            const float bf = a / 255.0f, k = a < 128 ? (1.0f - bf) * 2.0f : 0.5f / bf;
+            const int f = static_cast<int>(255.0f * static_cast<float>(std::pow(static_cast<double>(v / 255.0f), static_cast<double>(k))));
+            t.SoftLight[v][a] = static_cast<uint8_t>(std::max(0, std::min(255, f)));
+        }
+    }
+    ready = true;
+    return t;
+}
+
+// The premultiplied twins of PlainBlend: each channel un-premultiplied by its
+// pixel's alpha, blended, and premultiplied again by the source alpha.
+template <typename TARGET>
+PLAIN PlainBlendPma(TARGET target)
+{
+    return [target](const uint32_t* s, const uint32_t* b, uint32_t* d, int n) {
+        const PLAIN_TABLES& t = PlainTables();
+        for (int i = 0; i < n; i++) {
+            const uint32_t sa = s[i] >> 24, ba = b[i] >> 24;
+            uint32_t out = s[i] & 0xFF000000u;
+            int ra = 256 * ba;
+            for (int c = 0; c < 24; c += 8) {
+                int sv = t.Div[(s[i] >> c) & 255][sa], bv = t.Div[(b[i] >> c) & 255][ba];
+                out |= static_cast<uint32_t>(t.Mul[sv + (((target(sv, bv) - sv) * ra) >> 16)][sa]) << c;
+            }
+            d[i] = out;
+        }
+    };
+}
+
+// The alpha kinds at ratio 255 (coverage h is the blend alpha): normal alpha (14)
+// mixes colours weighted by the alphas, add alpha (15) adds them, multiple a only (16)
+// multiplies the alphas; PM un-premultiplies the colours first and premultiplies by the result alpha.
+template <int KIND, int PM>
+PLAIN PlainAlphaBlend()
+{
+    return [](const uint32_t* s, const uint32_t* b, uint32_t* d, int n) {
+        const PLAIN_TABLES& t = PlainTables();
+        for (int i = 0; i < n; i++) {
+            const uint32_t sa = s[i] >> 24, h = b[i] >> 24;
+            // a: the result alpha; w: what the colour sums are divided by.
+            uint32_t a = 0, w = 0;
+            if (KIND == 16) {
+                const int m = static_cast<int>((sa * h) >> 8);
+                a = static_cast<uint32_t>(static_cast<int>(sa) + (((m - static_cast<int>(sa)) * (256 * 255)) >> 16));
+            } else {
+                const uint32_t wide = (256 - h) * sa + 256 * h;
+                a = wide >> 8;
+                w = KIND == 14 ? wide : a;
+                if (w == 0) {
+                    d[i] = 0;
+                    continue;
+                }
+            }
+            uint32_t out = a << 24;
+            for (int c = 0; c < 24; c += 8) {
+                uint32_t sv = (s[i] >> c) & 255, bv = (b[i] >> c) & 255;
+                if (PM) {
+                    sv = t.Div[sv][sa];
+                    bv = t.Div[bv][h];
+                }
+                uint32_t v = KIND == 16 ? sv
+                             : KIND == 14 ? ((256 - h) * sa * sv + 256 * h * bv) / w
+                                          : std::min(255u, (sa * sv + h * bv) / w);
+                out |= static_cast<uint32_t>(PM ? t.Mul[v][a] : v) << c;
+            }
+            d[i] = out;
+        }
+    };
+}
+
+// The plain loop of a blend kind (17 to 33 the premultiplied twins of 0 to 16).
+PLAIN PlainBlendOf(int kind)
+{
+    const int pm = kind >= 17, base = kind % 17;
+    auto colour = [pm](auto f) { return pm ? PlainBlendPma(f) : PlainBlend(f); };
+    switch (base) {
+    case 0: return colour([](int, int bv) { return bv; });
+    case 2: return colour([](int sv, int bv) { return (sv * bv) >> 8; });
+    case 3: return colour([](int sv, int bv) { return std::max(sv - bv, 0); });
+    case 4: return colour([](int sv, int bv) { return std::min(sv + bv, 255); });
+    case 5: return colour([](int sv, int bv) { return 255 - (((255 - sv) * (255 - bv)) >> 8); });
+    case 6:
+    case 12:
+        return colour([base](int sv, int bv) {
+            int v = (base == 6 ? sv : bv) >= 128 ? ((512 * sv + 512 * bv - 2 * sv * bv) >> 8) - 255 : sv * bv / 128;
+            return std::min(v, 255);
+        });
+    case 7: return colour([](int sv, int bv) { return bv == 255 ? 255 : std::min(256 * sv / (255 - bv), 255); });
+    case 8: return colour([](int sv, int bv) { return std::max(255 - 256 * (255 - sv) / (bv + 1), 0); });
+    case 9: return colour([](int sv, int bv) { return std::min(sv, bv); });
+    case 10: return colour([](int sv, int bv) { return std::max(sv, bv); });
+    case 11: {
+        const PLAIN_TABLES* t = &PlainTables();
+        return colour([t](int sv, int bv) { return static_cast<int>(t->SoftLight[sv][bv]); });
+    }
+    case 13: return colour([](int sv, int bv) { return std::min((256 * (sv + bv) - 2 * sv * bv) >> 8, 255); });
+    case 14: return pm ? PlainAlphaBlend<14, 1>() : PlainAlphaBlend<14, 0>();
+    case 15: return pm ? PlainAlphaBlend<15, 1>() : PlainAlphaBlend<15, 0>();
+    case 16: return pm ? PlainAlphaBlend<16, 1>() : PlainAlphaBlend<16, 0>();
+    default: return nullptr;
+    }
+}
+
 const int SIDE = 1024;
 const double MPIX = SIDE * SIDE / 1e6;
 
@@ -387,22 +509,7 @@ std::vector<KIND_RUN> Kinds(int gradient, int chroma420)
         if (kind == 1 || kind == 18) continue;
         static std::vector<std::string> names(IMAGE_BLEND_NUM);
         names[kind] = std::string("blend ") + BLENDS[kind % 17] + (kind >= 17 ? " pma" : "");
-        std::function<void(const uint32_t*, const uint32_t*, uint32_t*, int)> plain;
-        if (kind == 0) plain = PlainBlend([](int, int bv) { return bv; });
-        else if (kind == 2) plain = PlainBlend([](int sv, int bv) { return (sv * bv) >> 8; });
-        else if (kind == 3) plain = PlainBlend([](int sv, int bv) { return std::max(sv - bv, 0); });
-        else if (kind == 4) plain = PlainBlend([](int sv, int bv) { return std::min(sv + bv, 255); });
-        else if (kind == 5) plain = PlainBlend([](int sv, int bv) { return 255 - (((255 - sv) * (255 - bv)) >> 8); });
-        else if (kind == 9) plain = PlainBlend([](int sv, int bv) { return std::min(sv, bv); });
-        else if (kind == 10) plain = PlainBlend([](int sv, int bv) { return std::max(sv, bv); });
-        else if (kind == 6 || kind == 12) {
-            plain = PlainBlend([kind](int sv, int bv) {
-                int v = (kind == 6 ? sv : bv) >= 128 ? ((512 * sv + 512 * bv - 2 * sv * bv) >> 8) - 255 : sv * bv / 128;
-                return std::min(v, 255);
-            });
-        } else if (kind == 13) {
-            plain = PlainBlend([](int sv, int bv) { return std::min((256 * (sv + bv) - 2 * sv * bv) >> 8, 255); });
-        }
+        const PLAIN plain = PlainBlendOf(kind);
         k.push_back({names[kind].c_str(),
                      [kind](int s, int b, int d) { return ApplyGraphBlendTo(s, b, d, 255, kind); }, plain});
     }

@@ -334,6 +334,16 @@ PX MonoRef(const PX& s, int cbArg, int crArg)
     return PX{channel(offB), channel(offG), channel(offR), s.a};
 }
 
+std::vector<int> BlendKindsOfWholePixels()
+{
+    std::vector<int> kinds = {IMAGE_BLEND_DODGE, IMAGE_BLEND_BURN, IMAGE_BLEND_SOFT_LIGHT, IMAGE_BLEND_NORMAL_ALPHA_CH,
+                              IMAGE_BLEND_ADD_ALPHA_CH, IMAGE_BLEND_MULTIPLE_A_ONLY};
+    for (int kind = IMAGE_BLEND_NORMAL_PMA; kind < IMAGE_BLEND_NUM; kind++) {
+        if (kind != IMAGE_BLEND_RGBA_MIX_PMA) kinds.push_back(kind);
+    }
+    return kinds;
+}
+
 // Brightness scale of a straight pixel: the pure colour of its hue, its saturation, its lightness stretched.
 PX BrightnessScaleRef(const PX& px, int lo, int hi)
 {
@@ -485,6 +495,17 @@ std::vector<RowCase> RowCases()
                              [kind, ratio](const PX& s, const PX& b, const PX&) { return BlendRef(kind, 0, ratio, s, b); }});
         }
     }
+    // The blends worked one pixel to a lane: the straight kinds that divide or look up, the
+    // alpha kinds and every premultiplied twin.
+    for (int kind : BlendKindsOfWholePixels()) {
+        for (int ratio : {255, 140, 0}) {
+            cases.push_back({"blend " + std::to_string(kind) + " ratio " + std::to_string(ratio),
+                             [kind, ratio](int s, int b, int d) { return ApplyGraphBlendTo(s, b, d, ratio, kind); },
+                             [kind, ratio](const PX& s, const PX& b, const PX&) {
+                                 return BlendRef(kind % 17, kind >= 17, ratio, s, b);
+                             }});
+        }
+    }
     // Tone rows: lightness and hue, the premultiplied twins, the gradient map, YUV 4:4:4 and the channel mix.
     AddLightnessCases(cases);
     for (int compare : {2, 5}) {
@@ -562,7 +583,7 @@ std::vector<RowCase> RowCases()
 TEST_F(GraphFilter, VectorRowsFollowTheFormulasAtEveryLevel)
 {
     const int processor = MemImg_SetSimdLevel(MEMIMG_SIMD_AVX2);
-    const int sizes[][2] = {{1, 2}, {7, 3}, {13, 2}, {8, 1}, {45, 3}, {10, 1}, {11, 2}, {12, 1}, {14, 2}};
+    const int sizes[][2] = {{1, 2}, {7, 3}, {13, 2}, {8, 1}, {45, 3}, {10, 2}, {19, 1}, {12, 2}, {22, 1}};
     for (const auto& size : sizes) {
         const int w = size[0], h = size[1];
         const Image s = RandomPixels(w, h, 3 + w), b = RandomPixels(w, h, 77 + w);
@@ -594,6 +615,52 @@ TEST_F(GraphFilter, VectorRowsFollowTheFormulasAtEveryLevel)
         DisposeGraph(blendGraph);
     }
     MemImg_SetSimdLevel(processor);
+}
+
+// Every blend kind at every vector level on a source that holds every pair of
+// colour and alpha (blue x over alpha y) and a blend that holds them transposed,
+// so that every un-premultiplying, every quotient of dodge, burn and the alpha kinds
+// and every entry of soft light's table is met once.
+TEST_F(GraphFilter, BlendRowsFollowTheFormulasOnEveryPairOfValues)
+{
+    const int side = 256;
+    Image s(side * side), b(side * side);
+    for (int y = 0; y < side; y++) {
+        for (int x = 0; x < side; x++) {
+            s[y * side + x] = PX{x, y, 255 - x, y};
+            b[y * side + x] = PX{y, x, x ^ y, x};
+        }
+    }
+    const int sourceGraph = MakeGraph(s, side, side), blendGraph = MakeGraph(b, side, side);
+    const int dest = MakeTarget(side, side);
+    ASSERT_GE(sourceGraph, 0);
+    ASSERT_GE(blendGraph, 0);
+    ASSERT_GE(dest, 0);
+    const int processor = MemImg_SetSimdLevel(MEMIMG_SIMD_AVX2);
+    for (int level = MEMIMG_SIMD_NONE; level <= processor; level++) {
+        MemImg_SetSimdLevel(level);
+        for (int kind = 0; kind < IMAGE_BLEND_NUM; kind++) {
+            if (kind == IMAGE_BLEND_RGBA_MIX || kind == IMAGE_BLEND_RGBA_MIX_PMA) continue;
+            for (int ratio : {255, 140}) {
+                SCOPED_TRACE("blend " + std::to_string(kind) + " ratio " + std::to_string(ratio) + " level " +
+                             std::to_string(level));
+                {
+                    Shaders cpu(0);
+                    ASSERT_EQ(ApplyGraphBlendTo(sourceGraph, blendGraph, dest, ratio, kind), 0);
+                }
+                const Image out = ReadGraph(dest);
+                ASSERT_EQ(out.size(), s.size());
+                for (size_t i = 0; i < out.size(); i++) {
+                    const PX want = BlendRef(kind % 17, kind >= 17, ratio, s[i], b[i]);
+                    ASSERT_TRUE(Near(out[i], want, 0)) << "pixel " << i << " got " << Show(out[i]) << " want " << Show(want);
+                }
+            }
+        }
+    }
+    MemImg_SetSimdLevel(processor);
+    DisposeGraph(sourceGraph);
+    DisposeGraph(blendGraph);
+    DisposeGraph(dest);
 }
 
 // The lightness and hue rows on the colours where their branches meet: channels tied at the

@@ -1,8 +1,8 @@
 // The CPU blend kinds (every IMAGE_BLEND_KIND but the RGBA mix) and the CPU
 // Gaussian blur with the process-wide weight table the hardware passes share.
 // The colour kinds are one template loop instantiated per kind from a table of
-// channel formulas, the straight forms of those whose formula fits 16 bits with
-// a vector row of HvMemImgSimd; the blur is one separable pass instantiated per width.
+// channel formulas; every kind and form has a vector row of HvMemImgSimd that
+// does each row but its last few pixels; the blur is one separable pass instantiated per width.
 // Calls: HvBaseImage, HvGraphFilter, HvMemImgBlit, Windows/HvGraphFilterPlatform;
 // reads the records of HvGraphics.
 #include "HvGraphFilter.h"
@@ -57,31 +57,38 @@ int SoftLight(int s, int b)
     return v < 0 ? 0 : v > 255 ? 255 : v;
 }
 
-// Soft light's power for every pair of channel values, worked out on first use
-// rather than three times a pixel.
-uint8_t SoftLightTable[256][256];
+// Soft light's power for every pair of channel values at s x 256 + b (as the
+// vector rows index it), worked out on first use rather than three times a pixel.
+uint8_t SoftLightTable[256 * 256];
 bool SoftLightReady = false;
 
 void PrepareSoftLight()
 {
     if (SoftLightReady) return;
     for (int s = 0; s < 256; s++) {
-        for (int b = 0; b < 256; b++) SoftLightTable[s][b] = static_cast<uint8_t>(SoftLight(s, b));
+        for (int b = 0; b < 256; b++) SoftLightTable[s * 256 + b] = static_cast<uint8_t>(SoftLight(s, b));
     }
     SoftLightReady = true;
 }
 
-struct FSoftLight { static int F(int s, int b) { return SoftLightTable[s][b]; } };
+struct FSoftLight { static int F(int s, int b) { return SoftLightTable[s * 256 + b]; } };
 struct FHardLight { static int F(int s, int b) { return OverlayBy(b, s, b); } };
 struct FExclusion { static int F(int s, int b) { return AtMost255((256 * (s + b) - 2 * s * b) >> 8); } };
 
-// VECTOR: the vector row of the kind (SIMD_FILTER_KIND), -1 for none; it works in
-// 16-bit words and so takes ratios up to 256 only.
-template <typename K, int PM, int VECTOR = -1>
+// The vector row of a kind (SIMD_FILTER_KIND) for ratio r; the rows take ratios up to 256 only.
+SIMD_FILTER_FUNCTION BlendVector(int vector, int r)
+{
+    return r >= 0 && r <= 256 ? GraphFilter_VectorRow(vector) : nullptr;
+}
+
+SIMD_FILTER_ROW BlendRow(int r)
+{
+    return SIMD_FILTER_ROW{{0, 0, 0}, 0, 0, {0, 0}, r, SoftLightTable};
+}
+
+template <typename K, int PM, int VECTOR>
 void ColorKind(const GRAPH_FILTER_INFO* info, int r)
 {
-    const SIMD_FILTER_FUNCTION vector = VECTOR >= 0 && r >= 0 && r <= 256 ? GraphFilter_VectorRow(VECTOR) : nullptr;
-    const SIMD_FILTER_ROW row = {{0, 0, 0}, 0, 0, {0, 0}, r};
     GraphFilter_ForEachPixel(
         info,
         [r](const uint8_t* s, const uint8_t* b, uint8_t* d) {
@@ -94,10 +101,10 @@ void ColorKind(const GRAPH_FILTER_INFO* info, int r)
             }
             d[3] = s[3];
         },
-        vector, row);
+        BlendVector(VECTOR, r), BlendRow(r));
 }
 
-template <int PM>
+template <int PM, int VECTOR>
 void NormalAlphaCh(const GRAPH_FILTER_INFO* info, int r)
 {
     GraphFilter_ForEachPixel(info, [r](const uint8_t* s, const uint8_t* b, uint8_t* d) {
@@ -114,10 +121,10 @@ void NormalAlphaCh(const GRAPH_FILTER_INFO* info, int r)
             uint32_t c = ((256 - h) * s[3] * sv + 256 * h * bv) / a;
             d[i] = PM ? ALPHA_MULTIPLY_TABLE[c][d[3]] : static_cast<uint8_t>(c);
         }
-    });
+    }, BlendVector(VECTOR, r), BlendRow(r));
 }
 
-template <int PM>
+template <int PM, int VECTOR>
 void AddAlphaCh(const GRAPH_FILTER_INFO* info, int r)
 {
     GraphFilter_ForEachPixel(info, [r](const uint8_t* s, const uint8_t* b, uint8_t* d) {
@@ -135,10 +142,10 @@ void AddAlphaCh(const GRAPH_FILTER_INFO* info, int r)
             c = c > 255 ? 255 : c;
             d[i] = PM ? ALPHA_MULTIPLY_TABLE[c][a] : static_cast<uint8_t>(c);
         }
-    });
+    }, BlendVector(VECTOR, r), BlendRow(r));
 }
 
-template <int PM>
+template <int PM, int VECTOR>
 void MultipleAOnly(const GRAPH_FILTER_INFO* info, int r)
 {
     GraphFilter_ForEachPixel(info, [r](const uint8_t* s, const uint8_t* b, uint8_t* d) {
@@ -146,30 +153,31 @@ void MultipleAOnly(const GRAPH_FILTER_INFO* info, int r)
         const int a = s[3] + (((m - s[3]) * (r * 255)) >> 16);
         for (int i = 0; i < 3; i++) d[i] = PM ? ALPHA_MULTIPLY_TABLE[ALPHA_DIVIDE_TABLE[s[i]][s[3]]][a] : s[i];
         d[3] = static_cast<uint8_t>(a);
-    });
+    }, BlendVector(VECTOR, r), BlendRow(r));
 }
 
 using BLEND_LOOP = void (*)(const GRAPH_FILTER_INFO*, int);
 
 // [kind 0-16][premultiplied]; the RGBA mix (kind 1) is not a loop of this table.
 const BLEND_LOOP BLEND_LOOPS[17][2] = {
-    {ColorKind<FNormal, 0, SIMD_FILTER_BLEND_NORMAL>, ColorKind<FNormal, 1>},
+    {ColorKind<FNormal, 0, SIMD_FILTER_BLEND_NORMAL>, ColorKind<FNormal, 1, SIMD_FILTER_BLEND_NORMAL_PMA>},
     {nullptr, nullptr},
-    {ColorKind<FMultiple, 0, SIMD_FILTER_BLEND_MULTIPLY>, ColorKind<FMultiple, 1>},
-    {ColorKind<FDifference, 0, SIMD_FILTER_BLEND_DIFFERENCE>, ColorKind<FDifference, 1>},
-    {ColorKind<FAdd, 0, SIMD_FILTER_BLEND_ADD>, ColorKind<FAdd, 1>},
-    {ColorKind<FScreen, 0, SIMD_FILTER_BLEND_SCREEN>, ColorKind<FScreen, 1>},
-    {ColorKind<FOverlay, 0, SIMD_FILTER_BLEND_OVERLAY>, ColorKind<FOverlay, 1>},
-    {ColorKind<FDodge, 0>, ColorKind<FDodge, 1>},
-    {ColorKind<FBurn, 0>, ColorKind<FBurn, 1>},
-    {ColorKind<FDarken, 0, SIMD_FILTER_BLEND_DARKEN>, ColorKind<FDarken, 1>},
-    {ColorKind<FLighten, 0, SIMD_FILTER_BLEND_LIGHTEN>, ColorKind<FLighten, 1>},
-    {ColorKind<FSoftLight, 0>, ColorKind<FSoftLight, 1>},
-    {ColorKind<FHardLight, 0, SIMD_FILTER_BLEND_HARD_LIGHT>, ColorKind<FHardLight, 1>},
-    {ColorKind<FExclusion, 0, SIMD_FILTER_BLEND_EXCLUSION>, ColorKind<FExclusion, 1>},
-    {NormalAlphaCh<0>, NormalAlphaCh<1>},
-    {AddAlphaCh<0>, AddAlphaCh<1>},
-    {MultipleAOnly<0>, MultipleAOnly<1>},
+    {ColorKind<FMultiple, 0, SIMD_FILTER_BLEND_MULTIPLY>, ColorKind<FMultiple, 1, SIMD_FILTER_BLEND_MULTIPLY_PMA>},
+    {ColorKind<FDifference, 0, SIMD_FILTER_BLEND_DIFFERENCE>,
+     ColorKind<FDifference, 1, SIMD_FILTER_BLEND_DIFFERENCE_PMA>},
+    {ColorKind<FAdd, 0, SIMD_FILTER_BLEND_ADD>, ColorKind<FAdd, 1, SIMD_FILTER_BLEND_ADD_PMA>},
+    {ColorKind<FScreen, 0, SIMD_FILTER_BLEND_SCREEN>, ColorKind<FScreen, 1, SIMD_FILTER_BLEND_SCREEN_PMA>},
+    {ColorKind<FOverlay, 0, SIMD_FILTER_BLEND_OVERLAY>, ColorKind<FOverlay, 1, SIMD_FILTER_BLEND_OVERLAY_PMA>},
+    {ColorKind<FDodge, 0, SIMD_FILTER_BLEND_DODGE>, ColorKind<FDodge, 1, SIMD_FILTER_BLEND_DODGE_PMA>},
+    {ColorKind<FBurn, 0, SIMD_FILTER_BLEND_BURN>, ColorKind<FBurn, 1, SIMD_FILTER_BLEND_BURN_PMA>},
+    {ColorKind<FDarken, 0, SIMD_FILTER_BLEND_DARKEN>, ColorKind<FDarken, 1, SIMD_FILTER_BLEND_DARKEN_PMA>},
+    {ColorKind<FLighten, 0, SIMD_FILTER_BLEND_LIGHTEN>, ColorKind<FLighten, 1, SIMD_FILTER_BLEND_LIGHTEN_PMA>},
+    {ColorKind<FSoftLight, 0, SIMD_FILTER_BLEND_SOFT_LIGHT>, ColorKind<FSoftLight, 1, SIMD_FILTER_BLEND_SOFT_LIGHT_PMA>},
+    {ColorKind<FHardLight, 0, SIMD_FILTER_BLEND_HARD_LIGHT>, ColorKind<FHardLight, 1, SIMD_FILTER_BLEND_HARD_LIGHT_PMA>},
+    {ColorKind<FExclusion, 0, SIMD_FILTER_BLEND_EXCLUSION>, ColorKind<FExclusion, 1, SIMD_FILTER_BLEND_EXCLUSION_PMA>},
+    {NormalAlphaCh<0, SIMD_FILTER_BLEND_NORMAL_ALPHA>, NormalAlphaCh<1, SIMD_FILTER_BLEND_NORMAL_ALPHA_PMA>},
+    {AddAlphaCh<0, SIMD_FILTER_BLEND_ADD_ALPHA>, AddAlphaCh<1, SIMD_FILTER_BLEND_ADD_ALPHA_PMA>},
+    {MultipleAOnly<0, SIMD_FILTER_BLEND_MULTIPLE_A_ONLY>, MultipleAOnly<1, SIMD_FILTER_BLEND_MULTIPLE_A_ONLY_PMA>},
 };
 
 // ---- Gaussian blur.

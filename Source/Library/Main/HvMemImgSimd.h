@@ -63,6 +63,8 @@ struct SIMD_FILTER_ROW {
     uint32_t Word[2];
     // Colour blends: the ratio, 0-256, scaled by each blend pixel's alpha.
     int Ratio;
+    // Soft light: its 256 x 256 table of f(s, b), at s x 256 + b.
+    const uint8_t* Table = nullptr;
 };
 
 // A row of n straight BGRA pixels of a working image (and of the blend image) into the
@@ -90,6 +92,30 @@ enum SIMD_FILTER_KIND {
     SIMD_FILTER_BLEND_OVERLAY,
     SIMD_FILTER_BLEND_HARD_LIGHT,
     SIMD_FILTER_BLEND_EXCLUSION,
+    // Blends with one pixel to a 32-bit lane: the straight kinds that divide or look up and the
+    // alpha kinds, then the premultiplied twins of every blend kind but the RGBA mix, in kind order.
+    SIMD_FILTER_BLEND_DODGE,
+    SIMD_FILTER_BLEND_BURN,
+    SIMD_FILTER_BLEND_SOFT_LIGHT,
+    SIMD_FILTER_BLEND_NORMAL_ALPHA,
+    SIMD_FILTER_BLEND_ADD_ALPHA,
+    SIMD_FILTER_BLEND_MULTIPLE_A_ONLY,
+    SIMD_FILTER_BLEND_NORMAL_PMA,
+    SIMD_FILTER_BLEND_MULTIPLY_PMA,
+    SIMD_FILTER_BLEND_DIFFERENCE_PMA,
+    SIMD_FILTER_BLEND_ADD_PMA,
+    SIMD_FILTER_BLEND_SCREEN_PMA,
+    SIMD_FILTER_BLEND_OVERLAY_PMA,
+    SIMD_FILTER_BLEND_DODGE_PMA,
+    SIMD_FILTER_BLEND_BURN_PMA,
+    SIMD_FILTER_BLEND_DARKEN_PMA,
+    SIMD_FILTER_BLEND_LIGHTEN_PMA,
+    SIMD_FILTER_BLEND_SOFT_LIGHT_PMA,
+    SIMD_FILTER_BLEND_HARD_LIGHT_PMA,
+    SIMD_FILTER_BLEND_EXCLUSION_PMA,
+    SIMD_FILTER_BLEND_NORMAL_ALPHA_PMA,
+    SIMD_FILTER_BLEND_ADD_ALPHA_PMA,
+    SIMD_FILTER_BLEND_MULTIPLE_A_ONLY_PMA,
     // Tone rows, reading a SIMD_TONE_ROW. Lightness and hue, straight and premultiplied.
     SIMD_FILTER_BRIGHTNESS_SCALE,
     SIMD_FILTER_BRIGHTNESS_SCALE_PMA,

@@ -228,7 +228,261 @@ uint32_t Lum(uint32_t p)
     return (466 * (p & 255) + 2404 * ((p >> 8) & 255) + 1224 * ((p >> 16) & 255)) >> 12;
 }
 
-std::vector<KIND_RUN> Kinds()
+// ---- Plain loops of the tone kinds (HSL, YUV, channel moves, premultiplied twins), the
+// code a user would write over raw words with integer divisions in place of tables.
+
+int Channel(uint32_t p, int shift)
+{
+    return static_cast<int>((p >> shift) & 255);
+}
+
+// A pixel's colour made straight (c x 255 / a, at most 255) into blue, green, red.
+void PlainStraight(uint32_t p, int c[3])
+{
+    const int a = Channel(p, 24);
+    for (int i = 0; i < 3; i++) c[i] = a == 0 ? 0 : std::min(Channel(p, 8 * i) * 255 / a, 255);
+}
+
+uint32_t PlainJoin(const int c[3], uint32_t alpha, bool premultiply)
+{
+    uint32_t out = alpha << 24;
+    for (int i = 0; i < 3; i++) {
+        const uint32_t v = static_cast<uint32_t>(c[i]) & 255;
+        out |= (premultiply ? v * alpha / 255 : v) << (8 * i);
+    }
+    return out;
+}
+
+// The HSL measures of blue, green, red: maximum, minimum, lightness, saturation and hue 0-1535.
+struct PLAIN_HSL {
+    int Max, Min, L, Sat, Hue;
+    bool RedMax, GreenMax;
+    int DB, DG, DR;
+};
+
+PLAIN_HSL PlainMeasure(const int c[3])
+{
+    PLAIN_HSL h = {};
+    h.Max = std::max(c[0], std::max(c[1], c[2]));
+    h.Min = std::min(c[0], std::min(c[1], c[2]));
+    h.L = (h.Max + h.Min) >> 1;
+    if (h.Max == h.Min) return h;
+    const int d = h.Max - h.Min;
+    h.Sat = d * 256 / (h.L <= 128 ? h.Max + h.Min : 512 - h.Max - h.Min);
+    h.DB = (h.Max - c[0]) * 256 / d;
+    h.DG = (h.Max - c[1]) * 256 / d;
+    h.DR = (h.Max - c[2]) * 256 / d;
+    h.RedMax = c[2] == h.Max;
+    h.GreenMax = !h.RedMax && c[1] == h.Max;
+    h.Hue = h.RedMax ? h.DB - h.DG : h.GreenMax ? 512 + h.DR - h.DB : 1024 + h.DG - h.DR;
+    if (h.Hue < 0) h.Hue += 1536;
+    return h;
+}
+
+void PlainRebuild(const int pure[3], int sat, int l, int out[3])
+{
+    for (int i = 0; i < 3; i++) {
+        const int q = pure[i] + (((128 - pure[i]) * (256 - sat)) >> 8);
+        out[i] = l <= 128 ? (q * l * 2) >> 8 : q + (((255 - q) * (l * 2 - 256)) >> 8);
+    }
+}
+
+std::function<void(const uint32_t*, const uint32_t*, uint32_t*, int)> PlainBrightnessScale(int lo, int hi)
+{
+    return [lo, hi](const uint32_t* s, const uint32_t*, uint32_t* d, int n) {
+        const int f = 0xFF000 / (hi - lo);
+        for (int i = 0; i < n; i++) {
+            const int c[3] = {Channel(s[i], 0), Channel(s[i], 8), Channel(s[i], 16)};
+            const PLAIN_HSL h = PlainMeasure(c);
+            int pure[3] = {0, 0, 255};
+            if (h.Max != h.Min) {
+                if (h.RedMax) {
+                    pure[1] = h.DG < h.DB ? h.DB - h.DG : 0;
+                    pure[0] = h.DG < h.DB ? 0 : h.DG - h.DB;
+                } else if (h.GreenMax) {
+                    pure[2] = h.DB < h.DR ? 0 : h.DB - h.DR;
+                    pure[1] = 255;
+                    pure[0] = h.DB < h.DR ? h.DR - h.DB : 0;
+                } else {
+                    pure[2] = h.DR < h.DG ? h.DG - h.DR : 0;
+                    pure[1] = h.DR < h.DG ? 0 : h.DR - h.DG;
+                    pure[0] = 255;
+                }
+            }
+            int out[3];
+            PlainRebuild(pure, h.Sat, std::max(0, std::min(255, ((h.L - lo) * f) >> 12)), out);
+            d[i] = PlainJoin(out, s[i] >> 24, false);
+        }
+    };
+}
+
+// Hue shift in degrees, saturation and brightness as the application passes them.
+std::function<void(const uint32_t*, const uint32_t*, uint32_t*, int)> PlainHsb(int hue, int saturation, int bright)
+{
+    return [=](const uint32_t* s, const uint32_t*, uint32_t* d, int n) {
+        const int hh = static_cast<int>(hue / 360.0f * 6.0f * 256.0f);
+        const float sv = saturation / 255.0f;
+        const int ss = static_cast<int>((sv > 0 ? sv * 5.0f : sv) * 256.0f);
+        const int bb = static_cast<int>(bright / 255.0f * 256.0f);
+        for (int i = 0; i < n; i++) {
+            int c[3] = {Channel(s[i], 0), Channel(s[i], 8), Channel(s[i], 16)};
+            for (int& x : c) x = bb <= 0 ? (x * (bb + 256)) >> 8 : x + (((255 - x) * bb) >> 8);
+            const PLAIN_HSL h = PlainMeasure(c);
+            int hv = h.Hue + hh;
+            hv = hv < 0 ? hv + 1536 : hv >= 1536 ? hv - 1536 : hv;
+            const int sat = std::min((h.Sat * (ss + 256)) >> 8, 256), f = hv & 255;
+            int pure[3] = {0, 0, 0};
+            switch (hv >> 8) {
+            case 0: pure[2] = 255; pure[1] = f; break;
+            case 1: pure[1] = 255; pure[2] = 255 - f; break;
+            case 2: pure[1] = 255; pure[0] = f; break;
+            case 3: pure[0] = 255; pure[1] = 255 - f; break;
+            case 4: pure[0] = 255; pure[2] = f; break;
+            default: pure[2] = 255; pure[0] = 255 - f; break;
+            }
+            int out[3];
+            PlainRebuild(pure, sat, h.L, out);
+            d[i] = PlainJoin(out, s[i] >> 24, false);
+        }
+    };
+}
+
+int PlainYuvChannel(int sum)
+{
+    return sum < 0 ? 0 : sum > 255 * 32768 ? 255 : sum >> 15;
+}
+
+// A whole-word luminance test on straight colours of premultiplied pixels.
+uint32_t PlainStraightLum(uint32_t p)
+{
+    int c[3];
+    PlainStraight(p, c);
+    return static_cast<uint32_t>(466 * c[0] + 2404 * c[1] + 1224 * c[2]);
+}
+
+void AddToneKinds(std::vector<KIND_RUN>& k, int gradient, int chroma420)
+{
+    using PLAIN = std::function<void(const uint32_t*, const uint32_t*, uint32_t*, int)>;
+    auto plainFor = [&k](const char* name, PLAIN plain) {
+        for (KIND_RUN& run : k) {
+            if (std::strcmp(run.Name, name) == 0) run.Plain = plain;
+        }
+    };
+    plainFor("brightness scale", PlainBrightnessScale(30, 200));
+    plainFor("hsb", PlainHsb(90, 30, 10));
+    plainFor("un-premultiply", [](const uint32_t* s, const uint32_t*, uint32_t* d, int n) {
+        for (int i = 0; i < n; i++) {
+            int c[3];
+            PlainStraight(s[i], c);
+            d[i] = PlainJoin(c, s[i] >> 24, false);
+        }
+    });
+    plainFor("yuv 4:4:4", [](const uint32_t* s, const uint32_t* b, uint32_t* d, int n) {
+        for (int i = 0; i < n; i++) {
+            const int y = Channel(s[i], 0) * 32768, u = Channel(b[i], 0) - 128, v = Channel(b[i], 8) - 128;
+            const int c[3] = {PlainYuvChannel(y + 58064 * u), PlainYuvChannel(y - 11272 * u - 23396 * v),
+                              PlainYuvChannel(y + 45940 * v)};
+            d[i] = PlainJoin(c, 255, false);
+        }
+    });
+    plainFor("rgba mix 2103", [](const uint32_t* s, const uint32_t*, uint32_t* d, int n) {
+        for (int i = 0; i < n; i++) d[i] = (s[i] & 0xFF00FF00u) | (s[i] >> 16 & 255) | (s[i] & 255) << 16;
+    });
+    plainFor("down scale 4", [](const uint32_t* s, const uint32_t*, uint32_t* d, int) {
+        for (int y = 0; y < SIDE / 4; y++) {
+            for (int x = 0; x < SIDE / 4; x++) {
+                uint32_t out = 0;
+                for (int c = 0; c < 32; c += 8) {
+                    uint32_t sum = 0;
+                    for (int j = 0; j < 4; j++)
+                        for (int i = 0; i < 4; i++) sum += (s[(y * 4 + j) * SIDE + x * 4 + i] >> c) & 255;
+                    out |= (sum >> 4) << c;
+                }
+                d[y * (SIDE / 4) + x] = out;
+            }
+        }
+    });
+    k.push_back({"bright clip pma", [](int s, int, int d) {
+                     return ApplyGraphFilterTo(s, d, IMAGE_FILTER_BRIGHT_CLIP_PMA, 2, 100, 1, 0x102030, 255);
+                 },
+                 [](const uint32_t* s, const uint32_t*, uint32_t* d, int n) {
+                     for (int i = 0; i < n; i++) d[i] = PlainStraightLum(s[i]) < 100 * 4096 ? 0xFF102030u : s[i];
+                 }});
+    k.push_back({"invert pma", [](int s, int, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_INVERT_PMA); },
+                 [](const uint32_t* s, const uint32_t*, uint32_t* d, int n) {
+                     for (int i = 0; i < n; i++) {
+                         int c[3];
+                         PlainStraight(s[i], c);
+                         for (int& x : c) x = 255 - x;
+                         d[i] = PlainJoin(c, s[i] >> 24, true);
+                     }
+                 }});
+    k.push_back({"level pma", [](int s, int, int d) {
+                     return ApplyGraphFilterTo(s, d, IMAGE_FILTER_LEVEL_PMA, 20, 230, 150, 0, 255);
+                 },
+                 [](const uint32_t* s, const uint32_t*, uint32_t* d, int n) {
+                     int table[256];
+                     for (int i = 0; i < 256; i++) {
+                         int v = std::max(0, std::min(255, (i - 20) * 256 / 210));
+                         table[i] = static_cast<int>(std::pow(v / 255.0f, 1.0f / 1.5f) * 255.0f) * 255 >> 8;
+                     }
+                     for (int i = 0; i < n; i++) {
+                         int c[3];
+                         PlainStraight(s[i], c);
+                         for (int& x : c) x = table[x];
+                         d[i] = PlainJoin(c, s[i] >> 24, true);
+                     }
+                 }});
+    k.push_back({"two colour pma", [](int s, int, int d) {
+                     return ApplyGraphFilterTo(s, d, IMAGE_FILTER_TWO_COLOR_PMA, 128, 0, 255, 0xFFFFFF, 255);
+                 },
+                 [](const uint32_t* s, const uint32_t*, uint32_t* d, int n) {
+                     for (int i = 0; i < n; i++) d[i] = PlainStraightLum(s[i]) < 128 * 4096 ? 0xFF000000u : 0xFFFFFFFFu;
+                 }});
+    k.push_back({"replacement pma", [](int s, int, int d) {
+                     return ApplyGraphFilterTo(s, d, IMAGE_FILTER_REPLACEMENT_PMA, 1, 2, 3, 4, 5, 6, 7, 8);
+                 },
+                 [](const uint32_t* s, const uint32_t*, uint32_t* d, int n) {
+                     for (int i = 0; i < n; i++) {
+                         int c[3];
+                         PlainStraight(s[i], c);
+                         const bool match = c[2] == 1 && c[1] == 2 && c[0] == 3 && s[i] >> 24 == 4;
+                         d[i] = match ? 0x08000000u : s[i];
+                     }
+                 }});
+    // Chroma of half the width and height; the plain loop reads the blend buffer as a 512-wide chroma plane.
+    k.push_back({"yuv 4:2:0", [chroma420](int s, int, int d) {
+                     return ApplyGraphFilterTo(s, d, IMAGE_FILTER_Y2UV1_TO_RGB, chroma420);
+                 },
+                 [](const uint32_t* s, const uint32_t* b, uint32_t* d, int) {
+                     for (int y = 0; y < SIDE; y++) {
+                         const uint32_t* chroma = b + (y / 2) * (SIDE / 2);
+                         for (int x = 0; x < SIDE; x++) {
+                             const int i = y * SIDE + x;
+                             const uint32_t c = chroma[x / 2];
+                             const int yv = Channel(s[i], 0) * 32768, u = Channel(c, 0) - 128, v = Channel(c, 8) - 128;
+                             const int out[3] = {PlainYuvChannel(yv + 58064 * u),
+                                                 PlainYuvChannel(yv - 11272 * u - 23396 * v),
+                                                 PlainYuvChannel(yv + 45940 * v)};
+                             d[i] = PlainJoin(out, 255, false);
+                         }
+                     }
+                 }});
+    for (int pm : {0, 1}) {
+        k.push_back({pm ? "gradient map pma" : "gradient map",
+                     [gradient, pm](int s, int, int d) {
+                         return ApplyGraphFilterTo(s, d, pm ? IMAGE_FILTER_GRADIENT_MAP_PMA : IMAGE_FILTER_GRADIENT_MAP,
+                                                   gradient, 0);
+                     },
+                     [pm](const uint32_t* s, const uint32_t* b, uint32_t* d, int n) {
+                         // The blend buffer's first row stands for the gradient.
+                         for (int i = 0; i < n; i++) d[i] = b[(pm ? PlainStraightLum(s[i]) : 466 * Channel(s[i], 0) +
+                                                                    2404 * Channel(s[i], 8) + 1224 * Channel(s[i], 16)) >> 12];
+                     }});
+    }
+}
+
+std::vector<KIND_RUN> Kinds(int gradient, int chroma420)
 {
     std::vector<KIND_RUN> k;
     k.push_back({"mono", [](int s, int, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_MONO, 0, 0); },
@@ -309,6 +563,7 @@ std::vector<KIND_RUN> Kinds()
         k.push_back({names[kind].c_str(),
                      [kind](int s, int b, int d) { return ApplyGraphBlendTo(s, b, d, 255, kind); }, plain});
     }
+    AddToneKinds(k, gradient, chroma420);
     return k;
 }
 
@@ -320,6 +575,7 @@ int main(int argc, char** argv)
     int width = 0, height = 0;
     if (soft ? !HarvoBench::StartOnSoftware(&width, &height) : !HarvoBench::StartOnDirect3D11(&width, &height)) return 1;
     const int source = HarvoBench::MakeNoiseGraph(SIDE, SIDE), blend = HarvoBench::MakeNoiseGraph(SIDE, SIDE);
+    const int gradient = HarvoBench::MakeNoiseGraph(256, 4), chroma420 = HarvoBench::MakeNoiseGraph(SIDE / 2, SIDE / 2);
     GRAPH_SETUP_PARAM param = {};
     Graphics_InitScreenSetupParams(&param, 32, 1);
     const int dest = Graphics_CreateEmptyGraph(&param, SIDE, SIDE, 0, 0, 0, 0, 0);
@@ -330,7 +586,7 @@ int main(int argc, char** argv)
     }
     std::printf("%s\n%-26s %12s %12s %12s %8s\n", soft ? "software renderer" : "Direct3D 11", "kind (Mpix/s)",
                 "CPU body", "plain loop", soft ? "" : "Direct3D 11", "ratio");
-    for (const KIND_RUN& k : Kinds()) {
+    for (const KIND_RUN& k : Kinds(gradient, chroma420)) {
         double cpu = 0, gpu = 0, plain = 0;
         {
             const int saved = GraphicsState.Caps.ShadersAvailable;

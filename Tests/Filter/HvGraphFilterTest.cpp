@@ -46,6 +46,11 @@ PX Premultiplied(PX p)
     return PX{MUL(p.b, p.a), MUL(p.g, p.a), MUL(p.r, p.a), p.a};
 }
 
+PX Straight(const PX& p)
+{
+    return PX{DIV(p.b, p.a), DIV(p.g, p.a), DIV(p.r, p.a), p.a};
+}
+
 int LevelRef(int c, int lo, int hi, float gamma, int outLo, int outHi)
 {
     int range = hi - lo;
@@ -83,7 +88,8 @@ PX HsbRef(PX px, int type, int hueDegrees, int satParam, int brightParam)
     for (int& x : c) x = B <= 0 ? (x * (B + 256)) >> 8 : x + (((255 - x) * B) >> 8);
     int mx = std::max(c[0], std::max(c[1], c[2])), mn = std::min(c[0], std::min(c[1], c[2]));
     int l = (mx + mn) >> 1;
-    int sat = mx == mn ? 0 : (mx - mn) * 256 / (l <= 128 ? mx + mn : 512 - mx - mn);
+    const int divisor = l <= 128 ? mx + mn : 512 - mx - mn;
+    int sat = mx == mn ? 0 : divisor == 0 ? 256 : (mx - mn) * 256 / divisor;
     int hue = H;
     if (type != 1) {
         int own = 0;
@@ -232,6 +238,14 @@ std::vector<CpuCase> CpuCases()
                                  return pm ? Premultiplied(out) : out;
                              }});
         }
+        // Brightness 258 lifts pure red to (257, 257, 255), whose lightness 256 leaves the saturation no divisor.
+        cases.push_back({pm ? "hsb brightness 258 pma" : "hsb brightness 258", filter([pm](int s, int d) {
+                             return ApplyGraphFilterTo(s, d, pm ? IMAGE_FILTER_HSB_PMA : IMAGE_FILTER_HSB, 0, 0, 0, 258);
+                         }),
+                         [pm](const PX& s, const PX&) {
+                             PX out = HsbRef(pm ? Straight(s) : s, 0, 0, 0, 258);
+                             return pm ? Premultiplied(out) : out;
+                         }});
         cases.push_back({pm ? "rgba mix 2 1 0 3 pma" : "rgba mix 2 1 0 3",
                          [pm](int s, int b, int d) {
                              return ApplyGraphBlendTo(s, b, d, 255, pm ? IMAGE_BLEND_RGBA_MIX_PMA : IMAGE_BLEND_RGBA_MIX,
@@ -330,12 +344,99 @@ std::vector<int> BlendKindsOfWholePixels()
     return kinds;
 }
 
+// Brightness scale of a straight pixel: the pure colour of its hue, its saturation, its lightness stretched.
+PX BrightnessScaleRef(const PX& px, int lo, int hi)
+{
+    const int c[3] = {px.b, px.g, px.r};
+    const int mx = std::max(c[0], std::max(c[1], c[2])), mn = std::min(c[0], std::min(c[1], c[2]));
+    const int l = (mx + mn) >> 1;
+    const int sat = mx == mn ? 0 : (mx - mn) * 256 / (l <= 128 ? mx + mn : 512 - mx - mn);
+    int pure[3] = {0, 0, 255};
+    if (mx != mn) {
+        int dist[3];
+        for (int i = 0; i < 3; i++) dist[i] = (mx - c[i]) * 256 / (mx - mn);
+        // The maximum channel (red first, then green) is full; of the other two the nearer one takes the difference.
+        const int top = c[2] == mx ? 2 : c[1] == mx ? 1 : 0, a = (top + 1) % 3, b = (top + 2) % 3;
+        pure[top] = 255;
+        pure[a] = std::max(dist[b] - dist[a], 0);
+        pure[b] = std::max(dist[a] - dist[b], 0);
+    }
+    const int lightness = std::max(0, std::min(255, ((l - lo) * (0xFF000 / (hi - lo))) >> 12));
+    return PX{Rebuild(pure[0], sat, lightness), Rebuild(pure[1], sat, lightness), Rebuild(pure[2], sat, lightness),
+              px.a};
+}
+
+// One channel of the YUV conversion from its sum in 32768ths.
+int YuvRef(int sum)
+{
+    return sum < 0 ? 0 : sum > 255 * 32768 ? 255 : sum >> 15;
+}
+
+// The gradient graph's top row in the tone rows' cases: 256 pixels all different.
+PX GradientPixel(int x)
+{
+    return PX{x, 255 - x, (x * 7) & 255, (x * 3 + 1) & 255};
+}
+
 struct RowCase {
     std::string Name;
     std::function<int(int source, int blend, int dest)> Run;
     // The result pixel from the source, the blend and the destination's pixel before the call.
     std::function<PX(const PX& s, const PX& b, const PX& before)> Expect;
 };
+
+// Brightness scale, HSB and the gradient map, straight and premultiplied.
+void AddLightnessCases(std::vector<RowCase>& cases)
+{
+    for (int pm : {0, 1}) {
+        const std::string twin = pm ? " pma" : "";
+        auto straight = [pm](const PX& s) { return pm ? Straight(s) : s; };
+        auto finish = [pm](const PX& p) { return pm ? Premultiplied(p) : p; };
+        for (const auto& range : {std::pair<int, int>{30, 200}, {100, 100}, {220, 15}}) {
+            const int lo = range.first, hi = range.second;
+            cases.push_back({"brightness scale " + std::to_string(lo) + " " + std::to_string(hi) + twin,
+                             [pm, lo, hi](int s, int, int d) {
+                                 return ApplyGraphFilterTo(s, d, pm ? IMAGE_FILTER_BRIGHTNESS_SCALE_PMA
+                                                                    : IMAGE_FILTER_BRIGHTNESS_SCALE, lo, hi);
+                             },
+                             [=](const PX& s, const PX&, const PX&) {
+                                 // The filter's own bounds: 0-254 and 1-255, the maximum above an equal minimum.
+                                 const int a = std::min(lo, 254), b = std::max(hi, 1) == a ? a + 1 : std::max(hi, 1);
+                                 return finish(BrightnessScaleRef(straight(s), a, b));
+                             }});
+        }
+        const int hsb[][4] = {{0, 120, 60, -40}, {1, 200, -100, 90}, {0, -170, 255, 255}, {1, 400, 20, -255}, {3, 45, -255, 0}};
+        for (const auto& p : hsb) {
+            const int type = p[0], hue = p[1], sat = p[2], bright = p[3];
+            cases.push_back({"hsb " + std::to_string(type) + " " + std::to_string(hue) + " " + std::to_string(sat) + " " +
+                                 std::to_string(bright) + twin,
+                             [=](int s, int, int d) {
+                                 return ApplyGraphFilterTo(s, d, pm ? IMAGE_FILTER_HSB_PMA : IMAGE_FILTER_HSB, type, hue,
+                                                           sat, bright);
+                             },
+                             [=](const PX& s, const PX&, const PX&) {
+                                 return finish(HsbRef(straight(s), type, hue, sat, bright));
+                             }});
+        }
+        for (int reverse : {0, 1}) {
+            cases.push_back({"gradient map reverse " + std::to_string(reverse) + twin,
+                             [pm, reverse](int s, int, int d) {
+                                 Image top(256);
+                                 for (int x = 0; x < 256; x++) top[x] = GradientPixel(x);
+                                 const int gradient = MakeGraph(top, 256, 1);
+                                 const int result = ApplyGraphFilterTo(
+                                     s, d, pm ? IMAGE_FILTER_GRADIENT_MAP_PMA : IMAGE_FILTER_GRADIENT_MAP, gradient, reverse);
+                                 DisposeGraph(gradient);
+                                 return result;
+                             },
+                             [=](const PX& s, const PX&, const PX&) {
+                                 const PX in = straight(s);
+                                 const int entry = Lum(in.b, in.g, in.r) >> 12;
+                                 return finish(GradientPixel(reverse ? 255 - entry : entry));
+                             }});
+        }
+    }
+}
 
 std::vector<RowCase> RowCases()
 {
@@ -405,13 +506,80 @@ std::vector<RowCase> RowCases()
                              }});
         }
     }
+    // Tone rows: lightness and hue, the premultiplied twins, the gradient map, YUV 4:4:4 and the channel mix.
+    AddLightnessCases(cases);
+    for (int compare : {2, 5}) {
+        for (int fill : {0, 1}) {
+            cases.push_back({"bright clip pma compare " + std::to_string(compare) + " fill " + std::to_string(fill),
+                             [compare, fill](int s, int, int d) {
+                                 return ApplyGraphFilterTo(s, d, IMAGE_FILTER_BRIGHT_CLIP_PMA, compare, 120, fill,
+                                                           static_cast<int>(0x405060), 70);
+                             },
+                             [compare, fill](const PX& s, const PX&, const PX& before) {
+                                 const PX in = Straight(s);
+                                 const int l = Lum(in.b, in.g, in.r), t = 120 * 4096;
+                                 const bool clipped = compare == 5 ? l > t : l < t;
+                                 return !clipped ? s : fill ? Premultiplied(PX{0x60, 0x50, 0x40, 70}) : before;
+                             }});
+        }
+    }
+    cases.push_back({"two colour 90 pma", [](int s, int, int d) {
+                         return ApplyGraphFilterTo(s, d, IMAGE_FILTER_TWO_COLOR_PMA, 90, 0x102030, 40, 0xA0B0C0, 250);
+                     },
+                     [](const PX& s, const PX&, const PX&) {
+                         const PX in = Straight(s);
+                         return Premultiplied(Lum(in.b, in.g, in.r) < 90 * 4096 ? PX{0x30, 0x20, 0x10, 40}
+                                                                                : PX{0xC0, 0xB0, 0xA0, 250});
+                     }});
+    // The repeated pixel's straight colour.
+    const PX repeatedStraight = Straight(REPEATED);
+    cases.push_back({"replacement pma", [repeatedStraight](int s, int, int d) {
+                         const PX& f = repeatedStraight;
+                         return ApplyGraphFilterTo(s, d, IMAGE_FILTER_REPLACEMENT_PMA, f.r, f.g, f.b, f.a, 90, 80, 70, 160);
+                     },
+                     [repeatedStraight](const PX& s, const PX&, const PX&) {
+                         return Near(Straight(s), repeatedStraight, 0) ? Premultiplied(PX{70, 80, 90, 160}) : s;
+                     }});
+    cases.push_back({"invert pma", [](int s, int, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_INVERT_PMA); },
+                     [](const PX& s, const PX&, const PX&) {
+                         const PX in = Straight(s);
+                         return Premultiplied(PX{255 - in.b, 255 - in.g, 255 - in.r, s.a});
+                     }});
+    cases.push_back({"un-premultiply", [](int s, int, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_INTERPOLATED_ALPHA); },
+                     [](const PX& s, const PX&, const PX&) { return Straight(s); }});
+    cases.push_back({"level 20..230 gamma 0.6 out 30..200 pma",
+                     [](int s, int, int d) {
+                         return ApplyGraphFilterTo(s, d, IMAGE_FILTER_LEVEL_PMA, 20, 230, 60, 30, 200);
+                     },
+                     [](const PX& s, const PX&, const PX&) {
+                         const int lo = static_cast<int>(20 / 255.0f * 255.0f), hi = static_cast<int>(230 / 255.0f * 255.0f);
+                         const int outLo = static_cast<int>(30 / 255.0f * 255.0f), outHi = static_cast<int>(200 / 255.0f * 255.0f);
+                         auto ch = [&](int c) { return MUL(LevelRef(DIV(c, s.a), lo, hi, 0.6f, outLo, outHi), s.a); };
+                         return PX{ch(s.b), ch(s.g), ch(s.r), s.a};
+                     }});
+    cases.push_back({"yuv 4:4:4", [](int s, int b, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_Y2UV1_TO_RGB, b); },
+                     [](const PX& s, const PX& b, const PX&) {
+                         const int y = s.b * 32768, u = b.b - 128, v = b.g - 128;
+                         return PX{YuvRef(y + 58064 * u), YuvRef(y - 11272 * u - 23396 * v), YuvRef(y + 45940 * v), 255};
+                     }});
+    const int mixes[][4] = {{2, 1, 0, 3}, {7, 7, 7, 3}, {4, 1, 6, 7}, {3, 5, 0, 4}};
+    for (const auto& m : mixes) {
+        cases.push_back({"rgba mix " + std::to_string(m[0]) + std::to_string(m[1]) + std::to_string(m[2]) +
+                             std::to_string(m[3]),
+                         [m](int s, int b, int d) {
+                             return ApplyGraphBlendTo(s, b, d, 128, IMAGE_BLEND_RGBA_MIX, m[0], m[1], m[2], m[3]);
+                         },
+                         [m](const PX& s, const PX& b, const PX&) {
+                             return PX{Pick(s, b, m[2]), Pick(s, b, m[1]), Pick(s, b, m[0]), Pick(s, b, m[3])};
+                         }});
+    }
     return cases;
 }
 
 } // namespace
 
 // The kinds with vector rows, at every vector level the processor has, on widths
-// that leave every tail length of the rows (SSE2 four pixels, AVX2 eight).
+// that leave every tail length of the rows (SSE2 four pixels, AVX2 eight: 0 to 7).
 TEST_F(GraphFilter, VectorRowsFollowTheFormulasAtEveryLevel)
 {
     const int processor = MemImg_SetSimdLevel(MEMIMG_SIMD_AVX2);
@@ -609,6 +777,109 @@ TEST_F(GraphFilter, BlendRowsFollowTheFormulasOnEveryPairOfValues)
     DisposeGraph(sourceGraph);
     DisposeGraph(blendGraph);
     DisposeGraph(dest);
+}
+
+// The lightness and hue rows on the colours where their branches meet: channels tied at the
+// maximum or minimum, at 0, 127-129, 234 and 255, opaque, half and nearly transparent.
+TEST_F(GraphFilter, LightnessRowsOnEdgeColoursAtEveryLevel)
+{
+    const int processor = MemImg_SetSimdLevel(MEMIMG_SIMD_AVX2);
+    const int values[] = {0, 1, 127, 128, 129, 234, 254, 255};
+    Image colours;
+    for (int a : {255, 128, 3})
+        for (int b : values)
+            for (int g : values)
+                for (int r : values) colours.push_back(PX{b, g, r, a});
+    // Rows of 45 pixels leave a tail at both vector widths.
+    const int w = 45, h = static_cast<int>((colours.size() + w - 1) / w);
+    colours.resize(static_cast<size_t>(w) * h, PX{10, 20, 30, 40});
+    const int sourceGraph = MakeGraph(colours, w, h);
+    ASSERT_GE(sourceGraph, 0);
+    std::vector<RowCase> cases;
+    AddLightnessCases(cases);
+    for (int level = MEMIMG_SIMD_NONE; level <= processor; level++) {
+        MemImg_SetSimdLevel(level);
+        for (const RowCase& c : cases) {
+            SCOPED_TRACE(c.Name + " level " + std::to_string(level));
+            const int dest = MakeTarget(w, h);
+            ASSERT_GE(dest, 0);
+            {
+                Shaders cpu(0);
+                ASSERT_EQ(c.Run(sourceGraph, -1, dest), 0);
+            }
+            const Image out = ReadGraph(dest);
+            ASSERT_EQ(out.size(), colours.size());
+            for (size_t i = 0; i < out.size(); i++) {
+                const PX want = c.Expect(colours[i], PX{}, PX{});
+                ASSERT_TRUE(Near(out[i], want, 0)) << Show(colours[i]) << " got " << Show(out[i]) << " want " << Show(want);
+            }
+            DisposeGraph(dest);
+        }
+    }
+    DisposeGraph(sourceGraph);
+    MemImg_SetSimdLevel(processor);
+}
+
+// YUV to RGB with chroma shared by 1, 2 or 4 luma pixels across and 1 or 2 down, the alpha form
+// and rectangles starting on and between samples, at every vector level and row tail.
+TEST_F(GraphFilter, YuvRowsFollowTheFormulaAtEveryLevel)
+{
+    const int processor = MemImg_SetSimdLevel(MEMIMG_SIMD_AVX2);
+    const int ratios[][2] = {{1, 1}, {2, 2}, {2, 1}, {4, 1}};
+    for (int alpha : {0, 1}) {
+        for (int w : {4, 9, 10, 11, 12, 13, 14, 15, 16, 21}) {
+            for (const auto& ratio : ratios) {
+                const int bx = ratio[0], by = ratio[1], h = 4, lw = alpha ? 2 * w : w;
+                const int cw = lw / bx, ch = h / by;
+                const Image luma = RandomPixels(lw, h, 5 + w), chroma = RandomPixels(cw, ch, 40 + w);
+                const int lumaGraph = MakeGraph(luma, lw, h), chromaGraph = MakeGraph(chroma, cw, ch);
+                ASSERT_GE(lumaGraph, 0);
+                ASSERT_GE(chromaGraph, 0);
+                for (int x1 : {0, 1, 2}) {
+                    // The alpha form takes exactly the left half.
+                    if (alpha && x1 != 0) continue;
+                    const int pictureCw = alpha ? cw / 2 : cw, outW = w - x1;
+                    for (int level = MEMIMG_SIMD_NONE; level <= processor; level++) {
+                        MemImg_SetSimdLevel(level);
+                        SCOPED_TRACE("alpha " + std::to_string(alpha) + " width " + std::to_string(w) + " ratio " +
+                                     std::to_string(bx) + "x" + std::to_string(by) + " x1 " + std::to_string(x1) +
+                                     " level " + std::to_string(level));
+                        const int dest = MakeTarget(outW, h);
+                        ASSERT_GE(dest, 0);
+                        {
+                            Shaders cpu(0);
+                            ASSERT_EQ(ApplyGraphFilterRect(lumaGraph, dest, x1, 0, w, h, 0, 0,
+                                                           alpha ? IMAGE_FILTER_Y2UV1_TO_RGB_RRA : IMAGE_FILTER_Y2UV1_TO_RGB,
+                                                           chromaGraph),
+                                      0);
+                        }
+                        const Image out = ReadGraph(dest);
+                        ASSERT_EQ(out.size(), static_cast<size_t>(outW * h));
+                        for (int y = 0; y < h; y++) {
+                            for (int x = 0; x < outW; x++) {
+                                const int cx = std::min((x1 + x) / bx, pictureCw - 1), cy = std::min(y / by, ch - 1);
+                                const PX& c = chroma[cy * cw + cx];
+                                const int yv = luma[y * lw + x1 + x].b * 32768, u = c.b - 128, v = c.g - 128;
+                                int a = 255;
+                                if (alpha) {
+                                    const int ya = luma[y * lw + x + lw / 2].b, va = chroma[cy * cw + cx + cw / 2].g;
+                                    a = YuvRef(ya * 32768 + 45940 * (va - 128));
+                                }
+                                const PX want = {YuvRef(yv + 58064 * u), YuvRef(yv - 11272 * u - 23396 * v),
+                                                 YuvRef(yv + 45940 * v), a};
+                                ASSERT_TRUE(Near(out[y * outW + x], want, 0))
+                                    << "pixel " << x << "," << y << " got " << Show(out[y * outW + x]) << " want " << Show(want);
+                            }
+                        }
+                        DisposeGraph(dest);
+                    }
+                }
+                DisposeGraph(lumaGraph);
+                DisposeGraph(chromaGraph);
+            }
+        }
+    }
+    MemImg_SetSimdLevel(processor);
 }
 
 TEST_F(GraphFilter, HardwarePassesMatchTheCpuBodies)

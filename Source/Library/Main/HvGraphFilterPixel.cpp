@@ -4,8 +4,9 @@
 // down-scale, lightness and hue (brightness scale, HSB), the level filter and
 // YUV to RGB. Each kind operation normalises its parameters and hands them to
 // the hardware pass when shaders are ready, else runs its body here over the
-// working images of the front end (HvGraphFilter.cpp), the straight forms of the
-// simple kinds through the vector rows of HvMemImgSimd.
+// working images of the front end (HvGraphFilter.cpp), through the vector rows
+// of HvMemImgSimd for every kind but the level filter and the down-scale, which
+// run table and word loops.
 // Calls: HvBaseImage, HvBaseImageDraw, HvGraphFilter, HvGraphicsGraph,
 // HvGraphicsGraphCopy, HvGraphicsGraphCreate, HvGraphicsGraphFormat, HvHandle,
 // HvMemImgBlit, Windows/HvGraphFilterPlatform; reads the records of HvGraphics.
@@ -83,6 +84,20 @@ void PutWord(uint8_t* d, uint32_t word)
     std::memcpy(d, &word, 4);
 }
 
+// The parameters of a vector row, with those of the tone rows zero.
+SIMD_TONE_ROW ToneRow(const SIMD_FILTER_ROW& base)
+{
+    SIMD_TONE_ROW row = {};
+    static_cast<SIMD_FILTER_ROW&>(row) = base;
+    return row;
+}
+
+// The row of the straight form, or of the premultiplied one.
+SIMD_FILTER_FUNCTION TwinRow(int pm, int straight, int premultiplied)
+{
+    return GraphFilter_VectorRow(pm ? premultiplied : straight);
+}
+
 // ---- HSL helpers (integer).
 
 struct HSL {
@@ -101,7 +116,8 @@ HSL MeasureHsl(const int c[3])
         h.Sat = 0;
     } else {
         int d = h.L <= 128 ? h.Max + h.Min : 512 - h.Max - h.Min;
-        h.Sat = (h.Max - h.Min) * 256 / d;
+        // Channels brightened past 255 can sum to 512: full saturation rather than a division by zero.
+        h.Sat = d == 0 ? 256 : (h.Max - h.Min) * 256 / d;
     }
     return h;
 }
@@ -217,10 +233,9 @@ int GraphFilter_BrightClip(GRAPH_FILTER_INFO* info, int compare, float threshold
     uint32_t fillWord = color != nullptr ? GraphFilter_ColorWord(*color) : 0;
     if (pm) fillWord = PremultiplyWord(fillWord);
     const bool greater = compare == 5;
-    // Premultiplied pixels are made straight through a table first: no vector form.
-    const SIMD_FILTER_FUNCTION vector =
-        pm ? nullptr : GraphFilter_VectorRow(greater ? SIMD_FILTER_CLIP_ABOVE : SIMD_FILTER_CLIP_BELOW);
-    const SIMD_FILTER_ROW row = {{0, 0, 0}, t, fill != 0, {fillWord, 0}, 0};
+    const SIMD_FILTER_FUNCTION vector = greater ? TwinRow(pm, SIMD_FILTER_CLIP_ABOVE, SIMD_FILTER_CLIP_ABOVE_PMA)
+                                                : TwinRow(pm, SIMD_FILTER_CLIP_BELOW, SIMD_FILTER_CLIP_BELOW_PMA);
+    const SIMD_TONE_ROW row = ToneRow({{0, 0, 0}, t, fill != 0, {fillWord, 0}, 0});
     return GraphFilter_RunCpu(
         info, 0,
         [&](const uint8_t* s, const uint8_t*, uint8_t* d) {
@@ -246,13 +261,13 @@ int GraphFilter_TwoColor(GRAPH_FILTER_INFO* info, float threshold, const GRAPH_F
         darkWord = PremultiplyWord(darkWord);
         brightWord = PremultiplyWord(brightWord);
     }
-    const SIMD_FILTER_ROW row = {{0, 0, 0}, t, 0, {darkWord, brightWord}, 0};
+    const SIMD_TONE_ROW row = ToneRow({{0, 0, 0}, t, 0, {darkWord, brightWord}, 0});
     return GraphFilter_RunCpu(
         info, 1,
         [&](const uint8_t* s, const uint8_t*, uint8_t* d) {
             PutWord(d, PixelLuminance(s, pm) < t ? darkWord : brightWord);
         },
-        pm ? nullptr : GraphFilter_VectorRow(SIMD_FILTER_TWO_COLOR), row);
+        TwinRow(pm, SIMD_FILTER_TWO_COLOR, SIMD_FILTER_TWO_COLOR_PMA), row);
 }
 
 int GraphFilter_GradientMap(GRAPH_FILTER_INFO* info, int gradient, int reverse, int pm)
@@ -269,9 +284,11 @@ int GraphFilter_GradientMap(GRAPH_FILTER_INFO* info, int gradient, int reverse, 
         map[reverse != 0 ? 255 - i : i] = pm ? PremultiplyWord(word) : word;
     }
     BaseImage_Free(&image);
-    return GraphFilter_RunCpu(info, 1, [&](const uint8_t* s, const uint8_t*, uint8_t* d) {
-        PutWord(d, map[PixelLuminance(s, pm) >> 12]);
-    });
+    SIMD_TONE_ROW row = {};
+    row.Map = map;
+    return GraphFilter_RunCpu(
+        info, 1, [&](const uint8_t* s, const uint8_t*, uint8_t* d) { PutWord(d, map[PixelLuminance(s, pm) >> 12]); },
+        TwinRow(pm, SIMD_FILTER_GRADIENT_MAP, SIMD_FILTER_GRADIENT_MAP_PMA), row);
 }
 
 // ---- Channel filters -----------------------------------------------------------
@@ -280,10 +297,13 @@ int GraphFilter_Invert(GRAPH_FILTER_INFO* info, int pm)
 {
     if (ShadersReady()) return GraphFilter_Platform_Invert(info, pm);
     if (pm) {
-        return GraphFilter_RunCpu(info, 1, [](const uint8_t* s, const uint8_t*, uint8_t* d) {
-            for (int i = 0; i < 3; i++) d[i] = Mul(255 - Div(s[i], s[3]), s[3]);
-            d[3] = s[3];
-        });
+        return GraphFilter_RunCpu(
+            info, 1,
+            [](const uint8_t* s, const uint8_t*, uint8_t* d) {
+                for (int i = 0; i < 3; i++) d[i] = Mul(255 - Div(s[i], s[3]), s[3]);
+                d[3] = s[3];
+            },
+            GraphFilter_VectorRow(SIMD_FILTER_INVERT_PMA), ToneRow({}));
     }
     // Straight colours invert as one word: 255 - c is c with its bits flipped.
     return GraphFilter_RunCpu(
@@ -304,7 +324,7 @@ int GraphFilter_Replacement(GRAPH_FILTER_INFO* info, uint32_t from, uint32_t to,
     std::memcpy(t, &to, 4);
     const uint32_t toWord = pm ? PremultiplyWord(to) : to;
     // Straight pixels match when their whole word does.
-    const SIMD_FILTER_ROW row = {{0, 0, 0}, 0, 0, {from, toWord}, 0};
+    const SIMD_TONE_ROW row = ToneRow({{0, 0, 0}, 0, 0, {from, toWord}, 0});
     return GraphFilter_RunCpu(
         info, 1,
         [&](const uint8_t* s, const uint8_t*, uint8_t* d) {
@@ -317,7 +337,7 @@ int GraphFilter_Replacement(GRAPH_FILTER_INFO* info, uint32_t from, uint32_t to,
                 std::memcpy(d, s, 4);
             }
         },
-        pm ? nullptr : GraphFilter_VectorRow(SIMD_FILTER_REPLACEMENT), row);
+        TwinRow(pm, SIMD_FILTER_REPLACEMENT, SIMD_FILTER_REPLACEMENT_PMA), row);
 }
 
 int GraphFilter_PremultipliedAlpha(GRAPH_FILTER_INFO* info)
@@ -335,13 +355,16 @@ int GraphFilter_PremultipliedAlpha(GRAPH_FILTER_INFO* info)
 int GraphFilter_InterpolatedAlpha(GRAPH_FILTER_INFO* info)
 {
     if (ShadersReady()) return GraphFilter_Platform_InterpolatedAlpha(info);
-    return GraphFilter_RunCpu(info, 1, [](const uint8_t* s, const uint8_t*, uint8_t* d) {
-        for (int i = 0; i < 3; i++) {
-            int v = s[3] == 0 ? 0 : s[i] * 255 / s[3];
-            d[i] = static_cast<uint8_t>(v > 255 ? 255 : v);
-        }
-        d[3] = s[3];
-    });
+    return GraphFilter_RunCpu(
+        info, 1,
+        [](const uint8_t* s, const uint8_t*, uint8_t* d) {
+            for (int i = 0; i < 3; i++) {
+                int v = s[3] == 0 ? 0 : s[i] * 255 / s[3];
+                d[i] = static_cast<uint8_t>(v > 255 ? 255 : v);
+            }
+            d[3] = s[3];
+        },
+        GraphFilter_VectorRow(SIMD_FILTER_UNPREMULTIPLY), ToneRow({}));
 }
 
 int GraphBlend_RgbaMix(GRAPH_FILTER_INFO* info, int sr, int sg, int sb, int sa, int pm)
@@ -355,12 +378,25 @@ int GraphBlend_RgbaMix(GRAPH_FILTER_INFO* info, int sr, int sg, int sb, int sa, 
     // Selector n names byte ORDER[n & 3] (red, green, blue, alpha of a BGRA pixel) of the source or blend pixel.
     static const int ORDER[4] = {2, 1, 0, 3};
     const int outByte[4] = {2, 1, 0, 3};
-    return GraphFilter_RunCpu(info, 1, [&](const uint8_t* s, const uint8_t* b, uint8_t* d) {
-        for (int i = 0; i < 4; i++) {
-            const uint8_t* from = selectors[i] >= 4 ? b : s;
-            d[outByte[i]] = from[ORDER[selectors[i] & 3]];
-        }
-    });
+    SIMD_TONE_ROW row = {};
+    bool usesBlend = false;
+    for (int i = 0; i < 4; i++) {
+        row.Tone[i] = selectors[i];
+        usesBlend = usesBlend || selectors[i] >= 4;
+    }
+    // A mix that takes nothing from the blend graph leaves it unread.
+    info->IsBlend = usesBlend;
+    const int result = GraphFilter_RunCpu(
+        info, 1,
+        [&](const uint8_t* s, const uint8_t* b, uint8_t* d) {
+            for (int i = 0; i < 4; i++) {
+                const uint8_t* from = selectors[i] >= 4 ? b : s;
+                d[outByte[i]] = from[ORDER[selectors[i] & 3]];
+            }
+        },
+        GraphFilter_VectorRow(SIMD_FILTER_RGBA_MIX), row);
+    info->IsBlend = 1;
+    return result;
 }
 
 int GraphFilter_DownScale(GRAPH_FILTER_INFO* info, int divisor)
@@ -369,15 +405,22 @@ int GraphFilter_DownScale(GRAPH_FILTER_INFO* info, int divisor)
     const int shift = divisor == 2 ? 2 : divisor == 4 ? 4 : 6;
     const int w = (info->X2 - info->X1) / divisor, h = (info->Y2 - info->Y1) / divisor;
     if (GraphFilter_ReadImages(info, 1, w, h, nullptr) < 0) return -1;
+    // Blue and red, green and alpha summed two at a time in the 16-bit halves of a word: 64 bytes
+    // of 255 stay below 65536, and the mask drops what the shift brings down from the upper half.
     for (int y = 0; y < h; y++) {
         uint8_t* d = GraphFilter_Row(info->ResultImage, y);
         for (int x = 0; x < w; x++, d += 4) {
-            int sum[4] = {0, 0, 0, 0};
+            uint32_t blueRed = 0, greenAlpha = 0;
             for (int j = 0; j < divisor; j++) {
                 const uint8_t* s = GraphFilter_Row(info->SourceImage, y * divisor + j) + x * divisor * 4;
-                for (int i = 0; i < divisor * 4; i++) sum[i & 3] += s[i];
+                for (int i = 0; i < divisor; i++) {
+                    uint32_t p;
+                    std::memcpy(&p, s + 4 * i, 4);
+                    blueRed += p & 0x00FF00FFu;
+                    greenAlpha += p >> 8 & 0x00FF00FFu;
+                }
             }
-            for (int c = 0; c < 4; c++) d[c] = static_cast<uint8_t>(sum[c] >> shift);
+            PutWord(d, (blueRed >> shift & 0x00FF00FFu) | (greenAlpha >> shift & 0x00FF00FFu) << 8);
         }
     }
     if (info->ClearSource && info->Source == info->Target && info->Pass == 0) {
@@ -402,6 +445,9 @@ int GraphFilter_BrightnessScale(GRAPH_FILTER_INFO* info, int minimum, int maximu
     if (minimum == maximum) maximum = minimum + 1;
     if (ShadersReady()) return GraphFilter_Platform_BrightnessScale(info, minimum, maximum, pm);
     const int f = 0xFF000 / (maximum - minimum);
+    SIMD_TONE_ROW row = {};
+    row.Tone[0] = minimum;
+    row.Tone[1] = f;
     return GraphFilter_RunCpu(info, 1, [&](const uint8_t* s, const uint8_t*, uint8_t* d) {
         int c[3];
         StraightColor(s, pm, c);
@@ -427,7 +473,7 @@ int GraphFilter_BrightnessScale(GRAPH_FILTER_INFO* info, int minimum, int maximu
         int out[3];
         RebuildHsl(pure, h.Sat, ClampByte(((h.L - minimum) * f) >> 12), out);
         StoreColor(d, out, s[3], pm);
-    });
+    }, TwinRow(pm, SIMD_FILTER_BRIGHTNESS_SCALE, SIMD_FILTER_BRIGHTNESS_SCALE_PMA), row);
 }
 
 int GraphFilter_Hsb(GRAPH_FILTER_INFO* info, int type, float hue, float saturation, float bright, int pm)
@@ -440,6 +486,16 @@ int GraphFilter_Hsb(GRAPH_FILTER_INFO* info, int type, float hue, float saturati
     const int ss = static_cast<int>((s > 0.0f ? s * 5.0f : s) * 256.0f);
     const int bb = static_cast<int>(v * 256.0f);
     if (type == 1 && hh >= 1536) hh -= 1536;
+    SIMD_TONE_ROW row = {};
+    row.Tone[0] = hh;
+    row.Tone[1] = ss;
+    row.Tone[2] = bb;
+    // The rows keep channels within 0-255, which brightness steps beyond +-256 leave.
+    const bool inRange = bb >= -256 && bb <= 256 && hh >= -1536 && hh < 1536;
+    const SIMD_FILTER_FUNCTION vector =
+        !inRange ? nullptr
+        : type == 1 ? TwinRow(pm, SIMD_FILTER_HSB_SET, SIMD_FILTER_HSB_SET_PMA)
+                    : TwinRow(pm, SIMD_FILTER_HSB_SHIFT, SIMD_FILTER_HSB_SHIFT_PMA);
     return GraphFilter_RunCpu(info, 1, [&](const uint8_t* p, const uint8_t*, uint8_t* d) {
         int c[3];
         StraightColor(p, pm, c);
@@ -473,7 +529,7 @@ int GraphFilter_Hsb(GRAPH_FILTER_INFO* info, int type, float hue, float saturati
         int out[3];
         RebuildHsl(pure, sat, m.L, out);
         StoreColor(d, out, p[3], pm);
-    });
+    }, vector, row);
 }
 
 // ---- Level ------------------------------------------------------------------------
@@ -512,6 +568,7 @@ int GraphFilter_Level(GRAPH_FILTER_INFO* info, float inMin, float inMax, float g
         }
         map[v] = static_cast<uint8_t>((outRange * t + base) >> 8);
     }
+    // Lane by lane the premultiplied form's three table reads a channel ran slower than here.
     if (pm) {
         return GraphFilter_RunCpu(info, 1, [&](const uint8_t* s, const uint8_t*, uint8_t* d) {
             for (int i = 0; i < 3; i++) d[i] = Mul(map[Div(s[i], s[3])], s[3]);
@@ -555,6 +612,16 @@ int GraphFilter_YuvToRgb(GRAPH_FILTER_INFO* info, int chroma)
     const int halfW = lw / 2, halfCw = cw / 2;
     // The RRA forms carry their picture in the left half of both graphs.
     const int pictureCw = rra ? halfCw : cw;
+    // The vector rows take one or two luma pixels a sample, from the first pixel of a sample on.
+    const int first = info->X1 / bx;
+    const SIMD_FILTER_FUNCTION vector = bx <= 2 && info->X1 % bx == 0 && first < pictureCw
+                                            ? GraphFilter_VectorRow(rra ? SIMD_FILTER_YUV_ALPHA : SIMD_FILTER_YUV)
+                                            : nullptr;
+    SIMD_TONE_ROW row = {};
+    row.Tone[0] = bx;
+    row.Tone[1] = halfW;
+    row.Tone[2] = halfCw;
+    row.Tone[3] = pictureCw - first;
     for (int y = 0; y < info->WorkHeight; y++) {
         const uint8_t* luma = GraphFilter_Row(info->SourceImage, y);
         uint8_t* d = GraphFilter_Row(info->ResultImage, y);
@@ -562,7 +629,9 @@ int GraphFilter_YuvToRgb(GRAPH_FILTER_INFO* info, int chroma)
         int cy = (info->Y1 + y) / by;
         cy = cy < ch ? cy : ch - 1;
         const uint8_t* crow = GraphFilter_Row(chromaImage, cy);
-        for (int x = 0; x < info->WorkWidth; x++, d += 4) {
+        const int done = vector != nullptr ? vector(row, luma, crow + 4 * first, d, info->WorkWidth) : 0;
+        d += 4 * done;
+        for (int x = done; x < info->WorkWidth; x++, d += 4) {
             int cx = (info->X1 + x) / bx;
             cx = cx < pictureCw ? cx : pictureCw - 1;
             const int u = crow[cx * 4] - 128, v = crow[cx * 4 + 1] - 128;

@@ -116,6 +116,27 @@ enum SIMD_FILTER_KIND {
     SIMD_FILTER_BLEND_NORMAL_ALPHA_PMA,
     SIMD_FILTER_BLEND_ADD_ALPHA_PMA,
     SIMD_FILTER_BLEND_MULTIPLE_A_ONLY_PMA,
+    // Tone rows, reading a SIMD_TONE_ROW. Lightness and hue, straight and premultiplied.
+    SIMD_FILTER_BRIGHTNESS_SCALE,
+    SIMD_FILTER_BRIGHTNESS_SCALE_PMA,
+    SIMD_FILTER_HSB_SHIFT,
+    SIMD_FILTER_HSB_SHIFT_PMA,
+    SIMD_FILTER_HSB_SET,
+    SIMD_FILTER_HSB_SET_PMA,
+    // The premultiplied twins, each pixel made straight first, and un-premultiply.
+    SIMD_FILTER_CLIP_BELOW_PMA,
+    SIMD_FILTER_CLIP_ABOVE_PMA,
+    SIMD_FILTER_INVERT_PMA,
+    SIMD_FILTER_TWO_COLOR_PMA,
+    SIMD_FILTER_REPLACEMENT_PMA,
+    SIMD_FILTER_UNPREMULTIPLY,
+    // The gradient map's 256 words by luminance.
+    SIMD_FILTER_GRADIENT_MAP,
+    SIMD_FILTER_GRADIENT_MAP_PMA,
+    // Luma rows with their chroma row as the blend row; the alpha form reads both again further right.
+    SIMD_FILTER_YUV,
+    SIMD_FILTER_YUV_ALPHA,
+    SIMD_FILTER_RGBA_MIX,
     SIMD_FILTER_KIND_COUNT,
 };
 
@@ -127,6 +148,17 @@ struct SIMD_ROWS {
 
 extern const SIMD_ROWS MemImgSimdRowsSse2;
 extern const SIMD_ROWS MemImgSimdRowsAvx2;
+
+// What the tone rows read besides the common fields; they are handed one as their SIMD_FILTER_ROW.
+struct SIMD_TONE_ROW : SIMD_FILTER_ROW {
+    // Brightness scale: the minimum and the factor (in 4096ths). HSB: the hue step (0-1535 for the set form),
+    // the saturation and the brightness steps (256ths). YUV: the chroma step (1 or 2 luma pixels a sample),
+    // the distance in pixels to the alpha picture in the luma and in the chroma row, and the chroma samples
+    // the row may read. RGBA mix: the selector of red, green, blue and alpha (0-3 source, 4-7 blend).
+    int Tone[4];
+    // Gradient map: the word of each luminance >> 12.
+    const uint32_t* Map;
+};
 
 // The rows of the level in force; null at MEMIMG_SIMD_NONE.
 const SIMD_ROWS* MemImg_GetSimdRows();

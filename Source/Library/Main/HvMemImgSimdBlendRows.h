@@ -148,7 +148,8 @@ constexpr int PREMULTIPLIED_FORMS[] = {
     SIMD_FILTER_BLEND_EXCLUSION,    SIMD_FILTER_BLEND_NORMAL_ALPHA, SIMD_FILTER_BLEND_ADD_ALPHA,
     SIMD_FILTER_BLEND_MULTIPLE_A_ONLY,
 };
-static_assert(sizeof(PREMULTIPLIED_FORMS) / sizeof(int) == SIMD_FILTER_KIND_COUNT - SIMD_FILTER_BLEND_NORMAL_PMA,
+static_assert(sizeof(PREMULTIPLIED_FORMS) / sizeof(int) ==
+                  SIMD_FILTER_BLEND_MULTIPLE_A_ONLY_PMA + 1 - SIMD_FILTER_BLEND_NORMAL_PMA,
               "one straight form for every premultiplied kind");
 
 // Colour kinds: s + ((f(s, b) - s) x ratio x blend alpha >> 16), premultiplied again by the source alpha.

@@ -37,9 +37,21 @@ uint8_t* PlaceImage(uint8_t* at, const BASEIMAGE* image, BASEIMAGE** out)
     *copy = *image;
     size_t pixels = static_cast<size_t>(BaseImage_GetPixelDataSize(image));
     copy->GraphData = at + sizeof(BASEIMAGE);
-    if (image->GraphData != nullptr) memcpy(copy->GraphData, image->GraphData, pixels);
+    if (image->GraphData != nullptr) {
+        memcpy(copy->GraphData, image->GraphData, pixels);
+    } else {
+        memset(copy->GraphData, 0, pixels);
+    }
     *out = copy;
     return at + sizeof(BASEIMAGE) + Align8(pixels);
+}
+
+// A restore source of `bytes` after its head; only the head is cleared, as the copies fill the rest.
+GRAPH_RESTORE_SOURCE* NewRestoreSource(size_t head, size_t bytes)
+{
+    void* block = Memory_Alloc(head + bytes, HV_HERE);
+    if (block != nullptr) memset(block, 0, head);
+    return static_cast<GRAPH_RESTORE_SOURCE*>(block);
 }
 
 void LogWithAbsolutePath(const wchar_t* format, const wchar_t* name)
@@ -125,7 +137,7 @@ int Graphics_SetRestoreSource(int noRestore, int graph, const wchar_t* fileName,
     } else if (data != nullptr) {
         size_t colorBytes = size > 0 ? static_cast<size_t>(size) : 0;
         size_t alphaBytes = alphaData != nullptr && alphaSize > 0 ? static_cast<size_t>(alphaSize) : 0;
-        source = static_cast<GRAPH_RESTORE_SOURCE*>(Memory_AllocZero(head + colorBytes + alphaBytes, HV_HERE));
+        source = NewRestoreSource(head, colorBytes + alphaBytes);
         if (source == nullptr) {
             Log_AddTextW(L"転送する画像データを保存するメモリ領域の確保に失敗しました\n");
             return -1;
@@ -146,7 +158,7 @@ int Graphics_SetRestoreSource(int noRestore, int graph, const wchar_t* fileName,
         if (rgbBytes < 0 || alphaBytes < 0) return -1;
         size_t bytes = sizeof(BASEIMAGE) + Align8(static_cast<size_t>(rgbBytes));
         if (alpha != nullptr) bytes += sizeof(BASEIMAGE) + Align8(static_cast<size_t>(alphaBytes));
-        source = static_cast<GRAPH_RESTORE_SOURCE*>(Memory_AllocZero(head + bytes, HV_HERE));
+        source = NewRestoreSource(head, bytes);
         if (source == nullptr) {
             Log_AddTextW(L"転送する基本イメージを保存するメモリ領域の確保に失敗しました\n");
             return -1;

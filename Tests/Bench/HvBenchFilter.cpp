@@ -168,6 +168,54 @@ PLAIN PlainBlendOf(int kind)
 const int SIDE = 1024;
 const double MPIX = SIDE * SIDE / 1e6;
 
+// A plain two-pass blur of a SIDE x SIDE image of ARGB words: per output byte the centre times W0 plus,
+// for k = 1 .. half - 1, the four pixels at 2k - 1 and 2k on both sides (clamped to the line's ends)
+// times Wk, halved; 16.16 weights from exp(-k k / 2 x), normalised over both sides.
+std::function<void(const uint32_t*, const uint32_t*, uint32_t*, int)> PlainGauss(int half, float strength)
+{
+    return [half, strength](const uint32_t* s, const uint32_t*, uint32_t* d, int) {
+        float weight[16], sum = 0.0f;
+        for (int i = 0; i < half; i++) {
+            weight[i] = static_cast<float>(std::exp(static_cast<double>(static_cast<float>(i * i) * -0.5f / strength)));
+            sum += i == 0 ? weight[i] : 2.0f * weight[i];
+        }
+        int w[16];
+        for (int i = 0; i < half; i++) w[i] = static_cast<int>(weight[i] / sum * 65536.0f);
+        static std::vector<uint32_t> work(SIDE * SIDE);
+        // Rows top to bottom, pixels left to right; the neighbours along the row or along the column.
+        auto pass = [&](const uint32_t* in, uint32_t* out, bool rows) {
+            const int along = rows ? 1 : SIDE;
+            for (int y = 0; y < SIDE; y++) {
+                for (int x = 0; x < SIDE; x++) {
+                    const int pos = rows ? x : y, base = rows ? y * SIDE : x;
+                    auto at = [&](int j) { return in[base + std::max(0, std::min(SIDE - 1, pos + j)) * along]; };
+                    uint32_t taps[4 * 15];
+                    for (int k = 1; k < half; k++) {
+                        taps[4 * k - 4] = at(1 - 2 * k);
+                        taps[4 * k - 3] = at(-2 * k);
+                        taps[4 * k - 2] = at(2 * k - 1);
+                        taps[4 * k - 1] = at(2 * k);
+                    }
+                    const uint32_t centre = in[y * SIDE + x];
+                    uint32_t result = 0;
+                    for (int c = 0; c < 32; c += 8) {
+                        int sum = 0;
+                        for (int k = 1; k < half; k++) {
+                            const uint32_t* g = taps + 4 * k - 4;
+                            sum += (((g[0] >> c) & 255) + ((g[1] >> c) & 255) + ((g[2] >> c) & 255) +
+                                    ((g[3] >> c) & 255)) * w[k];
+                        }
+                        result |= static_cast<uint32_t>((((centre >> c) & 255) * w[0] + (sum >> 1)) >> 16) << c;
+                    }
+                    out[y * SIDE + x] = result;
+                }
+            }
+        };
+        pass(s, work.data(), true);
+        pass(work.data(), d, false);
+    };
+}
+
 struct KIND_RUN {
     const char* Name;
     std::function<int(int source, int blend, int dest)> Run;
@@ -444,8 +492,10 @@ std::vector<KIND_RUN> Kinds(int gradient, int chroma420)
                          d[i] = (s[i] & 0xFF000000u) | l << 16 | l << 8 | l;
                      }
                  }});
-    k.push_back({"gauss 8", [](int s, int, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_GAUSS, 8, 100); }, nullptr});
-    k.push_back({"gauss 32", [](int s, int, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_GAUSS, 32, 400); }, nullptr});
+    k.push_back({"gauss 8", [](int s, int, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_GAUSS, 8, 100); },
+                 PlainGauss(4, 1.0f)});
+    k.push_back({"gauss 32", [](int s, int, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_GAUSS, 32, 400); },
+                 PlainGauss(16, 4.0f)});
     k.push_back({"down scale 4", [](int s, int, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_DOWN_SCALE, 4); }, nullptr});
     k.push_back({"bright clip", [](int s, int, int d) {
                      return ApplyGraphFilterTo(s, d, IMAGE_FILTER_BRIGHT_CLIP, 2, 100, 1, 0x102030, 255);

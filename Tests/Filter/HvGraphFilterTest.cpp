@@ -1,6 +1,6 @@
 // Graph filters and blends on every Direct3D back-end: the CPU bodies against
 // per-pixel references computed here from the formulas (the kinds with vector
-// rows at every vector level and row tail), every hardware pass
+// rows, the Gaussian blur among them, at every vector level and row tail), every hardware pass
 // read back against its CPU body on the same fixture, the resizing kinds
 // against float references, clipping, work-texture reuse and refused input;
 // on Direct3D 9 also the kinds it leaves undone.
@@ -613,6 +613,122 @@ TEST_F(GraphFilter, VectorRowsFollowTheFormulasAtEveryLevel)
         }
         DisposeGraph(sourceGraph);
         DisposeGraph(blendGraph);
+    }
+    MemImg_SetSimdLevel(processor);
+}
+
+namespace {
+
+int Channel(const PX& p, int c)
+{
+    return c == 0 ? p.b : c == 1 ? p.g : c == 2 ? p.r : p.a;
+}
+
+// The blur from its definition: 16.16 weights trunc(65536 e^(-i i / 2x) / sum), the sum counting every weight
+// but the first twice; per line and byte out = (C W0 + ((G1 W1 + ... ) >> 1)) >> 16, Gk the sum of the four
+// pixels 2k - 1 and 2k before and after, those past the line's ends taken from its first or last pixel;
+// rows first, then columns. Below strength 1e-7 the pixels stay as they are.
+Image GaussRef(const Image& s, int w, int h, int pixelWidth, int strengthParam)
+{
+    const float x = strengthParam / 100.0f;
+    if (x < 1e-7f) return s;
+    const int half = (pixelWidth <= 8 ? 8 : pixelWidth <= 16 ? 16 : 32) / 2;
+    float weight[16], sum = 0.0f;
+    for (int i = 0; i < half; i++) {
+        weight[i] = static_cast<float>(std::exp(static_cast<double>(static_cast<float>(i * i) * -0.5f / x)));
+        sum += i == 0 ? weight[i] : 2.0f * weight[i];
+    }
+    int wt[16];
+    for (int i = 0; i < half; i++) wt[i] = static_cast<int>(weight[i] / sum * 65536.0f);
+    auto pass = [&](const Image& in, bool rows) {
+        Image out(in.size());
+        for (int y = 0; y < h; y++) {
+            for (int xx = 0; xx < w; xx++) {
+                const int n = rows ? w : h, p = rows ? xx : y;
+                auto at = [&](int j, int c) {
+                    const int q = std::max(0, std::min(n - 1, p + j));
+                    return Channel(in[rows ? y * w + q : q * w + xx], c);
+                };
+                int v[4];
+                for (int c = 0; c < 4; c++) {
+                    int taps = 0;
+                    for (int k = 1; k < half; k++) {
+                        taps += (at(1 - 2 * k, c) + at(-2 * k, c) + at(2 * k - 1, c) + at(2 * k, c)) * wt[k];
+                    }
+                    v[c] = (at(0, c) * wt[0] + (taps >> 1)) >> 16;
+                }
+                out[y * w + xx] = PX{v[0], v[1], v[2], v[3]};
+            }
+        }
+        return out;
+    };
+    return pass(pass(s, true), false);
+}
+
+} // namespace
+
+// The CPU blur against its definition at every vector level: each width, strengths from none and the one that
+// leaves W0 = 65536 to one that spreads the weights almost evenly, on one pixel, single rows and columns,
+// widths that leave every tail of the vector rows in both passes, images and a region of a larger graph
+// smaller than the kernel radius.
+TEST_F(GraphFilter, GaussianBlurFollowsItsDefinitionAtEveryLevel)
+{
+    struct Setting {
+        int PixelWidth, Strength;
+    };
+    const Setting settings[] = {{8, 100}, {16, 100}, {32, 100}, {8, 2}, {32, 2}, {16, 0},
+                                {3, 300}, {17, 250}, {16, 700}, {32, 5000}};
+    struct Size {
+        int W, H;
+        // The region filtered, onto the same place of the destination; all zero for the whole graph.
+        int X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+    };
+    const Size sizes[] = {{1, 1},  {1, 37}, {67, 1}, {5, 4},  {61, 2}, {62, 3},  {63, 2},
+                          {64, 3}, {65, 2}, {66, 3}, {67, 2}, {68, 3}, {13, 70}, {40, 30, 17, 9, 21, 14}};
+    const int processor = MemImg_SetSimdLevel(MEMIMG_SIMD_AVX2);
+    for (const Size& size : sizes) {
+        const Image s = RandomPixels(size.W, size.H, 5 + size.W * size.H);
+        const int sourceGraph = MakeGraph(s, size.W, size.H);
+        ASSERT_GE(sourceGraph, 0);
+        const bool region = size.X2 > 0;
+        const int x1 = region ? size.X1 : 0, y1 = region ? size.Y1 : 0;
+        const int x2 = region ? size.X2 : size.W, y2 = region ? size.Y2 : size.H;
+        Image cut;
+        for (int y = y1; y < y2; y++) {
+            for (int x = x1; x < x2; x++) cut.push_back(s[y * size.W + x]);
+        }
+        for (const Setting& setting : settings) {
+            const Image blurred = GaussRef(cut, x2 - x1, y2 - y1, setting.PixelWidth, setting.Strength);
+            for (int level = MEMIMG_SIMD_NONE; level <= processor; level++) {
+                MemImg_SetSimdLevel(level);
+                SCOPED_TRACE("width " + std::to_string(setting.PixelWidth) + " strength " +
+                             std::to_string(setting.Strength) + " size " + std::to_string(size.W) + " x " +
+                             std::to_string(size.H) + (region ? " region" : "") + " level " + std::to_string(level));
+                const int dest = MakeTarget(size.W, size.H);
+                ASSERT_GE(dest, 0);
+                ASSERT_EQ(Graphics_FillGraph(dest, 9, 19, 29, 39, 0), 0);
+                const Image before = ReadGraph(dest);
+                {
+                    Shaders cpu(0);
+                    ASSERT_EQ(ApplyGraphFilterRect(sourceGraph, dest, x1, y1, x2, y2, x1, y1, IMAGE_FILTER_GAUSS,
+                                                   setting.PixelWidth, setting.Strength),
+                              0);
+                }
+                const Image out = ReadGraph(dest);
+                ASSERT_EQ(out.size(), s.size());
+                for (int y = 0; y < size.H; y++) {
+                    for (int x = 0; x < size.W; x++) {
+                        const bool inside = x >= x1 && x < x2 && y >= y1 && y < y2;
+                        const PX want = inside ? blurred[(y - y1) * (x2 - x1) + x - x1] : before[y * size.W + x];
+                        const PX got = out[y * size.W + x];
+                        ASSERT_TRUE(Near(got, want, 0))
+                            << "pixel " << x << ", " << y << " got " << Show(got) << " want " << Show(want);
+                    }
+                }
+                DisposeGraph(dest);
+            }
+        }
+        DisposeGraph(sourceGraph);
     }
     MemImg_SetSimdLevel(processor);
 }

@@ -2,7 +2,8 @@
 // Gaussian blur with the process-wide weight table the hardware passes share.
 // The colour kinds are one template loop instantiated per kind from a table of
 // channel formulas; every kind and form has a vector row of HvMemImgSimd that
-// does each row but its last few pixels; the blur is one separable pass instantiated per width.
+// does each row but its last few pixels; the blur is one separable pass instantiated per width
+// over the vector rows of HvMemImgSimdGauss.
 // Calls: HvBaseImage, HvGraphFilter, HvMemImgBlit, Windows/HvGraphFilterPlatform;
 // reads the records of HvGraphics.
 #include "HvGraphFilter.h"
@@ -10,6 +11,8 @@
 #include "HvBaseImage.h"
 #include "HvGraphics.h"
 #include "HvMath.h"
+#include "HvMemory.h"
+#include "HvMemImgSimdGauss.h"
 #include "HvUseCLib.h"
 
 namespace Harvo {
@@ -187,48 +190,123 @@ int SnapGaussWidth(int width)
     return width <= 8 ? 8 : width <= 16 ? 16 : 32;
 }
 
-// One direction of the blur over lines of n pixels `step` bytes apart;
-// lines start `lineStep` bytes apart in both images.
+// The four neighbours of group k (the pixels 2k - 1 and 2k before and after) are two pairs of
+// adjacent pixels: the blur sums each pair of a line once, widened to 16 bits, and an output reads
+// the pair runs of its groups, `GAUSS_PAIRS` (for each k the pair before, then the pair after).
 template <int HALF>
-void BlurPass(const uint8_t* in, int inLineStep, uint8_t* out, int outLineStep, int step, int outStep, int lines,
-              int n, const int* w)
+using GAUSS_PAIRS = const uint16_t* [2 * (HALF - 1)];
+
+void GaussPairSums(const uint8_t* a, const uint8_t* b, uint16_t* sums, int n, const SIMD_GAUSS_ROWS* rows)
 {
-    for (int line = 0; line < lines; line++) {
-        const uint8_t* src = in + static_cast<ptrdiff_t>(line) * inLineStep;
-        uint8_t* dst = out + static_cast<ptrdiff_t>(line) * outLineStep;
-        const uint8_t* last = src + static_cast<ptrdiff_t>(n - 1) * step;
-        for (int p = 0; p < n; p++) {
-            auto at = [&](int j) {
-                return j < 0 ? (p + j >= 0 ? src + static_cast<ptrdiff_t>(p + j) * step : src)
-                             : (p + j < n ? src + static_cast<ptrdiff_t>(p + j) * step : last);
-            };
-            const uint8_t* c = src + static_cast<ptrdiff_t>(p) * step;
-            const uint8_t* taps[HALF][4];
-            for (int k = 1; k < HALF; k++) {
-                taps[k][0] = at(-(2 * k - 1));
-                taps[k][1] = at(-(2 * k));
-                taps[k][2] = at(2 * k - 1);
-                taps[k][3] = at(2 * k);
-            }
-            uint8_t* o = dst + static_cast<ptrdiff_t>(p) * outStep;
-            for (int ch = 0; ch < 4; ch++) {
-                int sum = 0;
-                for (int k = 1; k < HALF; k++) {
-                    sum += (taps[k][0][ch] + taps[k][1][ch] + taps[k][2][ch] + taps[k][3][ch]) * w[k];
-                }
-                o[ch] = static_cast<uint8_t>((c[ch] * w[0] + (sum >> 1)) >> 16);
-            }
+    for (int i = 4 * (rows != nullptr ? rows->Pairs(a, b, sums, n) : 0); i < 4 * n; i++) {
+        sums[i] = static_cast<uint16_t>(a[i] + b[i]);
+    }
+}
+
+// The output pixel i along the pair runs and the centre run.
+template <int HALF>
+void GaussPixel(const GAUSS_PAIRS<HALF>& pairs, const uint8_t* centre, ptrdiff_t i, const int* w, uint8_t* o)
+{
+    for (int ch = 0; ch < 4; ch++) {
+        int sum = 0;
+        for (int k = 1; k < HALF; k++) sum += (pairs[2 * k - 2][4 * i + ch] + pairs[2 * k - 1][4 * i + ch]) * w[k];
+        o[4 * i + ch] = static_cast<uint8_t>((centre[4 * i + ch] * w[0] + (sum >> 1)) >> 16);
+    }
+}
+
+// The pair runs of position p of a line of n: pair(m) holds the sums of pixels m and m + 1; a pair
+// reaching past the line's start is twice its first pixel (first), past its end twice its last (last).
+template <int HALF, typename PAIR>
+void GaussLinePairs(PAIR pair, const uint16_t* first, const uint16_t* last, int p, int n, GAUSS_PAIRS<HALF>& pairs)
+{
+    for (int k = 1; k < HALF; k++) {
+        pairs[2 * k - 2] = p - 2 * k >= 0 ? pair(p - 2 * k) : first;
+        pairs[2 * k - 1] = p + 2 * k < n ? pair(p + 2 * k - 1) : last;
+    }
+}
+
+// n outputs along the runs: the vector row as far as it goes, the pixel body the rest.
+template <int HALF>
+void GaussRun(const GAUSS_PAIRS<HALF>& pairs, const uint8_t* centre, const int* w, uint8_t* out, int n,
+              const SIMD_GAUSS_ROWS* rows)
+{
+    constexpr int INDEX = HALF == 4 ? 0 : HALF == 8 ? 1 : 2;
+    for (int i = rows != nullptr ? rows->Row[INDEX](pairs, centre, w, out, n) : 0; i < n; i++) {
+        GaussPixel<HALF>(pairs, centre, i, w, out);
+    }
+}
+
+// Words the pair sums of one blur take: the vertical pass keeps the pair rows of twice the kernel
+// radius in a ring and the doubled first and last rows; the horizontal pass, one row's, in the same block.
+size_t GaussPairWords(int half, int width)
+{
+    return static_cast<size_t>(2 * 2 * (half - 1) + 2) * width * 4 + 8;
+}
+
+// The horizontal pass, rows top to bottom: a row's pixels within the kernel radius of its ends read
+// clamped pairs one by one, those between one run of pairs. The buffer holds the row's pair sums.
+template <int HALF>
+void GaussHorizontal(const BASEIMAGE& s, BASEIMAGE& out, int width, int height, const int* w,
+                     const SIMD_GAUSS_ROWS* rows, uint16_t* buffer)
+{
+    constexpr int RADIUS = 2 * (HALF - 1);
+    const int inner = width < RADIUS ? width : RADIUS;
+    const int outer = width - RADIUS > inner ? width - RADIUS : inner;
+    uint16_t* first = buffer;
+    uint16_t* last = buffer + 4;
+    uint16_t* line = buffer + 8;
+    auto linePair = [&](int m) { return line + 4 * m; };
+    GAUSS_PAIRS<HALF> pairs;
+    for (int y = 0; y < height; y++) {
+        const uint8_t* in = static_cast<const uint8_t*>(s.GraphData) + static_cast<ptrdiff_t>(y) * s.Pitch;
+        uint8_t* o = static_cast<uint8_t*>(out.GraphData) + static_cast<ptrdiff_t>(y) * out.Pitch;
+        GaussPairSums(in, in, first, 1, nullptr);
+        GaussPairSums(in + 4 * (width - 1), in + 4 * (width - 1), last, 1, nullptr);
+        GaussPairSums(in, in + 4, line, width - 1, rows);
+        for (int x = 0; x < width; x = x + 1 == inner ? outer : x + 1) {
+            GaussLinePairs<HALF>(linePair, first, last, x, width, pairs);
+            GaussPixel<HALF>(pairs, in + 4 * x, 0, w, o + 4 * x);
         }
+        if (inner == outer) continue;
+        GaussLinePairs<HALF>(linePair, first, last, inner, width, pairs);
+        GaussRun<HALF>(pairs, in + 4 * inner, w, o + 4 * inner, outer - inner, rows);
+    }
+}
+
+// The vertical pass, rows top to bottom, each one run across the whole width over the pair rows
+// it reads: the doubled first and last rows, and the pair rows within the kernel radius, summed
+// as they come into reach into a ring of twice the radius.
+template <int HALF>
+void GaussVertical(const BASEIMAGE& in, BASEIMAGE& out, int width, int height, const int* w,
+                   const SIMD_GAUSS_ROWS* rows, uint16_t* buffer)
+{
+    constexpr int RADIUS = 2 * (HALF - 1);
+    auto inRow = [&](int y) { return static_cast<const uint8_t*>(in.GraphData) + static_cast<ptrdiff_t>(y) * in.Pitch; };
+    const size_t rowWords = static_cast<size_t>(width) * 4;
+    uint16_t* first = buffer;
+    uint16_t* last = buffer + rowWords;
+    uint16_t* ring = buffer + 2 * rowWords;
+    auto ringRow = [&](int r) { return ring + (r % (2 * RADIUS)) * rowWords; };
+    GaussPairSums(inRow(0), inRow(0), first, width, rows);
+    GaussPairSums(inRow(height - 1), inRow(height - 1), last, width, rows);
+    GAUSS_PAIRS<HALF> pairs;
+    int summed = 0;
+    for (int y = 0; y < height; y++) {
+        for (; summed <= y + RADIUS - 1 && summed <= height - 2; summed++) {
+            GaussPairSums(inRow(summed), inRow(summed + 1), ringRow(summed), width, rows);
+        }
+        GaussLinePairs<HALF>(ringRow, first, last, y, height, pairs);
+        uint8_t* o = static_cast<uint8_t*>(out.GraphData) + static_cast<ptrdiff_t>(y) * out.Pitch;
+        GaussRun<HALF>(pairs, inRow(y), w, o, width, rows);
     }
 }
 
 template <int HALF>
-void Blur(const BASEIMAGE& s, BASEIMAGE& work, BASEIMAGE& d, int width, int height, const int* w)
+void Blur(const BASEIMAGE& s, BASEIMAGE& work, BASEIMAGE& d, int width, int height, const int* w,
+          const SIMD_GAUSS_ROWS* rows, uint16_t* buffer)
 {
-    const uint8_t* sp = static_cast<const uint8_t*>(s.GraphData);
-    uint8_t* wp = static_cast<uint8_t*>(work.GraphData);
-    BlurPass<HALF>(sp, s.Pitch, wp, work.Pitch, 4, 4, height, width, w);
-    BlurPass<HALF>(wp, 4, static_cast<uint8_t*>(d.GraphData), 4, work.Pitch, d.Pitch, width, height, w);
+    GaussHorizontal<HALF>(s, work, width, height, w, rows, buffer);
+    GaussVertical<HALF>(work, d, width, height, w, rows, buffer);
 }
 
 } // namespace
@@ -281,15 +359,19 @@ int GraphFilter_Gauss(GRAPH_FILTER_INFO* info, int pixelWidth, float strength)
         return GraphFilter_WriteResult(info);
     }
     BASEIMAGE work = {};
-    if (BaseImage_CreateARGB8(iw, ih, &work) < 0) {
+    auto* pairs = static_cast<uint16_t*>(Memory_Alloc(GaussPairWords(half, iw) * sizeof(uint16_t), HV_HERE));
+    if (pairs == nullptr || BaseImage_CreateARGB8(iw, ih, &work) < 0) {
         // Nothing was computed: leave the destination as it is.
+        Memory_Free(pairs);
         BaseImage_Free(&info->SourceImage);
         BaseImage_Free(&info->ResultImage);
         return -1;
     }
-    if (half == 4) Blur<4>(info->SourceImage, work, info->ResultImage, iw, ih, w);
-    else if (half == 8) Blur<8>(info->SourceImage, work, info->ResultImage, iw, ih, w);
-    else Blur<16>(info->SourceImage, work, info->ResultImage, iw, ih, w);
+    const SIMD_GAUSS_ROWS* rows = MemImg_GetSimdGaussRows();
+    if (half == 4) Blur<4>(info->SourceImage, work, info->ResultImage, iw, ih, w, rows, pairs);
+    else if (half == 8) Blur<8>(info->SourceImage, work, info->ResultImage, iw, ih, w, rows, pairs);
+    else Blur<16>(info->SourceImage, work, info->ResultImage, iw, ih, w, rows, pairs);
+    Memory_Free(pairs);
     BaseImage_Free(&work);
     return GraphFilter_WriteResult(info);
 }

@@ -10,6 +10,7 @@
 #include "HvMemImg.h"
 #include "HvMemImgKernel.h"
 #include "HvMemImgSimd.h"
+#include "HvMemImgSimdGauss.h"
 #include "Public/HarvoMath.h"
 
 #include <array>
@@ -619,6 +620,13 @@ int MemImg_GetSimdLevel()
 const SIMD_ROWS* MemImg_GetSimdRows()
 {
     return Simd_Rows();
+}
+
+const SIMD_GAUSS_ROWS* MemImg_GetSimdGaussRows()
+{
+    const int level = MemImg_GetSimdLevel();
+    if (level == MEMIMG_SIMD_AVX2) return &MemImgSimdGaussAvx2;
+    return level == MEMIMG_SIMD_SSE2 ? &MemImgSimdGaussSse2 : nullptr;
 }
 
 } // namespace Harvo

@@ -882,6 +882,49 @@ TEST_F(GraphFilter, YuvRowsFollowTheFormulaAtEveryLevel)
     MemImg_SetSimdLevel(processor);
 }
 
+// The CPU down-scale: each result channel the sum of its block shifted right, on a source whose
+// top-left 8 x 8 block is white so that the largest sums are met, and sizes that leave a remainder.
+TEST_F(GraphFilter, DownScaleSumsEachBlockOnTheCpu)
+{
+    const int w = 29, h = 19;
+    Image s = RandomPixels(w, h, 21);
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 8; x++) s[y * w + x] = PX{255, 255, 255, 255};
+    const int sourceGraph = MakeGraph(s, w, h);
+    ASSERT_GE(sourceGraph, 0);
+    for (int d : {2, 4, 8}) {
+        SCOPED_TRACE("divisor " + std::to_string(d));
+        const int ow = w / d, oh = h / d, shift = d == 2 ? 2 : d == 4 ? 4 : 6;
+        const int dest = MakeTarget(ow, oh);
+        ASSERT_GE(dest, 0);
+        {
+            Shaders cpu(0);
+            ASSERT_EQ(ApplyGraphFilterTo(sourceGraph, dest, IMAGE_FILTER_DOWN_SCALE, d), 0);
+        }
+        const Image out = ReadGraph(dest);
+        ASSERT_EQ(out.size(), static_cast<size_t>(ow * oh));
+        for (int y = 0; y < oh; y++) {
+            for (int x = 0; x < ow; x++) {
+                int sum[4] = {0, 0, 0, 0};
+                for (int j = 0; j < d; j++) {
+                    for (int i = 0; i < d; i++) {
+                        const PX& p = s[(y * d + j) * w + x * d + i];
+                        sum[0] += p.b;
+                        sum[1] += p.g;
+                        sum[2] += p.r;
+                        sum[3] += p.a;
+                    }
+                }
+                const PX want = {sum[0] >> shift, sum[1] >> shift, sum[2] >> shift, sum[3] >> shift};
+                ASSERT_TRUE(Near(out[y * ow + x], want, 0))
+                    << "pixel " << x << "," << y << " got " << Show(out[y * ow + x]) << " want " << Show(want);
+            }
+        }
+        DisposeGraph(dest);
+    }
+    DisposeGraph(sourceGraph);
+}
+
 TEST_F(GraphFilter, HardwarePassesMatchTheCpuBodies)
 {
     int gradient = MakeGraph(Fixture(5), W, H);

@@ -1,6 +1,7 @@
 // CPU filters, vector rows of the tone kinds: lightness and hue, the premultiplied twins
 // made straight lane by lane, the gradient map, YUV to RGB and the RGBA mix. Included by
-// HvMemImgSimdRows.h inside its VEC namespace. Each channel sits in a 32-bit lane; the
+// HvMemImgSimdRows.h inside its VEC namespace after HvMemImgSimdBlendRows.h, whose channel
+// planes and alpha premultiplying both ways the twins share. Each channel sits in a 32-bit lane; the
 // integer divisions of the pixel bodies (numerators below 2^24) go through single-precision
 // division, whose truncated quotient is the integer one for such operands. The loops over the
 // channels are unrolled so that their lanes stay in registers.
@@ -103,28 +104,17 @@ inline V Byte(V s, int k)
     return VEC::And(ShiftRight(s, 8 * k), I(255));
 }
 
-// x / 255 for 0 <= x <= 65025, as the alpha multiply table divides.
-inline V By255(V x)
-{
-    return Sar<8>(Add(Add(x, I(1)), Sar<8>(x)));
-}
-
-// Blue, green, red of a pixel vector, made straight as the alpha divide table does
-// (0 at alpha 0, else c x 255 / alpha, at most 255) in the premultiplied forms.
+// Blue, green, red of a pixel vector, made straight in the premultiplied forms as the blend rows
+// make them (the alpha divide table's values).
 template <bool Pm>
 inline void Channels(V s, V c[3], V& alpha)
 {
-    alpha = VEC::template Shr32<24>(s);
-    #pragma GCC unroll 4
-    for (int k = 0; k < 3; k++) c[k] = Byte(s, k);
-    if constexpr (Pm) {
-        const V zero = Eq(alpha, I(0)), divisor = Max(alpha, I(1));
-        #pragma GCC unroll 4
-        for (int k = 0; k < 3; k++) {
-            const V q = Min(Quotient(Sub(Shl<8>(c[k]), c[k]), divisor), I(255));
-            c[k] = Choose(zero, I(0), q);
-        }
-    }
+    CHANNEL_PLANES p = Split(s);
+    if constexpr (Pm) p = Unpremultiplied(p);
+    c[0] = p.B;
+    c[1] = p.G;
+    c[2] = p.R;
+    alpha = p.A;
 }
 
 // Channel lanes back into pixels, each channel's low 8 bits as the pixel bodies store them (a pure
@@ -135,7 +125,7 @@ inline V Join(V c[3], V alpha)
     #pragma GCC unroll 4
     for (int k = 0; k < 3; k++) {
         c[k] = VEC::And(c[k], I(255));
-        if constexpr (Pm) c[k] = By255(Mul(c[k], alpha));
+        if constexpr (Pm) c[k] = Premultiply(c[k], alpha);
     }
     return JoinChannels(c[0], c[1], c[2], alpha);
 }

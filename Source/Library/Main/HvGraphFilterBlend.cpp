@@ -12,7 +12,6 @@
 #include "HvGraphics.h"
 #include "HvMath.h"
 #include "HvMemory.h"
-#include "HvMemImgSimdGauss.h"
 #include "HvUseCLib.h"
 
 namespace Harvo {
@@ -367,7 +366,8 @@ int GraphFilter_Gauss(GRAPH_FILTER_INFO* info, int pixelWidth, float strength)
         BaseImage_Free(&info->ResultImage);
         return -1;
     }
-    const SIMD_GAUSS_ROWS* rows = MemImg_GetSimdGaussRows();
+    const SIMD_ROWS* simd = MemImg_GetSimdRows();
+    const SIMD_GAUSS_ROWS* rows = simd != nullptr ? &simd->Gauss : nullptr;
     if (half == 4) Blur<4>(info->SourceImage, work, info->ResultImage, iw, ih, w, rows, pairs);
     else if (half == 8) Blur<8>(info->SourceImage, work, info->ResultImage, iw, ih, w, rows, pairs);
     else Blur<16>(info->SourceImage, work, info->ResultImage, iw, ih, w, rows, pairs);

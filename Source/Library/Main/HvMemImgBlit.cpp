@@ -10,7 +10,6 @@
 #include "HvMemImg.h"
 #include "HvMemImgKernel.h"
 #include "HvMemImgSimd.h"
-#include "HvMemImgSimdGauss.h"
 #include "Public/HarvoMath.h"
 
 #include <array>
@@ -620,13 +619,6 @@ int MemImg_GetSimdLevel()
 const SIMD_ROWS* MemImg_GetSimdRows()
 {
     return Simd_Rows();
-}
-
-const SIMD_GAUSS_ROWS* MemImg_GetSimdGaussRows()
-{
-    const int level = MemImg_GetSimdLevel();
-    if (level == MEMIMG_SIMD_AVX2) return &MemImgSimdGaussAvx2;
-    return level == MEMIMG_SIMD_SSE2 ? &MemImgSimdGaussSse2 : nullptr;
 }
 
 } // namespace Harvo

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "HvCommon.h"
+#include "HvMemImgSimdGauss.h"
 
 namespace Harvo {
 
@@ -144,6 +145,7 @@ struct SIMD_ROWS {
     SIMD_ROW_FUNCTION Row[SIMD_ROW_KIND_COUNT];
     SIMD_ROW_FUNCTION Row16[SIMD_ROW16_KIND_COUNT];
     SIMD_FILTER_FUNCTION Filter[SIMD_FILTER_KIND_COUNT];
+    SIMD_GAUSS_ROWS Gauss;
 };
 
 extern const SIMD_ROWS MemImgSimdRowsSse2;

@@ -1,8 +1,7 @@
 // Software blitters, vector rows in AVX2, eight pixels at a time: built with
 // -mavx2 and reached only on processors that have it.
-// Calls: HvMemImgSimdRows.h, HvMemImgSimdGaussRows.h.
+// Calls: HvMemImgSimdRows.h.
 #include "HvMemImgSimd.h"
-#include "HvMemImgSimdGauss.h"
 
 #include <immintrin.h>
 
@@ -17,11 +16,9 @@ namespace Avx2 {
 #define HV_SIMD_ORDER(v) _mm256_permute4x64_epi64((v), 0xD8)
 #define HV_SIMD_LANES 8
 #include "HvMemImgSimdRows.h"
-#include "HvMemImgSimdGaussRows.h"
 
 } // namespace Avx2
 
 const SIMD_ROWS MemImgSimdRowsAvx2 = Avx2::Rows;
-const SIMD_GAUSS_ROWS MemImgSimdGaussAvx2 = Avx2::GaussRows;
 
 } // namespace Harvo

@@ -1,7 +1,7 @@
 // CPU Gaussian blur, vector rows: the widened sums of pixel pairs, and one row of
 // output pixels of either pass from the pair sums of its groups, in SSE2 and AVX2
-// forms giving the bytes of the scalar body, chosen at the vector level of the
-// software blitters.
+// forms giving the bytes of the scalar body, held in the blitters' SIMD_ROWS and
+// so chosen with them.
 #pragma once
 
 #include "HvCommon.h"
@@ -22,11 +22,5 @@ struct SIMD_GAUSS_ROWS {
     // One row per pixel width: 8, 16 and 32 (half 4, 8 and 16).
     SIMD_GAUSS_FUNCTION Row[3];
 };
-
-extern const SIMD_GAUSS_ROWS MemImgSimdGaussSse2;
-extern const SIMD_GAUSS_ROWS MemImgSimdGaussAvx2;
-
-// The rows of the vector level in force (MemImg_SetSimdLevel); null at MEMIMG_SIMD_NONE.
-const SIMD_GAUSS_ROWS* MemImg_GetSimdGaussRows();
 
 } // namespace Harvo

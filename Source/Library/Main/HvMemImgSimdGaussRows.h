@@ -91,5 +91,3 @@ int GaussRow(const uint16_t* const* pairs, const uint8_t* centre, const int* wei
     }
     return i;
 }
-
-const SIMD_GAUSS_ROWS GaussRows = {&GaussPairs, {&GaussRow<4>, &GaussRow<8>, &GaussRow<16>}};

@@ -305,6 +305,7 @@ int FilterRow(const SIMD_FILTER_ROW& row, const uint8_t* source, const uint8_t* 
 }
 
 #include "HvMemImgSimdBlendRows.h"
+#include "HvMemImgSimdGaussRows.h"
 #include "HvMemImgSimdToneRows.h"
 
 const SIMD_ROWS Rows = {
@@ -335,4 +336,5 @@ const SIMD_ROWS Rows = {
      &ToneRow<SIMD_FILTER_TWO_COLOR_PMA>, &ToneRow<SIMD_FILTER_REPLACEMENT_PMA>, &ToneRow<SIMD_FILTER_UNPREMULTIPLY>,
      &ToneRow<SIMD_FILTER_GRADIENT_MAP>, &ToneRow<SIMD_FILTER_GRADIENT_MAP_PMA>,
      &ToneRow<SIMD_FILTER_YUV>, &ToneRow<SIMD_FILTER_YUV_ALPHA>, &ToneRow<SIMD_FILTER_RGBA_MIX>},
+    {&GaussPairs, {&GaussRow<4>, &GaussRow<8>, &GaussRow<16>}},
 };

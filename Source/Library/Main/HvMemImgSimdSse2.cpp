@@ -1,7 +1,6 @@
 // Software blitters, vector rows in SSE2, which every x64 processor has.
-// Calls: HvMemImgSimdRows.h, HvMemImgSimdGaussRows.h.
+// Calls: HvMemImgSimdRows.h.
 #include "HvMemImgSimd.h"
-#include "HvMemImgSimdGauss.h"
 
 #include <emmintrin.h>
 
@@ -15,11 +14,9 @@ namespace Sse2 {
 #define HV_SIMD_ORDER(v) (v)
 #define HV_SIMD_LANES 4
 #include "HvMemImgSimdRows.h"
-#include "HvMemImgSimdGaussRows.h"
 
 } // namespace Sse2
 
 const SIMD_ROWS MemImgSimdRowsSse2 = Sse2::Rows;
-const SIMD_GAUSS_ROWS MemImgSimdGaussSse2 = Sse2::GaussRows;
 
 } // namespace Harvo

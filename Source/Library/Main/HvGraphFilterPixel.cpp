@@ -385,6 +385,7 @@ int GraphBlend_RgbaMix(GRAPH_FILTER_INFO* info, int sr, int sg, int sb, int sa, 
         usesBlend = usesBlend || selectors[i] >= 4;
     }
     // A mix that takes nothing from the blend graph leaves it unread.
+    const int isBlend = info->IsBlend;
     info->IsBlend = usesBlend;
     const int result = GraphFilter_RunCpu(
         info, 1,
@@ -395,7 +396,7 @@ int GraphBlend_RgbaMix(GRAPH_FILTER_INFO* info, int sr, int sg, int sb, int sa, 
             }
         },
         GraphFilter_VectorRow(SIMD_FILTER_RGBA_MIX), row);
-    info->IsBlend = 1;
+    info->IsBlend = isBlend;
     return result;
 }
 

@@ -240,4 +240,110 @@ TEST_F(D3D9Targets, AMultisampledGraphIsResolvedWhenDrawingLeavesIt)
     EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(pixels, width, 24, 16), BLUE));
 }
 
+// The main Z buffer's size and format as the device holds it.
+D3DSURFACE_DESC MainZBuffer()
+{
+    D3DSURFACE_DESC desc = {};
+    if (D3D9Backend.ZBuffer != nullptr) Direct3DSurface9_GetDesc(D3D9Backend.ZBuffer, &desc);
+    return desc;
+}
+
+// The depth buffer the device draws with (no reference kept).
+IDirect3DSurface9* BoundDepth()
+{
+    IDirect3DSurface9* bound = nullptr;
+    if (Direct3DDevice9_GetDepthStencilSurface(&bound) != S_OK) return nullptr;
+    Direct3D9Object_Release(bound);
+    return bound;
+}
+
+// A setting made as before the first start-up, when both back-ends keep it; and the defaults afterwards.
+template <typename SETTING>
+int BeforeStartUp(SETTING setting)
+{
+    GraphicsPlatform.Api = GRAPHICS_PLATFORM_SOFTWARE;
+    return setting();
+}
+
+// The next start-up makes the Z buffer as for an application that set nothing.
+void ForgetZBufferSettings()
+{
+    D3D9Backend.ZBufferSizeSet = 0;
+    D3D9Backend.ZBufferDepthSet = 0;
+}
+
+// Given before start-up, a size is rounded up to powers of two and a depth picks its format; the core's
+// half-settings (-1 for what is not set) leave the other half alone.
+TEST(D3D9ZBufferSettings, SizeAndDepthGivenBeforeStartUpShapeTheMainZBuffer)
+{
+    HarvoTest::StartOnD3D9(0);
+    ASSERT_EQ(BeforeStartUp([] { return SetDepthBufferSize(800, 600); }), 0);
+    ASSERT_EQ(BeforeStartUp([] { return SetDepthBufferBitDepth(24); }), 0);
+    ASSERT_EQ(StartLibrary(), 0);
+    ASSERT_EQ(GraphicsPlatform.Api, GRAPHICS_PLATFORM_D3D9);
+    D3DSURFACE_DESC z = MainZBuffer();
+    EXPECT_EQ(z.Width, 1024u);
+    EXPECT_EQ(z.Height, 1024u);
+    EXPECT_EQ(z.Format, Graphics_D3D9_DepthFormat(1));
+    EXPECT_NE(z.Format, D3DFMT_D16);
+    EXPECT_EQ(BoundDepth(), D3D9Backend.ZBuffer);
+    EXPECT_EQ(EndLibrary(), 0);
+    BeforeStartUp([] { return SetDepthBufferBitDepth(16); });
+    ForgetZBufferSettings();
+    HarvoTest::RestoreD3D11Choice();
+}
+
+// After start-up each setting makes the Z buffer anew: the new one is bound where the old one was, a
+// refused depth keeps it, and a draw target with its own depth keeps that one bound.
+TEST_F(D3D9Targets, DepthBufferSettingsRemakeTheMainZBufferWhereItWasBound)
+{
+    struct CASE {
+        int Width, Height, Depth, Result;
+        UINT WantedWidth, WantedHeight;
+        int SizeIndex;
+    };
+    const CASE cases[] = {
+        {1, 1, -1, 0, 1, 1, 0},
+        {300, 20, -1, 0, 512, 32, 0},
+        {-1, -1, 32, 0, 512, 32, 2},
+        {0, 64, 24, 0, 512, 32, 1},
+        {64, 64, 20, -1, 512, 32, 1},
+    };
+    for (const CASE& c : cases) {
+        IDirect3DSurface9* before = D3D9Backend.ZBuffer;
+        int result = c.Width == -1 ? SetDepthBufferBitDepth(c.Depth)
+                     : c.Depth == -1 ? SetDepthBufferSize(c.Width, c.Height)
+                                     : Graphics_SetDepthBufferFormat(c.Width, c.Height, c.Depth);
+        EXPECT_EQ(result, c.Result) << c.Width << " x " << c.Height << " at " << c.Depth;
+        if (c.Result < 0) {
+            EXPECT_EQ(D3D9Backend.ZBuffer, before) << "a refused depth keeps the Z buffer";
+        }
+        D3DSURFACE_DESC z = MainZBuffer();
+        EXPECT_EQ(z.Width, c.WantedWidth) << c.Width << " x " << c.Height << " at " << c.Depth;
+        EXPECT_EQ(z.Height, c.WantedHeight) << c.Width << " x " << c.Height << " at " << c.Depth;
+        EXPECT_EQ(z.Format, Graphics_D3D9_DepthFormat(c.SizeIndex)) << c.Width << " x " << c.Height << " at " << c.Depth;
+        EXPECT_EQ(BoundDepth(), D3D9Backend.ZBuffer);
+    }
+    // Made anew while a graph with its own depth is the draw target: that one stays bound.
+    const int graph = HarvoTest::MakeRenderTarget(64, 64);
+    ASSERT_EQ(SetGraphDepthBuffer(graph, 1, 16), 0);
+    ASSERT_EQ(SetDrawTargetScreen(graph), 0);
+    IDirect3DSurface9* own = BoundDepth();
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(own, D3D9Backend.ZBuffer);
+    ASSERT_EQ(SetDepthBufferSize(640, 480), 0);
+    EXPECT_EQ(BoundDepth(), own);
+    ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+    EXPECT_EQ(BoundDepth(), D3D9Backend.ZBuffer);
+    // The new one tests depth on the screen as the old one did.
+    ClearAll();
+    DepthBox(0, 0, 16, 16, 0.2f, GREEN);
+    DepthBox(0, 0, 32, 16, 0.8f, BLUE);
+    int width = 0;
+    std::vector<PIXEL> screen = HarvoTest::ReadD3D9DrawTarget(&width);
+    EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(screen, width, 8, 8), GREEN));
+    EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(screen, width, 24, 8), BLUE));
+    ForgetZBufferSettings();
+}
+
 } // namespace

@@ -230,17 +230,72 @@ int SetDialogBoxModeBody(int flag)
     return 0;
 }
 
-// Kept before the device exists; 16, 24 or 32 bits (0 keeps the depth).
+// The main Z buffer's surface: the application's size, else the screen's rounded up to powers of two
+// (stored); its depth, else 16 bits; sampled as the screen is.
+int CreateZBufferSurface()
+{
+    GRAPHICS_D3D9_STATE& b = D3D9Backend;
+    Log_AddTextW(L"Ｚバッファを作成します.... ");
+    if (!b.ZBufferSizeSet || b.ZBufferWidth == 0 || b.ZBufferHeight == 0) {
+        b.ZBufferWidth = NextPowerOfTwo(ScreenWidth());
+        b.ZBufferHeight = NextPowerOfTwo(ScreenHeight());
+    }
+    if (!b.ZBufferDepthSet || b.ZBufferBits == 0) b.ZBufferBits = 16;
+    D3DFORMAT format = Graphics_D3D9_DepthFormat(b.ZBufferBits == 24 ? 1 : b.ZBufferBits == 32 ? 2 : 0);
+    b.ZBufferFormat = format;
+    HRESULT result = format == D3DFMT_UNKNOWN
+                         ? D3DERR_NOTAVAILABLE
+                         : Direct3DDevice9_CreateDepthStencilSurface(
+                               b.ZBufferWidth, b.ZBufferHeight, format,
+                               static_cast<D3DMULTISAMPLE_TYPE>(GraphicsState.MultiSampleCount),
+                               GraphicsState.MultiSampleQuality, TRUE, &b.ZBuffer, nullptr);
+    if (result < 0) {
+        b.ZBuffer = nullptr;
+        Log_AddTextW(L"Ｚバッファの作成に失敗しました\n");
+        return -1;
+    }
+    Log_AddTextW(L"成功\n");
+    return 0;
+}
+
+// The main Z buffer made anew at the stored size and depth; when it was the bound depth buffer the new
+// one takes its place, cleared. -1 when it cannot be made (nothing is bound then).
+int RecreateZBuffer()
+{
+    GRAPHICS_D3D9_STATE& b = D3D9Backend;
+    Graphics_D3D9_FlushVertexBatch(0);
+    IDirect3DSurface9* bound = nullptr;
+    bool rebind = false;
+    if (Direct3DDevice9_GetDepthStencilSurface(&bound) == S_OK && bound != nullptr) {
+        rebind = bound == b.ZBuffer;
+        Direct3D9Object_Release(bound);
+    }
+    if (rebind) Direct3DDevice9_SetDepthStencilSurface(nullptr);
+    Direct3D9Object_ReleaseAndClear(b.ZBuffer);
+    if (CreateZBufferSurface() < 0) return -1;
+    if (!rebind) return 0;
+    Direct3DDevice9_SetDepthStencilSurface(b.ZBuffer);
+    Direct3DDevice9_Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    return 0;
+}
+
+// A width and height both above 0 are stored rounded up to powers of two, a depth above 0 must be 16, 24
+// or 32 (else -1, a size given with it staying stored); with a device the Z buffer is made anew at once.
 int SetupZBufferBody(int width, int height, int depth)
 {
     GRAPHICS_D3D9_STATE& b = D3D9Backend;
-    if (width < 0 || height < 0) return -1;
-    if (depth != 0 && depth != 16 && depth != 24 && depth != 32) return -1;
-    b.ZBufferWidth = width;
-    b.ZBufferHeight = height;
-    if (depth != 0) b.ZBufferBits = depth;
+    if (width > 0 && height > 0) {
+        b.ZBufferWidth = NextPowerOfTwo(width);
+        b.ZBufferHeight = NextPowerOfTwo(height);
+        b.ZBufferSizeSet = 1;
+    }
+    if (depth > 0) {
+        if (depth != 16 && depth != 24 && depth != 32) return -1;
+        b.ZBufferBits = depth;
+        b.ZBufferDepthSet = 1;
+    }
     if (!Direct3DDevice9_IsCreated()) return 0;
-    return Graphics_D3D9_CreateZBuffer();
+    return RecreateZBuffer();
 }
 
 int AllowHardwareVertexProcessingBody(int flag)
@@ -449,28 +504,11 @@ int Graphics_D3D9_CreateDeviceObjects()
 
 int Graphics_D3D9_CreateZBuffer()
 {
-    GRAPHICS_D3D9_STATE& b = D3D9Backend;
     if (!Direct3DDevice9_IsCreated()) return -1;
-    Direct3D9Object_ReleaseAndClear(b.ZBuffer);
-    Log_AddTextW(L"Ｚバッファを作成します.... ");
-    int width = b.ZBufferWidth > 0 && b.ZBufferHeight > 0 ? b.ZBufferWidth : NextPowerOfTwo(ScreenWidth());
-    int height = b.ZBufferWidth > 0 && b.ZBufferHeight > 0 ? b.ZBufferHeight : NextPowerOfTwo(ScreenHeight());
-    int bits = b.ZBufferBits != 0 ? b.ZBufferBits : 16;
-    D3DFORMAT format = Graphics_D3D9_DepthFormat(bits == 24 ? 1 : bits == 32 ? 2 : 0);
-    b.ZBufferFormat = format;
-    HRESULT result = format == D3DFMT_UNKNOWN
-                         ? D3DERR_NOTAVAILABLE
-                         : Direct3DDevice9_CreateDepthStencilSurface(
-                               width, height, format, static_cast<D3DMULTISAMPLE_TYPE>(GraphicsState.MultiSampleCount),
-                               GraphicsState.MultiSampleQuality, TRUE, &b.ZBuffer, nullptr);
-    if (result < 0) {
-        b.ZBuffer = nullptr;
-        Log_AddTextW(L"Ｚバッファの作成に失敗しました\n");
-        return -1;
-    }
-    Direct3DDevice9_SetDepthStencilSurface(b.ZBuffer);
+    Direct3D9Object_ReleaseAndClear(D3D9Backend.ZBuffer);
+    if (CreateZBufferSurface() < 0) return -1;
+    Direct3DDevice9_SetDepthStencilSurface(D3D9Backend.ZBuffer);
     Direct3DDevice9_Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-    Log_AddTextW(L"成功\n");
     return 0;
 }
 

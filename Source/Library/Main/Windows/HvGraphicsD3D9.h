@@ -224,8 +224,10 @@ struct GRAPHICS_D3D9_STATE {
     D3DFORMAT ZBufferFormat;
     // Depth formats for 16, 24 and 32 bits; the 32-bit slot stays unknown (24 bits serve it).
     D3DFORMAT DepthFormats[3];
-    // Z buffer requested before start-up: width, height (0 = screen) and bits.
+    // The Z buffer's size (powers of two) and bits; the flags tell what the application set, the rest
+    // follows the screen and 16 bits at each device creation.
     int ZBufferWidth, ZBufferHeight, ZBufferBits;
+    int ZBufferSizeSet, ZBufferDepthSet;
     IDirect3DSurface9* ZBuffer;
     IDirect3DSurface9* BackBuffer;
     IDirect3DTexture9* SubBackBufferTexture;

@@ -511,10 +511,12 @@ int UploadBatch(D3D9_VERTEX_BATCH& b, int count)
 
 } // namespace
 
+// 0 when the batch was drawn or empty, -1 without a device (the batch is kept).
 int Graphics_D3D9_FlushVertexBatch(int)
 {
     D3D9_VERTEX_BATCH& b = Batch;
-    if (b.Count == 0 || NoDevice()) return 0;
+    if (NoDevice()) return -1;
+    if (b.Count == 0) return 0;
     int count = b.Count;
     b.Count = 0;
     Graphics_D3D9_EnsureSceneBegun();

@@ -177,6 +177,32 @@ TEST_F(D3D9Device, GraphWithAlphaBlendsOverTheTarget)
     DisposeGraph(graph);
 }
 
+// Graphs of one kind drawn one after the other only bind their textures: the blend record is built once,
+// each graph still shows its own texels; a graph drawn another way (here opaque) builds it again.
+TEST_F(D3D9Device, AnotherGraphOfTheSameKindOnlyBindsItsTexture)
+{
+    const int first = MakePatternGraph(16, 16, 255), second = MakePatternGraph(16, 16, 255);
+    const int half = MakePatternGraph(16, 16, 96);
+    ASSERT_GE(second, 0);
+    ASSERT_GE(half, 0);
+    ASSERT_EQ(FillGraph(second, 10, 200, 30, 255), 0);
+    ASSERT_EQ(RenderGraph(0, 0, first, TRUE), 0);
+    const int builds = D3D9State.BlendRecordBuilds;
+    ASSERT_EQ(RenderGraph(32, 0, second, TRUE), 0);
+    ASSERT_EQ(RenderGraph(64, 0, first, TRUE), 0);
+    EXPECT_EQ(D3D9State.BlendRecordBuilds, builds);
+    ASSERT_EQ(RenderGraph(96, 0, half, FALSE), 0);
+    EXPECT_EQ(D3D9State.BlendRecordBuilds, builds + 1) << "without its transparency the graph is drawn another way";
+    int width = 0;
+    std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
+    ASSERT_FALSE(p.empty());
+    EXPECT_TRUE(Near(At(p, width, 5, 3), 5 * 17, 3 * 29, 8 * 7, 0));
+    EXPECT_TRUE(Near(At(p, width, 37, 3), 10, 200, 30, 0));
+    EXPECT_TRUE(Near(At(p, width, 69, 3), 5 * 17, 3 * 29, 8 * 7, 0));
+    EXPECT_TRUE(Near(At(p, width, 101, 3), 5 * 17, 3 * 29, 8 * 7, 0));
+    for (int graph : {first, second, half}) DisposeGraph(graph);
+}
+
 // Batches of over half a ring segment each, of boxes (20-byte vertices) and
 // of a graph drawn over itself (28-byte vertices): the dynamic buffer goes
 // round its ring more than once, each batch starting on a whole vertex of

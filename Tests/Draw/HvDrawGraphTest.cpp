@@ -527,6 +527,49 @@ TEST_F(GraphDraw, BlendModesCombineTheGraphWithTheTarget)
     DisposeGraph(graph, 0);
 }
 
+// With the depth test on, a graph drawn without its transparency flag still blends by its alpha channel
+// and leaves out its transparent texels, which so write no depth: a box drawn behind shows through them
+// only. Without the test its alpha channel is not used.
+TEST_F(GraphDraw, TheDepthTestBringsTheAlphaChannelIntoTheBlend)
+{
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "the software renderer draws without a depth buffer (README limits)");
+    const PIXEL src = {200, 100, 50, 128}, dst = {40, 80, 120, 255};
+    int graph = MakeGraph(SIDE, SIDE, [&](int x, int) {
+        PIXEL p = src;
+        p.A = x < SIDE / 2 ? 0 : src.A;
+        return p;
+    });
+    ASSERT_NE(graph, -1);
+    const double a = src.A / 255.0;
+    auto blend = [a](int s, int d) { return static_cast<int>(s * a + d * (1 - a)); };
+    for (int depth = 0; depth < 2; depth++) {
+        ClearDrawTarget(nullptr);
+        RenderBox(0, 0, 64, 64, MakeColorCode(dst.R, dst.G, dst.B), 1);
+        EnableDepthTest(depth);
+        EnableDepthWrite(depth);
+        SetDraw2DDepth(0.5f);
+        SetBlendState(DRAW_BLEND_ALPHA, 255);
+        ASSERT_EQ(RenderGraph(8, 8, graph, 0), 0);
+        SetBlendState(DRAW_BLEND_NONE, 255);
+        SetDraw2DDepth(0.8f);
+        if (depth) RenderBox(0, 0, 64, 64, MakeColorCode(0, 0, 255), 1);
+        EnableDepthTest(0);
+        EnableDepthWrite(0);
+        SetDraw2DDepth(0.0f);
+        Read();
+        const PIXEL left = At(10, 15), right = At(20, 15);
+        const PIXEL wantLeft = depth ? PIXEL{0, 0, 255, 255} : PIXEL{src.R, src.G, src.B, 255};
+        const PIXEL wantRight = depth ? PIXEL{blend(src.R, dst.R), blend(src.G, dst.G), blend(src.B, dst.B), 255}
+                                      : PIXEL{src.R, src.G, src.B, 255};
+        EXPECT_NEAR(left.R, wantLeft.R, 2) << "depth test " << depth;
+        EXPECT_NEAR(left.B, wantLeft.B, 2) << "depth test " << depth;
+        EXPECT_NEAR(right.R, wantRight.R, 2) << "depth test " << depth;
+        EXPECT_NEAR(right.G, wantRight.G, 2) << "depth test " << depth;
+        EXPECT_NEAR(right.B, wantRight.B, 2) << "depth test " << depth;
+    }
+    DisposeGraph(graph, 0);
+}
+
 // A wipe blend graph with no border range shows the graph where the blend graph's blue reaches the
 // border position: here its right half. The offset moves the blend graph against the graph, and
 // in screen mode the blend graph sits at the offset on the screen; outside it the clamped edge

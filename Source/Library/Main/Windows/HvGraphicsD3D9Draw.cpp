@@ -380,13 +380,9 @@ int SetDrawClipRectBody(int x1, int y1, int x2, int y2)
 int SetDrawSamplingModeBody(int mode)
 {
     if (mode < 0 || mode > 2) return -1;
-    static const DWORD filters[3] = {D3DTEXF_POINT, D3DTEXF_LINEAR, D3DTEXF_ANISOTROPIC};
     D3D9State.Draw.SamplingMode = mode;
     if (NoDevice()) return 0;
-    for (DWORD i = 0; i < D3D9_SAMPLER_COUNT; i++) {
-        Graphics_D3D9_StateCache_SetSamplerState(i, D3DSAMP_MAGFILTER, filters[mode]);
-        Graphics_D3D9_StateCache_SetSamplerState(i, D3DSAMP_MINFILTER, filters[mode]);
-    }
+    for (DWORD i = 0; i < D3D9_SAMPLER_COUNT; i++) Graphics_D3D9_StateCache_SetSamplingFilters(i, mode);
     return 0;
 }
 
@@ -579,17 +575,21 @@ void Prepare(IDirect3DTexture9* texture, int alphaChannel, int alphaTest, int fl
         d.KeepDestAlpha = core.KeepDestAlpha;
         d.BlendDirty = 1;
     }
-    if (d.Texture != texture || d.AlphaChannelTrans != alphaChannel || d.AlphaTestTrans != alphaTest ||
-        d.ModulateColor != modulateColor || d.ModulateAlpha != modulateAlpha || d.BlendTexture != blendTexture) {
+    if (d.AlphaChannelTrans != alphaChannel || d.AlphaTestTrans != alphaTest || d.ModulateColor != modulateColor ||
+        d.ModulateAlpha != modulateAlpha) {
         Graphics_D3D9_FlushVertexBatch(0);
-        d.Texture = texture;
         d.AlphaChannelTrans = alphaChannel;
         d.AlphaTestTrans = alphaTest;
         d.ModulateColor = modulateColor;
         d.ModulateAlpha = modulateAlpha;
+        d.BlendDirty = 1;
+    }
+    // Another texture of the same kind is bound without building the blend record again.
+    if (d.Texture != texture || d.BlendTexture != blendTexture) {
+        Graphics_D3D9_FlushVertexBatch(0);
+        d.Texture = texture;
         d.BlendTexture = blendTexture;
         d.TextureDirty = 1;
-        d.BlendDirty = 1;
     }
     Graphics_D3D9_StateCache_ApplyBlendInfo(nullptr);
     // Vertices drawn through a blend graph are screen-space ones, whatever their depth settings.

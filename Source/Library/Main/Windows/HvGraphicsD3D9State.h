@@ -122,6 +122,10 @@ struct D3D9_STATE_CACHE {
     // The factor colour as last written to pixel float 5.
     float FactorColor[4];
     int FactorColorKnown;
+    // Whether the last record built from the draw settings had a texture and a blend texture, and how
+    // many were built: a change of the textures alone binds them to that record's stages instead.
+    int BuiltTextured, BuiltBlendTextured;
+    int BlendRecordBuilds;
 };
 
 extern D3D9_STATE_CACHE D3D9State;
@@ -190,6 +194,9 @@ int Graphics_D3D9_StateCache_Initialize();
 int Graphics_D3D9_StateCache_RefreshAll();
 int Graphics_D3D9_StateCache_SetRenderState(D3DRENDERSTATETYPE state, DWORD value);
 int Graphics_D3D9_StateCache_SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value);
+// The magnification, minification and mip filters of a sampling mode (0 nearest, 1 bilinear, 2
+// anisotropic); -1 for another mode.
+int Graphics_D3D9_StateCache_SetSamplingFilters(DWORD sampler, int mode);
 int Graphics_D3D9_StateCache_SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value);
 int Graphics_D3D9_StateCache_SetTexture(DWORD stage, IDirect3DBaseTexture9* texture);
 int Graphics_D3D9_StateCache_SetFVF(DWORD fvf);
@@ -423,6 +430,8 @@ GRAPH_TEXTURE_D3D9* Graphics_D3D9_FirstTileObjects(const GRAPH_HANDLE* graph);
 IDirect3DSurface9* Graphics_D3D9_TileSurface(const GRAPH_TEXTURE_D3D9* t, int face, int level);
 // The texture format of the image's colour format; unknown when the device has none for it.
 D3DFORMAT Graphics_D3D9_ImageFormat(const GRAPH_SHARED_IMAGE* image);
+// The pixel layout of a format the back-end reads and writes; null for another one.
+const COLOR_FORMAT_DESC* Graphics_D3D9_GetD3DFormatColorFormat(D3DFORMAT format);
 int Graphics_D3D9_ImageFaceCount(const GRAPH_SHARED_IMAGE* image);
 int Graphics_D3D9_ImageLevelCount(const GRAPH_SHARED_IMAGE* image);
 void Graphics_D3D9_FillTextureBodies(GRAPHICS_BACKEND_BODIES* b);

@@ -624,6 +624,37 @@ int ReadBackRect(IDirect3DSurface9* source, const RECT& area, D3DFORMAT format, 
     return -1;
 }
 
+void CopyRows(uint8_t* to, int toPitch, const uint8_t* from, int fromPitch, int rows, size_t rowBytes)
+{
+    for (int y = 0; y < rows; y++) {
+        std::memcpy(to + static_cast<size_t>(y) * toPitch, from + static_cast<size_t>(y) * fromPitch, rowBytes);
+    }
+}
+
+// The back buffer's rectangle read by locking it (where that was measured faster than a copy) into a
+// pooled system-memory surface, which stays locked; the pool entry, or -1.
+int LockBackBufferRect(const RECT& area, D3DFORMAT format, int pixelBytes, D3DLOCKED_RECT* locked)
+{
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    IDirect3DSurface9* back = D3D9Backend.BackBuffer;
+    int entry = WaitForPooledSurface(width, height, format, 0);
+    IDirect3DSurface9* system = Graphics_D3D9_SysMemSurface(entry);
+    if (system == nullptr || Direct3DSurface9_LockRect(system, locked, nullptr, 0) != S_OK) {
+        Graphics_D3D9_ReleaseSysMemSurface(entry, 0);
+        return Fail(L"バックバッファロック用システムメモリサーフェスの作成に失敗しました\n");
+    }
+    D3DLOCKED_RECT from = {};
+    if (Direct3DSurface9_LockRect(back, &from, &area, D3DLOCK_READONLY) != S_OK) {
+        Direct3DSurface9_UnlockRect(system);
+        Graphics_D3D9_ReleaseSysMemSurface(entry, 0);
+        return -1;
+    }
+    CopyRows(static_cast<uint8_t*>(locked->pBits), locked->Pitch, static_cast<const uint8_t*>(from.pBits), from.Pitch,
+             height, static_cast<size_t>(width) * pixelBytes);
+    Direct3DSurface9_UnlockRect(back);
+    return entry;
+}
+
 // The pixels read into system memory and described as a view; the lock stays open until the unlock.
 int LockDrawTargetBody(const RECT* rect, BASEIMAGE* view, int, GRAPH_HANDLE* graph, int face, int mipLevel, int,
                        int tileIndex)
@@ -642,7 +673,9 @@ int LockDrawTargetBody(const RECT* rect, BASEIMAGE* view, int, GRAPH_HANDLE* gra
                   area.right <= static_cast<LONG>(desc.Width) && area.bottom <= static_cast<LONG>(desc.Height);
     D3DLOCKED_RECT locked = {};
     int entry = -1;
-    if (format != nullptr && inside) {
+    if (format != nullptr && inside && source == D3D9Backend.BackBuffer && D3D9Backend.UseBackBufferLock) {
+        entry = LockBackBufferRect(area, desc.Format, format->PixelByte, &locked);
+    } else if (format != nullptr && inside) {
         entry = ReadBackRect(source, area, desc.Format, 0,
                              {L"バックバッファロック用描画可能サーフェスの作成に失敗しました\n",
                               L"バックバッファロック用システムメモリサーフェスの作成に失敗しました\n"},
@@ -658,13 +691,6 @@ int LockDrawTargetBody(const RECT* rect, BASEIMAGE* view, int, GRAPH_HANDLE* gra
     view->Pitch = locked.Pitch;
     view->GraphData = locked.pBits;
     return 0;
-}
-
-void CopyRows(uint8_t* to, int toPitch, const uint8_t* from, int fromPitch, int rows, size_t rowBytes)
-{
-    for (int y = 0; y < rows; y++) {
-        std::memcpy(to + static_cast<size_t>(y) * toPitch, from + static_cast<size_t>(y) * fromPitch, rowBytes);
-    }
 }
 
 // The graph's pixels gathered tile by tile into one image at the graph's own pitch; the unlock writes them back.
@@ -841,6 +867,11 @@ IDirect3DSurface9* Graphics_D3D9_TileSurface(const GRAPH_TEXTURE_D3D9* t, int fa
                      : t->Texture != nullptr && face == 0 ? Direct3DTexture9_GetSurfaceLevel(t->Texture, level, &surface)
                                                           : E_FAIL;
     return result == S_OK ? surface : nullptr;
+}
+
+const COLOR_FORMAT_DESC* Graphics_D3D9_GetD3DFormatColorFormat(D3DFORMAT format)
+{
+    return FormatDescription(format);
 }
 
 D3DFORMAT Graphics_D3D9_ImageFormat(const GRAPH_SHARED_IMAGE* image)

@@ -81,14 +81,17 @@ arithmetic="$PS_HEAD
 mov r0, v0"
 for i in $(seq 63); do arithmetic="$arithmetic
 add r0, r0, v0"; done
-refused arithmetic ps_2_0 69 "arithmetic slot 65 of 64" "$arithmetic
+# The message names the first slot past the budget and what the whole program takes.
+refused arithmetic ps_2_0 69 "arithmetic slot 65 of 64 (the program takes 67 arithmetic and 0 texture slots)" "$arithmetic
+add r0, r0, v0
+add r0, r0, v0
 mov oC0, r0"
 costly="vs_2_0
 dcl_position v0
 mov r0, v0"
 for i in $(seq 64); do costly="$costly
 m4x4 r0, r0, c0"; done
-refused costly vs_2_0 67 "instruction slot 257 of 256" "$costly
+refused costly vs_2_0 67 "instruction slot 257 of 256 (the program takes 258 slots)" "$costly
 mov oPos, r0"
 refused unknown ps_2_0 5 "unknown instruction frob" "$PS_HEAD
 frob r0, v0

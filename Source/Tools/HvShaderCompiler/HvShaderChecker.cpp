@@ -43,6 +43,7 @@ struct Checker {
     // Dependent-read depth each temp carries (ps_2_0).
     std::map<int, int> Depth;
     int Slots = 0, TextureSlots = 0;
+    std::string Over;  // the first slot past a budget, when one was passed
 
     bool Fail(const std::string& message)
     {
@@ -186,11 +187,20 @@ struct Checker {
         int& used = textureBudget ? TextureSlots : Slots;
         int limit = textureBudget ? P->TextureSlots : P->Slots;
         used += op.Slots;
-        if (used > limit) {
-            return Fail(std::string(textureBudget ? "texture" : P->TextureSlots ? "arithmetic" : "instruction") +
-                        " slot " + std::to_string(used) + " of " + std::to_string(limit));
+        // Counting goes on past the budget, so that the message can say what the whole program takes.
+        if (used > limit && Over.empty()) {
+            Over = std::string(textureBudget ? "texture" : P->TextureSlots ? "arithmetic" : "instruction") + " slot " +
+                   std::to_string(used) + " of " + std::to_string(limit);
         }
         return true;
+    }
+
+    // The first slot past a budget and the slots the whole program takes.
+    std::string OverMessage() const
+    {
+        std::string all = std::to_string(Slots) + (P->TextureSlots ? " arithmetic and " + std::to_string(TextureSlots) +
+                                                                         " texture slots" : " slots");
+        return Over + " (the program takes " + all + ")";
     }
 
     // ps_2_0 reads at most two constant registers, one texture coordinate and one colour per instruction.
@@ -253,7 +263,7 @@ bool CheckTokens(const uint32_t* tokens, size_t count, std::string* error, int* 
         *error = "not a vs_2_0, ps_2_0, vs_3_0 or ps_3_0 version token";
         return false;
     }
-    int index = 0;
+    int index = 0, overAt = -1;
     size_t at = 1;
     while (at < count) {
         uint32_t token = tokens[at++];
@@ -262,6 +272,11 @@ bool CheckTokens(const uint32_t* tokens, size_t count, std::string* error, int* 
             if (at != count) {
                 *error = "tokens after the end token";
                 *instruction = index - 1;
+                return false;
+            }
+            if (overAt >= 0) {
+                *error = c.OverMessage();
+                *instruction = overAt;
                 return false;
             }
             return true;
@@ -289,6 +304,7 @@ bool CheckTokens(const uint32_t* tokens, size_t count, std::string* error, int* 
             *instruction = index;
             return false;
         }
+        if (overAt < 0 && !c.Over.empty()) overAt = index;
         index++;
     }
     *error = "missing end token";

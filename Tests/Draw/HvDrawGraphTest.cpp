@@ -451,6 +451,52 @@ TEST_F(GraphDraw, Dxt1GraphShowsEveryBlockInPlace)
     DisposeGraph(graph, 0);
 }
 
+#ifndef HV_TEST_FILES
+#define HV_TEST_FILES ""
+#endif
+
+// The real DDS files of the image tests that come with a reference picture (tools/fetch-test-files.sh),
+// drawn as graphs without their alpha: every pixel shows the reference's colour, within one level for
+// the devices' own block decoding.
+TEST_F(GraphDraw, RealBlockCompressedFilesDrawTheirReferencePictures)
+{
+    const std::string folder = std::string("Z:") + HV_TEST_FILES + "/pillow/Tests/images/";
+    const char* files[] = {"dxt1-rgb-4bbp-noalpha_MipMaps-1", "dxt3-argb-8bbp-explicitalpha_MipMaps-1",
+                           "dxt5-argb-8bbp-interpolatedalpha_MipMaps-1", "bc7-argb-8bpp_MipMaps-1",
+                           "DXGI_FORMAT_BC7_UNORM_SRGB"};
+    BASEIMAGE probe = {};
+    if (BaseImage_LoadFile((folder + files[0] + ".png").c_str(), &probe, 0) != 0) {
+        GTEST_SKIP() << "no real image files: run tools/fetch-test-files.sh";
+    }
+    BaseImage_Free(&probe);
+    for (const char* name : files) {
+        SCOPED_TRACE(name);
+        BASEIMAGE reference = {};
+        ASSERT_EQ(BaseImage_LoadFile((folder + name + ".png").c_str(), &reference, 0), 0);
+        int graph = ReadGraphFromFile((folder + name + ".dds").c_str());
+        ASSERT_NE(graph, -1);
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(RenderGraph(0, 0, graph, 0), 0);
+        Read();
+        int wrong = 0;
+        for (int y = 0; y < reference.Height; y++) {
+            for (int x = 0; x < reference.Width; x++) {
+                int r = 0, g = 0, b = 0;
+                BaseImage_GetPixelRGBA(&reference, x, y, &r, &g, &b, nullptr);
+                PIXEL got = At(x, y);
+                bool close = std::abs(got.R - r) <= 1 && std::abs(got.G - g) <= 1 && std::abs(got.B - b) <= 1;
+                if (!close && wrong++ == 0) {
+                    ADD_FAILURE() << "pixel " << x << ", " << y << " is " << got.R << " " << got.G << " " << got.B
+                                  << ", not " << r << " " << g << " " << b;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        BaseImage_Free(&reference);
+        DisposeGraph(graph, 0);
+    }
+}
+
 // With textures of at most 16 x 16 a 32 x 32 graph is held in four tiles; every draw still shows
 // each texel where it belongs, and a list draw, which needs one tile, is refused.
 TEST_F(GraphDraw, GraphsOfSeveralTilesDrawTileByTile)

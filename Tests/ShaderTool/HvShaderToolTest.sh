@@ -134,6 +134,15 @@ else
     grep -q "instruction 1: missing end token" "$work/cut.err" || fail "missing end: $(cat "$work/cut.err")"
 fi
 
+# The slot report: what each entry takes, the one past its budget too, in manifest order.
+printf '%s\n' "ps_2_0 expression.asm main L=2" "ps_2_0 arithmetic.asm main" > "$work/report.txt"
+if "$compiler" --slots "$work/report.txt" > "$work/report.out" 2> /dev/null; then
+    fail "slot report of a failing entry exits 0"
+fi
+head -1 "$work/report.out" | grep -q "ps_2_0, 2 arithmetic and 0 texture slots$" ||
+    fail "slot report: $(cat "$work/report.out")"
+grep -q "ps_2_0, 67 arithmetic and 0 texture slots$" "$work/report.out" || fail "slot report: $(cat "$work/report.out")"
+
 # The library's Direct3D 9 manifests assemble, check and round-trip.
 "$compiler" --named "$sources/HvD3D9BaseShaders.txt" "$work/base.bin" > /dev/null || fail "base shaders"
 "$compiler" "$sources/HvD3D9DefaultShaders.txt" "$work/default.bin" > /dev/null || fail "standard 3D shaders"

@@ -195,13 +195,15 @@ struct Checker {
         return true;
     }
 
-    // The first slot past a budget and the slots the whole program takes.
-    std::string OverMessage() const
+    // The slots counted so far, by budget.
+    std::string SlotText() const
     {
-        std::string all = std::to_string(Slots) + (P->TextureSlots ? " arithmetic and " + std::to_string(TextureSlots) +
-                                                                         " texture slots" : " slots");
-        return Over + " (the program takes " + all + ")";
+        return std::to_string(Slots) +
+               (P->TextureSlots ? " arithmetic and " + std::to_string(TextureSlots) + " texture slots" : " slots");
     }
+
+    // The first slot past a budget and the slots the whole program takes.
+    std::string OverMessage() const { return Over + " (the program takes " + SlotText() + ")"; }
 
     // ps_2_0 reads at most two constant registers, one texture coordinate and one colour per instruction.
     bool ReadPortsFit(const OpcodeInfo& op, const std::vector<uint32_t>& sources)
@@ -245,10 +247,19 @@ struct Checker {
 
 } // namespace
 
-bool CheckTokens(const uint32_t* tokens, size_t count, std::string* error, int* instruction)
+bool CheckTokens(const uint32_t* tokens, size_t count, std::string* error, int* instruction, std::string* slots)
 {
     *instruction = -1;
     Checker c;
+    // What the stream takes, however the check ends.
+    struct Usage {
+        const Checker& C;
+        std::string* Out;
+        ~Usage()
+        {
+            if (Out != nullptr && C.P != nullptr) *Out = C.SlotText();
+        }
+    } usage{c, slots};
     if (count < 1) {
         *error = "no version token";
         return false;

@@ -412,6 +412,14 @@ int UpdateDiffuseColorBody(int)
 
 } // namespace
 
+int Graphics_D3D9_SetSamplerFilter(DWORD sampler, int mode, int mipmapped)
+{
+    if (sampler >= D3D9_SAMPLER_COUNT || mode < -1 || mode > 2 || NoDevice()) return -1;
+    Graphics_D3D9_StateCache_SetSamplingFilters(sampler, mode < 0 ? D3D9State.Draw.SamplingMode : mode);
+    if (mipmapped) Graphics_D3D9_StateCache_SetSamplerState(sampler, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+    return 0;
+}
+
 void* Graphics_D3D9_Batch_Reserve(DWORD fvf, D3DPRIMITIVETYPE type, int vertices)
 {
     D3D9_VERTEX_BATCH& b = Batch;

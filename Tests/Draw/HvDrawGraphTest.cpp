@@ -497,6 +497,48 @@ TEST_F(GraphDraw, RealBlockCompressedFilesDrawTheirReferencePictures)
     }
 }
 
+// In the two-triangle mode a quadrangle that is no parallelogram is drawn as two affine halves of the graph:
+// its upper-left triangle onto the top-left, top-right and bottom-left corners, the lower-right one onto
+// the other three, each texel where the half's own map puts it. Pixels within a pixel of the diagonal,
+// which either half may take, are not judged.
+TEST_F(GraphDraw, TheTwoTriangleModeMapsEachHalfOfTheGraphAffinely)
+{
+    int graph = PatternGraph();
+    ASSERT_NE(graph, -1);
+    // Corners top-left, top-right, bottom-right, bottom-left, as the drawing function takes them.
+    const double P[4][2] = {{100, 100}, {140, 100}, {170, 150}, {80, 140}};
+    ASSERT_EQ(SetModifiedGraphDrawMode(1), 0);
+    ASSERT_EQ(RenderGraphQuad(100, 100, 140, 100, 170, 150, 80, 140, graph, 0), 0);
+    ASSERT_EQ(SetModifiedGraphDrawMode(0), 0);
+    Read();
+    // Screen = origin + gx / SIDE * a + gy / SIDE * b, solved for (gx, gy).
+    auto solve = [](double sx, double sy, const double* o, const double* a, const double* b, double* gx, double* gy) {
+        double det = a[0] * b[1] - a[1] * b[0];
+        double dx = sx - o[0], dy = sy - o[1];
+        *gx = (dx * b[1] - dy * b[0]) / det * SIDE;
+        *gy = (a[0] * dy - a[1] * dx) / det * SIDE;
+    };
+    ExpectMapped(RECT{76, 96, 174, 154}, [&](double sx, double sy, double* gx, double* gy) {
+        // The diagonal from the top-right to the bottom-left corner, and the side of it the pixel lies on.
+        const double dx = P[3][0] - P[1][0], dy = P[3][1] - P[1][1];
+        const double side = ((sx - P[1][0]) * dy - (sy - P[1][1]) * dx) / std::sqrt(dx * dx + dy * dy);
+        if (std::fabs(side) < 1.0) {
+            *gx = *gy = NAN;
+            return;
+        }
+        if (side < 0) {
+            const double a[2] = {P[1][0] - P[0][0], P[1][1] - P[0][1]}, b[2] = {P[3][0] - P[0][0], P[3][1] - P[0][1]};
+            solve(sx, sy, P[0], a, b, gx, gy);
+            return;
+        }
+        const double a[2] = {P[2][0] - P[3][0], P[2][1] - P[3][1]}, b[2] = {P[2][0] - P[1][0], P[2][1] - P[1][1]};
+        solve(sx, sy, P[2], a, b, gx, gy);
+        *gx += SIDE;
+        *gy += SIDE;
+    });
+    DisposeGraph(graph, 0);
+}
+
 // With textures of at most 16 x 16 a 32 x 32 graph is held in four tiles; every draw still shows
 // each texel where it belongs, and a list draw, which needs one tile, is refused.
 TEST_F(GraphDraw, GraphsOfSeveralTilesDrawTileByTile)

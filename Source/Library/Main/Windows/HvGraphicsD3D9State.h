@@ -432,8 +432,10 @@ GRAPH_TEXTURE_D3D9* Graphics_D3D9_TileObjects(const GRAPH_TEXTURE_TILE* tile);
 GRAPH_TEXTURE_D3D9* Graphics_D3D9_FirstTileObjects(const GRAPH_HANDLE* graph);
 // The surface of one face and level, with a reference the caller releases; null when there is none.
 IDirect3DSurface9* Graphics_D3D9_TileSurface(const GRAPH_TEXTURE_D3D9* t, int face, int level);
-// The texture format of the image's colour format; unknown when the device has none for it.
+// The texture format of a graph image: the one its request names by number, else its colour role's.
 D3DFORMAT Graphics_D3D9_ImageFormat(const GRAPH_SHARED_IMAGE* image);
+// The format of the image's colour role (D3DFMT_UNKNOWN when the device has none for it).
+D3DFORMAT Graphics_D3D9_ImageRoleFormat(const GRAPH_SHARED_IMAGE* image);
 // The pixel layout of a format the back-end reads and writes; null for another one.
 const COLOR_FORMAT_DESC* Graphics_D3D9_GetD3DFormatColorFormat(D3DFORMAT format);
 int Graphics_D3D9_ImageFaceCount(const GRAPH_SHARED_IMAGE* image);

@@ -16,6 +16,7 @@
 #include "../HvModel.h"
 #include "../HvMovie.h"
 #include "../HvUseCLibOgg.h"
+#include "../HvASyncLoad.h"
 #include "../HvBaseImage.h"
 #include "../HvGraphics.h"
 #include "HvGraphicsD3D9Pool.h"
@@ -51,6 +52,11 @@ const FORMAT_DESC_ROW FormatDescRows[] = {
     {D3DFMT_X8R8G8B8, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0, 0, 0, 0},
     {D3DFMT_A8R8G8B8, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000, 0, 0, 0},
     {D3DFMT_X8B8G8R8, 32, 0x000000FF, 0x0000FF00, 0x00FF0000, 0, 0, 0, 0},
+    {D3DFMT_A8B8G8R8, 32, 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000, 0, 0, 0},
+    {D3DFMT_R8G8B8, 24, 0x00FF0000, 0x0000FF00, 0x000000FF, 0, 0, 0, 0},
+    {D3DFMT_X4R4G4B4, 16, 0x0F00, 0x00F0, 0x000F, 0, 0, 0, 0},
+    {D3DFMT_A2R10G10B10, 32, 0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000, 0, 0, 0},
+    {D3DFMT_A2B10G10R10, 32, 0x000003FF, 0x000FFC00, 0x3FF00000, 0xC0000000, 0, 0, 0},
     {D3DFMT_A16B16G16R16, 0, 0, 0, 0, 0, 4, 16, 0},
     {D3DFMT_A16B16G16R16F, 0, 0, 0, 0, 0, 4, 16, 1},
     {D3DFMT_A32B32G32R32F, 0, 0, 0, 0, 0, 4, 32, 1},
@@ -65,6 +71,16 @@ const FORMAT_DESC_ROW FormatDescRows[] = {
 };
 
 constexpr int FORMAT_DESC_COUNT = sizeof(FormatDescRows) / sizeof(FormatDescRows[0]);
+
+// The formats a graph names by number (its request's explicit format, SetRenderTargetSurfaceFormat);
+// 0 names none.
+const D3DFORMAT ExplicitFormats[] = {
+    D3DFMT_UNKNOWN,       D3DFMT_R8G8B8,        D3DFMT_A8R8G8B8,    D3DFMT_X8R8G8B8,      D3DFMT_R5G6B5,
+    D3DFMT_X1R5G5B5,      D3DFMT_A1R5G5B5,      D3DFMT_A4R4G4B4,    D3DFMT_R3G3B2,        D3DFMT_A8R3G3B2,
+    D3DFMT_X4R4G4B4,      D3DFMT_A2B10G10R10,   D3DFMT_G16R16,      D3DFMT_A8B8G8R8,      D3DFMT_X8B8G8R8,
+    D3DFMT_A2R10G10B10,   D3DFMT_A16B16G16R16,  D3DFMT_R16F,        D3DFMT_G16R16F,       D3DFMT_A16B16G16R16F,
+    D3DFMT_R32F,          D3DFMT_G32R32F,       D3DFMT_A32B32G32R32F};
+constexpr int EXPLICIT_FORMAT_COUNT = sizeof(ExplicitFormats) / sizeof(ExplicitFormats[0]);
 
 struct D3D9_FORMAT_TABLE {
     int DescriptionsFilled;
@@ -172,7 +188,7 @@ int CreateTargetSurfaces(const GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TI
     auto samples = static_cast<D3DMULTISAMPLE_TYPE>(image->Format.SampleCount);
     DWORD quality = image->Format.SampleQuality;
     if (samples != D3DMULTISAMPLE_NONE) {
-        Direct3D9_FitMultiSampleTypeAndQuality(Graphics_D3D9_FormatOfRole(image->ColorFormatIndex), &samples, &quality,
+        Direct3D9_FitMultiSampleTypeAndQuality(Graphics_D3D9_ImageRoleFormat(image), &samples, &quality,
                                                0);
     }
     if (samples != D3DMULTISAMPLE_NONE && t->MultiSample == nullptr) {
@@ -421,9 +437,62 @@ int UploadWholeTile(const GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TILE* t
     return result;
 }
 
+// A render target drawn through its multisampled surface gets what was written into its texture there
+// too: the next resolve would otherwise put the surface's older picture over it.
+int CopyIntoMultiSample(GRAPH_TEXTURE_D3D9* t, const RECT& area)
+{
+    if (t->MultiSample == nullptr) return 0;
+    IDirect3DSurface9* surface = TileSurface(t, 0, 0);
+    if (surface == nullptr) return -1;
+    Graphics_D3D9_EnsureSceneEnded();
+    HRESULT result = Direct3DDevice9_StretchRect(surface, &area, t->MultiSample, &area, D3DTEXF_NONE);
+    Direct3D9Object_Release(surface);
+    return result == S_OK ? 0 : -1;
+}
+
+int CopyIntoMultiSampleCall(ASYNC_MAIN_THREAD_CALL* call)
+{
+    const RECT area = {static_cast<LONG>(call->Data[1]), static_cast<LONG>(call->Data[2]),
+                       static_cast<LONG>(call->Data[3]), static_cast<LONG>(call->Data[4])};
+    return CopyIntoMultiSample(reinterpret_cast<GRAPH_TEXTURE_D3D9*>(call->Data[0]), area);
+}
+
+// The same, made on the main thread for a loader thread.
+int CopyIntoMultiSampleFrom(GRAPH_TEXTURE_D3D9* t, const RECT& area, int onWorker)
+{
+    if (!onWorker) return CopyIntoMultiSample(t, area);
+    ASYNC_MAIN_THREAD_CALL call = {};
+    call.Callback = CopyIntoMultiSampleCall;
+    call.Data[0] = reinterpret_cast<intptr_t>(t);
+    call.Data[1] = area.left;
+    call.Data[2] = area.top;
+    call.Data[3] = area.right;
+    call.Data[4] = area.bottom;
+    return AsyncLoad_RunOnMainThread(&call);
+}
+
+// A part of a tile, face by face, each through a pooled surface of the part's size.
+int UploadPieces(const GRAPH_SHARED_IMAGE* image, GRAPH_TEXTURE_D3D9* t, const RECT& source, const RECT& destination,
+                 const BASEIMAGE* color, const BASEIMAGE* alpha, int option, int transparent, int onWorker)
+{
+    D3DFORMAT format = ImageFormat(image);
+    POINT at = {destination.left, destination.top};
+    return ForEachFaceAndLevel(
+        image, color, alpha, format, source, 1,
+        [&](int f, int, const uint8_t* pixels, int pitch, const uint8_t* alphaPixels, const RECT& piece) {
+            IDirect3DSurface9* surface = TileSurface(t, f, 0);
+            if (surface == nullptr) return -1;
+            int sent = UploadStaged(surface, at, format, image, color, alpha, pixels, pitch, alphaPixels, piece,
+                                    option, transparent, onWorker);
+            Direct3D9Object_Release(surface);
+            return sent;
+        });
+}
+
 // Sends one clipped piece of every face to the tile's texture: a tile covered
 // whole (with every level when it has several) through a pooled texture, a
-// part of one through a pooled surface of the part's size.
+// part of one through a pooled surface of the part's size; a multisampled
+// render target's surface gets the piece too.
 int UploadPiece(const GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TILE* tile, const RECT& source,
                 const RECT& destination, const BASEIMAGE* color, const BASEIMAGE* alpha, int option, int transparent,
                 int onWorker)
@@ -437,20 +506,14 @@ int UploadPiece(const GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TILE* tile,
     bool whole = destination.left == 0 && destination.top == 0 && destination.right == tile->TextureWidth &&
                  destination.bottom == tile->TextureHeight;
     bool allLevels = LevelCount(image) == 1 || color->MipMapCount >= LevelCount(image);
+    int result = 0;
     if (whole && allLevels) {
-        return UploadWholeTile(image, tile, source, color, alpha, option, transparent, onWorker);
+        result = UploadWholeTile(image, tile, source, color, alpha, option, transparent, onWorker);
+    } else {
+        result = UploadPieces(image, t, source, destination, color, alpha, option, transparent, onWorker);
     }
-    POINT at = {destination.left, destination.top};
-    return ForEachFaceAndLevel(
-        image, color, alpha, format, source, 1,
-        [&](int f, int, const uint8_t* pixels, int pitch, const uint8_t* alphaPixels, const RECT& piece) {
-            IDirect3DSurface9* surface = TileSurface(t, f, 0);
-            if (surface == nullptr) return -1;
-            int sent = UploadStaged(surface, at, format, image, color, alpha, pixels, pitch, alphaPixels, piece,
-                                    option, transparent, onWorker);
-            Direct3D9Object_Release(surface);
-            return sent;
-        });
+    if (result < 0) return -1;
+    return CopyIntoMultiSampleFrom(t, destination, onWorker);
 }
 
 template <typename VISITOR>
@@ -517,12 +580,15 @@ int FillGraphBody(GRAPH_HANDLE* graph, int r, int g, int b, int a, int)
     auto clamp = [](int v) { return static_cast<DWORD>(v < 0 ? 0 : v > 255 ? 255 : v); };
     D3DCOLOR colour = D3DCOLOR_ARGB(clamp(a), clamp(r), clamp(g), clamp(b));
     for (int i = 0; i < image->TileCount; i++) {
+        GRAPH_TEXTURE_D3D9* t = TileTexture(&image->Tiles[i]);
         for (int f = 0; f < FaceCount(image); f++) {
-            IDirect3DSurface9* surface = TileSurface(TileTexture(&image->Tiles[i]), f, 0);
+            IDirect3DSurface9* surface = TileSurface(t, f, 0);
             if (surface == nullptr) continue;
             Direct3DDevice9_ColorFill(surface, nullptr, colour);
             Direct3D9Object_Release(surface);
         }
+        // Drawing goes on in the multisampled surface, whose resolve would bring the old picture back.
+        if (t != nullptr && t->MultiSample != nullptr) Direct3DDevice9_ColorFill(t->MultiSample, nullptr, colour);
     }
     return 0;
 }
@@ -821,10 +887,10 @@ int CreateGraphImageTextureBody(GRAPH_SHARED_IMAGE* image, int onWorker)
 {
     if (!Direct3DDevice9_IsCreated()) return -1;
     if (!image->Format.Hardware) return 0;
-    D3DFORMAT format = ImageFormat(image);
-    if (format == D3DFMT_UNKNOWN) {
+    if (Graphics_D3D9_ImageRoleFormat(image) == D3DFMT_UNKNOWN) {
         return Fail(L"指定のフォーマットで作成できるテクスチャフォーマットがありませんでした\n");
     }
+    D3DFORMAT format = ImageFormat(image);
     image->Format.ManagedTexture = 0;
     for (int i = 0; i < image->TileCount; i++) {
         if (CreateTileObjects(image, image->Tiles[i], format) < 0) return -1;
@@ -875,11 +941,18 @@ const COLOR_FORMAT_DESC* Graphics_D3D9_GetD3DFormatColorFormat(D3DFORMAT format)
     return FormatDescription(format);
 }
 
-D3DFORMAT Graphics_D3D9_ImageFormat(const GRAPH_SHARED_IMAGE* image)
+D3DFORMAT Graphics_D3D9_ImageRoleFormat(const GRAPH_SHARED_IMAGE* image)
 {
     int index = image->ColorFormatIndex;
     if (index < 0 || index >= STANDARD_COLOR_FORMAT_COUNT) return D3DFMT_UNKNOWN;
     return Graphics_D3D9_FormatOfRole(index);
+}
+
+D3DFORMAT Graphics_D3D9_ImageFormat(const GRAPH_SHARED_IMAGE* image)
+{
+    int named = image->Format.PlatformFormat;
+    if (named > 0 && named < EXPLICIT_FORMAT_COUNT) return ExplicitFormats[named];
+    return Graphics_D3D9_ImageRoleFormat(image);
 }
 
 int Graphics_D3D9_ImageLevelCount(const GRAPH_SHARED_IMAGE* image)

@@ -9,6 +9,7 @@
 #include "../../Source/Library/Public/HarvoGraph.h"
 #include "../../Source/Library/Public/HarvoMask.h"
 #include "HvBaseImage.h"
+#include "HvGraphicsD3D11Resource.h"
 #include "HvGraphicsDrawGraph.h"
 #include "HvGraphicsGraph.h"
 #include "HvGraphicsPlatform.h"
@@ -299,6 +300,98 @@ TEST_F(GraphDraw, QuadrangleMapsTheGraphCornersOntoTheGivenCorners)
     }
     EXPECT_EQ(At(85, 101).B, 0);
     DisposeGraph(graph, 0);
+}
+
+// Where a point of the screen falls on the graph when a quadrangle (corners in Z order) is cut into
+// the 8 x 8 grid: rows of vertices spread evenly from the top edge to the bottom edge, each row
+// evenly from its left end to its right end, each cell split along the diagonal from its top-left
+// corner (Direct3D 11's strips) or from its top-right one (Direct3D 9's triangle pairs) and mapped
+// affinely. Points outside the quadrangle map well outside the graph.
+void GridToGraph(const double* x, const double* y, bool fromTopLeft, double sx, double sy, double* gx, double* gy)
+{
+    const int n = 8;
+    double px[n][n], py[n][n];
+    for (int i = 0; i < n; i++) {
+        double lx = x[0] + (x[2] - x[0]) * i / (n - 1), ly = y[0] + (y[2] - y[0]) * i / (n - 1);
+        double rx = x[1] + (x[3] - x[1]) * i / (n - 1), ry = y[1] + (y[3] - y[1]) * i / (n - 1);
+        for (int j = 0; j < n; j++) {
+            px[i][j] = lx + (rx - lx) * j / (n - 1);
+            py[i][j] = ly + (ry - ly) * j / (n - 1);
+        }
+    }
+    *gx = *gy = -10;
+    const double step = static_cast<double>(SIDE) / (n - 1);
+    for (int i = 0; i + 1 < n; i++) {
+        for (int j = 0; j + 1 < n; j++) {
+            // The cell's corners tl, tr, bl, br as (row, column), and its two triangles.
+            const int corner[4][2] = {{i, j}, {i, j + 1}, {i + 1, j}, {i + 1, j + 1}};
+            const int halves[2][3] = {{0, 1, fromTopLeft ? 3 : 2}, {fromTopLeft ? 0 : 1, 3, 2}};
+            for (const auto& t : halves) {
+                const int* a = corner[t[0]];
+                const int* b = corner[t[1]];
+                const int* c = corner[t[2]];
+                double ax = px[a[0]][a[1]], ay = py[a[0]][a[1]];
+                double bx = px[b[0]][b[1]] - ax, by = py[b[0]][b[1]] - ay;
+                double cx = px[c[0]][c[1]] - ax, cy = py[c[0]][c[1]] - ay;
+                double det = bx * cy - by * cx;
+                double wb = ((sx - ax) * cy - (sy - ay) * cx) / det, wc = (bx * (sy - ay) - by * (sx - ax)) / det;
+                if (wb < 0 || wc < 0 || wb + wc > 1) continue;
+                *gx = step * (a[1] + wb * (b[1] - a[1]) + wc * (c[1] - a[1]));
+                *gy = step * (a[0] + wb * (b[0] - a[0]) + wc * (c[0] - a[0]));
+                return;
+            }
+        }
+    }
+}
+
+// A float trapezoid is no parallelogram: it is cut into the 8 x 8 grid, and every pixel shows the
+// texel its place in the grid's cells maps to. On Direct3D 11 the grid is drawn at once, as one
+// indexed draw of triangle strips, and leaves nothing in the vertex batch.
+TEST_F(GraphDraw, TrapezoidFollowsTheGridCells)
+{
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "the software renderer maps a free quadrangle by its own textured "
+                                                "quadrangle drawer, not a grid");
+    int graph = PatternGraph();
+    ASSERT_NE(graph, -1);
+    const bool d3d11 = HarvoTest::TestBackend == HarvoTest::BACKEND_D3D11;
+    const double x[4] = {100, 140, 80, 160}, y[4] = {100, 100, 140, 140};
+    Graphics_Platform_FlushVertexBatch(0);
+    int calls = GraphicsState.DrawCallCount;
+    ASSERT_EQ(RenderGraphQuadF(100, 100, 140, 100, 160, 140, 80, 140, graph, 0), 0);
+    if (d3d11) {
+        EXPECT_EQ(D3D11State.Batch.Count, 0) << "the grid goes around the batch";
+        EXPECT_EQ(GraphicsState.DrawCallCount, calls + 1) << "one indexed draw of the 7 bands";
+    }
+    Read();
+    ExpectMapped(RECT{76, 96, 164, 144}, [&](double sx, double sy, double* gx, double* gy) {
+        GridToGraph(x, y, d3d11, sx, sy, gx, gy);
+    });
+    DisposeGraph(graph, 0);
+}
+
+// The grid drawer: fewer than 2 columns or rows, more than 499 columns (a band would not fit the
+// 1000 indices of one list) or more vertices than 16-bit indices reach are refused; a grid of 100
+// columns by 20 rows takes 2 x 100 + 2 indices a band, so four of its 19 bands fit one list and it
+// is drawn in 5 draws. Without a Direct3D 11 device it draws nothing and answers 0.
+TEST_F(GraphDraw, GridDrawerSplitsItsBandsIntoLists)
+{
+    const bool d3d11 = HarvoTest::TestBackend == HarvoTest::BACKEND_D3D11;
+    for (const auto& size : {std::pair<int, int>{1, 8}, {8, 1}, {500, 2}, {300, 220}}) {
+        std::vector<VERTEX_TEX_2D> refused(static_cast<size_t>(size.first) * size.second);
+        EXPECT_EQ(Graphics_D3D11_DrawVertexGrid(refused.data(), size.first, size.second), d3d11 ? -1 : 0)
+            << size.first << " x " << size.second;
+    }
+    std::vector<VERTEX_TEX_2D> grid(100 * 20);
+    for (size_t i = 0; i < grid.size(); i++) {
+        grid[i] = VERTEX_TEX_2D{static_cast<float>(i % 100), static_cast<float>(i / 100), 0.0f, 1.0f, 0, 0, 0};
+    }
+    Graphics_Platform_FlushVertexBatch(0);
+    int calls = GraphicsState.DrawCallCount;
+    EXPECT_EQ(Graphics_D3D11_DrawVertexGrid(grid.data(), 100, 20), 0);
+    EXPECT_EQ(GraphicsState.DrawCallCount - calls, d3d11 ? 5 : 0);
+    calls = GraphicsState.DrawCallCount;
+    EXPECT_EQ(Graphics_D3D11_DrawVertexGrid(grid.data(), 499, 2), 0);
+    EXPECT_EQ(GraphicsState.DrawCallCount - calls, d3d11 ? 1 : 0) << "the widest band fits one list";
 }
 
 // With textures of at most 16 x 16 a 32 x 32 graph is held in four tiles; every draw still shows

@@ -7,6 +7,7 @@
 
 #include "../../Source/Library/Public/HarvoDraw.h"
 #include "../../Source/Library/Public/HarvoGraph.h"
+#include "../../Source/Library/Public/HarvoGraphMemory.h"
 #include "../../Source/Library/Public/HarvoMask.h"
 #include "HvBaseImage.h"
 #include "HvGraphicsD3D11Resource.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -392,6 +394,107 @@ TEST_F(GraphDraw, GridDrawerSplitsItsBandsIntoLists)
     calls = GraphicsState.DrawCallCount;
     EXPECT_EQ(Graphics_D3D11_DrawVertexGrid(grid.data(), 499, 2), 0);
     EXPECT_EQ(GraphicsState.DrawCallCount - calls, d3d11 ? 1 : 0) << "the widest band fits one list";
+}
+
+// A DXT1 file of 8 x 8 pixels in four blocks: block k runs from a pure colour (red, green, blue,
+// white) down to black, and pixel i of a block takes index (i + k) mod 4. c0 > c1: four colours, the
+// thirds 170 and 85 of a full channel.
+std::vector<uint8_t> Dxt1File()
+{
+    std::vector<uint8_t> file(128, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; i++) file[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    memcpy(file.data(), "DDS ", 4);
+    put32(4, 124);
+    put32(8, 0x1007);
+    put32(12, 8);
+    put32(16, 8);
+    put32(76, 32);
+    put32(80, 4);
+    memcpy(file.data() + 84, "DXT1", 4);
+    put32(108, 0x1000);
+    const uint16_t colours[4] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
+    for (int k = 0; k < 4; k++) {
+        uint32_t indices = 0;
+        for (int i = 0; i < 16; i++) indices |= static_cast<uint32_t>((i + k) % 4) << (2 * i);
+        const uint8_t block[8] = {static_cast<uint8_t>(colours[k]), static_cast<uint8_t>(colours[k] >> 8), 0, 0,
+                                  static_cast<uint8_t>(indices), static_cast<uint8_t>(indices >> 8),
+                                  static_cast<uint8_t>(indices >> 16), static_cast<uint8_t>(indices >> 24)};
+        file.insert(file.end(), block, block + 8);
+    }
+    return file;
+}
+
+// Kept compressed on the devices and expanded on the software renderer, a DXT1 graph shows every
+// block where it belongs: each pixel the colour its index picks between its block's two colours.
+TEST_F(GraphDraw, Dxt1GraphShowsEveryBlockInPlace)
+{
+    std::vector<uint8_t> file = Dxt1File();
+    int graph = MakeGraphFromMemory(file.data(), static_cast<int>(file.size()));
+    ASSERT_NE(graph, -1);
+    ASSERT_EQ(RenderGraph(10, 20, graph, 0), 0);
+    Read();
+    const PIXEL pure[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+    const int share[4] = {3, 0, 2, 1}; // thirds of the pure colour that indices 0 to 3 keep
+    for (int y = 0; y < 8; y++) {
+        for (int x = 0; x < 8; x++) {
+            int k = (y / 4) * 2 + x / 4, i = (y % 4) * 4 + x % 4;
+            int level = 255 * share[(i + k) % 4] / 3;
+            PIXEL want = {pure[k].R ? level : 0, pure[k].G ? level : 0, pure[k].B ? level : 0, 255};
+            PIXEL got = At(10 + x, 20 + y);
+            EXPECT_NEAR(got.R, want.R, 1) << x << ", " << y;
+            EXPECT_NEAR(got.G, want.G, 1) << x << ", " << y;
+            EXPECT_NEAR(got.B, want.B, 1) << x << ", " << y;
+        }
+    }
+    DisposeGraph(graph, 0);
+}
+
+#ifndef HV_TEST_FILES
+#define HV_TEST_FILES ""
+#endif
+
+// The real DDS files of the image tests that come with a reference picture (tools/fetch-test-files.sh),
+// drawn as graphs without their alpha: every pixel shows the reference's colour, within one level for
+// the devices' own block decoding.
+TEST_F(GraphDraw, RealBlockCompressedFilesDrawTheirReferencePictures)
+{
+    const std::string folder = std::string("Z:") + HV_TEST_FILES + "/pillow/Tests/images/";
+    const char* files[] = {"dxt1-rgb-4bbp-noalpha_MipMaps-1", "dxt3-argb-8bbp-explicitalpha_MipMaps-1",
+                           "dxt5-argb-8bbp-interpolatedalpha_MipMaps-1", "bc7-argb-8bpp_MipMaps-1",
+                           "DXGI_FORMAT_BC7_UNORM_SRGB"};
+    BASEIMAGE probe = {};
+    if (BaseImage_LoadFile((folder + files[0] + ".png").c_str(), &probe, 0) != 0) {
+        GTEST_SKIP() << "no real image files: run tools/fetch-test-files.sh";
+    }
+    BaseImage_Free(&probe);
+    for (const char* name : files) {
+        SCOPED_TRACE(name);
+        BASEIMAGE reference = {};
+        ASSERT_EQ(BaseImage_LoadFile((folder + name + ".png").c_str(), &reference, 0), 0);
+        int graph = ReadGraphFromFile((folder + name + ".dds").c_str());
+        ASSERT_NE(graph, -1);
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(RenderGraph(0, 0, graph, 0), 0);
+        Read();
+        int wrong = 0;
+        for (int y = 0; y < reference.Height; y++) {
+            for (int x = 0; x < reference.Width; x++) {
+                int r = 0, g = 0, b = 0;
+                BaseImage_GetPixelRGBA(&reference, x, y, &r, &g, &b, nullptr);
+                PIXEL got = At(x, y);
+                bool close = std::abs(got.R - r) <= 1 && std::abs(got.G - g) <= 1 && std::abs(got.B - b) <= 1;
+                if (!close && wrong++ == 0) {
+                    ADD_FAILURE() << "pixel " << x << ", " << y << " is " << got.R << " " << got.G << " " << got.B
+                                  << ", not " << r << " " << g << " " << b;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        BaseImage_Free(&reference);
+        DisposeGraph(graph, 0);
+    }
 }
 
 // With textures of at most 16 x 16 a 32 x 32 graph is held in four tiles; every draw still shows

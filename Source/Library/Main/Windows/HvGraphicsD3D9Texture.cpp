@@ -1,13 +1,14 @@
 // Direct3D 9 graph textures: the device objects behind each tile of a graph
 // image (GRAPH_TEXTURE_D3D9: the texture, and for render targets their
-// multisampled and depth surfaces) in the format its colour-format index
-// takes, the image transfer into it through a system-memory surface (row by
+// multisampled and depth surfaces) in the format its request names or its
+// colour-format index takes, the image transfer into it (and into a render
+// target's multisampled surface) through a system-memory surface (row by
 // row with both pitches; block rows for DXT), colour fills, the read-back of
 // graphs and of the draw target through pooled system-memory surfaces, and
 // the release and re-creation of every graph's objects around a device.
 // Owns D3D9_FORMAT_TABLE D3D9Formats (the pixel layout of each format).
 // Calls: HvD3D9Wrap, HvGraphicsD3D9* (10 files), HvSystemWin, HvThreadWin,
-// ../HvBaseImage, ../HvBaseImageConvert, ../HvBaseImagePixel,
+// ../HvASyncLoad, ../HvBaseImage, ../HvBaseImageConvert, ../HvBaseImagePixel,
 // ../HvGraphicsGraph, ../HvGraphicsGraphCopy, ../HvGraphicsPixel,
 // ../HvGraphicsScreen, ../HvMask, ../HvModelBase, ../HvUseCLibOggTheora; reads
 // the records of ../HvGraphics, ../HvGraphicsState, ../HvHandle.

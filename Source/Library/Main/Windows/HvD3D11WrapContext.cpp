@@ -4,85 +4,27 @@
 // Works on D3D11_DEVICE_STATE D3D11DeviceState (HvD3D11Wrap.cpp).
 // Calls: HvD3D11Wrap.
 #include "HvGraphicsD3D11.h"
-
-#include <type_traits>
-#include <utility>
+#include "HvWrapMarshal.h"
 
 namespace Harvo {
 
-namespace {
-
-// One argument in an 8-byte slot: pointers and integers as they are, a float
-// as the address of the caller's own copy, which lives while the caller waits.
-template <typename T>
-uint64_t ToSlot(const T& value)
-{
-    if constexpr (std::is_floating_point_v<T>) {
-        return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&value));
-    } else if constexpr (std::is_pointer_v<T>) {
-        return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(value));
-    } else {
-        return static_cast<uint64_t>(value);
-    }
-}
-
-template <typename T>
-T FromSlot(uint64_t slot)
-{
-    if constexpr (std::is_floating_point_v<T>) {
-        return *reinterpret_cast<const T*>(static_cast<uintptr_t>(slot));
-    } else if constexpr (std::is_pointer_v<T>) {
-        return reinterpret_cast<T>(static_cast<uintptr_t>(slot));
-    } else {
-        return static_cast<T>(slot);
-    }
-}
-
-template <typename F, F DIRECT>
-struct MARSHAL;
-
-template <typename R, typename... A, R (*DIRECT)(A...)>
-struct MARSHAL<R (*)(A...), DIRECT> {
-    static_assert(sizeof...(A) <= 16, "a request holds sixteen arguments");
-
-    template <size_t... I>
-    static int Invoke(D3D11_CALL_REQUEST* request, std::index_sequence<I...>)
-    {
-        if constexpr (std::is_void_v<R>) {
-            DIRECT(FromSlot<A>(request->Params[I])...);
-            return 0;
-        } else {
-            return static_cast<int>(DIRECT(FromSlot<A>(request->Params[I])...));
-        }
-    }
-
-    static int Callback(D3D11_CALL_REQUEST* request)
-    {
-        return Invoke(request, std::index_sequence_for<A...>{});
-    }
-
-    static R Run(int (*callback)(D3D11_CALL_REQUEST*), A... args, int onWorker)
-    {
-        if (!onWorker) return DIRECT(args...);
-        D3D11_CALL_REQUEST request = {};
-        request.Callback = callback;
-        size_t slot = 0;
-        ((request.Params[slot++] = ToSlot(args)), ...);
-        int result = D3D11_RunOnMainThread(&request);
-        if constexpr (!std::is_void_v<R>) return static_cast<R>(result);
-    }
+template <>
+struct WRAP_REQUEST_TRAITS<D3D11_CALL_REQUEST> {
+    static constexpr size_t SlotCount = 16;
+    static uint64_t Slot(const D3D11_CALL_REQUEST* request, size_t slot) { return request->Params[slot]; }
+    static void SetSlot(D3D11_CALL_REQUEST* request, size_t slot, uint64_t value) { request->Params[slot] = value; }
+    static int RunOnMainThread(D3D11_CALL_REQUEST* request) { return D3D11_RunOnMainThread(request); }
 };
-
-} // namespace
 
 #define HV_D3D11_DEFINE_MARSHALLED(ret, name, params, args) \
     int name##_ASyncCallback(D3D11_CALL_REQUEST* request) \
     { \
-        return MARSHAL<decltype(&name), &name>::Callback(request); \
+        return WRAP_MARSHAL<D3D11_CALL_REQUEST, decltype(&name), &name>::Callback(request); \
     } \
     ret name##_ASync(HV_D3D11_UNPAREN params, int onWorker) \
     { \
-        return MARSHAL<decltype(&name), &name>::Run(name##_ASyncCallback, HV_D3D11_UNPAREN args, onWorker); \
+        typedef WRAP_MARSHAL<D3D11_CALL_REQUEST, decltype(&name), &name> KERNEL; \
+        return KERNEL::Run(name##_ASyncCallback, HV_D3D11_UNPAREN args, onWorker); \
     }
 HV_D3D11_MARSHALLED(HV_D3D11_DEFINE_MARSHALLED)
 #undef HV_D3D11_DEFINE_MARSHALLED

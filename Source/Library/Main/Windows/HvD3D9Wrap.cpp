@@ -1,7 +1,8 @@
 // Direct3D 9 device layer: loads d3d9.dll by name, creates the IDirect3D9
 // object (the Ex form when allowed) and the one device with swap chain 0,
-// wraps every method the back-end calls, and flips the sub back buffer to the
-// window. Owns D3D9_DEVICE_STATE D3D9DeviceState.
+// wraps every method the back-end calls (those a loading thread may call
+// also in the forms that run them on the main thread), and flips the sub
+// back buffer to the window. Owns D3D9_DEVICE_STATE D3D9DeviceState.
 // Calls: HvGraphicsWin, HvWindow, HvWindowSettings, HvWindowStyle,
 // ../HvASyncLoad, ../HvGraphics, ../HvGraphicsDisplay, ../HvMemImg; reads the
 // records of HvGraphicsD3D9.
@@ -14,10 +15,28 @@
 #include "../HvWindow.h"
 #include "HvDirectDraw.h"
 #include "HvWinAPI.h"
+#include "HvWrapMarshal.h"
 
 namespace Harvo {
 
 D3D9_DEVICE_STATE D3D9DeviceState;
+
+// A loader's call travels in the main-thread call record of the loader threads.
+template <>
+struct WRAP_REQUEST_TRAITS<ASYNC_MAIN_THREAD_CALL> {
+    static constexpr size_t SlotCount = sizeof(ASYNC_MAIN_THREAD_CALL::Data) / sizeof(intptr_t);
+    static uint64_t Slot(const ASYNC_MAIN_THREAD_CALL* call, size_t slot)
+    {
+        return static_cast<uint64_t>(call->Data[slot]);
+    }
+    static void SetSlot(ASYNC_MAIN_THREAD_CALL* call, size_t slot, uint64_t value)
+    {
+        call->Data[slot] = static_cast<intptr_t>(value);
+    }
+    static int RunOnMainThread(ASYNC_MAIN_THREAD_CALL* call) { return AsyncLoad_RunOnMainThread(call); }
+};
+
+#define D3D9_MARSHAL(name) WRAP_MARSHAL<ASYNC_MAIN_THREAD_CALL, decltype(&name), &name>
 
 namespace {
 
@@ -213,12 +232,17 @@ void ClearFirstFrames()
     Direct3DDevice9_Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0);
 }
 
-int FitMultiSampleCallback(ASYNC_MAIN_THREAD_CALL* call)
+// The buffer creators' loader results: 0 for S_OK, else -1; -1 without a device, nothing called.
+int CreateVertexBufferChecked(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** buffer)
 {
-    return Direct3D9_FitMultiSampleTypeAndQuality(static_cast<D3DFORMAT>(call->Data[0]),
-                                                  reinterpret_cast<D3DMULTISAMPLE_TYPE*>(call->Data[1]),
-                                                  reinterpret_cast<DWORD*>(call->Data[2]),
-                                                  static_cast<int>(call->Data[3]));
+    if (!Direct3DDevice9_IsCreated()) return -1;
+    return Device()->CreateVertexBuffer(length, usage, fvf, pool, buffer, nullptr) == S_OK ? 0 : -1;
+}
+
+int CreateIndexBufferChecked(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DIndexBuffer9** buffer)
+{
+    if (!Direct3DDevice9_IsCreated()) return -1;
+    return Device()->CreateIndexBuffer(length, usage, format, pool, buffer, nullptr) == S_OK ? 0 : -1;
 }
 
 } // namespace
@@ -364,17 +388,17 @@ int Direct3D9_FitMultiSampleTypeAndQuality(D3DFORMAT format, D3DMULTISAMPLE_TYPE
     return 0;
 }
 
+int Direct3D9_FitMultiSampleTypeAndQuality_ASyncCallback(ASYNC_MAIN_THREAD_CALL* call)
+{
+    return D3D9_MARSHAL(Direct3D9_FitMultiSampleTypeAndQuality)::Callback(call);
+}
+
+// Marshals only for a flag of exactly 1.
 int Direct3D9_FitMultiSampleTypeAndQuality_ASync(D3DFORMAT format, D3DMULTISAMPLE_TYPE* type, DWORD* quality,
                                                  int failIfRefused, int onWorker)
 {
-    if (onWorker != 1) return Direct3D9_FitMultiSampleTypeAndQuality(format, type, quality, failIfRefused);
-    ASYNC_MAIN_THREAD_CALL call = {};
-    call.Callback = FitMultiSampleCallback;
-    call.Data[0] = static_cast<intptr_t>(format);
-    call.Data[1] = reinterpret_cast<intptr_t>(type);
-    call.Data[2] = reinterpret_cast<intptr_t>(quality);
-    call.Data[3] = failIfRefused;
-    return AsyncLoad_RunOnMainThread(&call);
+    return D3D9_MARSHAL(Direct3D9_FitMultiSampleTypeAndQuality)::Run(
+        Direct3D9_FitMultiSampleTypeAndQuality_ASyncCallback, format, type, quality, failIfRefused, onWorker == 1);
 }
 
 UINT Direct3D9_GetAdapterCount()
@@ -468,7 +492,34 @@ int Direct3DDevice9_TestCooperativeLevel()
         return Device()->name args; \
     }
 HV_D3D9_DEVICE_METHODS(HV_D3D9_DEFINE_DEVICE_METHOD)
+HV_D3D9_DEVICE_MARSHALLED(HV_D3D9_DEFINE_DEVICE_METHOD)
 #undef HV_D3D9_DEFINE_DEVICE_METHOD
+
+// The loader forms of a wrapper: its main-thread callback and the form with the on-worker flag, both around the
+// direct call given.
+#define HV_D3D9_DEFINE_LOADER_FORMS(ret, name, direct, params, args) \
+    int name##_ASyncCallback(ASYNC_MAIN_THREAD_CALL* call) \
+    { \
+        return D3D9_MARSHAL(direct)::Callback(call); \
+    } \
+    ret name##_ASync(HV_D3D9_UNPAREN params, int onWorker) \
+    { \
+        return D3D9_MARSHAL(direct)::Run(name##_ASyncCallback, HV_D3D9_UNPAREN args, onWorker); \
+    }
+#define HV_D3D9_DEFINE_MARSHALLED(ret, name, params, args) HV_D3D9_DEFINE_LOADER_FORMS(ret, name, name, params, args)
+#define HV_D3D9_DEFINE_DEVICE_MARSHALLED(name, params, args) \
+    HV_D3D9_DEFINE_MARSHALLED(HRESULT, Direct3DDevice9_##name, params, args)
+HV_D3D9_DEVICE_MARSHALLED(HV_D3D9_DEFINE_DEVICE_MARSHALLED)
+HV_D3D9_RESOURCE_MARSHALLED(HV_D3D9_DEFINE_MARSHALLED)
+HV_D3D9_DEFINE_LOADER_FORMS(int, Direct3DDevice9_CreateVertexBuffer, CreateVertexBufferChecked,
+                            (UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** buffer),
+                            (length, usage, fvf, pool, buffer))
+HV_D3D9_DEFINE_LOADER_FORMS(int, Direct3DDevice9_CreateIndexBuffer, CreateIndexBufferChecked,
+                            (UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DIndexBuffer9** buffer),
+                            (length, usage, format, pool, buffer))
+#undef HV_D3D9_DEFINE_DEVICE_MARSHALLED
+#undef HV_D3D9_DEFINE_MARSHALLED
+#undef HV_D3D9_DEFINE_LOADER_FORMS
 
 UINT Direct3DDevice9_GetAvailableTextureMem()
 {

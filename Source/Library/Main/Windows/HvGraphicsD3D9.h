@@ -10,6 +10,8 @@
 
 namespace Harvo {
 
+struct ASYNC_MAIN_THREAD_CALL;
+
 // ---- Device layer (HvD3D9Wrap.cpp) ---------------------------------------
 
 struct D3D9_DEVICE_STATE {
@@ -47,6 +49,7 @@ int Direct3D9_FitMultiSampleTypeAndQuality(D3DFORMAT format, D3DMULTISAMPLE_TYPE
                                            int failIfRefused);
 int Direct3D9_FitMultiSampleTypeAndQuality_ASync(D3DFORMAT format, D3DMULTISAMPLE_TYPE* type, DWORD* quality,
                                                  int failIfRefused, int onWorker);
+int Direct3D9_FitMultiSampleTypeAndQuality_ASyncCallback(ASYNC_MAIN_THREAD_CALL* call);
 
 UINT Direct3D9_GetAdapterCount();
 HRESULT Direct3D9_GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER9* identifier);
@@ -70,42 +73,21 @@ IDirect3DDevice9* Direct3DDevice9_GetDevice();
 // 1 when the device is lost or waits for a reset.
 int Direct3DDevice9_TestCooperativeLevel();
 
+// The device methods called on the main thread only: (name, parameters, argument names).
 #define HV_D3D9_DEVICE_METHODS(X) \
     X(BeginScene, (), ()) \
     X(EndScene, (), ()) \
     X(Clear, (DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil), \
       (count, rects, flags, color, z, stencil)) \
-    X(ColorFill, (IDirect3DSurface9 * surface, const RECT* rect, D3DCOLOR color), (surface, rect, color)) \
-    X(CreateCubeTexture, \
-      (UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DCubeTexture9** texture, \
-       HANDLE* shared), \
-      (edge, levels, usage, format, pool, texture, shared)) \
-    X(CreateDepthStencilSurface, \
-      (UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE samples, DWORD quality, BOOL discard, \
-       IDirect3DSurface9** surface, HANDLE* shared), \
-      (width, height, format, samples, quality, discard, surface, shared)) \
     X(CreateIndexBuffer, \
       (UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DIndexBuffer9** buffer, HANDLE* shared), \
       (length, usage, format, pool, buffer, shared)) \
-    X(CreateOffscreenPlainSurface, \
-      (UINT width, UINT height, D3DFORMAT format, D3DPOOL pool, IDirect3DSurface9** surface, HANDLE* shared), \
-      (width, height, format, pool, surface, shared)) \
-    X(CreatePixelShader, (const DWORD* code, IDirect3DPixelShader9** shader), (code, shader)) \
     X(CreateQuery, (D3DQUERYTYPE type, IDirect3DQuery9 * *query), (type, query)) \
-    X(CreateRenderTarget, \
-      (UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE samples, DWORD quality, BOOL lockable, \
-       IDirect3DSurface9** surface, HANDLE* shared), \
-      (width, height, format, samples, quality, lockable, surface, shared)) \
-    X(CreateTexture, \
-      (UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool, \
-       IDirect3DTexture9** texture, HANDLE* shared), \
-      (width, height, levels, usage, format, pool, texture, shared)) \
     X(CreateVertexBuffer, \
       (UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** buffer, HANDLE* shared), \
       (length, usage, fvf, pool, buffer, shared)) \
     X(CreateVertexDeclaration, (const D3DVERTEXELEMENT9* elements, IDirect3DVertexDeclaration9** declaration), \
       (elements, declaration)) \
-    X(CreateVertexShader, (const DWORD* code, IDirect3DVertexShader9** shader), (code, shader)) \
     X(CreateVolumeTexture, \
       (UINT width, UINT height, UINT depth, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool, \
        IDirect3DVolumeTexture9** texture, HANDLE* shared), \
@@ -157,38 +139,102 @@ int Direct3DDevice9_TestCooperativeLevel();
     X(StretchRect, \
       (IDirect3DSurface9 * source, const RECT* sourceRect, IDirect3DSurface9* destination, const RECT* destRect, \
        D3DTEXTUREFILTERTYPE filter), \
-      (source, sourceRect, destination, destRect, filter)) \
+      (source, sourceRect, destination, destRect, filter))
+
+// The device methods a loading thread may call: each has its direct form, the form ending _ASync with a
+// trailing on-worker flag and the main-thread callback ending _ASyncCallback.
+#define HV_D3D9_DEVICE_MARSHALLED(X) \
+    X(ColorFill, (IDirect3DSurface9 * surface, const RECT* rect, D3DCOLOR color), (surface, rect, color)) \
+    X(CreateCubeTexture, \
+      (UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DCubeTexture9** texture, \
+       HANDLE* shared), \
+      (edge, levels, usage, format, pool, texture, shared)) \
+    X(CreateDepthStencilSurface, \
+      (UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE samples, DWORD quality, BOOL discard, \
+       IDirect3DSurface9** surface, HANDLE* shared), \
+      (width, height, format, samples, quality, discard, surface, shared)) \
+    X(CreateOffscreenPlainSurface, \
+      (UINT width, UINT height, D3DFORMAT format, D3DPOOL pool, IDirect3DSurface9** surface, HANDLE* shared), \
+      (width, height, format, pool, surface, shared)) \
+    X(CreatePixelShader, (const DWORD* code, IDirect3DPixelShader9** shader), (code, shader)) \
+    X(CreateRenderTarget, \
+      (UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE samples, DWORD quality, BOOL lockable, \
+       IDirect3DSurface9** surface, HANDLE* shared), \
+      (width, height, format, samples, quality, lockable, surface, shared)) \
+    X(CreateTexture, \
+      (UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool, \
+       IDirect3DTexture9** texture, HANDLE* shared), \
+      (width, height, levels, usage, format, pool, texture, shared)) \
+    X(CreateVertexShader, (const DWORD* code, IDirect3DVertexShader9** shader), (code, shader)) \
     X(UpdateSurface, \
       (IDirect3DSurface9 * source, const RECT* sourceRect, IDirect3DSurface9* destination, const POINT* point), \
       (source, sourceRect, destination, point)) \
     X(UpdateTexture, (IDirect3DBaseTexture9 * source, IDirect3DBaseTexture9 * destination), (source, destination))
 
+#define HV_D3D9_UNPAREN(...) __VA_ARGS__
 #define HV_D3D9_DECLARE_DEVICE_METHOD(name, params, args) HRESULT Direct3DDevice9_##name params;
+#define HV_D3D9_DECLARE_DEVICE_MARSHALLED(name, params, args) \
+    HRESULT Direct3DDevice9_##name params; \
+    HRESULT Direct3DDevice9_##name##_ASync(HV_D3D9_UNPAREN params, int onWorker); \
+    int Direct3DDevice9_##name##_ASyncCallback(ASYNC_MAIN_THREAD_CALL* call);
 HV_D3D9_DEVICE_METHODS(HV_D3D9_DECLARE_DEVICE_METHOD)
+HV_D3D9_DEVICE_MARSHALLED(HV_D3D9_DECLARE_DEVICE_MARSHALLED)
 #undef HV_D3D9_DECLARE_DEVICE_METHOD
+#undef HV_D3D9_DECLARE_DEVICE_MARSHALLED
 UINT Direct3DDevice9_GetAvailableTextureMem();
 
-// Resource wrappers, object first.
-ULONG Direct3D9Object_Release(IUnknown* object);
-HRESULT Direct3DTexture9_GetSurfaceLevel(IDirect3DTexture9* texture, UINT level, IDirect3DSurface9** surface);
-HRESULT Direct3DTexture9_LockRect(IDirect3DTexture9* texture, UINT level, D3DLOCKED_RECT* locked, const RECT* rect,
-                                  DWORD flags);
-HRESULT Direct3DTexture9_UnlockRect(IDirect3DTexture9* texture, UINT level);
-HRESULT Direct3DCubeTexture9_GetCubeMapSurface(IDirect3DCubeTexture9* texture, D3DCUBEMAP_FACES face, UINT level,
-                                               IDirect3DSurface9** surface);
-HRESULT Direct3DCubeTexture9_LockRect(IDirect3DCubeTexture9* texture, D3DCUBEMAP_FACES face, UINT level,
-                                      D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);
-HRESULT Direct3DCubeTexture9_UnlockRect(IDirect3DCubeTexture9* texture, D3DCUBEMAP_FACES face, UINT level);
+// The buffer creators' loader forms take no shared handle and answer 0 for S_OK, else -1 (-1 without a device).
+int Direct3DDevice9_CreateVertexBuffer_ASync(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                                             IDirect3DVertexBuffer9** buffer, int onWorker);
+int Direct3DDevice9_CreateVertexBuffer_ASyncCallback(ASYNC_MAIN_THREAD_CALL* call);
+int Direct3DDevice9_CreateIndexBuffer_ASync(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                            IDirect3DIndexBuffer9** buffer, int onWorker);
+int Direct3DDevice9_CreateIndexBuffer_ASyncCallback(ASYNC_MAIN_THREAD_CALL* call);
+
+// Resource wrappers a loading thread may call, object first: (result, wrapper, parameters, argument names),
+// with the same three forms.
+#define HV_D3D9_RESOURCE_MARSHALLED(X) \
+    X(ULONG, Direct3D9Object_Release, (IUnknown * object), (object)) \
+    X(HRESULT, Direct3DTexture9_GetSurfaceLevel, \
+      (IDirect3DTexture9 * texture, UINT level, IDirect3DSurface9** surface), (texture, level, surface)) \
+    X(HRESULT, Direct3DTexture9_LockRect, \
+      (IDirect3DTexture9 * texture, UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags), \
+      (texture, level, locked, rect, flags)) \
+    X(HRESULT, Direct3DTexture9_UnlockRect, (IDirect3DTexture9 * texture, UINT level), (texture, level)) \
+    X(HRESULT, Direct3DCubeTexture9_GetCubeMapSurface, \
+      (IDirect3DCubeTexture9 * texture, D3DCUBEMAP_FACES face, UINT level, IDirect3DSurface9** surface), \
+      (texture, face, level, surface)) \
+    X(HRESULT, Direct3DCubeTexture9_LockRect, \
+      (IDirect3DCubeTexture9 * texture, D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, \
+       const RECT* rect, DWORD flags), \
+      (texture, face, level, locked, rect, flags)) \
+    X(HRESULT, Direct3DCubeTexture9_UnlockRect, (IDirect3DCubeTexture9 * texture, D3DCUBEMAP_FACES face, UINT level), \
+      (texture, face, level)) \
+    X(HRESULT, Direct3DSurface9_LockRect, \
+      (IDirect3DSurface9 * surface, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags), \
+      (surface, locked, rect, flags)) \
+    X(HRESULT, Direct3DSurface9_UnlockRect, (IDirect3DSurface9 * surface), (surface)) \
+    X(HRESULT, Direct3DVertexBuffer9_Lock, \
+      (IDirect3DVertexBuffer9 * buffer, UINT offset, UINT size, void** data, DWORD flags), \
+      (buffer, offset, size, data, flags)) \
+    X(HRESULT, Direct3DVertexBuffer9_Unlock, (IDirect3DVertexBuffer9 * buffer), (buffer)) \
+    X(HRESULT, Direct3DIndexBuffer9_Lock, \
+      (IDirect3DIndexBuffer9 * buffer, UINT offset, UINT size, void** data, DWORD flags), \
+      (buffer, offset, size, data, flags)) \
+    X(HRESULT, Direct3DIndexBuffer9_Unlock, (IDirect3DIndexBuffer9 * buffer), (buffer))
+
+#define HV_D3D9_DECLARE_RESOURCE_MARSHALLED(ret, name, params, args) \
+    ret name params; \
+    ret name##_ASync(HV_D3D9_UNPAREN params, int onWorker); \
+    int name##_ASyncCallback(ASYNC_MAIN_THREAD_CALL* call);
+HV_D3D9_RESOURCE_MARSHALLED(HV_D3D9_DECLARE_RESOURCE_MARSHALLED)
+#undef HV_D3D9_DECLARE_RESOURCE_MARSHALLED
+
+// Resource wrappers of the main thread only.
 HRESULT Direct3DVolumeTexture9_LockBox(IDirect3DVolumeTexture9* texture, UINT level, D3DLOCKED_BOX* locked,
                                        const D3DBOX* box, DWORD flags);
 HRESULT Direct3DVolumeTexture9_UnlockBox(IDirect3DVolumeTexture9* texture, UINT level);
 HRESULT Direct3DSurface9_GetDesc(IDirect3DSurface9* surface, D3DSURFACE_DESC* desc);
-HRESULT Direct3DSurface9_LockRect(IDirect3DSurface9* surface, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);
-HRESULT Direct3DSurface9_UnlockRect(IDirect3DSurface9* surface);
-HRESULT Direct3DVertexBuffer9_Lock(IDirect3DVertexBuffer9* buffer, UINT offset, UINT size, void** data, DWORD flags);
-HRESULT Direct3DVertexBuffer9_Unlock(IDirect3DVertexBuffer9* buffer);
-HRESULT Direct3DIndexBuffer9_Lock(IDirect3DIndexBuffer9* buffer, UINT offset, UINT size, void** data, DWORD flags);
-HRESULT Direct3DIndexBuffer9_Unlock(IDirect3DIndexBuffer9* buffer);
 HRESULT Direct3DQuery9_Issue(IDirect3DQuery9* query, DWORD flags);
 HRESULT Direct3DQuery9_GetData(IDirect3DQuery9* query, void* data, DWORD size, DWORD flags);
 

@@ -42,7 +42,7 @@ int Fail(const wchar_t* message)
     return -1;
 }
 
-int CreateShadowMapBody(SHADOW_MAP_HANDLE* shadowMap, int)
+int CreateShadowMapBody(SHADOW_MAP_HANDLE* shadowMap, int onWorker)
 {
     if (!Direct3DDevice9_IsCreated()) return -1;
     bool bits16 = shadowMap->ChannelBits == 16;
@@ -56,20 +56,21 @@ int CreateShadowMapBody(SHADOW_MAP_HANDLE* shadowMap, int)
     UINT width = static_cast<UINT>(shadowMap->Width), height = static_cast<UINT>(shadowMap->Height);
     IDirect3DSurface9*& depth = ObjectOf<IDirect3DSurface9>(shadowMap, SHADOW_MAP_D3D9_DEPTH);
     if (depth == nullptr &&
-        Direct3DDevice9_CreateDepthStencilSurface(width, height, Graphics_D3D9_DepthFormat(shadowMap->BackEndDepthFormat),
-                                                  D3DMULTISAMPLE_NONE, 0, FALSE, &depth, nullptr) != S_OK) {
+        Direct3DDevice9_CreateDepthStencilSurface_ASync(width, height,
+                                                        Graphics_D3D9_DepthFormat(shadowMap->BackEndDepthFormat),
+                                                        D3DMULTISAMPLE_NONE, 0, FALSE, &depth, nullptr, onWorker) != S_OK) {
         depth = nullptr;
         return Fail(L"シャドウマップ用深度サーフェスの作成に失敗しました\n");
     }
     IDirect3DTexture9*& texture = ObjectOf<IDirect3DTexture9>(shadowMap, SHADOW_MAP_D3D9_TEXTURE);
     if (texture != nullptr) return 0;
-    if (Direct3DDevice9_CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT, &texture,
-                                      nullptr) != S_OK) {
+    if (Direct3DDevice9_CreateTexture_ASync(width, height, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT,
+                                            &texture, nullptr, onWorker) != S_OK) {
         texture = nullptr;
         return Fail(L"シャドウマップ用テクスチャの作成に失敗しました\n");
     }
     IDirect3DSurface9*& surface = ObjectOf<IDirect3DSurface9>(shadowMap, SHADOW_MAP_D3D9_SURFACE);
-    if (Direct3DTexture9_GetSurfaceLevel(texture, 0, &surface) != S_OK) {
+    if (Direct3DTexture9_GetSurfaceLevel_ASync(texture, 0, &surface, onWorker) != S_OK) {
         surface = nullptr;
         return Fail(L"シャドウマップ用テクスチャのサーフェスアドレスの取得に失敗しました\n");
     }

@@ -432,6 +432,8 @@ GRAPH_TEXTURE_D3D9* Graphics_D3D9_TileObjects(const GRAPH_TEXTURE_TILE* tile);
 GRAPH_TEXTURE_D3D9* Graphics_D3D9_FirstTileObjects(const GRAPH_HANDLE* graph);
 // The surface of one face and level, with a reference the caller releases; null when there is none.
 IDirect3DSurface9* Graphics_D3D9_TileSurface(const GRAPH_TEXTURE_D3D9* t, int face, int level);
+// The same for a caller that may run on a loading thread.
+IDirect3DSurface9* Graphics_D3D9_TileSurface_ASync(const GRAPH_TEXTURE_D3D9* t, int face, int level, int onWorker);
 // The texture format of a graph image: the one its request names by number, else its colour role's.
 D3DFORMAT Graphics_D3D9_ImageFormat(const GRAPH_SHARED_IMAGE* image);
 // The format of the image's colour role (D3DFMT_UNKNOWN when the device has none for it).

@@ -126,9 +126,9 @@ int FaceCount(const GRAPH_SHARED_IMAGE* image)
     return Graphics_D3D9_ImageFaceCount(image);
 }
 
-IDirect3DSurface9* TileSurface(const GRAPH_TEXTURE_D3D9* t, int face, int level)
+IDirect3DSurface9* TileSurface(const GRAPH_TEXTURE_D3D9* t, int face, int level, int onWorker = 0)
 {
-    return t != nullptr ? Graphics_D3D9_TileSurface(t, face, level) : nullptr;
+    return t != nullptr ? Graphics_D3D9_TileSurface_ASync(t, face, level, onWorker) : nullptr;
 }
 
 void UnbindTexture(IDirect3DBaseTexture9* texture)
@@ -184,29 +184,29 @@ int Fail(const wchar_t* message)
 // depth surface: needed when its sampling differs from the screen's, whose depth buffer it then cannot
 // share, or when the graph asks for one. The depth surface is made anew on every call that needs it.
 int CreateTargetSurfaces(const GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TILE& tile, GRAPH_TEXTURE_D3D9* t,
-                         D3DFORMAT format)
+                         D3DFORMAT format, int onWorker)
 {
     auto samples = static_cast<D3DMULTISAMPLE_TYPE>(image->Format.SampleCount);
     DWORD quality = image->Format.SampleQuality;
     if (samples != D3DMULTISAMPLE_NONE) {
-        Direct3D9_FitMultiSampleTypeAndQuality(Graphics_D3D9_ImageRoleFormat(image), &samples, &quality,
-                                               0);
+        Direct3D9_FitMultiSampleTypeAndQuality_ASync(Graphics_D3D9_ImageRoleFormat(image), &samples, &quality, 0,
+                                                     onWorker);
     }
     if (samples != D3DMULTISAMPLE_NONE && t->MultiSample == nullptr) {
-        if (Direct3DDevice9_CreateRenderTarget(tile.TextureWidth, tile.TextureHeight, format, samples, quality, FALSE,
-                                               &t->MultiSample, nullptr) != S_OK) {
+        if (Direct3DDevice9_CreateRenderTarget_ASync(tile.TextureWidth, tile.TextureHeight, format, samples, quality,
+                                                     FALSE, &t->MultiSample, nullptr, onWorker) != S_OK) {
             t->MultiSample = nullptr;
             return Fail(L"書き込み専用サーフェスの作成に失敗しました\n");
         }
-        Direct3DDevice9_ColorFill(t->MultiSample, nullptr, 0);
+        Direct3DDevice9_ColorFill_ASync(t->MultiSample, nullptr, 0, onWorker);
     }
     bool screenSampled = GraphicsState.MultiSampleCount != 0;
     bool ownDepth = screenSampled != (samples != D3DMULTISAMPLE_NONE) || image->HasDepthBuffer;
     ReleaseDepthSurface(t);
     if (!ownDepth) return 0;
-    if (Direct3DDevice9_CreateDepthStencilSurface(tile.TextureWidth, tile.TextureHeight,
-                                                  Graphics_D3D9_DepthFormat(image->DepthFormat), samples, quality,
-                                                  FALSE, &t->Depth, nullptr) != S_OK) {
+    if (Direct3DDevice9_CreateDepthStencilSurface_ASync(tile.TextureWidth, tile.TextureHeight,
+                                                        Graphics_D3D9_DepthFormat(image->DepthFormat), samples,
+                                                        quality, FALSE, &t->Depth, nullptr, onWorker) != S_OK) {
         t->Depth = nullptr;
         return Fail(L"書き込み専用マルチサンプル深度サーフェスの作成に失敗しました\n");
     }
@@ -214,32 +214,33 @@ int CreateTargetSurfaces(const GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TI
 }
 
 // Makes what the tile still lacks; a render target's faces are cleared to transparent black every time.
-int CreateTileObjects(const GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TILE& tile, D3DFORMAT format)
+int CreateTileObjects(const GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TILE& tile, D3DFORMAT format,
+                      int onWorker)
 {
     GRAPH_TEXTURE_D3D9* t = TileTexture(&tile);
     if (t == nullptr) return -1;
     bool target = image->Format.RenderTarget != 0;
-    if (target && !image->Format.CubeMap && CreateTargetSurfaces(image, tile, t, format) < 0) return -1;
+    if (target && !image->Format.CubeMap && CreateTargetSurfaces(image, tile, t, format, onWorker) < 0) return -1;
     DWORD usage = target ? D3DUSAGE_RENDERTARGET : 0;
     UINT levels = static_cast<UINT>(LevelCount(image));
     if (image->Format.CubeMap && t->Cube == nullptr &&
-        Direct3DDevice9_CreateCubeTexture(tile.TextureWidth, levels, usage, format, D3DPOOL_DEFAULT, &t->Cube,
-                                          nullptr) != S_OK) {
+        Direct3DDevice9_CreateCubeTexture_ASync(tile.TextureWidth, levels, usage, format, D3DPOOL_DEFAULT, &t->Cube,
+                                                nullptr, onWorker) != S_OK) {
         t->Cube = nullptr;
         return Fail(L"キューブマップテクスチャの作成に失敗しました\n");
     }
     if (!image->Format.CubeMap && t->Texture == nullptr &&
-        Direct3DDevice9_CreateTexture(tile.TextureWidth, tile.TextureHeight, levels, usage, format, D3DPOOL_DEFAULT,
-                                      &t->Texture, nullptr) != S_OK) {
+        Direct3DDevice9_CreateTexture_ASync(tile.TextureWidth, tile.TextureHeight, levels, usage, format,
+                                            D3DPOOL_DEFAULT, &t->Texture, nullptr, onWorker) != S_OK) {
         t->Texture = nullptr;
         return Fail(L"テクスチャの作成に失敗しました\n");
     }
     if (!target) return 0;
     for (int f = 0; f < FaceCount(image); f++) {
-        IDirect3DSurface9* surface = TileSurface(t, f, 0);
+        IDirect3DSurface9* surface = TileSurface(t, f, 0, onWorker);
         if (surface == nullptr) continue;
-        Direct3DDevice9_ColorFill(surface, nullptr, 0);
-        Direct3D9Object_Release(surface);
+        Direct3DDevice9_ColorFill_ASync(surface, nullptr, 0, onWorker);
+        Direct3D9Object_Release_ASync(surface, onWorker);
     }
     return 0;
 }
@@ -274,10 +275,10 @@ void CopyBlockRows(uint8_t* destination, int destinationPitch, const uint8_t* so
 // The source piece converted into a system-memory surface at its top-left corner.
 int ConvertInto(IDirect3DSurface9* system, D3DFORMAT format, const GRAPH_SHARED_IMAGE* image, const BASEIMAGE* color,
                 const BASEIMAGE* alpha, const uint8_t* colorPixels, int colorPitch, const uint8_t* alphaPixels,
-                const RECT& source, int option, int transparent)
+                const RECT& source, int option, int transparent, int onWorker)
 {
     D3DLOCKED_RECT locked = {};
-    if (Direct3DSurface9_LockRect(system, &locked, nullptr, 0) != S_OK) {
+    if (Direct3DSurface9_LockRect_ASync(system, &locked, nullptr, 0, onWorker) != S_OK) {
         return Fail(L"テクスチャ転送用サーフェスのロックに失敗しました\n");
     }
     uint8_t* bits = static_cast<uint8_t*>(locked.pBits);
@@ -295,7 +296,7 @@ int ConvertInto(IDirect3DSurface9* system, D3DFORMAT format, const GRAPH_SHARED_
                              POINT{0, 0}, &source, 0, keyToAlpha, image->ColorKey, BaseImageState.DitherMode, 0, option,
                              0, 0);
     }
-    Direct3DSurface9_UnlockRect(system);
+    Direct3DSurface9_UnlockRect_ASync(system, onWorker);
     return 0;
 }
 
@@ -332,9 +333,9 @@ int UploadStaged(IDirect3DSurface9* destination, const POINT& at, D3DFORMAT form
         return Fail(L"テクスチャ転送用サーフェスの作成に失敗しました\n");
     }
     int result = ConvertInto(system, format, image, color, alpha, colorPixels, colorPitch, alphaPixels, source, option,
-                             transparent);
+                             transparent, onWorker);
     RECT all = {0, 0, width, height};
-    if (result == 0 && Direct3DDevice9_UpdateSurface(system, &all, destination, &at) != S_OK) {
+    if (result == 0 && Direct3DDevice9_UpdateSurface_ASync(system, &all, destination, &at, onWorker) != S_OK) {
         result = Fail(L"テクスチャへの転送に失敗しました\n");
     }
     Graphics_D3D9_ReleaseSysMemSurface(entry, onWorker);
@@ -423,15 +424,15 @@ int UploadWholeTile(const GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TILE* t
     int result = ForEachFaceAndLevel(
         image, color, alpha, format, source, LevelCount(image),
         [&](int f, int l, const uint8_t* pixels, int pitch, const uint8_t* alphaPixels, const RECT& piece) {
-            IDirect3DSurface9* surface = TileSurface(&staging, f, l);
+            IDirect3DSurface9* surface = TileSurface(&staging, f, l, onWorker);
             if (surface == nullptr) return -1;
             int sent = ConvertInto(surface, format, image, color, alpha, pixels, pitch, alphaPixels, piece, option,
-                                   transparent);
-            Direct3D9Object_Release(surface);
+                                   transparent, onWorker);
+            Direct3D9Object_Release_ASync(surface, onWorker);
             return sent;
         });
     IDirect3DBaseTexture9* target = t->Cube != nullptr ? static_cast<IDirect3DBaseTexture9*>(t->Cube) : t->Texture;
-    if (result == 0 && Direct3DDevice9_UpdateTexture(pooled, target) != S_OK) {
+    if (result == 0 && Direct3DDevice9_UpdateTexture_ASync(pooled, target, onWorker) != S_OK) {
         result = Fail(L"テクスチャへの転送に失敗しました\n");
     }
     Graphics_D3D9_ReleaseSysMemTexture(entry, onWorker);
@@ -481,11 +482,11 @@ int UploadPieces(const GRAPH_SHARED_IMAGE* image, GRAPH_TEXTURE_D3D9* t, const R
     return ForEachFaceAndLevel(
         image, color, alpha, format, source, 1,
         [&](int f, int, const uint8_t* pixels, int pitch, const uint8_t* alphaPixels, const RECT& piece) {
-            IDirect3DSurface9* surface = TileSurface(t, f, 0);
+            IDirect3DSurface9* surface = TileSurface(t, f, 0, onWorker);
             if (surface == nullptr) return -1;
             int sent = UploadStaged(surface, at, format, image, color, alpha, pixels, pitch, alphaPixels, piece,
                                     option, transparent, onWorker);
-            Direct3D9Object_Release(surface);
+            Direct3D9Object_Release_ASync(surface, onWorker);
             return sent;
         });
 }
@@ -539,7 +540,8 @@ int CopyBaseImageToGraphBody(const RECT* source, int destX, int destY, int graph
                              const BASEIMAGE* alpha, int option, int transparent, int tileMode, int onWorker)
 {
     if (!Direct3DDevice9_IsCreated() || source == nullptr || color == nullptr) return -1;
-    Graphics_D3D9_FlushVertexBatch(0);
+    // The batch belongs to the main thread; a graph still loading is in none of its draws.
+    if (!onWorker) Graphics_D3D9_FlushVertexBatch(0);
     int width = source->right - source->left;
     int height = source->bottom - source->top;
     if (width <= 0 || height <= 0) return 0;
@@ -894,7 +896,7 @@ int CreateGraphImageTextureBody(GRAPH_SHARED_IMAGE* image, int onWorker)
     D3DFORMAT format = ImageFormat(image);
     image->Format.ManagedTexture = 0;
     for (int i = 0; i < image->TileCount; i++) {
-        if (CreateTileObjects(image, image->Tiles[i], format) < 0) return -1;
+        if (CreateTileObjects(image, image->Tiles[i], format, onWorker) < 0) return -1;
     }
     // The draw target's or the depth graph's depth surface made anew is bound in place of the old one.
     if (onWorker || !image->Format.RenderTarget) return 0;
@@ -929,11 +931,19 @@ GRAPH_TEXTURE_D3D9* Graphics_D3D9_FirstTileObjects(const GRAPH_HANDLE* graph)
 
 IDirect3DSurface9* Graphics_D3D9_TileSurface(const GRAPH_TEXTURE_D3D9* t, int face, int level)
 {
+    return Graphics_D3D9_TileSurface_ASync(t, face, level, 0);
+}
+
+IDirect3DSurface9* Graphics_D3D9_TileSurface_ASync(const GRAPH_TEXTURE_D3D9* t, int face, int level, int onWorker)
+{
     IDirect3DSurface9* surface = nullptr;
-    HRESULT result = t->Cube != nullptr ? Direct3DCubeTexture9_GetCubeMapSurface(
-                                              t->Cube, static_cast<D3DCUBEMAP_FACES>(face), level, &surface)
-                     : t->Texture != nullptr && face == 0 ? Direct3DTexture9_GetSurfaceLevel(t->Texture, level, &surface)
-                                                          : E_FAIL;
+    auto cubeFace = static_cast<D3DCUBEMAP_FACES>(face);
+    HRESULT result = E_FAIL;
+    if (t->Cube != nullptr) {
+        result = Direct3DCubeTexture9_GetCubeMapSurface_ASync(t->Cube, cubeFace, level, &surface, onWorker);
+    } else if (t->Texture != nullptr && face == 0) {
+        result = Direct3DTexture9_GetSurfaceLevel_ASync(t->Texture, level, &surface, onWorker);
+    }
     return result == S_OK ? surface : nullptr;
 }
 

@@ -41,18 +41,20 @@ const wchar_t* CreationMessage(int kind)
 }
 
 // The device object of the code; false for another kind or a refusal.
-bool CreateDeviceShader(int kind, const void* code, void** object)
+bool CreateDeviceShader(int kind, const void* code, void** object, int onWorker)
 {
     const DWORD* tokens = static_cast<const DWORD*>(code);
     if (kind == SHADER_KIND_VERTEX) {
         IDirect3DVertexShader9* shader = nullptr;
-        if (D3D9Shaders.RefuseVertexShaders || Direct3DDevice9_CreateVertexShader(tokens, &shader) != S_OK) return false;
+        if (D3D9Shaders.RefuseVertexShaders) return false;
+        if (Direct3DDevice9_CreateVertexShader_ASync(tokens, &shader, onWorker) != S_OK) return false;
         *object = shader;
         return true;
     }
     if (kind == SHADER_KIND_PIXEL) {
         IDirect3DPixelShader9* shader = nullptr;
-        if (D3D9Shaders.RefusePixelShaders || Direct3DDevice9_CreatePixelShader(tokens, &shader) != S_OK) return false;
+        if (D3D9Shaders.RefusePixelShaders) return false;
+        if (Direct3DDevice9_CreatePixelShader_ASync(tokens, &shader, onWorker) != S_OK) return false;
         *object = shader;
         return true;
     }
@@ -151,13 +153,15 @@ int CreateShaderBody(int shader, int kind, const void* code, int size, int freeC
 {
     if (Graphics_GetShaderRecord(shader, onWorker) == nullptr) return -1;
     void* object = nullptr;
-    if (code == nullptr || size < 4 || !CreateDeviceShader(kind, code, &object)) Log_AddTextW(CreationMessage(kind));
+    if (code == nullptr || size < 4 || !CreateDeviceShader(kind, code, &object, onWorker)) {
+        Log_AddTextW(CreationMessage(kind));
+    }
     bool kept = object != nullptr && Graphics_KeepShaderCode(shader, kind, code, size, object);
     if (kept) {
         SHADER_HANDLE* record = Graphics_GetShaderRecord(shader, 1);
         FindConstantTable(static_cast<const uint8_t*>(record->Code), size, record->BackEnd);
     } else if (object != nullptr) {
-        Direct3D9Object_Release(static_cast<IUnknown*>(object));
+        Direct3D9Object_Release_ASync(static_cast<IUnknown*>(object), onWorker);
     }
     if (freeCode) Memory_Free(const_cast<void*>(code));
     return kept ? 0 : -1;
@@ -408,7 +412,7 @@ void Graphics_D3D9_RecreateShaderHandles()
     Handle_ForEachBlock(HANDLE_TYPE_SHADER, [](HANDLE_HEADER* block) {
         auto* shader = reinterpret_cast<SHADER_HANDLE*>(block);
         if (shader->BackEnd->Object != nullptr || shader->Code == nullptr) return;
-        if (!CreateDeviceShader(shader->Kind, shader->Code, &shader->BackEnd->Object)) {
+        if (!CreateDeviceShader(shader->Kind, shader->Code, &shader->BackEnd->Object, 0)) {
             shader->BackEnd->Object = nullptr;
             Log_AddTextW(CreationMessage(shader->Kind));
         }

@@ -150,21 +150,39 @@ void ReleaseOwnVertexBuffer(MV1_INST_TRIANGLE_LIST* list)
     Direct3D9Object_ReleaseAndClear(MV1_D3D9_List(list)->OwnVertexBuffer);
 }
 
+template <typename T>
+void ReleaseAndClearFrom(T*& object, int onWorker)
+{
+    if (object == nullptr) return;
+    Direct3D9Object_Release_ASync(object, onWorker);
+    object = nullptr;
+}
+
 // Unlocks what is locked and releases both buffers; the images point into the buffers and go with them.
-void ReleaseChunkBuffers(MV1_VERTEX_BUFFER_CHUNK* chunk)
+template <int ON_WORKER>
+void ReleaseChunkBuffersFrom(MV1_VERTEX_BUFFER_CHUNK* chunk)
 {
     MV1_VERTEX_BUFFER_CHUNK_D3D9* part = MV1_D3D9_Chunk(chunk);
-    if (part->VertexBuffer != nullptr && chunk->VertexImage != nullptr) Direct3DVertexBuffer9_Unlock(part->VertexBuffer);
-    if (part->IndexBuffer != nullptr && chunk->IndexImage != nullptr) Direct3DIndexBuffer9_Unlock(part->IndexBuffer);
+    if (part->VertexBuffer != nullptr && chunk->VertexImage != nullptr) {
+        Direct3DVertexBuffer9_Unlock_ASync(part->VertexBuffer, ON_WORKER);
+    }
+    if (part->IndexBuffer != nullptr && chunk->IndexImage != nullptr) {
+        Direct3DIndexBuffer9_Unlock_ASync(part->IndexBuffer, ON_WORKER);
+    }
     chunk->VertexImage = nullptr;
     chunk->IndexImage = nullptr;
-    Direct3D9Object_ReleaseAndClear(part->VertexBuffer);
-    Direct3D9Object_ReleaseAndClear(part->IndexBuffer);
+    ReleaseAndClearFrom(part->VertexBuffer, ON_WORKER);
+    ReleaseAndClearFrom(part->IndexBuffer, ON_WORKER);
+}
+
+void ReleaseChunkBuffers(MV1_VERTEX_BUFFER_CHUNK* chunk)
+{
+    ReleaseChunkBuffersFrom<0>(chunk);
 }
 
 // Strides and formats of every chunk, and its buffers created and locked where its layout can be drawn;
 // false at the first device failure.
-bool CreateChunkBuffers(MV1_BASE_MODEL* base)
+bool CreateChunkBuffers(MV1_BASE_MODEL* base, int onWorker)
 {
     for (int key = 0; key < MV1_VERTEX_BUFFER_KINDS; key++) {
         int kind = key / 18, normalMap = (key / 9) % 2, texCoords = key % 9;
@@ -178,19 +196,23 @@ bool CreateChunkBuffers(MV1_BASE_MODEL* base)
             UINT indexBytes = static_cast<UINT>(sizeof(uint16_t)) * static_cast<UINT>(c->UsedIndexCount);
             void* vertices = nullptr;
             void* indices = nullptr;
-            if (Direct3DDevice9_CreateVertexBuffer(vertexBytes, D3DUSAGE_WRITEONLY, part->FVFCode, D3DPOOL_DEFAULT,
-                                                   &part->VertexBuffer, nullptr) < 0) {
+            if (Direct3DDevice9_CreateVertexBuffer_ASync(vertexBytes, D3DUSAGE_WRITEONLY, part->FVFCode,
+                                                         D3DPOOL_DEFAULT, &part->VertexBuffer, onWorker) < 0) {
                 part->VertexBuffer = nullptr;
                 return false;
             }
-            if (Direct3DVertexBuffer9_Lock(part->VertexBuffer, 0, 0, &vertices, 0) != D3D_OK) return false;
+            if (Direct3DVertexBuffer9_Lock_ASync(part->VertexBuffer, 0, 0, &vertices, 0, onWorker) != D3D_OK) {
+                return false;
+            }
             c->VertexImage = vertices;
-            if (Direct3DDevice9_CreateIndexBuffer(indexBytes, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT,
-                                                  &part->IndexBuffer, nullptr) < 0) {
+            if (Direct3DDevice9_CreateIndexBuffer_ASync(indexBytes, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
+                                                        D3DPOOL_DEFAULT, &part->IndexBuffer, onWorker) < 0) {
                 part->IndexBuffer = nullptr;
                 return false;
             }
-            if (Direct3DIndexBuffer9_Lock(part->IndexBuffer, 0, 0, &indices, 0) != D3D_OK) return false;
+            if (Direct3DIndexBuffer9_Lock_ASync(part->IndexBuffer, 0, 0, &indices, 0, onWorker) != D3D_OK) {
+                return false;
+            }
             c->IndexImage = static_cast<uint16_t*>(indices);
         }
     }
@@ -198,7 +220,7 @@ bool CreateChunkBuffers(MV1_BASE_MODEL* base)
 }
 
 // Chunks left without buffers (layouts that need shaders) go; the others are unlocked.
-void FinishChunks(MV1_BASE_MODEL* base)
+void FinishChunks(MV1_BASE_MODEL* base, int onWorker)
 {
     for (int key = 0; key < MV1_VERTEX_BUFFER_KINDS; key++) {
         MV1_VERTEX_BUFFER_CHUNK* c = base->VertexBufferFirst[key];
@@ -206,11 +228,11 @@ void FinishChunks(MV1_BASE_MODEL* base)
             MV1_VERTEX_BUFFER_CHUNK* next = c->NextChunk;
             MV1_VERTEX_BUFFER_CHUNK_D3D9* part = MV1_D3D9_Chunk(c);
             if (part->VertexBuffer == nullptr || part->IndexBuffer == nullptr) {
-                ReleaseChunkBuffers(c);
+                onWorker ? ReleaseChunkBuffersFrom<1>(c) : ReleaseChunkBuffers(c);
                 MV1_UnlinkChunk(base, key, c);
             } else {
-                Direct3DVertexBuffer9_Unlock(part->VertexBuffer);
-                Direct3DIndexBuffer9_Unlock(part->IndexBuffer);
+                Direct3DVertexBuffer9_Unlock_ASync(part->VertexBuffer, onWorker);
+                Direct3DIndexBuffer9_Unlock_ASync(part->IndexBuffer, onWorker);
                 c->VertexImage = nullptr;
                 c->IndexImage = nullptr;
             }
@@ -299,9 +321,9 @@ int MV1_D3D9_SetupModelBaseVertexBuffer(int handle, int value, int onWorker)
     if (base == nullptr) return -1;
     if (base->SetupVertexBuffer) return 0;
     if (MV1_PackChunks(base, value, D3D9_CHUNK_RULES) < 0) return -1;
-    if (!CreateChunkBuffers(base)) {
+    if (!CreateChunkBuffers(base, onWorker)) {
         Log_AddTextW(L"モデルの頂点バッファの作成に失敗しました\n");
-        MV1_FreeChunks(base, ReleaseChunkBuffers);
+        MV1_FreeChunks(base, onWorker ? ReleaseChunkBuffersFrom<1> : ReleaseChunkBuffers);
         return -1;
     }
     for (int i = 0; i < base->TriangleListNum; i++) {
@@ -309,7 +331,7 @@ int MV1_D3D9_SetupModelBaseVertexBuffer(int handle, int value, int onWorker)
         const MV1_VERTEX_BUFFER_CHUNK* chunk = list->VertexBufferChunk;
         if (chunk != nullptr && chunk->VertexImage != nullptr && chunk->IndexImage != nullptr) FillList(base, list);
     }
-    FinishChunks(base);
+    FinishChunks(base, onWorker);
     base->SetupVertexBuffer = 1;
     MV1_ForEachReadyModel(base, [onWorker](MV1_INST_MODEL* model) {
         MV1_Platform_CreateModelVertexBuffer(model->Header.Handle, onWorker);
@@ -337,11 +359,12 @@ int MV1_D3D9_CreateModelVertexBuffer(int handle, int onWorker)
             }
             const MV1_VERTEX_BUFFER_CHUNK* chunk = list->VertexBufferChunk;
             UINT bytes = static_cast<UINT>(chunk->Stride) * static_cast<UINT>(list->VertexNum);
-            HRESULT result = ModelD3D9State.RefuseOwnVertexBuffers
-                                 ? D3DERR_OUTOFVIDEOMEMORY
-                                 : Direct3DDevice9_CreateVertexBuffer(bytes, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
-                                                                      MV1_D3D9_Chunk(chunk)->FVFCode, D3DPOOL_DEFAULT,
-                                                                      &part->OwnVertexBuffer, nullptr);
+            int result = ModelD3D9State.RefuseOwnVertexBuffers
+                             ? -1
+                             : Direct3DDevice9_CreateVertexBuffer_ASync(bytes, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
+                                                                        MV1_D3D9_Chunk(chunk)->FVFCode,
+                                                                        D3DPOOL_DEFAULT, &part->OwnVertexBuffer,
+                                                                        onWorker);
             if (result < 0) {
                 // The list keeps no buffer and is drawn by the CPU path from the deformed positions.
                 part->OwnVertexBuffer = nullptr;

@@ -177,6 +177,32 @@ TEST_F(SoftwareRefusals, DrawsWithoutASoftwareFormAnswerMinusOne)
     if (buffer >= 0) DisposeVertexBuffer(buffer);
 }
 
+// Without a device there are no shaders and no constant buffers: every creation answers -1 and logs
+// nothing, a name lookup has no shader to look in, and the register setters and clears take any register
+// and do nothing.
+TEST_F(SoftwareRefusals, ShadersAndConstantBuffersDoNotExistWithoutADevice)
+{
+    const int lines = LogCount("\n");
+    const uint32_t code[16] = {0xFFFE0200, 0x0000FFFF};
+    EXPECT_EQ(CreateVertexShaderFromMemory(code, sizeof code), -1);
+    EXPECT_EQ(CreatePixelShaderFromMemory(code, sizeof code), -1);
+    EXPECT_EQ(CreateGeometryShaderFromMemory(code, sizeof code), -1);
+    EXPECT_EQ(ReadPixelShaderFromFile("HvTestSoftRender.log"), -1);
+    EXPECT_EQ(MakeShaderConstantBuffer(160), -1);
+    EXPECT_EQ(CommitShaderConstantBuffer(-1), -1);
+    EXPECT_EQ(BindShaderConstantBuffer(-1, 1, 0), -1);
+    EXPECT_EQ(GetShaderConstantBufferMemory(-1), nullptr);
+    EXPECT_EQ(FindShaderConstantRegister("Colour", -1), -1);
+    EXPECT_EQ(FindShaderConstantRegisterCount("Colour", -1), -1);
+    const float v[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+    EXPECT_EQ(SetVertexConstantFloat4(1000, v), 0);
+    EXPECT_EQ(SetPixelConstantFloat4(224, v), 0);
+    EXPECT_EQ(SetPixelConstantBool(16, 1), 0);
+    EXPECT_EQ(ClearPixelConstantFloats(200, 500), 0);
+    EXPECT_EQ(BindPixelShader(0), 0);
+    EXPECT_EQ(LogCount("\n"), lines);
+}
+
 // The sampling mode and the colour offset are stored and answered 0 as on the devices, but the blitters
 // sample the nearest texel and add no offset: a stretched graph and a box come out as without them.
 TEST_F(SoftwareRefusals, SamplingModeAndColourOffsetAreStoredAndLeaveDrawingAsItWas)

@@ -7,9 +7,9 @@
 // working images of the front end (HvGraphFilter.cpp), through the vector rows
 // of HvMemImgSimd for every kind but the level filter and the down-scale, which
 // run table and word loops.
-// Calls: HvBaseImage, HvBaseImageDraw, HvGraphFilter, HvGraphicsGraph,
+// Calls: HvBaseImage, HvBaseImageDraw, HvGraphFilter, HvGraphics, HvGraphicsGraph,
 // HvGraphicsGraphCopy, HvGraphicsGraphCreate, HvGraphicsGraphFormat, HvHandle,
-// HvMemImgBlit, Windows/HvGraphFilterPlatform; reads the records of HvGraphics.
+// HvMemImgBlit, Windows/HvGraphFilterPlatform.
 #include "HvGraphFilter.h"
 
 #include "HvBaseImage.h"

@@ -46,6 +46,13 @@ for dsc in *.dsc; do
 done
 # Debian's bullet patches break the Windows build: use the upstream tarball.
 tar xf bullet_*.orig.tar.* && mv bullet3-* bullet-src 2>/dev/null || true
+# Each library's copyright file from its Debian source package, under the name
+# the package installs it by (share/doc/Harvo/licences/<name>).
+mkdir -p "$prefix/share/licences"
+for pair in zlib:zlib libpng1.6:libpng libjpeg-turbo:libjpeg-turbo tiff:libtiff libogg:libogg libvorbis:libvorbis \
+            opus:opus opusfile:opusfile libtheora:libtheora bullet:bullet; do
+    tar xOf "${pair%%:*}"_*.debian.tar.* debian/copyright > "$prefix/share/licences/${pair#*:}"
+done
 
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
 export PKG_CONFIG_PATH=$prefix/lib/pkgconfig

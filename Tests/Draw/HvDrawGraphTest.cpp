@@ -7,8 +7,10 @@
 
 #include "../../Source/Library/Public/HarvoDraw.h"
 #include "../../Source/Library/Public/HarvoGraph.h"
+#include "../../Source/Library/Public/HarvoGraphMemory.h"
 #include "../../Source/Library/Public/HarvoMask.h"
 #include "HvBaseImage.h"
+#include "HvGraphicsD3D11Resource.h"
 #include "HvGraphicsDrawGraph.h"
 #include "HvGraphicsGraph.h"
 #include "HvGraphicsPlatform.h"
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -93,7 +96,7 @@ protected:
                       int height = SIDE, std::function<PIXEL(int, int)> texel = Pattern)
     {
         std::vector<std::pair<double, double>> points = {{0.5, 0.5}};
-        const bool soft = HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT;
+        const bool soft = HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT && !CentreSampled;
         for (int corner = 0; soft && corner < 16; corner++) {
             const double nudge = 0.03;
             double cx = corner & 1, cy = corner >> 1 & 1;
@@ -137,6 +140,8 @@ protected:
 
     std::vector<PIXEL> Pixels;
     int Width = 0;
+    // The draw fills and samples at pixel centres on the software renderer too: it is judged as on the devices.
+    bool CentreSampled = false;
 };
 
 bool SameRect(const RECT& a, const RECT& b)
@@ -259,6 +264,7 @@ TEST_F(GraphDraw, QuadrangleMapsTheGraphCornersOntoTheGivenCorners)
 {
     int graph = PatternGraph();
     ASSERT_NE(graph, -1);
+    CentreSampled = true;
     // An axis-aligned box is a stretched draw.
     ASSERT_EQ(RenderGraphQuad(10, 10, 42, 10, 42, 26, 10, 26, graph, 0), 0);
     Read();
@@ -299,6 +305,199 @@ TEST_F(GraphDraw, QuadrangleMapsTheGraphCornersOntoTheGivenCorners)
     }
     EXPECT_EQ(At(85, 101).B, 0);
     DisposeGraph(graph, 0);
+}
+
+// Where a point of the screen falls on the graph when a quadrangle (corners in Z order) is cut into
+// the 8 x 8 grid: rows of vertices spread evenly from the top edge to the bottom edge, each row
+// evenly from its left end to its right end, each cell split along the diagonal from its top-left
+// corner (Direct3D 11's strips) or from its top-right one (Direct3D 9's triangle pairs) and mapped
+// affinely. Points outside the quadrangle map well outside the graph.
+void GridToGraph(const double* x, const double* y, bool fromTopLeft, double sx, double sy, double* gx, double* gy)
+{
+    const int n = 8;
+    double px[n][n], py[n][n];
+    for (int i = 0; i < n; i++) {
+        double lx = x[0] + (x[2] - x[0]) * i / (n - 1), ly = y[0] + (y[2] - y[0]) * i / (n - 1);
+        double rx = x[1] + (x[3] - x[1]) * i / (n - 1), ry = y[1] + (y[3] - y[1]) * i / (n - 1);
+        for (int j = 0; j < n; j++) {
+            px[i][j] = lx + (rx - lx) * j / (n - 1);
+            py[i][j] = ly + (ry - ly) * j / (n - 1);
+        }
+    }
+    *gx = *gy = -10;
+    const double step = static_cast<double>(SIDE) / (n - 1);
+    for (int i = 0; i + 1 < n; i++) {
+        for (int j = 0; j + 1 < n; j++) {
+            // The cell's corners tl, tr, bl, br as (row, column), and its two triangles.
+            const int corner[4][2] = {{i, j}, {i, j + 1}, {i + 1, j}, {i + 1, j + 1}};
+            const int halves[2][3] = {{0, 1, fromTopLeft ? 3 : 2}, {fromTopLeft ? 0 : 1, 3, 2}};
+            for (const auto& t : halves) {
+                const int* a = corner[t[0]];
+                const int* b = corner[t[1]];
+                const int* c = corner[t[2]];
+                double ax = px[a[0]][a[1]], ay = py[a[0]][a[1]];
+                double bx = px[b[0]][b[1]] - ax, by = py[b[0]][b[1]] - ay;
+                double cx = px[c[0]][c[1]] - ax, cy = py[c[0]][c[1]] - ay;
+                double det = bx * cy - by * cx;
+                double wb = ((sx - ax) * cy - (sy - ay) * cx) / det, wc = (bx * (sy - ay) - by * (sx - ax)) / det;
+                if (wb < 0 || wc < 0 || wb + wc > 1) continue;
+                *gx = step * (a[1] + wb * (b[1] - a[1]) + wc * (c[1] - a[1]));
+                *gy = step * (a[0] + wb * (b[0] - a[0]) + wc * (c[0] - a[0]));
+                return;
+            }
+        }
+    }
+}
+
+// A float trapezoid is no parallelogram: it is cut into the 8 x 8 grid, and every pixel shows the
+// texel its place in the grid's cells maps to. On Direct3D 11 the grid is drawn at once, as one
+// indexed draw of triangle strips, and leaves nothing in the vertex batch.
+TEST_F(GraphDraw, TrapezoidFollowsTheGridCells)
+{
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "the software renderer maps a free quadrangle by its own textured "
+                                                "quadrangle drawer, not a grid");
+    int graph = PatternGraph();
+    ASSERT_NE(graph, -1);
+    const bool d3d11 = HarvoTest::TestBackend == HarvoTest::BACKEND_D3D11;
+    const double x[4] = {100, 140, 80, 160}, y[4] = {100, 100, 140, 140};
+    Graphics_Platform_FlushVertexBatch(0);
+    int calls = GraphicsState.DrawCallCount;
+    ASSERT_EQ(RenderGraphQuadF(100, 100, 140, 100, 160, 140, 80, 140, graph, 0), 0);
+    if (d3d11) {
+        EXPECT_EQ(D3D11State.Batch.Count, 0) << "the grid goes around the batch";
+        EXPECT_EQ(GraphicsState.DrawCallCount, calls + 1) << "one indexed draw of the 7 bands";
+    }
+    Read();
+    ExpectMapped(RECT{76, 96, 164, 144}, [&](double sx, double sy, double* gx, double* gy) {
+        GridToGraph(x, y, d3d11, sx, sy, gx, gy);
+    });
+    DisposeGraph(graph, 0);
+}
+
+// The grid drawer: fewer than 2 columns or rows, more than 499 columns (a band would not fit the
+// 1000 indices of one list) or more vertices than 16-bit indices reach are refused; a grid of 100
+// columns by 20 rows takes 2 x 100 + 2 indices a band, so four of its 19 bands fit one list and it
+// is drawn in 5 draws. Without a Direct3D 11 device it draws nothing and answers 0.
+TEST_F(GraphDraw, GridDrawerSplitsItsBandsIntoLists)
+{
+    const bool d3d11 = HarvoTest::TestBackend == HarvoTest::BACKEND_D3D11;
+    for (const auto& size : {std::pair<int, int>{1, 8}, {8, 1}, {500, 2}, {300, 220}}) {
+        std::vector<VERTEX_TEX_2D> refused(static_cast<size_t>(size.first) * size.second);
+        EXPECT_EQ(Graphics_D3D11_DrawVertexGrid(refused.data(), size.first, size.second), d3d11 ? -1 : 0)
+            << size.first << " x " << size.second;
+    }
+    std::vector<VERTEX_TEX_2D> grid(100 * 20);
+    for (size_t i = 0; i < grid.size(); i++) {
+        grid[i] = VERTEX_TEX_2D{static_cast<float>(i % 100), static_cast<float>(i / 100), 0.0f, 1.0f, 0, 0, 0};
+    }
+    Graphics_Platform_FlushVertexBatch(0);
+    int calls = GraphicsState.DrawCallCount;
+    EXPECT_EQ(Graphics_D3D11_DrawVertexGrid(grid.data(), 100, 20), 0);
+    EXPECT_EQ(GraphicsState.DrawCallCount - calls, d3d11 ? 5 : 0);
+    calls = GraphicsState.DrawCallCount;
+    EXPECT_EQ(Graphics_D3D11_DrawVertexGrid(grid.data(), 499, 2), 0);
+    EXPECT_EQ(GraphicsState.DrawCallCount - calls, d3d11 ? 1 : 0) << "the widest band fits one list";
+}
+
+// A DXT1 file of 8 x 8 pixels in four blocks: block k runs from a pure colour (red, green, blue,
+// white) down to black, and pixel i of a block takes index (i + k) mod 4. c0 > c1: four colours, the
+// thirds 170 and 85 of a full channel.
+std::vector<uint8_t> Dxt1File()
+{
+    std::vector<uint8_t> file(128, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; i++) file[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    memcpy(file.data(), "DDS ", 4);
+    put32(4, 124);
+    put32(8, 0x1007);
+    put32(12, 8);
+    put32(16, 8);
+    put32(76, 32);
+    put32(80, 4);
+    memcpy(file.data() + 84, "DXT1", 4);
+    put32(108, 0x1000);
+    const uint16_t colours[4] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
+    for (int k = 0; k < 4; k++) {
+        uint32_t indices = 0;
+        for (int i = 0; i < 16; i++) indices |= static_cast<uint32_t>((i + k) % 4) << (2 * i);
+        const uint8_t block[8] = {static_cast<uint8_t>(colours[k]), static_cast<uint8_t>(colours[k] >> 8), 0, 0,
+                                  static_cast<uint8_t>(indices), static_cast<uint8_t>(indices >> 8),
+                                  static_cast<uint8_t>(indices >> 16), static_cast<uint8_t>(indices >> 24)};
+        file.insert(file.end(), block, block + 8);
+    }
+    return file;
+}
+
+// Kept compressed on the devices and expanded on the software renderer, a DXT1 graph shows every
+// block where it belongs: each pixel the colour its index picks between its block's two colours.
+TEST_F(GraphDraw, Dxt1GraphShowsEveryBlockInPlace)
+{
+    std::vector<uint8_t> file = Dxt1File();
+    int graph = MakeGraphFromMemory(file.data(), static_cast<int>(file.size()));
+    ASSERT_NE(graph, -1);
+    ASSERT_EQ(RenderGraph(10, 20, graph, 0), 0);
+    Read();
+    const PIXEL pure[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+    const int share[4] = {3, 0, 2, 1}; // thirds of the pure colour that indices 0 to 3 keep
+    for (int y = 0; y < 8; y++) {
+        for (int x = 0; x < 8; x++) {
+            int k = (y / 4) * 2 + x / 4, i = (y % 4) * 4 + x % 4;
+            int level = 255 * share[(i + k) % 4] / 3;
+            PIXEL want = {pure[k].R ? level : 0, pure[k].G ? level : 0, pure[k].B ? level : 0, 255};
+            PIXEL got = At(10 + x, 20 + y);
+            EXPECT_NEAR(got.R, want.R, 1) << x << ", " << y;
+            EXPECT_NEAR(got.G, want.G, 1) << x << ", " << y;
+            EXPECT_NEAR(got.B, want.B, 1) << x << ", " << y;
+        }
+    }
+    DisposeGraph(graph, 0);
+}
+
+#ifndef HV_TEST_FILES
+#define HV_TEST_FILES ""
+#endif
+
+// The real DDS files of the image tests that come with a reference picture (tools/fetch-test-files.sh),
+// drawn as graphs without their alpha: every pixel shows the reference's colour, within one level for
+// the devices' own block decoding.
+TEST_F(GraphDraw, RealBlockCompressedFilesDrawTheirReferencePictures)
+{
+    const std::string folder = std::string("Z:") + HV_TEST_FILES + "/pillow/Tests/images/";
+    const char* files[] = {"dxt1-rgb-4bbp-noalpha_MipMaps-1", "dxt3-argb-8bbp-explicitalpha_MipMaps-1",
+                           "dxt5-argb-8bbp-interpolatedalpha_MipMaps-1", "bc7-argb-8bpp_MipMaps-1",
+                           "DXGI_FORMAT_BC7_UNORM_SRGB"};
+    BASEIMAGE probe = {};
+    if (BaseImage_LoadFile((folder + files[0] + ".png").c_str(), &probe, 0) != 0) {
+        GTEST_SKIP() << "no real image files: run tools/fetch-test-files.sh";
+    }
+    BaseImage_Free(&probe);
+    for (const char* name : files) {
+        SCOPED_TRACE(name);
+        BASEIMAGE reference = {};
+        ASSERT_EQ(BaseImage_LoadFile((folder + name + ".png").c_str(), &reference, 0), 0);
+        int graph = ReadGraphFromFile((folder + name + ".dds").c_str());
+        ASSERT_NE(graph, -1);
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(RenderGraph(0, 0, graph, 0), 0);
+        Read();
+        int wrong = 0;
+        for (int y = 0; y < reference.Height; y++) {
+            for (int x = 0; x < reference.Width; x++) {
+                int r = 0, g = 0, b = 0;
+                BaseImage_GetPixelRGBA(&reference, x, y, &r, &g, &b, nullptr);
+                PIXEL got = At(x, y);
+                bool close = std::abs(got.R - r) <= 1 && std::abs(got.G - g) <= 1 && std::abs(got.B - b) <= 1;
+                if (!close && wrong++ == 0) {
+                    ADD_FAILURE() << "pixel " << x << ", " << y << " is " << got.R << " " << got.G << " " << got.B
+                                  << ", not " << r << " " << g << " " << b;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        BaseImage_Free(&reference);
+        DisposeGraph(graph, 0);
+    }
 }
 
 // With textures of at most 16 x 16 a 32 x 32 graph is held in four tiles; every draw still shows
@@ -530,7 +729,7 @@ TEST_F(GraphDraw, BlendModesCombineTheGraphWithTheTarget)
 // A wipe blend graph with no border range shows the graph where the blend graph's blue reaches the
 // border position: here its right half. The offset moves the blend graph against the graph, and
 // in screen mode the blend graph sits at the offset on the screen; outside it the clamped edge
-// texel decides.
+// texel decides. The same holds for an ordinary graph and one made as a blend graph.
 TEST_F(GraphDraw, BlendGraphWipesTheGraphWhereItIsDark)
 {
     int graph = PatternGraph();
@@ -539,43 +738,118 @@ TEST_F(GraphDraw, BlendGraphWipesTheGraphWhereItIsDark)
         int v = x < SIDE / 2 ? 0 : 255;
         return PIXEL{v, v, v, v};
     };
-    // The software blitters read a blend graph's own 8-bit image: a graph made as one. They place it at
-    // the source position only, so there an offset or the screen mode is refused.
+    // The software blitters place the blend graph on the drawn graph's image only: the screen mode is refused.
     const bool soft = HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT;
-    if (soft) {
-        int plain = MakeGraph(SIDE, SIDE, wipe);
-        EXPECT_EQ(RenderGraphBlended(20, 20, graph, 0, plain, 128, 0), -1);
-        DisposeGraph(plain, 0);
-    }
-    SetCreateBlendGraphFlag(soft ? 1 : 0);
-    int blend = MakeGraph(SIDE, SIDE, wipe);
-    SetCreateBlendGraphFlag(0);
     ASSERT_NE(graph, -1);
-    ASSERT_NE(blend, -1);
-    struct CASE {
-        int OffsetX, CoordMode, FirstShown;
-    };
-    // Graph at x = 20: mode 0 shows from graph x 8 - offset, mode 1 from screen x offset + 8.
-    const CASE cases[] = {{0, 0, 8}, {4, 0, 4}, {0, 1, -12}, {26, 1, 14}};
-    for (const CASE& c : cases) {
-        ClearDrawTarget(nullptr);
-        SetBlendGraphCoordMode(c.CoordMode);
-        bool refused = soft && (c.OffsetX != 0 || c.CoordMode != 0);
-        ASSERT_EQ(RenderGraphBlendedWithOrigin(20, 20, graph, 0, c.OffsetX, 0, blend, 128, 0), refused ? -1 : 0);
-        EXPECT_EQ(GraphicsDrawState.BlendGraph, -1);
-        Read();
-        for (int x = 0; x < SIDE; x++) {
-            PIXEL want = x >= c.FirstShown && !refused ? Pattern(x, 3) : PIXEL{0, 0, 0, 0};
-            // The software blitters weight by the alpha and the blend factor, each / 256: two levels at most.
-            EXPECT_NEAR(At(20 + x, 23).R, want.R, 2 * ColourTolerance())
-                << "offset " << c.OffsetX << ", mode " << c.CoordMode << ", x " << x;
+    for (int madeAsBlendGraph : {0, 1}) {
+        SetCreateBlendGraphFlag(madeAsBlendGraph);
+        int blend = MakeGraph(SIDE, SIDE, wipe);
+        SetCreateBlendGraphFlag(0);
+        ASSERT_NE(blend, -1);
+        struct CASE {
+            int OffsetX, CoordMode, FirstShown;
+        };
+        // Graph at x = 20: mode 0 shows from graph x 8 - offset, mode 1 from screen x offset + 8.
+        const CASE cases[] = {{0, 0, 8}, {4, 0, 4}, {-6, 0, 14}, {0, 1, -12}, {26, 1, 14}};
+        for (const CASE& c : cases) {
+            ClearDrawTarget(nullptr);
+            SetBlendGraphCoordMode(c.CoordMode);
+            bool refused = soft && c.CoordMode != 0;
+            ASSERT_EQ(RenderGraphBlendedWithOrigin(20, 20, graph, 0, c.OffsetX, 0, blend, 128, 0), refused ? -1 : 0);
+            EXPECT_EQ(GraphicsDrawState.BlendGraph, -1);
+            Read();
+            for (int x = 0; x < SIDE; x++) {
+                PIXEL want = x >= c.FirstShown && !refused ? Pattern(x, 3) : PIXEL{0, 0, 0, 0};
+                // The software blitters weight by the alpha and the blend factor, each / 256: two levels at most.
+                EXPECT_NEAR(At(20 + x, 23).R, want.R, 2 * ColourTolerance())
+                    << "offset " << c.OffsetX << ", mode " << c.CoordMode << ", x " << x << ", made as one "
+                    << madeAsBlendGraph;
+            }
         }
+        DisposeGraph(blend, 0);
     }
     SetBlendGraphCoordMode(0);
     ClearDrawTarget(nullptr);
     ASSERT_EQ(RenderGraph(20, 20, graph, 0), 0);
     Read();
     EXPECT_EQ(At(20, 23).R, Pattern(0, 3).R);
+    DisposeGraph(graph, 0);
+}
+
+// A cross-fade blend graph (kind 0) mixes the graph's colour with the blend graph's under it by the ratio
+// before it is drawn: at the graph's size and on a quadrangle twice its size, with the blend graph moved by
+// the offset. A ratio of 0 shows the graph, 255 the blend graph.
+TEST_F(GraphDraw, CrossFadeBlendGraphMixesTheGraphWithItByTheRatio)
+{
+    auto other = [](int x, int y) { return PIXEL{250 - 9 * y, 30 + 8 * x, 200 - 3 * x, 255}; };
+    int graph = PatternGraph();
+    int blend = MakeGraph(SIDE + 8, SIDE + 8, other);
+    ASSERT_NE(graph, -1);
+    ASSERT_NE(blend, -1);
+    const int quadX = 80, quadY = 20;
+    for (int ratio : {0, 100, 255}) {
+        for (int offset : {0, 5}) {
+            ClearDrawTarget(nullptr);
+            SetBlendGraphOffset(offset, offset / 2);
+            ASSERT_EQ(SetBlendGraphWithKind(blend, 0, ratio), 0);
+            ASSERT_EQ(RenderGraph(20, 20, graph, 0), 0);
+            ASSERT_EQ(RenderGraphQuad(quadX, quadY, quadX + 2 * SIDE, quadY, quadX + 2 * SIDE, quadY + 2 * SIDE, quadX,
+                                      quadY + 2 * SIDE, graph, 0),
+                      0);
+            SetBlendGraphWithKind(-1, 0);
+            SetBlendGraphOffset(0, 0);
+            Read();
+            for (int y = 0; y < SIDE; y++) {
+                for (int x = 0; x < SIDE; x++) {
+                    const PIXEL s = Pattern(x, y), b = other(x + offset, y + offset / 2);
+                    auto fade = [ratio](int from, int to) { return (from * (255 - ratio) + to * ratio) / 255.0; };
+                    const std::string where = std::to_string(x) + "," + std::to_string(y) + " ratio " +
+                                              std::to_string(ratio) + " offset " + std::to_string(offset);
+                    for (const PIXEL& got : {At(20 + x, 20 + y), At(quadX + 2 * x + 1, quadY + 2 * y + 1)}) {
+                        ASSERT_NEAR(got.R, fade(s.R, b.R), 2) << where;
+                        ASSERT_NEAR(got.G, fade(s.G, b.G), 2) << where;
+                        ASSERT_NEAR(got.B, fade(s.B, b.B), 2) << where;
+                    }
+                }
+            }
+        }
+    }
+    DisposeGraph(blend, 0);
+    DisposeGraph(graph, 0);
+}
+
+// An alpha blend graph (kind 2) weighs the graph's alpha by the blend graph's value: in blend mode 1 the graph
+// shows over the background as far as the value says; in blend mode 0 an opaque graph is drawn whole.
+TEST_F(GraphDraw, AlphaBlendGraphWeighsTheGraphsAlpha)
+{
+    // A ramp in every channel: Direct3D 11 and the software blitters read blue, Direct3D 9 the alpha.
+    auto ramp = [](int x, int) {
+        int v = x * 17;
+        return PIXEL{v, v, v, v};
+    };
+    int graph = PatternGraph();
+    int blend = MakeGraph(SIDE, SIDE, ramp);
+    ASSERT_NE(graph, -1);
+    ASSERT_NE(blend, -1);
+    const PIXEL back = {40, 60, 80, 255};
+    for (int mode : {DRAW_BLEND_ALPHA, DRAW_BLEND_NONE}) {
+        SetClearColor(back.R, back.G, back.B, 255);
+        ClearDrawTarget(nullptr);
+        SetBlendState(mode, 255);
+        ASSERT_EQ(SetBlendGraphWithKind(blend, 2), 0);
+        ASSERT_EQ(RenderGraph(20, 20, graph, 0), 0);
+        SetBlendGraphWithKind(-1, 0);
+        SetBlendState(DRAW_BLEND_NONE, 255);
+        SetClearColor(0, 0, 0, 0);
+        Read();
+        for (int x = 0; x < SIDE; x++) {
+            const PIXEL s = Pattern(x, 5);
+            double a = mode == DRAW_BLEND_ALPHA ? ramp(x, 5).B / 255.0 : 1.0;
+            const PIXEL& got = At(20 + x, 25);
+            EXPECT_NEAR(got.R, back.R + (s.R - back.R) * a, 3) << "mode " << mode << ", x " << x;
+            EXPECT_NEAR(got.G, back.G + (s.G - back.G) * a, 3) << "mode " << mode << ", x " << x;
+        }
+    }
     DisposeGraph(blend, 0);
     DisposeGraph(graph, 0);
 }
@@ -590,13 +864,10 @@ TEST_F(GraphDraw, BlendGraphBorderRangeSoftensTheEdgeOverARamp)
 {
     const bool soft = HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT;
     int graph = MakeGraph(256, 4, [](int, int) { return PIXEL{255, 255, 255, 255}; });
-    // The software blitters read only a graph made as a blend graph.
-    SetCreateBlendGraphFlag(soft ? 1 : 0);
     // Direct3D 9 reads a blend graph by its alpha (README limits): the ramp is there too.
     const bool byAlpha =
         HarvoTest::TestBackend == HarvoTest::BACKEND_D3D9EX || HarvoTest::TestBackend == HarvoTest::BACKEND_D3D9;
     int blend = MakeGraph(256, 4, [byAlpha](int x, int) { return PIXEL{x, x, x, byAlpha ? x : 255}; });
-    SetCreateBlendGraphFlag(0);
     ASSERT_NE(graph, -1);
     ASSERT_NE(blend, -1);
     struct CASE {

@@ -511,8 +511,7 @@ TEST_P(ModelDraw, DebugLinesShowEdgesNormalsAndTheHitGridInBatchesOf150)
 
 // A small cube over a wide flat one, lit straight from above, shadows the floor below it: there the
 // light's share is gone (emissive and global ambient stay); a fade range of twice the depth between the
-// floor and the block's top, less the bias, leaves half of it. Direct3D 9's shader model 2 forms shadow
-// at once.
+// floor and the block's top, less the bias, leaves half of it, in Direct3D 9's shader model 2 forms too.
 TEST_P(ModelDraw, ShadowsFallBelowTheOccluderAndFadeOverTheirRange)
 {
     const VEC3 down = {0, -1, 0};
@@ -584,7 +583,7 @@ TEST_P(ModelDraw, ShadowsFallBelowTheOccluderAndFadeOverTheirRange)
         pixels = draw();
         D3D9Backend.VertexShaderVersion = vs;
         D3D9Backend.PixelShaderVersion = ps;
-        ExpectPixel(At(pixels, under), dark, "shader model 2");
+        ExpectPixel(At(pixels, under), half, "half light, shader model 2", 3);
         ExpectPixel(At(pixels, open), lit, "open floor, shader model 2");
     }
     ASSERT_EQ(BindShadowMap(0, -1), 0);

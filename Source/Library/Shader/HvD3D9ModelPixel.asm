@@ -80,8 +80,6 @@ mov r3.xyz, IV1
 #define F0 (K0 != 0)
 #define F1 (K1 != 0)
 #define F2 (K2 != 0)
-// Shader model 2 shadows at once: the fade range would pass ps_2_0's slots in the fullest forms.
-#define FADED SM3
 #include "HvD3D9ShadowSlots.asmh"
 #include "HvD3D9ShadowedLights.asmh"
 #endif

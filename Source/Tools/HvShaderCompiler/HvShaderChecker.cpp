@@ -195,11 +195,13 @@ struct Checker {
         return true;
     }
 
-    // The slots counted so far, by budget.
+    // The slots counted so far, by budget, and the temporaries written.
     std::string SlotText() const
     {
+        const int temps = WrittenTemps.empty() ? 0 : *WrittenTemps.rbegin() + 1;
         return std::to_string(Slots) +
-               (P->TextureSlots ? " arithmetic and " + std::to_string(TextureSlots) + " texture slots" : " slots");
+               (P->TextureSlots ? " arithmetic and " + std::to_string(TextureSlots) + " texture slots" : " slots") +
+               ", " + std::to_string(temps) + (temps == 1 ? " temporary" : " temporaries");
     }
 
     // The first slot past a budget and the slots the whole program takes.

@@ -2277,12 +2277,12 @@ K_CWavDestFilter::K_CWavDestFilter(IUnknown* outer, HRESULT* hr)
     if (!MakePins() && hr != nullptr) *hr = E_OUTOFMEMORY;
 }
 
-// Any wave format the input's type describes.
+// Any wave format the input's type describes, with its bits per sample.
 HRESULT K_CWavDestFilter::CheckInputType(const K_CMediaType* type)
 {
     if (type == nullptr) return E_POINTER;
     if (type->majortype != K_MEDIATYPE_Audio || type->formattype != K_FORMAT_WaveFormatEx ||
-        type->pbFormat == nullptr || type->cbFormat < sizeof(WAVEFORMAT))
+        type->pbFormat == nullptr || type->cbFormat < sizeof(PCMWAVEFORMAT))
         return VFW_E_TYPE_NOT_ACCEPTED;
     return S_OK;
 }
@@ -2313,7 +2313,7 @@ HRESULT K_CWavDestFilter::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_P
 long K_CWavDestFilter::FormatBytes() const
 {
     const K_CMediaType& type = Input->CurrentMediaType();
-    if (type.pbFormat == nullptr || type.cbFormat < sizeof(WAVEFORMAT)) return 0;
+    if (type.pbFormat == nullptr || type.cbFormat < sizeof(PCMWAVEFORMAT)) return 0;
     const WAVEFORMATEX* f = reinterpret_cast<const WAVEFORMATEX*>(type.pbFormat);
     if (type.cbFormat < sizeof(WAVEFORMATEX) || f->wFormatTag == WAVE_FORMAT_PCM) return 16;
     ULONG bytes = sizeof(WAVEFORMATEX) + f->cbSize;

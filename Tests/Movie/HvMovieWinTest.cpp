@@ -697,16 +697,31 @@ TEST_F(MoviePlatform, AMovieInMemoryPlaysFromATemporaryCopy)
         EXPECT_EQ(graphHeight, 48);
         EXPECT_EQ(DisposeGraph(graph), 0);
     }
+    // Bytes of no known kind never reach the readers, bytes the readers refuse
+    // fail the open, and so does an AVI whose copy cannot be written whole.
     int blocks = Memory_GetAllocCount();
     std::vector<uint8_t> noise(4096);
     for (size_t i = 0; i < noise.size(); i++) noise[i] = SampleByte(static_cast<int>(i));
     std::vector<uint8_t> fakeMp4 = noise;
     memcpy(fakeMp4.data(), "\0\0\0\x18" "ftypisom", 12);
-    for (const std::vector<uint8_t>* image : {&noise, &fakeMp4}) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> image;
+        bool halfWrites;
+    } refused[] = {{"noise", noise, false},
+                   {"an MP4 head over noise", fakeMp4, false},
+                   {"a copy cut short", MakeAviMovie(cases[1].movie), true}};
+    RealWriteFile = WinAPI.WriteFile;
+    for (const auto& r : refused) {
         LogCapture log(L"memory-movie-log.txt");
-        int width = -7, height = -7;
-        EXPECT_EQ(QueryMovieSizeFromMemory(image->data(), image->size(), &width, &height), -1);
-        EXPECT_EQ(width, -7);
+        int width = -7, height = -7, result = 0;
+        {
+            HarvoTest::ScopedEntry<decltype(WinAPI.WriteFile)> halves(WinAPI.WriteFile,
+                                                                      r.halfWrites ? HalfWriteFile : RealWriteFile);
+            result = QueryMovieSizeFromMemory(r.image.data(), r.image.size(), &width, &height);
+        }
+        EXPECT_EQ(result, -1) << r.name;
+        EXPECT_EQ(width, -7) << r.name;
         EXPECT_EQ(CountOccurrences(log.Text(), Utf8(L"ムービーファイルオープン処理時に失敗しました")), 1u) << log.Text();
     }
     EXPECT_EQ(TempCopies(), before) << "no copy is left behind";

@@ -12,7 +12,7 @@
 namespace HarvoTest {
 
 // The colour of one level of one face: 5-6-5 fields far apart (a few decoder steps never confuse two), and an
-// alpha that DXT5 files store.
+// alpha that DXT5 files store. None is black, so zeroed or missing blocks never pass for a level.
 struct BLOCK_COLOUR {
     int R5, G6, B5, Alpha;
     // 8-bit values as the library expands them (v x 255 / (2^bits - 1), rounded down).
@@ -24,7 +24,7 @@ struct BLOCK_COLOUR {
 inline BLOCK_COLOUR FaceLevelColour(int face, int level)
 {
     static const int reds[4] = {0, 10, 21, 31}, greens[4] = {0, 21, 42, 63};
-    const int i = face * 4 + level;
+    const int i = face * 4 + level + 1;
     return BLOCK_COLOUR{reds[i % 4], greens[(i / 4) % 4], (i / 16) % 2 ? 31 : 0, 255 - 8 * i};
 }
 

@@ -16,12 +16,11 @@ deps=$(readlink -f "$deps")
 # Real image files for the reader tests (tools/fetch-test-files.sh).
 files=$(readlink -f "${HV_DEPS_ROOT:-/var/cache/harvo-deps}/test-files/current" || true)
 # Developers' machines share compiled objects between work trees through ccache
-# when it is installed (the test programs' precompiled header with them); CI
+# when it is installed (then without precompiled headers, CMakeLists.txt); CI
 # builds from nothing.
 launcher=()
 if command -v ccache >/dev/null 2>&1 && [ -z "${CI:-}" ]; then
     export CCACHE_BASEDIR=$top CCACHE_NOHASHDIR=1 CCACHE_IGNOREOPTIONS='-fmacro-prefix-map=*'
-    export CCACHE_SLOPPINESS=pch_defines,time_macros
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 type=()

@@ -7,7 +7,7 @@
 // the release and re-creation of every graph's objects around a device.
 // Owns D3D9_FORMAT_TABLE D3D9Formats (the pixel layout of each format).
 // Calls: HvD3D9Wrap, HvGraphicsD3D9* (10 files), HvSystemWin, HvThreadWin,
-// ../HvBaseImage, ../HvBaseImageConvert, ../HvBaseImagePixel,
+// ../HvASyncLoad, ../HvBaseImage, ../HvBaseImageConvert, ../HvBaseImagePixel,
 // ../HvGraphicsGraph, ../HvGraphicsGraphCopy, ../HvGraphicsPixel,
 // ../HvGraphicsScreen, ../HvMask, ../HvModelBase, ../HvUseCLibOggTheora; reads
 // the records of ../HvGraphics, ../HvGraphicsState, ../HvHandle.

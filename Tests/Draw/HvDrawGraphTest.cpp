@@ -11,6 +11,7 @@
 #include "../../Source/Library/Public/HarvoMask.h"
 #include "HvBaseImage.h"
 #include "HvGraphicsD3D11Resource.h"
+#include "HvGraphicsD3D9State.h"
 #include "HvGraphicsDrawGraph.h"
 #include "HvGraphicsGraph.h"
 #include "HvGraphicsPlatform.h"
@@ -310,9 +311,9 @@ TEST_F(GraphDraw, QuadrangleMapsTheGraphCornersOntoTheGivenCorners)
 // Where a point of the screen falls on the graph when a quadrangle (corners in Z order) is cut into
 // the 8 x 8 grid: rows of vertices spread evenly from the top edge to the bottom edge, each row
 // evenly from its left end to its right end, each cell split along the diagonal from its top-left
-// corner (Direct3D 11's strips) or from its top-right one (Direct3D 9's triangle pairs) and mapped
-// affinely. Points outside the quadrangle map well outside the graph.
-void GridToGraph(const double* x, const double* y, bool fromTopLeft, double sx, double sy, double* gx, double* gy)
+// corner (as the strips of both devices split it) and mapped affinely. Points outside the quadrangle
+// map well outside the graph.
+void GridToGraph(const double* x, const double* y, double sx, double sy, double* gx, double* gy)
 {
     const int n = 8;
     double px[n][n], py[n][n];
@@ -330,7 +331,7 @@ void GridToGraph(const double* x, const double* y, bool fromTopLeft, double sx, 
         for (int j = 0; j + 1 < n; j++) {
             // The cell's corners tl, tr, bl, br as (row, column), and its two triangles.
             const int corner[4][2] = {{i, j}, {i, j + 1}, {i + 1, j}, {i + 1, j + 1}};
-            const int halves[2][3] = {{0, 1, fromTopLeft ? 3 : 2}, {fromTopLeft ? 0 : 1, 3, 2}};
+            const int halves[2][3] = {{0, 1, 3}, {0, 3, 2}};
             for (const auto& t : halves) {
                 const int* a = corner[t[0]];
                 const int* b = corner[t[1]];
@@ -350,53 +351,70 @@ void GridToGraph(const double* x, const double* y, bool fromTopLeft, double sx, 
 }
 
 // A float trapezoid is no parallelogram: it is cut into the 8 x 8 grid, and every pixel shows the
-// texel its place in the grid's cells maps to. On Direct3D 11 the grid is drawn at once, as one
-// indexed draw of triangle strips, and leaves nothing in the vertex batch.
+// texel its place in the grid's cells maps to, the same on every device. The grid is drawn at once,
+// as one indexed draw of triangle strips, and leaves nothing in the vertex batch: a flush after it
+// draws nothing more.
 TEST_F(GraphDraw, TrapezoidFollowsTheGridCells)
 {
     HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "the software renderer maps a free quadrangle by its own textured "
                                                 "quadrangle drawer, not a grid");
     int graph = PatternGraph();
     ASSERT_NE(graph, -1);
-    const bool d3d11 = HarvoTest::TestBackend == HarvoTest::BACKEND_D3D11;
     const double x[4] = {100, 140, 80, 160}, y[4] = {100, 100, 140, 140};
-    Graphics_Platform_FlushVertexBatch(0);
+    // A box first, so that the batch holds vertices the grid must draw before itself.
+    ASSERT_EQ(RenderBox(10, 10, 20, 20, 0xFFFFFF, TRUE), 0);
     int calls = GraphicsState.DrawCallCount;
     ASSERT_EQ(RenderGraphQuadF(100, 100, 140, 100, 160, 140, 80, 140, graph, 0), 0);
-    if (d3d11) {
-        EXPECT_EQ(D3D11State.Batch.Count, 0) << "the grid goes around the batch";
-        EXPECT_EQ(GraphicsState.DrawCallCount, calls + 1) << "one indexed draw of the 7 bands";
-    }
+    EXPECT_EQ(GraphicsState.DrawCallCount, calls + 2) << "the box's batch, then one indexed draw of the 7 bands";
+    Graphics_Platform_FlushVertexBatch(0);
+    EXPECT_EQ(GraphicsState.DrawCallCount, calls + 2) << "the grid goes around the batch";
     Read();
+    EXPECT_EQ(At(15, 15).R, 255) << "the box drawn before the grid";
     ExpectMapped(RECT{76, 96, 164, 144}, [&](double sx, double sy, double* gx, double* gy) {
-        GridToGraph(x, y, d3d11, sx, sy, gx, gy);
+        GridToGraph(x, y, sx, sy, gx, gy);
     });
     DisposeGraph(graph, 0);
 }
 
-// The grid drawer: fewer than 2 columns or rows, more than 499 columns (a band would not fit the
-// 1000 indices of one list) or more vertices than 16-bit indices reach are refused; a grid of 100
-// columns by 20 rows takes 2 x 100 + 2 indices a band, so four of its 19 bands fit one list and it
-// is drawn in 5 draws. Without a Direct3D 11 device it draws nothing and answers 0.
+// The device's grid drawer, the same vertex layout on both: fewer than 2 columns or rows, more than
+// 499 columns (a band would not fit the 1000 indices of one list) or more vertices than 16-bit indices
+// reach are refused; a grid of 100 columns by 20 rows takes 2 x 100 + 2 indices a band, so four of its
+// 19 bands fit one list and it is drawn in 5 draws. A drawer whose device is not running draws nothing
+// and answers 0.
 TEST_F(GraphDraw, GridDrawerSplitsItsBandsIntoLists)
 {
+    static_assert(sizeof(VERTEX_TEX_2D) == sizeof(D3D9_VERTEX_2D_TEX), "one grid serves both drawers");
     const bool d3d11 = HarvoTest::TestBackend == HarvoTest::BACKEND_D3D11;
-    for (const auto& size : {std::pair<int, int>{1, 8}, {8, 1}, {500, 2}, {300, 220}}) {
-        std::vector<VERTEX_TEX_2D> refused(static_cast<size_t>(size.first) * size.second);
-        EXPECT_EQ(Graphics_D3D11_DrawVertexGrid(refused.data(), size.first, size.second), d3d11 ? -1 : 0)
-            << size.first << " x " << size.second;
-    }
-    std::vector<VERTEX_TEX_2D> grid(100 * 20);
+    const bool d3d9 = HarvoTest::IsD3D9Backend(HarvoTest::TestBackend);
+    const struct {
+        const char* Name;
+        bool Running;
+        std::function<int(const VERTEX_TEX_2D*, int, int)> Draw;
+    } drawers[] = {
+        {"Direct3D 11", d3d11, Graphics_D3D11_DrawVertexGrid},
+        {"Direct3D 9", d3d9,
+         [](const VERTEX_TEX_2D* grid, int columns, int rows) {
+             return Graphics_D3D9_DrawVertexGridStrip(reinterpret_cast<const D3D9_VERTEX_2D_TEX*>(grid), columns,
+                                                      rows);
+         }},
+    };
+    std::vector<VERTEX_TEX_2D> grid(300 * 220);
     for (size_t i = 0; i < grid.size(); i++) {
-        grid[i] = VERTEX_TEX_2D{static_cast<float>(i % 100), static_cast<float>(i / 100), 0.0f, 1.0f, 0, 0, 0};
+        grid[i] = VERTEX_TEX_2D{static_cast<float>(i % 100), static_cast<float>(i / 100 % 20), 0.0f, 1.0f, 0, 0, 0};
     }
-    Graphics_Platform_FlushVertexBatch(0);
-    int calls = GraphicsState.DrawCallCount;
-    EXPECT_EQ(Graphics_D3D11_DrawVertexGrid(grid.data(), 100, 20), 0);
-    EXPECT_EQ(GraphicsState.DrawCallCount - calls, d3d11 ? 5 : 0);
-    calls = GraphicsState.DrawCallCount;
-    EXPECT_EQ(Graphics_D3D11_DrawVertexGrid(grid.data(), 499, 2), 0);
-    EXPECT_EQ(GraphicsState.DrawCallCount - calls, d3d11 ? 1 : 0) << "the widest band fits one list";
+    for (const auto& d : drawers) {
+        for (const auto& size : {std::pair<int, int>{1, 8}, {8, 1}, {500, 2}, {300, 220}}) {
+            EXPECT_EQ(d.Draw(grid.data(), size.first, size.second), d.Running ? -1 : 0)
+                << d.Name << ", " << size.first << " x " << size.second;
+        }
+        Graphics_Platform_FlushVertexBatch(0);
+        int calls = GraphicsState.DrawCallCount;
+        EXPECT_EQ(d.Draw(grid.data(), 100, 20), 0) << d.Name;
+        EXPECT_EQ(GraphicsState.DrawCallCount - calls, d.Running ? 5 : 0) << d.Name;
+        calls = GraphicsState.DrawCallCount;
+        EXPECT_EQ(d.Draw(grid.data(), 499, 2), 0) << d.Name;
+        EXPECT_EQ(GraphicsState.DrawCallCount - calls, d.Running ? 1 : 0) << d.Name << ": the widest band fits one list";
+    }
 }
 
 // A DXT1 file of 8 x 8 pixels in four blocks: block k runs from a pure colour (red, green, blue,

@@ -3,11 +3,11 @@
 // the caller's quad and triangle lists of a one-tile graph,
 // through the draw-mode prologue and the vertex batch, and through a blend
 // graph (cross-fade, wipe, alpha mask) when one is set; free quadrangles as
-// two affine halves in the two-triangle mode and through a blend graph. Owns
-// nothing.
+// two affine halves in the two-triangle mode and through a blend graph, and
+// float ones that are no parallelogram as a grid drawn at once. Owns nothing.
 // Calls: HvD3D9Wrap, HvGraphicsD3D9Draw, HvGraphicsD3D9Texture,
-// ../HvGraphicsGraph; reads the records of HvGraphicsD3D9,
-// HvGraphicsD3D9StateCache, ../HvGraphicsState.
+// HvGraphicsD3D9VertexArray, ../HvGraphicsGraph; reads the records of
+// HvGraphicsD3D9, HvGraphicsD3D9StateCache, ../HvGraphicsState.
 #include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsGraph.h"
@@ -234,10 +234,10 @@ bool IsParallelogram(const float (&x)[4], const float (&y)[4])
 
 const int GridSide = 8;
 
-// A quadrangle that is no parallelogram: an 8 x 8 grid of vertices spread evenly along its edges, so
-// that the graph bends with the quadrangle instead of folding along one diagonal. The texture
-// coordinates keep a thousandth of the tile off the edges that are not the texture's own.
-void AppendGrid(const float (&x)[4], const float (&y)[4], const GRAPH_DRAW_INFO& t, D3DCOLOR colour)
+// A quadrangle that is no parallelogram: an 8 x 8 grid of vertices spread evenly along its edges, drawn at
+// once as strips, so that the graph bends with the quadrangle instead of folding along one diagonal. The
+// texture coordinates keep a thousandth of the tile off the edges that are not the texture's own.
+void DrawGrid(const float (&x)[4], const float (&y)[4], const GRAPH_DRAW_INFO& t, D3DCOLOR colour)
 {
     const GRAPH_DRAW_VERTEX& tl = t.Vertex[0];
     const GRAPH_DRAW_VERTEX& br = t.Vertex[3];
@@ -246,21 +246,19 @@ void AppendGrid(const float (&x)[4], const float (&y)[4], const GRAPH_DRAW_INFO&
     float u0 = tl.u + (tl.u < 0.000001f ? 0 : insetU), u1 = br.u - (br.u > 0.99999f ? 0 : insetU);
     float v0 = tl.v + (tl.v < 0.000001f ? 0 : insetV), v1 = br.v - (br.v > 0.99999f ? 0 : insetV);
     const float last = GridSide - 1;
-    CORNER grid[GridSide][GridSide];
+    const float z = GraphicsDrawState.Draw2DDepth;
+    D3D9_VERTEX_2D_TEX grid[GridSide * GridSide];
     for (int r = 0; r < GridSide; r++) {
         float lx = x[0] + r * (x[2] - x[0]) / last, ly = y[0] + r * (y[2] - y[0]) / last;
         float rx = x[1] + r * (x[3] - x[1]) / last, ry = y[1] + r * (y[3] - y[1]) / last;
+        float v = v0 + r * (v1 - v0) / last;
         for (int c = 0; c < GridSide; c++) {
-            grid[r][c] = CORNER{lx + c * (rx - lx) / last, ly + c * (ry - ly) / last, u0 + c * (u1 - u0) / last,
-                                v0 + r * (v1 - v0) / last, 0.0f, 0.0f};
+            grid[r * GridSide + c] = D3D9_VERTEX_2D_TEX{lx + c * (rx - lx) / last + EdgeOffset,
+                                                        ly + c * (ry - ly) / last + EdgeOffset, z, 1.0f, colour,
+                                                        u0 + c * (u1 - u0) / last, v};
         }
     }
-    for (int r = 0; r + 1 < GridSide; r++) {
-        for (int c = 0; c + 1 < GridSide; c++) {
-            const CORNER cell[4] = {grid[r][c], grid[r][c + 1], grid[r + 1][c], grid[r + 1][c + 1]};
-            AppendCorners(cell, QuadOrder, 6, colour, false);
-        }
-    }
+    Graphics_D3D9_DrawVertexGridStrip(grid, GridSide, GridSide);
 }
 
 // One tile onto the quadrangle of corners in Z order: a parallelogram as two triangles whose texture
@@ -268,7 +266,7 @@ void AppendGrid(const float (&x)[4], const float (&y)[4], const GRAPH_DRAW_INFO&
 void AppendTileQuad(const float (&x)[4], const float (&y)[4], const GRAPH_DRAW_INFO& t, D3DCOLOR colour)
 {
     if (!IsParallelogram(x, y)) {
-        AppendGrid(x, y, t, colour);
+        DrawGrid(x, y, t, colour);
         return;
     }
     float insetU = 0.0625f / t.Tile->TextureWidth;

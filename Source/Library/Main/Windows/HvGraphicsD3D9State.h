@@ -398,6 +398,11 @@ int Graphics_D3D9_DrawQuadrangle(int x1, int y1, int x2, int y2, int x3, int y3,
 int Graphics_D3D9_DrawQuadrangleF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
                                   int color, int fill);
 void Graphics_D3D9_FillVertexArrayBodies(GRAPHICS_BACKEND_BODIES* b);
+// A grid of 2D vertices (row after row, columns x rows, positions as the device takes them) drawn at once as
+// indexed triangle strips, the vertex batch and a waiting model instance drawn first; 0 (also without a
+// device), -1 for fewer than 2 columns or rows, more than 499 columns or more vertices than 16-bit indices
+// reach.
+int Graphics_D3D9_DrawVertexGridStrip(const D3D9_VERTEX_2D_TEX* grid, int columns, int rows);
 
 // ---- Graph textures (HvGraphicsD3D9Texture.cpp) ---------------------------
 struct GRAPH_TEXTURE_TILE;

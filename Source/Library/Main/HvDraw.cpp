@@ -47,8 +47,10 @@ int Graphics_DrawBoxOutline(int x1, int y1, int x2, int y2, unsigned int color)
     });
 }
 
+// What waits to be drawn (a model's instanced batch too) is drawn first, and cleared with the rest.
 int ClearDrawTarget(const RECT* rect)
 {
+    if (Graphics_HardwarePathUsable()) Graphics_FlushBatch();
     Mask_ClosePendingDraw();
     if (Graphics_HardwarePathUsable()) {
         Graphics_Platform_ClearDrawTarget(ClearRect(rect));
@@ -65,7 +67,9 @@ int ClearWholeDrawTarget()
 
 int ClearDrawTargetDepth(const RECT* rect)
 {
-    if (Graphics_HardwarePathUsable()) Graphics_Platform_ClearDepthBuffer(ClearRect(rect));
+    if (!Graphics_HardwarePathUsable()) return 0;
+    Graphics_FlushBatch();
+    Graphics_Platform_ClearDepthBuffer(ClearRect(rect));
     return 0;
 }
 

@@ -3,7 +3,7 @@
 // use, the graph set-up for an image pair with the colour-key edge fill, and
 // the division of one image into cell graphs. Reads GRAPH_MODULE_STATE.
 // Calls: HvBaseImage, HvBaseImageCopy, HvBaseImagePixel, HvGraphicsGraph,
-// HvGraphicsGraphFormat, HvGraphicsGraphLoad, HvHandle, HvMemImg,
+// HvGraphicsGraphFormat, HvGraphicsGraphLoad, HvGraphicsState, HvHandle, HvMemImg,
 // Windows/HvBaseImageWin, Windows/HvGraphicsWin, Windows/HvWindow; reads the
 // records of HvGraphics.
 #include "HvGraphicsGraph.h"
@@ -158,6 +158,8 @@ int Graphics_CopyBaseImageToGraph(const RECT* source, int destX, int destY, int 
     if (!GraphicsState.Initialized || source == nullptr || color == nullptr) return -1;
     GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, onLoader);
     if (record == nullptr || record->SharedImage == nullptr) return -1;
+    // A model waiting in its instanced batch may read the graph: it is drawn with the old pixels.
+    if (!onLoader && Graphics_HardwarePathUsable()) Graphics_FlushBatch();
     GRAPH_SHARED_IMAGE* set = record->SharedImage;
     BASEIMAGE wc = *color;
     BASEIMAGE wa = {};

@@ -5,8 +5,8 @@
 // images. Owns the screen-lock flag; the hardware path goes through the
 // platform dispatchers, the software path reads the graphs' software images.
 // Calls: HvBaseImage, HvBaseImageCopy, HvBaseImageDraw, HvBaseImagePixel,
-// HvGraphicsGraph, HvGraphicsGraphCopy, HvGraphicsSoft, HvMemImg,
-// Windows/HvGraphicsWin; reads the records of HvGraphics, HvGraphicsState.
+// HvGraphicsGraph, HvGraphicsGraphCopy, HvGraphicsSoft, HvGraphicsState, HvMemImg,
+// Windows/HvGraphicsWin; reads the records of HvGraphics.
 #include "HvGraphics.h"
 #include "HvGraphicsDispatch.h"
 #include "HvGraphicsGraph.h"
@@ -88,9 +88,12 @@ int Graphics_LockScreenPixels(const RECT* rect, BASEIMAGE* view, int target, int
             0) {
             return -1;
         }
-    } else if (Graphics_Platform_LockDrawTarget(rect, view, target, graph, surface, mipLevel, lockMode, tileIndex) <
-               0) {
-        return -1;
+    } else {
+        // Reads see what was drawn before them, a model waiting in its instanced batch too.
+        Graphics_FlushBatch();
+        if (Graphics_Platform_LockDrawTarget(rect, view, target, graph, surface, mipLevel, lockMode, tileIndex) < 0) {
+            return -1;
+        }
     }
     ScreenPixelsLocked = 1;
     return 0;
@@ -107,7 +110,10 @@ int Graphics_UnlockScreenPixels()
 int Graphics_ReadDrawScreenPixel(int x, int y)
 {
     if (!InsideDrawScreen(x, y)) return -1;
-    if (Graphics_HardwarePathUsable()) return Graphics_Platform_GetPixel(x, y);
+    if (Graphics_HardwarePathUsable()) {
+        Graphics_FlushBatch();
+        return Graphics_Platform_GetPixel(x, y);
+    }
     const MEMIMG* image = DrawScreenSoftwareImage();
     if (image == nullptr || !MemImg_IsValid(image)) return -1;
     const uint8_t* row = image->Pixels + static_cast<size_t>(y) * image->Base->Pitch;
@@ -134,6 +140,7 @@ FLOAT_COLOR GetScreenPixelColorF(int x, int y)
     const FLOAT_COLOR none = {-1.0f, -1.0f, -1.0f, -1.0f};
     if (!InsideDrawScreen(x, y)) return none;
     if (Graphics_HardwarePathUsable()) {
+        Graphics_FlushBatch();
         VEC4 c = Graphics_Platform_GetPixelF(nullptr, x, y);
         return FLOAT_COLOR{c.x, c.y, c.z, c.w};
     }
@@ -231,6 +238,7 @@ int LockGraphPixels(int target, int* pitch, void** pixels, const COLOR_FORMAT_DE
         return 0;
     }
     const COLOR_FORMAT_DESC* lockFormat = nullptr;
+    Graphics_FlushBatch();
     if (Graphics_Platform_LockGraph(graph, &lockFormat, writeOnly) < 0) return -1;
     if (pitch != nullptr) *pitch = graph->LockPitch;
     if (pixels != nullptr) *pixels = graph->LockImage;

@@ -337,16 +337,20 @@ TEST_F(D3D9Shader3D, ShadowMapHoldsTheDepthAndShadowsTheFloorBehindAnOccluder)
         EXPECT_TRUE(Near(HarvoTest::At(s, Width, 200, 70), lit, lit, lit, 2)) << HarvoTest::At(s, Width, 200, 70).R;
     }
     ASSERT_EQ(SetForceAlternate3DShaders(0), 0);
-    // And the shader model 2 forms, which shadow at once whatever the fade range.
+    // And the shader model 2 forms, which fade the same; a range of 0 shadows at once.
     const DWORD vs = D3D9Backend.VertexShaderVersion, ps = D3D9Backend.PixelShaderVersion;
     D3D9Backend.VertexShaderVersion = D3DVS_VERSION(2, 0);
     D3D9Backend.PixelShaderVersion = D3DPS_VERSION(2, 0);
-    Both([&] { Grid(20, 20, 30, 6, 20); }, &s, &f);
+    for (float range : {2.0f * beyond, 0.0f}) {
+        ASSERT_EQ(SetShadowMapFadeRange(map, range), 0);
+        Both([&] { Grid(20, 20, 30, 6, 20); }, &s, &f);
+        EXPECT_EQ(BoundFamily, PER_VERTEX_PS);
+        const int want = range > 0.0f ? half : 0;
+        EXPECT_TRUE(Near(HarvoTest::At(s, Width, 330, 70), want, want, want, 3)) << HarvoTest::At(s, Width, 330, 70).R;
+        EXPECT_EQ(Differ(s, f, 30, 30, 280, 130, 2), 0);
+    }
     D3D9Backend.VertexShaderVersion = vs;
     D3D9Backend.PixelShaderVersion = ps;
-    EXPECT_EQ(BoundFamily, PER_VERTEX_PS);
-    EXPECT_TRUE(Near(HarvoTest::At(s, Width, 330, 70), 0, 0, 0, 3)) << HarvoTest::At(s, Width, 330, 70).R;
-    EXPECT_EQ(Differ(s, f, 30, 30, 280, 130, 2), 0);
     ASSERT_EQ(BindShadowMap(0, -1), 0);
     EXPECT_EQ(DisposeShadowMap(map), 0);
 }

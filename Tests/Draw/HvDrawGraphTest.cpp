@@ -7,9 +7,11 @@
 
 #include "../../Source/Library/Public/HarvoDraw.h"
 #include "../../Source/Library/Public/HarvoGraph.h"
+#include "../../Source/Library/Public/HarvoGraphMemory.h"
 #include "../../Source/Library/Public/HarvoMask.h"
 #include "../../Source/Library/Public/HarvoPrimitive.h"
 #include "HvBaseImage.h"
+#include "HvGraphicsD3D11Resource.h"
 #include "HvGraphicsDrawGraph.h"
 #include "HvGraphicsGraph.h"
 #include "HvGraphicsPlatform.h"
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -384,6 +387,199 @@ TEST_F(GraphDraw, QuadrangleMapsTheGraphCornersOntoTheGivenCorners)
     }
     EXPECT_EQ(At(85, 101).B, 0);
     DisposeGraph(graph, 0);
+}
+
+// Where a point of the screen falls on the graph when a quadrangle (corners in Z order) is cut into
+// the 8 x 8 grid: rows of vertices spread evenly from the top edge to the bottom edge, each row
+// evenly from its left end to its right end, each cell split along the diagonal from its top-left
+// corner (Direct3D 11's strips) or from its top-right one (Direct3D 9's triangle pairs) and mapped
+// affinely. Points outside the quadrangle map well outside the graph.
+void GridToGraph(const double* x, const double* y, bool fromTopLeft, double sx, double sy, double* gx, double* gy)
+{
+    const int n = 8;
+    double px[n][n], py[n][n];
+    for (int i = 0; i < n; i++) {
+        double lx = x[0] + (x[2] - x[0]) * i / (n - 1), ly = y[0] + (y[2] - y[0]) * i / (n - 1);
+        double rx = x[1] + (x[3] - x[1]) * i / (n - 1), ry = y[1] + (y[3] - y[1]) * i / (n - 1);
+        for (int j = 0; j < n; j++) {
+            px[i][j] = lx + (rx - lx) * j / (n - 1);
+            py[i][j] = ly + (ry - ly) * j / (n - 1);
+        }
+    }
+    *gx = *gy = -10;
+    const double step = static_cast<double>(SIDE) / (n - 1);
+    for (int i = 0; i + 1 < n; i++) {
+        for (int j = 0; j + 1 < n; j++) {
+            // The cell's corners tl, tr, bl, br as (row, column), and its two triangles.
+            const int corner[4][2] = {{i, j}, {i, j + 1}, {i + 1, j}, {i + 1, j + 1}};
+            const int halves[2][3] = {{0, 1, fromTopLeft ? 3 : 2}, {fromTopLeft ? 0 : 1, 3, 2}};
+            for (const auto& t : halves) {
+                const int* a = corner[t[0]];
+                const int* b = corner[t[1]];
+                const int* c = corner[t[2]];
+                double ax = px[a[0]][a[1]], ay = py[a[0]][a[1]];
+                double bx = px[b[0]][b[1]] - ax, by = py[b[0]][b[1]] - ay;
+                double cx = px[c[0]][c[1]] - ax, cy = py[c[0]][c[1]] - ay;
+                double det = bx * cy - by * cx;
+                double wb = ((sx - ax) * cy - (sy - ay) * cx) / det, wc = (bx * (sy - ay) - by * (sx - ax)) / det;
+                if (wb < 0 || wc < 0 || wb + wc > 1) continue;
+                *gx = step * (a[1] + wb * (b[1] - a[1]) + wc * (c[1] - a[1]));
+                *gy = step * (a[0] + wb * (b[0] - a[0]) + wc * (c[0] - a[0]));
+                return;
+            }
+        }
+    }
+}
+
+// A float trapezoid is no parallelogram: it is cut into the 8 x 8 grid, and every pixel shows the
+// texel its place in the grid's cells maps to. On Direct3D 11 the grid is drawn at once, as one
+// indexed draw of triangle strips, and leaves nothing in the vertex batch.
+TEST_F(GraphDraw, TrapezoidFollowsTheGridCells)
+{
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "the software renderer maps a free quadrangle by its own textured "
+                                                "quadrangle drawer, not a grid");
+    int graph = PatternGraph();
+    ASSERT_NE(graph, -1);
+    const bool d3d11 = HarvoTest::TestBackend == HarvoTest::BACKEND_D3D11;
+    const double x[4] = {100, 140, 80, 160}, y[4] = {100, 100, 140, 140};
+    Graphics_Platform_FlushVertexBatch(0);
+    int calls = GraphicsState.DrawCallCount;
+    ASSERT_EQ(RenderGraphQuadF(100, 100, 140, 100, 160, 140, 80, 140, graph, 0), 0);
+    if (d3d11) {
+        EXPECT_EQ(D3D11State.Batch.Count, 0) << "the grid goes around the batch";
+        EXPECT_EQ(GraphicsState.DrawCallCount, calls + 1) << "one indexed draw of the 7 bands";
+    }
+    Read();
+    ExpectMapped(RECT{76, 96, 164, 144}, [&](double sx, double sy, double* gx, double* gy) {
+        GridToGraph(x, y, d3d11, sx, sy, gx, gy);
+    });
+    DisposeGraph(graph, 0);
+}
+
+// The grid drawer: fewer than 2 columns or rows, more than 499 columns (a band would not fit the
+// 1000 indices of one list) or more vertices than 16-bit indices reach are refused; a grid of 100
+// columns by 20 rows takes 2 x 100 + 2 indices a band, so four of its 19 bands fit one list and it
+// is drawn in 5 draws. Without a Direct3D 11 device it draws nothing and answers 0.
+TEST_F(GraphDraw, GridDrawerSplitsItsBandsIntoLists)
+{
+    const bool d3d11 = HarvoTest::TestBackend == HarvoTest::BACKEND_D3D11;
+    for (const auto& size : {std::pair<int, int>{1, 8}, {8, 1}, {500, 2}, {300, 220}}) {
+        std::vector<VERTEX_TEX_2D> refused(static_cast<size_t>(size.first) * size.second);
+        EXPECT_EQ(Graphics_D3D11_DrawVertexGrid(refused.data(), size.first, size.second), d3d11 ? -1 : 0)
+            << size.first << " x " << size.second;
+    }
+    std::vector<VERTEX_TEX_2D> grid(100 * 20);
+    for (size_t i = 0; i < grid.size(); i++) {
+        grid[i] = VERTEX_TEX_2D{static_cast<float>(i % 100), static_cast<float>(i / 100), 0.0f, 1.0f, 0, 0, 0};
+    }
+    Graphics_Platform_FlushVertexBatch(0);
+    int calls = GraphicsState.DrawCallCount;
+    EXPECT_EQ(Graphics_D3D11_DrawVertexGrid(grid.data(), 100, 20), 0);
+    EXPECT_EQ(GraphicsState.DrawCallCount - calls, d3d11 ? 5 : 0);
+    calls = GraphicsState.DrawCallCount;
+    EXPECT_EQ(Graphics_D3D11_DrawVertexGrid(grid.data(), 499, 2), 0);
+    EXPECT_EQ(GraphicsState.DrawCallCount - calls, d3d11 ? 1 : 0) << "the widest band fits one list";
+}
+
+// A DXT1 file of 8 x 8 pixels in four blocks: block k runs from a pure colour (red, green, blue,
+// white) down to black, and pixel i of a block takes index (i + k) mod 4. c0 > c1: four colours, the
+// thirds 170 and 85 of a full channel.
+std::vector<uint8_t> Dxt1File()
+{
+    std::vector<uint8_t> file(128, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; i++) file[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    memcpy(file.data(), "DDS ", 4);
+    put32(4, 124);
+    put32(8, 0x1007);
+    put32(12, 8);
+    put32(16, 8);
+    put32(76, 32);
+    put32(80, 4);
+    memcpy(file.data() + 84, "DXT1", 4);
+    put32(108, 0x1000);
+    const uint16_t colours[4] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
+    for (int k = 0; k < 4; k++) {
+        uint32_t indices = 0;
+        for (int i = 0; i < 16; i++) indices |= static_cast<uint32_t>((i + k) % 4) << (2 * i);
+        const uint8_t block[8] = {static_cast<uint8_t>(colours[k]), static_cast<uint8_t>(colours[k] >> 8), 0, 0,
+                                  static_cast<uint8_t>(indices), static_cast<uint8_t>(indices >> 8),
+                                  static_cast<uint8_t>(indices >> 16), static_cast<uint8_t>(indices >> 24)};
+        file.insert(file.end(), block, block + 8);
+    }
+    return file;
+}
+
+// Kept compressed on the devices and expanded on the software renderer, a DXT1 graph shows every
+// block where it belongs: each pixel the colour its index picks between its block's two colours.
+TEST_F(GraphDraw, Dxt1GraphShowsEveryBlockInPlace)
+{
+    std::vector<uint8_t> file = Dxt1File();
+    int graph = MakeGraphFromMemory(file.data(), static_cast<int>(file.size()));
+    ASSERT_NE(graph, -1);
+    ASSERT_EQ(RenderGraph(10, 20, graph, 0), 0);
+    Read();
+    const PIXEL pure[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+    const int share[4] = {3, 0, 2, 1}; // thirds of the pure colour that indices 0 to 3 keep
+    for (int y = 0; y < 8; y++) {
+        for (int x = 0; x < 8; x++) {
+            int k = (y / 4) * 2 + x / 4, i = (y % 4) * 4 + x % 4;
+            int level = 255 * share[(i + k) % 4] / 3;
+            PIXEL want = {pure[k].R ? level : 0, pure[k].G ? level : 0, pure[k].B ? level : 0, 255};
+            PIXEL got = At(10 + x, 20 + y);
+            EXPECT_NEAR(got.R, want.R, 1) << x << ", " << y;
+            EXPECT_NEAR(got.G, want.G, 1) << x << ", " << y;
+            EXPECT_NEAR(got.B, want.B, 1) << x << ", " << y;
+        }
+    }
+    DisposeGraph(graph, 0);
+}
+
+#ifndef HV_TEST_FILES
+#define HV_TEST_FILES ""
+#endif
+
+// The real DDS files of the image tests that come with a reference picture (tools/fetch-test-files.sh),
+// drawn as graphs without their alpha: every pixel shows the reference's colour, within one level for
+// the devices' own block decoding.
+TEST_F(GraphDraw, RealBlockCompressedFilesDrawTheirReferencePictures)
+{
+    const std::string folder = std::string("Z:") + HV_TEST_FILES + "/pillow/Tests/images/";
+    const char* files[] = {"dxt1-rgb-4bbp-noalpha_MipMaps-1", "dxt3-argb-8bbp-explicitalpha_MipMaps-1",
+                           "dxt5-argb-8bbp-interpolatedalpha_MipMaps-1", "bc7-argb-8bpp_MipMaps-1",
+                           "DXGI_FORMAT_BC7_UNORM_SRGB"};
+    BASEIMAGE probe = {};
+    if (BaseImage_LoadFile((folder + files[0] + ".png").c_str(), &probe, 0) != 0) {
+        GTEST_SKIP() << "no real image files: run tools/fetch-test-files.sh";
+    }
+    BaseImage_Free(&probe);
+    for (const char* name : files) {
+        SCOPED_TRACE(name);
+        BASEIMAGE reference = {};
+        ASSERT_EQ(BaseImage_LoadFile((folder + name + ".png").c_str(), &reference, 0), 0);
+        int graph = ReadGraphFromFile((folder + name + ".dds").c_str());
+        ASSERT_NE(graph, -1);
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(RenderGraph(0, 0, graph, 0), 0);
+        Read();
+        int wrong = 0;
+        for (int y = 0; y < reference.Height; y++) {
+            for (int x = 0; x < reference.Width; x++) {
+                int r = 0, g = 0, b = 0;
+                BaseImage_GetPixelRGBA(&reference, x, y, &r, &g, &b, nullptr);
+                PIXEL got = At(x, y);
+                bool close = std::abs(got.R - r) <= 1 && std::abs(got.G - g) <= 1 && std::abs(got.B - b) <= 1;
+                if (!close && wrong++ == 0) {
+                    ADD_FAILURE() << "pixel " << x << ", " << y << " is " << got.R << " " << got.G << " " << got.B
+                                  << ", not " << r << " " << g << " " << b;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        BaseImage_Free(&reference);
+        DisposeGraph(graph, 0);
+    }
 }
 
 // With textures of at most 16 x 16 a 32 x 32 graph is held in four tiles; every draw still shows

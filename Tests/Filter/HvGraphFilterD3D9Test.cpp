@@ -216,6 +216,38 @@ TEST_F(GraphFilter, GatheredInPlaceAndOnScreenResultsAreTheFullGraphs)
     DisposeGraph(sub);
 }
 
+// A sub-graph is gathered whatever face culling the application set (either winding culled, each time from
+// another place of the source, so that no earlier gathering can stand in): its filtered pixels are the full
+// graph's, and the culling is the application's again afterwards.
+TEST_F(GraphFilter, GatheringIgnoresTheApplicationsCulling)
+{
+    const Image s = Fixture(7);
+    const struct {
+        int Cull, X;
+    } cases[] = {{2, 3}, {1, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Cull);
+        const int sub = CreateSubGraph(c.X, 2, 10, 5, source);
+        ASSERT_GE(sub, 0);
+        ASSERT_EQ(SetFaceCullingMode(c.Cull), 0);
+        const int part = MakeTarget(10, 5);
+        ASSERT_EQ(ApplyGraphFilterTo(sub, part, IMAGE_FILTER_INVERT), 0);
+        EXPECT_EQ(QueryFaceCullingMode(), c.Cull);
+        const Image out = ReadGraph(part);
+        ASSERT_EQ(out.size(), 50u);
+        for (int y = 0; y < 5; y++) {
+            for (int x = 0; x < 10; x++) {
+                const PX& in = s[(y + 2) * W + x + c.X];
+                ASSERT_TRUE(Near(out[y * 10 + x], PX{255 - in.b, 255 - in.g, 255 - in.r, in.a}, 0))
+                    << x << "," << y << " " << Show(out[y * 10 + x]);
+            }
+        }
+        DisposeGraph(part);
+        DisposeGraph(sub);
+    }
+    SetFaceCullingMode(0);
+}
+
 // Every form of the RGBA-mix shaders (compiled table, the two patterns with the graphs traded, the general
 // shader with selectors 8-15 acting as 0-7) moves the channels the selectors name.
 TEST_F(GraphFilter, RgbaMixShadersMoveTheNamedChannels)
@@ -310,39 +342,63 @@ TEST_F(GraphFilter, ShaderModel2ShiftsTheHueInTwoPasses)
     D3D9Backend.PixelShaderVersion = version;
 }
 
-// On a shader model 2 device the kinds whose shaders need shader model 3 fail and leave the destination as
-// it was, while the others still run on the device.
-TEST_F(GraphFilter, ShaderModel2RefusesTheShaderModel3Kinds)
+// On a shader model 2 device the kinds whose one-pass shaders take shader model 3 run in two ps_2_0 passes
+// through a half-float work target: the brightness scale and the set-hue HSB give the CPU bodies' bytes, in
+// place too, and Lanczos3 follows its window.
+TEST_F(GraphFilter, ShaderModel2RunsTheLongKindsInTwoPasses)
 {
     if (!OnD3D9()) GTEST_SKIP() << NO_FILTER_PASSES;
     const DWORD version = D3D9Backend.PixelShaderVersion;
     D3D9Backend.PixelShaderVersion = D3DPS_VERSION(2, 0);
     struct Case {
         const char* Name;
-        std::function<int(int dest)> Run;
+        std::function<int(int from, int dest)> Run;
     };
     const Case cases[] = {
-        {"lanczos3", [&](int d) { return ApplyGraphFilterTo(source, d, IMAGE_FILTER_LANCZOS3, W, H); }},
-        {"brightness scale", [&](int d) { return ApplyGraphFilterTo(source, d, IMAGE_FILTER_BRIGHTNESS_SCALE, 30, 200); }},
+        {"brightness scale", [](int s, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_BRIGHTNESS_SCALE, 30, 200); }},
         {"brightness scale pma",
-         [&](int d) { return ApplyGraphFilterTo(source, d, IMAGE_FILTER_BRIGHTNESS_SCALE_PMA, 30, 200); }},
-        {"hsb set hue", [&](int d) { return ApplyGraphFilterTo(source, d, IMAGE_FILTER_HSB, 1, 200, 60, -40); }},
-        {"hsb set hue pma", [&](int d) { return ApplyGraphFilterTo(source, d, IMAGE_FILTER_HSB_PMA, 1, 200, 60, -40); }},
+         [](int s, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_BRIGHTNESS_SCALE_PMA, 100, 101); }},
+        {"brightness scale wide", [](int s, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_BRIGHTNESS_SCALE, 0, 255); }},
+        {"hsb set hue", [](int s, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_HSB, 1, 200, 60, -40); }},
+        {"hsb set hue pma", [](int s, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_HSB_PMA, 1, 359, -70, 30); }},
     };
-    int dest = MakeTarget();
-    ASSERT_EQ(ApplyGraphFilterTo(blend, dest, IMAGE_FILTER_INVERT), 0);
-    const Image before = ReadGraph(dest);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        EXPECT_EQ(c.Run(dest), -1);
-        ExpectNear(ReadGraph(dest), before, 0);
+        const Image want = CpuResult([&](int d) { return c.Run(source, d); });
+        int dest = MakeTarget();
+        EXPECT_EQ(c.Run(source, dest), 0);
+        ExpectNear(ReadGraph(dest), want, 0);
+        int own = MakeGraph(Fixture(7));
+        EXPECT_EQ(c.Run(own, own), 0);
+        ExpectNear(ReadGraph(own), want, 0);
+        DisposeGraph(own);
+        DisposeGraph(dest);
     }
-    auto bicubic = [&](int d) { return ApplyGraphFilterTo(source, d, IMAGE_FILTER_BICUBIC, W, H); };
-    EXPECT_EQ(bicubic(dest), 0);
-    const Image s = Fixture(7);
-    ExpectNear(ReadGraph(dest), s, 1);
+    // The first passes' targets: 16 x 8 half-float work targets in slot 0.
+    EXPECT_GT(GraphFilterD3D9WorkTextures[1][0][4][3][0], 0);
+
+    const int bowlGraph = MakeGraph(BowlImage()), big = MakeTarget(32, 16);
+    ASSERT_EQ(ApplyGraphFilterTo(bowlGraph, big, IMAGE_FILTER_LANCZOS3, 32, 16), 0);
+    const Image out = ReadGraph(big);
+    ASSERT_EQ(out.size(), 32u * 16u);
+    for (int oy = 5; oy <= 10; oy++) {
+        for (int ox = 5; ox <= 26; ox++) EXPECT_NEAR(out[oy * 32 + ox].g, LanczosReference(ox, oy), 2.0) << ox << "," << oy;
+    }
+    // Across into a 32-pixel-wide half-float target of the source's 8 rows.
+    EXPECT_GT(GraphFilterD3D9WorkTextures[1][0][5][3][0], 0);
+    // A flat source stays flat, the edges included.
+    const int flat = MakeGraph(Image(W * H, PX{90, 150, 30, 255}));
+    ASSERT_EQ(ApplyGraphFilterTo(flat, big, IMAGE_FILTER_LANCZOS3, 32, 16), 0);
+    for (const PX& p : ReadGraph(big)) ASSERT_TRUE(Near(p, PX{90, 150, 30, 255}, 1)) << Show(p);
+    // Bicubic fits one ps_2_0 pass: at the source's own size it gives the source back.
+    int same = MakeTarget();
+    EXPECT_EQ(ApplyGraphFilterTo(source, same, IMAGE_FILTER_BICUBIC, W, H), 0);
+    ExpectNear(ReadGraph(same), Fixture(7), 1);
+    DisposeGraph(same);
     D3D9Backend.PixelShaderVersion = version;
-    DisposeGraph(dest);
+    DisposeGraph(flat);
+    DisposeGraph(bowlGraph);
+    DisposeGraph(big);
 }
 
 // A pixel shader the device refuses: the filter fails, logs, and leaves the destination as it was; the slot

@@ -882,6 +882,37 @@ TEST_F(GraphFilter, YuvRowsFollowTheFormulaAtEveryLevel)
     MemImg_SetSimdLevel(processor);
 }
 
+// The YUV kinds without a chroma graph (13, and 15 with its alpha from the right half) read U and V from the
+// luma pixel's green and red, on the device only.
+TEST_F(GraphFilter, YuvKindsWithoutChromaGraphOnTheDevice)
+{
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "the CPU bodies convert only with a chroma graph");
+    const Image s = Fixture(7);
+    for (int kind : {IMAGE_FILTER_Y2UV2_TO_RGB, IMAGE_FILTER_Y2UV2_TO_RGB_RRA}) {
+        const bool alpha = kind == IMAGE_FILTER_Y2UV2_TO_RGB_RRA;
+        SCOPED_TRACE(kind);
+        const int w = alpha ? W / 2 : W, dest = MakeTarget(w, H);
+        ASSERT_EQ(ApplyGraphFilterRect(source, dest, 0, 0, w, H, 0, 0, kind), 0);
+        const Image out = ReadGraph(dest);
+        ASSERT_EQ(out.size(), static_cast<size_t>(w * H));
+        for (int y = 0; y < H; y++) {
+            for (int x = 0; x < w; x++) {
+                const PX& p = s[y * W + x];
+                const int yv = p.b * 32768, u = p.g - 128, v = p.r - 128;
+                int a = 255;
+                if (alpha) {
+                    const PX& q = s[y * W + x + W / 2];
+                    a = YuvRef(q.b * 32768 + 45940 * (q.r - 128));
+                }
+                const PX want = {YuvRef(yv + 58064 * u), YuvRef(yv - 11272 * u - 23396 * v), YuvRef(yv + 45940 * v), a};
+                ASSERT_TRUE(Near(out[y * w + x], want, 0))
+                    << "pixel " << x << "," << y << " got " << Show(out[y * w + x]) << " want " << Show(want);
+            }
+        }
+        DisposeGraph(dest);
+    }
+}
+
 // The CPU down-scale: each result channel the sum of its block shifted right, on a source whose
 // top-left 8 x 8 block is white so that the largest sums are met, and sizes that leave a remainder.
 TEST_F(GraphFilter, DownScaleSumsEachBlockOnTheCpu)
@@ -972,8 +1003,10 @@ TEST_F(GraphFilter, HardwarePassesMatchTheCpuBodies)
     }));
     cases.push_back(filter("down scale 2", [](int s, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_DOWN_SCALE, 2); }));
     cases.push_back(filter("down scale 4", [](int s, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_DOWN_SCALE, 4); }));
+    cases.push_back(filter("down scale 8", [](int s, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_DOWN_SCALE, 8); }));
     cases.push_back(filter("gauss 8", [](int s, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_GAUSS, 8, 100); }));
     cases.push_back(filter("gauss 16", [](int s, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_GAUSS, 16, 300); }));
+    cases.push_back(filter("gauss 32", [](int s, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_GAUSS, 32, 500); }));
     for (const CpuCase& c : cases) {
         SCOPED_TRACE(c.Name);
         int gpu = MakeTarget(W, H), cpu = MakeTarget(W, H);
@@ -1032,32 +1065,11 @@ TEST_F(GraphFilter, ResizingAndFloatKindsAgainstFloatReferences)
     out = ReadGraph(big);
     for (const PX& p : out) ASSERT_TRUE(Near(p, PX{90, 150, 30, 255}, 1)) << Show(p);
     // A curved surface against the normalised three-lobe window of 6 x 6 taps, where every tap lies inside.
-    auto curve = [](int x, int y) { return std::min(255, x * x + 25 * y); };
-    Image bowl(W * H);
-    for (int y = 0; y < H; y++)
-        for (int x = 0; x < W; x++) bowl[y * W + x] = PX{curve(x, y), curve(x, y), curve(x, y), 255};
-    int bowlGraph = MakeGraph(bowl);
+    int bowlGraph = MakeGraph(BowlImage());
     ASSERT_EQ(ApplyGraphFilterTo(bowlGraph, big, IMAGE_FILTER_LANCZOS3, 32, 16), 0);
     out = ReadGraph(big);
-    auto window = [](double t) {
-        const double pi = 3.14159265358979, a = std::fabs(t);
-        if (a < 1e-6) return 1.0;
-        return a < 3.0 ? std::sin(pi * t) / (pi * t) * std::sin(pi * t / 3.0) / (pi * t / 3.0) : 0.0;
-    };
     for (int oy = 5; oy <= 10; oy++) {
-        for (int ox = 5; ox <= 26; ox++) {
-            const double px = (ox + 0.5) / 2.0 - 0.5, py = (oy + 0.5) / 2.0 - 0.5;
-            const int bx = static_cast<int>(std::floor(px)), by = static_cast<int>(std::floor(py));
-            double sum = 0, total = 0;
-            for (int j = by - 2; j <= by + 3; j++) {
-                for (int i = bx - 2; i <= bx + 3; i++) {
-                    const double w = window(px - i) * window(py - j);
-                    sum += w * curve(i, j);
-                    total += w;
-                }
-            }
-            EXPECT_NEAR(out[oy * 32 + ox].g, sum / total, 2.0) << ox << "," << oy;
-        }
+        for (int ox = 5; ox <= 26; ox++) EXPECT_NEAR(out[oy * 32 + ox].g, LanczosReference(ox, oy), 2.0) << ox << "," << oy;
     }
     DisposeGraph(bowlGraph);
     int scaled = MakeTarget(W, H);

@@ -13,6 +13,8 @@
 #include "../../Source/Library/Public/HarvoFilter.h"
 #include "../../Source/Library/Public/HarvoGraph.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -140,6 +142,41 @@ inline std::string Show(const PX& p)
 {
     return "(b " + std::to_string(p.b) + " g " + std::to_string(p.g) + " r " + std::to_string(p.r) + " a " +
            std::to_string(p.a) + ")";
+}
+
+// A surface whose curvature the Lanczos3 window follows closely, and the window's normalised 6 x 6 sum at the
+// centre of output pixel (ox, oy) of a resize by 2, where every tap lies inside the source.
+inline int Bowl(int x, int y)
+{
+    return std::min(255, x * x + 25 * y);
+}
+
+inline double LanczosReference(int ox, int oy)
+{
+    auto window = [](double t) {
+        const double pi = 3.14159265358979, a = std::fabs(t);
+        if (a < 1e-6) return 1.0;
+        return a < 3.0 ? std::sin(pi * t) / (pi * t) * std::sin(pi * t / 3.0) / (pi * t / 3.0) : 0.0;
+    };
+    const double px = (ox + 0.5) / 2.0 - 0.5, py = (oy + 0.5) / 2.0 - 0.5;
+    const int bx = static_cast<int>(std::floor(px)), by = static_cast<int>(std::floor(py));
+    double sum = 0, total = 0;
+    for (int j = by - 2; j <= by + 3; j++) {
+        for (int i = bx - 2; i <= bx + 3; i++) {
+            const double w = window(px - i) * window(py - j);
+            sum += w * Bowl(i, j);
+            total += w;
+        }
+    }
+    return sum / total;
+}
+
+inline Image BowlImage()
+{
+    Image bowl(W * H);
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) bowl[y * W + x] = PX{Bowl(x, y), Bowl(x, y), Bowl(x, y), 255};
+    return bowl;
 }
 
 } // namespace FilterTest

@@ -34,6 +34,8 @@ HV_MODEL_DISPATCH(HV_FUZZ_NEUTRAL_BODY)
 #undef HV_FUZZ_NEUTRAL_BODY
 
 int Graphics_Platform_FlushVertexBatch(int) { return 0; }
+// No device: there is no 3D state to bring up before a reference-polygon refresh.
+void Graphics_BeginDraw3D(int) {}
 void Graphics_InitGraphCreateParam(GRAPH_CREATE_PARAM* param) { std::memset(param, 0, sizeof(*param)); }
 int Graphics_CreateGraphFromMemoryParam(const GRAPH_CREATE_PARAM*, int, int, const void*, int, const void*, int, int,
                                         int, int)

@@ -442,11 +442,42 @@ TEST(BmpWriter, WritesPaletteAndTrueColourFilesThatReadBack)
         EXPECT_EQ(file[56], f.R);
     }
     RemoveFile(path);
-    ImageHolder floats;
-    ASSERT_EQ(BaseImage_CreateRGBAF32(1, 1, floats.get()), 0);
-    EXPECT_EQ(BaseImage_SaveBmpW(path.c_str(), floats.get()), 0);
-    EXPECT_TRUE(ReadFileBytes(path).empty()) << "float images write no file";
     EXPECT_EQ(BaseImage_SaveBmpW(L"Z:\\no\\such\\folder\\x.bmp", argb.get()), -1);
+}
+
+// Images of float channels are written as 24-bit files of their colours clamped to 0-1, each
+// times 255 cut to an integer; a packed width with no BMP form writes nothing and fails.
+TEST(BmpWriter, FloatImagesAreWrittenConverted)
+{
+    const float channels[4][3] = {{1.5f, 0.5f, -0.25f}, {0.25f, 1.0f, 0.0f}, {0.75f, 0.125f, 2.0f},
+                                  {0.0f, 0.0f, 1.0f}};
+    auto level = [](float c) { return c >= 1.0f ? 255 : c <= 0.0f ? 0 : static_cast<int>(c * 255.0f); };
+    std::wstring path = TempPath(L"float.bmp");
+    for (auto create : {BaseImage_CreateRGBAF16, BaseImage_CreateRGBAF32}) {
+        RemoveFile(path);
+        ImageHolder floats;
+        ASSERT_EQ(create(2, 2, floats.get()), 0);
+        for (int i = 0; i < 4; i++) {
+            const float* c = channels[i];
+            ASSERT_EQ(BaseImage_SetPixelRGBAF(floats.get(), i % 2, i / 2, c[0], c[1], c[2], 0.5f), 0);
+        }
+        ASSERT_EQ(BaseImage_SaveBmpW(path.c_str(), floats.get()), 0);
+        Bytes file = ReadFileBytes(path);
+        ASSERT_EQ(file.size(), 54u + 2 * 8);
+        EXPECT_EQ(file[28], 24);
+        ImageHolder back;
+        ASSERT_EQ(BaseImage_LoadFileW(path.c_str(), back.get(), 0), 0);
+        for (int i = 0; i < 4; i++) {
+            const float* c = channels[i];
+            EXPECT_EQ(PixelOf(back.get(), i % 2, i / 2), (RGBA{level(c[0]), level(c[1]), level(c[2]), 0})) << i;
+        }
+    }
+    RemoveFile(path);
+    ImageHolder odd;
+    ASSERT_EQ(BaseImage_CreateARGB8(1, 1, odd.get()), 0);
+    odd->ColorData.ColorBitDepth = 12;
+    EXPECT_EQ(BaseImage_SaveBmpW(path.c_str(), odd.get()), -1);
+    EXPECT_TRUE(ReadFileBytes(path).empty());
 }
 
 } // namespace

@@ -231,6 +231,36 @@ TEST(BlockExpansion, ColourBlocksAlphaBlocksAndPremultipliedKinds)
     }
 }
 
+// Colour 0 at or below colour 1 puts a DXT1 block in three-colour mode: index 2 is the average,
+// index 3 the same average with alpha 0. DXT3 and DXT5 colour blocks always have four colours.
+// Blue 20 widens to 164, red 10 to 82; the thirds round down.
+TEST(BlockExpansion, OnlyDxt1BlocksHaveTheThreeColourMode)
+{
+    const uint32_t BLUE20 = 20, RED10 = 10u << 11;
+    const struct {
+        const char* Name;
+        int Kind;
+        uint32_t C0, C1;
+        uint32_t Want[4]; // pixels of indices 0 to 3, 0xAARRGGBB
+    } cases[] = {
+        {"DXT1 below", 1, BLUE20, RED10, {0xFF0000A4, 0xFF520000, 0xFF290052, 0x00290052}},
+        {"DXT1 above", 1, RED10, BLUE20, {0xFF520000, 0xFF0000A4, 0xFF360036, 0xFF1B006D}},
+        {"DXT3 below", 3, BLUE20, RED10, {0xFF0000A4, 0xFF520000, 0xFF1B006D, 0xFF360036}},
+        {"DXT5 below", 5, BLUE20, RED10, {0xFF0000A4, 0xFF520000, 0xFF1B006D, 0xFF360036}},
+        {"DXT5 equal", 5, BLUE20, BLUE20, {0xFF0000A4, 0xFF0000A4, 0xFF0000A4, 0xFF0000A4}},
+    };
+    for (const auto& c : cases) {
+        ByteWriter block;
+        if (c.Kind == 3) block.U32(0xFFFFFFFF).U32(0xFFFFFFFF);
+        if (c.Kind == 5) block.U8(255).U8(255).U32(0).U16(0);
+        block.U16(c.C0).U16(c.C1).U32(0xE4);
+        ImageHolder image;
+        MakeCompressed(image.get(), c.Kind, 4, 4, block.Data);
+        ASSERT_EQ(BaseImage_ExpandBlockCompressed(image.get(), 1), 0) << c.Name;
+        for (int i = 0; i < 4; i++) EXPECT_EQ(Pixel32(image.get(), i, 0), c.Want[i]) << c.Name << " index " << i;
+    }
+}
+
 TEST(BlockExpansion, WholeBlocksFacesAndRefusedKinds)
 {
     Bytes blocks(4 * 8, 0);

@@ -418,6 +418,36 @@ TEST(PngReader, TheOwnDecoderReadsEveryFileAsLibpngDoes)
     }
 }
 
+// A palette image's transparency chunk may come before its palette: it reads
+// as if it came after, through the library's own decoder (libpng drops it).
+TEST(PngReader, TransparencyBeforeThePaletteCountsAsAfter)
+{
+    // 4 x 1 palette indices 0 to 3 at 8 bits; the chunk gives entries 0 and 1 alpha 0 and 128.
+    const Bytes header = {0, 0, 0, 4, 0, 0, 0, 1, 8, 3, 0, 0, 0};
+    const Bytes palette = {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 99, 199};
+    const Bytes alpha = {0, 128};
+    const Bytes data = Deflate({0, 0, 1, 2, 3});
+    const RGBA want[4] = {{255, 0, 0, 0}, {0, 255, 0, 128}, {0, 0, 255, 255}, {9, 99, 199, 255}};
+    for (bool before : {true, false}) {
+        SCOPED_TRACE(before ? "tRNS before PLTE" : "tRNS after PLTE");
+        std::vector<RAW_CHUNK> chunks = {{"IHDR", header}};
+        if (before) chunks.push_back({"tRNS", alpha});
+        chunks.push_back({"PLTE", palette});
+        if (!before) chunks.push_back({"tRNS", alpha});
+        chunks.push_back({"IDAT", data});
+        chunks.push_back({"IEND", {}});
+        Bytes file = WriteChunks(chunks);
+        ImageHolder direct, chain;
+        ASSERT_EQ(ReadWith(BaseImage_DecodePngDirect, file, direct.get()), 0);
+        ASSERT_EQ(DecodeBytes(file, chain.get()), 0);
+        EXPECT_EQ(chain->ColorData.AlphaWidth, 8);
+        for (int x = 0; x < 4; x++) {
+            EXPECT_EQ(PixelOf(direct.get(), x, 0), want[x]) << x;
+            EXPECT_EQ(PixelOf(chain.get(), x, 0), want[x]) << x;
+        }
+    }
+}
+
 // The library's own decoder takes image data split over IDAT chunks with
 // other chunks between them, and filter types above 4 on rows below 8 bits
 // as None; it fails, holding no pixels, when the data inflates to one byte

@@ -220,12 +220,9 @@ int Differs(int a, int b, int tolerance)
     return a - b > tolerance || b - a > tolerance;
 }
 
-// Loads the file through the chain and compares every pixel with the reference.
-testing::AssertionResult MatchesReference(const fs::path& path, const Picture& ref, Rule rule)
+// Compares every pixel of a loaded image with the reference.
+testing::AssertionResult ImageMatches(ImageHolder& image, const fs::path& path, const Picture& ref, Rule rule)
 {
-    ImageHolder image;
-    Bytes bytes = Slurp(path);
-    if (DecodeBytes(bytes, image.get()) != 0) return testing::AssertionFailure() << path << ": load failed";
     if (image->Width != ref.Width || image->Height != ref.Height) {
         return testing::AssertionFailure() << path << ": " << image->Width << " x " << image->Height << ", expected "
                                            << ref.Width << " x " << ref.Height;
@@ -268,6 +265,14 @@ testing::AssertionResult MatchesReference(const fs::path& path, const Picture& r
     }
     if (wrong <= rule.MaxWrong) return testing::AssertionSuccess();
     return testing::AssertionFailure() << path << ": " << wrong << " pixels differ, first " << first;
+}
+
+// Loads the file through the chain and compares every pixel with the reference.
+testing::AssertionResult MatchesReference(const fs::path& path, const Picture& ref, Rule rule)
+{
+    ImageHolder image;
+    if (DecodeBytes(Slurp(path), image.get()) != 0) return testing::AssertionFailure() << path << ": load failed";
+    return ImageMatches(image, path, ref, rule);
 }
 
 testing::AssertionResult LoadFails(const fs::path& path)
@@ -496,8 +501,8 @@ TEST(RealFiles, TgaRightToLeftFilesAreMirrored)
 
 TEST(RealFiles, DdsMatchesTheReferences)
 {
-    // Grey files are compared by their colour; BC7 blocks stay compressed (format kinds 6 and 7) and
-    // BC4, BC5 and BC6H files are refused.
+    // Grey files are compared by their colour; BC7 blocks stay compressed (format kinds 6 and 7) until the
+    // expansion for graphs decodes them, and BC4, BC5 and BC6H files are refused.
     const std::map<std::string, int> channels = {};
     size_t count = 0;
     for (const fs::path& path : Files({"pillow/Tests/images"}, {".dds"})) {
@@ -514,6 +519,8 @@ TEST(RealFiles, DdsMatchesTheReferences)
             ImageHolder image;
             EXPECT_EQ(DecodeBytes(Slurp(path), image.get()), 0) << path;
             EXPECT_TRUE(image->ColorData.FormatKind == 6 || image->ColorData.FormatKind == 7) << path;
+            ASSERT_EQ(BaseImage_ExpandBlockCompressedWithBc7(image.get(), 1), 0) << path;
+            EXPECT_TRUE(ImageMatches(image, path, ref, Rule{}));
         } else {
             EXPECT_TRUE(refused ? LoadFails(path) : MatchesReference(path, ref, rule));
         }

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -195,6 +196,7 @@ TEST_P(Live2DMasks, MaskedAndInvertedDrawablesShowOnlyTheirPartOfTheMask)
     EXPECT_EQ(renderer->GetClippingManager()->GetMaskContexts().GetSize(), 1);
     auto expected = [](int x, int y) { return RedGreenBluePixel(x, y, true); };
     ExpectPixels(DrawModelPixels(Target, model), expected);
+    ExpectD3D9SamplersOfTheDrawSamplingMode();
     // A new mask size makes the frame again at the next draw; the picture stays.
     ASSERT_TRUE(renderer->SetMaskBufferSize(128));
     ExpectPixels(DrawModelPixels(Target, model), expected);
@@ -446,12 +448,32 @@ TEST_P(Live2DMasks, ApplicationShadersReadTheDocumentedConstantBlock)
     EnableFog(0);
     EnableLighting(1);
     DisposeGraph(red);
-    int width = 0;
-    std::vector<PIXEL> box = GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D9 ? ReadD3D9DrawTarget(&width)
-                                                                           : ReadDrawTarget(&width);
-    ASSERT_EQ(width, LIVE2D_TARGET);
-    if (GraphicsPlatform.Api != GRAPHICS_PLATFORM_D3D9) {
-        for (PIXEL& p : box) std::swap(p.R, p.B);
+    ExpectPixels(ReadLive2DTarget(), [](int, int) { return PIXEL{40, 160, 220, 255}; });
+}
+
+// Direct3D 9: a model's draw clears the registers the header names (vertex 0-8, pixel 8-10) in the
+// application's constants and keeps the application's values in the registers next to them.
+TEST_P(Live2DMasks, Direct3D9DrawsClearOnlyTheirOwnRegisters)
+{
+    if (GraphicsPlatform.Api != GRAPHICS_PLATFORM_D3D9) GTEST_SKIP() << "Direct3D 11 takes the constants in a buffer";
+    const int APPLICATION = 3;
+    const float kept[4] = {1, 2, 3, 4}, lost[4] = {5, 6, 7, 8};
+    ASSERT_EQ(SetVertexConstantFloat4(9, kept), 0);
+    ASSERT_EQ(SetPixelConstantFloat4(11, kept), 0);
+    ASSERT_EQ(SetVertexConstantFloat4(8, lost), 0);
+    ASSERT_EQ(SetPixelConstantFloat4(10, lost), 0);
+    int model = Open(RedGreenBlueMoc());
+    ASSERT_GE(model, 0);
+    ExpectPixels(DrawModelPixels(Target, model), [](int x, int y) { return RedGreenBluePixel(x, y, true); });
+    const struct {
+        int Type, Kept, Lost;
+    } rows[] = {{D3D9_CONSTANT_VERTEX_FLOAT, 9, 8}, {D3D9_CONSTANT_PIXEL_FLOAT, 11, 10}};
+    for (const auto& row : rows) {
+        const D3D9_SHADER_CONSTANT_SET& set = D3D9Constants.Sets[row.Type][APPLICATION];
+        EXPECT_EQ(D3D9Constants.Used[row.Type][APPLICATION][row.Kept], 1) << row.Type;
+        EXPECT_EQ(std::memcmp(&set.Values[row.Kept * 16], kept, sizeof(kept)), 0) << row.Type;
+        EXPECT_EQ(D3D9Constants.Used[row.Type][APPLICATION][row.Lost], 0) << row.Type;
     }
-    ExpectPixels(box, [](int, int) { return PIXEL{40, 160, 220, 255}; });
+    ClearVertexConstantFloats(9, 1);
+    ClearPixelConstantFloats(11, 1);
 }

@@ -7,12 +7,15 @@
 #include "../File/HvArchiveWriter.h"
 #include "HvBaseImage.h"
 #include "HvChar.h"
+#include "HvGraphics.h"
 #include "HvLive2DCore.h"
 #include "HvLive2DCubism4.h"
 #include "HvLive2DModelDriver.h"
 #include "HvLive2DTestDraw.h"
+#include "HvSystem.h"
 #include "HvTestGraphs.h"
 #include "HvTestLive2D.h"
+#include "HvThread.h"
 #include "Public/HarvoDraw.h"
 #include "Public/HarvoGraph.h"
 #include "Public/HarvoGraphics.h"
@@ -23,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -100,19 +104,27 @@ protected:
 
 // The colour at pixel (x, y) of the target for the quads at model y offset dy:
 // model point (u, v) lands at pixel (u x 256, (1 - v) x 256).
-PIXEL Expected(int x, int y, float redDown)
+// The first quad takes its texture's colour, red unless a test gives it another.
+PIXEL Expected(int x, int y, float redDown, PIXEL first = {255, 0, 0, 255})
 {
     float u = (x + 0.5f) / TARGET, v = 1.0f - (y + 0.5f) / TARGET;
     auto in = [&](float x0, float y0, float x1, float y1) { return u > x0 && u < x1 && v > y0 && v < y1; };
-    if (in(0.0f, 0.25f - redDown, 0.375f, 0.75f - redDown)) return {255, 0, 0, 255};
+    if (in(0.0f, 0.25f - redDown, 0.375f, 0.75f - redDown)) return first;
     if (in(0.25f, 0.375f, 0.75f, 0.625f)) return {0, 0, 255, 255};
     if (in(0.625f, 0.25f, 1.0f, 0.75f)) return {0, 255, 0, 255};
     return {64, 64, 64, 255};
 }
 
-void ExpectPicture(const std::vector<PIXEL>& pixels, float redDown)
+void ExpectPicture(const std::vector<PIXEL>& pixels, float redDown, PIXEL first = {255, 0, 0, 255})
 {
-    ExpectPixels(pixels, [&](int x, int y) { return Expected(x, y, redDown); });
+    ExpectPixels(pixels, [&](int x, int y) { return Expected(x, y, redDown, first); });
+}
+
+// A setting of the quads' moc with these textures and one more entry of its file references.
+std::vector<uint8_t> QuadsSetting(const std::string& textures, const std::string& entry = "")
+{
+    return Bytes("{\"Version\":3,\"FileReferences\":{\"Moc\":\"model.moc\",\"Textures\":[" + textures + "]" +
+                 (entry.empty() ? "" : "," + entry) + "}}");
 }
 
 } // namespace
@@ -373,4 +385,174 @@ TEST_P(Live2DModels, SettingListsAnswerInTheApplicationsCodeAndRefuseOutsideThem
     EXPECT_EQ(Live2DIsAreaHit(model, "Body", 128, 128), 1);
     EXPECT_EQ(Live2DIsAreaHitLen(model, "Body and more", 4, 10, 10), 0);
     EXPECT_EQ(Live2DIsAreaHit(model, nullptr, 128, 128), -1);
+}
+
+// A texture without alpha keeps its black texels: the colour key is off for the model's textures.
+TEST_P(Live2DModels, OpaqueTexturesKeepTheirBlack)
+{
+    WriteSolidPng(Scratch.Join(L"black.png"), 0, 0, 0, 255, false);
+    Scratch.Write(L"black.model3.json", QuadsSetting("\"black.png\",\"green.png\",\"blue.png\""));
+    int model = Live2DOpenModelW(Scratch.Join(L"black.model3.json").c_str());
+    ASSERT_GE(model, 0);
+    EXPECT_EQ(Live2DUpdateModel(model, 0.0f), 0);
+    ExpectPicture(Draw(model), 0.0f, {0, 0, 0, 255});
+}
+
+// Asynchronous opens: a relative path is resolved at the call, not when the loader runs; a setting that
+// is not there still gives a handle, whose first use waits for the load and fails.
+TEST_P(Live2DModels, AsynchronousOpensResolveThePathAtTheCallAndFailOnFirstUse)
+{
+    int handles = Handle_GetCount(LIVE2D_MODEL_HANDLE_TYPE);
+    wchar_t before[MAX_PATH];
+    ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, before), 0u);
+    ASSERT_TRUE(SetCurrentDirectoryW(Scratch.Path().c_str()));
+    System_SetAsyncLoadFlag(1);
+    int model = Live2DOpenModel("model.model3.json");
+    int missing = Live2DOpenModel("none.model3.json");
+    int missingDrawn = Live2DOpenModelW(L"none.model3.json");
+    SetCurrentDirectoryW(before);
+    System_SetAsyncLoadFlag(0);
+    ASSERT_GE(model, 0);
+    ASSERT_GE(missing, 0);
+    ASSERT_GE(missingDrawn, 0);
+    EXPECT_EQ(Live2DGetParameterCount(missing), -1);
+    EXPECT_EQ(Live2DRenderModel(missingDrawn), -1);
+    EXPECT_EQ(Live2DGetParameterCount(model), 2);
+    EXPECT_EQ(Live2DUpdateModel(model, 0.0f), 0);
+    ExpectPicture(Draw(model), 0.0f);
+    EXPECT_EQ(Handle_GetCount(LIVE2D_MODEL_HANDLE_TYPE), handles + 1);
+}
+
+namespace {
+
+// Called as a handle's pending load ends: notes whether the handle then still holds a loaded model, which
+// a call that waited for the load would go on to use.
+void NoteLoadedAtEnd(int handle, intptr_t seen)
+{
+    LIVE2D_MODEL_HANDLE* model = reinterpret_cast<LIVE2D_MODEL_HANDLE*>(Handle_IsValid(handle));
+    if (model != nullptr && model->ModelDriver != nullptr && model->ModelDriver->GetModel() != nullptr)
+        *reinterpret_cast<int*>(seen) = 1;
+}
+
+} // namespace
+
+// An asynchronous load that fails after its model exists (a file the setting names is missing) ends and
+// deletes its handle in one step: no call waiting for it finds the model, it fails, and nothing is left.
+TEST_P(Live2DModels, AsynchronousLoadFailingAfterItsModelExistsIsNeverSeenLoaded)
+{
+    const char* const entries[] = {"\"Expressions\":[{\"Name\":\"gone\",\"File\":\"gone.exp3.json\"}]",
+                                   "\"Physics\":\"gone.physics3.json\"", "\"Pose\":\"gone.pose3.json\"",
+                                   "\"UserData\":\"gone.userdata3.json\""};
+    int handles = Handle_GetCount(LIVE2D_MODEL_HANDLE_TYPE);
+    LOCK_RECORD* lock = &HandleTypes[LIVE2D_MODEL_HANDLE_TYPE].Lock;
+    for (const char* entry : entries) {
+        SCOPED_TRACE(entry);
+        Scratch.Write(L"late.model3.json", QuadsSetting("\"red.png\"", entry));
+        LogCapture log(L"Live2DLate.txt");
+        int seen = 0;
+        // The load cannot end before the note is set: its end takes the handle type's lock.
+        Thread_EnterLock(lock, HV_HERE);
+        System_SetAsyncLoadFlag(1);
+        int model = Live2DOpenModelW(Scratch.Join(L"late.model3.json").c_str());
+        System_SetAsyncLoadFlag(0);
+        EXPECT_EQ(Handle_SetAsyncLoadFinishCallback(model, NoteLoadedAtEnd, reinterpret_cast<intptr_t>(&seen)), 0);
+        Thread_LeaveLock(lock);
+        ASSERT_GE(model, 0);
+        EXPECT_EQ(Live2DGetParameterCount(model), -1);
+        EXPECT_EQ(Live2DRenderModel(model), -1);
+        EXPECT_EQ(seen, 0);
+        EXPECT_EQ(Handle_GetCount(LIVE2D_MODEL_HANDLE_TYPE), handles);
+        EXPECT_EQ(CountOccurrences(log.Text(), "Live2D Error : モデルファイル "), 1u);
+    }
+}
+
+// A model's draw leaves the settings as it found them, the depth tests included (switched on here): the
+// getters answer what was set, and a box drawn after the model still adds and stays inside the draw area.
+TEST_P(Live2DModels, AModelDrawLeavesTheSettingsAsItFoundThem)
+{
+    int model = Live2DOpenModelW(Scratch.Join(L"model.model3.json").c_str());
+    ASSERT_GE(model, 0);
+    EXPECT_EQ(Live2DUpdateModel(model, 0.0f), 0);
+    const RECT AREA = {10, 20, 200, 210};
+    SetDrawTargetScreen(Target);
+    SetClearColor(LIVE2D_GREY, LIVE2D_GREY, LIVE2D_GREY, 255);
+    ClearDrawTarget(nullptr);
+    SetBlendState(DRAW_BLEND_ADD, 255);
+    SetFaceCulling(1);
+    SetDrawSamplingMode(0);
+    SetAnisotropyLevel(4);
+    SetAlphaTestMode(5, 100);
+    EnableDepthTest(1);
+    SetDrawClipRect(AREA.left, AREA.top, AREA.right, AREA.bottom);
+    auto expectSettings = [&] {
+        int mode = -1, parameter = -1;
+        GetBlendState(&mode, &parameter);
+        EXPECT_EQ(mode, DRAW_BLEND_ADD);
+        EXPECT_EQ(parameter, 255);
+        EXPECT_EQ(QueryFaceCullingMode(), 1);
+        EXPECT_EQ(QueryDrawSamplingMode(), 0);
+        EXPECT_EQ(QueryAnisotropyLevel(), 4);
+        QueryAlphaTestMode(&mode, &parameter);
+        EXPECT_EQ(mode, 5);
+        EXPECT_EQ(parameter, 100);
+        EXPECT_EQ(GraphicsDrawState.ZTest2D, 1);
+        EXPECT_EQ(GraphicsDrawState.ZTest3D, 1);
+        RECT area = {};
+        GetDrawClipRect(&area);
+        EXPECT_TRUE(area.left == AREA.left && area.top == AREA.top && area.right == AREA.right &&
+                    area.bottom == AREA.bottom);
+        ExpectD3D9SamplersOfTheDrawSamplingMode();
+    };
+    ASSERT_EQ(Live2DRenderBegin(), 0);
+    // The model is drawn whole: its draw area is the target's.
+    ASSERT_EQ(Live2DRenderModel(model), 0);
+    expectSettings();
+    EnableDepthTest(0);
+    RenderBox(0, 0, TARGET, TARGET, 0x282828u, 1);
+    EnableDepthTest(1);
+    ASSERT_EQ(Live2DRenderEnd(), 0);
+    expectSettings();
+    ExpectPixels(ReadLive2DTarget(), [&](int x, int y) {
+        PIXEL p = Expected(x, y, 0.0f);
+        if (x < AREA.left || x >= AREA.right || y < AREA.top || y >= AREA.bottom) return p;
+        return PIXEL{std::min(p.R + 40, 255), std::min(p.G + 40, 255), std::min(p.B + 40, 255), 255};
+    });
+    SetBlendState(DRAW_BLEND_NONE, 255);
+    SetFaceCulling(0);
+    SetAlphaTestMode(-1, 0);
+    EnableDepthTest(0);
+    ResetDrawClipRect();
+}
+
+// The model's textures are read anisotropically through their mip levels on every back-end: stripes one
+// texel high squeezed sixteen-fold into a flat quad come out as their average grey, where one bilinear
+// sample of the first level would pick single stripes out.
+TEST_P(Live2DModels, TexturesAreSampledAnisotropically)
+{
+    BASEIMAGE stripes = {};
+    ASSERT_EQ(BaseImage_CreateRGB8(16, 250, &stripes), 0);
+    for (int y = 0; y < 250; y++) {
+        for (int x = 0; x < 16; x++) BaseImage_SetPixelRGBA(&stripes, x, y, 255 * (y & 1), 255 * (y & 1), 255 * (y & 1), 255);
+    }
+    ASSERT_EQ(BaseImage_SavePngW(Scratch.Join(L"stripes.png").c_str(), &stripes, 0), 0);
+    BaseImage_Free(&stripes);
+    TEST_MOC moc;
+    moc.Drawables = {TestMocQuad("Flat", 0.25f, 0.5f, 0.75f, 0.5625f, 0)};
+    Scratch.Write(L"flat.moc", WriteTestMoc(moc));
+    Scratch.Write(L"flat.model3.json",
+                  Bytes("{\"Version\":3,\"FileReferences\":{\"Moc\":\"flat.moc\",\"Textures\":[\"stripes.png\"]}}"));
+    int model = Live2DOpenModelW(Scratch.Join(L"flat.model3.json").c_str());
+    ASSERT_GE(model, 0);
+    EXPECT_EQ(Live2DUpdateModel(model, 0.0f), 0);
+    std::vector<PIXEL> pixels = Draw(model);
+    int checked = 0, wrong = 0;
+    for (int y = 113; y < 127; y++) {
+        for (int x = 70; x < 186; x += 9) {
+            const PIXEL& p = pixels[size_t(y) * TARGET + x];
+            checked++;
+            if (std::abs(p.G - 128) > 30 && wrong++ < 5) ADD_FAILURE() << "at " << x << ", " << y << ": " << p.G;
+        }
+    }
+    EXPECT_GT(checked, 100);
+    EXPECT_EQ(wrong, 0);
 }

@@ -48,10 +48,11 @@ protected:
     INSTANTIATE_TEST_SUITE_P(Backends, fixture, testing::ValuesIn(DeviceBackends()), BackendName)
 const int LIVE2D_GREY = 64;
 
-inline void WriteSolidPng(const std::wstring& path, int r, int g, int b, int a)
+// A 4 x 4 PNG of one colour; without alpha it is a 24-bit file (a is then not stored).
+inline void WriteSolidPng(const std::wstring& path, int r, int g, int b, int a, bool withAlpha = true)
 {
     Harvo::BASEIMAGE image = {};
-    ASSERT_EQ(Harvo::BaseImage_CreateARGB8(4, 4, &image), 0);
+    ASSERT_EQ(withAlpha ? Harvo::BaseImage_CreateARGB8(4, 4, &image) : Harvo::BaseImage_CreateRGB8(4, 4, &image), 0);
     for (int y = 0; y < 4; y++) {
         for (int x = 0; x < 4; x++) Harvo::BaseImage_SetPixelRGBA(&image, x, y, r, g, b, a);
     }
@@ -59,14 +60,9 @@ inline void WriteSolidPng(const std::wstring& path, int r, int g, int b, int a)
     Harvo::BaseImage_Free(&image);
 }
 
-inline std::vector<PIXEL> DrawModelPixels(int target, int model)
+// The current draw target (LIVE2D_TARGET wide) as red, green, blue, alpha.
+inline std::vector<PIXEL> ReadLive2DTarget()
 {
-    Harvo::SetDrawTargetScreen(target);
-    Harvo::SetClearColor(LIVE2D_GREY, LIVE2D_GREY, LIVE2D_GREY, 255);
-    Harvo::ClearDrawTarget(nullptr);
-    EXPECT_EQ(Harvo::Live2DRenderBegin(), 0);
-    EXPECT_EQ(Harvo::Live2DRenderModel(model), 0);
-    EXPECT_EQ(Harvo::Live2DRenderEnd(), 0);
     int width = 0;
     if (Harvo::GraphicsPlatform.Api == Harvo::GRAPHICS_PLATFORM_D3D9) {
         std::vector<PIXEL> pixels = ReadD3D9DrawTarget(&width);
@@ -78,6 +74,32 @@ inline std::vector<PIXEL> DrawModelPixels(int target, int model)
     // The 32-bit target holds blue, green, red, alpha in its bytes.
     for (PIXEL& p : pixels) std::swap(p.R, p.B);
     return pixels;
+}
+
+inline std::vector<PIXEL> DrawModelPixels(int target, int model)
+{
+    Harvo::SetDrawTargetScreen(target);
+    Harvo::SetClearColor(LIVE2D_GREY, LIVE2D_GREY, LIVE2D_GREY, 255);
+    Harvo::ClearDrawTarget(nullptr);
+    EXPECT_EQ(Harvo::Live2DRenderBegin(), 0);
+    EXPECT_EQ(Harvo::Live2DRenderModel(model), 0);
+    EXPECT_EQ(Harvo::Live2DRenderEnd(), 0);
+    return ReadLive2DTarget();
+}
+
+// Direct3D 9: every sampler filters as the draw sampling mode says and reads the first mip level only,
+// as the back-end keeps them between draws (a Live2D mesh draw changes samplers 0 and 1 for itself).
+inline void ExpectD3D9SamplersOfTheDrawSamplingMode()
+{
+    if (Harvo::GraphicsPlatform.Api != Harvo::GRAPHICS_PLATFORM_D3D9) return;
+    const DWORD filters[3] = {D3DTEXF_POINT, D3DTEXF_LINEAR, D3DTEXF_ANISOTROPIC};
+    const DWORD filter = filters[Harvo::QueryDrawSamplingMode()];
+    for (int i = 0; i < Harvo::D3D9_SAMPLER_COUNT; i++) {
+        const DWORD* states = Harvo::D3D9State.SamplerStates[i];
+        EXPECT_EQ(states[D3DSAMP_MINFILTER], filter) << "sampler " << i;
+        EXPECT_EQ(states[D3DSAMP_MAGFILTER], filter) << "sampler " << i;
+        EXPECT_EQ(states[D3DSAMP_MIPFILTER], DWORD(D3DTEXF_NONE)) << "sampler " << i;
+    }
 }
 
 inline bool SameColour(const PIXEL& a, const PIXEL& b, int tolerance = 0)

@@ -179,8 +179,8 @@ TEST_P(ModelDraw, CubeFacesShowTheirSpecularHighlightPerVertexAndPerPixel)
 // A normal map of one texel, (191, 128, 221), bends every face's normal towards its tangent (the
 // direction of growing u): each face shows the lighting of the bent normal, along the tangent and
 // binormal the loader made from the UVs, when lit per pixel. Lit per vertex a normal map has nothing to
-// bend: Direct3D 11 leaves it out there, Direct3D 9 with shader model 3 lights such a mesh per pixel,
-// with shader model 2 (forced) it has no per-pixel lighting and leaves the map out.
+// bend: Direct3D 11 leaves it out there, Direct3D 9 with shader model 3 lights such a mesh per pixel, and
+// with shader model 2 (forced) its pixel shaders bend the directional lights.
 TEST_P(ModelDraw, NormalMapsBendTheLightingPerPixel)
 {
     int bump = HarvoTest::MakeSolidGraph(4, 4, 191, 128, 221);
@@ -216,7 +216,7 @@ TEST_P(ModelDraw, NormalMapsBendTheLightingPerPixel)
         Clear();
         ASSERT_EQ(MV1RenderModel(model), 0);
         std::vector<PIXEL> pixels = Read();
-        bool bent = OnD3D9() ? PerPixelLightingDrawn() : pixelLighting != 0;
+        bool bent = OnD3D9() || pixelLighting != 0;
         int seen = 0;
         for (const FACE& f : FACES) {
             if (!FaceVisible(f)) continue;
@@ -602,8 +602,7 @@ TEST_P(ModelDraw, DebugLinesShowEdgesNormalsAndTheHitGridInBatchesOf150)
 
 // A small cube over a wide flat one, lit straight from above, shadows the floor below it: there the
 // light's share is gone (emissive and global ambient stay); a fade range of twice the depth between the
-// floor and the block's top, less the bias, leaves half of it. Direct3D 9's shader model 2 forms shadow
-// at once.
+// floor and the block's top, less the bias, leaves half of it, in Direct3D 9's shader model 2 forms too.
 TEST_P(ModelDraw, ShadowsFallBelowTheOccluderAndFadeOverTheirRange)
 {
     const VEC3 down = {0, -1, 0};
@@ -675,7 +674,7 @@ TEST_P(ModelDraw, ShadowsFallBelowTheOccluderAndFadeOverTheirRange)
         pixels = draw();
         D3D9Backend.VertexShaderVersion = vs;
         D3D9Backend.PixelShaderVersion = ps;
-        ExpectPixel(At(pixels, under), dark, "shader model 2");
+        ExpectPixel(At(pixels, under), half, "half light, shader model 2", 3);
         ExpectPixel(At(pixels, open), lit, "open floor, shader model 2");
     }
     ASSERT_EQ(BindShadowMap(0, -1), 0);

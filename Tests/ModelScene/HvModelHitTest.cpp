@@ -4,6 +4,7 @@
 // ending the reference list drops its grid; bad divisions are refused.
 #include "../Model/HvModelTestSupport.h"
 
+#include "HvGraphics.h"
 #include "HvModel.h"
 
 #include <cmath>
@@ -195,3 +196,15 @@ TEST_F(ModelHit, ListsOfTheWholeModelAFrameAndAMeshHoldTheirPolygons)
 }
 
 } // namespace
+
+// A refresh after a 2D draw gives the back-end the 3D projection again, as a model draw does, and
+// leaves the world matrix to the caller.
+TEST_F(ModelHit, ARefreshBringsTheThreeDStateBack)
+{
+    RenderBox(0, 0, 4, 4, 0xFFFFFFu, 1);
+    ASSERT_EQ(0, TransformState.ProjectionApplied);
+    ASSERT_EQ(0, MV1RefreshRefPoly(Model, -1, 1, 0));
+    EXPECT_EQ(1, TransformState.ProjectionApplied);
+    EXPECT_EQ(0, GraphicsDrawState.Projection2DApplied);
+    EXPECT_EQ(1, TransformState.ViewApplied);
+}

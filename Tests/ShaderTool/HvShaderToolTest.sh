@@ -81,14 +81,17 @@ arithmetic="$PS_HEAD
 mov r0, v0"
 for i in $(seq 63); do arithmetic="$arithmetic
 add r0, r0, v0"; done
-refused arithmetic ps_2_0 69 "arithmetic slot 65 of 64" "$arithmetic
+# The message names the first slot past the budget and what the whole program takes.
+refused arithmetic ps_2_0 69 "arithmetic slot 65 of 64 (the program takes 67 arithmetic and 0 texture slots, 1 temporary)" "$arithmetic
+add r0, r0, v0
+add r0, r0, v0
 mov oC0, r0"
 costly="vs_2_0
 dcl_position v0
 mov r0, v0"
 for i in $(seq 64); do costly="$costly
 m4x4 r0, r0, c0"; done
-refused costly vs_2_0 67 "instruction slot 257 of 256" "$costly
+refused costly vs_2_0 67 "instruction slot 257 of 256 (the program takes 258 slots, 1 temporary)" "$costly
 mov oPos, r0"
 refused unknown ps_2_0 5 "unknown instruction frob" "$PS_HEAD
 frob r0, v0
@@ -130,6 +133,15 @@ if "$compiler" --check "$work/cut.tok" 2> "$work/cut.err"; then
 else
     grep -q "instruction 1: missing end token" "$work/cut.err" || fail "missing end: $(cat "$work/cut.err")"
 fi
+
+# The slot report: what each entry takes, the one past its budget too, in manifest order.
+printf '%s\n' "ps_2_0 expression.asm main L=2" "ps_2_0 arithmetic.asm main" > "$work/report.txt"
+if "$compiler" --slots "$work/report.txt" > "$work/report.out" 2> /dev/null; then
+    fail "slot report of a failing entry exits 0"
+fi
+head -1 "$work/report.out" | grep -q "ps_2_0, 2 arithmetic and 0 texture slots, 1 temporary$" ||
+    fail "slot report: $(cat "$work/report.out")"
+grep -q "ps_2_0, 67 arithmetic and 0 texture slots, 1 temporary$" "$work/report.out" || fail "slot report: $(cat "$work/report.out")"
 
 # The library's Direct3D 9 manifests assemble, check and round-trip.
 "$compiler" --named "$sources/HvD3D9BaseShaders.txt" "$work/base.bin" > /dev/null || fail "base shaders"

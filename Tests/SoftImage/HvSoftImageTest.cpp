@@ -413,6 +413,23 @@ TEST_F(SoftImages, SaveArgumentsAndNameForms)
     EXPECT_EQ(Pixel(fromLen, 0, 0), (RGBA{10, 20, 30, 0}));
 }
 
+// A float soft image saved as BMP is a 24-bit file of its colours clamped to 0-1, each times 255 cut
+// to an integer.
+TEST_F(SoftImages, FloatImagesSaveAsBmp)
+{
+    for (auto create : {CreateSoftImageRGBAF16, CreateSoftImageRGBAF32}) {
+        int picture = Keep(create(2, 1));
+        ASSERT_EQ(WriteSoftImagePixelF(picture, 0, 0, 0.5f, 1.25f, -1.0f, 1.0f), 0);
+        ASSERT_EQ(WriteSoftImagePixelF(picture, 1, 0, 0.25f, 0.0f, 0.75f, 1.0f), 0);
+        std::wstring path = Temp(L"float.bmp");
+        ASSERT_EQ(WriteSoftImageAsBmpW(path.c_str(), picture), 0);
+        int back = Keep(ReadXrgbSoftImageFromFileW(path.c_str()));
+        ASSERT_NE(back, -1);
+        EXPECT_EQ(Pixel(back, 0, 0), (RGBA{127, 255, 0, 0}));
+        EXPECT_EQ(Pixel(back, 1, 0), (RGBA{63, 0, 191, 0}));
+    }
+}
+
 TEST_F(SoftImages, DamagedInputsAndMemoryImages)
 {
     int picture = Keep(CreateSoftImage(4, 4));

@@ -1,7 +1,8 @@
 // Base images: the BMP reader (Windows, OS/2 1.x and 2.x headers, files and
 // bare DIBs; uncompressed 1- to 32-bit, RLE8, RLE4 and bit fields with or
 // without alpha), the format of bit-field DIBs in memory, and the BMP writer
-// (8-bit palette or 24-bit files). No state.
+// (8-bit palette or 24-bit files; channel formats through an A8R8G8B8 copy).
+// No state.
 // Calls: HvBaseImage, HvBaseImageCopy, HvBaseImageLoad, HvBaseImagePixel,
 // HvByteOrder.h, HvFile.
 #include "HvBaseImage.h"
@@ -326,6 +327,23 @@ void PixelToBgr(BASEIMAGE* image, int x, int y, const uint8_t* row, uint8_t* out
     }
 }
 
+// Channel formats (8- and 16-bit integer, 16- and 32-bit float channels) go through an
+// A8R8G8B8 copy, float channels clamped to 0-1; 0 or -1.
+int SaveChannelsAsBmp(const wchar_t* path, const BASEIMAGE* source)
+{
+    BASEIMAGE from = *source;
+    BASEIMAGE copy;
+    memset(&copy, 0, sizeof(copy));
+    if (BaseImage_CreateARGB8(source->Width, source->Height, &copy) != 0) {
+        Log_AddTextW(L"グラフィック保存用メモリの確保に失敗しました\n");
+        BaseImage_Free(&copy);
+        return -1;
+    }
+    int result = BaseImage_CopyTo(0, 0, &from, &copy) == 0 ? BaseImage_SaveBmpW(path, &copy) : -1;
+    BaseImage_Free(&copy);
+    return result;
+}
+
 } // namespace
 
 int BaseImage_ReadBmp(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
@@ -439,9 +457,11 @@ int BaseImage_DescribeDibBitFields(const BITMAPINFOHEADER* header, COLOR_FORMAT_
 
 int BaseImage_SaveBmpW(const wchar_t* path, const BASEIMAGE* source)
 {
-    int bits = source->ColorData.ColorBitDepth;
-    if (bits != 8 && bits != 16 && bits != 24 && bits != 32) return 0;
     if (source->Width <= 0 || source->Height <= 0) return -1;
+    if (source->ColorData.ChannelNum != 0) return SaveChannelsAsBmp(path, source);
+    // Another packed width has no BMP form here: a failure, not a save.
+    int bits = source->ColorData.ColorBitDepth;
+    if (bits != 8 && bits != 16 && bits != 24 && bits != 32) return -1;
     // A block-compressed image is written from an expanded copy; the caller's stays as it is.
     BASEIMAGE image = *source;
     if (image.ColorData.FormatKind != 0 && BaseImage_ExpandBlockCompressed(&image, 0) != 0) return -1;

@@ -485,9 +485,10 @@ int BaseImage_DecodePngDirect(DATA_STREAM* stream, BASEIMAGE* image, int infoOnl
     uint64_t size = memory->Size;
     if (size < 8 || memcmp(data, PNG_SIGNATURE, 8) != 0) return -1;
 
-    // A damaged chunk, and a palette or transparency chunk out of its place or
-    // repeated, are left to libpng: it refuses the first kind and reads around
-    // the others by rules of its own.
+    // A damaged chunk, a palette after the data, and a transparency chunk after
+    // the data or repeated, are left to libpng: it refuses the first kind and
+    // reads around the others by rules of its own. A transparency chunk before
+    // the palette counts as if it came after (libpng drops it).
     PNG_CHUNKS chunks;
     memset(&chunks, 0, sizeof(chunks));
     bool walked = WalkChunks(data, size, true, [&](const uint8_t* type, PNG_CHUNK chunk) {
@@ -495,7 +496,7 @@ int BaseImage_DecodePngDirect(DATA_STREAM* stream, BASEIMAGE* image, int infoOnl
             chunks.Header = chunk;
             chunks.HeaderCount++;
         } else if (memcmp(type, "PLTE", 4) == 0) {
-            if (++chunks.PaletteCount > 1 || chunks.DataCount > 0 || chunks.Transparency.Data != nullptr) return -1;
+            if (++chunks.PaletteCount > 1 || chunks.DataCount > 0) return -1;
             chunks.Palette = chunk;
         } else if (memcmp(type, "tRNS", 4) == 0) {
             if (chunks.Transparency.Data != nullptr || chunks.DataCount > 0) return -1;

@@ -71,6 +71,14 @@ extern LIVE2D_CORE_STATE Live2DCoreState;
 // 0, or -1 when the core is missing, lacks an entry point or there is no hardware back-end.
 int Live2DCore_Start();
 int Live2DCore_End();
+// The texture slot the masked drawing samples the mask frame from.
+const int LIVE2D_MASK_FRAME_SAMPLER = 1;
+// Direct3D 9, around one mesh draw: the model texture is read through its mip levels in the draw
+// sampling mode, as on Direct3D 11, and the mask frame of a masked draw bilinearly (the anisotropic
+// filter there widens its lookup past the mask's edges); the end gives both samplers the back-end's own
+// filtering again. Nothing on Direct3D 11.
+void Live2DCore_BeginMeshSampling(int masked);
+void Live2DCore_EndMeshSampling(int masked);
 // 0, or -1 after the log line of the failure (none when the default file is simply absent).
 int Live2DCore_Load();
 int Live2DCore_Unload();

@@ -91,10 +91,9 @@ void Open_ASyncCallback(ASYNC_LOAD_REQUEST* request)
     int cursor = 0;
     int handle = AsyncLoad_GetInt(area, &cursor);
     const wchar_t* path = AsyncLoad_GetStringW(area, &cursor);
-    int result = OpenBase(handle, path, 1);
-    if (LIVE2D_MODEL_HANDLE* model = LookupModel(handle)) model->Header.LoadResult = result;
-    Handle_FinishPendingAsyncLoad(handle);
-    if (result < 0) Handle_Delete(handle);
+    // A load can fail after its model exists: the end of the load and the deletion are one step, so a
+    // call waiting for the load never gets a driver that is being deleted.
+    Handle_EndPendingAsyncLoad(handle, OpenBase(handle, path, 1));
 }
 
 int OpenDispatch(const wchar_t* path, int async)

@@ -292,7 +292,9 @@ void K_LAppModel::LoadTextures(int onLoaderThread)
         if (name[0] == 0 || !AssetNameAllowed(name)) continue;
         GRAPH_CREATE_PARAM param;
         Graphics_InitGraphCreateParam(&param);
+        // No colour key: a texture without alpha keeps its black texels.
         param.LoadParam.UseColorKey = 0;
+        param.SetupParam.UseColorKey = 0;
         // A full chain of mip levels, so that the model does not alias when drawn small.
         param.SetupParam.MipLevels = -1;
         K_csmStringW path = HomeDirectory + K_csmStringW(name);

@@ -98,6 +98,15 @@ int** NewBufferTable(int sets, int drawables)
     return table;
 }
 
+// One triangle list with the samplers of a mesh draw; the registers and samplers go back afterwards.
+void DrawMesh(int vertexBuffer, int indexBuffer, bool masked)
+{
+    Live2DCore_BeginMeshSampling(masked ? 1 : 0);
+    RenderIndexedVertexBufferShader(vertexBuffer, indexBuffer, 4);
+    Live2DCore_EndMeshSampling(masked ? 1 : 0);
+    Live2DShader_ResetConstants();
+}
+
 } // namespace
 
 // K_CubismRenderer ----------------------------------------------------------
@@ -588,15 +597,12 @@ void K_CubismRenderer_Harvo::SubmitDrawableMesh(int drawable, int textureIndex, 
         SetDrawSamplingMode(1);
         SetSamplerAddressMode(1, 0);
         Live2DShader_Apply(constantBuffer, block, 0, 0);
-        RenderIndexedVertexBufferShader(vertexBuffer, indexBuffer, 4);
-        Live2DShader_ResetConstants();
+        DrawMesh(vertexBuffer, indexBuffer, false);
         return;
     }
     state->SetBlendKind(blendMode == 1 ? 3 : blendMode == 2 ? 4 : 2, nullptr, 0xFFFFFFFFu, false);
-    if (DrawContext != nullptr) BindShaderTexture(1, ClippingManager->CurrentFrame->GetGraph());
-    // Direct3D 9's anisotropic filter widens the minified lookup of the mask frame past the mask's
-    // edges, so drawing there samples bilinearly.
-    SetDrawSamplingMode(Live2DCoreState.IsDirect3D11 ? 2 : 1);
+    if (DrawContext != nullptr) BindShaderTexture(LIVE2D_MASK_FRAME_SAMPLER, ClippingManager->CurrentFrame->GetGraph());
+    SetDrawSamplingMode(2);
     SetAnisotropyLevel(16);
     SetSamplerAddressMode(1, 0);
     SetSamplerAddressMode(1, 1);
@@ -616,8 +622,7 @@ void K_CubismRenderer_Harvo::SubmitDrawableMesh(int drawable, int textureIndex, 
         std::memcpy(block->ChannelFlag, ClippingManager->GetChannelColor(DrawContext->Channel), sizeof(block->ChannelFlag));
     }
     Live2DShader_Apply(constantBuffer, block, DrawContext == nullptr ? 1 : 2, Premultiplied ? pixel + 3 : pixel);
-    RenderIndexedVertexBufferShader(vertexBuffer, indexBuffer, 4);
-    Live2DShader_ResetConstants();
+    DrawMesh(vertexBuffer, indexBuffer, DrawContext != nullptr);
 }
 
 void Live2DRenderer_BeginFrame(uint32_t width, uint32_t height)

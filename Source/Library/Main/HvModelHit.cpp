@@ -2,10 +2,11 @@
 // local or world coordinates), the hit grid over a world positions-only list
 // and the hit checks that walk it. State: the lists and grids hang off their
 // owners; the one shared bit buffer lives in ModelState.
-// Calls: HvMath, HvMathHit, HvModel, HvModelFrame, HvModelMatrix.
+// Calls: HvGraphicsDraw2D, HvMath, HvMathHit, HvModel, HvModelFrame, HvModelMatrix.
 #include "HvModel.h"
 #include "Public/HarvoModelApi.h"
 
+#include "HvGraphics.h"
 #include "HvLog.h"
 #include "HvMemory.h"
 #include "HvModelMatrix.h"
@@ -401,6 +402,8 @@ int RefreshList(const REF_OWNER& owner, bool world, bool positions)
 {
     positions = positions && owner.Mesh == nullptr;
     MV1_INST_MODEL* model = owner.Model;
+    // The back-end gets the camera as for a model draw; the world stays the caller's.
+    Graphics_BeginDraw3D(1);
     if (!model->MatrixValid) MV1_UpdateFrameMatrices(model, 0);
     bool created = false;
     if (!CreateList(owner, world, positions, &created)) return -1;

@@ -21,7 +21,10 @@ int Live2DSetYUpFlag(int flag);
 // The shaders read a draw's constants on Direct3D 11 from one buffer at slot 0 of both stages (the
 // projection and the clip matrix, transposed, 64 bytes each, then the base colour and the channel
 // flag, 16 bytes each), on Direct3D 9 from vertex registers 0-3 and 4-7 and pixel registers 8 and 9;
-// texture 0 is the model's, texture 1 the mask frame.
+// texture 0 is the model's, texture 1 the mask frame. On Direct3D 9 each draw also writes the mask
+// tile to vertex register 8 and pixel register 10 for the built-in shaders, and clears vertex
+// registers 0-8 and pixel registers 8-10 after it: constants an application keeps there do not
+// survive a Live2D model's draw, those in other registers do.
 int Live2DSetUserShader(int index, int shader);
 int Live2DSetAppCallback(void (*callback)(int model, int textureIndex, int64_t data), int64_t data);
 

@@ -91,7 +91,6 @@ mov r3.xyz, IV1
 // r6: the shadow factors of lights 0-2.
 #if SHADOW
 #define FULL SM3
-// The fade range takes two slots a map, which the fullest ps_2_0 forms lack: shader model 2 shadows at once.
 #if STAGE == 0
 #define F0 1
 #define F1 1
@@ -104,7 +103,6 @@ mov r3.xyz, IV1
 #define F1 (K1 != 0)
 #define F2 (K2 != 0)
 #endif
-#define FADED SM3
 #include "HvD3D9ShadowSlots.asmh"
 #endif
 

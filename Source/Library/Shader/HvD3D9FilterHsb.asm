@@ -1,19 +1,26 @@
 // The Direct3D 9 lightness and hue filters, by STAGE; PM selects the
 // premultiplied-alpha form. HSB shifts the hue in one pass (4) with shader
-// model 3, else in two (0 then 1), and sets it in one (2); 3 is the
-// brightness scale.
+// model 3, else in two (0 then 1), and sets it in one (2) with shader model
+// 3, else in two (0 then 1 with SET_HUE); the brightness scale takes one
+// pass (3) with shader model 3, else two (0 then 5).
 //   HSB: c0 = (hue x 6, saturation scale, brightness, 0); c1 (0.5...), c2
 //   (1.0...). Stage 0 writes the hue 0-1535, the saturation 0-256, the
 //   lightness and the alpha byte of each pixel as plain numbers into a
 //   half-float target; stage 1 reads them back (point sampling) and rebuilds
-//   the colour with the hue shifted and the saturation scaled.
-//   Brightness scale: c0 = (minimum / 255, 255 / (maximum - minimum), 0, 0).
+//   the colour with the hue shifted (or set) and the saturation scaled.
+//   Brightness scale: c0 = (minimum / 255, 255 / (maximum - minimum), 0, 0),
+//   c1 = (minimum, f div 4096, (f mod 4096) / 4096, 0) of the integer
+//   quotient f = 0xFF000 / (maximum - minimum); stage 0 reads c0.z as a
+//   brightness of 0, which leaves the bytes as they are.
 // Registers: r0 the texel, r1 its straight colour bytes; r8 = (hue,
 // saturation, lightness, alpha) of the rebuild, r5 its colour bytes.
 #include "HvD3D9Filter.asmh"
+#if STAGE == 5
+def c22, 256, 255.5, 255, 512.5
+#endif
 texld r0, TC0, s0
 
-#if STAGE == 1
+#if STAGE == 1 || STAGE == 5
 mov r8, r0
 #else
 #define BYTES r1
@@ -62,7 +69,8 @@ cmp r8.x, r6.x, r6.x, r6.y
 #if STAGE == 0
 mov oC0, r8
 
-#elif STAGE == 3
+#elif STAGE == 3 || STAGE == 5
+#if STAGE == 3
 // The pure colour from the distances: the maximum channel (red first, then green) full, each other the
 // other's distance less its own, at least 0.
 dp3 r6.w, r5, c31.z
@@ -77,42 +85,36 @@ cmp r3.z, r7.z, r3.z, c31.x
 cmp r3.y, r7.y, c31.x, r3.y
 cmp r3.y, r7.x, r7.w, r3.y
 cmp r3.x, r7.x, c31.x, r3.x
-// The lightness scaled: (l - minimum) x (255 x 4096 / range) / 4096, in 0-255. The quotient comes in two
-// parts, a = 255 / range and b = the 4096ths of the rest, so that every product stays exact.
-mad r9.x, c0.x, c31.x, c31.y
-frc r9.y, r9.x
-add r9.x, r9.x, -r9.y
-rcp r9.y, c0.y
-mad r9.y, r9.y, c31.x, c31.y
-frc r9.z, r9.y
-add r9.y, r9.y, -r9.z
-rcp r9.z, r9.y
-mad r9.w, c31.x, r9.z, c23.y
-frc r10.x, r9.w
-add r9.w, r9.w, -r10.x
-mad r10.x, -r9.w, r9.y, c31.x
-mad r10.x, r10.x, c28.z, c31.y
-mul r10.x, r10.x, r9.z
-frc r10.y, r10.x
-add r10.x, r10.x, -r10.y
-add r10.z, r2.w, -r9.x
-mul r10.w, r10.z, r10.x
-mul r10.w, r10.w, c28.x
-frc r10.y, r10.w
-add r10.w, r10.w, -r10.y
-mad r10.w, r10.z, r9.w, r10.w
-max r10.w, r10.w, c31.w
-min r8.z, r10.w, c31.x
+#define SCALED_OF r2.w
+#else
+// The pure colour of the hue as the brightness scale finds it from the channels: the maximum one full over
+// its sixth of the circle (red to 256 and from 1280, green 257-768, blue 769-1279), the others 512 less their
+// distance from their own middle (0, 512, 1024), at least 0 (c22: the ends of the full sixths).
+add r3.xyz, r8.x, -c26
+abs r3.xyz, r3
+add r4.x, -r8.x, c26.w
+min r3.x, r3.x, r4.x
+add r4.xyz, -r3, c26.y
+max r4.xyz, r4, c31.w
+add r5.y, r8.x, -c22.w
+abs r5.y, r5.y
+mov r5.xz, r3
+add r5.xyz, -r5, c22
+cmp r3.xyz, r5, c31.x, r4
+#define SCALED_OF r8.z
+#endif
+#include "HvD3D9FilterLightnessScale.asmh"
 mov r2.x, r8.y
 
 #else
-// The hue: shifted from the pixel's own (stages 1 and 4) or set (stage 2), truncated to 1536ths and wrapped.
+// The hue: shifted from the pixel's own (stages 1 and 4) or set (stage 2 and SET_HUE), truncated to 1536ths
+// and wrapped.
 mul r9.x, c0.x, c30.z
 #define TRUNCATED r9.y
 #define TRUNCATE_OF r9.x
 #define TRUNCATE_TEMP r10
 #include "HvD3D9FilterTrunc.asmh"
-#if STAGE != 2
+#if STAGE != 2 && !SET_HUE
 add r9.y, r9.y, r8.x
 add r9.z, r9.y, c26.w
 cmp r9.y, r9.y, r9.y, r9.z

@@ -85,7 +85,6 @@ nrm r8.xyz, r9
 // r6: the shadow factors of lights 0-2.
 #if SHADOW
 #define FULL 1
-#define FADED 1
 #define F0 (L0 != 0)
 #define F1 (L1 != 0)
 #define F2 (L2 != 0)

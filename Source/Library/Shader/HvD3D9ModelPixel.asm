@@ -9,11 +9,17 @@
 // highlight; SM3 the ps_3_0 form. The colour is then scaled by the factor
 // colour's alpha, offset by the draw colour offset, multiplied by its alpha
 // for premultiplied models and fogged by the factor in t0.z.
+// With BUMP and neither SHADOW nor SM3 (BENT), STAGE 0 adds the directional
+// lights' N.L shares at the normal bent by the normal map (s1) along the
+// eye-space tangent, binormal and normal in t2, t3, t1, times the light's
+// diffuse colour (c9 + 3k) and the diffuse colour in t4, towards the light
+// (c24 + k); their highlights and the positional lights stay per vertex.
 // Constants: c0 (0, 0.5, 1, 2), c5 the factor colour (blue, green, red,
 // alpha), c8 the fog colour, c18-c21 the shadow-map parameters, c22
 // (premultiplied alpha, offset r, g, b); samplers s0 the diffuse texture,
 // s2 the specular map, s7 the second layer, s8-s10 the shadow maps.
 #include "HvD3D9PixelInputs.asmh"
+#define BENT (STAGE == 0 && BUMP && !SHADOW && !SM3)
 #if SM3
 dcl_color v0
 dcl_color1 v1
@@ -35,6 +41,12 @@ dcl v0
 dcl v1
 #endif
 dcl t0
+#if BENT
+dcl t1
+dcl t2
+dcl t3
+dcl t4
+#endif
 #if STAGE == 0 && SHADOW
 dcl t1
 dcl t2
@@ -57,6 +69,9 @@ dcl_2d s0
 #if LAYER
 dcl_2d s7
 #endif
+#if BENT
+dcl_2d s1
+#endif
 #if SPECMAP && SPECULAR && STAGE == 0
 dcl_2d s2
 #endif
@@ -71,6 +86,9 @@ dcl_2d s10
 // r2: the lit colour (alpha: the material's or the vertex's), r3: the highlight.
 #if STAGE == 1 || !SHADOW
 mov r2, IV0
+#if BENT
+#include "HvD3D9ModelBent.asmh"
+#endif
 #if SPECULAR && STAGE == 0
 mov r3.xyz, IV1
 #endif
@@ -80,8 +98,6 @@ mov r3.xyz, IV1
 #define F0 (K0 != 0)
 #define F1 (K1 != 0)
 #define F2 (K2 != 0)
-// Shader model 2 shadows at once: the fade range would pass ps_2_0's slots in the fullest forms.
-#define FADED SM3
 #include "HvD3D9ShadowSlots.asmh"
 #include "HvD3D9ShadowedLights.asmh"
 #endif

@@ -13,6 +13,10 @@
 //           colours 0 and 1, texture 1-3 the shadow-map positions, 4 the
 //           eye-space point, 5 the normal, with BUMP 6 and 7 the tangent and
 //           binormal for HvD3D9ModelPerPixel.asm.
+//   With BUMP and neither SHADOW nor SM3 (BENT), STAGE 0 leaves the N.L
+//           share of the directional lights to the pixel shader, which bends
+//           the normal by the normal map: texture 2 and 3 the eye-space
+//           tangent and binormal, 4 the diffuse colour the vertex takes.
 // FOG 0-3 (none, exp, exp2, linear) gives the fog factor, SPECULAR the
 // highlight, SM3 the vs_3_0 form (else vs_2_0, which writes oFog 1 so that
 // the fixed fog unit leaves the colour to the pixel shader).
@@ -29,6 +33,7 @@
 // world or bone matrices (up to the last register).
 #include "HvD3D9VertexOutputs.asmh"
 #define NUMBERS c90
+#define BENT (STAGE == 0 && BUMP && !SHADOW && !SM3)
 def NUMBERS, 0.000001, 0.5, -0.5, 0
 dcl_position v0
 #if SKIN
@@ -39,7 +44,7 @@ dcl_blendweight v2
 dcl_blendindices1 v3
 dcl_blendweight1 v4
 #endif
-#if STAGE == 4 && BUMP
+#if (STAGE == 4 || BENT) && BUMP
 dcl_tangent v5
 dcl_binormal v6
 #endif
@@ -55,6 +60,15 @@ dcl_texcoord v10
 dp3 r9.x, v7, r4
 dp3 r9.y, v7, r5
 dp3 r9.z, v7, r6
+#if BENT
+// The eye-space tangent and binormal, while r4-r6 hold the rows.
+#define FRAME_OUT OT2
+#define FRAME_OF v5
+#include "HvD3D9ModelFrame.asmh"
+#define FRAME_OUT OT3
+#define FRAME_OF v6
+#include "HvD3D9ModelFrame.asmh"
+#endif
 mov r1.xyz, v0
 mov r1.w, c0.y
 #if STAGE == 4 && BUMP
@@ -106,6 +120,9 @@ m3x3 r2.xyz, r9, c6
 nrm r9.xyz, r2
 mov r2.xyz, r9
 lrp r3, c43.x, v8, c11
+#if BENT
+mov OT4, r3
+#endif
 lrp r4, c43.y, v9, c12
 
 #if SHADOW

@@ -30,7 +30,9 @@ bool Assemble(const std::string& text, AsmOutput* out, std::string* error);
 
 // Holds a token stream to its profile's minimum limits; on failure *error
 // names the problem and *instruction the index of the offending instruction
-// (-1 when the stream as a whole is at fault).
-bool CheckTokens(const uint32_t* tokens, size_t count, std::string* error, int* instruction);
+// (-1 when the stream as a whole is at fault). With slots, *slots says what
+// the stream takes of its profile's slot budgets.
+bool CheckTokens(const uint32_t* tokens, size_t count, std::string* error, int* instruction,
+                 std::string* slots = nullptr);
 
 } // namespace HarvoShader

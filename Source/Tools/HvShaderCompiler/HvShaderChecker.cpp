@@ -43,6 +43,7 @@ struct Checker {
     // Dependent-read depth each temp carries (ps_2_0).
     std::map<int, int> Depth;
     int Slots = 0, TextureSlots = 0;
+    std::string Over;  // the first slot past a budget, when one was passed
 
     bool Fail(const std::string& message)
     {
@@ -186,12 +187,25 @@ struct Checker {
         int& used = textureBudget ? TextureSlots : Slots;
         int limit = textureBudget ? P->TextureSlots : P->Slots;
         used += op.Slots;
-        if (used > limit) {
-            return Fail(std::string(textureBudget ? "texture" : P->TextureSlots ? "arithmetic" : "instruction") +
-                        " slot " + std::to_string(used) + " of " + std::to_string(limit));
+        // Counting goes on past the budget, so that the message can say what the whole program takes.
+        if (used > limit && Over.empty()) {
+            Over = std::string(textureBudget ? "texture" : P->TextureSlots ? "arithmetic" : "instruction") + " slot " +
+                   std::to_string(used) + " of " + std::to_string(limit);
         }
         return true;
     }
+
+    // The slots counted so far, by budget, and the temporaries written.
+    std::string SlotText() const
+    {
+        const int temps = WrittenTemps.empty() ? 0 : *WrittenTemps.rbegin() + 1;
+        return std::to_string(Slots) +
+               (P->TextureSlots ? " arithmetic and " + std::to_string(TextureSlots) + " texture slots" : " slots") +
+               ", " + std::to_string(temps) + (temps == 1 ? " temporary" : " temporaries");
+    }
+
+    // The first slot past a budget and the slots the whole program takes.
+    std::string OverMessage() const { return Over + " (the program takes " + SlotText() + ")"; }
 
     // ps_2_0 reads at most two constant registers, one texture coordinate and one colour per instruction.
     bool ReadPortsFit(const OpcodeInfo& op, const std::vector<uint32_t>& sources)
@@ -235,10 +249,19 @@ struct Checker {
 
 } // namespace
 
-bool CheckTokens(const uint32_t* tokens, size_t count, std::string* error, int* instruction)
+bool CheckTokens(const uint32_t* tokens, size_t count, std::string* error, int* instruction, std::string* slots)
 {
     *instruction = -1;
     Checker c;
+    // What the stream takes, however the check ends.
+    struct Usage {
+        const Checker& C;
+        std::string* Out;
+        ~Usage()
+        {
+            if (Out != nullptr && C.P != nullptr) *Out = C.SlotText();
+        }
+    } usage{c, slots};
     if (count < 1) {
         *error = "no version token";
         return false;
@@ -253,7 +276,7 @@ bool CheckTokens(const uint32_t* tokens, size_t count, std::string* error, int* 
         *error = "not a vs_2_0, ps_2_0, vs_3_0 or ps_3_0 version token";
         return false;
     }
-    int index = 0;
+    int index = 0, overAt = -1;
     size_t at = 1;
     while (at < count) {
         uint32_t token = tokens[at++];
@@ -262,6 +285,11 @@ bool CheckTokens(const uint32_t* tokens, size_t count, std::string* error, int* 
             if (at != count) {
                 *error = "tokens after the end token";
                 *instruction = index - 1;
+                return false;
+            }
+            if (overAt >= 0) {
+                *error = c.OverMessage();
+                *instruction = overAt;
                 return false;
             }
             return true;
@@ -289,6 +317,7 @@ bool CheckTokens(const uint32_t* tokens, size_t count, std::string* error, int* 
             *instruction = index;
             return false;
         }
+        if (overAt < 0 && !c.Over.empty()) overAt = index;
         index++;
     }
     *error = "missing end token";

@@ -29,7 +29,9 @@
 // An ".asm" source is run through vkd3d-shader's preprocessor with the entry's
 // macros, assembled, held to its profile's minimum limits by the checker, and
 // disassembled again by vkd3d-shader: that text must assemble to the same
-// tokens. "HvShaderCompiler --check <token file>" runs the checker alone.
+// tokens. "HvShaderCompiler --check <token file>" runs the checker alone;
+// "HvShaderCompiler --slots [--named] <manifest>" writes nothing and prints
+// the slots each assembly entry takes, passing or not.
 #include "HvShaderAssembler.h"
 
 #include <vkd3d_shader.h>
@@ -48,6 +50,9 @@
 #include <vector>
 
 namespace {
+
+// --slots: report what each assembly entry takes instead of building an archive.
+bool ReportSlots = false;
 
 struct Define {
     std::string Name;
@@ -435,7 +440,11 @@ bool assemble(const Job& job, std::vector<uint8_t>* blob, std::string* errors)
         return false;
     }
     int instruction = -1;
-    if (!HarvoShader::CheckTokens(assembled.Tokens.data(), assembled.Tokens.size(), &error, &instruction)) {
+    std::string slots;
+    const bool checked =
+        HarvoShader::CheckTokens(assembled.Tokens.data(), assembled.Tokens.size(), &error, &instruction, &slots);
+    if (ReportSlots) *errors += job.Label + ": " + job.Profile + ", " + slots + "\n";
+    if (!checked) {
         std::string where;
         if (instruction >= 0 && instruction < static_cast<int>(assembled.Instructions.size())) {
             const HarvoShader::AsmInstruction& at = assembled.Instructions[instruction];
@@ -507,30 +516,37 @@ int checkFile(const char* path)
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::string(argv[1]) == "--check") return checkFile(argv[2]);
-    const bool named = argc == 4 && std::string(argv[1]) == "--named";
-    if (argc != 3 && !named) {
-        std::cerr << "usage: HvShaderCompiler [--named] <manifest> <output> | --check <token file>\n";
+    ReportSlots = argc >= 3 && std::string(argv[1]) == "--slots";
+    int first = ReportSlots ? 2 : 1;
+    const bool named = argc > first && std::string(argv[first]) == "--named";
+    if (named) first++;
+    if (argc != first + (ReportSlots ? 1 : 2)) {
+        std::cerr << "usage: HvShaderCompiler [--named] <manifest> <output> | --slots [--named] <manifest> | "
+                     "--check <token file>\n";
         return 2;
     }
-    const char* manifest = argv[named ? 2 : 1];
-    const char* output = argv[named ? 3 : 2];
+    const char* manifest = argv[first];
     std::vector<Job> jobs;
     if (!readManifest(manifest, named, &jobs)) return 1;
     if (jobs.empty() || jobs.size() > 65535) {
         std::cerr << manifest << ": " << jobs.size() << " entries\n";
         return 1;
     }
-    // Entries are compiled by a few threads, each taking the next one.
+    // Entries are compiled by a few threads, each taking the next one; a report goes on past failures and
+    // keeps each entry's lines for printing in manifest order.
     std::vector<std::vector<uint8_t>> blobs(jobs.size());
+    std::vector<std::string> reports(ReportSlots ? jobs.size() : 0);
     std::atomic<size_t> next(0);
     std::atomic<bool> failed(false);
     std::mutex messages;
     auto work = [&]() {
-        for (size_t i = next++; i < jobs.size() && !failed; i = next++) {
+        for (size_t i = next++; i < jobs.size() && (ReportSlots || !failed); i = next++) {
             if (jobs[i].Profile.empty()) continue;
             std::string errors;
             if (!compile(jobs[i], &blobs[i], &errors)) failed = true;
-            if (!errors.empty()) {
+            if (ReportSlots) {
+                reports[i] = errors;
+            } else if (!errors.empty()) {
                 std::lock_guard<std::mutex> hold(messages);
                 std::cerr << errors;
             }
@@ -540,7 +556,12 @@ int main(int argc, char** argv)
     std::vector<std::thread> pool;
     for (unsigned t = 0; t < threads; t++) pool.emplace_back(work);
     for (std::thread& t : pool) t.join();
+    if (ReportSlots) {
+        for (const std::string& r : reports) std::cout << r;
+        return failed ? 1 : 0;
+    }
     if (failed) return 1;
+    const char* output = argv[first + 1];
     std::vector<uint8_t> table, code;
     for (size_t i = 0; i < blobs.size(); i++) {
         const std::vector<uint8_t>& blob = blobs[i];

@@ -32,6 +32,7 @@ namespace Harvo {
 
 int GraphFilterD3D9WorkTextures[2][2][18][18][2];
 GRAPH_FILTER_D3D9_SAVED_STATE GraphFilterD3D9SavedState;
+GRAPH_FILTER_D3D9_PLAN GraphFilterD3D9Plan;
 
 namespace {
 
@@ -191,11 +192,15 @@ int GraphFilter_D3D9_PlanPasses(GRAPH_FILTER_INFO* info, const GRAPH_FILTER_PARA
 {
     // What is pending still draws with the application's state and constants.
     Graphics_D3D9_FlushVertexBatch(0);
-    const bool hsb = !info->IsBlend && (info->Kind == IMAGE_FILTER_HSB || info->Kind == IMAGE_FILTER_HSB_PMA);
-    const bool blur = !info->IsBlend && info->Kind == IMAGE_FILTER_GAUSS;
-    // Shader model 2 shifts the hue in two passes; shader model 3 takes one, sparing the round trip through a
-    // work target.
-    info->PassCount = blur || (hsb && param->Hsb.Type != 1 && !GraphFilter_D3D9_ShaderModel3()) ? 2 : 1;
+    const int kind = info->IsBlend ? -1 : info->Kind;
+    const bool resize = kind == IMAGE_FILTER_LANCZOS3;
+    // The hue, the brightness scale and Lanczos3 pass the limits of one ps_2_0 shader: shader model 2 runs
+    // them in two passes, shader model 3 in one, sparing the round trip through a work target.
+    const bool split = !GraphFilter_D3D9_ShaderModel3() &&
+                       (kind == IMAGE_FILTER_HSB || kind == IMAGE_FILTER_HSB_PMA || kind == IMAGE_FILTER_BRIGHTNESS_SCALE ||
+                        kind == IMAGE_FILTER_BRIGHTNESS_SCALE_PMA || resize);
+    GraphFilterD3D9Plan = GRAPH_FILTER_D3D9_PLAN{split ? 1 : 0, split && resize ? param->Resize.Width : 0, 0};
+    info->PassCount = kind == IMAGE_FILTER_GAUSS || split ? 2 : 1;
     info->WorkTarget = 1;
     // A gradient graph that is the multisampled draw screen is read with what was drawn into it.
     if (!info->IsBlend && (info->Kind == IMAGE_FILTER_GRADIENT_MAP || info->Kind == IMAGE_FILTER_GRADIENT_MAP_PMA) &&
@@ -236,11 +241,12 @@ int GraphFilter_D3D9_PreparePass(GRAPH_FILTER_INFO* info, int* source, int* targ
         const int rw = (info->X2 - info->X1) / info->Divisor, rh = (info->Y2 - info->Y1) / info->Divisor;
         if (info->DestX + rw > w) w = info->DestX + rw;
         if (info->DestY + rh > h) h = info->DestY + rh;
-        // The first HSB pass hands hue, saturation, lightness and alpha (36 bits) to the second: 8-bit
-        // channels cannot carry them, half floats hold each exactly.
-        const bool hsbStage = !info->IsBlend && info->PassCount == 2 && info->Pass == 0 &&
-                              (info->Kind == IMAGE_FILTER_HSB || info->Kind == IMAGE_FILTER_HSB_PMA);
-        const FORMAT_CLASS out = hsbStage ? FORMAT_CLASS{1, 16} : to;
+        // A split kind's first pass hands on values the second reads back exactly (the hue, saturation,
+        // lightness and alpha take 36 bits, a resize's rows go below 0 and above 1): 8-bit channels cannot
+        // carry them, half floats can. A resize's first pass draws its whole output width.
+        const bool handOn = GraphFilterD3D9Plan.Split && info->Pass == 0;
+        if (handOn && GraphFilterD3D9Plan.Width > w) w = GraphFilterD3D9Plan.Width;
+        const FORMAT_CLASS out = handOn ? FORMAT_CLASS{1, 16} : to;
         *target = GraphFilter_D3D9_GetWorkTexture(out.Float, out.Bits, w, h, outputSlot);
         if (*target < 0) return -1;
     }
@@ -331,6 +337,7 @@ void GraphFilter_D3D9_SaveDeviceState(GRAPH_FILTER_D3D9_SAVED_STATE* state, int 
     state->AlphaTestRef = d.AlphaTestRef;
     state->Fog = d.FogEnable;
     state->Lighting = LightingState.LightingOff ? 0 : 1;
+    state->CullMode = d.CullMode;
     state->ConstantSets = D3D9Constants.UseMask;
     state->Viewport = D3D9State.Viewport;
     state->Scissor = D3D9State.Scissor;
@@ -340,6 +347,7 @@ void GraphFilter_D3D9_SaveDeviceState(GRAPH_FILTER_D3D9_SAVED_STATE* state, int 
     SetAlphaTestMode(ALPHA_TEST_ALWAYS, 0);
     EnableFog(0);
     EnableLighting(0);
+    SetFaceCullingMode(0);
     if (!Direct3DDevice9_IsCreated()) return;
     if (Direct3DDevice9_GetDepthStencilSurface(&state->DepthStencil) != S_OK) state->DepthStencil = nullptr;
     Direct3DDevice9_SetDepthStencilSurface(nullptr);
@@ -361,6 +369,7 @@ void GraphFilter_D3D9_RestoreDeviceState(GRAPH_FILTER_D3D9_SAVED_STATE* state)
     Graphics_D3D9_StateCache_SetScissorRect(&state->Scissor);
     D3D9State.ForceResend = 0;
     Graphics_D3D9_ShaderConstants_SetUseMask(&D3D9Constants, state->ConstantSets);
+    SetFaceCullingMode(state->CullMode);
     EnableLighting(state->Lighting);
     EnableFog(state->Fog);
     SetAlphaTestMode(state->AlphaTestMode, state->AlphaTestRef);

@@ -37,6 +37,9 @@ struct GRAPH_FILTER_D3D9_SAVED_STATE {
     int SamplingMode;
     int Fog;
     int Lighting;
+    // The face culling the passes switch off: the gathering of a tiled source draws through the vertex-array
+    // path, which culls as the application set.
+    int CullMode;
     // The constant sets in use, the viewport and the scissor (the draw area) of the state cache.
     int ConstantSets;
     D3DVIEWPORT9 Viewport;
@@ -51,9 +54,20 @@ struct GRAPH_FILTER_D3D9_SHADER_BINDINGS {
     int Count;
 };
 
+// What the plan of one call tells its passes. Split: 1 when the first of two passes hands values, not colours,
+// to the second through a half-float work target (the kinds that shader model 2 runs in two passes). Width:
+// the width that first target covers (a resize's output width). Rows: the height of the texture the first pass
+// of a resize read, which its target carries down to the second.
+struct GRAPH_FILTER_D3D9_PLAN {
+    int Split;
+    int Width;
+    int Rows;
+};
+
 // [float class][32-bit float][width exponent][height exponent][slot]; 0 or a graph handle.
 extern int GraphFilterD3D9WorkTextures[2][2][18][18][2];
 extern GRAPH_FILTER_D3D9_SAVED_STATE GraphFilterD3D9SavedState;
+extern GRAPH_FILTER_D3D9_PLAN GraphFilterD3D9Plan;
 
 // ---- Pass control and services.
 int GraphFilter_D3D9_PlanPasses(GRAPH_FILTER_INFO* info, const GRAPH_FILTER_PARAM* param);

@@ -33,7 +33,9 @@ const int SLOT_MONO = 22, SLOT_BRIGHT_CLIP = 3, SLOT_BRIGHTNESS = 11, SLOT_HSB =
 const int SLOT_LEVEL = 25, SLOT_TWO_COLOR = 29, SLOT_GRADIENT = 31, SLOT_REPLACEMENT = 35;
 const int SLOT_PREMULTIPLY = 37, SLOT_UNPREMULTIPLY = 38, SLOT_YUV = 39, SLOT_BICUBIC = 43, SLOT_LANCZOS = 44;
 const int SLOT_GAUSS = 0, SLOT_DOWN_SCALE = 13, SLOT_BLEND = 50;
-// The third HSB stage sets the hue in one pass.
+// The second axis of Lanczos3 on shader model 2, in the slot no kind uses.
+const int SLOT_LANCZOS_DOWN = 48;
+// The third HSB stage sets the hue.
 const int HSB_SET_HUE = 2;
 
 // The float4 registers a pass writes from c0 up.
@@ -180,6 +182,39 @@ int ResamplePass(GRAPH_FILTER_INFO* info, int slot, const char* name, int width,
     return RunPass(info, slot, name, r, args);
 }
 
+// One axis of Lanczos3 on shader model 2: across, the source texture's rows resampled to the output width
+// into the first pass's half-float target (rows 0 to the texture's height); down, that target's columns
+// resampled to the output height. The coordinates lie half a texel before each output position along the
+// axis and at texel centres across it.
+int LanczosAxisPass(GRAPH_FILTER_INFO* info, int width, int height)
+{
+    int tw = 0, th = 0;
+    if (GraphFilter_D3D9_TextureSize(info->Source, &tw, &th) < 0 || tw < 1 || th < 1) return -1;
+    const bool down = info->Pass == 1;
+    if (!down) GraphFilterD3D9Plan.Rows = th;
+    const int rows = down ? GraphFilterD3D9Plan.Rows : th;
+    const float w = static_cast<float>(tw), h = static_cast<float>(th);
+    // The corners' coordinates: the whole source across and down, or the first pass's columns 0 to the width
+    // and rows 0 to the source's height.
+    const float right = down ? width / w : 1.0f, bottom = down ? rows / h : 1.0f;
+    VERTEX_2D_TEX8 v[4];
+    for (int i = 0; i < 4; i++) {
+        const float cu = static_cast<float>(i & 1), cv = static_cast<float>(i >> 1);
+        v[i] = VERTEX_2D_TEX8{};
+        v[i].x = cu * width - 0.5f;
+        v[i].y = cv * (down ? height : rows) - 0.5f;
+        v[i].rhw = 1.0f;
+        v[i].uv[0][0] = cu * right - (down ? 0.0f : 0.5f / w);
+        v[i].uv[0][1] = cv * bottom - (down ? 0.5f / h : 0.0f);
+    }
+    REGISTER_BLOCK r;
+    r.Set(0, w, h, 0, 0);
+    PASS_ARGS args;
+    args.Vertices = v;
+    return down ? RunPass(info, SLOT_LANCZOS_DOWN, "Lanczos3_Y.pso", r, args)
+                : RunPass(info, SLOT_LANCZOS, "Lanczos3_X.pso", r, args);
+}
+
 } // namespace
 
 // ---- Blends ---------------------------------------------------------------------------
@@ -285,19 +320,31 @@ int GraphFilter_D3D9_InterpolatedAlpha(GRAPH_FILTER_INFO* info)
 
 // ---- Lightness, hue and level -------------------------------------------------------------
 
+// The first pass of the kinds shader model 2 splits: hue, saturation, lightness and alpha of each pixel.
+const char* const HSB_MEASURE = "Hsb_RGB_TO_HSB";
+
 int GraphFilter_D3D9_BrightnessScale(GRAPH_FILTER_INFO* info, int minimum, int maximum, int pm)
 {
+    // c1: the scale's integer quotient in two parts whose products with a lightness stay exact.
+    const int f = 0xFF000 / (maximum - minimum);
     REGISTER_BLOCK r;
     r.Set(0, minimum / 255.0f, 255.0f / static_cast<float>(maximum - minimum), 0, 0);
-    return RunPass(info, SLOT_BRIGHTNESS + pm, TWIN_NAME("BrightnessScale", pm).Text, r, PASS_ARGS{});
+    r.Set(1, static_cast<float>(minimum), static_cast<float>(f >> 12), (f & 4095) / 4096.0f, 0);
+    if (!GraphFilterD3D9Plan.Split) {
+        return RunPass(info, SLOT_BRIGHTNESS + pm, TWIN_NAME("BrightnessScale", pm).Text, r, PASS_ARGS{});
+    }
+    // Shader model 2: the HSB measure (c0.z, its brightness, is 0), then the rebuild at the scaled lightness.
+    if (info->Pass == 0) return RunPass(info, SLOT_HSB + pm, TWIN_NAME(HSB_MEASURE, pm).Text, r, PASS_ARGS{});
+    return RunPass(info, SLOT_BRIGHTNESS + pm, TWIN_NAME("BrightnessScale_HSB_TO_RGB", pm).Text, r, PASS_ARGS{});
 }
 
 int GraphFilter_D3D9_Hsb(GRAPH_FILTER_INFO* info, int type, float hue, float saturation, float bright, int pm)
 {
-    static const char* const STAGES[3] = {"Hsb_RGB_TO_HSB", "Hsb_HSB_TO_RGB", "Hsb_HSB_HLOCK"};
-    const int stage = type == 1 ? HSB_SET_HUE : info->Pass == 1 ? 1 : 0;
-    // With shader model 3 one pass shifts the hue, in the first stage's slots.
-    const char* const name = type != 1 && GraphFilter_D3D9_ShaderModel3() ? "Hsb_HSB_BASE" : STAGES[stage];
+    // Shader model 3 shifts or sets the hue in one pass; shader model 2 measures first, then rebuilds.
+    static const char* const STAGES[3] = {HSB_MEASURE, "Hsb_HSB_TO_RGB", "Hsb_HSB_TO_RGB_HLOCK"};
+    const bool split = GraphFilterD3D9Plan.Split != 0;
+    const int stage = type == 1 && (!split || info->Pass == 1) ? HSB_SET_HUE : split ? info->Pass : 0;
+    const char* const name = split ? STAGES[stage] : type == 1 ? "Hsb_HSB_HLOCK" : "Hsb_HSB_BASE";
     REGISTER_BLOCK r;
     r.Set(0, hue, saturation > 0.0f ? saturation * 5.0f : saturation, bright, 0);
     r.Set(1, 0.5f, 0.5f, 0.5f, 0.5f);
@@ -402,7 +449,8 @@ int GraphFilter_D3D9_Bicubic(GRAPH_FILTER_INFO* info, int width, int height)
 
 int GraphFilter_D3D9_Lanczos3(GRAPH_FILTER_INFO* info, int width, int height)
 {
-    return ResamplePass(info, SLOT_LANCZOS, "Lanczos3.pso", width, height, 1);
+    if (!GraphFilterD3D9Plan.Split) return ResamplePass(info, SLOT_LANCZOS, "Lanczos3.pso", width, height, 1);
+    return LanczosAxisPass(info, width, height);
 }
 
 int GraphFilter_D3D9_Ssao(GRAPH_FILTER_INFO*, int, const float*, int, float, int)

@@ -1,12 +1,14 @@
 // Direct3D 11 graph drawing: graphs at a position and stretched, free
-// quadrangles (affine halves or a subdivision grid), rotated graphs and the
-// prepared quad and triangle lists, tile by tile into the vertex batch, with
-// the blend graph's texture as second texture. Keeps no state between calls.
+// quadrangles (affine halves, or a subdivision grid drawn at once), rotated
+// graphs and the prepared quad and triangle lists, tile by tile into the
+// vertex batch, with the blend graph's texture as second texture. Keeps no
+// state between calls.
 // Calls: HvD3D11Wrap, HvGraphicsD3D11Batch, HvGraphicsD3D11GraphTile,
-// HvGraphicsD3D11StateCache, ../HvGraphicsDrawGraph; reads the records of HvGraphicsD3D11Draw,
-// HvGraphicsD3D11Present, ../HvGraphicsState.
+// HvGraphicsD3D11StateCache, HvGraphicsD3D11Submit, ../HvGraphicsDrawGraph; reads
+// the records of HvGraphicsD3D11Draw, HvGraphicsD3D11Present, ../HvGraphicsState.
 #include "../HvGraphics.h"
 #include "HvGraphicsD3D11DrawGraph.h"
+#include "HvGraphicsD3D11Resource.h"
 #include "HvGraphicsD3D11State.h"
 #include "HvGraphicsD3D11Texture.h"
 #include "../HvGraphicsDrawGraph.h"
@@ -141,10 +143,12 @@ int DrawGraphQuadAffine(const int* x, const int* y, GRAPH_HANDLE* graph, GRAPH_H
     return 0;
 }
 
-// The quadrangle subdivided into 7 x 7 cells placed by linear steps along its edges; the tile's
-// coordinates are drawn in by a thousandth of a pixel's step on edges inside the texture.
-void AppendGrid(const float* x, const float* y, const GRAPH_DRAW_INFO& t)
+// The quadrangle subdivided into 7 x 7 cells placed by linear steps along its edges, drawn at once
+// by the grid drawer; the tile's coordinates are drawn in by a thousandth of a pixel's step on
+// edges inside the texture.
+void DrawGrid(const float* x, const float* y, const GRAPH_DRAW_INFO& t)
 {
+    if (D3D11State.Batch.SubKind != 1) return;
     const GRAPH_DRAW_VERTEX& c0 = t.Vertex[0];
     const GRAPH_DRAW_VERTEX& c3 = t.Vertex[3];
     float uStep = (c3.u - c0.u) / (c3.x - c0.x) * 0.001f;
@@ -152,22 +156,31 @@ void AppendGrid(const float* x, const float* y, const GRAPH_DRAW_INFO& t)
     float u0 = c0.u + (c0.u < 1e-6f ? 0.0f : uStep), u1 = c3.u - (c3.u > 0.99999f ? 0.0f : uStep);
     float v0 = c0.v + (c0.v < 1e-6f ? 0.0f : vStep), v1 = c3.v - (c3.v > 0.99999f ? 0.0f : vStep);
     const float last = GRID_SIDE - 1;
-    CORNER grid[GRID_SIDE][GRID_SIDE];
+    const float z = GraphicsDrawState.Draw2DDepth;
+    const uint32_t color = D3D11State.Batch.DrawColor;
+    VERTEX_TEX_2D grid[GRID_SIDE * GRID_SIDE];
+    // Rows run from the top edge to the bottom edge, columns from the left end of a row to its
+    // right end, each by repeated addition of the seventh parts.
+    float lx = x[0], ly = y[0], rx = x[1], ry = y[1], v = v0;
+    const float dlx = (x[2] - x[0]) / last, dly = (y[2] - y[0]) / last;
+    const float drx = (x[3] - x[1]) / last, dry = (y[3] - y[1]) / last;
+    const float dv = (v1 - v0) / last, du = (u1 - u0) / last;
     for (int i = 0; i < GRID_SIDE; i++) {
-        float lx = x[0] + (x[2] - x[0]) * i / last, ly = y[0] + (y[2] - y[0]) * i / last;
-        float rx = x[1] + (x[3] - x[1]) * i / last, ry = y[1] + (y[3] - y[1]) * i / last;
-        float v = v0 + (v1 - v0) * i / last;
+        float px = lx, py = ly, u = u0;
+        const float dpx = (rx - lx) / last, dpy = (ry - ly) / last;
         for (int j = 0; j < GRID_SIDE; j++) {
-            grid[i][j] = CORNER{lx + (rx - lx) * j / last, ly + (ry - ly) * j / last, u0 + (u1 - u0) * j / last, v,
-                                0.0f, 0.0f};
+            grid[i * GRID_SIDE + j] = VERTEX_TEX_2D{px, py, z, 1.0f, color, u, v};
+            px += dpx;
+            py += dpy;
+            u += du;
         }
+        lx += dlx;
+        ly += dly;
+        rx += drx;
+        ry += dry;
+        v += dv;
     }
-    for (int i = 0; i + 1 < GRID_SIDE; i++) {
-        for (int j = 0; j + 1 < GRID_SIDE; j++) {
-            const CORNER cell[4] = {grid[i][j], grid[i][j + 1], grid[i + 1][j], grid[i + 1][j + 1]};
-            AppendCorners(cell, QUAD_ORDER, 6);
-        }
-    }
+    Graphics_D3D11_DrawVertexGrid(grid, GRID_SIDE, GRID_SIDE);
 }
 
 bool Near(float a, float b)
@@ -184,7 +197,7 @@ void DrawGraphQuadTileF(const float* x, const float* y, const GRAPH_DRAW_INFO& t
     bool edgesMatch = Near(x[1] - x[0], x[3] - x[2]) && Near(y[1] - y[0], y[3] - y[2]) &&
                       Near(x[2] - x[0], x[3] - x[1]) && Near(y[2] - y[0], y[3] - y[1]);
     if (!noSubdivision && !edgesMatch) {
-        AppendGrid(x, y, t);
+        DrawGrid(x, y, t);
         return;
     }
     float k1 = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);

@@ -98,6 +98,10 @@ int Graphics_D3D11_SubmitVertices(int layout, int topology, const void* vertices
 int Graphics_D3D11_SubmitIndexedVertices(int layout, int topology, const void* vertices, int vertexCount,
                                          const void* indices, int indexCount, int format, int builtInShader,
                                          const D3D11_VERTEX_COPY* copy = nullptr);
+// A grid of 2D vertices (row after row, columns x rows) drawn at once as indexed triangle strips, the
+// vertex batch drawn first; 0 (also without a device), -1 for fewer than 2 columns or rows, more
+// than 499 columns, more vertices than 16-bit indices reach, or a failed submit.
+int Graphics_D3D11_DrawVertexGrid(const VERTEX_TEX_2D* grid, int columns, int rows);
 // A dynamic, CPU-written buffer of at least bytes plus 16 KiB headroom, rounded up to 16; 0 or -1.
 int Graphics_D3D11_CreateGeneralBuffer(uint32_t bytes, UINT bindFlag, ID3D11Buffer** buffer, UINT* byteWidth);
 int Graphics_D3D11_GeneralIndexBuffer_Grow(uint32_t bytes, int format);

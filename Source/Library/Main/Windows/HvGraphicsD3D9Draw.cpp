@@ -378,16 +378,21 @@ int SetDrawClipRectBody(int x1, int y1, int x2, int y2)
     return 0;
 }
 
+// The filters of the draw sampling modes 0 (nearest), 1 (bilinear) and 2 (anisotropic).
+const DWORD SAMPLING_FILTERS[3] = {D3DTEXF_POINT, D3DTEXF_LINEAR, D3DTEXF_ANISOTROPIC};
+
+void SetSamplerFilter(DWORD sampler, int mode)
+{
+    Graphics_D3D9_StateCache_SetSamplerState(sampler, D3DSAMP_MAGFILTER, SAMPLING_FILTERS[mode]);
+    Graphics_D3D9_StateCache_SetSamplerState(sampler, D3DSAMP_MINFILTER, SAMPLING_FILTERS[mode]);
+}
+
 int SetDrawSamplingModeBody(int mode)
 {
     if (mode < 0 || mode > 2) return -1;
-    static const DWORD filters[3] = {D3DTEXF_POINT, D3DTEXF_LINEAR, D3DTEXF_ANISOTROPIC};
     D3D9State.Draw.SamplingMode = mode;
     if (NoDevice()) return 0;
-    for (DWORD i = 0; i < D3D9_SAMPLER_COUNT; i++) {
-        Graphics_D3D9_StateCache_SetSamplerState(i, D3DSAMP_MAGFILTER, filters[mode]);
-        Graphics_D3D9_StateCache_SetSamplerState(i, D3DSAMP_MINFILTER, filters[mode]);
-    }
+    for (DWORD i = 0; i < D3D9_SAMPLER_COUNT; i++) SetSamplerFilter(i, mode);
     return 0;
 }
 
@@ -416,6 +421,14 @@ int UpdateDiffuseColorBody(int)
 }
 
 } // namespace
+
+int Graphics_D3D9_SetSamplerFilter(DWORD sampler, int mode, int mipmapped)
+{
+    if (sampler >= D3D9_SAMPLER_COUNT || mode < -1 || mode > 2 || NoDevice()) return -1;
+    SetSamplerFilter(sampler, mode < 0 ? D3D9State.Draw.SamplingMode : mode);
+    Graphics_D3D9_StateCache_SetSamplerState(sampler, D3DSAMP_MIPFILTER, mipmapped ? D3DTEXF_LINEAR : D3DTEXF_NONE);
+    return 0;
+}
 
 void* Graphics_D3D9_Batch_Reserve(DWORD fvf, D3DPRIMITIVETYPE type, int vertices)
 {

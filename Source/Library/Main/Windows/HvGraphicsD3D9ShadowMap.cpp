@@ -96,12 +96,21 @@ int ReleaseShadowMapBody(SHADOW_MAP_HANDLE* shadowMap)
 // application's value); it travels in the last float of the shadow-map parameters.
 int ShadowSwitch;
 
-// Per slot five floats at fixed places of 4 registers; the last float is the shadow switch.
+// A fade range goes to the shaders as its reciprocal, so that the shadow test spends one multiply on it (which
+// the fullest shader model 2 forms have room for); a range of 0 shadows at once.
+const float SHADOW_AT_ONCE = 1e30f;
+
+// Per slot five floats at fixed places of 4 registers (bias, the fade range's reciprocal, the three light
+// values); the last float is the shadow switch.
 int UpdateShadowMapParamsBody()
 {
     if (!Direct3DDevice9_IsCreated()) return 0;
     float block[16];
-    for (int slot = 0; slot < SHADOW_MAP_SLOTS; slot++) Graphics_ShadowSlotParams(slot, block + slot * 5);
+    for (int slot = 0; slot < SHADOW_MAP_SLOTS; slot++) {
+        float* params = block + slot * 5;
+        Graphics_ShadowSlotParams(slot, params);
+        params[1] = params[1] > 0.0f ? 1.0f / params[1] : SHADOW_AT_ONCE;
+    }
     block[15] = ShadowSwitch ? 1.0f : 0.0f;
     Graphics_D3D9_SetBackendConstants(D3D9_CONSTANT_PIXEL_FLOAT, PS_SHADOW_PARAMS, block, 4);
     return 0;

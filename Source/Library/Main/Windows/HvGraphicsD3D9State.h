@@ -345,6 +345,10 @@ struct D3D9_VERTEX_3D {
 // Bytes of one vertex of a format the back-end draws.
 UINT Graphics_D3D9_VertexStride(DWORD fvf);
 
+// One sampler's filter in a draw sampling mode (0-2) without changing the mode the other samplers keep
+// (-1: the draw sampling mode's), reading between mip levels when mipmapped is non-zero (the other draws
+// read the first level only). 0, or -1 without a device.
+int Graphics_D3D9_SetSamplerFilter(DWORD sampler, int mode, int mipmapped);
 // Room for the vertices of one batch; false when there is none (no device).
 void* Graphics_D3D9_Batch_Reserve(DWORD fvf, D3DPRIMITIVETYPE type, int vertices);
 void Graphics_D3D9_Batch_Advance(int vertices);

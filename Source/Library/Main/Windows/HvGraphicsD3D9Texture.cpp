@@ -324,11 +324,12 @@ int UploadStaged(IDirect3DSurface9* destination, const POINT& at, D3DFORMAT form
     return result;
 }
 
-// The pitch and bytes of one stored level (level 0 at the image's own pitch).
+// The pitch and bytes of one stored level (a plain level 0 at the image's own pitch).
 int LevelPitch(const BASEIMAGE* color, D3DFORMAT format, int level, int width)
 {
-    if (level == 0) return color->Pitch;
+    // Blocks lie packed row after row at every level (a compressed image's pitch is 0).
     if (IsBlockFormat(format)) return (width + 3) / 4 * BlockBytes(format);
+    if (level == 0) return color->Pitch;
     return width * color->ColorData.PixelByte;
 }
 

@@ -24,6 +24,9 @@ const int VS_AMBIENT = 1, VS_PROJECTION = 2, VS_VIEW = 6, VS_FOG = 10, VS_MATERI
 const int VS_COLOR_SOURCE = 43, VS_WORLD = 94, VS_TEXTURE = 99;
 // Pixel float registers of constant set 0.
 const int PS_AMBIENT = 1, PS_MATERIAL = 2, PS_FOG_COLOR = 8, PS_LIGHT_COLORS = 9, PS_LIGHTS = 32;
+// The unit eye-space vectors towards the first three lights, for the shader model 2 pixel shaders that bend
+// the directional lights by a normal map (their light blocks from register 32 lie past ps_2_0's registers).
+const int PS_TOWARDS_LIGHTS = 24, PS_TOWARDS_COUNT = 3;
 // Vertex bool registers: fog kinds 0-3, fog on 3, then three per light.
 const int VB_FOG_ON = 3, VB_LIGHTS = 4;
 const int LIGHT_BLOCK = 7;
@@ -128,6 +131,18 @@ void LightPlacement(const D3DLIGHT9& light, float (*out)[4])
     std::memcpy(out, rows, sizeof(rows));
 }
 
+// The first three lights give the pixel shaders their unit vector towards the light, from the view-space
+// direction.
+void WriteTowardsLight(int index, const float* direction)
+{
+    if (index >= PS_TOWARDS_COUNT) return;
+    const float* d = direction;
+    const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    const float scale = length > 0.0f ? -1.0f / length : 0.0f;
+    const float towards[4] = {d[0] * scale, d[1] * scale, d[2] * scale, 0.0f};
+    SetFloats(D3D9_CONSTANT_PIXEL_FLOAT, PS_TOWARDS_LIGHTS + index, towards, 1);
+}
+
 void WriteLightBlock(int index)
 {
     const D3DLIGHT9& l = Fixed().Lights[index];
@@ -148,6 +163,7 @@ void WriteLightBlock(int index)
         SetFloats(D3D9_CONSTANT_PIXEL_FLOAT, PS_LIGHT_COLORS + 3 * index, block[2], 3);
     }
     SetFloats(D3D9_CONSTANT_PIXEL_FLOAT, PS_LIGHTS + LIGHT_BLOCK * index, block[0], LIGHT_BLOCK);
+    WriteTowardsLight(index, block[1]);
 }
 
 void WriteFogConstants()
@@ -421,6 +437,7 @@ int Graphics_D3D9_StateCache_SetViewMatrix(const D3DMATRIX& matrix)
         LightPlacement(Fixed().Lights[i], placement);
         if (i < VS_LIGHT_LIMIT) SetFloats(D3D9_CONSTANT_VERTEX_FLOAT, VS_LIGHTS + LIGHT_BLOCK * i, placement[0], 2);
         SetFloats(D3D9_CONSTANT_PIXEL_FLOAT, PS_LIGHTS + LIGHT_BLOCK * i, placement[0], 2);
+        WriteTowardsLight(i, placement[1]);
     }
     return 0;
 }

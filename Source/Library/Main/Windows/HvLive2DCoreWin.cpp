@@ -2,13 +2,15 @@
 // else the default file of the program's folder), fetches its entry points
 // into the plain or the decorated table and checks that all are there. The
 // module functions are kernel32's, called directly, not through the table.
-// Calls: HvGraphicsD3D11Shader, HvGraphicsD3D9Shader, ../HvArchiveReader,
-// ../HvGraphicsShader; reads the records of HvGraphicsWin, ../HvLive2DCubism4.
+// Calls: HvGraphicsD3D11Shader, HvGraphicsD3D9Draw, HvGraphicsD3D9Shader,
+// ../HvArchiveReader, ../HvGraphicsShader; reads the records of HvGraphicsWin,
+// ../HvLive2DCubism4.
 #include "HvLive2DCore.h"
 
 #include "HvChar.h"
 #include "HvGraphicsD3D11Shader.h"
 #include "HvGraphicsD3D9Shader.h"
+#include "HvGraphicsD3D9State.h"
 #include "HvGraphicsPlatform.h"
 #include "HvGraphicsShader.h"
 #include "HvLive2DCubism4.h"
@@ -123,6 +125,20 @@ int Live2DCore_End()
 {
     Live2DCore_Unload();
     return 0;
+}
+
+void Live2DCore_BeginMeshSampling(int masked)
+{
+    if (Live2DCoreState.IsDirect3D11) return;
+    Graphics_D3D9_SetSamplerFilter(0, -1, 1);
+    if (masked) Graphics_D3D9_SetSamplerFilter(LIVE2D_MASK_FRAME_SAMPLER, 1, 0);
+}
+
+void Live2DCore_EndMeshSampling(int masked)
+{
+    if (Live2DCoreState.IsDirect3D11) return;
+    Graphics_D3D9_SetSamplerFilter(0, -1, 0);
+    if (masked) Graphics_D3D9_SetSamplerFilter(LIVE2D_MASK_FRAME_SAMPLER, -1, 0);
 }
 
 // The archive of the active back-end, unpacked from its text at every start.

@@ -365,14 +365,16 @@ bool Near(float p, float q)
     return p == q || std::fabs(p - q) < 0.01f;
 }
 
-bool OnWhole(float v, bool single)
+// On a pixel centre (whole coordinates here), within a thousandth.
+bool OnWhole(float v)
 {
     float f = std::fabs(v - std::trunc(v));
-    return single ? f < 0.0001f : f < 0.001f || f > 0.999f;
+    return f < 0.001f || f > 0.999f;
 }
 
 // Half a pixel off every x (y) of a quad whose edges are axis-parallel, so that an edge that falls on pixel
-// centres moves onto pixel edges.
+// centres moves onto pixel edges; a quarter-turned single quad with an odd side moves without that test.
+// (An off-grid graph is never a single quad.)
 void SnapHalfPixel(const ROTATION& r, CORNER (&c)[4], bool single)
 {
     if (!r.Exact && !r.Axis) return;
@@ -380,11 +382,11 @@ void SnapHalfPixel(const ROTATION& r, CORNER (&c)[4], bool single)
     bool yAxis = Near(c[0].y, c[2].y) || Near(c[0].y, c[1].y);
     bool shiftX, shiftY;
     if (r.Exact) {
-        shiftX = xAxis && OnWhole(c[0].x, single);
-        shiftY = yAxis && OnWhole(c[0].y, single);
+        shiftX = xAxis && OnWhole(c[0].x);
+        shiftY = yAxis && OnWhole(c[0].y);
     } else {
-        shiftX = r.OddW && xAxis && (single || OnWhole(c[0].x, false));
-        shiftY = r.OddH && yAxis && (single || OnWhole(c[0].y, false));
+        shiftX = r.OddW && xAxis && (single || OnWhole(c[0].x));
+        shiftY = r.OddH && yAxis && (single || OnWhole(c[0].y));
     }
     for (CORNER& k : c) {
         if (shiftX) k.x -= 0.5f;

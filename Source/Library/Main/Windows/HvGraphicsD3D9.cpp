@@ -586,10 +586,11 @@ int Graphics_D3D9_RecreateDevice(int change, int width, int height, int depth, i
     GraphicsState.FullScreenModeInEffect = GraphicsState.FullScreenModeRequest;
     if (Graphics_D3D9_CreateDeviceObjects() < 0) return -1;
     Graphics_D3D9_RecreateResources();
-    Mask_RestoreScreen();
     Graphics_D3D9_StateCache_Initialize();
     ForgetAppliedMatrices();
     Graphics_D3D9_CreateSubBackBuffer();
+    // The mask screen first: while masking, drawing goes to it.
+    Mask_RestoreScreen();
     Graphics_D3D9_BindTargetTable(0);
     // Graphs made to be dropped with the device go; the others get their pictures back.
     Graphics_DeleteDiscardableGraphs();

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 using namespace Harvo;
@@ -251,3 +252,48 @@ TEST(MemImgTexturedTriangle, RefusedInputAndGuardRows)
 }
 
 } // namespace
+
+// Multiply (mode 4) with the transparency test on leaves every pixel under a
+// texel of alpha 0 as it was, in both drawers and both depths: a transparent
+// part of a sprite does not blacken what lies below it. With the test off the
+// alpha is a factor like any other and turns the colour channels to 0.
+TEST(MemImgTexturedTriangle, MultiplyLeavesPixelsUnderTexelsOfAlphaZero)
+{
+    MemImg_InitTables();
+    for (bool wide : {false, true}) {
+        for (int trans : {1, 0}) {
+            for (int drawer : {0, 1}) {
+                SCOPED_TRACE(std::string(wide ? "32" : "16") + " trans " + std::to_string(trans) +
+                             (drawer == 0 ? " triangle" : " rotated"));
+                Image source(wide ? 1 : 0, 8, 8, 0, 1);
+                // White colour, alpha 0: byte 3 of a 32-bit texel, byte 2 of a 4-byte 16-bit one.
+                for (int v = 0; v < 8; v++) {
+                    for (int u = 0; u < 8; u++) source.Set(u, v, wide ? 0x00FFFFFFu : 0x0000FFFFu);
+                }
+                const uint32_t below = wide ? 0x5A806040u : 0x8A52u;
+                Image dest(wide ? 1 : 0, 16, 16);
+                for (int y = 0; y < 16; y++) {
+                    for (int x = 0; x < 16; x++) dest.Set(x, y, below);
+                }
+                ApplySettings({4, 255, 0xFFFFFF}, {0, 0, 16, 16});
+                if (drawer == 0) {
+                    MEMIMG_TRIANGLE_VERTEX v[3] = {{2, 2, 0, 0}, {14, 2, 7, 0}, {2, 14, 0, 7}};
+                    MemImg_DrawTexturedTriangle(&dest.M, &source.M, v, trans, nullptr, 0);
+                } else {
+                    MemImg_DrawRotated(&dest.M, &source.M, 8, 8, 0.0f, 1.0f, 1.0f, trans, 0, 0, nullptr);
+                }
+                const uint32_t blackened = wide ? below & 0xFF000000u : 0u;
+                int drawn = 0;
+                for (int y = 0; y < 16; y++) {
+                    for (int x = 0; x < 16; x++) {
+                        uint32_t got = dest.Get(x, y);
+                        ASSERT_TRUE(got == below || (!trans && got == blackened)) << x << "," << y << " " << got;
+                        if (got != below) drawn++;
+                    }
+                }
+                if (trans) EXPECT_EQ(drawn, 0);
+                else EXPECT_GT(drawn, 30) << "the drawer reached the pixels";
+            }
+        }
+    }
+}

@@ -5,6 +5,7 @@
 #include "HvBufferTestSupport.h"
 
 #include "HvSystem.h"
+#include "HvTestShortSource.h"
 
 #include <cstdio>
 #include <string>
@@ -73,6 +74,19 @@ TEST_F(ShaderHandles, FilesLoadThroughTheFileLayer)
     DisposeShader(shader);
     DisposeShader(second);
     std::remove(path);
+}
+
+// A file that yields fewer bytes than its size makes no shader, even when the
+// bytes it yields are a whole shader.
+TEST_F(ShaderHandles, AShortFileMakesNoShader)
+{
+    std::vector<unsigned char> code = TestShader(HarvoTest::TEST_PS_CONSTANT_COLOUR);
+    int handles = Handle_GetCount(HANDLE_TYPE_SHADER);
+    {
+        HarvoTest::ShortSource source(std::string(code.begin(), code.end()), static_cast<int64_t>(code.size()) + 64);
+        EXPECT_EQ(ReadPixelShaderFromFileW(L"short.pso"), -1);
+    }
+    EXPECT_EQ(Handle_GetCount(HANDLE_TYPE_SHADER), handles);
 }
 
 TEST_F(ShaderHandles, AsynchronousCreationIsWaitedForByItsUsers)

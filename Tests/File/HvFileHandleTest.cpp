@@ -6,6 +6,7 @@
 #include "HvFileHandle.h"
 #include "HvMemory.h"
 #include "HvSystem.h"
+#include "HvTestShortSource.h"
 #include "Harvo.h"
 
 #include <gtest/gtest.h>
@@ -159,40 +160,10 @@ TEST_F(FileHandleTest, EmptyFilesAndBlocks)
     EXPECT_EQ(CloseFileHandle(nothing), 0);
 }
 
-namespace {
-
 // A source whose one file claims 1000 bytes but yields only 600.
-int64_t ShortPosition = 0;
-uintptr_t ShortOpen(const char*, int, int, int) { ShortPosition = 0; return 1; }
-int ShortClose(uintptr_t) { return 0; }
-int64_t ShortTell(uintptr_t) { return ShortPosition; }
-int ShortSeek(uintptr_t, int64_t offset, int origin) { ShortPosition = origin == 2 ? 1000 + offset : offset; return 0; }
-size_t ShortRead(void* buffer, size_t size, size_t count, uintptr_t)
-{
-    size_t bytes = size * count;
-    size_t left = ShortPosition < 600 ? size_t(600 - ShortPosition) : 0;
-    if (bytes > left) bytes = left;
-    memset(buffer, 7, bytes);
-    ShortPosition += int64_t(bytes);
-    return bytes / size;
-}
-int ShortEof(uintptr_t) { return 0; }
-int ShortIdle(uintptr_t) { return 1; }
-int ShortSetDir(const char*) { return 0; }
-int ShortGetDir(char* buffer) { buffer[0] = 0; return 0; }
-uintptr_t ShortFindFirst(const char*, FILE_FIND_INFO*) { return uintptr_t(-1); }
-int ShortFindNext(uintptr_t, FILE_FIND_INFO*) { return -1; }
-int ShortFindClose(uintptr_t) { return 0; }
-
-const FILE_SOURCE_USER_OPS SHORT_OPS = {ShortOpen,   ShortClose,  ShortTell,      ShortSeek,      ShortRead,
-                                        ShortEof,    ShortIdle,   ShortSetDir,    ShortGetDir,    nullptr,
-                                        ShortFindFirst, ShortFindNext, ShortFindClose};
-
-} // namespace
-
 TEST_F(FileHandleTest, AWholeLoadThatReadsShortFails)
 {
-    File_SetUserSourceOps(&SHORT_OPS);
+    HarvoTest::ShortSource source(std::string(600, '\x07'), 1000);
     EXPECT_EQ(LoadFileToHandleW(L"short.bin", 0), -1);
     EXPECT_EQ(Handle_GetCount(HANDLE_TYPE_FILE), 0);
     // The same source read streamed hands over what it has.
@@ -201,7 +172,6 @@ TEST_F(FileHandleTest, AWholeLoadThatReadsShortFails)
     uint8_t buffer[1000];
     EXPECT_EQ(ReadFileHandle(buffer, 1000, handle), 600);
     EXPECT_EQ(CloseFileHandle(handle), 0);
-    File_SetUserSourceOps(nullptr);
 }
 
 TEST_F(FileHandleTest, SizesByNameAndEntryLists)

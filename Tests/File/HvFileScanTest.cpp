@@ -148,11 +148,12 @@ TEST_F(FileScanTest, StringsCharactersAndSets)
         {"zz", "%[a]", 1, "", "zz"},
         {"abc", "%2[abc]", 1, "ab", "c"},
         {" q", "%c", 1, " ", "q"},
-        // A width bounds the bytes stored: a double-byte character that would
-        // pass it is left, and one wider than the whole width is cut.
+        // Without a width %c takes one whole character; a width bounds the
+        // bytes stored, and a double-byte character that would pass it is left.
+        {"\x82\xA0" "z", "%c", 1, "\x82\xA0", "z"},
         {"\x82\xA0\x82\xA2" "z", "%4c", 1, "\x82\xA0\x82\xA2", "z"},
         {"\x82\xA0\x82\xA2" "z", "%3c", 1, "\x82\xA0", "\x82\xA2" "z"},
-        {"\x82\xA0" "z", "%c", 1, "\x82", "z"},
+        {"\x82\xA0" "z", "%1c", 1, "", "\x82\xA0" "z"},
         {"a\x82\xA0" "b", "%2s", 1, "a", "\x82\xA0" "b"},
         {"\x82\xA0\x82\xA2" ",", "%3[^,]", 1, "\x82\xA0", "\x82\xA2" ","},
         {"\x82\xA0\x82\xA2" ",", "%4[^,]", 1, "\x82\xA0\x82\xA2", ","},
@@ -182,23 +183,24 @@ TEST_F(FileScanTest, StringsCharactersAndSets)
     EXPECT_EQ(ScanFileHandle(Open("abc"), "%l[abc]", one), 0);
 }
 
-TEST_F(FileScanTest, StringsWithoutAWidthStopAtTheFixedMaximum)
+// Without a width a string or a set takes the whole run, however long; the
+// destination is the caller's to size.
+TEST_F(FileScanTest, StringsWithoutAWidthTakeTheWholeRun)
 {
     std::string input(10000, 'k');
     input += " tail";
     std::vector<char> buffer(12000, '#');
     int handle = Open(input);
     EXPECT_EQ(ScanFileHandle(handle, "%s", buffer.data()), 1);
-    size_t stored = strlen(buffer.data());
-    EXPECT_LT(stored, 5000u);
-    EXPECT_EQ(buffer[stored + 1], '#');
-    // What did not fit is left for the next directive.
+    EXPECT_EQ(strlen(buffer.data()), 10000u);
+    EXPECT_EQ(buffer[10001], '#');
     EXPECT_EQ(ScanFileHandle(handle, "%s", buffer.data()), 1);
-    EXPECT_EQ(strlen(buffer.data()), stored);
+    EXPECT_STREQ(buffer.data(), "tail");
 
-    int set = Open(std::string(10000, 'a'));
+    int set = Open(std::string(10000, 'a') + ",");
     EXPECT_EQ(ScanFileHandle(set, "%[a]", buffer.data()), 1);
-    EXPECT_EQ(strlen(buffer.data()), stored);
+    EXPECT_EQ(strlen(buffer.data()), 10000u);
+    EXPECT_EQ(Rest(set), ",");
 }
 
 TEST_F(FileScanTest, LiteralsCountingAndTheEnd)

@@ -115,6 +115,12 @@ TEST_F(FileTextTest, LinesEndOnlyAtCarriageReturnLineFeed)
     SetFileHandleCharCode(nul, CHAR_CODE_CP932);
     EXPECT_EQ(Line(nul), "ab");
     EXPECT_EQ(Line(nul), "cd");
+
+    // A character the narrow code lacks is stored as '?', so the line is not
+    // cut short by the zero its conversion gives.
+    int lacking = Open("\xEF\xBB\xBF" "a\xC3\xA9" "b\r\nc");
+    EXPECT_EQ(Line(lacking), "a?b");
+    EXPECT_EQ(Line(lacking), "c");
 }
 
 TEST_F(FileTextTest, ShortBuffersLeaveTheRestForTheNextCall)

@@ -311,4 +311,20 @@ TEST(FileUtil, DirectoryPathsAndFileTimes)
     EXPECT_EQ(FileUtil_CompareTimes(&entry, &again, 0, 0, 0), 0);
     Memory_Free(entry.Name);
     Memory_Free(again.Name);
+
+    // A file past 4 GiB (sparse, so it costs no disk) keeps all 64 bits of its size.
+    std::wstring largePath = scratch.Join(L"large.bin");
+    HANDLE large = CreateFileW(largePath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(large, INVALID_HANDLE_VALUE);
+    const int64_t size = (int64_t(1) << 32) + 7;
+    LARGE_INTEGER end;
+    end.QuadPart = size;
+    EXPECT_TRUE(SetFilePointerEx(large, end, nullptr, FILE_BEGIN));
+    EXPECT_TRUE(SetEndOfFile(large));
+    CloseHandle(large);
+    FILE_LIST_ENTRY sized = {};
+    ASSERT_EQ(FileUtil_GetFileInfo(Narrow(largePath).c_str(), &sized), 0);
+    EXPECT_EQ(sized.Size, uint64_t(size));
+    Memory_Free(sized.Name);
+    DeleteFileW(largePath.c_str());
 }

@@ -325,19 +325,19 @@ const TEXT_ROW TEXT_ROWS[] = {
     {"GetTextPointerAtUnitPos",
      [](const char* t, char*, int n) { return Offset(GetTextPointerAtUnitPos(t, n), t); },
      {{NONE, ""}, {3, ""}, {NONE, ""}}},
-    // A character set over the terminator keeps the string terminated.
+    // A character set over the terminator replaces it and writes nothing past it.
     {"SetTextCharAtCharPos",
      [](const char*, char* d, int n) {
          std::memcpy(d, "abc", 4);
          return SetTextCharAtCharPos(d, n, 'x');
      },
-     {{1, Terminated("xbc")}, {1, Terminated("abcx")}, {-1, Terminated("abc")}}},
+     {{1, Terminated("xbc")}, {1, "abcx"}, {-1, Terminated("abc")}}},
     {"SetTextCharAtUnitPos",
      [](const char*, char* d, int n) {
          std::memcpy(d, "abc", 4);
          return SetTextCharAtUnitPos(d, n, 'x');
      },
-     {{-1, Terminated("abc")}, {1, Terminated("abcx")}, {-1, Terminated("abc")}}},
+     {{-1, Terminated("abc")}, {1, "abcx"}, {-1, Terminated("abc")}}},
     {"CopyTextFromCharPos",
      [](const char* t, char* d, int n) { return CopyTextFromCharPos(d, t, n); },
      {{0, Terminated("abc")}, {0, Terminated("")}, {0, Terminated("")}}},

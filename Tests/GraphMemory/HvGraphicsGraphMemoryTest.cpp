@@ -380,6 +380,36 @@ TEST_F(GraphSource, CellRefillsCheckTheImageSize)
     BaseImage_Free(&mirrored);
 }
 
+// A refill that one cell cannot take (a cube map among plain cells) still
+// refills the others, succeeds, and records the new image as the cells'
+// source, so that a restore after a device loss brings back the new pixels.
+TEST_F(GraphSource, ARefillThatOneCellRefusesStillRecordsTheNewSource)
+{
+    if (TestBackend == BACKEND_SOFT) GTEST_SKIP() << "the software renderer makes no cube maps, the cell that refuses";
+    const int dx = 3;
+    BASEIMAGE original = MakePattern(W, H);
+    BASEIMAGE shifted = ShiftedPattern(W, H, dx);
+    int cells[4];
+    for (int i = 0; i < 3; i++) cells[i] = MakeGraphFromBaseImageRect(&original, i % 2 * 10, i / 2 * 6, 10, 6);
+    SetCreateCubeMapFlag(1);
+    cells[3] = MakeEmptyGraph(6, 6);
+    SetCreateCubeMapFlag(0);
+    for (int cell : cells) ASSERT_GE(cell, 0);
+    EXPECT_EQ(Graphics_RefillDivGraphFromImages(nullptr, nullptr, nullptr, 0, &shifted, nullptr, 4, 2, 2, 10, 6, cells,
+                                                0),
+              0);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_TRUE(HoldsPixels(cells[i], 10, 6, PatternFrom(i % 2 * 10 + dx, i / 2 * 6))) << "refilled " << i;
+    }
+    EXPECT_EQ(RestoreAllGraphs(), 0);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_TRUE(HoldsPixels(cells[i], 10, 6, PatternFrom(i % 2 * 10 + dx, i / 2 * 6))) << "restored " << i;
+    }
+    for (int cell : cells) DisposeGraph(cell);
+    BaseImage_Free(&original);
+    BaseImage_Free(&shifted);
+}
+
 // Raw rows are the caller's stack or blocks it reuses at once: their loads must not stay queued.
 TEST_F(GraphSource, AsyncLoadsStayRightAfterTheCallerReusesItsBuffers)
 {

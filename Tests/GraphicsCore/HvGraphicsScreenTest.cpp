@@ -4,6 +4,7 @@
 // render-target graph, with the draw area and camera reset that go with it.
 #include "HvGraphicsCoreFixture.h"
 
+#include "HvGraphicsShader.h"
 #include "HvMask.h"
 #include "HvTestLibrary.h"
 #include "Public/HarvoDraw.h"
@@ -11,6 +12,7 @@
 #include "Public/HarvoSystem.h"
 #include "Public/HarvoGraphicsPlatform.h"
 #include "Public/HarvoGraphics.h"
+#include "Public/HarvoShader.h"
 
 #include <cmath>
 
@@ -187,6 +189,34 @@ TEST_F(DrawScreen, RefusedTargetsLeaveTheDrawScreenAlone)
     EXPECT_TRUE(Calls.empty());
     GraphicsState.Initialized = 0;
     EXPECT_EQ(SetDrawTargetScreen(-2), -1);
+}
+
+// A shadow map takes the draw screen like any other target: leaving the front
+// screen shows what was drawn there and the platform layer learns of the
+// change; while the map is drawn a refused target changes nothing at all.
+TEST_F(DrawScreen, ShadowMapDrawingTakesTheScreenAndARefusalLeavesItRunning)
+{
+    ASSERT_EQ(Graphics_InitializeResourceHandles(), 0);
+    int map = Graphics_CreateShadowMapEx(64, 64, 0, 0);
+    ASSERT_GE(map, 0);
+    ASSERT_EQ(GetDrawTargetScreen(), -4);
+    Calls.clear();
+    ASSERT_EQ(BeginShadowMapRendering(map), 0);
+    EXPECT_EQ(GetDrawTargetScreen(), map);
+    EXPECT_EQ(CallsNamed("Present").size(), 1u) << "the front screen is shown before it is left";
+    EXPECT_EQ(CallsNamed("SetupFrontScreenTimer"), Strings{"SetupFrontScreenTimer(" + std::to_string(map) + ")"});
+
+    int plain = MakeGraph(64, 64, 0);
+    Calls.clear();
+    for (int target : {12345, -1, plain, map}) {
+        EXPECT_EQ(SetDrawTargetScreen(target), -1) << target;
+        EXPECT_EQ(GetDrawTargetScreen(), map) << target;
+        EXPECT_EQ(GraphicsDrawState.ShadowMapDrawing, 1) << target;
+    }
+    EXPECT_TRUE(Calls.empty()) << Calls.front();
+    EXPECT_EQ(EndShadowMapRendering(), 0) << "the drawing was still running";
+    EXPECT_EQ(GetDrawTargetScreen(), -4);
+    EXPECT_EQ(Graphics_TerminateResourceHandles(), 0);
 }
 
 TEST_F(DrawScreen, MaskUseSurvivesAChangeOfDrawScreen)

@@ -2,6 +2,8 @@
 // numbering and text, and the per-pass editing of the active handle.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "Harvo.h"
 #include "HvChar.h"
 #include "HvInput.h"
@@ -105,6 +107,11 @@ TEST_F(KeyInput, HandlesAreCheckedAndBadOnesAnswerMinusOne)
         EXPECT_EQ(RenderKeyInputHandle(0, 0, bad, 0), -1) << bad;
     }
     EXPECT_EQ(DisposeKeyInputHandle(second), 0);
+    // Maximum lengths whose text block size would pass the int range, or wrap
+    // the 64-bit size to a small block, are refused.
+    for (uint64_t huge : {static_cast<uint64_t>(INT_MAX / 8) + 1, 0x4000000000000000ull, ~0ull}) {
+        EXPECT_EQ(CreateKeyInputHandle(huge, 1, 0, 0, 0, 0), -1) << huge;
+    }
 }
 
 // Positions count units of the application's code: bytes in code page 932.

@@ -5,6 +5,7 @@
 #include "HvArchive_.h"
 #include "HvLive2DFramework.h"
 #include "HvMemory.h"
+#include "HvTestShortSource.h"
 #include "HvUseCLibLive2DCubism4.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,22 @@ TEST(Live2DGlue, MissingFileGivesNullAndOneLineWithTheFullPath)
     EXPECT_EQ(Live2DFramework_LoadFile(path.c_str(), &size), nullptr);
     EXPECT_EQ(size, 7u);
     EXPECT_EQ(log.Text(), "Live2D Error : file open failed : " + Utf8(path.c_str()) + "\r\n");
+}
+
+// A read that comes up short hands out no block of unread bytes: null, one
+// log line naming the file, nothing left allocated.
+TEST(Live2DGlue, AShortReadGivesNullAndOneLine)
+{
+    int blocks = Memory_GetAllocCount();
+    LogCapture log(L"Live2DGlueShort.txt");
+    uint64_t size = 7;
+    {
+        ShortSource source("", 100);
+        EXPECT_EQ(Live2DFramework_LoadFile(L"cut.moc3", &size), nullptr);
+    }
+    EXPECT_EQ(size, 7u);
+    EXPECT_EQ(log.Text(), "Live2D Error : file read failed : cut.moc3\r\n");
+    EXPECT_EQ(Memory_GetAllocCount(), blocks);
 }
 
 TEST(Live2DGlue, FactoriesAndDeletersGoThroughTheLibraryAllocator)

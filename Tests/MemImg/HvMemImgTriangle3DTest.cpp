@@ -89,9 +89,14 @@ struct SIDE {
     }
 };
 
-// The pixels a triangle covers in exact arithmetic: row R when its centre lies below the top vertex and
-// above the bottom one, pixel X when left < X + 0.5 <= right; the first row keeps the side's first segment.
-PixelSet Coverage(const VERTEX_2D_COLOR_UV* in, RECT area)
+// How the first row is found: a row whose centre lies exactly on the top vertex is drawn (closed top, the
+// rasteriser's rule) or left out (open top: the first row is (trunc(y0 x 2^18) + 2^17) / 2^18).
+enum TOP_RULE { CLOSED_TOP, OPEN_TOP };
+
+// The pixels a triangle covers in exact arithmetic: row R when its centre lies below the top vertex (or on it,
+// with the closed top) and above the bottom one, pixel X when left < X + 0.5 <= right; the first row keeps the
+// side's first segment.
+PixelSet Coverage(const VERTEX_2D_COLOR_UV* in, RECT area, TOP_RULE rule = CLOSED_TOP)
 {
     std::vector<VERTEX_2D_COLOR_UV> v(in, in + 3);
     PixelSet out;
@@ -125,7 +130,9 @@ PixelSet Coverage(const VERTEX_2D_COLOR_UV* in, RECT area)
         l.Set(1, v[0].X, v[0].Y, v[2]);
     }
     // A row centre on the top is inside, one on the bottom outside (a fixed-point unit below half a row).
-    int first = std::max(static_cast<int>(std::trunc(v[0].Y + 0.5 - 1.0 / 262144)), static_cast<int>(area.top));
+    int top = static_cast<int>(std::trunc(v[0].Y + 0.5 - 1.0 / 262144));
+    if (rule == OPEN_TOP) top = (static_cast<int>(std::trunc(double(v[0].Y) * 262144)) + 131072) / 262144;
+    int first = std::max(top, static_cast<int>(area.top));
     for (int row = first; row + 0.5 < v[2].Y && row < area.bottom; row++) {
         double yc = row + 0.5;
         auto at = [&](const SIDE& s) {
@@ -190,25 +197,62 @@ const CoverageCase COVERAGE_CASES[] = {
     {"collinear", {2.0f, 12.0f, 22.0f}, {2.0f, 12.0f, 22.0f}, WHOLE},
 };
 
+// One case drawn with a counting texture, and the pixels its rule expects.
+struct COVERAGE_RUN {
+    PixelSet Drawn, Expected;
+    int Overdraw = 0;
+    bool GuardIntact = false;
+};
+
+COVERAGE_RUN RunCoverageCase(const CoverageCase& c, TOP_RULE rule)
+{
+    SetDrawState(c.Area.left, c.Area.top, c.Area.right, c.Area.bottom);
+    Counter counter;
+    GuardedImage dest(40, 32, MEMIMG_COLOR_X8R8G8B8, 0);
+    VERTEX_2D_COLOR_UV v[3];
+    for (int i = 0; i < 3; i++) v[i] = Vtx(c.X[i], c.Y[i], 0.5f, 1.0f, 0.5f, 0.5f);
+    Draw(dest.get(), nullptr, counter.Texture.get(), v);
+    RECT inImage = {std::max(0L, c.Area.left), std::max(0L, c.Area.top), std::min(40L, c.Area.right),
+                    std::min(32L, c.Area.bottom)};
+    COVERAGE_RUN run;
+    run.Drawn = Counted(dest, &run.Overdraw);
+    run.Expected = Coverage(v, inImage, rule);
+    run.GuardIntact = dest.GuardIntact();
+    return run;
+}
+
 TEST(MemImgTriangle3DTest, CoverageFollowsTheRowAndEdgeRules)
 {
     for (const CoverageCase& c : COVERAGE_CASES) {
         SCOPED_TRACE(c.Name);
-        SetDrawState(c.Area.left, c.Area.top, c.Area.right, c.Area.bottom);
-        Counter counter;
-        GuardedImage dest(40, 32, MEMIMG_COLOR_X8R8G8B8, 0);
-        VERTEX_2D_COLOR_UV v[3];
-        for (int i = 0; i < 3; i++) v[i] = Vtx(c.X[i], c.Y[i], 0.5f, 1.0f, 0.5f, 0.5f);
-        Draw(dest.get(), nullptr, counter.Texture.get(), v);
-        RECT inImage = {std::max(0L, c.Area.left), std::max(0L, c.Area.top), std::min(40L, c.Area.right),
-                        std::min(32L, c.Area.bottom)};
-        int overdraw = 0;
-        PixelSet drawn = Counted(dest, &overdraw);
-        PixelSet expected = Coverage(v, inImage);
-        EXPECT_EQ(drawn, expected) << "drawn " << Describe(drawn) << "\nexpected " << Describe(expected);
-        EXPECT_EQ(overdraw, 0);
-        EXPECT_TRUE(dest.GuardIntact());
+        COVERAGE_RUN run = RunCoverageCase(c, CLOSED_TOP);
+        EXPECT_EQ(run.Drawn, run.Expected) << "drawn " << Describe(run.Drawn) << "\nexpected " << Describe(run.Expected);
+        EXPECT_EQ(run.Overdraw, 0);
+        EXPECT_TRUE(run.GuardIntact);
     }
+}
+
+// Beside the open-top rule the drawn pixels differ only on a first row whose centre lies exactly on the top
+// vertex: the rasteriser draws that row, so that two triangles sharing a horizontal edge through pixel centres
+// (where the open top leaves the row out of the lower one and the bottom rule out of the upper one) leave no
+// row between them undrawn.
+TEST(MemImgTriangle3DTest, OnlyARowCentredOnTheTopDiffersFromTheOpenTopRule)
+{
+    bool differed = false;
+    for (const CoverageCase& c : COVERAGE_CASES) {
+        SCOPED_TRACE(c.Name);
+        COVERAGE_RUN run = RunCoverageCase(c, OPEN_TOP);
+        const float topY = std::min({c.Y[0], c.Y[1], c.Y[2]});
+        for (const auto& p : run.Expected) {
+            EXPECT_EQ(run.Drawn.count(p), 1u) << "(" << p.first << "," << p.second << ")";
+        }
+        for (const auto& p : run.Drawn) {
+            if (run.Expected.count(p) != 0) continue;
+            differed = true;
+            EXPECT_EQ(static_cast<float>(p.second) + 0.5f, topY) << "(" << p.first << "," << p.second << ")";
+        }
+    }
+    EXPECT_TRUE(differed) << "the flat top at 10.5 has such a row";
 }
 
 TEST(MemImgTriangle3DTest, FlatTopRowsAndSpanEnds)

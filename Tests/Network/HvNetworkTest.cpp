@@ -7,7 +7,10 @@
 #include "HvHandle.h"
 #include "HvNetwork.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 using namespace Harvo;
 using namespace HarvoTest;
@@ -15,6 +18,17 @@ using namespace HarvoTest;
 namespace {
 
 class Network : public NetworkLibrary {};
+
+// A plain peer connected to a library listener on a free port; the accepted handle, or -1.
+int AcceptedPeer(RawSocket* peer)
+{
+    int port = FreePort(false);
+    if (StartNetWorkListen(port) != 0) return -1;
+    *peer = RawSocket::Connect(false, port);
+    int accepted = -1;
+    if (!peer->Valid() || !WaitUntil([&] { return (accepted = TakeNewNetWorkHandle()) >= 0; })) return -1;
+    return accepted;
+}
 
 bool IsZero(const void* data, size_t size)
 {
@@ -55,12 +69,9 @@ TEST_F(Network, StartsOnFirstUseAndStartsAgainAfterShutDown)
     EXPECT_EQ(-1, CheckDatagramSendable(udp));
 
     // Again, with the window class of the first start still registered.
-    int port = FreePort(false);
-    ASSERT_EQ(0, StartNetWorkListen(port));
-    RawSocket peer = RawSocket::Connect(false, port);
-    ASSERT_TRUE(peer.Valid());
-    int accepted = -1;
-    EXPECT_TRUE(WaitUntil([&] { return (accepted = TakeNewNetWorkHandle()) >= 0; }));
+    RawSocket peer;
+    int accepted = AcceptedPeer(&peer);
+    EXPECT_GE(accepted, 0);
     EXPECT_EQ(1, GetNetWorkAcceptState(accepted));
 }
 
@@ -175,12 +186,9 @@ TEST_F(Network, AutoCloseOfLostConnections)
     for (int autoClose : {1, 0}) {
         SCOPED_TRACE(autoClose);
         EXPECT_EQ(0, SetNetWorkAutoCloseLost(autoClose));
-        int port = FreePort(false);
-        ASSERT_EQ(0, StartNetWorkListen(port));
-        RawSocket peer = RawSocket::Connect(false, port);
-        ASSERT_TRUE(peer.Valid());
-        int accepted = -1;
-        ASSERT_TRUE(WaitUntil([&] { return (accepted = TakeNewNetWorkHandle()) >= 0; }));
+        RawSocket peer;
+        int accepted = AcceptedPeer(&peer);
+        ASSERT_GE(accepted, 0);
         peer.Close();
         EXPECT_TRUE(WaitUntil([&] { return GetNetWorkAcceptState(accepted) == 0; }));
         EXPECT_EQ(0, DispatchWindowMessages());
@@ -281,6 +289,69 @@ TEST_F(Network, BadHandlesAreRefused)
     }
     EXPECT_EQ(-1, DeleteNetWorkHandle(udp + (1 << HANDLE_CHECK_SHIFT)));
     EXPECT_EQ(0, DeleteNetWorkHandle(udp));
+}
+
+namespace {
+
+// A blocking socket call loop of the peer thread (the library is not called there): every byte, or false.
+template <typename CALL>
+bool Blocking(SOCKET socket, uint8_t* bytes, size_t length, CALL call)
+{
+    u_long off = 0;
+    ioctlsocket(socket, FIONBIO, &off);
+    DWORD limit = 15000;
+    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limit), sizeof(limit));
+    setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&limit), sizeof(limit));
+    for (size_t done = 0; done < length;) {
+        int n = call(socket, reinterpret_cast<char*>(bytes + done), int(std::min<size_t>(length - done, 1 << 20)), 0);
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+std::vector<uint8_t> Framed(const std::vector<uint8_t>& data)
+{
+    uint32_t length = uint32_t(data.size());
+    std::vector<uint8_t> out(data.size() + 4);
+    for (int i = 0; i < 4; i++) out[size_t(i)] = uint8_t(length >> (8 * i));
+    std::copy(data.begin(), data.end(), out.begin() + 4);
+    return out;
+}
+
+} // namespace
+
+// The pump thread serves the socket events while the game's thread passes no messages and calls
+// nothing: a chunk far larger than the socket buffers goes out to the peer, and one as large from the
+// peer is taken in, both while the main thread only sleeps.
+TEST_F(Network, TransfersGoOnWhileTheGamePassesNoMessages)
+{
+    const size_t LENGTH = 32 << 20;
+    RawSocket peer;
+    int accepted = AcceptedPeer(&peer);
+    ASSERT_GE(accepted, 0);
+    EXPECT_EQ(GetWindowThreadProcessId(NetworkState.HiddenWindow, nullptr), NetworkState.PumpThreadId);
+    std::vector<uint8_t> out = Pattern(LENGTH, 11), in = Framed(Pattern(LENGTH, 12));
+    std::vector<uint8_t> got(LENGTH + 4);
+    std::atomic<int> done(0);
+    bool received = false, sent = false;
+    std::thread other([&] {
+        received = Blocking(peer.Get(), got.data(), got.size(), recv);
+        sent = received && Blocking(peer.Get(), in.data(), in.size(),
+                                    [](SOCKET s, char* b, int n, int f) { return send(s, b, n, f); });
+        done = 1;
+    });
+    ASSERT_EQ(0, NetWorkSend(accepted, out.data(), int(LENGTH)));
+    DWORD start = GetTickCount();
+    while (!done && GetTickCount() - start < 40000) Sleep(10);
+    other.join();
+    EXPECT_TRUE(received);
+    EXPECT_TRUE(sent);
+    EXPECT_TRUE(got == Framed(out));
+    ASSERT_TRUE(WaitUntil([&] { return GetNetWorkDataLength(accepted) == int(LENGTH); }));
+    std::vector<uint8_t> read(LENGTH);
+    EXPECT_EQ(0, NetWorkRecv(accepted, read.data(), int(LENGTH)));
+    EXPECT_TRUE(std::equal(read.begin(), read.end(), in.begin() + 4));
 }
 
 } // namespace

@@ -209,6 +209,16 @@ TEST_F(SoftSounds, ConvertsBetweenPcmAndFloat)
     EXPECT_FLOAT_EQ(f[0], 0.5f);
     EXPECT_FLOAT_EQ(f[1], -0.5f);
     for (int i = 2; i < 6; i++) EXPECT_FLOAT_EQ(f[i], 0.0f) << i;
+    // Three channels convert all three values of every frame, 32-bit PCM too.
+    int three = Sound_MakeSoftSound(3, 32, 22050, 2, 0);
+    int threeFloat = Sound_MakeSoftSound(3, 32, 22050, 2, 1);
+    ASSERT_NE(three, -1);
+    ASSERT_NE(threeFloat, -1);
+    const int32_t wide[6] = {1073741824, -1073741824, 0, 536870912, -2147483647 - 1, 2147483647};
+    memcpy(GetSoftSoundDataPointer(three), wide, sizeof(wide));
+    ASSERT_EQ(Sound_CopySoftSoundPcmToFloat(three, threeFloat), 0);
+    const float* t = static_cast<const float*>(GetSoftSoundDataPointer(threeFloat));
+    for (int i = 0; i < 6; i++) EXPECT_FLOAT_EQ(t[i], static_cast<float>(wide[i] / 2147483648.0)) << i;
 }
 
 // Every depth saved as WAVE and read back from the file and from its image.
@@ -309,6 +319,11 @@ TEST_F(SoftSounds, SpectrumOfASinePeaksAtItsBin)
     EXPECT_EQ(GetSoftSoundSpectrum(handle, 0, 4096 - 10, n, small.data(), 32), -1);
     EXPECT_EQ(GetSoftSoundSpectrum(handle, 0, 0, 1000, m.data(), n / 2), -1);
     EXPECT_EQ(GetSoftSoundSpectrum(handle, 2, 0, n, m.data(), n / 2), -1);
+    // A mono sound has no channel 1 to read.
+    int mono = MakeSoftSoundMono16Bit44100Hz(4096);
+    ASSERT_NE(mono, -1);
+    EXPECT_EQ(GetSoftSoundSpectrum(mono, 1, 0, n, m.data(), n / 2), -1);
+    EXPECT_EQ(GetSoftSoundSpectrum(mono, -1, 0, n, m.data(), n / 2), 0);
     EXPECT_EQ(GetSoftSoundSpectrum(handle, 0, 4096, n, m.data(), n / 2), -1);
 }
 

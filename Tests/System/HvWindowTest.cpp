@@ -212,6 +212,10 @@ TEST_F(StartedWindow, DroppedFilesWaitOldestFirstUpToAThousand)
     EXPECT_EQ(GetDroppedFilePathW(nullptr, 0), static_cast<int>((paths[0].size() + 1) * sizeof(wchar_t)));
     EXPECT_EQ(GetDroppedFilePathW(reinterpret_cast<wchar_t*>(8), 0), GetDroppedFilePathW(nullptr, 0))
         << "a size of 0 asks for the size and never copies";
+    int narrowBytes = GetDroppedFilePath(nullptr, 0);
+    EXPECT_EQ(narrowBytes, static_cast<int>(paths[0].size() + 1));
+    EXPECT_EQ(GetDroppedFilePath(reinterpret_cast<char*>(8), -1), narrowBytes) << "nor does a negative size";
+    EXPECT_EQ(GetDroppedFilePathW(reinterpret_cast<wchar_t*>(8), -1), GetDroppedFilePathW(nullptr, 0));
     EXPECT_EQ(GetDroppedFileCount(), 1000);
     wchar_t path[64];
     EXPECT_EQ(GetDroppedFilePathW(path, sizeof(path)), 0);

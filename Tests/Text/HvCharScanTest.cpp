@@ -169,12 +169,25 @@ TEST(CharScan, ReadsBackWhatPrintWrote)
     }
 }
 
-// A character of several units that does not fit the width stays in the text.
+// Without a width %c takes one whole character; a character of several units
+// that does not fit a given width stays in the text.
 TEST(CharScan, WidthsNeverCutACharacter)
 {
     char one[4] = {'x', 'x', 'x', 'x'};
     EXPECT_EQ(CharCode_StrScan(CHAR_CODE_UTF8, 0, CHAR_CODE_UTF8, CHAR_CODE_UTF16LE, "\xC3\xA9", "%c", one), 1);
-    EXPECT_EQ(one[1], 'x') << "a 2-byte character does not fit a %c of one unit";
+    EXPECT_EQ(std::string(one, 3), "\xC3\xA9x") << "both units of the character, no terminator";
+    memset(one, 'x', sizeof(one));
+    char rest[4] = {};
+    EXPECT_EQ(CharCode_StrScan(CHAR_CODE_UTF8, 0, CHAR_CODE_UTF8, CHAR_CODE_UTF16LE, "\xC3\xA9", "%1c%s", one, rest),
+              2);
+    EXPECT_EQ(one[0], 'x') << "a 2-byte character does not fit a width of one unit";
+    EXPECT_STREQ(rest, "\xC3\xA9") << "and is left for the next conversion";
+    wchar_t wide[3] = {L'#', L'#', L'#'};
+    EXPECT_EQ(CharCode_StrScan(CHAR_CODE_UTF8, 0, CHAR_CODE_UTF8, CHAR_CODE_UTF16LE, "\xF0\x9F\x98\x80", "%C", wide),
+              1);
+    EXPECT_EQ(wide[0], 0xD83D);
+    EXPECT_EQ(wide[1], 0xDE00) << "a surrogate pair is one character";
+    EXPECT_EQ(wide[2], L'#');
     char word[8];
     memset(word, 'x', sizeof(word));
     CharCode_StrScan(CHAR_CODE_UTF8, 0, CHAR_CODE_UTF8, CHAR_CODE_UTF16LE, "ab\xC3\xA9", "%3s", word);

@@ -150,20 +150,49 @@ TEST(String, PositionsAndSettingCharacters)
     EXPECT_EQ(CharCode_StrGetCharAtUnitPos(SJ, text, 3, &units), uint32_t('b'));
     EXPECT_EQ(CharCode_StrGetCharAtUnitPos(SJ, text, 5, &units), 0u);
     EXPECT_EQ(units, 0);
+}
 
-    char buffer[8] = "ab";
-    memset(buffer + 3, '#', 5);
-    EXPECT_EQ(CharCode_StrSetCharAtCharPos(U8, buffer, 2, 'c'), 1);
-    EXPECT_STREQ(buffer, "abc") << "a character set over the terminator keeps the string terminated";
-    EXPECT_EQ(CharCode_StrSetCharAtCharPos(U8, buffer, 2, 0x3042), 3);
-    EXPECT_STREQ(buffer, "ab\xE3\x81\x82");
-    EXPECT_EQ(CharCode_StrSetCharAtCharPos(U8, buffer, 9, 'x'), -1);
-    EXPECT_EQ(CharCode_StrSetCharAtUnitPos(U8, buffer, 0, 'Z'), 1);
-    EXPECT_EQ(buffer[0], 'Z');
-    EXPECT_EQ(CharCode_StrSetCharAtUnitPos(U8, buffer, 6, 'x'), -1);
-    wchar_t wide[4] = L"a";
-    EXPECT_EQ(CharCode_StrSetCharAtCharPos(W, wide, 1, 0x1F600), 2);
-    EXPECT_EQ(wide[3], 0);
+// A character is written over the units at its position and never past the
+// old terminator, so a buffer sized to its text is enough.
+TEST(String, SettingACharacterWritesNothingPastTheTerminator)
+{
+    struct Case {
+        const char* Text;
+        int Index;
+        uint32_t Value;
+        int Result;
+        const char* After;
+    };
+    const Case cases[] = {
+        {"ab", 2, 'c', 1, "abc"},                     // replaces the terminator, adds none
+        {"ab", 2, 0x3042, 0, "ab\0"},                // would pass the terminator
+        {"ab", 1, 0xE9, 2, "a\xC3\xA9"},            // over the last character and the terminator
+        {"abcd", 0, 0x3042, 3, "\xE3\x81\x82" "d\0"}, // over following characters
+        {"a\xC3\xA9", 1, 'x', 1, "ax\xA9\0"},       // a shorter character leaves the rest
+        {"ab", 3, 'x', -1, "ab\0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Text) + " at " + std::to_string(c.Index));
+        size_t size = strlen(c.Text) + 1;
+        std::vector<char> buffer(size + 4, '#');
+        memcpy(buffer.data(), c.Text, size);
+        EXPECT_EQ(CharCode_StrSetCharAtCharPos(U8, buffer.data(), c.Index, c.Value), c.Result);
+        std::string after(c.After, strlen(c.After) + (strlen(c.After) < size ? 1 : 0));
+        EXPECT_EQ(std::string(buffer.data(), after.size()), after);
+        for (size_t i = size; i < buffer.size(); i++) EXPECT_EQ(buffer[i], '#') << "past the terminator at " << i;
+    }
+    char units[4] = "ab";
+    EXPECT_EQ(CharCode_StrSetCharAtUnitPos(U8, units, 0, 'Z'), 1);
+    EXPECT_EQ(units[0], 'Z');
+    EXPECT_EQ(CharCode_StrSetCharAtUnitPos(U8, units, 1, 0x3042), 0);
+    EXPECT_STREQ(units, "Zb");
+    EXPECT_EQ(CharCode_StrSetCharAtUnitPos(U8, units, 3, 'x'), -1);
+    wchar_t wide[4] = {L'a', 0, L'#', L'#'};
+    EXPECT_EQ(CharCode_StrSetCharAtCharPos(W, wide, 1, 0x1F600), 0) << "a pair does not fit the terminator's unit";
+    EXPECT_EQ(CharCode_StrSetCharAtCharPos(W, wide, 0, 0x1F600), 2);
+    EXPECT_EQ(wide[0], 0xD83D);
+    EXPECT_EQ(wide[1], 0xDE00);
+    EXPECT_EQ(wide[2], L'#');
 }
 
 TEST(String, Comparisons)

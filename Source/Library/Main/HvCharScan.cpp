@@ -214,9 +214,9 @@ int StoreCodeOf(const SCAN_STATE* s, int letter)
     return (own == (s->Wide != 0)) ? s->WCharCode : s->CharCode;
 }
 
-// Writes one text value in the store code; returns its units.
-// Units stored; 0 when the character would not fit in the room left (in units;
-// negative means no limit), so a multi-unit character never runs past a width.
+// Writes one text value in the store code; the units stored, 0 when the
+// character would not fit in the room left (in units; negative means no
+// limit), so a multi-unit character never runs past a given width.
 int StoreChar(const SCAN_STATE* s, uint32_t value, int storeCode, unsigned char* at, int room)
 {
     if (s->InputCode != storeCode) value = CharCode_ConvertChar(value, s->InputCode, storeCode);
@@ -234,6 +234,8 @@ SCAN_RESULT ScanChars(SCAN_STATE* s, const SCAN_FIELD* field)
     int storeCode = StoreCodeOf(s, field->Letter);
     int unitSize = CharCode_GetUnitSizeCore(storeCode);
     if (unitSize < 0) return SCAN_STOP;
+    // Without a width one whole character is taken, whatever its units; a
+    // given width is also the room, in units, the character must fit.
     int width = field->Width < 0 ? 1 : field->Width;
     int units = 0;
     while (units < width) {
@@ -243,7 +245,7 @@ SCAN_RESULT ScanChars(SCAN_STATE* s, const SCAN_FIELD* field)
         }
         uint32_t v = ReadValue(s);
         int written = StoreChar(s, v, storeCode, destination != nullptr ? destination + units * unitSize : nullptr,
-                                width - units);
+                                field->Width < 0 ? -1 : width - units);
         if (written == 0) {
             s->Pos--;
             break;

@@ -18,9 +18,6 @@ const size_t FORMAT_STACK_BYTES = 4096;
 const int DIGITS_MAX = 255;
 const int DIGITS_MAX_UNITS = 127;
 const int SET_MAX = 1023;
-// Strings and sets without a width stop after this many narrow units, so that
-// a run of input without white space cannot write on without end.
-const int STRING_UNITS_MAX = 4095;
 // Beyond these the value is infinite or zero anyway; the loop stays short.
 const int64_t EXPONENT_MAX = 1000;
 const int SCRATCH_BYTES = 64;
@@ -246,8 +243,9 @@ bool PassesWidth(const SCAN_DIRECTIVE* item, int outUnit, int written, int bytes
     return item->Width >= 0 && written + bytes > item->Width * outUnit;
 }
 
-// A first character wider than the width keeps only the units that fit, so
-// that a scan of one character always moves on.
+// Without a width one whole character is taken; a given width also bounds the
+// bytes, so a character that would pass it is left unread, as in the text
+// scanner.
 STEP ScanChars(SCAN_STATE* st, SCAN_DIRECTIVE* item, uint32_t conversion)
 {
     int outCode = conversion == 'C' ? st->WideCode : st->Narrow;
@@ -259,12 +257,9 @@ STEP ScanChars(SCAN_STATE* st, SCAN_DIRECTIVE* item, uint32_t conversion)
     while (taken < width) {
         if (!ReadChar(st)) break;
         int bytes = EncodeAt(st, outCode, nullptr, encoded);
-        if (written + bytes > width * outUnit) {
-            if (written > 0) {
-                PutBack(st);
-                break;
-            }
-            bytes = width * outUnit;
+        if (PassesWidth(item, outUnit, written, bytes)) {
+            PutBack(st);
+            break;
         }
         if (out != nullptr) memcpy(out + written, encoded, size_t(bytes));
         written += bytes;
@@ -289,8 +284,7 @@ STEP ScanString(SCAN_STATE* st, SCAN_DIRECTIVE* item, uint32_t conversion)
         }
         unsigned char encoded[SCRATCH_BYTES];
         int bytes = EncodeAt(st, outCode, nullptr, encoded);
-        bool atMax = item->Width < 0 && out != nullptr && written + bytes > STRING_UNITS_MAX * st->NarrowUnit;
-        if (atMax || PassesWidth(item, outUnit, written, bytes)) {
+        if (PassesWidth(item, outUnit, written, bytes)) {
             PutBack(st);
             break;
         }
@@ -362,7 +356,6 @@ STEP ScanSet(SCAN_STATE* st, SCAN_DIRECTIVE* item, const uint32_t* format, int* 
         if (InSet(set, st->Char) == negated) break;
         unsigned char encoded[SCRATCH_BYTES];
         int bytes = EncodeAt(st, st->Narrow, nullptr, encoded);
-        if (item->Width < 0 && out != nullptr && written + bytes > STRING_UNITS_MAX * st->NarrowUnit) break;
         if (PassesWidth(item, st->NarrowUnit, written, bytes)) break;
         if (out != nullptr) memcpy(out + written, encoded, size_t(bytes));
         written += bytes;

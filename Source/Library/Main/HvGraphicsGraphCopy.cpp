@@ -548,26 +548,24 @@ int Graphics_CopyImagesToDivGraphs(const BASEIMAGE* color, const BASEIMAGE* alph
             CellOrigin(grid, i, &cell->SourcePosX, &cell->SourcePosY, &cell->SourcePosXF, &cell->SourcePosYF);
         }
     }
+    // The copies' own results are not the refill's: one cell that cannot take
+    // the image leaves the others refilled, and the caller still records the
+    // new source for them.
     if (sharing == cellCount && set != nullptr) {
         RECT all = {0, 0, set->Width, set->Height};
-        return Graphics_CopyBaseImageToGraph(&all, 0, 0, cellGraphs[0], color, alpha, set->Format.IsBlendGraph,
-                                             colorKey, 1, onLoader) < 0
-                   ? -1
-                   : 0;
+        Graphics_CopyBaseImageToGraph(&all, 0, 0, cellGraphs[0], color, alpha, set->Format.IsBlendGraph, colorKey, 1,
+                                      onLoader);
+        return 0;
     }
-    int result = 0;
     for (int i = 0; i < cellCount; i++) {
         GRAPH_HANDLE* cell = Graphics_GetGraphRecord(cellGraphs[i], onLoader);
         if (cell == nullptr) return -1;
         RECT part = {cell->SourcePosX, cell->SourcePosY, cell->SourcePosX + cell->Width,
                      cell->SourcePosY + cell->Height};
         int isBlend = cell->SharedImage != nullptr ? cell->SharedImage->Format.IsBlendGraph : 0;
-        if (Graphics_CopyBaseImageToGraph(&part, 0, 0, cellGraphs[i], color, alpha, isBlend, colorKey, 0, onLoader) <
-            0) {
-            result = -1;
-        }
+        Graphics_CopyBaseImageToGraph(&part, 0, 0, cellGraphs[i], color, alpha, isBlend, colorKey, 0, onLoader);
     }
-    return result;
+    return 0;
 }
 
 int CreateDivGraphFromGraphImage(GRAPH_SETUP_PARAM* param, int recreate, int baseGraph, const BASEIMAGE* color,
@@ -636,10 +634,11 @@ int RefillDivFromImages(const BASEIMAGE* templateImage, HBITMAP colorBitmap, HBI
         0) {
         return -1;
     }
-    int result = Graphics_CopyImagesToDivGraphs(c, a, cellCount, across, down, 0, cellWidth, cellWidthF, cellHeight,
-                                                cellHeightF, cellWidth, cellWidthF, cellHeight, cellHeightF,
-                                                cellGraphs, mirror, ColorKeyWanted(), 0);
-    if (result != 0) return result;
+    if (Graphics_CopyImagesToDivGraphs(c, a, cellCount, across, down, 0, cellWidth, cellWidthF, cellHeight,
+                                       cellHeightF, cellWidth, cellWidthF, cellHeight, cellHeightF, cellGraphs, mirror,
+                                       ColorKeyWanted(), 0) < 0) {
+        return -1;
+    }
     if (bitmapFlag) {
         Graphics_SetRestoreSourceDefault(cellGraphs[0], nullptr, templateImage, colorBitmap, alphaBitmap, nullptr, 0,
                                          nullptr, 0, nullptr, nullptr, mirror, 0, 0, -1, 0);
@@ -648,7 +647,7 @@ int RefillDivFromImages(const BASEIMAGE* templateImage, HBITMAP colorBitmap, HBI
                                          color, alpha, mirror, 0, 0, -1, 0);
     }
     for (int i = 1; i < cellCount; i++) Graphics_ShareRestoreSource(cellGraphs[i], cellGraphs[0], 0);
-    return result;
+    return 0;
 }
 
 } // namespace

@@ -55,6 +55,24 @@ int GraphRenderTargetFlag(const GRAPH_HANDLE* graph)
     return graph->SharedImage != nullptr && graph->SharedImage->Format.RenderTarget ? 1 : 0;
 }
 
+// Checks a new draw screen before anything changes; *graph is its graph record
+// when it is one. A shadow map is taken only while its drawing is being set up,
+// and the software renderer draws into no graph with alpha.
+bool AcceptDrawTarget(int target, GRAPH_HANDLE** graph)
+{
+    *graph = nullptr;
+    if (Graphics_IsShadowMapHandle(target)) {
+        return GraphicsDrawState.ShadowMapSetupRequested && Graphics_GetShadowMapRecord(target, 0) != nullptr;
+    }
+    if (NamesGraphSlot(target)) {
+        *graph = Graphics_GetGraphRecord(target, 0);
+        if (*graph == nullptr || !GraphRenderTargetFlag(*graph)) return false;
+    }
+    if (!IsScreenValue(target) && *graph == nullptr) return false;
+    const MEMIMG_SHARED* soft = *graph != nullptr ? (*graph)->SoftwareImage.Base : nullptr;
+    return Graphics_HardwarePathUsable() || soft == nullptr || !soft->UseAlpha;
+}
+
 // Sets the draw area while the area the application asked for stays as it was.
 void SetDrawAreaKeepingRequest(int left, int top, int right, int bottom)
 {
@@ -261,22 +279,19 @@ int SetDrawTargetScreen(int target)
 {
     GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
     if (!GraphicsState.Initialized) return -1;
-    if (Graphics_IsShadowMapHandle(target)) return Graphics_SetShadowMapDrawTarget(target);
-    // Another draw screen ends the drawing into a shadow map.
-    if (d.ShadowMapDrawing) EndShadowMapRendering();
     Graphics_WaitWhileInactive();
     GRAPH_HANDLE* graph = nullptr;
-    if (NamesGraphSlot(target)) {
-        graph = Graphics_GetGraphRecord(target, 0);
-        if (graph == nullptr || !GraphRenderTargetFlag(graph)) return -1;
+    if (!AcceptDrawTarget(target, &graph)) return -1;
+    // What was drawn on the front screen shows before it is left.
+    if (d.RenderTargets[0] == DRAW_SCREEN_FRONT) Graphics_RepaintScreen(1);
+    // Another draw screen ends the drawing into a shadow map.
+    if (d.ShadowMapDrawing) EndShadowMapRendering();
+    if (Graphics_IsShadowMapHandle(target)) {
+        int result = Graphics_SetShadowMapDrawTarget(target);
+        Graphics_Platform_SetupFrontScreenTimer(target);
+        return result;
     }
     GRAPH_HANDLE* previous = Graphics_GetGraphRecord(d.RenderTargets[0], 0);
-    if (!IsScreenValue(target) && graph == nullptr) return -1;
-    if (!Graphics_HardwarePathUsable() && graph != nullptr && graph->SoftwareImage.Base != nullptr &&
-        graph->SoftwareImage.Base->UseAlpha) {
-        return -1;
-    }
-    if (d.RenderTargets[0] == DRAW_SCREEN_FRONT) Graphics_RepaintScreen(1);
     int maskWasOn = Mask_IsScreenEnabled();
     EnableMaskScreen(0);
 

@@ -1,7 +1,7 @@
 // Networking: the handle record of TCP connections, the listening socket and
 // UDP sockets, the module state, and what the portable half (HvNetwork*.cpp:
 // handles, events, connections, framing, UDP) and the Windows half
-// (Windows/HvNetworkWin.cpp: start-up, hidden window, pump, socket calls)
+// (Windows/HvNetworkWin.cpp: start-up, pump thread and its hidden window, socket calls)
 // give each other. All state is guarded by the Network handle type's lock.
 #pragma once
 
@@ -78,9 +78,9 @@ struct NETWORK_HANDLE_RECORD {
     // the close sequence does not wait for bytes that cannot come or go.
     int RecvEnded;
     int SendEnded;
-    // When a read on the window thread last found the socket empty (0: not
-    // since the last socket event). Reads wait for the next event or a short
-    // while: an empty read costs as much as a full one.
+    // When a read last found the socket empty (0: not since the last socket
+    // event, which the pump thread serves). Reads wait for the next event or a
+    // short while: an empty read costs as much as a full one.
     int64_t RecvDrainedAt;
     // Heap copies of queued sends too large for a request block.
     void* QueuedCopies;
@@ -103,9 +103,11 @@ struct NETWORK_STATE {
     uint32_t PumpThreadId;
     int PumpThreadEnded;
     int PumpStopRequest;
-    // The thread that owns the hidden window, and when it last took its messages.
+    // The thread that owns the hidden window (the pump thread), and when it last took its messages.
     uint32_t WindowThreadId;
     int64_t LastPassMicroseconds;
+    // 0 while the pump thread makes the hidden window, 1 once it is there, -1 when it could not be made.
+    volatile int WindowReady;
 };
 
 extern NETWORK_STATE NetworkState;

@@ -3,13 +3,12 @@
 // 32-bit little-endian length and the data, and collect incoming chunks in
 // the receive ring, readable once complete. Works on the records of HvNetwork.cpp.
 // Calls: HvASyncLoad, HvClock, HvHandle, HvNetwork, HvRingBuffer, HvSystem,
-// Windows/HvNetworkWin, Windows/HvThreadWin.
+// Windows/HvNetworkWin.
 #include "HvNetwork.h"
 
 #include "HvLog.h"
 #include "HvMemory.h"
 #include "HvSystem.h"
-#include "HvThread.h"
 
 #include <algorithm>
 #include <cstring>
@@ -118,15 +117,12 @@ int TakeArrived(NETWORK_HANDLE_RECORD* record, const uint8_t* bytes, int count)
 int ReceiveChunks(int handle)
 {
     static uint8_t arrived[NETWORK_RECV_STEP];
-    // Only the window thread sees the events that clear the drained mark, so
-    // other threads never set it.
-    int onWindowThread = Thread_GetCurrentId() == NetworkState.WindowThreadId;
     for (;;) {
         NETWORK_HANDLE_RECORD* record = Network_GetRecord(handle);
         if (record == nullptr || record->IsError) return record == nullptr ? 0 : -1;
-        int64_t now = onWindowThread ? System_GetMicrosecondClock() : 0;
-        if (onWindowThread && record->RecvDrainedAt != 0 && now - record->RecvDrainedAt < NETWORK_DRAINED_RECHECK_US)
-            return 0;
+        // The pump thread clears the drained mark at every socket event, whichever thread set it.
+        int64_t now = System_GetMicrosecondClock();
+        if (record->RecvDrainedAt != 0 && now - record->RecvDrainedAt < NETWORK_DRAINED_RECHECK_US) return 0;
         int received = Network_RecvBytes(record->Socket, arrived, NETWORK_RECV_STEP, 0);
         // A short read re-arms the read event as an empty one does.
         record->RecvDrainedAt = received < NETWORK_RECV_STEP ? now : 0;
@@ -169,8 +165,10 @@ int SendStep(NETWORK_HANDLE_RECORD* record)
     if (ring->ReadPosition >= ring->Capacity) ring->ReadPosition -= ring->Capacity;
     ring->Length -= fromRing;
     record->SendChunkLength -= fromRing;
-    return sent != 0 && record->SendHeaderRemaining == 0 && record->SendChunkLength == 0 &&
-           RingBuffer_GetDataLength(ring) > 0;
+    // A socket that took part of the chunk is given the rest until it would block: WinSock posts the next
+    // write event only after a send that would block, so a stop after a partial send would leave the
+    // rest waiting for the application's next data call.
+    return sent != 0 && RingBuffer_GetDataLength(ring) > 0;
 }
 
 int SendChunks(int handle)

@@ -91,24 +91,35 @@ int FindConnection(const IPV4_ADDRESS* v4, const IPV6_ADDRESS* v6, int portWord)
     });
 }
 
+// 1 while the handle waits for its connect event, 0 once connected, -1 when refused or out of time.
+int ConnectPending(int handle, int start)
+{
+    NETWORK_LOCK lock;
+    if (NetworkState.ConnectTimeout == 0) NetworkState.ConnectTimeout = NETWORK_DEFAULT_CONNECT_TIMEOUT;
+    NETWORK_HANDLE_RECORD* record = Network_GetRecord(handle);
+    if (record == nullptr) return -1;
+    if (record->IsConnected) return 0;
+    if (!record->IsConnecting) return -1;
+    return System_GetMillisecondClock() - start >= NetworkState.ConnectTimeout ? -1 : 1;
+}
+
 // The connect wait: until connected, refused or out of time; 0 when connected.
+// The connect event comes on the pump thread, which needs the network lock:
+// the wait holds it only while it looks.
 int WaitConnected(int handle)
 {
     int start = System_GetMillisecondClock();
-    if (NetworkState.ConnectTimeout == 0) NetworkState.ConnectTimeout = NETWORK_DEFAULT_CONNECT_TIMEOUT;
     for (;;) {
-        NETWORK_HANDLE_RECORD* record = Network_GetRecord(handle);
-        if (record == nullptr) return -1;
-        if (record->IsConnected) return 0;
-        if (!record->IsConnecting) return -1;
-        if (System_GetMillisecondClock() - start >= NetworkState.ConnectTimeout) return -1;
+        int pending = ConnectPending(handle, start);
+        if (pending <= 0) return pending;
         Network_PumpSocketMessages(0);
         Thread_SleepFor(1);
     }
 }
 
+// Sets the connection up and starts connecting; 0, or -1 when it cannot start.
 int Network_ConnectSocket(const NETWORK_CONNECT_PARAM& param, int handle, const IPV4_ADDRESS* v4,
-                          const IPV6_ADDRESS* v6, int port, int noWait, int fromRequest)
+                          const IPV6_ADDRESS* v6, int port)
 {
     if (!NetworkState.Started) return -1;
     NETWORK_LOCK lock;
@@ -133,8 +144,7 @@ int Network_ConnectSocket(const NETWORK_CONNECT_PARAM& param, int handle, const 
     if (Network_ConnectTo(record->Socket, ipv6, v4, v6, record->Port) == -1 &&
         Network_LastError() != NETWORK_ERROR_WOULD_BLOCK)
         return -1;
-    if (fromRequest || noWait) return 0;
-    return WaitConnected(handle);
+    return 0;
 }
 
 void Network_ConnectAsyncCallback(ASYNC_LOAD_REQUEST* request)
@@ -148,22 +158,24 @@ void Network_ConnectAsyncCallback(ASYNC_LOAD_REQUEST* request)
     int hasV4 = AsyncLoad_GetPointer(area, &cursor) != nullptr;
     int hasV6 = AsyncLoad_GetPointer(area, &cursor) != nullptr;
     int port = AsyncLoad_GetInt(area, &cursor);
-    int noWait = AsyncLoad_GetInt(area, &cursor);
+    // The no-wait switch: a queued connect never waits for its connection.
+    AsyncLoad_GetInt(area, &cursor);
     IPV4_ADDRESS v4 = {};
     IPV6_ADDRESS v6 = {};
     if (hasV4) memcpy(&v4, AsyncLoad_GetBlock(area, &cursor, &size), sizeof(v4));
     if (hasV6) memcpy(&v6, AsyncLoad_GetBlock(area, &cursor, &size), sizeof(v6));
     int result = Network_RunQueued(handle, [&] {
-        return Network_ConnectSocket(param, handle, hasV4 ? &v4 : nullptr, hasV6 ? &v6 : nullptr, port, noWait, 1);
+        return Network_ConnectSocket(param, handle, hasV4 ? &v4 : nullptr, hasV6 ? &v6 : nullptr, port);
     });
     if (result < 0) Handle_Delete(handle);
 }
 
-int Network_ConnectEntry(const NETWORK_CONNECT_PARAM& param, const IPV4_ADDRESS* v4, const IPV6_ADDRESS* v6,
-                         int port, int noWait, int queue)
+// The existing connection to the peer, or a new handle connecting (or queued to
+// connect); *wait is set when the caller is to wait for the connection. -1 on failure.
+int Network_StartConnect(const NETWORK_CONNECT_PARAM& param, const IPV4_ADDRESS* v4, const IPV6_ADDRESS* v6,
+                         int port, int noWait, int queue, int* wait)
 {
-    if (Network_EnsureStarted() < 0) return -1;
-    Network_WaitWhileInactive();
+    *wait = 0;
     NETWORK_LOCK lock;
     Network_PumpSocketMessages(0);
     int existing = FindConnection(v4, v6, PortWordOf(port));
@@ -185,7 +197,24 @@ int Network_ConnectEntry(const NETWORK_CONNECT_PARAM& param, const IPV4_ADDRESS*
         Handle_Delete(handle);
         return -1;
     }
-    if (Network_ConnectSocket(param, handle, v4, v6, port, noWait, 0) == 0) return handle;
+    if (Network_ConnectSocket(param, handle, v4, v6, port) < 0) {
+        Handle_Delete(handle);
+        return -1;
+    }
+    *wait = noWait ? 0 : 1;
+    return handle;
+}
+
+// A queued connect does not wait for its connection, as a no-wait one does;
+// a waiting one waits after leaving the lock.
+int Network_ConnectEntry(const NETWORK_CONNECT_PARAM& param, const IPV4_ADDRESS* v4, const IPV6_ADDRESS* v6,
+                         int port, int noWait, int queue)
+{
+    if (Network_EnsureStarted() < 0) return -1;
+    Network_WaitWhileInactive();
+    int wait = 0;
+    int handle = Network_StartConnect(param, v4, v6, port, noWait, queue, &wait);
+    if (handle < 0 || !wait || WaitConnected(handle) == 0) return handle;
     Handle_Delete(handle);
     return -1;
 }

@@ -143,13 +143,13 @@ int Sign(uint32_t a, uint32_t b)
     return a < b ? -1 : 1;
 }
 
+// The string's own units and its terminator are all the room there is: a
+// character that would pass the terminator writes nothing, and one that ends on
+// it replaces it without a new one.
 int SetCharAt(int code, unsigned char* p, uint32_t value, int unitSize)
 {
-    BYTES terminator = p + static_cast<size_t>(LengthInUnits(p, unitSize)) * unitSize;
-    int bytes = CharCode_EncodeCharNoLimit(value, code, p);
-    // A character written over the terminator keeps the string terminated.
-    if (bytes > 0 && p + bytes > terminator) PutTerminator(p + bytes, unitSize);
-    return bytes / unitSize;
+    size_t room = (static_cast<size_t>(LengthInUnits(p, unitSize)) + 1) * unitSize;
+    return CharCode_EncodeChar(value, code, p, room) / unitSize;
 }
 
 int Narrow()

@@ -38,7 +38,10 @@ void* CharCode_StrPointerAtCharPos(int code, const void* str, int index);
 void* CharCode_StrPointerAtUnitPos(int code, const void* str, int index);
 uint32_t CharCode_StrGetCharAtCharPos(int code, const void* str, int index, int* units);
 uint32_t CharCode_StrGetCharAtUnitPos(int code, const void* str, int index, int* units);
-// Units written over the character there; -1 when the position does not exist.
+// Units written over the units there; 0 when the code cannot hold the value or
+// the character would pass the terminator (nothing is written past it; one that
+// ends on it leaves the string without a terminator); -1 when the position
+// does not exist.
 int CharCode_StrSetCharAtCharPos(int code, void* str, int index, uint32_t value);
 int CharCode_StrSetCharAtUnitPos(int code, void* str, int index, uint32_t value);
 

@@ -74,6 +74,9 @@ int SetFileHandleCharCode(int handle, int charCode);
 // The next byte; -1 (0xFF) at the end of the data; 0 on a bad handle.
 char GetFileHandleChar(int handle);
 // One line without its CR LF, in narrow units; -1 at the end or on a bad handle.
+// Only the pair CR LF ends a line: a lone LF or a lone CR is kept in the line
+// like any other character, so a file with LF line ends reads as one line (as
+// far as the buffer holds it).
 int GetFileHandleLine(char* buffer, int length, int handle);
 // Items stored; -1 when the end comes before any item or on failure.
 int ScanFileHandle(int handle, const char* format, ...);

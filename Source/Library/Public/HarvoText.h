@@ -85,7 +85,12 @@ int CopyTextUnitsAtUnitPos(char* destination, const char* source, int index, int
 int CopyTextUnitsAtUnitPosBounded(char* destination, size_t size, const char* source, int index, int count);
 char* GetTextPointerAtCharPos(const char* text, int index);
 char* GetTextPointerAtUnitPos(const char* text, int index);
-// Units written; -1 when the position does not exist.
+// Writes the character over the units at the position; the units written, 0
+// when the text's code cannot hold it or when it would reach past the text's
+// terminator (nothing is written past the terminator, so a buffer just large
+// enough for its text is enough; a character that ends on the terminator
+// replaces it and leaves the text unterminated); -1 when the position does not
+// exist.
 int SetTextCharAtCharPos(char* text, int index, unsigned int value);
 int SetTextCharAtUnitPos(char* text, int index, unsigned int value);
 int FindTextLastCharIndex(const char* text, unsigned int value);

@@ -1,9 +1,8 @@
 // Networking, Windows half: WinSock start-up and shut-down, the own address
-// lists, the hidden "WinSockProc" window that receives the socket messages,
-// its pump and pump thread, host look-ups and the socket calls the portable
+// lists, the pump thread and its hidden "WinSockProc" window that receives the
+// socket messages, the pump, host look-ups and the socket calls the portable
 // half makes. Owns NETWORK_STATE.
-// Calls: HvThreadWin, ../HvClock, ../HvHandle, ../HvNetwork, ../HvNetworkData;
-// reads the records of HvWindow.
+// Calls: HvThreadWin, ../HvClock, ../HvHandle, ../HvNetwork, ../HvNetworkData.
 #include "HvWinAPI.h"
 
 #include "../HvClock.h"
@@ -11,7 +10,6 @@
 #include "../HvMemory.h"
 #include "../HvNetwork.h"
 #include "../HvThread.h"
-#include "../HvWindow.h"
 
 #include <cstring>
 
@@ -29,12 +27,13 @@ constexpr int NETWORK_PUMP_PERIOD = 8;
 constexpr int64_t NETWORK_PASS_INTERVAL_US = 1000;
 
 // Whether this pass takes the window's messages: only on the thread that owns
-// the window, and for the passes inside the data calls not more often than the interval.
-bool TakeMessages(int closePass)
+// the window (the pump thread), and for the passes inside the data calls not
+// more often than the interval; the pump thread's own pass always does.
+bool TakeMessages(int whole)
 {
     if (WinAPI.GetCurrentThreadId() != NetworkState.WindowThreadId) return false;
     int64_t now = System_GetMicrosecondClock();
-    if (closePass != 1 && now - NetworkState.LastPassMicroseconds < NETWORK_PASS_INTERVAL_US) return false;
+    if (!whole && now - NetworkState.LastPassMicroseconds < NETWORK_PASS_INTERVAL_US) return false;
     NetworkState.LastPassMicroseconds = now;
     return true;
 }
@@ -193,16 +192,52 @@ int RegisterWindowClass()
     return WinAPI.GetLastError() == ERROR_CLASS_ALREADY_EXISTS ? 0 : -1;
 }
 
+int PumpPass(int closePass, int whole)
+{
+    if (NetworkState.HiddenWindow == nullptr || !NetworkState.Started) return 0;
+    NETWORK_LOCK lock;
+    if (closePass == 1) Network_ClosePass();
+    if (TakeMessages(whole)) DispatchSocketMessages();
+    Network_ServePendingTransfers();
+    return 0;
+}
+
+// A message-only window: it belongs to the pump thread alone, so no other
+// thread's window waits for it and its messages come while the game passes none.
+HWND OpenHiddenWindow()
+{
+    return WinAPI.CreateWindowExW(WS_EX_TRANSPARENT, NETWORK_CLASS_NAME, NETWORK_CLASS_NAME, WS_MINIMIZE, 0, 0, 0, 0,
+                                  HWND_MESSAGE, nullptr, WinAPI.GetModuleHandleW(nullptr), nullptr);
+}
+
+// Makes the hidden window, then takes its messages once a period; destroys it
+// at the end.
 DWORD WINAPI Network_PumpThreadProc(LPVOID)
 {
-    while (!NetworkState.PumpStopRequest && NetworkState.Started) {
-        Network_PumpSocketMessages(0);
+    HWND window = OpenHiddenWindow();
+    if (window != nullptr) {
+        NetworkState.WindowThreadId = WinAPI.GetCurrentThreadId();
+        NetworkState.HiddenWindow = window;
+    }
+    NetworkState.WindowReady = window != nullptr ? 1 : -1;
+    while (window != nullptr && !NetworkState.PumpStopRequest && NetworkState.Started) {
+        PumpPass(0, 1);
         Thread_SleepFor(NETWORK_PUMP_PERIOD);
     }
+    if (window != nullptr) WinAPI.DestroyWindow(window);
     WinAPI_EnsureLoaded();
     NetworkState.PumpThreadEnded = 1;
     WinAPI.ExitThread(0);
     return 0;
+}
+
+void StopPumpThread()
+{
+    if (NetworkState.PumpThread == nullptr) return;
+    NetworkState.PumpStopRequest = 1;
+    while (!NetworkState.PumpThreadEnded) Thread_SleepFor(1);
+    WinAPI.CloseHandle(NetworkState.PumpThread);
+    NetworkState.PumpThread = nullptr;
 }
 
 // Undoes a start-up that failed after WinSock came up, so the next call retries.
@@ -215,22 +250,25 @@ int FailStart(const wchar_t* line)
     return -1;
 }
 
+// The pump thread makes the hidden window; start-up waits until it is there.
 int StartWindowAndThread()
 {
     if (RegisterWindowClass() < 0) return FailStart(L"ネットワーク処理用の子ウインドウクラスの登録に失敗しました\n");
-    HWND parent = NetworkState.ParentWindow != nullptr ? NetworkState.ParentWindow : WindowState.MainWindow;
-    DWORD style = WS_MINIMIZE | (parent != nullptr ? WS_CHILD : 0);
-    NetworkState.HiddenWindow = WinAPI.CreateWindowExW(WS_EX_TRANSPARENT, NETWORK_CLASS_NAME, NETWORK_CLASS_NAME,
-                                                       style, 0, 0, 0, 0, parent, nullptr,
-                                                       WinAPI.GetModuleHandleW(nullptr), nullptr);
-    if (NetworkState.HiddenWindow == nullptr) return FailStart(L"ネットワーク処理用の子ウインドウの作成に失敗しました\n");
     NetworkState.WindowDestroyed = 0;
-    NetworkState.WindowThreadId = WinAPI.GetCurrentThreadId();
+    NetworkState.WindowReady = 0;
+    // A start-up that failed before left the thread's flags set.
+    NetworkState.PumpStopRequest = 0;
+    NetworkState.PumpThreadEnded = 0;
     DWORD id = 0;
     NetworkState.PumpThread = WinAPI.CreateThread(nullptr, 0, Network_PumpThreadProc, nullptr, CREATE_SUSPENDED, &id);
     NetworkState.PumpThreadId = id;
-    if (NetworkState.PumpThread != nullptr) WinAPI.ResumeThread(NetworkState.PumpThread);
-    return 0;
+    if (NetworkState.PumpThread != nullptr) {
+        WinAPI.ResumeThread(NetworkState.PumpThread);
+        while (NetworkState.WindowReady == 0) Thread_SleepFor(1);
+    }
+    if (NetworkState.WindowReady == 1) return 0;
+    StopPumpThread();
+    return FailStart(L"ネットワーク処理用の子ウインドウの作成に失敗しました\n");
 }
 
 } // namespace
@@ -259,33 +297,19 @@ int Network_Terminate()
     if (!NetworkState.Started) return 0;
     WinAPI_EnsureLoaded();
     Network_LogText(L"ネットワーク関連の終了処理を行います \n");
-    if (NetworkState.PumpThread != nullptr) {
-        NetworkState.PumpStopRequest = 1;
-        while (!NetworkState.PumpThreadEnded) Thread_SleepFor(1);
-        WinAPI.CloseHandle(NetworkState.PumpThread);
-        NetworkState.PumpThread = nullptr;
-    }
+    // The pump thread destroys the hidden window as it ends: only its own thread can.
+    StopPumpThread();
     Handle_UnregisterType(HANDLE_TYPE_NETWORK);
     FreeLocalLists();
-    if (NetworkState.HiddenWindow != nullptr) {
-        WinAPI.PostMessageW(NetworkState.HiddenWindow, WM_CLOSE, 0, 0);
-        if (!NetworkState.WindowDestroyed) DispatchSocketMessages();
-    }
     memset(&NetworkState, 0, sizeof(NetworkState));
     WinAPI.WSACleanup();
     Network_LogText(L"ネットワーク関連の終了処理は完了しました\n");
     return 0;
 }
 
-
 int Network_PumpSocketMessages(int closePass)
 {
-    if (NetworkState.HiddenWindow == nullptr || !NetworkState.Started) return 0;
-    NETWORK_LOCK lock;
-    if (closePass == 1) Network_ClosePass();
-    if (TakeMessages(closePass)) DispatchSocketMessages();
-    Network_ServePendingTransfers();
-    return 0;
+    return PumpPass(closePass, 0);
 }
 
 int Network_LastError()

@@ -97,7 +97,7 @@ protected:
                       int height = SIDE, std::function<PIXEL(int, int)> texel = Pattern)
     {
         std::vector<std::pair<double, double>> points = {{0.5, 0.5}};
-        const bool soft = HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT;
+        const bool soft = HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT && !CentreSampled;
         for (int corner = 0; soft && corner < 16; corner++) {
             const double nudge = 0.03;
             double cx = corner & 1, cy = corner >> 1 & 1;
@@ -141,6 +141,8 @@ protected:
 
     std::vector<PIXEL> Pixels;
     int Width = 0;
+    // The draw fills and samples at pixel centres on the software renderer too: it is judged as on the devices.
+    bool CentreSampled = false;
 };
 
 bool SameRect(const RECT& a, const RECT& b)
@@ -347,6 +349,7 @@ TEST_F(GraphDraw, QuadrangleMapsTheGraphCornersOntoTheGivenCorners)
 {
     int graph = PatternGraph();
     ASSERT_NE(graph, -1);
+    CentreSampled = true;
     // An axis-aligned box is a stretched draw.
     ASSERT_EQ(RenderGraphQuad(10, 10, 42, 10, 42, 26, 10, 26, graph, 0), 0);
     Read();
@@ -860,7 +863,7 @@ TEST_F(GraphDraw, BlendModesCombineTheGraphWithTheTarget)
 // A wipe blend graph with no border range shows the graph where the blend graph's blue reaches the
 // border position: here its right half. The offset moves the blend graph against the graph, and
 // in screen mode the blend graph sits at the offset on the screen; outside it the clamped edge
-// texel decides.
+// texel decides. The same holds for an ordinary graph and one made as a blend graph.
 TEST_F(GraphDraw, BlendGraphWipesTheGraphWhereItIsDark)
 {
     int graph = PatternGraph();
@@ -869,43 +872,118 @@ TEST_F(GraphDraw, BlendGraphWipesTheGraphWhereItIsDark)
         int v = x < SIDE / 2 ? 0 : 255;
         return PIXEL{v, v, v, v};
     };
-    // The software blitters read a blend graph's own 8-bit image: a graph made as one. They place it at
-    // the source position only, so there an offset or the screen mode is refused.
+    // The software blitters place the blend graph on the drawn graph's image only: the screen mode is refused.
     const bool soft = HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT;
-    if (soft) {
-        int plain = MakeGraph(SIDE, SIDE, wipe);
-        EXPECT_EQ(RenderGraphBlended(20, 20, graph, 0, plain, 128, 0), -1);
-        DisposeGraph(plain, 0);
-    }
-    SetCreateBlendGraphFlag(soft ? 1 : 0);
-    int blend = MakeGraph(SIDE, SIDE, wipe);
-    SetCreateBlendGraphFlag(0);
     ASSERT_NE(graph, -1);
-    ASSERT_NE(blend, -1);
-    struct CASE {
-        int OffsetX, CoordMode, FirstShown;
-    };
-    // Graph at x = 20: mode 0 shows from graph x 8 - offset, mode 1 from screen x offset + 8.
-    const CASE cases[] = {{0, 0, 8}, {4, 0, 4}, {0, 1, -12}, {26, 1, 14}};
-    for (const CASE& c : cases) {
-        ClearDrawTarget(nullptr);
-        SetBlendGraphCoordMode(c.CoordMode);
-        bool refused = soft && (c.OffsetX != 0 || c.CoordMode != 0);
-        ASSERT_EQ(RenderGraphBlendedWithOrigin(20, 20, graph, 0, c.OffsetX, 0, blend, 128, 0), refused ? -1 : 0);
-        EXPECT_EQ(GraphicsDrawState.BlendGraph, -1);
-        Read();
-        for (int x = 0; x < SIDE; x++) {
-            PIXEL want = x >= c.FirstShown && !refused ? Pattern(x, 3) : PIXEL{0, 0, 0, 0};
-            // The software blitters weight by the alpha and the blend factor, each / 256: two levels at most.
-            EXPECT_NEAR(At(20 + x, 23).R, want.R, 2 * ColourTolerance())
-                << "offset " << c.OffsetX << ", mode " << c.CoordMode << ", x " << x;
+    for (int madeAsBlendGraph : {0, 1}) {
+        SetCreateBlendGraphFlag(madeAsBlendGraph);
+        int blend = MakeGraph(SIDE, SIDE, wipe);
+        SetCreateBlendGraphFlag(0);
+        ASSERT_NE(blend, -1);
+        struct CASE {
+            int OffsetX, CoordMode, FirstShown;
+        };
+        // Graph at x = 20: mode 0 shows from graph x 8 - offset, mode 1 from screen x offset + 8.
+        const CASE cases[] = {{0, 0, 8}, {4, 0, 4}, {-6, 0, 14}, {0, 1, -12}, {26, 1, 14}};
+        for (const CASE& c : cases) {
+            ClearDrawTarget(nullptr);
+            SetBlendGraphCoordMode(c.CoordMode);
+            bool refused = soft && c.CoordMode != 0;
+            ASSERT_EQ(RenderGraphBlendedWithOrigin(20, 20, graph, 0, c.OffsetX, 0, blend, 128, 0), refused ? -1 : 0);
+            EXPECT_EQ(GraphicsDrawState.BlendGraph, -1);
+            Read();
+            for (int x = 0; x < SIDE; x++) {
+                PIXEL want = x >= c.FirstShown && !refused ? Pattern(x, 3) : PIXEL{0, 0, 0, 0};
+                // The software blitters weight by the alpha and the blend factor, each / 256: two levels at most.
+                EXPECT_NEAR(At(20 + x, 23).R, want.R, 2 * ColourTolerance())
+                    << "offset " << c.OffsetX << ", mode " << c.CoordMode << ", x " << x << ", made as one "
+                    << madeAsBlendGraph;
+            }
         }
+        DisposeGraph(blend, 0);
     }
     SetBlendGraphCoordMode(0);
     ClearDrawTarget(nullptr);
     ASSERT_EQ(RenderGraph(20, 20, graph, 0), 0);
     Read();
     EXPECT_EQ(At(20, 23).R, Pattern(0, 3).R);
+    DisposeGraph(graph, 0);
+}
+
+// A cross-fade blend graph (kind 0) mixes the graph's colour with the blend graph's under it by the ratio
+// before it is drawn: at the graph's size and on a quadrangle twice its size, with the blend graph moved by
+// the offset. A ratio of 0 shows the graph, 255 the blend graph.
+TEST_F(GraphDraw, CrossFadeBlendGraphMixesTheGraphWithItByTheRatio)
+{
+    auto other = [](int x, int y) { return PIXEL{250 - 9 * y, 30 + 8 * x, 200 - 3 * x, 255}; };
+    int graph = PatternGraph();
+    int blend = MakeGraph(SIDE + 8, SIDE + 8, other);
+    ASSERT_NE(graph, -1);
+    ASSERT_NE(blend, -1);
+    const int quadX = 80, quadY = 20;
+    for (int ratio : {0, 100, 255}) {
+        for (int offset : {0, 5}) {
+            ClearDrawTarget(nullptr);
+            SetBlendGraphOffset(offset, offset / 2);
+            ASSERT_EQ(SetBlendGraphWithKind(blend, 0, ratio), 0);
+            ASSERT_EQ(RenderGraph(20, 20, graph, 0), 0);
+            ASSERT_EQ(RenderGraphQuad(quadX, quadY, quadX + 2 * SIDE, quadY, quadX + 2 * SIDE, quadY + 2 * SIDE, quadX,
+                                      quadY + 2 * SIDE, graph, 0),
+                      0);
+            SetBlendGraphWithKind(-1, 0);
+            SetBlendGraphOffset(0, 0);
+            Read();
+            for (int y = 0; y < SIDE; y++) {
+                for (int x = 0; x < SIDE; x++) {
+                    const PIXEL s = Pattern(x, y), b = other(x + offset, y + offset / 2);
+                    auto fade = [ratio](int from, int to) { return (from * (255 - ratio) + to * ratio) / 255.0; };
+                    const std::string where = std::to_string(x) + "," + std::to_string(y) + " ratio " +
+                                              std::to_string(ratio) + " offset " + std::to_string(offset);
+                    for (const PIXEL& got : {At(20 + x, 20 + y), At(quadX + 2 * x + 1, quadY + 2 * y + 1)}) {
+                        ASSERT_NEAR(got.R, fade(s.R, b.R), 2) << where;
+                        ASSERT_NEAR(got.G, fade(s.G, b.G), 2) << where;
+                        ASSERT_NEAR(got.B, fade(s.B, b.B), 2) << where;
+                    }
+                }
+            }
+        }
+    }
+    DisposeGraph(blend, 0);
+    DisposeGraph(graph, 0);
+}
+
+// An alpha blend graph (kind 2) weighs the graph's alpha by the blend graph's value: in blend mode 1 the graph
+// shows over the background as far as the value says; in blend mode 0 an opaque graph is drawn whole.
+TEST_F(GraphDraw, AlphaBlendGraphWeighsTheGraphsAlpha)
+{
+    // A ramp in every channel: Direct3D 11 and the software blitters read blue, Direct3D 9 the alpha.
+    auto ramp = [](int x, int) {
+        int v = x * 17;
+        return PIXEL{v, v, v, v};
+    };
+    int graph = PatternGraph();
+    int blend = MakeGraph(SIDE, SIDE, ramp);
+    ASSERT_NE(graph, -1);
+    ASSERT_NE(blend, -1);
+    const PIXEL back = {40, 60, 80, 255};
+    for (int mode : {DRAW_BLEND_ALPHA, DRAW_BLEND_NONE}) {
+        SetClearColor(back.R, back.G, back.B, 255);
+        ClearDrawTarget(nullptr);
+        SetBlendState(mode, 255);
+        ASSERT_EQ(SetBlendGraphWithKind(blend, 2), 0);
+        ASSERT_EQ(RenderGraph(20, 20, graph, 0), 0);
+        SetBlendGraphWithKind(-1, 0);
+        SetBlendState(DRAW_BLEND_NONE, 255);
+        SetClearColor(0, 0, 0, 0);
+        Read();
+        for (int x = 0; x < SIDE; x++) {
+            const PIXEL s = Pattern(x, 5);
+            double a = mode == DRAW_BLEND_ALPHA ? ramp(x, 5).B / 255.0 : 1.0;
+            const PIXEL& got = At(20 + x, 25);
+            EXPECT_NEAR(got.R, back.R + (s.R - back.R) * a, 3) << "mode " << mode << ", x " << x;
+            EXPECT_NEAR(got.G, back.G + (s.G - back.G) * a, 3) << "mode " << mode << ", x " << x;
+        }
+    }
     DisposeGraph(blend, 0);
     DisposeGraph(graph, 0);
 }
@@ -920,13 +998,10 @@ TEST_F(GraphDraw, BlendGraphBorderRangeSoftensTheEdgeOverARamp)
 {
     const bool soft = HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT;
     int graph = MakeGraph(256, 4, [](int, int) { return PIXEL{255, 255, 255, 255}; });
-    // The software blitters read only a graph made as a blend graph.
-    SetCreateBlendGraphFlag(soft ? 1 : 0);
     // Direct3D 9 reads a blend graph by its alpha (README limits): the ramp is there too.
     const bool byAlpha =
         HarvoTest::TestBackend == HarvoTest::BACKEND_D3D9EX || HarvoTest::TestBackend == HarvoTest::BACKEND_D3D9;
     int blend = MakeGraph(256, 4, [byAlpha](int x, int) { return PIXEL{x, x, x, byAlpha ? x : 255}; });
-    SetCreateBlendGraphFlag(0);
     ASSERT_NE(graph, -1);
     ASSERT_NE(blend, -1);
     struct CASE {

@@ -421,8 +421,8 @@ TEST_F(GraphFilter, RefusedShadersFailAndChangeNothing)
     DisposeGraph(dest);
 }
 
-// A device the library draws on without shaders: the filters run their CPU bodies and the device-only kinds
-// change nothing.
+// A device the library draws on without shaders: the filters run their CPU bodies, the resizes too (a resize to
+// the source's own size gives it back).
 TEST(GraphFilterWithoutShaders, CpuBodiesRunAndDeviceOnlyKindsDoNothing)
 {
     if (!OnD3D9()) GTEST_SKIP() << NO_FILTER_PASSES;
@@ -439,8 +439,8 @@ TEST(GraphFilterWithoutShaders, CpuBodiesRunAndDeviceOnlyKindsDoNothing)
         const PX want = {s[i].b * s[i].a >> 8, s[i].g * s[i].a >> 8, s[i].r * s[i].a >> 8, s[i].a};
         ASSERT_TRUE(Near(out[i], want, 0)) << i;
     }
-    EXPECT_EQ(ApplyGraphFilterTo(source, dest, IMAGE_FILTER_LANCZOS3, 8, 4), 0);
-    ExpectNear(ReadGraph(dest), out, 0);
+    EXPECT_EQ(ApplyGraphFilterTo(source, dest, IMAGE_FILTER_LANCZOS3, W, H), 0);
+    ExpectNear(ReadGraph(dest), s, 0);
     DisposeGraph(source);
     DisposeGraph(dest);
     EXPECT_EQ(EndLibrary(), 0);

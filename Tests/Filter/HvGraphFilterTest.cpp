@@ -16,6 +16,8 @@
 
 #include "../../Source/Library/Public/HarvoFilter.h"
 #include "../../Source/Library/Public/HarvoGraph.h"
+#include "../../Source/Library/Public/HarvoGraphMemory.h"
+#include "../../Source/Library/Public/HarvoGraphics.h"
 #include "../../Source/Library/Public/HarvoImage.h"
 #include "../../Source/Library/Public/HarvoPrimitive.h"
 #include "../../Source/Library/Public/HarvoShader.h"
@@ -1031,61 +1033,142 @@ TEST_F(GraphFilter, HardwarePassesMatchTheCpuBodies)
     }
 }
 
+// The resizing kinds run as shader passes, and on the CPU without shaders (the software renderer, or with
+// the shaders switched off here): both against the same references.
 TEST_F(GraphFilter, ResizingAndFloatKindsAgainstFloatReferences)
 {
-    if (OnSoft()) {
-        // Without Direct3D the resizing and float colour kinds succeed and change nothing.
-        int big = MakeTarget(32, 16);
-        ASSERT_GE(big, 0);
-        EXPECT_EQ(ApplyGraphFilterTo(source, big, IMAGE_FILTER_BICUBIC, 32, 16), 0);
-        EXPECT_EQ(ApplyGraphFilterTo(source, big, IMAGE_FILTER_LANCZOS3, 32, 16), 0);
-        EXPECT_EQ(ApplyGraphFilterTo(source, big, IMAGE_FILTER_FLOAT_COLOR_SCALE, 0.5, 1.0, 2.0, 1.0, 0.1, 0.0, -0.1,
-                                     0.0),
-                  0);
-        for (const PX& p : ReadGraph(big)) ASSERT_TRUE(Near(p, PX{0, 0, 0, 0}, 0)) << Show(p);
-        return;
-    }
     // A horizontal ramp: bicubic (Catmull-Rom) keeps a linear ramp linear inside.
     Image ramp(W * H);
     for (int y = 0; y < H; y++)
         for (int x = 0; x < W; x++) ramp[y * W + x] = PX{x * 16, x * 16, x * 16, 255};
     int rampGraph = MakeGraph(ramp);
     int flat = MakeGraph(Image(W * H, PX{90, 150, 30, 255}));
+    int bowlGraph = MakeGraph(BowlImage());
     int big = MakeTarget(32, 16);
     ASSERT_GE(big, 0);
-    ASSERT_EQ(ApplyGraphFilterTo(rampGraph, big, IMAGE_FILTER_BICUBIC, 32, 16), 0);
-    Image out = ReadGraph(big);
-    ASSERT_EQ(out.size(), 32u * 16u);
-    for (int x = 4; x < 28; x++) {
-        // Output centre x + 0.5 lies at source position (x + 0.5) / 2 - 0.5.
-        float want = ((x + 0.5f) / 2.0f - 0.5f) * 16.0f;
-        EXPECT_NEAR(out[5 * 32 + x].b, want, 2.0f) << x;
-    }
-    ASSERT_EQ(ApplyGraphFilterTo(flat, big, IMAGE_FILTER_LANCZOS3, 32, 16), 0);
-    out = ReadGraph(big);
-    for (const PX& p : out) ASSERT_TRUE(Near(p, PX{90, 150, 30, 255}, 1)) << Show(p);
-    // A curved surface against the normalised three-lobe window of 6 x 6 taps, where every tap lies inside.
-    int bowlGraph = MakeGraph(BowlImage());
-    ASSERT_EQ(ApplyGraphFilterTo(bowlGraph, big, IMAGE_FILTER_LANCZOS3, 32, 16), 0);
-    out = ReadGraph(big);
-    for (int oy = 5; oy <= 10; oy++) {
-        for (int ox = 5; ox <= 26; ox++) EXPECT_NEAR(out[oy * 32 + ox].g, LanczosReference(ox, oy), 2.0) << ox << "," << oy;
+    for (int shaders : {1, 0}) {
+        if (shaders == 1 && OnSoft()) continue;
+        Shaders use(shaders == 1 ? GraphicsState.Caps.ShadersAvailable : 0);
+        ASSERT_EQ(ApplyGraphFilterTo(rampGraph, big, IMAGE_FILTER_BICUBIC, 32, 16), 0);
+        Image out = ReadGraph(big);
+        ASSERT_EQ(out.size(), 32u * 16u);
+        for (int x = 4; x < 28; x++) {
+            // Output centre x + 0.5 lies at source position (x + 0.5) / 2 - 0.5.
+            float want = ((x + 0.5f) / 2.0f - 0.5f) * 16.0f;
+            EXPECT_NEAR(out[5 * 32 + x].b, want, 2.0f) << x << ", shaders " << shaders;
+        }
+        ASSERT_EQ(ApplyGraphFilterTo(flat, big, IMAGE_FILTER_LANCZOS3, 32, 16), 0);
+        out = ReadGraph(big);
+        for (const PX& p : out) ASSERT_TRUE(Near(p, PX{90, 150, 30, 255}, 1)) << Show(p) << ", shaders " << shaders;
+        // A curved surface against the normalised three-lobe window of 6 x 6 taps, where every tap lies inside.
+        ASSERT_EQ(ApplyGraphFilterTo(bowlGraph, big, IMAGE_FILTER_LANCZOS3, 32, 16), 0);
+        out = ReadGraph(big);
+        for (int oy = 5; oy <= 10; oy++) {
+            for (int ox = 5; ox <= 26; ox++) {
+                EXPECT_NEAR(out[oy * 32 + ox].g, LanczosReference(ox, oy), 2.0) << ox << "," << oy << ", shaders "
+                                                                                   << shaders;
+            }
+        }
     }
     DisposeGraph(bowlGraph);
+    DisposeGraph(rampGraph);
+    // The float colour scale has no CPU form: Direct3D 9 and the software renderer do nothing.
     int scaled = MakeTarget(W, H);
     ASSERT_EQ(ApplyGraphFilterTo(flat, scaled, IMAGE_FILTER_FLOAT_COLOR_SCALE, 0.5, 1.0, 2.0, 1.0, 0.1, 0.0, -0.1, 0.0), 0);
-    out = ReadGraph(scaled);
-    // Direct3D 9 has no float colour scale: the call does nothing.
-    const PX want = OnD3D9() ? PX{0, 0, 0, 0}
-                             : PX{std::lround((90 / 255.0 * 2.0 - 0.1) * 255), 150,
-                                  std::lround((30 / 255.0 * 0.5 + 0.1) * 255), 255};
+    Image out = ReadGraph(scaled);
+    const PX want = OnD3D9() || OnSoft() ? PX{0, 0, 0, 0}
+                                         : PX{std::lround((90 / 255.0 * 2.0 - 0.1) * 255), 150,
+                                              std::lround((30 / 255.0 * 0.5 + 0.1) * 255), 255};
     for (const PX& p : out) ASSERT_TRUE(Near(p, want, 1)) << Show(p);
-    // Without shaders the hardware-only kinds change nothing.
+    // A resize into a smaller destination fills it from (0, 0) and writes nothing past it.
     Shaders off(0);
     Image before = ReadGraph(scaled);
-    EXPECT_EQ(ApplyGraphFilterTo(flat, scaled, IMAGE_FILTER_BICUBIC, 8, 8), 0);
+    EXPECT_EQ(ApplyGraphFilterTo(flat, scaled, IMAGE_FILTER_BICUBIC, 8, 32), 0);
     Image after = ReadGraph(scaled);
-    for (size_t i = 0; i < after.size(); i++) ASSERT_TRUE(Near(after[i], before[i], 0));
+    for (int y = 0; y < H; y++) {
+        for (int x = 0; x < W; x++) {
+            const PX expected = x < 8 ? PX{90, 150, 30, 255} : before[y * W + x];
+            ASSERT_TRUE(Near(after[y * W + x], expected, 1)) << x << "," << y << " " << Show(after[y * W + x]);
+        }
+    }
+    DisposeGraph(scaled);
+    DisposeGraph(flat);
+    DisposeGraph(big);
+}
+
+// Every scaling kind fills a render-target graph made without alpha from a picture: the box down-scale, the
+// bicubic and the Lanczos3 resize, each to the size it makes.
+TEST_F(GraphFilter, ScalingKindsFillRenderTargetGraphs)
+{
+    const PX colour = {40, 120, 200, 255};
+    int picture = MakeGraph(Image(W * H, colour));
+    const int tolerance = SixteenBitScreen() ? 8 : 1;
+    struct CASE {
+        int Kind, Width, Height;
+    };
+    const CASE cases[] = {{IMAGE_FILTER_DOWN_SCALE, W / 2, H / 2}, {IMAGE_FILTER_BICUBIC, 3 * W, 3 * H},
+                          {IMAGE_FILTER_LANCZOS3, 3 * W, 3 * H}};
+    for (const CASE& c : cases) {
+        int target = MakeRenderTargetGraph(c.Width, c.Height);
+        ASSERT_GE(target, 0);
+        int result = c.Kind == IMAGE_FILTER_DOWN_SCALE ? ApplyGraphFilterTo(picture, target, c.Kind, 2)
+                                                       : ApplyGraphFilterTo(picture, target, c.Kind, c.Width, c.Height);
+        EXPECT_EQ(result, 0) << c.Kind;
+        Image out = ReadGraph(target);
+        ASSERT_EQ(out.size(), size_t(c.Width) * c.Height);
+        for (const PX& p : out) {
+            ASSERT_TRUE(Near(PX{p.b, p.g, p.r, 255}, colour, tolerance)) << c.Kind << " " << Show(p);
+        }
+        DisposeGraph(target);
+    }
+    DisposeGraph(picture);
+}
+
+// A captured screen carries the screen's alpha (255 where the screen keeps none: the software screen and the
+// Direct3D 9 back buffer) and a filter into the screen writes colour and alpha as they come out: blurred back
+// onto the screen it shows the blurred picture on every back-end, also where the screen's alpha was 0.
+TEST_F(GraphFilter, CapturedScreenBlurredBackShowsTheBlurredPicture)
+{
+    ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+    const bool keepsAlpha = !OnSoft() && HarvoTest::DrawTargetKeepsAlpha();
+    SetClearColor(128, 64, 32, 0);
+    ClearDrawTarget(nullptr);
+    SetClearColor(0, 0, 0, 0);
+    ASSERT_EQ(RenderBox(20, 20, 60, 60, MakeColorCode(255, 255, 255), 1), 0);
+    int capture = MakeEmptyGraph(100, 100);
+    ASSERT_GE(capture, 0);
+    ASSERT_EQ(CaptureDrawTargetToGraph(0, 0, 100, 100, capture), 0);
+    Image captured = ReadGraph(capture);
+    ASSERT_EQ(captured.size(), 100u * 100u);
+    const int tolerance = SixteenBitScreen() ? 8 : 0;
+    EXPECT_TRUE(Near(captured[5 * 100 + 5], PX{32, 64, 128, keepsAlpha ? 0 : 255}, tolerance)) << Show(captured[505]);
+    EXPECT_TRUE(Near(captured[40 * 100 + 40], PX{255, 255, 255, 255}, 0)) << Show(captured[4040]);
+    ASSERT_EQ(ApplyGraphFilterRect(capture, -2, 0, 0, 100, 100, 0, 0, IMAGE_FILTER_GAUSS, 16, 400), 0);
+    int width = 0;
+    std::vector<HarvoTest::PIXEL> screen = HarvoTest::ReadBackScreen(&width);
+    ASSERT_FALSE(screen.empty());
+    auto at = [&](int x, int y) { return screen[static_cast<size_t>(y) * width + x]; };
+    // The CPU blur's 16.16 weights lose up to two levels of a flat area.
+    const HarvoTest::PIXEL distant = at(5, 5), inside = at(40, 40);
+    EXPECT_NEAR(distant.R, 128, tolerance + 3);
+    EXPECT_NEAR(distant.G, 64, tolerance + 3);
+    EXPECT_NEAR(distant.B, 32, tolerance + 3);
+    EXPECT_GE(inside.R, 250);
+    if (keepsAlpha) {
+        EXPECT_EQ(distant.A, 0);
+        EXPECT_GE(inside.A, 250);
+    }
+    // Across the box's edge the blur runs from the background to white.
+    int previous = -1;
+    for (int x = 8; x <= 32; x++) {
+        const HarvoTest::PIXEL p = at(x, 40);
+        EXPECT_GE(p.R, previous) << x;
+        EXPECT_GE(p.B, 29 - tolerance) << x;
+        previous = p.R;
+    }
+    EXPECT_GT(at(20, 40).R, 160);
+    EXPECT_LT(at(20, 40).R, 240);
+    DisposeGraph(capture);
 }
 
 TEST_F(GraphFilter, RectanglesClipAndWorkTexturesAreReused)

@@ -12,6 +12,7 @@
 
 #include "../../Source/Library/Public/HarvoFilter.h"
 #include "../../Source/Library/Public/HarvoGraph.h"
+#include "../../Source/Library/Public/HarvoSystem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,6 +94,13 @@ inline Image ReadGraph(int graph)
 inline bool OnD3D9()
 {
     return HarvoTest::TestBackend == HarvoTest::BACKEND_D3D9EX || HarvoTest::TestBackend == HarvoTest::BACKEND_D3D9;
+}
+
+// Direct3D 11 makes the screen, and render targets without alpha, at the screen's 16 bits (5, 6 and 5 per
+// channel); Direct3D 9 and the software renderer keep 8 bits there.
+inline bool SixteenBitScreen()
+{
+    return HarvoTest::TestBackend == HarvoTest::BACKEND_D3D11 && GetScreenBitDepth() == 16;
 }
 
 // The software renderer: no shaders, so every filter takes its CPU body.

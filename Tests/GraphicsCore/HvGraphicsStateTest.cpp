@@ -194,22 +194,11 @@ TEST_F(DrawStateSetters, StoreReachTheBackEndAfterTheirFlushAndSkipTheStoredValu
 // Drawing into the application's buffer is the software path: values are stored and
 // flushes still happen, but nothing is pushed. The software blitters have no filtered
 // sampling and no colour offset: those two settings are refused and stay as they were.
+// The software path stores every value, the sampling mode and the colour offset too, and pushes none.
 TEST_F(DrawStateSetters, OnTheSoftwarePathNothingIsPushed)
 {
     GraphicsState.DrawToUserScreenBuffer = 1;
-    for (const SETTER_CASE& c : SetterCases) {
-        const std::string name = c.Name;
-        if (name != "sampling mode" && name != "colour offset flushes first") Run(c, false);
-    }
-    Graphics_InitDrawState();
-    Calls.clear();
-    EXPECT_EQ(SetDrawSamplingMode(2), -1);
-    EXPECT_EQ(QueryDrawSamplingMode(), 0);
-    EXPECT_EQ(SetDrawColorOffset(10, 20, 300), -1);
-    int r = -1, g = -1, b = -1;
-    QueryDrawColorOffset(&r, &g, &b);
-    EXPECT_EQ(r | g | b, 0);
-    EXPECT_TRUE(Calls.empty());
+    for (const SETTER_CASE& c : SetterCases) Run(c, false);
 }
 
 TEST_F(DrawStateSetters, RefusalsChangeNothing)

@@ -84,15 +84,6 @@ UINT MaskScreenTextureWidth()
     return desc.Width;
 }
 
-// While the mask is in use a clear goes into the mask-screen texture; this one clears the real target.
-void ClearRealTarget()
-{
-    int on = QueryMaskScreenEnabled();
-    EnableMaskScreen(0);
-    ClearDrawTarget(nullptr);
-    EnableMaskScreen(on);
-}
-
 uint8_t Checker(int x, int y)
 {
     return ((x / 10 + y / 10) % 2) != 0 ? 200 : 0;
@@ -228,11 +219,44 @@ TEST_F(MaskDevice, HooksClipInPlaceAndEmptyEndsStillClose)
     EXPECT_EQ(MaskState.Nesting, 0);
 }
 
+// Under the mask screen a clear reaches the draw target itself, whole or in a rectangle: the next
+// masked draw starts from a copy of it and leaves the clear where it was.
+TEST_F(MaskDevice, ClearUnderTheMaskScreenReachesTheDrawTarget)
+{
+    const unsigned int red = MakeColorCode(255, 0, 0), green = MakeColorCode(0, 255, 0);
+    for (bool whole : {true, false}) {
+        SetClearColor(0, 0, 0, 255);
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(RenderBox(0, 0, 200, 200, red, 1), 0);
+        ASSERT_EQ(OpenMaskScreen(), 0);
+        SetClearColor(0, 0, 255, 255);
+        // Direct3D 11 clears the whole target whatever the rectangle (the README's limits).
+        const RECT part = {20, 20, 100, 100};
+        ClearDrawTarget(whole ? nullptr : &part);
+        ASSERT_EQ(RenderBox(150, 150, 160, 160, green, 1), 0);
+        ASSERT_EQ(CloseMaskScreen(), 0);
+        SetClearColor(0, 0, 0, 0);
+        int width = 0;
+        std::vector<PIXEL> pixels = ReadScreen(&width);
+        ASSERT_FALSE(pixels.empty());
+        auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; };
+        const bool wholeClear = whole || (!OnD3D9() && !OnSoft());
+        for (const POINT& p : {POINT{50, 50}, POINT{300, 300}, POINT{120, 120}}) {
+            bool inPart = p.x >= 20 && p.x < 100 && p.y >= 20 && p.y < 100;
+            bool cleared = wholeClear || inPart;
+            bool wasRed = p.x < 200 && p.y < 200;
+            EXPECT_EQ(at(p.x, p.y).B, cleared ? 255 : 0) << p.x << "," << p.y << (whole ? " whole" : " part");
+            EXPECT_EQ(at(p.x, p.y).R, !cleared && wasRed ? 255 : 0) << p.x << "," << p.y;
+        }
+        EXPECT_EQ(at(155, 155).G, 255);
+    }
+}
+
 TEST_F(MaskDevice, ClearMaskScreenDecidesForTheWholeScreen)
 {
     ASSERT_EQ(OpenMaskScreen(), 0);
     for (int flag : {1, 0}) {
-        ClearRealTarget();
+        ClearDrawTarget(nullptr);
         ASSERT_EQ(ClearMaskScreen(flag), 0);
         EXPECT_EQ(MaskState.Buffer[479 * MaskState.Pitch + 639], flag ? 255 : 0);
         ASSERT_EQ(RenderBox(100, 100, 300, 300, MakeColorCode(255, 255, 255), 1), 0);
@@ -243,7 +267,7 @@ TEST_F(MaskDevice, ClearMaskScreenDecidesForTheWholeScreen)
     // The back-end's fill sends the CPU bytes as they are, whatever its flag.
     std::memset(MaskState.Buffer, 255, static_cast<size_t>(MaskState.Pitch) * 240);
     ASSERT_EQ(Mask_Platform_Fill(0), 0);
-    ClearRealTarget();
+    ClearDrawTarget(nullptr);
     ASSERT_EQ(RenderBox(100, 100, 300, 300, MakeColorCode(255, 255, 255), 1), 0);
     int width = 0;
     std::vector<PIXEL> pixels = ReadScreen(&width);
@@ -272,7 +296,7 @@ TEST_F(MaskDevice, UpdatesReachingPastTheScreenSendWhatLiesInside)
         std::memset(MaskState.Buffer, 255, static_cast<size_t>(MaskState.Pitch) * h);
         RECT update = c.Update;
         ASSERT_EQ(Mask_Platform_UpdateRect(&update), 0) << c.Name;
-        ClearRealTarget();
+        ClearDrawTarget(nullptr);
         ASSERT_EQ(RenderBox(100, 100, 300, 300, MakeColorCode(255, 255, 255), 1), 0);
         int width = 0;
         std::vector<PIXEL> pixels = ReadScreen(&width);
@@ -318,7 +342,7 @@ TEST_F(MaskDevice, EnlargingKeepsContentsAndRebindsTheSlot)
     EXPECT_EQ(MaskState.Width, 800);
     EXPECT_EQ(MaskState.Height, 600);
     // The carried-over mask image still protects its corner.
-    ClearRealTarget();
+    ClearDrawTarget(nullptr);
     ASSERT_EQ(RenderBox(620, 460, 640, 480, MakeColorCode(255, 255, 255), 1), 0);
     int width = 0;
     std::vector<PIXEL> pixels = ReadScreen(&width);
@@ -350,7 +374,7 @@ TEST_F(MaskDevice, ReleaseAndRestoreGiveAZeroMaskInUseAgain)
     EXPECT_EQ(MaskState.Buffer[0], 0);
     EXPECT_EQ(MaskState.Active, 1);
     EXPECT_TRUE(DrawsIntoMaskScreen());
-    ClearRealTarget();
+    ClearDrawTarget(nullptr);
     ASSERT_EQ(RenderBox(0, 0, 8, 8, MakeColorCode(255, 255, 255), 1), 0);
     int width = 0;
     EXPECT_EQ(ReadScreen(&width)[4 * width + 4].R, 255);
@@ -410,7 +434,7 @@ TEST_F(MaskDevice, MaskGraphChannelWeighsTheDrawnPixel)
     for (const CASE& c : cases) {
         ASSERT_EQ(SelectMaskGraphChannel(c.Channel), 0);
         SetMaskInvert(c.Invert);
-        ClearRealTarget();
+        ClearDrawTarget(nullptr);
         ASSERT_EQ(RenderBox(10, 10, 50, 50, MakeColorCode(255, 255, 255), 1), 0);
         int width = 0;
         int red = ReadScreen(&width)[30 * width + 30].R;
@@ -419,7 +443,7 @@ TEST_F(MaskDevice, MaskGraphChannelWeighsTheDrawnPixel)
     // Once the graph is gone the mask image (all zero: everything passes) is used and the graph forgotten.
     SetMaskInvert(0);
     ASSERT_EQ(DisposeGraph(graph, 0), 0);
-    ClearRealTarget();
+    ClearDrawTarget(nullptr);
     ASSERT_EQ(RenderBox(10, 10, 50, 50, MakeColorCode(255, 255, 255), 1), 0);
     int width = 0;
     EXPECT_EQ(ReadScreen(&width)[30 * width + 30].R, 255);

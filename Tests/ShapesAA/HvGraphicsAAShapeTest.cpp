@@ -203,6 +203,32 @@ TEST_F(AAShapePixels, BlendOverridesDrawTheColoursTheyStandFor)
     SetClearColor(0, 0, 0, 0);
 }
 
+// A bright colour set inside a batch ends with it on every back-end: what is drawn after the batch, and
+// after the setter given the colour the batch saved, comes out unchanged.
+TEST_F(AAShapePixels, TheBatchsEndPutsTheSavedBrightColourBackForAllDrawing)
+{
+    SetDrawBrightColor(255, 255, 255);
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(BeginAntiAliasedShapeBatch(), 0);
+    SetDrawBrightColor(255, 0, 0);
+    EXPECT_EQ(RenderCircleAA(100, 100, 20, 32, 0xFFFFFF, 1, 1.0f), 0);
+    ASSERT_EQ(EndAntiAliasedShapeBatch(), 0);
+    EXPECT_EQ(GraphicsDrawState.Bright, 0xFFFFFFu);
+    const unsigned int white = MakeColorCode(255, 255, 255);
+    EXPECT_EQ(RenderBox(200, 200, 240, 240, white, 1), 0);
+    SetDrawBrightColor(255, 255, 255);
+    EXPECT_EQ(RenderBox(300, 200, 340, 240, white, 1), 0);
+    std::vector<PIXEL> p = ReadDrawTarget(&Width);
+    const PIXEL& circle = At(p, 100, 100);
+    EXPECT_TRUE(Near(circle.R, 255) && Near(circle.G, 0) && Near(circle.B, 0))
+        << circle.R << ", " << circle.G << ", " << circle.B;
+    for (int x : {220, 320}) {
+        const PIXEL& box = At(p, x, 220);
+        EXPECT_TRUE(Near(box.R, 255) && Near(box.G, 255) && Near(box.B, 255))
+            << x << ": " << box.R << ", " << box.G << ", " << box.B;
+    }
+}
+
 TEST_F(AAShapePixels, AMaskedShapeLandsOnlyWhereTheMaskLetsItThrough)
 {
     ClearDrawTarget(nullptr);

@@ -138,14 +138,14 @@ TEST_F(SoftwareForms, QuadrangleGraphsMatchTheTexturedQuadrangle)
         ExpectSameAsDirect(
             "quadrangle",
             [&] { return RenderGraphQuad(x[0], y[0], x[1], y[1], x[2], y[2], x[3], y[3], Picture, 1); },
-            [&](MEMIMG* copy) { MemImg_DrawTexturedQuad(copy, source, strip, 1, nullptr); });
+            [&](MEMIMG* copy) { Graphics_SoftDrawImageQuad(copy, source, strip, 1, nullptr); });
         ExpectSameAsDirect(
             "quadrangle, float corners",
             [&] {
                 return RenderGraphQuadF(x[0] + 0.6f, y[0] + 0.2f, x[1] + 0.9f, float(y[1]), float(x[2]), y[2] + 0.5f,
                                         float(x[3]), float(y[3]), Picture, 1);
             },
-            [&](MEMIMG* copy) { MemImg_DrawTexturedQuad(copy, source, strip, 1, nullptr); });
+            [&](MEMIMG* copy) { Graphics_SoftDrawImageQuad(copy, source, strip, 1, nullptr); });
     }
     SetBlendState(0, 0);
 }

@@ -1,7 +1,7 @@
 // What the software renderer cannot draw it refuses: the draw answers -1,
-// leaves the screen as it was and the log names the refusal once; a setting
-// it cannot apply is refused and left as it was. Graph fills write the graph's
-// own software image.
+// leaves the screen as it was and the log names the refusal once; the sampling
+// mode and colour offset it does not apply are stored and leave drawing as it
+// was. Graph fills write the graph's own software image.
 #include "Harvo.h"
 #include "HvBaseImage.h"
 #include "HvGraphics.h"
@@ -177,28 +177,75 @@ TEST_F(SoftwareRefusals, DrawsWithoutASoftwareFormAnswerMinusOne)
     if (buffer >= 0) DisposeVertexBuffer(buffer);
 }
 
-// Bilinear and anisotropic sampling and a colour offset are refused and leave the setting as it was;
-// nearest sampling and a zero offset are taken.
-TEST_F(SoftwareRefusals, SettingsTheBlittersCannotApplyAreRefused)
+// Without a device there are no shaders and no constant buffers: every creation answers -1 and logs
+// nothing, a name lookup has no shader to look in, and the register setters and clears take any register
+// and do nothing.
+TEST_F(SoftwareRefusals, ShadersAndConstantBuffersDoNotExistWithoutADevice)
 {
-    struct CASE {
-        int Mode, Result, Stored;
-    };
-    for (const CASE& c : {CASE{1, -1, 0}, CASE{2, -1, 0}, CASE{0, 0, 0}, CASE{5, 0, 5}}) {
-        EXPECT_EQ(SetDrawSamplingMode(c.Mode), c.Result) << c.Mode;
-        EXPECT_EQ(QueryDrawSamplingMode(), c.Stored) << c.Mode;
+    const int lines = LogCount("\n");
+    const uint32_t code[16] = {0xFFFE0200, 0x0000FFFF};
+    EXPECT_EQ(CreateVertexShaderFromMemory(code, sizeof code), -1);
+    EXPECT_EQ(CreatePixelShaderFromMemory(code, sizeof code), -1);
+    EXPECT_EQ(CreateGeometryShaderFromMemory(code, sizeof code), -1);
+    EXPECT_EQ(ReadPixelShaderFromFile("HvTestSoftRender.log"), -1);
+    EXPECT_EQ(MakeShaderConstantBuffer(160), -1);
+    EXPECT_EQ(CommitShaderConstantBuffer(-1), -1);
+    EXPECT_EQ(BindShaderConstantBuffer(-1, 1, 0), -1);
+    EXPECT_EQ(GetShaderConstantBufferMemory(-1), nullptr);
+    EXPECT_EQ(FindShaderConstantRegister("Colour", -1), -1);
+    EXPECT_EQ(FindShaderConstantRegisterCount("Colour", -1), -1);
+    const float v[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+    EXPECT_EQ(SetVertexConstantFloat4(1000, v), 0);
+    EXPECT_EQ(SetPixelConstantFloat4(224, v), 0);
+    EXPECT_EQ(SetPixelConstantBool(16, 1), 0);
+    EXPECT_EQ(ClearPixelConstantFloats(200, 500), 0);
+    EXPECT_EQ(BindPixelShader(0), 0);
+    EXPECT_EQ(LogCount("\n"), lines);
+}
+
+// The sampling mode and the colour offset are stored and answered 0 as on the devices, but the blitters
+// sample the nearest texel and add no offset: a stretched graph and a box come out as without them.
+TEST_F(SoftwareRefusals, SamplingModeAndColourOffsetAreStoredAndLeaveDrawingAsItWas)
+{
+    // Black and white texels, which any filtering would mix.
+    BASEIMAGE image = {};
+    ASSERT_EQ(BaseImage_CreateXRGB8(8, 8, &image), 0);
+    for (int y = 0; y < 8; y++) {
+        for (int x = 0; x < 8; x++) {
+            int v = (x + y) % 2 != 0 ? 255 : 0;
+            BaseImage_SetPixelRGBA(&image, x, y, v, v, v, 255);
+        }
     }
-    SetDrawSamplingMode(0);
-    struct OFFSET {
-        int R, G, B, Result;
+    int checker = Graphics_CreateGraphFromBaseImages(&image, nullptr, 1, 0);
+    BaseImage_Free(&image);
+    ASSERT_NE(checker, -1);
+    auto draw = [&] {
+        HarvoTest::ResetSoftScreen();
+        EXPECT_EQ(RenderGraphStretched(10, 10, 75, 43, checker, 0), 0);
+        EXPECT_EQ(RenderBox(80, 10, 120, 40, MakeColorCode(40, 80, 120), 1), 0);
+        return Screen();
     };
-    for (const OFFSET& o : {OFFSET{10, 0, 0, -1}, OFFSET{0, 0, -5, -1}, OFFSET{0, 0, 0, 0}}) {
-        EXPECT_EQ(SetDrawColorOffset(o.R, o.G, o.B), o.Result) << o.R << "," << o.G << "," << o.B;
+    const std::vector<uint32_t> plain = draw();
+    for (int mode : {1, 2, 5, 0}) {
+        EXPECT_EQ(SetDrawSamplingMode(mode), 0) << mode;
+        EXPECT_EQ(QueryDrawSamplingMode(), mode);
+        if (mode != 0) {
+            EXPECT_TRUE(draw() == plain) << mode;
+        }
+    }
+    struct OFFSET {
+        int R, G, B;
+    };
+    for (const OFFSET& o : {OFFSET{10, 0, 0}, OFFSET{0, 0, -5}, OFFSET{300, 20, 7}, OFFSET{0, 0, 0}}) {
+        EXPECT_EQ(SetDrawColorOffset(o.R, o.G, o.B), 0) << o.R << "," << o.G << "," << o.B;
         int r = -1, g = -1, b = -1;
         QueryDrawColorOffset(&r, &g, &b);
-        EXPECT_EQ(r + g + b, 0);
-        EXPECT_EQ(r, 0);
+        EXPECT_EQ(r, o.R);
+        EXPECT_EQ(g, o.G);
+        EXPECT_EQ(b, o.B);
+        EXPECT_TRUE(draw() == plain) << o.R << "," << o.G << "," << o.B;
     }
+    DisposeGraph(checker, 0);
 }
 
 // A region of an opaque graph takes the colour under the draw state (the alpha is not read); a graph with

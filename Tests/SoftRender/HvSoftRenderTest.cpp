@@ -4,6 +4,7 @@
 #include "Harvo.h"
 #include "HvFont.h"
 #include "HvGraphics.h"
+#include "HvGraphicsGraph.h"
 #include "HvMemImg.h"
 #include "HvTestLibrary.h"
 
@@ -237,22 +238,34 @@ TEST_F(SoftwareScreen, ScreenRectanglesReachGraphsAndTheScreenCanBeLocked)
     DisposeGraph(graph, 0);
 }
 
-// A clear stores the clear colour's alpha in a target that keeps alpha.
+// A clear stores the clear colour's alpha in a draw-target graph that keeps alpha (named as draw target
+// past the setter, which takes no such graph on the software renderer).
 TEST_F(SoftwareScreen, ClearsKeepTheClearColoursAlpha)
 {
-    MEMIMG image = {};
-    ASSERT_EQ(MemImg_Create(&image, 8, 4, -1, 0, MEMIMG_COLOR_X8R8G8B8, 0, 1, 0, nullptr), 0);
-    MEMIMG* saved = GraphicsState.SoftDrawTarget;
-    GraphicsState.SoftDrawTarget = &image;
+    BASEIMAGE picture = {};
+    ASSERT_EQ(BaseImage_CreateARGB8(8, 4, &picture), 0);
+    int graph = Graphics_CreateGraphFromBaseImages(&picture, nullptr, 1, 0);
+    BaseImage_Free(&picture);
+    ASSERT_NE(graph, -1);
+    const int saved = GraphicsDrawState.RenderTargets[0];
+    GraphicsDrawState.RenderTargets[0] = graph;
+    const MEMIMG& image = Graphics_GetGraphRecord(graph, 0)->SoftwareImage;
+    ASSERT_EQ(image.Base->UseAlpha, 1);
     for (int alpha : {0, 77, 255}) {
         SetClearColor(10, 20, 30, alpha);
         ClearDrawTarget(nullptr);
         for (int x = 0; x < 8; x++) {
-            ASSERT_EQ(MemImg_GetPixelRaw(&image, x, 3), static_cast<uint32_t>(alpha) << 24 | 0x0A141Eu) << alpha;
+            // The graph has the screen's 16-bit colour with an alpha byte.
+            int r = -1, g = -1, b = -1, a = -1;
+            BaseImage_UnpackColor(image.Base->ColorFormat, MemImg_GetPixelRaw(&image, x, 3), &r, &g, &b, &a);
+            ASSERT_EQ(a, alpha);
+            ASSERT_EQ(r >> 3, 10 >> 3);
+            ASSERT_EQ(g >> 2, 20 >> 2);
+            ASSERT_EQ(b >> 3, 30 >> 3);
         }
     }
-    GraphicsState.SoftDrawTarget = saved;
-    MemImg_Free(&image);
+    GraphicsDrawState.RenderTargets[0] = saved;
+    DisposeGraph(graph, 0);
 }
 
 // A substitute character image takes the string's colour, as a glyph does.

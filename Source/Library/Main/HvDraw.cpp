@@ -53,11 +53,17 @@ int ClearDrawTarget(const RECT* rect)
 {
     if (Graphics_HardwarePathUsable()) MV1_FlushInstancedDraw();
     Mask_ClosePendingDraw();
-    if (Graphics_HardwarePathUsable()) {
-        Graphics_Platform_ClearDrawTarget(ClearRect(rect));
-    } else {
-        Graphics_SoftClearDrawTarget(ClearRect(rect));
+    const RECT* area = ClearRect(rect);
+    if (!Graphics_HardwarePathUsable()) {
+        Graphics_SoftClearDrawTarget(area);
+        return 0;
     }
+    // The draw target itself is cleared under the mask screen too: every masked draw starts from a copy
+    // of it, so a clear of the mask screen alone would be lost.
+    bool masked = MaskState.Active != 0;
+    if (masked) Mask_RedirectDrawing(false);
+    Graphics_Platform_ClearDrawTarget(area);
+    if (masked) Mask_RedirectDrawing(true);
     return 0;
 }
 

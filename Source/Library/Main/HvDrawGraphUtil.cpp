@@ -4,8 +4,8 @@
 // a few getters and the colour format from channel masks. Keeps no state.
 // Calls: HvBaseImage, HvBaseImageDraw, HvBaseImagePixel, HvDraw, HvDrawGraph,
 // HvGraphicsDraw2D, HvGraphicsDrawGraph, HvGraphicsGraph, HvGraphicsGraphCopy,
-// HvGraphicsPixel, HvGraphicsScreen, HvGraphicsSoft, HvGraphicsState,
-// Windows/HvGraphicsWin; reads the records of HvGraphics, HvHandle.
+// HvGraphicsPixel, HvGraphicsScreen, HvGraphicsSoft, HvGraphicsState; reads the
+// records of HvGraphics, HvHandle.
 #include "HvDraw.h"
 
 #include "HvGraphicsDispatch.h"
@@ -154,11 +154,7 @@ int EndAntiAliasedShapeBatch()
     d.ShapeStateSaved = 0;
     if (d.SavedSamplingMode != -1) SetDrawSamplingMode(d.SavedSamplingMode);
     if (d.SavedBlendMode != -1) SetBlendState(d.SavedBlendMode, d.SavedBlendParam);
-    uint32_t bright = d.SavedBright & 0xFFFFFF;
-    if (bright != (d.Bright & 0xFFFFFF)) {
-        d.Bright = bright;
-        if (Graphics_HardwarePathUsable()) Graphics_Platform_UpdateDiffuseColor(static_cast<int>(bright));
-    }
+    Graphics_PutDrawBright(d.SavedBright);
     return 0;
 }
 

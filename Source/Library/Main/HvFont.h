@@ -432,8 +432,6 @@ struct FONT_GLYPH_DRAW {
     int SourceLeft, SourceTop;
 };
 void Font_DrawGlyphGraph(const FONT_HANDLE_RECORD* font, const FONT_GLYPH_ENTRY* glyph, const FONT_GLYPH_DRAW* draw);
-// Sets the draw bright when it differs from the current one (low 24 bits of value).
-void Font_SetDrawBright(uint32_t value);
 
 // ---- Font data files (HvFontData.cpp; glyph lookup in HvFontDataFile.cpp).
 int Font_CreateFromDataImageHandle(const FONT_CREATE_PARAM* param, const void* image, int size, int edgeSize,

@@ -3,8 +3,7 @@
 // rotated or transformed quad, horizontal scaled, horizontal, vertical scaled,
 // vertical), draws the edge pass before the body pass with the matching draw
 // bright, and keeps the blend graph and draw area as the caller had them.
-// Calls: HvDrawGraph, HvFontText, HvGraphicsDraw2D, HvGraphicsGraph,
-// HvGraphicsState.
+// Calls: HvDrawGraph, HvGraphicsDraw2D, HvGraphicsGraph, HvGraphicsState.
 #include "HvFont.h"
 
 #include "HvGraphics.h"
@@ -222,10 +221,10 @@ void Font_DrawGlyphGraph(const FONT_HANDLE_RECORD* font, const FONT_GLYPH_ENTRY*
     if (detach) AttachBlendGraph(-1, 0, 0);
     bool edged = !glyph->Substitute && Font_IsEdgeType(font->FontType);
     if (edged) {
-        Font_SetDrawBright(draw->EdgeBright);
+        Graphics_PutDrawBright(draw->EdgeBright);
         if (draw->Parts == 0 || draw->Parts == 2) DrawPass(font, glyph, draw, PASS{font->CacheEdgeTexture, 1});
     }
-    Font_SetDrawBright(draw->BodyBright);
+    Graphics_PutDrawBright(draw->BodyBright);
     if (draw->Parts == 0 || draw->Parts == 1) DrawPass(font, glyph, draw, PASS{font->CacheTexture, 0});
     if (detach) AttachBlendGraph(blend, borderParam, borderRange);
 }

@@ -3,8 +3,8 @@
 // staged in the graphics core's font work image and copied or stretched into
 // the draw target under the draw state's blending. Borrows the work images and
 // the draw area.
-// Calls: HvFontText, HvGraphicsState, HvMemImg, HvMemImgBlit, HvMemImgTextured;
-// reads the records of HvFont, HvGraphics.
+// Calls: HvFontText, HvGraphicsSoft, HvGraphicsState, HvMemImg, HvMemImgBlit,
+// HvMemImgTextured; reads the records of HvFont, HvGraphics.
 #include "HvFont.h"
 
 #include "HvGraphics.h"
@@ -161,7 +161,7 @@ int Font_SoftRenderRotatedString(int x, int y, double rateX, double rateY, doubl
     MEMIMG* target = g.SoftDrawTarget;
     if (target == nullptr) return 0;
     FONT_WORK_IMAGE work;
-    MEMIMG view;
+    MEMIMG view = {};
     StageUpright(font, text, length, color, edgeColor, vertical, &work, &view);
     if (angle == 0.0 && rateX == 1.0 && rateY == 1.0) {
         MemImg_Draw(target, &view, Math_DoubleToInt(x - centerX), Math_DoubleToInt(y - centerY), 1, g.SoftBlendImage);
@@ -188,14 +188,12 @@ int Font_SoftRenderQuadString(const int* corners, const wchar_t* text, int lengt
     MEMIMG* target = g.SoftDrawTarget;
     if (target == nullptr) return 0;
     FONT_WORK_IMAGE work;
-    MEMIMG view;
+    MEMIMG view = {};
     StageUpright(font, text, length, color, edgeColor, vertical, &work, &view);
-    const int w = work.Rect.right, h = work.Rect.bottom;
-    // Triangles (1, 2, 4) and (2, 4, 3) share their diagonal, drawn once so blending does not double it.
-    const MEMIMG_TRIANGLE_VERTEX vertices[4] = {
-        {corners[0], corners[1], 0, 0}, {corners[2], corners[3], w, 0}, {corners[6], corners[7], 0, h},
-        {corners[4], corners[5], w, h}};
-    MemImg_DrawTrianglePair(target, &view, vertices, 1, g.SoftBlendImage, 0);
+    // Corners 1, 2, 4 and 3 in strip order, drawn as a graph's quadrangle is.
+    const POINT strip[4] = {
+        {corners[0], corners[1]}, {corners[2], corners[3]}, {corners[6], corners[7]}, {corners[4], corners[5]}};
+    Graphics_SoftDrawImageQuad(target, &view, strip, 1, g.SoftBlendImage);
     SetBright(work.SavedBright);
     return 0;
 }

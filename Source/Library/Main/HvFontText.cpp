@@ -4,8 +4,8 @@
 // extent and per-character placements, and in draw mode hands each glyph to
 // the graph drawer (texture caches, substitute images) or copies it from a
 // memory cache into a MEMIMG. Keeps only its static work arrays.
-// Calls: HvFontCache, HvFontGlyph, HvFontQuery, HvGraphics, HvMemImg,
-// Windows/HvGraphicsWin; reads the records of HvGraphicsState.
+// Calls: HvFontCache, HvFontGlyph, HvFontQuery, HvGraphics, HvGraphicsState,
+// HvMemImg, Windows/HvGraphicsWin.
 #include "HvFont.h"
 
 #include "HvChar.h"
@@ -428,18 +428,6 @@ int FinishText(ENGINE_STATE& s, const FONT_HANDLE_RECORD* last, int* outSize, in
 
 } // namespace
 
-void Font_SetDrawBright(uint32_t value)
-{
-    value &= WHITE;
-    if ((GraphicsDrawState.Bright & WHITE) == value) return;
-    GraphicsDrawState.Bright = value;
-    if (Graphics_HardwarePathUsable()) {
-        Graphics_Platform_UpdateDiffuseColor(static_cast<int>(value));
-    } else {
-        MemImg_SetDrawBright(value);
-    }
-}
-
 int Font_DecodeGlyphRun(FONT_HANDLE_RECORD* font, const wchar_t* text, int length, uint32_t* codes, uint32_t* selectors,
                         int* count)
 {
@@ -562,7 +550,7 @@ int Font_RenderText(int mode, int x, int y, float xf, float yf, int intPos, int 
     bool draw = mode == 1;
     uint32_t savedBright = GraphicsDrawState.Bright;
     // Glyphs are placed as graphs are: each back-end's graph drawing moves them onto its pixel centres.
-    if (draw && !Font_IsEdgeType(font->FontType)) Font_SetDrawBright(s.Colors.BodyBright);
+    if (draw && !Font_IsEdgeType(font->FontType)) Graphics_PutDrawBright(s.Colors.BodyBright);
     // The glyphs' colour comes from the bright colour: Direct3D 9 then modulates by it even when it is white.
     int savedForce = GraphicsDrawState.ForceDiffuseColor;
     if (draw) GraphicsDrawState.ForceDiffuseColor = 1;
@@ -585,7 +573,7 @@ int Font_RenderText(int mode, int x, int y, float xf, float yf, int intPos, int 
         Advance(s, code, user, glyph, i + 1 < count ? &codes[i + 1] : nullptr);
     }
     int result = FinishText(s, user, outSize, outLines, outCount);
-    if (draw) Font_SetDrawBright(savedBright);
+    if (draw) Graphics_PutDrawBright(savedBright);
     GraphicsDrawState.ForceDiffuseColor = savedForce;
     Memory_Free(heap);
     return result;

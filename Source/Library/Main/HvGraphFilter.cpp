@@ -507,7 +507,7 @@ int GraphFilter_End()
     return GraphFilter_Platform_End();
 }
 
-// ---- Kinds without a CPU form -------------------------------------------------
+// ---- Resizing, and the kinds without a CPU form -------------------------------
 
 // Output sizes outside the work-texture table are refused.
 bool ResizeInRange(int width, int height)
@@ -518,13 +518,15 @@ bool ResizeInRange(int width, int height)
 int GraphFilter_Bicubic(GRAPH_FILTER_INFO* info, int width, int height)
 {
     if (!ResizeInRange(width, height)) return -1;
-    return ShadersReady() ? GraphFilter_Platform_Bicubic(info, width, height) : 0;
+    return ShadersReady() ? GraphFilter_Platform_Bicubic(info, width, height)
+                          : GraphFilter_ResampleOnCpu(info, width, height, 0);
 }
 
 int GraphFilter_Lanczos3(GRAPH_FILTER_INFO* info, int width, int height)
 {
     if (!ResizeInRange(width, height)) return -1;
-    return ShadersReady() ? GraphFilter_Platform_Lanczos3(info, width, height) : 0;
+    return ShadersReady() ? GraphFilter_Platform_Lanczos3(info, width, height)
+                          : GraphFilter_ResampleOnCpu(info, width, height, 1);
 }
 
 int GraphFilter_Ssao(GRAPH_FILTER_INFO* info, int graph, const float values[4], int color, float mix, int mixGraph)

@@ -131,6 +131,10 @@ int GraphFilter_InterpolatedAlpha(GRAPH_FILTER_INFO* info);
 int GraphFilter_YuvToRgb(GRAPH_FILTER_INFO* info, int chroma);
 int GraphFilter_Bicubic(GRAPH_FILTER_INFO* info, int width, int height);
 int GraphFilter_Lanczos3(GRAPH_FILTER_INFO* info, int width, int height);
+// Without shaders, as the devices' passes resample: the whole source into (0, 0)-(width, height) of the
+// destination, each output pixel centre mapped onto the source and weighted over 4 x 4 texels by the
+// Catmull-Rom curve or over 6 x 6 by the three-lobe Lanczos window, normalised, edge texels held; 0 or -1.
+int GraphFilter_ResampleOnCpu(GRAPH_FILTER_INFO* info, int width, int height, int lanczos);
 int GraphFilter_Ssao(GRAPH_FILTER_INFO* info, int graph, const float values[4], int color, float mix, int mixGraph);
 int GraphFilter_FloatColorScale(GRAPH_FILTER_INFO* info, GRAPH_FILTER_COLOR first, GRAPH_FILTER_COLOR second);
 int GraphBlend_Basic(GRAPH_FILTER_INFO* info, int pm);

@@ -2,14 +2,14 @@
 // bright clip, two colour, gradient map), channel filters (invert,
 // replacement, to and from premultiplied alpha, RGBA mix), the box
 // down-scale, lightness and hue (brightness scale, HSB), the level filter and
-// YUV to RGB. Each kind operation normalises its parameters and hands them to
+// YUV to RGB, and the bicubic and Lanczos3 resizing. Each kind operation normalises its parameters and hands them to
 // the hardware pass when shaders are ready, else runs its body here over the
 // working images of the front end (HvGraphFilter.cpp), through the vector rows
 // of HvMemImgSimd for every kind but the level filter and the down-scale, which
 // run table and word loops.
-// Calls: HvBaseImage, HvBaseImageDraw, HvGraphFilter, HvGraphicsGraph,
+// Calls: HvBaseImage, HvBaseImageDraw, HvGraphFilter, HvGraphics, HvGraphicsGraph,
 // HvGraphicsGraphCopy, HvGraphicsGraphCreate, HvGraphicsGraphFormat, HvHandle,
-// HvMemImgBlit, Windows/HvGraphFilterPlatform; reads the records of HvGraphics.
+// HvMemImgBlit, Windows/HvGraphFilterPlatform.
 #include "HvGraphFilter.h"
 
 #include "HvBaseImage.h"
@@ -650,6 +650,88 @@ int GraphFilter_YuvToRgb(GRAPH_FILTER_INFO* info, int chroma)
         }
     }
     BaseImage_Free(&chromaImage);
+    return GraphFilter_WriteResult(info);
+}
+
+// ---- Resizing ------------------------------------------------------------------
+
+namespace {
+
+const int RESAMPLE_TAPS_MAX = 6;
+
+double CatmullRom(double x)
+{
+    x = std::fabs(x);
+    return x < 1.0 ? (1.5 * x - 2.5) * x * x + 1.0 : x < 2.0 ? ((-0.5 * x + 2.5) * x - 4.0) * x + 2.0 : 0.0;
+}
+
+double Sinc(double x)
+{
+    double px = 3.14159265358979323846 * x;
+    return std::fabs(x) < 0.00001 ? 1.0 : std::sin(px) / px;
+}
+
+double LanczosWindow(double x)
+{
+    return std::fabs(x) < 3.0 ? Sinc(x) * Sinc(x / 3.0) : 0.0;
+}
+
+// The taps of one output position along an axis: the source indices, held inside it, and their weights.
+struct RESAMPLE_TAPS {
+    int Index[RESAMPLE_TAPS_MAX];
+    double Weight[RESAMPLE_TAPS_MAX];
+};
+
+RESAMPLE_TAPS AxisTaps(int output, int outputSize, int sourceSize, int lanczos)
+{
+    const int count = lanczos ? 6 : 4, first = lanczos ? -2 : -1;
+    double at = (output + 0.5) / outputSize * sourceSize - 0.5;
+    double base = std::floor(at), t = at - base;
+    RESAMPLE_TAPS taps = {};
+    for (int k = 0; k < count; k++) {
+        double offset = k + first - t;
+        int index = int(base) + k + first;
+        taps.Index[k] = index < 0 ? 0 : index >= sourceSize ? sourceSize - 1 : index;
+        taps.Weight[k] = lanczos ? LanczosWindow(offset) : CatmullRom(offset);
+    }
+    return taps;
+}
+
+} // namespace
+
+int GraphFilter_ResampleOnCpu(GRAPH_FILTER_INFO* info, int width, int height, int lanczos)
+{
+    int sourceW = 0, sourceH = 0, destW = 0, destH = 0;
+    if (QueryGraphSize(info->Source, &sourceW, &sourceH) < 0) return -1;
+    if (info->Target == -2) {
+        GetMainScreenSize(&destW, &destH);
+    } else if (QueryGraphSize(info->Target, &destW, &destH) < 0) {
+        return -1;
+    }
+    // Only what lands inside the destination is computed.
+    const int w = width < destW ? width : destW, h = height < destH ? height : destH;
+    const RECT whole = {0, 0, sourceW, sourceH};
+    info->DestX = info->DestY = 0;
+    if (GraphFilter_ReadImages(info, 1, w, h, &whole) < 0) return -1;
+    const int count = lanczos ? 6 : 4;
+    for (int y = 0; y < h; y++) {
+        const RESAMPLE_TAPS rows = AxisTaps(y, height, sourceH, lanczos);
+        uint8_t* d = GraphFilter_Row(info->ResultImage, y);
+        for (int x = 0; x < w; x++, d += 4) {
+            const RESAMPLE_TAPS columns = AxisTaps(x, width, sourceW, lanczos);
+            double sum[4] = {0, 0, 0, 0}, total = 0;
+            for (int j = 0; j < count; j++) {
+                const uint8_t* row = GraphFilter_Row(info->SourceImage, rows.Index[j]);
+                for (int i = 0; i < count; i++) {
+                    double weight = rows.Weight[j] * columns.Weight[i];
+                    const uint8_t* s = row + columns.Index[i] * 4;
+                    for (int c = 0; c < 4; c++) sum[c] += s[c] * weight;
+                    total += weight;
+                }
+            }
+            for (int c = 0; c < 4; c++) d[c] = uint8_t(ClampByte(int(std::lround(sum[c] / total))));
+        }
+    }
     return GraphFilter_WriteResult(info);
 }
 

@@ -360,8 +360,6 @@ enum SOFT_REFUSAL {
     SOFT_REFUSAL_BLEND_MODE,   // a blend mode other than 0 to 4, 10 and 11
     SOFT_REFUSAL_3D,           // 3D primitives, shapes and graphs, vertex buffers, 3D vertex arrays
     SOFT_REFUSAL_POINTS_LINES, // the point and line forms of the 2D vertex arrays
-    SOFT_REFUSAL_SAMPLING,     // bilinear and anisotropic sampling
-    SOFT_REFUSAL_COLOR_OFFSET, // a colour offset other than 0
     SOFT_REFUSAL_DEPTH,        // depth-only drawing
     SOFT_REFUSAL_COUNT
 };
@@ -372,9 +370,25 @@ int Graphics_SoftCheckBlendMode();
 // 0, or -1 after logging which image could not be made.
 int Graphics_CreateScreenImages();
 int Graphics_FreeScreenImages();
+// ---- The software path's blend graph (HvGraphicsSoftBlend.cpp).
+// Keeps the kind with its ratio (kind 0) or border (kind 1, the level table) and points SoftBlendImage at
+// an 8-bit blend graph's image (none for another graph, prepared per draw, or for no graph).
+void Graphics_SoftSetBlendGraph(GRAPH_HANDLE* record, int kind, const int* values);
+// Before a draw of the graph: the blend graph's 8-bit values under it (the blend-graph offset applied) into
+// SoftBlendImage, or for kind 0 the graph cross-faded into the blend graph; -1 when memory runs out.
+int Graphics_SoftPrepareBlendGraph(const GRAPH_HANDLE* graph, const GRAPH_HANDLE* blend);
+// The image a software draw of the graph reads: its software image, or its cross-faded copy; null without one.
+const MEMIMG* Graphics_SoftGraphImage(const GRAPH_HANDLE* graph);
+// The blend image a draw of the source reads with the transparency flag (none where the devices blend nothing).
+const MEMIMG* Graphics_SoftBlendImageFor(const MEMIMG* source, int transparent);
+void Graphics_SoftFreeBlendImages();
+
+// The draw-target graph's software image, else the screen image (also under the mask screen).
+MEMIMG* Graphics_SoftDrawScreenImage();
 // Points SoftDrawTarget at the draw-target graph's software image, else at the screen.
 void Graphics_SelectSoftDrawTarget();
-// Fills the rectangle (null: the whole target) with the background colour.
+// Fills the rectangle (null: the whole image) of the draw-target graph's image or of the screen with the
+// background colour, whatever the mask screen.
 int Graphics_SoftClearDrawTarget(const RECT* rect);
 // Fills the rectangle of the graph's software image with the colour: an opaque image through the box
 // drawer under the software draw state (alpha unused), an image with alpha by replacing colour and alpha.
@@ -409,6 +423,11 @@ int Graphics_SoftDrawRotatedGraph(float x, float y, float scale, float angle, co
                                   int transparent, int reverseX, int reverseY);
 int Graphics_SoftDrawRotatedGraphD(float x, float y, double scale, double angle, const GRAPH_HANDLE* graph,
                                    int transparent, int reverseX, int reverseY);
+// The whole source on four corners (pixel edges, strip order: top-left, top-right, bottom-left,
+// bottom-right) as the affine triangles (0, 1, 2) and (1, 2, 3), filled and sampled at pixel centres as
+// the devices draw them, their shared diagonal once.
+void Graphics_SoftDrawImageQuad(MEMIMG* target, const MEMIMG* source, const POINT* corners, int transparent,
+                                const MEMIMG* blendImage);
 // Corners in strip order: top-left, top-right, bottom-left, bottom-right.
 int Graphics_SoftDrawGraphQuad(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4,
                                const GRAPH_HANDLE* graph, int transparent);
@@ -448,6 +467,9 @@ int Graphics_ResetDrawAreaAndCamera(int previous);
 int Graphics_InitDrawState();
 // Waits while the application is inactive, unless an activation is being processed.
 void Graphics_WaitWhileInactive();
+// Puts the bright colour 0x00RRGGBB into force without the public setter's compare, for the
+// software drawers or the back-end's draw colour; nothing when it is in force already.
+void Graphics_PutDrawBright(uint32_t bright);
 
 // ---- Screen pixel access (HvGraphicsPixel.cpp).
 // Target -1 is the draw screen with its surface and mip level; a view of the rectangle, 0 or -1.

@@ -3,8 +3,7 @@
 // colour into the draw bright colour, the restore that undoes it, and the
 // thick line. Reads and writes GRAPHICS_DRAW_STATE.
 // Calls: HvGraphicsBuiltinTexture, HvGraphicsDraw2D, HvGraphicsSoft,
-// HvGraphicsState, HvMemImg, Windows/HvGraphicsWin; reads the records of
-// HvGraphics.
+// HvGraphicsState, HvMemImg; reads the records of HvGraphics.
 #include "HvGraphicsAA.h"
 
 #include "HvGraphicsPlatform.h"
@@ -22,19 +21,6 @@ const uint32_t RGB_MASK = 0xFFFFFF;
 struct CHANNELS {
     uint32_t R, G, B;
 };
-
-// Stores the bright colour and hands it to the renderer in use, only when it changes.
-void PutBright(uint32_t bright)
-{
-    bright &= RGB_MASK;
-    if (bright == GraphicsDrawState.Bright) return;
-    GraphicsDrawState.Bright = bright;
-    if (Graphics_HardwarePathUsable()) {
-        Graphics_Platform_UpdateDiffuseColor(static_cast<int>(bright));
-    } else {
-        MemImg_SetDrawBright(bright);
-    }
-}
 
 const COLOR_FORMAT_DESC* SoftwareScreenFormat()
 {
@@ -128,7 +114,7 @@ void AAShape_Begin(AA_SHAPE_SAVE* save, unsigned int color)
     CHANNELS c = ColourStep(&color);
     save->Color = color;
     if (ReplacedInvertingMode(save->BlendMode)) c = CHANNELS{255 - c.R, 255 - c.G, 255 - c.B};
-    PutBright((c.R << 16) | (c.G << 8) | c.B);
+    Graphics_PutDrawBright((c.R << 16) | (c.G << 8) | c.B);
     save->Premultiplied = PremultipliedMode(d.BlendMode) ? 1 : 0;
     // The software path draws the lists aliased, in the blend modes its drawers have.
     save->Result = Graphics_HardwarePathUsable() ? 0 : Graphics_SoftCheckBlendMode();
@@ -152,7 +138,7 @@ int AAShape_End(const AA_SHAPE_SAVE& save)
         if (save.SamplingMode != -1) SetDrawSamplingMode(save.SamplingMode);
         if (save.BlendMode != -1) SetBlendState(save.BlendMode, save.BlendParam);
     }
-    PutBright(save.Bright);
+    Graphics_PutDrawBright(save.Bright);
     return save.Result;
 }
 

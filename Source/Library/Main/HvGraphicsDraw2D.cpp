@@ -4,9 +4,9 @@
 // snapshot, and the submission of textured 2D quad and triangle lists. Reads
 // GRAPHICS_DRAW_STATE and GRAPHICS_TRANSFORM_STATE.
 // Calls: HvBaseImagePixel, HvGraphics, HvGraphicsCamera, HvGraphicsGraph,
-// HvGraphicsMovie, HvGraphicsScreen, HvGraphicsSoft, HvGraphicsState,
-// HvGraphicsTransform, HvMask, HvModelRender, Windows/HvGraphicsWin; reads the records of
-// HvSystem.
+// HvGraphicsMovie, HvGraphicsScreen, HvGraphicsSoft, HvGraphicsSoftBlend,
+// HvGraphicsState, HvGraphicsTransform, HvMask, HvMemImg, HvModelRender,
+// Windows/HvGraphicsWin; reads the records of HvSystem.
 #include "HvGraphics.h"
 #include "HvGraphicsGraph.h"
 #include "HvGraphicsPlatform.h"
@@ -303,18 +303,16 @@ int Graphics_DrawTriangleList2D(const GRAPH_TRIANGLE_LIST* list)
     return SubmitList<TRIANGLE_LIST_TRAITS>(list);
 }
 
+// On the software path it also prepares the blend graph's part under the graph for the blitters.
 int Graphics_CheckBlendGraphSize(const GRAPH_HANDLE* graph)
 {
     if (Graphics_HardwarePathUsable()) return 0;
-    // The blitters read the blend graph at the source position: no screen placement, no offset.
-    const GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
-    if (d.BlendGraphCoordMode != 0 || d.BlendGraphOffsetX != 0 || d.BlendGraphOffsetY != 0) return -1;
+    // The blitters read the blend graph on the drawn graph's own image, not at screen positions.
+    if (GraphicsDrawState.BlendGraphCoordMode != 0) return -1;
     const GRAPH_HANDLE* blend = Graphics_GetGraphRecord(GraphicsDrawState.BlendGraph, 0);
-    if (blend == nullptr) return -1;
-    // The blitters read one byte per blend pixel: only a blend graph's 8-bit image has them.
-    const MEMIMG_SHARED* base = blend->SoftwareImage.Base;
-    if (base == nullptr || base->ColorType != MEMIMG_COLOR_MONO8) return -1;
-    return blend->Width < graph->Width || blend->Height < graph->Height ? -1 : 0;
+    if (blend == nullptr || !MemImg_IsValid(&blend->SoftwareImage)) return -1;
+    if (blend->Width < graph->Width || blend->Height < graph->Height) return -1;
+    return Graphics_SoftPrepareBlendGraph(graph, blend);
 }
 
 } // namespace Harvo

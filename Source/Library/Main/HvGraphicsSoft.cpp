@@ -3,9 +3,9 @@
 // boxes, circles, ovals, rings, triangles and graphs (plain, stretched,
 // rotated, on quadrangles) to the software-image drawers on that target.
 // Clipping, blend mode and bright come from the software draw state.
-// Calls: HvBaseImagePixel, HvGraphics, HvGraphicsGraph, HvGraphicsSpans,
-// HvMemImg, HvMemImgBlit, HvMemImgDrawFunction3, HvMemImgTextured; reads the
-// records of HvGraphicsState.
+// Calls: HvBaseImagePixel, HvGraphics, HvGraphicsGraph, HvGraphicsSoftBlend,
+// HvGraphicsSpans, HvMemImg, HvMemImgBlit, HvMemImgDrawFunction3,
+// HvMemImgTextured; reads the records of HvGraphicsState.
 #include "HvGraphics.h"
 #include "HvGraphicsGraph.h"
 #include "HvLog.h"
@@ -27,8 +27,6 @@ const wchar_t* const REFUSAL_TEXT[SOFT_REFUSAL_COUNT] = {
     L"ソフトウエアレンダリングで描けるブレンドモードは 0〜4, 10, 11 だけです\n",
     L"ソフトウエアレンダリングでは３Ｄ描画と頂点バッファは描けません\n",
     L"ソフトウエアレンダリングでは頂点配列の点と線の描画はできません\n",
-    L"ソフトウエアレンダリングではバイリニア補間と異方性フィルタリングは使えません\n",
-    L"ソフトウエアレンダリングでは色の加算値は使えません\n",
     L"ソフトウエアレンダリングでは深度だけの描画はできません\n",
 };
 
@@ -75,7 +73,7 @@ bool WholePixel(float v, int* out)
 
 const MEMIMG* SourceOf(const GRAPH_HANDLE* graph)
 {
-    return graph != nullptr && MemImg_IsValid(&graph->SoftwareImage) ? &graph->SoftwareImage : nullptr;
+    return Graphics_SoftGraphImage(graph);
 }
 
 // The runs of a ring's span table on the target: the gap of a row with an
@@ -174,20 +172,28 @@ int Graphics_FreeScreenImages()
     MemImg_Free(&g.FontWorkAlphaImage);
     g.SoftDrawTarget = nullptr;
     g.SoftBlendImage = nullptr;
+    Graphics_SoftFreeBlendImages();
     return 0;
+}
+
+MEMIMG* Graphics_SoftDrawScreenImage()
+{
+    GRAPH_HANDLE* graph = Graphics_GetGraphRecord(GraphicsDrawState.RenderTargets[0], 1);
+    return graph != nullptr && MemImg_IsValid(&graph->SoftwareImage) ? &graph->SoftwareImage
+                                                                     : &GraphicsState.ScreenImage;
 }
 
 void Graphics_SelectSoftDrawTarget()
 {
-    GRAPH_HANDLE* graph = Graphics_GetGraphRecord(GraphicsDrawState.RenderTargets[0], 1);
-    GraphicsState.SoftDrawTarget =
-        graph != nullptr && MemImg_IsValid(&graph->SoftwareImage) ? &graph->SoftwareImage : &GraphicsState.ScreenImage;
+    GraphicsState.SoftDrawTarget = Graphics_SoftDrawScreenImage();
 }
 
+// Under the mask screen too: every masked draw starts from a copy of this image, so a clear of the mask's
+// work image alone would be lost.
 int Graphics_SoftClearDrawTarget(const RECT* rect)
 {
-    MEMIMG* target = Target();
-    if (target == nullptr) return 0;
+    MEMIMG* target = Graphics_SoftDrawScreenImage();
+    if (!MemImg_IsValid(target)) return 0;
     MemImg_FillRectRaw(target, rect, ClearValue(target));
     return 0;
 }
@@ -273,7 +279,9 @@ int Graphics_SoftDrawGraph(int x, int y, const GRAPH_HANDLE* graph, int transpar
 {
     const MEMIMG* source = SourceOf(graph);
     return Blended([&](MEMIMG* target) {
-        if (source != nullptr) MemImg_Draw(target, source, x, y, transparent, GraphicsState.SoftBlendImage);
+        if (source != nullptr) {
+            MemImg_Draw(target, source, x, y, transparent, Graphics_SoftBlendImageFor(source, transparent));
+        }
     });
 }
 
@@ -282,7 +290,8 @@ int Graphics_SoftDrawGraphStretched(int x1, int y1, int x2, int y2, const GRAPH_
     const MEMIMG* source = SourceOf(graph);
     return Blended([&](MEMIMG* target) {
         if (source != nullptr) {
-            MemImg_DrawScaledXY(target, source, x1, y1, x2, y2, transparent, GraphicsState.SoftBlendImage);
+            MemImg_DrawScaledXY(target, source, x1, y1, x2, y2, transparent,
+                                Graphics_SoftBlendImageFor(source, transparent));
         }
     });
 }
@@ -332,7 +341,8 @@ int Graphics_SoftDrawTexturedTriangle(const MEMIMG_TRIANGLE_VERTEX* vertices, co
     const MEMIMG* source = SourceOf(graph);
     return Blended([&](MEMIMG* target) {
         if (graph != nullptr && source == nullptr) return;
-        MemImg_DrawTexturedTriangle(target, source, vertices, transparent, GraphicsState.SoftBlendImage, color);
+        const MEMIMG* blend = source != nullptr ? Graphics_SoftBlendImageFor(source, transparent) : nullptr;
+        MemImg_DrawTexturedTriangle(target, source, vertices, transparent, blend, color);
     });
 }
 
@@ -344,7 +354,7 @@ int Graphics_SoftDrawRotatedGraph(float x, float y, float scale, float angle, co
     if (source == nullptr || !WholePixel(x, &cx) || !WholePixel(y, &cy)) return Graphics_SoftCheckBlendMode();
     return Blended([&](MEMIMG* target) {
         MemImg_DrawRotated(target, source, cx, cy, angle, scale, scale, transparent, reverseX, reverseY,
-                           GraphicsState.SoftBlendImage);
+                           Graphics_SoftBlendImageFor(source, transparent));
     });
 }
 
@@ -354,14 +364,31 @@ int Graphics_SoftDrawRotatedGraphD(float x, float y, double scale, double angle,
     return Graphics_SoftDrawRotatedGraph(x, y, float(scale), float(angle), graph, transparent, reverseX, reverseY);
 }
 
+void Graphics_SoftDrawImageQuad(MEMIMG* target, const MEMIMG* source, const POINT* corners, int transparent,
+                                const MEMIMG* blendImage)
+{
+    // The float triangles put pixel centres on whole coordinates: a corner on a pixel edge lies half a pixel
+    // before them.
+    const float w = float(source->Width), h = float(source->Height);
+    const float u[4] = {0.0f, w, 0.0f, w}, v[4] = {0.0f, 0.0f, h, h};
+    MEMIMG_TRIANGLE_VERTEX_F vertices[4];
+    for (int i = 0; i < 4; i++) {
+        vertices[i] = {float(corners[i].x) - 0.5f, float(corners[i].y) - 0.5f, u[i], v[i]};
+    }
+    MemImg_DrawTexturedTriangleF(target, source, vertices, transparent, blendImage, 0);
+    MemImg_DrawTexturedTriangleF(target, source, vertices + 1, transparent, blendImage, 0);
+}
+
 int Graphics_SoftDrawGraphQuad(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4,
                                const GRAPH_HANDLE* graph, int transparent)
 {
     const MEMIMG* source = SourceOf(graph);
     const POINT corners[4] = {{x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}};
     return Blended([&](MEMIMG* target) {
-        if (source == nullptr) return;
-        MemImg_DrawTexturedQuad(target, source, corners, transparent, GraphicsState.SoftBlendImage);
+        if (source != nullptr) {
+            Graphics_SoftDrawImageQuad(target, source, corners, transparent,
+                                       Graphics_SoftBlendImageFor(source, transparent));
+        }
     });
 }
 
@@ -390,7 +417,8 @@ int Graphics_SoftDrawGraphList(const GRAPH_LIST_VERTEX* vertices, int elements, 
         for (int i = 0; i < verticesPerElement; i++) v[i] = {in[i].X, in[i].Y, in[i].U * width, in[i].V * height};
         // A quad is the strip of triangles (0, 1, 2) and (1, 2, 3).
         for (int first = 0; first + 3 <= verticesPerElement; first++) {
-            MemImg_DrawTexturedTriangleF(target, source, v + first, transparent, GraphicsState.SoftBlendImage, 0);
+            MemImg_DrawTexturedTriangleF(target, source, v + first, transparent,
+                                         Graphics_SoftBlendImageFor(source, transparent), 0);
         }
     }
     return 0;

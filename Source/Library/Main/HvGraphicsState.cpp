@@ -3,7 +3,7 @@
 // colour offset, alpha test, sampling, addressing, draw area, depth, culling and
 // fog. Setters compare, wait, flush, store, mark dirty and push to the platform
 // layer's dispatchers in that order.
-// Calls: HvGraphicsGraph, HvGraphicsScreen, HvGraphicsSoft,
+// Calls: HvGraphicsGraph, HvGraphicsScreen, HvGraphicsSoftBlend,
 // HvGraphicsTransform, HvMask, HvMemImg, HvModelRender, Windows/HvGraphicsWin,
 // Windows/HvWindow; reads the records of HvGraphics, HvGraphicsCamera.
 #include "HvGraphics.h"
@@ -245,14 +245,22 @@ int SetDrawBrightColor(int r, int g, int b)
     return 0;
 }
 
+void Graphics_PutDrawBright(uint32_t bright)
+{
+    bright &= WHITE;
+    if ((GraphicsDrawState.Bright & WHITE) == bright) return;
+    GraphicsDrawState.Bright = bright;
+    if (Graphics_HardwarePathUsable()) {
+        Graphics_Platform_UpdateDiffuseColor(static_cast<int>(bright));
+    } else {
+        MemImg_SetDrawBright(bright);
+    }
+}
+
 int SetDrawColorOffset(int r, int g, int b)
 {
     GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
     if (d.ColorOffset[0] == r && d.ColorOffset[1] == g && d.ColorOffset[2] == b) return 0;
-    // The software blitters add no offset to the colours they draw.
-    if (Graphics_SoftwarePathInUse() && (r != 0 || g != 0 || b != 0)) {
-        return Graphics_SoftRefuse(SOFT_REFUSAL_COLOR_OFFSET);
-    }
     Graphics_FlushBatch();
     const int values[3] = {r, g, b};
     for (int i = 0; i < 3; i++) {
@@ -277,8 +285,6 @@ int SetAlphaTestMode(int mode, int ref)
 
 int SetDrawSamplingMode(int mode)
 {
-    // The software blitters sample the nearest texel only.
-    if (Graphics_SoftwarePathInUse() && (mode == 1 || mode == 2)) return Graphics_SoftRefuse(SOFT_REFUSAL_SAMPLING);
     if (StoreInt(STEP_DIRTY, &GraphicsDrawState.SamplingMode, mode) && Graphics_HardwarePathUsable()) {
         Graphics_Platform_SetDrawSamplingMode(mode);
     }
@@ -380,12 +386,11 @@ int Graphics_SetBlendGraph(int graph, int kind, const int* params)
         values[1] = Clamp255(params[1]);
         d.BlendGraphBorderParam = values[0];
         d.BlendGraphBorderRange = values[1];
-        if (!Graphics_HardwarePathUsable()) MemImg_BuildLevelTable(values[0], values[1]);
     }
     if (Graphics_HardwarePathUsable()) {
         Graphics_Platform_SetBlendGraph(record, kind, values);
     } else {
-        GraphicsState.SoftBlendImage = record != nullptr ? &record->SoftwareImage : nullptr;
+        Graphics_SoftSetBlendGraph(record, kind, values);
     }
     return 0;
 }

@@ -37,9 +37,8 @@ bool HardwarePath()
 // The software image of the current draw target: the draw-target graph's, else the screen's.
 MEMIMG* SoftwareDrawTarget()
 {
-    GRAPH_HANDLE* graph = Graphics_GetGraphRecord(GraphicsDrawState.RenderTargets[0], 1);
-    if (graph != nullptr && MemImg_IsValid(&graph->SoftwareImage)) return &graph->SoftwareImage;
-    return MemImg_IsValid(&GraphicsState.ScreenImage) ? &GraphicsState.ScreenImage : nullptr;
+    MEMIMG* image = Graphics_SoftDrawScreenImage();
+    return MemImg_IsValid(image) ? image : nullptr;
 }
 
 // Software drawing goes into the work image while the mask is active, else into the draw target's image.
@@ -291,13 +290,19 @@ int EnableMaskScreen(int flag)
     if (!m.SetupFlag || m.Buffer == nullptr) return -1;
     Mask_ClosePendingDraw();
     m.Enabled = flag;
-    m.Active = flag && m.Created ? 1 : 0;
+    Mask_RedirectDrawing(true);
+    return 0;
+}
+
+void Mask_RedirectDrawing(bool toMaskScreen)
+{
+    MASK_SCREEN_STATE& m = MaskState;
+    m.Active = toMaskScreen && m.Enabled && m.Created ? 1 : 0;
     if (HardwarePath()) {
         Mask_Platform_SwitchTarget();
     } else {
         SelectSoftwareTarget();
     }
-    return 0;
 }
 
 int QueryMaskScreenEnabled()

@@ -65,6 +65,9 @@ void Mask_OpenPendingDraw();
 int Mask_ReleaseScreen();
 int Mask_RestoreScreen();
 int Mask_IsScreenEnabled();
+// Points drawing at the draw target itself (false) or, while the mask screen is in use, back at the mask
+// screen (true); the use switch is left as it is.
+void Mask_RedirectDrawing(bool toMaskScreen);
 // The draw area as a rectangle.
 RECT Mask_DrawAreaRect();
 // Clips the rectangle in place to the bounds: right and bottom first raised to left and top.

@@ -76,8 +76,11 @@ void InstallRecorders(GRAPHICS_BACKEND_BODIES& bodies)
         u.ColorWidth = color->Width;
         u.ColorHeight = color->Height;
         u.HasAlpha = alpha != nullptr;
-        u.InsideImage = source->left >= 0 && source->top >= 0 && source->right <= color->Width &&
-                        source->bottom <= color->Height;
+        // A block-compressed image is read in whole blocks, to the end of its last ones.
+        const bool blocks = color->ColorData.FormatKind != 0;
+        auto extent = [blocks](int size) { return blocks ? (size + 3) / 4 * 4 : size; };
+        u.InsideImage = source->left >= 0 && source->top >= 0 && source->right <= extent(color->Width) &&
+                        source->bottom <= extent(color->Height);
         if (color->GraphData != nullptr && u.InsideImage && source->right > source->left &&
             color->ColorData.PixelByte == 4) {
             u.FirstPixel = BaseImage_GetPixelARGB8(color, source->left, source->top) & 0xFFFFFF;

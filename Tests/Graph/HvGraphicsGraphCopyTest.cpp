@@ -141,12 +141,17 @@ TEST_F(GraphCopy, BlockCompressedImagesGoInWholeBlocks)
     RECT rect = Rect(1, 0, 10, 10);
     EXPECT_EQ(Graphics_CopyBaseImageToGraph(&rect, 0, 0, graph, &block, nullptr, 0, 0, 1, 0), 0);
     EXPECT_TRUE(Same(Backend.Uploads.back().Source, Rect(4, 0, 12, 12)));
-    EXPECT_EQ(Backend.Uploads.back().ColorWidth, 12);
-    // A back-end that cannot take blocks gets the image expanded to single pixels.
+    EXPECT_TRUE(Backend.Uploads.back().InsideImage);
+    // The blocks keep the image's own size, from which their mip levels and faces are laid out.
+    EXPECT_EQ(Backend.Uploads.back().ColorWidth, 10);
+    EXPECT_EQ(Backend.Uploads.back().ColorHeight, 10);
+    // A back-end that cannot take blocks gets the image expanded to single pixels: whole blocks of them.
     Backend.ExpandBlocks = 1;
     size_t uploads = Backend.Uploads.size();
     EXPECT_EQ(Graphics_CopyBaseImageToGraph(&rect, 0, 0, graph, &block, nullptr, 0, 0, 1, 0), 0);
-    EXPECT_EQ(Backend.Uploads.size(), uploads + 1);
+    ASSERT_EQ(Backend.Uploads.size(), uploads + 1);
+    EXPECT_EQ(Backend.Uploads.back().ColorWidth, 12);
+    EXPECT_TRUE(Backend.Uploads.back().InsideImage);
     BaseImage_Free(&block);
 }
 

@@ -1,6 +1,8 @@
 // The DDS reader on files the tests build: format numbers, mask formats,
-// block formats with mip maps, cube maps, header-only reads and refusals.
+// block formats with mip maps, cube maps (block-compressed ones whose size
+// is no multiple of 4 among them), header-only reads and refusals.
 #include "HvImageTestSupport.h"
+#include "HvTestBlockDds.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +165,69 @@ TEST(DdsReader, BlockSizesMipsAndCubeMaps)
     EXPECT_EQ(header->GraphData, nullptr);
     EXPECT_EQ(header->MipMapCount, 3);
     EXPECT_EQ(header->GraphDataCount, 6);
+}
+
+// Block-compressed cube maps whose size is no multiple of 4, with full mip chains: the image holds the file's
+// pixels as they stand, each level of each face is found where the file keeps it (from the level's own size,
+// 9 -> 4 -> 2 -> 1, not 12 -> 6 -> 3 -> 1), and the expansion and the loader's expansion give every face the
+// colour of its own top level.
+TEST(DdsReader, BlockCubeMapsFindEveryFaceAndLevelWhereTheFileStoresIt)
+{
+    const struct {
+        int Kind, Width, Height;
+    } cases[] = {{1, 9, 9}, {5, 9, 9}, {1, 5, 3}, {5, 5, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "DXT" << c.Kind << " " << c.Width << " x " << c.Height);
+        const Bytes file = MakeBlockDds(c.Kind, c.Width, c.Height, true);
+        const Bytes pixels = BlockDdsPixels(c.Kind, c.Width, c.Height, true);
+        const int levels = FullMipChain(c.Width, c.Height);
+        ImageHolder image;
+        ASSERT_EQ(ReadWith(BaseImage_ReadDds, file, image.get()), 0);
+        EXPECT_EQ(image->GraphDataCount, 6);
+        EXPECT_EQ(image->MipMapCount, levels);
+        EXPECT_EQ(BaseImage_GetDataSize(image.get()), static_cast<int64_t>(pixels.size()));
+        ASSERT_EQ(memcmp(image->GraphData, pixels.data(), pixels.size()), 0);
+        const int blockBytes = c.Kind == 1 ? 8 : 16;
+        for (int face = 0; face < 6; face++) {
+            int w = c.Width, h = c.Height;
+            for (int level = 0; level < levels; level++) {
+                int gotW = 0, gotH = 0;
+                int64_t at = BaseImage_BlockLevelOffset(image.get(), face, level, &gotW, &gotH);
+                EXPECT_EQ(gotW, w) << face << " / " << level;
+                EXPECT_EQ(gotH, h) << face << " / " << level;
+                ASSERT_GE(at, 0);
+                ASSERT_LE(at + blockBytes, static_cast<int64_t>(pixels.size())) << face << " / " << level;
+                Bytes block;
+                AppendSolidBlock(c.Kind, FaceLevelColour(face, level), &block);
+                EXPECT_EQ(memcmp(static_cast<uint8_t*>(image->GraphData) + at, block.data(), block.size()), 0)
+                    << face << " / " << level;
+                w = w > 1 ? w / 2 : 1;
+                h = h > 1 ? h / 2 : 1;
+            }
+        }
+        BaseImage_SetExpandOnLoad(1);
+        ImageHolder loaded;
+        int read = BaseImage_LoadFromMem(file.data(), static_cast<int>(file.size()), loaded.get(), 0);
+        BaseImage_SetExpandOnLoad(0);
+        ASSERT_EQ(read, 0);
+        ASSERT_EQ(BaseImage_ExpandBlockCompressed(image.get(), 1), 0);
+        const int rows = (c.Height + 3) / 4 * 4, columns = (c.Width + 3) / 4 * 4;
+        for (BASEIMAGE* expanded : {image.get(), loaded.get()}) {
+            ASSERT_EQ(expanded->ColorData.FormatKind, 0);
+            ASSERT_EQ(expanded->Pitch, columns * 4);
+            for (int face = 0; face < 6; face++) {
+                const BLOCK_COLOUR want = FaceLevelColour(face, 0);
+                const RGBA wanted = {want.R(), want.G(), want.B(), c.Kind == 1 ? 255 : want.Alpha};
+                for (int y = 0; y < rows; y++) {
+                    for (int x = 0; x < columns; x++) {
+                        const uint8_t* p = static_cast<uint8_t*>(expanded->GraphData) +
+                                           (static_cast<size_t>(face) * rows + y) * expanded->Pitch + x * 4;
+                        ASSERT_EQ((RGBA{p[2], p[1], p[0], p[3]}), wanted) << "face " << face << " at " << x << ", " << y;
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(DdsReader, RefusesUnknownFormatsAndDamagedHeaders)

@@ -253,7 +253,8 @@ TEST(HalfFloats, ConvertAsTheLibraryDefinesThem)
 }
 
 // The size of what an image's pixel block holds: whole blocks (rounded up),
-// every mip level from its own size, and all six faces of a cube map.
+// every mip level from its own size (a 9-pixel level halves to 4, not to 6),
+// and all six faces of a cube map.
 TEST(ImageSizes, DataSizesCoverBlocksLevelsAndFaces)
 {
     struct CASE {
@@ -265,6 +266,8 @@ TEST(ImageSizes, DataSizesCoverBlocksLevelsAndFaces)
         {1, 6, 6, 0, 0, 0, 4 * 8},                // partial blocks count whole
         {5, 8, 8, 0, 3, 0, 4 * 16 + 16 + 16},     // the 2 x 2 level is one block
         {1, 4, 4, 0, 2, 6, (8 + 8) * 6},          // a cube map holds six faces
+        {1, 9, 9, 0, 4, 6, (9 + 1 + 1 + 1) * 8 * 6}, // levels of 4, 2 and 1 pixels: one block each
+        {5, 12, 12, 0, 4, 0, (9 + 4 + 1 + 1) * 16}, // levels of 6 and 3 pixels: 2 x 2 blocks and one
         {0, 4, 4, 16, 4, 0, 64 + 16 + 4 + 4},     // levels of 2 x 2 and 1 x 1 pixels
         {0, 5, 3, 24, 2, 0, 24 * 3 + 2 * 1 * 4},  // a padded first level, packed ones after
         {0, 4, 4, 16, 0, 6, 64 * 6},

@@ -6,6 +6,7 @@
 #include "HvHandle.h"
 #include "HvSoftImage.h"
 #include "HvSystem.h"
+#include "HvTestBlockDds.h"
 #include "HvTestLibrary.h"
 
 #include <gtest/gtest.h>
@@ -487,6 +488,29 @@ TEST_F(SoftImages, Bc7FilesAreDecodedIntoTheArgbAndXrgbFamilies)
             EXPECT_EQ(Pixel(argb, x, y), (RGBA{e[2], e[1], e[0], e[3]})) << x << ", " << y;
             RGBA got = Pixel(xrgb, x, y);
             EXPECT_EQ((RGBA{got.R, got.G, got.B, 0}), (RGBA{e[2], e[1], e[0], 0})) << x << ", " << y;
+        }
+    }
+}
+
+// Block-compressed cube maps with full mip chains whose size is no multiple of 4, read as soft images: the
+// picture is the first face's top level at the file's size, every pixel its colour.
+TEST_F(SoftImages, BlockCubeMapsGiveTheirFirstFace)
+{
+    const struct {
+        int Kind, Width, Height;
+    } cases[] = {{1, 9, 9}, {5, 5, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "DXT" << c.Kind << " " << c.Width << " x " << c.Height);
+        const std::vector<uint8_t> file = HarvoTest::MakeBlockDds(c.Kind, c.Width, c.Height, true);
+        int image = Keep(ReadArgbSoftImageFromMemory(file.data(), static_cast<int>(file.size())));
+        int w = 0, h = 0;
+        ASSERT_EQ(QuerySoftImageSize(image, &w, &h), 0);
+        ASSERT_EQ(w, c.Width);
+        ASSERT_EQ(h, c.Height);
+        const HarvoTest::BLOCK_COLOUR top = HarvoTest::FaceLevelColour(0, 0);
+        const RGBA want = {top.R(), top.G(), top.B(), c.Kind == 1 ? 255 : top.Alpha};
+        for (int y = 0; y < c.Height; y++) {
+            for (int x = 0; x < c.Width; x++) ASSERT_EQ(Pixel(image, x, y), want) << x << ", " << y;
         }
     }
 }

@@ -207,7 +207,15 @@ int BaseImage_CompareFormats(const COLOR_FORMAT_DESC* a, const COLOR_FORMAT_DESC
 
 // ---- Block-compressed images and premultiplied alpha ----------------------------------
 
-// Bytes of one face with all its mip levels of a block-compressed image.
+// Block-compressed layout: faces one after another, each its levels from the top, every level
+// ceil(w / 4) x ceil(h / 4) blocks of its own size (w and h halved per level, never below 1).
+// Bytes of a 4 x 4 block of the format kind: 8 for DXT1, 16 for the others.
+int BaseImage_BlockBytes(int kind);
+// Bytes of one level of width x height pixels.
+int64_t BaseImage_BlockLevelSize(int kind, int width, int height);
+// Where a level of a face starts in the pixel block; width and height (when not null) get its size.
+int64_t BaseImage_BlockLevelOffset(const BASEIMAGE* image, int face, int level, int* width, int* height);
+// Bytes of one face with all its mip levels.
 int64_t BaseImage_BlockFaceSize(const BASEIMAGE* image);
 int BaseImage_ExpandBlockCompressed(BASEIMAGE* image, int freeOldPixels);
 // As above, BC7 (kinds 6 and 7) decoded too: for pixels bound for a graph that cannot keep them compressed.

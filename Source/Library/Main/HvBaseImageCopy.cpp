@@ -333,15 +333,41 @@ int BaseImage_CompareFormats(const COLOR_FORMAT_DESC* a, const COLOR_FORMAT_DESC
            a->BlueMask == b->BlueMask && a->AlphaMask == b->AlphaMask;
 }
 
+int BaseImage_BlockBytes(int kind)
+{
+    return kind == 1 ? 8 : 16;
+}
+
+int64_t BaseImage_BlockLevelSize(int kind, int width, int height)
+{
+    return (static_cast<int64_t>(width) + 3) / 4 * ((static_cast<int64_t>(height) + 3) / 4) * BaseImage_BlockBytes(kind);
+}
+
+int64_t BaseImage_BlockLevelOffset(const BASEIMAGE* image, int face, int level, int* width, int* height)
+{
+    const int kind = image->ColorData.FormatKind;
+    int w = image->Width, h = image->Height;
+    int64_t at = face * BaseImage_BlockFaceSize(image);
+    for (int l = 0; l < level; l++) {
+        at += BaseImage_BlockLevelSize(kind, w, h);
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+    }
+    if (width != nullptr) *width = w;
+    if (height != nullptr) *height = h;
+    return at;
+}
+
+// Each level is stored from its own size, as a file lays it out: a 9-pixel level is followed by one of 4
+// pixels (one block), not by half of 9 rounded up to whole blocks (6 pixels, two blocks).
 int64_t BaseImage_BlockFaceSize(const BASEIMAGE* image)
 {
-    int64_t blockBytes = image->ColorData.FormatKind == 1 ? 8 : 16;
-    int64_t w = (static_cast<int64_t>(image->Width) + 3) / 4 * 4;
-    int64_t h = (static_cast<int64_t>(image->Height) + 3) / 4 * 4;
-    if (image->MipMapCount < 2) return (w / 4) * (h / 4) * blockBytes;
+    const int kind = image->ColorData.FormatKind;
     int64_t total = 0;
-    for (int level = 0; level < image->MipMapCount; level++) {
-        total += ((w + 3) / 4) * ((h + 3) / 4) * blockBytes;
+    int w = image->Width, h = image->Height;
+    const int levels = image->MipMapCount > 1 ? image->MipMapCount : 1;
+    for (int level = 0; level < levels; level++) {
+        total += BaseImage_BlockLevelSize(kind, w, h);
         w = w > 1 ? w / 2 : 1;
         h = h > 1 ? h / 2 : 1;
     }
@@ -364,7 +390,7 @@ int ExpandBlocks(BASEIMAGE* image, int freeOldPixels, bool withBc7)
     int64_t faceBytes = pitch * blocksY * 4;
     uint8_t* pixels = static_cast<uint8_t*>(Memory_Alloc(static_cast<size_t>(faceBytes * faces), HV_HERE));
     if (pixels == nullptr) return -1;
-    int blockBytes = kind == 1 ? 8 : 16;
+    int blockBytes = BaseImage_BlockBytes(kind);
     int64_t faceSize = BaseImage_BlockFaceSize(image);
     const uint8_t* blocks = static_cast<const uint8_t*>(image->GraphData);
     for (int f = 0; f < faces; f++) {

@@ -322,7 +322,7 @@ int BaseImage_ReadDds(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
     uint8_t* pixels = nullptr;
     if (kind > 0) {
         int64_t faceSize = BaseImage_BlockFaceSize(image);
-        int64_t topSize = (int64_t(width) + 3) / 4 * ((int64_t(height) + 3) / 4) * (kind == 1 ? 8 : 16);
+        int64_t topSize = BaseImage_BlockLevelSize(kind, width, height);
         if (faceSize * faces > DDS_MAX_BYTES || left < topSize * faces) return IMAGE_READER_REFUSED;
         size_t total = static_cast<size_t>(faceSize * faces);
         pixels = static_cast<uint8_t*>(Memory_AllocZero(total, HV_HERE));

@@ -36,6 +36,20 @@ int RoundUp4(int value)
     return (value + 3) / 4 * 4;
 }
 
+// How far a rectangle may reach into an image: a block-compressed one to the end of its last blocks.
+int BlockExtent(const BASEIMAGE* image, int size)
+{
+    return IsBlockFormat(image) ? RoundUp4(size) : size;
+}
+
+// An expanded copy holds whole blocks, face after face: its size becomes theirs, so that the back-ends find
+// each face pitch x height bytes after the last.
+void CoverExpandedBlocks(BASEIMAGE* image)
+{
+    image->Width = RoundUp4(image->Width);
+    image->Height = RoundUp4(image->Height);
+}
+
 // Moves the left/top edge of a rectangle inside [0, limit) and shifts the destination with it.
 void ClipAxis(LONG* low, LONG* high, int* dest, int limit)
 {
@@ -162,17 +176,11 @@ int Graphics_CopyBaseImageToGraph(const RECT* source, int destX, int destY, int 
     // A model waiting in its instanced batch may read the graph: it is drawn with the old pixels.
     if (!onLoader && Graphics_HardwarePathUsable()) MV1_FlushInstancedDraw();
     GRAPH_SHARED_IMAGE* set = record->SharedImage;
+    // A block-compressed copy keeps its own size, from which its mip levels and faces are laid out; the
+    // rectangle may still reach to the end of its last blocks.
     BASEIMAGE wc = *color;
     BASEIMAGE wa = {};
     if (alpha != nullptr) wa = *alpha;
-    if (IsBlockFormat(&wc)) {
-        wc.Width = RoundUp4(wc.Width);
-        wc.Height = RoundUp4(wc.Height);
-    }
-    if (IsBlockFormat(&wa)) {
-        wa.Width = RoundUp4(wa.Width);
-        wa.Height = RoundUp4(wa.Height);
-    }
     if ((IsCubeImage(&wc) ? 1 : 0) != (set->Format.CubeMap ? 1 : 0)) return -1;
     RECT rect = *source;
     if (IsBlockFormat(&wc)) {
@@ -182,12 +190,12 @@ int Graphics_CopyBaseImageToGraph(const RECT* source, int destX, int destY, int 
         rect.bottom = RoundUp4(rect.bottom);
     }
     // The rectangle never reaches outside the images it reads.
-    ClipAxis(&rect.left, &rect.right, &destX, wc.Width);
-    ClipAxis(&rect.top, &rect.bottom, &destY, wc.Height);
+    ClipAxis(&rect.left, &rect.right, &destX, BlockExtent(&wc, wc.Width));
+    ClipAxis(&rect.top, &rect.bottom, &destY, BlockExtent(&wc, wc.Height));
     int hasAlpha = wa.GraphData != nullptr;
     if (hasAlpha) {
-        if (rect.right > wa.Width) rect.right = wa.Width;
-        if (rect.bottom > wa.Height) rect.bottom = wa.Height;
+        if (rect.right > BlockExtent(&wa, wa.Width)) rect.right = BlockExtent(&wa, wa.Width);
+        if (rect.bottom > BlockExtent(&wa, wa.Height)) rect.bottom = BlockExtent(&wa, wa.Height);
     }
     int width = rect.right - rect.left, height = rect.bottom - rect.top;
     if (width <= 0 || height <= 0) return 0;
@@ -207,6 +215,7 @@ int Graphics_CopyBaseImageToGraph(const RECT* source, int destX, int destY, int 
             return -1;
         }
         colorExpanded = wc.GraphData != color->GraphData;
+        CoverExpandedBlocks(&wc);
     }
     if (expandAlpha) {
         if (BaseImage_ExpandBlockCompressedWithBc7(&wa, 0) < 0) {
@@ -215,6 +224,7 @@ int Graphics_CopyBaseImageToGraph(const RECT* source, int destX, int destY, int 
             return -1;
         }
         alphaExpanded = wa.GraphData != alpha->GraphData;
+        CoverExpandedBlocks(&wa);
     }
     int result = 0;
     if (set->Format.Hardware) {

@@ -5,7 +5,7 @@
 // into a graph. Owns D3D11_TRANSFER_BUFFER D3D11Transfer.
 // Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Format,
 // HvGraphicsD3D11Present, HvGraphicsD3D11Texture, HvGraphicsWin,
-// ../HvBaseImageConvert, ../HvBaseImageMip, ../HvGraphicsGraph,
+// ../HvBaseImageConvert, ../HvBaseImageCopy, ../HvBaseImageMip, ../HvGraphicsGraph,
 // ../HvGraphicsGraphCopy, ../HvGraphicsPixel; reads the records of
 // HvGraphicsD3D11, ../HvBaseImage.
 #include "HvGraphicsD3D11Texture.h"
@@ -103,6 +103,28 @@ void DuplicateEdges(uint8_t* buffer, int pitch, int bytes, int width, int height
     }
 }
 
+// The edge of a box over whole blocks of a level of the given size, inside a texture level of limit texels:
+// a box may end off the block grid only at the texture level's edge.
+UINT BlockBoxEdge(int size, int limit)
+{
+    int blocks = (size + 3) / 4 * 4;
+    return static_cast<UINT>(blocks < limit ? blocks : limit);
+}
+
+// One stored level of a block-compressed image into the top-left blocks of a texture level of the given
+// size: the blocks laid out from the image's own level size (which can be smaller than the texture's,
+// whose size was rounded up to whole blocks), the box kept inside the texture level.
+void SendStoredBlockLevel(ID3D11Texture2D* texture, int subresource, const BASEIMAGE* color, int face, int level,
+                          int levelWidth, int levelHeight, int onWorker)
+{
+    int w = 0, h = 0;
+    int64_t at = BaseImage_BlockLevelOffset(color, face, level, &w, &h);
+    D3D11_BOX box = {0, 0, 0, BlockBoxEdge(w, levelWidth), BlockBoxEdge(h, levelHeight), 1};
+    UINT rowPitch = static_cast<UINT>((w + 3) / 4 * BaseImage_BlockBytes(color->ColorData.FormatKind));
+    const uint8_t* pixels = static_cast<const uint8_t*>(color->GraphData) + at;
+    D3D11DeviceContext_UpdateSubresource_ASync(texture, subresource, &box, pixels, rowPitch, 0, onWorker);
+}
+
 // Sends one clipped piece to its tile's texture through the upload the image's level count asks for.
 int UploadPiece(const GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TILE* tile, const RECT& source,
                 const RECT& destination, const BASEIMAGE* color, const BASEIMAGE* alpha,
@@ -194,11 +216,7 @@ int Graphics_D3D11_BltBmpOrBaseImageToGraph3_NoMipMapBlt(const GRAPH_SHARED_IMAG
     const int height = source->bottom - source->top;
     for (int s = 0; s < SurfaceCount(image); s++) {
         if (compressed && whole) {
-            size_t surfaceBytes = static_cast<size_t>(color->Width) * color->Height * color->ColorData.ColorBitDepth / 8;
-            const uint8_t* pixels = static_cast<const uint8_t*>(color->GraphData) + s * surfaceBytes;
-            D3D11_BOX box = {0, 0, 0, static_cast<UINT>(textureWidth), static_cast<UINT>(textureHeight), 1};
-            UINT rowPitch = static_cast<UINT>(textureWidth) * (color->ColorData.ColorBitDepth / 2);
-            D3D11DeviceContext_UpdateSubresource_ASync(texture, s, &box, pixels, rowPitch, 0, onWorker);
+            SendStoredBlockLevel(texture, s, color, s, 0, textureWidth, textureHeight, onWorker);
             continue;
         }
         if (compressed) {
@@ -228,27 +246,18 @@ int Graphics_D3D11_BltBmpOrBaseImageToGraph3_MipMapBlt(const GRAPH_SHARED_IMAGE*
                       destination->bottom == textureHeight;
     if (whole && color->MipMapCount >= levels) {
         const uint8_t* pixels = static_cast<const uint8_t*>(color->GraphData);
-        const int bits = color->ColorData.ColorBitDepth;
         for (int s = 0; s < SurfaceCount(image); s++) {
             int w = textureWidth, h = textureHeight;
             for (int l = 0; l < levels; l++) {
-                D3D11_BOX box = {0, 0, 0, 0, 0, 1};
-                UINT rowPitch;
-                size_t levelBytes;
                 if (compressed) {
-                    int rw = (w + 3) / 4 * 4, rh = (h + 3) / 4 * 4;
-                    box.right = rw;
-                    box.bottom = rh;
-                    rowPitch = static_cast<UINT>(rw) * (bits / 2);
-                    levelBytes = static_cast<size_t>((w + 3) / 4) * ((h + 3) / 4) * (bits * 2);
+                    SendStoredBlockLevel(texture, s * levels + l, color, s, l, w, h, onWorker);
                 } else {
-                    box.right = w;
-                    box.bottom = h;
-                    rowPitch = static_cast<UINT>(w) * format->PixelByte;
-                    levelBytes = static_cast<size_t>(w) * h * format->PixelByte;
+                    D3D11_BOX box = {0, 0, 0, static_cast<UINT>(w), static_cast<UINT>(h), 1};
+                    UINT rowPitch = static_cast<UINT>(w) * format->PixelByte;
+                    D3D11DeviceContext_UpdateSubresource_ASync(texture, s * levels + l, &box, pixels, rowPitch, 0,
+                                                               onWorker);
+                    pixels += static_cast<size_t>(w) * h * format->PixelByte;
                 }
-                D3D11DeviceContext_UpdateSubresource_ASync(texture, s * levels + l, &box, pixels, rowPitch, 0, onWorker);
-                pixels += levelBytes;
                 w = w / 2 > 0 ? w / 2 : 1;
                 h = h / 2 > 0 ? h / 2 : 1;
             }

@@ -7,7 +7,7 @@
 // the release and re-creation of every graph's objects around a device.
 // Owns D3D9_FORMAT_TABLE D3D9Formats (the pixel layout of each format).
 // Calls: HvD3D9Wrap, HvGraphicsD3D9* (10 files), HvSystemWin, HvThreadWin,
-// ../HvBaseImage, ../HvBaseImageConvert, ../HvBaseImagePixel,
+// ../HvBaseImage, ../HvBaseImageConvert, ../HvBaseImageCopy, ../HvBaseImagePixel,
 // ../HvGraphicsGraph, ../HvGraphicsGraphCopy, ../HvGraphicsPixel,
 // ../HvGraphicsScreen, ../HvMask, ../HvModelBase, ../HvUseCLibOggTheora; reads
 // the records of ../HvGraphics, ../HvGraphicsState, ../HvHandle.
@@ -335,8 +335,8 @@ int LevelPitch(const BASEIMAGE* color, D3DFORMAT format, int level, int width)
 
 size_t LevelBytes(const BASEIMAGE* color, D3DFORMAT format, int level, int width, int height)
 {
-    int rows = IsBlockFormat(format) ? (height + 3) / 4 : height;
-    return static_cast<size_t>(LevelPitch(color, format, level, width)) * rows;
+    if (IsBlockFormat(format)) return static_cast<size_t>(BaseImage_BlockLevelSize(color->ColorData.FormatKind, width, height));
+    return static_cast<size_t>(LevelPitch(color, format, level, width)) * height;
 }
 
 int Half(int size)
@@ -344,9 +344,10 @@ int Half(int size)
     return size / 2 > 0 ? size / 2 : 1;
 }
 
-// The bytes of one face with all its stored levels.
+// The bytes of one face with all its stored levels, block levels each from its own size.
 size_t FaceBytes(const BASEIMAGE* color, D3DFORMAT format)
 {
+    if (IsBlockFormat(format)) return static_cast<size_t>(BaseImage_BlockFaceSize(color));
     size_t total = 0;
     int w = color->Width;
     int h = color->Height;
@@ -479,7 +480,11 @@ int CopyBaseImageToGraphBody(const RECT* source, int destX, int destY, int graph
     int width = source->right - source->left;
     int height = source->bottom - source->top;
     if (width <= 0 || height <= 0) return 0;
-    if (source->left < 0 || source->top < 0 || source->right > color->Width || source->bottom > color->Height) return -1;
+    // A block-compressed image is read in whole blocks, to the end of its last ones.
+    int blocks = color->ColorData.FormatKind != 0;
+    int limitX = blocks ? (color->Width + 3) / 4 * 4 : color->Width;
+    int limitY = blocks ? (color->Height + 3) / 4 * 4 : color->Height;
+    if (source->left < 0 || source->top < 0 || source->right > limitX || source->bottom > limitY) return -1;
     GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, onWorker);
     if (record == nullptr || record->SharedImage == nullptr) return -1;
     const GRAPH_SHARED_IMAGE* image = record->SharedImage;

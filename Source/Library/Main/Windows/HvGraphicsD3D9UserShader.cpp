@@ -174,7 +174,8 @@ int ReleaseShaderBody(SHADER_HANDLE* shader)
     return 0;
 }
 
-// The texture a shader-texture slot gives: a graph's first texture tile, or a shadow map's depth texture.
+// The texture a shader-texture slot gives: a graph's first texture tile (the cube texture of a cube map), or a
+// shadow map's depth texture.
 IDirect3DBaseTexture9* SlotTexture(int handle)
 {
     if (handle == 0) return nullptr;
@@ -184,7 +185,9 @@ IDirect3DBaseTexture9* SlotTexture(int handle)
     }
     const GRAPH_HANDLE* graph = Graphics_GetGraphRecord(handle, 0);
     if (graph == nullptr || graph->SharedImage == nullptr || graph->DrawInfoCount <= 0) return nullptr;
-    return Graphics_D3D9_TileTexture(graph->DrawInfo[0].Tile);
+    const GRAPH_TEXTURE_D3D9* t = Graphics_D3D9_TileObjects(graph->DrawInfo[0].Tile);
+    if (t == nullptr) return nullptr;
+    return t->Cube != nullptr ? static_cast<IDirect3DBaseTexture9*>(t->Cube) : t->Texture;
 }
 
 VERTEX_BUFFER_HANDLE* ShaderVertexBuffer(int buffer)

@@ -1,6 +1,7 @@
 // Fuzz target of the sound converter on a memory stream: set-up, sizes and
 // loop points, a whole decode, then piece-by-piece reads with seeks whose
-// lengths and targets the last input bytes choose.
+// lengths and targets the last input bytes choose; and the input read as the
+// first frame of MPEG audio, for an encoder's info frame.
 #include "HvFile.h"
 #include "HvMemory.h"
 #include "HvSoundConvert.h"
@@ -45,6 +46,11 @@ void ReadInPieces(SOUND_CONVERT_STATE* state, const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    MPEG_INFO_FRAME info;
+    int isInfo = SoundConvert_ReadMpegInfoFrame(data, size, &info);
+    // The tag's fields are 12 bits each, and only an info frame has them.
+    if (info.EncoderDelay > 4095 || info.EncoderPadding > 4095 || (isInfo == 0 && info.EncoderDelay != -1))
+        __builtin_trap();
     MEMORY_STREAM* memory = File_OpenMemoryStream(data, size);
     if (memory == nullptr) return 0;
     DATA_STREAM stream{*File_GetMemoryStreamOps(), reinterpret_cast<uintptr_t>(memory)};

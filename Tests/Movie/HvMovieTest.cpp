@@ -199,6 +199,9 @@ TEST_F(Movie, RefusedInputLeavesNothingBehind)
     stillRate.ZeroFrameRate = true;
     std::vector<uint8_t> notOgg = good;
     notOgg[0] = 'P';
+    // Three million frames at one a second: a length past 2^31 milliseconds.
+    TEST_MOVIE endless = StepMovie(1, 1, 4);
+    endless.GranuleOffset = 3000000;
     std::wstring empty = TestFolder() + L"\\empty.ogv";
     ASSERT_TRUE(WriteFileBytes(empty, {}));
     const std::string memoryLine = Utf8(L"ムービーファイルオープン処理時に失敗しました");
@@ -209,12 +212,15 @@ TEST_F(Movie, RefusedInputLeavesNothingBehind)
         const wchar_t* file;
     } cases[] = {
         {"truncated headers", std::vector<uint8_t>(good.begin(), good.begin() + headers - 10), nullptr},
-        {"memory that is not Ogg", notOgg, nullptr},
+        {"memory that is no movie the platform knows", notOgg, nullptr},
         {"frame rate 0", EncodeTestMovie(stillRate), nullptr},
         {"no pictures", EncodeTestMovie(headersOnly), nullptr},
+        {"too long to time", EncodeTestMovie(endless), nullptr},
         {"a 0-byte file", {}, empty.c_str()},
         {"a missing file", {}, L"no such movie.ogv"},
     };
+    // A first movie makes the graph handles' table, which stays: the counts start after it.
+    EXPECT_EQ(Movie_DeleteHandle(OpenMemory(good)), 0);
     int blocks = Memory_GetAllocCount();
     int handles = HandleTypes[HANDLE_TYPE_MOVIE].Count;
     for (const auto& c : cases) {
@@ -247,6 +253,25 @@ TEST_F(Movie, RefusedInputLeavesNothingBehind)
     }
     EXPECT_EQ(HandleTypes[HANDLE_TYPE_MOVIE].Count, handles);
     EXPECT_EQ(Memory_GetAllocCount(), blocks);
+}
+
+// A movie without a sound track is normal: it opens from memory and from a
+// file without a sound handle and without a line in the log.
+TEST_F(Movie, AMovieWithoutSoundLogsNothing)
+{
+    std::vector<uint8_t> silent = EncodeTestMovie(StepMovie(30, 1, 10));
+    std::wstring path = TestFolder() + L"\\silent.ogv";
+    ASSERT_TRUE(WriteFileBytes(path, silent));
+    LogCapture log(L"MovieLog.txt");
+    int memory = OpenMemory(silent);
+    int file = Movie_OpenFile(path.c_str(), nullptr, nullptr, 0);
+    for (int movie : {memory, file}) {
+        ASSERT_NE(movie, -1);
+        EXPECT_EQ(Movie_GetRecord(movie)->SoundHandle, -1);
+        EXPECT_EQ(Movie_DeleteHandle(movie), 0);
+    }
+    EXPECT_EQ(log.Text(), "");
+    DeleteFileW(path.c_str());
 }
 
 TEST_F(Movie, TheClockShowsTheFrameDueNow)

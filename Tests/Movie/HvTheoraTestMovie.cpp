@@ -212,6 +212,7 @@ std::vector<uint8_t> EncodeTestMovie(const TEST_MOVIE& movie, std::vector<uint8_
         th_encode_ycbcr_in(encoder, planes.Buffer);
         int last = frame == movie.Frames - 1;
         while (th_encode_packetout(encoder, last, &packet) > 0) {
+            packet.granulepos = ShiftGranule(packet.granulepos, info.keyframe_granule_shift, movie.GranuleOffset);
             if (movie.SkipTimeFrameAt >= 0 && frame >= movie.SkipTimeFrameAt) {
                 packet.granulepos = ShiftGranule(packet.granulepos, info.keyframe_granule_shift, 1);
             }

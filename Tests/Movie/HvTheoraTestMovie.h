@@ -31,6 +31,8 @@ struct TEST_MOVIE {
     bool PagePerPacket = true;
     // From this data frame on the granule positions claim one frame later (a dropped frame); -1 none.
     int SkipTimeFrameAt = -1;
+    // Every granule position claims this many frames later (a stream cut from a longer one).
+    int64_t GranuleOffset = 0;
     // A data frame whose granule position claims this frame number; -1 none.
     int HugeClaimAt = -1;
     int64_t HugeClaim = 0;

@@ -281,6 +281,36 @@ TEST_F(Theora, ADroppedFrameShowsTheNextPicture)
     EXPECT_NEAR(MeanLuminance(open.Decoder), FlatLuminance(7), CODEC_TOLERANCE);
 }
 
+// A stream cut from a longer one: its granules start late. It opens; the
+// time frames up to its first granule show the picture that granule belongs
+// to, as any time frame no packet reached shows the next one, and the rest
+// follow one to one. Each granule tells its frame exactly (the frame number,
+// not the granule's end time over the frame duration).
+TEST_F(Theora, AStreamWhoseGranulesStartLateOpens)
+{
+    for (int64_t late : {int64_t(5), int64_t(100000), THEORA_MAX_LATE_START}) {
+        SCOPED_TRACE(late);
+        TEST_MOVIE movie;
+        movie.Sample = FlatFrameSample;
+        movie.FpsNumerator = 30000;
+        movie.FpsDenominator = 1001;
+        movie.GranuleOffset = late;
+        OpenMovie open(EncodeTestMovie(movie));
+        ASSERT_NE(open.Decoder, nullptr);
+        THEORA_MOVIE_INFO info = {};
+        Theora_GetInfo(open.Decoder, &info);
+        ASSERT_EQ(info.FrameCount, late + 12);
+        int wrong = 0;
+        for (int frame = 0; frame < info.FrameCount; frame++)
+            wrong += open.Decoder->TimeToDataTable[frame] != (frame <= late ? 0 : frame - late);
+        EXPECT_EQ(wrong, 0);
+        Theora_SeekToFrame(open.Decoder, static_cast<int>(late / 2));
+        EXPECT_NEAR(MeanLuminance(open.Decoder), FlatLuminance(0), CODEC_TOLERANCE);
+        Theora_SeekToFrame(open.Decoder, static_cast<int>(late + 7));
+        EXPECT_NEAR(MeanLuminance(open.Decoder), FlatLuminance(7), CODEC_TOLERANCE);
+    }
+}
+
 // Flat frames whose luminance cycles, for movies longer than 256 frames.
 uint8_t CyclingSample(int frame, int plane, int, int)
 {
@@ -546,6 +576,7 @@ TEST_F(Theora, DamagedStreamsAreRefusedWithoutALeak)
              m->HugeClaimAt = 5;
              m->HugeClaim = 5000000;
          })},
+        {"granules starting too late", variant([](TEST_MOVIE* m) { m->GranuleOffset = THEORA_MAX_LATE_START + 1; })},
         // Frames whose image would pass 2 GiB, refused before anything is sized from them.
         {"frame of 1048560 x 1048560", variant([](TEST_MOVIE* m) { m->ClaimedMacroblocks = 0xFFFF; })},
         {"frame of 23184 x 23184", variant([](TEST_MOVIE* m) { m->ClaimedMacroblocks = 1449; })},

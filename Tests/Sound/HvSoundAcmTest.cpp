@@ -14,6 +14,7 @@
 #include <mmsystem.h>
 #include <msacm.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -223,14 +224,16 @@ TEST(SoundAcm, ImaAdpcmDecodesAsTheTestsOwnDecoder)
     }
 }
 
-TEST(SoundAcm, LoopBackSwapsTheStreams)
+namespace {
+
+// The converter reads the whole sound in pieces with the start sample set,
+// then loops back to it (the second stream, decoded ahead, plays on) and seeks
+// before it (a decode from the beginning); each read gives the samples the
+// whole decode has there.
+void ExpectLoopBack(Converter& c, const std::vector<int16_t>& expected, uint64_t start, size_t count, uint64_t early,
+                    size_t earlyCount)
 {
-    const int blocks = 64;
-    std::vector<uint8_t> data = EncodeIma(Tone(BLOCK_SAMPLES * blocks));
-    std::vector<int16_t> expected = DecodeIma(data);
-    Converter c(ImaWave(data));
     ASSERT_EQ(c.Result, 0);
-    const uint64_t start = 20000;
     ASSERT_EQ(SoundConvert_SetStartSample(&c.State, start), 0);
     std::vector<int16_t> got;
     for (;;) {
@@ -242,14 +245,24 @@ TEST(SoundAcm, LoopBackSwapsTheStreams)
     void* second = SoundConvert_AcmStreams(&c.State, 1);
     ASSERT_EQ(SoundConvert_SeekToSample(&c.State, start), 0);
     EXPECT_EQ(SoundConvert_AcmStreams(&c.State, 0), second) << "the stream decoded ahead plays on";
-    std::vector<int16_t> again = c.Read(3000);
-    ASSERT_EQ(again.size(), 3000u);
-    for (int i = 0; i < 3000; i++) ASSERT_EQ(again[i], expected[start + i]) << i;
+    std::vector<int16_t> again = c.Read(count);
+    ASSERT_EQ(again.size(), count);
+    for (size_t i = 0; i < count; i++) ASSERT_EQ(again[i], expected[start + i]) << i;
     // A seek before what the second stream made decodes from the beginning.
-    ASSERT_EQ(SoundConvert_SeekToSample(&c.State, 10), 0);
-    std::vector<int16_t> early = c.Read(5);
-    ASSERT_EQ(early.size(), 5u);
-    for (int i = 0; i < 5; i++) EXPECT_EQ(early[i], expected[10 + i]) << i;
+    ASSERT_EQ(SoundConvert_SeekToSample(&c.State, early), 0);
+    std::vector<int16_t> before = c.Read(earlyCount);
+    ASSERT_EQ(before.size(), earlyCount);
+    for (size_t i = 0; i < earlyCount; i++) EXPECT_EQ(before[i], expected[early + i]) << i;
+}
+
+} // namespace
+
+TEST(SoundAcm, LoopBackSwapsTheStreams)
+{
+    const int blocks = 64;
+    std::vector<uint8_t> data = EncodeIma(Tone(BLOCK_SAMPLES * blocks));
+    Converter c(ImaWave(data));
+    ExpectLoopBack(c, DecodeIma(data), 20000, 3000, 10, 5);
 }
 
 TEST(SoundAcm, WaveRefusals)
@@ -344,6 +357,143 @@ TEST(SoundAcm, Mp3Refusals)
     EXPECT_EQ(Converter(std::vector<uint8_t>(1000, 0x11), acmOnly).Result, -1);
     // The skip bit leaves the back-end out.
     EXPECT_EQ(Converter(SilentFrames(3), acmOnly | SOUND_CONVERT_SKIP_ACM_MP3).Result, -1);
+}
+
+namespace {
+
+// A program resource of the test's own (HvSoundTestResources.rc).
+std::vector<uint8_t> Resource(const wchar_t* name)
+{
+    HRSRC found = FindResourceW(nullptr, name, MAKEINTRESOURCEW(10));
+    HGLOBAL loaded = found != nullptr ? LoadResource(nullptr, found) : nullptr;
+    if (loaded == nullptr) return {};
+    const uint8_t* bytes = static_cast<const uint8_t*>(LockResource(loaded));
+    return std::vector<uint8_t>(bytes, bytes + SizeofResource(nullptr, found));
+}
+
+// The sweep every file holds: 9000 sin(2 pi (f t + s t^2)), f 300 Hz and s
+// 1000 Hz/s mono or left, f 500 Hz and s 700 Hz/s right.
+int ToneSample(int i, int channel, int rate)
+{
+    const double t = static_cast<double>(i) / rate;
+    const double f = channel == 0 ? 300.0 : 500.0, s = channel == 0 ? 1000.0 : 700.0;
+    return static_cast<int>(std::lround(9000.0 * std::sin(2.0 * 3.14159265358979323846 * (f * t + s * t * t))));
+}
+
+// Mean distance between the decoded samples from lag on and the tone, over a stretch in the middle.
+double ToneDistance(const std::vector<int16_t>& pcm, int channels, int rate, int lag)
+{
+    constexpr int FROM = 600, COUNT = 1500;
+    double sum = 0;
+    for (int i = FROM; i < FROM + COUNT; i++) {
+        for (int c = 0; c < channels; c++) {
+            size_t at = static_cast<size_t>((i + lag) * channels + c);
+            int got = at < pcm.size() ? pcm[at] : 0;
+            sum += std::abs(got - ToneSample(i, c, rate));
+        }
+    }
+    return sum / (COUNT * channels);
+}
+
+struct MPEG_TONE {
+    const char* name;
+    const wchar_t* resource;
+    int rate, channels;
+    // Samples the decode gives and where the tone starts in them.
+    int samples, lag;
+};
+
+} // namespace
+
+// An encoder's info frame (Xing or Info) holds no sound, and the delay and
+// padding its tag gives, seen through the decoder's 529 samples, are cut:
+// the decode gives the encoded samples exactly, as a reference decoder does,
+// for the 1152-sample frames of MPEG-1 and the 576-sample frames of MPEG-2
+// and 2.5. A file without the frame keeps every decoded sample.
+TEST(SoundAcm, Mp3EncoderDelayAndPaddingAreCut)
+{
+    const MPEG_TONE tones[] = {
+        {"MPEG-1 44100 Hz CBR", L"TONE_MPEG1", 44100, 1, 10000, 0},
+        {"MPEG-2 24000 Hz CBR", L"TONE_MPEG2", 24000, 1, 7000, 0},
+        {"MPEG-2.5 12000 Hz CBR", L"TONE_MPEG25", 12000, 1, 4000, 0},
+        {"MPEG-2 22050 Hz stereo VBR (Xing)", L"TONE_MPEG2_VBR", 22050, 2, 6000, 0},
+        // 15 frames of 576; the encoder's 576 and the decoder's 529 stay in front.
+        {"MPEG-2 without an info frame", L"TONE_MPEG2_UNTAGGED", 24000, 1, 15 * 576, 576 + 529},
+    };
+    for (const MPEG_TONE& tone : tones) {
+        SCOPED_TRACE(tone.name);
+        Converter c(Resource(tone.resource));
+        ASSERT_EQ(c.Result, 0);
+        ASSERT_EQ(c.State.Kind, SOUND_CONVERT_KIND_ACM);
+        EXPECT_EQ(c.State.OutFormat.nSamplesPerSec, static_cast<DWORD>(tone.rate));
+        ASSERT_EQ(c.State.OutFormat.nChannels, tone.channels);
+        const int64_t bytes = static_cast<int64_t>(tone.samples) * tone.channels * 2;
+        EXPECT_EQ(SoundConvert_GetTotalBytes(&c.State), bytes);
+        std::vector<int16_t> pcm = c.DecodeSamples();
+        EXPECT_EQ(static_cast<int64_t>(pcm.size()) * 2, bytes);
+        int best = 0;
+        double bestDistance = 1e9;
+        for (int lag = -1200; lag <= 1800; lag++) {
+            double distance = ToneDistance(pcm, tone.channels, tone.rate, lag);
+            if (distance < bestDistance) {
+                best = lag;
+                bestDistance = distance;
+            }
+        }
+        EXPECT_EQ(best, tone.lag) << "the tone starts where the encoder put it";
+        EXPECT_LT(bestDistance, 350.0) << "the tone decodes";
+    }
+}
+
+// The info frame read alone: its header lies behind the side information
+// (and a CRC), and the tag behind its optional fields is believed only from
+// the encoders known to write one.
+TEST(SoundAcm, Mp3InfoFrames)
+{
+    std::vector<uint8_t> file = Resource(L"TONE_MPEG2");
+    ASSERT_GE(file.size(), 400u);
+    // MPEG-2 64 kbit/s at 24000 Hz: frames of 192 bytes, mono side information of 9.
+    const std::vector<uint8_t> info(file.begin(), file.begin() + 192);
+    std::vector<uint8_t> protectedFrame = info;
+    protectedFrame[1] &= 0xFE;
+    protectedFrame.insert(protectedFrame.begin() + 4, {0x12, 0x34});
+    std::vector<uint8_t> otherEncoder = info;
+    memcpy(otherEncoder.data() + 133, "GOGO", 4);
+    std::vector<uint8_t> layer2 = info;
+    layer2[1] = static_cast<uint8_t>((layer2[1] & ~6) | 4);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> frame;
+        int result, delay, padding;
+    } cases[] = {
+        {"LAME info frame", info, 1, 576, 1064},
+        {"behind a CRC", protectedFrame, 1, 576, 1064},
+        {"another encoder's tag", otherEncoder, 1, -1, -1},
+        {"cut inside the tag", std::vector<uint8_t>(info.begin(), info.begin() + 150), 1, -1, -1},
+        {"cut inside the header", std::vector<uint8_t>(info.begin(), info.begin() + 18), 0, -1, -1},
+        {"header only", std::vector<uint8_t>(info.begin(), info.begin() + 4), 0, -1, -1},
+        {"a frame of sound", std::vector<uint8_t>(file.begin() + 192, file.begin() + 384), 0, -1, -1},
+        {"Layer II", layer2, 0, -1, -1},
+    };
+    for (const auto& c : cases) {
+        MPEG_INFO_FRAME got{};
+        EXPECT_EQ(SoundConvert_ReadMpegInfoFrame(c.frame.data(), c.frame.size(), &got), c.result) << c.name;
+        EXPECT_EQ(got.EncoderDelay, c.delay) << c.name;
+        EXPECT_EQ(got.EncoderPadding, c.padding) << c.name;
+    }
+}
+
+// Seeks count from the sound's first sample, the cut delay not included: a
+// loop back to the start sample swaps to the second stream, a seek before it
+// decodes from the beginning again, and both land on the samples a whole
+// decode gives there.
+TEST(SoundAcm, Mp3SeeksSkipTheCutDelay)
+{
+    std::vector<uint8_t> image = Resource(L"TONE_MPEG2");
+    std::vector<int16_t> whole = Converter(image).DecodeSamples();
+    ASSERT_EQ(whole.size(), 7000u);
+    Converter c(image);
+    ExpectLoopBack(c, whole, 6000, 1000, 3, 200);
 }
 
 namespace {

@@ -1,7 +1,8 @@
 // The sound converter's DirectShow decoder of MPEG audio: silent MPEG-1
 // Layer III frames written by the test decode whole into the memory block,
 // a quit during the decode ends it with nothing left behind, data that is
-// no MPEG audio is refused, and the base-class factories and deleters.
+// no MPEG audio is refused, the base-class factories and deleters, and the
+// WAVE writer filter in a graph of the platform's WAVE parser and file writer.
 #include "HvWinAPI.h"
 
 #include "../Core/HvCoreTestSupport.h"
@@ -10,8 +11,11 @@
 #include "HvFile.h"
 #include "HvMemory.h"
 #include "HvSoundConvert.h"
+#include "HvSoundTestWave.h"
 #include "HvSystem.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "HvSoundConvertDirectShow.h"
@@ -129,6 +133,12 @@ TEST_F(SoundDirectShow, FactoriesAndDeleters)
     K_CMemAllocator* allocator = SoundConvert_NewMemAllocator(nullptr, &hr);
     ASSERT_NE(allocator, nullptr);
     allocator->Release();
+    hr = E_FAIL;
+    K_CWavDestFilter* writer = SoundConvert_NewWavDestFilter(nullptr, &hr);
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_EQ(writer->GetPinCount(), 2);
+    static_cast<IBaseFilter*>(writer)->Release();
     SoundConvert_DeleteSampleGrabber(grabber);
     SoundConvert_DeleteMemReader(reader);
     SoundConvert_DeleteMemStream(stream);
@@ -137,4 +147,146 @@ TEST_F(SoundDirectShow, FactoriesAndDeleters)
     SoundConvert_DeleteMemStream(nullptr);
 }
 
+// The platform's WAVE parser and file writer, and the writer's sink interface.
+constexpr GUID CLSID_WaveParser = {0xd51bd5a1, 0x7548, 0x11cf, {0xa5, 0x20, 0x00, 0x80, 0xc7, 0x7e, 0xf5, 0x8a}};
+constexpr GUID CLSID_FileWriterFilter = {0x8596e5f0, 0x0da5, 0x11d0, {0xbd, 0x21, 0x00, 0xa0, 0xc9, 0x11, 0xce, 0x86}};
+constexpr GUID IID_FileSink = {0xa2104830, 0x7c70, 0x11cf, {0x8b, 0xce, 0x00, 0xaa, 0x00, 0xa3, 0xf1, 0xa6}};
+
+// A memory reader serving a WAVE file, the platform's WAVE parser, the WAVE
+// writer and the platform's file writer; each object is released with the graph.
+struct WAVE_COPY_GRAPH {
+    K_CMemStream* Stream = nullptr;
+    K_CMemReader* Reader = nullptr;
+    IBaseFilter* Parser = nullptr;
+    K_CWavDestFilter* Writer = nullptr;
+    IBaseFilter* File = nullptr;
+    IGraphBuilder* Graph = nullptr;
+    ~WAVE_COPY_GRAPH()
+    {
+        if (Graph != nullptr) Graph->Release();
+        if (File != nullptr) File->Release();
+        if (Writer != nullptr) static_cast<IBaseFilter*>(Writer)->Release();
+        if (Parser != nullptr) Parser->Release();
+        SoundConvert_DeleteMemReader(Reader);
+        SoundConvert_DeleteMemStream(Stream);
+    }
+};
+
+// Connects the output pin of one filter to the input pin of the next; S_OK or the failure.
+HRESULT ConnectFilters(IGraphBuilder* graph, IBaseFilter* from, IBaseFilter* to)
+{
+    IPin* out = DirectShow_GetPinByDirection(from, PINDIR_OUTPUT);
+    IPin* in = DirectShow_GetPinByDirection(to, PINDIR_INPUT);
+    HRESULT hr = out != nullptr && in != nullptr ? graph->ConnectDirect(out, in, nullptr) : E_FAIL;
+    if (out != nullptr) out->Release();
+    if (in != nullptr) in->Release();
+    return hr;
+}
+
+// Runs the WAVE file through the writer into a file; the file's bytes, empty when the graph could not run.
+std::vector<uint8_t> CopyThroughTheWriter(const std::vector<uint8_t>& image, const std::wstring& path,
+                                          LONGLONG* written, std::string* why)
+{
+    auto fail = [why](const char* reason) {
+        *why = reason;
+        return std::vector<uint8_t>();
+    };
+    WAVE_COPY_GRAPH g;
+    HRESULT hr = S_OK;
+    g.Stream = SoundConvert_NewMemStream(image.data(), static_cast<LONGLONG>(image.size()), static_cast<DWORD>(-1));
+    K_CMediaType type;
+    type.majortype = K_MEDIATYPE_Stream;
+    type.subtype = K_MEDIASUBTYPE_WAVE;
+    g.Reader = SoundConvert_NewMemReader(g.Stream, &type, &hr);
+    g.Writer = SoundConvert_NewWavDestFilter(nullptr, &hr);
+    if (g.Reader == nullptr || g.Writer == nullptr) return fail("the library's filters");
+    auto create = [](REFCLSID id, REFIID iid, void** out) {
+        return WinAPI.CoCreateInstance(id, nullptr, CLSCTX_INPROC_SERVER, iid, out);
+    };
+    if (FAILED(create(CLSID_WaveParser, __uuidof(IBaseFilter), reinterpret_cast<void**>(&g.Parser))) ||
+        FAILED(create(CLSID_FileWriterFilter, __uuidof(IBaseFilter), reinterpret_cast<void**>(&g.File))) ||
+        FAILED(create(CLSID_K_FilterGraph, __uuidof(IGraphBuilder), reinterpret_cast<void**>(&g.Graph))))
+        return fail("no platform WAVE parser, file writer or graph");
+    IFileSinkFilter* sink = nullptr;
+    if (FAILED(g.File->QueryInterface(IID_FileSink, reinterpret_cast<void**>(&sink)))) return fail("sink");
+    hr = sink->SetFileName(path.c_str(), nullptr);
+    sink->Release();
+    if (FAILED(hr)) return fail("file name");
+    g.Graph->AddFilter(static_cast<IBaseFilter*>(g.Reader), L"Reader");
+    g.Graph->AddFilter(g.Parser, L"Parser");
+    g.Graph->AddFilter(static_cast<IBaseFilter*>(g.Writer), L"WavDest");
+    g.Graph->AddFilter(g.File, L"File");
+    if (FAILED(ConnectFilters(g.Graph, g.Reader, g.Parser)) || FAILED(ConnectFilters(g.Graph, g.Parser, g.Writer)) ||
+        FAILED(ConnectFilters(g.Graph, g.Writer, g.File)))
+        return fail("connection");
+    IMediaFilter* filter = nullptr;
+    IMediaControl* control = nullptr;
+    IMediaEvent* event = nullptr;
+    g.Graph->QueryInterface(__uuidof(IMediaFilter), reinterpret_cast<void**>(&filter));
+    g.Graph->QueryInterface(__uuidof(IMediaControl), reinterpret_cast<void**>(&control));
+    g.Graph->QueryInterface(__uuidof(IMediaEvent), reinterpret_cast<void**>(&event));
+    filter->SetSyncSource(nullptr);
+    control->Run();
+    long code = 0;
+    hr = event->WaitForCompletion(10000, &code);
+    control->Stop();
+    *written = g.Writer->DataBytes();
+    event->Release();
+    control->Release();
+    filter->Release();
+    if (hr != S_OK || code != EC_COMPLETE) return fail("the graph did not complete");
+    return ReadBytes(path);
+}
+
+uint32_t U32At(const std::vector<uint8_t>& bytes, size_t at)
+{
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+}
+
 } // namespace
+
+// What the writer receives becomes a WAVE file of the same format and
+// samples, its sizes filled in at the end. (Wine's WAVE parser hands on no
+// sample of data of an odd length, so the pad byte behind such data is not
+// reached here.)
+TEST_F(SoundDirectShow, TheWaveWriterWritesWhatItReceives)
+{
+    const struct {
+        const char* name;
+        WAVE_LAYOUT layout;
+        size_t bytes;
+    } cases[] = {
+        {"16-bit stereo", WAVE_LAYOUT{1, 2, 44100, 16, 0, 0}, 4 * 3000},
+        {"16-bit mono at 11025 Hz", WAVE_LAYOUT{1, 1, 11025, 16, 0, 0}, 2 * 3000},
+        {"8-bit mono", WAVE_LAYOUT{1, 1, 44100, 8, 0, 0}, 3000},
+    };
+    std::wstring path = TestFolder() + L"\\written.wav";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> samples = PatternBytes(c.bytes, 77);
+        std::vector<uint8_t> image = MakeWaveImage(c.layout, samples);
+        LONGLONG written = -1;
+        std::string why;
+        std::vector<uint8_t> file = CopyThroughTheWriter(image, path, &written, &why);
+        DeleteFileW(path.c_str());
+        if (why == "no platform WAVE parser, file writer or graph") GTEST_SKIP() << why;
+        ASSERT_TRUE(why.empty()) << why;
+        EXPECT_EQ(written, static_cast<LONGLONG>(c.bytes));
+        const size_t header = 44;
+        ASSERT_EQ(file.size(), header + c.bytes);
+        EXPECT_EQ(memcmp(file.data(), "RIFF", 4), 0);
+        EXPECT_EQ(U32At(file, 4), file.size() - 8);
+        EXPECT_EQ(memcmp(file.data() + 8, "WAVEfmt ", 8), 0);
+        EXPECT_EQ(U32At(file, 16), 16u);
+        const uint32_t block = c.layout.Channels * c.layout.Bits / 8u;
+        EXPECT_EQ(file[20] | file[21] << 8, 1) << "PCM";
+        EXPECT_EQ(file[22] | file[23] << 8, c.layout.Channels);
+        EXPECT_EQ(U32At(file, 24), c.layout.Rate);
+        EXPECT_EQ(U32At(file, 28), c.layout.Rate * block);
+        EXPECT_EQ(file[32] | file[33] << 8, static_cast<int>(block));
+        EXPECT_EQ(file[34] | file[35] << 8, c.layout.Bits);
+        EXPECT_EQ(memcmp(file.data() + 36, "data", 4), 0);
+        EXPECT_EQ(U32At(file, 40), c.bytes);
+        EXPECT_TRUE(std::equal(samples.begin(), samples.end(), file.begin() + header));
+    }
+}

@@ -135,6 +135,22 @@ TEST_F(OggSounds, ConverterReadsPiecesAndSeeks)
     }
 }
 
+namespace {
+
+// The converter's loop range of a mono 16-bit file (-1 and -1 for none), and an end inside the sound.
+void ExpectLoopRange(const std::vector<uint8_t>& file, int64_t wantStart, int64_t wantEnd)
+{
+    Converter c(file);
+    ASSERT_EQ(c.Result, 0);
+    int64_t start = 7, end = 7;
+    EXPECT_EQ(SoundConvert_GetLoopRange(&c.State, &start, &end), wantStart < 0 ? -1 : 0);
+    EXPECT_EQ(start, wantStart);
+    EXPECT_EQ(end, wantEnd);
+    EXPECT_LE(end, SoundConvert_GetTotalBytes(&c.State) / 2) << "the loop ends inside the sound";
+}
+
+} // namespace
+
 // The loop comments as read at set-up; an end past the stream is drawn back to its last sample,
 // and an area left empty is dropped.
 TEST_F(OggSounds, LoopCommentsGiveTheLoopRange)
@@ -159,13 +175,7 @@ TEST_F(OggSounds, LoopCommentsGiveTheLoopRange)
     std::vector<int16_t> tone = HarvoTest::ToneSamples(4000, 1, 8000, 300.0);
     for (const ROW& row : rows) {
         SCOPED_TRACE(row.Comments[0]);
-        std::vector<uint8_t> file = HarvoTest::EncodeVorbis(tone, 1, 8000, row.Comments);
-        Converter c(file);
-        ASSERT_EQ(c.Result, 0);
-        int64_t start = 7, end = 7;
-        EXPECT_EQ(SoundConvert_GetLoopRange(&c.State, &start, &end), row.Start < 0 ? -1 : 0);
-        EXPECT_EQ(start, row.Start);
-        EXPECT_EQ(end, row.End);
+        ExpectLoopRange(HarvoTest::EncodeVorbis(tone, 1, 8000, row.Comments), row.Start, row.End);
     }
 }
 
@@ -397,5 +407,34 @@ TEST_F(OggSounds, AChainEndsBeforeALinkThatChangesTheFormat)
         Converter converter(chain);
         ASSERT_EQ(converter.Result, 0);
         EXPECT_TRUE(converter.ReadInPieces({1000, 333, 4096}) == expect);
+    }
+}
+
+// The loop range keeps inside what plays: in a chain whose second link
+// changes the rate, the sound ends with the first link, and so does a loop
+// end the comments leave open or put past it; a chain of one format plays on.
+TEST_F(OggSounds, ALoopEndsWhereTheChainStopsPlaying)
+{
+    const struct {
+        const char* Name;
+        std::vector<std::string> Comments;
+        int SecondRate;
+        int64_t Start, End;
+    } rows[] = {
+        {"open end, the rate changes", {"LOOPSTART=1000"}, 16000, 1000, 4000},
+        {"end past the first link", {"LOOPSTART=1000", "LOOPLENGTH=5000"}, 16000, 1000, 4000},
+        {"start past the first link", {"LOOPSTART=5000"}, 16000, -1, -1},
+        {"length alone", {"LOOPLENGTH=4500"}, 16000, 0, 4000},
+        {"open end, one format", {"LOOPSTART=1000"}, 8000, 1000, 7000},
+        {"end in the second link, one format", {"LOOPSTART=1000", "LOOPLENGTH=5000"}, 8000, 1000, 6000},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        std::vector<uint8_t> chain =
+            HarvoTest::EncodeVorbis(HarvoTest::ToneSamples(4000, 1, 8000, 300.0), 1, 8000, row.Comments, 0x200);
+        std::vector<uint8_t> second =
+            HarvoTest::EncodeVorbis(HarvoTest::ToneSamples(3000, 1, row.SecondRate, 500.0), 1, row.SecondRate, {}, 0x201);
+        chain.insert(chain.end(), second.begin(), second.end());
+        ExpectLoopRange(chain, row.Start, row.End);
     }
 }

@@ -1,6 +1,7 @@
 // Movies: the movie handle type, the open defaults and the open itself, which
 // tries the library's Ogg Theora decoder first and the platform back-end for
-// other files, and the release of everything a record owns. Owns the handle
+// other files (a movie held in memory from a temporary copy), and the release
+// of everything a record owns. Owns the handle
 // type's records and MovieOpenDefaults.
 // Calls: HvASyncLoad, HvFile, HvGraphicsGraph, HvHandle, HvSoundLoad,
 // HvSoundQuery, HvUseCLibOggTheora, HvUseCLibOggTheoraConvert,
@@ -15,6 +16,8 @@
 #include "HvUseCLibOgg.h"
 #include "Public/HarvoMovie.h"
 #include "Public/HarvoSound.h"
+
+#include <cstring>
 
 namespace Harvo {
 
@@ -89,8 +92,11 @@ int TakeTheoraFacts(MOVIE_HANDLE_RECORD* record, int* outWidth, int* outHeight)
 {
     THEORA_MOVIE_INFO info = {};
     Theora_GetInfo(record->Decoder, &info);
-    // The clock keeps the rate in 16.16 fixed point, which must fit an int32.
-    if (!(info.FramesPerSecond > 0.0 && info.FramesPerSecond < 32768.0) || info.FrameCount <= 0) return -1;
+    // The clock keeps the rate in 16.16 fixed point, which must fit an int32,
+    // and the length in milliseconds an int32 too.
+    if (!(info.FramesPerSecond > 0.0 && info.FramesPerSecond < 32768.0) || info.FrameCount <= 0 ||
+        1000.0 / info.FramesPerSecond * info.FrameCount >= 2147483647.0)
+        return -1;
     record->Width = info.Width;
     record->Height = info.Height;
     record->FramesPerSecond = info.FramesPerSecond;
@@ -105,7 +111,25 @@ int TakeTheoraFacts(MOVIE_HANDLE_RECORD* record, int* outWidth, int* outHeight)
     return 0;
 }
 
-// The movie's Vorbis track as a streamed sound handle; SoundHandle -1 when it has none.
+// Whether the movie holds a Vorbis stream, read on a stream of its own (the
+// decoder's belongs to its thread).
+bool HasSoundTrack(const wchar_t* fileName, const void* image, uint64_t imageSize)
+{
+    if (fileName != nullptr) {
+        uintptr_t stream = File_SourceOpen(fileName, 0, 1, 0);
+        int found = Theora_HasVorbisStream(stream != 0 ? File_GetFileStreamOps() : nullptr, stream);
+        if (stream != 0) File_SourceClose(stream);
+        return found == 1;
+    }
+    uintptr_t stream = reinterpret_cast<uintptr_t>(File_OpenMemoryStream(image, imageSize));
+    int found = Theora_HasVorbisStream(stream != 0 ? File_GetMemoryStreamOps() : nullptr, stream);
+    if (stream != 0) File_CloseMemoryStream(stream);
+    return found == 1;
+}
+
+// The movie's Vorbis track as a streamed sound handle; SoundHandle -1 when it
+// has none. A movie without one is not asked for it, so that no sound-open
+// failure is logged for it.
 void LoadSoundTrack(MOVIE_HANDLE_RECORD* record, const wchar_t* fileName, const void* image, uint64_t imageSize,
                     int noSound, int async)
 {
@@ -113,7 +137,7 @@ void LoadSoundTrack(MOVIE_HANDLE_RECORD* record, const wchar_t* fileName, const 
     record->SoundLengthMs = 0;
     record->SoundFrequency = 0;
     record->SoundLongerThanMovie = 0;
-    if (noSound) return;
+    if (noSound || !HasSoundTrack(fileName, image, imageSize)) return;
     SOUND_LOAD_PARAM param;
     Sound_InitLoadParam(&param);
     param.KeepOnDeleteAll = 1;
@@ -145,6 +169,35 @@ int OpenTheora(MOVIE_HANDLE_RECORD* record, const STREAM_OPS* ops, int* outWidth
     record->Decoder = nullptr;
     CloseStream(record);
     return -1;
+}
+
+// An Ogg image the Theora decoder refused is damaged or of a codec few
+// platforms decode, and the platform's readers (Wine's, at least) can hang or
+// crash on one: only other images go on to the platform.
+bool BeginsWithOggPage(const void* image, uint64_t imageSize)
+{
+    return image != nullptr && imageSize >= 4 && memcmp(image, "OggS", 4) == 0;
+}
+
+// The platform back-end on a movie the Theora decoder did not take; 0 or -1, its failure logged.
+int OpenOnPlatform(MOVIE_HANDLE_RECORD* record, const MOVIE_OPEN_PARAM* param, const wchar_t* fileName,
+                   const void* image, uint64_t imageSize, int* outWidth, int* outHeight, int platformOption,
+                   int noSound, int async)
+{
+    if (fileName == nullptr) {
+        if (BeginsWithOggPage(image, imageSize) ||
+            Movie_Platform_OpenMemory(record, param, image, imageSize, outWidth, outHeight, platformOption, noSound,
+                                      async) < 0) {
+            Log_AddFormatW(L"ムービーファイルオープン処理時に失敗しました");
+            return -1;
+        }
+        return 0;
+    }
+    if (Movie_Platform_Open(record, param, fileName, outWidth, outHeight, platformOption, noSound, async) < 0) {
+        Log_AddFormatW(L"ムービーファイルオープン処理時にエラーが発生しました");
+        return -1;
+    }
+    return 0;
 }
 
 int FinishOpen(int handle, int async, int result)
@@ -227,14 +280,9 @@ int Movie_OpenFromFileOrMemory(int graph, const MOVIE_OPEN_PARAM* param, const w
     if (OpenTheora(record, ops, outWidth, outHeight, async) == 0) {
         LoadSoundTrack(record, fileName, image, imageSize, noSound, async);
     } else {
-        if (fileName == nullptr) {
-            Log_AddFormatW(L"ムービーファイルオープン処理時に失敗しました");
+        if (OpenOnPlatform(record, param, fileName, image, imageSize, outWidth, outHeight, platformOption, noSound,
+                           async) < 0)
             return FinishOpen(handle, async, -1);
-        }
-        if (Movie_Platform_Open(record, param, fileName, outWidth, outHeight, platformOption, noSound, async) < 0) {
-            Log_AddFormatW(L"ムービーファイルオープン処理時にエラーが発生しました");
-            return FinishOpen(handle, async, -1);
-        }
         record->Width = record->FrameImage.Width;
         record->Height = record->FrameImage.Height;
         record->CurrentFrameImage = &record->FrameImage;

@@ -179,10 +179,13 @@ int64_t SoundConvert_ReadData(SOUND_CONVERT_STATE* state, void* buffer, uint64_t
     const SOUND_CONVERT_OPS* ops = OpsOf(state);
     uint8_t* out = static_cast<uint8_t*>(buffer);
     uint64_t copied = 0;
-    // The Ogg decoders write whole steps straight into the caller's block.
+    // The Ogg decoders write whole steps straight into the caller's block, as
+    // 16-bit samples: only where the block is aligned for them, which a read
+    // of an odd size (or an odd block) leaves it not.
     bool direct = state->Kind == SOUND_CONVERT_KIND_VORBIS || state->Kind == SOUND_CONVERT_KIND_OPUS;
     while (copied < size) {
-        if (direct && state->ValidBytes == 0 && size - copied >= static_cast<uint64_t>(state->ConvertBufferSize)) {
+        if (direct && state->ValidBytes == 0 && size - copied >= static_cast<uint64_t>(state->ConvertBufferSize) &&
+            reinterpret_cast<uintptr_t>(out + copied) % alignof(int16_t) == 0) {
             uint8_t* own = state->ConvertBuffer;
             state->ConvertBuffer = out + copied;
             int step = ops == nullptr ? -1 : ops->DecodeStep(state);

@@ -140,6 +140,19 @@ int64_t SoundConvert_Id3v2TagSize(const uint8_t head[10]);
 // stream's length, or a tag (frameAt above 0) has no header behind it.
 int SoundConvert_IsMpegCutInFirstFrame(const uint8_t frame[4], size_t frameBytes, int64_t frameAt, int64_t length);
 
+// What an encoder's own first frame says: such a frame (a Xing or Info
+// header) carries no sound, and a LAME-style tag behind it gives the samples
+// the encoder put in front of the sound and behind it.
+struct MPEG_INFO_FRAME {
+    int32_t EncoderDelay;    // samples, -1 when no tag gives them
+    int32_t EncoderPadding;  // samples, -1 when no tag gives them
+};
+// Samples every Layer III decoder's filter banks put in front of the sound.
+constexpr int32_t MPEG_DECODER_DELAY = 529;
+// 1 when the frame of frameBytes bytes (its header first) is an encoder's info
+// frame, with what it tells; 0 when it is a frame of sound.
+int SoundConvert_ReadMpegInfoFrame(const uint8_t* frame, size_t frameBytes, MPEG_INFO_FRAME* out);
+
 int SoundConvert_LoadAcm();
 int SoundConvert_UnloadAcm();
 int SoundConvert_AcmSetupWave(SOUND_CONVERT_STATE* state);

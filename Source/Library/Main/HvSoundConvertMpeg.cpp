@@ -1,6 +1,6 @@
-// MPEG audio framing shared by the sound converter's decoders: frame headers
-// and the ID3v2 tag in front of the first frame. Plain functions on bytes, no
-// state.
+// MPEG audio framing shared by the sound converter's decoders: frame headers,
+// the ID3v2 tag in front of the first frame and the encoder's info frame.
+// Plain functions on bytes, no state.
 // Calls: no other module.
 #include "HvSoundConvert.h"
 
@@ -75,6 +75,35 @@ int SoundConvert_IsMpegCutInFirstFrame(const uint8_t frame[4], size_t frameBytes
     MPEG_FRAME_INFO info;
     if (SoundConvert_ParseMpegFrameHeader(frame, &info) != 0 || info.FrameLength == 0) return 0;
     return frameAt + info.FrameLength > length ? 1 : 0;
+}
+
+int SoundConvert_ReadMpegInfoFrame(const uint8_t* frame, size_t frameBytes, MPEG_INFO_FRAME* out)
+{
+    out->EncoderDelay = out->EncoderPadding = -1;
+    MPEG_FRAME_INFO info;
+    if (frameBytes < 4 || SoundConvert_ParseMpegFrameHeader(frame, &info) != 0 || info.Layer != 2) return 0;
+    // The header sits where the side information of a frame of sound would;
+    // a CRC comes first when the frame is protected.
+    static const size_t SIDE_INFO[2][2] = {{32, 17}, {17, 9}};
+    size_t at = 4 + SIDE_INFO[info.Version == 0 ? 0 : 1][info.Channels == 1 ? 1 : 0] + ((frame[1] & 1) ? 0 : 2);
+    size_t end = frameBytes < static_cast<size_t>(info.FrameLength) ? frameBytes : info.FrameLength;
+    if (at + 8 > end || (memcmp(frame + at, "Xing", 4) != 0 && memcmp(frame + at, "Info", 4) != 0)) return 0;
+    uint32_t flags = frame[at + 7];
+    at += 8;
+    // Frame count, byte count, seek table, quality: each there when its flag is.
+    static const size_t FIELD_BYTES[4] = {4, 4, 100, 4};
+    for (int field = 0; field < 4; field++) {
+        if (flags & (1u << field)) at += FIELD_BYTES[field];
+    }
+    // The tag: a 9-byte encoder version, then at byte 21 the delay and the
+    // padding in 12 bits each. Only encoders known to write them are believed.
+    constexpr size_t TAG_BYTES = 24;
+    if (at + TAG_BYTES > end) return 1;
+    const uint8_t* tag = frame + at;
+    if (memcmp(tag, "LAME", 4) != 0 && memcmp(tag, "Lavf", 4) != 0 && memcmp(tag, "Lavc", 4) != 0) return 1;
+    out->EncoderDelay = (tag[21] << 4) | (tag[22] >> 4);
+    out->EncoderPadding = ((tag[22] & 0x0F) << 8) | tag[23];
+    return 1;
 }
 
 } // namespace Harvo

@@ -189,9 +189,22 @@ bool LoopComment(const char* comment, int length, const char* prefix, int64_t* v
     return true;
 }
 
+// Samples of the links that play (a negative library result when the stream cannot tell).
+int64_t PlayedVorbisSamples(SOUND_CONVERT_VORBIS_STATE* v)
+{
+    int64_t samples = 0;
+    for (int link = 0; link < v->Links; link++) {
+        int64_t length = ov_pcm_total(&v->Decoder, link);
+        if (length < 0) return length;
+        samples += length;
+    }
+    return samples;
+}
+
 // The loop area from the LOOPSTART and LOOPLENGTH comments (the later of two
-// wins); an end past the stream's total is drawn back to it, and the area is
-// kept only when it then holds samples: 0 <= start < end <= total.
+// wins); an end past what plays (the links before one that changes the
+// format) is drawn back to it, and the area is kept only when it then holds
+// samples: 0 <= start < end <= total.
 void ReadLoopComments(SOUND_CONVERT_VORBIS_STATE* v)
 {
     vorbis_comment* comments = ov_comment(&v->Decoder, -1);
@@ -201,7 +214,7 @@ void ReadLoopComments(SOUND_CONVERT_VORBIS_STATE* v)
         int bytes = comments->comment_lengths[i];
         if (!LoopComment(text, bytes, "LOOPSTART=", &start)) LoopComment(text, bytes, "LOOPLENGTH=", &length);
     }
-    int64_t total = ov_pcm_total(&v->Decoder, -1);
+    int64_t total = PlayedVorbisSamples(v);
     v->LoopStart = v->LoopEnd = -1;
     if (start < 0 && length <= 0) return;
     int64_t loopStart = start < 0 ? 0 : start;
@@ -257,13 +270,13 @@ int SoundConvert_VorbisSetup(SOUND_CONVERT_STATE* state)
         v->Opened = 0;
         return -1;
     }
-    ReadLoopComments(v);
     Announce(state, SOUND_CONVERT_KIND_VORBIS, info->channels, static_cast<int>(info->rate), bytesPerSample);
     v->BytesPerSample = bytesPerSample;
     int links = static_cast<int>(ov_streams(&v->Decoder));
     for (v->Links = 1; v->Links < links && SameVorbisFormat(ov_info(&v->Decoder, v->Links), &state->OutFormat);)
         v->Links++;
     if (v->Links < links) LogChangedLink(L"Ogg Vorbis", v->Links, links);
+    ReadLoopComments(v);
     // vorbisfile leaves a chain whose first link is a single page at that
     // link's end; a seek to the first sample starts it at the top.
     if (links > 1) ov_pcm_seek(&v->Decoder, 0);
@@ -294,14 +307,8 @@ int SoundConvert_VorbisSeek(SOUND_CONVERT_STATE* state, uint64_t sample)
 
 int64_t SoundConvert_VorbisGetTotalBytes(SOUND_CONVERT_STATE* state)
 {
-    SOUND_CONVERT_VORBIS_STATE* v = VorbisOf(state);
-    int64_t samples = 0;
-    for (int link = 0; link < v->Links; link++) {
-        int64_t length = ov_pcm_total(&v->Decoder, link);
-        if (length < 0) return length;
-        samples += length;
-    }
-    return samples * state->OutFormat.nBlockAlign;
+    int64_t samples = PlayedVorbisSamples(VorbisOf(state));
+    return samples < 0 ? samples : samples * state->OutFormat.nBlockAlign;
 }
 
 int SoundConvert_VorbisGetLoopRange(SOUND_CONVERT_STATE* state, int64_t* start, int64_t* end)

@@ -32,6 +32,9 @@ constexpr int THEORA_STEP_STOPPED = 2;
 constexpr int THEORA_READ_BYTES = 4096;
 // The tables start with this many entries and grow by as many.
 constexpr int THEORA_TABLE_STEP = 1000;
+// Time frames a stream's granules may start late by (a stream cut from a
+// longer one): 38 hours at 30 frames a second, a time-to-data table of 16 MiB.
+constexpr int64_t THEORA_MAX_LATE_START = int64_t(1) << 22;
 
 // One page after which video packets came out, in stream order.
 struct THEORA_PAGE_ENTRY {
@@ -131,6 +134,8 @@ int Theora_GetInfo(THEORA_DECODER* decoder, THEORA_MOVIE_INFO* info);
 // The encoded frame size that the Theora headers of an Ogg stream claim, read
 // from the stream's start: 1, or 0 when it holds no Theora headers.
 int Theora_ReadFrameSize(const STREAM_OPS* ops, uintptr_t stream, int64_t* width, int64_t* height);
+// 1 when the Ogg stream holds a Vorbis stream beside its others (the stream is rewound first).
+int Theora_HasVorbisStream(const STREAM_OPS* ops, uintptr_t stream);
 int Theora_GetCurrentFrame(THEORA_DECODER* decoder);
 int Theora_GetYPlaneGraph(THEORA_DECODER* decoder);
 int Theora_GetUVPlaneGraph(THEORA_DECODER* decoder);

@@ -17,13 +17,13 @@ namespace Harvo {
 
 namespace {
 
-// Grows a table by one step when it is full; 0, or -1 with the old table kept.
+// Grows a table by whole steps until it holds entry used; 0, or -1 with the old table kept.
 template <typename T>
 int GrowTable(T** table, int* capacity, int64_t used)
 {
     if (used < *capacity) return 0;
-    if (*capacity > INT_MAX / 4 - THEORA_TABLE_STEP) return -1;
-    int wanted = *capacity + THEORA_TABLE_STEP;
+    if (used > INT_MAX / 4 - THEORA_TABLE_STEP) return -1;
+    int wanted = static_cast<int>((used / THEORA_TABLE_STEP + 1) * THEORA_TABLE_STEP);
     void* grown = Memory_Realloc(*table, sizeof(T) * static_cast<size_t>(wanted), HV_HERE);
     if (grown == nullptr) return -1;
     *table = static_cast<T*>(grown);
@@ -70,13 +70,16 @@ int FindTheoraStream(THEORA_DECODER* d)
 
 // One scanned video packet: appends its page entry, keyframe flag and time
 // frames; 0, or -1 when a table cannot grow or its time frame is implausible.
-int AddScannedPacket(THEORA_DECODER* d, int newPage, int64_t pageOffset, int64_t timeFrame, int keyframe)
+// lateStart is how many time frames the stream's granules start late by.
+int AddScannedPacket(THEORA_DECODER* d, int newPage, int64_t pageOffset, int64_t timeFrame, int keyframe,
+                     int64_t lateStart)
 {
     int64_t dataFrame = d->DataFrameCount;
-    // A granule position may say any time; no packet may stand further after
-    // its own number than the stream has packets before it, which bounds the
-    // time-to-data table by the data frames.
-    if (timeFrame > 2 * dataFrame + 1) return -1;
+    // A granule position may say any time. Past a late start, no packet may
+    // stand further after its own number than the stream has packets before
+    // it (frames dropped, one in two at most), which bounds the time-to-data
+    // table by the data frames.
+    if (timeFrame > lateStart + 2 * dataFrame + 1) return -1;
     if (newPage) {
         if (GrowTable(&d->PageTable, &d->PageCapacity, d->PageCount) != 0) return -1;
         THEORA_PAGE_ENTRY& page = d->PageTable[d->PageCount++];
@@ -87,23 +90,25 @@ int AddScannedPacket(THEORA_DECODER* d, int newPage, int64_t pageOffset, int64_t
     }
     if (GrowTable(&d->KeyframeTable, &d->DataFrameCapacity, dataFrame) != 0) return -1;
     d->KeyframeTable[dataFrame] = keyframe == 1 ? 1 : 0;
-    while (timeFrame >= d->FrameCount) {
-        if (GrowTable(&d->TimeToDataTable, &d->TimeFrameCapacity, d->FrameCount) != 0) return -1;
-        d->TimeToDataTable[d->FrameCount++] = static_cast<int>(dataFrame);
-    }
+    if (timeFrame >= d->FrameCount && GrowTable(&d->TimeToDataTable, &d->TimeFrameCapacity, timeFrame) != 0)
+        return -1;
+    while (timeFrame >= d->FrameCount) d->TimeToDataTable[d->FrameCount++] = static_cast<int>(dataFrame);
     d->DataFrameCount++;
     d->PageTable[d->PageCount - 1].Packets++;
     return 0;
 }
 
 // Reads the whole stream once; 0, or -1 when a table cannot grow or a granule
-// position is implausible.
+// position is implausible. The first granule position tells how late the
+// stream's time starts: the time frames before it show the picture of the
+// packet that carries it, as every time frame no packet reached shows the next.
 int ScanStream(THEORA_DECODER* d)
 {
     int newPage = 0;
     int64_t pageOffset = 0;
     int64_t offset = 0;
     int64_t timeFrame = 0;
+    int64_t lateStart = -1;
     for (;;) {
         int got = ogg_stream_packetout(&d->StreamState, &d->Packet);
         if (got < 0) continue;
@@ -124,7 +129,12 @@ int ScanStream(THEORA_DECODER* d)
         int keyframe = th_packet_iskeyframe(&d->Packet);
         if (keyframe < 0) continue;
         if (d->Packet.granulepos >= 0) timeFrame = theora_granule_frame(&d->DecoderState, d->Packet.granulepos);
-        if (AddScannedPacket(d, newPage, pageOffset, timeFrame, keyframe) != 0) return -1;
+        if (lateStart < 0 && d->Packet.granulepos >= 0) {
+            lateStart = timeFrame > d->DataFrameCount ? timeFrame - d->DataFrameCount : 0;
+            if (lateStart > THEORA_MAX_LATE_START) return -1;
+        }
+        if (AddScannedPacket(d, newPage, pageOffset, timeFrame, keyframe, lateStart < 0 ? 0 : lateStart) != 0)
+            return -1;
         newPage = 0;
         timeFrame++;
     }
@@ -305,6 +315,31 @@ int Theora_ReadFrameSize(const STREAM_OPS* ops, uintptr_t stream, int64_t* width
     *height = d->Info.height;
     Theora_StopDecodeThread(d);
     return read;
+}
+
+// The logical streams begin with a page each, before any other page: 1 when
+// one of them opens with a Vorbis identification header.
+int Theora_HasVorbisStream(const STREAM_OPS* ops, uintptr_t stream)
+{
+    if (ops == nullptr) return 0;
+    ops->Seek(stream, 0, SEEK_SET);
+    THEORA_DECODER* d = CreateDecoder(ops, stream, 1);
+    if (d == nullptr) return 0;
+    int found = 0;
+    for (;;) {
+        if (Theora_TakePage(d) != 1) {
+            if (Theora_FeedSyncBuffer(d, THEORA_READ_BYTES) == 0) break;
+            continue;
+        }
+        if (!ogg_page_bos(&d->Page)) break;
+        const unsigned char* packet = d->Page.body;
+        if (d->Page.body_len >= 7 && packet[0] == 1 && memcmp(packet + 1, "vorbis", 6) == 0) {
+            found = 1;
+            break;
+        }
+    }
+    Theora_StopDecodeThread(d);
+    return found;
 }
 
 int Theora_GetInfo(THEORA_DECODER* decoder, THEORA_MOVIE_INFO* info)

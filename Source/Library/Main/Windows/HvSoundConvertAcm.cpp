@@ -3,6 +3,8 @@
 // it finds itself. The whole compressed data is held in memory; a second
 // conversion stream decodes ahead to just before the recorded start sample,
 // so that a loop back swaps streams instead of decoding from the beginning.
+// An encoder's info frame is left out of the MPEG data, and the delay and
+// padding its tag gives are cut from the decoded sound.
 // Owns the msacm32.dll entry points; its record lives in the converter's
 // back-end area.
 // Calls: ../HvSoundConvertMpeg.
@@ -47,8 +49,12 @@ struct ACM_RECORD {
     uint8_t* Compressed;
     int32_t CompressedSize;
     int64_t MainConsumed;
-    // Samples counted by the MP3 frame scan; -1 for a WAVE file.
+    // Samples of the sound the MP3 frame scan counted; -1 for a WAVE file.
     int64_t SampleCount;
+    // Decoded samples in front of the sound: the encoder's delay and the decoder's.
+    int64_t SkipSamples;
+    // PCM bytes the main stream has made since it was (re)opened.
+    int64_t MainProduced;
     int64_t SecondConsumed;
     int64_t SecondProduced;
     uint8_t* Scratch;
@@ -194,6 +200,43 @@ int Refuse(ACM_RECORD* r)
     return -1;
 }
 
+int EndOfData(SOUND_CONVERT_STATE* state, ACM_RECORD* r)
+{
+    state->ValidBytes = 0;
+    r->MainConsumed = r->CompressedSize;
+    return -1;
+}
+
+// An encoder's info frame at firstAt: left out of the data, with its frame's
+// samples, and the delay and padding its tag gives kept for the decode.
+void TakeInfoFrame(SOUND_CONVERT_STATE* state, ACM_RECORD* r, int64_t* firstAt, MPEG_FRAME_INFO* first, int64_t audioEnd)
+{
+    uint8_t* frame = static_cast<uint8_t*>(Memory_Alloc(static_cast<size_t>(first->FrameLength), HV_HERE));
+    if (frame == nullptr) return;
+    MPEG_INFO_FRAME tag;
+    bool isInfo = Seek(state, *firstAt, SEEK_SET) == 0 &&
+                  SoundConvert_ReadMpegInfoFrame(frame, Read(state, frame, static_cast<size_t>(first->FrameLength)),
+                                                 &tag) == 1;
+    Memory_Free(frame);
+    if (!isInfo) return;
+    *firstAt += first->FrameLength;
+    r->SampleCount -= first->SamplesPerFrame;
+    uint8_t h[4];
+    MPEG_FRAME_INFO next;
+    if (*firstAt < audioEnd && Seek(state, *firstAt, SEEK_SET) == 0 && Read(state, h, 4) == 4 &&
+        SoundConvert_ParseMpegFrameHeader(h, &next) == 0 && next.FrameLength != 0)
+        *first = next;
+    if (tag.EncoderDelay < 0) return;
+    // The sound lies between the delays in front and the padding behind,
+    // both seen through the decoder's own delay; a tag that leaves no sound is not believed.
+    int64_t skip = static_cast<int64_t>(tag.EncoderDelay) + MPEG_DECODER_DELAY;
+    int64_t end = r->SampleCount - tag.EncoderPadding + MPEG_DECODER_DELAY;
+    if (end > r->SampleCount) end = r->SampleCount;
+    if (end <= skip) return;
+    r->SkipSamples = skip;
+    r->SampleCount = end - skip;
+}
+
 } // namespace
 
 int SoundConvert_LoadAcm()
@@ -325,6 +368,7 @@ int SoundConvert_AcmSetupMp3(SOUND_CONVERT_STATE* state)
     uint8_t h[4];
     if (Seek(state, firstAt, SEEK_SET) != 0 || Read(state, h, 4) != 4 || SoundConvert_ParseMpegFrameHeader(h, &first) != 0)
         return -1;
+    TakeInfoFrame(state, r, &firstAt, &first, audioEnd);
     DWORD formatBytes = MP3_FORMAT_FALLBACK;
     if (Acm.Metrics(nullptr, ACM_METRIC_MAX_SIZE_FORMAT, &formatBytes) != 0) formatBytes = MP3_FORMAT_FALLBACK;
     if (formatBytes < sizeof(MPEGLAYER3WAVEFORMAT)) formatBytes = sizeof(MPEGLAYER3WAVEFORMAT);
@@ -351,7 +395,7 @@ int SoundConvert_AcmSetupMp3(SOUND_CONVERT_STATE* state)
 int SoundConvert_AcmDecodeStep(SOUND_CONVERT_STATE* state)
 {
     ACM_RECORD* r = RecordOf(state);
-    int64_t start = state->StartPosition;
+    int64_t start = state->StartPosition + r->SkipSamples * state->OutFormat.nBlockAlign;
     if (start != r->SecondProduced) {
         if (r->SecondProduced > start) {
             CloseStream(&r->Second);
@@ -369,19 +413,28 @@ int SoundConvert_AcmDecodeStep(SOUND_CONVERT_STATE* state)
             r->SecondConsumed += used;
         }
     }
-    if (r->MainConsumed >= r->CompressedSize) return -1;
-    uint32_t used = 0, made = 0;
-    if (Convert(r->Main, r->Compressed + r->MainConsumed, SliceFrom(r, r->MainConsumed), state->ConvertBuffer,
-                static_cast<uint32_t>(state->ConvertBufferSize), &used, &made) < 0)
-        return -1;
-    state->ValidBytes = made;
-    r->MainConsumed += used;
-    if (made == 0) {
-        state->ValidBytes = 0;
-        r->MainConsumed = r->CompressedSize;
-        return -1;
+    // What the decoder makes before the sound's first sample is dropped, and
+    // what it makes past the sound's last one.
+    const int64_t block = state->OutFormat.nBlockAlign;
+    const int64_t first = r->SkipSamples * block;
+    const int64_t end = r->SampleCount >= 0 ? first + r->SampleCount * block : INT64_MAX;
+    for (;;) {
+        if (r->MainConsumed >= r->CompressedSize || r->MainProduced >= end) return EndOfData(state, r);
+        uint32_t used = 0, made = 0;
+        if (Convert(r->Main, r->Compressed + r->MainConsumed, SliceFrom(r, r->MainConsumed), state->ConvertBuffer,
+                    static_cast<uint32_t>(state->ConvertBufferSize), &used, &made) < 0)
+            return -1;
+        r->MainConsumed += used;
+        if (made == 0) return EndOfData(state, r);
+        int64_t from = r->MainProduced, to = r->MainProduced + made;
+        r->MainProduced = to;
+        int64_t keepFrom = from < first ? first : from;
+        int64_t keepTo = to < end ? to : end;
+        if (keepTo <= keepFrom) continue;
+        if (keepFrom > from) memmove(state->ConvertBuffer, state->ConvertBuffer + (keepFrom - from), static_cast<size_t>(keepTo - keepFrom));
+        state->ValidBytes = keepTo - keepFrom;
+        return 0;
     }
-    return 0;
 }
 
 int SoundConvert_AcmSeek(SOUND_CONVERT_STATE* state, uint64_t sample)
@@ -396,12 +449,15 @@ int SoundConvert_AcmSeek(SOUND_CONVERT_STATE* state, uint64_t sample)
         return 0;
     }
     if (target < state->Position) {
-        if (target >= r->SecondProduced) {
+        // The streams count what the decoder makes, the delay in front included.
+        int64_t skip = r->SkipSamples * state->OutFormat.nBlockAlign;
+        if (target + skip >= r->SecondProduced) {
             HACMSTREAM former = r->Main;
             r->Main = r->Second;
             r->Second = former;
             r->MainConsumed = r->SecondConsumed;
-            state->Position = r->SecondProduced;
+            r->MainProduced = r->SecondProduced;
+            state->Position = r->SecondProduced > skip ? r->SecondProduced - skip : 0;
             CloseStream(&r->Second);
             if (OpenStream(r, state, &r->Second) < 0) return -1;
             r->SecondConsumed = r->SecondProduced = 0;
@@ -409,7 +465,7 @@ int SoundConvert_AcmSeek(SOUND_CONVERT_STATE* state, uint64_t sample)
             CloseStream(&r->Main);
             if (OpenStream(r, state, &r->Main) < 0) return -1;
             Seek(state, state->DataStart, SEEK_SET);
-            r->MainConsumed = 0;
+            r->MainConsumed = r->MainProduced = 0;
             state->Position = 0;
         }
         state->ValidBytes = state->ReadOffset = 0;

@@ -41,6 +41,11 @@ K_CMemAllocator* SoundConvert_NewMemAllocator(IUnknown* outer, HRESULT* hr)
         hr, [&](HRESULT* r) { return new (std::nothrow) K_CMemAllocator(L"Memory allocator", outer, r); });
 }
 
+K_CWavDestFilter* SoundConvert_NewWavDestFilter(IUnknown* outer, HRESULT* hr)
+{
+    return K_CreateReferenced(hr, [&](HRESULT* r) { return new (std::nothrow) K_CWavDestFilter(outer, r); });
+}
+
 // Each deleter drops the reference its factory gave; the object goes with the last one.
 void SoundConvert_DeleteMemReader(K_CMemReader* reader)
 {

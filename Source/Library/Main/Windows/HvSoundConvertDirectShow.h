@@ -16,6 +16,8 @@ K_CMemStream* SoundConvert_NewMemStream(const BYTE* data, LONGLONG length, DWORD
 K_CMemReader* SoundConvert_NewMemReader(K_CMemStream* stream, const AM_MEDIA_TYPE* type, HRESULT* hr);
 K_CSampleGrabber* SoundConvert_NewSampleGrabber(IUnknown* outer, HRESULT* hr, int modifiesData);
 K_CMemAllocator* SoundConvert_NewMemAllocator(IUnknown* outer, HRESULT* hr);
+// The WAVE writer filter; no decoding path uses it.
+K_CWavDestFilter* SoundConvert_NewWavDestFilter(IUnknown* outer, HRESULT* hr);
 // Each ignores a null object.
 void SoundConvert_DeleteMemReader(K_CMemReader* reader);
 void SoundConvert_DeleteMemStream(K_CMemStream* stream);

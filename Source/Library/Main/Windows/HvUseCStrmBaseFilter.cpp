@@ -2139,22 +2139,32 @@ HRESULT K_CTransInPlaceFilter::CheckTransform(const K_CMediaType* in, const K_CM
                : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
-// Used only when the allocators differ: buffers as large as the input's.
-HRESULT K_CTransInPlaceFilter::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props)
+namespace {
+
+// Output buffers as large and as many as the input's, and of at least the given size.
+HRESULT SetBuffersLikeInput(IMemAllocator* allocator, IMemAllocator* input, ALLOCATOR_PROPERTIES* props, long least)
 {
     ALLOCATOR_PROPERTIES wanted = *props;
-    IMemAllocator* input = Input->PeerAllocator();
     ALLOCATOR_PROPERTIES inputProps = {};
     if (input != nullptr && SUCCEEDED(input->GetProperties(&inputProps))) {
         if (inputProps.cbBuffer > wanted.cbBuffer) wanted.cbBuffer = inputProps.cbBuffer;
         if (inputProps.cBuffers > wanted.cBuffers) wanted.cBuffers = inputProps.cBuffers;
     }
     if (wanted.cbBuffer <= 0) wanted.cbBuffer = 65536;
+    if (wanted.cbBuffer < least) wanted.cbBuffer = least;
     if (wanted.cBuffers <= 0) wanted.cBuffers = 1;
     ALLOCATOR_PROPERTIES actual;
     HRESULT hr = allocator->SetProperties(&wanted, &actual);
     if (FAILED(hr)) return hr;
     return actual.cbBuffer < wanted.cbBuffer ? E_FAIL : S_OK;
+}
+
+} // namespace
+
+// Used only when the allocators differ: buffers as large as the input's.
+HRESULT K_CTransInPlaceFilter::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props)
+{
+    return SetBuffersLikeInput(allocator, Input->PeerAllocator(), props, 0);
 }
 
 HRESULT K_CTransInPlaceFilter::GetMediaType(int position, K_CMediaType* type)
@@ -2239,6 +2249,153 @@ HRESULT K_CSampleGrabber::SetCallback(K_GRABBER_CALLBACK callback, void* value)
     Callback = callback;
     CallbackValue = value;
     return S_OK;
+}
+
+// ---- K_CWavDestFilter
+
+namespace {
+
+constexpr long RIFF_HEAD_BYTES = 12;
+constexpr long CHUNK_HEAD_BYTES = 8;
+
+void PutTag(BYTE* at, const char* tag)
+{
+    memcpy(at, tag, 4);
+}
+
+void PutU32(BYTE* at, uint64_t value)
+{
+    uint32_t v = value > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; i++) at[i] = static_cast<BYTE>(v >> (8 * i));
+}
+
+} // namespace
+
+K_CWavDestFilter::K_CWavDestFilter(IUnknown* outer, HRESULT* hr)
+    : K_CTransformFilter(L"WavDest filter", outer, CLSID_K_WavDest), Written(0)
+{
+    if (!MakePins() && hr != nullptr) *hr = E_OUTOFMEMORY;
+}
+
+// Any wave format the input's type describes, with its bits per sample.
+HRESULT K_CWavDestFilter::CheckInputType(const K_CMediaType* type)
+{
+    if (type == nullptr) return E_POINTER;
+    if (type->majortype != K_MEDIATYPE_Audio || type->formattype != K_FORMAT_WaveFormatEx ||
+        type->pbFormat == nullptr || type->cbFormat < sizeof(PCMWAVEFORMAT))
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    return S_OK;
+}
+
+HRESULT K_CWavDestFilter::CheckTransform(const K_CMediaType* /*in*/, const K_CMediaType* out)
+{
+    if (out->majortype != K_MEDIATYPE_Stream) return VFW_E_TYPE_NOT_ACCEPTED;
+    return out->subtype == K_MEDIASUBTYPE_WAVE || out->subtype == GUID_NULL ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT K_CWavDestFilter::GetMediaType(int position, K_CMediaType* type)
+{
+    if (position < 0) return E_INVALIDARG;
+    if (position > 0) return VFW_S_NO_MORE_ITEMS;
+    type->Reset();
+    type->majortype = K_MEDIATYPE_Stream;
+    type->subtype = K_MEDIASUBTYPE_WAVE;
+    return S_OK;
+}
+
+// The header and any input sample must fit one buffer.
+HRESULT K_CWavDestFilter::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props)
+{
+    return SetBuffersLikeInput(allocator, Input->PeerAllocator(), props, HeaderBytes());
+}
+
+// The fmt chunk's body: 16 bytes for PCM, else the whole WAVEFORMATEX and its extra bytes as the type holds them.
+long K_CWavDestFilter::FormatBytes() const
+{
+    const K_CMediaType& type = Input->CurrentMediaType();
+    if (type.pbFormat == nullptr || type.cbFormat < sizeof(PCMWAVEFORMAT)) return 0;
+    const WAVEFORMATEX* f = reinterpret_cast<const WAVEFORMATEX*>(type.pbFormat);
+    if (type.cbFormat < sizeof(WAVEFORMATEX) || f->wFormatTag == WAVE_FORMAT_PCM) return 16;
+    ULONG bytes = sizeof(WAVEFORMATEX) + f->cbSize;
+    return static_cast<long>(bytes < type.cbFormat ? bytes : type.cbFormat);
+}
+
+long K_CWavDestFilter::HeaderBytes() const
+{
+    long format = FormatBytes();
+    return RIFF_HEAD_BYTES + CHUNK_HEAD_BYTES + format + (format & 1) + CHUNK_HEAD_BYTES;
+}
+
+HRESULT K_CWavDestFilter::Transform(IMediaSample* in, IMediaSample* out)
+{
+    BYTE* from = nullptr;
+    BYTE* to = nullptr;
+    long length = in->GetActualDataLength();
+    if (FAILED(in->GetPointer(&from)) || FAILED(out->GetPointer(&to))) return E_POINTER;
+    if (length > out->GetSize()) return VFW_E_BUFFER_OVERFLOW;
+    memcpy(to, from, static_cast<size_t>(length));
+    out->SetActualDataLength(length);
+    REFERENCE_TIME start = HeaderBytes() + Written, stop = start + length;
+    out->SetTime(&start, &stop);
+    out->SetMediaTime(nullptr, nullptr);
+    Written += length;
+    return S_OK;
+}
+
+// One sample of the bytes at their file position.
+HRESULT K_CWavDestFilter::DeliverBytes(const BYTE* bytes, long count, LONGLONG at)
+{
+    IMediaSample* sample = nullptr;
+    HRESULT hr = Output->GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
+    if (FAILED(hr)) return hr;
+    BYTE* to = nullptr;
+    if (FAILED(sample->GetPointer(&to)) || sample->GetSize() < count) {
+        sample->Release();
+        return VFW_E_BUFFER_OVERFLOW;
+    }
+    memcpy(to, bytes, static_cast<size_t>(count));
+    sample->SetActualDataLength(count);
+    REFERENCE_TIME start = at, stop = at + count;
+    sample->SetTime(&start, &stop);
+    sample->SetSyncPoint(TRUE);
+    hr = Output->Deliver(sample);
+    sample->Release();
+    return hr;
+}
+
+HRESULT K_CWavDestFilter::EndOfStream()
+{
+    if (!Output->IsConnected()) return S_OK;
+    long format = FormatBytes();
+    long header = HeaderBytes();
+    BYTE* head = static_cast<BYTE*>(Memory_AllocZero(static_cast<size_t>(header), HV_HERE));
+    if (head == nullptr) {
+        NotifyEvent(EC_ERRORABORT, E_OUTOFMEMORY, 0);
+        return Output->DeliverEndOfStream();
+    }
+    LONGLONG pad = Written & 1;
+    PutTag(head, "RIFF");
+    PutU32(head + 4, static_cast<uint64_t>(header - CHUNK_HEAD_BYTES + Written + pad));
+    PutTag(head + 8, "WAVE");
+    PutTag(head + 12, "fmt ");
+    PutU32(head + 16, static_cast<uint64_t>(format));
+    memcpy(head + 20, Input->CurrentMediaType().pbFormat, static_cast<size_t>(format));
+    BYTE* data = head + 20 + format + (format & 1);
+    PutTag(data, "data");
+    PutU32(data + 4, static_cast<uint64_t>(Written));
+    HRESULT hr = DeliverBytes(head, header, 0);
+    Memory_Free(head);
+    const BYTE zero = 0;
+    if (SUCCEEDED(hr) && pad) hr = DeliverBytes(&zero, 1, header + Written);
+    if (FAILED(hr)) NotifyEvent(EC_ERRORABORT, hr, 0);
+    return Output->DeliverEndOfStream();
+}
+
+HRESULT K_CWavDestFilter::Pause()
+{
+    K_CAutoLock lock(&FilterSection);
+    if (State == State_Stopped) Written = 0;
+    return K_CTransformFilter::Pause();
 }
 
 // ---- K_CMemStream

@@ -39,6 +39,9 @@ constexpr GUID K_MEDIATYPE_Audio = {0x73647561, 0x0000, 0x0010, {0x80, 0x00, 0x0
 constexpr GUID K_MEDIATYPE_Stream = {0xe436eb83, 0x524f, 0x11ce, {0x9f, 0x53, 0x00, 0x20, 0xaf, 0x0b, 0xa7, 0x70}};
 constexpr GUID K_MEDIASUBTYPE_MPEG1Audio = {0xe436eb87, 0x524f, 0x11ce, {0x9f, 0x53, 0x00, 0x20, 0xaf, 0x0b, 0xa7, 0x70}};
 constexpr GUID K_MEDIASUBTYPE_PCM = {0x00000001, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+constexpr GUID K_MEDIASUBTYPE_WAVE = {0xe436eb8b, 0x524f, 0x11ce, {0x9f, 0x53, 0x00, 0x20, 0xaf, 0x0b, 0xa7, 0x70}};
+// The library's WAVE writer filter.
+constexpr GUID CLSID_K_WavDest = {0x3c78b8e2, 0x6c4d, 0x11d1, {0xad, 0xe2, 0x00, 0x00, 0xf8, 0x75, 0x4b, 0x99}};
 constexpr GUID K_FORMAT_VideoInfo = {0x05589f80, 0xc356, 0x11ce, {0xbf, 0x01, 0x00, 0xaa, 0x00, 0x55, 0x59, 0x5a}};
 constexpr GUID K_FORMAT_VideoInfo2 = {0xf72a76a0, 0xeb0a, 0x11d0, {0xac, 0xe4, 0x00, 0x00, 0xc0, 0xcc, 0x16, 0xba}};
 constexpr GUID K_FORMAT_WaveFormatEx = {0x05589f81, 0xc356, 0x11ce, {0xbf, 0x01, 0x00, 0xaa, 0x00, 0x55, 0x59, 0x5a}};
@@ -613,6 +616,31 @@ public:
     HRESULT GetMediaType(int position, K_CMediaType* type) override;
     HRESULT Receive(IMediaSample* sample) override;
     int ModifiesData;
+};
+
+// Writes the audio it receives as a WAVE file through a downstream byte-stream
+// writer: every output sample carries its byte position in the file as its
+// time, the samples go on behind the header, and at the end of the stream the
+// header, now with its sizes, goes to position 0 (and a pad byte after odd data).
+class K_CWavDestFilter : public K_CTransformFilter {
+public:
+    K_CWavDestFilter(IUnknown* outer, HRESULT* hr);
+    HRESULT Transform(IMediaSample* in, IMediaSample* out) override;
+    HRESULT CheckInputType(const K_CMediaType* type) override;
+    HRESULT CheckTransform(const K_CMediaType* in, const K_CMediaType* out) override;
+    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props) override;
+    HRESULT GetMediaType(int position, K_CMediaType* type) override;
+    HRESULT EndOfStream() override;
+    HRESULT STDMETHODCALLTYPE Pause() override;
+    // Bytes in front of the samples: the RIFF head, the fmt chunk and the data chunk's head.
+    long HeaderBytes() const;
+    // Sample bytes written since the stream started.
+    LONGLONG DataBytes() const { return Written; }
+
+private:
+    long FormatBytes() const;
+    HRESULT DeliverBytes(const BYTE* bytes, long count, LONGLONG at);
+    LONGLONG Written;
 };
 
 // The sample grabber's callback: sample, start and stop time, type changed, user value.

@@ -46,6 +46,13 @@ for dsc in *.dsc; do
 done
 # Debian's bullet patches break the Windows build: use the upstream tarball.
 tar xf bullet_*.orig.tar.* && mv bullet3-* bullet-src 2>/dev/null || true
+# Each library's copyright file from its Debian source package, under the name
+# the package installs it by (share/doc/Harvo/licences/<name>).
+mkdir -p "$prefix/share/licences"
+for pair in zlib:zlib libpng1.6:libpng libjpeg-turbo:libjpeg-turbo tiff:libtiff libogg:libogg libvorbis:libvorbis \
+            opus:opus opusfile:opusfile libtheora:libtheora bullet:bullet; do
+    tar xOf "${pair%%:*}"_*.debian.tar.* debian/copyright > "$prefix/share/licences/${pair#*:}"
+done
 
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
 export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
@@ -56,8 +63,9 @@ auto_common=(--host=$host --prefix="$prefix" --disable-shared --enable-static
              CC=$host-gcc-posix CXX=$host-g++-posix
              CPPFLAGS="-I$prefix/include -D_FORTIFY_SOURCE=0" LDFLAGS="-L$prefix/lib")
 
-log() { echo "build-deps: $*"; }
-quiet() { "$@" > "$work/last.log" 2>&1 || { tail -40 "$work/last.log"; exit 1; }; }
+log() { echo "build-deps: $* (at ${SECONDS} s)"; }
+# Runs a command with its output kept in the lane's log, shown (the end of it) when the command fails.
+quiet() { "$@" > "$lane_log" 2>&1 || { tail -40 "$lane_log"; exit 1; }; }
 
 # apt-get with its own source list, package lists and cache under $work/apt.
 apt_isolated() {
@@ -162,70 +170,99 @@ HEADER
     cp "$src/include/vkd3d_shader.h" "$src/include/vkd3d_types.h" "$native/include/"
 }
 
-log zlib
-(cd zlib-*/ && quiet env CHOST=$host CC=$host-gcc-posix AR=$host-ar RANLIB=$host-ranlib \
-    ./configure --static --prefix="$prefix" && quiet make -j"$jobs" libz.a && quiet make install)
+build_zlib() {
+    (cd zlib-*/ && quiet env CHOST=$host CC=$host-gcc-posix AR=$host-ar RANLIB=$host-ranlib \
+        ./configure --static --prefix="$prefix" && quiet make -j"$jobs" libz.a && quiet make install)
+}
 
-log libpng
-quiet cmake -S libpng1.6-*/ -B build-png "${cmake_common[@]}" -DPNG_SHARED=OFF -DPNG_TESTS=OFF \
-    -DPNG_EXECUTABLES=OFF -DZLIB_ROOT="$prefix"
-quiet cmake --build build-png -j"$jobs" --target install
+build_libpng() {
+    quiet cmake -S libpng1.6-*/ -B build-png "${cmake_common[@]}" -DPNG_SHARED=OFF -DPNG_TESTS=OFF \
+        -DPNG_EXECUTABLES=OFF -DZLIB_ROOT="$prefix"
+    quiet cmake --build build-png -j"$jobs" --target install
+}
 
-log libjpeg-turbo
-quiet cmake -S libjpeg-turbo-*/ -B build-jpeg "${cmake_common[@]}" -DWITH_JPEG8=ON -DENABLE_SHARED=OFF \
-    -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DCMAKE_ASM_NASM_COMPILER=nasm
-quiet cmake --build build-jpeg -j"$jobs" --target install
+build_libjpeg-turbo() {
+    quiet cmake -S libjpeg-turbo-*/ -B build-jpeg "${cmake_common[@]}" -DWITH_JPEG8=ON -DENABLE_SHARED=OFF \
+        -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DCMAKE_ASM_NASM_COMPILER=nasm
+    quiet cmake --build build-jpeg -j"$jobs" --target install
+}
 
-log tiff
-quiet cmake -S tiff-*/ -B build-tiff "${cmake_common[@]}" -Dtiff-tools=OFF -Dtiff-tests=OFF \
-    -Dtiff-contrib=OFF -Dtiff-docs=OFF -Dtiff-cxx=OFF -Dzlib=ON -Djpeg=ON -Djbig=OFF -Dlerc=OFF \
-    -Dlzma=OFF -Dzstd=OFF -Dwebp=OFF -Dlibdeflate=OFF -Djpeg12=OFF -Dpixarlog=OFF \
-    -DZLIB_ROOT="$prefix" -DJPEG_INCLUDE_DIR="$prefix/include" -DJPEG_LIBRARY="$prefix/lib/libjpeg.a"
-quiet cmake --build build-tiff -j"$jobs" --target install
+build_tiff() {
+    quiet cmake -S tiff-*/ -B build-tiff "${cmake_common[@]}" -Dtiff-tools=OFF -Dtiff-tests=OFF \
+        -Dtiff-contrib=OFF -Dtiff-docs=OFF -Dtiff-cxx=OFF -Dzlib=ON -Djpeg=ON -Djbig=OFF -Dlerc=OFF \
+        -Dlzma=OFF -Dzstd=OFF -Dwebp=OFF -Dlibdeflate=OFF -Djpeg12=OFF -Dpixarlog=OFF \
+        -DZLIB_ROOT="$prefix" -DJPEG_INCLUDE_DIR="$prefix/include" -DJPEG_LIBRARY="$prefix/lib/libjpeg.a"
+    quiet cmake --build build-tiff -j"$jobs" --target install
+}
 
-log libogg
-quiet cmake -S libogg-*/ -B build-ogg "${cmake_common[@]}" -DINSTALL_DOCS=OFF
-quiet cmake --build build-ogg -j"$jobs" --target install
+build_libogg() {
+    quiet cmake -S libogg-*/ -B build-ogg "${cmake_common[@]}" -DINSTALL_DOCS=OFF
+    quiet cmake --build build-ogg -j"$jobs" --target install
+}
 
-log libvorbis
-quiet cmake -S libvorbis-*/ -B build-vorbis "${cmake_common[@]}" -DOGG_ROOT="$prefix"
-quiet cmake --build build-vorbis -j"$jobs" --target install
+build_libvorbis() {
+    quiet cmake -S libvorbis-*/ -B build-vorbis "${cmake_common[@]}" -DOGG_ROOT="$prefix"
+    quiet cmake --build build-vorbis -j"$jobs" --target install
+}
 
-log opus
-(cd opus-*/ && { [ -x configure ] || quiet autoreconf -fi; } && \
-    quiet ./configure "${auto_common[@]}" --disable-stack-protector --disable-doc --disable-extra-programs && \
-    quiet make -j"$jobs" && quiet make install)
+build_opus() {
+    (cd opus-*/ && { [ -x configure ] || quiet autoreconf -fi; } && \
+        quiet ./configure "${auto_common[@]}" --disable-stack-protector --disable-doc --disable-extra-programs && \
+        quiet make -j"$jobs" && quiet make install)
+}
 
-log opusfile
-(cd opusfile-*/ && { [ -x configure ] || quiet autoreconf -fi; } && \
-    quiet ./configure "${auto_common[@]}" --disable-http --disable-examples --disable-doc && \
-    quiet make -j"$jobs" && quiet make install)
+build_opusfile() {
+    (cd opusfile-*/ && { [ -x configure ] || quiet autoreconf -fi; } && \
+        quiet ./configure "${auto_common[@]}" --disable-http --disable-examples --disable-doc && \
+        quiet make -j"$jobs" && quiet make install)
+}
 
-log libtheora
-(cd libtheora-*/ && { [ -x configure ] || quiet autoreconf -fi; } && \
-    quiet ./configure "${auto_common[@]}" --disable-examples --disable-spec --disable-oggtest \
-        --disable-vorbistest --disable-sdltest && \
-    quiet make -j"$jobs" -C lib && quiet make -C lib install && quiet make -C include install && \
-    for pc in theora*.pc; do install -m644 "$pc" "$prefix/lib/pkgconfig/"; done)
+build_libtheora() {
+    (cd libtheora-*/ && { [ -x configure ] || quiet autoreconf -fi; } && \
+        quiet ./configure "${auto_common[@]}" --disable-examples --disable-spec --disable-oggtest \
+            --disable-vorbistest --disable-sdltest && \
+        quiet make -j"$jobs" -C lib && quiet make -C lib install && quiet make -C include install && \
+        for pc in theora*.pc; do install -m644 "$pc" "$prefix/lib/pkgconfig/"; done)
+}
 
-log bullet
-quiet cmake -S bullet-src -B build-bullet "${cmake_common[@]}" -DBUILD_BULLET3=OFF -DBUILD_PYBULLET=OFF \
-    -DBUILD_BULLET2_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_EXTRAS=OFF -DBUILD_UNIT_TESTS=OFF \
-    -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF -DUSE_DOUBLE_PRECISION=OFF -DINSTALL_LIBS=ON \
-    -DUSE_GRAPHICAL_BENCHMARK=OFF -DBUILD_CPU_DEMOS=OFF
-for lib in LinearMath BulletCollision BulletDynamics; do
-    quiet cmake --build build-bullet -j"$jobs" --target "$lib"
-    quiet cmake --install build-bullet/src/$lib
+build_bullet() {
+    quiet cmake -S bullet-src -B build-bullet "${cmake_common[@]}" -DBUILD_BULLET3=OFF -DBUILD_PYBULLET=OFF \
+        -DBUILD_BULLET2_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_EXTRAS=OFF -DBUILD_UNIT_TESTS=OFF \
+        -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF -DUSE_DOUBLE_PRECISION=OFF -DINSTALL_LIBS=ON \
+        -DUSE_GRAPHICAL_BENCHMARK=OFF -DBUILD_CPU_DEMOS=OFF
+    local lib
+    for lib in LinearMath BulletCollision BulletDynamics; do
+        quiet cmake --build build-bullet -j"$jobs" --target "$lib"
+        quiet cmake --install build-bullet/src/$lib
+    done
+    install -m644 bullet-src/src/btBulletCollisionCommon.h bullet-src/src/btBulletDynamicsCommon.h \
+        "$prefix/include/bullet/"
+}
+
+build_googletest() {
+    quiet cmake -S /usr/src/googletest -B build-gtest "${cmake_common[@]}" -Dgtest_disable_pthreads=OFF
+    quiet cmake --build build-gtest -j"$jobs" --target install
+}
+
+# The libraries build in lanes side by side, each lane in the order its
+# libraries need one another: configure scripts run on one processor, and the
+# lanes keep the others busy meanwhile.
+lanes=("zlib libpng libjpeg-turbo tiff" "libogg libvorbis opus opusfile libtheora" "bullet googletest"
+       "vkd3d_shader")
+lane_pids=()
+for k in "${!lanes[@]}"; do
+    (
+        lane_log=$work/lane$k.log
+        for step in ${lanes[$k]}; do
+            log "$step"
+            "build_$step"
+        done
+    ) &
+    lane_pids+=($!)
 done
-install -m644 bullet-src/src/btBulletCollisionCommon.h bullet-src/src/btBulletDynamicsCommon.h \
-    "$prefix/include/bullet/"
-
-log googletest
-quiet cmake -S /usr/src/googletest -B build-gtest "${cmake_common[@]}" -Dgtest_disable_pthreads=OFF
-quiet cmake --build build-gtest -j"$jobs" --target install
-
-log vkd3d-shader
-build_vkd3d_shader
+failed=0
+for pid in "${lane_pids[@]}"; do wait "$pid" || failed=1; done
+[ "$failed" = 0 ] || { echo "build-deps: failed" >&2; exit 1; }
 
 rm -rf "$work/src"
 touch "$work/done"

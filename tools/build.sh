@@ -16,7 +16,8 @@ deps=$(readlink -f "$deps")
 # Real image files for the reader tests (tools/fetch-test-files.sh).
 files=$(readlink -f "${HV_DEPS_ROOT:-/var/cache/harvo-deps}/test-files/current" || true)
 # Developers' machines share compiled objects between work trees through ccache
-# when it is installed; CI builds from nothing.
+# when it is installed (then without precompiled headers, CMakeLists.txt); CI
+# builds from nothing.
 launcher=()
 if command -v ccache >/dev/null 2>&1 && [ -z "${CI:-}" ]; then
     export CCACHE_BASEDIR=$top CCACHE_NOHASHDIR=1 CCACHE_IGNOREOPTIONS='-fmacro-prefix-map=*'
@@ -24,6 +25,9 @@ if command -v ccache >/dev/null 2>&1 && [ -z "${CI:-}" ]; then
 fi
 type=()
 if [ -n "${HV_BUILD_TYPE:-}" ]; then type=(-DCMAKE_BUILD_TYPE="$HV_BUILD_TYPE"); fi
+# CI makes a lean build (CMakeLists.txt: line tables only, test code at -O1); HV_LEAN_BUILD=ON or OFF chooses.
+lean=${HV_LEAN_BUILD:-$([ -n "${CI:-}" ] && echo ON || echo OFF)}
 cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/MinGW64.cmake" -DHV_DEPS_PREFIX="$deps" \
-      -DCMAKE_PREFIX_PATH="$deps" -DHV_TEST_FILES="$files" "${type[@]}" "${launcher[@]}" >/dev/null
+      -DCMAKE_PREFIX_PATH="$deps" -DHV_TEST_FILES="$files" -DHV_LEAN_BUILD="$lean" "${type[@]}" "${launcher[@]}" \
+      >/dev/null
 cmake --build "$build" -j"${HV_BUILD_JOBS:-$(nproc)}" "$@"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs a built tree into a scratch prefix, moves the prefix, builds the
+# Installs a built tree into a scratch prefix, moves the prefix, checks that it
+# holds the licence of every dependency library it carries, builds the
 # games of Tests/Package (the README's first game among them) against the moved
 # prefix alone and runs them under Wine (the caller provides the Wine session).
 # The game is built with the build tree, the source tree and the dependency
@@ -20,6 +21,29 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/harvo-package.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/installed" >/dev/null
 mv "$work/installed" "$work/prefix"
+# Every dependency library the package carries comes with its licence's copyright file.
+licence_of() {
+    case $1 in
+        libz.a) echo zlib ;;
+        libpng*) echo libpng ;;
+        libjpeg*) echo libjpeg-turbo ;;
+        libtiff*) echo libtiff ;;
+        libogg*) echo libogg ;;
+        libvorbis*) echo libvorbis ;;
+        libopusfile*) echo opusfile ;;
+        libopus*) echo opus ;;
+        libtheora*) echo libtheora ;;
+        libBullet*|libLinearMath*) echo bullet ;;
+    esac
+}
+libraries=("$work/prefix/lib/Harvo"/*.a)
+[ -f "${libraries[0]}" ] || fail "the moved package holds no dependency libraries"
+for library in "${libraries[@]}"; do
+    name=$(licence_of "$(basename "$library")")
+    [ -n "$name" ] || fail "no licence is known for $(basename "$library")"
+    licence=$work/prefix/share/doc/Harvo/licences/$name
+    grep -qi 'copyright' "$licence" 2>/dev/null || fail "the moved package holds no licence of $name for $(basename "$library")"
+done
 # The games' sources, outside the hidden trees: the package folder and the README it takes the first game from.
 mkdir -p "$work/source/Tests"
 cp -r "$top/Tests/Package" "$work/source/Tests/"

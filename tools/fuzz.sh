@@ -1,23 +1,37 @@
 #!/usr/bin/env bash
 # Builds the native fuzz targets (Tests/Fuzz, clang with libFuzzer and the
-# address sanitizer) and runs each for a bounded time, a few at once.
-#   tools/fuzz.sh [seconds] [target...]   (default: $HV_FUZZ_SECONDS or 20, every target)
-# Each target starts from its regression corpus (Tests/Fuzz/corpus/<target>)
-# and, for image targets, the real test files. A crash, hang, leak or
-# over-limit allocation fails the run, and its input is copied into the
-# regression corpus so that every later run replays it.
+# address sanitizer) and runs each for a bounded time, as many at once as the
+# processors and the memory allow.
+#   tools/fuzz.sh [seconds] [target...]   (default: $HV_FUZZ_SECONDS, every target)
+#   tools/fuzz.sh --build                 (build only)
+# The default time is 20 seconds a target with 8 processors or more, and 2.5
+# seconds a processor below that, so that the run of every target takes about
+# as long on any machine. Each target starts from its regression corpus
+# (Tests/Fuzz/corpus/<target>) and, for image targets, the real test files. A
+# crash, hang, leak or over-limit allocation fails the run, and its input is
+# copied into the regression corpus so that every later run replays it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/.." && pwd)
 out=${HV_FUZZ_DIR:-${HV_BUILD_DIR:-$top/build}/fuzz}
-seconds=${1:-${HV_FUZZ_SECONDS:-20}}
+build_only=
+if [ "${1:-}" = --build ]; then build_only=1; shift; fi
+cpus=$(nproc)
+seconds=${1:-${HV_FUZZ_SECONDS:-$(( cpus >= 8 ? 20 : (20 * cpus + 7) / 8 ))}}
 shift || true
-jobs=${HV_FUZZ_JOBS:-4}
+# A target may grow to its 3 GiB limit (-rss_limit_mb below): no more run at once than the memory holds.
+memory_jobs=$(( $(awk '/^MemAvailable:/ {print $2}' /proc/meminfo) / (3 * 1024 * 1024) ))
+jobs=${HV_FUZZ_JOBS:-$(( cpus < memory_jobs ? cpus : memory_jobs ))}
+[ "$jobs" -ge 1 ] || jobs=1
 files=$(readlink -f "${HV_DEPS_ROOT:-/var/cache/harvo-deps}/test-files/current" || true)
 regression=$top/Tests/Fuzz/corpus
 
-CC=clang CXX=clang++ cmake -S "$top/Tests/Fuzz" -B "$out/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$out/build" -j"$jobs" >/dev/null
+# CI builds the targets lean, as tools/build.sh builds the library (line tables only).
+lean=${HV_LEAN_BUILD:-$([ -n "${CI:-}" ] && echo ON || echo OFF)}
+CC=clang CXX=clang++ cmake -S "$top/Tests/Fuzz" -B "$out/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DHV_LEAN_BUILD="$lean" >/dev/null
+cmake --build "$out/build" -j"$cpus" >/dev/null
+[ -z "$build_only" ] || exit 0
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Runs the test suite of a build folder (default build/) under Wine, several
 # test programs at a time, each in a Wine slot of its own (prefix, display and
-# wineserver). HV_TEST_SLOTS sets how many run at once (default: half the
-# processors, at most 4); further arguments go to ctest.
+# wineserver). HV_TEST_SLOTS sets how many run at once (default: one and a half
+# per processor, at most 4: a test program waits for its frames and its start-up
+# measurements about half of its time); further arguments go to ctest.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/.." && pwd)
 build=${HV_BUILD_DIR:-$top/build}
 cpus=$(nproc)
-slots=${HV_TEST_SLOTS:-$(( cpus / 2 < 1 ? 1 : (cpus / 2 > 4 ? 4 : cpus / 2) ))}
+slots=${HV_TEST_SLOTS:-$(( (3 * cpus + 1) / 2 > 4 ? 4 : (3 * cpus + 1) / 2 ))}
 timeout=${HV_TEST_TIMEOUT:-900}
 if [ "$slots" -le 1 ]; then
     exec bash "$here/wine-session.sh" ctest --test-dir "$build" --output-on-failure --timeout "$timeout" "$@"

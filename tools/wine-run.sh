@@ -10,4 +10,19 @@ if [ -n "$slot" ] && [ -n "${HV_SLOT_TABLE:-}" ]; then
     read -r _ WINEPREFIX DISPLAY < <(awk -v k="$id" '$1 == k' "$HV_SLOT_TABLE")
     export WINEPREFIX DISPLAY
 fi
-exec wine "$@"
+# Wine's server kills a process (SIGKILL) about a second after its last thread
+# has ended when the process's own exit is slow, as on a busy machine: the
+# result of a test program that had finished is lost. A test program writes its
+# result to this file just before it returns (Tests/Support/HvTestMain.cpp); a
+# program killed after that ends with the result it wrote. A program killed
+# before, or one that writes none, keeps the kill's status.
+result=$(mktemp "${TMPDIR:-/tmp}/harvo-result.XXXXXX")
+trap 'rm -f "$result"' EXIT
+export HV_TEST_RESULT_FILE=Z:$result
+wine "$@"
+status=$?
+if [ "$status" = 137 ] && [ -s "$result" ]; then
+    status=$(< "$result")
+    echo "wine-run: $(basename "$1") was killed by the Wine server after it had returned $status" >&2
+fi
+exit "$status"

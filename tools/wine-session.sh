@@ -66,14 +66,19 @@ prepare_prefix() {
     map_default_font
     quiet_crashes
     (setsid wineserver -p </dev/null >/dev/null 2>&1 &)
-    setsid wine cmd /c exit </dev/null >/dev/null 2>&1
     started_prefixes+=("$WINEPREFIX")
+    # A prefix whose creation broke off (on a full disk) runs no program: every test would fail on it.
+    if ! setsid wine cmd /c exit </dev/null >/dev/null 2>&1; then
+        echo "wine-session: $WINEPREFIX runs no program (its creation broke off?); remove it and run again" >&2
+        return 1
+    fi
 }
 
 stop_all() {
     local p
     for p in "${started_prefixes[@]}"; do WINEPREFIX=$p wineserver -k >/dev/null 2>&1; done
     for p in "${started_xvfb[@]}"; do kill "$p" 2>/dev/null; done
+    rm -f "${table:-}" "${resources:-}"
 }
 trap stop_all EXIT
 
@@ -91,20 +96,18 @@ if [ "$slots" -gt 1 ]; then
         echo "$k $base-slot$k $display" >> "$table"
         entries+=("{\"id\": \"$k\", \"slots\": 1}")
     done
-    wait "${preparing[@]}"
     for k in $(seq 1 "$slots"); do started_prefixes+=("$base-slot$k"); done
+    for pid in "${preparing[@]}"; do wait "$pid" || exit 1; done
     printf '{"version": {"major": 1, "minor": 0}, "local": [{"slots": [%s]}]}\n' \
         "$(IFS=,; echo "${entries[*]}")" > "$resources"
     export HV_SLOT_TABLE=$table HV_SLOT_RESOURCES=$resources
     "$@"
-    status=$?
-    rm -f "$table" "$resources"
-    exit $status
+    exit $?
 fi
 
 if [ -z "${DISPLAY:-}" ]; then
     start_display || exit 1
     export DISPLAY=$display
 fi
-prepare_prefix
+prepare_prefix || exit 1
 "$@"

@@ -152,12 +152,14 @@ constexpr GUID CLSID_WaveParser = {0xd51bd5a1, 0x7548, 0x11cf, {0xa5, 0x20, 0x00
 constexpr GUID CLSID_FileWriterFilter = {0x8596e5f0, 0x0da5, 0x11d0, {0xbd, 0x21, 0x00, 0xa0, 0xc9, 0x11, 0xce, 0x86}};
 constexpr GUID IID_FileSink = {0xa2104830, 0x7c70, 0x11cf, {0x8b, 0xce, 0x00, 0xaa, 0x00, 0xa3, 0xf1, 0xa6}};
 
-// A memory reader serving a WAVE file, the platform's WAVE parser, the WAVE
-// writer and the platform's file writer; each object is released with the graph.
+// A memory reader serving a WAVE file, the platform's WAVE parser, when asked
+// a grabber that cuts a byte, the WAVE writer and the platform's file writer;
+// each object is released with the graph.
 struct WAVE_COPY_GRAPH {
     K_CMemStream* Stream = nullptr;
     K_CMemReader* Reader = nullptr;
     IBaseFilter* Parser = nullptr;
+    K_CSampleGrabber* Cutter = nullptr;
     K_CWavDestFilter* Writer = nullptr;
     IBaseFilter* File = nullptr;
     IGraphBuilder* Graph = nullptr;
@@ -167,6 +169,7 @@ struct WAVE_COPY_GRAPH {
         if (File != nullptr) File->Release();
         if (Writer != nullptr) static_cast<IBaseFilter*>(Writer)->Release();
         if (Parser != nullptr) Parser->Release();
+        SoundConvert_DeleteSampleGrabber(Cutter);
         SoundConvert_DeleteMemReader(Reader);
         SoundConvert_DeleteMemStream(Stream);
     }
@@ -183,9 +186,22 @@ HRESULT ConnectFilters(IGraphBuilder* graph, IBaseFilter* from, IBaseFilter* to)
     return hr;
 }
 
-// Runs the WAVE file through the writer into a file; the file's bytes, empty when the graph could not run.
+// Cuts the last byte off the first sample it sees; the value is the stream
+// position of that byte, -1 until then.
+HRESULT CutFirstSampleShort(IMediaSample* sample, REFERENCE_TIME*, REFERENCE_TIME*, int, void* value)
+{
+    LONGLONG* cutAt = static_cast<LONGLONG*>(value);
+    long length = sample->GetActualDataLength();
+    if (*cutAt >= 0 || length < 2) return S_OK;
+    *cutAt = length - 1;
+    return sample->SetActualDataLength(length - 1);
+}
+
+// Runs the WAVE file through the writer into a file, with one byte cut when
+// cutAt is given (where it goes there); the file's bytes, empty when the
+// graph could not run.
 std::vector<uint8_t> CopyThroughTheWriter(const std::vector<uint8_t>& image, const std::wstring& path,
-                                          LONGLONG* written, std::string* why)
+                                          LONGLONG* written, std::string* why, LONGLONG* cutAt)
 {
     auto fail = [why](const char* reason) {
         *why = reason;
@@ -199,6 +215,11 @@ std::vector<uint8_t> CopyThroughTheWriter(const std::vector<uint8_t>& image, con
     type.subtype = K_MEDIASUBTYPE_WAVE;
     g.Reader = SoundConvert_NewMemReader(g.Stream, &type, &hr);
     g.Writer = SoundConvert_NewWavDestFilter(nullptr, &hr);
+    if (cutAt != nullptr) {
+        g.Cutter = SoundConvert_NewSampleGrabber(nullptr, &hr, 1);
+        if (g.Cutter == nullptr) return fail("the library's filters");
+        g.Cutter->SetCallback(CutFirstSampleShort, cutAt);
+    }
     if (g.Reader == nullptr || g.Writer == nullptr) return fail("the library's filters");
     auto create = [](REFCLSID id, REFIID iid, void** out) {
         return WinAPI.CoCreateInstance(id, nullptr, CLSCTX_INPROC_SERVER, iid, out);
@@ -216,8 +237,14 @@ std::vector<uint8_t> CopyThroughTheWriter(const std::vector<uint8_t>& image, con
     g.Graph->AddFilter(g.Parser, L"Parser");
     g.Graph->AddFilter(static_cast<IBaseFilter*>(g.Writer), L"WavDest");
     g.Graph->AddFilter(g.File, L"File");
-    if (FAILED(ConnectFilters(g.Graph, g.Reader, g.Parser)) || FAILED(ConnectFilters(g.Graph, g.Parser, g.Writer)) ||
-        FAILED(ConnectFilters(g.Graph, g.Writer, g.File)))
+    if (FAILED(ConnectFilters(g.Graph, g.Reader, g.Parser))) return fail("connection");
+    IBaseFilter* beforeWriter = g.Parser;
+    if (g.Cutter != nullptr) {
+        g.Graph->AddFilter(static_cast<IBaseFilter*>(g.Cutter), L"Cutter");
+        if (FAILED(ConnectFilters(g.Graph, g.Parser, g.Cutter))) return fail("connection");
+        beforeWriter = g.Cutter;
+    }
+    if (FAILED(ConnectFilters(g.Graph, beforeWriter, g.Writer)) || FAILED(ConnectFilters(g.Graph, g.Writer, g.File)))
         return fail("connection");
     IMediaFilter* filter = nullptr;
     IMediaControl* control = nullptr;
@@ -246,34 +273,41 @@ uint32_t U32At(const std::vector<uint8_t>& bytes, size_t at)
 } // namespace
 
 // What the writer receives becomes a WAVE file of the same format and
-// samples, its sizes filled in at the end. (Wine's WAVE parser hands on no
-// sample of data of an odd length, so the pad byte behind such data is not
-// reached here.)
+// samples, its sizes filled in at the end. Wine's WAVE parser hands on no
+// sample of data of an odd length, so a grabber cuts a byte to make the
+// data odd: a pad byte follows it, counted by the RIFF size, not by the data's.
 TEST_F(SoundDirectShow, TheWaveWriterWritesWhatItReceives)
 {
     const struct {
         const char* name;
         WAVE_LAYOUT layout;
         size_t bytes;
+        bool cutOne;
     } cases[] = {
-        {"16-bit stereo", WAVE_LAYOUT{1, 2, 44100, 16, 0, 0}, 4 * 3000},
-        {"16-bit mono at 11025 Hz", WAVE_LAYOUT{1, 1, 11025, 16, 0, 0}, 2 * 3000},
-        {"8-bit mono", WAVE_LAYOUT{1, 1, 44100, 8, 0, 0}, 3000},
+        {"16-bit stereo", WAVE_LAYOUT{1, 2, 44100, 16, 0, 0}, 4 * 3000, false},
+        {"16-bit mono at 11025 Hz", WAVE_LAYOUT{1, 1, 11025, 16, 0, 0}, 2 * 3000, false},
+        {"8-bit mono", WAVE_LAYOUT{1, 1, 44100, 8, 0, 0}, 3000, false},
+        {"8-bit mono of odd length", WAVE_LAYOUT{1, 1, 44100, 8, 0, 0}, 3000, true},
     };
     std::wstring path = TestFolder() + L"\\written.wav";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> samples = PatternBytes(c.bytes, 77);
         std::vector<uint8_t> image = MakeWaveImage(c.layout, samples);
-        LONGLONG written = -1;
+        LONGLONG written = -1, cutAt = -1;
         std::string why;
-        std::vector<uint8_t> file = CopyThroughTheWriter(image, path, &written, &why);
+        std::vector<uint8_t> file = CopyThroughTheWriter(image, path, &written, &why, c.cutOne ? &cutAt : nullptr);
         DeleteFileW(path.c_str());
         if (why == "no platform WAVE parser, file writer or graph") GTEST_SKIP() << why;
         ASSERT_TRUE(why.empty()) << why;
-        EXPECT_EQ(written, static_cast<LONGLONG>(c.bytes));
+        if (c.cutOne) {
+            ASSERT_GE(cutAt, 0) << "the grabber saw a sample";
+            samples.erase(samples.begin() + static_cast<ptrdiff_t>(cutAt));
+        }
+        const size_t data = samples.size(), pad = data & 1;
+        EXPECT_EQ(written, static_cast<LONGLONG>(data));
         const size_t header = 44;
-        ASSERT_EQ(file.size(), header + c.bytes);
+        ASSERT_EQ(file.size(), header + data + pad);
         EXPECT_EQ(memcmp(file.data(), "RIFF", 4), 0);
         EXPECT_EQ(U32At(file, 4), file.size() - 8);
         EXPECT_EQ(memcmp(file.data() + 8, "WAVEfmt ", 8), 0);
@@ -286,7 +320,10 @@ TEST_F(SoundDirectShow, TheWaveWriterWritesWhatItReceives)
         EXPECT_EQ(file[32] | file[33] << 8, static_cast<int>(block));
         EXPECT_EQ(file[34] | file[35] << 8, c.layout.Bits);
         EXPECT_EQ(memcmp(file.data() + 36, "data", 4), 0);
-        EXPECT_EQ(U32At(file, 40), c.bytes);
+        EXPECT_EQ(U32At(file, 40), data);
         EXPECT_TRUE(std::equal(samples.begin(), samples.end(), file.begin() + header));
+        if (pad) {
+            EXPECT_EQ(file.back(), 0) << "the pad byte";
+        }
     }
 }

@@ -4,7 +4,10 @@
 // registers the parameterised cases, whose back-ends follow it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "HvTestLibrary.h"
 
@@ -21,6 +24,22 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--backend=d3d9") == 0) HarvoTest::TestBackend = HarvoTest::BACKEND_D3D9;
         if (std::strcmp(argv[i], "--backend=soft") == 0) HarvoTest::TestBackend = HarvoTest::BACKEND_SOFT;
     }
+    // tools/wine-run.sh names a file for the result: Wine's server may kill a
+    // program whose exit is slow on a busy machine after main has returned, and
+    // the file keeps the result that kill would lose. Programs the tests start
+    // themselves do not inherit it.
+    const char* resultEnv = std::getenv("HV_TEST_RESULT_FILE");
+    std::string resultFile = resultEnv ? resultEnv : "";
+    _putenv("HV_TEST_RESULT_FILE=");
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    int result = RUN_ALL_TESTS();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (!resultFile.empty()) {
+        if (FILE* file = std::fopen(resultFile.c_str(), "w")) {
+            std::fprintf(file, "%d\n", result);
+            std::fclose(file);
+        }
+    }
+    return result;
 }

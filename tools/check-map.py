@@ -19,7 +19,7 @@ MAIN = os.path.join(LIB, 'Main')
 # The modules nearly every file calls; Calls: lines leave them out (their own lines list each other).
 BASE = {'HvMemory', 'HvLog', 'HvUseCLib', 'HvChar', 'HvString', 'Windows/HvWinAPI'}
 # Headers that hold code of their own (inline functions, templates); a Calls: line names those it includes.
-CODE_HEADERS = {'HvMemImgKernel.h', 'HvMemImgSimdRows.h', 'HvMemImgSimdGaussRows.h', 'HvShapeWalk.h', 'HvGraphicsShapeEmit.h', 'HvModelLoaderPose.h',
+CODE_HEADERS = {'HvMemImgKernel.h', 'HvMemImgSimdRows.h', 'HvMemImgSimdGaussRows.h', 'HvShapeWalk.h', 'HvGraphicsShapeEmit.h', 'HvGraphicsVertexGrid.h', 'HvModelLoaderPose.h',
                 'HvByteOrder.h'}
 OUTSIDE = [('libjpeg', r'^jpeg_'), ('libpng', r'^png_'),
            ('zlib', r'^(inflate|deflate|crc32|adler32|compress|uncompress|zError)'), ('libtiff', r'^_?TIFF'),

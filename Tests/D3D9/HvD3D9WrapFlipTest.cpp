@@ -5,6 +5,9 @@
 #include "HvD3D9TestSupport.h"
 
 #include "HvGraphicsD3D9.h"
+#include "HvTestGraphs.h"
+
+#include <cstring>
 
 using namespace Harvo;
 using HarvoTest::D3D9Device;
@@ -45,6 +48,64 @@ TEST_F(D3D9Device, TheFullScreenCopySamplesAsTheScreenStretchFilterSays)
     std::vector<PIXEL> drawn = HarvoTest::ReadD3D9DrawTarget(&width);
     ASSERT_FALSE(drawn.empty());
     EXPECT_EQ(drawn[static_cast<size_t>(305) * width + 405].G, 200);
+}
+
+// With a multisampled screen the sub back buffer is a plain surface: the copy clears the back buffer
+// around the scale rectangle and stretches into it. The clear goes through the state cache, so a graph
+// bound as render target 1 is not cleared with it, and the device's viewport, scissor rectangle and
+// targets are what the cache holds afterwards.
+TEST(D3D9FullScreenCopy, TheMultisampledCopyLeavesTheDeviceAsTheCacheSays)
+{
+    HarvoTest::StartOnD3D9(0);
+    SetSceneMultiSampling(4, 0);
+    ASSERT_EQ(StartLibrary(), 0);
+    const GRAPHICS_D3D9_STATE& b = D3D9Backend;
+    ASSERT_EQ(Graphics_D3D9_CreateSubBackBuffer(), 0);
+    if (b.SubBackBuffer == nullptr || b.SubBackBufferTexture != nullptr || GraphicsState.MultiSampleCount == 0 ||
+        GraphicsState.Caps.RenderTargetCount < 2) {
+        EndLibrary();
+        SetSceneMultiSampling(0, 0);
+        HarvoTest::RestoreD3D11Choice();
+        GTEST_SKIP() << "the device draws no multisampled screen with two targets";
+    }
+    const int graph = HarvoTest::MakeRenderTarget(64, 64);
+    ASSERT_GT(graph, 0);
+    ASSERT_EQ(FillGraph(graph, 0, 200, 0, 255), 0);
+    ASSERT_EQ(BindShaderRenderTarget(1, graph, 0, 0), 0);
+    ASSERT_EQ(SetDrawClipRect(10, 20, 200, 100), 0);
+    SetClearColor(0, 0, 255, 255);
+    // Mode 2 keeps the scale rectangle as given: a multisampled surface is copied at its size.
+    int savedMode = GraphicsState.FullScreenModeInEffect;
+    RECT savedScale = GraphicsState.FullScreenScaleRect;
+    GraphicsState.FullScreenModeInEffect = 2;
+    const RECT source = {0, 0, b.SubWidth, b.SubHeight};
+    GraphicsState.FullScreenScaleRect = source;
+    EXPECT_EQ(Direct3DDevice9_CopySubBackBuffer(&source), 0);
+    GraphicsState.FullScreenModeInEffect = savedMode;
+    GraphicsState.FullScreenScaleRect = savedScale;
+    IDirect3DDevice9* device = Direct3DDevice9_GetDevice();
+    D3DVIEWPORT9 viewport = {};
+    device->GetViewport(&viewport);
+    EXPECT_EQ(std::memcmp(&viewport, &D3D9State.Viewport, sizeof(viewport)), 0)
+        << viewport.X << ", " << viewport.Y << " " << viewport.Width << " x " << viewport.Height;
+    RECT scissor = {};
+    device->GetScissorRect(&scissor);
+    EXPECT_TRUE(EqualRect(&scissor, &D3D9State.Scissor));
+    for (DWORD i = 0; i < 2; i++) {
+        IDirect3DSurface9* bound = nullptr;
+        device->GetRenderTarget(i, &bound);
+        EXPECT_EQ(bound, D3D9State.Targets[i]) << "target " << i;
+        if (bound != nullptr) bound->Release();
+    }
+    ASSERT_EQ(BindShaderRenderTarget(1, -1, 0, 0), 0);
+    int width = 0;
+    std::vector<PIXEL> pixels = HarvoTest::ReadD3D9Graph(graph, &width);
+    ASSERT_EQ(width, 64);
+    EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(pixels, width, 32, 32), 0xFF00C800u)) << "target 1 is not cleared";
+    SetClearColor(0, 0, 0, 0);
+    EXPECT_EQ(EndLibrary(), 0);
+    SetSceneMultiSampling(0, 0);
+    HarvoTest::RestoreD3D11Choice();
 }
 
 } // namespace

@@ -116,6 +116,117 @@ TEST(D3D9DeviceChoice, TheDevicesFormatsAreReportedByName)
     RestoreD3D11Choice();
 }
 
+// Start-up times the two ways of reading the back buffer and says which it takes; a multisampled back
+// buffer is never locked. The adapter's texts are kept in the graphics core, in the narrow code.
+TEST(D3D9DeviceChoice, TheBackBufferReadIsTimedAndTheAdapterTextsKept)
+{
+    StartOnD3D9(0);
+    std::wstring log = CaptureLog([] { ASSERT_EQ(StartLibrary(), 0); });
+    const bool timed = log.find(L"バックバッファロック転送の時間:") != std::wstring::npos;
+    EXPECT_NE(timed, log.find(L"バックバッファはロックできません") != std::wstring::npos);
+    const wchar_t* decision = D3D9Backend.UseBackBufferLock ? L"バックバッファロックを使用します"
+                                                           : L"バックバッファロックを使用しません";
+    if (timed) {
+        EXPECT_NE(log.find(decision), std::wstring::npos);
+    } else {
+        EXPECT_EQ(D3D9Backend.UseBackBufferLock, 0);
+    }
+    D3DADAPTER_IDENTIFIER9 id = {};
+    ASSERT_EQ(Direct3D9_GetAdapterIdentifier(0, 0, &id), S_OK);
+    ASSERT_NE(id.Description[0], 0);
+    // Wine's texts are ASCII, the same bytes in every narrow code.
+    EXPECT_STREQ(GraphicsState.Caps.AdapterDescription, id.Description);
+    EXPECT_STREQ(GraphicsState.Caps.AdapterDriverName, id.Driver);
+    EXPECT_EQ(EndLibrary(), 0);
+    SetSceneMultiSampling(4, 0);
+    log = CaptureLog([] { ASSERT_EQ(StartLibrary(), 0); });
+    if (GraphicsState.MultiSampleCount != 0) {
+        EXPECT_NE(log.find(L"フルシーンアンチエイリアスを使用する場合はバックバッファはロックできません"),
+                  std::wstring::npos);
+        EXPECT_EQ(log.find(L"バックバッファロック転送の時間:"), std::wstring::npos);
+        EXPECT_EQ(D3D9Backend.UseBackBufferLock, 0);
+    }
+    EXPECT_EQ(EndLibrary(), 0);
+    SetSceneMultiSampling(0, 0);
+    RestoreD3D11Choice();
+}
+
+// Drawn into the back buffer itself (as when no sub back buffer could be made), the screen read by
+// locking the back buffer shows what was drawn, as it does through a copy.
+TEST_F(D3D9Device, BothWaysOfReadingTheBackBufferGiveWhatWasDrawn)
+{
+    IDirect3DSurface9* screen = D3D9State.Targets[0];
+    ASSERT_EQ(Graphics_D3D9_StateCache_SetRenderTarget(0, D3D9Backend.BackBuffer), 0);
+    RenderBox(10, 10, 30, 20, MakeColorCode(200, 40, 10), 1);
+    RenderBox(30, 10, 50, 20, MakeColorCode(5, 90, 250), 1);
+    const int saved = D3D9Backend.UseBackBufferLock;
+    for (int lock = 0; lock < 2; lock++) {
+        D3D9Backend.UseBackBufferLock = lock;
+        const RECT area = {20, 12, 40, 14};
+        BASEIMAGE view = {};
+        ASSERT_EQ(Graphics_LockScreenPixels(&area, &view, -1, 0, 0, 1, 0), 0);
+        ASSERT_EQ(view.Width, 20);
+        EXPECT_EQ(BaseImage_GetPixelARGB8(&view, 5, 1) & 0xFFFFFFu, 0xC8280Au) << "locked " << lock;
+        EXPECT_EQ(BaseImage_GetPixelARGB8(&view, 15, 0) & 0xFFFFFFu, 0x055AFAu) << "locked " << lock;
+        Graphics_UnlockScreenPixels();
+        EXPECT_EQ(static_cast<unsigned>(GetScreenPixel(45, 15)) & 0xFFFFFFu, 0x055AFAu) << "locked " << lock;
+    }
+    D3D9Backend.UseBackBufferLock = saved;
+    ASSERT_EQ(Graphics_D3D9_StateCache_SetRenderTarget(0, screen), 0);
+}
+
+// With shaders the device holds the colour lookup volume: each colour at full brightness, sampled here
+// at a few texels by points drawn from it.
+TEST_F(D3D9Device, TheColourLookupVolumeHoldsEachColourAtFullBrightness)
+{
+    IDirect3DVolumeTexture9* volume = D3D9Backend.MaxLuminanceVolumeTexture;
+    ASSERT_NE(volume, nullptr);
+    D3DVOLUME_DESC desc = {};
+    ASSERT_EQ(volume->GetLevelDesc(0, &desc), S_OK);
+    EXPECT_EQ(desc.Width, 128u);
+    EXPECT_EQ(desc.Depth, 128u);
+    EXPECT_EQ(desc.Format, D3DFMT_X8R8G8B8);
+    const int points[][3] = {{0, 0, 0}, {7, 7, 7}, {100, 50, 25}, {50, 0, 0}, {10, 50, 120}, {127, 127, 127}};
+    struct POINT_VERTEX {
+        float X, Y, Z, Rhw;
+        float U, V, W;
+    };
+    std::vector<POINT_VERTEX> vertices;
+    for (int i = 0; i < 6; i++) {
+        const int* p = points[i];
+        vertices.push_back(POINT_VERTEX{static_cast<float>(10 + 2 * i), 10.0f, 0.0f, 1.0f, (p[0] + 0.5f) / 128.0f,
+                                        (p[1] + 0.5f) / 128.0f, (p[2] + 0.5f) / 128.0f});
+    }
+    Graphics_Platform_FlushVertexBatch(0);
+    IDirect3DDevice9* device = Direct3DDevice9_GetDevice();
+    Graphics_D3D9_EnsureSceneBegun();
+    device->SetVertexShader(nullptr);
+    device->SetPixelShader(nullptr);
+    device->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX1 | D3DFVF_TEXCOORDSIZE3(0));
+    device->SetTexture(0, volume);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    device->DrawPrimitiveUP(D3DPT_POINTLIST, 6, vertices.data(), sizeof(POINT_VERTEX));
+    Graphics_D3D9_EnsureSceneEnded();
+    ASSERT_EQ(Graphics_D3D9_StateCache_RefreshAll(), 0);
+    int width = 0;
+    std::vector<PIXEL> pixels = ReadD3D9DrawTarget(&width);
+    ASSERT_FALSE(pixels.empty());
+    for (int i = 0; i < 6; i++) {
+        const int* p = points[i];
+        uint8_t r = 255, g = 255, b = 255;
+        if (p[0] >= 8 || p[1] >= 8 || p[2] >= 8) Graphics_MaxLuminanceColor(2 * p[0], 2 * p[1], 2 * p[2], &r, &g, &b);
+        EXPECT_TRUE(Near(At(pixels, width, 10 + 2 * i, 10), r, g, b, 0)) << p[0] << ", " << p[1] << ", " << p[2];
+    }
+}
+
 TEST(D3D9DeviceChoice, SettingsAfterStartAreRefused)
 {
     StartOnD3D9(0);

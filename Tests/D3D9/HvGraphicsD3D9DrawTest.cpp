@@ -7,6 +7,8 @@
 #include "HvBaseImage.h"
 #include "HvGraphicsGraph.h"
 #include "HvShapeWalk.h"
+#include "HvTestEntries.h"
+#include "HvWinAPI.h"
 #include "HvGraphicsShader.h"
 
 #include <string>
@@ -173,6 +175,32 @@ TEST_F(D3D9Device, GraphWithAlphaBlendsOverTheTarget)
     EXPECT_EQ(wrong, 0);
     SetClearColor(0, 0, 0, 0);
     DisposeGraph(graph);
+}
+
+// Graphs of one kind drawn one after the other only bind their textures: the blend record is built once,
+// each graph still shows its own texels; a graph drawn another way (here opaque) builds it again.
+TEST_F(D3D9Device, AnotherGraphOfTheSameKindOnlyBindsItsTexture)
+{
+    const int first = MakePatternGraph(16, 16, 255), second = MakePatternGraph(16, 16, 255);
+    const int half = MakePatternGraph(16, 16, 96);
+    ASSERT_GE(second, 0);
+    ASSERT_GE(half, 0);
+    ASSERT_EQ(FillGraph(second, 10, 200, 30, 255), 0);
+    ASSERT_EQ(RenderGraph(0, 0, first, TRUE), 0);
+    const int builds = D3D9State.BlendRecordBuilds;
+    ASSERT_EQ(RenderGraph(32, 0, second, TRUE), 0);
+    ASSERT_EQ(RenderGraph(64, 0, first, TRUE), 0);
+    EXPECT_EQ(D3D9State.BlendRecordBuilds, builds);
+    ASSERT_EQ(RenderGraph(96, 0, half, FALSE), 0);
+    EXPECT_EQ(D3D9State.BlendRecordBuilds, builds + 1) << "without its transparency the graph is drawn another way";
+    int width = 0;
+    std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
+    ASSERT_FALSE(p.empty());
+    EXPECT_TRUE(Near(At(p, width, 5, 3), 5 * 17, 3 * 29, 8 * 7, 0));
+    EXPECT_TRUE(Near(At(p, width, 37, 3), 10, 200, 30, 0));
+    EXPECT_TRUE(Near(At(p, width, 69, 3), 5 * 17, 3 * 29, 8 * 7, 0));
+    EXPECT_TRUE(Near(At(p, width, 101, 3), 5 * 17, 3 * 29, 8 * 7, 0));
+    for (int graph : {first, second, half}) DisposeGraph(graph);
 }
 
 // Batches of over half a ring segment each, of boxes (20-byte vertices) and
@@ -404,6 +432,50 @@ TEST_F(D3D9Device, CirclesAndOvalsLightThePixelsOfTheirWalks)
         }
         EXPECT_EQ(wrong, 0) << s.Oval << " " << s.X << " " << s.Fill;
     }
+}
+
+LPVOID WINAPI RefuseVirtualAlloc(LPVOID, SIZE_T, DWORD, DWORD)
+{
+    return nullptr;
+}
+
+// A fill whose row table cannot be had draws nothing and fails, saying so once per shape; a ring, whose
+// span table it is, fails without a word.
+TEST_F(D3D9Device, AFillWithoutItsRowTableFailsAndSaysSo)
+{
+    const int saved = GraphicsDrawState.DrawArea[3];
+    Graphics_ReleaseWorkBuffers();
+    // A draw area a quarter of a giga-row deep asks the heap for more than it holds.
+    GraphicsDrawState.DrawArea[3] = 1 << 28;
+    int circle = 0, oval = 0, ring = 0;
+    const std::wstring log = CaptureLog([&] {
+        ScopedEntry<decltype(WinAPI.VirtualAlloc)> refuse(WinAPI.VirtualAlloc, RefuseVirtualAlloc);
+        const unsigned white = MakeColorCode(255, 255, 255);
+        circle = Graphics_Platform_DrawCircle(60, 60, 20, white, 1, 0, 0);
+        oval = Graphics_Platform_DrawOval(160, 60, 30, 15, white, 1, 0, 0);
+        ring = Graphics_Platform_DrawOvalThick(260, 60, 30, 15, white, 4);
+    });
+    GraphicsDrawState.DrawArea[3] = saved;
+    EXPECT_EQ(circle, -1);
+    EXPECT_EQ(oval, -1);
+    EXPECT_EQ(ring, -1);
+    const std::wstring line = L"メモリの確保に失敗しました in G_D3D_DrawCircle";
+    size_t first = log.find(line);
+    ASSERT_NE(first, std::wstring::npos);
+    size_t second = log.find(line, first + 1);
+    ASSERT_NE(second, std::wstring::npos);
+    EXPECT_EQ(log.find(line, second + 1), std::wstring::npos);
+    int width = 0;
+    std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
+    ASSERT_FALSE(p.empty());
+    for (int x : {60, 160, 230}) EXPECT_TRUE(Near(At(p, width, x, 60), 0, 0, 0, 0)) << "x " << x;
+}
+
+// Without a device the flush fails.
+TEST(D3D9Flush, WithoutADeviceTheFlushFails)
+{
+    ASSERT_FALSE(Direct3DDevice9_IsCreated());
+    EXPECT_EQ(Graphics_D3D9_FlushVertexBatch(0), -1);
 }
 
 TEST_F(D3D9Device, TrianglesAndQuadranglesCoverTheirInside)

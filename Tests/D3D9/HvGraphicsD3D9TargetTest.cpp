@@ -70,6 +70,21 @@ protected:
     }
 
 
+    // A 32 x 32 four-sample render-target graph drawn into through its multisampled surface; 0 when the
+    // device draws no four-sample targets.
+    static int FourSampleGraph()
+    {
+        DWORD levels = 0;
+        if (Direct3D9_CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE, D3DMULTISAMPLE_4_SAMPLES,
+                                                 &levels) != S_OK) {
+            return 0;
+        }
+        const int graph = HarvoTest::MakeRenderTarget(32, 32, 4);
+        const GRAPH_TEXTURE_D3D9* t = Graphics_D3D9_FirstTileObjects(Graphics_GetGraphRecord(graph, 0));
+        EXPECT_TRUE(t != nullptr && t->MultiSample != nullptr);
+        return graph;
+    }
+
     float SavedDepth = 0.0f;
 };
 
@@ -220,12 +235,8 @@ TEST_F(D3D9Targets, ScreenAndGraphRectanglesCopyIntoGraphs)
 // goes elsewhere; it has a depth buffer of its own, since the screen is not multisampled.
 TEST_F(D3D9Targets, AMultisampledGraphIsResolvedWhenDrawingLeavesIt)
 {
-    DWORD levels = 0;
-    if (Direct3D9_CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE, D3DMULTISAMPLE_4_SAMPLES,
-                                             &levels) != S_OK) {
-        GTEST_SKIP() << "the device draws no four-sample targets";
-    }
-    const int graph = HarvoTest::MakeRenderTarget(32, 32, 4);
+    const int graph = FourSampleGraph();
+    if (graph == 0) GTEST_SKIP() << "the device draws no four-sample targets";
     ASSERT_GT(graph, 0);
     const GRAPH_TEXTURE_D3D9* t = Graphics_D3D9_FirstTileObjects(Graphics_GetGraphRecord(graph, 0));
     ASSERT_NE(t, nullptr);
@@ -238,6 +249,187 @@ TEST_F(D3D9Targets, AMultisampledGraphIsResolvedWhenDrawingLeavesIt)
     ASSERT_EQ(width, 32);
     EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(pixels, width, 8, 16), GREEN));
     EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(pixels, width, 24, 16), BLUE));
+}
+
+// The main Z buffer's size and format as the device holds it.
+D3DSURFACE_DESC MainZBuffer()
+{
+    D3DSURFACE_DESC desc = {};
+    if (D3D9Backend.ZBuffer != nullptr) Direct3DSurface9_GetDesc(D3D9Backend.ZBuffer, &desc);
+    return desc;
+}
+
+// The depth buffer the device draws with (no reference kept).
+IDirect3DSurface9* BoundDepth()
+{
+    IDirect3DSurface9* bound = nullptr;
+    if (Direct3DDevice9_GetDepthStencilSurface(&bound) != S_OK) return nullptr;
+    Direct3D9Object_Release(bound);
+    return bound;
+}
+
+// A setting made as before the first start-up, when both back-ends keep it; and the defaults afterwards.
+template <typename SETTING>
+int BeforeStartUp(SETTING setting)
+{
+    GraphicsPlatform.Api = GRAPHICS_PLATFORM_SOFTWARE;
+    return setting();
+}
+
+// The next start-up makes the Z buffer as for an application that set nothing.
+void ForgetZBufferSettings()
+{
+    D3D9Backend.ZBufferSizeSet = 0;
+    D3D9Backend.ZBufferDepthSet = 0;
+}
+
+// Given before start-up, a size is rounded up to powers of two and a depth picks its format; the core's
+// half-settings (-1 for what is not set) leave the other half alone.
+TEST(D3D9ZBufferSettings, SizeAndDepthGivenBeforeStartUpShapeTheMainZBuffer)
+{
+    HarvoTest::StartOnD3D9(0);
+    ASSERT_EQ(BeforeStartUp([] { return SetDepthBufferSize(800, 600); }), 0);
+    ASSERT_EQ(BeforeStartUp([] { return SetDepthBufferBitDepth(24); }), 0);
+    ASSERT_EQ(StartLibrary(), 0);
+    ASSERT_EQ(GraphicsPlatform.Api, GRAPHICS_PLATFORM_D3D9);
+    D3DSURFACE_DESC z = MainZBuffer();
+    EXPECT_EQ(z.Width, 1024u);
+    EXPECT_EQ(z.Height, 1024u);
+    EXPECT_EQ(z.Format, Graphics_D3D9_DepthFormat(1));
+    EXPECT_NE(z.Format, D3DFMT_D16);
+    EXPECT_EQ(BoundDepth(), D3D9Backend.ZBuffer);
+    EXPECT_EQ(EndLibrary(), 0);
+    BeforeStartUp([] { return SetDepthBufferBitDepth(16); });
+    ForgetZBufferSettings();
+    HarvoTest::RestoreD3D11Choice();
+}
+
+// After start-up each setting makes the Z buffer anew: the new one is bound where the old one was, a
+// refused depth keeps it, and a draw target with its own depth keeps that one bound.
+TEST_F(D3D9Targets, DepthBufferSettingsRemakeTheMainZBufferWhereItWasBound)
+{
+    struct CASE {
+        int Width, Height, Depth, Result;
+        UINT WantedWidth, WantedHeight;
+        int SizeIndex;
+    };
+    const CASE cases[] = {
+        {1, 1, -1, 0, 1, 1, 0},
+        {300, 20, -1, 0, 512, 32, 0},
+        {-1, -1, 32, 0, 512, 32, 2},
+        {0, 64, 24, 0, 512, 32, 1},
+        {64, 64, 20, -1, 512, 32, 1},
+    };
+    for (const CASE& c : cases) {
+        IDirect3DSurface9* before = D3D9Backend.ZBuffer;
+        int result = c.Width == -1 ? SetDepthBufferBitDepth(c.Depth)
+                     : c.Depth == -1 ? SetDepthBufferSize(c.Width, c.Height)
+                                     : Graphics_SetDepthBufferFormat(c.Width, c.Height, c.Depth);
+        EXPECT_EQ(result, c.Result) << c.Width << " x " << c.Height << " at " << c.Depth;
+        if (c.Result < 0) {
+            EXPECT_EQ(D3D9Backend.ZBuffer, before) << "a refused depth keeps the Z buffer";
+        }
+        D3DSURFACE_DESC z = MainZBuffer();
+        EXPECT_EQ(z.Width, c.WantedWidth) << c.Width << " x " << c.Height << " at " << c.Depth;
+        EXPECT_EQ(z.Height, c.WantedHeight) << c.Width << " x " << c.Height << " at " << c.Depth;
+        EXPECT_EQ(z.Format, Graphics_D3D9_DepthFormat(c.SizeIndex)) << c.Width << " x " << c.Height << " at " << c.Depth;
+        EXPECT_EQ(BoundDepth(), D3D9Backend.ZBuffer);
+    }
+    // Made anew while a graph with its own depth is the draw target: that one stays bound.
+    const int graph = HarvoTest::MakeRenderTarget(64, 64);
+    ASSERT_EQ(SetGraphDepthBuffer(graph, 1, 16), 0);
+    ASSERT_EQ(SetDrawTargetScreen(graph), 0);
+    IDirect3DSurface9* own = BoundDepth();
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(own, D3D9Backend.ZBuffer);
+    ASSERT_EQ(SetDepthBufferSize(640, 480), 0);
+    EXPECT_EQ(BoundDepth(), own);
+    ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+    EXPECT_EQ(BoundDepth(), D3D9Backend.ZBuffer);
+    // The new one tests depth on the screen as the old one did.
+    ClearAll();
+    DepthBox(0, 0, 16, 16, 0.2f, GREEN);
+    DepthBox(0, 0, 32, 16, 0.8f, BLUE);
+    int width = 0;
+    std::vector<PIXEL> screen = HarvoTest::ReadD3D9DrawTarget(&width);
+    EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(screen, width, 8, 8), GREEN));
+    EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(screen, width, 24, 8), BLUE));
+    ForgetZBufferSettings();
+}
+
+// A render-target graph made while a texture format is named by number gets a texture of that format,
+// where the device draws into it; a half-float target keeps a sum of two additive boxes above 1.
+TEST_F(D3D9Targets, AnExplicitFormatMakesTheRenderTargetsTexture)
+{
+    struct CASE {
+        int Number;
+        D3DFORMAT Format;
+    };
+    const CASE cases[] = {{2, D3DFMT_A8R8G8B8},      {3, D3DFMT_X8R8G8B8}, {4, D3DFMT_R5G6B5},
+                          {16, D3DFMT_A16B16G16R16}, {19, D3DFMT_A16B16G16R16F}, {20, D3DFMT_R32F},
+                          {22, D3DFMT_A32B32G32R32F}};
+    int made = 0;
+    for (const CASE& c : cases) {
+        if (Direct3D9_CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3D9Backend.DisplayFormat, D3DUSAGE_RENDERTARGET,
+                                        D3DRTYPE_TEXTURE, c.Format) != S_OK) {
+            continue;
+        }
+        ASSERT_EQ(SetRenderTargetSurfaceFormat(c.Number), 0);
+        const int graph = HarvoTest::MakeRenderTarget(16, 16);
+        ASSERT_EQ(SetRenderTargetSurfaceFormat(0), 0);
+        ASSERT_GT(graph, 0) << "format " << c.Number;
+        const GRAPH_TEXTURE_D3D9* t = Graphics_D3D9_FirstTileObjects(Graphics_GetGraphRecord(graph, 0));
+        ASSERT_NE(t, nullptr);
+        D3DSURFACE_DESC desc = {};
+        ASSERT_EQ(t->Texture->GetLevelDesc(0, &desc), S_OK);
+        EXPECT_EQ(desc.Format, c.Format) << "format " << c.Number;
+        made++;
+        if (c.Number != 19) continue;
+        ASSERT_EQ(SetDrawTargetScreen(graph), 0);
+        ClearAll();
+        SetBlendState(2, 255);
+        RenderBox(0, 0, 16, 16, MakeColorCode(200, 100, 0), 1);
+        RenderBox(0, 0, 16, 16, MakeColorCode(200, 100, 0), 1);
+        SetBlendState(0, 255);
+        const FLOAT_COLOR sum = GetScreenPixelColorF(8, 8);
+        ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+        EXPECT_NEAR(sum.r, 400 / 255.0f, 0.01f);
+        EXPECT_NEAR(sum.g, 200 / 255.0f, 0.01f);
+    }
+    EXPECT_GE(made, 3);
+}
+
+// Drawing into a multisampled graph goes to its multisampled surface, which is resolved into the texture
+// when drawing leaves it: what a fill or an image upload writes reaches that surface too, so a box drawn
+// afterwards is added to the picture instead of replacing it.
+TEST_F(D3D9Targets, FillsAndUploadsOfAMultisampledGraphOutliveItsResolve)
+{
+    const int graph = FourSampleGraph();
+    if (graph == 0) GTEST_SKIP() << "the device draws no four-sample targets";
+    ASSERT_GT(graph, 0);
+    auto boxInside = [graph] {
+        EXPECT_EQ(SetDrawTargetScreen(graph), 0);
+        RenderBox(0, 0, 8, 8, GREEN, 1);
+        EXPECT_EQ(SetDrawTargetScreen(-2), 0);
+        int width = 0;
+        return HarvoTest::ReadD3D9Graph(graph, &width);
+    };
+    ASSERT_EQ(FillGraph(graph, 0, 0, 192, 255), 0);
+    std::vector<PIXEL> pixels = boxInside();
+    ASSERT_EQ(pixels.size(), 32u * 32u);
+    EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(pixels, 32, 4, 4), GREEN));
+    EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(pixels, 32, 20, 20), BLUE)) << "the fill";
+    BASEIMAGE image = {};
+    ASSERT_EQ(BaseImage_CreateARGB8(32, 32, &image), 0);
+    for (int y = 0; y < 32; y++) {
+        for (int x = 0; x < 32; x++) BaseImage_SetPixelRGBA(&image, x, y, 8 * x, 8 * y, 100, 255);
+    }
+    ASSERT_EQ(RefillGraphFromBaseImages(&image, nullptr, graph, 0), 0);
+    BaseImage_Free(&image);
+    pixels = boxInside();
+    ASSERT_EQ(pixels.size(), 32u * 32u);
+    EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(pixels, 32, 4, 4), GREEN));
+    EXPECT_TRUE(HarvoTest::Near(HarvoTest::At(pixels, 32, 20, 24), 160, 192, 100, 0)) << "the upload";
 }
 
 } // namespace

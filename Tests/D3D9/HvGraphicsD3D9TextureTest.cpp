@@ -203,3 +203,41 @@ TEST_F(D3D9Device, MipLevelsAndCubeFacesOfWholeTilesArriveExact)
         DisposeGraph(graph);
     }
 }
+
+// A 32 x 32 graph with six levels, each of one colour, drawn at 8 x 8 samples its third level (the fourth
+// is of the same colour, so that blending between the two changes nothing) by the nearest texel and
+// bilinearly alike.
+TEST_F(D3D9Device, ShrunkGraphsSampleTheirMipLevels)
+{
+    const uint32_t colours[6] = {0xFFC80000u, 0xFF00C800u, 0xFF0000C8u, 0xFF0000C8u, 0xFF5A5A5Au, 0xFF5A5A5Au};
+    std::vector<uint32_t> words;
+    for (int level = 0, side = 32; level < 6; level++, side /= 2) {
+        words.insert(words.end(), static_cast<size_t>(side) * side, colours[level]);
+    }
+    BASEIMAGE image = {};
+    ASSERT_EQ(BaseImage_CreateARGB8(1, 1, &image), 0);
+    BASEIMAGE levels = image;
+    levels.Width = levels.Height = 32;
+    levels.Pitch = 32 * 4;
+    levels.GraphData = words.data();
+    levels.MipMapCount = 6;
+    const int graph = Graphics_CreateGraphFromBaseImages(&levels, nullptr, 1, 0);
+    BaseImage_Free(&image);
+    ASSERT_GE(graph, 0);
+    ASSERT_EQ(GetGraphMipLevelCount(graph), 6);
+    for (int mode = 0; mode < 2; mode++) {
+        SetDrawSamplingMode(mode);
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(RenderGraphStretched(16, 16, 24, 24, graph, 0), 0);
+        int width = 0;
+        std::vector<PIXEL> pixels = ReadD3D9DrawTarget(&width);
+        ASSERT_FALSE(pixels.empty());
+        for (int y = 17; y < 23; y += 2) {
+            for (int x = 17; x < 23; x += 2) {
+                EXPECT_TRUE(Is(At(pixels, width, x, y), colours[2])) << "mode " << mode << " at " << x << ", " << y;
+            }
+        }
+    }
+    SetDrawSamplingMode(0);
+    DisposeGraph(graph);
+}

@@ -12,6 +12,7 @@
 #include "../../Source/Library/Public/HarvoPrimitive.h"
 #include "HvBaseImage.h"
 #include "HvGraphicsD3D11Resource.h"
+#include "HvGraphicsD3D9State.h"
 #include "HvGraphicsDrawGraph.h"
 #include "HvGraphicsGraph.h"
 #include "HvGraphicsPlatform.h"
@@ -395,9 +396,9 @@ TEST_F(GraphDraw, QuadrangleMapsTheGraphCornersOntoTheGivenCorners)
 // Where a point of the screen falls on the graph when a quadrangle (corners in Z order) is cut into
 // the 8 x 8 grid: rows of vertices spread evenly from the top edge to the bottom edge, each row
 // evenly from its left end to its right end, each cell split along the diagonal from its top-left
-// corner (Direct3D 11's strips) or from its top-right one (Direct3D 9's triangle pairs) and mapped
-// affinely. Points outside the quadrangle map well outside the graph.
-void GridToGraph(const double* x, const double* y, bool fromTopLeft, double sx, double sy, double* gx, double* gy)
+// corner (as the strips of both devices split it) and mapped affinely. Points outside the quadrangle
+// map well outside the graph.
+void GridToGraph(const double* x, const double* y, double sx, double sy, double* gx, double* gy)
 {
     const int n = 8;
     double px[n][n], py[n][n];
@@ -415,7 +416,7 @@ void GridToGraph(const double* x, const double* y, bool fromTopLeft, double sx, 
         for (int j = 0; j + 1 < n; j++) {
             // The cell's corners tl, tr, bl, br as (row, column), and its two triangles.
             const int corner[4][2] = {{i, j}, {i, j + 1}, {i + 1, j}, {i + 1, j + 1}};
-            const int halves[2][3] = {{0, 1, fromTopLeft ? 3 : 2}, {fromTopLeft ? 0 : 1, 3, 2}};
+            const int halves[2][3] = {{0, 1, 3}, {0, 3, 2}};
             for (const auto& t : halves) {
                 const int* a = corner[t[0]];
                 const int* b = corner[t[1]];
@@ -435,53 +436,70 @@ void GridToGraph(const double* x, const double* y, bool fromTopLeft, double sx, 
 }
 
 // A float trapezoid is no parallelogram: it is cut into the 8 x 8 grid, and every pixel shows the
-// texel its place in the grid's cells maps to. On Direct3D 11 the grid is drawn at once, as one
-// indexed draw of triangle strips, and leaves nothing in the vertex batch.
+// texel its place in the grid's cells maps to, the same on every device. The grid is drawn at once,
+// as one indexed draw of triangle strips, and leaves nothing in the vertex batch: a flush after it
+// draws nothing more.
 TEST_F(GraphDraw, TrapezoidFollowsTheGridCells)
 {
     HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "the software renderer maps a free quadrangle by its own textured "
                                                 "quadrangle drawer, not a grid");
     int graph = PatternGraph();
     ASSERT_NE(graph, -1);
-    const bool d3d11 = HarvoTest::TestBackend == HarvoTest::BACKEND_D3D11;
     const double x[4] = {100, 140, 80, 160}, y[4] = {100, 100, 140, 140};
-    Graphics_Platform_FlushVertexBatch(0);
+    // A box first, so that the batch holds vertices the grid must draw before itself.
+    ASSERT_EQ(RenderBox(10, 10, 20, 20, 0xFFFFFF, TRUE), 0);
     int calls = GraphicsState.DrawCallCount;
     ASSERT_EQ(RenderGraphQuadF(100, 100, 140, 100, 160, 140, 80, 140, graph, 0), 0);
-    if (d3d11) {
-        EXPECT_EQ(D3D11State.Batch.Count, 0) << "the grid goes around the batch";
-        EXPECT_EQ(GraphicsState.DrawCallCount, calls + 1) << "one indexed draw of the 7 bands";
-    }
+    EXPECT_EQ(GraphicsState.DrawCallCount, calls + 2) << "the box's batch, then one indexed draw of the 7 bands";
+    Graphics_Platform_FlushVertexBatch(0);
+    EXPECT_EQ(GraphicsState.DrawCallCount, calls + 2) << "the grid goes around the batch";
     Read();
+    EXPECT_EQ(At(15, 15).R, 255) << "the box drawn before the grid";
     ExpectMapped(RECT{76, 96, 164, 144}, [&](double sx, double sy, double* gx, double* gy) {
-        GridToGraph(x, y, d3d11, sx, sy, gx, gy);
+        GridToGraph(x, y, sx, sy, gx, gy);
     });
     DisposeGraph(graph, 0);
 }
 
-// The grid drawer: fewer than 2 columns or rows, more than 499 columns (a band would not fit the
-// 1000 indices of one list) or more vertices than 16-bit indices reach are refused; a grid of 100
-// columns by 20 rows takes 2 x 100 + 2 indices a band, so four of its 19 bands fit one list and it
-// is drawn in 5 draws. Without a Direct3D 11 device it draws nothing and answers 0.
+// The device's grid drawer, the same vertex layout on both: fewer than 2 columns or rows, more than
+// 499 columns (a band would not fit the 1000 indices of one list) or more vertices than 16-bit indices
+// reach are refused; a grid of 100 columns by 20 rows takes 2 x 100 + 2 indices a band, so four of its
+// 19 bands fit one list and it is drawn in 5 draws. A drawer whose device is not running draws nothing
+// and answers 0.
 TEST_F(GraphDraw, GridDrawerSplitsItsBandsIntoLists)
 {
+    static_assert(sizeof(VERTEX_TEX_2D) == sizeof(D3D9_VERTEX_2D_TEX), "one grid serves both drawers");
     const bool d3d11 = HarvoTest::TestBackend == HarvoTest::BACKEND_D3D11;
-    for (const auto& size : {std::pair<int, int>{1, 8}, {8, 1}, {500, 2}, {300, 220}}) {
-        std::vector<VERTEX_TEX_2D> refused(static_cast<size_t>(size.first) * size.second);
-        EXPECT_EQ(Graphics_D3D11_DrawVertexGrid(refused.data(), size.first, size.second), d3d11 ? -1 : 0)
-            << size.first << " x " << size.second;
-    }
-    std::vector<VERTEX_TEX_2D> grid(100 * 20);
+    const bool d3d9 = HarvoTest::IsD3D9Backend(HarvoTest::TestBackend);
+    const struct {
+        const char* Name;
+        bool Running;
+        std::function<int(const VERTEX_TEX_2D*, int, int)> Draw;
+    } drawers[] = {
+        {"Direct3D 11", d3d11, Graphics_D3D11_DrawVertexGrid},
+        {"Direct3D 9", d3d9,
+         [](const VERTEX_TEX_2D* grid, int columns, int rows) {
+             return Graphics_D3D9_DrawVertexGridStrip(reinterpret_cast<const D3D9_VERTEX_2D_TEX*>(grid), columns,
+                                                      rows);
+         }},
+    };
+    std::vector<VERTEX_TEX_2D> grid(300 * 220);
     for (size_t i = 0; i < grid.size(); i++) {
-        grid[i] = VERTEX_TEX_2D{static_cast<float>(i % 100), static_cast<float>(i / 100), 0.0f, 1.0f, 0, 0, 0};
+        grid[i] = VERTEX_TEX_2D{static_cast<float>(i % 100), static_cast<float>(i / 100 % 20), 0.0f, 1.0f, 0, 0, 0};
     }
-    Graphics_Platform_FlushVertexBatch(0);
-    int calls = GraphicsState.DrawCallCount;
-    EXPECT_EQ(Graphics_D3D11_DrawVertexGrid(grid.data(), 100, 20), 0);
-    EXPECT_EQ(GraphicsState.DrawCallCount - calls, d3d11 ? 5 : 0);
-    calls = GraphicsState.DrawCallCount;
-    EXPECT_EQ(Graphics_D3D11_DrawVertexGrid(grid.data(), 499, 2), 0);
-    EXPECT_EQ(GraphicsState.DrawCallCount - calls, d3d11 ? 1 : 0) << "the widest band fits one list";
+    for (const auto& d : drawers) {
+        for (const auto& size : {std::pair<int, int>{1, 8}, {8, 1}, {500, 2}, {300, 220}}) {
+            EXPECT_EQ(d.Draw(grid.data(), size.first, size.second), d.Running ? -1 : 0)
+                << d.Name << ", " << size.first << " x " << size.second;
+        }
+        Graphics_Platform_FlushVertexBatch(0);
+        int calls = GraphicsState.DrawCallCount;
+        EXPECT_EQ(d.Draw(grid.data(), 100, 20), 0) << d.Name;
+        EXPECT_EQ(GraphicsState.DrawCallCount - calls, d.Running ? 5 : 0) << d.Name;
+        calls = GraphicsState.DrawCallCount;
+        EXPECT_EQ(d.Draw(grid.data(), 499, 2), 0) << d.Name;
+        EXPECT_EQ(GraphicsState.DrawCallCount - calls, d.Running ? 1 : 0) << d.Name << ": the widest band fits one list";
+    }
 }
 
 // A DXT1 file of 8 x 8 pixels in four blocks: block k runs from a pure colour (red, green, blue,
@@ -583,6 +601,48 @@ TEST_F(GraphDraw, RealBlockCompressedFilesDrawTheirReferencePictures)
         BaseImage_Free(&reference);
         DisposeGraph(graph, 0);
     }
+}
+
+// In the two-triangle mode a quadrangle that is no parallelogram is drawn as two affine halves of the graph:
+// its upper-left triangle onto the top-left, top-right and bottom-left corners, the lower-right one onto
+// the other three, each texel where the half's own map puts it. Pixels within a pixel of the diagonal,
+// which either half may take, are not judged.
+TEST_F(GraphDraw, TheTwoTriangleModeMapsEachHalfOfTheGraphAffinely)
+{
+    int graph = PatternGraph();
+    ASSERT_NE(graph, -1);
+    // Corners top-left, top-right, bottom-right, bottom-left, as the drawing function takes them.
+    const double P[4][2] = {{100, 100}, {140, 100}, {170, 150}, {80, 140}};
+    ASSERT_EQ(SetModifiedGraphDrawMode(1), 0);
+    ASSERT_EQ(RenderGraphQuad(100, 100, 140, 100, 170, 150, 80, 140, graph, 0), 0);
+    ASSERT_EQ(SetModifiedGraphDrawMode(0), 0);
+    Read();
+    // Screen = origin + gx / SIDE * a + gy / SIDE * b, solved for (gx, gy).
+    auto solve = [](double sx, double sy, const double* o, const double* a, const double* b, double* gx, double* gy) {
+        double det = a[0] * b[1] - a[1] * b[0];
+        double dx = sx - o[0], dy = sy - o[1];
+        *gx = (dx * b[1] - dy * b[0]) / det * SIDE;
+        *gy = (a[0] * dy - a[1] * dx) / det * SIDE;
+    };
+    ExpectMapped(RECT{76, 96, 174, 154}, [&](double sx, double sy, double* gx, double* gy) {
+        // The diagonal from the top-right to the bottom-left corner, and the side of it the pixel lies on.
+        const double dx = P[3][0] - P[1][0], dy = P[3][1] - P[1][1];
+        const double side = ((sx - P[1][0]) * dy - (sy - P[1][1]) * dx) / std::sqrt(dx * dx + dy * dy);
+        if (std::fabs(side) < 1.0) {
+            *gx = *gy = NAN;
+            return;
+        }
+        if (side < 0) {
+            const double a[2] = {P[1][0] - P[0][0], P[1][1] - P[0][1]}, b[2] = {P[3][0] - P[0][0], P[3][1] - P[0][1]};
+            solve(sx, sy, P[0], a, b, gx, gy);
+            return;
+        }
+        const double a[2] = {P[2][0] - P[3][0], P[2][1] - P[3][1]}, b[2] = {P[2][0] - P[1][0], P[2][1] - P[1][1]};
+        solve(sx, sy, P[2], a, b, gx, gy);
+        *gx += SIDE;
+        *gy += SIDE;
+    });
+    DisposeGraph(graph, 0);
 }
 
 // With textures of at most 16 x 16 a 32 x 32 graph is held in four tiles; every draw still shows
@@ -856,6 +916,49 @@ TEST_F(GraphDraw, BlendModesCombineTheGraphWithTheTarget)
         EXPECT_NEAR(got.G, c.Blend(src.G, dst.G, a), 2) << "mode " << c.Mode;
         EXPECT_NEAR(got.B, c.Blend(src.B, dst.B, a), 2) << "mode " << c.Mode;
         EXPECT_EQ(At(30, 30).R, dst.R) << "mode " << c.Mode;
+    }
+    DisposeGraph(graph, 0);
+}
+
+// With the depth test on, a graph drawn without its transparency flag still blends by its alpha channel
+// and leaves out its transparent texels, which so write no depth: a box drawn behind shows through them
+// only. Without the test its alpha channel is not used.
+TEST_F(GraphDraw, TheDepthTestBringsTheAlphaChannelIntoTheBlend)
+{
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "the software renderer draws without a depth buffer (README limits)");
+    const PIXEL src = {200, 100, 50, 128}, dst = {40, 80, 120, 255};
+    int graph = MakeGraph(SIDE, SIDE, [&](int x, int) {
+        PIXEL p = src;
+        p.A = x < SIDE / 2 ? 0 : src.A;
+        return p;
+    });
+    ASSERT_NE(graph, -1);
+    const double a = src.A / 255.0;
+    auto blend = [a](int s, int d) { return static_cast<int>(s * a + d * (1 - a)); };
+    for (int depth = 0; depth < 2; depth++) {
+        ClearDrawTarget(nullptr);
+        RenderBox(0, 0, 64, 64, MakeColorCode(dst.R, dst.G, dst.B), 1);
+        EnableDepthTest(depth);
+        EnableDepthWrite(depth);
+        SetDraw2DDepth(0.5f);
+        SetBlendState(DRAW_BLEND_ALPHA, 255);
+        ASSERT_EQ(RenderGraph(8, 8, graph, 0), 0);
+        SetBlendState(DRAW_BLEND_NONE, 255);
+        SetDraw2DDepth(0.8f);
+        if (depth) RenderBox(0, 0, 64, 64, MakeColorCode(0, 0, 255), 1);
+        EnableDepthTest(0);
+        EnableDepthWrite(0);
+        SetDraw2DDepth(0.0f);
+        Read();
+        const PIXEL left = At(10, 15), right = At(20, 15);
+        const PIXEL wantLeft = depth ? PIXEL{0, 0, 255, 255} : PIXEL{src.R, src.G, src.B, 255};
+        const PIXEL wantRight = depth ? PIXEL{blend(src.R, dst.R), blend(src.G, dst.G), blend(src.B, dst.B), 255}
+                                      : PIXEL{src.R, src.G, src.B, 255};
+        EXPECT_NEAR(left.R, wantLeft.R, 2) << "depth test " << depth;
+        EXPECT_NEAR(left.B, wantLeft.B, 2) << "depth test " << depth;
+        EXPECT_NEAR(right.R, wantRight.R, 2) << "depth test " << depth;
+        EXPECT_NEAR(right.G, wantRight.G, 2) << "depth test " << depth;
+        EXPECT_NEAR(right.B, wantRight.B, 2) << "depth test " << depth;
     }
     DisposeGraph(graph, 0);
 }

@@ -63,7 +63,7 @@ TEST_F(VolumeTexture, TexelsHoldTheColourAtFullBrightness)
                                p[1] * mapped.RowPitch + p[0] * 4;
         uint8_t r = 255, g = 255, b = 255;
         // Colours too dark for a hue are white.
-        if (p[0] >= 8 || p[1] >= 8 || p[2] >= 8) Graphics_D3D11_MaxLuminanceColor(2 * p[0], 2 * p[1], 2 * p[2], &r, &g, &b);
+        if (p[0] >= 8 || p[1] >= 8 || p[2] >= 8) Graphics_MaxLuminanceColor(2 * p[0], 2 * p[1], 2 * p[2], &r, &g, &b);
         EXPECT_EQ(texel[0], b);
         EXPECT_EQ(texel[1], g);
         EXPECT_EQ(texel[2], r);

@@ -367,7 +367,7 @@ TEST(MaxLuminance, FullBrightnessKeepsHueAndSaturation)
     };
     for (const CASE& c : cases) {
         uint8_t r = 0, g = 0, b = 0;
-        Graphics_D3D11_MaxLuminanceColor(c.In[0], c.In[1], c.In[2], &r, &g, &b);
+        Graphics_MaxLuminanceColor(c.In[0], c.In[1], c.In[2], &r, &g, &b);
         EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{c.Out[0], c.Out[1], c.Out[2]}))
             << c.In[0] << "," << c.In[1] << "," << c.In[2];
     }

@@ -87,18 +87,20 @@ inline std::vector<PIXEL> DrawModelPixels(int target, int model)
     return ReadLive2DTarget();
 }
 
-// Direct3D 9: every sampler filters as the draw sampling mode says and reads the first mip level only,
-// as the back-end keeps them between draws (a Live2D mesh draw changes samplers 0 and 1 for itself).
+// Direct3D 9: every sampler filters as the draw sampling mode says, its levels too (the nearest one by
+// the nearest texel, else blended), as the back-end keeps them between draws (a Live2D mesh draw changes
+// samplers 0 and 1 for itself).
 inline void ExpectD3D9SamplersOfTheDrawSamplingMode()
 {
     if (Harvo::GraphicsPlatform.Api != Harvo::GRAPHICS_PLATFORM_D3D9) return;
     const DWORD filters[3] = {D3DTEXF_POINT, D3DTEXF_LINEAR, D3DTEXF_ANISOTROPIC};
-    const DWORD filter = filters[Harvo::QueryDrawSamplingMode()];
+    const DWORD mipFilters[3] = {D3DTEXF_POINT, D3DTEXF_LINEAR, D3DTEXF_LINEAR};
+    const int mode = Harvo::QueryDrawSamplingMode();
     for (int i = 0; i < Harvo::D3D9_SAMPLER_COUNT; i++) {
         const DWORD* states = Harvo::D3D9State.SamplerStates[i];
-        EXPECT_EQ(states[D3DSAMP_MINFILTER], filter) << "sampler " << i;
-        EXPECT_EQ(states[D3DSAMP_MAGFILTER], filter) << "sampler " << i;
-        EXPECT_EQ(states[D3DSAMP_MIPFILTER], DWORD(D3DTEXF_NONE)) << "sampler " << i;
+        EXPECT_EQ(states[D3DSAMP_MINFILTER], filters[mode]) << "sampler " << i;
+        EXPECT_EQ(states[D3DSAMP_MAGFILTER], filters[mode]) << "sampler " << i;
+        EXPECT_EQ(states[D3DSAMP_MIPFILTER], mipFilters[mode]) << "sampler " << i;
     }
 }
 

@@ -49,6 +49,9 @@ struct GRAPHICS_CAPABILITIES {
     int ShadersAvailable;
     // The application's shader handles, constant registers and shader vertices work.
     int ApplicationShadersAvailable;
+    // The Direct3D 9 adapter's driver name and description, in the narrow character code.
+    char AdapterDriverName[512];
+    char AdapterDescription[512];
 };
 
 struct GRAPHICS_SYSTEM_STATE {
@@ -617,6 +620,14 @@ int Graphics_GetAAEdgeTexture(int premultiplied);
 int Graphics_GetAAStrokeTexture(int premultiplied);
 int Graphics_GetAAOutlineTextureA(int premultiplied);
 int Graphics_GetAAOutlineTextureB(int premultiplied);
+// The colour of the same hue and saturation whose largest channel is 255 (white for greys and black);
+// inputs above 255 count as 255.
+void Graphics_MaxLuminanceColor(int r, int g, int b, uint8_t* outR, uint8_t* outG, uint8_t* outB);
+// Side of the colour lookup volume: texel (x, y, z) holds the full-brightness colour of (2x, 2y, 2z).
+const int MAX_LUMINANCE_SIDE = 128;
+// Fills the lookup at the given row and slice pitches, texels blue, green, red, 255; those with all
+// three coordinates below 8, too dark to have a hue, are white.
+void Graphics_FillMaxLuminanceVolume(uint8_t* texels, size_t rowPitch, size_t slicePitch);
 
 // ---- Lights (HvGraphicsLight.cpp).
 const int LIGHT_TABLE_SIZE = 4096;

@@ -2,7 +2,8 @@
 // graph provides a texture (white, the anti-aliased shapes' edge masks, a
 // tiny table of random values), made on first use from pixels built into the
 // library and kept in BuiltinTextureHandles of GRAPHICS_DRAW_STATE, which the
-// handle manager sets to -1 when the graph goes.
+// handle manager sets to -1 when the graph goes; and the texels of the
+// back-ends' full-brightness colour lookup volume.
 // Calls: HvBaseImage, HvGraphicsGraph, HvGraphicsGraphCreate,
 // HvGraphicsGraphFormat, HvHandle; reads the records of HvGraphics,
 // HvGraphicsState.
@@ -161,6 +162,50 @@ int Graphics_GetAAOutlineTextureB(int premultiplied)
 int Graphics_GetAAOutlineTextureA(int premultiplied)
 {
     return GetMaskTexture(OUTLINE_A_TEXTURE_ENTRY, OUTLINE_A_MASK, premultiplied);
+}
+
+void Graphics_MaxLuminanceColor(int r, int g, int b, uint8_t* outR, uint8_t* outG, uint8_t* outB)
+{
+    if (r + g + b == 0) {
+        *outR = *outG = *outB = 255;
+        return;
+    }
+    int c[3] = {r > 255 ? 255 : r, g > 255 ? 255 : g, b > 255 ? 255 : b};
+    int high = 0;
+    int low = 0;
+    for (int i = 1; i < 3; i++) {
+        if (c[i] > c[high]) high = i;
+        if (c[i] < c[low]) low = i;
+    }
+    if (c[high] == c[low]) {
+        *outR = *outG = *outB = 255;
+        return;
+    }
+    int mid = 3 - high - low;
+    int s = (c[high] - c[low]) * 255 / c[high];
+    int t = (c[mid] - c[low]) * 255 / (c[high] - c[low]);
+    int result[3];
+    result[high] = 255;
+    result[low] = 255 - s;
+    result[mid] = 255 - (255 - t) * s / 255;
+    *outR = static_cast<uint8_t>(result[0]);
+    *outG = static_cast<uint8_t>(result[1]);
+    *outB = static_cast<uint8_t>(result[2]);
+}
+
+void Graphics_FillMaxLuminanceVolume(uint8_t* texels, size_t rowPitch, size_t slicePitch)
+{
+    const int side = MAX_LUMINANCE_SIDE;
+    for (int z = 0; z < side; z++) {
+        for (int y = 0; y < side; y++) {
+            uint8_t* at = texels + z * slicePitch + y * rowPitch;
+            for (int x = 0; x < side; x++, at += 4) {
+                Graphics_MaxLuminanceColor(2 * x, 2 * y, 2 * z, &at[2], &at[1], &at[0]);
+                if (x < 8 && y < 8 && z < 8) at[0] = at[1] = at[2] = 255;
+                at[3] = 255;
+            }
+        }
+    }
 }
 
 } // namespace Harvo

@@ -257,6 +257,18 @@ void Graphics_ReleaseGraphDrawTargetUses(int graph)
 // ---------------------------------------------------------------------------
 // Module start and end.
 
+void Graphics_MapToAffineHalf(const float* x, const float* y, float width, float height, const GRAPH_DRAW_VERTEX& p,
+                              int upperLeft, float* sx, float* sy)
+{
+    if (upperLeft) {
+        *sx = x[0] + p.x * (x[1] - x[0]) / width + p.y * (x[2] - x[0]) / height;
+        *sy = y[0] + p.y * (y[2] - y[0]) / height + p.x * (y[1] - y[0]) / width;
+        return;
+    }
+    *sx = x[3] + (p.x - width) * (x[3] - x[2]) / width + (p.y - height) * (x[3] - x[1]) / height;
+    *sy = y[3] + (p.y - height) * (y[3] - y[1]) / height + (p.x - width) * (y[3] - y[2]) / width;
+}
+
 int Graphics_InitializeGraphs()
 {
     if (!GraphModule.RestoreLockCreated) {

@@ -320,6 +320,11 @@ void Graphics_DumpGraphRecord(HANDLE_HEADER* block);
 int Graphics_GetMipLevelSize(int width, int height, int level, int* outWidth, int* outHeight);
 int Graphics_SplitTextureSize(int length, int* sizes, int userMax, int blockCompressed);
 int Graphics_BuildGraphDrawInfo(int graph, int floatPositions, int onLoader);
+// A draw-piece corner of a graph of the given size on a quadrangle (corners x, y in Z order) drawn as two
+// affine halves: the graph's upper-left triangle onto corners 1, 2, 3, its lower-right one onto 4, 3, 2;
+// the corner's DiagonalSide says which. The screen point in sx, sy.
+void Graphics_MapToAffineHalf(const float* x, const float* y, float width, float height, const GRAPH_DRAW_VERTEX& p,
+                              int upperLeft, float* sx, float* sy);
 // Deletes a graph through the handle manager (the second argument is ignored); 0 or -1.
 int DisposeGraph(int graph, int ignored);
 

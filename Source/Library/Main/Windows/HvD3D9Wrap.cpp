@@ -513,6 +513,17 @@ HRESULT Direct3DCubeTexture9_UnlockRect(IDirect3DCubeTexture9* texture, D3DCUBEM
     return texture->UnlockRect(face, level);
 }
 
+HRESULT Direct3DVolumeTexture9_LockBox(IDirect3DVolumeTexture9* texture, UINT level, D3DLOCKED_BOX* locked,
+                                       const D3DBOX* box, DWORD flags)
+{
+    return texture->LockBox(level, locked, box, flags);
+}
+
+HRESULT Direct3DVolumeTexture9_UnlockBox(IDirect3DVolumeTexture9* texture, UINT level)
+{
+    return texture->UnlockBox(level);
+}
+
 HRESULT Direct3DSurface9_GetDesc(IDirect3DSurface9* surface, D3DSURFACE_DESC* desc)
 {
     return surface->GetDesc(desc);

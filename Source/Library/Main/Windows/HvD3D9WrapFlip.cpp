@@ -211,14 +211,44 @@ int CopyToBackBuffer(const RECT& r)
     return 0;
 }
 
-void ClearBackBufferToBackground()
+// What the full-screen copy changes behind the back-end's drawing, kept through the state cache: render
+// targets 0-7, sampler 0's filters, the depth test, the viewport and the scissor rectangle (binding
+// target 0 resets both). Begin binds the back buffer alone.
+struct COPY_STATE {
+    IDirect3DSurface9* Targets[D3D9_TARGET_COUNT];
+    DWORD Magnify, Minify, Depth;
+    D3DVIEWPORT9 Viewport;
+    RECT Scissor;
+
+    void Begin()
+    {
+        const D3D9_STATE_CACHE& c = D3D9State;
+        for (int i = 0; i < D3D9_TARGET_COUNT; i++) Targets[i] = c.Targets[i];
+        Magnify = c.SamplerStates[0][D3DSAMP_MAGFILTER];
+        Minify = c.SamplerStates[0][D3DSAMP_MINFILTER];
+        Depth = c.RenderStates[D3DRS_ZENABLE];
+        Viewport = c.Viewport;
+        Scissor = c.Scissor;
+        Graphics_D3D9_StateCache_SetRenderTarget(0, D3D9Backend.BackBuffer);
+        for (int i = 1; i < D3D9_TARGET_COUNT; i++) Graphics_D3D9_StateCache_SetRenderTarget(i, nullptr);
+    }
+
+    void End() const
+    {
+        for (int i = 0; i < D3D9_TARGET_COUNT; i++) Graphics_D3D9_StateCache_SetRenderTarget(i, Targets[i]);
+        Direct3DDevice9_SetSamplerState(0, D3DSAMP_MAGFILTER, Magnify);
+        Direct3DDevice9_SetSamplerState(0, D3DSAMP_MINFILTER, Minify);
+        Graphics_D3D9_StateCache_SetRenderState(D3DRS_ZENABLE, Depth);
+        D3D9State.ForceResend = 1;
+        Graphics_D3D9_StateCache_SetViewport(&Viewport);
+        Graphics_D3D9_StateCache_SetScissorRect(&Scissor);
+        D3D9State.ForceResend = 0;
+    }
+};
+
+void ClearBackBuffer()
 {
-    IDirect3DSurface9* saved = nullptr;
-    Direct3DDevice9_GetRenderTarget(0, &saved);
-    Direct3DDevice9_SetRenderTarget(0, D3D9Backend.BackBuffer);
     Direct3DDevice9_Clear(0, nullptr, D3DCLEAR_TARGET, BackgroundColour(), 1.0f, 0);
-    Direct3DDevice9_SetRenderTarget(0, saved);
-    if (saved != nullptr) Direct3D9Object_Release(saved);
 }
 
 struct COPY_VERTEX {
@@ -251,17 +281,10 @@ D3D9_BLEND_INFO CopyBlendInfo()
 // viewport and depth test, and sampler 0's filters, are what they were afterwards.
 void DrawSubBackBufferQuad(const RECT& source, const RECT& scale)
 {
-    D3D9_STATE_CACHE& c = D3D9State;
     const GRAPHICS_D3D9_STATE& b = D3D9Backend;
-    const DWORD magnify = c.SamplerStates[0][D3DSAMP_MAGFILTER];
-    const DWORD minify = c.SamplerStates[0][D3DSAMP_MINFILTER];
-    const DWORD depth = c.RenderStates[D3DRS_ZENABLE];
-    const D3DVIEWPORT9 viewport = c.Viewport;
-    IDirect3DSurface9* targets[D3D9_TARGET_COUNT];
-    for (int i = 0; i < D3D9_TARGET_COUNT; i++) targets[i] = c.Targets[i];
-    Graphics_D3D9_StateCache_SetRenderTarget(0, b.BackBuffer);
-    for (int i = 1; i < D3D9_TARGET_COUNT; i++) Graphics_D3D9_StateCache_SetRenderTarget(i, nullptr);
-    Direct3DDevice9_Clear(0, nullptr, D3DCLEAR_TARGET, BackgroundColour(), 1.0f, 0);
+    COPY_STATE saved;
+    saved.Begin();
+    ClearBackBuffer();
     Graphics_D3D9_EnsureSceneBegun();
     DWORD filter = GraphicsState.FullScreenScalingFilter == 1 ? D3DTEXF_POINT : D3DTEXF_LINEAR;
     Direct3DDevice9_SetSamplerState(0, D3DSAMP_MAGFILTER, filter);
@@ -286,13 +309,7 @@ void DrawSubBackBufferQuad(const RECT& source, const RECT& scale)
     Graphics_D3D9_StateCache_SetFVF(COPY_VERTEX_FORMAT);
     Direct3DDevice9_DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(COPY_VERTEX));
     Graphics_D3D9_EnsureSceneEnded();
-    for (int i = 0; i < D3D9_TARGET_COUNT; i++) Graphics_D3D9_StateCache_SetRenderTarget(i, targets[i]);
-    Direct3DDevice9_SetSamplerState(0, D3DSAMP_MAGFILTER, magnify);
-    Direct3DDevice9_SetSamplerState(0, D3DSAMP_MINFILTER, minify);
-    Graphics_D3D9_StateCache_SetRenderState(D3DRS_ZENABLE, depth);
-    c.ForceResend = 1;
-    Graphics_D3D9_StateCache_SetViewport(&viewport);
-    c.ForceResend = 0;
+    saved.End();
 }
 
 } // namespace
@@ -349,7 +366,10 @@ int Direct3DDevice9_CopySubBackBuffer(const RECT* source)
     bool linear =
         GraphicsState.FullScreenScalingFilter != 1 && (b.Caps.StretchRectFilterCaps & D3DPTFILTERCAPS_MAGFLINEAR);
     D3DTEXTUREFILTERTYPE filter = linear ? D3DTEXF_LINEAR : D3DTEXF_POINT;
-    ClearBackBufferToBackground();
+    COPY_STATE saved;
+    saved.Begin();
+    ClearBackBuffer();
+    saved.End();
     HRESULT result = Direct3DDevice9_StretchRect(b.SubBackBuffer, source, b.BackBuffer, &scale, filter);
     return result != S_OK ? LogStretchFailure(3, result) : 0;
 }

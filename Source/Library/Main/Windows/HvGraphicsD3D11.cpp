@@ -4,7 +4,8 @@
 // Owns D3D11_BACKEND_STATE D3D11Backend and GraphicsD3D11Bodies.
 // Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11* (17 files),
 // HvGraphicsWin, HvWindowSettings, HvWindowStyle, ../HvGraphFilter,
-// ../HvGraphics, ../HvGraphicsDisplay, ../HvGraphicsGraph, ../HvGraphicsLight,
+// ../HvGraphics, ../HvGraphicsBuiltinTexture, ../HvGraphicsDisplay,
+// ../HvGraphicsGraph, ../HvGraphicsLight,
 // ../HvGraphicsRestore, ../HvGraphicsScreen, ../HvGraphicsState,
 // ../HvGraphicsTransform, ../HvInput, ../HvMask, ../HvModelBase, ../HvSystem;
 // reads the records of HvWindow.
@@ -651,35 +652,6 @@ int Graphics_D3D11_SetAdapterIndex(int index)
     return -1;
 }
 
-void Graphics_D3D11_MaxLuminanceColor(int r, int g, int b, uint8_t* outR, uint8_t* outG, uint8_t* outB)
-{
-    if (r + g + b == 0) {
-        *outR = *outG = *outB = 255;
-        return;
-    }
-    int c[3] = {r > 255 ? 255 : r, g > 255 ? 255 : g, b > 255 ? 255 : b};
-    int high = 0;
-    int low = 0;
-    for (int i = 1; i < 3; i++) {
-        if (c[i] > c[high]) high = i;
-        if (c[i] < c[low]) low = i;
-    }
-    if (c[high] == c[low]) {
-        *outR = *outG = *outB = 255;
-        return;
-    }
-    int mid = 3 - high - low;
-    int s = (c[high] - c[low]) * 255 / c[high];
-    int t = (c[mid] - c[low]) * 255 / (c[high] - c[low]);
-    int result[3];
-    result[high] = 255;
-    result[low] = 255 - s;
-    result[mid] = 255 - (255 - t) * s / 255;
-    *outR = static_cast<uint8_t>(result[0]);
-    *outG = static_cast<uint8_t>(result[1]);
-    *outB = static_cast<uint8_t>(result[2]);
-}
-
 void Graphics_D3D11_MaxLuminanceTexture_Release()
 {
     D3D11_BACKEND_STATE& b = D3D11Backend;
@@ -691,26 +663,13 @@ void Graphics_D3D11_MaxLuminanceTexture_Release()
 
 namespace {
 
-const int MAX_LUMINANCE_SIDE = 128;
-
 // Null when the memory could not be had.
 uint8_t* FillMaxLuminanceTexels()
 {
-    const int side = MAX_LUMINANCE_SIDE;
-    const size_t bytes = sizeof(uint32_t) * side * side * side;
-    uint8_t* texels = static_cast<uint8_t*>(Memory_Alloc(bytes, HV_HERE));
+    const size_t side = MAX_LUMINANCE_SIDE;
+    uint8_t* texels = static_cast<uint8_t*>(Memory_Alloc(sizeof(uint32_t) * side * side * side, HV_HERE));
     if (texels == nullptr) return nullptr;
-    uint8_t* at = texels;
-    for (int z = 0; z < side; z++) {
-        for (int y = 0; y < side; y++) {
-            for (int x = 0; x < side; x++, at += 4) {
-                Graphics_D3D11_MaxLuminanceColor(2 * x, 2 * y, 2 * z, &at[2], &at[1], &at[0]);
-                // Colours too dark to have a hue count as white.
-                if (x < 8 && y < 8 && z < 8) at[0] = at[1] = at[2] = 255;
-                at[3] = 255;
-            }
-        }
-    }
+    Graphics_FillMaxLuminanceVolume(texels, side * 4, side * side * 4);
     return texels;
 }
 

@@ -422,7 +422,6 @@ int Graphics_D3D11_SetUseBGRASupport(int flag);
 int Graphics_D3D11_SetAdapterIndex(int index);
 
 // The colour of the same hue and saturation at full brightness.
-void Graphics_D3D11_MaxLuminanceColor(int r, int g, int b, uint8_t* outR, uint8_t* outG, uint8_t* outB);
 void Graphics_D3D11_MaxLuminanceTexture_Release();
 // The volume texture's view, made on the first call for the device; null without a device or when it failed.
 ID3D11ShaderResourceView* Graphics_D3D11_GetMaxLuminanceView();

@@ -4,8 +4,9 @@
 // vertex batch, with the blend graph's texture as second texture. Keeps no
 // state between calls.
 // Calls: HvD3D11Wrap, HvGraphicsD3D11Batch, HvGraphicsD3D11GraphTile,
-// HvGraphicsD3D11StateCache, HvGraphicsD3D11Submit, ../HvGraphicsDrawGraph; reads
-// the records of HvGraphicsD3D11Draw, HvGraphicsD3D11Present, ../HvGraphicsState.
+// HvGraphicsD3D11StateCache, HvGraphicsD3D11Submit, ../HvGraphicsDrawGraph,
+// ../HvGraphicsGraph; reads the records of HvGraphicsD3D11Draw,
+// HvGraphicsD3D11Present, ../HvGraphicsState.
 #include "../HvGraphics.h"
 #include "HvGraphicsD3D11DrawGraph.h"
 #include "HvGraphicsD3D11Resource.h"
@@ -96,42 +97,25 @@ int DrawGraphScaled(int left, int top, int right, int bottom, float fx, float fy
     return 0;
 }
 
-// Graph space to screen over the triangle of graph corners 1, 2, 3 or over that of 4, 3, 2.
-struct AFFINE_HALVES {
-    float X[4], Y[4];
-    float W, H;
-
-    CORNER Map(const GRAPH_DRAW_VERTEX& p, bool upperLeft) const
-    {
-        float cx = p.x, cy = p.y;
-        if (upperLeft) {
-            return CORNER{X[0] + cx * (X[1] - X[0]) / W + cy * (X[2] - X[0]) / H,
-                          Y[0] + cy * (Y[2] - Y[0]) / H + cx * (Y[1] - Y[0]) / W, p.u, p.v, 0.0f, 0.0f};
-        }
-        return CORNER{X[3] + (cx - W) * (X[3] - X[2]) / W + (cy - H) * (X[3] - X[1]) / H,
-                      Y[3] + (cy - H) * (Y[3] - Y[1]) / H + (cx - W) * (Y[3] - Y[2]) / W, p.u, p.v, 0.0f, 0.0f};
-    }
-};
-
 // Each tile drawn with the affine half its corners lie in; corners in Z order.
 int DrawGraphQuadAffine(const int* x, const int* y, GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, int transparent)
 {
     if (NoDevice()) return -1;
     int flags = Graphics_D3D11_GraphDrawFlags(graph, transparent, DRAW_FLAG_KEEP_ALPHA_TEST);
     Graphics_D3D11_BeginGraphDraw(graph, blend, flags);
-    AFFINE_HALVES map = {};
+    float qx[4], qy[4];
     for (int k = 0; k < 4; k++) {
-        map.X[k] = static_cast<float>(x[k]);
-        map.Y[k] = static_cast<float>(y[k]);
+        qx[k] = static_cast<float>(x[k]);
+        qy[k] = static_cast<float>(y[k]);
     }
-    map.W = graph->WidthF;
-    map.H = graph->HeightF;
     for (int i = 0; i < graph->DrawInfoCount; i++) {
         const GRAPH_DRAW_INFO& t = graph->DrawInfo[i];
         if (i > 0) Graphics_D3D11_BindGraphTilePair(graph, blend, i);
         CORNER q[4];
         for (int k = 0; k < 4; k++) {
-            q[k] = map.Map(t.Vertex[k], t.DiagonalSide[k] != 0);
+            const GRAPH_DRAW_VERTEX& p = t.Vertex[k];
+            q[k] = CORNER{0.0f, 0.0f, p.u, p.v, 0.0f, 0.0f};
+            Graphics_MapToAffineHalf(qx, qy, graph->WidthF, graph->HeightF, p, t.DiagonalSide[k], &q[k].X, &q[k].Y);
             if (blend != nullptr) {
                 const GRAPH_DRAW_VERTEX& origin = Graphics_D3D11_BlendTileFor(graph, blend, i).Vertex[0];
                 Graphics_D3D11_SetBlendCoords(q[k], t.Vertex[k].x, t.Vertex[k].y, origin);

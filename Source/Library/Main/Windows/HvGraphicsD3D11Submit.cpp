@@ -6,10 +6,12 @@
 // vertex buffer belongs to the screen buffers.
 // Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Draw,
 // HvGraphicsD3D11Present, HvGraphicsD3D11Shader, HvGraphicsD3D11StateCache,
-// HvGraphicsD3D11StateShaders, HvGraphicsD3D11UserShader, ../HvModelRender;
-// reads the records of HvGraphicsD3D11Batch, ../HvGraphics.
+// HvGraphicsD3D11StateShaders, HvGraphicsD3D11UserShader,
+// ../HvGraphicsVertexGrid.h, ../HvModelRender; reads the records of
+// HvGraphicsD3D11Batch, ../HvGraphics.
 #include "HvGraphicsD3D11Resource.h"
 
+#include "../HvGraphicsVertexGrid.h"
 #include "../HvLog.h"
 #include "../HvModel.h"
 
@@ -25,9 +27,6 @@ const int LAYOUT_VERTEX3D = 5;
 const int LAYOUT_VERTEX3DSHADER = 6;
 // The most bytes one submit copies: a buffer's byte width must fit a signed 32-bit size.
 const uint64_t SUBMIT_BYTE_LIMIT = 0x7FFFFFFF;
-// The grid drawer's index list: a band of C columns takes 2 C + 2 entries, so C stays at most 499.
-const int GRID_INDEX_LIMIT = 1000;
-const int GRID_COLUMN_LIMIT = (GRID_INDEX_LIMIT - 1) / 2;
 
 struct GENERAL_INDEX_BUFFER {
     ID3D11Buffer* Buffer;
@@ -165,35 +164,13 @@ int Graphics_D3D11_SubmitIndexedVertices(int layout, int topology, const void* v
 int Graphics_D3D11_DrawVertexGrid(const VERTEX_TEX_2D* grid, int columns, int rows)
 {
     if (!D3D11_IsDeviceCreated()) return 0;
-    // Every vertex must be reachable by a 16-bit index.
-    if (columns < 2 || rows < 2 || columns > GRID_COLUMN_LIMIT || columns * rows > 0x10000) return -1;
+    if (!Graphics_VertexGridFits(columns, rows)) return -1;
     Graphics_D3D11_FlushVertexBatch(0);
     MV1_FlushInstancedDraw();
-    uint16_t indices[GRID_INDEX_LIMIT];
-    int count = 0, result = 0;
-    auto submit = [&]() {
-        if (Graphics_D3D11_SubmitIndexedVertices(LAYOUT_VERTEX2D, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP, grid,
-                                                 columns * rows, indices, count, DXGI_FORMAT_R16_UINT, 1) < 0) {
-            result = -1;
-        }
-        count = 0;
-    };
-    for (int r = 0; r + 1 < rows; r++) {
-        if (count > 0 && count + 2 * columns + 2 > GRID_INDEX_LIMIT) submit();
-        // A band after the first starts with its first lower vertex twice: the strip restarts
-        // through degenerate triangles.
-        if (count > 0) indices[count++] = static_cast<uint16_t>((r + 1) * columns);
-        for (int c = 0; c < columns; c++) {
-            indices[count++] = static_cast<uint16_t>((r + 1) * columns + c);
-            indices[count++] = static_cast<uint16_t>(r * columns + c);
-        }
-        if (r + 2 < rows) {
-            indices[count] = indices[count - 1];
-            count++;
-        }
-    }
-    submit();
-    return result;
+    return Graphics_WalkVertexGridStrips(columns, rows, [&](const uint16_t* indices, int count) {
+        return Graphics_D3D11_SubmitIndexedVertices(LAYOUT_VERTEX2D, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP, grid,
+                                                    columns * rows, indices, count, DXGI_FORMAT_R16_UINT, 1);
+    });
 }
 
 } // namespace Harvo

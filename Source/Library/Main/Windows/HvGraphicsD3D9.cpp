@@ -1,16 +1,20 @@
 // Direct3D 9 back-end: life cycle (set-up, finishing step, reset, release,
-// shut-down), the capabilities and formats it reads from the device, the Z
-// buffer, the sub back buffer it draws into, the present step, and its body
-// table for the platform dispatchers. Owns GRAPHICS_D3D9_STATE D3D9Backend and
+// shut-down), the capabilities and formats it reads from the device and how
+// it reads the back buffer back, the Z buffer, the colour lookup volume, the
+// sub back buffer it draws into, the present step, and its body table for the
+// platform dispatchers. Owns GRAPHICS_D3D9_STATE D3D9Backend and
 // GraphicsD3D9Bodies.
 // Calls: HvD3D9Wrap, HvD3D9WrapFlip, HvDirectDraw, HvGraphicsD3D9* (17 files),
-// HvGraphicsWin, HvWindowStyle, ../HvGraphics, ../HvGraphicsDisplay,
-// ../HvGraphicsGraph, ../HvGraphicsRestore, ../HvGraphicsTransform, ../HvInput,
-// ../HvMask, ../HvMemImg, ../HvSystem; reads the records of ../HvGraphicsState.
+// HvGraphicsWin, HvWindowStyle, ../HvClock, ../HvGraphics,
+// ../HvGraphicsBuiltinTexture, ../HvGraphicsDisplay, ../HvGraphicsGraph,
+// ../HvGraphicsRestore, ../HvGraphicsTransform, ../HvInput, ../HvMask,
+// ../HvMemImg, ../HvSystem; reads the records of ../HvGraphicsState.
 #include "HvGraphicsD3D9.h"
 #include "HvGraphicsD3D9State.h"
 #include "HvGraphicsD3D9Shader.h"
 #include "HvGraphicsD3D9Pool.h"
+#include "../HvChar.h"
+#include "../HvClock.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvInput.h"
@@ -21,6 +25,8 @@
 #include "../HvWindow.h"
 #include "HvDirectDraw.h"
 #include "HvWinAPI.h"
+
+#include <cstring>
 
 namespace Harvo {
 
@@ -107,11 +113,22 @@ void DropSamplesWithoutShaderModel2()
     GraphicsState.MultiSampleQuality = 0;
 }
 
+// Logged, and kept in the graphics core's capabilities in the narrow code (the identifier's bytes are
+// Latin-1).
 void ReportAdapter()
 {
+    GRAPHICS_CAPABILITIES& caps = GraphicsState.Caps;
+    caps.AdapterDriverName[0] = 0;
+    caps.AdapterDescription[0] = 0;
     D3DADAPTER_IDENTIFIER9 id = {};
     if (Direct3D9_GetAdapterIdentifier(0, 0, &id) != S_OK) return;
+    id.Driver[sizeof(id.Driver) - 1] = 0;
+    id.Description[sizeof(id.Description) - 1] = 0;
     Log_AddFormatW(L"Driver:%S  Description:%S", id.Driver, id.Description);
+    CharCode_ConvertString(id.Driver, -1, CHAR_CODE_LATIN1, caps.AdapterDriverName, sizeof(caps.AdapterDriverName),
+                           GetCharCodeSetting());
+    CharCode_ConvertString(id.Description, -1, CHAR_CODE_LATIN1, caps.AdapterDescription,
+                           sizeof(caps.AdapterDescription), GetCharCodeSetting());
 }
 
 // The screen's format; a back buffer in another format is named by its number.
@@ -173,6 +190,100 @@ void ReportCaps()
     Log_AddFormatW(L"ピクセルシェーダーバージョンコード：%x", static_cast<int>(c.PixelShaderVersion & 0xFFFF));
 }
 
+void CopyLockedRows(const D3DLOCKED_RECT& from, const D3DLOCKED_RECT& to, int rows, size_t rowBytes)
+{
+    for (int y = 0; y < rows; y++) {
+        std::memcpy(static_cast<uint8_t*>(to.pBits) + static_cast<size_t>(y) * to.Pitch,
+                    static_cast<const uint8_t*>(from.pBits) + static_cast<size_t>(y) * from.Pitch, rowBytes);
+    }
+}
+
+// The back buffer's top-left size x size pixels copied into the locked surface by locking the back
+// buffer; the counter ticks it took, -1 when the lock failed.
+int64_t TimeLockedRead(int size, size_t rowBytes, const D3DLOCKED_RECT& into)
+{
+    IDirect3DSurface9* back = D3D9Backend.BackBuffer;
+    const RECT area = {0, 0, size, size};
+    const uint64_t start = System_GetPerformanceCounter();
+    D3DLOCKED_RECT from = {};
+    if (Direct3DSurface9_LockRect(back, &from, &area, D3DLOCK_READONLY) != S_OK) return -1;
+    CopyLockedRows(from, into, size, rowBytes);
+    Direct3DSurface9_UnlockRect(back);
+    return static_cast<int64_t>(System_GetPerformanceCounter() - start);
+}
+
+// The same pixels through a render target, GetRenderTargetData and a second system-memory surface.
+int64_t TimeTargetRead(D3DFORMAT format, int size, size_t rowBytes, const D3DLOCKED_RECT& into)
+{
+    const RECT area = {0, 0, size, size};
+    const uint64_t start = System_GetPerformanceCounter();
+    IDirect3DSurface9* target = nullptr;
+    IDirect3DSurface9* system = nullptr;
+    if (Direct3DDevice9_CreateRenderTarget(size, size, format, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr) !=
+        S_OK) {
+        target = nullptr;
+    }
+    if (Direct3DDevice9_CreateOffscreenPlainSurface(size, size, format, D3DPOOL_SYSTEMMEM, &system, nullptr) != S_OK) {
+        system = nullptr;
+    }
+    D3DLOCKED_RECT from = {};
+    bool read = target != nullptr && system != nullptr &&
+                Direct3DDevice9_StretchRect(D3D9Backend.BackBuffer, &area, target, &area, D3DTEXF_NONE) == S_OK &&
+                Direct3DDevice9_GetRenderTargetData(target, system) == S_OK &&
+                Direct3DSurface9_LockRect(system, &from, nullptr, D3DLOCK_READONLY) == S_OK;
+    if (read) {
+        CopyLockedRows(from, into, size, rowBytes);
+        Direct3DSurface9_UnlockRect(system);
+    }
+    Direct3D9Object_ReleaseAndClear(target);
+    Direct3D9Object_ReleaseAndClear(system);
+    return read ? static_cast<int64_t>(System_GetPerformanceCounter() - start) : -1;
+}
+
+// Whether the screen read-back locks the back buffer: three trials of both ways (the last one counts),
+// locking when it was strictly faster. A multisampled back buffer cannot be locked.
+void DecideBackBufferLock()
+{
+    GRAPHICS_D3D9_STATE& b = D3D9Backend;
+    b.UseBackBufferLock = 0;
+    if (GraphicsState.MultiSampleCount != 0) {
+        Log_AddTextW(L"フルシーンアンチエイリアスを使用する場合はバックバッファはロックできません\n");
+        return;
+    }
+    D3DSURFACE_DESC desc = {};
+    Direct3DSurface9_GetDesc(b.BackBuffer, &desc);
+    const COLOR_FORMAT_DESC* pixel = Graphics_D3D9_GetD3DFormatColorFormat(desc.Format);
+    int size = 256;
+    while (size > 1 && (size > ScreenWidth() || size > ScreenHeight())) size /= 2;
+    int64_t lockTime = -1;
+    int64_t targetTime = -1;
+    for (int trial = 0; trial < 3 && pixel != nullptr; trial++) {
+        lockTime = targetTime = -1;
+        const size_t rowBytes = static_cast<size_t>(size) * pixel->PixelByte;
+        IDirect3DSurface9* copy = nullptr;
+        if (Direct3DDevice9_CreateOffscreenPlainSurface(size, size, desc.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr) !=
+            S_OK) {
+            continue;
+        }
+        D3DLOCKED_RECT into = {};
+        if (Direct3DSurface9_LockRect(copy, &into, nullptr, 0) == S_OK) {
+            lockTime = TimeLockedRead(size, rowBytes, into);
+            if (lockTime >= 0) targetTime = TimeTargetRead(desc.Format, size, rowBytes, into);
+            Direct3DSurface9_UnlockRect(copy);
+        }
+        Direct3D9Object_Release(copy);
+    }
+    if (lockTime < 0 || targetTime < 0) {
+        Log_AddTextW(L"バックバッファはロックできません\n");
+        return;
+    }
+    Log_AddFormatW(L"バックバッファロック転送の時間:%dnsec  一時的な描画可能バッファを使用した転送の時間:%dnsec",
+                   static_cast<int>(System_TicksToNanoseconds(static_cast<uint64_t>(lockTime))),
+                   static_cast<int>(System_TicksToNanoseconds(static_cast<uint64_t>(targetTime))));
+    b.UseBackBufferLock = lockTime < targetTime ? 1 : 0;
+    Log_AddTextW(b.UseBackBufferLock ? L"バックバッファロックを使用します\n" : L"バックバッファロックを使用しません\n");
+}
+
 // The device (with its fall-backs), its caps, display format and back buffer, and the formats the
 // device takes; -1 when it cannot be made or a format that must exist is missing.
 int CreateDeviceAndReadCaps()
@@ -196,6 +307,7 @@ int CreateDeviceAndReadCaps()
     if (!Graphics_D3D9_ChooseTextureFormats()) return -1;
     ReportVertexTextureFetch();
     ReportCaps();
+    DecideBackBufferLock();
     return 0;
 }
 
@@ -203,6 +315,7 @@ void ReleaseDeviceSurfaces()
 {
     GRAPHICS_D3D9_STATE& b = D3D9Backend;
     Direct3D9Object_ReleaseAndClear(b.ZBuffer);
+    Direct3D9Object_ReleaseAndClear(b.MaxLuminanceVolumeTexture);
     Direct3D9Object_ReleaseAndClear(b.SubBackBuffer);
     Direct3D9Object_ReleaseAndClear(b.SubBackBufferTexture);
     Direct3D9Object_ReleaseAndClear(b.BackBuffer);
@@ -230,17 +343,72 @@ int SetDialogBoxModeBody(int flag)
     return 0;
 }
 
-// Kept before the device exists; 16, 24 or 32 bits (0 keeps the depth).
+// The main Z buffer's surface: the application's size, else the screen's rounded up to powers of two
+// (stored); its depth, else 16 bits; sampled as the screen is.
+int CreateZBufferSurface()
+{
+    GRAPHICS_D3D9_STATE& b = D3D9Backend;
+    Log_AddTextW(L"Ｚバッファを作成します.... ");
+    if (!b.ZBufferSizeSet || b.ZBufferWidth == 0 || b.ZBufferHeight == 0) {
+        b.ZBufferWidth = NextPowerOfTwo(ScreenWidth());
+        b.ZBufferHeight = NextPowerOfTwo(ScreenHeight());
+    }
+    if (!b.ZBufferDepthSet || b.ZBufferBits == 0) b.ZBufferBits = 16;
+    D3DFORMAT format = Graphics_D3D9_DepthFormat(b.ZBufferBits == 24 ? 1 : b.ZBufferBits == 32 ? 2 : 0);
+    b.ZBufferFormat = format;
+    HRESULT result = format == D3DFMT_UNKNOWN
+                         ? D3DERR_NOTAVAILABLE
+                         : Direct3DDevice9_CreateDepthStencilSurface(
+                               b.ZBufferWidth, b.ZBufferHeight, format,
+                               static_cast<D3DMULTISAMPLE_TYPE>(GraphicsState.MultiSampleCount),
+                               GraphicsState.MultiSampleQuality, TRUE, &b.ZBuffer, nullptr);
+    if (result < 0) {
+        b.ZBuffer = nullptr;
+        Log_AddTextW(L"Ｚバッファの作成に失敗しました\n");
+        return -1;
+    }
+    Log_AddTextW(L"成功\n");
+    return 0;
+}
+
+// The main Z buffer made anew at the stored size and depth; when it was the bound depth buffer the new
+// one takes its place, cleared. -1 when it cannot be made (nothing is bound then).
+int RecreateZBuffer()
+{
+    GRAPHICS_D3D9_STATE& b = D3D9Backend;
+    Graphics_D3D9_FlushVertexBatch(0);
+    IDirect3DSurface9* bound = nullptr;
+    bool rebind = false;
+    if (Direct3DDevice9_GetDepthStencilSurface(&bound) == S_OK && bound != nullptr) {
+        rebind = bound == b.ZBuffer;
+        Direct3D9Object_Release(bound);
+    }
+    if (rebind) Direct3DDevice9_SetDepthStencilSurface(nullptr);
+    Direct3D9Object_ReleaseAndClear(b.ZBuffer);
+    if (CreateZBufferSurface() < 0) return -1;
+    if (!rebind) return 0;
+    Direct3DDevice9_SetDepthStencilSurface(b.ZBuffer);
+    Direct3DDevice9_Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    return 0;
+}
+
+// A width and height both above 0 are stored rounded up to powers of two, a depth above 0 must be 16, 24
+// or 32 (else -1, a size given with it staying stored); with a device the Z buffer is made anew at once.
 int SetupZBufferBody(int width, int height, int depth)
 {
     GRAPHICS_D3D9_STATE& b = D3D9Backend;
-    if (width < 0 || height < 0) return -1;
-    if (depth != 0 && depth != 16 && depth != 24 && depth != 32) return -1;
-    b.ZBufferWidth = width;
-    b.ZBufferHeight = height;
-    if (depth != 0) b.ZBufferBits = depth;
+    if (width > 0 && height > 0) {
+        b.ZBufferWidth = NextPowerOfTwo(width);
+        b.ZBufferHeight = NextPowerOfTwo(height);
+        b.ZBufferSizeSet = 1;
+    }
+    if (depth > 0) {
+        if (depth != 16 && depth != 24 && depth != 32) return -1;
+        b.ZBufferBits = depth;
+        b.ZBufferDepthSet = 1;
+    }
     if (!Direct3DDevice9_IsCreated()) return 0;
-    return Graphics_D3D9_CreateZBuffer();
+    return RecreateZBuffer();
 }
 
 int AllowHardwareVertexProcessingBody(int flag)
@@ -449,29 +617,59 @@ int Graphics_D3D9_CreateDeviceObjects()
 
 int Graphics_D3D9_CreateZBuffer()
 {
-    GRAPHICS_D3D9_STATE& b = D3D9Backend;
     if (!Direct3DDevice9_IsCreated()) return -1;
-    Direct3D9Object_ReleaseAndClear(b.ZBuffer);
-    Log_AddTextW(L"Ｚバッファを作成します.... ");
-    int width = b.ZBufferWidth > 0 && b.ZBufferHeight > 0 ? b.ZBufferWidth : NextPowerOfTwo(ScreenWidth());
-    int height = b.ZBufferWidth > 0 && b.ZBufferHeight > 0 ? b.ZBufferHeight : NextPowerOfTwo(ScreenHeight());
-    int bits = b.ZBufferBits != 0 ? b.ZBufferBits : 16;
-    D3DFORMAT format = Graphics_D3D9_DepthFormat(bits == 24 ? 1 : bits == 32 ? 2 : 0);
-    b.ZBufferFormat = format;
-    HRESULT result = format == D3DFMT_UNKNOWN
-                         ? D3DERR_NOTAVAILABLE
-                         : Direct3DDevice9_CreateDepthStencilSurface(
-                               width, height, format, static_cast<D3DMULTISAMPLE_TYPE>(GraphicsState.MultiSampleCount),
-                               GraphicsState.MultiSampleQuality, TRUE, &b.ZBuffer, nullptr);
-    if (result < 0) {
-        b.ZBuffer = nullptr;
-        Log_AddTextW(L"Ｚバッファの作成に失敗しました\n");
+    Direct3D9Object_ReleaseAndClear(D3D9Backend.ZBuffer);
+    if (CreateZBufferSurface() < 0) return -1;
+    Direct3DDevice9_SetDepthStencilSurface(D3D9Backend.ZBuffer);
+    Direct3DDevice9_Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    return 0;
+}
+
+namespace {
+
+// The lookup filled into a system-memory volume of its size, which the device copies; -1 with its message.
+int UploadMaxLuminanceVolume(IDirect3DVolumeTexture9* target)
+{
+    const UINT side = MAX_LUMINANCE_SIDE;
+    IDirect3DVolumeTexture9* source = nullptr;
+    if (Direct3DDevice9_CreateVolumeTexture(side, side, side, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &source,
+                                            nullptr) != S_OK) {
+        Log_AddTextW(L"RGBカラーを輝度を最大にしたRGB値に変換するための転送元用ボリュームテクスチャの作成に失敗しました\n");
         return -1;
     }
-    Direct3DDevice9_SetDepthStencilSurface(b.ZBuffer);
-    Direct3DDevice9_Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-    Log_AddTextW(L"成功\n");
-    return 0;
+    D3DLOCKED_BOX locked = {};
+    const D3DBOX box = {0, 0, side, side, 0, side};
+    int result = 0;
+    if (Direct3DVolumeTexture9_LockBox(source, 0, &locked, &box, 0) != S_OK) {
+        Log_AddTextW(L"RGBカラーを輝度を最大にしたRGB値に変換するための転送元用ボリュームテクスチャのロックに失敗しました\n");
+        result = -1;
+    } else {
+        Graphics_FillMaxLuminanceVolume(static_cast<uint8_t*>(locked.pBits), static_cast<size_t>(locked.RowPitch),
+                                        static_cast<size_t>(locked.SlicePitch));
+        Direct3DVolumeTexture9_UnlockBox(source, 0);
+        if (Direct3DDevice9_UpdateTexture(source, target) != S_OK) result = -1;
+    }
+    Direct3D9Object_Release(source);
+    return result;
+}
+
+} // namespace
+
+int Graphics_D3D9_CreateMaxLuminanceVolumeTexture()
+{
+    GRAPHICS_D3D9_STATE& b = D3D9Backend;
+    if (!Direct3DDevice9_IsCreated()) return -1;
+    Direct3D9Object_ReleaseAndClear(b.MaxLuminanceVolumeTexture);
+    const UINT side = MAX_LUMINANCE_SIDE;
+    if (Direct3DDevice9_CreateVolumeTexture(side, side, side, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT,
+                                            &b.MaxLuminanceVolumeTexture, nullptr) != S_OK) {
+        b.MaxLuminanceVolumeTexture = nullptr;
+        Log_AddTextW(L"RGBカラーを輝度を最大にしたRGB値に変換するためのボリュームテクスチャの作成に失敗しました\n");
+        return -1;
+    }
+    if (UploadMaxLuminanceVolume(b.MaxLuminanceVolumeTexture) == 0) return 0;
+    Direct3D9Object_ReleaseAndClear(b.MaxLuminanceVolumeTexture);
+    return -1;
 }
 
 D3DFORMAT Graphics_D3D9_DepthFormat(int sizeIndex)

@@ -179,6 +179,9 @@ HRESULT Direct3DCubeTexture9_GetCubeMapSurface(IDirect3DCubeTexture9* texture, D
 HRESULT Direct3DCubeTexture9_LockRect(IDirect3DCubeTexture9* texture, D3DCUBEMAP_FACES face, UINT level,
                                       D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);
 HRESULT Direct3DCubeTexture9_UnlockRect(IDirect3DCubeTexture9* texture, D3DCUBEMAP_FACES face, UINT level);
+HRESULT Direct3DVolumeTexture9_LockBox(IDirect3DVolumeTexture9* texture, UINT level, D3DLOCKED_BOX* locked,
+                                       const D3DBOX* box, DWORD flags);
+HRESULT Direct3DVolumeTexture9_UnlockBox(IDirect3DVolumeTexture9* texture, UINT level);
 HRESULT Direct3DSurface9_GetDesc(IDirect3DSurface9* surface, D3DSURFACE_DESC* desc);
 HRESULT Direct3DSurface9_LockRect(IDirect3DSurface9* surface, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);
 HRESULT Direct3DSurface9_UnlockRect(IDirect3DSurface9* surface);
@@ -224,8 +227,10 @@ struct GRAPHICS_D3D9_STATE {
     D3DFORMAT ZBufferFormat;
     // Depth formats for 16, 24 and 32 bits; the 32-bit slot stays unknown (24 bits serve it).
     D3DFORMAT DepthFormats[3];
-    // Z buffer requested before start-up: width, height (0 = screen) and bits.
+    // The Z buffer's size (powers of two) and bits; the flags tell what the application set, the rest
+    // follows the screen and 16 bits at each device creation.
     int ZBufferWidth, ZBufferHeight, ZBufferBits;
+    int ZBufferSizeSet, ZBufferDepthSet;
     IDirect3DSurface9* ZBuffer;
     IDirect3DSurface9* BackBuffer;
     IDirect3DTexture9* SubBackBufferTexture;
@@ -233,6 +238,10 @@ struct GRAPHICS_D3D9_STATE {
     int SubWidth, SubHeight;
     D3DFORMAT SubFormat;
     int SceneOpen;
+    // Reading the back buffer by locking it was measured faster than through a render target.
+    int UseBackBufferLock;
+    // The colour lookup of the shaders: each colour at full brightness (made with programmable shaders).
+    IDirect3DVolumeTexture9* MaxLuminanceVolumeTexture;
     // Graph quadrangles are drawn as two affine triangles (the quad-mapping setting).
     int TwoTriangleQuads;
     GRAPHICS_D3D9_CALLBACK DeviceLostCallback;
@@ -255,6 +264,8 @@ int Graphics_D3D9_CreateSubBackBuffer();
 int Graphics_D3D9_Present();
 int Graphics_D3D9_EnsureSceneBegun();
 int Graphics_D3D9_EnsureSceneEnded();
+// 0, or -1 with no lookup texture left (the device stays usable).
+int Graphics_D3D9_CreateMaxLuminanceVolumeTexture();
 
 // ---- Adapter list (HvGraphicsD3D9Adapter.cpp): read on first use, without a device when needed, and kept
 // while the library runs.

@@ -4,9 +4,9 @@
 // every built-in shader object before the device goes. Writes the
 // programmable-shader flag of GRAPHICS_D3D9_STATE and the base objects of
 // D3D9_SHADER_STATE.
-// Calls: HvD3D9Wrap, HvGraphicsD3D9Draw, HvGraphicsD3D9Shader,
+// Calls: HvD3D9Wrap, HvGraphicsD3D9, HvGraphicsD3D9Draw, HvGraphicsD3D9Shader,
 // HvGraphicsD3D9ShaderConstant, HvGraphicsD3D9StateCache, ../HvArchiveReader,
-// ../HvGraphFilter; reads the records of HvGraphicsD3D9, ../HvGraphics.
+// ../HvGraphFilter; reads the records of ../HvGraphics.
 #include "../HvGraphFilter.h"
 #include "HvGraphicsD3D9Shader.h"
 #include "../HvChar.h"
@@ -132,6 +132,11 @@ int Graphics_D3D9_SetupBaseShaders()
     Graphics_D3D9_ShaderConstants_Set(&D3D9Constants, D3D9_CONSTANT_PIXEL_FLOAT, 0, 0, pixel0, 1, 1);
     D3D9Shaders.Constant23Known = 0;
     if (b.UseProgrammableShaders) Graphics_D3D9_CreateVertexDeclarations();
+    if (b.UseProgrammableShaders) {
+        Graphics_D3D9_CreateMaxLuminanceVolumeTexture();
+    } else {
+        Direct3D9Object_ReleaseAndClear(b.MaxLuminanceVolumeTexture);
+    }
     return 1;
 }
 

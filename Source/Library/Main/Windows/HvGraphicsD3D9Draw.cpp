@@ -378,21 +378,12 @@ int SetDrawClipRectBody(int x1, int y1, int x2, int y2)
     return 0;
 }
 
-// The filters of the draw sampling modes 0 (nearest), 1 (bilinear) and 2 (anisotropic).
-const DWORD SAMPLING_FILTERS[3] = {D3DTEXF_POINT, D3DTEXF_LINEAR, D3DTEXF_ANISOTROPIC};
-
-void SetSamplerFilter(DWORD sampler, int mode)
-{
-    Graphics_D3D9_StateCache_SetSamplerState(sampler, D3DSAMP_MAGFILTER, SAMPLING_FILTERS[mode]);
-    Graphics_D3D9_StateCache_SetSamplerState(sampler, D3DSAMP_MINFILTER, SAMPLING_FILTERS[mode]);
-}
-
 int SetDrawSamplingModeBody(int mode)
 {
     if (mode < 0 || mode > 2) return -1;
     D3D9State.Draw.SamplingMode = mode;
     if (NoDevice()) return 0;
-    for (DWORD i = 0; i < D3D9_SAMPLER_COUNT; i++) SetSamplerFilter(i, mode);
+    for (DWORD i = 0; i < D3D9_SAMPLER_COUNT; i++) Graphics_D3D9_StateCache_SetSamplingFilters(i, mode);
     return 0;
 }
 
@@ -425,8 +416,8 @@ int UpdateDiffuseColorBody(int)
 int Graphics_D3D9_SetSamplerFilter(DWORD sampler, int mode, int mipmapped)
 {
     if (sampler >= D3D9_SAMPLER_COUNT || mode < -1 || mode > 2 || NoDevice()) return -1;
-    SetSamplerFilter(sampler, mode < 0 ? D3D9State.Draw.SamplingMode : mode);
-    Graphics_D3D9_StateCache_SetSamplerState(sampler, D3DSAMP_MIPFILTER, mipmapped ? D3DTEXF_LINEAR : D3DTEXF_NONE);
+    Graphics_D3D9_StateCache_SetSamplingFilters(sampler, mode < 0 ? D3D9State.Draw.SamplingMode : mode);
+    if (mipmapped) Graphics_D3D9_StateCache_SetSamplerState(sampler, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
     return 0;
 }
 
@@ -525,10 +516,12 @@ int UploadBatch(D3D9_VERTEX_BATCH& b, int count)
 
 } // namespace
 
+// 0 when the batch was drawn or empty, -1 without a device (the batch is kept).
 int Graphics_D3D9_FlushVertexBatch(int)
 {
     D3D9_VERTEX_BATCH& b = Batch;
-    if (b.Count == 0 || NoDevice()) return 0;
+    if (NoDevice()) return -1;
+    if (b.Count == 0) return 0;
     int count = b.Count;
     b.Count = 0;
     Graphics_D3D9_EnsureSceneBegun();
@@ -619,17 +612,21 @@ void Prepare(IDirect3DTexture9* texture, int alphaChannel, int alphaTest, int fl
         d.KeepDestAlpha = core.KeepDestAlpha;
         d.BlendDirty = 1;
     }
-    if (d.Texture != texture || d.AlphaChannelTrans != alphaChannel || d.AlphaTestTrans != alphaTest ||
-        d.ModulateColor != modulateColor || d.ModulateAlpha != modulateAlpha || d.BlendTexture != blendTexture) {
+    if (d.AlphaChannelTrans != alphaChannel || d.AlphaTestTrans != alphaTest || d.ModulateColor != modulateColor ||
+        d.ModulateAlpha != modulateAlpha) {
         Graphics_D3D9_FlushVertexBatch(0);
-        d.Texture = texture;
         d.AlphaChannelTrans = alphaChannel;
         d.AlphaTestTrans = alphaTest;
         d.ModulateColor = modulateColor;
         d.ModulateAlpha = modulateAlpha;
+        d.BlendDirty = 1;
+    }
+    // Another texture of the same kind is bound without building the blend record again.
+    if (d.Texture != texture || d.BlendTexture != blendTexture) {
+        Graphics_D3D9_FlushVertexBatch(0);
+        d.Texture = texture;
         d.BlendTexture = blendTexture;
         d.TextureDirty = 1;
-        d.BlendDirty = 1;
     }
     Graphics_D3D9_StateCache_ApplyBlendInfo(nullptr);
     // Vertices drawn through a blend graph are screen-space ones, whatever their depth settings.

@@ -1,17 +1,22 @@
 // Direct3D 9 graph drawing: a graph at its size, stretched, rotated and
+// Direct3D 9 graph drawing: a graph at its size, stretched, rotated and
 // scaled (texel for texel at whole positions), or onto any four corners, one
 // textured quad per tile of the graph, the caller's quad and triangle lists
 // of a one-tile graph, through the draw-mode prologue and the vertex batch,
-// and through a blend graph (cross-fade, wipe, alpha mask) when one is set.
-// Owns nothing.
+// and through a blend graph (cross-fade, wipe, alpha mask) when one is set;
+// free quadrangles as two affine halves in the two-triangle mode and through
+// a blend graph, and float ones that are no parallelogram as a grid drawn at
+// once. Owns nothing.
 // Calls: HvD3D9Wrap, HvGraphicsD3D9Draw, HvGraphicsD3D9Texture,
-// ../HvGraphicsDrawGraph; reads the records of HvGraphicsD3D9StateCache,
+// HvGraphicsD3D9VertexArray, ../HvGraphicsDrawGraph, ../HvGraphicsGraph;
+// reads the records of HvGraphicsD3D9, HvGraphicsD3D9StateCache,
 // ../HvGraphicsState.
 #include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsDrawGraph.h"
 #include "../HvGraphicsGraph.h"
 #include "../HvMath.h"
+#include "../HvUseCLib.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,6 +46,15 @@ void BeginTile(const GRAPH_HANDLE* graph, const GRAPH_DRAW_INFO& tile, const GRA
     IDirect3DTexture9* blendTexture = blendTile != nullptr ? Graphics_D3D9_TileTexture(blendTile->Tile) : nullptr;
     int flags = Graphics_D3D9_GraphPrepareBits(graph, transparent) | (intPos ? D3D9_PREP_INTEGER_POSITION : 0);
     Graphics_D3D9_PrepareBlendDraw(Graphics_D3D9_TileTexture(tile.Tile), flags, blendTexture);
+}
+
+// Tile i begun with the blend graph's tile that goes with it, which it gives back (null without one).
+const GRAPH_DRAW_INFO* BeginTileAt(const GRAPH_HANDLE* graph, const GRAPH_HANDLE* blend, int i, int transparent,
+                                   int intPos = 0)
+{
+    const GRAPH_DRAW_INFO* b = Graphics_D3D9_BlendTileFor(graph, blend, i);
+    BeginTile(graph, graph->DrawInfo[i], b, transparent, intPos);
+    return b;
 }
 
 void SetBlendCoords(CORNER& c, float gx, float gy, const GRAPH_DRAW_INFO& blendTile)
@@ -75,6 +89,7 @@ void AppendCorners(const CORNER* c, const int* order, int count, D3DCOLOR colour
 }
 
 const int QuadOrder[6] = {0, 1, 2, 3, 2, 1};
+const int MirroredQuadOrder[6] = {0, 2, 1, 3, 1, 2};
 const int TriangleOrder[3] = {0, 1, 2};
 
 // Two triangles of corners in Z order (top-left, top-right, bottom-left, bottom-right).
@@ -138,8 +153,7 @@ int DrawScaled(float fx, float fy, float sx, float sy, const GRAPH_HANDLE* graph
     D3DCOLOR colour = Graphics_D3D9_GetDiffuseColor();
     for (int i = 0; i < graph->DrawInfoCount; i++) {
         const GRAPH_DRAW_INFO& t = graph->DrawInfo[i];
-        const GRAPH_DRAW_INFO* b = Graphics_D3D9_BlendTileFor(graph, blend, i);
-        BeginTile(graph, t, b, transparent, intPos);
+        const GRAPH_DRAW_INFO* b = BeginTileAt(graph, blend, i, transparent, intPos);
         const GRAPH_DRAW_VERTEX& tl = t.Vertex[0];
         float gx[2] = {tl.x, t.Vertex[1].x};
         float gy[2] = {tl.y, t.Vertex[2].y};
@@ -197,10 +211,10 @@ bool IsParallelogram(const float (&x)[4], const float (&y)[4])
 
 const int GridSide = 8;
 
-// A quadrangle that is no parallelogram: an 8 x 8 grid of vertices spread evenly along its edges, so
-// that the graph bends with the quadrangle instead of folding along one diagonal. The texture
-// coordinates keep a thousandth of the tile off the edges that are not the texture's own.
-void AppendGrid(const float (&x)[4], const float (&y)[4], const GRAPH_DRAW_INFO& t, D3DCOLOR colour)
+// A quadrangle that is no parallelogram: an 8 x 8 grid of vertices spread evenly along its edges, drawn at
+// once as strips, so that the graph bends with the quadrangle instead of folding along one diagonal. The
+// texture coordinates keep a thousandth of the tile off the edges that are not the texture's own.
+void DrawGrid(const float (&x)[4], const float (&y)[4], const GRAPH_DRAW_INFO& t, D3DCOLOR colour)
 {
     const GRAPH_DRAW_VERTEX& tl = t.Vertex[0];
     const GRAPH_DRAW_VERTEX& br = t.Vertex[3];
@@ -209,31 +223,27 @@ void AppendGrid(const float (&x)[4], const float (&y)[4], const GRAPH_DRAW_INFO&
     float u0 = tl.u + (tl.u < 0.000001f ? 0 : insetU), u1 = br.u - (br.u > 0.99999f ? 0 : insetU);
     float v0 = tl.v + (tl.v < 0.000001f ? 0 : insetV), v1 = br.v - (br.v > 0.99999f ? 0 : insetV);
     const float last = GridSide - 1;
-    CORNER grid[GridSide][GridSide];
+    const float z = GraphicsDrawState.Draw2DDepth;
+    D3D9_VERTEX_2D_TEX grid[GridSide * GridSide];
     for (int r = 0; r < GridSide; r++) {
         float lx = x[0] + r * (x[2] - x[0]) / last, ly = y[0] + r * (y[2] - y[0]) / last;
         float rx = x[1] + r * (x[3] - x[1]) / last, ry = y[1] + r * (y[3] - y[1]) / last;
+        float v = v0 + r * (v1 - v0) / last;
         for (int c = 0; c < GridSide; c++) {
-            grid[r][c] = CORNER{lx + c * (rx - lx) / last, ly + c * (ry - ly) / last, u0 + c * (u1 - u0) / last,
-                                v0 + r * (v1 - v0) / last, 0.0f, 0.0f};
+            grid[r * GridSide + c] = D3D9_VERTEX_2D_TEX{lx + c * (rx - lx) / last + EdgeOffset,
+                                                        ly + c * (ry - ly) / last + EdgeOffset, z, 1.0f, colour,
+                                                        u0 + c * (u1 - u0) / last, v};
         }
     }
-    for (int r = 0; r + 1 < GridSide; r++) {
-        for (int c = 0; c + 1 < GridSide; c++) {
-            const CORNER cell[4] = {grid[r][c], grid[r][c + 1], grid[r + 1][c], grid[r + 1][c + 1]};
-            AppendCorners(cell, QuadOrder, 6, colour, false);
-        }
-    }
+    Graphics_D3D9_DrawVertexGridStrip(grid, GridSide, GridSide);
 }
 
 // One tile onto the quadrangle of corners in Z order: a parallelogram as two triangles whose texture
-// coordinates keep a sixteenth of a texel inside the tile, anything else as the grid (without a blend
-// graph, which the grid does not carry).
-void AppendTileQuad(const float (&x)[4], const float (&y)[4], const GRAPH_DRAW_INFO& t, const GRAPH_DRAW_INFO* b,
-                    D3DCOLOR colour)
+// coordinates keep a sixteenth of a texel inside the tile, anything else as the grid.
+void AppendTileQuad(const float (&x)[4], const float (&y)[4], const GRAPH_DRAW_INFO& t, D3DCOLOR colour)
 {
-    if (b == nullptr && !IsParallelogram(x, y)) {
-        AppendGrid(x, y, t, colour);
+    if (!IsParallelogram(x, y)) {
+        DrawGrid(x, y, t, colour);
         return;
     }
     float insetU = 0.0625f / t.Tile->TextureWidth;
@@ -242,25 +252,57 @@ void AppendTileQuad(const float (&x)[4], const float (&y)[4], const GRAPH_DRAW_I
     for (int k = 0; k < 4; k++) {
         const GRAPH_DRAW_VERTEX& g = t.Vertex[k];
         c[k] = CORNER{x[k], y[k], g.u + ((k & 1) ? -insetU : insetU), g.v + ((k & 2) ? -insetV : insetV), 0.0f, 0.0f};
-        if (b != nullptr) SetBlendCoords(c[k], g.x, g.y, *b);
     }
-    AppendQuad(c, colour, b != nullptr);
+    AppendQuad(c, colour, false);
+}
+
+// Every tile as two triangles, each of its corners placed by the affine half of the graph it lies in
+// (the two-triangle mode, and every quadrangle through a blend graph); a mirrored tile turns its
+// triangles round.
+int DrawGraphQuadAffine(const int (&x)[4], const int (&y)[4], const GRAPH_HANDLE* graph, const GRAPH_HANDLE* blend,
+                        int transparent)
+{
+    float qx[4], qy[4];
+    for (int k = 0; k < 4; k++) {
+        qx[k] = static_cast<float>(x[k]);
+        qy[k] = static_cast<float>(y[k]);
+    }
+    D3DCOLOR colour = Graphics_D3D9_GetDiffuseColor();
+    for (int i = 0; i < graph->DrawInfoCount; i++) {
+        const GRAPH_DRAW_INFO& t = graph->DrawInfo[i];
+        const GRAPH_DRAW_INFO* b = BeginTileAt(graph, blend, i, transparent);
+        CORNER c[4];
+        for (int k = 0; k < 4; k++) {
+            const GRAPH_DRAW_VERTEX& p = t.Vertex[k];
+            c[k] = CORNER{0.0f, 0.0f, p.u, p.v, 0.0f, 0.0f};
+            Graphics_MapToAffineHalf(qx, qy, graph->WidthF, graph->HeightF, p, t.DiagonalSide[k], &c[k].x, &c[k].y);
+            if (b != nullptr) SetBlendCoords(c[k], p.x, p.y, *b);
+        }
+        float cross = (c[1].x - c[0].x) * (c[2].y - c[0].y) - (c[2].x - c[0].x) * (c[1].y - c[0].y);
+        AppendCorners(c, cross > 0 ? QuadOrder : MirroredQuadOrder, 6, colour, b != nullptr);
+    }
+    return 0;
 }
 
 // The graph onto the quadrangle of corners in Z order (top-left, top-right, bottom-left, bottom-right),
-// each tile onto the part of it that its corners map to bilinearly.
+// each tile onto the part of it that its corners map to bilinearly; through a blend graph the corners
+// are taken as whole pixels and the quadrangle drawn as two affine halves.
 int DrawGraphQuadFBody(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
                        GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, int transparent, unsigned char)
 {
     if (NoDevice() || !ValidGraph(graph)) return -1;
     if (WipedOut(blend)) return 0;
+    if (GraphicsDrawState.BlendGraph > 0) {
+        const int x[4] = {Math_FloatToInt(x1), Math_FloatToInt(x2), Math_FloatToInt(x3), Math_FloatToInt(x4)};
+        const int y[4] = {Math_FloatToInt(y1), Math_FloatToInt(y2), Math_FloatToInt(y3), Math_FloatToInt(y4)};
+        return DrawGraphQuadAffine(x, y, graph, blend, transparent);
+    }
     const float x[4] = {x1, x2, x3, x4};
     const float y[4] = {y1, y2, y3, y4};
     D3DCOLOR colour = Graphics_D3D9_GetDiffuseColor();
     for (int i = 0; i < graph->DrawInfoCount; i++) {
         const GRAPH_DRAW_INFO& t = graph->DrawInfo[i];
-        const GRAPH_DRAW_INFO* b = Graphics_D3D9_BlendTileFor(graph, blend, i);
-        BeginTile(graph, t, b, transparent);
+        BeginTile(graph, t, nullptr, transparent);
         float tx[4];
         float ty[4];
         for (int k = 0; k < 4; k++) {
@@ -271,18 +313,26 @@ int DrawGraphQuadFBody(float x1, float y1, float x2, float y2, float x3, float y
             tx[k] = static_cast<float>(lx + (rx - lx) * s);
             ty[k] = static_cast<float>(ly + (ry - ly) * s);
         }
-        AppendTileQuad(tx, ty, t, b, colour);
+        AppendTileQuad(tx, ty, t, colour);
     }
     return 0;
 }
 
-// An axis-aligned rectangle is a stretched draw; any other quadrangle the float one's.
+// An axis-aligned rectangle is a stretched draw; any other quadrangle two affine halves in the two-triangle
+// mode or through a blend graph, else the float one's.
 int DrawGraphQuadBody(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, GRAPH_HANDLE* graph,
                       GRAPH_HANDLE* blend, int transparent, unsigned char extra)
 {
     if (x1 == x3 && x2 == x4 && y1 == y2 && y3 == y4) {
         return DrawGraphStretchedBody(x1, y1, x4, y4, static_cast<float>(x1), static_cast<float>(y1),
                                       static_cast<float>(x4), static_cast<float>(y4), graph, blend, transparent, 1);
+    }
+    if (D3D9Backend.TwoTriangleQuads || GraphicsDrawState.BlendGraph > 0) {
+        if (NoDevice() || !ValidGraph(graph)) return -1;
+        if (WipedOut(blend)) return 0;
+        const int x[4] = {x1, x2, x3, x4};
+        const int y[4] = {y1, y2, y3, y4};
+        return DrawGraphQuadAffine(x, y, graph, blend, transparent);
     }
     return DrawGraphQuadFBody(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
                               static_cast<float>(y2), static_cast<float>(x3), static_cast<float>(y3),
@@ -403,8 +453,7 @@ int DrawRotated(const ROTATION& r, const GRAPH_HANDLE* graph, const GRAPH_HANDLE
     bool single = graph->DrawInfoCount == 1 && r.Single;
     for (int i = 0; i < graph->DrawInfoCount; i++) {
         const GRAPH_DRAW_INFO& t = graph->DrawInfo[i];
-        const GRAPH_DRAW_INFO* b = Graphics_D3D9_BlendTileFor(graph, blend, i);
-        BeginTile(graph, t, b, transparent);
+        const GRAPH_DRAW_INFO* b = BeginTileAt(graph, blend, i, transparent);
         const GRAPH_DRAW_VERTEX* v = t.Vertex;
         const float u[2] = {v[0].u, v[1].u}, tv[2] = {v[0].v, v[2].v};
         const float gx[2] = {v[0].x, v[1].x}, gy[2] = {v[0].y, v[2].y};

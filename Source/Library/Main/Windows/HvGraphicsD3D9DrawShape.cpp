@@ -8,6 +8,7 @@
 #include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsShapeEmit.h"
+#include "../HvLog.h"
 
 namespace Harvo {
 
@@ -32,8 +33,8 @@ struct D3D9_SHAPE_SINK {
 
     void Row(int y, int x1, int x2, int) { Graphics_D3D9_AppendRect(x1, y, x2 + 1, y + 1, Color); }
     void Point(int x, int y) { Graphics_D3D9_AppendPoint(x, y, Color); }
-    // The batch takes each row as it comes: nothing waits for the end, and a failed row table is not logged.
-    void NoRows() {}
+    void NoRows() { Log_AddTextW(L"メモリの確保に失敗しました in G_D3D_DrawCircle\n"); }
+    // The batch takes each row as it comes: nothing waits for the end.
     void End() {}
 };
 

@@ -122,6 +122,10 @@ struct D3D9_STATE_CACHE {
     // The factor colour as last written to pixel float 5.
     float FactorColor[4];
     int FactorColorKnown;
+    // Whether the last record built from the draw settings had a texture and a blend texture, and how
+    // many were built: a change of the textures alone binds them to that record's stages instead.
+    int BuiltTextured, BuiltBlendTextured;
+    int BlendRecordBuilds;
 };
 
 extern D3D9_STATE_CACHE D3D9State;
@@ -190,6 +194,9 @@ int Graphics_D3D9_StateCache_Initialize();
 int Graphics_D3D9_StateCache_RefreshAll();
 int Graphics_D3D9_StateCache_SetRenderState(D3DRENDERSTATETYPE state, DWORD value);
 int Graphics_D3D9_StateCache_SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value);
+// The magnification, minification and mip filters of a sampling mode (0 nearest, 1 bilinear, 2
+// anisotropic); -1 for another mode.
+int Graphics_D3D9_StateCache_SetSamplingFilters(DWORD sampler, int mode);
 int Graphics_D3D9_StateCache_SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value);
 int Graphics_D3D9_StateCache_SetTexture(DWORD stage, IDirect3DBaseTexture9* texture);
 int Graphics_D3D9_StateCache_SetFVF(DWORD fvf);
@@ -345,9 +352,9 @@ struct D3D9_VERTEX_3D {
 // Bytes of one vertex of a format the back-end draws.
 UINT Graphics_D3D9_VertexStride(DWORD fvf);
 
-// One sampler's filter in a draw sampling mode (0-2) without changing the mode the other samplers keep
-// (-1: the draw sampling mode's), reading between mip levels when mipmapped is non-zero (the other draws
-// read the first level only). 0, or -1 without a device.
+// One sampler's filters in a draw sampling mode (0-2) without changing the mode the other samplers keep
+// (-1: the draw sampling mode's), blending between mip levels whatever the mode when mipmapped is
+// non-zero. 0, or -1 without a device.
 int Graphics_D3D9_SetSamplerFilter(DWORD sampler, int mode, int mipmapped);
 // Room for the vertices of one batch; false when there is none (no device).
 void* Graphics_D3D9_Batch_Reserve(DWORD fvf, D3DPRIMITIVETYPE type, int vertices);
@@ -396,6 +403,11 @@ int Graphics_D3D9_DrawQuadrangle(int x1, int y1, int x2, int y2, int x3, int y3,
 int Graphics_D3D9_DrawQuadrangleF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
                                   int color, int fill);
 void Graphics_D3D9_FillVertexArrayBodies(GRAPHICS_BACKEND_BODIES* b);
+// A grid of 2D vertices (row after row, columns x rows, positions as the device takes them) drawn at once as
+// indexed triangle strips, the vertex batch and a waiting model instance drawn first; 0 (also without a
+// device), -1 for fewer than 2 columns or rows, more than 499 columns or more vertices than 16-bit indices
+// reach.
+int Graphics_D3D9_DrawVertexGridStrip(const D3D9_VERTEX_2D_TEX* grid, int columns, int rows);
 
 // ---- Graph textures (HvGraphicsD3D9Texture.cpp) ---------------------------
 struct GRAPH_TEXTURE_TILE;
@@ -430,8 +442,12 @@ GRAPH_TEXTURE_D3D9* Graphics_D3D9_TileObjects(const GRAPH_TEXTURE_TILE* tile);
 GRAPH_TEXTURE_D3D9* Graphics_D3D9_FirstTileObjects(const GRAPH_HANDLE* graph);
 // The surface of one face and level, with a reference the caller releases; null when there is none.
 IDirect3DSurface9* Graphics_D3D9_TileSurface(const GRAPH_TEXTURE_D3D9* t, int face, int level);
-// The texture format of the image's colour format; unknown when the device has none for it.
+// The texture format of a graph image: the one its request names by number, else its colour role's.
 D3DFORMAT Graphics_D3D9_ImageFormat(const GRAPH_SHARED_IMAGE* image);
+// The format of the image's colour role (D3DFMT_UNKNOWN when the device has none for it).
+D3DFORMAT Graphics_D3D9_ImageRoleFormat(const GRAPH_SHARED_IMAGE* image);
+// The pixel layout of a format the back-end reads and writes; null for another one.
+const COLOR_FORMAT_DESC* Graphics_D3D9_GetD3DFormatColorFormat(D3DFORMAT format);
 int Graphics_D3D9_ImageFaceCount(const GRAPH_SHARED_IMAGE* image);
 int Graphics_D3D9_ImageLevelCount(const GRAPH_SHARED_IMAGE* image);
 void Graphics_D3D9_FillTextureBodies(GRAPHICS_BACKEND_BODIES* b);

@@ -226,9 +226,7 @@ int Graphics_D3D9_StateCache_Initialize()
     for (DWORD i = 0; i < D3D9_SAMPLER_COUNT; i++) {
         Graphics_D3D9_StateCache_SetSamplerState(i, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
         Graphics_D3D9_StateCache_SetSamplerState(i, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
-        Graphics_D3D9_StateCache_SetSamplerState(i, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
-        Graphics_D3D9_StateCache_SetSamplerState(i, D3DSAMP_MINFILTER, D3DTEXF_POINT);
-        Graphics_D3D9_StateCache_SetSamplerState(i, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+        Graphics_D3D9_StateCache_SetSamplingFilters(i, s.Draw.SamplingMode);
     }
     IDirect3DSurface9* target = D3D9Backend.SubBackBuffer != nullptr ? D3D9Backend.SubBackBuffer : D3D9Backend.BackBuffer;
     Graphics_D3D9_StateCache_ForceRenderTarget(0, target);
@@ -292,6 +290,8 @@ int Graphics_D3D9_StateCache_SetRenderState(D3DRENDERSTATETYPE state, DWORD valu
     if (!Changed(s.RenderStates[state], s.RenderStateKnown[state], value)) return 0;
     Graphics_D3D9_FlushVertexBatch(0);
     Device()->SetRenderState(state, value);
+    // The blend record's alpha variant follows the depth test.
+    if (state == D3DRS_ZENABLE) s.Draw.BlendDirty = 1;
     return 0;
 }
 
@@ -302,6 +302,19 @@ int Graphics_D3D9_StateCache_SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE 
     if (!Changed(s.SamplerStates[sampler][type], s.SamplerStateKnown[sampler][type], value)) return 0;
     Graphics_D3D9_FlushVertexBatch(0);
     Device()->SetSamplerState(sampler, type, value);
+    return 0;
+}
+
+int Graphics_D3D9_StateCache_SetSamplingFilters(DWORD sampler, int mode)
+{
+    // Levels are chosen by the nearest level, else blended between the two nearest.
+    static const DWORD filters[3][3] = {{D3DTEXF_POINT, D3DTEXF_POINT, D3DTEXF_POINT},
+                                        {D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTEXF_LINEAR},
+                                        {D3DTEXF_ANISOTROPIC, D3DTEXF_ANISOTROPIC, D3DTEXF_LINEAR}};
+    if (mode < 0 || mode > 2) return -1;
+    Graphics_D3D9_StateCache_SetSamplerState(sampler, D3DSAMP_MAGFILTER, filters[mode][0]);
+    Graphics_D3D9_StateCache_SetSamplerState(sampler, D3DSAMP_MINFILTER, filters[mode][1]);
+    Graphics_D3D9_StateCache_SetSamplerState(sampler, D3DSAMP_MIPFILTER, filters[mode][2]);
     return 0;
 }
 
@@ -683,6 +696,10 @@ void Graphics_D3D9_BuildBlendInfo(const D3D9_DRAW_SETTINGS& draw, D3D9_BLEND_INF
     out->AlphaRef = static_cast<int>(D3D9State.RenderStates[D3DRS_ALPHAREF]);
     out->AlphaFunc = D3D9State.RenderStateKnown[D3DRS_ALPHAFUNC] ? static_cast<int>(D3D9State.RenderStates[D3DRS_ALPHAFUNC])
                                                                   : D3DCMP_ALWAYS;
+    // The texture's alpha (variant 1 its channel, 2 its tested alpha) is used when the graph is
+    // transparent, and with the depth test on, so that its transparent texels write no depth.
+    const bool depth = D3D9State.RenderStateKnown[D3DRS_ZENABLE] && D3D9State.RenderStates[D3DRS_ZENABLE] != 0;
+    const int v = draw.AlphaChannelTrans ? 1 : draw.AlphaTestTrans || (depth && !blendGraph) ? 2 : 0;
     if (blendGraph) {
         BuildBlendGraphInfo(draw, row.Type, out);
     } else if (draw.Texture == nullptr) {
@@ -690,7 +707,6 @@ void Graphics_D3D9_BuildBlendInfo(const D3D9_DRAW_SETTINGS& draw, D3D9_BLEND_INF
         // Types 3 and 6 take the colour x 4 against the white texture.
         if (row.Type == 3 || row.Type == 6) out->TextureStageInfo[0].Texture = reinterpret_cast<uintptr_t>(WhiteTexture());
     } else {
-        int v = draw.AlphaChannelTrans ? 1 : draw.AlphaTestTrans ? 2 : 0;
         TexturedProgram(row.Type, draw.ModulateColor, draw.ModulateAlpha, v, out);
         if (draw.IgnoreTextureColor && out->TextureStageInfo[0].ColorArg1 == TEX) out->TextureStageInfo[0].ColorArg1 = TFC;
         if (draw.IgnoreTextureColor && out->TextureStageInfo[0].ColorArg1 == (TEX | NOT)) {
@@ -721,10 +737,49 @@ void Graphics_D3D9_BuildBlendInfo(const D3D9_DRAW_SETTINGS& draw, D3D9_BLEND_INF
     // The base pixel shaders replace the stages, except with a blend graph; the record still binds the
     // textures and carries the alpha test and blending.
     if (Graphics_D3D9_BaseShadersActive() && !blendGraph) {
-        int v = draw.AlphaChannelTrans || draw.AlphaTestTrans ? 1 : 0;
         *shader = Graphics_D3D9_BasePixelShader(draw.Texture != nullptr, row.Type, draw.IgnoreTextureColor, v == 0);
     }
 }
+
+namespace {
+
+// The draw settings' textures are of the kinds the last built record was made for.
+bool SameTextureKinds()
+{
+    const D3D9_STATE_CACHE& s = D3D9State;
+    return (s.Draw.Texture != nullptr) == (s.BuiltTextured != 0) &&
+           (s.Draw.BlendTexture != nullptr) == (s.BuiltBlendTextured != 0);
+}
+
+void BindStageTexture(int stage, IDirect3DTexture9* texture)
+{
+    Graphics_D3D9_StateCache_SetTexture(stage, texture);
+    D3D9State.Blend.TextureStageInfo[stage].Texture = reinterpret_cast<uintptr_t>(texture);
+}
+
+// Only the textures changed: they go to the stages the last record gave them (the blend graph's by its
+// kind), nothing else is sent.
+int RebindDrawTextures()
+{
+    D3D9_DRAW_SETTINGS& d = D3D9State.Draw;
+    if (d.BlendTexture == nullptr) {
+        BindStageTexture(0, d.Texture);
+    } else if (d.BlendGraphType == 0) {
+        BindStageTexture(0, d.BlendTexture);
+        BindStageTexture(1, d.Texture);
+        BindStageTexture(3, d.Texture);
+    } else if (d.BlendGraphType == 1) {
+        BindStageTexture(0, d.BlendTexture);
+        BindStageTexture(d.AlphaChannelTrans ? 2 : 1, d.Texture);
+    } else if (d.BlendGraphType == 2) {
+        BindStageTexture(0, d.Texture);
+        BindStageTexture(1, d.BlendTexture);
+    }
+    d.TextureDirty = 0;
+    return 0;
+}
+
+} // namespace
 
 int Graphics_D3D9_BlendModeType(int mode)
 {
@@ -739,9 +794,13 @@ int Graphics_D3D9_StateCache_ApplyBlendInfo(const D3D9_BLEND_INFO* record)
     IDirect3DPixelShader9* shader = nullptr;
     if (record == nullptr) {
         if (!Force() && !s.Draw.BlendDirty && !s.Draw.TextureDirty) return -1;
+        if (!Force() && !s.Draw.BlendDirty && SameTextureKinds()) return RebindDrawTextures();
         s.Draw.BlendDirty = 0;
         s.Draw.TextureDirty = 0;
         Graphics_D3D9_BuildBlendInfo(s.Draw, &built, &shader);
+        s.BuiltTextured = s.Draw.Texture != nullptr;
+        s.BuiltBlendTextured = s.Draw.BlendTexture != nullptr;
+        s.BlendRecordBuilds++;
         record = &built;
     }
     s.BlendPixelShader = shader;

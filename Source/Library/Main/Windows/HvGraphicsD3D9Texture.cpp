@@ -7,15 +7,17 @@
 // the release and re-creation of every graph's objects around a device.
 // Owns D3D9_FORMAT_TABLE D3D9Formats (the pixel layout of each format).
 // Calls: HvD3D9Wrap, HvGraphicsD3D9* (10 files), HvSystemWin, HvThreadWin,
-// ../HvBaseImage, ../HvBaseImageConvert, ../HvBaseImageCopy, ../HvBaseImagePixel,
-// ../HvGraphicsGraph, ../HvGraphicsGraphCopy, ../HvGraphicsPixel,
-// ../HvGraphicsScreen, ../HvMask, ../HvModelBase, ../HvUseCLibOggTheora; reads
-// the records of ../HvGraphics, ../HvGraphicsState, ../HvHandle.
+// ../HvASyncLoad, ../HvBaseImage, ../HvBaseImageConvert, ../HvBaseImageCopy,
+// ../HvBaseImagePixel, ../HvGraphicsGraph, ../HvGraphicsGraphCopy,
+// ../HvGraphicsPixel, ../HvGraphicsScreen, ../HvMask, ../HvModelBase,
+// ../HvUseCLibOggTheora; reads the records of ../HvGraphics,
+// ../HvGraphicsState, ../HvHandle.
 #include "HvGraphicsD3D9State.h"
 #include "../HvMask.h"
 #include "../HvModel.h"
 #include "../HvMovie.h"
 #include "../HvUseCLibOgg.h"
+#include "../HvASyncLoad.h"
 #include "../HvBaseImage.h"
 #include "../HvGraphics.h"
 #include "HvGraphicsD3D9Pool.h"
@@ -51,6 +53,11 @@ const FORMAT_DESC_ROW FormatDescRows[] = {
     {D3DFMT_X8R8G8B8, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0, 0, 0, 0},
     {D3DFMT_A8R8G8B8, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000, 0, 0, 0},
     {D3DFMT_X8B8G8R8, 32, 0x000000FF, 0x0000FF00, 0x00FF0000, 0, 0, 0, 0},
+    {D3DFMT_A8B8G8R8, 32, 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000, 0, 0, 0},
+    {D3DFMT_R8G8B8, 24, 0x00FF0000, 0x0000FF00, 0x000000FF, 0, 0, 0, 0},
+    {D3DFMT_X4R4G4B4, 16, 0x0F00, 0x00F0, 0x000F, 0, 0, 0, 0},
+    {D3DFMT_A2R10G10B10, 32, 0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000, 0, 0, 0},
+    {D3DFMT_A2B10G10R10, 32, 0x000003FF, 0x000FFC00, 0x3FF00000, 0xC0000000, 0, 0, 0},
     {D3DFMT_A16B16G16R16, 0, 0, 0, 0, 0, 4, 16, 0},
     {D3DFMT_A16B16G16R16F, 0, 0, 0, 0, 0, 4, 16, 1},
     {D3DFMT_A32B32G32R32F, 0, 0, 0, 0, 0, 4, 32, 1},
@@ -65,6 +72,16 @@ const FORMAT_DESC_ROW FormatDescRows[] = {
 };
 
 constexpr int FORMAT_DESC_COUNT = sizeof(FormatDescRows) / sizeof(FormatDescRows[0]);
+
+// The formats a graph names by number (its request's explicit format, SetRenderTargetSurfaceFormat);
+// 0 names none.
+const D3DFORMAT ExplicitFormats[] = {
+    D3DFMT_UNKNOWN,       D3DFMT_R8G8B8,        D3DFMT_A8R8G8B8,    D3DFMT_X8R8G8B8,      D3DFMT_R5G6B5,
+    D3DFMT_X1R5G5B5,      D3DFMT_A1R5G5B5,      D3DFMT_A4R4G4B4,    D3DFMT_R3G3B2,        D3DFMT_A8R3G3B2,
+    D3DFMT_X4R4G4B4,      D3DFMT_A2B10G10R10,   D3DFMT_G16R16,      D3DFMT_A8B8G8R8,      D3DFMT_X8B8G8R8,
+    D3DFMT_A2R10G10B10,   D3DFMT_A16B16G16R16,  D3DFMT_R16F,        D3DFMT_G16R16F,       D3DFMT_A16B16G16R16F,
+    D3DFMT_R32F,          D3DFMT_G32R32F,       D3DFMT_A32B32G32R32F};
+constexpr int EXPLICIT_FORMAT_COUNT = sizeof(ExplicitFormats) / sizeof(ExplicitFormats[0]);
 
 struct D3D9_FORMAT_TABLE {
     int DescriptionsFilled;
@@ -172,7 +189,7 @@ int CreateTargetSurfaces(const GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TI
     auto samples = static_cast<D3DMULTISAMPLE_TYPE>(image->Format.SampleCount);
     DWORD quality = image->Format.SampleQuality;
     if (samples != D3DMULTISAMPLE_NONE) {
-        Direct3D9_FitMultiSampleTypeAndQuality(Graphics_D3D9_FormatOfRole(image->ColorFormatIndex), &samples, &quality,
+        Direct3D9_FitMultiSampleTypeAndQuality(Graphics_D3D9_ImageRoleFormat(image), &samples, &quality,
                                                0);
     }
     if (samples != D3DMULTISAMPLE_NONE && t->MultiSample == nullptr) {
@@ -422,9 +439,62 @@ int UploadWholeTile(const GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TILE* t
     return result;
 }
 
+// A render target drawn through its multisampled surface gets what was written into its texture there
+// too: the next resolve would otherwise put the surface's older picture over it.
+int CopyIntoMultiSample(GRAPH_TEXTURE_D3D9* t, const RECT& area)
+{
+    if (t->MultiSample == nullptr) return 0;
+    IDirect3DSurface9* surface = TileSurface(t, 0, 0);
+    if (surface == nullptr) return -1;
+    Graphics_D3D9_EnsureSceneEnded();
+    HRESULT result = Direct3DDevice9_StretchRect(surface, &area, t->MultiSample, &area, D3DTEXF_NONE);
+    Direct3D9Object_Release(surface);
+    return result == S_OK ? 0 : -1;
+}
+
+int CopyIntoMultiSampleCall(ASYNC_MAIN_THREAD_CALL* call)
+{
+    const RECT area = {static_cast<LONG>(call->Data[1]), static_cast<LONG>(call->Data[2]),
+                       static_cast<LONG>(call->Data[3]), static_cast<LONG>(call->Data[4])};
+    return CopyIntoMultiSample(reinterpret_cast<GRAPH_TEXTURE_D3D9*>(call->Data[0]), area);
+}
+
+// The same, made on the main thread for a loader thread.
+int CopyIntoMultiSampleFrom(GRAPH_TEXTURE_D3D9* t, const RECT& area, int onWorker)
+{
+    if (!onWorker) return CopyIntoMultiSample(t, area);
+    ASYNC_MAIN_THREAD_CALL call = {};
+    call.Callback = CopyIntoMultiSampleCall;
+    call.Data[0] = reinterpret_cast<intptr_t>(t);
+    call.Data[1] = area.left;
+    call.Data[2] = area.top;
+    call.Data[3] = area.right;
+    call.Data[4] = area.bottom;
+    return AsyncLoad_RunOnMainThread(&call);
+}
+
+// A part of a tile, face by face, each through a pooled surface of the part's size.
+int UploadPieces(const GRAPH_SHARED_IMAGE* image, GRAPH_TEXTURE_D3D9* t, const RECT& source, const RECT& destination,
+                 const BASEIMAGE* color, const BASEIMAGE* alpha, int option, int transparent, int onWorker)
+{
+    D3DFORMAT format = ImageFormat(image);
+    POINT at = {destination.left, destination.top};
+    return ForEachFaceAndLevel(
+        image, color, alpha, format, source, 1,
+        [&](int f, int, const uint8_t* pixels, int pitch, const uint8_t* alphaPixels, const RECT& piece) {
+            IDirect3DSurface9* surface = TileSurface(t, f, 0);
+            if (surface == nullptr) return -1;
+            int sent = UploadStaged(surface, at, format, image, color, alpha, pixels, pitch, alphaPixels, piece,
+                                    option, transparent, onWorker);
+            Direct3D9Object_Release(surface);
+            return sent;
+        });
+}
+
 // Sends one clipped piece of every face to the tile's texture: a tile covered
 // whole (with every level when it has several) through a pooled texture, a
-// part of one through a pooled surface of the part's size.
+// part of one through a pooled surface of the part's size; a multisampled
+// render target's surface gets the piece too.
 int UploadPiece(const GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TILE* tile, const RECT& source,
                 const RECT& destination, const BASEIMAGE* color, const BASEIMAGE* alpha, int option, int transparent,
                 int onWorker)
@@ -438,20 +508,14 @@ int UploadPiece(const GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TILE* tile,
     bool whole = destination.left == 0 && destination.top == 0 && destination.right == tile->TextureWidth &&
                  destination.bottom == tile->TextureHeight;
     bool allLevels = LevelCount(image) == 1 || color->MipMapCount >= LevelCount(image);
+    int result = 0;
     if (whole && allLevels) {
-        return UploadWholeTile(image, tile, source, color, alpha, option, transparent, onWorker);
+        result = UploadWholeTile(image, tile, source, color, alpha, option, transparent, onWorker);
+    } else {
+        result = UploadPieces(image, t, source, destination, color, alpha, option, transparent, onWorker);
     }
-    POINT at = {destination.left, destination.top};
-    return ForEachFaceAndLevel(
-        image, color, alpha, format, source, 1,
-        [&](int f, int, const uint8_t* pixels, int pitch, const uint8_t* alphaPixels, const RECT& piece) {
-            IDirect3DSurface9* surface = TileSurface(t, f, 0);
-            if (surface == nullptr) return -1;
-            int sent = UploadStaged(surface, at, format, image, color, alpha, pixels, pitch, alphaPixels, piece,
-                                    option, transparent, onWorker);
-            Direct3D9Object_Release(surface);
-            return sent;
-        });
+    if (result < 0) return -1;
+    return CopyIntoMultiSampleFrom(t, destination, onWorker);
 }
 
 template <typename VISITOR>
@@ -522,12 +586,15 @@ int FillGraphBody(GRAPH_HANDLE* graph, int r, int g, int b, int a, int)
     auto clamp = [](int v) { return static_cast<DWORD>(v < 0 ? 0 : v > 255 ? 255 : v); };
     D3DCOLOR colour = D3DCOLOR_ARGB(clamp(a), clamp(r), clamp(g), clamp(b));
     for (int i = 0; i < image->TileCount; i++) {
+        GRAPH_TEXTURE_D3D9* t = TileTexture(&image->Tiles[i]);
         for (int f = 0; f < FaceCount(image); f++) {
-            IDirect3DSurface9* surface = TileSurface(TileTexture(&image->Tiles[i]), f, 0);
+            IDirect3DSurface9* surface = TileSurface(t, f, 0);
             if (surface == nullptr) continue;
             Direct3DDevice9_ColorFill(surface, nullptr, colour);
             Direct3D9Object_Release(surface);
         }
+        // Drawing goes on in the multisampled surface, whose resolve would bring the old picture back.
+        if (t != nullptr && t->MultiSample != nullptr) Direct3DDevice9_ColorFill(t->MultiSample, nullptr, colour);
     }
     return 0;
 }
@@ -637,6 +704,37 @@ int ReadBackRect(IDirect3DSurface9* source, const RECT& area, D3DFORMAT format, 
     return -1;
 }
 
+void CopyRows(uint8_t* to, int toPitch, const uint8_t* from, int fromPitch, int rows, size_t rowBytes)
+{
+    for (int y = 0; y < rows; y++) {
+        std::memcpy(to + static_cast<size_t>(y) * toPitch, from + static_cast<size_t>(y) * fromPitch, rowBytes);
+    }
+}
+
+// The back buffer's rectangle read by locking it (where that was measured faster than a copy) into a
+// pooled system-memory surface, which stays locked; the pool entry, or -1.
+int LockBackBufferRect(const RECT& area, D3DFORMAT format, int pixelBytes, D3DLOCKED_RECT* locked)
+{
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    IDirect3DSurface9* back = D3D9Backend.BackBuffer;
+    int entry = WaitForPooledSurface(width, height, format, 0);
+    IDirect3DSurface9* system = Graphics_D3D9_SysMemSurface(entry);
+    if (system == nullptr || Direct3DSurface9_LockRect(system, locked, nullptr, 0) != S_OK) {
+        Graphics_D3D9_ReleaseSysMemSurface(entry, 0);
+        return Fail(L"バックバッファロック用システムメモリサーフェスの作成に失敗しました\n");
+    }
+    D3DLOCKED_RECT from = {};
+    if (Direct3DSurface9_LockRect(back, &from, &area, D3DLOCK_READONLY) != S_OK) {
+        Direct3DSurface9_UnlockRect(system);
+        Graphics_D3D9_ReleaseSysMemSurface(entry, 0);
+        return -1;
+    }
+    CopyRows(static_cast<uint8_t*>(locked->pBits), locked->Pitch, static_cast<const uint8_t*>(from.pBits), from.Pitch,
+             height, static_cast<size_t>(width) * pixelBytes);
+    Direct3DSurface9_UnlockRect(back);
+    return entry;
+}
+
 // The pixels read into system memory and described as a view; the lock stays open until the unlock.
 int LockDrawTargetBody(const RECT* rect, BASEIMAGE* view, int, GRAPH_HANDLE* graph, int face, int mipLevel, int,
                        int tileIndex)
@@ -655,7 +753,9 @@ int LockDrawTargetBody(const RECT* rect, BASEIMAGE* view, int, GRAPH_HANDLE* gra
                   area.right <= static_cast<LONG>(desc.Width) && area.bottom <= static_cast<LONG>(desc.Height);
     D3DLOCKED_RECT locked = {};
     int entry = -1;
-    if (format != nullptr && inside) {
+    if (format != nullptr && inside && source == D3D9Backend.BackBuffer && D3D9Backend.UseBackBufferLock) {
+        entry = LockBackBufferRect(area, desc.Format, format->PixelByte, &locked);
+    } else if (format != nullptr && inside) {
         entry = ReadBackRect(source, area, desc.Format, 0,
                              {L"バックバッファロック用描画可能サーフェスの作成に失敗しました\n",
                               L"バックバッファロック用システムメモリサーフェスの作成に失敗しました\n"},
@@ -671,13 +771,6 @@ int LockDrawTargetBody(const RECT* rect, BASEIMAGE* view, int, GRAPH_HANDLE* gra
     view->Pitch = locked.Pitch;
     view->GraphData = locked.pBits;
     return 0;
-}
-
-void CopyRows(uint8_t* to, int toPitch, const uint8_t* from, int fromPitch, int rows, size_t rowBytes)
-{
-    for (int y = 0; y < rows; y++) {
-        std::memcpy(to + static_cast<size_t>(y) * toPitch, from + static_cast<size_t>(y) * fromPitch, rowBytes);
-    }
 }
 
 // The graph's pixels gathered tile by tile into one image at the graph's own pitch; the unlock writes them back.
@@ -807,10 +900,10 @@ int CreateGraphImageTextureBody(GRAPH_SHARED_IMAGE* image, int onWorker)
 {
     if (!Direct3DDevice9_IsCreated()) return -1;
     if (!image->Format.Hardware) return 0;
-    D3DFORMAT format = ImageFormat(image);
-    if (format == D3DFMT_UNKNOWN) {
+    if (Graphics_D3D9_ImageRoleFormat(image) == D3DFMT_UNKNOWN) {
         return Fail(L"指定のフォーマットで作成できるテクスチャフォーマットがありませんでした\n");
     }
+    D3DFORMAT format = ImageFormat(image);
     image->Format.ManagedTexture = 0;
     for (int i = 0; i < image->TileCount; i++) {
         if (CreateTileObjects(image, image->Tiles[i], format) < 0) return -1;
@@ -856,11 +949,23 @@ IDirect3DSurface9* Graphics_D3D9_TileSurface(const GRAPH_TEXTURE_D3D9* t, int fa
     return result == S_OK ? surface : nullptr;
 }
 
-D3DFORMAT Graphics_D3D9_ImageFormat(const GRAPH_SHARED_IMAGE* image)
+const COLOR_FORMAT_DESC* Graphics_D3D9_GetD3DFormatColorFormat(D3DFORMAT format)
+{
+    return FormatDescription(format);
+}
+
+D3DFORMAT Graphics_D3D9_ImageRoleFormat(const GRAPH_SHARED_IMAGE* image)
 {
     int index = image->ColorFormatIndex;
     if (index < 0 || index >= STANDARD_COLOR_FORMAT_COUNT) return D3DFMT_UNKNOWN;
     return Graphics_D3D9_FormatOfRole(index);
+}
+
+D3DFORMAT Graphics_D3D9_ImageFormat(const GRAPH_SHARED_IMAGE* image)
+{
+    int named = image->Format.PlatformFormat;
+    if (named > 0 && named < EXPLICIT_FORMAT_COUNT) return ExplicitFormats[named];
+    return Graphics_D3D9_ImageRoleFormat(image);
 }
 
 int Graphics_D3D9_ImageLevelCount(const GRAPH_SHARED_IMAGE* image)

@@ -2,14 +2,19 @@
 // or 32-bit indices), with a graph tile or untextured. The caller's array is
 // only read: the copy that is drawn moves every vertex half a pixel so that
 // positions name pixel corners as on the other paths, and in texture mode 1
-// takes the tile's coordinates for each six-vertex quad. Keeps no state.
+// takes the tile's coordinates for each six-vertex quad. Grids of 2D vertices
+// (the free quadrangles') are drawn from memory as indexed triangle strips.
+// Keeps no state.
 // Calls: HvD3D9Wrap, HvGraphicsD3D9, HvGraphicsD3D9Draw, HvGraphicsD3D9Draw3D,
-// HvGraphicsD3D9StateCache, HvGraphicsD3D9Texture, ../HvGraphicsSpans; reads
-// the records of ../HvGraphics.
+// HvGraphicsD3D9StateCache, HvGraphicsD3D9Texture, ../HvGraphicsSpans,
+// ../HvGraphicsVertexGrid.h, ../HvModelRender; reads the records of
+// ../HvGraphics.
 #include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsGraph.h"
 #include "../HvGraphicsShader.h"
+#include "../HvGraphicsVertexGrid.h"
+#include "../HvModel.h"
 
 #include <cstring>
 
@@ -152,6 +157,25 @@ int DrawIndexed32Primitive2DBody(VERTEX2D* vertices, int vertexCount, const uint
 }
 
 } // namespace
+
+int Graphics_D3D9_DrawVertexGridStrip(const D3D9_VERTEX_2D_TEX* grid, int columns, int rows)
+{
+    if (!Direct3DDevice9_IsCreated()) return 0;
+    if (!Graphics_VertexGridFits(columns, rows)) return -1;
+    Graphics_D3D9_FlushVertexBatch(0);
+    MV1_FlushInstancedDraw();
+    const UINT vertices = static_cast<UINT>(columns * rows);
+    return Graphics_WalkVertexGridStrips(columns, rows, [&](const uint16_t* indices, int count) {
+        Graphics_D3D9_EnsureSceneBegun();
+        Graphics_D3D9_StateCache_SetFVF(D3D9_FVF_2D_TEX);
+        // Drawing from memory leaves stream 0 unbound.
+        Graphics_D3D9_StateCache_SetStreamSource(nullptr, 0);
+        Direct3DDevice9_DrawIndexedPrimitiveUP(D3DPT_TRIANGLESTRIP, 0, vertices, static_cast<UINT>(count - 2), indices,
+                                               D3DFMT_INDEX16, grid, sizeof(D3D9_VERTEX_2D_TEX));
+        GraphicsState.DrawCallCount++;
+        return 0;
+    });
+}
 
 void Graphics_D3D9_FillVertexArrayBodies(GRAPHICS_BACKEND_BODIES* b)
 {

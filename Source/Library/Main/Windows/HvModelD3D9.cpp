@@ -32,7 +32,6 @@ MV1_D3D9_MODEL_STATE ModelD3D9State;
 namespace {
 
 const int MATRIX_REGISTER = 94;
-const DWORD SAMPLING_FILTERS[3] = {D3DTEXF_POINT, D3DTEXF_LINEAR, D3DTEXF_ANISOTROPIC};
 const int MODEL_SAMPLERS = 11;
 
 void SetMatrices(const MATRIX4X4CT_F* matrices, int count)
@@ -295,11 +294,7 @@ int MV1_D3D9_ResetWorldMatrix()
 {
     int mode = D3D9State.Draw.SamplingMode;
     if (mode < 0 || mode > 2 || !Direct3DDevice9_IsCreated()) return 0;
-    for (DWORD i = 0; i < MODEL_SAMPLERS; i++) {
-        Graphics_D3D9_StateCache_SetSamplerState(i, D3DSAMP_MAGFILTER, SAMPLING_FILTERS[mode]);
-        Graphics_D3D9_StateCache_SetSamplerState(i, D3DSAMP_MINFILTER, SAMPLING_FILTERS[mode]);
-        Graphics_D3D9_StateCache_SetSamplerState(i, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
-    }
+    for (DWORD i = 0; i < MODEL_SAMPLERS; i++) Graphics_D3D9_StateCache_SetSamplingFilters(i, mode);
     return 0;
 }
 

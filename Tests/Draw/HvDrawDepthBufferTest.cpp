@@ -1,0 +1,61 @@
+// The depth buffer's bit depth chosen before start-up: boxes a fifth of a
+// 16-bit step apart in depth, which a 16-bit buffer stores as one value, keep
+// their order in a 24-bit one.
+#include "HvDrawTestSupport.h"
+
+#include "Harvo.h"
+
+using namespace Harvo;
+using HarvoTest::PIXEL;
+
+namespace {
+
+const int LESS_EQUAL = 4;
+
+class DepthBits : public HarvoTest::DrawDevice {
+protected:
+    void SetUp() override
+    {
+        HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "the software renderer draws without a depth buffer (README limits)");
+        ASSERT_EQ(SetDepthBufferBitDepth(24), 0);
+        HarvoTest::DrawDevice::SetUp();
+    }
+
+    void TearDown() override
+    {
+        if (HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT) return;
+        EnableDepthTest(0);
+        EnableDepthWrite(0);
+        SetDraw2DDepth(0.0f);
+        HarvoTest::DrawDevice::TearDown();
+        SetDepthBufferBitDepth(16);
+    }
+};
+
+// A near green box, then a far red one over it, tested less-or-equal: the near one stays wherever the
+// buffer tells the two depths apart.
+TEST_F(DepthBits, TwentyFourBitsKeepApartDepthsThatSixteenBitsMerge)
+{
+    ClearDrawTarget(nullptr);
+    EnableDepthTest(1);
+    EnableDepthWrite(1);
+    SetDepthCompareFunc(LESS_EQUAL);
+    const int steps[4] = {1000, 20000, 40000, 60000};
+    for (int k = 0; k < 4; k++) {
+        const int left = 20 + 60 * k;
+        SetDraw2DDepth(static_cast<float>((steps[k] + 0.1) / 65535.0));
+        ASSERT_EQ(RenderBox(left, 20, left + 40, 60, MakeColorCode(0, 200, 0), 1), 0);
+        SetDraw2DDepth(static_cast<float>((steps[k] + 0.3) / 65535.0));
+        ASSERT_EQ(RenderBox(left, 20, left + 40, 60, MakeColorCode(200, 0, 0), 1), 0);
+    }
+    int width = 0;
+    std::vector<PIXEL> pixels = HarvoTest::ReadDrawTarget(&width);
+    ASSERT_FALSE(pixels.empty());
+    for (int k = 0; k < 4; k++) {
+        const PIXEL& p = pixels[static_cast<size_t>(40) * width + 40 + 60 * k];
+        EXPECT_EQ(p.G, 200) << "depth step " << steps[k];
+        EXPECT_EQ(p.R, 0) << "depth step " << steps[k];
+    }
+}
+
+} // namespace

@@ -156,6 +156,8 @@ TEST(D3D9DeviceChoice, TheBackBufferReadIsTimedAndTheAdapterTextsKept)
 TEST_F(D3D9Device, BothWaysOfReadingTheBackBufferGiveWhatWasDrawn)
 {
     IDirect3DSurface9* screen = D3D9State.Targets[0];
+    IDirect3DSurface9* sub = D3D9Backend.SubBackBuffer;
+    D3D9Backend.SubBackBuffer = nullptr;
     ASSERT_EQ(Graphics_D3D9_StateCache_SetRenderTarget(0, D3D9Backend.BackBuffer), 0);
     RenderBox(10, 10, 30, 20, MakeColorCode(200, 40, 10), 1);
     RenderBox(30, 10, 50, 20, MakeColorCode(5, 90, 250), 1);
@@ -172,6 +174,7 @@ TEST_F(D3D9Device, BothWaysOfReadingTheBackBufferGiveWhatWasDrawn)
         EXPECT_EQ(static_cast<unsigned>(GetScreenPixel(45, 15)) & 0xFFFFFFu, 0x055AFAu) << "locked " << lock;
     }
     D3D9Backend.UseBackBufferLock = saved;
+    D3D9Backend.SubBackBuffer = sub;
     ASSERT_EQ(Graphics_D3D9_StateCache_SetRenderTarget(0, screen), 0);
 }
 

@@ -9,6 +9,7 @@
 #include "../../Source/Library/Public/HarvoGraph.h"
 #include "../../Source/Library/Public/HarvoGraphMemory.h"
 #include "../../Source/Library/Public/HarvoMask.h"
+#include "../../Source/Library/Public/HarvoPrimitive.h"
 #include "HvBaseImage.h"
 #include "HvGraphicsD3D11Resource.h"
 #include "HvGraphicsD3D9State.h"
@@ -259,6 +260,90 @@ TEST_F(GraphDraw, RotatedDrawsTurnClockwiseAboutTheCentre)
         *gy = 8 - (sx - 100);
     });
     DisposeGraph(graph, 0);
+}
+
+// At a whole position, unturned, a graph of any size lands texel for texel: an odd side has its middle texel
+// on the position's pixel, an even one the texel after its middle; point or linear sampled alike (linear
+// sampling would blur a graph put half a pixel off). Twice the size, every texel covers two by two pixels.
+TEST_F(GraphDraw, RotatedGraphsOfOddSizesLandTexelForTexel)
+{
+    const int sizes[][2] = {{31, 31}, {33, 17}, {32, 31}, {17, 32}};
+    auto texel = [](int x, int y) { return PIXEL{10 + 7 * x, 10 + 7 * y, 90, 255}; };
+    const bool soft = HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT;
+    for (const auto& size : sizes) {
+        const int w = size[0], h = size[1];
+        int graph = MakeGraph(w, h, texel);
+        ASSERT_NE(graph, -1);
+        const int left = 100 - w / 2, top = 100 - h / 2;
+        struct CASE {
+            const char* Name;
+            int Sampling;
+            double Scale;
+            std::function<int()> Draw;
+        };
+        const CASE cases[] = {
+            {"point", 0, 1, [&] { return RenderGraphRotated(100, 100, 1.0, 0.0, graph, 0, 0, 0); }},
+            {"linear", 1, 1, [&] { return RenderGraphRotated(100, 100, 1.0, 0.0, graph, 0, 0, 0); }},
+            {"float form, point", 0, 1, [&] { return RenderGraphRotatedF(100.0f, 100.0f, 1.0, 0.0, graph, 0, 0, 0); }},
+            {"twice, point", 0, 2, [&] { return RenderGraphRotated(100, 100, 2.0, 0.0, graph, 0, 0, 0); }},
+        };
+        for (const CASE& c : cases) {
+            SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + ", " + c.Name);
+            if (soft && c.Sampling != 0) continue;
+            ASSERT_EQ(SetDrawSamplingMode(c.Sampling), 0);
+            ClearDrawTarget(nullptr);
+            ASSERT_EQ(c.Draw(), 0);
+            Read();
+            // Scaled, the graph's middle lies on the position's top-left corner.
+            const double x0 = c.Scale == 1 ? left : 100 - w * c.Scale / 2, y0 = c.Scale == 1 ? top : 100 - h * c.Scale / 2;
+            ExpectMapped(RECT{static_cast<LONG>(x0) - 3, static_cast<LONG>(y0) - 3,
+                              static_cast<LONG>(x0 + w * c.Scale) + 3, static_cast<LONG>(y0 + h * c.Scale) + 3},
+                         [&](double sx, double sy, double* gx, double* gy) {
+                             *gx = (sx - x0) / c.Scale;
+                             *gy = (sy - y0) / c.Scale;
+                         },
+                         PIXEL{0, 0, 0, 0}, w, h, texel);
+        }
+        SetDrawSamplingMode(0);
+        DisposeGraph(graph, 0);
+    }
+}
+
+// Turned by a quarter or a half, a one-tile graph with two odd sides is moved half a pixel up and left (the
+// devices' quarter-turn snapping); one with an odd and an even side lands texel for texel, its edges on pixel
+// edges already. What each covers, by the turned size.
+TEST_F(GraphDraw, TurnedGraphsWithAnOddSideSnapHalfAPixel)
+{
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "the software renderer's rotated graphs follow its blitters' own "
+                                                "rules (README limits)");
+    struct CASE {
+        int W, H;
+        double Angle;
+        RECT Covered;
+    };
+    const CASE cases[] = {
+        {31, 31, PI / 2, {84, 84, 115, 115}}, {33, 17, PI / 2, {91, 83, 108, 116}},
+        {32, 31, PI / 2, {84, 84, 115, 116}}, {31, 31, PI, {84, 84, 115, 115}},
+        {32, 32, PI / 2, {84, 84, 116, 116}},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(std::to_string(c.W) + " x " + std::to_string(c.H) + " by " + std::to_string(c.Angle));
+        int graph = MakeGraph(c.W, c.H, [](int, int) { return PIXEL{200, 100, 50, 255}; });
+        ASSERT_NE(graph, -1);
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(RenderGraphRotated(100, 100, 1.0, c.Angle, graph, 0, 0, 0), 0);
+        Read();
+        RECT box = {1000, 1000, -1, -1};
+        for (int y = 60; y < 140; y++) {
+            for (int x = 60; x < 140; x++) {
+                if (At(x, y).R == 0) continue;
+                box = RECT{std::min<LONG>(box.left, x), std::min<LONG>(box.top, y), std::max<LONG>(box.right, x + 1),
+                           std::max<LONG>(box.bottom, y + 1)};
+            }
+        }
+        EXPECT_TRUE(SameRect(box, c.Covered)) << box.left << ", " << box.top << " - " << box.right << ", " << box.bottom;
+        DisposeGraph(graph, 0);
+    }
 }
 
 TEST_F(GraphDraw, QuadrangleMapsTheGraphCornersOntoTheGivenCorners)
@@ -749,6 +834,55 @@ TEST_F(GraphDraw, TransparentColourTexelsAreLeftOut)
             ASSERT_EQ(At(20 + x, 20 + y).G, want.G) << x << ", " << y;
         }
     }
+    DisposeGraph(graph, 0);
+}
+
+// Sampled linearly off the pixel grid, a colour-keyed graph blends the alpha its key gives: across the edge
+// between its keyed (black) left half and its red right half each pixel takes red times the sampled alpha
+// w, twice (colour and alpha are both filtered), over the blue background times 1 - w; an alpha test would
+// show red times w or the background, with a hard step.
+TEST_F(GraphDraw, ColourKeyedGraphsBlendTheirEdgesUnderLinearSampling)
+{
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "the software renderer samples the nearest texel (README limits)");
+    SetColorKeyRGB(0, 0, 0);
+    int useKey = GetUseColorKey();
+    SetUseColorKey(1);
+    const int side = 8;
+    int graph = MakeGraph(side, side, [](int x, int) { return x < side / 2 ? PIXEL{0, 0, 0, 255} : PIXEL{255, 0, 0, 255}; },
+                          true);
+    SetUseColorKey(useKey);
+    ASSERT_NE(graph, -1);
+    const int height = GraphicsDrawState.DrawTargetHeight;
+    struct CASE {
+        const char* Name;
+        double Left, Scale;
+        std::function<int()> Draw;
+    };
+    const CASE cases[] = {
+        {"float position", 20.5, 1, [&] { return RenderGraphF(20.5f, 10.0f, graph, 1); }},
+        {"stretched", 20, 4, [&] { return RenderGraphStretched(20, 10, 52, 42, graph, 1); }},
+        {"billboard", 20, 4, [&] {
+             return RenderGraphBillboard(VEC3{36.0f, static_cast<float>(height - 26), 0.0f}, 0.5f, 0.5f, 32.0f, 0.0f,
+                                         graph, 1, 0, 0);
+         }},
+    };
+    ASSERT_EQ(SetDrawSamplingMode(1), 0);
+    const PIXEL background = {0, 0, 200, 255};
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.Name);
+        RenderBox(0, 0, 80, 60, MakeColorCode(background.R, background.G, background.B), 1);
+        ASSERT_EQ(c.Draw(), 0);
+        Read();
+        const int right = static_cast<int>(c.Left + side * c.Scale);
+        for (int x = static_cast<int>(c.Left) + 1; x < right - 1; x++) {
+            double texel = (x + 0.5 - c.Left) / c.Scale - 0.5;
+            double w = std::min(1.0, std::max(0.0, texel - (side / 2 - 1)));
+            PIXEL got = At(x, 14);
+            EXPECT_NEAR(got.R, 255 * w * w, 3) << "at " << x;
+            EXPECT_NEAR(got.B, background.B * (1 - w), 3) << "at " << x;
+        }
+    }
+    SetDrawSamplingMode(0);
     DisposeGraph(graph, 0);
 }
 
@@ -1284,8 +1418,13 @@ TEST_F(GraphDraw, MaskScreenProtectsWhereItIsSet)
             *gx = masked ? -1 : sx - 100;
             *gy = sy - 100;
         });
+        // Pixel reads see the screen, masked and unmasked, not the mask screen drawing goes to.
+        for (int x : {103, 112}) {
+            const FLOAT_COLOR read = GetScreenPixelColorF(x, 105);
+            EXPECT_NEAR(read.r * 255, At(x, 105).R, 1) << x;
+            EXPECT_NEAR(read.g * 255, At(x, 105).G, 1) << x;
+        }
     }
     CloseMaskScreen();
     DisposeGraph(graph, 0);
 }
-

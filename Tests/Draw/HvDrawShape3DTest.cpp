@@ -357,3 +357,46 @@ TEST_F(Shapes, LinesPointsAndTrianglesLightTheirPixels)
         EXPECT_NEAR(box.bottom, 300, 1);
     }
 }
+
+// A point light close to a lit sphere: each vertex takes 1 / (a0 + a1 d + a2 d^2) x N.L of the white light,
+// clamped to 1 at the vertex as the fixed-function lighting does before it interpolates, so halfway along an
+// edge between a clamped vertex and a dimmer one the sphere shows the mean of the two clamped values.
+TEST_F(Shapes, PointLightsAreClampedAtTheSpheresVertices)
+{
+    const VEC3 centre = At(200.5, 150.5);
+    const float radius = 80.0f, a0 = 0.25f, a1 = 0.005f;
+    const VEC3 light = {centre.x, centre.y, centre.z - 160.0f};
+    EnableLighting(1);
+    ASSERT_EQ(SetDefaultLightPoint(light, 1000.0f, a0, a1, 0.0f), 0);
+    ASSERT_EQ(SetDefaultLightDiffuse(FLOAT_COLOR{1, 1, 1, 1}), 0);
+    EnableDepthTest3D(1);
+    EnableDepthWrite3D(1);
+    ClearDrawTargetDepth(nullptr);
+    // Eight divisions: rings of 12 vertices; ring vertex j of the equator has the normal (cos, 0, sin) of
+    // 2 pi j / 12, and j = 9 faces the camera.
+    ASSERT_EQ(RenderSphere3D(centre, radius, 8, WHITE, 0, 1), 0);
+    EnableDepthTest3D(0);
+    EnableDepthWrite3D(0);
+    PICTURE p = ReadPicture();
+    auto lit = [&](double angle) {
+        const double nx = std::cos(angle), nz = std::sin(angle);
+        const double px = centre.x + radius * nx, pz = centre.z + radius * nz;
+        const double lx = light.x - px, lz = light.z - pz, d = std::sqrt(lx * lx + lz * lz);
+        const double lambert = std::max(0.0, (nx * lx + nz * lz) / d);
+        return lambert / (a0 + a1 * d);
+    };
+    ASSERT_GT(lit(2 * PI * 9 / 12), 1.2) << "the nearest vertex is clamped";
+    const double front = std::min(1.0, lit(2 * PI * 9 / 12)), side = std::min(1.0, lit(2 * PI * 8 / 12));
+    auto screenX = [&](double angle) { return centre.x + radius * std::cos(angle); };
+    const int y = static_cast<int>(GraphicsState.ScreenHeight - centre.y);
+    const struct {
+        const char* Name;
+        double X, Value;
+    } points[] = {{"front vertex", screenX(2 * PI * 9 / 12), front},
+                  {"side vertex", screenX(2 * PI * 8 / 12), side},
+                  {"halfway", (screenX(2 * PI * 9 / 12) + screenX(2 * PI * 8 / 12)) / 2, (front + side) / 2}};
+    for (const auto& point : points) {
+        EXPECT_NEAR(p.At(static_cast<int>(point.X), y).G, 255 * point.Value, 4) << point.Name;
+    }
+    EnableLighting(0);
+}

@@ -177,30 +177,51 @@ TEST_F(DrawDevice, IgnoredTextureColourDrawsTheBrightColour)
     DisposeGraph(graph);
 }
 
-// Blend mode 17 takes the graph's colour as premultiplied: an opaque graph at parameter p over grey 64
-// gives c x p / 255 + 64 x (1 - p / 255) in each channel.
+// Blend mode 17 takes the graph's colour as premultiplied by its alpha a: at parameter p over grey 64 it gives
+// c x p / 255 + 64 x (1 - a x p / 255) in each channel; the graph's colour is not multiplied by a again.
 TEST_F(DrawDevice, PremultipliedAlphaBlendScalesTheGraphAndTheTargetByTheParameter)
 {
     HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "the software renderer draws in blend modes 0 to 4, 10 and 11 only");
     const int colour[3] = {200, 100, 50};
-    int graph = HarvoTest::MakeSolidGraph(8, 8, colour[0], colour[1], colour[2]);
-    ASSERT_GT(graph, 0);
-    for (int p : {64, 128, 255}) {
-        ClearDrawTarget(nullptr);
-        ASSERT_EQ(RenderBox(0, 0, 40, 40, MakeColorCode(64, 64, 64), 1), 0);
-        SetBlendState(DRAW_BLEND_PMA_ALPHA, p);
-        ASSERT_EQ(RenderGraph(10, 10, graph, TRUE), 0);
-        SetBlendState(DRAW_BLEND_NONE, 255);
-        int width = 0;
-        std::vector<PIXEL> pixels = ReadDrawTarget(&width);
-        ASSERT_FALSE(pixels.empty());
-        const PIXEL& got = pixels[14 * width + 14];
-        const int channels[3] = {got.R, got.G, got.B};
-        for (int i = 0; i < 3; i++) {
-            double expected = colour[i] * p / 255.0 + 64 * (1 - p / 255.0);
-            EXPECT_NEAR(channels[i], expected, 3) << "parameter " << p << ", channel " << i;
+    for (int alpha : {255, 128}) {
+        int graph = HarvoTest::MakeSolidGraph(8, 8, colour[0], colour[1], colour[2], alpha);
+        ASSERT_GT(graph, 0);
+        for (int p : {64, 128, 255}) {
+            ClearDrawTarget(nullptr);
+            ASSERT_EQ(RenderBox(0, 0, 40, 40, MakeColorCode(64, 64, 64), 1), 0);
+            SetBlendState(DRAW_BLEND_PMA_ALPHA, p);
+            ASSERT_EQ(RenderGraph(10, 10, graph, TRUE), 0);
+            SetBlendState(DRAW_BLEND_NONE, 255);
+            int width = 0;
+            std::vector<PIXEL> pixels = ReadDrawTarget(&width);
+            ASSERT_FALSE(pixels.empty());
+            const PIXEL& got = pixels[14 * width + 14];
+            const int channels[3] = {got.R, got.G, got.B};
+            for (int i = 0; i < 3; i++) {
+                double expected = colour[i] * p / 255.0 + 64 * (1 - alpha / 255.0 * p / 255.0);
+                EXPECT_NEAR(channels[i], expected, 3) << "alpha " << alpha << ", parameter " << p << ", channel " << i;
+            }
+            EXPECT_EQ(pixels[30 * width + 30].R, 64) << "beside the graph";
         }
-        EXPECT_EQ(pixels[30 * width + 30].R, 64) << "beside the graph";
+        DisposeGraph(graph);
     }
-    DisposeGraph(graph);
+}
+
+// A pixel read of a multisampled render-target graph sees what was just drawn into it, not the texture it is
+// resolved into when the draw target changes.
+TEST_F(DrawDevice, PixelReadsOfAMultisampledTargetSeeWhatWasDrawn)
+{
+    const int target = HarvoTest::MakeRenderTarget(32, 32, 4, 32);
+    ASSERT_GT(target, 0);
+    ASSERT_EQ(SetDrawTargetScreen(target), 0);
+    SetClearColor(0, 0, 0, 255);
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(RenderBox(4, 4, 20, 20, MakeColorCode(40, 160, 220), 1), 0);
+    const FLOAT_COLOR inside = GetScreenPixelColorF(10, 10), outside = GetScreenPixelColorF(26, 26);
+    EXPECT_NEAR(inside.r * 255, 40, 1);
+    EXPECT_NEAR(inside.g * 255, 160, 1);
+    EXPECT_NEAR(inside.b * 255, 220, 1);
+    EXPECT_NEAR(outside.g * 255, 0, 1);
+    SetDrawTargetScreen(-2);
+    DisposeGraph(target);
 }

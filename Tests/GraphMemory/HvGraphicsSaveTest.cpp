@@ -77,6 +77,8 @@ DECODED Decode(const std::wstring& path)
         for (int x = 0; x < image.Width; x++) {
             RGBA c = {};
             BaseImage_GetPixelRGBA(&image, x, y, &c.R, &c.G, &c.B, &c.A);
+            // A file without alpha is opaque.
+            if (image.ColorData.AlphaWidth == 0) c.A = 255;
             out.Pixels.push_back(c);
         }
     }
@@ -188,6 +190,30 @@ TEST_F(GraphSave, ScreenRectanglesInEveryFormatAndForm)
         ASSERT_EQ(c.Save(Path), 0) << c.Name;
         EXPECT_TRUE(FileHolds(Path, x2 - x1, y2 - y1, x1, y1, c.Lossy)) << c.Name;
     }
+}
+
+// A saved screen carries the screen's alpha on Direct3D 11 only: the clear's alpha, lowered by a blended draw (a
+// box at 128 over an opaque clear leaves 128 x 128 / 255 + 255 x 127 / 255 = 191). The Direct3D 9 screen is
+// made in the desktop's format and the software screen has no alpha: there every saved pixel is opaque.
+TEST_F(GraphSave, ASavedScreenCarriesAlphaOnDirect3D11Only)
+{
+    const bool alpha = HarvoTest::TestBackend == HarvoTest::BACKEND_D3D11;
+    SetClearColor(0, 0, 0, 0);
+    ClearDrawTarget(nullptr);
+    auto savedAlpha = [&] {
+        DeleteFileW(Path.c_str());
+        EXPECT_EQ(SaveDrawTargetToPngW(0, 0, 8, 8, Path.c_str(), 0), 0);
+        DECODED d = Decode(Path);
+        return d.Width == 8 && d.Height == 8 ? d.At(4, 4).A : -1;
+    };
+    EXPECT_EQ(savedAlpha(), alpha ? 0 : 255) << "a clear of alpha 0";
+    SetClearColor(0, 0, 0, 255);
+    ClearDrawTarget(nullptr);
+    SetBlendState(DRAW_BLEND_ALPHA, 128);
+    ASSERT_EQ(RenderBox(0, 0, 8, 8, MakeColorCode(255, 255, 255), 1), 0);
+    SetBlendState(DRAW_BLEND_NONE, 255);
+    EXPECT_NEAR(savedAlpha(), alpha ? 191 : 255, 1) << "a box at 128 over an opaque clear";
+    SetClearColor(0, 0, 0, 0);
 }
 
 TEST_F(GraphSave, GraphRectanglesAndWholeGraphsInEveryFormAndForm)

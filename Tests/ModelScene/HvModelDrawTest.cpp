@@ -374,6 +374,97 @@ TEST_P(ModelDraw, InstancedBatchesDrawWhatSingleDrawsDraw)
     MV1DeleteModelHandle(batched);
 }
 
+// A lit sphere drawn between two draws of the cube, frame after frame, leaves the cube's faces their lit
+// colours: the shape's at-once draw changes no state the model's draw keeps cached. The sphere (no ambient
+// in its material, white vertices) shows N.L of the light where it faces the camera.
+TEST_P(ModelDraw, AModelDrawnAfterALitSphereKeepsItsLighting)
+{
+    int model = LoadCube();
+    ASSERT_GT(model, 0);
+    const VEC3 sphere = {-2.5f, -1.5f, -1.0f}, box = {2.5f, -1.0f, 0.5f};
+    const VEC3 towardsEye = Normalized(Add(Eye, sphere, -1.0f));
+    const float sphereLambert = -Dot(towardsEye, LightDirection);
+    const int white = static_cast<int>(std::floor(255.0f * sphereLambert + 0.5f));
+    for (int shaders = 0; shaders <= 1; shaders++) {
+        SetForceAlternate3DShaders(shaders);
+        for (int frame = 0; frame < 3; frame++) {
+            SCOPED_TRACE("frame " + std::to_string(frame) + ", per-pixel " + std::to_string(shaders));
+            Clear();
+            ASSERT_EQ(MV1RenderModel(model), 0);
+            EnableDepthTest3D(1);
+            EnableDepthWrite3D(1);
+            ASSERT_EQ(RenderSphere3D(sphere, 0.6f, 16, MakeColorCode(255, 255, 255), MakeColorCode(0, 0, 0), 1), 0);
+            ASSERT_EQ(RenderCube3D(Add(box, VEC3{-0.4f, -0.4f, -0.4f}), Add(box, VEC3{0.4f, 0.4f, 0.4f}),
+                                   MakeColorCode(255, 255, 255), MakeColorCode(0, 0, 0), 1), 0);
+            EnableDepthTest3D(0);
+            EnableDepthWrite3D(0);
+            ASSERT_EQ(MV1RenderModel(model), 0);
+            std::vector<PIXEL> pixels = Read();
+            for (const FACE& f : FACES) {
+                if (!FaceVisible(f)) continue;
+                ExpectPixel(At(pixels, f.Normal), Lit(-Dot(f.Normal, LightDirection)), "cube face");
+            }
+            ExpectPixel(At(pixels, Add(sphere, towardsEye, 0.6f)), PIXEL{white, white, white, 0}, "sphere", 4);
+            const int top = static_cast<int>(std::floor(255.0f * -LightDirection.y + 0.5f));
+            ExpectPixel(At(pixels, Add(box, VEC3{0.0f, 0.4f, 0.0f})), PIXEL{top, top, top, 0}, "box top");
+        }
+    }
+    MV1DeleteModelHandle(model);
+}
+
+// A model waiting in its instanced batch is drawn before whatever comes after it: a 3D polygon and a billboard
+// drawn without depth test over its +x face cover it, a clear leaves nothing of it, a pixel read sees it, and
+// a graph upload sends it on first.
+TEST_P(ModelDraw, AWaitingInstancedModelIsDrawnBeforeWhatComesAfterIt)
+{
+    MV1SetLoadModelUseInstancedDraw(1);
+    int model = LoadCube();
+    MV1SetLoadModelUseInstancedDraw(0);
+    ASSERT_GT(model, 0);
+    const VEC3 face = {1, 0, 0};
+    const PIXEL lit = Lit(-Dot(FACES[0].Normal, LightDirection));
+    int red = HarvoTest::MakeSolidGraph(8, 8, 255, 0, 0);
+    ASSERT_GT(red, 0);
+    struct CASE {
+        const char* Name;
+        PIXEL Expected;
+        std::function<void()> After;
+    };
+    const CASE cases[] = {
+        {"3D polygon", PIXEL{0, 255, 0, 0},
+         [] {
+             ASSERT_EQ(RenderTriangle3D(VEC3{1.01f, -0.6f, -0.6f}, VEC3{1.01f, 0.6f, -0.6f}, VEC3{1.01f, 0.0f, 0.8f},
+                                        MakeColorCode(0, 255, 0), 1),
+                       0);
+         }},
+        {"billboard", PIXEL{255, 0, 0, 0},
+         [&] { ASSERT_EQ(RenderGraphBillboard(VEC3{1.2f, 0, 0}, 0.5f, 0.5f, 0.5f, 0.0f, red, 0, 0, 0), 0); }},
+        {"clear", PIXEL{0, 0, 0, 0}, [] { ASSERT_EQ(ClearDrawTarget(nullptr), 0); }},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Clear();
+        ASSERT_EQ(MV1RenderModel(model), 0);
+        c.After();
+        ExpectPixel(At(Read(), face), c.Expected, "over the face");
+    }
+    Clear();
+    ASSERT_EQ(MV1RenderModel(model), 0);
+    VEC3D s = Graphics_ProjectToScreenD(VEC3D{face.x, face.y, face.z});
+    const uint32_t read = static_cast<uint32_t>(GetScreenPixel(static_cast<int>(s.x), static_cast<int>(s.y)));
+    ExpectPixel(PIXEL{static_cast<int>(read >> 16 & 0xFF), static_cast<int>(read >> 8 & 0xFF),
+                      static_cast<int>(read & 0xFF), 0},
+                lit, "a pixel read");
+    ASSERT_EQ(MV1RenderModel(model), 0);
+    BASEIMAGE image = {};
+    ASSERT_EQ(BaseImage_CreateARGB8(8, 8, &image), 0);
+    ASSERT_EQ(RefillGraphFromBaseImages(&image, nullptr, red, 0), 0);
+    BaseImage_Free(&image);
+    EXPECT_EQ(ModelState.PendingBatchModel, nullptr) << "an upload draws the waiting model first";
+    DisposeGraph(red);
+    MV1DeleteModelHandle(model);
+}
+
 // A point light and a spot light on the axis of the +x face, four units out, without attenuation: the face
 // takes N.L at its centre per pixel and at its corners (all alike) per vertex; the other faces only ambient.
 TEST_P(ModelDraw, PointAndSpotLightsLightTheFaceTheyFace)
@@ -613,6 +704,46 @@ TEST_P(ModelDraw, ARecreatedDeviceRebuildsTheBuffersAndThePicture)
         if (std::abs(before[i].R - after[i].R) > 1 || std::abs(before[i].G - after[i].G) > 1) differing++;
     }
     EXPECT_EQ(differing, 0);
+    MV1DeleteModelHandle(model);
+}
+
+// A reset after device loss keeps what the frame was drawn with: the render-target graph it draws into, the
+// draw area (here the upper half), the camera and the world matrix, so the next frame, drawn without setting
+// any of them again, is the same picture: the model and a 3D shape, and nothing below the area.
+TEST_P(ModelDraw, AResetAfterDeviceLossKeepsTheTargetTheCameraAndTheDrawArea)
+{
+    int model = LoadCube();
+    ASSERT_GT(model, 0);
+    ASSERT_EQ(SetDrawClipRect(0, 0, WIDTH, HEIGHT / 2), 0);
+    SetCameraClipRange(1.0f, 100.0f);
+    UsePerspectiveCamera(0.8f);
+    PointCamera(Eye, VEC3{0, 0, 0});
+    MAT4 world = {};
+    Mat4TranslationOut(&world, 0.0f, 0.5f, 0.0f);
+    auto frame = [&] {
+        Clear();
+        Graphics_SetWorldMatrix(&world);
+        EXPECT_EQ(RenderTriangle3D(VEC3{-3, 1, 2}, VEC3{-1, 1, 2}, VEC3{-2, 2.5f, 2}, MakeColorCode(0, 255, 0), 1), 0);
+        EXPECT_EQ(MV1RenderModel(model), 0);
+        return Read();
+    };
+    const std::vector<PIXEL> before = frame();
+    ASSERT_EQ(Graphics_Platform_RecreateDevice(0, 0, 0, 0, 0), 0);
+    const std::vector<PIXEL> after = frame();
+    ASSERT_EQ(before.size(), after.size());
+    int lit = 0, differing = 0, below = 0;
+    for (size_t i = 0; i < before.size(); i++) {
+        const PIXEL& a = before[i];
+        const PIXEL& b = after[i];
+        if (a.R + a.G + a.B > 0) lit++;
+        if (a.R + a.G + a.B > 0 && i >= static_cast<size_t>(WIDTH * HEIGHT / 2)) below++;
+        if (std::abs(a.R - b.R) > 1 || std::abs(a.G - b.G) > 1 || std::abs(a.B - b.B) > 1) differing++;
+    }
+    EXPECT_GT(lit, 2000);
+    EXPECT_EQ(below, 0) << "the draw area holds the picture";
+    EXPECT_EQ(differing, 0);
+    Mat4IdentityOut(&world);
+    Graphics_SetWorldMatrix(&world);
     MV1DeleteModelHandle(model);
 }
 

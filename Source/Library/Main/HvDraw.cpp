@@ -1,12 +1,13 @@
 // Drawing primitives: boxes inside the draw-call frame, and the clearing of
 // the draw target and its depth. Keeps no state of its own.
 // Calls: HvGraphicsDraw2D, HvGraphicsDrawGraph, HvGraphicsSoft,
-// HvGraphicsState, HvMask, Windows/HvGraphicsWin; reads the records of
+// HvGraphicsState, HvMask, HvModelRender, Windows/HvGraphicsWin; reads the records of
 // HvGraphics.
 #include "HvDraw.h"
 #include "HvGraphics.h"
 #include "HvGraphicsDispatch.h"
 #include "HvMask.h"
+#include "HvModel.h"
 
 namespace Harvo {
 
@@ -47,8 +48,10 @@ int Graphics_DrawBoxOutline(int x1, int y1, int x2, int y2, unsigned int color)
     });
 }
 
+// What waits to be drawn (a model's instanced batch too) is drawn first, and cleared with the rest.
 int ClearDrawTarget(const RECT* rect)
 {
+    if (Graphics_HardwarePathUsable()) MV1_FlushInstancedDraw();
     Mask_ClosePendingDraw();
     const RECT* area = ClearRect(rect);
     if (!Graphics_HardwarePathUsable()) {
@@ -71,7 +74,9 @@ int ClearWholeDrawTarget()
 
 int ClearDrawTargetDepth(const RECT* rect)
 {
-    if (Graphics_HardwarePathUsable()) Graphics_Platform_ClearDepthBuffer(ClearRect(rect));
+    if (!Graphics_HardwarePathUsable()) return 0;
+    MV1_FlushInstancedDraw();
+    Graphics_Platform_ClearDepthBuffer(ClearRect(rect));
     return 0;
 }
 

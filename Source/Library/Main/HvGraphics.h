@@ -505,6 +505,14 @@ int Graphics_Set2DMatrix(const MAT4* matrix);
 int Graphics_Set2DMatrixD(const MAT4D* matrix);
 int Graphics_Reset2DMatrix();
 int Graphics_SetWorldMatrixDirect(const MAT4* matrix);
+// What a device reset gives the new device again at its end: the matrices and the requested draw area.
+struct GRAPHICS_KEPT_DRAW_STATE {
+    MAT4D World, View, Projection, Viewport;
+    int DrawArea[4];
+};
+GRAPHICS_KEPT_DRAW_STATE Graphics_KeepDrawState();
+// The draw area and the world matrix back, and with viewToo the view, projection and viewport matrices.
+void Graphics_PutBackDrawState(const GRAPHICS_KEPT_DRAW_STATE& kept, int viewToo);
 int Graphics_SetTextureTransformDirect(int enable, const MAT4* matrix, int sampler);
 int Graphics_GetWorldMatrix(MAT4* out);
 int Graphics_GetWorldMatrixD(MAT4D* out);

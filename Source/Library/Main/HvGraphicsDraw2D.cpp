@@ -5,12 +5,13 @@
 // GRAPHICS_DRAW_STATE and GRAPHICS_TRANSFORM_STATE.
 // Calls: HvBaseImagePixel, HvGraphics, HvGraphicsCamera, HvGraphicsGraph,
 // HvGraphicsMovie, HvGraphicsScreen, HvGraphicsSoft, HvGraphicsSoftBlend,
-// HvGraphicsState, HvGraphicsTransform, HvMask, HvMemImg,
+// HvGraphicsState, HvGraphicsTransform, HvMask, HvMemImg, HvModelRender,
 // Windows/HvGraphicsWin; reads the records of HvSystem.
 #include "HvGraphics.h"
 #include "HvGraphicsGraph.h"
 #include "HvGraphicsPlatform.h"
 #include "HvMask.h"
+#include "HvModel.h"
 #include "HvSystem.h"
 #include "Public/HarvoGraphics.h"
 
@@ -142,6 +143,8 @@ void Graphics_BeginDraw3D(int worldSetByCaller)
 {
     GRAPHICS_TRANSFORM_STATE& t = TransformState;
     if (t.Matrices3DApplied || !Graphics_HardwarePathUsable()) return;
+    // A model waiting in its instanced batch goes before the 3D drawing that follows it.
+    MV1_FlushInstancedDraw();
     if (!worldSetByCaller && !t.WorldApplied) {
         Graphics_Platform_SetWorldMatrix(&t.WorldMatrix);
         t.WorldApplied = 1;

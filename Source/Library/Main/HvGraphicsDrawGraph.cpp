@@ -1,6 +1,7 @@
 // Graph drawing cores: the quadrangle cores (integer and float corners), the
 // tile map and the rotated, scaled and scrolled tiled fill, handed to the
-// platform dispatchers, and the monitor a rectangle lies on most. Keeps no
+// platform dispatchers, the quarter-turn angles of the back-ends' rotated
+// graphs, and the monitor a rectangle lies on most. Keeps no
 // state of its own; reads GRAPHICS_DRAW_STATE, the graph records and the
 // monitor table.
 // Calls: HvGraphicsDraw2D, HvGraphicsGraph, HvGraphicsMovie, HvGraphicsSoft,
@@ -59,6 +60,20 @@ void Graphics_ClampToDrawArea(RECT* rect)
 bool Graphics_GraphInDeviceTextures(const GRAPH_HANDLE* graph)
 {
     return graph->SharedImage != nullptr && graph->SharedImage->Format.Hardware;
+}
+
+bool Graphics_NearQuarterTurn(double angle)
+{
+    const double band = 0.06981317007977318;
+    static const double LIMITS[][2] = {{1.5009831567151235, 1.6406094968746698},
+                                       {3.07177948351002, 3.2114058236695664},
+                                       {4.642575810304916, 4.782202150464463},
+                                       {6.213372137099813, 6.3529984772593595}};
+    if (angle < -band || angle > 6.3529984772593595 || std::fabs(angle) < band) return true;
+    for (const auto& l : LIMITS) {
+        if (angle > l[0] && angle < l[1]) return true;
+    }
+    return false;
 }
 
 int Graphics_DrawGraphQuad(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int graph,

@@ -15,6 +15,9 @@ namespace Harvo {
 void Graphics_ClampToDrawArea(RECT* rect);
 // The graph lives in device textures.
 bool Graphics_GraphInDeviceTextures(const GRAPH_HANDLE* graph);
+// The rotated-graph angles (radians) that count as a quarter turn for the back-ends' half-pixel snapping:
+// within 4 degrees of 0, 90, 180, 270 or 360 degrees, or outside -4 to 364 degrees.
+bool Graphics_NearQuarterTurn(double angle);
 
 // Runs draw() inside the mask's begin and end while the mask screen is in use, and between the two
 // white fills of the subtraction emulation when emulate is set. makeRect() builds the draw

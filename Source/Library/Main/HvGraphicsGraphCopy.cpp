@@ -3,13 +3,14 @@
 // use, the graph set-up for an image pair with the colour-key edge fill, and
 // the division of one image into cell graphs. Reads GRAPH_MODULE_STATE.
 // Calls: HvBaseImage, HvBaseImageCopy, HvBaseImagePixel, HvGraphicsGraph,
-// HvGraphicsGraphFormat, HvGraphicsGraphLoad, HvHandle, HvMemImg,
+// HvGraphicsGraphFormat, HvGraphicsGraphLoad, HvHandle, HvMemImg, HvModelRender,
 // Windows/HvBaseImageWin, Windows/HvGraphicsWin, Windows/HvWindow; reads the
 // records of HvGraphics.
 #include "HvGraphicsGraph.h"
 #include "HvGraphics.h"
 #include "HvGraphicsDispatch.h"
 #include "HvLog.h"
+#include "HvModel.h"
 #include "HvWindow.h"
 #include "Public/HarvoGraph.h"
 
@@ -172,6 +173,8 @@ int Graphics_CopyBaseImageToGraph(const RECT* source, int destX, int destY, int 
     if (!GraphicsState.Initialized || source == nullptr || color == nullptr) return -1;
     GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, onLoader);
     if (record == nullptr || record->SharedImage == nullptr) return -1;
+    // A model waiting in its instanced batch may read the graph: it is drawn with the old pixels.
+    if (!onLoader && Graphics_HardwarePathUsable()) MV1_FlushInstancedDraw();
     GRAPH_SHARED_IMAGE* set = record->SharedImage;
     // A block-compressed copy keeps its own size, from which its mip levels and faces are laid out; the
     // rectangle may still reach to the end of its last blocks.

@@ -5,12 +5,13 @@
 // images. Owns the screen-lock flag; the hardware path goes through the
 // platform dispatchers, the software path reads the graphs' software images.
 // Calls: HvBaseImage, HvBaseImageCopy, HvBaseImageDraw, HvBaseImagePixel,
-// HvGraphicsGraph, HvGraphicsGraphCopy, HvGraphicsSoft, HvMemImg,
+// HvGraphicsGraph, HvGraphicsGraphCopy, HvGraphicsSoft, HvMemImg, HvModelRender,
 // Windows/HvGraphicsWin; reads the records of HvGraphics, HvGraphicsState.
 #include "HvGraphics.h"
 #include "HvGraphicsDispatch.h"
 #include "HvGraphicsGraph.h"
 #include "HvMemImg.h"
+#include "HvModel.h"
 
 #include <cstring>
 
@@ -88,9 +89,12 @@ int Graphics_LockScreenPixels(const RECT* rect, BASEIMAGE* view, int target, int
             0) {
             return -1;
         }
-    } else if (Graphics_Platform_LockDrawTarget(rect, view, target, graph, surface, mipLevel, lockMode, tileIndex) <
-               0) {
-        return -1;
+    } else {
+        // Reads see what was drawn before them, a model waiting in its instanced batch too.
+        MV1_FlushInstancedDraw();
+        if (Graphics_Platform_LockDrawTarget(rect, view, target, graph, surface, mipLevel, lockMode, tileIndex) < 0) {
+            return -1;
+        }
     }
     ScreenPixelsLocked = 1;
     return 0;
@@ -107,7 +111,10 @@ int Graphics_UnlockScreenPixels()
 int Graphics_ReadDrawScreenPixel(int x, int y)
 {
     if (!InsideDrawScreen(x, y)) return -1;
-    if (Graphics_HardwarePathUsable()) return Graphics_Platform_GetPixel(x, y);
+    if (Graphics_HardwarePathUsable()) {
+        MV1_FlushInstancedDraw();
+        return Graphics_Platform_GetPixel(x, y);
+    }
     const MEMIMG* image = DrawScreenSoftwareImage();
     if (image == nullptr || !MemImg_IsValid(image)) return -1;
     const uint8_t* row = image->Pixels + static_cast<size_t>(y) * image->Base->Pitch;
@@ -134,6 +141,7 @@ FLOAT_COLOR GetScreenPixelColorF(int x, int y)
     const FLOAT_COLOR none = {-1.0f, -1.0f, -1.0f, -1.0f};
     if (!InsideDrawScreen(x, y)) return none;
     if (Graphics_HardwarePathUsable()) {
+        MV1_FlushInstancedDraw();
         VEC4 c = Graphics_Platform_GetPixelF(nullptr, x, y);
         return FLOAT_COLOR{c.x, c.y, c.z, c.w};
     }
@@ -231,6 +239,7 @@ int LockGraphPixels(int target, int* pitch, void** pixels, const COLOR_FORMAT_DE
         return 0;
     }
     const COLOR_FORMAT_DESC* lockFormat = nullptr;
+    MV1_FlushInstancedDraw();
     if (Graphics_Platform_LockGraph(graph, &lockFormat, writeOnly) < 0) return -1;
     if (pitch != nullptr) *pitch = graph->LockPitch;
     if (pixels != nullptr) *pixels = graph->LockImage;

@@ -260,6 +260,24 @@ int Graphics_Reset2DMatrix()
 }
 
 // Per-mesh matrices of the model back-ends: pushed, not stored, so the next 3D draw sends the stored one.
+GRAPHICS_KEPT_DRAW_STATE Graphics_KeepDrawState()
+{
+    const GRAPHICS_TRANSFORM_STATE& t = TransformState;
+    GRAPHICS_KEPT_DRAW_STATE kept = {t.WorldMatrixD, t.ViewMatrixD, t.ProjectionMatrixD, t.ViewportMatrixD, {}};
+    for (int i = 0; i < 4; i++) kept.DrawArea[i] = GraphicsDrawState.RequestedDrawArea[i];
+    return kept;
+}
+
+void Graphics_PutBackDrawState(const GRAPHICS_KEPT_DRAW_STATE& kept, int viewToo)
+{
+    SetDrawClipRect(kept.DrawArea[0], kept.DrawArea[1], kept.DrawArea[2], kept.DrawArea[3]);
+    Graphics_SetWorldMatrixD(&kept.World);
+    if (!viewToo) return;
+    Graphics_SetViewMatrixD(&kept.View);
+    Graphics_SetProjectionMatrixD(&kept.Projection);
+    Graphics_SetViewportMatrixD(&kept.Viewport);
+}
+
 int Graphics_SetWorldMatrixDirect(const MAT4* matrix)
 {
     Graphics_Platform_SetWorldMatrix(matrix);

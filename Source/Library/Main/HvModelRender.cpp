@@ -5,7 +5,8 @@
 // ModelState.
 // Calls: HvGraphicsConvert, HvGraphicsDraw2D, HvGraphicsGraph, HvGraphicsState,
 // HvMask, HvModel, HvModelApiTexture, HvModelFrame, HvModelInstance,
-// HvModelMatrix, HvMoviePlay, Windows/HvGraphicsWin, Windows/HvModelWin.
+// HvModelMatrix, HvMoviePlay, Windows/HvGraphicsWin, Windows/HvModelWin; reads the
+// records of HvGraphicsTransform.
 #include "HvModel.h"
 
 #include "HvGraphics.h"
@@ -300,9 +301,10 @@ int MV1RenderModel(int handle)
         for (int i = 0; i < base->FrameNum; i++) Matrix4X4CT_GetAsF(out++, &model->Frames[i].LocalWorldMatrix);
         model->InstancedDrawCount++;
         ModelState.PendingBatchModel = model;
-        // The next 2D draw switches to the 2D projection again, which draws the batch first: 2D drawn
-        // after the model lands over it.
+        // The next 2D or 3D draw sets its matrices again, which draws the batch first: what is drawn after the
+        // model lands over it.
         GraphicsDrawState.Projection2DApplied = 0;
+        TransformState.Matrices3DApplied = 0;
         return 0;
     }
     if (!MaskState.Active) return MV1_RenderModelNow(model) < 0 ? -1 : 0;

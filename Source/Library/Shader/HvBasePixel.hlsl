@@ -5,7 +5,7 @@
 //   (texture alpha ignored), ALPHA_TEST.
 // The blend class is the source-colour treatment of the blend mode: 0 plain,
 // 1 toward white as alpha falls, 2 inverted, 3 times 4, 4-6 the same as 0, 2
-// and 3 premultiplied by alpha. ALPHA_TEST 0 tests alpha > reference (the
+// and 3 premultiplied by the vertex alpha. ALPHA_TEST 0 tests alpha > reference (the
 // reference is -1 while testing is off); 1 uses the function in the constants;
 // 2 (the untested archive) neither tests nor adds the colour offset, for draws
 // without a test and with a zero offset: a pixel that may be discarded costs
@@ -80,7 +80,8 @@ float4 PSMain(BASE_VS_OUTPUT input) : SV_TARGET
     color.rgb = saturate(color.rgb * 4.0);
 #endif
 #if BLEND_CLASS >= 4
-    color.rgb *= color.a;
+    // The graph is premultiplied already: only the draw alpha (the blend parameter) scales its colour.
+    color.rgb *= input.Diffuse.a;
 #endif
 
 #if ALPHA_TEST != 2

@@ -85,7 +85,8 @@ float4 Finish(float4 color, DEFAULT_VS_OUTPUT input)
     color.rgb = saturate(color.rgb * 4.0);
 #endif
 #if BLEND_CLASS >= 4
-    color.rgb *= color.a;
+    // Premultiplied classes: the texture's colour is premultiplied already; the vertex alpha scales it.
+    color.rgb *= input.Diffuse.a;
 #endif
     color.rgb = lerp(FogColor.rgb, color.rgb, input.ViewPosition.w);
     if (!AlphaPasses(color.a)) discard;

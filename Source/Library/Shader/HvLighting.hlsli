@@ -140,6 +140,21 @@ DEFAULT_VS_OUTPUT VertexLighting(DEFAULT_VS_OUTPUT o, float3 position, float3 no
     VERTEX_LIGHT(2, L2, o.LightDiffuse2, o.LightSpecular2)
 #endif
 #undef VERTEX_LIGHT
+#if !SHADOW
+    // Without shadows the lights are summed and clamped at the vertex, as the fixed-function pipeline does
+    // before it interpolates: the colour goes in the lit colour, the highlight in the first light's share.
+    float3 highlight = saturate(o.LightSpecular0.rgb + o.LightSpecular1.rgb + o.LightSpecular2.rgb);
+    o.Diffuse.rgb = saturate(o.Diffuse.rgb + o.LightDiffuse0.rgb + o.LightDiffuse1.rgb + o.LightDiffuse2.rgb);
+    o.LightDiffuse0 = o.LightDiffuse1 = o.LightDiffuse2 = float4(0.0, 0.0, 0.0, 0.0);
+    o.LightSpecular0 = o.LightSpecular1 = o.LightSpecular2 = float4(0.0, 0.0, 0.0, 0.0);
+#if L0 != 0
+    o.LightSpecular0.rgb = highlight;
+#elif L1 != 0
+    o.LightSpecular1.rgb = highlight;
+#elif L2 != 0
+    o.LightSpecular2.rgb = highlight;
+#endif
+#endif
     return o;
 }
 

@@ -895,24 +895,10 @@ int ResizeKeepingDevice(int change, int width, int height, int depth, int rate)
     return 0;
 }
 
-// What the new device of a reset is told again at its end: the core's matrices and draw area.
-struct RESET_KEPT_STATE {
-    MAT4D World, View, Projection, Viewport;
-    int DrawArea[4];
-};
-
-RESET_KEPT_STATE KeepDrawState()
-{
-    const GRAPHICS_TRANSFORM_STATE& t = TransformState;
-    RESET_KEPT_STATE kept = {t.WorldMatrixD, t.ViewMatrixD, t.ProjectionMatrixD, t.ViewportMatrixD, {}};
-    for (int i = 0; i < 4; i++) kept.DrawArea[i] = GraphicsDrawState.RequestedDrawArea[i];
-    return kept;
-}
-
 // The end of a device reset: the draw screen bound as render target 0 (the application's own view of the
 // old device is gone, so that one falls back to the back screen), the draw area, the world matrix and, when
 // the size stayed, the view, projection and viewport matrices, then render targets 1 and up with their surfaces.
-void RebindDrawState(const RESET_KEPT_STATE& kept, int change)
+void RebindDrawState(const GRAPHICS_KEPT_DRAW_STATE& kept, int change)
 {
     GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
     if (d.RenderTargets[0] == DRAW_SCREEN_SIZED) {
@@ -921,13 +907,7 @@ void RebindDrawState(const RESET_KEPT_STATE& kept, int change)
         GRAPH_HANDLE* graph = Graphics_GetGraphRecord(d.RenderTargets[0], 0);
         Graphics_D3D11_ApplyDrawTarget(d.RenderTargets[0], graph, nullptr, nullptr, nullptr);
     }
-    SetDrawClipRect(kept.DrawArea[0], kept.DrawArea[1], kept.DrawArea[2], kept.DrawArea[3]);
-    Graphics_SetWorldMatrixD(&kept.World);
-    if (change == 0) {
-        Graphics_SetViewMatrixD(&kept.View);
-        Graphics_SetProjectionMatrixD(&kept.Projection);
-        Graphics_SetViewportMatrixD(&kept.Viewport);
-    }
+    Graphics_PutBackDrawState(kept, change == 0);
     for (int i = 1; i < D3D11Caps.MaxRenderTargets && i < D3D11_TARGET_SLOTS; i++) {
         if (Graphics_GetGraphRecord(d.RenderTargets[i], 0) == nullptr) continue;
         Graphics_D3D11_SetShaderRenderTarget(i, d.RenderTargets[i], d.RenderTargetSurfaces[i],
@@ -943,7 +923,7 @@ int Graphics_D3D11_RecreateDevice(int change, int width, int height, int depth, 
     if (GraphicsState.ModeChangeRunning && GraphicsState.KeepDeviceOnModeChange && D3D11_IsDeviceCreated()) {
         return ResizeKeepingDevice(change, width, height, depth, rate);
     }
-    const RESET_KEPT_STATE kept = KeepDrawState();
+    const GRAPHICS_KEPT_DRAW_STATE kept = Graphics_KeepDrawState();
     const D3D11_KEPT_SETTINGS settings = Graphics_D3D11_StateCache_KeepSettings();
     const D3D11_CORE_DRAW_STATE core = D3D11CoreDraw;
     if (b.DeviceLostCallback != nullptr) b.DeviceLostCallback(b.DeviceLostData);

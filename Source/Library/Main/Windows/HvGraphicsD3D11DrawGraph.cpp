@@ -4,14 +4,15 @@
 // vertex batch, with the blend graph's texture as second texture. Keeps no
 // state between calls.
 // Calls: HvD3D11Wrap, HvGraphicsD3D11Batch, HvGraphicsD3D11GraphTile,
-// HvGraphicsD3D11StateCache, HvGraphicsD3D11Submit, ../HvGraphicsGraph; reads
-// the records of HvGraphicsD3D11Draw, HvGraphicsD3D11Present,
-// ../HvGraphicsState.
+// HvGraphicsD3D11StateCache, HvGraphicsD3D11Submit, ../HvGraphicsDrawGraph,
+// ../HvGraphicsGraph; reads the records of HvGraphicsD3D11Draw,
+// HvGraphicsD3D11Present, ../HvGraphicsState.
 #include "../HvGraphics.h"
 #include "HvGraphicsD3D11DrawGraph.h"
 #include "HvGraphicsD3D11Resource.h"
 #include "HvGraphicsD3D11State.h"
 #include "HvGraphicsD3D11Texture.h"
+#include "../HvGraphicsDrawGraph.h"
 #include "../HvGraphicsGraph.h"
 #include "../HvMath.h"
 
@@ -208,20 +209,6 @@ struct ROTATION {
     int OddW, OddH;
 };
 
-bool NearAxisAngle(double a)
-{
-    const double band = 0.06981317007977318;
-    static const double LIMITS[][2] = {{1.5009831567151235, 1.6406094968746698},
-                                       {3.07177948351002, 3.2114058236695664},
-                                       {4.642575810304916, 4.782202150464463},
-                                       {6.213372137099813, 6.3529984772593595}};
-    if (a < -band || a > 6.3529984772593595 || std::fabs(a) < band) return true;
-    for (const auto& l : LIMITS) {
-        if (a > l[0] && a < l[1]) return true;
-    }
-    return false;
-}
-
 // Pixel placement of the integer-aware rotated draw: where the centre and position sit for odd
 // and even sizes, and when the half-pixel adjustment applies.
 void PlaceRotation(ROTATION& r, int x, int y, float fx, float fy, double scale, double angle, const GRAPH_HANDLE* g,
@@ -249,8 +236,9 @@ void PlaceRotation(ROTATION& r, int x, int y, float fx, float fy, double scale, 
     } else if (scale != 1.0) {
         r.Shortcut = true;
     } else if (r.OddW && r.OddH) {
-        r.PosX -= 0.5f;
-        r.PosY -= 0.5f;
+        // The middle texel's centre on the pixel of the position, as for an odd side beside an even one.
+        r.PosX += 0.5f;
+        r.PosY += 0.5f;
         r.Shortcut = true;
     } else if (!r.OddW && !r.OddH) {
         r.CentreX = static_cast<float>(g->Width / 2);
@@ -259,7 +247,7 @@ void PlaceRotation(ROTATION& r, int x, int y, float fx, float fy, double scale, 
         r.CentreX = w * 0.5f - 0.5f * r.OddW;
         r.CentreY = h * 0.5f - 0.5f * r.OddH;
     }
-    r.NearAxis = intPos && !r.OffGrid && r.Rotating && (r.OddW || r.OddH) && NearAxisAngle(angle);
+    r.NearAxis = intPos && !r.OffGrid && r.Rotating && (r.OddW || r.OddH) && Graphics_NearQuarterTurn(angle);
 }
 
 CORNER RotatedCorner(const ROTATION& r, const GRAPH_DRAW_VERTEX& p, float* offsetX, float* offsetY)
@@ -288,7 +276,9 @@ void AdjustHalfPixel(const ROTATION& r, CORNER* c, bool shortcut)
     const CORNER &a = c[0], &b = c[1], &d = c[2];
     bool xAxis = Close(d.X, a.X) || Close(b.X, a.X);
     bool yAxis = Close(d.Y, a.Y) || Close(b.Y, a.Y);
-    float fx = std::fabs(a.X - std::trunc(a.X)), fy = std::fabs(a.Y - std::trunc(a.Y));
+    // How far the corner lies from a pixel centre (half-integers here): an edge through pixel centres is moved.
+    float cx = a.X - 0.5f, cy = a.Y - 0.5f;
+    float fx = std::fabs(cx - std::trunc(cx)), fy = std::fabs(cy - std::trunc(cy));
     bool shiftX, shiftY;
     if (shortcut && r.OffGrid) {
         shiftX = xAxis && fx < 1e-4f;

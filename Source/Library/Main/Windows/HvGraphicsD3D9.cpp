@@ -7,7 +7,8 @@
 // Calls: HvD3D9Wrap, HvD3D9WrapFlip, HvDirectDraw, HvGraphicsD3D9* (17 files),
 // HvGraphicsWin, HvWindowStyle, ../HvClock, ../HvGraphics,
 // ../HvGraphicsBuiltinTexture, ../HvGraphicsDisplay, ../HvGraphicsGraph,
-// ../HvGraphicsRestore, ../HvInput, ../HvMask, ../HvMemImg, ../HvSystem.
+// ../HvGraphicsRestore, ../HvGraphicsTransform, ../HvInput, ../HvMask,
+// ../HvMemImg, ../HvSystem; reads the records of ../HvGraphicsState.
 #include "HvGraphicsD3D9.h"
 #include "HvGraphicsD3D9State.h"
 #include "HvGraphicsD3D9Shader.h"
@@ -745,9 +746,28 @@ int Graphics_D3D9_Present()
     return result;
 }
 
+namespace {
+
+// The new device holds none of the core's matrices: each is sent again by the next draw that needs it.
+void ForgetAppliedMatrices()
+{
+    GRAPHICS_TRANSFORM_STATE& t = TransformState;
+    GraphicsDrawState.Projection2DApplied = 0;
+    t.Matrices3DApplied = 0;
+    t.WorldApplied = 0;
+    t.ViewApplied = 0;
+    t.ProjectionApplied = 0;
+    t.TextureTransformApplied = 0;
+}
+
+} // namespace
+
+// After device loss (change 0) the new device gets the draw target of the core's target table, the draw area
+// and the matrices it had; a mode change (1) leaves those to the core, which sets the new screen up.
 int Graphics_D3D9_RecreateDevice(int change, int width, int height, int depth, int rate)
 {
     GRAPHICS_D3D9_STATE& b = D3D9Backend;
+    const GRAPHICS_KEPT_DRAW_STATE kept = Graphics_KeepDrawState();
     if (b.DeviceLostCallback != nullptr) b.DeviceLostCallback(b.DeviceLostData);
     if (!System_GetNoGraphicsFlag()) Graphics_Platform_ReleaseDeviceObjects();
     if (change == 1) {
@@ -765,13 +785,18 @@ int Graphics_D3D9_RecreateDevice(int change, int width, int height, int depth, i
     if (Graphics_D3D9_CreateDeviceObjects() < 0) return -1;
     Graphics_D3D9_RecreateResources();
     Graphics_D3D9_StateCache_Initialize();
+    ForgetAppliedMatrices();
     Graphics_D3D9_CreateSubBackBuffer();
+    // The mask screen first: while masking, drawing goes to it.
+    Mask_RestoreScreen();
+    Graphics_D3D9_BindTargetTable(0);
     // Graphs made to be dropped with the device go; the others get their pictures back.
     Graphics_DeleteDiscardableGraphs();
-    Mask_RestoreScreen();
     if (!GraphicsState.ModeChangeRunning) Graphics_RestoreAllResources();
     if (b.DeviceRestoreCallback != nullptr) b.DeviceRestoreCallback(b.DeviceRestoreData);
     Graphics_D3D9_StateCache_RefreshAll();
+    if (change == 0) Graphics_PutBackDrawState(kept, 1);
+    Graphics_D3D9_BindTargetTable(1);
     return 0;
 }
 

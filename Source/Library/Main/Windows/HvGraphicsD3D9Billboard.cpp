@@ -95,20 +95,18 @@ int DrawSprite(const GRAPH_HANDLE* graph, const GRAPH_HANDLE* blend, int transpa
         return 0;
     }
     if (!Direct3DDevice9_IsCreated()) return -1;
-    const TEXTURE_FORMAT_REQUEST& f = graph->SharedImage->Format;
-    int alphaChannel = transparent && f.AlphaChannel ? 1 : 0;
-    int alphaTest = transparent && f.UseColorKey && !f.AlphaChannel ? 1 : 0;
+    const int flags = SPRITE_FLAGS | Graphics_D3D9_GraphPrepareBits(graph, transparent);
     for (int i = 0; i < graph->DrawInfoCount; i++) {
         const GRAPH_DRAW_INFO& t = graph->DrawInfo[i];
         const GRAPH_DRAW_INFO* blendTile = Graphics_D3D9_BlendTileFor(graph, blend, i);
         SPRITE_TILE tile;
         place(tile, t);
         if (blendTile == nullptr) {
-            Graphics_D3D9_PrepareDraw(Graphics_D3D9_TileTexture(t.Tile), alphaChannel, alphaTest, SPRITE_FLAGS);
+            Graphics_D3D9_PrepareDraw(Graphics_D3D9_TileTexture(t.Tile), flags);
             Append(tile, Graphics_D3D9_GetDiffuseColor());
             continue;
         }
-        Graphics_D3D9_PrepareBlendDraw(Graphics_D3D9_TileTexture(t.Tile), alphaChannel, alphaTest, SPRITE_FLAGS,
+        Graphics_D3D9_PrepareBlendDraw(Graphics_D3D9_TileTexture(t.Tile), flags,
                                        Graphics_D3D9_TileTexture(blendTile->Tile));
         AppendThroughBlend(tile, *blendTile, Graphics_D3D9_GetDiffuseColor());
     }

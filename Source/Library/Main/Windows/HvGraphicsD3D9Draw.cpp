@@ -10,6 +10,7 @@
 #include "HvGraphicsD3D9Shader.h"
 #include "../HvDraw.h"
 #include "../HvGraphics.h"
+#include "../HvGraphicsGraph.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvGraphicsShader.h"
 #include "../HvThread.h"
@@ -560,7 +561,35 @@ D3DCOLOR Graphics_D3D9_GetDiffuseColor()
     return alpha << 24 | clamp(d.BrightRed) << 16 | clamp(d.BrightGreen) << 8 | clamp(d.BrightBlue);
 }
 
+int Graphics_D3D9_GraphPrepareBits(const GRAPH_HANDLE* graph, int transparent)
+{
+    const TEXTURE_FORMAT_REQUEST& f = graph->SharedImage->Format;
+    return (transparent ? D3D9_PREP_TRANSPARENT : 0) | D3D9_PREP_TEXTURED |
+           (f.AlphaChannel ? D3D9_PREP_TEXTURE_ALPHA : 0) | (f.UseColorKey ? D3D9_PREP_TEXTURE_ALPHA_TEST : 0);
+}
+
 namespace {
+
+// How a transparent graph's alpha acts: a colour-keyed graph is alpha-tested only where that cuts the same
+// pixels as blending would, under blend mode none or depth-only and not filtered linearly off the pixel grid;
+// otherwise its key alpha is blended like an alpha channel, so that soft edges carry no key-colour fringe.
+void GraphTransparency(int flags, int* alphaChannel, int* alphaTest)
+{
+    *alphaChannel = *alphaTest = 0;
+    if (!(flags & D3D9_PREP_TEXTURED) || !(flags & D3D9_PREP_TRANSPARENT)) return;
+    int keyed = (flags & D3D9_PREP_TEXTURE_ALPHA_TEST) ? 1 : 0;
+    int channel = (flags & D3D9_PREP_TEXTURE_ALPHA) ? 1 : 0;
+    if (!keyed && !channel) return;
+    const GRAPHICS_DRAW_STATE& g = GraphicsDrawState;
+    bool blended = g.BlendMode != DRAW_BLEND_NONE && g.BlendMode != DRAW_BLEND_DEPTH_ONLY;
+    bool filtered = !(flags & D3D9_PREP_INTEGER_POSITION) && g.SamplingMode == 1;
+    if (blended || filtered) {
+        *alphaChannel = 1;
+        return;
+    }
+    *alphaTest = keyed;
+    *alphaChannel = channel;
+}
 
 void Prepare(IDirect3DTexture9* texture, int alphaChannel, int alphaTest, int flags, IDirect3DTexture9* blendTexture)
 {
@@ -611,20 +640,15 @@ void Graphics_D3D9_ApplyDrawMode(IDirect3DTexture9* texture, int alphaChannel, i
     Prepare(texture, alphaChannel, alphaTest, 0, nullptr);
 }
 
-void Graphics_D3D9_ApplyBlendDrawMode(IDirect3DTexture9* texture, int alphaChannel, int alphaTest,
-                                      IDirect3DTexture9* blendTexture)
+void Graphics_D3D9_PrepareDraw(IDirect3DTexture9* texture, int flags)
 {
-    Prepare(texture, alphaChannel, alphaTest, 0, texture != nullptr ? blendTexture : nullptr);
+    Graphics_D3D9_PrepareBlendDraw(texture, flags, nullptr);
 }
 
-void Graphics_D3D9_PrepareDraw(IDirect3DTexture9* texture, int alphaChannel, int alphaTest, int flags)
+void Graphics_D3D9_PrepareBlendDraw(IDirect3DTexture9* texture, int flags, IDirect3DTexture9* blendTexture)
 {
-    Prepare(texture, alphaChannel, alphaTest, flags, nullptr);
-}
-
-void Graphics_D3D9_PrepareBlendDraw(IDirect3DTexture9* texture, int alphaChannel, int alphaTest, int flags,
-                                    IDirect3DTexture9* blendTexture)
-{
+    int alphaChannel = 0, alphaTest = 0;
+    GraphTransparency(flags, &alphaChannel, &alphaTest);
     Prepare(texture, alphaChannel, alphaTest, flags, texture != nullptr ? blendTexture : nullptr);
 }
 

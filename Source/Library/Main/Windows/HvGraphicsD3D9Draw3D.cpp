@@ -56,7 +56,7 @@ int DrawPixel3DBody(const VEC3* position, int color, int draw, RECT* rect)
     const VEC3* points[1] = {position};
     if (!draw) return Graphics_ProjectedPointsRect(points, 1, rect);
     if (NoDevice()) return -1;
-    Graphics_D3D9_PrepareDraw(nullptr, 0, 0, UNTEXTURED_3D);
+    Graphics_D3D9_PrepareDraw(nullptr, UNTEXTURED_3D);
     const D3D9_VERTEX_3D point[1] = {Vertex(*position, Graphics_D3D9_UserColor(color))};
     Append(D3DPT_POINTLIST, point);
     return 0;
@@ -67,7 +67,7 @@ int DrawLine3DBody(const VEC3* start, const VEC3* end, int color, int draw, RECT
     const VEC3* points[2] = {start, end};
     if (!draw) return Graphics_ProjectedPointsRect(points, 2, rect);
     if (NoDevice()) return -1;
-    Graphics_D3D9_PrepareDraw(nullptr, 0, 0, UNTEXTURED_3D);
+    Graphics_D3D9_PrepareDraw(nullptr, UNTEXTURED_3D);
     D3DCOLOR c = Graphics_D3D9_UserColor(color);
     const D3D9_VERTEX_3D line[2] = {Vertex(*start, c), Vertex(*end, c)};
     Append(D3DPT_LINELIST, line);
@@ -79,7 +79,7 @@ int DrawTriangle3DBody(const VEC3* p1, const VEC3* p2, const VEC3* p3, int color
     const VEC3* points[3] = {p1, p2, p3};
     if (!draw) return Graphics_ProjectedPointsRect(points, 3, rect);
     if (NoDevice()) return -1;
-    Graphics_D3D9_PrepareDraw(nullptr, 0, 0, UNTEXTURED_3D | (fill ? D3D9_PREP_CULLING : 0));
+    Graphics_D3D9_PrepareDraw(nullptr, UNTEXTURED_3D | (fill ? D3D9_PREP_CULLING : 0));
     D3DCOLOR c = Graphics_D3D9_UserColor(color);
     const D3D9_VERTEX_3D a = Vertex(*p1, c), b = Vertex(*p2, c), d = Vertex(*p3, c);
     if (fill) {
@@ -99,20 +99,15 @@ bool PrepareArray(GRAPH_HANDLE* graph, int transparent, int flags, bool lit)
     Graphics_D3D9_FlushVertexBatch(0);
     Graphics_D3D9_EnsureSceneBegun();
     if (graph == nullptr && lit) graph = Graphics_GetGraphRecord(Graphics_GetWhiteTexture(), 0);
-    int word = flags | (transparent ? D3D9_PREP_TRANSPARENT : 0);
     if (graph == nullptr) {
         if (lit) return false;
-        Graphics_D3D9_PrepareDraw(nullptr, 0, 0, word);
+        Graphics_D3D9_PrepareDraw(nullptr, flags | (transparent ? D3D9_PREP_TRANSPARENT : 0));
         return true;
     }
     if (graph->SharedImage == nullptr || graph->DrawInfoCount <= 0) return false;
     IDirect3DTexture9* texture = Graphics_D3D9_TileTexture(graph->DrawInfo[0].Tile);
     if (texture == nullptr) return false;
-    const TEXTURE_FORMAT_REQUEST& f = graph->SharedImage->Format;
-    word |= D3D9_PREP_TEXTURED | (f.AlphaChannel ? D3D9_PREP_TEXTURE_ALPHA : 0) |
-            (f.UseColorKey ? D3D9_PREP_TEXTURE_ALPHA_TEST : 0);
-    Graphics_D3D9_PrepareDraw(texture, transparent && f.AlphaChannel ? 1 : 0,
-                              transparent && f.UseColorKey && !f.AlphaChannel ? 1 : 0, word);
+    Graphics_D3D9_PrepareDraw(texture, flags | Graphics_D3D9_GraphPrepareBits(graph, transparent));
     return true;
 }
 
@@ -166,10 +161,10 @@ int DrawIndexed3D(VERTEX* vertices, int vertexCount, const INDEX* indices, int i
     UINT primitives = Graphics_D3D9_PrimitiveCount(type, indexCount);
     if (primitives == 0) return 0;
     Graphics_D3D9_StateCache_SetFVF(KIND::FVF);
-    Graphics_D3D9_StateCache_SetStreamSource(nullptr, 0);
-    Direct3DDevice9_DrawIndexedPrimitiveUP(static_cast<D3DPRIMITIVETYPE>(type), 0, static_cast<UINT>(vertexCount),
-                                           primitives, indices, sizeof(INDEX) == 2 ? D3DFMT_INDEX16 : D3DFMT_INDEX32,
-                                           vertices, sizeof(VERTEX));
+    Graphics_D3D9_StateCache_DrawIndexedPrimitiveUP(static_cast<D3DPRIMITIVETYPE>(type), 0,
+                                                    static_cast<UINT>(vertexCount), primitives, indices,
+                                                    sizeof(INDEX) == 2 ? D3DFMT_INDEX16 : D3DFMT_INDEX32, vertices,
+                                                    sizeof(VERTEX));
     GraphicsState.DrawCallCount++;
     return 0;
 }
@@ -355,8 +350,7 @@ int DrawIndexedPrimitiveBufferBody(VERTEX_BUFFER_HANDLE* vertices, INDEX_BUFFER_
     } else {
         int available = vertices->ElementCount - baseVertex;
         if (!BufferIndicesInside(indices, firstIndex, indexCount, available)) return -1;
-        Graphics_D3D9_StateCache_SetStreamSource(nullptr, 0);
-        Direct3DDevice9_DrawIndexedPrimitiveUP(
+        Graphics_D3D9_StateCache_DrawIndexedPrimitiveUP(
             kind, static_cast<UINT>(lowestVertex), static_cast<UINT>(vertexCount), primitives,
             indices->Data + static_cast<size_t>(firstIndex) * indices->ElementSize,
             indices->ElementType == 1 ? D3DFMT_INDEX32 : D3DFMT_INDEX16,

@@ -1,16 +1,21 @@
 // Direct3D 9 graph drawing: a graph at its size, stretched, rotated and
-// scaled, or onto any four corners, one textured quad per tile of the graph,
-// the caller's quad and triangle lists of a one-tile graph,
-// through the draw-mode prologue and the vertex batch, and through a blend
-// graph (cross-fade, wipe, alpha mask) when one is set; free quadrangles as
-// two affine halves in the two-triangle mode and through a blend graph, and
-// float ones that are no parallelogram as a grid drawn at once. Owns nothing.
+// Direct3D 9 graph drawing: a graph at its size, stretched, rotated and
+// scaled (texel for texel at whole positions), or onto any four corners, one
+// textured quad per tile of the graph, the caller's quad and triangle lists
+// of a one-tile graph, through the draw-mode prologue and the vertex batch,
+// and through a blend graph (cross-fade, wipe, alpha mask) when one is set;
+// free quadrangles as two affine halves in the two-triangle mode and through
+// a blend graph, and float ones that are no parallelogram as a grid drawn at
+// once. Owns nothing.
 // Calls: HvD3D9Wrap, HvGraphicsD3D9Draw, HvGraphicsD3D9Texture,
-// HvGraphicsD3D9VertexArray, ../HvGraphicsGraph; reads the records of
-// HvGraphicsD3D9, HvGraphicsD3D9StateCache, ../HvGraphicsState.
+// HvGraphicsD3D9VertexArray, ../HvGraphicsDrawGraph, ../HvGraphicsGraph;
+// reads the records of HvGraphicsD3D9, HvGraphicsD3D9StateCache,
+// ../HvGraphicsState.
 #include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
+#include "../HvGraphicsDrawGraph.h"
 #include "../HvGraphicsGraph.h"
+#include "../HvMath.h"
 #include "../HvUseCLib.h"
 
 #include <algorithm>
@@ -33,22 +38,22 @@ bool NoDevice()
     return !Direct3DDevice9_IsCreated();
 }
 
-// The prologue of one tile: its texture, the blend tile's, and the graph's transparency.
+// The prologue of one tile: its texture, the blend tile's, and the graph's transparency; intPos marks a
+// graph drawn on the pixel grid, whose colour key stays alpha-tested under linear sampling.
 void BeginTile(const GRAPH_HANDLE* graph, const GRAPH_DRAW_INFO& tile, const GRAPH_DRAW_INFO* blendTile,
-               int transparent)
+               int transparent, int intPos = 0)
 {
-    const TEXTURE_FORMAT_REQUEST& f = graph->SharedImage->Format;
-    int alphaChannel = transparent && f.AlphaChannel ? 1 : 0;
-    int alphaTest = transparent && f.UseColorKey && !f.AlphaChannel ? 1 : 0;
     IDirect3DTexture9* blendTexture = blendTile != nullptr ? Graphics_D3D9_TileTexture(blendTile->Tile) : nullptr;
-    Graphics_D3D9_ApplyBlendDrawMode(Graphics_D3D9_TileTexture(tile.Tile), alphaChannel, alphaTest, blendTexture);
+    int flags = Graphics_D3D9_GraphPrepareBits(graph, transparent) | (intPos ? D3D9_PREP_INTEGER_POSITION : 0);
+    Graphics_D3D9_PrepareBlendDraw(Graphics_D3D9_TileTexture(tile.Tile), flags, blendTexture);
 }
 
 // Tile i begun with the blend graph's tile that goes with it, which it gives back (null without one).
-const GRAPH_DRAW_INFO* BeginTileAt(const GRAPH_HANDLE* graph, const GRAPH_HANDLE* blend, int i, int transparent)
+const GRAPH_DRAW_INFO* BeginTileAt(const GRAPH_HANDLE* graph, const GRAPH_HANDLE* blend, int i, int transparent,
+                                   int intPos = 0)
 {
     const GRAPH_DRAW_INFO* b = Graphics_D3D9_BlendTileFor(graph, blend, i);
-    BeginTile(graph, graph->DrawInfo[i], b, transparent);
+    BeginTile(graph, graph->DrawInfo[i], b, transparent, intPos);
     return b;
 }
 
@@ -140,7 +145,7 @@ void ClipToDrawArea(CORNER (&c)[4])
 
 // Every tile placed by graph space scaled by (sx, sy) and moved by (fx, fy), cut to the draw area.
 int DrawScaled(float fx, float fy, float sx, float sy, const GRAPH_HANDLE* graph, const GRAPH_HANDLE* blend,
-               int transparent)
+               int transparent, int intPos)
 {
     float x0 = fx, x1 = fx + graph->WidthF * sx, y0 = fy, y1 = fy + graph->HeightF * sy;
     AREA_FIT fit = FitDrawArea(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1));
@@ -148,7 +153,7 @@ int DrawScaled(float fx, float fy, float sx, float sy, const GRAPH_HANDLE* graph
     D3DCOLOR colour = Graphics_D3D9_GetDiffuseColor();
     for (int i = 0; i < graph->DrawInfoCount; i++) {
         const GRAPH_DRAW_INFO& t = graph->DrawInfo[i];
-        const GRAPH_DRAW_INFO* b = BeginTileAt(graph, blend, i, transparent);
+        const GRAPH_DRAW_INFO* b = BeginTileAt(graph, blend, i, transparent, intPos);
         const GRAPH_DRAW_VERTEX& tl = t.Vertex[0];
         float gx[2] = {tl.x, t.Vertex[1].x};
         float gy[2] = {tl.y, t.Vertex[2].y};
@@ -162,35 +167,6 @@ int DrawScaled(float fx, float fy, float sx, float sy, const GRAPH_HANDLE* graph
             if (b != nullptr) SetBlendCoords(c[k], gx[h], gy[w], *b);
         }
         if (fit == AREA_CROSSING) ClipToDrawArea(c);
-        AppendQuad(c, colour, b != nullptr);
-    }
-    return 0;
-}
-
-// Every tile mapped bilinearly onto the quadrangle of corners in Z order.
-int DrawOntoQuad(const float (&x)[4], const float (&y)[4], const GRAPH_HANDLE* graph, const GRAPH_HANDLE* blend,
-                 int transparent, int flipU, int flipV)
-{
-    D3DCOLOR colour = Graphics_D3D9_GetDiffuseColor();
-    double W = graph->WidthF;
-    double H = graph->HeightF;
-    for (int i = 0; i < graph->DrawInfoCount; i++) {
-        const GRAPH_DRAW_INFO& t = graph->DrawInfo[i];
-        const GRAPH_DRAW_INFO* b = BeginTileAt(graph, blend, i, transparent);
-        CORNER c[4];
-        for (int k = 0; k < 4; k++) {
-            double s = t.Vertex[k].x / W;
-            double r = t.Vertex[k].y / H;
-            if (flipU) s = 1.0 - s;
-            if (flipV) r = 1.0 - r;
-            double lx = x[0] + (x[2] - x[0]) * r;
-            double ly = y[0] + (y[2] - y[0]) * r;
-            double rx = x[1] + (x[3] - x[1]) * r;
-            double ry = y[1] + (y[3] - y[1]) * r;
-            c[k] = CORNER{static_cast<float>(lx + (rx - lx) * s), static_cast<float>(ly + (ry - ly) * s), t.Vertex[k].u,
-                          t.Vertex[k].v, 0.0f, 0.0f};
-            if (b != nullptr) SetBlendCoords(c[k], t.Vertex[k].x, t.Vertex[k].y, *b);
-        }
         AppendQuad(c, colour, b != nullptr);
     }
     return 0;
@@ -210,7 +186,7 @@ int DrawGraphBody(int x, int y, float fx, float fy, GRAPH_HANDLE* graph, GRAPH_H
     if (WipedOut(blend)) return 0;
     float px = intPos ? static_cast<float>(x) : fx;
     float py = intPos ? static_cast<float>(y) : fy;
-    return DrawScaled(px, py, 1.0f, 1.0f, graph, blend, transparent);
+    return DrawScaled(px, py, 1.0f, 1.0f, graph, blend, transparent, intPos);
 }
 
 int DrawGraphStretchedBody(int x1, int y1, int x2, int y2, float fx1, float fy1, float fx2, float fy2,
@@ -222,7 +198,8 @@ int DrawGraphStretchedBody(int x1, int y1, int x2, int y2, float fx1, float fy1,
     float t = intPos ? static_cast<float>(y1) : fy1;
     float r = intPos ? static_cast<float>(x2) : fx2;
     float b = intPos ? static_cast<float>(y2) : fy2;
-    return DrawScaled(l, t, (r - l) / graph->WidthF, (b - t) / graph->HeightF, graph, blend, transparent);
+    int onGrid = intPos && GraphicsDrawState.SamplingMode != 1;
+    return DrawScaled(l, t, (r - l) / graph->WidthF, (b - t) / graph->HeightF, graph, blend, transparent, onGrid);
 }
 
 // Within a pixel of being a parallelogram: the opposite edges of the quadrangle (Z order) agree.
@@ -362,41 +339,173 @@ int DrawGraphQuadBody(int x1, int y1, int x2, int y2, int x3, int y3, int x4, in
                               static_cast<float>(x4), static_cast<float>(y4), graph, blend, transparent, extra);
 }
 
-// The graph's centre at (cx, cy), scaled and turned by the angle (radians, clockwise on screen).
-int DrawRotated(float cx, float cy, float scale, float angle, const GRAPH_HANDLE* graph, const GRAPH_HANDLE* blend,
-                int transparent, int reverseX, int reverseY)
+// ---- Rotated graphs: graph point (Hx, Hy) lands on screen point (Cx, Cy), the graph scaled by (Sx, Sy)
+// about it (negative to mirror) and turned clockwise by the angle.
+struct ROTATION {
+    float Hx, Hy, Cx, Cy;
+    float Sx, Sy;
+    float Sin, Cos;
+    bool Rotated;
+    // One quad for a one-tile graph, its lower corners the reflections of the upper ones through the centre.
+    bool Single;
+    // Half-pixel snapping of quads with axis-parallel edges: off the pixel grid (Exact), or turned by about
+    // a quarter with an odd side (Axis).
+    bool Exact, Axis;
+    int OddW, OddH;
+};
+
+void StartRotation(ROTATION& r, bool rotated, float sine, float cosine, float scale, int reverseX, int reverseY)
+{
+    r.Rotated = rotated;
+    r.Sin = rotated ? sine : 0.0f;
+    r.Cos = rotated ? cosine : 1.0f;
+    r.Sx = reverseX == 1 ? -scale : scale;
+    r.Sy = reverseY == 1 ? -scale : scale;
+}
+
+// Where the integer-aware form puts a graph so that it stays texel-exact at whole positions: an even side
+// centred between pixels, an odd side on a pixel centre (pixel centres lie on whole coordinates here).
+void PlaceRotation(ROTATION& r, int x, int y, float fx, float fy, double scale, double angle, const GRAPH_HANDLE* g,
+                   int intPos)
+{
+    if (!intPos && GraphicsDrawState.SamplingMode != 0) {
+        r.Hx = g->WidthF * 0.5f;
+        r.Hy = g->HeightF * 0.5f;
+        r.Cx = fx - 0.5f;
+        r.Cy = fy - 0.5f;
+        r.Single = true;
+        return;
+    }
+    r.OddW = g->Width % 2;
+    r.OddH = g->Height % 2;
+    r.Hx = g->Width * 0.5f;
+    r.Hy = g->Height * 0.5f;
+    r.Cx = static_cast<float>(x);
+    r.Cy = static_cast<float>(y);
+    bool whole = std::fabs(fx - static_cast<float>(x)) < 0.00001f && std::fabs(fy - static_cast<float>(y)) < 0.00001f;
+    if (!whole) {
+        r.Exact = true;
+    } else if (scale != 1.0) {
+        r.Cx -= 0.5f;
+        r.Cy -= 0.5f;
+        r.Single = true;
+    } else if (r.OddW && r.OddH) {
+        r.Single = true;
+    } else {
+        // Even sides centred between pixels; with one odd side the graph turns about the point half a texel
+        // before that side's middle, as on Direct3D 11, so that both sides still land texel for texel.
+        r.Hx -= 0.5f * r.OddW;
+        r.Hy -= 0.5f * r.OddH;
+        r.Cx -= 0.5f;
+        r.Cy -= 0.5f;
+    }
+    r.Axis = intPos && !r.Exact && r.Rotated && (r.OddW || r.OddH) && Graphics_NearQuarterTurn(angle);
+}
+
+// The offset of graph point (px, py) from the centre, scaled and turned.
+void RotatedOffset(const ROTATION& r, float px, float py, float* a, float* b)
+{
+    float ox = (px - r.Hx) * r.Sx, oy = (py - r.Hy) * r.Sy;
+    *a = r.Rotated ? ox * r.Cos - oy * r.Sin : ox;
+    *b = r.Rotated ? ox * r.Sin + oy * r.Cos : oy;
+}
+
+bool Near(float p, float q)
+{
+    return p == q || std::fabs(p - q) < 0.01f;
+}
+
+// On a pixel centre (whole coordinates here), within a thousandth.
+bool OnWhole(float v)
+{
+    float f = std::fabs(v - std::trunc(v));
+    return f < 0.001f || f > 0.999f;
+}
+
+// Half a pixel off every x (y) of a quad whose edges are axis-parallel, so that an edge that falls on pixel
+// centres moves onto pixel edges; a quarter-turned single quad with an odd side moves without that test.
+// (An off-grid graph is never a single quad.)
+void SnapHalfPixel(const ROTATION& r, CORNER (&c)[4], bool single)
+{
+    if (!r.Exact && !r.Axis) return;
+    bool xAxis = Near(c[0].x, c[2].x) || Near(c[0].x, c[1].x);
+    bool yAxis = Near(c[0].y, c[2].y) || Near(c[0].y, c[1].y);
+    bool shiftX, shiftY;
+    if (r.Exact) {
+        shiftX = xAxis && OnWhole(c[0].x);
+        shiftY = yAxis && OnWhole(c[0].y);
+    } else {
+        shiftX = r.OddW && xAxis && (single || OnWhole(c[0].x));
+        shiftY = r.OddH && yAxis && (single || OnWhole(c[0].y));
+    }
+    for (CORNER& k : c) {
+        if (shiftX) k.x -= 0.5f;
+        if (shiftY) k.y -= 0.5f;
+    }
+}
+
+// Every tile as a quad (one for a one-tile graph that may take it), the graph's texture coordinates on its
+// corners; through a blend graph with the blend coordinates and without snapping.
+int DrawRotated(const ROTATION& r, const GRAPH_HANDLE* graph, const GRAPH_HANDLE* blend, int transparent)
 {
     if (WipedOut(blend)) return 0;
-    float hw = graph->WidthF * 0.5f * scale;
-    float hh = graph->HeightF * 0.5f * scale;
-    float s = std::sin(angle);
-    float c = std::cos(angle);
-    const float ox[4] = {-hw, hw, -hw, hw};
-    const float oy[4] = {-hh, -hh, hh, hh};
-    float x[4];
-    float y[4];
-    for (int k = 0; k < 4; k++) {
-        x[k] = cx + ox[k] * c - oy[k] * s;
-        y[k] = cy + ox[k] * s + oy[k] * c;
+    D3DCOLOR colour = Graphics_D3D9_GetDiffuseColor();
+    bool single = graph->DrawInfoCount == 1 && r.Single;
+    for (int i = 0; i < graph->DrawInfoCount; i++) {
+        const GRAPH_DRAW_INFO& t = graph->DrawInfo[i];
+        const GRAPH_DRAW_INFO* b = BeginTileAt(graph, blend, i, transparent);
+        const GRAPH_DRAW_VERTEX* v = t.Vertex;
+        const float u[2] = {v[0].u, v[1].u}, tv[2] = {v[0].v, v[2].v};
+        const float gx[2] = {v[0].x, v[1].x}, gy[2] = {v[0].y, v[2].y};
+        CORNER c[4];
+        for (int k = 0; k < 4; k++) {
+            float a = 0, d = 0;
+            if (single && k >= 2) {
+                RotatedOffset(r, gx[3 - k], gy[0], &a, &d);
+                a = -a;
+                d = -d;
+            } else {
+                RotatedOffset(r, gx[k & 1], gy[k >> 1], &a, &d);
+            }
+            c[k] = CORNER{r.Cx + a, r.Cy + d, u[k & 1], tv[k >> 1], 0.0f, 0.0f};
+        }
+        if (b != nullptr) {
+            for (int k = 0; k < 4; k++) SetBlendCoords(c[k], gx[k & 1], gy[k >> 1], *b);
+        } else if (r.Rotated) {
+            SnapHalfPixel(r, c, single);
+        }
+        AppendCorners(c, QuadOrder, 6, colour, b != nullptr, 0.0f);
     }
-    return DrawOntoQuad(x, y, graph, blend, transparent, reverseX, reverseY);
+    return 0;
 }
 
 int DrawGraphRotatedBody(int x, int y, float fx, float fy, double scale, double angle, GRAPH_HANDLE* graph,
                          GRAPH_HANDLE* blend, int transparent, int reverseX, int reverseY, int intPos)
 {
     if (NoDevice() || !ValidGraph(graph) || scale == 0.0) return -1;
-    float cx = intPos ? static_cast<float>(x) : fx;
-    float cy = intPos ? static_cast<float>(y) : fy;
-    return DrawRotated(cx, cy, static_cast<float>(scale), static_cast<float>(angle), graph, blend, transparent,
-                       reverseX, reverseY);
+    ROTATION r = {};
+    float sine = 0.0f, cosine = 1.0f;
+    if (angle != 0.0) Math_SinCos(static_cast<float>(angle), &sine, &cosine);
+    StartRotation(r, angle != 0.0, sine, cosine, static_cast<float>(scale), reverseX, reverseY);
+    PlaceRotation(r, x, y, fx, fy, scale, angle, graph, intPos);
+    return DrawRotated(r, graph, blend, transparent);
 }
 
+// The fast form places the graph by its float size alone and never snaps.
 int DrawGraphRotatedFBody(int, int, float fx, float fy, float scale, float angle, GRAPH_HANDLE* graph,
                           GRAPH_HANDLE* blend, int transparent, int reverseX, int reverseY, int)
 {
     if (NoDevice() || !ValidGraph(graph) || scale == 0.0f) return -1;
-    return DrawRotated(fx, fy, scale, angle, graph, blend, transparent, reverseX, reverseY);
+    ROTATION r = {};
+    float sine = 0.0f, cosine = 1.0f;
+    if (angle != 0.0f) Math_SinCosFast(angle, &sine, &cosine);
+    StartRotation(r, angle != 0.0f, sine, cosine, scale, reverseX, reverseY);
+    r.Hx = graph->WidthF * 0.5f;
+    r.Hy = graph->HeightF * 0.5f;
+    r.Cx = fx - 0.5f;
+    r.Cy = fy - 0.5f;
+    r.Single = true;
+    return DrawRotated(r, graph, blend, transparent);
 }
 
 // Quads or triangles of the caller's screen positions and texture coordinates, of a one-tile graph; corner k

@@ -202,6 +202,10 @@ int Graphics_D3D9_StateCache_SetTexture(DWORD stage, IDirect3DBaseTexture9* text
 int Graphics_D3D9_StateCache_SetFVF(DWORD fvf);
 int Graphics_D3D9_StateCache_SetStreamSource(IDirect3DVertexBuffer9* buffer, UINT stride);
 int Graphics_D3D9_StateCache_SetIndexBuffer(IDirect3DIndexBuffer9* buffer);
+// DrawIndexedPrimitiveUP, after which the cache holds no stream 0 and no index buffer, as the device does.
+int Graphics_D3D9_StateCache_DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount,
+                                                   UINT count, const void* indices, D3DFORMAT indexFormat,
+                                                   const void* vertices, UINT stride);
 // Binding target 0 also sets the viewport to the whole target; -1 for a null target 0.
 int Graphics_D3D9_StateCache_SetRenderTarget(int index, IDirect3DSurface9* surface);
 int Graphics_D3D9_StateCache_ForceRenderTarget(int index, IDirect3DSurface9* surface);
@@ -367,16 +371,17 @@ D3DCOLOR Graphics_D3D9_UserColor(int color);
 D3DCOLOR Graphics_D3D9_GetDiffuseColor();
 // The draw settings applied before a draw of the given texture (null: untextured).
 void Graphics_D3D9_ApplyDrawMode(IDirect3DTexture9* texture, int alphaChannel, int alphaTest);
-// The same with a draw-preparation word (D3D9_DRAW_PREP_FLAGS) for other kinds than plain 2D.
-void Graphics_D3D9_PrepareDraw(IDirect3DTexture9* texture, int alphaChannel, int alphaTest, int flags);
-// The 2D prologue of a graph tile drawn through the blend graph's texture (null: none).
-void Graphics_D3D9_ApplyBlendDrawMode(IDirect3DTexture9* texture, int alphaChannel, int alphaTest,
-                                      IDirect3DTexture9* blendTexture);
 struct GRAPH_DRAW_INFO;
 struct GRAPH_HANDLE;
-// The same with a draw-preparation word, for the screen-space vertices of a 3D draw through the blend graph.
-void Graphics_D3D9_PrepareBlendDraw(IDirect3DTexture9* texture, int alphaChannel, int alphaTest, int flags,
-                                    IDirect3DTexture9* blendTexture);
+// The draw-preparation bits of a graph drawing: the caller's transparency, textured, and the graph image's
+// alpha channel and colour key.
+int Graphics_D3D9_GraphPrepareBits(const GRAPH_HANDLE* graph, int transparent);
+// The draw settings applied before a draw with a draw-preparation word (D3D9_DRAW_PREP_FLAGS); a graph's
+// transparency follows the word's graph bits (blended, or alpha-tested for a colour key drawn unblended
+// and, under linear sampling, at an integer position).
+void Graphics_D3D9_PrepareDraw(IDirect3DTexture9* texture, int flags);
+// The same for a graph tile drawn through the blend graph's texture (null: none).
+void Graphics_D3D9_PrepareBlendDraw(IDirect3DTexture9* texture, int flags, IDirect3DTexture9* blendTexture);
 // The blend graph's tile drawn with tile i of the graph: the same index when both have as many, else the
 // first; null without a blend graph.
 const GRAPH_DRAW_INFO* Graphics_D3D9_BlendTileFor(const GRAPH_HANDLE* graph, const GRAPH_HANDLE* blend, int i);
@@ -455,6 +460,9 @@ D3DFORMAT Graphics_D3D9_DepthFormat(int sizeIndex);
 // ---- Draw targets (HvGraphicsD3D9Target.cpp) ------------------------------
 // Render target 0 back on the sub back buffer (or the back buffer) with the main Z buffer.
 int Graphics_D3D9_BindScreenTarget();
+// The graphics core's target table bound on a new device: with shaderTargets 0 the draw target (a graph's
+// face, a shadow map or the screen) with its depth buffer, else the application's targets of slots 1 and up.
+int Graphics_D3D9_BindTargetTable(int shaderTargets);
 // A multisampled render-target graph's surface copied into its texture's face.
 void Graphics_D3D9_ResolveMultiSample(const GRAPH_HANDLE* graph, int face);
 // The surface the draw state's target draws into without the mask: a shadow map's, a graph's

@@ -368,6 +368,21 @@ int Graphics_D3D9_StateCache_SetIndexBuffer(IDirect3DIndexBuffer9* buffer)
     return 0;
 }
 
+// A draw from memory leaves the device without stream 0 and index buffer: the cache forgets both, so that
+// the next draw from buffers binds them again.
+int Graphics_D3D9_StateCache_DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount,
+                                                   UINT count, const void* indices, D3DFORMAT indexFormat,
+                                                   const void* vertices, UINT stride)
+{
+    D3D9_STATE_CACHE& s = D3D9State;
+    HRESULT result = Direct3DDevice9_DrawIndexedPrimitiveUP(type, minIndex, vertexCount, count, indices, indexFormat,
+                                                            vertices, stride);
+    s.StreamBuffer = nullptr;
+    s.StreamStride = 0;
+    s.IndexBuffer = nullptr;
+    return result == S_OK ? 0 : -1;
+}
+
 int Graphics_D3D9_StateCache_SetRenderTarget(int index, IDirect3DSurface9* surface)
 {
     D3D9_STATE_CACHE& s = D3D9State;

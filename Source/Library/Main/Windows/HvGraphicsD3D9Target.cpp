@@ -315,6 +315,23 @@ int Graphics_D3D9_BindScreenTarget()
     return result;
 }
 
+int Graphics_D3D9_BindTargetTable(int shaderTargets)
+{
+    const GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
+    if (!shaderTargets) {
+        GRAPH_HANDLE* graph = Graphics_GetGraphRecord(d.RenderTargets[0], 0);
+        SHADOW_MAP_HANDLE* shadow = Graphics_IsShadowMapHandle(d.RenderTargets[0])
+                                        ? Graphics_GetShadowMapRecord(d.RenderTargets[0], 0)
+                                        : nullptr;
+        return SetRenderTargetBody(d.RenderTargets[0], 0, d.RenderTargetSurfaces[0], graph, nullptr, shadow, nullptr);
+    }
+    for (int i = 1; i < RENDER_TARGET_SLOTS && i < D3D9_TARGET_COUNT; i++) {
+        if (Graphics_GetGraphRecord(d.RenderTargets[i], 0) == nullptr) continue;
+        SetShaderRenderTargetBody(i, d.RenderTargets[i], d.RenderTargetSurfaces[i], d.RenderTargetMipLevels[i]);
+    }
+    return 0;
+}
+
 IDirect3DSurface9* Graphics_D3D9_RealTargetSurface()
 {
     if (!Direct3DDevice9_IsCreated()) return nullptr;

@@ -643,18 +643,25 @@ int GetMultiSampleQualityBody(int samples)
     return static_cast<int>(levels) - 1;
 }
 
-// The surface a draw-target lock reads: a graph's face and level, else render target 0.
+// The surface a draw-target lock reads: a render-target graph's multisampled surface, which drawing goes to,
+// else the graph's face and level; for the screen the sub back buffer (else the back buffer), not the mask
+// screen that drawing goes to while masking. The caller releases it.
 IDirect3DSurface9* LockSource(GRAPH_HANDLE* graph, int face, int mipLevel, int tileIndex)
 {
     if (graph == nullptr) {
-        IDirect3DSurface9* target = D3D9State.Targets[0];
-        if (target != nullptr) target->AddRef();
-        return target;
+        IDirect3DSurface9* screen = D3D9Backend.SubBackBuffer != nullptr ? D3D9Backend.SubBackBuffer : D3D9Backend.BackBuffer;
+        if (screen != nullptr) screen->AddRef();
+        return screen;
     }
     const GRAPH_SHARED_IMAGE* image = graph->SharedImage;
     if (image == nullptr || tileIndex < 0 || tileIndex >= image->TileCount) return nullptr;
     if (face < 0 || face >= FaceCount(image) || mipLevel < 0 || mipLevel >= LevelCount(image)) return nullptr;
-    return TileSurface(TileTexture(&image->Tiles[tileIndex]), face, mipLevel);
+    GRAPH_TEXTURE_D3D9* t = TileTexture(&image->Tiles[tileIndex]);
+    if (t != nullptr && t->MultiSample != nullptr) {
+        t->MultiSample->AddRef();
+        return t->MultiSample;
+    }
+    return TileSurface(t, face, mipLevel);
 }
 
 int UnlockDrawTargetBody()

@@ -262,8 +262,8 @@ int DrawArray(bool is2D, const void* vertices, int vertexCount, bool indexed, co
                 Direct3DDevice9_DrawPrimitiveUP(kind, primitives, vertices, stride);
                 return;
             }
-            Direct3DDevice9_DrawIndexedPrimitiveUP(kind, 0, static_cast<UINT>(vertexCount), primitives, indices, format,
-                                                   vertices, stride);
+            Graphics_D3D9_StateCache_DrawIndexedPrimitiveUP(kind, 0, static_cast<UINT>(vertexCount), primitives,
+                                                            indices, format, vertices, stride);
         },
         is2D);
 }
@@ -342,10 +342,10 @@ int DrawIndexedShaderPrimitiveBufferBody(int vertexBuffer, int indexBuffer, int 
                                                  primitives);
             return;
         }
-        Graphics_D3D9_StateCache_SetStreamSource(nullptr, 0);
-        Direct3DDevice9_DrawIndexedPrimitiveUP(kind, static_cast<UINT>(lowestVertex), static_cast<UINT>(vertexCount),
-                                               primitives, run, wide ? D3DFMT_INDEX32 : D3DFMT_INDEX16,
-                                               vertices->Data + size_t(baseVertex) * stride, stride);
+        Graphics_D3D9_StateCache_DrawIndexedPrimitiveUP(kind, static_cast<UINT>(lowestVertex),
+                                                        static_cast<UINT>(vertexCount), primitives, run,
+                                                        wide ? D3DFMT_INDEX32 : D3DFMT_INDEX16,
+                                                        vertices->Data + size_t(baseVertex) * stride, stride);
     });
 }
 

@@ -67,15 +67,13 @@ bool Prepare(GRAPH_HANDLE* graph, int tile, int transparent, int flags)
 {
     Graphics_D3D9_FlushVertexBatch(0);
     if (graph == nullptr) {
-        Graphics_D3D9_PrepareDraw(nullptr, 0, 0, flags);
+        Graphics_D3D9_PrepareDraw(nullptr, flags);
         return true;
     }
     if (graph->SharedImage == nullptr || tile < 0 || tile >= graph->DrawInfoCount) return false;
     IDirect3DTexture9* texture = Graphics_D3D9_TileTexture(graph->DrawInfo[tile].Tile);
     if (texture == nullptr) return false;
-    const TEXTURE_FORMAT_REQUEST& f = graph->SharedImage->Format;
-    Graphics_D3D9_PrepareDraw(texture, transparent && f.AlphaChannel ? 1 : 0,
-                              transparent && f.UseColorKey && !f.AlphaChannel ? 1 : 0, flags);
+    Graphics_D3D9_PrepareDraw(texture, flags | Graphics_D3D9_GraphPrepareBits(graph, transparent));
     return true;
 }
 
@@ -139,11 +137,9 @@ int DrawIndexed2D(VERTEX2D* vertices, int vertexCount, const INDEX* indices, int
     if (copy == nullptr) return -1;
     Graphics_D3D9_EnsureSceneBegun();
     Graphics_D3D9_StateCache_SetFVF(D3D9_FVF_2D_TEX);
-    // Drawing from memory leaves stream 0 unbound.
-    Graphics_D3D9_StateCache_SetStreamSource(nullptr, 0);
-    Direct3DDevice9_DrawIndexedPrimitiveUP(static_cast<D3DPRIMITIVETYPE>(type), 0, vertexCount, primitives, indices,
-                                           sizeof(INDEX) == 2 ? D3DFMT_INDEX16 : D3DFMT_INDEX32, copy,
-                                           sizeof(D3D9_VERTEX_2D_TEX));
+    Graphics_D3D9_StateCache_DrawIndexedPrimitiveUP(static_cast<D3DPRIMITIVETYPE>(type), 0, vertexCount, primitives,
+                                                    indices, sizeof(INDEX) == 2 ? D3DFMT_INDEX16 : D3DFMT_INDEX32,
+                                                    copy, sizeof(D3D9_VERTEX_2D_TEX));
     GraphicsState.DrawCallCount++;
     return 0;
 }

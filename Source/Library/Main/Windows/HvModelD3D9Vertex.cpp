@@ -3,7 +3,7 @@
 // pipeline or by the toon lighting) and its outline vertices, drawn from
 // memory. The work vertices live in the base list's platform part and are
 // shared by every instance, so each draw poses them for its own instance.
-// Calls: HvD3D9Wrap, HvGraphicsD3D9StateCache, HvGraphicsD3D9Transform,
+// Calls: HvGraphicsD3D9StateCache, HvGraphicsD3D9Transform,
 // HvModelD3D9Material, HvModelD3D9Texture, HvModelD3D9Toon, ../HvModelMatrix;
 // reads the records of HvModelD3D9, ../HvGraphics.
 #include "HvModelD3D9.h"
@@ -365,10 +365,10 @@ void MV1_D3D9_DrawListCPU(MV1_INST_MESH* mesh, MV1_BASE_TRIANGLE_LIST* list, MV1
     }
     UnbindForMemoryDraw();
     Graphics_D3D9_StateCache_SetFVF(MV1_D3D9_WorkVertexFVF(list));
-    Direct3DDevice9_DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(list->VertexNum),
-                                           static_cast<UINT>(list->IndexNum / 3), list->Index, D3DFMT_INDEX16,
-                                           MV1_ListPlatform(list)->WorkVertices,
-                                           static_cast<UINT>(MV1_D3D9_WorkVertexStride(list)));
+    Graphics_D3D9_StateCache_DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(list->VertexNum),
+                                                    static_cast<UINT>(list->IndexNum / 3), list->Index,
+                                                    D3DFMT_INDEX16, MV1_ListPlatform(list)->WorkVertices,
+                                                    static_cast<UINT>(MV1_D3D9_WorkVertexStride(list)));
     GraphicsState.DrawCallCount++;
 }
 
@@ -400,9 +400,9 @@ void MV1_D3D9_DrawOutlineCPU(MV1_INST_MESH* mesh, MV1_BASE_TRIANGLE_LIST* list, 
     }
     UnbindForMemoryDraw();
     Graphics_D3D9_StateCache_SetFVF(OUTLINE_FVF);
-    Direct3DDevice9_DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(list->VertexNum),
-                                           static_cast<UINT>(list->ToonOutlineIndexNum / 3), list->ToonOutlineIndex,
-                                           D3DFMT_INDEX16, outline, OUTLINE_STRIDE);
+    Graphics_D3D9_StateCache_DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(list->VertexNum),
+                                                    static_cast<UINT>(list->ToonOutlineIndexNum / 3),
+                                                    list->ToonOutlineIndex, D3DFMT_INDEX16, outline, OUTLINE_STRIDE);
     GraphicsState.DrawCallCount++;
 }
 

@@ -32,6 +32,8 @@ constexpr GUID ARGB32_SUBTYPE = {0x773c9ac0, 0x3274, 0x11d0, {0xb7, 0x24, 0x00, 
 constexpr int COLOUR_TOLERANCE = 2;
 // Playback runs on the graph clock: every wait for it is bounded by this.
 constexpr int PLAY_WAIT_MS = 8000;
+// How long a reader given up on a slow machine may take to end.
+constexpr int GIVEN_UP_END_WAIT_MS = 120000;
 
 const GUID& SubtypeOf(int code)
 {
@@ -724,6 +726,10 @@ TEST_F(MoviePlatform, AMovieInMemoryPlaysFromATemporaryCopy)
         EXPECT_EQ(width, -7) << r.name;
         EXPECT_EQ(CountOccurrences(log.Text(), Utf8(L"ムービーファイルオープン処理時に失敗しました")), 1u) << log.Text();
     }
+    // On a slow machine a reader probing the noise may outlast the build's
+    // wait: its thread then deletes the copy and frees its blocks as it ends.
+    for (int waited = 0; waited < GIVEN_UP_END_WAIT_MS && Memory_GetPlatformHolds() != 0; waited += 10) Sleep(10);
+    EXPECT_EQ(Memory_GetPlatformHolds(), 0) << "every reader has ended";
     EXPECT_EQ(TempCopies(), before) << "no copy is left behind";
     EXPECT_EQ(Memory_GetAllocCount(), blocks);
 }

@@ -155,7 +155,9 @@ HEADER
         quiet bison -d -o "$gen/$grammar.tab.c" "$src/libs/vkd3d-shader/$grammar.y"
         quiet flex -o "$gen/$grammar.yy.c" "$src/libs/vkd3d-shader/$grammar.l"
     done
-    local flags=(-O2 -w -std=gnu11 -DHAVE_CONFIG_H -DHAVE_SYNC_ADD_AND_FETCH=1 -DHAVE_SYNC_BOOL_COMPARE_AND_SWAP=1
+    # Without trace messages: vkd3d formats every trace's arguments even when tracing is off, which took more
+    # than half of the shader compiler's time.
+    local flags=(-O2 -w -std=gnu11 -DVKD3D_NO_TRACE_MESSAGES -DHAVE_CONFIG_H -DHAVE_SYNC_ADD_AND_FETCH=1 -DHAVE_SYNC_BOOL_COMPARE_AND_SWAP=1
                  -DHAVE_ATOMIC_EXCHANGE_N=1 -DHAVE_BUILTIN_ADD_OVERFLOW=1 -DHAVE_BUILTIN_CLZ=1 -DHAVE_PTHREAD_H=1
                  -I"$src" -I"$src/include" -I"$src/include/private" -I"$src/libs/vkd3d-shader" -I"$shim" -I"$gen")
     local objects=() c o

@@ -25,7 +25,7 @@ if command -v ccache >/dev/null 2>&1 && [ -z "${CI:-}" ]; then
 fi
 type=()
 if [ -n "${HV_BUILD_TYPE:-}" ]; then type=(-DCMAKE_BUILD_TYPE="$HV_BUILD_TYPE"); fi
-# CI makes a lean build (CMakeLists.txt: line tables only, test code at -O1); HV_LEAN_BUILD=ON or OFF chooses.
+# CI makes a lean build (CMakeLists.txt: line tables only, test code at -Og); HV_LEAN_BUILD=ON or OFF chooses.
 lean=${HV_LEAN_BUILD:-$([ -n "${CI:-}" ] && echo ON || echo OFF)}
 cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/MinGW64.cmake" -DHV_DEPS_PREFIX="$deps" \
       -DCMAKE_PREFIX_PATH="$deps" -DHV_TEST_FILES="$files" -DHV_LEAN_BUILD="$lean" "${type[@]}" "${launcher[@]}" \

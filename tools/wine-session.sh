@@ -53,6 +53,17 @@ quiet_crashes() {
     wineserver -w
 }
 
+# Wine's Direct3D runs its commands on a thread of its own, and a program that
+# waits for them (every read back, every present) spins on a processor
+# meanwhile: with more programs than processors the spinning starves the very
+# thread it waits for, and a test program took six times the processor time
+# on 2 processors. The commands run in the program's own thread instead.
+serial_direct3d() {
+    grep -qF '"csmt"=dword:00000000' "$WINEPREFIX/user.reg" && return
+    wine reg add 'HKCU\Software\Wine\Direct3D' /v csmt /t REG_DWORD /d 0 /f >/dev/null 2>&1
+    wineserver -w
+}
+
 # Creates the prefix WINEPREFIX once and starts its services, detached, so
 # that ctest does not wait for their output.
 prepare_prefix() {
@@ -65,6 +76,7 @@ prepare_prefix() {
     fi
     map_default_font
     quiet_crashes
+    serial_direct3d
     (setsid wineserver -p </dev/null >/dev/null 2>&1 &)
     started_prefixes+=("$WINEPREFIX")
     # A prefix whose creation broke off (on a full disk) runs no program: every test would fail on it.

@@ -894,5 +894,6 @@ TEST_P(ModelD3D9, ReleasedAndRemadeBuffersLeaveNoDeviceObjectBehind)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ModelD3D9, testing::ValuesIn(HarvoTest::D3D9Backends()), HarvoTest::BackendName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ModelD3D9);
 
 } // namespace

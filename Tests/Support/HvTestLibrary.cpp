@@ -20,13 +20,16 @@ void ApplyBackendChoice()
 
 std::vector<TEST_BACKEND> DeviceBackends()
 {
-    if (TestBackend == BACKEND_D3D11) return {BACKEND_D3D11, BACKEND_D3D9};
-    return {TestBackend};
+    if (TestBackend != BACKEND_D3D11) return {TestBackend};
+    if (D3D9RunsApart) return {BACKEND_D3D11};
+    return {BACKEND_D3D11, BACKEND_D3D9};
 }
 
 std::vector<TEST_BACKEND> D3D9Backends()
 {
-    return {IsD3D9Backend(TestBackend) ? TestBackend : BACKEND_D3D9};
+    if (IsD3D9Backend(TestBackend)) return {TestBackend};
+    if (D3D9RunsApart) return {};
+    return {BACKEND_D3D9};
 }
 
 std::string BackendName(const testing::TestParamInfo<TEST_BACKEND>& info)

@@ -19,15 +19,20 @@ enum TEST_BACKEND {
 
 // Set by the test main's option, kept for every start of the library in this program.
 extern TEST_BACKEND TestBackend;
+// Set by the test main's "--d3d9-apart": CTest runs this program's suites on plain Direct3D 9 in a run of their
+// own, so the default run leaves plain Direct3D 9 to it.
+extern bool D3D9RunsApart;
 // Applies the chosen back-end's settings; called before each StartLibrary.
 void ApplyBackendChoice();
 
 void UseWindowModeInBackground();
 
 // The device back-ends a drawing fixture runs on: Direct3D 11 and plain Direct3D 9 in the default
-// program, the chosen one alone when the program was given another.
+// program (Direct3D 11 alone when plain Direct3D 9 runs apart), the chosen one alone when the program was
+// given another.
 std::vector<TEST_BACKEND> DeviceBackends();
-// The Direct3D 9 form a fixture of Direct3D 9 internals runs on: the chosen one, else plain Direct3D 9.
+// The Direct3D 9 form a fixture of Direct3D 9 internals runs on: the chosen one, else plain Direct3D 9 unless
+// that runs apart (then none: the fixture must allow being left uninstantiated).
 std::vector<TEST_BACKEND> D3D9Backends();
 // "D3D11", "D3D9Ex", "D3D9" or "Soft", for parameter names.
 std::string BackendName(const testing::TestParamInfo<TEST_BACKEND>& info);

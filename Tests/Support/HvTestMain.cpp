@@ -1,7 +1,8 @@
 // Entry point of every test executable. "--backend=d3d9ex", "--backend=d3d9" or
 // "--backend=soft" makes the library start on Direct3D 9Ex, plain Direct3D 9 or
 // the software renderer instead of Direct3D 11; it is read before GoogleTest
-// registers the parameterised cases, whose back-ends follow it.
+// registers the parameterised cases, whose back-ends follow it, as is
+// "--d3d9-apart" (HvTestLibrary.h).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 namespace HarvoTest {
 
 TEST_BACKEND TestBackend = BACKEND_D3D11;
+bool D3D9RunsApart = false;
 
 } // namespace HarvoTest
 
@@ -23,6 +25,7 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--backend=d3d9ex") == 0) HarvoTest::TestBackend = HarvoTest::BACKEND_D3D9EX;
         if (std::strcmp(argv[i], "--backend=d3d9") == 0) HarvoTest::TestBackend = HarvoTest::BACKEND_D3D9;
         if (std::strcmp(argv[i], "--backend=soft") == 0) HarvoTest::TestBackend = HarvoTest::BACKEND_SOFT;
+        if (std::strcmp(argv[i], "--d3d9-apart") == 0) HarvoTest::D3D9RunsApart = true;
     }
     // tools/wine-run.sh names a file for the result: Wine's server may kill a
     // program whose exit is slow on a busy machine after main has returned, and

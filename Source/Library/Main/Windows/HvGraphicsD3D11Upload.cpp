@@ -62,6 +62,18 @@ void GiveBackBuffer(uint8_t* buffer, int onWorker)
     if (onWorker) Memory_Free(buffer);
 }
 
+// Converts the source rectangle of the given pixels into the buffer at (0, 0).
+void ConvertPixels(uint8_t* buffer, int pitch, const COLOR_FORMAT_DESC* format, const GRAPH_SHARED_IMAGE* image,
+                   const uint8_t* colorPixels, int colorPitch, const BASEIMAGE* color, const uint8_t* alphaPixels,
+                   const BASEIMAGE* alpha, const RECT* source, int option, int transparent)
+{
+    int keyToAlpha = transparent && format->AlphaWidth != 0 && alphaPixels == nullptr;
+    BaseImage_ConvertBlt(buffer, pitch, format, colorPixels, colorPitch, &color->ColorData, alphaPixels,
+                         alpha != nullptr ? alpha->Pitch : 0, alpha != nullptr ? &alpha->ColorData : nullptr,
+                         POINT{0, 0}, source, 0, keyToAlpha, image->ColorKey, BaseImageState.DitherMode, 0, option, 0,
+                         0);
+}
+
 // Converts the source rectangle of one surface into the buffer at (0, 0).
 void ConvertSurface(uint8_t* buffer, int pitch, const COLOR_FORMAT_DESC* format, const GRAPH_SHARED_IMAGE* image,
                     const BASEIMAGE* color, const BASEIMAGE* alpha, int surface, const RECT* source, int option,
@@ -74,11 +86,8 @@ void ConvertSurface(uint8_t* buffer, int pitch, const COLOR_FORMAT_DESC* format,
         alphaPixels =
             static_cast<const uint8_t*>(alpha->GraphData) + static_cast<size_t>(surface) * alpha->Pitch * alpha->Height;
     }
-    int keyToAlpha = transparent && format->AlphaWidth != 0 && alphaPixels == nullptr;
-    BaseImage_ConvertBlt(buffer, pitch, format, colorPixels, color->Pitch, &color->ColorData, alphaPixels,
-                         alpha != nullptr ? alpha->Pitch : 0, alpha != nullptr ? &alpha->ColorData : nullptr,
-                         POINT{0, 0}, source, 0, keyToAlpha, image->ColorKey, BaseImageState.DitherMode, 0, option, 0,
-                         0);
+    ConvertPixels(buffer, pitch, format, image, colorPixels, color->Pitch, color, alphaPixels, alpha, source, option,
+                  transparent);
 }
 
 // Repeats the last column and row into the texel beyond them, so that filtering at the edge does not
@@ -123,6 +132,48 @@ void SendStoredBlockLevel(ID3D11Texture2D* texture, int subresource, const BASEI
     UINT rowPitch = static_cast<UINT>((w + 3) / 4 * BaseImage_BlockBytes(color->ColorData.FormatKind));
     const uint8_t* pixels = static_cast<const uint8_t*>(color->GraphData) + at;
     D3D11DeviceContext_UpdateSubresource_ASync(texture, subresource, &box, pixels, rowPitch, 0, onWorker);
+}
+
+// Every stored level of every surface of a plain image whose size is the texture's, each converted from
+// its own pixels into the texture's format: the first level at the image's pitch, the smaller ones in
+// packed rows after it, surface after surface. A separate alpha image holds the first level only (the
+// smaller levels take their alpha as a graph without one does).
+int SendStoredPlainLevels(const GRAPH_SHARED_IMAGE* image, ID3D11Texture2D* texture, const BASEIMAGE* color,
+                          const BASEIMAGE* alpha, const COLOR_FORMAT_DESC* format, int option, int transparent,
+                          int onWorker)
+{
+    const int levels = image->MipLevels;
+    const int bytes = format->PixelByte;
+    const uint64_t size = static_cast<uint64_t>(color->Width) * static_cast<uint64_t>(bytes) *
+                          static_cast<uint64_t>(color->Height);
+    if (size > UINT32_MAX) return -1;
+    uint8_t* buffer = TakeBuffer(static_cast<uint32_t>(size), onWorker,
+                                 L"テクスチャへ転送する画像を一時的に格納するメモリ領域の確保に失敗しました\n");
+    if (buffer == nullptr) return -1;
+    const uint8_t* pixels = static_cast<const uint8_t*>(color->GraphData);
+    const int withAlpha = alpha != nullptr && alpha->GraphData != nullptr;
+    for (int s = 0; s < SurfaceCount(image); s++) {
+        int w = color->Width, h = color->Height;
+        for (int l = 0; l < levels; l++) {
+            const int colorPitch = l == 0 ? color->Pitch : w * color->ColorData.PixelByte;
+            const uint8_t* alphaPixels = nullptr;
+            if (withAlpha && l == 0) {
+                alphaPixels = static_cast<const uint8_t*>(alpha->GraphData) +
+                              static_cast<size_t>(s) * alpha->Pitch * alpha->Height;
+            }
+            const RECT all = {0, 0, w, h};
+            ConvertPixels(buffer, w * bytes, format, image, pixels, colorPitch, color, alphaPixels, alpha, &all,
+                          option, transparent);
+            D3D11_BOX box = {0, 0, 0, static_cast<UINT>(w), static_cast<UINT>(h), 1};
+            D3D11DeviceContext_UpdateSubresource_ASync(texture, s * levels + l, &box, buffer,
+                                                       static_cast<UINT>(w * bytes), 0, onWorker);
+            pixels += static_cast<size_t>(colorPitch) * h;
+            w = w / 2 > 0 ? w / 2 : 1;
+            h = h / 2 > 0 ? h / 2 : 1;
+        }
+    }
+    GiveBackBuffer(buffer, onWorker);
+    return 0;
 }
 
 // Sends one clipped piece to its tile's texture through the upload the image's level count asks for.
@@ -244,25 +295,21 @@ int Graphics_D3D11_BltBmpOrBaseImageToGraph3_MipMapBlt(const GRAPH_SHARED_IMAGE*
     const int levels = image->MipLevels;
     const int whole = destination->left == 0 && destination->top == 0 && destination->right == textureWidth &&
                       destination->bottom == textureHeight;
-    if (whole && color->MipMapCount >= levels) {
-        const uint8_t* pixels = static_cast<const uint8_t*>(color->GraphData);
+    if (whole && compressed && color->MipMapCount >= levels) {
         for (int s = 0; s < SurfaceCount(image); s++) {
             int w = textureWidth, h = textureHeight;
             for (int l = 0; l < levels; l++) {
-                if (compressed) {
-                    SendStoredBlockLevel(texture, s * levels + l, color, s, l, w, h, onWorker);
-                } else {
-                    D3D11_BOX box = {0, 0, 0, static_cast<UINT>(w), static_cast<UINT>(h), 1};
-                    UINT rowPitch = static_cast<UINT>(w) * format->PixelByte;
-                    D3D11DeviceContext_UpdateSubresource_ASync(texture, s * levels + l, &box, pixels, rowPitch, 0,
-                                                               onWorker);
-                    pixels += static_cast<size_t>(w) * h * format->PixelByte;
-                }
+                SendStoredBlockLevel(texture, s * levels + l, color, s, l, w, h, onWorker);
                 w = w / 2 > 0 ? w / 2 : 1;
                 h = h / 2 > 0 ? h / 2 : 1;
             }
         }
         return 0;
+    }
+    // A plain image's own levels are laid out from its own size, so they fit a texture of that size only.
+    if (whole && !compressed && color->MipMapCount >= levels && source->left == 0 && source->top == 0 &&
+        color->Width == textureWidth && color->Height == textureHeight) {
+        return SendStoredPlainLevels(image, texture, color, alpha, format, option, transparent, onWorker);
     }
     if (compressed) {
         Log_AddTextW(L"DXTフォーマットのテクスチャに標準形式のイメージを転送することはできません\n");

@@ -728,9 +728,13 @@ TEST_F(MoviePlatform, AMovieInMemoryPlaysFromATemporaryCopy)
     }
     // On a slow machine a reader probing the noise may outlast the build's
     // wait: its thread then deletes the copy and frees its blocks as it ends.
+    // Wine's parsers can also wait for ever on such bytes: a build still
+    // running then is one the library gave up, holds the library for its
+    // thread and keeps its copy until it ends (the tests below count from it).
     for (int waited = 0; waited < GIVEN_UP_END_WAIT_MS && Memory_GetPlatformHolds() != 0; waited += 10) Sleep(10);
-    EXPECT_EQ(Memory_GetPlatformHolds(), 0) << "every reader has ended";
-    EXPECT_EQ(TempCopies(), before) << "no copy is left behind";
+    int stuck = static_cast<int>(MovieDirectShowBuild.Running);
+    EXPECT_EQ(Memory_GetPlatformHolds(), stuck) << "every reader has ended or is a given-up build";
+    EXPECT_EQ(TempCopies().size(), before.size() + stuck) << "no copy is left behind but a stuck build's";
     EXPECT_EQ(Memory_GetAllocCount(), blocks);
 }
 
@@ -772,11 +776,15 @@ TEST_F(MoviePlatform, BrokenRiffHeadersAreRefusedBeforeTheReaders)
 
 // Holds graph threads of one kind (HoldBuild or HoldRelease) before their
 // platform call, with the caller's wait cut to 100 ms; Let() lets them go on,
-// waits (bounded) until every graph thread has ended and restores both.
+// waits (bounded) until the graph threads it held have ended and restores
+// both. Running, Holds and Kept are what a build given up by an earlier test
+// and still stuck in a Wine parser holds; the tests count from them.
 class HeldGraphThreads {
 public:
     explicit HeldGraphThreads(HANDLE* hold)
-        : Hold(hold), Wait(MovieDirectShowBuild.WaitMs), Event(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+        : Running(MovieDirectShowBuild.Running), Holds(Memory_GetPlatformHolds()), Kept(MemoryState.KeptCount),
+          KeptBytes(MemoryState.KeptBytes), Hold(hold), Wait(MovieDirectShowBuild.WaitMs),
+          Event(CreateEventW(nullptr, TRUE, FALSE, nullptr))
     {
         *Hold = Event;
         MovieDirectShowBuild.WaitMs = 100;
@@ -789,10 +797,15 @@ public:
     void Let()
     {
         SetEvent(Event);
-        for (int waited = 0; waited < PLAY_WAIT_MS && Memory_GetPlatformHolds() != 0; waited += 10) Sleep(10);
+        for (int waited = 0; waited < PLAY_WAIT_MS && Memory_GetPlatformHolds() != Holds; waited += 10) Sleep(10);
         *Hold = nullptr;
         MovieDirectShowBuild.WaitMs = Wait;
     }
+
+    const LONG Running;
+    const int Holds;
+    const int Kept;
+    const decltype(MemoryState.KeptBytes) KeptBytes;
 
 private:
     HANDLE* Hold;
@@ -810,9 +823,9 @@ TEST_F(MoviePlatform, AStuckGraphBuildIsGivenUp)
     int blocks = Memory_GetAllocCount();
     HeldGraphThreads held(&MovieDirectShowBuild.HoldBuild);
     EXPECT_EQ(Movie_OpenFile(path.c_str(), nullptr, nullptr, 0), -1);
-    EXPECT_EQ(MovieDirectShowBuild.Running, 1) << "the build thread still waits";
+    EXPECT_EQ(MovieDirectShowBuild.Running, held.Running + 1) << "the build thread still waits";
     held.Let();
-    EXPECT_EQ(MovieDirectShowBuild.Running, 0) << "the build thread ended";
+    EXPECT_EQ(MovieDirectShowBuild.Running, held.Running) << "the build thread ended";
     EXPECT_EQ(Memory_GetAllocCount(), blocks) << "the given-up graph took the renderer with it";
     EXPECT_TRUE(DeleteFileW(path.c_str())) << "nothing holds the file";
     // The next open builds as before.
@@ -836,11 +849,11 @@ TEST_F(MoviePlatform, AStuckGraphReleaseIsGivenUp)
     HeldGraphThreads held(&MovieDirectShowBuild.HoldRelease);
     EXPECT_EQ(Movie_DeleteHandle(handle), 0);
     EXPECT_EQ(Movie_GetRecord(handle), nullptr);
-    EXPECT_EQ(MovieDirectShowBuild.Running, 1) << "the release thread still waits";
+    EXPECT_EQ(MovieDirectShowBuild.Running, held.Running + 1) << "the release thread still waits";
     EXPECT_EQ(Memory_GetAllocCount(), blocks) << "what it holds is kept for it";
     held.Let();
-    EXPECT_EQ(MovieDirectShowBuild.Running, 0) << "the release thread ended";
-    EXPECT_EQ(MemoryState.KeptCount, 0) << "it freed what was kept for it";
+    EXPECT_EQ(MovieDirectShowBuild.Running, held.Running) << "the release thread ended";
+    EXPECT_EQ(MemoryState.KeptCount, held.Kept) << "it freed what was kept for it";
     EXPECT_EQ(Memory_GetAllocCount(), blocks);
     EXPECT_TRUE(DeleteFileW(path.c_str())) << "nothing holds the file";
 }
@@ -857,7 +870,7 @@ TEST_F(MoviePlatform, ABuildOutlivingTheLibraryIsKeptOutOfTheLeakReport)
     int blocks = Memory_GetAllocCount();
     EXPECT_EQ(Movie_OpenFile(path.c_str(), nullptr, nullptr, 0), -1);
     EXPECT_EQ(Memory_GetAllocCount(), blocks) << "the given-up job and renderer are kept for the thread";
-    EXPECT_GT(MemoryState.KeptCount, 0);
+    EXPECT_GT(MemoryState.KeptCount, held.Kept);
     {
         LogCapture log(L"movie-outlives.txt");
         EXPECT_EQ(EndLibrary(), 0);
@@ -865,15 +878,15 @@ TEST_F(MoviePlatform, ABuildOutlivingTheLibraryIsKeptOutOfTheLeakReport)
         EXPECT_NE(text.find("Alloc num:0\r\n"), std::string::npos) << text;
         EXPECT_EQ(CountOccurrences(text, "\tsize:"), 0u) << text;
     }
-    EXPECT_EQ(MovieDirectShowBuild.Running, 1) << "the build thread still waits";
-    EXPECT_EQ(Memory_GetPlatformHolds(), 1);
+    EXPECT_EQ(MovieDirectShowBuild.Running, held.Running + 1) << "the build thread still waits";
+    EXPECT_EQ(Memory_GetPlatformHolds(), held.Holds + 1);
     EXPECT_EQ(MemoryState.Started, 1) << "the heaps outlive the library for the thread";
     EXPECT_EQ(WinAPI.Loaded, 1) << "so do the entry points";
     // The thread now builds the graph on a library that has ended, then frees it.
     held.Let();
-    EXPECT_EQ(Memory_GetPlatformHolds(), 0) << "the build thread ended";
-    EXPECT_EQ(MemoryState.KeptCount, 0) << "it freed what was kept for it";
-    EXPECT_EQ(MemoryState.KeptBytes, 0u);
+    EXPECT_EQ(Memory_GetPlatformHolds(), held.Holds) << "the build thread ended";
+    EXPECT_EQ(MemoryState.KeptCount, held.Kept) << "it freed what was kept for it";
+    EXPECT_EQ(MemoryState.KeptBytes, held.KeptBytes);
     EXPECT_TRUE(DeleteFileW(path.c_str())) << "nothing holds the file";
     StartedLibrary::SetUp();
     int handle = Open(movie, L"restarted.avi");

@@ -15,14 +15,23 @@ fi
 # result of a test program that had finished is lost. A test program writes its
 # result to this file just before it returns (Tests/Support/HvTestMain.cpp); a
 # program killed after that ends with the result it wrote. A program killed
-# before, or one that writes none, keeps the kill's status.
+# before, or one that writes none, keeps the kill's status. So does one that
+# dies of a signal after it returned, unless it said that a thread it had given
+# up to a Wine component was still running then ("stuck"): that thread may
+# crash the process's exit, which is Wine's and not the program's.
 result=$(mktemp "${TMPDIR:-/tmp}/harvo-result.XXXXXX")
 trap 'rm -f "$result"' EXIT
 export HV_TEST_RESULT_FILE=Z:$result
 wine "$@"
 status=$?
-if [ "$status" = 137 ] && [ -s "$result" ]; then
-    status=$(< "$result")
-    echo "wine-run: $(basename "$1") was killed by the Wine server after it had returned $status" >&2
+value= stuck=
+[ -s "$result" ] && read -r value stuck < "$result"
+if [ "$status" = 137 ] && [ -n "$value" ]; then
+    echo "wine-run: $(basename "$1") was killed by the Wine server after it had returned $value" >&2
+    status=$value
+elif [ "$status" -gt 128 ] && [ "$stuck" = stuck ]; then
+    echo "wine-run: $(basename "$1") died of signal $(( status - 128 )) after it had returned $value," \
+         "with a thread given up to Wine still running" >&2
+    status=$value
 fi
 exit "$status"

@@ -1,7 +1,9 @@
 #!/bin/bash
 # tools/wine-run.sh against a stand-in for wine on the PATH: a program that the
 # Wine server kills after it has written its result ends with that result; one
-# killed before, or one that writes none, keeps the kill's status; a plain exit
+# killed before, or one that writes none, keeps the kill's status; one that
+# crashes after it wrote its result keeps the crash's status unless it said a
+# thread it gave up to Wine was still running ("stuck"); a plain exit
 # status passes through; the result file is named as a Windows path on Z: and
 # removed afterwards.
 #   HvWineRunTest.sh <tools folder>
@@ -17,6 +19,9 @@ file=${HV_TEST_RESULT_FILE#Z:}
 case $HV_TEST_RESULT_FILE in Z:/*) ;; *) echo "no Z: path: $HV_TEST_RESULT_FILE" >&2; exit 99 ;; esac
 case $1 in
     returns-then-killed) echo "$2" > "$file"; kill -9 $$ ;;
+    returns-stuck-then-crashes) echo "$2 stuck" > "$file"; kill -SEGV $$ ;;
+    returns-then-crashes) echo "$2" > "$file"; kill -SEGV $$ ;;
+    returns-stuck-then-killed) echo "$2 stuck" > "$file"; kill -9 $$ ;;
     killed) kill -9 $$ ;;
     exits) echo "$2" > "$file"; exit "$2" ;;
     exits-plain) exit "$2" ;;
@@ -37,6 +42,10 @@ check() {
 check returns-then-killed 0 0
 check returns-then-killed 1 1
 check killed 0 137
+check returns-stuck-then-crashes 0 0
+check returns-stuck-then-crashes 1 1
+check returns-then-crashes 0 139
+check returns-stuck-then-killed 1 1
 check exits 0 0
 check exits 1 1
 check exits-plain 3 3

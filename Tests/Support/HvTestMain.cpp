@@ -12,6 +12,14 @@
 
 #include "HvTestLibrary.h"
 
+namespace Harvo {
+
+// Threads the library gave up to a platform component and that still run
+// (HvMemory.h, out of the reach of the header test, which builds this main too).
+int Memory_GetPlatformHolds();
+
+} // namespace Harvo
+
 namespace HarvoTest {
 
 TEST_BACKEND TestBackend = BACKEND_D3D11;
@@ -29,8 +37,10 @@ int main(int argc, char** argv)
     }
     // tools/wine-run.sh names a file for the result: Wine's server may kill a
     // program whose exit is slow on a busy machine after main has returned, and
-    // the file keeps the result that kill would lose. Programs the tests start
-    // themselves do not inherit it.
+    // the file keeps the result that kill would lose. "stuck" after it says a
+    // thread the library gave up to a Wine component (a movie build its parser
+    // left waiting for ever) still runs, which the process's exit may crash.
+    // Programs the tests start themselves do not inherit it.
     const char* resultEnv = std::getenv("HV_TEST_RESULT_FILE");
     std::string resultFile = resultEnv ? resultEnv : "";
     _putenv("HV_TEST_RESULT_FILE=");
@@ -40,7 +50,7 @@ int main(int argc, char** argv)
     std::fflush(stderr);
     if (!resultFile.empty()) {
         if (FILE* file = std::fopen(resultFile.c_str(), "w")) {
-            std::fprintf(file, "%d\n", result);
+            std::fprintf(file, Harvo::Memory_GetPlatformHolds() != 0 ? "%d stuck\n" : "%d\n", result);
             std::fclose(file);
         }
     }

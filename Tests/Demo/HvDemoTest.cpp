@@ -27,9 +27,10 @@ protected:
         std::wstring path = DemoPath();
         STARTUPINFOW startup = {};
         startup.cb = sizeof(startup);
-        ASSERT_TRUE(CreateProcessW(path.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                   &Process))
-            << "cannot start the demonstration application";
+        BOOL started =
+            CreateProcessW(path.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &Process);
+        DWORD error = GetLastError();
+        ASSERT_TRUE(started) << "cannot start the demonstration application (error " << error << ")";
         for (int i = 0; i < 400 && Window == nullptr; i++) {
             if (WaitForSingleObject(Process.hProcess, 50) == WAIT_OBJECT_0) break;
             Window = FindWindowW(L"H123987V", nullptr);

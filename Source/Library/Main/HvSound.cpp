@@ -444,13 +444,19 @@ int Sound_HandleOutputDeviceChange()
     return Sound_Platform_RestartOutputIfDeviceChanged();
 }
 
-// 1 pauses the playing sounds, 0 resumes exactly those that were playing.
+// 1 pauses the playing sounds and the beep, 0 resumes exactly those that were playing.
 int Sound_SuspendSoundHandles(int pause)
 {
     if (!SoundState.Started) return -1;
     LOCK_RECORD* lock = &HandleTypes[HANDLE_TYPE_SOUND].Lock;
     Thread_EnterLock(lock, HV_HERE);
     SuspendPlayingHandles(pause);
+    // The beep belongs to no handle, so the playing list does not reach it.
+    if (SoundState.BeepOn) {
+        SOUND_BUFFER_RECORD* beep = &SoundState.BeepSlots[SoundState.BeepCurrent].Buffer;
+        if (pause) SoundBuffer_Halt(beep, 1);
+        else SoundBuffer_Start(beep, 1);
+    }
     Thread_LeaveLock(lock);
     return 0;
 }

@@ -240,8 +240,10 @@ TEST_F(StreamSounds, LoopPlayRepeatsTheChainAndPositionsFollowTheSeams)
     ASSERT_EQ(StopSoundHandle(h, 0), 0);
     EXPECT_EQ(IsSoundHandlePlaying(h), 0);
     EXPECT_TRUE(Hear(PASS) == Silence(PASS));
-    // Without restart it goes on where it stopped; with restart from the top.
+    // Without restart it goes on where it stopped, and a playing stream is
+    // not started again; with restart from the top.
     ASSERT_EQ(PlaySoundHandle(h, SOUND_PLAY_LOOP, 0), 0);
+    EXPECT_EQ(PlaySoundHandle(h, SOUND_PLAY_LOOP, 0), -1);
     EXPECT_TRUE(Hear(928) == Frames(a, 3072, 4000));
     ASSERT_EQ(PlaySoundHandle(h, SOUND_PLAY_LOOP, 1), 0);
     EXPECT_TRUE(Hear(2048) == Frames(a, 0, 2048));

@@ -281,6 +281,14 @@ TEST_F(StreamSounds, LoopPointsConvertANormalHandle)
     std::vector<int16_t> heard = Hear(11000 + 8000 * 2);
     EXPECT_TRUE(heard == Join(Frames(pcm, 0, 11000), Repeat(Frames(pcm, 3000, 11000), 2)));
     StopSoundHandle(h, 0);
+    // A loop may end at the end of the data: the sound turns back from its last frame.
+    ASSERT_EQ(SetSoundHandleLoopAreaSamples(14000, 20000, h), 0);
+    EXPECT_EQ(SetSoundHandleLoopEndSamples(20001, h), -1);
+    ASSERT_EQ(GetSoundHandleLoopSamples(&start, &end, h), 0);
+    EXPECT_EQ(end, 20000);
+    ASSERT_EQ(PlaySoundHandle(h, SOUND_PLAY_BACKGROUND, 1), 0);
+    EXPECT_TRUE(Hear(20000 + 6000 + 1000) == Join(pcm, Join(Frames(pcm, 14000, 20000), Frames(pcm, 14000, 15000))));
+    StopSoundHandle(h, 0);
     // A stream without loop points reports (0, -1).
     int plain = Stream({pcm}, {0});
     EXPECT_EQ(GetSoundHandleLoopSamples(&start, &end, plain), 0);
@@ -394,6 +402,9 @@ TEST_F(StreamSounds, PositionsMoveTheStream)
     EXPECT_EQ(GetSoundHandlePlayPositionMs(h), (RATE / 2 + 1024) * 1000 / RATE);
     EXPECT_EQ(SetSoundHandlePlayPositionSamples(40001, h), -1);
     EXPECT_EQ(IsSoundHandlePlaying(h), 1);
+    // A byte position inside a frame counts from the start of that frame.
+    ASSERT_EQ(SetSoundHandlePlayPosition(4 * 20000 + 3, h), 0);
+    EXPECT_TRUE(Hear(1024) == Frames(pcm, 20000, 21024));
     StopSoundHandle(h, 0);
 }
 

@@ -618,6 +618,7 @@ int MV1_LoadModelTextureImages(MV1_BASE_MODEL* base, MV1_INST_TEXTURE* texture, 
     StorePaths(&r, r.AlphaImage != nullptr, &texture->AlphaFilePath, &texture->AlphaFilePathW, true, 1);
     texture->OwnGraphHandle = r.Graph;
     texture->OwnSemiTrans = r.SemiTrans;
+    texture->DefaultTextureFlag = r.DefaultTexture;
     texture->UseOwnImages = 1;
     texture->BumpFlag = bump;
     texture->BumpDistance = bumpDistance;

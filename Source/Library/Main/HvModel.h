@@ -1067,8 +1067,6 @@ int MV1CreateTextureColorBaseImage(BASEIMAGE* color, BASEIMAGE* alpha, const voi
 int MV1_CreateDefaultTextures();
 // The 256 x 8 grey ramp, column x at grey x; a new graph, or -1.
 int MV1_CreateLinearRampTexture();
-// A new texture graph holding a copy of another graph's pixels; 0, or -1 (graph -1).
-int MV1_CopyTextureGraph(int source, int* graph);
 // A model texture record following a base texture (paths shared, no images or graph of its own).
 void MV1_InitModelTexture(MV1_INST_TEXTURE* texture, MV1_BASE_TEXTURE* base);
 // Frees what a base texture record owns (names, graph, paths, file images).

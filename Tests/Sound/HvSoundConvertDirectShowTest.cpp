@@ -1,7 +1,7 @@
 // The sound converter's DirectShow decoder of MPEG audio: silent MPEG-1
 // Layer III frames written by the test decode whole into the memory block,
 // a quit during the decode ends it with nothing left behind, data that is
-// no MPEG audio fails the graph, a graph that stalls is given up, the
+// no MPEG audio is refused, a graph that stalls is given up, the
 // base-class factories and deleters, and the
 // WAVE writer filter in a graph of the platform's WAVE parser and file writer.
 #include "HvWinAPI.h"
@@ -114,14 +114,11 @@ TEST_F(SoundDirectShow, AQuitDuringTheDecodeEndsIt)
     EXPECT_EQ(State.Initialized, 0);
 }
 
-// Data that is no MPEG audio goes to the graph as any other, which cannot be built on it.
-TEST_F(SoundDirectShow, DataThatIsNoMpegAudioFailsTheGraph)
+TEST_F(SoundDirectShow, DataThatIsNoMpegAudioIsRefused)
 {
     std::vector<uint8_t> noise(8192);
     for (size_t i = 0; i < noise.size(); i++) noise[i] = static_cast<uint8_t>(i * 131 + 7);
-    LogCapture log(L"dshow-noise.txt");
     EXPECT_EQ(Setup(noise), -1);
-    EXPECT_EQ(CountOccurrences(log.Text(), Utf8(L"グラフの構築に失敗しました")), 1u) << log.Text();
     EXPECT_EQ(State.Initialized, 0);
 }
 

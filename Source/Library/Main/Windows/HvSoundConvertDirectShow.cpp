@@ -276,6 +276,19 @@ HRESULT SoundConvert_OnGrabbedSample(IMediaSample* sample, REFERENCE_TIME* /*sta
     return S_OK;
 }
 
+namespace {
+
+// MPEG audio begins with an ID3v2 tag or a frame sync. Nothing else reaches
+// the graph: Wine's parsers can wait for ever on other bytes while the graph
+// is built, which no wait of the library bounds.
+bool LooksLikeMpegAudio(const uint8_t* data, int64_t size)
+{
+    if (size >= 3 && data[0] == 'I' && data[1] == 'D' && data[2] == '3') return true;
+    return size >= 4 && data[0] == 0xFF && (data[1] & 0xE0) == 0xE0;
+}
+
+} // namespace
+
 int SoundConvert_SetupDirectShowMp3(SOUND_CONVERT_STATE* state)
 {
     WinAPI_EnsureLoaded();
@@ -287,7 +300,8 @@ int SoundConvert_SetupDirectShowMp3(SOUND_CONVERT_STATE* state)
     if (size <= 0 || size > INT32_MAX) return -1;
     DSHOW_MP3_GRAPH g = {};
     g.Source = static_cast<uint8_t*>(Memory_Alloc(static_cast<size_t>(size), HV_HERE));
-    if (g.Source == nullptr || s.Ops.Read(g.Source, static_cast<size_t>(size), 1, s.Stream) != 1) {
+    if (g.Source == nullptr || s.Ops.Read(g.Source, static_cast<size_t>(size), 1, s.Stream) != 1 ||
+        !LooksLikeMpegAudio(g.Source, size)) {
         ReleaseAll(&g);
         return -1;
     }

@@ -6,6 +6,7 @@
 #include "HvClock.h"
 #include "HvMemory.h"
 #include "HvMemoryCache.h"
+#include "HvThread.h"
 #include "HvLog.h"
 #include "Public/HarvoCore.h"
 #include "HvUseCLib.h"
@@ -18,14 +19,6 @@ namespace {
 
 constexpr uint64_t SMALL_HEAP_GROWTH = 0x400000;
 constexpr uint64_t LARGE_HEAP_GROWTH = 0x2000000;
-// Emptied regions each heap keeps: a heap that empties and fills again (a
-// block allocated and freed around a call, a file loaded whole again and
-// again) reuses them instead of asking the system each time, and so also
-// skips the first-touch faults of fresh pages, which cost several times a
-// read of the same bytes. The large heap keeps a region of a 64 MiB block
-// with its growth margin.
-constexpr uint64_t SMALL_HEAP_KEEP = 2 * SMALL_HEAP_GROWTH;
-constexpr uint64_t LARGE_HEAP_KEEP = 4 * LARGE_HEAP_GROWTH;
 
 void Lock()
 {
@@ -41,7 +34,7 @@ void Unlock()
     Thread_LeaveLock(&MemoryState.Lock);
 }
 
-HEAP_SETTINGS HeapSettings(uint64_t growth, uint64_t keep)
+HEAP_SETTINGS HeapSettings(uint64_t growth)
 {
     HEAP_SETTINGS settings = {};
     settings.AllocMode = HEAP_MODE_TLSF;
@@ -52,7 +45,6 @@ HEAP_SETTINGS HeapSettings(uint64_t growth, uint64_t keep)
     settings.AddressCallback = Memory_GetRegionAddress_PF;
     settings.SizeCallback = Memory_GetRegionSize_PF;
     settings.FreeCallback = Memory_FreeRegion_PF;
-    settings.KeepEmptySize = keep;
     return settings;
 }
 
@@ -142,6 +134,7 @@ void* Memory_AllocZeroAligned(size_t size, size_t alignment, const char* path, i
 
 void* Memory_AllocCore(size_t size, size_t alignment, const char* path, int line, int noDump)
 {
+    if (size != 0 && size == MemoryState.FailSize && Thread_GetCurrentId() == MemoryState.FailThread) return nullptr;
     uint64_t asked = size == 0 ? 1 : size;
     if (alignment == 0 && IsQuiet(asked)) {
         void* held = MemoryCache_Take(asked, path, line, noDump);
@@ -236,6 +229,12 @@ uint64_t Memory_GetAllocTotalSize()
     return MemoryState.AllocatedBytes - MemoryCache_FreedBytes() - MemoryState.KeptBytes;
 }
 
+void Memory_FailAllocationsOfSize(size_t size)
+{
+    MemoryState.FailThread = Thread_GetCurrentId();
+    MemoryState.FailSize = size;
+}
+
 void Memory_KeepForPlatform(void* block)
 {
     if (block == nullptr) return;
@@ -262,11 +261,6 @@ void Memory_EndPlatformHold()
 int Memory_GetPlatformHolds()
 {
     return __atomic_load_n(&MemoryState.PlatformHolds, __ATOMIC_ACQUIRE);
-}
-
-void Memory_ReleaseKeptRegions()
-{
-    OnBothHeaps(Heap_ReleaseKeptEmpty);
 }
 
 int Memory_LogTotals()
@@ -410,8 +404,8 @@ int Memory_Initialize()
         return -1;
     }
     MemoryCache_Start();
-    HEAP_SETTINGS small = HeapSettings(SMALL_HEAP_GROWTH, SMALL_HEAP_KEEP);
-    HEAP_SETTINGS large = HeapSettings(LARGE_HEAP_GROWTH, LARGE_HEAP_KEEP);
+    HEAP_SETTINGS small = HeapSettings(SMALL_HEAP_GROWTH);
+    HEAP_SETTINGS large = HeapSettings(LARGE_HEAP_GROWTH);
     if (Heap_Initialize(&MemoryState.SmallHeap, &small) < 0 || Heap_Initialize(&MemoryState.LargeHeap, &large) < 0) {
         Unlock();
         return -1;

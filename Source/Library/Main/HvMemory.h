@@ -32,6 +32,9 @@ struct MEMORY_STATE {
     int KeptCount;
     uint64_t KeptBytes;
     int PlatformHolds;
+    // Allocations of exactly FailSize bytes made by thread FailThread fail (0: none do).
+    size_t FailSize;
+    uint32_t FailThread;
 };
 
 extern MEMORY_STATE MemoryState;
@@ -51,9 +54,9 @@ void Memory_Free(void* block);
 
 int Memory_GetAllocCount();
 uint64_t Memory_GetAllocTotalSize();
-// Gives the emptied regions both heaps keep for reuse back to the system, so
-// that what is allocated next starts on fresh pages.
-void Memory_ReleaseKeptRegions();
+// Makes every later allocation of exactly `size` bytes by the calling thread fail, until it is called
+// with 0: the tests walk the paths a failed allocation takes with it.
+void Memory_FailAllocationsOfSize(size_t size);
 int Memory_LogTotals();
 int Memory_DumpAllocations();
 int Memory_CheckHeaps();

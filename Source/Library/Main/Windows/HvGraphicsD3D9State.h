@@ -199,6 +199,8 @@ int Graphics_D3D9_StateCache_SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE 
 int Graphics_D3D9_StateCache_SetSamplingFilters(DWORD sampler, int mode);
 int Graphics_D3D9_StateCache_SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value);
 int Graphics_D3D9_StateCache_SetTexture(DWORD stage, IDirect3DBaseTexture9* texture);
+// The texture-coordinate index of every stage the device has back to the stage's own number.
+int Graphics_D3D9_StateCache_ResetTexCoordIndices();
 int Graphics_D3D9_StateCache_SetFVF(DWORD fvf);
 int Graphics_D3D9_StateCache_SetStreamSource(IDirect3DVertexBuffer9* buffer, UINT stride);
 int Graphics_D3D9_StateCache_SetIndexBuffer(IDirect3DIndexBuffer9* buffer);
@@ -250,6 +252,8 @@ enum D3D9_DRAW_PREP_FLAGS {
     D3D9_PREP_TEXTURED = 0x8000,
     D3D9_PREP_TEXTURE_ALPHA = 0x10000,
     D3D9_PREP_TEXTURE_ALPHA_TEST = 0x20000,
+    // Screen-space vertices (pre-transformed): never the 3D shaders, whatever the depth settings.
+    D3D9_PREP_SCREEN_VERTICES = 0x40000,
 };
 
 // Each setter sends to the device and writes the built-in shaders' registers of constant set 0;

@@ -25,7 +25,8 @@ export HV_TEST_RESULT_FILE=Z:$result
 wine "$@"
 status=$?
 value= stuck=
-[ -s "$result" ] && read -r value stuck < "$result"
+# The program writes its result in text mode: the line ends in CR LF.
+[ -s "$result" ] && read -r value stuck < <(tr -d '\r' < "$result")
 if [ "$status" = 137 ] && [ -n "$value" ]; then
     echo "wine-run: $(basename "$1") was killed by the Wine server after it had returned $value" >&2
     status=$value

@@ -113,7 +113,7 @@ int main()
     HANDLE processHeap = GetProcessHeap();
     Memory_Free(Memory_Alloc(1, HV_HERE));
     std::printf("per second, median of %d rounds     %12s  %12s  %6s\n", ROUNDS, "library", "process heap", "ratio");
-    // An empty heap keeps its emptied region for the next allocation.
+    // With no block resident a free can empty the heap, which hands its grown region back.
     std::printf("small-block allocate/free pairs (8 sizes 16-1000 bytes), empty heap\n");
     Compare("one thread", [] { return Measure(1000, LibraryPairs); }, [] { return Measure(1000, ProcessPairs); });
     void* resident = Memory_Alloc(32, HV_HERE);

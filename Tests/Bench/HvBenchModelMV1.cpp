@@ -164,26 +164,20 @@ int main(int argc, char** argv)
         MV1DeleteModelHandle(grid);
         std::ifstream in("HvBenchModelMV1.mv1", std::ios::binary);
         std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        // Per round: the reader and the plain reader on fresh pages (the kept
-        // regions of the heaps given back first: a first load), the same again
-        // on what the heaps keep from the load before (a reload), then the
-        // whole load and the image check.
-        std::vector<double> times[6], cpu[6];
+        // Per round: the reader, the plain reader, the whole load and the image check.
+        std::vector<double> times[4], cpu[4];
         size_t copied = 0;
         int base = -1, model = -1;
         uint8_t* arrays = nullptr;
         // Each step makes its result; what it made is let go after the clock stops.
-        const std::function<bool()> steps[6] = {
-            [&]() { return (base = ReadBase(file)) >= 0; },
-            [&]() { return (arrays = PlainRead(file, &copied)) != nullptr; },
+        const std::function<bool()> steps[4] = {
             [&]() { return (base = ReadBase(file)) >= 0; },
             [&]() { return (arrays = PlainRead(file, &copied)) != nullptr; },
             [&]() { return (model = MV1LoadModelFromImage(file.data(), static_cast<int>(file.size()))) >= 0; },
             [&]() { return MV1_CheckMV1File(file.data(), file.size()) == 0; },
         };
         for (int run = 0; run < rounds; run++) {
-            for (int k = 0; k < 6; k++) {
-                if (k < 2) Memory_ReleaseKeptRegions();
+            for (int k = 0; k < 4; k++) {
                 auto start = Clock::now();
                 double cpuStart = CpuSeconds();
                 bool ok = steps[k]();
@@ -201,17 +195,15 @@ int main(int argc, char** argv)
                 }
             }
         }
-        double m[6], c[6];
-        for (int k = 0; k < 6; k++) {
+        double m[4], c[4];
+        for (int k = 0; k < 4; k++) {
             m[k] = Median(times[k]) * 1000;
             c[k] = Median(cpu[k]) * 1000;
         }
         std::printf("%d vertices, file %zu bytes, %zu bytes of streams:\n"
-                    "  first load: MV1 reader %.2f ms (CPU %.1f), plain unpack and copy %.2f ms (CPU %.1f), ratio %.2f\n"
-                    "  reload:     MV1 reader %.2f ms (CPU %.1f), plain unpack and copy %.2f ms (CPU %.1f), ratio %.2f\n"
+                    "  MV1 reader %.2f ms (CPU %.1f), plain unpack and copy %.2f ms (CPU %.1f), ratio %.2f\n"
                     "  whole load to a model handle (device buffers, instance) %.2f ms; image check %.2f ms\n",
-                    side * side, file.size(), copied, m[0], c[0], m[1], c[1], m[0] / m[1], m[2], c[2], m[3], c[3],
-                    m[2] / m[3], m[4], m[5]);
+                    side * side, file.size(), copied, m[0], c[0], m[1], c[1], m[0] / m[1], m[2], m[3]);
     }
     std::remove("HvBenchModelMV1.mv1");
     EndLibrary();

@@ -65,8 +65,7 @@ const HEAP_LAYOUT Layouts[] = {
 // A heap over an owner region of 256 KiB, growing through the test callbacks.
 class HeapFixture {
 public:
-    explicit HeapFixture(int mode, int separate = 0, bool autoAlloc = true, uint64_t autoAllocSize = 0,
-                         uint64_t keepEmptySize = 0)
+    explicit HeapFixture(int mode, int separate = 0, bool autoAlloc = true, uint64_t autoAllocSize = 0)
         : Region(256 * 1024 + 64), Tags(separate ? 64 : 0), Infos(separate ? 8 : 0)
     {
         Source = REGION_SOURCE();
@@ -78,7 +77,6 @@ public:
         settings.AddressCallback = TestRegionAddress;
         settings.SizeCallback = TestRegionSize;
         settings.FreeCallback = TestFreeRegion;
-        settings.KeepEmptySize = keepEmptySize;
         settings.UseSeparateInfo = separate;
         settings.SepTagArray = Tags.data();
         settings.SepTagArrayLength = static_cast<uint32_t>(Tags.size());
@@ -243,51 +241,6 @@ TEST(HeapGrowth, GrownRegionGoesBackOwnerRegionStays)
         EXPECT_EQ(1, Source.Allocs);
         fixture.Free(small);
         EXPECT_EQ(ownerSize, Heap_GetTotalSize(&fixture.Heap));
-    }
-}
-
-// An emptied grown region stays for the next allocations while the kept ones
-// fit the limit; one that would pass it goes back, and the end hands back all.
-TEST(HeapGrowth, EmptiedRegionsAreKeptUpToTheLimit)
-{
-    for (const HEAP_LAYOUT& layout : Layouts) {
-        SCOPED_TRACE(layout.Name);
-        {
-            // Room for one grown region, not for two.
-            HeapFixture fixture(layout.Mode, layout.Separate, true, 0, 2 * 1024 * 1024);
-            int64_t ownerSize = Heap_GetTotalSize(&fixture.Heap);
-            for (int round = 0; round < 3; round++) {
-                void* big = fixture.Alloc(512 * 1024);
-                ASSERT_NE(nullptr, big);
-                memset(fixture.User(big), 0x5A, 512 * 1024);
-                fixture.Free(big);
-            }
-            EXPECT_EQ(1, Source.Allocs);
-            EXPECT_EQ(0, Source.Frees);
-            int64_t grownSize = Heap_GetTotalSize(&fixture.Heap);
-            uint64_t keptBytes = fixture.Heap.KeptEmptySize;
-            EXPECT_GT(grownSize, ownerSize);
-            EXPECT_GT(keptBytes, 0u);
-            EXPECT_EQ(0, Heap_ErrorCheck(&fixture.Heap));
-
-            // The kept region serves the first block; the second needs a region
-            // of its own, which does not fit beside the first once both are empty.
-            // (More than the first region has left: TLSF regions carry a growth margin.)
-            void* first = fixture.Alloc(512 * 1024);
-            EXPECT_EQ(0u, fixture.Heap.KeptEmptySize);
-            void* second = fixture.Alloc(layout.Mode == HEAP_MODE_TLSF ? 1200 * 1024 : 900 * 1024);
-            ASSERT_NE(nullptr, first);
-            ASSERT_NE(nullptr, second);
-            EXPECT_EQ(2, Source.Allocs);
-            fixture.Free(first);
-            fixture.Free(second);
-            EXPECT_EQ(1, Source.Frees);
-            EXPECT_EQ(keptBytes, fixture.Heap.KeptEmptySize);
-            EXPECT_EQ(grownSize, Heap_GetTotalSize(&fixture.Heap));
-            EXPECT_EQ(0, Heap_ErrorCheck(&fixture.Heap));
-            EXPECT_EQ(0u, fixture.Heap.UseTagNum);
-        }
-        EXPECT_EQ(Source.Allocs, Source.Frees);
     }
 }
 

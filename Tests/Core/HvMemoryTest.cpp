@@ -1,10 +1,11 @@
 // Memory front end: routing by size, totals, the trace switches, the dump on
-// failure, blocks kept for the platform, the leak count across shut-down and
-// the fatal double free.
+// failure, grown regions handed back, blocks kept for the platform, the leak
+// count across shut-down and the fatal double free.
 #include "HvCoreTestSupport.h"
 #include "HvMemory.h"
 
 #include <cstring>
+#include <vector>
 
 using namespace Harvo;
 using HarvoTest::CountOccurrences;
@@ -189,6 +190,54 @@ TEST_F(MemoryFrontEnd, CountSurvivesTerminateAndMemoryRestarts)
     MemoryState.AllocCount--;
     MemoryState.AllocatedBytes -= 64;
     EXPECT_EQ(count, Memory_GetAllocCount());
+}
+
+namespace {
+
+// Bytes of the regions the heap grew by that hold no used block.
+uint64_t EmptyGrownBytes(const HEAPINFO& heap)
+{
+    uint64_t bytes = 0;
+    for (const HEAPMEMINFO* region = heap.FirstHeapMem; region != nullptr; region = region->Next) {
+        if ((region->Flags & HEAP_REGION_FROM_CALLBACK) && region->UseMemTagCount == 0) bytes += region->Size;
+    }
+    return bytes;
+}
+
+} // namespace
+
+// A region either heap grew by goes back to the system with its last block, so
+// a game that loaded a large file once and freed it has its memory back.
+TEST_F(MemoryFrontEnd, GrownRegionsGoBackWithTheirLastBlock)
+{
+    const struct {
+        const char* Name;
+        HEAPINFO* Heap;
+        size_t Block;
+        int Count;
+    } cases[] = {
+        // 80 blocks of 64 KiB outgrow one 4 MiB growth step of the small heap.
+        {"small heap", &MemoryState.SmallHeap, 0x10000, 80},
+        {"large heap, 8 MiB blocks", &MemoryState.LargeHeap, 8 << 20, 3},
+        {"large heap, one 64 MiB block", &MemoryState.LargeHeap, 64 << 20, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        void* warm = Memory_Alloc(16, HV_HERE);
+        Memory_Free(warm);
+        int64_t before = Heap_GetTotalSize(c.Heap);
+        std::vector<void*> blocks;
+        for (int i = 0; i < c.Count; i++) {
+            blocks.push_back(Memory_Alloc(c.Block, HV_HERE));
+            ASSERT_NE(nullptr, blocks.back());
+            memset(blocks.back(), 0x5A, c.Block);
+        }
+        EXPECT_GT(Heap_GetTotalSize(c.Heap), before) << "the heap grew";
+        for (void* block : blocks) Memory_Free(block);
+        EXPECT_EQ(0u, EmptyGrownBytes(*c.Heap));
+        EXPECT_EQ(before, Heap_GetTotalSize(c.Heap));
+        EXPECT_EQ(0, Memory_CheckHeapsFull());
+    }
 }
 
 // A block kept for a platform thread that may still touch it is no leak of the

@@ -203,3 +203,122 @@ TEST_F(D3D9Device, MipLevelsAndCubeFacesOfWholeTilesArriveExact)
         DisposeGraph(graph);
     }
 }
+
+// Every colour format a graph texture can have is described, so that transfers into it and locks of it
+// know its layout: 25 formats, A8L8 and V8U8 in one record.
+TEST(D3D9Formats, EveryTextureFormatHasItsLayout)
+{
+    struct CASE {
+        D3DFORMAT Format;
+        int Bits;
+        uint32_t Red, Green, Blue, Alpha;
+        int Channels, ChannelBits, Float;
+    };
+    const CASE cases[] = {
+        {D3DFMT_R8G8B8, 24, 0xFF0000, 0xFF00, 0xFF, 0, 0, 0, 0},
+        {D3DFMT_A8R8G8B8, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, 0, 0, 0},
+        {D3DFMT_X8R8G8B8, 32, 0xFF0000, 0xFF00, 0xFF, 0, 0, 0, 0},
+        {D3DFMT_R5G6B5, 16, 0xF800, 0x7E0, 0x1F, 0, 0, 0, 0},
+        {D3DFMT_X1R5G5B5, 16, 0x7C00, 0x3E0, 0x1F, 0, 0, 0, 0},
+        {D3DFMT_A1R5G5B5, 16, 0x7C00, 0x3E0, 0x1F, 0x8000, 0, 0, 0},
+        {D3DFMT_A4R4G4B4, 16, 0xF00, 0xF0, 0xF, 0xF000, 0, 0, 0},
+        {D3DFMT_R3G3B2, 8, 0xE0, 0x1C, 0x3, 0, 0, 0, 0},
+        {D3DFMT_A8R3G3B2, 16, 0xE0, 0x1C, 0x3, 0xFF00, 0, 0, 0},
+        {D3DFMT_X4R4G4B4, 16, 0xF00, 0xF0, 0xF, 0, 0, 0, 0},
+        {D3DFMT_A2B10G10R10, 32, 0x3FF, 0xFFC00, 0x3FF00000, 0xC0000000, 0, 0, 0},
+        {D3DFMT_A8B8G8R8, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000, 0, 0, 0},
+        {D3DFMT_X8B8G8R8, 32, 0xFF, 0xFF00, 0xFF0000, 0, 0, 0, 0},
+        {D3DFMT_G16R16, 0, 0, 0, 0, 0, 2, 16, 0},
+        {D3DFMT_A2R10G10B10, 32, 0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000, 0, 0, 0},
+        {D3DFMT_A16B16G16R16, 0, 0, 0, 0, 0, 4, 16, 0},
+        {D3DFMT_L8, 0, 0, 0, 0, 0, 1, 8, 0},
+        {D3DFMT_A8L8, 0, 0, 0, 0, 0, 2, 8, 0},
+        {D3DFMT_V8U8, 0, 0, 0, 0, 0, 2, 8, 0},
+        {D3DFMT_L16, 0, 0, 0, 0, 0, 1, 16, 0},
+        {D3DFMT_R16F, 0, 0, 0, 0, 0, 1, 16, 1},
+        {D3DFMT_G16R16F, 0, 0, 0, 0, 0, 2, 16, 1},
+        {D3DFMT_A16B16G16R16F, 0, 0, 0, 0, 0, 4, 16, 1},
+        {D3DFMT_R32F, 0, 0, 0, 0, 0, 1, 32, 1},
+        {D3DFMT_G32R32F, 0, 0, 0, 0, 0, 2, 32, 1},
+        {D3DFMT_A32B32G32R32F, 0, 0, 0, 0, 0, 4, 32, 1},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Format));
+        const COLOR_FORMAT_DESC* got = Graphics_D3D9_GetD3DFormatColorFormat(c.Format);
+        ASSERT_NE(got, nullptr);
+        COLOR_FORMAT_DESC expected;
+        BaseImage_DescribeFromMasks(&expected, c.Bits, c.Red, c.Green, c.Blue, c.Alpha, c.Channels, c.ChannelBits,
+                                    c.Float);
+        EXPECT_EQ(std::memcmp(got, &expected, sizeof expected), 0);
+    }
+    EXPECT_EQ(Graphics_D3D9_GetD3DFormatColorFormat(D3DFMT_V8U8), Graphics_D3D9_GetD3DFormatColorFormat(D3DFMT_A8L8));
+    for (D3DFORMAT other : {D3DFMT_UNKNOWN, D3DFMT_P8, D3DFMT_A8, D3DFMT_DXT1, D3DFMT_D16}) {
+        EXPECT_EQ(Graphics_D3D9_GetD3DFormatColorFormat(other), nullptr) << static_cast<int>(other);
+    }
+}
+
+// A graph made while texture format 8 (R3G3B2) or 9 (A8R3G3B2) is named gets its pixels converted into
+// that format: each texel holds the top bits of the image's channels (and its alpha in the high byte).
+// Wine's devices take neither format (the case skips there).
+TEST_F(D3D9Device, ThreeThreeTwoFormatsTakeTheirPixels)
+{
+    struct CASE {
+        int Number;
+        D3DFORMAT Format;
+        int Bytes;
+    };
+    const int w = 16, h = 8;
+    auto channels = [](int x, int y, int* r, int* g, int* b, int* a) {
+        *r = x & 7;
+        *g = y & 7;
+        *b = (x + y) & 3;
+        *a = (x * 16 + y * 3) & 255;
+    };
+    int made = 0;
+    for (const CASE& c : {CASE{8, D3DFMT_R3G3B2, 1}, CASE{9, D3DFMT_A8R3G3B2, 2}}) {
+        SCOPED_TRACE(c.Number);
+        if (Direct3D9_CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3D9Backend.DisplayFormat, 0, D3DRTYPE_TEXTURE,
+                                        c.Format) != S_OK) {
+            continue;
+        }
+        BASEIMAGE image = {};
+        ASSERT_EQ(BaseImage_CreateARGB8(w, h, &image), 0);
+        for (int y = 0; y < h; y++) {
+            for (int x = 0; x < w; x++) {
+                int r, g, b, a;
+                channels(x, y, &r, &g, &b, &a);
+                // The middle of each channel's step, whatever way the conversion rounds.
+                BaseImage_SetPixelRGBA(&image, x, y, r << 5 | 0x10, g << 5 | 0x10, b << 6 | 0x20, a);
+            }
+        }
+        ASSERT_EQ(SetRenderTargetSurfaceFormat(c.Number), 0);
+        const int graph = Graphics_CreateGraphFromBaseImages(&image, nullptr, 1, 0);
+        ASSERT_EQ(SetRenderTargetSurfaceFormat(0), 0);
+        BaseImage_Free(&image);
+        ASSERT_GT(graph, 0);
+        const RECT whole = {0, 0, w, h};
+        BASEIMAGE view = {};
+        ASSERT_EQ(Graphics_LockScreenPixels(&whole, &view, graph, 0, 0, 1, 0), 0);
+        ASSERT_EQ(view.ColorData.PixelByte, c.Bytes);
+        int misses = 0;
+        for (int y = 0; y < h; y++) {
+            const uint8_t* row = static_cast<const uint8_t*>(view.GraphData) + static_cast<size_t>(y) * view.Pitch;
+            for (int x = 0; x < w; x++) {
+                int r, g, b, a;
+                channels(x, y, &r, &g, &b, &a);
+                int expected = r << 5 | g << 2 | b;
+                int got = row[x * c.Bytes];
+                if (c.Bytes == 2) {
+                    expected |= a << 8;
+                    got |= row[x * 2 + 1] << 8;
+                }
+                misses += got != expected;
+            }
+        }
+        Graphics_UnlockScreenPixels();
+        EXPECT_EQ(misses, 0);
+        DisposeGraph(graph);
+        made++;
+    }
+    if (made == 0) GTEST_SKIP() << "the device takes neither 3-3-2 texture format";
+}

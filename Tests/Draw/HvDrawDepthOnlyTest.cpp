@@ -13,6 +13,15 @@ using HarvoTest::PIXEL;
 
 namespace {
 
+int FormattedVa(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int result = RenderFormattedStringVaDepthOnly(0, 0, 1, format, args);
+    va_end(args);
+    return result;
+}
+
 const int WIDTH = 640, HEIGHT = 480;
 const int LESS_EQUAL = 4;
 
@@ -147,6 +156,10 @@ TEST_F(DepthOnly, TheDrawStateComesBackAndNestingChangesNothing)
     same("after a member");
     EXPECT_EQ(RenderGraphDepthOnly(0, 0, 123456, 0), result);
     same("after a failing member");
+    // A formatted member answers as its argument-list form.
+    EXPECT_EQ(RenderFormattedStringDepthOnly(0, 0, 1, "%d", 5), result);
+    EXPECT_EQ(FormattedVa("%d", 5), result);
+    same("after a formatted member");
     Graphics_BeginDepthOnlyDraw(1);
     EXPECT_EQ(GraphicsDrawState.Draw2DDepth, 0.9f);
     EXPECT_EQ(GraphicsDrawState.ZCompare3D, 8);

@@ -143,6 +143,41 @@ TEST_F(Graphs3D, TiledGraphsLookLikeOneTexture)
     }
 }
 
+// A projected sprite is tested and written with the 3D depth settings, not the 2D ones: a nearer 3D quad
+// hides the sprite's left half, and a farther one drawn afterwards leaves its right half in front. Fog
+// leaves its texels as they are, as on Direct3D 11.
+TEST_F(Graphs3D, ProjectedSpritesTakeTheDepthSettingsOf3D)
+{
+    HarvoTest::UsePixelOrthographicCamera();
+    const int height = GraphicsState.ScreenHeight;
+    const int graph = HarvoTest::MakeTexelGraph(16, 16, Pattern);
+    ASSERT_GT(graph, 0);
+    const unsigned nearer = MakeColorCode(0, 200, 0), farther = MakeColorCode(0, 0, 200);
+    // The pixel rectangle [x1, x2) x [y1, y2) as two triangles at depth z.
+    auto quad = [height](int x1, int y1, int x2, int y2, float z, unsigned colour) {
+        auto at = [&](int x, int y) { return VEC3{static_cast<float>(x), static_cast<float>(height - y), z}; };
+        EXPECT_EQ(RenderTriangle3D(at(x1, y1), at(x2, y1), at(x1, y2), colour, 1), 0);
+        EXPECT_EQ(RenderTriangle3D(at(x1, y2), at(x2, y1), at(x2, y2), colour, 1), 0);
+    };
+    ASSERT_EQ(EnableDepthTest3D(1), 0);
+    ASSERT_EQ(EnableDepthWrite3D(1), 0);
+    ASSERT_EQ(ChangeFogColor(255, 0, 0), 0);
+    ASSERT_EQ(SetFogRange(1000.0f, 2000.0f), 0);
+    ClearDrawTarget(nullptr);
+    // The sprite covers pixels [168, 232) x [168, 232) at depth 500, half-way into the fog.
+    quad(100, 100, 200, 300, 100.0f, nearer);
+    ASSERT_EQ(EnableFog(1), 0);
+    ASSERT_EQ(RenderGraphIn3DScaled(200, static_cast<float>(height - 200), 500, 4.0, 4.0, graph, 1), 0);
+    ASSERT_EQ(EnableFog(0), 0);
+    quad(200, 100, 300, 300, 900.0f, farther);
+    PICTURE p = ReadPicture();
+    EXPECT_TRUE(SameColour(p.At(180, 200), PIXEL{0, 200, 0, 255}));
+    EXPECT_TRUE(SameColour(p.At(220, 200), Pattern(13, 8), 2));
+    EXPECT_TRUE(SameColour(p.At(220, 240), PIXEL{0, 0, 200, 255}));
+    ASSERT_EQ(EnableDepthTest3D(0), 0);
+    ASSERT_EQ(EnableDepthWrite3D(0), 0);
+}
+
 TEST_F(Graphs3D, SpriteReachingBehindTheCameraDrawsNothing)
 {
     // The world matrix turns the sprite's plane about the eye, so that its width runs obliquely along

@@ -1,8 +1,8 @@
 // Fuzz target of one image reader, chosen when the target is built
 // (HV_FUZZ_READER, an index into the table below), or of the whole decoder
-// chain with the load settings. A decoded image is read back (block images
-// expanded) along its first and last rows and its last column, so that a
-// pixel block shorter than its record says shows up as an out-of-bounds read
+// chain with the load settings. A decoded image is read back (small block
+// images expanded) along its first and last rows and its last column, so that
+// a pixel block shorter than its record says shows up as an out-of-bounds read
 // without every pixel of a large image taking its turn.
 #include "HvBaseImage.h"
 #include "HvFile.h"
@@ -19,6 +19,10 @@ namespace {
 
 // Small enough that a fuzzed header cannot make a reader take much memory.
 constexpr int64_t FUZZ_MAX_PIXELS = 1 << 22;
+// Block images of up to this many pixels (every face's top level) are expanded. The expansion walks every block,
+// which for a large image costs a run more than the size adds; a larger block image has its pixel block read at
+// both ends instead, so that a block shorter than its record still shows.
+constexpr int64_t FUZZ_EXPAND_PIXELS = 1 << 14;
 
 int ReadRawFormats(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
 {
@@ -53,8 +57,17 @@ std::vector<uint8_t> PngCrcsMended(const uint8_t* data, size_t size)
 void TouchPixels(BASEIMAGE* image)
 {
     if (image->GraphData == nullptr || image->Width <= 0 || image->Height <= 0) return;
-    // Channel and float formats are read by their own pixel functions.
-    if (image->ColorData.FormatKind != 0 && BaseImage_ExpandBlockCompressed(image, 1) != 0) return;
+    if (image->ColorData.FormatKind != 0) {
+        int64_t faces = image->GraphDataCount != 0 ? 6 : 1;
+        if (int64_t(image->Width) * image->Height * faces > FUZZ_EXPAND_PIXELS) {
+            const volatile uint8_t* block = static_cast<const uint8_t*>(image->GraphData);
+            (void)block[0];
+            (void)block[BaseImage_BlockFaceSize(image) * faces - 1];
+            return;
+        }
+        // Channel and float formats are read by their own pixel functions.
+        if (BaseImage_ExpandBlockCompressed(image, 1) != 0) return;
+    }
     int r, g, b, a;
     for (int x = 0; x < image->Width; x++) {
         BaseImage_GetPixelRGBA(image, x, 0, &r, &g, &b, &a);

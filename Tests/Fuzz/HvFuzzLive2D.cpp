@@ -88,12 +88,18 @@ K_CubismRenderer_Harvo* Live2DRenderer_Create() { return nullptr; }
 
 namespace {
 
-volatile int Sink;
+// What the walks read is kept here, so that no read is left out. The
+// library's values are only added: a float from a file may be far outside an
+// integer's range, and the count runs on across every input of a run.
+volatile unsigned Sink;
+volatile float FloatSink;
 
 void Touch(const char* text)
 {
-    if (text != nullptr) Sink = Sink + static_cast<int>(std::strlen(text));
+    if (text != nullptr) Sink = Sink + static_cast<unsigned>(std::strlen(text));
 }
+
+void Keep(float value) { FloatSink = FloatSink + value; }
 
 void WalkSetting(K_CubismModelSettingJson* s)
 {
@@ -116,7 +122,8 @@ void WalkSetting(K_CubismModelSettingJson* s)
         for (int i = -1; group != nullptr && i <= s->GetMotionCount(group); i++) {
             Touch(s->GetMotionFileName(group, i));
             Touch(s->GetMotionSoundFileName(group, i));
-            Sink = Sink + static_cast<int>(s->GetMotionFadeInTimeValue(group, i) + s->GetMotionFadeOutTimeValue(group, i));
+            Keep(s->GetMotionFadeInTimeValue(group, i));
+            Keep(s->GetMotionFadeOutTimeValue(group, i));
         }
     }
     K_csmMap<K_csmString, float> layout;
@@ -131,7 +138,7 @@ void WalkMotion(K_CubismMotion* m)
     float duration = m->GetDuration();
     const float times[] = {-1.0f, 0.0f, duration / 3, duration, duration + 1};
     for (int c = 0; c < m->GetCurveCount(); c++) {
-        for (float t : times) Sink = Sink + static_cast<int>(m->EvaluateCurve(c, t));
+        for (float t : times) Keep(m->EvaluateCurve(c, t));
     }
 }
 

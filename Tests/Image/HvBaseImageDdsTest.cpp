@@ -155,6 +155,15 @@ TEST(DdsReader, BlockSizesMipsAndCubeMaps)
     ImageHolder cut;
     ASSERT_EQ(ReadWith(BaseImage_ReadDds, BuildDds(shortMips), cut.get()), 0);
     EXPECT_EQ(cut->MipMapCount, 1) << "the chain ended after the top level";
+    // A level the file holds part of is read as far as it goes; the rows of the top level keep the file's pitch.
+    shortMips.Flags |= 0x8;
+    shortMips.Pitch = 20;
+    shortMips.DataBytes = 4 * 20 + 1;
+    ImageHolder partLevel;
+    ASSERT_EQ(ReadWith(BaseImage_ReadDds, BuildDds(shortMips), partLevel.get()), 0);
+    EXPECT_EQ(partLevel->MipMapCount, 2);
+    EXPECT_EQ(partLevel->Pitch, 20);
+    EXPECT_EQ(static_cast<const uint8_t*>(partLevel->GraphData)[4 * 20], 4 * 20) << "the level's first byte";
 
     cube.Caps2 = 0x200 | 0xFC00;
     cube.Flags |= 0x20000;
@@ -263,16 +272,22 @@ TEST(DdsReader, RefusesUnknownFormatsAndDamagedHeaders)
                   -1)
             << length;
     }
-    // Sizes a short file claims are not allocated: the top level of every face must be there.
+    // Sizes a short file claims are not allocated: the top level of every face must be there, at the pitch the
+    // header gives.
     const struct {
         const char* Name;
-        uint32_t Size, PfFlags, Code, Caps2;
+        uint32_t Size, PfFlags, Code, Caps2, Pitch, Mips;
         size_t DataBytes;
-    } cut[] = {{"16384 x 16384 ARGB, 64 bytes", 16384, 0x40, 0, 0, 64},
-               {"16384 x 16384 DXT5, 64 bytes", 16384, 0x4, Code("DXT5"), 0, 64},
-               {"4 x 4 ARGB, one byte short", 4, 0x40, 0, 0, 63},
-               {"4 x 4 DXT1, one byte short", 4, 0x4, Code("DXT1"), 0, 7},
-               {"4 x 4 cube, five faces", 4, 0x40, 0, 0x200 | 0xFC00, 5 * 64}};
+    } cut[] = {{"16384 x 16384 ARGB, 64 bytes", 16384, 0x40, 0, 0, 0, 0, 64},
+               {"16384 x 16384 DXT5, 64 bytes", 16384, 0x4, Code("DXT5"), 0, 0, 0, 64},
+               {"4 x 4 ARGB, one byte short", 4, 0x40, 0, 0, 0, 0, 63},
+               {"4 x 4 DXT1, one byte short", 4, 0x4, Code("DXT1"), 0, 0, 0, 7},
+               {"4 x 4 cube, five faces", 4, 0x40, 0, 0x200 | 0xFC00, 0, 0, 5 * 64},
+               {"4 x 4 ARGB, a pitch of 64 MiB", 4, 0x40, 0, 0, 1u << 26, 0, 64},
+               {"4 x 4 ARGB with mips, a pitch of 64 MiB", 4, 0x40, 0, 0, 1u << 26, 3, 84},
+               {"4 x 4 ARGB, a pitch of 17 over 64 bytes", 4, 0x40, 0, 0, 17, 0, 64},
+               {"4 x 4 DXT1 cube with mips, the six top levels only", 4, 0x4, Code("DXT1"), 0x200 | 0xFC00, 0, 3,
+                6 * 8}};
     for (const auto& c : cut) {
         DDS_SPEC spec;
         spec.Width = spec.Height = c.Size;
@@ -280,6 +295,15 @@ TEST(DdsReader, RefusesUnknownFormatsAndDamagedHeaders)
         spec.Code = c.Code;
         spec.Caps2 = c.Caps2;
         spec.DataBytes = c.DataBytes;
+        if (c.Pitch != 0) {
+            spec.Flags |= 0x8;
+            spec.Pitch = c.Pitch;
+        }
+        if (c.Mips != 0) {
+            spec.Flags |= 0x20000;
+            spec.Caps = 0x401008;
+            spec.Mips = c.Mips;
+        }
         ImageHolder image;
         EXPECT_EQ(ReadWith(BaseImage_ReadDds, BuildDds(spec), image.get()), -1) << c.Name;
         EXPECT_EQ(image->GraphData, nullptr) << c.Name;

@@ -242,8 +242,6 @@ TEST_F(MotionBake, AMotionThatRunsOutOfMemoryIsLeftOutAndTheModelLoads)
     MV1DeleteModelHandle(plain);
     WinAPI_EnsureLoaded();
     int model = -1;
-    // Emptied regions the heap keeps would hold the keys without a new commit.
-    Memory_ReleaseKeptRegions();
     std::wstring log = CaptureLog([&] {
         ScopedEntry<decltype(WinAPI.VirtualAlloc)> refused(WinAPI.VirtualAlloc, RefuseLargeCommit);
         model = LoadArm(Arm(false), {huge, small});

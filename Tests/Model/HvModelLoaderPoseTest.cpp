@@ -224,6 +224,42 @@ TEST(LoaderPose, PoseComesFromTheBakedSamplesOfTheCursorKey)
     EXPECT_FLOAT_EQ(bone->Rotate.w, 1.0f);
 }
 
+// A motion that ends with several keys on one frame (the reader keeps them all, in file order): they write no
+// samples between them, so all point at the last frame's one sample, and every later sample holds that pose. The
+// node's arrays are followed by samples of another node, which no pose may read.
+TEST(LoaderPose, KeysSharingTheLastFrameHoldItsSample)
+{
+    BoneSet set(1);
+    set.Set(0, -1, VEC3{0, 0, 0});
+    std::vector<VEC3> pos = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {99, 99, 99}, {99, 99, 99}, {99, 99, 99}, {99, 99, 99}};
+    std::vector<VEC4> rot(pos.size(), VEC4{0, 0, 0, 1});
+    const int KEYS = 5;
+    VMD_READ_KEY_INFO keys[KEYS] = {};
+    for (int k = 0; k < KEYS; k++) {
+        keys[k].Frame = k == 0 ? 0 : 1;
+        keys[k].Prev = k > 0 ? &keys[k - 1] : nullptr;
+        keys[k].Next = k + 1 < KEYS ? &keys[k + 1] : nullptr;
+        keys[k].BakedPos = pos.data() + (k == 0 ? 0 : 2);
+        keys[k].BakedRot = rot.data() + (k == 0 ? 0 : 2);
+    }
+    MV1_READ_ANIM anim = {};
+    PMD_READ_BONE_INFO* bone = &set.Bones[0];
+    bone->Anim = &anim;
+    bone->VmdKey = &keys[0];
+    // The motion runs to frame 4 (another node's last key): samples 0 to 8.
+    for (int sample = 0; sample <= 8; sample++) {
+        MV1_PMD_SetBonePoseAtFrame(bone, sample, 0, 8, 0, 0.0f);
+        EXPECT_FLOAT_EQ(bone->Translate.x, static_cast<float>(sample < 2 ? sample : 2)) << sample;
+    }
+    EXPECT_EQ(bone->VmdKey, &keys[KEYS - 1]);
+    // Blending towards the next sample stays inside the arrays too.
+    bone->VmdKey = &keys[0];
+    for (int sample = 0; sample < 8; sample++) {
+        MV1_PMD_SetBonePoseAtFrame(bone, sample, 0, 8, 1, 0.5f);
+        EXPECT_LE(bone->Translate.x, 2.0f) << sample;
+    }
+}
+
 TEST(LoaderPose, IKBringsTheEndOntoTheGoal)
 {
     // root, upper arm at the root, lower arm 2 up, tip 2 further; the goal bone hangs off the root.

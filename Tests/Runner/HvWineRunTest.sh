@@ -14,16 +14,18 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/bin" "$work/prefix" "$work/tmp"
 cat > "$work/bin/wine" <<'WINE'
 #!/bin/bash
-# The stand-in: $1 says what the program does.
+# The stand-in: $1 says what the program does. It writes its result as a
+# Windows program does in text mode, the line ending in CR LF.
 file=${HV_TEST_RESULT_FILE#Z:}
+result() { printf '%s\r\n' "$*" > "$file"; }
 case $HV_TEST_RESULT_FILE in Z:/*) ;; *) echo "no Z: path: $HV_TEST_RESULT_FILE" >&2; exit 99 ;; esac
 case $1 in
-    returns-then-killed) echo "$2" > "$file"; kill -9 $$ ;;
-    returns-stuck-then-crashes) echo "$2 stuck" > "$file"; kill -SEGV $$ ;;
-    returns-then-crashes) echo "$2" > "$file"; kill -SEGV $$ ;;
-    returns-stuck-then-killed) echo "$2 stuck" > "$file"; kill -9 $$ ;;
+    returns-then-killed) result "$2"; kill -9 $$ ;;
+    returns-stuck-then-crashes) result "$2 stuck"; kill -SEGV $$ ;;
+    returns-then-crashes) result "$2"; kill -SEGV $$ ;;
+    returns-stuck-then-killed) result "$2 stuck"; kill -9 $$ ;;
     killed) kill -9 $$ ;;
-    exits) echo "$2" > "$file"; exit "$2" ;;
+    exits) result "$2"; exit "$2" ;;
     exits-plain) exit "$2" ;;
 esac
 WINE

@@ -219,6 +219,33 @@ int64_t BytesLeft(const STREAM_OPS& ops, uintptr_t s)
     return end - at;
 }
 
+// A zeroed block of the size, read from the stream with one read (a short read is taken; an empty one is not);
+// null on failure.
+uint8_t* ReadPixels(const STREAM_OPS& ops, uintptr_t s, int64_t size)
+{
+    uint8_t* pixels = static_cast<uint8_t*>(Memory_AllocZero(static_cast<size_t>(size), HV_HERE));
+    if (pixels == nullptr) return nullptr;
+    if (ops.Read(pixels, 1, static_cast<size_t>(size), s) != 0) return pixels;
+    Memory_Free(pixels);
+    return nullptr;
+}
+
+// The bytes of the uncompressed levels the stream holds, faces level by level, the top level rows at the pitch
+// and the smaller levels packed. A level counts when the stream holds a byte of it, so that a chain ending early
+// keeps the levels that were there and nothing past the stream is allocated; the count goes to levels.
+int64_t UncompressedLevelBytes(int64_t width, int64_t height, int faces, int64_t pitch, int64_t bytes, int mips,
+                               int64_t left, int* levels)
+{
+    int64_t total = pitch * height * faces;
+    *levels = 1;
+    for (int64_t w = width, h = height; *levels < mips && total < left; (*levels)++) {
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+        total += w * h * bytes * faces;
+    }
+    return total;
+}
+
 } // namespace
 
 int BaseImage_ReadDds(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
@@ -316,66 +343,30 @@ int BaseImage_ReadDds(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
     // Luminance-alpha faces are widened as one run of rows, which mip levels would break.
     if (decode == DDS_LUMINANCE_ALPHA && faces > 1 && mips > 1) return IMAGE_READER_REFUSED;
 
-    // The top level of every face must be in the stream before the pixels are
-    // allocated, so a short file cannot make the reader reserve gigabytes.
+    // What a file claims is allocated only as far as it holds it: the top level of every face must be in the
+    // stream, pitch and all, so that a short file cannot make the reader reserve gigabytes.
     int64_t left = BytesLeft(ops, s);
     uint8_t* pixels = nullptr;
     if (kind > 0) {
         int64_t faceSize = BaseImage_BlockFaceSize(image);
         int64_t topSize = BaseImage_BlockLevelSize(kind, width, height);
-        if (faceSize * faces > DDS_MAX_BYTES || left < topSize * faces) return IMAGE_READER_REFUSED;
-        size_t total = static_cast<size_t>(faceSize * faces);
-        pixels = static_cast<uint8_t*>(Memory_AllocZero(total, HV_HERE));
-        if (pixels == nullptr) return IMAGE_READER_REFUSED;
-        if (ops.Read(pixels, 1, total, s) == 0) {
-            Memory_Free(pixels);
-            return IMAGE_READER_REFUSED;
-        }
+        if (faceSize * faces > DDS_MAX_BYTES || left < faceSize * (faces - 1) + topSize) return IMAGE_READER_REFUSED;
+        pixels = ReadPixels(ops, s, faceSize * faces);
     } else {
         int64_t bytes = format.PixelByte;
         if (bytes == 0) return IMAGE_READER_REFUSED;
         int64_t pitch = (flags & DDSD_PITCH) ? static_cast<int64_t>(pitchField) : width * bytes;
         // A pitch field narrower than a row would make readers run past each row's end.
-        if (pitch < width * bytes || pitch * height * faces > DDS_MAX_BYTES || left < width * bytes * height * faces)
+        if (pitch < width * bytes || pitch * height * faces > DDS_MAX_BYTES || left < pitch * height * faces)
             return IMAGE_READER_REFUSED;
-        if (mips < 2) {
-            size_t total = static_cast<size_t>(pitch * height * faces);
-            pixels = static_cast<uint8_t*>(Memory_AllocZero(total, HV_HERE));
-            if (pixels == nullptr) return IMAGE_READER_REFUSED;
-            if (ops.Read(pixels, 1, total, s) == 0) {
-                Memory_Free(pixels);
-                return IMAGE_READER_REFUSED;
-            }
-        } else {
-            int64_t total = 0;
-            int64_t w = width, hgt = height;
-            for (int level = 0; level < mips; level++) {
-                total += (level == 0 ? pitch * hgt : w * hgt * bytes) * faces;
-                w = w > 1 ? w / 2 : 1;
-                hgt = hgt > 1 ? hgt / 2 : 1;
-            }
-            if (total > DDS_MAX_BYTES) return IMAGE_READER_REFUSED;
-            pixels = static_cast<uint8_t*>(Memory_AllocZero(static_cast<size_t>(total), HV_HERE));
-            if (pixels == nullptr) return IMAGE_READER_REFUSED;
-            w = width;
-            hgt = height;
-            size_t at = 0;
-            int read = 0;
-            for (; read < mips; read++) {
-                size_t levelBytes = static_cast<size_t>((read == 0 ? pitch * hgt : w * hgt * bytes) * faces);
-                if (ops.Read(pixels + at, 1, levelBytes, s) == 0) break;
-                at += levelBytes;
-                w = w > 1 ? w / 2 : 1;
-                hgt = hgt > 1 ? hgt / 2 : 1;
-            }
-            if (read == 0) {
-                Memory_Free(pixels);
-                return IMAGE_READER_REFUSED;
-            }
-            image->MipMapCount = read;
-        }
+        int levels = 0;
+        int64_t total = UncompressedLevelBytes(width, height, faces, pitch, bytes, mips, left, &levels);
+        if (total > DDS_MAX_BYTES) return IMAGE_READER_REFUSED;
+        pixels = ReadPixels(ops, s, total);
+        if (mips >= 2) image->MipMapCount = levels;
         image->Pitch = static_cast<int>(pitch);
     }
+    if (pixels == nullptr) return IMAGE_READER_REFUSED;
     if (decode == DDS_LUMINANCE_ALPHA) {
         // Only the top level of each face is widened.
         uint8_t* decoded = WidenLuminanceAlpha(pixels, width, height, faces, image->Pitch);

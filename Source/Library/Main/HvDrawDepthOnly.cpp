@@ -281,9 +281,9 @@ HV_DEPTH_STRING(RenderRotatedStringToHandleLenDepthOnly,
     {                                                                                                        \
         va_list args;                                                                                        \
         va_start(args, format);                                                                              \
-        HV_DEPTH_FORMAT_BODY(TARGET, HANDLE);                                                                \
+        int result = HV_DEPTH_FORMAT_BODY(TARGET, HANDLE);                                                   \
         va_end(args);                                                                                        \
-        return 0;                                                                                            \
+        return result;                                                                                       \
     }
 
 #define HV_QUAD_TARGET Font_FormatQuadAt(std::array<int, 8>{HV_AT_CORNERS}.data(), white, black, vertical)

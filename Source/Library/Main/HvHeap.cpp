@@ -342,10 +342,7 @@ void* UseFreeMemTag(HEAPINFO* heap, ALLOCMEMTAG* tag, uint64_t u, uint64_t size,
     if (separate && heap->SepTagSpare == nullptr) return nullptr;
     heap->UseTagNum++;
     HEAPMEMINFO* region = tag->UseHeapMem;
-    if (region->UseMemTagCount++ == 0 && (region->Flags & HEAP_REGION_KEPT_EMPTY)) {
-        region->Flags &= ~HEAP_REGION_KEPT_EMPTY;
-        heap->KeptEmptySize -= region->Size;
-    }
+    region->UseMemTagCount++;
 
     if (heap->AllocMode == HEAP_MODE_LIST && fromTop) {
         // Tags need 16 bytes of alignment only; rounding down to a larger user
@@ -602,11 +599,6 @@ void ReleaseUseMemTag(HEAPINFO* heap, ALLOCMEMTAG* tag, bool keep)
     }
     if (!separate) SetDebugArea(tag);
     if (region->UseMemTagCount != 0 || keep || !(region->Flags & HEAP_REGION_FROM_CALLBACK)) return;
-    if (heap->KeptEmptySize + region->Size <= heap->KeepEmptySize) {
-        region->Flags |= HEAP_REGION_KEPT_EMPTY;
-        heap->KeptEmptySize += region->Size;
-        return;
-    }
     Heap_SubMemory(heap, region->Address);
 }
 
@@ -673,7 +665,6 @@ int Heap_Initialize(HEAPINFO* heap, const HEAP_SETTINGS* settings)
     heap->AddressCallback = settings->AddressCallback;
     heap->SizeCallback = settings->SizeCallback;
     heap->FreeCallback = settings->FreeCallback;
-    heap->KeepEmptySize = settings->KeepEmptySize;
     heap->UseSeparateInfo = settings->UseSeparateInfo;
     int result = 0;
     if (heap->UseSeparateInfo) {
@@ -842,7 +833,6 @@ int Heap_SubMemory(HEAPINFO* heap, uint64_t regionAddress)
         Log_AddFormatW(L"SubHeapMemory Error : ヒープメモリを使用している使用メモリタグが二つ以上あります");
         StopWithInfo(tag);
     }
-    if (region->Flags & HEAP_REGION_KEPT_EMPTY) heap->KeptEmptySize -= region->Size;
     heap->TotalFreeSize -= tag->Size;
     heap->FreeTagNum--;
     UnlinkTag(heap, tag);
@@ -859,17 +849,6 @@ int Heap_SubMemory(HEAPINFO* heap, uint64_t regionAddress)
     if (fromCallback && heap->FreeCallback != nullptr) heap->FreeCallback(heap->CallbackValue, &info);
     Thread_LeaveLock(&heap->Lock);
     return 0;
-}
-
-void Heap_ReleaseKeptEmpty(HEAPINFO* heap)
-{
-    Thread_EnterLock(&heap->Lock, HV_HERE);
-    for (HEAPMEMINFO* region = heap->FirstHeapMem; region != nullptr;) {
-        HEAPMEMINFO* next = region->Next;
-        if (region->Flags & HEAP_REGION_KEPT_EMPTY) Heap_SubMemory(heap, region->Address);
-        region = next;
-    }
-    Thread_LeaveLock(&heap->Lock);
 }
 
 void* Heap_AllocMemory(HEAPINFO* heap, uint64_t size, uint64_t alignment, int fromTop, const char* path, int line,

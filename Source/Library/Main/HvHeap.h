@@ -80,10 +80,8 @@ struct HEAPMEMINFO {
 
 static_assert(sizeof(HEAPMEMINFO) == 120, "HEAPMEMINFO must stay 120 bytes");
 
-// HEAPMEMINFO Flags bit 0: the region came from the allocate callback; bit 1:
-// it is empty and kept for the next allocations (see KeepEmptySize).
+// HEAPMEMINFO Flags bit 0: the region came from the allocate callback.
 constexpr uint32_t HEAP_REGION_FROM_CALLBACK = 0x01;
-constexpr uint32_t HEAP_REGION_KEPT_EMPTY = 0x02;
 
 typedef int (*HEAP_ALLOC_CALLBACK)(uint32_t value, HEAPMEM_CALLBACK_INFO* info, uint64_t size);
 typedef uint64_t (*HEAP_ADDRESS_CALLBACK)(uint32_t value, HEAPMEM_CALLBACK_INFO* info);
@@ -98,9 +96,6 @@ struct HEAPINFO {
     HEAP_ADDRESS_CALLBACK AddressCallback;
     HEAP_SIZE_CALLBACK SizeCallback;
     HEAP_FREE_CALLBACK FreeCallback;
-    uint64_t KeepEmptySize;
-    // Bytes of the regions now kept empty.
-    uint64_t KeptEmptySize;
     int AllocMode;
     uint64_t Aligned;
     uint32_t NextAllocID;
@@ -141,10 +136,6 @@ struct HEAP_SETTINGS {
     HEAP_ADDRESS_CALLBACK AddressCallback;
     HEAP_SIZE_CALLBACK SizeCallback;
     HEAP_FREE_CALLBACK FreeCallback;
-    // Grown regions whose last block is freed stay while the empty ones kept
-    // total at most this many bytes, so that a heap emptied and filled again
-    // does not ask the system for memory each time; 0 hands each back at once.
-    uint64_t KeepEmptySize;
     // Separate mode: both arrays and both lengths; inline mode leaves them zero.
     int UseSeparateInfo;
     ALLOCMEMTAG* SepTagArray;
@@ -166,8 +157,6 @@ int Heap_Terminate(HEAPINFO* heap);
 // Address 0 with AutoAlloc asks the callbacks for a region of at least size bytes; 0 or -1.
 int Heap_AddMemory(HEAPINFO* heap, void* address, uint64_t size);
 int Heap_SubMemory(HEAPINFO* heap, uint64_t regionAddress);
-// Gives the emptied regions the heap keeps for reuse back to their source.
-void Heap_ReleaseKeptEmpty(HEAPINFO* heap);
 // The user address (inline mode) or the tag (separate mode); null when nothing fits.
 void* Heap_AllocMemory(HEAPINFO* heap, uint64_t size, uint64_t alignment, int fromTop, const char* path, int line,
                        int noDump);

@@ -25,6 +25,8 @@ const JSON_ELEMENT* Live2DJson_At(const JSON_ELEMENT* element, int index);
 // Children of an array or object, else 0.
 int Live2DJson_Count(const JSON_ELEMENT* element);
 float Live2DJson_Float(const JSON_ELEMENT* element, float fallback);
+// A number cut to an int; the fallback when it is absent or outside int's range.
+int Live2DJson_Int(const JSON_ELEMENT* element, int fallback);
 // A fade time in seconds; the fallback when it is absent or negative.
 float Live2DJson_FadeTime(const JSON_ELEMENT* object, const char* name, float fallback);
 bool Live2DJson_Bool(const JSON_ELEMENT* element, bool fallback);

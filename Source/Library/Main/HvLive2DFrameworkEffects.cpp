@@ -203,7 +203,7 @@ bool K_CubismPhysics::Parse(const JSON_ELEMENT* root)
             const JSON_ELEMENT* output = Live2DJson_At(outputs, o);
             Output entry = {Live2DJson_Id(Live2DJson_Member(Live2DJson_Member(output, "Destination"), "Id")),
                             AxisType(Live2DJson_String(Live2DJson_Member(output, "Type"))),
-                            int(Live2DJson_Float(Live2DJson_Member(output, "VertexIndex"), -1)),
+                            Live2DJson_Int(Live2DJson_Member(output, "VertexIndex"), -1),
                             Live2DJson_Float(Live2DJson_Member(output, "Scale"), 1),
                             Live2DJson_Float(Live2DJson_Member(output, "Weight"), 0) / MAXIMUM_WEIGHT,
                             Live2DJson_Bool(Live2DJson_Member(output, "Reflect"), false)};

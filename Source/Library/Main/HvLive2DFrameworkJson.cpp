@@ -38,6 +38,14 @@ float Live2DJson_Float(const JSON_ELEMENT* element, float fallback)
     return fallback;
 }
 
+int Live2DJson_Int(const JSON_ELEMENT* element, int fallback)
+{
+    float value = Live2DJson_Float(element, float(fallback));
+    // A file's number outside int's range (or not a number) is no type or index: it must not reach the cast.
+    if (!(value >= -2147483648.0f && value < 2147483648.0f)) return fallback;
+    return int(value);
+}
+
 float Live2DJson_FadeTime(const JSON_ELEMENT* object, const char* name, float fallback)
 {
     float seconds = Live2DJson_Float(Live2DJson_Member(object, name), -1.0f);

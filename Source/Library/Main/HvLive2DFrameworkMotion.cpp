@@ -145,7 +145,7 @@ bool K_CubismMotion::Parse(const JSON_ELEMENT* root)
         if (record.Target < 0 || record.Id == nullptr || numbers < 2) return false;
         Points.PushBack({Live2DJson_Float(Live2DJson_At(segments, 0), 0), Live2DJson_Float(Live2DJson_At(segments, 1), 0)});
         for (int at = 2; at < numbers;) {
-            int type = int(Live2DJson_Float(Live2DJson_At(segments, at), -1));
+            int type = Live2DJson_Int(Live2DJson_At(segments, at), -1);
             int count = SegmentPoints(type);
             if (count == 0 || at + 1 + count * 2 > numbers) return false;
             Segments.PushBack({type, Points.GetSize() - 1});

@@ -18,14 +18,6 @@ namespace {
 
 constexpr uint64_t SMALL_HEAP_GROWTH = 0x400000;
 constexpr uint64_t LARGE_HEAP_GROWTH = 0x2000000;
-// Emptied regions each heap keeps: a heap that empties and fills again (a
-// block allocated and freed around a call, a file loaded whole again and
-// again) reuses them instead of asking the system each time, and so also
-// skips the first-touch faults of fresh pages, which cost several times a
-// read of the same bytes. The large heap keeps a region of a 64 MiB block
-// with its growth margin.
-constexpr uint64_t SMALL_HEAP_KEEP = 2 * SMALL_HEAP_GROWTH;
-constexpr uint64_t LARGE_HEAP_KEEP = 4 * LARGE_HEAP_GROWTH;
 
 void Lock()
 {
@@ -41,7 +33,7 @@ void Unlock()
     Thread_LeaveLock(&MemoryState.Lock);
 }
 
-HEAP_SETTINGS HeapSettings(uint64_t growth, uint64_t keep)
+HEAP_SETTINGS HeapSettings(uint64_t growth)
 {
     HEAP_SETTINGS settings = {};
     settings.AllocMode = HEAP_MODE_TLSF;
@@ -52,7 +44,6 @@ HEAP_SETTINGS HeapSettings(uint64_t growth, uint64_t keep)
     settings.AddressCallback = Memory_GetRegionAddress_PF;
     settings.SizeCallback = Memory_GetRegionSize_PF;
     settings.FreeCallback = Memory_FreeRegion_PF;
-    settings.KeepEmptySize = keep;
     return settings;
 }
 
@@ -264,11 +255,6 @@ int Memory_GetPlatformHolds()
     return __atomic_load_n(&MemoryState.PlatformHolds, __ATOMIC_ACQUIRE);
 }
 
-void Memory_ReleaseKeptRegions()
-{
-    OnBothHeaps(Heap_ReleaseKeptEmpty);
-}
-
 int Memory_LogTotals()
 {
     uint64_t bytes = Memory_GetAllocTotalSize();
@@ -410,8 +396,8 @@ int Memory_Initialize()
         return -1;
     }
     MemoryCache_Start();
-    HEAP_SETTINGS small = HeapSettings(SMALL_HEAP_GROWTH, SMALL_HEAP_KEEP);
-    HEAP_SETTINGS large = HeapSettings(LARGE_HEAP_GROWTH, LARGE_HEAP_KEEP);
+    HEAP_SETTINGS small = HeapSettings(SMALL_HEAP_GROWTH);
+    HEAP_SETTINGS large = HeapSettings(LARGE_HEAP_GROWTH);
     if (Heap_Initialize(&MemoryState.SmallHeap, &small) < 0 || Heap_Initialize(&MemoryState.LargeHeap, &large) < 0) {
         Unlock();
         return -1;

@@ -51,9 +51,6 @@ void Memory_Free(void* block);
 
 int Memory_GetAllocCount();
 uint64_t Memory_GetAllocTotalSize();
-// Gives the emptied regions both heaps keep for reuse back to the system, so
-// that what is allocated next starts on fresh pages.
-void Memory_ReleaseKeptRegions();
 int Memory_LogTotals();
 int Memory_DumpAllocations();
 int Memory_CheckHeaps();

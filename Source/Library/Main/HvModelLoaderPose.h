@@ -69,10 +69,10 @@ inline void MV1_LoaderSetBonePose(MV1_LOADER_BONE* bone, bool fromArrays, int sa
     if (bone->Anim == nullptr || bone->VmdKey == nullptr) return;
     VMD_READ_KEY_INFO* k = bone->VmdKey;
     uint32_t at = static_cast<uint32_t>(sample);
-    if (k->Next != nullptr && at >= 2 * k->Next->Frame) {
-        k = k->Next;
-        bone->VmdKey = k;
-    }
+    // Keys that share a frame write no samples between them, so the cursor passes every key the sample has reached:
+    // left on one of them, it would read samples past the node's last key.
+    while (k->Next != nullptr && at >= 2 * k->Next->Frame) k = k->Next;
+    bone->VmdKey = k;
     if (k->Next == nullptr || at <= 2 * k->Frame) {
         bone->Translate = k->BakedPos[0];
         bone->Rotate = k->BakedRot[0];

@@ -630,7 +630,8 @@ void Prepare(IDirect3DTexture9* texture, int alphaChannel, int alphaTest, int fl
     }
     Graphics_D3D9_StateCache_ApplyBlendInfo(nullptr);
     // Vertices drawn through a blend graph are screen-space ones, whatever their depth settings.
-    Graphics_D3D9_ApplyDrawShaders((flags & D3D9_PREP_DEPTH_3D) != 0 && blendTexture == nullptr);
+    bool screen = (flags & D3D9_PREP_SCREEN_VERTICES) != 0 || blendTexture != nullptr;
+    Graphics_D3D9_ApplyDrawShaders((flags & D3D9_PREP_DEPTH_3D) != 0 && !screen);
 }
 
 } // namespace

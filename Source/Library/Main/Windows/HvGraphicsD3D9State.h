@@ -250,6 +250,8 @@ enum D3D9_DRAW_PREP_FLAGS {
     D3D9_PREP_TEXTURED = 0x8000,
     D3D9_PREP_TEXTURE_ALPHA = 0x10000,
     D3D9_PREP_TEXTURE_ALPHA_TEST = 0x20000,
+    // Screen-space vertices (pre-transformed): never the 3D shaders, whatever the depth settings.
+    D3D9_PREP_SCREEN_VERTICES = 0x40000,
 };
 
 // Each setter sends to the device and writes the built-in shaders' registers of constant set 0;

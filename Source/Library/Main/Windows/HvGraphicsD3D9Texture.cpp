@@ -57,6 +57,8 @@ const FORMAT_DESC_ROW FormatDescRows[] = {
     {D3DFMT_A8B8G8R8, 32, 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000, 0, 0, 0},
     {D3DFMT_R8G8B8, 24, 0x00FF0000, 0x0000FF00, 0x000000FF, 0, 0, 0, 0},
     {D3DFMT_X4R4G4B4, 16, 0x0F00, 0x00F0, 0x000F, 0, 0, 0, 0},
+    {D3DFMT_R3G3B2, 8, 0xE0, 0x1C, 0x03, 0, 0, 0, 0},
+    {D3DFMT_A8R3G3B2, 16, 0xE0, 0x1C, 0x03, 0xFF00, 0, 0, 0},
     {D3DFMT_A2R10G10B10, 32, 0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000, 0, 0, 0},
     {D3DFMT_A2B10G10R10, 32, 0x000003FF, 0x000FFC00, 0x3FF00000, 0xC0000000, 0, 0, 0},
     {D3DFMT_A16B16G16R16, 0, 0, 0, 0, 0, 4, 16, 0},
@@ -257,6 +259,8 @@ const COLOR_FORMAT_DESC* FormatDescription(D3DFORMAT format)
         }
         t.DescriptionsFilled = 1;
     }
+    // Two signed bytes are laid out as two unsigned ones.
+    if (format == D3DFMT_V8U8) format = D3DFMT_A8L8;
     for (int i = 0; i < FORMAT_DESC_COUNT; i++) {
         if (FormatDescRows[i].Format == format) return &t.Descriptions[i];
     }

@@ -2,7 +2,8 @@
 // or 32-bit indices), with a graph tile or untextured. The caller's array is
 // only read: the copy that is drawn moves every vertex half a pixel so that
 // positions name pixel corners as on the other paths, and in texture mode 1
-// takes the tile's coordinates for each six-vertex quad. Grids of 2D vertices
+// takes the tile's coordinates for each six-vertex quad; a sprite projected
+// from the 3D scene takes the 3D depth settings. Grids of 2D vertices
 // (the free quadrangles') are drawn from memory as indexed triangle strips.
 // Keeps no state.
 // Calls: HvD3D9Wrap, HvGraphicsD3D9, HvGraphicsD3D9Draw, HvGraphicsD3D9Draw3D,
@@ -61,6 +62,9 @@ D3D9_VERTEX_2D_TEX* CopyVertices(const VERTEX2D* vertices, int count, const UV_R
 const int ARRAY_2D = D3D9_PREP_GOURAUD | D3D9_PREP_MODULATE_COLOR | D3D9_PREP_MODULATE_ALPHA | 0x10 |
                      D3D9_PREP_ADDRESS | D3D9_PREP_CULLING;
 const int GRAPH_UV_2D = D3D9_PREP_ADDRESS;
+// Sprites projected from the 3D scene take its depth settings, but no fog: their screen-space vertices
+// carry no fog factor, and the fixed-function stages would paint them in the fog colour.
+const int PLACED_3D = D3D9_PREP_DEPTH_3D | D3D9_PREP_SCREEN_VERTICES;
 
 // The texture of the graph's tile and the graph's transparency; false for a tile it does not have.
 bool Prepare(GRAPH_HANDLE* graph, int tile, int transparent, int flags)
@@ -92,12 +96,13 @@ int DrawCopy(const D3D9_VERTEX_2D_TEX* vertices, int count, int type)
 }
 
 int DrawVertexArray2DBody(VERTEX2D* vertices, int count, int type, GRAPH_HANDLE* graph, int transparent, int uvMode,
-                          int, int reverseX, int reverseY, int tile, int)
+                          int placed3D, int reverseX, int reverseY, int tile, int)
 {
     if (!Direct3DDevice9_IsCreated() || !UsableType(type) || count < 0 || (count > 0 && vertices == nullptr)) {
         return -1;
     }
-    if (!Prepare(graph, tile, transparent, uvMode == 1 && graph != nullptr ? GRAPH_UV_2D : ARRAY_2D)) return -1;
+    int flags = (uvMode == 1 && graph != nullptr ? GRAPH_UV_2D : ARRAY_2D) | (placed3D ? PLACED_3D : 0);
+    if (!Prepare(graph, tile, transparent, flags)) return -1;
     UV_REWRITE uv = {};
     if (uvMode == 1 && graph != nullptr) {
         const GRAPH_DRAW_VERTEX* corners = graph->DrawInfo[tile].Vertex;

@@ -11,11 +11,9 @@
 #include "HvASyncLoad.h"
 #include "HvHandle.h"
 #include "HvMemory.h"
+#include "HvTestWatchdog.h"
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <random>
@@ -36,40 +34,6 @@ bool WaitUntil(const std::function<bool()>& condition, int milliseconds = 10000)
     }
     return condition();
 }
-
-// Ends the run with a message naming the test when the test outlives its
-// bound: a lost wake-up inside the loader would otherwise stall the suite.
-class Watchdog {
-public:
-    explicit Watchdog(int seconds) : Watcher([this, seconds] { Watch(seconds); }) {}
-
-    ~Watchdog()
-    {
-        {
-            std::lock_guard<std::mutex> guard(Mutex);
-            Done = true;
-        }
-        Finished.notify_one();
-        Watcher.join();
-    }
-
-private:
-    void Watch(int seconds)
-    {
-        std::unique_lock<std::mutex> lock(Mutex);
-        if (Finished.wait_for(lock, std::chrono::seconds(seconds), [this] { return Done; })) return;
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::fprintf(stderr, "watchdog: %s.%s did not finish within %d s\n", test ? test->test_suite_name() : "?",
-                     test ? test->name() : "?", seconds);
-        std::fflush(stderr);
-        std::_Exit(3);
-    }
-
-    std::mutex Mutex;
-    std::condition_variable Finished;
-    bool Done = false;
-    std::thread Watcher;
-};
 
 constexpr int TEST_BOUND_SECONDS = 120;
 
@@ -222,7 +186,7 @@ protected:
         EXPECT_EQ(BaseCount, Memory_GetAllocCount());
     }
 
-    Watchdog Guard{TEST_BOUND_SECONDS};
+    HarvoTest::Watchdog Guard{TEST_BOUND_SECONDS};
     int BaseCount = 0;
 };
 
@@ -237,7 +201,7 @@ TEST(AsyncLoadLimit, ActiveLimitFromProcessorsAndSetting)
         int After;
         int ExpectedAfter;
     } cases[] = {{1, 0, 1, 0, 1}, {8, 0, 7, 100, 32}, {40, 0, 39, -5, 1}, {4, -3, 1, 5, 5}, {4, 100, 32, 32, 32}};
-    Watchdog guard(TEST_BOUND_SECONDS);
+    HarvoTest::Watchdog guard(TEST_BOUND_SECONDS);
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.Processors);
         SetAsyncLoadThreadCount(c.Preset);

@@ -323,6 +323,48 @@ TEST_P(ModelDraw, AToonOutlineIsAtLeastItsDotWide)
     MV1DeleteModelHandle(model);
 }
 
+// Toon kind 2 takes the whole of the light's diffuse colour and the ambient terms, and its shading from its
+// diffuse ramp at N.L: with a ramp of one colour every face shows that colour times diffuse + ambient, however
+// squarely it faces the light.
+TEST_P(ModelDraw, ToonKind2IsShadedByItsDiffuseRamp)
+{
+    const int rampColour[3] = {100, 200, 150};
+    int ramp = HarvoTest::MakeSolidGraph(4, 4, rampColour[0], rampColour[1], rampColour[2]);
+    ASSERT_GT(ramp, 0);
+    CUBE_OPTIONS options;
+    options.Type = 2;
+    int model = Load([options](MV1_READ_MODEL* m) {
+        if (!BuildCube(m, options)) return false;
+        m->FrameFirst->MeshFirst->Materials[0]->DiffuseToonTexture =
+            MV1_ReadModel_AddTexture(m, "ramp", "ramp.bmp", nullptr, 0, 0, false, false, false, false);
+        return true;
+    });
+    ASSERT_GT(model, 0);
+    ASSERT_EQ(MV1SetTextureGraphHandle(model, 0, ramp, FALSE), 0);
+    ASSERT_EQ(MV1RenderModel(model), 0);
+    std::vector<PIXEL> pixels = Read();
+    const float diffuse[3] = {DIFFUSE.r, DIFFUSE.g, DIFFUSE.b};
+    const float ambient[3] = {(GLOBAL_AMBIENT.r + LIGHT_AMBIENT.r) * AMBIENT.r + EMISSIVE.r,
+                              (GLOBAL_AMBIENT.g + LIGHT_AMBIENT.g) * AMBIENT.g + EMISSIVE.g,
+                              (GLOBAL_AMBIENT.b + LIGHT_AMBIENT.b) * AMBIENT.b + EMISSIVE.b};
+    float colour[3];
+    for (int k = 0; k < 3; k++) colour[k] = std::min(1.0f, diffuse[k] + ambient[k]) * rampColour[k] / 255.0f;
+    const PIXEL expected = {Channel(colour[0]), Channel(colour[1]), Channel(colour[2]), 0};
+    int seen = 0;
+    float least = 1.0f, most = -1.0f;
+    for (const FACE& f : FACES) {
+        if (!FaceVisible(f)) continue;
+        seen++;
+        least = std::min(least, -Dot(f.Normal, LightDirection));
+        most = std::max(most, -Dot(f.Normal, LightDirection));
+        ExpectPixel(At(pixels, f.Normal), expected, "face " + std::to_string(seen), 3);
+    }
+    EXPECT_EQ(seen, 3);
+    EXPECT_GT(most - least, 0.3f);
+    MV1DeleteModelHandle(model);
+    DisposeGraph(ramp);
+}
+
 TEST_P(ModelDraw, InstancedBatchesDrawWhatSingleDrawsDraw)
 {
     auto place = [](int model, int i) {

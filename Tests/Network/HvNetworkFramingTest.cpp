@@ -1,8 +1,10 @@
 // TCP data against a plain WinSock peer: the framing's length prefixes and
-// chunks in both directions, peeking, raw mode, queued sends above the size
-// of a request block, clearing the receive buffer mid-chunk, damaged
-// lengths from the peer, and deleting a handle with a queued receive.
+// chunks in both directions, peeking, sends queued while the socket would
+// block, raw mode, queued sends above the size of a request block, clearing
+// the receive buffer mid-chunk, damaged lengths from the peer, and deleting
+// a handle with a queued receive.
 #include "HvNetworkTestPeer.h"
+#include "HvWinAPI.h"
 
 #include "HvHandle.h"
 #include "HvMemory.h"
@@ -98,6 +100,34 @@ TEST_F(Framing, ChunksInBothDirections)
     ASSERT_TRUE(Peer.RecvChunk(&chunk));
     EXPECT_EQ(twenty, chunk);
     EXPECT_EQ(0, GetNetWorkSendDataLength(Handle));
+}
+
+// Sends queued while the socket would block go out as one chunk once it
+// can: a chunk's length is fixed only when its prefix starts to go out.
+TEST_F(Framing, SendsQueuedWhileTheSocketWouldBlockGoAsOneChunk)
+{
+    Connect();
+    // The socket's gathered writes are refused as a full socket refuses them.
+    static decltype(WinAPI.WSASend) real;
+    real = WinAPI.WSASend;
+    WinAPI.WSASend = [](SOCKET, LPWSABUF, DWORD, LPDWORD, DWORD, LPWSAOVERLAPPED,
+                        LPWSAOVERLAPPED_COMPLETION_ROUTINE) -> int {
+        WSASetLastError(WSAEWOULDBLOCK);
+        return SOCKET_ERROR;
+    };
+    std::vector<uint8_t> ten = Pattern(10, 4), twenty = Pattern(20, 5);
+    EXPECT_EQ(0, NetWorkSend(Handle, ten.data(), 10));
+    EXPECT_EQ(0, NetWorkSend(Handle, twenty.data(), 20));
+    EXPECT_EQ(30, GetNetWorkSendDataLength(Handle));
+    WinAPI.WSASend = real;
+    EXPECT_TRUE(WaitUntil([&] {
+        GetNetWorkDataLength(Handle);
+        return GetNetWorkSendDataLength(Handle) == 0;
+    }));
+    std::vector<uint8_t> chunk, both = ten;
+    both.insert(both.end(), twenty.begin(), twenty.end());
+    ASSERT_TRUE(Peer.RecvChunk(&chunk));
+    EXPECT_EQ(both, chunk);
 }
 
 // Raw mode passes bytes unchanged both ways and reports waiting bytes as 1.

@@ -1,7 +1,8 @@
 // The beep on the WASAPI output of the null device: the slots hold the sine
 // computed here, the service keeps the playing slot filled and raises its
 // volume after the mute, a frequency change moves to the next slot and stops
-// the previous one, and a stop fades and halts the tone.
+// the previous one, a stop fades and halts the tone, and the focus pause
+// halts and resumes it.
 #include "HvSoundTestWave.h"
 
 #include "Harvo.h"
@@ -90,4 +91,37 @@ TEST_F(BeepTone, SlotsHoldTheSineAndRotate)
     EXPECT_EQ(s.BeepSlots[second].Buffer.ChannelVolume[0], -5000);
     ASSERT_TRUE(WaitFor([&] { return SoundBuffer_IsPlaying(&s.BeepSlots[second].Buffer) == 0; }));
     EXPECT_EQ(s.BeepOn, 0);
+}
+
+// The focus pause stops the beep where it is and the resume starts it again
+// from there; a beep stopped during the pause stays stopped.
+TEST_F(BeepTone, FocusPauseHaltsAndResumesTheBeep)
+{
+    SOUND_MODULE_STATE& s = SoundState;
+    ASSERT_EQ(StartBeepTone(), 0);
+    SOUND_BUFFER_RECORD* beep = &s.BeepSlots[s.BeepCurrent].Buffer;
+    ASSERT_TRUE(WaitFor([&] { return beep->PlayPosition > 0; }));
+    ASSERT_EQ(Sound_SuspendSoundHandles(1), 0);
+    uint32_t paused = 0, write = 0;
+    {
+        SoundLock lock;
+        EXPECT_EQ(SoundBuffer_IsPlaying(beep), 0);
+        SoundBuffer_GetPlayPosition(beep, &paused, &write);
+    }
+    WinAPI.Sleep(50);
+    {
+        SoundLock lock;
+        EXPECT_EQ(SoundBuffer_IsPlaying(beep), 0) << "the service does not start it again";
+        uint32_t now = 0;
+        SoundBuffer_GetPlayPosition(beep, &now, &write);
+        EXPECT_EQ(now, paused);
+    }
+    ASSERT_EQ(Sound_SuspendSoundHandles(0), 0);
+    EXPECT_EQ(SoundBuffer_IsPlaying(beep), 1);
+    EXPECT_EQ(beep->Loop, 1);
+
+    ASSERT_EQ(Sound_SuspendSoundHandles(1), 0);
+    ASSERT_EQ(StopBeepTone(), 0);
+    ASSERT_EQ(Sound_SuspendSoundHandles(0), 0);
+    EXPECT_EQ(SoundBuffer_IsPlaying(beep), 0);
 }

@@ -1,7 +1,8 @@
 // Soft-sound players on the WASAPI output of the null device: sizes, frames
 // built from values, refusals, and a played queue whose frames land in the
 // buffer in order while the stocked count falls until the player reports
-// "finished"; clearing rewinds it.
+// "finished"; clearing rewinds it, and a cleared player fed again finishes
+// only after its new frames.
 #include "HvSoundTestWave.h"
 
 #include "Harvo.h"
@@ -49,6 +50,7 @@ TEST_F(SoftSoundPlayers, SizesFramesAndRefusals)
     EXPECT_EQ(Player(mono8)->BufferBytes, 22050);
     EXPECT_EQ(Player(mono8)->LeadBytes, 689);
     EXPECT_EQ(Player(stereo)->SilenceStart, -1);
+    EXPECT_EQ(CreateSoftSoundPlayer(2, 16, 4194304), -1) << "16777216 bytes a second do not fit one buffer";
     int channels = 0, bits = 0, rate = 0;
     ASSERT_EQ(GetSoftSoundPlayerFormat(stereo, &channels, &bits, &rate), 0);
     EXPECT_EQ(channels * 100000 + bits * 1000 + rate / 1000, 2 * 100000 + 16 * 1000 + 44);
@@ -144,4 +146,39 @@ TEST_F(SoftSoundPlayers, PlaysTheQueueOutAndFinishes)
     EXPECT_EQ(IsSoftSoundPlayerFinished(player), 0) << "a cleared player has not played out";
     EXPECT_EQ(p->SilenceStart, -1);
     EXPECT_EQ(HaltSoftSoundPlayer(player), 0);
+}
+
+// A cleared player fed again reports "finished" only once the play cursor
+// has passed its last new frame, not as soon as the frames are in the buffer.
+// The mixer is held while the answer and the cursor are read.
+TEST_F(SoftSoundPlayers, ClearedPlayerFinishesAfterItsNewFrames)
+{
+    // Fewer frames than one refill writes, so they all go in at the start.
+    const int frames = 1000;
+    int player = CreateSoftSoundPlayerStereo16Bit44100Hz();
+    ASSERT_NE(player, -1);
+    ASSERT_EQ(AddSoftSoundPlayerFrame(player, 1, 1), 0);
+    ASSERT_EQ(ClearSoftSoundPlayer(player), 0);
+    std::vector<int16_t> fed(2 * frames, 700);
+    ASSERT_EQ(AddSoftSoundPlayerData(player, fed.data(), frames), 0);
+    ASSERT_EQ(PlaySoftSoundPlayer(player), 0);
+    SOFTSOUND_HANDLE_RECORD* p = Player(player);
+    const uint32_t size = static_cast<uint32_t>(p->BufferBytes);
+    int finished = 0;
+    uint32_t previous = 0, played = 0;
+    for (int round = 0; round < 4000 && finished != 1; round++) {
+        Thread_EnterLock(&HandleTypes[HANDLE_TYPE_SOFTSOUND].Lock, HV_HERE);
+        Thread_EnterLock(&SoundState.SelfMixing.Lock, HV_HERE);
+        finished = IsSoftSoundPlayerFinished(player);
+        uint32_t cursor = 0, write = 0;
+        SoundBuffer_GetPlayPosition(&p->Buffer, &cursor, &write);
+        Thread_LeaveLock(&SoundState.SelfMixing.Lock);
+        Thread_LeaveLock(&HandleTypes[HANDLE_TYPE_SOFTSOUND].Lock);
+        played += (cursor % size + size - previous) % size;
+        previous = cursor % size;
+        if (finished != 1) WinAPI.Sleep(1);
+    }
+    ASSERT_EQ(finished, 1);
+    EXPECT_GE(played / 4, static_cast<uint32_t>(frames)) << "finished before the frames played";
+    EXPECT_EQ(DeleteSoftSoundPlayerHandle(player), 0);
 }

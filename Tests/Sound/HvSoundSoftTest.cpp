@@ -327,19 +327,38 @@ TEST_F(SoftSounds, SpectrumOfASinePeaksAtItsBin)
     EXPECT_EQ(GetSoftSoundSpectrum(handle, 0, 4096, n, m.data(), n / 2), -1);
 }
 
+// The frames land in a normal handle's buffers, loaded at once, also with
+// the streaming data type 3 and the asynchronous switch set, so the handle can
+// be duplicated.
 TEST_F(SoftSounds, SoundHandleFromASoftSoundPlaysItsFrames)
 {
     int soft = MakeSoftSoundStereo16Bit44100Hz(1500);
     std::vector<uint8_t> bytes = HarvoTest::PatternBytes(6000, 9);
     Fill(soft, bytes);
-    int handle = CreateSoundHandleFromSoftSound(soft, 2);
-    ASSERT_NE(handle, -1);
-    SOUND_HANDLE_RECORD* r = Sound_GetHandleRecord(handle, 0);
-    ASSERT_NE(r, nullptr);
-    EXPECT_EQ(r->BufferCount, 2);
-    EXPECT_EQ(GetSoundHandleTotalSamples(handle), 1500);
-    const uint8_t* frames = static_cast<const uint8_t*>(r->Buffers[0].WaveData->Data);
-    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), frames));
+    const struct {
+        int DataType, Async;
+    } rows[] = {{0, 0}, {3, 0}, {3, 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "data type " << row.DataType << ", asynchronous " << row.Async);
+        ASSERT_EQ(SetSoundCreateDataType(row.DataType), 0);
+        System_SetAsyncLoadFlag(row.Async);
+        int handle = CreateSoundHandleFromSoftSound(soft, 2);
+        System_SetAsyncLoadFlag(0);
+        ASSERT_EQ(SetSoundCreateDataType(0), 0);
+        ASSERT_NE(handle, -1);
+        EXPECT_EQ(Handle_IsValid(handle)->PendingLoads, 0) << "loaded before the call returned";
+        SOUND_HANDLE_RECORD* r = Sound_GetHandleRecord(handle, 0);
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(r->Kind, SOUND_KIND_NORMAL);
+        EXPECT_EQ(r->BufferCount, 2);
+        EXPECT_EQ(GetSoundHandleTotalSamples(handle), 1500);
+        const uint8_t* frames = static_cast<const uint8_t*>(r->Buffers[0].WaveData->Data);
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), frames));
+        int copy = DuplicateSoundHandle(handle, 1);
+        EXPECT_NE(copy, -1);
+        DeleteSoundHandle(copy, 0);
+        DeleteSoundHandle(handle, 0);
+    }
     int player = CreateSoftSoundPlayerStereo16Bit44100Hz();
     EXPECT_EQ(CreateSoundHandleFromSoftSound(player, 1), -1);
 }

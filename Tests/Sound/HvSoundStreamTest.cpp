@@ -1,10 +1,12 @@
 // Stream sound handles heard through the mixer: part repeats, endless loops
 // and their end, chained parts, the end of the data, a ring shared by two
-// handles, stop and restart, positions, loop points turning a normal handle
-// into a stream, streamed Ogg, a movie's sound track, and refused parts. Each pass refills the
-// streams before it mixes, so the refill never depends on the streaming thread.
+// handles and the deletion of its owner, stop and restart, positions, loop
+// points turning a normal handle into a stream, streamed Ogg, a movie's sound
+// track, and refused parts. Each pass refills the streams before it mixes, so
+// the refill never depends on the streaming thread.
 #include "HvSoundTestWave.h"
 #include "HvTestOgg.h"
+#include "HvTestWatchdog.h"
 
 #include "Harvo.h"
 
@@ -238,8 +240,10 @@ TEST_F(StreamSounds, LoopPlayRepeatsTheChainAndPositionsFollowTheSeams)
     ASSERT_EQ(StopSoundHandle(h, 0), 0);
     EXPECT_EQ(IsSoundHandlePlaying(h), 0);
     EXPECT_TRUE(Hear(PASS) == Silence(PASS));
-    // Without restart it goes on where it stopped; with restart from the top.
+    // Without restart it goes on where it stopped, and a playing stream is
+    // not started again; with restart from the top.
     ASSERT_EQ(PlaySoundHandle(h, SOUND_PLAY_LOOP, 0), 0);
+    EXPECT_EQ(PlaySoundHandle(h, SOUND_PLAY_LOOP, 0), -1);
     EXPECT_TRUE(Hear(928) == Frames(a, 3072, 4000));
     ASSERT_EQ(PlaySoundHandle(h, SOUND_PLAY_LOOP, 1), 0);
     EXPECT_TRUE(Hear(2048) == Frames(a, 0, 2048));
@@ -277,6 +281,14 @@ TEST_F(StreamSounds, LoopPointsConvertANormalHandle)
     std::vector<int16_t> heard = Hear(11000 + 8000 * 2);
     EXPECT_TRUE(heard == Join(Frames(pcm, 0, 11000), Repeat(Frames(pcm, 3000, 11000), 2)));
     StopSoundHandle(h, 0);
+    // A loop may end at the end of the data: the sound turns back from its last frame.
+    ASSERT_EQ(SetSoundHandleLoopAreaSamples(14000, 20000, h), 0);
+    EXPECT_EQ(SetSoundHandleLoopEndSamples(20001, h), -1);
+    ASSERT_EQ(GetSoundHandleLoopSamples(&start, &end, h), 0);
+    EXPECT_EQ(end, 20000);
+    ASSERT_EQ(PlaySoundHandle(h, SOUND_PLAY_BACKGROUND, 1), 0);
+    EXPECT_TRUE(Hear(20000 + 6000 + 1000) == Join(pcm, Join(Frames(pcm, 14000, 20000), Frames(pcm, 14000, 15000))));
+    StopSoundHandle(h, 0);
     // A stream without loop points reports (0, -1).
     int plain = Stream({pcm}, {0});
     EXPECT_EQ(GetSoundHandleLoopSamples(&start, &end, plain), 0);
@@ -298,6 +310,48 @@ TEST_F(StreamSounds, AUnionRingPlaysOneHandleAtATime)
     EXPECT_TRUE(Hear(1024) == Frames(b, 4096, 5120));
     EXPECT_EQ(DeleteSoundHandle(sharer, 0), 0);
     EXPECT_EQ(Sound_GetHandleRecord(owner, 0), nullptr);
+}
+
+// Deleting an owner whose ring a loaded sound shares stops it and takes it
+// off its lists at once, keeping its block until the sharer goes: a playing
+// owner falls silent, and one marked for deletion when stopped leaves that
+// list, so the message pass that deletes it returns. Deleting all sounds
+// with such a pair alive returns too.
+TEST_F(StreamSounds, DeletingASharedOwnerStopsItAndTakesItOffItsLists)
+{
+    HarvoTest::Watchdog guard(60);
+    std::vector<int16_t> a = PartSamples(30000, 1), b = PartSamples(30000, 3);
+    std::vector<uint8_t> image = HarvoTest::Stereo16Wave(b, RATE);
+    SOUND_MODULE_STATE& s = SoundState;
+    auto pair = [&](int* owner, int* sharer) {
+        ASSERT_EQ(SetSoundCreateDataType(2), 0);
+        *owner = Stream({a}, {0});
+        *sharer = CreateSoundHandleFromMemImageWithUnion(image.data(), image.size(), 1, *owner);
+        ASSERT_EQ(SetSoundCreateDataType(0), 0);
+        ASSERT_NE(*sharer, -1);
+    };
+    int owner = -1, sharer = -1;
+    pair(&owner, &sharer);
+    ASSERT_EQ(SetSoundHandleDeleteWhenStopped(1, owner), 0);
+    EXPECT_EQ(DispatchWindowMessages(), 0);
+    EXPECT_EQ(s.DeleteWhenStoppedHead.Next, &s.DeleteWhenStoppedTail);
+    EXPECT_NE(Sound_GetHandleRecord(owner, 0), nullptr) << "kept while shared";
+    ASSERT_EQ(PlaySoundHandle(sharer, SOUND_PLAY_BACKGROUND, 1), 0);
+    EXPECT_TRUE(Hear(2048) == Frames(b, 0, 2048)) << "the ring still plays the sharer";
+    EXPECT_EQ(DeleteSoundHandle(sharer, 0), 0);
+    EXPECT_EQ(Sound_GetHandleRecord(owner, 0), nullptr);
+
+    pair(&owner, &sharer);
+    ASSERT_EQ(PlaySoundHandle(owner, SOUND_PLAY_BACKGROUND, 1), 0);
+    EXPECT_TRUE(Hear(2048) == Frames(a, 0, 2048));
+    ASSERT_EQ(DeleteSoundHandle(owner, 0), 0);
+    SOUND_HANDLE_RECORD* kept = Sound_GetHandleRecord(owner, 0);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->InPlayingList, 0);
+    EXPECT_EQ(IsSoundHandlePlaying(owner), 0);
+    EXPECT_TRUE(Hear(PASS) == Silence(PASS));
+    EXPECT_EQ(DeleteAllSoundHandles(), 0);
+    EXPECT_EQ(HandleTypes[HANDLE_TYPE_SOUND].Count, 0);
 }
 
 // The streamed file and memory loads take the union handle too: the loaded sound shares the ring.
@@ -348,6 +402,9 @@ TEST_F(StreamSounds, PositionsMoveTheStream)
     EXPECT_EQ(GetSoundHandlePlayPositionMs(h), (RATE / 2 + 1024) * 1000 / RATE);
     EXPECT_EQ(SetSoundHandlePlayPositionSamples(40001, h), -1);
     EXPECT_EQ(IsSoundHandlePlaying(h), 1);
+    // A byte position inside a frame counts from the start of that frame.
+    ASSERT_EQ(SetSoundHandlePlayPosition(4 * 20000 + 3, h), 0);
+    EXPECT_TRUE(Hear(1024) == Frames(pcm, 20000, 21024));
     StopSoundHandle(h, 0);
 }
 

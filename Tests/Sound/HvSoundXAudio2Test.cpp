@@ -1,9 +1,11 @@
 // The XAudio2 output under Wine, on XAudio2_8.dll and on the registered 2.7
-// engine: start-up with a mastering voice and the 3D calculation, sounds that
+// engine: start-up with a mastering voice and the 3D calculation, its log
+// line and the listener's start values, sounds that
 // end or loop on their source voices, a replay right at the end, the stereo
 // copy a mono voice plays, the output matrix and frequency ratio a 3D sound
 // gets from where it is against the listener, the reverb tail after a stop,
 // and the reverb presets.
+#include "../Core/HvCoreTestSupport.h"
 #include "HvSoundTestWave.h"
 
 #include "Harvo.h"
@@ -137,6 +139,37 @@ TEST_P(XAudio2Output, StartsWithAMasteringVoiceAndThe3DCalculation)
     EXPECT_EQ(a.X3DModule, nullptr);
 }
 
+// A start logs its success, and the 3D calculation's listener starts with
+// the defaults whose low-pass and reverb values the cone setters keep.
+TEST_P(XAudio2Output, StartLogsItsSuccessAndGivesTheListenerItsDefaults)
+{
+    EndLibrary();
+    {
+        HarvoTest::LogCapture log(L"HvXAudio2Start.txt");
+        ASSERT_EQ(StartLibrary(), 0);
+        std::string text = log.Text();
+        EXPECT_NE(text.find(HarvoTest::Utf8(L"XAudio2 の初期化は正常に終了しました\r\n")), std::string::npos) << text;
+        EXPECT_EQ(text.find(HarvoTest::Utf8(L"DirectSound の初期化は正常に終了しました")), std::string::npos) << text;
+    }
+    const SOUND_XAUDIO2_STATE& a = SoundOutput.XAudio2;
+    auto expectCone = [&](float innerAngle, float outerAngle, float innerVolume, float outerVolume) {
+        const X3D_CONE& c = a.ListenerCone;
+        const float got[] = {c.InnerAngle, c.OuterAngle, c.InnerVolume, c.OuterVolume,
+                             c.InnerLPF,   c.OuterLPF,   c.InnerReverb, c.OuterReverb};
+        const float want[] = {innerAngle, outerAngle, innerVolume, outerVolume, 0.0f, 0.25f, 0.708f, 1.0f};
+        for (int i = 0; i < 8; i++) EXPECT_FLOAT_EQ(got[i], want[i]) << "cone value " << i;
+    };
+    expectCone(2.617994f, 5.759587f, 1.0f, 0.75f);
+    EXPECT_EQ(a.Listener.pCone, &a.ListenerCone);
+    const X3D_VECTOR& front = a.Listener.OrientFront;
+    const X3D_VECTOR& top = a.Listener.OrientTop;
+    EXPECT_TRUE(front.x == 0.0f && front.y == 0.0f && front.z == 1.0f);
+    EXPECT_TRUE(top.x == 0.0f && top.y == 1.0f && top.z == 0.0f);
+    ASSERT_EQ(SetSoundListenerConeAngles(1.0f, 4.0f), 0);
+    ASSERT_EQ(SetSoundListenerConeVolumes(0.9f, 0.5f), 0);
+    expectCone(1.0f, 4.0f, 0.9f, 0.5f);
+}
+
 // A tenth of a second ends by itself; the same sound looping still plays
 // after several of its lengths and has gone round; a stop halts it.
 TEST_P(XAudio2Output, SoundsEndOrLoopOnTheirVoices)
@@ -152,6 +185,12 @@ TEST_P(XAudio2Output, SoundsEndOrLoopOnTheirVoices)
     }
     EXPECT_EQ(IsSoundHandlePlaying(h), 0) << "ended within " << waited << " ms";
     EXPECT_EQ(Voice(h).Submit, 4410u) << "every frame was handed to the voice";
+    // It stops only once the voice has played the last frame it was given.
+    XAUDIO2_VOICE_STATE state{};
+    if (GetParam() == 7) reinterpret_cast<IXAudio27SourceVoice*>(Voice(h).Voice)->GetState(&state);
+    else Voice(h).Voice->GetState(&state, 0);
+    EXPECT_EQ(state.BuffersQueued, 0u);
+    EXPECT_GE(state.SamplesPlayed, 4410u);
     ASSERT_EQ(PlaySoundHandle(h, SOUND_PLAY_LOOP, 1), 0);
     WinAPI.Sleep(600);
     EXPECT_EQ(IsSoundHandlePlaying(h), 1);
@@ -255,7 +294,8 @@ TEST_P(XAudio2Output, MatrixEqualsTheCalculationOnTheValuesSet)
         auto metres = [](VEC3 v) { return X3D_VECTOR{v.x / 2.0f, v.y / 2.0f, v.z / 2.0f}; };
         VEC3 d = Vec3Sub(row.Target, row.Listener);
         float length = std::sqrt(Vec3Dot(d, d));
-        X3D_CONE cone{1.0f, 4.0f, 1.0f, 0.5f, 1.0f, 1.0f, 1.0f, 1.0f};
+        // The angles and volumes set; the listener's low-pass and reverb values stay at their defaults.
+        X3D_CONE cone{1.0f, 4.0f, 1.0f, 0.5f, 0.0f, 0.25f, 0.708f, 1.0f};
         X3D_LISTENER listener{{d.x / length, d.y / length, d.z / length}, {0, 1, 0}, metres(row.Listener), {0, 0, 0},
                               &cone};
         // The emitter's curves and inner radius are the voice's own; place, motion and range are the test's.
@@ -268,13 +308,22 @@ TEST_P(XAudio2Output, MatrixEqualsTheCalculationOnTheValuesSet)
         dsp.pMatrixCoefficients = matrix.data();
         dsp.SrcChannelCount = 1;
         dsp.DstChannelCount = static_cast<UINT32>(a.Channels);
-        UINT32 flags = 0x1 | 0x20;
+        UINT32 flags = 0x1 | 0x4 | 0x8 | 0x10 | 0x20;
         a.Calculate(a.Instance, &listener, &emitter, flags, &dsp);
         std::vector<float> got = Matrix(h);
         for (int c = 0; c < a.Channels; c++) EXPECT_NEAR(got[static_cast<size_t>(c)], matrix[static_cast<size_t>(c)], 1e-5f) << c;
         float ratio = 0.0f;
         Voice(h).Voice->GetFrequencyRatio(&ratio);
         EXPECT_NEAR(ratio, dsp.DopplerFactor, 1e-5f);
+        // The direct and the reverb path are filtered, and the reverb fed, by the listener's cone too.
+        XAUDIO2_FILTER_PARAMETERS direct{}, wet{};
+        Voice(h).Voice->GetOutputFilterParameters(a.Master, &direct);
+        Voice(h).Voice->GetOutputFilterParameters(Voice(h).Submix, &wet);
+        EXPECT_NEAR(direct.Frequency, 2.0f * std::sin(3.1415927f / 6.0f * dsp.LPFDirectCoefficient), 1e-5f);
+        EXPECT_NEAR(wet.Frequency, 2.0f * std::sin(3.1415927f / 6.0f * dsp.LPFReverbCoefficient), 1e-5f);
+        float reverb = -1.0f;
+        Voice(h).Voice->GetOutputMatrix(Voice(h).Submix, 1, 1, &reverb);
+        EXPECT_NEAR(reverb, dsp.ReverbLevel, 1e-5f);
     }
     StopSoundHandle(h, 0);
 }

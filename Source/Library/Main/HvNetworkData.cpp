@@ -154,6 +154,12 @@ int SendStep(NETWORK_HANDLE_RECORD* record)
                                     {ring->Data + ring->ReadPosition, first},
                                     {ring->Data, record->SendChunkLength - first}};
     int sent = Network_SendPieces(record->Socket, pieces, 3);
+    if (sent <= 0 && header == 4) {
+        // Nothing of the prefix went out, so the chunk is not begun: bytes queued
+        // before the socket takes any go into it too.
+        record->SendChunkLength = 0;
+        record->SendHeaderRemaining = 0;
+    }
     if (sent < 0) {
         if (StreamEnded(sent)) record->SendEnded = 1;
         return 0;

@@ -84,8 +84,10 @@ void Sound_OnSoundHandleInit(HANDLE_HEADER* block)
 int Sound_OnSoundHandleTerminate(HANDLE_HEADER* block)
 {
     SOUND_HANDLE_RECORD* record = SoundRecordOf(block);
-    if (record->Kind == SOUND_KIND_STREAM && Sound_ReleaseStreamHandle(record) == 1) return 1;
-    if (record->Buffers[0].Valid) Sound_StopHandleBuffers(record);
+    // Stopped and off every list before a shared ring keeps the block, so a
+    // pass over the lists never meets a handle that is already deleted.
+    if (record->Kind == SOUND_KIND_STREAM) Sound_StopStreamSound(block->Handle, 0);
+    else if (record->Buffers[0].Valid) Sound_StopHandleBuffers(record);
     if (record->Is3D) {
         Thread_EnterLock(&SoundState.Handles3DLock, HV_HERE);
         Handle_ListRemoveNode(&record->Node3D);
@@ -94,6 +96,7 @@ int Sound_OnSoundHandleTerminate(HANDLE_HEADER* block)
     }
     UnlinkUnder(&SoundState.PlayingLock, &record->InPlayingList, &record->NodePlaying);
     if (record->DeleteWhenStopped) Handle_ListRemoveNode(&record->NodeDeleteWhenStopped);
+    if (record->Kind == SOUND_KIND_STREAM && Sound_ReleaseStreamHandle(record) == 1) return 1;
     for (int i = 0; i < record->BufferCount; i++) {
         if (record->Buffers[i].Valid) SoundBuffer_Release(&record->Buffers[i]);
     }
@@ -164,9 +167,12 @@ int Sound_OnMusicHandleTerminate(HANDLE_HEADER* block)
     return 0;
 }
 
+// A ring owner whose deletion waits for its sharers is passed over: the walk
+// would meet it again after every deletion, and it goes with its last sharer.
 int KeepSoundHandle(HANDLE_HEADER* block)
 {
-    return SoundRecordOf(block)->KeepOnDeleteAll != 0;
+    const SOUND_HANDLE_RECORD* record = SoundRecordOf(block);
+    return record->KeepOnDeleteAll != 0 || record->DeletePendingWhileShared != 0;
 }
 
 int KeepPlayers(HANDLE_HEADER* block)
@@ -444,13 +450,19 @@ int Sound_HandleOutputDeviceChange()
     return Sound_Platform_RestartOutputIfDeviceChanged();
 }
 
-// 1 pauses the playing sounds, 0 resumes exactly those that were playing.
+// 1 pauses the playing sounds and the beep, 0 resumes exactly those that were playing.
 int Sound_SuspendSoundHandles(int pause)
 {
     if (!SoundState.Started) return -1;
     LOCK_RECORD* lock = &HandleTypes[HANDLE_TYPE_SOUND].Lock;
     Thread_EnterLock(lock, HV_HERE);
     SuspendPlayingHandles(pause);
+    // The beep belongs to no handle, so the playing list does not reach it.
+    if (SoundState.BeepOn) {
+        SOUND_BUFFER_RECORD* beep = &SoundState.BeepSlots[SoundState.BeepCurrent].Buffer;
+        if (pause) SoundBuffer_Halt(beep, 1);
+        else SoundBuffer_Start(beep, 1);
+    }
     Thread_LeaveLock(lock);
     return 0;
 }

@@ -727,6 +727,8 @@ int Sound_Platform_IsOutputReady();
 int Sound_Platform_SetListenerPose();
 int Sound_Platform_SetListenerVelocity();
 int Sound_Platform_SetListenerCone();
+// The 3D calculation's listener at its start values; every output start sets it.
+void Sound_Platform_ResetListener();
 // The reverb values on the buffer's own reverb, where the output has one; 0 or -1.
 int Sound_Platform_SetReverbParam(SOUND_BUFFER_RECORD* buffer, const SOUND_REVERB_PARAM* param);
 // A preset of the output's table on the buffer's own reverb; 0 or -1.

@@ -435,15 +435,13 @@ int LoadMemImageWithDefaults(const void* image, size_t size, int bufferCount, in
                                            System_GetAsyncLoadFlag(), 0);
 }
 
-int LoadPcmImage(const void* pcm, size_t size, const void* format, uint32_t formatSize, int bufferCount)
+int LoadPcmImage(const SOUND_LOAD_PARAM* param, const void* pcm, size_t size, const void* format, uint32_t formatSize,
+                 int bufferCount, int async)
 {
     void* image = nullptr;
     size_t imageSize = 0;
     if (Sound_MakeWaveImage(&image, &imageSize, format, formatSize, pcm, size) < 0) return -1;
-    SOUND_LOAD_PARAM param;
-    Sound_InitLoadParam(&param);
-    return LoadMemImage(&param, 1, -1, image, imageSize, ClampBufferCount(bufferCount), -1, System_GetAsyncLoadFlag(),
-                        0, image);
+    return LoadMemImage(param, 1, -1, image, imageSize, ClampBufferCount(bufferCount), -1, async, 0, image);
 }
 
 int DeleteOfType(int handle, int type)
@@ -739,16 +737,22 @@ int CreateSoundHandleFromMemImageWithUnion(const void* image, size_t size, int b
 int CreateSoundHandleFromPcm(const void* pcm, size_t size, const void* format, int formatSize)
 {
     if (pcm == nullptr || format == nullptr || formatSize < 16) return -1;
-    return LoadPcmImage(pcm, size, format, static_cast<uint32_t>(formatSize), 1);
+    SOUND_LOAD_PARAM param;
+    Sound_InitLoadParam(&param);
+    return LoadPcmImage(&param, pcm, size, format, static_cast<uint32_t>(formatSize), 1, System_GetAsyncLoadFlag());
 }
 
-// The soft sound's frames in a WAVE image the load owns; -1 for a player.
+// The soft sound's frames, loaded at once; -1 for a player. The frames are
+// in memory already, so data type 3 (read from the source while playing) loads them whole.
 int CreateSoundHandleFromSoftSound(int softSound, int bufferCount)
 {
     SOFTSOUND_HANDLE_RECORD* r = Sound_GetPlainSoftSound(softSound, 0);
     if (r == nullptr || r->SampleCount <= 0) return -1;
-    return LoadPcmImage(r->Data, static_cast<size_t>(r->SampleCount * r->Format.nBlockAlign), &r->Format,
-                        SOUND_WAVE_FORMAT_BYTES, bufferCount);
+    SOUND_LOAD_PARAM param;
+    Sound_InitLoadParam(&param);
+    if (param.DataType == 3) param.DataType = 0;
+    return LoadPcmImage(&param, r->Data, static_cast<size_t>(r->SampleCount * r->Format.nBlockAlign), &r->Format,
+                        SOUND_WAVE_FORMAT_BYTES, bufferCount, 0);
 }
 
 // A new handle on the source's PCM block; -1 for a stream handle.

@@ -159,19 +159,44 @@ int Sound_StopHandleBuffers(SOUND_HANDLE_RECORD* r)
 
 // ---- Playing ------------------------------------------------------------------------------------
 
+namespace {
+
+// A stream is prepared and started under the "Sound" type lock, so that the
+// streaming thread's refill never meets a ring half set up. -1 also when it
+// still plays and restart is 0.
+int PlayStreamHandle(int handle, int playType, int restart)
+{
+    LOCK_RECORD* lock = &HandleTypes[HANDLE_TYPE_SOUND].Lock;
+    Thread_EnterLock(lock, HV_HERE);
+    SOUND_HANDLE_RECORD* r = SoundState.Started ? Sound_GetHandleRecord(handle, 0) : nullptr;
+    SOUND_BUFFER_RECORD* b = nullptr;
+    // The ring always loops; the stream itself decides where it ends.
+    if (r == nullptr || Sound_PrepareStreamPlay(handle, r, playType, restart, &b) != 0 || b == nullptr ||
+        SoundBuffer_Start(b, 1) != 0) {
+        Thread_LeaveLock(lock);
+        return -1;
+    }
+    JoinPlayingLists(handle, r);
+    Thread_LeaveLock(lock);
+    return 0;
+}
+
+} // namespace
+
 int PlaySoundHandle(int handle, int playType, int restart)
 {
     if (!Sound_Platform_IsOutputReady()) return -1;
     WaitWhileInactive();
     SOUND_HANDLE_RECORD* r = Sound_GetHandleRecord(handle, 0);
     if (r == nullptr) return -1;
-    SOUND_BUFFER_RECORD* b = nullptr;
-    int prepared = PrepareOne(handle, r, playType, restart, &b);
-    if (prepared != 0) return prepared == 1 ? 0 : -1;
-    // A stream's ring always loops; the stream itself decides where it ends.
-    int loop = r->Kind == SOUND_KIND_STREAM || playType == SOUND_PLAY_LOOP;
-    if (b == nullptr || SoundBuffer_Start(b, loop) != 0) return -1;
-    JoinPlayingLists(handle, r);
+    if (r->Kind == SOUND_KIND_STREAM) {
+        if (PlayStreamHandle(handle, playType, restart) != 0) return -1;
+    } else {
+        int prepared = Sound_PrepareNextBuffer(r, restart);
+        if (prepared != 0) return prepared == 1 ? 0 : -1;
+        if (SoundBuffer_Start(&r->Buffers[r->CurrentBuffer], playType == SOUND_PLAY_LOOP) != 0) return -1;
+        JoinPlayingLists(handle, r);
+    }
     if (playType == SOUND_PLAY_WAIT) WaitForEnd([&] { return IsSoundHandlePlaying(handle) == 1; });
     return 0;
 }

@@ -142,6 +142,10 @@ struct WINDOW_SETTINGS {
     uint64_t CpuTicksPerSecond;
     int HasMMX, HasSSE, HasSSE2;
     int DirectXVersion;
+    // Named by the back-end that draws when it makes its device.
+    wchar_t DirectXText[256];
+    wchar_t VideoDriverFile[256];
+    wchar_t VideoDriverName[256];
     int64_t TotalMemory;
     int64_t FreeMemory;
 };
@@ -220,6 +224,12 @@ void Window_WaitWhileInactive();
 int Window_PostEvent(uint64_t activation, uint64_t second, int fromAppActivation, int noRepaint);
 // 0, or -1 when the application is ended because no restore function is registered.
 int Window_ProcessEvent(uint64_t activation, uint64_t second, int fromAppActivation, int noRepaint);
+
+// The DirectX version text and the video driver's file name and description that the system information
+// reports; a null text is left as it is.
+void Window_SetVideoInfo(const wchar_t* directXText, const wchar_t* driverFile, const wchar_t* driverName);
+// The texts of no Direct3D device: "DirectX 7.0" (the recorded version) and no video driver.
+void Window_ResetVideoInfo();
 
 // Switches desktop composition on (1) or off (0) where the system offers it.
 void Window_EnableDwmComposition(int on);

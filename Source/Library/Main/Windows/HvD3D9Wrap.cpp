@@ -353,6 +353,7 @@ int Direct3D9_CreateDevice()
     }
     ClearFirstFrames();
     if (Device()->GetSwapChain(0, &s.SwapChain) != S_OK) s.SwapChain = nullptr;
+    Window_SetVideoInfo(L"DirectX 9", nullptr, nullptr);
     return 0;
 }
 

@@ -481,6 +481,7 @@ int Graphics_D3D11_CreateDeviceAndReadCaps()
     Graphics_D3D11_FillCaps(s.FeatureLevel, &D3D11Caps);
     if (s.AdapterIndex >= 0 && s.AdapterIndex < s.AdapterCount) {
         Log_AddFormatW(L"Graphics Device:%ls", s.Adapters[s.AdapterIndex].Desc.Description);
+        Window_SetVideoInfo(nullptr, nullptr, s.Adapters[s.AdapterIndex].Desc.Description);
     }
     Graphics_D3D11_ChooseFormats(DeviceFormatSupport, GetScreenBitDepth(), &D3D11Formats);
     Log_AddFormatW(L"使用する機能レベル:%ls", FeatureLevelName(s.FeatureLevel));
@@ -832,6 +833,7 @@ int Graphics_D3D11_FinishDeviceSetup()
 {
     Graphics_D3D11_StateCache_RefreshAll();
     Graphics_D3D11_ClearDrawTarget(nullptr);
+    Window_SetVideoInfo(L"DirectX 11", nullptr, nullptr);
     return 0;
 }
 

@@ -120,6 +120,7 @@ void ReportAdapter()
     GRAPHICS_CAPABILITIES& caps = GraphicsState.Caps;
     caps.AdapterDriverName[0] = 0;
     caps.AdapterDescription[0] = 0;
+    Window_SetVideoInfo(nullptr, L"", L"");
     D3DADAPTER_IDENTIFIER9 id = {};
     if (Direct3D9_GetAdapterIdentifier(0, 0, &id) != S_OK) return;
     id.Driver[sizeof(id.Driver) - 1] = 0;
@@ -129,6 +130,11 @@ void ReportAdapter()
                            GetCharCodeSetting());
     CharCode_ConvertString(id.Description, -1, CHAR_CODE_LATIN1, caps.AdapterDescription,
                            sizeof(caps.AdapterDescription), GetCharCodeSetting());
+    // The system information reports both as the video driver's.
+    wchar_t driver[sizeof(id.Driver)], description[sizeof(id.Description)];
+    CharCode_ConvertString(id.Driver, -1, CHAR_CODE_LATIN1, driver, sizeof(driver), CHAR_CODE_UTF16LE);
+    CharCode_ConvertString(id.Description, -1, CHAR_CODE_LATIN1, description, sizeof(description), CHAR_CODE_UTF16LE);
+    Window_SetVideoInfo(nullptr, driver, description);
 }
 
 // The screen's format; a back buffer in another format is named by its number.

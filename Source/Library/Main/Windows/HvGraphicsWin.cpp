@@ -482,6 +482,8 @@ int SetupBackEnd()
         }
     }
     if (result >= 0) return 0;
+    // A back-end that gave up after naming its device leaves no name behind.
+    Window_ResetVideoInfo();
     if (ChangesDisplayMode() && Graphics_Platform_ChangeScreenMode() < 0) return -1;
     // The software path runs without vertical-blank waits when DirectDraw is missing.
     DirectDraw_Create();

@@ -288,7 +288,7 @@ void ShaderStages(D3D9_BLEND_INFO* blend, const MV1_INST_MESH* mesh)
     }
     blend->UseTextureStageNum = count;
     Graphics_D3D9_StateCache_SetBlendInfo(blend);
-    for (int s = 0; s < D3D9_STAGE_COUNT; s++) Graphics_D3D9_StateCache_SetTextureStageState(s, D3DTSS_TEXCOORDINDEX, s);
+    Graphics_D3D9_StateCache_ResetTexCoordIndices();
 }
 
 } // namespace

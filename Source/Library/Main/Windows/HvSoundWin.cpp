@@ -181,6 +181,7 @@ int Sound_Platform_StartOutput()
     if (started < 0) return -1;
     const SOUND_OUTPUT_SETTINGS& o = SoundState.Output;
     if (!o.WaveOut && !o.Asio && o.DirectSoundFamily && !o.XAudio2) Sound_Platform_CompleteDirectSound();
+    Sound_Platform_ResetListener();
     return 0;
 }
 
@@ -226,8 +227,8 @@ int Sound_Platform_StartStreamThread()
         if (Sound_Platform_StartThread(&SoundOutput.StreamThread, StreamThreadProc) < 0) CloseStreamWake();
     }
     const SOUND_OUTPUT_SETTINGS& o = SoundState.Output;
-    if (o.DirectSoundFamily && !o.Asio && !o.WaveOut && !o.XAudio2)
-        Log_AddTextW(L"DirectSound の初期化は正常に終了しました\n");
+    if (o.DirectSoundFamily && !o.Asio && !o.WaveOut)
+        Log_AddTextW(o.XAudio2 ? L"XAudio2 の初期化は正常に終了しました\n" : L"DirectSound の初期化は正常に終了しました\n");
     return 0;
 }
 

@@ -691,9 +691,6 @@ int Sound_Platform_StartXAudio2()
     if (a.Version == 8 && FAILED(initialized)) return FailStart(L"X3DAudio の初期化に失敗しました\n");
     Thread_InitLock(&a.PositionLock);
     a.LockMade = 1;
-    Sound_Platform_SetListenerPose();
-    Sound_Platform_SetListenerVelocity();
-    Sound_Platform_SetListenerCone();
     SoundOutput.Object = a.Version == 7 ? static_cast<void*>(a.Engine27) : static_cast<void*>(a.Engine);
     SoundState.BufferOps = &SoundBufferXAudio2Ops;
     return 0;
@@ -743,12 +740,23 @@ int Sound_Platform_SetListenerVelocity()
     return 0;
 }
 
+// Only the angles and volumes: the low-pass and reverb values keep their defaults.
 int Sound_Platform_SetListenerCone()
 {
     const SOUND_LISTENER& l = SoundState.Listener;
     X3D_CONE& c = XA().ListenerCone;
-    c = X3D_CONE{l.ConeInnerAngle, l.ConeOuterAngle, l.ConeInnerVolume, l.ConeOuterVolume, 1.0f, 1.0f, 1.0f, 1.0f};
+    c.InnerAngle = l.ConeInnerAngle;
+    c.OuterAngle = l.ConeOuterAngle;
+    c.InnerVolume = l.ConeInnerVolume;
+    c.OuterVolume = l.ConeOuterVolume;
     return 0;
+}
+
+void Sound_Platform_ResetListener()
+{
+    X3D_LISTENER& x = XA().Listener;
+    XA().ListenerCone = X3D_CONE{2.617994f, 5.759587f, 1.0f, 0.75f, 0.0f, 0.25f, 0.708f, 1.0f};
+    x = X3D_LISTENER{{0, 0, 1}, {0, 1, 0}, {0, 0, 0}, {0, 0, 0}, &XA().ListenerCone};
 }
 
 // The library's record keeps 2.7's reverb parameter layout.

@@ -430,6 +430,8 @@ int System_LogSystemInfo()
     Log_AddTextW(L"ＯＳ  ");
     DetectSystemVersion();
     settings.DirectXVersion = 0x70000;
+    // Until a Direct3D back-end names its own.
+    Window_ResetVideoInfo();
     TIMECAPS caps = {};
     if (WinAPI.timeGetDevCaps(&caps, sizeof(caps)) == 0) WinAPI.timeBeginPeriod(caps.wPeriodMin);
     LogProcessor();

@@ -416,19 +416,36 @@ int SetApplicationCharSet(int type)
     return 0;
 }
 
+void Window_SetVideoInfo(const wchar_t* directXText, const wchar_t* driverFile, const wchar_t* driverName)
+{
+    WINDOW_SETTINGS& settings = WindowState.Settings;
+    const wchar_t* texts[3] = {directXText, driverFile, driverName};
+    wchar_t* stored[3] = {settings.DirectXText, settings.VideoDriverFile, settings.VideoDriverName};
+    for (int i = 0; i < 3; i++) {
+        if (texts[i] == nullptr) continue;
+        wcsncpy(stored[i], texts[i], 255);
+        stored[i][255] = 0;
+    }
+}
+
+void Window_ResetVideoInfo()
+{
+    Window_SetVideoInfo(L"DirectX 7.0", L"", L"");
+}
+
 int GetMachineInfoW(wchar_t* osName, wchar_t* directXText, wchar_t* cpuName, int* cpuMHz, double* freeMemoryMB,
                     double* totalMemoryMB, wchar_t* videoDriverFile, wchar_t* videoDriverName, double* freeVideoMB,
                     double* totalVideoMB)
 {
     const WINDOW_SETTINGS& settings = Settings();
     if (osName != nullptr) wcscpy(osName, settings.OsName);
-    if (directXText != nullptr) wcscpy(directXText, L"DirectX 7.0");
+    if (directXText != nullptr) wcscpy(directXText, settings.DirectXText);
     if (cpuName != nullptr) wcscpy(cpuName, settings.CpuName);
     if (cpuMHz != nullptr) *cpuMHz = settings.CpuMHz;
     if (freeMemoryMB != nullptr) *freeMemoryMB = settings.FreeMemory / 1048576.0;
     if (totalMemoryMB != nullptr) *totalMemoryMB = settings.TotalMemory / 1048576.0;
-    if (videoDriverFile != nullptr) videoDriverFile[0] = 0;
-    if (videoDriverName != nullptr) videoDriverName[0] = 0;
+    if (videoDriverFile != nullptr) wcscpy(videoDriverFile, settings.VideoDriverFile);
+    if (videoDriverName != nullptr) wcscpy(videoDriverName, settings.VideoDriverName);
     if (freeVideoMB != nullptr) *freeVideoMB = 0;
     if (totalVideoMB != nullptr) *totalVideoMB = 0;
     return 0;

@@ -158,6 +158,9 @@ HarvoTest::VmdFile Sway()
     return f;
 }
 
+const wchar_t* const SCENE_FILES[] = {L"figure.pmx", L"figure000.vmd", L"plain.pmd", L"plain000.vmd",
+                                      L"body.bmp",   L"coat.bmp",      L"shine.sph", L"tile.bmp"};
+
 bool WriteSceneFiles()
 {
     std::wstring dir = Folder();
@@ -369,6 +372,12 @@ int Brightness(const PIXEL& p)
 class ModelSceneFrame : public testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(WriteSceneFiles()); }
+
+    static void TearDownTestSuite()
+    {
+        for (const wchar_t* file : SCENE_FILES) DeleteFileW((Folder() + L"\\" + file).c_str());
+        RemoveDirectoryW(Folder().c_str());
+    }
 
     // Draws the setup on Direct3D 11 and on the program's back-end. Where the model stands (where Direct3D
     // 11's picture of the figure run differs from the one of the empty run), the model's pixels must be as

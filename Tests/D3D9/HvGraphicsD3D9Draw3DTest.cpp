@@ -133,6 +133,39 @@ TEST_F(D3D9Scene, DirectionalLightShadesByTheCosineOfTheNormal)
     }
 }
 
+// The fixed-function stages light a face by the direction of its normals, whatever their length, as the
+// built-in shaders and Direct3D 11 do.
+TEST_F(D3D9Scene, LongNormalsLightAsUnitOnes)
+{
+    const FLOAT_COLOR black = {0, 0, 0, 0};
+    ASSERT_EQ(SetUseShadersOnD3D9(FALSE), 0);
+    ASSERT_EQ(SetDefaultLightDirectional(VEC3{0, 0, 1}), 0);
+    ASSERT_EQ(SetDefaultLightDiffuse(FLOAT_COLOR{1.0f, 0.5f, 0.25f, 1.0f}), 0);
+    ASSERT_EQ(SetDefaultLightAmbient(black), 0);
+    ASSERT_EQ(SetDefaultLightSpecular(black), 0);
+    ASSERT_EQ(SetAmbientLightColor(black), 0);
+    ASSERT_EQ(EnableLighting(1), 0);
+    // Turned by acos(0.6) from the light, at unit length and three times as long.
+    const VEC3 normals[2] = {{0, 0.8f, -0.6f}, {0, 2.4f, -1.8f}};
+    for (int i = 0; i < 2; i++) {
+        const int x = 20 + 100 * i;
+        VEC3 a = At(x, 20), b = At(x + 60, 20), c = At(x, 80), d = At(x + 60, 80);
+        const VEC3 n = normals[i];
+        const VERTEX_3D_NORMAL quad[6] = {LitVertex(a, n), LitVertex(b, n), LitVertex(c, n),
+                                          LitVertex(c, n), LitVertex(b, n), LitVertex(d, n)};
+        ASSERT_EQ(RenderPrimitives3D(quad, 6, 4, NO_GRAPH, 0), 0);
+    }
+    int width = 0;
+    std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
+    ASSERT_EQ(SetUseShadersOnD3D9(TRUE), 0);
+    ASSERT_FALSE(p.empty());
+    auto level = [](float light) { return static_cast<int>(std::lround(255.0f * light * 0.6f)); };
+    for (int i = 0; i < 2; i++) {
+        const PIXEL got = HarvoTest::At(p, width, 50 + 100 * i, 50);
+        EXPECT_TRUE(Near(got, level(1.0f), level(0.5f), level(0.25f), 2)) << i << ": " << got.R << " " << got.G;
+    }
+}
+
 TEST_F(D3D9Scene, LinearFogMixesByViewDepth)
 {
     const int LINEAR = 3;

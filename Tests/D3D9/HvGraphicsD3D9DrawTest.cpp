@@ -333,6 +333,81 @@ TEST_F(D3D9Device, FrameAfterResetEqualsTheFirst)
     SetClearColor(0, 0, 0, 0);
 }
 
+// What a game reads back from the device: the first device's defaults (normals kept at unit length, ambient
+// from the material, every sampler's W address clamped as the draw state says, the vertex shaders' samplers
+// clamped and nearest), and after a new device the same defaults with the cached state sent again (a texture
+// transform of stage 2, a light, the fog values) before anything is drawn.
+TEST_F(D3D9Device, ANewDeviceHasTheDefaultsAndTheCachedState)
+{
+    auto expectDefaults = [](const char* when) {
+        IDirect3DDevice9* device = Direct3DDevice9_GetDevice();
+        DWORD value = 0;
+        device->GetRenderState(D3DRS_NORMALIZENORMALS, &value);
+        EXPECT_EQ(value, static_cast<DWORD>(TRUE)) << when;
+        device->GetRenderState(D3DRS_AMBIENTMATERIALSOURCE, &value);
+        EXPECT_EQ(value, static_cast<DWORD>(D3DMCS_MATERIAL)) << when;
+        device->GetRenderState(D3DRS_DITHERENABLE, &value);
+        EXPECT_EQ(value, static_cast<DWORD>(FALSE)) << when;
+        for (DWORD i = 0; i < 16; i++) {
+            device->GetSamplerState(i, D3DSAMP_ADDRESSW, &value);
+            EXPECT_EQ(value, static_cast<DWORD>(GraphicsDrawState.AddressModeW[i])) << when << ", sampler " << i;
+        }
+        EXPECT_EQ(GraphicsDrawState.AddressModeW[0], D3DTADDRESS_CLAMP) << when;
+        const D3DSAMPLERSTATETYPE kinds[6] = {D3DSAMP_ADDRESSU,  D3DSAMP_ADDRESSV,  D3DSAMP_ADDRESSW,
+                                              D3DSAMP_MAGFILTER, D3DSAMP_MINFILTER, D3DSAMP_MIPFILTER};
+        const DWORD wanted[6] = {D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP,
+                                 D3DTEXF_POINT,     D3DTEXF_POINT,     D3DTEXF_NONE};
+        for (DWORD i = 0; i < 4; i++) {
+            for (int k = 0; k < 6; k++) {
+                device->GetSamplerState(D3DVERTEXTEXTURESAMPLER0 + i, kinds[k], &value);
+                EXPECT_EQ(value, wanted[k]) << when << ", vertex sampler " << i << ", state " << kinds[k];
+            }
+        }
+    };
+    expectDefaults("first device");
+    D3DMATRIX turn = {};
+    turn._11 = 0.5f;
+    turn._22 = 2.0f;
+    turn._33 = 1.0f;
+    turn._41 = 0.25f;
+    turn._44 = 1.0f;
+    ASSERT_EQ(Graphics_D3D9_StateCache_SetTextureTransform(1, turn, 2), 0);
+    D3DLIGHT9 light = {};
+    light.Type = D3DLIGHT_POINT;
+    light.Diffuse = D3DCOLORVALUE{0.5f, 0.25f, 1.0f, 1.0f};
+    light.Position = D3DVECTOR{10, 20, 30};
+    light.Range = 400.0f;
+    light.Attenuation0 = 1.0f;
+    ASSERT_EQ(Graphics_D3D9_StateCache_SetLight(7, &light), 0);
+    ASSERT_EQ(Graphics_D3D9_StateCache_SetLightEnable(7, 1), 0);
+    ASSERT_EQ(ChangeFogColor(10, 20, 30), 0);
+    ASSERT_EQ(SetFogRange(5.0f, 50.0f), 0);
+    ASSERT_EQ(Graphics_Platform_RecreateDevice(0, GraphicsState.ScreenWidth, GraphicsState.ScreenHeight, 32, 0), 0);
+    ASSERT_EQ(Direct3DDevice9_IsCreated(), 1);
+    expectDefaults("new device");
+    IDirect3DDevice9* device = Direct3DDevice9_GetDevice();
+    DWORD value = 0;
+    device->GetTextureStageState(2, D3DTSS_TEXTURETRANSFORMFLAGS, &value);
+    EXPECT_EQ(value, static_cast<DWORD>(D3DTTFF_COUNT3));
+    D3DMATRIX got = {};
+    device->GetTransform(static_cast<D3DTRANSFORMSTATETYPE>(D3DTS_TEXTURE0 + 2), &got);
+    EXPECT_EQ(std::memcmp(&got, &turn, sizeof got), 0);
+    D3DLIGHT9 gotLight = {};
+    ASSERT_EQ(device->GetLight(7, &gotLight), S_OK);
+    EXPECT_EQ(std::memcmp(&gotLight, &light, sizeof light), 0);
+    BOOL on = FALSE;
+    device->GetLightEnable(7, &on);
+    EXPECT_TRUE(on);
+    device->GetRenderState(D3DRS_FOGCOLOR, &value);
+    EXPECT_EQ(value & 0xFFFFFF, 0x0A141Eu);
+    float end = 0.0f;
+    device->GetRenderState(D3DRS_FOGEND, &value);
+    std::memcpy(&end, &value, sizeof end);
+    EXPECT_EQ(end, 50.0f);
+    Graphics_D3D9_StateCache_SetLightEnable(7, 0);
+    Graphics_D3D9_StateCache_SetTextureTransform(0, turn, 2);
+}
+
 // The offset is added to the drawn colour, clamped, before blending; it outlives a device reset.
 TEST_F(D3D9Device, TheColourOffsetIsAddedToBoxesAndGraphsBeforeBlending)
 {

@@ -790,7 +790,7 @@ int Graphics_D3D9_RecreateDevice(int change, int width, int height, int depth, i
     GraphicsState.FullScreenModeInEffect = GraphicsState.FullScreenModeRequest;
     if (Graphics_D3D9_CreateDeviceObjects() < 0) return -1;
     Graphics_D3D9_RecreateResources();
-    Graphics_D3D9_StateCache_Initialize();
+    Graphics_D3D9_StateCache_Restore();
     ForgetAppliedMatrices();
     Graphics_D3D9_CreateSubBackBuffer();
     // The mask screen first: while masking, drawing goes to it.

@@ -395,7 +395,10 @@ int Graphics_D3D9_StateCache_SetLight(int index, const D3DLIGHT9* light)
 {
     if (NoDevice()) return 0;
     Graphics_D3D9_FlushVertexBatch(0);
-    if (index < D3D9_LIGHT_COUNT) Fixed().Lights[index] = *light;
+    if (index < D3D9_LIGHT_COUNT) {
+        Fixed().Lights[index] = *light;
+        Fixed().LightKnown[index] = 1;
+    }
     if (index < D3D9_SHADER_LIGHT_COUNT) {
         WriteLightBlock(index);
         RefreshAmbientConstants();

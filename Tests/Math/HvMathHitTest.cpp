@@ -521,6 +521,32 @@ TYPED_TEST(MathGeometry, SegmentTriangleHitDegenerateAndPlanarCases)
     }
 }
 
+// A 20-unit segment grazes a triangle with 0.1-unit legs halfway along it, at angles down to a fifth
+// of a degree: the crossing is found, with or without the crossing-only flag, at (10, 0, 0).
+TYPED_TEST(MathGeometry, AGrazingSegmentHitsASmallTriangleFarAlongIt)
+{
+    using S = TypeParam;
+    const double pi = 3.14159265358979323846;
+    for (double degrees : {0.8, 0.5, 0.2}) {
+        const double t = degrees * pi / 180.0;
+        // The plane through (10, 0, 0) that the x axis crosses at angle t, spanned by u and (0, 1, 0).
+        const R3 u = {std::cos(t), 0, -std::sin(t)};
+        const R3 p1 = {10 - 0.03 * u.x, -0.03, -0.03 * u.z};
+        const R3 p2 = {p1.x + 0.1 * u.x, p1.y, p1.z + 0.1 * u.z}, p3 = {p1.x, p1.y + 0.1, p1.z};
+        for (int flag : {1, 0}) {
+            typename Records<S>::Hit hit;
+            S w[3] = {-9, -9, -9};
+            LineTriangleCore(&hit, this->Make(0, 0, 0), this->Make(20, 0, 0), this->Make(p1.x, p1.y, p1.z),
+                             this->Make(p2.x, p2.y, p2.z), this->Make(p3.x, p3.y, p3.z), &w[0], &w[1], &w[2], flag);
+            ASSERT_EQ(hit.Hit, 1) << degrees << " degrees, flag " << flag;
+            this->ExpectPoint(hit.Position, R3{10, 0, 0}, 1e-3);
+            EXPECT_NEAR(w[0], 0.4, 1e-2);
+            EXPECT_NEAR(w[1], 0.3, 1e-2);
+            EXPECT_NEAR(w[2], 0.3, 1e-2);
+        }
+    }
+}
+
 // Nearest entry into (or, from inside, exit out of) the box by slab clipping.
 bool RefBoxHit(R3 s, R3 e, R3 lo, R3 hi, R3* point, double* margin)
 {

@@ -1,7 +1,9 @@
 // Clones of models: base data of their own that outlives the source, the
-// load settings applied to the copy, and texture pixels carried over when the
-// source kept no texture files.
+// load settings applied to the copy, and texture graphs made from the file
+// images the source kept (none to make them from: no clone).
 #include "HvModelTestSupport.h"
+
+#include "HvMemory.h"
 
 #include <cstring>
 
@@ -90,30 +92,43 @@ TEST_F(ModelClones, CloneRecalculatesNormalsWhenTheLoadSettingsSaySo)
     EXPECT_EQ(Instance(source)->Base->Mesh[0].VertexNum, 4);
 }
 
-TEST_F(ModelClones, CloneKeepsTexturePixelsTheSourceKeptNoFileOf)
+// A clone's texture graphs are made from the file images the source keeps: a source that released them
+// (the default) cannot be cloned; one loaded keeping them gives a clone with the same pixels.
+TEST_F(ModelClones, CloneMakesItsTexturesFromTheFileImagesTheSourceKept)
 {
     std::vector<uint8_t> bmp = SmallBmp(24, 0);
     const ModelImage* image = Image(BuildTexturedQuad);
-    int source = MV1LoadModelFromImage(image, static_cast<int>(sizeof(ModelImage)), ReadTextureFile, ReleaseTextureFile, &bmp);
-    ASSERT_GE(source, 0);
-    const MV1_BASE_TEXTURE& original = Instance(source)->Base->Texture[0];
-    ASSERT_GT(original.GraphHandle, 0);
-    ASSERT_EQ(original.ColorImage, nullptr); // the file image went after the graph was made
-    std::vector<int> expected = GraphColours(original.GraphHandle);
-    ASSERT_FALSE(expected.empty());
-    int clone = MV1CloneModel(source);
-    ASSERT_GE(clone, 0);
-    const MV1_BASE_TEXTURE& copy = Instance(clone)->Base->Texture[0];
-    EXPECT_GT(copy.GraphHandle, 0);
-    EXPECT_NE(copy.GraphHandle, original.GraphHandle);
-    EXPECT_EQ(copy.Width, 2);
-    EXPECT_EQ(copy.Height, 2);
-    EXPECT_STREQ(copy.NameW, L"paint");
-    EXPECT_EQ(MV1DeleteModelHandle(source), 0);
-    // The copy's format may hold more bits than the source's: colours agree to the source's precision.
-    std::vector<int> colours = GraphColours(copy.GraphHandle);
-    ASSERT_EQ(colours.size(), expected.size());
-    for (size_t i = 0; i < colours.size(); i++) EXPECT_NEAR(colours[i], expected[i], 8) << "component " << i;
+    for (int keep : {0, 1}) {
+        SCOPED_TRACE(keep);
+        MV1SetLoadModelReleaseTextureFiles(keep ? 0 : 1);
+        int source = MV1LoadModelFromImage(image, static_cast<int>(sizeof(ModelImage)), ReadTextureFile,
+                                           ReleaseTextureFile, &bmp);
+        MV1SetLoadModelReleaseTextureFiles(1);
+        ASSERT_GE(source, 0);
+        const MV1_BASE_TEXTURE& original = Instance(source)->Base->Texture[0];
+        ASSERT_GT(original.GraphHandle, 0);
+        EXPECT_EQ(original.ColorImage != nullptr, keep == 1);
+        const int blocks = Memory_GetAllocCount();
+        int clone = MV1CloneModel(source);
+        if (!keep) {
+            EXPECT_EQ(clone, -1);
+            EXPECT_EQ(Memory_GetAllocCount(), blocks) << "the half-made base is deleted";
+            EXPECT_EQ(MV1DeleteModelHandle(source), 0);
+            continue;
+        }
+        ASSERT_GE(clone, 0);
+        std::vector<int> expected = GraphColours(original.GraphHandle);
+        ASSERT_FALSE(expected.empty());
+        const MV1_BASE_TEXTURE& copy = Instance(clone)->Base->Texture[0];
+        EXPECT_GT(copy.GraphHandle, 0);
+        EXPECT_NE(copy.GraphHandle, original.GraphHandle);
+        EXPECT_EQ(copy.Width, 2);
+        EXPECT_EQ(copy.Height, 2);
+        EXPECT_STREQ(copy.NameW, L"paint");
+        EXPECT_EQ(MV1DeleteModelHandle(source), 0);
+        EXPECT_EQ(GraphColours(copy.GraphHandle), expected);
+        EXPECT_EQ(MV1DeleteModelHandle(clone), 0);
+    }
 }
 
 } // namespace

@@ -418,6 +418,21 @@ TEST_F(MotionBake, SimulatedBodiesFallUnderGravityIntoTheirBonesKeys)
         }
         MV1DeleteModelHandle(model);
     }
+    // Two motions that both key the body's bone: each set turns those keys into the bone's one animation.
+    int twice = LoadModelFile(L"arm.pmd", WritePmd(HangingPmd()), {keyed, keyed});
+    ASSERT_GE(twice, 0);
+    const int hangFrame = FrameOf(twice, "hang");
+    for (int set = 0; set < 2; set++) {
+        const MV1_BASE_ANIMSET* animSet = &BaseOf(twice)->AnimSet[set];
+        int animations = 0;
+        for (int a = 0; a < animSet->AnimNum; a++) animations += animSet->Anim[a].TargetFrameIndex == hangFrame ? 1 : 0;
+        EXPECT_EQ(animations, 1) << "set " << set;
+        int slot = MV1AttachAnimSet(twice, set);
+        ASSERT_GE(slot, 0);
+        EXPECT_NEAR(At(twice, slot, "hang", 10.0f).m[3][1], Fallen(10, SETTLE + 20), 0.05) << "set " << set;
+        MV1DetachAnimSet(twice, slot);
+    }
+    MV1DeleteModelHandle(twice);
     // A body the name filter leaves out (with the joint that touches it) is not simulated: its bone keeps its keys.
     ASSERT_EQ(MV1AddLoadPhysicsNameFilter("bal"), 0);
     int filtered = LoadModelFile(L"arm.pmd", WritePmd(HangingPmd()), {keyed});

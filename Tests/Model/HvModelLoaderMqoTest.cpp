@@ -1,6 +1,7 @@
-// MQO files made here: materials, an object in its frame's space, faces with
-// materials, UVs and colours, mirroring, the LF header, ZIP entries stored or
-// deflated, and damaged files refused without a leak.
+// MQO files made here: materials (double-sided ones too), an object in its
+// frame's space, faces with materials, UVs and colours, mirroring, the LF
+// header, ZIP entries stored or deflated, and damaged files refused without a
+// leak.
 #include "HvModelTestSupport.h"
 
 #include "HvChar.h"
@@ -137,6 +138,24 @@ TEST_F(MqoFile, MaterialsObjectAndFacesReadAsWritten)
         coloured = c[2] == 102 && c[1] == 0 && c[0] == 102 && c[3] == 0;
     }
     EXPECT_TRUE(coloured);
+}
+
+// A material with dbls(1) has every face of it triangulated twice, the copy reversed, and its mesh keeps
+// back-face culling; dbls(0) leaves the faces single.
+TEST_F(MqoFile, DoubleSidedMaterialsAddReversedFacesAndKeepCulling)
+{
+    for (int dbls : {0, 1}) {
+        std::string body = BODY;
+        const std::string red = "\"red\" ";
+        body.insert(body.find(red) + red.size(), "dbls(" + std::to_string(dbls) + ") ");
+        int model = LoadText(Mqo(CRLF_HEADER, body.c_str()));
+        ASSERT_GE(model, 0);
+        const MV1_BASE_MODEL* base = BaseOf(model);
+        // The quad of red gives two triangles (four with their reversed copies), clear's triangle one.
+        EXPECT_EQ(base->TriangleNum, dbls ? 5 : 3) << "dbls " << dbls;
+        for (int m = 0; m < base->MeshNum; m++) EXPECT_EQ(base->Mesh[m].BackCulling, 1) << "dbls " << dbls;
+        MV1DeleteModelHandle(model);
+    }
 }
 
 TEST_F(MqoFile, TheLfHeaderEndsWhereItsLinesEnd)

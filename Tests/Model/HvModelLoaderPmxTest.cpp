@@ -1,6 +1,7 @@
 // PMX files made by the test writer, at each index width and text code:
 // bones into frames parents first, weights of every deform type, materials
-// with shared and table toons, sphere modes and edges, the vertex morph as a
+// with shared and table toons, sphere modes and edges, texture paths with
+// folders in both string forms, the vertex morph as a
 // shape on the morph mesh, rigid bodies and joints by physics mode, and
 // damaged files refused without a leak.
 #include "HvModelLoader.h"
@@ -125,6 +126,42 @@ TEST_F(PmxFileTest, MaterialsBodiesAndJointsLoadAsWritten)
     EXPECT_NEAR(joint->AngularSpring.x, 3.1415927f, 1e-5f);
     EXPECT_NEAR(joint->AngularSpring.y, 3.1415927f / 2, 1e-5f);
     EXPECT_NEAR(joint->Position.x, 0.0f, 1e-6f);
+}
+
+// Texture paths with folders read back whole in both forms, from files in either text code: the narrow
+// path is the wide one in the application's character code.
+TEST_F(PmxFileTest, TexturePathsWithFoldersReadBackWholeInBothForms)
+{
+    for (uint8_t encoding : {0, 1}) {
+        PmxFile file = SamplePmx();
+        file.Encoding = encoding;
+        file.Textures[0] = L"light/hair2.png";
+        file.Textures[2] = L"fx\\shine.sph";
+        int model = LoadPmx(file);
+        ASSERT_GE(model, 0);
+        const MV1_BASE_MODEL* base = BaseOf(model);
+        int checked = 0;
+        for (int i = 0; i < base->TextureNum; i++) {
+            const std::string what = "encoding " + std::to_string(encoding) + ", texture " + std::to_string(i);
+            const wchar_t* wide = MV1GetTextureColorFilePathW(model, i);
+            const char* narrow = MV1GetTextureColorFilePath(model, i);
+            ASSERT_EQ(wide == nullptr, narrow == nullptr) << what;
+            if (wide == nullptr) continue;
+            const std::wstring w = wide, name = MV1GetTextureNameW(model, i);
+            EXPECT_EQ(std::string(narrow), std::string(w.begin(), w.end())) << what;
+            EXPECT_EQ(std::string(MV1GetTextureName(model, i)), std::string(name.begin(), name.end())) << what;
+            bool hair = w.find(L"hair2.png") != std::wstring::npos, shine = w.find(L"shine.sph") != std::wstring::npos;
+            if (hair) {
+                EXPECT_NE(w.find(L"light"), std::wstring::npos) << what;
+            }
+            if (shine) {
+                EXPECT_NE(w.find(L"fx"), std::wstring::npos) << what;
+            }
+            checked += hair || shine ? 1 : 0;
+        }
+        EXPECT_EQ(checked, 2);
+        MV1DeleteModelHandle(model);
+    }
 }
 
 TEST_F(PmxFileTest, PhysicsNeedsBodiesAndJoints)

@@ -551,6 +551,40 @@ TEST_F(MV1File, TheWrittenLayoutReadsByTheFileOffsets)
     EXPECT_EQ(Get<int32_t>(image, 172) % 16, 0);
 }
 
+// A frame whose normals carry tangents says so in bit 4 of its written flags, as its vertex stream does;
+// the frames without them leave the bit clear.
+TEST_F(MV1File, AFrameWithTangentsMarksThemInItsWrittenFlags)
+{
+    int model = Load([](MV1_READ_MODEL* m) {
+        if (!BuildSkinnedBar(m, BarShape{})) return false;
+        MV1_READ_MESH* mesh = m->FrameFirst->MeshFirst;
+        mesh->Tangents = ChainArray<VEC3>(m, static_cast<size_t>(mesh->NormalNum));
+        mesh->Binormals = ChainArray<VEC3>(m, static_cast<size_t>(mesh->NormalNum));
+        for (int i = 0; i < mesh->NormalNum; i++) {
+            mesh->Tangents[i] = VEC3{1, 0, 0};
+            mesh->Binormals[i] = VEC3{0, 0, 1};
+        }
+        return true;
+    });
+    ASSERT_GE(model, 0);
+    const MV1_BASE_MODEL* source = BaseOf(model);
+    int marked = 0;
+    for (const SaveCase& c : SAVE_CASES) {
+        SCOPED_TRACE(c.Name);
+        std::vector<uint8_t> image = Unpack(Save(model, 1, c));
+        uint32_t frame = Get<uint32_t>(image, 36);
+        for (int i = 0; i < source->FrameNum; i++, frame = Get<uint32_t>(image, frame + 4)) {
+            ASSERT_NE(frame, 0u);
+            const bool tangents = (source->Frame[i].Flag & 16) != 0;
+            marked += tangents ? 1 : 0;
+            EXPECT_EQ((Get<uint32_t>(image, frame + offsetof(MV1_FILE_FRAME, Flag)) & 16) != 0, tangents) << "frame " << i;
+            if (source->Frame[i].PositionNum == 0) continue;
+            EXPECT_EQ((Get<uint16_t>(image, frame + offsetof(MV1_FILE_FRAME, VertFlag)) & MV1_FRAME_TANGENTS) != 0, tangents);
+        }
+    }
+    EXPECT_EQ(marked, 3);
+}
+
 TEST_F(MV1File, FramesOnlyAndAnimationOnlySaves)
 {
     int model = Bar();

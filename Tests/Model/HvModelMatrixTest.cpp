@@ -1,6 +1,9 @@
 // Frame matrices of model instances against plain 4x4 products, in float and
-// double precision, for every rotation order of a frame's parts.
+// double precision, for every rotation order of a frame's parts; a flat
+// frame's inverse.
 #include "HvModelTestSupport.h"
+
+#include <cstring>
 
 using namespace Harvo;
 using namespace HarvoTest;
@@ -108,6 +111,25 @@ TEST_P(FrameMatrices, EqualPlainProductsForEveryRotationOrder)
                                      Translation(GetParam().ModelOffset, 0.0, 0.0));
         ExpectNearMatrix(FrameWorld(instance, 0), parentWorld, GetParam().Tolerance);
         ExpectNearMatrix(FrameWorld(instance, 1), Multiply(childLocal, parentWorld), GetParam().Tolerance);
+        EXPECT_EQ(MV1DeleteModelHandle(model), 0);
+    }
+}
+
+// A frame squashed flat (scale 0 on y) has no inverse: its model-to-frame matrix is the frame-to-model
+// matrix itself, the same on every load.
+TEST_P(FrameMatrices, AFlatFrameKeepsItsOwnMatrixAsItsInverse)
+{
+    for (int load = 0; load < 2; load++) {
+        int model = Load([](MV1_READ_MODEL* m) {
+            MV1_READ_FRAME* frame = MV1_ReadModel_AddFrame(m, "flat", nullptr);
+            if (frame == nullptr) return false;
+            frame->Scale = VEC3{2, 0, 1};
+            frame->Translate = VEC3{1, 2, 3};
+            return true;
+        });
+        ASSERT_GE(model, 0);
+        const MV1_BASE_FRAME* frame = &BaseOf(model)->Frame[0];
+        EXPECT_EQ(std::memcmp(&frame->ModelToFrameMatrix, &frame->FrameToModelMatrix, sizeof frame->ModelToFrameMatrix), 0);
         EXPECT_EQ(MV1DeleteModelHandle(model), 0);
     }
 }

@@ -158,6 +158,22 @@ TEST_F(ModelApiFrame, MatricesFollowAnimationsAndUserMatrices)
     EXPECT_EQ(0.0, MV1GetFrameBoundsMinD(Model, 0).x);
 }
 
+// A frame asked first after a mesh's opacity changed sees the change: the mesh's raised draw state is
+// worked out before the frame reads it, and the frame's answer follows the mesh back.
+TEST_F(ModelApiFrame, AFrameSeesItsMeshOpacityChangedBeforeItIsAsked)
+{
+    EXPECT_EQ(0, MV1SetMeshOpacity(Model, 1, 0.5f));
+    EXPECT_EQ(1, MV1IsFrameSemiTrans(Model, 2));
+    EXPECT_EQ(1, MV1IsFrameSemiTrans(Model, 0));
+    EXPECT_EQ(0, MV1IsFrameSemiTrans(Model, 3));
+    EXPECT_EQ(1, MV1IsMeshSemiTrans(Model, 1));
+    EXPECT_EQ(0, MV1SetMeshOpacity(Model, 1, 1.0f));
+    EXPECT_EQ(0, MV1IsFrameSemiTrans(Model, 0));
+    EXPECT_EQ(0, MV1SetMeshOpacity(Model, 0, 0.25f));
+    EXPECT_EQ(1, MV1IsFrameSemiTrans(Model, 0));
+    EXPECT_EQ(0, MV1IsFrameSemiTrans(Model, 2));
+}
+
 TEST_F(ModelApiFrame, DrawStateSettersDropSemiTransparencyAnswersUpTheTree)
 {
     EXPECT_EQ(0, MV1IsModelSemiTrans(Model));

@@ -1,8 +1,10 @@
 // The model-level API: draw-state setters and getters (store, no-change
 // returns without raising, clamps, the colour-scale switch) and the model
 // transform (numeric and bit compares, the shared rotation record, the user
-// matrix switch, the composed matrix and the load-time gravity settings).
-#include "../Model/HvModelTestSupport.h"
+// matrix switch, the composed matrix and the load-time gravity settings), and
+// what the triangle-list getters read from four-bone, eight-bone and free-bone
+// lists.
+#include "HvModelSceneSupport.h"
 
 #include "HvModel.h"
 
@@ -242,3 +244,89 @@ TEST_F(ModelApi, TheDrawShaderModeIsStored)
 }
 
 } // namespace
+
+class ModelTriangleLists : public ModelLibrary {};
+
+// The bar of 8 segments over 4, 8 and more influences a vertex: every list's triangles lie on the bar's
+// rings, with the root's and the bone's weights of their place along it (types 1 and 2 only); the
+// lists use the bar's frames; every bone matrix is the identity at rest, and the bone's turns its end.
+TEST_F(ModelTriangleLists, GettersReadEveryListKindOfTheBar)
+{
+    for (int roots : {1, 5, 9}) {
+        const int type = roots == 1 ? 1 : roots == 5 ? 2 : 3;
+        const std::string name = std::to_string(roots) + " roots";
+        int model = Load([roots](MV1_READ_MODEL* m) { return SceneTest::BuildSpreadBar(m, roots, false); });
+        ASSERT_GT(model, 0) << name;
+        int triangles = 0, typed = 0;
+        for (int list = 0; list < MV1GetTriangleListCount(model); list++) {
+            const int kind = MV1GetTriangleListVertexType(model, list);
+            ASSERT_GE(kind, 1) << name;
+            ASSERT_LE(kind, type) << name;
+            typed += kind == type ? 1 : 0;
+            EXPECT_EQ(MV1GetTriangleListUseMaterial(model, list), 0) << name;
+            EXPECT_GT(MV1GetTriangleListVertexCount(model, list), 0) << name;
+            const int bones = MV1GetTriangleListBoneMatrixCount(model, list);
+            EXPECT_EQ(MV1GetTriangleListUseBoneFrameCount(model, list), bones) << name;
+            for (int n = 0; n < bones; n++) {
+                const int frame = MV1GetTriangleListUseBoneFrame(model, list, n);
+                EXPECT_TRUE(frame >= 0 && frame <= roots) << name << " bone " << n;
+                const MAT4 rest = MV1GetTriangleListBoneMatrix(model, list, n);
+                for (int r = 0; r < 4; r++) {
+                    for (int c = 0; c < 4; c++) EXPECT_NEAR(rest.m[r][c], r == c ? 1.0f : 0.0f, 1e-5f) << name;
+                }
+            }
+            EXPECT_EQ(MV1GetTriangleListUseBoneFrame(model, list, bones), -1) << name;
+            const int count = MV1GetTriangleListPolygonCount(model, list);
+            triangles += count;
+            for (int t = 0; t < count; t++) {
+                VEC3 corners[3];
+                float weights[24];
+                std::fill(std::begin(weights), std::end(weights), -1.0f);
+                ASSERT_EQ(MV1GetTriangleListPolygonVertexPosition(model, list, t, corners, weights), 3) << name;
+                const int each = kind == 1 ? 4 : kind == 2 ? 8 : 0;
+                for (int k = 0; k < 3; k++) {
+                    const VEC3 p = corners[k];
+                    EXPECT_NEAR(std::fabs(p.y), 0.5f, 1e-5f) << name;
+                    EXPECT_NEAR(std::fabs(p.z), 0.5f, 1e-5f) << name;
+                    EXPECT_NEAR(p.x, std::round(p.x), 1e-5f) << name;
+                    if (each == 0) continue;
+                    // The root's share (1 - x / 8) split over the roots, and the bone's x / 8.
+                    std::vector<float> got(weights + k * each, weights + (k + 1) * each), want(static_cast<size_t>(each), 0.0f);
+                    const float w = p.x / 8.0f;
+                    int at = 0;
+                    if (w < 1.0f) {
+                        for (int r = 0; r < roots; r++) want[static_cast<size_t>(at++)] = (1.0f - w) / roots;
+                    }
+                    if (w > 0.0f) want[static_cast<size_t>(at++)] = w;
+                    std::sort(got.begin(), got.end());
+                    std::sort(want.begin(), want.end());
+                    for (int i = 0; i < each; i++) EXPECT_NEAR(got[i], want[i], 1e-3f) << name << " weight " << i;
+                }
+                if (each == 0) {
+                    EXPECT_EQ(weights[0], -1.0f) << name << ": no weights for free-bone lists";
+                }
+            }
+        }
+        EXPECT_EQ(triangles, 8 * 4 * 2 + 2 * 2) << name;
+        EXPECT_GE(typed, 1) << name;
+        // The bone frame turned a quarter about z at (4, 0, 0): its matrix carries the bar's end (8, 0, 0)
+        // to (4, 4, 0).
+        MV1_INST_FRAME* bone = &Instance(model)->Frames[1];
+        bone->UseUserLocalMatrix = 1;
+        MATRIX4X4CT_F turn = {{{0, -1, 0, 4}, {1, 0, 0, 0}, {0, 0, 1, 0}}};
+        Matrix4X4CT_SetFromF(&bone->UserLocalMatrix, &turn);
+        SceneTest::Touch(Instance(model));
+        int found = 0;
+        for (int list = 0; list < MV1GetTriangleListCount(model); list++) {
+            for (int n = 0; n < MV1GetTriangleListBoneMatrixCount(model, list); n++) {
+                if (MV1GetTriangleListUseBoneFrame(model, list, n) != 1) continue;
+                const MAT4 m = MV1GetTriangleListBoneMatrix(model, list, n);
+                EXPECT_NEAR(8 * m.m[0][0] + m.m[3][0], 4.0f, 1e-4f) << name;
+                EXPECT_NEAR(8 * m.m[0][1] + m.m[3][1], 4.0f, 1e-4f) << name;
+                found++;
+            }
+        }
+        EXPECT_GT(found, 0) << name;
+        MV1DeleteModelHandle(model);
+    }
+}

@@ -1,7 +1,8 @@
 // Textures added to and deleted from model base data with models made from it,
 // and texture graphs loaded from files: every model follows the base's list,
 // a texture in use anywhere is kept, higher indices are renumbered, a deleted
-// texture's graph goes, and the graph loader's three forms and its queue.
+// texture's graph goes, and the graph loader's three forms and its queue; a
+// bump-image scale whose reload fails is not kept.
 #include "../Model/HvModelTestSupport.h"
 
 #include "HvModel.h"
@@ -211,6 +212,33 @@ TEST_F(ModelBaseTexture, DeletingRenumbersHigherIndicesAndFreesTheGraph)
     EXPECT_EQ(-1, MV1GetMaterialSpecularGradTexture(Copy, 0));
     ExpectLinked();
     for (int model : {Model, Copy}) EXPECT_TRUE(AllPixels(MV1GetTextureGraphHandle(model, 2), 255, 0, 0));
+}
+
+// A bump-image scale whose reload fails is not kept, on a model and on a base: given again once the
+// file reads, the same scale reloads the texture and is kept.
+TEST_F(ModelBaseTexture, ABumpScaleWhoseReloadFailsIsNotKept)
+{
+    const std::wstring path = ColourFile(L"hv_base_texture_bump.bmp", 0x808080);
+    ASSERT_EQ(0, MV1SetTextureColorFilePathW(Model, 0, path.c_str()));
+    ASSERT_EQ(0, MV1SetBaseTextureColorFilePathW(Base, 0, path.c_str()));
+    const std::vector<uint8_t> garbage(64, 'x');
+    const struct {
+        const char* Name;
+        int Handle;
+        int (*Set)(int, int, float);
+        float (*Get)(int, int);
+    } forms[] = {{"model", Model, MV1SetTextureBumpImageScale, MV1GetTextureBumpImageScale},
+                 {"base", Base, MV1SetBaseTextureBumpImageScale, MV1GetBaseTextureBumpImageScale}};
+    for (const auto& f : forms) {
+        const float before = f.Get(f.Handle, 0), wanted = before + 0.5f;
+        WriteBytes(path, garbage);
+        EXPECT_EQ(-1, f.Set(f.Handle, 0, wanted)) << f.Name;
+        EXPECT_EQ(before, f.Get(f.Handle, 0)) << f.Name;
+        WriteBytes(path, MakeBmp(4, 2, 24, [](int, int) { return 0x808080u; }));
+        EXPECT_EQ(0, f.Set(f.Handle, 0, wanted)) << f.Name;
+        EXPECT_EQ(wanted, f.Get(f.Handle, 0)) << f.Name;
+    }
+    DeleteFileW(path.c_str());
 }
 
 TEST_F(ModelBaseTexture, TextureGraphsLoadInEveryFormAndThroughTheQueue)

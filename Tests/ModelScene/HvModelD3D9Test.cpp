@@ -1,7 +1,7 @@
 // The Direct3D 9 model back-end's own cases: the work vertices of meshes
 // without UV sets, the vertex declarations by texture-coordinate count, the
 // toon outline of a skinned list posed for its own instance, shapes drawn on
-// the CPU path when a model's own vertex buffer cannot be made, damaged list
+// the CPU path when a model's own vertex buffer cannot be made or refreshed, damaged list
 // indices, the toon vertex lighting against the formula worked out here, the
 // blend modes' pixels, the application's shaders drawing a model, the model
 // shaders unpacked a run at a time, and the device objects around a release
@@ -260,6 +260,32 @@ TEST_P(ModelD3D9, AShapeIsDrawnOnTheCPUPathWhenTheOwnVertexBufferCannotBeMade)
         ExpectPixel(At(pixels, VEC3{1.5f, 0, 0}), Lit(lambert), "pushed face, refused " + std::to_string(refuse));
         MV1DeleteModelHandle(model);
     }
+}
+
+// A shape refresh whose staging positions cannot be allocated leaves the model's own vertex buffer as
+// it was: the cube keeps drawing its face where the last refresh put it.
+TEST_P(ModelD3D9, AShapeRefreshWithoutMemoryKeepsTheVerticesItHad)
+{
+    int model = Load(BuildPushedCube);
+    ASSERT_GT(model, 0);
+    MV1_INST_MODEL* record = Instance(model);
+    ASSERT_NE(MV1_D3D9_List(&record->TriangleLists[0])->OwnVertexBuffer, nullptr);
+    auto draw = [&](float weight, size_t failing) {
+        record->Shapes[0].Weight = weight;
+        record->Frames[0].ShapeChanged = 1;
+        record->ShapeChanged = 1;
+        Memory_FailAllocationsOfSize(failing);
+        Clear();
+        EXPECT_EQ(MV1RenderModel(model), 0);
+        Memory_FailAllocationsOfSize(0);
+        return Read();
+    };
+    const float lambert = -Dot(VEC3{1, 0, 0}, LightDirection);
+    ExpectPixel(At(draw(1.0f, 0), VEC3{1.5f, 0, 0}), Lit(lambert), "pushed face");
+    const size_t staging = sizeof(VEC3) * static_cast<size_t>(record->TriangleLists[0].BaseTriangleList->VertexNum) + 1;
+    ExpectPixel(At(draw(0.0f, staging), VEC3{1.5f, 0, 0}), Lit(lambert), "pushed face kept");
+    ExpectPixel(At(draw(0.0f, 0), VEC3{1.5f, 0, 0}), PIXEL{0, 0, 0, 0}, "face back in its place");
+    MV1DeleteModelHandle(model);
 }
 
 TEST_P(ModelD3D9, ListsNamingVerticesTheyDoNotHaveAreNotDrawn)

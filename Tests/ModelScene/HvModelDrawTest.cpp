@@ -1,12 +1,15 @@
 // Models drawn on Direct3D 11 and on Direct3D 9 into a render-target graph and
 // read back: a lit cube whose face colours are worked out here from the
 // material and the light (directional, point and spot lights, per-vertex and
-// per-pixel) with their specular highlights, the toon outline's width, a skinned bar bent at its second
-// bone through four-bone, eight-bone and free-bone lists, a shape at three
-// weights, instanced batches against single draws, a shadow with and without
-// its fade range, the picture after the device is made again, and a textured
-// cube loaded from an X file.
+// per-pixel) with their specular highlights, the toon outline's width, the
+// sphere map's image, a skinned bar bent at its second bone through
+// four-bone, eight-bone and free-bone lists, a shape at three weights,
+// instanced batches against single draws, a shadow with and without its fade
+// range, the picture after the device is made again, and a textured cube
+// loaded from an X file.
 #include "HvModelSceneSupport.h"
+
+#include "HvModelD3D9.h"
 
 #include <functional>
 
@@ -274,6 +277,38 @@ TEST_P(ModelBarDraw, BarsBendAtTheirBoneThroughEveryListKind)
     }
 }
 
+// Vertex colours refreshed from the materials reach the picture through four-bone, eight-bone and
+// free-bone lists, on Direct3D 9 with and without its model shaders: a bar drawn with its vertex
+// colours keeps them after its material changes, and shows the material's colour after the refresh.
+TEST_P(ModelBarDraw, VertexColoursRefreshedFromTheMaterialsShowInEveryListKind)
+{
+    const FLOAT_COLOR tint = {0.2f, 0.6f, 0.4f, 1.0f};
+    const PIXEL tinted = {Channel(tint.r), Channel(tint.g), Channel(tint.b), 0};
+    for (int roots : {1, 5, 9}) {
+        for (int shadersOff = 0; shadersOff <= (OnD3D9() ? 1 : 0); shadersOff++) {
+            const std::string name = std::to_string(roots) + " root bones" + (shadersOff ? ", no shaders" : "");
+            ModelD3D9State.ShadersOff = shadersOff;
+            int model = Load([roots](MV1_READ_MODEL* m) { return BuildSpreadBar(m, roots, false); });
+            ASSERT_GT(model, 0);
+            ASSERT_EQ(MV1SetMeshUseVertexDiffuseColor(model, 0, 1), 0);
+            const PIXEL before = BarColour(model);
+            auto expectBar = [&](const PIXEL& colour, const std::string& what) {
+                Clear();
+                ASSERT_EQ(MV1RenderModel(model), 0);
+                std::vector<PIXEL> pixels = Read();
+                for (float x : {1.0f, 4.0f, 7.0f}) ExpectPixel(At(pixels, VEC3{x, 0, -0.5f}), colour, name + what);
+            };
+            expectBar(before, ", drawn first");
+            ASSERT_EQ(MV1SetMaterialDiffuseColor(model, 0, tint), 0);
+            expectBar(before, ", its material changed");
+            ASSERT_EQ(MV1RefreshVertexColorsFromMaterials(model), 0);
+            expectBar(tinted, ", refreshed");
+            MV1DeleteModelHandle(model);
+        }
+    }
+    ModelD3D9State.ShadersOff = 0;
+}
+
 TEST_P(ModelBarDraw, AShapeMovesTheBarsEndByItsWeight)
 {
     int model = Load([](MV1_READ_MODEL* m) { return BuildSpreadBar(m, 1); });
@@ -321,6 +356,48 @@ TEST_P(ModelDraw, AToonOutlineIsAtLeastItsDotWide)
     EXPECT_GE(red, 4) << "the outline covers its dot width";
     EXPECT_LE(red, 8);
     MV1DeleteModelHandle(model);
+}
+
+// Toon kind 2 takes the whole of the light's diffuse colour and the ambient terms, and its shading from its
+// diffuse ramp at N.L: with a ramp of one colour every face shows that colour times diffuse + ambient, however
+// squarely it faces the light.
+TEST_P(ModelDraw, ToonKind2IsShadedByItsDiffuseRamp)
+{
+    const int rampColour[3] = {100, 200, 150};
+    int ramp = HarvoTest::MakeSolidGraph(4, 4, rampColour[0], rampColour[1], rampColour[2]);
+    ASSERT_GT(ramp, 0);
+    CUBE_OPTIONS options;
+    options.Type = 2;
+    int model = Load([options](MV1_READ_MODEL* m) {
+        if (!BuildCube(m, options)) return false;
+        m->FrameFirst->MeshFirst->Materials[0]->DiffuseToonTexture =
+            MV1_ReadModel_AddTexture(m, "ramp", "ramp.bmp", nullptr, 0, 0, false, false, false, false);
+        return true;
+    });
+    ASSERT_GT(model, 0);
+    ASSERT_EQ(MV1SetTextureGraphHandle(model, 0, ramp, FALSE), 0);
+    ASSERT_EQ(MV1RenderModel(model), 0);
+    std::vector<PIXEL> pixels = Read();
+    const float diffuse[3] = {DIFFUSE.r, DIFFUSE.g, DIFFUSE.b};
+    const float ambient[3] = {(GLOBAL_AMBIENT.r + LIGHT_AMBIENT.r) * AMBIENT.r + EMISSIVE.r,
+                              (GLOBAL_AMBIENT.g + LIGHT_AMBIENT.g) * AMBIENT.g + EMISSIVE.g,
+                              (GLOBAL_AMBIENT.b + LIGHT_AMBIENT.b) * AMBIENT.b + EMISSIVE.b};
+    float colour[3];
+    for (int k = 0; k < 3; k++) colour[k] = std::min(1.0f, diffuse[k] + ambient[k]) * rampColour[k] / 255.0f;
+    const PIXEL expected = {Channel(colour[0]), Channel(colour[1]), Channel(colour[2]), 0};
+    int seen = 0;
+    float least = 1.0f, most = -1.0f;
+    for (const FACE& f : FACES) {
+        if (!FaceVisible(f)) continue;
+        seen++;
+        least = std::min(least, -Dot(f.Normal, LightDirection));
+        most = std::max(most, -Dot(f.Normal, LightDirection));
+        ExpectPixel(At(pixels, f.Normal), expected, "face " + std::to_string(seen), 3);
+    }
+    EXPECT_EQ(seen, 3);
+    EXPECT_GT(most - least, 0.3f);
+    MV1DeleteModelHandle(model);
+    DisposeGraph(ramp);
 }
 
 TEST_P(ModelDraw, InstancedBatchesDrawWhatSingleDrawsDraw)
@@ -807,6 +884,65 @@ TEST_P(ModelDraw, ATexturedXCubeShowsItsPictureOnEveryFaceItTurnsToTheCamera)
     MV1DeleteModelHandle(model);
     DeleteFileW(file.c_str());
     DeleteFileW(picture.c_str());
+}
+
+// A toon sphere map (blend type 2 multiplies) draws with the image that loaded: a model whose base
+// sphere-map file is missing multiplies by white (its faces as without a sphere map) and shows its own
+// file once it has loaded one; a model whose own file is missing shows the base's. What the sphere
+// colour draws is the picture of the same colour given as an application graph.
+TEST_P(ModelDraw, ASphereMapDrawsWithTheImageThatLoaded)
+{
+    // A colour that a texture of 5, 6 and 5 bits a channel keeps as it is.
+    const int sphere[3] = {99, 162, 222};
+    const std::wstring good = HarvoTest::TempPath(L"hv_scene_sphere.bmp"), missing = HarvoTest::TempPath(L"hv_scene_no_sphere.bmp");
+    const std::vector<uint8_t> bmp = HarvoTest::MakeBmp(4, 4, 24, [&](int, int) {
+        return static_cast<uint32_t>(sphere[0] << 16 | sphere[1] << 8 | sphere[2]);
+    });
+    HarvoTest::WriteAll(good, bmp.data(), bmp.size());
+    DeleteFileW(missing.c_str());
+    auto load = [this](const std::wstring& path) {
+        return Load([path](MV1_READ_MODEL* m) {
+            CUBE_OPTIONS options;
+            options.Type = 2;
+            if (!BuildCube(m, options)) return false;
+            if (path.empty()) return true;
+            MV1_READ_MATERIAL* material = m->FrameFirst->MeshFirst->Materials[0];
+            material->SphereMapTexture = MV1_ReadModel_AddTextureW(m, L"sphere", path.c_str(), nullptr, 0, 0, false, false, false, false);
+            material->SphereMapBlendType = 2;
+            return material->SphereMapTexture != nullptr;
+        });
+    };
+    auto draw = [this](int model) {
+        Clear();
+        EXPECT_EQ(MV1RenderModel(model), 0);
+        std::vector<PIXEL> pixels = Read(), faces;
+        for (const FACE& f : FACES) {
+            if (FaceVisible(f)) faces.push_back(At(pixels, f.Normal));
+        }
+        return faces;
+    };
+    auto expect = [this](const std::vector<PIXEL>& actual, const std::vector<PIXEL>& wanted, const std::string& what) {
+        ASSERT_EQ(actual.size(), wanted.size());
+        for (size_t i = 0; i < actual.size(); i++) ExpectPixel(actual[i], wanted[i], what + ", face " + std::to_string(i));
+    };
+    const int bare = load(L""), failedBase = load(missing), goodBase = load(good), given = load(missing);
+    const int solid = HarvoTest::MakeSolidGraph(4, 4, sphere[0], sphere[1], sphere[2]);
+    ASSERT_TRUE(bare > 0 && failedBase > 0 && goodBase > 0 && given > 0 && solid > 0);
+    ASSERT_EQ(MV1SetTextureGraphHandle(given, 0, solid, FALSE), 0);
+    const std::vector<PIXEL> plain = draw(bare), tinted = draw(given);
+    ASSERT_EQ(plain.size(), 3u);
+    for (size_t i = 0; i < plain.size(); i++) {
+        EXPECT_GT(plain[i].R - tinted[i].R, 40) << "the sphere colour darkens face " << i;
+    }
+    expect(draw(failedBase), plain, "a failed base image");
+    expect(draw(goodBase), tinted, "the base's own image");
+    ASSERT_EQ(MV1SetTextureColorFilePathW(failedBase, 0, good.c_str()), 0);
+    expect(draw(failedBase), tinted, "a loaded image over a failed base");
+    ASSERT_EQ(MV1SetTextureColorFilePathW(goodBase, 0, missing.c_str()), 0);
+    expect(draw(goodBase), tinted, "a failed image over a loaded base");
+    for (int model : {bare, failedBase, goodBase, given}) MV1DeleteModelHandle(model);
+    DisposeGraph(solid);
+    DeleteFileW(good.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ModelDraw, testing::ValuesIn(HarvoTest::DeviceBackends()), HarvoTest::BackendName);

@@ -1,10 +1,12 @@
 // Reference polygons and hit checks: the grid-walking checks find exactly the
 // polygons a brute-force test over the world reference list finds with the
 // same geometry functions; the grid follows the model only when refreshed;
-// ending the reference list drops its grid; bad divisions are refused.
+// ending the reference list drops its grid; bad divisions are refused; a build
+// that cannot grow its entry pool is made whole by the next refresh.
 #include "../Model/HvModelTestSupport.h"
 
 #include "HvGraphics.h"
+#include "HvMemory.h"
 #include "HvModel.h"
 
 #include <cmath>
@@ -169,6 +171,28 @@ TEST_F(ModelHit, EndingTheReferenceListDropsItsGridAndBadDivisionsAreRefused)
     EXPECT_EQ(expected, Indices(MV1HitCheckLineAll(Model, -1, a, b)));
     EXPECT_EQ(0, MV1TerminateHitInfo(Model));
     EXPECT_EQ(-1, MV1TerminateHitInfo(Model, 9));
+}
+
+// A grid build that cannot allocate an extra entry block fails and leaves the grid out of date: the
+// next refresh builds it whole, and it finds every hit again.
+TEST_F(ModelHit, ARefreshAfterAFailedEntryBlockBuildsTheWholeGrid)
+{
+    ASSERT_EQ(0, MV1RefreshRefPoly(Model, -1, 1, 1));
+    const size_t extra = sizeof(MV1_HIT_ENTRY_BLOCK) +
+                         sizeof(MV1_HIT_CELL_ENTRY) * static_cast<size_t>(Instance(Model)->RefPolys[3]->PolygonCount);
+    Memory_FailAllocationsOfSize(extra);
+    EXPECT_EQ(-1, MV1SetupHitInfo(Model, -1, 64, 16, 64));
+    Memory_FailAllocationsOfSize(0);
+    ASSERT_NE(nullptr, Instance(Model)->HitInfo);
+    ASSERT_EQ(0, MV1RefreshHitInfo(Model));
+    EXPECT_NE(nullptr, Instance(Model)->HitInfo->FirstBlock->Next) << "the grid needs more than its first block";
+    for (float x : {-4.5f, 0.25f, 3.75f}) {
+        VEC3 a = {x, 0, -5}, b = {x, 0, 25};
+        std::set<int> expected =
+            BruteForce([&](VEC3 p0, VEC3 p1, VEC3 p2) { return HitCheck_LineTriangle(a, b, p0, p1, p2).Hit != 0; });
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(expected, Indices(MV1HitCheckLineAll(Model, -1, a, b))) << "x " << x;
+    }
 }
 
 TEST_F(ModelHit, ListsOfTheWholeModelAFrameAndAMeshHoldTheirPolygons)

@@ -5,6 +5,8 @@
 // Calls: HvMath.
 #include "HvMath.h"
 
+#include <limits>
+
 namespace Harvo {
 
 namespace {
@@ -254,6 +256,19 @@ template <typename S> void WriteWeights(const S w[3], S* w1, S* w2, S* w3)
 
 // ---- Segment against triangle.
 
+// What rounding can put into the triple product (a x b) . c: a few units of the last place of the sum
+// of its six terms' magnitudes.
+template <typename S, typename V> S TripleProductRounding(const V& a, const V& b, const V& c)
+{
+    S sum = 0;
+    for (int i = 0; i < 3; i++) {
+        int j = (i + 1) % 3, k = (i + 2) % 3;
+        S ca = Vec_At(a, j) * Vec_At(b, k), cb = Vec_At(a, k) * Vec_At(b, j);
+        sum += ((ca < 0 ? -ca : ca) + (cb < 0 ? -cb : cb)) * (Vec_At(c, i) < 0 ? -Vec_At(c, i) : Vec_At(c, i));
+    }
+    return 8 * std::numeric_limits<S>::epsilon() * sum;
+}
+
 // Phase 1: the line crosses the triangle by the signs of three triple products and
 // the segment reaches the crossing point.
 template <typename S, typename V, typename H> bool LineCrossing(H* out, const V& s1, const V& s2, const V tri[3],
@@ -267,11 +282,12 @@ template <typename S, typename V, typename H> bool LineCrossing(H* out, const V&
     bool sameSign = (w[0] >= 0 && w[1] >= 0 && w[2] >= 0) || (w[0] <= 0 && w[1] <= 0 && w[2] <= 0);
     bool significant = false;
     for (int i = 0; i < 3; i++) significant = significant || w[i] >= Near<S> || w[i] <= -Near<S>;
-    // The three products sum to line . normal. When that sum is lost in the rounding of
-    // the products, the line runs along the plane and the signs say nothing: no crossing.
-    S magnitude = Vec_LengthSq(line) * (Vec_LengthSq(t1) + Vec_LengthSq(t2) + Vec_LengthSq(t3));
+    // The three products sum to line . normal. A sum within their rounding says the line runs along
+    // the plane, where the signs are noise: no crossing.
     S sum = w[0] + w[1] + w[2];
-    if (sum * sum <= Rounding<S>::Relative * Rounding<S>::Relative * magnitude) return false;
+    S rounding = TripleProductRounding<S>(line, t2, t3) + TripleProductRounding<S>(line, t3, t1) +
+                 TripleProductRounding<S>(line, t1, t2);
+    if ((sum < 0 ? -sum : sum) <= rounding) return false;
     if (!sameSign || !significant) return false;
     S scale = 1 / (w[0] + w[1] + w[2]);
     for (int i = 0; i < 3; i++) w[i] *= scale;

@@ -6,6 +6,7 @@
 #include "HvClock.h"
 #include "HvMemory.h"
 #include "HvMemoryCache.h"
+#include "HvThread.h"
 #include "HvLog.h"
 #include "Public/HarvoCore.h"
 #include "HvUseCLib.h"
@@ -133,6 +134,7 @@ void* Memory_AllocZeroAligned(size_t size, size_t alignment, const char* path, i
 
 void* Memory_AllocCore(size_t size, size_t alignment, const char* path, int line, int noDump)
 {
+    if (size != 0 && size == MemoryState.FailSize && Thread_GetCurrentId() == MemoryState.FailThread) return nullptr;
     uint64_t asked = size == 0 ? 1 : size;
     if (alignment == 0 && IsQuiet(asked)) {
         void* held = MemoryCache_Take(asked, path, line, noDump);
@@ -225,6 +227,12 @@ int Memory_GetAllocCount()
 uint64_t Memory_GetAllocTotalSize()
 {
     return MemoryState.AllocatedBytes - MemoryCache_FreedBytes() - MemoryState.KeptBytes;
+}
+
+void Memory_FailAllocationsOfSize(size_t size)
+{
+    MemoryState.FailThread = Thread_GetCurrentId();
+    MemoryState.FailSize = size;
 }
 
 void Memory_KeepForPlatform(void* block)

@@ -32,6 +32,9 @@ struct MEMORY_STATE {
     int KeptCount;
     uint64_t KeptBytes;
     int PlatformHolds;
+    // Allocations of exactly FailSize bytes made by thread FailThread fail (0: none do).
+    size_t FailSize;
+    uint32_t FailThread;
 };
 
 extern MEMORY_STATE MemoryState;
@@ -51,6 +54,9 @@ void Memory_Free(void* block);
 
 int Memory_GetAllocCount();
 uint64_t Memory_GetAllocTotalSize();
+// Makes every later allocation of exactly `size` bytes by the calling thread fail, until it is called
+// with 0: the tests walk the paths a failed allocation takes with it.
+void Memory_FailAllocationsOfSize(size_t size);
 int Memory_LogTotals();
 int Memory_DumpAllocations();
 int Memory_CheckHeaps();

@@ -660,6 +660,7 @@ struct MV1_INST_TEXTURE {
     int UseOwnImages;
     int OwnGraphHandle;
     int OwnSemiTrans;
+    int DefaultTextureFlag; // the own colour image failed and the error-avoidance image stands in
     int UseUserGraphHandle;
     int UserGraphHandle;
     int UserGraphWidth;
@@ -707,6 +708,30 @@ inline uint8_t MV1_RefPolyBit(int space, int kind)
 }
 // The owner's hit grid is up to date (same byte).
 const uint8_t MV1_HIT_INFO_CURRENT = 0x10;
+
+// A hit grid (HvModelHit.cpp): one block holding this head, the cell heads and the first entry block;
+// further entry blocks are allocations of their own.
+struct MV1_HIT_CELL_ENTRY {
+    MV1_REF_POLY* Polygon;
+    MV1_HIT_CELL_ENTRY* Next;
+};
+
+struct MV1_HIT_ENTRY_BLOCK {
+    int Capacity;
+    int Used;
+    MV1_HIT_CELL_ENTRY* Entries;
+    MV1_HIT_ENTRY_BLOCK* Next;
+};
+
+struct MV1_HIT_INFO {
+    int DivisionX, DivisionY, DivisionZ;
+    VEC3 MinPosition;
+    VEC3 MaxPosition;
+    VEC3 CellSize;
+    VEC3 UnitDiv;
+    MV1_HIT_CELL_ENTRY** Cells;
+    MV1_HIT_ENTRY_BLOCK* FirstBlock;
+};
 
 struct MV1_INST_MESH {
     MV1_INST_FRAME* Frame;
@@ -1042,8 +1067,6 @@ int MV1CreateTextureColorBaseImage(BASEIMAGE* color, BASEIMAGE* alpha, const voi
 int MV1_CreateDefaultTextures();
 // The 256 x 8 grey ramp, column x at grey x; a new graph, or -1.
 int MV1_CreateLinearRampTexture();
-// A new texture graph holding a copy of another graph's pixels; 0, or -1 (graph -1).
-int MV1_CopyTextureGraph(int source, int* graph);
 // A model texture record following a base texture (paths shared, no images or graph of its own).
 void MV1_InitModelTexture(MV1_INST_TEXTURE* texture, MV1_BASE_TEXTURE* base);
 // Frees what a base texture record owns (names, graph, paths, file images).
@@ -1070,10 +1093,14 @@ bool MV1_TextureSemiTrans(const MV1_INST_TEXTURE* texture);
 float MV1_ShapeRate(const MV1_INST_MODEL* model, const MV1_INST_SHAPE* shape);
 
 // ---- Drawing (HvModelRender.cpp).
-// Recomputes the effective draw state of every frame and mesh and clears the draw-state space.
-void MV1_RefreshDrawState(MV1_INST_MODEL* model);
+// Recomputes the effective draw states a raised change flag asks for: below the highest changed ancestor
+// of a changed frame (everything after a change of the model's own), else of the one changed mesh (the
+// frame may be null, the mesh's is then taken).
+void MV1_RefreshDrawState(MV1_INST_FRAME* frame, MV1_INST_MESH* mesh);
 // Whether a mesh draws semi-transparent; cached on the mesh until its draw state changes.
 bool MV1_IsMeshSemiTransRecord(MV1_INST_MESH* mesh);
+// The same, after the draw-state refresh a raised change flag of the mesh asks for.
+bool MV1_IsMeshSemiTrans(MV1_INST_MESH* mesh);
 void MV1_BeginModelRender(MV1_INST_MODEL* model);
 void MV1_EndModelRender();
 int MV1_ReserveDrawMeshBuffer(int count);

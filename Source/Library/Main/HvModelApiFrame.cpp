@@ -144,11 +144,11 @@ int SetDrawState(int handle, int frame, bool (*setter)(MV1_DRAW_MATERIAL*, const
 
 bool FrameSemiTrans(MV1_INST_MODEL* model, MV1_INST_FRAME* frame)
 {
-    if (MV1_ChangeFlagIsSet(&frame->DrawStateChange)) MV1_RefreshDrawState(model);
+    MV1_RefreshDrawState(frame, nullptr);
     if (frame->SemiTransCacheValid) return frame->SemiTrans != 0;
     bool semi = false;
     for (int i = 0; i < frame->BaseFrame->MeshNum; i++) {
-        if (MV1_IsMeshSemiTransRecord(&frame->FirstMesh[i])) semi = true;
+        if (MV1_IsMeshSemiTrans(&frame->FirstMesh[i])) semi = true;
     }
     for (int i = 0; i < frame->ChildCount; i++) {
         if (FrameSemiTrans(model, frame->Children[i])) semi = true;

@@ -227,8 +227,7 @@ int MV1IsMeshSemiTrans(int handle, int mesh)
 {
     MESH_REF m = MeshOf(handle, mesh);
     if (m.Mesh == nullptr) return -1;
-    if (MV1_ChangeFlagIsSet(&m.Mesh->DrawStateChange)) MV1_RefreshDrawState(m.Model);
-    return MV1_IsMeshSemiTransRecord(m.Mesh) ? 1 : 0;
+    return MV1_IsMeshSemiTrans(m.Mesh) ? 1 : 0;
 }
 
 // ---- Settings of the base mesh, shared by every model of the base.

@@ -112,10 +112,9 @@ int MV1IsModelSemiTrans(int handle)
     MV1_INST_MODEL* model = MV1_CheckModelHandle(handle);
     if (model == nullptr) return -1;
     if (model->SemiTransCacheValid) return model->SemiTrans;
-    MV1_RefreshDrawState(model);
     model->SemiTrans = 0;
     for (int i = 0; i < model->Base->MeshNum; i++) {
-        if (MV1_IsMeshSemiTransRecord(&model->Meshes[i])) model->SemiTrans = 1;
+        if (MV1_IsMeshSemiTrans(&model->Meshes[i])) model->SemiTrans = 1;
     }
     model->SemiTransCacheValid = 1;
     return model->SemiTrans;

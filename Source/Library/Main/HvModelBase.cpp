@@ -311,7 +311,8 @@ void MV1_SetupFrameBaseMatrices(MV1_BASE_MODEL* base)
             Mat4MultiplyOut(&toModel, &localMat, &parentMat);
             Matrix4X4CTF_FromMat4(&frame->FrameToModelMatrix, &toModel);
         }
-        MAT4 inverse;
+        // A singular matrix has no inverse: the frame keeps the matrix itself.
+        MAT4 inverse = toModel;
         Mat4InverseOut(&inverse, &toModel);
         Matrix4X4CTF_FromMat4(&frame->ModelToFrameMatrix, &inverse);
     }

@@ -369,6 +369,17 @@ int MV1_TextureGraphHandle(const MV1_INST_TEXTURE* texture)
     return base->GraphHandle;
 }
 
+int MV1_SphereMapGraphHandle(const MV1_INST_TEXTURE* texture, bool* failed)
+{
+    const MV1_BASE_TEXTURE* base = texture->BaseTexture;
+    *failed = false;
+    if (texture->UseUserGraphHandle) return texture->UserGraphHandle;
+    if (texture->UseOwnImages && !texture->DefaultTextureFlag) return texture->OwnGraphHandle;
+    if (base->UseUserGraphHandle) return base->UserGraphHandle;
+    *failed = base->DefaultTextureFlag != 0;
+    return base->GraphHandle;
+}
+
 const MV1_INST_TEXTURE* MV1_MeshTexture(const MV1_INST_MESH* mesh, int index)
 {
     const MV1_INST_MODEL* model = mesh->Frame->Model;

@@ -68,6 +68,9 @@ float MV1_OutlineWorldWidth(const MV1_INST_MESH* mesh);
 bool MV1_OutlinePassOn(const MV1_INST_MESH* mesh);
 // The graph a model texture draws with; the model texture of an index, null for one out of range.
 int MV1_TextureGraphHandle(const MV1_INST_TEXTURE* texture);
+// The graph a model texture draws with as a sphere map: an own image that failed gives way to the
+// base's; failed is set when the base's image failed too, so that a built-in texture stands in.
+int MV1_SphereMapGraphHandle(const MV1_INST_TEXTURE* texture, bool* failed);
 const MV1_INST_TEXTURE* MV1_MeshTexture(const MV1_INST_MESH* mesh, int index);
 
 } // namespace Harvo

@@ -319,22 +319,15 @@ bool MakeTextures(MV1_BASE_MODEL* clone, const MV1_BASE_MODEL* source)
     for (int i = 0; i < clone->TextureNum; i++) {
         MV1_BASE_TEXTURE* t = &clone->Texture[i];
         const MV1_BASE_TEXTURE* s = &source->Texture[i];
-        int result;
-        if (s->ColorImage == nullptr && s->GraphHandle > 0) {
-            // No file image is kept: the source's graph gives the pixels.
-            t->GraphHandle = 0;
-            result = MV1_CopyTextureGraph(s->GraphHandle, &t->GraphHandle);
-            t->SemiTransFlag = s->SemiTransFlag;
-        } else {
-            void* color = s->ColorImage;
-            void* alpha = s->AlphaImage;
-            int colorSize = s->ColorImageSize;
-            int alphaSize = s->AlphaImageSize;
-            result = MV1_LoadTextureFiles(&color, &colorSize, &alpha, &alphaSize, &t->GraphHandle, &t->SemiTransFlag,
-                                          &t->DefaultTextureFlag, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                          nullptr, nullptr, s->BumpMapFlag, s->BumpMapPixelDistance,
-                                          s->ReverseImage, s->ZeroAlphaBmpOpaque, nullptr, 1, 0, 0, 0);
-        }
+        // The graph comes from the file images the source keeps: a source that released them cannot be cloned.
+        void* color = s->ColorImage;
+        void* alpha = s->AlphaImage;
+        int colorSize = s->ColorImageSize;
+        int alphaSize = s->AlphaImageSize;
+        int result = MV1_LoadTextureFiles(&color, &colorSize, &alpha, &alphaSize, &t->GraphHandle, &t->SemiTransFlag,
+                                          &t->DefaultTextureFlag, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr, s->BumpMapFlag, s->BumpMapPixelDistance, s->ReverseImage,
+                                          s->ZeroAlphaBmpOpaque, nullptr, 1, 0, 0, 0);
         if (result < 0) {
             if (t->GraphHandle < 0) t->GraphHandle = 0;
             Log_AddFormatW(L"MV1 CloneModel Error : Texture LoadError : %s\n", t->NameW != nullptr ? t->NameW : L"");

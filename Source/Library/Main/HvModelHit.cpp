@@ -14,28 +14,6 @@
 
 namespace Harvo {
 
-struct MV1_HIT_CELL_ENTRY {
-    MV1_REF_POLY* Polygon;
-    MV1_HIT_CELL_ENTRY* Next;
-};
-
-struct MV1_HIT_ENTRY_BLOCK {
-    int Capacity;
-    int Used;
-    MV1_HIT_CELL_ENTRY* Entries;
-    MV1_HIT_ENTRY_BLOCK* Next;
-};
-
-struct MV1_HIT_INFO {
-    int DivisionX, DivisionY, DivisionZ;
-    VEC3 MinPosition;
-    VEC3 MaxPosition;
-    VEC3 CellSize;
-    VEC3 UnitDiv;
-    MV1_HIT_CELL_ENTRY** Cells;
-    MV1_HIT_ENTRY_BLOCK* FirstBlock;
-};
-
 namespace {
 
 const float EMPTY_BOUND = -9999999827968.0f;

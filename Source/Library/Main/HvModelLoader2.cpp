@@ -295,7 +295,7 @@ bool ReadAttribute(MQO_LOAD* l, MV1_READ_MATERIAL* material, const char* name, f
     MQO_MODEL* m = &l->Text;
     char path[WORD_BYTES];
     if (std::strcmp(name, "dbls") == 0) {
-        material->DoubleSided = MV1_MQO_ReadInt(m);
+        material->DuplicateBackFaces = MV1_MQO_ReadInt(m);
     } else if (std::strcmp(name, "col") == 0) {
         ReadColour(m, col, 4);
     } else if (std::strcmp(name, "dif") == 0) {

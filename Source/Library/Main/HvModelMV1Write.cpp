@@ -432,7 +432,7 @@ void WriteFrames(MV1_WRITE* w)
         Copy3(f->Rotate, bf->Rotate);
         f->RotateOrder = bf->RotateOrder;
         std::memcpy(f->Quaternion, &bf->Quaternion, sizeof f->Quaternion);
-        f->Flag = static_cast<uint32_t>(bf->Flag & ~16) | (bf->IgnoreParentTransform ? 2u : 0u);
+        f->Flag = static_cast<uint32_t>(bf->Flag) | (bf->IgnoreParentTransform ? 2u : 0u);
         f->SmoothingAngle = bf->SmoothingAngle;
         f->AutoCreateNormal = bf->AutoCreateNormal;
         Copy3(f->PreRotate, bf->PreRotate);

@@ -297,6 +297,8 @@ int MV1RefreshVertexColorsFromMaterials(int handle)
             Memory_Copy(vertex->SpecularColor, specular, 4);
         }
     }
+    // Each list's own vertex work holds the colours it was built with.
+    for (int i = 0; i < base->TriangleListNum; i++) MV1_Platform_ReleaseTriangleListVertexWork(&base->TriangleList[i]);
     MV1_Platform_ReleaseModelBaseVertexBuffer(model->BaseHandle);
     return MV1_Platform_SetupModelBaseVertexBuffer(model->BaseHandle, 1, 0) < 0 ? -1 : 0;
 }

@@ -10,6 +10,7 @@
 #include "HvModelConvert.h"
 
 #include "HvASyncLoad.h"
+#include "HvChar.h"
 #include "HvFile.h"
 #include "HvLog.h"
 #include "HvMemory.h"
@@ -23,6 +24,7 @@ namespace {
 const float DEFAULT_GRAVITY = MV1_DEFAULT_PHYSICS_GRAVITY;
 const size_t DIRECTORY_BYTES = 3076;
 const int ABSOLUTE_PATH_BYTES = 3072;
+const int APP_PATH_BYTES = 2048;
 const int MAX_LAYERS = MV1_MATERIAL_LAYER_MAX;
 
 bool Refuse(const wchar_t* what)
@@ -44,6 +46,17 @@ int NarrowBytes(const char* text)
 int WideBytes(const wchar_t* text)
 {
     return text != nullptr ? static_cast<int>(String_LengthW(text)) / 2 * 4 + 4 : 4;
+}
+
+// A texture path in the application's character code, made from its UTF-16 form (null for none): the
+// intermediate record's narrow form is in the model's own code, which is UTF-16 for some formats.
+const char* AppPath(const wchar_t* path, char (&out)[APP_PATH_BYTES])
+{
+    if (path == nullptr) return nullptr;
+    out[0] = 0;
+    CharCode_ConvertString(path, -1, CharCode_GetWCharCode(), out, APP_PATH_BYTES, CharCodeSettings.CharCode);
+    out[APP_PATH_BYTES - 1] = 0;
+    return out;
 }
 
 int WidePathBytes(const wchar_t* text)
@@ -476,8 +489,9 @@ void CountRecords(MV1_CONVERT* c, DATA_COUNTS* n)
     for (MV1_READ_MATERIAL* m = read->MaterialFirst; m != nullptr; m = m->Next) CountNames(n, m->Name, m->NameW);
     for (MV1_READ_TEXTURE* t = read->TextureFirst; t != nullptr; t = t->Next) {
         CountNames(n, t->Name, t->NameW);
-        CountNames(n, t->ColorFilePath, t->ColorFilePathW);
-        CountNames(n, t->AlphaFilePath, t->AlphaFilePathW);
+        char path[APP_PATH_BYTES];
+        CountNames(n, AppPath(t->ColorFilePathW, path), t->ColorFilePathW);
+        CountNames(n, AppPath(t->AlphaFilePathW, path), t->AlphaFilePathW);
     }
     for (MV1_READ_RIGIDBODY* b = read->RigidBodyFirst; b != nullptr; b = b->Next) CountNames(n, b->Name, b->NameW);
     for (MV1_READ_JOINT* j = read->JointFirst; j != nullptr; j = j->Next) CountNames(n, j->Name, j->NameW);
@@ -743,12 +757,13 @@ bool FillTexture(MV1_CONVERT* c, MV1_BASE_TEXTURE* t, const MV1_READ_TEXTURE* rt
         Log_AddFormat(L"Read Model Convert Error : Texture Load Error : %s\n", rt->NameW);
         return false;
     }
+    char path[APP_PATH_BYTES];
     if (t->ColorImage != nullptr || p->NoTextureLoad) {
-        t->ColorFilePath = MV1_AddBaseString(base, rt->ColorFilePath);
+        t->ColorFilePath = MV1_AddBaseString(base, AppPath(rt->ColorFilePathW, path));
         t->ColorFilePathW = MV1_AddBaseStringW(base, rt->ColorFilePathW);
     }
     if (rt->AlphaFilePathW != nullptr && (t->AlphaImage != nullptr || p->NoTextureLoad)) {
-        t->AlphaFilePath = MV1_AddBaseString(base, rt->AlphaFilePath);
+        t->AlphaFilePath = MV1_AddBaseString(base, AppPath(rt->AlphaFilePathW, path));
         t->AlphaFilePathW = MV1_AddBaseStringW(base, rt->AlphaFilePathW);
     }
     if (!p->KeepTextureFiles) {

@@ -4,9 +4,9 @@
 // batch model, the mesh sort buffer and the semi-transparency filter in
 // ModelState.
 // Calls: HvGraphicsConvert, HvGraphicsDraw2D, HvGraphicsGraph, HvGraphicsState,
-// HvMask, HvModel, HvModelApiTexture, HvModelFrame, HvModelInstance,
-// HvModelMatrix, HvMoviePlay, Windows/HvGraphicsWin, Windows/HvModelWin; reads the
-// records of HvGraphicsTransform.
+// HvMask, HvModel, HvModelApiTexture, HvModelChange, HvModelFrame,
+// HvModelInstance, HvModelMatrix, HvMoviePlay, Windows/HvGraphicsWin,
+// Windows/HvModelWin; reads the records of HvGraphicsTransform.
 #include "HvModel.h"
 
 #include "HvGraphics.h"
@@ -49,29 +49,43 @@ bool MeshChanged(const MV1_INST_MESH* mesh)
     return MV1_ChangeFlagIsSet(&mesh->DrawStateChange);
 }
 
-// Frames follow their parents in index order, so one pass sees every parent first.
-void RecomputeDrawStates(MV1_INST_MODEL* model)
+void CombineMesh(MV1_INST_MESH* mesh)
 {
-    MV1_BASE_MODEL* base = model->Base;
-    for (int i = 0; i < base->FrameNum; i++) {
-        MV1_INST_FRAME* frame = &model->Frames[i];
-        const MV1_DRAW_MATERIAL& parent =
-            frame->Parent != nullptr ? frame->Parent->DrawMaterialResult : model->DrawMaterial;
-        Combine(&frame->DrawMaterialResult, parent, frame->DrawMaterial);
-        frame->SemiTransCacheValid = 0;
-    }
-    for (int i = 0; i < base->MeshNum; i++) {
-        MV1_INST_MESH* mesh = &model->Meshes[i];
-        Combine(&mesh->DrawMaterialResult, mesh->Frame->DrawMaterialResult, mesh->DrawMaterial);
-        mesh->SemiTransCacheValid = 0;
-    }
-    model->SemiTransCacheValid = 0;
-    Memory_Fill(model->DrawStateFlags, 0, static_cast<size_t>(model->DrawStateFlagsSize));
+    Combine(&mesh->DrawMaterialResult, mesh->Frame->DrawMaterialResult, mesh->DrawMaterial);
+    mesh->SemiTransCacheValid = 0;
 }
 
-void RefreshIfChanged(MV1_INST_MODEL* model, bool changed)
+void CombineFrame(MV1_INST_FRAME* frame)
 {
-    if (changed) MV1_RefreshDrawState(model);
+    const MV1_DRAW_MATERIAL& parent = frame->Parent != nullptr ? frame->Parent->DrawMaterialResult : frame->Model->DrawMaterial;
+    Combine(&frame->DrawMaterialResult, parent, frame->DrawMaterial);
+    frame->SemiTransCacheValid = 0;
+    for (int m = 0; m < frame->BaseFrame->MeshNum; m++) CombineMesh(&frame->FirstMesh[m]);
+}
+
+// The current states of the frames below the highest changed ancestor of a changed frame, or of the
+// whole tree when the model's own state changed, parents before children.
+void RefreshFrames(MV1_INST_FRAME* frame)
+{
+    const int STACK = 1024;
+    MV1_INST_MODEL* model = frame->Model;
+    MV1_INST_FRAME* stack[STACK];
+    int top = 0;
+    if (model->DrawStateFlags[0] & 1) {
+        Memory_Fill(model->DrawStateFlags, 0, static_cast<size_t>(model->DrawStateFlagsSize));
+        for (int f = model->Base->FrameNum - 1; f >= 0 && top < STACK; f--) {
+            if (model->Frames[f].Parent == nullptr) stack[top++] = &model->Frames[f];
+        }
+    } else {
+        while (frame->Parent != nullptr && FrameChanged(frame->Parent)) frame = frame->Parent;
+        MV1_ClearChangeFlags(&frame->DrawStateChange);
+        stack[top++] = frame;
+    }
+    while (top > 0) {
+        MV1_INST_FRAME* at = stack[--top];
+        CombineFrame(at);
+        for (int c = at->ChildCount - 1; c >= 0 && top < STACK; c--) stack[top++] = at->Children[c];
+    }
 }
 
 bool IsVisible(const MV1_INST_MODEL* model)
@@ -145,7 +159,7 @@ void FileFrameMeshes(SORT_LISTS_VIEW* lists, MV1_INST_FRAME* frame, bool materia
 {
     for (int m = 0; m < frame->BaseFrame->MeshNum; m++) {
         MV1_INST_MESH* mesh = &frame->FirstMesh[m];
-        RefreshIfChanged(frame->Model, MeshChanged(mesh));
+        MV1_RefreshDrawState(nullptr, mesh);
         if (mesh->DrawMaterialResult.Visible) FileMesh(lists, mesh, materialOrder);
     }
 }
@@ -190,9 +204,15 @@ int RenderMeshLists(MV1_INST_MODEL* model, MV1_INST_MESH* mesh, int list)
 
 } // namespace
 
-void MV1_RefreshDrawState(MV1_INST_MODEL* model)
+void MV1_RefreshDrawState(MV1_INST_FRAME* frame, MV1_INST_MESH* mesh)
 {
-    RecomputeDrawStates(model);
+    if (frame == nullptr && mesh != nullptr) frame = mesh->Frame;
+    if (frame != nullptr && FrameChanged(frame)) {
+        RefreshFrames(frame);
+    } else if (mesh != nullptr && MeshChanged(mesh)) {
+        CombineMesh(mesh);
+        *mesh->DrawStateChange.Flags &= ~mesh->DrawStateChange.Mask->FirstBit;
+    }
 }
 
 // Opaque only with alpha blending at 255, opaque colours, full opacity and an opaque first texture.
@@ -215,6 +235,12 @@ bool MV1_IsMeshSemiTransRecord(MV1_INST_MESH* mesh)
     mesh->SemiTrans = opaque ? 0 : 1;
     mesh->SemiTransCacheValid = 1;
     return !opaque;
+}
+
+bool MV1_IsMeshSemiTrans(MV1_INST_MESH* mesh)
+{
+    MV1_RefreshDrawState(nullptr, mesh);
+    return MV1_IsMeshSemiTransRecord(mesh);
 }
 
 void MV1_BeginModelRender(MV1_INST_MODEL* model)
@@ -261,7 +287,7 @@ int MV1_RenderModelNow(MV1_INST_MODEL* model)
     for (int f = 0; f < base->FrameNum; f++) {
         MV1_INST_FRAME* frame = &model->Frames[f];
         if (frame->BaseFrame->MeshNum == 0) continue;
-        RefreshIfChanged(model, FrameChanged(frame));
+        MV1_RefreshDrawState(frame, nullptr);
         if (!frame->DrawMaterialResult.Visible) continue;
         if (ViewTested(frame, instanced) && FrameOutsideView(frame)) continue;
         FileFrameMeshes(&lists, frame, base->DrawInMaterialOrder != 0);
@@ -328,7 +354,7 @@ int MV1RenderFrame(int handle, int frameIndex)
     if (frameIndex < 0 || frameIndex >= base->FrameNum || base->Frame[frameIndex].MeshNum == 0) return -1;
     model = BeginPartDraw(handle);
     MV1_INST_FRAME* frame = &model->Frames[frameIndex];
-    RefreshIfChanged(model, FrameChanged(frame));
+    MV1_RefreshDrawState(frame, nullptr);
     if (!frame->DrawMaterialResult.Visible) return 0;
     if (!GraphicsDrawState.ShadowMapDrawing && !frame->BaseFrame->IsSkinMesh && frame->BaseFrame->BoundsValid &&
         FrameOutsideView(frame)) {
@@ -354,7 +380,7 @@ int MV1RenderMesh(int handle, int meshIndex)
     if (meshIndex < 0 || meshIndex >= model->Base->MeshNum) return -1;
     BeginPartDraw(handle);
     MV1_INST_MESH* mesh = &model->Meshes[meshIndex];
-    RefreshIfChanged(model, MeshChanged(mesh) || FrameChanged(mesh->Frame));
+    MV1_RefreshDrawState(nullptr, mesh);
     if (!mesh->DrawMaterialResult.Visible) return 0;
     return RenderMeshLists(model, mesh, -1);
 }
@@ -368,7 +394,7 @@ int MV1RenderTriangleList(int handle, int listIndex)
     BeginPartDraw(handle);
     MV1_INST_TRIANGLE_LIST* list = &model->TriangleLists[listIndex];
     MV1_INST_MESH* mesh = list->Mesh;
-    RefreshIfChanged(model, MeshChanged(mesh) || FrameChanged(mesh->Frame));
+    MV1_RefreshDrawState(nullptr, mesh);
     if (!mesh->DrawMaterialResult.Visible) return 0;
     int position = static_cast<int>(list->BaseTriangleList - mesh->BaseMesh->TriangleList);
     return RenderMeshLists(model, mesh, position);

@@ -6,9 +6,9 @@
 // texture of a model or of model base data, and the built-in white and black
 // textures. State: the two built-in graph handles in ModelState.
 // Calls: HvBaseImage, HvBaseImageCopy, HvBaseImageLoad, HvBaseImagePixel,
-// HvGraphicsGraph, HvGraphicsGraphCreate, HvGraphicsGraphFormat,
-// HvGraphicsPixel, HvHandle, HvMath, HvModel, HvModelReadBuild, HvModelString,
-// HvPath; reads the records of HvGraphics.
+// HvGraphicsGraph, HvGraphicsGraphCreate, HvGraphicsGraphFormat, HvHandle,
+// HvMath, HvModel, HvModelReadBuild, HvModelString, HvPath; reads the records
+// of HvGraphics.
 #include "HvModelRead.h"
 
 #include "HvBaseImage.h"
@@ -564,33 +564,6 @@ int MV1_LoadTextureFiles(void** colorImage, int* colorSize, void** alphaImage, i
     return 0;
 }
 
-int MV1_CopyTextureGraph(int source, int* graph)
-{
-    int width = 0;
-    int height = 0;
-    int pitch = 0;
-    void* pixels = nullptr;
-    const COLOR_FORMAT_DESC* format = nullptr;
-    *graph = -1;
-    if (QueryGraphSize(source, &width, &height) < 0) return -1;
-    if (LockGraphPixels(source, &pitch, &pixels, &format, 0) < 0) return -1;
-    BASEIMAGE copy;
-    bool made = format != nullptr && format->FormatKind == 0 && format->PixelByte != 0 &&
-                BaseImage_CreateWithFormat(width, height, format, &copy) == 0;
-    if (made) {
-        size_t row = static_cast<size_t>(width) * format->PixelByte;
-        for (int y = 0; y < height; y++) {
-            Memory_Copy(static_cast<uint8_t*>(copy.GraphData) + static_cast<size_t>(y) * copy.Pitch,
-                        static_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * pitch, row);
-        }
-    }
-    UnlockGraphPixels(source);
-    if (!made) return -1;
-    int result = MakeTextureGraph(&copy, nullptr, graph, true, 0, 0);
-    BaseImage_Free(&copy);
-    return result;
-}
-
 int MV1_LoadModelTextureImages(MV1_BASE_MODEL* base, MV1_INST_TEXTURE* texture, const wchar_t* colorPath,
                                const wchar_t* alphaPath, int bump, float bumpDistance, int reverse, int bmpCheck,
                                int onWorker)
@@ -618,6 +591,7 @@ int MV1_LoadModelTextureImages(MV1_BASE_MODEL* base, MV1_INST_TEXTURE* texture, 
     StorePaths(&r, r.AlphaImage != nullptr, &texture->AlphaFilePath, &texture->AlphaFilePathW, true, 1);
     texture->OwnGraphHandle = r.Graph;
     texture->OwnSemiTrans = r.SemiTrans;
+    texture->DefaultTextureFlag = r.DefaultTexture;
     texture->UseOwnImages = 1;
     texture->BumpFlag = bump;
     texture->BumpDistance = bumpDistance;

@@ -15,8 +15,9 @@
 // the projection, c6-c9 the view, c10 fog (end / (end - start), -1 / (end -
 // start), density, e), c11-c13 material diffuse, specular, power, c14 + 7i
 // light blocks, c43 (diffuse, specular from the vertex), c44 + 4k shadow-map
-// matrices, c94-c97 the world matrix, each transposed, c99-c100 the first two
-// columns of the texture transform.
+// matrices, c56-c57 the first two columns of the texture transform (below
+// c94, where the model drawing writes its bone matrices), c94-c97 the world
+// matrix, each transposed.
 #include "HvD3D9VertexOutputs.asmh"
 #define NUMBERS c98
 def NUMBERS, 0.000001, 0.5, -0.5, 0
@@ -42,8 +43,8 @@ mov OT0.xy, r2.zw
 // The texture coordinate is the point (u, v, 0, 1) moved by the texture transform.
 mov r5, c0.xxxy
 mov r5.xy, v4
-dp4 OT0.x, r5, c99
-dp4 OT0.y, r5, c100
+dp4 OT0.x, r5, c56
+dp4 OT0.y, r5, c57
 mov OT0.z, r8.x
 mov OT0.w, c0.x
 

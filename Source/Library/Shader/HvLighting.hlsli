@@ -29,6 +29,29 @@ struct LIGHT_SHARE {
     float3 Specular;
 };
 
+// How much of a light reaches a view-space point: 0 out of its range, else its attenuation and spot
+// factor (1 for a directional light); toLight the unit direction towards it.
+float LightReach(int type, LIGHT_SLOT light, float3 position, out float3 toLight)
+{
+    if (type == 3) {
+        toLight = -normalize(light.Direction);
+        return 1.0;
+    }
+    float3 d = light.Position - position;
+    float distanceSquared = dot(d, d);
+    float distance = sqrt(distanceSquared);
+    toLight = d / max(distance, 1e-12);
+    if (distanceSquared > light.RangeSquared) return 0.0;
+    float3 a = light.Attenuation.xyz;
+    float factor = 1.0 / max(a.x + a.y * distance + a.z * distanceSquared, 1e-12);
+    if (type == 2) {
+        float rho = dot(-toLight, normalize(light.Direction));
+        float spot = saturate((rho - light.CosHalfPhi) * light.SpotFactor);
+        factor *= pow(spot, light.Falloff);
+    }
+    return factor;
+}
+
 LIGHT_SHARE LightShare(int type, LIGHT_SLOT light, float3 position, float3 normal, float3 diffuse, float3 specular,
                        float specularOn)
 {
@@ -36,23 +59,8 @@ LIGHT_SHARE LightShare(int type, LIGHT_SLOT light, float3 position, float3 norma
     share.Diffuse = float3(0.0, 0.0, 0.0);
     share.Specular = float3(0.0, 0.0, 0.0);
     float3 toLight;
-    float factor = 1.0;
-    if (type == 3) {
-        toLight = -normalize(light.Direction);
-    } else {
-        float3 d = light.Position - position;
-        float distanceSquared = dot(d, d);
-        if (distanceSquared > light.RangeSquared) return share;
-        float distance = sqrt(distanceSquared);
-        toLight = d / max(distance, 1e-12);
-        float3 a = light.Attenuation.xyz;
-        factor = 1.0 / max(a.x + a.y * distance + a.z * distanceSquared, 1e-12);
-        if (type == 2) {
-            float rho = dot(-toLight, normalize(light.Direction));
-            float spot = saturate((rho - light.CosHalfPhi) * light.SpotFactor);
-            factor *= pow(spot, light.Falloff);
-        }
-    }
+    float factor = LightReach(type, light, position, toLight);
+    if (factor == 0.0) return share;
     float lambert = max(dot(normal, toLight), 0.0);
     share.Diffuse = factor * (light.Ambient.rgb + lambert * light.Diffuse * diffuse);
     if (lambert > 0.0) {

@@ -9,7 +9,7 @@
 // Further axes: SKIN 0-2, BUMP, SHADOW, FOG, ALPHA_TEST; TOON 0 plain, 1 with
 // the gradient textures (TOON_D: the diffuse gradient multiplies, TOON_E: the
 // specular gradient adds), 2 with the sphere map (SPHERE 1 multiplies, 2
-// adds); LAYER 0 one diffuse layer, 1-4 the second layer blended by alpha,
+// adds) and lit as on Direct3D 9, its shading from the diffuse gradient; LAYER 0 one diffuse layer, 1-4 the second layer blended by alpha,
 // added, multiplied, multiplied twice. VARIANT only numbers table rows that
 // share one program. Texture slots: 0 diffuse, 1 normal map, 2 specular map,
 // 3 and 4 diffuse and specular gradient, 5 sphere map, 7 second diffuse layer,
@@ -205,6 +205,66 @@ float4 ApplySphereMap(float4 color, float3 normal)
     return color;
 }
 
+#if TOON == 2
+// Toon kind 2 lights as the toon lighting does on Direct3D 9: the diffuse colour takes the whole of each light's
+// diffuse colour and ambient share, and the shading comes from the diffuse ramp, sampled at the sum of N.L times
+// each light's attenuation, spot factor and shadow.
+struct TOON_TERMS {
+    float3 Diffuse;
+    float3 Ambient;
+    float Level;
+};
+
+void AddToonLight(inout TOON_TERMS t, LIGHT_SLOT light, float3 position, float3 normal, float shadow)
+{
+    t.Diffuse += light.Diffuse;
+    t.Ambient += light.Ambient.rgb;
+    float3 toLight;
+    float factor = LightReach(light.Type.x, light, position, toLight);
+    t.Level += shadow * factor * max(dot(normal, toLight), 0.0);
+}
+
+// The terms of the lights the variant lights with: LIGHT_COUNT slots per pixel, the slots of K0-K2 per vertex.
+TOON_TERMS ToonTerms(float3 position, float3 normal, float3 shadows)
+{
+    TOON_TERMS t;
+    t.Diffuse = float3(0.0, 0.0, 0.0);
+    t.Ambient = float3(0.0, 0.0, 0.0);
+    t.Level = 0.0;
+#if PS_KIND == 3
+#if K0 != 0
+    AddToonLight(t, Lights[0], position, normal, shadows.x);
+#endif
+#if K1 != 0
+    AddToonLight(t, Lights[1], position, normal, shadows.y);
+#endif
+#if K2 != 0
+    AddToonLight(t, Lights[2], position, normal, shadows.z);
+#endif
+#else
+#if LIGHT_COUNT >= 1
+    AddToonLight(t, Lights[0], position, normal, shadows.x);
+#endif
+#if LIGHT_COUNT >= 2
+    AddToonLight(t, Lights[1], position, normal, shadows.y);
+#endif
+#if LIGHT_COUNT >= 3
+    AddToonLight(t, Lights[2], position, normal, shadows.z);
+#endif
+#if LIGHT_COUNT >= 4
+    AddToonLight(t, Lights[3], position, normal, 1.0);
+#endif
+#if LIGHT_COUNT >= 5
+    AddToonLight(t, Lights[4], position, normal, 1.0);
+#endif
+#if LIGHT_COUNT >= 6
+    AddToonLight(t, Lights[5], position, normal, 1.0);
+#endif
+#endif
+    return t;
+}
+#endif
+
 float4 ModelFinish(float4 color, DEFAULT_VS_OUTPUT input)
 {
     color *= FactorColor;
@@ -267,10 +327,25 @@ float4 PSMain(DEFAULT_VS_OUTPUT input) : SV_TARGET
 #endif
 #endif
     highlight *= SpecularTexture.Sample(SpecularSampler, uv).rgb;
+#if TOON == 2
+    // The per-vertex variants carry the lit colour: the material's diffuse colour comes from the constants.
+#if PS_KIND == 3
+    float3 diffuse = MaterialDiffuse.rgb;
+#else
+    float3 diffuse = input.Diffuse.rgb;
+#endif
+    TOON_TERMS toon = ToonTerms(input.ViewPosition.xyz, normal, shadows);
+    float4 color = float4(saturate(toon.Diffuse * diffuse + toon.Ambient + AmbientEmissive.rgb), input.Diffuse.a) * texel;
+    color = ApplySphereMap(color, normal);
+    color.rgb *= DiffuseGradTexture.Sample(DiffuseGradSampler, float2(toon.Level, toon.Level)).rgb;
+    color.rgb = saturate(color.rgb + highlight);
+    return ModelFinish(color, input);
+#else
     ApplyToonGradients(lit, highlight);
     float4 color = float4(saturate(lit), input.Diffuse.a) * texel;
     color.rgb = saturate(color.rgb + highlight);
-    return ModelFinish(ApplySphereMap(color, normal), input);
+    return ModelFinish(color, input);
+#endif
 #endif
 #endif
 }

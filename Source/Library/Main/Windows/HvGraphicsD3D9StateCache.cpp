@@ -466,6 +466,15 @@ int Graphics_D3D9_StateCache_SetTexture(DWORD stage, IDirect3DBaseTexture9* text
     return 0;
 }
 
+int Graphics_D3D9_StateCache_ResetTexCoordIndices()
+{
+    DWORD stages = D3D9Backend.Caps.MaxTextureBlendStages;
+    for (DWORD s = 0; s < stages && s < D3D9_STAGE_COUNT; s++) {
+        Graphics_D3D9_StateCache_SetTextureStageState(s, D3DTSS_TEXCOORDINDEX, s);
+    }
+    return 0;
+}
+
 int Graphics_D3D9_StateCache_SetFVF(DWORD fvf)
 {
     if (D3D9State.FVF == fvf && D3D9State.VertexDeclaration == nullptr && !Force()) return 0;

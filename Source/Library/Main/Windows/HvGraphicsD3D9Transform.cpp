@@ -21,7 +21,9 @@ namespace {
 
 // Vertex float registers of constant set 0.
 const int VS_AMBIENT = 1, VS_PROJECTION = 2, VS_VIEW = 6, VS_FOG = 10, VS_MATERIAL = 11, VS_LIGHTS = 14;
-const int VS_COLOR_SOURCE = 43, VS_WORLD = 94, VS_TEXTURE = 99;
+// The texture transform lies below the world matrix: the model drawing writes its bone matrices from
+// register 94 upwards into this set, past the world matrix, which every 3D draw sends again.
+const int VS_COLOR_SOURCE = 43, VS_WORLD = 94, VS_TEXTURE = 56;
 // Pixel float registers of constant set 0.
 const int PS_AMBIENT = 1, PS_MATERIAL = 2, PS_FOG_COLOR = 8, PS_LIGHT_COLORS = 9, PS_LIGHTS = 32;
 // The unit eye-space vectors towards the first three lights, for the shader model 2 pixel shaders that bend

@@ -94,13 +94,11 @@ ID3D11ShaderResourceView* SphereMapView(const MV1_INST_MESH* mesh)
     const MV1_INST_TEXTURE* texture = MV1_MeshTexture(mesh, mesh->Material->SphereMapTexture);
     if (texture == nullptr) return nullptr;
     SetSamplerFrom(texture, 5);
-    const MV1_BASE_TEXTURE* base = texture->BaseTexture;
-    if (texture->UseUserGraphHandle) return GraphView(texture->UserGraphHandle);
-    if (texture->UseOwnImages && !base->DefaultTextureFlag) return GraphView(texture->OwnGraphHandle);
-    if (base->UseUserGraphHandle) return GraphView(base->UserGraphHandle);
+    bool failed = false;
+    int graph = MV1_SphereMapGraphHandle(texture, &failed);
     // A sphere map whose image failed multiplies by white or adds black: it changes nothing.
-    if (base->DefaultTextureFlag) return DefaultView(mesh->Material->SphereMapBlendType == 2 ? 0 : 1);
-    return GraphView(base->GraphHandle);
+    if (failed) return DefaultView(mesh->Material->SphereMapBlendType == 2 ? 0 : 1);
+    return GraphView(graph);
 }
 
 FLOAT_COLOR Scaled(const FLOAT_COLOR& color, const FLOAT_COLOR& scale, bool use)

@@ -272,16 +272,17 @@ void RefreshShapedList(MV1_INST_MODEL* model, MV1_INST_MESH* mesh, MV1_INST_TRIA
     WriteDeformedPositions(mesh, instanceList);
     IDirect3DVertexBuffer9* own = MV1_D3D9_List(instanceList)->OwnVertexBuffer;
     if (own == nullptr || list->VertexBufferChunk == nullptr || !QualifiesForOwnBuffer(list)) return;
-    void* vertices = nullptr;
-    if (Direct3DVertexBuffer9_Lock(own, 0, 0, &vertices, D3DLOCK_DISCARD) != D3D_OK) return;
+    // The staging positions come first: a discarding lock that then found no memory would lose the vertices.
     size_t bytes = sizeof(VEC3) * static_cast<size_t>(list->VertexNum);
     VEC3* positions = static_cast<VEC3*>(Memory_Alloc(bytes + 1, HV_HERE));
-    if (positions != nullptr) {
+    if (positions == nullptr) return;
+    void* vertices = nullptr;
+    if (Direct3DVertexBuffer9_Lock(own, 0, 0, &vertices, D3DLOCK_DISCARD) == D3D_OK) {
         MV1_GatherShapePositions(mesh, list, positions);
         WriteListVertices(model->Base, list, static_cast<uint8_t*>(vertices), 1, positions, list->VertexBufferChunk->Stride);
-        Memory_Free(positions);
+        Direct3DVertexBuffer9_Unlock(own);
     }
-    Direct3DVertexBuffer9_Unlock(own);
+    Memory_Free(positions);
 }
 
 } // namespace

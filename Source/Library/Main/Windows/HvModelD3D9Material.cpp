@@ -239,7 +239,7 @@ void MV1_D3D9_SetupOutlineTextureStages(MV1_BASE_MODEL*, D3D9_BLEND_INFO* blend,
         stages[0].Texture = reinterpret_cast<uintptr_t>(white);
         stages[0].TextureCoordIndex = 0;
         Graphics_D3D9_StateCache_SetBlendInfo(blend);
-        for (int s = 0; s < D3D9_STAGE_COUNT; s++) Graphics_D3D9_StateCache_SetTextureStageState(s, D3DTSS_TEXCOORDINDEX, s);
+        Graphics_D3D9_StateCache_ResetTexCoordIndices();
         return;
     }
     auto stage = [](uintptr_t texture, int16_t a1, int16_t a2, int16_t aop, int16_t c1, int16_t c2, int16_t cop) {

@@ -64,16 +64,14 @@ IDirect3DBaseTexture9* SphereMapTexture(const MV1_INST_MESH* mesh, int stage, bo
     const MV1_INST_MATERIAL* material = mesh->Material;
     const MV1_INST_TEXTURE* texture = MV1_MeshTexture(mesh, material->SphereMapTexture);
     if (texture == nullptr) return nullptr;
-    IDirect3DBaseTexture9* chosen = LayerTexture(mesh, material->SphereMapTexture, stage, nullptr, clamp);
-    const MV1_BASE_TEXTURE* base = texture->BaseTexture;
-    if (!texture->UseUserGraphHandle && !(texture->UseOwnImages && !base->DefaultTextureFlag) &&
-        !base->UseUserGraphHandle && base->DefaultTextureFlag) {
-        if (ModelState.DefaultTextureGraph[1] < 0) MV1_CreateDefaultTextures();
-        Graphics_D3D9_EnsureSceneBegun();
-        return material->SphereMapBlendType == 2 ? MV1_D3D9_WhiteTexture()
-                                                 : MV1_D3D9_GraphTexture(ModelState.DefaultTextureGraph[1]);
-    }
-    return chosen;
+    LayerTexture(mesh, material->SphereMapTexture, stage, nullptr, clamp);
+    bool failed = false;
+    int graph = MV1_SphereMapGraphHandle(texture, &failed);
+    if (!failed) return MV1_D3D9_GraphTexture(graph);
+    if (ModelState.DefaultTextureGraph[1] < 0) MV1_CreateDefaultTextures();
+    Graphics_D3D9_EnsureSceneBegun();
+    return material->SphereMapBlendType == 2 ? MV1_D3D9_WhiteTexture()
+                                             : MV1_D3D9_GraphTexture(ModelState.DefaultTextureGraph[1]);
 }
 
 // A toon ramp: the model texture, or for a negative index the built-in ramp of that number (white
@@ -288,7 +286,7 @@ void ShaderStages(D3D9_BLEND_INFO* blend, const MV1_INST_MESH* mesh)
     }
     blend->UseTextureStageNum = count;
     Graphics_D3D9_StateCache_SetBlendInfo(blend);
-    for (int s = 0; s < D3D9_STAGE_COUNT; s++) Graphics_D3D9_StateCache_SetTextureStageState(s, D3DTSS_TEXCOORDINDEX, s);
+    Graphics_D3D9_StateCache_ResetTexCoordIndices();
 }
 
 } // namespace

@@ -166,6 +166,34 @@ TEST_F(D3D9Scene, LongNormalsLightAsUnitOnes)
     }
 }
 
+// The fog and lighting switches reach the device when they are set; each drawing then sets them for its
+// kind: a 2D box draws without either, a 3D triangle with fog.
+TEST_F(D3D9Scene, FogAndLightingSwitchesReachTheDeviceAtOnce)
+{
+    IDirect3DDevice9* device = Direct3DDevice9_GetDevice();
+    auto state = [device](D3DRENDERSTATETYPE type) {
+        DWORD value = 0;
+        device->GetRenderState(type, &value);
+        return value;
+    };
+    const DWORD on = TRUE, off = FALSE;
+    ASSERT_EQ(EnableFog(1), 0);
+    EXPECT_EQ(state(D3DRS_FOGENABLE), on);
+    ASSERT_EQ(EnableLighting(0), 0);
+    EXPECT_EQ(state(D3DRS_LIGHTING), off);
+    ASSERT_EQ(EnableLighting(1), 0);
+    EXPECT_EQ(state(D3DRS_LIGHTING), on);
+    ASSERT_EQ(RenderBox(0, 0, 4, 4, MakeColorCode(255, 255, 255), 1), 0);
+    Graphics_Platform_FlushVertexBatch(0);
+    EXPECT_EQ(state(D3DRS_FOGENABLE), off);
+    EXPECT_EQ(state(D3DRS_LIGHTING), off);
+    Rect(10, 10, 20, 20, MakeColorCode(255, 255, 255));
+    Graphics_Platform_FlushVertexBatch(0);
+    EXPECT_EQ(state(D3DRS_FOGENABLE), on);
+    ASSERT_EQ(EnableFog(0), 0);
+    EXPECT_EQ(state(D3DRS_FOGENABLE), off);
+}
+
 TEST_F(D3D9Scene, LinearFogMixesByViewDepth)
 {
     const int LINEAR = 3;
@@ -213,6 +241,17 @@ TEST_F(D3D9Scene, BufferHandlesDrawFromTheDeviceAndRefuseRangesOutside)
     EXPECT_EQ(RenderVertexBufferRange(vertices, 4, 2, 3, NO_GRAPH, 0), -1);
     EXPECT_EQ(RenderIndexedVertexBufferRange(vertices, list, 4, 0, 0, 4, 3, 6, NO_GRAPH, 0), -1);
     EXPECT_EQ(RenderIndexedVertexBufferRange(vertices, list, 4, 1, 0, 4, 0, 6, NO_GRAPH, 0), -1);
+    // So are primitive types outside 1-6, and a buffer of the application's vertices (type 1), whose layout
+    // the built-in pipeline does not know.
+    for (int type : {0, 7, -1}) {
+        EXPECT_EQ(RenderVertexBuffer(vertices, type, NO_GRAPH, 0), -1) << type;
+        EXPECT_EQ(RenderIndexedVertexBuffer(vertices, list, type, NO_GRAPH, 0), -1) << type;
+    }
+    int own = MakeVertexBuffer(4, 1);
+    ASSERT_GE(own, 0);
+    EXPECT_EQ(RenderVertexBuffer(own, 4, NO_GRAPH, 0), -1);
+    EXPECT_EQ(RenderIndexedVertexBuffer(own, list, 4, NO_GRAPH, 0), -1);
+    EXPECT_EQ(DisposeVertexBuffer(own), 0);
     int width = 0;
     std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
     ASSERT_FALSE(p.empty());

@@ -267,6 +267,9 @@ int Graphics_D3D9_StateCache_SetAmbientColor(uint32_t color);
 int Graphics_D3D9_StateCache_SetMaterial(const D3DMATERIAL9* material);
 int Graphics_D3D9_StateCache_SetLight(int index, const D3DLIGHT9* light);
 int Graphics_D3D9_StateCache_SetLightEnable(int index, int enable);
+// The lighting and fog switches (fog also in vertex bool 3), sent when they change.
+int Graphics_D3D9_StateCache_SetLightingEnable(int flag);
+int Graphics_D3D9_StateCache_SetFogEnable(int flag);
 int Graphics_D3D9_StateCache_SetUseVertexDiffuseColor(int flag);
 int Graphics_D3D9_StateCache_SetUseVertexSpecularColor(int flag);
 int Graphics_D3D9_StateCache_SetViewMatrix(const D3DMATRIX& matrix);

@@ -11,6 +11,7 @@
 #include "HvWinAPI.h"
 #include "HvGraphicsShader.h"
 
+#include <functional>
 #include <string>
 
 using namespace Harvo;
@@ -567,6 +568,48 @@ TEST_F(D3D9Device, TrianglesAndQuadranglesCoverTheirInside)
     EXPECT_TRUE(Near(At(p, width, 299, 59), 0, 0, 255, 0));
     EXPECT_TRUE(Near(At(p, width, 300, 30), 0, 0, 0, 0));
     EXPECT_TRUE(Near(At(p, width, 250, 60), 0, 0, 0, 0));
+}
+
+// Each quadrangle is drawn at once with a draw call of its own, whichever way round its corners run, filled
+// or outlined, and between two boxes of the batch.
+TEST_F(D3D9Device, EachQuadrangleIsOneDrawCall)
+{
+    auto callsOf = [](const std::function<void()>& draw) {
+        ClearDrawTarget(nullptr);
+        draw();
+        EXPECT_EQ(PresentScreen(), 0);
+        return GetDrawCallCountLastFrame();
+    };
+    const unsigned blue = MakeColorCode(0, 0, 255);
+    const int empty = callsOf([] {});
+    EXPECT_EQ(callsOf([&] {
+                  RenderQuadrangle(10, 10, 60, 10, 60, 40, 10, 40, blue, TRUE);
+                  RenderQuadrangle(110, 10, 110, 40, 160, 40, 160, 10, blue, TRUE);
+                  RenderQuadrangle(210, 10, 260, 10, 260, 40, 210, 40, blue, FALSE);
+              }),
+              empty + 3);
+    EXPECT_EQ(callsOf([&] {
+                  RenderBox(0, 100, 10, 110, blue, TRUE);
+                  RenderQuadrangle(10, 10, 60, 10, 60, 40, 10, 40, blue, TRUE);
+                  RenderBox(20, 100, 30, 110, blue, TRUE);
+              }),
+              empty + 3);
+    // Both windings fill the same pixels.
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(RenderQuadrangle(10, 10, 60, 10, 60, 40, 10, 40, blue, TRUE), 0);
+    ASSERT_EQ(RenderQuadrangle(110, 10, 110, 40, 160, 40, 160, 10, blue, TRUE), 0);
+    int width = 0;
+    std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
+    ASSERT_FALSE(p.empty());
+    int differing = 0;
+    for (int y = 5; y < 45; y++) {
+        for (int x = 5; x < 65; x++) differing += !Near(At(p, width, x, y), At(p, width, x + 100, y).R,
+                                                        At(p, width, x + 100, y).G, At(p, width, x + 100, y).B, 0);
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_TRUE(Is(At(p, width, 10, 10), blue));
+    EXPECT_TRUE(Is(At(p, width, 59, 39), blue));
+    EXPECT_TRUE(Is(At(p, width, 60, 20), 0));
 }
 
 // A graph drawn as the caller's vertex quad lands texel for pixel like RenderGraph; indices past the array are refused.

@@ -747,9 +747,7 @@ int Graphics_D3D9_Present()
 {
     if (!Direct3DDevice9_IsCreated()) return -1;
     if (Graphics_D3D9_CreateSubBackBuffer() < 0) return -1;
-    int result = Direct3DDevice9_ScreenFlip();
-    GraphicsState.DrawCallCount = 0;
-    return result;
+    return Direct3DDevice9_ScreenFlip();
 }
 
 namespace {

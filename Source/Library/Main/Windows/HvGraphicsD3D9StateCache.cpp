@@ -361,6 +361,7 @@ int Graphics_D3D9_StateCache_Restore()
     SetVertexTextureSamplers();
     Graphics_D3D9_SetupBaseShaders();
     ResendFixedFunction();
+    Graphics_D3D9_StateCache_ResetTexCoordIndices();
     Graphics_D3D9_StateCache_RefreshAll();
     s.ForceResend = 0;
     return 0;

@@ -64,8 +64,47 @@ serial_direct3d() {
     wineserver -w
 }
 
-# Creates the prefix WINEPREFIX once and starts its services, detached, so
-# that ctest does not wait for their output.
+# Starts the prefix's persistent server and waits until it takes connections:
+# `wineserver -p` returns once its daemon holds the prefix's lock and listens,
+# with status 2 when a server of the prefix already does. A check started
+# beside it instead could start a server of its own, which ends after it.
+start_server() {
+    local said status
+    said=$(mktemp)
+    wineserver -p </dev/null >/dev/null 2>"$said"
+    status=$?
+    if [ "$status" != 0 ] && [ "$status" != 2 ]; then
+        echo "wine-session: the Wine server of $WINEPREFIX did not start (status $status):" >&2
+        sed 's/^/    /' "$said" >&2
+        rm -f "$said"
+        return 1
+    fi
+    rm -f "$said"
+}
+
+# Runs one program, which also starts the prefix's services, detached, so that
+# ctest does not wait for their output. The prefix works when the program
+# printed its word: on a busy machine the Wine server may kill a process whose
+# exit is slow after it has ended (status 137), which says nothing about the
+# prefix. A prefix whose creation broke off (on a full disk) runs nothing; the
+# check then shows what Wine said, with its error messages on.
+check_prefix() {
+    local out said status
+    out=$(mktemp) said=$(mktemp)
+    WINEDEBUG=-all,err+all setsid wine cmd /c echo harvo-prefix-runs </dev/null >"$out" 2>"$said"
+    status=$?
+    if ! grep -q harvo-prefix-runs "$out"; then
+        echo "wine-session: $WINEPREFIX runs no program (wine ended with status $status); Wine said:" >&2
+        tail -n 20 "$said" | sed 's/^/    /' >&2
+        echo "wine-session: a prefix whose creation broke off stays broken: remove it and run again" >&2
+        rm -f "$out" "$said"
+        return 1
+    fi
+    rm -f "$out" "$said"
+}
+
+# Creates the prefix WINEPREFIX once, starts its server and checks that it
+# runs a program.
 prepare_prefix() {
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         mkdir -p "$WINEPREFIX"
@@ -77,13 +116,8 @@ prepare_prefix() {
     map_default_font
     quiet_crashes
     serial_direct3d
-    (setsid wineserver -p </dev/null >/dev/null 2>&1 &)
     started_prefixes+=("$WINEPREFIX")
-    # A prefix whose creation broke off (on a full disk) runs no program: every test would fail on it.
-    if ! setsid wine cmd /c exit </dev/null >/dev/null 2>&1; then
-        echo "wine-session: $WINEPREFIX runs no program (its creation broke off?); remove it and run again" >&2
-        return 1
-    fi
+    start_server && check_prefix
 }
 
 stop_all() {
@@ -109,7 +143,11 @@ if [ "$slots" -gt 1 ]; then
         entries+=("{\"id\": \"$k\", \"slots\": 1}")
     done
     for k in $(seq 1 "$slots"); do started_prefixes+=("$base-slot$k"); done
-    for pid in "${preparing[@]}"; do wait "$pid" || exit 1; done
+    # Every slot ends its preparation first: stopping the servers while a
+    # prefix is still being made would break its creation off.
+    failed=0
+    for pid in "${preparing[@]}"; do wait "$pid" || failed=1; done
+    [ "$failed" = 0 ] || exit 1
     printf '{"version": {"major": 1, "minor": 0}, "local": [{"slots": [%s]}]}\n' \
         "$(IFS=,; echo "${entries[*]}")" > "$resources"
     export HV_SLOT_TABLE=$table HV_SLOT_RESOURCES=$resources

@@ -8,6 +8,7 @@
 // range, the picture after the device is made again, and a textured cube
 // loaded from an X file.
 #include "HvModelSceneSupport.h"
+#include "HvTestD3D9Cache.h"
 
 #include "HvModelD3D9.h"
 
@@ -63,17 +64,8 @@ TEST_P(ModelDraw, CubeFacesShowTheirPointAndSpotLightingPerVertexAndPerPixel)
             SetForceAlternate3DShaders(pixelLighting);
             Clear();
             ASSERT_EQ(MV1RenderModel(model), 0);
-            std::vector<PIXEL> pixels = Read();
-            int seen = 0;
-            for (const FACE& f : FACES) {
-                if (!FaceVisible(f)) continue;
-                seen++;
-                ExpectPixel(At(pixels, f.Normal), Lit(-Dot(f.Normal, LightDirection)),
-                            std::string(kind == 0 ? "point" : "spot") + " light, face (" + std::to_string(f.Normal.x) +
-                                ", " + std::to_string(f.Normal.y) + ", " + std::to_string(f.Normal.z) +
-                                ") per-pixel " + std::to_string(pixelLighting));
-            }
-            EXPECT_EQ(seen, 3);
+            ExpectLitFaces(Read(), std::string(kind == 0 ? "point" : "spot") + " light, per-pixel " +
+                                       std::to_string(pixelLighting));
         }
     }
     SetDefaultLightDirectional(LightDirection);
@@ -358,6 +350,37 @@ TEST_P(ModelDraw, AToonOutlineIsAtLeastItsDotWide)
     MV1DeleteModelHandle(model);
 }
 
+// A trapezoid through the modified-graph mode and a four-corner string draw their grids from memory, which
+// leaves the device without an index buffer: the cube drawn after them, in this frame and the next ones, shows
+// its lit faces as before them.
+TEST_P(ModelDraw, AModelDrawsAfterGridDrawnQuadranglesFrameAfterFrame)
+{
+    int model = LoadCube();
+    ASSERT_GT(model, 0);
+    int graph = HarvoTest::MakeSolidGraph(16, 16, 40, 200, 90);
+    int font = CreateFontHandle(nullptr, 16, 4, -1, -1, -1, 0, -1);
+    ASSERT_GT(graph, 0);
+    ASSERT_GT(font, 0);
+    for (int frame = 0; frame < 3; frame++) {
+        Clear();
+        ASSERT_EQ(MV1RenderModel(model), 0);
+        ASSERT_EQ(SetModifiedGraphDrawMode(1), 0);
+        ASSERT_EQ(RenderGraphQuad(20, 20, 100, 30, 110, 90, 10, 80, graph, FALSE), 0);
+        ASSERT_EQ(SetModifiedGraphDrawMode(0), 0);
+        ASSERT_EQ(RenderQuadStringToHandle(120, 20, 220, 30, 230, 60, 110, 50, 0xFFFFFF, font, 0, 0, "Grid"), 0);
+        Clear();
+        ASSERT_EQ(MV1RenderModel(model), 0);
+        ExpectLitFaces(Read(), "frame " + std::to_string(frame));
+        if (OnD3D9()) {
+            std::vector<std::string> differences = HarvoTest::D3D9CacheDifferences();
+            EXPECT_TRUE(differences.empty()) << differences.front();
+        }
+    }
+    DeleteFontHandle(font);
+    DisposeGraph(graph);
+    MV1DeleteModelHandle(model);
+}
+
 // Toon kind 2 takes the whole of the light's diffuse colour and the ambient terms, and its shading from its
 // diffuse ramp at N.L: with a ramp of one colour every face shows that colour times diffuse + ambient, however
 // squarely it faces the light.
@@ -539,6 +562,48 @@ TEST_P(ModelDraw, AWaitingInstancedModelIsDrawnBeforeWhatComesAfterIt)
     BaseImage_Free(&image);
     EXPECT_EQ(ModelState.PendingBatchModel, nullptr) << "an upload draws the waiting model first";
     DisposeGraph(red);
+    MV1DeleteModelHandle(model);
+}
+
+// Around a device reset the model buffers go and are made again: a batch of instances still waiting is drawn
+// before they go, each copy where it stands (drawn later, its copies would have no buffers to come from), and a
+// batch waiting when they are made again is drawn first too.
+TEST_P(ModelDraw, AWaitingInstancedBatchIsDrawnBeforeTheModelBuffersGoOrCome)
+{
+    MV1SetLoadModelUseInstancedDraw(1);
+    int model = LoadCube();
+    MV1SetLoadModelUseInstancedDraw(0);
+    ASSERT_GT(model, 0);
+    if (!Instance(model)->Base->UseInstancedDraw) {
+        GTEST_SKIP() << "instanced batches need shaders";
+    }
+    const VEC3D places[2] = {{-1.5, 0, 0}, {1.5, 0, 1}};
+    for (int release = 1; release >= 0; release--) {
+        SCOPED_TRACE(release ? "released" : "made again");
+        Clear();
+        for (const VEC3D& p : places) {
+            MV1_INST_MODEL* record = Instance(model);
+            record->Position = p;
+            record->Scale = VEC3{0.5f, 0.5f, 0.5f};
+            Touch(record);
+            ASSERT_EQ(MV1RenderModel(model), 0);
+        }
+        ASSERT_NE(ModelState.PendingBatchModel, nullptr);
+        if (release) {
+            ASSERT_EQ(MV1_ReleaseAllVertexBuffers(), 0);
+        } else {
+            ASSERT_EQ(MV1_RecreateAllVertexBuffers(0), 0);
+        }
+        EXPECT_EQ(ModelState.PendingBatchModel, nullptr);
+        std::vector<PIXEL> pixels = Read();
+        for (const VEC3D& p : places) {
+            const PIXEL at = At(pixels, VEC3{static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)});
+            EXPECT_GT(at.R + at.G + at.B, 60) << "the copy at x " << p.x;
+        }
+        if (release) {
+            ASSERT_EQ(MV1_RecreateAllVertexBuffers(0), 0);
+        }
+    }
     MV1DeleteModelHandle(model);
 }
 

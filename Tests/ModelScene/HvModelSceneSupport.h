@@ -213,6 +213,20 @@ protected:
         EXPECT_NEAR(actual.B, expected.B, tolerance) << what;
     }
 
+    // The three faces the camera sees, each in the lit colour of its N.L.
+    void ExpectLitFaces(const std::vector<PIXEL>& pixels, const std::string& what)
+    {
+        int seen = 0;
+        for (const FACE& f : FACES) {
+            if (!FaceVisible(f)) continue;
+            seen++;
+            ExpectPixel(At(pixels, f.Normal), Lit(-Dot(f.Normal, LightDirection)),
+                        what + ", face (" + std::to_string(f.Normal.x) + ", " + std::to_string(f.Normal.y) + ", " +
+                            std::to_string(f.Normal.z) + ")");
+        }
+        EXPECT_EQ(seen, 3) << what;
+    }
+
     int LoadCube(const CUBE_OPTIONS& options = CUBE_OPTIONS())
     {
         return Load([options](MV1_READ_MODEL* m) { return BuildCube(m, options); });

@@ -4,7 +4,7 @@
 // indices, the packed position data of triangle lists, tangents and
 // binormals, and the release and re-creation of every base's back-end
 // buffers. No state.
-// Calls: HvHandle, HvMath, HvMathMatrix, HvModelMatrix, Windows/HvGraphicsWin,
+// Calls: HvHandle, HvMath, HvMathMatrix, HvModelMatrix, HvModelRender, Windows/HvGraphicsWin,
 // Windows/HvModelWin; reads the records of HvGraphics.
 #include "HvModelRead.h"
 
@@ -186,9 +186,11 @@ void KeepOutlinedTriangles(MV1_BASE_TRIANGLE_LIST* list, const uint64_t* outline
     }
 }
 
+// The vertex batch and a waiting instanced model go out while the buffers they draw from still exist.
 void FlushBatches()
 {
     Graphics_Platform_FlushVertexBatch(0);
+    MV1_FlushInstancedDraw();
 }
 
 // Every live handle of a type, lowest slot first.

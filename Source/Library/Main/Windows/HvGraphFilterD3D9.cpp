@@ -287,13 +287,12 @@ int GraphFilter_D3D9_RenderPass(const GRAPH_FILTER_INFO* info, int divisor, cons
     if (GraphicsDrawState.AlphaTestMode == ALPHA_TEST_ALWAYS) {
         Graphics_D3D9_StateCache_SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
     }
-    Graphics_D3D9_StateCache_SetStreamSource(nullptr, 0);
     if (vertices != nullptr) {
         Graphics_D3D9_StateCache_SetFVF(GRAPH_FILTER_D3D9_FVF_TEX8);
-        Direct3DDevice9_DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, vertices, sizeof(VERTEX_2D_TEX8));
+        Graphics_D3D9_StateCache_DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, vertices, sizeof(VERTEX_2D_TEX8));
     } else {
         Graphics_D3D9_StateCache_SetFVF(GRAPH_FILTER_D3D9_FVF);
-        Direct3DDevice9_DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(GRAPH_FILTER_D3D9_VERTEX));
+        Graphics_D3D9_StateCache_DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(GRAPH_FILTER_D3D9_VERTEX));
     }
     GraphicsState.DrawCallCount++;
     // The pass result of a multisampled target reaches its texture too.

@@ -531,8 +531,7 @@ int Graphics_D3D9_FlushVertexBatch(int)
         Graphics_D3D9_StateCache_SetStreamSource(b.Buffer, b.Stride);
         Direct3DDevice9_DrawPrimitive(b.Type, static_cast<UINT>(first), PrimitiveCount(b.Type, count));
     } else {
-        Graphics_D3D9_StateCache_SetStreamSource(nullptr, 0);
-        Direct3DDevice9_DrawPrimitiveUP(b.Type, PrimitiveCount(b.Type, count), b.Vertices, b.Stride);
+        Graphics_D3D9_StateCache_DrawPrimitiveUP(b.Type, PrimitiveCount(b.Type, count), b.Vertices, b.Stride);
     }
     GraphicsState.DrawCallCount++;
     return 0;

@@ -132,8 +132,8 @@ int DrawArray3D(VERTEX* vertices, int count, int type, GRAPH_HANDLE* graph, int 
     UINT primitives = Graphics_D3D9_PrimitiveCount(type, count);
     if (primitives == 0) return 0;
     Graphics_D3D9_StateCache_SetFVF(KIND::FVF);
-    Graphics_D3D9_StateCache_SetStreamSource(nullptr, 0);
-    Direct3DDevice9_DrawPrimitiveUP(static_cast<D3DPRIMITIVETYPE>(type), primitives, vertices, sizeof(VERTEX));
+    Graphics_D3D9_StateCache_DrawPrimitiveUP(static_cast<D3DPRIMITIVETYPE>(type), primitives, vertices,
+                                             sizeof(VERTEX));
     GraphicsState.DrawCallCount++;
     return 0;
 }
@@ -306,9 +306,9 @@ int DrawPrimitiveBufferBody(VERTEX_BUFFER_HANDLE* buffer, int type, int first, i
         Graphics_D3D9_StateCache_SetStreamSource(device, static_cast<UINT>(buffer->ElementSize));
         Direct3DDevice9_DrawPrimitive(kind, static_cast<UINT>(first), primitives);
     } else {
-        Graphics_D3D9_StateCache_SetStreamSource(nullptr, 0);
-        Direct3DDevice9_DrawPrimitiveUP(kind, primitives, buffer->Data + static_cast<size_t>(first) * buffer->ElementSize,
-                                        static_cast<UINT>(buffer->ElementSize));
+        Graphics_D3D9_StateCache_DrawPrimitiveUP(kind, primitives,
+                                                 buffer->Data + static_cast<size_t>(first) * buffer->ElementSize,
+                                                 static_cast<UINT>(buffer->ElementSize));
     }
     GraphicsState.DrawCallCount++;
     return 0;

@@ -209,7 +209,9 @@ int Graphics_D3D9_StateCache_ResetTexCoordIndices();
 int Graphics_D3D9_StateCache_SetFVF(DWORD fvf);
 int Graphics_D3D9_StateCache_SetStreamSource(IDirect3DVertexBuffer9* buffer, UINT stride);
 int Graphics_D3D9_StateCache_SetIndexBuffer(IDirect3DIndexBuffer9* buffer);
-// DrawIndexedPrimitiveUP, after which the cache holds no stream 0 and no index buffer, as the device does.
+// The draws from memory: every one goes through these, since the device drops stream 0 after
+// DrawPrimitiveUP and stream 0 and the index buffer after DrawIndexedPrimitiveUP, and so does the cache.
+int Graphics_D3D9_StateCache_DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* vertices, UINT stride);
 int Graphics_D3D9_StateCache_DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount,
                                                    UINT count, const void* indices, D3DFORMAT indexFormat,
                                                    const void* vertices, UINT stride);

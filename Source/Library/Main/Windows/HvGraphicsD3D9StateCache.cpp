@@ -505,8 +505,17 @@ int Graphics_D3D9_StateCache_SetIndexBuffer(IDirect3DIndexBuffer9* buffer)
     return 0;
 }
 
-// A draw from memory leaves the device without stream 0 and index buffer: the cache forgets both, so that
-// the next draw from buffers binds them again.
+// A draw from memory leaves the device without stream 0 (and the indexed one without index buffer): the
+// cache forgets them, so that the next draw from buffers binds them again.
+int Graphics_D3D9_StateCache_DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* vertices, UINT stride)
+{
+    D3D9_STATE_CACHE& s = D3D9State;
+    HRESULT result = Direct3DDevice9_DrawPrimitiveUP(type, count, vertices, stride);
+    s.StreamBuffer = nullptr;
+    s.StreamStride = 0;
+    return result == S_OK ? 0 : -1;
+}
+
 int Graphics_D3D9_StateCache_DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount,
                                                    UINT count, const void* indices, D3DFORMAT indexFormat,
                                                    const void* vertices, UINT stride)

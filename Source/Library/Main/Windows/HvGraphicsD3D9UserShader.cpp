@@ -237,8 +237,7 @@ int DrawShaderPrimitiveBufferBody(int buffer, int type, int first, int count)
             Direct3DDevice9_DrawPrimitive(kind, static_cast<UINT>(first), primitives);
             return;
         }
-        Graphics_D3D9_StateCache_SetStreamSource(nullptr, 0);
-        Direct3DDevice9_DrawPrimitiveUP(kind, primitives, vertices->Data + size_t(first) * stride, stride);
+        Graphics_D3D9_StateCache_DrawPrimitiveUP(kind, primitives, vertices->Data + size_t(first) * stride, stride);
     });
 }
 
@@ -257,9 +256,8 @@ int DrawArray(bool is2D, const void* vertices, int vertexCount, bool indexed, co
         type,
         [&](D3DPRIMITIVETYPE kind) {
             if (primitives == 0) return;
-            Graphics_D3D9_StateCache_SetStreamSource(nullptr, 0);
             if (!indexed) {
-                Direct3DDevice9_DrawPrimitiveUP(kind, primitives, vertices, stride);
+                Graphics_D3D9_StateCache_DrawPrimitiveUP(kind, primitives, vertices, stride);
                 return;
             }
             Graphics_D3D9_StateCache_DrawIndexedPrimitiveUP(kind, 0, static_cast<UINT>(vertexCount), primitives,

@@ -87,10 +87,8 @@ int DrawCopy(const D3D9_VERTEX_2D_TEX* vertices, int count, int type)
     if (primitives == 0) return 0;
     Graphics_D3D9_EnsureSceneBegun();
     Graphics_D3D9_StateCache_SetFVF(D3D9_FVF_2D_TEX);
-    // Drawing from memory leaves stream 0 unbound.
-    Graphics_D3D9_StateCache_SetStreamSource(nullptr, 0);
-    Direct3DDevice9_DrawPrimitiveUP(static_cast<D3DPRIMITIVETYPE>(type), primitives, vertices,
-                                    sizeof(D3D9_VERTEX_2D_TEX));
+    Graphics_D3D9_StateCache_DrawPrimitiveUP(static_cast<D3DPRIMITIVETYPE>(type), primitives, vertices,
+                                             sizeof(D3D9_VERTEX_2D_TEX));
     GraphicsState.DrawCallCount++;
     return 0;
 }
@@ -173,10 +171,8 @@ int Graphics_D3D9_DrawVertexGridStrip(const D3D9_VERTEX_2D_TEX* grid, int column
     return Graphics_WalkVertexGridStrips(columns, rows, [&](const uint16_t* indices, int count) {
         Graphics_D3D9_EnsureSceneBegun();
         Graphics_D3D9_StateCache_SetFVF(D3D9_FVF_2D_TEX);
-        // Drawing from memory leaves stream 0 unbound.
-        Graphics_D3D9_StateCache_SetStreamSource(nullptr, 0);
-        Direct3DDevice9_DrawIndexedPrimitiveUP(D3DPT_TRIANGLESTRIP, 0, vertices, static_cast<UINT>(count - 2), indices,
-                                               D3DFMT_INDEX16, grid, sizeof(D3D9_VERTEX_2D_TEX));
+        Graphics_D3D9_StateCache_DrawIndexedPrimitiveUP(D3DPT_TRIANGLESTRIP, 0, vertices, static_cast<UINT>(count - 2),
+                                                        indices, D3DFMT_INDEX16, grid, sizeof(D3D9_VERTEX_2D_TEX));
         GraphicsState.DrawCallCount++;
         return 0;
     });

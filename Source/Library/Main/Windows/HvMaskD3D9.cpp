@@ -177,7 +177,7 @@ void DrawQuad(const RECT& r, float inputWidth, float inputHeight)
                                     x / inputWidth, y / inputHeight};
     }
     Graphics_D3D9_StateCache_SetFVF(D3D9_FVF_2D_BLEND);
-    Direct3DDevice9_DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(v[0]));
+    Graphics_D3D9_StateCache_DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(v[0]));
     GraphicsState.DrawCallCount++;
 }
 

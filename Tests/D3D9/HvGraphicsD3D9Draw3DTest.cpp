@@ -194,6 +194,31 @@ TEST_F(D3D9Scene, FogAndLightingSwitchesReachTheDeviceAtOnce)
     EXPECT_EQ(state(D3DRS_FOGENABLE), off);
 }
 
+// A shadow map's depth texture shown in a rectangle of the screen: the map cleared by its rendering holds the
+// far depth 1.0 everywhere, red at full strength; an invalid handle is refused.
+TEST_F(D3D9Scene, AShadowMapShowsItsDepthInARectangle)
+{
+    int map = CreateShadowMap(64, 32);
+    ASSERT_GE(map, 0);
+    ASSERT_EQ(BeginShadowMapRendering(map), 0);
+    ASSERT_EQ(EndShadowMapRendering(), 0);
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(RenderShadowMapTexture(map, 100, 50, 228, 114), 0);
+    int width = 0;
+    std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
+    ASSERT_FALSE(p.empty());
+    int wrong = 0;
+    for (int y = 40; y < 124; y++) {
+        for (int x = 90; x < 240; x++) {
+            bool inside = x >= 100 && x < 228 && y >= 50 && y < 114;
+            wrong += HarvoTest::At(p, width, x, y).R != (inside ? 255 : 0);
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(RenderShadowMapTexture(map + 77, 0, 0, 10, 10), -1);
+    EXPECT_EQ(DisposeShadowMap(map), 0);
+}
+
 TEST_F(D3D9Scene, LinearFogMixesByViewDepth)
 {
     const int LINEAR = 3;

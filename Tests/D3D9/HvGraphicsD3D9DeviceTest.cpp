@@ -117,7 +117,8 @@ int WINAPI FakeGetDeviceCaps(HDC dc, int index)
 
 // Exclusive full screen (window mode off, resolution mode 1: the display's own mode): the back buffer takes
 // the size, format and refresh rate of the display mode chosen, whatever the screen's depth and refresh rate
-// settings say, and the log names that rate; a chosen mode of 24 bits stops the device.
+// settings say, and the log names that rate; a chosen mode of 24 bits stops the device, and the library
+// starts again afterwards.
 TEST(D3D9FullScreen, TheChosenDisplayModeMakesTheBackBuffer)
 {
     const int savedRequest = GraphicsState.FullScreenModeRequest, savedInEffect = GraphicsState.FullScreenModeInEffect;
@@ -160,6 +161,11 @@ TEST(D3D9FullScreen, TheChosenDisplayModeMakesTheBackBuffer)
     GraphicsState.FullScreenModeRequest = savedRequest;
     GraphicsState.FullScreenModeInEffect = savedInEffect;
     SetScreenMode(640, 480, 32, 60);
+    // A start after the refused one finds the displays anew.
+    StartOnD3D9(0);
+    EXPECT_EQ(StartLibrary(), 0);
+    EXPECT_EQ(GraphicsPlatform.Api, GRAPHICS_PLATFORM_D3D9);
+    EXPECT_EQ(EndLibrary(), 0);
     RestoreD3D11Choice();
 }
 

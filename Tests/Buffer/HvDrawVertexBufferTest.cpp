@@ -4,6 +4,7 @@
 #include "HvBufferTestSupport.h"
 
 using namespace Harvo;
+using HarvoTest::WorldVertexAt;
 using HarvoTest::PIXEL;
 using HarvoTest::ReadDrawTarget;
 using HarvoTest::ShaderVertex;
@@ -74,6 +75,45 @@ TEST_F(ShaderDraw, ATriangleFromAVertexBufferCoversItsHalfOfTheScreen)
         EXPECT_EQ(got.G, inside ? expected.G : 0) << x << ", " << y;
         EXPECT_EQ(got.B, inside ? expected.B : 0) << x << ", " << y;
     }
+    DisposeVertexBuffer(buffer);
+}
+
+// The global ambient colour reaches an application shader in the common constants once a material is set
+// after it; a later colour is taken at the next material set, the same material included.
+TEST_F(ShaderDraw, TheGlobalAmbientColourReachesApplicationShaders)
+{
+    const SHADER_VERTEX_3D quad[6] = {ShaderVertex(-1, 1, 0.5f, 0), ShaderVertex(1, 1, 0.5f, 0),
+                                      ShaderVertex(-1, -1, 0.5f, 0), ShaderVertex(-1, -1, 0.5f, 0),
+                                      ShaderVertex(1, 1, 0.5f, 0), ShaderVertex(1, -1, 0.5f, 0)};
+    int buffer = MakeVertexBuffer(6, 1);
+    ASSERT_EQ(WriteVertexBufferData(0, quad, 6, buffer), 0);
+    int reader = HarvoTest::MakeShader(HarvoTest::TEST_PS_GLOBAL_AMBIENT);
+    ASSERT_GE(reader, 0);
+    MATERIAL_PARAM material = {};
+    material.Diffuse = FLOAT_COLOR{1, 1, 1, 1};
+    material.Ambient = FLOAT_COLOR{1, 1, 1, 1};
+    const FLOAT_COLOR colours[] = {{0.2f, 0.4f, 0.6f, 1.0f}, {0.8f, 0.1f, 0.3f, 1.0f}};
+    for (const FLOAT_COLOR& c : colours) {
+        ASSERT_EQ(SetAmbientLightColor(c), 0);
+        ASSERT_EQ(SetDrawMaterial(&material), 0);
+        // A built-in 3D draw takes the material into the state cache.
+        ASSERT_EQ(RenderTriangle3D(VEC3{0, 0, 0}, VEC3{0, 0, 0}, VEC3{0, 0, 0}, 0, 1), 0);
+        ASSERT_EQ(BindVertexShader(Vertex), 0);
+        ASSERT_EQ(BindPixelShader(reader), 0);
+        ASSERT_EQ(RenderVertexBufferTrianglesShader(buffer), 0);
+        int width = 0;
+        PIXEL got = ReadDrawTarget(&width)[240 * width + 320];
+        // The reader hands out the bytes in memory order.
+        D3D11_TEXTURE2D_DESC desc = {};
+        D3D11Texture2D_GetDesc(D3D11State.TargetTextures[0], &desc);
+        if (desc.Format == DXGI_FORMAT_B8G8R8A8_UNORM || desc.Format == DXGI_FORMAT_B8G8R8X8_UNORM) {
+            std::swap(got.R, got.B);
+        }
+        EXPECT_NEAR(got.R, c.r * 255, 1.5) << c.r;
+        EXPECT_NEAR(got.G, c.g * 255, 1.5) << c.g;
+        EXPECT_NEAR(got.B, c.b * 255, 1.5) << c.b;
+    }
+    SetAmbientLightColor(FLOAT_COLOR{0, 0, 0, 0});
     DisposeVertexBuffer(buffer);
 }
 
@@ -239,17 +279,6 @@ TEST_F(ShaderDraw, GraphsInShaderTextureSlotsAreSampledByThePixelShader)
     EXPECT_TRUE(got.R == 132 && got.G == 132 && got.B == 132) << got.R << " " << got.G << " " << got.B;
     BindShaderTexture(0, -1);
     DisposeVertexBuffer(buffer);
-}
-
-// A plain 3D vertex at the world point that the camera shows at screen pixel (x, y) and depth z.
-VERTEX_3D_NORMAL WorldVertexAt(float x, float y, float z, uint32_t argb)
-{
-    VEC3D world = Graphics_UnprojectFromScreenD(VEC3D{x, y, z});
-    VERTEX_3D_NORMAL v = {};
-    v.Position = VEC3{static_cast<float>(world.x), static_cast<float>(world.y), static_cast<float>(world.z)};
-    v.Normal = VEC3{0, 0, -1};
-    std::memcpy(&v.Diffuse, &argb, 4);
-    return v;
 }
 
 TEST_F(ShaderDraw, PlainVerticesDrawUntexturedThroughTheStandardShading)

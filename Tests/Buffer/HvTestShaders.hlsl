@@ -60,3 +60,17 @@ float4 PSDepth(VS_OUTPUT input) : SV_TARGET
 {
     return float4(input.Position.z, 0.0, 0.0, 1.0);
 }
+
+// The global ambient colour of the library's common constants (floats 181 to 183), as an application shader
+// reads it.
+cbuffer LibraryCommon : register(b0)
+{
+    float4 CommonBefore[45];
+    float CommonPower;
+    float3 CommonGlobalAmbient;
+};
+
+float4 PSGlobalAmbient(VS_OUTPUT input) : SV_TARGET
+{
+    return float4(CommonGlobalAmbient, 1.0);
+}

@@ -89,6 +89,20 @@ protected:
 
     PIXEL At(int x, int y) const { return Pixels[static_cast<size_t>(y) * Width + x]; }
 
+    // The smallest box inside the given one that holds every pixel with red in it.
+    RECT CoveredBox(RECT within) const
+    {
+        RECT box = {1000, 1000, -1, -1};
+        for (int y = within.top; y < within.bottom; y++) {
+            for (int x = within.left; x < within.right; x++) {
+                if (At(x, y).R == 0) continue;
+                box = RECT{std::min<LONG>(box.left, x), std::min<LONG>(box.top, y), std::max<LONG>(box.right, x + 1),
+                           std::max<LONG>(box.bottom, y + 1)};
+            }
+        }
+        return box;
+    }
+
     // Every pixel of the box whose centre maps clearly inside a texel shows that texel, and every
     // one that maps clearly outside the graph shows the background; pixels on texel edges are
     // skipped, and so are those the map answers NaN for. Fails unless most of the box was checked.
@@ -309,41 +323,107 @@ TEST_F(GraphDraw, RotatedGraphsOfOddSizesLandTexelForTexel)
     }
 }
 
-// Turned by a quarter or a half, a one-tile graph with two odd sides is moved half a pixel up and left (the
-// devices' quarter-turn snapping); one with an odd and an even side lands texel for texel, its edges on pixel
-// edges already. What each covers, by the turned size.
-TEST_F(GraphDraw, TurnedGraphsWithAnOddSideSnapHalfAPixel)
+// Turned by a quarter, a half or three quarters at a whole position, a graph sits where the unturned one sits:
+// one with two odd sides turns about its middle texel, which stays on the position's pixel; any other about the
+// position's top-left corner, which holds the graph point before its middle. It covers the unturned box turned
+// about that point, and every pixel shows the texel its centre turns back onto (nearest sampling), on every
+// back-end.
+TEST_F(GraphDraw, TurnedGraphsSitWhereTheUnturnedOnesSit)
 {
-    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "the software renderer's rotated graphs follow its blitters' own "
-                                                "rules (README limits)");
-    struct CASE {
-        int W, H;
-        double Angle;
-        RECT Covered;
-    };
-    const CASE cases[] = {
-        {31, 31, PI / 2, {84, 84, 115, 115}}, {33, 17, PI / 2, {91, 83, 108, 116}},
-        {32, 31, PI / 2, {84, 84, 115, 116}}, {31, 31, PI, {84, 84, 115, 115}},
-        {32, 32, PI / 2, {84, 84, 116, 116}},
-    };
-    for (const CASE& c : cases) {
-        SCOPED_TRACE(std::to_string(c.W) + " x " + std::to_string(c.H) + " by " + std::to_string(c.Angle));
-        int graph = MakeGraph(c.W, c.H, [](int, int) { return PIXEL{200, 100, 50, 255}; });
+    const int sizes[][2] = {{31, 31}, {33, 17}, {32, 31}, {17, 32}, {32, 32}};
+    const double angles[] = {PI / 2, PI, 3 * PI / 2};
+    auto texel = [](int x, int y) { return PIXEL{10 + 7 * x, 10 + 7 * y, 90, 255}; };
+    const bool soft = HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT;
+    const int X = 190, Y = 140;
+    for (const auto& size : sizes) {
+        const int w = size[0], h = size[1];
+        const bool odd = w % 2 == 1 && h % 2 == 1;
+        // The turning point on the screen and in the graph.
+        const double px = X + (odd ? 0.5 : 0.0), py = Y + (odd ? 0.5 : 0.0);
+        const double gx0 = odd ? w / 2.0 : (w - w % 2) / 2, gy0 = odd ? h / 2.0 : (h - h % 2) / 2;
+        int graph = MakeGraph(w, h, texel);
         ASSERT_NE(graph, -1);
         ClearDrawTarget(nullptr);
-        ASSERT_EQ(RenderGraphRotated(100, 100, 1.0, c.Angle, graph, 0, 0, 0), 0);
+        ASSERT_EQ(RenderGraphRotated(X, Y, 1.0, 0.0, graph, 0, 0, 0), 0);
         Read();
-        RECT box = {1000, 1000, -1, -1};
-        for (int y = 60; y < 140; y++) {
-            for (int x = 60; x < 140; x++) {
-                if (At(x, y).R == 0) continue;
-                box = RECT{std::min<LONG>(box.left, x), std::min<LONG>(box.top, y), std::max<LONG>(box.right, x + 1),
-                           std::max<LONG>(box.bottom, y + 1)};
-            }
+        const RECT unturned = CoveredBox(RECT{X - 40, Y - 40, X + 40, Y + 40});
+        for (double angle : angles) {
+            SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + " by " + std::to_string(angle));
+            ClearDrawTarget(nullptr);
+            ASSERT_EQ(RenderGraphRotated(X, Y, 1.0, angle, graph, 0, 0, 0), 0);
+            Read();
+            // The unturned box's corners turned about the turning point (clockwise on the screen).
+            const int quarter = static_cast<int>(std::lround(angle / (PI / 2)));
+            auto turn = [&](double x, double y, double* tx, double* ty) {
+                double dx = x - px, dy = y - py;
+                for (int k = 0; k < quarter; k++) std::swap(dx, dy), dx = -dx;
+                *tx = px + dx;
+                *ty = py + dy;
+            };
+            double ax = 0, ay = 0, bx = 0, by = 0;
+            turn(unturned.left, unturned.top, &ax, &ay);
+            turn(unturned.right, unturned.bottom, &bx, &by);
+            const RECT want = {static_cast<LONG>(std::lround(std::min(ax, bx))),
+                               static_cast<LONG>(std::lround(std::min(ay, by))),
+                               static_cast<LONG>(std::lround(std::max(ax, bx))),
+                               static_cast<LONG>(std::lround(std::max(ay, by)))};
+            const RECT box = CoveredBox(RECT{X - 40, Y - 40, X + 40, Y + 40});
+            // The software blitters sample a turned graph at pixel corners: its edges may lie a pixel off
+            // (README limits), and the texels are checked around the corners instead.
+            EXPECT_TRUE(soft || SameRect(box, want)) << box.left << ", " << box.top << " - " << box.right << ", "
+                                             << box.bottom << " where the unturned one covers " << unturned.left
+                                             << ", " << unturned.top << " - " << unturned.right << ", "
+                                             << unturned.bottom;
+            const double cs = std::cos(angle), sn = std::sin(angle);
+            ExpectMapped(RECT{X - 30, Y - 30, X + 30, Y + 30},
+                         [&](double sx, double sy, double* gx, double* gy) {
+                             const double dx = sx - px, dy = sy - py;
+                             *gx = gx0 + dx * cs + dy * sn;
+                             *gy = gy0 - dx * sn + dy * cs;
+                         },
+                         PIXEL{0, 0, 0, 0}, w, h, texel);
         }
-        EXPECT_TRUE(SameRect(box, c.Covered)) << box.left << ", " << box.top << " - " << box.right << ", " << box.bottom;
         DisposeGraph(graph, 0);
     }
+}
+
+// A billboard of a graph held in several texture tiles, mirrored either way, shows the same picture as the
+// graph held in one: each tile moves to the mirrored place of its part.
+TEST_F(GraphDraw, AMirroredBillboardOfSeveralTilesShowsTheMirroredPicture)
+{
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "the software renderer draws no graphs in the 3D scene (README limits)");
+    const int side = 32;
+    auto texel = [](int x, int y) { return PIXEL{20 + 7 * x, 20 + 7 * y, 90, 255}; };
+    int whole = MakeGraph(side, side, texel);
+    SetMaxTextureSize(16);
+    int tiled = MakeGraph(side, side, texel);
+    SetMaxTextureSize(0);
+    ASSERT_NE(whole, -1);
+    ASSERT_NE(tiled, -1);
+    ASSERT_EQ(Graphics_GetGraphRecord(tiled, 0)->DrawInfoCount, 4);
+    ASSERT_EQ(SetDrawSamplingMode(0), 0);
+    const int flips[][2] = {{1, 0}, {0, 1}, {1, 1}};
+    for (const auto& flip : flips) {
+        SCOPED_TRACE("mirrored " + std::to_string(flip[0]) + ", flipped " + std::to_string(flip[1]));
+        std::vector<PIXEL> pictures[2];
+        int graphs[2] = {whole, tiled};
+        for (int i = 0; i < 2; i++) {
+            ClearDrawTarget(nullptr);
+            ASSERT_EQ(RenderGraphBillboard(VEC3{320, 240, 0}, 0.5f, 0.5f, 128, 0.0f, graphs[i], 0, flip[0], flip[1]), 0);
+            Read();
+            pictures[i] = Pixels;
+        }
+        int lit = 0, differing = 0;
+        for (size_t k = 0; k < pictures[0].size(); k++) {
+            const PIXEL &a = pictures[0][k], &b = pictures[1][k];
+            if (a.R != 0) lit++;
+            if (std::abs(a.R - b.R) > 8 || std::abs(a.G - b.G) > 8) differing++;
+        }
+        EXPECT_GT(lit, 100 * 100);
+        EXPECT_LT(differing, lit / 100) << "of " << lit;
+    }
+    DisposeGraph(whole, 0);
+    DisposeGraph(tiled, 0);
 }
 
 TEST_F(GraphDraw, QuadrangleMapsTheGraphCornersOntoTheGivenCorners)

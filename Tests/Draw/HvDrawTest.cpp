@@ -89,6 +89,41 @@ TEST_F(DrawDevice, OutlineDrawsOnlyTheBorder)
 }
 
 
+// An outlined box covers each border pixel once, also one pixel wide or high: half-blended white over black
+// gives half white on every border pixel and nothing elsewhere; an empty box draws nothing.
+TEST_F(DrawDevice, OutlinedBoxesBlendEachBorderPixelOnce)
+{
+    struct CASE {
+        int X1, Y1, X2, Y2;
+    };
+    const CASE cases[] = {{10, 10, 30, 11}, {10, 10, 11, 30}, {10, 10, 30, 12}, {10, 10, 12, 30},
+                          {10, 10, 13, 13}, {30, 30, 10, 10}, {10, 10, 10, 30}, {10, 10, 30, 10}};
+    const int half = 128;
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(std::to_string(c.X1) + "," + std::to_string(c.Y1) + " - " + std::to_string(c.X2) + "," +
+                     std::to_string(c.Y2));
+        SetClearColor(0, 0, 0, 0);
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(SetBlendState(DRAW_BLEND_ALPHA, half), 0);
+        ASSERT_EQ(RenderBox(c.X1, c.Y1, c.X2, c.Y2, MakeColorCode(255, 255, 255), 0), 0);
+        ASSERT_EQ(SetBlendState(DRAW_BLEND_NONE, 255), 0);
+        int width = 0;
+        std::vector<PIXEL> pixels = ReadDrawTarget(&width);
+        const int left = std::min(c.X1, c.X2), right = std::max(c.X1, c.X2);
+        const int top = std::min(c.Y1, c.Y2), bottom = std::max(c.Y1, c.Y2);
+        int wrong = 0;
+        for (int y = 5; y < 40; y++) {
+            for (int x = 5; x < 40; x++) {
+                const bool inside = x >= left && x < right && y >= top && y < bottom;
+                const bool border = inside && (x == left || x == right - 1 || y == top || y == bottom - 1);
+                const int red = pixels[static_cast<size_t>(y) * width + x].R;
+                if (border ? std::abs(red - half) > 2 : red != 0) wrong++;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 // The shader model the running device draws with, times 100: Direct3D 11 at feature level 11_0 has 5.0;
 // Direct3D 9 has 3.0 or 2.0 by the versions its capabilities give, and none once its shaders are off.
 TEST_F(DrawDevice, TheShaderModelIsTheOneTheDeviceDrawsWith)

@@ -12,10 +12,12 @@
 #include "HvGraphicsPlatform.h"
 #include "HvTestLibrary.h"
 #include "HvTestReadBack.h"
+#include "Public/HarvoShader.h"
 
 #include "HvASyncLoad.h"
 #include "HvMemImg.h"
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -115,6 +117,18 @@ bool ServeUntil(const FLAG& done)
         Sleep(1);
     }
     return done;
+}
+
+// A plain 3D vertex at the world point that the camera shows at screen pixel (x, y) and depth z.
+inline Harvo::VERTEX_3D_NORMAL WorldVertexAt(float x, float y, float z, uint32_t argb)
+{
+    using namespace Harvo;
+    VEC3D world = Graphics_UnprojectFromScreenD(VEC3D{x, y, z});
+    VERTEX_3D_NORMAL v = {};
+    v.Position = VEC3{static_cast<float>(world.x), static_cast<float>(world.y), static_cast<float>(world.z)};
+    v.Normal = VEC3{0, 0, -1};
+    std::memcpy(&v.Diffuse, &argb, 4);
+    return v;
 }
 
 // The back screen itself, whatever the draw target is (the software renderer's screen image).

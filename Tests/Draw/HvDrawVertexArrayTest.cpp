@@ -289,10 +289,9 @@ TEST_F(VertexArrays, BadArgumentsAreRefused)
         {"negative triangles", RenderTriangleList3D(a.Lit, -1, NONE, 0)},
         {"null vertices", RenderTriangleList2D(nullptr, 2, NONE, 0)},
         {"null indices", RenderIndexedTriangleList2D(a.Screen, 4, nullptr, 2, NONE, 0)},
-        {"count not a whole list", RenderPrimitives2D(a.Screen, 4, 4, NONE, 0)},
-        {"odd line list", RenderPrimitives3DColorUV(a.Simple, 3, 2, NONE, 0)},
         {"unknown type", RenderPrimitives3D(a.Lit, 6, 7, NONE, 0)},
         {"type 0", RenderIndexedPrimitives3DIndex32(a.Lit, 6, INDICES32, 6, 0, NONE, 0)},
+        {"type 7 of no primitives", RenderPrimitives2D(a.Screen, 0, 7, NONE, 0)},
         {"triangle count beyond an int of indices", RenderTriangleList2D(a.Screen, 0x7FFFFFFF, NONE, 0)},
         {"invalid graph", RenderTriangleList2D(a.Screen, 2, 12345, 0)},
     };
@@ -307,6 +306,57 @@ TEST_F(VertexArrays, BadArgumentsAreRefused)
         EXPECT_EQ(RenderPrimitives2D(a.Screen, 6, 6, NONE, 0), 0) << "fan";
         EXPECT_EQ(ReadPicture().LitBox().right, 50) << "the fan covers the quad";
     }
+}
+
+// A count that ends inside a primitive draws the whole primitives before it, as its own count does, and a
+// strip too short for one primitive draws nothing; both succeed.
+TEST_F(VertexArrays, LeftoverVerticesOfAPrimitiveAreNotDrawn)
+{
+    ARRAYS a = Build(Box(10, 10, 50, 30, ORANGE, ORANGE), 6);
+    const uint16_t in16[6] = {0, 1, 2, 3, 4, 5};
+    const uint32_t in32[6] = {0, 1, 2, 3, 4, 5};
+    auto drawn = [](const std::function<int()>& draw, int* result) {
+        ClearDrawTarget(nullptr);
+        *result = draw();
+        return ReadPicture();
+    };
+    struct CASE {
+        const char* Name;
+        std::function<int()> Short, Whole;
+    };
+    const CASE cases[] = {
+        {"2D list of 5", [&] { return RenderPrimitives2D(a.Screen, 5, 4, NONE, 0); },
+         [&] { return RenderPrimitives2D(a.Screen, 3, 4, NONE, 0); }},
+        {"2D list of 4, indexed 16", [&] { return RenderIndexedPrimitives2D(a.Screen, 6, in16, 4, 4, NONE, 0); },
+         [&] { return RenderIndexedPrimitives2D(a.Screen, 6, in16, 3, 4, NONE, 0); }},
+        {"2D list of 5, indexed 32", [&] { return RenderIndexedPrimitives2DIndex32(a.Screen, 6, in32, 5, 4, NONE, 0); },
+         [&] { return RenderIndexedPrimitives2DIndex32(a.Screen, 6, in32, 3, 4, NONE, 0); }},
+        {"compact list of 4", [&] { return RenderPrimitives2DCompact(a.Compact, 4, 4, NONE, 0, 0); },
+         [&] { return RenderPrimitives2DCompact(a.Compact, 3, 4, NONE, 0, 0); }},
+        {"3D colour list of 5", [&] { return RenderPrimitives3DColorUV(a.Simple, 5, 4, NONE, 0); },
+         [&] { return RenderPrimitives3DColorUV(a.Simple, 3, 4, NONE, 0); }},
+        {"3D list of 4, indexed 16", [&] { return RenderIndexedPrimitives3D(a.Lit, 6, in16, 4, 4, NONE, 0); },
+         [&] { return RenderIndexedPrimitives3D(a.Lit, 6, in16, 3, 4, NONE, 0); }},
+        {"2D strip of 2", [&] { return RenderPrimitives2D(a.Screen, 2, 5, NONE, 0); }, [] { return 0; }},
+        {"2D fan of 1, indexed 16", [&] { return RenderIndexedPrimitives2D(a.Screen, 6, in16, 1, 6, NONE, 0); },
+         [] { return 0; }},
+        {"3D line strip of 1", [&] { return RenderPrimitives3DColorUV(a.Simple, 1, 3, NONE, 0); }, [] { return 0; }},
+    };
+    for (const CASE& c : cases) {
+        if (!Drawable(c.Name)) continue;
+        int shortResult = -9, wholeResult = -9;
+        PICTURE shortPicture = drawn(c.Short, &shortResult), whole = drawn(c.Whole, &wholeResult);
+        EXPECT_EQ(shortResult, 0) << c.Name;
+        EXPECT_EQ(wholeResult, 0) << c.Name;
+        int differing = 0;
+        for (size_t i = 0; i < whole.Pixels.size(); i++) differing += !SameColour(shortPicture.Pixels[i], whole.Pixels[i]);
+        EXPECT_EQ(differing, 0) << c.Name;
+    }
+    // The first of the quad's triangles is drawn: its corner below the diagonal, not the other one's.
+    int result = -9;
+    PICTURE p = drawn([&] { return RenderPrimitives2D(a.Screen, 5, 4, NONE, 0); }, &result);
+    EXPECT_TRUE(SameColour(p.At(12, 27), ORANGE_PIXEL, Tolerance()));
+    EXPECT_FALSE(p.Lit(47, 27));
 }
 
 TEST_F(VertexArrays, TextureCoordinateTransformMovesTheTextureOf3DArrays)

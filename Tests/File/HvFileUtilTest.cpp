@@ -12,6 +12,7 @@
 #include <mbctype.h>
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace Harvo;
 using namespace HarvoTest;
@@ -241,6 +242,20 @@ std::set<std::string> Names(const FILE_LIST& list)
 }
 
 } // namespace
+
+
+// A write the file system refuses part-way, as a full disk does, fails: a cut
+// file is no success. Wine's drive Z: is the Unix root, whose /dev/full takes
+// no byte; a block larger than the C library's buffer goes straight to it.
+TEST(FileUtil, AShortWriteFails)
+{
+    const char* full = "Z:\\dev\\full";
+    FILE* probe = fopen(full, "wb");
+    if (probe == nullptr) GTEST_SKIP() << "no device that refuses writes here";
+    fclose(probe);
+    std::vector<char> block(64 * 1024, 'x');
+    EXPECT_EQ(FileUtil_WriteFile(full, block.data(), block.size()), -1);
+}
 
 TEST(FileUtil, DirectoryWalksAndFilters)
 {

@@ -1171,6 +1171,59 @@ TEST_F(GraphFilter, CapturedScreenBlurredBackShowsTheBlurredPicture)
     DisposeGraph(capture);
 }
 
+// A captured part of the screen blurred back onto the screen at a destination other than (0, 0) lands in
+// place: every pixel of the destination rectangle holds the software renderer's blur of the capture (the CPU
+// body), and the screen around it keeps the backdrop, on every back-end. Bars of colour across and down make
+// both passes show.
+TEST_F(GraphFilter, CapturedScreenBlurredIntoTheScreenLandsAtItsDestination)
+{
+    ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+    SetClearColor(0, 0, 0, 0);
+    ClearDrawTarget(nullptr);
+    const unsigned colours[] = {MakeColorCode(255, 0, 0), MakeColorCode(0, 255, 0), MakeColorCode(0, 0, 255),
+                                MakeColorCode(255, 255, 255), MakeColorCode(128, 128, 128), MakeColorCode(255, 255, 0),
+                                MakeColorCode(0, 0, 0), MakeColorCode(0, 200, 255)};
+    for (int i = 0; i < 8; i++) ASSERT_EQ(RenderBox(i * 32, 0, i * 32 + 32, 192, colours[i], 1), 0);
+    ASSERT_EQ(RenderBox(20, 110, 236, 150, MakeColorCode(96, 40, 160), 1), 0);
+    int width = 0;
+    const std::vector<HarvoTest::PIXEL> backdrop = HarvoTest::ReadBackScreen(&width);
+    ASSERT_FALSE(backdrop.empty());
+    int capture = MakeEmptyGraph(128, 96), expected = MakeTarget(128, 96);
+    ASSERT_GE(capture, 0);
+    ASSERT_GE(expected, 0);
+    ASSERT_EQ(CaptureDrawTargetToGraph(64, 48, 192, 144, capture), 0);
+    {
+        Shaders cpu(0);
+        ASSERT_EQ(ApplyGraphFilterTo(capture, expected, IMAGE_FILTER_GAUSS, 8, 200), 0);
+    }
+    const Image blurred = ReadGraph(expected);
+    ASSERT_EQ(blurred.size(), 128u * 96u);
+    ASSERT_EQ(ApplyGraphFilterRect(capture, -2, 0, 0, 128, 96, 64, 48, IMAGE_FILTER_GAUSS, 8, 200), 0);
+    const std::vector<HarvoTest::PIXEL> screen = HarvoTest::ReadBackScreen(&width);
+    ASSERT_EQ(screen.size(), backdrop.size());
+    const int tolerance = SixteenBitScreen() ? 10 : 3;
+    int bad = 0;
+    for (int y = 0; y < 192; y++) {
+        for (int x = 0; x < 256; x++) {
+            const HarvoTest::PIXEL got = screen[static_cast<size_t>(y) * width + x];
+            const bool inside = x >= 64 && x < 192 && y >= 48 && y < 144;
+            const HarvoTest::PIXEL want = inside ? HarvoTest::PIXEL{blurred[(y - 48) * 128 + x - 64].r,
+                                                                    blurred[(y - 48) * 128 + x - 64].g,
+                                                                    blurred[(y - 48) * 128 + x - 64].b, 0}
+                                                 : backdrop[static_cast<size_t>(y) * width + x];
+            if ((std::abs(got.R - want.R) > tolerance || std::abs(got.G - want.G) > tolerance ||
+                 std::abs(got.B - want.B) > tolerance) &&
+                bad++ < 4) {
+                ADD_FAILURE() << x << "," << y << " drawn " << got.R << " " << got.G << " " << got.B << " want "
+                              << want.R << " " << want.G << " " << want.B;
+            }
+        }
+    }
+    EXPECT_EQ(bad, 0);
+    DisposeGraph(expected);
+    DisposeGraph(capture);
+}
+
 TEST_F(GraphFilter, RectanglesClipAndWorkTexturesAreReused)
 {
     struct Case {

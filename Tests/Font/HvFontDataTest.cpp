@@ -1,8 +1,10 @@
 // Font data files: images built here are read into fonts whose glyphs come
-// from the file (raw and packed, version 0 and 1, duplicates), and damaged
-// images are refused without reading out of bounds.
+// from the file (raw and packed, version 0 and 1, duplicates), damaged
+// images are refused without reading out of bounds, and a font that cannot
+// copy its image when the fonts are made again stays as it was.
 #include "HvFontTestSupport.h"
 
+#include "../Core/HvCoreTestSupport.h"
 #include "HvArchive_.h"
 
 #include <cstring>
@@ -145,6 +147,31 @@ TEST_F(FontData, GlyphsComeFromTheFileRawOrPacked)
         EXPECT_EQ(record->CacheMemory[(glyph->SlotRow * cell + y) * record->CacheMemoryPitch], frame[y]);
     EXPECT_EQ(GetFontHandleCharMetricsW(font, L"C", nullptr, nullptr, nullptr, nullptr, nullptr), -1);
     EXPECT_EQ(MeasureStringWidthToHandleW(L"ABC", 0, -1, font, 0), 18);
+}
+
+// Making the fonts again copies a data font's image first; without room for the copy the font is left as it
+// was, and the log says why.
+TEST_F(FontData, ARemakeWithoutRoomForTheImageCopyLeavesTheFont)
+{
+    std::vector<uint8_t> file = BuildImage({FrameGlyph('A', false)});
+    int font = CreateFontHandleFromDataMemory(file.data(), static_cast<int>(file.size()), 0);
+    ASSERT_GE(font, 0);
+    FONT_HANDLE_RECORD* record = FontRecord(font);
+    const int size = record->FontDataSize;
+    std::string text;
+    {
+        HarvoTest::LogCapture log(L"FontRemake.txt");
+        // A size no allocation can give.
+        record->FontDataSize = -1;
+        EXPECT_EQ(Font_RecreateAllHandles(), 0);
+        record->FontDataSize = size;
+        text = log.Text();
+    }
+    EXPECT_NE(text.find(HarvoTest::Utf8(L"フォントファイルイメージを一時的に保存するメモリ領域の確保に失敗しました\r\n")),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(FontRecord(font), record);
+    EXPECT_EQ(MeasureStringWidthToHandleW(L"AA", 0, -1, font, 0), 18);
 }
 
 // The code tables live in the same block behind the file and its header part,

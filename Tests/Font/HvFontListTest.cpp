@@ -1,6 +1,6 @@
 // Installed font names: the list holds what GDI reports, a capacity is never written past (a guard page follows
-// the caller's list), unknown names give 0; the font dump line; and font files registered with the
-// process from a file and from memory.
+// the caller's list) and capacity 0 lists every name, unknown names give 0; the font dump line; and font
+// files registered with the process from a file and from memory.
 #include "HvFontTestSupport.h"
 
 #include "../Core/HvCoreTestSupport.h"
@@ -22,10 +22,11 @@ class GuardedBuffer {
 public:
     explicit GuardedBuffer(size_t bytes)
     {
-        Base = static_cast<uint8_t*>(VirtualAlloc(nullptr, 2 * PAGE, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        const size_t room = (bytes + PAGE - 1) / PAGE * PAGE + (bytes == 0 ? PAGE : 0);
+        Base = static_cast<uint8_t*>(VirtualAlloc(nullptr, room + PAGE, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
         DWORD old = 0;
-        VirtualProtect(Base + PAGE, PAGE, PAGE_NOACCESS, &old);
-        Data = Base + PAGE - bytes;
+        VirtualProtect(Base + room, PAGE, PAGE_NOACCESS, &old);
+        Data = Base + room - bytes;
     }
     ~GuardedBuffer() { VirtualFree(Base, 0, MEM_RELEASE); }
     uint8_t* Data;
@@ -67,10 +68,25 @@ TEST(FontNames, TheListHoldsTheReportedFamiliesAndNoCapacityIsWrittenPast)
     GuardedBuffer narrow(64);
     EXPECT_EQ(ListFontNames(reinterpret_cast<char*>(narrow.Data), 1, 0), 1);
     EXPECT_GT(strlen(reinterpret_cast<char*>(narrow.Data)), 0u);
-    // Capacity 0 counts every name and writes none: the list may even be a guard page.
-    GuardedBuffer none(0);
-    EXPECT_EQ(ListFontNamesW(reinterpret_cast<wchar_t*>(none.Data), 0, 0), total);
-    EXPECT_EQ(ListFontNamesByCharSetW(reinterpret_cast<wchar_t*>(none.Data), 0, 0), ListFontNamesByCharSet(nullptr, 0, 0));
+    // Capacity 0 sets no limit: a list made as large as the count asked first gets every name, in both forms.
+    GuardedBuffer all(static_cast<size_t>(total) * 64 * sizeof(wchar_t));
+    wchar_t* allNames = reinterpret_cast<wchar_t*>(all.Data);
+    EXPECT_EQ(ListFontNamesW(allNames, 0, 0), total);
+    std::set<std::wstring> listedAtZero;
+    for (int i = 0; i < total; i++) listedAtZero.insert(allNames + i * 64);
+    EXPECT_EQ(listedAtZero, reported);
+    // A count never reaches a negative capacity either.
+    EXPECT_EQ(ListFontNamesW(allNames, -1, 0), total);
+    GuardedBuffer allNarrow(static_cast<size_t>(total) * 64);
+    char* narrowNames = reinterpret_cast<char*>(allNarrow.Data);
+    EXPECT_EQ(ListFontNames(narrowNames, 0, 0), total);
+    int named = 0;
+    for (int i = 0; i < total; i++) named += narrowNames[i * 64] != 0;
+    EXPECT_EQ(named, total);
+    const int inCharSet = ListFontNamesByCharSet(nullptr, 0, 0);
+    GuardedBuffer charSetNames(static_cast<size_t>(inCharSet) * 64 * sizeof(wchar_t));
+    EXPECT_EQ(ListFontNamesByCharSetW(reinterpret_cast<wchar_t*>(charSetNames.Data), 0, 0), inCharSet);
+    EXPECT_GT(wcslen(reinterpret_cast<wchar_t*>(charSetNames.Data) + (inCharSet - 1) * 64), 0u);
     EXPECT_EQ(ListFontNamesW(nullptr, 0, 2), 0);
 
     char narrowFace[64] = {};

@@ -6,11 +6,13 @@
 
 #include "HvASyncLoad.h"
 #include "HvFile.h"
+#include "HvGraphicsShader.h"
 #include "HvHandle.h"
 #include "HvLog.h"
 #include "HvSystem.h"
 #include "Public/HarvoCore.h"
 #include "Public/HarvoGraph.h"
+#include "Public/HarvoShader.h"
 
 #include <atomic>
 #include <chrono>
@@ -635,3 +637,54 @@ TEST_F(GraphLoad, LongNamesAreConvertedWhole)
 }
 
 } // namespace
+
+// With the switch on, a shader made from memory and a shadow map are made on a loader thread: the calls
+// return at once with handles still loading, the back-end is asked from that thread with the loader flag,
+// and the handles are ready once their loads are waited for.
+TEST_F(GraphLoad, ShadersAndShadowMapsAreMadeOnALoaderThread)
+{
+    struct MADE {
+        std::atomic<int> Hold{1}, Calls{0}, OnWorker{-1};
+        std::atomic<bool> OtherThread{false};
+        std::thread::id Main = std::this_thread::get_id();
+    };
+    static MADE shader, shadowMap;
+    auto wait = [](MADE& made, int onWorker) {
+        made.Calls++;
+        made.OnWorker = onWorker;
+        made.OtherThread = std::this_thread::get_id() != made.Main;
+        for (int spin = 0; made.Hold.load() && spin < 5000; spin++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 0;
+    };
+    static int (*waitFor)(MADE&, int) = wait;
+    GraphicsD3D11Bodies.IsDeviceCreated = [] { return 1; };
+    GraphicsD3D11Bodies.CreateShader = [](int, int, const void*, int, int, int onWorker) {
+        return waitFor(shader, onWorker);
+    };
+    GraphicsD3D11Bodies.CreateShadowMap = [](SHADOW_MAP_HANDLE*, int onWorker) { return waitFor(shadowMap, onWorker); };
+    GraphicsState.Caps.ApplicationShadersAvailable = 1;
+    System_SetAsyncLoadFlag(1);
+    static const unsigned char code[16] = {'D', 'X', 'B', 'C'};
+    const int shaderHandle = Graphics_CreateShaderFromImage(1, code, sizeof(code), 0, 1, 0);
+    const int mapHandle = Graphics_CreateShadowMapEx(64, 32, 1, 0);
+    ASSERT_GT(shaderHandle, 0);
+    ASSERT_GT(mapHandle, 0);
+    EXPECT_EQ(Handle_IsAsyncLoading(shaderHandle), 1);
+    EXPECT_EQ(Handle_IsAsyncLoading(mapHandle), 1);
+    shader.Hold = 0;
+    shadowMap.Hold = 0;
+    EXPECT_NE(Graphics_GetShaderRecord(shaderHandle, 0), nullptr);
+    const SHADOW_MAP_HANDLE* map = Graphics_GetShadowMapRecord(mapHandle, 0);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->Width, 64);
+    EXPECT_EQ(Handle_IsAsyncLoading(shaderHandle), 0);
+    EXPECT_EQ(Handle_IsAsyncLoading(mapHandle), 0);
+    for (const MADE* made : {&shader, &shadowMap}) {
+        EXPECT_EQ(made->Calls.load(), 1);
+        EXPECT_EQ(made->OnWorker.load(), 1);
+        EXPECT_TRUE(made->OtherThread.load()) << "made on a loader thread";
+    }
+    System_SetAsyncLoadFlag(0);
+    DisposeShader(shaderHandle);
+    DisposeShadowMap(mapHandle);
+}

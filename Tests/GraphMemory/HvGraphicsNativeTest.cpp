@@ -9,6 +9,7 @@
 #include "HvGraphicsD3D11Texture.h"
 #include "HvGraphics.h"
 #include "HvGraphicsPlatform.h"
+#include "HvMask.h"
 
 #include <cstring>
 
@@ -173,6 +174,32 @@ TEST_F(NativeObjects, TheTestsViewBecomesTheDrawScreen)
     }
     depth->Release();
     depthTexture->Release();
+    view->Release();
+    texture->Release();
+}
+
+// Making the test's view the draw screen goes the way of every draw-screen switch: the front screen it leaves
+// is shown first, and the mask screen grows to the view's size while mask use stays on.
+TEST_F(NativeObjects, TheTestsViewLeavesTheFrontScreenShownAndTheMaskScreenSized)
+{
+    HV_SKIP_ON_BACKEND(BACKEND_SOFT, "the software renderer has no Direct3D device (README limits)");
+    HV_SKIP_ON_BACKEND(BACKEND_D3D9EX, "graphs over the application's Direct3D 11 textures and views exist only on Direct3D 11");
+    HV_SKIP_ON_BACKEND(BACKEND_D3D9, "graphs over the application's Direct3D 11 textures and views exist only on Direct3D 11");
+    ID3D11Texture2D* texture = PatternTexture(1024, 600, D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE);
+    ASSERT_NE(texture, nullptr);
+    ID3D11RenderTargetView* view = nullptr;
+    ASSERT_GE(GetD3D11Device()->CreateRenderTargetView(texture, nullptr, &view), 0);
+    ASSERT_EQ(SetDrawTargetScreen(-4), 0);
+    ASSERT_EQ(OpenMaskScreen(), 0);
+    ASSERT_EQ(MaskState.Width, 640);
+    GraphicsState.PresentTime[0] = 0;
+    ASSERT_EQ(SetDrawScreenD3D11View(view, nullptr), 0);
+    EXPECT_NE(GraphicsState.PresentTime[0], 0u) << "the front screen is shown before it is left";
+    EXPECT_EQ(QueryMaskScreenEnabled(), 1);
+    EXPECT_GE(MaskState.Width, 1024);
+    EXPECT_GE(MaskState.Height, 600);
+    ASSERT_EQ(CloseMaskScreen(), 0);
+    ASSERT_EQ(SetDrawTargetScreen(-2), 0);
     view->Release();
     texture->Release();
 }

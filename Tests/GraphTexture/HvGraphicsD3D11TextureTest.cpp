@@ -254,6 +254,26 @@ TEST_F(GraphTexture, CapturesIntoGraphsCopyTheScreenRectangle)
         wanted = Stored(graph, Pattern(10 + 9, 5 + 7));
         EXPECT_EQ(ReadGraph(graph).At(7, 4), wanted) << graph;
     }
+    // A part of a render-target graph receives the screen at its own place in the larger texture, and the
+    // texels around it keep what they held.
+    int parent = MakeRenderTarget(32, 32);
+    ASSERT_GE(parent, 0);
+    ASSERT_EQ(FillGraph(parent, 0, 0, 255, 255), 0);
+    int inner = CreateSubGraph(8, 6, 16, 8, parent);
+    ASSERT_GE(inner, 0);
+    ASSERT_EQ(CaptureDrawTargetToGraph(16, 18, 32, 26, inner), 0);
+    TEXELS all = ReadGraph(parent);
+    const RGBA box = Stored(parent, RGBA{0, 255, 0, 255}), clear = Stored(parent, RGBA{0, 0, 0, 255});
+    const RGBA blue = Stored(parent, RGBA{0, 0, 255, 255});
+    for (int y = 0; y < 32; y++) {
+        for (int x = 0; x < 32; x++) {
+            const int sx = x - 8 + 16, sy = y - 6 + 18;
+            const bool part = x >= 8 && x < 24 && y >= 6 && y < 14;
+            const bool inBox = sx >= 20 && sx < 30 && sy >= 20 && sy < 25;
+            const RGBA wanted = !part ? blue : inBox ? box : clear;
+            ASSERT_EQ(all.At(x, y), wanted) << x << ", " << y;
+        }
+    }
 }
 
 TEST_F(GraphTexture, FillGraphReplacesOnlyTheGraphsOwnPixels)

@@ -8,6 +8,8 @@
 #include "HvTestLibrary.h"
 #include "Public/HarvoGraphicsPlatform.h"
 
+#include <cwchar>
+#include <string>
 #include <vector>
 
 using namespace Harvo;
@@ -101,6 +103,159 @@ TEST(AdapterChoice, ContainingOutputFirstThenLargestOverlap)
                                            c.Window),
                   c.Chosen)
             << c.What;
+    }
+}
+
+// Stand-ins for the adapter enumeration: a factory of a number of adapters, each of a number of outputs, that
+// counts the calls it answers and the objects still alive.
+struct FAKE_COUNTS {
+    int Alive = 0, AdapterCalls = 0, OutputCalls = 0;
+};
+
+template <typename BASE>
+class FakeObject : public BASE {
+public:
+    explicit FakeObject(FAKE_COUNTS* counts) : Counts(counts) { Counts->Alive++; }
+    virtual ~FakeObject() { Counts->Alive--; }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override
+    {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++References; }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        ULONG left = --References;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, UINT, const void*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID, const IUnknown*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, UINT*, void*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetParent(REFIID, void**) override { return E_NOTIMPL; }
+
+protected:
+    FAKE_COUNTS* Counts;
+    ULONG References = 1;
+};
+
+class FakeOutput : public FakeObject<IDXGIOutput> {
+public:
+    FakeOutput(FAKE_COUNTS* counts, int index) : FakeObject(counts), Index(index) {}
+    HRESULT STDMETHODCALLTYPE GetDesc(DXGI_OUTPUT_DESC* desc) override
+    {
+        *desc = DXGI_OUTPUT_DESC{};
+        swprintf(desc->DeviceName, 32, L"Output %d", Index);
+        desc->DesktopCoordinates = RECT{Index * 100, 0, Index * 100 + 100, 50};
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetDisplayModeList(DXGI_FORMAT, UINT, UINT*, DXGI_MODE_DESC*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE FindClosestMatchingMode(const DXGI_MODE_DESC*, DXGI_MODE_DESC*, IUnknown*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE WaitForVBlank() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE TakeOwnership(IUnknown*, WINBOOL) override { return E_NOTIMPL; }
+    void STDMETHODCALLTYPE ReleaseOwnership() override {}
+    HRESULT STDMETHODCALLTYPE GetGammaControlCapabilities(DXGI_GAMMA_CONTROL_CAPABILITIES*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetGammaControl(const DXGI_GAMMA_CONTROL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetGammaControl(DXGI_GAMMA_CONTROL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetDisplaySurface(IDXGISurface*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetDisplaySurfaceData(IDXGISurface*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetFrameStatistics(DXGI_FRAME_STATISTICS*) override { return E_NOTIMPL; }
+
+private:
+    int Index;
+};
+
+class FakeAdapter : public FakeObject<IDXGIAdapter> {
+public:
+    FakeAdapter(FAKE_COUNTS* counts, int index, int outputs) : FakeObject(counts), Index(index), Outputs(outputs) {}
+    HRESULT STDMETHODCALLTYPE EnumOutputs(UINT index, IDXGIOutput** output) override
+    {
+        Counts->OutputCalls++;
+        *output = static_cast<int>(index) < Outputs ? new FakeOutput(Counts, static_cast<int>(index)) : nullptr;
+        return *output != nullptr ? S_OK : DXGI_ERROR_NOT_FOUND;
+    }
+    HRESULT STDMETHODCALLTYPE GetDesc(DXGI_ADAPTER_DESC* desc) override
+    {
+        *desc = DXGI_ADAPTER_DESC{};
+        swprintf(desc->Description, 128, L"Adapter %d", Index);
+        desc->DedicatedVideoMemory = static_cast<SIZE_T>(Index + 1) << 20;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE CheckInterfaceSupport(REFGUID, LARGE_INTEGER*) override { return E_NOTIMPL; }
+
+private:
+    int Index, Outputs;
+};
+
+class FakeFactory : public FakeObject<IDXGIFactory> {
+public:
+    FakeFactory(FAKE_COUNTS* counts, int adapters, int outputs)
+        : FakeObject(counts), Adapters(adapters), Outputs(outputs)
+    {
+    }
+    HRESULT STDMETHODCALLTYPE EnumAdapters(UINT index, IDXGIAdapter** adapter) override
+    {
+        Counts->AdapterCalls++;
+        const int i = static_cast<int>(index);
+        *adapter = i < Adapters ? new FakeAdapter(Counts, i, Outputs) : nullptr;
+        return *adapter != nullptr ? S_OK : DXGI_ERROR_NOT_FOUND;
+    }
+    HRESULT STDMETHODCALLTYPE MakeWindowAssociation(HWND, UINT) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetWindowAssociation(HWND*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE CreateSwapChain(IUnknown*, DXGI_SWAP_CHAIN_DESC*, IDXGISwapChain**) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE CreateSoftwareAdapter(HMODULE, IDXGIAdapter**) override { return E_NOTIMPL; }
+
+private:
+    int Adapters, Outputs;
+};
+
+// The adapter table keeps at most 16 adapters of at most 32 outputs each, in enumeration order, through the
+// factory it finds (left alone afterwards); once built, a second call answers at once without enumerating.
+TEST(AdapterTable, KeepsSixteenAdaptersOfThirtyTwoOutputsAndIsBuiltOnce)
+{
+    D3D11_DEVICE_STATE& s = D3D11DeviceState;
+    struct CASE {
+        int Adapters, Outputs;
+        int Kept, KeptOutputs;
+    };
+    const CASE cases[] = {{20, 40, 16, 32}, {3, 2, 3, 2}, {1, 0, 1, 0}, {0, 0, 0, 0}};
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Adapters) + " adapters of " + std::to_string(c.Outputs) + " outputs");
+        const D3D11_DEVICE_STATE saved = s;
+        FAKE_COUNTS counts;
+        FakeFactory* factory = new FakeFactory(&counts, c.Adapters, c.Outputs);
+        s.Factory = factory;
+        s.Factory6 = nullptr;
+        s.AdapterTableBuilt = 0;
+        EXPECT_EQ(Graphics_D3D11_EnumAdapters(), 0);
+        EXPECT_EQ(s.AdapterTableBuilt, 1);
+        ASSERT_EQ(s.AdapterCount, c.Kept);
+        for (int i = 0; i < c.Kept; i++) {
+            const DXGI_ADAPTER_INFO& info = s.Adapters[i];
+            EXPECT_EQ(std::wstring(info.Desc.Description), L"Adapter " + std::to_wstring(i));
+            ASSERT_EQ(info.OutputCount, c.KeptOutputs) << i;
+            for (int k = 0; k < c.KeptOutputs; k++) {
+                EXPECT_EQ(std::wstring(info.Outputs[k].DeviceName), L"Output " + std::to_wstring(k));
+                EXPECT_EQ(info.Outputs[k].DesktopCoordinates.left, k * 100);
+            }
+        }
+        // Asked only for what the table keeps, and one more when the enumeration ends short of the limit.
+        EXPECT_EQ(counts.AdapterCalls, c.Kept + (c.Adapters > 16 ? 0 : 1));
+        EXPECT_EQ(s.Factory, factory) << "the factory found is left alone";
+        EXPECT_EQ(counts.Alive, 1) << "every adapter and output is released";
+        const int adapterCalls = counts.AdapterCalls, outputCalls = counts.OutputCalls;
+        EXPECT_EQ(Graphics_D3D11_EnumAdapters(), 0);
+        EXPECT_EQ(counts.AdapterCalls, adapterCalls);
+        EXPECT_EQ(counts.OutputCalls, outputCalls);
+        s = saved;
+        factory->Release();
+        EXPECT_EQ(counts.Alive, 0);
     }
 }
 

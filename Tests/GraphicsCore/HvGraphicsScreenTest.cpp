@@ -219,6 +219,42 @@ TEST_F(DrawScreen, ShadowMapDrawingTakesTheScreenAndARefusalLeavesItRunning)
     EXPECT_EQ(Graphics_TerminateResourceHandles(), 0);
 }
 
+// While a shadow-map drawing is being set up only a shadow map is taken; taking it goes the way of every draw
+// screen: the draw-target state is refreshed, the platform layer learns the old draw screen (a render-target
+// graph here) beside the map, and mask use is back as it was.
+TEST_F(DrawScreen, AShadowMapSetUpTakesOnlyAShadowMapAndHandsOverTheOldDrawScreen)
+{
+    ASSERT_EQ(Graphics_InitializeResourceHandles(), 0);
+    ASSERT_EQ(Mask_Initialize(), 0);
+    ASSERT_EQ(OpenMaskScreen(), 0);
+    int graph = MakeGraph(256, 128);
+    int map = Graphics_CreateShadowMapEx(64, 64, 0, 0);
+    ASSERT_GE(map, 0);
+    ASSERT_EQ(SetDrawTargetScreen(graph), 0);
+    GraphicsDrawState.ShadowMapSetupRequested = 1;
+    Calls.clear();
+    for (int target : {graph, -2, -4}) {
+        EXPECT_EQ(SetDrawTargetScreen(target), -1) << target;
+        EXPECT_EQ(GetDrawTargetScreen(), graph) << target;
+    }
+    EXPECT_TRUE(Calls.empty()) << Calls.front();
+    ASSERT_EQ(SetDrawTargetScreen(map), 0);
+    EXPECT_EQ(GetDrawTargetScreen(), map);
+    EXPECT_EQ(CallsNamed("SetRenderTarget"), Strings{"SetRenderTarget(" + std::to_string(map) + ",0,0,null,p,p,null)"});
+    EXPECT_EQ(CallsNamed("RefreshDrawTargetAlphaFlag").size(), 1u);
+    EXPECT_EQ(GraphicsDrawState.DrawTargetWidth, 64);
+    EXPECT_TRUE(AreaIs(0, 0, 64, 64));
+    EXPECT_EQ(GraphicsDrawState.ShadowMapSetupRequested, 0);
+    EXPECT_EQ(GraphicsDrawState.ShadowMapDrawing, 1);
+    EXPECT_EQ(QueryMaskScreenEnabled(), 1);
+    EXPECT_EQ(MaskState.Width, 640) << "the mask screen keeps the screen's size";
+    // No drawing was begun on the map's own record: the drawing ends with the next draw screen.
+    GraphicsDrawState.ShadowMapDrawing = 0;
+    EXPECT_EQ(SetDrawTargetScreen(-2), 0);
+    EXPECT_EQ(Mask_Terminate(), 0);
+    EXPECT_EQ(Graphics_TerminateResourceHandles(), 0);
+}
+
 TEST_F(DrawScreen, MaskUseSurvivesAChangeOfDrawScreen)
 {
     ASSERT_EQ(Mask_Initialize(), 0);

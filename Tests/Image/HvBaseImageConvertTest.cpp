@@ -418,6 +418,10 @@ TEST(ConvertChannels, FloatAndSixteenBitChannelsConvertThroughTheGeneralPath)
     uint16_t ints[2] = {0xFFFF, 0x80FF};
     BaseImage_ConvertBlt(&packed, 4, &argb, ints, 4, &i16, nullptr, 0, nullptr, origin, &rect, 0, 0, 0, 0, 0, 0, 0, 0);
     EXPECT_EQ(packed, 0xFFFF80FFu) << "missing channels read 65535";
+    uint16_t rgba16[4] = {0x1000, 0x2000, 0x3000, 0x4000};
+    BaseImage_ConvertBlt(&packed, 4, &argb, rgba16, 8, &i16x4, nullptr, 0, nullptr, origin, &rect, 0, 0, 0, 0, 0, 0, 0,
+                         0);
+    EXPECT_EQ(packed >> 24, 0x40u) << "16-bit alpha is kept too";
 
     float single = 0.75f;
     float wide[4] = {};

@@ -163,6 +163,21 @@ TEST(PngReader, TransparencyChunks)
     ASSERT_EQ(ReadWith(BaseImage_ReadPngLib, EncodePng(grey), black.get()), 0);
     EXPECT_EQ(Pixel32(black.get(), 0, 0), 0u);
     EXPECT_EQ(Pixel32(black.get(), 1, 0), 0xFF010101u);
+
+    // A 16-bit transparent colour is matched at 16 bits, before the samples keep their high byte: only the
+    // pixel of exactly that colour is transparent, not its neighbour of the same high bytes.
+    PNG_PICTURE deep;
+    deep.Depth = 16;
+    deep.Width = 2;
+    deep.Height = 1;
+    deep.Rows = {0x12, 0x34, 0x00, 0x00, 0xFF, 0xFF, 0x12, 0x35, 0x00, 0x00, 0xFF, 0xFF};
+    deep.TrnsColour = true;
+    deep.Key.red = 0x1234;
+    deep.Key.blue = 0xFFFF;
+    ImageHolder deepKeyed;
+    ASSERT_EQ(ReadWith(BaseImage_ReadPngLib, EncodePng(deep), deepKeyed.get()), 0);
+    EXPECT_EQ(Pixel32(deepKeyed.get(), 0, 0), 0x001200FFu);
+    EXPECT_EQ(Pixel32(deepKeyed.get(), 1, 0), 0xFF1200FFu);
 }
 
 TEST(PngReader, TruncatedAndDamagedStreamsFail)
@@ -525,6 +540,27 @@ TEST(PngWriter, WritesRgbOrRgbaThatReadsBack)
     EXPECT_EQ(BaseImage_SavePngW(path.c_str(), argb.get(), 42), -1) << "a level outside zlib's range";
     RemoveFile(path);
     EXPECT_EQ(BaseImage_SavePngW(L"Z:\\no\\such\\folder\\x.png", argb.get(), -1), -1);
+}
+
+// A path in the application's code longer than 511 characters is converted whole: cut to the first 511 it
+// would name another file (here HvCutPath.png).
+TEST(PngWriter, LongNarrowPathsAreConvertedWholeNotCut)
+{
+    ImageHolder argb;
+    ASSERT_EQ(BaseImage_CreateARGB8(2, 2, argb.get()), 0);
+    BaseImage_FillColor(argb.get(), 10, 20, 30, 40);
+    std::string path;
+    while (path.size() + 13 < 511) path += ".\\";
+    path += "HvCutPath.png";
+    ASSERT_EQ(path.size(), 511u);
+    path += "-whole.png";
+    ASSERT_EQ(BaseImage_SavePng(path.c_str(), argb.get(), -1), 0);
+    EXPECT_EQ(GetFileAttributesW(L"HvCutPath.png"), INVALID_FILE_ATTRIBUTES) << "nothing written at the cut path";
+    EXPECT_NE(GetFileAttributesW(L"HvCutPath.png-whole.png"), INVALID_FILE_ATTRIBUTES);
+    ImageHolder back;
+    ASSERT_EQ(BaseImage_LoadFile(path.c_str(), back.get(), 0), 0);
+    EXPECT_EQ(PixelOf(back.get(), 1, 1), (RGBA{10, 20, 30, 40}));
+    RemoveFile(L"HvCutPath.png-whole.png");
 }
 
 } // namespace

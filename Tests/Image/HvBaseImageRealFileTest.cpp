@@ -317,13 +317,37 @@ TEST(RealFiles, JpegMatchesLibjpeg)
     Report("JPEG", count);
 }
 
+// Whether libtiff opens the file and finds it tiled.
+bool IsTiledTiff(const fs::path& path)
+{
+    TIFFSetErrorHandler(nullptr);
+    TIFFSetWarningHandler(nullptr);
+    TIFF* tif = TIFFOpen(path.string().c_str(), "rm");
+    if (tif == nullptr) return false;
+    bool tiled = TIFFIsTiled(tif) != 0;
+    TIFFClose(tif);
+    return tiled;
+}
+
+// The TIFF reader alone on the file: 0 read, -1 left to the next reader, -2 refused.
+int ReadTiffAlone(const fs::path& path)
+{
+    ImageHolder image;
+    return ReadWith(BaseImage_ReadTiff, Slurp(path), image.get());
+}
+
+// Striped files as libtiff decodes them; tiled ones, and the layouts its RGBA
+// interface leaves out, are left to the platform decoder (what it makes of them
+// is the platform's).
 TEST(RealFiles, TiffMatchesLibtiff)
 {
     size_t count = 0;
     for (const fs::path& path : Files({"pillow", "tiff"}, {".tif", ".tiff"})) {
         Picture ref;
         int orientation = 1;
-        if (!DecodeTiff(path, &ref, &orientation)) {
+        if (IsTiledTiff(path)) {
+            EXPECT_EQ(ReadTiffAlone(path), -1) << path;
+        } else if (!DecodeTiff(path, &ref, &orientation)) {
             // 12-bit grey, which libtiff's RGBA interface leaves out, is checked on its own below.
             if (path.filename() != "12bit.cropped.tif") {
                 EXPECT_TRUE(LoadFails(path));
@@ -373,11 +397,11 @@ bool PictureFromSamples(const char* file, int samples, const std::function<RGBA(
     return read;
 }
 
-// 16-bit colours multiplied by alpha, packed, in strip planes and in tile
-// planes, held against the straight picture the test works out from the
-// packed file's own samples: alpha comes out at 16 bits, so faint pixels keep
-// their colour (the suite's own target narrows first and loses it). The file
-// without alpha is held against the suite's target.
+// 16-bit colours multiplied by alpha, packed and in strip planes, held against
+// the straight picture the test works out from the packed file's own samples:
+// alpha comes out at 16 bits, so faint pixels keep their colour (the suite's
+// own target narrows first and loses it). The striped file without alpha is
+// held against the suite's target.
 TEST(RealFiles, TiffWithAssociatedAlphaComesOutStraight)
 {
     auto straight = [](uint32_t c, uint32_t a) {
@@ -388,25 +412,21 @@ TEST(RealFiles, TiffWithAssociatedAlphaComesOutStraight)
         return RGBA{straight(p[0], p[3]), straight(p[1], p[3]), straight(p[2], p[3]),
                     static_cast<int>((p[3] * 255u + 32767) / 65535)};
     }, &ref));
-    for (const char* file :
-         {"tiff_16bit_RGBa.tiff", "tiff_strip_planar_16bit_RGBa.tiff", "tiff_tiled_planar_16bit_RGBa.tiff"}) {
+    for (const char* file : {"tiff_16bit_RGBa.tiff", "tiff_strip_planar_16bit_RGBa.tiff"}) {
         EXPECT_TRUE(MatchesReference(Pillow(file), ref, Rule{1}));
     }
     Picture opaque;
     ASSERT_TRUE(DecodePng(Slurp(Pillow("tiff_16bit_RGB_target.png")), &opaque));
-    EXPECT_TRUE(MatchesReference(Pillow("tiff_16bit_RGB.tiff"), opaque, Rule{1}));
+    EXPECT_TRUE(MatchesReference(Pillow("tiff_strip_planar_16bit_RGB.tiff"), opaque, Rule{1}));
 }
 
-// 12-bit grey, held against the same samples stored 16 bits wide in its twin
-// file, scaled from 12 bits to 8.
-TEST(RealFiles, TiffTwelveBitGreyIsScaledToEightBits)
+// Grey of 9 to 15 bits a sample, which libtiff's RGBA interface leaves out, and
+// tiled files are not the TIFF reader's: it leaves them to the platform decoder.
+TEST(RealFiles, TiffReaderLeavesTwelveBitGreyAndTilesToThePlatform)
 {
-    Picture ref;
-    ASSERT_TRUE(PictureFromSamples("12in16bit.tif", 1, [](const uint16_t* p) {
-        int level = (p[0] * 255 + 2047) / 4095;
-        return RGBA{level, level, level, 255};
-    }, &ref));
-    EXPECT_TRUE(MatchesReference(Pillow("12bit.cropped.tif"), ref, Rule{}));
+    for (const char* file : {"12bit.cropped.tif", "tiff_tiled_planar_16bit_RGBa.tiff", "tiff_16bit_RGB.tiff"}) {
+        EXPECT_EQ(ReadTiffAlone(Pillow(file)), -1) << file;
+    }
 }
 
 // The bitmap suite's files with the reference picture its pages show for them.

@@ -293,6 +293,9 @@ TEST(TiffReader, TiledFilesReadBackThroughTheChain)
     TIFF_SPEC tiled = {"rgb8 tiled", 40, 24, 3, 8, PHOTOMETRIC_RGB, COMPRESSION_LZW, 0, 0, false, 16, false};
     Bytes file = EncodeTiff(tiled);
     ASSERT_FALSE(file.empty());
+    ImageHolder alone;
+    EXPECT_EQ(ReadWith(BaseImage_ReadTiff, file, alone.get()), -1) << "left to the platform decoder";
+    EXPECT_EQ(alone->GraphData, nullptr);
     ImageHolder chained;
     ASSERT_EQ(DecodeBytes(file, chained.get()), 0);
     ASSERT_EQ(chained->Width, 40);

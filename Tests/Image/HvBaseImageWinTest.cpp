@@ -235,6 +235,15 @@ TEST_F(DibGraph, ImagesFromDibsDescribeDirectlyOrDrawThroughGdi)
     EXPECT_EQ(PixelOf(&image, 0, 1), (RGBA{0, 0, 255, 0}));
     BaseImage_Free(&image);
 
+    // Bit fields without alpha stored bottom-up go through GDI, which makes them 24-bit.
+    info->bmiHeader.biHeight = 2;
+    ASSERT_EQ(BaseImage_ConvertFromDIB(info, pixels, &image, 0), 1);
+    EXPECT_EQ(image.ColorData.PixelByte, 3);
+    EXPECT_EQ(PixelOf(&image, 0, 1).R, 255) << "the first stored row is the bottom row";
+    EXPECT_EQ(PixelOf(&image, 0, 0), (RGBA{0, 0, 255, 0}));
+    BaseImage_Free(&image);
+
+    info->bmiHeader.biHeight = -2;
     info->bmiHeader.biBitCount = 32;
     info->bmiHeader.biCompression = BI_RGB;
     uint32_t wide[4] = {0x00102030, 0, 0, 0};

@@ -8,6 +8,7 @@
 #include "HvFont.h"
 #include "HvInputString.h"
 #include "HvTestLibrary.h"
+#include "HvTestWatchdog.h"
 
 #include <string>
 #include <vector>
@@ -154,6 +155,24 @@ TEST_F(KeyInputDrawing, TheViewStartKeepsTheCursorInTheArea)
     RECT area{};
     GetDrawClipRect(&area);
     EXPECT_EQ(area.right, 640) << "the handle's own area is put back";
+    DisposeKeyInputHandle(handle);
+}
+
+// A cursor at the right edge of a one-line area wraps to a row below the area:
+// the box shows nowhere, and the draw ends instead of wrapping it for ever.
+TEST_F(KeyInputDrawing, ACursorBoxWithNoRowLeftToShowOnEndsTheDraw)
+{
+    HarvoTest::Watchdog guard(60);
+    int handle = CreateKeyInputHandle(40, 1, 0, 0, 0, 0);
+    ASSERT_EQ(SetKeyInputHandleTextW(L"WWWWW", handle), 0);
+    ASSERT_EQ(ActivateKeyInputHandle(handle), 0);
+    SetKeyInputHandleDrawArea(0, 0, 5 * wide, lineHeight, handle);
+    ClearWholeDrawTarget();
+    ASSERT_EQ(RenderKeyInputHandle(0, 0, handle, 0), 0);
+    std::vector<PIXEL> drawn = ReadDrawTarget();
+    ClearWholeDrawTarget();
+    RenderStringToHandleW(0, 0, L"WWWWW", 5, MakeColorCode(255, 255, 255), font, MakeColorCode(0, 0, 0), 0);
+    EXPECT_EQ(Mismatches(drawn, ReadDrawTarget()), 0u) << "the text alone";
     DisposeKeyInputHandle(handle);
 }
 

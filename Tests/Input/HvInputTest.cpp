@@ -90,6 +90,25 @@ TEST_F(StartedLibrary, PollingBeforeStartUpStartsInputAndAnswersZero)
     EXPECT_EQ(GetDefaultPadDeadZone(), 0.35);
 }
 
+// Input's shut-down lets go of the XInput library, which stays mapped: the
+// platform's XInput ends its device thread after it has reported its unload,
+// so unmapping it would pull code from under that thread.
+TEST_F(StartedLibrary, ShutDownLeavesXInputMappedForItsThread)
+{
+    HMODULE library = InputState.Platform.XInputLibrary;
+    if (library == nullptr) GTEST_SKIP() << "no XInput library here";
+    wchar_t path[MAX_PATH] = {};
+    ASSERT_GT(GetModuleFileNameW(library, path, MAX_PATH), 0u);
+    ASSERT_EQ(Input_Terminate(), 0);
+    EXPECT_EQ(InputState.Platform.XInputLibrary, nullptr);
+    EXPECT_EQ(InputState.Platform.XInputGetState, nullptr);
+    HMODULE still = nullptr;
+    EXPECT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, path, &still));
+    EXPECT_EQ(still, library);
+    EXPECT_EQ(CheckKeyPressed(1), 0);
+    EXPECT_EQ(InputState.Platform.XInputLibrary, library) << "the next start takes it again";
+}
+
 TEST(Input, KeyCodesConvertBothWays)
 {
     EXPECT_EQ(Input_ConvertDikToVirtualKey(1), VK_ESCAPE);

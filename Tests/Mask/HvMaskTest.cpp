@@ -17,10 +17,15 @@
 
 #include "../../Source/Library/Public/HarvoDraw.h"
 #include "../../Source/Library/Public/HarvoGraph.h"
+#include "../../Source/Library/Public/HarvoPrimitive.h"
+#include "../../Source/Library/Public/HarvoShader.h"
 
+#include <cstring>
+#include <functional>
 #include <vector>
 
 using namespace Harvo;
+using HarvoTest::WorldVertexAt;
 using HarvoTest::DrawDevice;
 using HarvoTest::PIXEL;
 using HarvoTest::ReadTexture;
@@ -183,6 +188,68 @@ TEST_F(MaskDevice, MaskedBoxLandsOnlyWhereTheMaskLetsItThrough)
         }
         EXPECT_EQ(wrong, 0) << "invert " << invert;
     }
+}
+
+// The graph forms of vertex-buffer drawing are masked like vertex arrays: a white quad over the checkerboard
+// mask lands only where the mask lets it through, by each form, placed by the 3D transforms where the camera
+// shows it (on Direct3D 9 the mask screen is larger than the draw target).
+TEST_F(MaskDevice, VertexBufferDrawsAreMaskedLikeVertexArrays)
+{
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "the software renderer draws no vertex buffers (README limits)");
+    const int W = 200, H = 140;
+    std::vector<uint8_t> pattern(static_cast<size_t>(W) * H);
+    for (int y = 0; y < H; y++) {
+        for (int x = 0; x < W; x++) pattern[static_cast<size_t>(y) * W + x] = Checker(x, y);
+    }
+    EnableLighting(0);
+    const uint32_t white = 0xFFFFFFFF;
+    const VERTEX_3D_NORMAL quad[4] = {WorldVertexAt(20, 25, 0.5f, white), WorldVertexAt(180, 25, 0.5f, white),
+                                      WorldVertexAt(20, 125, 0.5f, white), WorldVertexAt(180, 125, 0.5f, white)};
+    const VERTEX_3D_NORMAL list[6] = {quad[0], quad[1], quad[2], quad[2], quad[1], quad[3]};
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    int vertices = MakeVertexBuffer(4, 0), triangles = MakeVertexBuffer(6, 0), indexBuffer = MakeIndexBuffer(6, 0);
+    ASSERT_EQ(WriteVertexBufferData(0, quad, 4, vertices), 0);
+    ASSERT_EQ(WriteVertexBufferData(0, list, 6, triangles), 0);
+    ASSERT_EQ(WriteIndexBufferData(0, indices, 6, indexBuffer), 0);
+    struct CASE {
+        const char* Name;
+        std::function<int()> Draw;
+    };
+    const CASE cases[] = {
+        {"vertex array", [&] { return RenderIndexedPrimitives3D(quad, 4, indices, 6, 4, -5, 1); }},
+        {"vertex buffer", [&] { return RenderVertexBuffer(triangles, 4, -5, 1); }},
+        {"vertex buffer range", [&] { return RenderVertexBufferRange(triangles, 4, 0, 6, -5, 1); }},
+        {"indexed vertex buffer", [&] { return RenderIndexedVertexBuffer(vertices, indexBuffer, 4, -5, 1); }},
+        {"indexed vertex buffer range",
+         [&] { return RenderIndexedVertexBufferRange(vertices, indexBuffer, 4, 0, 0, 4, 0, 6, -5, 1); }},
+    };
+    for (const CASE& c : cases) {
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(RenderBox(0, 0, W, H, MakeColorCode(0, 255, 0), 1), 0);
+        ASSERT_EQ(OpenMaskScreen(), 0);
+        ASSERT_EQ(RenderMaskData(0, 0, W, H, pattern.data(), 2), 0);
+        ASSERT_EQ(c.Draw(), 0) << c.Name;
+        ASSERT_EQ(CloseMaskScreen(), 0);
+        int width = 0;
+        std::vector<PIXEL> pixels = ReadScreen(&width);
+        ASSERT_FALSE(pixels.empty());
+        int wrong = 0, firstX = -1, firstY = -1;
+        // The quad's edges fall on pixel edges; its border pixels are left out.
+        for (int y = 27; y < 123; y++) {
+            for (int x = 22; x < 178; x++) {
+                const size_t at = static_cast<size_t>(y) * width + x;
+                const int red = Checker(x, y) == 0 ? 255 : 0;
+                const PIXEL& p = pixels[at];
+                if (std::abs(p.R - red) <= 2 && p.G >= 253) continue;
+                if (wrong++ == 0) firstX = x, firstY = y;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << c.Name << ", first at " << firstX << ", " << firstY;
+    }
+    DisposeIndexBuffer(indexBuffer);
+    DisposeVertexBuffer(triangles);
+    DisposeVertexBuffer(vertices);
+    EnableLighting(1);
 }
 
 TEST_F(MaskDevice, OnlyTheOutermostEndCopiesBack)

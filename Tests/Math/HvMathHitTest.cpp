@@ -352,6 +352,29 @@ TYPED_TEST(MathGeometry, SegmentSegmentMatchesTheReferenceSearch)
     }
 }
 
+// Long segments within rounding of parallel: the solution of the two nearest-point
+// equations is noise there (in float, 100-unit segments came out tens of units apart
+// where they lie under one apart), so the parallel answer is taken where it is nearer.
+TYPED_TEST(MathGeometry, SegmentSegmentNearlyParallelLongSegmentsKeepTheirDistance)
+{
+    using S = TypeParam;
+    using V = typename TestFixture::V;
+    for (double tilt : {1e-3, 1e-6}) {
+        for (int i = 0; i < 300; i++) {
+            V a0 = this->RandomPoint(10), direction = this->RandomPoint(1), offset = this->RandomPoint(0.5);
+            direction = Vec_Scale(direction, static_cast<S>(100 / std::sqrt(Vec_Dot(direction, direction))));
+            V a1 = Vec_Add(a0, direction);
+            V b0 = Vec_Add(Vec_Add(a0, offset), Vec_Scale(direction, static_cast<S>(i % 7 / 10.0)));
+            V b1 = Vec_Add(Vec_Add(b0, direction), Vec_Scale(this->RandomPoint(1), static_cast<S>(tilt)));
+            typename Records<S>::SegSeg r;
+            SegmentSegment(&a0, &a1, &b0, &b1, &r);
+            double expected = RefSegmentSegmentDistSq(ToRef(a0), ToRef(a1), ToRef(b0), ToRef(b1));
+            ASSERT_NEAR(std::sqrt(r.DistanceSq), std::sqrt(expected), 100 * this->Tol()) << tilt << " case " << i;
+            EXPECT_EQ(SegmentSegmentDistSq(a0, a1, b0, b1), r.DistanceSq);
+        }
+    }
+}
+
 TYPED_TEST(MathGeometry, SegmentSegmentReportsTheDocumentedPairs)
 {
     using S = TypeParam;

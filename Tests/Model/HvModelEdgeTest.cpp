@@ -221,7 +221,9 @@ TEST_F(ModelEdges, AReloadReplacesTheGraphAndTakesTheNewSemiTransparency)
     MV1_BASE_MODEL* base = Instance(model)->Base;
     MV1_BASE_TEXTURE* texture = &base->Texture[0];
     ASSERT_EQ(texture->SemiTransFlag, 0);
-    const int global = BaseImageState.Bmp32AlphaCheck;
+    // The application's own switch, which the texture loads must leave as it is.
+    const int global = 1;
+    BaseImage_SetBmp32AlphaCheck(global);
     ASSERT_TRUE(WriteFile("HvModelReloadHalf.bmp", SmallBmp(32, 128)));
     ASSERT_TRUE(WriteFile("HvModelReloadClear.bmp", SmallBmp(32, 0)));
     struct Case {
@@ -247,6 +249,7 @@ TEST_F(ModelEdges, AReloadReplacesTheGraphAndTakesTheNewSemiTransparency)
         EXPECT_EQ(BaseImageState.Bmp32AlphaCheck, global);
         EXPECT_EQ(BaseImage_GetBmp32AlphaCheck(), global);
     }
+    BaseImage_SetBmp32AlphaCheck(0);
     std::remove("HvModelReloadHalf.bmp");
     std::remove("HvModelReloadClear.bmp");
 }

@@ -517,9 +517,7 @@ TEST_P(ModelDraw, AModelDrawnAfterALitSphereKeepsItsLighting)
 // a graph upload sends it on first.
 TEST_P(ModelDraw, AWaitingInstancedModelIsDrawnBeforeWhatComesAfterIt)
 {
-    MV1SetLoadModelUseInstancedDraw(1);
-    int model = LoadCube();
-    MV1SetLoadModelUseInstancedDraw(0);
+    int model = LoadInstancedCube();
     ASSERT_GT(model, 0);
     const VEC3 face = {1, 0, 0};
     const PIXEL lit = Lit(-Dot(FACES[0].Normal, LightDirection));
@@ -565,14 +563,81 @@ TEST_P(ModelDraw, AWaitingInstancedModelIsDrawnBeforeWhatComesAfterIt)
     MV1DeleteModelHandle(model);
 }
 
+// A model waiting in its instanced batch is drawn before a 3D line crosses it and before the draw screen is
+// copied into a render-target graph, filtered into one or read through the native back buffer: the line shows
+// over the face, the copy holds the face's lit colour and the inverted copy its inverse.
+TEST_P(ModelDraw, AWaitingInstancedModelIsInWhatIsCopiedFilteredOrReadAfterIt)
+{
+    int model = LoadInstancedCube();
+    ASSERT_GT(model, 0);
+    const VEC3 face = {1, 0, 0};
+    const PIXEL lit = Lit(-Dot(FACES[0].Normal, LightDirection));
+    VEC3D s = Graphics_ProjectToScreenD(VEC3D{face.x, face.y, face.z});
+    const int x = static_cast<int>(std::floor(s.x)), y = static_cast<int>(std::floor(s.y));
+
+    Clear();
+    ASSERT_EQ(MV1RenderModel(model), 0);
+    ASSERT_EQ(RenderLine3D(VEC3{1.0f, -0.5f, 0.0f}, VEC3{1.0f, 0.5f, 0.0f}, MakeColorCode(0, 255, 0)), 0);
+    std::vector<PIXEL> pixels = Read();
+    int green = 0;
+    for (int dy = -30; dy <= 30; dy++) {
+        for (int dx = -6; dx <= 6; dx++) {
+            const PIXEL& p = pixels[static_cast<size_t>(y + dy) * WIDTH + x + dx];
+            if (p.G > 250 && p.R < 5 && p.B < 5) green++;
+        }
+    }
+    EXPECT_GT(green, 20) << "the line shows over the face";
+
+    int copy = HarvoTest::MakeRenderTarget(8, 8, 0, 32, 0);
+    ASSERT_GT(copy, 0);
+    struct CASE {
+        const char* Name;
+        PIXEL Expected;
+        std::function<int()> Copy;
+    };
+    const CASE cases[] = {
+        {"copy", lit, [&] { return CaptureDrawTargetToGraph(x - 4, y - 4, x + 4, y + 4, copy); }},
+        {"filter", PIXEL{255 - lit.R, 255 - lit.G, 255 - lit.B, 0},
+         [&] { return ApplyGraphFilterRect(Target, copy, x - 4, y - 4, x + 4, y + 4, 0, 0, IMAGE_FILTER_INVERT); }},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Clear();
+        ASSERT_EQ(Graphics_FillGraph(copy, 0, 0, 0, 0, 0), 0);
+        ASSERT_EQ(MV1RenderModel(model), 0);
+        ASSERT_EQ(c.Copy(), 0);
+        int width = 0;
+        std::vector<PIXEL> copied = HarvoTest::ReadD3D9Graph(copy, &width);
+        ASSERT_EQ(copied.size(), 64u);
+        ExpectPixel(copied[4 * 8 + 4], c.Expected, "the middle of the copy");
+    }
+    DisposeGraph(copy);
+
+    if (!OnD3D9()) {
+        // The native back buffer: the screen as draw screen, the camera put back.
+        ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+        SetCameraClipRange(1.0f, 100.0f);
+        UsePerspectiveCamera(0.8f);
+        PointCamera(Eye, VEC3{0, 0, 0});
+        Clear();
+        ASSERT_EQ(MV1RenderModel(model), 0);
+        ID3D11Texture2D* back = GetD3D11BackBufferTexture2D();
+        ASSERT_NE(back, nullptr);
+        int width = 0;
+        std::vector<PIXEL> screen = ReadColours(back, &width);
+        VEC3D onScreen = Graphics_ProjectToScreenD(VEC3D{face.x, face.y, face.z});
+        ExpectPixel(screen[static_cast<size_t>(onScreen.y) * width + static_cast<size_t>(onScreen.x)], lit,
+                    "the native back buffer");
+    }
+    MV1DeleteModelHandle(model);
+}
+
 // Around a device reset the model buffers go and are made again: a batch of instances still waiting is drawn
 // before they go, each copy where it stands (drawn later, its copies would have no buffers to come from), and a
 // batch waiting when they are made again is drawn first too.
 TEST_P(ModelDraw, AWaitingInstancedBatchIsDrawnBeforeTheModelBuffersGoOrCome)
 {
-    MV1SetLoadModelUseInstancedDraw(1);
-    int model = LoadCube();
-    MV1SetLoadModelUseInstancedDraw(0);
+    int model = LoadInstancedCube();
     ASSERT_GT(model, 0);
     if (!Instance(model)->Base->UseInstancedDraw) {
         GTEST_SKIP() << "instanced batches need shaders";

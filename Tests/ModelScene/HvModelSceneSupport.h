@@ -164,10 +164,16 @@ protected:
     {
         FlushPendingDraws();
         if (OnD3D9()) return HarvoTest::ReadD3D9DrawTarget();
-        std::vector<PIXEL> pixels = HarvoTest::ReadDrawTarget();
+        return ReadColours(D3D11State.TargetTextures[0]);
+    }
+
+    // A Direct3D 11 texture's pixels, as they are now, in red, green, blue order.
+    static std::vector<PIXEL> ReadColours(ID3D11Texture2D* texture, int* width = nullptr)
+    {
+        std::vector<PIXEL> pixels = HarvoTest::ReadTexture(texture, width);
         // 32-bit graphs are kept in blue, green, red order; the reader hands out the bytes in memory order.
         D3D11_TEXTURE2D_DESC desc = {};
-        D3D11Texture2D_GetDesc(D3D11State.TargetTextures[0], &desc);
+        D3D11Texture2D_GetDesc(texture, &desc);
         const DXGI_FORMAT bgr[] = {DXGI_FORMAT_B8G8R8A8_UNORM, DXGI_FORMAT_B8G8R8A8_TYPELESS,
                                    DXGI_FORMAT_B8G8R8X8_UNORM, DXGI_FORMAT_B8G8R8X8_TYPELESS};
         if (std::find(std::begin(bgr), std::end(bgr), desc.Format) != std::end(bgr)) {
@@ -230,6 +236,15 @@ protected:
     int LoadCube(const CUBE_OPTIONS& options = CUBE_OPTIONS())
     {
         return Load([options](MV1_READ_MODEL* m) { return BuildCube(m, options); });
+    }
+
+    // The cube loaded for instanced batches.
+    int LoadInstancedCube()
+    {
+        MV1SetLoadModelUseInstancedDraw(1);
+        int model = LoadCube();
+        MV1SetLoadModelUseInstancedDraw(0);
+        return model;
     }
 
     HarvoTest::TEST_BACKEND SavedBackend = HarvoTest::BACKEND_D3D11;

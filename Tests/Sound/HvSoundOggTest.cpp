@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -131,6 +132,53 @@ TEST_F(OggSounds, ConverterReadsPiecesAndSeeks)
             // Vorbis seeks are exact: the rest of the whole decode.
             std::vector<int16_t> rest(expect.begin() + target * row.Channels, expect.end());
             EXPECT_TRUE(after == rest);
+        }
+    }
+}
+
+// Reads into blocks at every offset from 16-bit alignment and of sizes about the decoders' step (4096 bytes),
+// odd ones among them: each read fills exactly its block, nothing before or after it, and the reads join up to the
+// whole decode. A block the decoders could write straight into is given them only where it is aligned for their
+// 16-bit samples.
+TEST_F(OggSounds, ReadsIntoOddBlocksJoinUpToTheWholeDecode)
+{
+    const struct {
+        const char* Name;
+        bool Opus;
+        int Channels;
+    } rows[] = {{"Vorbis stereo", false, 2}, {"Opus mono", true, 1}, {"Opus 5.1", true, 6}};
+    const size_t GUARD = 8;
+    const uint8_t MARK = 0xA5;
+    for (const auto& row : rows) {
+        std::vector<int16_t> tone = HarvoTest::ToneSamples(6000, row.Channels, 48000, 440.0);
+        std::vector<uint8_t> file = row.Opus ? HarvoTest::EncodeOpus(tone, row.Channels)
+                                             : HarvoTest::EncodeVorbis(tone, row.Channels, 48000);
+        Converter whole(file);
+        ASSERT_EQ(whole.Result, 0) << row.Name;
+        std::vector<int16_t> samples = whole.DecodeSamples();
+        ASSERT_FALSE(samples.empty()) << row.Name;
+        std::vector<uint8_t> expect(samples.size() * 2);
+        memcpy(expect.data(), samples.data(), expect.size());
+        for (size_t offset = 0; offset < 4; offset++) {
+            for (size_t size : {size_t(1), size_t(3), size_t(4095), size_t(4096), size_t(4097), size_t(8191)}) {
+                SCOPED_TRACE(testing::Message() << row.Name << ", offset " << offset << ", size " << size);
+                Converter c(file);
+                ASSERT_EQ(c.Result, 0);
+                std::vector<uint8_t> block(GUARD + offset + size + GUARD);
+                std::vector<uint8_t> got;
+                for (;;) {
+                    std::fill(block.begin(), block.end(), MARK);
+                    int64_t n = SoundConvert_ReadData(&c.State, block.data() + GUARD + offset, size);
+                    ASSERT_GE(n, 0);
+                    ASSERT_LE(static_cast<size_t>(n), size);
+                    for (size_t i = 0; i < GUARD + offset; i++) ASSERT_EQ(block[i], MARK) << "before the block";
+                    for (size_t i = GUARD + offset + size; i < block.size(); i++) ASSERT_EQ(block[i], MARK) << "after it";
+                    got.insert(got.end(), block.begin() + static_cast<ptrdiff_t>(GUARD + offset),
+                               block.begin() + static_cast<ptrdiff_t>(GUARD + offset + static_cast<size_t>(n)));
+                    if (static_cast<size_t>(n) < size) break;
+                }
+                EXPECT_TRUE(got == expect);
+            }
         }
     }
 }

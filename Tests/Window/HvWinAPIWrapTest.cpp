@@ -181,6 +181,56 @@ TEST_P(WrapPath, CurrentDirectoryCountsAsTheWideForm)
     EXPECT_EQ(GetCurrentDirectory_Wrap(2, small), expectedCount + 1) << "a short buffer gets the size needed";
 }
 
+TEST_P(WrapPath, TempPathCountsAsTheWideForm)
+{
+    if (GetParam() && !CanConvertBack()) GTEST_SKIP() << "narrow-to-wide conversion not available";
+    wchar_t expected[MAX_PATH + 1];
+    DWORD expectedCount = WinAPI.GetTempPathW(MAX_PATH + 1, expected);
+    ASSERT_GT(expectedCount, 0u);
+    // A buffer of just the path's length: its length counts units, not bytes.
+    std::wstring got(expectedCount + 1, L'#');
+    EXPECT_EQ(GetTempPath_Wrap(expectedCount + 1, &got[0]), expectedCount);
+    EXPECT_STREQ(got.c_str(), expected);
+    wchar_t small[2] = {L'#', L'#'};
+    EXPECT_EQ(GetTempPath_Wrap(2, small), expectedCount + 1) << "a short buffer gets the size needed";
+}
+
+BOOL CALLBACK TakeFirstNumber(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR found)
+{
+    if (!IS_INTRESOURCE(name)) return TRUE;
+    *reinterpret_cast<uintptr_t*>(found) = reinterpret_cast<uintptr_t>(name);
+    return FALSE;
+}
+
+// Resource numbers (MAKEINTRESOURCE values) pass both paths as numbers: read as
+// text they would be addresses below 64 KiB.
+TEST_P(WrapPath, ResourceNumbersPassAsNumbers)
+{
+    HMODULE module = LoadLibraryW(L"comctl32.dll");
+    ASSERT_NE(module, nullptr);
+    uintptr_t bitmap = 0;
+    EnumResourceNamesW(module, MAKEINTRESOURCEW(2), TakeFirstNumber, reinterpret_cast<LONG_PTR>(&bitmap));
+    if (bitmap == 0) GTEST_SKIP() << "comctl32.dll has no numbered bitmap here";
+    HRSRC expected = FindResourceW(module, MAKEINTRESOURCEW(bitmap), MAKEINTRESOURCEW(2));
+    ASSERT_NE(expected, nullptr);
+    EXPECT_EQ(FindResource_Wrap(module, MAKEINTRESOURCEW(bitmap), MAKEINTRESOURCEW(2)), expected);
+    EXPECT_EQ(FindResource_Wrap(module, MAKEINTRESOURCEW(0x7FF1), MAKEINTRESOURCEW(2)), nullptr);
+
+    WNDCLASSEXW windowClass = {};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszMenuName = MAKEINTRESOURCEW(101);
+    windowClass.lpszClassName = L"HvWrapNumberedMenu";
+    ASSERT_NE(RegisterClassEx_Wrap(&windowClass), 0);
+    WNDCLASSEXW found = {};
+    found.cbSize = sizeof(found);
+    ASSERT_TRUE(GetClassInfoExW(windowClass.hInstance, L"HvWrapNumberedMenu", &found));
+    EXPECT_EQ(found.lpszMenuName, MAKEINTRESOURCEW(101));
+    EXPECT_TRUE(UnregisterClass_Wrap(L"HvWrapNumberedMenu", windowClass.hInstance));
+    FreeLibrary(module);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothPaths, WrapPath, testing::Values(0, 1),
                          [](const testing::TestParamInfo<int>& info) { return info.param ? "Ansi" : "Unicode"; });
 

@@ -286,46 +286,35 @@ int BaseImage_ReadKbim(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly);
 int BaseImage_WritePng(const wchar_t* path, const char* narrowPath, BASEIMAGE* image, int compressionLevel);
 int BaseImage_WriteJpeg(const wchar_t* path, const char* narrowPath, BASEIMAGE* image, int quality, int sampling);
 
-// A narrow path in the application's character code as UTF-16 in a buffer
-// of at most the given bytes; 0, or -1 when it does not fit.
-int BaseImage_NarrowPathToWide(const char* path, wchar_t* out, size_t outBytes);
-// The same for the first length units of the path.
-int BaseImage_NarrowLenPathToWide(const char* path, size_t length, wchar_t* out, size_t outBytes);
+// A path in the application's code as UTF-16 for the W forms: whole, or its
+// first length units; a null path stays null. A path that fits converts into
+// the record, a longer one into a heap block the record frees, so no path is
+// cut. From gives 0, or -1 when the path does not convert or the block cannot
+// be had.
+struct BASEIMAGE_WIDE_PATH {
+    wchar_t Text[512];
+    wchar_t* Heap = nullptr;
+    const wchar_t* Path = nullptr;
+    BASEIMAGE_WIDE_PATH() = default;
+    BASEIMAGE_WIDE_PATH(const BASEIMAGE_WIDE_PATH&) = delete;
+    BASEIMAGE_WIDE_PATH& operator=(const BASEIMAGE_WIDE_PATH&) = delete;
+    ~BASEIMAGE_WIDE_PATH();
+    int From(const char* path);
+    int From(const char* path, size_t length);
+};
 
 // The file a writer starts with: path (narrowPath in the application's code when path is null) created for
 // writing; null when the path does not convert, the image has no size or the file cannot be made.
 inline HANDLE BaseImage_CreateWriteFile(const wchar_t* path, const char* narrowPath, const BASEIMAGE* image)
 {
-    wchar_t converted[512];
+    BASEIMAGE_WIDE_PATH converted;
     if (path == nullptr) {
-        if (BaseImage_NarrowPathToWide(narrowPath, converted, sizeof(converted)) != 0) return nullptr;
-        path = converted;
+        if (converted.From(narrowPath) != 0 || converted.Path == nullptr) return nullptr;
+        path = converted.Path;
     }
     if (image->Width <= 0 || image->Height <= 0) return nullptr;
     return File_CreateWriteFileW(path);
 }
-
-// A path in the application's code as UTF-16 for the W forms: whole, or its
-// first length units; a null path stays null. From gives 0, or -1 when the
-// path does not fit.
-struct BASEIMAGE_WIDE_PATH {
-    wchar_t Text[1024];
-    const wchar_t* Path = nullptr;
-    int From(const char* path)
-    {
-        if (path == nullptr) return 0;
-        if (BaseImage_NarrowPathToWide(path, Text, sizeof(Text)) != 0) return -1;
-        Path = Text;
-        return 0;
-    }
-    int From(const char* path, size_t length)
-    {
-        if (path == nullptr) return 0;
-        if (BaseImage_NarrowLenPathToWide(path, length, Text, sizeof(Text)) != 0) return -1;
-        Path = Text;
-        return 0;
-    }
-};
 
 // ---- YUV frame kernels (whole pixel groups; the caller supplies large enough buffers) --------
 

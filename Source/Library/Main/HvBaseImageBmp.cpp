@@ -523,16 +523,16 @@ int BaseImage_SaveBmpW(const wchar_t* path, const BASEIMAGE* source)
 
 int BaseImage_SaveBmp(const char* path, const BASEIMAGE* image)
 {
-    wchar_t wide[1024];
-    if (BaseImage_NarrowPathToWide(path, wide, sizeof(wide)) != 0) return -1;
-    return BaseImage_SaveBmpW(wide, image);
+    BASEIMAGE_WIDE_PATH wide;
+    if (wide.From(path) != 0 || wide.Path == nullptr) return -1;
+    return BaseImage_SaveBmpW(wide.Path, image);
 }
 
 int BaseImage_SaveBmpLen(const char* path, size_t pathLength, const BASEIMAGE* image)
 {
-    wchar_t wide[1024];
-    if (BaseImage_NarrowLenPathToWide(path, pathLength, wide, sizeof(wide)) != 0) return -1;
-    return BaseImage_SaveBmpW(wide, image);
+    BASEIMAGE_WIDE_PATH wide;
+    if (wide.From(path, pathLength) != 0 || wide.Path == nullptr) return -1;
+    return BaseImage_SaveBmpW(wide.Path, image);
 }
 
 } // namespace Harvo

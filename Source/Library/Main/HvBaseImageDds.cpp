@@ -425,16 +425,16 @@ int BaseImage_SaveDdsW(const wchar_t* path, const BASEIMAGE* images, int cubeMap
 
 int BaseImage_SaveDds(const char* path, const BASEIMAGE* image)
 {
-    wchar_t wide[1024];
-    if (BaseImage_NarrowPathToWide(path, wide, sizeof(wide)) != 0) return -1;
-    return BaseImage_SaveDdsW(wide, image, 0, 1);
+    BASEIMAGE_WIDE_PATH wide;
+    if (wide.From(path) != 0 || wide.Path == nullptr) return -1;
+    return BaseImage_SaveDdsW(wide.Path, image, 0, 1);
 }
 
 int BaseImage_SaveDdsLen(const char* path, size_t pathLength, const BASEIMAGE* image)
 {
-    wchar_t wide[1024];
-    if (BaseImage_NarrowLenPathToWide(path, pathLength, wide, sizeof(wide)) != 0) return -1;
-    return BaseImage_SaveDdsW(wide, image, 0, 1);
+    BASEIMAGE_WIDE_PATH wide;
+    if (wide.From(path, pathLength) != 0 || wide.Path == nullptr) return -1;
+    return BaseImage_SaveDdsW(wide.Path, image, 0, 1);
 }
 
 } // namespace Harvo

@@ -365,9 +365,9 @@ int BaseImage_SaveJpegW(const wchar_t* path, BASEIMAGE* image, int quality, int 
 
 int BaseImage_SaveJpegLen(const char* path, size_t pathLength, BASEIMAGE* image, int quality, int sampling)
 {
-    wchar_t wide[512];
-    if (BaseImage_NarrowLenPathToWide(path, pathLength, wide, sizeof(wide)) != 0) return -1;
-    return BaseImage_WriteJpeg(wide, nullptr, image, quality, sampling);
+    BASEIMAGE_WIDE_PATH wide;
+    if (wide.From(path, pathLength) != 0 || wide.Path == nullptr) return -1;
+    return BaseImage_WriteJpeg(wide.Path, nullptr, image, quality, sampling);
 }
 
 } // namespace Harvo

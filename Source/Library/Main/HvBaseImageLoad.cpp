@@ -28,7 +28,6 @@ const IMAGE_READER DEFAULT_READERS[] = {
 // Bytes of the BITMAPINFO the DIB mode hands out: header, 256 colours and 4 more bytes.
 constexpr size_t DIB_INFO_BYTES = sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD) + 4;
 constexpr size_t ALPHA_NAME_BYTES = 3072;
-constexpr size_t WIDE_PATH_BYTES = 2048;
 
 void Rewind(DATA_STREAM* stream, BASEIMAGE* image)
 {
@@ -187,29 +186,42 @@ int MakeDib(BASEIMAGE* image, BITMAPINFO** dibInfo, void** dibPixels)
     return 0;
 }
 
-} // namespace
-
-int BaseImage_NarrowPathToWide(const char* path, wchar_t* out, size_t outBytes)
+// Converts units of the path (negative: up to its terminator) into the record's text or, when that is too short,
+// a heap block of the size the conversion needs.
+int ConvertPath(BASEIMAGE_WIDE_PATH* out, const char* path, int units)
 {
-    if (path == nullptr || outBytes < sizeof(wchar_t)) return -1;
     int code = CharCode_GetCharCode();
     int wide = CharCode_GetWCharCode();
-    int needed = CharCode_ConvertString(path, -1, code, nullptr, 0, wide);
-    if (needed <= 0 || static_cast<size_t>(needed) > outBytes) return -1;
-    CharCode_ConvertString(path, -1, code, out, outBytes, wide);
+    int needed = CharCode_ConvertString(path, units, code, nullptr, 0, wide);
+    if (needed <= 0) return -1;
+    wchar_t* text = out->Text;
+    if (static_cast<size_t>(needed) > sizeof(out->Text)) {
+        out->Heap = static_cast<wchar_t*>(Memory_Alloc(static_cast<size_t>(needed), HV_HERE));
+        if (out->Heap == nullptr) return -1;
+        text = out->Heap;
+    }
+    CharCode_ConvertString(path, units, code, text, static_cast<size_t>(needed), wide);
+    out->Path = text;
     return 0;
 }
 
-int BaseImage_NarrowLenPathToWide(const char* path, size_t length, wchar_t* out, size_t outBytes)
+} // namespace
+
+BASEIMAGE_WIDE_PATH::~BASEIMAGE_WIDE_PATH()
 {
-    if (path == nullptr || outBytes < sizeof(wchar_t) || length > INT_MAX / 4) return -1;
-    int code = CharCode_GetCharCode();
-    int wide = CharCode_GetWCharCode();
-    int units = static_cast<int>(length);
-    int needed = CharCode_ConvertString(path, units, code, nullptr, 0, wide);
-    if (needed <= 0 || static_cast<size_t>(needed) > outBytes) return -1;
-    CharCode_ConvertString(path, units, code, out, outBytes, wide);
-    return 0;
+    if (Heap != nullptr) Memory_Free(Heap);
+}
+
+int BASEIMAGE_WIDE_PATH::From(const char* path)
+{
+    return path == nullptr ? 0 : ConvertPath(this, path, -1);
+}
+
+int BASEIMAGE_WIDE_PATH::From(const char* path, size_t length)
+{
+    if (path == nullptr) return 0;
+    if (length > INT_MAX / 4) return -1;
+    return ConvertPath(this, path, static_cast<int>(length));
 }
 
 void BaseImage_InitReaderSet(IMAGE_READER_SET* set, int headerOnly)
@@ -332,13 +344,9 @@ int BaseImage_LoadColorAlpha(const char* path, const void* colorMemory, int colo
                              const void* alphaMemory, int alphaSize, int alphaSource, BASEIMAGE* color,
                              BASEIMAGE* alpha, int reverse)
 {
-    wchar_t wide[WIDE_PATH_BYTES / sizeof(wchar_t)];
-    const wchar_t* widePath = nullptr;
-    if (path != nullptr) {
-        if (BaseImage_NarrowPathToWide(path, wide, sizeof(wide)) != 0) return -1;
-        widePath = wide;
-    }
-    return BaseImage_LoadColorAlphaW(widePath, colorMemory, colorSize, colorFromMemory, alphaMemory, alphaSize,
+    BASEIMAGE_WIDE_PATH wide;
+    if (wide.From(path) != 0) return -1;
+    return BaseImage_LoadColorAlphaW(wide.Path, colorMemory, colorSize, colorFromMemory, alphaMemory, alphaSize,
                                      alphaSource, color, alpha, reverse, 0);
 }
 
@@ -396,9 +404,9 @@ int BaseImage_ReadJpegExifW(const wchar_t* path, const void* memory, int memoryS
 
 int BaseImage_ReadJpegExif(const char* path, void* buffer, size_t bufferSize)
 {
-    wchar_t wide[WIDE_PATH_BYTES / sizeof(wchar_t)];
-    if (BaseImage_NarrowPathToWide(path, wide, sizeof(wide)) != 0) return -1;
-    return BaseImage_ReadJpegExifW(wide, nullptr, 0, buffer, bufferSize);
+    BASEIMAGE_WIDE_PATH wide;
+    if (wide.From(path) != 0 || wide.Path == nullptr) return -1;
+    return BaseImage_ReadJpegExifW(wide.Path, nullptr, 0, buffer, bufferSize);
 }
 
 // The file form only: a path is needed.
@@ -418,22 +426,18 @@ int BaseImage_LoadW(const wchar_t* path, const void* memory, int memorySize, int
 int BaseImage_Load(const char* path, const void* memory, int memorySize, int fromMemory, BASEIMAGE* image,
                    int reverse)
 {
-    wchar_t wide[WIDE_PATH_BYTES / sizeof(wchar_t)];
-    const wchar_t* widePath = nullptr;
-    if (!fromMemory) {
-        if (BaseImage_NarrowPathToWide(path, wide, sizeof(wide)) != 0) return -1;
-        widePath = wide;
-    }
-    return BaseImage_LoadW(widePath, memory, memorySize, fromMemory, image, reverse);
+    BASEIMAGE_WIDE_PATH wide;
+    if (!fromMemory && (wide.From(path) != 0 || wide.Path == nullptr)) return -1;
+    return BaseImage_LoadW(wide.Path, memory, memorySize, fromMemory, image, reverse);
 }
 
 int BaseImage_LoadLen(const char* path, size_t pathLength, const void* memory, int memorySize, int fromMemory,
                       BASEIMAGE* image, int reverse)
 {
     if (fromMemory) return BaseImage_LoadW(nullptr, memory, memorySize, 1, image, reverse);
-    wchar_t wide[WIDE_PATH_BYTES / sizeof(wchar_t)];
-    if (BaseImage_NarrowLenPathToWide(path, pathLength, wide, sizeof(wide)) != 0) return -1;
-    return BaseImage_LoadW(wide, nullptr, 0, 0, image, reverse);
+    BASEIMAGE_WIDE_PATH wide;
+    if (wide.From(path, pathLength) != 0 || wide.Path == nullptr) return -1;
+    return BaseImage_LoadW(wide.Path, nullptr, 0, 0, image, reverse);
 }
 
 int BaseImage_LoadAlias(const char* path, const void* memory, int memorySize, int fromMemory, BASEIMAGE* image,
@@ -450,13 +454,9 @@ int BaseImage_LoadFileLen(const char* path, size_t pathLength, BASEIMAGE* image,
 int BaseImage_LoadEx(const char* path, const void* memory, int memorySize, int fromMemory, int dibFlag, int reverse,
                      BASEIMAGE* image, BITMAPINFO** dibInfo, void** dibPixels)
 {
-    wchar_t wide[WIDE_PATH_BYTES / sizeof(wchar_t)];
-    const wchar_t* widePath = nullptr;
-    if (!fromMemory) {
-        if (BaseImage_NarrowPathToWide(path, wide, sizeof(wide)) != 0) return -1;
-        widePath = wide;
-    }
-    return BaseImage_LoadExW(widePath, memory, memorySize, fromMemory, dibFlag, reverse, 0, image, dibInfo, dibPixels);
+    BASEIMAGE_WIDE_PATH wide;
+    if (!fromMemory && (wide.From(path) != 0 || wide.Path == nullptr)) return -1;
+    return BaseImage_LoadExW(wide.Path, memory, memorySize, fromMemory, dibFlag, reverse, 0, image, dibInfo, dibPixels);
 }
 
 int BaseImage_LoadExLen(const char* path, size_t pathLength, const void* memory, int memorySize, int fromMemory,
@@ -471,13 +471,9 @@ int BaseImage_LoadColorAlphaLen(const char* path, size_t pathLength, const void*
                                 int colorFromMemory, const void* alphaMemory, int alphaSize, int alphaSource,
                                 BASEIMAGE* color, BASEIMAGE* alpha, int reverse)
 {
-    wchar_t wide[WIDE_PATH_BYTES / sizeof(wchar_t)];
-    const wchar_t* widePath = nullptr;
-    if (path != nullptr) {
-        if (BaseImage_NarrowLenPathToWide(path, pathLength, wide, sizeof(wide)) != 0) return -1;
-        widePath = wide;
-    }
-    return BaseImage_LoadColorAlphaW(widePath, colorMemory, colorSize, colorFromMemory, alphaMemory, alphaSize,
+    BASEIMAGE_WIDE_PATH wide;
+    if (wide.From(path, pathLength) != 0) return -1;
+    return BaseImage_LoadColorAlphaW(wide.Path, colorMemory, colorSize, colorFromMemory, alphaMemory, alphaSize,
                                      alphaSource, color, alpha, reverse, 0);
 }
 
@@ -522,16 +518,16 @@ int GetImageSizeFromFileW(const wchar_t* path, int* width, int* height)
 
 int GetImageSizeFromFile(const char* path, int* width, int* height)
 {
-    wchar_t wide[WIDE_PATH_BYTES / sizeof(wchar_t)];
-    if (BaseImage_NarrowPathToWide(path, wide, sizeof(wide)) != 0) return -1;
-    return GetImageSizeFromFileW(wide, width, height);
+    BASEIMAGE_WIDE_PATH wide;
+    if (wide.From(path) != 0 || wide.Path == nullptr) return -1;
+    return GetImageSizeFromFileW(wide.Path, width, height);
 }
 
 int GetImageSizeFromFileLen(const char* path, size_t pathLength, int* width, int* height)
 {
-    wchar_t wide[WIDE_PATH_BYTES / sizeof(wchar_t)];
-    if (BaseImage_NarrowLenPathToWide(path, pathLength, wide, sizeof(wide)) != 0) return -1;
-    return GetImageSizeFromFileW(wide, width, height);
+    BASEIMAGE_WIDE_PATH wide;
+    if (wide.From(path, pathLength) != 0 || wide.Path == nullptr) return -1;
+    return GetImageSizeFromFileW(wide.Path, width, height);
 }
 
 int GetImageSizeFromMemory(const void* data, int size, int* width, int* height)

@@ -294,9 +294,9 @@ int BaseImage_SavePngW(const wchar_t* path, BASEIMAGE* image, int compressionLev
 
 int BaseImage_SavePngLen(const char* path, size_t pathLength, BASEIMAGE* image, int compressionLevel)
 {
-    wchar_t wide[512];
-    if (BaseImage_NarrowLenPathToWide(path, pathLength, wide, sizeof(wide)) != 0) return -1;
-    return BaseImage_WritePng(wide, nullptr, image, compressionLevel);
+    BASEIMAGE_WIDE_PATH wide;
+    if (wide.From(path, pathLength) != 0 || wide.Path == nullptr) return -1;
+    return BaseImage_WritePng(wide.Path, nullptr, image, compressionLevel);
 }
 
 } // namespace Harvo

@@ -1,10 +1,10 @@
 // Base images: the TIFF reader. libtiff reads the file through client
 // callbacks on the library's stream and decodes it with its RGBA image
-// interface, so every layout, tiling, sample plan and compression that
+// interface, so every striped layout, sample plan and compression that
 // interface understands comes out A8R8G8B8, turned upright by the
 // orientation tag and with straight (not premultiplied) alpha, taken out of
-// 16-bit samples before they are narrowed; grey of 9 to 15 bits a sample,
-// which that interface leaves out, is read row by row.
+// 16-bit samples before they are narrowed. Tiled files, and the layouts the
+// interface leaves out, are left to the platform decoder.
 // No state.
 // Calls: HvBaseImage, libtiff.
 #include "HvBaseImage.h"
@@ -203,7 +203,7 @@ bool PutStraight16(TIFFRGBAImage* img)
 
 int Fail(TIFF* tif, TIFFRGBAImage* rgba, void* raster)
 {
-    if (rgba != nullptr) TIFFRGBAImageEnd(rgba);
+    TIFFRGBAImageEnd(rgba);
     if (raster != nullptr) Memory_Free(raster);
     TIFFClose(tif);
     return IMAGE_READER_REFUSED;
@@ -231,46 +231,6 @@ bool DescribeUpright(uint32_t width, uint32_t height, uint16_t orientation, BASE
     return true;
 }
 
-// Grey strips of 9 to 15 bits a sample (12-bit scanner files), which the
-// RGBA interface leaves out.
-bool IsWideGrey(TIFF* tif)
-{
-    uint16_t bits = 0, samples = 1, photometric = 0;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
-    bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
-    return grey && samples == 1 && bits > 8 && bits < 16 && !TIFFIsTiled(tif);
-}
-
-// Reads such a file row by row into a raster laid out as the RGBA
-// interface's, each sample scaled to 8 bits.
-bool ReadWideGrey(TIFF* tif, uint32_t width, uint32_t height, uint32_t* raster)
-{
-    uint16_t bits = 0, photometric = 0;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
-    tmsize_t rowBytes = TIFFScanlineSize(tif);
-    if (rowBytes < static_cast<tmsize_t>((static_cast<uint64_t>(width) * bits + 7) / 8)) return false;
-    uint8_t* row = static_cast<uint8_t*>(Memory_Alloc(static_cast<size_t>(rowBytes), HV_HERE));
-    if (row == nullptr) return false;
-    uint32_t top = (1u << bits) - 1;
-    bool ok = true;
-    for (uint32_t y = 0; y < height && ok; y++) {
-        ok = TIFFReadScanline(tif, row, y, 0) >= 0;
-        uint64_t at = 0;
-        for (uint32_t x = 0; x < width && ok; x++) {
-            uint32_t v = 0;
-            for (int b = 0; b < bits; b++, at++) v = v << 1 | ((row[at >> 3] >> (7 - (at & 7))) & 1);
-            uint32_t level = (v * 255 + top / 2) / top;
-            if (photometric == PHOTOMETRIC_MINISWHITE) level = 255 - level;
-            raster[static_cast<size_t>(y) * width + x] = 0xFF000000u | level * 0x010101u;
-        }
-    }
-    Memory_Free(row);
-    return ok;
-}
-
 } // namespace
 
 int BaseImage_ReadTiff(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
@@ -296,19 +256,18 @@ int BaseImage_ReadTiff(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
     char message[1024] = {};
     TIFFRGBAImage rgba;
     memset(&rgba, 0, sizeof(rgba));
-    bool wideGrey = IsWideGrey(tif);
-    if (!wideGrey && (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&rgba, tif, 1, message))) {
+    // Tiled files, and the layouts the RGBA interface refuses, are left to the platform decoder.
+    if (TIFFIsTiled(tif) || !TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&rgba, tif, 1, message)) {
         TIFFClose(tif);
-        return IMAGE_READER_REFUSED;
+        return -1;
     }
-    TIFFRGBAImage* begun = wideGrey ? nullptr : &rgba;
     uint32_t width = 0, height = 0;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
     uint16_t orientation = Orientation(tif);
-    if (!DescribeUpright(width, height, orientation, image)) return Fail(tif, begun, nullptr);
+    if (!DescribeUpright(width, height, orientation, image)) return Fail(tif, &rgba, nullptr);
     if (headerOnly) {
-        if (begun != nullptr) TIFFRGBAImageEnd(begun);
+        TIFFRGBAImageEnd(&rgba);
         TIFFClose(tif);
         return 0;
     }
@@ -317,9 +276,7 @@ int BaseImage_ReadTiff(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
     uint8_t* pixels = static_cast<uint8_t*>(Memory_Alloc(pixelBytes, HV_HERE));
     bool read = raster != nullptr && pixels != nullptr;
     bool associated = false;
-    if (read && wideGrey) {
-        read = ReadWideGrey(tif, width, height, raster);
-    } else if (read) {
+    if (read) {
         // libtiff multiplies unassociated alpha into the colours through this
         // table; made the identity it leaves them as the file holds them.
         associated = rgba.alpha == EXTRASAMPLE_ASSOCALPHA && !PutStraight16(&rgba);
@@ -329,18 +286,18 @@ int BaseImage_ReadTiff(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
             }
         }
         rgba.req_orientation = StoredOrder(orientation);
-        // A damaged strip or tile fails the read instead of passing as a whole image.
+        // A damaged strip fails the read instead of passing as a whole image.
         read = TIFFRGBAImageGet(&rgba, raster, width, height) != 0;
     }
     if (!read) {
         if (pixels != nullptr) Memory_Free(pixels);
         memset(image, 0, sizeof(*image));
-        return Fail(tif, begun, raster);
+        return Fail(tif, &rgba, raster);
     }
     StoreUpright(raster, width, height, orientation, pixels);
     if (associated) Unpremultiply(pixels, static_cast<size_t>(width) * height);
     image->GraphData = pixels;
-    if (begun != nullptr) TIFFRGBAImageEnd(begun);
+    TIFFRGBAImageEnd(&rgba);
     TIFFClose(tif);
     Memory_Free(raster);
     return 0;

@@ -41,32 +41,38 @@ int ListCount(int triangleCount)
     return triangleCount < 0 || triangleCount > INT_MAX / 3 ? -1 : triangleCount * 3;
 }
 
-// A count of vertices or indices the primitive type can be drawn from.
-bool FitsPrimitive(int type, int count)
+// The vertices or indices of the whole primitives among count: what is left over is not drawn, as a
+// device draws no primitive it has too few vertices for (and a strip of fewer than one primitive is
+// handed on as none, not as a negative primitive count). -1 for a negative count or a type outside 1-6.
+int WholePrimitiveCount(int type, int count)
 {
-    if (count < 0) return false;
+    if (count < 0) return -1;
     switch (type) {
-    case PRIMITIVE_POINT_LIST: return true;
-    case PRIMITIVE_LINE_LIST: return count % 2 == 0;
-    case PRIMITIVE_LINE_STRIP: return count == 0 || count >= 2;
-    case PRIMITIVE_TRIANGLE_LIST: return count % 3 == 0;
+    case PRIMITIVE_POINT_LIST: return count;
+    case PRIMITIVE_LINE_LIST: return count - count % 2;
+    case PRIMITIVE_LINE_STRIP: return count >= 2 ? count : 0;
+    case PRIMITIVE_TRIANGLE_LIST: return count - count % 3;
     case PRIMITIVE_TRIANGLE_STRIP:
-    case PRIMITIVE_TRIANGLE_FAN: return count == 0 || count >= 3;
-    default: return false;
+    case PRIMITIVE_TRIANGLE_FAN: return count >= 3 ? count : 0;
+    default: return -1;
     }
 }
 
-bool ValidArray(const void* vertices, int vertexCount, int type)
+// The vertices drawn from the array, or -1 when it cannot be drawn.
+int DrawnVertexCount(const void* vertices, int vertexCount, int type)
 {
-    return FitsPrimitive(type, vertexCount) && (vertices != nullptr || vertexCount == 0);
+    int count = WholePrimitiveCount(type, vertexCount);
+    return count > 0 && vertices == nullptr ? -1 : count;
 }
 
+// The indices drawn from the array, or -1 when it cannot be drawn.
 template <typename INDEX>
-bool ValidIndexedArray(const void* vertices, int vertexCount, const INDEX* indices, int indexCount, int type)
+int DrawnIndexCount(const void* vertices, int vertexCount, const INDEX* indices, int indexCount, int type)
 {
-    if (vertexCount < 0 || !FitsPrimitive(type, indexCount)) return false;
-    if (indexCount > 0 && indices == nullptr) return false;
-    return vertices != nullptr || vertexCount == 0;
+    int count = WholePrimitiveCount(type, indexCount);
+    if (vertexCount < 0 || count < 0) return -1;
+    if (count > 0 && indices == nullptr) return -1;
+    return vertices != nullptr || vertexCount == 0 ? count : -1;
 }
 
 // The colours are rewritten when the draw bright is not white or a blend with a parameter below 255 is set.
@@ -266,11 +272,11 @@ struct INDEXED_DISPATCH<VERTEX_3D_NORMAL> {
 };
 
 template <typename VERTEX, typename INDEX>
-int DrawIndexed(const VERTEX* vertices, int vertexCount, const INDEX* indices, int indexCount, int type, int graph,
-                int transparent)
+int DrawIndexed(const VERTEX* vertices, int vertexCount, const INDEX* indices, int givenIndexCount, int type,
+                int graph, int transparent)
 {
-    if (!ValidIndexedArray(vertices, vertexCount, indices, indexCount, type)) return -1;
-    if (indexCount == 0) return 0;
+    const int indexCount = DrawnIndexCount(vertices, vertexCount, indices, givenIndexCount, type);
+    if (indexCount <= 0) return indexCount;
     auto dispatch = [&](const VERTEX* handed, GRAPH_HANDLE* record) {
         return INDEXED_DISPATCH<VERTEX>::Draw(handed, vertexCount, indices, indexCount, type, record, transparent);
     };
@@ -359,10 +365,10 @@ void Graphics_ReleaseVertexWorkBuffer()
     VertexWorkBuffer = VERTEX_WORK_BUFFER{};
 }
 
-int RenderPrimitives2D(const VERTEX_2D_COLOR_UV* vertices, int vertexCount, int type, int graph, int transparent)
+int RenderPrimitives2D(const VERTEX_2D_COLOR_UV* vertices, int givenCount, int type, int graph, int transparent)
 {
-    if (!ValidArray(vertices, vertexCount, type)) return -1;
-    if (vertexCount == 0) return 0;
+    const int vertexCount = DrawnVertexCount(vertices, givenCount, type);
+    if (vertexCount <= 0) return vertexCount;
     return DrawGraphForm(
         false, vertices, vertexCount, graph,
         [&](const VERTEX_2D_COLOR_UV* v, GRAPH_HANDLE* g) {
@@ -404,11 +410,11 @@ int RenderIndexedTriangleList2DIndex32(const VERTEX_2D_COLOR_UV* vertices, int v
                                             TRIANGLE_LIST, graph, transparent);
 }
 
-int RenderPrimitives2DCompact(const VERTEX_2D_COMPACT* vertices, int vertexCount, int type, int graph,
+int RenderPrimitives2DCompact(const VERTEX_2D_COMPACT* vertices, int givenCount, int type, int graph,
                               int transparent, int graphUV)
 {
-    if (!ValidArray(vertices, vertexCount, type)) return -1;
-    if (vertexCount == 0) return 0;
+    const int vertexCount = DrawnVertexCount(vertices, givenCount, type);
+    if (vertexCount <= 0) return vertexCount;
     Graphics_WaitWhileInactive();
     GRAPH_HANDLE* record = nullptr;
     int draw = Graphics_ResolveDrawGraph(graph, &record);
@@ -446,11 +452,11 @@ int RenderTriangleList2DCompact(const VERTEX_2D_COMPACT* vertices, int triangleC
     return RenderPrimitives2DCompact(vertices, ListCount(triangleCount), TRIANGLE_LIST, graph, transparent, graphUV);
 }
 
-int RenderPrimitives3DColorUV(const VERTEX_3D_COLOR_UV* vertices, int vertexCount, int type, int graph,
+int RenderPrimitives3DColorUV(const VERTEX_3D_COLOR_UV* vertices, int givenCount, int type, int graph,
                               int transparent)
 {
-    if (!ValidArray(vertices, vertexCount, type)) return -1;
-    if (vertexCount == 0) return 0;
+    const int vertexCount = DrawnVertexCount(vertices, givenCount, type);
+    if (vertexCount <= 0) return vertexCount;
     return DrawGraphForm(true, vertices, vertexCount, graph, [&](const VERTEX_3D_COLOR_UV* v, GRAPH_HANDLE* g) {
         return Graphics_Platform_DrawPrimitive3DSimple(BackEnd(v), vertexCount, type, g, transparent);
     });
@@ -480,10 +486,10 @@ int RenderIndexedPrimitives3DColorUVIndex32(const VERTEX_3D_COLOR_UV* vertices, 
     return DrawIndexed(vertices, vertexCount, indices, indexCount, type, graph, transparent);
 }
 
-int RenderPrimitives3D(const VERTEX_3D_NORMAL* vertices, int vertexCount, int type, int graph, int transparent)
+int RenderPrimitives3D(const VERTEX_3D_NORMAL* vertices, int givenCount, int type, int graph, int transparent)
 {
-    if (!ValidArray(vertices, vertexCount, type)) return -1;
-    if (vertexCount == 0) return 0;
+    const int vertexCount = DrawnVertexCount(vertices, givenCount, type);
+    if (vertexCount <= 0) return vertexCount;
     return DrawGraphForm(true, vertices, vertexCount, graph, [&](const VERTEX_3D_NORMAL* v, GRAPH_HANDLE* g) {
         return Graphics_Platform_DrawPrimitive3D(BackEnd(v), vertexCount, type, g, transparent);
     });

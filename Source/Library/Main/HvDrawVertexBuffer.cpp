@@ -18,22 +18,15 @@ namespace {
 
 const int TRIANGLE_LIST = 4;
 
-// Runs a graph-form draw inside the frame: 3D matrices, subtraction emulation over the draw area. The
-// software renderer refuses the draw.
+// Runs a graph-form draw inside the frame: 3D matrices, then the mask and subtraction-emulation bracket over
+// the draw area. The software renderer refuses the draw.
 template <typename DRAW>
 int DrawGraphForm(int draw, DRAW drawBody)
 {
     if (!Graphics_HardwarePathUsable()) return Graphics_SoftRefuse(SOFT_REFUSAL_3D);
     if (!draw) return 0;
     if (!TransformState.Matrices3DApplied) Graphics_BeginDraw3D(0);
-    bool emulate = GraphicsDrawState.BlendMode == DRAW_BLEND_SUB && !GraphicsState.Caps.BlendOpSupported;
-    if (!emulate) return drawBody();
-    const int* a = GraphicsDrawState.DrawArea;
-    RECT area = {a[0], a[1], a[2], a[3]};
-    Graphics_BlendEmulationPrePass(&area);
-    int result = drawBody();
-    Graphics_BlendEmulationPostPass(&area);
-    return result;
+    return Graphics_DrawInDrawAreaBracket(Graphics_NeedsBlendEmulation(true), drawBody);
 }
 
 } // namespace

@@ -197,7 +197,7 @@ void RecreateHandle(int handle)
     if (font->IsFontDataFile) {
         void* copy = Memory_Alloc(static_cast<size_t>(font->FontDataSize), HV_HERE);
         if (copy == nullptr) {
-            Log_AddTextW(L"フォントファイルイメージを一時的に保存するメモリの確保に失敗しました\n");
+            Log_AddTextW(L"フォントファイルイメージを一時的に保存するメモリ領域の確保に失敗しました\n");
             return;
         }
         int size = font->FontDataSize;

@@ -461,7 +461,7 @@ constexpr int FONT_ENUM_NAME_UNITS = 64;
 struct FONT_ENUM_CONTEXT {
     wchar_t* Names;
     int Count;
-    // The listing stops at this count; 0 = no limit.
+    // The listing stops at this count; 0 (or below) = no limit.
     int Capacity;
     int JapaneseOnly;
     int Found;

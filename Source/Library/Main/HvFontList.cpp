@@ -59,10 +59,11 @@ int CollectNames(FONT_ENUM_CONTEXT* context, int capacity, int japaneseOnly, int
     return 0;
 }
 
-// The names that fit the caller's capacity (none for capacity 0).
+// The names written to the caller's list: all of them for a capacity of 0 (no limit), else as many as
+// the capacity holds.
 int CopyCount(const FONT_ENUM_CONTEXT& context, int capacity)
 {
-    return capacity <= 0 ? 0 : context.Count < capacity ? context.Count : capacity;
+    return capacity <= 0 || context.Count < capacity ? context.Count : capacity;
 }
 
 // A name of a char form copied with its terminator; null when the copy cannot be had.
@@ -99,7 +100,7 @@ void Font_DumpHandleBlock(HANDLE_HEADER* block)
 }
 
 // Check mode: 1 when a font of the face exists in the charset, else 0. List mode: the number of names
-// (at most the capacity when it is not 0), of which as many as the capacity are written. -1 on failure.
+// (at most the capacity when it is not 0), each written to the list when one is given. -1 on failure.
 int Font_ListFontNamesW(wchar_t* list, int capacity, int japaneseOnly, int useCharSet, int charSet,
                         const wchar_t* faceName, int checkOnly)
 {

@@ -154,8 +154,12 @@ int Font_TextureRenderQuadString(const FONT_QUAD_REQUEST& q)
     }
     SetDrawClipRect(saved.DrawArea.left, saved.DrawArea.top, saved.DrawArea.right, saved.DrawArea.bottom);
     SetBlendState(saved.BlendMode, saved.BlendParam);
+    // The glyphs in the screens already carry the draw bright colour: the quadrangles must not apply it again.
+    const uint32_t bright = GraphicsDrawState.Bright;
+    SetDrawBrightColor(255, 255, 255);
     DrawOntoCorners(q, graphs[0]);
     DrawOntoCorners(q, graphs[1]);
+    SetDrawBrightColor((bright >> 16) & 0xFF, (bright >> 8) & 0xFF, bright & 0xFF);
     Graphics_ApplyScreenDrawSettings(&saved);
     return 0;
 }

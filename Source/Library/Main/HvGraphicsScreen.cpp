@@ -61,8 +61,10 @@ int GraphRenderTargetFlag(const GRAPH_HANDLE* graph)
 bool AcceptDrawTarget(int target, GRAPH_HANDLE** graph)
 {
     *graph = nullptr;
-    if (Graphics_IsShadowMapHandle(target)) {
-        return GraphicsDrawState.ShadowMapSetupRequested && Graphics_GetShadowMapRecord(target, 0) != nullptr;
+    // While a shadow-map drawing is being set up, only a shadow map is taken.
+    if (GraphicsDrawState.ShadowMapSetupRequested || Graphics_IsShadowMapHandle(target)) {
+        return GraphicsDrawState.ShadowMapSetupRequested && Graphics_IsShadowMapHandle(target) &&
+               Graphics_GetShadowMapRecord(target, 0) != nullptr;
     }
     if (NamesGraphSlot(target)) {
         *graph = Graphics_GetGraphRecord(target, 0);
@@ -284,14 +286,13 @@ int SetDrawTargetScreen(int target)
     if (!AcceptDrawTarget(target, &graph)) return -1;
     // What was drawn on the front screen shows before it is left.
     if (d.RenderTargets[0] == DRAW_SCREEN_FRONT) Graphics_RepaintScreen(1);
-    // Another draw screen ends the drawing into a shadow map.
+    // Another draw screen ends the drawing into a shadow map, which puts its saved draw screen back: the old
+    // draw screen is the one bound after that.
     if (d.ShadowMapDrawing) EndShadowMapRendering();
-    if (Graphics_IsShadowMapHandle(target)) {
-        int result = Graphics_SetShadowMapDrawTarget(target);
-        Graphics_Platform_SetupFrontScreenTimer(target);
-        return result;
-    }
+    SHADOW_MAP_HANDLE* shadowMap = d.ShadowMapSetupRequested ? Graphics_GetShadowMapRecord(target, 0) : nullptr;
     GRAPH_HANDLE* previous = Graphics_GetGraphRecord(d.RenderTargets[0], 0);
+    SHADOW_MAP_HANDLE* previousShadowMap = previous == nullptr ? Graphics_GetShadowMapRecord(d.RenderTargets[0], 0)
+                                                               : nullptr;
     int maskWasOn = Mask_IsScreenEnabled();
     EnableMaskScreen(0);
 
@@ -308,12 +309,17 @@ int SetDrawTargetScreen(int target)
     }
     Graphics_UpdateDrawTargetState();
     if (Graphics_HardwarePathUsable()) {
-        Graphics_Platform_SetRenderTarget(target, oldSurface, oldMip, graph, previous, nullptr, nullptr);
+        Graphics_Platform_SetRenderTarget(target, oldSurface, oldMip, graph, previous, shadowMap, previousShadowMap);
     } else {
         Graphics_SelectSoftDrawTarget();
     }
     Graphics_ResetDrawAreaAndCamera(target);
     EnableMaskScreen(maskWasOn);
+    if (shadowMap != nullptr) {
+        d.ShadowMapSetupRequested = 0;
+        d.ShadowMapDrawing = 1;
+        d.ShadowMapDrawingHandle = target;
+    }
     Graphics_Platform_SetupFrontScreenTimer(target);
     return 0;
 }

@@ -229,8 +229,6 @@ inline int Graphics_ShadowMapFromGraphArgument(const GRAPH_HANDLE* argument)
     return static_cast<int>(reinterpret_cast<intptr_t>(argument));
 }
 
-// The draw-screen switch to a shadow map asked for by BeginShadowMapRendering; 0 or -1.
-int Graphics_SetShadowMapDrawTarget(int shadowMap);
 // Deletes every shadow-map handle; 0.
 int Graphics_DeleteAllShadowMaps();
 

@@ -242,26 +242,6 @@ void Graphics_FitShadowMapCamera(SHADOW_MAP_HANDLE* record)
     Graphics_ApplyProjectionMatrix(&record->LightProjection);
 }
 
-// The draw-screen switch to a shadow map: its size is the draw area, and drawing into it has begun.
-int Graphics_SetShadowMapDrawTarget(int shadowMap)
-{
-    GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
-    SHADOW_MAP_HANDLE* record = Graphics_GetShadowMapRecord(shadowMap, 0);
-    if (record == nullptr || !d.ShadowMapSetupRequested) return -1;
-    Graphics_FlushBatch();
-    d.RenderTargets[0] = shadowMap;
-    d.RenderTargetSurfaces[0] = 0;
-    d.RenderTargetMipLevels[0] = 0;
-    d.DrawTargetWidth = record->Width;
-    d.DrawTargetHeight = record->Height;
-    Graphics_Platform_SetRenderTarget(shadowMap, 0, 0, nullptr, nullptr, record, nullptr);
-    Graphics_ResetDrawAreaAndCamera(shadowMap);
-    d.ShadowMapDrawing = 1;
-    d.ShadowMapDrawingHandle = shadowMap;
-    d.ShadowMapSetupRequested = 0;
-    return 0;
-}
-
 int Graphics_IsShadowMapHandle(int handle)
 {
     return Handle_HasType(handle, HANDLE_TYPE_SHADOWMAP) ? 1 : 0;

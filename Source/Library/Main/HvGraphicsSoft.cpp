@@ -244,6 +244,11 @@ int Graphics_SoftDrawBoxOutline(int x1, int y1, int x2, int y2, uint32_t color)
 {
     if (x1 == x2 || y1 == y2) return 0;
     int param = GraphicsDrawState.BlendParam;
+    // A box one pixel wide or high is one line: the four would go over its pixels twice.
+    if (x2 - x1 == 1 || y2 - y1 == 1) {
+        const LINE_DRAW_RECORD line = {x1, y1, y2 - y1 == 1 ? x2 : x1, y2 - y1 == 1 ? y1 : y2, color, param};
+        return Graphics_SoftDrawLineList(&line, 1);
+    }
     const LINE_DRAW_RECORD lines[4] = {
         {x1, y1, x2 - 1, y1, color, param},
         {x2 - 1, y1, x2 - 1, y2 - 1, color, param},

@@ -478,16 +478,16 @@ int ReleaseAllMasks()
 
 int ReadMaskFromFile(const char* path)
 {
-    wchar_t wide[MASK_PATH_CHARS];
-    if (path == nullptr || BaseImage_NarrowPathToWide(path, wide, sizeof(wide)) != 0) return -1;
-    return ReadMaskFromFileW(wide);
+    BASEIMAGE_WIDE_PATH wide;
+    if (wide.From(path) != 0 || wide.Path == nullptr) return -1;
+    return ReadMaskFromFileW(wide.Path);
 }
 
 int ReadMaskFromFileLen(const char* path, size_t pathLength)
 {
-    wchar_t wide[MASK_PATH_CHARS];
-    if (path == nullptr || BaseImage_NarrowLenPathToWide(path, pathLength, wide, sizeof(wide)) != 0) return -1;
-    return ReadMaskFromFileW(wide);
+    BASEIMAGE_WIDE_PATH wide;
+    if (wide.From(path, pathLength) != 0 || wide.Path == nullptr) return -1;
+    return ReadMaskFromFileW(wide.Path);
 }
 
 int ReadMaskFromFileW(const wchar_t* path)
@@ -509,17 +509,17 @@ int ReadMaskFromMemory(const void* image, int size)
 int ReadSplitMaskFromFile(const char* path, int total, int across, int down, int tileWidth, int tileHeight,
                           int* handles)
 {
-    wchar_t wide[MASK_PATH_CHARS];
-    if (path == nullptr || BaseImage_NarrowPathToWide(path, wide, sizeof(wide)) != 0) return -1;
-    return ReadSplitMaskFromFileW(wide, total, across, down, tileWidth, tileHeight, handles);
+    BASEIMAGE_WIDE_PATH wide;
+    if (wide.From(path) != 0 || wide.Path == nullptr) return -1;
+    return ReadSplitMaskFromFileW(wide.Path, total, across, down, tileWidth, tileHeight, handles);
 }
 
 int ReadSplitMaskFromFileLen(const char* path, size_t pathLength, int total, int across, int down, int tileWidth,
                              int tileHeight, int* handles)
 {
-    wchar_t wide[MASK_PATH_CHARS];
-    if (path == nullptr || BaseImage_NarrowLenPathToWide(path, pathLength, wide, sizeof(wide)) != 0) return -1;
-    return ReadSplitMaskFromFileW(wide, total, across, down, tileWidth, tileHeight, handles);
+    BASEIMAGE_WIDE_PATH wide;
+    if (wide.From(path, pathLength) != 0 || wide.Path == nullptr) return -1;
+    return ReadSplitMaskFromFileW(wide.Path, total, across, down, tileWidth, tileHeight, handles);
 }
 
 int ReadSplitMaskFromFileW(const wchar_t* path, int total, int across, int down, int tileWidth, int tileHeight,

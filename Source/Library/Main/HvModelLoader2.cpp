@@ -28,6 +28,8 @@ const char MQO_HEADER_LF[] = "Metasequoia Document\nFormat Text Ver 1.1\n";
 const size_t MQO_HEADER_COMPARE = 22;
 const uint8_t ZIP_SIGNATURE[4] = {'P', 'K', 3, 4};
 const size_t ZIP_HEADER_BYTES = 30;
+// Deflate expands each packed byte into at most 1032 bytes.
+const uint64_t DEFLATE_MAX_RATIO = 1032;
 
 struct MQO_LOAD {
     MQO_MODEL Text;
@@ -230,6 +232,12 @@ size_t HeaderEnd(const uint8_t* data, size_t size)
 
 // ---- ZIP: the first entry whose name ends in ".mqo"; 1 when there is none.
 
+int ExpandFailed()
+{
+    Log_AddFormatW(L"MQO Load Error : ZIP ファイル内の MQO ファイルの展開に失敗しました\n");
+    return -1;
+}
+
 int OpenZipEntry(MQO_LOAD* l, const uint8_t* image, size_t size)
 {
     size_t at = 0;
@@ -248,18 +256,18 @@ int OpenZipEntry(MQO_LOAD* l, const uint8_t* image, size_t size)
             at = static_cast<size_t>(data + packed);
             continue;
         }
+        // A size the entry's bytes cannot give (stored: other than theirs; deflated: past what deflate makes of
+        // them) is damage, refused before the size is allocated.
+        bool sizeOk = unpacked <= 0x7FFFFFFF && ((method == 0 && packed == unpacked) ||
+                                                 (method == 8 && unpacked <= DEFLATE_MAX_RATIO * uint64_t(packed)));
+        if (!sizeOk) return ExpandFailed();
         l->Inflated = static_cast<uint8_t*>(Memory_Alloc(unpacked > 0 ? unpacked : 1, HV_HERE));
         if (l->Inflated == nullptr) {
             Log_AddFormatW(L"MQO Load Error : 解凍した MQO ファイルを格納するメモリの確保に失敗しました\n");
             return -1;
         }
-        bool ok = false;
-        if (method == 8) ok = Zlib_InflateRaw(l->Inflated, unpacked, image + data, packed) == unpacked;
-        else if (method == 0) ok = packed == unpacked && (std::memcpy(l->Inflated, image + data, packed), true);
-        if (!ok || unpacked > 0x7FFFFFFF) {
-            Log_AddFormatW(L"MQO Load Error : ZIP ファイル内の MQO ファイルの展開に失敗しました\n");
-            return -1;
-        }
+        if (method == 8 && Zlib_InflateRaw(l->Inflated, unpacked, image + data, packed) != unpacked) return ExpandFailed();
+        if (method == 0) std::memcpy(l->Inflated, image + data, packed);
         l->Text.Data = l->Inflated;
         l->Text.DataSize = static_cast<int>(unpacked);
         l->Text.CharCode = CHAR_CODE_UTF8;

@@ -93,9 +93,9 @@ int BaseImage_ConvertFromDIB(const BITMAPINFO* info, const void* pixels, BASEIMA
     image->Height = Math_AbsInt(h.biHeight);
     int bits = h.biBitCount;
     COLOR_FORMAT_DESC& f = image->ColorData;
-    // Bit fields, alpha mask included, are read in either row order: GDI would draw them without alpha, and
-    // black for the alpha form.
-    bool fields = BaseImage_DescribeDibBitFields(&h, &f) == 0;
+    // Bit fields are read here top-down, and bottom-up too when they carry an alpha mask: GDI would draw them
+    // without alpha, and black for the alpha form.
+    bool fields = BaseImage_DescribeDibBitFields(&h, &f) == 0 && (h.biHeight < 0 || f.AlphaWidth != 0);
     bool direct = fields || (h.biHeight < 0 && (bits == 16 || bits == 24 || bits == 32) && h.biCompression == BI_RGB);
     if (!direct) {
         void* block = nullptr;
@@ -283,13 +283,9 @@ int BaseImage_Make24BitDIB(BITMAPINFO* info, int width, int height, int sourcePi
 HBITMAP BaseImage_CreateDIB(const char* path, const void* memory, int memorySize, int fromMemory, int reverse,
                             COLOR_FORMAT_DESC* target)
 {
-    wchar_t wide[1024];
-    const wchar_t* widePath = nullptr;
-    if (!fromMemory) {
-        if (BaseImage_NarrowPathToWide(path, wide, sizeof(wide)) != 0) return nullptr;
-        widePath = wide;
-    }
-    return BaseImage_CreateDIBW(widePath, memory, memorySize, fromMemory, reverse, target);
+    BASEIMAGE_WIDE_PATH wide;
+    if (!fromMemory && (wide.From(path) != 0 || wide.Path == nullptr)) return nullptr;
+    return BaseImage_CreateDIBW(wide.Path, memory, memorySize, fromMemory, reverse, target);
 }
 
 HBITMAP BaseImage_CreateDIBLen(const char* path, size_t pathLength, const void* memory, int memorySize, int fromMemory,
@@ -344,9 +340,9 @@ HBITMAP BaseImage_CreateDIBFromFile(const char* path, int reverse, COLOR_FORMAT_
 
 HBITMAP BaseImage_CreateDIBFromFileLen(const char* path, size_t pathLength, int reverse, COLOR_FORMAT_DESC* target)
 {
-    wchar_t wide[1024];
-    if (BaseImage_NarrowLenPathToWide(path, pathLength, wide, sizeof(wide)) != 0) return nullptr;
-    return BaseImage_CreateDIBFromFileW(wide, reverse, target);
+    BASEIMAGE_WIDE_PATH wide;
+    if (wide.From(path, pathLength) != 0 || wide.Path == nullptr) return nullptr;
+    return BaseImage_CreateDIBFromFileW(wide.Path, reverse, target);
 }
 
 int BaseImage_UpdateLayeredWindow(const BASEIMAGE* image)

@@ -101,7 +101,7 @@ int CALLBACK CollectFont(const LOGFONTW* logFont, const TEXTMETRICW*, DWORD font
     if (context->Count >= context->Room && !GrowNames(context)) return 0;
     String_CopyBoundedW(context->Names + context->Count * FACE_NAME_UNITS, FACE_NAME_UNITS, name);
     context->Count++;
-    return context->Capacity != 0 && context->Count >= context->Capacity ? 0 : 1;
+    return context->Capacity > 0 && context->Count >= context->Capacity ? 0 : 1;
 }
 
 // Whether the face is among the fonts of the current charset.

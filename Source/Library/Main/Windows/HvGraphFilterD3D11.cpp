@@ -219,18 +219,6 @@ int GraphFilter_D3D11_SlotShader(int slot, const char* name, int patternName)
     return GraphFilter_CachedShader(slot, name, patternName, GraphFilter_D3D11_LoadShader);
 }
 
-int GraphFilter_D3D11_StretchCopy(int source, const RECT* from, int target, const RECT* to)
-{
-    PASS_SURFACE a = {}, b = {};
-    if (!ValidGraphOrShadowMap(source) || !ValidGraphOrShadowMap(target) || !SurfaceOf(source, &a) ||
-        !SurfaceOf(target, &b) || b.Target == nullptr) {
-        return -1;
-    }
-    Graphics_D3D11_SimpleTransferBlt(a.Texture, a.View, from, b.Texture, b.Target, to, 0, 0, nullptr, nullptr, nullptr,
-                                     nullptr, nullptr, nullptr, nullptr, nullptr, 0);
-    return 0;
-}
-
 float* GraphFilter_D3D11_Constants()
 {
     return reinterpret_cast<float*>(D3D11ConstantBuffers.BuiltIn[D3D11_CB_PIXEL_FILTER]->Data);

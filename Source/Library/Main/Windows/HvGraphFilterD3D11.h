@@ -23,8 +23,6 @@ int GraphFilter_D3D11_SlotShader(int slot, const char* name, int patternName);
 int GraphFilter_D3D11_GetWorkTexture(int floatFlag, int width, int height, int slot);
 int GraphFilter_D3D11_RenderPass(int shader, const GRAPH_FILTER_INFO* info, int bilinear, int divisor, int second,
                                  int depth, const VERTEX_2D_TEX8* vertices, int third, int wrap);
-// Copies a rectangle of one graph's texture stretched into another's (nearest point, no blending); 0 or -1.
-int GraphFilter_D3D11_StretchCopy(int source, const RECT* from, int target, const RECT* to);
 // The filter constant registers c0-c79 (system-memory copy) and their upload.
 float* GraphFilter_D3D11_Constants();
 void GraphFilter_D3D11_UploadConstants();

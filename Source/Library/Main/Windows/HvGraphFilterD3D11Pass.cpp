@@ -308,14 +308,28 @@ int GraphFilter_D3D11_Gauss(GRAPH_FILTER_INFO* info, int pixelWidth, float, cons
         return -1;
     }
     if (pass != 0) return 0;
-    // The rows below the horizontal result repeat the source's last row for the vertical pass.
+    // Outside the horizontal result the rows repeat its first and last rows for the vertical pass, which
+    // samples there (the work texture holds older pictures): the same blur of the source's edge row drawn over
+    // the rows above and below, as the CPU blur takes the edge rows of its horizontal result.
     int tw = 0, th = 0;
     if (info->Target == -2 || QueryGraphTextureSize(info->Target, &tw, &th) < 0) return -1;
-    const int bottom = info->DestY + (info->Y2 - info->Y1);
-    if (bottom == th) return 0;
-    const RECT lastRow = {info->X1, info->Y2 - 1, info->X2, info->Y2};
-    const RECT below = {info->DestX, bottom, info->DestX + (info->X2 - info->X1), th};
-    if (GraphFilter_D3D11_StretchCopy(info->Source, &lastRow, info->Target, &below) < 0) return -1;
+    const int right = info->DestX + (info->X2 - info->X1), bottom = info->DestY + (info->Y2 - info->Y1);
+    auto repeat = [&](int top, int end, float row) {
+        VERTEX_2D_TEX8 v[4];
+        for (int k = 0; k < 4; k++) {
+            v[k] = VERTEX_2D_TEX8{};
+            v[k].x = static_cast<float>((k & 1) ? right : info->DestX);
+            v[k].y = static_cast<float>((k & 2) ? end : top);
+            v[k].rhw = 1.0f;
+            v[k].uv[0][0] = ((k & 1) ? info->X2 : info->X1) / w;
+            v[k].uv[0][1] = row / h;
+        }
+        PASS_ARGS edge = args;
+        edge.Vertices = v;
+        return RunPass(info, index, GRAPH_FILTER_GAUSS_NAMES[index], NO_REGISTERS, edge);
+    };
+    if (info->DestY > 0 && repeat(0, info->DestY, info->Y1 + 0.5f) < 0) return -1;
+    if (bottom < th && repeat(bottom, th, info->Y2 - 0.5f) < 0) return -1;
     return 0;
 }
 

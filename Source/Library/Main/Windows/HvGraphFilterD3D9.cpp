@@ -190,8 +190,10 @@ bool DrawsNothing(const GRAPH_FILTER_INFO* info)
 
 int GraphFilter_D3D9_PlanPasses(GRAPH_FILTER_INFO* info, const GRAPH_FILTER_PARAM* param)
 {
-    // What is pending still draws with the application's state and constants.
+    // What is pending, a model waiting in its instanced batch too, still draws with the application's state
+    // and constants, and into the draw target it was drawn for, before a pass binds its own.
     Graphics_D3D9_FlushVertexBatch(0);
+    MV1_FlushInstancedDraw();
     const int kind = info->IsBlend ? -1 : info->Kind;
     const bool resize = kind == IMAGE_FILTER_LANCZOS3;
     // The hue, the brightness scale and Lanczos3 pass the limits of one ps_2_0 shader: shader model 2 runs

@@ -21,6 +21,7 @@
 #include "Public/HarvoGraphics.h"
 #include "Public/HarvoShader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Harvo {
@@ -396,27 +397,31 @@ int GraphFilter_D3D9_Gauss(GRAPH_FILTER_INFO* info, int pixelWidth, float, const
         const float o = k == 0 ? 0.0f : 2.0f * k - 0.5f;
         r.Set(5 + k, across ? o / w : 0.0f, across ? 0.0f : o / h, 0, 0);
     }
-    // Below the horizontal result the rows repeat its last one, so that the vertical pass finds that row
-    // where it samples past the bottom edge: the same blur of the source's last row drawn over the rows its
-    // taps reach (2 x half - 1 of them), not sampling the target it draws into.
-    auto below = [&] {
+    // Below the horizontal result the rows repeat its last one, and above a result drawn below the top its
+    // first one, so that the vertical pass finds that row where it samples past the edge: the same blur of
+    // the source's edge row drawn over the rows its taps reach (2 x half - 1 of them), not sampling the
+    // target it draws into, which holds older pictures there.
+    auto edges = [&] {
         int targetWidth = 0, targetHeight = 0;
         if (!across || GraphFilter_D3D9_TextureSize(info->Target, &targetWidth, &targetHeight) < 0) return;
-        const int last = info->DestY + (info->Y2 - info->Y1), reach = last + (4 << index) * 2 - 1;
-        const float bottom = static_cast<float>(last), right = static_cast<float>(info->DestX + (info->X2 - info->X1));
-        if (reach < targetHeight) targetHeight = reach;
-        VERTEX_2D_TEX8 v[4];
-        for (int k = 0; k < 4; k++) {
-            v[k] = VERTEX_2D_TEX8{};
-            v[k].x = ((k & 1) ? right : static_cast<float>(info->DestX)) - 0.5f;
-            v[k].y = ((k & 2) ? static_cast<float>(targetHeight) : bottom) - 0.5f;
-            v[k].rhw = 1.0f;
-            v[k].uv[0][0] = ((k & 1) ? info->X2 : info->X1) / w;
-            v[k].uv[0][1] = (info->Y2 - 0.5f) / h;
-        }
-        GraphFilter_D3D9_RenderPass(info, 1, v);
+        const int reach = (4 << index) * 2 - 1, last = info->DestY + (info->Y2 - info->Y1);
+        const float right = static_cast<float>(info->DestX + (info->X2 - info->X1));
+        auto repeat = [&](int top, int bottom, float row) {
+            VERTEX_2D_TEX8 v[4];
+            for (int k = 0; k < 4; k++) {
+                v[k] = VERTEX_2D_TEX8{};
+                v[k].x = ((k & 1) ? right : static_cast<float>(info->DestX)) - 0.5f;
+                v[k].y = static_cast<float>((k & 2) ? bottom : top) - 0.5f;
+                v[k].rhw = 1.0f;
+                v[k].uv[0][0] = ((k & 1) ? info->X2 : info->X1) / w;
+                v[k].uv[0][1] = row / h;
+            }
+            GraphFilter_D3D9_RenderPass(info, 1, v);
+        };
+        if (info->DestY > 0) repeat(std::max(info->DestY - reach, 0), info->DestY, info->Y1 + 0.5f);
+        if (last < targetHeight) repeat(last, std::min(last + reach, targetHeight), info->Y2 - 0.5f);
     };
-    return DrawPass(info, shader, r, Bilinear(), below);
+    return DrawPass(info, shader, r, Bilinear(), edges);
 }
 
 int GraphFilter_D3D9_DownScale(GRAPH_FILTER_INFO* info, int divisor)

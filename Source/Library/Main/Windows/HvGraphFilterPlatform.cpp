@@ -86,9 +86,19 @@ int GraphFilter_Platform_PlanPasses(GRAPH_FILTER_INFO* info, const GRAPH_FILTER_
 
 int GraphFilter_Platform_PreparePass(GRAPH_FILTER_INFO* info, int* source, int* target)
 {
-    if (const GRAPH_FILTER_PASSES* p = HardwarePasses()) return p->PreparePass(info, source, target);
-    *target = info->Target;
-    return 0;
+    const GRAPH_FILTER_PASSES* p = HardwarePasses();
+    if (p == nullptr) {
+        *target = info->Target;
+        return 0;
+    }
+    // Every pass draws at the destination position, so the passes after the first read their source there.
+    if (info->Pass > 0) {
+        info->X2 = info->DestX + (info->X2 - info->X1);
+        info->Y2 = info->DestY + (info->Y2 - info->Y1);
+        info->X1 = info->DestX;
+        info->Y1 = info->DestY;
+    }
+    return p->PreparePass(info, source, target);
 }
 
 int GraphFilter_Platform_EndPasses()

@@ -279,13 +279,12 @@ void AdjustHalfPixel(const ROTATION& r, CORNER* c, bool shortcut)
     // How far the corner lies from a pixel centre (half-integers here): an edge through pixel centres is moved.
     float cx = a.X - 0.5f, cy = a.Y - 0.5f;
     float fx = std::fabs(cx - std::trunc(cx)), fy = std::fabs(cy - std::trunc(cy));
+    // A quarter-turned quad moves only when its edges fall on pixel centres: a graph of odd sides turned by a
+    // whole quarter already lands on pixel edges, where the unturned one sits.
     bool shiftX, shiftY;
     if (shortcut && r.OffGrid) {
         shiftX = xAxis && fx < 1e-4f;
         shiftY = yAxis && fy < 1e-4f;
-    } else if (shortcut) {
-        shiftX = r.OddW && xAxis;
-        shiftY = r.OddH && yAxis;
     } else {
         shiftX = xAxis && (fx < 0.001f || fx > 0.999f) && (!r.NearAxis || r.OddW);
         shiftY = yAxis && (fy < 0.001f || fy > 0.999f) && (!r.NearAxis || r.OddH);

@@ -638,6 +638,7 @@ int Graphics_D3D11_SimpleTransferBlt(ID3D11Texture2D* source, ID3D11ShaderResour
 {
     D3D11_SCREEN_BUFFERS& s = D3D11Screen;
     Graphics_Platform_FlushVertexBatch(0);
+    MV1_FlushInstancedDraw();
     D3D11_TEXTURE2D_DESC sourceDesc = {};
     D3D11_TEXTURE2D_DESC destinationDesc = {};
     D3D11_TEXTURE2D_DESC blendDesc = {};
@@ -854,6 +855,7 @@ int Graphics_D3D11_SetOutputWindow(HWND window, double scaleX, double scaleY)
 ID3D11Texture2D* Graphics_D3D11_GetBackBufferTexture2D()
 {
     Graphics_Platform_FlushVertexBatch(0);
+    MV1_FlushInstancedDraw();
     const SUB_BACK_BUFFER_STATE& sub = D3D11Screen.Sub;
     if (sub.MultiSampleTexture != nullptr) return sub.MultiSampleTexture;
     return sub.Texture != nullptr ? sub.Texture : D3D11Backend.Targets[0].BackBuffer;

@@ -4,8 +4,9 @@
 // the state cache writes into them. Owns D3D11_CONSTANT_BUFFER_STATE
 // D3D11ConstantBuffers and the fixed-function block of D3D11State.
 // Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11StateCache,
-// HvThreadWin.
+// HvThreadWin; reads the records of ../HvGraphicsLight.
 #include "HvGraphicsD3D11State.h"
+#include "../HvGraphics.h"
 #include "../HvLog.h"
 #include "../HvMemory.h"
 #include "../HvThread.h"
@@ -273,13 +274,18 @@ int Graphics_D3D11_ConstantBuffer_ReleaseBuiltIn()
     return 0;
 }
 
+// The graphics core's global ambient colour goes with the material: a colour changed since the last material
+// rewrites the block even for the same material.
 int Graphics_D3D11_StateCache_SetMaterial(const D3D11_MATERIAL& material)
 {
     D3D11_FIXED_FUNCTION& f = D3D11State.Fixed;
-    const float* global = f.GlobalAmbient;
-    int begun = Begin(std::memcmp(&material, &f.Material, sizeof(material)) == 0);
+    const FLOAT_COLOR& a = LightingState.GlobalAmbient;
+    const float global[4] = {a.r, a.g, a.b, a.a};
+    int begun = Begin(std::memcmp(&material, &f.Material, sizeof(material)) == 0 &&
+                      std::memcmp(global, f.GlobalAmbient, sizeof(global)) == 0);
     if (begun <= 0) return begun;
     f.Material = material;
+    Copy4(f.GlobalAmbient, global);
     float* c = Floats(D3D11_CB_COMMON);
     Copy4(c + 168, material.Diffuse);
     Copy4(c + 172, material.Specular);

@@ -7,10 +7,12 @@
 // Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Batch,
 // HvGraphicsD3D11StateCache, HvGraphicsD3D11StateShaders,
 // HvGraphicsD3D11Texture, HvGraphicsWin, ../HvGraphicsGraph,
-// ../HvGraphicsScreen, ../HvGraphicsShadowMap; reads the records of
+// ../HvGraphicsScreen, ../HvGraphicsShadowMap, ../HvMask; reads the records of
 // HvGraphicsD3D11, HvGraphicsD3D11Present, ../HvGraphicsState.
 #include "HvGraphicsD3D11Texture.h"
 #include "../HvGraphics.h"
+#include "../HvMask.h"
+#include "Public/HarvoMask.h"
 #include "Public/HarvoShader.h"
 
 namespace Harvo {
@@ -200,8 +202,12 @@ bool ViewTextureSize(ID3D11View* view, UINT* width, UINT* height)
 
 } // namespace
 
+// The draw-screen switch of a render-target graph, for an outside view: the front screen shows first, and
+// the mask screen (off meanwhile) takes the view's size.
 int Graphics_D3D11_SetDrawScreenD3D11View(ID3D11RenderTargetView* view, ID3D11DepthStencilView* depth)
 {
+    if (!GraphicsState.Initialized) return -1;
+    Graphics_WaitWhileInactive();
     if (!D3D11_IsDeviceCreated() || view == nullptr) return -1;
     UINT width = 0, height = 0, depthWidth = 0, depthHeight = 0;
     if (!ViewTextureSize(view, &width, &height)) return -1;
@@ -210,7 +216,11 @@ int Graphics_D3D11_SetDrawScreenD3D11View(ID3D11RenderTargetView* view, ID3D11De
         return -1;
     }
     GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
+    if (d.RenderTargets[0] == DRAW_SCREEN_FRONT) Graphics_RepaintScreen(1);
     if (d.ShadowMapDrawing) EndShadowMapRendering();
+    const int maskWasOn = Mask_IsScreenEnabled();
+    EnableMaskScreen(0);
+    if (MaskState.Created) Mask_SetupScreen(1, static_cast<int>(width), static_cast<int>(height));
     GRAPH_HANDLE* previous = Graphics_GetGraphRecord(d.RenderTargets[0], 0);
     d.RenderTargets[0] = DRAW_SCREEN_SIZED;
     d.RenderTargetSurfaces[0] = 0;
@@ -220,6 +230,7 @@ int Graphics_D3D11_SetDrawScreenD3D11View(ID3D11RenderTargetView* view, ID3D11De
     Graphics_UpdateDrawTargetState();
     Graphics_D3D11_ApplyDrawTarget(DRAW_SCREEN_SIZED, nullptr, previous, view, depth);
     Graphics_ResetDrawAreaAndCamera(DRAW_SCREEN_SIZED);
+    EnableMaskScreen(maskWasOn);
     return 0;
 }
 

@@ -6,12 +6,13 @@
 // Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Format,
 // HvGraphicsD3D11Present, HvGraphicsD3D11Texture, HvGraphicsWin,
 // ../HvBaseImageConvert, ../HvBaseImageCopy, ../HvBaseImageMip, ../HvGraphicsGraph,
-// ../HvGraphicsGraphCopy, ../HvGraphicsPixel; reads the records of
+// ../HvGraphicsGraphCopy, ../HvGraphicsPixel, ../HvModelRender; reads the records of
 // HvGraphicsD3D11, ../HvBaseImage.
 #include "HvGraphicsD3D11Texture.h"
 #include "../HvGraphics.h"
 #include "../HvLog.h"
 #include "../HvMemory.h"
+#include "../HvModel.h"
 
 #include <cstring>
 
@@ -369,6 +370,7 @@ int Graphics_D3D11_CopyScreenRectToGraph(GRAPH_HANDLE* destination, GRAPH_HANDLE
                                          int destY)
 {
     Graphics_Platform_FlushVertexBatch(0);
+    MV1_FlushInstancedDraw();
     const GRAPH_SHARED_IMAGE* image = destination->SharedImage;
     if (image != nullptr && image->Format.RenderTarget) {
         ID3D11Texture2D* from = nullptr;

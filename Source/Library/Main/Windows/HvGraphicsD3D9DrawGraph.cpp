@@ -423,21 +423,15 @@ bool OnWhole(float v)
 }
 
 // Half a pixel off every x (y) of a quad whose edges are axis-parallel, so that an edge that falls on pixel
-// centres moves onto pixel edges; a quarter-turned single quad with an odd side moves without that test.
-// (An off-grid graph is never a single quad.)
-void SnapHalfPixel(const ROTATION& r, CORNER (&c)[4], bool single)
+// centres moves onto pixel edges. A quarter-turned graph needs that test too: with odd sides turned by a
+// whole quarter it already lands on pixel edges, where the unturned one sits.
+void SnapHalfPixel(const ROTATION& r, CORNER (&c)[4])
 {
     if (!r.Exact && !r.Axis) return;
     bool xAxis = Near(c[0].x, c[2].x) || Near(c[0].x, c[1].x);
     bool yAxis = Near(c[0].y, c[2].y) || Near(c[0].y, c[1].y);
-    bool shiftX, shiftY;
-    if (r.Exact) {
-        shiftX = xAxis && OnWhole(c[0].x);
-        shiftY = yAxis && OnWhole(c[0].y);
-    } else {
-        shiftX = r.OddW && xAxis && (single || OnWhole(c[0].x));
-        shiftY = r.OddH && yAxis && (single || OnWhole(c[0].y));
-    }
+    const bool shiftX = (r.Exact || r.OddW) && xAxis && OnWhole(c[0].x);
+    const bool shiftY = (r.Exact || r.OddH) && yAxis && OnWhole(c[0].y);
     for (CORNER& k : c) {
         if (shiftX) k.x -= 0.5f;
         if (shiftY) k.y -= 0.5f;
@@ -472,7 +466,7 @@ int DrawRotated(const ROTATION& r, const GRAPH_HANDLE* graph, const GRAPH_HANDLE
         if (b != nullptr) {
             for (int k = 0; k < 4; k++) SetBlendCoords(c[k], gx[k & 1], gy[k >> 1], *b);
         } else if (r.Rotated) {
-            SnapHalfPixel(r, c, single);
+            SnapHalfPixel(r, c);
         }
         AppendCorners(c, QuadOrder, 6, colour, b != nullptr, 0.0f);
     }

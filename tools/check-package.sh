@@ -56,12 +56,16 @@ build_games() {
     for folder in "$@"; do
         if [ -d "$folder" ]; then mount -t tmpfs -o size=1m harvo-hidden "$folder"; fi
     done
+    build_games_in_sight
+}
+# Configures and builds the games with every folder in sight.
+build_games_in_sight() {
     local package=$work/prefix/lib/cmake/Harvo
     cmake -S "$work/source/Tests/Package" -B "$work/game" -DCMAKE_TOOLCHAIN_FILE="$package/MinGW64.cmake" \
           -DHarvo_DIR="$package" -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build "$work/game" -j4 >/dev/null
 }
-export -f build_games
+export -f build_games build_games_in_sight
 export work
 hidden=("$top" "$build" "$deps")
 namespace=
@@ -73,8 +77,9 @@ if [ -n "$namespace" ]; then
     # shellcheck disable=SC2086
     unshare $namespace --propagation private bash -c 'build_games "$@"' build_games "${hidden[@]}"
 else
+    # Covering the trees outside a namespace of its own would hide them from every test running beside this one.
     echo "check-package: no mount namespace can be made here: the trees stay in sight of the game's build"
-    build_games
+    build_games_in_sight
 fi
 if grep -rIlF -e "$build" -e "$top/" -e "$deps" -e "$work/installed" "$work/game"; then
     fail "the game's build above names the build tree, the sources, the dependency cache or the first prefix"

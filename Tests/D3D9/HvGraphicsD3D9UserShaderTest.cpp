@@ -60,11 +60,9 @@ protected:
 
     std::vector<OUTCOME> DrawEachForm()
     {
-        ClearDrawTarget(nullptr);
+        ClearForBoxes();
         int width = 0;
-        const size_t count = HarvoTest::ReadD3D9DrawTarget(&width).size();
-        const float across = static_cast<float>(width), height = static_cast<float>(count / width);
-        const COLOR_BGRA8 colour = {0x80, 0xC0, 0x40, 0xFF};
+        const COLOR_BGRA8 colour = BOX_COLOUR;
         const uint16_t indices16[6] = {0, 1, 2, 2, 1, 3};
         const uint32_t indices32[6] = {0, 1, 2, 2, 1, 3};
         std::vector<OUTCOME> outcomes;
@@ -72,11 +70,10 @@ protected:
             SHADER_VERTEX_2D flat[4] = {};
             SHADER_VERTEX_3D deep[4] = {};
             for (int i = 0; i < 4; i++) {
-                float x = 20.0f + 100.0f * form + (i % 2 ? 60.0f : 0.0f), y = i / 2 ? 110.0f : 50.0f;
-                flat[i] = SHADER_VERTEX_2D{x, y, 0.0f, 1.0f, colour, colour, 0, 0, 0, 0};
-                // Clip space of the pixel edges, a half pixel back for Direct3D 9's pixel centres.
-                deep[i].Position = VEC3{(x - 0.5f) / across * 2 - 1, 1 - (y - 0.5f) / height * 2, 0.5f};
+                float x = 0, y = 0;
+                deep[i].Position = BoxCorner(20 + 100 * form, i, &x, &y);
                 deep[i].Diffuse = colour;
+                flat[i] = SHADER_VERTEX_2D{x, y, 0.0f, 1.0f, colour, colour, 0, 0, 0, 0};
             }
             const SHADER_VERTEX_2D flatList[6] = {flat[0], flat[1], flat[2], flat[2], flat[1], flat[3]};
             const SHADER_VERTEX_3D deepList[6] = {deep[0], deep[1], deep[2], deep[2], deep[1], deep[3]};
@@ -91,19 +88,45 @@ protected:
             outcomes.push_back(OUTCOME{forms[form](), false});
         }
         std::vector<PIXEL> pixels = HarvoTest::ReadD3D9DrawTarget(&width);
-        for (int form = 0; form < 6; form++) {
-            int left = 20 + 100 * form, inside = 0, outside = 0;
-            for (int y = 40; y < 120; y++) {
-                for (int x = left - 10; x < left + 70; x++) {
-                    bool in = x >= left && x < left + 60 && y >= 50 && y < 110;
-                    const PIXEL p = HarvoTest::At(pixels, width, x, y);
-                    inside += in && HarvoTest::Near(p, 0x40, 0xC0, 0x80) ? 1 : 0;
-                    outside += !in && !HarvoTest::Near(p, 0, 0, 0, 0) ? 1 : 0;
-                }
-            }
-            outcomes[form].Drawn = inside == 60 * 60 && outside == 0;
-        }
+        for (int form = 0; form < 6; form++) outcomes[form].Drawn = BoxDrawn(pixels, width, 20 + 100 * form);
         return outcomes;
+    }
+
+    // Clears the draw target and takes its size for the boxes' clip-space corners.
+    void ClearForBoxes()
+    {
+        ClearDrawTarget(nullptr);
+        int width = 0;
+        const size_t count = HarvoTest::ReadD3D9DrawTarget(&width).size();
+        Across = static_cast<float>(width);
+        Height = static_cast<float>(count / width);
+    }
+
+    // Corner i (top-left, top-right, bottom-left, bottom-right) of the box at left: its screen pixel edge in
+    // *x, *y, and its place in clip space, a half pixel back for Direct3D 9's pixel centres.
+    VEC3 BoxCorner(int left, int i, float* x, float* y) const
+    {
+        *x = left + (i % 2 ? 60.0f : 0.0f);
+        *y = i / 2 ? 110.0f : 50.0f;
+        return VEC3{(*x - 0.5f) / Across * 2 - 1, 1 - (*y - 0.5f) / Height * 2, 0.5f};
+    }
+
+    static constexpr COLOR_BGRA8 BOX_COLOUR = {0x80, 0xC0, 0x40, 0xFF};
+    float Across = 0, Height = 0;
+
+    // The box [left, left + 60) x [50, 110) holds 0x40C080 and nothing is drawn around it.
+    static bool BoxDrawn(const std::vector<PIXEL>& pixels, int width, int left)
+    {
+        int inside = 0, outside = 0;
+        for (int y = 40; y < 120; y++) {
+            for (int x = left - 10; x < left + 70; x++) {
+                bool in = x >= left && x < left + 60 && y >= 50 && y < 110;
+                const PIXEL p = HarvoTest::At(pixels, width, x, y);
+                inside += in && HarvoTest::Near(p, 0x40, 0xC0, 0x80) ? 1 : 0;
+                outside += !in && !HarvoTest::Near(p, 0, 0, 0, 0) ? 1 : 0;
+            }
+        }
+        return inside == 60 * 60 && outside == 0;
     }
 
     int SavedAvailable = 0;
@@ -117,6 +140,13 @@ TEST_F(D3D9UserShaderArrays, EveryArrayFormDrawsThroughTheApplicationsShaders)
         EXPECT_EQ(outcomes[i].Result, 0) << "form " << i;
         EXPECT_TRUE(outcomes[i].Drawn) << "form " << i;
     }
+    // Fog is the shaders' to make: a vertex shader that writes no fog value keeps its colour under fog.
+    EnableFog(1);
+    ChangeFogColor(255, 0, 0);
+    SetFogRange(0.0f, 1.0f);
+    outcomes = DrawEachForm();
+    EnableFog(0);
+    for (size_t i = 0; i < outcomes.size(); i++) EXPECT_TRUE(outcomes[i].Drawn) << "under fog, form " << i;
     // The application's shaders do not hang on the built-in ones.
     ASSERT_EQ(SetUseShadersOnD3D9(FALSE), 0);
     outcomes = DrawEachForm();
@@ -124,6 +154,48 @@ TEST_F(D3D9UserShaderArrays, EveryArrayFormDrawsThroughTheApplicationsShaders)
         EXPECT_EQ(outcomes[i].Result, 0) << "switched off, form " << i;
         EXPECT_TRUE(outcomes[i].Drawn) << "switched off, form " << i;
     }
+}
+
+// Vertex buffers of either vertex type draw through the application's shaders, each read through the
+// declaration of its own type: the 48-byte vertices of type 0 as the 88-byte shader vertices of type 1, plain
+// and indexed.
+TEST_F(D3D9UserShaderArrays, VertexBuffersOfEitherTypeDrawThroughTheApplicationsShaders)
+{
+    ClearForBoxes();
+    int width = 0;
+    const COLOR_BGRA8 colour = BOX_COLOUR;
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    int indexBuffer = MakeIndexBuffer(6, 0);
+    ASSERT_GE(indexBuffer, 0);
+    ASSERT_EQ(WriteIndexBufferData(0, indices, 6, indexBuffer), 0);
+    for (int type = 0; type <= 1; type++) {
+        for (int indexed = 0; indexed <= 1; indexed++) {
+            int left = 20 + 100 * (type * 2 + indexed);
+            VERTEX_3D_NORMAL lit[4] = {};
+            SHADER_VERTEX_3D deep[4] = {};
+            for (int i = 0; i < 4; i++) {
+                float x = 0, y = 0;
+                lit[i].Position = deep[i].Position = BoxCorner(left, i, &x, &y);
+                lit[i].Diffuse = deep[i].Diffuse = colour;
+            }
+            const int order[6] = {0, 1, 2, 2, 1, 3};
+            int vertices = indexed ? 4 : 6;
+            int buffer = MakeVertexBuffer(vertices, type);
+            ASSERT_GE(buffer, 0);
+            for (int i = 0; i < vertices; i++) {
+                int from = indexed ? i : order[i];
+                const void* vertex = type == 0 ? static_cast<const void*>(&lit[from]) : &deep[from];
+                ASSERT_EQ(WriteVertexBufferData(i, vertex, 1, buffer), 0);
+            }
+            int result = indexed ? RenderIndexedVertexBufferTrianglesShader(buffer, indexBuffer)
+                                 : RenderVertexBufferTrianglesShader(buffer);
+            EXPECT_EQ(result, 0) << "type " << type << " indexed " << indexed;
+            std::vector<PIXEL> pixels = HarvoTest::ReadD3D9DrawTarget(&width);
+            EXPECT_TRUE(BoxDrawn(pixels, width, left)) << "type " << type << " indexed " << indexed;
+            DisposeVertexBuffer(buffer);
+        }
+    }
+    DisposeIndexBuffer(indexBuffer);
 }
 
 TEST_F(D3D9UserShaderArrays, WithoutProgrammableShadersEveryArrayFormIsRefused)

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -100,15 +101,50 @@ TEST_F(RunningDemo, EndsWhenItsWindowIsClosed)
 
 namespace {
 
-// Reads one pixel of the window's client area from the screen, as the user sees it.
-COLORREF ClientPixel(HWND window, int x, int y)
+// The window's client area as the user sees it, read from the screen at once:
+// every pixel comes from one frame. (Read one by one, pixels can come from
+// different frames, and a repaint between the demo's clear and its next draw
+// shows the cleared screen.)
+struct ClientImage {
+    int Width = 0;
+    std::vector<uint32_t> Pixels;
+    COLORREF At(int x, int y) const
+    {
+        uint32_t p = Pixels[static_cast<size_t>(y) * Width + x];
+        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    }
+};
+
+ClientImage CaptureClient(HWND window)
 {
-    POINT point = {x, y};
-    ClientToScreen(window, &point);
+    RECT client = {};
+    GetClientRect(window, &client);
+    POINT origin = {0, 0};
+    ClientToScreen(window, &origin);
+    ClientImage image;
+    image.Width = client.right;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = client.right;
+    info.bmiHeader.biHeight = -client.bottom;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
     HDC screen = GetDC(nullptr);
-    COLORREF colour = GetPixel(screen, point.x, point.y);
+    HDC memory = CreateCompatibleDC(screen);
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap != nullptr) {
+        HGDIOBJ previous = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, client.right, client.bottom, screen, origin.x, origin.y, SRCCOPY);
+        const uint32_t* first = static_cast<const uint32_t*>(bits);
+        image.Pixels.assign(first, first + static_cast<size_t>(client.right) * client.bottom);
+        SelectObject(memory, previous);
+        DeleteObject(bitmap);
+    }
+    DeleteDC(memory);
     ReleaseDC(nullptr, screen);
-    return colour;
+    return image;
 }
 
 } // namespace
@@ -116,23 +152,26 @@ COLORREF ClientPixel(HWND window, int x, int y)
 TEST_F(RunningDemo, ShowsItsBoxOnTheClearedScreen)
 {
     // The box's colour code is the frame number: red stays 0 for the first 65536 frames.
-    auto boxShown = [&] {
-        COLORREF colour = ClientPixel(Window, 105, 105);
-        return GetRValue(colour) == 0 && colour != RGB(17, 17, 17) &&
-               ClientPixel(Window, 640, 400) == RGB(17, 17, 17);
+    auto boxShown = [](const ClientImage& image) {
+        if (image.Pixels.size() != 1280u * 720u) return false;
+        COLORREF colour = image.At(105, 105);
+        return GetRValue(colour) == 0 && colour != RGB(17, 17, 17) && image.At(640, 400) == RGB(17, 17, 17);
     };
-    for (int i = 0; i < 200 && !boxShown(); i++) {
+    ClientImage image = CaptureClient(Window);
+    for (int i = 0; i < 200 && !boxShown(image); i++) {
         ASSERT_EQ(WaitForSingleObject(Process.hProcess, 50), static_cast<DWORD>(WAIT_TIMEOUT));
+        image = CaptureClient(Window);
     }
+    ASSERT_EQ(image.Pixels.size(), 1280u * 720u);
     const int inside[][2] = {{10, 10}, {105, 105}, {199, 199}};
     for (const auto& p : inside) {
-        COLORREF colour = ClientPixel(Window, p[0], p[1]);
+        COLORREF colour = image.At(p[0], p[1]);
         EXPECT_EQ(GetRValue(colour), 0) << "box pixel (" << p[0] << ", " << p[1] << ")";
         EXPECT_NE(colour, RGB(17, 17, 17)) << "box pixel (" << p[0] << ", " << p[1] << ")";
     }
     const int outside[][2] = {{9, 100}, {200, 100}, {100, 200}, {640, 400}, {1279, 719}};
     for (const auto& p : outside) {
-        EXPECT_EQ(ClientPixel(Window, p[0], p[1]), RGB(17, 17, 17)) << "background (" << p[0] << ", " << p[1] << ")";
+        EXPECT_EQ(image.At(p[0], p[1]), RGB(17, 17, 17)) << "background (" << p[0] << ", " << p[1] << ")";
     }
     PostMessageW(Window, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitForExit(), 0u);
@@ -141,19 +180,21 @@ TEST_F(RunningDemo, ShowsItsBoxOnTheClearedScreen)
 TEST_F(RunningDemo, PrintsItsFrameCountInWhiteAtTheTopLeft)
 {
     // The count is drawn on every frame with the default font, over the box where they meet.
-    auto whitePixels = [&] {
+    auto whitePixels = [](const ClientImage& image) {
         int white = 0;
         for (int y = 0; y < 20; y++) {
-            for (int x = 0; x < 24; x++) white += ClientPixel(Window, x, y) == RGB(255, 255, 255);
+            for (int x = 0; x < 24; x++) white += image.At(x, y) == RGB(255, 255, 255);
         }
         return white;
     };
-    int white = 0;
-    for (int i = 0; i < 100 && (white = whitePixels()) < 6; i++) {
+    ClientImage image = CaptureClient(Window);
+    for (int i = 0; i < 100 && (image.Pixels.size() != 1280u * 720u || whitePixels(image) < 6); i++) {
         ASSERT_EQ(WaitForSingleObject(Process.hProcess, 50), static_cast<DWORD>(WAIT_TIMEOUT));
+        image = CaptureClient(Window);
     }
-    EXPECT_GE(white, 6);
-    for (int x = 40; x < 60; x++) EXPECT_EQ(ClientPixel(Window, x, 5), RGB(17, 17, 17)) << x;
+    ASSERT_EQ(image.Pixels.size(), 1280u * 720u);
+    EXPECT_GE(whitePixels(image), 6);
+    for (int x = 40; x < 60; x++) EXPECT_EQ(image.At(x, 5), RGB(17, 17, 17)) << x;
     PostMessageW(Window, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitForExit(), 0u);
 }

@@ -1,12 +1,13 @@
-// Fuzz targets of the movie readers. aviheader: the AVI header check; the
-// input is the file's start, and its first four bytes (least significant
-// first) also give a file size, so that lists reaching past the file's end are
-// tried as well as those inside it. theora: the Ogg Theora decoder's open
+// Fuzz targets of the movie readers. aviheader: the checks of a movie file's
+// head (an AVI's RIFF header, an MP4's top-level boxes); the input is the
+// file's start, and its first four bytes (least significant first) also give
+// a file size, so that lists and boxes reaching past the file's end are tried
+// as well as those inside it. theora: the Ogg Theora decoder's open
 // (headers, the scan and its tables, the first frame), then seeks, advances
 // and frame conversions that the input's last bytes choose; the decoding
 // thread's passes run on the caller's thread, one at each wait of the caller.
 #include "HvFile.h"
-#include "HvMovieRiff.h"
+#include "HvMovieHead.h"
 #include "HvUseCLibOgg.h"
 
 #include <climits>
@@ -20,11 +21,11 @@ using namespace Harvo;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Movie_IsBrokenAviHeader(data, size, size);
+    Movie_IsBrokenHead(data, size, size);
     if (size < 4) return 0;
     uint64_t claimed = static_cast<uint64_t>(data[0]) | static_cast<uint64_t>(data[1]) << 8 |
                        static_cast<uint64_t>(data[2]) << 16 | static_cast<uint64_t>(data[3]) << 24;
-    Movie_IsBrokenAviHeader(data + 4, size - 4, claimed);
+    Movie_IsBrokenHead(data + 4, size - 4, claimed);
     return 0;
 }
 

@@ -238,6 +238,17 @@ TEST_P(Live2DModels, BadInputFailsWithOneLineAndLeavesNothingBehind)
         EXPECT_EQ(Live2DOpenModelW(Scratch.Join(name).c_str()), -1);
         EXPECT_EQ(CountOccurrences(log.Text(), "Live2D Error : モデルファイル "), 1u);
     }
+    // The line names the folder as it is, characters the application's narrow code lacks included.
+    ASSERT_TRUE(CreateDirectoryW(Scratch.Join(L"mod\u00e8le \u00e4").c_str(), nullptr));
+    Scratch.Write(L"mod\u00e8le \u00e4\\nomoc.model3.json",
+                  Bytes("{\"Version\":3,\"FileReferences\":{\"Moc\":\"gone.moc\"}}"));
+    {
+        LogCapture log(L"Live2DBadFolder.txt");
+        EXPECT_EQ(Live2DOpenModelW(Scratch.Join(L"mod\u00e8le \u00e4\\nomoc.model3.json").c_str()), -1);
+        std::string line = Utf8((L"Live2D Error : モデルファイル " + Scratch.Join(L"mod\u00e8le \u00e4\\") +
+                                 L" の読み込みに失敗しました").c_str());
+        EXPECT_EQ(CountOccurrences(log.Text(), line), 1u) << log.Text();
+    }
     EXPECT_EQ(Handle_GetCount(LIVE2D_MODEL_HANDLE_TYPE), handles);
 }
 
@@ -466,8 +477,9 @@ TEST_P(Live2DModels, AsynchronousLoadFailingAfterItsModelExistsIsNeverSeenLoaded
     }
 }
 
-// A model's draw leaves the settings as it found them, the depth tests included (switched on here): the
-// getters answer what was set, and a box drawn after the model still adds and stays inside the draw area.
+// A model's draw leaves the settings as it found them but the depth tests, which it leaves off (they were
+// switched on here), also past the end of the Live2D drawing: the getters answer what was set, and a box
+// drawn after the model still adds and stays inside the draw area.
 TEST_P(Live2DModels, AModelDrawLeavesTheSettingsAsItFoundThem)
 {
     int model = Live2DOpenModelW(Scratch.Join(L"model.model3.json").c_str());
@@ -484,7 +496,7 @@ TEST_P(Live2DModels, AModelDrawLeavesTheSettingsAsItFoundThem)
     SetAlphaTestMode(5, 100);
     EnableDepthTest(1);
     SetDrawClipRect(AREA.left, AREA.top, AREA.right, AREA.bottom);
-    auto expectSettings = [&] {
+    auto expectSettings = [&](int depthTest) {
         int mode = -1, parameter = -1;
         GetBlendState(&mode, &parameter);
         EXPECT_EQ(mode, DRAW_BLEND_ADD);
@@ -495,8 +507,8 @@ TEST_P(Live2DModels, AModelDrawLeavesTheSettingsAsItFoundThem)
         QueryAlphaTestMode(&mode, &parameter);
         EXPECT_EQ(mode, 5);
         EXPECT_EQ(parameter, 100);
-        EXPECT_EQ(GraphicsDrawState.ZTest2D, 1);
-        EXPECT_EQ(GraphicsDrawState.ZTest3D, 1);
+        EXPECT_EQ(GraphicsDrawState.ZTest2D, depthTest);
+        EXPECT_EQ(GraphicsDrawState.ZTest3D, depthTest);
         RECT area = {};
         GetDrawClipRect(&area);
         EXPECT_TRUE(area.left == AREA.left && area.top == AREA.top && area.right == AREA.right &&
@@ -506,12 +518,10 @@ TEST_P(Live2DModels, AModelDrawLeavesTheSettingsAsItFoundThem)
     ASSERT_EQ(Live2DRenderBegin(), 0);
     // The model is drawn whole: its draw area is the target's.
     ASSERT_EQ(Live2DRenderModel(model), 0);
-    expectSettings();
-    EnableDepthTest(0);
+    expectSettings(0);
     RenderBox(0, 0, TARGET, TARGET, 0x282828u, 1);
-    EnableDepthTest(1);
     ASSERT_EQ(Live2DRenderEnd(), 0);
-    expectSettings();
+    expectSettings(0);
     ExpectPixels(ReadLive2DTarget(), [&](int x, int y) {
         PIXEL p = Expected(x, y, 0.0f);
         if (x < AREA.left || x >= AREA.right || y < AREA.top || y >= AREA.bottom) return p;

@@ -191,7 +191,8 @@ TEST_F(MaskDevice, MaskedBoxLandsOnlyWhereTheMaskLetsItThrough)
 }
 
 // The graph forms of vertex-buffer drawing are masked like vertex arrays: a white quad over the checkerboard
-// mask lands only where the mask lets it through, by each form.
+// mask lands only where the mask lets it through, by each form, placed by the 3D transforms where the camera
+// shows it (on Direct3D 9 the mask screen is larger than the draw target).
 TEST_F(MaskDevice, VertexBufferDrawsAreMaskedLikeVertexArrays)
 {
     HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "the software renderer draws no vertex buffers (README limits)");
@@ -222,7 +223,6 @@ TEST_F(MaskDevice, VertexBufferDrawsAreMaskedLikeVertexArrays)
         {"indexed vertex buffer range",
          [&] { return RenderIndexedVertexBufferRange(vertices, indexBuffer, 4, 0, 0, 4, 0, 6, -5, 1); }},
     };
-    std::vector<PIXEL> arrayPicture;
     for (const CASE& c : cases) {
         ClearDrawTarget(nullptr);
         ASSERT_EQ(RenderBox(0, 0, W, H, MakeColorCode(0, 255, 0), 1), 0);
@@ -233,14 +233,12 @@ TEST_F(MaskDevice, VertexBufferDrawsAreMaskedLikeVertexArrays)
         int width = 0;
         std::vector<PIXEL> pixels = ReadScreen(&width);
         ASSERT_FALSE(pixels.empty());
-        if (arrayPicture.empty()) arrayPicture = pixels;
         int wrong = 0, firstX = -1, firstY = -1;
-        // The quad's edges fall on pixel edges; its border pixels are left out. Direct3D 9 is held to its own
-        // vertex-array picture, which lies a few pixels off the mask's squares there.
+        // The quad's edges fall on pixel edges; its border pixels are left out.
         for (int y = 27; y < 123; y++) {
             for (int x = 22; x < 178; x++) {
                 const size_t at = static_cast<size_t>(y) * width + x;
-                const int red = OnD3D9() ? arrayPicture[at].R : Checker(x, y) == 0 ? 255 : 0;
+                const int red = Checker(x, y) == 0 ? 255 : 0;
                 const PIXEL& p = pixels[at];
                 if (std::abs(p.R - red) <= 2 && p.G >= 253) continue;
                 if (wrong++ == 0) firstX = x, firstY = y;

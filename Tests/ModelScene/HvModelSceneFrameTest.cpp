@@ -158,6 +158,9 @@ HarvoTest::VmdFile Sway()
     return f;
 }
 
+const wchar_t* const SCENE_FILES[] = {L"figure.pmx", L"figure000.vmd", L"plain.pmd", L"plain000.vmd",
+                                      L"body.bmp",   L"coat.bmp",      L"shine.sph", L"tile.bmp"};
+
 bool WriteSceneFiles()
 {
     std::wstring dir = Folder();
@@ -201,9 +204,21 @@ template <typename INSIDE> int ShapeGraph(int size, unsigned colour, INSIDE insi
     return graph;
 }
 
+// How the ground's tiles reach the back-end: one indexed triangle list, a plain triangle list, or a vertex
+// buffer of the plain list's vertices.
+enum GROUND_FORM { GROUND_INDEXED, GROUND_ARRAY, GROUND_BUFFER };
+
+struct SCENE_SETUP {
+    const wchar_t* Model = nullptr;
+    GROUND_FORM Ground = GROUND_INDEXED;
+    // The model casts its shadow on the ground through a shadow map.
+    bool Shadow = false;
+};
+
 struct SCENE {
-    int Tile = -1, Tree = -1, Flame = -1, Model = -1, Attach = -1;
-    std::vector<VERTEX_3D_NORMAL> Ground;
+    SCENE_SETUP Setup;
+    int Tile = -1, Tree = -1, Flame = -1, Model = -1, Attach = -1, ShadowMap = -1, GroundBuffer = -1;
+    std::vector<VERTEX_3D_NORMAL> Ground, GroundList;
     std::vector<uint16_t> GroundIndices;
 };
 
@@ -227,10 +242,13 @@ void BuildGround(SCENE* s)
             for (int i : {0, 3, 1, 1, 3, 2}) s->GroundIndices.push_back(static_cast<uint16_t>(first + i));
         }
     }
+    for (uint16_t i : s->GroundIndices) s->GroundList.push_back(s->Ground[i]);
 }
 
-bool LoadScene(SCENE* s, const wchar_t* model)
+bool LoadScene(SCENE* s, const SCENE_SETUP& setup)
 {
+    s->Setup = setup;
+    const wchar_t* model = setup.Model;
     std::wstring dir = Folder();
     s->Tile = ReadGraphFromFileW((dir + L"\\tile.bmp").c_str());
     s->Tree = ShapeGraph(32, 0x208030, [](int x, int y) { return y > 2 && std::abs(x - 16) * 30 < y * 15; });
@@ -241,27 +259,55 @@ bool LoadScene(SCENE* s, const wchar_t* model)
         if (s->Model < 0) return false;
         s->Attach = MV1AttachAnimSet(s->Model, 0);
     }
+    if (setup.Ground == GROUND_BUFFER) {
+        int count = static_cast<int>(s->GroundList.size());
+        s->GroundBuffer = MakeVertexBuffer(count, 0);
+        if (s->GroundBuffer < 0 || WriteVertexBufferData(0, s->GroundList.data(), count, s->GroundBuffer) < 0) return false;
+    }
+    if (setup.Shadow) {
+        s->ShadowMap = CreateShadowMap(1024, 1024);
+        if (s->ShadowMap < 0) return false;
+        SetShadowMapLightDir(s->ShadowMap, VEC3{0.5f, -0.7f, 0.5f});
+        SetShadowMapCoverArea(s->ShadowMap, VEC3{-16, -1, -16}, VEC3{16, 12, 16});
+    }
     return s->Tile > 0 && s->Tree > 0 && s->Flame > 0;
 }
 
 void FreeScene(SCENE* s)
 {
     if (s->Model > 0) MV1DeleteModelHandle(s->Model);
+    if (s->GroundBuffer >= 0) DisposeVertexBuffer(s->GroundBuffer);
+    if (s->ShadowMap >= 0) DisposeShadowMap(s->ShadowMap);
     for (int g : {s->Tile, s->Tree, s->Flame}) {
         if (g > 0) DisposeGraph(g);
     }
 }
 
-// One frame: the ground first, then the model, the billboards and the text line.
+int DrawGround(const SCENE& s)
+{
+    int triangles = static_cast<int>(s.GroundIndices.size() / 3);
+    switch (s.Setup.Ground) {
+    case GROUND_ARRAY: return RenderTriangleList3D(s.GroundList.data(), triangles, s.Tile, FALSE);
+    case GROUND_BUFFER: return RenderVertexBufferTriangles(s.GroundBuffer, s.Tile, FALSE);
+    default:
+        return RenderIndexedTriangleList3D(s.Ground.data(), static_cast<int>(s.Ground.size()), s.GroundIndices.data(),
+                                           triangles, s.Tile, FALSE);
+    }
+}
+
+// One frame: the model into the shadow map when there is one, then the ground, the model, the billboards and
+// the text line.
 bool DrawSceneFrame(const SCENE& s, int frame)
 {
-    bool ok = ClearDrawTarget(nullptr) == 0;
-    ok = RenderIndexedTriangleList3D(s.Ground.data(), static_cast<int>(s.Ground.size()), s.GroundIndices.data(),
-                                     static_cast<int>(s.GroundIndices.size() / 3), s.Tile, FALSE) == 0 && ok;
-    if (s.Model > 0) {
-        ok = MV1SetAttachedAnimTime(s.Model, s.Attach, 15.0f + frame) == 0 && ok;
-        ok = MV1RenderModel(s.Model) == 0 && ok;
+    bool ok = true;
+    if (s.Model > 0) ok = MV1SetAttachedAnimTime(s.Model, s.Attach, 15.0f + frame) == 0;
+    if (s.ShadowMap >= 0) {
+        ok = BeginShadowMapRendering(s.ShadowMap) == 0 && MV1RenderModel(s.Model) == 0 && EndShadowMapRendering() == 0 &&
+             BindShadowMap(0, s.ShadowMap) == 0 && ok;
     }
+    ok = ClearDrawTarget(nullptr) == 0 && ok;
+    ok = DrawGround(s) == 0 && ok;
+    if (s.Model > 0) ok = MV1RenderModel(s.Model) == 0 && ok;
     const VEC3 trees[] = {{-9, 3, 4}, {8, 3, 6}, {-4, 3, -8}};
     for (const VEC3& t : trees) ok = RenderGraphBillboard(t, 0.5f, 0.5f, 6.0f, 0.0f, s.Tree, TRUE, FALSE, FALSE) == 0 && ok;
     const VEC3 flames[] = {{4, 1, -4}, {-6, 1, -2}};
@@ -269,6 +315,7 @@ bool DrawSceneFrame(const SCENE& s, int frame)
     char text[64];
     std::snprintf(text, sizeof text, "Frame %04d", frame);
     ok = RenderString(12, 12, text, 0xFFFFFF, 0) == 0 && ok;
+    if (s.ShadowMap >= 0) ok = BindShadowMap(0, -1) == 0 && ok;
     return ok;
 }
 
@@ -280,7 +327,7 @@ struct RUN {
 };
 
 // Starts the back-end, draws two frames of the scene (presenting the first) and reads the second.
-RUN RunScene(TEST_BACKEND backend, const wchar_t* model)
+RUN RunScene(TEST_BACKEND backend, const SCENE_SETUP& setup)
 {
     RUN r;
     HarvoTest::UseWindowModeInBackground();
@@ -288,7 +335,7 @@ RUN RunScene(TEST_BACKEND backend, const wchar_t* model)
     SetScreenMode(WIDTH, HEIGHT, 32, 60);
     if (StartLibrary() != 0) return r;
     SCENE scene;
-    r.Loaded = LoadScene(&scene, model);
+    r.Loaded = LoadScene(&scene, setup);
     if (r.Loaded) {
         SetDrawTargetScreen(DRAW_SCREEN_BACK);
         SetClearColor(150, 180, 220, 0);
@@ -325,45 +372,82 @@ int Brightness(const PIXEL& p)
 class ModelSceneFrame : public testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(WriteSceneFiles()); }
-};
 
-// Where the model stands, Direct3D 11's picture with the model differs from the one without it; elsewhere the
-// ground, the billboards and the text must read back as Direct3D 11 draws them (a tile edge or a billboard
-// outline may fall a pixel over), and the model's own pixels as bright as there, neither black nor lit more.
-TEST_F(ModelSceneFrame, TheGroundAndTheBillboardsAfterAModelShowWhatDirect3D11Shows)
-{
-    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_D3D11, "Direct3D 11 draws the picture the others are compared with");
-    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "models are not drawn on the software renderer");
-    RUN empty = RunScene(HarvoTest::BACKEND_D3D11, nullptr);
-    ASSERT_TRUE(empty.Loaded);
-    for (const wchar_t* model : {L"figure.pmx", L"plain.pmd"}) {
-        std::string name(model, model + std::wcslen(model));
-        RUN reference = RunScene(HarvoTest::BACKEND_D3D11, model);
-        RUN drawn = RunScene(HarvoTest::TestBackend, model);
+    static void TearDownTestSuite()
+    {
+        for (const wchar_t* file : SCENE_FILES) DeleteFileW((Folder() + L"\\" + file).c_str());
+        RemoveDirectoryW(Folder().c_str());
+    }
+
+    // Draws the setup on Direct3D 11 and on the program's back-end. Where the model stands (where Direct3D
+    // 11's picture of the figure run differs from the one of the empty run), the model's pixels must be as
+    // bright as there, neither black nor lit more; elsewhere the ground with any shadow, the billboards and
+    // the text must read back as Direct3D 11 draws them (a tile edge or a billboard outline may fall a pixel
+    // over). The state cache must hold what the device holds.
+    void ExpectAsOnDirect3D11(const SCENE_SETUP& setup, const RUN& empty, const RUN& figureRun, const std::string& name)
+    {
+        RUN reference = RunScene(HarvoTest::BACKEND_D3D11, setup);
+        RUN drawn = RunScene(HarvoTest::TestBackend, setup);
         ASSERT_TRUE(reference.Loaded && drawn.Loaded) << name;
         ASSERT_EQ(drawn.Picture.size(), reference.Picture.size()) << name;
+        EXPECT_EQ(reference.FailedFrames, 0) << name;
         EXPECT_EQ(drawn.FailedFrames, 0) << name;
         EXPECT_TRUE(drawn.CacheDifferences.empty()) << name << ": " << drawn.CacheDifferences.front();
-        std::vector<bool> figure(reference.Picture.size());
-        int figurePixels = 0;
-        for (size_t i = 0; i < figure.size(); i++) {
-            const PIXEL &a = reference.Picture[i], &b = empty.Picture[i];
-            figure[i] = std::abs(a.R - b.R) + std::abs(a.G - b.G) + std::abs(a.B - b.B) > 6;
-            figurePixels += figure[i] ? 1 : 0;
-        }
-        ASSERT_GT(figurePixels, 2000) << name;
         std::vector<PIXEL> sceneWant = reference.Picture, sceneGot = drawn.Picture;
         long long wantLight = 0, gotLight = 0;
-        for (size_t i = 0; i < figure.size(); i++) {
-            if (!figure[i]) continue;
+        int figurePixels = 0, shadowPixels = 0;
+        auto apart = [](const PIXEL& a, const PIXEL& b) { return std::abs(a.R - b.R) + std::abs(a.G - b.G) + std::abs(a.B - b.B); };
+        for (size_t i = 0; i < sceneWant.size(); i++) {
+            if (apart(figureRun.Picture[i], empty.Picture[i]) <= 6) {
+                shadowPixels += apart(reference.Picture[i], figureRun.Picture[i]) > 30 ? 1 : 0;
+                continue;
+            }
+            figurePixels++;
             wantLight += Brightness(reference.Picture[i]);
             gotLight += Brightness(drawn.Picture[i]);
             sceneWant[i] = sceneGot[i] = PIXEL{};
+        }
+        ASSERT_GT(figurePixels, 2000) << name;
+        // With a shadow map Direct3D 11 darkens ground the figure does not cover.
+        if (setup.Shadow) {
+            EXPECT_GT(shadowPixels, 1000) << name;
         }
         HarvoTest::PICTURE_DIFFERENCE d = HarvoTest::ComparePictures(sceneGot, sceneWant, WIDTH, 8);
         EXPECT_LT(d.OffEdge, WIDTH * HEIGHT / 500)
             << name << ": " << d.OffEdge << " pixels off the edges differ, the first at " << d.FirstX << ", " << d.FirstY;
         EXPECT_NEAR(static_cast<double>(gotLight) / wantLight, 1.0, 0.08) << name << ": the model's brightness";
+    }
+};
+
+TEST_F(ModelSceneFrame, TheGroundAndTheBillboardsAfterAModelShowWhatDirect3D11Shows)
+{
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_D3D11, "Direct3D 11 draws the picture the others are compared with");
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "models are not drawn on the software renderer");
+    RUN empty = RunScene(HarvoTest::BACKEND_D3D11, SCENE_SETUP{});
+    ASSERT_TRUE(empty.Loaded);
+    for (const wchar_t* model : {L"figure.pmx", L"plain.pmd"}) {
+        SCENE_SETUP setup;
+        setup.Model = model;
+        RUN figure = RunScene(HarvoTest::BACKEND_D3D11, setup);
+        ExpectAsOnDirect3D11(setup, empty, figure, std::string(model, model + std::wcslen(model)));
+    }
+}
+
+// The model's shadow falls on a ground drawn as a plain triangle list and from a vertex buffer as it does on
+// Direct3D 11.
+TEST_F(ModelSceneFrame, AShadowFallsOnTheGroundOfEveryArrayForm)
+{
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_D3D11, "Direct3D 11 draws the picture the others are compared with");
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "models are not drawn on the software renderer");
+    RUN empty = RunScene(HarvoTest::BACKEND_D3D11, SCENE_SETUP{});
+    SCENE_SETUP setup;
+    setup.Model = L"figure.pmx";
+    RUN figure = RunScene(HarvoTest::BACKEND_D3D11, setup);
+    ASSERT_TRUE(empty.Loaded && figure.Loaded);
+    setup.Shadow = true;
+    for (GROUND_FORM form : {GROUND_ARRAY, GROUND_BUFFER}) {
+        setup.Ground = form;
+        ExpectAsOnDirect3D11(setup, empty, figure, form == GROUND_ARRAY ? "triangle list" : "vertex buffer");
     }
 }
 

@@ -3,6 +3,7 @@
 // pause, seeks, loops and the end, the sound track, and refused input.
 #include "../Core/HvCoreTestSupport.h"
 #include "HvTestEntries.h"
+#include "HvTestIsolated.h"
 #include "HvTestLibrary.h"
 #include "HvTheoraTestMovie.h"
 
@@ -189,8 +190,11 @@ HANDLE WINAPI RefuseThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE
     return nullptr;
 }
 
+// The 0-byte file reaches Wine's parsers, whose own threads could take the
+// program down: the case runs in a process of its own.
 TEST_F(Movie, RefusedInputLeavesNothingBehind)
 {
+    HV_RUN_IN_OWN_PROCESS();
     std::vector<uint8_t> good = EncodeTestMovie(StepMovie(30, 1, 4));
     TEST_MOVIE headersOnly = StepMovie(30, 1, 4);
     headersOnly.HeadersOnly = true;

@@ -9,6 +9,7 @@
 #include "HvAviTestMovie.h"
 #include "HvTestGraphs.h"
 #include "HvTestEntries.h"
+#include "HvTestIsolated.h"
 #include "HvTestLibrary.h"
 
 #include "Harvo.h"
@@ -16,6 +17,7 @@
 #include "HvGraphicsGraph.h"
 #include "HvMemory.h"
 #include "HvMovie.h"
+#include "HvSystem.h"
 
 #include <climits>
 #include <cstring>
@@ -32,8 +34,6 @@ constexpr GUID ARGB32_SUBTYPE = {0x773c9ac0, 0x3274, 0x11d0, {0xb7, 0x24, 0x00, 
 constexpr int COLOUR_TOLERANCE = 2;
 // Playback runs on the graph clock: every wait for it is bounded by this.
 constexpr int PLAY_WAIT_MS = 8000;
-// How long a reader given up on a slow machine may take to end.
-constexpr int GIVEN_UP_END_WAIT_MS = 120000;
 
 const GUID& SubtypeOf(int code)
 {
@@ -484,6 +484,34 @@ TEST_F(MoviePlatform, MediaFoundationReadsI420)
     }
 }
 
+// Where the planes of a decoded sample lie, by its size and length: tight
+// samples of the usual sizes, GStreamer's I420 as Wine's decoders give it
+// (rows of whole 4-byte groups: 854 wide is 856), tight odd sizes, and a
+// sample too short for any layout.
+TEST(MovieSampleLayout, TheFirstLayoutTheSampleHoldsIsTaken)
+{
+    const struct {
+        int Width, Height;
+        DWORD Length;
+        MF_SAMPLE_LAYOUT Want;
+    } cases[] = {
+        {1920, 1080, 3110400, {1920, 960, 1080, 540}}, {1280, 720, 1382400, {1280, 640, 720, 360}},
+        {640, 480, 460800, {640, 320, 480, 240}},      {854, 480, 614880, {854, 427, 480, 240}},
+        {854, 482, 618888, {856, 428, 482, 241}},      {101, 75, 11856, {104, 52, 76, 38}},
+        {101, 75, 11451, {101, 51, 75, 38}},
+    };
+    for (const auto& c : cases) {
+        MF_SAMPLE_LAYOUT got = {};
+        ASSERT_TRUE(Movie_MF_FindLayout(c.Width, c.Height, c.Length, &got)) << c.Width << " x " << c.Height;
+        EXPECT_EQ(got.LumaPitch, c.Want.LumaPitch) << c.Width << " x " << c.Height;
+        EXPECT_EQ(got.ChromaPitch, c.Want.ChromaPitch) << c.Width << " x " << c.Height;
+        EXPECT_EQ(got.LumaRows, c.Want.LumaRows) << c.Width << " x " << c.Height;
+        EXPECT_EQ(got.ChromaRows, c.Want.ChromaRows) << c.Width << " x " << c.Height;
+    }
+    MF_SAMPLE_LAYOUT got = {};
+    EXPECT_FALSE(Movie_MF_FindLayout(101, 75, 11450, &got));
+}
+
 // A movie graph drawn from the plane graphs by the device's YUV filter, which
 // reads full range: Media Foundation's limited-range planes must come out as
 // its own software conversion does.
@@ -548,6 +576,53 @@ TEST_F(MoviePlaneGraphs, MediaFoundationPlanesAreStretchedToFullRange)
     ASSERT_EQ(SeekGraphMovieFrame(graph, 6), 0);
     EXPECT_EQ(CountDrawnMisses(graph, movie, 6, true), 0);
     EXPECT_EQ(DisposeGraph(graph), 0);
+}
+
+// Threads the filter graph objects were created on, by a stand-in that passes the call on.
+std::vector<DWORD> GraphCreators;
+decltype(&::CoCreateInstance) RealCoCreate = nullptr;
+
+HRESULT WINAPI RecordedCoCreate(REFCLSID classId, LPUNKNOWN outer, DWORD context, REFIID interfaceId, LPVOID* out)
+{
+    if (IsEqualGUID(classId, CLSID_K_FilterGraph)) GraphCreators.push_back(GetCurrentThreadId());
+    return RealCoCreate(classId, outer, context, interfaceId, out);
+}
+
+// A movie graph loaded on a loader thread plays through either reader; the
+// DirectShow graph object is created on the main thread, as are all COM objects
+// the library makes outside its platform threads.
+TEST_F(MoviePlaneGraphs, MoviesOpenOnALoaderThroughEitherReader)
+{
+    const struct {
+        int useFoundation;
+        AVI_TEST_MOVIE movie;
+    } cases[] = {{1, {AVI_I420, 64, 48, 10, 10}}, {0, {AVI_RGB32, 64, 48, 10, 10}}};
+    RealCoCreate = WinAPI.CoCreateInstance;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.useFoundation ? "Media Foundation" : "DirectShow");
+        SetMovieUseMediaFoundation(c.useFoundation);
+        std::wstring path = WriteTestFile(L"loader.avi", MakeAviMovie(c.movie));
+        GraphCreators.clear();
+        int graph = -1;
+        {
+            HarvoTest::ScopedEntry<decltype(WinAPI.CoCreateInstance)> recorded(WinAPI.CoCreateInstance,
+                                                                               RecordedCoCreate);
+            System_SetAsyncLoadFlag(1);
+            graph = ReadGraphFromFileW(path.c_str());
+            System_SetAsyncLoadFlag(0);
+            ASSERT_GE(graph, 0);
+            EXPECT_EQ(WaitHandleAsyncLoad(graph), 0);
+        }
+        MOVIE_HANDLE_RECORD* clip = Movie_GetRecord(Graphics_GetGraphRecord(graph, 0)->SharedImage->MovieHandle);
+        ASSERT_NE(clip, nullptr);
+        EXPECT_EQ(clip->SourceReader != nullptr, c.useFoundation == 1);
+        EXPECT_EQ(GraphCreators, c.useFoundation ? std::vector<DWORD>{} : std::vector<DWORD>{GetCurrentThreadId()});
+        EXPECT_EQ(GetGraphMovieFrameCount(graph), 10);
+        EXPECT_EQ(CountDrawnMisses(graph, c.movie, 0, c.useFoundation == 1), 0);
+        ASSERT_EQ(SeekGraphMovieFrame(graph, 6), 0);
+        EXPECT_EQ(CountDrawnMisses(graph, c.movie, 6, c.useFoundation == 1), 0);
+        EXPECT_EQ(DisposeGraph(graph), 0);
+    }
 }
 
 // A DirectShow movie that is not playing shows the frame at its position when
@@ -653,8 +728,8 @@ TEST_F(MoviePlatform, ATruncatedTemporaryCopyFailsTheOpenAndGoes)
 // A movie held in memory that is not Ogg Theora plays through the platform
 // readers from a temporary copy named for its kind, which goes with the
 // handle: through either reader, as a movie handle, as a graph made from the
-// image and in a size query. Memory of no movie kind the readers know does not
-// reach them; one that reaches them and fails leaves no copy.
+// image and in a size query. Memory of no movie kind the readers know, or of
+// a broken kind, does not reach them; a copy that fails leaves nothing.
 TEST_F(MoviePlatform, AMovieInMemoryPlaysFromATemporaryCopy)
 {
     const struct {
@@ -699,8 +774,8 @@ TEST_F(MoviePlatform, AMovieInMemoryPlaysFromATemporaryCopy)
         EXPECT_EQ(graphHeight, 48);
         EXPECT_EQ(DisposeGraph(graph), 0);
     }
-    // Bytes of no known kind never reach the readers, bytes the readers refuse
-    // fail the open, and so does an AVI whose copy cannot be written whole.
+    // Bytes of no known kind and an MP4 head over noise never reach the
+    // readers; an AVI whose copy cannot be written whole fails the open.
     int blocks = Memory_GetAllocCount();
     std::vector<uint8_t> noise(4096);
     for (size_t i = 0; i < noise.size(); i++) noise[i] = SampleByte(static_cast<int>(i));
@@ -726,15 +801,9 @@ TEST_F(MoviePlatform, AMovieInMemoryPlaysFromATemporaryCopy)
         EXPECT_EQ(width, -7) << r.name;
         EXPECT_EQ(CountOccurrences(log.Text(), Utf8(L"ムービーファイルオープン処理時に失敗しました")), 1u) << log.Text();
     }
-    // On a slow machine a reader probing the noise may outlast the build's
-    // wait: its thread then deletes the copy and frees its blocks as it ends.
-    // Wine's parsers can also wait for ever on such bytes: a build still
-    // running then is one the library gave up, holds the library for its
-    // thread and keeps its copy until it ends (the tests below count from it).
-    for (int waited = 0; waited < GIVEN_UP_END_WAIT_MS && Memory_GetPlatformHolds() != 0; waited += 10) Sleep(10);
-    int stuck = static_cast<int>(MovieDirectShowBuild.Running);
-    EXPECT_EQ(Memory_GetPlatformHolds(), stuck) << "every reader has ended or is a given-up build";
-    EXPECT_EQ(TempCopies().size(), before.size() + stuck) << "no copy is left behind but a stuck build's";
+    // None of these reached a reader: no build is left running, and no copy.
+    EXPECT_EQ(Memory_GetPlatformHolds(), 0);
+    EXPECT_EQ(TempCopies(), before);
     EXPECT_EQ(Memory_GetAllocCount(), blocks);
 }
 
@@ -772,6 +841,99 @@ TEST_F(MoviePlatform, BrokenRiffHeadersAreRefusedBeforeTheReaders)
     }
     std::string text = log.Text();
     EXPECT_EQ(CountOccurrences(text, "Movie File Open Error"), 0u) << "no graph was built: " << text;
+}
+
+// Stand-ins of the two readers' first platform calls: each counts its call
+// and refuses, so that no test input reaches Wine's parsers through them.
+int ReaderCalls = 0;
+
+HRESULT WINAPI CountedSourceReader(LPCWSTR, IMFAttributes*, IMFSourceReader**)
+{
+    ReaderCalls++;
+    return E_FAIL;
+}
+
+HRESULT WINAPI CountedCoCreate(REFCLSID classId, LPUNKNOWN, DWORD, REFIID, LPVOID* out)
+{
+    if (IsEqualGUID(classId, CLSID_K_FilterGraph)) ReaderCalls++;
+    *out = nullptr;
+    return E_FAIL;
+}
+
+std::vector<uint8_t> Mp4Box(const char* type, uint32_t size, const std::vector<uint8_t>& body = {})
+{
+    std::vector<uint8_t> box(8 + body.size());
+    for (int i = 0; i < 4; i++) box[i] = static_cast<uint8_t>(size >> (24 - 8 * i));
+    memcpy(box.data() + 4, type, 4);
+    if (!body.empty()) memcpy(box.data() + 8, body.data(), body.size());
+    return box;
+}
+
+std::vector<uint8_t> Joined(std::initializer_list<std::vector<uint8_t>> parts)
+{
+    std::vector<uint8_t> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+// MP4 files whose boxes are no boxes never reach a reader, from a file or from
+// memory: Wine's parser waits for ever on noise after an MP4 head, and a
+// process that ends while it waits crashes in its exit. Boxes that hold
+// together, and media data cut short, still go to both readers.
+TEST_F(MoviePlatform, BrokenMp4BoxesAreRefusedBeforeTheReaders)
+{
+    std::vector<uint8_t> fileType =
+        Mp4Box("ftyp", 24, {'i', 's', 'o', 'm', 0, 0, 2, 0, 'i', 's', 'o', 'm', 'm', 'p', '4', '1'});
+    std::vector<uint8_t> noise(4096);
+    for (size_t i = 0; i < noise.size(); i++) noise[i] = SampleByte(static_cast<int>(i));
+    std::vector<uint8_t> overNoise = noise;
+    memcpy(overNoise.data(), fileType.data(), fileType.size());
+    std::vector<uint8_t> movieBox = Mp4Box("moov", 108, Joined({Mp4Box("mvhd", 100, std::vector<uint8_t>(92))}));
+    std::vector<uint8_t> mediaData = Mp4Box("mdat", 264, std::vector<uint8_t>(256, 7));
+    std::vector<uint8_t> longMedia = Joined({Mp4Box("mdat", 1, {0, 0, 0, 0, 0, 0, 0, 24}), std::vector<uint8_t>(8)});
+    std::vector<uint8_t> cutMedia(mediaData.begin(), mediaData.end() - 9);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool reachesReaders;
+    } cases[] = {
+        {"noise after the file type", overNoise, false},
+        {"a movie box past the end", Joined({fileType, Mp4Box("moov", 4000, std::vector<uint8_t>(100))}), false},
+        {"a box smaller than its header", Joined({fileType, Mp4Box("free", 4), movieBox}), false},
+        {"a type of no characters", Joined({fileType, Mp4Box("mo\x01v", 108, std::vector<uint8_t>(100))}), false},
+        {"a 64-bit size below its header", Joined({fileType, Mp4Box("mdat", 1, {0, 0, 0, 0, 0, 0, 0, 8})}), false},
+        {"boxes that hold together", Joined({fileType, Mp4Box("free", 8), movieBox, mediaData}), true},
+        {"a 64-bit media box", Joined({fileType, movieBox, longMedia}), true},
+        {"media data cut short", Joined({fileType, movieBox, cutMedia}), true},
+    };
+    for (const auto& c : cases) {
+        std::wstring path = WriteTestFile(L"boxes.mp4", c.bytes);
+        for (int useFoundation : {1, 0}) {
+            SetMovieUseMediaFoundation(useFoundation);
+            for (int fromMemory : {0, 1}) {
+                SCOPED_TRACE(std::string(c.name) + (useFoundation ? ", Media Foundation" : ", DirectShow") +
+                             (fromMemory ? ", from memory" : ", from a file"));
+                ReaderCalls = 0;
+                int blocks = Memory_GetAllocCount();
+                int handle = -1;
+                {
+                    HarvoTest::ScopedEntry<decltype(WinAPI.MFCreateSourceReaderFromURL)> reader(
+                        WinAPI.MFCreateSourceReaderFromURL, CountedSourceReader);
+                    HarvoTest::ScopedEntry<decltype(WinAPI.CoCreateInstance)> graph(WinAPI.CoCreateInstance,
+                                                                                    CountedCoCreate);
+                    MOVIE_OPEN_PARAM param;
+                    Movie_InitOpenParam(&param);
+                    handle = fromMemory ? Movie_OpenFromFileOrMemory(-1, &param, nullptr, c.bytes.data(),
+                                                                     c.bytes.size(), nullptr, nullptr, 0, 0, 0)
+                                        : Movie_OpenFile(path.c_str(), nullptr, nullptr, 0);
+                }
+                EXPECT_EQ(handle, -1);
+                EXPECT_EQ(ReaderCalls > 0, c.reachesReaders) << ReaderCalls << " reader calls";
+                EXPECT_EQ(Memory_GetAllocCount(), blocks);
+            }
+        }
+        DeleteFileW(path.c_str());
+    }
 }
 
 // Holds graph threads of one kind (HoldBuild or HoldRelease) before their
@@ -895,8 +1057,11 @@ TEST_F(MoviePlatform, ABuildOutlivingTheLibraryIsKeptOutOfTheLeakReport)
     EXPECT_EQ(Movie_DeleteHandle(handle), 0);
 }
 
+// Damaged files reach Wine's parsers, whose own threads could take the
+// program down: the case runs in a process of its own.
 TEST_F(MoviePlatform, GarbageFilesFail)
 {
+    HV_RUN_IN_OWN_PROCESS();
     LogCapture log(L"movie-garbage.txt");
     std::vector<uint8_t> garbage(4096);
     for (size_t i = 0; i < garbage.size(); i++) garbage[i] = SampleByte(static_cast<int>(i));

@@ -1,7 +1,8 @@
 // The sound converter's DirectShow decoder of MPEG audio: silent MPEG-1
 // Layer III frames written by the test decode whole into the memory block,
 // a quit during the decode ends it with nothing left behind, data that is
-// no MPEG audio is refused, the base-class factories and deleters, and the
+// no MPEG audio is refused, a graph that stalls is given up, the
+// base-class factories and deleters, and the
 // WAVE writer filter in a graph of the platform's WAVE parser and file writer.
 #include "HvWinAPI.h"
 
@@ -90,6 +91,19 @@ TEST_F(SoundDirectShow, SilentFramesDecodeWhole)
     EXPECT_EQ(SoundConvert_ReadData(&State, pcm.data(), pcm.size()), total);
 }
 
+// A graph that stops delivering samples is given up with its own line after
+// the waits in a row without one (shortened here; each sample held longer).
+TEST_F(SoundDirectShow, AGraphThatStallsIsGivenUp)
+{
+    SOUND_DIRECTSHOW_WAIT kept = SoundDirectShowWait;
+    SoundDirectShowWait = {3, 1500};
+    LogCapture log(L"dshow-stall.txt");
+    EXPECT_EQ(Setup(SilentMp3(40)), -1);
+    SoundDirectShowWait = kept;
+    EXPECT_EQ(CountOccurrences(log.Text(), Utf8(L"MP3変換が進まなくなったため中断しました")), 1u) << log.Text();
+    EXPECT_EQ(State.Initialized, 0);
+}
+
 TEST_F(SoundDirectShow, AQuitDuringTheDecodeEndsIt)
 {
     LogCapture log(L"dshow-quit.txt");
@@ -107,6 +121,7 @@ TEST_F(SoundDirectShow, DataThatIsNoMpegAudioIsRefused)
     EXPECT_EQ(Setup(noise), -1);
     EXPECT_EQ(State.Initialized, 0);
 }
+
 
 TEST_F(SoundDirectShow, FactoriesAndDeleters)
 {

@@ -1,4 +1,5 @@
 #include "HvTestLibrary.h"
+#include "HvTestIsolated.h"
 
 #include "Harvo.h"
 #include "HvWindow.h"
@@ -42,6 +43,8 @@ void UseWindowModeInBackground()
 {
     Harvo::WindowState.Settings.WindowMode = 1;
     Harvo::WindowState.Settings.RunInBackground = 1;
+    // The child of an isolated case starts its library beside its parent's.
+    if (!IsolatedResultFile.empty()) Harvo::WindowState.Settings.AllowMultipleInstances = 1;
 }
 
 void StartedLibrary::SetUp()

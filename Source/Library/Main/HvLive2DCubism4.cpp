@@ -76,12 +76,7 @@ int OpenBase(int handle, const wchar_t* path, int onLoaderThread)
         folder[length + 1] = 0;
     }
     if (model->ModelDriver->LoadFromSettingFile(folder, name, onLoaderThread)) return 0;
-    char converted[2048] = {};
-    CharCode_ConvertString(folder, -1, CharCode_GetWCharCode(), converted, sizeof(converted), CharCode_GetCharCode());
-    // The path goes through the application's code on its way to the log, as the setting's own names do.
-    CharCode_CallWithWide(converted, [](const wchar_t* line) {
-        return Log_AddFormatW(L"Live2D Error : モデルファイル %ls の読み込みに失敗しました", line);
-    });
+    Log_AddFormatW(L"Live2D Error : モデルファイル %ls の読み込みに失敗しました", folder);
     return -1;
 }
 

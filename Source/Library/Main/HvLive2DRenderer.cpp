@@ -193,8 +193,8 @@ void K_CubismRenderState_Harvo::Capture()
     SavedArea[1] = area.top;
     SavedArea[2] = area.right;
     SavedArea[3] = area.bottom;
-    SavedDepthTest = GraphicsDrawState.ZTest2D;
-    SavedDepthTest3D = GraphicsDrawState.ZTest3D;
+    // The depth test is not read: a model's draw leaves it off, in 2D and 3D alike.
+    SavedDepthTest = 0;
     SetAlphaTestMode(8, 0);
 }
 
@@ -204,7 +204,6 @@ void K_CubismRenderState_Harvo::Restore()
     SetBlendState(SavedBlendMode, SavedBlendParameter);
     SetFaceCulling(SavedCulling);
     EnableDepthTest(SavedDepthTest);
-    EnableDepthTest3D(SavedDepthTest3D);
     SetAnisotropyLevel(SavedAnisotropy);
     SetDrawSamplingMode(SavedSamplingMode);
     SetAlphaTestMode(SavedAlphaTestMode, SavedAlphaTestReference);

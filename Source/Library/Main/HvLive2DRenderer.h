@@ -91,7 +91,7 @@ public:
 private:
     LIVE2D_STORED_STATE Current;
     K_csmVector<LIVE2D_STORED_STATE> PushedStates;
-    int SavedBlendMode = 0, SavedBlendParameter = 0, SavedCulling = 0, SavedDepthTest = 0, SavedDepthTest3D = 0;
+    int SavedBlendMode = 0, SavedBlendParameter = 0, SavedCulling = 0, SavedDepthTest = 0;
     int SavedAnisotropy = 0, SavedSamplingMode = 0;
     int SavedArea[4] = {};
     int SavedAlphaTestMode = 0, SavedAlphaTestReference = 0;

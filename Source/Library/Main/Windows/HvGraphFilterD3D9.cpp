@@ -282,7 +282,7 @@ int GraphFilter_D3D9_RenderPass(const GRAPH_FILTER_INFO* info, int divisor, cons
     MV1_FlushInstancedDraw();
     Graphics_D3D9_EnsureSceneBegun();
     // Clamped addressing on the passes' samplers, no depth: the targets have no depth buffer bound.
-    Graphics_D3D9_ApplyShaderBindings(D3D9_PREP_GOURAUD, 1);
+    Graphics_D3D9_ApplyShaderBindings(D3D9_PREP_GOURAUD, -1);
     Graphics_D3D9_StateCache_SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
     // Replacing by the pass result and an alpha test that always passes: the device need neither blend nor test.
     if (GraphicsDrawState.BlendMode == BLEND_REPLACE) Graphics_D3D9_StateCache_SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);

@@ -3,10 +3,11 @@
 // vertex arrays (plain or lit, with 16-bit or 32-bit indices) drawn at once,
 // and the vertex and index buffer handles with their device buffers. Keeps
 // no record of its own (device buffers live in the handles).
-// Calls: HvD3D9Wrap, HvGraphicsD3D9, HvGraphicsD3D9Draw,
-// HvGraphicsD3D9StateCache, HvGraphicsD3D9Texture, ../HvGraphicsBuffer,
+// Calls: HvD3D9Wrap, HvGraphicsD3D9, HvGraphicsD3D9BaseShader, HvGraphicsD3D9Draw,
+// HvGraphicsD3D9Shader, HvGraphicsD3D9StateCache, HvGraphicsD3D9Texture, ../HvGraphicsBuffer,
 // ../HvGraphicsBuiltinTexture, ../HvGraphicsGraph, ../HvGraphicsTransform;
 // reads the records of ../HvGraphics, ../HvHandle.
+#include "HvGraphicsD3D9Shader.h"
 #include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsGraph.h"
@@ -111,6 +112,22 @@ bool PrepareArray(GRAPH_HANDLE* graph, int transparent, int flags, bool lit)
     return true;
 }
 
+// The lit 3D vertices of the arrays and buffers: while a shadow map is in use or drawn into, through the
+// declaration of format 7 and the standard 3D shaders, which test and write the maps (unless 3D drawing is
+// kept on the fixed pipeline); otherwise by their vertex format, drawn as the preparation chose.
+void SetLitVertexInput()
+{
+    const GRAPHICS_DRAW_STATE& g = GraphicsDrawState;
+    IDirect3DVertexDeclaration9* declaration = D3D9Shaders.StandardDeclarations[7];
+    bool shaders = Graphics_D3D9_BaseShadersActive() && !D3D9Shaders.Standard3DOff && declaration != nullptr;
+    if (shaders && (g.ShadowMapSlotCount > 0 || g.ShadowMapDrawing)) {
+        Graphics_D3D9_StateCache_SetVertexDeclaration(declaration);
+        Graphics_D3D9_Shader_Normal3DDraw_Setup();
+        return;
+    }
+    Graphics_D3D9_StateCache_SetFVF(D3D9_FVF_3D_LIT);
+}
+
 template <typename VERTEX> struct ARRAY_KIND;
 template <> struct ARRAY_KIND<VERTEX_3D> {
     static const DWORD FVF = D3D9_FVF_3D_TEX;
@@ -131,7 +148,11 @@ int DrawArray3D(VERTEX* vertices, int count, int type, GRAPH_HANDLE* graph, int 
     if (!PrepareArray(graph, transparent, KIND::Flags, KIND::Lit)) return -1;
     UINT primitives = Graphics_D3D9_PrimitiveCount(type, count);
     if (primitives == 0) return 0;
-    Graphics_D3D9_StateCache_SetFVF(KIND::FVF);
+    if constexpr (KIND::Lit) {
+        SetLitVertexInput();
+    } else {
+        Graphics_D3D9_StateCache_SetFVF(KIND::FVF);
+    }
     Graphics_D3D9_StateCache_DrawPrimitiveUP(static_cast<D3DPRIMITIVETYPE>(type), primitives, vertices,
                                              sizeof(VERTEX));
     GraphicsState.DrawCallCount++;
@@ -299,7 +320,7 @@ int DrawPrimitiveBufferBody(VERTEX_BUFFER_HANDLE* buffer, int type, int first, i
     if (!PrepareArray(graph, transparent, LIT_3D, true)) return -1;
     UINT primitives = Graphics_D3D9_PrimitiveCount(type, count);
     if (primitives == 0) return 0;
-    Graphics_D3D9_StateCache_SetFVF(D3D9_FVF_3D_LIT);
+    SetLitVertexInput();
     IDirect3DVertexBuffer9* device = DeviceOf<IDirect3DVertexBuffer9>(buffer);
     auto kind = static_cast<D3DPRIMITIVETYPE>(type);
     if (device != nullptr) {

@@ -25,13 +25,16 @@ namespace Harvo {
 
 namespace {
 
-// Depth, culling and the draw state's sampler addressing of a 3D draw; lighting and fog are the shaders'.
-const int USER_SHADER_PREPARE = D3D9_PREP_DEPTH_3D | D3D9_PREP_ADDRESS | D3D9_PREP_CULLING | D3D9_PREP_GOURAUD;
-// A 2D draw takes the 2D depth state and no culling.
-const int USER_SHADER_PREPARE_2D = D3D9_PREP_ADDRESS | D3D9_PREP_GOURAUD;
+// The draw state a draw with the application's shaders takes: smooth shading, specular, culling and the
+// sampler addressing, and in 3D the 3D depth settings and the lights and material too. Fog stays off: the
+// fixed fog would paint over the output of a vertex shader that writes no fog value.
+const int USER_SHADER_PREPARE_2D = D3D9_PREP_GOURAUD | D3D9_PREP_SPECULAR | D3D9_PREP_ADDRESS | D3D9_PREP_CULLING;
+const int USER_SHADER_PREPARE = USER_SHADER_PREPARE_2D | D3D9_PREP_LIGHTING | D3D9_PREP_DEPTH_3D;
 // Constant sets 0 (the library's) and 3 (the application's, which wins where it is set).
 const int USER_SHADER_CONSTANT_SETS = 9;
+// The vertex type of the shader vertex arrays; 2D draws take the library's transformed format instead.
 const int SHADER_VERTEX_TYPE = 1;
+const int FIXED_2D_VERTICES = -1;
 
 const wchar_t* CreationMessage(int kind)
 {
@@ -194,11 +197,12 @@ IDirect3DBaseTexture9* SlotTexture(int handle)
     return t->Cube != nullptr ? static_cast<IDirect3DBaseTexture9*>(t->Cube) : t->Texture;
 }
 
+// A vertex buffer of either vertex type: the draw reads it through the declaration of its own type.
 VERTEX_BUFFER_HANDLE* ShaderVertexBuffer(int buffer)
 {
     VERTEX_BUFFER_HANDLE* vertices = Graphics_GetVertexBufferRecord(buffer, 0);
-    return vertices != nullptr && vertices->ElementType == SHADER_VERTEX_TYPE && vertices->Data != nullptr ? vertices
-                                                                                                           : nullptr;
+    bool known = vertices != nullptr && vertices->ElementType >= 0 && vertices->ElementType < D3D9_BUFFER_DECLARATION_COUNT;
+    return known && vertices->Data != nullptr ? vertices : nullptr;
 }
 
 template <typename DEVICE>
@@ -207,17 +211,19 @@ DEVICE* DeviceOf(BUFFER_HANDLE* buffer)
     return *reinterpret_cast<DEVICE**>(buffer->BackEnd);
 }
 
-// Runs the draw between the set-up and the return to the library's own constants.
+// Runs the draw between the set-up and the return to the library's own constants; vertexType is the vertex
+// type of the 3D vertices, or FIXED_2D_VERTICES.
 template <typename DRAW>
-int DrawWithUserShaders(int type, DRAW draw, bool is2D = false)
+int DrawWithUserShaders(int type, DRAW draw, int vertexType = SHADER_VERTEX_TYPE)
 {
     if (!Direct3DDevice9_IsCreated() || type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN) return -1;
+    bool is2D = vertexType == FIXED_2D_VERTICES;
     if (!is2D) Graphics_BeginDraw3D(0);
     Graphics_D3D9_FlushVertexBatch(0);
     Graphics_D3D9_EnsureSceneBegun();
     int sets = D3D9Constants.UseMask;
     Graphics_D3D9_ShaderConstants_SetUseMask(&D3D9Constants, USER_SHADER_CONSTANT_SETS);
-    Graphics_D3D9_ApplyShaderBindings(is2D ? USER_SHADER_PREPARE_2D : USER_SHADER_PREPARE, is2D ? 1 : 0);
+    Graphics_D3D9_ApplyShaderBindings(is2D ? USER_SHADER_PREPARE_2D : USER_SHADER_PREPARE, vertexType);
     draw(static_cast<D3DPRIMITIVETYPE>(type));
     Graphics_D3D9_ShaderConstants_SetUseMask(&D3D9Constants, sets);
     GraphicsState.DrawCallCount++;
@@ -229,16 +235,19 @@ int DrawShaderPrimitiveBufferBody(int buffer, int type, int first, int count)
     VERTEX_BUFFER_HANDLE* vertices = ShaderVertexBuffer(buffer);
     if (vertices == nullptr || !Graphics_BufferRunInside(vertices, first, count)) return -1;
     UINT primitives = Graphics_D3D9_PrimitiveCount(type, count);
-    return DrawWithUserShaders(type, [&](D3DPRIMITIVETYPE kind) {
-        if (primitives == 0) return;
-        UINT stride = static_cast<UINT>(vertices->ElementSize);
-        if (IDirect3DVertexBuffer9* device = DeviceOf<IDirect3DVertexBuffer9>(vertices)) {
-            Graphics_D3D9_StateCache_SetStreamSource(device, stride);
-            Direct3DDevice9_DrawPrimitive(kind, static_cast<UINT>(first), primitives);
-            return;
-        }
-        Graphics_D3D9_StateCache_DrawPrimitiveUP(kind, primitives, vertices->Data + size_t(first) * stride, stride);
-    });
+    return DrawWithUserShaders(
+        type,
+        [&](D3DPRIMITIVETYPE kind) {
+            if (primitives == 0) return;
+            UINT stride = static_cast<UINT>(vertices->ElementSize);
+            if (IDirect3DVertexBuffer9* device = DeviceOf<IDirect3DVertexBuffer9>(vertices)) {
+                Graphics_D3D9_StateCache_SetStreamSource(device, stride);
+                Direct3DDevice9_DrawPrimitive(kind, static_cast<UINT>(first), primitives);
+                return;
+            }
+            Graphics_D3D9_StateCache_DrawPrimitiveUP(kind, primitives, vertices->Data + size_t(first) * stride, stride);
+        },
+        vertices->ElementType);
 }
 
 // An array from the application's memory, indexed by 16-bit or 32-bit indices or not; unlike the
@@ -263,7 +272,7 @@ int DrawArray(bool is2D, const void* vertices, int vertexCount, bool indexed, co
             Graphics_D3D9_StateCache_DrawIndexedPrimitiveUP(kind, 0, static_cast<UINT>(vertexCount), primitives,
                                                             indices, format, vertices, stride);
         },
-        is2D);
+        is2D ? FIXED_2D_VERTICES : SHADER_VERTEX_TYPE);
 }
 
 int DrawShaderPrimitive2DBody(VERTEX2DSHADER* vertices, int count, int type)
@@ -327,24 +336,27 @@ int DrawIndexedShaderPrimitiveBufferBody(int vertexBuffer, int indexBuffer, int 
         return -1;
     }
     UINT primitives = Graphics_D3D9_PrimitiveCount(type, indexCount);
-    return DrawWithUserShaders(type, [&](D3DPRIMITIVETYPE kind) {
-        if (primitives == 0) return;
-        UINT stride = static_cast<UINT>(vertices->ElementSize);
-        IDirect3DVertexBuffer9* vertexDevice = DeviceOf<IDirect3DVertexBuffer9>(vertices);
-        IDirect3DIndexBuffer9* indexDevice = DeviceOf<IDirect3DIndexBuffer9>(indices);
-        if (vertexDevice != nullptr && indexDevice != nullptr) {
-            Graphics_D3D9_StateCache_SetStreamSource(vertexDevice, stride);
-            Graphics_D3D9_StateCache_SetIndexBuffer(indexDevice);
-            Direct3DDevice9_DrawIndexedPrimitive(kind, baseVertex, static_cast<UINT>(lowestVertex),
-                                                 static_cast<UINT>(vertexCount), static_cast<UINT>(firstIndex),
-                                                 primitives);
-            return;
-        }
-        Graphics_D3D9_StateCache_DrawIndexedPrimitiveUP(kind, static_cast<UINT>(lowestVertex),
-                                                        static_cast<UINT>(vertexCount), primitives, run,
-                                                        wide ? D3DFMT_INDEX32 : D3DFMT_INDEX16,
-                                                        vertices->Data + size_t(baseVertex) * stride, stride);
-    });
+    return DrawWithUserShaders(
+        type,
+        [&](D3DPRIMITIVETYPE kind) {
+            if (primitives == 0) return;
+            UINT stride = static_cast<UINT>(vertices->ElementSize);
+            IDirect3DVertexBuffer9* vertexDevice = DeviceOf<IDirect3DVertexBuffer9>(vertices);
+            IDirect3DIndexBuffer9* indexDevice = DeviceOf<IDirect3DIndexBuffer9>(indices);
+            if (vertexDevice != nullptr && indexDevice != nullptr) {
+                Graphics_D3D9_StateCache_SetStreamSource(vertexDevice, stride);
+                Graphics_D3D9_StateCache_SetIndexBuffer(indexDevice);
+                Direct3DDevice9_DrawIndexedPrimitive(kind, baseVertex, static_cast<UINT>(lowestVertex),
+                                                     static_cast<UINT>(vertexCount), static_cast<UINT>(firstIndex),
+                                                     primitives);
+                return;
+            }
+            Graphics_D3D9_StateCache_DrawIndexedPrimitiveUP(kind, static_cast<UINT>(lowestVertex),
+                                                            static_cast<UINT>(vertexCount), primitives, run,
+                                                            wide ? D3DFMT_INDEX32 : D3DFMT_INDEX16,
+                                                            vertices->Data + size_t(baseVertex) * stride, stride);
+        },
+        vertices->ElementType);
 }
 
 } // namespace
@@ -365,8 +377,9 @@ int Graphics_D3D9_StateCache_SetPixelShaderHandle(int shader)
 
 // The blend of the draw state's mode, its alpha test (greater than 0 unless the application set one)
 // and the shader textures on their stages; then the application's shaders over what the record bound.
-// 2D vertices are the transformed ones of the fixed format: only the pixel shader is the application's.
-void Graphics_D3D9_ApplyShaderBindings(int prepareFlags, int is2D)
+// 2D vertices (vertex type -1) are the transformed ones of the fixed format: only the pixel shader is the
+// application's; 3D ones are read through the declaration of their vertex type.
+void Graphics_D3D9_ApplyShaderBindings(int prepareFlags, int vertexType)
 {
     Graphics_D3D9_PrepareGeometry(prepareFlags);
     Graphics_D3D9_InvalidatePrepare();
@@ -388,11 +401,11 @@ void Graphics_D3D9_ApplyShaderBindings(int prepareFlags, int is2D)
         if (stage.Texture != 0) blend.UseTextureStageNum = i + 1;
     }
     Graphics_D3D9_StateCache_SetBlendInfo(&blend);
-    if (is2D) {
+    if (vertexType < 0) {
         Graphics_D3D9_StateCache_SetFVF(D3D9_FVF_2D_BLEND);
         Graphics_D3D9_StateCache_SetVertexShader(nullptr, 0);
     } else {
-        Graphics_D3D9_StateCache_SetVertexDeclaration(D3D9Shaders.BufferDeclarations[SHADER_VERTEX_TYPE]);
+        Graphics_D3D9_StateCache_SetVertexDeclaration(D3D9Shaders.BufferDeclarations[vertexType]);
         Graphics_D3D9_StateCache_SetVertexShader(
             static_cast<IDirect3DVertexShader9*>(Graphics_ShaderObjectOf(ShaderDrawBindings.VertexShader, SHADER_KIND_VERTEX)),
             0);

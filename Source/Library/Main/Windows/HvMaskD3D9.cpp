@@ -116,6 +116,17 @@ void RestoreDrawArea()
     D3D9State.ForceResend = saved;
 }
 
+// The mask screen's surface is larger than the draw target (its texture's sides are powers of two): binding it
+// gives the device a viewport of its whole size, which would stretch what the 3D transforms place; drawing into
+// it keeps the draw target's viewport.
+void BindMaskScreen()
+{
+    Graphics_D3D9_StateCache_SetRenderTarget(0, MaskD3D9.ScreenSurface);
+    const D3DVIEWPORT9 viewport = {0, 0, static_cast<DWORD>(GraphicsDrawState.DrawTargetWidth),
+                                   static_cast<DWORD>(GraphicsDrawState.DrawTargetHeight), 0.0f, 1.0f};
+    Graphics_D3D9_StateCache_SetViewport(&viewport);
+}
+
 D3D9_TEXTURE_STAGE_INFO Stage(IDirect3DBaseTexture9* texture, int coordinates, int16_t colorArg, int16_t alphaOp,
                               int16_t alphaArg1, int16_t alphaArg2)
 {
@@ -295,7 +306,7 @@ int Mask_D3D9_EndDraw(const RECT* rect)
     Graphics_D3D9_EnsureSceneBegun();
     Graphics_D3D9_StateCache_SetRenderState(D3DRS_ZENABLE, depth);
     Graphics_D3D9_StateCache_ClearPixelShader(0);
-    Graphics_D3D9_StateCache_SetRenderTarget(0, s.ScreenSurface);
+    BindMaskScreen();
     RestoreDrawArea();
     // The next draw sets its own samplers, stages and blend again.
     Graphics_D3D9_InvalidatePrepare();
@@ -323,8 +334,12 @@ int Mask_D3D9_SwitchTarget()
     MV1_FlushInstancedDraw();
     IDirect3DSurface9* target = MaskInUse() ? MaskD3D9.ScreenSurface : Graphics_D3D9_RealTargetSurface();
     if (target == nullptr) return 0;
-    Graphics_D3D9_StateCache_SetRenderTarget(0, target);
-    if (target != MaskD3D9.ScreenSurface) Direct3D9Object_Release(target);
+    if (target == MaskD3D9.ScreenSurface) {
+        BindMaskScreen();
+    } else {
+        Graphics_D3D9_StateCache_SetRenderTarget(0, target);
+        Direct3D9Object_Release(target);
+    }
     Graphics_SetupDrawTargetDepthBuffer();
     RestoreDrawArea();
     D3D9State.Draw.BlendDirty = 1;

@@ -336,24 +336,15 @@ int RenderMovieFile(MOVIE_HANDLE_RECORD* record, const wchar_t* fileName)
     return SUCCEEDED(result) ? 0 : -1;
 }
 
-HRESULT CreateGraph(MOVIE_HANDLE_RECORD* record)
+// Builds the graph; null on success, else the text to log. On a loader thread
+// (async) the main thread, whose COM lives as long as the library, creates the
+// graph object: the loader thread enters no COM of its own.
+const wchar_t* BuildGraph(MOVIE_HANDLE_RECORD* record, const wchar_t* fileName, int async)
 {
-    void** out = reinterpret_cast<void**>(&record->GraphBuilder);
-    HRESULT hr = WinAPI.CoCreateInstance(CLSID_K_FilterGraph, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
-                                         __uuidof(IGraphBuilder), out);
-    // A loader thread may have no COM yet.
-    if (hr == CO_E_NOTINITIALIZED) {
-        WinAPI.CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        hr = WinAPI.CoCreateInstance(CLSID_K_FilterGraph, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
-                                     __uuidof(IGraphBuilder), out);
-    }
-    return hr;
-}
-
-// Builds the graph; null on success, else the text to log.
-const wchar_t* BuildGraph(MOVIE_HANDLE_RECORD* record, const wchar_t* fileName)
-{
-    if (FAILED(CreateGraph(record)) || record->GraphBuilder == nullptr) {
+    HRESULT created = CoCreateInstance_ASync(CLSID_K_FilterGraph, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
+                                             __uuidof(IGraphBuilder), reinterpret_cast<void**>(&record->GraphBuilder),
+                                             async);
+    if (FAILED(created) || record->GraphBuilder == nullptr) {
         record->GraphBuilder = nullptr;
         return L"CoCreateInstance Error : CLSID_FilterGraph\n";
     }
@@ -382,10 +373,10 @@ const wchar_t* BuildGraph(MOVIE_HANDLE_RECORD* record, const wchar_t* fileName)
 } // namespace
 
 int Movie_DirectShow_Open(MOVIE_HANDLE_RECORD* record, const wchar_t* fileName, int* outWidth, int* outHeight,
-                          int /*platformOption*/, int /*noSound*/, int /*async*/)
+                          int /*platformOption*/, int /*noSound*/, int async)
 {
     Movie_Win_BeginOpen(record, fileName);
-    const wchar_t* failure = BuildGraph(record, fileName);
+    const wchar_t* failure = BuildGraph(record, fileName, async);
     if (failure != nullptr) {
         wchar_t message[MESSAGE_UNITS];
         String_CopyBoundedW(message, sizeof(message), failure[0] != 0 ? failure : L"Movie File Open Error : ");

@@ -209,34 +209,6 @@ void LoadSoundTrack(MOVIE_HANDLE_RECORD* r, int async)
     r->MfSoundFrequency = GetSoundHandleFrequency(r->MfSoundHandle);
 }
 
-// Where the planes of a decoded sample lie: the first layout whose size the
-// sample holds. Chroma rows and columns count odd sizes' last half row in.
-struct SAMPLE_LAYOUT {
-    int LumaPitch, ChromaPitch, LumaRows, ChromaRows;
-};
-
-bool FindLayout(int w, int h, DWORD length, SAMPLE_LAYOUT* out)
-{
-    int cw = (w + 1) / 2, ch = (h + 1) / 2;
-    const SAMPLE_LAYOUT layouts[] = {
-        {RoundUp(w, 16), RoundUp(cw, 8), RoundUp(h, 32), RoundUp(ch, 16)},
-        {RoundUp(w, 16), RoundUp(cw, 8), RoundUp(h, 16), RoundUp(ch, 8)},
-        {RoundUp(w, 8), RoundUp(cw, 4), RoundUp(h, 8), RoundUp(ch, 4)},
-        {RoundUp(w, 4), RoundUp(cw, 2), RoundUp(h, 4), RoundUp(ch, 2)},
-        {RoundUp(w, 4), RoundUp(w, 4) / 2, RoundUp(h, 2), RoundUp(h, 2) / 2},
-        {RoundUp(w, 2), cw, RoundUp(h, 2), ch},
-        {w, cw, h, ch},
-    };
-    for (const SAMPLE_LAYOUT& l : layouts) {
-        int64_t size = static_cast<int64_t>(l.LumaPitch) * l.LumaRows + 2LL * l.ChromaPitch * l.ChromaRows;
-        if (size <= static_cast<int64_t>(length)) {
-            *out = l;
-            return true;
-        }
-    }
-    return false;
-}
-
 int CopySample(MOVIE_HANDLE_RECORD* r, IMFSample* sample)
 {
     IMFMediaBuffer* buffer = nullptr;
@@ -247,8 +219,8 @@ int CopySample(MOVIE_HANDLE_RECORD* r, IMFSample* sample)
         buffer->Release();
         return -1;
     }
-    SAMPLE_LAYOUT l;
-    bool found = FindLayout(r->LumaWidth, r->LumaHeight, length, &l);
+    MF_SAMPLE_LAYOUT l;
+    bool found = Movie_MF_FindLayout(r->LumaWidth, r->LumaHeight, length, &l);
     if (found) {
         for (int y = 0; y < r->LumaHeight; y++) {
             memcpy(r->LumaPlane + static_cast<ptrdiff_t>(y) * r->LumaPitch, data + static_cast<ptrdiff_t>(y) * l.LumaPitch,
@@ -332,6 +304,31 @@ HRESULT SetReaderPosition(MOVIE_HANDLE_RECORD* r, int64_t position100ns)
 }
 
 } // namespace
+
+// The first layout whose size the sample holds. Chroma rows and columns count
+// odd sizes' last half row in; besides the usual alignments, GStreamer's I420
+// (rows of whole 4-byte groups, even luma rows), which Wine's decoders give.
+bool Movie_MF_FindLayout(int w, int h, DWORD length, MF_SAMPLE_LAYOUT* out)
+{
+    int cw = (w + 1) / 2, ch = (h + 1) / 2;
+    const MF_SAMPLE_LAYOUT layouts[] = {
+        {RoundUp(w, 16), RoundUp(cw, 8), RoundUp(h, 32), RoundUp(ch, 16)},
+        {RoundUp(w, 16), RoundUp(cw, 8), RoundUp(h, 16), RoundUp(ch, 8)},
+        {RoundUp(w, 8), RoundUp(cw, 4), RoundUp(h, 8), RoundUp(ch, 4)},
+        {RoundUp(w, 4), RoundUp(cw, 2), RoundUp(h, 4), RoundUp(ch, 2)},
+        {RoundUp(w, 4), RoundUp(w, 4) / 2, RoundUp(h, 2), RoundUp(h, 2) / 2},
+        {RoundUp(w, 2), cw, RoundUp(h, 2), ch},
+        {w, cw, h, ch},
+    };
+    for (const MF_SAMPLE_LAYOUT& l : layouts) {
+        int64_t size = static_cast<int64_t>(l.LumaPitch) * l.LumaRows + 2LL * l.ChromaPitch * l.ChromaRows;
+        if (size <= static_cast<int64_t>(length)) {
+            *out = l;
+            return true;
+        }
+    }
+    return false;
+}
 
 int Movie_MF_Open(MOVIE_HANDLE_RECORD* r, const wchar_t* fileName, int* outWidth, int* outHeight, int noSound,
                   int async)

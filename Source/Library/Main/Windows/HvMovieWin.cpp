@@ -7,7 +7,7 @@
 // share, and the Media Foundation shut-down. No back-end keeps a Theora
 // surface: the movie graph takes the frame image or the plane graphs instead.
 // Calls: HvMovieDirectShow, HvMovieMF, HvThreadWin, HvWinAPIWrap, ../HvClock,
-// ../HvFile, ../HvMoviePlay, ../HvMovieRiff, ../HvSoundLoad, ../HvSoundPlay,
+// ../HvFile, ../HvMoviePlay, ../HvMovieHead, ../HvSoundLoad, ../HvSoundPlay,
 // ../HvSoundSettings, ../HvUseCLibOggTheora, ../HvUseCLibOggTheoraConvert,
 // ../HvUseCLibOggTheoraThread; reads the records of ../HvMovie.
 #include "HvWinAPI.h"
@@ -19,7 +19,7 @@
 #include "../HvHandle.h"
 #include "../HvLog.h"
 #include "../HvMemory.h"
-#include "../HvMovieRiff.h"
+#include "../HvMovieHead.h"
 #include "../HvString.h"
 #include "../HvUseCLibOgg.h"
 #include "../../Public/HarvoSound.h"
@@ -47,9 +47,10 @@ bool IsDS(const MOVIE_HANDLE_RECORD* record)
     return !IsMF(record) && record->GraphBuilder != nullptr;
 }
 
-// A RIFF AVI whose header does not fit in the file: Wine's parsers can wait
-// for ever on one, so no platform reader is given it.
-bool HasBrokenAviHeader(const wchar_t* fileName)
+// A RIFF AVI whose header does not fit in the file, or an MP4 file whose boxes
+// are no boxes: Wine's parsers can wait for ever on one (and the process then
+// crashes in its exit), so no platform reader is given it.
+bool HasBrokenHead(const wchar_t* fileName)
 {
     uintptr_t stream = File_SourceOpen(fileName, 0, 1, 0);
     if (stream == 0) return false;
@@ -58,7 +59,7 @@ bool HasBrokenAviHeader(const wchar_t* fileName)
     File_SourceSeek(stream, 0, SEEK_END);
     int64_t size = File_SourceTell(stream);
     File_SourceClose(stream);
-    return size >= 0 && Movie_IsBrokenAviHeader(head, got, static_cast<uint64_t>(size)) == 1;
+    return size >= 0 && Movie_IsBrokenHead(head, got, static_cast<uint64_t>(size)) == 1;
 }
 
 // An Ogg Theora file whose header claims a frame larger than the renderer
@@ -274,7 +275,7 @@ int SetMovieUseMediaFoundation(int flag)
 int Movie_Platform_Open(MOVIE_HANDLE_RECORD* record, const MOVIE_OPEN_PARAM* /*param*/, const wchar_t* fileName,
                         int* outWidth, int* outHeight, int platformOption, int noSound, int async)
 {
-    if (HasBrokenAviHeader(fileName) || HasOversizedTheoraFrame(fileName)) return -1;
+    if (HasBrokenHead(fileName) || HasOversizedTheoraFrame(fileName)) return -1;
     return OpenWithReaders(record, fileName, nullptr, 0, outWidth, outHeight, platformOption, noSound, async);
 }
 
@@ -287,7 +288,7 @@ int Movie_Platform_OpenMemory(MOVIE_HANDLE_RECORD* record, const MOVIE_OPEN_PARA
     if (image == nullptr || ExtensionOf(static_cast<const uint8_t*>(image), imageSize) == nullptr) return -1;
     const uint8_t* head = static_cast<const uint8_t*>(image);
     size_t headBytes = imageSize < MOVIE_RIFF_HEAD_BYTES ? static_cast<size_t>(imageSize) : MOVIE_RIFF_HEAD_BYTES;
-    if (Movie_IsBrokenAviHeader(head, headBytes, imageSize) == 1) return -1;
+    if (Movie_IsBrokenHead(head, headBytes, imageSize) == 1) return -1;
     return OpenWithReaders(record, nullptr, image, imageSize, outWidth, outHeight, platformOption, noSound, async);
 }
 

@@ -121,6 +121,12 @@ int Movie_DirectShow_WaitForBuilds(DWORD ms);
 int Movie_MF_Open(MOVIE_HANDLE_RECORD* record, const wchar_t* fileName, int* outWidth, int* outHeight, int noSound,
                   int async);
 int Movie_MF_DecodeFrame(MOVIE_HANDLE_RECORD* record, int wantRgb, int wantPlanes, int async);
+// Where the planes of a decoded I420 sample of w x h and length bytes lie (in bytes and rows); false when no
+// layout fits in the length.
+struct MF_SAMPLE_LAYOUT {
+    int LumaPitch, ChromaPitch, LumaRows, ChromaRows;
+};
+bool Movie_MF_FindLayout(int w, int h, DWORD length, MF_SAMPLE_LAYOUT* out);
 int Movie_MF_AdvanceFrames(MOVIE_HANDLE_RECORD* record, int count);
 int Movie_MF_Play(MOVIE_HANDLE_RECORD* record);
 int Movie_MF_SeekMs(MOVIE_HANDLE_RECORD* record, int ms);

@@ -17,6 +17,8 @@
 
 namespace Harvo {
 
+SOUND_DIRECTSHOW_WAIT SoundDirectShowWait = {150, 0};
+
 // ---- Factories and deleters
 
 K_CMemStream* SoundConvert_NewMemStream(const BYTE* data, LONGLONG length, DWORD bytesPerMs)
@@ -67,9 +69,6 @@ void SoundConvert_DeleteSampleGrabber(K_CSampleGrabber* grabber)
 namespace {
 
 constexpr DWORD WAIT_STEP_MS = 100;
-// Waits in a row without a new sample after which a graph counts as stuck:
-// some platform parsers never finish on a damaged file.
-constexpr int STALLED_WAITS = 150;
 
 // What the grabber's callback appends to.
 struct DSHOW_GRAB_TARGET {
@@ -236,7 +235,7 @@ const wchar_t* RunToCompletion(DSHOW_MP3_GRAPH* g, const DSHOW_GRAB_TARGET* targ
             LONG grabbed = target->Grabbed;
             stalled = grabbed == seen ? stalled + 1 : 0;
             seen = grabbed;
-            if (stalled >= STALLED_WAITS) return L"MP3変換が進まなくなったため中断しました";
+            if (stalled >= SoundDirectShowWait.StalledWaits) return L"MP3変換が進まなくなったため中断しました";
             continue;
         }
         if (code == EC_ERRORABORT) return L"MP3変換の途中でエラーが発生しました";
@@ -270,6 +269,7 @@ HRESULT SoundConvert_OnGrabbedSample(IMediaSample* sample, REFERENCE_TIME* /*sta
     auto* target = static_cast<DSHOW_GRAB_TARGET*>(value);
     BYTE* data = nullptr;
     long length = sample->GetActualDataLength();
+    if (SoundDirectShowWait.HoldGrabMs != 0) WinAPI.Sleep(SoundDirectShowWait.HoldGrabMs);
     InterlockedIncrement(&target->Grabbed);
     if (target->Lost || FAILED(sample->GetPointer(&data)) || length <= 0) return S_OK;
     if (SoundConvert_MemoryAppend(target->State, data, length) != 0) InterlockedExchange(&target->Lost, 1);
@@ -278,8 +278,9 @@ HRESULT SoundConvert_OnGrabbedSample(IMediaSample* sample, REFERENCE_TIME* /*sta
 
 namespace {
 
-// MPEG audio begins with an ID3v2 tag or a frame sync; the platform graph
-// would decode other containers too, which the other back-ends own.
+// MPEG audio begins with an ID3v2 tag or a frame sync. Nothing else reaches
+// the graph: Wine's parsers can wait for ever on other bytes while the graph
+// is built, which no wait of the library bounds.
 bool LooksLikeMpegAudio(const uint8_t* data, int64_t size)
 {
     if (size >= 3 && data[0] == 'I' && data[1] == 'D' && data[2] == '3') return true;

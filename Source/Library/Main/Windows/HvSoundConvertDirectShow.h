@@ -23,6 +23,15 @@ void SoundConvert_DeleteMemReader(K_CMemReader* reader);
 void SoundConvert_DeleteMemStream(K_CMemStream* stream);
 void SoundConvert_DeleteSampleGrabber(K_CSampleGrabber* grabber);
 
+// How the decode waits for its graph: the waits of 100 ms in a row without a new sample after which the
+// graph counts as stuck (some platform parsers never finish on a damaged file), and a hold of the grabber's
+// callback before each sample, which tests set to make a graph stall (0 in the library).
+struct SOUND_DIRECTSHOW_WAIT {
+    int StalledWaits;
+    DWORD HoldGrabMs;
+};
+extern SOUND_DIRECTSHOW_WAIT SoundDirectShowWait;
+
 // The filter's first pin of the direction, with a reference, or null.
 IPin* DirectShow_GetPinByDirection(IBaseFilter* filter, PIN_DIRECTION direction);
 // The grabber's callback: appends the sample's bytes to the converter's block.

@@ -1,10 +1,17 @@
 // Frame times of a 3D scene with a PMX model playing its baked VMD motion, half
 // a motion frame a screen frame, drawn and presented 320 times: the worst
 // frame against the median frame, and where the worst frames fall. Rows: the
-// model's rigid bodies baked into the motion; the same with one mesh shown
-// only from frame 293 on (its shaders made then); the motion without the
-// simulated bodies. Each run starts the library afresh, so that nothing made
-// for the device outlives it; medians of three runs, on the back-end named by
+// model's rigid bodies baked into the motion, its textures filtered
+// anisotropically up to the model's default of 16; the same with a maximum
+// anisotropy of 1; the motion without the simulated bodies. At a few frames
+// (20 and 257 at 1280 x 720) the baked bodies turn a quad of the strip edge-on
+// to the camera: a triangle hundredths of a pixel wide, whose texture
+// coordinates change by a whole texture across it. Mesa's llvmpipe (under
+// Wine's Direct3D here) filters such a pixel anisotropically by visiting every
+// texel of the footprint those derivatives span, where a device takes at most
+// 16 samples, and that one frame takes 0.3 to 1.5 s.
+// Each run starts the library afresh, so that nothing made for the device
+// outlives it; medians of three runs, on the back-end named by
 // --backend=d3d9ex or d3d9 (Direct3D 11 otherwise).
 #include "HvBenchCommon.h"
 #include "HvTestModelFiles.h"
@@ -19,9 +26,8 @@ using namespace HarvoTest;
 namespace {
 
 const int Frames = 320;
-const int LateFrame = 293;
-enum { BAKED_PHYSICS, LATE_MESH, NO_PHYSICS };
-const char* const SCENES[] = {"rigid bodies baked in", "a mesh first shown at 293", "no rigid bodies simulated"};
+enum { BAKED_PHYSICS, NO_ANISOTROPY, NO_PHYSICS };
+const char* const SCENES[] = {"rigid bodies baked in", "the same, anisotropy 1", "no rigid bodies simulated"};
 
 void WriteBytes(const std::wstring& path, const std::vector<uint8_t>& bytes)
 {
@@ -86,7 +92,7 @@ bool Run(const std::wstring& model, int scene, RUN* out)
     int width = 0, height = 0;
     if (!HarvoBench::StartWindowed(&width, &height, "the library did not start")) return false;
     // Mode 0 bakes the rigid bodies into the motion; mode 2 leaves them to steps the program does not make.
-    MV1SetLoadModelUsePhysicsMode(scene == BAKED_PHYSICS || scene == LATE_MESH ? 0 : 2);
+    MV1SetLoadModelUsePhysicsMode(scene == NO_PHYSICS ? 2 : 0);
     int handle = MV1LoadModelFromFileW(model.c_str());
     if (handle < 0) {
         std::printf("the model did not load\n");
@@ -97,12 +103,10 @@ bool Run(const std::wstring& model, int scene, RUN* out)
     SetCameraClipRange(1.0f, 200.0f);
     PointCamera(VEC3{0, 0, -20}, VEC3{0, 0, 0});
     int slot = MV1AttachAnimSet(handle, 0);
-    const bool late = scene == LATE_MESH;
-    if (late) MV1SetMeshVisibility(handle, 1, 0);
+    if (scene == NO_ANISOTROPY) MV1SetMaxAnisotropy(handle, 1);
     std::vector<double> times;
     for (int frame = 0; frame < Frames; frame++) {
         HarvoBench::Clock::time_point start = HarvoBench::Clock::now();
-        if (late && frame == LateFrame) MV1SetMeshVisibility(handle, 1, 1);
         MV1SetAttachedAnimTime(handle, slot, 0.5f * static_cast<float>(frame));
         ClearDrawTarget(nullptr);
         MV1RenderModel(handle);
@@ -140,7 +144,7 @@ int main(int argc, char** argv)
     std::printf("A PMX model playing its baked VMD motion, %d frames after 5 untimed ones (medians of %d runs)\n", Frames - 5,
                 HarvoBench::Rounds);
     std::printf("  %-28s  %10s  %10s  %6s  %s\n", "scene", "median ms", "worst ms", "ratio", "worst frames");
-    for (int scene : {BAKED_PHYSICS, LATE_MESH, NO_PHYSICS}) {
+    for (int scene : {BAKED_PHYSICS, NO_ANISOTROPY, NO_PHYSICS}) {
         std::vector<double> medians, worsts;
         std::string frames;
         for (int r = 0; r < HarvoBench::Rounds; r++) {

@@ -132,8 +132,8 @@ int Font_SoftRenderScaledString(int x, int y, double rateX, double rateY, const 
     RECT area = {left, y, left + Math_DoubleToInt(work.Rect.right * rateX) + 3,
                  y + Math_DoubleToInt(work.Rect.bottom * rateY) + 3};
     SetSoftDrawArea(ClipRect(area, work.SavedArea));
-    RECT into = {left, y, left + Math_DoubleToInt(g.ScreenWidth * rateX) + 3,
-                 y + Math_DoubleToInt(g.ScreenHeight * rateY) + 3};
+    // The screen-sized image stretched by the rates themselves: any margin here would stretch the string more.
+    RECT into = {left, y, left + Math_DoubleToInt(g.ScreenWidth * rateX), y + Math_DoubleToInt(g.ScreenHeight * rateY)};
     MemImg_DrawScaled(target, work.Image, &into, 1, g.SoftBlendImage);
     SetSoftDrawArea(work.SavedArea);
     SetBright(work.SavedBright);

@@ -3,8 +3,8 @@
 // shaders. The vertices stay on the device; this module validates the
 // handles and hands them to the back-end through the platform layer.
 // Calls: HvDrawVertexArray, HvGraphicsBuffer, HvGraphicsDraw2D, HvGraphicsSoft,
-// HvGraphicsState, Windows/HvGraphicsWin; reads the records of HvGraphics,
-// HvGraphicsTransform.
+// HvGraphicsState, HvMask, Windows/HvGraphicsWin; reads the records of
+// HvGraphics, HvGraphicsTransform.
 #include "HvGraphicsShader.h"
 
 #include "HvDrawPrimitive.h"

@@ -6,7 +6,8 @@
 // Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11* (11 files),
 // HvGraphicsWin, HvModelD3D11, HvToolbar, HvWindowSettings, HvWindowShape,
 // HvWindowStyle, ../HvBaseImageConvert, ../HvGraphics,
-// ../HvGraphicsGraphFormat, ../HvGraphicsScreen; reads the records of
+// ../HvGraphicsGraphFormat, ../HvGraphicsScreen, ../HvModelRender; reads the
+// records of
 // HvGraphicsD3D11Caps, HvResource, HvWindow, ../HvGraphicsState.
 #include "HvGraphicsD3D11Resource.h"
 #include "HvGraphicsD3D11State.h"

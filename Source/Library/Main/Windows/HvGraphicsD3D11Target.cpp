@@ -7,8 +7,8 @@
 // Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Batch,
 // HvGraphicsD3D11StateCache, HvGraphicsD3D11StateShaders,
 // HvGraphicsD3D11Texture, HvGraphicsWin, ../HvGraphicsGraph,
-// ../HvGraphicsScreen, ../HvGraphicsShadowMap, ../HvMask; reads the records of
-// HvGraphicsD3D11, HvGraphicsD3D11Present, ../HvGraphicsState.
+// ../HvGraphicsScreen, ../HvGraphicsShadowMap, ../HvGraphicsState, ../HvMask;
+// reads the records of HvGraphicsD3D11, HvGraphicsD3D11Present, ../HvGraphics.
 #include "HvGraphicsD3D11Texture.h"
 #include "../HvGraphics.h"
 #include "../HvMask.h"

@@ -5,7 +5,7 @@
 // platform dispatchers. Owns GRAPHICS_D3D9_STATE D3D9Backend and
 // GraphicsD3D9Bodies.
 // Calls: HvD3D9Wrap, HvD3D9WrapFlip, HvDirectDraw, HvGraphicsD3D9* (17 files),
-// HvGraphicsWin, HvWindowStyle, ../HvClock, ../HvGraphics,
+// HvGraphicsWin, HvWindowSettings, HvWindowStyle, ../HvClock, ../HvGraphics,
 // ../HvGraphicsBuiltinTexture, ../HvGraphicsDisplay, ../HvGraphicsGraph,
 // ../HvGraphicsRestore, ../HvGraphicsTransform, ../HvInput, ../HvMask,
 // ../HvMemImg, ../HvSystem; reads the records of ../HvGraphicsState.

@@ -6,7 +6,7 @@
 // Calls: HvD3D9Wrap, HvGraphicsD3D9, HvGraphicsD3D9BaseShader, HvGraphicsD3D9Draw,
 // HvGraphicsD3D9Shader, HvGraphicsD3D9StateCache, HvGraphicsD3D9Texture, ../HvGraphicsBuffer,
 // ../HvGraphicsBuiltinTexture, ../HvGraphicsGraph, ../HvGraphicsTransform;
-// reads the records of ../HvGraphics, ../HvHandle.
+// reads the records of ../HvGraphics, ../HvGraphicsState, ../HvHandle.
 #include "HvGraphicsD3D9Shader.h"
 #include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"

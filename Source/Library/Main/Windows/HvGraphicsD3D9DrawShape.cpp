@@ -5,7 +5,7 @@
 // core's shape emitter, so every path lights the same pixels. Owns nothing.
 // Calls: HvD3D9Wrap, HvGraphicsD3D9, HvGraphicsD3D9Draw, HvGraphicsD3D9StateCache,
 // ../HvGraphicsShapeEmit.h, ../HvModelRender,
-// ../HvGraphicsSpans; reads the records of ../HvGraphicsState.
+// ../HvGraphicsSpans; reads the records of ../HvGraphics, ../HvGraphicsState.
 #include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsShapeEmit.h"

@@ -4,7 +4,7 @@
 // Owns GRAPHICS_PLATFORM_STATE GraphicsPlatform.
 // Calls: HvD3D11Wrap, HvD3D11WrapContext, HvDirectDraw, HvEarlyObject,
 // HvGraphicsD3D11, HvGraphicsNativeWin, HvGraphicsPresentWin, HvThreadWin,
-// HvWindowStyle, ../HvASyncLoad, ../HvGraphics, ../HvGraphicsDisplay,
+// HvWindowSettings, HvWindowStyle, ../HvASyncLoad, ../HvGraphics, ../HvGraphicsDisplay,
 // ../HvSystem; reads the records of HvGraphicsD3D9, HvWindow.
 #include "../HvGraphicsPlatform.h"
 #include "../HvASyncLoad.h"

@@ -2,7 +2,7 @@
 // depth, the performance counter, the processor count and COM. Drives the
 // per-frame services of the sound, loader, input, network and memory modules.
 // Calls: HvGraphicsWin, HvMenu, HvNetworkWin, HvWinAPIWrap, HvWindow,
-// HvWindowStyle, ../HvASyncLoad, ../HvClock, ../HvGraphicsScreen, ../HvInput,
+// HvWindowSettings, HvWindowStyle, ../HvASyncLoad, ../HvClock, ../HvGraphicsScreen, ../HvInput,
 // ../HvInputPad, ../HvInputStringEdit, ../HvSound, ../HvSoundStream; reads the
 // records of ../HvSystem.
 #include "../HvASyncLoad.h"

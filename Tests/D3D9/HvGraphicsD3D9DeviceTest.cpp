@@ -3,8 +3,11 @@
 // started device, and the shut-down.
 #include "HvD3D9TestSupport.h"
 #include "HvTestEntries.h"
+#include "HvWinAPI.h"
 #include "HvTestGraphs.h"
+#include "HvWindow.h"
 
+#include <cwchar>
 #include <vector>
 
 using namespace Harvo;
@@ -94,6 +97,76 @@ TEST(D3D9DeviceChoice, ARefusedDeviceIsTriedAgainAtLargerScreens)
         RestoreD3D11Choice();
     }
     SetScreenMode(640, 480, 32, 60);
+}
+
+namespace {
+
+// What the display's device context reports as its depth and refresh rate (0 passes the real value on).
+int FakeDisplayBits = 0, FakeDisplayRate = 0;
+decltype(WinAPI.GetDeviceCaps) RealGetDeviceCaps = nullptr;
+
+int WINAPI FakeGetDeviceCaps(HDC dc, int index)
+{
+    if (index == BITSPIXEL && FakeDisplayBits != 0) return FakeDisplayBits;
+    if (index == PLANES && FakeDisplayBits != 0) return 1;
+    if (index == VREFRESH && FakeDisplayRate != 0) return FakeDisplayRate;
+    return RealGetDeviceCaps(dc, index);
+}
+
+} // namespace
+
+// Exclusive full screen (window mode off, resolution mode 1: the display's own mode): the back buffer takes
+// the size, format and refresh rate of the display mode chosen, whatever the screen's depth and refresh rate
+// settings say, and the log names that rate; a chosen mode of 24 bits stops the device, and the library
+// starts again afterwards.
+TEST(D3D9FullScreen, TheChosenDisplayModeMakesTheBackBuffer)
+{
+    const int savedRequest = GraphicsState.FullScreenModeRequest, savedInEffect = GraphicsState.FullScreenModeInEffect;
+    auto start = [](int bits, int rate) {
+        StartOnD3D9(0);
+        WindowState.Settings.WindowMode = 0;
+        EXPECT_EQ(SelectFullScreenMode(1), 0);
+        EXPECT_EQ(SetScreenMode(800, 600, 16, 0), 0);
+        WinAPI_EnsureLoaded();
+        FakeDisplayBits = bits;
+        FakeDisplayRate = rate;
+        ScopedEntry<decltype(WinAPI.GetDeviceCaps)> caps(WinAPI.GetDeviceCaps, FakeGetDeviceCaps);
+        RealGetDeviceCaps = caps.Real;
+        return CaptureLog([] { StartLibrary(); });
+    };
+    std::wstring log = start(0, 60);
+    ASSERT_EQ(GraphicsPlatform.Api, GRAPHICS_PLATFORM_D3D9);
+    const DISPLAY_MODE chosen = GraphicsState.FullScreenDisplayMode;
+    EXPECT_EQ(chosen.ColorBitDepth, 32);
+    EXPECT_EQ(chosen.RefreshRate, 60);
+    D3DPRESENT_PARAMETERS p = {};
+    ASSERT_NE(D3D9DeviceState.SwapChain, nullptr);
+    ASSERT_EQ(D3D9DeviceState.SwapChain->GetPresentParameters(&p), S_OK);
+    EXPECT_FALSE(p.Windowed);
+    EXPECT_EQ(static_cast<int>(p.BackBufferWidth), chosen.Width);
+    EXPECT_EQ(static_cast<int>(p.BackBufferHeight), chosen.Height);
+    EXPECT_EQ(p.BackBufferFormat, D3DFMT_X8R8G8B8);
+    EXPECT_EQ(p.FullScreen_RefreshRateInHz, 60u);
+    wchar_t line[128];
+    std::swprintf(line, 128, L"画面解像度を %d x %d  リフレッシュレートを %dHz に変更します", chosen.Width,
+                  chosen.Height, chosen.RefreshRate);
+    EXPECT_NE(log.find(line), std::wstring::npos) << "no line for the chosen mode's rate";
+    EXPECT_EQ(EndLibrary(), 0);
+
+    log = start(24, 60);
+    EXPECT_NE(log.find(L"非対応のバックバッファービット深度が指定されました"), std::wstring::npos);
+    EXPECT_NE(GraphicsPlatform.Api, GRAPHICS_PLATFORM_D3D9);
+    EndLibrary();
+    WindowState.Settings.WindowMode = 1;
+    GraphicsState.FullScreenModeRequest = savedRequest;
+    GraphicsState.FullScreenModeInEffect = savedInEffect;
+    SetScreenMode(640, 480, 32, 60);
+    // A start after the refused one finds the displays anew.
+    StartOnD3D9(0);
+    EXPECT_EQ(StartLibrary(), 0);
+    EXPECT_EQ(GraphicsPlatform.Api, GRAPHICS_PLATFORM_D3D9);
+    EXPECT_EQ(EndLibrary(), 0);
+    RestoreD3D11Choice();
 }
 
 // The log names each choice as the device made it.

@@ -133,6 +133,92 @@ TEST_F(D3D9Scene, DirectionalLightShadesByTheCosineOfTheNormal)
     }
 }
 
+// The fixed-function stages light a face by the direction of its normals, whatever their length, as the
+// built-in shaders and Direct3D 11 do.
+TEST_F(D3D9Scene, LongNormalsLightAsUnitOnes)
+{
+    const FLOAT_COLOR black = {0, 0, 0, 0};
+    ASSERT_EQ(SetUseShadersOnD3D9(FALSE), 0);
+    ASSERT_EQ(SetDefaultLightDirectional(VEC3{0, 0, 1}), 0);
+    ASSERT_EQ(SetDefaultLightDiffuse(FLOAT_COLOR{1.0f, 0.5f, 0.25f, 1.0f}), 0);
+    ASSERT_EQ(SetDefaultLightAmbient(black), 0);
+    ASSERT_EQ(SetDefaultLightSpecular(black), 0);
+    ASSERT_EQ(SetAmbientLightColor(black), 0);
+    ASSERT_EQ(EnableLighting(1), 0);
+    // Turned by acos(0.6) from the light, at unit length and three times as long.
+    const VEC3 normals[2] = {{0, 0.8f, -0.6f}, {0, 2.4f, -1.8f}};
+    for (int i = 0; i < 2; i++) {
+        const int x = 20 + 100 * i;
+        VEC3 a = At(x, 20), b = At(x + 60, 20), c = At(x, 80), d = At(x + 60, 80);
+        const VEC3 n = normals[i];
+        const VERTEX_3D_NORMAL quad[6] = {LitVertex(a, n), LitVertex(b, n), LitVertex(c, n),
+                                          LitVertex(c, n), LitVertex(b, n), LitVertex(d, n)};
+        ASSERT_EQ(RenderPrimitives3D(quad, 6, 4, NO_GRAPH, 0), 0);
+    }
+    int width = 0;
+    std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
+    ASSERT_EQ(SetUseShadersOnD3D9(TRUE), 0);
+    ASSERT_FALSE(p.empty());
+    auto level = [](float light) { return static_cast<int>(std::lround(255.0f * light * 0.6f)); };
+    for (int i = 0; i < 2; i++) {
+        const PIXEL got = HarvoTest::At(p, width, 50 + 100 * i, 50);
+        EXPECT_TRUE(Near(got, level(1.0f), level(0.5f), level(0.25f), 2)) << i << ": " << got.R << " " << got.G;
+    }
+}
+
+// The fog and lighting switches reach the device when they are set; each drawing then sets them for its
+// kind: a 2D box draws without either, a 3D triangle with fog.
+TEST_F(D3D9Scene, FogAndLightingSwitchesReachTheDeviceAtOnce)
+{
+    IDirect3DDevice9* device = Direct3DDevice9_GetDevice();
+    auto state = [device](D3DRENDERSTATETYPE type) {
+        DWORD value = 0;
+        device->GetRenderState(type, &value);
+        return value;
+    };
+    const DWORD on = TRUE, off = FALSE;
+    ASSERT_EQ(EnableFog(1), 0);
+    EXPECT_EQ(state(D3DRS_FOGENABLE), on);
+    ASSERT_EQ(EnableLighting(0), 0);
+    EXPECT_EQ(state(D3DRS_LIGHTING), off);
+    ASSERT_EQ(EnableLighting(1), 0);
+    EXPECT_EQ(state(D3DRS_LIGHTING), on);
+    ASSERT_EQ(RenderBox(0, 0, 4, 4, MakeColorCode(255, 255, 255), 1), 0);
+    Graphics_Platform_FlushVertexBatch(0);
+    EXPECT_EQ(state(D3DRS_FOGENABLE), off);
+    EXPECT_EQ(state(D3DRS_LIGHTING), off);
+    Rect(10, 10, 20, 20, MakeColorCode(255, 255, 255));
+    Graphics_Platform_FlushVertexBatch(0);
+    EXPECT_EQ(state(D3DRS_FOGENABLE), on);
+    ASSERT_EQ(EnableFog(0), 0);
+    EXPECT_EQ(state(D3DRS_FOGENABLE), off);
+}
+
+// A shadow map's depth texture shown in a rectangle of the screen: the map cleared by its rendering holds the
+// far depth 1.0 everywhere, red at full strength; an invalid handle is refused.
+TEST_F(D3D9Scene, AShadowMapShowsItsDepthInARectangle)
+{
+    int map = CreateShadowMap(64, 32);
+    ASSERT_GE(map, 0);
+    ASSERT_EQ(BeginShadowMapRendering(map), 0);
+    ASSERT_EQ(EndShadowMapRendering(), 0);
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(RenderShadowMapTexture(map, 100, 50, 228, 114), 0);
+    int width = 0;
+    std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
+    ASSERT_FALSE(p.empty());
+    int wrong = 0;
+    for (int y = 40; y < 124; y++) {
+        for (int x = 90; x < 240; x++) {
+            bool inside = x >= 100 && x < 228 && y >= 50 && y < 114;
+            wrong += HarvoTest::At(p, width, x, y).R != (inside ? 255 : 0);
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(RenderShadowMapTexture(map + 77, 0, 0, 10, 10), -1);
+    EXPECT_EQ(DisposeShadowMap(map), 0);
+}
+
 TEST_F(D3D9Scene, LinearFogMixesByViewDepth)
 {
     const int LINEAR = 3;
@@ -180,6 +266,17 @@ TEST_F(D3D9Scene, BufferHandlesDrawFromTheDeviceAndRefuseRangesOutside)
     EXPECT_EQ(RenderVertexBufferRange(vertices, 4, 2, 3, NO_GRAPH, 0), -1);
     EXPECT_EQ(RenderIndexedVertexBufferRange(vertices, list, 4, 0, 0, 4, 3, 6, NO_GRAPH, 0), -1);
     EXPECT_EQ(RenderIndexedVertexBufferRange(vertices, list, 4, 1, 0, 4, 0, 6, NO_GRAPH, 0), -1);
+    // So are primitive types outside 1-6, and a buffer of the application's vertices (type 1), whose layout
+    // the built-in pipeline does not know.
+    for (int type : {0, 7, -1}) {
+        EXPECT_EQ(RenderVertexBuffer(vertices, type, NO_GRAPH, 0), -1) << type;
+        EXPECT_EQ(RenderIndexedVertexBuffer(vertices, list, type, NO_GRAPH, 0), -1) << type;
+    }
+    int own = MakeVertexBuffer(4, 1);
+    ASSERT_GE(own, 0);
+    EXPECT_EQ(RenderVertexBuffer(own, 4, NO_GRAPH, 0), -1);
+    EXPECT_EQ(RenderIndexedVertexBuffer(own, list, 4, NO_GRAPH, 0), -1);
+    EXPECT_EQ(DisposeVertexBuffer(own), 0);
     int width = 0;
     std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
     ASSERT_FALSE(p.empty());

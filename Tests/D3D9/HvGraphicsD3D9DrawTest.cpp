@@ -11,6 +11,7 @@
 #include "HvWinAPI.h"
 #include "HvGraphicsShader.h"
 
+#include <functional>
 #include <string>
 
 using namespace Harvo;
@@ -333,6 +334,81 @@ TEST_F(D3D9Device, FrameAfterResetEqualsTheFirst)
     SetClearColor(0, 0, 0, 0);
 }
 
+// What a game reads back from the device: the first device's defaults (normals kept at unit length, ambient
+// from the material, every sampler's W address clamped as the draw state says, the vertex shaders' samplers
+// clamped and nearest), and after a new device the same defaults with the cached state sent again (a texture
+// transform of stage 2, a light, the fog values) before anything is drawn.
+TEST_F(D3D9Device, ANewDeviceHasTheDefaultsAndTheCachedState)
+{
+    auto expectDefaults = [](const char* when) {
+        IDirect3DDevice9* device = Direct3DDevice9_GetDevice();
+        DWORD value = 0;
+        device->GetRenderState(D3DRS_NORMALIZENORMALS, &value);
+        EXPECT_EQ(value, static_cast<DWORD>(TRUE)) << when;
+        device->GetRenderState(D3DRS_AMBIENTMATERIALSOURCE, &value);
+        EXPECT_EQ(value, static_cast<DWORD>(D3DMCS_MATERIAL)) << when;
+        device->GetRenderState(D3DRS_DITHERENABLE, &value);
+        EXPECT_EQ(value, static_cast<DWORD>(FALSE)) << when;
+        for (DWORD i = 0; i < 16; i++) {
+            device->GetSamplerState(i, D3DSAMP_ADDRESSW, &value);
+            EXPECT_EQ(value, static_cast<DWORD>(GraphicsDrawState.AddressModeW[i])) << when << ", sampler " << i;
+        }
+        EXPECT_EQ(GraphicsDrawState.AddressModeW[0], D3DTADDRESS_CLAMP) << when;
+        const D3DSAMPLERSTATETYPE kinds[6] = {D3DSAMP_ADDRESSU,  D3DSAMP_ADDRESSV,  D3DSAMP_ADDRESSW,
+                                              D3DSAMP_MAGFILTER, D3DSAMP_MINFILTER, D3DSAMP_MIPFILTER};
+        const DWORD wanted[6] = {D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP,
+                                 D3DTEXF_POINT,     D3DTEXF_POINT,     D3DTEXF_NONE};
+        for (DWORD i = 0; i < 4; i++) {
+            for (int k = 0; k < 6; k++) {
+                device->GetSamplerState(D3DVERTEXTEXTURESAMPLER0 + i, kinds[k], &value);
+                EXPECT_EQ(value, wanted[k]) << when << ", vertex sampler " << i << ", state " << kinds[k];
+            }
+        }
+    };
+    expectDefaults("first device");
+    D3DMATRIX turn = {};
+    turn._11 = 0.5f;
+    turn._22 = 2.0f;
+    turn._33 = 1.0f;
+    turn._41 = 0.25f;
+    turn._44 = 1.0f;
+    ASSERT_EQ(Graphics_D3D9_StateCache_SetTextureTransform(1, turn, 2), 0);
+    D3DLIGHT9 light = {};
+    light.Type = D3DLIGHT_POINT;
+    light.Diffuse = D3DCOLORVALUE{0.5f, 0.25f, 1.0f, 1.0f};
+    light.Position = D3DVECTOR{10, 20, 30};
+    light.Range = 400.0f;
+    light.Attenuation0 = 1.0f;
+    ASSERT_EQ(Graphics_D3D9_StateCache_SetLight(7, &light), 0);
+    ASSERT_EQ(Graphics_D3D9_StateCache_SetLightEnable(7, 1), 0);
+    ASSERT_EQ(ChangeFogColor(10, 20, 30), 0);
+    ASSERT_EQ(SetFogRange(5.0f, 50.0f), 0);
+    ASSERT_EQ(Graphics_Platform_RecreateDevice(0, GraphicsState.ScreenWidth, GraphicsState.ScreenHeight, 32, 0), 0);
+    ASSERT_EQ(Direct3DDevice9_IsCreated(), 1);
+    expectDefaults("new device");
+    IDirect3DDevice9* device = Direct3DDevice9_GetDevice();
+    DWORD value = 0;
+    device->GetTextureStageState(2, D3DTSS_TEXTURETRANSFORMFLAGS, &value);
+    EXPECT_EQ(value, static_cast<DWORD>(D3DTTFF_COUNT3));
+    D3DMATRIX got = {};
+    device->GetTransform(static_cast<D3DTRANSFORMSTATETYPE>(D3DTS_TEXTURE0 + 2), &got);
+    EXPECT_EQ(std::memcmp(&got, &turn, sizeof got), 0);
+    D3DLIGHT9 gotLight = {};
+    ASSERT_EQ(device->GetLight(7, &gotLight), S_OK);
+    EXPECT_EQ(std::memcmp(&gotLight, &light, sizeof light), 0);
+    BOOL on = FALSE;
+    device->GetLightEnable(7, &on);
+    EXPECT_TRUE(on);
+    device->GetRenderState(D3DRS_FOGCOLOR, &value);
+    EXPECT_EQ(value & 0xFFFFFF, 0x0A141Eu);
+    float end = 0.0f;
+    device->GetRenderState(D3DRS_FOGEND, &value);
+    std::memcpy(&end, &value, sizeof end);
+    EXPECT_EQ(end, 50.0f);
+    Graphics_D3D9_StateCache_SetLightEnable(7, 0);
+    Graphics_D3D9_StateCache_SetTextureTransform(0, turn, 2);
+}
+
 // The offset is added to the drawn colour, clamped, before blending; it outlives a device reset.
 TEST_F(D3D9Device, TheColourOffsetIsAddedToBoxesAndGraphsBeforeBlending)
 {
@@ -492,6 +568,48 @@ TEST_F(D3D9Device, TrianglesAndQuadranglesCoverTheirInside)
     EXPECT_TRUE(Near(At(p, width, 299, 59), 0, 0, 255, 0));
     EXPECT_TRUE(Near(At(p, width, 300, 30), 0, 0, 0, 0));
     EXPECT_TRUE(Near(At(p, width, 250, 60), 0, 0, 0, 0));
+}
+
+// Each quadrangle is drawn at once with a draw call of its own, whichever way round its corners run, filled
+// or outlined, and between two boxes of the batch.
+TEST_F(D3D9Device, EachQuadrangleIsOneDrawCall)
+{
+    auto callsOf = [](const std::function<void()>& draw) {
+        ClearDrawTarget(nullptr);
+        draw();
+        EXPECT_EQ(PresentScreen(), 0);
+        return GetDrawCallCountLastFrame();
+    };
+    const unsigned blue = MakeColorCode(0, 0, 255);
+    const int empty = callsOf([] {});
+    EXPECT_EQ(callsOf([&] {
+                  RenderQuadrangle(10, 10, 60, 10, 60, 40, 10, 40, blue, TRUE);
+                  RenderQuadrangle(110, 10, 110, 40, 160, 40, 160, 10, blue, TRUE);
+                  RenderQuadrangle(210, 10, 260, 10, 260, 40, 210, 40, blue, FALSE);
+              }),
+              empty + 3);
+    EXPECT_EQ(callsOf([&] {
+                  RenderBox(0, 100, 10, 110, blue, TRUE);
+                  RenderQuadrangle(10, 10, 60, 10, 60, 40, 10, 40, blue, TRUE);
+                  RenderBox(20, 100, 30, 110, blue, TRUE);
+              }),
+              empty + 3);
+    // Both windings fill the same pixels.
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(RenderQuadrangle(10, 10, 60, 10, 60, 40, 10, 40, blue, TRUE), 0);
+    ASSERT_EQ(RenderQuadrangle(110, 10, 110, 40, 160, 40, 160, 10, blue, TRUE), 0);
+    int width = 0;
+    std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
+    ASSERT_FALSE(p.empty());
+    int differing = 0;
+    for (int y = 5; y < 45; y++) {
+        for (int x = 5; x < 65; x++) differing += !Near(At(p, width, x, y), At(p, width, x + 100, y).R,
+                                                        At(p, width, x + 100, y).G, At(p, width, x + 100, y).B, 0);
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_TRUE(Is(At(p, width, 10, 10), blue));
+    EXPECT_TRUE(Is(At(p, width, 59, 39), blue));
+    EXPECT_TRUE(Is(At(p, width, 60, 20), 0));
 }
 
 // A graph drawn as the caller's vertex quad lands texel for pixel like RenderGraph; indices past the array are refused.

@@ -187,9 +187,13 @@ int Graphics_Terminate()
 {
     GRAPHICS_SYSTEM_STATE& g = GraphicsState;
     Font_TerminateManager();
-    // A start-up that failed before the device set-up leaves the early device behind.
+    // A start-up that failed before the device set-up leaves the early device behind, and the display
+    // table the window was placed by, whose memory goes with the library's.
     Graphics_Platform_DiscardEarlyDevice();
-    if (!g.Initialized) return 0;
+    if (!g.Initialized) {
+        Graphics_Platform_FreeDisplayInfo();
+        return 0;
+    }
     g.ShuttingDown = 1;
     Mask_Terminate();
     MV1DeleteAllModels();

@@ -109,10 +109,12 @@ int FillDesktopParameters(D3DPRESENT_PARAMETERS* p)
     return 0;
 }
 
+// The display mode chosen for full screen gives the back buffer's size, format and refresh rate.
 int FillExclusiveParameters(D3DPRESENT_PARAMETERS* p, D3DDISPLAYMODEEX* mode)
 {
     Graphics_SelectFullScreenDisplayMode();
-    int depth = GraphicsState.ColorBitDepth;
+    const DISPLAY_MODE& chosen = GraphicsState.FullScreenDisplayMode;
+    int depth = chosen.ColorBitDepth;
     if (depth == 16) {
         bool has565 = Direct3D9_GetAdapterModeCount(Direct3D9_GetDeviceAdapter(), D3DFMT_R5G6B5) != 0;
         p->BackBufferFormat = has565 ? D3DFMT_R5G6B5 : D3DFMT_X1R5G5B5;
@@ -122,12 +124,12 @@ int FillExclusiveParameters(D3DPRESENT_PARAMETERS* p, D3DDISPLAYMODEEX* mode)
         Log_AddTextW(L"非対応のバックバッファービット深度が指定されました\n");
         return -1;
     }
-    int rate = GraphicsState.RefreshRate;
+    int rate = chosen.RefreshRate;
     p->BackBufferCount = 1;
     p->Windowed = FALSE;
     p->FullScreen_RefreshRateInHz = rate;
-    p->BackBufferWidth = GraphicsState.FullScreenDisplayMode.Width;
-    p->BackBufferHeight = GraphicsState.FullScreenDisplayMode.Height;
+    p->BackBufferWidth = chosen.Width;
+    p->BackBufferHeight = chosen.Height;
     p->SwapEffect = D3DSWAPEFFECT_DISCARD;
     mode->Size = sizeof(D3DDISPLAYMODEEX);
     mode->Width = p->BackBufferWidth;

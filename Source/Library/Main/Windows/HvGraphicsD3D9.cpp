@@ -747,9 +747,7 @@ int Graphics_D3D9_Present()
 {
     if (!Direct3DDevice9_IsCreated()) return -1;
     if (Graphics_D3D9_CreateSubBackBuffer() < 0) return -1;
-    int result = Direct3DDevice9_ScreenFlip();
-    GraphicsState.DrawCallCount = 0;
-    return result;
+    return Direct3DDevice9_ScreenFlip();
 }
 
 namespace {
@@ -790,7 +788,7 @@ int Graphics_D3D9_RecreateDevice(int change, int width, int height, int depth, i
     GraphicsState.FullScreenModeInEffect = GraphicsState.FullScreenModeRequest;
     if (Graphics_D3D9_CreateDeviceObjects() < 0) return -1;
     Graphics_D3D9_RecreateResources();
-    Graphics_D3D9_StateCache_Initialize();
+    Graphics_D3D9_StateCache_Restore();
     ForgetAppliedMatrices();
     Graphics_D3D9_CreateSubBackBuffer();
     // The mask screen first: while masking, drawing goes to it.

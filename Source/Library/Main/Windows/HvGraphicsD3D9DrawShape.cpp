@@ -1,14 +1,18 @@
 // Direct3D 9 shapes: filled circles and ovals as one pixel row per scan line,
 // their outlines as points, thick rings from the core's span tables, and
-// triangles and quadrangles (filled or outlined). The walks and their clipping
-// are the core's shape emitter, so every path lights the same pixels. Owns
-// nothing.
-// Calls: HvD3D9Wrap, HvGraphicsD3D9Draw, ../HvGraphicsShapeEmit.h,
+// triangles (filled or outlined) into the vertex batch; quadrangles are drawn
+// at once, each with its own draw call. The walks and their clipping are the
+// core's shape emitter, so every path lights the same pixels. Owns nothing.
+// Calls: HvD3D9Wrap, HvGraphicsD3D9, HvGraphicsD3D9Draw, HvGraphicsD3D9StateCache,
+// ../HvGraphicsShapeEmit.h, ../HvModelRender,
 // ../HvGraphicsSpans; reads the records of ../HvGraphicsState.
 #include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsShapeEmit.h"
 #include "../HvLog.h"
+#include "../HvModel.h"
+
+#include <utility>
 
 namespace Harvo {
 
@@ -43,27 +47,56 @@ D3D9_VERTEX_2D Corner(float x, float y, D3DCOLOR c)
     return D3D9_VERTEX_2D{x, y, GraphicsDrawState.Draw2DDepth, 1.0f, c};
 }
 
-// Filled: triangles of the corners (pixel edges half a pixel before the centres); outlined: the edges.
-template <int N>
-int DrawPolygon(const float (&x)[N], const float (&y)[N], int color, int fill)
+// Pixel edges lie half a pixel before the centres, where the other back-ends have them.
+const float EdgeOffset = -0.5f;
+
+// Filled: the triangle of the corners; outlined: its edges.
+int DrawTriangleInBatch(const float (&x)[3], const float (&y)[3], int color, int fill)
 {
     if (NoDevice()) return -1;
     Graphics_D3D9_ApplyDrawMode(nullptr, 0, 0);
     D3DCOLOR c = Graphics_D3D9_UserColor(color);
     if (!fill) {
-        for (int i = 0; i < N; i++) Graphics_D3D9_AppendLine(x[i], y[i], x[(i + 1) % N], y[(i + 1) % N], c);
+        for (int i = 0; i < 3; i++) Graphics_D3D9_AppendLine(x[i], y[i], x[(i + 1) % 3], y[(i + 1) % 3], c);
         return 0;
     }
-    const int count = (N - 2) * 3;
-    auto* out = static_cast<D3D9_VERTEX_2D*>(Graphics_D3D9_Batch_Reserve(D3D9_FVF_2D, D3DPT_TRIANGLELIST, count));
+    auto* out = static_cast<D3D9_VERTEX_2D*>(Graphics_D3D9_Batch_Reserve(D3D9_FVF_2D, D3DPT_TRIANGLELIST, 3));
     if (out == nullptr) return -1;
-    // Quadrangles in drawing order 1-2-3-4: triangles (1, 2, 4) and (3, 4, 2) meet on their diagonal.
-    static const int Quad[6] = {0, 1, 3, 2, 3, 1};
-    for (int i = 0; i < count; i++) {
-        int k = N == 3 ? i : Quad[i];
-        out[i] = Corner(x[k] - 0.5f, y[k] - 0.5f, c);
+    for (int i = 0; i < 3; i++) out[i] = Corner(x[i] + EdgeOffset, y[i] + EdgeOffset, c);
+    Graphics_D3D9_Batch_Advance(3);
+    return 0;
+}
+
+// Filled: a strip of the corners 1, 2, 4, 3, with 2 and 4 exchanged when the corners run the other way
+// round (or the first three are in a line and the last three not the first way); outlined: the closed
+// strip of its edges.
+int DrawQuadrangleAtOnce(const float (&x)[4], const float (&y)[4], int color, int fill)
+{
+    Graphics_D3D9_FlushVertexBatch(0);
+    MV1_FlushInstancedDraw();
+    if (NoDevice()) return -1;
+    Graphics_D3D9_EnsureSceneBegun();
+    Graphics_D3D9_ApplyDrawMode(nullptr, 0, 0);
+    D3DCOLOR c = Graphics_D3D9_UserColor(color);
+    D3D9_VERTEX_2D v[5];
+    int primitives = 4;
+    D3DPRIMITIVETYPE type = D3DPT_LINESTRIP;
+    if (fill) {
+        static const int order[4] = {0, 1, 3, 2};
+        for (int i = 0; i < 4; i++) v[i] = Corner(x[order[i]] + EdgeOffset, y[order[i]] + EdgeOffset, c);
+        float f = (v[1].x - v[0].x) * (v[2].y - v[0].y) - (v[2].x - v[0].x) * (v[1].y - v[0].y);
+        float g = (v[1].y - v[3].y) * (v[2].x - v[3].x) - (v[1].x - v[3].x) * (v[2].y - v[3].y);
+        if (f < 0.0f || (f == 0.0f && g <= 0.0f)) std::swap(v[1], v[2]);
+        primitives = 2;
+        type = D3DPT_TRIANGLESTRIP;
+    } else {
+        for (int i = 0; i < 5; i++) v[i] = Corner(x[i % 4], y[i % 4], c);
     }
-    Graphics_D3D9_Batch_Advance(count);
+    Graphics_D3D9_StateCache_SetFVF(D3D9_FVF_2D);
+    // Drawing from memory leaves stream 0 unbound.
+    Graphics_D3D9_StateCache_SetStreamSource(nullptr, 0);
+    Direct3DDevice9_DrawPrimitiveUP(type, static_cast<UINT>(primitives), v, sizeof(D3D9_VERTEX_2D));
+    GraphicsState.DrawCallCount++;
     return 0;
 }
 
@@ -73,7 +106,7 @@ int Graphics_D3D9_DrawTriangle(int x1, int y1, int x2, int y2, int x3, int y3, i
 {
     const float x[3] = {static_cast<float>(x1), static_cast<float>(x2), static_cast<float>(x3)};
     const float y[3] = {static_cast<float>(y1), static_cast<float>(y2), static_cast<float>(y3)};
-    return DrawPolygon(x, y, color, fill);
+    return DrawTriangleInBatch(x, y, color, fill);
 }
 
 int Graphics_D3D9_DrawQuadrangleF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
@@ -81,7 +114,7 @@ int Graphics_D3D9_DrawQuadrangleF(float x1, float y1, float x2, float y2, float 
 {
     const float x[4] = {x1, x2, x3, x4};
     const float y[4] = {y1, y2, y3, y4};
-    return DrawPolygon(x, y, color, fill);
+    return DrawQuadrangleAtOnce(x, y, color, fill);
 }
 
 int Graphics_D3D9_DrawQuadrangle(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int color, int fill)

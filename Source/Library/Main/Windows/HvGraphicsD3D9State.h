@@ -75,6 +75,8 @@ struct D3D9_DRAW_SETTINGS {
 struct D3D9_FIXED_FUNCTION {
     float AmbientColor[4];
     int MaxEnabledLightIndex;
+    // Lights given since the cache was emptied, and their switches.
+    uint8_t LightKnown[D3D9_LIGHT_COUNT];
     uint8_t LightEnabled[D3D9_LIGHT_COUNT];
     D3DLIGHT9 Lights[D3D9_LIGHT_COUNT];
     D3DMATERIAL9 Material;
@@ -189,7 +191,10 @@ constexpr int COLOR_OFFSET_REGISTER = 22;
 void Graphics_D3D9_SendColorOffset();
 
 // ---- State cache (HvGraphicsD3D9StateCache.cpp) --------------------------
+// The first device's state: the cache starts empty (the draw settings stay) and the defaults are sent.
 int Graphics_D3D9_StateCache_Initialize();
+// A device made anew gets every cached value again; -1 without a device.
+int Graphics_D3D9_StateCache_Restore();
 // Sends every cached value again.
 int Graphics_D3D9_StateCache_RefreshAll();
 int Graphics_D3D9_StateCache_SetRenderState(D3DRENDERSTATETYPE state, DWORD value);
@@ -264,6 +269,9 @@ int Graphics_D3D9_StateCache_SetAmbientColor(uint32_t color);
 int Graphics_D3D9_StateCache_SetMaterial(const D3DMATERIAL9* material);
 int Graphics_D3D9_StateCache_SetLight(int index, const D3DLIGHT9* light);
 int Graphics_D3D9_StateCache_SetLightEnable(int index, int enable);
+// The lighting and fog switches (fog also in vertex bool 3), sent when they change.
+int Graphics_D3D9_StateCache_SetLightingEnable(int flag);
+int Graphics_D3D9_StateCache_SetFogEnable(int flag);
 int Graphics_D3D9_StateCache_SetUseVertexDiffuseColor(int flag);
 int Graphics_D3D9_StateCache_SetUseVertexSpecularColor(int flag);
 int Graphics_D3D9_StateCache_SetViewMatrix(const D3DMATRIX& matrix);

@@ -205,6 +205,124 @@ int Graphics_D3D9_CustomBlendOp(int code)
     return code >= 0 && code < static_cast<int>(sizeof(CustomOps) / sizeof(CustomOps[0])) ? CustomOps[code] : -1;
 }
 
+namespace {
+
+// Fog values as the device keeps them: the float's bits.
+DWORD FloatBits(float value)
+{
+    DWORD bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+// Samplers 0-15 take the graphics core's address modes (a mode not set yet becomes clamping there) and the
+// sampling mode's filters; the device's anisotropy of 1 is known without sending it.
+void SetSamplersFromDrawState()
+{
+    D3D9_STATE_CACHE& s = D3D9State;
+    GRAPHICS_DRAW_STATE& g = GraphicsDrawState;
+    int* tables[3] = {g.AddressModeU, g.AddressModeV, g.AddressModeW};
+    const D3DSAMPLERSTATETYPE kinds[3] = {D3DSAMP_ADDRESSU, D3DSAMP_ADDRESSV, D3DSAMP_ADDRESSW};
+    for (DWORD i = 0; i < D3D9_SAMPLER_COUNT; i++) {
+        for (int k = 0; k < 3; k++) {
+            if (tables[k][i] == 0) tables[k][i] = D3DTADDRESS_CLAMP;
+            Graphics_D3D9_StateCache_SetSamplerState(i, kinds[k], static_cast<DWORD>(tables[k][i]));
+        }
+        Graphics_D3D9_StateCache_SetSamplingFilters(i, s.Draw.SamplingMode);
+        s.SamplerStates[i][D3DSAMP_MAXANISOTROPY] = 1;
+        s.SamplerStateKnown[i][D3DSAMP_MAXANISOTROPY] = 1;
+    }
+}
+
+// The vertex shaders' texture samplers clamp and read the nearest texel of the top level (they are not
+// cached: nothing else sets them).
+void SetVertexTextureSamplers()
+{
+    const D3DSAMPLERSTATETYPE kinds[6] = {D3DSAMP_ADDRESSU,  D3DSAMP_ADDRESSV,  D3DSAMP_ADDRESSW,
+                                          D3DSAMP_MAGFILTER, D3DSAMP_MINFILTER, D3DSAMP_MIPFILTER};
+    const DWORD values[6] = {D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP,
+                             D3DTEXF_POINT,     D3DTEXF_POINT,     D3DTEXF_NONE};
+    for (DWORD i = 0; i < 4; i++) {
+        for (int k = 0; k < 6; k++) Device()->SetSamplerState(D3DVERTEXTEXTURESAMPLER0 + i, kinds[k], values[k]);
+    }
+}
+
+// The first device's render states: lighting and specular on until a drawing decides, flat shading, no
+// culling, dither or fog, normals kept at unit length, ambient from the material. The depth test stays on
+// as device creation left it, without writes; the draw area is clipped by the scissor rectangle.
+void SetFirstRenderStates()
+{
+    const struct {
+        D3DRENDERSTATETYPE State;
+        DWORD Value;
+    } states[] = {
+        {D3DRS_CULLMODE, D3DCULL_NONE},
+        {D3DRS_LIGHTING, TRUE},
+        {D3DRS_SHADEMODE, D3DSHADE_FLAT},
+        {D3DRS_DITHERENABLE, FALSE},
+        {D3DRS_SPECULARENABLE, TRUE},
+        {D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_MATERIAL},
+        {D3DRS_NORMALIZENORMALS, TRUE},
+        {D3DRS_FOGENABLE, FALSE},
+        {D3DRS_FOGVERTEXMODE, D3DFOG_NONE},
+        {D3DRS_FOGCOLOR, 0},
+        {D3DRS_FOGSTART, FloatBits(0.0f)},
+        {D3DRS_FOGEND, FloatBits(1.0f)},
+        {D3DRS_ZENABLE, D3DZB_TRUE},
+        {D3DRS_ZWRITEENABLE, FALSE},
+        {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},
+        {D3DRS_SCISSORTESTENABLE, TRUE},
+    };
+    for (const auto& st : states) Graphics_D3D9_StateCache_SetRenderState(st.State, st.Value);
+}
+
+IDirect3DSurface9* DrawSurface()
+{
+    return D3D9Backend.SubBackBuffer != nullptr ? D3D9Backend.SubBackBuffer : D3D9Backend.BackBuffer;
+}
+
+// The objects of the old device are gone: nothing is bound, the draw settings name no texture and the
+// next drawing prepares and builds its blend record anew.
+void ForgetDeviceObjects()
+{
+    D3D9_STATE_CACHE& s = D3D9State;
+    for (IDirect3DBaseTexture9*& texture : s.Textures) texture = nullptr;
+    for (IDirect3DSurface9*& target : s.Targets) target = nullptr;
+    s.StreamBuffer = nullptr;
+    s.StreamStride = 0;
+    s.IndexBuffer = nullptr;
+    s.VertexShader = nullptr;
+    s.VertexShaderIsBase2D = 0;
+    s.PixelShader = nullptr;
+    s.PixelShaderIsBase2D = 0;
+    s.VertexDeclaration = nullptr;
+    s.BlendPixelShader = nullptr;
+    s.Blend = D3D9_BLEND_INFO{};
+    s.BuiltTextured = s.BuiltBlendTextured = 0;
+    s.Draw.Texture = nullptr;
+    s.Draw.BlendTexture = nullptr;
+    s.Draw.BlendDirty = 1;
+    s.Draw.TextureDirty = 1;
+    s.LastPrepareFlags = -1;
+}
+
+// The cached texture transforms of stages 0-7 and the lights given, each with its switch.
+void ResendFixedFunction()
+{
+    D3D9_FIXED_FUNCTION& f = D3D9State.Fixed;
+    for (int stage = 0; stage < 8; stage++) {
+        Graphics_D3D9_StateCache_SetTextureTransform(f.TextureTransformEnable[stage], f.TextureTransform[stage],
+                                                     stage);
+    }
+    for (int i = 0; i < D3D9_LIGHT_COUNT; i++) {
+        if (!f.LightKnown[i]) continue;
+        Direct3DDevice9_SetLight(static_cast<DWORD>(i), &f.Lights[i]);
+        Direct3DDevice9_LightEnable(static_cast<DWORD>(i), f.LightEnabled[i] ? TRUE : FALSE);
+    }
+}
+
+} // namespace
+
 int Graphics_D3D9_StateCache_Initialize()
 {
     D3D9_STATE_CACHE& s = D3D9State;
@@ -214,28 +332,38 @@ int Graphics_D3D9_StateCache_Initialize()
     s.Draw.BlendDirty = 1;
     s.Draw.TextureDirty = 1;
     if (!Direct3DDevice9_IsCreated()) return -1;
-    Graphics_D3D9_StateCache_SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    Graphics_D3D9_StateCache_SetRenderState(D3DRS_LIGHTING, FALSE);
-    Graphics_D3D9_StateCache_SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
-    Graphics_D3D9_StateCache_SetRenderState(D3DRS_DITHERENABLE, FALSE);
-    Graphics_D3D9_StateCache_SetRenderState(D3DRS_ZENABLE, FALSE);
-    Graphics_D3D9_StateCache_SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
-    Graphics_D3D9_StateCache_SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
-    Graphics_D3D9_StateCache_SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
-    Graphics_D3D9_StateCache_SetRenderState(D3DRS_FOGENABLE, FALSE);
-    for (DWORD i = 0; i < D3D9_SAMPLER_COUNT; i++) {
-        Graphics_D3D9_StateCache_SetSamplerState(i, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-        Graphics_D3D9_StateCache_SetSamplerState(i, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
-        Graphics_D3D9_StateCache_SetSamplingFilters(i, s.Draw.SamplingMode);
-    }
-    IDirect3DSurface9* target = D3D9Backend.SubBackBuffer != nullptr ? D3D9Backend.SubBackBuffer : D3D9Backend.BackBuffer;
-    Graphics_D3D9_StateCache_ForceRenderTarget(0, target);
+    SetSamplersFromDrawState();
+    SetVertexTextureSamplers();
+    SetFirstRenderStates();
+    if (Direct3DDevice9_GetMaterial(&s.Fixed.Material) == S_OK) s.Fixed.MaterialKnown = 1;
+    Graphics_D3D9_StateCache_ForceRenderTarget(0, DrawSurface());
     s.LastPrepareFlags = -1;
     Graphics_D3D9_ShaderConstants_Initialize(&D3D9Constants);
     Graphics_D3D9_ShaderConstants_SetUseMask(&D3D9Constants, 1);
     Graphics_D3D9_SendColorOffset();
     Graphics_D3D9_SetupBaseShaders();
+    // The core's fog, ambient colour and matrices, which outlive a shut-down of the library.
     Graphics_D3D9_RestoreFixedFunction();
+    Graphics_D3D9_StateCache_RefreshAll();
+    Graphics_D3D9_EnsureSceneBegun();
+    Graphics_D3D9_PrepareDraw(nullptr, 0);
+    return 0;
+}
+
+int Graphics_D3D9_StateCache_Restore()
+{
+    D3D9_STATE_CACHE& s = D3D9State;
+    if (!Direct3DDevice9_IsCreated()) return -1;
+    ForgetDeviceObjects();
+    s.ForceResend = 1;
+    Graphics_D3D9_StateCache_SetRenderState(D3DRS_DITHERENABLE, FALSE);
+    Graphics_D3D9_StateCache_SetRenderTarget(0, DrawSurface());
+    SetVertexTextureSamplers();
+    Graphics_D3D9_SetupBaseShaders();
+    ResendFixedFunction();
+    Graphics_D3D9_StateCache_ResetTexCoordIndices();
+    Graphics_D3D9_StateCache_RefreshAll();
+    s.ForceResend = 0;
     return 0;
 }
 

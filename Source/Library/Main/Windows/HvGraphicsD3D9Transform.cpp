@@ -274,12 +274,11 @@ int SetTextureTransformMatrixBody(int use, const MAT4* matrix, int sampler)
     return Graphics_D3D9_StateCache_SetTextureTransform(use, ToD3D(matrix != nullptr ? *matrix : identity), sampler);
 }
 
-int SetFogEnableBody(int)
+// The switches reach the device at once; each drawing then sets them for its kind.
+int SetFogEnableBody(int flag)
 {
     Graphics_D3D9_InvalidatePrepare();
-    if (NoDevice()) return 0;
-    SetBool(VB_FOG_ON, GraphicsDrawState.FogEnable);
-    return 0;
+    return Graphics_D3D9_StateCache_SetFogEnable(flag);
 }
 
 int ReapplyFogEnableBody()
@@ -323,11 +322,10 @@ int SetFogDensityBody(float density)
     return Graphics_D3D9_StateCache_SetRenderState(D3DRS_FOGDENSITY, FloatBits(density));
 }
 
-// The core's master switch; the preparation decides per drawing.
-int SetLightingEnableBody(int)
+int SetLightingEnableBody(int flag)
 {
     Graphics_D3D9_InvalidatePrepare();
-    return 0;
+    return Graphics_D3D9_StateCache_SetLightingEnable(flag);
 }
 
 int SetAmbientLightBody(const float* color)
@@ -352,6 +350,22 @@ int SetLightBody(int slot, const LIGHT_HANDLE* light)
 }
 
 } // namespace
+
+int Graphics_D3D9_StateCache_SetLightingEnable(int flag)
+{
+    if (NoDevice()) return 0;
+    return Graphics_D3D9_StateCache_SetRenderState(D3DRS_LIGHTING, flag ? TRUE : FALSE);
+}
+
+int Graphics_D3D9_StateCache_SetFogEnable(int flag)
+{
+    D3D9_STATE_CACHE& s = D3D9State;
+    const DWORD value = flag ? TRUE : FALSE;
+    if (NoDevice()) return 0;
+    if (s.RenderStateKnown[D3DRS_FOGENABLE] && s.RenderStates[D3DRS_FOGENABLE] == value && !s.ForceResend) return 0;
+    SetBool(VB_FOG_ON, flag);
+    return Graphics_D3D9_StateCache_SetRenderState(D3DRS_FOGENABLE, value);
+}
 
 void Graphics_D3D9_SetBackendConstants(int type, int first, const void* values, int count)
 {
@@ -397,7 +411,10 @@ int Graphics_D3D9_StateCache_SetLight(int index, const D3DLIGHT9* light)
 {
     if (NoDevice()) return 0;
     Graphics_D3D9_FlushVertexBatch(0);
-    if (index < D3D9_LIGHT_COUNT) Fixed().Lights[index] = *light;
+    if (index < D3D9_LIGHT_COUNT) {
+        Fixed().Lights[index] = *light;
+        Fixed().LightKnown[index] = 1;
+    }
     if (index < D3D9_SHADER_LIGHT_COUNT) {
         WriteLightBlock(index);
         RefreshAmbientConstants();
@@ -531,7 +548,7 @@ void Graphics_D3D9_PrepareGeometry(int flags)
     if (g.FillMode >= D3DFILL_POINT && g.FillMode <= D3DFILL_SOLID) {
         Graphics_D3D9_StateCache_SetRenderState(D3DRS_FILLMODE, static_cast<DWORD>(depth3D ? g.FillMode : D3DFILL_SOLID));
     }
-    Graphics_D3D9_StateCache_SetRenderState(D3DRS_FOGENABLE, (flags & D3D9_PREP_FOG) && g.FogEnable ? TRUE : FALSE);
+    Graphics_D3D9_StateCache_SetFogEnable((flags & D3D9_PREP_FOG) && g.FogEnable ? 1 : 0);
     bool lighting = (flags & D3D9_PREP_LIGHTING) && !l.LightingOff;
     if (lighting && (l.LightsChanged || l.ForceLightPush)) Graphics_UpdateEnabledLights();
     if (lighting && l.MaterialChanged) {
@@ -541,7 +558,7 @@ void Graphics_D3D9_PrepareGeometry(int flags)
                                        ToD3DColor(m.Emissive), m.Power};
         Graphics_D3D9_StateCache_SetMaterial(&material);
     }
-    Graphics_D3D9_StateCache_SetRenderState(D3DRS_LIGHTING, lighting ? TRUE : FALSE);
+    Graphics_D3D9_StateCache_SetLightingEnable(lighting ? 1 : 0);
     if (lighting) {
         Graphics_D3D9_StateCache_SetUseVertexDiffuseColor(!l.VertexDiffuseOff);
         Graphics_D3D9_StateCache_SetUseVertexSpecularColor(!l.VertexSpecularOff);

@@ -3,11 +3,13 @@
 // only read: the copy that is drawn moves every vertex half a pixel so that
 // positions name pixel corners as on the other paths, and in texture mode 1
 // takes the tile's coordinates for each six-vertex quad; a sprite projected
-// from the 3D scene takes the 3D depth settings. Grids of 2D vertices
+// from the 3D scene takes the 3D depth settings, and a shadow map's depth
+// texture can stand in for the graph. Grids of 2D vertices
 // (the free quadrangles') are drawn from memory as indexed triangle strips.
 // Keeps no state.
 // Calls: HvD3D9Wrap, HvGraphicsD3D9, HvGraphicsD3D9Draw, HvGraphicsD3D9Draw3D,
-// HvGraphicsD3D9StateCache, HvGraphicsD3D9Texture, ../HvGraphicsSpans,
+// HvGraphicsD3D9ShadowMap, HvGraphicsD3D9StateCache, HvGraphicsD3D9Texture,
+// ../HvGraphicsShadowMap, ../HvGraphicsSpans,
 // ../HvGraphicsVertexGrid.h, ../HvModelRender; reads the records of
 // ../HvGraphics.
 #include "HvGraphicsD3D9State.h"
@@ -81,7 +83,18 @@ bool Prepare(GRAPH_HANDLE* graph, int tile, int transparent, int flags)
     return true;
 }
 
-int DrawCopy(const D3D9_VERTEX_2D_TEX* vertices, int count, int type)
+// A shadow map's depth texture in place of a graph; false for a value that names no shadow map.
+bool PrepareShadowMap(GRAPH_HANDLE* argument, int flags)
+{
+    Graphics_D3D9_FlushVertexBatch(0);
+    SHADOW_MAP_HANDLE* shadowMap = Graphics_GetShadowMapRecord(Graphics_ShadowMapFromGraphArgument(argument), 0);
+    IDirect3DTexture9* texture = shadowMap != nullptr ? Graphics_D3D9_ShadowMapTexture(shadowMap) : nullptr;
+    if (texture == nullptr) return false;
+    Graphics_D3D9_PrepareDraw(texture, flags | D3D9_PREP_TEXTURED);
+    return true;
+}
+
+int DrawFromMemory(const D3D9_VERTEX_2D_TEX* vertices, int count, int type)
 {
     UINT primitives = Graphics_D3D9_PrimitiveCount(type, count);
     if (primitives == 0) return 0;
@@ -93,13 +106,19 @@ int DrawCopy(const D3D9_VERTEX_2D_TEX* vertices, int count, int type)
     return 0;
 }
 
+// With the shadow-map flag set the graph argument carries a shadow-map handle value.
 int DrawVertexArray2DBody(VERTEX2D* vertices, int count, int type, GRAPH_HANDLE* graph, int transparent, int uvMode,
-                          int placed3D, int reverseX, int reverseY, int tile, int)
+                          int placed3D, int reverseX, int reverseY, int tile, int shadowMap)
 {
     if (!Direct3DDevice9_IsCreated() || !UsableType(type) || count < 0 || (count > 0 && vertices == nullptr)) {
         return -1;
     }
     int flags = (uvMode == 1 && graph != nullptr ? GRAPH_UV_2D : ARRAY_2D) | (placed3D ? PLACED_3D : 0);
+    // The shadow map's caller has put its corners on this device's pixel centres already.
+    if (shadowMap) {
+        if (!PrepareShadowMap(graph, ARRAY_2D)) return -1;
+        return count > 0 ? DrawFromMemory(reinterpret_cast<const D3D9_VERTEX_2D_TEX*>(vertices), count, type) : 0;
+    }
     if (!Prepare(graph, tile, transparent, flags)) return -1;
     UV_REWRITE uv = {};
     if (uvMode == 1 && graph != nullptr) {
@@ -112,7 +131,7 @@ int DrawVertexArray2DBody(VERTEX2D* vertices, int count, int type, GRAPH_HANDLE*
     }
     if (count == 0) return 0;
     const D3D9_VERTEX_2D_TEX* copy = CopyVertices(vertices, count, uv);
-    return copy != nullptr ? DrawCopy(copy, count, type) : -1;
+    return copy != nullptr ? DrawFromMemory(copy, count, type) : -1;
 }
 
 int DrawPrimitive2DBody(VERTEX2D* vertices, int count, int type, GRAPH_HANDLE* graph, int transparent, int placed3D,

@@ -15,6 +15,52 @@ source "$here/wine-env.sh"
 
 started_xvfb=()
 started_prefixes=()
+claimed=()
+
+# The start time of process $1 (clock ticks after boot), empty when it is gone:
+# with its number it tells the process from a later one of the same number.
+process_start() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+    set -- ${stat##*) }
+    echo "${20}"
+}
+me="$$ $(process_start $$)"
+
+# A prefix serves one session at a time. Two sessions on one prefix share its
+# Wine server: each program sees the other's windows (the library refuses to
+# start a second instance beside the first), and the first session to end
+# stops the other's server. The claim, a file beside the prefix, names the
+# session's shell; a claim whose shell has gone is taken over.
+try_claim() {
+    (
+        flock 9
+        read -r pid start < "$1.session"
+        if [ -n "${pid:-}" ] && [ "$pid $start" != "$me" ] && [ "$(process_start "$pid")" = "$start" ]; then
+            echo "$pid"
+            exit 1
+        fi
+        echo "$me" > "$1.session"
+    ) 9>>"$1.session"
+}
+
+claim_prefix() {
+    local owner told=
+    mkdir -p "$(dirname "$1")"
+    until owner=$(try_claim "$1"); do
+        [ -n "$told" ] || echo "wine-session: $1 serves another test session (process $owner); waiting until it ends" >&2
+        told=1
+        sleep 1
+    done
+    claimed+=("$1")
+}
+
+release_claims() {
+    local p
+    for p in "${claimed[@]}"; do
+        ( flock 9; read -r pid start < "$p.session"; [ "$pid $start" != "$me" ] || : > "$p.session" ) 9>>"$p.session"
+    done
+}
 
 # Starts an Xvfb on a free display number and sets display to ":number".
 start_display() {
@@ -124,6 +170,7 @@ stop_all() {
     local p
     for p in "${started_prefixes[@]}"; do WINEPREFIX=$p wineserver -k >/dev/null 2>&1; done
     for p in "${started_xvfb[@]}"; do kill "$p" 2>/dev/null; done
+    release_claims
     rm -f "${table:-}" "${resources:-}"
 }
 trap stop_all EXIT
@@ -135,6 +182,7 @@ if [ "$slots" -gt 1 ]; then
     resources=$(mktemp /tmp/harvo-slots.XXXXXX.json)
     entries=()
     preparing=()
+    for k in $(seq 1 "$slots"); do claim_prefix "$base-slot$k"; done
     for k in $(seq 1 "$slots"); do
         start_display || exit 1
         WINEPREFIX=$base-slot$k DISPLAY=$display prepare_prefix &
@@ -159,5 +207,6 @@ if [ -z "${DISPLAY:-}" ]; then
     start_display || exit 1
     export DISPLAY=$display
 fi
+claim_prefix "$WINEPREFIX"
 prepare_prefix || exit 1
 "$@"

@@ -19,6 +19,7 @@
 #include "HvSystem.h"
 #include "HvUseCLibOgg.h"
 #include "HvWindow.h"
+#include "HvMovieWin.h"
 
 #include <cmath>
 #include <cstring>
@@ -365,16 +366,39 @@ TEST_F(GraphPlatformMovie, KeptPlatformAlphaReachesTheGraph)
     }
 }
 
+// Waits (bounded) until the DirectShow graph of a movie graph has played to
+// its end by itself: every renderer has reported the end.
+bool WaitForGraphEnd(int graph)
+{
+    GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
+    if (record == nullptr || record->SharedImage == nullptr) return false;
+    MOVIE_HANDLE_RECORD* movie = Movie_GetRecord(record->SharedImage->MovieHandle);
+    if (movie == nullptr || movie->GraphBuilder == nullptr) return false;
+    IMediaEvent* events = nullptr;
+    if (FAILED(movie->GraphBuilder->QueryInterface(__uuidof(IMediaEvent), reinterpret_cast<void**>(&events)))) {
+        return false;
+    }
+    long code = 0;
+    bool ended = events->WaitForCompletion(8000, &code) == S_OK && code == EC_COMPLETE;
+    events->Release();
+    return ended;
+}
+
 // A movie that is not playing, also one that played to its end and stopped
-// there, hands over the frame at its position and stays where it was.
+// there, hands over the frame at its position and stays where it was; so
+// does a DirectShow movie whose graph reached its end before anyone drew it.
 TEST_F(GraphPlatformMovie, ArgbImageOfAStoppedMovieShowsItsPosition)
 {
     AVI_TEST_MOVIE movie = {AVI_RGB32, 32, 16, 5, 25};
     COLOR_FORMAT_DESC argb = {};
     BaseImage_DescribeARGB8(&argb);
-    for (int mediaFoundation : {0, 1}) {
-        SCOPED_TRACE(mediaFoundation);
-        int graph = LoadAvi(movie, mediaFoundation);
+    struct CASE {
+        int MediaFoundation;
+        bool EndsUndrawn;
+    };
+    for (CASE c : {CASE{0, false}, CASE{1, false}, CASE{0, true}}) {
+        SCOPED_TRACE(testing::Message() << "Media Foundation " << c.MediaFoundation << ", ends undrawn " << c.EndsUndrawn);
+        int graph = LoadAvi(movie, c.MediaFoundation);
         ASSERT_GE(graph, 0);
         auto strays = [&](int frame) {
             const void* image = GetGraphMovieArgbImage(graph);
@@ -384,6 +408,9 @@ TEST_F(GraphPlatformMovie, ArgbImageOfAStoppedMovieShowsItsPosition)
         };
         EXPECT_EQ(strays(0), 0) << "before anything played";
         ASSERT_EQ(PlayGraphMovie(graph, 1, 0), 0);
+        if (c.EndsUndrawn) {
+            ASSERT_TRUE(WaitForGraphEnd(graph));
+        }
         bool ended = false;
         for (int waited = 0; waited < 8000 && !ended; waited += 10) {
             RenderGraph(0, 0, graph, 0);

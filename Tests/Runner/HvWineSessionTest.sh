@@ -4,7 +4,9 @@
 # prefix whose check program ran passes even when Wine kills the program at
 # its exit; one that runs nothing fails with what Wine said, as does a server
 # that does not start; with slots, a failing slot waits for the others to end
-# their preparation before the servers are stopped.
+# their preparation before the servers are stopped; a second session on the
+# same prefixes waits until the first has ended, and a claim left by a shell
+# that has gone does not hold a session up.
 #   HvWineSessionTest.sh <tools folder>
 set -u
 tools=$1
@@ -24,11 +26,11 @@ exit 0
 SERVER
 cat > "$work/bin/wine" <<'WINE'
 #!/bin/bash
-# The check program (cmd /c echo WORD) as STAND_WINE says, or as the slot's name says.
+# The check program (cmd /c echo WORD) as STAND_WINE says, or (by-slot) as the slot's name says.
 [ "$1" = cmd ] || exit 0
 [ -f "$WINEPREFIX.up" ] || { echo "wine: the server is not up" >&2; exit 1; }
 how=$STAND_WINE
-case $WINEPREFIX in *-slot1) how=broken ;; *-slot2) how=slow ;; esac
+[ "$how" = by-slot ] && case $WINEPREFIX in *-slot1) how=broken ;; *-slot2) how=slow ;; esac
 case $how in
     runs) echo "$4" ;;
     killed-at-exit) echo "$4"; kill -9 $$ ;;
@@ -72,10 +74,45 @@ check 0 killed-at-exit 1 0 ""
 check 0 broken 1 1 "Library user32.dll (which is needed by"
 check 1 runs 1 1 "wineserver: cannot open the server folder"
 # Slot 1 runs nothing, slot 2 takes a second: slot 2 ends before its server is stopped.
-check 0 runs 2 1 "Library user32.dll (which is needed by"
+check 0 by-slot 2 1 "Library user32.dll (which is needed by"
 if ! grep -q 'done .*-slot2' "$work/log" ||
    [ "$(grep -n 'done .*-slot2' "$work/log" | cut -d: -f1)" -gt "$(grep -n 'killed .*-slot2' "$work/log" | cut -d: -f1)" ]; then
     echo "FAIL: slot 2 was stopped before it was prepared: $(tr '\n' ' ' < "$work/log")"
+    failures=$((failures + 1))
+fi
+# Two sessions on one prefix, with one slot and with two: the second starts its command only after the first has
+# ended (and stopped its servers), and says what it waits for.
+for slots in 1 2; do
+    prefix=$work/shared$slots
+    if [ "$slots" = 1 ]; then make_prefix "$prefix"; else make_prefix "$prefix-slot1"; make_prefix "$prefix-slot2"; fi
+    rm -f "$work/log"
+    session() {
+        PATH=$work/bin:$PATH HV_WINEPREFIX=$prefix HV_TEST_SLOTS=$slots DISPLAY=:98 STAND_SERVER=0 STAND_WINE=runs \
+            STAND_LOG=$work/log bash "$tools/wine-session.sh" bash -c "$1"
+    }
+    session 'echo first-begins >> "$STAND_LOG"; sleep 2; echo first-ends >> "$STAND_LOG"' 2> "$work/err1" &
+    first=$!
+    for _ in $(seq 50); do grep -q first-begins "$work/log" 2>/dev/null && break; sleep 0.1; done
+    session 'echo second-begins >> "$STAND_LOG"' 2> "$work/err2"
+    wait "$first"
+    order=$(grep -n -e first-ends -e second-begins -e killed "$work/log" | tr '\n' ' ')
+    first_end=$(grep -n first-ends "$work/log" | cut -d: -f1)
+    second=$(grep -n second-begins "$work/log" | cut -d: -f1)
+    first_kill=$(grep -n killed "$work/log" | head -n 1 | cut -d: -f1)
+    if [ -z "$second" ] || [ -z "$first_end" ] || [ "$second" -lt "$first_end" ] || [ "$first_kill" -lt "$first_end" ] ||
+       ! grep -qF "serves another test session" "$work/err2"; then
+        echo "FAIL: $slots slot(s): the second session did not wait for the first: $order; $(cat "$work/err2")"
+        failures=$((failures + 1))
+    fi
+done
+# A claim whose shell has gone (its number now names another process, or none) is taken over at once.
+prefix=$work/stale
+make_prefix "$prefix"
+echo "$$ 1" > "$prefix.session"
+if ! PATH=$work/bin:$PATH HV_WINEPREFIX=$prefix HV_TEST_SLOTS=1 DISPLAY=:98 STAND_SERVER=0 STAND_WINE=runs \
+        STAND_LOG=$work/log timeout 10 bash "$tools/wine-session.sh" true 2> "$work/err" ||
+   grep -qF "serves another test session" "$work/err"; then
+    echo "FAIL: a stale claim held the session up: $(cat "$work/err")"
     failures=$((failures + 1))
 fi
 [ "$failures" = 0 ] && echo "wine-session: every case passed"

@@ -91,6 +91,16 @@ TEST_F(SoundDirectShow, SilentFramesDecodeWhole)
     EXPECT_EQ(SoundConvert_ReadData(&State, pcm.data(), pcm.size()), total);
 }
 
+TEST_F(SoundDirectShow, AQuitDuringTheDecodeEndsIt)
+{
+    LogCapture log(L"dshow-quit.txt");
+    PostQuitMessage(0);
+    EXPECT_EQ(Setup(SilentMp3(200)), -1);
+    System_ClearQuitRequest();
+    EXPECT_NE(log.Text().find(Utf8(L"MP3変換の途中でソフトが終了しました")), std::string::npos) << log.Text();
+    EXPECT_EQ(State.Initialized, 0);
+}
+
 // A graph that stops delivering samples is given up with its own line after
 // the waits in a row without one (shortened here; each sample held longer).
 TEST_F(SoundDirectShow, AGraphThatStallsIsGivenUp)
@@ -101,16 +111,6 @@ TEST_F(SoundDirectShow, AGraphThatStallsIsGivenUp)
     EXPECT_EQ(Setup(SilentMp3(40)), -1);
     SoundDirectShowWait = kept;
     EXPECT_EQ(CountOccurrences(log.Text(), Utf8(L"MP3変換が進まなくなったため中断しました")), 1u) << log.Text();
-    EXPECT_EQ(State.Initialized, 0);
-}
-
-TEST_F(SoundDirectShow, AQuitDuringTheDecodeEndsIt)
-{
-    LogCapture log(L"dshow-quit.txt");
-    PostQuitMessage(0);
-    EXPECT_EQ(Setup(SilentMp3(200)), -1);
-    System_ClearQuitRequest();
-    EXPECT_NE(log.Text().find(Utf8(L"MP3変換の途中でソフトが終了しました")), std::string::npos) << log.Text();
     EXPECT_EQ(State.Initialized, 0);
 }
 

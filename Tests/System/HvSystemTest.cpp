@@ -33,6 +33,16 @@ int CountLibraryWindows()
     return count;
 }
 
+// How a first run ends before its EndLibrary.
+enum FIRST_RUN_END { FIRST_RUN_LEFT_BY_THE_GAME, FIRST_RUN_QUIT_MESSAGE, FIRST_RUN_WINDOW_CLOSED };
+
+int PassUntilQuit()
+{
+    int passes = 0;
+    while (DispatchWindowMessages() == 0 && passes < 1000) passes++;
+    return passes;
+}
+
 } // namespace
 
 TEST(SystemStartUp, EndWithoutStartChangesNothing)
@@ -120,6 +130,35 @@ TEST_F(StartedLibrary, MessagePassReturnsMinusOneOnceTheWindowIsClosed)
     EXPECT_EQ(SystemFlags.QuitRequested, 1);
     EXPECT_EQ(DispatchWindowMessages(), -1);
     EXPECT_EQ(DispatchWindowMessages(), -1);
+}
+
+// A game that ends the library and starts it again (to change a start-up setting) goes on running, however
+// its first run ended: the first window's quit is not the second run's; a close of the new window still ends it.
+TEST(SystemStartUp, ALibraryStartedAgainRunsUntilItsWindowIsClosed)
+{
+    HarvoTest::UseWindowModeInBackground();
+    for (FIRST_RUN_END ending : {FIRST_RUN_LEFT_BY_THE_GAME, FIRST_RUN_QUIT_MESSAGE, FIRST_RUN_WINDOW_CLOSED}) {
+        SCOPED_TRACE(testing::Message() << "first run ending " << ending);
+        ASSERT_EQ(StartLibrary(), 0);
+        EXPECT_EQ(DispatchWindowMessages(), 0);
+        if (ending == FIRST_RUN_QUIT_MESSAGE) PostQuitMessage(0);
+        if (ending == FIRST_RUN_WINDOW_CLOSED) PostMessageW(WindowState.MainWindow, WM_CLOSE, 0, 0);
+        if (ending != FIRST_RUN_LEFT_BY_THE_GAME) {
+            EXPECT_LT(PassUntilQuit(), 1000);
+        }
+        EXPECT_EQ(EndLibrary(), 0);
+        MSG left;
+        EXPECT_EQ(PeekMessageW(&left, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE), FALSE) << "a quit left after the end";
+
+        ASSERT_EQ(StartLibrary(), 0);
+        for (int pass = 0; pass < 3; pass++) EXPECT_EQ(DispatchWindowMessages(), 0) << "pass " << pass;
+        EXPECT_EQ(SystemFlags.QuitRequested, 0);
+        PostMessageW(WindowState.MainWindow, WM_CLOSE, 0, 0);
+        EXPECT_LT(PassUntilQuit(), 1000);
+        EXPECT_EQ(WindowState.Destroyed, 1);
+        EXPECT_EQ(DispatchWindowMessages(), -1);
+        EXPECT_EQ(EndLibrary(), 0);
+    }
 }
 
 TEST_F(StartedLibrary, ActivationEventsBeyondTheRingAreProcessedAtOnce)

@@ -289,8 +289,13 @@ int System_EndLibrary()
         while (System_DispatchWindowMessages() == 0 && !WindowState.QuitFlag && !WindowState.Destroyed) {
         }
     }
+    // A quit before the shut-down stops the passes before the close: the window is destroyed here, and only
+    // then can its class go (the next start-up's registration would fail and set the quit flag).
+    if (!SystemFlags.NoWindow) {
+        SystemWin_DestroyLeftoverWindows(mainWindow);
+        SystemWin_TakeDestroyQuit();
+    }
     SystemWin_UnregisterWindowClass();
-    if (!SystemFlags.NoWindow) SystemWin_DestroyLeftoverWindows(mainWindow);
     File_SourceSetCurrentDir(SavedCurrentDirectory);
     Archive_Terminate();
     Memory_DumpAllocations();

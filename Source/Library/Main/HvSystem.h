@@ -79,10 +79,12 @@ HANDLE SystemWin_CreateWaiterEvent();
 void SystemWin_WaitAndResetEvent(HANDLE event);
 void SystemWin_SetEvent(HANDLE event);
 void SystemWin_CloseEvent(HANDLE event);
-// The end of the main window: its class unregistered, and a window of the class that is still the main
-// window destroyed until none is left.
-void SystemWin_UnregisterWindowClass();
+// The end of the main window: a window of the class that is still the main window destroyed until none is
+// left, then its class unregistered (which fails while a window of it exists).
 void SystemWin_DestroyLeftoverWindows(HWND mainWindow);
+void SystemWin_UnregisterWindowClass();
+// Takes the quit the main window's destroy posted from the thread's queue, so that it ends only this run.
+void SystemWin_TakeDestroyQuit();
 void SystemWin_ExitProcess();
 
 // Fatal exit: logs the text, shuts the library down and ends the process.

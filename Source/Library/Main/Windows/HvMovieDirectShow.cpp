@@ -106,6 +106,22 @@ void CueFrame(MOVIE_HANDLE_RECORD* record)
     record->MediaControl->GetState(CUE_WAIT_MS, &state);
 }
 
+// Wine's graph answers its stop position from the moment every renderer has
+// reported the end until the graph is stopped, whatever is sought meanwhile:
+// one that still answers it after a seek before the end is stopped and put
+// back in its state, from the new position.
+void LeaveReportedEnd(MOVIE_HANDLE_RECORD* record, int64_t position, OAFilterState state)
+{
+    LONGLONG answered = 0;
+    if (position >= record->Duration100ns || FAILED(record->MediaSeeking->GetCurrentPosition(&answered)) ||
+        answered < record->Duration100ns) {
+        return;
+    }
+    record->MediaControl->Stop();
+    if (state == State_Running) record->MediaControl->Run();
+    if (state == State_Paused) record->MediaControl->Pause();
+}
+
 // The frame time and count; a graph that refuses frame units gives the connected type's frame duration.
 void ReadLengths(MOVIE_HANDLE_RECORD* record)
 {
@@ -421,12 +437,11 @@ int Movie_DirectShow_Seek100ns(MOVIE_HANDLE_RECORD* record, int64_t position)
     if (record->MediaSeeking == nullptr) return -1;
     LONGLONG current = position, stop = 0;
     record->MediaSeeking->SetPositions(&current, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_NoPositioning);
-    // A paused graph flushes and holds the frame at the new position.
     OAFilterState state = State_Stopped;
-    if (record->MediaControl != nullptr && SUCCEEDED(record->MediaControl->GetState(0, &state)) &&
-        state == State_Paused) {
-        CueFrame(record);
-    }
+    if (record->MediaControl == nullptr || FAILED(record->MediaControl->GetState(0, &state))) return 0;
+    LeaveReportedEnd(record, position, state);
+    // A paused graph flushes and holds the frame at the new position.
+    if (state == State_Paused) CueFrame(record);
     return 0;
 }
 

@@ -593,6 +593,16 @@ void SystemWin_DestroyLeftoverWindows(HWND mainWindow)
     }
 }
 
+// A pass after the destroy usually drains the quit, but once the quit flag is set no pass drains any more (a
+// WM_QUIT came before the shut-down destroyed the window): the quit would wait for the next StartLibrary and
+// end the new run at its first pass.
+void SystemWin_TakeDestroyQuit()
+{
+    if (!WindowState.Destroyed || WindowState.Settings.NoQuitMessage) return;
+    MSG message;
+    PeekMessage_Wrap(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+}
+
 void SystemWin_ExitProcess()
 {
     WinAPI_EnsureLoaded();

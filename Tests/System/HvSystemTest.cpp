@@ -348,6 +348,74 @@ TEST_F(DisplayModeSearch, OtherMissingModesEndAtOnce)
     EXPECT_EQ(GetScreenBitDepth(), 32);
 }
 
+namespace {
+
+bool DisplayHas640x480()
+{
+    for (int i = 0; i < CountDisplayModes(0); i++) {
+        const DISPLAY_MODE mode = QueryDisplayModeAt(i, 0);
+        if (mode.Width == 640 && mode.Height == 480) return true;
+    }
+    return false;
+}
+
+size_t CountOf(const std::wstring& text, const wchar_t* line)
+{
+    size_t count = 0;
+    for (size_t at = text.find(line); at != std::wstring::npos; at = text.find(line, at + 1)) count++;
+    return count;
+}
+
+} // namespace
+
+// A full-screen start at the default screen mode on Wine's display, which offers no 640 x 480 mode at all:
+// with a resolution mode that changes the display mode, the search falls back to 32 bits as a setting of the
+// coming start, so the devices are tried as in any start and Direct3D 11 draws; with the default resolution
+// mode 0 the desktop's mode shows the screen and nothing is searched.
+TEST(SystemStartUp, AFullScreenStartWithoutTheDefaultModeStillMakesTheDevice)
+{
+    if (DisplayHas640x480()) GTEST_SKIP() << "the display offers 640 x 480; the fallback is not reached";
+    GRAPHICS_SYSTEM_STATE& g = GraphicsState;
+    const int savedRequest = g.FullScreenModeRequest, savedInEffect = g.FullScreenModeInEffect;
+    struct CASE {
+        int ResolutionMode;
+        int Depth;
+        size_t Searches;
+    } cases[] = {{1, 32, 2}, {2, 32, 2}, {3, 32, 2}, {0, 16, 0}};
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.ResolutionMode);
+        HarvoTest::UseWindowModeInBackground();
+        WindowState.Settings.WindowMode = 0;
+        g.FullScreenModeRequest = g.FullScreenModeInEffect = c.ResolutionMode;
+        g.ScreenWidth = g.ScreenHeight = g.ColorBitDepth = g.RefreshRate = 0;
+        const std::wstring log = HarvoTest::CaptureLog([] { ASSERT_EQ(StartLibrary(), 0); });
+        EXPECT_EQ(GraphicsPlatform.Api, GRAPHICS_PLATFORM_D3D11);
+        EXPECT_NE(GetD3D11Device(), nullptr);
+        int width = 0, height = 0, depth = 0;
+        GetStoredScreenMode(&width, &height, &depth);
+        EXPECT_EQ(width, 640);
+        EXPECT_EQ(height, 480);
+        EXPECT_EQ(depth, c.Depth);
+        EXPECT_EQ(GetScreenBitDepth(), c.Depth);
+        // Wine's display offers its desktop mode only (at two depths): every resolution mode but 0 shows it.
+        int largestWidth = 0, largestHeight = 0;
+        QueryLargestDisplayMode(&largestWidth, &largestHeight, 0);
+        EXPECT_EQ(QueryFullScreenDisplayMode().Width, c.ResolutionMode != 0 ? largestWidth : -1);
+        EXPECT_EQ(QueryFullScreenDisplayMode().Height, c.ResolutionMode != 0 ? largestHeight : -1);
+        EXPECT_EQ(CountOf(log, L"対応している画面モードなし"), c.Searches);
+        if (c.Searches != 0) {
+            EXPECT_NE(log.find(L"設定されている画面設定 640x480 16bit color"), std::wstring::npos);
+            EXPECT_NE(log.find(L"設定されている画面設定 640x480 32bit color"), std::wstring::npos);
+        }
+        EXPECT_EQ(log.find(L"画面モード変更処理を開始します"), std::wstring::npos) << "no mode change at start-up";
+        EXPECT_EQ(EndLibrary(), 0);
+    }
+    WindowState.Settings.WindowMode = 1;
+    g.FullScreenModeRequest = savedRequest;
+    g.FullScreenModeInEffect = savedInEffect;
+    SetScreenMode(640, 480, 32, 60);
+}
+
 TEST(SystemState, ClearStateBlocksZeroesWholeRecordsButKeepsTheLock)
 {
     ASSERT_EQ(SystemFlags.Started, 0);

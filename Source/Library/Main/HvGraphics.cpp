@@ -75,7 +75,8 @@ int SetScreenMode(int width, int height, int colorBitDepth, int refreshRate)
         height = 240;
     }
     if (width <= 0 || height <= 0 || (colorBitDepth != 8 && colorBitDepth != 16 && colorBitDepth != 32)) return -1;
-    if (!System_IsStarted() && !SystemFlags.StartingUp) {
+    // Also during start-up: the display-mode search's fallback is a setting of the start that then makes the device.
+    if (!System_IsStarted()) {
         Graphics_SetMainScreenSize(width, height);
         g.ColorBitDepth = colorBitDepth;
         g.RefreshRate = refreshRate;

@@ -1,9 +1,10 @@
 // What the first standard 3D draws hold of the built-in standard 3D shaders,
 // on Direct3D 11 or ("--d3d9") Direct3D 9Ex: four scenes of lit quads (no
 // lighting, one directional light, a point light with fog, four lights),
-// then the shader code unpacked for them, the blocks it lies in and the
-// process's private memory; then the same with every block unpacked, as the
-// first 3D draw used to unpack the whole archive.
+// then the shader code unpacked for them and the process's private memory.
+// Direct3D 11 unpacks its whole archive on the first 3D draw; Direct3D 9Ex
+// unpacks blocks, so its line also gives the blocks the code lies in and the
+// memory with every block unpacked.
 #include "HvBenchD3D11.h"
 #include "HvBenchD3D9.h"
 
@@ -78,14 +79,9 @@ int BlocksUnpacked(const SHADER_BLOCK_ARCHIVE* a)
 }
 
 // Every block unpacked through the back-end's own entry look-up.
-void UnpackEveryBlock(bool d3d9)
+void UnpackEveryBlock(SHADER_BLOCK_ARCHIVE* runs)
 {
-    if (d3d9) {
-        SHADER_BLOCK_ARCHIVE* runs = D3D9Shaders.Default.Carried;
-        for (int i = 0; i < runs->EntryCount; i++) ShaderArchiveText_EntryCode(runs, i);
-        return;
-    }
-    for (int i = 0; i < D3D11_DEFAULT_SHADER_COUNT; i++) Graphics_D3D11_ShaderArchive_DefaultShader(i);
+    for (int i = 0; i < runs->EntryCount; i++) ShaderArchiveText_EntryCode(runs, i);
 }
 
 } // namespace
@@ -108,16 +104,23 @@ int main(int argc, char** argv)
     PrivateMiB(&before, &beforePeak);
     DrawScenes();
     if (d3d9) WaitForD3D9Device();
-    const SHADER_BLOCK_ARCHIVE* held = d3d9 ? D3D9Shaders.Default.Carried : &D3D11DefaultShaderArchive.Blocks;
     double now = 0, peak = 0;
     PrivateMiB(&now, &peak);
-    const double unpacked = held->UnpackedBytes / 1e6;
-    const int blocks = BlocksUnpacked(held);
-    UnpackEveryBlock(d3d9);
-    double all = 0, allPeak = 0;
-    PrivateMiB(&all, &allPeak);
     std::printf("%s, standard 3D shaders after four scenes (unlit, directional, point and fog, four lights)\n",
                 d3d9 ? "Direct3D 9Ex" : "Direct3D 11");
+    if (!d3d9) {
+        std::printf("  code unpacked: %.2f MB (the whole archive); private memory %.1f MiB before the draws, "
+                    "%.1f MiB after them\n",
+                    D3D11DefaultShaderArchive.Base.BufferSize / 1e6, before, now);
+        EndLibrary();
+        return 0;
+    }
+    SHADER_BLOCK_ARCHIVE* held = D3D9Shaders.Default.Carried;
+    const double unpacked = held->UnpackedBytes / 1e6;
+    const int blocks = BlocksUnpacked(held);
+    UnpackEveryBlock(held);
+    double all = 0, allPeak = 0;
+    PrivateMiB(&all, &allPeak);
     std::printf("  code unpacked: %.2f MB in %d of %d blocks of %d; private memory %.1f MiB before the draws, "
                 "%.1f MiB after them\n",
                 unpacked, blocks, held->BlockCount, held->BlockEntries, before, now);

@@ -269,13 +269,8 @@ TEST_F(EmbeddedArchives, BaseSetUpUnpacksAllThreeAndHoldsEveryBaseShader)
     EXPECT_EQ(a.Refs.StandardVS[0].Code, a.Base.Buffer + D3D11_BASE_SHADER_COUNT * 2);
     EXPECT_EQ(static_cast<const unsigned char*>(a.Refs.SimpleTransferPS[0].Code) + a.Refs.SimpleTransferPS[0].Size,
               a.Base.Buffer + a.Base.BufferSize);
-    // Every RGBA-mix table entry, none unpacked before it is asked for, and the named filter shaders.
-    EXPECT_EQ(a.FilterBlocks.UnpackedBytes, 0u);
-    for (int i = 0; i < D3D11_FILTER_SHADER_COUNT; i++) {
-        const SHADER_BLOB_REF* r = Graphics_D3D11_ShaderArchive_FilterShader(i);
-        ASSERT_NE(r, nullptr) << "entry " << i;
-        EXPECT_TRUE(IsBytecode(*r)) << "entry " << i;
-    }
+    // Every RGBA-mix table entry and the named filter shaders.
+    for (const SHADER_BLOB_REF& r : a.FilterPS) EXPECT_TRUE(IsBytecode(r));
     ASSERT_NE(a.ShaderFileBuffer, nullptr);
     D3D11_BASE_SHADER_ARCHIVE& files = D3D11BaseShaderArchive;
     for (const char* name : {"Mono.pso", "BasBF_Multiple_AOnly_PMA.pso", "RGBAMix_SRSGSBBA.pso", "Lanczos3.pso"}) {
@@ -291,20 +286,20 @@ TEST_F(EmbeddedArchives, BaseSetUpUnpacksAllThreeAndHoldsEveryBaseShader)
 TEST_F(EmbeddedArchives, SecondSetUpKeepsTheBufferAndReleaseAllowsAnotherWithoutDecodingAgain)
 {
     ASSERT_EQ(Graphics_D3D11_ShaderArchive_SetupDefault(), 1);
-    const unsigned char* first = D3D11DefaultShaderArchive.Blocks.Sizes;
+    unsigned char* first = D3D11DefaultShaderArchive.Base.Buffer;
     uint32_t decoded = D3D11DefaultShaderArchiveText.DecodedSize;
     ASSERT_EQ(Graphics_D3D11_ShaderArchive_SetupDefault(), 1);
-    EXPECT_EQ(D3D11DefaultShaderArchive.Blocks.Sizes, first);
-    // The last entry ends its block's code.
-    const SHADER_BLOB_REF* last = Graphics_D3D11_ShaderArchive_DefaultShader(D3D11_DEFAULT_SHADER_COUNT - 1);
-    ASSERT_NE(last, nullptr);
-    const SHADER_BLOCK& lastBlock = D3D11DefaultShaderArchive.Blocks.Blocks[D3D11_DEFAULT_SHADER_BLOCK_COUNT - 1];
-    EXPECT_EQ(static_cast<const unsigned char*>(last->Code) + last->Size,
-              lastBlock.Code + D3D11DefaultShaderArchive.Blocks.UnpackedBytes);
+    EXPECT_EQ(D3D11DefaultShaderArchive.Base.Buffer, first);
+    // The whole archive is unpacked at once: every entry holds its code, the last one ends the buffer.
+    const SHADER_BLOB_REF* refs = reinterpret_cast<const SHADER_BLOB_REF*>(&D3D11DefaultShaderArchive.Refs);
+    for (int i = 0; i < D3D11_DEFAULT_SHADER_COUNT; i++) EXPECT_TRUE(IsBytecode(refs[i])) << "entry " << i;
+    EXPECT_EQ(static_cast<const unsigned char*>(refs[D3D11_DEFAULT_SHADER_COUNT - 1].Code) +
+                  refs[D3D11_DEFAULT_SHADER_COUNT - 1].Size,
+              first + D3D11DefaultShaderArchive.Base.BufferSize);
 
     EXPECT_EQ(Graphics_D3D11_ShaderArchive_ReleaseDefault(), 1);
-    EXPECT_EQ(D3D11DefaultShaderArchive.Setup, 0);
-    EXPECT_EQ(D3D11DefaultShaderArchive.Blocks.Sizes, nullptr);
+    EXPECT_EQ(D3D11DefaultShaderArchive.Base.Setup, 0);
+    EXPECT_EQ(D3D11DefaultShaderArchive.Base.Buffer, nullptr);
     EXPECT_EQ(D3D11DefaultShaderArchive.Refs.NoLightingVS[0].Code, nullptr);
     // Decoding the decoded text again would give a damaged stream.
     ASSERT_EQ(Graphics_D3D11_ShaderArchive_SetupDefault(), 1);
@@ -317,69 +312,51 @@ TEST_F(EmbeddedArchives, SecondSetUpKeepsTheBufferAndReleaseAllowsAnotherWithout
     EXPECT_TRUE(IsBytecode(D3D11BaseShaderArchive.Refs.StandardVS[0]));
 }
 
-// The default and model archives, carried in blocks: set up with no block
-// unpacked, then each block unpacked when one of its shaders is asked for.
-TEST_F(EmbeddedArchives, BlockSetUpUnpacksOnlyTheBlocksOfTheShadersAskedFor)
+TEST_F(EmbeddedArchives, ModelSetUpUnpacksOnlyTheBlocksOfTheShadersAskedFor)
 {
-    const struct {
-        const char* Name;
-        int (*Setup)();
-        const SHADER_BLOB_REF* (*Shader)(int);
-        int (*Release)();
-        const SHADER_BLOCK_ARCHIVE* Blocks;
-        const SHADER_BLOB_REF* Refs;
-        int Count, PerBlock, BlockCount;
-    } cases[] = {
-        {"default", Graphics_D3D11_ShaderArchive_SetupDefault, Graphics_D3D11_ShaderArchive_DefaultShader,
-         Graphics_D3D11_ShaderArchive_ReleaseDefault, &D3D11DefaultShaderArchive.Blocks,
-         reinterpret_cast<const SHADER_BLOB_REF*>(&D3D11DefaultShaderArchive.Refs), D3D11_DEFAULT_SHADER_COUNT,
-         D3D11_DEFAULT_SHADER_BLOCK_ENTRIES, D3D11_DEFAULT_SHADER_BLOCK_COUNT},
-        {"model", Graphics_D3D11_ShaderArchive_SetupModel, Graphics_D3D11_ShaderArchive_ModelShader,
-         Graphics_D3D11_ShaderArchive_ReleaseModel, &D3D11ModelShaderArchive.Blocks, D3D11ModelShaderArchive.Refs,
-         D3D11_MODEL_SHADER_COUNT, D3D11_MODEL_SHADER_BLOCK_ENTRIES, D3D11_MODEL_SHADER_BLOCK_COUNT},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        ASSERT_EQ(c.Setup(), 1);
-        const SHADER_BLOCK_ARCHIVE& a = *c.Blocks;
-        ASSERT_NE(a.Sizes, nullptr);
-        EXPECT_EQ(a.BlockCount, c.BlockCount);
-        EXPECT_EQ(a.UnpackedBytes, 0u);
-        const int block = 3;
-        int entry = block * c.PerBlock;
-        while (c.Refs[entry].Size == 0 && entry < (block + 1) * c.PerBlock - 1) entry++;
-        const SHADER_BLOB_REF* ref = c.Shader(entry);
-        ASSERT_NE(ref, nullptr);
-        EXPECT_TRUE(IsBytecode(*ref));
-        uint32_t blockBytes = 0;
-        for (int i = 0; i < c.PerBlock; i++) blockBytes += static_cast<uint32_t>(c.Refs[block * c.PerBlock + i].Size);
-        EXPECT_EQ(a.UnpackedBytes, blockBytes);
-        for (int b = 0; b < c.BlockCount; b++) EXPECT_EQ(a.Blocks[b].Code != nullptr, b == block) << b;
-        // Asked again, the entry keeps its code and nothing more is unpacked.
-        EXPECT_EQ(c.Shader(entry)->Code, ref->Code);
-        EXPECT_EQ(a.UnpackedBytes, blockBytes);
-        // Every entry of the size table gives its code; an empty one gives none.
-        uint64_t total = 0;
-        int filled = 0;
-        for (int i = 0; i < c.Count; i++) {
-            const int size = c.Refs[i].Size;
-            const SHADER_BLOB_REF* r = c.Shader(i);
-            if (size == 0) {
-                EXPECT_EQ(r, nullptr) << "entry " << i;
-                continue;
-            }
-            ASSERT_NE(r, nullptr) << "entry " << i;
-            EXPECT_TRUE(IsBytecode(*r)) << "entry " << i;
-            total += static_cast<uint64_t>(r->Size);
-            filled++;
-        }
-        EXPECT_GT(filled, c.Count / 2);
-        EXPECT_EQ(a.UnpackedBytes, total);
-        EXPECT_EQ(c.Shader(-1), nullptr);
-        EXPECT_EQ(c.Shader(c.Count), nullptr);
-        c.Release();
-        EXPECT_EQ(c.Shader(entry), nullptr);
+    ASSERT_EQ(Graphics_D3D11_ShaderArchive_SetupModel(), 1);
+    const D3D11_MODEL_SHADER_ARCHIVE& a = D3D11ModelShaderArchive;
+    ASSERT_NE(a.Blocks.Sizes, nullptr);
+    EXPECT_EQ(a.Blocks.BlockCount, D3D11_MODEL_SHADER_BLOCK_COUNT);
+    EXPECT_EQ(a.Blocks.UnpackedBytes, 0u);
+    const int block = 3;
+    int entry = block * D3D11_MODEL_SHADER_BLOCK_ENTRIES;
+    while (a.Refs[entry].Size == 0 && entry < (block + 1) * D3D11_MODEL_SHADER_BLOCK_ENTRIES - 1) entry++;
+    const SHADER_BLOB_REF* ref = Graphics_D3D11_ShaderArchive_ModelShader(entry);
+    ASSERT_NE(ref, nullptr);
+    EXPECT_TRUE(IsBytecode(*ref));
+    uint32_t blockBytes = 0;
+    for (int i = 0; i < D3D11_MODEL_SHADER_BLOCK_ENTRIES; i++) {
+        blockBytes += static_cast<uint32_t>(a.Refs[block * D3D11_MODEL_SHADER_BLOCK_ENTRIES + i].Size);
     }
+    EXPECT_EQ(a.Blocks.UnpackedBytes, blockBytes);
+    for (int b = 0; b < D3D11_MODEL_SHADER_BLOCK_COUNT; b++) {
+        EXPECT_EQ(a.Blocks.Blocks[b].Code != nullptr, b == block) << b;
+    }
+    // Asked again, the entry keeps its code and nothing more is unpacked.
+    EXPECT_EQ(Graphics_D3D11_ShaderArchive_ModelShader(entry)->Code, ref->Code);
+    EXPECT_EQ(a.Blocks.UnpackedBytes, blockBytes);
+    // Every entry of the size table gives its code; an empty one gives none.
+    uint64_t total = 0;
+    int filled = 0;
+    for (int i = 0; i < D3D11_MODEL_SHADER_COUNT; i++) {
+        const int size = a.Refs[i].Size;
+        const SHADER_BLOB_REF* r = Graphics_D3D11_ShaderArchive_ModelShader(i);
+        if (size == 0) {
+            EXPECT_EQ(r, nullptr) << "entry " << i;
+            continue;
+        }
+        ASSERT_NE(r, nullptr) << "entry " << i;
+        EXPECT_TRUE(IsBytecode(*r)) << "entry " << i;
+        total += static_cast<uint64_t>(r->Size);
+        filled++;
+    }
+    EXPECT_GT(filled, D3D11_MODEL_SHADER_COUNT / 2);
+    EXPECT_EQ(a.Blocks.UnpackedBytes, total);
+    EXPECT_EQ(Graphics_D3D11_ShaderArchive_ModelShader(-1), nullptr);
+    EXPECT_EQ(Graphics_D3D11_ShaderArchive_ModelShader(D3D11_MODEL_SHADER_COUNT), nullptr);
+    Graphics_D3D11_ShaderArchive_ReleaseModel();
+    EXPECT_EQ(Graphics_D3D11_ShaderArchive_ModelShader(entry), nullptr);
 }
 
 TEST_F(EmbeddedArchives, DamagedTextFailsAndLeavesNothingSetUp)
@@ -431,12 +408,9 @@ TEST_F(ShaderDevice, StartUpCreatesEveryBaseShader)
     const ID3D11DeviceChild* const* objects =
         reinterpret_cast<const ID3D11DeviceChild* const*>(&D3D11BuiltinShaders.StandardVS);
     for (int i = 0; i < D3D11_BASE_SHADER_COUNT; i++) EXPECT_NE(objects[i], nullptr) << "shader " << i;
-    for (ID3D11PixelShader* shader : D3D11BuiltinShaders.UntestedNoTexturePS) EXPECT_NE(shader, nullptr);
-    EXPECT_NE(D3D11BuiltinShaders.UntestedTexturePS[6][1][1], nullptr);
     EXPECT_EQ(D3D11BuiltinShaders.Initialized, 1);
     EXPECT_EQ(Count(D3D11_OBJECT_VERTEX_SHADER), 10);
-    // The base pixel shaders and the untested ones.
-    EXPECT_EQ(Count(D3D11_OBJECT_PIXEL_SHADER), 249 + D3D11_UNTESTED_SHADER_COUNT);
+    EXPECT_EQ(Count(D3D11_OBJECT_PIXEL_SHADER), 249);
 }
 
 TEST_F(ShaderDevice, TerminateReleasesEveryShaderAndInitializeMakesThemAgain)
@@ -447,11 +421,10 @@ TEST_F(ShaderDevice, TerminateReleasesEveryShaderAndInitializeMakesThemAgain)
     EXPECT_EQ(Count(D3D11_OBJECT_PIXEL_SHADER), 0);
     EXPECT_EQ(Count(D3D11_OBJECT_INPUT_LAYOUT), 0);
     EXPECT_EQ(D3D11BuiltinShaders.TexturePS[3][6][1][1][1], nullptr);
-    EXPECT_EQ(D3D11BuiltinShaders.UntestedTexturePS[6][1][1], nullptr);
     ASSERT_EQ(Graphics_D3D11_Shader_Initialize(), 0);
     ASSERT_EQ(Graphics_D3D11_InputLayout_Create(), 0);
     EXPECT_EQ(Count(D3D11_OBJECT_VERTEX_SHADER), 10);
-    EXPECT_EQ(Count(D3D11_OBJECT_PIXEL_SHADER), 249 + D3D11_UNTESTED_SHADER_COUNT);
+    EXPECT_EQ(Count(D3D11_OBJECT_PIXEL_SHADER), 249);
     EXPECT_EQ(Count(D3D11_OBJECT_INPUT_LAYOUT), 10);
 }
 
@@ -464,7 +437,7 @@ TEST_F(ShaderDevice, DeviceResetKeepsTheArchivesAndMakesTheShadersAgain)
     ASSERT_NE(D3D11_GetDevice(), nullptr);
     EXPECT_EQ(D3D11BaseShaderArchive.Base.Buffer, buffer);
     EXPECT_EQ(Count(D3D11_OBJECT_VERTEX_SHADER), 10);
-    EXPECT_EQ(Count(D3D11_OBJECT_PIXEL_SHADER), 249 + D3D11_UNTESTED_SHADER_COUNT);
+    EXPECT_EQ(Count(D3D11_OBJECT_PIXEL_SHADER), 249);
     EXPECT_NE(D3D11BuiltinShaders.SimpleTransferPS[0], nullptr);
 }
 
@@ -912,47 +885,6 @@ TEST_F(ShaderDevice, TexturedPixelShadersModulateIgnoreAndBlendTheTextures)
     }
 }
 
-// Each untested shader draws exactly what its tested twin draws with the test
-// off and no colour offset, textured or not, in every blend class and option.
-TEST_F(ShaderDevice, UntestedPixelShadersMatchTheirTestedTwinsWithoutTestOrOffset)
-{
-    PixelRig rig;
-    ASSERT_TRUE(rig.Ok);
-    const D3D11_BUILTIN_SHADERS& s = D3D11BuiltinShaders;
-    ID3D11ShaderResourceView* texture = rig.Texture({100, 200, 40, 90});
-    ASSERT_TRUE(texture);
-    rig.SetPixelBase({1, 1, 1, 1}, -1, 5, {0, 0, 0});
-    auto same = [](RGBA a, RGBA b) { return a.R >= 0 && a.R == b.R && a.G == b.G && a.B == b.B && a.A == b.A; };
-    for (const RGBA& d : {RGBA{200, 100, 40, 128}, RGBA{255, 255, 255, 0}}) {
-        for (int kind = 0; kind < D3D11_BLEND_CLASS_COUNT; kind++) {
-            SCOPED_TRACE("class " + std::to_string(kind) + " alpha " + std::to_string(d.A));
-            ASSERT_NE(s.UntestedNoTexturePS[kind], nullptr);
-            RGBA tested = rig.Draw(s.StandardVS[0], s.NoTexturePS[kind][0], D3D11StandardVertexFormats[0],
-                                   ScreenQuad(d, false), {}, CLEAR);
-            RGBA untested = rig.Draw(s.StandardVS[0], s.UntestedNoTexturePS[kind], D3D11StandardVertexFormats[0],
-                                     ScreenQuad(d, false), {}, CLEAR);
-            EXPECT_TRUE(same(tested, untested)) << "untextured";
-            for (int option = 0; option < 2; option++) {
-                for (int alphaFree = 0; alphaFree < 2; alphaFree++) {
-                    ASSERT_NE(s.UntestedTexturePS[kind][option][alphaFree], nullptr);
-                    tested = rig.Draw(s.StandardVS[1], s.TexturePS[0][kind][option][alphaFree][0],
-                                      D3D11StandardVertexFormats[1], ScreenQuad(d, true), {texture}, CLEAR);
-                    untested = rig.Draw(s.StandardVS[1], s.UntestedTexturePS[kind][option][alphaFree],
-                                        D3D11StandardVertexFormats[1], ScreenQuad(d, true), {texture}, CLEAR);
-                    EXPECT_TRUE(same(tested, untested)) << "option A " << option << " alpha-free " << alphaFree;
-                }
-            }
-        }
-    }
-    // The offset is what they leave out: the tested shader adds it, the untested one does not.
-    rig.SetPixelBase({1, 1, 1, 1}, -1, 5, {20 / 255.0f, 0, 0});
-    const RGBA d = {200, 100, 40, 255};
-    EXPECT_EQ(rig.Draw(s.StandardVS[0], s.NoTexturePS[0][0], D3D11StandardVertexFormats[0], ScreenQuad(d, false), {},
-                       CLEAR).R, 220);
-    EXPECT_EQ(rig.Draw(s.StandardVS[0], s.UntestedNoTexturePS[0], D3D11StandardVertexFormats[0], ScreenQuad(d, false),
-                       {}, CLEAR).R, 200);
-}
-
 TEST_F(ShaderDevice, TransferAndMaskShadersPassOrWeightTheSource)
 {
     PixelRig rig;
@@ -1096,12 +1028,6 @@ TEST_F(ShaderDevice, StandardThreeDShadersLightAndFogTheVertices)
     ASSERT_EQ(Graphics_D3D11_Shader_Normal3DDraw_Create(&perPixel, &vs, &ps), 1);
     EXPECT_EQ(Count(D3D11_OBJECT_VERTEX_SHADER), beforeVertex + 6);
     EXPECT_EQ(Count(D3D11_OBJECT_PIXEL_SHADER), beforePixel + 5);
-    // The late block was unpacked for the three-light pixel shader.
-    D3D11_NORMAL3D_CHOICE choice;
-    ASSERT_EQ(Graphics_D3D11_Shader_ChooseNormal3D(&threeShadowed, &choice), 0);
-    const int entry = static_cast<int>(choice.PixelRef - reinterpret_cast<const SHADER_BLOB_REF*>(
-                                                            &D3D11DefaultShaderArchive.Refs));
-    EXPECT_EQ(entry / D3D11_DEFAULT_SHADER_BLOCK_ENTRIES, D3D11_DEFAULT_SHADER_BLOCK_COUNT - 2);
 }
 
 

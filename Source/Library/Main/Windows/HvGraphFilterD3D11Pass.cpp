@@ -3,9 +3,9 @@
 // draws one quad through the pass renderer of HvGraphFilterD3D11.cpp. The
 // shaders (Shader/HvFilter*.hlsl) compute what the kinds' CPU bodies compute.
 // Calls: HvD3D11Wrap, HvGraphFilterD3D11, HvGraphFilterShaders,
-// HvGraphicsD3D11Shader, ../HvBaseImagePixel, ../HvGraphicsBuiltinTexture,
-// ../HvGraphicsGraph, ../HvGraphicsShader, ../HvHandle, ../HvMathMatrix;
-// reads the records of ../HvGraphFilter, ../HvGraphicsTransform.
+// ../HvBaseImagePixel, ../HvGraphicsBuiltinTexture, ../HvGraphicsGraph,
+// ../HvGraphicsShader, ../HvHandle, ../HvMathMatrix; reads the records of
+// HvGraphicsD3D11Shader, ../HvGraphFilter, ../HvGraphicsTransform.
 #include "HvGraphFilterD3D11.h"
 
 #include "HvGraphFilterShaders.h"
@@ -260,9 +260,9 @@ int GraphFilter_D3D11_RgbaMix(GRAPH_FILTER_INFO* info, int sr, int sg, int sb, i
     int shader = -1;
     if (choice.Table >= 0) {
         int& slot = GraphFilterState.Cache[choice.Slot];
-        if (slot < 0 && D3D11BaseShaderArchive.FilterBlocks.Sizes != nullptr) {
-            const SHADER_BLOB_REF* blob = Graphics_D3D11_ShaderArchive_FilterShader(choice.Table);
-            slot = blob != nullptr ? CreatePixelShaderFromMemory(blob->Code, blob->Size) : -1;
+        if (slot < 0 && D3D11BaseShaderArchive.FilterBuffer != nullptr) {
+            const SHADER_BLOB_REF& blob = D3D11BaseShaderArchive.FilterPS[choice.Table];
+            slot = blob.Code != nullptr ? CreatePixelShaderFromMemory(blob.Code, blob.Size) : -1;
             if (slot < 0) {
                 slot = -1;
                 Log_AddFormatW(L"RGBAMixS フィルター用シェーダーの作成に失敗しました");

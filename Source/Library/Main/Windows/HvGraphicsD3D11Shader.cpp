@@ -1,9 +1,9 @@
 // Direct3D 11 built-in shaders: unpacks the embedded shader archives (text ->
 // LZ stream -> size table and byte code), records where each shader lies,
 // builds the light-type combination tables, creates and releases the shader
-// objects and binds the standard 3D pair for the state cache's lights. Owns D3D11BaseShaderArchive (with the
-// untested archive), D3D11DefaultShaderArchive,
-// D3D11ModelShaderArchive and D3D11BuiltinShaders.
+// objects and binds the standard 3D pair for the state cache's lights. Owns
+// D3D11BaseShaderArchive, D3D11DefaultShaderArchive, D3D11ModelShaderArchive
+// and D3D11BuiltinShaders.
 // Calls: HvD3D11Wrap, HvGraphicsD3D11ShadowMap, HvGraphicsD3D11StateCache,
 // HvThreadWin, ../HvArchiveReader, ../HvGraphicsLightTypes,
 // ../HvShaderArchiveText; reads the records of HvGraphicsD3D11Draw,
@@ -66,18 +66,6 @@ const BASE_FAMILY BASE_FAMILIES[] = {
     HV_BASE_FAMILY(SimpleTransferPS, 0, L"単純転送用のピクセルシェーダーオブジェクト No.%d の作成に失敗しました\n"),
 };
 
-// The untested archive's families: a family that cannot be made stays null
-// and its draws keep the tested shaders.
-#define HV_UNTESTED_FAMILY(field, objects) \
-    {reinterpret_cast<SHADER_BLOB_REF*>(D3D11BaseShaderArchive.Untested.field), D3D11BuiltinShaders.objects, \
-     static_cast<int>(sizeof(D3D11BaseShaderArchive.Untested.field) / sizeof(SHADER_BLOB_REF)), 0, nullptr}
-
-const BASE_FAMILY UNTESTED_FAMILIES[] = {
-    HV_UNTESTED_FAMILY(NoTexturePS, UntestedNoTexturePS),
-    HV_UNTESTED_FAMILY(TexturePS, UntestedTexturePS),
-};
-
-#undef HV_UNTESTED_FAMILY
 #undef HV_BASE_FAMILY
 
 // The default archive's families in archive order, as (refs, objects, count, vertex).
@@ -112,20 +100,36 @@ void FreeBuffer(unsigned char** buffer)
     *buffer = nullptr;
 }
 
-// Walks a table of entryCount shaders family by family; the walk itself was checked first.
-template <size_t N>
-int WalkFamilies(const unsigned char* buffer, uint32_t size, const BASE_FAMILY (&families)[N], int entryCount)
+int BaseEntryCount()
 {
     int count = 0;
-    for (const BASE_FAMILY& f : families) count += f.Count;
+    for (const BASE_FAMILY& f : BASE_FAMILIES) count += f.Count;
+    return count;
+}
+
+// Walks the base table family by family; the walk itself was checked first.
+int WalkBase(const unsigned char* buffer, uint32_t size)
+{
     SHADER_BLOB_REF check[D3D11_BASE_SHADER_COUNT] = {};
-    if (count != entryCount || entryCount > D3D11_BASE_SHADER_COUNT ||
-        Graphics_D3D11_ShaderArchive_Walk(buffer, size, check, entryCount) < 0) {
+    if (BaseEntryCount() != D3D11_BASE_SHADER_COUNT ||
+        Graphics_D3D11_ShaderArchive_Walk(buffer, size, check, D3D11_BASE_SHADER_COUNT) < 0) {
         return -1;
     }
     const uint16_t* sizes = reinterpret_cast<const uint16_t*>(buffer);
-    const unsigned char* code = buffer + entryCount * 2;
-    for (const BASE_FAMILY& f : families) Graphics_D3D11_ShaderArchive_FillBlobRefs(&sizes, &code, f.Refs, f.Count);
+    const unsigned char* code = buffer + D3D11_BASE_SHADER_COUNT * 2;
+    for (const BASE_FAMILY& f : BASE_FAMILIES) Graphics_D3D11_ShaderArchive_FillBlobRefs(&sizes, &code, f.Refs, f.Count);
+    return 0;
+}
+
+// Walks the default table family by family; the walk itself was checked first.
+int WalkDefault(const unsigned char* buffer, uint32_t size)
+{
+    static SHADER_BLOB_REF check[D3D11_DEFAULT_SHADER_COUNT];
+    memset(check, 0, sizeof(check));
+    if (Graphics_D3D11_ShaderArchive_Walk(buffer, size, check, D3D11_DEFAULT_SHADER_COUNT) < 0) return -1;
+    const uint16_t* sizes = reinterpret_cast<const uint16_t*>(buffer);
+    const unsigned char* code = buffer + D3D11_DEFAULT_SHADER_COUNT * 2;
+    for (const DEFAULT_FAMILY& f : DEFAULT_FAMILIES) Graphics_D3D11_ShaderArchive_FillBlobRefs(&sizes, &code, f.Refs, f.Count);
     return 0;
 }
 
@@ -198,18 +202,12 @@ void ReleaseModelShaders()
     }
 }
 
-SHADER_BLOB_REF* DefaultRefs()
-{
-    return reinterpret_cast<SHADER_BLOB_REF*>(&D3D11DefaultShaderArchive.Refs);
-}
-
-// Creates one shader of the default archive when it is not made yet, its block unpacked first.
+// Creates one shader of the default archive when it is not made yet.
 template <typename OBJECT>
 int EnsureShader(const SHADER_BLOB_REF* ref, OBJECT** slot, const wchar_t* failure)
 {
     if (*slot != nullptr) return 0;
-    const SHADER_BLOB_REF* code = Graphics_D3D11_ShaderArchive_DefaultShader(static_cast<int>(ref - DefaultRefs()));
-    if (code != nullptr && CreateArray(code, slot, 1) == 0) return 0;
+    if (CreateArray(ref, slot, 1) == 0) return 0;
     Log_AddTextW(failure);
     return -1;
 }
@@ -276,16 +274,13 @@ int Graphics_D3D11_ShaderArchive_SetupBase()
     D3D11_BASE_SHADER_ARCHIVE& a = D3D11BaseShaderArchive;
     if (a.Base.Setup) return 1;
     Graphics_BuildLightTypeTables(&a.LightTypes);
+    uint32_t filterSize = 0;
     a.Base.Buffer = ShaderArchiveText_Unpack(&D3D11BaseShaderArchiveText, 0, &a.Base.BufferSize);
-    const int filterOpen = OpenBlockRefs(&a.FilterBlocks, &D3D11FilterShaderArchiveText, D3D11_FILTER_SHADER_COUNT,
-                                         D3D11_FILTER_SHADER_BLOCK_ENTRIES, a.FilterPS) == 0;
+    a.FilterBuffer = ShaderArchiveText_Unpack(&D3D11FilterShaderArchiveText, 0, &filterSize);
     a.ShaderFileBuffer = ShaderArchiveText_Unpack(&D3D11ShaderFileArchiveText, 0, &a.ShaderFileSize);
-    uint32_t untestedSize = 0;
-    a.UntestedBuffer = ShaderArchiveText_Unpack(&D3D11BaseUntestedShaderArchiveText, 0, &untestedSize);
-    int ok = a.Base.Buffer != nullptr && filterOpen && a.ShaderFileBuffer != nullptr &&
-             a.UntestedBuffer != nullptr &&
-             WalkFamilies(a.Base.Buffer, a.Base.BufferSize, BASE_FAMILIES, D3D11_BASE_SHADER_COUNT) == 0 &&
-             WalkFamilies(a.UntestedBuffer, untestedSize, UNTESTED_FAMILIES, D3D11_UNTESTED_SHADER_COUNT) == 0 &&
+    int ok = a.Base.Buffer != nullptr && a.FilterBuffer != nullptr && a.ShaderFileBuffer != nullptr &&
+             WalkBase(a.Base.Buffer, a.Base.BufferSize) == 0 &&
+             Graphics_D3D11_ShaderArchive_Walk(a.FilterBuffer, filterSize, a.FilterPS, D3D11_FILTER_SHADER_COUNT) == 0 &&
              a.ShaderFileSize <= 0x7FFFFFFF;
     if (ok) {
         Archive_InitRecord(&a.ShaderFiles);
@@ -294,11 +289,9 @@ int Graphics_D3D11_ShaderArchive_SetupBase()
     }
     if (!ok) {
         FreeBuffer(&a.Base.Buffer);
-        ShaderArchiveText_CloseBlocks(&a.FilterBlocks);
+        FreeBuffer(&a.FilterBuffer);
         FreeBuffer(&a.ShaderFileBuffer);
-        FreeBuffer(&a.UntestedBuffer);
         memset(&a.Refs, 0, sizeof(a.Refs));
-        memset(&a.Untested, 0, sizeof(a.Untested));
         memset(a.FilterPS, 0, sizeof(a.FilterPS));
         return 0;
     }
@@ -310,12 +303,14 @@ int Graphics_D3D11_ShaderArchive_SetupDefault()
 {
     GRAPH_TYPE_LOCK lock;
     D3D11_DEFAULT_SHADER_ARCHIVE& a = D3D11DefaultShaderArchive;
-    if (a.Setup) return 1;
-    if (OpenBlockRefs(&a.Blocks, &D3D11DefaultShaderArchiveText, D3D11_DEFAULT_SHADER_COUNT,
-                      D3D11_DEFAULT_SHADER_BLOCK_ENTRIES, DefaultRefs()) < 0) {
+    if (a.Base.Setup) return 1;
+    a.Base.Buffer = ShaderArchiveText_Unpack(&D3D11DefaultShaderArchiveText, 1, &a.Base.BufferSize);
+    if (a.Base.Buffer == nullptr || WalkDefault(a.Base.Buffer, a.Base.BufferSize) < 0) {
+        FreeBuffer(&a.Base.Buffer);
+        memset(&a.Refs, 0, sizeof(a.Refs));
         return 0;
     }
-    a.Setup = 1;
+    a.Base.Setup = 1;
     return 1;
 }
 
@@ -332,18 +327,6 @@ int Graphics_D3D11_ShaderArchive_SetupModel()
     return 1;
 }
 
-const SHADER_BLOB_REF* Graphics_D3D11_ShaderArchive_DefaultShader(int entry)
-{
-    D3D11_DEFAULT_SHADER_ARCHIVE& a = D3D11DefaultShaderArchive;
-    return BlockRef(a.Setup, &a.Blocks, DefaultRefs(), entry);
-}
-
-const SHADER_BLOB_REF* Graphics_D3D11_ShaderArchive_FilterShader(int entry)
-{
-    D3D11_BASE_SHADER_ARCHIVE& a = D3D11BaseShaderArchive;
-    return BlockRef(a.Base.Setup, &a.FilterBlocks, a.FilterPS, entry);
-}
-
 const SHADER_BLOB_REF* Graphics_D3D11_ShaderArchive_ModelShader(int entry)
 {
     D3D11_MODEL_SHADER_ARCHIVE& a = D3D11ModelShaderArchive;
@@ -355,12 +338,10 @@ int Graphics_D3D11_ShaderArchive_ReleaseBase()
     D3D11_BASE_SHADER_ARCHIVE& a = D3D11BaseShaderArchive;
     if (a.Base.Setup) Archive_CloseMemory(&a.ShaderFiles);
     FreeBuffer(&a.Base.Buffer);
-    ShaderArchiveText_CloseBlocks(&a.FilterBlocks);
+    FreeBuffer(&a.FilterBuffer);
     FreeBuffer(&a.ShaderFileBuffer);
-    FreeBuffer(&a.UntestedBuffer);
     // No reference may point into the freed buffers.
     memset(&a.Refs, 0, sizeof(a.Refs));
-    memset(&a.Untested, 0, sizeof(a.Untested));
     memset(a.FilterPS, 0, sizeof(a.FilterPS));
     a.Base.Setup = 0;
     return 1;
@@ -369,9 +350,9 @@ int Graphics_D3D11_ShaderArchive_ReleaseBase()
 int Graphics_D3D11_ShaderArchive_ReleaseDefault()
 {
     D3D11_DEFAULT_SHADER_ARCHIVE& a = D3D11DefaultShaderArchive;
-    ShaderArchiveText_CloseBlocks(&a.Blocks);
+    FreeBuffer(&a.Base.Buffer);
     memset(&a.Refs, 0, sizeof(a.Refs));
-    a.Setup = 0;
+    a.Base.Setup = 0;
     return 1;
 }
 
@@ -432,10 +413,6 @@ int Graphics_D3D11_Shader_Initialize()
         D3D11BuiltinShaders.Initialized = 0;
         return -1;
     }
-    for (const BASE_FAMILY& f : UNTESTED_FAMILIES) {
-        ID3D11PixelShader** objects = static_cast<ID3D11PixelShader**>(f.Objects);
-        if (CreateArray(f.Refs, objects, f.Count) != 0) Graphics_D3D11_PixelShaderArray_Release(objects, f.Count);
-    }
     Log_AddTextW(L"成功\n");
     return 0;
 }
@@ -447,7 +424,6 @@ int Graphics_D3D11_Shader_Terminate()
     Graphics_D3D11_StateCache_SetVertexShader(nullptr, 0);
     Graphics_D3D11_StateCache_SetPixelShader(nullptr, 0);
     for (const BASE_FAMILY& f : BASE_FAMILIES) ReleaseFamily(f.Objects, f.Count, f.Vertex);
-    for (const BASE_FAMILY& f : UNTESTED_FAMILIES) ReleaseFamily(f.Objects, f.Count, f.Vertex);
     for (const DEFAULT_FAMILY& f : DEFAULT_FAMILIES) ReleaseFamily(f.Objects, f.Count, f.Vertex);
     ReleaseModelShaders();
     return 0;

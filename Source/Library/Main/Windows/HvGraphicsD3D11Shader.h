@@ -35,7 +35,6 @@ const int D3D11_LIGHT3_COMBINATION_COUNT = LIGHT3_COMBINATION_COUNT;
 const int D3D11_LIGHT_KIND3_COMBINATION_COUNT = LIGHT_KIND3_COMBINATION_COUNT;
 
 const int D3D11_BASE_SHADER_COUNT = 259;
-const int D3D11_UNTESTED_SHADER_COUNT = 35;
 const int D3D11_FILTER_SHADER_COUNT = 512;
 const int D3D11_DEFAULT_SHADER_COUNT = 2822;
 const int D3D11_MODEL_SHADER_COUNT = 2476;
@@ -72,18 +71,8 @@ struct D3D11_DEFAULT_SHADER_REFS {
                                     [D3D11_BLEND_CLASS_COUNT][D3D11_ALPHA_TEST_VARIANT_COUNT];
 };
 
-// The untested archive: the base fixed-function pixel shaders without alpha
-// test and colour offset, for draws that need neither (untextured [class],
-// textured without blend texture [class][option A][alpha-free]).
-struct D3D11_UNTESTED_SHADER_REFS {
-    SHADER_BLOB_REF NoTexturePS[D3D11_BLEND_CLASS_COUNT];
-    SHADER_BLOB_REF TexturePS[D3D11_BLEND_CLASS_COUNT][2][2];
-};
-
 static_assert(sizeof(D3D11_BASE_SHADER_REFS) == D3D11_BASE_SHADER_COUNT * sizeof(SHADER_BLOB_REF),
               "base archive families");
-static_assert(sizeof(D3D11_UNTESTED_SHADER_REFS) == D3D11_UNTESTED_SHADER_COUNT * sizeof(SHADER_BLOB_REF),
-              "untested archive families");
 static_assert(sizeof(D3D11_DEFAULT_SHADER_REFS) == D3D11_DEFAULT_SHADER_COUNT * sizeof(SHADER_BLOB_REF),
               "default archive families");
 
@@ -108,36 +97,24 @@ struct D3D11_BASE_SHADER_ARCHIVE {
     SHADER_ARCHIVE_STATE Base;
     D3D11_BASE_SHADER_REFS Refs;
     LIGHT_TYPE_COMBINATION_TABLES LightTypes;
-    // The RGBA-mix table, carried in blocks: each size from the table at
-    // set-up, each code null until its block is unpacked
-    // (Graphics_D3D11_ShaderArchive_FilterShader).
+    unsigned char* FilterBuffer;
     SHADER_BLOB_REF FilterPS[D3D11_FILTER_SHADER_COUNT];
-    SHADER_BLOCK_ARCHIVE FilterBlocks;
     unsigned char* ShaderFileBuffer;
     uint32_t ShaderFileSize;
     ARCHIVE_READER ShaderFiles;
-    unsigned char* UntestedBuffer;
-    D3D11_UNTESTED_SHADER_REFS Untested;
 };
 
-// The filter table and the default and model archives are carried in blocks
-// of this many entries (ShaderArchiveText_OpenBlocks); a block is unpacked
-// when one of its shaders is first asked for.
-const int D3D11_FILTER_SHADER_BLOCK_ENTRIES = 128;
-const int D3D11_DEFAULT_SHADER_BLOCK_ENTRIES = 64;
-const int D3D11_DEFAULT_SHADER_BLOCK_COUNT =
-    (D3D11_DEFAULT_SHADER_COUNT + D3D11_DEFAULT_SHADER_BLOCK_ENTRIES - 1) / D3D11_DEFAULT_SHADER_BLOCK_ENTRIES;
+struct D3D11_DEFAULT_SHADER_ARCHIVE {
+    SHADER_ARCHIVE_STATE Base;
+    D3D11_DEFAULT_SHADER_REFS Refs;
+};
+
+// The model archive is carried in blocks of this many entries
+// (ShaderArchiveText_OpenBlocks); a block is unpacked when one of its shaders
+// is first asked for.
 const int D3D11_MODEL_SHADER_BLOCK_ENTRIES = 64;
 const int D3D11_MODEL_SHADER_BLOCK_COUNT =
     (D3D11_MODEL_SHADER_COUNT + D3D11_MODEL_SHADER_BLOCK_ENTRIES - 1) / D3D11_MODEL_SHADER_BLOCK_ENTRIES;
-
-struct D3D11_DEFAULT_SHADER_ARCHIVE {
-    int Setup;
-    // Each size from the table at set-up, each code null until its block is
-    // unpacked (Graphics_D3D11_ShaderArchive_DefaultShader).
-    D3D11_DEFAULT_SHADER_REFS Refs;
-    SHADER_BLOCK_ARCHIVE Blocks;
-};
 
 struct D3D11_MODEL_SHADER_ARCHIVE {
     int Setup;
@@ -154,7 +131,6 @@ extern D3D11_MODEL_SHADER_ARCHIVE D3D11ModelShaderArchive;
 
 // The embedded archive texts (generated at build time).
 extern SHADER_ARCHIVE_TEXT D3D11BaseShaderArchiveText;
-extern SHADER_ARCHIVE_TEXT D3D11BaseUntestedShaderArchiveText;
 extern SHADER_ARCHIVE_TEXT D3D11FilterShaderArchiveText;
 extern SHADER_ARCHIVE_TEXT D3D11ShaderFileArchiveText;
 extern SHADER_ARCHIVE_TEXT D3D11DefaultShaderArchiveText;
@@ -177,9 +153,6 @@ struct D3D11_BUILTIN_SHADERS {
     ID3D11VertexShader* SimpleTransferVS[1];
     ID3D11VertexShader* SimpleTransferTex8VS[1];
     ID3D11PixelShader* SimpleTransferPS[1];
-    // Untested archive, made with the base families; null where one could not be made.
-    ID3D11PixelShader* UntestedNoTexturePS[D3D11_BLEND_CLASS_COUNT];
-    ID3D11PixelShader* UntestedTexturePS[D3D11_BLEND_CLASS_COUNT][2][2];
     // Default archive, made on first use.
     ID3D11VertexShader* PixelLightingVS[D3D11_SHADOW_VARIANT_COUNT][D3D11_FOG_MODE_COUNT];
     ID3D11PixelShader* PixelLightingPS[D3D11_SHADOW_VARIANT_COUNT][D3D11_LIGHT6_COMBINATION_COUNT]
@@ -215,11 +188,8 @@ unsigned char* Graphics_D3D11_UnpackArchiveText(SHADER_ARCHIVE_TEXT* text, uint3
 int Graphics_D3D11_ShaderArchive_SetupBase();
 int Graphics_D3D11_ShaderArchive_SetupDefault();
 int Graphics_D3D11_ShaderArchive_SetupModel();
-// The default or model shader's entry with its code (its block unpacked now
-// or before), or null for an empty entry, an unset archive or a damaged block.
-const SHADER_BLOB_REF* Graphics_D3D11_ShaderArchive_DefaultShader(int entry);
-// The same for an entry of the filter table, open while the base archives are set up.
-const SHADER_BLOB_REF* Graphics_D3D11_ShaderArchive_FilterShader(int entry);
+// The model shader's entry with its code (its block unpacked now or before),
+// or null for an empty entry, an unset archive or a damaged block.
 const SHADER_BLOB_REF* Graphics_D3D11_ShaderArchive_ModelShader(int entry);
 // Free the unpacked buffers; 1.
 int Graphics_D3D11_ShaderArchive_ReleaseBase();

@@ -204,6 +204,45 @@ TEST_F(D3D9Device, MipLevelsAndCubeFacesOfWholeTilesArriveExact)
     }
 }
 
+// A graph of more mip levels than its image holds (model textures get a full chain) has the missing levels
+// made from the first as it is filled: each level averages the one above, where levels never filled would
+// read black as soon as a draw shows the graph smaller than its size. The left half of 8 x 8 is red, the
+// right half blue: levels 1 and 2 keep the halves, the 1 x 1 level 3 is their mean.
+TEST_F(D3D9Device, MipLevelsTheImageLacksAreMadeFromItsFirst)
+{
+    BASEIMAGE image = {};
+    ASSERT_EQ(BaseImage_CreateARGB8(8, 8, &image), 0);
+    for (int y = 0; y < 8; y++) {
+        for (int x = 0; x < 8; x++) BaseImage_SetPixelRGBA(&image, x, y, x < 4 ? 200 : 0, 0, x < 4 ? 0 : 100, 255);
+    }
+    GRAPH_CREATE_PARAM param;
+    Graphics_InitGraphCreateParam(&param);
+    param.SetupParam.MipLevels = -1;
+    int graph = Graphics_CreateGraphFromBaseImageParam(&param, 0, -1, &image, nullptr, 1, 0, 0, 0);
+    BaseImage_Free(&image);
+    ASSERT_GE(graph, 0);
+    ASSERT_EQ(Graphics_GetGraphRecord(graph, 0)->SharedImage->MipLevels, 4);
+    struct CASE {
+        int Level, X, Y;
+        uint32_t Want;
+    };
+    const CASE cases[] = {{1, 1, 3, 0xFFC80000u}, {1, 2, 0, 0xFF000064u}, {2, 0, 1, 0xFFC80000u},
+                          {2, 1, 0, 0xFF000064u}, {3, 0, 0, 0xFF640032u}};
+    for (const CASE& c : cases) {
+        int size = LevelSize(8, c.Level);
+        const RECT whole = {0, 0, size, size};
+        BASEIMAGE view = {};
+        ASSERT_EQ(Graphics_LockScreenPixels(&whole, &view, graph, 0, c.Level, 1, 0), 0) << "level " << c.Level;
+        uint32_t got = BaseImage_GetPixelARGB8(&view, c.X, c.Y);
+        Graphics_UnlockScreenPixels();
+        for (int shift : {0, 8, 16, 24}) {
+            EXPECT_NEAR(static_cast<int>(got >> shift & 255), static_cast<int>(c.Want >> shift & 255), 1)
+                << "level " << c.Level << " at " << c.X << ", " << c.Y << ": " << std::hex << got;
+        }
+    }
+    DisposeGraph(graph);
+}
+
 // Every colour format a graph texture can have is described, so that transfers into it and locks of it
 // know its layout: 25 formats, A8L8 and V8U8 in one record.
 TEST(D3D9Formats, EveryTextureFormatHasItsLayout)

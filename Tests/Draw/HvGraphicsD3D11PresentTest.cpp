@@ -8,6 +8,7 @@
 #include "Public/HarvoGraphicsPlatform.h"
 
 #include <cmath>
+#include <functional>
 
 using namespace Harvo;
 using HarvoTest::D3D11Device;
@@ -104,8 +105,6 @@ TEST_F(D3D11Device, PictureDrawnBeforeTheFirstPresentIsKept)
 TEST_F(D3D11Device, ResizedBackBufferStaysRenderTargetZero)
 {
     SWAP_CHAIN_TARGET& main = D3D11Backend.Targets[0];
-    // With a screen of its own, the back buffer is bound apart from it.
-    Graphics_D3D11_DetachScreenFromBackBuffer(main);
     ASSERT_EQ(Graphics_D3D11_StateCache_SetRenderTarget(main.BackBuffer, main.BackBufferRTV, 0), 0);
     ASSERT_EQ(D3D11State.TargetTextures[0], main.BackBuffer);
     ASSERT_EQ(Graphics_D3D11_SwapChainTarget_ResizeBackBuffer(0, 320, 240), 0);
@@ -318,8 +317,6 @@ TEST_F(D3D11Device, FittedMaximisedWindowCentresThePicture)
 TEST_F(D3D11Device, PresentWaitsWhileThePauseImageIsShown)
 {
     SWAP_CHAIN_TARGET& main = D3D11Backend.Targets[0];
-    // With a screen of its own, the marker in the back buffer is not the screen's.
-    Graphics_D3D11_DetachScreenFromBackBuffer(main);
     const float marker[4] = {1, 0, 1, 1};
     D3D11DeviceContext_ClearRenderTargetView(main.BackBufferRTV, marker);
     int active = WindowState.Active;
@@ -359,34 +356,99 @@ TEST_F(D3D11Device, LayeredWindowIsUpdatedFromTheBackScreen)
     EXPECT_EQ(pixel & 0xFF, 0u);
 }
 
-// The main window's screen is drawn in its back buffer, which the swap chain
-// keeps across presents: what was drawn stays after each present, and when the
-// back buffer is resized the screen moves into a texture of its own with its
-// pixels and stays draw target 0.
-TEST_F(D3D11Device, ScreenDrawnInTheKeptBackBufferSurvivesPresentsAndResizes)
+// A frame that is not cleared starts from the last one: boxes drawn before
+// earlier presents are all still on the back screen, and nothing else is.
+TEST_F(DrawDevice, ThePresentKeepsTheBackScreenForTheNextFrame)
 {
+    struct BOX {
+        int X, R, G, B;
+    };
+    const BOX boxes[] = {{20, 255, 0, 0}, {100, 0, 255, 0}, {180, 0, 0, 255}};
+    ASSERT_EQ(ClearDrawTarget(nullptr), 0);
+    for (const BOX& box : boxes) {
+        ASSERT_EQ(RenderBox(box.X, 20, box.X + 40, 60, MakeColorCode(box.R, box.G, box.B), 1), 0);
+        ASSERT_EQ(PresentScreen(), 0);
+    }
+    ASSERT_EQ(PresentScreen(), 0);
+    int width = 0;
+    std::vector<PIXEL> pixels = HarvoTest::ReadBackScreen(&width);
+    ASSERT_FALSE(pixels.empty());
+    for (const BOX& box : boxes) {
+        SCOPED_TRACE(box.X);
+        const PIXEL& inside = pixels[40 * width + box.X + 20];
+        EXPECT_EQ(inside.R, box.R);
+        EXPECT_EQ(inside.G, box.G);
+        EXPECT_EQ(inside.B, box.B);
+        const PIXEL& between = pixels[40 * width + box.X + 60];
+        EXPECT_EQ(between.R + between.G + between.B, 0);
+    }
+    EXPECT_EQ(pixels[5 * width + 5].R + pixels[5 * width + 5].G + pixels[5 * width + 5].B, 0);
+}
+
+namespace {
+
+// The main swap chain as the device describes it now, not as it was made.
+DXGI_SWAP_CHAIN_DESC LiveMainSwapChainDesc()
+{
+    DXGI_SWAP_CHAIN_DESC desc = {};
+    DXGISwapChain_GetDesc(D3D11Backend.Targets[0].SwapChain, &desc);
+    return desc;
+}
+
+// Makes the main swap chain again through the plain factory, as on a system without the newer one.
+int RecreateThroughThePlainFactory()
+{
+    IDXGIFactory2* newer = D3D11DeviceState.Factory2;
+    D3D11DeviceState.Factory2 = nullptr;
+    int result = Graphics_D3D11_SwapChainTarget_Recreate(0);
+    D3D11DeviceState.Factory2 = newer;
+    return result;
+}
+
+struct SWAP_CHAIN_STEP {
+    const char* Name;
+    std::function<int()> Run;
+};
+
+} // namespace
+
+// The main window's swap chain has two buffers that a present discards, so the
+// screen is drawn into a virtual screen of its own, which the present copies
+// into the back buffer: after every present, back-buffer resize or swap-chain
+// re-creation the picture is still there, and the window shows it.
+TEST_F(D3D11Device, TheMainSwapChainDiscardsTwoBuffersAndTheScreenIsDrawnApart)
+{
+    const SWAP_CHAIN_STEP steps[] = {
+        {"start", [] { return 0; }},
+        {"resize", [] { return Graphics_D3D11_SwapChainTarget_ResizeBackBuffer(0, 320, 240); }},
+        {"recreate", [] { return Graphics_D3D11_SwapChainTarget_Recreate(0); }},
+        {"plain factory", RecreateThroughThePlainFactory},
+    };
     SWAP_CHAIN_TARGET& main = D3D11Backend.Targets[0];
     const SUB_BACK_BUFFER_STATE& sub = D3D11Screen.Sub;
-    ASSERT_EQ(main.KeepsBackBuffer, 1);
-    EXPECT_EQ(main.Desc.SwapEffect, DXGI_SWAP_EFFECT_SEQUENTIAL);
-    EXPECT_EQ(main.Desc.BufferCount, 1u);
     ASSERT_EQ(ClearDrawTarget(nullptr), 0);
-    ASSERT_EQ(RenderBox(20, 20, 30, 30, MakeColorCode(255, 0, 0), 1), 0);
-    for (int i = 0; i < 3; i++) ASSERT_EQ(PresentScreen(), 0);
-    ASSERT_EQ(sub.SharesBackBuffer, 1);
-    EXPECT_EQ(sub.Texture, main.BackBuffer);
-    EXPECT_EQ(D3D11State.TargetTextures[0], main.BackBuffer);
-    int width = 0;
-    std::vector<PIXEL> pixels = ReadDrawTarget(&width);
-    EXPECT_EQ(pixels[25 * width + 25].R, 255);
-    EXPECT_EQ(pixels[5 * width + 5].R, 0);
-    ASSERT_EQ(Graphics_D3D11_SwapChainTarget_ResizeBackBuffer(0, 320, 240), 0);
-    EXPECT_EQ(sub.SharesBackBuffer, 0);
-    ASSERT_NE(sub.Texture, nullptr);
-    EXPECT_NE(sub.Texture, main.BackBuffer);
-    EXPECT_EQ(D3D11State.TargetTextures[0], sub.Texture);
-    pixels = ReadDrawTarget(&width);
-    EXPECT_EQ(pixels[25 * width + 25].R, 255);
-    EXPECT_EQ(pixels[5 * width + 5].R, 0);
-    EXPECT_EQ(PresentScreen(), 0);
+    ASSERT_EQ(RenderBox(20, 20, 60, 60, MakeColorCode(255, 0, 0), 1), 0);
+    for (const SWAP_CHAIN_STEP& step : steps) {
+        SCOPED_TRACE(step.Name);
+        ASSERT_EQ(step.Run(), 0);
+        for (int i = 0; i < 3; i++) ASSERT_EQ(PresentScreen(), 0);
+        EXPECT_EQ(main.Desc.BufferCount, 2u);
+        EXPECT_EQ(main.Desc.SwapEffect, DXGI_SWAP_EFFECT_DISCARD);
+        DXGI_SWAP_CHAIN_DESC live = LiveMainSwapChainDesc();
+        EXPECT_EQ(live.BufferCount, 2u);
+        EXPECT_EQ(live.SwapEffect, DXGI_SWAP_EFFECT_DISCARD);
+        ASSERT_NE(sub.Texture, nullptr);
+        EXPECT_NE(sub.Texture, main.BackBuffer);
+        EXPECT_EQ(D3D11State.TargetTextures[0], sub.Texture);
+        int width = 0;
+        std::vector<PIXEL> drawn = ReadDrawTarget(&width);
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_EQ(drawn[40 * width + 40].R, 255);
+        EXPECT_EQ(drawn[5 * width + 5].R, 0);
+        ASSERT_EQ(Graphics_D3D11_PrepareBackBuffer(0), 0);
+        std::vector<PIXEL> shown = ReadBackBuffer(&width);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown[40 * width + 40].R, 255);
+        EXPECT_EQ(shown[5 * width + 5].R, 0);
+    }
 }

@@ -1,5 +1,5 @@
 // A 3D frame as a new user writes it: a ground of textured tiles in one
-// indexed triangle list, a PMX model with textures, a sphere map and a motion
+// indexed triangle list, a PMX model with textures of 1024 x 1024, a sphere map and a motion
 // (or a PMD model in material colours), tree and flame billboards, a
 // directional light, fog and a text line, drawn for two frames on the test
 // program's back-end and read back against the same frames drawn on
@@ -30,6 +30,7 @@ const int WIDTH = 640;
 const int HEIGHT = 480;
 const int VERSIONS[] = {3, 2, 1};
 const int TILES = 8;
+const int MODEL_TEXTURE_SIZE = 1024;
 
 std::wstring Folder()
 {
@@ -173,11 +174,15 @@ bool WriteSceneFiles()
     write(dir + L"\\plain.pmd", HarvoTest::WritePmd(FigurePmd()));
     write(dir + L"\\plain000.vmd", HarvoTest::WriteVmd(Sway()));
     // The body: warm stripes with a dark band; the coat: blue checks; the sphere map: a light spot; the
-    // tile: grey with a dark rim.
-    return WriteBmp(dir + L"\\body.bmp", 64, [](int x, int y) {
-               return y / 8 % 4 == 1 ? 0x303040u : x / 8 % 2 ? 0xE0A070u : 0xC06040u;
+    // tile: grey with a dark rim. The body and the coat are as large as a real model's textures, so that the
+    // model is drawn from their smaller mip levels.
+    const int big = MODEL_TEXTURE_SIZE, cell = big / 8;
+    return WriteBmp(dir + L"\\body.bmp", big, [cell](int x, int y) {
+               return y / cell % 4 == 1 ? 0x303040u : x / cell % 2 ? 0xE0A070u : 0xC06040u;
            }) &&
-           WriteBmp(dir + L"\\coat.bmp", 64, [](int x, int y) { return (x / 16 + y / 16) % 2 ? 0x4060C0u : 0x80A0E0u; }) &&
+           WriteBmp(dir + L"\\coat.bmp", big, [cell](int x, int y) {
+               return (x / (2 * cell) + y / (2 * cell)) % 2 ? 0x4060C0u : 0x80A0E0u;
+           }) &&
            WriteBmp(dir + L"\\shine.sph", 32, [](int x, int y) {
                int spot = 255 - ((x - 16) * (x - 16) + (y - 12) * (y - 12)) / 2;
                return static_cast<unsigned>(std::max(spot, 140)) * 0x010101u;

@@ -83,6 +83,8 @@ float4 PSMain(BASE_VS_OUTPUT input) : SV_TARGET
     // The graph is premultiplied already: only the draw alpha (the blend parameter) scales its colour.
     color.rgb *= input.Diffuse.a;
 #endif
+    // Written as two products so that a share of 1 leaves the colour exact.
+    color.rgb = color.rgb * input.FogShare + FogColor.rgb * (1.0 - input.FogShare);
 
 #if ALPHA_TEST != 2
     if (!AlphaPasses(color.a)) discard;

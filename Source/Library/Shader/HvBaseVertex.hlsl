@@ -1,7 +1,9 @@
 // Standard vertex shaders, one per vertex layout (LAYOUT 0-7). 2D layouts
 // carry screen positions (x, y, z, rhw) mapped to clip space by the inverse
 // viewport matrix; 3D layouts go through the world, view and projection
-// matrices. Matrices are stored one column per register.
+// matrices and take the fog share of their view depth under the formula in
+// force (2D vertices are never fogged). Matrices are stored one column per
+// register.
 #include "HvShaderCommon.hlsli"
 
 cbuffer VertexBaseConstants : register(b1)
@@ -14,7 +16,7 @@ cbuffer VertexBaseConstants : register(b1)
     float DiffuseFromVertex;
     float SpecularFromVertex;
     float SpecularEnable;
-    float VertexBasePad;
+    float FogFormula;  // 0 fog off, 1 exponential, 2 squared exponential, 3 linear
 };
 
 cbuffer VertexAuxiliaryConstants : register(b2)
@@ -60,13 +62,26 @@ float4 ScreenToClip(float4 p)
     return clip / p.w;
 }
 
-float4 WorldToClip(float3 p)
+float4 WorldToView(float3 p)
 {
     float4 local = float4(p, 1.0);
     float4 world = float4(dot(local, World[0]), dot(local, World[1]), dot(local, World[2]), 1.0);
-    float4 view = float4(dot(world, View[0]), dot(world, View[1]), dot(world, View[2]), 1.0);
+    return float4(dot(world, View[0]), dot(world, View[1]), dot(world, View[2]), 1.0);
+}
+
+float4 ViewToClip(float4 view)
+{
     return float4(dot(view, Projection[0]), dot(view, Projection[1]), dot(view, Projection[2]),
                   dot(view, Projection[3]));
+}
+
+// The share of its own colour a vertex keeps at view depth z; the fog colour takes the rest.
+float FogShare(float z)
+{
+    if (FogFormula == 3.0) return saturate(FogLinearAdd + z * FogLinearScale);
+    if (FogFormula == 1.0) return saturate(pow(FogE, -z * FogDensity));
+    if (FogFormula == 2.0) return saturate(pow(FogE, -(z * FogDensity) * (z * FogDensity)));
+    return 1.0;
 }
 
 // The coordinate is the point (u, v, 0, 1), so the matrix's fourth row moves it.
@@ -81,8 +96,11 @@ BASE_VS_OUTPUT VSMain(VS_INPUT input)
     BASE_VS_OUTPUT output;
 #if LAYOUT == 0 || LAYOUT == 1 || LAYOUT == 2 || LAYOUT == 7
     output.Position = ScreenToClip(input.Position);
+    output.FogShare = 1.0;
 #else
-    output.Position = WorldToClip(input.Position);
+    float4 view = WorldToView(input.Position);
+    output.Position = ViewToClip(view);
+    output.FogShare = FogShare(view.z);
 #endif
     output.Diffuse = input.Diffuse;
 #if LAYOUT == 2 || LAYOUT == 5 || LAYOUT == 6 || LAYOUT == 7

@@ -82,7 +82,7 @@ cbuffer VertexBaseConstants : register(b1)
     float DiffuseFromVertex;
     float SpecularFromVertex;
     float SpecularEnable;
-    float VertexBasePad;
+    float FogFormula;  // read by the base vertex shaders; these shaders fog by FOG
 };
 
 cbuffer VertexAuxiliaryConstants : register(b2)

@@ -39,6 +39,7 @@ struct BASE_VS_OUTPUT {
     float4 Specular : COLOR1;
     float2 TexCoord0 : TEXCOORD0;  // the drawn texture
     float2 TexCoord1 : TEXCOORD1;  // the blend texture
+    float FogShare : TEXCOORD2;    // the share of the colour the fog leaves: 1 without fog
 };
 
 // The simple-transfer interface; the eight-coordinate form extends it.

@@ -53,7 +53,6 @@ int ValidTarget(int index)
 
 void ReleaseTargetObjects(SWAP_CHAIN_TARGET& target)
 {
-    Graphics_D3D11_DetachScreenFromBackBuffer(target);
     if (target.BackBufferSRV != nullptr) D3D11ShaderResourceView_Release(target.BackBufferSRV);
     if (target.BackBufferRTV != nullptr) D3D11RenderTargetView_Release(target.BackBufferRTV);
     if (target.BackBuffer != nullptr) D3D11Texture2D_Release(target.BackBuffer);
@@ -85,11 +84,6 @@ DXGI_SAMPLE_DESC FitScreenSamples()
     b.SampleCount = static_cast<int>(count);
     b.SampleQuality = static_cast<int>(quality);
     return DXGI_SAMPLE_DESC{count, quality};
-}
-
-UINT BufferCountOf(const SWAP_CHAIN_TARGET& target)
-{
-    return target.KeepsBackBuffer ? 1 : BackBufferCount;
 }
 
 int CreateSwapChain(int index)
@@ -126,10 +120,6 @@ int CreateSwapChain(int index)
     }
     target.ExclusiveFullScreen = windowed ? 0 : 1;
     DXGI_SAMPLE_DESC samples = FitScreenSamples();
-    // The main window's single-sampled chain keeps its one back buffer across a present, so the
-    // screen can be drawn in it; other chains discard theirs.
-    target.KeepsBackBuffer = target.Main && samples.Count == 1 ? 1 : 0;
-    DXGI_SWAP_EFFECT effect = target.KeepsBackBuffer ? DXGI_SWAP_EFFECT_SEQUENTIAL : DXGI_SWAP_EFFECT_DISCARD;
 
     HRESULT result;
     D3D11_DEVICE_STATE& device = D3D11DeviceState;
@@ -141,9 +131,9 @@ int CreateSwapChain(int index)
         desc.Format = BackBufferFormat;
         desc.SampleDesc = samples;
         desc.BufferUsage = BackBufferUsage;
-        desc.BufferCount = BufferCountOf(target);
+        desc.BufferCount = BackBufferCount;
         desc.Scaling = DXGI_SCALING_STRETCH;
-        desc.SwapEffect = effect;
+        desc.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
         desc.Flags = DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH;
         DXGI_SWAP_CHAIN_FULLSCREEN_DESC fullscreen = {};
         fullscreen.RefreshRate = DXGI_RATIONAL{static_cast<UINT>(rate), 1};
@@ -160,10 +150,10 @@ int CreateSwapChain(int index)
         desc.BufferDesc.Format = BackBufferFormat;
         desc.SampleDesc = samples;
         desc.BufferUsage = BackBufferUsage;
-        desc.BufferCount = BufferCountOf(target);
+        desc.BufferCount = BackBufferCount;
         desc.OutputWindow = target.Window;
         desc.Windowed = windowed;
-        desc.SwapEffect = effect;
+        desc.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
         desc.Flags = DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH;
         result = DXGIFactory_CreateSwapChain(&desc, &target.SwapChain);
         if (result < 0) target.SwapChain = nullptr;
@@ -532,7 +522,6 @@ int Graphics_D3D11_SwapChainTarget_ReleaseBackBuffer(int index)
 {
     if (!ValidTarget(index)) return -1;
     SWAP_CHAIN_TARGET& target = D3D11Backend.Targets[index];
-    Graphics_D3D11_DetachScreenFromBackBuffer(target);
     if (target.BackBufferSRV != nullptr) D3D11ShaderResourceView_Release(target.BackBufferSRV);
     if (target.BackBufferRTV != nullptr) D3D11RenderTargetView_Release(target.BackBufferRTV);
     if (target.BackBuffer != nullptr) D3D11Texture2D_Release(target.BackBuffer);
@@ -547,10 +536,9 @@ int Graphics_D3D11_SwapChainTarget_ResizeBackBuffer(int index, int width, int he
     if (width == 0 || height == 0 || !ValidTarget(index)) return -1;
     SWAP_CHAIN_TARGET& target = D3D11Backend.Targets[index];
     if (target.SwapChain == nullptr) return -1;
-    Graphics_D3D11_DetachScreenFromBackBuffer(target);
     int slot = UnbindBackBuffer(target);
     Graphics_D3D11_SwapChainTarget_ReleaseBackBuffer(index);
-    if (DXGISwapChain_ResizeBuffers(target.SwapChain, BufferCountOf(target), width, height, BackBufferFormat, 0) < 0) {
+    if (DXGISwapChain_ResizeBuffers(target.SwapChain, BackBufferCount, width, height, BackBufferFormat, 0) < 0) {
         Log_AddTextW(L"バックバッファのサイズ変更に失敗しました\n");
         return -1;
     }
@@ -580,7 +568,6 @@ int Graphics_D3D11_SwapChainTarget_Recreate(int index)
 {
     if (!ValidTarget(index)) return -1;
     SWAP_CHAIN_TARGET& target = D3D11Backend.Targets[index];
-    Graphics_D3D11_DetachScreenFromBackBuffer(target);
     int slot = UnbindBackBuffer(target);
     if (target.ExclusiveFullScreen && target.SwapChain != nullptr) {
         DXGISwapChain_SetFullscreenState(target.SwapChain, 0, nullptr);

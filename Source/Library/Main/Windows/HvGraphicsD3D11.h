@@ -373,8 +373,6 @@ struct SWAP_CHAIN_TARGET {
     D3D11_TEXTURE2D_DESC BackBufferDesc;
     ID3D11ShaderResourceView* BackBufferSRV;
     ID3D11RenderTargetView* BackBufferRTV;
-    // The swap chain keeps the back buffer's pixels across a present (one buffer, sequential).
-    int KeepsBackBuffer;
     // Desktop duplication of the output (made on first capture) and the copy of its newest frame.
     IDXGIOutputDuplication* Duplication;
     ID3D11Texture2D* DesktopCopy;

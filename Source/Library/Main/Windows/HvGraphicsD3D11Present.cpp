@@ -394,71 +394,13 @@ void Graphics_D3D11_GeneralVertexBuffer_Release()
     D3D11Screen.GeneralVertexBytes = 0;
 }
 
-namespace {
-
-// The common case: the whole virtual screen onto a back buffer of its size and
-// format, unscaled. A copy of the texture gives the pixels the transfer blit
-// gives at 1:1, without drawing a full-screen quad.
-bool IsUnscaledCopy(const SUB_BACK_BUFFER_STATE& sub, const SWAP_CHAIN_TARGET& target, const RECT& source,
-                    const RECT& destination)
-{
-    const D3D11_TEXTURE2D_DESC& back = target.BackBufferDesc;
-    const RECT whole = {0, 0, sub.Width, sub.Height};
-    auto same = [](const RECT& a, const RECT& b) {
-        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-    };
-    return back.Width == static_cast<UINT>(sub.Width) && back.Height == static_cast<UINT>(sub.Height) &&
-           back.Format == sub.Format && back.SampleDesc.Count == 1 && back.MipLevels == 1 && back.ArraySize == 1 &&
-           same(source, whole) && same(destination, whole);
-}
-
-// The common case draws the screen straight into the main back buffer: a
-// swap chain that keeps its pixels across a present, the screen's size and
-// format, one sample, shown whole and unscaled in that window, no caller's
-// screen image.
-bool ScreenFitsBackBuffer(const SUB_BACK_BUFFER_STATE& sub)
-{
-    const SWAP_CHAIN_TARGET& main = D3D11Backend.Targets[0];
-    UINT count = 1;
-    UINT quality = 0;
-    if (!main.InUse || !main.KeepsBackBuffer || main.BackBuffer == nullptr || main.BackBufferRTV == nullptr ||
-        main.BackBufferSRV == nullptr || D3D11Backend.OutputTarget != 0 || GraphicsState.UserScreenBuffer != nullptr ||
-        ScreenSampleCount(&count, &quality) || main.BackBufferDesc.Format != ScreenFormat) {
-        return false;
-    }
-    SUB_BACK_BUFFER_STATE screen = sub;
-    screen.Format = ScreenFormat;
-    RECT source;
-    if (!PresentSource(screen, &source)) return false;
-    RECT destination = PresentDestination(screen.Width, screen.Height, main.BackBufferDesc, &source);
-    return IsUnscaledCopy(screen, main, source, destination);
-}
-
-// 1 when the screen now borrows the main back buffer and is bound.
-bool ShareBackBuffer(SUB_BACK_BUFFER_STATE& sub)
-{
-    if (!ScreenFitsBackBuffer(sub)) return false;
-    const SWAP_CHAIN_TARGET& main = D3D11Backend.Targets[0];
-    sub.Format = ScreenFormat;
-    sub.Texture = main.BackBuffer;
-    sub.TargetView = main.BackBufferRTV;
-    sub.ResourceView = main.BackBufferSRV;
-    sub.SharesBackBuffer = 1;
-    D3D11State.Draw.ForceResend = 1;
-    Graphics_D3D11_StateCache_SetRenderTarget(sub.Texture, sub.TargetView, 0);
-    D3D11State.Draw.ForceResend = 0;
-    return true;
-}
-
-// mayShare 0: a texture of the screen's own even where the back buffer would serve.
-int SetupScreen(bool mayShare)
+int Graphics_D3D11_SetupSubBackBuffer()
 {
     SUB_BACK_BUFFER_STATE& sub = D3D11Screen.Sub;
     if (sub.Texture != nullptr) return 0;
     if (!D3D11_IsDeviceCreated()) return -1;
     Graphics_Platform_FlushVertexBatch(0);
     GetMainScreenSize(&sub.Width, &sub.Height);
-    if (mayShare && ShareBackBuffer(sub)) return 0;
     int user = GraphicsState.UserScreenBuffer != nullptr;
     int convert = 0;
     sub.Format = user ? UserScreenTextureFormat(GraphicsState.UserScreenBufferFormat, &convert) : ScreenFormat;
@@ -531,41 +473,9 @@ int SetupScreen(bool mayShare)
     return 0;
 }
 
-} // namespace
-
-int Graphics_D3D11_SetupSubBackBuffer()
-{
-    return SetupScreen(true);
-}
-
-// The new texture takes the screen's pixels from the back buffer; draw target 0 stays what it was
-// unless that was the screen.
-void Graphics_D3D11_DetachScreenFromBackBuffer(const SWAP_CHAIN_TARGET& target)
-{
-    SUB_BACK_BUFFER_STATE& sub = D3D11Screen.Sub;
-    if (!sub.SharesBackBuffer || sub.Texture != target.BackBuffer) return;
-    Graphics_Platform_FlushVertexBatch(0);
-    ID3D11Texture2D* boundTexture = D3D11State.TargetTextures[0];
-    ID3D11RenderTargetView* boundView = D3D11State.TargetViews[0];
-    bool screenBound = boundTexture == sub.Texture;
-    Graphics_D3D11_ReleaseSubBackBuffer();
-    SetupScreen(false);
-    if (screenBound || D3D11State.TargetTextures[0] == boundTexture) return;
-    D3D11State.Draw.ForceResend = 1;
-    Graphics_D3D11_StateCache_SetRenderTarget(boundTexture, boundView, 0);
-    D3D11State.Draw.ForceResend = 0;
-}
-
 int Graphics_D3D11_ReleaseSubBackBuffer()
 {
     SUB_BACK_BUFFER_STATE& sub = D3D11Screen.Sub;
-    if (sub.SharesBackBuffer) {
-        sub.Texture = nullptr;
-        sub.TargetView = nullptr;
-        sub.ResourceView = nullptr;
-        sub.SharesBackBuffer = 0;
-        return 0;
-    }
     D3D11_ReleaseObject(sub.ResourceView, D3D11ShaderResourceView_Release);
     D3D11_ReleaseObject(sub.TargetView, D3D11RenderTargetView_Release);
     D3D11_ReleaseObject(sub.MultiSampleTexture, D3D11Texture2D_Release);
@@ -748,6 +658,22 @@ int UpdateLayeredWindow(const SUB_BACK_BUFFER_STATE& sub)
     return result;
 }
 
+// The common case: the whole virtual screen onto a back buffer of its size and
+// format, unscaled. A copy of the texture gives the pixels the transfer blit
+// gives at 1:1, without drawing a full-screen quad.
+bool IsUnscaledCopy(const SUB_BACK_BUFFER_STATE& sub, const SWAP_CHAIN_TARGET& target, const RECT& source,
+                    const RECT& destination)
+{
+    const D3D11_TEXTURE2D_DESC& back = target.BackBufferDesc;
+    const RECT whole = {0, 0, sub.Width, sub.Height};
+    auto same = [](const RECT& a, const RECT& b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    };
+    return back.Width == static_cast<UINT>(sub.Width) && back.Height == static_cast<UINT>(sub.Height) &&
+           back.Format == sub.Format && back.SampleDesc.Count == 1 && back.MipLevels == 1 && back.ArraySize == 1 &&
+           same(source, whole) && same(destination, whole);
+}
+
 // The virtual screen (or its valid area) scaled into the target's back buffer;
 // -1 for an empty valid area.
 int CopyToBackBuffer(SUB_BACK_BUFFER_STATE& sub, SWAP_CHAIN_TARGET& target)
@@ -767,7 +693,7 @@ int CopyToBackBuffer(SUB_BACK_BUFFER_STATE& sub, SWAP_CHAIN_TARGET& target)
         D3D11DeviceContext_ResolveSubresource(sub.Texture, 0, sub.MultiSampleTexture, 0, ScreenFormat);
     }
     if (IsUnscaledCopy(sub, target, source, destination)) {
-        if (sub.Texture != target.BackBuffer) D3D11DeviceContext_CopyResource(target.BackBuffer, sub.Texture);
+        D3D11DeviceContext_CopyResource(target.BackBuffer, sub.Texture);
         return 0;
     }
     // Scaling mode 0 smooths; any other (the 320 x 240 emulation, pixel art) samples the nearest pixel.
@@ -788,10 +714,6 @@ int Graphics_D3D11_PrepareBackBuffer(int index)
     ResizeToClient(index);
     SWAP_CHAIN_TARGET& target = D3D11Backend.Targets[index];
     SUB_BACK_BUFFER_STATE& sub = D3D11Screen.Sub;
-    // Scaled, cut by a valid area, shown elsewhere or fed by the caller from now on: its own texture.
-    if (sub.SharesBackBuffer && !ScreenFitsBackBuffer(sub)) {
-        Graphics_D3D11_DetachScreenFromBackBuffer(D3D11Backend.Targets[0]);
-    }
     if (sub.Texture == nullptr || target.BackBuffer == nullptr) return 0;
     return CopyToBackBuffer(sub, target);
 }

@@ -513,8 +513,6 @@ struct SUB_BACK_BUFFER_STATE {
     DXGI_FORMAT Format;
     // The application's screen image in the texture's format, when the two differ.
     void* ConversionBuffer;
-    // 1: texture and views are the main back buffer's, borrowed (the screen is drawn in place).
-    int SharesBackBuffer;
 };
 
 struct D3D11_SCREEN_BUFFERS {
@@ -549,8 +547,6 @@ int Graphics_D3D11_SetupSubBackBuffer();
 // window's client area first. 0, or -1 for an empty valid area.
 int Graphics_D3D11_PrepareBackBuffer(int index);
 int Graphics_D3D11_ReleaseSubBackBuffer();
-// Before the target's back buffer goes: a screen drawn in it moves into a texture of its own, pixels kept.
-void Graphics_D3D11_DetachScreenFromBackBuffer(const SWAP_CHAIN_TARGET& target);
 int Graphics_D3D11_SimpleTransferBlt_Setup();
 int Graphics_D3D11_SimpleTransferBlt_Release();
 // Draws a source rectangle of a texture into a render-target rectangle as one

@@ -369,12 +369,16 @@ int SetVertexBaseFlag(int& cached, int flag, int floatIndex)
     return 0;
 }
 
-int StoreOnly(int& cached, int value)
+// The base vertex shaders of 3D vertices take the fog formula from vertex base float 63: the mode while fog
+// is on, else 0 (no fog). The standard 3D shaders choose their fog variant from the same two values.
+int SetFogSwitch(int& cached, int value)
 {
     int begun = Begin(cached == value);
     if (begun <= 0) return begun;
     cached = value;
-    D3D11State.Draw.SettingsChanged = 1;
+    const D3D11_FIXED_FUNCTION& f = D3D11State.Fixed;
+    Floats(D3D11_CB_VERTEX_BASE)[63] = f.FogEnable ? static_cast<float>(f.FogMode) : 0.0f;
+    Changed(D3D11_CB_VERTEX_BASE, 1);
     return 0;
 }
 
@@ -407,12 +411,12 @@ int Graphics_D3D11_StateCache_SetOutlineWidth(float width)
 
 int Graphics_D3D11_StateCache_SetFogEnable(int flag)
 {
-    return StoreOnly(D3D11State.Fixed.FogEnable, flag);
+    return SetFogSwitch(D3D11State.Fixed.FogEnable, flag);
 }
 
 int Graphics_D3D11_StateCache_SetFogMode(int mode)
 {
-    return StoreOnly(D3D11State.Fixed.FogMode, mode);
+    return SetFogSwitch(D3D11State.Fixed.FogMode, mode);
 }
 
 int Graphics_D3D11_StateCache_SetFogColor(uint32_t color)

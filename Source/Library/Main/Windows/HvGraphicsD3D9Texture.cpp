@@ -3,15 +3,16 @@
 // multisampled and depth surfaces) in the format its request names or its
 // colour-format index takes, the image transfer into it (and into a render
 // target's multisampled surface) through a system-memory surface (row by
-// row with both pitches; block rows for DXT), colour fills, the read-back of
-// graphs and of the draw target through pooled system-memory surfaces, and
-// the release and re-creation of every graph's objects around a device.
+// row with both pitches; block rows for DXT; the mip levels the image lacks
+// halved from its first), colour fills, the read-back of graphs and of the
+// draw target through pooled system-memory surfaces, and the release and
+// re-creation of every graph's objects around a device.
 // Owns D3D9_FORMAT_TABLE D3D9Formats (the pixel layout of each format).
 // Calls: HvD3D9Wrap, HvGraphicsD3D9* (10 files), HvSystemWin, HvThreadWin,
 // ../HvASyncLoad, ../HvBaseImage, ../HvBaseImageConvert, ../HvBaseImageCopy,
-// ../HvBaseImagePixel, ../HvGraphicsGraph, ../HvGraphicsGraphCopy,
-// ../HvGraphicsPixel, ../HvGraphicsScreen, ../HvMask, ../HvModelBase,
-// ../HvUseCLibOggTheora; reads the records of ../HvGraphics,
+// ../HvBaseImageMip, ../HvBaseImagePixel, ../HvGraphicsGraph,
+// ../HvGraphicsGraphCopy, ../HvGraphicsPixel, ../HvGraphicsScreen, ../HvMask,
+// ../HvModelBase, ../HvUseCLibOggTheora; reads the records of ../HvGraphics,
 // ../HvGraphicsState, ../HvHandle.
 #include "HvGraphicsD3D9State.h"
 #include "../HvMask.h"
@@ -277,6 +278,27 @@ void CopyBlockRows(uint8_t* destination, int destinationPitch, const uint8_t* so
     }
 }
 
+// The source piece converted into memory of the texture's format at its top-left corner.
+void ConvertPixels(uint8_t* bits, int pitch, D3DFORMAT format, const GRAPH_SHARED_IMAGE* image, const BASEIMAGE* color,
+                   const BASEIMAGE* alpha, const uint8_t* colorPixels, int colorPitch, const uint8_t* alphaPixels,
+                   const RECT& source, int option, int transparent)
+{
+    if (IsBlockFormat(format)) {
+        int blockBytes = BlockBytes(format);
+        const uint8_t* from = colorPixels + static_cast<size_t>(source.top / 4) * colorPitch +
+                              static_cast<size_t>(source.left / 4) * blockBytes;
+        CopyBlockRows(bits, pitch, from, colorPitch, (source.bottom - source.top + 3) / 4,
+                      (source.right - source.left + 3) / 4 * blockBytes);
+        return;
+    }
+    const COLOR_FORMAT_DESC* desc = FormatDescription(format);
+    int keyToAlpha = transparent && desc->AlphaWidth != 0 && alphaPixels == nullptr;
+    BaseImage_ConvertBlt(bits, pitch, desc, colorPixels, colorPitch, &color->ColorData, alphaPixels,
+                         alpha != nullptr ? alpha->Pitch : 0, alpha != nullptr ? &alpha->ColorData : nullptr,
+                         POINT{0, 0}, &source, 0, keyToAlpha, image->ColorKey, BaseImageState.DitherMode, 0, option, 0,
+                         0);
+}
+
 // The source piece converted into a system-memory surface at its top-left corner.
 int ConvertInto(IDirect3DSurface9* system, D3DFORMAT format, const GRAPH_SHARED_IMAGE* image, const BASEIMAGE* color,
                 const BASEIMAGE* alpha, const uint8_t* colorPixels, int colorPitch, const uint8_t* alphaPixels,
@@ -286,21 +308,8 @@ int ConvertInto(IDirect3DSurface9* system, D3DFORMAT format, const GRAPH_SHARED_
     if (Direct3DSurface9_LockRect_ASync(system, &locked, nullptr, 0, onWorker) != S_OK) {
         return Fail(L"テクスチャ転送用サーフェスのロックに失敗しました\n");
     }
-    uint8_t* bits = static_cast<uint8_t*>(locked.pBits);
-    if (IsBlockFormat(format)) {
-        int blockBytes = BlockBytes(format);
-        const uint8_t* from = colorPixels + static_cast<size_t>(source.top / 4) * colorPitch +
-                              static_cast<size_t>(source.left / 4) * blockBytes;
-        CopyBlockRows(bits, locked.Pitch, from, colorPitch, (source.bottom - source.top + 3) / 4,
-                      (source.right - source.left + 3) / 4 * blockBytes);
-    } else {
-        const COLOR_FORMAT_DESC* desc = FormatDescription(format);
-        int keyToAlpha = transparent && desc->AlphaWidth != 0 && alphaPixels == nullptr;
-        BaseImage_ConvertBlt(bits, locked.Pitch, desc, colorPixels, colorPitch, &color->ColorData, alphaPixels,
-                             alpha != nullptr ? alpha->Pitch : 0, alpha != nullptr ? &alpha->ColorData : nullptr,
-                             POINT{0, 0}, &source, 0, keyToAlpha, image->ColorKey, BaseImageState.DitherMode, 0, option,
-                             0, 0);
-    }
+    ConvertPixels(static_cast<uint8_t*>(locked.pBits), locked.Pitch, format, image, color, alpha, colorPixels,
+                  colorPitch, alphaPixels, source, option, transparent);
     Direct3DSurface9_UnlockRect_ASync(system, onWorker);
     return 0;
 }
@@ -497,9 +506,71 @@ int UploadPieces(const GRAPH_SHARED_IMAGE* image, GRAPH_TEXTURE_D3D9* t, const R
         });
 }
 
+int PowerOfTwoAtLeast(int size)
+{
+    int p = 1;
+    while (p < size) p *= 2;
+    return p;
+}
+
+// Levels can be made from level 0 where the halving knows the layout: packed 16- and 32-bit pixels.
+bool LevelsCanBeMade(D3DFORMAT format)
+{
+    const COLOR_FORMAT_DESC* desc = IsBlockFormat(format) ? nullptr : FormatDescription(format);
+    return desc != nullptr && desc->ChannelNum == 0 && (desc->ColorBitDepth == 16 || desc->ColorBitDepth == 32);
+}
+
+// A texture of more levels than the image holds: level 0 of each face converted into one half of a work
+// buffer in the texture's format, each smaller level halved from the one before into the other half, and
+// every level sent to its share of the destination (left unfilled, the smaller levels a minified draw
+// samples would stay black).
+int UploadMadeLevels(const GRAPH_SHARED_IMAGE* image, GRAPH_TEXTURE_D3D9* t, const RECT& source, const RECT& destination,
+                     const BASEIMAGE* color, const BASEIMAGE* alpha, int option, int transparent, int onWorker)
+{
+    D3DFORMAT format = ImageFormat(image);
+    BASEIMAGE level = {};
+    level.ColorData = *FormatDescription(format);
+    level.Width = PowerOfTwoAtLeast(destination.right - destination.left);
+    level.Height = PowerOfTwoAtLeast(destination.bottom - destination.top);
+    level.Pitch = level.Width * level.ColorData.PixelByte;
+    size_t half = static_cast<size_t>(level.Pitch) * level.Height;
+    auto* buffer = static_cast<uint8_t*>(Memory_AllocZero(half * 2, HV_HERE));
+    if (buffer == nullptr) return Fail(L"テクスチャへ転送する画像を一時的に格納するメモリ領域の確保に失敗しました\n");
+    uint8_t* halves[2] = {buffer, buffer + half};
+    int result = ForEachFaceAndLevel(
+        image, color, alpha, format, source, 1,
+        [&](int f, int, const uint8_t* pixels, int pitch, const uint8_t* alphaPixels, const RECT& piece) {
+            ConvertPixels(halves[0], level.Pitch, format, image, color, alpha, pixels, pitch, alphaPixels, piece, option,
+                          transparent);
+            int w = level.Width, h = level.Height;
+            for (int l = 0; l < LevelCount(image); l++) {
+                if (l > 0) {
+                    BaseImage_HalveForMip(&level.ColorData, halves[l & 1], level.Pitch, halves[(l - 1) & 1], level.Pitch,
+                                          0, 0, 0, 0, w, h);
+                    w = Half(w);
+                    h = Half(h);
+                }
+                POINT at = {destination.left >> l, destination.top >> l};
+                RECT share = {0, 0, (destination.right >> l) - at.x, (destination.bottom >> l) - at.y};
+                if (share.right < 1) share.right = 1;
+                if (share.bottom < 1) share.bottom = 1;
+                IDirect3DSurface9* surface = TileSurface(t, f, l, onWorker);
+                if (surface == nullptr) return -1;
+                int sent = UploadStaged(surface, at, format, image, &level, nullptr, halves[l & 1], level.Pitch, nullptr,
+                                        share, 0, 0, onWorker);
+                Direct3D9Object_Release_ASync(surface, onWorker);
+                if (sent < 0) return -1;
+            }
+            return 0;
+        });
+    Memory_Free(buffer);
+    return result;
+}
+
 // Sends one clipped piece of every face to the tile's texture: a tile covered
 // whole (with every level when it has several) through a pooled texture, a
-// part of one through a pooled surface of the part's size; a multisampled
+// part of one through a pooled surface of the part's size, a texture of more
+// levels than the image holds with the missing levels made; a multisampled
 // render target's surface gets the piece too.
 int UploadPiece(const GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TILE* tile, const RECT& source,
                 const RECT& destination, const BASEIMAGE* color, const BASEIMAGE* alpha, int option, int transparent,
@@ -517,6 +588,8 @@ int UploadPiece(const GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TILE* tile,
     int result = 0;
     if (whole && allLevels) {
         result = UploadWholeTile(image, tile, source, color, alpha, option, transparent, onWorker);
+    } else if (!allLevels && LevelsCanBeMade(format)) {
+        result = UploadMadeLevels(image, t, source, destination, color, alpha, option, transparent, onWorker);
     } else {
         result = UploadPieces(image, t, source, destination, color, alpha, option, transparent, onWorker);
     }

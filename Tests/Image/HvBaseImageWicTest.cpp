@@ -2,7 +2,8 @@
 // (indexed, so converted to BGRA) that only the platform decoder reads, a
 // 32-bit icon taken over as BGRA, a 24-bit BMP taken over with its unrounded
 // pitch, and the refusals without a factory, without COM, for data no codec
-// takes and for streams that are not memory streams.
+// takes, for streams that are not memory streams and for frames over the pixel
+// limit.
 #include "HvImageTestSupport.h"
 #include "HvSystem.h"
 
@@ -206,6 +207,25 @@ TEST(PlatformDecoder, RefusesUnknownDataAndOtherStreams)
     EXPECT_EQ(BaseImage_DecodeWic(&other, image.get(), 0), -1);
     EXPECT_EQ(image->GraphData, nullptr);
     other.Ops.Close(other.Stream);
+}
+
+// The pixel limit holds for the platform decoder too, for the header and for the pixels: the GIF of 15 pixels
+// loads at a limit of 15 and is refused at 14 with nothing allocated.
+TEST(PlatformDecoder, AFrameOverThePixelLimitIsRefusedBeforeItsPixels)
+{
+    const Bytes gif = MakeGif(-1);
+    const int64_t pixels = GIF_WIDTH * GIF_HEIGHT;
+    for (int headerOnly : {0, 1}) {
+        for (int64_t limit : {pixels, pixels - 1}) {
+            SCOPED_TRACE(testing::Message() << "header only " << headerOnly << ", limit " << limit);
+            BaseImage_SetMaxPixelCount(limit);
+            ImageHolder image;
+            const bool allowed = limit == pixels;
+            EXPECT_EQ(ReadWith(BaseImage_DecodeWic, gif, image.get(), headerOnly), allowed ? 0 : -1);
+            EXPECT_EQ(image->GraphData != nullptr, allowed && headerOnly == 0);
+        }
+    }
+    BaseImage_SetMaxPixelCount(0);
 }
 
 TEST(PlatformDecoder, WithoutFactoryOrComTheGifIsRefused)

@@ -165,6 +165,15 @@ TEST_F(ModelApiAnim, SetsAreFoundNamedCountedAndRenamed)
     EXPECT_EQ(-1, MV1SetAnimSetNameW(Model, 0, nullptr));
 }
 
+// The model's animation size is the sum of its sets' sizes: the key bytes and the set, animation and key-set
+// records as the library holds them.
+TEST_F(ModelApiAnim, TheModelsAnimationSizeIsTheSumOfItsSets)
+{
+    int sets = 0;
+    for (int set = 0; set < MV1GetAnimSetCount(Model); set++) sets += MV1GetAnimSetDataSize(Model, nullptr, set);
+    EXPECT_EQ(sets, MV1GetModelDataSize(Model, 3));
+}
+
 TEST_F(ModelApiAnim, BadHandlesAndEmptyModelsFail)
 {
     int empty = Load([](MV1_READ_MODEL* m) { return MV1_ReadModel_AddFrame(m, "only", nullptr) != nullptr; });

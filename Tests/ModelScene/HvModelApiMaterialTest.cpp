@@ -1,10 +1,15 @@
 // The material functions of the model API: model, base and All forms of the
 // colours, blend and toon settings, texture layers, types and parameters;
 // change flags raised only for the meshes of a changed material, the dropped
-// semi-transparency answers, copies taken when a model is made, index checks.
+// semi-transparency answers, copies taken when a model is made, index checks,
+// a normal map whose buffers cannot be rebuilt.
 #include "../Model/HvModelTestSupport.h"
 
+#include "HvGraphicsPlatform.h"
+#include "HvMemory.h"
 #include "HvModel.h"
+#include "HvModelD3D11.h"
+#include "HvModelD3D9.h"
 
 #include <cmath>
 #include <cstring>
@@ -307,6 +312,24 @@ TEST_F(ModelApiMaterial, ANormalMapRebuildsTheBuffersWithTheTangentLayout)
     EXPECT_EQ(plainStride, list->VertexBufferChunk->Stride);
     EXPECT_EQ(-1, MV1SetBaseMaterialNormalMapTexture(Base, 1, 1));
     EXPECT_EQ(-1, MV1SetBaseMaterialNormalMapTexture(Model, 1, 0));
+}
+
+// A normal map whose buffers cannot be built again is a failure: the chunk record of the back-end in use is
+// refused, and the same call succeeds once memory is there.
+TEST_F(ModelApiMaterial, ANormalMapWhoseBuffersCannotBeRebuiltFails)
+{
+    const MV1_BASE_TRIANGLE_LIST* list = &BaseOf(Model)->Mesh[1].TriangleList[0];
+    const size_t chunk = sizeof(MV1_VERTEX_BUFFER_CHUNK) + (GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D9
+                                                               ? sizeof(MV1_VERTEX_BUFFER_CHUNK_D3D9)
+                                                               : sizeof(MV1_VERTEX_BUFFER_CHUNK_D3D11));
+    ASSERT_NE(nullptr, list->VertexBufferChunk);
+    const int plainStride = list->VertexBufferChunk->Stride;
+    Memory_FailAllocationsOfSize(chunk);
+    EXPECT_EQ(-1, MV1SetBaseMaterialNormalMapTexture(Base, 1, 0));
+    Memory_FailAllocationsOfSize(0);
+    EXPECT_EQ(0, MV1SetBaseMaterialNormalMapTexture(Base, 1, 0));
+    ASSERT_NE(nullptr, list->VertexBufferChunk);
+    EXPECT_GT(list->VertexBufferChunk->Stride, plainStride);
 }
 
 TEST_F(ModelApiMaterial, NamesTypesAndTypeParameters)

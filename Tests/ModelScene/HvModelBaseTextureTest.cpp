@@ -2,7 +2,8 @@
 // and texture graphs loaded from files: every model follows the base's list,
 // a texture in use anywhere is kept, higher indices are renumbered, a deleted
 // texture's graph goes, and the graph loader's three forms and its queue; a
-// bump-image scale whose reload fails is not kept.
+// bump-image scale whose reload fails is not kept, and model textures take the
+// base's bump distance.
 #include "../Model/HvModelTestSupport.h"
 
 #include "HvModel.h"
@@ -10,6 +11,7 @@
 
 #include <windows.h>
 
+#include <cmath>
 #include <string>
 
 using namespace Harvo;
@@ -238,6 +240,39 @@ TEST_F(ModelBaseTexture, ABumpScaleWhoseReloadFailsIsNotKept)
         EXPECT_EQ(0, f.Set(f.Handle, 0, wanted)) << f.Name;
         EXPECT_EQ(wanted, f.Get(f.Handle, 0)) << f.Name;
     }
+    DeleteFileW(path.c_str());
+}
+
+// Model textures take the base texture's bump distance, on the models that were there when it was added and on
+// a model made after: switched to a normal map on the model, the heights 0, 64, 128, 192 across give the normals
+// of that distance.
+TEST_F(ModelBaseTexture, ModelTexturesTakeTheBaseBumpDistance)
+{
+    const int heights[4] = {0, 64, 128, 192};
+    const std::wstring path = TempPath(L"hv_base_texture_heights.bmp");
+    WriteBytes(path, MakeBmp(4, 2, 24, [&](int x, int) { return 0x010101u * static_cast<uint32_t>(heights[x]); }));
+    const float distance = 2.0f;
+    ASSERT_EQ(0, MV1AddModelBaseTexture(Base, L"heights", path.c_str(), nullptr, nullptr, nullptr, 1, 1, 1, 0,
+                                        distance, 0, 0, 0));
+    const int later = MV1CopyModel(Model);
+    ASSERT_NE(-1, later);
+    auto byte = [](double n) { return static_cast<int>((n + 1.0) * 127.5); };
+    for (int model : {Model, Copy, later}) {
+        SCOPED_TRACE(model);
+        EXPECT_EQ(distance, MV1GetTextureBumpImageScale(model, 1));
+        ASSERT_EQ(0, MV1SetTextureBumpImageFlag(model, 1, 1));
+        std::vector<int> c = GraphColours(MV1GetTextureGraphHandle(model, 1));
+        ASSERT_EQ(c.size(), 4u * 2 * 3);
+        for (int x = 0; x < 4; x++) {
+            // The normal of the slope to the next column (the last wraps to the first) at that pixel distance.
+            const double dx = (heights[(x + 1) % 4] - heights[x]) / 255.0, length = std::sqrt(dx * dx + 4.0);
+            // Within a step of the 16-bit screen's 5-bit channels; a distance of 0 would tilt them to 0 or 255.
+            EXPECT_NEAR(byte(-dx / length), c[3 * x], 8) << x;
+            EXPECT_NEAR(byte(0.0), c[3 * x + 1], 8) << x;
+            EXPECT_NEAR(byte(distance / length), c[3 * x + 2], 8) << x;
+        }
+    }
+    MV1DeleteModelHandle(later);
     DeleteFileW(path.c_str());
 }
 

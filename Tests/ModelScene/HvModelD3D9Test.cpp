@@ -3,9 +3,9 @@
 // toon outline of a skinned list posed for its own instance, shapes drawn on
 // the CPU path when a model's own vertex buffer cannot be made or refreshed, damaged list
 // indices, the toon vertex lighting against the formula worked out here, the
-// blend modes' pixels, the application's shaders drawing a model, the model
-// shaders unpacked a run at a time, and the device objects around a release
-// and re-creation.
+// blend modes' pixels, the sampling filters a graph drawn after a model gets,
+// the application's shaders drawing a model, the model shaders unpacked a run
+// at a time, and the device objects around a release and re-creation.
 #include "HvModelSceneSupport.h"
 
 #include "HvGraphicsD3D9Shader.h"
@@ -325,6 +325,8 @@ TEST_P(ModelD3D9, ListsNamingVerticesTheyDoNotHaveAreNotDrawn)
 struct TOON_REFERENCE {
     double Diffuse[3], Specular[3];
     double Set1, Set2;
+    // A specular byte that the clamp holds at 255.
+    bool Bright;
 };
 
 double Dot3(const double* a, const double* b)
@@ -417,7 +419,9 @@ TOON_REFERENCE ToonReference(int kind, const double* position, const double* nor
         double diffuseByte = std::min(255.0, std::floor(md[k] * 255)), specularByte = std::min(255.0, std::floor(ms[k] * 255));
         if (kind == 2) {
             out.Diffuse[k] = std::floor(std::min(254.9999, dsum[k] * diffuseByte + ambient[k] * 255));
-            out.Specular[k] = std::floor(std::min(254.9999, s[k]) * specularByte);
+            // A highlight brighter than the material's specular byte stays at 255.
+            out.Specular[k] = std::min(255.0, std::floor(std::min(254.9999, s[k]) * specularByte));
+            out.Bright = out.Bright || std::min(254.9999, s[k]) * specularByte >= 256;
         } else {
             out.Diffuse[k] = std::floor(hue[k] * diffuseByte);
             out.Specular[k] = std::floor(shineHue[k] * specularByte);
@@ -686,18 +690,23 @@ TEST_P(ModelD3D9, ToonLightingOnTheCPUFollowsItsFormulaForEveryLightKind)
         EXPECT_FLOAT_EQ(g, h.Out[1]);
         EXPECT_FLOAT_EQ(b, h.Out[2]);
     }
-    SetDefaultLightSpecular(FLOAT_COLOR{0.6f, 0.5f, 0.4f, 1});
     int point = CreatePointLight(VEC3{2, 3, -3}, 100.0f, 0.5f, 0.1f, 0.01f);
     int spot = CreateSpotLight(VEC3{0, 4, -3}, VEC3{0, -1, 0.5f}, 0.9f, 0.5f, 100.0f, 1.0f, 0.0f, 0.0f);
     ASSERT_GE(point, 0);
     ASSERT_GE(spot, 0);
-    for (int kind = 1; kind <= 2; kind++) {
+    // Under the bright default light some highlights pass 255.
+    for (int test = 0; test < 4; test++) {
+        const int kind = 1 + test % 2;
+        const bool bright = test >= 2;
+        SetDefaultLightSpecular(bright ? FLOAT_COLOR{40, 40, 40, 1} : FLOAT_COLOR{0.6f, 0.5f, 0.4f, 1});
+        int brightVertices = 0;
         CUBE_OPTIONS options;
         options.Type = kind;
         int model = LoadCube(options);
         ASSERT_GT(model, 0);
         MV1_INST_MODEL* record = Instance(model);
         record->Materials[0].Specular = FLOAT_COLOR{0.7f, 0.7f, 0.7f, 1};
+        if (bright) record->Materials[0].SpecularPower = 1.0f;
         record->RotateXYZ = VEC3{0.3f, 0.5f, 0};
         Touch(record);
         ASSERT_EQ(MV1RenderModel(model), 0);
@@ -714,7 +723,8 @@ TEST_P(ModelD3D9, ToonLightingOnTheCPUFollowsItsFormulaForEveryLightKind)
             const uint8_t* vertex = work + static_cast<size_t>(v) * MV1_D3D9_WorkVertexStride(list);
             const float* set1 = reinterpret_cast<const float*>(vertex + 48);
             const float* set2 = reinterpret_cast<const float*>(vertex + 64);
-            std::string what = "kind " + std::to_string(kind) + " vertex " + std::to_string(v);
+            std::string what = "kind " + std::to_string(kind) + (bright ? " bright" : "") + " vertex " + std::to_string(v);
+            brightVertices += expected.Bright ? 1 : 0;
             for (int k = 0; k < 3; k++) {
                 EXPECT_NEAR(vertex[26 - k], expected.Diffuse[k], 1.0) << what << " diffuse " << k;
                 EXPECT_NEAR(vertex[30 - k], expected.Specular[k], 1.0) << what << " specular " << k;
@@ -724,6 +734,9 @@ TEST_P(ModelD3D9, ToonLightingOnTheCPUFollowsItsFormulaForEveryLightKind)
             if (kind == 1) {
                 EXPECT_NEAR(set2[0], expected.Set2, 1e-3) << what;
             }
+        }
+        if (bright && kind == 2) {
+            EXPECT_GT(brightVertices, 0);
         }
         MV1DeleteModelHandle(model);
     }
@@ -792,19 +805,23 @@ TEST_P(ModelD3D9, BlendModesMixTheCubeWithWhatIsBehindIt)
     PIXEL lit = Lit(lambert);
     const int bg = 100;
     auto clamp = [](int v) { return v < 0 ? 0 : v > 255 ? 255 : v; };
+    // A blend parameter above 255 is full alpha (the factor's alpha byte does not wrap).
     const struct {
         int Mode;
         float Opacity;
         int (*Mix)(int src, int dst);
+        int Param;
     } cases[] = {
-        {1, 0.5f, [](int s, int d) { return (s * 127 + d * 128) / 255; }},
-        {2, 1.0f, [](int s, int d) { return s + d; }},
-        {3, 1.0f, [](int s, int d) { return d - s; }},
-        {4, 1.0f, [](int s, int d) { return s * d / 255; }},
-        {0, 0.5f, [](int s, int) { return s; }},
+        {1, 0.5f, [](int s, int d) { return (s * 127 + d * 128) / 255; }, 255},
+        {2, 1.0f, [](int s, int d) { return s + d; }, 255},
+        {3, 1.0f, [](int s, int d) { return d - s; }, 255},
+        {4, 1.0f, [](int s, int d) { return s * d / 255; }, 255},
+        {0, 0.5f, [](int s, int) { return s; }, 255},
+        {1, 1.0f, [](int s, int) { return s; }, 300},
     };
     for (const auto& c : cases) {
         record->Materials[0].BlendMode = c.Mode;
+        record->Materials[0].BlendParam = c.Param;
         record->Meshes[0].DrawMaterialResult.Opacity = c.Opacity;
         record->Meshes[0].DrawMaterial.Opacity = c.Opacity;
         SetClearColor(bg, bg, bg, 0);
@@ -813,9 +830,56 @@ TEST_P(ModelD3D9, BlendModesMixTheCubeWithWhatIsBehindIt)
         ASSERT_EQ(MV1RenderModel(model), 0);
         std::vector<PIXEL> pixels = Read();
         PIXEL expected = {clamp(c.Mix(lit.R, bg)), clamp(c.Mix(lit.G, bg)), clamp(c.Mix(lit.B, bg)), 0};
-        ExpectPixel(At(pixels, VEC3{0, 0, -1}), expected, "blend mode " + std::to_string(c.Mode), 3);
+        ExpectPixel(At(pixels, VEC3{0, 0, -1}), expected,
+                    "blend mode " + std::to_string(c.Mode) + " parameter " + std::to_string(c.Param), 3);
     }
     MV1DeleteModelHandle(model);
+}
+
+// A model's texture filters are its own: a graph drawn after a model with a linear-filtered texture samples
+// as the draw asks. A black and a white texel stretched over 64 pixels stay two hard halves when nearest
+// sampling is asked, and run through the greys between when linear sampling is.
+TEST_P(ModelD3D9, AGraphDrawnAfterAModelSamplesAsTheDrawAsks)
+{
+    const std::vector<uint8_t> cube = HarvoTest::MakeBmp(8, 4, 24, [](int x, int) { return x < 4 ? 0x31a2d6u : 0xde6121u; });
+    const std::wstring picture = HarvoTest::TempPath(L"hv_d3d9_sampled_cube.bmp");
+    HarvoTest::WriteAll(picture, cube.data(), cube.size());
+    const int model = Load([&](MV1_READ_MODEL* m) {
+        if (!BuildCube(m, CUBE_OPTIONS())) return false;
+        MV1_READ_MATERIAL* material = m->FrameFirst->MeshFirst->Materials[0];
+        material->DiffuseTextureNum = 1;
+        material->DiffuseTextures[0] =
+            MV1_ReadModel_AddTextureW(m, L"cube", picture.c_str(), nullptr, 0, 0, false, false, false, false);
+        return true;
+    });
+    ASSERT_GT(model, 0);
+    ASSERT_EQ(0, MV1SetTextureFilter(model, 0, 1));
+    const std::vector<uint8_t> pair = HarvoTest::MakeBmp(2, 1, 24, [](int x, int) { return x == 0 ? 0u : 0xffffffu; });
+    const int graph = MakeGraphFromMemory(pair.data(), static_cast<int>(pair.size()));
+    ASSERT_GT(graph, 0);
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode == 0 ? "nearest" : "linear");
+        ASSERT_EQ(0, SetDrawSamplingMode(mode));
+        Clear();
+        ASSERT_EQ(0, MV1RenderModel(model));
+        ASSERT_EQ(0, RenderGraphStretched(0, 0, 64, 8, graph, 0));
+        const std::vector<PIXEL> pixels = Read();
+        int greys = 0;
+        for (int x = 0; x < 64; x++) {
+            const int red = pixels[static_cast<size_t>(4) * WIDTH + x].R;
+            if (mode == 0) {
+                EXPECT_EQ(x < 32 ? 0 : 255, red) << x;
+            }
+            greys += red > 8 && red < 247 ? 1 : 0;
+        }
+        if (mode == 1) {
+            EXPECT_GE(greys, 16);
+        }
+    }
+    SetDrawSamplingMode(0);
+    DisposeGraph(graph, 0);
+    MV1DeleteModelHandle(model);
+    DeleteFileW(picture.c_str());
 }
 
 // Entries of this folder's HvTestShaders.txt, in its order.

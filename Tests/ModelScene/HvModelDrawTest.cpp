@@ -323,6 +323,7 @@ TEST_P(ModelBarDraw, AShapeMovesTheBarsEndByItsWeight)
     MV1DeleteModelHandle(model);
 }
 
+// The outline is the material's outline colour, also on a mesh drawn with its vertex colours.
 TEST_P(ModelDraw, AToonOutlineIsAtLeastItsDotWide)
 {
     CUBE_OPTIONS options;
@@ -332,21 +333,26 @@ TEST_P(ModelDraw, AToonOutlineIsAtLeastItsDotWide)
     int model = LoadCube(options);
     ASSERT_GT(model, 0);
     EnableLighting(0);
-    ASSERT_EQ(MV1RenderModel(model), 0);
-    std::vector<PIXEL> pixels = Read();
-    // Along the row through the cube's middle: the first lit pixels from the left are the outline's red.
-    VEC3D centre = Graphics_ProjectToScreenD(VEC3D{0, 0, 0});
-    int y = static_cast<int>(centre.y);
-    int x = 0;
-    while (x < WIDTH && pixels[static_cast<size_t>(y) * WIDTH + x].R + pixels[static_cast<size_t>(y) * WIDTH + x].G == 0) x++;
-    ASSERT_LT(x, WIDTH / 2);
-    int red = 0;
-    while (x + red < WIDTH && pixels[static_cast<size_t>(y) * WIDTH + x + red].R == 255 &&
-           pixels[static_cast<size_t>(y) * WIDTH + x + red].G == 0) {
-        red++;
+    for (int vertexColours : {0, 1}) {
+        SCOPED_TRACE(vertexColours ? "vertex colours" : "material colours");
+        ASSERT_EQ(MV1SetMeshUseVertexDiffuseColor(model, 0, vertexColours), 0);
+        Clear();
+        ASSERT_EQ(MV1RenderModel(model), 0);
+        std::vector<PIXEL> pixels = Read();
+        // Along the row through the cube's middle: the first lit pixels from the left are the outline's red.
+        VEC3D centre = Graphics_ProjectToScreenD(VEC3D{0, 0, 0});
+        int y = static_cast<int>(centre.y);
+        int x = 0;
+        while (x < WIDTH && pixels[static_cast<size_t>(y) * WIDTH + x].R + pixels[static_cast<size_t>(y) * WIDTH + x].G == 0) x++;
+        ASSERT_LT(x, WIDTH / 2);
+        int red = 0;
+        while (x + red < WIDTH && pixels[static_cast<size_t>(y) * WIDTH + x + red].R == 255 &&
+               pixels[static_cast<size_t>(y) * WIDTH + x + red].G == 0) {
+            red++;
+        }
+        EXPECT_GE(red, 4) << "the outline covers its dot width";
+        EXPECT_LE(red, 8);
     }
-    EXPECT_GE(red, 4) << "the outline covers its dot width";
-    EXPECT_LE(red, 8);
     MV1DeleteModelHandle(model);
 }
 

@@ -23,8 +23,8 @@ std::wstring Narrowed(const char* text)
 
 } // namespace
 
-// Direct3D 11 names itself and its adapter, Direct3D 9 itself and adapter 0's driver file and
-// description, the software renderer the recorded version without a driver; the narrow form agrees.
+// Direct3D 11 names itself and its adapter, Direct3D 9 itself and the driver file and description of the
+// adapter its device is made on, the software renderer the recorded version without a driver; the narrow form agrees.
 TEST_F(MachineInfo, NamesTheDeviceThatDraws)
 {
     wchar_t directX[256] = L"?", file[256] = L"?", name[256] = L"?";
@@ -37,7 +37,7 @@ TEST_F(MachineInfo, NamesTheDeviceThatDraws)
         wantName = s.Adapters[s.AdapterIndex].Desc.Description;
     } else if (HarvoTest::IsD3D9Backend(HarvoTest::TestBackend)) {
         D3DADAPTER_IDENTIFIER9 id = {};
-        ASSERT_EQ(Direct3D9_GetAdapterIdentifier(0, 0, &id), S_OK);
+        ASSERT_EQ(Direct3D9_GetAdapterIdentifier(Direct3D9_GetDeviceAdapter(), 0, &id), S_OK);
         wantDirectX = L"DirectX 9";
         wantFile = Narrowed(id.Driver);
         wantName = Narrowed(id.Description);

@@ -274,8 +274,11 @@ protected:
         ASSERT_EQ(MakeDivGraphsFromBaseImage(&o.Wide, 4, 2, 2, SIDE, SIDE, ValidCells, 1, 0), 0);
         o.Bmp = BmpFile(SIDE, SIDE);
         o.WideBmp = BmpFile(2 * SIDE, 2 * SIDE);
+        // Stored bottom-up: a top-down DIB of 32 bits without bit fields is refused.
         o.Info = TopDownBitmapInfo(SIDE, SIDE);
         o.WideInfo = TopDownBitmapInfo(2 * SIDE, 2 * SIDE);
+        o.Info.bmiHeader.biHeight = SIDE;
+        o.WideInfo.bmiHeader.biHeight = 2 * SIDE;
         o.Pixels.assign(4 * SIDE * SIDE, 0x00336699u);
         void* bits = nullptr;
         o.Bitmap = CreateDIBSection(nullptr, &o.WideInfo, DIB_RGB_COLORS, &bits, nullptr, 0);

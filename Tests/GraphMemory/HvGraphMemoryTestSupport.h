@@ -88,7 +88,8 @@ inline std::vector<uint8_t> PatternRgbRows(int width, int height, int pitch, int
     return rows;
 }
 
-// A 32-bit top-down bitmap of the test pattern.
+// A 32-bit bitmap of the test pattern, its rows stored from the bottom (a top-down one of 32 bits without bit
+// fields is refused).
 struct PATTERN_BITMAP {
     BITMAPINFO Info = {};
     std::vector<uint32_t> Pixels;
@@ -98,7 +99,8 @@ inline PATTERN_BITMAP PatternBitmap(int width, int height, int dx = 0)
 {
     PATTERN_BITMAP bitmap;
     bitmap.Info = TopDownBitmapInfo(width, height);
-    for (int y = 0; y < height; y++) {
+    bitmap.Info.bmiHeader.biHeight = height;
+    for (int y = height - 1; y >= 0; y--) {
         for (int x = 0; x < width; x++) {
             RGBA c = Pattern(x + dx, y);
             bitmap.Pixels.push_back(static_cast<uint32_t>(c.R << 16 | c.G << 8 | c.B));

@@ -137,6 +137,10 @@ TEST_F(GraphSource, BadSourcesAreRefusedWithoutAGraph)
         {"no memory image", [&] { return MakeGraphFromMemory(nullptr, 10); }},
         {"not an image", [&] { return MakeGraphFromMemory(rows.data(), static_cast<int>(rows.size())); }},
         {"no bitmap pixels", [&] { return MakeGraphFromBmp(&bitmap.Info, nullptr); }},
+        {"top-down 32-bit bitmap without bit fields", [&] {
+             BITMAPINFO topDown = TopDownBitmapInfo(4, 4);
+             return MakeGraphFromBmp(&topDown, bitmap.Pixels.data());
+         }},
         {"grid larger than the count", [&] { return MakeDivGraphsFromBaseImageSimple(&image, 5, 2, 2, 4, 4, cells); }},
         {"cells past the image", [&] { return MakeDivGraphsFromBaseImageSimple(&image, 2, 2, 1, 11, 4, cells); }},
     };

@@ -46,7 +46,8 @@ TEST(GraphMemoryHeader, EveryFormMakesOrRefillsItsGraphs)
     int soft = ReadArgbSoftImageFromMemory(bmp.data(), size);
     ASSERT_GE(soft, 0);
     BITMAPINFO info = {};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 4, -2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    // Bottom-up: a top-down DIB of 32 bits without bit fields is refused.
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 4, 2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     const unsigned int pixels[8] = {Red, Red, Blue, Blue, Red, Red, Blue, Blue};
     // Raw rows: bytes blue, green, red.
     const unsigned char rows[24] = {0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 0, 0,

@@ -247,10 +247,17 @@ TEST_F(DibGraph, ImagesFromDibsDescribeDirectlyOrDrawThroughGdi)
     info->bmiHeader.biBitCount = 32;
     info->bmiHeader.biCompression = BI_RGB;
     uint32_t wide[4] = {0x00102030, 0, 0, 0};
-    ASSERT_EQ(BaseImage_ConvertFromDIB(info, wide, &image, 0), 0);
-    EXPECT_EQ(image.ColorData.NoneMask, 0xFF000000u) << "plain 32 bits is X8R8G8B8";
-
+    for (int copy = 0; copy <= 1; copy++) {
+        EXPECT_EQ(BaseImage_ConvertFromDIB(info, wide, &image, copy), -1) << "top-down plain 32 bits, copy " << copy;
+        EXPECT_EQ(image.GraphData, nullptr);
+    }
+    // Stored bottom-up, plain 32 bits go through GDI like the other plain layouts.
     info->bmiHeader.biHeight = 2;
+    ASSERT_EQ(BaseImage_ConvertFromDIB(info, wide, &image, 0), 1);
+    EXPECT_EQ(image.ColorData.PixelByte, 3);
+    EXPECT_EQ(PixelOf(&image, 0, 1), (RGBA{0x10, 0x20, 0x30, 0}));
+    BaseImage_Free(&image);
+
     info->bmiHeader.biBitCount = 24;
     const uint8_t rows[16] = {1, 1, 1, 2, 2, 2, 0, 0, 3, 3, 3, 4, 4, 4, 0, 0};
     ASSERT_EQ(BaseImage_ConvertFromDIB(info, rows, &image, 0), 1) << "bottom-up goes through GDI";

@@ -1,11 +1,12 @@
 // MQO files made here: materials (double-sided ones too), an object in its
 // frame's space, faces with materials, UVs and colours, mirroring, the LF
-// header, ZIP entries stored or deflated, and damaged files refused without a
-// leak.
+// header, ZIP entries stored or deflated (sizes their bytes cannot give refused
+// unallocated), and damaged files refused without a leak.
 #include "HvModelTestSupport.h"
 
 #include "HvChar.h"
 #include "HvModelLoader.h"
+#include "HvTestEntries.h"
 
 #include <cmath>
 #include <cstring>
@@ -359,6 +360,41 @@ TEST_F(MqoFile, ZipEntriesInflateOrCopyAndOthersFail)
         EXPECT_EQ(model >= 0, c.Loads) << c.Name;
         if (model >= 0) {
             EXPECT_EQ(BaseOf(model)->TriangleNum, 3) << c.Name;
+        }
+    }
+}
+
+// An unpacked size the entry's bytes cannot give is refused before that size is allocated. Allocations of the
+// claimed size are made to fail, so a load that tried one logs the memory failure; at 1032 bytes to a packed
+// byte deflate could give the size, and the block is asked for.
+TEST_F(MqoFile, ZipSizesTheBytesCannotGiveAreRefusedUnallocated)
+{
+    std::string text = Mqo(CRLF_HEADER, BODY);
+    const int64_t size = static_cast<int64_t>(text.size());
+    const int64_t deflated = static_cast<int64_t>(Deflate(text).size());
+    struct SizeCase {
+        const char* Name;
+        uint16_t Method;
+        int64_t Claimed;
+        bool Allocated;
+    };
+    const SizeCase cases[] = {
+        {"deflated, past 1032 to a byte", 8, 1032 * deflated + 1, false},
+        {"deflated, 1032 to a byte", 8, 1032 * deflated, true},
+        {"stored, longer", 0, size + 3, false},
+        {"stored, shorter", 0, size - 3, false},
+    };
+    for (const SizeCase& c : cases) {
+        std::vector<uint8_t> zip = Zip(text, "model.mqo", c.Method, static_cast<int32_t>(c.Claimed - size));
+        int model = 0;
+        Memory_FailAllocationsOfSize(static_cast<size_t>(c.Claimed));
+        std::wstring log = CaptureLog([&] { model = LoadBytes(zip.data(), zip.size()); });
+        Memory_FailAllocationsOfSize(0);
+        EXPECT_EQ(model, -1) << c.Name;
+        const bool allocated = log.find(L"解凍した MQO ファイルを格納するメモリの確保に失敗しました") != std::wstring::npos;
+        EXPECT_EQ(allocated, c.Allocated) << c.Name;
+        if (!c.Allocated) {
+            EXPECT_NE(log.find(L"ZIP ファイル内の MQO ファイルの展開に失敗しました"), std::wstring::npos) << c.Name;
         }
     }
 }

@@ -356,9 +356,10 @@ TEST_P(ModelDraw, AToonOutlineIsAtLeastItsDotWide)
     MV1DeleteModelHandle(model);
 }
 
-// A trapezoid through the modified-graph mode and a four-corner string draw their grids from memory, which
-// leaves the device without an index buffer: the cube drawn after them, in this frame and the next ones, shows
-// its lit faces as before them.
+// Draws from memory leave the device without stream 0, and the grids of a trapezoid through the modified-graph
+// mode and of a four-corner string without an index buffer too: the cube drawn after each of them, in this frame
+// and the next ones, shows its lit faces as before it, and on Direct3D 9 the state cache holds what the device
+// holds. The quadrangles and the slanted thick line are drawn at once, each by its own draw from memory.
 TEST_P(ModelDraw, AModelDrawsAfterGridDrawnQuadranglesFrameAfterFrame)
 {
     int model = LoadCube();
@@ -367,19 +368,35 @@ TEST_P(ModelDraw, AModelDrawsAfterGridDrawnQuadranglesFrameAfterFrame)
     int font = CreateFontHandle(nullptr, 16, 4, -1, -1, -1, 0, -1);
     ASSERT_GT(graph, 0);
     ASSERT_GT(font, 0);
-    for (int frame = 0; frame < 3; frame++) {
-        Clear();
-        ASSERT_EQ(MV1RenderModel(model), 0);
-        ASSERT_EQ(SetModifiedGraphDrawMode(1), 0);
-        ASSERT_EQ(RenderGraphQuad(20, 20, 100, 30, 110, 90, 10, 80, graph, FALSE), 0);
-        ASSERT_EQ(SetModifiedGraphDrawMode(0), 0);
-        ASSERT_EQ(RenderQuadStringToHandle(120, 20, 220, 30, 230, 60, 110, 50, 0xFFFFFF, font, 0, 0, "Grid"), 0);
-        Clear();
-        ASSERT_EQ(MV1RenderModel(model), 0);
-        ExpectLitFaces(Read(), "frame " + std::to_string(frame));
-        if (OnD3D9()) {
-            std::vector<std::string> differences = HarvoTest::D3D9CacheDifferences();
-            EXPECT_TRUE(differences.empty()) << differences.front();
+    const struct {
+        const char* Name;
+        std::function<int()> Draw;
+    } between[] = {
+        {"modified-graph trapezoid",
+         [&] {
+             if (SetModifiedGraphDrawMode(1) != 0) return -1;
+             int result = RenderGraphQuad(20, 20, 100, 30, 110, 90, 10, 80, graph, FALSE);
+             return SetModifiedGraphDrawMode(0) != 0 ? -1 : result;
+         }},
+        {"four-corner string",
+         [&] { return RenderQuadStringToHandle(120, 20, 220, 30, 230, 60, 110, 50, 0xFFFFFF, font, 0, 0, "Grid"); }},
+        {"filled quadrangle", [] { return RenderQuadrangle(20, 20, 100, 30, 110, 90, 10, 80, 0x28C85A, TRUE); }},
+        {"outlined quadrangle", [] { return RenderQuadrangle(20, 20, 100, 30, 110, 90, 10, 80, 0x28C85A, FALSE); }},
+        {"thick slanted line", [] { return RenderLine(20, 100, 120, 140, 0xFFFFFF, 5); }},
+    };
+    for (const auto& draw : between) {
+        for (int frame = 0; frame < 3; frame++) {
+            const std::string what = std::string(draw.Name) + ", frame " + std::to_string(frame);
+            Clear();
+            ASSERT_EQ(MV1RenderModel(model), 0) << what;
+            ASSERT_EQ(draw.Draw(), 0) << what;
+            Clear();
+            ASSERT_EQ(MV1RenderModel(model), 0) << what;
+            ExpectLitFaces(Read(), what);
+            if (OnD3D9()) {
+                std::vector<std::string> differences = HarvoTest::D3D9CacheDifferences();
+                EXPECT_TRUE(differences.empty()) << what << ": " << differences.front();
+            }
         }
     }
     DeleteFontHandle(font);

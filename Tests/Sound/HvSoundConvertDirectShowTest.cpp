@@ -114,11 +114,14 @@ TEST_F(SoundDirectShow, AGraphThatStallsIsGivenUp)
     EXPECT_EQ(State.Initialized, 0);
 }
 
+// Refused before any graph is built: a graph would fail on these bytes too, or wait for ever on others.
 TEST_F(SoundDirectShow, DataThatIsNoMpegAudioIsRefused)
 {
     std::vector<uint8_t> noise(8192);
     for (size_t i = 0; i < noise.size(); i++) noise[i] = static_cast<uint8_t>(i * 131 + 7);
+    LogCapture log(L"dshow-noise.txt");
     EXPECT_EQ(Setup(noise), -1);
+    EXPECT_EQ(CountOccurrences(log.Text(), Utf8(L"グラフの構築に失敗しました")), 0u) << log.Text();
     EXPECT_EQ(State.Initialized, 0);
 }
 

@@ -7,6 +7,7 @@
 // and the reverb presets.
 #include "../Core/HvCoreTestSupport.h"
 #include "HvSoundTestWave.h"
+#include "HvTestEntries.h"
 
 #include "Harvo.h"
 #include "HvClock.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -35,6 +37,32 @@ void HideXAudio28(bool hide)
     if (hide) RegSetValueExW(key, L"xaudio2_8", 0, REG_SZ, reinterpret_cast<const BYTE*>(L""), sizeof(wchar_t));
     else RegDeleteValueW(key, L"xaudio2_8");
     RegCloseKey(key);
+}
+
+// The stream thread's wake event, made between the engine's start and the success line, logs a line there.
+decltype(WinAPI.CreateEventA) RealCreateEvent = nullptr;
+
+HANDLE WINAPI LoggingCreateEvent(LPSECURITY_ATTRIBUTES attributes, BOOL manual, BOOL initial, LPCSTR name)
+{
+    Log_AddTextW(L"event made\n");
+    return RealCreateEvent(attributes, manual, initial, name);
+}
+
+// The lines from the start-up's first line up to its success line, the success line last.
+std::vector<std::string> StartUpLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t at = text.find(HarvoTest::Utf8(L"XAudio2 の初期化を行います"));
+    const size_t end = text.find(HarvoTest::Utf8(L"XAudio2 の初期化は正常に終了しました"));
+    if (at == std::string::npos || end == std::string::npos) return lines;
+    at = text.rfind('\n', at);
+    at = at == std::string::npos ? 0 : at + 1;
+    while (at <= end) {
+        size_t next = text.find('\n', at);
+        lines.push_back(text.substr(at, next - at));
+        at = next + 1;
+    }
+    return lines;
 }
 
 // The parameter is the engine version the output should run on.
@@ -140,16 +168,30 @@ TEST_P(XAudio2Output, StartsWithAMasteringVoiceAndThe3DCalculation)
 }
 
 // A start logs its success, and the 3D calculation's listener starts with
-// the defaults whose low-pass and reverb values the cone setters keep.
+// the defaults whose low-pass and reverb values the cone setters keep. What
+// the start-up logs up to its success line (also past the engine's own
+// start) is indented under its first line, and the success line is not.
 TEST_P(XAudio2Output, StartLogsItsSuccessAndGivesTheListenerItsDefaults)
 {
     EndLibrary();
     {
         HarvoTest::LogCapture log(L"HvXAudio2Start.txt");
-        ASSERT_EQ(StartLibrary(), 0);
+        {
+            WinAPI_EnsureLoaded();
+            HarvoTest::ScopedEntry<decltype(WinAPI.CreateEventA)> event(WinAPI.CreateEventA, LoggingCreateEvent);
+            RealCreateEvent = event.Real;
+            ASSERT_EQ(StartLibrary(), 0);
+        }
         std::string text = log.Text();
         EXPECT_NE(text.find(HarvoTest::Utf8(L"XAudio2 の初期化は正常に終了しました\r\n")), std::string::npos) << text;
         EXPECT_EQ(text.find(HarvoTest::Utf8(L"DirectSound の初期化は正常に終了しました")), std::string::npos) << text;
+        std::vector<std::string> lines = StartUpLines(text);
+        ASSERT_GE(lines.size(), 3u) << text;
+        const size_t depth = lines.front().find_first_not_of('\t');
+        EXPECT_EQ(lines.back().find_first_not_of('\t'), depth) << text;
+        for (size_t i = 1; i + 1 < lines.size(); i++) EXPECT_GT(lines[i].find_first_not_of('\t'), depth) << lines[i];
+        EXPECT_NE(std::find(lines.begin(), lines.end(), std::string(depth + 1, '\t') + "event made\r"), lines.end())
+            << text;
     }
     const SOUND_XAUDIO2_STATE& a = SoundOutput.XAudio2;
     auto expectCone = [&](float innerAngle, float outerAngle, float innerVolume, float outerVolume) {

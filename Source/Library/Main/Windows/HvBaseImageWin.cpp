@@ -29,13 +29,11 @@ int Bits(const COLOR_FORMAT_DESC* format)
     return format == nullptr ? 0 : format->ColorBitDepth;
 }
 
-// The uncompressed DIB layouts of 16, 24 and 32 bits; a plain 32-bit DIB is
-// X8R8G8B8 like every other plain layout.
+// The uncompressed DIB layouts of 16 and 24 bits.
 void DescribePlainDib(COLOR_FORMAT_DESC* format, int bits)
 {
     if (bits == 16) BaseImage_DescribeX1R5G5B5(format);
-    else if (bits == 24) BaseImage_DescribeRGB8(format);
-    else BaseImage_DescribeXRGB8(format);
+    else BaseImage_DescribeRGB8(format);
 }
 
 } // namespace
@@ -96,7 +94,10 @@ int BaseImage_ConvertFromDIB(const BITMAPINFO* info, const void* pixels, BASEIMA
     // Bit fields are read here top-down, and bottom-up too when they carry an alpha mask: GDI would draw them
     // without alpha, and black for the alpha form.
     bool fields = BaseImage_DescribeDibBitFields(&h, &f) == 0 && (h.biHeight < 0 || f.AlphaWidth != 0);
-    bool direct = fields || (h.biHeight < 0 && (bits == 16 || bits == 24 || bits == 32) && h.biCompression == BI_RGB);
+    bool plain = h.biHeight < 0 && h.biCompression == BI_RGB;
+    // A top-down 32-bit DIB without bit fields has no layout here to read it by.
+    if (plain && bits == 32) return -1;
+    bool direct = fields || (plain && (bits == 16 || bits == 24));
     if (!direct) {
         void* block = nullptr;
         int pitch = 0;

@@ -292,7 +292,6 @@ void DrawSubBackBufferQuad(const RECT& source, const RECT& scale)
     Graphics_D3D9_StateCache_SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
     Graphics_D3D9_StateCache_ClearVertexShader(0);
     Graphics_D3D9_StateCache_ClearPixelShader(0);
-    Graphics_D3D9_StateCache_SetStreamSource(nullptr, 0);
     Graphics_D3D9_StateCache_SetIndexBuffer(nullptr);
     D3D9_BLEND_INFO blend = CopyBlendInfo();
     Graphics_D3D9_StateCache_SetBlendInfo(&blend);
@@ -307,7 +306,7 @@ void DrawSubBackBufferQuad(const RECT& source, const RECT& scale)
                                  corner(scale.left, scale.bottom, source.left, source.bottom),
                                  corner(scale.right, scale.bottom, source.right, source.bottom)};
     Graphics_D3D9_StateCache_SetFVF(COPY_VERTEX_FORMAT);
-    Direct3DDevice9_DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(COPY_VERTEX));
+    Graphics_D3D9_StateCache_DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(COPY_VERTEX));
     Graphics_D3D9_EnsureSceneEnded();
     saved.End();
 }

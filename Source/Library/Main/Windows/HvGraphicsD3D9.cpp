@@ -113,8 +113,8 @@ void DropSamplesWithoutShaderModel2()
     GraphicsState.MultiSampleQuality = 0;
 }
 
-// Logged, and kept in the graphics core's capabilities in the narrow code (the identifier's bytes are
-// Latin-1).
+// The driver of the adapter the device is made on, logged, and kept in the graphics core's capabilities in
+// the narrow code (the identifier's bytes are Latin-1).
 void ReportAdapter()
 {
     GRAPHICS_CAPABILITIES& caps = GraphicsState.Caps;
@@ -122,7 +122,7 @@ void ReportAdapter()
     caps.AdapterDescription[0] = 0;
     Window_SetVideoInfo(nullptr, L"", L"");
     D3DADAPTER_IDENTIFIER9 id = {};
-    if (Direct3D9_GetAdapterIdentifier(0, 0, &id) != S_OK) return;
+    if (Direct3D9_GetAdapterIdentifier(Direct3D9_GetDeviceAdapter(), 0, &id) != S_OK) return;
     id.Driver[sizeof(id.Driver) - 1] = 0;
     id.Description[sizeof(id.Description) - 1] = 0;
     Log_AddFormatW(L"Driver:%S  Description:%S", id.Driver, id.Description);

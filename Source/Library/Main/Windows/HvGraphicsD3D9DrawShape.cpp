@@ -93,9 +93,7 @@ int DrawQuadrangleAtOnce(const float (&x)[4], const float (&y)[4], int color, in
         for (int i = 0; i < 5; i++) v[i] = Corner(x[i % 4], y[i % 4], c);
     }
     Graphics_D3D9_StateCache_SetFVF(D3D9_FVF_2D);
-    // Drawing from memory leaves stream 0 unbound.
-    Graphics_D3D9_StateCache_SetStreamSource(nullptr, 0);
-    Direct3DDevice9_DrawPrimitiveUP(type, static_cast<UINT>(primitives), v, sizeof(D3D9_VERTEX_2D));
+    Graphics_D3D9_StateCache_DrawPrimitiveUP(type, static_cast<UINT>(primitives), v, sizeof(D3D9_VERTEX_2D));
     GraphicsState.DrawCallCount++;
     return 0;
 }

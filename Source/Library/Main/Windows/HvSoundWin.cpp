@@ -227,8 +227,14 @@ int Sound_Platform_StartStreamThread()
         if (Sound_Platform_StartThread(&SoundOutput.StreamThread, StreamThreadProc) < 0) CloseStreamWake();
     }
     const SOUND_OUTPUT_SETTINGS& o = SoundState.Output;
-    if (o.DirectSoundFamily && !o.Asio && !o.WaveOut)
-        Log_AddTextW(o.XAudio2 ? L"XAudio2 の初期化は正常に終了しました\n" : L"DirectSound の初期化は正常に終了しました\n");
+    if (!o.DirectSoundFamily || o.Asio || o.WaveOut) return 0;
+    if (o.XAudio2) {
+        // A started XAudio2 left the indentation of its start-up for this line to end.
+        Log_IndentDecrease();
+        Log_AddTextW(L"XAudio2 の初期化は正常に終了しました\n");
+    } else {
+        Log_AddTextW(L"DirectSound の初期化は正常に終了しました\n");
+    }
     return 0;
 }
 

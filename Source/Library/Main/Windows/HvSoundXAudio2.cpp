@@ -555,6 +555,7 @@ namespace {
 int FailStart(const wchar_t* message)
 {
     if (message != nullptr) Log_AddTextW(message);
+    Log_IndentDecrease();
     Sound_Platform_EndXAudio2();
     SoundState.Output.XAudio2 = 0;
     return -1;
@@ -675,11 +676,11 @@ int Start27()
 int Sound_Platform_StartXAudio2()
 {
     SOUND_XAUDIO2_STATE& a = XA();
+    // On success the indentation stays until the stream thread's start logs the success.
     Log_AddTextW(L"XAudio2 の初期化を行います\n");
     Log_IndentIncrease();
     a.Module = LoadLibraryW(L"XAudio2_8.dll");
     int started = a.Module != nullptr ? Start28() : Start27();
-    Log_IndentDecrease();
     if (started < 0) return FailStart(nullptr);
     Sound_Platform_MakeReverbPresets(a.Presets);
     a.PresetsReady = 1;

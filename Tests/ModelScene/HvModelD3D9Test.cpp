@@ -592,19 +592,8 @@ TEST_P(ModelD3D9, ToonShadersFollowTheToonFormulas)
         options.Diffuse = FLOAT_COLOR{0.5f, 0.4f, 0.3f, 1};
         options.Specular = FLOAT_COLOR{0.3f, 0.3f, 0.3f, 1};
         options.SpecularPower = 4.0f;
-        bool withSphere = c.Sphere != 0;
-        int model = Load([options, withSphere](MV1_READ_MODEL* m) {
-            if (!BuildCube(m, options)) return false;
-            if (withSphere) {
-                m->FrameFirst->MeshFirst->Materials[0]->SphereMapTexture =
-                    MV1_ReadModel_AddTexture(m, "sphere", "sphere.bmp", nullptr, 0, 0, false, false, false, false);
-            }
-            return true;
-        });
+        int model = LoadCubeWithSphereMap(options, c.Sphere != 0 ? sphere : 0);
         ASSERT_GT(model, 0);
-        if (withSphere) {
-            ASSERT_EQ(MV1SetTextureGraphHandle(model, 0, sphere, FALSE), 0);
-        }
         MV1_INST_MATERIAL* material = &Instance(model)->Materials[0];
         material->DiffuseToonTexture = -1;
         material->SpecularToonTexture = -2;

@@ -1,9 +1,9 @@
 // Models drawn on Direct3D 11 and on Direct3D 9 into a render-target graph and
 // read back: a lit cube whose face colours are worked out here from the
 // material and the light (directional, point and spot lights, per-vertex and
-// per-pixel) with their specular highlights, the toon outline's width, the
-// sphere map's image, a skinned bar bent at its second bone through
-// four-bone, eight-bone and free-bone lists, a shape at three weights,
+// per-pixel) with their specular highlights, unlit toon meshes, the toon
+// outline's width, the sphere map's image, a skinned bar bent at its second
+// bone through four-bone, eight-bone and free-bone lists, a shape at three weights,
 // instanced batches against single draws, a shadow with and without its fade
 // range, the picture after the device is made again, and a textured cube
 // loaded from an X file.
@@ -444,6 +444,61 @@ TEST_P(ModelDraw, ToonKind2IsShadedByItsDiffuseRamp)
     EXPECT_GT(most - least, 0.3f);
     MV1DeleteModelHandle(model);
     DisposeGraph(ramp);
+}
+
+// With the lighting off a toon mesh draws as unlit meshes do, its ramps and sphere map unread: every face
+// shows the material's diffuse colour, for each toon kind and gradient blending. Direct3D 9 draws it with its
+// shaders, with shader model 3 and with shader model 2 (forced).
+TEST_P(ModelDraw, UnlitToonMeshesShowTheirDiffuseColour)
+{
+    const int sphereColour[3] = {100, 50, 200};
+    int sphere = HarvoTest::MakeSolidGraph(4, 4, sphereColour[0], sphereColour[1], sphereColour[2]);
+    ASSERT_GT(sphere, 0);
+    const struct {
+        const char* Name;
+        int Kind, DiffuseBlend, SphereBlend;  // SphereBlend -1: no sphere map
+    } cases[] = {{"kind 1, the ramp multiplies", 1, 2, -1},
+                 {"kind 1, the ramp blended", 1, 0, -1},
+                 {"kind 2", 2, 0, -1},
+                 {"kind 2, the sphere map adds", 2, 0, 1}};
+    const PIXEL expected = {Channel(DIFFUSE.r), Channel(DIFFUSE.g), Channel(DIFFUSE.b), 0};
+    const DWORD vs = D3D9Backend.VertexShaderVersion, ps = D3D9Backend.PixelShaderVersion;
+    EnableLighting(0);
+    for (const auto& c : cases) {
+        CUBE_OPTIONS options;
+        options.Type = c.Kind;
+        int model = LoadCubeWithSphereMap(options, c.SphereBlend >= 0 ? sphere : 0);
+        ASSERT_GT(model, 0);
+        MV1_INST_MATERIAL* material = &Instance(model)->Materials[0];
+        material->DiffuseToonBlendType = c.DiffuseBlend;
+        material->DiffuseToonTexture = -1;
+        material->SphereMapBlendType = c.SphereBlend >= 0 ? c.SphereBlend : 0;
+        for (int pass = 0; pass < (OnD3D9() ? 2 : 1); pass++) {
+            const std::string what = std::string(c.Name) + (pass == 1 ? ", shader model 2" : "");
+            if (pass == 1) {
+                D3D9Backend.VertexShaderVersion = D3DVS_VERSION(2, 0);
+                D3D9Backend.PixelShaderVersion = D3DPS_VERSION(2, 0);
+            }
+            int before = ModelD3D9State.ShaderPathLists;
+            Clear();
+            ASSERT_EQ(MV1RenderModel(model), 0);
+            std::vector<PIXEL> pixels = Read();
+            if (OnD3D9()) {
+                EXPECT_GT(ModelD3D9State.ShaderPathLists, before) << what;
+            }
+            int seen = 0;
+            for (const FACE& f : FACES) {
+                if (!FaceVisible(f)) continue;
+                seen++;
+                ExpectPixel(At(pixels, f.Normal), expected, what + ", face " + std::to_string(seen));
+            }
+            EXPECT_EQ(seen, 3);
+        }
+        D3D9Backend.VertexShaderVersion = vs;
+        D3D9Backend.PixelShaderVersion = ps;
+        MV1DeleteModelHandle(model);
+    }
+    DisposeGraph(sphere);
 }
 
 TEST_P(ModelDraw, InstancedBatchesDrawWhatSingleDrawsDraw)

@@ -238,6 +238,25 @@ protected:
         return Load([options](MV1_READ_MODEL* m) { return BuildCube(m, options); });
     }
 
+    // The cube with a sphere map showing the given graph (none for a graph of 0 or less).
+    int LoadCubeWithSphereMap(const CUBE_OPTIONS& options, int sphere)
+    {
+        bool withSphere = sphere > 0;
+        int model = Load([options, withSphere](MV1_READ_MODEL* m) {
+            if (!BuildCube(m, options)) return false;
+            if (withSphere) {
+                m->FrameFirst->MeshFirst->Materials[0]->SphereMapTexture =
+                    MV1_ReadModel_AddTexture(m, "sphere", "sphere.bmp", nullptr, 0, 0, false, false, false, false);
+            }
+            return true;
+        });
+        if (model > 0 && withSphere && MV1SetTextureGraphHandle(model, 0, sphere, FALSE) != 0) {
+            MV1DeleteModelHandle(model);
+            return -1;
+        }
+        return model;
+    }
+
     // The cube loaded for instanced batches.
     int LoadInstancedCube()
     {

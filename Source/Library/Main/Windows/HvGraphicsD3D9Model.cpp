@@ -119,6 +119,13 @@ bool PixelLightingCodeExists(int pixelLightingVertex)
     return pixelLightingVertex >= 0 && Graphics_D3D9_ModelShaderCarried(pixelLightingVertex);
 }
 
+// A toon pixel index without light digits: the unlit toon shaders, which have neither the ambient share
+// nor the ramps that a lit toon mesh shows without a light on.
+bool UnlitToonPixelIndex(int ps)
+{
+    return ps >= 0 && ps / 230400 < 3 && ps / 76800 % 3 == 0 && ps / 1920 % 2 == 1 && ps / 2 % 10 == 0;
+}
+
 } // namespace
 
 int Graphics_D3D9_SetupModelShader(int vs, int pvs, int ps, int pps)
@@ -130,7 +137,7 @@ int Graphics_D3D9_SetupModelShader(int vs, int pvs, int ps, int pps)
         vs = WithoutDigit(vs, 2, 20);
         ps = WithoutDigit(ps, 2, 10);
         pps = WithoutDigit(pps, 2, 84);
-    } else if (D3D9Shaders.MoreThanThreeLights && !PixelLightingCodeExists(pvs)) {
+    } else if ((D3D9Shaders.MoreThanThreeLights && !PixelLightingCodeExists(pvs)) || UnlitToonPixelIndex(ps)) {
         return 0;
     }
     // A shader model 3.0 device takes the 3.0 forms.

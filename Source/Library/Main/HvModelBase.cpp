@@ -387,6 +387,16 @@ int MV1_SetupTriangleListPositions(MV1_BASE_TRIANGLE_LIST* list)
     return 0;
 }
 
+void MV1_AddShapeTargetCounts(MV1_BASE_MODEL* base, const MV1_BASE_MESH* mesh)
+{
+    for (int k = 0; k < mesh->TriangleListNum; k++) {
+        const MV1_BASE_TRIANGLE_LIST* list = &mesh->TriangleList[k];
+        if (list->VertexType < 3) base->ShapeTriangleListVertexNum[list->VertexType] += list->VertexNum;
+        else base->ShapeTriangleListPositionSize3 += list->VertexNum * list->PosUnitSize;
+    }
+    base->ShapeTargetMeshVertexNum += mesh->VertexNum;
+}
+
 void MV1_SetupTriangleListPositionsAndOutline(MV1_BASE_TRIANGLE_LIST* list)
 {
     const int vertices = list->VertexNum < OUTLINE_VERTEX_MAX ? list->VertexNum : OUTLINE_VERTEX_MAX;

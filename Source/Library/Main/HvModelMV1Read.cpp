@@ -733,17 +733,9 @@ void FillShapes(MV1_READ* r)
         m->VertexNum = f->VertexNum;
         m->Vertex = f->VertexNum > 0 ? base->ShapeVertex + (f->Vertex - s.ShapeVertex) / sizeof(MV1_FILE_SHAPE_VERTEX) : nullptr;
     }
-    // What the instances size their shape positions by comes from the meshes, not from the head.
-    for (int i = 0; i < base->MeshNum; i++) {
-        const MV1_BASE_MESH* mesh = &base->Mesh[i];
-        if (!mesh->Shape) continue;
-        base->ShapeTargetMeshVertexNum += mesh->VertexNum;
-        for (int k = 0; k < mesh->TriangleListNum; k++) {
-            const MV1_BASE_TRIANGLE_LIST* list = &mesh->TriangleList[k];
-            if (list->VertexType < 3) base->ShapeTriangleListVertexNum[list->VertexType] += list->VertexNum;
-            else base->ShapeTriangleListPositionSize3 += list->VertexNum * list->PosUnitSize;
-        }
-    }
+    // What the instances size their shape positions by comes from the shape meshes, not from the head:
+    // each adds its target mesh's counts, as the conversion does, so a file read back keeps the totals.
+    for (int i = 0; i < base->ShapeMeshNum; i++) MV1_AddShapeTargetCounts(base, base->ShapeMesh[i].TargetMesh);
 }
 
 void FillPhysics(MV1_READ* r)

@@ -660,7 +660,7 @@ bool MakeShapeMesh(MV1_CONVERT* c, const MV1_READ_SHAPE* rs, MV1_BASE_SHAPE* sha
     }
     if (shapeMesh->VertexNum == 0) return true;
     // Every shape mesh adds its mesh's counts, also when an earlier shape already moves the mesh.
-    MV1_AddShapeTargetCounts(base, mesh);
+    if (!MV1_AddShapeTargetCounts(base, mesh)) return false;
     mesh->Shape = 1;
     if (shape->MeshNum == 0) shape->Mesh = shapeMesh;
     shape->MeshNum++;

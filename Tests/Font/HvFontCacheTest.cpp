@@ -1,6 +1,7 @@
 // The glyph cache and its rasteriser: cached pixels compared with the glyph
 // GDI draws for the same font, the level scales, supersampled reduction, the
-// edge kernel, the ring of slots, and glyphs copied out of a memory cache.
+// edge kernel, raster glyphs cut to their slot, the ring of slots, and glyphs
+// copied out of a memory cache.
 #include "HvFontTestSupport.h"
 
 #include "HvMemImg.h"
@@ -8,6 +9,8 @@
 using namespace Harvo;
 using HarvoTest::FontRecord;
 using HarvoTest::GDI_GLYPH;
+using HarvoTest::Put16;
+using HarvoTest::Put32;
 using HarvoTest::ReferenceGlyph;
 using HarvoTest::StartedFontLibrary;
 
@@ -44,6 +47,55 @@ int MemoryBit(const FONT_HANDLE_RECORD* font, int x, int y)
 {
     const uint8_t* row = font->CacheMemory + y * font->CacheMemoryPitch;
     return (row[x >> 3] >> (7 - (x & 7))) & 1;
+}
+
+// A Windows 2.0 raster font (.fnt) of the characters A to F, each a
+// checkerboard GLYPH_WIDTH wide and GLYPH_HEIGHT high, whose header calls its
+// widest character 1 pixel wide: its cell is 8 and every glyph 40. Wine gives
+// bitmap fonts outlines too, but none for a glyph it cannot load, so the space
+// is left out and the default glyph points past the file: the font is then a
+// raster font to the library, as every bitmap font is on Windows.
+const wchar_t RASTER_FACE[] = L"HvRasterWide";
+const int GLYPH_WIDTH = 40, GLYPH_HEIGHT = 6;
+
+std::vector<uint8_t> WideRasterFont()
+{
+    const int first = 'A', count = 6, columns = (GLYPH_WIDTH + 7) / 8, glyphBytes = columns * GLYPH_HEIGHT;
+    const size_t table = 118, bits = table + 4 * (count + 1), face = bits + static_cast<size_t>(glyphBytes) * count;
+    const char name[] = "HvRasterWide";
+    std::vector<uint8_t> file(face + sizeof(name), 0);
+    Put16(file, 0, 0x200);
+    Put32(file, 2, static_cast<uint32_t>(file.size()));
+    Put16(file, 68, 10);               // points
+    Put16(file, 70, 96);               // vertical and horizontal resolution
+    Put16(file, 72, 96);
+    Put16(file, 74, GLYPH_HEIGHT - 2); // ascent
+    Put16(file, 83, 400);              // weight
+    Put16(file, 88, GLYPH_HEIGHT);
+    file[90] = 0x20;                   // variable pitch, swiss
+    Put16(file, 91, 1);                // average and widest character
+    Put16(file, 93, 1);
+    file[95] = first;
+    file[96] = first + count - 1;
+    file[97] = count;                  // the default glyph: the end entry, which points past the file
+    Put16(file, 99, columns);
+    Put32(file, 105, static_cast<uint32_t>(face));
+    Put32(file, 113, static_cast<uint32_t>(bits));
+    for (int i = 0; i < count; i++) {
+        Put16(file, table + 4 * i, GLYPH_WIDTH);
+        Put16(file, table + 4 * i + 2, static_cast<uint32_t>(bits + static_cast<size_t>(glyphBytes) * i));
+    }
+    Put16(file, table + 4 * count, GLYPH_WIDTH);
+    Put16(file, table + 4 * count + 2, 0xFFFF);
+    // Columns of 8 pixels, top to bottom: pixel (x, y) is set where x + y is odd.
+    for (int i = 0; i < glyphBytes * count; i++) file[bits + i] = (i % GLYPH_HEIGHT) % 2 ? 0xAA : 0x55;
+    memcpy(&file[face], name, sizeof(name));
+    return file;
+}
+
+bool RasterPixelSet(int x, int y)
+{
+    return (x + y) % 2 == 1;
 }
 
 TEST_F(GlyphCache, PlainTextureGlyphsAreTheGdiBitmapInOpaqueWhite)
@@ -181,6 +233,53 @@ TEST_F(GlyphCache, EdgesOfSizeOneAreACrossInMemory)
         }
     }
     EXPECT_EQ(wrong, 0);
+}
+
+// A raster glyph that GDI makes wider than the font's cell is cut to its slot
+// in either cache: the pixels kept are the glyph's own and nothing around the
+// slot is touched.
+TEST_F(GlyphCache, RasterGlyphsWiderThanTheirCellStayInTheirSlot)
+{
+    std::vector<uint8_t> file = WideRasterFont();
+    HANDLE resource = RegisterFontFromMemory(file.data(), static_cast<int>(file.size()));
+    ASSERT_NE(resource, nullptr);
+    for (int texture : {0, 1}) {
+        SCOPED_TRACE(texture);
+        if (texture && !HarvoTest::FontsHaveTextureCaches()) continue;
+        SetFontUseTextureCache(texture);
+        int handle = CreateFontHandleW(RASTER_FACE, GLYPH_HEIGHT, 4, HV_FONTTYPE_NORMAL, 0, 0, 0, -1);
+        FONT_HANDLE_RECORD* font = FontRecord(handle);
+        ASSERT_NE(font, nullptr);
+        ASSERT_EQ(font->PlatformData->IsRasterFont, 1);
+        ASSERT_EQ(font->UseTextureCache, texture);
+        const int cell = font->Settings.CellSize;
+        ASSERT_EQ(cell, 8);
+        const FONT_GLYPH_ENTRY* glyph = Cache(font, L'B');
+        ASSERT_NE(glyph, nullptr);
+        const int room = cell - (texture ? 2 : 0);
+        EXPECT_EQ(glyph->Width, room);
+        EXPECT_EQ(glyph->Height, GLYPH_HEIGHT);
+        EXPECT_EQ(glyph->Advance, GLYPH_WIDTH);
+        const int left = glyph->SlotColumn * cell + texture, top = glyph->SlotRow * cell + texture;
+        const int width = texture ? font->CacheImage.Width : cell;
+        const int height = texture ? font->CacheImage.Height : font->CacheHeight;
+        const COLOR_FORMAT_DESC& f = font->CacheImage.ColorData;
+        const uint32_t white = f.RedMask | f.GreenMask | f.BlueMask;
+        int wrong = 0, set = 0;
+        for (int y = 0; y < height; y++) {
+            for (int x = 0; x < width; x++) {
+                int gx = x - left, gy = y - top;
+                bool inGlyph = gx >= 0 && gy >= 0 && gx < room && gy < GLYPH_HEIGHT && RasterPixelSet(gx, gy);
+                set += inGlyph;
+                if (texture) wrong += TexturePixel(font, x, y) != (inGlyph ? white | f.AlphaMask : white);
+                else wrong += MemoryBit(font, x, y) != (inGlyph ? 1 : 0);
+            }
+        }
+        EXPECT_EQ(set, room * GLYPH_HEIGHT / 2);
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(DeleteFontHandle(handle), 0);
+    }
+    EXPECT_EQ(UnregisterFontFromMemory(resource), 0);
 }
 
 TEST_F(GlyphCache, TheRingReusesTheOldestSlots)

@@ -12,6 +12,8 @@
 
 using namespace Harvo;
 using HarvoTest::FontRecord;
+using HarvoTest::Put16;
+using HarvoTest::Put32;
 using HarvoTest::StartedFontLibrary;
 
 namespace {
@@ -27,18 +29,6 @@ struct FILE_GLYPH {
 uint32_t ReadU32Of(const uint8_t* p)
 {
     return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<uint32_t>(p[3]) << 24;
-}
-
-void Put16(std::vector<uint8_t>& out, size_t at, uint32_t v)
-{
-    out[at] = static_cast<uint8_t>(v);
-    out[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v)
-{
-    Put16(out, at, v & 0xFFFF);
-    Put16(out, at + 2, v >> 16);
 }
 
 std::vector<uint8_t> Pack(const std::vector<uint8_t>& data)

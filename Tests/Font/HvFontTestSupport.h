@@ -109,4 +109,17 @@ inline int ReferenceTextWidth(const wchar_t* face, int height, int thickness, co
     return extent.cx;
 }
 
+// Little-endian fields of the font files the tests build.
+inline void Put16(std::vector<uint8_t>& out, size_t at, uint32_t v)
+{
+    out[at] = static_cast<uint8_t>(v);
+    out[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+inline void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v)
+{
+    Put16(out, at, v & 0xFFFF);
+    Put16(out, at + 2, v >> 16);
+}
+
 } // namespace HarvoTest

@@ -1,10 +1,12 @@
 // The conversion of intermediate models into model base data: the records
 // and counts of a skinned bar, the triangle lists' bone and index limits, the
 // generated normals, and bad intermediate models refused without leftovers.
+#include "HvModelChunk.h"
 #include "HvModelTestSupport.h"
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -201,6 +203,111 @@ TEST_F(ModelConversion, ListsCloseOnceTheyReach65500Indices)
         }
         for (int k = 0; k < list.IndexNum; k++) ASSERT_LT(list.Index[k], list.VertexNum);
     }
+}
+
+// ---- Shape meshes.
+
+// One move of a shape: the quad, the quad's corner and the offset.
+struct ShapeMove {
+    const char* Name;
+    int Quad;
+    int Corner;
+    VEC3 Offset;
+};
+
+// Listed against the mesh order: the first and the last shape move the second quad.
+const ShapeMove SHAPE_MOVES[] = {
+    {"raise right", 1, 0, VEC3{0, 1, 0}},
+    {"raise left", 0, 0, VEC3{0, 2, 0}},
+    {"push right", 1, 2, VEC3{0, 0, 3}},
+};
+
+// Two quads of one frame, two meshes, at x 0 and x 4, and the shapes above.
+bool BuildTwoQuadsWithShapes(MV1_READ_MODEL* m)
+{
+    MV1_READ_FRAME* frame = MV1_ReadModel_AddFrame(m, "quads", nullptr);
+    MV1_READ_MESH* quads[2];
+    for (int q = 0; q < 2; q++) {
+        float x = 4.0f * static_cast<float>(q);
+        quads[q] = AddMesh(m, frame, {VEC3{x, 0, 0}, VEC3{x + 1, 0, 0}, VEC3{x + 1, 1, 0}, VEC3{x, 1, 0}}, {{0, 1, 2, 3}});
+        if (quads[q] == nullptr) return false;
+    }
+    for (const ShapeMove& move : SHAPE_MOVES) {
+        MV1_READ_SHAPE* shape = MV1_ReadModel_AddShape(m, move.Name, frame);
+        shape->TargetMesh = quads[move.Quad];
+        shape->VertexNum = 1;
+        shape->Vertex = ChainArray<MV1_READ_SHAPE_VERTEX>(m, 1);
+        shape->Vertex[0] = MV1_READ_SHAPE_VERTEX{move.Corner, move.Offset, VEC3{0, 0, 0}};
+    }
+    return true;
+}
+
+void KeepListPositions(MV1_INST_MODEL*, MV1_INST_MESH*, MV1_INST_TRIANGLE_LIST*) {}
+
+// The shape vertex positions of every mesh against the quads' corners moved by the shapes' weights.
+void ExpectShapedPositions(int model, const float* weights)
+{
+    MV1_INST_MODEL* instance = Instance(model);
+    MV1_RefreshModelShapes(instance, KeepListPositions);
+    const MV1_BASE_MODEL* base = instance->Base;
+    for (int q = 0; q < base->MeshNum; q++) {
+        const MV1_BASE_MESH* mesh = &base->Mesh[q];
+        const MV1_BASE_FRAME* frame = mesh->Container;
+        for (int v = 0; v < mesh->VertexNum; v++) {
+            VEC3 expected = MV1_FramePosition(frame, MV1_MeshVertex(mesh, v)->PositionIndex)->Position;
+            bool right = expected.x - 4.0f * static_cast<float>(q) > 0.5f, top = expected.y > 0.5f;
+            int corner = top ? (right ? 2 : 3) : (right ? 1 : 0);
+            for (size_t s = 0; s < std::size(SHAPE_MOVES); s++) {
+                if (SHAPE_MOVES[s].Quad != q || SHAPE_MOVES[s].Corner != corner) continue;
+                expected = Vec3Add(expected, Vec3Scale(SHAPE_MOVES[s].Offset, weights[s]));
+            }
+            const VEC3& shaped = instance->Meshes[q].ShapeVertices[2 * v];
+            EXPECT_FLOAT_EQ(shaped.x, expected.x) << "mesh " << q << " vertex " << v;
+            EXPECT_FLOAT_EQ(shaped.y, expected.y) << "mesh " << q << " vertex " << v;
+            EXPECT_FLOAT_EQ(shaped.z, expected.z) << "mesh " << q << " vertex " << v;
+        }
+    }
+}
+
+// The shape meshes follow the meshes they move, and each adds its mesh's counts to the shape-target totals, so
+// the same holds for the model read back from a file and the shapes still move their own corners.
+TEST_F(ModelConversion, ShapeMeshesFollowTheirMeshesAndEachCountsItsMesh)
+{
+    int converted = Load(BuildTwoQuadsWithShapes);
+    ASSERT_GE(converted, 0);
+    const std::wstring path = TempPath(L"harvo-shape-meshes.mv1");
+    ASSERT_EQ(MV1WriteMV1FileW(converted, path.c_str()), 0);
+    std::vector<uint8_t> file = ReadAll(path);
+    DeleteFileW(path.c_str());
+    int read = MV1LoadModelFromImage(file.data(), static_cast<int>(file.size()));
+    ASSERT_GE(read, 0);
+    for (int model : {converted, read}) {
+        SCOPED_TRACE(model == converted ? "converted" : "read back");
+        const MV1_BASE_MODEL* base = BaseOf(model);
+        ASSERT_EQ(base->MeshNum, 2);
+        ASSERT_EQ(base->ShapeNum, 3);
+        ASSERT_EQ(base->ShapeMeshNum, 3);
+        // The left quad's shape first, then the right quad's two in the frame's order.
+        const int order[] = {1, 0, 2};
+        for (int i = 0; i < 3; i++) {
+            const MV1_BASE_SHAPE* shape = &base->Shape[order[i]];
+            EXPECT_EQ(shape->MeshNum, 1) << SHAPE_MOVES[order[i]].Name;
+            EXPECT_EQ(shape->Mesh, &base->ShapeMesh[i]) << SHAPE_MOVES[order[i]].Name;
+            EXPECT_EQ(base->ShapeMesh[i].TargetMesh, &base->Mesh[SHAPE_MOVES[order[i]].Quad]);
+        }
+        int vertices = 0, listVertices = 0;
+        for (int i = 0; i < 3; i++) {
+            const MV1_BASE_MESH* mesh = &base->Mesh[SHAPE_MOVES[i].Quad];
+            vertices += mesh->VertexNum;
+            for (int k = 0; k < mesh->TriangleListNum; k++) listVertices += mesh->TriangleList[k].VertexNum;
+        }
+        EXPECT_EQ(base->ShapeTargetMeshVertexNum, vertices);
+        EXPECT_EQ(base->ShapeTriangleListVertexNum[0], listVertices);
+        const float weights[] = {0.5f, 1.0f, 0.25f};
+        for (int s = 0; s < 3; s++) EXPECT_EQ(MV1SetShapeWeight(model, s, weights[s], 0), 0);
+        ExpectShapedPositions(model, weights);
+    }
+    MV1DeleteModelHandle(read);
 }
 
 // ---- Bad intermediate models.

@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -286,6 +287,46 @@ bool BuildGrid(MV1_READ_MODEL* m, int side)
     mesh->MaterialNum = 1;
     mesh->Materials[0] = MV1_ReadModel_AddMaterial(m, "grid");
     return true;
+}
+
+// The grid above with shapes that each lift one position of it.
+bool BuildGridWithShapes(MV1_READ_MODEL* m, int side, int shapes)
+{
+    if (!BuildGrid(m, side)) return false;
+    for (int s = 0; s < shapes; s++) {
+        MV1_READ_SHAPE* shape = MV1_ReadModel_AddShape(m, ("lift " + std::to_string(s)).c_str(), m->FrameFirst);
+        if (shape == nullptr) return false;
+        shape->TargetMesh = m->MeshFirst;
+        shape->VertexNum = 1;
+        shape->Vertex = ChainArray<MV1_READ_SHAPE_VERTEX>(m, 1);
+        shape->Vertex[0] = MV1_READ_SHAPE_VERTEX{s % (side * side), VEC3{0, 1, 0}, VEC3{0, 0, 0}};
+    }
+    return true;
+}
+
+// The image with a shape block appended: no shape, and count shape meshes of no vertex, each on the first mesh.
+std::vector<uint8_t> WithShapeMeshes(std::vector<uint8_t> image, int count)
+{
+    const uint32_t mesh = Get<uint32_t>(image, offsetof(MV1_FILE_HEAD, Mesh));
+    image.resize((image.size() + 3) / 4 * 4);
+    const uint32_t head = static_cast<uint32_t>(image.size());
+    const uint32_t first = head + sizeof(MV1_FILE_SHAPE_HEAD);
+    image.resize(first + sizeof(MV1_FILE_SHAPE_MESH) * static_cast<size_t>(count));
+    MV1_FILE_SHAPE_HEAD h = {};
+    h.ShapeMeshNum = count;
+    h.ShapeMesh = first;
+    Set(image, head, h);
+    for (int i = 0; i < count; i++) {
+        const uint32_t at = first + static_cast<uint32_t>(sizeof(MV1_FILE_SHAPE_MESH)) * i;
+        MV1_FILE_SHAPE_MESH m = {};
+        m.Prev = i > 0 ? at - sizeof m : 0;
+        m.Next = i + 1 < count ? at + sizeof m : 0;
+        m.Index = i;
+        m.TargetMesh = mesh;
+        Set(image, at, m);
+    }
+    Set<uint32_t>(image, offsetof(MV1_FILE_HEAD, Shape), head);
+    return image;
 }
 
 // Each list's position records and outline indices, made again from the
@@ -756,4 +797,55 @@ TEST_F(MV1File, DamagedFilesAreRefusedWithoutALeak)
         EXPECT_EQ(MV1_CheckMV1File(packed.data(), packed.size()), -1);
     }
     EXPECT_EQ(LoadBytes(file) >= 0, true);
+    // Shape meshes that each count the whole of a large mesh's lists, so many that the list-vertex total
+    // passes the int range: just past it, and so far that it wraps round to fewer vertices than the mesh
+    // has (its instance would get shape positions for those few).
+    int grid = Load([](MV1_READ_MODEL* m) { return BuildGrid(m, 230); });
+    ASSERT_GE(grid, 0);
+    const MV1_BASE_MESH* gridMesh = &BaseOf(grid)->Mesh[0];
+    int64_t listVertices = 0;
+    for (int k = 0; k < gridMesh->TriangleListNum; k++) listVertices += gridMesh->TriangleList[k].VertexNum;
+    ASSERT_GE(listVertices, gridMesh->VertexNum);
+    const std::vector<uint8_t> gridImage = Unpack(Save(grid, 1, SAVE_CASES[0]));
+    const struct {
+        const char* Name;
+        int64_t ShapeMeshes;
+    } overflows[] = {
+        {"just past the int range", INT_MAX / listVertices + 1},
+        {"wrapped round", ((int64_t{1} << 32) + listVertices - 1) / listVertices},
+    };
+    allocations = Memory_GetAllocCount();
+    for (const auto& o : overflows) {
+        std::vector<uint8_t> packed = Pack(WithShapeMeshes(gridImage, static_cast<int>(o.ShapeMeshes)));
+        EXPECT_EQ(LoadBytes(packed), -1) << o.Name;
+        EXPECT_EQ(Memory_GetAllocCount(), allocations) << o.Name;
+    }
+    // A few of them load, the mesh counted once for each.
+    int loaded = LoadBytes(Pack(WithShapeMeshes(gridImage, 3)));
+    ASSERT_GE(loaded, 0);
+    EXPECT_EQ(BaseOf(loaded)->ShapeTriangleListVertexNum[0], 3 * listVertices);
+    EXPECT_EQ(BaseOf(loaded)->ShapeTargetMeshVertexNum, 3 * gridMesh->VertexNum);
+    MV1DeleteModelHandle(loaded);
+}
+
+// Every shape mesh counts its whole mesh, so many shapes on one mesh take the shape totals far past the
+// file's size; the saved model still reads back with them.
+TEST_F(MV1File, ManyShapesOnOneMeshReadBackWithTotalsPastTheFileSize)
+{
+    const int shapes = 512;
+    int model = Load([](MV1_READ_MODEL* m) { return BuildGridWithShapes(m, 64, shapes); });
+    ASSERT_GE(model, 0);
+    const MV1_BASE_MODEL* source = BaseOf(model);
+    ASSERT_EQ(source->ShapeMeshNum, shapes);
+    int listVertices = 0;
+    for (int k = 0; k < source->Mesh[0].TriangleListNum; k++) listVertices += source->Mesh[0].TriangleList[k].VertexNum;
+    EXPECT_EQ(source->ShapeTargetMeshVertexNum, shapes * source->Mesh[0].VertexNum);
+    EXPECT_EQ(source->ShapeTriangleListVertexNum[0], shapes * listVertices);
+    std::vector<uint8_t> file = Save(model, 1, SAVE_CASES[0]);
+    EXPECT_GT(static_cast<size_t>(source->ShapeTargetMeshVertexNum), Unpack(file).size());
+    int read = LoadBytes(file);
+    ASSERT_GE(read, 0);
+    ExpectMeshesEqual(source, BaseOf(read));
+    EXPECT_EQ(BaseOf(read)->ShapeTriangleListVertexNum[0], shapes * listVertices);
+    MV1DeleteModelHandle(read);
 }

@@ -1,9 +1,11 @@
 // The sound output under Wine's null device: WASAPI shared by default, the
-// exclusive-mode fall-back, DirectSound when WASAPI is turned off, the device
-// enumerator made ahead at start-up, and the restart after a change of the
-// default device.
+// shared mix format as the device gave it, the exclusive-mode fall-back,
+// DirectSound when WASAPI is turned off, the device enumerator made ahead at
+// start-up, and the restart after a change of the default device.
 #include "HvSoundTestWave.h"
+#include "HvTestAudioFakes.h"
 #include "HvTestEntries.h"
+#include "HvTestGuarded.h"
 
 #include "Harvo.h"
 #include "HvSoundWin.h"
@@ -174,6 +176,56 @@ TEST_F(OutputChoice, RefusedExclusiveModeFallsBackToShared)
     EXPECT_EQ(SoundOutput.Wasapi.Latency, SoundOutput.Wasapi.MinimumPeriod);
     uint64_t first = FramesMixed();
     EXPECT_TRUE(WaitFor([&] { return FramesMixed() > first; }));
+}
+
+// The shared mix format is read as far as the device says it wrote it: 18
+// bytes for a plain WAVEFORMATEX, 40 for an extensible one. Each block ends
+// where a page that cannot be read begins, so a read past it faults. What is
+// kept is the block, with a plain one's valid bits taken from its sample size.
+TEST_F(OutputChoice, SharedMixFormatIsReadOnlyAsFarAsTheDeviceWroteIt)
+{
+    struct ROW {
+        const char* Name;
+        WORD Tag, Bits, ValidBits;
+        DWORD Rate;
+        size_t Size;
+        int Float;
+    };
+    const ROW rows[] = {
+        {"plain integer", WAVE_FORMAT_PCM, 16, 16, 44100, sizeof(WAVEFORMATEX), 0},
+        {"plain float", WAVE_FORMAT_IEEE_FLOAT, 32, 32, 48000, sizeof(WAVEFORMATEX), 1},
+        {"extensible integer", WAVE_FORMAT_EXTENSIBLE, 32, 24, 48000, sizeof(WAVEFORMATEXTENSIBLE), 0},
+        {"extensible float", WAVE_FORMAT_EXTENSIBLE, 32, 32, 44100, sizeof(WAVEFORMATEXTENSIBLE), 1},
+    };
+    for (const ROW& row : rows) {
+        SCOPED_TRACE(row.Name);
+        WAVEFORMATEXTENSIBLE given = {};
+        given.Format = WAVEFORMATEX{row.Tag, 2, row.Rate, row.Rate * 2 * row.Bits / 8,
+                                    static_cast<WORD>(2 * row.Bits / 8), row.Bits,
+                                    static_cast<WORD>(row.Size - sizeof(WAVEFORMATEX))};
+        if (row.Size == sizeof(WAVEFORMATEXTENSIBLE)) {
+            given.Samples.wValidBitsPerSample = row.ValidBits;
+            given.dwChannelMask = SPEAKER_FRONT_LEFT | SPEAKER_FRONT_RIGHT;
+            given.SubFormat = row.Float ? SUBTYPE_FLOAT : SUBTYPE_PCM;
+        }
+        HarvoTest::GuardedBytes block(std::string(reinterpret_cast<const char*>(&given), row.Size));
+        WAVEFORMATEXTENSIBLE kept = given;
+        kept.Samples.wValidBitsPerSample = row.ValidBits;
+        {
+            HarvoTest::FakeMixFormat fake(reinterpret_cast<const WAVEFORMATEX*>(block.Data));
+            Start();
+            EXPECT_EQ(fake.Handed(), 1);
+            EXPECT_EQ(fake.Freed(), 1);
+        }
+        ASSERT_EQ(SoundState.OutputKind, SOUND_OUTPUT_WASAPI);
+        EXPECT_EQ(memcmp(&SoundOutput.Wasapi.Format, &kept, sizeof(kept)), 0);
+        EXPECT_EQ(memcmp(&SoundState.SelfMixing.Format, &given.Format, sizeof(WAVEFORMATEX)), 0);
+        EXPECT_EQ(SoundState.SelfMixing.ValidBits, row.ValidBits);
+        EXPECT_EQ(SoundState.SelfMixing.FloatOutput, row.Float);
+        uint64_t first = FramesMixed();
+        EXPECT_TRUE(WaitFor([&] { return FramesMixed() > first; }));
+        EndLibrary();
+    }
 }
 
 TEST_F(OutputChoice, DirectSoundPlaysAdvancesAndStops)

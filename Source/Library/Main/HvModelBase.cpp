@@ -14,6 +14,7 @@
 #include "HvMemory.h"
 #include "HvModelDispatch.h"
 
+#include <climits>
 #include <cstring>
 #include <xmmintrin.h>
 
@@ -385,6 +386,28 @@ int MV1_SetupTriangleListPositions(MV1_BASE_TRIANGLE_LIST* list)
 {
     WriteListPositions(list, MV1_AlignPositions(list->NormalPosition));
     return 0;
+}
+
+// Summed apart first, so that a total the int cannot hold leaves them all as they were: the
+// instances size their shape positions by them.
+bool MV1_AddShapeTargetCounts(MV1_BASE_MODEL* base, const MV1_BASE_MESH* mesh)
+{
+    int* totals[5] = {&base->ShapeTriangleListVertexNum[0], &base->ShapeTriangleListVertexNum[1],
+                      &base->ShapeTriangleListVertexNum[2], &base->ShapeTriangleListPositionSize3,
+                      &base->ShapeTargetMeshVertexNum};
+    int64_t sums[5];
+    for (int t = 0; t < 5; t++) sums[t] = *totals[t];
+    for (int k = 0; k < mesh->TriangleListNum; k++) {
+        const MV1_BASE_TRIANGLE_LIST* list = &mesh->TriangleList[k];
+        if (list->VertexType < 3) sums[list->VertexType] += list->VertexNum;
+        else sums[3] += static_cast<int64_t>(list->VertexNum) * list->PosUnitSize;
+    }
+    sums[4] += mesh->VertexNum;
+    for (int64_t sum : sums) {
+        if (sum > INT_MAX) return false;
+    }
+    for (int t = 0; t < 5; t++) *totals[t] = static_cast<int>(sums[t]);
+    return true;
 }
 
 void MV1_SetupTriangleListPositionsAndOutline(MV1_BASE_TRIANGLE_LIST* list)

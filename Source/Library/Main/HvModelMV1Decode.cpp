@@ -196,9 +196,9 @@ bool CheckHead(MV1_IMAGE* image)
     }
     const MV1_FILE_SHAPE_HEAD& s = image->ShapeHead;
     const MV1_FILE_PHYSICS_HEAD& p = image->PhysicsHead;
-    const int32_t more[] = {s.FrameLinkNum, s.ShapeNum, s.ShapeMeshNum, s.ShapeVertexNum, s.TargetMeshVertexNum,
-                            s.TriangleListVertexNum[0], s.TriangleListVertexNum[1], s.TriangleListVertexNum[2],
-                            s.TriangleListPositionSize3, p.RigidBodyNum, p.JointNum};
+    // The shape head's totals are left out: the reader counts them from the shape meshes, and each of
+    // those counts its whole mesh, so many shapes on a large mesh take them past the image size.
+    const int32_t more[] = {s.FrameLinkNum, s.ShapeNum, s.ShapeMeshNum, s.ShapeVertexNum, p.RigidBodyNum, p.JointNum};
     for (int32_t n : more) {
         if (n < 0 || static_cast<uint32_t>(n) > image->Size) return false;
     }

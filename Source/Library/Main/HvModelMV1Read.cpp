@@ -707,7 +707,8 @@ bool RunPhase(MV1_READ* r, STREAM_PHASE phase, int count)
     return ThreadPool_Run(RunPhaseJob, &w, count, run);
 }
 
-void FillShapes(MV1_READ* r)
+// False when the shape meshes' counts pass what the totals hold.
+bool FillShapes(MV1_READ* r)
 {
     MV1_BASE_MODEL* base = r->Base;
     const MV1_FILE_SHAPE_HEAD& s = r->Image.ShapeHead;
@@ -733,17 +734,12 @@ void FillShapes(MV1_READ* r)
         m->VertexNum = f->VertexNum;
         m->Vertex = f->VertexNum > 0 ? base->ShapeVertex + (f->Vertex - s.ShapeVertex) / sizeof(MV1_FILE_SHAPE_VERTEX) : nullptr;
     }
-    // What the instances size their shape positions by comes from the meshes, not from the head.
-    for (int i = 0; i < base->MeshNum; i++) {
-        const MV1_BASE_MESH* mesh = &base->Mesh[i];
-        if (!mesh->Shape) continue;
-        base->ShapeTargetMeshVertexNum += mesh->VertexNum;
-        for (int k = 0; k < mesh->TriangleListNum; k++) {
-            const MV1_BASE_TRIANGLE_LIST* list = &mesh->TriangleList[k];
-            if (list->VertexType < 3) base->ShapeTriangleListVertexNum[list->VertexType] += list->VertexNum;
-            else base->ShapeTriangleListPositionSize3 += list->VertexNum * list->PosUnitSize;
-        }
+    // What the instances size their shape positions by comes from the shape meshes, not from the head:
+    // each adds its target mesh's counts, as the conversion does, so a file read back keeps the totals.
+    for (int i = 0; i < base->ShapeMeshNum; i++) {
+        if (!MV1_AddShapeTargetCounts(base, base->ShapeMesh[i].TargetMesh)) return false;
     }
+    return true;
 }
 
 void FillPhysics(MV1_READ* r)
@@ -940,7 +936,7 @@ bool Build(MV1_READ* r, int async)
     if (!FillTextures(r)) return false;
     FillMaterials(r);
     FillSkinBones(r);
-    FillShapes(r);
+    if (!FillShapes(r)) return Damaged();
     FillPhysics(r);
     FillAnimations(r);
     bool computed = NeedsNormals(&r->Image);

@@ -225,13 +225,6 @@ void CountPlanSizes(MV1_CONVERT* c, MV1_READ_MESH* mesh, MV1_MATERIAL_POLYGON_IN
 
 // ---- Frames.
 
-struct MESH_RECORD {
-    MV1_READ_MESH* Mesh;
-    int PositionBase;
-    MV1_BASE_MESH* FirstBaseMesh;
-    int BaseMeshNum;
-};
-
 bool MatrixIsIdentity3(const MAT4& m)
 {
     for (int r = 0; r < 3; r++) {
@@ -645,75 +638,70 @@ bool BuildBaseMesh(MV1_CONVERT* c, MV1_BASE_FRAME* frame, MV1_READ_MESH* rm, int
     return FillLists(c, frame, mesh, rm->MaterialPolyList[l], boneBase);
 }
 
-bool ConvertMesh(MV1_CONVERT* c, MV1_BASE_FRAME* frame, MV1_READ_MESH* rm, bool first, MESH_RECORD* record,
-                 uint16_t* bones)
+// One shape mesh of a shape on a base mesh; one that moves no vertex is dropped and its record reused.
+bool MakeShapeMesh(MV1_CONVERT* c, const MV1_READ_SHAPE* rs, MV1_BASE_SHAPE* shape, MV1_BASE_MESH* mesh,
+                   int positionBase)
+{
+    MV1_BASE_MODEL* base = c->Base;
+    MV1_BASE_SHAPE_MESH* shapeMesh = &base->ShapeMesh[base->ShapeMeshNum];
+    *shapeMesh = MV1_BASE_SHAPE_MESH{};
+    shapeMesh->TargetMesh = mesh;
+    shapeMesh->Vertex = static_cast<MV1_BASE_SHAPE_VERTEX*>(MV1_Convert_Take(c, MV1_VDATA_SHAPE_VERTEX, 0));
+    for (int v = 0; v < mesh->VertexNum; v++) {
+        int target = rs->PositionToShapeVertex[MV1_MeshVertex(mesh, v)->PositionIndex - positionBase];
+        if (target < 0) continue;
+        MV1_BASE_SHAPE_VERTEX* out = static_cast<MV1_BASE_SHAPE_VERTEX*>(
+            MV1_Convert_Take(c, MV1_VDATA_SHAPE_VERTEX, sizeof(MV1_BASE_SHAPE_VERTEX)));
+        if (out == nullptr) return false;
+        out->TargetMeshVertex = v;
+        out->Position = rs->Vertex[target].Position;
+        out->Normal = rs->ValidNormal ? rs->Vertex[target].Normal : VEC3{0, 0, 0};
+        shapeMesh->VertexNum++;
+    }
+    if (shapeMesh->VertexNum == 0) return true;
+    // Every shape mesh adds its mesh's counts, also when an earlier shape already moves the mesh.
+    if (!MV1_AddShapeTargetCounts(base, mesh)) return false;
+    mesh->Shape = 1;
+    if (shape->MeshNum == 0) shape->Mesh = shapeMesh;
+    shape->MeshNum++;
+    base->ShapeMeshNum++;
+    base->ShapeVertexNum += shapeMesh->VertexNum;
+    return true;
+}
+
+// The shape meshes of the frame's shapes that move this intermediate mesh, shape after shape. A shape moves
+// one intermediate mesh only, so its shape meshes lie one after another.
+bool MakeShapeMeshes(MV1_CONVERT* c, MV1_BASE_FRAME* frame, const MV1_READ_MESH* rm, MV1_BASE_MESH* first,
+                     int meshes, int positionBase)
+{
+    int k = 0;
+    for (const MV1_READ_SHAPE* rs = rm->Container->ShapeFirst; rs != nullptr && k < frame->ShapeNum;
+         rs = rs->NextInFrame, k++) {
+        if (rs->TargetMesh != rm) continue;
+        for (int m = 0; m < meshes; m++) {
+            if (!MakeShapeMesh(c, rs, &frame->Shape[k], &first[m], positionBase)) return false;
+        }
+    }
+    return true;
+}
+
+bool ConvertMesh(MV1_CONVERT* c, MV1_BASE_FRAME* frame, MV1_READ_MESH* rm, bool first, uint16_t* bones)
 {
     int normalBase = 0;
     if (!CopyNormals(c, frame, rm, first, &normalBase)) return false;
     int boneBase = frame->SkinBoneNum;
-    record->Mesh = rm;
-    record->PositionBase = frame->PositionNum;
+    int positionBase = frame->PositionNum;
     if (!CopyPositions(c, frame, rm, first, boneBase, bones)) return false;
     if (!MakeSkinBones(c, frame, rm)) return false;
     MV1_BASE_MODEL* base = c->Base;
     if (first) frame->Mesh = &base->Mesh[base->MeshNum];
-    record->FirstBaseMesh = &base->Mesh[base->MeshNum];
-    record->BaseMeshNum = MaterialCount(rm);
-    frame->MeshNum += record->BaseMeshNum;
-    for (int l = 0; l < record->BaseMeshNum; l++) {
-        if (!BuildBaseMesh(c, frame, rm, l, record->PositionBase, normalBase, boneBase)) return false;
+    MV1_BASE_MESH* firstMesh = &base->Mesh[base->MeshNum];
+    int meshes = MaterialCount(rm);
+    frame->MeshNum += meshes;
+    for (int l = 0; l < meshes; l++) {
+        if (!BuildBaseMesh(c, frame, rm, l, positionBase, normalBase, boneBase)) return false;
     }
-    return true;
-}
-
-void CountShapeLists(MV1_BASE_MODEL* base, MV1_BASE_MESH* mesh)
-{
-    for (int k = 0; k < mesh->TriangleListNum; k++) {
-        const MV1_BASE_TRIANGLE_LIST* list = &mesh->TriangleList[k];
-        if (list->VertexType < 3) base->ShapeTriangleListVertexNum[list->VertexType] += list->VertexNum;
-        else base->ShapeTriangleListPositionSize3 += list->VertexNum * list->PosUnitSize;
-    }
-    base->ShapeTargetMeshVertexNum += mesh->VertexNum;
-}
-
-// Shape meshes shape by shape, so that the meshes of one shape lie one after another.
-bool MakeShapeMeshes(MV1_CONVERT* c, MV1_READ_FRAME* rf, MV1_BASE_FRAME* frame, const MESH_RECORD* records, int count)
-{
-    MV1_BASE_MODEL* base = c->Base;
-    int k = 0;
-    for (MV1_READ_SHAPE* rs = rf->ShapeFirst; rs != nullptr && k < frame->ShapeNum; rs = rs->NextInFrame, k++) {
-        MV1_BASE_SHAPE* shape = &frame->Shape[k];
-        for (int r = 0; r < count; r++) {
-            if (records[r].Mesh != rs->TargetMesh) continue;
-            for (int m = 0; m < records[r].BaseMeshNum; m++) {
-                MV1_BASE_MESH* mesh = &records[r].FirstBaseMesh[m];
-                MV1_BASE_SHAPE_MESH* shapeMesh = &base->ShapeMesh[base->ShapeMeshNum];
-                *shapeMesh = MV1_BASE_SHAPE_MESH{};
-                shapeMesh->TargetMesh = mesh;
-                shapeMesh->Vertex = static_cast<MV1_BASE_SHAPE_VERTEX*>(MV1_Convert_Take(c, MV1_VDATA_SHAPE_VERTEX, 0));
-                for (int v = 0; v < mesh->VertexNum; v++) {
-                    int position = MV1_MeshVertex(mesh, v)->PositionIndex - records[r].PositionBase;
-                    int target = rs->PositionToShapeVertex[position];
-                    if (target < 0) continue;
-                    MV1_BASE_SHAPE_VERTEX* out = static_cast<MV1_BASE_SHAPE_VERTEX*>(
-                        MV1_Convert_Take(c, MV1_VDATA_SHAPE_VERTEX, sizeof(MV1_BASE_SHAPE_VERTEX)));
-                    if (out == nullptr) return false;
-                    out->TargetMeshVertex = v;
-                    out->Position = rs->Vertex[target].Position;
-                    out->Normal = rs->ValidNormal ? rs->Vertex[target].Normal : VEC3{0, 0, 0};
-                    shapeMesh->VertexNum++;
-                }
-                if (shapeMesh->VertexNum == 0) continue;
-                if (!mesh->Shape) CountShapeLists(base, mesh);
-                mesh->Shape = 1;
-                if (shape->MeshNum == 0) shape->Mesh = shapeMesh;
-                shape->MeshNum++;
-                base->ShapeMeshNum++;
-                base->ShapeVertexNum += shapeMesh->VertexNum;
-            }
-        }
-    }
-    return true;
+    return MakeShapeMeshes(c, frame, rm, firstMesh, meshes, positionBase);
 }
 
 void CopyLight(MV1_BASE_MODEL* base, MV1_BASE_FRAME* frame, const MV1_READ_FRAME* rf)
@@ -805,16 +793,14 @@ int MV1_Convert_Frames(MV1_CONVERT* c)
 {
     MV1_BASE_MODEL* base = c->Base;
     MV1_READ_MODEL* read = c->Read;
-    int mostMeshes = 1, mostWeights = 1;
+    int mostWeights = 1;
     for (MV1_READ_FRAME* rf = read->FrameFirst; rf != nullptr; rf = rf->Next) {
-        if (rf->MeshNum > mostMeshes) mostMeshes = rf->MeshNum;
         for (MV1_READ_MESH* m = rf->MeshFirst; m != nullptr; m = m->NextInFrame) {
             if (m->SkinWeightNum > mostWeights) mostWeights = m->SkinWeightNum;
         }
     }
-    MESH_RECORD* records = ChainArray<MESH_RECORD>(c, static_cast<size_t>(mostMeshes));
     uint16_t* bones = ChainArray<uint16_t>(c, static_cast<size_t>(mostWeights));
-    if (records == nullptr || bones == nullptr) return -1;
+    if (bones == nullptr) return -1;
     for (MV1_READ_FRAME* rf = read->FrameFirst; rf != nullptr; rf = rf->Next) {
         MV1_BASE_FRAME* bf = &base->Frame[base->FrameNum];
         SetupFrameRecord(c, rf, bf);
@@ -835,14 +821,11 @@ int MV1_Convert_Frames(MV1_CONVERT* c)
                 bf->ShapeNum++;
             }
         }
-        int converted = 0;
         if (rf->MeshNum > 0 && rf->MeshFirst != nullptr && rf->MeshFirst->PositionNum > 0) {
             for (MV1_READ_MESH* rm = rf->MeshFirst; rm != nullptr; rm = rm->NextInFrame) {
-                if (!ConvertMesh(c, bf, rm, converted == 0, &records[converted], bones)) return -1;
-                converted++;
+                if (!ConvertMesh(c, bf, rm, rm == rf->MeshFirst, bones)) return -1;
             }
         }
-        if (!MakeShapeMeshes(c, rf, bf, records, converted)) return -1;
         if (rf->Light != nullptr) CopyLight(base, bf, rf);
     }
     return 0;

@@ -1,9 +1,11 @@
 // Rewrites of model base data: normals recalculated over neighbouring faces
 // by a smoothing angle, and equal positions merged.
+#include "HvModelChunk.h"
 #include "HvModelTestSupport.h"
 
 #include <cmath>
 #include <functional>
+#include <string>
 
 using namespace Harvo;
 using namespace HarvoTest;
@@ -26,6 +28,19 @@ bool BuildFold(MV1_READ_MODEL* m, bool consistent)
     const VEC3 tip = {0.5f, -0.5f, 0.8660254f};
     std::vector<std::vector<int>> faces = {{0, 1, 2}, consistent ? std::vector<int>{1, 0, 3} : std::vector<int>{0, 1, 3}};
     AddMesh(m, MV1_ReadModel_AddFrame(m, "fold", nullptr), {VEC3{0, 0, 0}, VEC3{1, 0, 0}, VEC3{0.5f, 1, 0}, tip}, faces);
+    return true;
+}
+
+// The fold with a shape that lifts the first end of the shared edge.
+bool BuildShapedFold(MV1_READ_MODEL* m)
+{
+    BuildFold(m, true);
+    MV1_READ_SHAPE* shape = MV1_ReadModel_AddShape(m, "lift", m->FrameFirst);
+    if (shape == nullptr) return false;
+    shape->TargetMesh = m->MeshFirst;
+    shape->VertexNum = 1;
+    shape->Vertex = ChainArray<MV1_READ_SHAPE_VERTEX>(m, 1);
+    shape->Vertex[0] = MV1_READ_SHAPE_VERTEX{0, VEC3{0, 0, 1}, VEC3{0, 0, 0}};
     return true;
 }
 
@@ -139,6 +154,88 @@ TEST_F(BaseRewrites, RecalculationLeavesShapesWithoutNormalChanges)
         EXPECT_EQ(v.Normal.z, 0.0f);
     }
     ExpectConsistent(instance->Base);
+}
+
+// The shape-target totals, by which a model sizes the shape positions it hands its shaped lists, against
+// those lists: each shape mesh counts its mesh's.
+void ExpectShapeTotalsCountTheLists(const MV1_BASE_MODEL* base)
+{
+    int typed[3] = {}, size3 = 0, vertices = 0;
+    for (int i = 0; i < base->ShapeMeshNum; i++) {
+        const MV1_BASE_MESH* mesh = base->ShapeMesh[i].TargetMesh;
+        vertices += mesh->VertexNum;
+        for (int k = 0; k < mesh->TriangleListNum; k++) {
+            const MV1_BASE_TRIANGLE_LIST& list = mesh->TriangleList[k];
+            if (list.VertexType < 3) typed[list.VertexType] += list.VertexNum;
+            else size3 += list.VertexNum * list.PosUnitSize;
+        }
+    }
+    for (int t = 0; t < 3; t++) EXPECT_EQ(base->ShapeTriangleListVertexNum[t], typed[t]) << t;
+    EXPECT_EQ(base->ShapeTriangleListPositionSize3, size3);
+    EXPECT_EQ(base->ShapeTargetMeshVertexNum, vertices);
+}
+
+// Normals recalculated beyond the fold's angle split the vertices on its edge, the lifted one too, so the
+// shaped mesh's lists grow: a model made afterwards has shape positions for the grown lists, and the
+// shape moves both vertices at the lifted position. The recalculation on the base, in a clone and in an
+// MV1 read under the load settings.
+TEST_F(BaseRewrites, RecalculationThatGrowsShapedListsCountsThemInTheShapeTotals)
+{
+    const float angle = 45.0f * DEGREE;
+    const std::wstring path = TempPath(L"harvo-shaped-fold.mv1");
+    auto underLoadSettings = [angle](const std::function<int()>& make) {
+        MV1SetLoadModelRecalcNormals(1);
+        MV1SetLoadModelSmoothingAngle(angle);
+        int made = make();
+        MV1SetLoadModelRecalcNormals(0);
+        MV1SetLoadModelSmoothingAngle(89.5f * DEGREE);
+        return made;
+    };
+    const struct {
+        const char* Name;
+        std::function<int(int)> Make;
+    } ways[] = {
+        {"base recalculated, then copied",
+         [angle](int source) {
+             EXPECT_EQ(MV1_RecalcModelBaseNormals(Instance(source)->BaseHandle, angle, 0), 0);
+             return MV1CopyModel(source);
+         }},
+        {"cloned", [&](int source) { return underLoadSettings([source] { return MV1CloneModel(source); }); }},
+        {"saved and read",
+         [&](int source) {
+             EXPECT_EQ(MV1WriteMV1FileW(source, path.c_str()), 0);
+             std::vector<uint8_t> file = ReadAll(path);
+             DeleteFileW(path.c_str());
+             return underLoadSettings([&file] { return MV1LoadModelFromImage(file.data(), static_cast<int>(file.size())); });
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Name);
+        int source = Load(BuildShapedFold);
+        ASSERT_GE(source, 0);
+        ASSERT_EQ(Instance(source)->Base->Mesh[0].VertexNum, 4);
+        int made = way.Make(source);
+        ASSERT_GE(made, 0);
+        MV1_INST_MODEL* instance = Instance(made);
+        const MV1_BASE_MESH* mesh = &instance->Base->Mesh[0];
+        ASSERT_EQ(mesh->VertexNum, 6);
+        ExpectShapeTotalsCountTheLists(instance->Base);
+        ASSERT_EQ(MV1SetShapeWeight(made, 0, 1.0f), 0);
+        MV1_RefreshModelShapes(instance, [](MV1_INST_MODEL*, MV1_INST_MESH*, MV1_INST_TRIANGLE_LIST*) {});
+        int lifted = 0;
+        for (int v = 0; v < mesh->VertexNum; v++) {
+            int position = MV1_MeshVertex(mesh, v)->PositionIndex;
+            VEC3 expected = MV1_FramePosition(mesh->Container, position)->Position;
+            if (position == 0) {
+                expected.z += 1.0f;
+                lifted++;
+            }
+            ExpectNear(instance->Meshes[0].ShapeVertices[2 * v], expected);
+        }
+        EXPECT_EQ(lifted, 2);
+        EXPECT_EQ(MV1DeleteModelHandle(made), 0);
+        EXPECT_EQ(MV1DeleteModelHandle(source), 0);
+    }
 }
 
 TEST_F(BaseRewrites, OptimisationMergesBitIdenticalPositionsOnly)

@@ -1004,6 +1004,8 @@ int MV1_SetupModelTriangleListPositions(MV1_INST_TRIANGLE_LIST* list);
 // Adds the mesh's vertices and list vertices (type 3 in bytes) to the base's shape-target totals;
 // false, with the totals untouched, when one would pass INT_MAX.
 bool MV1_AddShapeTargetCounts(MV1_BASE_MODEL* base, const MV1_BASE_MESH* mesh);
+// The shape-target totals counted again from every shape mesh; false as above.
+bool MV1_CountShapeTargets(MV1_BASE_MODEL* base);
 int MV1_ReleaseAllVertexBuffers();
 int MV1_RecreateAllVertexBuffers(int onWorker);
 int MV1_RestoreGraphicsResources();

@@ -410,6 +410,17 @@ bool MV1_AddShapeTargetCounts(MV1_BASE_MODEL* base, const MV1_BASE_MESH* mesh)
     return true;
 }
 
+bool MV1_CountShapeTargets(MV1_BASE_MODEL* base)
+{
+    for (int t = 0; t < 3; t++) base->ShapeTriangleListVertexNum[t] = 0;
+    base->ShapeTriangleListPositionSize3 = 0;
+    base->ShapeTargetMeshVertexNum = 0;
+    for (int i = 0; i < base->ShapeMeshNum; i++) {
+        if (!MV1_AddShapeTargetCounts(base, base->ShapeMesh[i].TargetMesh)) return false;
+    }
+    return true;
+}
+
 void MV1_SetupTriangleListPositionsAndOutline(MV1_BASE_TRIANGLE_LIST* list)
 {
     const int vertices = list->VertexNum < OUTLINE_VERTEX_MAX ? list->VertexNum : OUTLINE_VERTEX_MAX;

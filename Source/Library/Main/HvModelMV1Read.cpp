@@ -736,10 +736,7 @@ bool FillShapes(MV1_READ* r)
     }
     // What the instances size their shape positions by comes from the shape meshes, not from the head:
     // each adds its target mesh's counts, as the conversion does, so a file read back keeps the totals.
-    for (int i = 0; i < base->ShapeMeshNum; i++) {
-        if (!MV1_AddShapeTargetCounts(base, base->ShapeMesh[i].TargetMesh)) return false;
-    }
-    return true;
+    return MV1_CountShapeTargets(base);
 }
 
 void FillPhysics(MV1_READ* r)

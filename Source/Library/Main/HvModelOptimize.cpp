@@ -727,7 +727,10 @@ int MV1_RecalcFrameNormals(MV1_BASE_FRAME* frame, float smoothingAngle)
     RECALC_WORK w{};
     w.Frame = frame;
     for (int m = 0; m < frame->MeshNum; m++) w.FaceTotal += frame->Mesh[m].FaceNum;
-    return RecalcNormals(w, smoothingAngle);
+    int result = RecalcNormals(w, smoothingAngle);
+    // The lists of a shaped mesh may have grown: instances made later size their shape positions by the totals.
+    if (result == 1 && !MV1_CountShapeTargets(frame->Container)) return -1;
+    return result;
 }
 
 int MV1_OptimizeModelBaseVerticesRecord(MV1_BASE_MODEL* base)

@@ -6,8 +6,9 @@
 // bone matrices itself with MAT4 products and shading as the library's
 // per-vertex model shader does (one directional light with its highlight,
 // the texture), so that both draw the same picture. Medians of three runs of
-// 10 frames (60 in the long run). Then the model shader code the draws
-// unpacked, and the process's peak memory with it and with every block.
+// 10 frames (60 in the long run). Then the model shader code unpacked (the
+// whole archive, on the first model load) and the process's private memory
+// before the first load and after the draws.
 #include "HvBenchD3D11.h"
 #include "HvBenchSkinTube.h"
 
@@ -268,22 +269,13 @@ double Median(std::vector<double> values)
 
 namespace {
 
-// The model draws' unpacked shader blocks against the whole archive, whose
-// blocks are then all unpacked as a first model draw used to.
-void PrintShaderMemory()
+void PrintShaderMemory(double before)
 {
-    const D3D11_MODEL_SHADER_ARCHIVE& a = D3D11ModelShaderArchive;
-    const double held = a.Blocks.UnpackedBytes / 1e6;
-    double now = 0, peak = 0, allNow = 0, allPeak = 0, all = 0;
+    double now = 0, peak = 0;
     PrivateMiB(&now, &peak);
-    for (int i = 0; i < D3D11_MODEL_SHADER_COUNT; i++) {
-        all += a.Refs[i].Size / 1e6;
-        Graphics_D3D11_ShaderArchive_ModelShader(i);
-    }
-    PrivateMiB(&allNow, &allPeak);
-    std::printf("model shader code unpacked: %.2f MB of %.2f MB; private memory %.1f MiB (peak %.1f), "
-                "%.1f MiB (peak %.1f) with every block\n",
-                held, all, now, peak, allNow, allPeak);
+    std::printf("model shader code unpacked: %.2f MB (the whole archive); private memory %.1f MiB before the first "
+                "model load, %.1f MiB (peak %.1f) after the draws\n",
+                D3D11ModelShaderArchive.Base.BufferSize / 1e6, before, now, peak);
 }
 
 } // namespace
@@ -298,6 +290,8 @@ int main(int argc, char** argv)
     PointCamera(EYE, VEC3{0, 0, 0});
     SetAmbientLightColor(GLOBAL_AMBIENT);
     SetCameraClipRange(1.0f, 500.0f);
+    double before = 0, beforePeak = 0;
+    PrivateMiB(&before, &beforePeak);
     std::printf("100 skinned models of %d vertices, frames per second (median of %d runs), %dx%d\n", Rings * Around,
                 Runs, width, height);
     std::printf("  %5s  %6s  %10s  %10s  %6s  %9s\n", "bones", "lists", "library", "plain", "ratio", "different");
@@ -342,7 +336,7 @@ int main(int argc, char** argv)
         plain.Destroy();
         for (int model : models) MV1DeleteModelHandle(model);
     }
-    PrintShaderMemory();
+    PrintShaderMemory(before);
     MV1RemoveModelLoaderFunction(Loader);
     EndLibrary();
     return 0;

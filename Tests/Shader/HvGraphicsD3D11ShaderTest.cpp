@@ -6,6 +6,7 @@
 
 #include "HvGraphicsD3D11Shader.h"
 #include "HvGraphicsPlatform.h"
+#include "HvMemory.h"
 #include "HvTestLibrary.h"
 #include "HvTestEntries.h"
 #include "HvWinAPI.h"
@@ -246,6 +247,13 @@ bool IsBytecode(const SHADER_BLOB_REF& ref)
     return ref.Code != nullptr && ref.Size > 32 && memcmp(ref.Code, "DXBC", 4) == 0;
 }
 
+// The model archive's entries that point at code.
+long HeldModelRefs()
+{
+    const SHADER_BLOB_REF* refs = D3D11ModelShaderArchive.Refs;
+    return std::count_if(refs, refs + D3D11_MODEL_SHADER_COUNT, [](const SHADER_BLOB_REF& r) { return r.Code != nullptr; });
+}
+
 // Each test starts from released archives (the library may have unpacked them).
 class EmbeddedArchives : public testing::Test {
 protected:
@@ -312,51 +320,47 @@ TEST_F(EmbeddedArchives, SecondSetUpKeepsTheBufferAndReleaseAllowsAnotherWithout
     EXPECT_TRUE(IsBytecode(D3D11BaseShaderArchive.Refs.StandardVS[0]));
 }
 
-TEST_F(EmbeddedArchives, ModelSetUpUnpacksOnlyTheBlocksOfTheShadersAskedFor)
+TEST_F(EmbeddedArchives, ModelSetUpUnpacksTheWholeArchiveIntoOneBufferThatReleaseFrees)
 {
+    const uint64_t heldBefore = Memory_GetAllocTotalSize();
     ASSERT_EQ(Graphics_D3D11_ShaderArchive_SetupModel(), 1);
     const D3D11_MODEL_SHADER_ARCHIVE& a = D3D11ModelShaderArchive;
-    ASSERT_NE(a.Blocks.Sizes, nullptr);
-    EXPECT_EQ(a.Blocks.BlockCount, D3D11_MODEL_SHADER_BLOCK_COUNT);
-    EXPECT_EQ(a.Blocks.UnpackedBytes, 0u);
-    const int block = 3;
-    int entry = block * D3D11_MODEL_SHADER_BLOCK_ENTRIES;
-    while (a.Refs[entry].Size == 0 && entry < (block + 1) * D3D11_MODEL_SHADER_BLOCK_ENTRIES - 1) entry++;
-    const SHADER_BLOB_REF* ref = Graphics_D3D11_ShaderArchive_ModelShader(entry);
-    ASSERT_NE(ref, nullptr);
-    EXPECT_TRUE(IsBytecode(*ref));
-    uint32_t blockBytes = 0;
-    for (int i = 0; i < D3D11_MODEL_SHADER_BLOCK_ENTRIES; i++) {
-        blockBytes += static_cast<uint32_t>(a.Refs[block * D3D11_MODEL_SHADER_BLOCK_ENTRIES + i].Size);
-    }
-    EXPECT_EQ(a.Blocks.UnpackedBytes, blockBytes);
-    for (int b = 0; b < D3D11_MODEL_SHADER_BLOCK_COUNT; b++) {
-        EXPECT_EQ(a.Blocks.Blocks[b].Code != nullptr, b == block) << b;
-    }
-    // Asked again, the entry keeps its code and nothing more is unpacked.
-    EXPECT_EQ(Graphics_D3D11_ShaderArchive_ModelShader(entry)->Code, ref->Code);
-    EXPECT_EQ(a.Blocks.UnpackedBytes, blockBytes);
-    // Every entry of the size table gives its code; an empty one gives none.
-    uint64_t total = 0;
-    int filled = 0;
+    EXPECT_EQ(a.Base.Setup, 1);
+    ASSERT_NE(a.Base.Buffer, nullptr);
+    ASSERT_GT(a.Base.BufferSize, static_cast<uint32_t>(D3D11_MODEL_SHADER_COUNT * 2));
+    EXPECT_GE(Memory_GetAllocTotalSize() - heldBefore, a.Base.BufferSize);
+    // Every entry of the size table holds its code at once, back to back from the end of the table to the end of
+    // the buffer; an empty entry holds none.
+    const unsigned char* next = a.Base.Buffer + D3D11_MODEL_SHADER_COUNT * 2;
+    int filled = 0, firstFilled = -1;
     for (int i = 0; i < D3D11_MODEL_SHADER_COUNT; i++) {
-        const int size = a.Refs[i].Size;
-        const SHADER_BLOB_REF* r = Graphics_D3D11_ShaderArchive_ModelShader(i);
+        const int size = a.Base.Buffer[2 * i] | a.Base.Buffer[2 * i + 1] << 8;
         if (size == 0) {
-            EXPECT_EQ(r, nullptr) << "entry " << i;
+            EXPECT_EQ(a.Refs[i].Code, nullptr) << "entry " << i;
             continue;
         }
-        ASSERT_NE(r, nullptr) << "entry " << i;
-        EXPECT_TRUE(IsBytecode(*r)) << "entry " << i;
-        total += static_cast<uint64_t>(r->Size);
-        filled++;
+        ASSERT_EQ(a.Refs[i].Code, next) << "entry " << i;
+        EXPECT_EQ(a.Refs[i].Size, size) << "entry " << i;
+        EXPECT_TRUE(IsBytecode(a.Refs[i])) << "entry " << i;
+        next += size;
+        if (filled++ == 0) firstFilled = i;
     }
+    EXPECT_EQ(next, a.Base.Buffer + a.Base.BufferSize);
     EXPECT_GT(filled, D3D11_MODEL_SHADER_COUNT / 2);
-    EXPECT_EQ(a.Blocks.UnpackedBytes, total);
-    EXPECT_EQ(Graphics_D3D11_ShaderArchive_ModelShader(-1), nullptr);
-    EXPECT_EQ(Graphics_D3D11_ShaderArchive_ModelShader(D3D11_MODEL_SHADER_COUNT), nullptr);
-    Graphics_D3D11_ShaderArchive_ReleaseModel();
-    EXPECT_EQ(Graphics_D3D11_ShaderArchive_ModelShader(entry), nullptr);
+
+    unsigned char* first = a.Base.Buffer;
+    const uint32_t decoded = D3D11ModelShaderArchiveText.DecodedSize;
+    ASSERT_EQ(Graphics_D3D11_ShaderArchive_SetupModel(), 1);
+    EXPECT_EQ(a.Base.Buffer, first);
+    EXPECT_EQ(Graphics_D3D11_ShaderArchive_ReleaseModel(), 1);
+    EXPECT_EQ(a.Base.Setup, 0);
+    EXPECT_EQ(a.Base.Buffer, nullptr);
+    EXPECT_EQ(Memory_GetAllocTotalSize(), heldBefore);
+    EXPECT_EQ(HeldModelRefs(), 0);
+    // Decoding the decoded text again would give a damaged stream.
+    ASSERT_EQ(Graphics_D3D11_ShaderArchive_SetupModel(), 1);
+    EXPECT_EQ(D3D11ModelShaderArchiveText.DecodedSize, decoded);
+    EXPECT_TRUE(IsBytecode(a.Refs[firstFilled]));
 }
 
 TEST_F(EmbeddedArchives, DamagedTextFailsAndLeavesNothingSetUp)
@@ -370,22 +374,30 @@ TEST_F(EmbeddedArchives, DamagedTextFailsAndLeavesNothingSetUp)
     SHADER_ARCHIVE_TEXT truncated = {text.data(), static_cast<uint32_t>(text.size() / 2), 0, 0};
     D3D11ModelShaderArchiveText = truncated;
     EXPECT_EQ(Graphics_D3D11_ShaderArchive_SetupModel(), 0);
-    EXPECT_EQ(D3D11ModelShaderArchive.Setup, 0);
-    EXPECT_EQ(D3D11ModelShaderArchive.Blocks.Sizes, nullptr);
+    EXPECT_EQ(D3D11ModelShaderArchive.Base.Setup, 0);
+    EXPECT_EQ(D3D11ModelShaderArchive.Base.Buffer, nullptr);
     D3D11ModelShaderArchiveText = saved;
-    // Whole text, but its last block's stream cut short or followed by a stray byte.
+    // Whole text, but its stream cut short, or no memory for the unpacked archive.
     ASSERT_EQ(Graphics_D3D11_ShaderArchive_SetupModel(), 1);
+    const uint32_t unpacked = D3D11ModelShaderArchive.Base.BufferSize;
     Graphics_D3D11_ShaderArchive_ReleaseModel();
     saved = D3D11ModelShaderArchiveText;  // decoded in place now
     const uint32_t decoded = saved.DecodedSize;
-    for (uint32_t size : {decoded - 1, decoded + 1}) {
-        std::vector<unsigned char> bytes(D3D11ModelShaderArchiveText.Text, D3D11ModelShaderArchiveText.Text + decoded);
-        bytes.resize(size);
-        SHADER_ARCHIVE_TEXT damaged = {bytes.data(), size, 1, size};
-        D3D11ModelShaderArchiveText = damaged;
-        EXPECT_EQ(Graphics_D3D11_ShaderArchive_SetupModel(), 0) << size;
-        EXPECT_EQ(D3D11ModelShaderArchive.Blocks.Sizes, nullptr);
-        EXPECT_EQ(Graphics_D3D11_ShaderArchive_ModelShader(0), nullptr);
+    std::vector<unsigned char> bytes(saved.Text, saved.Text + decoded - 1);
+    SHADER_ARCHIVE_TEXT cut = {bytes.data(), decoded - 1, 1, decoded - 1};
+    struct Case {
+        const char* Name;
+        SHADER_ARCHIVE_TEXT Text;
+        size_t FailingSize;
+    };
+    for (const Case& c : {Case{"cut short", cut, 0}, Case{"no memory", saved, unpacked}}) {
+        D3D11ModelShaderArchiveText = c.Text;
+        Memory_FailAllocationsOfSize(c.FailingSize);
+        EXPECT_EQ(Graphics_D3D11_ShaderArchive_SetupModel(), 0) << c.Name;
+        Memory_FailAllocationsOfSize(0);
+        EXPECT_EQ(D3D11ModelShaderArchive.Base.Setup, 0) << c.Name;
+        EXPECT_EQ(D3D11ModelShaderArchive.Base.Buffer, nullptr) << c.Name;
+        EXPECT_EQ(HeldModelRefs(), 0) << c.Name;
         D3D11ModelShaderArchiveText = saved;
     }
 }

@@ -191,11 +191,12 @@ int Graphics_D3D11_InputLayout_Model_Create(int bump, int skinning)
     D3D11_VERTEX_FORMAT format;
     Graphics_D3D11_InputLayout_BuildModelFormat(bump, skinning, &format);
     int index = ModelVertexShaderIndex(bump, skinning);
-    const SHADER_BLOB_REF* ref = Graphics_D3D11_ShaderArchive_ModelShader(index);
+    const SHADER_BLOB_REF* ref = &D3D11ModelShaderArchive.Refs[index];
     ID3D11DeviceChild*& slot = D3D11BuiltinShaders.ModelShaders[index];
-    if (ref == nullptr || slot == nullptr) {
+    // A shader the archive does not hold fails to be made and so gives the log line.
+    if (ref->Code == nullptr || slot == nullptr) {
         ID3D11VertexShader* shader = nullptr;
-        if (ref == nullptr || Graphics_D3D11_VertexShaderArray_Create(ref, &shader, 1) != 0) {
+        if (Graphics_D3D11_VertexShaderArray_Create(ref, &shader, 1) != 0) {
             Log_AddTextW(L"Graphics_D3D11_InputLayout_Model_Create で頂点シェーダーの作成に失敗しました\n");
             return -1;
         }

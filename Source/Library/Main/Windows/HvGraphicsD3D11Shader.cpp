@@ -18,7 +18,6 @@
 #include "../HvLog.h"
 #include "../HvMemory.h"
 
-#include <cstddef>
 #include <cstring>
 
 namespace Harvo {
@@ -147,6 +146,38 @@ struct GRAPH_TYPE_LOCK {
     }
 };
 
+int WalkModel(const unsigned char* buffer, uint32_t size)
+{
+    return Graphics_D3D11_ShaderArchive_Walk(buffer, size, D3D11ModelShaderArchive.Refs, D3D11_MODEL_SHADER_COUNT);
+}
+
+// Unpacks the default or model archive whole into one zeroed buffer under the graph handle type's lock, so
+// that one caller unpacks it and the others find it unpacked, and walks it into its refs; 1 when unpacked now
+// or before, 0 with the buffer freed and the refBytes of refs cleared.
+int SetupWhole(SHADER_ARCHIVE_STATE* state, SHADER_ARCHIVE_TEXT* text, int (*walk)(const unsigned char*, uint32_t),
+               void* refs, size_t refBytes)
+{
+    GRAPH_TYPE_LOCK lock;
+    if (state->Setup) return 1;
+    state->Buffer = ShaderArchiveText_Unpack(text, 1, &state->BufferSize);
+    if (state->Buffer == nullptr || walk(state->Buffer, state->BufferSize) < 0) {
+        FreeBuffer(&state->Buffer);
+        memset(refs, 0, refBytes);
+        return 0;
+    }
+    state->Setup = 1;
+    return 1;
+}
+
+// Frees the buffer; no ref may point into it afterwards.
+int ReleaseWhole(SHADER_ARCHIVE_STATE* state, void* refs, size_t refBytes)
+{
+    FreeBuffer(&state->Buffer);
+    memset(refs, 0, refBytes);
+    state->Setup = 0;
+    return 1;
+}
+
 template <typename OBJECT>
 HRESULT CreateShader(const SHADER_BLOB_REF& ref, OBJECT** out);
 
@@ -210,27 +241,6 @@ int EnsureShader(const SHADER_BLOB_REF* ref, OBJECT** slot, const wchar_t* failu
     if (CreateArray(ref, slot, 1) == 0) return 0;
     Log_AddTextW(failure);
     return -1;
-}
-
-// Opens an archive carried in blocks and gives each of its count refs its size; 0, or -1 when damaged.
-int OpenBlockRefs(SHADER_BLOCK_ARCHIVE* blocks, SHADER_ARCHIVE_TEXT* text, int count, int perBlock,
-                  SHADER_BLOB_REF* refs)
-{
-    blocks->Text = text;
-    blocks->EntryCount = count;
-    blocks->BlockEntries = perBlock;
-    if (ShaderArchiveText_OpenBlocks(blocks) < 0) return -1;
-    for (int i = 0; i < count; i++) refs[i].Size = ShaderArchiveText_EntrySize(blocks, i);
-    return 0;
-}
-
-// The entry with its code, its block unpacked now or before; null for an unset archive or an empty entry.
-const SHADER_BLOB_REF* BlockRef(int setup, SHADER_BLOCK_ARCHIVE* blocks, SHADER_BLOB_REF* refs, int entry)
-{
-    GRAPH_TYPE_LOCK lock;
-    if (!setup || entry < 0 || entry >= blocks->EntryCount || refs[entry].Size <= 0) return nullptr;
-    if (refs[entry].Code == nullptr) refs[entry].Code = ShaderArchiveText_EntryCode(blocks, entry);
-    return refs[entry].Code != nullptr ? &refs[entry] : nullptr;
 }
 
 } // namespace
@@ -301,36 +311,14 @@ int Graphics_D3D11_ShaderArchive_SetupBase()
 
 int Graphics_D3D11_ShaderArchive_SetupDefault()
 {
-    GRAPH_TYPE_LOCK lock;
     D3D11_DEFAULT_SHADER_ARCHIVE& a = D3D11DefaultShaderArchive;
-    if (a.Base.Setup) return 1;
-    a.Base.Buffer = ShaderArchiveText_Unpack(&D3D11DefaultShaderArchiveText, 1, &a.Base.BufferSize);
-    if (a.Base.Buffer == nullptr || WalkDefault(a.Base.Buffer, a.Base.BufferSize) < 0) {
-        FreeBuffer(&a.Base.Buffer);
-        memset(&a.Refs, 0, sizeof(a.Refs));
-        return 0;
-    }
-    a.Base.Setup = 1;
-    return 1;
+    return SetupWhole(&a.Base, &D3D11DefaultShaderArchiveText, WalkDefault, &a.Refs, sizeof(a.Refs));
 }
 
 int Graphics_D3D11_ShaderArchive_SetupModel()
 {
-    GRAPH_TYPE_LOCK lock;
     D3D11_MODEL_SHADER_ARCHIVE& a = D3D11ModelShaderArchive;
-    if (a.Setup) return 1;
-    if (OpenBlockRefs(&a.Blocks, &D3D11ModelShaderArchiveText, D3D11_MODEL_SHADER_COUNT,
-                      D3D11_MODEL_SHADER_BLOCK_ENTRIES, a.Refs) < 0) {
-        return 0;
-    }
-    a.Setup = 1;
-    return 1;
-}
-
-const SHADER_BLOB_REF* Graphics_D3D11_ShaderArchive_ModelShader(int entry)
-{
-    D3D11_MODEL_SHADER_ARCHIVE& a = D3D11ModelShaderArchive;
-    return BlockRef(a.Setup, &a.Blocks, a.Refs, entry);
+    return SetupWhole(&a.Base, &D3D11ModelShaderArchiveText, WalkModel, a.Refs, sizeof(a.Refs));
 }
 
 int Graphics_D3D11_ShaderArchive_ReleaseBase()
@@ -350,19 +338,13 @@ int Graphics_D3D11_ShaderArchive_ReleaseBase()
 int Graphics_D3D11_ShaderArchive_ReleaseDefault()
 {
     D3D11_DEFAULT_SHADER_ARCHIVE& a = D3D11DefaultShaderArchive;
-    FreeBuffer(&a.Base.Buffer);
-    memset(&a.Refs, 0, sizeof(a.Refs));
-    a.Base.Setup = 0;
-    return 1;
+    return ReleaseWhole(&a.Base, &a.Refs, sizeof(a.Refs));
 }
 
 int Graphics_D3D11_ShaderArchive_ReleaseModel()
 {
     D3D11_MODEL_SHADER_ARCHIVE& a = D3D11ModelShaderArchive;
-    ShaderArchiveText_CloseBlocks(&a.Blocks);
-    memset(a.Refs, 0, sizeof(a.Refs));
-    a.Setup = 0;
-    return 1;
+    return ReleaseWhole(&a.Base, a.Refs, sizeof(a.Refs));
 }
 
 int Graphics_D3D11_VertexShaderArray_Create(const SHADER_BLOB_REF* refs, ID3D11VertexShader** out, int count)

@@ -109,20 +109,9 @@ struct D3D11_DEFAULT_SHADER_ARCHIVE {
     D3D11_DEFAULT_SHADER_REFS Refs;
 };
 
-// The model archive is carried in blocks of this many entries
-// (ShaderArchiveText_OpenBlocks); a block is unpacked when one of its shaders
-// is first asked for.
-const int D3D11_MODEL_SHADER_BLOCK_ENTRIES = 64;
-const int D3D11_MODEL_SHADER_BLOCK_COUNT =
-    (D3D11_MODEL_SHADER_COUNT + D3D11_MODEL_SHADER_BLOCK_ENTRIES - 1) / D3D11_MODEL_SHADER_BLOCK_ENTRIES;
-
 struct D3D11_MODEL_SHADER_ARCHIVE {
-    int Setup;
-    // Families back to back, as the family table says: each size from the
-    // table at set-up, each code null until its block is unpacked
-    // (Graphics_D3D11_ShaderArchive_ModelShader).
-    SHADER_BLOB_REF Refs[D3D11_MODEL_SHADER_COUNT];
-    SHADER_BLOCK_ARCHIVE Blocks;
+    SHADER_ARCHIVE_STATE Base;
+    SHADER_BLOB_REF Refs[D3D11_MODEL_SHADER_COUNT];  // families back to back, as the family table says
 };
 
 extern D3D11_BASE_SHADER_ARCHIVE D3D11BaseShaderArchive;
@@ -188,9 +177,6 @@ unsigned char* Graphics_D3D11_UnpackArchiveText(SHADER_ARCHIVE_TEXT* text, uint3
 int Graphics_D3D11_ShaderArchive_SetupBase();
 int Graphics_D3D11_ShaderArchive_SetupDefault();
 int Graphics_D3D11_ShaderArchive_SetupModel();
-// The model shader's entry with its code (its block unpacked now or before),
-// or null for an empty entry, an unset archive or a damaged block.
-const SHADER_BLOB_REF* Graphics_D3D11_ShaderArchive_ModelShader(int entry);
 // Free the unpacked buffers; 1.
 int Graphics_D3D11_ShaderArchive_ReleaseBase();
 int Graphics_D3D11_ShaderArchive_ReleaseDefault();

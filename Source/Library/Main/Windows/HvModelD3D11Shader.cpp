@@ -146,7 +146,7 @@ void Choose(const VARIANT_KEY& k, int outline, SHADER_PAIR* first, SHADER_PAIR* 
 
 bool Exists(int entry)
 {
-    return entry >= 0 && D3D11ModelShaderArchive.Refs[entry].Size > 0;
+    return entry >= 0 && D3D11ModelShaderArchive.Refs[entry].Code != nullptr;
 }
 
 template <typename SHADER>
@@ -155,8 +155,7 @@ bool Ensure(int entry, int (*create)(const SHADER_BLOB_REF*, SHADER**, int), con
     ID3D11DeviceChild*& slot = D3D11BuiltinShaders.ModelShaders[entry];
     if (slot == nullptr) {
         SHADER* shader = nullptr;
-        const SHADER_BLOB_REF* code = Graphics_D3D11_ShaderArchive_ModelShader(entry);
-        if (code == nullptr || create(code, &shader, 1) != 0) {
+        if (create(&D3D11ModelShaderArchive.Refs[entry], &shader, 1) != 0) {
             Log_AddTextW(failure);
             return false;
         }

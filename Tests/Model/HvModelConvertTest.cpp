@@ -1,6 +1,7 @@
 // The conversion of intermediate models into model base data: the records
 // and counts of a skinned bar, the triangle lists' bone and index limits, the
-// generated normals, and bad intermediate models refused without leftovers.
+// generated normals and tangents, merged positions with their outline widths
+// and shape moves, and bad intermediate models refused without leftovers.
 #include "HvModelChunk.h"
 #include "HvModelTestSupport.h"
 
@@ -308,6 +309,163 @@ TEST_F(ModelConversion, ShapeMeshesFollowTheirMeshesAndEachCountsItsMesh)
         ExpectShapedPositions(model, weights);
     }
     MV1DeleteModelHandle(read);
+}
+
+// ---- Tangents.
+
+// A flat square of two triangles, (0, 0) to (1, 1) in the xy plane, whose corners take the UVs given per
+// position; normals and tangents made by the conversion.
+MV1_READ_MESH* AddMappedSquare(MV1_READ_MODEL* m, const std::vector<VEC4>& uvs)
+{
+    MV1_READ_MESH* mesh = AddMesh(m, MV1_ReadModel_AddFrame(m, "square", nullptr),
+                                  {VEC3{0, 0, 0}, VEC3{1, 0, 0}, VEC3{1, 1, 0}, VEC3{0, 1, 0}}, {{0, 1, 2}, {0, 2, 3}});
+    if (mesh == nullptr) return nullptr;
+    mesh->UVNum[0] = static_cast<int>(uvs.size());
+    mesh->UVs[0] = ChainArray<VEC4>(m, uvs.size());
+    for (size_t i = 0; i < uvs.size(); i++) mesh->UVs[0][i] = uvs[i];
+    for (int f = 0; f < mesh->FaceNum; f++)
+        for (int k = 0; k < 3; k++) mesh->Faces[f].UVIndex[0][k] = mesh->Faces[f].VertexIndex[k];
+    return mesh;
+}
+
+float Length(const VEC3& v)
+{
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
+struct MappingCase {
+    const char* Name;
+    std::vector<VEC4> UVs; // per position
+};
+
+// UVs along one line give a face no texture direction, so its axes count as undetermined: tangents stay unit,
+// and binormals unit or, where no face gives them a direction, the (-1, -1, -1) of a vector too short to scale.
+TEST_F(ModelConversion, TangentsOfFacesWhoseUVsLieOnALineAreFinite)
+{
+    const std::vector<MappingCase> cases = {
+        {"along u", {VEC4{0, 0, 0, 0}, VEC4{1, 0, 0, 0}, VEC4{2, 0, 0, 0}, VEC4{3, 0, 0, 0}}},
+        {"along a diagonal", {VEC4{0, 0, 0, 0}, VEC4{1, 1, 0, 0}, VEC4{2, 2, 0, 0}, VEC4{3, 3, 0, 0}}},
+        {"one face mapped, one along a line", {VEC4{0, 0, 0, 0}, VEC4{1, 0, 0, 0}, VEC4{1, 1, 0, 0}, VEC4{2, 2, 0, 0}}},
+    };
+    for (const MappingCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int model = Load([&c](MV1_READ_MODEL* m) { return AddMappedSquare(m, c.UVs) != nullptr; });
+        ASSERT_GE(model, 0);
+        const MV1_BASE_FRAME* frame = &BaseOf(model)->Frame[0];
+        ASSERT_GT(frame->NormalNum, 0);
+        for (int i = 0; i < frame->NormalNum; i++) {
+            SCOPED_TRACE(i);
+            const VEC3& t = frame->Normal[i].Tangent;
+            const VEC3& b = frame->Normal[i].Binormal;
+            for (float v : {t.x, t.y, t.z, b.x, b.y, b.z}) ASSERT_TRUE(std::isfinite(v));
+            EXPECT_NEAR(Length(t), 1.0f, 1e-5f);
+            if (b.x != -1.0f || b.y != -1.0f || b.z != -1.0f) EXPECT_NEAR(Length(b), 1.0f, 1e-5f);
+        }
+        EXPECT_EQ(MV1DeleteModelHandle(model), 0);
+    }
+}
+
+// The square mapped like its positions, with normals and tangents of its own that the conversion makes anew:
+// the tangents it makes are those of the mapping whatever the mesh held before.
+TEST_F(ModelConversion, TangentsMadeWithNewNormalsReplaceTheMeshsOwn)
+{
+    for (int own : {8, 1}) {
+        SCOPED_TRACE(own == 8 ? "more tangents of its own than normals made" : "fewer tangents of its own");
+        int model = Load([own](MV1_READ_MODEL* m) {
+            MV1_READ_MESH* mesh =
+                AddMappedSquare(m, {VEC4{0, 0, 0, 0}, VEC4{1, 0, 0, 0}, VEC4{1, 1, 0, 0}, VEC4{0, 1, 0, 0}});
+            if (mesh == nullptr) return false;
+            m->AutoCreateNormal = 1;
+            mesh->NormalNum = own;
+            mesh->Normals = ChainArray<VEC3>(m, static_cast<size_t>(own));
+            mesh->Tangents = ChainArray<VEC3>(m, static_cast<size_t>(own));
+            mesh->Binormals = ChainArray<VEC3>(m, static_cast<size_t>(own));
+            for (int i = 0; i < own; i++) {
+                mesh->Normals[i] = VEC3{0, 0, 1};
+                mesh->Tangents[i] = VEC3{0, 0, 9};
+                mesh->Binormals[i] = VEC3{9, 0, 0};
+            }
+            return true;
+        });
+        ASSERT_GE(model, 0);
+        const MV1_BASE_FRAME* frame = &BaseOf(model)->Frame[0];
+        EXPECT_EQ(frame->NormalNum, 4);
+        for (int i = 0; i < frame->NormalNum; i++) {
+            SCOPED_TRACE(i);
+            const VEC3& t = frame->Normal[i].Tangent;
+            const VEC3& b = frame->Normal[i].Binormal;
+            EXPECT_NEAR(t.x, 1.0f, 1e-6f);
+            EXPECT_NEAR(t.y, 0.0f, 1e-6f);
+            EXPECT_NEAR(t.z, 0.0f, 1e-6f);
+            EXPECT_NEAR(b.x, 0.0f, 1e-6f);
+            EXPECT_NEAR(b.y, 1.0f, 1e-6f);
+            EXPECT_NEAR(b.z, 0.0f, 1e-6f);
+        }
+        EXPECT_EQ(MV1DeleteModelHandle(model), 0);
+    }
+}
+
+// ---- Merged positions.
+
+// Two squares side by side, each with positions of its own, so that the second one's left edge repeats the
+// first one's right edge; every position's outline width and shape move are functions of where it lies.
+float OutlineWidthAt(const VEC3& p)
+{
+    return 1.0f + p.x + 2.0f * p.y;
+}
+
+VEC3 ShapeMoveAt(const VEC3& p)
+{
+    return VEC3{0, 0, p.x * p.x};
+}
+
+bool BuildSquaresWithARepeatedEdge(MV1_READ_MODEL* m)
+{
+    MV1_READ_FRAME* frame = MV1_ReadModel_AddFrame(m, "squares", nullptr);
+    MV1_READ_MESH* mesh = AddMesh(m, frame,
+                                  {VEC3{0, 0, 0}, VEC3{1, 0, 0}, VEC3{1, 1, 0}, VEC3{0, 1, 0}, VEC3{1, 0, 0},
+                                   VEC3{2, 0, 0}, VEC3{2, 1, 0}, VEC3{1, 1, 0}},
+                                  {{0, 1, 2, 3}, {4, 5, 6, 7}});
+    if (mesh == nullptr) return false;
+    mesh->PositionOutlineScale = ChainArray<float>(m, static_cast<size_t>(mesh->PositionNum));
+    for (int i = 0; i < mesh->PositionNum; i++) mesh->PositionOutlineScale[i] = OutlineWidthAt(mesh->Positions[i]);
+    // The shape moves every position off the left edge.
+    MV1_READ_SHAPE* shape = MV1_ReadModel_AddShape(m, "stretch", frame);
+    shape->TargetMesh = mesh;
+    shape->Vertex = ChainArray<MV1_READ_SHAPE_VERTEX>(m, static_cast<size_t>(mesh->PositionNum));
+    for (int i = 0; i < mesh->PositionNum; i++) {
+        const VEC3& p = mesh->Positions[i];
+        if (p.x > 0) shape->Vertex[shape->VertexNum++] = MV1_READ_SHAPE_VERTEX{i, ShapeMoveAt(p), VEC3{0, 0, 0}};
+    }
+    return true;
+}
+
+// Merging the repeated positions renumbers the ones after them; their outline widths and shape moves go along.
+TEST_F(ModelConversion, MergedPositionsKeepTheirOutlineWidthsAndShapeMoves)
+{
+    MV1SetLoadModelPositionOptimize(1);
+    int model = Load(BuildSquaresWithARepeatedEdge);
+    MV1SetLoadModelPositionOptimize(0);
+    ASSERT_GE(model, 0);
+    EXPECT_EQ(MV1SetShapeWeight(model, 0, 1.0f, 0), 0);
+    MV1_INST_MODEL* instance = Instance(model);
+    MV1_RefreshModelShapes(instance, KeepListPositions);
+    const MV1_BASE_MESH* mesh = &instance->Base->Mesh[0];
+    const MV1_BASE_FRAME* frame = mesh->Container;
+    EXPECT_EQ(frame->PositionNum, 6);
+    ASSERT_EQ(instance->Base->ShapeMeshNum, 1);
+    for (int v = 0; v < mesh->VertexNum; v++) {
+        SCOPED_TRACE(v);
+        const MV1_MESH_VERTEX* vertex = MV1_MeshVertex(mesh, v);
+        const VEC3 p = MV1_FramePosition(frame, vertex->PositionIndex)->Position;
+        EXPECT_EQ(vertex->PositionOutlineScale, OutlineWidthAt(p));
+        const VEC3 expected = Vec3Add(p, ShapeMoveAt(p));
+        const VEC3& shaped = instance->Meshes[0].ShapeVertices[2 * v];
+        EXPECT_FLOAT_EQ(shaped.x, expected.x);
+        EXPECT_FLOAT_EQ(shaped.y, expected.y);
+        EXPECT_FLOAT_EQ(shaped.z, expected.z);
+    }
+    EXPECT_EQ(MV1DeleteModelHandle(model), 0);
 }
 
 // ---- Bad intermediate models.

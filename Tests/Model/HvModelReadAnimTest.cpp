@@ -1,8 +1,9 @@
 // The key conversion of intermediate models: rotation-matrix keys turned into
 // unwrapped Euler keys in the first order without gimbal lock, vector keys
 // split by their constant components, and key sets reduced by the times of
-// their keys or made evenly spaced; and the skin bones of a converted model
-// merged where they repeat and sorted by the frames that move them.
+// their keys, within their tolerance at every key they drop, or made evenly
+// spaced; and the skin bones of a converted model merged where they repeat
+// and sorted by the frames that move them.
 #include "HvModelTestSupport.h"
 
 #include <cmath>
@@ -220,6 +221,91 @@ TEST_F(KeyConversion, EulerKeysRebuildTheirMatricesInTheChosenOrder)
             for (int c = 0; c < 3; c++) EXPECT_NEAR(rebuilt.m[r][c], rotations[i].m[r][c], 1e-5f) << i << r << c;
     }
     MV1_ReadModel_Terminate(&m);
+}
+
+// ---- Reduction against every dropped key.
+
+// Translation keys at explicit times, and the tolerance of the key sets they end in: that of vector keys, or
+// that of single floats when constant components split them.
+struct CurveCase {
+    const char* Name;
+    std::vector<float> Times;
+    std::vector<float> Values; // x, y, z per key
+    double Tolerance;
+};
+
+// A slow bend over keys at times 0 .. 2000: x = bend * t^2, and y and z bend along or stay at 5.
+CurveCase SlowBend(const char* name, float bend, bool constantYZ)
+{
+    CurveCase c{name, {}, {}, constantYZ ? 1e-5 : 1e-6};
+    for (int i = 0; i <= 2000; i++) {
+        float t = static_cast<float>(i), x = bend * t * t;
+        c.Times.push_back(t);
+        c.Values.insert(c.Values.end(), {x, constantYZ ? 5.0f : 2 * x, constantYZ ? 5.0f : -x});
+    }
+    return c;
+}
+
+float KeyTimeOf(const MV1_READ_KEYSET* keys, int k)
+{
+    return keys->TimeType == 1 ? keys->KeyTime[k] : keys->StartTime + keys->UnitTime * static_cast<float>(k);
+}
+
+// Component c of key set keys read at time t, on the line between the keys around t.
+double ValueAt(const MV1_READ_KEYSET* keys, int c, double t)
+{
+    const int floats = ValueFloats(keys->Type);
+    const float* values = static_cast<const float*>(keys->KeyData);
+    int k = 0;
+    while (k + 1 < keys->Num && KeyTimeOf(keys, k + 1) <= t) k++;
+    if (k + 1 >= keys->Num) return values[floats * k + c];
+    double t0 = KeyTimeOf(keys, k), t1 = KeyTimeOf(keys, k + 1);
+    double w = (t - t0) / (t1 - t0);
+    return values[floats * k + c] + w * (values[floats * (k + 1) + c] - values[floats * k + c]);
+}
+
+// A reduced set holds every key it dropped within its tolerance, also where the dropped keys bend away slowly
+// and where the kept keys could be thinned once more.
+TEST_F(KeyConversion, ReducedKeySetsStayWithinTheirToleranceAtEveryKeyTime)
+{
+    const std::vector<CurveCase> cases = {
+        SlowBend("a slow bend of a whole vector", 1e-9f, false),
+        SlowBend("a slow bend split off from constant components", 1e-8f, true),
+        // The kept keys 0, 2 and 5 of x would lose key 2 to a second pass, leaving key 1 off by 1.4e-5.
+        {"kept keys that another pass would thin",
+         {0, 1, 2, 3, 5},
+         {0, 5, 5, 1.4e-5f, 5, 5, 0.9e-5f, 5, 5, 0, 5, 5, 0, 5, 5},
+         1e-5},
+    };
+    for (const CurveCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MV1_READ_MODEL m;
+        MV1_ReadModel_Init(&m);
+        MV1_ReadModel_AddFrame(&m, "frame", nullptr);
+        MV1_READ_ANIM* anim = AddAnim(&m, MV1_ReadModel_AddAnimSet(&m, "set"), 0, 0);
+        Translation(&m, anim, c.Times, c.Values);
+        MV1_ReadModel_ConvertAnimKeys(&m);
+        int reduced = 0;
+        for (const MV1_READ_KEYSET* keys = anim->KeySetFirst; keys != nullptr; keys = keys->Next) {
+            const bool vector = keys->Type == MV1_ANIMKEY_TYPE_VECTOR;
+            ASSERT_TRUE(vector || keys->Type == MV1_ANIMKEY_TYPE_LINEAR);
+            const int first = vector ? 0 : keys->DataType - MV1_ANIMKEY_DATATYPE_TRANSLATE_X;
+            for (int axis = 0; axis < ValueFloats(keys->Type); axis++) {
+                double worst = 0;
+                size_t worstKey = 0;
+                for (size_t k = 0; k < c.Times.size(); k++) {
+                    double off = std::fabs(ValueAt(keys, axis, c.Times[k]) - c.Values[3 * k + first + axis]);
+                    if (off <= worst) continue;
+                    worst = off;
+                    worstKey = k;
+                }
+                EXPECT_LE(worst, c.Tolerance * 1.01) << "component " << first + axis << " key " << worstKey;
+            }
+            reduced += keys->Num < static_cast<int>(c.Times.size());
+        }
+        EXPECT_GE(reduced, 1);
+        MV1_ReadModel_Terminate(&m);
+    }
 }
 
 // ---- Skin bones.

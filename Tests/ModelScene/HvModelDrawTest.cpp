@@ -1,9 +1,10 @@
 // Models drawn on Direct3D 11 and on Direct3D 9 into a render-target graph and
 // read back: a lit cube whose face colours are worked out here from the
 // material and the light (directional, point and spot lights, per-vertex and
-// per-pixel) with their specular highlights, unlit toon meshes, the toon
-// outline's width, the sphere map's image, a skinned bar bent at its second
-// bone through four-bone, eight-bone and free-bone lists, a shape at three weights,
+// per-pixel) with their specular highlights, unlit toon meshes, a plain mesh
+// lit without a light, the toon outline's width, the sphere map's image, a
+// skinned bar bent at its second bone through four-bone, eight-bone and
+// free-bone lists, a shape at three weights,
 // instanced batches against single draws, a shadow with and without its fade
 // range, the picture after the device is made again, and a textured cube
 // loaded from an X file.
@@ -447,8 +448,7 @@ TEST_P(ModelDraw, ToonKind2IsShadedByItsDiffuseRamp)
 }
 
 // With the lighting off a toon mesh draws as unlit meshes do, its ramps and sphere map unread: every face
-// shows the material's diffuse colour, for each toon kind and gradient blending. Direct3D 9 draws it with its
-// shaders, with shader model 3 and with shader model 2 (forced).
+// shows the material's diffuse colour, for each toon kind and gradient blending, with either shader model.
 TEST_P(ModelDraw, UnlitToonMeshesShowTheirDiffuseColour)
 {
     const int sphereColour[3] = {100, 50, 200};
@@ -462,7 +462,6 @@ TEST_P(ModelDraw, UnlitToonMeshesShowTheirDiffuseColour)
                  {"kind 2", 2, 0, -1},
                  {"kind 2, the sphere map adds", 2, 0, 1}};
     const PIXEL expected = {Channel(DIFFUSE.r), Channel(DIFFUSE.g), Channel(DIFFUSE.b), 0};
-    const DWORD vs = D3D9Backend.VertexShaderVersion, ps = D3D9Backend.PixelShaderVersion;
     EnableLighting(0);
     for (const auto& c : cases) {
         CUBE_OPTIONS options;
@@ -473,32 +472,34 @@ TEST_P(ModelDraw, UnlitToonMeshesShowTheirDiffuseColour)
         material->DiffuseToonBlendType = c.DiffuseBlend;
         material->DiffuseToonTexture = -1;
         material->SphereMapBlendType = c.SphereBlend >= 0 ? c.SphereBlend : 0;
-        for (int pass = 0; pass < (OnD3D9() ? 2 : 1); pass++) {
-            const std::string what = std::string(c.Name) + (pass == 1 ? ", shader model 2" : "");
-            if (pass == 1) {
-                D3D9Backend.VertexShaderVersion = D3DVS_VERSION(2, 0);
-                D3D9Backend.PixelShaderVersion = D3DPS_VERSION(2, 0);
-            }
-            int before = ModelD3D9State.ShaderPathLists;
-            Clear();
-            ASSERT_EQ(MV1RenderModel(model), 0);
-            std::vector<PIXEL> pixels = Read();
-            if (OnD3D9()) {
-                EXPECT_GT(ModelD3D9State.ShaderPathLists, before) << what;
-            }
-            int seen = 0;
-            for (const FACE& f : FACES) {
-                if (!FaceVisible(f)) continue;
-                seen++;
-                ExpectPixel(At(pixels, f.Normal), expected, what + ", face " + std::to_string(seen));
-            }
-            EXPECT_EQ(seen, 3);
-        }
-        D3D9Backend.VertexShaderVersion = vs;
-        D3D9Backend.PixelShaderVersion = ps;
+        ExpectFacesOnEveryShaderModel(model, expected, c.Name);
         MV1DeleteModelHandle(model);
     }
     DisposeGraph(sphere);
+}
+
+// With the lighting on and no light enabled a plain mesh is lit by the ambient terms alone: every face shows
+// global ambient x material ambient + emissive, not its diffuse colour, with or without a highlight colour,
+// with either shader model.
+TEST_P(ModelDraw, APlainMeshLitWithoutALightShowsItsAmbientTerms)
+{
+    const struct {
+        const char* Name;
+        FLOAT_COLOR Specular;
+    } cases[] = {{"no highlight", {0, 0, 0, 0}}, {"a highlight colour", {0.4f, 0.3f, 0.2f, 1.0f}}};
+    const PIXEL expected = {Channel(GLOBAL_AMBIENT.r * AMBIENT.r + EMISSIVE.r),
+                            Channel(GLOBAL_AMBIENT.g * AMBIENT.g + EMISSIVE.g),
+                            Channel(GLOBAL_AMBIENT.b * AMBIENT.b + EMISSIVE.b), 0};
+    ASSERT_EQ(SetDefaultLightEnabled(0), 0);
+    for (const auto& c : cases) {
+        CUBE_OPTIONS options;
+        options.Specular = c.Specular;
+        int model = LoadCube(options);
+        ASSERT_GT(model, 0);
+        ExpectFacesOnEveryShaderModel(model, expected, c.Name);
+        MV1DeleteModelHandle(model);
+    }
+    SetDefaultLightEnabled(1);
 }
 
 TEST_P(ModelDraw, InstancedBatchesDrawWhatSingleDrawsDraw)

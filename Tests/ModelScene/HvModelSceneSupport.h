@@ -10,6 +10,7 @@
 #include "HvGraphicsGraph.h"
 #include "HvModel.h"
 #include "HvModelD3D11.h"
+#include "HvModelD3D9.h"
 #include "HvTestGraphs.h"
 
 #include <algorithm>
@@ -231,6 +232,36 @@ protected:
                             std::to_string(f.Normal.z) + ")");
         }
         EXPECT_EQ(seen, 3) << what;
+    }
+
+    // The three faces the camera sees, each in the expected colour; Direct3D 9 draws the model through its
+    // shaders with shader model 3 and again with shader model 2 (forced).
+    void ExpectFacesOnEveryShaderModel(int model, const PIXEL& expected, const std::string& what)
+    {
+        const DWORD vs = D3D9Backend.VertexShaderVersion, ps = D3D9Backend.PixelShaderVersion;
+        for (int pass = 0; pass < (OnD3D9() ? 2 : 1); pass++) {
+            const std::string name = what + (pass == 1 ? ", shader model 2" : "");
+            if (pass == 1) {
+                D3D9Backend.VertexShaderVersion = D3DVS_VERSION(2, 0);
+                D3D9Backend.PixelShaderVersion = D3DPS_VERSION(2, 0);
+            }
+            int before = ModelD3D9State.ShaderPathLists;
+            Clear();
+            EXPECT_EQ(MV1RenderModel(model), 0) << name;
+            std::vector<PIXEL> pixels = Read();
+            if (OnD3D9()) {
+                EXPECT_GT(ModelD3D9State.ShaderPathLists, before) << name;
+            }
+            int seen = 0;
+            for (const FACE& f : FACES) {
+                if (!FaceVisible(f)) continue;
+                seen++;
+                ExpectPixel(At(pixels, f.Normal), expected, name + ", face " + std::to_string(seen));
+            }
+            EXPECT_EQ(seen, 3) << name;
+        }
+        D3D9Backend.VertexShaderVersion = vs;
+        D3D9Backend.PixelShaderVersion = ps;
     }
 
     int LoadCube(const CUBE_OPTIONS& options = CUBE_OPTIONS())

@@ -119,16 +119,9 @@ bool PixelLightingCodeExists(int pixelLightingVertex)
     return pixelLightingVertex >= 0 && Graphics_D3D9_ModelShaderCarried(pixelLightingVertex);
 }
 
-// A toon pixel index without light digits: the unlit toon shaders, which have neither the ambient share
-// nor the ramps that a lit toon mesh shows without a light on.
-bool UnlitToonPixelIndex(int ps)
-{
-    return ps >= 0 && ps / 230400 < 3 && ps / 76800 % 3 == 0 && ps / 1920 % 2 == 1 && ps / 2 % 10 == 0;
-}
-
 } // namespace
 
-int Graphics_D3D9_SetupModelShader(int vs, int pvs, int ps, int pps)
+int Graphics_D3D9_SetupModelShader(int vs, int pvs, int ps, int pps, int shaded)
 {
     if (!D3D9Backend.UseProgrammableShaders || !Graphics_D3D9_UnpackModelShaderArchive()) return 0;
     // With the lighting off the mesh takes the unlit shaders: no light digits. The library's switch
@@ -137,7 +130,7 @@ int Graphics_D3D9_SetupModelShader(int vs, int pvs, int ps, int pps)
         vs = WithoutDigit(vs, 2, 20);
         ps = WithoutDigit(ps, 2, 10);
         pps = WithoutDigit(pps, 2, 84);
-    } else if ((D3D9Shaders.MoreThanThreeLights && !PixelLightingCodeExists(pvs)) || UnlitToonPixelIndex(ps)) {
+    } else if (D3D9Shaders.MoreThanThreeLights && !PixelLightingCodeExists(pvs)) {
         return 0;
     }
     // A shader model 3.0 device takes the 3.0 forms.
@@ -146,7 +139,7 @@ int Graphics_D3D9_SetupModelShader(int vs, int pvs, int ps, int pps)
         vs = WithDigit(vs, 1920);
         ps = WithDigit(ps, 38400);
     }
-    return Graphics_D3D9_SelectModelShaders(vs, pvs, ps, pps);
+    return Graphics_D3D9_SelectModelShaders(vs, pvs, ps, pps, shaded && !LightingState.LightingOff ? 1 : 0);
 }
 
 } // namespace Harvo

@@ -505,7 +505,7 @@ int Graphics_D3D9_Shader_Normal3DDraw_Setup()
     return 0;
 }
 
-int Graphics_D3D9_SelectModelShaders(int a, int b, int c, int d)
+int Graphics_D3D9_SelectModelShaders(int a, int b, int c, int d, int lit)
 {
     D3D9_SHADER_STATE& s = D3D9Shaders;
     if (!D3D9Backend.UseProgrammableShaders || !Graphics_D3D9_UnpackModelShaderArchive()) return 0;
@@ -514,8 +514,12 @@ int Graphics_D3D9_SelectModelShaders(int a, int b, int c, int d)
     int u = c / 230400, w = c / 76800 % 3, x = c / 3840 % 5, p = c / 1920 % 2, e = c / 960 % 2, kc = c / 320 % 3;
     int n = c / 160 % 2, z = c / 2 % 10;
     int vertexFamily = -1, vertexElement = 0, pixelFamily = -1, pixelElement = 0;
+    // Lit without a light on, a mesh takes the vertex-lighting shaders at light combination 0: the
+    // ambient and emissive terms, as the fixed lighting gives; a toon mesh finds no code there and goes to
+    // the CPU path, whose toon lighting has its ambient share and ramps. The unlit ones are for the
+    // lighting off.
     if (a >= 0) {
-        if (kind == 0 && g == 0) vertexFamily = 6, vertexElement = k * 4 + f;
+        if (kind == 0 && g == 0 && !lit) vertexFamily = 6, vertexElement = k * 4 + f;
         else if (kind == 0) vertexFamily = 7, vertexElement = a % 3840;
         else if (kind == 1) vertexFamily = 5, vertexElement = k;
         else vertexFamily = 4, vertexElement = k * 4 + f;
@@ -525,9 +529,9 @@ int Graphics_D3D9_SelectModelShaders(int a, int b, int c, int d)
         else if (w == 2) pixelFamily = 8, pixelElement = 0;
         else if (w == 1 && p == 1) pixelFamily = 9, pixelElement = e * 6 + kc * 2 + n;
         else if (w == 1) pixelFamily = 10, pixelElement = 0;
-        else if (p == 1 && z == 0) pixelFamily = 11, pixelElement = e * 2 + n;
+        else if (p == 1 && z == 0 && !lit) pixelFamily = 11, pixelElement = e * 2 + n;
         else if (p == 1) pixelFamily = 13, pixelElement = (c / 38400 % 2) * 3840 + (c / 19200 % 2) * 1920 + e * 960 + kc * 320 + c % 320;
-        else if (z == 0) pixelFamily = 12, pixelElement = x;
+        else if (z == 0 && !lit) pixelFamily = 12, pixelElement = x;
         else pixelFamily = 14, pixelElement = (c / 38400 % 2) * 800 + (c / 19200 % 2) * 400 + x * 80 + c % 80;
     }
     // The per-pixel pair: family 0 by B, family 1 or 2 by the digits of D.

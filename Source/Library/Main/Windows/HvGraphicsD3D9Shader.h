@@ -125,9 +125,10 @@ int Graphics_D3D9_ModelShaderCarried(int index);
 
 // Binds the standard 3D pair for the current state: 1, or 0 when no pair can be bound.
 int Graphics_D3D9_Shader_Normal3DDraw_Setup();
-// Binds the model shaders of four packed indices (-1 = none); 1 when bound, 0 on failure.
+// Binds the model shaders of four packed indices (-1 = none); 1 when bound, 0 on failure. Lit (1), a
+// mesh without a light on takes the lit shaders at light combination 0, else the unlit ones.
 int Graphics_D3D9_SelectModelShaders(int vertexIndex, int pixelLightingVertexIndex, int pixelIndex,
-                                     int pixelLightingPixelIndex);
+                                     int pixelLightingPixelIndex, int lit);
 void Graphics_D3D9_UpdateModelShaderIndexParts();
 void Graphics_D3D9_CreateVertexDeclarations();
 // Releases every object made from the standard 3D (0) or the model (1) block.

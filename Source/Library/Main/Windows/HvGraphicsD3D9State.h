@@ -316,8 +316,10 @@ int Graphics_D3D9_SetModelVertexDeclaration(int bump, int skin, int texCoords);
 void Graphics_D3D9_ReleaseModelVertexDeclarations();
 // The digits of the model shader indices that the back-end's state gives (shadow maps, fog).
 void Graphics_D3D9_SetupModelShaderBaseIndex(MV1_D3D9_SHADER_INDEX* index);
-// Binds the built-in model shaders of the indices (-1 skips a stage); 1 when bound, 0 otherwise.
-int Graphics_D3D9_SetupModelShader(int vs, int pvs, int ps, int pps);
+// Binds the built-in model shaders of the indices (-1 skips a stage); 1 when bound, 0 otherwise. Shaded
+// (1): the mesh's own pass of a material the lighting shades (plain or toon), which the lighting on
+// lights by the ambient terms even without a light.
+int Graphics_D3D9_SetupModelShader(int vs, int pvs, int ps, int pps, int shaded);
 
 // ---- Shadow maps (HvGraphicsD3D9ShadowMap.cpp) ----------------------------
 struct SHADOW_MAP_HANDLE;

@@ -82,7 +82,10 @@ bool BindShaders(MV1_D3D9_SHADER_INDEX index, const MV1_BASE_TRIANGLE_LIST* list
             index.PS = -1;
         }
     }
-    if (!Graphics_D3D9_SetupModelShader(index.VS, index.PVS, index.PS, index.PPS)) return false;
+    // Material types 3-8 have no shading of their own, and the outline shows its colour: both unlit.
+    const int type = list->Container->Material->Type;
+    const int shaded = !outline && !(type >= 3 && type <= 8) ? 1 : 0;
+    if (!Graphics_D3D9_SetupModelShader(index.VS, index.PVS, index.PS, index.PPS, shaded)) return false;
     // A mesh's vertices carry its own texture-coordinate count: a declaration of more would read past them.
     int texCoords = MV1_D3D9_ChunkTexCoords(list->Container);
     if (outline && texCoords > 1) texCoords = 1;

@@ -177,7 +177,7 @@ void K_CubismRenderState_Harvo::SetSamplerKind(int kind, bool force)
     Current.Valid[VALID_SAMPLER] = 1;
 }
 
-// Keeps both depth tests as well, so that a model leaves them as it found them.
+// Saves what a model's draw changes, so that Restore puts it back.
 void K_CubismRenderState_Harvo::Capture()
 {
     PushedStates.Clear();

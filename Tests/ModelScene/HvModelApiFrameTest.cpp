@@ -233,6 +233,51 @@ TEST_F(ModelApiFrame, DrawStateSettersDropSemiTransparencyAnswersUpTheTree)
     EXPECT_EQ(0, MV1GetMeshBaseVisibility(latest, 1));
 }
 
+namespace {
+
+// A frame of 1100 children, then 1100 more root frames: a refresh from the frame or from the model
+// reaches every child and every root, the first ones too.
+bool BuildWideTree(MV1_READ_MODEL* m)
+{
+    const int WIDE = 1100;
+    MV1_READ_FRAME* wide = MV1_ReadModel_AddFrame(m, "wide", nullptr);
+    MV1_READ_FRAME* first = nullptr;
+    for (int i = 0; i < WIDE; i++) {
+        MV1_READ_FRAME* child = MV1_ReadModel_AddFrame(m, "child", wide);
+        if (first == nullptr) first = child;
+    }
+    MV1_READ_FRAME* last = nullptr;
+    for (int i = 0; i < WIDE; i++) last = MV1_ReadModel_AddFrame(m, "root", nullptr);
+    if (first == nullptr || last == nullptr) return false;
+    if (AddMesh(m, first, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}) == nullptr) return false;
+    return AddMesh(m, last, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}) != nullptr;
+}
+
+} // namespace
+
+TEST_F(ModelLibrary, DrawStateRefreshesReachEveryChildAndEveryRootOfAWideTree)
+{
+    int model = Load(BuildWideTree);
+    ASSERT_NE(-1, model);
+    ASSERT_EQ(2201, MV1GetFrameCount(model));
+    const int firstChildMesh = MV1GetMeshOfFrame(model, 1, 0);
+    const int lastRootMesh = MV1GetMeshOfFrame(model, 2200, 0);
+    ASSERT_GE(firstChildMesh, 0);
+    ASSERT_GE(lastRootMesh, 0);
+    EXPECT_EQ(0, MV1IsMeshSemiTrans(model, firstChildMesh));
+
+    EXPECT_EQ(0, MV1SetFrameOpacity(model, 0, 0.5f));
+    EXPECT_EQ(1, MV1IsMeshSemiTrans(model, firstChildMesh)) << "the first child of a frame of 1100";
+    EXPECT_EQ(0, MV1IsMeshSemiTrans(model, lastRootMesh)) << "a root frame outside the changed frame";
+    EXPECT_EQ(0, MV1SetFrameOpacity(model, 0, 1.0f));
+    EXPECT_EQ(0, MV1IsMeshSemiTrans(model, firstChildMesh));
+
+    EXPECT_EQ(0, MV1SetModelOpacity(model, 0.5f));
+    EXPECT_EQ(1, MV1IsMeshSemiTrans(model, firstChildMesh)) << "below the first of 1101 root frames";
+    EXPECT_EQ(1, MV1IsMeshSemiTrans(model, lastRootMesh)) << "the last root frame";
+    EXPECT_EQ(0, MV1DeleteModelHandle(model));
+}
+
 TEST_F(ModelApiFrame, TextureTransformsTurnThenMoveThenScale)
 {
     MV1_INST_FRAME* frame = &Instance(Model)->Frames[0];

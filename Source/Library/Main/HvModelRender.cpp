@@ -63,28 +63,52 @@ void CombineFrame(MV1_INST_FRAME* frame)
     for (int m = 0; m < frame->BaseFrame->MeshNum; m++) CombineMesh(&frame->FirstMesh[m]);
 }
 
+// Siblings still to visit: the children of Parent from Next on, or with no parent the model's root
+// frames from frame index Next on.
+struct PENDING_FRAMES {
+    MV1_INST_FRAME* Parent;
+    int Next;
+};
+
+// The next frame of a pending set, or null when the set is done.
+MV1_INST_FRAME* TakeNext(MV1_INST_MODEL* model, PENDING_FRAMES* pending)
+{
+    if (pending->Parent != nullptr) {
+        return pending->Next < pending->Parent->ChildCount ? pending->Parent->Children[pending->Next++] : nullptr;
+    }
+    while (pending->Next < model->Base->FrameNum) {
+        MV1_INST_FRAME* frame = &model->Frames[pending->Next++];
+        if (frame->Parent == nullptr) return frame;
+    }
+    return nullptr;
+}
+
 // The current states of the frames below the highest changed ancestor of a changed frame, or of the
-// whole tree when the model's own state changed, parents before children.
+// whole tree when the model's own state changed, parents before children. The stack holds one set of
+// siblings per level, so however many children a frame has, each is visited.
 void RefreshFrames(MV1_INST_FRAME* frame)
 {
     const int STACK = 1024;
     MV1_INST_MODEL* model = frame->Model;
-    MV1_INST_FRAME* stack[STACK];
+    PENDING_FRAMES stack[STACK];
     int top = 0;
     if (model->DrawStateFlags[0] & 1) {
         Memory_Fill(model->DrawStateFlags, 0, static_cast<size_t>(model->DrawStateFlagsSize));
-        for (int f = model->Base->FrameNum - 1; f >= 0 && top < STACK; f--) {
-            if (model->Frames[f].Parent == nullptr) stack[top++] = &model->Frames[f];
-        }
+        stack[top++] = PENDING_FRAMES{nullptr, 0};
     } else {
         while (frame->Parent != nullptr && FrameChanged(frame->Parent)) frame = frame->Parent;
         MV1_ClearChangeFlags(&frame->DrawStateChange);
-        stack[top++] = frame;
+        CombineFrame(frame);
+        stack[top++] = PENDING_FRAMES{frame, 0};
     }
     while (top > 0) {
-        MV1_INST_FRAME* at = stack[--top];
+        MV1_INST_FRAME* at = TakeNext(model, &stack[top - 1]);
+        if (at == nullptr) {
+            top--;
+            continue;
+        }
         CombineFrame(at);
-        for (int c = at->ChildCount - 1; c >= 0 && top < STACK; c--) stack[top++] = at->Children[c];
+        if (at->ChildCount > 0 && top < STACK) stack[top++] = PENDING_FRAMES{at, 0};
     }
 }
 

@@ -205,6 +205,14 @@ TEST_F(ShaderDraw, ShaderFormsRefuseBuffersTheyCannotDraw)
     EXPECT_EQ(RenderIndexedVertexBufferTrianglesShader(shaderVertices, shaderVertices), -1);
     EXPECT_EQ(RenderVertexBufferRangeShader(indices, 4, 0, 3), -1);
     EXPECT_EQ(RenderVertexBufferShader(-1, 4), -1);
+    // Primitive types outside 1-5 (a fan among them) have no topology.
+    for (int type : {0, 6, 7, -1}) {
+        SCOPED_TRACE(type);
+        EXPECT_EQ(RenderVertexBufferShader(shaderVertices, type), -1);
+        EXPECT_EQ(RenderIndexedVertexBufferShader(shaderVertices, indices, type), -1);
+        EXPECT_EQ(RenderVertexBuffer(plain, type, -5, 0), -1);
+        EXPECT_EQ(RenderIndexedVertexBuffer(plain, indices, type, -5, 0), -1);
+    }
     EXPECT_EQ(GraphicsState.DrawCallCount, draws);
     EXPECT_EQ(RenderIndexedVertexBufferTrianglesShader(shaderVertices, indices), 0);
     EXPECT_EQ(GraphicsState.DrawCallCount, draws + 1);

@@ -78,6 +78,13 @@ int Graphics_D3D11_DrawIndexedPrimitiveBuffer(VERTEX_BUFFER_HANDLE* vertices, IN
                                               int primitive, int baseVertex, int lowestVertex, int vertexCount,
                                               int firstIndex, int indexCount, GRAPH_HANDLE* graph, int transparent);
 
+// A primitive type a buffer draw takes: point and line lists, line strips, triangle lists and strips
+// (their numbers are the device's topologies); a fan or any other number would draw nothing.
+inline bool Graphics_D3D11_IsBufferPrimitive(int primitive)
+{
+    return primitive >= 1 && primitive <= 5;
+}
+
 // The draw call of a set-up buffer draw: the vertices alone, or through the index buffer's indices; 0.
 int Graphics_D3D11_DrawFromVertexBuffer(int first, int count);
 int Graphics_D3D11_DrawFromIndexBuffer(INDEX_BUFFER_HANDLE* indices, int firstIndex, int indexCount, int baseVertex);

@@ -56,6 +56,7 @@ void BindShaderTextures()
 // The 3D set-up of a vertex-buffer draw: transforms, batch, user shaders, then the buffer itself.
 int SetupBufferDraw(VERTEX_BUFFER_HANDLE* vertices, int primitive)
 {
+    if (!Graphics_D3D11_IsBufferPrimitive(primitive)) return -1;
     Graphics_BeginDraw3D(0);
     Graphics_D3D11_FlushVertexBatch(0);
     Graphics_D3D11_SetupUserShaderDraw(SHADER_DRAW_3D_FLAGS, 0);
@@ -171,7 +172,7 @@ int Graphics_D3D11_DrawShaderPrimitiveBuffer(int buffer, int primitive, int firs
     if (vertices == nullptr || !D3D11_IsDeviceCreated() || !Graphics_BufferRunInside(vertices, first, count)) {
         return -1;
     }
-    SetupBufferDraw(vertices, primitive);
+    if (SetupBufferDraw(vertices, primitive) < 0) return -1;
     return Graphics_D3D11_DrawFromVertexBuffer(first, count);
 }
 
@@ -187,7 +188,7 @@ int Graphics_D3D11_DrawIndexedShaderPrimitiveBuffer(int vertexBuffer, int indexB
     if (!Graphics_IndexedRunInside(vertices, indices, baseVertex, lowestVertex, vertexCount, firstIndex, indexCount)) {
         return -1;
     }
-    SetupBufferDraw(vertices, primitive);
+    if (SetupBufferDraw(vertices, primitive) < 0) return -1;
     return Graphics_D3D11_DrawFromIndexBuffer(indices, firstIndex, indexCount, baseVertex);
 }
 

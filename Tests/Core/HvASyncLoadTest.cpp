@@ -707,7 +707,7 @@ TEST_F(AsyncLoadFixture, WaitsSurviveTheHandleGoingAway)
 
 // A callback runs with its type's lock held, so a delete or a wait it makes
 // cannot leave the lock for the loader that must finish a running load: both
-// give up at once instead of waiting for ever, and the handle stays for later.
+// give up at once with -1 instead of waiting for ever, and the handle stays for later.
 TEST_F(AsyncLoadFixture, WaitsInsideTheTypesLockGiveUpInsteadOfHanging)
 {
     ASSERT_EQ(0, Handle_RegisterType(HANDLE_TYPE_FILE, sizeof(HANDLE_HEADER), 16, nullptr, nullptr, nullptr, L"File"));
@@ -715,7 +715,7 @@ TEST_F(AsyncLoadFixture, WaitsInsideTheTypesLockGiveUpInsteadOfHanging)
     Handle_AddPendingAsyncLoad(handle, -1); // running: it cannot be cancelled
     Thread_EnterLock(&HandleTypes[HANDLE_TYPE_FILE].Lock, HV_HERE);
     EXPECT_EQ(-1, Handle_Delete(handle));
-    EXPECT_EQ(0, Handle_WaitAsyncLoad(handle));
+    EXPECT_EQ(-1, Handle_WaitAsyncLoad(handle));
     EXPECT_EQ(1, Thread_LockDepthHere(&HandleTypes[HANDLE_TYPE_FILE].Lock)) << "both left only their own enter";
     Thread_LeaveLock(&HandleTypes[HANDLE_TYPE_FILE].Lock);
     EXPECT_EQ(1, Handle_IsAsyncLoading(handle));

@@ -349,7 +349,8 @@ int Handle_IsDeleteRequested(int handle)
 }
 
 // Main thread: waits, serving the loader threads, until the handle's loads are
-// done; 0, or -1 when the handle is (or became) invalid.
+// done or it went away; 0, or -1 when the handle is invalid or the wait was
+// given up with its load still running.
 int Handle_WaitAsyncLoad(int handle)
 {
     HANDLE_TYPE_RECORD* type = TypeOf(handle);
@@ -360,7 +361,7 @@ int Handle_WaitAsyncLoad(int handle)
         return -1;
     }
     HANDLE_HEADER* block = WaitOutsideLock(type, handle, 1);
-    if (block == nullptr) return 0;
+    if (block == nullptr) return Handle_IsAsyncLoading(handle) == 1 ? -1 : 0;
     Thread_LeaveLock(&type->Lock);
     return 0;
 }

@@ -260,11 +260,17 @@ HRESULT RunBounded(GRAPH_JOB* job)
         FreeJob(job);
         return E_FAIL;
     }
+    WinAPI.WaitForSingleObject(job->Done, MovieDirectShowBuild.WaitMs);
+    if (AbandonJob(job)) {
+        WinAPI.CloseHandle(thread);
+        return E_ABORT;
+    }
+    // Done: the thread sets the event right after it said so, then leaves COM
+    // and lets its hold go; it is waited for, so that a finished call leaves no
+    // thread behind that still counts as running.
+    WinAPI.WaitForSingleObject(job->Done, MovieDirectShowBuild.WaitMs);
+    WinAPI.WaitForSingleObject(thread, MovieDirectShowBuild.WaitMs);
     WinAPI.CloseHandle(thread);
-    WinAPI.WaitForSingleObject(job->Done, MovieDirectShowBuild.WaitMs);
-    if (AbandonJob(job)) return E_ABORT;
-    // Done: the thread sets the event right after it said so.
-    WinAPI.WaitForSingleObject(job->Done, MovieDirectShowBuild.WaitMs);
     HRESULT result = job->Result;
     FreeJob(job);
     return result;

@@ -25,7 +25,7 @@ const int LAYOUT_VERTEX3D = 5;
 // The 3D set-up of a buffer draw up to the vertex buffer; -1 when nothing may be drawn.
 int SetupBufferDraw(VERTEX_BUFFER_HANDLE* vertices, int primitive, GRAPH_HANDLE* graph, int transparent)
 {
-    if (!Graphics_D3D11_IsBufferPrimitive(primitive)) return -1;
+    if (!Graphics_D3D11_IsDrawableTopology(primitive)) return -1;
     if (vertices->ElementType != 0 || Graphics_D3D11_DeviceBufferOf(vertices) == nullptr) return -1;
     if (Graphics_D3D11_SetupPrimitiveDraw3D(LIT_FLAGS, graph, transparent ? DRAW_FLAG_TRANSPARENT : 0, 0) < 0) {
         return -1;

@@ -78,9 +78,9 @@ int Graphics_D3D11_DrawIndexedPrimitiveBuffer(VERTEX_BUFFER_HANDLE* vertices, IN
                                               int primitive, int baseVertex, int lowestVertex, int vertexCount,
                                               int firstIndex, int indexCount, GRAPH_HANDLE* graph, int transparent);
 
-// A primitive type a buffer draw takes: point and line lists, line strips, triangle lists and strips
+// A primitive type the device draws: point and line lists, line strips, triangle lists and strips
 // (their numbers are the device's topologies); a fan or any other number would draw nothing.
-inline bool Graphics_D3D11_IsBufferPrimitive(int primitive)
+inline bool Graphics_D3D11_IsDrawableTopology(int primitive)
 {
     return primitive >= 1 && primitive <= 5;
 }

@@ -56,7 +56,7 @@ void BindShaderTextures()
 // The 3D set-up of a vertex-buffer draw: transforms, batch, user shaders, then the buffer itself.
 int SetupBufferDraw(VERTEX_BUFFER_HANDLE* vertices, int primitive)
 {
-    if (!Graphics_D3D11_IsBufferPrimitive(primitive)) return -1;
+    if (!Graphics_D3D11_IsDrawableTopology(primitive)) return -1;
     Graphics_BeginDraw3D(0);
     Graphics_D3D11_FlushVertexBatch(0);
     Graphics_D3D11_SetupUserShaderDraw(SHADER_DRAW_3D_FLAGS, 0);

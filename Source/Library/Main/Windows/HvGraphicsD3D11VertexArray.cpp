@@ -28,8 +28,6 @@ const int PLACED_3D_FLAGS = DRAW_FLAG_DEPTH_3D | DRAW_FLAG_FOG;
 const int PLAIN_2D_FLAGS = DRAW_FLAG_SAMPLER_ADDRESS | DRAW_FLAG_CULLING;
 const int QUAD_VERTICES = 6;
 const int MAX_STRIDE = 48;
-const int TOPOLOGY_FIRST = 1;
-const int TOPOLOGY_LAST = 5;
 
 // What the submitted copy changes: the colour words whose red and blue bytes are exchanged, and in
 // texture-coordinate mode 1 the graph's coordinates written into each six-vertex quad.
@@ -123,11 +121,6 @@ int SubmitIndexed(const VERTEX* vertices, int vertexCount, const INDEX* indices,
                                                 indexCount, format, 1, CopyFor(rewrite, copy));
 }
 
-bool UsableTopology(int topology)
-{
-    return topology >= TOPOLOGY_FIRST && topology <= TOPOLOGY_LAST;
-}
-
 int CallerFlags(int transparent)
 {
     return transparent ? DRAW_FLAG_TRANSPARENT : 0;
@@ -168,7 +161,7 @@ int Setup2D(GRAPH_HANDLE* graph, int flags, int tile, int shadowMap)
 // The common start of the 3D array draws: device, topology, batch, texture and prologue.
 int Setup3D(int baseFlags, GRAPH_HANDLE* graph, int transparent, int topology)
 {
-    if (!D3D11_IsDeviceCreated() || !UsableTopology(topology)) return -1;
+    if (!D3D11_IsDeviceCreated() || !Graphics_D3D11_IsDrawableTopology(topology)) return -1;
     return Graphics_D3D11_SetupPrimitiveDraw3D(baseFlags, graph, CallerFlags(transparent), 0);
 }
 
@@ -176,7 +169,7 @@ template <typename INDEX>
 int DrawIndexed2D(VERTEX2D* vertices, int vertexCount, const INDEX* indices, int indexCount, int topology,
                   GRAPH_HANDLE* graph, int transparent)
 {
-    if (!D3D11_IsDeviceCreated() || !UsableTopology(topology)) return -1;
+    if (!D3D11_IsDeviceCreated() || !Graphics_D3D11_IsDrawableTopology(topology)) return -1;
     Graphics_D3D11_FlushVertexBatch(0);
     if (Setup2D(graph, CallerFlags(transparent) | PLAIN_2D_FLAGS, 0, 0) < 0) return -1;
     return SubmitIndexed(vertices, vertexCount, indices, indexCount, topology);
@@ -196,7 +189,7 @@ int Graphics_D3D11_DrawVertexArray2D(VERTEX2D* vertices, int count, int topology
                                      int transparent, int uvMode, int placed3D, int reverseX, int reverseY, int tile,
                                      int shadowMap)
 {
-    if (!D3D11_IsDeviceCreated() || !UsableTopology(topology)) return -1;
+    if (!D3D11_IsDeviceCreated() || !Graphics_D3D11_IsDrawableTopology(topology)) return -1;
     Graphics_D3D11_FlushVertexBatch(0);
     int flags = CallerFlags(transparent) | (placed3D ? PLACED_3D_FLAGS : 0);
     flags |= uvMode == 1 ? DRAW_FLAG_SAMPLER_ADDRESS : PLAIN_2D_FLAGS;

@@ -1,7 +1,8 @@
 // State cache: setters that compare before they flush, the bounded
 // shader-resource run, render targets that disagree in size, the depth buffer
 // bound only while draws use it, the filter reset after any sampler filter,
-// the default device state and the pixel shader a box draw takes.
+// the default device state and the choice of the untested pixel shaders and
+// of the twin without the default alpha test.
 #include "HvDrawTestSupport.h"
 
 #include "../../Source/Library/Public/HarvoDraw.h"
@@ -320,21 +321,23 @@ TEST_F(D3D11Device, DrawModeCommitChoosesRowSubKindAndAlphaTest)
     Graphics_D3D11_StateCache_ApplyDrawMode();
 }
 
-// A box takes the untextured shader of its blend class and alpha-test
-// variant, with or without a colour offset, and its pixels follow the offset.
-TEST_F(D3D11Device, BoxTakesTheShaderOfItsClassAndAlphaTest)
+// A draw without alpha test and with a zero colour offset takes the untested
+// shader of its class; an offset or a test brings the tested one back, and
+// the pixels follow the offset either way.
+TEST_F(D3D11Device, UntestedShaderServesDrawsWithoutTestOrOffset)
 {
     const int kind = D3D11_BLEND_TABLE[0].Kind;
     const D3D11_BUILTIN_SHADERS& s = D3D11BuiltinShaders;
+    ASSERT_NE(s.UntestedNoTexturePS[kind], nullptr);
     const struct {
         const char* What;
         int Offset, TestMode;
         ID3D11PixelShader* Shader;
         int Red;
     } cases[] = {
-        {"plain box", 0, -1, s.NoTexturePS[kind][0], 100},
+        {"plain box", 0, -1, s.UntestedNoTexturePS[kind], 100},
         {"colour offset", 20, -1, s.NoTexturePS[kind][0], 120},
-        {"offset back to 0", 0, -1, s.NoTexturePS[kind][0], 100},
+        {"offset back to 0", 0, -1, s.UntestedNoTexturePS[kind], 100},
         {"alpha test", 0, 7, s.NoTexturePS[kind][1], 100},
     };
     for (const auto& c : cases) {
@@ -346,11 +349,115 @@ TEST_F(D3D11Device, BoxTakesTheShaderOfItsClassAndAlphaTest)
         int width = 0;
         std::vector<HarvoTest::PIXEL> pixels = HarvoTest::ReadDrawTarget(&width);
         ASSERT_GT(width, 4);
-        ASSERT_NE(c.Shader, nullptr);
         EXPECT_EQ(D3D11State.PixelShader, c.Shader);
         EXPECT_EQ(pixels[2 * width + 2].R, c.Red);
         EXPECT_EQ(pixels[2 * width + 2].G, 100);
     }
     SetDrawColorOffset(0, 0, 0);
     SetAlphaTestMode(-1, 0);
+}
+
+namespace {
+
+// Texel alphas at the edges of the alpha test "above 0", one per column.
+const int EDGE_ALPHAS[8] = {0, 1, 2, 127, 128, 253, 254, 255};
+const int EDGE_SIDE = 16;
+
+// A graph of edge alphas by column (two columns each) and colours by row.
+int MakeEdgeAlphaGraph()
+{
+    BASEIMAGE image = {};
+    if (BaseImage_CreateARGB8(EDGE_SIDE, EDGE_SIDE, &image) < 0) return -1;
+    for (int y = 0; y < EDGE_SIDE; y++) {
+        for (int x = 0; x < EDGE_SIDE; x++) {
+            BaseImage_SetPixelRGBA(&image, x, y, 255 - y * 16, y * 16, (x * 16) ^ 0x80, EDGE_ALPHAS[x / 2]);
+        }
+    }
+    int graph = Graphics_CreateGraphFromBaseImages(&image, nullptr, 1, 0);
+    BaseImage_Free(&image);
+    return graph;
+}
+
+// Background stripes, then the graph at (8, 8): through the vertex batch, or
+// (asBatch false) as a caller's vertex array, which never takes the twin.
+std::vector<HarvoTest::PIXEL> DrawEdgeAlphas(int graph, int param, bool asBatch, int* width)
+{
+    SetBlendState(DRAW_BLEND_NONE, 255);
+    for (int y = 0; y < 32; y += 4) RenderBox(0, y, 32, y + 4, 0x10A0E0u ^ static_cast<unsigned>(y * 0x070305), 1);
+    SetBlendState(param < 0 ? DRAW_BLEND_NONE : DRAW_BLEND_ALPHA, param < 0 ? 255 : param);
+    if (asBatch) {
+        RenderGraph(8, 8, graph, 1);
+    } else {
+        const COLOR_BGRA8 c = {255, 255, 255, 255};
+        const float l = 8, t = 8, r = 8 + EDGE_SIDE, b = 8 + EDGE_SIDE;
+        const VERTEX_2D_COLOR_UV v[6] = {{l, t, 0, 1, c, 0, 0}, {r, t, 0, 1, c, 1, 0}, {l, b, 0, 1, c, 0, 1},
+                                         {l, b, 0, 1, c, 0, 1}, {r, t, 0, 1, c, 1, 0}, {r, b, 0, 1, c, 1, 1}};
+        RenderTriangleList2D(v, 2, graph, 1);
+    }
+    return HarvoTest::ReadDrawTarget(width);
+}
+
+} // namespace
+
+// The default alpha test "above 0" can be dropped where the shader's alpha is
+// 0 or at least one step: point-sampled 8-bit texels under vertex alpha 255,
+// with a blend that keeps the target at alpha 0. Each case draws the same
+// graph through the batch and as a vertex array (the tested shader) and the
+// pixels must agree exactly; the batch takes the twin only where it may.
+TEST_F(D3D11Device, ExactAlphaTwinDrawsTheTestedShadersPixels)
+{
+    const int graph = MakeEdgeAlphaGraph();
+    ASSERT_GT(graph, 0);
+    const struct {
+        const char* What;
+        int Param, Sampling, Depth, Twin;
+    } cases[] = {
+        {"alpha blend at 255", 255, 0, 0, 1},
+        {"texture alpha without blend mode", -1, 0, 0, 1},
+        {"alpha blend at 254", 254, 0, 0, 0},
+        {"alpha blend at 128", 128, 0, 0, 0},
+        {"alpha blend at 1", 1, 0, 0, 0},
+        {"bilinear sampling", 255, 1, 0, 0},
+        {"depth writes", 255, 0, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        SetDrawSamplingMode(c.Sampling);
+        EnableDepthTest(c.Depth);
+        EnableDepthWrite(c.Depth);
+        int width = 0;
+        ClearDrawTarget(nullptr);
+        std::vector<HarvoTest::PIXEL> batch = DrawEdgeAlphas(graph, c.Param, true, &width);
+        ASSERT_NE(D3D11State.ExactAlphaPixelShader, nullptr);
+        EXPECT_EQ(D3D11State.PixelShader == D3D11State.ExactAlphaPixelShader, c.Twin != 0);
+        ClearDrawTarget(nullptr);
+        std::vector<HarvoTest::PIXEL> array = DrawEdgeAlphas(graph, c.Param, false, &width);
+        EXPECT_EQ(D3D11State.PixelShader, D3D11State.DrawModePixelShader);
+        ASSERT_GT(width, 32);
+        int differ = 0;
+        for (int y = 0; y < 32; y++) {
+            for (int x = 0; x < 32; x++) {
+                const HarvoTest::PIXEL& a = batch[y * width + x];
+                const HarvoTest::PIXEL& b = array[y * width + x];
+                if (a.R != b.R || a.G != b.G || a.B != b.B || a.A != b.A) differ++;
+            }
+        }
+        EXPECT_EQ(differ, 0);
+        // The background under texel alpha 0 stays; under alpha 255 the texel (255, 0, 112) replaces it.
+        const HarvoTest::PIXEL& under = batch[8 * width + 8];
+        const HarvoTest::PIXEL& beside = batch[8 * width + 7];
+        EXPECT_TRUE(under.R == beside.R && under.G == beside.G && under.B == beside.B);
+        if (c.Param == 255 || c.Param == -1) {
+            bool bgra = D3D11State.TargetDescs[0].Format == DXGI_FORMAT_B8G8R8A8_UNORM;
+            const HarvoTest::PIXEL& top = batch[8 * width + 8 + 15];
+            EXPECT_EQ(bgra ? top.B : top.R, 255);
+            EXPECT_EQ(top.G, 0);
+            EXPECT_EQ(bgra ? top.R : top.B, 112);
+        }
+    }
+    SetDrawSamplingMode(0);
+    EnableDepthTest(0);
+    EnableDepthWrite(0);
+    SetBlendState(DRAW_BLEND_NONE, 255);
+    DisposeGraph(graph);
 }

@@ -420,9 +420,12 @@ TEST_F(ShaderDevice, StartUpCreatesEveryBaseShader)
     const ID3D11DeviceChild* const* objects =
         reinterpret_cast<const ID3D11DeviceChild* const*>(&D3D11BuiltinShaders.StandardVS);
     for (int i = 0; i < D3D11_BASE_SHADER_COUNT; i++) EXPECT_NE(objects[i], nullptr) << "shader " << i;
+    for (ID3D11PixelShader* shader : D3D11BuiltinShaders.UntestedNoTexturePS) EXPECT_NE(shader, nullptr);
+    EXPECT_NE(D3D11BuiltinShaders.UntestedTexturePS[6][1][1], nullptr);
     EXPECT_EQ(D3D11BuiltinShaders.Initialized, 1);
     EXPECT_EQ(Count(D3D11_OBJECT_VERTEX_SHADER), 10);
-    EXPECT_EQ(Count(D3D11_OBJECT_PIXEL_SHADER), 249);
+    // The base pixel shaders and the untested ones.
+    EXPECT_EQ(Count(D3D11_OBJECT_PIXEL_SHADER), 249 + D3D11_UNTESTED_SHADER_COUNT);
 }
 
 TEST_F(ShaderDevice, TerminateReleasesEveryShaderAndInitializeMakesThemAgain)
@@ -433,10 +436,11 @@ TEST_F(ShaderDevice, TerminateReleasesEveryShaderAndInitializeMakesThemAgain)
     EXPECT_EQ(Count(D3D11_OBJECT_PIXEL_SHADER), 0);
     EXPECT_EQ(Count(D3D11_OBJECT_INPUT_LAYOUT), 0);
     EXPECT_EQ(D3D11BuiltinShaders.TexturePS[3][6][1][1][1], nullptr);
+    EXPECT_EQ(D3D11BuiltinShaders.UntestedTexturePS[6][1][1], nullptr);
     ASSERT_EQ(Graphics_D3D11_Shader_Initialize(), 0);
     ASSERT_EQ(Graphics_D3D11_InputLayout_Create(), 0);
     EXPECT_EQ(Count(D3D11_OBJECT_VERTEX_SHADER), 10);
-    EXPECT_EQ(Count(D3D11_OBJECT_PIXEL_SHADER), 249);
+    EXPECT_EQ(Count(D3D11_OBJECT_PIXEL_SHADER), 249 + D3D11_UNTESTED_SHADER_COUNT);
     EXPECT_EQ(Count(D3D11_OBJECT_INPUT_LAYOUT), 10);
 }
 
@@ -449,7 +453,7 @@ TEST_F(ShaderDevice, DeviceResetKeepsTheArchivesAndMakesTheShadersAgain)
     ASSERT_NE(D3D11_GetDevice(), nullptr);
     EXPECT_EQ(D3D11BaseShaderArchive.Base.Buffer, buffer);
     EXPECT_EQ(Count(D3D11_OBJECT_VERTEX_SHADER), 10);
-    EXPECT_EQ(Count(D3D11_OBJECT_PIXEL_SHADER), 249);
+    EXPECT_EQ(Count(D3D11_OBJECT_PIXEL_SHADER), 249 + D3D11_UNTESTED_SHADER_COUNT);
     EXPECT_NE(D3D11BuiltinShaders.SimpleTransferPS[0], nullptr);
 }
 
@@ -979,6 +983,47 @@ void SetLightingConstants(PixelRig& rig, float* common)
     auxiliary[48] = auxiliary[53] = 1.0f;
     for (int row = 0; row < 12; row++) auxiliary[row * 4 + 3] = -1.0f;
     rig.SetVertexAuxiliary(auxiliary);
+}
+
+// Each untested shader draws exactly what its tested twin draws with the test
+// off and no colour offset, textured or not, in every blend class and option.
+TEST_F(ShaderDevice, UntestedPixelShadersMatchTheirTestedTwinsWithoutTestOrOffset)
+{
+    PixelRig rig;
+    ASSERT_TRUE(rig.Ok);
+    const D3D11_BUILTIN_SHADERS& s = D3D11BuiltinShaders;
+    ID3D11ShaderResourceView* texture = rig.Texture({100, 200, 40, 90});
+    ASSERT_TRUE(texture);
+    rig.SetPixelBase({1, 1, 1, 1}, -1, 5, {0, 0, 0});
+    auto same = [](RGBA a, RGBA b) { return a.R >= 0 && a.R == b.R && a.G == b.G && a.B == b.B && a.A == b.A; };
+    for (const RGBA& d : {RGBA{200, 100, 40, 128}, RGBA{255, 255, 255, 0}}) {
+        for (int kind = 0; kind < D3D11_BLEND_CLASS_COUNT; kind++) {
+            SCOPED_TRACE("class " + std::to_string(kind) + " alpha " + std::to_string(d.A));
+            ASSERT_NE(s.UntestedNoTexturePS[kind], nullptr);
+            RGBA tested = rig.Draw(s.StandardVS[0], s.NoTexturePS[kind][0], D3D11StandardVertexFormats[0],
+                                   ScreenQuad(d, false), {}, CLEAR);
+            RGBA untested = rig.Draw(s.StandardVS[0], s.UntestedNoTexturePS[kind], D3D11StandardVertexFormats[0],
+                                     ScreenQuad(d, false), {}, CLEAR);
+            EXPECT_TRUE(same(tested, untested)) << "untextured";
+            for (int option = 0; option < 2; option++) {
+                for (int alphaFree = 0; alphaFree < 2; alphaFree++) {
+                    ASSERT_NE(s.UntestedTexturePS[kind][option][alphaFree], nullptr);
+                    tested = rig.Draw(s.StandardVS[1], s.TexturePS[0][kind][option][alphaFree][0],
+                                      D3D11StandardVertexFormats[1], ScreenQuad(d, true), {texture}, CLEAR);
+                    untested = rig.Draw(s.StandardVS[1], s.UntestedTexturePS[kind][option][alphaFree],
+                                        D3D11StandardVertexFormats[1], ScreenQuad(d, true), {texture}, CLEAR);
+                    EXPECT_TRUE(same(tested, untested)) << "option A " << option << " alpha-free " << alphaFree;
+                }
+            }
+        }
+    }
+    // The offset is what they leave out: the tested shader adds it, the untested one does not.
+    rig.SetPixelBase({1, 1, 1, 1}, -1, 5, {20 / 255.0f, 0, 0});
+    const RGBA d = {200, 100, 40, 255};
+    EXPECT_EQ(rig.Draw(s.StandardVS[0], s.NoTexturePS[0][0], D3D11StandardVertexFormats[0], ScreenQuad(d, false), {},
+                       CLEAR).R, 220);
+    EXPECT_EQ(rig.Draw(s.StandardVS[0], s.UntestedNoTexturePS[0], D3D11StandardVertexFormats[0], ScreenQuad(d, false),
+                       {}, CLEAR).R, 200);
 }
 
 TEST_F(ShaderDevice, StandardThreeDShadersLightAndFogTheVertices)

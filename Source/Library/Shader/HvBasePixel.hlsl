@@ -6,7 +6,10 @@
 // The blend class is the source-colour treatment of the blend mode: 0 plain,
 // 1 toward white as alpha falls, 2 inverted, 3 times 4, 4-6 the same as 0, 2
 // and 3 premultiplied by the vertex alpha. ALPHA_TEST 0 tests alpha > reference (the
-// reference is -1 while testing is off); 1 uses the function in the constants.
+// reference is -1 while testing is off); 1 uses the function in the constants;
+// 2 (the untested archive) neither tests nor adds the colour offset, for draws
+// without a test and with a zero offset: a pixel that may be discarded costs
+// the software rasteriser its fast path.
 #include "HvShaderCommon.hlsli"
 
 cbuffer PixelBaseConstants : register(b1)
@@ -65,7 +68,11 @@ float4 PSMain(BASE_VS_OUTPUT input) : SV_TARGET
 #else
     float4 color = source * input.Diffuse;
 #endif
+#if ALPHA_TEST == 2
+    color.rgb = saturate(color.rgb);
+#else
     color.rgb = saturate(color.rgb + DrawColorOffset.rgb);
+#endif
 
 #if BLEND_CLASS == 1
     color.rgb = color.rgb * color.a + (1.0 - color.a);
@@ -79,6 +86,8 @@ float4 PSMain(BASE_VS_OUTPUT input) : SV_TARGET
     // Written as two products so that a share of 1 leaves the colour exact.
     color.rgb = color.rgb * input.FogShare + FogColor.rgb * (1.0 - input.FogShare);
 
+#if ALPHA_TEST != 2
     if (!AlphaPasses(color.a)) discard;
+#endif
     return color;
 }

@@ -839,4 +839,9 @@ void D3D11Texture2D_GetDesc(ID3D11Texture2D* texture, D3D11_TEXTURE2D_DESC* desc
     texture->GetDesc(desc);
 }
 
+void D3D11ShaderResourceView_GetDesc(ID3D11ShaderResourceView* view, D3D11_SHADER_RESOURCE_VIEW_DESC* desc)
+{
+    view->GetDesc(desc);
+}
+
 } // namespace Harvo

@@ -299,6 +299,7 @@ void D3D11DeviceContext_CopySubresourceRegion(ID3D11Resource* destination, UINT 
                                               UINT z, ID3D11Resource* source, UINT sourceIndex, const D3D11_BOX* box);
 void D3D11RenderTargetView_GetDesc(ID3D11RenderTargetView* view, D3D11_RENDER_TARGET_VIEW_DESC* desc);
 void D3D11Texture2D_GetDesc(ID3D11Texture2D* texture, D3D11_TEXTURE2D_DESC* desc);
+void D3D11ShaderResourceView_GetDesc(ID3D11ShaderResourceView* view, D3D11_SHADER_RESOURCE_VIEW_DESC* desc);
 // The resource carries a reference added by the platform, not counted.
 void D3D11View_GetResource(ID3D11View* view, ID3D11Resource** resource);
 HRESULT DXGIAdapter_QueryAdapter3(IDXGIAdapter* adapter, IDXGIAdapter3** adapter3);

@@ -248,12 +248,13 @@ int Graphics_D3D11_RenderVertexBatch(int newKind, int onWorker)
         if (shader != s.VertexShader) Graphics_D3D11_StateCache_SetVertexShader(shader, 1);
         if (s.GeometryShader != nullptr) Graphics_D3D11_StateCache_ResetGeometryShader();
         Graphics_D3D11_StateCache_SetVertexBuffer(b.Buffer, VERTEX_LAYOUT_STRIDE[layout]);
-        Graphics_D3D11_StateCache_CommitForDraw();
+        Graphics_D3D11_StateCache_CommitForBatchDraw(!b.Translucent);
         D3D11DeviceContext_Draw(b.Count, 0);
         GraphicsState.DrawCallCount++;
     }
     if (newKind >= 0) b.Kind = newKind;
     b.Count = 0;
+    b.Translucent = 0;
     Graphics_D3D11_VertexBatch_Map();
     return 0;
 }
@@ -270,9 +271,10 @@ uint8_t* Graphics_D3D11_VertexBatch_Reserve(int kind, int topology, int count)
     return b.Write;
 }
 
-void Graphics_D3D11_VertexBatch_Advance(int count)
+void Graphics_D3D11_VertexBatch_Advance(int count, uint32_t color)
 {
     VERTEX_BATCH_STATE& b = D3D11State.Batch;
+    if ((color >> 24) != 0xFF) b.Translucent = 1;
     b.Write += count * VERTEX_LAYOUT_STRIDE[CurrentLayout()];
     b.Count += count;
 }

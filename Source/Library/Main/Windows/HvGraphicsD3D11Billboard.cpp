@@ -47,7 +47,7 @@ void Append3D(const SPRITE_TILE& tile)
         out[i].U = tile.U[k & 1];
         out[i].V = tile.V[k >> 1];
     }
-    Graphics_D3D11_VertexBatch_Advance(6);
+    Graphics_D3D11_VertexBatch_Advance(6, color);
 }
 
 // The tile's corners through the composed matrix, every one with the first corner's depth and rhw:

@@ -41,7 +41,7 @@ bool AppendRect(int left, int top, int right, int bottom, uint32_t color)
                                         {r, b, z, 1.0f, color}, {l, b, z, 1.0f, color}, {r, t, z, 1.0f, color}};
     auto* out = reinterpret_cast<VERTEX_NOTEX_2D*>(write);
     for (int i = 0; i < 6; i++) out[i] = corners[i];
-    Graphics_D3D11_VertexBatch_Advance(6);
+    Graphics_D3D11_VertexBatch_Advance(6, color);
     return true;
 }
 
@@ -257,6 +257,8 @@ int SetDrawColorOffsetBody(int r, int g, int b)
     p[18] = b / 255.0f;
     p[19] = 0.0f;
     Graphics_D3D11_MarkConstantsChanged(D3D11_CB_PIXEL_BASE);
+    // A zero offset lets draws without alpha test take the untested shaders.
+    D3D11State.Draw.ShaderReselect = 1;
     return 0;
 }
 

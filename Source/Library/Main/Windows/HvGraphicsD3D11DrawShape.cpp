@@ -83,7 +83,7 @@ bool Append(int kind, int topology, const VERTEX (&vertices)[N])
     uint8_t* write = Graphics_D3D11_VertexBatch_Reserve(kind, topology, N);
     if (write == nullptr) return false;
     std::memcpy(write, vertices, sizeof(vertices));
-    Graphics_D3D11_VertexBatch_Advance(N);
+    Graphics_D3D11_VertexBatch_Advance(N, 0);
     return true;
 }
 

@@ -73,7 +73,7 @@ void Graphics_D3D11_AppendGraphCorners(const D3D11_GRAPH_CORNER* corners, const 
             reinterpret_cast<VERTEX_TEX_2D*>(write)[i] = {c.X, c.Y, z, rhw, color, c.U, c.V};
         }
     }
-    Graphics_D3D11_VertexBatch_Advance(count);
+    Graphics_D3D11_VertexBatch_Advance(count, color);
 }
 
 void Graphics_D3D11_SetBlendCoords(D3D11_GRAPH_CORNER& c, float graphX, float graphY,

@@ -2,8 +2,8 @@
 // LZ stream -> size table and byte code), records where each shader lies,
 // builds the light-type combination tables, creates and releases the shader
 // objects and binds the standard 3D pair for the state cache's lights. Owns
-// D3D11BaseShaderArchive, D3D11DefaultShaderArchive, D3D11ModelShaderArchive
-// and D3D11BuiltinShaders.
+// D3D11BaseShaderArchive (with the untested archive), D3D11DefaultShaderArchive,
+// D3D11ModelShaderArchive and D3D11BuiltinShaders.
 // Calls: HvD3D11Wrap, HvGraphicsD3D11ShadowMap, HvGraphicsD3D11StateCache,
 // HvThreadWin, ../HvArchiveReader, ../HvGraphicsLightTypes,
 // ../HvShaderArchiveText; reads the records of HvGraphicsD3D11Draw,
@@ -65,6 +65,18 @@ const BASE_FAMILY BASE_FAMILIES[] = {
     HV_BASE_FAMILY(SimpleTransferPS, 0, L"単純転送用のピクセルシェーダーオブジェクト No.%d の作成に失敗しました\n"),
 };
 
+// The untested archive's families: a family that cannot be made stays null
+// and its draws keep the tested shaders.
+#define HV_UNTESTED_FAMILY(field, objects) \
+    {reinterpret_cast<SHADER_BLOB_REF*>(D3D11BaseShaderArchive.Untested.field), D3D11BuiltinShaders.objects, \
+     static_cast<int>(sizeof(D3D11BaseShaderArchive.Untested.field) / sizeof(SHADER_BLOB_REF)), 0, nullptr}
+
+const BASE_FAMILY UNTESTED_FAMILIES[] = {
+    HV_UNTESTED_FAMILY(NoTexturePS, UntestedNoTexturePS),
+    HV_UNTESTED_FAMILY(TexturePS, UntestedTexturePS),
+};
+
+#undef HV_UNTESTED_FAMILY
 #undef HV_BASE_FAMILY
 
 // The default archive's families in archive order, as (refs, objects, count, vertex).
@@ -99,24 +111,20 @@ void FreeBuffer(unsigned char** buffer)
     *buffer = nullptr;
 }
 
-int BaseEntryCount()
+// Walks a table of entryCount shaders family by family; the walk itself was checked first.
+template <size_t N>
+int WalkFamilies(const unsigned char* buffer, uint32_t size, const BASE_FAMILY (&families)[N], int entryCount)
 {
     int count = 0;
-    for (const BASE_FAMILY& f : BASE_FAMILIES) count += f.Count;
-    return count;
-}
-
-// Walks the base table family by family; the walk itself was checked first.
-int WalkBase(const unsigned char* buffer, uint32_t size)
-{
+    for (const BASE_FAMILY& f : families) count += f.Count;
     SHADER_BLOB_REF check[D3D11_BASE_SHADER_COUNT] = {};
-    if (BaseEntryCount() != D3D11_BASE_SHADER_COUNT ||
-        Graphics_D3D11_ShaderArchive_Walk(buffer, size, check, D3D11_BASE_SHADER_COUNT) < 0) {
+    if (count != entryCount || entryCount > D3D11_BASE_SHADER_COUNT ||
+        Graphics_D3D11_ShaderArchive_Walk(buffer, size, check, entryCount) < 0) {
         return -1;
     }
     const uint16_t* sizes = reinterpret_cast<const uint16_t*>(buffer);
-    const unsigned char* code = buffer + D3D11_BASE_SHADER_COUNT * 2;
-    for (const BASE_FAMILY& f : BASE_FAMILIES) Graphics_D3D11_ShaderArchive_FillBlobRefs(&sizes, &code, f.Refs, f.Count);
+    const unsigned char* code = buffer + entryCount * 2;
+    for (const BASE_FAMILY& f : families) Graphics_D3D11_ShaderArchive_FillBlobRefs(&sizes, &code, f.Refs, f.Count);
     return 0;
 }
 
@@ -288,8 +296,12 @@ int Graphics_D3D11_ShaderArchive_SetupBase()
     a.Base.Buffer = ShaderArchiveText_Unpack(&D3D11BaseShaderArchiveText, 0, &a.Base.BufferSize);
     a.FilterBuffer = ShaderArchiveText_Unpack(&D3D11FilterShaderArchiveText, 0, &filterSize);
     a.ShaderFileBuffer = ShaderArchiveText_Unpack(&D3D11ShaderFileArchiveText, 0, &a.ShaderFileSize);
+    uint32_t untestedSize = 0;
+    a.UntestedBuffer = ShaderArchiveText_Unpack(&D3D11BaseUntestedShaderArchiveText, 0, &untestedSize);
     int ok = a.Base.Buffer != nullptr && a.FilterBuffer != nullptr && a.ShaderFileBuffer != nullptr &&
-             WalkBase(a.Base.Buffer, a.Base.BufferSize) == 0 &&
+             a.UntestedBuffer != nullptr &&
+             WalkFamilies(a.Base.Buffer, a.Base.BufferSize, BASE_FAMILIES, D3D11_BASE_SHADER_COUNT) == 0 &&
+             WalkFamilies(a.UntestedBuffer, untestedSize, UNTESTED_FAMILIES, D3D11_UNTESTED_SHADER_COUNT) == 0 &&
              Graphics_D3D11_ShaderArchive_Walk(a.FilterBuffer, filterSize, a.FilterPS, D3D11_FILTER_SHADER_COUNT) == 0 &&
              a.ShaderFileSize <= 0x7FFFFFFF;
     if (ok) {
@@ -301,7 +313,9 @@ int Graphics_D3D11_ShaderArchive_SetupBase()
         FreeBuffer(&a.Base.Buffer);
         FreeBuffer(&a.FilterBuffer);
         FreeBuffer(&a.ShaderFileBuffer);
+        FreeBuffer(&a.UntestedBuffer);
         memset(&a.Refs, 0, sizeof(a.Refs));
+        memset(&a.Untested, 0, sizeof(a.Untested));
         memset(a.FilterPS, 0, sizeof(a.FilterPS));
         return 0;
     }
@@ -328,8 +342,10 @@ int Graphics_D3D11_ShaderArchive_ReleaseBase()
     FreeBuffer(&a.Base.Buffer);
     FreeBuffer(&a.FilterBuffer);
     FreeBuffer(&a.ShaderFileBuffer);
+    FreeBuffer(&a.UntestedBuffer);
     // No reference may point into the freed buffers.
     memset(&a.Refs, 0, sizeof(a.Refs));
+    memset(&a.Untested, 0, sizeof(a.Untested));
     memset(a.FilterPS, 0, sizeof(a.FilterPS));
     a.Base.Setup = 0;
     return 1;
@@ -395,6 +411,10 @@ int Graphics_D3D11_Shader_Initialize()
         D3D11BuiltinShaders.Initialized = 0;
         return -1;
     }
+    for (const BASE_FAMILY& f : UNTESTED_FAMILIES) {
+        ID3D11PixelShader** objects = static_cast<ID3D11PixelShader**>(f.Objects);
+        if (CreateArray(f.Refs, objects, f.Count) != 0) Graphics_D3D11_PixelShaderArray_Release(objects, f.Count);
+    }
     Log_AddTextW(L"成功\n");
     return 0;
 }
@@ -406,6 +426,7 @@ int Graphics_D3D11_Shader_Terminate()
     Graphics_D3D11_StateCache_SetVertexShader(nullptr, 0);
     Graphics_D3D11_StateCache_SetPixelShader(nullptr, 0);
     for (const BASE_FAMILY& f : BASE_FAMILIES) ReleaseFamily(f.Objects, f.Count, f.Vertex);
+    for (const BASE_FAMILY& f : UNTESTED_FAMILIES) ReleaseFamily(f.Objects, f.Count, f.Vertex);
     for (const DEFAULT_FAMILY& f : DEFAULT_FAMILIES) ReleaseFamily(f.Objects, f.Count, f.Vertex);
     ReleaseModelShaders();
     return 0;

@@ -35,6 +35,7 @@ const int D3D11_LIGHT3_COMBINATION_COUNT = LIGHT3_COMBINATION_COUNT;
 const int D3D11_LIGHT_KIND3_COMBINATION_COUNT = LIGHT_KIND3_COMBINATION_COUNT;
 
 const int D3D11_BASE_SHADER_COUNT = 259;
+const int D3D11_UNTESTED_SHADER_COUNT = 35;
 const int D3D11_FILTER_SHADER_COUNT = 512;
 const int D3D11_DEFAULT_SHADER_COUNT = 2822;
 const int D3D11_MODEL_SHADER_COUNT = 2476;
@@ -71,8 +72,18 @@ struct D3D11_DEFAULT_SHADER_REFS {
                                     [D3D11_BLEND_CLASS_COUNT][D3D11_ALPHA_TEST_VARIANT_COUNT];
 };
 
+// The untested archive: the base fixed-function pixel shaders without alpha
+// test and colour offset, for draws that need neither (untextured [class],
+// textured without blend texture [class][option A][alpha-free]).
+struct D3D11_UNTESTED_SHADER_REFS {
+    SHADER_BLOB_REF NoTexturePS[D3D11_BLEND_CLASS_COUNT];
+    SHADER_BLOB_REF TexturePS[D3D11_BLEND_CLASS_COUNT][2][2];
+};
+
 static_assert(sizeof(D3D11_BASE_SHADER_REFS) == D3D11_BASE_SHADER_COUNT * sizeof(SHADER_BLOB_REF),
               "base archive families");
+static_assert(sizeof(D3D11_UNTESTED_SHADER_REFS) == D3D11_UNTESTED_SHADER_COUNT * sizeof(SHADER_BLOB_REF),
+              "untested archive families");
 static_assert(sizeof(D3D11_DEFAULT_SHADER_REFS) == D3D11_DEFAULT_SHADER_COUNT * sizeof(SHADER_BLOB_REF),
               "default archive families");
 
@@ -102,6 +113,8 @@ struct D3D11_BASE_SHADER_ARCHIVE {
     unsigned char* ShaderFileBuffer;
     uint32_t ShaderFileSize;
     ARCHIVE_READER ShaderFiles;
+    unsigned char* UntestedBuffer;
+    D3D11_UNTESTED_SHADER_REFS Untested;
 };
 
 struct D3D11_DEFAULT_SHADER_ARCHIVE {
@@ -120,6 +133,7 @@ extern D3D11_MODEL_SHADER_ARCHIVE D3D11ModelShaderArchive;
 
 // The embedded archive texts (generated at build time).
 extern SHADER_ARCHIVE_TEXT D3D11BaseShaderArchiveText;
+extern SHADER_ARCHIVE_TEXT D3D11BaseUntestedShaderArchiveText;
 extern SHADER_ARCHIVE_TEXT D3D11FilterShaderArchiveText;
 extern SHADER_ARCHIVE_TEXT D3D11ShaderFileArchiveText;
 extern SHADER_ARCHIVE_TEXT D3D11DefaultShaderArchiveText;
@@ -142,6 +156,9 @@ struct D3D11_BUILTIN_SHADERS {
     ID3D11VertexShader* SimpleTransferVS[1];
     ID3D11VertexShader* SimpleTransferTex8VS[1];
     ID3D11PixelShader* SimpleTransferPS[1];
+    // Untested archive, made with the base families; null where one could not be made.
+    ID3D11PixelShader* UntestedNoTexturePS[D3D11_BLEND_CLASS_COUNT];
+    ID3D11PixelShader* UntestedTexturePS[D3D11_BLEND_CLASS_COUNT][2][2];
     // Default archive, made on first use.
     ID3D11VertexShader* PixelLightingVS[D3D11_SHADOW_VARIANT_COUNT][D3D11_FOG_MODE_COUNT];
     ID3D11PixelShader* PixelLightingPS[D3D11_SHADOW_VARIANT_COUNT][D3D11_LIGHT6_COMBINATION_COUNT]

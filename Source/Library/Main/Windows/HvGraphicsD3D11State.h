@@ -174,6 +174,8 @@ struct VERTEX_BATCH_STATE {
     int Topology;
     int Suppressed;
     uint32_t DrawColor;
+    // Some vertex of the batch may carry an alpha below 255.
+    int Translucent;
     // Set by the first reservation on this buffer: until then nothing maps it, since the
     // platform backs the first mapped dynamic buffer with a large block of its own.
     int Used;
@@ -310,6 +312,15 @@ struct D3D11_STATE_CACHE {
     // Stages (1 vertex, 2 pixel) where a shader handle's constant buffer took one of slots 0-3, which
     // the next commit for the library's own shader there binds back.
     int BuiltInConstantsDisplaced;
+    // The draw mode's pixel shader, and its twin without the alpha test where
+    // that test (alpha above 0) can only drop pixels the blend leaves as they
+    // are; the twin is null when there is none.
+    ID3D11PixelShader* DrawModePixelShader;
+    ID3D11PixelShader* ExactAlphaPixelShader;
+    // The texture the twin was chosen for, and whether its alpha must come
+    // unfiltered (point sampling keeps it in the texture's own steps).
+    void* ExactAlphaTexture;
+    int ExactAlphaNeedsPoint;
     ID3D11Buffer* IndexBuffer;
     DXGI_FORMAT IndexFormat;
     ID3D11InputLayout* InputLayout;
@@ -394,6 +405,8 @@ int Graphics_D3D11_StateCache_SetViewportRect(float x1, float y1, float x2, floa
 int Graphics_D3D11_StateCache_ApplyDrawMode();
 void Graphics_D3D11_StateCache_Commit();
 int Graphics_D3D11_StateCache_CommitForDraw();
+// The same for the vertex batch; fullAlpha: every vertex of the batch has alpha 255.
+int Graphics_D3D11_StateCache_CommitForBatchDraw(int fullAlpha);
 int Graphics_D3D11_StateCache_ApplyStateObjects();
 void Graphics_D3D11_StateCache_RefreshAll();
 void Graphics_D3D11_StateCache_SetDefaults();
@@ -469,7 +482,8 @@ int Graphics_D3D11_RenderVertexBatch(int newKind, int onWorker);
 void Graphics_D3D11_VertexBatch_Map();
 // The room check: flushes when kind, topology or room do not fit; null when there is nowhere to write.
 uint8_t* Graphics_D3D11_VertexBatch_Reserve(int kind, int topology, int count);
-void Graphics_D3D11_VertexBatch_Advance(int count);
+// Counts written vertices; color: the colour they all share (its alpha marks the batch), 0 when they differ.
+void Graphics_D3D11_VertexBatch_Advance(int count, uint32_t color);
 // The draw colour from the core's bright and blend parameter, in vertex-colour order.
 uint32_t Graphics_D3D11_ComputeDrawColor();
 
@@ -479,6 +493,9 @@ ID3D11VertexShader* Graphics_D3D11_BatchVertexShader(int layout);
 ID3D11InputLayout* Graphics_D3D11_BatchInputLayout(int layout);
 ID3D11PixelShader* Graphics_D3D11_UntexturedPixelShader(int kind, int alphaTest);
 ID3D11PixelShader* Graphics_D3D11_TexturedPixelShader(int slice, int kind, int optionA, int alphaFree, int alphaTest);
+// The same shader without alpha test and colour offset (slice -1 untextured, 0 textured), for a draw
+// that tests nothing and adds no offset; null for a blend texture or when it could not be made.
+ID3D11PixelShader* Graphics_D3D11_UntestedPixelShader(int slice, int kind, int optionA, int alphaFree);
 ID3D11VertexShader* Graphics_D3D11_SimpleTransferVertexShader(int custom);
 ID3D11PixelShader* Graphics_D3D11_SimpleTransferPixelShader();
 ID3D11InputLayout* Graphics_D3D11_SimpleTransferInputLayout(int custom);

@@ -161,6 +161,13 @@ struct DRAW_MODE_CHOICE {
     float Factor[4];
 };
 
+// The draw colour offset of the pixel base constants is 0 (its setter asks for a new shader choice).
+bool ColorOffsetIsZero()
+{
+    const float* p = Graphics_D3D11_ConstantFloats(D3D11_CB_PIXEL_BASE);
+    return p[16] == 0.0f && p[17] == 0.0f && p[18] == 0.0f;
+}
+
 // The user's alpha test when one is set, else the default test (greater than the reference) or none.
 void UserOrDefaultAlpha(DRAW_MODE_CHOICE& c, bool defaultOn, int defaultRef)
 {
@@ -203,6 +210,94 @@ void ChooseWipe(DRAW_MODE_CHOICE& c, int& row)
     int g = scale - p * scale / 255;
     double w = g >= knee ? (g - knee) * slope / 256 / 255.0 : -(255 - g * 255 / knee) / 255.0;
     SetFactor(c, 0, 0, z, static_cast<float>(w));
+}
+
+// Texture formats whose alpha, read unfiltered, is 0 or at least 1/255: UNORM
+// alpha of at most eight bits, or none (read as 1).
+bool SteppedAlphaFormat(DXGI_FORMAT format)
+{
+    switch (format) {
+    case DXGI_FORMAT_R8G8B8A8_UNORM:
+    case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
+    case DXGI_FORMAT_B8G8R8A8_UNORM:
+    case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB:
+    case DXGI_FORMAT_B8G8R8X8_UNORM:
+    case DXGI_FORMAT_B5G6R5_UNORM:
+    case DXGI_FORMAT_B5G5R5A1_UNORM:
+    case DXGI_FORMAT_B4G4R4A4_UNORM:
+    case DXGI_FORMAT_R10G10B10A2_UNORM:
+    case DXGI_FORMAT_A8_UNORM:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The twin of a draw mode with the test "alpha above 0" (in 0-255 steps): a
+// pixel fails it only when its alpha rounds to 0. With the vertex alpha at
+// 255 and the texture's alpha in steps of 1/255 or coarser, the shader's alpha
+// is then exactly 0 and a blend that ExactAlphaBlend accepts leaves the target
+// as it was, so dropping the test changes no pixel.
+ID3D11PixelShader* ExactAlphaTwin(const DRAW_MODE_CHOICE& c, int slice, int kind, int alphaFree)
+{
+    D3D11_STATE_CACHE& s = D3D11State;
+    const D3D11_DRAW_SETTINGS& d = s.Draw;
+    if (!c.AlphaOn || c.AlphaFunc != AlphaGreater || c.AlphaRef != 0 || slice > 0 || !ColorOffsetIsZero()) {
+        return nullptr;
+    }
+    bool sampled = slice == 0 && !alphaFree;
+    if (sampled) {
+        if (d.TextureView == nullptr) return nullptr;
+        D3D11_SHADER_RESOURCE_VIEW_DESC view = {};
+        D3D11ShaderResourceView_GetDesc(d.TextureView, &view);
+        if (!SteppedAlphaFormat(view.Format)) return nullptr;
+    }
+    s.ExactAlphaTexture = d.Texture;
+    s.ExactAlphaNeedsPoint = sampled ? 1 : 0;
+    return Graphics_D3D11_UntestedPixelShader(slice, kind, d.PixelOptionA != 0, alphaFree);
+}
+
+// Source colour weighted by its alpha (or by nothing), destination by one or
+// one minus source alpha, added or subtracted from the destination: with a
+// source alpha of 0 every channel keeps the destination's value.
+bool ExactAlphaBlend(const D3D11_RENDER_TARGET_BLEND_DESC& t)
+{
+    auto keepsTarget = [](D3D11_BLEND b) { return b == D3D11_BLEND_INV_SRC_ALPHA || b == D3D11_BLEND_ONE; };
+    auto adds = [](D3D11_BLEND_OP op) { return op == D3D11_BLEND_OP_ADD || op == D3D11_BLEND_OP_REV_SUBTRACT; };
+    bool alphaSource = t.SrcBlendAlpha == D3D11_BLEND_SRC_ALPHA || t.SrcBlendAlpha == D3D11_BLEND_ZERO ||
+                       t.SrcBlendAlpha == D3D11_BLEND_ONE;
+    return t.BlendEnable && (t.SrcBlend == D3D11_BLEND_SRC_ALPHA || t.SrcBlend == D3D11_BLEND_ZERO) &&
+           keepsTarget(t.DestBlend) && adds(t.BlendOp) && alphaSource && keepsTarget(t.DestBlendAlpha) &&
+           adds(t.BlendOpAlpha);
+}
+
+// The state the next draw commits still lets the twin stand in: the texture it
+// was chosen for, unfiltered where the texture's alpha counts, no depth or
+// stencil writes (a dropped pixel writes neither), and a blend as above.
+bool ExactAlphaHolds()
+{
+    const D3D11_STATE_CACHE& s = D3D11State;
+    if (s.Draw.Texture != s.ExactAlphaTexture) return false;
+    if (s.ExactAlphaNeedsPoint && s.SamplerDesc[0].Filter != D3D11_FILTER_MIN_MAG_MIP_POINT) return false;
+    const D3D11_DEPTH_STENCIL_DESC& z = s.DepthStencilDesc;
+    if ((z.DepthEnable && z.DepthWriteMask != D3D11_DEPTH_WRITE_MASK_ZERO) || z.StencilEnable) return false;
+    D3D11_BLEND_DESC blend = {};
+    if (Graphics_D3D11_BuildBlendDesc(s.Blend, s.BlendDesc, &blend) < 0) return false;
+    return !blend.AlphaToCoverageEnable && !blend.IndependentBlendEnable && ExactAlphaBlend(blend.RenderTarget[0]);
+}
+
+// Binds the twin for a draw whose vertices all have alpha 255 where it still
+// holds, else the draw mode's own shader; a shader the draw mode did not
+// choose stays.
+void ChoosePixelShaderTwin(bool fullAlpha)
+{
+    D3D11_STATE_CACHE& s = D3D11State;
+    if (s.ExactAlphaPixelShader == nullptr) return;
+    if (s.PixelShader != s.ExactAlphaPixelShader && s.PixelShader != s.DrawModePixelShader) return;
+    ID3D11PixelShader* shader = fullAlpha && ExactAlphaHolds() ? s.ExactAlphaPixelShader : s.DrawModePixelShader;
+    if (shader == s.PixelShader) return;
+    D3D11DeviceContext_PSSetShader(shader, nullptr, 0);
+    s.PixelShader = shader;
 }
 
 } // namespace
@@ -644,6 +739,12 @@ int Graphics_D3D11_StateCache_ApplyDrawMode()
     ID3D11PixelShader* shader =
         slice < 0 ? Graphics_D3D11_UntexturedPixelShader(kind, alphaIndex)
                   : Graphics_D3D11_TexturedPixelShader(slice, kind, d.PixelOptionA != 0, alphaFree, alphaIndex);
+    ID3D11PixelShader* untested = !c.AlphaOn && ColorOffsetIsZero()
+                                      ? Graphics_D3D11_UntestedPixelShader(slice, kind, d.PixelOptionA != 0, alphaFree)
+                                      : nullptr;
+    if (untested != nullptr) shader = untested;
+    s.DrawModePixelShader = shader;
+    s.ExactAlphaPixelShader = untested == nullptr ? ExactAlphaTwin(c, slice, kind, alphaFree) : nullptr;
     Graphics_D3D11_VertexBatch_Map();
     s.AlphaTestOn = c.AlphaOn;
     s.AlphaTestIndex = alphaIndex;
@@ -682,6 +783,14 @@ void Graphics_D3D11_StateCache_Commit()
 
 int Graphics_D3D11_StateCache_CommitForDraw()
 {
+    ChoosePixelShaderTwin(false);
+    Graphics_D3D11_StateCache_Commit();
+    return 0;
+}
+
+int Graphics_D3D11_StateCache_CommitForBatchDraw(int fullAlpha)
+{
+    ChoosePixelShaderTwin(fullAlpha != 0);
     Graphics_D3D11_StateCache_Commit();
     return 0;
 }
@@ -916,6 +1025,8 @@ void Graphics_D3D11_StateCache_Forget()
     s.VertexShader = nullptr;
     s.GeometryShader = nullptr;
     s.PixelShader = nullptr;
+    s.DrawModePixelShader = nullptr;
+    s.ExactAlphaPixelShader = nullptr;
     s.VertexBuffer = nullptr;
     s.IndexBuffer = nullptr;
     std::memset(s.TargetTextures, 0, sizeof(s.TargetTextures));

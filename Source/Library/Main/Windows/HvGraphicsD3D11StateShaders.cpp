@@ -27,6 +27,13 @@ ID3D11PixelShader* Graphics_D3D11_TexturedPixelShader(int slice, int kind, int o
     return D3D11BuiltinShaders.TexturePS[slice][kind][optionA][alphaFree][alphaTest];
 }
 
+ID3D11PixelShader* Graphics_D3D11_UntestedPixelShader(int slice, int kind, int optionA, int alphaFree)
+{
+    if (slice > 0) return nullptr;
+    return slice < 0 ? D3D11BuiltinShaders.UntestedNoTexturePS[kind]
+                     : D3D11BuiltinShaders.UntestedTexturePS[kind][optionA][alphaFree];
+}
+
 ID3D11VertexShader* Graphics_D3D11_SimpleTransferVertexShader(int custom)
 {
     return custom ? D3D11BuiltinShaders.SimpleTransferTex8VS[0] : D3D11BuiltinShaders.SimpleTransferVS[0];

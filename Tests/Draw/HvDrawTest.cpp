@@ -179,6 +179,35 @@ TEST_F(DrawDevice, AlphaChannelBlendOffKeepsTheTargetsAlpha)
     DisposeGraph(target);
 }
 
+// Blend mode 0 writes the draw colour unblended; with the alpha-in-no-blend flag its alpha is the blend
+// parameter, so a box at parameter 128 leaves alpha 128 in the target, and without the flag 255.
+TEST_F(DrawDevice, AlphaInNoBlendModeGivesTheDrawColourTheParametersAlpha)
+{
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "MakeRenderTargetGraph with alpha returns -1 on the software renderer");
+    int target = MakeRenderTargetGraph(16, 16, TRUE);
+    ASSERT_GT(target, 0);
+    ASSERT_EQ(SetDrawTargetScreen(target), 0);
+    if (!HarvoTest::DrawTargetKeepsAlpha()) GTEST_SKIP() << "the device made the graph without an alpha channel";
+    const struct {
+        int Flag, Alpha;
+    } cases[] = {{1, 128}, {0, 255}, {1, 128}};
+    for (const auto& c : cases) {
+        SetClearColor(0, 0, 0, 0);
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(SetAlphaInNoBlendMode(c.Flag), 0);
+        SetBlendState(DRAW_BLEND_NONE, 128);
+        ASSERT_EQ(RenderBox(0, 0, 16, 16, 0xFFFFFF, 1), 0);
+        SetBlendState(DRAW_BLEND_NONE, 255);
+        std::vector<PIXEL> pixels = ReadDrawTarget();
+        ASSERT_EQ(pixels.size(), 16u * 16u);
+        EXPECT_EQ(pixels[8 * 16 + 8].R, 255) << "flag " << c.Flag;
+        EXPECT_NEAR(pixels[8 * 16 + 8].A, c.Alpha, 1) << "flag " << c.Flag;
+    }
+    SetAlphaInNoBlendMode(0);
+    SetDrawTargetScreen(-2);
+    DisposeGraph(target);
+}
+
 // With the texture's colour ignored a red graph drawn in green bright draws green through its alpha.
 TEST_F(DrawDevice, IgnoredTextureColourDrawsTheBrightColour)
 {

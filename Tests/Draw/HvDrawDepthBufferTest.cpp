@@ -6,6 +6,7 @@
 #include "Harvo.h"
 
 using namespace Harvo;
+using HarvoTest::DrawDevice;
 using HarvoTest::PIXEL;
 
 namespace {
@@ -56,6 +57,31 @@ TEST_F(DepthBits, TwentyFourBitsKeepApartDepthsThatSixteenBitsMerge)
         EXPECT_EQ(p.G, 200) << "depth step " << steps[k];
         EXPECT_EQ(p.R, 0) << "depth step " << steps[k];
     }
+}
+
+// A screen-mode change that keeps the device makes the screen's depth buffer anew at the new size: it is
+// bound and starts at the far depth, so a depth-tested box drawn before the next clear is drawn.
+TEST_F(DrawDevice, ADeviceKeepingModeChangeLeavesTheNewDepthBufferClearAndBound)
+{
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "the software renderer draws without a depth buffer (README limits)");
+    int width = 0, height = 0;
+    GetMainScreenSize(&width, &height);
+    ASSERT_EQ(SetGraphicsResetOnModeChange(0), 0);
+    ASSERT_EQ(SetScreenMode(width - 64, height - 32, 32, 60), 0);
+    EnableDepthTest(1);
+    EnableDepthWrite(1);
+    SetDepthCompareFunc(LESS_EQUAL);
+    SetDraw2DDepth(0.5f);
+    ASSERT_EQ(RenderBox(10, 10, 50, 50, MakeColorCode(0, 200, 0), 1), 0);
+    int readWidth = 0;
+    std::vector<PIXEL> pixels = HarvoTest::ReadDrawTarget(&readWidth);
+    EnableDepthTest(0);
+    EnableDepthWrite(0);
+    SetDraw2DDepth(0.0f);
+    SetScreenMode(width, height, 32, 60);
+    SetGraphicsResetOnModeChange(1);
+    ASSERT_EQ(readWidth, width - 64);
+    EXPECT_EQ(pixels[static_cast<size_t>(30) * readWidth + 30].G, 200);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "../../Source/Library/Public/HarvoGraphMemory.h"
 #include "../../Source/Library/Public/HarvoGraphicsPlatform.h"
 
+#include <cstring>
+
 using namespace Harvo;
 using HarvoTest::DrawDevice;
 using HarvoTest::PIXEL;
@@ -179,6 +181,35 @@ TEST_F(DrawDevice, AlphaChannelBlendOffKeepsTheTargetsAlpha)
     DisposeGraph(target);
 }
 
+// Blend mode 0 writes the draw colour unblended; with the alpha-in-no-blend flag its alpha is the blend
+// parameter, so a box at parameter 128 leaves alpha 128 in the target, and without the flag 255.
+TEST_F(DrawDevice, AlphaInNoBlendModeGivesTheDrawColourTheParametersAlpha)
+{
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "MakeRenderTargetGraph with alpha returns -1 on the software renderer");
+    int target = MakeRenderTargetGraph(16, 16, TRUE);
+    ASSERT_GT(target, 0);
+    ASSERT_EQ(SetDrawTargetScreen(target), 0);
+    if (!HarvoTest::DrawTargetKeepsAlpha()) GTEST_SKIP() << "the device made the graph without an alpha channel";
+    const struct {
+        int Flag, Alpha;
+    } cases[] = {{1, 128}, {0, 255}, {1, 128}};
+    for (const auto& c : cases) {
+        SetClearColor(0, 0, 0, 0);
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(SetAlphaInNoBlendMode(c.Flag), 0);
+        SetBlendState(DRAW_BLEND_NONE, 128);
+        ASSERT_EQ(RenderBox(0, 0, 16, 16, 0xFFFFFF, 1), 0);
+        SetBlendState(DRAW_BLEND_NONE, 255);
+        std::vector<PIXEL> pixels = ReadDrawTarget();
+        ASSERT_EQ(pixels.size(), 16u * 16u);
+        EXPECT_EQ(pixels[8 * 16 + 8].R, 255) << "flag " << c.Flag;
+        EXPECT_NEAR(pixels[8 * 16 + 8].A, c.Alpha, 1) << "flag " << c.Flag;
+    }
+    SetAlphaInNoBlendMode(0);
+    SetDrawTargetScreen(-2);
+    DisposeGraph(target);
+}
+
 // With the texture's colour ignored a red graph drawn in green bright draws green through its alpha.
 TEST_F(DrawDevice, IgnoredTextureColourDrawsTheBrightColour)
 {
@@ -242,21 +273,54 @@ TEST_F(DrawDevice, PremultipliedAlphaBlendScalesTheGraphAndTheTargetByTheParamet
     }
 }
 
-// A pixel read of a multisampled render-target graph sees what was just drawn into it, not the texture it is
-// resolved into when the draw target changes.
-TEST_F(DrawDevice, PixelReadsOfAMultisampledTargetSeeWhatWasDrawn)
+// A 4-sample render-target graph as draw target with a box drawn into it and not yet resolved.
+class MultisampledTarget : public DrawDevice {
+protected:
+    int Target = 0;
+
+    void SetUp() override
+    {
+        DrawDevice::SetUp();
+        Target = HarvoTest::MakeRenderTarget(32, 32, 4, 32);
+        ASSERT_GT(Target, 0);
+        ASSERT_EQ(SetDrawTargetScreen(Target), 0);
+        SetClearColor(0, 0, 0, 255);
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(RenderBox(4, 4, 20, 20, MakeColorCode(40, 160, 220), 1), 0);
+    }
+
+    void TearDown() override
+    {
+        SetDrawTargetScreen(-2);
+        DisposeGraph(Target);
+        DrawDevice::TearDown();
+    }
+};
+
+// A pixel read sees what was just drawn, not the texture it is resolved into when the draw target changes.
+TEST_F(MultisampledTarget, PixelReadsSeeWhatWasDrawn)
 {
-    const int target = HarvoTest::MakeRenderTarget(32, 32, 4, 32);
-    ASSERT_GT(target, 0);
-    ASSERT_EQ(SetDrawTargetScreen(target), 0);
-    SetClearColor(0, 0, 0, 255);
-    ClearDrawTarget(nullptr);
-    ASSERT_EQ(RenderBox(4, 4, 20, 20, MakeColorCode(40, 160, 220), 1), 0);
     const FLOAT_COLOR inside = GetScreenPixelColorF(10, 10), outside = GetScreenPixelColorF(26, 26);
     EXPECT_NEAR(inside.r * 255, 40, 1);
     EXPECT_NEAR(inside.g * 255, 160, 1);
     EXPECT_NEAR(inside.b * 255, 220, 1);
     EXPECT_NEAR(outside.g * 255, 0, 1);
-    SetDrawTargetScreen(-2);
-    DisposeGraph(target);
+}
+
+// So does a lock of the graph while it is still the draw target.
+TEST_F(MultisampledTarget, ALockSeesWhatWasDrawn)
+{
+    int pitch = 0;
+    void* pixels = nullptr;
+    const COLOR_FORMAT_DESC* format = nullptr;
+    ASSERT_EQ(LockGraphPixels(Target, &pitch, &pixels, &format, 0), 0);
+    ASSERT_NE(format, nullptr);
+    ASSERT_EQ(format->PixelByte, 4);
+    const uint8_t* row = static_cast<const uint8_t*>(pixels) + 10 * pitch;
+    uint32_t inside = 0, outside = 0;
+    std::memcpy(&inside, row + 10 * 4, 4);
+    std::memcpy(&outside, row + 26 * 4, 4);
+    EXPECT_NEAR(static_cast<int>((inside & format->GreenMask) >> format->GreenShift), 160, 1);
+    EXPECT_EQ((outside & format->GreenMask) >> format->GreenShift, 0u);
+    EXPECT_EQ(UnlockGraphPixels(Target), 0);
 }

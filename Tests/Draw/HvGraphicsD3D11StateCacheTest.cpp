@@ -12,6 +12,8 @@
 #include "../../Source/Library/Public/HarvoPrimitive.h"
 #include "HvBaseImage.h"
 #include "HvGraphicsGraph.h"
+#include "HvTestGraphs.h"
+#include "HvGraphicsD3D11Texture.h"
 
 using namespace Harvo;
 using HarvoTest::D3D11Device;
@@ -90,6 +92,30 @@ TEST_F(D3D11Device, ShaderResourceRunsStayInsideTheSlots)
     ID3D11ShaderResourceView* clear[4] = {};
     Graphics_D3D11_StateCache_SetShaderResources(124, 4, clear);
     Graphics_D3D11_StateCache_SetShaderResources(0, 4, clear);
+}
+
+// A graph's view released while the draw settings still name it as the draw or blend texture, before any draw
+// bound it to a slot, is forgotten there too: the next commit would otherwise bind a released view.
+TEST_F(D3D11Device, AReleasedViewIsLeftInNoDrawSetting)
+{
+    for (int blend = 0; blend <= 1; blend++) {
+        int graph = HarvoTest::MakeSolidGraph(8, 8, 255, 0, 0);
+        ASSERT_GT(graph, 0);
+        GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
+        ASSERT_NE(record, nullptr);
+        const GRAPH_TEXTURE_D3D11* texture = Graphics_D3D11_TileTexture(record->DrawInfo[0].Tile);
+        ASSERT_NE(texture, nullptr);
+        ID3D11ShaderResourceView* view = texture->ResourceView;
+        if (blend) {
+            ASSERT_EQ(Graphics_D3D11_StateCache_SetBlendTexture(texture->Texture, view, 8, 8), 0);
+        } else {
+            ASSERT_EQ(Graphics_D3D11_StateCache_SetTexture(texture->Texture, view), 0);
+        }
+        ASSERT_EQ(DisposeGraph(graph), 0);
+        EXPECT_NE(D3D11State.Draw.TextureView, view) << "blend " << blend;
+        EXPECT_NE(D3D11State.Draw.BlendTextureView, view) << "blend " << blend;
+        for (int i = 0; i < D3D11_RESOURCE_SLOTS; i++) EXPECT_NE(D3D11State.Resources[i], view) << "slot " << i;
+    }
 }
 
 // Targets of different sizes fail and leave nothing bound, so no draw lands on the previous target.

@@ -1,6 +1,6 @@
-// The maximum-luminance volume texture: made by its first request once per
-// device, and read back through a staging copy and compared, texel by texel at
-// sample points, with the colour function it is built from.
+// The maximum-luminance volume texture: made with each device, and read back
+// through a staging copy and compared, texel by texel at sample points, with
+// the colour function it is built from.
 #include "HvGraphTexels.h"
 
 #include "HvGraphicsD3D11.h"
@@ -19,28 +19,23 @@ int LiveVolumes()
     return D3D11DeviceState.ObjectCount.Count[D3D11_OBJECT_TEXTURE3D];
 }
 
-// The texture waits for its first request; every later one, until the device goes, gets the same view.
-TEST_F(VolumeTexture, TheFirstRequestMakesItOncePerDevice)
+// The device set-up makes the texture; a new device makes its own, and the old one's is gone.
+TEST_F(VolumeTexture, EachDeviceMakesItsOwnAtSetUp)
 {
-    Graphics_D3D11_MaxLuminanceTexture_Release();
-    D3D11Backend.MaxLuminanceTried = 0;
-    EXPECT_EQ(LiveVolumes(), 0);
-    ID3D11ShaderResourceView* view = Graphics_D3D11_GetMaxLuminanceView();
-    ASSERT_NE(view, nullptr);
+    EXPECT_NE(D3D11Backend.MaxLuminanceView, nullptr);
     EXPECT_EQ(LiveVolumes(), 1);
-    EXPECT_EQ(Graphics_D3D11_GetMaxLuminanceView(), view);
-    EXPECT_EQ(LiveVolumes(), 1);
-    // A new device starts without one and makes its own on request.
     ASSERT_EQ(Graphics_Platform_RecreateDevice(0, 0, 0, 0, 0), 0);
-    EXPECT_EQ(D3D11Backend.MaxLuminanceView, nullptr);
+    EXPECT_NE(D3D11Backend.MaxLuminanceView, nullptr);
+    EXPECT_EQ(LiveVolumes(), 1);
+    Graphics_D3D11_MaxLuminanceTexture_Release();
     EXPECT_EQ(LiveVolumes(), 0);
-    EXPECT_NE(Graphics_D3D11_GetMaxLuminanceView(), nullptr);
+    EXPECT_EQ(Graphics_D3D11_MaxLuminanceTexture_Setup(), 0);
     EXPECT_EQ(LiveVolumes(), 1);
 }
 
 TEST_F(VolumeTexture, TexelsHoldTheColourAtFullBrightness)
 {
-    ASSERT_NE(Graphics_D3D11_GetMaxLuminanceView(), nullptr);
+    ASSERT_NE(D3D11Backend.MaxLuminanceView, nullptr);
     ID3D11Texture3D* volume = D3D11Backend.MaxLuminanceTexture;
     ASSERT_NE(volume, nullptr);
     D3D11_TEXTURE3D_DESC desc = {};

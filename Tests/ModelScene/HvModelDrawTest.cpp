@@ -591,9 +591,9 @@ TEST_P(ModelDraw, AModelDrawnAfterALitSphereKeepsItsLighting)
     MV1DeleteModelHandle(model);
 }
 
-// A model waiting in its instanced batch is drawn before whatever comes after it: a 3D polygon and a billboard
-// drawn without depth test over its +x face cover it, a clear leaves nothing of it, a pixel read sees it, and
-// a graph upload sends it on first.
+// A model waiting in its instanced batch is drawn before whatever comes after it: a 3D polygon, a billboard and
+// a 2D vertex array drawn without depth test over its +x face cover it, a clear or a fill of the draw target
+// leaves nothing of it, a pixel read sees it, and a graph upload sends it on first.
 TEST_P(ModelDraw, AWaitingInstancedModelIsDrawnBeforeWhatComesAfterIt)
 {
     int model = LoadInstancedCube();
@@ -617,6 +617,15 @@ TEST_P(ModelDraw, AWaitingInstancedModelIsDrawnBeforeWhatComesAfterIt)
         {"billboard", PIXEL{255, 0, 0, 0},
          [&] { ASSERT_EQ(RenderGraphBillboard(VEC3{1.2f, 0, 0}, 0.5f, 0.5f, 0.5f, 0.0f, red, 0, 0, 0), 0); }},
         {"clear", PIXEL{0, 0, 0, 0}, [] { ASSERT_EQ(ClearDrawTarget(nullptr), 0); }},
+        {"fill of the draw target", PIXEL{0, 64, 0, 0}, [&] { ASSERT_EQ(FillGraph(Target, 0, 64, 0, 0), 0); }},
+        {"2D vertex array", PIXEL{0, 0, 255, 0},
+         [] {
+             const COLOR_BGRA8 blue = {255, 0, 0, 255};
+             const float w = static_cast<float>(WIDTH), h = static_cast<float>(HEIGHT);
+             const VERTEX_2D_COLOR_UV quad[4] = {{0, 0, 0, 1, blue, 0, 0}, {w, 0, 0, 1, blue, 0, 0},
+                                                 {0, h, 0, 1, blue, 0, 0}, {w, h, 0, 1, blue, 0, 0}};
+             ASSERT_EQ(RenderPrimitives2D(quad, 4, PRIMITIVE_TRIANGLE_STRIP, -5, 0), 0);
+         }},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -661,8 +661,10 @@ uint8_t* FillMaxLuminanceTexels()
     return texels;
 }
 
+} // namespace
+
 // Builds the maximum-luminance volume texture and its view; 0, or -1 with nothing left made.
-int SetUpMaxLuminanceTexture()
+int Graphics_D3D11_MaxLuminanceTexture_Setup()
 {
     const int side = MAX_LUMINANCE_SIDE;
     D3D11_BACKEND_STATE& b = D3D11Backend;
@@ -700,17 +702,6 @@ int SetUpMaxLuminanceTexture()
     D3D11DeviceContext_UpdateSubresource(b.MaxLuminanceTexture, 0, &box, texels, side * 4, side * side * 4);
     Memory_Free(texels);
     return 0;
-}
-
-} // namespace
-
-ID3D11ShaderResourceView* Graphics_D3D11_GetMaxLuminanceView()
-{
-    D3D11_BACKEND_STATE& b = D3D11Backend;
-    if (b.MaxLuminanceView != nullptr || b.MaxLuminanceTried || !D3D11_IsDeviceCreated()) return b.MaxLuminanceView;
-    b.MaxLuminanceTried = 1;
-    SetUpMaxLuminanceTexture();
-    return b.MaxLuminanceView;
 }
 
 int Graphics_D3D11_WaitVSync(int count)
@@ -800,7 +791,6 @@ int Graphics_D3D11_Device_Terminate()
     Graphics_D3D11_Texture_TerminateCommonBuffer();
     Graphics_D3D11_DrawObjects_Release();
     Graphics_D3D11_MaxLuminanceTexture_Release();
-    b.MaxLuminanceTried = 0;
     if (b.ExclusiveFullScreen) {
         b.ExclusiveFullScreen = 0;
         if (main.SwapChain != nullptr) DXGISwapChain_SetFullscreenState(main.SwapChain, 0, nullptr);
@@ -865,11 +855,14 @@ int ResizeKeepingDevice(int change, int width, int height, int depth, int rate)
         slot = i;
         break;
     }
-    bool depthBound = D3D11State.DepthView != nullptr && D3D11State.DepthView == D3D11Screen.DepthView;
+    // The new depth buffer binds itself; a graph's own depth buffer bound before stays.
+    ID3D11Texture2D* depthTexture = D3D11State.DepthTexture;
+    ID3D11DepthStencilView* depthView = D3D11State.DepthView;
+    bool depthBound = depthView != nullptr && depthView == D3D11Screen.DepthView;
     if (depthBound) Graphics_D3D11_StateCache_SetDepthTarget(nullptr, nullptr);
     Graphics_D3D11_ReleaseSubBackBuffer();
     Graphics_D3D11_DepthBuffer_Setup();
-    if (depthBound) Graphics_D3D11_StateCache_SetDepthTarget(D3D11Screen.DepthTexture, D3D11Screen.DepthView);
+    if (!depthBound) Graphics_D3D11_StateCache_SetDepthTarget(depthTexture, depthView);
     if (hadSub && Graphics_D3D11_SetupSubBackBuffer() == 0 && slot >= 0) {
         Graphics_D3D11_StateCache_SetRenderTarget(sub.Texture, sub.TargetView, slot);
     }

@@ -393,12 +393,10 @@ struct D3D11_BACKEND_STATE {
     int SampleCount;
     int SampleQuality;
     // 128 x 128 x 128 texels: the colour (2x, 2y, 2z) at full brightness, a lookup kept with the device for
-    // shaders that need a colour's brightest form (none of the library's own samples it yet). Made by the
-    // first request of the view (16 MiB and the fill of two million texels that a start-up need not pay);
-    // tried once per device.
+    // shaders that need a colour's brightest form (none of the library's own samples it yet). Made with the
+    // device; its failure leaves the device usable without it.
     ID3D11Texture3D* MaxLuminanceTexture;
     ID3D11ShaderResourceView* MaxLuminanceView;
-    int MaxLuminanceTried;
 };
 
 extern D3D11_BACKEND_STATE D3D11Backend;
@@ -419,10 +417,9 @@ int Graphics_D3D11_SetUseBGRASupport(int flag);
 // Chooses the adapter and selects the first display it drives; -1 when none matches.
 int Graphics_D3D11_SetAdapterIndex(int index);
 
-// The colour of the same hue and saturation at full brightness.
+// The colour of the same hue and saturation at full brightness, for each RGB colour in a volume texture.
+int Graphics_D3D11_MaxLuminanceTexture_Setup();
 void Graphics_D3D11_MaxLuminanceTexture_Release();
-// The volume texture's view, made on the first call for the device; null without a device or when it failed.
-ID3D11ShaderResourceView* Graphics_D3D11_GetMaxLuminanceView();
 
 // Desktop captures (HvGraphicsD3D11Desktop.cpp). The frame: 0 when the copy holds the newest frame (or none was
 // ready, or the window is gone), -1 on failure. The captures clip to the copy; the graph and image forms answer

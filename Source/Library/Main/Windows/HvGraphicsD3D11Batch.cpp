@@ -283,7 +283,8 @@ uint32_t Graphics_D3D11_ComputeDrawColor()
 {
     const D3D11_CORE_DRAW_STATE& c = D3D11CoreDraw;
     auto clamp = [](int v) { return static_cast<uint32_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
-    uint32_t alpha = c.BlendMode == 0 ? 255 : clamp(c.BlendParam);
+    bool blendAlpha = c.BlendMode != 0 || GraphicsDrawState.AlphaInNoBlendMode;
+    uint32_t alpha = blendAlpha ? static_cast<uint32_t>(c.BlendParam) & 0xFF : 255;
     uint32_t r = clamp(c.BrightRed);
     uint32_t g = clamp(c.BrightGreen);
     uint32_t b = clamp(c.BrightBlue);

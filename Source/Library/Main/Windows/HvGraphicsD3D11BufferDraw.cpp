@@ -67,7 +67,7 @@ int Graphics_D3D11_RefreshProjectionMatrix(const MAT4*)
 
 int Graphics_D3D11_SetupPrimitiveDraw3D(int baseFlags, GRAPH_HANDLE* graph, int callerFlags, int tile)
 {
-    Graphics_D3D11_FlushVertexBatch(0);
+    Graphics_D3D11_StateCache_Flush();
     int flags = baseFlags | callerFlags | PRIMITIVE_3D_FLAGS;
     if (graph == nullptr) {
         graph = Graphics_GetGraphRecord(Graphics_GetWhiteTexture(), 0);

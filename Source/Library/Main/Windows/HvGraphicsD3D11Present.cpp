@@ -335,18 +335,19 @@ void UploadUserScreenImage(SUB_BACK_BUFFER_STATE& sub)
 
 int Graphics_D3D11_DepthBuffer_Setup()
 {
+    if (!D3D11_IsDeviceCreated()) return -1;
     Graphics_D3D11_DepthBuffer_Release();
     Log_AddTextW(L"深度バッファを作成します.... ");
-    int width = 0;
-    int height = 0;
-    GetMainScreenSize(&width, &height);
+    D3D11_SCREEN_BUFFERS& s = D3D11Screen;
+    GetMainScreenSize(&s.DepthWidth, &s.DepthHeight);
+    if (s.DepthBits == 0) s.DepthBits = 16;
     UINT count = 1;
     UINT quality = 0;
     ScreenSampleCount(&count, &quality);
     const D3D11_DEPTH_FORMAT& format = DepthFormat();
     D3D11_TEXTURE2D_DESC desc = {};
-    desc.Width = width;
-    desc.Height = height;
+    desc.Width = s.DepthWidth;
+    desc.Height = s.DepthHeight;
     desc.MipLevels = 1;
     desc.ArraySize = 1;
     desc.Format = format.Texture;
@@ -356,15 +357,20 @@ int Graphics_D3D11_DepthBuffer_Setup()
     D3D11_DEPTH_STENCIL_VIEW_DESC view = {};
     view.Format = format.DepthView;
     view.ViewDimension = count > 1 ? D3D11_DSV_DIMENSION_TEXTURE2DMS : D3D11_DSV_DIMENSION_TEXTURE2D;
-    D3D11_SCREEN_BUFFERS& s = D3D11Screen;
-    if (D3D11Device_CreateTexture2D(&desc, nullptr, &s.DepthTexture) < 0 ||
-        D3D11Device_CreateDepthStencilView(s.DepthTexture, &view, &s.DepthView) < 0) {
+    const wchar_t* failure = nullptr;
+    if (D3D11Device_CreateTexture2D(&desc, nullptr, &s.DepthTexture) < 0) {
+        failure = L"深度バッファ用 Texture2D の作成に失敗しました\n";
+    } else if (D3D11Device_CreateDepthStencilView(s.DepthTexture, &view, &s.DepthView) < 0) {
+        failure = L"深度バッファ用 DepthStencilView の作成に失敗しました\n";
+    }
+    if (failure != nullptr) {
         Graphics_D3D11_DepthBuffer_Release();
-        Log_AddTextW(L"失敗\n");
+        Log_AddTextW(failure);
         return -1;
     }
-    s.DepthWidth = width;
-    s.DepthHeight = height;
+    // A new buffer holds no depth yet: bound and at the far plane, it is ready for drawing before any clear.
+    Graphics_D3D11_StateCache_SetDepthTarget(s.DepthTexture, s.DepthView);
+    D3D11DeviceContext_ClearDepthStencilView(s.DepthView, D3D11_CLEAR_DEPTH, 1.0f, 0);
     Log_AddTextW(L"成功\n");
     return 0;
 }
@@ -801,6 +807,7 @@ int Graphics_D3D11_DrawObjects_Setup()
     if (Graphics_D3D11_Shader_Initialize() < 0) return -1;
     if (Graphics_D3D11_ConstantBuffer_CreateBuiltIn() < 0) return -1;
     if (Graphics_D3D11_InputLayout_Create() < 0) return -1;
+    Graphics_D3D11_MaxLuminanceTexture_Setup();
     if (Graphics_D3D11_SimpleTransferBlt_Setup() < 0) return -1;
     if (Graphics_D3D11_DepthBuffer_Setup() < 0) return -1;
     if (!Window_IsWindowed() && GraphicsState.FullScreenModeInEffect != 0 && Graphics_D3D11_SetupSubBackBuffer() < 0) {

@@ -106,7 +106,7 @@ int Graphics_D3D11_ReadBackTexture(ID3D11Texture2D* texture, int arraySlice, int
     ID3D11Texture2D* intermediate = nullptr;
     ID3D11Texture2D* copy = nullptr;
     if (texture == nullptr || !D3D11_IsDeviceCreated()) return -1;
-    Graphics_Platform_FlushVertexBatch(0);
+    Graphics_D3D11_StateCache_Flush();
     D3D11_TEXTURE2D_DESC desc = {};
     D3D11Texture2D_GetDesc(texture, &desc);
     const COLOR_FORMAT_DESC* format = Graphics_D3D11_GetDxgiColorFormat(desc.Format);
@@ -165,7 +165,7 @@ int Graphics_D3D11_ReleaseReadBackTexture(ID3D11Texture2D* staging)
 int Graphics_D3D11_LockDrawTarget(const RECT* rect, BASEIMAGE* view, GRAPH_HANDLE* graph, int face, int mipLevel,
                                   int tileIndex)
 {
-    Graphics_Platform_FlushVertexBatch(0);
+    Graphics_D3D11_StateCache_Flush();
     ID3D11Texture2D* texture = nullptr;
     RECT inTile = rect != nullptr ? *rect : RECT{};
     if (graph != nullptr) {
@@ -220,7 +220,7 @@ VEC4 Graphics_D3D11_GetPixelF(int x, int y)
 
 int Graphics_D3D11_LockGraph(GRAPH_HANDLE* graph, const COLOR_FORMAT_DESC** format, int writeOnly)
 {
-    Graphics_Platform_FlushVertexBatch(0);
+    Graphics_D3D11_StateCache_Flush();
     const GRAPH_SHARED_IMAGE* image = graph->SharedImage;
     if (image == nullptr) return -1;
     const COLOR_FORMAT_DESC* desc = Graphics_D3D11_GetDxgiColorFormat(Graphics_D3D11_ImageDxgiFormat(image));
@@ -240,6 +240,8 @@ int Graphics_D3D11_LockGraph(GRAPH_HANDLE* graph, const COLOR_FORMAT_DESC** form
             GRAPH_TEXTURE_D3D11* t = Graphics_D3D11_TileTexture(piece.Tile);
             BASEIMAGE view = {};
             ID3D11Texture2D* staging = nullptr;
+            // A graph still drawn into has its newest pixels in the multisample twin, as for the draw-target lock.
+            Graphics_D3D11_ResolveMultiSample(piece.Tile, 0, Graphics_D3D11_ImageDxgiFormat(image));
             if (t == nullptr || Graphics_D3D11_ReadBackTexture(t->Texture, 0, 0, nullptr, &view, &staging) < 0) {
                 Memory_Free(copy);
                 graph->LockImage = nullptr;

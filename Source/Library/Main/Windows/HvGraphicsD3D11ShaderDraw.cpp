@@ -58,7 +58,7 @@ int SetupBufferDraw(VERTEX_BUFFER_HANDLE* vertices, int primitive)
 {
     if (!Graphics_D3D11_IsDrawableTopology(primitive)) return -1;
     Graphics_BeginDraw3D(0);
-    Graphics_D3D11_FlushVertexBatch(0);
+    Graphics_D3D11_StateCache_Flush();
     Graphics_D3D11_SetupUserShaderDraw(SHADER_DRAW_3D_FLAGS, 0);
     Graphics_D3D11_StateCache_SetPrimitiveTopology(primitive);
     Graphics_D3D11_StateCache_SetInputLayout(Graphics_D3D11_ShaderVertexInputLayout());
@@ -71,7 +71,7 @@ int SetupBufferDraw(VERTEX_BUFFER_HANDLE* vertices, int primitive)
 int SetupArrayDraw(bool is2D)
 {
     if (!D3D11_IsDeviceCreated()) return -1;
-    Graphics_D3D11_FlushVertexBatch(0);
+    Graphics_D3D11_StateCache_Flush();
     Graphics_D3D11_SetupUserShaderDraw(is2D ? 0 : SHADER_DRAW_3D_FLAGS, is2D ? 1 : 0);
     if (!is2D) Graphics_BeginDraw3D(0);
     return 0;

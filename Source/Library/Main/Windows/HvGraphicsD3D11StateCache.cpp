@@ -5,10 +5,11 @@
 // device state. Owns D3D11_STATE_CACHE D3D11State.
 // Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Batch,
 // HvGraphicsD3D11StateConst, HvGraphicsD3D11StateObjects,
-// HvGraphicsD3D11StateShaders, HvGraphicsWin, ../HvGraphics; reads the records
-// of HvGraphicsD3D11, HvGraphicsD3D11Draw.
+// HvGraphicsD3D11StateShaders, HvGraphicsWin, ../HvGraphics, ../HvModelRender;
+// reads the records of HvGraphicsD3D11, HvGraphicsD3D11Draw.
 #include "HvGraphicsD3D11State.h"
 #include "../HvGraphicsPlatform.h"
+#include "../HvModel.h"
 
 #include <cstring>
 
@@ -302,9 +303,11 @@ void ChoosePixelShaderTwin(bool fullAlpha)
 
 } // namespace
 
+// The batch first, then a model waiting in its instanced batch: both were queued before the change.
 void Graphics_D3D11_StateCache_Flush()
 {
     Graphics_Platform_FlushVertexBatch(0);
+    MV1_FlushInstancedDraw();
 }
 
 int Graphics_D3D11_StateCache_SetFillMode(int mode)

@@ -7,13 +7,12 @@
 // Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Draw,
 // HvGraphicsD3D11Present, HvGraphicsD3D11Shader, HvGraphicsD3D11StateCache,
 // HvGraphicsD3D11StateShaders, HvGraphicsD3D11UserShader,
-// ../HvGraphicsVertexGrid.h, ../HvModelRender; reads the records of
+// ../HvGraphicsVertexGrid.h; reads the records of
 // HvGraphicsD3D11Batch, ../HvGraphics.
 #include "HvGraphicsD3D11Resource.h"
 
 #include "../HvGraphicsVertexGrid.h"
 #include "../HvLog.h"
-#include "../HvModel.h"
 
 #include <cstring>
 
@@ -165,8 +164,7 @@ int Graphics_D3D11_DrawVertexGrid(const VERTEX_TEX_2D* grid, int columns, int ro
 {
     if (!D3D11_IsDeviceCreated()) return 0;
     if (!Graphics_VertexGridFits(columns, rows)) return -1;
-    Graphics_D3D11_FlushVertexBatch(0);
-    MV1_FlushInstancedDraw();
+    Graphics_D3D11_StateCache_Flush();
     return Graphics_WalkVertexGridStrips(columns, rows, [&](const uint16_t* indices, int count) {
         return Graphics_D3D11_SubmitIndexedVertices(LAYOUT_VERTEX2D, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP, grid,
                                                     columns * rows, indices, count, DXGI_FORMAT_R16_UINT, 1);

@@ -393,14 +393,14 @@ int Graphics_D3D11_ReleaseShaderResourceView(ID3D11ShaderResourceView* view)
     int cleared = 0;
     for (int i = 0; i < D3D11_RESOURCE_SLOTS; i++) {
         if (s.Resources[i] != view) continue;
-        if (!cleared) Graphics_Platform_FlushVertexBatch(0);
+        if (!cleared) Graphics_D3D11_StateCache_Flush();
         ID3D11ShaderResourceView* none = nullptr;
         Graphics_D3D11_StateCache_SetShaderResources(i, 1, &none);
         cleared = 1;
     }
     // The drawing half keeps the view it samples until its next draw: forget it too.
     if (cleared || s.Draw.TextureView == view) {
-        if (!cleared) Graphics_Platform_FlushVertexBatch(0);
+        if (!cleared) Graphics_D3D11_StateCache_Flush();
         Graphics_D3D11_StateCache_SetTexture(nullptr, nullptr);
     }
     if (s.Draw.BlendTextureView == view) Graphics_D3D11_StateCache_SetBlendTexture(nullptr, nullptr, 0, 0);
@@ -412,7 +412,7 @@ int Graphics_D3D11_FillGraphColor(GRAPH_HANDLE* graph, int r, int g, int b, int 
 {
     if (!D3D11_IsDeviceCreated()) return -1;
     if (graph->SharedImage == nullptr || !graph->SharedImage->Format.RenderTarget) return 2;
-    Graphics_Platform_FlushVertexBatch(0);
+    Graphics_D3D11_StateCache_Flush();
     const float color[4] = {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
     for (int i = 0; i < graph->DrawInfoCount; i++) {
         GRAPH_TEXTURE_D3D11* t = Graphics_D3D11_TileTexture(graph->DrawInfo[i].Tile);

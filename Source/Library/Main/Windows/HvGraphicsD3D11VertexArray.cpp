@@ -170,7 +170,7 @@ int DrawIndexed2D(VERTEX2D* vertices, int vertexCount, const INDEX* indices, int
                   GRAPH_HANDLE* graph, int transparent)
 {
     if (!D3D11_IsDeviceCreated() || !Graphics_D3D11_IsDrawableTopology(topology)) return -1;
-    Graphics_D3D11_FlushVertexBatch(0);
+    Graphics_D3D11_StateCache_Flush();
     if (Setup2D(graph, CallerFlags(transparent) | PLAIN_2D_FLAGS, 0, 0) < 0) return -1;
     return SubmitIndexed(vertices, vertexCount, indices, indexCount, topology);
 }
@@ -190,7 +190,7 @@ int Graphics_D3D11_DrawVertexArray2D(VERTEX2D* vertices, int count, int topology
                                      int shadowMap)
 {
     if (!D3D11_IsDeviceCreated() || !Graphics_D3D11_IsDrawableTopology(topology)) return -1;
-    Graphics_D3D11_FlushVertexBatch(0);
+    Graphics_D3D11_StateCache_Flush();
     int flags = CallerFlags(transparent) | (placed3D ? PLACED_3D_FLAGS : 0);
     flags |= uvMode == 1 ? DRAW_FLAG_SAMPLER_ADDRESS : PLAIN_2D_FLAGS;
     if (Setup2D(graph, flags, tile, shadowMap) < 0) return -1;

@@ -556,7 +556,8 @@ D3DCOLOR Graphics_D3D9_GetDiffuseColor()
 {
     const D3D9_DRAW_SETTINGS& d = D3D9State.Draw;
     auto clamp = [](int v) { return static_cast<D3DCOLOR>(v < 0 ? 0 : v > 255 ? 255 : v); };
-    D3DCOLOR alpha = d.BlendMode == DRAW_BLEND_NONE ? 255 : clamp(d.BlendParam);
+    bool blendAlpha = d.BlendMode != DRAW_BLEND_NONE || GraphicsDrawState.AlphaInNoBlendMode;
+    D3DCOLOR alpha = blendAlpha ? clamp(d.BlendParam) : 255;
     return alpha << 24 | clamp(d.BrightRed) << 16 | clamp(d.BrightGreen) << 8 | clamp(d.BrightBlue);
 }
 

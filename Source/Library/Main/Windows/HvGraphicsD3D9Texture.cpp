@@ -663,6 +663,7 @@ int FillGraphBody(GRAPH_HANDLE* graph, int r, int g, int b, int a, int)
     const GRAPH_SHARED_IMAGE* image = graph->SharedImage;
     if (!image->Format.RenderTarget) return 2;
     Graphics_D3D9_FlushVertexBatch(0);
+    MV1_FlushInstancedDraw();
     auto clamp = [](int v) { return static_cast<DWORD>(v < 0 ? 0 : v > 255 ? 255 : v); };
     D3DCOLOR colour = D3DCOLOR_ARGB(clamp(a), clamp(r), clamp(g), clamp(b));
     for (int i = 0; i < image->TileCount; i++) {
@@ -869,6 +870,8 @@ int LockGraphBody(GRAPH_HANDLE* graph, const COLOR_FORMAT_DESC** format, int wri
     if (graph->LockImage == nullptr) return Fail(L"ロック用テンポラリイメージ格納用メモリの確保に失敗しました\n");
     graph->LockPitch = pitch;
     uint8_t* image = static_cast<uint8_t*>(graph->LockImage);
+    // A graph still drawn into has its newest pixels in the multisample surface.
+    if (!writeOnly) Graphics_D3D9_ResolveMultiSample(graph, 0);
     for (int i = 0; !writeOnly && i < graph->DrawInfoCount; i++) {
         const GRAPH_DRAW_INFO& piece = graph->DrawInfo[i];
         const GRAPH_TEXTURE_D3D9* t = TileTexture(piece.Tile);

@@ -464,7 +464,10 @@ int Window_Initialize()
     Random_MTSeed(System_GetMillisecondClock());
     SystemParametersInfo_Wrap(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, SPIF_SENDCHANGE);
     if (!SystemFlags.NoWindow && CreateMainWindow() == -1) return -1;
-    AsyncLoad_StartThreadsOnFirstRequest(Settings().LogicalProcessors);
+    if (AsyncLoad_StartThreads(Settings().LogicalProcessors) < 0) {
+        AsyncLoad_LogStartFailure();
+        return -1;
+    }
     return 0;
 }
 

@@ -482,27 +482,22 @@ TEST_F(AsyncLoadFixture, StopEndsThreadsStillOnTheirWayToSleep)
     }
 }
 
-// Threads left to the first request: a start that queues nothing starts none;
-// the first request starts all of them and runs without a pump serving the
+// The first request after a start runs without a pump serving the
 // loader (a wake-up lost to a thread not yet asleep would leave it queued for
 // good), on a loaded machine, and also when the main thread at once waits for
 // it on the priority thread.
-TEST_F(AsyncLoadFixture, TheFirstRequestStartsTheThreadsAndRuns)
+TEST_F(AsyncLoadFixture, TheFirstRequestAfterAStartRuns)
 {
     constexpr int CYCLES = 20;
-    AsyncLoad_StartThreadsOnFirstRequest(4);
-    EXPECT_EQ(3, AsyncLoadState.ActiveLimit);
-    EXPECT_EQ(0, AsyncLoad_StopThreads());
-    EXPECT_EQ(0, LoaderThreadCount());
     CpuLoad load(CpuLoad::Overload());
     std::atomic<int> runs{0};
     std::function<void(ASYNC_LOAD_REQUEST*)> count = [&](ASYNC_LOAD_REQUEST*) { runs++; };
     for (int cycle = 0; cycle < CYCLES; cycle++) {
         SCOPED_TRACE(cycle);
-        AsyncLoad_StartThreadsOnFirstRequest(4);
-        EXPECT_EQ(0, LoaderThreadCount());
-        ASSERT_EQ(0, AsyncLoad_AddRequest(MakeRequest(&count)));
+        ASSERT_EQ(0, AsyncLoad_StartThreads(4));
+        EXPECT_EQ(3, AsyncLoadState.ActiveLimit);
         EXPECT_EQ(ASYNC_LOAD_SLOT_COUNT, LoaderThreadCount());
+        ASSERT_EQ(0, AsyncLoad_AddRequest(MakeRequest(&count)));
         // The priority thread, started last and not woken by a queued request, is already asleep.
         EXPECT_EQ(1, Thread_IsSuspended(&AsyncLoadState.Slots[ASYNC_LOAD_PRIORITY_SLOT].Thread));
         // The table was empty, so the request is entry 0; a wait after it ran finds the entry empty.
@@ -516,12 +511,10 @@ TEST_F(AsyncLoadFixture, TheFirstRequestStartsTheThreadsAndRuns)
 }
 
 // A start refused a thread (the first, one part-way, the priority thread last)
-// ends the threads it made and leaves every slot empty. A start of the first
-// request also fails the request and logs it once, and the next request starts
-// all the threads and runs.
-TEST_F(AsyncLoadFixture, AStartRefusedAThreadLeavesNoneAndTheNextRequestStartsThem)
+// ends the threads it made and leaves every slot empty; the next start makes
+// all of them and a request runs.
+TEST_F(AsyncLoadFixture, AStartRefusedAThreadLeavesNoneAndTheNextStartMakesThem)
 {
-    const std::string failed = HarvoTest::Utf8(L"非同期読み込み処理を行うスレッドの立ち上げに失敗しました");
     std::atomic<int> runs{0};
     std::function<void(ASYNC_LOAD_REQUEST*)> count = [&](ASYNC_LOAD_REQUEST*) { runs++; };
     for (int allowed : {0, 5, ASYNC_LOAD_PRIORITY_SLOT}) {
@@ -534,19 +527,7 @@ TEST_F(AsyncLoadFixture, AStartRefusedAThreadLeavesNoneAndTheNextRequestStartsTh
             EXPECT_EQ(0, LoaderThreadCount());
             ExpectMadeThreadsEnded(failing);
         }
-        LogCapture log(L"AsyncStartFailed.txt");
-        AsyncLoad_StartThreadsOnFirstRequest(4);
-        {
-            FAILING_CREATE failing = {nullptr, allowed, {}};
-            FailingCreate fake(&failing);
-            ASYNC_LOAD_REQUEST* refused = MakeRequest(&count);
-            EXPECT_EQ(-1, AsyncLoad_AddRequest(refused));
-            AsyncLoad_FreeRequest(refused);
-            EXPECT_EQ(0, LoaderThreadCount());
-            ExpectMadeThreadsEnded(failing);
-        }
-        EXPECT_EQ(1u, HarvoTest::CountOccurrences(log.Text(), failed));
-        EXPECT_EQ(0, AsyncLoad_GetRequestCount());
+        ASSERT_EQ(0, AsyncLoad_StartThreads(4));
         ASSERT_EQ(0, AsyncLoad_AddRequest(MakeRequest(&count)));
         EXPECT_EQ(ASYNC_LOAD_SLOT_COUNT, LoaderThreadCount());
         ASSERT_TRUE(WaitWithoutPump([&] { return runs == 1; }));

@@ -166,12 +166,48 @@ TEST_F(MemoryFrontEnd, DumpBytesWritesRowsAndTheRest)
     unsigned char bytes[20];
     for (int i = 0; i < 20; i++) bytes[i] = static_cast<unsigned char>('A' + i);
     bytes[1] = 0;
+    bytes[2] = '\t';
     Memory_DumpBytes(bytes, 20);
     std::string text = log.Text();
     EXPECT_NE(std::string::npos,
-              text.find(" : 41 00 43 44  45 46 47 48  49 4a 4b 4c  4d 4e 4f 50 : A.CD EFGH IJKL MNOP\r\n"));
+              text.find(" : 41 00 09 44  45 46 47 48  49 4a 4b 4c  4d 4e 4f 50 : A.\tD EFGH IJKL MNOP\r\n"))
+        << "a zero byte shows as '.', other bytes as their characters";
     EXPECT_NE(std::string::npos, text.find(" : 51 52 53 54 : QRST\r\n"));
     EXPECT_EQ(2u, CountOccurrences(text, "\r\n") - 1);
+}
+
+// A freed block goes back to its heap at once: the heap's used blocks and used
+// bytes, which the usage map and the dump show, drop with it.
+TEST_F(MemoryFrontEnd, FreedBlockGoesBackToItsHeap)
+{
+    for (size_t size : {size_t(1), size_t(40), size_t(1000), size_t(0x10000), size_t(0x10001)}) {
+        HEAPINFO* heap = size <= MEMORY_SMALL_BLOCK_LIMIT ? &MemoryState.SmallHeap : &MemoryState.LargeHeap;
+        void* block = Memory_Alloc(size, HV_HERE);
+        ASSERT_NE(nullptr, block);
+        uint32_t used = heap->UseTagNum;
+        int64_t usedBytes = heap->TotalUseSize;
+        Memory_Free(block);
+        EXPECT_EQ(used - 1, heap->UseTagNum) << size;
+        EXPECT_LT(heap->TotalUseSize, usedBytes) << size;
+        void* again = Memory_Alloc(size, HV_HERE);
+        EXPECT_EQ(used, heap->UseTagNum) << size;
+        Memory_Free(again);
+    }
+}
+
+// While a platform thread that may still touch library memory lives, the end
+// keeps the heaps: its blocks stay readable and writable.
+TEST_F(MemoryFrontEnd, TerminateKeepsTheHeapsWhileAPlatformThreadHoldsThem)
+{
+    char* block = static_cast<char*>(Memory_Alloc(32, HV_HERE));
+    ASSERT_NE(nullptr, block);
+    Memory_AddPlatformHold();
+    Memory_Terminate();
+    EXPECT_EQ(1, MemoryState.Started);
+    memset(block, 0x33, 32);
+    EXPECT_EQ(0, Memory_CheckHeapsFull());
+    Memory_EndPlatformHold();
+    Memory_Free(block);
 }
 
 TEST_F(MemoryFrontEnd, CountSurvivesTerminateAndMemoryRestarts)

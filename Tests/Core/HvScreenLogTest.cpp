@@ -92,6 +92,23 @@ TEST_F(ScreenLog, LinesEndAt254UnitsAndAtTheScreenWidth)
     EXPECT_EQ(ScreenLogState.LineWidth, static_cast<int>(400 - 2 * perLine) * width);
 }
 
+// With the application's font the lines wrap by that font's widths, so that
+// no line it draws runs past the screen's right edge.
+TEST_F(ScreenLog, LinesWrapByTheWidthsOfTheFontThatDrawsThem)
+{
+    int font = CreateFontHandleW(nullptr, 40, 4, -1, -1, -1, 0, -1);
+    ASSERT_GT(font, 0);
+    SetScreenLogFontHandle(font);
+    int width = MeasureStringWidthToHandleW(L"W", 1, 1, font, 0);
+    ASSERT_GT(width, Width(L"W")) << "the application's font is wider than the log's own";
+    ScreenLog_PrintW(std::wstring(400, L'W').c_str());
+    size_t perLine = static_cast<size_t>((SCREEN_WIDTH - 1) / width);
+    EXPECT_EQ(Line(0).size(), perLine);
+    EXPECT_EQ(ScreenLogState.LineWidth, static_cast<int>(Line(ScreenLogState.CurrentLine).size()) * width);
+    SetScreenLogFontHandle(0);
+    DeleteFontHandle(font);
+}
+
 TEST_F(ScreenLog, AFullScreenScrollsUpOneLine)
 {
     for (int i = 0; i < 30; i++) ScreenLog_PrintFormatW(L"%d\n", i);

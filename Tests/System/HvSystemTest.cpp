@@ -478,21 +478,41 @@ LONG WINAPI TrueEleven(PRTL_OSVERSIONINFOW info)
     return 0;
 }
 
+// A classic query that reports 10.0 itself (a program with a manifest) is not
+// asked again: its build does not split 10 from 11.
+BOOL WINAPI ClassicTenOfBuild22631(LPOSVERSIONINFOW info)
+{
+    ClassicSixTwo(info);
+    info->dwMajorVersion = 10;
+    info->dwMinorVersion = 0;
+    info->dwBuildNumber = 22631;
+    return TRUE;
+}
+
 } // namespace
 
 TEST(SystemInfo, TheTrueVersionDecidesOverTheClassicQuery)
 {
     WinAPI_EnsureLoaded();
     WINDOW_SETTINGS saved = WindowState.Settings;
-    HarvoTest::ScopedEntry<decltype(WinAPI.GetVersionExW)> classic(WinAPI.GetVersionExW, ClassicSixTwo);
-    HarvoTest::ScopedEntry<decltype(WinAPI.RtlGetVersion)> trueVersion(WinAPI.RtlGetVersion, TrueTen);
-    System_LogSystemInfo();
-    EXPECT_EQ(WindowState.Settings.SystemVersion, 268);
-    EXPECT_NE(std::wstring(WindowState.Settings.OsName).find(L"10 ( Build 19045"), std::wstring::npos)
-        << std::wstring(WindowState.Settings.OsName).c_str();
-    WinAPI.RtlGetVersion = TrueEleven;
-    System_LogSystemInfo();
-    EXPECT_EQ(WindowState.Settings.SystemVersion, 269);
+    struct CASE {
+        decltype(WinAPI.GetVersionExW) Classic;
+        decltype(WinAPI.RtlGetVersion) True;
+        int Code;
+        const wchar_t* Name;
+    } cases[] = {
+        {ClassicSixTwo, TrueTen, 268, L"10 ( Build 19045"},
+        {ClassicSixTwo, TrueEleven, 269, L"11 ( Build 22631"},
+        {ClassicTenOfBuild22631, TrueEleven, 268, L"Windows 10 ( Build 22631"},
+    };
+    for (const CASE& c : cases) {
+        HarvoTest::ScopedEntry<decltype(WinAPI.GetVersionExW)> classic(WinAPI.GetVersionExW, c.Classic);
+        HarvoTest::ScopedEntry<decltype(WinAPI.RtlGetVersion)> trueVersion(WinAPI.RtlGetVersion, c.True);
+        System_LogSystemInfo();
+        std::wstring name = WindowState.Settings.OsName;
+        EXPECT_EQ(WindowState.Settings.SystemVersion, c.Code) << c.Name;
+        EXPECT_NE(name.find(c.Name), std::wstring::npos) << name.c_str();
+    }
     EXPECT_GT(WindowState.Settings.LogicalProcessors, 0);
     WindowState.Settings = saved;
 }

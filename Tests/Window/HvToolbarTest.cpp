@@ -142,6 +142,22 @@ TEST_F(Toolbar, ButtonCommandsNeverReachTheMenu)
     for (const CASE& c : cases) EXPECT_EQ(Toolbar_OnCommand(c.Command), c.Taken) << c.Command;
 }
 
+// A stretching re-apply keeps room for the tool bar above the stretched screen.
+TEST_F(Toolbar, StretchedClientAreaKeepsTheToolbarHeight)
+{
+    int screenWidth, screenHeight;
+    GetMainScreenSize(&screenWidth, &screenHeight);
+    int barHeight = Window_GetToolbarHeight();
+    ASSERT_GT(barHeight, 0);
+    for (double rate : {2.0, 1.0}) {
+        ASSERT_EQ(SetWindowStretchRate(rate, rate), 0);
+        RECT client;
+        GetClientRect(WindowState.MainWindow, &client);
+        EXPECT_EQ(client.right, static_cast<int>(screenWidth * rate)) << rate;
+        EXPECT_EQ(client.bottom, static_cast<int>(screenHeight * rate) + barHeight) << rate;
+    }
+}
+
 TEST_F(Toolbar, NothingInExclusiveFullScreen)
 {
     ASSERT_EQ(ConfigureToolbarW(nullptr, 0, -1), 0);

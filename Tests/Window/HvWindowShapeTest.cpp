@@ -267,6 +267,65 @@ TEST_F(LayeredWindow, SixteenBitPicturesExpandToEightBitChannels)
     for (int x = 0; x < 4; x++) EXPECT_EQ(Picture(x, 0), expected[x]) << x;
 }
 
+// The layered settings reach the started window's extended style, and a
+// style change or a window created layered keeps them.
+TEST_F(LayeredWindow, SettersLayerTheStartedWindowAndStyleChangesKeepIt)
+{
+    auto exStyle = [] {
+        return GetWindowLongPtrW(WindowState.MainWindow, GWL_EXSTYLE) & (WS_EX_LAYERED | WS_EX_TRANSPARENT);
+    };
+    struct CASE {
+        int ColorKey, Alpha, ClickThrough;
+        LONG_PTR Style;
+    } cases[] = {{0, 1, 0, WS_EX_LAYERED},
+                 {0, 1, 1, WS_EX_LAYERED | WS_EX_TRANSPARENT},
+                 {1, 0, 1, WS_EX_LAYERED | WS_EX_TRANSPARENT},
+                 {0, 0, 1, 0},
+                 {1, 0, 0, WS_EX_LAYERED}};
+    for (const CASE& c : cases) {
+        UseLayeredWindowColorKey(c.ColorKey);
+        UseLayeredWindowAlpha(c.Alpha);
+        SetLayeredWindowClickThrough(c.ClickThrough);
+        EXPECT_EQ(exStyle(), c.Style) << c.ColorKey << c.Alpha << c.ClickThrough;
+        ASSERT_EQ(SelectWindowStyle(1), 0);
+        EXPECT_EQ(exStyle(), c.Style) << "after a style change " << c.ColorKey << c.Alpha << c.ClickThrough;
+        ASSERT_EQ(SelectWindowStyle(0), 0);
+    }
+    UseLayeredWindowColorKey(0);
+    SetLayeredWindowClickThrough(0);
+    EXPECT_EQ(exStyle(), 0);
+
+    HarvoTest::StartedLibrary::TearDown();
+    UseLayeredWindowAlpha(1);
+    HarvoTest::StartedLibrary::SetUp();
+    EXPECT_EQ(exStyle(), WS_EX_LAYERED) << "created layered and shown";
+    ASSERT_EQ(SelectWindowStyle(1), 0);
+    EXPECT_EQ(exStyle(), WS_EX_LAYERED);
+}
+
+// The picture lines up with the client area: below the caption rows of a
+// style with a caption, at the window's top-left pixel without one.
+TEST_F(LayeredWindow, PictureStartsBelowTheCaptionOfTheSelectedStyle)
+{
+    uint32_t pixels[2] = {0xFF112233u, 0xFF445566u};
+    BASEIMAGE image = {};
+    BaseImage_DescribeXRGB8(&image.ColorData);
+    image.Width = 2;
+    image.Height = 1;
+    image.Pitch = 8;
+    image.GraphData = pixels;
+    ASSERT_EQ(SelectWindowStyle(0), 0);
+    ASSERT_GT(WindowState.CaptionHeight, 0);
+    ASSERT_EQ(Window_UpdateLayeredWindowFromImage(&image, nullptr, 0, 0), 0);
+    EXPECT_EQ(WindowShapeState.LayeredHeight, 1 + WindowState.CaptionHeight);
+    EXPECT_EQ(WindowShapeState.LayeredBits[static_cast<size_t>(WindowState.CaptionHeight) * 2 + 1], 0xFF445566u);
+    ASSERT_EQ(SelectWindowStyle(1), 0);
+    ASSERT_EQ(Window_UpdateLayeredWindowFromImage(&image, nullptr, 0, 0), 0);
+    EXPECT_EQ(WindowShapeState.LayeredHeight, 1);
+    EXPECT_EQ(WindowShapeState.LayeredBits[0], 0xFF112233u);
+    ASSERT_EQ(SelectWindowStyle(0), 0);
+}
+
 } // namespace
 
 // The shape taken from the screen keeps every pixel that is not the

@@ -242,19 +242,13 @@ void SetStartActiveLimit(int processorCount)
 }
 
 // Everything of a start but the threads themselves: the active limit and empty slots.
-void PrepareStart(int processorCount, int startOnFirstRequest)
+void PrepareStart(int processorCount)
 {
     SetStartActiveLimit(processorCount);
     Lock();
     memset(AsyncLoadState.Slots, 0, sizeof(AsyncLoadState.Slots));
     AsyncLoadState.AwakeCount = 0;
-    AsyncLoadState.StartOnFirstRequest = startOnFirstRequest;
     Unlock();
-}
-
-void LogThreadsFailed()
-{
-    Log_AddErrorFormatW(ERROR_CODE_THREADS_FAILED, L"非同期読み込み処理を行うスレッドの立ち上げに失敗しました\n");
 }
 
 // Ends the threads of the slots before the one that could not be started and
@@ -296,19 +290,6 @@ int StartSlotThreads()
     return 0;
 }
 
-// Under the lock: the first request of a start left to it starts the threads;
-// -1 when they cannot be started, and the next request tries again.
-int StartThreadsForFirstRequest()
-{
-    if (!AsyncLoadState.StartOnFirstRequest) return 0;
-    if (StartSlotThreads() < 0) {
-        LogThreadsFailed();
-        return -1;
-    }
-    AsyncLoadState.StartOnFirstRequest = 0;
-    return 0;
-}
-
 } // namespace
 
 ASYNC_LOAD_STATE AsyncLoadState;
@@ -330,13 +311,13 @@ int AsyncLoad_Initialize(uint32_t mainThreadId)
 int AsyncLoad_StartThreads(int processorCount)
 {
     if (!AsyncLoadState.Initialized) return -1;
-    PrepareStart(processorCount, 0);
+    PrepareStart(processorCount);
     return StartSlotThreads();
 }
 
-void AsyncLoad_StartThreadsOnFirstRequest(int processorCount)
+void AsyncLoad_LogStartFailure()
 {
-    if (AsyncLoadState.Initialized) PrepareStart(processorCount, 1);
+    Log_AddErrorFormatW(ERROR_CODE_THREADS_FAILED, L"非同期読み込み処理を行うスレッドの立ち上げに失敗しました\n");
 }
 
 int SetAsyncLoadThreadCount(int count)
@@ -357,7 +338,6 @@ int SetAsyncLoadThreadCount(int count)
 int AsyncLoad_StopThreads()
 {
     if (!AsyncLoadState.Initialized) return 0;
-    AsyncLoadState.StartOnFirstRequest = 0;
     AsyncLoadState.EndFlag = 1;
     // Every sleeping thread is woken first so that they all end at once, not one per round below.
     Lock();
@@ -430,10 +410,6 @@ int AsyncLoad_AddRequest(ASYNC_LOAD_REQUEST* request)
     Lock();
     if (AsyncLoadState.QueuedCount >= ASYNC_LOAD_REQUEST_LIMIT) {
         Log_AddTextW(L"非同期読み込みデータの数が許容量を越えました終了します");
-        Unlock();
-        return -1;
-    }
-    if (StartThreadsForFirstRequest() < 0) {
         Unlock();
         return -1;
     }

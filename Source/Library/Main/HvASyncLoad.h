@@ -68,8 +68,6 @@ struct ASYNC_LOAD_STATE {
     int UsedEnd;
     int PriorityIndex;
     int PriorityPending;
-    // Set by AsyncLoad_StartThreadsOnFirstRequest until the first queued request starts the threads.
-    int StartOnFirstRequest;
 };
 
 extern ASYNC_LOAD_STATE AsyncLoadState;
@@ -78,10 +76,8 @@ int AsyncLoad_Initialize(uint32_t mainThreadId);
 // Starts the 32 general threads and the priority thread and returns once they
 // are suspended; 0, or -1 with none started.
 int AsyncLoad_StartThreads(int processorCount);
-// Sets the active limit as AsyncLoad_StartThreads does and leaves the threads
-// to the first queued request: each thread holds about a megabyte of the
-// process, and a run that loads nothing asynchronously needs none of them.
-void AsyncLoad_StartThreadsOnFirstRequest(int processorCount);
+// Logs the failed start of the loader threads with its error code.
+void AsyncLoad_LogStartFailure();
 int AsyncLoad_StopThreads();
 int AsyncLoad_Terminate();
 

@@ -281,17 +281,6 @@ void ReleaseSepHeapMemInfo(HEAPINFO* heap, HEAPMEMINFO* info)
     heap->SepHeapMemArrayUseNum--;
 }
 
-// The number of the next tag. Held blocks are relabelled outside the heap
-// lock, so the count moves atomically.
-uint32_t TakeAllocID(HEAPINFO* heap)
-{
-    uint32_t id = __atomic_load_n(&heap->NextAllocID, __ATOMIC_RELAXED);
-    while (!__atomic_compare_exchange_n(&heap->NextAllocID, &id, id >= ALLOC_ID_LIMIT ? 0 : id + 1, true,
-                                        __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
-    }
-    return id;
-}
-
 void SetupMemTag(HEAPINFO* heap, ALLOCMEMTAG* tag, bool used, bool setName, const char* path, int line, int noDump)
 {
     memcpy(tag->MagicID, "KMEM", 4);
@@ -313,10 +302,10 @@ void SetupMemTag(HEAPINFO* heap, ALLOCMEMTAG* tag, bool used, bool setName, cons
         tag->Flags = static_cast<uint8_t>((tag->Flags & ~HEAP_TAG_LINE_HIGH) | ((lineValue >> 16) & 3));
     }
     tag->OwnerHeap = heap;
-    uint32_t id = TakeAllocID(heap);
-    tag->AllocIDHigh = static_cast<uint8_t>((id >> 16) & 0xFF);
-    tag->AllocIDLow = static_cast<uint16_t>(id & 0xFFFF);
-    tag->Time = static_cast<uint16_t>(__atomic_load_n(&heap->Time, __ATOMIC_RELAXED));
+    tag->AllocIDHigh = static_cast<uint8_t>((heap->NextAllocID >> 16) & 0xFF);
+    tag->AllocIDLow = static_cast<uint16_t>(heap->NextAllocID & 0xFFFF);
+    heap->NextAllocID = heap->NextAllocID >= ALLOC_ID_LIMIT ? 0 : heap->NextAllocID + 1;
+    tag->Time = static_cast<uint16_t>(heap->Time);
 }
 
 // A tag placed in carved memory starts cleared, so that no stale bytes pass
@@ -972,34 +961,16 @@ uint64_t Heap_GetAllocSize(void* pointer, int isTag)
 
 void Heap_SetTime(HEAPINFO* heap, uint32_t time)
 {
-    __atomic_store_n(&heap->Time, time, __ATOMIC_RELAXED);
+    heap->Time = time;
 }
 
 ALLOCMEMTAG* Heap_IntactUsedTag(void* pointer)
 {
     ALLOCMEMTAG* tag = FindTag(pointer, 0);
-    if (!HasMagic(tag) || (tag->Flags & (HEAP_TAG_USED | HEAP_TAG_HELD)) != HEAP_TAG_USED) return nullptr;
+    if (!HasMagic(tag) || !(tag->Flags & HEAP_TAG_USED)) return nullptr;
     const HEAPINFO* heap = tag->OwnerHeap;
     if (heap == nullptr || heap->UseSeparateInfo || !CheckDebugArea(tag)) return nullptr;
     return tag;
-}
-
-bool Heap_IsHeld(void* pointer)
-{
-    const ALLOCMEMTAG* tag = FindTag(pointer, 0);
-    return HasMagic(tag) && (tag->Flags & HEAP_TAG_HELD) != 0;
-}
-
-uint64_t Heap_UserCapacity(const ALLOCMEMTAG* tag)
-{
-    return Address(tag) + tag->Size - HEAP_GUARD_SIZE - tag->UserAddress;
-}
-
-void Heap_RelabelHeldTag(ALLOCMEMTAG* tag, uint64_t size, const char* path, int line, int noDump)
-{
-    tag->Flags &= ~HEAP_TAG_HELD;
-    SetupMemTag(tag->OwnerHeap, tag, true, true, path, line, noDump);
-    tag->UserSize = size;
 }
 
 int64_t Heap_GetTotalSize(HEAPINFO* heap)

@@ -19,9 +19,6 @@ enum {
     HEAP_TAG_NEXT_ADJACENT = 0x08,
     HEAP_TAG_PREV_ADJACENT = 0x10,
     HEAP_TAG_NO_DUMP = 0x20,
-    // A used block that its owner has freed and the memory front end keeps for
-    // the next allocation of its size (see HvMemoryCache).
-    HEAP_TAG_HELD = 0x40,
     // A used block that a platform thread the library could not stop may still
     // touch: out of the leak report and the totals until it is freed.
     HEAP_TAG_KEPT = 0x80,
@@ -168,17 +165,9 @@ void* Heap_GetAllocMemoryAddress(void* pointer, int isTag);
 uint64_t Heap_GetAllocSize(void* pointer, int isTag);
 void Heap_SetTime(HEAPINFO* heap, uint32_t time);
 
-// Reuse of a used block without the heap lock (inline mode). The tag of a user
-// pointer whose magic, used flag and guard areas are intact and that is not
-// held, else null; the full operations then report what is wrong.
+// The tag of a user pointer (inline mode) whose magic, used flag and guard
+// areas are intact, else null; the full operations then report what is wrong.
 ALLOCMEMTAG* Heap_IntactUsedTag(void* pointer);
-// True when the pointer's tag has its magic and the held bit.
-bool Heap_IsHeld(void* pointer);
-// Bytes the block has room for at its user address.
-uint64_t Heap_UserCapacity(const ALLOCMEMTAG* tag);
-// Labels a held block as allocated again, as a new allocation would: name,
-// line, number, time, asked size and no-dump flag; clears the held bit.
-void Heap_RelabelHeldTag(ALLOCMEMTAG* tag, uint64_t size, const char* path, int line, int noDump);
 int64_t Heap_GetTotalSize(HEAPINFO* heap);
 
 // Checks, dump and the information line of a block.

@@ -1,11 +1,10 @@
 // Memory front end: routes every allocation of the library to the small-block
 // or the large-block heap with the caller's source file and line, keeps the
 // totals, traces calls and writes the allocation dump. Owns MEMORY_STATE.
-// Calls: HvClock, HvHeap, HvHeapMap, HvLog, HvMemoryCache, HvUseCLib,
+// Calls: HvClock, HvHeap, HvHeapMap, HvLog, HvUseCLib,
 // Windows/HvMemoryWin, Windows/HvThreadWin.
 #include "HvClock.h"
 #include "HvMemory.h"
-#include "HvMemoryCache.h"
 #include "HvThread.h"
 #include "HvLog.h"
 #include "Public/HarvoCore.h"
@@ -49,6 +48,8 @@ HEAP_SETTINGS HeapSettings(uint64_t growth)
 }
 
 // The switches first: with tracing off (the usual case) the tag is not looked up.
+// Blocks left out of the dump (the log's own buffers) stay out of the trace, so
+// that tracing every call while logging cannot feed itself.
 bool IsTraced(uint64_t size, void* block)
 {
     bool traced = static_cast<int32_t>(MemoryState.TraceSize & 0xFFFFFFFF) < 0 ||
@@ -56,15 +57,7 @@ bool IsTraced(uint64_t size, void* block)
     return traced && !(Heap_GetAllocMemTag(block, 0)->Flags & HEAP_TAG_NO_DUMP);
 }
 
-// No switch asks anything of a call of this size: the cache may serve it.
-bool IsQuiet(uint64_t size)
-{
-    return MemoryState.Started && MemoryState.CheckEachCall != 1 && MemoryState.TotalsEachCall != 1 &&
-           MemoryState.LogEachCall != 1 && static_cast<int32_t>(MemoryState.TraceSize & 0xFFFFFFFF) >= 0 &&
-           static_cast<uint64_t>(MemoryState.TraceSize) != size;
-}
-
-// Under the memory lock; the cache keeps its own share of the totals.
+// Under the memory lock.
 void Count(uint64_t bytes, int blocks)
 {
     MemoryState.AllocatedBytes += bytes;
@@ -135,11 +128,6 @@ void* Memory_AllocZeroAligned(size_t size, size_t alignment, const char* path, i
 void* Memory_AllocCore(size_t size, size_t alignment, const char* path, int line, int noDump)
 {
     if (size != 0 && size == MemoryState.FailSize && Thread_GetCurrentId() == MemoryState.FailThread) return nullptr;
-    uint64_t asked = size == 0 ? 1 : size;
-    if (alignment == 0 && IsQuiet(asked)) {
-        void* held = MemoryCache_Take(asked, path, line, noDump);
-        if (held != nullptr) return held;
-    }
     Lock();
     if (!MemoryState.Started && Memory_Initialize() < 0) {
         Unlock();
@@ -178,8 +166,6 @@ void* Memory_ReallocCore(void* block, size_t size, size_t alignment, const char*
 {
     if (block == nullptr) return Memory_AllocCore(size, alignment, path, line, 0);
     Lock();
-    // A held block was freed: back in its heap, the getter reports it.
-    if (Heap_IsHeld(block)) MemoryCache_FlushAll();
     uint64_t oldSize = Heap_GetAllocSize(block, 0);
     void* result = Heap_ReallocMemory(block, 0, size, alignment, path, line);
     if (result == nullptr) {
@@ -204,12 +190,7 @@ void Memory_Free(void* block)
         ForgetKept(tag, block);
         Unlock();
     }
-    if (tag != nullptr && IsQuiet(tag->UserSize)) {
-        if (MemoryCache_Put(tag)) return;
-    }
     Lock();
-    // A second free of a held block: back in its heap, the getter reports it.
-    if (Heap_IsHeld(block)) MemoryCache_FlushAll();
     if (MemoryState.CheckEachCall == 1) Memory_CheckHeaps();
     uint64_t size = Heap_GetAllocSize(block, 0);
     Count(0 - size, -1);
@@ -221,12 +202,12 @@ void Memory_Free(void* block)
 
 int Memory_GetAllocCount()
 {
-    return MemoryState.AllocCount - MemoryCache_FreedBlocks() - MemoryState.KeptCount;
+    return MemoryState.AllocCount - MemoryState.KeptCount;
 }
 
 uint64_t Memory_GetAllocTotalSize()
 {
-    return MemoryState.AllocatedBytes - MemoryCache_FreedBytes() - MemoryState.KeptBytes;
+    return MemoryState.AllocatedBytes - MemoryState.KeptBytes;
 }
 
 void Memory_FailAllocationsOfSize(size_t size)
@@ -275,7 +256,6 @@ int Memory_LogTotals()
 int Memory_DumpAllocations()
 {
     Lock();
-    MemoryCache_FlushAll();
     Log_AddText(L"\n");
     Log_AddText(L"Alloc memory dump\n");
     if (MemoryState.Started) {
@@ -327,11 +307,12 @@ int DrawMemoryUsageMap(int x, int y, int width, int height)
     return 0;
 }
 
-// A hex and character dump of the range, 16 bytes a row; control bytes show as '.'.
+// A hex and character dump of the range, 16 bytes a row; a zero byte shows as '.',
+// since as a character it would end the row's text there.
 int Memory_DumpBytes(const void* data, int count)
 {
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    auto shown = [](uint8_t value) { return value < 0x20 ? static_cast<int>('.') : static_cast<int>(value); };
+    auto shown = [](uint8_t value) { return value == 0 ? static_cast<int>('.') : static_cast<int>(value); };
     Log_AddText(L"\n");
     int rows = count > 0 ? count / 16 : 0;
     for (int row = 0; row < rows; row++) {
@@ -403,7 +384,6 @@ int Memory_Initialize()
         Unlock();
         return -1;
     }
-    MemoryCache_Start();
     HEAP_SETTINGS small = HeapSettings(SMALL_HEAP_GROWTH);
     HEAP_SETTINGS large = HeapSettings(LARGE_HEAP_GROWTH);
     if (Heap_Initialize(&MemoryState.SmallHeap, &small) < 0 || Heap_Initialize(&MemoryState.LargeHeap, &large) < 0) {
@@ -434,7 +414,6 @@ int Memory_Terminate()
 {
     Lock();
     if (MemoryState.Started && Memory_GetPlatformHolds() == 0) {
-        MemoryCache_FlushAll();
         MemoryState.Started = 0;
         Heap_Terminate(&MemoryState.SmallHeap);
         Heap_Terminate(&MemoryState.LargeHeap);

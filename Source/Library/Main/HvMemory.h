@@ -15,8 +15,6 @@ struct MEMORY_STATE {
     int Started;
     HEAPINFO SmallHeap;
     HEAPINFO LargeHeap;
-    // The totals of the locked path; the getters take off what the per-thread
-    // cache freed and served since.
     uint64_t AllocatedBytes;
     int AllocCount;
     int LogEachCall;

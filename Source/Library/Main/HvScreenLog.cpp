@@ -249,7 +249,8 @@ int ScreenLog_AddChar(const wchar_t* text)
     if (!EnsurePrepared()) return 0;
     ScreenLog_PrepareFont();
     int screenWidth = MainScreenWidth();
-    // A high surrogate followed by its low half is one character; a lone one stands alone.
+    // A high surrogate followed by its low half is one character; a lone one stands alone, so that a
+    // high surrogate at the end never takes the terminator with it.
     int units = IsHighSurrogate(text[0]) && (text[1] & 0xFC00) == 0xDC00 ? 2 : 1;
     int lineHeight = 0;
     int font = DrawingFont(&lineHeight);

@@ -69,11 +69,4 @@ void Thread_WaitCondition(CONDITION_RECORD* condition, LOCK_RECORD* lock);
 void Thread_WakeOne(CONDITION_RECORD* condition);
 void Thread_WakeAll(CONDITION_RECORD* condition);
 
-// A value of each thread, null until set; when a thread whose value is not null
-// ends, the callback runs on it with the value. The slot, or -1 without one.
-typedef void (*THREAD_END_CALLBACK)(void* value);
-int Thread_CreateLocalSlot(THREAD_END_CALLBACK callback);
-void* Thread_GetLocal(int slot);
-int Thread_SetLocal(int slot, void* value);
-
 } // namespace Harvo

@@ -260,8 +260,9 @@ struct OS_VERSION {
     int Code;
 };
 
-// The name and code of an NT version; 10.0 splits into 10 and 11 by build.
-OS_VERSION NtVersion(DWORD major, DWORD minor, DWORD build)
+// The name and code of an NT version; 10.0 splits into 10 and 11 by build only
+// when the kernel's own call told the version.
+OS_VERSION NtVersion(DWORD major, DWORD minor, DWORD build, int fromKernel)
 {
     if (major == 3) return {L"NT 3.51", 260};
     if (major == 4) return {L"4.0", 261};
@@ -270,7 +271,7 @@ OS_VERSION NtVersion(DWORD major, DWORD minor, DWORD build)
         static const OS_VERSION Six[] = {{L"Vista", 264}, {L"7", 265}, {L"8", 266}, {L"8.1", 267}, {L"10", 268}};
         return Six[minor < 4 ? minor : 4];
     }
-    return build >= 22000 ? OS_VERSION{L"11", 269} : OS_VERSION{L"10", 268};
+    return fromKernel && build >= 22000 ? OS_VERSION{L"11", 269} : OS_VERSION{L"10", 268};
 }
 
 int VersionAtLeast(DWORD major, DWORD minor)
@@ -285,8 +286,8 @@ int VersionAtLeast(DWORD major, DWORD minor)
 }
 
 // The classic query stops at 6.2 for programs without a manifest: the kernel's
-// own call tells the truth, else the verification functions are asked.
-void TrueVersion(DWORD* major, DWORD* minor, DWORD* build, OS_VERSION* version)
+// own call tells the truth (1), else the verification functions are asked (0).
+int TrueVersion(DWORD* major, DWORD* minor, DWORD* build, OS_VERSION* version)
 {
     version->Name = nullptr;
     if (WinAPI.RtlGetVersion != nullptr) {
@@ -296,10 +297,10 @@ void TrueVersion(DWORD* major, DWORD* minor, DWORD* build, OS_VERSION* version)
             *major = actual.dwMajorVersion;
             *minor = actual.dwMinorVersion;
             *build = actual.dwBuildNumber;
-            return;
+            return 1;
         }
     }
-    if (WinAPI.VerifyVersionInfoW == nullptr || WinAPI.VerSetConditionMask == nullptr) return;
+    if (WinAPI.VerifyVersionInfoW == nullptr || WinAPI.VerSetConditionMask == nullptr) return 0;
     if (VersionAtLeast(10, 1)) {
         *version = {L"10 After", 268};
     } else if (VersionAtLeast(10, 0)) {
@@ -309,6 +310,7 @@ void TrueVersion(DWORD* major, DWORD* minor, DWORD* build, OS_VERSION* version)
     } else {
         *version = {L"8", 266};
     }
+    return 0;
 }
 
 void DetectSystemVersion()
@@ -327,8 +329,8 @@ void DetectSystemVersion()
     } else if (info.dwPlatformId == 2) {
         DWORD major = info.dwMajorVersion, minor = info.dwMinorVersion, build = info.dwBuildNumber;
         version.Name = nullptr;
-        if (major >= 6 && minor >= 2) TrueVersion(&major, &minor, &build, &version);
-        if (version.Name == nullptr) version = NtVersion(major, minor, build);
+        int fromKernel = major >= 6 && minor >= 2 ? TrueVersion(&major, &minor, &build, &version) : 0;
+        if (version.Name == nullptr) version = NtVersion(major, minor, build, fromKernel);
         info.dwBuildNumber = build;
     }
     settings.SystemVersion = version.Code;

@@ -5,8 +5,6 @@
 #include "../HvUseCLib.h"
 #include "HvWinAPI.h"
 
-#include <emmintrin.h>
-
 #include <cstring>
 
 namespace Harvo {
@@ -38,42 +36,10 @@ int StartWith(THREAD_RECORD* thread, THREAD_PROCEDURE procedure, void* argument,
     return thread->Thread != nullptr ? 0 : -1;
 }
 
-// A contended critical section hands itself to a sleeping waiter, a thread
-// switch per hand-over. The library's locks are held briefly (an allocation
-// is a few hundred instructions), so a short spin on try-enter takes most of
-// them without queueing; only then does the thread block.
-constexpr int LOCK_SPINS = 256;
-
-typedef BOOL(WINAPI* TRY_ENTER)(CRITICAL_SECTION*);
-
-// Fetched once by name beside the entry-point table; null leaves only the blocking enter.
-TRY_ENTER TryEnterEntry()
-{
-    static const TRY_ENTER entry = WinAPI.Kernel32Module == nullptr
-                                       ? nullptr
-                                       : reinterpret_cast<TRY_ENTER>(reinterpret_cast<void*>(
-                                             GetProcAddress(WinAPI.Kernel32Module, "TryEnterCriticalSection")));
-    return entry;
-}
-
-void EnterSection(CRITICAL_SECTION* section)
-{
-    TRY_ENTER tryEnter = TryEnterEntry();
-    for (int spin = 0; tryEnter != nullptr && spin < LOCK_SPINS; spin++) {
-        if (tryEnter(section)) return;
-        _mm_pause();
-    }
-    WinAPI.EnterCriticalSection(section);
-}
-
-// Entries fetched by name beside the entry-point table like the try-enter:
-// fiber-local storage, whose callbacks run on a thread as it ends, and
-// conditions, which wait in the process where the system can (no round trip
-// to a server per wake-up, unlike events and semaphores).
+// Entries fetched by name beside the entry-point table: conditions, which wait
+// in the process where the system can (no round trip to a server per wake-up,
+// unlike events and semaphores).
 struct FETCHED_ENTRIES {
-    DWORD(WINAPI* Alloc)(PFLS_CALLBACK_FUNCTION);
-    PVOID(WINAPI* Get)(DWORD);
-    BOOL(WINAPI* Set)(DWORD, PVOID);
     BOOL(WINAPI* Sleep)(PCONDITION_VARIABLE, PCRITICAL_SECTION, DWORD);
     VOID(WINAPI* Wake)(PCONDITION_VARIABLE);
     VOID(WINAPI* WakeAll)(PCONDITION_VARIABLE);
@@ -90,9 +56,6 @@ const FETCHED_ENTRIES& Entries()
 {
     static const FETCHED_ENTRIES entries = [] {
         FETCHED_ENTRIES e = {};
-        Fetch(&e.Alloc, "FlsAlloc");
-        Fetch(&e.Get, "FlsGetValue");
-        Fetch(&e.Set, "FlsSetValue");
         Fetch(&e.Sleep, "SleepConditionVariableCS");
         Fetch(&e.Wake, "WakeConditionVariable");
         Fetch(&e.WakeAll, "WakeAllConditionVariable");
@@ -102,29 +65,6 @@ const FETCHED_ENTRIES& Entries()
 }
 
 } // namespace
-
-int Thread_CreateLocalSlot(THREAD_END_CALLBACK callback)
-{
-    WinAPI_EnsureLoaded();
-    const FETCHED_ENTRIES& e = Entries();
-    if (e.Alloc == nullptr || e.Get == nullptr || e.Set == nullptr) return -1;
-    // One calling convention on x64: the callback is called as it is.
-    PFLS_CALLBACK_FUNCTION end = nullptr;
-    static_assert(sizeof(end) == sizeof(callback), "function pointers of one size");
-    memcpy(&end, &callback, sizeof(end));
-    DWORD slot = e.Alloc(end);
-    return slot == FLS_OUT_OF_INDEXES ? -1 : static_cast<int>(slot);
-}
-
-void* Thread_GetLocal(int slot)
-{
-    return Entries().Get(static_cast<DWORD>(slot));
-}
-
-int Thread_SetLocal(int slot, void* value)
-{
-    return Entries().Set(static_cast<DWORD>(slot), value) ? 0 : -1;
-}
 
 int Thread_InitLock(LOCK_RECORD* lock)
 {
@@ -147,7 +87,7 @@ int Thread_EnterLock(LOCK_RECORD* lock, const char* file, int line)
 {
     WinAPI_EnsureLoaded();
     uint32_t thread = WinAPI.GetCurrentThreadId();
-    EnterSection(&lock->Section);
+    WinAPI.EnterCriticalSection(&lock->Section);
     size_t length = file != nullptr ? Memory_ZeroUnitOffset(file, sizeof(lock->OwnerFile) - 1, 1) : 0;
     memcpy(lock->OwnerFile, file, length);
     lock->OwnerFile[length] = 0;

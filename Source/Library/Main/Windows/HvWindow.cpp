@@ -64,12 +64,21 @@ void RequestQuit()
 }
 
 // Zeroes the run state; the settings and the library lock come before it.
+// The frame widths of the last window-mode apply stay: a window created again with
+// the style already applied places its layered picture by them.
 void ClearRunState()
 {
-    char* begin = reinterpret_cast<char*>(&WindowState.Instance);
-    char* end = reinterpret_cast<char*>(&WindowState) + sizeof(WindowState);
+    WINDOW_STATE& w = WindowState;
+    int frame[5] = {w.FrameLeft, w.FrameRight, w.FrameTop, w.FrameBottom, w.CaptionHeight};
+    char* begin = reinterpret_cast<char*>(&w.Instance);
+    char* end = reinterpret_cast<char*>(&w) + sizeof(w);
     memset(begin, 0, static_cast<size_t>(end - begin));
-    WindowState.PauseStartTime = -1;
+    w.FrameLeft = frame[0];
+    w.FrameRight = frame[1];
+    w.FrameTop = frame[2];
+    w.FrameBottom = frame[3];
+    w.CaptionHeight = frame[4];
+    w.PauseStartTime = -1;
 }
 
 void LogMemoryStatus()
@@ -455,7 +464,10 @@ int Window_Initialize()
     Random_MTSeed(System_GetMillisecondClock());
     SystemParametersInfo_Wrap(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, SPIF_SENDCHANGE);
     if (!SystemFlags.NoWindow && CreateMainWindow() == -1) return -1;
-    AsyncLoad_StartThreadsOnFirstRequest(Settings().LogicalProcessors);
+    if (AsyncLoad_StartThreads(Settings().LogicalProcessors) < 0) {
+        AsyncLoad_LogStartFailure();
+        return -1;
+    }
     return 0;
 }
 

@@ -220,23 +220,19 @@ void FillColorKeyed(uint32_t* section, int captionRows, const BASEIMAGE& image, 
     ConvertInto(destination, xrgb, image, 0, key);
 }
 
-int CaptionRows(HWND window)
+// The picture lines up with the client area: below the caption of a style that has one.
+int CaptionRows()
 {
-    if ((GetWindowLongPtr_Wrap(window, GWL_STYLE) & WS_CAPTION) != WS_CAPTION) return 0;
-    RECT frame;
-    POINT client = {0, 0};
-    if (!WinAPI.GetWindowRect(window, &frame) || !WinAPI.ClientToScreen(window, &client)) return 0;
-    return client.y > frame.top ? client.y - frame.top : 0;
+    int captioned = (Window_GetStyleTableEntry(Window_GetStyleNumber(), 0) & WS_CAPTION) == WS_CAPTION;
+    return captioned ? WindowState.CaptionHeight : 0;
 }
 
 int UpdateLayered(HWND window, const BASEIMAGE& image, int perPixelAlpha, int premultiplied)
 {
-    int caption = CaptionRows(window);
+    int caption = CaptionRows();
     int screenWidth = 0;
     int screenHeight = 0;
     GetMainScreenSize(&screenWidth, &screenHeight);
-    RECT frame = {0, 0, 0, 0};
-    WinAPI.GetWindowRect(window, &frame);
     HDC screenDc = WinAPI.GetDC(nullptr);
     HWND output = Window_GetOutputHWND();
     HDC windowDc = WinAPI.GetDC(output);
@@ -254,7 +250,7 @@ int UpdateLayered(HWND window, const BASEIMAGE& image, int perPixelAlpha, int pr
         }
         HDC memoryDc = WinAPI.CreateCompatibleDC(windowDc);
         HGDIOBJ previous = WinAPI.SelectObject(memoryDc, WindowShapeState.LayeredBitmap);
-        POINT destination = {frame.left, frame.top};
+        POINT destination = {WindowState.WindowRect.left, WindowState.WindowRect.top};
         SIZE size = {screenWidth, screenHeight + caption};
         POINT source = {0, 0};
         BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};

@@ -2,7 +2,7 @@
 // window styles and Window_ApplyWindowStyle, which turns the settings into
 // Windows styles, a size and a position. Works on WINDOW_STATE; asks the
 // graphics core for the screen size and the platform layer for the monitors.
-// Calls: HvGraphicsWin, HvToolbar, HvWinAPIWrap, HvWindow, HvWindowSettings,
+// Calls: HvGraphicsWin, HvToolbar, HvWinAPIWrap, HvWindow, HvWindowSettings, HvWindowShape,
 // ../HvGraphics, ../HvGraphicsDisplay, ../HvGraphicsScreenMode; reads the
 // records of HvMenu.
 #include "../HvWindow.h"
@@ -16,6 +16,7 @@
 #include "Harvo.h"
 #include "HvWinAPI.h"
 #include "HvWinAPIWrap.h"
+#include "../HvWindowShape.h"
 
 #include <cmath>
 
@@ -145,7 +146,8 @@ void ApplyWindowModeStyle(int centre, int width, int height, const RECT& previou
     if (settings.UserModeToggle) style |= WS_MAXIMIZEBOX;
     if (settings.ShowOnApply) style |= WS_VISIBLE;
     if (settings.ResizableFrame) style |= WS_THICKFRAME;
-    SetWindowLongPtr_Wrap(w.MainWindow, GWL_EXSTYLE, static_cast<LONG_PTR>(entry.ExStyle));
+    DWORD exStyle = entry.ExStyle | WindowShape_GetExtendedStyle();
+    SetWindowLongPtr_Wrap(w.MainWindow, GWL_EXSTYLE, static_cast<LONG_PTR>(exStyle));
     SetWindowLongPtr_Wrap(w.MainWindow, GWL_STYLE, static_cast<LONG_PTR>(style));
 
     int dpiX = 96, dpiY = 96;
@@ -165,14 +167,14 @@ void ApplyWindowModeStyle(int centre, int width, int height, const RECT& previou
         clientHeight = currentClient.bottom;
     } else {
         clientWidth = static_cast<int>(width * ratioX);
-        clientHeight = static_cast<int>(height * ratioY);
+        clientHeight = static_cast<int>(height * ratioY) + Window_ToolbarHeight();
     }
 
     int displayWidth, displayHeight, originX, originY;
     Window_GetDisplayInfo(&displayWidth, &displayHeight, nullptr, nullptr, &originX, &originY, nullptr, nullptr,
                           nullptr, nullptr);
     RECT frame = {0, 0, clientWidth, clientHeight};
-    WinAPI.AdjustWindowRectEx(&frame, style, FALSE, entry.ExStyle);
+    WinAPI.AdjustWindowRectEx(&frame, style, FALSE, exStyle);
     w.FrameLeft = -frame.left;
     w.FrameTop = -frame.top;
     w.FrameRight = frame.right - clientWidth;

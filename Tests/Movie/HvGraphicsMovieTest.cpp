@@ -585,6 +585,17 @@ TEST_F(GraphMovie, AFrameTooLargeToHoldIsRefused)
     EXPECT_EQ(Memory_GetAllocCount(), blocks);
 }
 
+// A movie whose graph cannot be set up (a picture one pixel wide with the right
+// half as alpha leaves a graph of no width) is refused without a movie left open.
+TEST_F(GraphMovie, AMovieGraphThatCannotBeSetUpLeavesNoMovie)
+{
+    TEST_MOVIE movie = Movie(StepSample, 3);
+    movie.PictureWidth = 1;
+    SetMovieAlphaInRightHalf(1);
+    EXPECT_EQ(LoadMovieGraph(movie), -1);
+    EXPECT_EQ(HandleTypes[HANDLE_TYPE_MOVIE].Count, 0);
+}
+
 // A clock that moves on by a fixed step each time it is read, and posts a
 // window message at a chosen read, so that it arrives while the player runs.
 struct STEPPED_CLOCK {

@@ -430,7 +430,6 @@ TEST_F(GraphDraw, QuadrangleMapsTheGraphCornersOntoTheGivenCorners)
 {
     int graph = PatternGraph();
     ASSERT_NE(graph, -1);
-    CentreSampled = true;
     // An axis-aligned box is a stretched draw.
     ASSERT_EQ(RenderGraphQuad(10, 10, 42, 10, 42, 26, 10, 26, graph, 0), 0);
     Read();

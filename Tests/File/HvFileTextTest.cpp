@@ -79,11 +79,10 @@ TEST_F(FileTextTest, TheTextCodeComesFromTheMarkOrTheGuess)
         EXPECT_EQ(Line(handle), c.FirstLine);
         EXPECT_EQ(TextCodeOf(handle), c.Code);
     }
-    // One byte: the guess runs over it; "x" with its zero fill is a valid
-    // UTF-32 character, of which the data then holds less than one unit.
+    // One byte: the guess runs over it; a plain letter is no wide text.
     int one = Open("x");
-    EXPECT_EQ(Line(one), "");
-    EXPECT_EQ(TextCodeOf(one), CHAR_CODE_UTF32LE);
+    EXPECT_EQ(Line(one), "x");
+    EXPECT_EQ(TextCodeOf(one), CHAR_CODE_CP932);
     EXPECT_EQ(Line(one), "<end>");
 
     int empty = Open("");
@@ -190,4 +189,70 @@ TEST_F(FileTextTest, AsynchronouslyReadFilesAreReadAsText)
     EXPECT_EQ(Line(handle), "");
     EXPECT_EQ(Line(handle), "<end>");
     EXPECT_EQ(CloseFileHandle(handle), 0);
+}
+
+// Short texts without a mark: plain 7-bit or well-formed UTF-8 bytes read as
+// the narrow text they are, while wide text, which holds zero bytes or no
+// well-formed UTF-8, is still guessed wide.
+TEST_F(FileTextTest, ShortTextsWithoutAMarkReadAsTheyAre)
+{
+    const struct {
+        const char* Name;
+        std::string Data;
+        std::string FirstLine;
+    } cases[] = {
+        {"one letter", "a", "a"},
+        {"two letters", "ab", "ab"},
+        {"a word", "hello", "hello"},
+        {"two lines", "hello\r\nworld\r\n", "hello"},
+        {"UTF-8", JAPANESE_UTF8, JAPANESE_SJIS},
+        {"UTF-16LE of letters", std::string("h\0i\0", 4), "hi"},
+        {"UTF-16LE of kanji", std::string("\xE5\x65\x2C\x67\x9E\x8A", 6), JAPANESE_SJIS},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(Line(Open(c.Data)), c.FirstLine);
+    }
+}
+
+// After the last line the next calls give -1, for data read from memory, from
+// a loaded file and from a streamed one, with or without a size query between
+// the reads; a streamed UTF-16 file of an odd byte count reaches its end too.
+TEST_F(FileTextTest, TheEndOfTheDataEndsTheLines)
+{
+    ScratchDirectory scratch;
+    const std::string data = "hello\r\nworld\r\n";
+    scratch.Write(L"lines.txt", Bytes(data));
+    const std::wstring path = scratch.Join(L"lines.txt");
+    for (int sizeQuery : {0, 1}) {
+        for (int kind = 0; kind < 3; kind++) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << ", size query " << sizeQuery);
+            int handle = kind == 0 ? Open(data) : kind == 1 ? LoadFileToHandleW(path.c_str(), 0)
+                                                            : OpenFileToHandleW(path.c_str(), 0, 0);
+            ASSERT_GT(handle, 0);
+            if (kind != 0) handles_.push_back(handle);
+            int ended = 0;
+            std::vector<std::string> lines;
+            for (int call = 0; call < 6 && ended == 0; call++) {
+                std::string line = Line(handle);
+                if (sizeQuery) GetFileHandleSize(handle);
+                if (line == "<end>") ended = call;
+                else lines.push_back(line);
+            }
+            ASSERT_GT(ended, 0) << "no call reported the end";
+            ASSERT_GE(lines.size(), 2u);
+            EXPECT_EQ(lines[0], "hello");
+            EXPECT_EQ(lines[1], "world");
+            EXPECT_EQ(Line(handle), "<end>");
+            EXPECT_EQ(IsFileHandleAtEnd(handle), 1);
+        }
+    }
+    scratch.Write(L"odd.txt", Bytes(std::string("\xFF\xFE" "a\0b\0c", 7)));
+    int odd = OpenFileToHandleW(scratch.Join(L"odd.txt").c_str(), 0, 0);
+    ASSERT_GT(odd, 0);
+    handles_.push_back(odd);
+    int calls = 0;
+    while (calls < 6 && Line(odd) != "<end>") calls++;
+    EXPECT_LT(calls, 6) << "the lines never ended";
+    EXPECT_EQ(IsFileHandleAtEnd(odd), 1);
 }

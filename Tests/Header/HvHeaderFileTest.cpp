@@ -26,6 +26,27 @@ TEST(FileHeader, MemoryHandleReadsInPlace)
     EXPECT_EQ(-1, CloseFileHandle(handle));
 }
 
+// With the library-wide switch on, a read is queued and its byte count comes
+// with the handle's result once the handle is idle.
+TEST(FileHeader, AQueuedReadWithTheAsynchronousSwitch)
+{
+    const char data[] = "0123456789";
+    int handle = OpenMemoryToHandle(data, 10);
+    ASSERT_GT(handle, 0);
+    EXPECT_EQ(0, System_SetAsyncLoadFlag(1));
+    EXPECT_EQ(1, System_GetAsyncLoadFlag());
+    char read[8] = {};
+    int queued = ReadFileHandle(read, 4, handle);
+    EXPECT_EQ(0, System_SetAsyncLoadFlag(0));
+    EXPECT_EQ(0, System_GetAsyncLoadFlag());
+    EXPECT_EQ(0, queued);
+    EXPECT_EQ(0, WaitHandleAsyncLoad(handle));
+    EXPECT_NE(0, CheckFileHandleIdle(handle));
+    EXPECT_EQ(4, Handle_GetAsyncLoadResult(handle));
+    EXPECT_STREQ("0123", read);
+    EXPECT_EQ(0, CloseFileHandle(handle));
+}
+
 TEST(FileHeader, PathsAndArchives)
 {
     char out[260];

@@ -545,27 +545,58 @@ TYPED_TEST(MathGeometry, SegmentTriangleHitDegenerateAndPlanarCases)
 }
 
 // A 20-unit segment grazes a triangle with 0.1-unit legs halfway along it, at angles down to a fifth
-// of a degree: the crossing is found, with or without the crossing-only flag, at (10, 0, 0).
+// of a degree: the crossing is found, with or without the crossing-only flag, at its middle. The scene
+// lies along the x axis, where most terms of the products vanish, and turned and moved so that the
+// segment runs slanted through all three axes, where every term carries rounding.
 TYPED_TEST(MathGeometry, AGrazingSegmentHitsASmallTriangleFarAlongIt)
 {
     using S = TypeParam;
     const double pi = 3.14159265358979323846;
-    for (double degrees : {0.8, 0.5, 0.2}) {
-        const double t = degrees * pi / 180.0;
-        // The plane through (10, 0, 0) that the x axis crosses at angle t, spanned by u and (0, 1, 0).
-        const R3 u = {std::cos(t), 0, -std::sin(t)};
-        const R3 p1 = {10 - 0.03 * u.x, -0.03, -0.03 * u.z};
-        const R3 p2 = {p1.x + 0.1 * u.x, p1.y, p1.z + 0.1 * u.z}, p3 = {p1.x, p1.y + 0.1, p1.z};
-        for (int flag : {1, 0}) {
-            typename Records<S>::Hit hit;
-            S w[3] = {-9, -9, -9};
-            LineTriangleCore(&hit, this->Make(0, 0, 0), this->Make(20, 0, 0), this->Make(p1.x, p1.y, p1.z),
-                             this->Make(p2.x, p2.y, p2.z), this->Make(p3.x, p3.y, p3.z), &w[0], &w[1], &w[2], flag);
-            ASSERT_EQ(hit.Hit, 1) << degrees << " degrees, flag " << flag;
-            this->ExpectPoint(hit.Position, R3{10, 0, 0}, 1e-3);
-            EXPECT_NEAR(w[0], 0.4, 1e-2);
-            EXPECT_NEAR(w[1], 0.3, 1e-2);
-            EXPECT_NEAR(w[2], 0.3, 1e-2);
+    struct FRAME {
+        const char* Name;
+        R3 Axis;  // turning axis, unit length
+        double Angle;
+        R3 Offset;
+    };
+    const double third = 1 / std::sqrt(3.0);
+    const FRAME frames[] = {
+        {"along the x axis", {1, 0, 0}, 0, {0, 0, 0}},
+        {"slanted", {third, third, third}, 0.9, {0, 0, 0}},
+        {"slanted and moved", {0, 0.6, 0.8}, 2.1, {-3.5, 7.25, 1.75}},
+    };
+    for (const FRAME& f : frames) {
+        // Rodrigues' turn about the axis, then the offset.
+        auto place = [&](R3 v) {
+            const double c = std::cos(f.Angle), s = std::sin(f.Angle);
+            const R3 k = f.Axis;
+            const double dot = k.x * v.x + k.y * v.y + k.z * v.z;
+            const R3 cross = {k.y * v.z - k.z * v.y, k.z * v.x - k.x * v.z, k.x * v.y - k.y * v.x};
+            return R3{v.x * c + cross.x * s + k.x * dot * (1 - c) + f.Offset.x,
+                      v.y * c + cross.y * s + k.y * dot * (1 - c) + f.Offset.y,
+                      v.z * c + cross.z * s + k.z * dot * (1 - c) + f.Offset.z};
+        };
+        auto make = [&](R3 v) {
+            R3 w = place(v);
+            return this->Make(w.x, w.y, w.z);
+        };
+        for (double degrees : {0.8, 0.5, 0.2}) {
+            const double t = degrees * pi / 180.0;
+            // The plane through (10, 0, 0) that the x axis crosses at angle t, spanned by u and (0, 1, 0).
+            const R3 u = {std::cos(t), 0, -std::sin(t)};
+            const R3 p1 = {10 - 0.03 * u.x, -0.03, -0.03 * u.z};
+            const R3 p2 = {p1.x + 0.1 * u.x, p1.y, p1.z + 0.1 * u.z}, p3 = {p1.x, p1.y + 0.1, p1.z};
+            for (int flag : {1, 0}) {
+                SCOPED_TRACE(testing::Message() << f.Name << ", " << degrees << " degrees, flag " << flag);
+                typename Records<S>::Hit hit;
+                S w[3] = {-9, -9, -9};
+                LineTriangleCore(&hit, make(R3{0, 0, 0}), make(R3{20, 0, 0}), make(p1), make(p2), make(p3), &w[0],
+                                 &w[1], &w[2], flag);
+                ASSERT_EQ(hit.Hit, 1);
+                this->ExpectPoint(hit.Position, place(R3{10, 0, 0}), 1e-3);
+                EXPECT_NEAR(w[0], 0.4, 1e-2);
+                EXPECT_NEAR(w[1], 0.3, 1e-2);
+                EXPECT_NEAR(w[2], 0.3, 1e-2);
+            }
         }
     }
 }

@@ -366,6 +366,47 @@ TEST_F(GraphPlatformMovie, KeptPlatformAlphaReachesTheGraph)
     }
 }
 
+// A platform movie whose right half holds the alpha: its graph, half the frame
+// wide, takes its alpha from the right half also where the renderer hands the
+// frames over as luminance and chroma planes, which carry no alpha half.
+TEST_F(GraphPlatformMovie, TheRightHalfOfAPlatformMovieBecomesTheAlpha)
+{
+    AVI_TEST_MOVIE movie = {AVI_I420, 64, 16, 4, 10};
+    SetMovieAlphaInRightHalf(1);
+    int graph = LoadAvi(movie);
+    ASSERT_GE(graph, 0);
+    ASSERT_EQ(SeekGraphMovieFrame(graph, 1), 0);
+    RenderGraph(0, 0, graph, 1);
+    GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
+    ASSERT_NE(record, nullptr);
+    MOVIE_HANDLE_RECORD* platform = Movie_GetRecord(record->SharedImage->MovieHandle);
+    ASSERT_NE(platform, nullptr);
+    EXPECT_GE(platform->LumaGraph, 0) << "the frames came as planes";
+    int width = 0, height = 0;
+    QueryGraphSize(graph, &width, &height);
+    EXPECT_EQ(width, 32);
+    int pitch = 0;
+    void* pixels = nullptr;
+    const COLOR_FORMAT_DESC* format = nullptr;
+    ASSERT_EQ(LockGraphPixels(graph, &pitch, &pixels, &format, 0), 0);
+    ASSERT_NE(pixels, nullptr);
+    // The right half's luminance rises by 33 from its column 2 to its column 13 on these rows: so
+    // does the alpha.
+    int rising = 0, rows = 0;
+    for (int y = 2; y < height - 2; y++, rows++) {
+        uint32_t first = 0, last = 0;
+        std::memcpy(&first, static_cast<const uint8_t*>(pixels) + y * pitch + 4 * 2, 4);
+        std::memcpy(&last, static_cast<const uint8_t*>(pixels) + y * pitch + 4 * 13, 4);
+        int r = 0, g = 0, b = 0, a0 = 0, a1 = 0;
+        BaseImage_UnpackColor(format, first, &r, &g, &b, &a0);
+        BaseImage_UnpackColor(format, last, &r, &g, &b, &a1);
+        rising += a1 > a0 + 16;
+    }
+    UnlockGraphPixels(graph);
+    EXPECT_EQ(rising, rows);
+    DisposeGraph(graph);
+}
+
 // Waits (bounded) until the DirectShow graph of a movie graph has played to
 // its end by itself: every renderer has reported the end.
 bool WaitForGraphEnd(int graph)
@@ -583,6 +624,17 @@ TEST_F(GraphMovie, AFrameTooLargeToHoldIsRefused)
     EXPECT_EQ(width, -7);
     EXPECT_EQ(HandleTypes[HANDLE_TYPE_MOVIE].Count, 0);
     EXPECT_EQ(Memory_GetAllocCount(), blocks);
+}
+
+// A movie whose graph cannot be set up (a picture one pixel wide with the right
+// half as alpha leaves a graph of no width) is refused without a movie left open.
+TEST_F(GraphMovie, AMovieGraphThatCannotBeSetUpLeavesNoMovie)
+{
+    TEST_MOVIE movie = Movie(StepSample, 3);
+    movie.PictureWidth = 1;
+    SetMovieAlphaInRightHalf(1);
+    EXPECT_EQ(LoadMovieGraph(movie), -1);
+    EXPECT_EQ(HandleTypes[HANDLE_TYPE_MOVIE].Count, 0);
 }
 
 // A clock that moves on by a fixed step each time it is read, and posts a

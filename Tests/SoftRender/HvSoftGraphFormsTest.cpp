@@ -130,22 +130,30 @@ TEST_F(SoftwareForms, RotatedGraphsMatchTheRotatedBlit)
 TEST_F(SoftwareForms, QuadrangleGraphsMatchTheTexturedQuadrangle)
 {
     const MEMIMG* source = SourceOf(Picture);
-    // Clockwise from the graph's top-left; the drawer takes them in strip order.
+    // Clockwise from the graph's top-left; the drawer takes them in strip order and maps the graph's
+    // corners onto them as two textured triangles, top-left, top-right, bottom-left and then
+    // top-right, bottom-left, bottom-right.
     const int x[4] = {40, 90, 84, 35}, y[4] = {20, 28, 70, 61};
-    const POINT strip[4] = {{x[0], y[0]}, {x[1], y[1]}, {x[3], y[3]}, {x[2], y[2]}};
+    const int w = source->Width, h = source->Height;
+    const MEMIMG_TRIANGLE_VERTEX strip[4] = {{x[0], y[0], 0, 0}, {x[1], y[1], w, 0}, {x[3], y[3], 0, h},
+                                             {x[2], y[2], w, h}};
+    auto twoTriangles = [&](MEMIMG* copy) {
+        MemImg_DrawTexturedTriangle(copy, source, strip, 1, nullptr, 0);
+        MemImg_DrawTexturedTriangle(copy, source, strip + 1, 1, nullptr, 0);
+    };
     for (int mode : {0, 1, 2}) {
         SetBlendState(mode, 120);
         ExpectSameAsDirect(
             "quadrangle",
             [&] { return RenderGraphQuad(x[0], y[0], x[1], y[1], x[2], y[2], x[3], y[3], Picture, 1); },
-            [&](MEMIMG* copy) { Graphics_SoftDrawImageQuad(copy, source, strip, 1, nullptr); });
+            twoTriangles);
         ExpectSameAsDirect(
             "quadrangle, float corners",
             [&] {
                 return RenderGraphQuadF(x[0] + 0.6f, y[0] + 0.2f, x[1] + 0.9f, float(y[1]), float(x[2]), y[2] + 0.5f,
                                         float(x[3]), float(y[3]), Picture, 1);
             },
-            [&](MEMIMG* copy) { Graphics_SoftDrawImageQuad(copy, source, strip, 1, nullptr); });
+            twoTriangles);
     }
     SetBlendState(0, 0);
 }

@@ -96,6 +96,34 @@ TEST_F(SoftwareScreen, BoxesAndClearsLandOnTheScreen)
     EXPECT_EQ(ScreenPixel(15, 15), red);
 }
 
+// Under additive blending a pixel drawn twice shows twice the colour: a box
+// outline adds its colour once to each border pixel, for boxes of one pixel's
+// width or height too, and a box without width or height draws nothing.
+TEST_F(SoftwareScreen, BoxOutlinesDrawEachBorderPixelOnce)
+{
+    struct BOX {
+        int X1, Y1, X2, Y2;
+    };
+    const BOX boxes[] = {{10, 10, 20, 15}, {30, 10, 31, 16}, {40, 10, 46, 11}, {50, 10, 51, 11}, {60, 10, 60, 16},
+                         {70, 10, 76, 10}};
+    const uint32_t black = Rgb565(0, 0, 0), once = Rgb565(64, 64, 64);
+    for (const BOX& b : boxes) {
+        SCOPED_TRACE(testing::Message() << b.X1 << "," << b.Y1 << " - " << b.X2 << "," << b.Y2);
+        SetBlendState(0, 0);
+        SetClearColor(0, 0, 0, 255);
+        ClearDrawTarget(nullptr);
+        SetBlendState(DRAW_BLEND_ADD, 255);
+        EXPECT_EQ(RenderBox(b.X1, b.Y1, b.X2, b.Y2, Rgb565(64, 64, 64), 0), 0);
+        for (int y = b.Y1 - 2; y < b.Y2 + 2; y++) {
+            for (int x = b.X1 - 2; x < b.X2 + 2; x++) {
+                bool inside = x >= b.X1 && x < b.X2 && y >= b.Y1 && y < b.Y2;
+                bool border = inside && (x == b.X1 || x == b.X2 - 1 || y == b.Y1 || y == b.Y2 - 1);
+                ASSERT_EQ(ScreenPixel(x, y), border ? once : black) << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST_F(SoftwareScreen, DrawStateReachesTheSoftwareDrawers)
 {
     // Alpha blend at 128 of white over the background, per channel d + 128 x (s - d) / 255.

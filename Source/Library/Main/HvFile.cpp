@@ -463,14 +463,10 @@ int File_Initialize()
 {
     if (FileState.Started) return -1;
     Log_AddTextW(L"ファイルアクセス処理の初期化...");
+    File_RegisterHandleType();
     FileState.FileStreamOps = FILE_STREAM_OPS;
     FileState.MemoryStreamOps = MEMORY_STREAM_OPS;
-    if (File_RegisterHandleType() < 0) {
-        Log_AddTextW(L"失敗\n");
-        return -1;
-    }
     if (FileWin_Initialize() < 0) {
-        File_UnregisterHandleType();
         Log_AddTextW(L"失敗\n");
         return -1;
     }
@@ -479,13 +475,13 @@ int File_Initialize()
     return 0;
 }
 
-// Deletes every File handle, then ends the Windows layer.
+// Ends the Windows layer, then deletes every File handle left.
 int File_Terminate()
 {
-    if (!FileState.Started) return -1;
+    if (!FileState.Started || FileWin_Terminate() < 0) return -1;
     File_UnregisterHandleType();
     FileState.Started = 0;
-    return FileWin_Terminate();
+    return 0;
 }
 
 int File_IsStarted()

@@ -167,14 +167,20 @@ int QueueOpen(int handle, const wchar_t* path, int asyncRead, int whole)
     });
 }
 
-// Position, end position and back: the size of the data, or -1.
+// Position, end position and back: the size of the data, or -1. A query leaves the reading as it was: an end
+// the stream had reported stays reported (the seeks clear it), so that a loop reading lines still ends.
 int64_t StreamSize(FILE_HANDLE* file, int64_t* position)
 {
     DATA_STREAM* stream = &file->Stream;
+    const bool ended = stream->Ops.Eof(stream->Stream) != 0;
     *position = stream->Ops.Tell(stream->Stream);
     stream->Ops.Seek(stream->Stream, 0, 2);
     int64_t size = stream->Ops.Tell(stream->Stream);
     stream->Ops.Seek(stream->Stream, *position, 0);
+    if (ended && *position == size) {
+        unsigned char none = 0;
+        stream->Ops.Read(&none, 1, 1, stream->Stream);
+    }
     return size;
 }
 

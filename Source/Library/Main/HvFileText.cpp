@@ -34,6 +34,23 @@ void StreamSeek(DATA_STREAM* stream, int64_t offset, int origin)
     File_WaitStreamIdle(stream);
 }
 
+// Bytes without a zero that read as well-formed UTF-8 (plain 7-bit text among them) are no wide text: the
+// wide codes would take almost any such bytes for valid characters, "hello" for two UTF-16 ones.
+bool IsNarrowText(const unsigned char* block, int bytes)
+{
+    for (int i = 0; i < bytes;) {
+        const unsigned char lead = block[i];
+        const int length = lead == 0 ? 0 : lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3
+                                                                            : lead < 0xF5 ? 4 : 0;
+        if (length == 0 || i + length > bytes) return false;
+        for (int k = 1; k < length; k++) {
+            if ((block[i + k] & 0xC0) != 0x80) return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
 int GuessTextCode(DATA_STREAM* stream)
 {
     StreamSeek(stream, 0, 2);
@@ -50,7 +67,9 @@ int GuessTextCode(DATA_STREAM* stream)
     if (bytes > 0) StreamRead(stream, block, size_t(bytes), 1);
     StreamSeek(stream, 0, 0);
     int best = 0, bestCount = -1;
+    const bool narrow = IsNarrowText(block, bytes);
     for (int candidate : GUESS_CANDIDATES) {
+        if (narrow && CharCode_GetUnitSize(candidate) > 1) continue;
         int allValid = 0;
         int count = CharCode_StrCountValidChars(block, candidate, &allValid);
         if (allValid) {
@@ -74,6 +93,16 @@ int EncodeNarrow(uint32_t value, int code, int narrow, unsigned char* out)
     if (converted == 0 && value != 0) converted = '?';
     int bytes = CharCode_EncodeChar(converted, narrow, out, SCRATCH_BYTES);
     return bytes < 0 ? 0 : bytes;
+}
+
+// A character cut short by the end of the data is none: the position moves past its bytes to the end, where a
+// read sets the end flag again (the seek cleared it), so that position and end tests see the end. 0.
+int PassTheEnd(DATA_STREAM* stream)
+{
+    unsigned char none = 0;
+    StreamSeek(stream, 0, 2);
+    StreamRead(stream, &none, 1, 1);
+    return 0;
 }
 
 FILE_HANDLE* TextHandle(int handle)
@@ -124,11 +153,13 @@ int File_ReadCharInCode(uint32_t* value, int unitSize, int* bytes, DATA_STREAM* 
 {
     unsigned char buffer[SCRATCH_BYTES] = {};
     if (unitSize <= 0 || unitSize > 4) return 0;
-    if (StreamRead(stream, buffer, size_t(unitSize), 1) == 0) return 0;
+    if (StreamRead(stream, buffer, size_t(unitSize), 1) == 0) return PassTheEnd(stream);
     int total = CharCode_GetCharBytes(buffer, code);
     // An invalid first unit is taken as a character of one unit.
     if (total < unitSize || total > 16) total = unitSize;
-    if (total > unitSize && StreamRead(stream, buffer + unitSize, size_t(total - unitSize), 1) == 0) return 0;
+    if (total > unitSize && StreamRead(stream, buffer + unitSize, size_t(total - unitSize), 1) == 0) {
+        return PassTheEnd(stream);
+    }
     int used = 0;
     *value = CharCode_DecodeChar(buffer, code, &used);
     if (bytes != nullptr) *bytes = total;

@@ -18,24 +18,12 @@ namespace {
 
 const uint32_t NoLimit = 0xFFFFFFFFu;
 
-const uint32_t ColorBits = 0x00FFFFFFu;
-
 // A colour code of the screen format as an X8R8G8B8 pixel of the work image.
 uint32_t ToWorkColor(uint32_t color)
 {
     int r = 0, g = 0, b = 0;
     SplitColorCode(color, &r, &g, &b);
-    return BaseImage_PackColor(MemImg_GetColorFormat(1, 0, 0), r, g, b, 255) & ColorBits;
-}
-
-// The fill compares whole pixels: the unused byte the read-back left must not tell equal colours apart.
-void ClearUnusedBytes(BASEIMAGE* image)
-{
-    for (int y = 0; y < image->Height; y++) {
-        uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(image->GraphData) +
-                                                    static_cast<size_t>(y) * static_cast<size_t>(image->Pitch));
-        for (int x = 0; x < image->Width; x++) row[x] &= ColorBits;
-    }
+    return BaseImage_PackColor(MemImg_GetColorFormat(1, 0, 0), r, g, b, 255);
 }
 
 // The pixels hold colour codes as MakeColorCode makes them, the bits of no channel set: a border colour
@@ -70,6 +58,7 @@ void DrawBackOpaque(const BASEIMAGE* image)
 
 } // namespace
 
+// 0 in every case: what cannot be read back is left unfilled.
 int FloodFillDrawTarget(int x, int y, unsigned int newColor, unsigned int limitColor)
 {
     if (!Graphics_HardwarePathUsable()) return FillSoftwareScreen(x, y, newColor, limitColor);
@@ -77,16 +66,13 @@ int FloodFillDrawTarget(int x, int y, unsigned int newColor, unsigned int limitC
     if (Graphics_Platform_FloodFill(x, y, static_cast<int>(newColor), border) != 2) return 0;
     const GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
     BASEIMAGE image = {};
-    if (BaseImage_CreateXRGB8(d.DrawTargetWidth, d.DrawTargetHeight, &image) < 0) return -1;
-    if (CaptureDrawTargetToBaseImage(0, 0, d.DrawTargetWidth, d.DrawTargetHeight, &image) < 0) {
-        BaseImage_Free(&image);
-        return -1;
-    }
-    ClearUnusedBytes(&image);
+    if (BaseImage_CreateXRGB8(d.DrawTargetWidth, d.DrawTargetHeight, &image) < 0) return 0;
+    // A screen that could not be read back is not drawn over with the empty work image.
     MEMIMG work = {};
-    if (MemImg_Create(&work, image.Width, image.Height, image.Pitch, 0, 1, 0, 0, 0, image.GraphData) < 0) {
+    if (CaptureDrawTargetToBaseImage(0, 0, d.DrawTargetWidth, d.DrawTargetHeight, &image) < 0 ||
+        MemImg_Create(&work, image.Width, image.Height, image.Pitch, 0, 1, 0, 0, 0, image.GraphData) < 0) {
         BaseImage_Free(&image);
-        return -1;
+        return 0;
     }
     // The software clip is the draw area, so the fill stays inside it before the copy-back widens it.
     MemImg_FloodFill(&work, x, y, ToWorkColor(newColor),

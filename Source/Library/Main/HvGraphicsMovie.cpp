@@ -113,13 +113,10 @@ void CopyToTextures(const MOVIE_HANDLE_RECORD* movie, GRAPH_HANDLE* graph)
                                   sources.HasAlpha ? &sources.Alpha : nullptr, 0, 0, 0, 0);
 }
 
-// Device graphs of Theora movies convert on the device from the decoder's planes, unless the movie asked for
-// software conversion. The alpha form reads its alpha half of the whole plane, so a padded frame with right-half
+// The alpha form of the plane filter reads its alpha half of the whole plane, so a padded frame with right-half
 // alpha goes through the frame image.
-bool ConvertsFromPlanes(const MOVIE_HANDLE_RECORD* movie, const GRAPH_HANDLE* graph)
+bool PlanesHoldThePicture(const MOVIE_HANDLE_RECORD* movie)
 {
-    if (!movie->IsTheora || movie->OpenParam.NoYuvGraphs || !GraphicsState.Caps.ShadersAvailable) return false;
-    if (!Graphics_GraphInDeviceTextures(graph)) return false;
     if (movie->OpenParam.AlphaInRightHalf == 0) return true;
     int x = 0, y = 0;
     Theora_GetPictureOffset(movie->Decoder, &x, &y);
@@ -137,22 +134,59 @@ bool FilterPlanesInto(const MOVIE_HANDLE_RECORD* movie, const GRAPH_HANDLE* grap
         return ApplyGraphFilterRect(luminance, target, 0, 0, movie->Width / 2, movie->Height, 0, 0,
                                     IMAGE_FILTER_Y2UV1_TO_RGB_RRA, chroma) == 0;
     }
+    // Only the picture inside a padded frame reaches the graph.
     int x = 0, y = 0;
     Theora_GetPictureOffset(movie->Decoder, &x, &y);
     return ApplyGraphFilterRect(luminance, target, x, y, x + movie->Width, y + movie->Height, 0, 0,
                                 IMAGE_FILTER_Y2UV1_TO_RGB, chroma) == 0;
 }
 
-// A platform movie's back-end uploads the frame's planes into the movie's two plane graphs when the
-// device converts; they go into the graph through the YUV filter.
-bool PlatformPlanesInto(const MOVIE_HANDLE_RECORD* movie, const GRAPH_HANDLE* graph)
+// A graph drawn from its software image.
+void UpdateSoftwareGraph(MOVIE_HANDLE_RECORD* movie, GRAPH_HANDLE* graph)
 {
-    if (movie->IsTheora || movie->LumaGraph < 0 || movie->ChromaGraph < 0 || movie->OpenParam.AlphaInRightHalf != 0) {
-        return false;
+    // The mark saves copying one frame twice.
+    if (movie->IsTheora && Theora_ConvertFrame(movie->Decoder, 1, 0, 0, 0) == 0) {
+        if (movie->GraphFrameShown) return;
+        movie->GraphFrameShown = 1;
     }
-    if (!GraphicsState.Caps.ShadersAvailable || !Graphics_GraphInDeviceTextures(graph)) return false;
-    return ApplyGraphFilterRect(movie->LumaGraph, graph->Header.Handle, 0, 0, movie->Width, movie->Height, 0, 0,
-                                IMAGE_FILTER_Y2UV1_TO_RGB, movie->ChromaGraph) == 0;
+    if (movie->CurrentFrameImage != nullptr) CopyToSoftwareImage(movie, graph);
+}
+
+// A graph in device textures: a Theora frame from the decoder's surface or planes, else the platform's planes
+// or the frame image.
+void UpdateDeviceGraph(MOVIE_HANDLE_RECORD* movie, GRAPH_HANDLE* graph)
+{
+    const bool rightHalfAlpha = movie->OpenParam.AlphaInRightHalf != 0;
+    const bool noPlanes = movie->OpenParam.NoYuvGraphs != 0 || !GraphicsState.Caps.ShadersAvailable;
+    const bool fromPlanes = movie->IsTheora && !noPlanes && PlanesHoldThePicture(movie);
+    if (movie->IsTheora) {
+        const bool surface = Theora_GetFrameSurface(movie->Decoder) != nullptr;
+        const int converted = Theora_ConvertFrame(movie->Decoder, !surface && !fromPlanes, !surface && fromPlanes,
+                                                  surface, 0);
+        if (converted == 0 && movie->GraphFrameShown) return;
+        if (surface && !rightHalfAlpha) {
+            Graphics_Platform_CopyMovieFrameToGraph(movie, graph);
+            movie->GraphFrameShown = 1;
+            return;
+        }
+    }
+    if (!fromPlanes) {
+        // The platform's planes hold no alpha half: a frame with right-half alpha comes from the frame image.
+        if (movie->LumaGraph >= 0 && !rightHalfAlpha) {
+            ApplyGraphFilterRect(movie->LumaGraph, graph->Header.Handle, 0, 0, movie->Width, movie->Height, 0, 0,
+                                 IMAGE_FILTER_Y2UV1_TO_RGB, movie->ChromaGraph);
+        } else if (movie->CurrentFrameImage != nullptr) {
+            CopyToTextures(movie, graph);
+        }
+        return;
+    }
+    if (FilterPlanesInto(movie, graph)) {
+        movie->GraphFrameShown = 1;
+        return;
+    }
+    // A decoder that made no planes (too low a shader model) still shows its frame.
+    Theora_ConvertFrame(movie->Decoder, 1, 0, 0, 0);
+    if (movie->CurrentFrameImage != nullptr) CopyToTextures(movie, graph);
 }
 
 } // namespace
@@ -160,23 +194,12 @@ bool PlatformPlanesInto(const MOVIE_HANDLE_RECORD* movie, const GRAPH_HANDLE* gr
 void Graphics_UpdateGraphFromMovieFrame(MOVIE_HANDLE_RECORD* movie, intptr_t value)
 {
     GRAPH_HANDLE* graph = Graphics_GetGraphRecord(static_cast<int>(value), 0);
-    if (graph == nullptr || movie->CurrentFrameImage == nullptr) return;
-    if (PlatformPlanesInto(movie, graph)) return;
-    // The mark saves converting one frame twice.
-    if (ConvertsFromPlanes(movie, graph)) {
-        if (Theora_ConvertFrame(movie->Decoder, 0, 1, 0, 0) == 0 && movie->GraphFrameShown) return;
-        if (FilterPlanesInto(movie, graph)) {
-            movie->GraphFrameShown = 1;
-            return;
-        }
-    }
-    if (movie->IsTheora && Theora_ConvertFrame(movie->Decoder, 1, 0, 0, 0) == 0 && movie->GraphFrameShown) return;
+    if (graph == nullptr) return;
     if (Graphics_GraphInDeviceTextures(graph)) {
-        CopyToTextures(movie, graph);
+        UpdateDeviceGraph(movie, graph);
     } else {
-        CopyToSoftwareImage(movie, graph);
+        UpdateSoftwareGraph(movie, graph);
     }
-    if (movie->IsTheora) movie->GraphFrameShown = 1;
 }
 
 void Graphics_RefreshGraphMovie(const GRAPH_HANDLE* graph)

@@ -284,28 +284,28 @@ int SetDrawTargetScreen(int target)
     Graphics_WaitWhileInactive();
     GRAPH_HANDLE* graph = nullptr;
     if (!AcceptDrawTarget(target, &graph)) return -1;
-    // What was drawn on the front screen shows before it is left.
-    if (d.RenderTargets[0] == DRAW_SCREEN_FRONT) Graphics_RepaintScreen(1);
-    // Another draw screen ends the drawing into a shadow map, which puts its saved draw screen back: the old
-    // draw screen is the one bound after that.
-    if (d.ShadowMapDrawing) EndShadowMapRendering();
     SHADOW_MAP_HANDLE* shadowMap = d.ShadowMapSetupRequested ? Graphics_GetShadowMapRecord(target, 0) : nullptr;
+    // The screen being left is the one drawn into until now, a running shadow map included.
     GRAPH_HANDLE* previous = Graphics_GetGraphRecord(d.RenderTargets[0], 0);
     SHADOW_MAP_HANDLE* previousShadowMap = previous == nullptr ? Graphics_GetShadowMapRecord(d.RenderTargets[0], 0)
                                                                : nullptr;
+    // What was drawn on the front screen shows before it is left.
+    if (d.RenderTargets[0] == DRAW_SCREEN_FRONT) Graphics_RepaintScreen(1);
+    if (d.ShadowMapDrawing) EndShadowMapRendering();
     int maskWasOn = Mask_IsScreenEnabled();
     EnableMaskScreen(0);
 
+    int width, height;
+    const bool sized = Graphics_QueryDrawScreenSize(target, 0, &width, &height) == 0;
+    // The mask screen grows to cover the new target, keeping its contents.
+    if (sized && MaskState.Created && !d.ShadowMapSetupRequested) Mask_SetupScreen(1, width, height);
     int oldSurface = d.RenderTargetSurfaces[0], oldMip = d.RenderTargetMipLevels[0];
     d.RenderTargets[0] = target;
     d.RenderTargetSurfaces[0] = 0;
     d.RenderTargetMipLevels[0] = 0;
-    int width, height;
-    if (Graphics_QueryDrawScreenSize(target, 0, &width, &height) == 0) {
+    if (sized) {
         d.DrawTargetWidth = width;
         d.DrawTargetHeight = height;
-        // The mask screen grows to cover the new target, keeping its contents.
-        if (MaskState.Created && !d.ShadowMapSetupRequested) Mask_SetupScreen(1, width, height);
     }
     Graphics_UpdateDrawTargetState();
     if (Graphics_HardwarePathUsable()) {

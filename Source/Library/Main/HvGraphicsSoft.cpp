@@ -388,13 +388,11 @@ int Graphics_SoftDrawGraphQuad(int x1, int y1, int x2, int y2, int x3, int y3, i
                                const GRAPH_HANDLE* graph, int transparent)
 {
     const MEMIMG* source = SourceOf(graph);
-    const POINT corners[4] = {{x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}};
-    return Blended([&](MEMIMG* target) {
-        if (source != nullptr) {
-            Graphics_SoftDrawImageQuad(target, source, corners, transparent,
-                                       Graphics_SoftBlendImageFor(source, transparent));
-        }
-    });
+    if (source == nullptr) return Graphics_SoftCheckBlendMode();
+    const int w = graph->Width, h = graph->Height;
+    const MEMIMG_TRIANGLE_VERTEX v[4] = {{x1, y1, 0, 0}, {x2, y2, w, 0}, {x3, y3, 0, h}, {x4, y4, w, h}};
+    if (Graphics_SoftDrawTexturedTriangle(v, graph, transparent, 0) < 0) return -1;
+    return Graphics_SoftDrawTexturedTriangle(v + 1, graph, transparent, 0);
 }
 
 int Graphics_SoftDrawGraphQuadF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,

@@ -274,22 +274,24 @@ template <typename S, typename V> S TripleProductRounding(const V& a, const V& b
 template <typename S, typename V, typename H> bool LineCrossing(H* out, const V& s1, const V& s2, const V tri[3],
                                                                 S w[3])
 {
+    // The products are taken over the triangle's edges e1, e2 and d = p1 - s1 (equal to those over the
+    // corners seen from s1: v = (L x e2) . d, w = (L x d) . e1, u = L . (e1 x e2) - v - w), so that no
+    // term is as large as the corners' distance from s1 squared: far along a slanted segment the
+    // corners' products lose the few bits that tell a grazing crossing.
     V line = Vec_Sub(s2, s1);
-    V t1 = Vec_Sub(tri[0], s1), t2 = Vec_Sub(tri[1], s1), t3 = Vec_Sub(tri[2], s1);
-    w[0] = Vec_Dot(Vec_Cross(line, t2), t3);
-    w[1] = Vec_Dot(Vec_Cross(line, t3), t1);
-    w[2] = Vec_Dot(Vec_Cross(line, t1), t2);
+    V e1 = Vec_Sub(tri[1], tri[0]), e2 = Vec_Sub(tri[2], tri[0]), d = Vec_Sub(tri[0], s1);
+    S sum = Vec_Dot(line, Vec_Cross(e1, e2));
+    w[1] = Vec_Dot(Vec_Cross(line, e2), d);
+    w[2] = Vec_Dot(Vec_Cross(line, d), e1);
+    w[0] = sum - w[1] - w[2];
     bool sameSign = (w[0] >= 0 && w[1] >= 0 && w[2] >= 0) || (w[0] <= 0 && w[1] <= 0 && w[2] <= 0);
     bool significant = false;
     for (int i = 0; i < 3; i++) significant = significant || w[i] >= Near<S> || w[i] <= -Near<S>;
-    // The three products sum to line . normal. A sum within their rounding says the line runs along
+    // The three products sum to line . normal. A sum within its rounding says the line runs along
     // the plane, where the signs are noise: no crossing.
-    S sum = w[0] + w[1] + w[2];
-    S rounding = TripleProductRounding<S>(line, t2, t3) + TripleProductRounding<S>(line, t3, t1) +
-                 TripleProductRounding<S>(line, t1, t2);
-    if ((sum < 0 ? -sum : sum) <= rounding) return false;
+    if ((sum < 0 ? -sum : sum) <= TripleProductRounding<S>(e1, e2, line)) return false;
     if (!sameSign || !significant) return false;
-    S scale = 1 / (w[0] + w[1] + w[2]);
+    S scale = 1 / sum;
     for (int i = 0; i < 3; i++) w[i] *= scale;
     V x = Vec_Add(Vec_Add(Vec_Scale(tri[0], w[0]), Vec_Scale(tri[1], w[1])), Vec_Scale(tri[2], w[2]));
     out->Position = x;

@@ -5,6 +5,7 @@
 #include "HvClock.h"
 #include "HvCommon.h"
 #include "HvRandom.h"
+#include "Public/HarvoCore.h"
 
 namespace Harvo {
 
@@ -37,9 +38,6 @@ int System_RequestQuit();
 int System_IsQuitRequested();
 int System_ClearQuitRequest();
 int System_IsStarted();
-int System_SetAsyncLoadFlag(int flag);
-// 1 when load functions are to queue their work.
-int System_GetAsyncLoadFlag();
 // 1 also switches graphics off.
 int System_SetNoWindowFlag(int flag);
 int System_SetNoGraphicsFlag(int flag);

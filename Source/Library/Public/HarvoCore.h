@@ -73,6 +73,11 @@ int SetScreenLogColor(unsigned int color, unsigned int edgeColor);
 // Asynchronous loading. The loader threads start with the first queued load, not in StartLibrary;
 // when they cannot be made, that load fails, the log says so, and the next load tries again.
 int SetAsyncLoadThreadCount(int count);
+// The library-wide switch: while it is non-zero, load, create and File functions queue their work and return
+// at once. 0.
+int System_SetAsyncLoadFlag(int flag);
+// 1 while the switch is on, else 0.
+int System_GetAsyncLoadFlag();
 // Waits until the handle's loads have finished; -1 for an invalid handle.
 int WaitHandleAsyncLoad(int handle);
 // Waits until no request is queued or running.

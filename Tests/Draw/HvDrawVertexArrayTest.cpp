@@ -294,6 +294,11 @@ TEST_F(VertexArrays, BadArgumentsAreRefused)
         {"type 7 of no primitives", RenderPrimitives2D(a.Screen, 0, 7, NONE, 0)},
         {"triangle count beyond an int of indices", RenderTriangleList2D(a.Screen, 0x7FFFFFFF, NONE, 0)},
         {"invalid graph", RenderTriangleList2D(a.Screen, 2, 12345, 0)},
+        // The graph is checked before an empty draw succeeds.
+        {"invalid graph, no triangles", RenderTriangleList2D(a.Screen, 0, 12345, 0)},
+        {"invalid graph, a strip too short", RenderPrimitives3D(a.Lit, 2, 5, 12345, 0)},
+        {"invalid graph, no indices", RenderIndexedPrimitives3DColorUV(a.Simple, 4, INDICES16, 0, 4, 12345, 0)},
+        {"invalid graph, no compact vertices", RenderTriangleList2DCompact(a.Compact, 0, 12345, 0, 1)},
     };
     for (const CASE& c : cases) EXPECT_EQ(c.Result, -1) << c.Name;
     EXPECT_EQ(ReadPicture().LitBox().right, 0) << "nothing was drawn";

@@ -7,6 +7,7 @@
 
 #include "HvHandle.h"
 #include "HvLog.h"
+#include "HvMemory.h"
 
 #include <cstdio>
 #include <set>
@@ -111,6 +112,31 @@ TEST(FontNames, TheListHoldsTheReportedFamiliesAndNoCapacityIsWrittenPast)
 }
 
 class FontFiles : public HarvoTest::StartedFontLibrary {};
+
+// A listing without the caller's list, and the char forms' conversion, work in a scratch list of 256 MiB;
+// when it cannot be had the listing fails and leaves the caller's list as it was.
+TEST(FontNames, AScratchListThatCannotBeHadFailsTheListing)
+{
+    const size_t scratch = 268435456;
+    const int total = ListFontNamesW(nullptr, 0, 0);
+    ASSERT_GT(total, 0);
+    const int some = total < 4 ? total : 4;
+    char narrow[4 * 64];
+    memset(narrow, 'x', sizeof(narrow));
+    Memory_FailAllocationsOfSize(scratch);
+    const int counted = ListFontNamesW(nullptr, 0, 0);
+    const int listed = ListFontNames(narrow, 4, 0);
+    const int installed = IsFontInstalledW(L"No Such Font Face", -1);
+    Memory_FailAllocationsOfSize(0);
+    EXPECT_EQ(counted, -1);
+    EXPECT_EQ(listed, -1);
+    EXPECT_EQ(narrow[0], 'x') << "nothing written to the caller's list";
+    EXPECT_EQ(installed, 0) << "the check needs no list";
+    wchar_t wide[4 * 64] = {};
+    Memory_FailAllocationsOfSize(scratch);
+    EXPECT_EQ(ListFontNamesW(wide, some, 0), some) << "the caller's own list needs no scratch";
+    Memory_FailAllocationsOfSize(0);
+}
 
 TEST_F(FontFiles, TheDumpWritesOneLinePerFont)
 {

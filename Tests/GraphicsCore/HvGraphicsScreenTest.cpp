@@ -366,3 +366,47 @@ TEST(UserScreenBuffer, DrawingFollowsTheBufferSwappedInAfterStartUp)
     ASSERT_EQ(SetUseHardware(1), 0);
     SetScreenMode(savedWidth, savedHeight, savedDepth, 60);
 }
+
+// A 16-bit screen buffer is drawn in software with a device or without: colour codes take the
+// software screen's R5G6B5 form, and a red box paints red. Nothing lands past the screen's rows.
+TEST(UserScreenBuffer, SixteenBitBufferColourCodesAreTheSoftwareScreens)
+{
+    const int W = 64, H = 48;
+    const uint16_t GUARD = 0x5A5A;
+    int savedWidth = 0, savedHeight = 0;
+    GetMainScreenSize(&savedWidth, &savedHeight);
+    int savedDepth = GetScreenBitDepth();
+    for (int hardware : {1, 0}) {
+        SCOPED_TRACE(hardware);
+        std::vector<uint16_t> pixels(W * H * 2, GUARD);
+        auto guardKept = [&] {
+            return std::all_of(pixels.begin() + W * H, pixels.end(), [&](uint16_t v) { return v == GUARD; });
+        };
+        HarvoTest::UseWindowModeInBackground();
+        ASSERT_EQ(SetUseHardware(hardware), 0);
+        // Switching the hardware off also switched Direct3D 11 off.
+        if (hardware) ASSERT_EQ(SetUseDirect3D11(1), 0);
+        ASSERT_EQ(SetScreenMode(W, H, 16, 60), 0);
+        ASSERT_EQ(SetUserScreenBuffer(pixels.data(), 0), 0);
+        ASSERT_EQ(StartLibrary(), 0);
+        ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+        ASSERT_EQ(SetBlendState(0, 255), 0);
+        ASSERT_EQ(SetDrawBrightColor(255, 255, 255), 0);
+        ASSERT_EQ(GetScreenBitDepth(), 16);
+        EXPECT_EQ(MakeColorCode(17, 17, 17), 0x1082u);
+        int r = -1, g = -1, b = -1;
+        EXPECT_EQ(SplitColorCode(0x8410, &r, &g, &b), 0);
+        EXPECT_EQ(r, 131);
+        EXPECT_EQ(g, 129);
+        EXPECT_EQ(b, 131);
+        ASSERT_EQ(RenderBox(2, 2, 6, 6, MakeColorCode(255, 0, 0), 1), 0);
+        EXPECT_EQ(pixels[3 * W + 3], 0xF800) << "red";
+        EXPECT_NE(pixels[10 * W + 20], 0xF800) << "outside the box";
+        EXPECT_EQ(PresentScreen(), 0);
+        EXPECT_EQ(EndLibrary(), 0);
+        EXPECT_TRUE(guardKept());
+        ASSERT_EQ(SetUserScreenBuffer(nullptr, 3), 0);
+    }
+    ASSERT_EQ(SetUseHardware(1), 0);
+    SetScreenMode(savedWidth, savedHeight, savedDepth, 60);
+}

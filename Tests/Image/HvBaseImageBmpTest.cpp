@@ -147,27 +147,33 @@ TEST(BmpReader, PaletteDepthsGiveOneBytePerPixel)
     }
 }
 
-// The format leaves the fourth byte of BI_RGB pixels unused: zero in every
-// pixel is padding and the picture opaque, whatever the switch says; one byte
-// set anywhere makes it alpha.
-TEST(BmpReader, Bmp32AllZeroFourthBytesAreNoAlpha)
+// A 32-bit file whose fourth bytes are all zero is clear (alpha 0) while the
+// switch is off and opaque while it is on; one byte set anywhere makes it
+// alpha either way.
+TEST(BmpReader, Bmp32AlphaCheckDecidesAllZeroFourthBytes)
 {
     BMP_SPEC s;
     s.Width = 2;
     s.Height = 1;
     s.Bits = 32;
     s.Pixels = {1, 2, 3, 0, 4, 5, 6, 0};
-    for (int check : {0, 1}) {
-        BaseImage_SetBmp32AlphaCheck(check);
+    const struct {
+        int Check;
+        uint8_t LastAlpha;
+        int AlphaWidth;
+    } cases[] = {{0, 0, 8}, {1, 0, 0}, {0, 1, 8}, {1, 1, 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "check " << c.Check << ", last alpha " << int(c.LastAlpha));
+        BaseImage_SetBmp32AlphaCheck(c.Check);
+        s.Pixels[7] = c.LastAlpha;
         ImageHolder image;
         ASSERT_EQ(ReadWith(BaseImage_ReadBmp, BuildBmp(s), image.get()), 0);
-        EXPECT_EQ(image->ColorData.AlphaWidth, 0) << "check " << check;
-        EXPECT_EQ(PixelOf(image.get(), 1, 0), (RGBA{6, 5, 4, 0}));
+        EXPECT_EQ(image->ColorData.AlphaWidth, c.AlphaWidth);
+        RGBA first = PixelOf(image.get(), 0, 0);
+        EXPECT_EQ(first.R, 3);
+        EXPECT_EQ(first.B, 1);
+        if (c.AlphaWidth != 0) EXPECT_EQ(first.A, 0) << "the fourth byte is the alpha";
     }
-    s.Pixels[7] = 1;
-    ImageHolder image;
-    ASSERT_EQ(ReadWith(BaseImage_ReadBmp, BuildBmp(s), image.get()), 0);
-    EXPECT_EQ(image->ColorData.AlphaWidth, 8) << "one alpha byte set";
     BaseImage_SetBmp32AlphaCheck(0);
 }
 

@@ -273,7 +273,7 @@ TEST(DdsReader, RefusesUnknownFormatsAndDamagedHeaders)
             << length;
     }
     // Sizes a short file claims are not allocated: the top level of every face must be there, at the pitch the
-    // header gives.
+    // header gives, and a block-compressed file's faces whole but for the last one's smaller levels.
     const struct {
         const char* Name;
         uint32_t Size, PfFlags, Code, Caps2, Pitch, Mips;

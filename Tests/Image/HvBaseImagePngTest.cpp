@@ -383,29 +383,32 @@ TEST(PngReader, TheOwnDecoderGivesEachFormatsBytesUnderEveryFilter)
     }
 }
 
-// The library's own decoder and libpng give every file the same picture: a
-// grey key of 1 bit (its low bit counts), transparency chunks after the data,
-// repeated or of a length the colour type does not hold (libpng reads without
-// them), a damaged ancillary chunk (dropped) and a damaged critical chunk (the
-// file is refused).
-TEST(PngReader, TheOwnDecoderReadsEveryFileAsLibpngDoes)
+// The library's own decoder takes a grey key of a 1-bit image by its low bit
+// (as libpng does: 255 is the white of the image), transparency chunks wherever
+// they lie, the last of several, and the first two bytes of a longer one; a
+// damaged chunk is left to libpng, which drops a damaged ancillary chunk and
+// refuses a file with a damaged critical one. Where libpng reads a file the
+// same way, both give the same picture.
+TEST(PngReader, TheOwnDecoderTakesTransparencyChunksAsTheyStand)
 {
     const Bytes data = Grey1Data();
     const struct {
         const char* Name;
         std::vector<RAW_CHUNK> Chunks;
         int Key; // the grey level that is clear; -1 opaque, -2 refused
+        bool AsLibpng;
     } cases[] = {
-        {"key 1", {{"IHDR", GREY1_HEADER}, {"tRNS", {0, 1}}, {"IDAT", data}, {"IEND", {}}}, 1},
-        {"key 0", {{"IHDR", GREY1_HEADER}, {"tRNS", {0, 0}}, {"IDAT", data}, {"IEND", {}}}, 0},
-        {"key 255", {{"IHDR", GREY1_HEADER}, {"tRNS", {0, 255}}, {"IDAT", data}, {"IEND", {}}}, 1},
-        {"key after the data", {{"IHDR", GREY1_HEADER}, {"IDAT", data}, {"tRNS", {0, 1}}, {"IEND", {}}}, -1},
-        {"two keys", {{"IHDR", GREY1_HEADER}, {"tRNS", {0, 0}}, {"tRNS", {0, 1}}, {"IDAT", data}, {"IEND", {}}}, 0},
-        {"key of 3 bytes", {{"IHDR", GREY1_HEADER}, {"tRNS", {0, 1, 0}}, {"IDAT", data}, {"IEND", {}}}, -1},
-        {"damaged key", {{"IHDR", GREY1_HEADER}, {"tRNS", {0, 1}, true}, {"IDAT", data}, {"IEND", {}}}, -1},
-        {"damaged header", {{"IHDR", GREY1_HEADER, true}, {"IDAT", data}, {"IEND", {}}}, -2},
-        {"damaged data", {{"IHDR", GREY1_HEADER}, {"IDAT", data, true}, {"IEND", {}}}, -2},
-        {"damaged end", {{"IHDR", GREY1_HEADER}, {"IDAT", data}, {"IEND", {}, true}}, -2},
+        {"key 1", {{"IHDR", GREY1_HEADER}, {"tRNS", {0, 1}}, {"IDAT", data}, {"IEND", {}}}, 1, true},
+        {"key 0", {{"IHDR", GREY1_HEADER}, {"tRNS", {0, 0}}, {"IDAT", data}, {"IEND", {}}}, 0, true},
+        {"key 255", {{"IHDR", GREY1_HEADER}, {"tRNS", {0, 255}}, {"IDAT", data}, {"IEND", {}}}, 1, true},
+        {"key after the data", {{"IHDR", GREY1_HEADER}, {"IDAT", data}, {"tRNS", {0, 1}}, {"IEND", {}}}, 1, false},
+        {"two keys", {{"IHDR", GREY1_HEADER}, {"tRNS", {0, 0}}, {"tRNS", {0, 1}}, {"IDAT", data}, {"IEND", {}}}, 1,
+         false},
+        {"key of 3 bytes", {{"IHDR", GREY1_HEADER}, {"tRNS", {0, 1, 0}}, {"IDAT", data}, {"IEND", {}}}, 1, false},
+        {"damaged key", {{"IHDR", GREY1_HEADER}, {"tRNS", {0, 1}, true}, {"IDAT", data}, {"IEND", {}}}, -1, true},
+        {"damaged header", {{"IHDR", GREY1_HEADER, true}, {"IDAT", data}, {"IEND", {}}}, -2, true},
+        {"damaged data", {{"IHDR", GREY1_HEADER}, {"IDAT", data, true}, {"IEND", {}}}, -2, true},
+        {"damaged end", {{"IHDR", GREY1_HEADER}, {"IDAT", data}, {"IEND", {}, true}}, -2, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -425,12 +428,58 @@ TEST(PngReader, TheOwnDecoderReadsEveryFileAsLibpngDoes)
                 if (chain->ColorData.AlphaWidth == 0) got.A = 255;
                 RGBA want = {255 * level, 255 * level, 255 * level, level == c.Key ? 0 : 255};
                 EXPECT_EQ(got, want) << x << "," << y;
+                if (!c.AsLibpng) continue;
                 RGBA other = PixelOf(lib.get(), x, y);
                 if (lib->ColorData.AlphaWidth == 0) other.A = 255;
                 EXPECT_EQ(got, other) << "libpng at " << x << "," << y;
             }
         }
     }
+}
+
+// A 16-bit key is matched by the whole sample: a pixel that differs from it
+// in the low byte only stays opaque. The alpha-carrying types read no
+// transparency chunk, a palette takes alpha bytes past its own entries, and a
+// palette after the data is read.
+TEST(PngReader, TheOwnDecoderMatchesWideKeysWholeAndSkipsKeysItHasNoUseFor)
+{
+    struct CASE {
+        const char* Name;
+        Bytes Header, Transparency, Rows;
+        RGBA Want[2];
+    };
+    // 2 x 1 images: grey 16 bits, RGB 16 bits, grey and alpha 8 bits, palette 8 bits of two entries.
+    const CASE cases[] = {
+        {"grey 16", {0, 0, 0, 2, 0, 0, 0, 1, 16, 0, 0, 0, 0}, {0x12, 0x34}, {0, 0x12, 0x34, 0x12, 0x99},
+         {{0x12, 0x12, 0x12, 0}, {0x12, 0x12, 0x12, 255}}},
+        {"rgb 16", {0, 0, 0, 2, 0, 0, 0, 1, 16, 2, 0, 0, 0}, {0x10, 0x01, 0x20, 0x02, 0x30, 0x03},
+         {0, 0x10, 0x01, 0x20, 0x02, 0x30, 0x03, 0x10, 0x01, 0x20, 0x02, 0x30, 0x04},
+         {{0x10, 0x20, 0x30, 0}, {0x10, 0x20, 0x30, 255}}},
+        {"grey and alpha", {0, 0, 0, 2, 0, 0, 0, 1, 8, 4, 0, 0, 0}, {0, 7}, {0, 7, 200, 9, 100},
+         {{7, 7, 7, 200}, {9, 9, 9, 100}}},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Bytes file = WriteChunks({{"IHDR", c.Header}, {"tRNS", c.Transparency}, {"IDAT", Deflate(c.Rows)},
+                                  {"IEND", {}}});
+        ImageHolder image;
+        ASSERT_EQ(ReadWith(BaseImage_DecodePngDirect, file, image.get()), 0);
+        for (int x = 0; x < 2; x++) EXPECT_EQ(PixelOf(image.get(), x, 0), c.Want[x]) << x;
+    }
+    const Bytes palette = {10, 20, 30, 40, 50, 60};
+    Bytes file = WriteChunks({{"IHDR", {0, 0, 0, 2, 0, 0, 0, 1, 8, 3, 0, 0, 0}}, {"PLTE", palette},
+                              {"tRNS", {100, 110, 120, 130}}, {"IDAT", Deflate({0, 0, 1})}, {"IEND", {}}});
+    ImageHolder image;
+    ASSERT_EQ(ReadWith(BaseImage_DecodePngDirect, file, image.get()), 0);
+    EXPECT_EQ(image->ColorData.Palette[1] >> 24, 110u);
+    EXPECT_EQ(image->ColorData.Palette[3] >> 24, 130u) << "alpha of an entry past the palette";
+    EXPECT_EQ(image->ColorData.Palette[4] >> 24, 255u);
+    // A palette that comes after the data is read all the same.
+    Bytes late = WriteChunks({{"IHDR", {0, 0, 0, 2, 0, 0, 0, 1, 8, 3, 0, 0, 0}}, {"IDAT", Deflate({0, 0, 1})},
+                              {"PLTE", palette}, {"IEND", {}}});
+    ImageHolder lateImage;
+    ASSERT_EQ(ReadWith(BaseImage_DecodePngDirect, late, lateImage.get()), 0);
+    EXPECT_EQ(PixelOf(lateImage.get(), 1, 0), (RGBA{40, 50, 60, 0}));
 }
 
 // A palette image's transparency chunk may come before its palette: it reads

@@ -450,6 +450,8 @@ const std::pair<const char*, const char*> BMP_SUITE[] = {
 
 TEST(RealFiles, BmpMatchesTheSuiteReferences)
 {
+    // The suite shows its 32-bit files with zero fourth bytes opaque: the switch that reads them so is on.
+    BaseImage_SetBmp32AlphaCheck(1);
     for (const auto& [file, reference] : BMP_SUITE) {
         Picture ref;
         ASSERT_TRUE(DecodePng(Slurp(Pillow(std::string("bmp/html/") + reference)), &ref)) << reference;
@@ -474,6 +476,7 @@ TEST(RealFiles, BmpMatchesTheSuiteReferences)
         ASSERT_TRUE(DecodePng(Slurp(Pillow(row.Reference)), &ref)) << row.Reference;
         EXPECT_TRUE(MatchesReference(Pillow(row.File), ref, Rule{1, row.Channels}));
     }
+    BaseImage_SetBmp32AlphaCheck(0);
     Report("BMP", std::size(BMP_SUITE) + std::size(others));
 }
 

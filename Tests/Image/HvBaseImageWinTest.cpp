@@ -308,6 +308,48 @@ TEST_F(DibGraph, BitFieldDibsKeepTheirAlphaInEitherRowOrder)
     }
 }
 
+// GDI takes no masks for 24 bits: such DIBs are read by their masks in
+// either row order, and masks that overlap are refused rather than drawn.
+TEST_F(DibGraph, TwentyFourBitFieldDibsAreReadByTheirMasks)
+{
+    alignas(BITMAPINFO) uint8_t block[sizeof(BITMAPINFOHEADER) + 256 * 4] = {};
+    BITMAPINFO* info = reinterpret_cast<BITMAPINFO*>(block);
+    info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info->bmiHeader.biWidth = 2;
+    info->bmiHeader.biPlanes = 1;
+    info->bmiHeader.biBitCount = 24;
+    info->bmiHeader.biCompression = BI_BITFIELDS;
+    // Red in the first byte of each pixel, blue in the third.
+    const uint32_t masks[3] = {0xFF, 0xFF00, 0xFF0000};
+    memcpy(info->bmiColors, masks, sizeof(masks));
+    // Stored rows of 8 bytes: two pixels and two bytes of padding.
+    const uint8_t rows[16] = {10, 20, 30, 40, 50, 60, 0, 0, 70, 80, 90, 100, 110, 120, 0, 0};
+    for (int height : {-2, 2}) {
+        SCOPED_TRACE(height);
+        info->bmiHeader.biHeight = height;
+        BASEIMAGE image;
+        int result = BaseImage_ConvertFromDIB(info, rows, &image, 0);
+        ASSERT_EQ(result, height < 0 ? 0 : 1);
+        EXPECT_EQ(image.GraphData == rows, height < 0) << "top-down rows are used where they lie";
+        EXPECT_EQ(image.Pitch, 8);
+        for (int y = 0; y < 2; y++) {
+            for (int x = 0; x < 2; x++) {
+                const uint8_t* p = rows + (height < 0 ? y : 1 - y) * 8 + x * 3;
+                EXPECT_EQ(PixelOf(&image, x, y), (RGBA{p[0], p[1], p[2], 0})) << x << "," << y;
+            }
+        }
+        if (result == 1) BaseImage_Free(&image);
+    }
+    const uint32_t overlapping[3] = {0xFFFF, 0xFF00, 0xFF0000};
+    memcpy(info->bmiColors, overlapping, sizeof(overlapping));
+    for (int bits : {24, 32}) {
+        info->bmiHeader.biBitCount = static_cast<WORD>(bits);
+        info->bmiHeader.biHeight = -2;
+        BASEIMAGE image;
+        EXPECT_EQ(BaseImage_ConvertFromDIB(info, rows, &image, 0), -1) << bits << " bits, overlapping masks";
+    }
+}
+
 TEST_F(DibGraph, DesktopCaptureClipsToTheDestination)
 {
     ImageHolder image;

@@ -231,9 +231,9 @@ TEST_F(ModelEdges, AReloadReplacesTheGraphAndTakesTheNewSemiTransparency)
         int ZeroAlphaOpaque;
         int SemiTrans;
     };
-    // A 32-bit BMP whose fourth bytes are all zero holds no alpha: opaque whatever the switch says.
+    // A 32-bit BMP whose fourth bytes are all zero is opaque only when the load asks for it, clear otherwise.
     for (const Case& c : {Case{L"HvModelReloadHalf.bmp", 0, 1}, Case{L"HvModelReloadClear.bmp", 1, 0},
-                          Case{L"HvModelReloadClear.bmp", 0, 0}, Case{L"HvModelReloadHalf.bmp", 1, 1}}) {
+                          Case{L"HvModelReloadClear.bmp", 0, 1}, Case{L"HvModelReloadHalf.bmp", 1, 1}}) {
         SCOPED_TRACE(c.ZeroAlphaOpaque);
         int graphs = GetGraphHandleCount();
         int old = texture->GraphHandle;

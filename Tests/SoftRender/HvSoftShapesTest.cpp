@@ -1,5 +1,6 @@
 // The 2D shapes on the software renderer: lists with a colour per item, the
-// circles and ovals of the software images, box outlines of no width,
+// circles and ovals of the software images, box outlines of no width or of one
+// pixel,
 // triangles and quadrangles as the software images draw them, and thick rings
 // and slanted lines covering their bands.
 #include "Harvo.h"
@@ -81,6 +82,17 @@ TEST_F(SoftwareShapes, BoxOutlinesOfNoWidthOrHeightDrawNothing)
     EXPECT_EQ(Changed(0, 0, 80, 60), 0);
     EXPECT_EQ(RenderBox(10, 10, 11, 12, 0xFFFF, 0), 0);
     EXPECT_EQ(Changed(0, 0, 80, 60), 2);
+    // A box one pixel wide or high is its one line: blended, each of its pixels takes the colour once.
+    SetBlendState(1, 128);
+    for (const RECT& box : {RECT{20, 20, 21, 25}, RECT{30, 30, 36, 31}}) {
+        ASSERT_EQ(RenderBox(box.left, box.top, box.right, box.bottom, 0xF800, 0), 0);
+        const uint32_t first = Pixel(box.left, box.top);
+        EXPECT_NE(first, BACKGROUND);
+        for (int y = box.top; y < box.bottom; y++) {
+            for (int x = box.left; x < box.right; x++) EXPECT_EQ(Pixel(x, y), first) << x << "," << y;
+        }
+    }
+    SetBlendState(0, 0);
 }
 
 // Triangles and quadrangles are the software images' own drawers on the screen: a copy of the screen

@@ -410,9 +410,10 @@ int BaseImage_ReadBmp(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
             BaseImage_DescribeX1R5G5B5(&format);
         } else if (r.BitCount == 24) {
             BaseImage_DescribeRGB8(&format);
-        } else if (!headerOnly && AllAlphaZero(r.Pixels, r.Width, r.Height, pitch)) {
-            // The format leaves the fourth byte unused: zero in every pixel is padding, not a clear picture; a
-            // file that sets it anywhere carries alpha there.
+        } else if (!headerOnly && BaseImage_GetBmp32AlphaCheck() != 0 &&
+                   AllAlphaZero(r.Pixels, r.Width, r.Height, pitch)) {
+            // The application (or the model loader) chose to take a fourth byte that is zero in every pixel as
+            // padding; one byte set anywhere is alpha.
             BaseImage_DescribeXRGB8(&format);
         } else {
             BaseImage_DescribeARGB8(&format);
@@ -445,7 +446,7 @@ int BaseImage_DescribeDibBitFields(const BITMAPINFOHEADER* header, COLOR_FORMAT_
 {
     int bits = header->biBitCount;
     uint32_t c = header->biCompression;
-    if ((c != BMP_BITFIELDS && c != BMP_ALPHABITFIELDS) || (bits != 16 && bits != 32)) return -1;
+    if ((c != BMP_BITFIELDS && c != BMP_ALPHABITFIELDS) || (bits != 16 && bits != 24 && bits != 32)) return -1;
     // After a 40-byte header the masks open the colour table; longer headers hold them at the same place.
     const uint8_t* at = reinterpret_cast<const uint8_t*>(header) + INFO_HEADER_BYTES;
     uint32_t masks[4] = {Bytes_ReadLE32(at), Bytes_ReadLE32(at + 4), Bytes_ReadLE32(at + 8), 0};

@@ -344,7 +344,8 @@ int BaseImage_ReadDds(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
     if (decode == DDS_LUMINANCE_ALPHA && faces > 1 && mips > 1) return IMAGE_READER_REFUSED;
 
     // What a file claims is allocated only as far as it holds it: the top level of every face must be in the
-    // stream, pitch and all, so that a short file cannot make the reader reserve gigabytes.
+    // stream, pitch and all (block-compressed faces whole, but for the last one's smaller levels), so that a
+    // short file cannot make the reader reserve gigabytes.
     int64_t left = BytesLeft(ops, s);
     uint8_t* pixels = nullptr;
     if (kind > 0) {

@@ -58,9 +58,10 @@ void SoftwareScreenFormat(COLOR_FORMAT_DESC* format)
     }
 }
 
+// With a device, drawing into the application's screen buffer is still software drawing.
 int HardwareDrawing()
 {
-    return GraphicsState.HardwareFlag != 0;
+    return GraphicsState.HardwareFlag != 0 && GraphicsState.DrawToUserScreenBuffer == 0;
 }
 
 void SwapPixels(uint8_t* a, uint8_t* b, int bytes)

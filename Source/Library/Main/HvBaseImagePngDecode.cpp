@@ -354,6 +354,15 @@ const PNG_ROWS* RowsFor(const PNG_DECODE& d)
     return nullptr;
 }
 
+// A transparency key sample: the whole 16 bits at depth 16 (the high byte alone
+// would make colours that differ from the key in their low byte clear too),
+// else the low bits the samples have, as libpng takes them (encoders write
+// 0xFF or 0xFFFF for the white of a 1-bit image, which would match nothing).
+uint16_t KeySample(const uint8_t* field, int depth)
+{
+    return static_cast<uint16_t>((field[0] << 8 | field[1]) & ((1 << depth) - 1));
+}
+
 // Checks the header and fills the decode record and the image's format; -1 for what this decoder does not take.
 int Describe(const PNG_CHUNKS& c, PNG_DECODE* d, BASEIMAGE* image)
 {
@@ -378,9 +387,8 @@ int Describe(const PNG_CHUNKS& c, PNG_DECODE* d, BASEIMAGE* image)
         d->Channels = 1;
         d->HasKey = t.Data != nullptr;
         if (d->HasKey) {
-            if (t.Length != 2) return -1;
-            // A key wider than the samples counts with its low bits only, as libpng takes it.
-            d->Key[0] = static_cast<uint16_t>((t.Data[0] << 8 | t.Data[1]) & ((1 << depth) - 1));
+            if (t.Length < 2) return -1;
+            d->Key[0] = KeySample(t.Data, depth);
             BaseImage_DescribeARGB8(&f);
         } else {
             BaseImage_DescribeGray8(&f);
@@ -391,10 +399,8 @@ int Describe(const PNG_CHUNKS& c, PNG_DECODE* d, BASEIMAGE* image)
         d->Channels = 3;
         d->HasKey = t.Data != nullptr;
         if (d->HasKey) {
-            if (t.Length != 6) return -1;
-            for (int i = 0; i < 3; i++) {
-                d->Key[i] = static_cast<uint16_t>((t.Data[i * 2] << 8 | t.Data[i * 2 + 1]) & ((1 << depth) - 1));
-            }
+            if (t.Length < 6) return -1;
+            for (int i = 0; i < 3; i++) d->Key[i] = KeySample(t.Data + i * 2, depth);
             BaseImage_DescribeARGB8(&f);
         } else {
             BaseImage_DescribeRGB8(&f);
@@ -406,7 +412,8 @@ int Describe(const PNG_CHUNKS& c, PNG_DECODE* d, BASEIMAGE* image)
         if (p.Data == nullptr || p.Length < 3) return -1;
         d->Channels = 1;
         int count = static_cast<int>(p.Length / 3 < 256 ? p.Length / 3 : 256);
-        if (t.Data != nullptr && (t.Length == 0 || t.Length > static_cast<uint32_t>(count))) return -1;
+        // The palette's 256 alpha bytes hold no more.
+        if (t.Data != nullptr && t.Length > 256) return -1;
         BaseImage_DescribePal8(&f, t.Data != nullptr);
         for (int i = 0; i < 256; i++) {
             uint32_t colour = i < count ? static_cast<uint32_t>(p.Data[i * 3] << 16 | p.Data[i * 3 + 1] << 8 |
@@ -420,7 +427,8 @@ int Describe(const PNG_CHUNKS& c, PNG_DECODE* d, BASEIMAGE* image)
     }
     case 4:
     case 6:
-        if (!wideDepth || t.Data != nullptr) return -1;
+        // Their alpha is in the samples: a transparency chunk is not read.
+        if (!wideDepth) return -1;
         d->Channels = d->ColorType == 4 ? 2 : 4;
         BaseImage_DescribeARGB8(&f);
         break;
@@ -485,10 +493,10 @@ int BaseImage_DecodePngDirect(DATA_STREAM* stream, BASEIMAGE* image, int infoOnl
     uint64_t size = memory->Size;
     if (size < 8 || memcmp(data, PNG_SIGNATURE, 8) != 0) return -1;
 
-    // A damaged chunk, a palette after the data, and a transparency chunk after
-    // the data or repeated, are left to libpng: it refuses the first kind and
-    // reads around the others by rules of its own. A transparency chunk before
-    // the palette counts as if it came after (libpng drops it).
+    // A damaged chunk is left to libpng, which refuses a damaged critical chunk
+    // and drops a damaged ancillary one, where decoding it would show damaged
+    // data as a picture. Chunks may come in any order; a later transparency
+    // chunk replaces an earlier one.
     PNG_CHUNKS chunks;
     memset(&chunks, 0, sizeof(chunks));
     bool walked = WalkChunks(data, size, true, [&](const uint8_t* type, PNG_CHUNK chunk) {
@@ -496,10 +504,9 @@ int BaseImage_DecodePngDirect(DATA_STREAM* stream, BASEIMAGE* image, int infoOnl
             chunks.Header = chunk;
             chunks.HeaderCount++;
         } else if (memcmp(type, "PLTE", 4) == 0) {
-            if (++chunks.PaletteCount > 1 || chunks.DataCount > 0) return -1;
+            if (++chunks.PaletteCount > 1) return -1;
             chunks.Palette = chunk;
         } else if (memcmp(type, "tRNS", 4) == 0) {
-            if (chunks.Transparency.Data != nullptr || chunks.DataCount > 0) return -1;
             chunks.Transparency = chunk;
         } else if (memcmp(type, "IDAT", 4) == 0) {
             chunks.DataCount++;

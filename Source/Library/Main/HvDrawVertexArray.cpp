@@ -189,15 +189,17 @@ struct NO_SOFT_PATH {
 
 // The graph forms' frame: pause, graph, prologue, colour adjustment, then dispatch(vertices, graph
 // record) between the mask and emulation passes over the draw area, or soft(vertices, graph record)
-// without a hardware back-end. 0 without the draw flag.
+// without a hardware back-end. 0 without the draw flag, and when drawn (the vertices or indices of whole
+// primitives) is 0: the graph is still checked.
 template <typename VERTEX, typename DISPATCH, typename SOFT = NO_SOFT_PATH>
-int DrawGraphForm(bool is3D, const VERTEX* vertices, int vertexCount, int graph, DISPATCH dispatch,
+int DrawGraphForm(bool is3D, const VERTEX* vertices, int vertexCount, int drawn, int graph, DISPATCH dispatch,
                   SOFT soft = SOFT{})
 {
     Graphics_WaitWhileInactive();
     GRAPH_HANDLE* record = nullptr;
     int draw = Graphics_ResolveDrawGraph(graph, &record);
     if (draw < 0) return -1;
+    if (drawn == 0) return 0;
     bool hardware = Graphics_HardwarePathUsable();
     if (is3D && hardware && !TransformState.Matrices3DApplied) Graphics_BeginDraw3D(0);
     const VERTEX* handed = HandedVertices(vertices, vertexCount);
@@ -276,7 +278,7 @@ int DrawIndexed(const VERTEX* vertices, int vertexCount, const INDEX* indices, i
                 int graph, int transparent)
 {
     const int indexCount = DrawnIndexCount(vertices, vertexCount, indices, givenIndexCount, type);
-    if (indexCount <= 0) return indexCount;
+    if (indexCount < 0) return -1;
     auto dispatch = [&](const VERTEX* handed, GRAPH_HANDLE* record) {
         return INDEXED_DISPATCH<VERTEX>::Draw(handed, vertexCount, indices, indexCount, type, record, transparent);
     };
@@ -285,9 +287,9 @@ int DrawIndexed(const VERTEX* vertices, int vertexCount, const INDEX* indices, i
             return SoftDrawTriangles2D(handed, vertexCount, indexCount, type,
                                        [&](int k) { return static_cast<int64_t>(indices[k]); }, record, transparent);
         };
-        return DrawGraphForm(false, vertices, vertexCount, graph, dispatch, soft);
+        return DrawGraphForm(false, vertices, vertexCount, indexCount, graph, dispatch, soft);
     } else {
-        return DrawGraphForm(true, vertices, vertexCount, graph, dispatch);
+        return DrawGraphForm(true, vertices, vertexCount, indexCount, graph, dispatch);
     }
 }
 
@@ -368,9 +370,9 @@ void Graphics_ReleaseVertexWorkBuffer()
 int RenderPrimitives2D(const VERTEX_2D_COLOR_UV* vertices, int givenCount, int type, int graph, int transparent)
 {
     const int vertexCount = DrawnVertexCount(vertices, givenCount, type);
-    if (vertexCount <= 0) return vertexCount;
+    if (vertexCount < 0) return -1;
     return DrawGraphForm(
-        false, vertices, vertexCount, graph,
+        false, vertices, vertexCount, vertexCount, graph,
         [&](const VERTEX_2D_COLOR_UV* v, GRAPH_HANDLE* g) {
             return Graphics_Platform_DrawPrimitive2D(BackEnd(v), vertexCount, type, g, transparent, 0, 0, 0, 0);
         },
@@ -414,11 +416,12 @@ int RenderPrimitives2DCompact(const VERTEX_2D_COMPACT* vertices, int givenCount,
                               int transparent, int graphUV)
 {
     const int vertexCount = DrawnVertexCount(vertices, givenCount, type);
-    if (vertexCount <= 0) return vertexCount;
+    if (vertexCount < 0) return -1;
     Graphics_WaitWhileInactive();
     GRAPH_HANDLE* record = nullptr;
     int draw = Graphics_ResolveDrawGraph(graph, &record);
     if (draw < 0) return -1;
+    if (vertexCount == 0) return 0;
     float su = 1.0f, ou = 0.0f, sv = 1.0f, ov = 0.0f;
     bool mapped = graphUV && GraphMapping(record, &su, &ou, &sv, &ov);
     size_t bytes = sizeof(VERTEX_2D_COLOR_UV) * static_cast<size_t>(vertexCount);
@@ -456,8 +459,8 @@ int RenderPrimitives3DColorUV(const VERTEX_3D_COLOR_UV* vertices, int givenCount
                               int transparent)
 {
     const int vertexCount = DrawnVertexCount(vertices, givenCount, type);
-    if (vertexCount <= 0) return vertexCount;
-    return DrawGraphForm(true, vertices, vertexCount, graph, [&](const VERTEX_3D_COLOR_UV* v, GRAPH_HANDLE* g) {
+    if (vertexCount < 0) return -1;
+    return DrawGraphForm(true, vertices, vertexCount, vertexCount, graph, [&](const VERTEX_3D_COLOR_UV* v, GRAPH_HANDLE* g) {
         return Graphics_Platform_DrawPrimitive3DSimple(BackEnd(v), vertexCount, type, g, transparent);
     });
 }
@@ -489,8 +492,8 @@ int RenderIndexedPrimitives3DColorUVIndex32(const VERTEX_3D_COLOR_UV* vertices, 
 int RenderPrimitives3D(const VERTEX_3D_NORMAL* vertices, int givenCount, int type, int graph, int transparent)
 {
     const int vertexCount = DrawnVertexCount(vertices, givenCount, type);
-    if (vertexCount <= 0) return vertexCount;
-    return DrawGraphForm(true, vertices, vertexCount, graph, [&](const VERTEX_3D_NORMAL* v, GRAPH_HANDLE* g) {
+    if (vertexCount < 0) return -1;
+    return DrawGraphForm(true, vertices, vertexCount, vertexCount, graph, [&](const VERTEX_3D_NORMAL* v, GRAPH_HANDLE* g) {
         return Graphics_Platform_DrawPrimitive3D(BackEnd(v), vertexCount, type, g, transparent);
     });
 }

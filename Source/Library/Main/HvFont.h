@@ -466,9 +466,7 @@ struct FONT_ENUM_CONTEXT {
     int JapaneseOnly;
     int Found;
     const wchar_t* FaceName;
-    int Room;
-    int Growable;
-    int Failed;
+    int Room; // entries the names array holds
 };
 int Font_Platform_EnumFontNames(FONT_ENUM_CONTEXT* context, int useCharSet, int charSet);
 

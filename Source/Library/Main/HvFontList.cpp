@@ -1,7 +1,6 @@
 // Font dump and font-name listing: one log line per font handle, and the
-// installed font families by Japanese script, charset or face name. The
-// platform collects the names into a growable list of this module; only as
-// many as the caller's capacity are copied out. Keeps no state.
+// installed font families by Japanese script, charset or face name, written
+// into the caller's list or a scratch list of this module. Keeps no state.
 // Calls: HvFontQuery, Windows/HvFontWin.
 #include "HvFont.h"
 
@@ -10,6 +9,7 @@
 #include "HvMemory.h"
 #include "HvString.h"
 
+#include <climits>
 #include <cstring>
 
 namespace Harvo {
@@ -17,7 +17,9 @@ namespace Harvo {
 namespace {
 
 const int NARROW_NAME_BYTES = 64;
-const int FIRST_ROOM = 256;
+// The list a listing without one of the caller's writes into: room for 2,097,152 names.
+const size_t SCRATCH_LIST_BYTES = 268435456;
+const int SCRATCH_LIST_NAMES = static_cast<int>(SCRATCH_LIST_BYTES / (sizeof(wchar_t) * FONT_ENUM_NAME_UNITS));
 const int NAME_STACK_BYTES = 512;
 
 const wchar_t* TypeName(int type)
@@ -37,33 +39,24 @@ const wchar_t* TypeName(int type)
     }
 }
 
-// Collects the names into a list of this module that grows as the platform reports them; the
-// caller frees context->Names. 0, or -1 when the list cannot be had or the enumeration fails.
-int CollectNames(FONT_ENUM_CONTEXT* context, int capacity, int japaneseOnly, int useCharSet, int charSet,
-                 const wchar_t* faceName)
+// Runs the platform enumeration into names, an array of room entries (the caller's list, which must
+// hold capacity names, or every name for a capacity of 0 or below); the count listed, or -1.
+int ListInto(wchar_t* names, int room, int capacity, int japaneseOnly, int useCharSet, int charSet,
+             const wchar_t* faceName)
 {
-    *context = FONT_ENUM_CONTEXT{};
-    context->Capacity = capacity;
-    context->JapaneseOnly = useCharSet ? 0 : japaneseOnly;
-    context->FaceName = faceName;
-    context->Room = FIRST_ROOM;
-    context->Growable = 1;
-    context->Names = static_cast<wchar_t*>(
-        Memory_AllocZero(sizeof(wchar_t) * FONT_ENUM_NAME_UNITS * FIRST_ROOM, __FILE__, __LINE__));
-    if (context->Names == nullptr) return -1;
-    if (Font_Platform_EnumFontNames(context, useCharSet, charSet) < 0 || context->Failed) {
-        Memory_Free(context->Names);
-        context->Names = nullptr;
-        return -1;
-    }
-    return 0;
+    FONT_ENUM_CONTEXT context = {};
+    context.Names = names;
+    context.Capacity = capacity;
+    context.JapaneseOnly = useCharSet ? 0 : japaneseOnly;
+    context.FaceName = faceName;
+    context.Room = room;
+    return Font_Platform_EnumFontNames(&context, useCharSet, charSet) < 0 ? -1 : context.Count;
 }
 
-// The names written to the caller's list: all of them for a capacity of 0 (no limit), else as many as
-// the capacity holds.
-int CopyCount(const FONT_ENUM_CONTEXT& context, int capacity)
+// The room of a caller's list: what its capacity says, everything without a limit.
+int CallerRoom(int capacity)
 {
-    return capacity <= 0 || context.Count < capacity ? context.Count : capacity;
+    return capacity > 0 ? capacity : INT_MAX;
 }
 
 // A name of a char form copied with its terminator; null when the copy cannot be had.
@@ -100,24 +93,25 @@ void Font_DumpHandleBlock(HANDLE_HEADER* block)
 }
 
 // Check mode: 1 when a font of the face exists in the charset, else 0. List mode: the number of names
-// (at most the capacity when it is not 0), each written to the list when one is given. -1 on failure.
+// (at most the capacity when it is not 0), written to the list, or to a scratch list when none is given.
+// -1 on failure.
 int Font_ListFontNamesW(wchar_t* list, int capacity, int japaneseOnly, int useCharSet, int charSet,
                         const wchar_t* faceName, int checkOnly)
 {
-    FONT_ENUM_CONTEXT context;
     if (checkOnly) {
-        context = FONT_ENUM_CONTEXT{};
+        FONT_ENUM_CONTEXT context = {};
         context.FaceName = faceName;
         if (Font_Platform_EnumFontNames(&context, 1, charSet) < 0) return -1;
         return context.Found;
     }
-    if (CollectNames(&context, capacity, japaneseOnly, useCharSet, charSet, faceName) < 0) return -1;
-    int copied = list != nullptr ? CopyCount(context, capacity) : 0;
-    if (copied > 0) {
-        std::memcpy(list, context.Names, sizeof(wchar_t) * FONT_ENUM_NAME_UNITS * static_cast<size_t>(copied));
+    if (list != nullptr) {
+        return ListInto(list, CallerRoom(capacity), capacity, japaneseOnly, useCharSet, charSet, faceName);
     }
-    Memory_Free(context.Names);
-    return context.Count;
+    wchar_t* scratch = static_cast<wchar_t*>(Memory_Alloc(SCRATCH_LIST_BYTES, __FILE__, __LINE__));
+    if (scratch == nullptr) return -1;
+    int result = ListInto(scratch, SCRATCH_LIST_NAMES, capacity, japaneseOnly, useCharSet, charSet, faceName);
+    Memory_Free(scratch);
+    return result;
 }
 
 // As the wide core, with the face name and the 64-byte list entries in the char code setting.
@@ -132,20 +126,20 @@ int Font_ListFontNames(char* list, int capacity, int japaneseOnly, int useCharSe
         face = heap != nullptr ? heap : stack;
     }
     int result = -1;
-    FONT_ENUM_CONTEXT context;
+    wchar_t* scratch = nullptr;
     if (checkOnly || list == nullptr) {
         result = Font_ListFontNamesW(nullptr, capacity, japaneseOnly, useCharSet, charSet, face, checkOnly);
-    } else if (CollectNames(&context, capacity, japaneseOnly, useCharSet, charSet, face) == 0) {
-        int copied = CopyCount(context, capacity);
-        for (int i = 0; i < copied; i++) {
+    } else if ((scratch = static_cast<wchar_t*>(Memory_AllocZero(SCRATCH_LIST_BYTES, __FILE__, __LINE__))) !=
+               nullptr) {
+        result = ListInto(scratch, SCRATCH_LIST_NAMES, capacity, japaneseOnly, useCharSet, charSet, face);
+        for (int i = 0; i < result; i++) {
             char* entry = list + static_cast<size_t>(i) * NARROW_NAME_BYTES;
             entry[0] = 0;
-            CharCode_ConvertString(context.Names + static_cast<size_t>(i) * FONT_ENUM_NAME_UNITS, -1,
+            CharCode_ConvertString(scratch + static_cast<size_t>(i) * FONT_ENUM_NAME_UNITS, -1,
                                    CharCode_GetWCharCode(), entry, NARROW_NAME_BYTES, CharCode_GetCharCode());
             entry[NARROW_NAME_BYTES - 1] = 0;
         }
-        Memory_Free(context.Names);
-        result = context.Count;
+        Memory_Free(scratch);
     }
     Memory_Free(heap);
     return result;

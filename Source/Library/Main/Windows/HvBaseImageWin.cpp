@@ -23,6 +23,7 @@ namespace Harvo {
 namespace {
 
 constexpr size_t ALPHA_NAME_BYTES = 512;
+constexpr DWORD DIB_ALPHA_BITFIELDS = 6; // bit fields with an alpha mask
 
 int Bits(const COLOR_FORMAT_DESC* format)
 {
@@ -91,9 +92,14 @@ int BaseImage_ConvertFromDIB(const BITMAPINFO* info, const void* pixels, BASEIMA
     image->Height = Math_AbsInt(h.biHeight);
     int bits = h.biBitCount;
     COLOR_FORMAT_DESC& f = image->ColorData;
-    // Bit fields are read here top-down, and bottom-up too when they carry an alpha mask: GDI would draw them
-    // without alpha, and black for the alpha form.
-    bool fields = BaseImage_DescribeDibBitFields(&h, &f) == 0 && (h.biHeight < 0 || f.AlphaWidth != 0);
+    // Bit fields are read here top-down, and bottom-up too when they carry an alpha mask or have 24 bits: GDI
+    // would draw them without alpha, and black for the alpha form and for 24 bits, which it takes no masks for.
+    bool described = BaseImage_DescribeDibBitFields(&h, &f) == 0;
+    bool fields = described && (h.biHeight < 0 || f.AlphaWidth != 0 || bits == 24);
+    bool maskBits = bits == 16 || bits == 24 || bits == 32;
+    bool maskForm = (h.biCompression == BI_BITFIELDS || h.biCompression == DIB_ALPHA_BITFIELDS) && maskBits;
+    // Masks that overlap or are no single run of bits give no colours to read by: refused, not drawn black.
+    if (maskForm && !described && (h.biHeight < 0 || bits == 24)) return -1;
     bool plain = h.biHeight < 0 && h.biCompression == BI_RGB;
     // A top-down 32-bit DIB without bit fields has no layout here to read it by.
     if (plain && bits == 32) return -1;

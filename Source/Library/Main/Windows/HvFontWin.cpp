@@ -64,22 +64,6 @@ HFONT MakeGdiFont(int height, int thickness, int italic, BYTE charSet, const wch
                            face != nullptr ? face : L"");
 }
 
-// Doubles a growable list; false (and Failed for a growable one) when there is no more room.
-bool GrowNames(FONT_ENUM_CONTEXT* context)
-{
-    if (!context->Growable) return false;
-    size_t entry = sizeof(wchar_t) * FACE_NAME_UNITS;
-    int room = context->Room > 0 ? context->Room * 2 : 16;
-    void* grown = Memory_Realloc(context->Names, entry * static_cast<size_t>(room), HV_HERE);
-    if (grown == nullptr) {
-        context->Failed = 1;
-        return false;
-    }
-    context->Names = static_cast<wchar_t*>(grown);
-    context->Room = room;
-    return true;
-}
-
 int CALLBACK CollectFont(const LOGFONTW* logFont, const TEXTMETRICW*, DWORD fontType, LPARAM data)
 {
     FONT_ENUM_CONTEXT* context = reinterpret_cast<FONT_ENUM_CONTEXT*>(data);
@@ -98,7 +82,7 @@ int CALLBACK CollectFont(const LOGFONTW* logFont, const TEXTMETRICW*, DWORD font
     for (int i = 0; i < context->Count; i++) {
         if (String_CompareW(context->Names + i * FACE_NAME_UNITS, name) == 0) return 1;
     }
-    if (context->Count >= context->Room && !GrowNames(context)) return 0;
+    if (context->Count >= context->Room) return 0;
     String_CopyBoundedW(context->Names + context->Count * FACE_NAME_UNITS, FACE_NAME_UNITS, name);
     context->Count++;
     return context->Capacity > 0 && context->Count >= context->Capacity ? 0 : 1;
@@ -109,7 +93,7 @@ bool FaceInCharSet(const wchar_t* face, int charSet)
 {
     if (face[0] == L'@') face++;
     wchar_t stackNames[FACE_LIST_STACK * FACE_NAME_UNITS];
-    FONT_ENUM_CONTEXT context = {stackNames, 0, FACE_LIST_STACK, 0, 0, face, FACE_LIST_STACK, 0, 0};
+    FONT_ENUM_CONTEXT context = {stackNames, 0, FACE_LIST_STACK, 0, 0, face, FACE_LIST_STACK};
     Font_Platform_EnumFontNames(&context, 1, charSet);
     if (context.Count < FACE_LIST_STACK) {
         for (int i = 0; i < context.Count; i++) {
@@ -119,7 +103,7 @@ bool FaceInCharSet(const wchar_t* face, int charSet)
     }
     wchar_t* names = static_cast<wchar_t*>(Memory_Alloc(sizeof(wchar_t) * FACE_NAME_UNITS * 1024, HV_HERE));
     if (names == nullptr) return false;
-    FONT_ENUM_CONTEXT all = {names, 0, 1024, 0, 0, face, 1024, 0, 0};
+    FONT_ENUM_CONTEXT all = {names, 0, 1024, 0, 0, face, 1024};
     Font_Platform_EnumFontNames(&all, 1, charSet);
     bool found = false;
     for (int i = 0; i < all.Count && !found; i++) found = String_CompareW(names + i * FACE_NAME_UNITS, face) == 0;

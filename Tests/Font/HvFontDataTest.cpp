@@ -6,6 +6,7 @@
 
 #include "../Core/HvCoreTestSupport.h"
 #include "HvArchive_.h"
+#include "HvSystem.h"
 
 #include <cstring>
 #include <string>
@@ -137,6 +138,29 @@ TEST_F(FontData, GlyphsComeFromTheFileRawOrPacked)
         EXPECT_EQ(record->CacheMemory[(glyph->SlotRow * cell + y) * record->CacheMemoryPitch], frame[y]);
     EXPECT_EQ(GetFontHandleCharMetricsW(font, L"C", nullptr, nullptr, nullptr, nullptr, nullptr), -1);
     EXPECT_EQ(MeasureStringWidthToHandleW(L"ABC", 0, -1, font, 0), 18);
+}
+
+// With the asynchronous switch on, a file load comes back at once and reads
+// the file on a loader; a file that is missing leaves an invalid handle.
+TEST_F(FontData, FileLoadsRunOnTheLoaderWhenAsynchronous)
+{
+    std::vector<uint8_t> file = BuildImage({FrameGlyph('A', false)});
+    const std::string path = TempPath("hv_font_async_test.fnt");
+    FILE* out = fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    fwrite(file.data(), 1, file.size(), out);
+    fclose(out);
+    System_SetAsyncLoadFlag(1);
+    int font = CreateFontHandleFromDataFile(path.c_str(), 0);
+    int missing = CreateFontHandleFromDataFile((path + ".none").c_str(), 0);
+    System_SetAsyncLoadFlag(0);
+    ASSERT_GE(font, 0);
+    ASSERT_GE(missing, 0) << "a queued load gives its handle at once";
+    EXPECT_EQ(GetFontHandleSize(font), 12);
+    EXPECT_EQ(IsFontHandleValid(font), 1);
+    EXPECT_EQ(IsFontHandleValid(missing), 0);
+    DeleteFontHandle(font);
+    DeleteFileA(path.c_str());
 }
 
 // Making the fonts again copies a data font's image first; without room for the copy the font is left as it

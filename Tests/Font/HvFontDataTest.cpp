@@ -335,4 +335,21 @@ TEST_F(FontData, TheWriterCarriesTheKerningTableOfItsFace)
     RemoveFontResourceExW(faceFile, FR_PRIVATE, nullptr);
 }
 
+// A character with its variation selector kerns with the character after the
+// pair, as measuring lays them out, not with the selector.
+TEST_F(FontData, KerningSkipsTheVariationSelectorOfTheFirstCharacter)
+{
+    const wchar_t* faceFile = L"Z:\\usr\\share\\fonts\\truetype\\dejavu\\DejaVuSans.ttf";
+    ASSERT_GT(AddFontResourceExW(faceFile, FR_PRIVATE, nullptr), 0) << "fonts-dejavu-core is not installed";
+    int face = CreateFontHandleW(L"DejaVu Sans", 24, 6, HV_FONTTYPE_NORMAL, 0, 0, 0, -1);
+    ASSERT_GE(face, 0);
+    int plain = 0, selected = 1;
+    ASSERT_EQ(GetKerningPairToHandleW(L"AV", &plain, face), 0);
+    ASSERT_NE(plain, 0) << "the face is meant to kern A and V";
+    ASSERT_EQ(GetKerningPairToHandleW(L"A\xDB40\xDD00V", &selected, face), 0);
+    EXPECT_EQ(selected, plain);
+    DeleteFontHandle(face);
+    RemoveFontResourceExW(faceFile, FR_PRIVATE, nullptr);
+}
+
 } // namespace

@@ -57,9 +57,8 @@ int MakeDataFontHandle(int wanted, int async, ASYNC_LOAD_CALLBACK callback, PACK
     int handle = Handle_Create(HANDLE_TYPE_FONT, 0, wanted);
     if (handle < 0) return -1;
     if (async) {
-        if (Handle_QueueAsyncRequest(handle, callback, [&](uint8_t* area, int* cursor) { pack(handle, area, cursor); }) ==
-            0)
-            return handle;
+        auto packHandle = [&](uint8_t* area, int* cursor) { pack(handle, area, cursor); };
+        if (Handle_QueueAsyncRequest(handle, callback, packHandle) == 0) return handle;
         Handle_Delete(handle);
         return -1;
     }

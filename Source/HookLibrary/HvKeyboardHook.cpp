@@ -42,11 +42,10 @@ BOOL WINAPI KeyboardHook_EntryPoint(HINSTANCE instance, DWORD reason, void*)
 int SetMSGHookDll(HWND, HHOOK* slot, int flag)
 {
     if (!flag) {
+        // No slot names no hook; reading through it would crash the caller.
         if (slot != nullptr) UnhookWindowsHookEx(*slot);
         return 1;
     }
-    // Linked into a program there is no entry point: the hook lives in the program's module.
-    if (ModuleInstance == nullptr) ModuleInstance = GetModuleHandleW(nullptr);
     InstalledHook = SetWindowsHookExA(WH_KEYBOARD_LL, KeyboardHook_Procedure, ModuleInstance, 0);
     if (slot != nullptr) *slot = InstalledHook;
     return InstalledHook != nullptr ? 1 : 0;

@@ -6,6 +6,7 @@
 
 #include "../Core/HvCoreTestSupport.h"
 #include "HvArchive_.h"
+#include "HvSystem.h"
 
 #include <cstring>
 #include <string>
@@ -137,6 +138,29 @@ TEST_F(FontData, GlyphsComeFromTheFileRawOrPacked)
         EXPECT_EQ(record->CacheMemory[(glyph->SlotRow * cell + y) * record->CacheMemoryPitch], frame[y]);
     EXPECT_EQ(GetFontHandleCharMetricsW(font, L"C", nullptr, nullptr, nullptr, nullptr, nullptr), -1);
     EXPECT_EQ(MeasureStringWidthToHandleW(L"ABC", 0, -1, font, 0), 18);
+}
+
+// With the asynchronous switch on, a file load comes back at once and reads
+// the file on a loader; a file that is missing leaves an invalid handle.
+TEST_F(FontData, FileLoadsRunOnTheLoaderWhenAsynchronous)
+{
+    std::vector<uint8_t> file = BuildImage({FrameGlyph('A', false)});
+    const std::string path = TempPath("hv_font_async_test.fnt");
+    FILE* out = fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    fwrite(file.data(), 1, file.size(), out);
+    fclose(out);
+    System_SetAsyncLoadFlag(1);
+    int font = CreateFontHandleFromDataFile(path.c_str(), 0);
+    int missing = CreateFontHandleFromDataFile((path + ".none").c_str(), 0);
+    System_SetAsyncLoadFlag(0);
+    ASSERT_GE(font, 0);
+    ASSERT_GE(missing, 0) << "a queued load gives its handle at once";
+    EXPECT_EQ(GetFontHandleSize(font), 12);
+    EXPECT_EQ(IsFontHandleValid(font), 1);
+    EXPECT_EQ(IsFontHandleValid(missing), 0);
+    DeleteFontHandle(font);
+    DeleteFileA(path.c_str());
 }
 
 // Making the fonts again copies a data font's image first; without room for the copy the font is left as it
@@ -308,6 +332,23 @@ TEST_F(FontData, TheWriterCarriesTheKerningTableOfItsFace)
     DeleteFontHandle(font);
     DeleteFontHandle(face);
     DeleteFileA(path);
+    RemoveFontResourceExW(faceFile, FR_PRIVATE, nullptr);
+}
+
+// A character with its variation selector kerns with the character after the
+// pair, as measuring lays them out, not with the selector.
+TEST_F(FontData, KerningSkipsTheVariationSelectorOfTheFirstCharacter)
+{
+    const wchar_t* faceFile = L"Z:\\usr\\share\\fonts\\truetype\\dejavu\\DejaVuSans.ttf";
+    ASSERT_GT(AddFontResourceExW(faceFile, FR_PRIVATE, nullptr), 0) << "fonts-dejavu-core is not installed";
+    int face = CreateFontHandleW(L"DejaVu Sans", 24, 6, HV_FONTTYPE_NORMAL, 0, 0, 0, -1);
+    ASSERT_GE(face, 0);
+    int plain = 0, selected = 1;
+    ASSERT_EQ(GetKerningPairToHandleW(L"AV", &plain, face), 0);
+    ASSERT_NE(plain, 0) << "the face is meant to kern A and V";
+    ASSERT_EQ(GetKerningPairToHandleW(L"A\xDB40\xDD00V", &selected, face), 0);
+    EXPECT_EQ(selected, plain);
+    DeleteFontHandle(face);
     RemoveFontResourceExW(faceFile, FR_PRIVATE, nullptr);
 }
 

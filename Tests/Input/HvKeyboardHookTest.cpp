@@ -66,6 +66,7 @@ TEST_F(StartedLibrary, HookInstallsAndRemoves)
     EXPECT_EQ(SetMSGHookDll(WindowState.MainWindow, &hook, 0), 1);
     EXPECT_EQ(SetMSGHookDll(nullptr, nullptr, 1), 1) << "a null slot installs without storing";
     EXPECT_EQ(SetMSGHookDll(nullptr, &hook, 0), 1) << "removing a removed hook still answers 1";
+    EXPECT_EQ(SetMSGHookDll(nullptr, nullptr, 0), 1) << "a null slot to remove is passed over";
 
     // The built-in hook library is written out, loaded and installs through its own entry.
     ASSERT_EQ(SetSystemKeyHook(1, nullptr), 0);

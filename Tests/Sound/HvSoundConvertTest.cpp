@@ -36,8 +36,6 @@ TEST(SoundConvertWave, IntegerLayoutsComeOutAsStored)
         {"24-bit stereo", {1, 2, 48000, 24, 0, 0}, 6 * 5000},
         {"32-bit 6 channels", {1, 6, 22050, 32, 0, 0}, 24 * 777},
         {"RF64 16-bit mono", {1, 1, 44100, 16, 1, 0}, 2 * 50000},
-        {"extensible 16-bit stereo", {1, 2, 44100, 16, 0, 1}, 4 * 2000},
-        {"extensible 24-bit mono", {1, 1, 96000, 24, 0, 1}, 3 * 1000},
     };
     for (const LAYOUT_ROW& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -66,21 +64,71 @@ TEST(SoundConvertWave, FloatSamplesBecome16BitTruncatedAndClamped)
     const std::vector<float> samples = {0.5f,  1.0f,  -1.0f, -0.00001f, 2.0f,
                                         -3.0f, 0.25f, -0.75f, 0.99999f, -0.5000305f};
     const int16_t expected[] = {16384, 32767, -32768, 0, 32767, -32768, 8192, -24576, 32767, -16385};
-    for (int extensible = 0; extensible < 2; extensible++) {
-        SCOPED_TRACE(extensible ? "extensible" : "tag 3");
-        Converter c(MakeWaveImage(WAVE_LAYOUT{3, 2, 44100, 32, 0, extensible}, HarvoTest::FloatBytes(samples)));
-        ASSERT_EQ(c.Result, 0);
-        EXPECT_EQ(SoundConvert_GetTotalBytes(&c.State), static_cast<int64_t>(samples.size() * 2));
+    Converter c(MakeWaveImage(WAVE_LAYOUT{3, 2, 44100, 32, 0, 0}, HarvoTest::FloatBytes(samples)));
+    ASSERT_EQ(c.Result, 0);
+    EXPECT_EQ(SoundConvert_GetTotalBytes(&c.State), static_cast<int64_t>(samples.size() * 2));
+    WAVEFORMATEX format{};
+    std::vector<uint8_t> out = c.DecodeAll(&format);
+    EXPECT_EQ(format.wBitsPerSample, 16);
+    EXPECT_EQ(format.nBlockAlign, 4);
+    ASSERT_EQ(out.size(), sizeof(expected));
+    for (size_t i = 0; i < samples.size(); i++) {
+        int16_t v;
+        memcpy(&v, out.data() + i * 2, 2);
+        EXPECT_EQ(v, expected[i]) << "sample " << i;
+    }
+}
+
+// The total a reader announces is what it decodes: a float file's trailing
+// part of a frame is dropped from both, not counted as half an output frame.
+TEST(SoundConvertWave, TotalsMatchTheDecodedBytesOfPartFrames)
+{
+    std::vector<float> samples = {0.5f, -0.5f, 0.25f, -0.25f, 0.125f};
+    const struct {
+        const char* Name;
+        WAVE_LAYOUT Layout;
+        std::vector<uint8_t> Data;
+        size_t OutBytes;
+    } rows[] = {
+        {"stereo float with half a frame", {3, 2, 44100, 32, 0, 0}, HarvoTest::FloatBytes(samples), 8},
+        {"24-bit stereo with two bytes over", {1, 2, 44100, 24, 0, 0}, HarvoTest::PatternBytes(6 * 3 + 2, 4), 18},
+    };
+    for (const auto& row : rows) {
+        Converter c(MakeWaveImage(row.Layout, row.Data));
+        ASSERT_EQ(c.Result, 0) << row.Name;
+        EXPECT_EQ(SoundConvert_GetTotalBytes(&c.State), static_cast<int64_t>(row.OutBytes)) << row.Name;
         WAVEFORMATEX format{};
-        std::vector<uint8_t> out = c.DecodeAll(&format);
-        EXPECT_EQ(format.wBitsPerSample, 16);
-        EXPECT_EQ(format.nBlockAlign, 4);
-        ASSERT_EQ(out.size(), sizeof(expected));
-        for (size_t i = 0; i < samples.size(); i++) {
-            int16_t v;
-            memcpy(&v, out.data() + i * 2, 2);
-            EXPECT_EQ(v, expected[i]) << "sample " << i;
-        }
+        EXPECT_EQ(c.DecodeAll(&format).size(), row.OutBytes) << row.Name;
+    }
+}
+
+// The byte rate handed out follows from the frames, whatever the file says:
+// the stream ring is sized and timed by it, and a rate of 0 divided by zero.
+TEST(SoundConvertWave, TheByteRateFollowsFromTheFrames)
+{
+    std::vector<uint8_t> data = HarvoTest::PatternBytes(4 * 500, 8);
+    std::vector<uint8_t> image = MakeWaveImage(WAVE_LAYOUT{1, 2, 22050, 16, 0, 0}, data);
+    // The fmt body's average bytes per second stands at offset 28.
+    for (uint32_t written : {0u, 1u, 3u, 0xFFFFFFFFu}) {
+        memcpy(image.data() + 28, &written, 4);
+        Converter c(image);
+        ASSERT_EQ(c.Result, 0) << written;
+        WAVEFORMATEX format{};
+        EXPECT_EQ(c.DecodeAll(&format), data) << written;
+        EXPECT_EQ(format.nAvgBytesPerSec, 22050u * 4) << written;
+    }
+}
+
+// The extensible format is left to the platform's decoders: the library's
+// own WAVE reader refuses it, whatever its sub-format.
+TEST(SoundConvertWave, TheExtensibleFormatIsLeftToThePlatform)
+{
+    const int ownReaderOnly = 127 & ~SOUND_CONVERT_SKIP_WAVE;
+    for (uint16_t tag : {uint16_t{1}, uint16_t{3}}) {
+        uint16_t bits = tag == 1 ? 16 : 32;
+        Converter c(MakeWaveImage(WAVE_LAYOUT{tag, 2, 44100, bits, 0, 1}, HarvoTest::PatternBytes(8 * 100, 2)),
+                    ownReaderOnly);
+        EXPECT_EQ(c.Result, -1) << tag;
     }
 }
 
@@ -232,11 +280,11 @@ TEST(SoundConvertWave, BadFilesAreRefusedAndCutFilesEndAtTheCut)
         {"64-bit float", MakeWaveImage(WAVE_LAYOUT{3, 1, 44100, 64, 0, 0}, HarvoTest::PatternBytes(800, 1))},
         {"float with a wrong block align", WithField(MakeWaveImage(WAVE_LAYOUT{3, 2, 44100, 32, 0, 0}, data), 32,
                                                     {4, 0})},
-        {"extensible of another family",
-         WithField(MakeWaveImage(WAVE_LAYOUT{1, 2, 44100, 16, 0, 1}, data), 46, {0x12})},
         {"bytes a second past 32 bits", WithField(good, 24, {0x00, 0x00, 0x00, 0x40})},
         {"no data chunk", noData},
         {"RF64 without ds64", rf64NoDs64},
+        {"RF64 with a ds64 too short for its sizes",
+         WithField(MakeWaveImage(WAVE_LAYOUT{1, 2, 44100, 16, 1, 0}, data), 16, {12, 0, 0, 0})},
         {"not RIFF", WithField(good, 8, {'A', 'V', 'I', ' '})},
         {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 12)},
     };
@@ -251,7 +299,8 @@ TEST(SoundConvertWave, BadFilesAreRefusedAndCutFilesEndAtTheCut)
     for (size_t cut = 0; cut <= good.size(); cut++) {
         std::vector<uint8_t> image(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut));
         Converter c(image);
-        if (cut < 44) {
+        // A data chunk header with nothing behind it is no sound either.
+        if (cut <= 44) {
             EXPECT_EQ(c.Result, -1) << cut;
             continue;
         }

@@ -272,11 +272,10 @@ TEST_F(SoundMisuse, SoundIndexesOutOfRangeAreRefused)
                         [=](int h) { return SetSoundHandlePlayPositionSamples(samples, h); }});
     for (int64_t ms : {int64_t(-1), int64_t(23), int64_t(100000000), QUARTER_WRAP_MS, INT64_MAX, INT64_MIN})
         rows.push_back({"SetSoundHandlePlayPositionMs " + std::to_string(ms), [=](int h) { return SetSoundHandlePlayPositionMs(ms, h); }});
-    // Loop points past the length (a start also at it) or below -1; -1 itself has a meaning.
+    // Loop points at or past the length or below -1; -1 itself has a meaning.
     for (int64_t sample : {FRAMES, FRAMES + 1, INT64_MAX, int64_t(-2), INT64_MIN}) {
         rows.push_back({"SetSoundHandleLoopStartSamples " + std::to_string(sample),
                         [=](int h) { return SetSoundHandleLoopStartSamples(sample, h); }});
-        if (sample == FRAMES) continue;
         rows.push_back({"SetSoundHandleLoopEndSamples " + std::to_string(sample),
                         [=](int h) { return SetSoundHandleLoopEndSamples(sample, h); }});
     }

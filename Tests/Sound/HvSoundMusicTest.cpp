@@ -242,6 +242,15 @@ TEST_F(MusicHandles, ResourcesByNameAndId)
     ASSERT_NE(queued, -1) << "returned at once";
     WaitAllAsyncLoads();
     EXPECT_EQ(Music_GetRecord(queued, 0), nullptr) << "the missing resource deleted it";
+    // Integer ids go through the queued request as ids.
+    System_SetAsyncLoadFlag(1);
+    queued = CreateMusicHandleFromResource(reinterpret_cast<const char*>(102), reinterpret_cast<const char*>(10));
+    System_SetAsyncLoadFlag(0);
+    ASSERT_NE(queued, -1);
+    WaitAllAsyncLoads();
+    m = Music_GetRecord(queued, 0);
+    ASSERT_NE(m, nullptr) << "the resource by id was found";
+    EXPECT_EQ(m->DataSize, 34u);
     ASSERT_EQ(StartMusicFromResource("HVTESTMIDI", "MIDIDATA", SOUND_PLAY_BACKGROUND), 0);
     EXPECT_EQ(IsMusicPlaying(), 1);
     EXPECT_EQ(StartMusicFromResourceW(L"HVNONE", L"MIDIDATA", SOUND_PLAY_BACKGROUND), -1);

@@ -307,6 +307,20 @@ TEST_F(OutputChoice, DirectSoundVolumeAndPanFold)
     }
 }
 
+// Stopping the stream thread waits for it to end also when a quit has ended
+// the message pass, so the shut-down never frees what the thread still uses.
+TEST_F(OutputChoice, StreamThreadStopOutlastsAQuit)
+{
+    Start();
+    ASSERT_NE(SoundOutput.StreamThread.Thread, nullptr);
+    WindowState.QuitFlag = 1;
+    EXPECT_EQ(Sound_Platform_StopStreamThread(), 0);
+    WindowState.QuitFlag = 0;
+    EXPECT_EQ(SoundOutput.StreamStopState, 2);
+    EXPECT_EQ(SoundOutput.StreamThread.Thread, nullptr);
+    Sound_Platform_StartStreamThread();
+}
+
 TEST_F(OutputChoice, DefaultDeviceChangeRestartsWasapi)
 {
     Start();
@@ -338,6 +352,33 @@ TEST_F(OutputChoice, DefaultDeviceChangeRestartsWasapi)
     EXPECT_TRUE(WaitFor([&] { return FramesMixed() > first + 4410; }));
     EXPECT_EQ(IsSoundHandlePlaying(handle), 1);
     EXPECT_TRUE(b->InMixList);
+}
+
+HRESULT WINAPI RefusedCoCreateInstance(REFCLSID, LPUNKNOWN, DWORD, REFIID, void** object)
+{
+    *object = nullptr;
+    return E_FAIL;
+}
+
+// A restart on a new default device that cannot open keeps the settings the
+// running output was chosen by, so the shut-down ends WASAPI and not another kind.
+TEST_F(OutputChoice, AFailedWasapiRestartKeepsTheSettings)
+{
+    Start();
+    ASSERT_EQ(SoundState.OutputKind, SOUND_OUTPUT_WASAPI);
+    const SOUND_OUTPUT_SETTINGS before = SoundState.Output;
+    {
+        HarvoTest::ScopedEntry<decltype(WinAPI.CoCreateInstance)> refused(WinAPI.CoCreateInstance,
+                                                                          RefusedCoCreateInstance);
+        SoundOutput.DefaultDeviceChanged = 1;
+        Sound_HandleOutputDeviceChange();
+    }
+    EXPECT_EQ(SoundState.Output.DirectSoundFamily, before.DirectSoundFamily);
+    EXPECT_EQ(SoundState.Output.XAudio2, before.XAudio2);
+    EXPECT_EQ(SoundState.Output.WasapiExclusive, before.WasapiExclusive);
+    EXPECT_EQ(SoundState.OutputKind, SOUND_OUTPUT_WASAPI);
+    EXPECT_EQ(EndLibrary(), 0);
+    EXPECT_EQ(SoundOutput.Wasapi.Client, nullptr);
 }
 
 // Play type 0 returns once the output has played the sound to its end.

@@ -359,6 +359,12 @@ TEST_F(SoftSounds, SoundHandleFromASoftSoundPlaysItsFrames)
         DeleteSoundHandle(copy, 0);
         DeleteSoundHandle(handle, 0);
     }
+    // The samples load as a memory image does: more than 10 buffers are refused, fewer than 1 make one.
+    EXPECT_EQ(CreateSoundHandleFromSoftSound(soft, 11), -1);
+    int one = CreateSoundHandleFromSoftSound(soft, 0);
+    ASSERT_NE(one, -1);
+    EXPECT_EQ(Sound_GetHandleRecord(one, 0)->BufferCount, 1);
+    DeleteSoundHandle(one, 0);
     int player = CreateSoftSoundPlayerStereo16Bit44100Hz();
     EXPECT_EQ(CreateSoundHandleFromSoftSound(player, 1), -1);
 }

@@ -9,6 +9,7 @@
 #include "HvTestWatchdog.h"
 
 #include "Harvo.h"
+#include "HvMemory.h"
 
 #include <gtest/gtest.h>
 #include <ogg/ogg.h>
@@ -251,7 +252,9 @@ TEST_F(StreamSounds, LoopPlayRepeatsTheChainAndPositionsFollowTheSeams)
 }
 
 // Loop points on a normal handle make it a stream of the same value that
-// keeps its settings and flags; the loop returns to the start point.
+// starts from a new handle's settings but for its volume, position, frequency
+// and pan; the loop returns to the start point. A conversion that fails
+// leaves the normal handle with its sound.
 TEST_F(StreamSounds, LoopPointsConvertANormalHandle)
 {
     std::vector<int16_t> pcm = PartSamples(20000, 2);
@@ -260,32 +263,50 @@ TEST_F(StreamSounds, LoopPointsConvertANormalHandle)
     ASSERT_NE(h, -1);
     SOUND_HANDLE_RECORD* r = Sound_GetHandleRecord(h, 0);
     r->KeepOnDeleteAll = 1;
+    r->ReverbPreset = 5;
     ASSERT_EQ(SetSoundHandlePanLevel(-2500, h), 0);
     EXPECT_EQ(SetSoundHandleLoopAreaSamples(9000, 9000, h), -1) << "start must lie before the end";
     EXPECT_EQ(SetSoundHandleLoopStartSamples(20000, h), -1) << "inside the length";
+    // An area whose end is refused sets no start either, so the handle stays as it is.
+    EXPECT_EQ(SetSoundHandleLoopAreaSamples(3000, 20000, h), -1);
+    EXPECT_EQ(SetSoundHandleLoopAreaMs(100, 20000 * 1000 / RATE + 10, h), -1);
     EXPECT_EQ(r->Kind, SOUND_KIND_NORMAL);
+    // The decoded copy of the sound cannot be had: the handle stays as it was.
+    Memory_FailAllocationsOfSize(pcm.size() * 2);
+    EXPECT_EQ(SetSoundHandleLoopAreaSamples(3000, 11000, h), -1);
+    Memory_FailAllocationsOfSize(0);
+    r = Sound_GetHandleRecord(h, 0);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->Kind, SOUND_KIND_NORMAL);
+    EXPECT_EQ(r->KeepOnDeleteAll, 1);
+    EXPECT_EQ(GetSoundHandleTotalSamples(h), 20000);
     int64_t start = 0, end = 0;
     ASSERT_EQ(SetSoundHandleLoopAreaSamples(3000, 11000, h), 0);
     r = Sound_GetHandleRecord(h, 0);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->Kind, SOUND_KIND_STREAM);
-    EXPECT_EQ(r->KeepOnDeleteAll, 1);
+    EXPECT_EQ(r->KeepOnDeleteAll, 0) << "not carried over";
+    EXPECT_EQ(r->ReverbPreset, 0) << "a new handle's reverb";
     EXPECT_EQ(GetSoundHandlePan(h), -2500);
     EXPECT_EQ(GetSoundHandleLoopSamples(&start, &end, h), 0);
     EXPECT_EQ(start, 3000);
     EXPECT_EQ(end, 11000);
     EXPECT_EQ(GetSoundHandleLoopMs(&start, &end, h), 0);
     EXPECT_EQ(start, 3000 * 1000 / RATE);
+    EXPECT_EQ(SetSoundHandleLoopAreaSamples(5000, 20000, h), -1);
+    ASSERT_EQ(GetSoundHandleLoopSamples(&start, &end, h), 0);
+    EXPECT_EQ(start, 3000) << "a refused area keeps the loop start";
     ASSERT_EQ(SetSoundHandlePanLevel(0, h), 0);
     ASSERT_EQ(PlaySoundHandle(h, SOUND_PLAY_BACKGROUND, 1), 0);
     std::vector<int16_t> heard = Hear(11000 + 8000 * 2);
     EXPECT_TRUE(heard == Join(Frames(pcm, 0, 11000), Repeat(Frames(pcm, 3000, 11000), 2)));
     StopSoundHandle(h, 0);
-    // A loop may end at the end of the data: the sound turns back from its last frame.
-    ASSERT_EQ(SetSoundHandleLoopAreaSamples(14000, 20000, h), 0);
-    EXPECT_EQ(SetSoundHandleLoopEndSamples(20001, h), -1);
+    // A loop end lies inside the length too; -1 turns back at the end of the data.
+    EXPECT_EQ(SetSoundHandleLoopEndSamples(20000, h), -1);
+    ASSERT_EQ(SetSoundHandleLoopAreaSamples(14000, 19999, h), 0);
     ASSERT_EQ(GetSoundHandleLoopSamples(&start, &end, h), 0);
-    EXPECT_EQ(end, 20000);
+    EXPECT_EQ(end, 19999);
+    ASSERT_EQ(SetSoundHandleLoopEndSamples(-1, h), 0);
     ASSERT_EQ(PlaySoundHandle(h, SOUND_PLAY_BACKGROUND, 1), 0);
     EXPECT_TRUE(Hear(20000 + 6000 + 1000) == Join(pcm, Join(Frames(pcm, 14000, 20000), Frames(pcm, 14000, 15000))));
     StopSoundHandle(h, 0);
@@ -310,6 +331,29 @@ TEST_F(StreamSounds, AUnionRingPlaysOneHandleAtATime)
     EXPECT_TRUE(Hear(1024) == Frames(b, 4096, 5120));
     EXPECT_EQ(DeleteSoundHandle(sharer, 0), 0);
     EXPECT_EQ(Sound_GetHandleRecord(owner, 0), nullptr);
+}
+
+// A handle whose ring another took over sets it up anew when it plays again:
+// it plays its own sound, not what the other left in the ring, and a restart
+// begins at its first frame also when it had not played one yet.
+TEST_F(StreamSounds, ATakenOverRingIsSetUpAnew)
+{
+    std::vector<int16_t> a = PartSamples(30000, 1), b = PartSamples(30000, 3);
+    int owner = Stream({a}, {0});
+    int sharer = Stream({b}, {0}, 0, owner);
+    ExpectSharedRing(owner, sharer, a, b);
+    int64_t from = Sound_GetHandleRecord(owner, 0)->PartBytePos / 4;
+    ASSERT_EQ(PlaySoundHandle(owner, SOUND_PLAY_BACKGROUND, 0), 0);
+    EXPECT_TRUE(Hear(1024) == Frames(a, from, from + 1024)) << "goes on with its own data";
+    StopSoundHandle(owner, 0);
+
+    int fresh = Stream({a}, {0});
+    int other = Stream({b}, {0}, 0, fresh);
+    ASSERT_EQ(PlaySoundHandle(fresh, SOUND_PLAY_BACKGROUND, 1), 0);
+    ASSERT_EQ(PlaySoundHandle(other, SOUND_PLAY_BACKGROUND, 1), 0);
+    ASSERT_EQ(PlaySoundHandle(fresh, SOUND_PLAY_BACKGROUND, 1), 0);
+    EXPECT_TRUE(Hear(2048) == Frames(a, 0, 2048)) << "from the first frame";
+    StopSoundHandle(fresh, 0);
 }
 
 // Deleting an owner whose ring a loaded sound shares stops it and takes it

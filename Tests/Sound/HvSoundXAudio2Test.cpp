@@ -393,6 +393,24 @@ TEST_P(XAudio2Output, ReverbTailOutlastsTheStop)
     EXPECT_FALSE(enabled);
 }
 
+// A 3D sound that ends by itself keeps its reverb as a stop without cutting
+// the tail does: the effect stays on and the tail begins after the end.
+TEST_P(XAudio2Output, ReverbTailOutlastsTheEnd)
+{
+    int h = Mono(4410, 5, 1);
+    ASSERT_NE(h, -1);
+    SOUND_BUFFER_RECORD& b = Buffer(h);
+    ASSERT_EQ(PlaySoundHandle(h, SOUND_PLAY_BACKGROUND, 1), 0);
+    for (int waited = 0; IsSoundHandlePlaying(h) == 1 && waited < 5000; waited += 10) WinAPI.Sleep(10);
+    ASSERT_EQ(IsSoundHandlePlaying(h), 0);
+    BOOL enabled = FALSE;
+    Voice(h).Submix->GetEffectState(0, &enabled);
+    EXPECT_TRUE(enabled);
+    // The sound system's pass over 3D sounds may have begun the tail already.
+    EXPECT_EQ(SoundBuffer_CheckReverbTail(&b), 0) << "the tail runs";
+    EXPECT_EQ(Voice(h).ReverbState, 2);
+}
+
 // Reverb values set on a 3D handle reach its reverb effect.
 TEST_P(XAudio2Output, ReverbValuesReachTheEffect)
 {

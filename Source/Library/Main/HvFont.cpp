@@ -362,11 +362,11 @@ int Font_ResetGlyphCache(FONT_HANDLE_RECORD* font)
     memset(font->GlyphCache, 0, sizeof(font->GlyphCache));
     memset(font->ExtraGlyphs, 0, sizeof(font->ExtraGlyphs));
     font->ExtraGlyphCount = 0;
-    int rows = font->CacheRows > 0 ? font->CacheRows : 1;
+    // A cache with slots has at least one row: a cell larger than the cache gives no slots.
     for (int i = 0; i < font->CacheCharCount; i++) {
         font->GlyphCache[i].Slot = i;
-        font->GlyphCache[i].SlotColumn = i / rows;
-        font->GlyphCache[i].SlotRow = i % rows;
+        font->GlyphCache[i].SlotColumn = i / font->CacheRows;
+        font->GlyphCache[i].SlotRow = i % font->CacheRows;
     }
     font->GlyphCache[font->CacheCharCount].Slot = -1;
     font->CacheNextSlot = 0;

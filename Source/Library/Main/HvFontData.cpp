@@ -35,6 +35,40 @@ void CreateFromDataAsync(ASYNC_LOAD_REQUEST* request)
     Handle_EndPendingAsyncLoad(handle, Font_CreateFromDataImage(&param, handle, image, imageSize, edgeSize, 1));
 }
 
+int LoadDataFileBody(const FONT_CREATE_PARAM* param, int handle, const wchar_t* path, int edgeSize, int onLoader);
+
+void LoadDataFileAsync(ASYNC_LOAD_REQUEST* request)
+{
+    const uint8_t* area = AsyncLoad_GetParameters(request);
+    int cursor = 0;
+    FONT_CREATE_PARAM param;
+    int handle = Font_ReadRequestHead(area, &cursor, &param);
+    const wchar_t* path = AsyncLoad_GetStringW(area, &cursor);
+    int edgeSize = AsyncLoad_GetInt(area, &cursor);
+    Handle_EndPendingAsyncLoad(handle, LoadDataFileBody(&param, handle, path, edgeSize, 1));
+}
+
+// A new font handle (reusing the wanted value) whose body runs now, or on a
+// loader when async is set: then the handle comes back at once, pending.
+template <typename PACK, typename BODY>
+int MakeDataFontHandle(int wanted, int async, ASYNC_LOAD_CALLBACK callback, PACK pack, BODY body)
+{
+    Window_WaitWhileInactive();
+    int handle = Handle_Create(HANDLE_TYPE_FONT, 0, wanted);
+    if (handle < 0) return -1;
+    if (async) {
+        auto packHandle = [&](uint8_t* area, int* cursor) { pack(handle, area, cursor); };
+        if (Handle_QueueAsyncRequest(handle, callback, packHandle) == 0) return handle;
+        Handle_Delete(handle);
+        return -1;
+    }
+    if (body(handle) < 0) {
+        Handle_Delete(handle);
+        return -1;
+    }
+    return handle;
+}
+
 } // namespace
 
 // Reads a whole file through the file source, logging the given message with the path when it cannot
@@ -101,27 +135,32 @@ int Font_CreateFromDataImage(const FONT_CREATE_PARAM* param, int handle, const v
 int Font_CreateFromDataImageHandle(const FONT_CREATE_PARAM* param, const void* image, int size, int edgeSize,
                                    int wanted, int async)
 {
-    Window_WaitWhileInactive();
-    int handle = Handle_Create(HANDLE_TYPE_FONT, 0, wanted);
-    if (handle < 0) return -1;
-    if (async) {
-        int queued = Handle_QueueAsyncRequest(handle, CreateFromDataAsync, [&](uint8_t* area, int* cursor) {
-            AsyncLoad_PutBlock(area, cursor, param, sizeof(*param));
-            AsyncLoad_PutInt(area, cursor, handle);
-            AsyncLoad_PutPointer(area, cursor, image);
-            AsyncLoad_PutInt(area, cursor, size);
-            AsyncLoad_PutInt(area, cursor, edgeSize);
-        });
-        if (queued == 0) return handle;
-        Handle_Delete(handle);
-        return -1;
-    }
-    if (Font_CreateFromDataImage(param, handle, image, size, edgeSize, 0) < 0) {
-        Handle_Delete(handle);
-        return -1;
-    }
-    return handle;
+    auto pack = [&](int handle, uint8_t* area, int* cursor) {
+        AsyncLoad_PutBlock(area, cursor, param, sizeof(*param));
+        AsyncLoad_PutInt(area, cursor, handle);
+        AsyncLoad_PutPointer(area, cursor, image);
+        AsyncLoad_PutInt(area, cursor, size);
+        AsyncLoad_PutInt(area, cursor, edgeSize);
+    };
+    auto body = [&](int handle) { return Font_CreateFromDataImage(param, handle, image, size, edgeSize, 0); };
+    return MakeDataFontHandle(wanted, async, CreateFromDataAsync, pack, body);
 }
+
+namespace {
+
+// Reads the file and makes the font from its image; the reader keeps its own copy.
+int LoadDataFileBody(const FONT_CREATE_PARAM* param, int handle, const wchar_t* path, int edgeSize, int onLoader)
+{
+    int size = 0;
+    uint8_t* data = Font_ReadWholeFile(path, path, &size, L"Font Data File Open Error : %s",
+                                       L"Font Data File Load : Memory Alloc Error : %s");
+    if (data == nullptr) return -1;
+    int result = Font_CreateFromDataImage(param, handle, data, size, edgeSize, onLoader);
+    Memory_Free(data);
+    return result;
+}
+
+} // namespace
 
 int Font_WriteDataGlyph(FONT_HANDLE_RECORD* font, FONT_GLYPH_ENTRY* entry, const uint8_t* glyph, int mark)
 {
@@ -144,18 +183,20 @@ int CreateFontHandleFromDataMemory(const void* image, int size, int edgeSize)
     return Font_CreateFromDataImageHandle(&param, image, size, edgeSize, -1, System_GetAsyncLoadFlag());
 }
 
+// The file is read on a loader when the asynchronous switch is on; its path travels in the request.
 int CreateFontHandleFromDataFileW(const wchar_t* path, int edgeSize)
 {
     if (path == nullptr) return -1;
-    int size = 0;
-    uint8_t* data = Font_ReadWholeFile(path, path, &size, L"Font Data File Open Error : %s",
-                                       L"Font Data File Load : Memory Alloc Error : %s");
-    if (data == nullptr) return -1;
     FONT_CREATE_PARAM param;
     Font_InitCreateParam(&param);
-    int handle = Font_CreateFromDataImageHandle(&param, data, size, edgeSize, -1, 0);
-    Memory_Free(data);
-    return handle;
+    auto pack = [&](int handle, uint8_t* area, int* cursor) {
+        AsyncLoad_PutBlock(area, cursor, &param, sizeof(param));
+        AsyncLoad_PutInt(area, cursor, handle);
+        AsyncLoad_PutStringW(area, cursor, path);
+        AsyncLoad_PutInt(area, cursor, edgeSize);
+    };
+    auto body = [&](int handle) { return LoadDataFileBody(&param, handle, path, edgeSize, 0); };
+    return MakeDataFontHandle(-1, System_GetAsyncLoadFlag(), LoadDataFileAsync, pack, body);
 }
 
 int CreateFontHandleFromDataFileLen(const char* path, size_t length, int edgeSize)

@@ -134,10 +134,8 @@ void Font_ApplyDefaultSettings()
     if (!d.SizeMarked) d.DefaultFontSize = 16;
     if (!d.ThicknessMarked) d.DefaultFontThickness = 6;
     if (!d.TypeMarked) d.DefaultFontType = PlainDefaultType();
-    if (!d.CharSetMarked) {
-        d.DefaultFontCharSet = CharCode_GetCharSet();
-        d.DefaultFontCharSetChanged = 1;
-    }
+    if (!d.CharSetMarked) d.DefaultFontCharSet = CharCode_GetCharSet();
+    d.DefaultFontCharSetChanged = 1;
     if (!d.EdgeSizeMarked) d.DefaultFontEdgeSize = 1;
     if (!d.ItalicMarked) d.DefaultFontItalic = 0;
     if (!d.CharSpacingMarked) d.DefaultFontCharSpacing = 0;

@@ -64,21 +64,7 @@ void PruneList(LOCK_RECORD* lock, HANDLE_LIST_NODE* head, HANDLE_LIST_NODE* tail
 
 void Sound_OnSoundHandleInit(HANDLE_HEADER* block)
 {
-    SOUND_HANDLE_RECORD* record = SoundRecordOf(block);
-    memset(record->NextPlaySet, 0, sizeof(record->NextPlaySet));
-    memset(record->ChannelVolume, 0, sizeof(record->ChannelVolume));
-    record->Pan = 0;
-    record->Frequency = 0;
-    record->Position3D = VEC3{0, 0, 0};
-    record->Velocity3D = VEC3{0, 0, 0};
-    record->Radius3D = 14.0f;
-    // Forest, with the output's values of it where it has a reverb (the block is zeroed otherwise).
-    record->ReverbPreset = 0;
-    GetSoundReverbPresetParam(&record->ReverbParam, 0);
-    record->DeleteWhenStopped = 0;
-    record->PitchRate = 1.0f;
-    record->UnionSourceHandle = -1;
-    record->StreamBufferUser = -1;
+    Sound_InitHandleSettings(SoundRecordOf(block));
 }
 
 int Sound_OnSoundHandleTerminate(HANDLE_HEADER* block)
@@ -291,6 +277,26 @@ void SuspendPlayingHandles(int pause)
 }
 
 } // namespace
+
+// What a new handle starts with: no one-shot values, the default volume, pan,
+// frequency, 3D place and reverb, and no delete-when-stopped mark.
+void Sound_InitHandleSettings(SOUND_HANDLE_RECORD* record)
+{
+    memset(record->NextPlaySet, 0, sizeof(record->NextPlaySet));
+    memset(record->ChannelVolume, 0, sizeof(record->ChannelVolume));
+    record->Pan = 0;
+    record->Frequency = 0;
+    record->Position3D = VEC3{0, 0, 0};
+    record->Velocity3D = VEC3{0, 0, 0};
+    record->Radius3D = 14.0f;
+    // Forest, with the output's values of it where it has a reverb (the block is zeroed otherwise).
+    record->ReverbPreset = 0;
+    GetSoundReverbPresetParam(&record->ReverbParam, 0);
+    record->DeleteWhenStopped = 0;
+    record->PitchRate = 1.0f;
+    record->UnionSourceHandle = -1;
+    record->StreamBufferUser = -1;
+}
 
 // ---- Start-up and shut-down -------------------------------------------------------------
 

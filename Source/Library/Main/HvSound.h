@@ -488,6 +488,7 @@ uint32_t Sound_FillSilence(const WAVEFORMATEX* format, STREAM_WRITER* writer, ui
 // ---- Play preparation (HvSoundPlay.cpp) -----------------------------------------------
 
 int Sound_AddHandle(int is3D, int keepOnDeleteAll, int async);
+void Sound_InitHandleSettings(SOUND_HANDLE_RECORD* record);
 int Sound_PrepareNextBuffer(SOUND_HANDLE_RECORD* record, int restart);
 // Halts every buffer of the handle and clears its focus-pause marks; -1 when a state cannot be read.
 int Sound_StopHandleBuffers(SOUND_HANDLE_RECORD* record);

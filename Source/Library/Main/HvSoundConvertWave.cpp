@@ -17,9 +17,6 @@ namespace {
 
 constexpr uint16_t TAG_PCM = 1;
 constexpr uint16_t TAG_FLOAT = 3;
-constexpr uint16_t TAG_EXTENSIBLE = 0xFFFE;
-// Bytes of an extensible fmt body up to the end of its sub-format GUID.
-constexpr uint32_t EXTENSIBLE_FMT_BYTES = 40;
 // The smpl header and one loop record.
 constexpr uint32_t SMPL_LOOP_BYTES = 60;
 // A decode step holds one second of sound, but no more than this: every real
@@ -32,8 +29,6 @@ struct SOUND_CONVERT_WAVE {
     int64_t LoopStart;
     int64_t LoopEnd;
     WAVEFORMATEX SourceFormat;
-    // 1 or 3: the sample coding, also of an extensible file.
-    uint16_t SampleTag;
 };
 
 static_assert(sizeof(SOUND_CONVERT_WAVE) <= SOUND_CONVERT_AREA_BYTES, "the WAVE record fits the back-end area");
@@ -111,16 +106,6 @@ int64_t StreamLength(SOUND_CONVERT_STATE* state)
     return length >= here ? length : INT64_MAX;
 }
 
-// The sample coding of an extensible format: its sub-format's first word when
-// the GUID is of the PCM family, else 0.
-uint16_t ExtensibleTag(const uint8_t* fmt, uint32_t size)
-{
-    static const uint8_t GUID_TAIL[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-    if (size < EXTENSIBLE_FMT_BYTES || Bytes_ReadLE16(fmt + 16) < 22) return 0;
-    if (Bytes_ReadLE16(fmt + 26) != 0 || memcmp(fmt + 28, GUID_TAIL, sizeof(GUID_TAIL)) != 0) return 0;
-    return Bytes_ReadLE16(fmt + 24);
-}
-
 // Bytes of one decode step: a second of frames of the given size, capped in whole frames.
 int64_t StepBytes(uint32_t rate, uint16_t frameBytes)
 {
@@ -144,20 +129,15 @@ int TakeFormat(SOUND_CONVERT_STATE* state, const uint8_t* fmt, uint32_t size)
     uint16_t bits = Bytes_ReadLE16(fmt + 14);
     if (channels == 0 || blockAlign == 0 || rate == 0) return -1;
     if (static_cast<uint64_t>(rate) * blockAlign > UINT32_MAX) return -1;
-    if (tag == TAG_EXTENSIBLE) tag = ExtensibleTag(fmt, size);
     WAVEFORMATEX& out = state->OutFormat;
     memset(&out, 0, sizeof(out));
-    memcpy(&wave->SourceFormat, fmt, size < sizeof(WAVEFORMATEX) ? size : sizeof(WAVEFORMATEX));
-    wave->SampleTag = tag;
+    memcpy(&wave->SourceFormat, fmt, size);
     if (tag == TAG_PCM) {
-        memcpy(&out, fmt, size < sizeof(WAVEFORMATEX) ? size : sizeof(WAVEFORMATEX));
+        memcpy(&out, fmt, size);
         if (size == 16) out.wBitsPerSample = static_cast<WORD>(blockAlign / channels * 8);
-        // The byte rate follows from the frame size: a file's own figure may be anything.
+        // The byte rate follows from the frame size: the stream ring is sized
+        // and timed by it, and a file's own figure may be 0.
         out.nAvgBytesPerSec = rate * blockAlign;
-        if (Bytes_ReadLE16(fmt) == TAG_EXTENSIBLE) {
-            out.wFormatTag = TAG_PCM;
-            out.cbSize = 0;
-        }
         return 0;
     }
     if (tag != TAG_FLOAT || bits != 32 || blockAlign != 4 * channels) return -1;
@@ -225,7 +205,7 @@ int SoundConvert_WaveSetup(SOUND_CONVERT_STATE* state)
         SeekTo(state, BodyEnd(Tell(state) - static_cast<int64_t>(sizeof(ds64)), header.Size));
     }
     if (!ScanFor(state, "fmt ", INT64_MAX, rf64DataSize, &header)) return -1;
-    uint8_t fmt[EXTENSIBLE_FMT_BYTES];
+    uint8_t fmt[sizeof(WAVEFORMATEX)];
     uint32_t fmtBytes = header.Size < sizeof(fmt) ? header.Size : static_cast<uint32_t>(sizeof(fmt));
     int64_t fmtEnd = BodyEnd(Tell(state), header.Size);
     if (ReadBytes(state, fmt, fmtBytes) != fmtBytes) return -1;
@@ -233,9 +213,11 @@ int SoundConvert_WaveSetup(SOUND_CONVERT_STATE* state)
     SeekTo(state, fmtEnd);
     if (!ScanFor(state, "data", INT64_MAX, UINT64_MAX, &header)) return Refuse(state);
     state->DataStart = Tell(state);
+    int64_t length = StreamLength(state);
+    if (state->DataStart >= length) return Refuse(state);
     uint64_t bodySize = rf64 ? rf64DataSize : header.Size;
     // A data chunk that announces more than the stream holds ends at the stream's end.
-    uint64_t held = static_cast<uint64_t>(StreamLength(state) - state->DataStart);
+    uint64_t held = static_cast<uint64_t>(length - state->DataStart);
     uint64_t announced = bodySize < held ? bodySize : held;
     uint16_t sourceBlock = wave->SourceFormat.nBlockAlign;
     state->DataSize = static_cast<int64_t>(announced - announced % sourceBlock);
@@ -290,8 +272,8 @@ int SoundConvert_WaveSeek(SOUND_CONVERT_STATE* state, uint64_t sample)
 int64_t SoundConvert_WaveGetTotalBytes(SOUND_CONVERT_STATE* state)
 {
     const SOUND_CONVERT_WAVE* wave = WaveOf(state);
-    if (wave->SampleTag == TAG_PCM) return state->DataSize;
-    if (wave->SampleTag == TAG_FLOAT) return state->DataSize / (wave->SourceFormat.wBitsPerSample / 16);
+    if (wave->SourceFormat.wFormatTag == TAG_PCM) return state->DataSize;
+    if (wave->SourceFormat.wFormatTag == TAG_FLOAT) return state->DataSize / (wave->SourceFormat.wBitsPerSample / 16);
     return -1;
 }
 
@@ -313,7 +295,7 @@ void SoundConvert_WaveRelease(SOUND_CONVERT_STATE* state)
 
 int SoundConvert_WaveIsPlainPcm(const SOUND_CONVERT_STATE* state)
 {
-    return WaveOf(state)->SampleTag == TAG_PCM;
+    return WaveOf(state)->SourceFormat.wFormatTag == TAG_PCM;
 }
 
 int SoundConvert_WaveLacksData(SOUND_CONVERT_STATE* state)

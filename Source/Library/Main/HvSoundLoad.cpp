@@ -190,7 +190,7 @@ int LoadSoundMemByMemImageBase(const SOUND_LOAD_PARAM* loadParam, int handle, co
     int64_t pcmSize = 0;
     int64_t loop[2];
     if (DecodeImage(param, image, imageSize, &format, &pcm, &pcmSize, loop) < 0) return -1;
-    if (!IsPlayableFormat(format) || pcmSize < format.nBlockAlign) {
+    if (!IsPlayableFormat(format)) {
         Log_AddFormatW(L"音声ファイルのＰＣＭへの変換に失敗しました");
         Memory_Free(pcm);
         return -1;
@@ -441,7 +441,7 @@ int LoadPcmImage(const SOUND_LOAD_PARAM* param, const void* pcm, size_t size, co
     void* image = nullptr;
     size_t imageSize = 0;
     if (Sound_MakeWaveImage(&image, &imageSize, format, formatSize, pcm, size) < 0) return -1;
-    return LoadMemImage(param, 1, -1, image, imageSize, ClampBufferCount(bufferCount), -1, async, 0, image);
+    return LoadMemImage(param, 1, -1, image, imageSize, bufferCount, -1, async, 0, image);
 }
 
 int DeleteOfType(int handle, int type)

@@ -302,14 +302,14 @@ namespace {
 
 constexpr int64_t NO_LOOP_POINT = -1;
 
-// The stream record for a loop point: within the length (an end may equal it),
-// a normal handle first made a stream, a single part; null after logging.
-SOUND_HANDLE_RECORD* LoopPointRecord(int64_t sample, bool isEnd, int handle, int noWait, const wchar_t* partsMessage)
+// The stream record for a loop point: within the length, a normal handle
+// first made a stream, a single part; null after logging.
+SOUND_HANDLE_RECORD* LoopPointRecord(int64_t sample, int handle, int noWait, const wchar_t* partsMessage)
 {
     SOUND_HANDLE_RECORD* r = Sound_GetHandleRecord(handle, noWait);
     if (r == nullptr) return nullptr;
     int64_t total = Sound_GetTotalSamples(handle, noWait);
-    if (sample != NO_LOOP_POINT && (sample < 0 || (isEnd ? sample > total : sample >= total))) return nullptr;
+    if (sample != NO_LOOP_POINT && (sample < 0 || sample >= total)) return nullptr;
     if (r->Kind != SOUND_KIND_STREAM) {
         if (noWait || Sound_ConvertToStreamHandle(handle) < 0) return nullptr;
         r = Sound_GetHandleRecord(handle, noWait);
@@ -347,7 +347,7 @@ int Sound_SetLoopStartSample(int64_t sample, int handle, int noWait)
         r->Parts[0].LoopCount = 0;
         result = 0;
     } else if (r != nullptr) {
-        r = LoopPointRecord(sample, false, handle, noWait,
+        r = LoopPointRecord(sample, handle, noWait,
                             L"二つ以上の音声ファイルから作成されたサウンドハンドルにループポイントを指定する事は出来ません\n");
         if (r != nullptr) {
             r->Parts[0].LoopStartSample = sample;
@@ -368,7 +368,7 @@ int Sound_SetLoopEndSample(int64_t sample, int handle, int noWait)
     Thread_EnterLock(lock, HV_HERE);
     int result = -1;
     SOUND_HANDLE_RECORD* r = LoopPointRecord(
-        sample, true, handle, noWait,
+        sample, handle, noWait,
         L"二つ以上の音声ファイルから作成されたサウンドハンドルにループ開始位置を指定する事は出来ません\n");
     if (r != nullptr) {
         r->Parts[0].LoopEndSample = sample;
@@ -386,7 +386,7 @@ int Sound_SetLoopEndSample(int64_t sample, int handle, int noWait)
 // An area whose end lies past the data is refused before its start changes the handle.
 int Sound_SetLoopAreaSamples(int64_t start, int64_t end, int handle, int noWait)
 {
-    if (start >= end || end > Sound_GetTotalSamples(handle, noWait)) return -1;
+    if (start >= end || end >= Sound_GetTotalSamples(handle, noWait)) return -1;
     if (Sound_SetLoopStartSample(start, handle, noWait) < 0) return -1;
     return Sound_SetLoopEndSample(end, handle, noWait);
 }
@@ -405,7 +405,7 @@ int Sound_SetLoopEndMs(int64_t milliseconds, int handle, int noWait)
 
 int Sound_SetLoopAreaMs(int64_t start, int64_t end, int handle, int noWait)
 {
-    if (start >= end || MsToSample(end, handle, noWait) > Sound_GetTotalSamples(handle, noWait)) return -1;
+    if (start >= end || MsToSample(end, handle, noWait) >= Sound_GetTotalSamples(handle, noWait)) return -1;
     if (Sound_SetLoopStartMs(start, handle, noWait) < 0) return -1;
     return Sound_SetLoopEndMs(end, handle, noWait);
 }

@@ -650,15 +650,11 @@ int Sound_PrepareStreamPlay(int handle, SOUND_HANDLE_RECORD* r, int playType, in
     Sound_StopStreamSound(handle, 0);
     bool rewind = playType != r->PlayType && ((playType ^ r->PlayType) & 2) && r->AllPartsPlayed;
     if (restart == 1) {
-        r->AllPartsPlayed = 0;
         // A ring that must be set up anew (taken over by a union sharer after it was filled) starts from
         // the top too: its decoder stands where the lost fill ended, not where the play was.
         rewind = rewind || r->PlayedBytePos != 0 || !r->StreamPrepared;
     }
-    if (rewind) {
-        RewindStream(r);
-        r->AllPartsPlayed = 0;
-    }
+    if (rewind) RewindStream(r);
     r->PlayType = playType;
     r->EndLoopRequested = 0;
     Sound_SetupStreamPlaybackWaiting(handle);
@@ -769,10 +765,20 @@ void ReleaseNormalContent(NORMAL_CONTENT* c)
     }
 }
 
+// The stream handle starts as a new handle of its value would: only the 3D
+// flag stays, and the volume, position, frequency and pan are set again.
+void TakeNewHandleSettings(SOUND_HANDLE_RECORD* r)
+{
+    if (r->DeleteWhenStopped) Handle_ListRemoveNode(&r->NodeDeleteWhenStopped);
+    Sound_InitHandleSettings(r);
+    r->KeepOnDeleteAll = 0;
+    r->PitchRateEnabled = 0;
+}
+
 } // namespace
 
-// A normal handle becomes a stream handle of the same value with its settings
-// and flags kept; its sound data goes only once the stream exists.
+// A normal handle becomes a stream handle of the same value; its sound data
+// goes only once the stream exists, so a failure gives the normal handle back.
 int Sound_ConvertToStreamHandle(int handle)
 {
     SOUND_HANDLE_RECORD* r = Sound_GetHandleRecord(handle, 0);
@@ -810,6 +816,7 @@ int Sound_ConvertToStreamHandle(int handle)
     }
     ReleaseNormalContent(content);
     Memory_Free(content);
+    TakeNewHandleSettings(r);
     SetSoundHandleVolumeLevel(volume, handle);
     if (position > 0) SetSoundHandlePlayPosition(static_cast<uint64_t>(position), handle);
     SetSoundHandleFrequency(frequency, handle);

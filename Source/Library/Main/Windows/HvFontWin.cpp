@@ -524,7 +524,8 @@ int Font_Platform_RenderGlyph(FONT_HANDLE_RECORD* font, FONT_GLYPH_ENTRY* entry,
         return 0;
     }
     if (size == 0) {
-        Font_WriteCacheGlyph(font, entry, code, selector, 1, kind, nullptr, 0, 0, 0, 0, 0, metrics.gmCellIncX, 0);
+        Font_WriteCacheGlyph(font, entry, code, selector, 1, GLYPH_SOURCE_MONO, nullptr, 0, 0, 0, 0, 0,
+                             metrics.gmCellIncX, mark);
         return 0;
     }
     bool grey = (format & ~GGO_GLYPH_INDEX) != GGO_BITMAP;

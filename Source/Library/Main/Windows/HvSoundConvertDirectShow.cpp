@@ -28,24 +28,24 @@ K_CMemStream* SoundConvert_NewMemStream(const BYTE* data, LONGLONG length, DWORD
 
 K_CMemReader* SoundConvert_NewMemReader(K_CMemStream* stream, const AM_MEDIA_TYPE* type, HRESULT* hr)
 {
-    return K_CreateReferenced(hr, [&](HRESULT* r) { return new (std::nothrow) K_CMemReader(stream, type, r); });
+    return K_NewReferenced(hr, [&](HRESULT* r) { return new (std::nothrow) K_CMemReader(stream, type, r); });
 }
 
 K_CSampleGrabber* SoundConvert_NewSampleGrabber(IUnknown* outer, HRESULT* hr, int modifiesData)
 {
-    return K_CreateReferenced(hr,
+    return K_NewReferenced(hr,
                               [&](HRESULT* r) { return new (std::nothrow) K_CSampleGrabber(outer, r, modifiesData); });
 }
 
 K_CMemAllocator* SoundConvert_NewMemAllocator(IUnknown* outer, HRESULT* hr)
 {
-    return K_CreateReferenced(
+    return K_NewReferenced(
         hr, [&](HRESULT* r) { return new (std::nothrow) K_CMemAllocator(L"Memory allocator", outer, r); });
 }
 
 K_CWavDestFilter* SoundConvert_NewWavDestFilter(IUnknown* outer, HRESULT* hr)
 {
-    return K_CreateReferenced(hr, [&](HRESULT* r) { return new (std::nothrow) K_CWavDestFilter(outer, r); });
+    return K_NewReferenced(hr, [&](HRESULT* r) { return new (std::nothrow) K_CWavDestFilter(outer, r); });
 }
 
 // Each deleter drops the reference its factory gave; the object goes with the last one.

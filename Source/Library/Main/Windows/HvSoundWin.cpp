@@ -104,11 +104,7 @@ void StreamThreadProc(THREAD_RECORD*, void*)
         Thread_EnterLock(soft, HV_HERE);
         Sound_ProcessSoftSoundPlayers();
         Thread_LeaveLock(soft);
-        if (SoundOutput.StreamWake != nullptr) {
-            WinAPI.WaitForSingleObject(SoundOutput.StreamWake, 10);
-        } else {
-            WinAPI.Sleep(10);
-        }
+        WinAPI.Sleep(10);
     }
     SoundOutput.StreamStopState = 2;
 }
@@ -116,12 +112,6 @@ void StreamThreadProc(THREAD_RECORD*, void*)
 int Refused()
 {
     return SoundState.Started ? -1 : 0;
-}
-
-void CloseStreamWake()
-{
-    if (SoundOutput.StreamWake != nullptr) WinAPI.CloseHandle(SoundOutput.StreamWake);
-    SoundOutput.StreamWake = nullptr;
 }
 
 } // namespace
@@ -223,8 +213,7 @@ int Sound_Platform_StartStreamThread()
     SoundOutput.StreamThread.Thread = nullptr;
     SoundOutput.StreamStopState = 0;
     if (WindowState.Settings.LogicalProcessors > 1) {
-        SoundOutput.StreamWake = WinAPI.CreateEventA(nullptr, FALSE, FALSE, nullptr);
-        if (Sound_Platform_StartThread(&SoundOutput.StreamThread, StreamThreadProc) < 0) CloseStreamWake();
+        Sound_Platform_StartThread(&SoundOutput.StreamThread, StreamThreadProc);
     }
     const SOUND_OUTPUT_SETTINGS& o = SoundState.Output;
     if (!o.DirectSoundFamily || o.Asio || o.WaveOut) return 0;
@@ -244,7 +233,6 @@ int Sound_Platform_StopStreamThread()
     THREAD_RECORD& thread = SoundOutput.StreamThread;
     if (thread.Thread == nullptr) return 0;
     SoundOutput.StreamStopState = 1;
-    if (SoundOutput.StreamWake != nullptr) WinAPI.SetEvent(SoundOutput.StreamWake);
     int pumping = 1;
     while (SoundOutput.StreamStopState == 1) {
         if (pumping && System_DispatchWindowMessages() != 0) pumping = 0;
@@ -252,7 +240,6 @@ int Sound_Platform_StopStreamThread()
     }
     WinAPI.WaitForSingleObject(thread.Thread, INFINITE);
     Thread_Close(&thread);
-    CloseStreamWake();
     return 0;
 }
 

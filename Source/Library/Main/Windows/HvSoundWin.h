@@ -244,8 +244,6 @@ struct SOUND_OUTPUT_STATE {
     THREAD_RECORD StreamThread;
     // 0 running, 1 stop requested, 2 ended.
     volatile int StreamStopState;
-    // Set with a stop request, so that the thread's pause between passes ends at once.
-    HANDLE StreamWake;
     volatile int DefaultDeviceChanged;
 };
 

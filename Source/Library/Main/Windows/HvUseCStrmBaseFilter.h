@@ -78,20 +78,29 @@ void K_ReleaseAndNull(T*& object)
     object = nullptr;
 }
 
-// The object MAKE builds from an HRESULT pointer, with one reference; null
-// when it could not be made or its constructor failed. hr gets the outcome.
+// The object MAKE builds from an HRESULT pointer, with one reference, also
+// when its constructor failed (the caller checks both); null when it could not
+// be made. hr gets the outcome, E_OUTOFMEMORY for no object.
 template <typename MAKE>
-auto K_CreateReferenced(HRESULT* hr, MAKE make) -> decltype(make(hr))
+auto K_NewReferenced(HRESULT* hr, MAKE make) -> decltype(make(hr))
 {
     HRESULT result = S_OK;
     auto* object = make(&result);
     if (object == nullptr) result = E_OUTOFMEMORY;
-    if (object != nullptr) {
-        object->NonDelegatingAddRef();
-        if (FAILED(result)) {
-            object->NonDelegatingRelease();
-            object = nullptr;
-        }
+    else object->NonDelegatingAddRef();
+    if (hr != nullptr) *hr = result;
+    return object;
+}
+
+// As K_NewReferenced, but null also when the constructor failed.
+template <typename MAKE>
+auto K_CreateReferenced(HRESULT* hr, MAKE make) -> decltype(make(hr))
+{
+    HRESULT result = S_OK;
+    auto* object = K_NewReferenced(&result, make);
+    if (object != nullptr && FAILED(result)) {
+        object->NonDelegatingRelease();
+        object = nullptr;
     }
     if (hr != nullptr) *hr = result;
     return object;

@@ -383,11 +383,17 @@ TEST_F(D3D9Device, ANewDeviceHasTheDefaultsAndTheCachedState)
     ASSERT_EQ(Graphics_D3D9_StateCache_SetLightEnable(7, 1), 0);
     ASSERT_EQ(ChangeFogColor(10, 20, 30), 0);
     ASSERT_EQ(SetFogRange(5.0f, 50.0f), 0);
+    // A stage left reading another stage's coordinates reads its own again on the new device.
+    ASSERT_EQ(Graphics_D3D9_StateCache_SetTextureStageState(3, D3DTSS_TEXCOORDINDEX, 1), 0);
     ASSERT_EQ(Graphics_Platform_RecreateDevice(0, GraphicsState.ScreenWidth, GraphicsState.ScreenHeight, 32, 0), 0);
     ASSERT_EQ(Direct3DDevice9_IsCreated(), 1);
     expectDefaults("new device");
     IDirect3DDevice9* device = Direct3DDevice9_GetDevice();
     DWORD value = 0;
+    for (DWORD stage = 0; stage < D3D9Backend.Caps.MaxTextureBlendStages && stage < 8; stage++) {
+        device->GetTextureStageState(stage, D3DTSS_TEXCOORDINDEX, &value);
+        EXPECT_EQ(value, stage) << "stage " << stage;
+    }
     device->GetTextureStageState(2, D3DTSS_TEXTURETRANSFORMFLAGS, &value);
     EXPECT_EQ(value, static_cast<DWORD>(D3DTTFF_COUNT3));
     D3DMATRIX got = {};

@@ -8,6 +8,7 @@
 #include "HvClock.h"
 #include "HvGraphicsD3D9Pool.h"
 #include "HvGraphicsGraph.h"
+#include "HvTestEntries.h"
 #include "HvTestGraphs.h"
 
 #include <cstring>
@@ -314,4 +315,24 @@ TEST(D3D9ReadBack, FloatTargetsReadTheirMissingChannelsAsOne)
         EXPECT_EQ(EndLibrary(), 0);
         RestoreD3D11Choice();
     }
+}
+
+// A pool object the device refuses is reported with its error code, size, format and the allocator's
+// totals; the first failure of the process also lists the pool's entries, later ones do not.
+TEST_F(D3D9Device, RefusedPoolSurfacesAreReportedAndThePoolListedOnce)
+{
+    D3D9_SYSMEM_SURFACE_ENTRY entry = {};
+    entry.Width = 8;
+    entry.Height = 4;
+    entry.Format = static_cast<int32_t>(MAKEFOURCC('N', 'O', 'N', 'E'));
+    const std::wstring first = CaptureLog([&] { EXPECT_EQ(Graphics_D3D9_CreateSysMemSurface(&entry), -1); });
+    const std::wstring second = CaptureLog([&] { EXPECT_EQ(Graphics_D3D9_CreateSysMemSurface(&entry), -1); });
+    const std::wstring line = L"メモリサーフェスの作成に失敗しました PosNo.1  エラーコード:0x";
+    EXPECT_NE(first.find(line), std::wstring::npos) << first;
+    EXPECT_NE(second.find(line), std::wstring::npos) << second;
+    EXPECT_NE(second.find(L"SizeX:8 SizeY:4 Format:" + std::to_wstring(entry.Format) + L" 総メモリ確保数:"),
+              std::wstring::npos)
+        << second;
+    EXPECT_EQ(second.find(L"PosNo.2"), std::wstring::npos) << "the pool is listed once per process";
+    EXPECT_EQ(second.find(L"システムメモリ配置サーフェスの数"), std::wstring::npos);
 }

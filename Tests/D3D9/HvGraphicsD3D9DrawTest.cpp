@@ -657,3 +657,28 @@ TEST_F(D3D9Device, VertexArraysDrawTheirGraphAndRefuseStrayIndices)
     EXPECT_EQ(Graphics_Platform_DrawPrimitive2D(raw, -1, PRIMITIVE_TRIANGLE_LIST, record, 0, 0, 0, 0, 0), -1);
     DisposeGraph(graph);
 }
+
+// A viewport that differs only in its depth range is the one in force: nothing is sent and the open
+// scene stays; another rectangle is sent, the scene closed first.
+TEST_F(D3D9Device, ViewportsCompareByTheirRectangleOnly)
+{
+    D3DVIEWPORT9 view = D3D9State.Viewport;
+    ASSERT_EQ(RenderBox(0, 0, 4, 4, MakeColorCode(1, 2, 3), 1), 0);
+    Graphics_D3D9_FlushVertexBatch(0);
+    ASSERT_EQ(Graphics_D3D9_EnsureSceneBegun(), 0);
+    D3DVIEWPORT9 deeper = view;
+    deeper.MinZ = 0.5f;
+    EXPECT_EQ(Graphics_D3D9_StateCache_SetViewport(&deeper), 0);
+    D3DVIEWPORT9 got = {};
+    Direct3DDevice9_GetDevice()->GetViewport(&got);
+    EXPECT_EQ(got.MinZ, view.MinZ);
+    EXPECT_EQ(D3D9State.Viewport.MinZ, view.MinZ);
+    EXPECT_EQ(D3D9Backend.SceneOpen, 1);
+    D3DVIEWPORT9 smaller = view;
+    smaller.Width = 100;
+    EXPECT_EQ(Graphics_D3D9_StateCache_SetViewport(&smaller), 0);
+    Direct3DDevice9_GetDevice()->GetViewport(&got);
+    EXPECT_EQ(got.Width, 100u);
+    EXPECT_EQ(D3D9Backend.SceneOpen, 0);
+    EXPECT_EQ(Graphics_D3D9_StateCache_SetViewport(&view), 0);
+}

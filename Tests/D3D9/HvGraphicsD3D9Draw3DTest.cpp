@@ -332,3 +332,16 @@ TEST_F(D3D9Scene, BillboardsFaceTheCameraTexelForPixel)
     EXPECT_TRUE(Near(HarvoTest::At(p, width, 56, 38), 0, 0, 0, 0));
     DisposeGraph(graph, 0);
 }
+
+// The shadow switch the graphics core hands over draws the pending batch only when it changes: a run of
+// equal switches leaves the boxes waiting in the batch.
+TEST_F(D3D9Scene, AnUnchangedShadowSwitchKeepsTheBatch)
+{
+    ASSERT_EQ(Graphics_Platform_SetLightingShaderFlag(1), 0);
+    ASSERT_EQ(RenderBox(0, 0, 4, 4, MakeColorCode(1, 2, 3), 1), 0);
+    const int before = GraphicsState.DrawCallCount;
+    EXPECT_EQ(Graphics_Platform_SetLightingShaderFlag(1), 0);
+    EXPECT_EQ(GraphicsState.DrawCallCount, before) << "the same switch again";
+    EXPECT_EQ(Graphics_Platform_SetLightingShaderFlag(0), 0);
+    EXPECT_EQ(GraphicsState.DrawCallCount, before + 1) << "a changed switch draws the box first";
+}

@@ -383,11 +383,17 @@ TEST_F(D3D9Device, ANewDeviceHasTheDefaultsAndTheCachedState)
     ASSERT_EQ(Graphics_D3D9_StateCache_SetLightEnable(7, 1), 0);
     ASSERT_EQ(ChangeFogColor(10, 20, 30), 0);
     ASSERT_EQ(SetFogRange(5.0f, 50.0f), 0);
+    // A stage left reading another stage's coordinates reads its own again on the new device.
+    ASSERT_EQ(Graphics_D3D9_StateCache_SetTextureStageState(3, D3DTSS_TEXCOORDINDEX, 1), 0);
     ASSERT_EQ(Graphics_Platform_RecreateDevice(0, GraphicsState.ScreenWidth, GraphicsState.ScreenHeight, 32, 0), 0);
     ASSERT_EQ(Direct3DDevice9_IsCreated(), 1);
     expectDefaults("new device");
     IDirect3DDevice9* device = Direct3DDevice9_GetDevice();
     DWORD value = 0;
+    for (DWORD stage = 0; stage < D3D9Backend.Caps.MaxTextureBlendStages && stage < 8; stage++) {
+        device->GetTextureStageState(stage, D3DTSS_TEXCOORDINDEX, &value);
+        EXPECT_EQ(value, stage) << "stage " << stage;
+    }
     device->GetTextureStageState(2, D3DTSS_TEXTURETRANSFORMFLAGS, &value);
     EXPECT_EQ(value, static_cast<DWORD>(D3DTTFF_COUNT3));
     D3DMATRIX got = {};
@@ -650,4 +656,29 @@ TEST_F(D3D9Device, VertexArraysDrawTheirGraphAndRefuseStrayIndices)
     EXPECT_EQ(Graphics_Platform_DrawIndexedPrimitive2D(raw, 4, indices, 6, 9, record, 0), -1);
     EXPECT_EQ(Graphics_Platform_DrawPrimitive2D(raw, -1, PRIMITIVE_TRIANGLE_LIST, record, 0, 0, 0, 0, 0), -1);
     DisposeGraph(graph);
+}
+
+// A viewport that differs only in its depth range is the one in force: nothing is sent and the open
+// scene stays; another rectangle is sent, the scene closed first.
+TEST_F(D3D9Device, ViewportsCompareByTheirRectangleOnly)
+{
+    D3DVIEWPORT9 view = D3D9State.Viewport;
+    ASSERT_EQ(RenderBox(0, 0, 4, 4, MakeColorCode(1, 2, 3), 1), 0);
+    Graphics_D3D9_FlushVertexBatch(0);
+    ASSERT_EQ(Graphics_D3D9_EnsureSceneBegun(), 0);
+    D3DVIEWPORT9 deeper = view;
+    deeper.MinZ = 0.5f;
+    EXPECT_EQ(Graphics_D3D9_StateCache_SetViewport(&deeper), 0);
+    D3DVIEWPORT9 got = {};
+    Direct3DDevice9_GetDevice()->GetViewport(&got);
+    EXPECT_EQ(got.MinZ, view.MinZ);
+    EXPECT_EQ(D3D9State.Viewport.MinZ, view.MinZ);
+    EXPECT_EQ(D3D9Backend.SceneOpen, 1);
+    D3DVIEWPORT9 smaller = view;
+    smaller.Width = 100;
+    EXPECT_EQ(Graphics_D3D9_StateCache_SetViewport(&smaller), 0);
+    Direct3DDevice9_GetDevice()->GetViewport(&got);
+    EXPECT_EQ(got.Width, 100u);
+    EXPECT_EQ(D3D9Backend.SceneOpen, 0);
+    EXPECT_EQ(Graphics_D3D9_StateCache_SetViewport(&view), 0);
 }

@@ -8,6 +8,7 @@
 #include "HvClock.h"
 #include "HvGraphicsD3D9Pool.h"
 #include "HvGraphicsGraph.h"
+#include "HvTestEntries.h"
 #include "HvTestGraphs.h"
 
 #include <cstring>
@@ -272,4 +273,66 @@ TEST_F(D3D9Device, SystemMemoryPoolsExpireAndEvict)
     EXPECT_EQ(Graphics_D3D9_AcquireSysMemSurface(1, 3, D3DFMT_A8R8G8B8, 0), -1) << "every entry in use";
     Graphics_D3D9_FreeSysMemPools();
     EXPECT_EQ(D3D9SysMemSurfaces.Count, 0);
+}
+
+// Pixels of float draw targets read as Direct3D 11 reads them: the channels a format lacks are 1.0, and
+// the colour form cuts each channel to 0..255 rather than rounding it. The clear colour (100, 50, 200)
+// stored in 16-bit floats lies just below 100 / 255 and 50 / 255: its colour form is 99 and 49. On the
+// 9Ex device and the plain one.
+TEST(D3D9ReadBack, FloatTargetsReadTheirMissingChannelsAsOne)
+{
+    struct CASE {
+        const char* Name;
+        int Format, Channels, Half;
+    };
+    const CASE cases[] = {{"R16F", 17, 1, 1}, {"G16R16F", 18, 2, 1}, {"R32F", 20, 1, 0}, {"G32R32F", 21, 2, 0}};
+    for (int plain : {0, 1}) {
+        SCOPED_TRACE(plain ? "plain" : "9Ex");
+        StartOnD3D9(plain);
+        ASSERT_EQ(StartLibrary(), 0);
+        for (const CASE& c : cases) {
+            SCOPED_TRACE(c.Name);
+            ASSERT_EQ(SetRenderTargetSurfaceFormat(c.Format), 0);
+            int target = MakeRenderTarget(8, 8);
+            ASSERT_EQ(SetRenderTargetSurfaceFormat(0), 0);
+            ASSERT_GE(target, 0);
+            ASSERT_EQ(SetDrawTargetScreen(target), 0);
+            SetClearColor(100, 50, 200, 25);
+            ClearDrawTarget(nullptr);
+            const FLOAT_COLOR f = GetScreenPixelColorF(3, 4);
+            const uint32_t code = static_cast<uint32_t>(GetScreenPixel(3, 4));
+            ASSERT_EQ(SetDrawTargetScreen(DRAW_SCREEN_BACK), 0);
+            DisposeGraph(target);
+            EXPECT_NEAR(f.r, 100.0f / 255.0f, 0.001f);
+            EXPECT_NEAR(f.g, c.Channels >= 2 ? 50.0f / 255.0f : 1.0f, 0.001f);
+            EXPECT_EQ(f.b, 1.0f);
+            EXPECT_EQ(f.a, 1.0f);
+            EXPECT_EQ(code & 0xFF0000FFu, 0xFF0000FFu) << std::hex << code;
+            if (!c.Half) continue;
+            EXPECT_EQ(code >> 16 & 255, 99u) << std::hex << code;
+            EXPECT_EQ(code >> 8 & 255, c.Channels >= 2 ? 49u : 255u) << std::hex << code;
+        }
+        EXPECT_EQ(EndLibrary(), 0);
+        RestoreD3D11Choice();
+    }
+}
+
+// A pool object the device refuses is reported with its error code, size, format and the allocator's
+// totals; the first failure of the process also lists the pool's entries, later ones do not.
+TEST_F(D3D9Device, RefusedPoolSurfacesAreReportedAndThePoolListedOnce)
+{
+    D3D9_SYSMEM_SURFACE_ENTRY entry = {};
+    entry.Width = 8;
+    entry.Height = 4;
+    entry.Format = static_cast<int32_t>(MAKEFOURCC('N', 'O', 'N', 'E'));
+    const std::wstring first = CaptureLog([&] { EXPECT_EQ(Graphics_D3D9_CreateSysMemSurface(&entry), -1); });
+    const std::wstring second = CaptureLog([&] { EXPECT_EQ(Graphics_D3D9_CreateSysMemSurface(&entry), -1); });
+    const std::wstring line = L"メモリサーフェスの作成に失敗しました PosNo.1  エラーコード:0x";
+    EXPECT_NE(first.find(line), std::wstring::npos) << first;
+    EXPECT_NE(second.find(line), std::wstring::npos) << second;
+    EXPECT_NE(second.find(L"SizeX:8 SizeY:4 Format:" + std::to_wstring(entry.Format) + L" 総メモリ確保数:"),
+              std::wstring::npos)
+        << second;
+    EXPECT_EQ(second.find(L"PosNo.2"), std::wstring::npos) << "the pool is listed once per process";
+    EXPECT_EQ(second.find(L"システムメモリ配置サーフェスの数"), std::wstring::npos);
 }

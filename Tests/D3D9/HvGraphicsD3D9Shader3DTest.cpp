@@ -307,6 +307,14 @@ TEST_F(D3D9Shader3D, ShadowMapHoldsTheDepthAndShadowsTheFloorBehindAnOccluder)
     Both([&] { Grid(20, 20, 30, 6, 20); }, &s, &f);
     EXPECT_EQ(BoundFamily, PER_VERTEX_PS);
     EXPECT_EQ(D3D9State.Textures[8], Graphics_D3D9_ShadowMapTexture(Graphics_GetShadowMapRecord(map, 0)));
+    // The map's sampler clamps in all three directions and filters linearly.
+    const D3DSAMPLERSTATETYPE kinds[6] = {D3DSAMP_ADDRESSU,  D3DSAMP_ADDRESSV,  D3DSAMP_ADDRESSW,
+                                          D3DSAMP_MINFILTER, D3DSAMP_MAGFILTER, D3DSAMP_MIPFILTER};
+    for (int k = 0; k < 6; k++) {
+        DWORD value = 0;
+        Direct3DDevice9_GetDevice()->GetSamplerState(8, kinds[k], &value);
+        EXPECT_EQ(value, static_cast<DWORD>(k < 3 ? D3DTADDRESS_CLAMP : D3DTEXF_LINEAR)) << "state " << kinds[k];
+    }
     const int lit = static_cast<int>(std::lround(255.0 * 0.8 * std::sqrt(0.5)));
     EXPECT_TRUE(Near(HarvoTest::At(f, Width, 330, 70), lit, lit, lit, 2)) << HarvoTest::At(f, Width, 330, 70).R;
     // Away from the shadow the picture is the fixed pipeline's; in it the light's share is gone.

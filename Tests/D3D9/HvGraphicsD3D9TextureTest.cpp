@@ -6,6 +6,9 @@
 #include "HvBaseImage.h"
 #include "HvGraphicsD3D9Pool.h"
 #include "HvGraphicsGraph.h"
+#include "HvTestBlockDds.h"
+#include "../../Source/Library/Public/HarvoDraw.h"
+#include "../../Source/Library/Public/HarvoGraphMemory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -360,4 +363,85 @@ TEST_F(D3D9Device, ThreeThreeTwoFormatsTakeTheirPixels)
         made++;
     }
     if (made == 0) GTEST_SKIP() << "the device takes neither 3-3-2 texture format";
+}
+
+// A device that takes only power-of-two textures puts a 100 x 60 image in a 128 x 64 texture. The column
+// and row past the image repeat its last ones (the corner its last pixel), so that a linear draw of the
+// graph blends its edges with the image and not with what the texture held; pixels of 8 bytes get the row
+// only. A patch that ends before the edge leaves the margin alone.
+TEST_F(D3D9Device, TexturesLargerThanTheirImageRepeatItsEdgeIntoTheMargin)
+{
+    struct CASE {
+        const char* Name;
+        int FormatNumber, Bytes, Column;
+    };
+    const CASE cases[] = {{"32-bit", 0, 4, 1}, {"16-bit", 4, 2, 1}, {"64-bit", 16, 8, 0}};
+    const int w = 100, h = 60;
+    const GRAPHICS_CAPABILITIES savedCaps = GraphicsState.Caps;
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.Name);
+        BASEIMAGE image;
+        ASSERT_TRUE(MakeImage(w, h, Texel, &image));
+        GraphicsState.Caps.TexturePow2Required = 1;
+        GraphicsState.Caps.TextureNonPow2Conditional = 0;
+        ASSERT_EQ(SetRenderTargetSurfaceFormat(c.FormatNumber), 0);
+        int graph = Graphics_CreateGraphFromBaseImages(&image, nullptr, 1, 0);
+        ASSERT_EQ(SetRenderTargetSurfaceFormat(0), 0);
+        GraphicsState.Caps = savedCaps;
+        ASSERT_GE(graph, 0);
+        const GRAPH_TEXTURE_TILE& tile = Graphics_GetGraphRecord(graph, 0)->SharedImage->Tiles[0];
+        ASSERT_EQ(tile.TextureWidth, 128);
+        ASSERT_EQ(tile.TextureHeight, 64);
+        // A patch of the middle, ending before the edge, must leave the margin as the first transfer made it.
+        const RECT middle = {10, 10, 50, 40};
+        ASSERT_EQ(Graphics_CopyBaseImageToGraph(&middle, 10, 10, graph, &image, nullptr, 0, 0, 0, 0), 0);
+        BaseImage_Free(&image);
+        const RECT area = {0, 0, w + 1, h + 1};
+        BASEIMAGE view = {};
+        // The graphics core keeps its locks inside the graph: the back-end's own lock reaches the margin.
+        GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
+        ASSERT_EQ(Graphics_Platform_LockDrawTarget(&area, &view, graph, record, 0, 0, 1, 0), 0);
+        ASSERT_EQ(view.ColorData.PixelByte, c.Bytes);
+        auto pixel = [&](int x, int y) {
+            const uint8_t* p = static_cast<const uint8_t*>(view.GraphData) + static_cast<size_t>(y) * view.Pitch +
+                               static_cast<size_t>(x) * c.Bytes;
+            return std::vector<uint8_t>(p, p + c.Bytes);
+        };
+        EXPECT_NE(pixel(middle.right, 20), pixel(middle.right - 1, 20)) << "the patch got no margin";
+        int misses = 0;
+        for (int x = 0; x < w; x++) misses += pixel(x, h) != pixel(x, h - 1);
+        EXPECT_EQ(misses, 0) << "row " << h << " repeats row " << h - 1;
+        if (c.Column) {
+            misses = 0;
+            for (int y = 0; y < h; y++) misses += pixel(w, y) != pixel(w - 1, y);
+            EXPECT_EQ(misses, 0) << "column " << w << " repeats column " << w - 1;
+            EXPECT_EQ(pixel(w, h), pixel(w - 1, h - 1)) << "the corner repeats the last pixel";
+        }
+        Graphics_Platform_UnlockDrawTarget();
+        DisposeGraph(graph);
+    }
+}
+
+// A plain image sent into a block-compressed graph leaves the graph's blocks as they were and is no
+// failure (the message says why nothing came).
+TEST_F(D3D9Device, PlainImagesLeaveBlockCompressedGraphsAsTheyWere)
+{
+    std::vector<uint8_t> file = MakeBlockDds(1, 8, 8, false);
+    const int graph = MakeGraphFromMemory(file.data(), static_cast<int>(file.size()));
+    ASSERT_GE(graph, 0);
+    BASEIMAGE patch;
+    ASSERT_TRUE(MakeImage(8, 8, PatchTexel, &patch));
+    const RECT whole = {0, 0, 8, 8};
+    EXPECT_EQ(Graphics_CopyBaseImageToGraph(&whole, 0, 0, graph, &patch, nullptr, 0, 0, 0, 0), 0);
+    BaseImage_Free(&patch);
+    SetClearColor(128, 128, 128, 255);
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(RenderGraph(10, 20, graph, 0), 0);
+    int width = 0;
+    std::vector<PIXEL> pixels = ReadD3D9DrawTarget(&width);
+    ASSERT_FALSE(pixels.empty());
+    const BLOCK_COLOUR want = FaceLevelColour(0, 0);
+    const PIXEL got = At(pixels, width, 13, 23);
+    EXPECT_TRUE(Near(got, want.R(), want.G(), want.B(), 2)) << got.R << " " << got.G << " " << got.B;
+    DisposeGraph(graph);
 }

@@ -7,6 +7,9 @@
 #include "../../Source/Library/Public/HarvoGraph.h"
 #include "../../Source/Library/Public/HarvoGraphMemory.h"
 #include "../../Source/Library/Public/HarvoGraphicsPlatform.h"
+#include "../../Source/Library/Public/HarvoShapes.h"
+
+#include <cmath>
 
 #include <cstring>
 
@@ -323,4 +326,42 @@ TEST_F(MultisampledTarget, ALockSeesWhatWasDrawn)
     EXPECT_NEAR(static_cast<int>((inside & format->GreenMask) >> format->GreenShift), 160, 1);
     EXPECT_EQ((outside & format->GreenMask) >> format->GreenShift, 0u);
     EXPECT_EQ(UnlockGraphPixels(Target), 0);
+}
+
+// A filled quadrangle with slanted edges covers the pixels whose centres lie inside it, on every
+// back-end alike (a shape moved by half a pixel covers other pixels along its slanted edges). Pixels whose
+// centre lies on an edge are left out: the fill rule decides them.
+TEST_F(DrawDevice, SlantedQuadranglesCoverThePixelsWhoseCentresAreInside)
+{
+    if (HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT) {
+        GTEST_SKIP() << "the software renderer walks slanted edges by its own rule";
+    }
+    const int px[4] = {20, 71, 63, 13}, py[4] = {12, 21, 70, 57};
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(RenderQuadrangle(px[0], py[0], px[1], py[1], px[2], py[2], px[3], py[3], MakeColorCode(0, 200, 100),
+                               TRUE),
+              0);
+    int width = 0;
+    std::vector<PIXEL> pixels = ReadDrawTarget(&width);
+    ASSERT_FALSE(pixels.empty());
+    int misses = 0, inside = 0;
+    for (int y = 0; y < 80; y++) {
+        for (int x = 0; x < 80; x++) {
+            const double cx = x + 0.5, cy = y + 0.5;
+            bool in = true, onEdge = false;
+            for (int i = 0; i < 4; i++) {
+                const double ex = px[(i + 1) % 4] - px[i], ey = py[(i + 1) % 4] - py[i];
+                const double side = (ex * (cy - py[i]) - ey * (cx - px[i])) / std::sqrt(ex * ex + ey * ey);
+                if (std::fabs(side) < 0.05) onEdge = true;
+                if (side < 0.0) in = false;
+            }
+            if (onEdge) continue;
+            inside += in;
+            const PIXEL p = pixels[static_cast<size_t>(y) * width + x];
+            if ((p.G == 200) == in || misses++ >= 4) continue;
+            ADD_FAILURE() << x << ", " << y << (in ? " left out" : " covered");
+        }
+    }
+    EXPECT_GT(inside, 1000);
+    EXPECT_EQ(misses, 0);
 }

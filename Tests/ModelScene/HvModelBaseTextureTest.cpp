@@ -102,6 +102,8 @@ TEST_F(ModelBaseTexture, AnAddedTextureReachesTheBaseAndEveryModel)
     const MV1_BASE_TEXTURE& t = base->Texture[1];
     EXPECT_STREQ(L"red", t.NameW);
     EXPECT_STREQ(L"red", MV1GetTextureNameW(Model, 1));
+    // The name also reads in the application's code, as the names of loaded textures do.
+    EXPECT_STREQ("red", MV1GetTextureName(Model, 1));
     EXPECT_EQ(4, t.Width);
     EXPECT_EQ(2, t.Height);
     EXPECT_EQ(2, t.AddressModeU);

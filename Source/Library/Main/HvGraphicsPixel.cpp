@@ -10,6 +10,7 @@
 #include "HvGraphics.h"
 #include "HvGraphicsDispatch.h"
 #include "HvGraphicsGraph.h"
+#include "HvGraphicsPixel.h"
 #include "HvMemImg.h"
 #include "HvModel.h"
 
@@ -106,6 +107,30 @@ int Graphics_UnlockScreenPixels()
     if (Graphics_HardwarePathUsable()) Graphics_Platform_UnlockDrawTarget();
     ScreenPixelsLocked = 0;
     return 0;
+}
+
+int Graphics_ReadLockedPixel(int x, int y, float rgba[4])
+{
+    const RECT rect = {x, y, x + 1, y + 1};
+    BASEIMAGE view = {};
+    if (Graphics_LockScreenPixels(&rect, &view, -1, -1, -1, 1, 0) < 0) return -1;
+    const float missing = view.ColorData.FloatTypeFlag ? 1.0f : 0.0f;
+    for (int c = 0; c < 4; c++) rgba[c] = missing;
+    if (BaseImage_GetPixelRGBAF(&view, 0, 0, &rgba[0], &rgba[1], &rgba[2], &rgba[3]) < 0) {
+        for (int c = 0; c < 4; c++) rgba[c] = 0.0f;
+    }
+    Graphics_UnlockScreenPixels();
+    return 0;
+}
+
+int Graphics_PixelColorCode(const float rgba[4])
+{
+    auto byte = [](float value) -> uint32_t {
+        if (value <= 0.0f) return 0;
+        if (value >= 1.0f) return 255;
+        return static_cast<uint32_t>(value * 255.0f);
+    };
+    return static_cast<int>(0xFF000000u | byte(rgba[0]) << 16 | byte(rgba[1]) << 8 | byte(rgba[2]));
 }
 
 int Graphics_ReadDrawScreenPixel(int x, int y)

@@ -8,6 +8,7 @@
 #include "HvModelMV1.h"
 
 #include "HvArchive_.h"
+#include "HvLog.h"
 #include "HvMemory.h"
 #include "HvMath.h"
 
@@ -1229,7 +1230,10 @@ int MV1_OpenImage(MV1_IMAGE* image, const void* file, size_t size, MV1_OPEN_MODE
     int64_t unpacked = Archive_DecodeLZBounded(bytes + 4, size - 4, nullptr, 0xFFFFFFFFull - 4);
     if (unpacked < static_cast<int64_t>(sizeof(MV1_FILE_HEAD)) - 4) return -1;
     image->Data = static_cast<uint8_t*>(Memory_Alloc(static_cast<size_t>(unpacked) + 4, HV_HERE));
-    if (image->Data == nullptr) return -1;
+    if (image->Data == nullptr) {
+        Log_AddTextW(L"MV1 LoadModel Error : 圧縮データを解凍するためのメモリ領域の確保に失敗しました");
+        return -1;
+    }
     image->Size = static_cast<uint32_t>(unpacked + 4);
     if (Archive_DecodeLZBounded(bytes + 4, size - 4, image->Data + 4, static_cast<uint64_t>(unpacked)) != unpacked) {
         MV1_CloseImage(image);

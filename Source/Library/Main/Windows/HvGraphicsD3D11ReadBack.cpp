@@ -9,6 +9,7 @@
 // reads the records of HvGraphicsD3D11, HvGraphicsD3D11Present.
 #include "HvGraphicsD3D11Texture.h"
 #include "../HvGraphics.h"
+#include "../HvGraphicsPixel.h"
 #include "../HvLog.h"
 #include "../HvMemory.h"
 
@@ -42,17 +43,6 @@ D3D11_TEXTURE2D_DESC SingleLevelDesc(const D3D11_TEXTURE2D_DESC& from, int width
     return desc;
 }
 
-// Channels of the view's first pixel in 0..1 (float formats as stored, missing channels 1); zeros when the
-// pixel size is not one the pixel reader knows.
-void ReadPixelFloats(BASEIMAGE& view, float rgba[4])
-{
-    const float missing = view.ColorData.FloatTypeFlag ? 1.0f : 0.0f;
-    for (int c = 0; c < 4; c++) rgba[c] = missing;
-    if (BaseImage_GetPixelRGBAF(&view, 0, 0, &rgba[0], &rgba[1], &rgba[2], &rgba[3]) < 0) {
-        for (int c = 0; c < 4; c++) rgba[c] = 0.0f;
-    }
-}
-
 // The rectangle of a graph moved to where the graph lies in the texture of the given tile (a part of a
 // larger image lies at an offset).
 RECT RectInTile(const GRAPH_HANDLE* graph, const GRAPH_TEXTURE_TILE* tile, const RECT* rect)
@@ -70,24 +60,6 @@ int LockDrawTargetBody(const RECT* rect, BASEIMAGE* view, int, GRAPH_HANDLE* gra
                        int tileIndex)
 {
     return Graphics_D3D11_LockDrawTarget(rect, view, graph, face, mipLevel, tileIndex);
-}
-
-// The draw screen's pixel through the graphics core's lock; -1 when the lock fails.
-int ReadDrawScreenPixel(int x, int y, float rgba[4])
-{
-    const RECT rect = {x, y, x + 1, y + 1};
-    BASEIMAGE view = {};
-    if (Graphics_LockScreenPixels(&rect, &view, -1, -1, -1, 1, 0) < 0) return -1;
-    ReadPixelFloats(view, rgba);
-    Graphics_UnlockScreenPixels();
-    return 0;
-}
-
-int ToByte(float value)
-{
-    if (value <= 0.0f) return 0;
-    if (value >= 1.0f) return 255;
-    return static_cast<int>(value * 255.0f);
 }
 
 VEC4 GetPixelFBody(VEC4* result, int x, int y)
@@ -206,15 +178,14 @@ int Graphics_D3D11_UnlockDrawTarget()
 int Graphics_D3D11_GetPixel(int x, int y)
 {
     float rgba[4];
-    if (ReadDrawScreenPixel(x, y, rgba) < 0) return -1;
-    return static_cast<int>(0xFF000000u | static_cast<uint32_t>(ToByte(rgba[0])) << 16 |
-                            static_cast<uint32_t>(ToByte(rgba[1])) << 8 | static_cast<uint32_t>(ToByte(rgba[2])));
+    if (Graphics_ReadLockedPixel(x, y, rgba) < 0) return -1;
+    return Graphics_PixelColorCode(rgba);
 }
 
 VEC4 Graphics_D3D11_GetPixelF(int x, int y)
 {
     float rgba[4];
-    if (ReadDrawScreenPixel(x, y, rgba) < 0) return VEC4{-1.0f, -1.0f, -1.0f, -1.0f};
+    if (Graphics_ReadLockedPixel(x, y, rgba) < 0) return VEC4{-1.0f, -1.0f, -1.0f, -1.0f};
     return VEC4{rgba[0], rgba[1], rgba[2], rgba[3]};
 }
 

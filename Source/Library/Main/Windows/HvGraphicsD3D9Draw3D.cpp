@@ -263,9 +263,11 @@ int CreateIndexBufferBody(INDEX_BUFFER_HANDLE* buffer)
     return 0;
 }
 
-// A run of elements into the device buffer; -1 when its lock fails.
+// A run of elements into the device buffer; -1 when its lock fails. A run past the buffer's end is
+// refused: the lock would reach past the device buffer.
 template <typename DEVICE, typename LOCK, typename UNLOCK>
-int Upload(BUFFER_HANDLE* buffer, int first, const void* data, int count, LOCK lock, UNLOCK unlock)
+int Upload(BUFFER_HANDLE* buffer, int first, const void* data, int count, LOCK lock, UNLOCK unlock,
+           const wchar_t* lockFailure)
 {
     DEVICE* device = DeviceOf<DEVICE>(buffer);
     if (device == nullptr || count <= 0) return 0;
@@ -273,21 +275,25 @@ int Upload(BUFFER_HANDLE* buffer, int first, const void* data, int count, LOCK l
     UINT offset = static_cast<UINT>(first) * static_cast<UINT>(buffer->ElementSize);
     UINT bytes = static_cast<UINT>(count) * static_cast<UINT>(buffer->ElementSize);
     void* target = nullptr;
-    if (lock(device, offset, bytes, &target, 0) != S_OK || target == nullptr) return -1;
+    if (lock(device, offset, bytes, &target, 0) != S_OK || target == nullptr) {
+        Log_AddTextW(lockFailure);
+        return -1;
+    }
     std::memcpy(target, data, bytes);
-    return unlock(device) == S_OK ? 0 : -1;
+    unlock(device);
+    return 0;
 }
 
 int SetVertexBufferDataBody(VERTEX_BUFFER_HANDLE* buffer, int first, const void* data, int count)
 {
     return Upload<IDirect3DVertexBuffer9>(buffer, first, data, count, Direct3DVertexBuffer9_Lock,
-                                          Direct3DVertexBuffer9_Unlock);
+                                          Direct3DVertexBuffer9_Unlock, L"頂点バッファのロックに失敗しました\n");
 }
 
 int SetIndexBufferDataBody(INDEX_BUFFER_HANDLE* buffer, int first, const void* data, int count)
 {
     return Upload<IDirect3DIndexBuffer9>(buffer, first, data, count, Direct3DIndexBuffer9_Lock,
-                                         Direct3DIndexBuffer9_Unlock);
+                                         Direct3DIndexBuffer9_Unlock, L"インデックスバッファのロックに失敗しました\n");
 }
 
 int ReleaseVertexBufferBody(VERTEX_BUFFER_HANDLE* buffer)

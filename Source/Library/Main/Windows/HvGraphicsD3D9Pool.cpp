@@ -8,6 +8,7 @@
 #include "../HvASyncLoad.h"
 #include "../HvClock.h"
 #include "../HvLog.h"
+#include "../HvMemory.h"
 
 #include <initializer_list>
 
@@ -195,6 +196,15 @@ int OnMainThread(ASYNC_MAIN_THREAD_CALLBACK callback, std::initializer_list<intp
     return AsyncLoad_RunOnMainThread(&call);
 }
 
+// A failed creation with its error code, the entry's size and format, and the allocator's totals.
+template <typename ENTRY>
+void LogCreationFailure(const wchar_t* format, HRESULT code, const ENTRY& e)
+{
+    const uint64_t bytes = Memory_GetAllocTotalSize();
+    Log_AddFormatW(format, static_cast<unsigned>(code), e.Width, e.Height, e.Format, Memory_GetAllocCount(),
+                   static_cast<int>(bytes), static_cast<int>(bytes / 1024));
+}
+
 } // namespace
 
 int Graphics_D3D9_AcquireSysMemSurface(int width, int height, D3DFORMAT format, int onWorker)
@@ -267,15 +277,33 @@ IDirect3DBaseTexture9* Graphics_D3D9_SysMemTexture(int index)
 int Graphics_D3D9_CreateSysMemSurface(D3D9_SYSMEM_SURFACE_ENTRY* entry)
 {
     IDirect3DSurface9* surface = nullptr;
-    if (!Direct3DDevice9_IsCreated() ||
-        Direct3DDevice9_CreateOffscreenPlainSurface(entry->Width, entry->Height, static_cast<D3DFORMAT>(entry->Format),
-                                                    D3DPOOL_SYSTEMMEM, &surface, nullptr) != S_OK) {
-        Log_AddFormatW(L"システムメモリサーフェスの作成に失敗しました %d x %d フォーマット %d (プール %d 個)\n",
-                       entry->Width, entry->Height, entry->Format, D3D9SysMemSurfaces.Count);
-        return -1;
+    HRESULT result = E_FAIL;
+    if (Direct3DDevice9_IsCreated()) {
+        result = Direct3DDevice9_CreateOffscreenPlainSurface(entry->Width, entry->Height,
+                                                             static_cast<D3DFORMAT>(entry->Format), D3DPOOL_SYSTEMMEM,
+                                                             &surface, nullptr);
     }
-    entry->Object = surface;
-    return 0;
+    if (result == S_OK) {
+        entry->Object = surface;
+        return 0;
+    }
+    LogCreationFailure(L"メモリサーフェスの作成に失敗しました PosNo.1  エラーコード:0x%08x SizeX:%d SizeY:%d "
+                       L"Format:%d 総メモリ確保数:%d 総確保メモリサイズ:%dByte(%dKByte)",
+                       result, *entry);
+    static int dumped = 0;
+    if (dumped) return -1;
+    dumped = 1;
+    LogCreationFailure(L"メモリサーフェスの作成に失敗しました PosNo.2  エラーコード:0x%08x SizeX:%d SizeY:%d "
+                       L"Format:%d 総メモリ確保数:%d 総確保メモリサイズ:%dByte(%dKByte)",
+                       result, *entry);
+    Log_AddFormatW(L"非管理テクスチャへのデータ転送用システムメモリ配置サーフェスの数：%d", D3D9SysMemSurfaces.Count);
+    for (int i = 0; i < D3D9_SYSMEM_POOL_ENTRIES; i++) {
+        const D3D9_SYSMEM_SURFACE_ENTRY& e = D3D9SysMemSurfaces.Entries[i];
+        if (!e.Valid) continue;
+        Log_AddFormatW(L"No%d. UseFlag:%d UseCount:%d SizeX:%d SizeY:%d Format:%d", i, e.InUse,
+                       static_cast<int>(e.UseCount), e.Width, e.Height, e.Format);
+    }
+    return -1;
 }
 
 int Graphics_D3D9_CreateSysMemTexture(D3D9_SYSMEM_TEXTURE_ENTRY* entry)
@@ -294,8 +322,26 @@ int Graphics_D3D9_CreateSysMemTexture(D3D9_SYSMEM_TEXTURE_ENTRY* entry)
         if (result == S_OK) entry->Object = texture;
     }
     if (result == S_OK) return 0;
-    Log_AddFormatW(L"システムメモリテクスチャの作成に失敗しました %d x %d フォーマット %d (プール %d 個)\n",
-                   entry->Width, entry->Height, entry->Format, D3D9SysMemTextures.Count);
+    if (entry->Cube) {
+        LogCreationFailure(L"メモリキューブマップテクスチャの作成に失敗しました  エラーコード:0x%08x SizeX:%d SizeY:%d "
+                           L"Format:%d 総メモリ確保数:%d 総確保メモリサイズ:%dByte(%dKByte)",
+                           result, *entry);
+        return -1;
+    }
+    const wchar_t* line = L"メモリテクスチャの作成に失敗しました  エラーコード:0x%08x SizeX:%d SizeY:%d Format:%d "
+                          L"総メモリ確保数:%d 総確保メモリサイズ:%dByte(%dKByte)";
+    LogCreationFailure(line, result, *entry);
+    static int dumped = 0;
+    if (dumped) return -1;
+    dumped = 1;
+    LogCreationFailure(line, result, *entry);
+    Log_AddFormatW(L"非管理テクスチャへのデータ転送用システムメモリ配置テクスチャの数：%d", D3D9SysMemTextures.Count);
+    for (int i = 0; i < D3D9_SYSMEM_POOL_ENTRIES; i++) {
+        const D3D9_SYSMEM_TEXTURE_ENTRY& e = D3D9SysMemTextures.Entries[i];
+        if (!e.Valid) continue;
+        Log_AddFormatW(L"No%d. UseFlag:%d UseCount:%d CubeMap:%d SizeX:%d SizeY:%d MipMapCount:%d Format:%d", i,
+                       e.InUse, static_cast<int>(e.UseCount), e.Cube, e.Width, e.Height, e.MipLevels, e.Format);
+    }
     return -1;
 }
 

@@ -446,8 +446,8 @@ int Graphics_D3D9_FreeBaseShaderArchives()
 
 namespace {
 
-// The maps of the three shadow-map slots on samplers 8-10 (point sampling, clamped), for the standard 3D
-// pixel shaders' shadow test; slots without a map get no texture.
+// The maps of the three shadow-map slots on samplers 8-10 (linear sampling, clamped in U, V and W), for the
+// standard 3D pixel shaders' shadow test; slots without a map get no texture.
 void BindShadowMapTextures()
 {
     for (int slot = 0; slot < SHADOW_MAP_SLOTS; slot++) {
@@ -457,9 +457,10 @@ void BindShadowMapTextures()
         Graphics_D3D9_StateCache_SetTexture(sampler, record != nullptr ? Graphics_D3D9_ShadowMapTexture(record) : nullptr);
         Graphics_D3D9_StateCache_SetSamplerState(sampler, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
         Graphics_D3D9_StateCache_SetSamplerState(sampler, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
-        Graphics_D3D9_StateCache_SetSamplerState(sampler, D3DSAMP_MINFILTER, D3DTEXF_POINT);
-        Graphics_D3D9_StateCache_SetSamplerState(sampler, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
-        Graphics_D3D9_StateCache_SetSamplerState(sampler, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+        Graphics_D3D9_StateCache_SetSamplerState(sampler, D3DSAMP_ADDRESSW, D3DTADDRESS_CLAMP);
+        Graphics_D3D9_StateCache_SetSamplerState(sampler, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+        Graphics_D3D9_StateCache_SetSamplerState(sampler, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+        Graphics_D3D9_StateCache_SetSamplerState(sampler, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
     }
 }
 

@@ -117,10 +117,14 @@ int UpdateShadowMapParamsBody()
     return 0;
 }
 
+// An unchanged switch keeps the batch (a re-apply pass sends it all the same).
 int SetShadowSwitchBody(int flag)
 {
+    if (!Direct3DDevice9_IsCreated()) return -1;
+    int value = flag ? 1 : 0;
+    if (!D3D9State.ForceResend && value == ShadowSwitch) return 0;
     if (!D3D9State.ForceResend) Graphics_D3D9_FlushVertexBatch(0);
-    ShadowSwitch = flag ? 1 : 0;
+    ShadowSwitch = value;
     return UpdateShadowMapParamsBody();
 }
 

@@ -12,6 +12,7 @@
 #include "../HvGraphics.h"
 #include "HvGraphicsD3D9Shader.h"
 #include "../HvGraphicsGraph.h"
+#include "../HvLog.h"
 #include "HvGraphicsD3D9.h"
 
 #include <cstring>
@@ -558,13 +559,21 @@ int Graphics_D3D9_StateCache_ForceRenderTarget(int index, IDirect3DSurface9* sur
     return result;
 }
 
+// The depth range takes no part in the comparison; a refused viewport stays uncached, to be tried again.
 int Graphics_D3D9_StateCache_SetViewport(const D3DVIEWPORT9* viewport)
 {
     D3D9_STATE_CACHE& s = D3D9State;
-    if (std::memcmp(&s.Viewport, viewport, sizeof(*viewport)) == 0 && !Force()) return 0;
-    Graphics_D3D9_FlushVertexBatch(0);
+    const D3DVIEWPORT9& v = s.Viewport;
+    bool same = v.X == viewport->X && v.Y == viewport->Y && v.Width == viewport->Width && v.Height == viewport->Height;
+    if (same && !Force()) return 0;
+    if (!Force()) Graphics_D3D9_FlushVertexBatch(0);
+    Graphics_D3D9_EnsureSceneEnded();
+    HRESULT result = Device()->SetViewport(viewport);
+    if (result != S_OK) {
+        Log_AddFormatW(L"ビューポートのセットに失敗しました ErrorCode %x\n", static_cast<unsigned>(result));
+        return -1;
+    }
     s.Viewport = *viewport;
-    Device()->SetViewport(viewport);
     return 0;
 }
 
@@ -573,6 +582,7 @@ int Graphics_D3D9_StateCache_SetScissorRect(const RECT* rect)
     D3D9_STATE_CACHE& s = D3D9State;
     if (std::memcmp(&s.Scissor, rect, sizeof(*rect)) == 0 && !Force()) return 0;
     Graphics_D3D9_FlushVertexBatch(0);
+    Graphics_D3D9_EnsureSceneEnded();
     s.Scissor = *rect;
     Device()->SetScissorRect(rect);
     return 0;

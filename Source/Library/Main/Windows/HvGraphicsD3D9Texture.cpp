@@ -24,6 +24,7 @@
 #include "../HvGraphics.h"
 #include "HvGraphicsD3D9Pool.h"
 #include "../HvGraphicsGraph.h"
+#include "../HvGraphicsPixel.h"
 #include "../HvHandle.h"
 #include "../HvLog.h"
 #include "../HvMemory.h"
@@ -299,17 +300,49 @@ void ConvertPixels(uint8_t* bits, int pitch, D3DFORMAT format, const GRAPH_SHARE
                          0);
 }
 
-// The source piece converted into a system-memory surface at its top-left corner.
+// The column and row past a piece that ends at the image's edge inside a larger texture: filled with
+// copies of the image's last ones, so that linear draws sampling across the edge blend with the image
+// and not with whatever the texture held.
+struct EDGE_MARGIN {
+    int Column, Row;
+};
+
+EDGE_MARGIN TileMargin(const GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TILE* tile, const RECT& destination)
+{
+    D3DFORMAT format = ImageFormat(image);
+    if (LevelCount(image) != 1 || IsBlockFormat(format)) return {0, 0};
+    int bytes = FormatDescription(format)->PixelByte;
+    int column = (bytes == 2 || bytes == 4) && tile->Width < tile->TextureWidth && destination.right == tile->Width;
+    int row = tile->Height < tile->TextureHeight && destination.bottom == tile->Height;
+    return {column, row};
+}
+
+// Repeats the last column and row of a width x height piece into its margin (and the corner pixel).
+void FillMargin(uint8_t* bits, int pitch, int bytes, int width, int height, EDGE_MARGIN margin)
+{
+    auto pixel = [&](int x, int y) { return bits + static_cast<size_t>(y) * pitch + static_cast<size_t>(x) * bytes; };
+    if (margin.Row) std::memcpy(pixel(0, height), pixel(0, height - 1), static_cast<size_t>(width) * bytes);
+    if (!margin.Column) return;
+    for (int y = 0; y < height; y++) std::memcpy(pixel(width, y), pixel(width - 1, y), bytes);
+    if (margin.Row) std::memcpy(pixel(width, height), pixel(width - 1, height - 1), bytes);
+}
+
+// The source piece converted into a system-memory surface at its top-left corner, its margin filled.
 int ConvertInto(IDirect3DSurface9* system, D3DFORMAT format, const GRAPH_SHARED_IMAGE* image, const BASEIMAGE* color,
                 const BASEIMAGE* alpha, const uint8_t* colorPixels, int colorPitch, const uint8_t* alphaPixels,
-                const RECT& source, int option, int transparent, int onWorker)
+                const RECT& source, int option, int transparent, int onWorker, EDGE_MARGIN margin = {0, 0})
 {
     D3DLOCKED_RECT locked = {};
     if (Direct3DSurface9_LockRect_ASync(system, &locked, nullptr, 0, onWorker) != S_OK) {
         return Fail(L"テクスチャ転送用サーフェスのロックに失敗しました\n");
     }
-    ConvertPixels(static_cast<uint8_t*>(locked.pBits), locked.Pitch, format, image, color, alpha, colorPixels,
-                  colorPitch, alphaPixels, source, option, transparent);
+    auto* bits = static_cast<uint8_t*>(locked.pBits);
+    ConvertPixels(bits, locked.Pitch, format, image, color, alpha, colorPixels, colorPitch, alphaPixels, source, option,
+                  transparent);
+    if (margin.Column || margin.Row) {
+        FillMargin(bits, locked.Pitch, FormatDescription(format)->PixelByte, source.right - source.left,
+                   source.bottom - source.top, margin);
+    }
     Direct3DSurface9_UnlockRect_ASync(system, onWorker);
     return 0;
 }
@@ -336,10 +369,11 @@ int WaitForPooledSurface(int width, int height, D3DFORMAT format, int onWorker)
 // A piece of a tile: staged at the origin of a pooled surface of its size, then copied to its place.
 int UploadStaged(IDirect3DSurface9* destination, const POINT& at, D3DFORMAT format, const GRAPH_SHARED_IMAGE* image,
                  const BASEIMAGE* color, const BASEIMAGE* alpha, const uint8_t* colorPixels, int colorPitch,
-                 const uint8_t* alphaPixels, const RECT& source, int option, int transparent, int onWorker)
+                 const uint8_t* alphaPixels, const RECT& source, int option, int transparent, int onWorker,
+                 EDGE_MARGIN margin = {0, 0})
 {
-    int width = source.right - source.left;
-    int height = source.bottom - source.top;
+    int width = source.right - source.left + margin.Column;
+    int height = source.bottom - source.top + margin.Row;
     int entry = WaitForPooledSurface(width, height, format, onWorker);
     IDirect3DSurface9* system = Graphics_D3D9_SysMemSurface(entry);
     if (system == nullptr) {
@@ -347,7 +381,7 @@ int UploadStaged(IDirect3DSurface9* destination, const POINT& at, D3DFORMAT form
         return Fail(L"テクスチャ転送用サーフェスの作成に失敗しました\n");
     }
     int result = ConvertInto(system, format, image, color, alpha, colorPixels, colorPitch, alphaPixels, source, option,
-                             transparent, onWorker);
+                             transparent, onWorker, margin);
     RECT all = {0, 0, width, height};
     if (result == 0 && Direct3DDevice9_UpdateSurface_ASync(system, &all, destination, &at, onWorker) != S_OK) {
         result = Fail(L"テクスチャへの転送に失敗しました\n");
@@ -488,11 +522,14 @@ int CopyIntoMultiSampleFrom(GRAPH_TEXTURE_D3D9* t, const RECT& area, int onWorke
     return AsyncLoad_RunOnMainThread(&call);
 }
 
-// A part of a tile, face by face, each through a pooled surface of the part's size.
-int UploadPieces(const GRAPH_SHARED_IMAGE* image, GRAPH_TEXTURE_D3D9* t, const RECT& source, const RECT& destination,
-                 const BASEIMAGE* color, const BASEIMAGE* alpha, int option, int transparent, int onWorker)
+// A part of a tile, face by face, each through a pooled surface of the part's size (and its margin).
+int UploadPieces(const GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TILE* tile, const RECT& source,
+                 const RECT& destination, const BASEIMAGE* color, const BASEIMAGE* alpha, int option, int transparent,
+                 int onWorker)
 {
+    GRAPH_TEXTURE_D3D9* t = TileTexture(tile);
     D3DFORMAT format = ImageFormat(image);
+    EDGE_MARGIN margin = TileMargin(image, tile, destination);
     POINT at = {destination.left, destination.top};
     return ForEachFaceAndLevel(
         image, color, alpha, format, source, 1,
@@ -500,7 +537,7 @@ int UploadPieces(const GRAPH_SHARED_IMAGE* image, GRAPH_TEXTURE_D3D9* t, const R
             IDirect3DSurface9* surface = TileSurface(t, f, 0, onWorker);
             if (surface == nullptr) return -1;
             int sent = UploadStaged(surface, at, format, image, color, alpha, pixels, pitch, alphaPixels, piece,
-                                    option, transparent, onWorker);
+                                    option, transparent, onWorker, margin);
             Direct3D9Object_Release_ASync(surface, onWorker);
             return sent;
         });
@@ -579,9 +616,12 @@ int UploadPiece(const GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TILE* tile,
     GRAPH_TEXTURE_D3D9* t = TileTexture(tile);
     D3DFORMAT format = ImageFormat(image);
     if (t == nullptr || (t->Texture == nullptr && t->Cube == nullptr)) return -1;
-    if (IsBlockFormat(format) != (color->ColorData.FormatKind != 0)) {
-        return Fail(L"DXTフォーマットのテクスチャに標準形式のイメージを転送することはできません\n");
+    // A compressed texture keeps its blocks when a plain image comes; block data cannot be read as pixels.
+    if (IsBlockFormat(format) && color->ColorData.FormatKind == 0) {
+        Log_AddTextW(L"DXTフォーマットのテクスチャに標準形式のイメージを転送することはできません\n");
+        return 0;
     }
+    if (!IsBlockFormat(format) && color->ColorData.FormatKind != 0) return -1;
     bool whole = destination.left == 0 && destination.top == 0 && destination.right == tile->TextureWidth &&
                  destination.bottom == tile->TextureHeight;
     bool allLevels = LevelCount(image) == 1 || color->MipMapCount >= LevelCount(image);
@@ -591,7 +631,7 @@ int UploadPiece(const GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TILE* tile,
     } else if (!allLevels && LevelsCanBeMade(format)) {
         result = UploadMadeLevels(image, t, source, destination, color, alpha, option, transparent, onWorker);
     } else {
-        result = UploadPieces(image, t, source, destination, color, alpha, option, transparent, onWorker);
+        result = UploadPieces(image, tile, source, destination, color, alpha, option, transparent, onWorker);
     }
     if (result < 0) return -1;
     return CopyIntoMultiSampleFrom(t, destination, onWorker);
@@ -943,38 +983,17 @@ int UnlockGraphBody(GRAPH_HANDLE* graph)
     return 0;
 }
 
-int ReadPixel(int x, int y, float rgba[4])
-{
-    const RECT rect = {x, y, x + 1, y + 1};
-    BASEIMAGE view = {};
-    for (int c = 0; c < 4; c++) rgba[c] = 0.0f;
-    if (Graphics_LockScreenPixels(&rect, &view, -1, -1, -1, 1, 0) < 0) return -1;
-    if (BaseImage_GetPixelRGBAF(&view, 0, 0, &rgba[0], &rgba[1], &rgba[2], &rgba[3]) < 0) {
-        for (int c = 0; c < 4; c++) rgba[c] = 0.0f;
-    }
-    Graphics_UnlockScreenPixels();
-    return 0;
-}
-
-int ToByte(float value)
-{
-    if (value <= 0.0f) return 0;
-    if (value >= 1.0f) return 255;
-    return static_cast<int>(value * 255.0f + 0.5f);
-}
-
 int GetPixelBody(int x, int y)
 {
     float rgba[4];
-    if (ReadPixel(x, y, rgba) < 0) return -1;
-    return static_cast<int>(0xFF000000u | static_cast<uint32_t>(ToByte(rgba[0])) << 16 |
-                            static_cast<uint32_t>(ToByte(rgba[1])) << 8 | static_cast<uint32_t>(ToByte(rgba[2])));
+    if (Graphics_ReadLockedPixel(x, y, rgba) < 0) return -1;
+    return Graphics_PixelColorCode(rgba);
 }
 
 VEC4 GetPixelFBody(VEC4* result, int x, int y)
 {
     float rgba[4];
-    VEC4 colour = ReadPixel(x, y, rgba) < 0 ? VEC4{-1.0f, -1.0f, -1.0f, -1.0f} : VEC4{rgba[0], rgba[1], rgba[2], rgba[3]};
+    VEC4 colour = Graphics_ReadLockedPixel(x, y, rgba) < 0 ? VEC4{-1.0f, -1.0f, -1.0f, -1.0f} : VEC4{rgba[0], rgba[1], rgba[2], rgba[3]};
     if (result != nullptr) *result = colour;
     return colour;
 }

@@ -560,6 +560,55 @@ TEST_F(XFile, EveryTruncationFailsOrLoadsWithoutOverrun)
     EXPECT_LT(LoadBytes(Bytes(text.substr(0, inside + 20)), inside + 20), 0);
 }
 
+TEST_F(XFile, BinaryFaceCountOfZeroInEitherFormKeepsTheObjectsAfterIt)
+{
+    // A mesh whose normals have no faces, their count an integer token before an empty list or the list's
+    // first element, and a material list after the normals.
+    auto file = [](bool countToken) {
+        BinaryX b(false);
+        b.Open("Mesh", "Box");
+        b.Ints({3});
+        b.Floats({0, 0, 0, 1, 0, 0, 0, 1, 0});
+        b.Ints({1, 3, 0, 1, 2});
+        b.Open("MeshNormals");
+        b.Ints({1});
+        b.Floats({0, 0, 1});
+        if (countToken) {
+            b.W.U16(X_TOKEN_INTEGER);
+            b.W.U32(0);
+            b.Ints({});
+        } else {
+            b.Ints({0});
+        }
+        b.Close();
+        b.Open("MeshMaterialList");
+        b.Ints({1, 1, 0});
+        b.Open("Material", "Red");
+        b.Floats({1, 0, 0, 1, 5, 0, 0, 0, 0, 0, 0});
+        b.Close();
+        b.Close();
+        b.Close();
+        return b.W.Bytes;
+    };
+    for (bool countToken : {false, true}) {
+        SCOPED_TRACE(countToken);
+        std::vector<uint8_t> image = file(countToken);
+        X_MODEL model = {};
+        X_OBJECT* top = MV1_X_AddObject(X_TYPE_FRAME, "XTopFrame", nullptr, &model);
+        ASSERT_EQ(MV1_X_ParseFile(image.data(), static_cast<int>(image.size()), &model), 0);
+        std::vector<int> types;
+        for (const X_OBJECT* o = top->NextObject; o != nullptr; o = o->NextObject) types.push_back(o->Type);
+        const std::vector<int> expected = {X_TYPE_MESH, X_TYPE_MESHNORMALS, X_TYPE_MESHMATERIALLIST, X_TYPE_MATERIAL};
+        EXPECT_EQ(types, expected);
+        const X_OBJECT* mesh = top->NextObject;
+        ASSERT_NE(mesh->FirstChild, nullptr);
+        ASSERT_NE(mesh->FirstChild->Next, nullptr);
+        EXPECT_EQ(mesh->FirstChild->Next->Type, X_TYPE_MESHMATERIALLIST);
+        EXPECT_EQ(static_cast<const X_MESH_NORMALS*>(mesh->FirstChild->Data)->FaceNormalNum, 0u);
+        MV1_X_FreeObjects(&model);
+    }
+}
+
 TEST_F(XFile, FacesPastThirtyTwoCornersKeepEveryIndex)
 {
     // A 40-corner polygon after a triangle: every face's index lists grow, the triangle keeps its indices.

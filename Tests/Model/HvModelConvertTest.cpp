@@ -173,6 +173,50 @@ TEST_F(ModelConversion, ListsKeepTheBoneLimitAndFacesOverItGoToAFreeBoneList)
     MV1SetLoadModelTriangleListMaxBones(0);
 }
 
+// An unweighted triangle and three whose corners follow two bones each: six bones a triangle, so with eight
+// bones a list each weighted triangle takes a bone set of its own, and the sets' lists follow a rigid one.
+bool BuildRigidAndThreeBoneSets(MV1_READ_MODEL* m)
+{
+    const int weighted = 3;
+    MV1_READ_FRAME* root = MV1_ReadModel_AddFrame(m, "root", nullptr);
+    for (int b = 0; b < 6 * weighted; b++) MV1_ReadModel_AddFrame(m, ("b" + std::to_string(b)).c_str(), root);
+    std::vector<VEC3> positions;
+    std::vector<std::vector<int>> faces;
+    for (int t = 0; t <= weighted; t++) {
+        float x = 2.0f * static_cast<float>(t);
+        positions.insert(positions.end(), {VEC3{x, 0, 0}, VEC3{x, 1, 0}, VEC3{x + 1, 0, 0}});
+        faces.push_back({3 * t, 3 * t + 1, 3 * t + 2});
+    }
+    MV1_READ_MESH* mesh = AddMesh(m, root, positions, faces);
+    for (int b = 0; b < 6 * weighted; b++) AddSkinWeight(m, mesh, 1 + b, Identity(), {{3 + b / 2, 0.5f}});
+    return true;
+}
+
+TEST_F(ModelConversion, BoneSetListsAfterARigidListTakeEachFaceOnce)
+{
+    ASSERT_EQ(MV1SetLoadModelTriangleListMaxBones(8), 0);
+    int model = Load(BuildRigidAndThreeBoneSets);
+    MV1SetLoadModelTriangleListMaxBones(0);
+    ASSERT_GE(model, 0);
+    const MV1_BASE_MESH* mesh = &Instance(model)->Base->Mesh[0];
+    ASSERT_EQ(mesh->FaceNum, 4);
+    ASSERT_EQ(mesh->TriangleListNum, 4);
+    EXPECT_EQ(mesh->TriangleList[0].VertexType, 0);
+    int indices = 0;
+    for (int i = 0; i < mesh->TriangleListNum; i++) indices += mesh->TriangleList[i].IndexNum;
+    EXPECT_EQ(indices, 3 * mesh->FaceNum);
+    for (int i = 1; i < mesh->TriangleListNum; i++) {
+        EXPECT_EQ(mesh->TriangleList[i].VertexType, 1);
+        EXPECT_EQ(mesh->TriangleList[i].IndexNum, 3) << "list " << i;
+    }
+    for (int f = 1; f < mesh->FaceNum; f++) {
+        const MV1_BASE_TRIANGLE_LIST& list = mesh->TriangleList[mesh->Face[f].TriangleListIndex];
+        std::set<int> used(list.UseBone, list.UseBone + list.UseBoneNum);
+        for (int bone : FaceBones(mesh, mesh->Face[f])) EXPECT_EQ(used.count(bone), 1u) << "face " << f;
+    }
+    EXPECT_EQ(MV1DeleteModelHandle(model), 0);
+}
+
 TEST_F(ModelConversion, ListsCloseOnceTheyReach65500Indices)
 {
     const int columns = 200, rows = 120;

@@ -560,6 +560,74 @@ TEST_F(XFile, EveryTruncationFailsOrLoadsWithoutOverrun)
     EXPECT_LT(LoadBytes(Bytes(text.substr(0, inside + 20)), inside + 20), 0);
 }
 
+TEST_F(XFile, BinaryFaceCountOfZeroInEitherFormKeepsTheObjectsAfterIt)
+{
+    // A mesh whose normals have no faces, their count an integer token before an empty list or the list's
+    // first element, and a material list after the normals.
+    auto file = [](bool countToken) {
+        BinaryX b(false);
+        b.Open("Mesh", "Box");
+        b.Ints({3});
+        b.Floats({0, 0, 0, 1, 0, 0, 0, 1, 0});
+        b.Ints({1, 3, 0, 1, 2});
+        b.Open("MeshNormals");
+        b.Ints({1});
+        b.Floats({0, 0, 1});
+        if (countToken) {
+            b.W.U16(X_TOKEN_INTEGER);
+            b.W.U32(0);
+            b.Ints({});
+        } else {
+            b.Ints({0});
+        }
+        b.Close();
+        b.Open("MeshMaterialList");
+        b.Ints({1, 1, 0});
+        b.Open("Material", "Red");
+        b.Floats({1, 0, 0, 1, 5, 0, 0, 0, 0, 0, 0});
+        b.Close();
+        b.Close();
+        b.Close();
+        return b.W.Bytes;
+    };
+    for (bool countToken : {false, true}) {
+        SCOPED_TRACE(countToken);
+        std::vector<uint8_t> image = file(countToken);
+        X_MODEL model = {};
+        X_OBJECT* top = MV1_X_AddObject(X_TYPE_FRAME, "XTopFrame", nullptr, &model);
+        ASSERT_EQ(MV1_X_ParseFile(image.data(), static_cast<int>(image.size()), &model), 0);
+        std::vector<int> types;
+        for (const X_OBJECT* o = top->NextObject; o != nullptr; o = o->NextObject) types.push_back(o->Type);
+        const std::vector<int> expected = {X_TYPE_MESH, X_TYPE_MESHNORMALS, X_TYPE_MESHMATERIALLIST, X_TYPE_MATERIAL};
+        EXPECT_EQ(types, expected);
+        const X_OBJECT* mesh = top->NextObject;
+        ASSERT_NE(mesh->FirstChild, nullptr);
+        ASSERT_NE(mesh->FirstChild->Next, nullptr);
+        EXPECT_EQ(mesh->FirstChild->Next->Type, X_TYPE_MESHMATERIALLIST);
+        EXPECT_EQ(static_cast<const X_MESH_NORMALS*>(mesh->FirstChild->Data)->FaceNormalNum, 0u);
+        MV1_X_FreeObjects(&model);
+    }
+}
+
+// A quoted name is taken byte for byte: '#' or "//" right after the opening quote starts no comment.
+TEST_F(XFile, QuotedNamesKeepCommentMarksAtTheirStart)
+{
+    for (const char* name : {"#a.bmp", "//b.bmp", "# c.bmp"}) {
+        SCOPED_TRACE(name);
+        std::string text = std::string(TEXT_HEADER) + "Material M {\n 1;1;1;1;;\n 0;\n 0;0;0;;\n 0;0;0;;\n TextureFilename { \"" +
+                           name + "\"; }\n}\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n MeshMaterialList { 1; 1; 0;; {M} }\n}\n";
+        MV1_READ_MODEL read;
+        MV1_ReadModel_Init(&read);
+        ASSERT_EQ(ParseAndBuild(Bytes(text), &read), 0);
+        ASSERT_NE(read.MeshFirst, nullptr);
+        ASSERT_EQ(read.MeshFirst->MaterialNum, 1);
+        const MV1_READ_MATERIAL* material = read.MeshFirst->Materials[0];
+        ASSERT_EQ(material->DiffuseTextureNum, 1);
+        EXPECT_STREQ(material->DiffuseTextures[0]->Name, name);
+        MV1_ReadModel_Terminate(&read);
+    }
+}
+
 TEST_F(XFile, FacesPastThirtyTwoCornersKeepEveryIndex)
 {
     // A 40-corner polygon after a triangle: every face's index lists grow, the triangle keeps its indices.
@@ -729,6 +797,35 @@ TEST_F(XWrite, SavedModelLoadsBackWithItsFramesMeshesAndMotion)
     // Two saves give the same bytes.
     ASSERT_EQ(MV1WriteXFileW(a, Path.c_str(), 3), 0);
     EXPECT_EQ(ReadText(Path), written);
+}
+
+// Animations of another model are written on the written model's frame of the same name, sampled there; one
+// that drives a frame the written model lacks ends the write with -2, and no write leaves a set attached.
+TEST_F(XWrite, AnimationsOfAnotherModelAreWrittenOnTheFramesTheyDrive)
+{
+    int model = Load([](MV1_READ_MODEL* m) { return BuildSkinnedBar(m, BarShape{}); });
+    int swing = Load([](MV1_READ_MODEL* m) { return BuildSwingOf(m, "bone"); });
+    int stray = Load([](MV1_READ_MODEL* m) { return BuildSwingOf(m, "tail"); });
+    ASSERT_GE(model, 0);
+    ASSERT_GE(swing, 0);
+    ASSERT_GE(stray, 0);
+    ASSERT_EQ(MV1WriteXFileW(model, Path.c_str(), 3, swing, 1), 0);
+    EXPECT_EQ(Instance(model)->AttachedAnimCount, 0);
+    int written = MV1LoadModelFromFileW(Path.c_str());
+    ASSERT_GE(written, 0);
+    const MV1_BASE_MODEL* read = BaseOf(written);
+    ASSERT_EQ(read->AnimSetNum, 1);
+    ASSERT_EQ(read->AnimSet[0].AnimNum, 1);
+    EXPECT_EQ(read->AnimSet[0].Anim[0].TargetFrameIndex, Frame(written, "bone"));
+    // At time 10 the source's key moves the frame up by 3.
+    int slot = MV1AttachAnimSet(written, 0);
+    ASSERT_GE(slot, 0);
+    MV1_INST_MODEL* instance = Instance(written);
+    MV1_ApplyAttachedAnimTime(instance, slot, instance->AttachedAnimSlots[slot].Anim, 10.0f);
+    UpdateFrames(instance);
+    EXPECT_NEAR(FrameWorld(instance, Frame(written, "bone")).m[3][1], 3.0, 1e-4);
+    EXPECT_EQ(MV1WriteXFileW(model, Path.c_str(), 3, stray, 1), -2);
+    EXPECT_EQ(Instance(model)->AttachedAnimCount, 0);
 }
 
 TEST_F(XWrite, FlagsChooseTheBlocksAndNamesAreMadeSafe)

@@ -651,6 +651,30 @@ TEST_F(MV1File, FramesOnlyAndAnimationOnlySaves)
     ExpectKeysEqual(source, BaseOf(animated), 20.0f / 60000 * 1.01f);
 }
 
+// Animations of another model are saved bound to the saved model's frames by name; one that drives a frame
+// the saved model lacks ends the save with -2, and no save leaves a set attached.
+TEST_F(MV1File, AnimationsOfAnotherModelAreSavedOnTheFramesTheyDrive)
+{
+    int model = Bar();
+    ASSERT_GE(model, 0);
+    int swing = Load([](MV1_READ_MODEL* m) { return BuildSwingOf(m, "bone"); });
+    int stray = Load([](MV1_READ_MODEL* m) { return BuildSwingOf(m, "tail"); });
+    ASSERT_GE(swing, 0);
+    ASSERT_GE(stray, 0);
+    ASSERT_EQ(MV1WriteMV1FileW(model, Path.c_str(), 3, swing, 1), 0);
+    EXPECT_EQ(Instance(model)->AttachedAnimCount, 0);
+    int saved = LoadBytes(ReadAll(Path));
+    ASSERT_GE(saved, 0);
+    const MV1_BASE_MODEL* read = BaseOf(saved);
+    ASSERT_EQ(read->AnimSetNum, 1);
+    EXPECT_EQ(std::wstring(read->AnimSet[0].NameW), L"swing");
+    ASSERT_EQ(read->AnimSet[0].AnimNum, 1);
+    // "bone" is the third frame of the source and the second of the saved model.
+    EXPECT_EQ(read->AnimSet[0].Anim[0].TargetFrameIndex, 1);
+    EXPECT_EQ(MV1WriteMV1FileW(model, Path.c_str(), 3, stray, 1), -2);
+    EXPECT_EQ(Instance(model)->AttachedAnimCount, 0);
+}
+
 TEST_F(MV1File, KeyFormsOfOneKeyAngleAndUnstoredTypes)
 {
     int model = Load([](MV1_READ_MODEL* m) {

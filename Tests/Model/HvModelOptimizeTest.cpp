@@ -275,4 +275,37 @@ TEST_F(BaseRewrites, OptimisationMergesBitIdenticalPositionsOnly)
     EXPECT_EQ(frame->PositionNum, 5);
 }
 
+// A list whose vertices come to name one mesh vertex twice merges them; its outline indices are made
+// again from the merged list, not left in the old numbering.
+TEST_F(BaseRewrites, MergedListVerticesGetOutlineIndicesOfTheMergedList)
+{
+    int model = Load([](MV1_READ_MODEL* m) {
+        AddMesh(m, MV1_ReadModel_AddFrame(m, "pair", nullptr),
+                {VEC3{0, 0, 0}, VEC3{1, 0, 0}, VEC3{0, 1, 0}, VEC3{1, 0, 0}, VEC3{1, 1, 0}, VEC3{0, 1, 1}},
+                {{0, 1, 2}, {3, 4, 5}});
+        return true;
+    });
+    ASSERT_GE(model, 0);
+    MV1_INST_MODEL* instance = Instance(model);
+    MV1_BASE_MESH* mesh = &instance->Base->Mesh[0];
+    ASSERT_EQ(mesh->TriangleListNum, 1);
+    MV1_BASE_TRIANGLE_LIST* list = &mesh->TriangleList[0];
+    // The two corners at (1, 0, 0) get one normal: once their positions merge, so do their vertices.
+    int one = -1, other = -1;
+    for (int v = 0; v < mesh->VertexNum; v++) {
+        const VEC3& p = MV1_FramePosition(mesh->Container, MV1_MeshVertex(mesh, v)->PositionIndex)->Position;
+        if (p.x == 1.0f && p.y == 0.0f) (one < 0 ? one : other) = v;
+    }
+    ASSERT_GE(other, 0);
+    MV1_MeshVertex(mesh, other)->NormalIndex = MV1_MeshVertex(mesh, one)->NormalIndex;
+    const int vertices = list->VertexNum;
+    ASSERT_EQ(MV1_OptimizeModelBaseVertices(instance->BaseHandle), 0);
+    ASSERT_EQ(list->VertexNum, vertices - 1);
+    std::vector<uint16_t> outline(list->ToonOutlineIndex, list->ToonOutlineIndex + list->ToonOutlineIndexNum);
+    for (uint16_t index : outline) EXPECT_LT(index, list->VertexNum);
+    MV1_SetupToonOutlineIndices(list);
+    EXPECT_EQ(std::vector<uint16_t>(list->ToonOutlineIndex, list->ToonOutlineIndex + list->ToonOutlineIndexNum), outline);
+    ExpectConsistent(instance->Base);
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 // and sorted by the frames that move them.
 #include "HvModelTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -306,6 +307,45 @@ TEST_F(KeyConversion, ReducedKeySetsStayWithinTheirToleranceAtEveryKeyTime)
         EXPECT_GE(reduced, 1);
         MV1_ReadModel_Terminate(&m);
     }
+}
+
+// Keys dropped from one line are checked each against the line that replaces them, so a run of dropped keys
+// is cut after 1024 to bound that work: a straight line of 3000 keys keeps a key at least every 1025.
+TEST_F(KeyConversion, ARunOfDroppedKeysEndsAfter1024)
+{
+    MV1_READ_MODEL m;
+    MV1_ReadModel_Init(&m);
+    MV1_ReadModel_AddFrame(&m, "frame", nullptr);
+    MV1_READ_ANIM* anim = AddAnim(&m, MV1_ReadModel_AddAnimSet(&m, "set"), 0, 0);
+    const int count = 3000;
+    std::vector<float> times, values;
+    for (int k = 0; k < count; k++) {
+        // Unevenly spaced, so that no evenly spaced form takes the set.
+        float t = static_cast<float>(k) + (k % 2 == 1 ? 0.25f : 0.0f);
+        times.push_back(t);
+        values.insert(values.end(), {t, 2 * t, 3 * t});
+    }
+    Translation(&m, anim, times, values);
+    MV1_ReadModel_ConvertAnimKeys(&m);
+    const MV1_READ_KEYSET* keys = anim->KeySetFirst;
+    ASSERT_NE(keys, nullptr);
+    ASSERT_EQ(keys->Type, MV1_ANIMKEY_TYPE_VECTOR);
+    // However straight the line, no run of dropped keys between two kept ones passes 1024.
+    ASSERT_GE(keys->Num, 3);
+    int previous = 0;
+    for (int i = 1; i < keys->Num; i++) {
+        int at = static_cast<int>(std::lower_bound(times.begin(), times.end(), keys->KeyTime[i]) - times.begin());
+        ASSERT_LT(at, count);
+        EXPECT_LE(at - previous - 1, 1024) << "kept key " << i;
+        previous = at;
+    }
+    EXPECT_EQ(previous, count - 1);
+    for (int k = 0; k < count; k += 7) {
+        for (int axis = 0; axis < 3; axis++) {
+            EXPECT_NEAR(ValueAt(keys, axis, times[k]), values[3 * k + axis], 1e-3) << "key " << k;
+        }
+    }
+    MV1_ReadModel_Terminate(&m);
 }
 
 // ---- Skin bones.

@@ -224,6 +224,17 @@ bool BuildSkinnedBar(MV1_READ_MODEL* model, const BarShape& bar)
     return true;
 }
 
+bool BuildSwingOf(MV1_READ_MODEL* m, const char* driven)
+{
+    MV1_READ_FRAME* root = MV1_ReadModel_AddFrame(m, "root", nullptr);
+    MV1_ReadModel_AddFrame(m, "pad", root);
+    MV1_ReadModel_AddFrame(m, driven, root);
+    MV1_READ_ANIMSET* set = MV1_ReadModel_AddAnimSet(m, "swing");
+    AddKeys(m, AddAnim(m, set, 2, 10.0f), MV1_ANIMKEY_TYPE_VECTOR, MV1_ANIMKEY_DATATYPE_TRANSLATE, {0.0f, 10.0f},
+            {0, 0, 0, 0, 3, 0});
+    return true;
+}
+
 bool BuildTexturedQuad(MV1_READ_MODEL* m)
 {
     MV1_READ_MATERIAL* material = MV1_ReadModel_AddMaterial(m, "painted");

@@ -83,6 +83,10 @@ struct BarShape {
 };
 bool BuildSkinnedBar(Harvo::MV1_READ_MODEL* model, const BarShape& bar);
 
+// Frames "root", "pad" and `driven` (both children of "root") and one animation set "swing" that moves
+// `driven` from (0, 0, 0) at time 0 to (0, 3, 0) at time 10.
+bool BuildSwingOf(Harvo::MV1_READ_MODEL* model, const char* driven);
+
 // A quad whose material has one texture read from "paint.bmp" (through the load's file callbacks).
 bool BuildTexturedQuad(Harvo::MV1_READ_MODEL* model);
 // A BMP of 24 or 32 bits; pixels as 0xAARRGGBB (alpha only in 32 bits), rows from the top.

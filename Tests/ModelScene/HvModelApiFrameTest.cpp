@@ -174,6 +174,20 @@ TEST_F(ModelApiFrame, AFrameSeesItsMeshOpacityChangedBeforeItIsAsked)
     EXPECT_EQ(0, MV1IsFrameSemiTrans(Model, 2));
 }
 
+// The model's answer comes from its root frames, each asked in turn: all of them keep their answers.
+TEST_F(ModelApiFrame, TheModelsSemiTransparencyAsksEveryRootFrame)
+{
+    EXPECT_EQ(0, MV1SetMeshOpacity(Model, 0, 0.5f));
+    EXPECT_EQ(1, MV1IsModelSemiTrans(Model));
+    const MV1_INST_MODEL* record = Instance(Model);
+    ASSERT_EQ(2, record->TopFrameCount);
+    for (int i = 0; i < record->TopFrameCount; i++) {
+        EXPECT_EQ(1, record->TopFrames[i]->SemiTransCacheValid) << "root frame " << i;
+    }
+    EXPECT_EQ(1, record->Frames[0].SemiTrans);
+    EXPECT_EQ(0, record->Frames[3].SemiTrans);
+}
+
 TEST_F(ModelApiFrame, DrawStateSettersDropSemiTransparencyAnswersUpTheTree)
 {
     EXPECT_EQ(0, MV1IsModelSemiTrans(Model));

@@ -262,9 +262,9 @@ TEST_P(ModelD3D9, AShapeIsDrawnOnTheCPUPathWhenTheOwnVertexBufferCannotBeMade)
     }
 }
 
-// A shape refresh whose staging positions cannot be allocated leaves the model's own vertex buffer as
-// it was: the cube keeps drawing its face where the last refresh put it.
-TEST_P(ModelD3D9, AShapeRefreshWithoutMemoryKeepsTheVerticesItHad)
+// A shape refresh writes the blended positions straight into the model's own vertex buffer: it needs no
+// memory of its own, so a block of one list's positions that cannot be had does not stop it.
+TEST_P(ModelD3D9, AShapeRefreshNeedsNoStagingMemory)
 {
     int model = Load(BuildPushedCube);
     ASSERT_GT(model, 0);
@@ -283,8 +283,8 @@ TEST_P(ModelD3D9, AShapeRefreshWithoutMemoryKeepsTheVerticesItHad)
     const float lambert = -Dot(VEC3{1, 0, 0}, LightDirection);
     ExpectPixel(At(draw(1.0f, 0), VEC3{1.5f, 0, 0}), Lit(lambert), "pushed face");
     const size_t staging = sizeof(VEC3) * static_cast<size_t>(record->TriangleLists[0].BaseTriangleList->VertexNum) + 1;
-    ExpectPixel(At(draw(0.0f, staging), VEC3{1.5f, 0, 0}), Lit(lambert), "pushed face kept");
-    ExpectPixel(At(draw(0.0f, 0), VEC3{1.5f, 0, 0}), PIXEL{0, 0, 0, 0}, "face back in its place");
+    ExpectPixel(At(draw(0.0f, staging), VEC3{1.5f, 0, 0}), PIXEL{0, 0, 0, 0}, "face back in its place");
+    ExpectPixel(At(draw(1.0f, staging), VEC3{1.5f, 0, 0}), Lit(lambert), "pushed face again");
     MV1DeleteModelHandle(model);
 }
 

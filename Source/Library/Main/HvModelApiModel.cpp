@@ -7,6 +7,7 @@
 #include "HvGraphicsPlatform.h"
 #include "HvModel.h"
 #include "HvModelMatrix.h"
+#include "Public/HarvoModelApi.h"
 
 #include "HvUseCLib.h"
 #include "HvMath.h"
@@ -113,8 +114,9 @@ int MV1IsModelSemiTrans(int handle)
     if (model == nullptr) return -1;
     if (model->SemiTransCacheValid) return model->SemiTrans;
     model->SemiTrans = 0;
-    for (int i = 0; i < model->Base->MeshNum; i++) {
-        if (MV1_IsMeshSemiTrans(&model->Meshes[i])) model->SemiTrans = 1;
+    // Every root frame is asked, also after a yes: each answer fills that frame's own cache.
+    for (int i = 0; i < model->TopFrameCount; i++) {
+        if (MV1IsFrameSemiTrans(handle, static_cast<int>(model->TopFrames[i] - model->Frames)) > 0) model->SemiTrans = 1;
     }
     model->SemiTransCacheValid = 1;
     return model->SemiTrans;

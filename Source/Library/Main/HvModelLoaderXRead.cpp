@@ -127,7 +127,11 @@ uint32_t BinaryFaceCount(X_PARSE_STATE* ps, bool* fromList)
 int BinaryFaces(X_PARSE_STATE* ps, X_MODEL* model, X_MESH_FACE* faces, uint32_t faceNum, bool fromList)
 {
     if (!fromList) MV1_X_Binary_SkipToken(ps);
-    if (faceNum == 0 && !fromList) return 0;
+    // No faces: the list that would hold them is passed over all the same.
+    if (faceNum == 0) {
+        MV1_X_Binary_SkipToken(ps);
+        return 0;
+    }
     uint32_t count = 0;
     const uint8_t* elements = nullptr;
     if (!MV1_X_Binary_List(ps, X_TOKEN_INTEGER_LIST, &count, &elements)) return Fail(LIST_SHORT);

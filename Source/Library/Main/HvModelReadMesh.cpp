@@ -533,17 +533,22 @@ bool FillSequential(LIST_FILL& fill, int type, int lists, int maxBones)
     return true;
 }
 
-bool FillBoneSets(LIST_FILL& fill, int type, const MV1_TYPE_POLYGON_INFO& info, int boneBase)
+// A face's bone set is read from the plan of its intermediate face (the base mesh's faces are the material's
+// faces in order): the face record's list number already holds the list position of the faces placed before.
+bool FillBoneSets(LIST_FILL& fill, int type, const MV1_READ_MESH* rm, int material, int boneBase)
 {
     MV1_BASE_MESH* mesh = fill.Mesh;
+    const MV1_TYPE_POLYGON_INFO& info = rm->MaterialPolyList[material].TypeInfo[type];
     for (int s = 0; s < info.TriangleListNum; s++) {
         if (!OpenList(fill, type, 0)) return false;
         const MV1_BONE_SET& set = info.BoneSet[s];
         fill.List->UseBoneNum = set.BoneNum;
         for (int b = 0; b < set.BoneNum; b++) fill.List->UseBone[b] = set.Bone[b] + boneBase;
-        for (int f = 0; f < mesh->FaceNum; f++) {
-            MV1_MESH_FACE* face = &mesh->Face[f];
-            if (face->TriangleListType != type || face->TriangleListIndex != s) continue;
+        int f = 0;
+        for (int r = 0; r < rm->FaceNum; r++) {
+            if (rm->Faces[r].MaterialIndex != material) continue;
+            MV1_MESH_FACE* face = &mesh->Face[f++];
+            if (face->TriangleListType != type || rm->FaceUseTriangleList[r] != s) continue;
             if (!AddFace(fill, face)) return false;
         }
         if (!CloseList(fill)) return false;
@@ -551,14 +556,15 @@ bool FillBoneSets(LIST_FILL& fill, int type, const MV1_TYPE_POLYGON_INFO& info, 
     return true;
 }
 
-bool FillLists(MV1_CONVERT* c, MV1_BASE_FRAME* frame, MV1_BASE_MESH* mesh, const MV1_MATERIAL_POLYGON_INFO& plan,
+bool FillLists(MV1_CONVERT* c, MV1_BASE_FRAME* frame, MV1_BASE_MESH* mesh, const MV1_READ_MESH* rm, int material,
                int boneBase)
 {
+    const MV1_MATERIAL_POLYGON_INFO& plan = rm->MaterialPolyList[material];
     LIST_FILL fill = {c, mesh, frame, nullptr};
     mesh->TriangleList = &c->Base->TriangleList[c->Base->TriangleListNum];
     if (plan.TriangleNum[0] > 0 && !FillSequential(fill, 0, SequentialLists(plan.TriangleNum[0]), 0)) return false;
     for (int t = 1; t <= 2; t++) {
-        if (plan.TriangleNum[t] > 0 && !FillBoneSets(fill, t, plan.TypeInfo[t], boneBase)) return false;
+        if (plan.TriangleNum[t] > 0 && !FillBoneSets(fill, t, rm, material, boneBase)) return false;
     }
     if (plan.TriangleNum[3] > 0 && !FillSequential(fill, 3, SequentialLists(plan.TriangleNum[3]), plan.MaxBoneNum)) {
         return false;
@@ -635,7 +641,7 @@ bool BuildBaseMesh(MV1_CONVERT* c, MV1_BASE_FRAME* frame, MV1_READ_MESH* rm, int
     }
     base->MeshFaceNum += mesh->FaceNum;
     base->MeshVertexSize += mesh->VertexNum * mesh->VertUnitSize;
-    return FillLists(c, frame, mesh, rm->MaterialPolyList[l], boneBase);
+    return FillLists(c, frame, mesh, rm, l, boneBase);
 }
 
 // One shape mesh of a shape on a base mesh; one that moves no vertex is dropped and its record reused.

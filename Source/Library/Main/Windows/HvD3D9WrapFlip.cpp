@@ -294,7 +294,7 @@ void DrawSubBackBufferQuad(const RECT& source, const RECT& scale)
     Graphics_D3D9_StateCache_ClearPixelShader(0);
     Graphics_D3D9_StateCache_SetIndexBuffer(nullptr);
     D3D9_BLEND_INFO blend = CopyBlendInfo();
-    Graphics_D3D9_StateCache_SetBlendInfo(&blend);
+    Graphics_D3D9_StateCache_SetBlendInfo(&blend, 0);
     float w = static_cast<float>(b.SubWidth);
     float h = static_cast<float>(b.SubHeight);
     auto corner = [&](LONG x, LONG y, LONG u, LONG v) {

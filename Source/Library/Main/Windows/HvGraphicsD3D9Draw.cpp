@@ -628,7 +628,7 @@ void Prepare(IDirect3DTexture9* texture, int alphaChannel, int alphaTest, int fl
         d.BlendTexture = blendTexture;
         d.TextureDirty = 1;
     }
-    Graphics_D3D9_StateCache_ApplyBlendInfo(nullptr);
+    Graphics_D3D9_StateCache_ApplyBlendInfo(nullptr, 0);
     // Vertices drawn through a blend graph are screen-space ones, whatever their depth settings.
     bool screen = (flags & D3D9_PREP_SCREEN_VERTICES) != 0 || blendTexture != nullptr;
     Graphics_D3D9_ApplyDrawShaders((flags & D3D9_PREP_DEPTH_3D) != 0 && !screen);

@@ -232,8 +232,8 @@ int Graphics_D3D9_StateCache_ClearPixelShader(int keep);
 // The pixel-shader type (0-6) of a blend mode's row.
 int Graphics_D3D9_BlendModeType(int mode);
 // Applies a blend record, or the one the draw settings give (null); -1 when nothing changed or no device.
-int Graphics_D3D9_StateCache_ApplyBlendInfo(const D3D9_BLEND_INFO* record);
-int Graphics_D3D9_StateCache_SetBlendInfo(const D3D9_BLEND_INFO* record);
+int Graphics_D3D9_StateCache_ApplyBlendInfo(const D3D9_BLEND_INFO* record, int keepStageOps);
+int Graphics_D3D9_StateCache_SetBlendInfo(const D3D9_BLEND_INFO* record, int keepStageOps);
 // Builds the record the draw settings give, and the base pixel shader that replaces its stages (null
 // for the fixed-function stages).
 void Graphics_D3D9_BuildBlendInfo(const D3D9_DRAW_SETTINGS& draw, D3D9_BLEND_INFO* out,

@@ -942,7 +942,7 @@ int Graphics_D3D9_BlendModeType(int mode)
     return mode >= 0 && mode < DRAW_BLEND_MODE_COUNT ? BlendRows[mode].Type : 0;
 }
 
-int Graphics_D3D9_StateCache_ApplyBlendInfo(const D3D9_BLEND_INFO* record)
+int Graphics_D3D9_StateCache_ApplyBlendInfo(const D3D9_BLEND_INFO* record, int keepStageOps)
 {
     D3D9_STATE_CACHE& s = D3D9State;
     if (!Direct3DDevice9_IsCreated()) return -1;
@@ -959,11 +959,14 @@ int Graphics_D3D9_StateCache_ApplyBlendInfo(const D3D9_BLEND_INFO* record)
         s.BlendRecordBuilds++;
         record = &built;
     }
-    s.BlendPixelShader = shader;
-    if (shader != nullptr) {
-        Graphics_D3D9_StateCache_SetPixelShader(shader, 1);
-    } else {
-        Graphics_D3D9_StateCache_ClearPixelShader(0);
+    // A caller drawing with shaders of its own keeps them and its stage operations.
+    if (!keepStageOps) {
+        s.BlendPixelShader = shader;
+        if (shader != nullptr) {
+            Graphics_D3D9_StateCache_SetPixelShader(shader, 1);
+        } else {
+            Graphics_D3D9_StateCache_ClearPixelShader(0);
+        }
     }
     WriteFactorColor(record->FactorColor);
     const D3D9_BLEND_INFO& b = *record;
@@ -986,6 +989,7 @@ int Graphics_D3D9_StateCache_ApplyBlendInfo(const D3D9_BLEND_INFO* record)
         const D3D9_TEXTURE_STAGE_INFO& t = b.TextureStageInfo[i];
         Graphics_D3D9_StateCache_SetTexture(i, reinterpret_cast<IDirect3DBaseTexture9*>(t.Texture));
         SetStageField(i, D3DTSS_TEXCOORDINDEX, t.TextureCoordIndex);
+        if (keepStageOps) continue;
         if (t.ResultTempArg != K) SetStageField(i, D3DTSS_RESULTARG, t.ResultTempArg ? D3DTA_TEMP : D3DTA_CURRENT);
         SetStageField(i, D3DTSS_COLOROP, t.ColorOp);
         SetStageField(i, D3DTSS_COLORARG1, t.ColorArg1);
@@ -1057,10 +1061,10 @@ int Graphics_D3D9_StateCache_ClearPixelShader(int keep)
     return Graphics_D3D9_StateCache_SetPixelShader(nullptr, 0);
 }
 
-int Graphics_D3D9_StateCache_SetBlendInfo(const D3D9_BLEND_INFO* record)
+int Graphics_D3D9_StateCache_SetBlendInfo(const D3D9_BLEND_INFO* record, int keepStageOps)
 {
     Graphics_D3D9_FlushVertexBatch(0);
-    int result = Graphics_D3D9_StateCache_ApplyBlendInfo(record);
+    int result = Graphics_D3D9_StateCache_ApplyBlendInfo(record, keepStageOps);
     // The draw settings' record goes again at the next draw.
     D3D9State.Draw.BlendDirty = 1;
     return result;

@@ -400,7 +400,7 @@ void Graphics_D3D9_ApplyShaderBindings(int prepareFlags, int vertexType)
         stage.TextureCoordIndex = i;
         if (stage.Texture != 0) blend.UseTextureStageNum = i + 1;
     }
-    Graphics_D3D9_StateCache_SetBlendInfo(&blend);
+    Graphics_D3D9_StateCache_SetBlendInfo(&blend, 0);
     if (vertexType < 0) {
         Graphics_D3D9_StateCache_SetFVF(D3D9_FVF_2D_BLEND);
         Graphics_D3D9_StateCache_SetVertexShader(nullptr, 0);

@@ -292,7 +292,7 @@ int Mask_D3D9_EndDraw(const RECT* rect)
     Graphics_D3D9_StateCache_SetStreamSource(nullptr, 0);
     Graphics_D3D9_StateCache_SetIndexBuffer(nullptr);
     const D3D9_BLEND_INFO blend = MaskBlend(byGraph ? t->Texture : s.ImageTexture, byGraph, inverted);
-    Graphics_D3D9_StateCache_SetBlendInfo(&blend);
+    Graphics_D3D9_StateCache_SetBlendInfo(&blend, 0);
     const int channel = source.Channel;
     if (byGraph && D3D9Backend.UseProgrammableShaders && channel >= 1 && channel <= 3) {
         IDirect3DPixelShader9* shader = D3D9Shaders.BasePixelShaders[D3D9_BASE_MASK_FIRST + (inverted ? 5 : 1) + channel];

@@ -147,6 +147,10 @@ bool DrawListShader(MV1_INST_MESH* mesh, int index, MV1_D3D9_SHADER_INDEX shader
     shaderIndex.VS += 320 * skin;
     shaderIndex.PVS += 8 * skin;
     if (!ShapeVerticesReady(mesh, instanceList) || !BindShaders(shaderIndex, list, outline)) return false;
+    const MV1_VERTEX_BUFFER_CHUNK* chunk = list->VertexBufferChunk;
+    IDirect3DVertexBuffer9* own = MV1_D3D9_List(instanceList)->OwnVertexBuffer;
+    Graphics_D3D9_StateCache_SetStreamSource(own != nullptr ? own : MV1_D3D9_Chunk(chunk)->VertexBuffer,
+                                             static_cast<UINT>(chunk->Stride));
     if (draw->PathState != 1) {
         if (outline) {
             MV1_D3D9_SetupOutlineTextureStages(base, &draw->Blend, mesh, 1);
@@ -154,13 +158,7 @@ bool DrawListShader(MV1_INST_MESH* mesh, int index, MV1_D3D9_SHADER_INDEX shader
             MV1_D3D9_SetupMeshTextures(base, &draw->Blend, mesh, 1, draw->Specular);
         }
         draw->PathState = 1;
-        // Applying the stages unbinds the pixel shader: bind the pair again.
-        if (!BindShaders(shaderIndex, list, outline)) return false;
     }
-    const MV1_VERTEX_BUFFER_CHUNK* chunk = list->VertexBufferChunk;
-    IDirect3DVertexBuffer9* own = MV1_D3D9_List(instanceList)->OwnVertexBuffer;
-    Graphics_D3D9_StateCache_SetStreamSource(own != nullptr ? own : MV1_D3D9_Chunk(chunk)->VertexBuffer,
-                                             static_cast<UINT>(chunk->Stride));
     Graphics_D3D9_StateCache_SetIndexBuffer(MV1_D3D9_Chunk(chunk)->IndexBuffer);
     int baseVertex = own != nullptr ? 0 : list->ChunkVertexStart;
     int start = outline ? list->ChunkOutlineIndexStart : list->ChunkIndexStart;
@@ -235,11 +233,7 @@ int MV1_D3D9_SetupModelDrawState(MV1_INST_MODEL* model)
     std::memcpy(&biasBits, &bias, sizeof biasBits);
     Graphics_D3D9_StateCache_SetRenderState(D3DRS_DEPTHBIAS, biasBits);
     Graphics_D3D9_StateCache_SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
-    // Blended normals are shorter than one between bones: the fixed lighting takes them unit length, as
-    // the shaders do.
-    Graphics_D3D9_StateCache_SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
     Graphics_ReapplyFogEnable();
-    Graphics_D3D9_StateCache_SetRenderState(D3DRS_FOGENABLE, GraphicsDrawState.FogEnable ? TRUE : FALSE);
     DWORD most = D3D9Backend.Caps.MaxAnisotropy > 0 ? D3D9Backend.Caps.MaxAnisotropy : 1;
     DWORD anisotropy = model->MaxAnisotropy < 1 ? 1 : static_cast<DWORD>(model->MaxAnisotropy);
     if (anisotropy > most) anisotropy = most;

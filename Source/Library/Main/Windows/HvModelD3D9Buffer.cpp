@@ -100,10 +100,18 @@ bool PutVertex(uint8_t** cursor, const MV1_BASE_TRIANGLE_LIST* list, int v, cons
     return true;
 }
 
-// Writes `copies` copies of the list's vertices; positions from `positions` when given, else from the
-// position records. A vertex that names nothing stays zero: a degenerate point, not a stray read.
+// The blended position of list vertex v from its mesh's shape vertices.
+VEC3 ShapePosition(const MV1_INST_MESH* mesh, const MV1_BASE_TRIANGLE_LIST* list, int v)
+{
+    int index = list->MeshVertexIndex[v];
+    bool valid = index >= 0 && index < mesh->BaseMesh->VertexNum;
+    return valid ? mesh->ShapeVertices[static_cast<size_t>(index) * 2] : VEC3{0, 0, 0};
+}
+
+// Writes `copies` copies of the list's vertices; positions from the shape vertices of `shaped` when given,
+// else from the position records. A vertex that names nothing stays zero: a degenerate point, not a stray read.
 void WriteListVertices(const MV1_BASE_MODEL* base, const MV1_BASE_TRIANGLE_LIST* list, uint8_t* out, int copies,
-                       const VEC3* positions, int stride)
+                       const MV1_INST_MESH* shaped, int stride)
 {
     int kind = MV1_ChunkVertexKind(base, list, -1);
     int normalMap = list->Container->Material != nullptr && list->Container->Material->NormalLayerNum != 0 ? 1 : 0;
@@ -113,9 +121,9 @@ void WriteListVertices(const MV1_BASE_MODEL* base, const MV1_BASE_TRIANGLE_LIST*
     for (int copy = 0; copy < copies; copy++) {
         for (int v = 0; v < list->VertexNum; v++) {
             uint8_t* cursor = out + (static_cast<size_t>(copy) * list->VertexNum + v) * stride;
-            const VEC3& position = positions != nullptr
-                                       ? positions[v]
-                                       : *reinterpret_cast<const VEC3*>(records + static_cast<size_t>(v) * list->PosUnitSize + positionAt);
+            const VEC3 position = shaped != nullptr
+                                      ? ShapePosition(shaped, list, v)
+                                      : *reinterpret_cast<const VEC3*>(records + static_cast<size_t>(v) * list->PosUnitSize + positionAt);
             if (!PutVertex(&cursor, list, v, position, kind, normalMap, texCoords, copy)) {
                 std::memset(out + (static_cast<size_t>(copy) * list->VertexNum + v) * stride, 0, stride);
             }
@@ -272,17 +280,10 @@ void RefreshShapedList(MV1_INST_MODEL* model, MV1_INST_MESH* mesh, MV1_INST_TRIA
     WriteDeformedPositions(mesh, instanceList);
     IDirect3DVertexBuffer9* own = MV1_D3D9_List(instanceList)->OwnVertexBuffer;
     if (own == nullptr || list->VertexBufferChunk == nullptr || !QualifiesForOwnBuffer(list)) return;
-    // The staging positions come first: a discarding lock that then found no memory would lose the vertices.
-    size_t bytes = sizeof(VEC3) * static_cast<size_t>(list->VertexNum);
-    VEC3* positions = static_cast<VEC3*>(Memory_Alloc(bytes + 1, HV_HERE));
-    if (positions == nullptr) return;
     void* vertices = nullptr;
-    if (Direct3DVertexBuffer9_Lock(own, 0, 0, &vertices, D3DLOCK_DISCARD) == D3D_OK) {
-        MV1_GatherShapePositions(mesh, list, positions);
-        WriteListVertices(model->Base, list, static_cast<uint8_t*>(vertices), 1, positions, list->VertexBufferChunk->Stride);
-        Direct3DVertexBuffer9_Unlock(own);
-    }
-    Memory_Free(positions);
+    if (Direct3DVertexBuffer9_Lock(own, 0, 0, &vertices, D3DLOCK_DISCARD) != D3D_OK) return;
+    WriteListVertices(model->Base, list, static_cast<uint8_t*>(vertices), 1, mesh, list->VertexBufferChunk->Stride);
+    Direct3DVertexBuffer9_Unlock(own);
 }
 
 } // namespace
@@ -323,7 +324,6 @@ int MV1_D3D9_SetupModelBaseVertexBuffer(int handle, int value, int onWorker)
     if (base->SetupVertexBuffer) return 0;
     if (MV1_PackChunks(base, value, D3D9_CHUNK_RULES) < 0) return -1;
     if (!CreateChunkBuffers(base, onWorker)) {
-        Log_AddTextW(L"モデルの頂点バッファの作成に失敗しました\n");
         MV1_FreeChunks(base, onWorker ? ReleaseChunkBuffersFrom<1> : ReleaseChunkBuffers);
         return -1;
     }
@@ -342,6 +342,7 @@ int MV1_D3D9_SetupModelBaseVertexBuffer(int handle, int value, int onWorker)
 
 int MV1_D3D9_CreateModelVertexBuffer(int handle, int onWorker)
 {
+    if (!MV1_D3D9_HardwareCondition() && !ShadersUsable()) return 0;
     MV1_INST_MODEL* model = onWorker ? MV1_GetModelNoWait(handle) : MV1_CheckModelHandle(handle);
     if (model == nullptr) return -1;
     MV1_BASE_MODEL* base = model->Base;
@@ -352,9 +353,6 @@ int MV1_D3D9_CreateModelVertexBuffer(int handle, int onWorker)
         for (int k = 0; k < mesh->TriangleListNum; k++) {
             MV1_BASE_TRIANGLE_LIST* list = &mesh->TriangleList[k];
             MV1_INST_TRIANGLE_LIST_D3D9* part = MV1_D3D9_List(&instanceMesh->FirstTriangleList[k]);
-            // The CPU path draws from the deformed positions, so every shaped list is refreshed.
-            model->ShapeChanged = 1;
-            instanceMesh->Frame->ShapeChanged = 1;
             if (part->OwnVertexBuffer != nullptr || list->VertexBufferChunk == nullptr || !QualifiesForOwnBuffer(list)) {
                 continue;
             }
@@ -366,11 +364,10 @@ int MV1_D3D9_CreateModelVertexBuffer(int handle, int onWorker)
                                                                         MV1_D3D9_Chunk(chunk)->FVFCode,
                                                                         D3DPOOL_DEFAULT, &part->OwnVertexBuffer,
                                                                         onWorker);
-            if (result < 0) {
-                // The list keeps no buffer and is drawn by the CPU path from the deformed positions.
-                part->OwnVertexBuffer = nullptr;
-                Log_AddFormatW(L"モデルの頂点バッファの作成に失敗しました( サイズ %u byte )\n", bytes);
-            }
+            // A list that keeps no buffer is drawn by the CPU path from the deformed positions.
+            if (result < 0) part->OwnVertexBuffer = nullptr;
+            model->ShapeChanged = 1;
+            instanceMesh->Frame->ShapeChanged = 1;
         }
     }
     return 0;

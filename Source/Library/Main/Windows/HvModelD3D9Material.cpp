@@ -238,7 +238,7 @@ void MV1_D3D9_SetupOutlineTextureStages(MV1_BASE_MODEL*, D3D9_BLEND_INFO* blend,
         blend->UseTextureStageNum = 3;
         stages[0].Texture = reinterpret_cast<uintptr_t>(white);
         stages[0].TextureCoordIndex = 0;
-        Graphics_D3D9_StateCache_SetBlendInfo(blend);
+        Graphics_D3D9_StateCache_SetBlendInfo(blend, 1);
         Graphics_D3D9_StateCache_ResetTexCoordIndices();
         return;
     }
@@ -261,7 +261,7 @@ void MV1_D3D9_SetupOutlineTextureStages(MV1_BASE_MODEL*, D3D9_BLEND_INFO* blend,
     // The record counts the stages in use; the applier sets the closing one behind them.
     stages[count] = stage(0, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_DISABLE);
     blend->UseTextureStageNum = count;
-    Graphics_D3D9_StateCache_SetBlendInfo(blend);
+    Graphics_D3D9_StateCache_SetBlendInfo(blend, 0);
 }
 
 } // namespace Harvo

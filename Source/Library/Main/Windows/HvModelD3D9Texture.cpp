@@ -218,7 +218,7 @@ void FixedFunctionStages(D3D9_BLEND_INFO* blend, const MV1_INST_MESH* mesh)
     stages[n] = Stage(nullptr, 0, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_DIFFUSE,
                       D3DTOP_DISABLE);
     blend->UseTextureStageNum = n;
-    Graphics_D3D9_StateCache_SetBlendInfo(blend);
+    Graphics_D3D9_StateCache_SetBlendInfo(blend, 0);
 }
 
 void ShaderStages(D3D9_BLEND_INFO* blend, const MV1_INST_MESH* mesh)
@@ -285,7 +285,7 @@ void ShaderStages(D3D9_BLEND_INFO* blend, const MV1_INST_MESH* mesh)
         }
     }
     blend->UseTextureStageNum = count;
-    Graphics_D3D9_StateCache_SetBlendInfo(blend);
+    Graphics_D3D9_StateCache_SetBlendInfo(blend, 1);
     Graphics_D3D9_StateCache_ResetTexCoordIndices();
 }
 

@@ -22,6 +22,7 @@
 #include <climits>
 #include <cstring>
 
+#include "HvMediaFoundationWin.h"
 #include "HvMovieWin.h"
 
 using namespace Harvo;
@@ -380,10 +381,128 @@ int CompareFrame(const BASEIMAGE* image, const AVI_TEST_MOVIE& movie, int frame,
     return bad;
 }
 
+constexpr GUID IYUV_SUBTYPE = {0x56555949, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+constexpr GUID I420_SUBTYPE = {0x30323449, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+
+constexpr GUID PIXEL_ASPECT = {0xc6376a1e, 0x8d0a, 0x4027, {0xbe, 0x45, 0x6d, 0x9a, 0x0a, 0xd3, 0x9b, 0xb6}};
+
+// What a stand-in reader withholds from the library.
+enum class Withheld { Nothing, Iyuv, PixelAspect };
+
+// The platform's source reader, passed through, as a platform whose reader
+// takes the IYUV output type and reports square pixels: Wine's readers refuse
+// IYUV but give the stream's own I420, which has the same layout, when no
+// output type is set, and report no pixel aspect for an AVI. Withhold makes
+// it refuse every output type, or report no pixel aspect, instead.
+class PassingReader : public IMFSourceReader {
+public:
+    explicit PassingReader(IMFSourceReader* real) : Real(real) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override
+    {
+        *object = nullptr;
+        if (id != __uuidof(IUnknown) && id != __uuidof(IMFSourceReader)) return E_NOINTERFACE;
+        AddRef();
+        *object = this;
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&References)); }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        LONG count = InterlockedDecrement(&References);
+        if (count == 0) {
+            Real->Release();
+            delete this;
+        }
+        return static_cast<ULONG>(count);
+    }
+    HRESULT STDMETHODCALLTYPE GetStreamSelection(DWORD stream, BOOL* selected) override
+    {
+        return Real->GetStreamSelection(stream, selected);
+    }
+    HRESULT STDMETHODCALLTYPE SetStreamSelection(DWORD stream, BOOL selected) override
+    {
+        return Real->SetStreamSelection(stream, selected);
+    }
+    HRESULT STDMETHODCALLTYPE GetNativeMediaType(DWORD stream, DWORD index, IMFMediaType** type) override
+    {
+        return Real->GetNativeMediaType(stream, index, type);
+    }
+    HRESULT STDMETHODCALLTYPE GetCurrentMediaType(DWORD stream, IMFMediaType** type) override
+    {
+        HRESULT hr = Real->GetCurrentMediaType(stream, type);
+        if (FAILED(hr)) return hr;
+        UINT64 aspect = 0;
+        if (Withhold == Withheld::PixelAspect) {
+            (*type)->DeleteItem(PIXEL_ASPECT);
+        } else if (FAILED((*type)->GetUINT64(PIXEL_ASPECT, &aspect))) {
+            (*type)->SetUINT64(PIXEL_ASPECT, (1ull << 32) | 1);
+        }
+        return hr;
+    }
+    HRESULT STDMETHODCALLTYPE SetCurrentMediaType(DWORD stream, DWORD* reserved, IMFMediaType* type) override
+    {
+        if (Withhold == Withheld::Iyuv) return E_FAIL;
+        HRESULT hr = Real->SetCurrentMediaType(stream, reserved, type);
+        GUID wanted = GUID_NULL, native = GUID_NULL;
+        IMFMediaType* current = nullptr;
+        if (SUCCEEDED(hr) || FAILED(type->GetGUID(MF_KEY_SUBTYPE, &wanted)) || wanted != IYUV_SUBTYPE ||
+            FAILED(Real->GetCurrentMediaType(stream, &current))) {
+            return hr;
+        }
+        current->GetGUID(MF_KEY_SUBTYPE, &native);
+        current->Release();
+        return native == I420_SUBTYPE ? S_OK : hr;
+    }
+    HRESULT STDMETHODCALLTYPE SetCurrentPosition(REFGUID format, REFPROPVARIANT position) override
+    {
+        return Real->SetCurrentPosition(format, position);
+    }
+    HRESULT STDMETHODCALLTYPE ReadSample(DWORD stream, DWORD control, DWORD* index, DWORD* flags, LONGLONG* time,
+                                         IMFSample** sample) override
+    {
+        return Real->ReadSample(stream, control, index, flags, time, sample);
+    }
+    HRESULT STDMETHODCALLTYPE Flush(DWORD stream) override { return Real->Flush(stream); }
+    HRESULT STDMETHODCALLTYPE GetServiceForStream(DWORD stream, REFGUID service, REFIID id, void** object) override
+    {
+        return Real->GetServiceForStream(stream, service, id, object);
+    }
+    HRESULT STDMETHODCALLTYPE GetPresentationAttribute(DWORD stream, REFGUID key, PROPVARIANT* value) override
+    {
+        return Real->GetPresentationAttribute(stream, key, value);
+    }
+
+    static Withheld Withhold;
+
+private:
+    virtual ~PassingReader() = default;
+    IMFSourceReader* Real;
+    volatile LONG References = 1;
+};
+
+Withheld PassingReader::Withhold = Withheld::Nothing;
+decltype(WinAPI.MFCreateSourceReaderFromURL) RealCreateReader = nullptr;
+
+HRESULT WINAPI CreatePassingReader(LPCWSTR url, IMFAttributes* attributes, IMFSourceReader** reader)
+{
+    IMFSourceReader* real = nullptr;
+    HRESULT hr = RealCreateReader(url, attributes, &real);
+    *reader = SUCCEEDED(hr) ? new PassingReader(real) : nullptr;
+    return hr;
+}
+
 class MoviePlatform : public StartedLibrary {
 protected:
+    void SetUp() override
+    {
+        StartedLibrary::SetUp();
+        RealCreateReader = WinAPI.MFCreateSourceReaderFromURL;
+        if (RealCreateReader != nullptr) WinAPI.MFCreateSourceReaderFromURL = CreatePassingReader;
+    }
     void TearDown() override
     {
+        if (RealCreateReader != nullptr) WinAPI.MFCreateSourceReaderFromURL = RealCreateReader;
+        PassingReader::Withhold = Withheld::Nothing;
         SetMovieUseMediaFoundation(1);
         StartedLibrary::TearDown();
     }
@@ -480,6 +599,28 @@ TEST_F(MoviePlatform, MediaFoundationReadsI420)
         EXPECT_EQ(CompareFrame(Movie_GetFrameBaseImage(handle, nullptr, 0), movie, 5, true), 0) << width;
         EXPECT_EQ(Movie_GetCurrentFrame(handle), 5);
         EXPECT_EQ(Movie_SeekFrame(handle, 10), -1);
+        // Negative positions are refused and leave the position.
+        EXPECT_EQ(Movie_SeekFrame(handle, -1), -1);
+        EXPECT_EQ(Movie_SeekMs(handle, -5), -1);
+        EXPECT_EQ(Movie_GetCurrentFrame(handle), 5);
+        EXPECT_EQ(Movie_DeleteHandle(handle), 0);
+    }
+}
+
+// A reader that refuses the IYUV output, or reports no pixel aspect, fails
+// the Media Foundation open, and the movie plays through DirectShow.
+TEST_F(MoviePlatform, AReaderWithoutIyuvOrPixelAspectLeavesTheMovieToDirectShow)
+{
+    for (Withheld withheld : {Withheld::Iyuv, Withheld::PixelAspect}) {
+        SCOPED_TRACE(withheld == Withheld::Iyuv ? "no IYUV" : "no pixel aspect");
+        PassingReader::Withhold = withheld;
+        AVI_TEST_MOVIE movie = {AVI_I420, 64, 48, 10, 10};
+        int handle = Open(movie, L"refused.avi");
+        ASSERT_NE(handle, -1);
+        MOVIE_HANDLE_RECORD* record = Movie_GetRecord(handle);
+        EXPECT_EQ(record->SourceReader, nullptr);
+        EXPECT_NE(record->GraphBuilder, nullptr);
+        EXPECT_EQ(CompareFrame(Movie_GetFrameBaseImage(handle, nullptr, 0), movie, 0, false), 0);
         EXPECT_EQ(Movie_DeleteHandle(handle), 0);
     }
 }

@@ -19,6 +19,7 @@
 #include "HvMovie.h"
 #include "HvSystem.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -324,6 +325,42 @@ TEST_F(MovieRenderer, YuvSamplesAreConvertedAndSplitWithTheirStrides)
             EXPECT_EQ(Render->ChromaPart[(chromaRows - 1) * Render->PlaneChromaPitch + cx * 2], PatternU(cx * step, 3));
             EXPECT_EQ(Render->ChromaPart[(chromaRows - 1) * Render->PlaneChromaPitch + cx * 2 + 1], PatternV(cx * step, 3));
         }
+    }
+}
+
+// The format of a stream changes only with a type that is set, and a type
+// that cannot be stored is refused by the set too: a check of another type
+// under a running stream leaves its samples stored as before. A new type
+// stores its first sample as RGB even when the last type's first one was.
+TEST_F(MovieRenderer, OnlyATypeThatIsSetChangesTheStream)
+{
+    std::vector<uint8_t> rgb(64u * 4 * 4);
+    for (size_t i = 0; i < rgb.size(); i++) rgb[i] = SampleByte(static_cast<int>(i));
+    Render1(RENDERER_FORMAT_RGB32, 64, -4, rgb);
+    EXPECT_EQ(S_OK, Check(SubtypeOf(RENDERER_FORMAT_YUY2), 64, 4));
+    K_CMediaType bad;
+    MakeType(&bad, SubtypeOf(RENDERER_FORMAT_YUY2), 0, 4);
+    EXPECT_EQ(E_FAIL, Render->SetMediaType(&bad));
+    EXPECT_EQ(Render->RendererFormat, RENDERER_FORMAT_RGB32);
+    std::reverse(rgb.begin(), rgb.end());
+    IMediaSample* sample = Samples->Make(rgb);
+    EXPECT_EQ(S_OK, Render->DoRenderSample(sample));
+    sample->Release();
+    EXPECT_EQ(0, memcmp(Render->FrameBuffer, rgb.data(), rgb.size()));
+
+    // A YUV stream on a shader-capable device keeps planes; its first frame
+    // comes as RGB too, after each type.
+    for (int width : {64, 32}) {
+        std::vector<uint8_t> yuv(PaddedBytes(RENDERER_FORMAT_YUY2, width, 8), 0);
+        for (int y = 0; y < 8; y++) {
+            for (int x = 0; x < width; x++) PutYuvPixel(RENDERER_FORMAT_YUY2, yuv, width, 8, x, y, 2);
+        }
+        Render1(RENDERER_FORMAT_YUY2, width, 8, yuv);
+        ASSERT_NE(Render->PlaneBuffer, nullptr);
+        uint32_t got;
+        memcpy(&got, Render->FrameBuffer + 7 * Render->FramePitch + (width - 1) * 4, 4);
+        EXPECT_TRUE(Near(got, ExpectedYuvPixel(RENDERER_FORMAT_YUY2, width - 1, 7, 2), COLOUR_TOLERANCE))
+            << width << ": " << std::hex << got;
     }
 }
 

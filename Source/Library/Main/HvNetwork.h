@@ -182,13 +182,6 @@ int Network_ListenOn(uint64_t socket, int backlog);
 // The new socket, or NETWORK_INVALID_SOCKET; the peer's address and port word.
 uint64_t Network_AcceptFrom(uint64_t socket, int ipv6, IPV4_ADDRESS* v4, IPV6_ADDRESS* v6, int* portWord);
 int Network_SendBytes(uint64_t socket, const void* data, int length);
-// One piece of a gathered socket write.
-struct NETWORK_SEND_PIECE {
-    const void* Data;
-    int Length;
-};
-// Writes the pieces in order with one socket call; the bytes taken, or the socket result.
-int Network_SendPieces(uint64_t socket, const NETWORK_SEND_PIECE* pieces, int count);
 int Network_RecvBytes(uint64_t socket, void* buffer, int length, int peek);
 int Network_SendTo(uint64_t socket, int ipv6, const IPV4_ADDRESS* v4, const IPV6_ADDRESS* v6, int portWord,
                    const void* data, int length);

@@ -2,7 +2,7 @@
 // handles queue outgoing bytes in the send ring and send them as chunks of a
 // 32-bit little-endian length and the data, and collect incoming chunks in
 // the receive ring, readable once complete. Works on the records of HvNetwork.cpp.
-// Calls: HvASyncLoad, HvClock, HvHandle, HvNetwork, HvRingBuffer, HvSystem,
+// Calls: HvASyncLoad, HvHandle, HvNetwork, HvRingBuffer, HvSystem,
 // Windows/HvNetworkWin.
 #include "HvNetwork.h"
 
@@ -120,12 +120,7 @@ int ReceiveChunks(int handle)
     for (;;) {
         NETWORK_HANDLE_RECORD* record = Network_GetRecord(handle);
         if (record == nullptr || record->IsError) return record == nullptr ? 0 : -1;
-        // The pump thread clears the drained mark at every socket event, whichever thread set it.
-        int64_t now = System_GetMicrosecondClock();
-        if (record->RecvDrainedAt != 0 && now - record->RecvDrainedAt < NETWORK_DRAINED_RECHECK_US) return 0;
         int received = Network_RecvBytes(record->Socket, arrived, NETWORK_RECV_STEP, 0);
-        // A short read re-arms the read event as an empty one does.
-        record->RecvDrainedAt = received < NETWORK_RECV_STEP ? now : 0;
         if (received <= 0) {
             if (StreamEnded(received)) record->RecvEnded = 1;
             return 0;

@@ -903,83 +903,57 @@ TEST_F(MoviePlatform, ATruncatedTemporaryCopyFailsTheOpenAndGoes)
     DeleteFileW((TestFolder() + L"\\CUT.HVA").c_str());
 }
 
-// A movie held in memory that is not Ogg Theora plays through the platform
-// readers from a temporary copy named for its kind, which goes with the
-// handle: through either reader, as a movie handle, as a graph made from the
-// image and in a size query. Memory of no movie kind the readers know, or of
-// a broken kind, does not reach them; a copy that fails leaves nothing.
-TEST_F(MoviePlatform, AMovieInMemoryPlaysFromATemporaryCopy)
-{
-    const struct {
-        int useFoundation;
-        AVI_TEST_MOVIE movie;
-        bool limitedRange;
-    } cases[] = {{1, {AVI_I420, 64, 48, 10, 10}, true}, {0, {AVI_RGB32, 64, 48, 10, 10}, false}};
-    std::vector<std::wstring> before = TempCopies();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.useFoundation);
-        SetMovieUseMediaFoundation(c.useFoundation);
-        std::vector<uint8_t> image = MakeAviMovie(c.movie);
-        MOVIE_OPEN_PARAM param;
-        Movie_InitOpenParam(&param);
-        int width = 0, height = 0;
-        int handle =
-            Movie_OpenFromFileOrMemory(-1, &param, nullptr, image.data(), image.size(), &width, &height, 0, 0, 0);
-        ASSERT_NE(handle, -1);
-        EXPECT_EQ(width, 64);
-        EXPECT_EQ(height, 48);
-        MOVIE_HANDLE_RECORD* record = Movie_GetRecord(handle);
-        EXPECT_EQ(record->IsTheora, 0);
-        EXPECT_NE(c.useFoundation ? static_cast<void*>(record->SourceReader) : record->GraphBuilder, nullptr);
-        ASSERT_EQ(record->TempCopyMade, 1);
-        std::wstring copy = record->PlatformPath;
-        EXPECT_EQ(copy.substr(copy.size() - 4), L".avi") << "the copy is named for its kind";
-        EXPECT_EQ(CompareFrame(Movie_GetFrameBaseImage(handle, nullptr, 0), c.movie, 0, c.limitedRange), 0);
-        EXPECT_EQ(Movie_SeekFrame(handle, 5), 0);
-        EXPECT_EQ(CompareFrame(Movie_GetFrameBaseImage(handle, nullptr, 0), c.movie, 5, c.limitedRange), 0);
-        EXPECT_EQ(Movie_DeleteHandle(handle), 0);
-        EXPECT_EQ(GetFileAttributesW(copy.c_str()), INVALID_FILE_ATTRIBUTES) << "the copy goes with the handle";
+// Stand-ins of the two readers' first platform calls: each counts its call
+// and refuses, so that no test input reaches Wine's parsers through them.
+int ReaderCalls = 0;
 
-        width = height = 0;
-        EXPECT_EQ(QueryMovieSizeFromMemory(image.data(), image.size(), &width, &height), 0);
-        EXPECT_EQ(width, 64);
-        EXPECT_EQ(height, 48);
-        int graph = MakeGraphFromMemory(image.data(), static_cast<int>(image.size()));
-        ASSERT_NE(graph, -1);
-        int graphWidth = 0, graphHeight = 0;
-        EXPECT_EQ(QueryGraphSize(graph, &graphWidth, &graphHeight), 0);
-        EXPECT_EQ(graphWidth, 64);
-        EXPECT_EQ(graphHeight, 48);
-        EXPECT_EQ(DisposeGraph(graph), 0);
-    }
-    // Bytes of no known kind and an MP4 head over noise never reach the
-    // readers; an AVI whose copy cannot be written whole fails the open.
+HRESULT WINAPI CountedSourceReader(LPCWSTR, IMFAttributes*, IMFSourceReader**)
+{
+    ReaderCalls++;
+    return E_FAIL;
+}
+
+HRESULT WINAPI CountedCoCreate(REFCLSID classId, LPUNKNOWN, DWORD, REFIID, LPVOID* out)
+{
+    if (IsEqualGUID(classId, CLSID_K_FilterGraph)) ReaderCalls++;
+    *out = nullptr;
+    return E_FAIL;
+}
+
+// A movie held in memory that is not Ogg Theora fails the open without
+// reaching the platform readers, though they could play it from a file: as a
+// movie handle, as a graph made from the image and in a size query, through
+// either reader setting; nothing is copied or left behind.
+TEST_F(MoviePlatform, AMovieInMemoryThatIsNotTheoraFails)
+{
+    std::vector<std::wstring> before = TempCopies();
     int blocks = Memory_GetAllocCount();
-    std::vector<uint8_t> noise(4096);
-    for (size_t i = 0; i < noise.size(); i++) noise[i] = SampleByte(static_cast<int>(i));
-    std::vector<uint8_t> fakeMp4 = noise;
-    memcpy(fakeMp4.data(), "\0\0\0\x18" "ftypisom", 12);
-    const struct {
-        const char* name;
-        std::vector<uint8_t> image;
-        bool halfWrites;
-    } refused[] = {{"noise", noise, false},
-                   {"an MP4 head over noise", fakeMp4, false},
-                   {"a copy cut short", MakeAviMovie(cases[1].movie), true}};
-    RealWriteFile = WinAPI.WriteFile;
-    for (const auto& r : refused) {
+    for (int useFoundation : {1, 0}) {
+        SCOPED_TRACE(useFoundation);
+        SetMovieUseMediaFoundation(useFoundation);
+        std::vector<uint8_t> image = MakeAviMovie({AVI_I420, 64, 48, 10, 10});
         LogCapture log(L"memory-movie-log.txt");
-        int width = -7, height = -7, result = 0;
+        int calls = -1;
         {
-            HarvoTest::ScopedEntry<decltype(WinAPI.WriteFile)> halves(WinAPI.WriteFile,
-                                                                      r.halfWrites ? HalfWriteFile : RealWriteFile);
-            result = QueryMovieSizeFromMemory(r.image.data(), r.image.size(), &width, &height);
+            ReaderCalls = 0;
+            HarvoTest::ScopedEntry<decltype(WinAPI.MFCreateSourceReaderFromURL)> reader(
+                WinAPI.MFCreateSourceReaderFromURL, CountedSourceReader);
+            HarvoTest::ScopedEntry<decltype(WinAPI.CoCreateInstance)> graph(WinAPI.CoCreateInstance, CountedCoCreate);
+            MOVIE_OPEN_PARAM param;
+            Movie_InitOpenParam(&param);
+            int width = -7, height = -7;
+            EXPECT_EQ(Movie_OpenFromFileOrMemory(-1, &param, nullptr, image.data(), image.size(), &width, &height, 0,
+                                                 0, 0),
+                      -1);
+            EXPECT_EQ(width, -7);
+            EXPECT_EQ(QueryMovieSizeFromMemory(image.data(), image.size(), &width, &height), -1);
+            EXPECT_EQ(width, -7);
+            EXPECT_EQ(MakeGraphFromMemory(image.data(), static_cast<int>(image.size())), -1);
+            calls = ReaderCalls;
         }
-        EXPECT_EQ(result, -1) << r.name;
-        EXPECT_EQ(width, -7) << r.name;
-        EXPECT_EQ(CountOccurrences(log.Text(), Utf8(L"ムービーファイルオープン処理時に失敗しました")), 1u) << log.Text();
+        EXPECT_EQ(calls, 0) << "no reader was asked";
+        EXPECT_GE(CountOccurrences(log.Text(), Utf8(L"ムービーファイルオープン処理時に失敗しました")), 2u) << log.Text();
     }
-    // None of these reached a reader: no build is left running, and no copy.
     EXPECT_EQ(Memory_GetPlatformHolds(), 0);
     EXPECT_EQ(TempCopies(), before);
     EXPECT_EQ(Memory_GetAllocCount(), blocks);
@@ -1019,23 +993,6 @@ TEST_F(MoviePlatform, BrokenRiffHeadersAreRefusedBeforeTheReaders)
     }
     std::string text = log.Text();
     EXPECT_EQ(CountOccurrences(text, "Movie File Open Error"), 0u) << "no graph was built: " << text;
-}
-
-// Stand-ins of the two readers' first platform calls: each counts its call
-// and refuses, so that no test input reaches Wine's parsers through them.
-int ReaderCalls = 0;
-
-HRESULT WINAPI CountedSourceReader(LPCWSTR, IMFAttributes*, IMFSourceReader**)
-{
-    ReaderCalls++;
-    return E_FAIL;
-}
-
-HRESULT WINAPI CountedCoCreate(REFCLSID classId, LPUNKNOWN, DWORD, REFIID, LPVOID* out)
-{
-    if (IsEqualGUID(classId, CLSID_K_FilterGraph)) ReaderCalls++;
-    *out = nullptr;
-    return E_FAIL;
 }
 
 std::vector<uint8_t> Mp4Box(const char* type, uint32_t size, const std::vector<uint8_t>& body = {})
@@ -1106,7 +1063,7 @@ TEST_F(MoviePlatform, BrokenMp4BoxesAreRefusedBeforeTheReaders)
                                         : Movie_OpenFile(path.c_str(), nullptr, nullptr, 0);
                 }
                 EXPECT_EQ(handle, -1);
-                EXPECT_EQ(ReaderCalls > 0, c.reachesReaders) << ReaderCalls << " reader calls";
+                EXPECT_EQ(ReaderCalls > 0, c.reachesReaders && !fromMemory) << ReaderCalls << " reader calls";
                 EXPECT_EQ(Memory_GetAllocCount(), blocks);
             }
         }

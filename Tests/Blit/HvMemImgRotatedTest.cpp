@@ -43,7 +43,7 @@ struct ROTATED_WALK {
             minX = std::min(minX, px), maxX = std::max(maxX, px);
             minY = std::min(minY, py), maxY = std::max(maxY, py);
         }
-        auto whole = [](int v) { return int(std::floor(v / 262144.0)); };
+        auto whole = [](int v) { return v / 262144; };
         Rect = {whole(minX) - 2, whole(minY) - 2, whole(maxX) + 4, whole(maxY) + 4};
         Rect.left = std::max(Rect.left, area.left), Rect.top = std::max(Rect.top, area.top);
         Rect.right = std::min(Rect.right, area.right), Rect.bottom = std::min(Rect.bottom, area.bottom);
@@ -182,6 +182,34 @@ TEST(MemImgDrawRotated, QuarterTurnIsClockwise)
         return uint32_t(1 + u + 16 * v);
     });
     EXPECT_EQ(drawn, 24);
+}
+
+// Corners left of or above the origin: a mirrored image goes to the quadrangle
+// with its corners truncated toward zero.
+TEST(MemImgDrawRotated, CornersBeforeTheOriginTruncateTowardZero)
+{
+    MemImg_InitTables();
+    const struct {
+        int W, H, Cx, Cy, TurnX, TurnY;
+        // Points 0 to 3 of the quadrangle: the corners 2, 1, 3, 0 / 3, 0, 2, 1 / 1, 2, 0, 3.
+        POINT Quad[4];
+    } cases[] = {
+        // Corners at x -0.5 and 4.5, y -0.5 and 2.5.
+        {5, 3, 2, 1, 1, 1, {{4, 2}, {0, 2}, {4, 0}, {0, 0}}},
+        {5, 3, 2, 1, 1, 0, {{4, 0}, {0, 0}, {4, 2}, {0, 2}}},
+        {5, 3, 2, 1, 0, 1, {{0, 2}, {4, 2}, {0, 0}, {4, 0}}},
+        // Corners at x -2.5 and 4.5, y -1.5 and 5.5.
+        {7, 7, 1, 2, 1, 0, {{4, -1}, {-2, -1}, {4, 5}, {-2, 5}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.W << " x " << c.H << " turn " << c.TurnX << c.TurnY);
+        Image source(1, c.W, c.H), rotated(1, 12, 10), quad(1, 12, 10);
+        Numbered(source);
+        ApplySettings({0, 255, 0xFFFFFF}, {0, 0, 12, 10});
+        MemImg_DrawRotated(&rotated.M, &source.M, c.Cx, c.Cy, 0.0f, 1.0f, 1.0f, 0, c.TurnX, c.TurnY, nullptr);
+        MemImg_DrawTexturedQuad(&quad.M, &source.M, c.Quad, 0, nullptr);
+        ExpectPixels(rotated, [&](int x, int y) { return quad.Get(x, y); });
+    }
 }
 
 // Under additive blending each pixel of a mirrored image gets its texel once,

@@ -146,17 +146,13 @@ int Network_ConnectTo(uint64_t, int, const IPV4_ADDRESS*, const IPV6_ADDRESS*, i
 int Network_BindAny(uint64_t, int, int) { return 0; }
 int Network_ListenOn(uint64_t, int) { return -1; }
 uint64_t Network_AcceptFrom(uint64_t, int, IPV4_ADDRESS*, IPV6_ADDRESS*, int*) { return NETWORK_INVALID_SOCKET; }
-int Network_SendBytes(uint64_t, const void*, int length) { return length < SendRoom ? length : SendRoom; }
-int Network_SendPieces(uint64_t, const NETWORK_SEND_PIECE* pieces, int count)
+int Network_SendBytes(uint64_t, const void*, int length)
 {
-    // Summed wide: the pieces' lengths are the library's, and only their sum's size matters here.
-    int64_t total = 0;
-    for (int i = 0; i < count; i++) total += pieces[i].Length;
     if (SendRoom == 0) {
         LastError = NETWORK_ERROR_WOULD_BLOCK;
         return -1;
     }
-    return total < SendRoom ? static_cast<int>(total) : SendRoom;
+    return length < SendRoom ? length : SendRoom;
 }
 int Network_RecvBytes(uint64_t, void* buffer, int length, int peek) { return TakeArrived(buffer, length, peek); }
 int Network_SendTo(uint64_t, int, const IPV4_ADDRESS*, const IPV6_ADDRESS*, int, const void*, int length)

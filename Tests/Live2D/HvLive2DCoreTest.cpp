@@ -103,6 +103,22 @@ TEST_F(CoreBinding, DefaultFileIsTakenFromTheProgramFolder)
     EXPECT_TRUE(DeleteFileW(copy.c_str()));
 }
 
+// A file of the default name in the current directory, and not in the
+// program's folder, is not loaded: the system's search order would take it.
+TEST_F(CoreBinding, DefaultFileIsNotTakenFromTheCurrentDirectory)
+{
+    std::wstring copy = HarvoTest::TestFolder() + L"\\Live2DCubismCore.dll";
+    ASSERT_TRUE(CopyFileW(HarvoTest::StandInCorePath(L"HvLive2DStandIn").c_str(), copy.c_str(), FALSE));
+    wchar_t current[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, current);
+    SetCurrentDirectoryW(HarvoTest::TestFolder().c_str());
+    EXPECT_EQ(Live2DCore_Load(), -1);
+    EXPECT_EQ(Live2DCoreState.CoreModule, nullptr);
+    Live2DCore_Unload();
+    SetCurrentDirectoryW(current);
+    EXPECT_TRUE(DeleteFileW(copy.c_str()));
+}
+
 // A failed check leaves the core loaded; the module's shut-down unloads it and
 // the next start-up loads and checks it afresh.
 TEST_F(CoreBinding, FailedStartUpUnloadsAndTheNextStartReloads)

@@ -138,6 +138,31 @@ TEST(Live2DStringW, StorageBoundIs62UnitsForEveryOperation)
     EXPECT_EQ(Memory_GetAllocCount(), blocks);
 }
 
+// A concatenation whose block cannot be had gives an empty string, not the
+// left text alone; an append in place keeps the text it had.
+TEST(Live2DStringW, ConcatenationWithoutMemoryIsEmpty)
+{
+    int blocks = Memory_GetAllocCount();
+    {
+        K_csmStringW hundred(std::wstring(100, L'z').c_str());
+        K_csmStringW ten(L"0123456789");
+        // 110 units and the terminator.
+        Memory_FailAllocationsOfSize(111 * sizeof(wchar_t));
+        K_csmStringW joined = hundred + ten;
+        K_csmStringW joinedText = hundred + L"0123456789";
+        K_csmStringW appended(hundred);
+        appended += ten;
+        Memory_FailAllocationsOfSize(0);
+        EXPECT_TRUE(joined.IsEmpty());
+        EXPECT_EQ(joined.Length(), 0);
+        EXPECT_EQ(joined.Hash(), 0);
+        EXPECT_TRUE(joinedText.IsEmpty());
+        EXPECT_TRUE(appended == hundred);
+        EXPECT_EQ(std::wstring((hundred + ten).Text()), std::wstring(100, L'z') + L"0123456789");
+    }
+    EXPECT_EQ(Memory_GetAllocCount(), blocks);
+}
+
 TEST(Live2DStringW, EqualityAndHash)
 {
     K_csmStringW abc(L"abc");

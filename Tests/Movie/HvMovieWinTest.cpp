@@ -19,9 +19,11 @@
 #include "HvMovie.h"
 #include "HvSystem.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
+#include "HvMediaFoundationWin.h"
 #include "HvMovieWin.h"
 
 using namespace Harvo;
@@ -326,6 +328,42 @@ TEST_F(MovieRenderer, YuvSamplesAreConvertedAndSplitWithTheirStrides)
     }
 }
 
+// The format of a stream changes only with a type that is set, and a type
+// that cannot be stored is refused by the set too: a check of another type
+// under a running stream leaves its samples stored as before. A new type
+// stores its first sample as RGB even when the last type's first one was.
+TEST_F(MovieRenderer, OnlyATypeThatIsSetChangesTheStream)
+{
+    std::vector<uint8_t> rgb(64u * 4 * 4);
+    for (size_t i = 0; i < rgb.size(); i++) rgb[i] = SampleByte(static_cast<int>(i));
+    Render1(RENDERER_FORMAT_RGB32, 64, -4, rgb);
+    EXPECT_EQ(S_OK, Check(SubtypeOf(RENDERER_FORMAT_YUY2), 64, 4));
+    K_CMediaType bad;
+    MakeType(&bad, SubtypeOf(RENDERER_FORMAT_YUY2), 0, 4);
+    EXPECT_EQ(E_FAIL, Render->SetMediaType(&bad));
+    EXPECT_EQ(Render->RendererFormat, RENDERER_FORMAT_RGB32);
+    std::reverse(rgb.begin(), rgb.end());
+    IMediaSample* sample = Samples->Make(rgb);
+    EXPECT_EQ(S_OK, Render->DoRenderSample(sample));
+    sample->Release();
+    EXPECT_EQ(0, memcmp(Render->FrameBuffer, rgb.data(), rgb.size()));
+
+    // A YUV stream on a shader-capable device keeps planes; its first frame
+    // comes as RGB too, after each type.
+    for (int width : {64, 32}) {
+        std::vector<uint8_t> yuv(PaddedBytes(RENDERER_FORMAT_YUY2, width, 8), 0);
+        for (int y = 0; y < 8; y++) {
+            for (int x = 0; x < width; x++) PutYuvPixel(RENDERER_FORMAT_YUY2, yuv, width, 8, x, y, 2);
+        }
+        Render1(RENDERER_FORMAT_YUY2, width, 8, yuv);
+        ASSERT_NE(Render->PlaneBuffer, nullptr);
+        uint32_t got;
+        memcpy(&got, Render->FrameBuffer + 7 * Render->FramePitch + (width - 1) * 4, 4);
+        EXPECT_TRUE(Near(got, ExpectedYuvPixel(RENDERER_FORMAT_YUY2, width - 1, 7, 2), COLOUR_TOLERANCE))
+            << width << ": " << std::hex << got;
+    }
+}
+
 TEST_F(MovieRenderer, ShortSamplesAreDropped)
 {
     for (int code : {RENDERER_FORMAT_RGB24, RENDERER_FORMAT_YV12, RENDERER_FORMAT_YUY2}) {
@@ -380,10 +418,128 @@ int CompareFrame(const BASEIMAGE* image, const AVI_TEST_MOVIE& movie, int frame,
     return bad;
 }
 
+constexpr GUID IYUV_SUBTYPE = {0x56555949, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+constexpr GUID I420_SUBTYPE = {0x30323449, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+
+constexpr GUID PIXEL_ASPECT = {0xc6376a1e, 0x8d0a, 0x4027, {0xbe, 0x45, 0x6d, 0x9a, 0x0a, 0xd3, 0x9b, 0xb6}};
+
+// What a stand-in reader withholds from the library.
+enum class Withheld { Nothing, Iyuv, PixelAspect };
+
+// The platform's source reader, passed through, as a platform whose reader
+// takes the IYUV output type and reports square pixels: Wine's readers refuse
+// IYUV but give the stream's own I420, which has the same layout, when no
+// output type is set, and report no pixel aspect for an AVI. Withhold makes
+// it refuse every output type, or report no pixel aspect, instead.
+class PassingReader : public IMFSourceReader {
+public:
+    explicit PassingReader(IMFSourceReader* real) : Real(real) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override
+    {
+        *object = nullptr;
+        if (id != __uuidof(IUnknown) && id != __uuidof(IMFSourceReader)) return E_NOINTERFACE;
+        AddRef();
+        *object = this;
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&References)); }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        LONG count = InterlockedDecrement(&References);
+        if (count == 0) {
+            Real->Release();
+            delete this;
+        }
+        return static_cast<ULONG>(count);
+    }
+    HRESULT STDMETHODCALLTYPE GetStreamSelection(DWORD stream, BOOL* selected) override
+    {
+        return Real->GetStreamSelection(stream, selected);
+    }
+    HRESULT STDMETHODCALLTYPE SetStreamSelection(DWORD stream, BOOL selected) override
+    {
+        return Real->SetStreamSelection(stream, selected);
+    }
+    HRESULT STDMETHODCALLTYPE GetNativeMediaType(DWORD stream, DWORD index, IMFMediaType** type) override
+    {
+        return Real->GetNativeMediaType(stream, index, type);
+    }
+    HRESULT STDMETHODCALLTYPE GetCurrentMediaType(DWORD stream, IMFMediaType** type) override
+    {
+        HRESULT hr = Real->GetCurrentMediaType(stream, type);
+        if (FAILED(hr)) return hr;
+        UINT64 aspect = 0;
+        if (Withhold == Withheld::PixelAspect) {
+            (*type)->DeleteItem(PIXEL_ASPECT);
+        } else if (FAILED((*type)->GetUINT64(PIXEL_ASPECT, &aspect))) {
+            (*type)->SetUINT64(PIXEL_ASPECT, (1ull << 32) | 1);
+        }
+        return hr;
+    }
+    HRESULT STDMETHODCALLTYPE SetCurrentMediaType(DWORD stream, DWORD* reserved, IMFMediaType* type) override
+    {
+        if (Withhold == Withheld::Iyuv) return E_FAIL;
+        HRESULT hr = Real->SetCurrentMediaType(stream, reserved, type);
+        GUID wanted = GUID_NULL, native = GUID_NULL;
+        IMFMediaType* current = nullptr;
+        if (SUCCEEDED(hr) || FAILED(type->GetGUID(MF_KEY_SUBTYPE, &wanted)) || wanted != IYUV_SUBTYPE ||
+            FAILED(Real->GetCurrentMediaType(stream, &current))) {
+            return hr;
+        }
+        current->GetGUID(MF_KEY_SUBTYPE, &native);
+        current->Release();
+        return native == I420_SUBTYPE ? S_OK : hr;
+    }
+    HRESULT STDMETHODCALLTYPE SetCurrentPosition(REFGUID format, REFPROPVARIANT position) override
+    {
+        return Real->SetCurrentPosition(format, position);
+    }
+    HRESULT STDMETHODCALLTYPE ReadSample(DWORD stream, DWORD control, DWORD* index, DWORD* flags, LONGLONG* time,
+                                         IMFSample** sample) override
+    {
+        return Real->ReadSample(stream, control, index, flags, time, sample);
+    }
+    HRESULT STDMETHODCALLTYPE Flush(DWORD stream) override { return Real->Flush(stream); }
+    HRESULT STDMETHODCALLTYPE GetServiceForStream(DWORD stream, REFGUID service, REFIID id, void** object) override
+    {
+        return Real->GetServiceForStream(stream, service, id, object);
+    }
+    HRESULT STDMETHODCALLTYPE GetPresentationAttribute(DWORD stream, REFGUID key, PROPVARIANT* value) override
+    {
+        return Real->GetPresentationAttribute(stream, key, value);
+    }
+
+    static Withheld Withhold;
+
+private:
+    virtual ~PassingReader() = default;
+    IMFSourceReader* Real;
+    volatile LONG References = 1;
+};
+
+Withheld PassingReader::Withhold = Withheld::Nothing;
+decltype(WinAPI.MFCreateSourceReaderFromURL) RealCreateReader = nullptr;
+
+HRESULT WINAPI CreatePassingReader(LPCWSTR url, IMFAttributes* attributes, IMFSourceReader** reader)
+{
+    IMFSourceReader* real = nullptr;
+    HRESULT hr = RealCreateReader(url, attributes, &real);
+    *reader = SUCCEEDED(hr) ? new PassingReader(real) : nullptr;
+    return hr;
+}
+
 class MoviePlatform : public StartedLibrary {
 protected:
+    void SetUp() override
+    {
+        StartedLibrary::SetUp();
+        RealCreateReader = WinAPI.MFCreateSourceReaderFromURL;
+        if (RealCreateReader != nullptr) WinAPI.MFCreateSourceReaderFromURL = CreatePassingReader;
+    }
     void TearDown() override
     {
+        if (RealCreateReader != nullptr) WinAPI.MFCreateSourceReaderFromURL = RealCreateReader;
+        PassingReader::Withhold = Withheld::Nothing;
         SetMovieUseMediaFoundation(1);
         StartedLibrary::TearDown();
     }
@@ -480,6 +636,28 @@ TEST_F(MoviePlatform, MediaFoundationReadsI420)
         EXPECT_EQ(CompareFrame(Movie_GetFrameBaseImage(handle, nullptr, 0), movie, 5, true), 0) << width;
         EXPECT_EQ(Movie_GetCurrentFrame(handle), 5);
         EXPECT_EQ(Movie_SeekFrame(handle, 10), -1);
+        // Negative positions are refused and leave the position.
+        EXPECT_EQ(Movie_SeekFrame(handle, -1), -1);
+        EXPECT_EQ(Movie_SeekMs(handle, -5), -1);
+        EXPECT_EQ(Movie_GetCurrentFrame(handle), 5);
+        EXPECT_EQ(Movie_DeleteHandle(handle), 0);
+    }
+}
+
+// A reader that refuses the IYUV output, or reports no pixel aspect, fails
+// the Media Foundation open, and the movie plays through DirectShow.
+TEST_F(MoviePlatform, AReaderWithoutIyuvOrPixelAspectLeavesTheMovieToDirectShow)
+{
+    for (Withheld withheld : {Withheld::Iyuv, Withheld::PixelAspect}) {
+        SCOPED_TRACE(withheld == Withheld::Iyuv ? "no IYUV" : "no pixel aspect");
+        PassingReader::Withhold = withheld;
+        AVI_TEST_MOVIE movie = {AVI_I420, 64, 48, 10, 10};
+        int handle = Open(movie, L"refused.avi");
+        ASSERT_NE(handle, -1);
+        MOVIE_HANDLE_RECORD* record = Movie_GetRecord(handle);
+        EXPECT_EQ(record->SourceReader, nullptr);
+        EXPECT_NE(record->GraphBuilder, nullptr);
+        EXPECT_EQ(CompareFrame(Movie_GetFrameBaseImage(handle, nullptr, 0), movie, 0, false), 0);
         EXPECT_EQ(Movie_DeleteHandle(handle), 0);
     }
 }
@@ -725,83 +903,57 @@ TEST_F(MoviePlatform, ATruncatedTemporaryCopyFailsTheOpenAndGoes)
     DeleteFileW((TestFolder() + L"\\CUT.HVA").c_str());
 }
 
-// A movie held in memory that is not Ogg Theora plays through the platform
-// readers from a temporary copy named for its kind, which goes with the
-// handle: through either reader, as a movie handle, as a graph made from the
-// image and in a size query. Memory of no movie kind the readers know, or of
-// a broken kind, does not reach them; a copy that fails leaves nothing.
-TEST_F(MoviePlatform, AMovieInMemoryPlaysFromATemporaryCopy)
-{
-    const struct {
-        int useFoundation;
-        AVI_TEST_MOVIE movie;
-        bool limitedRange;
-    } cases[] = {{1, {AVI_I420, 64, 48, 10, 10}, true}, {0, {AVI_RGB32, 64, 48, 10, 10}, false}};
-    std::vector<std::wstring> before = TempCopies();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.useFoundation);
-        SetMovieUseMediaFoundation(c.useFoundation);
-        std::vector<uint8_t> image = MakeAviMovie(c.movie);
-        MOVIE_OPEN_PARAM param;
-        Movie_InitOpenParam(&param);
-        int width = 0, height = 0;
-        int handle =
-            Movie_OpenFromFileOrMemory(-1, &param, nullptr, image.data(), image.size(), &width, &height, 0, 0, 0);
-        ASSERT_NE(handle, -1);
-        EXPECT_EQ(width, 64);
-        EXPECT_EQ(height, 48);
-        MOVIE_HANDLE_RECORD* record = Movie_GetRecord(handle);
-        EXPECT_EQ(record->IsTheora, 0);
-        EXPECT_NE(c.useFoundation ? static_cast<void*>(record->SourceReader) : record->GraphBuilder, nullptr);
-        ASSERT_EQ(record->TempCopyMade, 1);
-        std::wstring copy = record->PlatformPath;
-        EXPECT_EQ(copy.substr(copy.size() - 4), L".avi") << "the copy is named for its kind";
-        EXPECT_EQ(CompareFrame(Movie_GetFrameBaseImage(handle, nullptr, 0), c.movie, 0, c.limitedRange), 0);
-        EXPECT_EQ(Movie_SeekFrame(handle, 5), 0);
-        EXPECT_EQ(CompareFrame(Movie_GetFrameBaseImage(handle, nullptr, 0), c.movie, 5, c.limitedRange), 0);
-        EXPECT_EQ(Movie_DeleteHandle(handle), 0);
-        EXPECT_EQ(GetFileAttributesW(copy.c_str()), INVALID_FILE_ATTRIBUTES) << "the copy goes with the handle";
+// Stand-ins of the two readers' first platform calls: each counts its call
+// and refuses, so that no test input reaches Wine's parsers through them.
+int ReaderCalls = 0;
 
-        width = height = 0;
-        EXPECT_EQ(QueryMovieSizeFromMemory(image.data(), image.size(), &width, &height), 0);
-        EXPECT_EQ(width, 64);
-        EXPECT_EQ(height, 48);
-        int graph = MakeGraphFromMemory(image.data(), static_cast<int>(image.size()));
-        ASSERT_NE(graph, -1);
-        int graphWidth = 0, graphHeight = 0;
-        EXPECT_EQ(QueryGraphSize(graph, &graphWidth, &graphHeight), 0);
-        EXPECT_EQ(graphWidth, 64);
-        EXPECT_EQ(graphHeight, 48);
-        EXPECT_EQ(DisposeGraph(graph), 0);
-    }
-    // Bytes of no known kind and an MP4 head over noise never reach the
-    // readers; an AVI whose copy cannot be written whole fails the open.
+HRESULT WINAPI CountedSourceReader(LPCWSTR, IMFAttributes*, IMFSourceReader**)
+{
+    ReaderCalls++;
+    return E_FAIL;
+}
+
+HRESULT WINAPI CountedCoCreate(REFCLSID classId, LPUNKNOWN, DWORD, REFIID, LPVOID* out)
+{
+    if (IsEqualGUID(classId, CLSID_K_FilterGraph)) ReaderCalls++;
+    *out = nullptr;
+    return E_FAIL;
+}
+
+// A movie held in memory that is not Ogg Theora fails the open without
+// reaching the platform readers, though they could play it from a file: as a
+// movie handle, as a graph made from the image and in a size query, through
+// either reader setting; nothing is copied or left behind.
+TEST_F(MoviePlatform, AMovieInMemoryThatIsNotTheoraFails)
+{
+    std::vector<std::wstring> before = TempCopies();
     int blocks = Memory_GetAllocCount();
-    std::vector<uint8_t> noise(4096);
-    for (size_t i = 0; i < noise.size(); i++) noise[i] = SampleByte(static_cast<int>(i));
-    std::vector<uint8_t> fakeMp4 = noise;
-    memcpy(fakeMp4.data(), "\0\0\0\x18" "ftypisom", 12);
-    const struct {
-        const char* name;
-        std::vector<uint8_t> image;
-        bool halfWrites;
-    } refused[] = {{"noise", noise, false},
-                   {"an MP4 head over noise", fakeMp4, false},
-                   {"a copy cut short", MakeAviMovie(cases[1].movie), true}};
-    RealWriteFile = WinAPI.WriteFile;
-    for (const auto& r : refused) {
+    for (int useFoundation : {1, 0}) {
+        SCOPED_TRACE(useFoundation);
+        SetMovieUseMediaFoundation(useFoundation);
+        std::vector<uint8_t> image = MakeAviMovie({AVI_I420, 64, 48, 10, 10});
         LogCapture log(L"memory-movie-log.txt");
-        int width = -7, height = -7, result = 0;
+        int calls = -1;
         {
-            HarvoTest::ScopedEntry<decltype(WinAPI.WriteFile)> halves(WinAPI.WriteFile,
-                                                                      r.halfWrites ? HalfWriteFile : RealWriteFile);
-            result = QueryMovieSizeFromMemory(r.image.data(), r.image.size(), &width, &height);
+            ReaderCalls = 0;
+            HarvoTest::ScopedEntry<decltype(WinAPI.MFCreateSourceReaderFromURL)> reader(
+                WinAPI.MFCreateSourceReaderFromURL, CountedSourceReader);
+            HarvoTest::ScopedEntry<decltype(WinAPI.CoCreateInstance)> graph(WinAPI.CoCreateInstance, CountedCoCreate);
+            MOVIE_OPEN_PARAM param;
+            Movie_InitOpenParam(&param);
+            int width = -7, height = -7;
+            EXPECT_EQ(Movie_OpenFromFileOrMemory(-1, &param, nullptr, image.data(), image.size(), &width, &height, 0,
+                                                 0, 0),
+                      -1);
+            EXPECT_EQ(width, -7);
+            EXPECT_EQ(QueryMovieSizeFromMemory(image.data(), image.size(), &width, &height), -1);
+            EXPECT_EQ(width, -7);
+            EXPECT_EQ(MakeGraphFromMemory(image.data(), static_cast<int>(image.size())), -1);
+            calls = ReaderCalls;
         }
-        EXPECT_EQ(result, -1) << r.name;
-        EXPECT_EQ(width, -7) << r.name;
-        EXPECT_EQ(CountOccurrences(log.Text(), Utf8(L"ムービーファイルオープン処理時に失敗しました")), 1u) << log.Text();
+        EXPECT_EQ(calls, 0) << "no reader was asked";
+        EXPECT_GE(CountOccurrences(log.Text(), Utf8(L"ムービーファイルオープン処理時に失敗しました")), 2u) << log.Text();
     }
-    // None of these reached a reader: no build is left running, and no copy.
     EXPECT_EQ(Memory_GetPlatformHolds(), 0);
     EXPECT_EQ(TempCopies(), before);
     EXPECT_EQ(Memory_GetAllocCount(), blocks);
@@ -841,23 +993,6 @@ TEST_F(MoviePlatform, BrokenRiffHeadersAreRefusedBeforeTheReaders)
     }
     std::string text = log.Text();
     EXPECT_EQ(CountOccurrences(text, "Movie File Open Error"), 0u) << "no graph was built: " << text;
-}
-
-// Stand-ins of the two readers' first platform calls: each counts its call
-// and refuses, so that no test input reaches Wine's parsers through them.
-int ReaderCalls = 0;
-
-HRESULT WINAPI CountedSourceReader(LPCWSTR, IMFAttributes*, IMFSourceReader**)
-{
-    ReaderCalls++;
-    return E_FAIL;
-}
-
-HRESULT WINAPI CountedCoCreate(REFCLSID classId, LPUNKNOWN, DWORD, REFIID, LPVOID* out)
-{
-    if (IsEqualGUID(classId, CLSID_K_FilterGraph)) ReaderCalls++;
-    *out = nullptr;
-    return E_FAIL;
 }
 
 std::vector<uint8_t> Mp4Box(const char* type, uint32_t size, const std::vector<uint8_t>& body = {})
@@ -928,7 +1063,7 @@ TEST_F(MoviePlatform, BrokenMp4BoxesAreRefusedBeforeTheReaders)
                                         : Movie_OpenFile(path.c_str(), nullptr, nullptr, 0);
                 }
                 EXPECT_EQ(handle, -1);
-                EXPECT_EQ(ReaderCalls > 0, c.reachesReaders) << ReaderCalls << " reader calls";
+                EXPECT_EQ(ReaderCalls > 0, c.reachesReaders && !fromMemory) << ReaderCalls << " reader calls";
                 EXPECT_EQ(Memory_GetAllocCount(), blocks);
             }
         }

@@ -107,11 +107,10 @@ TEST_F(Framing, ChunksInBothDirections)
 TEST_F(Framing, SendsQueuedWhileTheSocketWouldBlockGoAsOneChunk)
 {
     Connect();
-    // The socket's gathered writes are refused as a full socket refuses them.
-    static decltype(WinAPI.WSASend) real;
-    real = WinAPI.WSASend;
-    WinAPI.WSASend = [](SOCKET, LPWSABUF, DWORD, LPDWORD, DWORD, LPWSAOVERLAPPED,
-                        LPWSAOVERLAPPED_COMPLETION_ROUTINE) -> int {
+    // The socket's writes are refused as a full socket refuses them.
+    static decltype(WinAPI.send) real;
+    real = WinAPI.send;
+    WinAPI.send = [](SOCKET, const char*, int, int) -> int {
         WSASetLastError(WSAEWOULDBLOCK);
         return SOCKET_ERROR;
     };
@@ -119,7 +118,7 @@ TEST_F(Framing, SendsQueuedWhileTheSocketWouldBlockGoAsOneChunk)
     EXPECT_EQ(0, NetWorkSend(Handle, ten.data(), 10));
     EXPECT_EQ(0, NetWorkSend(Handle, twenty.data(), 20));
     EXPECT_EQ(30, GetNetWorkSendDataLength(Handle));
-    WinAPI.WSASend = real;
+    WinAPI.send = real;
     EXPECT_TRUE(WaitUntil([&] {
         GetNetWorkDataLength(Handle);
         return GetNetWorkSendDataLength(Handle) == 0;
@@ -128,6 +127,36 @@ TEST_F(Framing, SendsQueuedWhileTheSocketWouldBlockGoAsOneChunk)
     both.insert(both.end(), twenty.begin(), twenty.end());
     ASSERT_TRUE(Peer.RecvChunk(&chunk));
     EXPECT_EQ(both, chunk);
+}
+
+// A socket that takes 1 byte of a length prefix and then would block gets the
+// other 3 prefix bytes before any data once it can write again.
+TEST_F(Framing, APartlySentPrefixIsFinishedFirst)
+{
+    Connect();
+    static decltype(WinAPI.send) real;
+    static std::vector<int> asked;
+    real = WinAPI.send;
+    asked.clear();
+    WinAPI.send = [](SOCKET socket, const char* data, int length, int flags) -> int {
+        asked.push_back(length);
+        if (asked.size() == 1) return real(socket, data, 1, flags);
+        WSASetLastError(WSAEWOULDBLOCK);
+        return SOCKET_ERROR;
+    };
+    std::vector<uint8_t> data = Pattern(40, 6);
+    EXPECT_EQ(0, NetWorkSend(Handle, data.data(), 40));
+    WinAPI.send = real;
+    ASSERT_GE(asked.size(), 1u);
+    EXPECT_EQ(asked[0], 4);
+    for (size_t i = 1; i < asked.size(); i++) EXPECT_EQ(asked[i], 3) << "the prefix's rest comes first";
+    EXPECT_TRUE(WaitUntil([&] {
+        GetNetWorkDataLength(Handle);
+        return GetNetWorkSendDataLength(Handle) == 0;
+    }));
+    std::vector<uint8_t> chunk;
+    ASSERT_TRUE(Peer.RecvChunk(&chunk));
+    EXPECT_EQ(data, chunk);
 }
 
 // Raw mode passes bytes unchanged both ways and reports waiting bytes as 1.

@@ -40,6 +40,13 @@ inline int Fix_Floor(int64_t v)
     return int(v >> FIX_SHIFT);
 }
 
+// Whole pixels of a fixed-point position, truncated toward zero: the rotated
+// blit's corners and walked rectangle.
+inline int Fix_Trunc(int64_t v)
+{
+    return int(v / FIX_ONE);
+}
+
 // Set up once per call; the chosen span loop reads nothing else.
 struct TRIANGLE_CONTEXT : KERNEL_CONTEXT {
     uint8_t* Dest;
@@ -634,7 +641,7 @@ RECT Rotated_Rect(const int32_t* px, const int32_t* py, const RECT& area)
         minY = py[i] < minY ? py[i] : minY;
         maxY = py[i] > maxY ? py[i] : maxY;
     }
-    RECT rect = {Fix_Floor(minX) - 2, Fix_Floor(minY) - 2, Fix_Floor(maxX) + 4, Fix_Floor(maxY) + 4};
+    RECT rect = {Fix_Trunc(minX) - 2, Fix_Trunc(minY) - 2, Fix_Trunc(maxX) + 4, Fix_Trunc(maxY) + 4};
     if (minY == maxY) rect.bottom = rect.top;
     Rect_Clip(&rect, &area);
     return rect;
@@ -680,7 +687,7 @@ void Rotated_DrawTurned(MEMIMG* destination, const MEMIMG* source, const ROTATED
     static const int ORDER[3][4] = {{2, 1, 3, 0}, {3, 0, 2, 1}, {1, 2, 0, 3}};
     const int* order = ORDER[turnX && turnY ? 0 : turnX ? 1 : 2];
     POINT points[4];
-    for (int i = 0; i < 4; i++) points[i] = {Fix_Floor(s.Px[order[i]]), Fix_Floor(s.Py[order[i]])};
+    for (int i = 0; i < 4; i++) points[i] = {Fix_Trunc(s.Px[order[i]]), Fix_Trunc(s.Py[order[i]])};
     MemImg_DrawTexturedQuad(destination, source, points, transFlag, blendImage);
 }
 

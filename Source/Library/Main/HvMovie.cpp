@@ -1,6 +1,6 @@
 // Movies: the movie handle type, the open defaults and the open itself, which
 // tries the library's Ogg Theora decoder first and the platform back-end for
-// other files (a movie held in memory from a temporary copy), and the release
+// other files (a movie held in memory only as Ogg Theora), and the release
 // of everything a record owns. Owns the handle
 // type's records and MovieOpenDefaults.
 // Calls: HvASyncLoad, HvFile, HvGraphicsGraph, HvHandle, HvSoundLoad,
@@ -171,27 +171,14 @@ int OpenTheora(MOVIE_HANDLE_RECORD* record, const STREAM_OPS* ops, int* outWidth
     return -1;
 }
 
-// An Ogg image the Theora decoder refused is damaged or of a codec few
-// platforms decode, and the platform's readers (Wine's, at least) can hang or
-// crash on one: only other images go on to the platform.
-bool BeginsWithOggPage(const void* image, uint64_t imageSize)
-{
-    return image != nullptr && imageSize >= 4 && memcmp(image, "OggS", 4) == 0;
-}
-
-// The platform back-end on a movie the Theora decoder did not take; 0 or -1, its failure logged.
+// The platform back-end on a movie file the Theora decoder did not take; 0 or
+// -1, its failure logged. A movie held in memory plays only as Ogg Theora.
 int OpenOnPlatform(MOVIE_HANDLE_RECORD* record, const MOVIE_OPEN_PARAM* param, const wchar_t* fileName,
-                   const void* image, uint64_t imageSize, int* outWidth, int* outHeight, int platformOption,
-                   int noSound, int async)
+                   int* outWidth, int* outHeight, int platformOption, int noSound, int async)
 {
     if (fileName == nullptr) {
-        if (BeginsWithOggPage(image, imageSize) ||
-            Movie_Platform_OpenMemory(record, param, image, imageSize, outWidth, outHeight, platformOption, noSound,
-                                      async) < 0) {
-            Log_AddFormatW(L"ムービーファイルオープン処理時に失敗しました");
-            return -1;
-        }
-        return 0;
+        Log_AddFormatW(L"ムービーファイルオープン処理時に失敗しました");
+        return -1;
     }
     if (Movie_Platform_Open(record, param, fileName, outWidth, outHeight, platformOption, noSound, async) < 0) {
         Log_AddFormatW(L"ムービーファイルオープン処理時にエラーが発生しました");
@@ -280,8 +267,7 @@ int Movie_OpenFromFileOrMemory(int graph, const MOVIE_OPEN_PARAM* param, const w
     if (OpenTheora(record, ops, outWidth, outHeight, async) == 0) {
         LoadSoundTrack(record, fileName, image, imageSize, noSound, async);
     } else {
-        if (OpenOnPlatform(record, param, fileName, image, imageSize, outWidth, outHeight, platformOption, noSound,
-                           async) < 0)
+        if (OpenOnPlatform(record, param, fileName, outWidth, outHeight, platformOption, noSound, async) < 0)
             return FinishOpen(handle, async, -1);
         record->Width = record->FrameImage.Width;
         record->Height = record->FrameImage.Height;

@@ -192,10 +192,6 @@ void Movie_ShutdownMediaFoundation();
 int Movie_Platform_Initialize();
 int Movie_Platform_Terminate();
 // Movies that are not Ogg Theora; -1 when the platform cannot play the file.
-// A movie held in memory, played by the platform readers from a temporary copy the record owns; 0 or -1.
-int Movie_Platform_OpenMemory(MOVIE_HANDLE_RECORD* record, const MOVIE_OPEN_PARAM* param, const void* image,
-                              uint64_t imageSize, int* outWidth, int* outHeight, int platformOption, int noSound,
-                              int async);
 int Movie_Platform_Open(MOVIE_HANDLE_RECORD* record, const MOVIE_OPEN_PARAM* param, const wchar_t* fileName,
                         int* outWidth, int* outHeight, int platformOption, int noSound, int async);
 void Movie_Platform_Release(MOVIE_HANDLE_RECORD* record);

@@ -238,7 +238,6 @@ LRESULT Network_OnSocketMessage(HWND, UINT, WPARAM first, LPARAM second)
     // A failed connection waits for the close pass; its events change nothing.
     if (record->IsError && event != NETWORK_EVENT_CLOSE) return 1;
     int handle = record->Header.Handle;
-    record->RecvDrainedAt = 0;
     switch (event) {
     case NETWORK_EVENT_READ:
         RecvSocket(handle);

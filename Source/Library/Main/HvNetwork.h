@@ -33,8 +33,6 @@ constexpr int NETWORK_MASK_OPENED = 0x33;
 constexpr int NETWORK_MASK_ACCEPTED = 0x23;
 constexpr int NETWORK_MASK_LISTEN = 0x2B;
 constexpr int NETWORK_MASK_UDP = 0x03;
-// How long a drained socket is not read again without a socket event.
-constexpr int64_t NETWORK_DRAINED_RECHECK_US = 250;
 constexpr int NETWORK_ERROR_WOULD_BLOCK = 10035;
 constexpr int NETWORK_ERROR_MESSAGE_SIZE = 10040;
 
@@ -78,10 +76,6 @@ struct NETWORK_HANDLE_RECORD {
     // the close sequence does not wait for bytes that cannot come or go.
     int RecvEnded;
     int SendEnded;
-    // When a read last found the socket empty (0: not since the last socket
-    // event, which the pump thread serves). Reads wait for the next event or a
-    // short while: an empty read costs as much as a full one.
-    int64_t RecvDrainedAt;
     // Heap copies of queued sends too large for a request block.
     void* QueuedCopies;
 };
@@ -182,13 +176,6 @@ int Network_ListenOn(uint64_t socket, int backlog);
 // The new socket, or NETWORK_INVALID_SOCKET; the peer's address and port word.
 uint64_t Network_AcceptFrom(uint64_t socket, int ipv6, IPV4_ADDRESS* v4, IPV6_ADDRESS* v6, int* portWord);
 int Network_SendBytes(uint64_t socket, const void* data, int length);
-// One piece of a gathered socket write.
-struct NETWORK_SEND_PIECE {
-    const void* Data;
-    int Length;
-};
-// Writes the pieces in order with one socket call; the bytes taken, or the socket result.
-int Network_SendPieces(uint64_t socket, const NETWORK_SEND_PIECE* pieces, int count);
 int Network_RecvBytes(uint64_t socket, void* buffer, int length, int peek);
 int Network_SendTo(uint64_t socket, int ipv6, const IPV4_ADDRESS* v4, const IPV6_ADDRESS* v6, int portWord,
                    const void* data, int length);

@@ -2,7 +2,7 @@
 // handles queue outgoing bytes in the send ring and send them as chunks of a
 // 32-bit little-endian length and the data, and collect incoming chunks in
 // the receive ring, readable once complete. Works on the records of HvNetwork.cpp.
-// Calls: HvASyncLoad, HvClock, HvHandle, HvNetwork, HvRingBuffer, HvSystem,
+// Calls: HvASyncLoad, HvHandle, HvNetwork, HvRingBuffer, HvSystem,
 // Windows/HvNetworkWin.
 #include "HvNetwork.h"
 
@@ -120,12 +120,7 @@ int ReceiveChunks(int handle)
     for (;;) {
         NETWORK_HANDLE_RECORD* record = Network_GetRecord(handle);
         if (record == nullptr || record->IsError) return record == nullptr ? 0 : -1;
-        // The pump thread clears the drained mark at every socket event, whichever thread set it.
-        int64_t now = System_GetMicrosecondClock();
-        if (record->RecvDrainedAt != 0 && now - record->RecvDrainedAt < NETWORK_DRAINED_RECHECK_US) return 0;
         int received = Network_RecvBytes(record->Socket, arrived, NETWORK_RECV_STEP, 0);
-        // A short read re-arms the read event as an empty one does.
-        record->RecvDrainedAt = received < NETWORK_RECV_STEP ? now : 0;
         if (received <= 0) {
             if (StreamEnded(received)) record->RecvEnded = 1;
             return 0;
@@ -136,45 +131,66 @@ int ReceiveChunks(int handle)
     }
 }
 
-// The next step of the outgoing chunk: what is left of its length prefix and
-// of its bytes in the ring go out in one gathered socket write, so a small
-// chunk is not split into two segments. 1 to go on, 0 to stop.
-int SendStep(NETWORK_HANDLE_RECORD* record)
+// Sends what is left of the chunk's length prefix; true once all of it is out.
+// When nothing of a new chunk's prefix goes out, the chunk is not begun: bytes
+// queued before the socket takes any go into it too.
+bool SendPrefix(NETWORK_HANDLE_RECORD* record, bool fresh)
 {
-    RING_BUFFER* ring = &record->SendBuffer;
-    if (record->SendHeaderRemaining == 0 && record->SendChunkLength == 0) {
-        record->SendChunkLength = RingBuffer_GetDataLength(ring);
-        record->SendHeaderRemaining = 4;
-    }
-    RingBuffer_WrapPositions(ring);
-    const uint8_t* prefix = reinterpret_cast<const uint8_t*>(&record->SendChunkLength);
     int header = record->SendHeaderRemaining;
-    int first = std::min(record->SendChunkLength, ring->Capacity - ring->ReadPosition);
-    NETWORK_SEND_PIECE pieces[3] = {{prefix + 4 - header, header},
-                                    {ring->Data + ring->ReadPosition, first},
-                                    {ring->Data, record->SendChunkLength - first}};
-    int sent = Network_SendPieces(record->Socket, pieces, 3);
-    if (sent <= 0 && header == 4) {
-        // Nothing of the prefix went out, so the chunk is not begun: bytes queued
-        // before the socket takes any go into it too.
-        record->SendChunkLength = 0;
-        record->SendHeaderRemaining = 0;
-    }
+    const uint8_t* prefix = reinterpret_cast<const uint8_t*>(&record->SendChunkLength) + 4 - header;
+    int sent = Network_SendBytes(record->Socket, prefix, header);
     if (sent < 0) {
         if (StreamEnded(sent)) record->SendEnded = 1;
-        return 0;
+        if (fresh) {
+            record->SendChunkLength = 0;
+            record->SendHeaderRemaining = 0;
+        }
+        return false;
     }
-    int fromHeader = std::min(sent, header);
-    record->SendHeaderRemaining -= fromHeader;
-    int fromRing = sent - fromHeader;
-    ring->ReadPosition += fromRing;
-    if (ring->ReadPosition >= ring->Capacity) ring->ReadPosition -= ring->Capacity;
-    ring->Length -= fromRing;
-    record->SendChunkLength -= fromRing;
+    record->SendHeaderRemaining = header - sent;
+    return record->SendHeaderRemaining == 0;
+}
+
+// Sends chunk bytes from the ring, in two pieces where they wrap; the bytes taken, or -1.
+int SendChunkBytes(NETWORK_HANDLE_RECORD* record)
+{
+    RING_BUFFER* ring = &record->SendBuffer;
+    RingBuffer_WrapPositions(ring);
+    int read = ring->ReadPosition, capacity = ring->Capacity, length = record->SendChunkLength;
+    int first = read + length > capacity ? capacity - read : length;
+    int sent = Network_SendBytes(record->Socket, ring->Data + read, first);
+    if (sent < 0) {
+        if (StreamEnded(sent)) record->SendEnded = 1;
+        return -1;
+    }
+    read += sent;
+    if (sent == first && first < length) {
+        int more = Network_SendBytes(record->Socket, ring->Data, length - first);
+        if (more < 0 && StreamEnded(more)) record->SendEnded = 1;
+        read = more < 0 ? 0 : more;
+        if (more > 0) sent += more;
+    }
+    ring->ReadPosition = read;
+    ring->Length -= sent;
+    record->SendChunkLength -= sent;
+    return sent;
+}
+
+// The next step of the outgoing chunk: its length prefix, then its bytes. 1 to go on, 0 to stop.
+int SendStep(NETWORK_HANDLE_RECORD* record)
+{
+    if (record->SendHeaderRemaining != 0) {
+        if (!SendPrefix(record, false)) return 0;
+    } else if (record->SendChunkLength == 0) {
+        record->SendChunkLength = RingBuffer_GetDataLength(&record->SendBuffer);
+        record->SendHeaderRemaining = 4;
+        if (!SendPrefix(record, true)) return 0;
+    }
+    int sent = SendChunkBytes(record);
     // A socket that took part of the chunk is given the rest until it would block: WinSock posts the next
     // write event only after a send that would block, so a stop after a partial send would leave the
     // rest waiting for the application's next data call.
-    return sent != 0 && RingBuffer_GetDataLength(ring) > 0;
+    return sent > 0 && RingBuffer_GetDataLength(&record->SendBuffer) > 0;
 }
 
 int SendChunks(int handle)
@@ -240,8 +256,7 @@ int Network_RecvBody(int handle, void* buffer, int length, int peek)
     record = DataRecord(handle, L"NetWorkRecv");
     if (record == nullptr) return -1;
     if (!record->UseFraming) return Network_RecvBytes(record->Socket, buffer, length, peek);
-    // A socket read first only when the ring does not hold the bytes yet.
-    if (RingBuffer_GetDataLength(&record->RecvBuffer) < length && RecvSocket(handle) < 0) return -1;
+    if (RecvSocket(handle) < 0) return -1;
     record = Network_GetRecord(handle);
     if (record == nullptr) return -1;
     if (RingBuffer_GetDataLength(&record->RecvBuffer) < length) return -1;

@@ -331,16 +331,12 @@ K_csmStringW& K_csmStringW::operator=(const wchar_t* text)
 
 K_csmStringW K_csmStringW::operator+(const K_csmStringW& other) const
 {
-    K_csmStringW result(*this);
-    result.AppendUnits(other.Text(), other.Units, 0);
-    return result;
+    return Concatenated(other.Text(), other.Units);
 }
 
 K_csmStringW K_csmStringW::operator+(const wchar_t* text) const
 {
-    K_csmStringW result(*this);
-    if (text != nullptr) result.AppendUnits(text, CharCode_StrLength(WideCode(), text), 0);
-    return result;
+    return Concatenated(text, text != nullptr ? CharCode_StrLength(WideCode(), text) : 0);
 }
 
 K_csmStringW& K_csmStringW::operator+=(const K_csmStringW& other)
@@ -451,14 +447,13 @@ void K_csmStringW::SetAdopted(wchar_t* block, int length)
 }
 
 // The current text followed by count units of text (or of the repeated unit),
-// put together in a local buffer or a new heap block before the old one goes.
-void K_csmStringW::AppendUnits(const wchar_t* text, int count, wchar_t repeated)
+// put together in local (INLINE_UNITS + 1 units) or in a new heap block; null
+// when the block cannot be had.
+wchar_t* K_csmStringW::JoinUnits(const wchar_t* text, int count, wchar_t repeated, wchar_t* local) const
 {
     int length = Units + count;
-    if (count <= 0) return;
-    wchar_t local[INLINE_UNITS + 1];
     wchar_t* target = length <= INLINE_UNITS ? local : AllocateUnits(length, __LINE__);
-    if (target == nullptr) return;
+    if (target == nullptr) return nullptr;
     std::memcpy(target, Text(), size_t(Units) * sizeof(wchar_t));
     if (text != nullptr) {
         std::memcpy(target + Units, text, size_t(count) * sizeof(wchar_t));
@@ -466,12 +461,42 @@ void K_csmStringW::AppendUnits(const wchar_t* text, int count, wchar_t repeated)
         for (int i = length - 1; i >= Units; i--) target[i] = repeated;
     }
     target[length] = 0;
-    Clear();
-    if (target == local) {
+    return target;
+}
+
+// Takes a text from JoinUnits: copied from the local buffer, or the block adopted.
+void K_csmStringW::SetJoined(wchar_t* joined, const wchar_t* local, int length)
+{
+    if (joined == local) {
         SetCopy(local, length);
     } else {
-        SetAdopted(target, length);
+        SetAdopted(joined, length);
     }
+}
+
+// The new text is put together before the old one goes.
+void K_csmStringW::AppendUnits(const wchar_t* text, int count, wchar_t repeated)
+{
+    if (count <= 0) return;
+    int length = Units + count;
+    wchar_t local[INLINE_UNITS + 1];
+    wchar_t* joined = JoinUnits(text, count, repeated, local);
+    if (joined == nullptr) return;
+    Clear();
+    SetJoined(joined, local, length);
+}
+
+// A new string of this text and count units of text; empty when its block cannot be had.
+K_csmStringW K_csmStringW::Concatenated(const wchar_t* text, int count) const
+{
+    K_csmStringW result;
+    if (count < 0) count = 0;
+    int length = Units + count;
+    if (length == 0) return result;
+    wchar_t local[INLINE_UNITS + 1];
+    wchar_t* joined = JoinUnits(text, count, 0, local);
+    if (joined != nullptr) result.SetJoined(joined, local, length);
+    return result;
 }
 
 // h = sum of c[i] x 31^i; -1 is kept for "recompute" and stored as -2.

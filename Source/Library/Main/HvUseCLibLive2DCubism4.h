@@ -146,7 +146,10 @@ public:
 private:
     void SetCopy(const wchar_t* text, int length);
     void SetAdopted(wchar_t* block, int length);
+    wchar_t* JoinUnits(const wchar_t* text, int count, wchar_t repeated, wchar_t* local) const;
+    void SetJoined(wchar_t* joined, const wchar_t* local, int length);
     void AppendUnits(const wchar_t* text, int count, wchar_t repeated);
+    K_csmStringW Concatenated(const wchar_t* text, int count) const;
     void ComputeHash();
     int CompareWith(const wchar_t* text) const;
 

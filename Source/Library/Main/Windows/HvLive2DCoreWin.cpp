@@ -63,14 +63,18 @@ void LogMissingEntry(const char* name, const wchar_t* separator)
     Log_AddTextW(line);
 }
 
-// Fetches one table; 0 when every entry was found, else -1 after logging the first gap.
-int FetchEntries(void** table, bool decorated)
+void FetchEntries(void** table, bool decorated)
 {
     HMODULE module = static_cast<HMODULE>(Live2DCoreState.CoreModule);
     for (int i = 0; i < LIVE2D_CORE_ENTRY_COUNT; i++) {
         const char* name = decorated ? CORE_ENTRY_NAMES[i].Decorated : CORE_ENTRY_NAMES[i].Plain;
         table[i] = reinterpret_cast<void*>(GetProcAddress(module, name));
     }
+}
+
+// 0 when every entry of the table was found, else -1 after logging the first gap.
+int CheckEntries(void* const* table, bool decorated)
+{
     for (int i = 0; i < LIVE2D_CORE_ENTRY_COUNT; i++) {
         if (table[i] != nullptr) continue;
         const CORE_ENTRY_NAME& entry = CORE_ENTRY_NAMES[i];
@@ -94,10 +98,12 @@ int Live2DCore_Load()
     }
     Live2DCoreState.CoreModule = module;
     Log_AddTextW(L"Live2DCubismCore.dll の読み込みに成功しました\n");
-    if (GetProcAddress(module, CORE_ENTRY_NAMES[LIVE2D_CORE_csmGetVersion].Plain) != nullptr) {
-        return FetchEntries(Live2DCoreState.PlainEntries, false);
+    FetchEntries(Live2DCoreState.PlainEntries, false);
+    if (Live2DCoreState.PlainEntries[LIVE2D_CORE_csmGetVersion] != nullptr) {
+        return CheckEntries(Live2DCoreState.PlainEntries, false);
     }
-    return FetchEntries(Live2DCoreState.DecoratedEntries, true);
+    FetchEntries(Live2DCoreState.DecoratedEntries, true);
+    return CheckEntries(Live2DCoreState.DecoratedEntries, true);
 }
 
 int Live2DCore_Unload()

@@ -1,6 +1,5 @@
 // Movies, Windows back-end: the Media Foundation movie reader. A synchronous
-// source reader decodes the first video stream to IYUV (or the file's own
-// I420, which has the same layout, where the platform refuses IYUV) on the
+// source reader decodes the first video stream to IYUV on the
 // main thread as the movie's own clock advances; each frame is repacked into
 // a luma and an interleaved chroma buffer and uploaded as plane graphs or
 // converted to XRGB8. The sound track is the same file as a streamed sound.
@@ -33,7 +32,6 @@ constexpr GUID MT_DEFAULT_STRIDE = {0x644b4e48, 0x1e02, 0x4516, {0xb0, 0xeb, 0xc
 constexpr GUID MT_ALL_INDEPENDENT = {0xc9173739, 0x5e56, 0x461c, {0xb7, 0x13, 0x46, 0xfb, 0x99, 0x5c, 0xb9, 0x5f}};
 constexpr GUID MEDIA_VIDEO = {0x73646976, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 constexpr GUID FORMAT_IYUV = {0x56555949, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
-constexpr GUID FORMAT_I420 = {0x30323449, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 constexpr DWORD FIRST_VIDEO = static_cast<DWORD>(MF_SOURCE_READER_FIRST_VIDEO_STREAM);
 constexpr int64_t UNKNOWN_FRAME_TIME = 166666;
 constexpr int MIN_PLANE_SHADER_MODEL = 200;
@@ -104,7 +102,7 @@ HRESULT CreateReader(MOVIE_HANDLE_RECORD* r, const wchar_t* fileName)
     return hr;
 }
 
-// IYUV output; where the platform refuses it, a native I420 stream is read as it is.
+// IYUV output; a reader that refuses it fails the open.
 HRESULT SetOutputType(MOVIE_HANDLE_RECORD* r)
 {
     HRESULT hr = WinAPI.MFCreateMediaType(&r->OutputVideoType);
@@ -120,11 +118,7 @@ HRESULT SetOutputType(MOVIE_HANDLE_RECORD* r)
     MFSetAttributeSize(out, MT_FRAME_SIZE, r->VideoWidth, r->VideoHeight);
     out->SetUINT32(MT_ALL_INDEPENDENT, 1);
     MFSetAttributeRatio(out, MT_PIXEL_ASPECT, r->PixelAspectNum, r->PixelAspectDen);
-    hr = r->SourceReader->SetCurrentMediaType(FIRST_VIDEO, nullptr, out);
-    if (SUCCEEDED(hr)) return hr;
-    GUID native = GUID_NULL;
-    r->NativeVideoType->GetGUID(MF_KEY_SUBTYPE, &native);
-    return native == FORMAT_I420 || native == FORMAT_IYUV ? S_OK : hr;
+    return r->SourceReader->SetCurrentMediaType(FIRST_VIDEO, nullptr, out);
 }
 
 // Reads the video stream's size (all an open without sound reports) and else its frame rate, pixel aspect,
@@ -150,9 +144,8 @@ int ReadStreamFacts(MOVIE_HANDLE_RECORD* r, int* outWidth, int* outHeight, int n
         r->FrameRateNum == 0 || r->FrameRateDen == 0) {
         return -1;
     }
-    // A stream without a pixel aspect ratio has square pixels.
     if (FAILED(MFGetAttributeRatio(r->NativeVideoType, MT_PIXEL_ASPECT, &r->PixelAspectNum, &r->PixelAspectDen))) {
-        r->PixelAspectNum = r->PixelAspectDen = 1;
+        return -1;
     }
     PROPVARIANT duration;
     memset(&duration, 0, sizeof(duration));

@@ -2,8 +2,7 @@
 // thread and the platform surface), the platform movie back-end's entry
 // points, which dispatch on the record (a SourceReader marks a Media
 // Foundation movie, a GraphBuilder a DirectShow one), temporary copies of
-// files the platform cannot open in place and of movies held in memory, the
-// plane graph upload both paths
+// files the platform cannot open in place, the plane graph upload both paths
 // share, and the Media Foundation shut-down. No back-end keeps a Theora
 // surface: the movie graph takes the frame image or the plane graphs instead.
 // Calls: HvMovieDirectShow, HvMovieMF, HvThreadWin, HvWinAPIWrap, ../HvClock,
@@ -74,64 +73,16 @@ bool HasOversizedTheoraFrame(const wchar_t* fileName)
     return read == 1 && (width > RENDERER_MAX_SIDE || height > RENDERER_MAX_SIDE);
 }
 
-// The extension a movie's first bytes call for: the platform's readers choose
-// their parser by the name as well as by the content. Null for bytes of no
-// movie kind the readers are known to take.
-const wchar_t* ExtensionOf(const uint8_t* head, uint64_t size)
-{
-    static const struct {
-        size_t At;
-        const char* Bytes;
-        size_t Count;
-        const wchar_t* Extension;
-    } KINDS[] = {
-        {8, "AVI ", 4, L"avi"},
-        {4, "ftyp", 4, L"mp4"},
-        {0, "\x1A\x45\xDF\xA3", 4, L"mkv"},
-        {0, "\x30\x26\xB2\x75\x8E\x66\xCF\x11", 8, L"wmv"},
-        {0, "\x00\x00\x01\xBA", 4, L"mpg"},
-        {0, "\x00\x00\x01\xB3", 4, L"mpg"},
-        {0, "FLV", 3, L"flv"},
-    };
-    for (const auto& kind : KINDS) {
-        if (size >= kind.At + kind.Count && memcmp(head + kind.At, kind.Bytes, kind.Count) == 0) return kind.Extension;
-    }
-    return nullptr;
-}
-
-// The memory image in a new temporary file, which the record owns as its copy; 0 or -1.
-int WriteMemoryCopy(MOVIE_HANDLE_RECORD* record, const void* image, uint64_t size)
-{
-    const wchar_t* extension = ExtensionOf(static_cast<const uint8_t*>(image), size);
-    HANDLE file = File_CreateTempFile(record->PlatformPath, sizeof(record->PlatformPath), extension);
-    if (file == nullptr) return -1;
-    record->TempCopyMade = 1;
-    uint64_t written = 0;
-    File_WriteData(file, image, size, &written);
-    File_CloseWriteFile(file);
-    if (written == size) return 0;
-    Movie_Win_DeleteTempCopy(record);
-    return -1;
-}
-
-// Media Foundation (unless switched off), then DirectShow, on the file or on a
-// fresh copy of the memory image each: a reader that fails deletes its copy.
-int OpenWithReaders(MOVIE_HANDLE_RECORD* record, const wchar_t* fileName, const void* image, uint64_t imageSize,
-                    int* outWidth, int* outHeight, int platformOption, int noSound, int async)
+// Media Foundation (unless switched off), then DirectShow.
+int OpenWithReaders(MOVIE_HANDLE_RECORD* record, const wchar_t* fileName, int* outWidth, int* outHeight,
+                    int platformOption, int noSound, int async)
 {
     for (int reader = MovieMediaFoundationOff ? 1 : 0; reader < 2; reader++) {
         record->TempCopyMade = 0;
-        wchar_t copy[sizeof(record->PlatformPath) / sizeof(wchar_t)];
-        if (image != nullptr) {
-            if (WriteMemoryCopy(record, image, imageSize) != 0) return -1;
-            String_CopyBoundedW(copy, sizeof(copy), record->PlatformPath);
-        }
-        const wchar_t* name = image != nullptr ? copy : fileName;
-        int opened = reader == 0 ? Movie_MF_Open(record, name, outWidth, outHeight, noSound, async)
-                                 : Movie_DirectShow_Open(record, name, outWidth, outHeight, platformOption, noSound,
+        int opened = reader == 0 ? Movie_MF_Open(record, fileName, outWidth, outHeight, noSound, async)
+                                 : Movie_DirectShow_Open(record, fileName, outWidth, outHeight, platformOption, noSound,
                                                          async);
         if (opened != -1) return 0;
-        if (image != nullptr) Movie_Win_DeleteTempCopy(record);
     }
     return -1;
 }
@@ -276,20 +227,7 @@ int Movie_Platform_Open(MOVIE_HANDLE_RECORD* record, const MOVIE_OPEN_PARAM* /*p
                         int* outWidth, int* outHeight, int platformOption, int noSound, int async)
 {
     if (HasBrokenHead(fileName) || HasOversizedTheoraFrame(fileName)) return -1;
-    return OpenWithReaders(record, fileName, nullptr, 0, outWidth, outHeight, platformOption, noSound, async);
-}
-
-int Movie_Platform_OpenMemory(MOVIE_HANDLE_RECORD* record, const MOVIE_OPEN_PARAM* /*param*/, const void* image,
-                              uint64_t imageSize, int* outWidth, int* outHeight, int platformOption, int noSound,
-                              int async)
-{
-    // Only a movie of a kind the readers know goes to them: they can hang on
-    // other bytes, which an image that no image reader took often is.
-    if (image == nullptr || ExtensionOf(static_cast<const uint8_t*>(image), imageSize) == nullptr) return -1;
-    const uint8_t* head = static_cast<const uint8_t*>(image);
-    size_t headBytes = imageSize < MOVIE_RIFF_HEAD_BYTES ? static_cast<size_t>(imageSize) : MOVIE_RIFF_HEAD_BYTES;
-    if (Movie_IsBrokenHead(head, headBytes, imageSize) == 1) return -1;
-    return OpenWithReaders(record, nullptr, image, imageSize, outWidth, outHeight, platformOption, noSound, async);
+    return OpenWithReaders(record, fileName, outWidth, outHeight, platformOption, noSound, async);
 }
 
 // The objects first, the temporary copy last: an open file is not deleted.

@@ -377,22 +377,6 @@ int Network_SendBytes(uint64_t socket, const void* data, int length)
     return WinAPI.send(AsSocket(socket), static_cast<const char*>(data), length, 0);
 }
 
-int Network_SendPieces(uint64_t socket, const NETWORK_SEND_PIECE* pieces, int count)
-{
-    WSABUF buffers[4];
-    DWORD used = 0;
-    for (int i = 0; i < count && used < DWORD(CountOf(buffers)); i++) {
-        if (pieces[i].Length <= 0) continue;
-        buffers[used].buf = static_cast<char*>(const_cast<void*>(pieces[i].Data));
-        buffers[used].len = static_cast<ULONG>(pieces[i].Length);
-        used++;
-    }
-    if (used == 0) return 0;
-    DWORD sent = 0;
-    if (WinAPI.WSASend(AsSocket(socket), buffers, used, &sent, 0, nullptr, nullptr) != 0) return SOCKET_ERROR;
-    return static_cast<int>(sent);
-}
-
 int Network_RecvBytes(uint64_t socket, void* buffer, int length, int peek)
 {
     return WinAPI.recv(AsSocket(socket), static_cast<char*>(buffer), length, peek ? MSG_PEEK : 0);

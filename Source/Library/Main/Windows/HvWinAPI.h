@@ -31,7 +31,7 @@ namespace Harvo {
 #define HV_WINAPI_WS2_32(F) F(WSAGetLastError) F(WSAStartup) F(WSACleanup) F(WSAAsyncSelect) \
     F(getaddrinfo) F(freeaddrinfo) F(gethostbyaddr) F(gethostbyname) F(gethostname) F(ntohs) F(htons) \
     F(connect) F(socket) F(send) F(sendto) F(recvfrom) F(accept) F(closesocket) F(shutdown) F(listen) \
-    F(bind) F(inet_addr) F(recv) F(setsockopt) F(WSASend)
+    F(bind) F(inet_addr) F(recv) F(setsockopt)
 
 #define HV_WINAPI_IMM32(F) F(ImmAssociateContext) F(ImmGetContext) F(ImmReleaseContext) \
     F(ImmGetOpenStatus) F(ImmGetConversionStatus) F(ImmNotifyIME) F(ImmSetOpenStatus) \

@@ -174,9 +174,6 @@ struct VERTEX_BATCH_STATE {
     int Topology;
     int Suppressed;
     uint32_t DrawColor;
-    // Set by the first reservation on this buffer: until then nothing maps it, since the
-    // platform backs the first mapped dynamic buffer with a large block of its own.
-    int Used;
 };
 
 const int VERTEX_LAYOUT_COUNT = 8;
